@@ -1,0 +1,33 @@
+# lumivo_layer(<name> SOURCES <files...> [DEPS <targets...>] [PKG <pkg-config modules...>])
+# One shared library per layer; the program, the tests and the companion
+# modules link the layers they need.
+function(lumivo_layer name)
+  cmake_parse_arguments(L "" "" "SOURCES;DEPS;PKG" ${ARGN})
+  add_library(${name} SHARED ${L_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
+  target_compile_options(${name} PRIVATE ${LUMIVO_WARNINGS})
+  # Every symbol a layer uses must come from itself or the layers it names.
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  if(L_DEPS)
+    target_link_libraries(${name} PUBLIC ${L_DEPS})
+  endif()
+  if(L_PKG)
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(${name}_pkgs REQUIRED IMPORTED_TARGET ${L_PKG})
+    target_link_libraries(${name} PUBLIC PkgConfig::${name}_pkgs)
+  endif()
+endfunction()
+
+# lumivo_test(<name> LABEL <label> SOURCES <files...> DEPS <targets...>)
+# One test executable per group; every GoogleTest case becomes a ctest test.
+function(lumivo_test name)
+  cmake_parse_arguments(T "" "LABEL" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_compile_options(${name} PRIVATE ${LUMIVO_WARNINGS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name}
+    PROPERTIES LABELS "${T_LABEL}"
+    ENVIRONMENT "LUMIVO_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
