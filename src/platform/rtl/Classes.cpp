@@ -1,5 +1,7 @@
 #include "platform/rtl/Classes.h"
 
+#include "platform/rtl/TypInfo.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -967,4 +969,17 @@ TStringStream::TStringStream(const AnsiString& data) {
 
 AnsiString TStringStream::DataString() const {
   return size_ > 0 ? AnsiString(static_cast<const char*>(memory_), static_cast<size_t>(size_)) : AnsiString();
+}
+
+// ---- class information -------------------------------------------------------
+
+LUMIVO_IMPLEMENT_CLASS(TStrings)
+LUMIVO_IMPLEMENT_CLASS(TStringList)
+
+void TStrings::Assign(TPersistent* source) {
+  if (auto* strings = dynamic_cast<TStrings*>(source)) {
+    Assign(*strings);
+    return;
+  }
+  TPersistent::Assign(source);
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/rtl/Persistent.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/System.h"
 
@@ -72,8 +73,14 @@ private:
 // ---- TStrings / TStringList -----------------------------------------------
 class TStream;
 
-class TStrings : public TObject {
+class TStrings : public TPersistent {
+  LUMIVO_CLASS(TStrings, TPersistent)
+
 public:
+  // Copies another string list (strings and objects); anything else goes
+  // through the persistent rules.
+  void Assign(TPersistent* source) override;
+  using TPersistent::Assign;
   virtual int Count() const = 0;
   virtual UnicodeString Get(int index) const = 0;
   virtual void Put(int index, const UnicodeString& s);
@@ -137,6 +144,8 @@ private:
 };
 
 class TStringList : public TStrings {
+  LUMIVO_CLASS(TStringList, TStrings)
+
 public:
   TStringList() = default;
   explicit TStringList(bool ownsObjects) : OwnsObjects(ownsObjects) {}

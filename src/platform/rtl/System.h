@@ -30,15 +30,51 @@ using WordBool = std::int16_t;
 constexpr WordBool WordTrue = -1;
 constexpr WordBool WordFalse = 0;
 
-// Root of the class hierarchy. The object model (class names, RTTI of
-// published properties) builds on this.
+// Class information: name, parent, factory and published members of one
+// class (platform/rtl/TypInfo.h). A class reference is a pointer to it.
+class TClassInfo;
+using TClass = const TClassInfo*;
+class TMethodEntry;
+template <class T>
+class TPublisher;
+
+// Root of the class hierarchy. Classes that take part in the object model
+// (class names, the class registry, published properties) declare themselves
+// with LUMIVO_CLASS below; the rest report the class of their nearest
+// declared ancestor.
 class TObject {
 public:
   TObject() = default;
   TObject(const TObject&) = delete;
   TObject& operator=(const TObject&) = delete;
   virtual ~TObject() = default;
+
+  static TClass StaticClass();
+  virtual TClass ClassType() const { return StaticClass(); }
+  UnicodeString ClassName() const;
+  bool ClassNameIs(const UnicodeString& name) const;  // A-Z case ignored
+  TClass ClassParent() const;                         // nil for TObject
+  bool InheritsFrom(TClass cls) const;                // true for the own class
+  // Published methods along the class chain: the code of a method by name
+  // (A-Z case ignored; nil when absent) and the name of a code (empty when
+  // this object's class chain does not publish it).
+  const TMethodEntry* MethodAddress(const UnicodeString& name) const;
+  UnicodeString MethodName(const TMethodEntry* code) const;
 };
+
+// Declares a class of the object model; put it first in the class body (it
+// leaves the access at private, as at the start of a class). The .cpp file
+// gives the class information with LUMIVO_IMPLEMENT_CLASS(Name) or, with
+// published members, LUMIVO_PUBLISHED(Name) { p.Str(...)...; }
+// (platform/rtl/TypInfo.h). `inherited` names the base class.
+#define LUMIVO_CLASS(Name, Base)                                  \
+public:                                                            \
+  using inherited = Base;                                          \
+  static TClass StaticClass();                                     \
+  TClass ClassType() const override { return Name::StaticClass(); } \
+                                                                   \
+private:                                                           \
+  static void DeclarePublished(TPublisher<Name>& p);
 
 // The platform's rounding: halves go to the even neighbour (Round(2.5) == 2).
 Int64 Round(double value);
