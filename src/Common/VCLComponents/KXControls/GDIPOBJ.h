@@ -1,0 +1,392 @@
+#pragma once
+// The program's object layer over the GDI+ flat API: images that remember
+// the bytes they were read from, loading and saving through the encoder
+// table, drawing objects, and one failure convention: every status other
+// than Ok raises an exception of the GDIPlusException family.
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include "platform/gdiplus/GdiPlus.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/System.h"
+
+// ---- Exceptions ------------------------------------------------------------------
+LUMIVO_EXCEPTION_CLASS(GDIPlusException, Exception)
+LUMIVO_EXCEPTION_CLASS(ExternalException, GDIPlusException)
+LUMIVO_EXCEPTION_CLASS(ArgumentException, GDIPlusException)
+LUMIVO_EXCEPTION_CLASS(OutOfMemoryException, GDIPlusException)
+LUMIVO_EXCEPTION_CLASS(InvalidOperationException, GDIPlusException)
+LUMIVO_EXCEPTION_CLASS(NotImplementedException, GDIPlusException)
+LUMIVO_EXCEPTION_CLASS(FileNotFoundException, GDIPlusException)
+LUMIVO_EXCEPTION_CLASS(OverflowException, GDIPlusException)
+
+// The exception for a failed status (class and message by status), after
+// writing "GDIPlus Exception: <status> - <message>" to the debug output
+// (standard error, when LUMIVO_DEBUG_OUTPUT is set). Raise it with
+// std::rethrow_exception.
+std::exception_ptr MakeGDIPlusException(GpStatus status);
+
+using TGPRect = GpRect;
+using TGPRectF = GpRectF;
+using TGPPoint = GpPoint;
+using TGPPointF = GpPointF;
+using TGPSize = GpSize;
+
+// A palette: flags and the entries (the count is the number of entries).
+struct TGPColorPalette {
+  std::uint32_t Flags = 0;
+  std::vector<ARGB> Entries;
+};
+
+// A property item with its value bytes (values in host byte order).
+struct TGPPropertyItem {
+  PROPID Id = 0;
+  std::uint32_t Length = 0;
+  std::uint16_t Type = 0;
+  std::vector<Byte> Value;
+};
+
+using TImageCodecInfoDynArray = std::vector<ImageCodecInfo>;
+
+// Encoder parameters: entries of one 32-bit value each, flattened into the
+// flat API's block for a call.
+class TGPEncoderParameters {
+public:
+  TGPEncoderParameters() = default;
+  TGPEncoderParameters(const TGPEncoderParameters& other);
+  TGPEncoderParameters& operator=(const TGPEncoderParameters& other);
+  ~TGPEncoderParameters() { Clear(); }
+
+  // New entries are zeroed; entries past the new count are freed.
+  void SetCount(int count);
+  int Count() const { return static_cast<int>(entries_.size()); }
+  // Ignored when index is out of range.
+  void SetParameter(int index, const GUID& parameter, Integer value);
+  void Clear();
+  // The block for a flat-API call (an EncoderParameters header followed by
+  // the entries); the values point into this object, which must outlive it.
+  std::vector<Byte> Flatten() const;
+
+private:
+  struct Entry {
+    GUID guid{};
+    std::uint32_t count = 0;
+    std::uint32_t type = 0;
+    std::unique_ptr<std::int32_t> value;
+  };
+  std::vector<Entry> entries_;
+};
+
+// The encoder for an image format, or an all-zero record when there is none.
+ImageCodecInfo FindEncoderByFormat(const GUID& format);
+
+// ---- Drawing wrappers ---------------------------------------------------------------
+
+class TGdiplusBase : public TObject {
+public:
+  GpStatus GetLastStatus() const { return lastResult_; }
+
+protected:
+  // Ok gives Ok; any other status is kept and raised.
+  GpStatus SetStatus(GpStatus status);
+  GpStatus lastResult_ = Ok;
+};
+
+class TGPImageAttributes : public TGdiplusBase {
+public:
+  TGPImageAttributes();
+  ~TGPImageAttributes() override;
+  void SetColorMatrix(const ColorMatrix& matrix, ColorMatrixFlags flags = ColorMatrixFlagsDefault,
+                      ColorAdjustType type = ColorAdjustTypeDefault);
+  void SetColorKey(ARGB low, ARGB high, ColorAdjustType type = ColorAdjustTypeDefault);
+  GpImageAttributes* Native() const { return native_; }
+
+private:
+  GpImageAttributes* native_ = nullptr;
+};
+
+class TGPMatrix : public TGdiplusBase {
+public:
+  TGPMatrix();
+  TGPMatrix(REAL m11, REAL m12, REAL m21, REAL m22, REAL dx, REAL dy);
+  ~TGPMatrix() override;
+  static std::unique_ptr<TGPMatrix> CreateFromElements(REAL m11, REAL m12, REAL m21, REAL m22, REAL dx, REAL dy);
+  // Rotation by angle degrees about the centre.
+  void RotateAt(REAL angle, const TGPPointF& centre, MatrixOrder order = MatrixOrderPrepend);
+  void TransformPoint(TGPPoint& point);
+  void TransformPointF(TGPPointF& point);
+  void TransformPoints(TGPPointF* points, int count);
+  void TransformPoints(std::vector<TGPPointF>& points) { TransformPoints(points.data(), static_cast<int>(points.size())); }
+  // m11, m12, m21, m22, dx, dy.
+  void GetElements(REAL elements[6]) const;
+  GpMatrix* Native() const { return native_; }
+
+private:
+  friend class TGPGraphics;
+  explicit TGPMatrix(GpMatrix* native) : native_(native) {}
+  GpMatrix* native_ = nullptr;
+};
+
+class TGPStringFormat : public TGdiplusBase {
+public:
+  // Never raises: a failure is kept as the last status.
+  explicit TGPStringFormat(std::int32_t formatFlags = 0, std::uint16_t language = 0);
+  ~TGPStringFormat() override;
+  void SetAlignment(StringAlignment align);
+  void SetLineAlignment(StringAlignment align);
+  GpStringFormat* Native() const { return native_; }
+
+private:
+  GpStringFormat* native_ = nullptr;
+};
+
+class TGPPen : public TGdiplusBase {
+public:
+  explicit TGPPen(ARGB color, REAL width = 1.0f);
+  ~TGPPen() override;
+  void SetWidth(REAL width);
+  void SetDashStyle(DashStyle style);
+  GpPen* Native() const { return native_; }
+
+private:
+  GpPen* native_ = nullptr;
+};
+
+class TGPBrush : public TGdiplusBase {
+public:
+  ~TGPBrush() override;
+  // A new brush with a copy of the native brush and this brush's last status.
+  virtual std::unique_ptr<TGPBrush> Clone() const;
+  GpBrush* Native() const { return native_; }
+
+protected:
+  TGPBrush() = default;
+  explicit TGPBrush(GpBrush* native, GpStatus status) : native_(native) { lastResult_ = status; }
+  GpBrush* native_ = nullptr;
+};
+
+class TGPSolidBrush : public TGPBrush {
+public:
+  explicit TGPSolidBrush(ARGB color);
+};
+
+class TGPFontFamily : public TGdiplusBase {
+public:
+  // Raises ArgumentException "GdiplusFontFamilyNotFound" when the family is
+  // not installed. A nil collection means the installed fonts.
+  explicit TGPFontFamily(const UnicodeString& name, GpFontCollection* collection = nullptr);
+  ~TGPFontFamily() override;
+  // The process-wide generic sans-serif family (never raises; freed at
+  // shut-down). Not to be freed by callers.
+  static TGPFontFamily* GenericSansSerif();
+  UnicodeString GetFamilyName() const;
+  GpFontFamily* Native() const { return native_; }
+
+private:
+  TGPFontFamily() = default;
+  GpFontFamily* native_ = nullptr;
+  friend void ShutdownGdiplus();
+};
+
+class TGPFont : public TGdiplusBase {
+public:
+  TGPFont(const TGPFontFamily& family, REAL emSize, std::int32_t style = FontStyleRegular, GpUnit unit = UnitPoint);
+  ~TGPFont() override;
+  // Through a temporary family, which raises when the family is missing.
+  static std::unique_ptr<TGPFont> CreateFromName(const UnicodeString& name, REAL emSize,
+                                                 std::int32_t style = FontStyleRegular, GpUnit unit = UnitPoint,
+                                                 GpFontCollection* collection = nullptr);
+  GpFont* Native() const { return native_; }
+
+private:
+  GpFont* native_ = nullptr;
+};
+
+class TGPGraphicsPath : public TGdiplusBase {
+public:
+  explicit TGPGraphicsPath(FillMode fillMode = FillModeAlternate);
+  ~TGPGraphicsPath() override;
+  // An em size of 0 is taken as 1.
+  void AddString(const UnicodeString& text, const TGPFontFamily* family, std::int32_t style, REAL emSize,
+                 const TGPRectF& layoutRect, const TGPStringFormat* format);
+  int GetPointCount();
+  TGPRectF GetBounds();
+  GpPath* Native() const { return native_; }
+
+private:
+  GpPath* native_ = nullptr;
+};
+
+class TGPImage;
+class TGPBitmap;
+
+class TGPGraphics : public TGdiplusBase {
+public:
+  // A nil image gives a graphics with no native handle.
+  explicit TGPGraphics(TGPImage* image);
+  ~TGPGraphics() override;
+  static std::unique_ptr<TGPGraphics> FromImage(TGPImage* image);
+
+  void SetTextRenderingHint(TextRenderingHint hint);
+  void SetInterpolationMode(InterpolationMode mode);
+  void SetSmoothingMode(SmoothingMode mode);
+  void SetPixelOffsetMode(PixelOffsetMode mode);
+  void SetPageUnit(GpUnit unit);
+
+  void SetTransform(const TGPMatrix& matrix);
+  std::unique_ptr<TGPMatrix> GetTransform();
+  void TranslateTransform(REAL dx, REAL dy, MatrixOrder order = MatrixOrderPrepend);
+  void ScaleTransform(REAL sx, REAL sy, MatrixOrder order = MatrixOrderPrepend);
+  void RotateTransformAt(REAL angle, const TGPPointF& centre, MatrixOrder order = MatrixOrderPrepend);
+
+  // A nil pen, brush or path passes a nil handle (and so raises).
+  void DrawLine(const TGPPen* pen, Integer x1, Integer y1, Integer x2, Integer y2);
+  void DrawLinePoints(const TGPPen* pen, const TGPPoint& p1, const TGPPoint& p2);
+  void DrawRectangleF(const TGPPen* pen, const TGPRectF& rect);
+  void DrawRectangleI(const TGPPen* pen, const TGPRect& rect);
+  void DrawEllipseI(const TGPPen* pen, const TGPRect& rect);
+  void DrawPath(const TGPPen* pen, const TGPGraphicsPath* path);
+  void Clear(ARGB color);
+  void FillRectangleF(const TGPBrush* brush, const TGPRectF& rect);
+  void FillRectangleI(const TGPBrush* brush, const TGPRect& rect);
+  void FillEllipseI(const TGPBrush* brush, const TGPRect& rect);
+  void FillPath(const TGPBrush* brush, const TGPGraphicsPath* path);
+
+  void DrawString(const UnicodeString& text, const TGPFont* font, const TGPRectF& layoutRect,
+                  const TGPStringFormat* format, const TGPBrush* brush);
+  TGPRectF MeasureString(const UnicodeString& text, const TGPFont* font, const TGPRectF& layoutRect,
+                         const TGPStringFormat* format);
+  // Measured in a layout rectangle of zero size at the point.
+  TGPRectF MeasureStringAtPoint(const UnicodeString& text, const TGPFont* font, const TGPPointF& origin,
+                                const TGPStringFormat* format);
+
+  void DrawImageRectF(TGPImage* image, const TGPRectF& rect);
+  void DrawImageRectI(TGPImage* image, const TGPRect& rect);
+  void DrawImageRectRect(TGPImage* image, const TGPRectF& dst, const TGPRectF& src, GpUnit srcUnit = UnitPixel,
+                         const TGPImageAttributes* attributes = nullptr, DrawImageAbort callback = nullptr,
+                         void* callbackData = nullptr);
+  void DrawImageRectRectI(TGPImage* image, const TGPRect& dst, const TGPRect& src, GpUnit srcUnit = UnitPixel,
+                          const TGPImageAttributes* attributes = nullptr, DrawImageAbort callback = nullptr,
+                          void* callbackData = nullptr);
+
+  void IntersectClip(const TGPRectF& rect);
+  void IntersectClip(const TGPRect& rect);
+  bool IsVisibleRect(const TGPRectF& rect);
+
+  GraphicsState Save();
+  void Restore(GraphicsState state);
+  GraphicsContainer BeginContainer();
+  void EndContainer(GraphicsContainer state);
+
+  GpGraphics* Native() const { return native_; }
+
+private:
+  GpGraphics* native_ = nullptr;
+};
+
+// ---- Images ---------------------------------------------------------------------------
+
+class TGPImage : public TGdiplusBase {
+public:
+  ~TGPImage() override;
+
+  // Loads and dispatches on the image type: a TGPBitmap or a TGPMetafile.
+  // GIF, WMF and EMF images keep the bytes they were read from.
+  static std::unique_ptr<TGPImage> FromFile(const UnicodeString& fileName, bool useICM = false);
+  // Reads size bytes from the stream's position (0: up to the end).
+  static std::unique_ptr<TGPImage> FromStream(TStream& stream, Int64 size = 0, bool useICM = false);
+
+  Cardinal GetWidth();
+  Cardinal GetHeight();
+  REAL GetHorizontalResolution();
+  REAL GetVerticalResolution();
+  Cardinal GetFlags();
+  GUID GetRawFormat();
+  PixelFormat GetPixelFormat();
+  TGPRect GetBounds();
+  TGPSize GetSize();
+
+  Integer GetPaletteSize();
+  TGPColorPalette GetPalette();
+  void SetPalette(const TGPColorPalette& palette);
+
+  // Nil on failure (never raises).
+  std::unique_ptr<TGPImage> GetThumbnailImage(Cardinal width, Cardinal height,
+                                              GetThumbnailImageAbort callback = nullptr, void* data = nullptr);
+
+  Cardinal GetFrameDimensionsCount();
+  std::vector<GUID> GetFrameDimensionsList();
+  Cardinal GetFrameCount(const GUID& dimension);
+  void SelectActiveFrame(const GUID& dimension, Cardinal index);
+
+  // The item is zeroed first and stays zeroed (false) when the image has no
+  // such property.
+  bool GetPropertyItem(PROPID tag, TGPPropertyItem& item);
+
+  // Writes the kept source bytes unchanged when the encoder's format is the
+  // image's raw format or the encoder is the all-zero record; otherwise
+  // encodes.
+  void SaveToFile(const UnicodeString& fileName, const ImageCodecInfo& encoder,
+                  const TGPEncoderParameters* parameters = nullptr);
+  void SaveToStream(TStream& stream, const ImageCodecInfo& encoder, const TGPEncoderParameters* parameters = nullptr);
+  // Through the encoder of the format. The kept bytes are written only when
+  // the format is the raw format; a format without encoder raises otherwise.
+  void SaveToFileInFormat(const UnicodeString& fileName, const GUID& format,
+                          const TGPEncoderParameters* parameters = nullptr);
+  void SaveToStreamInFormat(TStream& stream, const GUID& format, const TGPEncoderParameters* parameters = nullptr);
+
+  GpImage* Native() const { return native_; }
+  bool OwnsNative() const { return ownsNative_; }
+  // The bytes the image was read from, or nil.
+  const TMemoryStream* KeptSourceBytes() const { return kept_.get(); }
+
+protected:
+  TGPImage(GpImage* native, bool ownsNative) : native_(native), ownsNative_(ownsNative) {}
+  static std::unique_ptr<TGPImage> Dispatch(GpImage* native);
+  void KeepSourceFromFile(const UnicodeString& fileName);
+  // Keeps the bytes of a copy made for decoding, cut to the decoded range.
+  void KeepSourceCopy(std::unique_ptr<TMemoryStream> copy, Int64 decodedSize);
+  static std::unique_ptr<TMemoryStream> CopyForDecoding(TStream& stream, Int64 size);
+  void Save(const UnicodeString* fileName, TStream* stream, const GUID& requested, const ImageCodecInfo& encoder,
+            const TGPEncoderParameters* parameters);
+
+  GpImage* native_ = nullptr;
+  bool ownsNative_ = true;
+  std::unique_ptr<TMemoryStream> kept_;
+  friend class TGPBitmap;
+};
+
+class TGPBitmap : public TGPImage {
+public:
+  static std::unique_ptr<TGPBitmap> CreateFromFile(const UnicodeString& fileName, bool useICM = false);
+  static std::unique_ptr<TGPBitmap> CreateFromStream(TStream& stream, Int64 size = 0, bool useICM = false);
+  static std::unique_ptr<TGPBitmap> CreateWithFormat(Integer width, Integer height,
+                                                     PixelFormat format = PixelFormat32bppARGB);
+  static std::unique_ptr<TGPBitmap> CreateForGraphics(Integer width, Integer height, TGPGraphics& graphics);
+  // Wraps an existing native image; owns decides whether it is disposed.
+  static std::unique_ptr<TGPBitmap> FromNativeImage(GpImage* native, bool owns);
+
+  void LockBits(const TGPRect* rect, Cardinal flags, PixelFormat format, BitmapData& data);
+  void UnlockBits(BitmapData& data);
+  // Every pixel of exactly the colour becomes fully transparent (icons raise
+  // InvalidOperationException "CantMakeIconTransparent").
+  void MakeTransparent(ARGB color);
+
+protected:
+  TGPBitmap(GpImage* native, bool owns) : TGPImage(native, owns) {}
+  friend class TGPImage;
+};
+
+class TGPMetafile : public TGPImage {
+protected:
+  TGPMetafile(GpImage* native, bool owns) : TGPImage(native, owns) {}
+  friend class TGPImage;
+};
+
+// ---- Start-up -------------------------------------------------------------------------
+// Run by the unit's start-up and shut-down; callable again (idempotent).
+void StartupGdiplus();
+void ShutdownGdiplus();
+bool GdiplusStarted();

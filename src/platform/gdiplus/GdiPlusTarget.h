@@ -1,0 +1,30 @@
+#pragma once
+// Where a GpGraphics draws. A graphics on a bitmap uses the bitmap's own
+// target; the window system makes graphics on its device contexts by handing
+// a target of its own to GdipCreateFromTarget, so drawing code does not care
+// what is behind a graphics.
+#include <memory>
+
+#include "platform/gdiplus/GdiPlus.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+
+class GpTargetSurface {
+public:
+  virtual ~GpTargetSurface() = default;
+  // The cairo surface the next drawing operation goes to. A graphics keeps
+  // one cairo context per surface; returning another surface makes it start
+  // a new context (its state lives in the graphics, so nothing is lost).
+  // Nil when the target cannot be drawn on now (the operation fails with
+  // WrongState).
+  virtual cairo_surface_t* BeginDraw() = 0;
+  // The operation is finished and the surface flushed.
+  virtual void EndDraw() = 0;
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  virtual float DpiX() const { return 96.0f; }
+  virtual float DpiY() const { return 96.0f; }
+};
+
+// A graphics drawing on the given target, which it owns from then on.
+GpStatus GdipCreateFromTarget(std::unique_ptr<GpTargetSurface> target, GpGraphics** graphics);

@@ -1,0 +1,448 @@
+// Decoding and encoding through our GDI+: round trips per format, frames,
+// property items, thumbnails and direct pixel access.
+#include <gtest/gtest.h>
+
+#include "platform/gdiplus/ImagingFixtures.h"
+
+using namespace imaging;
+
+namespace {
+
+ARGB Gradient(int x, int y) {
+  return 0xFF000000u | (static_cast<ARGB>(x * 255 / 63) << 16) | (static_cast<ARGB>(y * 255 / 47) << 8) | 0x40;
+}
+
+ARGB Translucent(int x, int y) {
+  ARGB a = static_cast<ARGB>((x * 16 + y * 3) & 0xFF);
+  return (a << 24) | (static_cast<ARGB>(x * 20) << 16) | (static_cast<ARGB>(y * 30) << 8) | 0x80;
+}
+
+struct RoundTrip {
+  const char* name;
+  const CLSID* encoder;
+  const GUID* rawFormat;
+  PixelFormat pixelFormat;
+  bool alpha;
+  int tolerance;
+};
+
+class Roundtrip : public testing::TestWithParam<RoundTrip> {};
+
+TEST_P(Roundtrip, DecodesWhatWasEncoded) {
+  const RoundTrip& c = GetParam();
+  const int w = 16, h = 12;
+  ARGB (*pattern)(int, int) = c.alpha ? Translucent : +[](int x, int y) { return Gradient(x * 4, y * 4); };
+  GpBitmap* src = MakeBitmap(w, h, pattern);
+  Bytes bytes = Encode(src, *c.encoder);
+  ASSERT_FALSE(bytes.empty());
+  GpImage* img = Decode(bytes);
+  ASSERT_NE(nullptr, img);
+  GUID raw{};
+  GdipGetImageRawFormat(img, &raw);
+  EXPECT_TRUE(raw == *c.rawFormat);
+  PixelFormat pf = 0;
+  GdipGetImagePixelFormat(img, &pf);
+  EXPECT_EQ(c.pixelFormat, pf);
+  std::uint32_t iw = 0, ih = 0, flags = 0;
+  GdipGetImageWidth(img, &iw);
+  GdipGetImageHeight(img, &ih);
+  GdipGetImageFlags(img, &flags);
+  EXPECT_EQ(16u, iw);
+  EXPECT_EQ(12u, ih);
+  EXPECT_TRUE(flags & ImageFlagsHasRealPixelSize);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      ARGB want = PixelOf(src, x, y), got = PixelOf(img, x, y);
+      // Translucent pixels compare as drawn (premultiplied): a format may
+      // keep them premultiplied.
+      if (c.alpha) {
+        want = Premultiplied(want);
+        got = Premultiplied(got);
+      }
+      ASSERT_TRUE(Near(want, got, c.tolerance)) << c.name << " at " << x << "," << y << std::hex << " want " << want
+                                               << " got " << got;
+    }
+  GdipDisposeImage(img);
+  GdipDisposeImage(src);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, Roundtrip,
+    testing::Values(RoundTrip{"png_alpha", &EncoderClsidPNG, &ImageFormatPNG, PixelFormat32bppARGB, true, 0},
+                    RoundTrip{"png_opaque", &EncoderClsidPNG, &ImageFormatPNG, PixelFormat24bppRGB, false, 0},
+                    RoundTrip{"bmp_alpha", &EncoderClsidBMP, &ImageFormatBMP, PixelFormat32bppARGB, true, 0},
+                    RoundTrip{"bmp_opaque", &EncoderClsidBMP, &ImageFormatBMP, PixelFormat32bppARGB, false, 0},
+                    RoundTrip{"tiff_alpha", &EncoderClsidTIFF, &ImageFormatTIFF, PixelFormat32bppARGB, true, 1},
+                    RoundTrip{"jpeg", &EncoderClsidJPEG, &ImageFormatJPEG, PixelFormat24bppRGB, false, 24}),
+    [](const testing::TestParamInfo<RoundTrip>& i) { return std::string(i.param.name); });
+
+TEST(Codecs, BmpVariantsDecode) {
+  // Hand-made files: a top-down 32-bit BI_RGB file with alpha bytes, and a
+  // bottom-up 4-bit palette file.
+  auto header = [](Bytes& b, int w, int h, int bpp, std::uint32_t colours, std::uint32_t dataSize) {
+    std::uint32_t off = 14 + 40 + colours * 4;
+    b = {'B', 'M'};
+    Put32(b, off + dataSize);
+    Put32(b, 0);
+    Put32(b, off);
+    Put32(b, 40);
+    Put32(b, static_cast<std::uint32_t>(w));
+    Put32(b, static_cast<std::uint32_t>(h));
+    Put16(b, 1);
+    Put16(b, static_cast<unsigned>(bpp));
+    Put32(b, 0);
+    Put32(b, dataSize);
+    Put32(b, 3780);  // 96 dpi
+    Put32(b, 3780);
+    Put32(b, colours);
+    Put32(b, 0);
+  };
+  Bytes top;
+  header(top, 2, -2, 32, 0, 16);
+  for (ARGB c : {0x80FF0000u, 0xFF00FF00u, 0x000000FFu, 0x40102030u}) Put32(top, c);
+  GpImage* a = Decode(top);
+  ASSERT_NE(nullptr, a);
+  EXPECT_EQ(0x80FF0000u, PixelOf(a, 0, 0));  // first stored row is the top one
+  EXPECT_EQ(0x40102030u, PixelOf(a, 1, 1));
+  PixelFormat pf = 0;
+  GdipGetImagePixelFormat(a, &pf);
+  EXPECT_EQ(PixelFormat32bppARGB, pf);
+  GdipDisposeImage(a);
+
+  Bytes four;
+  header(four, 3, 2, 4, 2, 8);
+  Put32(four, 0x00000000);  // black
+  Put32(four, 0x00FFFFFF);  // white
+  for (std::uint8_t v : {0x10, 0x00, 0x00, 0x00, 0x01, 0x10, 0x00, 0x00}) four.push_back(v);
+  GpImage* b = Decode(four);
+  ASSERT_NE(nullptr, b);
+  GdipGetImagePixelFormat(b, &pf);
+  EXPECT_EQ(PixelFormat4bppIndexed, pf);
+  // Bottom row first in the file: 1 0 0, then the top row 0 1 1.
+  EXPECT_EQ(0xFFFFFFFFu, PixelOf(b, 0, 1));
+  EXPECT_EQ(0xFF000000u, PixelOf(b, 0, 0));
+  EXPECT_EQ(0xFFFFFFFFu, PixelOf(b, 1, 0));
+  EXPECT_EQ(0xFFFFFFFFu, PixelOf(b, 2, 0));
+  GdipDisposeImage(b);
+}
+
+TEST(Codecs, GifFramesAreCompositedWithDelaysAndLoopCount) {
+  Bytes gif = MakeAnimatedGif();
+  GpImage* img = Decode(gif);
+  ASSERT_NE(nullptr, img);
+  GUID dim{};
+  ASSERT_EQ(Ok, GdipImageGetFrameDimensionsList(img, &dim, 1));
+  EXPECT_TRUE(dim == FrameDimensionTime);
+  std::uint32_t frames = 0;
+  GdipImageGetFrameCount(img, &FrameDimensionTime, &frames);
+  EXPECT_EQ(3u, frames);
+
+  std::uint32_t size = 0;
+  ASSERT_EQ(Ok, GdipGetPropertyItemSize(img, PropertyTagFrameDelay, &size));
+  std::vector<std::uint64_t> block((size + 7) / 8);
+  auto* item = reinterpret_cast<PropertyItem*>(block.data());
+  ASSERT_EQ(Ok, GdipGetPropertyItem(img, PropertyTagFrameDelay, size, item));
+  ASSERT_EQ(12u, item->length);
+  EXPECT_EQ(PropertyTagTypeLong, item->type);
+  auto* delays = static_cast<const std::uint32_t*>(item->value);
+  EXPECT_EQ(10u, delays[0]);
+  EXPECT_EQ(0u, delays[1]);
+  EXPECT_EQ(25u, delays[2]);
+  ASSERT_EQ(Ok, GdipGetPropertyItemSize(img, PropertyTagLoopCount, &size));
+  block.assign((size + 7) / 8, 0);
+  ASSERT_EQ(Ok, GdipGetPropertyItem(img, PropertyTagLoopCount, size, item));
+  EXPECT_EQ(0, *static_cast<const std::uint16_t*>(item->value));
+
+  const ARGB red = 0xFFFF0000u, green = 0xFF00FF00u, blue = 0xFF0000FFu;
+  EXPECT_EQ(red, PixelOf(img, 1, 1));
+  ASSERT_EQ(Ok, GdipImageSelectActiveFrame(img, &FrameDimensionTime, 1));
+  EXPECT_EQ(green, PixelOf(img, 1, 1));
+  EXPECT_EQ(red, PixelOf(img, 0, 0));
+  ASSERT_EQ(Ok, GdipImageSelectActiveFrame(img, &FrameDimensionTime, 2));
+  EXPECT_EQ(0u, PixelOf(img, 1, 1) >> 24);  // frame 1 disposed to background
+  EXPECT_EQ(blue, PixelOf(img, 0, 0));
+  EXPECT_EQ(red, PixelOf(img, 1, 0));  // transparent pixel of frame 2
+  // Going back restarts the composition.
+  ASSERT_EQ(Ok, GdipImageSelectActiveFrame(img, &FrameDimensionTime, 0));
+  EXPECT_EQ(red, PixelOf(img, 0, 0));
+  EXPECT_EQ(InvalidParameter, GdipImageSelectActiveFrame(img, &FrameDimensionTime, 3));
+  GdipDisposeImage(img);
+}
+
+TEST(Codecs, SingleFrameGifStaysIndexed) {
+  GpBitmap* src = MakeBitmap(5, 3, [](int x, int) { return x < 2 ? 0xFF0000FFu : 0x00000000u; });
+  GpImage* img = Decode(Encode(src, EncoderClsidGIF));
+  ASSERT_NE(nullptr, img);
+  PixelFormat pf = 0;
+  GdipGetImagePixelFormat(img, &pf);
+  EXPECT_EQ(PixelFormat8bppIndexed, pf);
+  EXPECT_EQ(0xFF0000FFu, PixelOf(img, 1, 2));
+  EXPECT_EQ(0u, PixelOf(img, 4, 0) >> 24);
+  // No graphics on indexed pixels, as GDI+.
+  GpGraphics* g = nullptr;
+  EXPECT_EQ(OutOfMemory, GdipGetImageGraphicsContext(img, &g));
+  GdipDisposeImage(img);
+  GdipDisposeImage(src);
+}
+
+TEST(Codecs, TiffPagesAreFramesAlongThePageDimension) {
+  Bytes tiff = MakeTwoPageTiff(TempDir() + "/pages.tif");
+  GpImage* img = Decode(tiff);
+  ASSERT_NE(nullptr, img);
+  std::uint32_t pages = 0, w = 0, h = 0;
+  GdipImageGetFrameCount(img, &FrameDimensionPage, &pages);
+  EXPECT_EQ(2u, pages);
+  GdipGetImageWidth(img, &w);
+  EXPECT_EQ(3u, w);
+  EXPECT_EQ(0xFFFF0000u, PixelOf(img, 2, 1));
+  ASSERT_EQ(Ok, GdipImageSelectActiveFrame(img, &FrameDimensionPage, 1));
+  GdipGetImageWidth(img, &w);
+  GdipGetImageHeight(img, &h);
+  EXPECT_EQ(2u, w);
+  EXPECT_EQ(5u, h);
+  EXPECT_EQ(0xFF0000FFu, PixelOf(img, 1, 4));
+  GdipDisposeImage(img);
+}
+
+TEST(Codecs, IconTakesTheLargestEntryAndItsTransparency) {
+  // A 16 x 16 DIB entry and a 32 x 32 PNG entry: the PNG one is used.
+  GpBitmap* big = MakeBitmap(32, 32, [](int x, int) { return x < 16 ? 0x80FF0000u : 0xFF00FF00u; });
+  Bytes png = Encode(big, EncoderClsidPNG);
+  Bytes dib = IconDib24(16, 16, [](int, int) { return 0xFF0000FFu; }, [](int, int) { return false; });
+  GpImage* img = Decode(MakeIco({{16, 16, 24, dib}, {32, 32, 32, png}}));
+  ASSERT_NE(nullptr, img);
+  GUID raw{};
+  GdipGetImageRawFormat(img, &raw);
+  EXPECT_TRUE(raw == ImageFormatIcon);
+  std::uint32_t w = 0;
+  GdipGetImageWidth(img, &w);
+  EXPECT_EQ(32u, w);
+  EXPECT_EQ(0x80FF0000u, PixelOf(img, 3, 3));
+  GdipDisposeImage(img);
+  GdipDisposeImage(big);
+
+  // A DIB entry alone: its AND mask makes pixels transparent.
+  Bytes masked = IconDib24(8, 4, [](int, int) { return 0xFF123456u; }, [](int x, int y) { return x == y; });
+  img = Decode(MakeIco({{8, 4, 24, masked}}));
+  ASSERT_NE(nullptr, img);
+  EXPECT_EQ(0u, PixelOf(img, 2, 2) >> 24);
+  EXPECT_EQ(0xFF123456u, PixelOf(img, 3, 2));
+  GdipDisposeImage(img);
+}
+
+TEST(Codecs, MetafilesAreKnownByTheirHeader) {
+  GpImage* img = Decode(MakeEmf());
+  ASSERT_NE(nullptr, img);
+  ImageType type{};
+  GdipGetImageType(img, &type);
+  EXPECT_EQ(ImageTypeMetafile, type);
+  GUID raw{};
+  GdipGetImageRawFormat(img, &raw);
+  EXPECT_TRUE(raw == ImageFormatEMF);
+  std::uint32_t w = 0, h = 0, flags = 0;
+  GdipGetImageWidth(img, &w);
+  GdipGetImageHeight(img, &h);
+  GdipGetImageFlags(img, &flags);
+  EXPECT_EQ(192u, w);
+  EXPECT_EQ(96u, h);
+  EXPECT_FALSE(flags & ImageFlagsHasRealPixelSize);
+  EXPECT_TRUE(flags & ImageFlagsHasRealDPI);
+  GdipDisposeImage(img);
+
+  // A placeable WMF: 1440 units per inch, 2880 x 720 units.
+  Bytes wmf;
+  Put32(wmf, 0x9AC6CDD7u);
+  Put16(wmf, 0);
+  for (unsigned v : {0u, 0u, 2880u, 720u, 1440u}) Put16(wmf, v);
+  Put32(wmf, 0);
+  Put16(wmf, 0);
+  for (unsigned v : {1u, 9u, 0x300u}) Put16(wmf, v);
+  Put32(wmf, 12);  // words: the 9-word header and a 3-word end record
+  Put16(wmf, 0);
+  Put32(wmf, 3);
+  Put16(wmf, 0);
+  Put32(wmf, 3);
+  Put16(wmf, 0);
+  img = Decode(wmf);
+  ASSERT_NE(nullptr, img);
+  REAL dpi = 0;
+  GdipGetImageHorizontalResolution(img, &dpi);
+  GdipGetImageWidth(img, &w);
+  EXPECT_EQ(1440.0f, dpi);
+  EXPECT_EQ(2880u, w);
+  GdipDisposeImage(img);
+}
+
+TEST(Codecs, UnknownDataAndMissingFilesFail) {
+  Bytes junk = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
+  TPointerStream s(junk.data(), static_cast<Int64>(junk.size()));
+  GpImage* img = nullptr;
+  EXPECT_EQ(UnknownImageFormat, GdipLoadImageFromStream(&s, &img));
+  EXPECT_EQ(nullptr, img);
+  EXPECT_EQ(FileNotFound, GdipLoadImageFromFile(TempPath("missing.png").c_str(), &img));
+  Bytes truncated = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13};
+  TPointerStream t(truncated.data(), static_cast<Int64>(truncated.size()));
+  EXPECT_EQ(GenericError, GdipLoadImageFromStream(&t, &img));
+}
+
+TEST(Codecs, JpegExifOrientationIsAPropertyItem) {
+  GpBitmap* src = MakeBitmap(8, 8, [](int, int) { return 0xFF808080u; });
+  Bytes jpeg = Encode(src, EncoderClsidJPEG);
+  GdipDisposeImage(src);
+  for (bool bigEndian : {false, true}) {
+    Bytes tiff;
+    auto p16 = [&](unsigned v) {
+      if (bigEndian) {
+        tiff.push_back(static_cast<std::uint8_t>(v >> 8));
+        tiff.push_back(static_cast<std::uint8_t>(v));
+      } else {
+        Put16(tiff, v);
+      }
+    };
+    auto p32 = [&](std::uint32_t v) {
+      if (bigEndian) {
+        p16(v >> 16);
+        p16(v & 0xFFFF);
+      } else {
+        Put32(tiff, v);
+      }
+    };
+    tiff.push_back(bigEndian ? 'M' : 'I');
+    tiff.push_back(bigEndian ? 'M' : 'I');
+    p16(42);
+    p32(8);
+    p16(1);           // one entry
+    p16(0x0112);      // orientation
+    p16(3);           // SHORT
+    p32(1);
+    p16(6);           // rotate 90
+    p16(0);
+    p32(0);           // no next directory
+    Bytes app1 = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+    app1.insert(app1.end(), tiff.begin(), tiff.end());
+    size_t len = app1.size() - 2;
+    app1[2] = static_cast<std::uint8_t>(len >> 8);
+    app1[3] = static_cast<std::uint8_t>(len);
+    Bytes file(jpeg.begin(), jpeg.begin() + 2);
+    file.insert(file.end(), app1.begin(), app1.end());
+    file.insert(file.end(), jpeg.begin() + 2, jpeg.end());
+    GpImage* img = Decode(file);
+    ASSERT_NE(nullptr, img);
+    std::uint32_t size = 0;
+    ASSERT_EQ(Ok, GdipGetPropertyItemSize(img, PropertyTagOrientation, &size));
+    std::vector<std::uint64_t> block((size + 7) / 8);
+    auto* item = reinterpret_cast<PropertyItem*>(block.data());
+    ASSERT_EQ(Ok, GdipGetPropertyItem(img, PropertyTagOrientation, size, item));
+    EXPECT_EQ(PropertyTagTypeShort, item->type);
+    EXPECT_EQ(6, *static_cast<const std::uint16_t*>(item->value)) << (bigEndian ? "MM" : "II");
+    EXPECT_EQ(PropertyNotFound, GdipGetPropertyItemSize(img, PropertyTagFrameDelay, &size));
+    GdipDisposeImage(img);
+  }
+}
+
+TEST(Codecs, JpegQualityParameterDefaultsTo90) {
+  GpBitmap* src = MakeBitmap(64, 48, Gradient);
+  OneParam q90(EncoderQuality, 90), q10(EncoderQuality, 10);
+  Bytes byDefault = Encode(src, EncoderClsidJPEG);
+  EXPECT_EQ(byDefault, Encode(src, EncoderClsidJPEG, q90.get()));
+  EXPECT_LT(Encode(src, EncoderClsidJPEG, q10.get()).size(), byDefault.size());
+  OneParam bad(EncoderQuality, 101);
+  TMemoryStream m;
+  EXPECT_EQ(InvalidParameter, GdipSaveImageToStream(src, &m, &EncoderClsidJPEG, bad.get()));
+  GdipDisposeImage(src);
+}
+
+TEST(Codecs, JpegThumbnailHasTheRequestedSizeAndColours) {
+  // Left half red, right half blue, 640 x 480.
+  GpBitmap* src = MakeBitmap(640, 480, [](int x, int) { return x < 320 ? 0xFFFF0000u : 0xFF0000FFu; });
+  GpImage* jpeg = Decode(Encode(src, EncoderClsidJPEG));
+  GdipDisposeImage(src);
+  ASSERT_NE(nullptr, jpeg);
+  for (auto [w, h] : {std::pair{160u, 120u}, std::pair{33u, 77u}, std::pair{640u, 480u}}) {
+    GpImage* thumb = nullptr;
+    ASSERT_EQ(Ok, GdipGetImageThumbnail(jpeg, w, h, &thumb, nullptr, nullptr));
+    std::uint32_t tw = 0, th = 0;
+    GdipGetImageWidth(thumb, &tw);
+    GdipGetImageHeight(thumb, &th);
+    EXPECT_EQ(w, tw);
+    EXPECT_EQ(h, th);
+    EXPECT_TRUE(Near(PixelOf(thumb, 1, static_cast<int>(h) / 2), 0xFFFF0000u, 12));
+    EXPECT_TRUE(Near(PixelOf(thumb, static_cast<int>(w) - 2, static_cast<int>(h) / 2), 0xFF0000FFu, 12));
+    GdipDisposeImage(thumb);
+  }
+  // The full picture is still there after thumbnails.
+  std::uint32_t w = 0;
+  GdipGetImageWidth(jpeg, &w);
+  EXPECT_EQ(640u, w);
+  EXPECT_TRUE(Near(PixelOf(jpeg, 639, 0), 0xFF0000FFu, 12));
+  GpImage* thumb = nullptr;
+  EXPECT_EQ(Aborted, GdipGetImageThumbnail(jpeg, 10, 10, &thumb, [](void*) { return true; }, nullptr));
+  GdipDisposeImage(jpeg);
+}
+
+TEST(Codecs, LockBitsConvertsBetweenPixelFormats) {
+  GpBitmap* bmp = MakeBitmap(3, 2, [](int x, int y) { return x == 0 && y == 0 ? 0x80FF8040u : 0xFF204060u; });
+  struct Case {
+    PixelFormat format;
+    int bytesPerPixel;
+    std::vector<std::uint8_t> firstPixel;  // of pixel (0, 0)
+  };
+  for (const Case& c : {Case{PixelFormat32bppARGB, 4, {0x40, 0x80, 0xFF, 0x80}},
+                        Case{PixelFormat32bppPARGB, 4, {0x20, 0x40, 0x80, 0x80}},
+                        Case{PixelFormat24bppRGB, 3, {0x40, 0x80, 0xFF}},
+                        Case{PixelFormat16bppRGB565, 2, {0x08, 0xFC}}}) {
+    BitmapData data{};
+    GpRect all{0, 0, 3, 2};
+    ASSERT_EQ(Ok, GdipBitmapLockBits(bmp, &all, ImageLockModeRead, c.format, &data));
+    EXPECT_EQ(c.format, data.PixelFormat);
+    EXPECT_GE(data.Stride, 3 * c.bytesPerPixel);
+    EXPECT_EQ(0, data.Stride % 4);
+    auto* p = static_cast<const std::uint8_t*>(data.Scan0);
+    EXPECT_EQ(c.firstPixel, std::vector<std::uint8_t>(p, p + c.bytesPerPixel)) << std::hex << c.format;
+    ASSERT_EQ(Ok, GdipBitmapUnlockBits(bmp, &data));
+  }
+  // Writing through a 24-bit lock of a sub-rectangle.
+  BitmapData data{};
+  GpRect one{2, 1, 1, 1};
+  ASSERT_EQ(Ok, GdipBitmapLockBits(bmp, &one, ImageLockModeWrite, PixelFormat24bppRGB, &data));
+  EXPECT_EQ(WrongState, GdipBitmapLockBits(bmp, &one, ImageLockModeRead, PixelFormat24bppRGB, &data));
+  auto* p = static_cast<std::uint8_t*>(data.Scan0);
+  p[0] = 0x03;
+  p[1] = 0x02;
+  p[2] = 0x01;
+  ASSERT_EQ(Ok, GdipBitmapUnlockBits(bmp, &data));
+  EXPECT_EQ(0xFF010203u, PixelOf(bmp, 2, 1));
+  EXPECT_EQ(0xFF204060u, PixelOf(bmp, 1, 1));
+  // A caller's buffer with a stride of its own.
+  std::vector<ARGB> mine(2 * 8, 0);
+  data = BitmapData{};
+  data.Scan0 = mine.data();
+  data.Stride = 8 * 4;
+  ASSERT_EQ(Ok, GdipBitmapLockBits(bmp, nullptr, ImageLockModeRead | ImageLockModeUserInputBuf,
+                                   PixelFormat32bppARGB, &data));
+  EXPECT_EQ(mine.data(), data.Scan0);
+  EXPECT_EQ(0xFF010203u, mine[8 + 2]);
+  ASSERT_EQ(Ok, GdipBitmapUnlockBits(bmp, &data));
+  GpRect outside{2, 1, 2, 1};
+  EXPECT_EQ(InvalidParameter, GdipBitmapLockBits(bmp, &outside, ImageLockModeRead, PixelFormat32bppARGB, &data));
+  EXPECT_EQ(InvalidParameter, GdipBitmapLockBits(bmp, nullptr, ImageLockModeRead, PixelFormat8bppIndexed, &data));
+  GdipDisposeImage(bmp);
+}
+
+TEST(Codecs, EncoderListHasTheFiveEncoders) {
+  std::uint32_t n = 0, size = 0;
+  ASSERT_EQ(Ok, GdipGetImageEncodersSize(&n, &size));
+  ASSERT_EQ(5u, n);
+  std::vector<ImageCodecInfo> list(n);
+  ASSERT_EQ(Ok, GdipGetImageEncoders(n, size, list.data()));
+  const GUID* formats[] = {&ImageFormatBMP, &ImageFormatJPEG, &ImageFormatGIF, &ImageFormatTIFF, &ImageFormatPNG};
+  const CLSID* ids[] = {&EncoderClsidBMP, &EncoderClsidJPEG, &EncoderClsidGIF, &EncoderClsidTIFF, &EncoderClsidPNG};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_TRUE(list[i].FormatID == *formats[i]);
+    EXPECT_TRUE(list[i].Clsid == *ids[i]);
+  }
+  EXPECT_EQ(0x557CF401u, EncoderClsidJPEG.Data1);
+  EXPECT_EQ(0xB96B3CAEu, ImageFormatJPEG.Data1);
+}
+
+}  // namespace
