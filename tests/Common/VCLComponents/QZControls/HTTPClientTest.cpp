@@ -1,0 +1,446 @@
+// The HTTP client against loopback servers: bodies and their codings,
+// kept-alive connections, redirects, POST text and downloads to files.
+#include "Common/VCLComponents/QZControls/HTTPClient.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Common/VCLComponents/QZControls/CookieMgr.h"
+#include "Common/VCLComponents/QZControls/GlobalUtils.h"
+#include "Common/VCLComponents/QZControls/KXSockets.h"
+#include "Common/VCLComponents/QZControls/NetTestSupport.h"
+#include "Common/VCLComponents/QZControls/SSLInterface.h"
+
+using namespace nettest;
+
+namespace {
+
+UnicodeString W(const std::string& s) { return UTF8ToString(s); }
+
+// The injected clock of the client.
+TDateTime fakeNow = 0;
+TDateTime FakeNow() { return fakeNow; }
+
+class HttpTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    GetCookieManager()->Clear();
+    fakeNow = EncodeDateTime(2024, 5, 10, 12, 0, 0, 0);
+    client.Clock = FakeNow;
+  }
+  void TearDown() override { GetCookieManager()->Clear(); }
+  bool Get(const std::string& url, AnsiString& body, const UnicodeString& post = UnicodeString()) {
+    return client.GetString(W(url), post, body);
+  }
+  THTTPClient client;
+};
+
+// Serves each request of a connection with respond(request, conn) until the
+// client closes or respond returns false; records every request.
+struct Recording {
+  explicit Recording(std::function<bool(const Request&, Conn&)> respond, ssl_ctx_st* tls = nullptr)
+      : server(
+            [this, respond](Conn& c) {
+              Request r;
+              while (c.ReadRequest(r)) {
+                {
+                  std::lock_guard lock(mutex);
+                  requests.push_back(r);
+                }
+                if (!respond(r, c)) return;
+              }
+            },
+            tls) {}
+  std::vector<Request> Requests() {
+    server.Stop();
+    std::lock_guard lock(mutex);
+    return requests;
+  }
+  std::mutex mutex;
+  std::vector<Request> requests;
+  Server server;
+};
+
+// ---- Bodies ----------------------------------------------------------------------------------
+
+struct BodyCase {
+  const char* name;
+  std::string response;  // sent whole, then the server closes
+  bool ok;
+  const char* body;  // what the target holds on success
+};
+
+TEST_F(HttpTest, BodiesAndCodings) {
+  const std::string text = "Hello, compressed world! Hello, compressed world! Hello!";
+  const std::string gz = Gzip(text, "hello.txt");
+  const std::string df = Deflate(text);
+  std::string gzCorrupt = gz;
+  gzCorrupt[gzCorrupt.size() / 2] ^= 0x55;
+  std::string gzBadCrc = gz;
+  gzBadCrc[gzBadCrc.size() - 6] ^= 0x01;
+  const std::string gzTruncated = gz.substr(0, gz.size() - 12);
+  std::string dfCorrupt = df;
+  dfCorrupt[dfCorrupt.size() / 2] ^= 0x55;
+  const std::string dfTruncated = df.substr(0, df.size() - 6);
+  const std::string gzipHeader = "Content-Encoding: gzip\r\n";
+  const std::string deflateHeader = "Content-Encoding: deflate\r\n";
+  char hexSize[16];
+  std::snprintf(hexSize, sizeof hexSize, "%zx", gz.size());
+  const BodyCase cases[] = {
+      {"plain", Response(200, "plain body"), true, "plain body"},
+      {"empty with length", Response(200, ""), true, ""},
+      {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;ext=1\r\nHello\r\n7\r\n, world\r\n0\r\n\r\n",
+       true, "Hello, world"},
+      {"chunked with trailer", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nHello\r\n0\r\nX-T: 1\r\n\r\n",
+       true, "Hello"},
+      {"chunked, bad size line", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nHello\r\n0\r\n\r\n", false,
+       nullptr},
+      {"chunked, cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\nHello", false, nullptr},
+      {"close-delimited", "HTTP/1.0 200 OK\r\n\r\nuntil the end", true, "until the end"},
+      {"short of Content-Length", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this", false, nullptr},
+      {"gzip with name", Response(200, gz, gzipHeader), true, text.c_str()},
+      {"deflate", Response(200, df, deflateHeader), true, text.c_str()},
+      {"gzip, chunked",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n" + gzipHeader + "\r\n" + hexSize + "\r\n" + gz +
+           "\r\n0\r\n\r\n",
+       true, text.c_str()},
+      {"gzip corrupt", Response(200, gzCorrupt, gzipHeader), false, nullptr},
+      {"gzip bad checksum", Response(200, gzBadCrc, gzipHeader), false, nullptr},
+      {"gzip truncated", Response(200, gzTruncated, gzipHeader), false, nullptr},
+      {"deflate corrupt", Response(200, dfCorrupt, deflateHeader), false, nullptr},
+      {"deflate truncated", Response(200, dfTruncated, deflateHeader), false, nullptr},
+      {"deflate without zlib header", Response(200, "\x01\x02rawdata", deflateHeader), false, nullptr},
+      {"not found", Response(404, "missing"), false, nullptr},
+      {"moved permanently", Response(301, "", "Location: /elsewhere\r\n"), false, nullptr},
+  };
+  for (const auto& c : cases) {
+    Server server([&](Conn& conn) {
+      Request r;
+      if (conn.ReadRequest(r)) conn.Send(c.response);
+    });
+    AnsiString body;
+    const bool ok = Get(server.Url("/b"), body);
+    server.Stop();
+    EXPECT_EQ(ok, c.ok) << c.name;
+    if (c.ok) {
+      EXPECT_EQ(body, c.body) << c.name;
+      EXPECT_EQ(client.GetState(), THTTPClient::stDone) << c.name;
+    }
+  }
+}
+
+TEST_F(HttpTest, ChunkedBodyCountsItsLength) {
+  Server server([](Conn& c) {
+    Request r;
+    if (c.ReadRequest(r)) c.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nabcde\r\n0\r\n\r\n");
+  });
+  std::vector<std::pair<Int64, Int64>> progress;
+  client.OnProgress = [&](TObject*, Int64 pos, Int64 total) { progress.push_back({pos, total}); };
+  AnsiString body;
+  ASSERT_TRUE(Get(server.Url(), body));
+  EXPECT_EQ(client.ContentLength, 5);
+  EXPECT_EQ(body, "abcde");
+  EXPECT_EQ(progress, (std::vector<std::pair<Int64, Int64>>{{5, 5}}));
+}
+
+TEST_F(HttpTest, RequestHeadInOrder) {
+  Recording server([](const Request&, Conn& c) { return c.Send(Response(200, "ok")); });
+  AnsiString body;
+  ASSERT_TRUE(Get(server.server.Url("/a path/x?q=1"), body));
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].head, "GET /a%20path/x?q=1 HTTP/1.1\r\nHost: 127.0.0.1:" + server.server.PortText() +
+                                  "\r\nAccept: */*\r\nPragma: no-cache\r\nCache-Control: no-cache\r\n"
+                                  "User-Agent: Mozilla/4.0 (compatible; MSIE 6.00)\r\nConnection: Keep-Alive\r\n"
+                                  "Accept-Encoding: gzip,deflate\r\n");
+}
+
+TEST_F(HttpTest, PostTextGoesAsUtf8) {
+  Recording server([](const Request&, Conn& c) { return c.Send(Response(200, "ok")); });
+  AnsiString body;
+  ASSERT_TRUE(Get(server.server.Url("/form"), body, u"name=Zo\u00eb&sum=\u20ac5&cjk=\u4e2d"));
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].body, "name=Zo\xc3\xab&sum=\xe2\x82\xac" "5&cjk=\xe4\xb8\xad");
+  EXPECT_EQ(requests[0].Header("content-type"), "application/x-www-form-urlencoded; charset=UTF-8");
+  EXPECT_EQ(requests[0].Header("content-length"), std::to_string(requests[0].body.size()));
+}
+
+TEST_F(HttpTest, MultipartBodyIsFramedAndCounted) {
+  Recording server([](const Request&, Conn& c) { return c.Send(Response(200, "ok")); });
+  TStringStream value("value"), file("FILE");
+  const TMultiPartFormDataArray parts = {{u"field", u"", &value}, {u"f&", u"a\"b.txt", &file}};
+  TStringStream target;
+  ASSERT_TRUE(client.Request(W(server.server.Url("/up")), parts, 0, 0, false, 0, target));
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const std::string line = "-----------------------------7d7da1b60556";
+  EXPECT_EQ(requests[0].Header("content-type"), "multipart/form-data; boundary=---------------------------7d7da1b60556");
+  EXPECT_EQ(requests[0].body, line + "\r\nContent-Disposition: form-data; name=\"field\"\r\n\r\nvalue\r\n" + line +
+                                  "\r\nContent-Disposition: form-data; name=\"f&amp;\"; filename=\"a&quot;b.txt\"\r\n"
+                                  "Content-Type: application/octet-stream\r\n\r\nFILE\r\n" +
+                                  line + "--\r\n");
+}
+
+TEST_F(HttpTest, TimedOutWaitOnAnOpenConnectionIsState2) {
+  Gate release;
+  Server server([&](Conn& c) {
+    Request r;
+    c.ReadRequest(r);
+    release.Wait();
+  });
+  client.Timeout = 200;
+  AnsiString body;
+  EXPECT_FALSE(Get(server.Url(), body));
+  EXPECT_EQ(client.GetState(), THTTPClient::stTimedOut);
+  release.Open();
+}
+
+// ---- Connections -------------------------------------------------------------------------------
+
+TEST_F(HttpTest, KeptAliveConnectionIsReusedWhileTheServerAllows) {
+  Recording server([](const Request&, Conn& c) { return c.Send(KeepAliveResponse("ka")); });
+  AnsiString body;
+  ASSERT_TRUE(Get(server.server.Url("/1"), body));
+  EXPECT_FALSE(client.ConnectionReused);
+  fakeNow += 14.0 / 86400;
+  ASSERT_TRUE(Get(server.server.Url("/2"), body));
+  EXPECT_TRUE(client.ConnectionReused);
+  EXPECT_EQ(server.server.Accepts(), 1);
+  EXPECT_EQ(client.KeepAliveSecondsLeft(), 15);
+  // Once the announced time has passed the connection is made anew.
+  fakeNow += 15.0 / 86400;
+  EXPECT_EQ(client.KeepAliveSecondsLeft(), 0);
+  ASSERT_TRUE(Get(server.server.Url("/3"), body));
+  EXPECT_FALSE(client.ConnectionReused);
+  EXPECT_EQ(server.server.Accepts(), 2);
+}
+
+TEST_F(HttpTest, ConnectionWithoutKeepAliveTimeIsNotReused) {
+  Recording server([](const Request&, Conn& c) {
+    return c.Send(Response(200, "x", "Connection: Keep-Alive\r\n"));
+  });
+  AnsiString body;
+  ASSERT_TRUE(Get(server.server.Url("/1"), body));
+  ASSERT_TRUE(Get(server.server.Url("/2"), body));
+  EXPECT_EQ(server.server.Accepts(), 2);
+}
+
+TEST_F(HttpTest, RequestIsResentOnceWhenTheKeptConnectionWasClosed) {
+  // Every connection serves one request and closes, though it announced
+  // keep-alive.
+  Recording server([](const Request&, Conn& c) {
+    c.Send(KeepAliveResponse("once"));
+    return false;
+  });
+  AnsiString body;
+  ASSERT_TRUE(Get(server.server.Url("/1"), body));
+  ASSERT_TRUE(Get(server.server.Url("/2"), body, u"a=1"));
+  EXPECT_EQ(body, "once");
+  const auto requests = server.Requests();
+  EXPECT_EQ(server.server.Accepts(), 2);
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].path, "/2");
+  EXPECT_EQ(requests[1].body, "a=1");
+}
+
+// ---- Redirects and cookies --------------------------------------------------------------------------
+
+TEST_F(HttpTest, RedirectChainKeepsCookiesAndBodyWithTheirHost) {
+  Recording second([](const Request&, Conn& c) { return c.Send(Response(200, "landed")); });
+  const std::string landing = "http://localhost:" + second.server.PortText() + "/land";
+  Recording first([&](const Request& r, Conn& c) {
+    if (r.path == "/login") return c.Send(KeepAliveResponse("in", "Set-Cookie: sid=42; path=/\r\n"));
+    if (r.path == "/form") return c.Send(Response(302, "moved", "Location: /step\r\nConnection: Keep-Alive\r\n"));
+    if (r.path == "/step") return c.Send(Response(302, "", "Location: " + landing + "\r\nSet-Cookie: no=1\r\n"));
+    return c.Send(Response(404, ""));
+  });
+  AnsiString body;
+  ASSERT_TRUE(Get(first.server.Url("/login"), body));
+  ASSERT_TRUE(Get(first.server.Url("/form"), body, u"secret=1"));
+  EXPECT_EQ(body, "landed");
+  const auto onFirst = first.Requests();
+  const auto onSecond = second.Requests();
+  ASSERT_EQ(onFirst.size(), 3u);
+  // Same host: the body and the cookie go along.
+  EXPECT_EQ(onFirst[2].path, "/step");
+  EXPECT_EQ(onFirst[2].method, "POST");
+  EXPECT_EQ(onFirst[2].body, "secret=1");
+  EXPECT_EQ(onFirst[2].Header("cookie"), "sid=42");
+  // Another host: a GET without the first host's body or cookies.
+  ASSERT_EQ(onSecond.size(), 1u);
+  EXPECT_EQ(onSecond[0].method, "GET");
+  EXPECT_EQ(onSecond[0].path, "/land");
+  EXPECT_TRUE(onSecond[0].body.empty());
+  EXPECT_FALSE(onSecond[0].Has("cookie"));
+  // Cookies of a redirect reply are not stored.
+  EXPECT_EQ(GetCookieManager()->GetCookieHeader(W("127.0.0.1"), u"/", false), u"sid=42");
+}
+
+TEST_F(HttpTest, EndlessRedirectsAndRepeatsStop) {
+  const struct {
+    const char* name;
+    std::string reply;
+  } cases[] = {
+      {"redirect loop", Response(302, "", "Location: /again\r\n")},
+      {"304 without a condition", "HTTP/1.1 304 Not Modified\r\nConnection: Keep-Alive\r\nKeep-Alive: timeout=15\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    Recording server([&](const Request&, Conn& conn) { return conn.Send(c.reply); });
+    AnsiString body;
+    EXPECT_FALSE(Get(server.server.Url("/start"), body)) << c.name;
+    EXPECT_EQ(server.Requests().size(), 11u) << c.name;  // the request and 10 more
+  }
+}
+
+TEST_F(HttpTest, RedirectFromTlsToPlainIsRefused) {
+  TestPki pki;
+  SetSSLTrustStore(W(pki.CaFile()), u"");
+  Recording plain([](const Request&, Conn& c) { return c.Send(Response(200, "plain")); });
+  Recording tls([&](const Request&, Conn& c) {
+    return c.Send(Response(302, "", "Location: http://localhost:" + plain.server.PortText() + "/\r\n"));
+  }, pki.ServerContext({"localhost"}, {}));
+  AnsiString body;
+  EXPECT_FALSE(Get("https://localhost:" + tls.server.PortText() + "/", body, u"x=1"));
+  EXPECT_EQ(tls.Requests().size(), 1u);
+  EXPECT_EQ(plain.server.Accepts(), 0);
+  SetSSLTrustStore(u"", u"");
+}
+
+// ---- Files ----------------------------------------------------------------------------------------------
+
+TEST_F(HttpTest, DownloadFileChecksOncePerDayAndKeepsAFreshFile) {
+  TempDir dir;
+  const std::string file = dir.File("data.bin");
+  Recording server([](const Request& r, Conn& c) {
+    if (r.Has("if-modified-since")) return c.Send("HTTP/1.1 304 Not Modified\r\n\r\n");
+    return c.Send(Response(200, "file body", "Last-Modified: Tue, 07 May 2024 10:20:30 GMT\r\n"));
+  });
+  ASSERT_TRUE(client.DownloadFile(W(server.server.Url("/data.bin")), W(file)));
+  EXPECT_EQ(ReadFileText(file), "file body");
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, DateTimeToUnix(EncodeDateTime(2024, 5, 7, 10, 20, 30, 0)));
+  // The same day: no request.
+  ASSERT_TRUE(client.DownloadFile(W(server.server.Url("/data.bin")), W(file)));
+  // The next day: a conditional request; the 304 leaves the file alone.
+  fakeNow += 1;
+  ASSERT_TRUE(client.DownloadFile(W(server.server.Url("/data.bin")), W(file)));
+  EXPECT_EQ(ReadFileText(file), "file body");
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, DateTimeToUnix(EncodeDateTime(2024, 5, 7, 10, 20, 30, 0)));
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_FALSE(requests[0].Has("if-modified-since"));
+  EXPECT_EQ(requests[1].Header("if-modified-since"), "TUE, 07 May 2024 10:20:30 GMT");
+  EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"data.bin"});
+}
+
+TEST_F(HttpTest, FailedDownloadLeavesNoPartialFile) {
+  const std::string gz = Gzip(std::string(5000, 'z'));
+  const struct {
+    const char* name;
+    std::string reply;
+    bool cache;
+  } cases[] = {
+      {"truncated gzip, cached", Response(200, gz.substr(0, gz.size() / 2), "Content-Encoding: gzip\r\n"), true},
+      {"corrupt gzip, direct", Response(200, std::string(gz).replace(20, 4, "XXXX"), "Content-Encoding: gzip\r\n"),
+       false},
+      {"short body, direct", "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(400, 'a'), false},
+      {"short body, cached", "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(400, 'a'), true},
+  };
+  for (const auto& c : cases) {
+    for (bool existing : {false, true}) {
+      TempDir dir;
+      const std::string file = dir.File("target.dat");
+      if (existing) WriteFileText(file, "previous");
+      Server server([&](Conn& conn) {
+        Request r;
+        if (conn.ReadRequest(r)) conn.Send(c.reply);
+      });
+      fakeNow += 1;  // never cached from an earlier case
+      EXPECT_FALSE(client.DownloadToFileEx(W(server.Url("/t")), u"", 0, 0, false, c.cache, c.cache, W(file)))
+          << c.name;
+      server.Stop();
+      if (existing) {
+        EXPECT_EQ(ReadFileText(file), "previous") << c.name;
+        EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"target.dat"}) << c.name;
+      } else {
+        EXPECT_TRUE(ListFolder(dir.Path()).empty()) << c.name;
+      }
+    }
+  }
+}
+
+TEST_F(HttpTest, DownloadIntoAFolderThatDoesNotExistFails) {
+  Server server([](Conn& c) {
+    Request r;
+    if (c.ReadRequest(r)) c.Send(Response(200, "x"));
+  });
+  EXPECT_FALSE(client.DownloadToFileEx(W(server.Url()), u"", 0, 0, false, false, false, u"/nonexistent-dir/x/y.bin"));
+}
+
+// ---- URL helpers -------------------------------------------------------------------------------------------
+
+TEST(HttpUrl, ParseUrl) {
+  const struct {
+    const char16_t* url;
+    bool ok;
+    const char16_t* hostPort;
+    const char16_t* path;
+    const char16_t* port;
+    const char16_t* host;
+  } cases[] = {
+      {u"https://example.com", true, u"example.com", u"/", u"443", u"example.com"},
+      {u"HTTP://example.com:8080/a/b.xml?x=1", true, u"example.com:8080", u"/a/b.xml?x=1", u"8080", u"example.com"},
+      {u"http://example.com/", true, u"example.com", u"/", u"", u"example.com"},
+      {u"http://[::1]:81/x", true, u"[::1]:81", u"/x", u"81", u"::1"},
+      {u"example.com/a", false, u"", u"", u"", u""},
+      {u"ftp://example.com/a", false, u"", u"", u"", u""},
+  };
+  for (const auto& c : cases) {
+    UnicodeString hostPort, path, port, host, last;
+    EXPECT_EQ(ParseUrl(c.url, hostPort, path, port, host, last), c.ok) << UTF8Encode(c.url);
+    if (!c.ok) continue;
+    EXPECT_EQ(hostPort, c.hostPort) << UTF8Encode(c.url);
+    EXPECT_EQ(path, c.path) << UTF8Encode(c.url);
+    EXPECT_EQ(port, c.port) << UTF8Encode(c.url);
+    EXPECT_EQ(host, c.host) << UTF8Encode(c.url);
+  }
+  EXPECT_EQ(ExtractUrlFileName(u"http://host/dir/file.zip"), u"file.zip");
+  EXPECT_EQ(ExtractUrlFileName(u"file.zip"), u"");
+  EXPECT_EQ(ExtractUrlFolder(u"http://host/dir/file.zip"), u"http://host/dir");
+  EXPECT_EQ(EncodeUrlSpaces(u"/a b/c d"), u"/a%20b/c%20d");
+  EXPECT_EQ(ExtractHeaderValue(u"Content-Length:  42 ", 1, u':'), u"42");
+  EXPECT_EQ(ExtractHeaderValue(u"no separator", 1, u':'), u"");
+  EXPECT_EQ(ExtractNumberAt(u"HTTP/1.1 302 Found", 9), u"302");
+  EXPECT_EQ(ExtractNumberAt(u"abc", 1), u"");
+}
+
+TEST(HttpUrl, HeaderFields) {
+  THTTPClient client;
+  client.Headers.Add(u"HTTP/1.1 200 OK");
+  client.Headers.Add(u"Content-Type-Options: nosniff");
+  client.Headers.Add(u"content-type: text/xml");
+  client.Headers.Add(u"Connection: keep-alive");
+  client.Headers.Add(u"Transfer-Encoding: Chunked");
+  client.Headers.Add(u"Content-Encoding: GZIP");
+  client.Headers.Add(u"Keep-Alive: timeout=5, max=99");
+  EXPECT_EQ(client.FindHeaderValue(u"Content-Type"), u"text/xml");
+  EXPECT_TRUE(client.IsKeepAlive());
+  EXPECT_TRUE(client.IsChunked());
+  EXPECT_EQ(client.ContentCoding(), 2);
+  int timeout, max;
+  client.GetKeepAliveParams(timeout, max);
+  EXPECT_EQ(timeout, 5);
+  EXPECT_EQ(max, 99);
+  EXPECT_EQ(client.GetLastModified(), 0);
+}
+
+}  // namespace
