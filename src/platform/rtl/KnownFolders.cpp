@@ -58,14 +58,15 @@ std::string XdgFolder(const char* variable, const std::string& home, const char*
   return Join(home, fallback);
 }
 
-// XDG_DOCUMENTS_DIR of user-dirs.dirs: a shell assignment whose value is
-// "$HOME/..." or an absolute path, in double quotes. The last assignment wins.
-std::string DocumentsFolder(const std::string& home) {
+// A folder of user-dirs.dirs (XDG_DOCUMENTS_DIR, XDG_PICTURES_DIR...): a
+// shell assignment whose value is "$HOME/..." or an absolute path, in double
+// quotes. The last assignment wins; without one, fallback in the home folder.
+std::string UserDirFolder(const std::string& home, const char* variable, const char* fallback) {
   std::string config = XdgFolder("XDG_CONFIG_HOME", home, ".config");
   std::ifstream in(Join(config, "user-dirs.dirs"));
   std::string result;
   std::string line;
-  const std::string key = "XDG_DOCUMENTS_DIR=";
+  const std::string key = std::string(variable) + "=";
   while (std::getline(in, line)) {
     size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
@@ -85,7 +86,7 @@ std::string DocumentsFolder(const std::string& home) {
     else if (IsAbsolute(value))
       result = StripTrailingSlashes(value);
   }
-  return result.empty() ? Join(home, "Documents") : result;
+  return result.empty() ? Join(home, fallback) : result;
 }
 
 }  // namespace
@@ -99,7 +100,16 @@ UnicodeString GetKnownFolder(TKnownFolder folder) {
       break;
     }
     case kfDocuments:
-      path = DocumentsFolder(HomeFolder());
+      path = UserDirFolder(HomeFolder(), "XDG_DOCUMENTS_DIR", "Documents");
+      break;
+    case kfPictures:
+      path = UserDirFolder(HomeFolder(), "XDG_PICTURES_DIR", "Pictures");
+      break;
+    case kfVideos:
+      path = UserDirFolder(HomeFolder(), "XDG_VIDEOS_DIR", "Videos");
+      break;
+    case kfMusic:
+      path = UserDirFolder(HomeFolder(), "XDG_MUSIC_DIR", "Music");
       break;
     case kfUserAppData:
     case kfLocalAppData:

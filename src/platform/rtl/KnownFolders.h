@@ -12,6 +12,9 @@ enum TKnownFolder {
   kfCache,          // throw-away data ($XDG_CACHE_HOME, else ~/.cache)
   kfTemp,           // temporary files ($TMPDIR, else /tmp)
   kfHome,           // the home folder itself
+  kfPictures,       // the user's pictures (XDG_PICTURES_DIR, else ~/Pictures)
+  kfVideos,         // the user's videos (XDG_VIDEOS_DIR, else ~/Videos)
+  kfMusic,          // the user's music (XDG_MUSIC_DIR, else ~/Music)
 };
 
 // Absolute path of the folder, without a trailing "/" (the root stays "/").

@@ -1,0 +1,61 @@
+#include "app/ProgramMain.h"
+
+#include <cstdio>
+
+#include "LumivoVersion.h"
+#include "app/MediaComponents.h"
+#include "core/ComMgr.h"
+#include "core/LogUtils.h"
+#include "core/MultiLang.h"
+#include "core/StartupPaths.h"
+#include "core/TransPlugins.h"
+#include "core/WideFileUtils.h"
+#include "core/XmlConfig.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace {
+
+void Report() {
+  std::printf("Lumivo %s\n", LUMIVO_VERSION_STRING);
+  std::printf("Program folder: %s\n", UTF8Encode(ComMgrProgramFolder()).c_str());
+  std::printf("Program settings: %s%s\n", UTF8Encode(ProgramConfig ? ProgramConfig->FileName() : u"").c_str(),
+              ProgramConfig && ProgramConfig->HasObject() ? "" : " (no settings object)");
+  TLanguageItem* language = LanguageMgr()->CurrentItem();
+  std::printf("Language: %s\n", language ? UTF8Encode(language->Id() + u" (" + language->Name() + u")").c_str()
+                                          : "none");
+  std::printf("Per-user settings: %s\n", UserConfig ? UTF8Encode(UserConfig->FileName()).c_str() : "none");
+  std::printf("Transitions: %d in %d groups\n", GetTransPluginCount(), GetTransPluginGroupCount());
+  std::printf("The main window is not built yet; exiting.\n");
+}
+
+}  // namespace
+
+void StartApplication() {
+  InitApplication();
+  InitGlobalPaths();
+  // The usage client (product id, version) starts here once it exists.
+}
+
+int ProgramMain() {
+  try {
+    InitComMgr();
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "%s: %s could not be loaded from %s\n", e.what(), "ComMng.so",
+                 UTF8Encode(ComMgrProgramFolder()).c_str());
+    return 1;
+  }
+  ProgramConfig = new TXmlConfig(WideChangeFileExt(WideParamStr(0), u".xml"));
+  LogInfo(u"Program start, version " + U(LUMIVO_VERSION_STRING) + u", settings " + ProgramConfig->FileName());
+
+  StartApplication();
+  InitMediaComponents();
+  Report();
+
+  DoneMediaComponents();
+  // Normally DoneMediaComponents has freed them; a start that ended early has not.
+  delete ProgramConfig;
+  ProgramConfig = nullptr;
+  FreeComMgr();
+  DoneGlobalPaths();
+  return 0;
+}

@@ -1,0 +1,127 @@
+#include "core/MultiLang.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/CompanionTestSupport.h"
+#include "platform/vcl/Graphics.h"
+
+namespace {
+
+using namespace comptest;
+
+UnicodeString Fixtures() { return UTF8ToString(DataPath("lang")) + u"/"; }
+
+// Scans the fixture folder, collecting what reaches the application's exception handler.
+class MultiLangTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetApplicationExceptionHandler([this](TObject*, std::exception_ptr error) {
+      try {
+        std::rethrow_exception(error);
+      } catch (const Exception& e) {
+        reported_.push_back(N(e.Message()));
+      }
+    });
+    loaded_ = LoadLanguages(Fixtures() + u"*.dat");
+  }
+  void TearDown() override { SetApplicationExceptionHandler(nullptr); }
+
+  Integer loaded_ = 0;
+  std::vector<std::string> reported_;
+};
+
+TEST_F(MultiLangTest, ScanKeepsTheValidFilesOnly) {
+  // English, German, French; not the foreign root, the empty name, the
+  // unparsable file, the bad colour (reported) or the text file.
+  EXPECT_EQ(loaded_, 3);
+  TLanguageList* list = LanguageMgr()->List();
+  ASSERT_EQ(list->Count(), 3);
+  std::vector<std::string> ids;
+  for (int i = 0; i < list->Count(); ++i) {
+    ids.push_back(N(list->Items(i)->Id()));
+    EXPECT_FALSE(list->Items(i)->Document()) << "only the header values stay";
+  }
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<std::string>{"DEU", "ENU", "FRA"}));
+  ASSERT_EQ(reported_.size(), 1u);
+  EXPECT_NE(reported_[0].find("not a colour"), std::string::npos);
+  EXPECT_EQ(LanguageMgr()->CurrentItem(), nullptr);
+
+  const int fra = list->IndexOfId(u"fra");
+  ASSERT_GE(fra, 0);
+  EXPECT_EQ(N(list->Items(fra)->Name()), "Français") << "names ignore case";
+  EXPECT_EQ(list->Items(fra)->LangID(), 0) << "not a number";
+  EXPECT_EQ(list->IndexOfId(u"XXX"), -1);
+}
+
+TEST_F(MultiLangTest, SelectionIgnoresCaseAndUnknownIdsChangeNothing) {
+  EXPECT_EQ(N(GetLangStringDef(u"Hello", u"none yet")), "none yet");
+  EXPECT_FALSE(SelectLanguage(u"XYZ"));
+  EXPECT_EQ(LanguageMgr()->CurrentItem(), nullptr);
+
+  ASSERT_TRUE(SelectLanguage(u"enu"));
+  TLanguageItem* english = LanguageMgr()->CurrentItem();
+  ASSERT_NE(english, nullptr);
+  EXPECT_EQ(N(english->Id()), "ENU");
+  EXPECT_EQ(english->LangID(), 1033);
+  EXPECT_EQ(english->CodePage(), 1252);
+
+  EXPECT_FALSE(SelectLanguage(u"XYZ"));
+  EXPECT_EQ(LanguageMgr()->CurrentItem(), english);
+  ASSERT_TRUE(SelectLanguage(u"Deu"));
+  EXPECT_EQ(N(GetLangString(u"Hello")), "Hallo");
+}
+
+TEST_F(MultiLangTest, StringLookup) {
+  ASSERT_TRUE(SelectLanguage(u"ENU"));
+  struct {
+    const char16_t* id;
+    const char* plain;       // GetLangString
+    const char* withDefault; // GetLangStringDef(id, "dflt")
+  } cases[] = {
+      {u"Hello", "Hello", "Hello"},
+      {u"hello", "Hello", "Hello"},
+      {u"Empty", "", ""},  // present but empty: not the default
+      {u"Missing", "", "dflt"},
+      {u"Spaced", "two  words ", "two  words "},  // the parser drops leading blanks only
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(N(c.id));
+    EXPECT_EQ(N(GetLangString(c.id)), c.plain);
+    EXPECT_EQ(N(GetLangStringDef(c.id, u"dflt")), c.withDefault);
+  }
+}
+
+TEST_F(MultiLangTest, DefaultsOfTheLanguage) {
+  ASSERT_TRUE(SelectLanguage(u"ENU"));
+  TLanguageItem* english = LanguageMgr()->CurrentItem();
+  TFont fresh;
+  const TFont* font = english->Font();
+  EXPECT_EQ(N(font->Name()), "Fixture Sans");
+  EXPECT_EQ(font->Size(), fresh.Size()) << "a size that is no number keeps the default";
+  EXPECT_EQ(font->Color(), clRed);
+  EXPECT_TRUE(font->Style().Contains(fsBold));
+  EXPECT_TRUE(font->Style().Contains(fsItalic));
+  EXPECT_FALSE(font->Style().Contains(fsUnderline));
+  EXPECT_EQ(font->Charset(), DEFAULT_CHARSET) << "a character set of another code page";
+  EXPECT_EQ(N(english->HelpFile()), N(Fixtures()) + "help/en.chm");
+
+  ASSERT_TRUE(SelectLanguage(u"DEU"));
+  const TFont* german = LanguageMgr()->CurrentItem()->Font();
+  EXPECT_EQ(german->Size(), 12);
+  EXPECT_EQ(german->Charset(), ANSI_CHARSET);
+  EXPECT_EQ(german->Color(), 0x00FF8040);
+  EXPECT_EQ(N(german->Name()), N(fresh.Name()));
+  EXPECT_TRUE(german->Style().Contains(fsUnderline) && german->Style().Contains(fsStrikeOut));
+  EXPECT_EQ(N(LanguageMgr()->CurrentItem()->HelpFile()), "");
+}
+
+TEST(ShippedLanguages, EnglishIsThere) {
+  ASSERT_GE(LoadLanguages(UTF8ToString(BuildBinFolder()) + u"/Resource/KVRLanguages/*.dat"), 1);
+  ASSERT_TRUE(SelectLanguage(u"ENU"));
+  EXPECT_TRUE(LanguageMgr()->CurrentItem()->FindRootChild(u"Strings"));
+}
+
+}  // namespace
