@@ -6,6 +6,9 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -54,15 +57,26 @@ struct Timer {
   Int64 due;  // message-clock time of the next WM_TIMER
 };
 
+struct InputEntry {
+  TMsg msg;
+  bool cooked = false;  // already turned into a window message
+};
+
 struct Queue {
   std::mutex mutex;
   std::condition_variable cond;
   std::deque<TMsg> posted;
+  std::deque<InputEntry> input;
+  IMessageSource* source = nullptr;  // only the owning thread reads or sets it
+  int wakeFd = -1;                   // eventfd written on every notification while a source waits
   std::deque<std::shared_ptr<SentMessage>> sent;
   std::vector<Timer> timers;
   bool quitPending = false;
   int quitCode = 0;
   bool closed = false;
+  ~Queue() {
+    if (wakeFd >= 0) ::close(wakeFd);
+  }
 };
 
 struct Registry {
@@ -77,6 +91,20 @@ Registry& Reg() {
 
 std::atomic<UINT_PTR> nextTimerId{1};
 std::atomic<TWindowMessageDispatcher> windowDispatcher{nullptr};
+std::atomic<TInputTranslator> inputTranslator{nullptr};
+std::atomic<TPaintQuery> paintQuery{nullptr};
+
+// Wakes whoever waits on the queue: the condition, and the poll of a loop
+// that also waits for its message source. Called without the queue's lock
+// or with it; the wake descriptor lives as long as the queue.
+void Notify(Queue& q) {
+  q.cond.notify_all();
+  int fd = __atomic_load_n(&q.wakeFd, __ATOMIC_ACQUIRE);
+  if (fd >= 0) {
+    uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(fd, &one, sizeof one);
+  }
+}
 
 void Complete(const std::shared_ptr<SentMessage>& s, LRESULT result) {
   Queue& reply = *s->replyTo;
@@ -85,7 +113,7 @@ void Complete(const std::shared_ptr<SentMessage>& s, LRESULT result) {
     s->result = result;
     s->done = true;
   }
-  reply.cond.notify_all();
+  Notify(reply);
 }
 
 void CloseQueue(const std::shared_ptr<Queue>& q, TThreadID owner) {
@@ -99,6 +127,8 @@ void CloseQueue(const std::shared_ptr<Queue>& q, TThreadID owner) {
     q->closed = true;
     unanswered.swap(q->sent);
     q->timers.clear();
+    q->input.clear();
+    q->source = nullptr;
   }
   for (auto& s : unanswered) Complete(s, 0);
 }
@@ -125,7 +155,7 @@ bool PostTo(Queue& q, const TMsg& msg) {
     if (q.closed) return false;
     q.posted.push_back(msg);
   }
-  q.cond.notify_all();
+  Notify(q);
   return true;
 }
 
@@ -191,19 +221,102 @@ Timer* DueTimer(Queue& q, Int64 now, HWND hwnd, UINT min, UINT max) {
   return best;
 }
 
-// Takes (or, without remove, copies) the next message; the lock is held.
-bool Retrieve(Queue& q, TMsg* out, HWND hwnd, UINT min, UINT max, bool remove) {
+bool PassesRange(UINT min, UINT max, UINT lo, UINT hi) { return (min == 0 && max == 0) || (min <= hi && max >= lo); }
+
+// Whether the range can take a message made from input: non-client and
+// client mouse messages, key messages, hover and leave notifications.
+bool RangeTakesInput(UINT min, UINT max) {
+  return PassesRange(min, max, 0x00A0, 0x00AD) || PassesRange(min, max, 0x0100, 0x0109) ||
+         PassesRange(min, max, 0x0200, 0x020E) || PassesRange(min, max, 0x02A0, 0x02A3);
+}
+
+// Takes (or, without remove, copies) the next input message. Raw events are
+// translated one by one as they are reached, outside the lock; the translated
+// message replaces the event so that it is translated only once.
+bool RetrieveInput(Queue& q, std::unique_lock<std::mutex>& lock, TMsg* out, HWND hwnd, UINT min, UINT max,
+                   bool remove) {
+  if (!RangeTakesInput(min, max)) return false;
+  for (size_t i = 0; i < q.input.size();) {
+    if (!q.input[i].cooked) {
+      TMsg m = q.input[i].msg;
+      q.input.erase(q.input.begin() + static_cast<std::ptrdiff_t>(i));
+      TInputTranslator translate = inputTranslator.load();
+      lock.unlock();
+      bool keep = true;
+      try {
+        keep = translate ? translate(m) : true;
+      } catch (...) {
+        lock.lock();
+        throw;
+      }
+      lock.lock();
+      if (!keep) continue;
+      i = std::min(i, q.input.size());  // FlushInputEvents may have run meanwhile
+      q.input.insert(q.input.begin() + static_cast<std::ptrdiff_t>(i), InputEntry{m, true});
+    }
+    const TMsg& m = q.input[i].msg;
+    if (Passes(hwnd, min, max, m.hwnd, m.message)) {
+      *out = m;
+      if (remove) q.input.erase(q.input.begin() + static_cast<std::ptrdiff_t>(i));
+      return true;
+    }
+    ++i;
+  }
+  return false;
+}
+
+// Serves the thread's message source, outside the lock.
+void PumpSource(Queue& q, std::unique_lock<std::mutex>& lock) {
+  IMessageSource* source = q.source;
+  if (!source) return;
+  lock.unlock();
+  try {
+    source->Pump();
+  } catch (...) {
+    lock.lock();
+    throw;
+  }
+  lock.lock();
+}
+
+bool AskPaint(std::unique_lock<std::mutex>& lock, TMsg* out, HWND hwnd, UINT min, UINT max) {
+  TPaintQuery query = paintQuery.load();
+  if (!query || !Passes(nullptr, min, max, nullptr, 0x000F /* WM_PAINT */)) return false;
+  lock.unlock();
+  bool found = false;
+  try {
+    found = query(hwnd, out);
+  } catch (...) {
+    lock.lock();
+    throw;
+  }
+  lock.lock();
+  return found;
+}
+
+// Takes (or, without remove, copies) the next message; the lock is held but
+// released around the input translation and the paint query.
+bool RetrievePosted(Queue& q, TMsg* out, HWND hwnd, UINT min, UINT max, bool remove) {
   for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
     if (!Passes(hwnd, min, max, it->hwnd, it->message)) continue;
     *out = *it;
     if (remove) q.posted.erase(it);
     return true;
   }
+  return false;
+}
+
+bool Retrieve(Queue& q, std::unique_lock<std::mutex>& lock, TMsg* out, HWND hwnd, UINT min, UINT max, bool remove) {
+  if (RetrievePosted(q, out, hwnd, min, max, remove)) return true;
+  if (RetrieveInput(q, lock, out, hwnd, min, max, remove)) return true;
+  // Translating input may have posted messages (leave notifications).
+  if (RetrievePosted(q, out, hwnd, min, max, remove)) return true;
   if (q.quitPending && ((min == 0 && max == 0) || (WM_QUIT >= min && WM_QUIT <= max))) {
     *out = TMsg{nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, GetTickCount(), {}};
     if (remove) q.quitPending = false;
     return true;
   }
+  if (AskPaint(lock, out, hwnd, min, max)) return true;
   Int64 now = MessageClock().NowMs();
   if (Timer* t = DueTimer(q, now, hwnd, min, max)) {
     *out = TMsg{t->hwnd, WM_TIMER, t->id, reinterpret_cast<LPARAM>(t->proc), static_cast<DWORD>(now), {}};
@@ -216,22 +329,40 @@ bool Retrieve(Queue& q, TMsg* out, HWND hwnd, UINT min, UINT max, bool remove) {
 }
 
 bool AnyWaiting(Queue& q) {
-  return !q.posted.empty() || !q.sent.empty() || q.quitPending ||
+  return !q.posted.empty() || !q.sent.empty() || !q.input.empty() || q.quitPending ||
          DueTimer(q, MessageClock().NowMs(), nullptr, 0, 0) != nullptr;
 }
 
 // Waits for a notification or the next timer's due time; the caller checks
 // again afterwards (a real-time wait under a fake clock merely wakes early).
 void WaitLocked(Queue& q, std::unique_lock<std::mutex>& lock) {
-  if (q.timers.empty()) {
-    q.cond.wait(lock);
+  Int64 delay = -1;  // for ever
+  if (!q.timers.empty()) {
+    Int64 due = q.timers.front().due;
+    for (const Timer& t : q.timers) due = std::min(due, t.due);
+    delay = due - MessageClock().NowMs();
+    if (delay <= 0) return;
+  }
+  int sourceFd = q.source ? q.source->WaitFd() : -1;
+  if (sourceFd >= 0 && q.source->HasPending()) return;  // the next round pumps them
+  if (sourceFd >= 0 && q.wakeFd >= 0) {
+    // Waits on both the source and the queue's own notifications.
+    int wakeFd = q.wakeFd;
+    lock.unlock();
+    pollfd fds[2] = {{sourceFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    int timeout = delay < 0 ? -1 : static_cast<int>(std::min<Int64>(delay, 1 << 30));
+    ::poll(fds, 2, timeout);
+    if (fds[1].revents & POLLIN) {
+      uint64_t count;
+      [[maybe_unused]] auto n = ::read(wakeFd, &count, sizeof count);
+    }
+    lock.lock();
     return;
   }
-  Int64 due = q.timers.front().due;
-  for (const Timer& t : q.timers) due = std::min(due, t.due);
-  Int64 delay = due - MessageClock().NowMs();
-  if (delay <= 0) return;
-  q.cond.wait_for(lock, std::chrono::milliseconds(delay));
+  if (delay < 0)
+    q.cond.wait(lock);
+  else
+    q.cond.wait_for(lock, std::chrono::milliseconds(delay));
 }
 
 // Wakes every waiting loop so that it looks at the clock again.
@@ -243,7 +374,7 @@ void NotifyClockChanged() {
   }
   for (auto& q : queues) {
     { std::lock_guard lock(q->mutex); }  // a waiter is either waiting or will see the new time
-    q->cond.notify_all();
+    Notify(*q);
   }
 }
 
@@ -275,6 +406,11 @@ bool PostThreadMessage(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
   return q && PostTo(*q, TMsg{nullptr, msg, wParam, lParam, GetTickCount(), {}});
 }
 
+bool PostWindowMessage(DWORD threadId, const TMsg& msg) {
+  std::shared_ptr<Queue> q = FindQueue(threadId);
+  return q && PostTo(*q, msg);
+}
+
 void PostQuitMessage(int exitCode) {
   Queue& q = OwnQueue();
   {
@@ -282,15 +418,17 @@ void PostQuitMessage(int exitCode) {
     q.quitPending = true;
     q.quitCode = exitCode;
   }
-  q.cond.notify_all();
+  Notify(q);
 }
 
 bool GetMessage(TMsg* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
   Queue& q = OwnQueue();
   std::unique_lock lock(q.mutex);
   for (;;) {
+    PumpSource(q, lock);
     ProcessSent(q, lock);
-    if (Retrieve(q, msg, hwnd, filterMin, filterMax, true)) break;
+    if (Retrieve(q, lock, msg, hwnd, filterMin, filterMax, true)) break;
+    if (!q.sent.empty()) continue;  // arrived while the lock was released
     WaitLocked(q, lock);
   }
   return msg->message != WM_QUIT;
@@ -299,16 +437,21 @@ bool GetMessage(TMsg* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
 bool PeekMessage(TMsg* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMsg) {
   Queue& q = OwnQueue();
   std::unique_lock lock(q.mutex);
+  PumpSource(q, lock);
   ProcessSent(q, lock);
-  return Retrieve(q, msg, hwnd, filterMin, filterMax, (removeMsg & PM_REMOVE) != 0);
+  return Retrieve(q, lock, msg, hwnd, filterMin, filterMax, (removeMsg & PM_REMOVE) != 0);
 }
 
 void WaitMessage() {
   Queue& q = OwnQueue();
   std::unique_lock lock(q.mutex);
   for (;;) {
+    PumpSource(q, lock);
     ProcessSent(q, lock);
     if (AnyWaiting(q)) return;
+    TMsg paint;
+    if (AskPaint(lock, &paint, nullptr, 0, 0)) return;
+    if (!q.sent.empty() || AnyWaiting(q)) continue;
     WaitLocked(q, lock);
   }
 }
@@ -356,7 +499,7 @@ LRESULT SendMessageToThread(DWORD threadId, HWND hwnd, UINT msg, WPARAM wParam, 
     if (target->closed) return 0;
     target->sent.push_back(s);
   }
-  target->cond.notify_all();
+  Notify(*target);
   std::unique_lock lock(own.mutex);
   while (!s->done) {
     if (!own.sent.empty()) {
@@ -366,6 +509,59 @@ LRESULT SendMessageToThread(DWORD threadId, HWND hwnd, UINT msg, WPARAM wParam, 
     own.cond.wait(lock);
   }
   return s->result;
+}
+
+// ---- Input, painting and outside event sources ------------------------------------
+
+void SetInputTranslator(TInputTranslator translator) { inputTranslator.store(translator); }
+
+bool PostInputEvent(DWORD threadId, const TMsg& event) {
+  std::shared_ptr<Queue> q = FindQueue(threadId);
+  if (!q) return false;
+  {
+    std::lock_guard lock(q->mutex);
+    if (q->closed) return false;
+    q->input.push_back(InputEntry{event, false});
+  }
+  Notify(*q);
+  return true;
+}
+
+void FlushInputEvents() {
+  Queue& q = OwnQueue();
+  std::lock_guard lock(q.mutex);
+  q.input.clear();
+}
+
+void SetPaintQuery(TPaintQuery query) { paintQuery.store(query); }
+
+void SetThreadMessageSource(IMessageSource* source) {
+  Queue& q = OwnQueue();
+  std::lock_guard lock(q.mutex);
+  q.source = source;
+  if (source && q.wakeFd < 0) __atomic_store_n(&q.wakeFd, ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC), __ATOMIC_RELEASE);
+}
+
+void WakeThread(DWORD threadId) {
+  if (std::shared_ptr<Queue> q = FindQueue(threadId)) {
+    { std::lock_guard lock(q->mutex); }
+    Notify(*q);
+  }
+}
+
+void KillWindowTimers(HWND hwnd) {
+  if (!ownQueue.queue || !hwnd) return;
+  Queue& q = *ownQueue.queue;
+  std::lock_guard lock(q.mutex);
+  std::erase_if(q.timers, [&](const Timer& t) { return t.hwnd == hwnd; });
+}
+
+void RemoveWindowMessages(HWND hwnd) {
+  if (!ownQueue.queue || !hwnd) return;
+  Queue& q = *ownQueue.queue;
+  std::lock_guard lock(q.mutex);
+  std::erase_if(q.posted, [&](const TMsg& m) { return m.hwnd == hwnd; });
+  std::erase_if(q.input, [&](const InputEntry& e) { return e.cooked && e.msg.hwnd == hwnd; });
 }
 
 // ---- Timers -------------------------------------------------------------------------

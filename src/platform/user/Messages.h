@@ -12,6 +12,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/System.h"
+#include "platform/rtl/WinTypes.h"
 
 struct HWND__;
 using HWND = HWND__*;  // opaque window handle; 0 for thread messages
@@ -22,10 +23,6 @@ using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 
-struct POINT {
-  LONG x = 0;
-  LONG y = 0;
-};
 
 // A queued message.
 struct TMsg {
@@ -92,14 +89,20 @@ DWORD GetTickCount();
 // False when the thread has no message queue (it never called a message
 // function, or it has ended).
 bool PostThreadMessage(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
+// Posts a complete message (a window's, with its time and cursor position)
+// to a thread's queue; false when the thread has no queue.
+bool PostWindowMessage(DWORD threadId, const TMsg& msg);
 // WM_QUIT with the exit code, retrieved once the posted messages are taken.
 void PostQuitMessage(int exitCode);
 
 // Order of retrieval: messages sent from other threads are dispatched first
-// (never returned), then posted messages in order, then WM_QUIT after
-// PostQuitMessage, then WM_TIMER of a due timer (at most one pending per
-// timer). hwnd 0 takes every message of the thread, another hwnd only its
-// own; the range min..max (0, 0 for all) limits the message numbers.
+// (never returned), then posted messages in order, then input events (turned
+// into window messages by the input translator as they are reached), then
+// WM_QUIT after PostQuitMessage, then WM_PAINT of a window that needs
+// painting (asked from the paint query; it stays until the window is
+// validated), then WM_TIMER of a due timer (at most one pending per timer).
+// hwnd 0 takes every message of the thread, another hwnd only its own; the
+// range min..max (0, 0 for all) limits the message numbers.
 //
 // Waits until a message arrives; false when it is WM_QUIT (its wParam is the
 // exit code).
@@ -127,6 +130,54 @@ TWindowMessageDispatcher GetWindowMessageDispatcher();
 // messages sent to itself (two threads sending to each other do not
 // deadlock). 0 when the thread has no queue or ends before answering.
 LRESULT SendMessageToThread(DWORD threadId, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// ---- Input, painting and outside event sources ------------------------------------
+// Raw input (mouse and keyboard events of the display) waits in a thread's
+// input queue behind its posted messages. The window layer's translator turns
+// the first waiting event into a window message when it is reached: it picks
+// the target window then (capture, hit test, focus), so that a handler that
+// captures the mouse receives the moves queued after its button press. It
+// returns false to drop the event. It runs outside every queue lock and may
+// send messages.
+using TInputTranslator = bool (*)(TMsg& msg);
+void SetInputTranslator(TInputTranslator translator);
+// False when the thread has no message queue.
+bool PostInputEvent(DWORD threadId, const TMsg& event);
+// Drops the waiting input events of the calling thread.
+void FlushInputEvents();
+
+// The window layer's source of WM_PAINT, asked for the calling thread (outside
+// every queue lock) when no posted or input message is waiting: fills msg
+// with WM_PAINT for a window of this thread that needs painting and passes
+// the window filter, and returns true; false when none does.
+using TPaintQuery = bool (*)(HWND filter, TMsg* msg);
+void SetPaintQuery(TPaintQuery query);
+
+// A source of events outside the queues, served by one thread's message loop:
+// the display connection. Pump turns its pending events into messages (input
+// events, posts) and runs on the serving thread whenever that thread looks
+// for messages; a waiting loop also wakes when WaitFd becomes readable.
+class IMessageSource {
+public:
+  virtual ~IMessageSource() = default;
+  virtual void Pump() = 0;
+  virtual int WaitFd() const = 0;  // -1: nothing to wait on
+  // Events already read from the descriptor but not pumped yet: the loop must
+  // not wait for the descriptor then.
+  virtual bool HasPending() const { return false; }
+};
+// Makes the calling thread's loop serve the source (nil: none).
+void SetThreadMessageSource(IMessageSource* source);
+// Wakes the loop of the thread if it waits (used after a source got events
+// from another thread).
+void WakeThread(DWORD threadId);
+
+// Removes the timers of a window (a destroyed window's timers must not fire
+// into a reused handle slot).
+void KillWindowTimers(HWND hwnd);
+// Removes the posted and input messages of a window from the calling
+// thread's queue.
+void RemoveWindowMessages(HWND hwnd);
 
 // ---- Timers -------------------------------------------------------------------------
 using TIMERPROC = void (*)(HWND hwnd, UINT msg, UINT_PTR idEvent, DWORD time);

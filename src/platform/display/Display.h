@@ -1,0 +1,77 @@
+#pragma once
+// The display: where top-level windows appear and where input comes from.
+// The window system keeps every top-level window's pixels in an image surface
+// of its own (child windows draw into their top-level's surface) and tells
+// the backend what changed; the backend shows the surfaces and turns its
+// events into input for the window system (platform/user/WindowSystem.h).
+//
+// Two backends share this interface: HeadlessDisplay (nothing shown; input is
+// injected, surfaces can be saved to PNG: what the tests use) and X11Display.
+// Display() picks one on first use: X11 when DISPLAY is set, else headless;
+// LUMIVO_DISPLAY=headless or x11 forces one.
+#include <memory>
+#include <vector>
+
+#include "platform/rtl/System.h"
+#include "platform/user/Windows.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+
+struct TDisplayMonitor {
+  RECT bounds{};
+  RECT workArea{};
+  bool primary = false;
+};
+
+struct TTopLevelDesc {
+  HWND hwnd = nullptr;
+  HWND owner = nullptr;  // the top-level it stays above (transient for)
+  RECT bounds{};         // screen coordinates
+  bool popup = false;    // menus, hints and other pop-ups: not managed by a window manager
+  bool toolWindow = false;
+  bool topmost = false;
+  UnicodeString title;
+};
+
+class IDisplayBackend {
+public:
+  virtual ~IDisplayBackend() = default;
+  virtual const char* Name() const = 0;
+
+  virtual void CreateTopLevel(const TTopLevelDesc& desc) = 0;
+  virtual void DestroyTopLevel(HWND hwnd) = 0;
+  virtual void ShowTopLevel(HWND hwnd, bool show, bool activate) = 0;
+  virtual void MoveTopLevel(HWND hwnd, const RECT& bounds) = 0;
+  // The visible shape in window coordinates; nil: the whole rectangle.
+  virtual void SetTopLevelShape(HWND hwnd, const std::vector<RECT>* rects) = 0;
+  virtual void SetTopLevelOwner(HWND hwnd, HWND owner) = 0;
+  virtual void SetTopLevelTitle(HWND hwnd, const UnicodeString& title) = 0;
+  virtual void RaiseTopLevel(HWND hwnd) = 0;
+  virtual void ActivateTopLevel(HWND hwnd) = 0;
+  // 255: opaque.
+  virtual void SetTopLevelOpacity(HWND hwnd, BYTE alpha) = 0;
+  // The rectangle (window coordinates) of the surface changed.
+  virtual void Present(HWND hwnd, cairo_surface_t* surface, const RECT& dirty) = 0;
+
+  virtual void SetCursorShape(int idcShape) = 0;  // an IDC_* number
+  virtual void WarpPointer(POINT screenPt) = 0;
+  // The pointer goes to this window's top-level even outside it (nil: released).
+  virtual void GrabPointer(HWND hwnd) = 0;
+
+  virtual std::vector<TDisplayMonitor> Monitors() const = 0;
+  // The source the UI thread's message loop waits on; nil when events are
+  // only injected.
+  virtual IMessageSource* EventSource() { return nullptr; }
+};
+
+// The display in use, chosen on first use (see above). Must be asked on the
+// thread that runs the user interface when it is X11.
+IDisplayBackend& Display();
+// Replaces the display (tests; nil: choose again on next use). The previous
+// one is freed; no top-level window may exist.
+void SetDisplay(std::unique_ptr<IDisplayBackend> display);
+bool HasDisplay();
+
+// Writes the pixels of a window (with its non-client area and its children,
+// as painted into its top-level's surface) to a PNG file.
+bool SaveWindowToPng(HWND hwnd, const UnicodeString& path);

@@ -1,0 +1,104 @@
+#include "platform/display/HeadlessDisplay.h"
+
+HeadlessDisplay::HeadlessDisplay() {
+  TDisplayMonitor m;
+  m.bounds = RECT{0, 0, 1280, 1024};
+  m.workArea = RECT{0, 0, 1280, 984};
+  m.primary = true;
+  monitors_.push_back(m);
+}
+
+void HeadlessDisplay::SetMonitors(std::vector<TDisplayMonitor> monitors) {
+  monitors_ = std::move(monitors);
+  DisplayMonitorsChanged();
+}
+
+void HeadlessDisplay::MouseMove(int x, int y) {
+  pointer_ = POINT{x, y};
+  InjectMouseMove(pointer_);
+}
+
+void HeadlessDisplay::MouseDown(TMouseButton button) { InjectMouseButton(button, true, pointer_); }
+void HeadlessDisplay::MouseUp(TMouseButton button) { InjectMouseButton(button, false, pointer_); }
+
+void HeadlessDisplay::Click(int x, int y, TMouseButton button) {
+  MouseMove(x, y);
+  MouseDown(button);
+  MouseUp(button);
+}
+
+void HeadlessDisplay::Wheel(int delta, bool horizontal) { InjectMouseWheel(delta, horizontal, pointer_); }
+void HeadlessDisplay::LeaveAll() { InjectMouseLeave(); }
+void HeadlessDisplay::KeyDown(UINT vk, const UnicodeString& text) { InjectKey(vk, true, text); }
+void HeadlessDisplay::KeyUp(UINT vk) { InjectKey(vk, false); }
+
+void HeadlessDisplay::Key(UINT vk, const UnicodeString& text) {
+  KeyDown(vk, text);
+  KeyUp(vk);
+}
+
+void HeadlessDisplay::Text(const UnicodeString& text) { InjectText(text); }
+
+const HeadlessDisplay::TopLevel* HeadlessDisplay::Find(HWND hwnd) const {
+  auto it = windows_.find(hwnd);
+  return it == windows_.end() ? nullptr : &it->second;
+}
+
+void HeadlessDisplay::CreateTopLevel(const TTopLevelDesc& desc) { TopLevel t;
+  t.desc = desc;
+  windows_[desc.hwnd] = t; }
+
+void HeadlessDisplay::DestroyTopLevel(HWND hwnd) {
+  windows_.erase(hwnd);
+  if (grab_ == hwnd) grab_ = nullptr;
+}
+
+void HeadlessDisplay::ShowTopLevel(HWND hwnd, bool show, bool activate) {
+  auto it = windows_.find(hwnd);
+  if (it == windows_.end()) return;
+  it->second.shown = show;
+  if (show && activate) lastActivated_ = hwnd;
+}
+
+void HeadlessDisplay::MoveTopLevel(HWND hwnd, const RECT& bounds) {
+  auto it = windows_.find(hwnd);
+  if (it != windows_.end()) it->second.desc.bounds = bounds;
+}
+
+void HeadlessDisplay::SetTopLevelShape(HWND hwnd, const std::vector<RECT>* rects) {
+  auto it = windows_.find(hwnd);
+  if (it == windows_.end()) return;
+  it->second.hasShape = rects != nullptr;
+  it->second.shape = rects ? *rects : std::vector<RECT>{};
+}
+
+void HeadlessDisplay::SetTopLevelOwner(HWND hwnd, HWND owner) {
+  auto it = windows_.find(hwnd);
+  if (it != windows_.end()) it->second.desc.owner = owner;
+}
+
+void HeadlessDisplay::SetTopLevelTitle(HWND hwnd, const UnicodeString& title) {
+  auto it = windows_.find(hwnd);
+  if (it != windows_.end()) it->second.desc.title = title;
+}
+
+void HeadlessDisplay::RaiseTopLevel(HWND) {}
+
+void HeadlessDisplay::ActivateTopLevel(HWND hwnd) { lastActivated_ = hwnd; }
+
+void HeadlessDisplay::SetTopLevelOpacity(HWND hwnd, BYTE alpha) {
+  auto it = windows_.find(hwnd);
+  if (it != windows_.end()) it->second.opacity = alpha;
+}
+
+void HeadlessDisplay::Present(HWND hwnd, cairo_surface_t*, const RECT& dirty) {
+  auto it = windows_.find(hwnd);
+  if (it == windows_.end()) return;
+  ++it->second.presents;
+  it->second.lastPresent = dirty;
+}
+
+HeadlessDisplay* Headless() {
+  if (!HasDisplay()) return nullptr;
+  return dynamic_cast<HeadlessDisplay*>(&Display());
+}

@@ -1,0 +1,76 @@
+#pragma once
+// A display that shows nothing: top-level windows live only in their image
+// surfaces, input is injected by the caller (with the message clock for
+// time), and what the window system asked of the display can be read back.
+#include <map>
+#include <vector>
+
+#include "platform/display/Display.h"
+#include "platform/user/WindowSystem.h"
+
+class HeadlessDisplay : public IDisplayBackend {
+public:
+  // One 1280 x 1024 monitor whose work area leaves 40 pixels at the bottom.
+  HeadlessDisplay();
+  const char* Name() const override { return "headless"; }
+
+  void SetMonitors(std::vector<TDisplayMonitor> monitors);
+
+  // ---- Injected input (screen coordinates) --------------------------------------------
+  void MouseMove(int x, int y);
+  void MouseDown(TMouseButton button = TMouseButton::Left);
+  void MouseUp(TMouseButton button = TMouseButton::Left);
+  void Click(int x, int y, TMouseButton button = TMouseButton::Left);
+  void Wheel(int delta, bool horizontal = false);
+  void LeaveAll();
+  void KeyDown(UINT vk, const UnicodeString& text = u"");
+  void KeyUp(UINT vk);
+  // Down and up, with the text for a printable key.
+  void Key(UINT vk, const UnicodeString& text = u"");
+  void Text(const UnicodeString& text);
+  POINT Pointer() const { return pointer_; }
+
+  // ---- What the window system asked --------------------------------------------------------
+  struct TopLevel {
+    TTopLevelDesc desc;
+    bool shown = false;
+    bool hasShape = false;
+    std::vector<RECT> shape;
+    BYTE opacity = 255;
+    int presents = 0;
+    RECT lastPresent{};
+  };
+  const TopLevel* Find(HWND hwnd) const;
+  size_t TopLevelCount() const { return windows_.size(); }
+  int CursorShape() const { return cursorShape_; }
+  HWND PointerGrab() const { return grab_; }
+  HWND LastActivated() const { return lastActivated_; }
+
+  // ---- IDisplayBackend -----------------------------------------------------------------------
+  void CreateTopLevel(const TTopLevelDesc& desc) override;
+  void DestroyTopLevel(HWND hwnd) override;
+  void ShowTopLevel(HWND hwnd, bool show, bool activate) override;
+  void MoveTopLevel(HWND hwnd, const RECT& bounds) override;
+  void SetTopLevelShape(HWND hwnd, const std::vector<RECT>* rects) override;
+  void SetTopLevelOwner(HWND hwnd, HWND owner) override;
+  void SetTopLevelTitle(HWND hwnd, const UnicodeString& title) override;
+  void RaiseTopLevel(HWND hwnd) override;
+  void ActivateTopLevel(HWND hwnd) override;
+  void SetTopLevelOpacity(HWND hwnd, BYTE alpha) override;
+  void Present(HWND hwnd, cairo_surface_t* surface, const RECT& dirty) override;
+  void SetCursorShape(int idcShape) override { cursorShape_ = idcShape; }
+  void WarpPointer(POINT screenPt) override { pointer_ = screenPt; }
+  void GrabPointer(HWND hwnd) override { grab_ = hwnd; }
+  std::vector<TDisplayMonitor> Monitors() const override { return monitors_; }
+
+private:
+  std::vector<TDisplayMonitor> monitors_;
+  std::map<HWND, TopLevel> windows_;
+  POINT pointer_{};
+  int cursorShape_ = 32512;
+  HWND grab_ = nullptr;
+  HWND lastActivated_ = nullptr;
+};
+
+// The display in use when it is headless, else nil.
+HeadlessDisplay* Headless();

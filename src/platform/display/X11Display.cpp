@@ -1,0 +1,91 @@
+#include "platform/display/X11Display.h"
+
+#include <cairo.h>
+
+#include "platform/display/X11Native.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/user/WindowSystem.h"
+
+struct X11Display::Impl {
+  xnative::Connection* c = nullptr;
+};
+
+std::unique_ptr<X11Display> X11Display::Open(const char* name) {
+  xnative::Connection* c = xnative::Open(name);
+  if (!c) return nullptr;
+  auto impl = std::make_unique<Impl>();
+  impl->c = c;
+  return std::unique_ptr<X11Display>(new X11Display(std::move(impl)));
+}
+
+X11Display::X11Display(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+X11Display::~X11Display() { xnative::Close(impl_->c); }
+
+void X11Display::CreateTopLevel(const TTopLevelDesc& d) {
+  xnative::CreateWindow(impl_->c, d.hwnd, d.bounds, d.popup);
+  if (d.owner) xnative::SetOwner(impl_->c, d.hwnd, d.owner);
+  xnative::SetTitle(impl_->c, d.hwnd, UTF8Encode(d.title));
+}
+
+void X11Display::DestroyTopLevel(HWND hwnd) { xnative::DestroyWindow(impl_->c, hwnd); }
+void X11Display::ShowTopLevel(HWND hwnd, bool show, bool) { xnative::ShowWindow(impl_->c, hwnd, show); }
+void X11Display::MoveTopLevel(HWND hwnd, const RECT& bounds) { xnative::MoveWindow(impl_->c, hwnd, bounds); }
+void X11Display::SetTopLevelShape(HWND hwnd, const std::vector<RECT>* rects) { xnative::SetShape(impl_->c, hwnd, rects); }
+void X11Display::SetTopLevelOwner(HWND hwnd, HWND owner) { xnative::SetOwner(impl_->c, hwnd, owner); }
+void X11Display::SetTopLevelTitle(HWND hwnd, const UnicodeString& title) {
+  xnative::SetTitle(impl_->c, hwnd, UTF8Encode(title));
+}
+void X11Display::RaiseTopLevel(HWND hwnd) { xnative::Raise(impl_->c, hwnd); }
+void X11Display::ActivateTopLevel(HWND hwnd) { xnative::Focus(impl_->c, hwnd); }
+void X11Display::SetTopLevelOpacity(HWND hwnd, BYTE alpha) { xnative::SetOpacity(impl_->c, hwnd, alpha); }
+
+void X11Display::Present(HWND hwnd, cairo_surface_t* surface, const RECT& dirty) {
+  if (!surface || cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) return;
+  cairo_surface_flush(surface);
+  xnative::PutImage(impl_->c, hwnd, cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
+                    cairo_image_surface_get_height(surface), cairo_image_surface_get_stride(surface), dirty);
+}
+
+void X11Display::SetCursorShape(int idcShape) { xnative::SetCursor(impl_->c, idcShape); }
+void X11Display::WarpPointer(POINT pt) { xnative::Warp(impl_->c, pt); }
+void X11Display::GrabPointer(HWND hwnd) { xnative::Grab(impl_->c, hwnd ? GetPaintRoot(hwnd, nullptr) : nullptr); }
+
+std::vector<TDisplayMonitor> X11Display::Monitors() const {
+  TDisplayMonitor m;
+  m.bounds = xnative::ScreenBounds(impl_->c);
+  m.workArea = xnative::WorkArea(impl_->c);
+  m.primary = true;
+  return {m};
+}
+
+int X11Display::WaitFd() const { return xnative::Fd(impl_->c); }
+bool X11Display::HasPending() const { return xnative::Queued(impl_->c); }
+
+void X11Display::Pump() {
+  xnative::Event e;
+  while (xnative::NextEvent(impl_->c, &e)) {
+    switch (e.kind) {
+      case xnative::Event::EvExpose: DisplayExposed(e.hwnd, e.rect); break;
+      case xnative::Event::EvMotion: InjectMouseMove(e.pt); break;
+      case xnative::Event::EvButton: {
+        TMouseButton b = e.button == 1 ? TMouseButton::Left : e.button == 2 ? TMouseButton::Middle : TMouseButton::Right;
+        InjectMouseButton(b, e.down, e.pt);
+        break;
+      }
+      case xnative::Event::EvWheel: InjectMouseWheel(e.delta, e.horizontal, e.pt); break;
+      case xnative::Event::EvKey:
+        if (e.vk)
+          InjectKey(e.vk, e.down, e.text);
+        else if (e.down && !e.text.empty())
+          InjectText(e.text);
+        break;
+      case xnative::Event::EvLeave: InjectMouseLeave(); break;
+      case xnative::Event::EvFocusIn: DisplayFocusChanged(e.hwnd, true); break;
+      case xnative::Event::EvFocusOut: DisplayFocusChanged(e.hwnd, false); break;
+      case xnative::Event::EvClose: DisplayCloseRequest(e.hwnd); break;
+      default: break;
+    }
+  }
+  xnative::Flush(impl_->c);
+}

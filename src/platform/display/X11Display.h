@@ -1,0 +1,45 @@
+#pragma once
+// The X11 display: every top-level window is an X window without window
+// manager decorations (pop-ups are override-redirect), owned windows are
+// transient for their owner, shapes go through the shape extension, and the
+// surfaces are shown with XPutImage. X events become input of the window
+// system and exposures become invalidation.
+#include <map>
+#include <memory>
+
+#include "platform/display/Display.h"
+
+class X11Display : public IDisplayBackend, public IMessageSource {
+public:
+  // Nil when the display cannot be opened or has no 24-bit true-colour visual.
+  static std::unique_ptr<X11Display> Open(const char* name);
+  ~X11Display() override;
+  const char* Name() const override { return "x11"; }
+
+  void CreateTopLevel(const TTopLevelDesc& desc) override;
+  void DestroyTopLevel(HWND hwnd) override;
+  void ShowTopLevel(HWND hwnd, bool show, bool activate) override;
+  void MoveTopLevel(HWND hwnd, const RECT& bounds) override;
+  void SetTopLevelShape(HWND hwnd, const std::vector<RECT>* rects) override;
+  void SetTopLevelOwner(HWND hwnd, HWND owner) override;
+  void SetTopLevelTitle(HWND hwnd, const UnicodeString& title) override;
+  void RaiseTopLevel(HWND hwnd) override;
+  void ActivateTopLevel(HWND hwnd) override;
+  void SetTopLevelOpacity(HWND hwnd, BYTE alpha) override;
+  void Present(HWND hwnd, cairo_surface_t* surface, const RECT& dirty) override;
+  void SetCursorShape(int idcShape) override;
+  void WarpPointer(POINT screenPt) override;
+  void GrabPointer(HWND hwnd) override;
+  std::vector<TDisplayMonitor> Monitors() const override;
+  IMessageSource* EventSource() override { return this; }
+
+  // IMessageSource
+  void Pump() override;
+  int WaitFd() const override;
+  bool HasPending() const override;
+
+private:
+  struct Impl;
+  explicit X11Display(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};

@@ -1,0 +1,458 @@
+// Xlib calls of the X11 display (see X11Native.h). No program header but
+// WinTypes.h may come here.
+#include "platform/display/X11Native.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/shape.h>
+#include <X11/keysym.h>
+
+namespace xnative {
+
+namespace {
+
+// Virtual-key numbers of the window system (its public values).
+enum : UINT {
+  kBack = 0x08, kTab = 0x09, kReturn = 0x0D, kPause = 0x13, kCapital = 0x14, kEscape = 0x1B, kSpace = 0x20,
+  kPrior = 0x21, kNext = 0x22, kEnd = 0x23, kHome = 0x24, kLeft = 0x25, kUp = 0x26, kRight = 0x27, kDown = 0x28,
+  kSnapshot = 0x2C, kInsert = 0x2D, kDelete = 0x2E, kLWin = 0x5B, kRWin = 0x5C, kApps = 0x5D, kNumpad0 = 0x60,
+  kMultiply = 0x6A, kAdd = 0x6B, kSubtract = 0x6D, kDecimal = 0x6E, kDivide = 0x6F, kF1 = 0x70, kNumLock = 0x90,
+  kScroll = 0x91, kLShift = 0xA0, kRShift = 0xA1, kLControl = 0xA2, kRControl = 0xA3, kLMenu = 0xA4, kRMenu = 0xA5,
+  kOem1 = 0xBA, kOemPlus = 0xBB, kOemComma = 0xBC, kOemMinus = 0xBD, kOemPeriod = 0xBE, kOem2 = 0xBF, kOem3 = 0xC0,
+  kOem4 = 0xDB, kOem5 = 0xDC, kOem6 = 0xDD, kOem7 = 0xDE
+};
+
+int IgnoreXErrors(::Display*, XErrorEvent*) { return 0; }
+
+UINT VkFromKeysym(KeySym k) {
+  if (k >= XK_a && k <= XK_z) return static_cast<UINT>('A' + (k - XK_a));
+  if (k >= XK_A && k <= XK_Z) return static_cast<UINT>('A' + (k - XK_A));
+  if (k >= XK_0 && k <= XK_9) return static_cast<UINT>('0' + (k - XK_0));
+  if (k >= XK_F1 && k <= XK_F12) return static_cast<UINT>(kF1 + (k - XK_F1));
+  if (k >= XK_KP_0 && k <= XK_KP_9) return static_cast<UINT>(kNumpad0 + (k - XK_KP_0));
+  switch (k) {
+    case XK_Return:
+    case XK_KP_Enter: return kReturn;
+    case XK_BackSpace: return kBack;
+    case XK_Tab:
+    case XK_ISO_Left_Tab: return kTab;
+    case XK_Escape: return kEscape;
+    case XK_space: return kSpace;
+    case XK_Left: case XK_KP_Left: return kLeft;
+    case XK_Right: case XK_KP_Right: return kRight;
+    case XK_Up: case XK_KP_Up: return kUp;
+    case XK_Down: case XK_KP_Down: return kDown;
+    case XK_Home: case XK_KP_Home: return kHome;
+    case XK_End: case XK_KP_End: return kEnd;
+    case XK_Prior: case XK_KP_Prior: return kPrior;
+    case XK_Next: case XK_KP_Next: return kNext;
+    case XK_Insert: case XK_KP_Insert: return kInsert;
+    case XK_Delete: case XK_KP_Delete: return kDelete;
+    case XK_Shift_L: return kLShift;
+    case XK_Shift_R: return kRShift;
+    case XK_Control_L: return kLControl;
+    case XK_Control_R: return kRControl;
+    case XK_Alt_L: case XK_Meta_L: return kLMenu;
+    case XK_Alt_R: case XK_Meta_R: case XK_ISO_Level3_Shift: return kRMenu;
+    case XK_Caps_Lock: return kCapital;
+    case XK_Num_Lock: return kNumLock;
+    case XK_Scroll_Lock: return kScroll;
+    case XK_Pause: return kPause;
+    case XK_Print: return kSnapshot;
+    case XK_Menu: return kApps;
+    case XK_Super_L: return kLWin;
+    case XK_Super_R: return kRWin;
+    case XK_KP_Multiply: return kMultiply;
+    case XK_KP_Add: return kAdd;
+    case XK_KP_Subtract: return kSubtract;
+    case XK_KP_Decimal: return kDecimal;
+    case XK_KP_Divide: return kDivide;
+    case XK_semicolon: return kOem1;
+    case XK_equal: return kOemPlus;
+    case XK_comma: return kOemComma;
+    case XK_minus: return kOemMinus;
+    case XK_period: return kOemPeriod;
+    case XK_slash: return kOem2;
+    case XK_grave: return kOem3;
+    case XK_bracketleft: return kOem4;
+    case XK_backslash: return kOem5;
+    case XK_bracketright: return kOem6;
+    case XK_apostrophe: return kOem7;
+    default: return 0;
+  }
+}
+
+// The character a key types, from its keysym (Latin-1 and the Unicode range).
+std::u16string TextFromKeysym(KeySym k, const char* lookup, int lookupLen) {
+  if (lookupLen == 1 && static_cast<unsigned char>(lookup[0]) < 0x20) return std::u16string(1, static_cast<char16_t>(lookup[0]));
+  unsigned long cp = 0;
+  if ((k >= 0x20 && k <= 0x7E) || (k >= 0xA0 && k <= 0xFF))
+    cp = k;
+  else if ((k & 0xFF000000) == 0x01000000)
+    cp = k & 0x00FFFFFF;
+  else if (k == XK_KP_Space)
+    cp = ' ';
+  else if (k >= XK_KP_0 && k <= XK_KP_9)
+    cp = '0' + (k - XK_KP_0);
+  if (cp == 0) return {};
+  std::u16string s;
+  if (cp >= 0x10000) {
+    cp -= 0x10000;
+    s += static_cast<char16_t>(0xD800 + (cp >> 10));
+    s += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+  } else {
+    s += static_cast<char16_t>(cp);
+  }
+  return s;
+}
+
+unsigned CursorFontShape(int idc) {
+  switch (idc) {
+    case 32513: return XC_xterm;
+    case 32514: return XC_watch;
+    case 32515: return XC_crosshair;
+    case 32516: return XC_sb_up_arrow;
+    case 32642: return XC_bottom_right_corner;
+    case 32643: return XC_bottom_left_corner;
+    case 32644: return XC_sb_h_double_arrow;
+    case 32645: return XC_sb_v_double_arrow;
+    case 32646: return XC_fleur;
+    case 32648: return XC_X_cursor;
+    case 32649: return XC_hand2;
+    case 32650: return XC_watch;
+    case 32651: return XC_question_arrow;
+    default: return XC_left_ptr;
+  }
+}
+
+}  // namespace
+
+struct Connection {
+  ::Display* dpy = nullptr;
+  int screen = 0;
+  ::Window root = 0;
+  Visual* visual = nullptr;
+  Colormap colormap = 0;
+  GC gc = nullptr;
+  bool hasShape = false;
+  Atom wmDelete = 0, wmProtocols = 0, motifHints = 0, netWmName = 0, utf8 = 0, netWorkArea = 0;
+  std::map<HWND, ::Window> windows;
+  std::map<::Window, HWND> handles;
+  std::map<HWND, bool> mapped;
+  std::map<int, Cursor> cursors;
+  Cursor current = 0;
+
+  ::Window Win(HWND h) const {
+    auto it = windows.find(h);
+    return it == windows.end() ? 0 : it->second;
+  }
+  HWND Hwnd(::Window w) const {
+    auto it = handles.find(w);
+    return it == handles.end() ? nullptr : it->second;
+  }
+};
+
+Connection* Open(const char* name) {
+  // Monitors and metrics may be asked for from worker threads.
+  XInitThreads();
+  ::Display* dpy = XOpenDisplay(name);
+  if (!dpy) return nullptr;
+  auto* c = new Connection;
+  c->dpy = dpy;
+  c->screen = DefaultScreen(dpy);
+  c->root = RootWindow(dpy, c->screen);
+  XVisualInfo info;
+  if (!XMatchVisualInfo(dpy, c->screen, 24, TrueColor, &info)) {
+    XCloseDisplay(dpy);
+    delete c;
+    return nullptr;
+  }
+  c->visual = info.visual;
+  c->colormap = XCreateColormap(dpy, c->root, c->visual, AllocNone);
+  XSetErrorHandler(&IgnoreXErrors);
+  int eventBase, errorBase;
+  c->hasShape = XShapeQueryExtension(dpy, &eventBase, &errorBase);
+  c->gc = XCreateGC(dpy, c->root, 0, nullptr);
+  c->wmDelete = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+  c->wmProtocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
+  c->motifHints = XInternAtom(dpy, "_MOTIF_WM_HINTS", False);
+  c->netWmName = XInternAtom(dpy, "_NET_WM_NAME", False);
+  c->utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+  c->netWorkArea = XInternAtom(dpy, "_NET_WORKAREA", False);
+  return c;
+}
+
+void Close(Connection* c) {
+  if (!c) return;
+  for (auto& [h, w] : c->windows) XDestroyWindow(c->dpy, w);
+  for (auto& [shape, cur] : c->cursors) XFreeCursor(c->dpy, cur);
+  XFreeGC(c->dpy, c->gc);
+  XFreeColormap(c->dpy, c->colormap);
+  XCloseDisplay(c->dpy);
+  delete c;
+}
+
+int Fd(Connection* c) { return ConnectionNumber(c->dpy); }
+bool Queued(Connection* c) { return XQLength(c->dpy) > 0; }
+void Flush(Connection* c) { XFlush(c->dpy); }
+
+void CreateWindow(Connection* c, HWND hwnd, const RECT& b, bool popup) {
+  XSetWindowAttributes a;
+  std::memset(&a, 0, sizeof a);
+  a.override_redirect = popup ? True : False;
+  a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                 KeyReleaseMask | EnterWindowMask | LeaveWindowMask | StructureNotifyMask | FocusChangeMask;
+  a.colormap = c->colormap;
+  unsigned width = static_cast<unsigned>(std::max<LONG>(1, b.right - b.left));
+  unsigned height = static_cast<unsigned>(std::max<LONG>(1, b.bottom - b.top));
+  ::Window w = XCreateWindow(c->dpy, c->root, b.left, b.top, width, height, 0, 24, InputOutput, c->visual,
+                             CWOverrideRedirect | CWEventMask | CWBackPixel | CWBorderPixel | CWColormap, &a);
+  c->windows[hwnd] = w;
+  c->handles[w] = hwnd;
+  if (!popup) {
+    // No decorations: the program draws its own frame.
+    long hints[5] = {2, 0, 0, 0, 0};
+    XChangeProperty(c->dpy, w, c->motifHints, c->motifHints, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(hints), 5);
+    XSetWMProtocols(c->dpy, w, &c->wmDelete, 1);
+    XSizeHints size;
+    std::memset(&size, 0, sizeof size);
+    size.flags = PPosition | USPosition;
+    size.x = b.left;
+    size.y = b.top;
+    XSetWMNormalHints(c->dpy, w, &size);
+  }
+  if (c->current) XDefineCursor(c->dpy, w, c->current);
+}
+
+void DestroyWindow(Connection* c, HWND hwnd) {
+  ::Window w = c->Win(hwnd);
+  if (!w) return;
+  XDestroyWindow(c->dpy, w);
+  c->windows.erase(hwnd);
+  c->handles.erase(w);
+  c->mapped.erase(hwnd);
+  XFlush(c->dpy);
+}
+
+void ShowWindow(Connection* c, HWND hwnd, bool show) {
+  ::Window w = c->Win(hwnd);
+  if (!w) return;
+  if (show) {
+    XMapRaised(c->dpy, w);
+  } else {
+    XUnmapWindow(c->dpy, w);
+    c->mapped[hwnd] = false;
+  }
+  XFlush(c->dpy);
+}
+
+void MoveWindow(Connection* c, HWND hwnd, const RECT& b) {
+  ::Window w = c->Win(hwnd);
+  if (!w) return;
+  XMoveResizeWindow(c->dpy, w, b.left, b.top, static_cast<unsigned>(std::max<LONG>(1, b.right - b.left)),
+                    static_cast<unsigned>(std::max<LONG>(1, b.bottom - b.top)));
+}
+
+void SetShape(Connection* c, HWND hwnd, const std::vector<RECT>* rects) {
+  ::Window w = c->Win(hwnd);
+  if (!w || !c->hasShape) return;
+  if (!rects) {
+    XShapeCombineMask(c->dpy, w, ShapeBounding, 0, 0, 0, ShapeSet);
+    return;
+  }
+  std::vector<XRectangle> xr;
+  for (const RECT& r : *rects)
+    xr.push_back(XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
+                            static_cast<unsigned short>(r.right - r.left), static_cast<unsigned short>(r.bottom - r.top)});
+  XShapeCombineRectangles(c->dpy, w, ShapeBounding, 0, 0, xr.data(), static_cast<int>(xr.size()), ShapeSet, YXBanded);
+}
+
+void SetOwner(Connection* c, HWND hwnd, HWND owner) {
+  ::Window w = c->Win(hwnd);
+  if (!w) return;
+  ::Window o = owner ? c->Win(owner) : 0;
+  if (o)
+    XSetTransientForHint(c->dpy, w, o);
+  else
+    XDeleteProperty(c->dpy, w, XA_WM_TRANSIENT_FOR);
+}
+
+void SetTitle(Connection* c, HWND hwnd, const std::string& utf8) {
+  ::Window w = c->Win(hwnd);
+  if (!w) return;
+  XChangeProperty(c->dpy, w, c->netWmName, c->utf8, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+  XStoreName(c->dpy, w, utf8.c_str());
+}
+
+void Raise(Connection* c, HWND hwnd) {
+  if (::Window w = c->Win(hwnd)) XRaiseWindow(c->dpy, w);
+}
+
+void Focus(Connection* c, HWND hwnd) {
+  ::Window w = c->Win(hwnd);
+  if (!w) return;
+  XRaiseWindow(c->dpy, w);
+  if (c->mapped[hwnd]) XSetInputFocus(c->dpy, w, RevertToParent, CurrentTime);
+}
+
+void SetOpacity(Connection* c, HWND hwnd, BYTE alpha) {
+  ::Window w = c->Win(hwnd);
+  if (!w) return;
+  Atom opacity = XInternAtom(c->dpy, "_NET_WM_WINDOW_OPACITY", False);
+  if (alpha == 255) {
+    XDeleteProperty(c->dpy, w, opacity);
+    return;
+  }
+  unsigned long value = static_cast<unsigned long>(alpha) * 0x01010101UL;
+  XChangeProperty(c->dpy, w, opacity, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&value), 1);
+}
+
+void PutImage(Connection* c, HWND hwnd, const unsigned char* data, int width, int height, int stride, const RECT& r) {
+  ::Window w = c->Win(hwnd);
+  if (!w || !data) return;
+  XImage* img = XCreateImage(c->dpy, c->visual, 24, ZPixmap, 0, const_cast<char*>(reinterpret_cast<const char*>(data)),
+                             static_cast<unsigned>(width), static_cast<unsigned>(height), 32, stride);
+  if (!img) return;
+  const int one = 1;
+  img->byte_order = *reinterpret_cast<const char*>(&one) ? LSBFirst : MSBFirst;
+  int left = std::clamp<int>(r.left, 0, width), top = std::clamp<int>(r.top, 0, height);
+  int right = std::clamp<int>(r.right, left, width), bottom = std::clamp<int>(r.bottom, top, height);
+  if (right > left && bottom > top)
+    XPutImage(c->dpy, w, c->gc, img, left, top, left, top, static_cast<unsigned>(right - left),
+              static_cast<unsigned>(bottom - top));
+  img->data = nullptr;  // the pixels are the caller's
+  XDestroyImage(img);
+}
+
+void SetCursor(Connection* c, int idc) {
+  auto it = c->cursors.find(idc);
+  if (it == c->cursors.end()) it = c->cursors.emplace(idc, XCreateFontCursor(c->dpy, CursorFontShape(idc))).first;
+  if (c->current == it->second) return;
+  c->current = it->second;
+  for (auto& [h, w] : c->windows) XDefineCursor(c->dpy, w, c->current);
+}
+
+void Warp(Connection* c, POINT pt) { XWarpPointer(c->dpy, 0, c->root, 0, 0, 0, 0, pt.x, pt.y); }
+
+void Grab(Connection* c, HWND hwnd) {
+  if (!hwnd) {
+    XUngrabPointer(c->dpy, CurrentTime);
+    return;
+  }
+  ::Window w = c->Win(hwnd);
+  if (!w) return;
+  XGrabPointer(c->dpy, w, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync,
+               0, c->current, CurrentTime);
+}
+
+RECT ScreenBounds(Connection* c) { return RECT{0, 0, DisplayWidth(c->dpy, c->screen), DisplayHeight(c->dpy, c->screen)}; }
+
+RECT WorkArea(Connection* c) {
+  RECT r = ScreenBounds(c);
+  Atom type;
+  int format;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(c->dpy, c->root, c->netWorkArea, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
+                         &data) == 0 &&
+      data && count >= 4 && format == 32) {
+    auto* v = reinterpret_cast<long*>(data);
+    r = RECT{static_cast<LONG>(v[0]), static_cast<LONG>(v[1]), static_cast<LONG>(v[0] + v[2]),
+             static_cast<LONG>(v[1] + v[3])};
+  }
+  if (data) XFree(data);
+  return r;
+}
+
+bool NextEvent(Connection* c, Event* out) {
+  while (XPending(c->dpy)) {
+    XEvent e;
+    XNextEvent(c->dpy, &e);
+    *out = Event{};
+    HWND h = c->Hwnd(e.xany.window);
+    out->hwnd = h;
+    switch (e.type) {
+      case Expose:
+        if (!h) break;
+        out->kind = Event::EvExpose;
+        out->rect = RECT{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height};
+        return true;
+      case MapNotify:
+        if (h) c->mapped[h] = true;
+        break;
+      case UnmapNotify:
+        if (h) c->mapped[h] = false;
+        break;
+      case MotionNotify:
+        out->kind = Event::EvMotion;
+        out->pt = POINT{e.xmotion.x_root, e.xmotion.y_root};
+        return true;
+      case ButtonPress:
+      case ButtonRelease: {
+        out->down = e.type == ButtonPress;
+        out->pt = POINT{e.xbutton.x_root, e.xbutton.y_root};
+        unsigned b = e.xbutton.button;
+        if (b >= 1 && b <= 3) {
+          out->kind = Event::EvButton;
+          out->button = static_cast<int>(b);
+          return true;
+        }
+        if (b >= 4 && b <= 7 && out->down) {
+          out->kind = Event::EvWheel;
+          out->horizontal = b >= 6;
+          out->delta = (b == 4 || b == 7) ? 120 : -120;
+          return true;
+        }
+        break;
+      }
+      case KeyPress:
+      case KeyRelease: {
+        char buf[16];
+        KeySym sym = 0;
+        int len = XLookupString(&e.xkey, buf, sizeof buf, &sym, nullptr);
+        out->kind = Event::EvKey;
+        out->down = e.type == KeyPress;
+        out->vk = VkFromKeysym(XLookupKeysym(&e.xkey, 0));
+        if (!out->vk) out->vk = VkFromKeysym(sym);
+        if (out->down) out->text = TextFromKeysym(sym, buf, len);
+        return true;
+      }
+      case LeaveNotify:
+        if (e.xcrossing.mode == NotifyNormal && e.xcrossing.detail != NotifyInferior) {
+          out->kind = Event::EvLeave;
+          return true;
+        }
+        break;
+      case FocusIn:
+        if (h && e.xfocus.mode == NotifyNormal) {
+          out->kind = Event::EvFocusIn;
+          return true;
+        }
+        break;
+      case FocusOut:
+        if (h && e.xfocus.mode == NotifyNormal && e.xfocus.detail != NotifyInferior) {
+          out->kind = Event::EvFocusOut;
+          return true;
+        }
+        break;
+      case ClientMessage:
+        if (h && e.xclient.message_type == c->wmProtocols && static_cast<Atom>(e.xclient.data.l[0]) == c->wmDelete) {
+          out->kind = Event::EvClose;
+          return true;
+        }
+        break;
+      default: break;
+    }
+  }
+  return false;
+}
+
+}  // namespace xnative

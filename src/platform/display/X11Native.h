@@ -1,0 +1,60 @@
+#pragma once
+// The Xlib side of the X11 display, kept apart: Xlib's global names (Display,
+// Time, None, Bool, ...) clash with the program's, so only this interface of
+// plain types stands between them.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/WinTypes.h"
+
+struct HWND__;
+using HWND = HWND__*;
+
+namespace xnative {
+
+struct Connection;
+
+struct Event {
+  enum Kind { EvNothing, EvExpose, EvMotion, EvButton, EvWheel, EvKey, EvLeave, EvFocusIn, EvFocusOut, EvClose };
+  Kind kind = EvNothing;
+  HWND hwnd = nullptr;
+  RECT rect{};
+  POINT pt{};     // root coordinates
+  int button = 0;  // 1 left, 2 middle, 3 right
+  bool down = false;
+  int delta = 0;
+  bool horizontal = false;
+  UINT vk = 0;
+  std::u16string text;
+};
+
+// Nil when the display cannot be opened or has no 24-bit true-colour visual.
+Connection* Open(const char* name);
+void Close(Connection* c);
+int Fd(Connection* c);
+// Events already read and waiting in the library's queue.
+bool Queued(Connection* c);
+// False when no event is pending.
+bool NextEvent(Connection* c, Event* e);
+void Flush(Connection* c);
+
+void CreateWindow(Connection* c, HWND hwnd, const RECT& bounds, bool popup);
+void DestroyWindow(Connection* c, HWND hwnd);
+void ShowWindow(Connection* c, HWND hwnd, bool show);
+void MoveWindow(Connection* c, HWND hwnd, const RECT& bounds);
+void SetShape(Connection* c, HWND hwnd, const std::vector<RECT>* rects);
+void SetOwner(Connection* c, HWND hwnd, HWND owner);
+void SetTitle(Connection* c, HWND hwnd, const std::string& utf8);
+void Raise(Connection* c, HWND hwnd);
+void Focus(Connection* c, HWND hwnd);
+void SetOpacity(Connection* c, HWND hwnd, BYTE alpha);  // for a compositing manager
+// ARGB32 pixels (native endian) of the whole window; the rectangle to show.
+void PutImage(Connection* c, HWND hwnd, const unsigned char* data, int width, int height, int stride, const RECT& r);
+void SetCursor(Connection* c, int idcShape);
+void Warp(Connection* c, POINT pt);
+void Grab(Connection* c, HWND hwnd);  // nil: release
+RECT ScreenBounds(Connection* c);
+RECT WorkArea(Connection* c);
+
+}  // namespace xnative

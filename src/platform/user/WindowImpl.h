@@ -1,0 +1,233 @@
+#pragma once
+// Internal state of the window system, shared by its source files.
+#include <pixman.h>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/user/Windows.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace wsys {
+
+// ---- Regions (device-independent, for update and visible areas) --------------------------
+class Region {
+public:
+  Region() { pixman_region32_init(&r_); }
+  explicit Region(const RECT& rc);
+  Region(const Region& o) {
+    pixman_region32_init(&r_);
+    pixman_region32_copy(&r_, const_cast<pixman_region32_t*>(&o.r_));
+  }
+  Region& operator=(const Region& o) {
+    if (this != &o) pixman_region32_copy(&r_, const_cast<pixman_region32_t*>(&o.r_));
+    return *this;
+  }
+  ~Region() { pixman_region32_fini(&r_); }
+
+  bool Empty() const { return !pixman_region32_not_empty(const_cast<pixman_region32_t*>(&r_)); }
+  RECT Bounds() const;
+  bool Contains(POINT pt) const;
+  std::vector<RECT> Rects() const;
+  void Clear();
+  void Union(const RECT& rc);
+  void Union(const Region& o);
+  void Intersect(const RECT& rc);
+  void Intersect(const Region& o);
+  void Subtract(const RECT& rc);
+  void Subtract(const Region& o);
+  void Offset(int dx, int dy);
+  bool Equals(const Region& o) const;
+
+  // From and to GDI regions.
+  static Region FromHrgn(HRGN rgn);
+  HRGN ToHrgn() const;  // a new region the caller owns
+  void CopyTo(HRGN rgn) const;
+
+private:
+  pixman_region32_t r_;
+};
+
+// ---- Classes ----------------------------------------------------------------------------------------
+struct WindowClass {
+  UnicodeString name;
+  ATOM atom = 0;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  int wndExtra = 0;
+  HINSTANCE instance = nullptr;
+  HICON icon = nullptr;
+  HICON iconSm = nullptr;
+  HCURSOR cursor = nullptr;
+  HBRUSH background = nullptr;
+  std::vector<BYTE> extra;
+  int windows = 0;
+};
+
+struct ScrollBarState {
+  int min = 0;
+  int max = 100;
+  UINT page = 0;
+  int pos = 0;
+  int trackPos = 0;
+  bool tracking = false;
+  UINT disabledArrows = 0;  // ESB_*
+};
+
+struct Prop {
+  UnicodeString name;  // empty for an atom
+  ATOM atom = 0;
+  void* data = nullptr;
+};
+
+// ---- Windows ------------------------------------------------------------------------------------------
+struct Window {
+  HWND handle = nullptr;
+  DWORD thread = 0;
+  std::shared_ptr<WindowClass> cls;
+  WNDPROC proc = nullptr;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  Window* parent = nullptr;       // nil for the desktop and the message root
+  Window* owner = nullptr;        // top-level windows only
+  std::vector<Window*> children;  // z-order: the first is on top
+  RECT rect{};                    // window rectangle, parent-client coordinates
+  RECT client{};                  // client rectangle, parent-client coordinates
+  UnicodeString text;
+  LONG_PTR id = 0;
+  LONG_PTR userData = 0;
+  HINSTANCE instance = nullptr;
+  HMENU menu = nullptr;
+  std::vector<BYTE> extra;
+  std::vector<Prop> props;
+
+  Region update;             // client coordinates
+  bool erasePending = false;  // WM_ERASEBKGND owed with the next paint
+  bool framePending = false;  // WM_NCPAINT owed
+  bool internalPaint = false;
+  std::optional<Region> shape;  // window coordinates
+  ScrollBarState bars[2];
+  RECT restoreRect{};  // parent-client coordinates of the normal state
+  bool hasRestoreRect = false;
+
+  bool dead = false;
+  bool destroying = false;
+  bool desktop = false;
+  bool messageRoot = false;
+  bool created = false;  // WM_NCCREATE answered
+  bool ncActive = false;  // the caption is drawn active
+  WORD uiState = 0;       // UISF_* bits
+  HICON iconBig = nullptr;
+  HICON iconSmall = nullptr;
+  COLORREF layerKey = 0;
+  BYTE layerAlpha = 255;
+  DWORD layerFlags = 0;
+  TScrollBarPainter scrollPainter = nullptr;
+  void* scrollPainterData = nullptr;
+
+  cairo_surface_t* surface = nullptr;  // top-level windows: their pixels
+  bool displayCreated = false;
+
+  bool IsChild() const { return (style & WS_CHILD) != 0; }
+  bool IsTopLevel() const { return parent && parent->desktop; }
+  int Width() const { return rect.right - rect.left; }
+  int Height() const { return rect.bottom - rect.top; }
+};
+
+// Handle table.
+Window* Find(HWND hwnd);          // nil for an invalid or destroyed window
+DWORD OwnerThread(HWND hwnd);     // 0 for an invalid window; safe from any thread
+Window* Desktop();
+Window* MessageRoot();
+HWND HandleOf(const Window* w);   // nil for nil
+
+// Sending to a window of the calling thread; other threads through the queue.
+LRESULT Send(Window* w, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Geometry (screen = desktop client coordinates).
+POINT ClientOrigin(const Window* w);  // screen position of the client area
+POINT WindowOrigin(const Window* w);  // screen position of the window rectangle
+RECT ScreenRect(const Window* w);
+RECT ScreenClientRect(const Window* w);
+RECT ClientRectOf(const Window* w);   // (0, 0, w, h)
+bool IsVisible(const Window* w);      // it and all ancestors up to the desktop
+bool IsEnabled(const Window* w);
+Window* TopLevelOf(Window* w);        // nil for the desktop
+std::vector<Window*> ThreadTopLevels(DWORD thread);
+Window* ChildAt(Window* parent, POINT clientPt, UINT cwpFlags);
+
+// Non-client metrics for the styles (border widths, caption, scroll bars).
+struct FrameMetrics {
+  int left = 0, top = 0, right = 0, bottom = 0;  // borders only
+  int caption = 0;
+  int vscroll = 0, hscroll = 0;
+};
+FrameMetrics FrameFor(DWORD style, DWORD exStyle);
+RECT DefaultClientRect(DWORD style, DWORD exStyle, const RECT& windowRect);
+// Non-client areas in window coordinates.
+RECT CaptionRect(const Window* w);
+RECT CaptionButtonRect(const Window* w, LRESULT ht);  // empty when the button is absent
+RECT ScrollBarRect(const Window* w, int bar);          // window coordinates; empty when hidden
+LRESULT DefaultHitTest(Window* w, POINT screenPt);
+void SizeLoop(Window* w, WPARAM command, POINT startPt);
+void TrackScrollBar(Window* w, int bar, POINT screenPt);
+void TrackCaptionButton(Window* w, LRESULT ht);
+void PaintNonClient(Window* w, HRGN region);
+void PaintScrollBars(Window* w, HDC dc);
+int ScrollPageClamp(const ScrollBarState& s, int pos);
+
+// Painting.
+void InvalidateInternal(Window* w, const Region* rgnClient, UINT flags);  // RDW_* semantics
+void InvalidateParentArea(Window* w, const RECT& parentRect);
+void PaintQueryInstall();
+void Present(Window* top, const RECT& windowRect);
+void EnsureSurface(Window* top);
+void ReleaseSurface(Window* top);
+Region VisibleRegion(Window* w, bool window, bool clipChildren, bool clipSiblings);  // top-level surface coords
+void EraseBackground(Window* w, HDC dc);
+
+// Input.
+void InputInstall();
+void WindowGone(Window* w);  // capture, focus, activation, tracking, caret
+void ActivateTopLevel(Window* top, WPARAM how, bool setFocus = true);
+void ActivateNext(Window* leaving);
+bool IsOwnedByWindow(Window* w, Window* owner);
+DWORD KeyStateFlags();  // MK_* of the buttons and shift keys now
+bool ButtonDown(UINT vk);
+void SetCursorShape(HCURSOR cursor);
+HCURSOR StandardCursor(int idc);
+UINT DoubleClickTime();
+
+// Display.
+void DisplayCreate(Window* top);
+void DisplayDestroy(Window* top);
+void DisplaySync(Window* top, bool boundsChanged, bool showChanged, bool activate);
+void DisplayShape(Window* top);
+void DisplayTitle(Window* top);
+std::vector<struct MonitorData> Monitors();
+
+struct MonitorData {
+  RECT bounds{};
+  RECT work{};
+  bool primary = false;
+};
+
+// Modal loops running on this thread (move/size, scroll bar, caption button)
+// dispatch everything they do not consume.
+bool PumpOne(TMsg* msg);  // GetMessage; false on WM_QUIT (re-posted)
+
+// System metrics table.
+int Metric(int index);
+
+// Dispatch depth of the thread; windows destroyed while it is above 0 are
+// freed when it returns to 0.
+struct DispatchScope {
+  DispatchScope();
+  ~DispatchScope();
+};
+
+}  // namespace wsys

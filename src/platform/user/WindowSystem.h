@@ -1,0 +1,39 @@
+#pragma once
+// The window system's entry points for the display backends: input events,
+// exposure and requests of the window manager, and the top-level surfaces.
+// Input is queued as raw events on the thread of the user interface and
+// routed to a window (capture, hit test, focus) when its loop reaches it.
+#include "platform/user/Windows.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+
+enum class TMouseButton { Left, Right, Middle, X1, X2 };
+
+// Screen coordinates. time 0: GetTickCount() now.
+void InjectMouseMove(POINT screenPt, DWORD time = 0);
+void InjectMouseButton(TMouseButton button, bool down, POINT screenPt, DWORD time = 0);
+// delta in WHEEL_DELTA units (120 per notch, positive away from the user / to the right).
+void InjectMouseWheel(int delta, bool horizontal, POINT screenPt, DWORD time = 0);
+// The pointer left every window of the program.
+void InjectMouseLeave(DWORD time = 0);
+// A key went down or up; text is what the key types (may be empty), handed
+// out as WM_CHAR by TranslateMessage.
+void InjectKey(UINT vk, bool down, const UnicodeString& text = u"", DWORD time = 0);
+// Text without a key (an input method): WM_CHAR to the focus window.
+void InjectText(const UnicodeString& text, DWORD time = 0);
+
+// The display lost part of a top-level's picture (window coordinates).
+void DisplayExposed(HWND topLevel, const RECT& rect);
+// The window manager moved or resized a top-level window (screen coordinates).
+void DisplayMovedTopLevel(HWND topLevel, const RECT& bounds);
+// The window manager asks to close a top-level window (WM_SYSCOMMAND SC_CLOSE).
+void DisplayCloseRequest(HWND topLevel);
+// The window manager gave or took the input focus of a top-level window.
+void DisplayFocusChanged(HWND topLevel, bool focused);
+
+// The image surface a top-level window is painted into (nil for others).
+cairo_surface_t* GetTopLevelSurface(HWND topLevel);
+// The top-level window a window is painted into, and its offset there.
+HWND GetPaintRoot(HWND hwnd, POINT* offsetInRoot);
+// The display's monitors changed.
+void DisplayMonitorsChanged();

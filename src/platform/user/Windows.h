@@ -1,0 +1,448 @@
+#pragma once
+// The window system: windows and their classes, messages sent and posted to
+// them, input (mouse, keyboard, capture, focus, activation), painting and
+// device contexts of windows, timers, scroll bars, carets, cursors, system
+// metrics, monitors and the rectangle helpers.
+//
+// Windows belong to the thread that created them and are used from it; only
+// IsWindow, PostMessage, SendMessage and GetWindowThreadProcessId may be
+// called from other threads (SendMessage then waits for the owner's loop).
+// A handle of a destroyed window stays invalid: every function detects it
+// through the handle table (a slot index with a generation count) and never
+// dereferences it.
+#include <cstdint>
+
+#include "platform/gdi/Gdi.h"
+#include "platform/user/Messages.h"
+#include "platform/user/WinMessages.h"
+
+struct HINSTANCE__;
+using HINSTANCE = HINSTANCE__*;
+using HMODULE = HINSTANCE;
+struct HMENU__;
+using HMENU = HMENU__*;
+struct HMONITOR__;
+using HMONITOR = HMONITOR__*;
+
+using WNDPROC = LRESULT (*)(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+using WNDENUMPROC = bool (*)(HWND hwnd, LPARAM lParam);
+
+// ---- Packing helpers ------------------------------------------------------------------
+constexpr WORD LOWORD(std::uintptr_t v) { return static_cast<WORD>(v & 0xFFFF); }
+constexpr WORD HIWORD(std::uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
+constexpr DWORD MAKELONG(WORD lo, WORD hi) { return static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16); }
+// Two signed 16-bit coordinates, as mouse messages carry them.
+constexpr LPARAM MAKELPARAM(int lo, int hi) {
+  return static_cast<LPARAM>(static_cast<std::int32_t>(MAKELONG(static_cast<WORD>(lo), static_cast<WORD>(hi))));
+}
+constexpr WPARAM MAKEWPARAM(int lo, int hi) { return MAKELONG(static_cast<WORD>(lo), static_cast<WORD>(hi)); }
+constexpr int GET_X_LPARAM(LPARAM lp) { return static_cast<SHORT>(LOWORD(static_cast<std::uintptr_t>(lp))); }
+constexpr int GET_Y_LPARAM(LPARAM lp) { return static_cast<SHORT>(HIWORD(static_cast<std::uintptr_t>(lp))); }
+constexpr int GET_WHEEL_DELTA_WPARAM(WPARAM wp) { return static_cast<SHORT>(HIWORD(wp)); }
+constexpr WORD GET_KEYSTATE_WPARAM(WPARAM wp) { return LOWORD(wp); }
+inline POINT PointFromLParam(LPARAM lp) { return POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}; }
+inline LPARAM PointToLParam(POINT pt) { return MAKELPARAM(pt.x, pt.y); }
+// A class name or resource given by number.
+inline LPCWSTR MAKEINTATOM(ATOM atom) { return reinterpret_cast<LPCWSTR>(static_cast<std::uintptr_t>(atom)); }
+inline LPCWSTR MAKEINTRESOURCE(int id) { return reinterpret_cast<LPCWSTR>(static_cast<std::uintptr_t>(static_cast<WORD>(id))); }
+inline bool IS_INTRESOURCE(LPCWSTR p) { return (reinterpret_cast<std::uintptr_t>(p) >> 16) == 0; }
+
+// Special window handles.
+inline const HWND HWND_TOP = nullptr;
+inline const HWND HWND_BOTTOM = reinterpret_cast<HWND>(1);
+inline const HWND HWND_TOPMOST = reinterpret_cast<HWND>(-1);
+inline const HWND HWND_NOTOPMOST = reinterpret_cast<HWND>(-2);
+inline const HWND HWND_MESSAGE = reinterpret_cast<HWND>(-3);
+inline const HWND HWND_BROADCAST = reinterpret_cast<HWND>(0xFFFF);
+constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
+// Set by the window system in WM_WINDOWPOSCHANGED when the client area kept
+// its size or position; ignored when passed to SetWindowPos.
+constexpr UINT SWP_NOCLIENTSIZE = 0x0800;
+constexpr UINT SWP_NOCLIENTMOVE = 0x1000;
+
+// ---- Structures -------------------------------------------------------------------------
+struct WNDCLASSEX {
+  UINT cbSize = sizeof(WNDCLASSEX);
+  UINT style = 0;
+  WNDPROC lpfnWndProc = nullptr;
+  int cbClsExtra = 0;
+  int cbWndExtra = 0;
+  HINSTANCE hInstance = nullptr;
+  HICON hIcon = nullptr;
+  HCURSOR hCursor = nullptr;
+  HBRUSH hbrBackground = nullptr;  // a brush, or a system colour index + 1
+  LPCWSTR lpszMenuName = nullptr;
+  LPCWSTR lpszClassName = nullptr;
+  HICON hIconSm = nullptr;
+};
+
+struct CREATESTRUCT {
+  void* lpCreateParams = nullptr;
+  HINSTANCE hInstance = nullptr;
+  HMENU hMenu = nullptr;
+  HWND hwndParent = nullptr;
+  int cy = 0;
+  int cx = 0;
+  int y = 0;
+  int x = 0;
+  LONG style = 0;
+  LPCWSTR lpszName = nullptr;
+  LPCWSTR lpszClass = nullptr;
+  DWORD dwExStyle = 0;
+};
+
+struct WINDOWPOS {
+  HWND hwnd = nullptr;
+  HWND hwndInsertAfter = nullptr;
+  int x = 0;
+  int y = 0;
+  int cx = 0;
+  int cy = 0;
+  UINT flags = 0;
+};
+
+struct NCCALCSIZE_PARAMS {
+  RECT rgrc[3];
+  WINDOWPOS* lppos = nullptr;
+};
+
+struct STYLESTRUCT {
+  DWORD styleOld = 0;
+  DWORD styleNew = 0;
+};
+
+struct MINMAXINFO {
+  POINT ptReserved;
+  POINT ptMaxSize;
+  POINT ptMaxPosition;
+  POINT ptMinTrackSize;
+  POINT ptMaxTrackSize;
+};
+
+struct PAINTSTRUCT {
+  HDC hdc = nullptr;
+  bool fErase = false;  // the background still has to be erased
+  RECT rcPaint{};
+  bool fRestore = false;
+  bool fIncUpdate = false;
+  BYTE rgbReserved[32] = {};
+};
+
+struct SCROLLINFO {
+  UINT cbSize = sizeof(SCROLLINFO);
+  UINT fMask = 0;
+  int nMin = 0;
+  int nMax = 0;
+  UINT nPage = 0;
+  int nPos = 0;
+  int nTrackPos = 0;
+};
+
+struct TRACKMOUSEEVENT {
+  DWORD cbSize = sizeof(TRACKMOUSEEVENT);
+  DWORD dwFlags = 0;
+  HWND hwndTrack = nullptr;
+  DWORD dwHoverTime = HOVER_DEFAULT;
+};
+
+struct MONITORINFO {
+  DWORD cbSize = sizeof(MONITORINFO);
+  RECT rcMonitor{};
+  RECT rcWork{};
+  DWORD dwFlags = 0;
+};
+
+struct FLASHWINFO {
+  UINT cbSize = sizeof(FLASHWINFO);
+  HWND hwnd = nullptr;
+  DWORD dwFlags = 0;
+  UINT uCount = 0;
+  DWORD dwTimeout = 0;
+};
+
+// The sizes of the non-client parts and their fonts' face names and heights.
+struct NONCLIENTMETRICS {
+  UINT cbSize = sizeof(NONCLIENTMETRICS);
+  int iBorderWidth = 0;
+  int iScrollWidth = 0;
+  int iScrollHeight = 0;
+  int iCaptionWidth = 0;
+  int iCaptionHeight = 0;
+  LOGFONTW lfCaptionFont{};
+  int iSmCaptionWidth = 0;
+  int iSmCaptionHeight = 0;
+  LOGFONTW lfSmCaptionFont{};
+  int iMenuWidth = 0;
+  int iMenuHeight = 0;
+  LOGFONTW lfMenuFont{};
+  LOGFONTW lfStatusFont{};
+  LOGFONTW lfMessageFont{};
+  int iPaddedBorderWidth = 0;
+};
+
+// ---- Window classes ---------------------------------------------------------------------
+// 0 when the class name is taken (per instance) or the structure is invalid.
+ATOM RegisterClassEx(const WNDCLASSEX* wc);
+// False when the class does not exist or windows of it still exist.
+bool UnregisterClass(LPCWSTR className, HINSTANCE instance);
+bool GetClassInfoEx(HINSTANCE instance, LPCWSTR className, WNDCLASSEX* wc);
+int GetClassName(HWND hwnd, LPWSTR buffer, int maxCount);
+UnicodeString GetClassNameStr(HWND hwnd);
+ULONG_PTR GetClassLongPtr(HWND hwnd, int index);
+ULONG_PTR SetClassLongPtr(HWND hwnd, int index, LONG_PTR value);
+
+// ---- Creation and destruction ----------------------------------------------------------------
+// Sends WM_GETMINMAXINFO (sizable windows), WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE,
+// then WM_SIZE and WM_MOVE, WM_PARENTNOTIFY to the parent of a child, and shows
+// a window created with WS_VISIBLE. hwndParent is the parent of a WS_CHILD
+// window and the owner of any other (HWND_MESSAGE: a message-only window).
+// Nil when the class is unknown, a child has no valid parent, or WM_NCCREATE
+// returns false or WM_CREATE returns -1.
+HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                    int height, HWND hwndParent, HMENU menu, HINSTANCE instance, void* param);
+// Hides the window, destroys the windows it owns, sends WM_DESTROY to it and
+// then to its children (parents first) and WM_NCDESTROY to the children and
+// then to it (children first), and frees the handles.
+bool DestroyWindow(HWND hwnd);
+bool IsWindow(HWND hwnd);
+DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId);
+
+// ---- Messages ------------------------------------------------------------------------------------
+// Calls the window procedure at once on the window's thread; from another
+// thread it waits until the owner's loop has handled it. 0 for an invalid window.
+LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Queues the message on the window's thread; false for an invalid window.
+bool PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Produces WM_CHAR (or WM_SYSCHAR) from a key-down that brought text.
+bool TranslateMessage(const TMsg* msg);
+// A message number above 0xC000, the same for the same name.
+UINT RegisterWindowMessage(LPCWSTR name);
+
+// ---- Window data -------------------------------------------------------------------------------
+LONG_PTR GetWindowLongPtr(HWND hwnd, int index);
+// Sends WM_STYLECHANGING / WM_STYLECHANGED for GWL_STYLE and GWL_EXSTYLE;
+// GWLP_HWNDPARENT changes the owner of a top-level window. Returns the old value.
+LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value);
+LONG GetWindowLong(HWND hwnd, int index);
+LONG SetWindowLong(HWND hwnd, int index, LONG value);
+bool SetWindowText(HWND hwnd, LPCWSTR text);  // through WM_SETTEXT
+int GetWindowText(HWND hwnd, LPWSTR buffer, int maxCount);  // through WM_GETTEXT
+int GetWindowTextLength(HWND hwnd);                         // through WM_GETTEXTLENGTH
+UnicodeString GetWindowTextStr(HWND hwnd);
+bool SetProp(HWND hwnd, LPCWSTR name, void* data);  // the name may be an atom (MAKEINTATOM)
+void* GetProp(HWND hwnd, LPCWSTR name);
+void* RemoveProp(HWND hwnd, LPCWSTR name);
+int GetDlgCtrlID(HWND hwnd);
+HWND GetDlgItem(HWND parent, int id);
+
+// ---- Global atoms -------------------------------------------------------------------------------
+// Atoms from 0xC000 up, counted: the last GlobalDeleteAtom of a name frees it.
+// Names compare without regard to case; "#123" is the integer atom 123.
+ATOM GlobalAddAtom(LPCWSTR name);
+ATOM GlobalFindAtom(LPCWSTR name);
+UINT GlobalGetAtomName(ATOM atom, LPWSTR buffer, int size);
+ATOM GlobalDeleteAtom(ATOM atom);  // 0 on success, the atom when it was not found
+
+// ---- Tree and state ---------------------------------------------------------------------------------
+HWND GetDesktopWindow();
+HWND GetParent(HWND hwnd);  // the parent of a child, else the owner
+HWND SetParent(HWND hwnd, HWND newParent);
+HWND GetWindow(HWND hwnd, UINT cmd);
+HWND GetAncestor(HWND hwnd, UINT flags);
+HWND GetTopWindow(HWND hwnd);  // nil: the topmost top-level window
+HWND GetNextWindow(HWND hwnd, UINT cmd);
+bool IsChild(HWND parent, HWND hwnd);
+bool IsWindowVisible(HWND hwnd);  // the window and all its ancestors have WS_VISIBLE
+bool IsWindowEnabled(HWND hwnd);
+bool IsIconic(HWND hwnd);
+bool IsZoomed(HWND hwnd);
+bool EnableWindow(HWND hwnd, bool enable);  // sends WM_ENABLE; returns whether it was disabled
+bool EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam);  // descendants, depth first
+bool EnumWindows(WNDENUMPROC proc, LPARAM lParam);                    // top-level windows
+bool EnumThreadWindows(DWORD threadId, WNDENUMPROC proc, LPARAM lParam);
+// The deepest visible, enabled window under the screen point whose hit test is
+// not HTTRANSPARENT (windows of another thread count as opaque).
+HWND WindowFromPoint(POINT pt);
+// The child of parent at the point (client coordinates), parent itself when
+// the point is in it but on no child, nil outside.
+HWND ChildWindowFromPoint(HWND parent, POINT pt);
+HWND ChildWindowFromPointEx(HWND parent, POINT pt, UINT flags);
+HWND RealChildWindowFromPoint(HWND parent, POINT pt);
+
+// ---- Position, size, showing ----------------------------------------------------------------------
+bool SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+bool MoveWindow(HWND hwnd, int x, int y, int width, int height, bool repaint);
+bool ShowWindow(HWND hwnd, int cmd);  // returns whether it was visible before
+bool BringWindowToTop(HWND hwnd);
+bool GetWindowRect(HWND hwnd, RECT* rect);  // screen coordinates
+bool GetClientRect(HWND hwnd, RECT* rect);  // (0, 0, width, height) of the client area
+bool ClientToScreen(HWND hwnd, POINT* pt);
+bool ScreenToClient(HWND hwnd, POINT* pt);
+// Maps points from one window's client coordinates to another's (nil: the
+// screen); returns the horizontal offset in the low word and the vertical one
+// in the high word.
+int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);
+inline int MapWindowPoints(HWND from, HWND to, RECT* rect) { return MapWindowPoints(from, to, reinterpret_cast<POINT*>(rect), 2); }
+// The window rectangle for a client rectangle with those styles.
+bool AdjustWindowRectEx(RECT* rect, DWORD style, bool menu, DWORD exStyle);
+bool AdjustWindowRect(RECT* rect, DWORD style, bool menu);
+// WINDOWPLACEMENT-free access to the restored rectangle of a maximised or
+// minimised window (screen coordinates).
+bool GetRestoredRect(HWND hwnd, RECT* rect);
+bool OpenIcon(HWND hwnd);
+bool CloseWindow(HWND hwnd);  // minimises
+
+// ---- Layered windows (WS_EX_LAYERED) -----------------------------------------------------
+constexpr DWORD LWA_COLORKEY = 0x00000001;
+constexpr DWORD LWA_ALPHA = 0x00000002;
+// The opacity of a top-level window goes to the display; the colour key is kept.
+bool SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags);
+bool GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* flags);
+
+// ---- Window regions --------------------------------------------------------------------------------------
+// The window takes the region (window coordinates) and deletes it when
+// replaced; nil removes the shape. It clips drawing and hit testing; a
+// top-level window's shape goes to the display.
+int SetWindowRgn(HWND hwnd, HRGN region, bool redraw);
+// Copies the shape into region; ERROR (0) without one, else the region kind.
+int GetWindowRgn(HWND hwnd, HRGN region);
+
+// ---- Activation, focus, capture -----------------------------------------------------------------------
+HWND SetActiveWindow(HWND hwnd);
+HWND GetActiveWindow();
+bool SetForegroundWindow(HWND hwnd);
+HWND GetForegroundWindow();
+HWND SetFocus(HWND hwnd);
+HWND GetFocus();
+HWND SetCapture(HWND hwnd);
+bool ReleaseCapture();
+HWND GetCapture();
+bool TrackMouseEvent(TRACKMOUSEEVENT* tme);
+
+// ---- Keyboard --------------------------------------------------------------------------------------------------
+SHORT GetKeyState(int vk);       // high bit: down; low bit: toggled
+SHORT GetAsyncKeyState(int vk);  // high bit: down now
+bool GetKeyboardState(BYTE* state);  // 256 bytes
+bool SetKeyboardState(const BYTE* state);
+UINT GetDoubleClickTime();
+bool SetDoubleClickTime(UINT ms);  // 0: the default 500 ms
+
+// ---- Timers of windows --------------------------------------------------------------------------------------------
+// SetTimer/KillTimer of Messages.h take the window: WM_TIMER goes to its
+// procedure; a destroyed window's timers end with it.
+
+// ---- Painting ---------------------------------------------------------------------------------------------------------
+// rect and region in client coordinates; nil: the whole client area.
+bool InvalidateRect(HWND hwnd, const RECT* rect, bool erase);
+bool InvalidateRgn(HWND hwnd, HRGN region, bool erase);
+bool ValidateRect(HWND hwnd, const RECT* rect);
+bool ValidateRgn(HWND hwnd, HRGN region);
+// The bounding box of the update region (false when empty); erase sends
+// WM_ERASEBKGND now when the background is waiting to be erased.
+bool GetUpdateRect(HWND hwnd, RECT* rect, bool erase);
+int GetUpdateRgn(HWND hwnd, HRGN region, bool erase);
+bool RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags);
+bool UpdateWindow(HWND hwnd);
+// Sends WM_NCPAINT when the frame waits, WM_ERASEBKGND when the background
+// waits, validates the update region and gives a DC clipped to it.
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
+bool EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
+HDC GetDC(HWND hwnd);  // nil: a DC of the whole screen of the primary display surface
+HDC GetWindowDC(HWND hwnd);
+// hrgnClip (screen coordinates) is copied, not taken.
+HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags);
+int ReleaseDC(HWND hwnd, HDC dc);
+HWND WindowFromDC(HDC dc);
+bool LockWindowUpdate(HWND hwnd);
+// Scrolls the client area's pixels and invalidates what was uncovered.
+bool ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT* clipRect);
+
+// ---- Scroll bars of windows (WS_HSCROLL / WS_VSCROLL) ------------------------------------------------------------------
+int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* si, bool redraw);  // the new position
+bool GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* si);
+int SetScrollPos(HWND hwnd, int bar, int pos, bool redraw);  // the old position
+int GetScrollPos(HWND hwnd, int bar);
+bool SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, bool redraw);
+bool GetScrollRange(HWND hwnd, int bar, int* minPos, int* maxPos);
+bool ShowScrollBar(HWND hwnd, int bar, bool show);
+bool EnableScrollBar(HWND hwnd, UINT bar, UINT arrows);
+// Lets a skin take over the painting of a window's scroll bars: while a
+// painter is set, a change of scroll information that asks for a redraw calls
+// it instead of repainting the plain bars (nil: the plain bars again).
+using TScrollBarPainter = void (*)(HWND hwnd, int bar, void* data);
+bool SetScrollBarPainter(HWND hwnd, TScrollBarPainter painter, void* data);
+
+// ---- Carets ------------------------------------------------------------------------------------------------------------------
+// One caret per thread, blinking every GetCaretBlinkTime ms through a timer of its window.
+bool CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height);
+bool DestroyCaret();
+bool ShowCaret(HWND hwnd);
+bool HideCaret(HWND hwnd);
+bool SetCaretPos(int x, int y);
+bool GetCaretPos(POINT* pt);
+UINT GetCaretBlinkTime();
+bool SetCaretBlinkTime(UINT ms);
+
+// ---- Cursors -------------------------------------------------------------------------------------------------------------------
+inline LPCWSTR const IDC_ARROW = MAKEINTRESOURCE(32512);
+inline LPCWSTR const IDC_IBEAM = MAKEINTRESOURCE(32513);
+inline LPCWSTR const IDC_WAIT = MAKEINTRESOURCE(32514);
+inline LPCWSTR const IDC_CROSS = MAKEINTRESOURCE(32515);
+inline LPCWSTR const IDC_UPARROW = MAKEINTRESOURCE(32516);
+inline LPCWSTR const IDC_SIZENWSE = MAKEINTRESOURCE(32642);
+inline LPCWSTR const IDC_SIZENESW = MAKEINTRESOURCE(32643);
+inline LPCWSTR const IDC_SIZEWE = MAKEINTRESOURCE(32644);
+inline LPCWSTR const IDC_SIZENS = MAKEINTRESOURCE(32645);
+inline LPCWSTR const IDC_SIZEALL = MAKEINTRESOURCE(32646);
+inline LPCWSTR const IDC_NO = MAKEINTRESOURCE(32648);
+inline LPCWSTR const IDC_HAND = MAKEINTRESOURCE(32649);
+inline LPCWSTR const IDC_APPSTARTING = MAKEINTRESOURCE(32650);
+inline LPCWSTR const IDC_HELP = MAKEINTRESOURCE(32651);
+inline LPCWSTR const IDI_APPLICATION = MAKEINTRESOURCE(32512);
+// The standard cursors (instance nil); nil for anything else.
+HCURSOR LoadCursor(HINSTANCE instance, LPCWSTR name);
+// The shape number (the IDC_* value) of a standard cursor, 0 for others.
+int GetCursorShape(HCURSOR cursor);
+HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR GetCursor();
+bool GetCursorPos(POINT* pt);
+bool SetCursorPos(int x, int y);
+int ShowCursor(bool show);  // the display counter
+HICON LoadIcon(HINSTANCE instance, LPCWSTR name);  // IDI_APPLICATION only
+bool DestroyCursor(HCURSOR cursor);  // standard cursors stay
+
+// ---- Metrics, parameters, monitors ---------------------------------------------------------------------------------------------
+int GetSystemMetrics(int index);
+// SPI_GETWORKAREA (RECT*), SPI_GETNONCLIENTMETRICS (NONCLIENTMETRICS*), the
+// Boolean SPI_GET* switches (bool*: drag full windows, keyboard cues, hot
+// tracking, animations and fades), SPI_GETWHEELSCROLLLINES (UINT*),
+// SPI_GETMOUSEHOVER* (UINT*), SPI_GETCARETWIDTH (DWORD*); false for others.
+bool SystemParametersInfo(UINT action, UINT uiParam, void* pvParam, UINT winIni);
+HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags);
+HMONITOR MonitorFromPoint(POINT pt, DWORD flags);
+HMONITOR MonitorFromRect(const RECT* rect, DWORD flags);
+bool GetMonitorInfo(HMONITOR monitor, MONITORINFO* info);
+using MONITORENUMPROC = bool (*)(HMONITOR monitor, HDC dc, RECT* rect, LPARAM data);
+bool EnumDisplayMonitors(HDC dc, const RECT* clip, MONITORENUMPROC proc, LPARAM data);
+
+// ---- Odds and ends ----------------------------------------------------------------------------------------------------------------
+bool MessageBeep(UINT type);         // no sound here
+bool FlashWindow(HWND hwnd, bool invert);  // no effect here
+bool FlashWindowEx(const FLASHWINFO* info);
+
+// ---- Rectangles ----------------------------------------------------------------------------------------------------------------------
+bool SetRect(RECT* rc, int left, int top, int right, int bottom);
+bool SetRectEmpty(RECT* rc);
+bool CopyRect(RECT* dst, const RECT* src);
+bool OffsetRect(RECT* rc, int dx, int dy);
+bool InflateRect(RECT* rc, int dx, int dy);
+// False (and an empty dst) when they do not overlap.
+bool IntersectRect(RECT* dst, const RECT* a, const RECT* b);
+bool UnionRect(RECT* dst, const RECT* a, const RECT* b);
+// a minus b when b covers a whole side of a; otherwise a.
+bool SubtractRect(RECT* dst, const RECT* a, const RECT* b);
+bool PtInRect(const RECT* rc, POINT pt);
+bool IsRectEmpty(const RECT* rc);
+bool EqualRect(const RECT* a, const RECT* b);
