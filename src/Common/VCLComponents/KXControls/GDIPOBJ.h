@@ -2,15 +2,22 @@
 // The program's object layer over the GDI+ flat API: images that remember
 // the bytes they were read from, loading and saving through the encoder
 // table, drawing objects, and one failure convention: every status other
-// than Ok raises an exception of the GDIPlusException family.
+// than Ok raises an exception of the GDIPlusException family. Animated GIF
+// pictures are stepped through their frames by one worker thread
+// (TGPImageAnimator, at the end).
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/gdiplus/GdiPlus.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/System.h"
+#include "platform/rtl/Threads.h"
 
 // ---- Exceptions ------------------------------------------------------------------
 LUMIVO_EXCEPTION_CLASS(GDIPlusException, Exception)
@@ -390,3 +397,193 @@ protected:
 void StartupGdiplus();
 void ShutdownGdiplus();
 bool GdiplusStarted();
+
+// ---- GIF frame animation -------------------------------------------------------------
+// One worker thread counts time for every animated image in 50 ms steps; the
+// frame changes are applied on the main thread, where the image selects its
+// new frame and the handler of the animation runs (the picture then tells
+// its owner to repaint). The worker reaches the main thread with
+// WM_SKINANIMATE_TICK.
+//
+// Ownership: the main thread makes, owns, stops and joins the worker; the
+// worker never frees itself. When it ends on its own (8 s without
+// animations) it asks the main thread to join it, and an animation started
+// meanwhile gets a new worker.
+//
+// Until the window layer offers AllocateHWnd, the worker's messages are
+// thread messages of the main thread: its message loop hands them to
+// DispatchAnimatorMessage (below) before DispatchMessage.
+
+struct TMsg;
+struct TMessage;
+
+// The animator's frame-change message (the skin engine's animator uses the
+// same number).
+constexpr std::uint32_t WM_SKINANIMATE_TICK = 2025;
+
+class TGPImageAnimator;
+class TGPAnimatorThread;
+
+// What runs on the main thread when an animated image shows a new frame: a
+// method (its code) and the object it runs on. Animations are told apart by
+// image and code.
+struct TGPAnimateHandler {
+  using TCode = void (*)(void* data, TGPImageAnimator* animator);
+  TCode Code = nullptr;
+  void* Data = nullptr;
+  explicit operator bool() const { return Code != nullptr; }
+  void operator()(TGPImageAnimator* animator) const { Code(Data, animator); }
+};
+
+// The handler of a method of an object: AnimateHandler<&TGPGraphic::Changed>(this).
+// Each method gets one code, whatever the object.
+template <auto Method, class T>
+TGPAnimateHandler AnimateHandler(T* object) {
+  return {[](void* data, TGPImageAnimator* animator) { (static_cast<T*>(data)->*Method)(animator); }, object};
+}
+
+// One animated image: its frames, their delays and the time the current one
+// has been shown. The worker ticks it; the main thread selects the frame.
+class TGPImageAnimator : public TObject {
+public:
+  // Reads the frames and their delays (hundredths of a second) of the image,
+  // which the animator does not own.
+  explicit TGPImageAnimator(TGPImage* image);
+  ~TGPImageAnimator() override;
+
+  // More than one frame along the time dimension.
+  static bool CanAnimate(TGPImage* image);
+  // Main thread only. Starts animating the image for the handler, after
+  // stopping every animation of the image with the handler's code; nil (and
+  // no worker) when the image cannot animate. The animation is owned by the
+  // worker's list; the result stays valid until the animation is stopped.
+  static TGPImageAnimator* Animate(TGPImage* image, const TGPAnimateHandler& handler);
+  // Main thread only. Stops the animations of the image with the handler's
+  // code (every handler when it has none); the worker goes with the last.
+  static void StopAnimate(TGPImage* image, const TGPAnimateHandler& handler);
+  // Main thread only: stops and joins the worker (unit shut-down).
+  static void FreeThread();
+  // The worker, or nil (main thread only).
+  static TGPAnimatorThread* Thread();
+
+  // Worker: one 50 ms step; true when the frame changed.
+  bool Tick();
+  // Main thread: shows the current frame in the image when it changed.
+  void SelectFrame();
+
+  TGPImage* Image() const { return image_; }
+  Integer CurrentFrame() const { return currentFrame_.load(); }
+  Integer FrameCount() const { return frameCount_; }
+  const TGPAnimateHandler& Handler() const { return handler_; }
+  bool Animated() const { return animated_; }
+  Integer Elapsed() const { return elapsed_.load(); }
+  const std::vector<Integer>& FrameDelays() const { return frameDelays_; }
+  bool Dirty() const { return dirty_.load(); }
+
+private:
+  bool SetFrame(Integer index);
+
+  TGPImage* image_;
+  std::atomic<Integer> currentFrame_{0};
+  Integer frameCount_ = 1;
+  TGPAnimateHandler handler_;
+  bool animated_ = false;
+  std::atomic<Integer> elapsed_{0};  // hundredths of a second
+  std::vector<Integer> frameDelays_;
+  std::atomic<bool> dirty_{false};  // set by the worker, taken by the main thread
+};
+
+// The animations, behind a multi-read exclusive-write synchroniser: the main
+// thread adds and removes (write lock) and applies frame changes (read
+// lock); the worker ticks (read lock).
+class TGPImageList : public TList {
+public:
+  explicit TGPImageList(bool ownsObjects);
+  ~TGPImageList() override;
+
+  // Replaces the animations of the same image and handler code.
+  void Add(TGPImageAnimator* animator);
+  // Every animation of the image with the code (nil: any), last to first.
+  // locked: the caller holds the write lock.
+  void Remove(TGPImage* image, TGPAnimateHandler::TCode code, bool locked = false);
+  void Clear();
+  // Main thread: when frames changed, selects them and runs the handlers.
+  void Update();
+
+  TGPImageAnimator* Items(int index) const { return static_cast<TGPImageAnimator*>(Get(index)); }
+  bool OwnsObjects() const { return ownsObjects_; }
+  TMultiReadExclusiveWriteSynchronizer& Lock() { return lock_; }
+  bool UpdatePending() const { return updatePending_.load(); }
+  void SetUpdatePending(bool value) { updatePending_.store(value); }
+
+protected:
+  void Notify(Pointer item, TListNotification action) override;
+
+private:
+  bool ownsObjects_;
+  TMultiReadExclusiveWriteSynchronizer lock_;
+  std::atomic<bool> updatePending_{false};
+};
+
+// The worker. Its waits follow the message clock (IClock in
+// platform/user/Messages.h): it sleeps in its own message queue on a thread
+// timer, so a TFakeClock's Advance wakes it like any message loop.
+class TGPAnimatorThread : public TThread {
+public:
+  // Made suspended; the first Add starts it.
+  TGPAnimatorThread();
+  // Stops and joins the worker, then frees the animations.
+  ~TGPAnimatorThread() override;
+
+  // False (and the animator not taken) when the worker has ended or is
+  // ending: the caller starts a new worker.
+  bool Add(TGPImageAnimator* animator);
+  // True when the list is empty afterwards. Nothing when the worker has
+  // ended or without an image.
+  bool Remove(TGPImage* image, TGPAnimateHandler::TCode code);
+  // The platform's WakeMainThread hook when none was installed: a WM_NULL to
+  // the window, which runs the synchronised calls.
+  static void Wake();
+  // The window procedure (main thread).
+  void WndProc(TMessage& message);
+
+  TGPImageList& List() { return *list_; }
+  // The worker has decided to end, or was told to.
+  bool Ending() const { return ending_.load(); }
+  // Waits until the worker has run every tick that is due by the message
+  // clock and has seen every animation added so far, or has ended. For
+  // callers that step a fake clock.
+  void WaitCaughtUp();
+
+protected:
+  void Execute() override;
+
+private:
+  bool HasAnimators();
+  void TickAll();
+  bool EndWhenStillIdle();
+  void WaitUntil(Int64 deadline, std::uint64_t seen);
+  void Publish(Int64 idleUntil, std::uint64_t seen, bool stopped);
+  void Signal();
+  void PostToWindow(std::uint32_t msg);
+
+  std::unique_ptr<TGPImageList> list_;
+  // The window stand-in: the thread whose queue gets the messages.
+  DWORD windowThread_;
+  bool installedWake_ = false;
+  TEvent event_{true, false};
+  std::atomic<bool> ending_{false};
+  std::atomic<std::uint64_t> signals_{0};  // additions so far
+  std::atomic<Int64> startedAt_{0};        // when the list last got its first animation
+  std::uintptr_t timerId_ = 0;             // the worker's wait timer
+
+  std::mutex servedMutex_;
+  std::condition_variable servedCond_;
+  Int64 idleUntil_ = INT64_MIN;  // the worker has nothing to do before this clock time
+  std::uint64_t servedSignals_ = 0;
+  bool stopped_ = false;
+};
+
+// Main thread: hands a thread message to the animator's window procedure;
+// true when it was the animator's (the caller then does not dispatch it).
+bool DispatchAnimatorMessage(const TMsg& msg);
