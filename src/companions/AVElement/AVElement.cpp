@@ -1,0 +1,10 @@
+// AVElement.so: hands out the media elements (photos, videos, audio, colour slides, styles, texts, clip art, effects) of the project model.
+#include "companions/ProjectModel/ModelFactory.h"
+#include "core/CompanionModule.h"
+
+LUMIVO_COMPANION_EXPORT HRESULT DllGetClassObjectEx(const GUID* clsid, const GUID* iid, void** obj) {
+  if (!obj) return E_POINTER;
+  *obj = nullptr;
+  if (!clsid || !iid) return E_INVALIDARG;
+  return pm::CreateModelObject(pm::TModelModule::AVElement, *clsid, *iid, obj);
+}

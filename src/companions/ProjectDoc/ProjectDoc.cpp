@@ -1,0 +1,10 @@
+// ProjectDoc.so: hands out the project document of the project model.
+#include "companions/ProjectModel/ModelFactory.h"
+#include "core/CompanionModule.h"
+
+LUMIVO_COMPANION_EXPORT HRESULT DllGetClassObjectEx(const GUID* clsid, const GUID* iid, void** obj) {
+  if (!obj) return E_POINTER;
+  *obj = nullptr;
+  if (!clsid || !iid) return E_INVALIDARG;
+  return pm::CreateModelObject(pm::TModelModule::ProjectDoc, *clsid, *iid, obj);
+}

@@ -1,0 +1,58 @@
+#pragma once
+// What the project model tests share: a temporary folder, objects made by
+// class id, and media fixtures made on the spot (pictures through the
+// imaging layer and libexif, clips and sound through FFmpeg's encoders).
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "companions/ProjectModel/ModelFactory.h"
+#include "companions/include/ProjectDoc_TLB.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace pmtest {
+
+inline TMediaTime Sec(double seconds) { return static_cast<TMediaTime>(seconds * MediaTimeUnitsPerSecond + 0.5); }
+
+template <class I>
+TComPtr<I> Make(pm::TModelModule module, const GUID& clsid) {
+  TComPtr<I> object;
+  pm::CreateModelObject(module, clsid, I::InterfaceId, object.PutVoid());
+  return object;
+}
+
+// A fresh folder (with a trailing "/"), deleted with everything in it.
+class TTempDir {
+public:
+  TTempDir();
+  ~TTempDir();
+  const UnicodeString& Path() const { return path_; }
+  UnicodeString operator/(const char16_t* name) const { return path_ + name; }
+
+private:
+  UnicodeString path_;
+};
+
+std::string ReadBytes(const UnicodeString& path);
+void WriteBytes(const UnicodeString& path, const std::string& bytes);
+
+// A style file with the slots (seconds).
+void WriteStyleFile(const UnicodeString& path, double duration, const std::vector<std::pair<double, double>>& slots,
+                    bool empty = false);
+// A picture of width x height (PNG or JPEG by extension).
+bool MakePicture(const UnicodeString& path, int width, int height);
+// A JPEG carrying EXIF orientation and date taken ("YYYY:MM:DD HH:MM:SS").
+bool MakeJpegWithExif(const UnicodeString& path, int width, int height, int orientation, const char* taken);
+
+// A media file of the given length: a video stream (H.264 when an encoder
+// for it is installed, else MPEG-4 part 2) and/or a sound stream (AAC in
+// MP4, PCM in WAV, MP3 with LAME). Returns the video encoder's name ("" for
+// sound only); an empty optional name means the file could not be made.
+struct TMadeMedia {
+  bool Ok = false;
+  std::string VideoEncoder;
+};
+TMadeMedia MakeMediaFile(const UnicodeString& path, double seconds, bool video, bool audio, int width = 160,
+                         int height = 120);
+
+}  // namespace pmtest

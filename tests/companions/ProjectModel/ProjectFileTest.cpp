@@ -1,0 +1,437 @@
+// The project document and its file: deterministic saving, moving a
+// project, missing media, refused files, imports and backups.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "ModelTestSupport.h"
+#include "core/WideFileUtils.h"
+
+using namespace pmtest;
+using pm::TModelModule;
+
+namespace {
+
+struct TProject {
+  TTempDir Dir;
+  UnicodeString Folder = Dir / u"Trip/";
+  UnicodeString File = Folder + u"Trip.kvr";
+  TComPtr<IProjectDocument> Doc = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
+  std::vector<UnicodeString> Photos;
+
+  TProject() {
+    WideForceDirectories(Folder + u"Photos");
+    EXPECT_EQ(Doc->New(Folder), S_OK);
+    TComPtr<ITimelineMgr> manager;
+    Doc->GetTimelineMgr(manager.Put());
+    TComPtr<ITimeline> show;
+    manager->CreateSlideshow(show.Put());
+    show->SetName(u"Summer");
+    manager->Append(show.Get());
+    manager->SetCurrentIndex(0);
+    TComPtr<ITrackGroup> main;
+    show->GetMainGroup(main.Put());
+    TComPtr<ITimelineTrack> track;
+    main->GetTrack(0, track.Put());
+    for (int i = 0; i < 3; ++i) {
+      const UnicodeString path = Folder + u"Photos/p" + IntToStr(i) + u".png";
+      EXPECT_TRUE(MakePicture(path, 64 + i, 48));
+      Photos.push_back(path);
+      auto photo = Make<IAVMedia>(TModelModule::AVElement, CLSID_PhotoMedia);
+      EXPECT_EQ(photo->LoadFile(path), S_OK);
+      track->Add(photo.As<ITimelineObj>().Get());
+    }
+    // One picture outside the project folder, kept by absolute path.
+    const UnicodeString outside = Dir / u"outside.jpg";
+    EXPECT_TRUE(MakePicture(outside, 40, 30));
+    Photos.push_back(outside);
+    auto photo = Make<IAVMedia>(TModelModule::AVElement, CLSID_PhotoMedia);
+    photo->LoadFile(outside);
+    track->Add(photo.As<ITimelineObj>().Get());
+    track->Relayout(0);
+    auto caption = Make<ITimelineObj>(TModelModule::AVElement, CLSID_Subtitle);
+    caption.As<ISubtitle>()->SetText(u"Über <the> \"sea\" & 🐟");
+    TComPtr<ITrackGroup> subtitles;
+    show->GetSubtitleGroup(subtitles.Put());
+    TComPtr<ITimelineTrack> captions;
+    subtitles->GetTrack(0, captions.Put());
+    captions->Add(caption.Get());
+  }
+
+  TComPtr<ITimeline> Slideshow(IProjectDocument* doc = nullptr) {
+    TComPtr<ITimelineMgr> manager;
+    (doc ? doc : Doc.Get())->GetTimelineMgr(manager.Put());
+    TComPtr<ITimeline> show;
+    manager->GetItem(0, show.Put());
+    return show;
+  }
+  Integer Missing(IProjectDocument* doc) {
+    Integer count = -1;
+    doc->GetMissingFileCount(&count);
+    return count;
+  }
+};
+
+Integer SlideshowCount(IProjectDocument* doc) {
+  TComPtr<ITimelineMgr> manager;
+  doc->GetTimelineMgr(manager.Put());
+  Integer count = -1;
+  manager->GetCount(&count);
+  return count;
+}
+
+}  // namespace
+
+TEST(ProjectFile, TempCopyHasTheBytesOfSaveUntilAnEdit) {
+  TProject p;
+  ASSERT_EQ(p.Doc->Save(p.File, nullptr), S_OK);
+  const UnicodeString copy = p.Dir / u"TempPrj.tempxdss";
+  ASSERT_EQ(p.Doc->SaveTempCopy(copy), S_OK);
+  const std::string saved = ReadBytes(p.File);
+  EXPECT_EQ(ReadBytes(copy), saved);
+  EXPECT_NE(saved.find("Photos/p0.png"), std::string::npos);     // below the folder: relative
+  EXPECT_NE(saved.find(UTF8Encode(p.Photos[3])), std::string::npos);  // elsewhere: absolute
+
+  p.Slideshow()->SetName(u"Winter");
+  ASSERT_EQ(p.Doc->SaveTempCopy(copy), S_OK);
+  EXPECT_NE(ReadBytes(copy), saved);
+  // Saving again after the edit gives the copy's bytes once more.
+  ASSERT_EQ(p.Doc->Save(p.File, nullptr), S_OK);
+  EXPECT_EQ(ReadBytes(p.File), ReadBytes(copy));
+}
+
+TEST(ProjectFile, ReopensWhatWasSaved) {
+  TProject p;
+  ASSERT_EQ(p.Doc->SetMode(pmAdvanced), S_OK);
+  ASSERT_EQ(p.Doc->Save(p.File, nullptr), S_OK);
+  auto reopened = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
+  ASSERT_EQ(reopened->Open(p.File, nullptr), S_OK);
+  Integer mode = -1;
+  reopened->GetMode(&mode);
+  EXPECT_EQ(mode, pmAdvanced);
+  WideString name;
+  p.Slideshow(reopened.Get())->GetName(&name);
+  EXPECT_EQ(name, u"Summer");
+  // Reading and writing again changes nothing.
+  const UnicodeString again = p.Dir / u"again.kvr";
+  ASSERT_EQ(reopened->SaveTempCopy(again), S_OK);
+  EXPECT_EQ(ReadBytes(again), ReadBytes(p.File));
+}
+
+TEST(ProjectFile, MovedProjectFolderFindsItsMedia) {
+  TProject p;
+  ASSERT_EQ(p.Doc->Save(p.File, nullptr), S_OK);
+  const UnicodeString moved = p.Dir / u"Elsewhere/";
+  ASSERT_TRUE(WideMoveFileEx(WideExcludeTrailingBackslash(p.Folder), WideExcludeTrailingBackslash(moved), 0));
+  auto doc = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
+  ASSERT_EQ(doc->Open(moved + u"Trip.kvr", nullptr), S_OK);
+  EXPECT_EQ(p.Missing(doc.Get()), 0);
+  TComPtr<ITrackGroup> main;
+  p.Slideshow(doc.Get())->GetMainGroup(main.Put());
+  TComPtr<ITimelineTrack> track;
+  main->GetTrack(0, track.Put());
+  TComPtr<ITimelineObj> first;
+  track->GetItem(0, first.Put());
+  WideString file;
+  first.As<IAVMedia>()->GetFileName(&file);
+  EXPECT_EQ(file, moved + u"Photos/p0.png");
+  TComPtr<IUnknown> settings;
+  doc->GetSettings(settings.Put());
+  WideString folder;
+  settings.As<IPathSetting>()->GetProjectFolder(&folder);
+  EXPECT_EQ(folder, moved);
+}
+
+TEST(ProjectFile, MissingPhotoIsReportedAndTheProjectStillOpens) {
+  TProject p;
+  ASSERT_EQ(p.Doc->Save(p.File, nullptr), S_OK);
+  ASSERT_TRUE(WideMoveFileEx(p.Photos[1], p.Dir / u"away.png", 0));
+  auto doc = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
+  ASSERT_EQ(doc->Open(p.File, nullptr), S_OK);
+  ASSERT_EQ(p.Missing(doc.Get()), 1);
+  WideString missing;
+  doc->GetMissingFile(0, &missing);
+  EXPECT_EQ(missing, p.Photos[1]);
+  // The photo keeps its place and its recorded size.
+  TComPtr<ITrackGroup> main;
+  p.Slideshow(doc.Get())->GetMainGroup(main.Put());
+  TComPtr<ITimelineTrack> track;
+  main->GetTrack(0, track.Put());
+  Integer count = 0;
+  track->GetCount(&count);
+  EXPECT_EQ(count, 4);
+  TComPtr<ITimelineObj> second;
+  track->GetItem(1, second.Put());
+  Integer width = 0;
+  second.As<IPhoto>()->GetWidth(&width);
+  EXPECT_EQ(width, 65);
+}
+
+TEST(ProjectFile, MovedIntoASubfolderIsFoundBySearch) {
+  TProject p;
+  ASSERT_EQ(p.Doc->Save(p.File, nullptr), S_OK);
+  WideForceDirectories(p.Folder + u"Sorted/Deeper");
+  ASSERT_TRUE(WideMoveFileEx(p.Photos[2], p.Folder + u"Sorted/Deeper/p2.png", 0));
+  auto doc = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
+  ASSERT_EQ(doc->Open(p.File, nullptr), S_OK);
+  EXPECT_EQ(p.Missing(doc.Get()), 0);
+}
+
+TEST(ProjectFile, RefusesDamagedForeignAndNewerFilesAndChangesNothing) {
+  TProject p;
+  ASSERT_EQ(p.Doc->Save(p.File, nullptr), S_OK);
+  const std::string good = ReadBytes(p.File);
+  auto doc = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
+  ASSERT_EQ(doc->Open(p.File, nullptr), S_OK);
+  const UnicodeString snapshot = p.Dir / u"snapshot.kvr";
+  doc->SaveTempCopy(snapshot);
+
+  std::string newer = good;
+  newer.replace(newer.find("version=\"1\""), 11, "version=\"7\"");
+  std::string wrongTime = good;
+  wrongTime.replace(wrongTime.find("stop=\""), 6, "stop=\"x");
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    HRESULT Result;
+  } cases[] = {
+      {"truncated", good.substr(0, good.size() / 2), E_PROJECT_FORMAT},
+      {"cut before the closing tag", good.substr(0, good.rfind("</LumivoProject>")), E_PROJECT_FORMAT},
+      {"foreign XML", "<?xml version=\"1.0\"?><settings><a/></settings>", E_PROJECT_FORMAT},
+      {"not XML", std::string("\x89PNG\r\n\x1a\n rubbish", 17), E_PROJECT_FORMAT},
+      {"empty", "", E_PROJECT_FORMAT},
+      {"unknown version", newer, E_PROJECT_VERSION},
+      {"bad number", wrongTime, E_PROJECT_FORMAT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const UnicodeString bad = p.Dir / u"bad.kvr";
+    WriteBytes(bad, c.Bytes);
+    EXPECT_EQ(doc->Open(bad, nullptr), c.Result);
+    const UnicodeString after = p.Dir / u"after.kvr";
+    ASSERT_EQ(doc->SaveTempCopy(after), S_OK);
+    EXPECT_EQ(ReadBytes(after), ReadBytes(snapshot));
+  }
+  EXPECT_EQ(doc->Open(p.Dir / u"absent.kvr", nullptr), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+}
+
+namespace {
+
+// A sink that asks to stop after a number of steps.
+class TStopSink : public TComObject<TStopSink, IProgressSink> {
+public:
+  explicit TStopSink(Integer stopAt) : stopAt_(stopAt) {}
+  HRESULT BeginProgress(Integer) noexcept override { return S_OK; }
+  HRESULT StepProgress(Integer done) noexcept override { return done >= stopAt_ ? S_FALSE : S_OK; }
+  HRESULT EndProgress(HRESULT result) noexcept override {
+    ended = result;
+    return S_OK;
+  }
+  HRESULT ended = S_OK;
+
+private:
+  Integer stopAt_;
+};
+
+}  // namespace
+
+TEST(ProjectFile, CancelledOpenChangesNothing) {
+  TProject p;
+  ASSERT_EQ(p.Doc->Save(p.File, nullptr), S_OK);
+  auto doc = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
+  doc->New(p.Dir.Path());
+  TComPtr<TStopSink> sink(new TStopSink(1));
+  EXPECT_EQ(doc->Open(p.File, sink.Get()), E_ABORT);
+  EXPECT_EQ(sink->ended, E_ABORT);
+  EXPECT_EQ(SlideshowCount(doc.Get()), 0);
+}
+
+TEST(ProjectFile, OpenForImportLeavesThisProjectAlone) {
+  TProject p;
+  ASSERT_EQ(p.Doc->Save(p.File, nullptr), S_OK);
+  auto other = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
+  TTempDir otherDir;
+  other->New(otherDir.Path());
+  other->SetMode(pmAdvanced);
+  TComPtr<ITimelineMgr> otherShows;
+  other->GetTimelineMgr(otherShows.Put());
+  for (int i = 0; i < 2; ++i) {
+    TComPtr<ITimeline> show;
+    otherShows->CreateSlideshow(show.Put());
+    otherShows->Append(show.Get());
+  }
+  const UnicodeString otherFile = otherDir / u"Other.kvr";
+  ASSERT_EQ(other->Save(otherFile, nullptr), S_OK);
+
+  const std::string before = ReadBytes(p.File);
+  TComPtr<ITimelineMgr> imported;
+  Integer mode = -1;
+  ASSERT_EQ(p.Doc->OpenForImport(otherFile, nullptr, imported.Put(), &mode), S_OK);
+  EXPECT_EQ(mode, pmAdvanced);
+  Integer count = 0;
+  imported->GetCount(&count);
+  EXPECT_EQ(count, 2);
+  const UnicodeString check = p.Dir / u"check.kvr";
+  p.Doc->SaveTempCopy(check);
+  EXPECT_EQ(ReadBytes(check), before);
+  // Only appending an imported slideshow changes this project.
+  TComPtr<ITimeline> show;
+  imported->GetItem(1, show.Put());
+  imported->Delete(1);
+  TComPtr<ITimelineMgr> mine;
+  p.Doc->GetTimelineMgr(mine.Put());
+  EXPECT_EQ(mine->Append(show.Get()), S_OK);
+  Integer index = -1;
+  show->GetIndex(&index);
+  EXPECT_EQ(index, 1);
+}
+
+TEST(ProjectFile, BackupIsSelfContainedAndItsSizeIsKnown) {
+  TProject p;
+  ASSERT_EQ(p.Doc->Save(p.File, nullptr), S_OK);
+  TProjectBackupInfo info;
+  ASSERT_EQ(p.Doc->GetBackupInfo(&info), S_OK);
+  EXPECT_EQ(info.FileCount, 4);
+  Int64 media = 0;
+  for (const UnicodeString& photo : p.Photos) media += static_cast<Int64>(ReadBytes(photo).size());
+  EXPECT_EQ(info.MediaBytes, media);
+  EXPECT_EQ(info.TotalBytes, info.MediaBytes + info.ProjectBytes);
+  EXPECT_EQ(*reinterpret_cast<const Int64*>(reinterpret_cast<const Byte*>(&info) + 32), info.TotalBytes);
+
+  TTempDir target;
+  const UnicodeString backup = target / u"Trip backup.kvr";
+  ASSERT_EQ(p.Doc->Backup(backup, nullptr), S_OK);
+  // Without the originals the backup still has everything.
+  WideDeleteFolder(WideExcludeTrailingBackslash(p.Folder), 0, true);
+  WideDeleteFile(p.Photos[3]);
+  auto doc = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
+  ASSERT_EQ(doc->Open(backup, nullptr), S_OK);
+  EXPECT_EQ(p.Missing(doc.Get()), 0);
+  Int64 written = static_cast<Int64>(ReadBytes(backup).size());
+  TWideSearchRec rec;
+  if (WideFindFirst(target / u"Trip backup Media/*", 0, rec) == 0) {
+    do written += rec.Size;
+    while (WideFindNext(rec) == 0);
+    WideFindClose(rec);
+  }
+  EXPECT_EQ(written, info.MediaBytes + static_cast<Int64>(ReadBytes(backup).size()));
+  // The original project's own path did not change.
+  TComPtr<IUnknown> settings;
+  p.Doc->GetSettings(settings.Put());
+  WideString name;
+  settings.As<IPathSetting>()->GetProjectName(&name);
+  EXPECT_EQ(name, u"Trip");
+}
+
+TEST(ProjectFile, KeepsMenuPagesAndSettings) {
+  TProject p;
+  TComPtr<IDVDMenuMgr> menus;
+  p.Doc->GetDVDMenuMgr(menus.Put());
+  menus->SetTemplatePath(u"/opt/menus/Blue");
+  menus->SetMenuSize(720, 576);
+  auto page = Make<IMenuPage>(TModelModule::MenuVideo, CLSID_MenuPage);
+  auto frame = Make<IMenuFrameObject>(TModelModule::MenuVideo, CLSID_MenuFrame);
+  frame->SetRect(10, 20, 110, 100);
+  frame->SetSlideshowIndex(0);
+  auto button = Make<IMenuButtonObject>(TModelModule::MenuVideo, CLSID_MenuButton);
+  button->SetKind(3);
+  button->SetRect(600, 500, 640, 530);
+  auto text = Make<ITimelineObj>(TModelModule::AVElement, CLSID_MenuText);
+  text.As<ISubtitle>()->SetText(u"Summer");
+  text.As<IMenuText>()->SetTextKind(1);
+  auto pageObject = page.As<IMenuPageObject>();
+  pageObject->AddFrame(frame.Get());
+  pageObject->AddButton(button.Get());
+  pageObject->AddText(text.Get());
+  pageObject->Commit();
+  ASSERT_EQ(menus->AddPage(page.Get()), S_OK);
+  TComPtr<IUnknown> settings;
+  p.Doc->GetSettings(settings.Put());
+  settings.As<IDVDSetting>()->SetVolumeLabel(u"TRIP");
+  Byte record[EncodeFormatRecordSize] = {};
+  record[20] = 0x40;
+  record[32] = 2;
+  settings.As<IEncodeFormatSetting>()->SetEncodeFormat(record);
+  ASSERT_EQ(p.Doc->Save(p.File, nullptr), S_OK);
+
+  auto doc = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
+  ASSERT_EQ(doc->Open(p.File, nullptr), S_OK);
+  TComPtr<IDVDMenuMgr> reopened;
+  doc->GetDVDMenuMgr(reopened.Put());
+  WideString templ;
+  reopened->GetTemplatePath(&templ);
+  EXPECT_EQ(templ, u"/opt/menus/Blue");
+  TComPtr<IMenuPage> first;
+  ASSERT_EQ(reopened->GetItem(0, first.Put()), S_OK);
+  Integer areas = 0;
+  first->GetHotAreaCount(&areas);
+  ASSERT_EQ(areas, 2);
+  THotFocus area;
+  TComPtr<IUnknown> reference;
+  first->GetHotArea(1, &area, reference.Put());
+  EXPECT_EQ(area.Kind, 3);
+  EXPECT_EQ(area.Right, 640);
+  TComPtr<ITimelineObj> title;
+  first.As<IMenuPageObject>()->GetText(0, title.Put());
+  Integer kind = -1;
+  title.As<IMenuText>()->GetTextKind(&kind);
+  EXPECT_EQ(kind, 1);
+  TComPtr<IUnknown> loaded;
+  doc->GetSettings(loaded.Put());
+  WideString label;
+  loaded.As<IDVDSetting>()->GetVolumeLabel(&label);
+  EXPECT_EQ(label, u"TRIP");
+  Byte back[EncodeFormatRecordSize] = {};
+  loaded.As<IEncodeFormatSetting>()->GetEncodeFormat(back);
+  EXPECT_EQ(0, std::memcmp(back, record, sizeof back));
+}
+
+TEST(ProjectFile, MissingStyleIsReportedAndKeepsItsPhotos) {
+  TProject p;
+  TTempDir resources;
+  const UnicodeString styleFile = resources / u"Waves.swf";
+  WriteStyleFile(styleFile, 9, {{0, 3}, {3, 6}, {6, 9}});
+  auto style = Make<IFlashSprite>(TModelModule::AVElement, CLSID_FlashSprite);
+  ASSERT_EQ(style->Load(styleFile), S_OK);
+  for (int i = 0; i < 2; ++i) {
+    auto photo = Make<IAVMedia>(TModelModule::AVElement, CLSID_PhotoMedia);
+    photo->LoadFile(p.Photos[static_cast<size_t>(i)]);
+    style->AddPhoto(photo.As<ITimelineObj>().Get());
+  }
+  TComPtr<ITrackGroup> main;
+  p.Slideshow()->GetMainGroup(main.Put());
+  TComPtr<ITimelineTrack> track;
+  main->GetTrack(0, track.Put());
+  track->Clear();
+  track->Add(style.As<ITimelineObj>().Get());
+  ASSERT_EQ(p.Doc->Save(p.File, nullptr), S_OK);
+
+  auto doc = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
+  ASSERT_EQ(doc->Open(p.File, nullptr), S_OK);
+  Integer status = -1;
+  doc->GetLoadStatus(&status);
+  EXPECT_EQ(status, lsOK);
+  WordBool arrange = WordTrue;
+  doc->GetAutoArrangeStyles(&arrange);
+  EXPECT_EQ(arrange, WordFalse);
+
+  WideDeleteFile(styleFile);
+  ASSERT_EQ(doc->Open(p.File, nullptr), S_OK);
+  doc->GetLoadStatus(&status);
+  EXPECT_EQ(status, lsStyleMissing);
+  TComPtr<ITrackGroup> reopenedMain;
+  p.Slideshow(doc.Get())->GetMainGroup(reopenedMain.Put());
+  TComPtr<ITimelineTrack> reopenedTrack;
+  reopenedMain->GetTrack(0, reopenedTrack.Put());
+  TComPtr<ITimelineObj> reopened;
+  reopenedTrack->GetItem(0, reopened.Put());
+  Integer slots = 0, photos = 0;
+  reopened.As<IFlashSprite>()->GetSlotCount(&slots);
+  reopened.As<IFlashSprite>()->GetPhotoCount(&photos);
+  EXPECT_EQ(slots, 3);
+  EXPECT_EQ(photos, 2);
+  TMediaTime start = 0, stop = 0;
+  reopened.As<IFlashSprite>()->GetSlotTime(1, &start, &stop);
+  EXPECT_EQ(stop, Sec(6));
+}
