@@ -1,0 +1,888 @@
+// The control library on the headless display with the fake clock: published
+// properties, layout, modal forms, focus, mouse tracking, canvases, pop-up
+// menus, timers and the application's exception routing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/TypInfo.h"
+#include "platform/vcl/ActnList.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/ImgList.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/VclTestSupport.h"
+
+namespace {
+
+class VclTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    vcltest::InstallHeadless(clock);
+    Application->ProcessMessages();
+  }
+  void TearDown() override {
+    Application->OnException = nullptr;
+    Application->CancelHint();
+    ReleaseCapture();
+    for (auto it = made.rbegin(); it != made.rend(); ++it) delete *it;
+    made.clear();
+    Application->ProcessMessages();
+    vcltest::RemoveHeadless();
+  }
+  template <class T>
+  T* Make() {
+    auto* c = new T(nullptr);
+    made.push_back(c);
+    return c;
+  }
+  void Pump() { Application->ProcessMessages(); }
+
+  TFakeClock clock{50000};
+  std::vector<TComponent*> made;
+};
+
+// A control painting a filled rectangle, as panels and buttons do.
+class TFillControl : public TCustomControl {
+public:
+  explicit TFillControl(TComponent* owner) : TCustomControl(owner) {}
+  TColor Fill = clBlue;
+
+protected:
+  void Paint() override {
+    Canvas()->Brush()->SetColor(Fill);
+    Canvas()->FillRect(ClientRect());
+  }
+};
+
+// ---- Published properties -----------------------------------------------------------------------------
+TEST_F(VclTest, ControlClassesPublishTheirProperties) {
+  struct Case {
+    TClass cls;
+    std::vector<const char16_t*> names;
+  };
+  const Case cases[] = {
+      {TControl::StaticClass(),
+       {u"Left", u"Top", u"Width", u"Height", u"Align", u"Anchors", u"Caption", u"Color", u"Font", u"ParentFont",
+        u"ParentColor", u"Visible", u"Enabled", u"Hint", u"ShowHint", u"PopupMenu", u"Constraints", u"Margins",
+        u"OnClick", u"OnMouseEnter", u"OnMouseLeave"}},
+      {TWinControl::StaticClass(), {u"TabOrder", u"TabStop", u"DoubleBuffered", u"Padding", u"OnEnter", u"OnKeyDown"}},
+      {TForm::StaticClass(),
+       {u"BorderStyle", u"BorderIcons", u"WindowState", u"Position", u"KeyPreview", u"ActiveControl", u"OnCreate",
+        u"OnShow", u"OnHide", u"OnClose", u"OnCloseQuery", u"OnDestroy", u"Caption", u"AutoScroll"}},
+      {TFrame::StaticClass(), {u"Align", u"HorzScrollBar"}},
+      {TMenuItem::StaticClass(), {u"Caption", u"ShortCut", u"Checked", u"OnClick", u"Action"}},
+      {TPopupMenu::StaticClass(), {u"AutoPopup", u"Alignment", u"OnPopup", u"Images"}},
+      {TAction::StaticClass(), {u"Caption", u"ShortCut", u"Enabled", u"OnExecute", u"Category"}},
+      {TActionList::StaticClass(), {u"Images", u"OnExecute"}},
+      {TImageList::StaticClass(), {u"Width", u"Height", u"BkColor"}},
+      {TTimer::StaticClass(), {u"Enabled", u"Interval", u"OnTimer"}},
+  };
+  for (const Case& c : cases)
+    for (const char16_t* name : c.names)
+      EXPECT_NE(GetPropInfo(c.cls, name), nullptr) << UTF8Encode(c.cls->ClassName()) << "." << UTF8Encode(name);
+}
+
+TEST_F(VclTest, PublishedPropertiesSetTheControl) {
+  auto* form = Make<TForm>();
+  SetEnumProp(form, u"BorderStyle", u"bsDialog");
+  SetSetProp(form, u"BorderIcons", u"[biSystemMenu]");
+  SetStrProp(form, u"Caption", u"Hello");
+  SetOrdProp(form, u"Width", 333);
+  EXPECT_EQ(form->BorderStyle(), bsDialog);
+  EXPECT_TRUE(form->BorderIcons() == TBorderIcons{biSystemMenu});
+  EXPECT_EQ(form->Caption(), u"Hello");
+  EXPECT_EQ(form->Width(), 333);
+
+  auto* panel = new TFillControl(form);
+  panel->SetParent(form);
+  SetEnumProp(panel, u"Align", u"alClient");
+  SetSetProp(panel, u"Anchors", u"[akLeft,akBottom]");
+  EXPECT_EQ(panel->Align(), alClient);
+  EXPECT_EQ(GetSetProp(panel, u"Anchors"), u"akLeft,akBottom");
+  EXPECT_EQ(GetObjectProp(panel, u"Font"), panel->Font());
+  // The font was taken from the parent; setting one stops that.
+  EXPECT_TRUE(panel->ParentFont());
+  panel->Font()->SetSize(20);
+  EXPECT_FALSE(panel->ParentFont());
+}
+
+// ---- Layout -------------------------------------------------------------------------------------------
+TEST_F(VclTest, AlignedControlsShareTheClientArea) {
+  auto* parent = Make<TFillControl>();
+  parent->SetBounds(0, 0, 200, 100);
+  struct Child {
+    TAlign align;
+    TRect start;
+    TRect expected;       // at 200 x 100
+    TRect expectedLarge;  // at 300 x 150
+  };
+  const Child children[] = {
+      {alTop, Bounds(0, 0, 10, 20), Bounds(0, 0, 200, 20), Bounds(0, 0, 300, 20)},
+      {alBottom, Bounds(0, 0, 10, 10), Bounds(0, 90, 200, 10), Bounds(0, 140, 300, 10)},
+      {alLeft, Bounds(0, 0, 30, 10), Bounds(0, 20, 30, 70), Bounds(0, 20, 30, 120)},
+      {alRight, Bounds(0, 0, 40, 10), Bounds(160, 20, 40, 70), Bounds(260, 20, 40, 120)},
+      {alClient, Bounds(0, 0, 5, 5), Bounds(30, 20, 130, 70), Bounds(30, 20, 230, 120)},
+  };
+  std::vector<TControl*> made;
+  for (const Child& c : children) {
+    auto* child = new TFillControl(parent);
+    child->SetBoundsRect(c.start);
+    child->SetParent(parent);
+    child->SetAlign(c.align);
+    made.push_back(child);
+  }
+  for (size_t i = 0; i < made.size(); ++i) EXPECT_EQ(made[i]->BoundsRect(), children[i].expected) << i;
+  parent->SetBounds(0, 0, 300, 150);
+  for (size_t i = 0; i < made.size(); ++i) EXPECT_EQ(made[i]->BoundsRect(), children[i].expectedLarge) << i;
+
+  // Constraints hold inside alignment; padding narrows the area.
+  made[4]->Constraints()->SetMaxWidth(100);
+  parent->Padding()->SetMargins(5, 5, 5, 5);
+  EXPECT_EQ(made[0]->BoundsRect(), Bounds(5, 5, 290, 20));
+  EXPECT_EQ(made[4]->BoundsRect(), Bounds(35, 25, 100, 110));
+}
+
+TEST_F(VclTest, AnchorsKeepDistancesWhenTheParentResizes) {
+  struct Case {
+    TAnchors anchors;
+    TRect expected;  // child at (10, 10, 50 x 20) in 200 x 100, parent grown to 300 x 150
+  };
+  const Case cases[] = {
+      {{akLeft, akTop}, Bounds(10, 10, 50, 20)},
+      {{akRight, akTop}, Bounds(110, 10, 50, 20)},
+      {{akLeft, akRight, akTop}, Bounds(10, 10, 150, 20)},
+      {{akLeft, akTop, akBottom}, Bounds(10, 10, 50, 70)},
+      {{akRight, akBottom}, Bounds(110, 60, 50, 20)},
+      {{akLeft, akTop, akRight, akBottom}, Bounds(10, 10, 150, 70)},
+      {{}, Bounds(60, 35, 50, 20)},
+  };
+  for (const Case& c : cases) {
+    auto* parent = Make<TFillControl>();
+    parent->SetBounds(0, 0, 200, 100);
+    auto* child = new TFillControl(parent);
+    child->SetParent(parent);
+    child->SetBounds(10, 10, 50, 20);
+    child->SetAnchors(c.anchors);
+    parent->SetBounds(0, 0, 300, 150);
+    EXPECT_EQ(child->BoundsRect(), c.expected) << c.anchors.ToInt();
+    parent->SetBounds(0, 0, 200, 100);
+    EXPECT_EQ(child->BoundsRect(), Bounds(10, 10, 50, 20)) << c.anchors.ToInt();
+  }
+}
+
+// ---- Modal forms ---------------------------------------------------------------------------------------
+class TRaisingForm : public TForm {
+public:
+  explicit TRaisingForm(TComponent* owner) : TForm(owner) {}
+  bool OwnerWasDisabled = false;
+  HWND Watched = nullptr;
+
+protected:
+  void WndProc(TMessage& m) override {
+    if (m.Msg == WM_APP + 1) {
+      OwnerWasDisabled = !IsWindowEnabled(Watched);
+      throw Exception(u"handler failed");
+    }
+    TForm::WndProc(m);
+  }
+};
+
+TEST_F(VclTest, ShowModalDisablesTheOwnerAndRestoresItWhenAHandlerRaises) {
+  auto* owner = Make<TForm>();
+  owner->SetBounds(10, 10, 300, 200);
+  owner->Show();
+  Pump();
+  ASSERT_TRUE(IsWindowEnabled(owner->Handle()));
+
+  std::vector<UnicodeString> reported;
+  Application->OnException = [&](TObject*, const Exception& e) { reported.push_back(e.Message()); };
+  auto* dialog = Make<TRaisingForm>();
+  dialog->Watched = owner->Handle();
+  int modalLevelInside = -1;
+  dialog->OnShow = [&](TObject*) {
+    modalLevelInside = Application->ModalLevel();
+    PostMessage(dialog->Handle(), WM_APP + 1, 0, 0);  // raises in the modal loop
+    PostMessage(dialog->Handle(), WM_CLOSE, 0, 0);
+  };
+  EXPECT_EQ(dialog->ShowModal(), mrCancel);
+  EXPECT_TRUE(dialog->OwnerWasDisabled);
+  EXPECT_EQ(modalLevelInside, 1);
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0], u"handler failed");
+  EXPECT_TRUE(IsWindowEnabled(owner->Handle()));
+  EXPECT_FALSE(dialog->Visible());
+  EXPECT_FALSE(dialog->FormState().Contains(fsModal));
+  EXPECT_EQ(Application->ModalLevel(), 0);
+
+  // A handler that raises before the loop runs: the exception leaves
+  // ShowModal and everything is restored all the same.
+  dialog->OnShow = [&](TObject*) { throw EAbort(u"refused"); };
+  EXPECT_THROW(dialog->ShowModal(), EAbort);
+  EXPECT_TRUE(IsWindowEnabled(owner->Handle()));
+  EXPECT_FALSE(dialog->FormState().Contains(fsModal));
+  EXPECT_EQ(Application->ModalLevel(), 0);
+
+  // ModalResult ends the loop; CloseQuery may refuse once.
+  int asked = 0;
+  dialog->OnShow = [&](TObject*) { PostMessage(dialog->Handle(), WM_APP + 2, 0, 0); };
+  dialog->OnCloseQuery = [&](TObject*, bool& canClose) { canClose = ++asked > 1; };
+  Application->OnMessage = [&](TMsg& msg, bool& handled) {
+    if (msg.message == WM_APP + 2) {
+      dialog->SetModalResult(mrOk);
+      if (asked < 2) PostMessage(dialog->Handle(), WM_APP + 2, 0, 0);
+      handled = true;
+    }
+  };
+  EXPECT_EQ(dialog->ShowModal(), mrOk);
+  EXPECT_EQ(asked, 2);
+  Application->OnMessage = nullptr;
+
+  owner->Show();
+  EXPECT_THROW(owner->ShowModal(), EInvalidOperation);
+}
+
+// ---- Focus and tab order ---------------------------------------------------------------------------------
+TEST_F(VclTest, TabMovesTheFocusInTabOrder) {
+  auto* form = Make<TForm>();
+  form->SetBounds(50, 50, 300, 200);
+  TFillControl* edits[3];
+  std::vector<std::string> events;
+  for (int i = 0; i < 3; ++i) {
+    edits[i] = new TFillControl(form);
+    edits[i]->SetName(u"Edit" + IntToStr(i));
+    edits[i]->SetParent(form);
+    edits[i]->SetBounds(10, 10 + i * 30, 100, 20);
+    edits[i]->SetTabStop(true);
+    edits[i]->OnEnter = [&events, i](TObject*) { events.push_back("enter" + std::to_string(i)); };
+    edits[i]->OnExit = [&events, i](TObject*) { events.push_back("exit" + std::to_string(i)); };
+  }
+  edits[2]->SetTabOrder(0);  // order: 2, 0, 1
+  EXPECT_EQ(edits[0]->TabOrder(), 1);
+  form->Show();
+  Pump();
+  EXPECT_EQ(form->ActiveControl(), edits[2]);
+  EXPECT_EQ(GetFocus(), edits[2]->Handle());
+  EXPECT_TRUE(edits[2]->Focused());
+
+  events.clear();
+  vcltest::Key(VK_TAB);
+  Pump();
+  EXPECT_EQ(GetFocus(), edits[0]->Handle());
+  EXPECT_EQ(events, (std::vector<std::string>{"exit2", "enter0"}));
+
+  vcltest::KeyDown(VK_SHIFT);
+  vcltest::Key(VK_TAB);
+  vcltest::KeyUp(VK_SHIFT);
+  Pump();
+  EXPECT_EQ(GetFocus(), edits[2]->Handle());
+
+  // Disabled and tab-stop-less controls are skipped.
+  edits[0]->SetEnabled(false);
+  vcltest::Key(VK_TAB);
+  Pump();
+  EXPECT_EQ(GetFocus(), edits[1]->Handle());
+  EXPECT_EQ(Screen->ActiveControl(), edits[1]);
+  EXPECT_THROW(form->SetActiveControl(edits[0]), EInvalidOperation);
+}
+
+// ---- Mouse tracking ----------------------------------------------------------------------------------------
+class TLabelControl : public TGraphicControl {
+public:
+  explicit TLabelControl(TComponent* owner) : TGraphicControl(owner) {}
+};
+
+TEST_F(VclTest, MouseMovesSendEnterAndLeave) {
+  auto* form = Make<TForm>();
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(100, 100, 300, 200);
+  auto* label = new TLabelControl(form);
+  label->SetParent(form);
+  label->SetBounds(10, 10, 50, 20);
+  auto* panel = new TFillControl(form);
+  panel->SetParent(form);
+  panel->SetBounds(100, 10, 80, 40);
+  std::vector<std::string> seen;
+  label->OnMouseEnter = [&](TObject*) { seen.push_back("label+"); };
+  label->OnMouseLeave = [&](TObject*) { seen.push_back("label-"); };
+  panel->OnMouseEnter = [&](TObject*) { seen.push_back("panel+"); };
+  panel->OnMouseLeave = [&](TObject*) { seen.push_back("panel-"); };
+  form->Show();
+  Pump();
+
+  vcltest::MouseMove(100 + 20, 100 + 15);  // over the label
+  Pump();
+  EXPECT_TRUE(label->MouseInClient());
+  vcltest::MouseMove(100 + 30, 100 + 18);  // still over it: nothing new
+  vcltest::MouseMove(100 + 120, 100 + 20);  // over the panel
+  Pump();
+  EXPECT_FALSE(label->MouseInClient());
+  EXPECT_TRUE(panel->MouseInClient());
+  vcltest::MouseMove(100 + 250, 100 + 150);  // the form itself
+  Pump();
+  EXPECT_EQ(seen, (std::vector<std::string>{"label+", "label-", "panel+", "panel-"}));
+  EXPECT_EQ(GetMouseControl(), form);
+}
+
+// ---- Canvases ---------------------------------------------------------------------------------------------------
+TEST_F(VclTest, CanvasDrawsIntoABitmap) {
+  TBitmap bitmap(20, 20);
+  TCanvas* c = bitmap.Canvas();
+  c->Brush()->SetColor(clWhite);
+  c->FillRect(Rect(0, 0, 20, 20));
+  c->Brush()->SetColor(clRed);
+  c->FillRect(Rect(0, 0, 10, 10));
+  c->Pen()->SetColor(clBlue);
+  c->Brush()->SetStyle(bsClear);
+  c->Rectangle(10, 10, 20, 20);
+  c->Pen()->SetColor(clLime);
+  c->MoveTo(0, 15);
+  c->LineTo(5, 15);
+
+  EXPECT_EQ(c->Pixels(5, 5), clRed);
+  EXPECT_EQ(c->Pixels(9, 9), clRed);
+  EXPECT_EQ(c->Pixels(10, 9), clWhite);
+  EXPECT_EQ(c->Pixels(10, 15), clBlue);  // the frame
+  EXPECT_EQ(c->Pixels(19, 15), clBlue);
+  EXPECT_EQ(c->Pixels(15, 15), clWhite);  // a clear brush leaves the inside
+  EXPECT_EQ(c->Pixels(2, 15), clLime);
+  EXPECT_EQ(c->Pixels(5, 15), clWhite);  // LineTo leaves the last point out
+}
+
+TEST_F(VclTest, ControlsPaintIntoTheirWindows) {
+  auto* form = Make<TForm>();
+  form->SetBorderStyle(bsNone);
+  form->SetColor(clWhite);
+  form->SetBounds(0, 0, 120, 80);
+  auto* panel = new TFillControl(form);
+  panel->Fill = clRed;
+  panel->SetParent(form);
+  panel->SetBounds(10, 10, 30, 30);
+  panel->SetDoubleBuffered(true);
+  form->Show();
+  Pump();
+  HWND top = form->Handle();
+  EXPECT_EQ(vcltest::Pixel(top, 20, 20), 0xFF0000u);
+  EXPECT_EQ(vcltest::Pixel(top, 60, 60), 0xFFFFFFu);
+  panel->Fill = clBlue;
+  panel->Invalidate();
+  Pump();
+  EXPECT_EQ(vcltest::Pixel(top, 20, 20), 0x0000FFu);
+}
+
+// ---- Pop-up menus ---------------------------------------------------------------------------------------------
+TEST_F(VclTest, PopupMenuItemClickedThroughInjectedInput) {
+  auto* form = Make<TForm>();
+  form->SetBounds(0, 0, 300, 300);
+  form->Show();
+  Pump();
+  auto* menu = new TPopupMenu(form);
+  std::vector<std::string> clicked;
+  menu->Items()->Add(NewItem(u"&One", 0, false, true, [&](TObject*) { clicked.push_back("one"); }));
+  menu->Items()->Add(NewItem(u"&Two", 0, false, true, [&](TObject*) { clicked.push_back("two"); }));
+  menu->Items()->Add(NewLine());
+  menu->Items()->Add(NewItem(u"Three", 0, false, false, [&](TObject*) { clicked.push_back("three"); }));
+  bool closed = false;
+  menu->OnClose = [&](TObject*) { closed = true; };
+
+  // The second item lies 22 to 44 pixels below the menu's top edge.
+  vcltest::MouseMove(240, 200 + 35);
+  vcltest::LeftDown();
+  vcltest::LeftUp();
+  vcltest::Key(VK_ESCAPE);  // closes the menu should the click miss
+  menu->Popup(200, 200);
+  FlushInputEvents();
+  EXPECT_EQ(clicked, std::vector<std::string>{"two"});
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(menu->IsOpen());
+  EXPECT_EQ(menu->PopupWindow(), nullptr);
+
+  // A click on a disabled item does not pick it; Escape dismisses.
+  clicked.clear();
+  vcltest::MouseMove(240, 200 + 2 + 22 + 22 + 8 + 10);
+  vcltest::LeftDown();
+  vcltest::LeftUp();
+  vcltest::Key(VK_ESCAPE);
+  menu->Popup(200, 200);
+  FlushInputEvents();
+  EXPECT_TRUE(clicked.empty());
+
+  // Shortcut texts.
+  EXPECT_EQ(ShortCutToText(ShortCut('S', TShiftState{ssCtrl})), u"Ctrl+S");
+  EXPECT_EQ(TextToShortCut(u"shift+ctrl+F5"), ShortCut(VK_F5, TShiftState{ssShift, ssCtrl}));
+  EXPECT_EQ(TextToShortCut(u"Ctrl+"), 0);
+}
+
+// ---- Timers ------------------------------------------------------------------------------------------------------
+TEST_F(VclTest, TimerFiresWithTheMessageClock) {
+  auto* timer = Make<TTimer>();
+  int fired = 0;
+  timer->OnTimer = [&](TObject*) { ++fired; };
+  timer->SetInterval(100);
+  clock.Advance(99);
+  Pump();
+  EXPECT_EQ(fired, 0);
+  clock.Advance(1);
+  Pump();
+  EXPECT_EQ(fired, 1);
+  timer->SetEnabled(false);
+  clock.Advance(500);
+  Pump();
+  EXPECT_EQ(fired, 1);
+}
+
+// ---- Exceptions ------------------------------------------------------------------------------------------------------
+TEST_F(VclTest, HandleExceptionRoutesToOnException) {
+  std::vector<std::string> reported;
+  Application->OnException = [&](TObject* sender, const Exception& e) {
+    reported.push_back(std::string(e.ClassName()) + ":" + UTF8Encode(e.Message()) + (sender ? ":sender" : ""));
+  };
+  auto raise = [&](auto error, TObject* sender) {
+    try {
+      throw error;
+    } catch (...) {
+      Application->HandleException(sender);
+    }
+  };
+  raise(EConvertError(u"bad number"), Application);
+  raise(EAbort(u"quiet"), nullptr);  // silent
+  raise(std::runtime_error("plain"), nullptr);
+  RouteExceptionToApplication(nullptr, std::make_exception_ptr(EInvalidOperation(u"from elsewhere")));
+  EXPECT_EQ(reported, (std::vector<std::string>{"EConvertError:bad number:sender", "Exception:plain",
+                                                 "EInvalidOperation:from elsewhere"}));
+
+  // An event handler raising inside the message loop is reported, not lost.
+  reported.clear();
+  auto* form = Make<TForm>();
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(0, 0, 100, 100);
+  auto* button = new TFillControl(form);
+  button->SetParent(form);
+  button->SetBounds(10, 10, 50, 30);
+  button->OnClick = [](TObject*) { throw Exception(u"click failed"); };
+  form->Show();
+  Pump();
+  vcltest::Click(20, 20);
+  Pump();
+  EXPECT_EQ(reported, std::vector<std::string>{"Exception:click failed:sender"});
+}
+
+
+// ---- Hints, the screen, actions and image lists ------------------------------------------------------------
+int gHintsMade = 0;
+class TCountingHint : public THintWindow {
+  LUMIVO_CLASS(TCountingHint, THintWindow)
+
+public:
+  explicit TCountingHint(TComponent* owner) : THintWindow(owner) { ++gHintsMade; }
+};
+}  // namespace
+LUMIVO_IMPLEMENT_CLASS(TCountingHint)
+namespace {
+
+TEST_F(VclTest, HintShowsAfterThePauseInTheHintWindowClass) {
+  HintWindowClass = TCountingHint::StaticClass();
+  auto* form = Make<TForm>();
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(0, 0, 200, 100);
+  auto* button = new TFillControl(form);
+  button->SetParent(form);
+  button->SetBounds(10, 10, 50, 30);
+  button->SetHint(u"Save|Saves the show");
+  button->SetShowHint(true);
+  form->Show();
+  Pump();
+  vcltest::MouseMove(20, 20);
+  Pump();
+  EXPECT_EQ(Application->Hint(), u"Saves the show");
+  clock.Advance(Application->HintPause() - 1);
+  Pump();
+  EXPECT_TRUE(Application->HintWindow() == nullptr || !Application->HintWindow()->HandleAllocated());
+  clock.Advance(1);
+  Pump();
+  ASSERT_NE(Application->HintWindow(), nullptr);
+  EXPECT_EQ(gHintsMade, 1);
+  EXPECT_TRUE(Application->HintWindow()->HandleAllocated());
+  EXPECT_TRUE(IsWindowVisible(Application->HintWindow()->WindowHandle()));
+  EXPECT_EQ(Application->HintWindow()->Caption(), u"Save");
+  vcltest::Click(20, 20);  // a click takes the hint down
+  Pump();
+  EXPECT_FALSE(Application->HintWindow()->HandleAllocated());
+  HintWindowClass = nullptr;
+}
+
+TEST_F(VclTest, ScreenReportsTheDisplay) {
+  EXPECT_EQ(Screen->MonitorCount(), 1);
+  EXPECT_EQ(Screen->WorkAreaRect(), Rect(0, 0, 1280, 984));
+  EXPECT_EQ(Screen->PrimaryMonitor()->BoundsRect(), Rect(0, 0, 1280, 1024));
+  EXPECT_EQ(Screen->Width(), 1280);
+  EXPECT_NE(Screen->Cursors(crHandPoint), Screen->Cursors(crDefault));
+  EXPECT_EQ(GetCursorShape(Screen->Cursors(crIBeam)), GetCursorShape(LoadCursor(nullptr, IDC_IBEAM)));
+  int count = Screen->CursorCount();
+  Screen->SetCursor(crHourGlass);
+  EXPECT_EQ(Screen->CursorCount(), count + 1);
+  Screen->SetCursor(crDefault);
+
+  auto* form = Make<TForm>();
+  form->SetBounds(0, 0, 280, 184);
+  form->SetPosition(poScreenCenter);
+  form->Show();
+  Pump();
+  EXPECT_EQ(form->BoundsRect(), Bounds(500, 400, 280, 184));
+  EXPECT_EQ(Screen->ActiveForm(), form);
+  EXPECT_EQ(Screen->FormCount(), 1);
+}
+
+TEST_F(VclTest, ActionShortCutRunsThroughTheFocusedForm) {
+  auto* form = Make<TForm>();
+  form->SetBounds(0, 0, 200, 100);
+  auto* list = new TActionList(form);
+  auto* action = new TAction(form);
+  action->SetActionList(list);
+  action->SetCaption(u"&Save");
+  action->SetShortCut(ShortCut('S', TShiftState{ssCtrl}));
+  int executed = 0;
+  action->OnExecute = [&](TObject*) { ++executed; };
+  auto* button = new TFillControl(form);
+  button->SetParent(form);
+  button->SetBounds(10, 10, 50, 30);
+  button->SetAction(action);
+  EXPECT_EQ(button->Caption(), u"&Save");
+  form->Show();
+  Pump();
+  vcltest::KeyDown(VK_CONTROL);
+  vcltest::Key('S');
+  vcltest::KeyUp(VK_CONTROL);
+  Pump();
+  EXPECT_EQ(executed, 1);
+  // The action's state follows to the control; a disabled action runs nothing.
+  action->SetEnabled(false);
+  EXPECT_FALSE(button->Enabled());
+  EXPECT_FALSE(action->Execute());
+  EXPECT_EQ(executed, 1);
+  action->SetEnabled(true);
+  button->Click();
+  EXPECT_EQ(executed, 2);
+}
+
+TEST_F(VclTest, ImageListKeepsTransparencyWhenDrawing) {
+  TImageList images(nullptr);
+  images.SetSize(4, 4);
+  TBitmap strip(8, 4);
+  strip.Canvas()->Brush()->SetColor(clFuchsia);
+  strip.Canvas()->FillRect(Rect(0, 0, 8, 4));
+  strip.Canvas()->Brush()->SetColor(clRed);
+  strip.Canvas()->FillRect(Rect(0, 0, 2, 4));   // image 0: left half red
+  strip.Canvas()->Brush()->SetColor(clBlue);
+  strip.Canvas()->FillRect(Rect(4, 0, 8, 2));   // image 1: top half blue
+  EXPECT_EQ(images.AddMasked(&strip, clFuchsia), 0);
+  EXPECT_EQ(images.Count(), 2);
+
+  TBitmap target(8, 4);
+  target.Canvas()->Brush()->SetColor(clWhite);
+  target.Canvas()->FillRect(Rect(0, 0, 8, 4));
+  images.Draw(target.Canvas(), 0, 0, 0);
+  images.Draw(target.Canvas(), 4, 0, 1);
+  images.Draw(target.Canvas(), 4, 0, 7);  // out of range: nothing
+  EXPECT_EQ(target.Canvas()->Pixels(1, 1), clRed);
+  EXPECT_EQ(target.Canvas()->Pixels(3, 1), clWhite);  // the fuchsia was transparent
+  EXPECT_EQ(target.Canvas()->Pixels(5, 0), clBlue);
+  EXPECT_EQ(target.Canvas()->Pixels(5, 3), clWhite);
+}
+
+TEST_F(VclTest, PopupMenuFollowsTheKeyboard) {
+  auto* form = Make<TForm>();
+  form->SetBounds(0, 0, 300, 300);
+  form->Show();
+  Pump();
+  auto* menu = new TPopupMenu(form);
+  std::vector<std::string> clicked;
+  auto* sub = NewSubMenu(u"&More", {NewItem(u"&Deep", 0, false, true, [&](TObject*) { clicked.push_back("deep"); })});
+  menu->Items()->Add(NewItem(u"&One", 0, false, true, [&](TObject*) { clicked.push_back("one"); }));
+  menu->Items()->Add(sub);
+  vcltest::Key(VK_DOWN);
+  vcltest::Key(VK_DOWN);
+  vcltest::Key(VK_RIGHT);  // opens "More" with "Deep" selected
+  vcltest::Key(VK_RETURN);
+  vcltest::Key(VK_ESCAPE);
+  vcltest::Key(VK_ESCAPE);
+  menu->Popup(50, 50);
+  FlushInputEvents();
+  EXPECT_EQ(clicked, std::vector<std::string>{"deep"});
+
+  clicked.clear();
+  vcltest::Key('O', u"o");  // the accelerator of "One" (typed as a character)
+  vcltest::Key(VK_ESCAPE);
+  menu->Popup(50, 50);
+  FlushInputEvents();
+  EXPECT_EQ(clicked.size(), 1u);
+}
+
+// A control with a message map of its own.
+class TProbeControl : public TCustomControl {
+  LUMIVO_CLASS(TProbeControl, TCustomControl)
+  LUMIVO_MESSAGES(TProbeControl)
+
+public:
+  explicit TProbeControl(TComponent* owner) : TCustomControl(owner) {}
+  std::vector<std::string> log;
+
+protected:
+  void CMMouseEnter(TMessage& m) {
+    log.push_back("own-enter");
+    InheritedMessage(m);
+  }
+  void WMUserFive(TMessage& m) {
+    log.push_back("user");
+    m.Result = 42;
+  }
+};
+}  // namespace
+LUMIVO_IMPLEMENT_CLASS(TProbeControl)
+LUMIVO_MESSAGE_MAP(TProbeControl) {
+  m.On(CM_MOUSEENTER, &TProbeControl::CMMouseEnter).On(WM_USER + 5, &TProbeControl::WMUserFive);
+}
+namespace {
+
+TEST_F(VclTest, MessagesGoThroughWindowProcAndTheMessageMap) {
+  auto* form = Make<TForm>();
+  auto* probe = new TProbeControl(form);
+  probe->SetParent(form);
+  bool entered = false;
+  probe->OnMouseEnter = [&](TObject*) { entered = true; };
+
+  EXPECT_EQ(probe->Perform(WM_USER + 5), 42);
+  probe->Perform(CM_MOUSEENTER);
+  EXPECT_EQ(probe->log, (std::vector<std::string>{"user", "own-enter"}));
+  EXPECT_TRUE(entered);  // the ancestor's handling ran too
+  EXPECT_TRUE(probe->MouseInClient());
+  EXPECT_EQ(probe->Perform(WM_USER + 6), 0);  // nobody's: the default handler
+  EXPECT_FALSE(probe->HandleAllocated());     // messages alone make no window
+  EXPECT_FALSE(form->HandleAllocated());
+
+  // WindowProc can be replaced to subclass the control.
+  TWndMethod old = probe->WindowProc;
+  probe->WindowProc = [&](TMessage& m) {
+    if (m.Msg == WM_USER + 5) m.Result = 7;
+    else old(m);
+  };
+  EXPECT_EQ(probe->Perform(WM_USER + 5), 7);
+  probe->WindowProc = old;
+
+  // The window is made on first use, with its parents', and reaches the map.
+  HWND h = probe->Handle();
+  EXPECT_TRUE(form->HandleAllocated());
+  EXPECT_EQ(GetParent(h), form->WindowHandle());
+  EXPECT_EQ(FindControl(h), probe);
+  EXPECT_EQ(SendMessage(h, WM_USER + 5, 0, 0), 42);
+  probe->RecreateWnd();
+  EXPECT_FALSE(IsWindow(h));
+  EXPECT_TRUE(probe->HandleAllocated());
+  EXPECT_EQ(FindControl(probe->WindowHandle()), probe);
+  form->DestroyHandle();
+  EXPECT_FALSE(probe->HandleAllocated());
+}
+
+TEST_F(VclTest, ParentColorAndFontFollowTheParent) {
+  auto* form = Make<TForm>();
+  auto* child = new TProbeControl(form);
+  auto* other = new TProbeControl(form);
+  child->SetParent(form);
+  other->SetParent(form);
+  form->SetColor(clRed);
+  form->Font()->SetName(u"DejaVu Serif");
+  EXPECT_EQ(child->Color(), clRed);
+  EXPECT_EQ(child->Font()->Name(), u"DejaVu Serif");
+  other->SetColor(clBlue);
+  other->Font()->SetSize(14);
+  EXPECT_FALSE(other->ParentColor());
+  EXPECT_FALSE(other->ParentFont());
+  form->SetColor(clGreen);
+  form->Font()->SetName(u"DejaVu Sans");
+  EXPECT_EQ(child->Color(), clGreen);
+  EXPECT_EQ(child->Font()->Name(), u"DejaVu Sans");
+  EXPECT_EQ(other->Color(), clBlue);
+  EXPECT_EQ(other->Font()->Name(), u"DejaVu Serif");
+  other->SetParentColor(true);
+  EXPECT_EQ(other->Color(), clGreen);
+}
+
+TEST_F(VclTest, PicturesPickTheirClassByExtension) {
+  EXPECT_EQ(TPicture::FileFormatClass(u"bmp"), TBitmap::StaticClass());
+  EXPECT_EQ(TPicture::FileFormatClass(u".ICO"), TIcon::StaticClass());
+  EXPECT_EQ(TPicture::FileFormatClass(u"xyz"), nullptr);
+  EXPECT_NE(GraphicFilter(TGraphic::StaticClass()).find(u"*.bmp"), UnicodeString::npos);
+
+  auto path = std::filesystem::temp_directory_path() / "lumivo_vcl_picture.bmp";
+  UnicodeString file = UTF8ToString(path.string());
+  {
+    TPicture picture;
+    TBitmap* b = picture.Bitmap();
+    b->SetSize(6, 4);
+    b->Canvas()->Brush()->SetColor(clYellow);
+    b->Canvas()->FillRect(Rect(0, 0, 6, 4));
+    picture.SaveToFile(file);
+  }
+  TPicture loaded;
+  int changes = 0;
+  loaded.OnChange = [&](TObject*) { ++changes; };
+  loaded.LoadFromFile(file);
+  ASSERT_NE(dynamic_cast<TBitmap*>(loaded.Graphic()), nullptr);
+  EXPECT_EQ(loaded.Width(), 6);
+  EXPECT_EQ(loaded.Bitmap()->Canvas()->Pixels(5, 3), clYellow);
+  EXPECT_GT(changes, 0);
+  std::filesystem::remove(path);
+  EXPECT_THROW(loaded.LoadFromFile(u"/tmp/picture.xyz"), EInvalidGraphic);
+}
+
+TEST_F(VclTest, RightClickOpensTheControlsPopupMenu) {
+  auto* form = Make<TForm>();
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(0, 0, 300, 300);
+  auto* label = new TLabelControl(form);
+  label->SetParent(form);
+  label->SetBounds(10, 200, 80, 20);
+  std::vector<std::string> clicked;
+  auto* formMenu = new TPopupMenu(form);
+  formMenu->Items()->Add(NewItem(u"Form item", 0, false, true, [&](TObject*) { clicked.push_back("form"); }));
+  auto* labelMenu = new TPopupMenu(form);
+  labelMenu->Items()->Add(NewItem(u"Label item", 0, false, true, [&](TObject*) { clicked.push_back("label"); }));
+  form->SetPopupMenu(formMenu);
+  label->SetPopupMenu(labelMenu);
+  form->Show();
+  Pump();
+
+  auto rightClickThenPick = [&](int x, int y) {
+    vcltest::MouseMove(x, y);
+    vcltest::RightClick();
+    vcltest::MouseMove(x + 20, y + 12);  // the menu's first item, just below the point
+    vcltest::LeftDown();
+    vcltest::LeftUp();
+    vcltest::Key(VK_ESCAPE);
+    Pump();
+    FlushInputEvents();
+  };
+  rightClickThenPick(50, 50);
+  rightClickThenPick(20, 205);
+  EXPECT_EQ(clicked, (std::vector<std::string>{"form", "label"}));
+  EXPECT_EQ(formMenu->PopupComponent(), form);
+  EXPECT_EQ(labelMenu->PopupComponent(), label);
+
+  // OnContextPopup may take the click for itself.
+  clicked.clear();
+  form->OnContextPopup = [](TObject*, TPoint, bool& handled) { handled = true; };
+  rightClickThenPick(50, 50);
+  EXPECT_TRUE(clicked.empty());
+}
+
+// ---- Forms ------------------------------------------------------------------------------------------------------
+TEST_F(VclTest, BorderStyleAndIconsMakeTheWindowStyle) {
+  struct Case {
+    TFormBorderStyle border;
+    TBorderIcons icons;
+    DWORD want;
+    DWORD wantNot;
+    DWORD wantEx;
+  };
+  const Case cases[] = {
+      {bsSizeable, {biSystemMenu, biMinimize, biMaximize}, WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 0, 0},
+      {bsSingle, {biSystemMenu}, WS_CAPTION, WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 0},
+      {bsDialog, {biSystemMenu, biMinimize, biMaximize}, WS_CAPTION | WS_SYSMENU, WS_THICKFRAME | WS_MINIMIZEBOX, WS_EX_DLGMODALFRAME},
+      {bsToolWindow, {biSystemMenu}, WS_CAPTION, WS_THICKFRAME, WS_EX_TOOLWINDOW},
+      {bsNone, {biSystemMenu}, WS_POPUP, WS_CAPTION | WS_SYSMENU, 0},
+  };
+  for (const Case& c : cases) {
+    auto* form = Make<TForm>();
+    form->SetBorderStyle(c.border);
+    form->SetBorderIcons(c.icons);
+    HWND h = form->Handle();
+    auto style = static_cast<DWORD>(GetWindowLong(h, GWL_STYLE));
+    auto exStyle = static_cast<DWORD>(GetWindowLong(h, GWL_EXSTYLE));
+    EXPECT_EQ(style & c.want, c.want) << c.border;
+    EXPECT_EQ(style & c.wantNot, 0u) << c.border;
+    EXPECT_EQ(exStyle & c.wantEx, c.wantEx) << c.border;
+  }
+  // Changing the style later makes the window again.
+  auto* form = Make<TForm>();
+  form->SetBorderStyle(bsSizeable);
+  form->Handle();
+  form->SetBorderStyle(bsNone);
+  EXPECT_EQ(GetWindowLong(form->Handle(), GWL_STYLE) & WS_CAPTION, 0);
+}
+
+TEST_F(VclTest, CloseAsksCloseQueryAndFollowsOnClose) {
+  auto* form = Make<TForm>();
+  form->SetBounds(0, 0, 200, 100);
+  std::vector<std::string> seen;
+  bool allow = false;
+  TCloseAction decided = caHide;
+  form->OnCloseQuery = [&](TObject*, bool& canClose) {
+    seen.push_back("query");
+    canClose = allow;
+  };
+  form->OnClose = [&](TObject*, TCloseAction& action) {
+    seen.push_back("close");
+    action = decided;
+  };
+  form->OnShow = [&](TObject*) { seen.push_back("show"); };
+  form->OnHide = [&](TObject*) { seen.push_back("hide"); };
+  form->Show();
+  Pump();
+  form->Close();
+  EXPECT_TRUE(form->Visible());
+  allow = true;
+  decided = caNone;
+  form->Close();
+  EXPECT_TRUE(form->Visible());
+  decided = caHide;
+  PostMessage(form->Handle(), WM_CLOSE, 0, 0);
+  Pump();
+  EXPECT_FALSE(form->Visible());
+  EXPECT_FALSE(IsWindowVisible(form->Handle()));
+  EXPECT_EQ(seen, (std::vector<std::string>{"show", "query", "query", "close", "query", "close", "hide"}));
+
+  // caFree releases the form once the waiting messages are handled.
+  auto* freed = new TForm(nullptr);
+  bool destroyed = false;
+  freed->OnDestroy = [&](TObject*) { destroyed = true; };
+  freed->AfterConstruction();
+  freed->OnClose = [](TObject*, TCloseAction& action) { action = caFree; };
+  freed->Show();
+  Pump();
+  freed->Close();
+  EXPECT_FALSE(destroyed);
+  Pump();
+  EXPECT_TRUE(destroyed);
+  EXPECT_EQ(Screen->CustomFormCount(), 1);
+}
+
+TEST_F(VclTest, KeyPreviewLetsTheFormSeeKeysFirst) {
+  auto* form = Make<TForm>();
+  form->SetBounds(0, 0, 200, 100);
+  auto* edit = new TFillControl(form);
+  edit->SetParent(form);
+  edit->SetBounds(10, 10, 50, 20);
+  edit->SetTabStop(true);
+  std::vector<std::string> seen;
+  form->OnKeyDown = [&](TObject*, Word& key, TShiftState) {
+    seen.push_back("form" + std::to_string(key));
+    if (key == VK_F2) key = 0;  // eaten
+  };
+  edit->OnKeyDown = [&](TObject*, Word& key, TShiftState) { seen.push_back("edit" + std::to_string(key)); };
+  form->Show();
+  Pump();
+  ASSERT_EQ(GetFocus(), edit->Handle());
+  vcltest::Key(VK_F1);
+  Pump();
+  EXPECT_EQ(seen, std::vector<std::string>{"edit112"});
+  seen.clear();
+  form->SetKeyPreview(true);
+  vcltest::Key(VK_F1);
+  vcltest::Key(VK_F2);
+  Pump();
+  EXPECT_EQ(seen, (std::vector<std::string>{"form112", "edit112", "form113"}));
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+#include "platform/vcl/VclTestSupport.h"
+
+#include <cairo.h>
+
+#include "platform/display/HeadlessDisplay.h"
+#include "platform/user/WindowSystem.h"
+
+namespace vcltest {
+
+void InstallHeadless(TFakeClock& clock) {
+  SetMessageClock(&clock);
+  SetDisplay(std::make_unique<HeadlessDisplay>());
+  FlushInputEvents();
+}
+
+void RemoveHeadless() {
+  FlushInputEvents();
+  BYTE none[256] = {};
+  SetKeyboardState(none);
+  SetDisplay(nullptr);
+  SetMessageClock(nullptr);
+}
+
+void MouseMove(int x, int y) { Headless()->MouseMove(x, y); }
+void LeftDown() { Headless()->MouseDown(); }
+void LeftUp() { Headless()->MouseUp(); }
+void Click(int x, int y) { Headless()->Click(x, y); }
+void RightClick() {
+  Headless()->MouseDown(TMouseButton::Right);
+  Headless()->MouseUp(TMouseButton::Right);
+}
+void Key(UINT vk, const UnicodeString& text) { Headless()->Key(vk, text); }
+void KeyDown(UINT vk) { Headless()->KeyDown(vk); }
+void KeyUp(UINT vk) { Headless()->KeyUp(vk); }
+
+DWORD Pixel(HWND topLevel, int x, int y) {
+  cairo_surface_t* s = GetTopLevelSurface(topLevel);
+  if (!s) return 0xFFFFFFFF;
+  cairo_surface_flush(s);
+  int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  if (x < 0 || y < 0 || x >= w || y >= h) return 0xFFFFFFFF;
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  int stride = cairo_image_surface_get_stride(s);
+  auto px = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+  return px & 0x00FFFFFF;
+}
+
+}  // namespace vcltest

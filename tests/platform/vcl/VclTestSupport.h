@@ -1,0 +1,32 @@
+#pragma once
+// The headless display and the fake clock for the control-library tests,
+// reached through plain functions: the display's own headers declare an input
+// button type whose name the control library also uses.
+#include <gtest/gtest.h>
+
+#include "platform/user/Messages.h"
+#include "platform/user/Windows.h"
+
+namespace vcltest {
+
+// Installs a fresh headless display and a fake message clock.
+void InstallHeadless(TFakeClock& clock);
+// Removes the display (no top-level window may be left) and the clock.
+void RemoveHeadless();
+
+// Injected input, screen coordinates.
+void MouseMove(int x, int y);
+void LeftDown();
+void LeftUp();
+void Click(int x, int y);
+// Right button down and up where the pointer is.
+void RightClick();
+// Down and up; text is what the key types.
+void Key(UINT vk, const UnicodeString& text = u"");
+void KeyDown(UINT vk);
+void KeyUp(UINT vk);
+
+// A pixel of a top-level window's surface (window coordinates) as 0x00RRGGBB.
+DWORD Pixel(HWND topLevel, int x, int y);
+
+}  // namespace vcltest
