@@ -18,10 +18,10 @@ void HeadlessDisplay::MouseMove(int x, int y) {
   InjectMouseMove(pointer_);
 }
 
-void HeadlessDisplay::MouseDown(TMouseButton button) { InjectMouseButton(button, true, pointer_); }
-void HeadlessDisplay::MouseUp(TMouseButton button) { InjectMouseButton(button, false, pointer_); }
+void HeadlessDisplay::MouseDown(TInputButton button) { InjectMouseButton(button, true, pointer_); }
+void HeadlessDisplay::MouseUp(TInputButton button) { InjectMouseButton(button, false, pointer_); }
 
-void HeadlessDisplay::Click(int x, int y, TMouseButton button) {
+void HeadlessDisplay::Click(int x, int y, TInputButton button) {
   MouseMove(x, y);
   MouseDown(button);
   MouseUp(button);

@@ -18,9 +18,9 @@ public:
 
   // ---- Injected input (screen coordinates) --------------------------------------------
   void MouseMove(int x, int y);
-  void MouseDown(TMouseButton button = TMouseButton::Left);
-  void MouseUp(TMouseButton button = TMouseButton::Left);
-  void Click(int x, int y, TMouseButton button = TMouseButton::Left);
+  void MouseDown(TInputButton button = TInputButton::Left);
+  void MouseUp(TInputButton button = TInputButton::Left);
+  void Click(int x, int y, TInputButton button = TInputButton::Left);
   void Wheel(int delta, bool horizontal = false);
   void LeaveAll();
   void KeyDown(UINT vk, const UnicodeString& text = u"");

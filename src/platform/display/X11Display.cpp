@@ -69,7 +69,7 @@ void X11Display::Pump() {
       case xnative::Event::EvExpose: DisplayExposed(e.hwnd, e.rect); break;
       case xnative::Event::EvMotion: InjectMouseMove(e.pt); break;
       case xnative::Event::EvButton: {
-        TMouseButton b = e.button == 1 ? TMouseButton::Left : e.button == 2 ? TMouseButton::Middle : TMouseButton::Right;
+        TInputButton b = e.button == 1 ? TInputButton::Left : e.button == 2 ? TInputButton::Middle : TInputButton::Right;
         InjectMouseButton(b, e.down, e.pt);
         break;
       }

@@ -115,13 +115,13 @@ void SetKey(UINT vk, bool down, bool sync) {
   if (g != vk) set(g, down);
 }
 
-UINT ButtonVk(TMouseButton b) {
+UINT ButtonVk(TInputButton b) {
   switch (b) {
-    case TMouseButton::Left: return VK_LBUTTON;
-    case TMouseButton::Right: return VK_RBUTTON;
-    case TMouseButton::Middle: return VK_MBUTTON;
-    case TMouseButton::X1: return 0x05;
-    case TMouseButton::X2: return 0x06;
+    case TInputButton::Left: return VK_LBUTTON;
+    case TInputButton::Right: return VK_RBUTTON;
+    case TInputButton::Middle: return VK_MBUTTON;
+    case TInputButton::X1: return 0x05;
+    case TInputButton::X2: return 0x06;
   }
   return VK_LBUTTON;
 }
@@ -521,7 +521,7 @@ void InjectMouseMove(POINT pt, DWORD time) {
   PostRaw(TMsg{nullptr, WM_MOUSEMOVE, 0, 0, time, pt});
 }
 
-void InjectMouseButton(TMouseButton button, bool down, POINT pt, DWORD time) {
+void InjectMouseButton(TInputButton button, bool down, POINT pt, DWORD time) {
   {
     std::lock_guard lock(asyncMutex);
     asyncCursor = pt;

@@ -689,6 +689,24 @@ bool SaveWindowToPng(HWND hwnd, const UnicodeString& path) {
   cairo_t* cr = cairo_create(out);
   cairo_set_source_surface(cr, top->surface, -r.left, -r.top);
   cairo_paint(cr);
+  // Visible top-level windows above this one (an open pop-up menu, a hint)
+  // are part of what a person sees there, so they are laid over it.
+  RECT topOnScreen{};
+  GetWindowRect(top->handle, &topOnScreen);
+  std::vector<HWND> above;
+  for (HWND h = GetTopWindow(nullptr); h && h != top->handle; h = GetWindow(h, GW_HWNDNEXT)) above.push_back(h);
+  for (auto it = above.rbegin(); it != above.rend(); ++it) {
+    Window* other = Find(*it);
+    if (!other || !IsWindowVisible(*it)) continue;
+    UpdateWindow(*it);
+    EnsureSurface(other);
+    RECT otherOnScreen{};
+    GetWindowRect(*it, &otherOnScreen);
+    cairo_surface_flush(other->surface);
+    cairo_set_source_surface(cr, other->surface, otherOnScreen.left - topOnScreen.left - r.left,
+                             otherOnScreen.top - topOnScreen.top - r.top);
+    cairo_paint(cr);
+  }
   cairo_destroy(cr);
   AnsiString file = UTF8Encode(path);
   cairo_status_t status = cairo_surface_write_to_png(out, file.c_str());

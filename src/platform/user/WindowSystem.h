@@ -7,11 +7,11 @@
 
 typedef struct _cairo_surface cairo_surface_t;
 
-enum class TMouseButton { Left, Right, Middle, X1, X2 };
+enum class TInputButton { Left, Right, Middle, X1, X2 };
 
 // Screen coordinates. time 0: GetTickCount() now.
 void InjectMouseMove(POINT screenPt, DWORD time = 0);
-void InjectMouseButton(TMouseButton button, bool down, POINT screenPt, DWORD time = 0);
+void InjectMouseButton(TInputButton button, bool down, POINT screenPt, DWORD time = 0);
 // delta in WHEEL_DELTA units (120 per notch, positive away from the user / to the right).
 void InjectMouseWheel(int delta, bool horizontal, POINT screenPt, DWORD time = 0);
 // The pointer left every window of the program.

@@ -26,8 +26,8 @@ void LeftDown() { Headless()->MouseDown(); }
 void LeftUp() { Headless()->MouseUp(); }
 void Click(int x, int y) { Headless()->Click(x, y); }
 void RightClick() {
-  Headless()->MouseDown(TMouseButton::Right);
-  Headless()->MouseUp(TMouseButton::Right);
+  Headless()->MouseDown(TInputButton::Right);
+  Headless()->MouseUp(TInputButton::Right);
 }
 void Key(UINT vk, const UnicodeString& text) { Headless()->Key(vk, text); }
 void KeyDown(UINT vk) { Headless()->KeyDown(vk); }
