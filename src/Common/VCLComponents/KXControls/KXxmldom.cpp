@@ -571,14 +571,15 @@ void TXMLTextStream::UnreadChar() {
 
 bool TXMLTextStream::ReadFromText(WideChar& c) {
   WideChar unit;
-  if (text_->Read(&unit, 2) != 2) return false;
+  if (!text_->ReadUnit(unit)) return false;
   previous_ = unit;
   hasPrevious_ = true;
   canPushBack_ = true;
   if (unit == u'\n') {
     ++line_;
     column_ = 0;
-    lineStart_ = stream_.Position();
+    // The text stream reads ahead: its position is where the text goes on.
+    lineStart_ = text_->StreamPosition();
   } else {
     ++column_;
   }
@@ -626,11 +627,11 @@ void TXMLTextStream::Flush() {
   if (written != bytes) throw EWriteError(u"Stream write error");
 }
 
-Int64 TXMLTextStream::GetPosition() { return stream_.Position() - (readFromPushBack_ ? 1 : 0); }
+Int64 TXMLTextStream::GetPosition() { return text_->StreamPosition() - (readFromPushBack_ ? 1 : 0); }
 
 UnicodeString TXMLTextStream::GetCurrentLineText() {
   if (column_ <= 0) return UnicodeString();
-  const Int64 saved = stream_.Position();
+  const Int64 saved = text_->StreamPosition();
   UnicodeString line(static_cast<size_t>(column_), u'\0');
   text_->Seek(lineStart_, soBeginning);
   const Integer got = text_->Read(line.data(), column_ * 2);

@@ -32,12 +32,13 @@ Int64 TXtStreamWrapper::Seek(Int64 offset, TSeekOrigin origin) {
     ApplyDelayedSeek();
   }
   if (offset == 0 && origin == soCurrent) {
-    recordedPosition_ = stream_->Seek(0, soCurrent);
+    recordedPosition_ = stream_->Seek(0, soCurrent) - ReadAhead();
     pending_ = true;
     pendingOffset_ = 0;
     pendingOrigin_ = soCurrent;
     return recordedPosition_;
   }
+  if (origin == soCurrent) offset -= ReadAhead();
   BeforeStreamMove();
   return stream_->Seek(offset, origin);
 }
@@ -48,7 +49,7 @@ void TXtStreamWrapper::SetSize(Int64 newSize) { stream_->SetSize(newSize); }
 
 Int64 TXtStreamWrapper::StreamPosition() {
   ApplyDelayedSeek();
-  return stream_->Position();
+  return stream_->Position() - ReadAhead();
 }
 
 void TXtStreamWrapper::SetStreamPosition(Int64 position) {
@@ -59,7 +60,9 @@ void TXtStreamWrapper::SetStreamPosition(Int64 position) {
 
 Int64 TXtStreamWrapper::StreamSeek(Int64 offset, TSeekOrigin origin) {
   ApplyDelayedSeek();
-  if (offset != 0 || origin != soCurrent) BeforeStreamMove();
+  if (offset == 0 && origin == soCurrent) return stream_->Seek(0, soCurrent) - ReadAhead();
+  if (origin == soCurrent) offset -= ReadAhead();
+  BeforeStreamMove();
   return stream_->Seek(offset, origin);
 }
 

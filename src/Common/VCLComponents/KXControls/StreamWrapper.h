@@ -13,17 +13,19 @@ public:
   Integer Write(const void* buffer, Integer count) override;
 
   // Without a pending seek, Seek(0, soCurrent) answers the wrapped stream's
-  // position and is held back as a pending seek. While that query is pending,
-  // a seek relative to the end answers the wrapped stream's size (plus the
-  // offset) and becomes the pending seek; a following seek from the beginning
-  // back to the recorded position cancels it. Nothing moved the wrapped stream.
+  // position (less what was read ahead) and is held back as a pending seek.
+  // While that query is pending, a seek relative to the end answers the
+  // wrapped stream's size (plus the offset) and becomes the pending seek; a
+  // following seek from the beginning back to the recorded position cancels
+  // it. Nothing moved the wrapped stream.
   // Any other seek first applies what is pending, then goes to the wrapped
   // stream.
   Int64 Seek(Int64 offset, TSeekOrigin origin) override;
   Int64 Size() override;
   void SetSize(Int64 newSize) override;
 
-  // The wrapped stream's own position, with any pending seek applied first.
+  // Where reading or writing goes on in the wrapped stream (its position
+  // less what was read ahead), with any pending seek applied first.
   virtual Int64 StreamPosition();
   // Moves the wrapped stream; drops any pending seek.
   virtual void SetStreamPosition(Int64 position);
@@ -39,6 +41,10 @@ protected:
   // Called right before the wrapped stream is moved by a seek of this
   // wrapper, so that state belonging to the old place can be settled.
   virtual void BeforeStreamMove() {}
+  // Bytes taken from the wrapped stream ahead of what was handed on. The
+  // positions this wrapper reports and the seeks relative to the current
+  // position count from before them.
+  virtual Int64 ReadAhead() const { return 0; }
 
   TStream* stream_;
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -15,7 +16,14 @@ static_assert(std::endian::native == std::endian::little, "UTF-16 text is handle
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
-constexpr Integer kMaxReadAhead = 64 * 1024;
+// The most an ANSI read takes from the stream at once.
+constexpr size_t kMaxReadAhead = 64 * 1024;
+// The bytes the Unicode encodings read and decode at once, and the ends of
+// the units decoded from them: an offset, and the flag of one byte more.
+constexpr size_t kReadBlock = 8192;
+constexpr std::uint16_t kEndMask = 0x7FFF;
+constexpr size_t kLookedFurther = 0x8000;
+static_assert(kReadBlock <= kEndMask);
 
 struct TCodePage {
   const char16_t* Name;
@@ -129,6 +137,12 @@ TXtTextStream::~TXtTextStream() {
   } catch (...) {
     // A destructor cannot report a failed write of the last character.
   }
+  try {
+    // The wrapped stream is left where reading stopped.
+    GiveBackReadAhead();
+  } catch (...) {
+    // Nor a failed seek.
+  }
 }
 
 bool TXtTextStream::IsUnicodeCodePage(Word codePage) {
@@ -137,8 +151,12 @@ bool TXtTextStream::IsUnicodeCodePage(Word codePage) {
 
 void TXtTextStream::SetCodePage(Word codePage) {
   if (codePage == 0 && !(flags_ & xtsUnicode)) codePage = GetLocaleAnsiCodePage();
-  // A surrogate pair cut by a change of encoding cannot be joined any more.
-  if (codePage != codePage_) FlushPendingHigh();
+  if (codePage != codePage_) {
+    // A surrogate pair cut by a change of encoding cannot be joined any more.
+    FlushPendingHigh();
+    // Text read ahead was decoded the old way: its bytes are read again.
+    GiveBackReadAhead();
+  }
   codePage_ = codePage;
   if (IsUnicodeCodePage(codePage))
     flags_ |= xtsUnicode;
@@ -284,8 +302,11 @@ void TXtTextStream::FlushPendingHigh() {
 }
 
 void TXtTextStream::ResetDecoding() {
-  pendingBytes_.clear();
-  pendingHead_ = 0;
+  rawHead_ = 0;
+  rawLen_ = 0;
+  unitHead_ = 0;
+  unitCount_ = 0;
+  examined_ = 0;
   hasPendingUnit_ = false;
   if (decoder_) decoder_->Reset();
 }
@@ -296,22 +317,117 @@ void TXtTextStream::BeforeStreamMove() {
   ResetDecoding();
 }
 
+Int64 TXtTextStream::ReadAhead() const { return static_cast<Int64>(rawLen_ - ExaminedEnd()); }
+
+// The reading position within raw_: where the bytes of the last unit handed
+// out end, counting the byte looked at beyond a broken sequence.
+size_t TXtTextStream::ExaminedEnd() const {
+  if (unitHead_ == 0) return examined_;
+  const std::uint16_t end = ends_[unitHead_ - 1];
+  return (end & kEndMask) + (end >> 15);
+}
+
+void TXtTextStream::ReserveRaw(size_t size) {
+  if (size <= rawCapacity_) return;
+  const size_t capacity = std::max(size, kReadBlock);
+  auto bigger = std::make_unique_for_overwrite<Byte[]>(capacity);
+  if (rawLen_ > 0) std::memcpy(bigger.get(), raw_.get(), rawLen_);
+  raw_ = std::move(bigger);
+  rawCapacity_ = capacity;
+}
+
+// Moves the bytes not decoded yet to the front of raw_. No decoded unit may
+// be waiting, as their ends count from the front.
+void TXtTextStream::CompactRaw() {
+  if (rawHead_ == 0) return;
+  std::memmove(raw_.get(), raw_.get() + rawHead_, rawLen_ - rawHead_);
+  rawLen_ -= rawHead_;
+  examined_ = examined_ > rawHead_ ? examined_ - rawHead_ : 0;
+  rawHead_ = 0;
+}
+
+// Drops the decoded units not handed out yet; their bytes are decoded again
+// by the next read. The low half of a pair whose high half was handed out
+// cannot be taken back: it waits on its own.
+void TXtTextStream::DropUnreadUnits() {
+  if (unitCount_ == 0) return;
+  const size_t examined = ExaminedEnd();
+  size_t consumed = 0;  // a block is always decoded from the front of raw_
+  if (unitHead_ > 0) {
+    const std::uint16_t end = ends_[unitHead_ - 1];
+    consumed = end & kEndMask;
+    if (unitHead_ < unitCount_ && ends_[unitHead_] == end && IsLowSurrogate(units_[unitHead_])) {
+      pendingUnit_ = units_[unitHead_];
+      hasPendingUnit_ = true;
+    }
+  }
+  rawHead_ = consumed;
+  examined_ = examined;
+  unitHead_ = 0;
+  unitCount_ = 0;
+}
+
+// Returns the bytes read ahead to the wrapped stream, which then stands
+// where it would if nothing had been read ahead.
+void TXtTextStream::GiveBackReadAhead() {
+  DropUnreadUnits();
+  const size_t ahead = rawLen_ - examined_;
+  if (ahead == 0) return;
+  stream_->Seek(-static_cast<Int64>(ahead), soCurrent);
+  rawLen_ = examined_;
+}
+
+void TXtTextStream::SetSize(Int64 newSize) {
+  GiveBackReadAhead();
+  TXtStreamWrapper::SetSize(newSize);
+}
+
 // ---- Reading ------------------------------------------------------------------
+
+TXtTextStream::TDecoding TXtTextStream::Decoding() const {
+  const bool reversed = (flags_ & xtsReversed) != 0;
+  if (codePage_ == CP_UTF8) return TDecoding::Utf8;
+  if (codePage_ == CP_UTF32) return reversed ? TDecoding::Utf32BigEndian : TDecoding::Utf32;
+  if (IsUnicode() || codePage_ == CP_UTF16) return reversed ? TDecoding::Utf16BigEndian : TDecoding::Utf16;
+  return TDecoding::Ansi;
+}
 
 Integer TXtTextStream::Read(void* buffer, Integer count) {
   ApplyDelayedSeek();
   if (count <= 0) return 0;
   Byte* out = static_cast<Byte*>(buffer);
-  if (codePage_ == CP_UTF8) return ReadDecoded(out, count / 2, 1) * 2;
-  if (codePage_ == CP_UTF32) return ReadDecoded(out, count / 2, 4) * 2;
-  if (IsUnicode() || codePage_ == CP_UTF16) {
-    if (flags_ & xtsReversed) return ReadDecoded(out, count / 2, 2) * 2;
-    return ReadRaw(out, count);
-  }
+  const TDecoding decoding = Decoding();
+  if (decoding == TDecoding::Utf16) return ReadRaw(out, count);
+  if (decoding != TDecoding::Ansi) return ReadUnits(out, count / 2) * 2;
   if (count & 1) RaiseError(xtsErrOddBytes, u"Read", count);
-  return ReadDecoded(out, count / 2, 1) * 2;
+  return ReadAnsi(out, count / 2) * 2;
 }
 
+// Hands out up to `room` units of the Unicode encodings, decoding block after
+// block as needed.
+Integer TXtTextStream::ReadUnits(Byte* out, Integer room) {
+  Integer units = 0;
+  if (room <= 0) return 0;
+  if (hasPendingUnit_) {
+    PutUnit(out, units++, pendingUnit_);
+    hasPendingUnit_ = false;
+  }
+  while (units < room) {
+    const size_t available = unitCount_ - unitHead_;
+    if (available == 0) {
+      if (!DecodeNextBlock(units > 0)) break;
+      continue;
+    }
+    const size_t n = std::min(available, static_cast<size_t>(room - units));
+    std::memcpy(out + 2 * static_cast<size_t>(units), units_.get() + unitHead_, 2 * n);
+    unitHead_ += n;
+    units += static_cast<Integer>(n);
+  }
+  return units;
+}
+
+// UTF-16 in the machine's order is handed out as the bytes are: a read of an
+// odd count, or of the odd byte at the end of the input, gives single bytes.
 Integer TXtTextStream::ReadRaw(Byte* out, Integer count) {
   Integer done = 0;
   if (hasPendingUnit_ && count >= 2) {
@@ -319,108 +435,97 @@ Integer TXtTextStream::ReadRaw(Byte* out, Integer count) {
     hasPendingUnit_ = false;
     done = 2;
   }
-  const size_t available = pendingBytes_.size() - pendingHead_;
-  if (available > 0 && done < count) {
-    const size_t n = std::min(available, static_cast<size_t>(count - done));
-    std::memcpy(out + done, pendingBytes_.data() + pendingHead_, n);
-    ConsumePending(n);
-    done += static_cast<Integer>(n);
+  while (count - done >= 2) {
+    const size_t available = unitCount_ - unitHead_;
+    if (available == 0) {
+      if (!DecodeNextBlock(done > 0)) break;
+      continue;
+    }
+    const size_t n = std::min(available, static_cast<size_t>(count - done) / 2);
+    std::memcpy(out + done, units_.get() + unitHead_, 2 * n);
+    unitHead_ += n;
+    done += static_cast<Integer>(2 * n);
   }
   if (done < count) {
-    const Integer got = stream_->Read(out + done, count - done);
-    if (got > 0) done += got;
+    // Less than a unit to go: the bytes themselves.
+    DropUnreadUnits();
+    if (rawHead_ == rawLen_) {
+      CompactRaw();
+      ReserveRaw(kReadBlock);
+      const Integer got = stream_->Read(raw_.get() + rawLen_, static_cast<Integer>(kReadBlock - rawLen_));
+      if (got > 0) rawLen_ += static_cast<size_t>(got);
+    }
+    const size_t n = std::min(rawLen_ - rawHead_, static_cast<size_t>(count - done));
+    if (n > 0) std::memcpy(out + done, raw_.get() + rawHead_, n);
+    rawHead_ += n;
+    done += static_cast<Integer>(n);
+    examined_ = std::max(examined_, rawHead_);
   }
   return done;
 }
 
-// Fills up to `room` units from the undecoded bytes, reading more while only
-// an incomplete character is left. Returns the units delivered.
-Integer TXtTextStream::ReadDecoded(Byte* out, Integer room, Integer bytesPerUnit) {
-  Integer units = 0;
-  if (room <= 0) return 0;
-  if (hasPendingUnit_) {
-    PutUnit(out, units++, pendingUnit_);
-    hasPendingUnit_ = false;
+// Decodes the next block once every unit decoded before was handed out,
+// reading more while only an incomplete character is left. At the end of
+// the input that character waits for the next read when this one delivered
+// something, else it is decoded as broken. False when nothing was decoded.
+bool TXtTextStream::DecodeNextBlock(bool delivered) {
+  if (!units_) {
+    units_ = std::make_unique_for_overwrite<char16_t[]>(kReadBlock);
+    ends_ = std::make_unique_for_overwrite<std::uint16_t[]>(kReadBlock);
   }
-  bool atEnd = false;
-  while (units < room) {
-    Decode(out, room, units, atEnd);
-    if (units >= room || atEnd) break;
-    const Int64 wanted = std::min<Int64>(static_cast<Int64>(room - units) * bytesPerUnit, kMaxReadAhead);
-    Byte* buffer = GetBuffer(static_cast<Integer>(wanted));
-    Integer got = 0;
-    try {
-      got = stream_->Read(buffer, static_cast<Integer>(wanted));
-      if (got > 0) {
-        if (pendingHead_ > 0) {
-          pendingBytes_.erase(pendingBytes_.begin(), pendingBytes_.begin() + static_cast<std::ptrdiff_t>(pendingHead_));
-          pendingHead_ = 0;
-        }
-        pendingBytes_.insert(pendingBytes_.end(), buffer, buffer + got);
-      }
-    } catch (...) {
-      FreeBuffer(buffer);
-      throw;
+  ReserveRaw(kReadBlock);
+  examined_ = ExaminedEnd();
+  unitHead_ = 0;
+  unitCount_ = 0;
+  CompactRaw();
+  const TDecoding decoding = Decoding();
+  for (;;) {
+    DecodeBlock(decoding, false);
+    if (unitCount_ > 0) return true;
+    const size_t room = rawLen_ < kReadBlock ? kReadBlock - rawLen_ : 0;
+    const Integer got = room > 0 ? stream_->Read(raw_.get() + rawLen_, static_cast<Integer>(room)) : 0;
+    if (got > 0) {
+      rawLen_ += static_cast<size_t>(got);
+      continue;
     }
-    FreeBuffer(buffer);
-    if (got <= 0) {
-      // The end of the input: an incomplete character waits for the next
-      // call when this one delivers something, else it is decoded as broken.
-      if (units > 0) break;
-      atEnd = true;
-    }
-  }
-  return units;
-}
-
-void TXtTextStream::Decode(Byte* out, Integer room, Integer& units, bool atEnd) {
-  const bool reversed = (flags_ & xtsReversed) != 0;
-  if (codePage_ == CP_UTF8)
-    DecodeUtf8(out, room, units, atEnd);
-  else if (codePage_ == CP_UTF32)
-    DecodeFixed(out, room, units, atEnd, 4, reversed);
-  else if (IsUnicode() || codePage_ == CP_UTF16)
-    DecodeFixed(out, room, units, atEnd, 2, reversed);
-  else
-    DecodeAnsi(out, room, units, atEnd);
-}
-
-void TXtTextStream::ConsumePending(size_t count) {
-  pendingHead_ += count;
-  if (pendingHead_ >= pendingBytes_.size()) {
-    pendingBytes_.clear();
-    pendingHead_ = 0;
+    if (delivered) return false;
+    DecodeBlock(decoding, true);
+    return unitCount_ > 0;
   }
 }
 
-// Delivers one code point; the low half of a pair that does not fit waits
-// for the next read.
-void TXtTextStream::Deliver(Byte* out, Integer room, Integer& units, char32_t c) {
-  if (c < 0x10000) {
-    PutUnit(out, units++, static_cast<char16_t>(c));
-    return;
-  }
-  c -= 0x10000;
-  const auto high = static_cast<char16_t>(0xD800 + (c >> 10));
-  const auto low = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-  PutUnit(out, units++, high);
-  if (units < room) {
-    PutUnit(out, units++, low);
-  } else {
-    pendingUnit_ = low;
-    hasPendingUnit_ = true;
+void TXtTextStream::DecodeBlock(TDecoding decoding, bool atEnd) {
+  switch (decoding) {
+    case TDecoding::Utf8: DecodeUtf8Block(atEnd); break;
+    case TDecoding::Utf16: DecodeUtf16Block(); break;
+    case TDecoding::Utf16BigEndian: DecodeFixedBlock(atEnd, 2, true); break;
+    case TDecoding::Utf32: DecodeFixedBlock(atEnd, 4, false); break;
+    case TDecoding::Utf32BigEndian: DecodeFixedBlock(atEnd, 4, true); break;
+    case TDecoding::Ansi: break;
   }
 }
 
-void TXtTextStream::DecodeUtf8(Byte* out, Integer room, Integer& units, bool atEnd) {
-  const Byte* p = pendingBytes_.data() + pendingHead_;
-  const size_t n = pendingBytes_.size() - pendingHead_;
-  size_t i = 0;
-  while (units < room && i < n) {
+// The decoders below turn raw_ from rawHead_ into units_ with their ends,
+// stopping before a character that continues beyond the bytes read so far.
+// units_ has room for one unit per byte, more than any of them makes.
+
+void TXtTextStream::DecodeUtf8Block(bool atEnd) {
+  const Byte* p = raw_.get();
+  const size_t n = rawLen_;
+  size_t i = rawHead_;
+  char16_t* const units = units_.get();
+  std::uint16_t* const ends = ends_.get();
+  size_t k = unitCount_;
+  auto put = [&](char32_t unit, size_t end) {
+    units[k] = static_cast<char16_t>(unit);
+    ends[k] = static_cast<std::uint16_t>(end);
+    ++k;
+  };
+  while (i < n) {
     const Byte lead = p[i];
     if (lead < 0x80) {
-      PutUnit(out, units++, lead);
       ++i;
+      put(lead, i);
       continue;
     }
     size_t need;
@@ -437,8 +542,8 @@ void TXtTextStream::DecodeUtf8(Byte* out, Integer room, Integer& units, bool atE
       if (lead == 0xF0) low = 0x90;
       if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
     } else {
-      PutUnit(out, units++, kReplacement);
       ++i;
+      put(kReplacement, i);
       continue;
     }
     size_t j = 1;
@@ -454,44 +559,102 @@ void TXtTextStream::DecodeUtf8(Byte* out, Integer room, Integer& units, bool atE
     }
     if (broken) {
       // The valid start of a sequence becomes one replacement character;
-      // the offending byte is read again on its own.
-      PutUnit(out, units++, kReplacement);
+      // the offending byte, looked at already, is read again on its own.
       i += j;
+      put(kReplacement, i | kLookedFurther);
       continue;
     }
     if (j <= need) {  // the sequence continues beyond the bytes read so far
       if (!atEnd) break;
-      PutUnit(out, units++, kReplacement);
       i = n;
+      put(kReplacement, i);
       continue;
     }
-    Deliver(out, room, units, c);
     i += need + 1;
+    if (c < 0x10000) {
+      put(c, i);
+    } else {
+      c -= 0x10000;
+      put(0xD800 + (c >> 10), i);
+      put(0xDC00 + (c & 0x3FF), i);
+    }
   }
-  ConsumePending(i);
+  unitCount_ = k;
+  rawHead_ = i;
 }
 
-// UTF-16 and UTF-32 units in either byte order. UTF-32 values up to U+FFFF
-// are taken as they are, so surrogates written one per unit pair up again.
-void TXtTextStream::DecodeFixed(Byte* out, Integer room, Integer& units, bool atEnd, int width, bool bigEndian) {
-  const Byte* p = pendingBytes_.data() + pendingHead_;
-  const size_t n = pendingBytes_.size() - pendingHead_;
-  size_t i = 0;
-  while (units < room && n - i >= static_cast<size_t>(width)) {
+// UTF-16 big-endian and UTF-32 units in either byte order. UTF-32 values up
+// to U+FFFF are taken as they are, so surrogates written one per unit pair up
+// again; a unit cut off by the end of the input is a broken character.
+void TXtTextStream::DecodeFixedBlock(bool atEnd, int width, bool bigEndian) {
+  const Byte* p = raw_.get();
+  const size_t n = rawLen_;
+  const auto step = static_cast<size_t>(width);
+  size_t i = rawHead_;
+  size_t k = unitCount_;
+  auto put = [&](char32_t unit, size_t end) {
+    units_[k] = static_cast<char16_t>(unit);
+    ends_[k] = static_cast<std::uint16_t>(end);
+    ++k;
+  };
+  while (n - i >= step) {
     char32_t value = 0;
-    for (int k = 0; k < width; ++k) {
-      const Byte b = p[i + (bigEndian ? k : width - 1 - k)];
-      value = (value << 8) | b;
-    }
-    i += width;
+    for (size_t b = 0; b < step; ++b) value = (value << 8) | p[i + (bigEndian ? b : step - 1 - b)];
+    i += step;
     if (value > 0x10FFFF) value = kReplacement;
-    Deliver(out, room, units, value);
+    if (value < 0x10000) {
+      put(value, i);
+    } else {
+      value -= 0x10000;
+      put(0xD800 + (value >> 10), i);
+      put(0xDC00 + (value & 0x3FF), i);
+    }
   }
-  if (atEnd && units < room && i < n) {  // a unit cut off by the end of the input
-    PutUnit(out, units++, kReplacement);
+  if (atEnd && i < n) {
     i = n;
+    put(kReplacement, i);
   }
-  ConsumePending(i);
+  unitCount_ = k;
+  rawHead_ = i;
+}
+
+void TXtTextStream::DecodeUtf16Block() {
+  const size_t count = (rawLen_ - rawHead_) / 2;
+  std::memcpy(units_.get() + unitCount_, raw_.get() + rawHead_, 2 * count);
+  for (size_t m = 0; m < count; ++m) ends_[unitCount_ + m] = static_cast<std::uint16_t>(rawHead_ + 2 * (m + 1));
+  unitCount_ += count;
+  rawHead_ += 2 * count;
+}
+
+// An ANSI code page reads no more bytes than units asked for, so that a
+// character made of several bytes is never read beyond; an incomplete one
+// waits in raw_ for the next read.
+Integer TXtTextStream::ReadAnsi(Byte* out, Integer room) {
+  Integer units = 0;
+  if (room <= 0) return 0;
+  if (hasPendingUnit_) {
+    PutUnit(out, units++, pendingUnit_);
+    hasPendingUnit_ = false;
+  }
+  bool atEnd = false;
+  while (units < room) {
+    DecodeAnsi(out, room, units, atEnd);
+    if (units >= room || atEnd) break;
+    const size_t wanted = std::min(static_cast<size_t>(room - units), kMaxReadAhead);
+    CompactRaw();
+    ReserveRaw(rawLen_ + wanted);
+    const Integer got = stream_->Read(raw_.get() + rawLen_, static_cast<Integer>(wanted));
+    if (got > 0) {
+      rawLen_ += static_cast<size_t>(got);
+      examined_ = rawLen_;
+    } else {
+      // The end of the input: an incomplete character waits for the next
+      // call when this one delivers something, else it is decoded as broken.
+      if (units > 0) break;
+      atEnd = true;
+    }
+  }
+  return units;
 }
 
 void TXtTextStream::DecodeAnsi(Byte* out, Integer room, Integer& units, bool atEnd) {
@@ -507,24 +670,27 @@ void TXtTextStream::DecodeAnsi(Byte* out, Integer room, Integer& units, bool atE
   };
 
   if (conv.holdsBack) iconv(conv.cd, nullptr, nullptr, &o, &outLeft);  // held back by the last call
-  char* in = reinterpret_cast<char*>(pendingBytes_.data() + pendingHead_);
-  size_t inLeft = pendingBytes_.size() - pendingHead_;
+  char* in = reinterpret_cast<char*>(raw_.get() + rawHead_);
+  size_t inLeft = rawLen_ - rawHead_;
   while (inLeft > 0 && outLeft >= 2) {
     errno = 0;
     if (iconv(conv.cd, &in, &inLeft, &o, &outLeft) != static_cast<size_t>(-1)) break;
     const int error = errno;
     if (error == E2BIG) {
-      // One unit of room left and the next character needs a pair.
-      char pair[4];
-      char* p = pair;
-      size_t pairLeft = sizeof pair;
-      iconv(conv.cd, &in, &inLeft, &p, &pairLeft);
-      if (p - pair == 4) {
-        std::memcpy(o, pair, 2);
-        o += 2;
-        outLeft -= 2;
-        std::memcpy(&pendingUnit_, pair + 2, 2);
-        hasPendingUnit_ = true;
+      // The buffer is full, or one unit of room is left and the next
+      // character needs a pair: its low half waits for the next read.
+      if (outLeft >= 2) {
+        char pair[4];
+        char* p = pair;
+        size_t pairLeft = sizeof pair;
+        iconv(conv.cd, &in, &inLeft, &p, &pairLeft);
+        if (p - pair == 4) {
+          std::memcpy(o, pair, 2);
+          o += 2;
+          outLeft -= 2;
+          std::memcpy(&pendingUnit_, pair + 2, 2);
+          hasPendingUnit_ = true;
+        }
       }
       break;
     }
@@ -544,7 +710,7 @@ void TXtTextStream::DecodeAnsi(Byte* out, Integer room, Integer& units, bool atE
     RaiseOSError(u"Read", error);
   }
   if (conv.holdsBack) iconv(conv.cd, nullptr, nullptr, &o, &outLeft);
-  ConsumePending((pendingBytes_.size() - pendingHead_) - inLeft);
+  rawHead_ = rawLen_ - inLeft;
   units += static_cast<Integer>((reinterpret_cast<Byte*>(o) - start) / 2);
 }
 
@@ -553,6 +719,7 @@ void TXtTextStream::DecodeAnsi(Byte* out, Integer room, Integer& units, bool atE
 Integer TXtTextStream::Write(const void* buffer, Integer count) {
   ApplyDelayedSeek();
   if (count <= 0) return 0;
+  GiveBackReadAhead();
   const Byte* text = static_cast<const Byte*>(buffer);
   if (codePage_ == CP_UTF8) return WriteUtf8(text, count);
   if (codePage_ == CP_UTF32) return WriteUtf32(text, count);

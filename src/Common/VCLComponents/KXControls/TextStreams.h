@@ -2,8 +2,8 @@
 // UTF-16 text over a byte stream in a chosen code page: UTF-16, UTF-32,
 // UTF-8 or an ANSI code page, with byte-order marks detected on reading and
 // written on output. The XML reader and writer make one per load or save.
+#include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "Common/VCLComponents/KXControls/StreamWrapper.h"
 #include "platform/rtl/SysUtils.h"
@@ -59,6 +59,19 @@ public:
   // stream means the default ANSI code page.
   virtual void SetCodePage(Word codePage);
 
+  // One unit, as Read(&unit, 2) == 2 would give it, without a virtual call
+  // while decoded text is at hand (the XML reader takes its text this way).
+  bool ReadUnit(WideChar& unit) {
+    if (unitHead_ < unitCount_ && !SeekPending()) {
+      unit = units_[unitHead_++];
+      return true;
+    }
+    return Read(&unit, 2) == 2;
+  }
+
+  // What was read ahead goes back to the wrapped stream first.
+  void SetSize(Int64 newSize) override;
+
   Word CodePage() const { return codePage_; }
   Byte Flags() const { return flags_; }
   Byte Access() const { return access_; }
@@ -79,9 +92,11 @@ protected:
   virtual UnicodeString FormatStreamName(const UnicodeString& operation) const;
 
   void BeforeStreamMove() override;
+  Int64 ReadAhead() const override;
 
 private:
   class Converter;
+  enum class TDecoding : Byte { Utf8, Utf16, Utf16BigEndian, Utf32, Utf32BigEndian, Ansi };
 
   [[noreturn]] void RaiseError(int code, const UnicodeString& operation, int value = 0);
   [[noreturn]] void RaiseOSError(const UnicodeString& operation, int error);
@@ -91,14 +106,22 @@ private:
   void FlushPendingHigh();
   void ResetDecoding();
 
+  TDecoding Decoding() const;
+  void ReserveRaw(size_t size);
+  void CompactRaw();
+  size_t ExaminedEnd() const;
+  void DropUnreadUnits();
+  void GiveBackReadAhead();
+
+  Integer ReadUnits(Byte* out, Integer room);
   Integer ReadRaw(Byte* out, Integer count);
-  Integer ReadDecoded(Byte* out, Integer room, Integer bytesPerUnit);
-  void Decode(Byte* out, Integer room, Integer& units, bool atEnd);
-  void DecodeUtf8(Byte* out, Integer room, Integer& units, bool atEnd);
-  void DecodeFixed(Byte* out, Integer room, Integer& units, bool atEnd, int width, bool bigEndian);
+  bool DecodeNextBlock(bool delivered);
+  void DecodeBlock(TDecoding decoding, bool atEnd);
+  void DecodeUtf8Block(bool atEnd);
+  void DecodeFixedBlock(bool atEnd, int width, bool bigEndian);
+  void DecodeUtf16Block();
+  Integer ReadAnsi(Byte* out, Integer room);
   void DecodeAnsi(Byte* out, Integer room, Integer& units, bool atEnd);
-  void Deliver(Byte* out, Integer room, Integer& units, char32_t c);
-  void ConsumePending(size_t count);
 
   Integer WriteUtf8(const Byte* text, Integer count);
   Integer WriteUtf32(const Byte* text, Integer count);
@@ -110,10 +133,27 @@ private:
   Word codePage_ = 0;
   int lastError_ = 0;
   std::unique_ptr<Byte[]> block_;
-  // Bytes read but not yet decoded (an incomplete character) and a decoded
-  // unit that did not fit the caller's buffer (the low half of a pair).
-  std::vector<Byte> pendingBytes_;
-  size_t pendingHead_ = 0;
+
+  // Reading. Bytes come from the wrapped stream a block at a time into raw_;
+  // the Unicode encodings decode a whole block into units_ at once, with
+  // ends_ giving, per unit, the end of its bytes in raw_ (the top bit: one
+  // more byte was looked at to find that a sequence was broken). The
+  // position reported to callers is the end of the last unit handed out, so
+  // it is the same as if the stream had been read only as far as needed.
+  // ANSI code pages decode straight into the caller's buffer and read no
+  // further than asked.
+  std::unique_ptr<Byte[]> raw_;
+  size_t rawCapacity_ = 0;
+  size_t rawHead_ = 0;  // the first byte not decoded yet
+  size_t rawLen_ = 0;
+  std::unique_ptr<char16_t[]> units_;
+  std::unique_ptr<std::uint16_t[]> ends_;
+  size_t unitHead_ = 0;  // the next unit to hand out
+  size_t unitCount_ = 0;
+  // Where the last unit handed out ended, in raw_, while none of units_ is.
+  size_t examined_ = 0;
+  // The low half of a pair whose high half was handed out, when the units
+  // decoded after it had to be dropped (or an ANSI pair did not fit).
   WideChar pendingUnit_ = 0;
   bool hasPendingUnit_ = false;
   // A high surrogate written at the end of a Write, waiting for its low half.

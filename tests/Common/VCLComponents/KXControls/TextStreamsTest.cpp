@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -360,6 +361,152 @@ TEST(TextStreams, AnsiWritesDefaultCharacterForWhatTheCodePageLacks) {
     EXPECT_TRUE(text.WriteString(u"a\U0001F600ñ日\xD800" u"e\u0301"));
   }
   EXPECT_EQ(Bytes(stream), "a?\xF1??e");
+}
+
+// ---- Reading ahead ----------------------------------------------------------------
+
+// Characters of every length, repeated far beyond one block of reading, in an
+// encoding; with the byte offset at which each unit's character ends.
+struct EncodedText {
+  std::string bytes;
+  UnicodeString text;
+  std::vector<Int64> ends;
+};
+
+EncodedText Encode(const std::string& mark, Word codePage, bool bigEndian) {
+  EncodedText e{mark, {}, {}};
+  auto put = [&](uint32_t value, int width) {
+    for (int b = 0; b < width; ++b) {
+      const int shift = 8 * (bigEndian ? width - 1 - b : b);
+      e.bytes.push_back(static_cast<char>((value >> shift) & 0xFF));
+    }
+  };
+  const char32_t kPattern[] = {U'a', U'\u00E9', U'\u20AC', U'\U0001F600', U'\n'};
+  for (int round = 0; round < 2000; ++round) {
+    for (char32_t c : kPattern) {
+      UnicodeString units;
+      if (c < 0x10000) {
+        units.push_back(static_cast<char16_t>(c));
+      } else {
+        units.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+        units.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+      }
+      if (codePage == 65001) e.bytes += UTF8Encode(units);
+      if (codePage == 12000) put(c, 4);
+      for (char16_t u : units) {
+        if (codePage == 1200) put(u, 2);  // each unit has bytes of its own
+        e.text.push_back(u);
+        e.ends.push_back(static_cast<Int64>(e.bytes.size()));
+      }
+    }
+  }
+  return e;
+}
+
+struct AheadCase {
+  const char* name;
+  std::string mark;
+  Word codePage;
+  bool bigEndian;
+};
+
+class ReadAheadTest : public ::testing::TestWithParam<AheadCase> {};
+
+TEST_P(ReadAheadTest, PositionsCountOnlyTheTextHandedOut) {
+  const AheadCase& c = GetParam();
+  const EncodedText e = Encode(c.mark, c.codePage, c.bigEndian);
+  TMemoryStream stream;
+  Fill(stream, e.bytes);
+  const size_t stop = e.text.size() - 7;  // inside a pair, short of the end
+  {
+    TXtTextStream text(&stream, c.codePage, 0, xtsRead);
+    for (size_t k = 0; k < stop; ++k) {
+      char16_t unit = 0;
+      if (k % 2)
+        ASSERT_TRUE(text.ReadUnit(unit));
+      else
+        ASSERT_EQ(text.Read(&unit, 2), 2);
+      ASSERT_EQ(unit, e.text[k]) << "unit " << k;
+      ASSERT_EQ(text.Position(), e.ends[k]) << "unit " << k;
+    }
+  }
+  // The wrapped stream is left where the reading stopped.
+  EXPECT_EQ(stream.Position(), e.ends[stop - 1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TextStreams, ReadAheadTest,
+    ::testing::Values(AheadCase{"Utf8", "\xEF\xBB\xBF", 65001, false}, AheadCase{"Utf8NoMark", "", 65001, false},
+                      AheadCase{"Utf16", "\xFF\xFE", 1200, false}, AheadCase{"Utf16BigEndian", "\xFE\xFF", 1200, true},
+                      AheadCase{"Utf32", std::string("\xFF\xFE\0\0", 4), 12000, false},
+                      AheadCase{"Utf32BigEndian", std::string("\xFE\xFF\0\0", 4), 12000, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextStreams, CodePageSwitchDecodesWhatWasReadAheadAgain) {
+  // As after an XML declaration: UTF-8 up to a point, then another code page.
+  std::string tail;
+  UnicodeString expected;
+  for (int i = 0; i < 5000; ++i) {
+    tail += "\xC3\xA9";
+    expected += u"\u00C3\u00A9";
+  }
+  TMemoryStream stream;
+  Fill(stream, "<a>" + tail);
+  {
+    TXtTextStream text(&stream, 65001, 0, xtsRead);
+    char16_t units[3];
+    ASSERT_EQ(text.Read(units, 6), 6);
+    text.SetCodePage(1252);
+    EXPECT_EQ(ReadAll(text, 1), expected);
+  }
+
+  // The low half of a pair already begun still comes first.
+  Fill(stream, "\xF0\x9F\x98\x80\xE9");
+  TXtTextStream text(&stream, 65001, 0, xtsRead);
+  char16_t unit = 0;
+  ASSERT_TRUE(text.ReadUnit(unit));
+  EXPECT_EQ(unit, 0xD83D);
+  text.SetCodePage(1252);
+  EXPECT_EQ(ReadAll(text, 1), u"\xDE00\u00E9");
+}
+
+TEST(TextStreams, RelativeSeeksAndWritesCountFromTheTextHandedOut) {
+  TMemoryStream stream;
+  Fill(stream, std::string("\xFF\xFE" "a\0b\0c\0d\0", 10));
+  TXtTextStream text(&stream, 0, 0, xtsRead);
+  char16_t unit = 0;
+  ASSERT_TRUE(text.ReadUnit(unit));
+  ASSERT_TRUE(text.ReadUnit(unit));
+  EXPECT_EQ(text.Seek(-2, soCurrent), 4);
+  ASSERT_TRUE(text.ReadUnit(unit));
+  EXPECT_EQ(unit, u'b');
+  EXPECT_TRUE(text.WriteString(u"X"));
+  EXPECT_EQ(Bytes(stream), std::string("\xFF\xFE" "a\0b\0X\0d\0", 10));
+  EXPECT_EQ(ReadAll(text, 1), u"d");
+}
+
+TEST(TextStreams, AnsiReadUnitByUnitKeepsEveryCharacterInsideTheBuffer) {
+  // ISO-2022-JP turns an unknown escape into several characters, more than
+  // the bytes read for one unit.
+  TMemoryStream stream;
+  Fill(stream, "\x1B$xyz");
+  UnicodeString whole;
+  {
+    TXtTextStream text(&stream, 50220, 0, xtsRead);
+    whole = ReadAll(text, 64);
+  }
+  stream.SetPosition(0);
+  TXtTextStream text(&stream, 50220, 0, xtsRead);
+  UnicodeString split;
+  for (;;) {
+    char16_t buffer[2] = {0, u'#'};
+    const Integer got = text.Read(buffer, 2);
+    ASSERT_EQ(buffer[1], u'#') << "written past the buffer";
+    if (got <= 0) break;
+    ASSERT_EQ(got, 2);
+    split.push_back(buffer[0]);
+  }
+  EXPECT_EQ(split, whole);
 }
 
 // ---- Folded seeks of the wrapper ------------------------------------------------

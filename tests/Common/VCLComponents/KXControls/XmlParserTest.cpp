@@ -232,6 +232,23 @@ TEST_P(XmlErrorRecords, LoadXmlFileFillsTheRecord) {
 
 INSTANTIATE_TEST_SUITE_P(Files, XmlErrorRecords, ::testing::ValuesIn(kRecordCases));
 
+TEST(XmlParser, AnErrorFarIntoALongFileIsPlacedExactly) {
+  // The text is decoded a block at a time ahead of the parser; the record
+  // counts only what the parser took.
+  std::string xml = "\xEF\xBB\xBF<root>\r\n";
+  for (int i = 0; i < 3000; ++i) xml += "  <i>\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80</i>\r\n";
+  xml += "  <1/>\r\n</root>";
+  bool loaded = true;
+  IXMLDocumentPtr doc = LoadBytes(xml, 65001, &loaded);
+  EXPECT_FALSE(loaded);
+  IXMLParseErrorPtr record = doc->GetParseError();
+  EXPECT_EQ(record->GetErrorCode(), 9);
+  EXPECT_EQ(record->GetLine(), 3002);
+  EXPECT_EQ(record->GetLinePos(), 4);
+  EXPECT_EQ(record->GetFilePos(), static_cast<Integer>(xml.find("<1") + 2));
+  EXPECT_EQ(Narrow(record->GetSrcText()), "  <1");
+}
+
 TEST(XmlParser, SourceTextFallsBackToTheLastTokenThenTheLastCharacter) {
   IXMLDocumentPtr doc = NewXmlDocument();
   EXPECT_FALSE(doc->LoadXML(u"<abc\n"));  // column 0 after the line feed
