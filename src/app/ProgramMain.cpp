@@ -15,6 +15,16 @@
 
 namespace {
 
+// Thrown once a developer resource dump is written: the program ends there.
+struct TResourceDumpWritten {};
+
+// The dump's report; the skinned message box takes it over once it exists.
+void ResourceDumpWritten(const UnicodeString& FileName) {
+  std::printf("Information: %s\n",
+              UTF8Encode(u"Make language resource file successfully complete.\r\n" + FileName).c_str());
+  throw TResourceDumpWritten();
+}
+
 void Report() {
   std::printf("Lumivo %s\n", LUMIVO_VERSION_STRING);
   std::printf("Program folder: %s\n", UTF8Encode(ComMgrProgramFolder()).c_str());
@@ -47,7 +57,19 @@ int ProgramMain() {
   ProgramConfig = new TXmlConfig(WideChangeFileExt(WideParamStr(0), u".xml"));
   LogInfo(u"Program start, version " + U(LUMIVO_VERSION_STRING) + u", settings " + ProgramConfig->FileName());
 
-  StartApplication();
+  // "-MakeLangRes" and "-MakeFormRes" are answered while the languages load.
+  SetResourceDumpHandler(ResourceDumpWritten);
+  try {
+    StartApplication();
+  } catch (const TResourceDumpWritten&) {
+    SetResourceDumpHandler(nullptr);
+    delete ProgramConfig;
+    ProgramConfig = nullptr;
+    FreeComMgr();
+    DoneGlobalPaths();
+    return 0;
+  }
+  SetResourceDumpHandler(nullptr);
   InitMediaComponents();
   Report();
 

@@ -1,13 +1,18 @@
 #include "core/MultiLang.h"
 
+#include "Common/VCLComponents/KXControls/KXXMLPersistent.h"
 #include "Common/VCLComponents/KXControls/TextStreams.h"
 #include "core/WideFileUtils.h"
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TypInfo.h"
+#include "platform/vcl/Component.h"
 #include "platform/vcl/Graphics.h"
 
 namespace {
 
 TLanguageSelectedProc languageSelected = nullptr;
+TResourceDumpProc resourceDumpDone = nullptr;
 
 // The ANSI code page of a character set; 0 when it has none.
 Word CharsetCodePage(Integer charset) {
@@ -231,7 +236,14 @@ TLanguageMgr* LanguageMgr() {
   return holder.manager;
 }
 
-Integer LoadLanguages(const UnicodeString& Mask) { return LanguageMgr()->LoadFromMask(Mask); }
+Integer LoadLanguages(const UnicodeString& Mask) {
+  const Integer count = LanguageMgr()->LoadFromMask(Mask);
+  UnicodeString fileName;
+  if (MakeResources(fileName) && resourceDumpDone) resourceDumpDone(fileName);
+  return count;
+}
+
+void SetResourceDumpHandler(TResourceDumpProc Proc) { resourceDumpDone = Proc; }
 
 bool SelectLanguage(const UnicodeString& Id) { return LanguageMgr()->Select(Id); }
 
@@ -242,3 +254,227 @@ UnicodeString GetLangStringDef(const UnicodeString& ID, const UnicodeString& Def
 }
 
 void SetLanguageSelectedHook(TLanguageSelectedProc Proc) { languageSelected = Proc; }
+
+// ---- Resource dumps ----------------------------------------------------------------------------
+
+namespace {
+
+bool IsElementNode(const IXMLNodePtr& node) { return node && node->GetNodeType() == ELEMENT_NODE; }
+
+bool HasElementChildren(const IXMLNodePtr& node) {
+  for (IXMLNodePtr c = node->GetFirstChild(); c; c = c->GetNextSibling())
+    if (IsElementNode(c)) return true;
+  return false;
+}
+
+bool IsStringKind(TTypeKind kind) {
+  return kind == tkString || kind == tkLString || kind == tkWString || kind == tkUString;
+}
+
+// Designs carry no value types, so where the class of an object is not
+// registered a value is taken for text unless it reads as a number, a set,
+// a Boolean or an identifier of the platform's kind (clRed, taCenter, ...).
+bool LooksTyped(const UnicodeString& value) {
+  const UnicodeString v = Trim(value);
+  if (v.empty()) return false;
+  Int64 i = 0;
+  double d = 0;
+  static const TFormatSettings dot;
+  if (TryStrToInt64(v, i) || TryStrToFloat(v, d, dot)) return true;
+  if (v.front() == u'[' && v.back() == u']') return true;
+  if (SameText(v, u"True") || SameText(v, u"False")) return true;
+  size_t lower = 0;
+  while (lower < v.size() && v[lower] >= u'a' && v[lower] <= u'z') ++lower;
+  if (lower < 2 || lower > 3 || lower >= v.size() || !(v[lower] >= u'A' && v[lower] <= u'Z')) return false;
+  for (char16_t c : v)
+    if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_'))
+      return false;
+  return true;
+}
+
+// The kind of the property a dotted path leads to from a class; tkUnknown
+// when the class does not publish it.
+TTypeKind PathKind(TClass cls, const UnicodeString& path) {
+  UnicodeString rest = path;
+  for (;;) {
+    const size_t dot = rest.find(u'.');
+    const TPropInfo* prop = cls ? cls->FindProperty(rest.substr(0, dot)) : nullptr;
+    if (!prop) return tkUnknown;
+    if (dot == UnicodeString::npos) return prop->Kind();
+    if (prop->Kind() != tkClass) return tkUnknown;
+    cls = prop->ClassType();
+    rest = rest.substr(dot + 1);
+  }
+}
+
+bool IsTextProperty(TClass cls, const UnicodeString& path, const UnicodeString& value) {
+  const TTypeKind kind = PathKind(cls, path);
+  if (kind != tkUnknown) return IsStringKind(kind);
+  return !LooksTyped(value);
+}
+
+TClass PropertyClass(TClass cls, const UnicodeString& path) {
+  UnicodeString rest = path;
+  while (cls) {
+    const size_t dot = rest.find(u'.');
+    const TPropInfo* prop = cls->FindProperty(rest.substr(0, dot));
+    if (!prop || prop->Kind() != tkClass) return nullptr;
+    cls = prop->ClassType();
+    if (dot == UnicodeString::npos) return cls;
+    rest = rest.substr(dot + 1);
+  }
+  return nullptr;
+}
+
+bool IsControlAttribute(const UnicodeString& name) {
+  return SameText(name, u"Name") || SameText(name, u"ClassName") || SameText(name, u"FilerFlags") ||
+         SameText(name, u"ChildPos");
+}
+
+// Lines of a list element: its child elements' texts, or the lines of its text.
+std::vector<UnicodeString> ListItems(const IXMLNodePtr& node) {
+  std::vector<UnicodeString> items;
+  if (HasElementChildren(node)) {
+    for (IXMLNodePtr c = node->GetFirstChild(); c; c = c->GetNextSibling())
+      if (IsElementNode(c)) items.push_back(c->GetText());
+    return items;
+  }
+  TStringList lines;
+  lines.SetText(node->GetText());
+  for (int i = 0; i < lines.Count(); ++i) items.push_back(lines[i]);
+  return items;
+}
+
+void AppendList(const IXMLDocumentPtr& doc, const IXMLNodePtr& out, const UnicodeString& name,
+                const std::vector<UnicodeString>& items) {
+  UnicodeString text;
+  for (const UnicodeString& item : items) text += item + u"\n";
+  IXMLNodePtr list = out->AppendChild(IXMLNodePtr(doc->CreateElement(name)));
+  list->SetText(text);
+}
+
+void ConvertProperties(const IXMLNodePtr& src, TClass cls, const UnicodeString& prefix, bool textMode,
+                       const IXMLDocumentPtr& doc, const IXMLNodePtr& out);
+
+bool IsCollectionElement(const IXMLNodePtr& element, TClass propClass) {
+  if (SameText(element->GetAttribute(u"ValueType"), u"Collection")) return true;
+  TClass cls = propClass ? propClass : GetClass(element->GetAttribute(u"ClassName"));
+  if (cls) return cls->InheritsFrom(TCollection::StaticClass());
+  // Unknown class: items are element children, with no list lines among them.
+  for (IXMLNodePtr c = element->GetFirstChild(); c; c = c->GetNextSibling())
+    if (IsElementNode(c) && SameText(c->GetNodeName(), u"Strings")) return false;
+  return HasElementChildren(element) && element->GetAttributes()->GetLength() <= 1;
+}
+
+void ConvertProperties(const IXMLNodePtr& src, TClass cls, const UnicodeString& prefix, bool textMode,
+                       const IXMLDocumentPtr& doc, const IXMLNodePtr& out) {
+  IXMLNamedNodeMapPtr attrs = src->GetAttributes();
+  for (Integer i = 0; attrs && i < attrs->GetLength(); ++i) {
+    IXMLNodePtr a = attrs->GetItem(i);
+    const UnicodeString name = a->GetNodeName();
+    if (IsControlAttribute(name)) continue;
+    const UnicodeString path = prefix + name;
+    if (!textMode || IsTextProperty(cls, name, a->GetNodeValue())) out->SetAttribute(path, a->GetNodeValue());
+  }
+  for (IXMLNodePtr c = src->GetFirstChild(); c; c = c->GetNextSibling()) {
+    if (!IsElementNode(c)) continue;
+    const UnicodeString name = c->GetNodeName();
+    const UnicodeString path = prefix + name;
+    const UnicodeString className = c->GetAttribute(u"ClassName");
+    const UnicodeString valueType = c->GetAttribute(u"ValueType");
+    if (!className.empty()) {
+      TClass propClass = PropertyClass(cls, name);
+      if (!propClass) propClass = GetClass(className);
+      IXMLNodePtr strings;
+      for (IXMLNodePtr s = c->GetFirstChild(); s && !strings; s = s->GetNextSibling())
+        if (IsElementNode(s) && SameText(s->GetNodeName(), u"Strings")) strings = s;
+      if (IsCollectionElement(c, propClass)) {
+        IXMLNodePtr list = out->AppendChild(IXMLNodePtr(doc->CreateElement(path)));
+        for (IXMLNodePtr item = c->GetFirstChild(); item; item = item->GetNextSibling()) {
+          if (!IsElementNode(item)) continue;
+          IXMLNodePtr itemOut = list->AppendChild(IXMLNodePtr(doc->CreateElement(u"item")));
+          ConvertProperties(item, nullptr, UnicodeString(), textMode, doc, itemOut);
+        }
+      } else if (strings) {
+        AppendList(doc, out, path + u".Strings", ListItems(strings));
+      } else {
+        ConvertProperties(c, propClass, path + u".", textMode, doc, out);
+      }
+    } else if (!valueType.empty()) {
+      if (SameText(valueType, u"List")) {
+        AppendList(doc, out, path, ListItems(c));
+      } else if (!HasElementChildren(c)) {
+        const bool text = SameText(valueType, u"String") || IsTextProperty(cls, name, c->GetText());
+        if (!textMode || text) out->SetAttribute(path, c->GetText());
+      }
+    } else if (c->GetAttribute(u"Name").empty() && !textMode && !HasElementChildren(c)) {
+      // Data the object defines itself (picture data and the like).
+      out->SetAttribute(path, Trim(c->GetText()));
+    }
+  }
+}
+
+IXMLNodePtr ConvertObject(const IXMLNodePtr& src, TClass cls, bool textMode, const IXMLDocumentPtr& doc) {
+  const UnicodeString name = src->GetAttribute(u"Name");
+  IXMLNodePtr out(doc->CreateElement(textMode && !name.empty() ? name : src->GetNodeName()));
+  if (!textMode) {
+    for (const char16_t* control : {u"FilerFlags", u"ChildPos"}) {
+      const UnicodeString value = src->GetAttribute(control);
+      if (!value.empty()) out->SetAttribute(control, value);
+    }
+    if (!name.empty()) out->SetAttribute(u"Name", name);
+  }
+  ConvertProperties(src, cls, UnicodeString(), textMode, doc, out);
+  for (IXMLNodePtr c = src->GetFirstChild(); c; c = c->GetNextSibling()) {
+    if (!IsElementNode(c) || c->GetAttribute(u"Name").empty() || !c->GetAttribute(u"ClassName").empty()) continue;
+    out->AppendChild(ConvertObject(c, GetClass(c->GetNodeName()), textMode, doc));
+  }
+  return out;
+}
+
+}  // namespace
+
+IXMLDocumentPtr ConvertFormDesign(const IXMLDocumentPtr& Design, bool TextMode) {
+  TXMLReader reader;
+  if (!reader.LoadFromDocument(Design)) return nullptr;
+  IXMLDocumentPtr doc = NewXmlDocument();
+  const IXMLNodePtr& root = reader.RootElement();
+  doc->SetDocumentElement(ConvertObject(root, GetClass(root->GetNodeName()), TextMode, doc));
+  return doc;
+}
+
+bool MakeResources(UnicodeString& FileName) {
+  UnicodeString value;
+  bool textMode = true;
+  if (!WideFindCmdLineSwitch(u"MakeLangRes", u"-/", true, value)) {
+    textMode = false;
+    if (!WideFindCmdLineSwitch(u"MakeFormRes", u"-/", true, value)) return false;
+  }
+  if (!value.empty() && value.front() == u':') value.erase(0, 1);
+  if (value.empty()) value = textMode ? u"MakeNewLang.dat" : u"MakeForms.xml";
+
+  IXMLDocumentPtr doc = NewXmlDocument();
+  doc->SetDocumentElement(IXMLNodePtr(doc->CreateElement(u"LanguageResource")));
+  IXMLNodePtr forms = doc->GetDocumentElement()->FindOrAddChild(u"Forms");
+  for (const TEmbeddedForm& form : EmbeddedForms()) {
+    if (form.ClassName.empty() || form.ClassName.front() != u'T') continue;
+    IXMLDocumentPtr converted;
+    try {
+      converted = ConvertFormDesign(
+          LoadXmlFromUtf8(AnsiString(reinterpret_cast<const char*>(form.Data), form.Size)), textMode);
+    } catch (const Exception&) {
+      converted = nullptr;  // a design that cannot be read is skipped
+    }
+    if (!converted) continue;
+    for (IXMLNodePtr c = forms->GetFirstChild(); c; c = c->GetNextSibling())
+      if (IsElementNode(c) && SameText(c->GetNodeName(), form.ClassName)) {
+        forms->RemoveChild(c);
+        break;
+      }
+    forms->AppendChild(converted->GetDocumentElement()->CloneNodeInto(doc, true));
+  }
+  value = NormalizePathDelimiters(value);
+  SaveXmlFileUtf8(doc, value);
+  FileName = value;
+  return true;
+}

@@ -7,15 +7,34 @@
 //
 // The manager scans the files once, keeping only their header values, and
 // keeps the one selected document parsed for lookups. Main thread only.
+//
+// Form translation applies the language's "Forms" element to a window: the
+// language font, then published properties by name (the window's own, its
+// components' and their sub-objects'), then WM_LANGUAGECHANGED through the
+// window's controls so that texts built in code are rebuilt.
 #include <memory>
 
 #include "Common/VCLComponents/KXControls/KXClasses.h"
 #include "Common/VCLComponents/KXControls/KXxmldom.h"
 #include "platform/rtl/System.h"
 
+class TComponent;
+class TControl;
+class TCustomForm;
+class TCustomFrame;
 class TFont;
 class TLanguageList;
 class TLanguageMgr;
+class TPersistent;
+
+// Sent through a translated window's controls: WParam = the language's
+// LangID, LParam = the TLanguageItem. A control that answers it (Result not
+// 0) is not sent CM_SKINCHANGED afterwards.
+constexpr Cardinal WM_LANGUAGECHANGED = 1124;
+// Asked of a window (and its scrolling child windows) before an object is
+// translated: WParam = the object, LParam = the TLanguageItem. A non-zero
+// answer claims the object: the window translates it itself.
+constexpr Cardinal WM_TRANSLATEQUERY = 1125;
 
 class TLanguageItem : public TObject {
 public:
@@ -58,6 +77,29 @@ public:
   IXMLNodePtr LastXPathNode;
   bool UseNameAttribute = false;
 
+  // ---- Form translation
+  // The node of the path expression, through the one-entry cache; nil
+  // without a document.
+  IXMLNodePtr SelectCachedNode(const UnicodeString& XPath);
+  // The window's element below "Forms": by its Name, else by its class name
+  // with the attribute name="<Name>" (which makes UseNameAttribute stick).
+  IXMLNodePtr FindFormNode(TComponent* Form);
+  // The language font, the window's element, then the broadcast.
+  void TranslateControl(TControl* Control);
+  // Applies one element to one object: its attributes (but "Name"; the
+  // first assignment that raises ends this object), then, with Recurse,
+  // each child element to the sub-object, the Owner's component or the
+  // Target's component of its key. Nothing when a window claims Target.
+  void TranslateObject(TComponent* Owner, TObject* Target, const IXMLNodePtr& Node, bool Recurse);
+  // WM_TRANSLATEQUERY to Owner and, depth first, its windowed children
+  // (scrolling windows only) until one answers non-zero; false while a
+  // query of this language is already running.
+  bool QueryTranslation(TComponent* Owner, TObject* Target);
+  // WM_LANGUAGECHANGED through the control and everything inside it;
+  // CM_SKINCHANGED to each control (but forms) that left Result 0. Nothing
+  // while a broadcast of this language is already running.
+  void BroadcastLanguageChanged(TControl* Control);
+
 private:
   bool ReadDefault(const IXMLNodePtr& Node);
   bool ReadFont(const IXMLNodePtr& Node);
@@ -74,6 +116,8 @@ private:
   Integer codePage_ = 0;
   std::unique_ptr<TFont> font_;
   UnicodeString helpFile_;
+  int queryCount_ = 0;
+  int broadcastCount_ = 0;
 };
 
 class TLanguageList : public TObject {
@@ -108,6 +152,9 @@ public:
   // changed, when no item has that Id.
   bool Select(const UnicodeString& Id);
   UnicodeString GetString(const UnicodeString& ID, const UnicodeString& Default);
+  // False without a current language; else translates the window (its
+  // font, its element of "Forms", the language-changed broadcast).
+  bool TranslateControl(TControl* Control);
 
   TLanguageList* List() { return &list_; }
   TLanguageItem* CurrentItem() const { return current_; }
@@ -125,7 +172,9 @@ private:
 // The one manager, made on first use and freed at program exit.
 TLanguageMgr* LanguageMgr();
 
-// LanguageMgr()->LoadFromMask(Mask).
+// LanguageMgr()->LoadFromMask(Mask); then, when the command line asks for a
+// resource dump (MakeResources), writes it and tells the handler set with
+// SetResourceDumpHandler (which ends the program).
 Integer LoadLanguages(const UnicodeString& Mask);
 bool SelectLanguage(const UnicodeString& Id);
 // The translation of ID in the current language; "" (or Default) when there
@@ -137,3 +186,34 @@ UnicodeString GetLangStringDef(const UnicodeString& ID, const UnicodeString& Def
 // from it); nil for none.
 using TLanguageSelectedProc = void (*)(Integer LangID);
 void SetLanguageSelectedHook(TLanguageSelectedProc Proc);
+
+// ---- Form translation ------------------------------------------------------------------------
+// LanguageMgr()->TranslateControl; false when no language is selected.
+bool TranslateForm(TCustomForm* Form);
+bool TranslateFrame(TCustomFrame* Frame);
+// One assignment by published property name (A-Z case ignored): integer
+// kinds from a decimal or "$" number, else (text beginning with "cl") a
+// colour name, else 0; every string kind unchanged; Int64 from a number.
+// Other kinds and unknown names are left alone. Conversion errors of the
+// colour name raise.
+void SetPropertyFromText(TObject* Instance, const UnicodeString& PropertyName, const UnicodeString& Text);
+// The object a dotted path of published class-type properties leads to; a
+// last part that names no class-type property stands for the object reached
+// before it (when at least one part was walked). Nil otherwise.
+TPersistent* ResolvePropertyPath(TObject* Instance, const UnicodeString& Path);
+
+// ---- Resource dumps (developer switches) ---------------------------------------------------------
+// "-MakeLangRes[:file]" (text mode: every translatable text of every window,
+// default "MakeNewLang.dat") or "-MakeFormRes[:file]" (design mode: the whole
+// designs, default "MakeForms.xml"), "-" or "/", any case: writes the designs
+// compiled into the program below LanguageResource/Forms and returns true
+// with the file written. False when neither switch is given.
+bool MakeResources(UnicodeString& FileName);
+// One design ("xform" document) as the dump element of its root component:
+// in text mode the element is named after the component and keeps only
+// string properties; in design mode it is the full design.
+IXMLDocumentPtr ConvertFormDesign(const IXMLDocumentPtr& Design, bool TextMode);
+// Told the file name once LoadLanguages has written a dump; the program
+// reports it and ends. Nil for none.
+using TResourceDumpProc = void (*)(const UnicodeString& FileName);
+void SetResourceDumpHandler(TResourceDumpProc Proc);

@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <memory>
 
+#include "platform/user/WinMessages.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/System.h"
 
@@ -145,7 +146,7 @@ constexpr DWORD MOVEFILE_COPY_ALLOWED = 2;
 bool WideMoveFileEx(const UnicodeString& ExistingName, const UnicodeString& NewName, DWORD Flags);
 
 // ---- Shell ---------------------------------------------------------------------------------
-constexpr Integer SW_SHOWNORMAL = 1;
+// SW_SHOWNORMAL and the other show commands come from the window system.
 // Results below 33 are failures.
 constexpr Integer SE_ERR_FNF = 2;
 constexpr Integer SE_ERR_ACCESSDENIED = 5;
