@@ -1,9 +1,16 @@
 // Program entry. Until the main window exists, the program starts its core
 // services, reports what it found and exits.
+#include "Common/VCLComponents/KXControls/KXClasses.h"
+#include "Common/VCLComponents/KXControls/KXSkinEngine.h"
 #include "app/ProgramMain.h"
 #include "core/WideFileUtils.h"
+#include "platform/vcl/Forms.h"
 
 int main(int argc, char** argv) {
   WideSetCommandLine(argc, argv);
+  // Worker threads report their exceptions to the application object.
+  SetApplicationExceptionHandler(RouteExceptionToApplication);
+  // The start-up loads the default skin through the skin engine.
+  InstallSkinEngineHooks();
   return ProgramMain();
 }
