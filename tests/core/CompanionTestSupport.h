@@ -1,17 +1,17 @@
 #pragma once
 // Helpers of the tests of the companion modules, settings and start-up: a
-// scratch program folder holding copies of the modules, environment guards,
-// byte files and a log sink.
+// scratch program folder holding copies of the modules and a log sink.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "TestSupport.h"
 
 #include "core/ComMgr.h"
 #include "core/LogUtils.h"
@@ -25,16 +25,10 @@ namespace fs = std::filesystem;
 
 inline std::string N(const UnicodeString& s) { return UTF8Encode(s); }
 
-inline std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using testsupport::ReadBytes;
+using testsupport::TEnvGuard;
+using testsupport::TTempFolder;
+using testsupport::WriteBytes;
 
 // A file below tests/data (LUMIVO_TEST_DATA).
 inline std::string DataPath(const std::string& relative) {
@@ -45,30 +39,6 @@ inline std::string DataPath(const std::string& relative) {
 // The folder of the test executable: the build's bin folder, where the
 // modules and the shipped data are.
 inline std::string BuildBinFolder() { return N(WideExtractFileDir(WideParamStr(0))); }
-
-// Sets (or clears, with nullopt) an environment variable for one scope.
-class EnvGuard {
-public:
-  EnvGuard(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value->c_str(), 1);
-    else
-      unsetenv(name);
-  }
-  ~EnvGuard() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-  EnvGuard(const EnvGuard&) = delete;
-  EnvGuard& operator=(const EnvGuard&) = delete;
-
-private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // Collects what the log module is given, through its test sink.
 class LogCapture {
@@ -107,9 +77,6 @@ protected:
   void SetUp() override { MakeProgramFolder(std::vector<std::string>(std::begin(AllModules), std::end(AllModules))); }
 
   void MakeProgramFolder(const std::vector<std::string>& modules) {
-    std::string pattern = (fs::temp_directory_path() / "lumivo-comp-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     for (const std::string& module : modules) fs::copy_file(BuildBinFolder() + "/" + module, root_ + "/" + module);
     SetProgramFolderForTests(UTF8ToString(root_));
   }
@@ -119,15 +86,13 @@ protected:
     FreeComMgr();
     FreeNvLogLibrary();
     SetProgramFolderForTests(UnicodeString());
-    std::error_code ec;
-    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(root_, ec);
   }
 
-  std::string Sys(const std::string& relative) const { return root_ + "/" + relative; }
-  UnicodeString W(const std::string& relative) const { return UTF8ToString(Sys(relative)); }
+  std::string Sys(const std::string& relative) const { return folder_.Sub(relative); }
+  UnicodeString W(const std::string& relative) const { return folder_.WSub(relative); }
 
-  std::string root_;
+  TTempFolder folder_{"lumivo-comp"};
+  const std::string root_ = folder_.Path();
 };
 
 }  // namespace comptest

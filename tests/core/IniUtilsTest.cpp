@@ -11,17 +11,11 @@ using namespace comptest;
 
 class IniUtilsTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "lumivo-ini-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    file_ = UTF8ToString(root_ + "/test.ini");
-  }
-  void TearDown() override { fs::remove_all(root_); }
   void Write(const std::string& text) { WriteBytes(N(file_), text); }
 
-  std::string root_;
-  UnicodeString file_;
+  TTempFolder folder_{"lumivo-ini"};
+  const std::string root_ = folder_.Path();
+  const UnicodeString file_ = folder_.WSub("test.ini");
 };
 
 TEST_F(IniUtilsTest, ReadIntegerAndBool) {

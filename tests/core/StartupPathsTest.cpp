@@ -22,10 +22,10 @@ protected:
     ProgramFolderTest::SetUp();
     home_ = root_ + "/home";
     fs::create_directories(home_);
-    guards_.emplace_back(std::make_unique<EnvGuard>("LUMIVO_HOME", std::nullopt));
-    guards_.emplace_back(std::make_unique<EnvGuard>("HOME", home_));
-    guards_.emplace_back(std::make_unique<EnvGuard>("XDG_DATA_HOME", home_ + "/data"));
-    guards_.emplace_back(std::make_unique<EnvGuard>("XDG_CONFIG_HOME", home_ + "/config"));
+    guards_.emplace_back(std::make_unique<TEnvGuard>("LUMIVO_HOME", std::nullopt));
+    guards_.emplace_back(std::make_unique<TEnvGuard>("HOME", home_));
+    guards_.emplace_back(std::make_unique<TEnvGuard>("XDG_DATA_HOME", home_ + "/data"));
+    guards_.emplace_back(std::make_unique<TEnvGuard>("XDG_CONFIG_HOME", home_ + "/config"));
     InitComMgr();
   }
   void TearDown() override {
@@ -49,7 +49,7 @@ protected:
   }
 
   std::string home_;
-  std::vector<std::unique_ptr<EnvGuard>> guards_;
+  std::vector<std::unique_ptr<TEnvGuard>> guards_;
 };
 
 TEST_F(StartupTest, FirstStartMakesTheFoldersAndAFreshUserFile) {
@@ -82,7 +82,7 @@ TEST_F(StartupTest, FirstStartMakesTheFoldersAndAFreshUserFile) {
 }
 
 TEST_F(StartupTest, NoDocumentsFolderEndsEarly) {
-  EnvGuard nowhere("HOME", root_ + "/no/such/home");
+  TEnvGuard nowhere("HOME", root_ + "/no/such/home");
   InitGlobalPaths();
   EXPECT_EQ(N(DocumentsProductFolder), "");
   EXPECT_EQ(UserConfig, nullptr);

@@ -11,73 +11,32 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "LumivoVersion.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/KnownFolders.h"
+#include "TestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace testsupport;
 
 // UTF-8 for readable failure messages.
 std::string N(const UnicodeString& s) { return UTF8Encode(s); }
 
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // A fresh folder under the temporary folder, removed with everything in it.
 class TempDir : public ::testing::Test {
 protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "lumivo-wfu-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(root_, ec);
-  }
   // Path of a name inside the folder, UTF-8 and UTF-16.
-  std::string Sys(const std::string& rel) const { return root_ + "/" + rel; }
-  UnicodeString W(const std::string& rel) const { return UTF8ToString(Sys(rel)); }
-  UnicodeString Root() const { return UTF8ToString(root_); }
+  std::string Sys(const std::string& rel) const { return folder_.Sub(rel); }
+  UnicodeString W(const std::string& rel) const { return folder_.WSub(rel); }
+  UnicodeString Root() const { return folder_.WPath(); }
 
-  std::string root_;
-};
-
-// Sets (or clears, with nullopt) an environment variable for one test.
-class EnvGuard {
-public:
-  EnvGuard(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value->c_str(), 1);
-    else
-      unsetenv(name);
-  }
-  ~EnvGuard() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
-private:
-  const char* name_;
-  std::optional<std::string> old_;
+  TTempFolder folder_{"lumivo-wfu"};
+  const std::string root_ = folder_.Path();
 };
 
 // ---- Path functions ---------------------------------------------------------------
@@ -304,7 +263,7 @@ TEST_F(WideVersion, OnlyOurOwnFilesCarryTheBuildVersion) {
   EXPECT_EQ(GetFileVersion64(WideParamStr(0)), expected);
   EXPECT_EQ(GetFileVersion64(AppRelativePath(u"liblumivo_core.so")), expected);
 
-  WriteText(Sys("liblumivo_core.so"), "not ours");
+  WriteBytes(Sys("liblumivo_core.so"), "not ours");
   EXPECT_EQ(GetFileVersion64(W("liblumivo_core.so")), 0u);  // same name, another folder
   EXPECT_EQ(GetFileVersion64(W("missing")), 0u);
   EXPECT_EQ(GetFileVersion64(u""), 0u);
@@ -322,11 +281,11 @@ class WideFiles : public TempDir {};
 
 TEST_F(WideFiles, AttributesAndExistenceAcceptBackslashes) {
   ASSERT_TRUE(WideCreateDir(W("sub")));
-  WriteText(Sys("sub/x.dat"), "x");
-  WriteText(Sys(".hidden"), "");
-  WriteText(Sys("ro"), "");
+  WriteBytes(Sys("sub/x.dat"), "x");
+  WriteBytes(Sys(".hidden"), "");
+  WriteBytes(Sys("ro"), "");
   chmod(Sys("ro").c_str(), 0444);
-  WriteText(Sys("caf\xC3\xA9 \xE2\x82\xAC.txt"), "");
+  WriteBytes(Sys("caf\xC3\xA9 \xE2\x82\xAC.txt"), "");
 
   EXPECT_EQ(WideFileGetAttr(W("sub")), faDirectory);
   EXPECT_EQ(WideFileGetAttr(W("sub/x.dat")), faArchive);
@@ -357,7 +316,7 @@ TEST_F(WideFiles, OpenModesAndLocks) {
   EXPECT_TRUE(IsFileLocked(name));
   EXPECT_EQ(WideFileOpen(name, fmOpenRead | fmShareDenyWrite), -1);
   EXPECT_EQ(WideFileCreate(name), -1);
-  EXPECT_EQ(ReadText(Sys("data.bin")), "abc");  // the refused creator truncated nothing
+  EXPECT_EQ(ReadBytes(Sys("data.bin")), "abc");  // the refused creator truncated nothing
   int shared = WideFileOpen(name, fmOpenRead | fmShareDenyNone);
   EXPECT_GE(shared, 0);
   WideFileClose(shared);
@@ -390,7 +349,7 @@ TEST_F(WideFiles, OpenModesAndLocks) {
   int again = WideFileCreate(name);  // truncates when free
   ASSERT_GE(again, 0);
   WideFileClose(again);
-  EXPECT_EQ(ReadText(Sys("data.bin")), "");
+  EXPECT_EQ(ReadBytes(Sys("data.bin")), "");
 }
 
 TEST_F(WideFiles, ForceDirectories) {
@@ -404,7 +363,7 @@ TEST_F(WideFiles, ForceDirectories) {
   ASSERT_EQ(stat(Sys("a/b").c_str(), &after), 0);
   EXPECT_EQ(before.st_nlink, after.st_nlink);  // nothing made inside it
 
-  WriteText(Sys("file"), "");
+  WriteBytes(Sys("file"), "");
   EXPECT_FALSE(WideForceDirectories(W("file/sub")));
   EXPECT_TRUE(WideForceDirectories(u"/"));
 
@@ -418,43 +377,43 @@ TEST_F(WideFiles, ForceDirectories) {
 }
 
 TEST_F(WideFiles, CopyFile) {
-  WriteText(Sys("src.txt"), "payload");
+  WriteBytes(Sys("src.txt"), "payload");
   chmod(Sys("src.txt").c_str(), 0640);
   ASSERT_TRUE(WideCreateDir(W("into")));
 
   // Into a folder: under the source's own name, mode kept.
   EXPECT_TRUE(WideCopyFile(W("src.txt"), W("into"), true));
-  EXPECT_EQ(ReadText(Sys("into/src.txt")), "payload");
+  EXPECT_EQ(ReadBytes(Sys("into/src.txt")), "payload");
   struct stat st {};
   ASSERT_EQ(stat(Sys("into/src.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 
   // FailIfExists refuses an existing target and leaves it alone.
-  WriteText(Sys("dest.txt"), "old");
+  WriteBytes(Sys("dest.txt"), "old");
   EXPECT_FALSE(WideCopyFile(W("src.txt"), W("dest.txt"), true));
-  EXPECT_EQ(ReadText(Sys("dest.txt")), "old");
+  EXPECT_EQ(ReadBytes(Sys("dest.txt")), "old");
   EXPECT_TRUE(WideCopyFile(W("src.txt"), W("dest.txt"), false));
-  EXPECT_EQ(ReadText(Sys("dest.txt")), "payload");
+  EXPECT_EQ(ReadBytes(Sys("dest.txt")), "payload");
 
   // Onto itself (by another spelling): refused, data intact.
   EXPECT_FALSE(WideCopyFile(W("src.txt"), Root() + u"\\into\\..\\src.txt", false));
-  EXPECT_EQ(ReadText(Sys("src.txt")), "payload");
+  EXPECT_EQ(ReadBytes(Sys("src.txt")), "payload");
 
   EXPECT_FALSE(WideCopyFile(W("missing"), W("x"), false));
   EXPECT_FALSE(WideFileExists(W("x")));
 }
 
 TEST_F(WideFiles, MoveFileEx) {
-  WriteText(Sys("a"), "A");
-  WriteText(Sys("b"), "B");
+  WriteBytes(Sys("a"), "A");
+  WriteBytes(Sys("b"), "B");
   EXPECT_FALSE(WideMoveFileEx(W("a"), W("b"), 0));
-  EXPECT_EQ(ReadText(Sys("a")), "A");
-  EXPECT_EQ(ReadText(Sys("b")), "B");
+  EXPECT_EQ(ReadBytes(Sys("a")), "A");
+  EXPECT_EQ(ReadBytes(Sys("b")), "B");
   EXPECT_TRUE(WideMoveFileEx(W("a"), W("b"), MOVEFILE_REPLACE_EXISTING));
   EXPECT_FALSE(WideFileExists(W("a")));
-  EXPECT_EQ(ReadText(Sys("b")), "A");
+  EXPECT_EQ(ReadBytes(Sys("b")), "A");
   EXPECT_TRUE(WideMoveFileEx(W("b"), W("c"), 0));
-  EXPECT_EQ(ReadText(Sys("c")), "A");
+  EXPECT_EQ(ReadBytes(Sys("c")), "A");
 }
 
 TEST_F(WideFiles, MoveAcrossFileSystemsCopiesWhenAllowed) {
@@ -466,12 +425,12 @@ TEST_F(WideFiles, MoveAcrossFileSystemsCopiesWhenAllowed) {
   std::string pattern = "/dev/shm/lumivo-wfu-XXXXXX";
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   const UnicodeString target = UTF8ToString(pattern + "/moved");
-  WriteText(Sys("f"), "F");
+  WriteBytes(Sys("f"), "F");
 
   EXPECT_FALSE(WideMoveFileEx(W("f"), target, 0));
   EXPECT_TRUE(WideMoveFileEx(W("f"), target, MOVEFILE_COPY_ALLOWED));
   EXPECT_FALSE(WideFileExists(W("f")));
-  EXPECT_EQ(ReadText(pattern + "/moved"), "F");
+  EXPECT_EQ(ReadBytes(pattern + "/moved"), "F");
   fs::remove_all(pattern);
 }
 
@@ -481,7 +440,7 @@ class WideFind : public TempDir {
 protected:
   void SetUp() override {
     TempDir::SetUp();
-    for (const char* name : {"a.txt", "B.TXT", "c.dat", "noext", ".hidden"}) WriteText(Sys(name), "12345");
+    for (const char* name : {"a.txt", "B.TXT", "c.dat", "noext", ".hidden"}) WriteBytes(Sys(name), "12345");
     ASSERT_TRUE(WideCreateDir(W("sub")));
   }
   std::vector<std::string> Names(const UnicodeString& mask, Integer attr) {
@@ -565,7 +524,7 @@ TEST_F(WideTemp, TempNames) {
 }
 
 TEST_F(WideTemp, FileTimesRoundTrip) {
-  WriteText(Sys("f"), "");
+  WriteBytes(Sys("f"), "");
   const TDateTime accessed = EncodeDateTime(2019, 12, 31, 23, 59, 58, 250);
   const TDateTime written = EncodeDateTime(2020, 6, 15, 12, 30, 0, 500);
   ASSERT_TRUE(WideSetFileTimes(W("f"), nullptr, &accessed, &written));
@@ -606,12 +565,12 @@ protected:
 TEST_F(WideDelete, RemovesTheTreeButNeverFollowsLinks) {
   // Outside the folder being deleted: must survive.
   ASSERT_TRUE(WideForceDirectories(W("outside/keep")));
-  WriteText(Sys("outside/keep/precious"), "1");
-  WriteText(Sys("outside/file"), "2");
+  WriteBytes(Sys("outside/keep/precious"), "1");
+  WriteBytes(Sys("outside/file"), "2");
 
   ASSERT_TRUE(WideForceDirectories(W("victim/a/b")));
-  WriteText(Sys("victim/top"), "");
-  WriteText(Sys("victim/a/b/deep"), "");
+  WriteBytes(Sys("victim/top"), "");
+  WriteBytes(Sys("victim/a/b/deep"), "");
   ASSERT_EQ(symlink(Sys("outside/keep").c_str(), Sys("victim/dirlink").c_str()), 0);
   ASSERT_EQ(symlink(Sys("outside/file").c_str(), Sys("victim/a/filelink").c_str()), 0);
   ASSERT_EQ(symlink("/nowhere", Sys("victim/a/b/dangling").c_str()), 0);
@@ -621,12 +580,12 @@ TEST_F(WideDelete, RemovesTheTreeButNeverFollowsLinks) {
   EXPECT_FALSE(WideDeleteFolder(W("link-to-outside"), 0, true));
   EXPECT_FALSE(WideDeleteFolder(W("link-to-outside/"), 0, true));
   EXPECT_TRUE(WideDeleteFolderFiles(W("link-to-outside/"), true));  // nothing to do there
-  EXPECT_EQ(ReadText(Sys("outside/file")), "2");
+  EXPECT_EQ(ReadBytes(Sys("outside/file")), "2");
 
   EXPECT_TRUE(WideDeleteFolder(Root() + u"\\victim\\", 0, true));
   EXPECT_FALSE(fs::exists(fs::symlink_status(Sys("victim"))));
-  EXPECT_EQ(ReadText(Sys("outside/keep/precious")), "1");
-  EXPECT_EQ(ReadText(Sys("outside/file")), "2");
+  EXPECT_EQ(ReadBytes(Sys("outside/keep/precious")), "1");
+  EXPECT_EQ(ReadBytes(Sys("outside/file")), "2");
 
   EXPECT_FALSE(WideDeleteFolder(u"", 0, true));
   EXPECT_FALSE(WideDeleteFolder(W("outside/file"), 0, true));
@@ -635,8 +594,8 @@ TEST_F(WideDelete, RemovesTheTreeButNeverFollowsLinks) {
 
 TEST_F(WideDelete, FilesOnlyWithoutRecurse) {
   ASSERT_TRUE(WideForceDirectories(W("f/sub")));
-  WriteText(Sys("f/one"), "");
-  WriteText(Sys("f/sub/two"), "");
+  WriteBytes(Sys("f/one"), "");
+  WriteBytes(Sys("f/sub/two"), "");
   EXPECT_TRUE(WideDeleteFolderFiles(W("f"), false));
   EXPECT_FALSE(WideFileExists(W("f/one")));
   EXPECT_TRUE(WideFileExists(W("f/sub/two")));
@@ -669,7 +628,7 @@ class WideShell : public TempDir {};
 TEST_F(WideShell, RefusesWithoutStartingAnything) {
   EXPECT_EQ(WideShellExecuteStr(nullptr, u"open", W("missing.pdf"), u"", u"", SW_SHOWNORMAL), SE_ERR_FNF);
   EXPECT_EQ(WideShellExecuteStr(nullptr, u"", u"", u"", u"", SW_SHOWNORMAL), SE_ERR_FNF);
-  WriteText(Sys("doc.pdf"), "");
+  WriteBytes(Sys("doc.pdf"), "");
   EXPECT_EQ(WideShellExecuteStr(nullptr, u"print", W("doc.pdf"), u"", u"", SW_SHOWNORMAL), SE_ERR_NOASSOC);
   EXPECT_EQ(WideShellExecuteStr(nullptr, u"open", u"doc-missing.pdf", u"", Root(), SW_SHOWNORMAL), SE_ERR_FNF);
 }
@@ -679,10 +638,10 @@ TEST_F(WideShell, RefusesWithoutStartingAnything) {
 class KnownFolders : public TempDir {};
 
 TEST_F(KnownFolders, LumivoHomeReplacesHomeAndXdgVariables) {
-  EnvGuard home("LUMIVO_HOME", root_ + "/");
-  EnvGuard data("XDG_DATA_HOME", "/elsewhere/data");
-  EnvGuard cache("XDG_CACHE_HOME", "/elsewhere/cache");
-  EnvGuard tmp("TMPDIR", root_ + "/t/");
+  TEnvGuard home("LUMIVO_HOME", root_ + "/");
+  TEnvGuard data("XDG_DATA_HOME", "/elsewhere/data");
+  TEnvGuard cache("XDG_CACHE_HOME", "/elsewhere/cache");
+  TEnvGuard tmp("TMPDIR", root_ + "/t/");
   EXPECT_EQ(N(GetKnownFolder(kfHome)), root_);
   EXPECT_EQ(N(GetKnownFolder(kfDocuments)), root_ + "/Documents");
   EXPECT_EQ(N(GetKnownFolder(kfUserAppData)), root_ + "/.local/share");
@@ -692,22 +651,22 @@ TEST_F(KnownFolders, LumivoHomeReplacesHomeAndXdgVariables) {
   EXPECT_EQ(N(GetKnownFolder(kfTemp)), root_ + "/t");
 
   ASSERT_TRUE(WideForceDirectories(W(".config")));
-  WriteText(Sys(".config/user-dirs.dirs"),
+  WriteBytes(Sys(".config/user-dirs.dirs"),
             "# written by xdg-user-dirs-update\n"
             "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
             "XDG_DOCUMENTS_DIR=\"$HOME/Mes documents\"\n");
   EXPECT_EQ(N(GetKnownFolder(kfDocuments)), root_ + "/Mes documents");
-  WriteText(Sys(".config/user-dirs.dirs"), "XDG_DOCUMENTS_DIR=\"/srv/docs/\"\n");
+  WriteBytes(Sys(".config/user-dirs.dirs"), "XDG_DOCUMENTS_DIR=\"/srv/docs/\"\n");
   EXPECT_EQ(N(GetKnownFolder(kfDocuments)), "/srv/docs");
 }
 
 TEST_F(KnownFolders, XdgVariablesWithoutOverride) {
-  EnvGuard override("LUMIVO_HOME", std::nullopt);
-  EnvGuard home("HOME", root_);
-  EnvGuard config("XDG_CONFIG_HOME", std::nullopt);
-  EnvGuard data("XDG_DATA_HOME", "/xdg/data/");
-  EnvGuard cache("XDG_CACHE_HOME", "relative/ignored");
-  EnvGuard tmp("TMPDIR", std::nullopt);
+  TEnvGuard override("LUMIVO_HOME", std::nullopt);
+  TEnvGuard home("HOME", root_);
+  TEnvGuard config("XDG_CONFIG_HOME", std::nullopt);
+  TEnvGuard data("XDG_DATA_HOME", "/xdg/data/");
+  TEnvGuard cache("XDG_CACHE_HOME", "relative/ignored");
+  TEnvGuard tmp("TMPDIR", std::nullopt);
   EXPECT_EQ(N(GetKnownFolder(kfHome)), root_);
   EXPECT_EQ(N(GetKnownFolder(kfUserAppData)), "/xdg/data");
   EXPECT_EQ(N(GetKnownFolder(kfCommonAppData)), "/xdg/data");

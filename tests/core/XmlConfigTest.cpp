@@ -97,7 +97,7 @@ TEST_F(XmlConfigTest, TwoStoresOnOneFileKeepEachOthersWrites) {
 }
 
 TEST_F(XmlConfigTest, IntegerWrittenByTheStoreIsReadByTheDirectReader) {
-  EnvGuard home("LUMIVO_HOME", root_ + "/home");
+  TEnvGuard home("LUMIVO_HOME", root_ + "/home");
   InitComMgr();
   UnicodeString path;
   ASSERT_TRUE(GetUserSettingsFile(path));

@@ -4,17 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "Common/VCLComponents/KXControls/KXXMLPersistent.h"
 #include "core/ComMgr.h"
 #include "core/MultiLang.h"
 #include "core/WideFileUtils.h"
+#include "TestSupport.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Canvas.h"
@@ -24,6 +22,10 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using testsupport::ReadBytes;
+using testsupport::TTempFolder;
+using testsupport::WriteBytes;
 
 std::vector<UnicodeString> captionLog;  // every Caption assigned to a fake form
 int loadedCalls = 0;
@@ -138,16 +140,6 @@ public:
 };
 LUMIVO_IMPLEMENT_CLASS(TFakeLost)
 
-void WriteFile(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string Design(const std::string& root) { return "<xform>" + root + "</xform>"; }
 
 // Picture data as form files store it: the graphic's class name (length
@@ -174,27 +166,22 @@ protected:
   void SetUp() override {
     RegisterClasses({TFakeButton::StaticClass(), TFakeFormB::StaticClass(), TFakeEmbedded::StaticClass(),
                      TBitmap::StaticClass()});
-    dir_ = fs::temp_directory_path() / ("lumivo-xforms-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     SetProgramFolderForTests(UTF8ToString(dir_.string()));
     captionLog.clear();
     loadedCalls = 0;
   }
-  void TearDown() override {
-    SetProgramFolderForTests(u"");
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { SetProgramFolderForTests(u""); }
   // Reads a design given as text into a new TFakeFormA.
   std::unique_ptr<TFakeFormA> ReadDesign(const std::string& text) {
-    WriteFile(dir_ / "design.xfm", text);
+    WriteBytes(dir_ / "design.xfm", text);
     auto form = std::make_unique<TFakeFormA>(nullptr);
     TXMLReader reader;
     EXPECT_TRUE(reader.LoadFromFile(UTF8ToString((dir_ / "design.xfm").string())));
     reader.ReadRootComponent(form.get());
     return form;
   }
-  fs::path dir_;
+  TTempFolder folder_{"lumivo-xforms"};
+  const fs::path dir_ = folder_.Path();
 };
 
 TEST_F(XmlForms, TheClassChainIsReadTopDownFromTheFirstSourceThatHasIt) {
@@ -202,8 +189,8 @@ TEST_F(XmlForms, TheClassChainIsReadTopDownFromTheFirstSourceThatHasIt) {
   const std::string b = Design(R"(<TFakeFormB Name="Main" Caption="from B"/>)");
 
   // Program folder: both files, the ancestor's first.
-  WriteFile(dir_ / "TFakeFormA.xfm", a);
-  WriteFile(dir_ / "TFakeFormB.xfm", b);
+  WriteBytes(dir_ / "TFakeFormA.xfm", a);
+  WriteBytes(dir_ / "TFakeFormB.xfm", b);
   {
     TFakeFormB form(nullptr);
     UnicodeString used;
@@ -219,7 +206,7 @@ TEST_F(XmlForms, TheClassChainIsReadTopDownFromTheFirstSourceThatHasIt) {
   // Only the "xforms" subfolder has them: the program folder gives nothing.
   fs::remove(dir_ / "TFakeFormA.xfm");
   fs::remove(dir_ / "TFakeFormB.xfm");
-  WriteFile(dir_ / "xforms" / "TFakeFormB.xfm", b);
+  WriteBytes(dir_ / "xforms" / "TFakeFormB.xfm", b);
   captionLog.clear();
   {
     TFakeFormB form(nullptr);
@@ -321,7 +308,7 @@ const TErrorCase kErrorCases[] = {
 TEST_F(XmlForms, ErrorsInsideADesignPropagateAndLeaveNoHalfReadComponent) {
   for (const TErrorCase& c : kErrorCases) {
     SCOPED_TRACE(c.what);
-    WriteFile(dir_ / "bad.xfm", Design(c.design));
+    WriteBytes(dir_ / "bad.xfm", Design(c.design));
     TFakeFormA form(nullptr);
     TXMLReader reader;
     ASSERT_TRUE(reader.LoadFromFile(UTF8ToString((dir_ / "bad.xfm").string())));
@@ -337,9 +324,9 @@ TEST_F(XmlForms, ErrorsInsideADesignPropagateAndLeaveNoHalfReadComponent) {
 
 TEST_F(XmlForms, OnlyAnXformRootCountsAsADesignWhateverItsCase) {
   TXMLReader reader;
-  WriteFile(dir_ / "upper.xfm", R"(<XFORM><TFakeFormA Name="U"/></XFORM>)");
+  WriteBytes(dir_ / "upper.xfm", R"(<XFORM><TFakeFormA Name="U"/></XFORM>)");
   EXPECT_TRUE(reader.LoadFromFile(UTF8ToString((dir_ / "upper.xfm").string())));
-  WriteFile(dir_ / "other.xfm", R"(<form><TFakeFormA Name="U"/></form>)");
+  WriteBytes(dir_ / "other.xfm", R"(<form><TFakeFormA Name="U"/></form>)");
   EXPECT_FALSE(reader.LoadFromFile(UTF8ToString((dir_ / "other.xfm").string())));
   EXPECT_FALSE(reader.LoadFromFile(UTF8ToString((dir_ / "missing.xfm").string())));
   EXPECT_EQ(reader.ReadRootComponent(nullptr), nullptr);
@@ -376,13 +363,13 @@ TEST_F(XmlForms, TheSwitchesWriteTheDumpFiles) {
   WideSetCommandLineText(u"lumivo -MakeLangRes:" + langFile);
   ASSERT_TRUE(MakeResources(written));
   EXPECT_EQ(written, langFile);
-  const std::string lang = ReadFile(dir_ / "lang.dat");
+  const std::string lang = ReadBytes(dir_ / "lang.dat");
   EXPECT_NE(lang.find("<Embedded Caption=\"Say &quot;hi&quot;&#10;twice\">"), std::string::npos) << lang;
 
   WideSetCommandLineText(u"lumivo /makeformres:" + formFile);
   ASSERT_TRUE(MakeResources(written));
   EXPECT_EQ(written, formFile);
-  EXPECT_NE(ReadFile(dir_ / "forms.xml").find("<TFakeEmbedded Name=\"Embedded\""), std::string::npos);
+  EXPECT_NE(ReadBytes(dir_ / "forms.xml").find("<TFakeEmbedded Name=\"Embedded\""), std::string::npos);
 
   WideSetCommandLineText(u"lumivo -other");
   EXPECT_FALSE(MakeResources(written));

@@ -24,13 +24,13 @@ namespace {
 
 // The fixtures, made once for every test of this file.
 struct TMediaFiles {
-  TTempDir Dir;
-  UnicodeString Jpeg = Dir / u"rotated.jpg";
-  UnicodeString Png = Dir / u"plain.png";
-  UnicodeString Clip = Dir / u"clip.mp4";
-  UnicodeString Silent = Dir / u"silent.mp4";
-  UnicodeString Wav = Dir / u"tone.wav";
-  UnicodeString Mp3 = Dir / u"tone.mp3";
+  TTempFolder Dir{"lumivo-model"};
+  UnicodeString Jpeg = Dir.WSub(u"rotated.jpg");
+  UnicodeString Png = Dir.WSub(u"plain.png");
+  UnicodeString Clip = Dir.WSub(u"clip.mp4");
+  UnicodeString Silent = Dir.WSub(u"silent.mp4");
+  UnicodeString Wav = Dir.WSub(u"tone.wav");
+  UnicodeString Mp3 = Dir.WSub(u"tone.mp3");
   std::string VideoEncoder;
 
   TMediaFiles() {
@@ -135,8 +135,8 @@ TEST(MediaProbe, ReadsPicturesVideosAndSound) {
 
 TEST(MediaProbe, UnreadableFilesFailWithALogLineAndChangeNothing) {
   const TMediaFiles& f = Files();
-  TTempDir dir;
-  const UnicodeString noise = dir / u"noise.mp4", cut = dir / u"cut.jpg", text = dir / u"text.png";
+  TTempFolder dir{"lumivo-model"};
+  const UnicodeString noise = dir.WSub(u"noise.mp4"), cut = dir.WSub(u"cut.jpg"), text = dir.WSub(u"text.png");
   WriteBytes(noise, std::string(4096, '\x5A'));
   WriteBytes(cut, "\xFF\xD8\xFF\xE0\x00\x10JFIF");
   WriteBytes(text, "not a picture at all");
@@ -160,12 +160,12 @@ TEST(MediaProbe, UnreadableFilesFailWithALogLineAndChangeNothing) {
   }
   pm::SetModelLogSink(nullptr);
   auto missing = Make<IAVMedia>(TModelModule::AVElement, CLSID_PhotoMedia);
-  EXPECT_EQ(missing->LoadFile(dir / u"absent.jpg"), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(missing->LoadFile(dir.WSub(u"absent.jpg")), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
 }
 
 TEST(MediaProbe, ResultsAreKeptWhileTheFileIsUnchanged) {
-  TTempDir dir;
-  const UnicodeString png = dir / u"kept.png";
+  TTempFolder dir{"lumivo-model"};
+  const UnicodeString png = dir.WSub(u"kept.png");
   ASSERT_TRUE(MakePicture(png, 30, 20));
   pm::TProbeInfo info;
   UnicodeString error;
@@ -186,9 +186,9 @@ TEST(MediaProbe, ResultsAreKeptWhileTheFileIsUnchanged) {
 
 TEST(MediaProbe, ReopenedProjectTrustsRecordedInformation) {
   const TMediaFiles& f = Files();
-  TTempDir dir;
+  TTempFolder dir{"lumivo-model"};
   auto doc = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
-  doc->New(dir.Path());
+  doc->New(dir.WPath() + u"/");
   TComPtr<ITimelineMgr> manager;
   doc->GetTimelineMgr(manager.Put());
   TComPtr<ITimeline> show;
@@ -211,22 +211,22 @@ TEST(MediaProbe, ReopenedProjectTrustsRecordedInformation) {
   auto tone = Make<IAVMedia>(TModelModule::AVElement, CLSID_AudioMedia);
   tone->LoadFile(f.Mp3);
   music->Add(tone.As<ITimelineObj>().Get());
-  ASSERT_EQ(doc->Save(dir / u"media.kvr", nullptr), S_OK);
+  ASSERT_EQ(doc->Save(dir.WSub(u"media.kvr"), nullptr), S_OK);
 
   pm::ResetProbeCache();
   auto reopened = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
-  ASSERT_EQ(reopened->Open(dir / u"media.kvr", nullptr), S_OK);
+  ASSERT_EQ(reopened->Open(dir.WSub(u"media.kvr"), nullptr), S_OK);
   const pm::TProbeStats stats = pm::GetProbeStats();
   EXPECT_EQ(stats.HeaderReads, 0);
   EXPECT_EQ(stats.ContainerOpens, 0);
-  const UnicodeString copy = dir / u"copy.kvr";
+  const UnicodeString copy = dir.WSub(u"copy.kvr");
   reopened->SaveTempCopy(copy);
-  EXPECT_EQ(ReadBytes(copy), ReadBytes(dir / u"media.kvr"));
+  EXPECT_EQ(ReadBytes(copy), ReadBytes(dir.WSub(u"media.kvr")));
 }
 
 TEST(Pictures, ThumbnailsHaveTheAskedSize) {
   const TMediaFiles& f = Files();
-  TTempDir dir;
+  TTempFolder dir{"lumivo-model"};
   auto photo = Make<IAVMedia>(TModelModule::AVElement, CLSID_PhotoMedia);
   photo->LoadFile(f.Jpeg);
   auto clip = Make<IAVMedia>(TModelModule::AVElement, CLSID_VideoMedia);
@@ -252,21 +252,21 @@ TEST(Pictures, ThumbnailsHaveTheAskedSize) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    const UnicodeString path = dir / c.File;
+    const UnicodeString path = dir.WSub(c.File);
     ASSERT_EQ(c.Element->WriteThumbnail(path, c.Width, c.Height, c.Time, c.Mode), S_OK);
     EXPECT_EQ(PictureSize(path), std::make_pair(c.Width, c.Height));
   }
   // Different times give different frames.
-  clip.As<IThumbnailImage>()->WriteThumbnail(dir / u"v0.png", 120, 90, 0, rmFit);
-  clip.As<IThumbnailImage>()->WriteThumbnail(dir / u"v1.png", 120, 90, Sec(1), rmFit);
-  EXPECT_NE(ReadBytes(dir / u"v0.png"), ReadBytes(dir / u"v1.png"));
-  EXPECT_EQ(photo.As<IThumbnailImage>()->WriteThumbnail(dir / u"bad.jpg", 0, 90, 0, rmFit), E_INVALIDARG);
+  clip.As<IThumbnailImage>()->WriteThumbnail(dir.WSub(u"v0.png"), 120, 90, 0, rmFit);
+  clip.As<IThumbnailImage>()->WriteThumbnail(dir.WSub(u"v1.png"), 120, 90, Sec(1), rmFit);
+  EXPECT_NE(ReadBytes(dir.WSub(u"v0.png")), ReadBytes(dir.WSub(u"v1.png")));
+  EXPECT_EQ(photo.As<IThumbnailImage>()->WriteThumbnail(dir.WSub(u"bad.jpg"), 0, 90, 0, rmFit), E_INVALIDARG);
 
   // Working pictures and slideshow frames.
-  ASSERT_EQ(photo.As<IPhoto>()->SavePicture(1920, 1080, dir / u"work.jpg"), S_OK);
-  EXPECT_EQ(PictureSize(dir / u"work.jpg"), std::make_pair(810, 1080));
-  ASSERT_EQ(color->CreatePicture(dir / u"slide.jpg", 800, 600), S_OK);
-  EXPECT_EQ(PictureSize(dir / u"slide.jpg"), std::make_pair(800, 600));
+  ASSERT_EQ(photo.As<IPhoto>()->SavePicture(1920, 1080, dir.WSub(u"work.jpg")), S_OK);
+  EXPECT_EQ(PictureSize(dir.WSub(u"work.jpg")), std::make_pair(810, 1080));
+  ASSERT_EQ(color->CreatePicture(dir.WSub(u"slide.jpg"), 800, 600), S_OK);
+  EXPECT_EQ(PictureSize(dir.WSub(u"slide.jpg")), std::make_pair(800, 600));
   auto show = Make<ITimeline>(TModelModule::EditService, CLSID_Timeline);
   TComPtr<ITrackGroup> main;
   show->GetMainGroup(main.Put());
@@ -275,8 +275,8 @@ TEST(Pictures, ThumbnailsHaveTheAskedSize) {
   track->Add(photo.As<ITimelineObj>().Get());
   track->Add(clip.As<ITimelineObj>().Get());
   track->Relayout(0);
-  ASSERT_EQ(show->RenderThumbnail(Sec(5), 120, 90, rmFit, dir / u"show.jpg"), S_OK);
-  EXPECT_EQ(PictureSize(dir / u"show.jpg"), std::make_pair(120, 90));
+  ASSERT_EQ(show->RenderThumbnail(Sec(5), 120, 90, rmFit, dir.WSub(u"show.jpg")), S_OK);
+  EXPECT_EQ(PictureSize(dir.WSub(u"show.jpg")), std::make_pair(120, 90));
 }
 
 TEST(MediaClips, RangeOperationsPlayMoreOrLessOfTheSource) {
@@ -359,35 +359,35 @@ TEST(Modules, HandOutTheirClassesThroughTheLoader) {
 }
 
 TEST(Overlays, ClipArtAndEffectsLoadPicturesOrTheirFiles) {
-  TTempDir dir;
-  ASSERT_TRUE(MakePicture(dir / u"Balloon.png", 50, 40));
-  WriteBytes(dir / u"Balloon.swf",
+  TTempFolder dir{"lumivo-model"};
+  ASSERT_TRUE(MakePicture(dir.WSub(u"Balloon.png"), 50, 40));
+  WriteBytes(dir.WSub(u"Balloon.swf"),
              "<clipart version=\"1\" name=\"Red balloon\" picture=\"Balloon.png\" width=\"200\" height=\"150\" duration=\"4.5\"/>");
-  WriteBytes(dir / u"Snow.swf", "<effect version=\"1\" name=\"Snow\" picture=\"Balloon.png\" duration=\"6\"/>");
-  WriteBytes(dir / u"Junk.swf", "FWS\x09 not a descriptor");
+  WriteBytes(dir.WSub(u"Snow.swf"), "<effect version=\"1\" name=\"Snow\" picture=\"Balloon.png\" duration=\"6\"/>");
+  WriteBytes(dir.WSub(u"Junk.swf"), "FWS\x09 not a descriptor");
 
   auto clip = Make<IFlashClipArt>(TModelModule::AVElement, CLSID_ClipArtObject);
-  ASSERT_EQ(clip->LoadFile(dir / u"Balloon.png"), S_OK);
+  ASSERT_EQ(clip->LoadFile(dir.WSub(u"Balloon.png")), S_OK);
   Integer w = 0, h = 0;
   clip->GetNaturalSize(&w, &h);
   EXPECT_EQ(std::make_pair(w, h), std::make_pair(50, 40));
-  ASSERT_EQ(clip->LoadFile(dir / u"Balloon.swf"), S_OK);
+  ASSERT_EQ(clip->LoadFile(dir.WSub(u"Balloon.swf")), S_OK);
   clip->GetNaturalSize(&w, &h);
   EXPECT_EQ(std::make_pair(w, h), std::make_pair(200, 150));
   TMediaTime length = 0;
   clip->GetNaturalDuration(&length);
   EXPECT_EQ(length, Sec(4.5));
-  EXPECT_EQ(clip->LoadFile(dir / u"Junk.swf"), E_FAIL);
+  EXPECT_EQ(clip->LoadFile(dir.WSub(u"Junk.swf")), E_FAIL);
   WideString file;
   clip->GetFile(&file);
-  EXPECT_EQ(file, dir / u"Balloon.swf");
-  EXPECT_EQ(clip->LoadFile(dir / u"Snow.swf"), E_FAIL);  // an effect is no clip art
+  EXPECT_EQ(file, dir.WSub(u"Balloon.swf"));
+  EXPECT_EQ(clip->LoadFile(dir.WSub(u"Snow.swf")), E_FAIL);  // an effect is no clip art
 
   auto effect = Make<IFlashEffect>(TModelModule::AVElement, CLSID_EffectObject);
-  ASSERT_EQ(effect->LoadFile(dir / u"Snow.swf"), S_OK);
+  ASSERT_EQ(effect->LoadFile(dir.WSub(u"Snow.swf")), S_OK);
   WideString name;
   effect->GetName(&name);
   EXPECT_EQ(name, u"Snow");
   EXPECT_EQ(effect->SetAlpha(1.5), E_INVALIDARG);
-  EXPECT_EQ(effect->LoadFile(dir / u"absent.swf"), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(effect->LoadFile(dir.WSub(u"absent.swf")), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
 }

@@ -1,12 +1,8 @@
 #include "ModelTestSupport.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 extern "C" {
@@ -21,26 +17,6 @@ extern "C" {
 #include "platform/gdiplus/GdiPlus.h"
 
 namespace pmtest {
-
-TTempDir::TTempDir() {
-  char pattern[] = "/tmp/lumivo-model-XXXXXX";
-  const char* made = ::mkdtemp(pattern);
-  path_ = made ? UTF8ToString(made) + u"/" : UnicodeString();
-}
-
-TTempDir::~TTempDir() {
-  if (!path_.empty()) WideDeleteFolder(path_, 0, true);
-}
-
-std::string ReadBytes(const UnicodeString& path) {
-  std::ifstream in(UTF8Encode(path), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const UnicodeString& path, const std::string& bytes) {
-  std::ofstream out(UTF8Encode(path), std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 void WriteStyleFile(const UnicodeString& path, double duration, const std::vector<std::pair<double, double>>& slots,
                     bool empty) {

@@ -1,7 +1,7 @@
 #pragma once
-// What the project model tests share: a temporary folder, objects made by
-// class id, and media fixtures made on the spot (pictures through the
-// imaging layer and libexif, clips and sound through FFmpeg's encoders).
+// What the project model tests share: objects made by class id and media
+// fixtures made on the spot (pictures through the imaging layer and libexif,
+// clips and sound through FFmpeg's encoders).
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +9,8 @@
 #include "companions/ProjectModel/ModelFactory.h"
 #include "companions/include/ProjectDoc_TLB.h"
 #include "platform/rtl/SysUtils.h"
+// By its place: the benchmarks compile this header without the tests' include folder.
+#include "../../TestSupport.h"
 
 namespace pmtest {
 
@@ -21,20 +23,9 @@ TComPtr<I> Make(pm::TModelModule module, const GUID& clsid) {
   return object;
 }
 
-// A fresh folder (with a trailing "/"), deleted with everything in it.
-class TTempDir {
-public:
-  TTempDir();
-  ~TTempDir();
-  const UnicodeString& Path() const { return path_; }
-  UnicodeString operator/(const char16_t* name) const { return path_ + name; }
-
-private:
-  UnicodeString path_;
-};
-
-std::string ReadBytes(const UnicodeString& path);
-void WriteBytes(const UnicodeString& path, const std::string& bytes);
+using testsupport::ReadBytes;
+using testsupport::TTempFolder;
+using testsupport::WriteBytes;
 
 // A style file with the slots (seconds).
 void WriteStyleFile(const UnicodeString& path, double duration, const std::vector<std::pair<double, double>>& slots,

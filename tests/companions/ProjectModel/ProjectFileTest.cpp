@@ -14,8 +14,8 @@ using pm::TModelModule;
 namespace {
 
 struct TProject {
-  TTempDir Dir;
-  UnicodeString Folder = Dir / u"Trip/";
+  TTempFolder Dir{"lumivo-model"};
+  UnicodeString Folder = Dir.WSub(u"Trip/");
   UnicodeString File = Folder + u"Trip.kvr";
   TComPtr<IProjectDocument> Doc = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
   std::vector<UnicodeString> Photos;
@@ -43,7 +43,7 @@ struct TProject {
       track->Add(photo.As<ITimelineObj>().Get());
     }
     // One picture outside the project folder, kept by absolute path.
-    const UnicodeString outside = Dir / u"outside.jpg";
+    const UnicodeString outside = Dir.WSub(u"outside.jpg");
     EXPECT_TRUE(MakePicture(outside, 40, 30));
     Photos.push_back(outside);
     auto photo = Make<IAVMedia>(TModelModule::AVElement, CLSID_PhotoMedia);
@@ -86,7 +86,7 @@ Integer SlideshowCount(IProjectDocument* doc) {
 TEST(ProjectFile, TempCopyHasTheBytesOfSaveUntilAnEdit) {
   TProject p;
   ASSERT_EQ(p.Doc->Save(p.File, nullptr), S_OK);
-  const UnicodeString copy = p.Dir / u"TempPrj.tempxdss";
+  const UnicodeString copy = p.Dir.WSub(u"TempPrj.tempxdss");
   ASSERT_EQ(p.Doc->SaveTempCopy(copy), S_OK);
   const std::string saved = ReadBytes(p.File);
   EXPECT_EQ(ReadBytes(copy), saved);
@@ -114,7 +114,7 @@ TEST(ProjectFile, ReopensWhatWasSaved) {
   p.Slideshow(reopened.Get())->GetName(&name);
   EXPECT_EQ(name, u"Summer");
   // Reading and writing again changes nothing.
-  const UnicodeString again = p.Dir / u"again.kvr";
+  const UnicodeString again = p.Dir.WSub(u"again.kvr");
   ASSERT_EQ(reopened->SaveTempCopy(again), S_OK);
   EXPECT_EQ(ReadBytes(again), ReadBytes(p.File));
 }
@@ -122,7 +122,7 @@ TEST(ProjectFile, ReopensWhatWasSaved) {
 TEST(ProjectFile, MovedProjectFolderFindsItsMedia) {
   TProject p;
   ASSERT_EQ(p.Doc->Save(p.File, nullptr), S_OK);
-  const UnicodeString moved = p.Dir / u"Elsewhere/";
+  const UnicodeString moved = p.Dir.WSub(u"Elsewhere/");
   ASSERT_TRUE(WideMoveFileEx(WideExcludeTrailingBackslash(p.Folder), WideExcludeTrailingBackslash(moved), 0));
   auto doc = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
   ASSERT_EQ(doc->Open(moved + u"Trip.kvr", nullptr), S_OK);
@@ -146,7 +146,7 @@ TEST(ProjectFile, MovedProjectFolderFindsItsMedia) {
 TEST(ProjectFile, MissingPhotoIsReportedAndTheProjectStillOpens) {
   TProject p;
   ASSERT_EQ(p.Doc->Save(p.File, nullptr), S_OK);
-  ASSERT_TRUE(WideMoveFileEx(p.Photos[1], p.Dir / u"away.png", 0));
+  ASSERT_TRUE(WideMoveFileEx(p.Photos[1], p.Dir.WSub(u"away.png"), 0));
   auto doc = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
   ASSERT_EQ(doc->Open(p.File, nullptr), S_OK);
   ASSERT_EQ(p.Missing(doc.Get()), 1);
@@ -184,7 +184,7 @@ TEST(ProjectFile, RefusesDamagedForeignAndNewerFilesAndChangesNothing) {
   const std::string good = ReadBytes(p.File);
   auto doc = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
   ASSERT_EQ(doc->Open(p.File, nullptr), S_OK);
-  const UnicodeString snapshot = p.Dir / u"snapshot.kvr";
+  const UnicodeString snapshot = p.Dir.WSub(u"snapshot.kvr");
   doc->SaveTempCopy(snapshot);
 
   std::string newer = good;
@@ -206,14 +206,14 @@ TEST(ProjectFile, RefusesDamagedForeignAndNewerFilesAndChangesNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    const UnicodeString bad = p.Dir / u"bad.kvr";
+    const UnicodeString bad = p.Dir.WSub(u"bad.kvr");
     WriteBytes(bad, c.Bytes);
     EXPECT_EQ(doc->Open(bad, nullptr), c.Result);
-    const UnicodeString after = p.Dir / u"after.kvr";
+    const UnicodeString after = p.Dir.WSub(u"after.kvr");
     ASSERT_EQ(doc->SaveTempCopy(after), S_OK);
     EXPECT_EQ(ReadBytes(after), ReadBytes(snapshot));
   }
-  EXPECT_EQ(doc->Open(p.Dir / u"absent.kvr", nullptr), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(doc->Open(p.Dir.WSub(u"absent.kvr"), nullptr), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
 }
 
 namespace {
@@ -240,7 +240,7 @@ TEST(ProjectFile, CancelledOpenChangesNothing) {
   TProject p;
   ASSERT_EQ(p.Doc->Save(p.File, nullptr), S_OK);
   auto doc = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
-  doc->New(p.Dir.Path());
+  doc->New(p.Dir.WPath() + u"/");
   TComPtr<TStopSink> sink(new TStopSink(1));
   EXPECT_EQ(doc->Open(p.File, sink.Get()), E_ABORT);
   EXPECT_EQ(sink->ended, E_ABORT);
@@ -251,8 +251,8 @@ TEST(ProjectFile, OpenForImportLeavesThisProjectAlone) {
   TProject p;
   ASSERT_EQ(p.Doc->Save(p.File, nullptr), S_OK);
   auto other = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
-  TTempDir otherDir;
-  other->New(otherDir.Path());
+  TTempFolder otherDir{"lumivo-model"};
+  other->New(otherDir.WPath() + u"/");
   other->SetMode(pmAdvanced);
   TComPtr<ITimelineMgr> otherShows;
   other->GetTimelineMgr(otherShows.Put());
@@ -261,7 +261,7 @@ TEST(ProjectFile, OpenForImportLeavesThisProjectAlone) {
     otherShows->CreateSlideshow(show.Put());
     otherShows->Append(show.Get());
   }
-  const UnicodeString otherFile = otherDir / u"Other.kvr";
+  const UnicodeString otherFile = otherDir.WSub(u"Other.kvr");
   ASSERT_EQ(other->Save(otherFile, nullptr), S_OK);
 
   const std::string before = ReadBytes(p.File);
@@ -272,7 +272,7 @@ TEST(ProjectFile, OpenForImportLeavesThisProjectAlone) {
   Integer count = 0;
   imported->GetCount(&count);
   EXPECT_EQ(count, 2);
-  const UnicodeString check = p.Dir / u"check.kvr";
+  const UnicodeString check = p.Dir.WSub(u"check.kvr");
   p.Doc->SaveTempCopy(check);
   EXPECT_EQ(ReadBytes(check), before);
   // Only appending an imported slideshow changes this project.
@@ -299,8 +299,8 @@ TEST(ProjectFile, BackupIsSelfContainedAndItsSizeIsKnown) {
   EXPECT_EQ(info.TotalBytes, info.MediaBytes + info.ProjectBytes);
   EXPECT_EQ(*reinterpret_cast<const Int64*>(reinterpret_cast<const Byte*>(&info) + 32), info.TotalBytes);
 
-  TTempDir target;
-  const UnicodeString backup = target / u"Trip backup.kvr";
+  TTempFolder target{"lumivo-model"};
+  const UnicodeString backup = target.WSub(u"Trip backup.kvr");
   ASSERT_EQ(p.Doc->Backup(backup, nullptr), S_OK);
   // Without the originals the backup still has everything.
   WideDeleteFolder(WideExcludeTrailingBackslash(p.Folder), 0, true);
@@ -310,7 +310,7 @@ TEST(ProjectFile, BackupIsSelfContainedAndItsSizeIsKnown) {
   EXPECT_EQ(p.Missing(doc.Get()), 0);
   Int64 written = static_cast<Int64>(ReadBytes(backup).size());
   TWideSearchRec rec;
-  if (WideFindFirst(target / u"Trip backup Media/*", 0, rec) == 0) {
+  if (WideFindFirst(target.WSub(u"Trip backup Media/*"), 0, rec) == 0) {
     do written += rec.Size;
     while (WideFindNext(rec) == 0);
     WideFindClose(rec);
@@ -389,8 +389,8 @@ TEST(ProjectFile, KeepsMenuPagesAndSettings) {
 
 TEST(ProjectFile, MissingStyleIsReportedAndKeepsItsPhotos) {
   TProject p;
-  TTempDir resources;
-  const UnicodeString styleFile = resources / u"Waves.swf";
+  TTempFolder resources{"lumivo-model"};
+  const UnicodeString styleFile = resources.WSub(u"Waves.swf");
   WriteStyleFile(styleFile, 9, {{0, 3}, {3, 6}, {6, 9}});
   auto style = Make<IFlashSprite>(TModelModule::AVElement, CLSID_FlashSprite);
   ASSERT_EQ(style->Load(styleFile), S_OK);

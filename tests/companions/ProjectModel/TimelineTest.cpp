@@ -243,8 +243,8 @@ TEST(Tracks, AcceptOnlyTheirKindAndOneTrackPerElement) {
 namespace {
 
 struct TStyleFixture {
-  TTempDir Dir;
-  UnicodeString File = Dir / u"Three.swf";
+  TTempFolder Dir{"lumivo-model"};
+  UnicodeString File = Dir.WSub(u"Three.swf");
   TComPtr<IFlashSprite> Style = Make<IFlashSprite>(TModelModule::AVElement, CLSID_FlashSprite);
   std::vector<TComPtr<ITimelineObj>> Photos;
 
@@ -305,13 +305,13 @@ TEST(Styles, SlotsShiftWhenPhotosGoInMoveAndComeOut) {
 
 TEST(Styles, MissingFileAndEmptyStyle) {
   TStyleFixture f;
-  EXPECT_EQ(f.Style->Load(f.Dir / u"Absent.swf"), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
-  WriteBytes(f.Dir / u"Broken.swf", "<style version=\"1\" duration=\"4\"><slot start=\"3\" stop=\"9\"/></style>");
-  EXPECT_EQ(f.Style->Load(f.Dir / u"Broken.swf"), E_FAIL);
+  EXPECT_EQ(f.Style->Load(f.Dir.WSub(u"Absent.swf")), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+  WriteBytes(f.Dir.WSub(u"Broken.swf"), "<style version=\"1\" duration=\"4\"><slot start=\"3\" stop=\"9\"/></style>");
+  EXPECT_EQ(f.Style->Load(f.Dir.WSub(u"Broken.swf")), E_FAIL);
   WideString file;
   f.Style->GetFile(&file);
   EXPECT_EQ(file, f.File);  // unchanged
-  EXPECT_EQ(f.Style->Load(f.Dir / u"None.swf"), S_OK);  // built in when not installed
+  EXPECT_EQ(f.Style->Load(f.Dir.WSub(u"None.swf")), S_OK);  // built in when not installed
   WordBool empty = 0;
   f.Style->IsEmptyStyle(&empty);
   EXPECT_EQ(empty, WordTrue);
@@ -319,13 +319,13 @@ TEST(Styles, MissingFileAndEmptyStyle) {
 
 TEST(Styles, MediaListMovesPhotosThroughTheSlots) {
   TStyleFixture f;
-  WriteStyleFile(f.Dir / u"Two.swf", 8, {{0, 4}, {4, 8}});
+  WriteStyleFile(f.Dir.WSub(u"Two.swf"), 8, {{0, 4}, {4, 8}});
   TShow show;
   show.Main->Clear();
   std::vector<TComPtr<IFlashSprite>> styles;
   for (int s = 0; s < 2; ++s) {
     styles.push_back(Make<IFlashSprite>(TModelModule::AVElement, CLSID_FlashSprite));
-    styles[s]->Load(f.Dir / u"Two.swf");
+    styles[s]->Load(f.Dir.WSub(u"Two.swf"));
     styles[s]->AddPhoto(f.Photos[2 * s].Get());
     styles[s]->AddPhoto(f.Photos[2 * s + 1].Get());
     show.Main->Add(styles[s].As<ITimelineObj>().Get());

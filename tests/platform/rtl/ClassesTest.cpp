@@ -1,32 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "TestSupport.h"
 #include "platform/rtl/Classes.h"
 
 namespace {
 
-// Runs fn and returns the message of the exception of type E it raises.
-template <typename E>
-UnicodeString MessageOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const E& e) {
-    return e.Message();
-  }
-  ADD_FAILURE() << "no exception of the expected class";
-  return UnicodeString();
-}
+using namespace testsupport;
 
 Pointer P(intptr_t v) { return reinterpret_cast<Pointer>(v); }
 
@@ -39,21 +25,12 @@ std::vector<UnicodeString> Lines(const TStrings& s) {
 // A temporary folder for the test, removed afterwards.
 class TempDir : public ::testing::Test {
 protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/lumivo-classes-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  UnicodeString Path(const char* name) const { return UTF8ToString(dir_ + "/" + name); }
-  std::string ReadAll(const char* name) const {
-    std::ifstream in(dir_ + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  void WriteAll(const char* name, const std::string& bytes) const {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
-  }
-  std::string dir_;
+  UnicodeString Path(const char* name) const { return folder_.WSub(name); }
+  std::string ReadAll(const char* name) const { return ReadBytes(folder_.Sub(name)); }
+  void WriteAll(const char* name, const std::string& bytes) const { WriteBytes(folder_.Sub(name), bytes); }
+
+  TTempFolder folder_{"lumivo-classes"};
+  const std::string dir_ = folder_.Path();
 };
 
 }  // namespace

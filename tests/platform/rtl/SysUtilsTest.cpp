@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/SysUtils.h"
+#include "TestSupport.h"
 
 TEST(Utf, RoundTripsEveryPlaneIncludingSurrogatePairs) {
   const std::string samples[] = {"", "plain ASCII", "caf\xC3\xA9", "\xE4\xB8\xAD\xE6\x96\x87",
@@ -44,16 +45,7 @@ struct SettingsGuard {
 
 std::string N(const UnicodeString& s) { return UTF8Encode(s); }
 
-// The message of the exception `f` raises, or "<none>".
-template <class E>
-UnicodeString MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.Message();
-  }
-  return u"<none>";
-}
+using testsupport::MessageOf;
 
 }  // namespace
 

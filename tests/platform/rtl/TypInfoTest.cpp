@@ -3,22 +3,14 @@
 #include <functional>
 #include <vector>
 
+#include "TestSupport.h"
 #include "platform/rtl/Persistent.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Graphics.h"
 
 namespace {
 
-template <typename E>
-UnicodeString MessageOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const E& e) {
-    return e.Message();
-  }
-  ADD_FAILURE() << "no exception of the expected class";
-  return UnicodeString();
-}
+using testsupport::MessageOf;
 
 enum TLayout { lyLeft, lyRight, lyCenter };
 constexpr const char16_t* kLayoutNames[] = {u"lyLeft", u"lyRight", u"lyCenter"};

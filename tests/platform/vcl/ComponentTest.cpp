@@ -3,22 +3,14 @@
 #include <functional>
 #include <vector>
 
+#include "TestSupport.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Component.h"
 #include "platform/vcl/Graphics.h"
 
 namespace {
 
-template <typename E>
-UnicodeString MessageOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const E& e) {
-    return e.Message();
-  }
-  ADD_FAILURE() << "no exception of the expected class";
-  return UnicodeString();
-}
+using testsupport::MessageOf;
 
 // What the probes saw, in order.
 std::vector<UnicodeString>* gLog = nullptr;

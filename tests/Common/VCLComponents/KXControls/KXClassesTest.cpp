@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -10,19 +8,12 @@
 #include <vector>
 
 #include "Common/VCLComponents/KXControls/KXClasses.h"
+#include "TestSupport.h"
 #include "platform/rtl/TypInfo.h"
 
 namespace {
 
-template <class E, class F>
-UnicodeString MessageOf(F&& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.Message();
-  }
-  return u"<nothing raised>";
-}
+using testsupport::MessageOf;
 
 // ---- TKXThread -------------------------------------------------------------------
 
@@ -415,13 +406,9 @@ TEST(IdentList, GrowsInStepsAndKeepsInsertionOrder) {
 
 class TempFolder : public ::testing::Test {
 protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("kxclasses-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  UnicodeString Path(const char* name) const { return UTF8ToString((dir_ / name).string()); }
-  std::filesystem::path dir_;
+  UnicodeString Path(const char* name) const { return folder_.WSub(name); }
+  testsupport::TTempFolder folder_{"kxclasses"};
+  const std::filesystem::path dir_ = folder_.Path();
 };
 
 using WideFileStream = TempFolder;

@@ -5,6 +5,7 @@
 #include "Common/VCLComponents/KXControls/KXxmldom.h"
 #include "Common/VCLComponents/KXControls/XMLLookupTables.h"
 #include "Common/VCLComponents/KXControls/XmlTestSupport.h"
+#include "TestSupport.h"
 #include "platform/rtl/Classes.h"
 
 using xmltest::Markup;
@@ -378,10 +379,10 @@ TEST(XmlEncoding, EveryXmlDeclarationSwitchesWhateverItsCase) {
 }
 
 TEST(XmlFiles, LoadXmlFileOnAMissingFileGivesNil) {
-  xmltest::ScratchFolder folder;
-  EXPECT_FALSE(LoadXmlFile(UTF8ToString(folder.File("missing.xml"))));
+  testsupport::TTempFolder folder("lumivo-xml");
+  EXPECT_FALSE(LoadXmlFile(UTF8ToString(folder.Sub("missing.xml"))));
   IXMLDocumentPtr doc = NewXmlDocument();
-  EXPECT_THROW(doc->LoadFromFile(UTF8ToString(folder.File("missing.xml"))), EFOpenError);
+  EXPECT_THROW(doc->LoadFromFile(UTF8ToString(folder.Sub("missing.xml"))), EFOpenError);
 }
 
 }  // namespace

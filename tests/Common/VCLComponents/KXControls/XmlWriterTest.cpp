@@ -3,19 +3,21 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 
 #include "Common/VCLComponents/KXControls/KXClasses.h"
 #include "Common/VCLComponents/KXControls/KXxmldom.h"
 #include "Common/VCLComponents/KXControls/XmlTestSupport.h"
+#include "TestSupport.h"
 #include "platform/rtl/Classes.h"
 
 using xmltest::Markup;
 using xmltest::Parse;
-using xmltest::ReadBytes;
-using xmltest::ScratchFolder;
-using xmltest::WriteBytes;
+using testsupport::ReadBytes;
+using testsupport::TTempFolder;
+using testsupport::WriteBytes;
 
 namespace {
 
@@ -133,11 +135,11 @@ TEST(XmlFiles, ALanguageFileRoundTripsByteForByte) {
   EXPECT_EQ(doc->SelectSingleNode(u"/LanguageResource/Forms/TMainForm/Hint")->GetText(),
             u"First line\nSecond line");
 
-  ScratchFolder folder;
-  const UnicodeString target = UTF8ToString(folder.File("copy.xml"));
+  TTempFolder folder("lumivo-xml");
+  const UnicodeString target = UTF8ToString(folder.Sub("copy.xml"));
   EXPECT_TRUE(SaveXmlFileUtf8(doc, target));
-  EXPECT_EQ(ReadBytes(folder.File("copy.xml")), original);
-  EXPECT_EQ(folder.Listing(), "copy.xml\n");
+  EXPECT_EQ(ReadBytes(folder.Sub("copy.xml")), original);
+  EXPECT_EQ(xmltest::Listing(folder.Path()), "copy.xml\n");
 }
 
 // An element whose writing fails, as a full disk or a broken stream would.
@@ -154,19 +156,19 @@ IXMLDocumentPtr LargeDocument(int items) {
 }
 
 TEST(XmlFiles, AFailedSaveLeavesTheOldFileAndNoLeftovers) {
-  ScratchFolder folder;
-  const std::string path = folder.File("settings.xml");
+  TTempFolder folder("lumivo-xml");
+  const std::string path = folder.Sub("settings.xml");
   WriteBytes(path, "<old/>");
   IXMLDocumentPtr doc = LargeDocument(5000);  // more than one block is written before the failure
   doc->GetDocumentElement()->AppendChild(XMLNodeClassOf<TFailingElement>()->NewInstance());
   EXPECT_THROW(SaveXmlFileUtf8(doc, UTF8ToString(path)), EWriteError);
   EXPECT_EQ(ReadBytes(path), "<old/>");
-  EXPECT_EQ(folder.Listing(), "settings.xml\n");
+  EXPECT_EQ(xmltest::Listing(folder.Path()), "settings.xml\n");
 }
 
 TEST(XmlFiles, AFullDiskLeavesTheOldFile) {
-  ScratchFolder folder;
-  const std::string path = folder.File("project.xml");
+  TTempFolder folder("lumivo-xml");
+  const std::string path = folder.Sub("project.xml");
   WriteBytes(path, "<old/>");
   IXMLDocumentPtr doc = LargeDocument(20000);
 
@@ -188,13 +190,13 @@ TEST(XmlFiles, AFullDiskLeavesTheOldFile) {
 
   EXPECT_TRUE(failed);
   EXPECT_EQ(ReadBytes(path), "<old/>");
-  EXPECT_EQ(folder.Listing(), "project.xml\n");
+  EXPECT_EQ(xmltest::Listing(folder.Path()), "project.xml\n");
 }
 
 TEST(XmlFiles, SavingKeepsPermissionsAndFollowsLinks) {
-  ScratchFolder folder;
-  const std::string real = folder.File("real.xml");
-  const std::string link = folder.File("link.xml");
+  TTempFolder folder("lumivo-xml");
+  const std::string real = folder.Sub("real.xml");
+  const std::string link = folder.Sub("link.xml");
   WriteBytes(real, "<old/>");
   ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
   ASSERT_EQ(::symlink("real.xml", link.c_str()), 0);
@@ -209,17 +211,17 @@ TEST(XmlFiles, SavingKeepsPermissionsAndFollowsLinks) {
 }
 
 TEST(XmlFiles, AFileThatCannotBeCreatedRaisesTheCreateError) {
-  ScratchFolder folder;
+  TTempFolder folder("lumivo-xml");
   IXMLDocumentPtr doc = Parse(u"<r/>");
   try {
-    SaveXmlFileUtf8(doc, UTF8ToString(folder.File("missing/out.xml")));
+    SaveXmlFileUtf8(doc, UTF8ToString(folder.Sub("missing/out.xml")));
     FAIL();
   } catch (const EFCreateError& e) {
     EXPECT_EQ(e.Message().rfind(u"Cannot create file \"", 0), 0u);
   }
 
   // Another user holding the file under a sharing lock refuses the save too.
-  const std::string path = folder.File("held.xml");
+  const std::string path = folder.Sub("held.xml");
   WriteBytes(path, "<held/>");
   {
     TWideFileStream reader(UTF8ToString(path), fmOpenRead | fmShareDenyWrite);

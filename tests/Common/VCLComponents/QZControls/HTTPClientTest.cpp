@@ -15,6 +15,7 @@
 #include "Common/VCLComponents/QZControls/KXSockets.h"
 #include "Common/VCLComponents/QZControls/NetTestSupport.h"
 #include "Common/VCLComponents/QZControls/SSLInterface.h"
+#include "TestSupport.h"
 
 using namespace nettest;
 
@@ -316,14 +317,14 @@ TEST_F(HttpTest, RedirectFromTlsToPlainIsRefused) {
 // ---- Files ----------------------------------------------------------------------------------------------
 
 TEST_F(HttpTest, DownloadFileChecksOncePerDayAndKeepsAFreshFile) {
-  TempDir dir;
-  const std::string file = dir.File("data.bin");
+  testsupport::TTempFolder dir("lumivo-net");
+  const std::string file = dir.Sub("data.bin");
   Recording server([](const Request& r, Conn& c) {
     if (r.Has("if-modified-since")) return c.Send("HTTP/1.1 304 Not Modified\r\n\r\n");
     return c.Send(Response(200, "file body", "Last-Modified: Tue, 07 May 2024 10:20:30 GMT\r\n"));
   });
   ASSERT_TRUE(client.DownloadFile(W(server.server.Url("/data.bin")), W(file)));
-  EXPECT_EQ(ReadFileText(file), "file body");
+  EXPECT_EQ(testsupport::ReadBytes(file), "file body");
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mtime, DateTimeToUnix(EncodeDateTime(2024, 5, 7, 10, 20, 30, 0)));
@@ -332,7 +333,7 @@ TEST_F(HttpTest, DownloadFileChecksOncePerDayAndKeepsAFreshFile) {
   // The next day: a conditional request; the 304 leaves the file alone.
   fakeNow += 1;
   ASSERT_TRUE(client.DownloadFile(W(server.server.Url("/data.bin")), W(file)));
-  EXPECT_EQ(ReadFileText(file), "file body");
+  EXPECT_EQ(testsupport::ReadBytes(file), "file body");
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mtime, DateTimeToUnix(EncodeDateTime(2024, 5, 7, 10, 20, 30, 0)));
   const auto requests = server.Requests();
@@ -357,9 +358,9 @@ TEST_F(HttpTest, FailedDownloadLeavesNoPartialFile) {
   };
   for (const auto& c : cases) {
     for (bool existing : {false, true}) {
-      TempDir dir;
-      const std::string file = dir.File("target.dat");
-      if (existing) WriteFileText(file, "previous");
+      testsupport::TTempFolder dir("lumivo-net");
+      const std::string file = dir.Sub("target.dat");
+      if (existing) testsupport::WriteBytes(file, "previous");
       Server server([&](Conn& conn) {
         Request r;
         if (conn.ReadRequest(r)) conn.Send(c.reply);
@@ -369,7 +370,7 @@ TEST_F(HttpTest, FailedDownloadLeavesNoPartialFile) {
           << c.name;
       server.Stop();
       if (existing) {
-        EXPECT_EQ(ReadFileText(file), "previous") << c.name;
+        EXPECT_EQ(testsupport::ReadBytes(file), "previous") << c.name;
         EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"target.dat"}) << c.name;
       } else {
         EXPECT_TRUE(ListFolder(dir.Path()).empty()) << c.name;

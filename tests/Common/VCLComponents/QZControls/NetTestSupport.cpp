@@ -22,9 +22,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
+
+#include "TestSupport.h"
 
 namespace nettest {
 
@@ -347,10 +347,8 @@ TestPki::TestPki() {
   caCert_ = MakeCert(caKey_, "Lumivo Test CA", nullptr, nullptr, "");
   otherKey_ = EVP_EC_gen("P-256");
   otherCert_ = MakeCert(otherKey_, "Unknown Test CA", nullptr, nullptr, "");
-  char pattern[] = "/tmp/lumivo-pki-XXXXXX";
-  Check(::mkdtemp(pattern) != nullptr, "mkdtemp");
-  dir_ = pattern;
-  caFile_ = dir_ + "/ca.pem";
+  dir_ = std::make_unique<testsupport::TTempFolder>("lumivo-pki");
+  caFile_ = dir_->Sub("ca.pem");
   FILE* f = std::fopen(caFile_.c_str(), "w");
   Check(f != nullptr, "ca file");
   PEM_write_X509(f, caCert_);
@@ -363,8 +361,6 @@ TestPki::~TestPki() {
   X509_free(otherCert_);
   EVP_PKEY_free(caKey_);
   EVP_PKEY_free(otherKey_);
-  ::unlink(caFile_.c_str());
-  ::rmdir(dir_.c_str());
 }
 
 ssl_ctx_st* TestPki::ServerContext(const std::vector<std::string>& dnsNames, const std::vector<std::string>& ips,
@@ -385,29 +381,6 @@ ssl_ctx_st* TestPki::ServerContext(const std::vector<std::string>& dnsNames, con
 }
 
 // ---- Files ------------------------------------------------------------------------------------------
-
-TempDir::TempDir() {
-  char pattern[] = "/tmp/lumivo-net-XXXXXX";
-  Check(::mkdtemp(pattern) != nullptr, "mkdtemp");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  for (const auto& name : ListFolder(path_)) ::unlink((path_ + "/" + name).c_str());
-  ::rmdir(path_.c_str());
-}
-
-std::string ReadFileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFileText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
 
 bool FileExists(const std::string& path) {
   struct stat st {};

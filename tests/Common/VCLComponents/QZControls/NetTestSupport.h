@@ -19,6 +19,10 @@ struct ssl_ctx_st;
 struct evp_pkey_st;
 struct x509_st;
 
+namespace testsupport {
+class TTempFolder;
+}
+
 namespace nettest {
 
 // A one-way signal between threads; Wait gives up after waitMs.
@@ -130,25 +134,11 @@ private:
   x509_st* caCert_;
   evp_pkey_st* otherKey_;
   x509_st* otherCert_;
-  std::string dir_;
+  std::unique_ptr<testsupport::TTempFolder> dir_;
   std::string caFile_;
   std::vector<ssl_ctx_st*> contexts_;
 };
 
-// A fresh temporary folder, removed with its contents at destruction.
-class TempDir {
-public:
-  TempDir();
-  ~TempDir();
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-  std::string path_;
-};
-
-std::string ReadFileText(const std::string& path);
-void WriteFileText(const std::string& path, const std::string& text);
 bool FileExists(const std::string& path);
 // Names in a folder (without "." and "..").
 std::vector<std::string> ListFolder(const std::string& path);

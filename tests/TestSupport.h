@@ -1,0 +1,122 @@
+#pragma once
+// Helpers every test program needs: a scratch folder removed with all it
+// holds, an environment variable set for one scope, whole files read and
+// written, and the message of an expected exception.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "platform/rtl/SysUtils.h"
+
+namespace testsupport {
+
+// A fresh folder under the temporary folder (made with mkdtemp, so no other
+// user can have placed anything in it), removed with everything in it when
+// the object goes. Throws std::system_error when it cannot be made.
+class TTempFolder {
+public:
+  explicit TTempFolder(const std::string& prefix = "lumivo-test") {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+      throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
+    path_ = pattern;
+  }
+  ~TTempFolder() { Remove(path_); }
+  TTempFolder(const TTempFolder&) = delete;
+  TTempFolder& operator=(const TTempFolder&) = delete;
+
+  // The folder, without a trailing "/".
+  const std::string& Path() const { return path_; }
+  UnicodeString WPath() const { return UTF8ToString(path_); }
+  // A name (or relative path) inside the folder.
+  std::string Sub(const std::string& rel) const { return path_ + "/" + rel; }
+  UnicodeString WSub(const std::string& rel) const { return UTF8ToString(Sub(rel)); }
+  UnicodeString WSub(const UnicodeString& rel) const { return WPath() + u"/" + rel; }
+
+private:
+  // Tests take rights away from folders; they are given back so that
+  // everything can go. Links are removed as links: nothing outside the
+  // folder is followed, changed or removed.
+  static void Unlock(const std::filesystem::path& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code statusError;
+      if (fs::is_directory(it->symlink_status(statusError))) Unlock(it->path());
+    }
+  }
+  static void Remove(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::is_directory(fs::symlink_status(path, ec))) Unlock(path);
+    fs::remove_all(path, ec);
+  }
+
+  std::string path_;
+};
+
+// Sets (or clears, with nullopt) an environment variable for one scope and
+// puts back what was there before.
+class TEnvGuard {
+public:
+  TEnvGuard(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
+  }
+  ~TEnvGuard() {
+    if (old_)
+      ::setenv(name_.c_str(), old_->c_str(), 1);
+    else
+      ::unsetenv(name_.c_str());
+  }
+  TEnvGuard(const TEnvGuard&) = delete;
+  TEnvGuard& operator=(const TEnvGuard&) = delete;
+
+private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// The whole content of a file as bytes ("" when it cannot be read).
+inline std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+inline std::string ReadBytes(const UnicodeString& path) { return ReadBytes(UTF8Encode(path)); }
+
+// Replaces a file with the bytes, making the folders above it first.
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+inline void WriteBytes(const UnicodeString& path, const std::string& bytes) { WriteBytes(UTF8Encode(path), bytes); }
+
+// Runs fn and returns the message of the exception of type E it raises; a
+// missing or other exception fails the test.
+template <typename E>
+UnicodeString MessageOf(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const E& e) {
+    return e.Message();
+  }
+  ADD_FAILURE() << "no exception of the expected class";
+  return UnicodeString();
+}
+
+}  // namespace testsupport
