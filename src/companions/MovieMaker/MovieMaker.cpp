@@ -1,0 +1,242 @@
+// The movie maker companion: reads the slideshow into a render plan on the
+// caller's thread (the model's objects are never touched from the encoding
+// thread), then encodes the plan on its own thread with pause, resume and
+// stop between frames.
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "companions/Render/MovieEncode.h"
+#include "companions/include/EditService_TLB.h"
+#include "companions/include/MovieMaker_TLB.h"
+#include "core/CompanionModule.h"
+#include "core/LogUtils.h"
+
+namespace {
+
+class TMovieMaker : public TComObject<TMovieMaker, IMovieMaker> {
+public:
+  ~TMovieMaker() override {
+    Stop();
+    Join();
+  }
+
+  HRESULT SetSource(IUnknown* source) noexcept override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (Busy()) return E_ACCESSDENIED;
+    if (!source) return E_POINTER;
+    TComPtr<IUnknown> show;
+    if (FAILED(source->QueryInterface(ITimeline::InterfaceId, show.PutVoid())) || !show) return E_INVALIDARG;
+    source_ = source;
+    rangeStart_ = 0;
+    rangeStop_ = -1;
+    return S_OK;
+  }
+  HRESULT SetOutputFile(const WideString& path) noexcept override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (Busy()) return E_ACCESSDENIED;
+    try {
+      output_ = path;
+    } catch (...) {
+      return E_OUTOFMEMORY;
+    }
+    return S_OK;
+  }
+  HRESULT SetParams(const Byte* record) noexcept override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (Busy()) return E_ACCESSDENIED;
+    if (!record) return E_POINTER;
+    hasParams_ = ReadOutputEncodeParams(record, OutputEncodeParamsSize, params_);
+    return hasParams_ ? S_OK : E_INVALIDARG;
+  }
+  HRESULT SetEventSink(IMovieMakerEvents* sink) noexcept override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sink_ = sink;
+    return S_OK;
+  }
+  HRESULT SetPreviewWindow(IUnknown* target) noexcept override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    preview_.Reset();
+    if (target) target->QueryInterface(IMoviePreviewTarget::InterfaceId, preview_.PutVoid());
+    return target && !preview_ ? E_NOINTERFACE : S_OK;
+  }
+  HRESULT EnablePreview(WordBool on) noexcept override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    previewOn_ = on != 0;
+    return S_OK;
+  }
+  HRESULT SetStartOption(WordBool fresh) noexcept override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    fresh_ = fresh != 0;
+    return S_OK;
+  }
+  HRESULT SetRange(TMediaTime start, TMediaTime stop) noexcept override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (Busy()) return E_ACCESSDENIED;
+    if (start < 0 || stop <= start) return E_INVALIDARG;
+    rangeStart_ = start;
+    rangeStop_ = stop;
+    return S_OK;
+  }
+
+  HRESULT Start() noexcept override {
+    try {
+      return DoStart();
+    } catch (...) {
+      return E_UNEXPECTED;
+    }
+  }
+
+  HRESULT Pause() noexcept override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (state_ != TState::Running) return S_FALSE;
+    state_ = TState::Paused;
+    return S_OK;
+  }
+
+  HRESULT Stop() noexcept override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!Busy()) return S_FALSE;
+      stopRequested_ = true;
+      cv_.notify_all();
+    }
+    WaitDone();
+    return S_OK;
+  }
+
+  HRESULT WaitDone() noexcept override {
+    HRESULT result;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (state_ == TState::Idle) return S_FALSE;
+      cv_.wait(lock, [&] { return state_ == TState::Finished; });
+      result = result_;
+    }
+    Join();
+    return result;
+  }
+
+private:
+  enum class TState { Idle, Running, Paused, Finished };
+
+  bool Busy() const { return state_ == TState::Running || state_ == TState::Paused; }
+
+  void Join() {
+    std::lock_guard<std::mutex> lock(joinMutex_);
+    if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) worker_.join();
+  }
+
+  HRESULT DoStart() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (state_ == TState::Paused) {
+      state_ = TState::Running;
+      cv_.notify_all();
+      return S_OK;
+    }
+    if (state_ == TState::Running || !fresh_) return E_FAIL;
+    if (!source_ || output_.empty() || !hasParams_) {
+      LogCallError(u"MovieMaker: Start without source, output file or settings");
+      return E_FAIL;
+    }
+    fresh_ = false;
+    lock.unlock();
+    Join();
+    lock.lock();
+
+    auto plan = std::make_shared<render::TSlideshowPlan>();
+    UnicodeString error;
+    const bool planned = render::BuildPlan(source_.Get(), *plan, error);
+    const render::TMovieFormat format = render::FormatFromParams(params_, output_);
+    const TMediaTime start = rangeStart_;
+    const TMediaTime stop = rangeStop_ < 0 ? plan->Duration : rangeStop_;
+    const UnicodeString output = output_;
+    stopRequested_ = false;
+    if (!planned) {
+      LogCallError(u"MovieMaker: " + error);
+      TComPtr<IMovieMakerEvents> sink = sink_;
+      result_ = E_FAIL;
+      state_ = TState::Finished;
+      lock.unlock();
+      if (sink) sink->OnEvent(mmeDone, 0, 0);
+      cv_.notify_all();
+      return E_FAIL;
+    }
+    state_ = TState::Running;
+    std::lock_guard<std::mutex> join(joinMutex_);
+    worker_ = std::thread([this, plan, format, start, stop, output] { Run(plan, format, start, stop, output); });
+    return S_OK;
+  }
+
+  void Run(std::shared_ptr<const render::TSlideshowPlan> plan, render::TMovieFormat format, TMediaTime start,
+           TMediaTime stop, UnicodeString output) {
+    const Int64 previewEvery = std::max<Int64>(1, format.RateNum / (format.RateDen * 5));
+    Int64 frameNo = 0;
+    render::TMovieJobHooks hooks;
+    hooks.ShouldStop = [this] {
+      std::unique_lock<std::mutex> lock(mutex_);
+      cv_.wait(lock, [&] { return state_ != TState::Paused || stopRequested_; });
+      return stopRequested_;
+    };
+    hooks.Progress = [this](Integer percent) {
+      if (TComPtr<IMovieMakerEvents> sink = Sink()) sink->OnEvent(mmeProgress, percent, 0);
+    };
+    hooks.Frame = [&](const render::TFrame& frame) {
+      if (frameNo++ % previewEvery != 0) return;
+      TComPtr<IMoviePreviewTarget> target;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (previewOn_) target = preview_;
+      }
+      if (target) target->ShowFrame(frame.Width, frame.Height, frame.Pixels.data());
+    };
+    UnicodeString error;
+    const render::TMovieJobResult r = render::RunMovieJob(plan, format, start, stop, output, hooks, error);
+    HRESULT result = S_OK;
+    if (r == render::TMovieJobResult::Failed) {
+      LogCallError(u"MovieMaker: " + error + u" (" + output + u")");
+      result = E_FAIL;
+    } else if (r == render::TMovieJobResult::Stopped) {
+      LogInfo(u"MovieMaker: stopped, nothing written to " + output);
+      result = E_ABORT;
+    }
+    if (TComPtr<IMovieMakerEvents> sink = Sink()) sink->OnEvent(mmeDone, result == S_OK ? 1 : 0, 0);
+    std::lock_guard<std::mutex> lock(mutex_);
+    result_ = result;
+    state_ = TState::Finished;
+    cv_.notify_all();
+  }
+
+  TComPtr<IMovieMakerEvents> Sink() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sink_;
+  }
+
+  std::mutex mutex_;
+  std::mutex joinMutex_;
+  std::condition_variable cv_;
+  std::thread worker_;
+  TState state_ = TState::Idle;
+  HRESULT result_ = S_FALSE;
+  bool stopRequested_ = false;
+  bool fresh_ = false;
+  TComPtr<IUnknown> source_;
+  UnicodeString output_;
+  TOutputEncodeParams params_;
+  bool hasParams_ = false;
+  TComPtr<IMovieMakerEvents> sink_;
+  TComPtr<IMoviePreviewTarget> preview_;
+  bool previewOn_ = false;
+  TMediaTime rangeStart_ = 0, rangeStop_ = -1;
+};
+
+}  // namespace
+
+LUMIVO_COMPANION_EXPORT HRESULT DllGetClassObjectEx(const GUID* clsid, const GUID* iid, void** obj) {
+  if (!obj) return E_POINTER;
+  *obj = nullptr;
+  if (!clsid || !iid) return E_INVALIDARG;
+  if (*clsid == CLSID_MovieMaker) return CreateComObject<TMovieMaker>(*iid, obj);
+  return CLASS_E_CLASSNOTAVAILABLE;
+}

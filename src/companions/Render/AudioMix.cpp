@@ -1,0 +1,209 @@
+#include "companions/Render/AudioMix.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/rtl/SysUtils.h"
+
+namespace render {
+
+namespace {
+
+Int64 ToFrames(TMediaTime t, Integer rate) {
+  return Int64(std::llround(double(t) * rate / double(MediaTimeUnitsPerSecond)));
+}
+
+}  // namespace
+
+// One clip: its decoder, opened when the mix first reaches it and closed
+// after it.
+struct TAudioMixer::TClip {
+  TPlanAudio Info;
+  Int64 StartFrame = 0, EndFrame = 0;  // in the range, sample frames
+  Int64 FadeInFrames = 0, FadeOutFrames = 0, LengthFrames = 0;
+  Integer Rate = 0, Channels = 0;
+
+  AVFormatContext* Format = nullptr;
+  AVCodecContext* Codec = nullptr;
+  SwrContext* Swr = nullptr;
+  AVPacket* Packet = nullptr;
+  AVFrame* Frame = nullptr;
+  int Stream = -1;
+  bool Opened = false, Closed = false, Eof = false;
+  Int64 Discard = 0;           // output frames still to drop after the seek
+  TMediaTime SeekTarget = 0;   // source time wanted first
+  bool FirstFrame = true;
+  std::vector<float> Buffer;   // resampled, interleaved, not yet used
+  std::size_t BufferPos = 0;
+
+  ~TClip() { Close(); }
+
+  void Close() {
+    if (Frame) av_frame_free(&Frame);
+    if (Packet) av_packet_free(&Packet);
+    if (Swr) swr_free(&Swr);
+    if (Codec) avcodec_free_context(&Codec);
+    if (Format) avformat_close_input(&Format);
+    Buffer.clear();
+    BufferPos = 0;
+    Closed = true;
+  }
+
+  bool Open(Int64 skipFrames, UnicodeString& error) {
+    Opened = true;
+    const std::string path = UTF8Encode(Info.Path);
+    if (avformat_open_input(&Format, path.c_str(), nullptr, nullptr) < 0 ||
+        avformat_find_stream_info(Format, nullptr) < 0) {
+      error = u"Cannot open the sound file " + Info.Path;
+      return false;
+    }
+    const AVCodec* decoder = nullptr;
+    Stream = av_find_best_stream(Format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    if (Stream < 0 || !decoder) {
+      error = u"No sound in " + Info.Path;
+      return false;
+    }
+    Codec = avcodec_alloc_context3(decoder);
+    avcodec_parameters_to_context(Codec, Format->streams[Stream]->codecpar);
+    if (avcodec_open2(Codec, decoder, nullptr) < 0) {
+      error = u"Cannot decode the sound of " + Info.Path;
+      return false;
+    }
+    AVChannelLayout outLayout;
+    av_channel_layout_default(&outLayout, Channels);
+    if (Codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+      av_channel_layout_default(&Codec->ch_layout, Codec->ch_layout.nb_channels > 0 ? Codec->ch_layout.nb_channels : 2);
+    if (swr_alloc_set_opts2(&Swr, &outLayout, AV_SAMPLE_FMT_FLT, Rate, &Codec->ch_layout, Codec->sample_fmt,
+                            Codec->sample_rate, 0, nullptr) < 0 ||
+        swr_init(Swr) < 0) {
+      av_channel_layout_uninit(&outLayout);
+      error = u"Cannot resample the sound of " + Info.Path;
+      return false;
+    }
+    av_channel_layout_uninit(&outLayout);
+    Packet = av_packet_alloc();
+    Frame = av_frame_alloc();
+    SeekTarget = Info.TrimIn + TMediaTime(double(skipFrames) * MediaTimeUnitsPerSecond / Rate);
+    if (SeekTarget > 0) {
+      const AVRational tb = Format->streams[Stream]->time_base;
+      const Int64 ts = av_rescale_q(SeekTarget, AVRational{1, int(MediaTimeUnitsPerSecond)}, tb);
+      av_seek_frame(Format, Stream, ts, AVSEEK_FLAG_BACKWARD);
+      avcodec_flush_buffers(Codec);
+    }
+    return true;
+  }
+
+  // Decodes one more piece into Buffer; false at the end of the file.
+  bool DecodeMore(UnicodeString& error) {
+    for (;;) {
+      int r = avcodec_receive_frame(Codec, Frame);
+      if (r == 0) {
+        if (FirstFrame) {
+          FirstFrame = false;
+          if (Frame->pts != AV_NOPTS_VALUE) {
+            const TMediaTime at = av_rescale_q(Frame->pts, Format->streams[Stream]->time_base,
+                                               AVRational{1, int(MediaTimeUnitsPerSecond)});
+            if (at < SeekTarget) Discard = ToFrames(SeekTarget - at, Rate);
+          }
+        }
+        const int outMax = swr_get_out_samples(Swr, Frame->nb_samples);
+        std::vector<float> tmp(std::size_t(std::max(outMax, 0)) * std::size_t(Channels));
+        uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(tmp.data())};
+        const int got = swr_convert(Swr, outPlanes, outMax, const_cast<const uint8_t**>(Frame->extended_data),
+                                    Frame->nb_samples);
+        av_frame_unref(Frame);
+        if (got <= 0) continue;
+        Int64 skip = std::min<Int64>(Discard, got);
+        Discard -= skip;
+        Buffer.insert(Buffer.end(), tmp.begin() + skip * Channels, tmp.begin() + Int64(got) * Channels);
+        if (Int64(got) > skip) return true;
+        continue;
+      }
+      if (r == AVERROR_EOF) return false;
+      if (r != AVERROR(EAGAIN)) {
+        error = u"Cannot decode the sound of " + Info.Path;
+        return false;
+      }
+      r = av_read_frame(Format, Packet);
+      if (r < 0) {
+        avcodec_send_packet(Codec, nullptr);
+        continue;
+      }
+      if (Packet->stream_index == Stream) avcodec_send_packet(Codec, Packet);
+      av_packet_unref(Packet);
+    }
+  }
+
+  // Adds n frames of the clip, from clip frame c0 on, into out.
+  bool MixInto(float* out, Int64 c0, Int64 n, UnicodeString& error) {
+    for (Int64 k = 0; k < n; ++k) {
+      if (BufferPos >= Buffer.size()) {
+        Buffer.clear();
+        BufferPos = 0;
+        if (Eof || !DecodeMore(error)) {
+          Eof = true;
+          if (!error.empty()) return false;
+          return true;  // the source ended early: the rest is silence
+        }
+      }
+      const Int64 c = c0 + k;
+      double gain = Info.Volume;
+      if (FadeInFrames > 0 && c < FadeInFrames) gain *= double(c) / double(FadeInFrames);
+      if (FadeOutFrames > 0 && LengthFrames - c < FadeOutFrames)
+        gain *= std::max(0.0, double(LengthFrames - c) / double(FadeOutFrames));
+      for (Integer ch = 0; ch < Channels; ++ch) out[k * Channels + ch] += float(Buffer[BufferPos + std::size_t(ch)] * gain);
+      BufferPos += std::size_t(Channels);
+    }
+    return true;
+  }
+};
+
+TAudioMixer::TAudioMixer(const TSlideshowPlan& plan, TMediaTime rangeStart, TMediaTime rangeStop, Integer sampleRate,
+                         Integer channels)
+    : rate_(sampleRate), channels_(channels) {
+  total_ = std::max<Int64>(0, ToFrames(rangeStop - rangeStart, rate_));
+  for (const auto& a : plan.Audio) {
+    if (a.Stop <= rangeStart || a.Start >= rangeStop) continue;
+    auto clip = std::make_unique<TClip>();
+    clip->Info = a;
+    clip->Rate = rate_;
+    clip->Channels = channels_;
+    clip->StartFrame = ToFrames(a.Start - rangeStart, rate_);
+    clip->EndFrame = ToFrames(a.Stop - rangeStart, rate_);
+    clip->LengthFrames = clip->EndFrame - clip->StartFrame;
+    clip->FadeInFrames = ToFrames(a.FadeIn, rate_);
+    clip->FadeOutFrames = ToFrames(a.FadeOut, rate_);
+    clips_.push_back(std::move(clip));
+  }
+}
+
+TAudioMixer::~TAudioMixer() = default;
+
+bool TAudioMixer::Read(float* out, Integer frames, UnicodeString& error) {
+  std::fill(out, out + Int64(frames) * channels_, 0.0f);
+  const Int64 a = position_, b = position_ + frames;
+  for (auto& clip : clips_) {
+    if (clip->Closed) continue;
+    const Int64 from = std::max(a, clip->StartFrame), to = std::min(b, clip->EndFrame);
+    if (to <= from) {
+      if (clip->EndFrame <= a) clip->Close();
+      continue;
+    }
+    if (!clip->Opened && !clip->Open(from - clip->StartFrame, error)) return false;
+    if (!clip->MixInto(out + (from - a) * channels_, from - clip->StartFrame, to - from, error)) return false;
+    if (clip->EndFrame <= b) clip->Close();
+  }
+  for (Int64 i = 0; i < Int64(frames) * channels_; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  position_ = b;
+  return true;
+}
+
+}  // namespace render

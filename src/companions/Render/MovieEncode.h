@@ -1,0 +1,61 @@
+#pragma once
+// A slideshow range encoded into a movie file with FFmpeg: frames from the
+// renderer (several threads), the mixed sound, the encoders and the muxer
+// the output settings record asks for (docs/formats/movie-maker.md):
+//   - DVD (FourCC "mpg2" or video encoder "MP2V"): MPEG-2 video and AC-3
+//     sound in a DVD program stream, PAL 720x576 at 25 fps or NTSC 720x480
+//     at 30000/1001, 4:3 or 16:9 in the stream;
+//   - any other target: H.264 (libx264; MPEG-4 part 2 when it is not
+//     installed or the record asks for it) and AAC, in the container the
+//     output file's extension names (MP4 when none does).
+// The movie is written under a temporary name beside the output file and
+// renamed only when it is complete.
+#include <functional>
+#include <string>
+
+#include "companions/Render/SlideshowRender.h"
+#include "companions/include/OutputEncodeParams.h"
+
+namespace render {
+
+struct TMovieFormat {
+  bool Dvd = false;
+  std::string Muxer;         // libavformat muxer name
+  std::string VideoCodec;    // libavcodec encoder name
+  std::string AudioCodec;
+  Integer Width = 0, Height = 0;
+  Int64 RateNum = 25, RateDen = 1;
+  Integer DisplayAspectNum = 0, DisplayAspectDen = 0;  // 0: square pixels
+  Integer VideoBitrate = 0, MaxVideoBitrate = 0;
+  Integer SampleRate = 48000, Channels = 2, AudioBitrate = 128000;
+  Integer ResizeMode = 1;
+  Integer Gop = 12;
+};
+
+// What the record means for an output file (extension picks the container
+// of file outputs).
+TMovieFormat FormatFromParams(const TOutputEncodeParams& params, const UnicodeString& outputPath);
+// The frame rate as a fraction: 29.97 is 30000/1001, 23.976 24000/1001,
+// 59.94 60000/1001, other rates to within 1/1000.
+void FrameRateFraction(double rate, Int64& num, Int64& den);
+
+// What a running encoding asks of its owner.
+struct TMovieJobHooks {
+  // Called between frames: true stops the encoding (nothing is left under
+  // the output name). It may block while the encoding is paused.
+  std::function<bool()> ShouldStop;
+  // The percentage of the range done, each time it changes (0 to 100).
+  std::function<void(Integer)> Progress;
+  // Every frame encoded, for a preview (may be empty).
+  std::function<void(const TFrame&)> Frame;
+};
+
+enum class TMovieJobResult { Done, Stopped, Failed };
+
+// Encodes [rangeStart, rangeStop) of the plan into outputPath. A stop before
+// the range's end is clamped to the slideshow's duration.
+TMovieJobResult RunMovieJob(std::shared_ptr<const TSlideshowPlan> plan, const TMovieFormat& format,
+                            TMediaTime rangeStart, TMediaTime rangeStop, const UnicodeString& outputPath,
+                            const TMovieJobHooks& hooks, UnicodeString& error, Integer threads = 0);
+
+}  // namespace render

@@ -1,0 +1,186 @@
+#pragma once
+// The slideshow renderer: a slideshow read once through the model's
+// interfaces into a plan (plain data, safe to share between threads), and
+// frames drawn from that plan at any time into 32-bit buffers: the
+// background, the pictures and video clips of the main track fitted to the
+// frame with their pan-and-zoom motion, the transitions between main-track
+// elements, clip art and effect pictures, and the captions. TFrameProducer draws a run of frames on several threads and
+// hands them out in order.
+//
+// The plan also lists the sound clips (music, voice, preset audio) that the
+// audio mixer (AudioMix.h) turns into samples.
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "companions/include/NvBase_TLB.h"
+#include "platform/rtl/System.h"
+
+namespace render {
+
+// A rectangle as fractions of a picture (0..1).
+struct TRectF {
+  double Left = 0, Top = 0, Right = 1, Bottom = 1;
+};
+
+// How a transition is drawn (TransitionKindOf maps catalogue ids to these).
+enum class TTransitionKind {
+  CrossFade,
+  FlashWhite,
+  ThroughBlack,
+  Wipe,       // the new picture uncovered by an edge moving across
+  Iris,       // ... by a growing circle
+  Clock,      // ... by a sweeping hand
+  SlideIn,    // the new picture moves in over the old one
+  SlideOut,   // the old picture moves out, uncovering the new one
+  Push,       // the new picture pushes the old one out
+  SplitOpen,  // the new picture opens from the middle
+  SplitClose, // ... closes in from both sides
+};
+
+// The drawing of a catalogue transition id ("{...}"); unknown ids and the
+// transitions without a drawing of their own cross-fade. direction receives
+// the quarter turns of the movement: 0 towards the left, 1 up, 2 towards
+// the right, 3 down (docs/formats/movie-maker.md).
+TTransitionKind TransitionKindOf(const UnicodeString& id, Integer* direction);
+
+struct TPlanPicture {
+  TMediaTime Start = 0, Stop = 0;
+  bool IsColor = false;       // a blank slide: Color fills the frame, or a gradient
+  Cardinal Color = 0xFF000000;
+  Cardinal Color2 = 0, Color3 = 0;
+  Integer FillType = 1;       // 1 solid, 2 Color to Color2, 3 Color to Color2 to Color3
+  Integer GradientDirection = 0;  // steps of 30 degrees, 0 left to right, 3 top to bottom
+  UnicodeString Path;         // the picture file shown (edited copy when there is one),
+                              // or the video file; empty: only the background shows
+  bool IsVideo = false;       // Path is a video clip, shown from ClipStart on
+  TMediaTime ClipStart = 0;
+  Integer RotateFlip = 0;     // the photo's own turn and flip
+  std::vector<TRectF> Motion; // key rectangles from start to stop; empty: no motion
+  // The transition into this element from the one before it.
+  bool HasTransition = false;
+  TTransitionKind Transition = TTransitionKind::CrossFade;
+  Integer Direction = 0;
+  TMediaTime LeadIn = 0;
+};
+
+struct TPlanCaption {
+  TMediaTime Start = 0, Stop = 0;
+  UnicodeString Text;
+  UnicodeString FontName;
+  Integer FontSize = 20;  // points in the 800-wide caption space
+  Integer FontStyle = 0;  // bold 1, italic 2, underline 4, strike-out 8
+  Cardinal Color = 0xFFFFFFFF;
+  Integer Alignment = 0;  // 0 left, 1 centre, 2 right
+  bool Shadow = false;
+  Cardinal ShadowColor = 0xFF000000;
+  float X = 0, Y = 0;     // top left in the caption space
+  Integer SpaceHeight = 600;  // 600 (4:3 space) or 450 (16:9 space)
+};
+
+// A clip art or an effect over the frame.
+struct TPlanOverlay {
+  TMediaTime Start = 0, Stop = 0;
+  UnicodeString Path;           // the picture shown
+  bool FullFrame = false;       // an effect: the picture covers the frame
+  double X = 400, Y = 300;      // centre in the 800 x 600 space
+  double Width = 0, Height = 0; // size in that space (scale applied)
+  double Rotation = 0;          // degrees, clockwise
+  double Alpha = 1;
+};
+
+struct TPlanAudio {
+  TMediaTime Start = 0, Stop = 0;  // on the timeline
+  TMediaTime TrimIn = 0;           // where in the file the clip starts
+  UnicodeString Path;
+  double Volume = 1.0;             // clip volume times track volume
+  TMediaTime FadeIn = 0, FadeOut = 0;
+};
+
+struct TSlideshowPlan {
+  TMediaTime Duration = 0;
+  Cardinal Background = 0xFF000000;
+  UnicodeString BackgroundPicture;     // drawn to fill the frame when set
+  std::vector<TPlanPicture> Pictures;  // by start
+  std::vector<TPlanOverlay> Overlays;  // effects, then clip art
+  std::vector<TPlanCaption> Captions;
+  std::vector<TPlanAudio> Audio;
+};
+
+// Reads the slideshow (an ITimeline, or an ITimelineObj answering it). A
+// picture file that does not exist fails the plan; error names it.
+bool BuildPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error);
+
+// A frame: Width x Height pixels of 32 bits (0xAARRGGBB in native order,
+// alpha always 0xFF), rows without padding.
+struct TFrame {
+  Integer Width = 0, Height = 0;
+  TMediaTime Time = 0;
+  std::vector<Cardinal> Pixels;
+  Cardinal Pixel(Integer x, Integer y) const { return Pixels[std::size_t(y) * std::size_t(Width) + std::size_t(x)]; }
+};
+
+struct TRenderSettings {
+  Integer Width = 720, Height = 576;
+  Integer ResizeMode = 1;  // as the element resize modes: 0 stretch, 1/2 fit, 3 fill
+  // Decoded pictures kept for reuse (each at most about the frame's size
+  // times the largest zoom of its motion).
+  std::size_t CacheBytes = std::size_t(256) << 20;
+};
+
+class TPictureCache;
+class TVideoCache;
+
+// Draws frames of one plan; Render may run on several threads at once.
+class TSlideshowRenderer {
+public:
+  TSlideshowRenderer(std::shared_ptr<const TSlideshowPlan> plan, const TRenderSettings& settings);
+  ~TSlideshowRenderer();
+  TSlideshowRenderer(const TSlideshowRenderer&) = delete;
+  TSlideshowRenderer& operator=(const TSlideshowRenderer&) = delete;
+
+  // False (error set) when a picture cannot be decoded.
+  bool Render(TMediaTime time, TFrame& frame, UnicodeString& error) const;
+
+  const TSlideshowPlan& Plan() const { return *plan_; }
+  const TRenderSettings& Settings() const { return settings_; }
+  // Pictures decoded so far (each decoded once while it stays cached).
+  std::size_t DecodeCount() const;
+
+private:
+  std::shared_ptr<const TSlideshowPlan> plan_;
+  TRenderSettings settings_;
+  std::unique_ptr<TPictureCache> cache_;
+  std::unique_ptr<TVideoCache> videos_;
+};
+
+// Draws the frames at times First + i / rate (i = 0 .. Count-1, rate as
+// RateNum / RateDen) on Threads threads and hands them out in order.
+class TFrameProducer {
+public:
+  struct TOptions {
+    TMediaTime First = 0;
+    Int64 Count = 0;
+    Int64 RateNum = 25, RateDen = 1;
+    Integer Threads = 0;  // 0: the number of processors
+  };
+  TFrameProducer(const TSlideshowRenderer& renderer, const TOptions& options);
+  ~TFrameProducer();  // stops and joins the workers
+  TFrameProducer(const TFrameProducer&) = delete;
+  TFrameProducer& operator=(const TFrameProducer&) = delete;
+
+  // The next frame in order; false at the end or after a failure (error set).
+  bool Next(TFrame& frame, UnicodeString& error);
+  // Stops the workers; Next then returns false.
+  void Cancel();
+
+private:
+  struct TState;
+  std::unique_ptr<TState> state_;
+};
+
+// The time of frame index at rate num / den, from first (rounded down to
+// 100-ns units).
+TMediaTime FrameTime(TMediaTime first, Int64 index, Int64 rateNum, Int64 rateDen);
+
+}  // namespace render

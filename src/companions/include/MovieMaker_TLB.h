@@ -1,0 +1,84 @@
+#pragma once
+// The movie maker (MovieMaker.so): encodes a slideshow, or a range of it,
+// into a movie file as the output settings record asks
+// (OutputEncodeParams.h, docs/formats/movie-maker.md).
+//
+// Use: SetParams, SetSource, SetOutputFile, optionally SetRange and
+// SetEventSink, then SetStartOption(true) and Start; WaitDone returns when
+// the encoding has ended, with its result. While it runs, Pause holds it,
+// Start resumes it, Stop ends it. The movie is written under a temporary
+// name and appears under the output name only when it is complete.
+//
+// Conventions as in NvBase_TLB.h: status codes, 16-bit flags, times in
+// 100-ns units.
+#include "companions/include/NvBase_TLB.h"
+#include "companions/include/OutputEncodeParams.h"
+
+// Events the movie maker sends to its sink.
+enum : Integer {
+  mmeProgress = 5027,  // value: percent of the current source done (0 to 100), each time it changes
+  mmeDone = 5028,      // once when the encoding of the source has ended; value 1 success, 0 failure or stop
+};
+
+class IMovieMakerEvents : public IUnknown {
+public:
+  static constexpr GUID InterfaceId = MakeGuid("{5ED3C64F-E141-4827-9D51-5D310FF957B8}");
+  // Called on the encoding thread; extra is 0.
+  virtual HRESULT OnEvent(Integer code, Integer value, Integer extra) noexcept = 0;
+
+protected:
+  ~IMovieMakerEvents() = default;
+};
+
+// What stands for the preview window: frames while the preview is enabled
+// (a few per second), 32-bit pixels 0xAARRGGBB, rows without padding, valid
+// during the call. Called on the encoding thread.
+class IMoviePreviewTarget : public IUnknown {
+public:
+  static constexpr GUID InterfaceId = MakeGuid("{3C0E5F7A-6B1D-4E55-9A8C-2F4B7D91E630}");
+  virtual HRESULT ShowFrame(Integer width, Integer height, const Cardinal* pixels) noexcept = 0;
+
+protected:
+  ~IMoviePreviewTarget() = default;
+};
+
+class IMovieMaker : public IUnknown {
+public:
+  static constexpr GUID InterfaceId = MakeGuid("{76B8D1E7-2F19-4DFD-A09C-3794A176D38C}");
+  // The slideshow: any of its interfaces (ITimelineObj, ITimeline); the
+  // object must answer ITimeline, else E_INVALIDARG (nil: E_POINTER);
+  // E_ACCESSDENIED while an encoding runs. Resets the range to the whole.
+  virtual HRESULT SetSource(IUnknown* source) noexcept = 0;
+  virtual HRESULT SetOutputFile(const WideString& path) noexcept = 0;
+  // The 72-byte output settings record.
+  virtual HRESULT SetParams(const Byte* record) noexcept = 0;
+  // Nil removes the sink.
+  virtual HRESULT SetEventSink(IMovieMakerEvents* sink) noexcept = 0;
+  // The preview target (nil: none), answering IMoviePreviewTarget.
+  virtual HRESULT SetPreviewWindow(IUnknown* target) noexcept = 0;
+  virtual HRESULT EnablePreview(WordBool on) noexcept = 0;
+  // True: the next Start begins a new encoding (from the start of the range).
+  virtual HRESULT SetStartOption(WordBool fresh) noexcept = 0;
+  // Waits until the current encoding has ended: S_OK when the movie was
+  // written, E_ABORT after Stop, E_FAIL (and a log line) after a failure;
+  // S_FALSE when nothing was started.
+  virtual HRESULT WaitDone() noexcept = 0;
+  // Begins a new encoding after SetStartOption(true), or resumes a paused
+  // one; E_FAIL when there is nothing to begin or resume (also while it
+  // runs unpaused).
+  virtual HRESULT Start() noexcept = 0;
+  // Holds a running encoding between frames; S_FALSE when none runs.
+  virtual HRESULT Pause() noexcept = 0;
+  // Ends the encoding (paused or not), waits for it, and leaves no file
+  // under the output name.
+  virtual HRESULT Stop() noexcept = 0;
+  // Encodes only [start, stop) of the source (stop beyond the end: to the
+  // end); E_INVALIDARG when stop <= start or start < 0.
+  virtual HRESULT SetRange(TMediaTime start, TMediaTime stop) noexcept = 0;
+
+protected:
+  ~IMovieMaker() = default;
+};
+
+inline constexpr char16_t MovieMakerModuleName[] = u"MovieMaker.so";
+inline constexpr GUID CLSID_MovieMaker = MakeGuid("{DAF2D5A1-E2CD-4714-B49F-F35E7BCE1910}");

@@ -1,0 +1,111 @@
+// The mixed sound of a slideshow: clips placed on the timeline with their
+// in-points, volumes and fades, resampled, silent where nothing plays.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "RenderTestSupport.h"
+#include "companions/Render/AudioMix.h"
+#include "companions/Render/MovieEncode.h"
+
+using namespace rtest;
+
+namespace {
+
+// The loudest sample of each 10 ms block of the mix of plan over [0, seconds).
+std::vector<float> Peaks(const render::TSlideshowPlan& plan, double seconds) {
+  render::TAudioMixer mixer(plan, 0, Sec(seconds), 48000, 2);
+  std::vector<float> peaks;
+  std::vector<float> block(480 * 2);
+  UnicodeString error;
+  while (mixer.Position() < mixer.TotalFrames()) {
+    EXPECT_TRUE(mixer.Read(block.data(), 480, error)) << UTF8Encode(error);
+    float peak = 0;
+    for (float v : block) peak = std::max(peak, std::fabs(v));
+    peaks.push_back(peak);
+  }
+  return peaks;
+}
+
+TEST(AudioMix, ClipsArePlacedScaledAndFaded) {
+  TTempDir dir;
+  ASSERT_TRUE(MakeToneWav(dir / u"tone.wav", 3, 44100));  // amplitude 12000 / 32768
+  const float full = 12000.0f / 32768;
+  render::TPlanAudio clip;
+  clip.Path = dir / u"tone.wav";
+  clip.Start = Sec(0.5);
+  clip.Stop = Sec(1.5);
+  clip.TrimIn = Sec(1);
+
+  render::TSlideshowPlan plan;
+  plan.Audio = {clip};
+  auto peaks = Peaks(plan, 2);
+  ASSERT_EQ(peaks.size(), 200u);
+  EXPECT_EQ(peaks[10], 0.0f);                  // before the clip
+  EXPECT_NEAR(peaks[100], full, 0.02);         // inside it
+  EXPECT_EQ(peaks[160], 0.0f);                 // after it
+
+  plan.Audio[0].Volume = 0.5;
+  plan.Audio[0].FadeIn = Sec(0.5);
+  peaks = Peaks(plan, 2);
+  EXPECT_LT(peaks[55], full * 0.5f * 0.2f);    // early in the fade-in
+  EXPECT_NEAR(peaks[140], full * 0.5f, 0.02);  // after it, at half volume
+
+  // An in-point beyond the file's end leaves silence, not a failure.
+  plan.Audio[0] = clip;
+  plan.Audio[0].TrimIn = Sec(10);
+  peaks = Peaks(plan, 2);
+  EXPECT_EQ(peaks[100], 0.0f);
+}
+
+TEST(AudioMix, MovieCarriesTheMixedMusic) {
+  TTempDir dir;
+  ASSERT_TRUE(MakeToneWav(dir / u"tone.wav", 3, 44100));
+  const float full = 12000.0f / 32768;
+  auto plan = std::make_shared<render::TSlideshowPlan>();
+  plan->Duration = Sec(2);
+  render::TPlanAudio music;
+  music.Path = dir / u"tone.wav";
+  music.Start = Sec(0.5);
+  music.Stop = Sec(1.5);
+  plan->Audio = {music};
+  TOutputEncodeParams params;
+  params.Width = 64;
+  params.Height = 48;
+  params.FrameRate = 25;
+  const UnicodeString movie = dir / u"movie.mp4";
+  UnicodeString error;
+  ASSERT_EQ(render::RunMovieJob(plan, render::FormatFromParams(params, movie), 0, Sec(2), movie, {}, error),
+            render::TMovieJobResult::Done)
+      << UTF8Encode(error);
+
+  // The movie's own sound, read back through the mixer (AAC in MP4).
+  render::TSlideshowPlan back;
+  render::TPlanAudio clip;
+  clip.Path = movie;
+  clip.Stop = Sec(2);
+  back.Audio = {clip};
+  const auto peaks = Peaks(back, 2);
+  EXPECT_LT(peaks[10], 0.01f);
+  EXPECT_NEAR(peaks[100], full, 0.05);
+  EXPECT_LT(peaks[180], 0.01f);
+}
+
+TEST(AudioMix, UnreadableClipFails) {
+  TTempDir dir;
+  ASSERT_TRUE(MakeSolidPicture(dir / u"not-sound.png", 8, 8, 0));
+  render::TSlideshowPlan plan;
+  render::TPlanAudio clip;
+  clip.Path = dir / u"not-sound.png";
+  clip.Stop = Sec(1);
+  plan.Audio = {clip};
+  render::TAudioMixer mixer(plan, 0, Sec(1), 48000, 2);
+  std::vector<float> block(480 * 2);
+  UnicodeString error;
+  EXPECT_FALSE(mixer.Read(block.data(), 480, error));
+  EXPECT_NE(error.find(u"not-sound.png"), UnicodeString::npos);
+}
+
+}  // namespace

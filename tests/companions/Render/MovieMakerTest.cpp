@@ -1,0 +1,288 @@
+// The movie maker companion, loaded like the program loads it: movies of a
+// small slideshow written and probed with libavformat, its events, pause,
+// resume and stop, ranges, and a missing picture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include "RenderTestSupport.h"
+#include "companions/include/MovieMaker_TLB.h"
+#include "core/ComMgr.h"
+#include "core/LogUtils.h"
+#include "core/WideFileUtils.h"
+
+using namespace rtest;
+
+namespace {
+
+constexpr Cardinal kRed = 0xFF0000, kBlue = 0x0000FF;
+
+// Records the events; can pause or try to start the maker on the first
+// progress event (on the encoding thread, so the state is known there).
+class TSink : public TComObject<TSink, IMovieMakerEvents> {
+public:
+  HRESULT OnEvent(Integer code, Integer value, Integer) noexcept override {
+    std::lock_guard<std::mutex> lock(mutex);
+    events.push_back({code, value});
+    if (code == mmeProgress && maker && !acted) {
+      acted = true;
+      startWhileRunning = maker->Start();
+      if (pauseOnFirst) maker->Pause();
+      cv.notify_all();
+    }
+    return S_OK;
+  }
+  void WaitActed() {
+    std::unique_lock<std::mutex> lock(mutex);
+    cv.wait(lock, [&] { return acted; });
+  }
+
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::vector<std::pair<Integer, Integer>> events;
+  IMovieMaker* maker = nullptr;
+  bool pauseOnFirst = false;
+  bool acted = false;
+  HRESULT startWhileRunning = S_OK;
+};
+
+class TPreview : public TComObject<TPreview, IMoviePreviewTarget> {
+public:
+  HRESULT ShowFrame(Integer width, Integer height, const Cardinal* pixels) noexcept override {
+    if (width == 160 && height == 120 && pixels) ++frames;
+    return S_OK;
+  }
+  int frames = 0;  // read after WaitDone
+};
+
+std::vector<Byte> Record(const char16_t* fourcc, const char16_t* venc, const char16_t* aenc, int w, int h,
+                         double fps, int norm, int aspect) {
+  TOutputEncodeParams p;
+  p.FourCC = TextToFourCC(fourcc);
+  p.AudioEncoder = TextToFourCC(aenc);
+  p.SampleRate = 48000;
+  p.Channels = 2;
+  p.BitsPerSample = 16;
+  p.AudioBitrate = 128000;
+  p.ExtraA = p.ExtraB = -1;
+  p.Aspect = aspect;
+  p.Norm = norm;
+  p.VideoEncoder = TextToFourCC(venc);
+  p.VideoBitrate = 2'000'000;
+  p.MaxVideoBitrate = 3'000'000;
+  p.Width = w;
+  p.Height = h;
+  p.ResizeMode = 1;
+  p.FrameRate = fps;
+  std::vector<Byte> bytes(OutputEncodeParamsSize);
+  WriteOutputEncodeParams(p, bytes.data());
+  return bytes;
+}
+
+std::uintmax_t FileSize(const UnicodeString& path) {
+  std::error_code ec;
+  return std::filesystem::file_size(UTF8Encode(path), ec);
+}
+
+std::vector<UnicodeString>* gLog = nullptr;
+void CollectLog(void*, const char16_t* text) {
+  if (gLog) gLog->push_back(text);
+}
+
+class MovieMakerTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { InitComMgr(); }
+
+  void SetUp() override {
+    ASSERT_TRUE(MakeSolidPicture(dir / u"red.png", 320, 240, kRed));
+    ASSERT_TRUE(MakeSolidPicture(dir / u"blue.png", 320, 240, kBlue));
+    ASSERT_TRUE(MakeToneWav(dir / u"tone.wav", 3));
+    ASSERT_TRUE(show.AddPhoto(dir / u"red.png", 1));
+    ASSERT_TRUE(show.AddPhoto(dir / u"blue.png", 1));
+    ASSERT_TRUE(show.AddMusic(dir / u"tone.wav", 0.5, 2));
+    ASSERT_TRUE(CreateComObjectFromDll(CLSID_MovieMaker, MovieMakerModuleName, maker));
+    sink.Attach(new TSink);
+    sink->AddRef();
+    maker->SetEventSink(sink.Get());
+  }
+
+  void Prepare(const UnicodeString& out, const std::vector<Byte>& record) {
+    ASSERT_EQ(maker->SetParams(record.data()), S_OK);
+    ASSERT_EQ(maker->SetSource(show.Slideshow.Get()), S_OK);
+    ASSERT_EQ(maker->SetOutputFile(out), S_OK);
+  }
+  HRESULT Build() {
+    maker->SetStartOption(WordTrue);
+    const HRESULT started = maker->Start();
+    const HRESULT done = maker->WaitDone();
+    return FAILED(started) ? started : done;
+  }
+  std::vector<std::pair<Integer, Integer>> Events() {
+    std::lock_guard<std::mutex> lock(sink->mutex);
+    return sink->events;
+  }
+
+  TTempDir dir;
+  TShow show;
+  TComPtr<IMovieMaker> maker;
+  TComPtr<TSink> sink;
+};
+
+TEST_F(MovieMakerTest, WritesFileAndDvdMoviesAsTheRecordAsks) {
+  const struct {
+    const char* Name;
+    std::vector<Byte> Record;
+    const char16_t* File;
+    const char* Format;
+    const char* Video;
+    const char* Audio;
+    int Width, Height;
+    double Fps;
+    double DisplayAspect;  // 0: square pixels
+    int MaxGop;
+  } cases[] = {
+      {"mp4", Record(u"MMP4", u"MP4V", u"MAAC", 320, 240, 30, 0, 5), u"show.mp4", "mov,mp4,m4a,3gp,3g2,mj2",
+       avcodec_find_encoder_by_name("libx264") ? "h264" : "mpeg4", "aac", 320, 240, 30, 0, 60},
+      {"dvd pal 16:9", Record(u"mpg2", u"MP2V", u"AC3", 720, 576, 25, 1, 3), u"pal.mpg", "mpeg", "mpeg2video", "ac3",
+       720, 576, 25, 16.0 / 9, 15},
+      {"dvd ntsc 4:3", Record(u"mpg2", u"MP2V", u"AC3", 720, 480, 29.97, 2, 2), u"ntsc.mpg", "mpeg", "mpeg2video",
+       "ac3", 720, 480, 30000.0 / 1001, 4.0 / 3, 18},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    sink->events.clear();
+    const UnicodeString out = dir / c.File;
+    Prepare(out, c.Record);
+    ASSERT_EQ(Build(), S_OK);
+    EXPECT_FALSE(WideFileExists(out + u".part"));
+    const TProbe p = ProbeMovie(out);
+    ASSERT_TRUE(p.Ok);
+    EXPECT_EQ(p.Format, c.Format);
+    EXPECT_EQ(p.VideoCodec, c.Video);
+    EXPECT_EQ(p.AudioCodec, c.Audio);
+    EXPECT_EQ(p.Width, c.Width);
+    EXPECT_EQ(p.Height, c.Height);
+    EXPECT_NEAR(p.FrameRate, c.Fps, 0.01);
+    EXPECT_EQ(p.SampleRate, 48000);
+    EXPECT_EQ(p.Channels, 2);
+    // The video lasts the range to within a frame; the container's own
+    // figure (estimated from timestamps in a program stream) nearly so.
+    EXPECT_NEAR(p.VideoDuration, 2.0, 1.0 / c.Fps + 1e-6);
+    EXPECT_NEAR(p.Duration, 2.0, 2.0 / c.Fps);
+    EXPECT_EQ(p.VideoFrames, int(std::lround(2.0 * c.Fps)));
+    EXPECT_LE(p.MaxGop, c.MaxGop);  // DVD players need a key frame at least every 15 (PAL) / 18 (NTSC)
+    if (c.DisplayAspect > 0) {
+      EXPECT_NEAR(double(p.SarNum) / p.SarDen * p.Width / p.Height, c.DisplayAspect, 0.01);
+    }
+    EXPECT_TRUE(Near(p.FirstFrameCentre, kRed, 40)) << std::hex << p.FirstFrameCentre;
+
+    // Progress rises to 100, then the end comes exactly once.
+    const auto events = Events();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events.back(), std::make_pair(Integer(mmeDone), Integer(1)));
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](auto& e) { return e.first == mmeDone; }), 1);
+    Integer last = -1;
+    for (std::size_t i = 0; i + 1 < events.size(); ++i) {
+      EXPECT_EQ(events[i].first, mmeProgress);
+      EXPECT_GT(events[i].second, last);
+      last = events[i].second;
+    }
+    EXPECT_EQ(last, 100);
+  }
+}
+
+TEST_F(MovieMakerTest, PauseResumesWithStartAndStartFailsWhileRunning) {
+  const UnicodeString out = dir / u"paused.mp4";
+  Prepare(out, Record(u"MMP4", u"MP4V", u"MAAC", 160, 120, 25, 0, 5));
+  EXPECT_EQ(maker->Start(), E_FAIL);  // nothing to begin without the start option, nothing to resume
+  EXPECT_EQ(maker->WaitDone(), S_FALSE);
+  sink->maker = maker.Get();
+  sink->pauseOnFirst = true;
+  maker->SetStartOption(WordTrue);
+  ASSERT_EQ(maker->Start(), S_OK);
+  sink->WaitActed();
+  EXPECT_EQ(sink->startWhileRunning, E_FAIL);
+  EXPECT_EQ(maker->Start(), S_OK);  // resumes
+  EXPECT_EQ(maker->WaitDone(), S_OK);
+  EXPECT_TRUE(WideFileExists(out));
+  EXPECT_EQ(maker->Start(), E_FAIL);  // done: nothing to resume
+}
+
+TEST_F(MovieMakerTest, StopEndsTheEncodingAndLeavesNoFile) {
+  const UnicodeString out = dir / u"stopped.mp4";
+  Prepare(out, Record(u"MMP4", u"MP4V", u"MAAC", 160, 120, 25, 0, 5));
+  sink->maker = maker.Get();
+  sink->pauseOnFirst = true;
+  maker->SetStartOption(WordTrue);
+  ASSERT_EQ(maker->Start(), S_OK);
+  sink->WaitActed();
+  EXPECT_EQ(maker->Stop(), S_OK);
+  EXPECT_EQ(maker->WaitDone(), E_ABORT);
+  EXPECT_FALSE(WideFileExists(out));
+  EXPECT_FALSE(WideFileExists(out + u".part"));
+  const auto events = Events();
+  EXPECT_EQ(std::count_if(events.begin(), events.end(), [](auto& e) { return e.first == mmeDone; }), 1);
+  EXPECT_LT(events.size(), 10u);
+}
+
+TEST_F(MovieMakerTest, RefusesWhatIsNotASlideshow) {
+  EXPECT_EQ(maker->SetSource(nullptr), E_POINTER);
+  EXPECT_EQ(maker->SetSource(sink.Get()), E_INVALIDARG);
+  const std::vector<Byte> record = Record(u"MMP4", u"MP4V", u"MAAC", 160, 120, 25, 0, 5);
+  EXPECT_EQ(maker->SetParams(record.data()), S_OK);
+  EXPECT_EQ(maker->SetParams(nullptr), E_POINTER);
+}
+
+TEST_F(MovieMakerTest, RangeEncodesOnlyThatPartAndFeedsThePreview) {
+  const UnicodeString out = dir / u"range.mp4";
+  Prepare(out, Record(u"MMP4", u"MP4V", u"MAAC", 160, 120, 25, 0, 5));
+  TComPtr<TPreview> preview;
+  preview.Attach(new TPreview);
+  preview->AddRef();
+  ASSERT_EQ(maker->SetPreviewWindow(preview.Get()), S_OK);
+  maker->EnablePreview(WordTrue);
+  // A file that happens to have the temporary name is left alone.
+  ASSERT_TRUE(MakeToneWav(out + u".part", 0.1));
+  const auto foreignSize = FileSize(out + u".part");
+  EXPECT_EQ(maker->SetRange(Sec(1), Sec(1)), E_INVALIDARG);
+  ASSERT_EQ(maker->SetRange(Sec(1.2), Sec(2)), S_OK);
+  ASSERT_EQ(Build(), S_OK);
+  const TProbe p = ProbeMovie(out);
+  EXPECT_EQ(p.VideoFrames, 20);
+  EXPECT_NEAR(p.VideoDuration, 0.8, 1.0 / 25 + 1e-6);
+  EXPECT_TRUE(Near(p.FirstFrameCentre, kBlue, 40)) << std::hex << p.FirstFrameCentre;
+  EXPECT_EQ(FileSize(out + u".part"), foreignSize);
+  EXPECT_FALSE(WideFileExists(out + u".1.part"));
+  EXPECT_GE(preview->frames, 3);  // about five a second
+  EXPECT_LE(preview->frames, 5);
+}
+
+TEST_F(MovieMakerTest, MissingPictureFailsTheBuildAndLogsTheFile) {
+  std::vector<UnicodeString> log;
+  gLog = &log;
+  const bool sinkSet = SetNvLogSink(&CollectLog, nullptr);
+  const UnicodeString out = dir / u"missing.mp4";
+  Prepare(out, Record(u"MMP4", u"MP4V", u"MAAC", 160, 120, 25, 0, 5));
+  ASSERT_TRUE(WideDeleteFile(dir / u"blue.png"));
+  EXPECT_LT(Build(), 0);
+  EXPECT_FALSE(WideFileExists(out));
+  SetNvLogSink(nullptr, nullptr);
+  gLog = nullptr;
+  ASSERT_TRUE(sinkSet);
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const UnicodeString& line) {
+    return line.find(dir / u"blue.png") != UnicodeString::npos;
+  }));
+  const auto events = Events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0], std::make_pair(Integer(mmeDone), Integer(0)));
+}
+
+}  // namespace

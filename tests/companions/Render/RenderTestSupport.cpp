@@ -1,0 +1,290 @@
+#include "RenderTestSupport.h"
+
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "companions/ProjectModel/ModelFactory.h"
+#include "core/WideFileUtils.h"
+#include "platform/gdiplus/GdiPlus.h"
+
+namespace rtest {
+
+TTempDir::TTempDir() {
+  char pattern[] = "/tmp/lumivo-render-XXXXXX";
+  const char* made = ::mkdtemp(pattern);
+  path_ = made ? UTF8ToString(made) + u"/" : UnicodeString();
+}
+
+TTempDir::~TTempDir() {
+  if (!path_.empty()) WideDeleteFolder(path_, 0, true);
+}
+
+namespace {
+
+GpBitmap* QuadBitmap(int width, int height, Cardinal tl, Cardinal tr, Cardinal bl, Cardinal br) {
+  GpBitmap* bitmap = nullptr;
+  if (GdipCreateBitmapFromScan0(width, height, 0, PixelFormat32bppARGB, nullptr, &bitmap) != Ok) return nullptr;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const Cardinal c = y < height / 2 ? (x < width / 2 ? tl : tr) : (x < width / 2 ? bl : br);
+      GdipBitmapSetPixel(bitmap, x, y, 0xFF000000u | c);
+    }
+  return bitmap;
+}
+
+}  // namespace
+
+bool MakeQuadJpeg(const UnicodeString& path, int width, int height, Cardinal tl, Cardinal tr, Cardinal bl,
+                  Cardinal br, int orientation) {
+  GpBitmap* bitmap = QuadBitmap(width, height, tl, tr, bl, br);
+  if (!bitmap) return false;
+  const GpStatus st = GdipSaveImageToFile(bitmap, path.c_str(), &EncoderClsidJPEG, nullptr);
+  GdipDisposeImage(bitmap);
+  if (st != Ok) return false;
+  std::string jpeg;
+  {
+    std::ifstream in(UTF8Encode(path), std::ios::binary);
+    jpeg.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  if (jpeg.size() < 2) return false;
+  // A little-endian TIFF block with one entry: Orientation (SHORT).
+  const unsigned char tiff[] = {'I', 'I', 42, 0, 8, 0, 0, 0,   1, 0,
+                                0x12, 0x01, 3, 0, 1, 0, 0, 0, static_cast<unsigned char>(orientation), 0, 0, 0,
+                                0, 0, 0, 0};
+  std::string app1 = "\xFF\xE1";
+  const std::size_t length = 2 + 6 + sizeof tiff;
+  app1 += char(length >> 8);
+  app1 += char(length & 0xFF);
+  app1.append("Exif\0\0", 6);
+  app1.append(reinterpret_cast<const char*>(tiff), sizeof tiff);
+  jpeg.insert(2, app1);
+  std::ofstream out(UTF8Encode(path), std::ios::binary | std::ios::trunc);
+  out.write(jpeg.data(), std::streamsize(jpeg.size()));
+  return bool(out);
+}
+
+bool MakeQuadPicture(const UnicodeString& path, int width, int height, Cardinal tl, Cardinal tr, Cardinal bl,
+                     Cardinal br) {
+  GpBitmap* bitmap = QuadBitmap(width, height, tl, tr, bl, br);
+  if (!bitmap) return false;
+  const GpStatus st = GdipSaveImageToFile(bitmap, path.c_str(), &EncoderClsidPNG, nullptr);
+  GdipDisposeImage(bitmap);
+  return st == Ok;
+}
+
+namespace {
+
+template <class I>
+TComPtr<I> Make(pm::TModelModule module, const GUID& clsid) {
+  TComPtr<I> object;
+  pm::CreateModelObject(module, clsid, I::InterfaceId, object.PutVoid());
+  return object;
+}
+
+TComPtr<ITimelineTrack> TrackOf(ITimeline* show, HRESULT (ITimeline::*group)(ITrackGroup**), int index) {
+  TComPtr<ITrackGroup> g;
+  (show->*group)(g.Put());
+  TComPtr<ITimelineTrack> track;
+  if (g) g->GetTrack(index, track.Put());
+  return track;
+}
+
+}  // namespace
+
+TShow::TShow() {
+  Slideshow = Make<ITimeline>(pm::TModelModule::EditService, CLSID_Timeline);
+  Main = TrackOf(Slideshow.Get(), &ITimeline::GetMainGroup, 0);
+  Captions = TrackOf(Slideshow.Get(), &ITimeline::GetSubtitleGroup, 0);
+  Music = TrackOf(Slideshow.Get(), &ITimeline::GetAudioGroup, 0);
+  ClipArt = TrackOf(Slideshow.Get(), &ITimeline::GetOverlayGroup, 1);
+}
+
+TComPtr<IFlashClipArt> TShow::AddClipArt(const UnicodeString& path, double start, double stop) {
+  auto art = Make<IFlashClipArt>(pm::TModelModule::AVElement, CLSID_ClipArtObject);
+  if (!art || FAILED(art->LoadFile(path))) return nullptr;
+  auto obj = art.As<ITimelineObj>();
+  obj->SetTimes(Sec(start), Sec(stop));
+  if (FAILED(ClipArt->Add(obj.Get()))) return nullptr;
+  return art;
+}
+
+TComPtr<ITimelineObj> TShow::AddPhoto(const UnicodeString& path, double seconds) {
+  auto photo = Make<ITimelineObj>(pm::TModelModule::AVElement, CLSID_PhotoMedia);
+  if (!photo || FAILED(photo.As<IAVMedia>()->LoadFile(path))) return nullptr;
+  photo->SetTimes(0, Sec(seconds));
+  if (FAILED(Main->Add(photo.Get()))) return nullptr;
+  Update();
+  return photo;
+}
+
+void TShow::SetTransition(ITimelineObj* element, const char16_t* id, double seconds) {
+  TComPtr<ITransition> t;
+  element->QueryInterface(ITransition::InterfaceId, t.PutVoid());
+  t->SetTransition(WordTrue);
+  t->SetTransitionID(id);
+  t->SetLength(Sec(seconds));
+  t->SetLeadIn(Sec(seconds));
+  Update();
+}
+
+TComPtr<ISubtitle> TShow::AddCaption(const char16_t* text, double start, double stop) {
+  auto caption = Make<ISubtitle>(pm::TModelModule::AVElement, CLSID_Subtitle);
+  caption->SetText(text);
+  auto obj = caption.As<ITimelineObj>();
+  obj->SetTimes(Sec(start), Sec(stop));
+  Captions->Add(obj.Get());
+  return caption;
+}
+
+TComPtr<ITimelineObj> TShow::AddMusic(const UnicodeString& path, double start, double stop) {
+  auto clip = Make<ITimelineObj>(pm::TModelModule::AVElement, CLSID_AudioMedia);
+  if (!clip || FAILED(clip.As<IAVMedia>()->LoadFile(path))) return nullptr;
+  clip->SetTimes(Sec(start), Sec(stop));
+  if (FAILED(Music->Add(clip.Get()))) return nullptr;
+  return clip;
+}
+
+void TShow::Update() { Main->Update(); }
+
+bool Near(Cardinal p, Cardinal rgb, int tol) {
+  return std::abs(R(p) - R(rgb)) <= tol && std::abs(G(p) - G(rgb)) <= tol && std::abs(B(p) - B(rgb)) <= tol;
+}
+
+}  // namespace rtest
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+namespace rtest {
+
+bool MakeToneWav(const UnicodeString& path, double seconds, int sampleRate) {
+  const int channels = 2;
+  const auto frames = static_cast<std::uint32_t>(seconds * sampleRate);
+  const std::uint32_t dataBytes = frames * channels * 2;
+  std::string out;
+  auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xFF);
+  };
+  auto u16 = [&](std::uint16_t v) {
+    out += char(v & 0xFF);
+    out += char(v >> 8);
+  };
+  out += "RIFF";
+  u32(36 + dataBytes);
+  out += "WAVEfmt ";
+  u32(16);
+  u16(1);
+  u16(channels);
+  u32(std::uint32_t(sampleRate));
+  u32(std::uint32_t(sampleRate * channels * 2));
+  u16(channels * 2);
+  u16(16);
+  out += "data";
+  u32(dataBytes);
+  for (std::uint32_t i = 0; i < frames; ++i) {
+    const auto s = static_cast<std::int16_t>(12000 * std::sin(2 * M_PI * 440.0 * i / sampleRate));
+    u16(std::uint16_t(s));
+    u16(std::uint16_t(s));
+  }
+  std::ofstream f(UTF8Encode(path), std::ios::binary);
+  f.write(out.data(), std::streamsize(out.size()));
+  return bool(f);
+}
+
+TProbe ProbeMovie(const UnicodeString& path) {
+  TProbe p;
+  AVFormatContext* fc = nullptr;
+  const std::string file = UTF8Encode(path);
+  if (avformat_open_input(&fc, file.c_str(), nullptr, nullptr) < 0) return p;
+  if (avformat_find_stream_info(fc, nullptr) < 0) {
+    avformat_close_input(&fc);
+    return p;
+  }
+  p.Format = fc->iformat->name;
+  p.Duration = fc->duration > 0 ? double(fc->duration) / AV_TIME_BASE : 0;
+  int video = -1;
+  for (unsigned i = 0; i < fc->nb_streams; ++i) {
+    const AVCodecParameters* cp = fc->streams[i]->codecpar;
+    if (cp->codec_type == AVMEDIA_TYPE_VIDEO && video < 0) {
+      video = int(i);
+      p.VideoCodec = avcodec_get_name(cp->codec_id);
+      p.Width = cp->width;
+      p.Height = cp->height;
+      const AVRational r = fc->streams[i]->avg_frame_rate.num ? fc->streams[i]->avg_frame_rate : fc->streams[i]->r_frame_rate;
+      p.FrameRate = r.den ? double(r.num) / r.den : 0;
+      p.SarNum = cp->sample_aspect_ratio.num;
+      p.SarDen = cp->sample_aspect_ratio.den;
+    } else if (cp->codec_type == AVMEDIA_TYPE_AUDIO && p.AudioCodec.empty()) {
+      p.AudioCodec = avcodec_get_name(cp->codec_id);
+      p.SampleRate = cp->sample_rate;
+      p.Channels = cp->ch_layout.nb_channels;
+    }
+  }
+  if (video >= 0) {
+    double firstVideo = 1e300, lastVideoEnd = -1e300;
+    int sinceKey = 0;
+    const AVCodec* dec = avcodec_find_decoder(fc->streams[video]->codecpar->codec_id);
+    AVCodecContext* dc = avcodec_alloc_context3(dec);
+    avcodec_parameters_to_context(dc, fc->streams[video]->codecpar);
+    avcodec_open2(dc, dec, nullptr);
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    bool haveFirst = false;
+    auto take = [&] {
+      while (avcodec_receive_frame(dc, frame) == 0) {
+        if (frame->best_effort_timestamp != AV_NOPTS_VALUE) {
+          const AVRational tb = fc->streams[video]->time_base;
+          const double start = double(frame->best_effort_timestamp) * tb.num / tb.den;
+          firstVideo = std::min(firstVideo, start);
+          lastVideoEnd = std::max(lastVideoEnd, start + (p.FrameRate > 0 ? 1.0 / p.FrameRate : 0));
+        }
+        if (!haveFirst) {
+          haveFirst = true;
+          SwsContext* sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
+                                           frame->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
+          std::vector<uint8_t> rgb(std::size_t(frame->width) * 3 * std::size_t(frame->height));
+          uint8_t* dst[1] = {rgb.data()};
+          int stride[1] = {frame->width * 3};
+          sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
+          sws_freeContext(sws);
+          const uint8_t* px = rgb.data() + (std::size_t(frame->height / 2) * frame->width + frame->width / 2) * 3;
+          p.FirstFrameCentre = (Cardinal(px[0]) << 16) | (Cardinal(px[1]) << 8) | px[2];
+        }
+        av_frame_unref(frame);
+      }
+    };
+    while (av_read_frame(fc, pkt) >= 0) {
+      if (pkt->stream_index == video) {
+        ++p.VideoFrames;
+        sinceKey = (pkt->flags & AV_PKT_FLAG_KEY) ? 1 : sinceKey + 1;
+        p.MaxGop = std::max(p.MaxGop, sinceKey);
+
+        avcodec_send_packet(dc, pkt);
+        take();
+      }
+      av_packet_unref(pkt);
+    }
+    avcodec_send_packet(dc, nullptr);
+    take();
+    if (p.VideoFrames > 0) p.VideoDuration = lastVideoEnd - firstVideo;
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    avcodec_free_context(&dc);
+  }
+  avformat_close_input(&fc);
+  p.Ok = true;
+  return p;
+}
+
+}  // namespace rtest

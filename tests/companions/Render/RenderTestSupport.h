@@ -1,0 +1,87 @@
+#pragma once
+// What the renderer and movie maker tests share: a temporary folder,
+// pictures of known colours, and small slideshows built through the
+// model's interfaces.
+#include <string>
+#include <vector>
+
+#include "companions/include/EditService_TLB.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace rtest {
+
+inline TMediaTime Sec(double seconds) { return static_cast<TMediaTime>(seconds * MediaTimeUnitsPerSecond + 0.5); }
+
+// A fresh folder (with a trailing "/"), deleted with everything in it.
+class TTempDir {
+public:
+  TTempDir();
+  ~TTempDir();
+  UnicodeString operator/(const char16_t* name) const { return path_ + name; }
+  const UnicodeString& Path() const { return path_; }
+
+private:
+  UnicodeString path_;
+};
+
+// A PNG of width x height split into quadrants of the four colours (top
+// left, top right, bottom left, bottom right; 0xRRGGBB).
+bool MakeQuadPicture(const UnicodeString& path, int width, int height, Cardinal tl, Cardinal tr, Cardinal bl,
+                     Cardinal br);
+// The same as a JPEG whose EXIF block records the orientation (1 to 8).
+bool MakeQuadJpeg(const UnicodeString& path, int width, int height, Cardinal tl, Cardinal tr, Cardinal bl,
+                  Cardinal br, int orientation);
+inline bool MakeSolidPicture(const UnicodeString& path, int width, int height, Cardinal rgb) {
+  return MakeQuadPicture(path, width, height, rgb, rgb, rgb, rgb);
+}
+
+// A slideshow made by the model (outside any project).
+struct TShow {
+  TShow();
+  TComPtr<ITimeline> Slideshow;
+  TComPtr<ITimelineTrack> Main, Captions, Music, ClipArt;
+  // Appends a photo of the file, seconds long; nil when the model refuses it.
+  TComPtr<ITimelineObj> AddPhoto(const UnicodeString& path, double seconds);
+  // Gives element the catalogue transition id with a lead-in of seconds.
+  void SetTransition(ITimelineObj* element, const char16_t* id, double seconds);
+  TComPtr<ISubtitle> AddCaption(const char16_t* text, double start, double stop);
+  // Puts the picture as clip art from start to stop (seconds).
+  TComPtr<IFlashClipArt> AddClipArt(const UnicodeString& path, double start, double stop);
+  // Puts the sound file on the music track from start to stop (seconds).
+  TComPtr<ITimelineObj> AddMusic(const UnicodeString& path, double start, double stop);
+  // Lays the main track out again after edits.
+  void Update();
+};
+
+// The channels of a pixel.
+inline int R(Cardinal p) { return int((p >> 16) & 0xFF); }
+inline int G(Cardinal p) { return int((p >> 8) & 0xFF); }
+inline int B(Cardinal p) { return int(p & 0xFF); }
+// Whether p is within tol of 0xRRGGBB in every channel.
+bool Near(Cardinal p, Cardinal rgb, int tol = 12);
+
+}  // namespace rtest
+
+namespace rtest {
+
+// A WAV file (16-bit PCM, stereo) with a sine tone of seconds.
+bool MakeToneWav(const UnicodeString& path, double seconds, int sampleRate = 44100);
+
+// What libavformat finds in a movie file.
+struct TProbe {
+  bool Ok = false;
+  std::string Format;                 // muxer/demuxer name
+  double Duration = 0;                // seconds
+  std::string VideoCodec, AudioCodec; // codec names
+  int Width = 0, Height = 0;
+  double FrameRate = 0;
+  int SarNum = 0, SarDen = 0;
+  int VideoFrames = 0;                // video packets
+  int MaxGop = 0;                     // most video packets from one key frame to the next
+  double VideoDuration = 0;           // first video time to the end of the last frame, seconds
+  int SampleRate = 0, Channels = 0;
+  Cardinal FirstFrameCentre = 0;      // 0xRRGGBB of the first frame's centre pixel
+};
+TProbe ProbeMovie(const UnicodeString& path);
+
+}  // namespace rtest

@@ -1,0 +1,362 @@
+// Frames of small generated slideshows, probed by pixels: pictures fitted to
+// the frame, motion at its start and end, transitions half way, captions
+// during their span only, frames on several threads in order, and a missing
+// picture.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "RenderTestSupport.h"
+#include "companions/Render/MovieEncode.h"
+#include "companions/Render/SlideshowRender.h"
+#include "companions/ProjectModel/ModelFactory.h"
+#include "core/WideFileUtils.h"
+
+using namespace rtest;
+using render::TFrame;
+using render::TSlideshowPlan;
+
+namespace {
+
+constexpr Cardinal kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF, kBlack = 0x000000;
+constexpr const char16_t* kFadeId = u"{A796442C-ACDE-5436-81C3-65CBDF04FC00}";
+constexpr const char16_t* kWipeRightId = u"{7645A3EF-7237-54B7-9476-69DAC7887DBE}";
+
+class SlideshowRenderTest : public ::testing::Test {
+protected:
+  std::shared_ptr<TSlideshowPlan> Plan() {
+    auto plan = std::make_shared<TSlideshowPlan>();
+    UnicodeString error;
+    EXPECT_TRUE(render::BuildPlan(show.Slideshow.Get(), *plan, error)) << UTF8Encode(error);
+    return plan;
+  }
+  TFrame Frame(const std::shared_ptr<TSlideshowPlan>& plan, TMediaTime t, int w = 320, int h = 240, int mode = 1) {
+    render::TRenderSettings settings;
+    settings.Width = w;
+    settings.Height = h;
+    settings.ResizeMode = mode;
+    render::TSlideshowRenderer renderer(plan, settings);
+    TFrame frame;
+    UnicodeString error;
+    EXPECT_TRUE(renderer.Render(t, frame, error)) << UTF8Encode(error);
+    return frame;
+  }
+
+  TTempDir dir;
+  TShow show;
+};
+
+TEST_F(SlideshowRenderTest, PictureIsFittedOverTheBackground) {
+  ASSERT_TRUE(MakeSolidPicture(dir / u"wide.png", 400, 200, kRed));
+  show.Slideshow->SetBackgroundColor(kBlue);
+  ASSERT_TRUE(show.AddPhoto(dir / u"wide.png", 2));
+  auto plan = Plan();
+  // 400 x 200 fitted into 320 x 240: 320 x 160, rows 40 to 199.
+  const TFrame fit = Frame(plan, Sec(1));
+  EXPECT_TRUE(Near(fit.Pixel(160, 120), kRed));
+  EXPECT_TRUE(Near(fit.Pixel(5, 45), kRed));
+  EXPECT_TRUE(Near(fit.Pixel(160, 20), kBlue));
+  EXPECT_TRUE(Near(fit.Pixel(160, 225), kBlue));
+  // Fill mode covers the frame, cutting the sides.
+  const TFrame fill = Frame(plan, Sec(1), 320, 240, 3);
+  EXPECT_TRUE(Near(fill.Pixel(160, 5), kRed));
+  // After the last element only the background shows.
+  EXPECT_TRUE(Near(Frame(plan, Sec(2.5)).Pixel(160, 120), kBlue));
+
+  // A background picture fills the frame behind the fitted picture.
+  ASSERT_TRUE(MakeSolidPicture(dir / u"back.png", 64, 64, kGreen));
+  show.Slideshow->SetBackgroundPicture(dir / u"back.png");
+  plan = Plan();
+  const TFrame behind = Frame(plan, Sec(1));
+  EXPECT_TRUE(Near(behind.Pixel(160, 20), kGreen));
+  EXPECT_TRUE(Near(behind.Pixel(160, 120), kRed));
+  EXPECT_TRUE(Near(Frame(plan, Sec(2.5)).Pixel(160, 120), kGreen));
+}
+
+TEST_F(SlideshowRenderTest, PhotoShowsUprightByItsFileAndTurnedByItsOrientation) {
+  // Stored as left red / right blue, recorded as turned (EXIF 6): shown as
+  // top red / bottom blue, 160 x 320, fitted to columns 100 to 219.
+  ASSERT_TRUE(MakeQuadJpeg(dir / u"turned.jpg", 320, 160, kRed, kBlue, kRed, kBlue, 6));
+  auto photo = show.AddPhoto(dir / u"turned.jpg", 2);
+  ASSERT_TRUE(photo);
+  TFrame f = Frame(Plan(), Sec(1));
+  EXPECT_TRUE(Near(f.Pixel(190, 60), kRed, 40)) << std::hex << f.Pixel(190, 60);
+  EXPECT_TRUE(Near(f.Pixel(130, 180), kBlue, 40)) << std::hex << f.Pixel(130, 180);
+  EXPECT_TRUE(Near(f.Pixel(50, 120), kBlack));
+  // The photo's own half turn on top: blue above red.
+  photo.As<IPhoto>()->SetOrientation(poRotate180);
+  f = Frame(Plan(), Sec(1));
+  EXPECT_TRUE(Near(f.Pixel(190, 60), kBlue, 40)) << std::hex << f.Pixel(190, 60);
+  EXPECT_TRUE(Near(f.Pixel(130, 180), kRed, 40)) << std::hex << f.Pixel(130, 180);
+}
+
+TEST_F(SlideshowRenderTest, BlankSlidesShowTheirColourOrGradient) {
+  TComPtr<IColorMedia> slide;
+  pm::CreateModelObject(pm::TModelModule::AVElement, CLSID_ColorMedia, IColorMedia::InterfaceId, slide.PutVoid());
+  ASSERT_TRUE(slide);
+  slide->SetColors(0xFF000000u | kRed, 0xFF000000u | kBlue, 0xFF000000u | kGreen, 0);
+  auto obj = slide.As<ITimelineObj>();
+  obj->SetTimes(0, Sec(2));
+  ASSERT_EQ(show.Main->Add(obj.Get()), S_OK);
+  show.Update();
+  const struct {
+    Integer FillType, Direction;
+    Cardinal Left, Middle, Right, Top, Bottom;  // at the middle of each edge and the centre
+  } cases[] = {
+      {1, 0, kRed, kRed, kRed, kRed, kRed},
+      {2, 0, kRed, 0x800080, kBlue, 0x800080, 0x800080},
+      {3, 0, kRed, kBlue, kGreen, kBlue, kBlue},
+      {2, 3, 0x800080, 0x800080, 0x800080, kRed, kBlue},  // 90 degrees: top to bottom
+  };
+  for (const auto& c : cases) {
+    slide->SetFillType(c.FillType);
+    slide->SetColors(0xFF000000u | kRed, 0xFF000000u | kBlue, 0xFF000000u | kGreen, c.Direction);
+    const TFrame f = Frame(Plan(), Sec(1));
+    EXPECT_TRUE(Near(f.Pixel(0, 120), c.Left, 16)) << c.FillType << std::hex << " " << f.Pixel(0, 120);
+    EXPECT_TRUE(Near(f.Pixel(160, 120), c.Middle, 16)) << c.FillType << std::hex << " " << f.Pixel(160, 120);
+    EXPECT_TRUE(Near(f.Pixel(319, 120), c.Right, 16)) << c.FillType << std::hex << " " << f.Pixel(319, 120);
+    EXPECT_TRUE(Near(f.Pixel(160, 0), c.Top, 16)) << c.FillType << std::hex << " " << f.Pixel(160, 0);
+    EXPECT_TRUE(Near(f.Pixel(160, 239), c.Bottom, 16)) << c.FillType << std::hex << " " << f.Pixel(160, 239);
+  }
+}
+
+TEST_F(SlideshowRenderTest, MotionMovesFromStartToEndRectangle) {
+  ASSERT_TRUE(MakeQuadPicture(dir / u"quad.png", 320, 240, kRed, kGreen, kBlue, kWhite));
+  auto photo = show.AddPhoto(dir / u"quad.png", 4);
+  ASSERT_TRUE(photo);
+  auto motion = photo.As<IMotion>();
+  TCustomMotionConfig config;
+  const float keys[2][4] = {{0, 0, 1, 1}, {0.5f, 0.5f, 1, 1}};  // whole picture, then the bottom right quadrant
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 4; ++j) config.Keys[i][j] = keys[i][j];
+  config.Count = 2;
+  motion->SetCustomMotion(config);
+  motion->SetCustom(WordTrue);
+  motion->SetMotion(WordTrue);
+  auto plan = Plan();
+  ASSERT_EQ(plan->Pictures.size(), 1u);
+  const TFrame first = Frame(plan, 0);
+  EXPECT_TRUE(Near(first.Pixel(60, 60), kRed));
+  EXPECT_TRUE(Near(first.Pixel(260, 60), kGreen));
+  EXPECT_TRUE(Near(first.Pixel(60, 180), kBlue));
+  const TFrame last = Frame(plan, Sec(4) - 1);
+  for (auto [x, y] : {std::pair{10, 10}, {310, 10}, {10, 230}, {160, 120}}) EXPECT_TRUE(Near(last.Pixel(x, y), kWhite));
+  // Half way the bottom right quadrant covers more than its quarter.
+  const TFrame half = Frame(plan, Sec(2));
+  EXPECT_TRUE(Near(half.Pixel(150, 110), kWhite));
+  EXPECT_TRUE(Near(half.Pixel(20, 20), kRed));
+}
+
+TEST_F(SlideshowRenderTest, TransitionsBlendBothPicturesHalfWay) {
+  ASSERT_TRUE(MakeSolidPicture(dir / u"red.png", 320, 240, kRed));
+  ASSERT_TRUE(MakeSolidPicture(dir / u"blue.png", 320, 240, kBlue));
+  ASSERT_TRUE(show.AddPhoto(dir / u"red.png", 3));
+  auto second = show.AddPhoto(dir / u"blue.png", 3);
+  ASSERT_TRUE(second);
+  const struct {
+    const char16_t* Id;
+    Cardinal Left, Right;  // colours at x 40 and x 280 half way
+  } cases[] = {{kFadeId, 0x800080, 0x800080}, {kWipeRightId, kBlue, kRed}};
+  for (const auto& c : cases) {
+    show.SetTransition(second.Get(), c.Id, 1);
+    auto plan = Plan();
+    ASSERT_EQ(plan->Pictures.size(), 2u);
+    const auto& into = plan->Pictures[1];
+    ASSERT_TRUE(into.HasTransition);
+    EXPECT_EQ(into.Start, plan->Pictures[0].Stop - Sec(1));
+    const TFrame mid = Frame(plan, into.Start + into.LeadIn / 2);
+    EXPECT_TRUE(Near(mid.Pixel(40, 120), c.Left, 16)) << std::hex << mid.Pixel(40, 120);
+    EXPECT_TRUE(Near(mid.Pixel(280, 120), c.Right, 16)) << std::hex << mid.Pixel(280, 120);
+    // Before and after the overlap each picture shows alone.
+    EXPECT_TRUE(Near(Frame(plan, into.Start - 1).Pixel(160, 120), kRed));
+    EXPECT_TRUE(Near(Frame(plan, into.Start + into.LeadIn).Pixel(160, 120), kBlue));
+  }
+}
+
+TEST_F(SlideshowRenderTest, CaptionShowsDuringItsSpanOnly) {
+  ASSERT_TRUE(MakeSolidPicture(dir / u"black.png", 320, 240, kBlack));
+  ASSERT_TRUE(show.AddPhoto(dir / u"black.png", 4));
+  auto caption = show.AddCaption(u"WWWW", 1, 2);
+  caption->SetFontSize(40);
+  caption->SetFontColor(0xFFFFFFFF);
+  caption->SetPosition(2, 100, 200);
+  auto plan = Plan();
+  auto lit = [](const TFrame& f) {
+    int n = 0;
+    for (Cardinal p : f.Pixels) n += R(p) > 128;
+    return n;
+  };
+  EXPECT_EQ(lit(Frame(plan, Sec(0.5))), 0);
+  const TFrame during = Frame(plan, Sec(1.5));
+  EXPECT_GT(lit(during), 200);
+  // The text sits below the caption position (y 200 of 600 is row 80 of 240).
+  for (int y = 0; y < 78; ++y)
+    for (int x = 0; x < 320; ++x) ASSERT_LE(R(during.Pixel(x, y)), 128) << x << "," << y;
+  EXPECT_EQ(lit(Frame(plan, Sec(2.5))), 0);
+}
+
+TEST_F(SlideshowRenderTest, ClipArtShowsAtItsPlaceDuringItsSpan) {
+  ASSERT_TRUE(MakeSolidPicture(dir / u"red.png", 320, 240, kRed));
+  ASSERT_TRUE(MakeSolidPicture(dir / u"art.png", 80, 40, kGreen));
+  ASSERT_TRUE(show.AddPhoto(dir / u"red.png", 4));
+  auto art = show.AddClipArt(dir / u"art.png", 1, 2);
+  ASSERT_TRUE(art);
+  art->SetX(200);  // centre at column 80, row 60 of 320 x 240
+  art->SetY(150);
+  art->SetScaleX(1);
+  art->SetScaleY(1);
+  art->SetAlpha(1);
+  auto plan = Plan();
+  ASSERT_EQ(plan->Overlays.size(), 1u);
+  // Natural size 80 x 40 of the 800 x 600 space: 32 x 16 pixels.
+  const TFrame during = Frame(plan, Sec(1.5));
+  EXPECT_TRUE(Near(during.Pixel(80, 60), kGreen));
+  EXPECT_TRUE(Near(during.Pixel(80 + 13, 60 + 5), kGreen));
+  EXPECT_TRUE(Near(during.Pixel(80 + 20, 60), kRed));
+  EXPECT_TRUE(Near(during.Pixel(80, 60 + 12), kRed));
+  EXPECT_TRUE(Near(Frame(plan, Sec(2.5)).Pixel(80, 60), kRed));
+  // Half transparent: both colours.
+  art->SetAlpha(0.5);
+  EXPECT_TRUE(Near(Frame(Plan(), Sec(1.5)).Pixel(80, 60), 0x808000, 16));
+}
+
+TEST_F(SlideshowRenderTest, ProducerHandsFramesInOrderAndDecodesEachPictureOnce) {
+  ASSERT_TRUE(MakeSolidPicture(dir / u"red.png", 640, 480, kRed));
+  ASSERT_TRUE(MakeSolidPicture(dir / u"green.png", 640, 480, kGreen));
+  ASSERT_TRUE(show.AddPhoto(dir / u"red.png", 1));
+  ASSERT_TRUE(show.AddPhoto(dir / u"green.png", 1));
+  show.AddCaption(u"Text drawn on several threads", 0, 2)->SetPosition(2, 10, 500);
+  auto plan = Plan();
+  render::TRenderSettings settings;
+  settings.Width = 64;
+  settings.Height = 48;
+  render::TSlideshowRenderer renderer(plan, settings);
+  render::TFrameProducer producer(renderer, {0, 50, 25, 1, 4});
+  TFrame frame;
+  UnicodeString error;
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(producer.Next(frame, error)) << i;
+    EXPECT_EQ(frame.Time, Sec(i / 25.0));
+    EXPECT_TRUE(Near(frame.Pixel(32, 24), i < 25 ? kRed : kGreen)) << i;
+  }
+  EXPECT_FALSE(producer.Next(frame, error));
+  EXPECT_EQ(renderer.DecodeCount(), 2u);
+
+  // A cache too small for both pictures keeps only the last one.
+  settings.CacheBytes = 1;
+  render::TSlideshowRenderer small(plan, settings);
+  for (double t : {0.5, 1.5, 0.5}) ASSERT_TRUE(small.Render(Sec(t), frame, error));
+  EXPECT_EQ(small.DecodeCount(), 3u);
+}
+
+TEST_F(SlideshowRenderTest, MissingPictureFailsThePlanNamingTheFile) {
+  const UnicodeString path = dir / u"gone.png";
+  ASSERT_TRUE(MakeSolidPicture(path, 32, 32, kRed));
+  ASSERT_TRUE(show.AddPhoto(path, 1));
+  ASSERT_TRUE(WideDeleteFile(path));
+  TSlideshowPlan plan;
+  UnicodeString error;
+  EXPECT_FALSE(render::BuildPlan(show.Slideshow.Get(), plan, error));
+  EXPECT_NE(error.find(path), UnicodeString::npos) << UTF8Encode(error);
+}
+
+TEST_F(SlideshowRenderTest, VideoClipShowsItsFramesFromItsInPoint) {
+  // A clip made by the encoder itself: green for half a second, then blue.
+  render::TSlideshowPlan colours;
+  colours.Duration = Sec(1);
+  render::TPlanPicture green, blue;
+  green.IsColor = blue.IsColor = true;
+  green.Color = 0xFF000000u | kGreen;
+  blue.Color = 0xFF000000u | kBlue;
+  green.Stop = blue.Start = Sec(0.5);
+  blue.Stop = Sec(1);
+  colours.Pictures = {green, blue};
+  TOutputEncodeParams params;
+  params.Width = 160;
+  params.Height = 120;
+  params.FrameRate = 25;
+  const UnicodeString clipPath = dir / u"clip.mp4";
+  UnicodeString error;
+  ASSERT_EQ(render::RunMovieJob(std::make_shared<render::TSlideshowPlan>(colours),
+                                render::FormatFromParams(params, clipPath), 0, Sec(1), clipPath, {}, error),
+            render::TMovieJobResult::Done)
+      << UTF8Encode(error);
+
+  ASSERT_TRUE(MakeSolidPicture(dir / u"red.png", 320, 240, kRed));
+  ASSERT_TRUE(show.AddPhoto(dir / u"red.png", 1));
+  TComPtr<ITimelineObj> clip;
+  pm::CreateModelObject(pm::TModelModule::AVElement, CLSID_VideoMedia, ITimelineObj::InterfaceId, clip.PutVoid());
+  ASSERT_TRUE(clip);
+  ASSERT_EQ(clip.As<IAVMedia>()->LoadFile(clipPath), S_OK);
+  ASSERT_EQ(show.Main->Add(clip.Get()), S_OK);
+  show.Update();
+  auto plan = Plan();
+  ASSERT_EQ(plan->Pictures.size(), 2u);
+  ASSERT_TRUE(plan->Pictures[1].IsVideo);
+  EXPECT_TRUE(Near(Frame(plan, Sec(0.5)).Pixel(160, 120), kRed));
+
+  // On several threads, in order: green, then blue half a second in.
+  render::TRenderSettings settings;
+  settings.Width = 64;
+  settings.Height = 48;
+  render::TSlideshowRenderer renderer(plan, settings);
+  render::TFrameProducer producer(renderer, {plan->Pictures[1].Start, 25, 25, 1, 4});
+  TFrame frame;
+  for (int i = 0; i < 25; ++i) {
+    ASSERT_TRUE(producer.Next(frame, error)) << UTF8Encode(error);
+    if (i == 12) continue;  // the frame at the change may be either colour
+    EXPECT_TRUE(Near(frame.Pixel(32, 24), i < 12 ? kGreen : kBlue, 40)) << i << std::hex << " " << frame.Pixel(32, 24);
+  }
+
+  // Its in-point half a second in: blue from its start.
+  ASSERT_EQ(clip.As<IAVMedia>()->SetTrimIn(Sec(0.5)), S_OK);
+  show.Update();
+  plan = Plan();
+  EXPECT_TRUE(Near(Frame(plan, plan->Pictures[1].Start + Sec(0.1)).Pixel(160, 120), kBlue, 40));
+}
+
+TEST_F(SlideshowRenderTest, VideoClipIsTurnedByItsOrientation) {
+  ASSERT_TRUE(MakeQuadPicture(dir / u"quad.png", 160, 120, kRed, kGreen, kBlue, kWhite));
+  render::TSlideshowPlan source;
+  source.Duration = Sec(0.4);
+  render::TPlanPicture picture;
+  picture.Path = dir / u"quad.png";
+  picture.Stop = Sec(0.4);
+  source.Pictures = {picture};
+  TOutputEncodeParams params;
+  params.Width = 160;
+  params.Height = 120;
+  params.FrameRate = 25;
+  const UnicodeString clipPath = dir / u"quad.mp4";
+  UnicodeString error;
+  ASSERT_EQ(render::RunMovieJob(std::make_shared<render::TSlideshowPlan>(source),
+                                render::FormatFromParams(params, clipPath), 0, Sec(0.4), clipPath, {}, error),
+            render::TMovieJobResult::Done)
+      << UTF8Encode(error);
+  TComPtr<ITimelineObj> clip;
+  pm::CreateModelObject(pm::TModelModule::AVElement, CLSID_VideoMedia, ITimelineObj::InterfaceId, clip.PutVoid());
+  ASSERT_EQ(clip.As<IAVMedia>()->LoadFile(clipPath), S_OK);
+  ASSERT_EQ(show.Main->Add(clip.Get()), S_OK);
+  show.Update();
+  const struct {
+    Integer RotateFlip;
+    Cardinal TopLeft, TopRight, BottomLeft;
+  } cases[] = {{poNone, kRed, kGreen, kBlue},
+               {poRotate90, kBlue, kRed, kWhite},  // shown 120 x 160: columns 70 to 249
+               {poRotate180, kWhite, kBlue, kGreen},
+               {poFlipX, kGreen, kRed, kWhite}};
+  for (const auto& c : cases) {
+    clip.As<IVideo>()->SetRotateFlip(c.RotateFlip);
+    const TFrame f = Frame(Plan(), Sec(0.2));
+    EXPECT_TRUE(Near(f.Pixel(110, 50), c.TopLeft, 40)) << c.RotateFlip << std::hex << " " << f.Pixel(110, 50);
+    EXPECT_TRUE(Near(f.Pixel(210, 50), c.TopRight, 40)) << c.RotateFlip << std::hex << " " << f.Pixel(210, 50);
+    EXPECT_TRUE(Near(f.Pixel(110, 190), c.BottomLeft, 40)) << c.RotateFlip << std::hex << " " << f.Pixel(110, 190);
+  }
+}
+
+TEST(FrameTime, ExactAtNtscRate) {
+  EXPECT_EQ(render::FrameTime(0, 30000, 30000, 1001), Sec(1001));
+  EXPECT_EQ(render::FrameTime(Sec(1), 1, 25, 1), Sec(1.04));
+}
+
+}  // namespace
