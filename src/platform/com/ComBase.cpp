@@ -24,6 +24,37 @@ GUID StringToGUID(const UnicodeString& text) {
   return guid;
 }
 
+UnicodeString ComErrorMessage(HRESULT hr) {
+  struct Known {
+    std::uint32_t code;
+    const char* text;
+  };
+  static constexpr Known known[] = {
+      {0x00000000u, "The operation completed successfully"},
+      {0x80004001u, "Not implemented"},
+      {0x80004002u, "No such interface supported"},
+      {0x80004003u, "Invalid pointer"},
+      {0x80004004u, "Operation aborted"},
+      {0x80004005u, "Unspecified error"},
+      {0x8000FFFFu, "Catastrophic failure"},
+      {0x8007000Eu, "Not enough memory to complete this operation"},
+      {0x80070057u, "The parameter is incorrect"},
+      {0x80030001u, "Unable to perform requested operation"},
+      {0x80030005u, "Access denied"},
+      {0x80030009u, "Invalid pointer error"},
+      {0x80030070u, "There is insufficient disk space to complete operation"},
+      {0x80030102u, "The object has been invalidated by a revert operation"},
+      {0x80030103u, "The object could not be saved"},
+  };
+  const auto code = static_cast<std::uint32_t>(hr);
+  for (const Known& k : known)
+    if (k.code == code) return UTF8ToString(k.text);
+  if ((code & 0xFFFF0000u) == 0x80070000u) return SysErrorMessage(static_cast<int>(code & 0xFFFFu));
+  char text[32];
+  std::snprintf(text, sizeof text, "Error 0x%08X", code);
+  return UTF8ToString(text);
+}
+
 namespace {
 thread_local int initCount = 0;
 }

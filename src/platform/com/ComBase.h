@@ -51,6 +51,10 @@ constexpr HRESULT HRESULT_FROM_WIN32(DWORD error) {
 constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 
+// The system's text for a status code: the known codes by name, a system
+// error (facility 7) by the system's message, anything else by its number.
+UnicodeString ComErrorMessage(HRESULT hr);
+
 // Class-context bits of an object creation.
 constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
 constexpr DWORD CLSCTX_INPROC_HANDLER = 0x2;

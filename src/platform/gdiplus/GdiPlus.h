@@ -10,14 +10,19 @@
 // - image streams are the run-time library's TStream. Loading reads from the
 //   stream's position and leaves the stream right after the bytes the decoder
 //   used, so a caller can tell the decoded byte range;
-// - a graphics on a window's device context is made by the window system
-//   through GdiPlusTarget.h; there is no GdipCreateFromHDC here.
+// - a graphics on a device context (GdipCreateFromHDC) draws straight into
+//   the context's pixels, which must be a window's or a 32-bit bitmap's;
+//   other contexts (monochrome and 24-bit bitmaps) give NotImplemented.
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/com/ComBase.h"  // GUID, CLSID
 
 class TStream;
+struct HDC__;
+struct HBITMAP__;
+struct HPALETTE__;
+struct BITMAPINFO;
 
 // ---- Scalar types -------------------------------------------------------------
 using REAL = float;
@@ -416,8 +421,26 @@ GpStatus GdipBitmapGetPixel(GpBitmap* bitmap, std::int32_t x, std::int32_t y, AR
 GpStatus GdipBitmapSetPixel(GpBitmap* bitmap, std::int32_t x, std::int32_t y, ARGB color);
 GpStatus GdipBitmapSetResolution(GpBitmap* bitmap, REAL xdpi, REAL ydpi);
 
+// From a device-dependent bitmap (its current pixels; 24-bit bitmaps give
+// PixelFormat24bppRGB, others PixelFormat32bppRGB). The palette is not used:
+// the window system has no palette-based bitmaps.
+GpStatus GdipCreateBitmapFromHBITMAP(HBITMAP__* hbm, HPALETTE__* hpal, GpBitmap** bitmap);
+// From a device-independent bitmap in memory (1, 8, 24 or 32 bits per
+// pixel, as SetDIBits reads them); 24-bit rows give PixelFormat24bppRGB,
+// others PixelFormat32bppRGB.
+GpStatus GdipCreateBitmapFromGdiDib(const BITMAPINFO* info, void* bits, GpBitmap** bitmap);
+
 // ---- Graphics -----------------------------------------------------------------
 GpStatus GdipGetImageGraphicsContext(GpImage* image, GpGraphics** graphics);
+// A graphics drawing on the device context: logical coordinates of the
+// context are the graphics' device pixels, and drawing stays inside the
+// context's clip. The context must outlive the graphics.
+GpStatus GdipCreateFromHDC(HDC__* hdc, GpGraphics** graphics);
+// A device context on the graphics' pixels (the graphics' own for one made
+// on a context). Until GdipReleaseDC, drawing on the graphics gives
+// ObjectBusy.
+GpStatus GdipGetDC(GpGraphics* graphics, HDC__** hdc);
+GpStatus GdipReleaseDC(GpGraphics* graphics, HDC__* hdc);
 GpStatus GdipDeleteGraphics(GpGraphics* graphics);
 GpStatus GdipFlush(GpGraphics* graphics, std::int32_t intention);
 GpStatus GdipGetDpiX(GpGraphics* graphics, REAL* dpi);

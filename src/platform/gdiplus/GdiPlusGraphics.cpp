@@ -4,6 +4,8 @@
 #include <cmath>
 #include <new>
 
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/GdiSurface.h"
 #include "platform/gdiplus/GdiPlusInternal.h"
 #include "platform/gdiplus/GdiPlusObjects.h"
 
@@ -33,9 +35,75 @@ public:
   int Height() const override { return image_->height; }
   float DpiX() const override { return image_->dpiX; }
   float DpiY() const override { return image_->dpiY; }
+  // A context over the bitmap's surface: what GDI draws there becomes the
+  // bitmap's pixels.
+  HDC GetDC() override {
+    cairo_surface_t* surface = BeginDraw();
+    if (!surface) return nullptr;
+    return CreateSurfaceDC(surface, POINT{0, 0}, nullptr);
+  }
+  void ReleaseDC(HDC dc) override {
+    DeleteDC(dc);
+    if (image_->surface) {
+      cairo_surface_mark_dirty(image_->surface);
+      SurfaceChanged(image_);
+    }
+    EndDraw();
+  }
 
 private:
   GpImage* image_;
+};
+
+// The target of a graphics made on a device context: the context's surface,
+// under the context's origin, logical-to-device translation and clip.
+class DCTarget : public GpTargetSurface {
+public:
+  explicit DCTarget(HDC dc) : dc_(dc) {}
+  cairo_surface_t* BeginDraw() override {
+    cairo_surface_t* surface = GetDCSurface(dc_);
+    // GDI may have written the pixels behind cairo's back.
+    if (surface) cairo_surface_mark_dirty(surface);
+    return surface;
+  }
+  void EndDraw() override {
+    if (cairo_surface_t* surface = GetDCSurface(dc_)) cairo_surface_flush(surface);
+  }
+  bool PrepareContext(cairo_t* cr) override { return ApplyDCStateToCairo(dc_, cr) != FALSE; }
+  void Bounds(double& x1, double& y1, double& x2, double& y2) const override {
+    RECT box{};
+    if (HRGN region = CreateRectRgn(0, 0, 0, 0)) {
+      GetDCDrawableRgn(dc_, region);
+      GetRgnBox(region, &box);
+      DeleteObject(region);
+    }
+    POINT corners[2] = {{box.left, box.top}, {box.right, box.bottom}};
+    DPtoLP(dc_, corners, 2);
+    x1 = corners[0].x;
+    y1 = corners[0].y;
+    x2 = corners[1].x;
+    y2 = corners[1].y;
+  }
+  int Width() const override {
+    double x1, y1, x2, y2;
+    Bounds(x1, y1, x2, y2);
+    return static_cast<int>(x2);
+  }
+  int Height() const override {
+    double x1, y1, x2, y2;
+    Bounds(x1, y1, x2, y2);
+    return static_cast<int>(y2);
+  }
+  float DpiX() const override { return static_cast<float>(GetDeviceCaps(dc_, LOGPIXELSX)); }
+  float DpiY() const override { return static_cast<float>(GetDeviceCaps(dc_, LOGPIXELSY)); }
+  HDC GetDC() override {
+    EndDraw();
+    return dc_;
+  }
+  void ReleaseDC(HDC) override {}
+
+private:
+  HDC dc_;
 };
 
 void PageFactors(const GpGraphics* g, double& sx, double& sy) {
@@ -84,7 +152,9 @@ bool AntiAliased(SmoothingMode m) {
 
 // Device clip bounds (within the target), on a throw-away recording surface.
 void ClipExtents(const GpGraphics* g, double& x1, double& y1, double& x2, double& y2) {
-  cairo_rectangle_t r{0, 0, static_cast<double>(g->target->Width()), static_cast<double>(g->target->Height())};
+  double bx1, by1, bx2, by2;
+  g->target->Bounds(bx1, by1, bx2, by2);
+  cairo_rectangle_t r{bx1, by1, std::max(0.0, bx2 - bx1), std::max(0.0, by2 - by1)};
   cairo_surface_t* s = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, &r);
   cairo_t* cr = cairo_create(s);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -112,6 +182,7 @@ void TransformedBounds(const cairo_matrix_t& m, double x, double y, double w, do
 }  // namespace
 
 GpGraphics::~GpGraphics() {
+  if (heldDC && target) target->ReleaseDC(heldDC);
   if (cr) cairo_destroy(cr);
 }
 
@@ -139,6 +210,7 @@ void SetSourceColor(cairo_t* cr, ARGB c) {
 }
 
 GpStatus BeginOp(GpGraphics* g, bool vectorShapes, cairo_t*& cr) {
+  if (g->heldDC) return ObjectBusy;
   cairo_surface_t* surface = g->target->BeginDraw();
   if (!surface) return WrongState;
   if (!g->cr || g->crSurface != surface) {
@@ -153,6 +225,13 @@ GpStatus BeginOp(GpGraphics* g, bool vectorShapes, cairo_t*& cr) {
   }
   cairo_save(cr);
   cairo_identity_matrix(cr);
+  if (!g->target->PrepareContext(cr)) {
+    cairo_restore(cr);
+    g->target->EndDraw();
+    return WrongState;
+  }
+  // The graphics' device pixels as the target places them on its surface.
+  cairo_get_matrix(cr, &g->targetBase);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   ApplyClip(cr, g->state);
   cairo_matrix_t m = DeviceMatrix(g);
@@ -168,7 +247,9 @@ GpStatus BeginOp(GpGraphics* g, bool vectorShapes, cairo_t*& cr) {
     m.x0 += 0.5;
     m.y0 += 0.5;
   }
-  cairo_set_matrix(cr, &m);
+  cairo_matrix_t full;
+  cairo_matrix_multiply(&full, &m, &g->targetBase);
+  cairo_set_matrix(cr, &full);
   cairo_set_antialias(cr, AntiAliased(g->state.smoothing) ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
   cairo_set_operator(cr, g->state.compositing == CompositingModeSourceCopy ? CAIRO_OPERATOR_SOURCE
                                                                             : CAIRO_OPERATOR_OVER);
@@ -208,6 +289,38 @@ GpStatus GdipGetImageGraphicsContext(GpImage* image, GpGraphics** graphics) {
   } catch (const std::bad_alloc&) {
     return OutOfMemory;
   }
+  return Ok;
+}
+
+GpStatus GdipCreateFromHDC(HDC hdc, GpGraphics** graphics) {
+  if (!graphics) return InvalidParameter;
+  *graphics = nullptr;
+  POINT origin;
+  if (!hdc || !GetDCSurfaceOrigin(hdc, &origin)) return InvalidParameter;
+  if (!GetDCSurface(hdc)) return NotImplemented;
+  try {
+    *graphics = NewGraphics(std::make_unique<DCTarget>(hdc));
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory;
+  }
+  return Ok;
+}
+
+GpStatus GdipGetDC(GpGraphics* graphics, HDC* hdc) {
+  if (!Valid(graphics) || !hdc) return InvalidParameter;
+  *hdc = nullptr;
+  if (graphics->heldDC) return ObjectBusy;
+  HDC dc = graphics->target->GetDC();
+  if (!dc) return GenericError;
+  graphics->heldDC = dc;
+  *hdc = dc;
+  return Ok;
+}
+
+GpStatus GdipReleaseDC(GpGraphics* graphics, HDC hdc) {
+  if (!Valid(graphics) || !hdc || hdc != graphics->heldDC) return InvalidParameter;
+  graphics->heldDC = nullptr;
+  graphics->target->ReleaseDC(hdc);
   return Ok;
 }
 
@@ -562,7 +675,7 @@ void Stroke(GpGraphics* g, cairo_t* cr, const GpPen* pen) {
     // The width is in device pixels (at least one): stroke in device space.
     // The path itself was already made under the world transform.
     width = width <= 0 ? 1.0 : width * DevicePerUnit(g, pen->unit);
-    cairo_identity_matrix(cr);
+    cairo_set_matrix(cr, &g->targetBase);
   }
   cairo_set_line_width(cr, width);
   static const double dash[] = {3, 1}, dot[] = {1, 1}, dashDot[] = {3, 1, 1, 1}, dashDotDot[] = {3, 1, 1, 1, 1, 1};
@@ -638,7 +751,7 @@ GpStatus GdipGraphicsClear(GpGraphics* graphics, ARGB color) {
   GpStatus st = BeginOp(graphics, false, cr);
   if (st == kNothingToDraw) return Ok;
   if (st != Ok) return st;
-  cairo_identity_matrix(cr);
+  cairo_set_matrix(cr, &graphics->targetBase);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   SetSourceColor(cr, color);
   cairo_paint(cr);
@@ -933,4 +1046,73 @@ GpStatus GdipDrawImageRectRectI(GpGraphics* graphics, GpImage* image, std::int32
                                 void* callbackData) {
   return DrawImageCore(graphics, image, dstx, dsty, dstwidth, dstheight, srcx, srcy, srcwidth, srcheight, srcUnit,
                        imageAttributes, callback, callbackData);
+}
+
+// ---- Bitmaps from GDI ----------------------------------------------------------------------
+
+namespace {
+
+// Top-down 32-bit rows of a GDI bitmap, as a bitmap of the format.
+GpStatus BitmapFromRows(HBITMAP source, int width, int height, PixelFormat format, GpBitmap** bitmap) {
+  BITMAPINFO info{};
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biBitCount = 32;
+  std::vector<std::uint8_t> rows(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+  if (GetDIBits(nullptr, source, 0, static_cast<UINT>(height), rows.data(), &info, DIB_RGB_COLORS) != height)
+    return GenericError;
+  GpBitmap* rgb = nullptr;
+  GpStatus st = GdipCreateBitmapFromScan0(width, height, width * 4, PixelFormat32bppRGB, rows.data(), &rgb);
+  if (st != Ok || format == PixelFormat32bppRGB) {
+    *bitmap = rgb;
+    return st;
+  }
+  GpBitmap* converted = nullptr;
+  st = GdipCloneBitmapAreaI(0, 0, width, height, format, rgb, &converted);
+  GdipDisposeImage(rgb);
+  if (st == Ok) *bitmap = converted;
+  return st;
+}
+
+}  // namespace
+
+GpStatus GdipCreateBitmapFromHBITMAP(HBITMAP hbm, HPALETTE, GpBitmap** bitmap) {
+  if (!bitmap) return InvalidParameter;
+  *bitmap = nullptr;
+  BITMAP info{};
+  if (!hbm || GetObject(hbm, sizeof info, &info) != static_cast<int>(sizeof info)) return InvalidParameter;
+  if (info.bmWidth <= 0 || info.bmHeight <= 0) return InvalidParameter;
+  const PixelFormat format = info.bmBitsPixel == 24 ? PixelFormat24bppRGB : PixelFormat32bppRGB;
+  try {
+    return BitmapFromRows(hbm, info.bmWidth, info.bmHeight, format, bitmap);
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory;
+  }
+}
+
+GpStatus GdipCreateBitmapFromGdiDib(const BITMAPINFO* info, void* bits, GpBitmap** bitmap) {
+  if (!bitmap) return InvalidParameter;
+  *bitmap = nullptr;
+  if (!info || !bits) return InvalidParameter;
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  const int width = h.biWidth, height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  if (width <= 0 || height <= 0) return InvalidParameter;
+  const PixelFormat format = h.biBitCount == 24 ? PixelFormat24bppRGB : PixelFormat32bppRGB;
+  // The rows go through a 32-bit bitmap, which reads every layout GDI knows.
+  BITMAPINFO rgb{};
+  rgb.bmiHeader.biWidth = width;
+  rgb.bmiHeader.biHeight = -height;
+  rgb.bmiHeader.biBitCount = 32;
+  void* pixels = nullptr;
+  HBITMAP dib = CreateDIBSection(nullptr, &rgb, DIB_RGB_COLORS, &pixels, nullptr, 0);
+  if (!dib) return OutOfMemory;
+  GpStatus st = GenericError;
+  try {
+    if (SetDIBits(nullptr, dib, 0, static_cast<UINT>(height), bits, info, DIB_RGB_COLORS) == height)
+      st = BitmapFromRows(dib, width, height, format, bitmap);
+  } catch (const std::bad_alloc&) {
+    st = OutOfMemory;
+  }
+  DeleteObject(dib);
+  return st;
 }

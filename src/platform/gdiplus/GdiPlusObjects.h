@@ -131,6 +131,8 @@ struct GpGraphics {
   ~GpGraphics();
 
   std::unique_ptr<GpTargetSurface> target;
+  HDC__* heldDC = nullptr;     // given out by GdipGetDC; drawing waits for it
+  cairo_matrix_t targetBase{1, 0, 0, 1, 0, 0};  // device pixels to the surface, for the current operation
   cairo_t* cr = nullptr;
   cairo_surface_t* crSurface = nullptr;
   gdip::GraphicsStateData state;

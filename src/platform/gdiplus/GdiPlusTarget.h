@@ -8,6 +8,8 @@
 #include "platform/gdiplus/GdiPlus.h"
 
 typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo cairo_t;
+struct HDC__;
 
 class GpTargetSurface {
 public:
@@ -24,6 +26,23 @@ public:
   virtual int Height() const = 0;
   virtual float DpiX() const { return 96.0f; }
   virtual float DpiY() const { return 96.0f; }
+  // Sets up a context on BeginDraw's surface (its matrix is the identity,
+  // its clip unset) for the target: the transform from the graphics' device
+  // pixels to the surface and the clip of what the target may touch. False
+  // when the target cannot be drawn on now.
+  virtual bool PrepareContext(cairo_t*) { return true; }
+  // The part of the target's device pixels that drawing can reach:
+  // x1, y1, x2, y2.
+  virtual void Bounds(double& x1, double& y1, double& x2, double& y2) const {
+    x1 = y1 = 0;
+    x2 = Width();
+    y2 = Height();
+  }
+  // A device context for drawing with GDI between drawing operations; nil
+  // when the target has none. The target owns the context; ReleaseDC takes
+  // it back and hands the pixels GDI drew back to the target.
+  virtual HDC__* GetDC() { return nullptr; }
+  virtual void ReleaseDC(HDC__*) {}
 };
 
 // A graphics drawing on the given target, which it owns from then on.

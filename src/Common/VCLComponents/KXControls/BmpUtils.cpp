@@ -376,20 +376,33 @@ void DrawGraphicOnCanvas(TCanvas* canvas, TGraphic* graphic, const TRect& rect) 
     matrix.m[4][4] = 1;
     TGPImageAttributes attributes;
     attributes.SetColorMatrix(matrix, ColorMatrixFlagsDefault, ColorAdjustTypeBitmap);
-    auto* gpCanvas = dynamic_cast<TGPCanvas*>(canvas);
-    if (gpCanvas && gpCanvas->Graphics()) {
-      gpCanvas->ReleaseDC();
+    auto drawOn = [&](TGPGraphics& graphics) {
       TGPRect b = image->GetBounds();
-      gpCanvas->Graphics()->DrawImageRectRect(
+      graphics.DrawImageRectRect(
           image,
           TGPRectF{static_cast<REAL>(rect.Left), static_cast<REAL>(rect.Top), static_cast<REAL>(rect.Width()),
                    static_cast<REAL>(rect.Height())},
           TGPRectF{static_cast<REAL>(b.X), static_cast<REAL>(b.Y), static_cast<REAL>(b.Width),
                    static_cast<REAL>(b.Height)},
           UnitPixel, &attributes);
-    } else {
-      DrawGPImageOnDC(canvas->Handle(), image, rect, &attributes);
+    };
+    auto* gpCanvas = dynamic_cast<TGPCanvas*>(canvas);
+    if (gpCanvas && gpCanvas->Graphics()) {
+      gpCanvas->ReleaseDC();
+      drawOn(*gpCanvas->Graphics());
+      return;
     }
+    HDC dc = canvas->Handle();
+    std::unique_ptr<TGPGraphics> graphics;
+    try {
+      graphics = TGPGraphics::FromHDC(dc);
+    } catch (const NotImplementedException&) {
+      // A context cairo cannot draw into: rendered aside and composited.
+    }
+    if (graphics)
+      drawOn(*graphics);
+    else
+      DrawGPImageOnDC(dc, image, rect, &attributes);
     return;
   }
   TBitmap copy;

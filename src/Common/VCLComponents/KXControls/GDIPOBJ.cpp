@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "platform/user/Messages.h"
+#include "platform/user/Windows.h"
+#include "platform/vcl/Controls.h"
 
 namespace {
 
@@ -132,6 +134,176 @@ ImageCodecInfo FindEncoderByFormat(const GUID& format) {
   for (const auto& c : codecs)
     if (c.FormatID == format) return c;
   return none;
+}
+
+// ---- Stream adapters --------------------------------------------------------------------
+
+namespace {
+constexpr std::uint64_t kCopyBufferSize = 1048576;
+}
+
+TGPStreamAdapter::TGPStreamAdapter(TStream* stream, bool owns)
+    : stream_(stream), owns_(owns), base_(stream ? stream->Position() : 0) {}
+
+TGPStreamAdapter::~TGPStreamAdapter() {
+  if (owns_) delete stream_;
+}
+
+HRESULT TGPStreamAdapter::QueryInterface(const GUID& iid, void** obj) noexcept {
+  if (obj && iid == ISequentialStream::InterfaceId) {
+    AddRef();
+    *obj = static_cast<ISequentialStream*>(this);
+    return S_OK;
+  }
+  return TComObject::QueryInterface(iid, obj);
+}
+
+HRESULT TGPStreamAdapter::Read(void* buffer, ULONG count, ULONG* read) noexcept {
+  if (read) *read = 0;
+  if (!buffer || !stream_) return STG_E_INVALIDPOINTER;
+  try {
+    const auto asked = static_cast<Integer>(std::min<ULONG>(count, INT32_MAX));
+    Integer got = stream_->Read(buffer, asked);
+    if (read) *read = got > 0 ? static_cast<ULONG>(got) : 0;
+    return S_OK;
+  } catch (...) {
+    return S_FALSE;
+  }
+}
+
+HRESULT TGPStreamAdapter::Write(const void* buffer, ULONG count, ULONG* written) noexcept {
+  if (written) *written = 0;
+  if (!buffer || !stream_) return STG_E_INVALIDPOINTER;
+  try {
+    const auto asked = static_cast<Integer>(std::min<ULONG>(count, INT32_MAX));
+    Integer put = stream_->Write(buffer, asked);
+    if (written) *written = put > 0 ? static_cast<ULONG>(put) : 0;
+    return S_OK;
+  } catch (...) {
+    return STG_E_CANTSAVE;
+  }
+}
+
+HRESULT TGPStreamAdapter::Seek(std::int64_t move, DWORD origin, std::uint64_t* newPosition) noexcept {
+  TSeekOrigin from;
+  switch (origin) {
+    case STREAM_SEEK_SET: from = soBeginning; break;
+    case STREAM_SEEK_CUR: from = soCurrent; break;
+    case STREAM_SEEK_END: from = soEnd; break;
+    default: return STG_E_INVALIDFUNCTION;
+  }
+  if (!stream_) return STG_E_INVALIDPOINTER;
+  try {
+    if (from == soBeginning) {
+      if (move < 0) return STG_E_INVALIDFUNCTION;
+      if (move > INT64_MAX - base_) return STG_E_INVALIDFUNCTION;
+      move += base_;
+    }
+    const Int64 before = stream_->Position();
+    Int64 position = stream_->Seek(move, from);
+    // Nothing lies before the base: such a seek fails and leaves the
+    // position as it was.
+    if (position < base_) {
+      stream_->Seek(before, soBeginning);
+      return STG_E_INVALIDFUNCTION;
+    }
+    if (newPosition) *newPosition = static_cast<std::uint64_t>(position - base_);
+    return S_OK;
+  } catch (...) {
+    return STG_E_INVALIDPOINTER;
+  }
+}
+
+HRESULT TGPStreamAdapter::SetSize(std::uint64_t newSize) noexcept {
+  if (!stream_) return E_UNEXPECTED;
+  try {
+    if (newSize > static_cast<std::uint64_t>(INT64_MAX - base_)) return E_FAIL;
+    const auto size = static_cast<Int64>(newSize);
+    stream_->SetSize(base_ + size);
+    return stream_->Size() - base_ == size ? S_OK : E_FAIL;
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
+}
+
+HRESULT TGPStreamAdapter::CopyTo(IStream* target, std::uint64_t count, std::uint64_t* read,
+                                 std::uint64_t* written) noexcept {
+  if (read) *read = 0;
+  if (written) *written = 0;
+  if (!target || !stream_) return STG_E_INVALIDPOINTER;
+  try {
+    std::vector<Byte> buffer(static_cast<size_t>(std::min(count, kCopyBufferSize)));
+    std::uint64_t totalRead = 0, totalWritten = 0;
+    HRESULT result = S_OK;
+    while (count > 0) {
+      const auto chunk = static_cast<Integer>(std::min<std::uint64_t>(count, buffer.size()));
+      Integer got = stream_->Read(buffer.data(), chunk);
+      if (got <= 0) break;
+      totalRead += static_cast<std::uint64_t>(got);
+      ULONG put = 0;
+      HRESULT hr = target->Write(buffer.data(), static_cast<ULONG>(got), &put);
+      totalWritten += put;
+      if (FAILED(hr)) {
+        result = hr;
+        break;
+      }
+      if (put != static_cast<ULONG>(got)) {
+        result = E_FAIL;
+        break;
+      }
+      count -= static_cast<std::uint64_t>(got);
+    }
+    if (read) *read = totalRead;
+    if (written) *written = totalWritten;
+    return result;
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
+}
+
+HRESULT TGPStreamAdapter::Commit(DWORD) noexcept { return S_OK; }
+HRESULT TGPStreamAdapter::Revert() noexcept { return STG_E_REVERTED; }
+HRESULT TGPStreamAdapter::LockRegion(std::uint64_t, std::uint64_t, DWORD) noexcept { return STG_E_INVALIDFUNCTION; }
+HRESULT TGPStreamAdapter::UnlockRegion(std::uint64_t, std::uint64_t, DWORD) noexcept {
+  return STG_E_INVALIDFUNCTION;
+}
+
+HRESULT TGPStreamAdapter::Stat(STATSTG* stat, DWORD) noexcept {
+  if (!stat || !stream_) return STG_E_INVALIDPOINTER;
+  try {
+    *stat = STATSTG{};
+    stat->type = STGTY_STREAM;
+    stat->cbSize = static_cast<std::uint64_t>(std::max<Int64>(stream_->Size() - base_, 0));
+    stat->grfLocksSupported = LOCK_WRITE;
+    return S_OK;
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
+}
+
+HRESULT TGPStreamAdapter::Clone(IStream** stream) noexcept {
+  if (stream) *stream = nullptr;
+  return E_NOTIMPL;
+}
+
+Integer TOleStream::Read(void* buffer, Integer count) {
+  if (count <= 0) return 0;
+  ULONG got = 0;
+  OleCheck(stream_->Read(buffer, static_cast<ULONG>(count), &got));
+  return static_cast<Integer>(got);
+}
+
+Integer TOleStream::Write(const void* buffer, Integer count) {
+  if (count <= 0) return 0;
+  ULONG put = 0;
+  OleCheck(stream_->Write(buffer, static_cast<ULONG>(count), &put));
+  return static_cast<Integer>(put);
+}
+
+Int64 TOleStream::Seek(Int64 offset, TSeekOrigin origin) {
+  std::uint64_t position = 0;
+  OleCheck(stream_->Seek(offset, static_cast<DWORD>(origin), &position));
+  return static_cast<Int64>(position);
 }
 
 // ---- Image attributes, matrices, formats, pens, brushes -------------------------------
@@ -287,10 +459,19 @@ TGPRectF TGPGraphicsPath::GetBounds() {
 TGPGraphics::TGPGraphics(TGPImage* image) {
   if (image) SetStatus(GdipGetImageGraphicsContext(image->Native(), &native_));
 }
+TGPGraphics::TGPGraphics(HDC dc) { SetStatus(GdipCreateFromHDC(dc, &native_)); }
 TGPGraphics::~TGPGraphics() {
   if (native_) GdipDeleteGraphics(native_);
 }
 std::unique_ptr<TGPGraphics> TGPGraphics::FromImage(TGPImage* image) { return std::make_unique<TGPGraphics>(image); }
+std::unique_ptr<TGPGraphics> TGPGraphics::FromHDC(HDC dc) { return std::make_unique<TGPGraphics>(dc); }
+
+HDC TGPGraphics::GetHDC() {
+  HDC dc = nullptr;
+  SetStatus(GdipGetDC(native_, &dc));
+  return dc;
+}
+void TGPGraphics::ReleaseHDC(HDC dc) { SetStatus(GdipReleaseDC(native_, dc)); }
 
 void TGPGraphics::SetTextRenderingHint(TextRenderingHint hint) { SetStatus(GdipSetTextRenderingHint(native_, hint)); }
 void TGPGraphics::SetInterpolationMode(InterpolationMode mode) { SetStatus(GdipSetInterpolationMode(native_, mode)); }
@@ -464,13 +645,36 @@ std::unique_ptr<TMemoryStream> TGPImage::CopyForDecoding(TStream& stream, Int64 
   return copy;
 }
 
-void TGPImage::KeepSourceCopy(std::unique_ptr<TMemoryStream> copy, Int64 decodedSize) {
+void TGPImage::KeepSourceFromStream(TStream& source, Int64 decodedSize) {
   if (!KeepsSource(GetRawFormat())) return;
-  // Only the bytes the image was decoded from, not what follows it.
-  if (decodedSize > 0 && decodedSize < copy->Size()) copy->SetSize(decodedSize);
-  copy->SetPosition(0);
-  kept_ = std::move(copy);
+  kept_.reset();
+  const Int64 position = source.Position();
+  try {
+    auto copy = std::make_unique<TMemoryStream>();
+    Int64 count = source.Size();
+    // Only the bytes the image was decoded from, not what follows it.
+    if (decodedSize > 0 && decodedSize < count) count = decodedSize;
+    source.SetPosition(0);
+    if (count > 0) copy->CopyFrom(source, count);
+    copy->SetPosition(0);
+    kept_ = std::move(copy);
+  } catch (...) {
+    source.SetPosition(position);
+    throw;
+  }
+  source.SetPosition(position);
 }
+
+namespace {
+// The decoder's view of a copy made for decoding: an adapter that owns the
+// copy, read back through a platform stream.
+struct DecodingSource {
+  explicit DecodingSource(std::unique_ptr<TMemoryStream> copy)
+      : adapter(new TGPStreamAdapter(copy.release(), true)), stream(adapter.Get()) {}
+  TComPtr<IStream> adapter;
+  TOleStream stream;
+};
+}  // namespace
 
 std::unique_ptr<TGPImage> TGPImage::FromFile(const UnicodeString& fileName, bool useICM) {
   GpImage* native = nullptr;
@@ -482,12 +686,13 @@ std::unique_ptr<TGPImage> TGPImage::FromFile(const UnicodeString& fileName, bool
 }
 
 std::unique_ptr<TGPImage> TGPImage::FromStream(TStream& stream, Int64 size, bool useICM) {
-  auto copy = CopyForDecoding(stream, size);
+  DecodingSource source(CopyForDecoding(stream, size));
   GpImage* native = nullptr;
-  Check(useICM ? GdipLoadImageFromStreamICM(copy.get(), &native) : GdipLoadImageFromStream(copy.get(), &native));
-  Int64 decoded = copy->Position();
+  Check(useICM ? GdipLoadImageFromStreamICM(&source.stream, &native)
+               : GdipLoadImageFromStream(&source.stream, &native));
+  const Int64 decoded = source.stream.Position();
   auto image = Dispatch(native);
-  if (image) image->KeepSourceCopy(std::move(copy), decoded);
+  if (image) image->KeepSourceFromStream(source.stream, decoded);
   return image;
 }
 
@@ -631,8 +836,12 @@ void TGPImage::Save(const UnicodeString* fileName, TStream* stream, const GUID& 
   }
   if (fileName)
     SetStatus(GdipSaveImageToFile(native_, fileName->c_str(), &encoder.Clsid, params));
-  else
-    SetStatus(GdipSaveImageToStream(native_, stream, &encoder.Clsid, params));
+  else {
+    // The encoder writes through an adapter that references the target.
+    TComPtr<IStream> adapter(new TGPStreamAdapter(stream, false));
+    TOleStream target(adapter.Get());
+    SetStatus(GdipSaveImageToStream(native_, &target, &encoder.Clsid, params));
+  }
 }
 
 void TGPImage::SaveToFile(const UnicodeString& fileName, const ImageCodecInfo& encoder,
@@ -665,13 +874,13 @@ std::unique_ptr<TGPBitmap> TGPBitmap::CreateFromFile(const UnicodeString& fileNa
 }
 
 std::unique_ptr<TGPBitmap> TGPBitmap::CreateFromStream(TStream& stream, Int64 size, bool useICM) {
-  auto copy = CopyForDecoding(stream, size);
+  DecodingSource source(CopyForDecoding(stream, size));
   GpBitmap* native = nullptr;
-  Check(useICM ? GdipCreateBitmapFromStreamICM(copy.get(), &native)
-               : GdipCreateBitmapFromStream(copy.get(), &native));
-  Int64 decoded = copy->Position();
+  Check(useICM ? GdipCreateBitmapFromStreamICM(&source.stream, &native)
+               : GdipCreateBitmapFromStream(&source.stream, &native));
+  const Int64 decoded = source.stream.Position();
   std::unique_ptr<TGPBitmap> bitmap(new TGPBitmap(native, true));
-  bitmap->KeepSourceCopy(std::move(copy), decoded);
+  bitmap->KeepSourceFromStream(source.stream, decoded);
   return bitmap;
 }
 
@@ -689,6 +898,18 @@ std::unique_ptr<TGPBitmap> TGPBitmap::CreateForGraphics(Integer width, Integer h
 
 std::unique_ptr<TGPBitmap> TGPBitmap::FromNativeImage(GpImage* native, bool owns) {
   return std::unique_ptr<TGPBitmap>(new TGPBitmap(native, owns));
+}
+
+std::unique_ptr<TGPBitmap> TGPBitmap::FromHBITMAP(HBITMAP bitmap, HPALETTE palette) {
+  GpBitmap* native = nullptr;
+  Check(GdipCreateBitmapFromHBITMAP(bitmap, palette, &native));
+  return std::unique_ptr<TGPBitmap>(new TGPBitmap(native, true));
+}
+
+std::unique_ptr<TGPBitmap> TGPBitmap::FromBITMAPINFO(const BITMAPINFO* info, void* bits) {
+  GpBitmap* native = nullptr;
+  Check(GdipCreateBitmapFromGdiDib(info, bits, &native));
+  return std::unique_ptr<TGPBitmap>(new TGPBitmap(native, true));
 }
 
 void TGPBitmap::LockBits(const TGPRect* rect, Cardinal flags, PixelFormat format, BitmapData& data) {
@@ -732,8 +953,9 @@ int dispatchDepth = 0;          // window procedure calls on the stack
 bool releaseRequested = false;  // the worker is to go once they return
 bool freeRequested = false;     // ... even with animations
 
-// Where the WakeMainThread hook posts: the thread of the worker's window.
-std::atomic<DWORD> wakeTarget{0};
+// Where the WakeMainThread hook posts: the window of the worker that
+// installed it.
+std::atomic<HWND> wakeWindow{nullptr};
 
 // Stops and joins the worker; from inside its window procedure, once that
 // has returned. The reference is cleared first, so that synchronised calls
@@ -962,17 +1184,14 @@ void TGPImageList::Update() {
 
 // ---- TGPAnimatorThread -------------------------------------------------------------------
 
-// The window belongs to the creating thread (the main thread). Until the
-// window layer offers AllocateHWnd it is that thread's queue: PostToWindow
-// posts thread messages and DispatchAnimatorMessage hands them to
-// CallWindowProcedure. With AllocateHWnd, the window's method calls
-// CallWindowProcedure(this, message), PostToWindow and Wake post to the
-// window, the destructor deallocates it, and DispatchAnimatorMessage goes.
-TGPAnimatorThread::TGPAnimatorThread()
-    : TThread(true), list_(std::make_unique<TGPImageList>(true)), windowThread_(GetCurrentThreadId()) {
-  wakeTarget.store(windowThread_);
+// The window belongs to the creating thread (the main thread); its messages
+// reach WndProc through CallWindowProcedure, which defers what the handlers
+// ask of the worker until they have returned.
+TGPAnimatorThread::TGPAnimatorThread() : TThread(true), list_(std::make_unique<TGPImageList>(true)) {
+  window_ = AllocateHWnd([this](TMessage& message) { CallWindowProcedure(this, message); });
   TWakeMainThreadProc none = nullptr;
   installedWake_ = WakeMainThread.compare_exchange_strong(none, &TGPAnimatorThread::Wake);
+  if (installedWake_) wakeWindow.store(window_);
 }
 
 TGPAnimatorThread::~TGPAnimatorThread() {
@@ -993,7 +1212,11 @@ TGPAnimatorThread::~TGPAnimatorThread() {
   if (installedWake_) {
     TWakeMainThreadProc mine = &TGPAnimatorThread::Wake;
     WakeMainThread.compare_exchange_strong(mine, nullptr);
+    HWND own = window_;
+    wakeWindow.compare_exchange_strong(own, nullptr);
   }
+  DeallocateHWnd(window_);
+  window_ = nullptr;
   list_.reset();
 }
 
@@ -1039,19 +1262,20 @@ bool TGPAnimatorThread::Remove(TGPImage* image, TGPAnimateHandler::TCode code) {
 }
 
 void TGPAnimatorThread::Wake() {
-  if (DWORD target = wakeTarget.load()) PostThreadMessage(target, WM_NULL, 0, 0);
+  if (HWND window = wakeWindow.load()) PostMessage(window, WM_NULL, 0, 0);
 }
 
 void TGPAnimatorThread::WndProc(TMessage& message) {
   message.Result = 0;
   if (message.Msg == WM_SKINANIMATE_TICK) {
     if (!Terminated()) list_->Update();
-  } else if (message.Msg == WM_NULL) {
-    CheckSynchronize();
+    return;
   }
+  if (message.Msg == WM_NULL) CheckSynchronize();
+  message.Result = DefWindowProc(window_, message.Msg, message.WParam, message.LParam);
 }
 
-void TGPAnimatorThread::PostToWindow(std::uint32_t msg) { PostThreadMessage(windowThread_, msg, 0, 0); }
+void TGPAnimatorThread::PostToWindow(std::uint32_t msg) { PostMessage(window_, msg, 0, 0); }
 
 void TGPAnimatorThread::Signal() {
   event_.SetEvent();
@@ -1189,15 +1413,6 @@ void TGPAnimatorThread::Execute() {
   // a worker it stopped is being joined already.
   if (byItself) TThread::Queue(this, [] { ReapEndedWorker(); });
   Publish(MessageClock().NowMs(), signals_.load(), true);
-}
-
-bool DispatchAnimatorMessage(const TMsg& msg) {
-  if (msg.hwnd != nullptr || msg.message != WM_SKINANIMATE_TICK) return false;
-  if (!IsMainThread()) return false;
-  if (!animatorThread) return true;  // a late tick of a worker that is gone
-  TMessage message{msg.message, msg.wParam, msg.lParam, 0};
-  CallWindowProcedure(animatorThread, message);
-  return true;
 }
 
 // ---- Start-up -----------------------------------------------------------------------------

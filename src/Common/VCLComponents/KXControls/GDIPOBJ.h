@@ -7,17 +7,27 @@
 // (TGPImageAnimator, at the end).
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "platform/com/ObjIdl.h"
 #include "platform/gdiplus/GdiPlus.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/System.h"
 #include "platform/rtl/Threads.h"
+
+struct HDC__;
+struct HBITMAP__;
+struct HPALETTE__;
+struct BITMAPINFO;
+using HDC = HDC__*;
+using HBITMAP = HBITMAP__*;
+using HPALETTE = HPALETTE__*;
 
 // ---- Exceptions ------------------------------------------------------------------
 LUMIVO_EXCEPTION_CLASS(GDIPlusException, Exception)
@@ -88,6 +98,55 @@ private:
 
 // The encoder for an image format, or an all-zero record when there is none.
 ImageCodecInfo FindEncoderByFormat(const GUID& format);
+
+// ---- Stream adapters ----------------------------------------------------------------
+
+// A platform stream seen as an IStream. Positions and sizes it reports are
+// relative to the stream's position when the adapter was made (its base).
+// With owns set, the adapter frees the stream when its last reference goes.
+class TGPStreamAdapter : public TComObject<TGPStreamAdapter, IStream> {
+public:
+  explicit TGPStreamAdapter(TStream* stream, bool owns = false);
+
+  HRESULT QueryInterface(const GUID& iid, void** obj) noexcept override;
+  HRESULT Read(void* buffer, ULONG count, ULONG* read) noexcept override;
+  HRESULT Write(const void* buffer, ULONG count, ULONG* written) noexcept override;
+  HRESULT Seek(std::int64_t move, DWORD origin, std::uint64_t* newPosition) noexcept override;
+  HRESULT SetSize(std::uint64_t newSize) noexcept override;
+  HRESULT CopyTo(IStream* target, std::uint64_t count, std::uint64_t* read,
+                 std::uint64_t* written) noexcept override;
+  HRESULT Commit(DWORD flags) noexcept override;
+  HRESULT Revert() noexcept override;
+  HRESULT LockRegion(std::uint64_t offset, std::uint64_t count, DWORD lockType) noexcept override;
+  HRESULT UnlockRegion(std::uint64_t offset, std::uint64_t count, DWORD lockType) noexcept override;
+  HRESULT Stat(STATSTG* stat, DWORD flags) noexcept override;
+  HRESULT Clone(IStream** stream) noexcept override;
+
+  TStream* Stream() const { return stream_; }
+  bool OwnsStream() const { return owns_; }
+  Int64 BasePosition() const { return base_; }
+
+private:
+  friend class TComObject<TGPStreamAdapter, IStream>;
+  ~TGPStreamAdapter() override;
+
+  TStream* stream_;
+  bool owns_;
+  Int64 base_;
+};
+
+// A platform stream over an IStream. A failed call raises EOleSysError.
+class TOleStream : public TStream {
+public:
+  explicit TOleStream(IStream* stream) : stream_(stream) {}
+  Integer Read(void* buffer, Integer count) override;
+  Integer Write(const void* buffer, Integer count) override;
+  Int64 Seek(Int64 offset, TSeekOrigin origin) override;
+  IStream* Stream() const { return stream_.Get(); }
+
+private:
+  TComPtr<IStream> stream_;
+};
 
 // ---- Drawing wrappers ---------------------------------------------------------------
 
@@ -233,8 +292,18 @@ class TGPGraphics : public TGdiplusBase {
 public:
   // A nil image gives a graphics with no native handle.
   explicit TGPGraphics(TGPImage* image);
+  explicit TGPGraphics(std::nullptr_t) : TGPGraphics(static_cast<TGPImage*>(nullptr)) {}
+  // Draws on the device context (logical coordinates, inside its clip),
+  // which must outlive the graphics.
+  explicit TGPGraphics(HDC dc);
   ~TGPGraphics() override;
   static std::unique_ptr<TGPGraphics> FromImage(TGPImage* image);
+  static std::unique_ptr<TGPGraphics> FromHDC(HDC dc);
+
+  // A device context on the graphics' pixels; drawing on the graphics raises
+  // until it is given back with ReleaseHDC.
+  HDC GetHDC();
+  void ReleaseHDC(HDC dc);
 
   void SetTextRenderingHint(TextRenderingHint hint);
   void SetInterpolationMode(InterpolationMode mode);
@@ -353,8 +422,9 @@ protected:
   TGPImage(GpImage* native, bool ownsNative) : native_(native), ownsNative_(ownsNative) {}
   static std::unique_ptr<TGPImage> Dispatch(GpImage* native);
   void KeepSourceFromFile(const UnicodeString& fileName);
-  // Keeps the bytes of a copy made for decoding, cut to the decoded range.
-  void KeepSourceCopy(std::unique_ptr<TMemoryStream> copy, Int64 decodedSize);
+  // Keeps the source's bytes from its start, cut to the decoded range; the
+  // source's position is kept.
+  void KeepSourceFromStream(TStream& source, Int64 decodedSize);
   static std::unique_ptr<TMemoryStream> CopyForDecoding(TStream& stream, Int64 size);
   void Save(const UnicodeString* fileName, TStream* stream, const GUID& requested, const ImageCodecInfo& encoder,
             const TGPEncoderParameters* parameters);
@@ -374,6 +444,10 @@ public:
   static std::unique_ptr<TGPBitmap> CreateForGraphics(Integer width, Integer height, TGPGraphics& graphics);
   // Wraps an existing native image; owns decides whether it is disposed.
   static std::unique_ptr<TGPBitmap> FromNativeImage(GpImage* native, bool owns);
+  // A copy of a GDI bitmap's pixels.
+  static std::unique_ptr<TGPBitmap> FromHBITMAP(HBITMAP bitmap, HPALETTE palette = nullptr);
+  // A copy of a device-independent bitmap in memory.
+  static std::unique_ptr<TGPBitmap> FromBITMAPINFO(const BITMAPINFO* info, void* bits);
 
   void LockBits(const TGPRect* rect, Cardinal flags, PixelFormat format, BitmapData& data);
   void UnlockBits(BitmapData& data);
@@ -410,12 +484,13 @@ bool GdiplusStarted();
 // animations) it asks the main thread to join it, and an animation started
 // meanwhile gets a new worker.
 //
-// Until the window layer offers AllocateHWnd, the worker's messages are
-// thread messages of the main thread: its message loop hands them to
-// DispatchAnimatorMessage (below) before DispatchMessage.
+// Each worker has a message-only window (AllocateHWnd) that belongs to the
+// main thread: the worker posts to it, and the main thread's ordinary
+// message loop delivers the messages.
 
-struct TMsg;
 struct TMessage;
+struct HWND__;
+using HWND = HWND__*;
 
 // The animator's frame-change message (the skin engine's animator uses the
 // same number).
@@ -546,6 +621,8 @@ public:
   static void Wake();
   // The window procedure (main thread).
   void WndProc(TMessage& message);
+  // The worker's window (main thread's).
+  HWND Window() const { return window_; }
 
   TGPImageList& List() { return *list_; }
   // The worker has decided to end, or was told to.
@@ -568,8 +645,7 @@ private:
   void PostToWindow(std::uint32_t msg);
 
   std::unique_ptr<TGPImageList> list_;
-  // The window stand-in: the thread whose queue gets the messages.
-  DWORD windowThread_;
+  HWND window_ = nullptr;
   bool installedWake_ = false;
   TEvent event_{true, false};
   std::atomic<bool> ending_{false};
@@ -583,7 +659,3 @@ private:
   std::uint64_t servedSignals_ = 0;
   bool stopped_ = false;
 };
-
-// Main thread: hands a thread message to the animator's window procedure;
-// true when it was the animator's (the caller then does not dispatch it).
-bool DispatchAnimatorMessage(const TMsg& msg);

@@ -54,31 +54,6 @@ bool StartsWith(const std::vector<Byte>& bytes, const char* magic, size_t length
   return bytes.size() >= length && std::memcmp(bytes.data(), magic, length) == 0;
 }
 
-std::unique_ptr<TGPBitmap> BitmapFromPlatform(TBitmap* bitmap) {
-  const int w = bitmap->Width(), h = bitmap->Height();
-  BITMAPINFO info{};
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;
-  info.bmiHeader.biBitCount = 32;
-  std::vector<Byte> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-  HDC dc = CreateCompatibleDC(nullptr);
-  int rows = GetDIBits(dc, bitmap->Handle(), 0, static_cast<UINT>(h), pixels.data(), &info, DIB_RGB_COLORS);
-  DeleteDC(dc);
-  if (rows != h) return nullptr;
-  const ::PixelFormat format = bitmap->PixelFormat() == pf24bit ? PixelFormat24bppRGB : PixelFormat32bppRGB;
-  GpBitmap* native = nullptr;
-  if (GdipCreateBitmapFromScan0(w, h, w * 4, PixelFormat32bppRGB, pixels.data(), &native) != Ok) return nullptr;
-  if (format != PixelFormat32bppRGB) {
-    GpBitmap* converted = nullptr;
-    GpStatus status = GdipCloneBitmapAreaI(0, 0, w, h, format, native, &converted);
-    if (status == Ok) {
-      GdipDisposeImage(native);
-      native = converted;
-    }
-  }
-  return TGPBitmap::FromNativeImage(native, true);
-}
-
 }  // namespace
 
 // ---- Pixel formats ---------------------------------------------------------------------------
@@ -356,7 +331,18 @@ void TGPGraphic::Draw(TCanvas* canvas, const TRect& rect) {
     }
   }
   try {
-    DrawGPImageOnDC(canvas->Handle(), data_->Image.get(), rect, nullptr, interpolationMode_, smoothingMode_);
+    HDC dc = canvas->Handle();
+    std::unique_ptr<TGPGraphics> graphics;
+    try {
+      graphics = TGPGraphics::FromHDC(dc);
+    } catch (const NotImplementedException&) {
+      // A context that cairo cannot draw into (a monochrome or 24-bit
+      // bitmap's): the picture is rendered aside and composited.
+    }
+    if (graphics)
+      DrawTo(graphics.get(), rect);
+    else
+      DrawGPImageOnDC(dc, data_->Image.get(), rect, nullptr, interpolationMode_, smoothingMode_);
   } catch (...) {
     // A plain canvas never sees a drawing failure.
   }
@@ -393,8 +379,8 @@ void TGPGraphic::Assign(TPersistent* source) {
   if (auto* bitmap = dynamic_cast<TBitmap*>(source)) {
     NewData();
     if (!bitmap->Empty()) {
-      std::unique_ptr<TGPBitmap> image = BitmapFromPlatform(bitmap);
-      if (!image) std::rethrow_exception(MakeGDIPlusException(GenericError));
+      // The platform's bitmaps carry no palette.
+      std::unique_ptr<TGPBitmap> image = TGPBitmap::FromHBITMAP(bitmap->Handle(), nullptr);
       if (bitmap->Transparent()) {
         COLORREF c = ColorToRGB(bitmap->TransparentColor());
         image->MakeTransparent(0xFF000000u | (static_cast<ARGB>(GetRValue(c)) << 16) |
@@ -550,4 +536,19 @@ bool TTIFImage::CanLoadFromStream(TStream& stream) {
 
 // ---- TGPCanvas --------------------------------------------------------------------------------
 
-void TGPCanvas::ReleaseDC() {}
+void TGPCanvas::CreateHandle() {
+  if (!graphics_) {
+    TCanvas::CreateHandle();
+    return;
+  }
+  if (!dc_) dc_ = graphics_->GetHDC();
+  SetHandle(dc_);
+}
+
+void TGPCanvas::ReleaseDC() {
+  if (!dc_) return;
+  SetHandle(nullptr);
+  HDC dc = dc_;
+  dc_ = nullptr;
+  graphics_->ReleaseHDC(dc);
+}

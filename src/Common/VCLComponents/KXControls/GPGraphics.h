@@ -194,7 +194,9 @@ public:
 };
 
 // A canvas over a TGPGraphics (not owned): TGPGraphic draws through the
-// graphics directly.
+// graphics directly; other drawing goes to a device context taken from the
+// graphics on first use and kept until ReleaseDC. The graphics cannot draw
+// while the canvas holds that context.
 class TGPCanvas : public TCanvas {
   LUMIVO_CLASS(TGPCanvas, TCanvas)
 
@@ -202,12 +204,15 @@ public:
   explicit TGPCanvas(TGPGraphics* graphics = nullptr) : graphics_(graphics) {}
   ~TGPCanvas() override { ReleaseDC(); }
   TGPGraphics* Graphics() const { return graphics_; }
-  // Gives back a device context taken from the graphics (none is taken
-  // while the object layer offers no GetHDC).
+  // Gives back the device context taken from the graphics, if any.
   void ReleaseDC();
+
+protected:
+  void CreateHandle() override;
 
 private:
   TGPGraphics* graphics_;
+  HDC dc_ = nullptr;
 };
 
 // The platform pixel format of a GDI+ pixel format, and the GDI+ format an
@@ -219,6 +224,8 @@ TPixelFormat PixelFormatFromGDIPlus(::PixelFormat format);
 // (logical coordinates), composited over what is there by its alpha, with
 // the optional attributes and the drawing modes given. Only the part inside
 // the context's clip box is rendered. False on failure (never raises).
+// Works on every context, also those a TGPGraphics cannot be made on
+// (monochrome and 24-bit bitmaps), through a 32-bit copy of that part.
 bool DrawGPImageOnDC(HDC dc, TGPImage* image, const TRect& rect, const TGPImageAttributes* attributes = nullptr,
                      ::InterpolationMode interpolation = InterpolationModeDefault,
                      ::SmoothingMode smoothing = SmoothingModeDefault);

@@ -10,6 +10,7 @@
 #include "Common/VCLComponents/KXControls/GDIPOBJ.h"
 #include "platform/gdiplus/ImagingFixtures.h"
 #include "platform/user/Messages.h"
+#include "platform/user/Windows.h"
 
 using namespace imaging;
 
@@ -72,11 +73,10 @@ protected:
     SetMessageClock(nullptr);
   }
 
-  // The main loop: the animator's messages first, then the rest.
+  // The main loop: the worker's messages reach its window like any other.
   static void Pump() {
     TMsg msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-      if (!DispatchAnimatorMessage(msg)) DispatchMessage(&msg);
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
     CheckSynchronize();
   }
   // Runs the clock in 50 ms steps; after each the worker catches up and the
@@ -125,6 +125,33 @@ TEST_F(GifAnimation, FramesFollowTheDelaysOnTheMainThread) {
     }
   }
   EXPECT_FALSE(animator->Dirty());
+}
+
+TEST_F(GifAnimation, TicksArriveThroughTheWorkersWindow) {
+  Recorder rec;
+  ASSERT_NE(TGPImageAnimator::Animate(gif_.get(), rec.Handler()), nullptr);
+  TGPAnimatorThread* worker = TGPImageAnimator::Thread();
+  HWND window = worker->Window();
+  ASSERT_TRUE(IsWindow(window));
+  // A plain main loop: whatever the worker posts is dispatched to its window.
+  std::vector<HWND> ticks;
+  for (int step = 0; step < 2; ++step) {
+    clock_.Advance(50);
+    worker->WaitCaughtUp();
+    TMsg msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_SKINANIMATE_TICK) ticks.push_back(msg.hwnd);
+      DispatchMessage(&msg);
+    }
+  }
+  ASSERT_EQ(ticks.size(), 1u);  // the change to frame 1 at 100 ms
+  EXPECT_EQ(ticks[0], window);
+  ASSERT_EQ(rec.changes.size(), 1u);
+  EXPECT_EQ(rec.changes[0].frame, 1);
+  EXPECT_EQ(rec.changes[0].thread, MainThreadID);
+  // The window goes with its worker.
+  TGPImageAnimator::FreeThread();
+  EXPECT_FALSE(IsWindow(window));
 }
 
 TEST_F(GifAnimation, StillImagesGetNoAnimationAndNoWorker) {
