@@ -680,6 +680,11 @@ int TBitmap::Bits() const {
   }
 }
 
+HBITMAP TBitmap::Handle() const {
+  if (canvas_) static_cast<TBitmapCanvas*>(canvas_.get())->FreeContext();
+  return handle_;
+}
+
 void TBitmap::FreeContext() {
   if (canvas_) static_cast<TBitmapCanvas*>(canvas_.get())->FreeContext();
 }

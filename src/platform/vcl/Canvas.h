@@ -349,7 +349,10 @@ public:
   void SetTransparentMode(TTransparentMode value);
 
   // The bitmap handle (nil while empty). The bitmap keeps owning it.
-  HBITMAP Handle() const { return handle_; }
+  // The bitmap handle, taken out of the bitmap's own canvas first (a bitmap
+  // can be selected into one DC at a time, so a caller that selects it into
+  // another DC must find it free; the canvas selects it again when used).
+  HBITMAP Handle() const;
   // Takes a bitmap handle (a DIB section is taken as it is, any other bitmap
   // is copied into a 32-bit DIB and deleted).
   void SetHandle(HBITMAP value);

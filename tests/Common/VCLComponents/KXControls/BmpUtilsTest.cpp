@@ -127,6 +127,17 @@ TEST(NineSliceDrawing, NarrowDestinationShrinksTheMarginsWithoutAGap) {
   EXPECT_EQ(kBackground, PixelAt(*target.bitmap, 5 + 12, 20));
 }
 
+TEST(NineSliceDrawing, ABitmapDrawnOnThroughItsCanvasCanStillBeSliced) {
+  // The canvas keeps the bitmap selected into its DC; asking for the handle
+  // must free it so that another DC can select it.
+  auto source = NineColours();
+  source->Canvas()->Pixels(0, 0);
+  SliceTarget target(30, 30);
+  ASSERT_TRUE(DrawSlicedBitmap(target.dc(), target.rect, source->Handle(), Rect(0, 0, 30, 30), kTen, kTen,
+                               stOpaque, clNone, spAll));
+  EXPECT_EQ(CellColour(4), target.At(15, 15));
+}
+
 TEST(NineSliceDrawing, ZeroSourceMarginsStretchTheWholeSource) {
   auto source = NineColours();
   SliceTarget target(60, 60);
