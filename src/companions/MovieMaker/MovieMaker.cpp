@@ -22,7 +22,7 @@ public:
     Join();
   }
 
-  HRESULT SetSource(IUnknown* source) noexcept override {
+  HRESULT SetSource(ITimelineObj* source) noexcept override {
     std::lock_guard<std::mutex> lock(mutex_);
     if (Busy()) return E_ACCESSDENIED;
     if (!source) return E_POINTER;
@@ -221,7 +221,7 @@ private:
   HRESULT result_ = S_FALSE;
   bool stopRequested_ = false;
   bool fresh_ = false;
-  TComPtr<IUnknown> source_;
+  TComPtr<ITimelineObj> source_;
   UnicodeString output_;
   TOutputEncodeParams params_;
   bool hasParams_ = false;

@@ -1107,6 +1107,36 @@ HRESULT TSlideshow::GetTime(TMediaTime* start, TMediaTime* stop) noexcept {
   return S_OK;
 }
 
+HRESULT TSlideshow::GetTimes(TMediaTime* start, TMediaTime* stop) noexcept {
+  if (!start || !stop) return E_POINTER;
+  *start = 0;
+  *stop = MainTrack()->End();
+  return S_OK;
+}
+
+HRESULT TSlideshow::SetTimes(TMediaTime, TMediaTime) noexcept { return E_NOTIMPL; }
+HRESULT TSlideshow::GetOwnerTrack(ITimelineTrack** track) noexcept { return PutRef<ITimelineTrack>(track, nullptr); }
+HRESULT TSlideshow::GetType(Integer* type) noexcept { return PutOut(type, Integer(mtSlideshow)); }
+HRESULT TSlideshow::GetClipStart(TMediaTime* start) noexcept { return PutOut(start, TMediaTime(0)); }
+HRESULT TSlideshow::GetClipStop(TMediaTime* stop) noexcept { return PutOut(stop, MainTrack()->End()); }
+HRESULT TSlideshow::SetClipTimes(TMediaTime, TMediaTime) noexcept { return E_NOTIMPL; }
+HRESULT TSlideshow::GetSourceLength(TMediaTime* length) noexcept { return PutOut(length, MainTrack()->End()); }
+HRESULT TSlideshow::GetObjectKind(Integer* kind) noexcept { return PutOut(kind, Integer(okSlideshow)); }
+HRESULT TSlideshow::IsPlaced() noexcept { return S_FALSE; }
+HRESULT TSlideshow::GetTag(WideString* tag) noexcept { return PutOut(tag, tag_); }
+
+HRESULT TSlideshow::Clone(ITimelineObj** copy) noexcept {
+  if (copy) *copy = nullptr;
+  return E_NOTIMPL;
+}
+
+HRESULT TSlideshow::SetTag(const WideString& tag) noexcept {
+  return Guard([&] {
+    tag_ = tag;
+    return S_OK;
+  });
+}
+
 namespace {
 const char16_t* const kGroupNames[4] = {u"main", u"audio", u"subtitle", u"overlay"};
 const Integer kGroupTracks[4] = {1, 3, 0, 2};  // 0: as many as saved (at least one)
@@ -1123,6 +1153,7 @@ void TSlideshow::Save(IXMLNode& node, TSaveContext& context) const {
   if (!coverPath_.empty()) WriteText(node, u"coverPath", context.StorePath(coverPath_));
   WriteInt(node, u"coverStart", coverStart_);
   WriteInt(node, u"coverStop", coverStop_);
+  if (!tag_.empty()) WriteText(node, u"tag", tag_);
   for (const auto& [title, name] : {std::pair{intro_.Get(), u"intro"}, std::pair{credit_.Get(), u"credit"}}) {
     if (!title) continue;
     IXMLNodePtr holder = node.AddChild(name);
@@ -1145,6 +1176,7 @@ void TSlideshow::Load(IXMLNode& node, TLoadContext& context) {
   coverPath_ = context.ResolveOther(ReadText(node, u"coverPath"));
   coverStart_ = ReadInt(node, u"coverStart", -1);
   coverStop_ = ReadInt(node, u"coverStop", -1);
+  tag_ = ReadText(node, u"tag");
   for (const auto& [slot, name] : {std::pair{&intro_, u"intro"}, std::pair{&credit_, u"credit"}}) {
     slot->Reset();
     IXMLNodePtr holder = FindChild(node, name);

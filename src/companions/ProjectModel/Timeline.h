@@ -223,7 +223,9 @@ private:
 };
 
 // ---- Slideshows ------------------------------------------------------------------------------
-class TSlideshow : public TComObject<TSlideshow, ITimeline, IMediaMode> {
+// A slideshow also answers ITimelineObj, the way the player and the movie
+// maker take their source: it runs from 0 to where its main track ends.
+class TSlideshow : public TComObject<TSlideshow, ITimeline, IMediaMode, ITimelineObj> {
 public:
   explicit TSlideshow(TContextPtr context);
   ~TSlideshow() override;
@@ -247,8 +249,9 @@ public:
   HRESULT MovePhotoRange(TMediaTime newStart, TMediaTime newStop, TMediaTime oldStart,
                          TMediaTime oldStop) noexcept override;
   HRESULT ResizeRange(TMediaTime position, TMediaTime oldLength, TMediaTime newLength) noexcept override;
-  // ITimeline
+  // ITimeline and ITimelineObj
   HRESULT GetDuration(TMediaTime* duration) noexcept override;
+  // ITimeline
   HRESULT GetMainGroup(ITrackGroup** group) noexcept override;
   HRESULT GetAudioGroup(ITrackGroup** group) noexcept override;
   HRESULT GetSubtitleGroup(ITrackGroup** group) noexcept override;
@@ -283,6 +286,20 @@ public:
   HRESULT GetPath(WideString* path) noexcept override;
   HRESULT SetTime(TMediaTime start, TMediaTime stop) noexcept override;
   HRESULT GetTime(TMediaTime* start, TMediaTime* stop) noexcept override;
+  // ITimelineObj: placed nowhere, not movable and not copied this way.
+  HRESULT GetTimes(TMediaTime* start, TMediaTime* stop) noexcept override;
+  HRESULT SetTimes(TMediaTime start, TMediaTime stop) noexcept override;
+  HRESULT GetOwnerTrack(ITimelineTrack** track) noexcept override;
+  HRESULT GetType(Integer* type) noexcept override;
+  HRESULT GetClipStart(TMediaTime* start) noexcept override;
+  HRESULT GetClipStop(TMediaTime* stop) noexcept override;
+  HRESULT SetClipTimes(TMediaTime start, TMediaTime stop) noexcept override;
+  HRESULT GetSourceLength(TMediaTime* length) noexcept override;
+  HRESULT GetObjectKind(Integer* kind) noexcept override;
+  HRESULT IsPlaced() noexcept override;
+  HRESULT GetTag(WideString* tag) noexcept override;
+  HRESULT Clone(ITimelineObj** copy) noexcept override;
+  HRESULT SetTag(const WideString& tag) noexcept override;
 
 private:
   template <class F>
@@ -304,6 +321,7 @@ private:
   Integer coverMode_ = 0;
   UnicodeString coverPath_;
   TMediaTime coverStart_ = -1, coverStop_ = -1;
+  UnicodeString tag_;
 };
 
 }  // namespace pm

@@ -292,7 +292,7 @@ bool BuildPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error) {
     for (Integer i = 0; i < n; ++i) {
       TComPtr<ITimelineObj> e;
       track->GetItem(i, e.Put());
-      if (!e) continue;
+      if (!e || IsSceneOverlay(e.Get())) continue;  // scenes: ReadPlanScenes
       TPlanOverlay o;
       e->GetTimes(&o.Start, &o.Stop);
       WideString path;
@@ -325,6 +325,8 @@ bool BuildPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error) {
       plan.Overlays.push_back(o);
     }
   }
+
+  if (!ReadPlanScenes(source, plan, error)) return false;
 
   // Subtitle tracks.
   const Integer subtitleTracks = TrackCount(show.Get(), &ITimeline::GetSubtitleGroup);
@@ -1167,6 +1169,20 @@ bool TSlideshowRenderer::Render(TMediaTime t, TFrame& frame, UnicodeString& erro
     } else {
       ok = DrawElement(cr.C, dc, p, t, error);
     }
+  }
+  for (const auto& s : plan_->Scenes) {
+    if (!ok || t < s.Start || t >= s.Stop) continue;
+    std::vector<TDecoded> held;  // keeps the photos alive while drawn
+    std::vector<cairo_surface_t*> photos;
+    for (Integer k : s.Photos) {
+      held.push_back(k >= 0 ? cache_->Get(pics[k].Path, pics[k].RotateFlip, W, H) : TDecoded());
+      if (k >= 0 && !held.back().Surface) {
+        error = held.back().Error;
+        ok = false;
+      }
+      photos.push_back(held.back().Surface.get());
+    }
+    if (ok) DrawPlanScene(s, t, cr.C, W, H, photos);
   }
   for (const auto& o : plan_->Overlays)
     if (ok && o.Start <= t && t < o.Stop) ok = DrawOverlay(cr.C, dc, o, error);

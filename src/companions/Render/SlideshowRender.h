@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "companions/Render/ScenePlan.h"
 #include "companions/include/NvBase_TLB.h"
 #include "platform/rtl/System.h"
 
@@ -105,6 +106,7 @@ struct TSlideshowPlan {
   std::vector<TPlanOverlay> Overlays;  // effects, then clip art
   std::vector<TPlanCaption> Captions;
   std::vector<TPlanAudio> Audio;
+  std::vector<TPlanScene> Scenes;      // drawn over the pictures (ScenePlan.h)
 };
 
 // Reads the slideshow (an ITimeline, or an ITimelineObj answering it). A

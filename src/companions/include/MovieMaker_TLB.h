@@ -45,10 +45,11 @@ protected:
 class IMovieMaker : public IUnknown {
 public:
   static constexpr GUID InterfaceId = MakeGuid("{76B8D1E7-2F19-4DFD-A09C-3794A176D38C}");
-  // The slideshow: any of its interfaces (ITimelineObj, ITimeline); the
-  // object must answer ITimeline, else E_INVALIDARG (nil: E_POINTER);
-  // E_ACCESSDENIED while an encoding runs. Resets the range to the whole.
-  virtual HRESULT SetSource(IUnknown* source) noexcept = 0;
+  // The slideshow, as ITimelineObj; an object that is not a slideshow (it
+  // does not answer ITimeline) is refused with E_INVALIDARG (nil:
+  // E_POINTER); E_ACCESSDENIED while an encoding runs. Resets the range to
+  // the whole.
+  virtual HRESULT SetSource(ITimelineObj* source) noexcept = 0;
   virtual HRESULT SetOutputFile(const WideString& path) noexcept = 0;
   // The 72-byte output settings record.
   virtual HRESULT SetParams(const Byte* record) noexcept = 0;

@@ -32,6 +32,7 @@ enum : Integer {
   mtColor = 19,  // a blank (colour) slide; shown like a photo
   mtStyle = 23,
   mtTrack = 30,
+  mtSlideshow = 31,
 };
 
 // What GetObjectKind answers: the family of the element.
@@ -44,6 +45,7 @@ enum : Integer {
   okTitle = 6,    // intro and credit titles
   okMenu = 7,     // DVD menu pages
   okTrack = 10,
+  okSlideshow = 11,
 };
 
 class ITimelineTrack;
@@ -62,7 +64,7 @@ public:
   virtual HRESULT GetType(Integer* type) noexcept = 0;
   // The used part of the source: in-point (a track: 0).
   virtual HRESULT GetClipStart(TMediaTime* start) noexcept = 0;
-  // How long the object plays (a track: where it ends).
+  // How long the object plays (a track or a slideshow: where it ends).
   virtual HRESULT GetDuration(TMediaTime* duration) noexcept = 0;
   // The used part of the source: out-point (a track: where it ends).
   virtual HRESULT GetClipStop(TMediaTime* stop) noexcept = 0;

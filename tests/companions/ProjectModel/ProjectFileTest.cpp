@@ -104,6 +104,7 @@ TEST(ProjectFile, TempCopyHasTheBytesOfSaveUntilAnEdit) {
 TEST(ProjectFile, ReopensWhatWasSaved) {
   TProject p;
   ASSERT_EQ(p.Doc->SetMode(pmAdvanced), S_OK);
+  ASSERT_EQ(p.Slideshow().As<ITimelineObj>()->SetTag(u"kept"), S_OK);
   ASSERT_EQ(p.Doc->Save(p.File, nullptr), S_OK);
   auto reopened = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
   ASSERT_EQ(reopened->Open(p.File, nullptr), S_OK);
@@ -113,6 +114,9 @@ TEST(ProjectFile, ReopensWhatWasSaved) {
   WideString name;
   p.Slideshow(reopened.Get())->GetName(&name);
   EXPECT_EQ(name, u"Summer");
+  WideString tag;
+  p.Slideshow(reopened.Get()).As<ITimelineObj>()->GetTag(&tag);
+  EXPECT_EQ(tag, u"kept");
   // Reading and writing again changes nothing.
   const UnicodeString again = p.Dir.WSub(u"again.kvr");
   ASSERT_EQ(reopened->SaveTempCopy(again), S_OK);

@@ -444,3 +444,43 @@ TEST(Titles, RunForTheirOwnLengthPlusTheirCaption) {
   show->GetIntro(intro.Put());
   EXPECT_EQ(intro.Get(), title.Get());
 }
+
+// The player and the movie maker take slideshows and menu pages as
+// ITimelineObj and read their length from it.
+TEST(Sources, AnswerTimelineObjWithTheirDuration) {
+  TShow show;
+  auto source = show.Slideshow.As<ITimelineObj>();
+  ASSERT_TRUE(source);
+  TMediaTime duration = -1, start = -1, stop = -1, whole = -1;
+  ASSERT_EQ(source->GetDuration(&duration), S_OK);
+  show.Slideshow->GetDuration(&whole);
+  EXPECT_EQ(duration, whole);
+  EXPECT_EQ(duration, Sec(12));
+  ASSERT_EQ(source->GetTimes(&start, &stop), S_OK);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(stop, Sec(12));
+  Integer type = 0;
+  source->GetType(&type);
+  EXPECT_EQ(type, mtSlideshow);
+  EXPECT_EQ(source->IsPlaced(), S_FALSE);
+  EXPECT_EQ(source->SetTimes(0, Sec(1)), E_NOTIMPL);
+  // The same object behind both faces, and the length follows edits.
+  EXPECT_TRUE(source.As<ITimeline>().Get() == show.Slideshow.Get());
+  show.Main->Add(Element(CLSID_PhotoMedia, u"S", 0, 3).Get());
+  show.Main->Relayout(0);
+  source->GetDuration(&duration);
+  EXPECT_EQ(duration, Sec(15));
+  // An empty slideshow lasts nothing.
+  auto empty = Make<ITimelineObj>(TModelModule::EditService, CLSID_Timeline);
+  ASSERT_TRUE(empty);
+  empty->GetDuration(&duration);
+  EXPECT_EQ(duration, 0);
+
+  auto page = Make<ITimelineObj>(TModelModule::MenuVideo, CLSID_MenuPage);
+  ASSERT_TRUE(page);
+  ASSERT_EQ(page->GetDuration(&duration), S_OK);
+  EXPECT_EQ(duration, Sec(60));
+  page->GetType(&type);
+  EXPECT_EQ(type, mtMenuPage);
+  EXPECT_FALSE(page.As<ITimeline>());
+}

@@ -14,7 +14,9 @@ extern "C" {
 }
 
 #include "RenderTestSupport.h"
+#include "companions/ProjectModel/ModelFactory.h"
 #include "companions/include/MovieMaker_TLB.h"
+#include "companions/include/ProjectDoc_TLB.h"
 #include "core/ComMgr.h"
 #include "core/LogUtils.h"
 #include "core/WideFileUtils.h"
@@ -116,7 +118,7 @@ protected:
 
   void Prepare(const UnicodeString& out, const std::vector<Byte>& record) {
     ASSERT_EQ(maker->SetParams(record.data()), S_OK);
-    ASSERT_EQ(maker->SetSource(show.Slideshow.Get()), S_OK);
+    ASSERT_EQ(maker->SetSource(show.Slideshow.As<ITimelineObj>().Get()), S_OK);
     ASSERT_EQ(maker->SetOutputFile(out), S_OK);
   }
   HRESULT Build() {
@@ -235,7 +237,22 @@ TEST_F(MovieMakerTest, StopEndsTheEncodingAndLeavesNoFile) {
 
 TEST_F(MovieMakerTest, RefusesWhatIsNotASlideshow) {
   EXPECT_EQ(maker->SetSource(nullptr), E_POINTER);
-  EXPECT_EQ(maker->SetSource(sink.Get()), E_INVALIDARG);
+  TComPtr<ITimelineObj> menuPage;
+  pm::CreateModelObject(pm::TModelModule::MenuVideo, CLSID_MenuPage, ITimelineObj::InterfaceId, menuPage.PutVoid());
+  ASSERT_TRUE(menuPage);
+  const struct {
+    const char* Name;
+    TComPtr<ITimelineObj> Source;
+  } cases[] = {
+      {"photo", show.AddPhoto(dir / u"red.png", 1)},
+      {"track", show.Main.As<ITimelineObj>()},
+      {"menu page", menuPage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(c.Source);
+    EXPECT_EQ(maker->SetSource(c.Source.Get()), E_INVALIDARG);
+  }
   const std::vector<Byte> record = Record(u"MMP4", u"MP4V", u"MAAC", 160, 120, 25, 0, 5);
   EXPECT_EQ(maker->SetParams(record.data()), S_OK);
   EXPECT_EQ(maker->SetParams(nullptr), E_POINTER);

@@ -1,0 +1,47 @@
+#pragma once
+// Scenes in a slideshow plan: style elements whose style file draws layers,
+// and clip art and effects whose file is a scene, read from the model and
+// drawn over the main track's pictures (docs/formats/scene.md).
+#include <memory>
+#include <vector>
+
+#include "companions/Render/Scene.h"
+#include "companions/include/NvBase_TLB.h"
+
+namespace render {
+
+struct TSlideshowPlan;
+
+struct TPlanScene {
+  TMediaTime Start = 0, Stop = 0;
+  std::shared_ptr<const TScene> Scene;
+  // Per slot the index of the photo in the plan's Pictures (-1: none).
+  std::vector<Integer> Photos;
+  // Styles stretch the scene over the element; clip art and effects play
+  // it at its own pace, over and over.
+  bool Loop = false;
+  // Where the scene goes in the 800 x 600 frame space: the whole frame, or
+  // a box of Width x Height centred on X, Y, turned by Rotation degrees.
+  bool FullFrame = true;
+  double X = 400, Y = 300, Width = 800, Height = 600, Rotation = 0;
+  double Alpha = 1;
+};
+
+// Adds the scenes of the slideshow to plan.Scenes (styles on the main
+// track, then effects and clip art). The plan's Pictures must be read. A
+// scene file that fails to load is an error; error names it.
+bool ReadPlanScenes(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error);
+
+// Whether a clip-art or effect element is drawn as a scene (and so not as
+// its picture).
+bool IsSceneOverlay(IUnknown* element);
+
+// The scene's own time (seconds) at timeline time t.
+double SceneTimeAt(const TPlanScene& scene, TMediaTime t);
+
+// Draws the scene at timeline time t onto a frame of width x height with
+// the photos of its slots (nullptr: none).
+void DrawPlanScene(const TPlanScene& scene, TMediaTime t, cairo_t* cr, int width, int height,
+                   const std::vector<cairo_surface_t*>& photos);
+
+}  // namespace render

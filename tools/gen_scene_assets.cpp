@@ -1,0 +1,462 @@
+// Writes the shipped scene set (docs/formats/scene.md) with its pictures:
+// styles for 1 to 9 photos, effects, clip art, caption effects and
+// intro/credit templates. Built by the CMake target lumivo_gen_scene_assets
+// (not part of "all") and run by hand after a change:
+//   lumivo_gen_scene_assets <source>/data/Resource
+// The output is kept in the repository, so the build never needs this.
+// Pictures are small PNG files drawn with cairo; the scene files are XML.
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string g_root;
+
+void Color(cairo_t* cr, unsigned rgb, double a = 1) {
+  cairo_set_source_rgba(cr, ((rgb >> 16) & 255) / 255.0, ((rgb >> 8) & 255) / 255.0, (rgb & 255) / 255.0, a);
+}
+
+// A transparent w x h picture drawn by fn, written as folder/name.
+template <typename Fn>
+void Picture(const std::string& folder, const std::string& name, int w, int h, Fn fn) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(s);
+  fn(cr);
+  cairo_destroy(cr);
+  const std::string path = g_root + "/" + folder + "/" + name;
+  if (cairo_surface_write_to_png(s, path.c_str()) != CAIRO_STATUS_SUCCESS) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+  cairo_surface_destroy(s);
+}
+
+void Text(const std::string& folder, const std::string& name, const std::string& xml) {
+  std::ofstream(g_root + "/" + folder + "/" + name, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" << xml;
+}
+
+std::string Num(double v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%g", v + 0.0);  // no "-0"
+  return b;
+}
+
+// ---- Shapes ---------------------------------------------------------------
+
+void Star(cairo_t* cr, double cx, double cy, double r, int points = 5, double inner = 0.45) {
+  for (int i = 0; i < points * 2; ++i) {
+    const double a = -M_PI / 2 + i * M_PI / points;
+    const double rr = (i % 2) ? r * inner : r;
+    if (i == 0) cairo_move_to(cr, cx + rr * std::cos(a), cy + rr * std::sin(a));
+    else cairo_line_to(cr, cx + rr * std::cos(a), cy + rr * std::sin(a));
+  }
+  cairo_close_path(cr);
+}
+
+void Heart(cairo_t* cr, double cx, double cy, double r) {
+  cairo_move_to(cr, cx, cy + r * 0.9);
+  cairo_curve_to(cr, cx - r * 1.4, cy - r * 0.1, cx - r * 0.6, cy - r * 1.1, cx, cy - r * 0.4);
+  cairo_curve_to(cr, cx + r * 0.6, cy - r * 1.1, cx + r * 1.4, cy - r * 0.1, cx, cy + r * 0.9);
+  cairo_close_path(cr);
+}
+
+void Outline(cairo_t* cr, unsigned fill, unsigned line, double width = 4) {
+  Color(cr, fill);
+  cairo_fill_preserve(cr);
+  Color(cr, line);
+  cairo_set_line_width(cr, width);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_stroke(cr);
+}
+
+void Filmstrip(cairo_t* cr) {
+  Color(cr, 0x111111);
+  cairo_rectangle(cr, 0, 0, 200, 12);
+  cairo_rectangle(cr, 0, 138, 200, 12);
+  cairo_fill(cr);
+  Color(cr, 0xEEEEEE);
+  for (int i = 0; i < 20; ++i) {
+    cairo_rectangle(cr, 3 + i * 10, 3, 5, 6);
+    cairo_rectangle(cr, 3 + i * 10, 141, 5, 6);
+  }
+  cairo_fill(cr);
+}
+
+// ---- Styles ---------------------------------------------------------------
+
+struct TStyleLook {
+  const char* Name;
+  int Photos;
+  unsigned Top, Bottom;  // background gradient
+  double Tilt;           // degrees, alternating per photo
+  const char* Frame;     // an image layer over everything, or nullptr
+};
+
+void Style(const TStyleLook& look) {
+  const int n = look.Photos;
+  const double duration = 6 + 0.5 * n;
+  // Rows of photos: up to 3 per row (4 for 7 and 8).
+  const int perRow = n <= 3 ? n : (n == 4 ? 2 : (n == 7 || n == 8) ? 4 : 3);
+  const int rows = (n + perRow - 1) / perRow;
+  // Clear of the film strip's edges where there is one.
+  const double margin = look.Frame && std::string(look.Frame) == "Filmstrip.png" ? 56 : 30;
+  const double cellH = (600 - margin * 2) / rows;
+  char c1[8], c2[8];
+  std::snprintf(c1, sizeof c1, "%06X", look.Top);
+  std::snprintf(c2, sizeof c2, "%06X", look.Bottom);
+  std::ostringstream x;
+  x << "<style version=\"1\" name=\"" << look.Name << "\" duration=\"" << Num(duration) << "\">\n";
+  for (int i = 0; i < n; ++i) x << "  <slot start=\"" << Num(0.5 * i) << "\" stop=\"" << Num(duration) << "\"/>\n";
+  x << "  <layer type=\"gradient\" color=\"#" << c1 << "\" color2=\"#" << c2 << "\" angle=\"90\"/>\n";
+  for (int i = 0; i < n; ++i) {
+    const int row = i / perRow;
+    const int inRow = std::min(perRow, n - row * perRow);
+    const int col = i % perRow;
+    const double cellW = (800 - margin * 2) / inRow;
+    const double cx = margin + cellW * (col + 0.5), cy = margin + cellH * (row + 0.5);
+    const double w = cellW - 24, h = cellH - 24;
+    const double tilt = look.Tilt * ((i % 2) ? -1 : 1);
+    const double in = 0.5 * i;
+    auto keys = [&](std::ostringstream& o) {
+      o << "    <key time=\"" << Num(in) << "\" opacity=\"0\" scale=\"0.85\" rotation=\"" << Num(tilt * 2)
+        << "\" ease=\"ease-in-out\"/>\n"
+        << "    <key time=\"" << Num(in + 0.8) << "\" opacity=\"1\" scale=\"1\" rotation=\"" << Num(tilt) << "\"/>\n"
+        << "    <key time=\"" << Num(duration - 0.6) << "\" ease=\"ease-in-out\"/>\n"
+        << "    <key time=\"100%\" opacity=\"0\"/>\n";
+    };
+    x << "  <layer type=\"solid\" color=\"#FFFFFF\" x=\"" << Num(cx) << "\" y=\"" << Num(cy) << "\" width=\""
+      << Num(w + 12) << "\" height=\"" << Num(h + 12) << "\">\n";
+    keys(x);
+    x << "  </layer>\n";
+    x << "  <layer type=\"photo\" slot=\"" << i + 1 << "\" x=\"" << Num(cx) << "\" y=\"" << Num(cy) << "\" width=\""
+      << Num(w) << "\" height=\"" << Num(h) << "\">\n";
+    keys(x);
+    x << "  </layer>\n";
+  }
+  if (look.Frame) x << "  <layer type=\"image\" src=\"" << look.Frame << "\"/>\n";
+  x << "</style>\n";
+  Text("StyleRes", std::string(look.Name) + ".swf", x.str());
+}
+
+void Styles() {
+  Picture("StyleRes", "Vignette.png", 200, 150, [](cairo_t* cr) {
+    cairo_pattern_t* p = cairo_pattern_create_radial(100, 75, 40, 100, 75, 125);
+    cairo_pattern_add_color_stop_rgba(p, 0, 0, 0, 0, 0);
+    cairo_pattern_add_color_stop_rgba(p, 1, 0, 0, 0, 0.85);
+    cairo_set_source(cr, p);
+    cairo_paint(cr);
+    cairo_pattern_destroy(p);
+  });
+  Picture("StyleRes", "Filmstrip.png", 200, 150, Filmstrip);
+  const TStyleLook looks[] = {
+      {"Spotlight", 1, 0x101018, 0x303048, 0, "Vignette.png"},
+      {"Postcard", 1, 0xF3E6C8, 0xC9A66B, 4, nullptr},
+      {"Duo", 2, 0x203060, 0x05070F, 0, nullptr},
+      {"Trio", 3, 0x2E5E4E, 0x0E1E18, 2, nullptr},
+      {"Quartet", 4, 0x5A2A4A, 0x1A0A14, 0, "Filmstrip.png"},
+      {"Scrapbook", 5, 0xE8D8B0, 0xA08858, 5, nullptr},
+      {"Gallery", 6, 0x404040, 0x101010, 0, nullptr},
+      {"Mosaic", 7, 0x1F4E79, 0x0B1D2E, 1, nullptr},
+      {"Contact", 8, 0x222222, 0x000000, 0, "Filmstrip.png"},
+      {"Collage", 9, 0x7A3B1D, 0x2A1208, 3, nullptr},
+  };
+  for (const TStyleLook& look : looks) Style(look);
+}
+
+// ---- Clip art -------------------------------------------------------------
+
+void ClipArt(const char* name, unsigned w, unsigned h, void (*draw)(cairo_t*), const char* motion) {
+  Picture("ClipArt", std::string(name) + ".png", int(w), int(h), draw);
+  std::ostringstream x;
+  x << "<clipart version=\"1\" name=\"" << name << "\" picture=\"" << name << ".png\" width=\"" << w
+    << "\" height=\"" << h << "\" duration=\"4\" scenewidth=\"" << w << "\" sceneheight=\"" << h << "\">\n"
+    << "  <layer type=\"image\" src=\"" << name << ".png\">\n"
+    << motion << "  </layer>\n</clipart>\n";
+  Text("ClipArt", std::string(name) + ".swf", x.str());
+}
+
+const char* kBob =
+    "    <key time=\"0\" y=\"%Y0\" ease=\"ease-in-out\"/>\n    <key time=\"2\" y=\"%Y1\" ease=\"ease-in-out\"/>\n"
+    "    <key time=\"4\" y=\"%Y0\"/>\n";
+const char* kSpin = "    <key time=\"0\" rotation=\"0\"/>\n    <key time=\"4\" rotation=\"360\"/>\n";
+const char* kPulse =
+    "    <key time=\"0\" scale=\"0.9\" ease=\"ease-in-out\"/>\n    <key time=\"1\" scale=\"1\" ease=\"ease-in-out\"/>\n"
+    "    <key time=\"2\" scale=\"0.9\" ease=\"ease-in-out\"/>\n    <key time=\"3\" scale=\"1\" ease=\"ease-in-out\"/>\n"
+    "    <key time=\"4\" scale=\"0.9\"/>\n";
+const char* kSway =
+    "    <key time=\"0\" rotation=\"-8\" ease=\"ease-in-out\"/>\n    <key time=\"2\" rotation=\"8\" ease=\"ease-in-out\"/>\n"
+    "    <key time=\"4\" rotation=\"-8\"/>\n";
+
+std::string BobFor(unsigned h) {
+  std::string s = kBob;
+  auto put = [&s](const std::string& key, double v) {
+    for (std::size_t p; (p = s.find(key)) != std::string::npos;) s.replace(p, key.size(), Num(v));
+  };
+  put("%Y0", h / 2.0 + 4);
+  put("%Y1", h / 2.0 - 4);
+  return s;
+}
+
+void ClipArts() {
+  static std::string bob120 = BobFor(120), bob200 = BobFor(200);
+  ClipArt("Star", 160, 160, [](cairo_t* cr) { Star(cr, 80, 84, 70); Outline(cr, 0xFFD23F, 0xC08A00); }, kSpin);
+  ClipArt("Heart", 160, 160, [](cairo_t* cr) { Heart(cr, 80, 84, 62); Outline(cr, 0xE63950, 0x9E1B2F); }, kPulse);
+  ClipArt("Balloon", 120, 200, [](cairo_t* cr) {
+    Color(cr, 0x555555);
+    cairo_set_line_width(cr, 2);
+    cairo_move_to(cr, 60, 130);
+    cairo_curve_to(cr, 40, 160, 80, 170, 60, 198);
+    cairo_stroke(cr);
+    cairo_save(cr);
+    cairo_translate(cr, 60, 68);
+    cairo_scale(cr, 50, 62);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+    Outline(cr, 0x3FA7E6, 0x1F6FA0);
+  }, bob200.c_str());
+  ClipArt("Sun", 160, 160, [](cairo_t* cr) {
+    Star(cr, 80, 80, 76, 12, 0.72);
+    Outline(cr, 0xFFB000, 0xE07800, 3);
+    cairo_arc(cr, 80, 80, 40, 0, 2 * M_PI);
+    Outline(cr, 0xFFD84A, 0xE07800, 3);
+  }, kSpin);
+  ClipArt("Flower", 160, 160, [](cairo_t* cr) {
+    for (int i = 0; i < 6; ++i) {
+      const double a = i * M_PI / 3;
+      cairo_arc(cr, 80 + 38 * std::cos(a), 80 + 38 * std::sin(a), 28, 0, 2 * M_PI);
+      Outline(cr, 0xF48FB1, 0xC2185B, 3);
+    }
+    cairo_arc(cr, 80, 80, 24, 0, 2 * M_PI);
+    Outline(cr, 0xFFD54F, 0xF57F17, 3);
+  }, kSway);
+  ClipArt("Cloud", 200, 120, [](cairo_t* cr) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, 60, 75, 38, 0, 2 * M_PI);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, 105, 55, 45, 0, 2 * M_PI);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, 148, 78, 35, 0, 2 * M_PI);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    Color(cr, 0xFFFFFF);
+    cairo_fill(cr);
+  }, bob120.c_str());
+  ClipArt("Arrow", 200, 100, [](cairo_t* cr) {
+    cairo_move_to(cr, 10, 35);
+    cairo_line_to(cr, 120, 35);
+    cairo_line_to(cr, 120, 10);
+    cairo_line_to(cr, 190, 50);
+    cairo_line_to(cr, 120, 90);
+    cairo_line_to(cr, 120, 65);
+    cairo_line_to(cr, 10, 65);
+    cairo_close_path(cr);
+    Outline(cr, 0x43A047, 0x1B5E20);
+  }, kPulse);
+  ClipArt("Ribbon", 200, 100, [](cairo_t* cr) {
+    cairo_move_to(cr, 5, 30);
+    cairo_line_to(cr, 195, 30);
+    cairo_line_to(cr, 180, 55);
+    cairo_line_to(cr, 195, 80);
+    cairo_line_to(cr, 5, 80);
+    cairo_line_to(cr, 20, 55);
+    cairo_close_path(cr);
+    Outline(cr, 0xD32F2F, 0x7F0000, 3);
+  }, kSway);
+  ClipArt("Note", 120, 160, [](cairo_t* cr) {
+    cairo_set_line_width(cr, 8);
+    Color(cr, 0x263238);
+    cairo_move_to(cr, 86, 120);
+    cairo_line_to(cr, 86, 20);
+    cairo_line_to(cr, 110, 40);
+    cairo_stroke(cr);
+    cairo_save(cr);
+    cairo_translate(cr, 64, 124);
+    cairo_rotate(cr, -0.4);
+    cairo_scale(cr, 26, 18);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+    cairo_fill(cr);
+  }, kSway);
+  ClipArt("Snowflake", 160, 160, [](cairo_t* cr) {
+    Color(cr, 0xE3F2FD);
+    cairo_set_line_width(cr, 7);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    for (int i = 0; i < 6; ++i) {
+      const double a = i * M_PI / 3, ca = std::cos(a), sa = std::sin(a);
+      cairo_move_to(cr, 80, 80);
+      cairo_line_to(cr, 80 + 70 * ca, 80 + 70 * sa);
+      for (double side : {-0.6, 0.6}) {
+        cairo_move_to(cr, 80 + 42 * ca, 80 + 42 * sa);
+        cairo_line_to(cr, 80 + 42 * ca + 20 * std::cos(a + side), 80 + 42 * sa + 20 * std::sin(a + side));
+      }
+    }
+    cairo_stroke(cr);
+  }, kSpin);
+}
+
+// ---- Effects --------------------------------------------------------------
+
+// A full-frame picture falling (or rising) through the frame and wrapping
+// around, two copies one frame apart.
+void Effect(const char* name, double duration, bool rise, void (*draw)(cairo_t*, std::mt19937&)) {
+  Picture("Effects", std::string(name) + ".png", 400, 300, [draw](cairo_t* cr) {
+    std::mt19937 random(7);
+    draw(cr, random);
+  });
+  // Picture centres: one copy from the middle out of the frame, the other
+  // from outside the frame to the middle.
+  const double shift = rise ? -600 : 600;
+  std::ostringstream x;
+  x << "<effect version=\"1\" name=\"" << name << "\" picture=\"" << name << ".png\" duration=\"" << Num(duration)
+    << "\">\n";
+  for (double y : {300.0, 300.0 - shift})
+    x << "  <layer type=\"image\" src=\"" << name << ".png\" y=\"" << Num(y) << "\">\n"
+      << "    <key time=\"0\"/>\n"
+      << "    <key time=\"100%\" y=\"" << Num(y + shift) << "\"/>\n"
+      << "  </layer>\n";
+  x << "</effect>\n";
+  Text("Effects", std::string(name) + ".swf", x.str());
+}
+
+void Effects() {
+  Effect("Snow", 8, false, [](cairo_t* cr, std::mt19937& r) {
+    std::uniform_real_distribution<double> px(0, 400), py(0, 300), size(1, 3.5);
+    Color(cr, 0xFFFFFF, 0.9);
+    for (int i = 0; i < 90; ++i) {
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, px(r), py(r), size(r), 0, 2 * M_PI);
+    }
+    cairo_fill(cr);
+  });
+  Effect("Bubbles", 10, true, [](cairo_t* cr, std::mt19937& r) {
+    std::uniform_real_distribution<double> px(0, 400), py(0, 300), size(4, 14);
+    cairo_set_line_width(cr, 1.5);
+    for (int i = 0; i < 30; ++i) {
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, px(r), py(r), size(r), 0, 2 * M_PI);
+    }
+    Color(cr, 0xBFE9FF, 0.25);
+    cairo_fill_preserve(cr);
+    Color(cr, 0xFFFFFF, 0.8);
+    cairo_stroke(cr);
+  });
+  Effect("Confetti", 6, false, [](cairo_t* cr, std::mt19937& r) {
+    std::uniform_real_distribution<double> px(0, 400), py(0, 300), turn(0, M_PI);
+    const unsigned colors[] = {0xE53935, 0xFDD835, 0x43A047, 0x1E88E5, 0x8E24AA};
+    for (int i = 0; i < 70; ++i) {
+      cairo_save(cr);
+      cairo_translate(cr, px(r), py(r));
+      cairo_rotate(cr, turn(r));
+      Color(cr, colors[i % 5]);
+      cairo_rectangle(cr, -3, -1.5, 6, 3);
+      cairo_fill(cr);
+      cairo_restore(cr);
+    }
+  });
+  Effect("Hearts", 9, true, [](cairo_t* cr, std::mt19937& r) {
+    std::uniform_real_distribution<double> px(0, 400), py(0, 300), size(4, 10);
+    for (int i = 0; i < 25; ++i) Heart(cr, px(r), py(r), size(r));
+    Color(cr, 0xFF5C8A, 0.75);
+    cairo_fill(cr);
+  });
+  Effect("Sparkle", 7, false, [](cairo_t* cr, std::mt19937& r) {
+    std::uniform_real_distribution<double> px(0, 400), py(0, 300), size(3, 8);
+    for (int i = 0; i < 40; ++i) Star(cr, px(r), py(r), size(r), 4, 0.3);
+    Color(cr, 0xFFF6C0, 0.9);
+    cairo_fill(cr);
+  });
+}
+
+// ---- Caption effects ------------------------------------------------------
+
+void Captions() {
+  struct TCaption {
+    const char* Name;
+    const char* Keys;
+  };
+  const TCaption captions[] = {
+      {"FadeIn", "<key time=\"0\" opacity=\"0\" ease=\"ease-in-out\"/><key time=\"1\" opacity=\"1\"/>"},
+      {"SlideUp",
+       "<key time=\"0\" y=\"640\" opacity=\"0\" ease=\"ease-in-out\"/><key time=\"1\" y=\"500\" opacity=\"1\"/>"},
+      {"SlideLeft", "<key time=\"0\" x=\"1000\" ease=\"ease-in-out\"/><key time=\"1.2\" x=\"400\"/>"},
+      {"ZoomIn", "<key time=\"0\" scale=\"0.2\" opacity=\"0\" ease=\"ease-in-out\"/><key time=\"1\" scale=\"1\" opacity=\"1\"/>"},
+      {"Spin", "<key time=\"0\" rotation=\"-180\" scale=\"0.3\" ease=\"ease-in-out\"/><key time=\"1.2\" rotation=\"0\" scale=\"1\"/>"},
+      {"Drop",
+       "<key time=\"0\" y=\"-40\"/><key time=\"0.8\" y=\"510\" ease=\"ease-in-out\"/><key time=\"1\" y=\"490\" "
+       "ease=\"ease-in-out\"/><key time=\"1.2\" y=\"500\"/>"},
+      {"Pulse",
+       "<key time=\"0\" scale=\"1\" ease=\"ease-in-out\"/><key time=\"0.75\" scale=\"1.12\" ease=\"ease-in-out\"/>"
+       "<key time=\"1.5\" scale=\"1\" ease=\"ease-in-out\"/><key time=\"2.25\" scale=\"1.12\" ease=\"ease-in-out\"/>"
+       "<key time=\"3\" scale=\"1\"/>"},
+      {"FadeOut", "<key time=\"75%\" opacity=\"1\" ease=\"ease-in-out\"/><key time=\"100%\" opacity=\"0\"/>"},
+  };
+  for (const TCaption& c : captions) {
+    std::ostringstream x;
+    x << "<caption version=\"1\" name=\"" << c.Name << "\" duration=\"4\">\n"
+      << "  <layer type=\"text\" caption=\"1\" text=\"" << c.Name
+      << "\" font=\"Sans Bold\" size=\"40\" color=\"#FFFFFF\" x=\"400\" y=\"500\">\n    " << c.Keys
+      << "\n  </layer>\n</caption>\n";
+    Text("CaptionEffects", std::string(c.Name) + ".swf", x.str());
+  }
+}
+
+// ---- Intro and credit templates -------------------------------------------
+
+void Templates() {
+  Picture("IntroCredit", "Filmstrip.png", 200, 150, Filmstrip);
+  Text("IntroCredit", "TitleFade.swf",
+       "<template version=\"1\" name=\"TitleFade\" duration=\"5\">\n"
+       "  <layer type=\"gradient\" color=\"#0D1B2A\" color2=\"#1B263B\" angle=\"90\"/>\n"
+       "  <layer type=\"text\" caption=\"1\" text=\"My Slideshow\" font=\"Serif Bold\" size=\"64\" y=\"280\">\n"
+       "    <key time=\"0\" opacity=\"0\" scale=\"0.9\" ease=\"ease-in-out\"/><key time=\"1.5\" opacity=\"1\" scale=\"1\"/>"
+       "<key time=\"4\" ease=\"ease-in-out\"/><key time=\"100%\" opacity=\"0\"/>\n  </layer>\n"
+       "  <layer type=\"solid\" color=\"#E0B84C\" y=\"340\" width=\"300\" height=\"3\">\n"
+       "    <key time=\"0.5\" scale=\"0\" ease=\"ease-in-out\"/><key time=\"2\" scale=\"1\"/><key time=\"4\"/>"
+       "<key time=\"100%\" opacity=\"0\"/>\n  </layer>\n"
+       "</template>\n");
+  Text("IntroCredit", "PhotoIntro.swf",
+       "<template version=\"1\" name=\"PhotoIntro\" duration=\"6\">\n"
+       "  <slot start=\"0\" stop=\"6\"/>\n"
+       "  <layer type=\"solid\" color=\"#000000\"/>\n"
+       "  <layer type=\"photo\" slot=\"1\">\n"
+       "    <key time=\"0\" scale=\"1.15\" opacity=\"0\" ease=\"ease-in-out\"/><key time=\"1.5\" opacity=\"1\"/>"
+       "<key time=\"100%\" scale=\"1\"/>\n  </layer>\n"
+       "  <layer type=\"image\" src=\"Filmstrip.png\"/>\n"
+       "</template>\n");
+  Text("IntroCredit", "CreditsRoll.swf",
+       "<template version=\"1\" name=\"CreditsRoll\" duration=\"10\">\n"
+       "  <layer type=\"solid\" color=\"#000000\"/>\n"
+       "  <layer type=\"text\" caption=\"1\" text=\"Thanks for watching\" font=\"Sans\" size=\"36\" y=\"700\">\n"
+       "    <key time=\"0\"/><key time=\"100%\" y=\"-100\"/>\n  </layer>\n"
+       "</template>\n");
+  Text("IntroCredit", "TheEnd.swf",
+       "<template version=\"1\" name=\"TheEnd\" duration=\"5\">\n"
+       "  <layer type=\"solid\" color=\"#000000\">\n"
+       "    <key time=\"0\" opacity=\"0\" ease=\"ease-in-out\"/><key time=\"1.5\" opacity=\"1\"/>\n  </layer>\n"
+       "  <layer type=\"text\" caption=\"1\" text=\"The End\" font=\"Serif Italic\" size=\"72\">\n"
+       "    <key time=\"1\" opacity=\"0\" ease=\"ease-in-out\"/><key time=\"2.5\" opacity=\"1\"/>\n  </layer>\n"
+       "</template>\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <source>/data/Resource\n", argv[0]);
+    return 2;
+  }
+  g_root = argv[1];
+  for (const char* folder : {"StyleRes", "Effects", "ClipArt", "CaptionEffects", "IntroCredit"})
+    std::filesystem::create_directories(g_root + "/" + folder);
+  Styles();
+  ClipArts();
+  Effects();
+  Captions();
+  Templates();
+  return 0;
+}
