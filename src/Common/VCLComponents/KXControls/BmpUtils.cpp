@@ -1,5 +1,7 @@
 #include "Common/VCLComponents/KXControls/BmpUtils.h"
 
+#include "platform/gdi/GdiOffScreen.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -16,32 +18,6 @@ bool PartIn(TSlicePart part, std::initializer_list<int> parts) {
   return std::find(parts.begin(), parts.end(), static_cast<int>(part)) != parts.end();
 }
 
-// A memory context with a 32-bit top-down DIB section selected.
-struct OffScreen {
-  HDC dc = nullptr;
-  HBITMAP bitmap = nullptr;
-  HGDIOBJ old = nullptr;
-  OffScreen(int width, int height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    dc = CreateCompatibleDC(nullptr);
-    if (dc && bitmap) old = SelectObject(dc, bitmap);
-  }
-  ~OffScreen() {
-    if (dc) {
-      if (old) SelectObject(dc, old);
-      DeleteDC(dc);
-    }
-    if (bitmap) DeleteObject(bitmap);
-  }
-  bool Ok() const { return dc && bitmap && old; }
-  OffScreen(const OffScreen&) = delete;
-  OffScreen& operator=(const OffScreen&) = delete;
-};
 
 // One piece by the transparency mode; a piece of zero size draws nothing.
 bool DrawPiece(HDC target, int dx, int dy, int dw, int dh, HDC source, int sx, int sy, int sw, int sh,
@@ -97,7 +73,7 @@ bool DrawSlicedDC(HDC dest, const TRect& destRect, HDC source, const TRect& sour
       return DrawPiece(dest, destRect.Left, destRect.Top, W, H, source, sourceRect.Left, sourceRect.Top, sw, sh,
                        transparency, key);
     // The destination resampled to the source size, blended 1:1, stretched back.
-    OffScreen off(sw, sh);
+    TOffScreenDib off(sw, sh);
     if (!off.Ok()) return false;
     SetStretchBltMode(off.dc, stretchMode);
     bool ok = StretchBlt(off.dc, 0, 0, sw, sh, dest, destRect.Left, destRect.Top, W, H, SRCCOPY) != FALSE;
@@ -133,10 +109,10 @@ bool DrawSlicedDC(HDC dest, const TRect& destRect, HDC source, const TRect& sour
     const int bottomReserve = (bl || br || part == spMiddleColumn) ? Bd : 0;
     const int Wd = std::max(0, W - cx - rightReserve), Hd = std::max(0, H - cy - bottomReserve);
 
-    std::unique_ptr<OffScreen> off;
+    std::unique_ptr<TOffScreenDib> off;
     HDC target = dest;
     if (transparency == stAlpha) {
-      off = std::make_unique<OffScreen>(W, H);
+      off = std::make_unique<TOffScreenDib>(W, H);
       if (!off->Ok()) throw 0;
       SetStretchBltMode(off->dc, stretchMode);
       if (!BitBlt(off->dc, 0, 0, W, H, dest, 0, 0, SRCCOPY)) throw 0;

@@ -1,5 +1,7 @@
 #include "Common/VCLComponents/KXControls/ColorBlend.h"
 
+#include "platform/gdi/GdiOffScreen.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -234,32 +236,6 @@ bool SelectedDib32(HDC dc, DibView& view) {
   return view.width > 0 && view.height > 0;
 }
 
-// A 32-bit top-down DIB section selected into a memory context.
-struct TempDib {
-  HDC dc = nullptr;
-  HBITMAP bitmap = nullptr;
-  HGDIOBJ old = nullptr;
-  TempDib(int width, int height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    dc = CreateCompatibleDC(nullptr);
-    if (bitmap && dc) old = SelectObject(dc, bitmap);
-  }
-  ~TempDib() {
-    if (dc) {
-      if (old) SelectObject(dc, old);
-      DeleteDC(dc);
-    }
-    if (bitmap) DeleteObject(bitmap);
-  }
-  bool Ok() const { return dc && bitmap && old; }
-  TempDib(const TempDib&) = delete;
-  TempDib& operator=(const TempDib&) = delete;
-};
 
 }  // namespace
 
@@ -301,8 +277,8 @@ bool AlphaBlendDCStretched(HDC dest, int destX, int destY, int destWidth, int de
                            int sourceX, int sourceY, int sourceWidth, int sourceHeight, BLENDFUNCTION blend) {
   if (destWidth <= 0 || destHeight <= 0) return false;
   if (blend.AlphaFormat != 0 && blend.AlphaFormat != AC_SRC_ALPHA) return true;
-  TempDib back(destWidth, destHeight);
-  TempDib front(destWidth, destHeight);
+  TOffScreenDib back(destWidth, destHeight);
+  TOffScreenDib front(destWidth, destHeight);
   if (!back.Ok() || !front.Ok()) return false;
   if (!BitBlt(back.dc, 0, 0, destWidth, destHeight, dest, destX, destY, SRCCOPY)) return false;
   if (!StretchBlt(front.dc, 0, 0, destWidth, destHeight, source, sourceX, sourceY, sourceWidth, sourceHeight,
