@@ -1,6 +1,7 @@
 #include "companions/Render/SlideshowRender.h"
 
 #include <cairo.h>
+#include <dlfcn.h>
 #include <pango/pangocairo.h>
 
 extern "C" {
@@ -13,6 +14,7 @@ extern "C" {
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <future>
@@ -22,6 +24,7 @@ extern "C" {
 #include <string>
 #include <thread>
 
+#include "Common/VCLComponents/KXControls/KXxmldom.h"
 #include "companions/include/EditService_TLB.h"
 #include "core/WideFileUtils.h"
 #include "platform/gdiplus/GdiPlus.h"
@@ -117,7 +120,45 @@ Integer TrackCount(ITimeline* show, HRESULT (ITimeline::*group)(ITrackGroup**)) 
   return n;
 }
 
-bool ReadCaption(ISubtitle* s, TMediaTime start, TMediaTime stop, TPlanCaption& c) {
+// The caption effects met while a plan is read, each loaded once.
+struct TCaptionEffects {
+  UnicodeString Folder;
+  std::map<UnicodeString, std::shared_ptr<const TScene>> Loaded;
+
+  // The scene an effect XML names; null when there is none to draw.
+  std::shared_ptr<const TScene> Find(const UnicodeString& xml) {
+    if (xml.empty() || Folder.empty()) return nullptr;
+    UnicodeString name;
+    try {
+      IXMLDocumentPtr document = LoadXmlFromString(xml);
+      IXMLNodePtr root = document ? document->GetDocumentElement() : nullptr;
+      if (!root || root->GetNodeName() != u"effect") return nullptr;
+      name = root->GetAttribute(u"name");
+    } catch (const Exception&) {
+      return nullptr;
+    }
+    // A plain file name only: the project file must not point the
+    // renderer at any other file.
+    if (name.empty() || name == u"." || name == u".." || name.find_first_of(u"/\\:") != UnicodeString::npos)
+      return nullptr;
+    auto found = Loaded.find(name);
+    if (found != Loaded.end()) return found->second;
+    std::shared_ptr<const TScene> scene;
+    auto loaded = std::make_shared<TScene>();
+    UnicodeString why;
+    const UnicodeString path = Folder + name + u".swf";
+    if (WideFileExists(path) && LoadScene(path, *loaded, why) && loaded->Root == u"caption" && loaded->Duration > 0)
+      for (const TSceneLayer& layer : loaded->Layers)
+        if (layer.Kind == TSceneLayerKind::Text) {
+          scene = loaded;
+          break;
+        }
+    Loaded.emplace(name, scene);
+    return scene;
+  }
+};
+
+bool ReadCaption(ISubtitle* s, TMediaTime start, TMediaTime stop, TPlanCaption& c, TCaptionEffects& effects) {
   WideString text;
   s->GetText(&text);
   if (text.empty() || stop <= start) return false;
@@ -133,13 +174,30 @@ bool ReadCaption(ISubtitle* s, TMediaTime start, TMediaTime stop, TPlanCaption& 
   s->GetShadow(&shadow);
   c.Shadow = shadow != 0;
   s->GetShadowColor(&c.ShadowColor);
+  s->GetShadowOpacity(&c.ShadowOpacity);
+  c.ShadowOpacity = std::clamp(c.ShadowOpacity, Integer(0), Integer(100));
+  s->GetShadowBlur(&c.ShadowBlur);
+  c.ShadowBlur = std::clamp(c.ShadowBlur, Integer(0), Integer(50));
+  s->GetShadowAngle(&c.ShadowAngle);
+  s->GetShadowDistance(&c.ShadowDistance);
+  c.ShadowDistance = std::clamp(c.ShadowDistance, Integer(0), Integer(100));
+  WordBool glow = WordFalse;
+  s->GetDisplayFlag(&glow);
+  c.Glow = glow != 0;
+  s->GetHalationColor(&c.GlowColor);
+  s->GetDisplayValue(&c.GlowWidth);
+  c.GlowWidth = std::clamp(c.GlowWidth, Integer(0), Integer(50));
+  WideString effect;
+  s->GetEffect(&effect);
+  c.Effect = effects.Find(effect);
   Integer aspect = 2;
   s->GetPosition(&aspect, &c.X, &c.Y);
   c.SpaceHeight = aspect == 3 ? 450 : 600;
   return true;
 }
 
-bool ReadPicture(ITimelineObj* e, double mainVolume, TSlideshowPlan& plan, UnicodeString& error) {
+bool ReadPicture(ITimelineObj* e, double mainVolume, TSlideshowPlan& plan, UnicodeString& error,
+                 TCaptionEffects& effects) {
   TPlanPicture p;
   e->GetTimes(&p.Start, &p.Stop);
   if (auto color = AsI<IColorMedia>(e)) {
@@ -162,7 +220,7 @@ bool ReadPicture(ITimelineObj* e, double mainVolume, TSlideshowPlan& plan, Unico
     TComPtr<ISubtitle> caption;
     photo->GetCaption(caption.Put());
     TPlanCaption c;
-    if (caption && ReadCaption(caption.Get(), p.Start, p.Stop, c)) plan.Captions.push_back(c);
+    if (caption && ReadCaption(caption.Get(), p.Start, p.Stop, c, effects)) plan.Captions.push_back(c);
   } else if (auto video = AsI<IVideo>(e)) {
     WideString path;
     if (auto media = AsI<IAVMedia>(e)) media->GetFileName(&path);
@@ -239,8 +297,25 @@ bool ReadPicture(ITimelineObj* e, double mainVolume, TSlideshowPlan& plan, Unico
 
 }  // namespace
 
+UnicodeString DefaultCaptionEffectFolder() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&DefaultCaptionEffectFolder), &info) || !info.dli_fname) return UnicodeString();
+  char* real = ::realpath(info.dli_fname, nullptr);
+  if (!real) return UnicodeString();
+  UnicodeString path = UTF8ToString(real);
+  std::free(real);
+  return WideExtractFilePath(path) + u"Resource/CaptionEffects/";
+}
+
 bool BuildPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error) {
+  return BuildPlan(source, plan, error, DefaultCaptionEffectFolder());
+}
+
+bool BuildPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error, const UnicodeString& captionEffects) {
   plan = TSlideshowPlan();
+  TCaptionEffects effects;
+  effects.Folder = captionEffects;
+  if (!effects.Folder.empty() && effects.Folder.back() != u'/') effects.Folder += u'/';
   auto show = AsI<ITimeline>(source);
   if (!show) {
     error = u"The source is not a slideshow";
@@ -278,7 +353,7 @@ bool BuildPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error) {
     for (Integer i = 0; i < n; ++i) {
       TComPtr<ITimelineObj> e;
       if (list) list->GetItem(i, e.Put()); else main->GetItem(i, e.Put());
-      if (e && !ReadPicture(e.Get(), mainVolume, plan, error)) return false;
+      if (e && !ReadPicture(e.Get(), mainVolume, plan, error, effects)) return false;
     }
   }
   std::stable_sort(plan.Pictures.begin(), plan.Pictures.end(),
@@ -342,7 +417,7 @@ bool BuildPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error) {
       TMediaTime a = 0, b = 0;
       e->GetTimes(&a, &b);
       TPlanCaption c;
-      if (ReadCaption(s.Get(), a, b, c)) plan.Captions.push_back(c);
+      if (ReadCaption(s.Get(), a, b, c, effects)) plan.Captions.push_back(c);
     }
   }
 
@@ -1090,8 +1165,35 @@ void ComposeTransition(cairo_t* cr, const TPlanPicture& into, cairo_surface_t* f
   }
 }
 
-void DrawCaption(cairo_t* cr, const TPlanCaption& c, int W, int H) {
-  const double sx = W / 800.0, sy = H / double(c.SpaceHeight);
+// Spreads an A8 mask: three box blurs of the radius, near enough a
+// gaussian of it.
+void BlurMask(cairo_surface_t* mask, int radius) {
+  if (radius <= 0) return;
+  cairo_surface_flush(mask);
+  unsigned char* data = cairo_image_surface_get_data(mask);
+  const int w = cairo_image_surface_get_width(mask), h = cairo_image_surface_get_height(mask);
+  const int stride = cairo_image_surface_get_stride(mask);
+  std::vector<unsigned char> line(std::size_t(std::max(w, h)));
+  auto pass = [&](unsigned char* first, int n, int step) {
+    for (int i = 0; i < n; ++i) line[std::size_t(i)] = first[std::ptrdiff_t(i) * step];
+    int sum = 0;
+    const int window = 2 * radius + 1;
+    for (int i = -radius; i <= radius; ++i) sum += (i >= 0 && i < n) ? line[std::size_t(i)] : 0;
+    for (int i = 0; i < n; ++i) {
+      first[std::ptrdiff_t(i) * step] = static_cast<unsigned char>(sum / window);
+      const int out = i - radius, in = i + radius + 1;
+      if (out >= 0) sum -= line[std::size_t(out)];
+      if (in < n) sum += line[std::size_t(in)];
+    }
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (int y = 0; y < h; ++y) pass(data + std::ptrdiff_t(y) * stride, w, 1);
+    for (int x = 0; x < w; ++x) pass(data + x, h, stride);
+  }
+  cairo_surface_mark_dirty(mask);
+}
+
+PangoLayout* CaptionLayout(cairo_t* cr, const TPlanCaption& c, double sx) {
   PangoLayout* layout = pango_cairo_create_layout(cr);
   PangoFontDescription* font = pango_font_description_new();
   const std::string family = UTF8Encode(c.FontName.empty() ? UnicodeString(u"Sans") : c.FontName);
@@ -1114,15 +1216,98 @@ void DrawCaption(cairo_t* cr, const TPlanCaption& c, int W, int H) {
   pango_layout_set_alignment(layout, c.Alignment == 1   ? PANGO_ALIGN_CENTER
                                      : c.Alignment == 2 ? PANGO_ALIGN_RIGHT
                                                         : PANGO_ALIGN_LEFT);
-  const double x = c.X * sx, y = c.Y * sy;
-  if (c.Shadow) {
-    cairo_move_to(cr, x + 2 * sx, y + 2 * sx);
-    SetColor(cr, c.ShadowColor | 0xFF000000u);
-    pango_cairo_show_layout(cr, layout);
+  return layout;
+}
+
+// The shadow, the glow and the letters, the layout's top left at x, y.
+void PaintCaption(cairo_t* cr, const TPlanCaption& c, PangoLayout* layout, double x, double y, double sx) {
+  if (c.Shadow && c.ShadowOpacity > 0) {
+    const double angle = c.ShadowAngle * M_PI / 180.0;
+    const double dx = c.ShadowDistance * sx * std::cos(angle), dy = c.ShadowDistance * sx * std::sin(angle);
+    const Cardinal color = (c.ShadowColor & 0xFFFFFFu) | (Cardinal(std::lround(c.ShadowOpacity * 2.55)) << 24);
+    const int blur = int(std::lround(c.ShadowBlur * sx));
+    if (blur <= 0) {
+      cairo_move_to(cr, x + dx, y + dy);
+      SetColor(cr, color);
+      pango_cairo_show_layout(cr, layout);
+    } else {
+      // The letters into a mask with room for the spread, blurred there.
+      PangoRectangle ink{}, logical{};
+      pango_layout_get_pixel_extents(layout, &ink, &logical);
+      const int pad = 3 * blur + 1;
+      const int mw = ink.width + 2 * pad, mh = ink.height + 2 * pad;
+      if (mw > 0 && mh > 0 && mw <= 16384 && mh <= 16384) {
+        TSurfaceOwner mask{cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh)};
+        TContextOwner mc{cairo_create(mask.S)};
+        cairo_move_to(mc.C, pad - ink.x, pad - ink.y);
+        pango_cairo_show_layout(mc.C, layout);
+        BlurMask(mask.S, blur);
+        SetColor(cr, color);
+        cairo_mask_surface(cr, mask.S, x + dx + ink.x - pad, y + dy + ink.y - pad);
+      }
+    }
+  }
+  if (c.Glow) {
+    const double width = std::max(1.0, c.GlowWidth * sx);
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_move_to(cr, x, y);
+    pango_cairo_layout_path(cr, layout);
+    cairo_set_line_width(cr, 2 * width);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    SetColor(cr, c.GlowColor | 0xFF000000u);
+    cairo_stroke(cr);
+    cairo_restore(cr);
   }
   cairo_move_to(cr, x, y);
   SetColor(cr, c.Color | 0xFF000000u);
   pango_cairo_show_layout(cr, layout);
+}
+
+void DrawCaption(cairo_t* cr, const TPlanCaption& c, TMediaTime t, int W, int H) {
+  const double sx = W / 800.0, sy = H / double(c.SpaceHeight);
+  PangoLayout* layout = CaptionLayout(cr, c, sx);
+  const double x = c.X * sx, y = c.Y * sy;
+  const TSceneLayer* moving = nullptr;
+  if (c.Effect) {
+    for (const TSceneLayer& layer : c.Effect->Layers)
+      if (layer.Kind == TSceneLayerKind::Text && (!moving || (layer.Caption && !moving->Caption))) moving = &layer;
+  }
+  if (!moving) {
+    PaintCaption(cr, c, layout, x, y, sx);
+    g_object_unref(layout);
+    return;
+  }
+  // The effect scene stretched over the caption's span; the caption keeps
+  // its own look and place, moved as the scene moves its text.
+  const TScene& scene = *c.Effect;
+  const double span = double(c.Stop - c.Start);
+  const double st = span > 0 ? double(t - c.Start) / span * scene.Duration : 0;
+  if (st >= moving->Start && st < moving->Stop) {
+    const TSceneState now = EvaluateLayer(*moving, st);
+    const TSceneState& base = moving->Base;
+    const double dx = (now.X - base.X) * W / scene.Width, dy = (now.Y - base.Y) * H / scene.Height;
+    const double scale = base.Scale != 0 ? now.Scale / base.Scale : now.Scale;
+    const double alpha = std::clamp(base.Opacity > 0 ? now.Opacity / base.Opacity : now.Opacity, 0.0, 1.0);
+    if (alpha > 0 && scale > 0) {
+      PangoRectangle ink{}, logical{};
+      pango_layout_get_pixel_extents(layout, &ink, &logical);
+      const double cx = x + logical.x + logical.width / 2.0, cy = y + logical.y + logical.height / 2.0;
+      cairo_save(cr);
+      cairo_translate(cr, cx + dx, cy + dy);
+      cairo_rotate(cr, (now.Rotation - base.Rotation) * M_PI / 180.0);
+      cairo_scale(cr, scale, scale);
+      cairo_translate(cr, -cx, -cy);
+      if (alpha < 1) cairo_push_group(cr);
+      PaintCaption(cr, c, layout, x, y, sx);
+      if (alpha < 1) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, alpha);
+      }
+      cairo_restore(cr);
+    }
+  }
   g_object_unref(layout);
 }
 
@@ -1188,7 +1373,7 @@ bool TSlideshowRenderer::Render(TMediaTime t, TFrame& frame, UnicodeString& erro
     if (ok && o.Start <= t && t < o.Stop) ok = DrawOverlay(cr.C, dc, o, error);
   if (ok)
     for (const auto& c : plan_->Captions)
-      if (c.Start <= t && t < c.Stop) DrawCaption(cr.C, c, W, H);
+      if (c.Start <= t && t < c.Stop) DrawCaption(cr.C, c, t, W, H);
   cairo_surface_flush(target.S);
   return ok;
 }
@@ -1207,6 +1392,10 @@ struct TFrameProducer::TState {
   bool Failed = false;
   UnicodeString Error;
   std::map<Int64, TFrame> Done;
+  // Pixel buffers handed back through Next, drawn into again: a 1080p frame
+  // is 8 MB, and a fresh one each frame costs the kernel its page clearing.
+  // Never more than the frames that can be in flight at once.
+  std::vector<std::vector<Cardinal>> Spare;
   std::vector<std::thread> Workers;
 
   TState(const TSlideshowRenderer& r, const TOptions& o) : Renderer(r), Options(o) {}
@@ -1214,13 +1403,17 @@ struct TFrameProducer::TState {
   void Work() {
     for (;;) {
       Int64 index = 0;
+      TFrame frame;
       {
         std::unique_lock<std::mutex> lock(Mutex);
         Cv.wait(lock, [&] { return Stop || NextToClaim >= Options.Count || NextToClaim < NextToHand + Window; });
         if (Stop || NextToClaim >= Options.Count) return;
         index = NextToClaim++;
+        if (!Spare.empty()) {
+          frame.Pixels = std::move(Spare.back());
+          Spare.pop_back();
+        }
       }
-      TFrame frame;
       UnicodeString error;
       const bool ok = Renderer.Render(FrameTime(Options.First, index, Options.RateNum, Options.RateDen), frame, error);
       std::lock_guard<std::mutex> lock(Mutex);
@@ -1266,6 +1459,9 @@ bool TFrameProducer::Next(TFrame& frame, UnicodeString& error) {
     error = s.Failed ? s.Error : UnicodeString(u"Stopped");
     return false;
   }
+  // The caller's previous frame is overwritten here: its buffer goes back
+  // to the workers instead of being freed.
+  if (frame.Pixels.capacity() > 0 && Int64(s.Spare.size()) < s.Window) s.Spare.push_back(std::move(frame.Pixels));
   frame = std::move(it->second);
   s.Done.erase(it);
   ++s.NextToHand;

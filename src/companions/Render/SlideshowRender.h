@@ -75,8 +75,20 @@ struct TPlanCaption {
   Integer Alignment = 0;  // 0 left, 1 centre, 2 right
   bool Shadow = false;
   Cardinal ShadowColor = 0xFF000000;
+  Integer ShadowOpacity = 100;  // percent
+  Integer ShadowBlur = 0;       // radius in the caption space
+  Integer ShadowAngle = 45;     // where the shadow falls: degrees clockwise from the right
+  Integer ShadowDistance = 3;   // in the caption space
+  // The glow: a ring of GlowColor GlowWidth wide around the letters.
+  bool Glow = false;
+  Cardinal GlowColor = 0xFF000000;
+  Integer GlowWidth = 0;
   float X = 0, Y = 0;     // top left in the caption space
   Integer SpaceHeight = 600;  // 600 (4:3 space) or 450 (16:9 space)
+  // The caption effect: its text layer's movement (offset, scale, turn,
+  // opacity against the layer's own values) carries the caption, the
+  // scene stretched over the caption's span. Null: none.
+  std::shared_ptr<const TScene> Effect;
 };
 
 // A clip art or an effect over the frame.
@@ -109,9 +121,17 @@ struct TSlideshowPlan {
   std::vector<TPlanScene> Scenes;      // drawn over the pictures (ScenePlan.h)
 };
 
+// The folder of the shipped caption effects: Resource/CaptionEffects/ beside
+// the program's libraries (with a trailing "/").
+UnicodeString DefaultCaptionEffectFolder();
+
 // Reads the slideshow (an ITimeline, or an ITimelineObj answering it). A
-// picture file that does not exist fails the plan; error names it.
+// picture file that does not exist fails the plan; error names it. A
+// caption's effect (<effect name="..."/>) is the scene file name + ".swf"
+// in captionEffects; a name that is not a plain file name, or an effect
+// not installed, leaves the caption without its effect.
 bool BuildPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error);
+bool BuildPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error, const UnicodeString& captionEffects);
 
 // A frame: Width x Height pixels of 32 bits (0xAARRGGBB in native order,
 // alpha always 0xFF), rows without padding.

@@ -4,6 +4,7 @@
 // picture.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 
 #include "RenderTestSupport.h"
@@ -193,6 +194,155 @@ TEST_F(SlideshowRenderTest, CaptionShowsDuringItsSpanOnly) {
   for (int y = 0; y < 78; ++y)
     for (int x = 0; x < 320; ++x) ASSERT_LE(R(during.Pixel(x, y)), 128) << x << "," << y;
   EXPECT_EQ(lit(Frame(plan, Sec(2.5))), 0);
+}
+
+// The box of the pixels that pass, and how many do.
+struct TPixelBox {
+  int Count = 0, Left = 1 << 30, Top = 1 << 30, Right = -1, Bottom = -1;
+  double CenterX() const { return (Left + Right) / 2.0; }
+};
+template <class F>
+TPixelBox BoxOf(const TFrame& f, F pass) {
+  TPixelBox b;
+  for (int y = 0; y < f.Height; ++y)
+    for (int x = 0; x < f.Width; ++x)
+      if (pass(f.Pixel(x, y))) {
+        ++b.Count;
+        b.Left = std::min(b.Left, x);
+        b.Right = std::max(b.Right, x);
+        b.Top = std::min(b.Top, y);
+        b.Bottom = std::max(b.Bottom, y);
+      }
+  return b;
+}
+bool IsWhite(Cardinal p) { return R(p) > 230 && G(p) > 230 && B(p) > 230; }
+bool IsRed(Cardinal p) { return R(p) > 200 && G(p) < 60 && B(p) < 60; }
+bool IsGreen(Cardinal p) { return G(p) > 200 && R(p) < 60 && B(p) < 60; }
+
+class CaptionLookTest : public SlideshowRenderTest {
+protected:
+  // A white "WWWW" at (100, 200) of the 800 x 600 space over black, drawn
+  // 1:1 into an 800 x 600 frame.
+  TComPtr<ISubtitle> Caption(double start = 0, double stop = 4) {
+    EXPECT_TRUE(MakeSolidPicture(dir / u"black.png", 320, 240, kBlack));
+    EXPECT_TRUE(show.AddPhoto(dir / u"black.png", 4));
+    auto caption = show.AddCaption(u"WWWW", start, stop);
+    caption->SetFontSize(40);
+    caption->SetFontStyle(1);
+    caption->SetFontColor(0xFFFFFFFF);
+    caption->SetPosition(2, 100, 200);
+    return caption;
+  }
+  TFrame Draw(TMediaTime t, const UnicodeString& effects = UnicodeString()) {
+    auto plan = std::make_shared<TSlideshowPlan>();
+    UnicodeString error;
+    EXPECT_TRUE(effects.empty() ? render::BuildPlan(show.Slideshow.Get(), *plan, error)
+                                : render::BuildPlan(show.Slideshow.Get(), *plan, error, effects))
+        << UTF8Encode(error);
+    return Frame(plan, t, 800, 600);
+  }
+};
+
+TEST_F(CaptionLookTest, GlowRingsTheLettersInItsColour) {
+  auto caption = Caption();
+  EXPECT_EQ(BoxOf(Draw(Sec(1)), IsRed).Count, 0);
+  caption->SetDisplayFlag(WordTrue);
+  caption->SetHalationColor(0xFFFF0000);
+  caption->SetDisplayValue(4);
+  const TFrame f = Draw(Sec(1));
+  const TPixelBox text = BoxOf(f, IsWhite), ring = BoxOf(f, IsRed);
+  ASSERT_GT(text.Count, 200);
+  ASSERT_GT(ring.Count, 200);
+  // Around the letters on every side, about the width asked for.
+  for (int d : {text.Left - ring.Left, ring.Right - text.Right, text.Top - ring.Top, ring.Bottom - text.Bottom}) {
+    EXPECT_GE(d, 2);
+    EXPECT_LE(d, 6);
+  }
+  // Just left of the first letter's leftmost white pixel on its row: red.
+  for (int y = text.Top; y <= text.Bottom; ++y)
+    for (int x = text.Left; x < text.Left + 40; ++x)
+      if (IsWhite(f.Pixel(x, y))) {
+        EXPECT_TRUE(IsRed(f.Pixel(x - 3, y))) << x << "," << y << std::hex << " " << f.Pixel(x - 3, y);
+        y = text.Bottom;
+        break;
+      }
+}
+
+TEST_F(CaptionLookTest, ShadowFallsAtItsAngleAndDistance) {
+  auto caption = Caption();
+  caption->SetShadow(WordTrue);
+  caption->SetShadowColor(0xFF00FF00);
+  caption->SetShadowOpacity(100);
+  caption->SetShadowBlur(0);
+  caption->SetShadowDistance(12);
+  const struct {
+    Integer Angle;
+    int Dx, Dy;
+  } cases[] = {{0, 12, 0}, {90, 0, 12}, {180, -12, 0}, {45, 8, 8}};
+  for (const auto& c : cases) {
+    caption->SetShadowAngle(c.Angle);
+    const TFrame f = Draw(Sec(1));
+    const TPixelBox text = BoxOf(f, IsWhite), shadow = BoxOf(f, IsGreen);
+    ASSERT_GT(shadow.Count, 100) << c.Angle;
+    // The shadow is the letters moved: its far edge lies the offset beyond
+    // theirs.
+    EXPECT_NEAR(c.Dx >= 0 ? shadow.Right - text.Right : shadow.Left - text.Left, c.Dx, 2) << c.Angle;
+    EXPECT_NEAR(c.Dy >= 0 ? shadow.Bottom - text.Bottom : shadow.Top - text.Top, c.Dy, 2) << c.Angle;
+  }
+  // Half opacity over black: half the green.
+  caption->SetShadowAngle(90);
+  caption->SetShadowOpacity(50);
+  const TFrame half = Draw(Sec(1));
+  const TPixelBox text = BoxOf(half, IsWhite);
+  const TPixelBox shade = BoxOf(half, [](Cardinal p) { return G(p) > 110 && G(p) < 145 && R(p) < 30; });
+  EXPECT_GT(shade.Count, 100);
+  EXPECT_GT(shade.Bottom, text.Bottom);
+  // A blur spreads it beyond the sharp shadow.
+  caption->SetShadowOpacity(100);
+  caption->SetShadowBlur(4);
+  const TPixelBox soft = BoxOf(Draw(Sec(1)), [](Cardinal p) { return G(p) > 8 && R(p) < 30; });
+  EXPECT_GE(soft.Bottom - text.Bottom, 12 + 3);
+  EXPECT_LE(soft.Top, text.Top + 12 - 3);
+}
+
+TEST_F(CaptionLookTest, EffectSceneMovesTheCaption) {
+  // The text enters from 600 to the right over the first half of the
+  // scene, stretched over the caption's 4 seconds.
+  {
+    std::ofstream out(UTF8Encode(dir / u"Enter.swf"));
+    out << R"(<?xml version="1.0" encoding="UTF-8"?>
+<caption version="1" name="Enter" duration="4">
+  <layer type="text" caption="1" text="Enter" x="400" y="500">
+    <key time="0" x="1000"/><key time="2" x="400"/>
+  </layer>
+</caption>
+)";
+  }
+  auto caption = Caption();
+  const double still = BoxOf(Draw(Sec(3), dir.Path()), IsWhite).CenterX();
+  const struct {
+    const char16_t* Effect;
+    bool Moves;
+  } cases[] = {{u"<effect name=\"Enter\" length=\"20000000\"/>", true},
+               {u"<effect name=\"Missing\" length=\"20000000\"/>", false},
+               {u"<effect name=\"../Enter\" length=\"20000000\"/>", false}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(caption->SetEffect(c.Effect), S_OK);
+    // At 0.5 s the scene's text is 450 to the right of its place; from 2 s
+    // on it stands there.
+    const TPixelBox early = BoxOf(Draw(Sec(0.5), dir.Path()), IsWhite);
+    ASSERT_GT(early.Count, 100) << UTF8Encode(c.Effect);
+    EXPECT_NEAR(early.CenterX() - still, c.Moves ? 450 : 0, 3) << UTF8Encode(c.Effect);
+    EXPECT_NEAR(BoxOf(Draw(Sec(3), dir.Path()), IsWhite).CenterX(), still, 1) << UTF8Encode(c.Effect);
+  }
+}
+
+TEST_F(CaptionLookTest, ShippedFadeOutEffectHidesTheCaptionAtItsEnd) {
+  auto caption = Caption();
+  ASSERT_EQ(caption->SetEffect(u"<effect name=\"FadeOut\" length=\"10000000\"/>"), S_OK);
+  // Read from the shipped set beside the libraries.
+  EXPECT_GT(BoxOf(Draw(Sec(1)), IsWhite).Count, 200);
+  EXPECT_EQ(BoxOf(Draw(Sec(3.99)), [](Cardinal p) { return R(p) > 40; }).Count, 0);
 }
 
 TEST_F(SlideshowRenderTest, ClipArtShowsAtItsPlaceDuringItsSpan) {
