@@ -1446,6 +1446,72 @@ HRESULT TMenuText::GetTextKind(Integer* kind) noexcept { return PutOut(kind, tex
 
 // ---- Clip art and effects ----------------------------------------------------------------
 
+namespace {
+// Clip art and effects are overlays described by a resource file; these are
+// the parts they share.
+
+void SaveOverlaySource(IXMLNode& node, TSaveContext& context, const UnicodeString& file, const UnicodeString& merge) {
+  WriteText(node, u"file", context.StorePath(file));
+  if (!merge.empty()) WriteText(node, u"merge", context.StorePath(merge));
+}
+
+// A resource file that cannot be read is noted with the missing status and
+// leaves an empty description; the project still opens.
+void LoadOverlaySource(IXMLNode& node, TLoadContext& context, const char16_t* kind, Integer missingStatus,
+                       UnicodeString& file, TOverlayInfo& info, UnicodeString& merge) {
+  file = context.ResolveOther(ReadText(node, u"file"));
+  UnicodeString error;
+  if (!file.empty() && !LoadOverlayFile(file, kind, info, error)) {
+    NoteResource(context, missingStatus, file);
+    info = TOverlayInfo();
+  }
+  merge = context.ResolveOther(ReadText(node, u"merge"));
+}
+
+HRESULT LoadOverlayInto(const WideString& path, const char16_t* kind, const char16_t* what, UnicodeString& file,
+                        TOverlayInfo& info) {
+  return Guard([&] {
+    TOverlayInfo loaded;
+    UnicodeString error;
+    if (!LoadOverlayFile(path, kind, loaded, error)) {
+      ModelLog(u"cannot load the " + UnicodeString(what) + u" \"" + path + u"\": " + error);
+      return WideFileExists(path) ? E_FAIL : HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    }
+    file = path;
+    info = std::move(loaded);
+    return S_OK;
+  });
+}
+
+bool RenderOverlayPicture(const TOverlayInfo& info, const char16_t* what, Integer width, Integer height,
+                          TPicture& picture, UnicodeString& error) {
+  if (info.Picture.empty()) {
+    error = u"the " + UnicodeString(what) + u" has no picture";
+    return false;
+  }
+  return LoadPicture(info.Picture, 0, width, height, picture, error);
+}
+
+HRESULT SetMergePictureOf(UnicodeString& merge, const WideString& path) {
+  return Guard([&] {
+    merge = path;
+    return S_OK;
+  });
+}
+
+HRESULT SetUnitAlpha(double& field, double value) {
+  if (!(value >= 0 && value <= 1)) return E_INVALIDARG;
+  field = value;
+  return S_OK;
+}
+
+HRESULT SetFinite(double& field, double value) {
+  if (!std::isfinite(value)) return E_INVALIDARG;
+  field = value;
+  return S_OK;
+}
+}  // namespace
+
 TClipArt::TClipArt() { stop_ = DefaultPhotoLength; }
 
 TElement* TClipArt::CloneElement() const {
@@ -1465,8 +1531,7 @@ TElement* TClipArt::CloneElement() const {
 
 void TClipArt::Save(IXMLNode& node, TSaveContext& context) const {
   TElement::Save(node, context);
-  WriteText(node, u"file", context.StorePath(file_));
-  if (!mergePicture_.empty()) WriteText(node, u"merge", context.StorePath(mergePicture_));
+  SaveOverlaySource(node, context, file_, mergePicture_);
   WriteFloat(node, u"x", x_);
   WriteFloat(node, u"y", y_);
   WriteFloat(node, u"scaleX", scaleX_);
@@ -1477,13 +1542,7 @@ void TClipArt::Save(IXMLNode& node, TSaveContext& context) const {
 
 void TClipArt::Load(IXMLNode& node, TLoadContext& context) {
   TElement::Load(node, context);
-  file_ = context.ResolveOther(ReadText(node, u"file"));
-  UnicodeString error;
-  if (!file_.empty() && !LoadOverlayFile(file_, u"clipart", info_, error)) {
-    NoteResource(context, lsClipArtMissing, file_);
-    info_ = TOverlayInfo();
-  }
-  mergePicture_ = context.ResolveOther(ReadText(node, u"merge"));
+  LoadOverlaySource(node, context, u"clipart", lsClipArtMissing, file_, info_, mergePicture_);
   x_ = ReadFloat(node, u"x", 400);
   y_ = ReadFloat(node, u"y", 300);
   scaleX_ = ReadFloat(node, u"scaleX", 1);
@@ -1495,22 +1554,13 @@ void TClipArt::Load(IXMLNode& node, TLoadContext& context) {
 void TClipArt::CollectFiles(std::vector<UnicodeString>&) const {}
 
 bool TClipArt::RenderFrame(TMediaTime, Integer width, Integer height, TPicture& picture, UnicodeString& error) {
-  if (info_.Picture.empty()) {
-    error = u"the clip art has no picture";
-    return false;
-  }
-  return LoadPicture(info_.Picture, 0, width, height, picture, error);
+  return RenderOverlayPicture(info_, u"clip art", width, height, picture, error);
 }
 
 HRESULT TClipArt::GetMergePicture(WideString* path) noexcept { return PutOut(path, mergePicture_); }
 HRESULT TClipArt::GetContentLength(TMediaTime* length) noexcept { return PutOut(length, info_.Duration); }
 
-HRESULT TClipArt::SetMergePicture(const WideString& path) noexcept {
-  return Guard([&] {
-    mergePicture_ = path;
-    return S_OK;
-  });
-}
+HRESULT TClipArt::SetMergePicture(const WideString& path) noexcept { return SetMergePictureOf(mergePicture_, path); }
 
 HRESULT TClipArt::GetNaturalSize(Integer* width, Integer* height) noexcept {
   if (!width || !height) return E_POINTER;
@@ -1528,38 +1578,16 @@ HRESULT TClipArt::GetScaleY(double* value) noexcept { return PutOut(value, scale
 HRESULT TClipArt::GetRotation(double* value) noexcept { return PutOut(value, rotation_); }
 HRESULT TClipArt::GetAlpha(double* value) noexcept { return PutOut(value, alpha_); }
 
-namespace {
-HRESULT SetFinite(double& field, double value) {
-  if (!std::isfinite(value)) return E_INVALIDARG;
-  field = value;
-  return S_OK;
-}
-}  // namespace
-
 HRESULT TClipArt::SetX(double value) noexcept { return SetFinite(x_, value); }
 HRESULT TClipArt::SetY(double value) noexcept { return SetFinite(y_, value); }
 HRESULT TClipArt::SetScaleX(double value) noexcept { return value > 0 ? SetFinite(scaleX_, value) : E_INVALIDARG; }
 HRESULT TClipArt::SetScaleY(double value) noexcept { return value > 0 ? SetFinite(scaleY_, value) : E_INVALIDARG; }
 HRESULT TClipArt::SetRotation(double value) noexcept { return SetFinite(rotation_, value); }
 
-HRESULT TClipArt::SetAlpha(double value) noexcept {
-  if (!(value >= 0 && value <= 1)) return E_INVALIDARG;
-  alpha_ = value;
-  return S_OK;
-}
+HRESULT TClipArt::SetAlpha(double value) noexcept { return SetUnitAlpha(alpha_, value); }
 
 HRESULT TClipArt::LoadFile(const WideString& path) noexcept {
-  return Guard([&] {
-    TOverlayInfo info;
-    UnicodeString error;
-    if (!LoadOverlayFile(path, u"clipart", info, error)) {
-      ModelLog(u"cannot load the clip art \"" + path + u"\": " + error);
-      return WideFileExists(path) ? E_FAIL : HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    }
-    file_ = path;
-    info_ = std::move(info);
-    return S_OK;
-  });
+  return LoadOverlayInto(path, u"clipart", u"clip art", file_, info_);
 }
 
 HRESULT TClipArt::GetFile(WideString* path) noexcept { return PutOut(path, file_); }
@@ -1578,66 +1606,36 @@ TElement* TEffect::CloneElement() const {
 
 void TEffect::Save(IXMLNode& node, TSaveContext& context) const {
   TElement::Save(node, context);
-  WriteText(node, u"file", context.StorePath(file_));
-  if (!mergePicture_.empty()) WriteText(node, u"merge", context.StorePath(mergePicture_));
+  SaveOverlaySource(node, context, file_, mergePicture_);
   WriteFloat(node, u"alpha", alpha_);
 }
 
 void TEffect::Load(IXMLNode& node, TLoadContext& context) {
   TElement::Load(node, context);
-  file_ = context.ResolveOther(ReadText(node, u"file"));
-  UnicodeString error;
-  if (!file_.empty() && !LoadOverlayFile(file_, u"effect", info_, error)) {
-    NoteResource(context, lsEffectMissing, file_);
-    info_ = TOverlayInfo();
-  }
-  mergePicture_ = context.ResolveOther(ReadText(node, u"merge"));
+  LoadOverlaySource(node, context, u"effect", lsEffectMissing, file_, info_, mergePicture_);
   alpha_ = std::clamp(ReadFloat(node, u"alpha", 1), 0.0, 1.0);
 }
 
 void TEffect::CollectFiles(std::vector<UnicodeString>&) const {}
 
 bool TEffect::RenderFrame(TMediaTime, Integer width, Integer height, TPicture& picture, UnicodeString& error) {
-  if (info_.Picture.empty()) {
-    error = u"the effect has no picture";
-    return false;
-  }
-  return LoadPicture(info_.Picture, 0, width, height, picture, error);
+  return RenderOverlayPicture(info_, u"effect", width, height, picture, error);
 }
 
 HRESULT TEffect::GetMergePicture(WideString* path) noexcept { return PutOut(path, mergePicture_); }
 HRESULT TEffect::GetContentLength(TMediaTime* length) noexcept { return PutOut(length, info_.Duration); }
 
-HRESULT TEffect::SetMergePicture(const WideString& path) noexcept {
-  return Guard([&] {
-    mergePicture_ = path;
-    return S_OK;
-  });
-}
+HRESULT TEffect::SetMergePicture(const WideString& path) noexcept { return SetMergePictureOf(mergePicture_, path); }
 
 HRESULT TEffect::GetNaturalDuration(TMediaTime* length) noexcept { return PutOut(length, info_.Duration); }
 HRESULT TEffect::GetPreviewPicture(WideString* path) noexcept { return PutOut(path, info_.Picture); }
 HRESULT TEffect::GetName(WideString* name) noexcept { return PutOut(name, info_.Name); }
 HRESULT TEffect::GetAlpha(double* value) noexcept { return PutOut(value, alpha_); }
 
-HRESULT TEffect::SetAlpha(double value) noexcept {
-  if (!(value >= 0 && value <= 1)) return E_INVALIDARG;
-  alpha_ = value;
-  return S_OK;
-}
+HRESULT TEffect::SetAlpha(double value) noexcept { return SetUnitAlpha(alpha_, value); }
 
 HRESULT TEffect::LoadFile(const WideString& path) noexcept {
-  return Guard([&] {
-    TOverlayInfo info;
-    UnicodeString error;
-    if (!LoadOverlayFile(path, u"effect", info, error)) {
-      ModelLog(u"cannot load the effect \"" + path + u"\": " + error);
-      return WideFileExists(path) ? E_FAIL : HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    }
-    file_ = path;
-    info_ = std::move(info);
-    return S_OK;
-  });
+  return LoadOverlayInto(path, u"effect", u"effect", file_, info_);
 }
 
 HRESULT TEffect::GetFile(WideString* path) noexcept { return PutOut(path, file_); }
