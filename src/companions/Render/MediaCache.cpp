@@ -1,0 +1,331 @@
+#include "companions/Render/RenderInternal.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <string>
+
+#include "platform/gdiplus/GdiPlus.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace render {
+
+// ---- Pictures ------------------------------------------------------------------------------
+
+namespace {
+
+bool SwapsSides(Integer rotateFlip) { return rotateFlip == 1 || rotateFlip == 3 || rotateFlip == 5 || rotateFlip == 7; }
+
+// The turn and flip that shows a picture upright by the orientation its
+// file records (EXIF 1 to 8); 0 when it records none.
+Integer FileRotateFlip(GpImage* image) {
+  std::uint32_t size = 0;
+  if (GdipGetPropertyItemSize(image, PropertyTagOrientation, &size) != Ok || size < sizeof(PropertyItem)) return 0;
+  std::vector<std::uint8_t> block(size);
+  auto* item = reinterpret_cast<PropertyItem*>(block.data());
+  if (GdipGetPropertyItem(image, PropertyTagOrientation, size, item) != Ok || !item->value || item->length < 2)
+    return 0;
+  std::uint16_t orientation = 0;
+  std::memcpy(&orientation, item->value, 2);
+  switch (orientation) {
+    case 2: return RotateNoneFlipX;
+    case 3: return Rotate180FlipNone;
+    case 4: return Rotate180FlipX;
+    case 5: return Rotate90FlipX;
+    case 6: return Rotate90FlipNone;
+    case 7: return Rotate270FlipX;
+    case 8: return Rotate270FlipNone;
+    default: return RotateNoneFlipNone;
+  }
+}
+
+}  // namespace
+
+TDecoded DecodePicture(const UnicodeString& path, Integer rotateFlip, Integer needW, Integer needH) {
+  TDecoded r;
+  GpImage* image = nullptr;
+  if (GdipLoadImageFromFile(path.c_str(), &image) != Ok || !image) {
+    r.Error = u"Cannot read the picture " + path;
+    return r;
+  }
+  std::uint32_t w = 0, h = 0;
+  GdipGetImageWidth(image, &w);
+  GdipGetImageHeight(image, &h);
+  // First upright as the file says, then the photo's own turn and flip.
+  const Integer fileRotateFlip = FileRotateFlip(image);
+  if (SwapsSides(fileRotateFlip) != SwapsSides(rotateFlip)) std::swap(needW, needH);
+  if (w > 0 && h > 0 && needW > 0 && needH > 0) {
+    // Large pictures (JPEG: scaled while decoding) only as large as needed.
+    const double scale = std::min(1.0, std::max(double(needW) / w, double(needH) / h));
+    const auto tw = std::uint32_t(std::max(1.0, std::ceil(w * scale)));
+    const auto th = std::uint32_t(std::max(1.0, std::ceil(h * scale)));
+    if (tw < w || th < h) {
+      GpImage* thumb = nullptr;
+      if (GdipGetImageThumbnail(image, tw, th, &thumb, nullptr, nullptr) == Ok && thumb) {
+        GdipDisposeImage(image);
+        image = thumb;
+      }
+    }
+  }
+  if (fileRotateFlip != 0) GdipImageRotateFlip(image, RotateFlipType(fileRotateFlip));
+  if (rotateFlip != 0) GdipImageRotateFlip(image, RotateFlipType(rotateFlip));
+  GdipGetImageWidth(image, &w);
+  GdipGetImageHeight(image, &h);
+  BitmapData data{};
+  GpRect rect{0, 0, std::int32_t(w), std::int32_t(h)};
+  if (w == 0 || h == 0 ||
+      GdipBitmapLockBits(image, &rect, ImageLockModeRead, PixelFormat32bppPARGB, &data) != Ok) {
+    GdipDisposeImage(image);
+    r.Error = u"Cannot decode the picture " + path;
+    return r;
+  }
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(w), int(h));
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    cairo_surface_flush(s);
+    unsigned char* dst = cairo_image_surface_get_data(s);
+    const int dstStride = cairo_image_surface_get_stride(s);
+    for (std::uint32_t y = 0; y < h; ++y)
+      std::memcpy(dst + std::size_t(y) * dstStride, static_cast<const unsigned char*>(data.Scan0) + std::ptrdiff_t(y) * data.Stride,
+                  std::size_t(w) * 4);
+    cairo_surface_mark_dirty(s);
+    r.Surface = TSurfacePtr(s, TSurfaceDeleter());
+    r.Bytes = std::size_t(dstStride) * h;
+  } else {
+    cairo_surface_destroy(s);
+    r.Error = u"Out of memory for the picture " + path;
+  }
+  GdipBitmapUnlockBits(image, &data);
+  GdipDisposeImage(image);
+  return r;
+}
+
+
+TDecoded TPictureCache::Get(const UnicodeString& path, Integer rotateFlip, Integer needW, Integer needH) {
+  const std::u16string key = path + u'|' + char16_t(u'0' + rotateFlip) + u'|' +
+                             UTF8ToString(std::to_string(needW) + "x" + std::to_string(needH));
+  std::shared_future<TDecoded> future;
+  std::promise<TDecoded> promise;
+  bool mine = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = entries_.find(key);
+    if (it != entries_.end()) {
+      lru_.splice(lru_.end(), lru_, it->second.Position);
+      future = it->second.Future;
+    } else {
+      future = promise.get_future().share();
+      lru_.push_back(key);
+      entries_[key] = TEntry{future, std::prev(lru_.end()), 0};
+      mine = true;
+      ++decodes_;
+    }
+  }
+  if (mine) {
+    TDecoded d = DecodePicture(path, rotateFlip, needW, needH);
+    const std::size_t bytes = d.Bytes;
+    promise.set_value(std::move(d));
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = entries_.find(key);
+    if (it != entries_.end()) {
+      it->second.Bytes = bytes;
+      bytes_ += bytes;
+    }
+    Trim(key);
+  }
+  return future.get();
+}
+
+
+void TPictureCache::Trim(const std::u16string& keep) {
+  while (bytes_ > limit_ && !lru_.empty()) {
+    auto victim = std::find_if(lru_.begin(), lru_.end(), [&](const std::u16string& k) {
+      const TEntry& e = entries_.at(k);
+      return k != keep && e.Bytes > 0;
+    });
+    if (victim == lru_.end()) break;
+    bytes_ -= entries_.at(*victim).Bytes;
+    entries_.erase(*victim);
+    lru_.erase(victim);
+  }
+}
+
+
+// ---- Video clips ----------------------------------------------------------------------
+
+
+// One video file: a decoder that moves forward through the file, and the
+// frames decoded last (as drawable surfaces, at most the frame's size), so
+// that threads asking for nearby times in any order are served without
+// seeking back.
+class TVideoSource {
+public:
+  TVideoSource(UnicodeString path, int maxW, int maxH) : path_(std::move(path)), maxW_(maxW), maxH_(maxH) {}
+  ~TVideoSource() {
+    if (sws_) sws_freeContext(sws_);
+    if (frame_) av_frame_free(&frame_);
+    if (packet_) av_packet_free(&packet_);
+    if (codec_) avcodec_free_context(&codec_);
+    if (format_) avformat_close_input(&format_);
+  }
+
+  // The frame shown at time (from the file's start); the last frame past the end.
+  TSurfacePtr Get(TMediaTime time, UnicodeString& error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!format_ && !Open(error)) return nullptr;
+    if (TSurfacePtr s = FromRing(time)) return s;
+    const bool ahead = !ring_.empty() && time >= ring_.front().Time && time < decodedTo_ + 2 * MediaTimeUnitsPerSecond;
+    if (!ahead) {
+      // Jump: seek to the key frame before the time and decode from there.
+      const AVRational tb = format_->streams[stream_]->time_base;
+      av_seek_frame(format_, stream_, av_rescale_q(time, AVRational{1, int(MediaTimeUnitsPerSecond)}, tb),
+                    AVSEEK_FLAG_BACKWARD);
+      avcodec_flush_buffers(codec_);
+      ring_.clear();
+      eof_ = false;
+      decodedTo_ = -1;
+    }
+    while (!eof_ && decodedTo_ <= time)
+      if (!DecodeOne(error)) return nullptr;
+    if (TSurfacePtr s = FromRing(time)) return s;
+    if (!ring_.empty()) return ring_.back().Surface;
+    error = u"No picture in the video " + path_;
+    return nullptr;
+  }
+
+private:
+  struct TShot {
+    TMediaTime Time;
+    TSurfacePtr Surface;
+  };
+
+  TSurfacePtr FromRing(TMediaTime time) {
+    // The last frame that starts at or before the time, when a later one
+    // (or the end) shows it is still on screen then.
+    for (std::size_t i = ring_.size(); i-- > 0;)
+      if (ring_[i].Time <= time) {
+        if (i + 1 < ring_.size() || eof_ || time < decodedTo_) return ring_[i].Surface;
+        return nullptr;
+      }
+    return nullptr;
+  }
+
+  bool Open(UnicodeString& error) {
+    const std::string path = UTF8Encode(path_);
+    if (avformat_open_input(&format_, path.c_str(), nullptr, nullptr) < 0 ||
+        avformat_find_stream_info(format_, nullptr) < 0) {
+      error = u"Cannot open the video " + path_;
+      return false;
+    }
+    const AVCodec* decoder = nullptr;
+    stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    if (stream_ < 0 || !decoder) {
+      error = u"No picture in the video " + path_;
+      return false;
+    }
+    codec_ = avcodec_alloc_context3(decoder);
+    avcodec_parameters_to_context(codec_, format_->streams[stream_]->codecpar);
+    codec_->thread_count = 1;  // callers already work in parallel; one decoder per file
+    if (avcodec_open2(codec_, decoder, nullptr) < 0) {
+      error = u"Cannot decode the video " + path_;
+      return false;
+    }
+    packet_ = av_packet_alloc();
+    frame_ = av_frame_alloc();
+    const AVRational r = format_->streams[stream_]->avg_frame_rate;
+    frameLength_ = r.num > 0 ? TMediaTime(double(MediaTimeUnitsPerSecond) * r.den / r.num) : MediaTimeUnitsPerSecond / 25;
+    return true;
+  }
+
+  // Decodes the next frame into the ring; false on a decoding error.
+  bool DecodeOne(UnicodeString& error) {
+    for (;;) {
+      int r = avcodec_receive_frame(codec_, frame_);
+      if (r == 0) {
+        const Int64 pts = frame_->best_effort_timestamp;
+        const TMediaTime t = pts == AV_NOPTS_VALUE ? decodedTo_ + 1
+                                                   : av_rescale_q(pts, format_->streams[stream_]->time_base,
+                                                                  AVRational{1, int(MediaTimeUnitsPerSecond)});
+        TSurfacePtr s = Convert();
+        av_frame_unref(frame_);
+        if (!s) {
+          error = u"Out of memory for the video " + path_;
+          return false;
+        }
+        ring_.push_back({t, s});
+        if (ring_.size() > 48) ring_.pop_front();
+        decodedTo_ = t + frameLength_;
+        return true;
+      }
+      if (r == AVERROR_EOF) {
+        eof_ = true;
+        return true;
+      }
+      if (r != AVERROR(EAGAIN)) {
+        error = u"Cannot decode the video " + path_;
+        return false;
+      }
+      r = av_read_frame(format_, packet_);
+      if (r < 0) {
+        avcodec_send_packet(codec_, nullptr);
+        continue;
+      }
+      if (packet_->stream_index == stream_) avcodec_send_packet(codec_, packet_);
+      av_packet_unref(packet_);
+    }
+  }
+
+  TSurfacePtr Convert() {
+    const int w = frame_->width, h = frame_->height;
+    if (w <= 0 || h <= 0) return nullptr;
+    const double k = std::min(1.0, std::max(double(maxW_) / w, double(maxH_) / h));
+    const int ow = std::max(1, int(std::lround(w * k))), oh = std::max(1, int(std::lround(h * k)));
+    sws_ = sws_getCachedContext(sws_, w, h, AVPixelFormat(frame_->format), ow, oh, AV_PIX_FMT_RGB32, SWS_BILINEAR,
+                                nullptr, nullptr, nullptr);
+    if (!sws_) return nullptr;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, ow, oh);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(s);
+      return nullptr;
+    }
+    cairo_surface_flush(s);
+    uint8_t* dst[1] = {cairo_image_surface_get_data(s)};
+    const int stride[1] = {cairo_image_surface_get_stride(s)};
+    sws_scale(sws_, frame_->data, frame_->linesize, 0, h, dst, stride);
+    cairo_surface_mark_dirty(s);
+    return TSurfacePtr(s, TSurfaceDeleter());
+  }
+
+  std::mutex mutex_;
+  UnicodeString path_;
+  int maxW_, maxH_;
+  AVFormatContext* format_ = nullptr;
+  AVCodecContext* codec_ = nullptr;
+  AVPacket* packet_ = nullptr;
+  AVFrame* frame_ = nullptr;
+  SwsContext* sws_ = nullptr;
+  int stream_ = -1;
+  bool eof_ = false;
+  TMediaTime decodedTo_ = -1;
+  TMediaTime frameLength_ = 0;
+  std::deque<TShot> ring_;
+};
+
+
+TSurfacePtr TVideoCache::Get(const UnicodeString& path, TMediaTime time, UnicodeString& error) {
+  std::shared_ptr<TVideoSource> source;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto& slot = sources_[path];
+    if (!slot) slot = std::make_shared<TVideoSource>(path, maxW_, maxH_);
+    source = slot;
+  }
+  return source->Get(time, error);
+}
+
+}  // namespace render

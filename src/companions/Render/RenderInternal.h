@@ -1,0 +1,109 @@
+#pragma once
+// Pieces shared by the units of the renderer (not part of its interface):
+// cairo surface ownership, the caches of decoded pictures and open video
+// clips that the drawing threads share, and the drawing steps that live in
+// units of their own (transitions, captions).
+#include <cairo.h>
+
+#include <cstddef>
+#include <future>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "companions/Render/SlideshowRender.h"
+
+namespace render {
+
+struct TSurfaceDeleter {
+  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+using TSurfacePtr = std::shared_ptr<cairo_surface_t>;
+
+struct TSurfaceOwner {
+  cairo_surface_t* S = nullptr;
+  ~TSurfaceOwner() {
+    if (S) cairo_surface_destroy(S);
+  }
+};
+struct TContextOwner {
+  cairo_t* C = nullptr;
+  ~TContextOwner() {
+    if (C) cairo_destroy(C);
+  }
+};
+
+inline void SetColor(cairo_t* cr, Cardinal argb) {
+  cairo_set_source_rgba(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
+                        ((argb >> 24) & 0xFF) / 255.0);
+}
+
+struct TDecoded {
+  TSurfacePtr Surface;
+  UnicodeString Error;
+  std::size_t Bytes = 0;
+};
+
+// The picture file decoded upright (its recorded orientation, then
+// rotateFlip applied), scaled down while decoding when it is much larger
+// than needW x needH.
+TDecoded DecodePicture(const UnicodeString& path, Integer rotateFlip, Integer needW, Integer needH);
+
+// Decoded pictures by file, turn and size; each decoded once by the first
+// thread that asks, the others wait for it. Least recently used pictures go
+// when the byte limit is passed.
+class TPictureCache {
+public:
+  explicit TPictureCache(std::size_t limit) : limit_(limit) {}
+
+  TDecoded Get(const UnicodeString& path, Integer rotateFlip, Integer needW, Integer needH);
+  std::size_t Decodes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return decodes_;
+  }
+
+private:
+  struct TEntry {
+    std::shared_future<TDecoded> Future;
+    std::list<std::u16string>::iterator Position;
+    std::size_t Bytes;
+  };
+
+  void Trim(const std::u16string& keep);
+
+  mutable std::mutex mutex_;
+  std::map<std::u16string, TEntry> entries_;
+  std::list<std::u16string> lru_;
+  std::size_t bytes_ = 0;
+  std::size_t limit_;
+  std::size_t decodes_ = 0;
+};
+
+
+class TVideoSource;
+
+// The open video files of a renderer, one decoder each.
+class TVideoCache {
+public:
+  TVideoCache(int maxW, int maxH) : maxW_(maxW), maxH_(maxH) {}
+  // The frame of the file at time (from the file's start), at most the
+  // frame's size; null (error set) when it cannot be decoded.
+  TSurfacePtr Get(const UnicodeString& path, TMediaTime time, UnicodeString& error);
+
+private:
+  std::mutex mutex_;
+  std::map<std::u16string, std::shared_ptr<TVideoSource>> sources_;
+  int maxW_, maxH_;
+};
+
+// Draws the frame of a transition at progress p (0..1) from the old
+// element's picture to the new one's, both W x H.
+void ComposeTransition(cairo_t* cr, const TPlanPicture& into, cairo_surface_t* from, cairo_surface_t* to, double p,
+                       int W, int H);
+
+// Draws a caption at time t into the W x H frame.
+void DrawCaption(cairo_t* cr, const TPlanCaption& c, TMediaTime t, int W, int H);
+
+}  // namespace render

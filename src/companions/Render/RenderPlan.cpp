@@ -1,0 +1,410 @@
+#include "companions/Render/SlideshowRender.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "Common/VCLComponents/KXControls/KXxmldom.h"
+#include "companions/include/EditService_TLB.h"
+#include "core/WideFileUtils.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace render {
+
+// ---- Plan ----------------------------------------------------------------------------------
+
+namespace {
+
+// Preset motions: the rectangle at the element's start and at its stop.
+const TRectF kPresetMotions[][2] = {
+    {{0, 0, 1, 1}, {0.15, 0.15, 0.85, 0.85}},      // zoom in to the centre
+    {{0.15, 0.15, 0.85, 0.85}, {0, 0, 1, 1}},      // zoom out from the centre
+    {{0, 0.1, 0.8, 0.9}, {0.2, 0.1, 1, 0.9}},      // pan left to right
+    {{0.2, 0.1, 1, 0.9}, {0, 0.1, 0.8, 0.9}},      // pan right to left
+    {{0.1, 0, 0.9, 0.8}, {0.1, 0.2, 0.9, 1}},      // pan top to bottom
+    {{0.1, 0.2, 0.9, 1}, {0.1, 0, 0.9, 0.8}},      // pan bottom to top
+    {{0, 0, 1, 1}, {0, 0, 0.7, 0.7}},              // zoom in to the top left
+    {{0, 0, 1, 1}, {0.3, 0.3, 1, 1}},              // zoom in to the bottom right
+};
+constexpr int kPresetMotionCount = int(sizeof kPresetMotions / sizeof kPresetMotions[0]);
+
+template <class I>
+TComPtr<I> AsI(IUnknown* obj) {
+  TComPtr<I> r;
+  if (obj) obj->QueryInterface(I::InterfaceId, r.PutVoid());
+  return r;
+}
+
+TComPtr<ITimelineTrack> TrackOf(ITimeline* show, HRESULT (ITimeline::*group)(ITrackGroup**), Integer index) {
+  TComPtr<ITrackGroup> g;
+  TComPtr<ITimelineTrack> t;
+  if (SUCCEEDED((show->*group)(g.Put())) && g) g->GetTrack(index, t.Put());
+  return t;
+}
+
+Integer TrackCount(ITimeline* show, HRESULT (ITimeline::*group)(ITrackGroup**)) {
+  TComPtr<ITrackGroup> g;
+  Integer n = 0;
+  if (SUCCEEDED((show->*group)(g.Put())) && g) g->GetTrackCount(&n);
+  return n;
+}
+
+// The caption effects met while a plan is read, each loaded once.
+struct TCaptionEffects {
+  UnicodeString Folder;
+  std::map<UnicodeString, std::shared_ptr<const TScene>> Loaded;
+
+  // The scene an effect XML names; null when there is none to draw.
+  std::shared_ptr<const TScene> Find(const UnicodeString& xml) {
+    if (xml.empty() || Folder.empty()) return nullptr;
+    UnicodeString name;
+    try {
+      IXMLDocumentPtr document = LoadXmlFromString(xml);
+      IXMLNodePtr root = document ? document->GetDocumentElement() : nullptr;
+      if (!root || root->GetNodeName() != u"effect") return nullptr;
+      name = root->GetAttribute(u"name");
+    } catch (const Exception&) {
+      return nullptr;
+    }
+    // A plain file name only: the project file must not point the
+    // renderer at any other file.
+    if (name.empty() || name == u"." || name == u".." || name.find_first_of(u"/\\:") != UnicodeString::npos)
+      return nullptr;
+    auto found = Loaded.find(name);
+    if (found != Loaded.end()) return found->second;
+    std::shared_ptr<const TScene> scene;
+    auto loaded = std::make_shared<TScene>();
+    UnicodeString why;
+    const UnicodeString path = Folder + name + u".swf";
+    if (WideFileExists(path) && LoadScene(path, *loaded, why) && loaded->Root == u"caption" && loaded->Duration > 0)
+      for (const TSceneLayer& layer : loaded->Layers)
+        if (layer.Kind == TSceneLayerKind::Text) {
+          scene = loaded;
+          break;
+        }
+    Loaded.emplace(name, scene);
+    return scene;
+  }
+};
+
+bool ReadCaption(ISubtitle* s, TMediaTime start, TMediaTime stop, TPlanCaption& c, TCaptionEffects& effects) {
+  WideString text;
+  s->GetText(&text);
+  if (text.empty() || stop <= start) return false;
+  c.Start = start;
+  c.Stop = stop;
+  c.Text = text;
+  s->GetFontName(&c.FontName);
+  s->GetFontSize(&c.FontSize);
+  s->GetFontStyle(&c.FontStyle);
+  s->GetFontColor(&c.Color);
+  s->GetAlignment(&c.Alignment);
+  WordBool shadow = WordFalse;
+  s->GetShadow(&shadow);
+  c.Shadow = shadow != 0;
+  s->GetShadowColor(&c.ShadowColor);
+  s->GetShadowOpacity(&c.ShadowOpacity);
+  c.ShadowOpacity = std::clamp(c.ShadowOpacity, Integer(0), Integer(100));
+  s->GetShadowBlur(&c.ShadowBlur);
+  c.ShadowBlur = std::clamp(c.ShadowBlur, Integer(0), Integer(50));
+  s->GetShadowAngle(&c.ShadowAngle);
+  s->GetShadowDistance(&c.ShadowDistance);
+  c.ShadowDistance = std::clamp(c.ShadowDistance, Integer(0), Integer(100));
+  WordBool glow = WordFalse;
+  s->GetDisplayFlag(&glow);
+  c.Glow = glow != 0;
+  s->GetHalationColor(&c.GlowColor);
+  s->GetDisplayValue(&c.GlowWidth);
+  c.GlowWidth = std::clamp(c.GlowWidth, Integer(0), Integer(50));
+  WideString effect;
+  s->GetEffect(&effect);
+  c.Effect = effects.Find(effect);
+  Integer aspect = 2;
+  s->GetPosition(&aspect, &c.X, &c.Y);
+  c.SpaceHeight = aspect == 3 ? 450 : 600;
+  return true;
+}
+
+bool ReadPicture(ITimelineObj* e, double mainVolume, TSlideshowPlan& plan, UnicodeString& error,
+                 TCaptionEffects& effects) {
+  TPlanPicture p;
+  e->GetTimes(&p.Start, &p.Stop);
+  if (auto color = AsI<IColorMedia>(e)) {
+    color->GetColors(&p.Color, &p.Color2, &p.Color3, &p.GradientDirection);
+    color->GetFillType(&p.FillType);
+    p.IsColor = true;
+  } else if (auto photo = AsI<IPhoto>(e)) {
+    WideString path;
+    photo->GetSourcePicture(&path);
+    if (path.empty()) photo->GetImagePath(&path);
+    if (path.empty())
+      if (auto media = AsI<IAVMedia>(e)) media->GetFileName(&path);
+    if (path.empty() || !WideFileExists(path)) {
+      error = u"Picture file not found: " + path;
+      return false;
+    }
+    p.Path = path;
+    photo->GetOrientation(&p.RotateFlip);
+    if (p.RotateFlip < 0 || p.RotateFlip > 7) p.RotateFlip = 0;
+    TComPtr<ISubtitle> caption;
+    photo->GetCaption(caption.Put());
+    TPlanCaption c;
+    if (caption && ReadCaption(caption.Get(), p.Start, p.Stop, c, effects)) plan.Captions.push_back(c);
+  } else if (auto video = AsI<IVideo>(e)) {
+    WideString path;
+    if (auto media = AsI<IAVMedia>(e)) media->GetFileName(&path);
+    if (path.empty() || !WideFileExists(path)) {
+      error = u"Video file not found: " + path;
+      return false;
+    }
+    p.Path = path;
+    p.IsVideo = true;
+    e->GetClipStart(&p.ClipStart);
+    video->GetRotateFlip(&p.RotateFlip);
+    if (p.RotateFlip < 0 || p.RotateFlip > 7) p.RotateFlip = 0;
+    // The clip's own sound, at the main track's volume.
+    TComPtr<IAudio> sound;
+    video->GetAudio(sound.Put());
+    if (sound && mainVolume > 0) {
+      TPlanAudio a;
+      a.Start = p.Start;
+      a.Stop = p.Stop;
+      a.TrimIn = p.ClipStart;
+      a.Path = path;
+      Integer v = 100;
+      WordBool mute = WordFalse, fin = WordFalse, fout = WordFalse;
+      sound->GetVolume(&v);
+      sound->GetMute(&mute);
+      sound->GetFadeIn(&fin);
+      sound->GetFadeOut(&fout);
+      if (fin) sound->GetFadeInLength(&a.FadeIn);
+      if (fout) sound->GetFadeOutLength(&a.FadeOut);
+      a.Volume = mute ? 0.0 : mainVolume * v / 100.0;
+      if (a.Volume > 0 && a.Stop > a.Start) plan.Audio.push_back(a);
+    }
+  }
+  // Anything else on the main track shows the background (no path).
+  if (auto motion = AsI<IMotion>(e)) {
+    WordBool on = WordFalse, custom = WordFalse;
+    motion->HasMotion(&on);
+    motion->IsCustom(&custom);
+    if (on) {
+      if (custom) {
+        TCustomMotionConfig config;
+        motion->GetCustomMotion(&config);
+        for (Integer i = 0; i < std::min<Integer>(config.Count, 8); ++i) {
+          const float* k = config.Keys[i];
+          if (k[2] > k[0] && k[3] > k[1]) p.Motion.push_back({k[0], k[1], k[2], k[3]});
+        }
+      } else {
+        Integer preset = 0;
+        motion->GetPresetIndex(&preset);
+        if (preset < 0) preset = 0;
+        p.Motion = {kPresetMotions[preset % kPresetMotionCount][0], kPresetMotions[preset % kPresetMotionCount][1]};
+      }
+    }
+  }
+  if (auto tr = AsI<ITransition>(e)) {
+    WordBool on = WordFalse;
+    tr->HasTransition(&on);
+    TMediaTime lead = 0;
+    tr->GetLeadIn(&lead);
+    if (on && lead > 0) {
+      WideString id;
+      tr->GetTransitionID(&id);
+      Integer rotation = 0;
+      tr->GetRotation(&rotation);
+      p.HasTransition = true;
+      p.LeadIn = lead;
+      p.Transition = TransitionKindOf(id, &p.Direction);
+      p.Direction = (p.Direction + std::clamp<Integer>(rotation, 0, 3)) % 4;
+    }
+  }
+  plan.Pictures.push_back(std::move(p));
+  return true;
+}
+
+}  // namespace
+
+UnicodeString DefaultCaptionEffectFolder() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&DefaultCaptionEffectFolder), &info) || !info.dli_fname) return UnicodeString();
+  char* real = ::realpath(info.dli_fname, nullptr);
+  if (!real) return UnicodeString();
+  UnicodeString path = UTF8ToString(real);
+  std::free(real);
+  return WideExtractFilePath(path) + u"Resource/CaptionEffects/";
+}
+
+bool BuildPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error) {
+  return BuildPlan(source, plan, error, DefaultCaptionEffectFolder());
+}
+
+bool BuildPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error, const UnicodeString& captionEffects) {
+  plan = TSlideshowPlan();
+  TCaptionEffects effects;
+  effects.Folder = captionEffects;
+  if (!effects.Folder.empty() && effects.Folder.back() != u'/') effects.Folder += u'/';
+  auto show = AsI<ITimeline>(source);
+  if (!show) {
+    error = u"The source is not a slideshow";
+    return false;
+  }
+  show->GetDuration(&plan.Duration);
+  show->GetBackgroundColor(&plan.Background);
+  plan.Background |= 0xFF000000u;
+  WordBool isPicture = WordFalse;
+  show->GetBackgroundIsPicture(&isPicture);
+  if (isPicture) {
+    WideString path;
+    show->GetBackgroundPicture(&path);
+    if (!path.empty() && !WideFileExists(path)) {
+      error = u"Background picture not found: " + path;
+      return false;
+    }
+    plan.BackgroundPicture = path;
+  }
+
+  // Main track: the media in play order (the photos of the styles in a
+  // standard project).
+  auto main = TrackOf(show.Get(), &ITimeline::GetMainGroup, 0);
+  if (main) {
+    TComPtr<IMediaList> list;
+    double mainVolume = 1.0;
+    if (auto mt = main.As<IMainTrack>()) {
+      mt->GetMediaList(list.Put());
+      Integer v = 100;
+      mt->GetVolume(&v);
+      mainVolume = v / 100.0;
+    }
+    Integer n = 0;
+    if (list) list->GetCount(&n); else main->GetCount(&n);
+    for (Integer i = 0; i < n; ++i) {
+      TComPtr<ITimelineObj> e;
+      if (list) list->GetItem(i, e.Put()); else main->GetItem(i, e.Put());
+      if (e && !ReadPicture(e.Get(), mainVolume, plan, error, effects)) return false;
+    }
+  }
+  std::stable_sort(plan.Pictures.begin(), plan.Pictures.end(),
+                   [](const TPlanPicture& a, const TPlanPicture& b) { return a.Start < b.Start; });
+
+  // Overlays: effects (track 0), then clip art (track 1).
+  for (Integer t = 0; t < 2; ++t) {
+    auto track = TrackOf(show.Get(), &ITimeline::GetOverlayGroup, t);
+    Integer n = 0;
+    if (track) track->GetCount(&n);
+    for (Integer i = 0; i < n; ++i) {
+      TComPtr<ITimelineObj> e;
+      track->GetItem(i, e.Put());
+      if (!e || IsSceneOverlay(e.Get())) continue;  // scenes: ReadPlanScenes
+      TPlanOverlay o;
+      e->GetTimes(&o.Start, &o.Stop);
+      WideString path;
+      if (auto art = AsI<IFlashClipArt>(e.Get())) {
+        art->GetPreviewPicture(&path);
+        Integer w = 0, h = 0;
+        double sx = 1, sy = 1;
+        art->GetNaturalSize(&w, &h);
+        art->GetX(&o.X);
+        art->GetY(&o.Y);
+        art->GetScaleX(&sx);
+        art->GetScaleY(&sy);
+        art->GetRotation(&o.Rotation);
+        art->GetAlpha(&o.Alpha);
+        o.Width = w * sx;
+        o.Height = h * sy;
+      } else if (auto effect = AsI<IFlashEffect>(e.Get())) {
+        effect->GetPreviewPicture(&path);
+        effect->GetAlpha(&o.Alpha);
+        o.FullFrame = true;
+      } else {
+        continue;
+      }
+      if (path.empty() || o.Stop <= o.Start || o.Alpha <= 0) continue;
+      if (!WideFileExists(path)) {
+        error = u"Picture file not found: " + path;
+        return false;
+      }
+      o.Path = path;
+      plan.Overlays.push_back(o);
+    }
+  }
+
+  if (!ReadPlanScenes(source, plan, error)) return false;
+
+  // Subtitle tracks.
+  const Integer subtitleTracks = TrackCount(show.Get(), &ITimeline::GetSubtitleGroup);
+  for (Integer t = 0; t < subtitleTracks; ++t) {
+    auto track = TrackOf(show.Get(), &ITimeline::GetSubtitleGroup, t);
+    Integer n = 0;
+    if (track) track->GetCount(&n);
+    for (Integer i = 0; i < n; ++i) {
+      TComPtr<ITimelineObj> e;
+      track->GetItem(i, e.Put());
+      auto s = AsI<ISubtitle>(e.Get());
+      if (!s) continue;
+      TMediaTime a = 0, b = 0;
+      e->GetTimes(&a, &b);
+      TPlanCaption c;
+      if (ReadCaption(s.Get(), a, b, c, effects)) plan.Captions.push_back(c);
+    }
+  }
+
+  // Sound: music, recorded voice, preset audio.
+  const Integer audioTracks = TrackCount(show.Get(), &ITimeline::GetAudioGroup);
+  for (Integer t = 0; t < audioTracks; ++t) {
+    auto track = TrackOf(show.Get(), &ITimeline::GetAudioGroup, t);
+    if (!track) continue;
+    double trackVolume = 1.0;
+    if (auto at = track.As<IAudioTrack>()) {
+      Integer v = 100;
+      WordBool mute = WordFalse;
+      at->GetVolume(&v);
+      at->GetMute(&mute);
+      trackVolume = mute ? 0.0 : v / 100.0;
+    }
+    Integer n = 0;
+    track->GetCount(&n);
+    for (Integer i = 0; i < n; ++i) {
+      TComPtr<ITimelineObj> e;
+      track->GetItem(i, e.Put());
+      auto media = AsI<IAVMedia>(e.Get());
+      if (!media) continue;
+      TPlanAudio a;
+      e->GetTimes(&a.Start, &a.Stop);
+      media->GetTrimIn(&a.TrimIn);
+      media->GetFileName(&a.Path);
+      a.Volume = trackVolume;
+      if (auto au = AsI<IAudio>(e.Get())) {
+        Integer v = 100;
+        WordBool mute = WordFalse, fin = WordFalse, fout = WordFalse;
+        au->GetVolume(&v);
+        au->GetMute(&mute);
+        au->GetFadeIn(&fin);
+        au->GetFadeOut(&fout);
+        if (fin) au->GetFadeInLength(&a.FadeIn);
+        if (fout) au->GetFadeOutLength(&a.FadeOut);
+        a.Volume *= mute ? 0.0 : v / 100.0;
+      }
+      if (a.Path.empty() || a.Stop <= a.Start || a.Volume <= 0) continue;
+      if (!WideFileExists(a.Path)) {
+        error = u"Sound file not found: " + a.Path;
+        return false;
+      }
+      plan.Audio.push_back(a);
+    }
+  }
+  return true;
+}
+
+TMediaTime FrameTime(TMediaTime first, Int64 index, Int64 rateNum, Int64 rateDen) {
+  // index * den / num seconds, in 100-ns units, without overflow for long runs.
+  const __int128 units = __int128(index) * rateDen * MediaTimeUnitsPerSecond / rateNum;
+  return first + TMediaTime(units);
+}
+
+}  // namespace render
