@@ -216,9 +216,11 @@ bool ReadPicture(ITimelineObj* e, double mainVolume, TSlideshowPlan& plan, Unico
     if (on && lead > 0) {
       WideString id;
       tr->GetTransitionID(&id);
-      Integer rotation = 0;
+      Integer rotation = 0, division = 1;
       tr->GetRotation(&rotation);
+      tr->GetDivision(&division);
       p.HasTransition = true;
+      p.Division = std::clamp<Integer>(division, 1, 16);
       p.LeadIn = lead;
       p.Transition = TransitionKindOf(id, &p.Direction);
       p.Direction = (p.Direction + std::clamp<Integer>(rotation, 0, 3)) % 4;

@@ -62,6 +62,7 @@ struct TPlanPicture {
   bool HasTransition = false;
   TTransitionKind Transition = TTransitionKind::CrossFade;
   Integer Direction = 0;
+  Integer Division = 1;       // pieces the pattern is divided into (1..16)
   TMediaTime LeadIn = 0;
 };
 

@@ -1,0 +1,1 @@
+#include "companions/Render/RenderInternal.h"
