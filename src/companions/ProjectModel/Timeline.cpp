@@ -192,16 +192,39 @@ bool TTrack::Accepts(const TElement& element) const {
 }
 
 void TTrack::RelayoutFrom(Integer index) {
+  // A slideshow's intro stands before the main track's first element and
+  // its credit right after the last one.
+  TElement* intro = nullptr;
+  TElement* credit = nullptr;
+  if (kind_ == tkMain && slideshow_) {
+    // Asking a title for its times brings its length up to date with its
+    // caption.
+    auto element = [](const TComPtr<IIntroCredit>& t) -> TElement* {
+      TComPtr<ITimelineObj> obj;
+      TMediaTime a = 0, b = 0;
+      if (!t || FAILED(t->QueryInterface(ITimelineObj::InterfaceId, obj.PutVoid())) || !obj) return nullptr;
+      obj->GetTimes(&a, &b);
+      return ElementOf(t.Get());
+    };
+    TComPtr<IIntroCredit> t;
+    if (SUCCEEDED(slideshow_->GetIntro(t.Put()))) intro = element(t);
+    t.Reset();
+    if (SUCCEEDED(slideshow_->GetCredit(t.Put()))) credit = element(t);
+  }
   for (size_t i = static_cast<size_t>(std::max(0, index)); i < items_.size(); ++i) {
     TElement& e = *items_[i].Get();
     const TMediaTime length = e.Length();
+    const TElement* before = i > 0 ? items_[i - 1].Get() : intro;
     TMediaTime start = 0;
-    if (i > 0) {
-      const TElement& before = *items_[i - 1].Get();
-      const TMediaTime lead = std::clamp<TMediaTime>(e.LeadIn(), 0, std::min(before.Length(), length));
-      start = before.Stop() - lead;
+    if (before) {
+      const TMediaTime lead = std::clamp<TMediaTime>(e.LeadIn(), 0, std::min(before->Length(), length));
+      start = before->Stop() - lead;
     }
     e.Place(start, length);
+  }
+  if (credit) {
+    const TMediaTime end = items_.empty() ? (intro ? intro->Stop() : 0) : items_.back()->Stop();
+    credit->Place(end, credit->Length());
   }
 }
 
@@ -890,7 +913,19 @@ HRESULT TSlideshow::ResizeRange(TMediaTime position, TMediaTime oldLength, TMedi
   return ForRangeTracks([&](TTrack& t) { return t.ResizeRange(position, oldLength, newLength); });
 }
 
-HRESULT TSlideshow::GetDuration(TMediaTime* duration) noexcept { return PutOut(duration, MainTrack()->End()); }
+// The slideshow plays until its main track and its titles have ended (the
+// credit follows the main track).
+HRESULT TSlideshow::GetDuration(TMediaTime* duration) noexcept {
+  TMediaTime end = MainTrack()->End();
+  for (IIntroCredit* title : {intro_.Get(), credit_.Get()}) {
+    TComPtr<ITimelineObj> obj;
+    TMediaTime start = 0, stop = 0;
+    if (title && SUCCEEDED(title->QueryInterface(ITimelineObj::InterfaceId, obj.PutVoid())) &&
+        SUCCEEDED(obj->GetTimes(&start, &stop)))
+      end = std::max(end, stop);
+  }
+  return PutOut(duration, end);
+}
 HRESULT TSlideshow::GetMainGroup(ITrackGroup** group) noexcept { return PutRef<ITrackGroup>(group, groups_[tkMain].Get()); }
 HRESULT TSlideshow::GetAudioGroup(ITrackGroup** group) noexcept { return PutRef<ITrackGroup>(group, groups_[tkAudio].Get()); }
 

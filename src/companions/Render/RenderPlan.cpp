@@ -230,6 +230,78 @@ bool ReadPicture(ITimelineObj* e, double mainVolume, TSlideshowPlan& plan, Unico
   return true;
 }
 
+
+// Whether a title's template file is a scene (our own template format, kept
+// under the extension the catalogue gives templates) rather than a movie.
+bool IsSceneTemplate(const UnicodeString& path) {
+  const UnicodeString ext = LowerCase(WideExtractFileExt(path));
+  return ext == u".swf" || ext == u".xml";
+}
+
+// An intro or credit title: it takes the main track's place over its span
+// (the slideshow's other tracks were moved aside for it), showing its
+// background (colour, picture, template movie or template scene) with its
+// caption. A template scene with caption="1" texts shows the caption's text
+// in the template's own look; otherwise the caption is drawn as a caption.
+bool ReadTitle(IIntroCredit* title, TSlideshowPlan& plan, std::vector<TPlanScene>& scenes, UnicodeString& error,
+               TCaptionEffects& effects) {
+  auto obj = AsI<ITimelineObj>(title);
+  if (!obj) return true;
+  TPlanPicture p;
+  obj->GetTimes(&p.Start, &p.Stop);
+  if (p.Stop <= p.Start) return true;
+  Integer kind = bkColor;
+  title->GetBackgroundKind(&kind);
+  WideString file;
+  title->GetFile(&file);
+  TPlanScene scene;
+  if ((kind == bkPicture || kind == bkTemplate) && !file.empty()) {
+    if (!WideFileExists(file)) {
+      error = (kind == bkPicture ? u"Picture file not found: " : u"Title template not found: ") + file;
+      return false;
+    }
+    if (kind == bkPicture) {
+      p.Path = file;
+    } else if (IsSceneTemplate(file)) {
+      auto loaded = std::make_shared<TScene>();
+      UnicodeString why;
+      if (!LoadScene(file, *loaded, why)) {
+        error = u"Title template cannot be read: " + file + u" (" + why + u")";
+        return false;
+      }
+      scene.Scene = std::move(loaded);
+      scene.Start = p.Start;
+      scene.Stop = p.Stop;
+    } else {
+      p.Path = file;
+      p.IsVideo = true;
+    }
+  } else {
+    Cardinal color = 0xFF000000;
+    title->GetBackgroundColor(&color);
+    p.IsColor = true;
+    p.Color = color | 0xFF000000u;
+  }
+  TComPtr<ISubtitle> caption;
+  title->GetCaption(caption.Put());
+  bool captionInScene = false;
+  if (scene.Scene)
+    for (const TSceneLayer& layer : scene.Scene->Layers) captionInScene = captionInScene || layer.Caption;
+  if (caption) {
+    if (captionInScene) {
+      WideString text;
+      caption->GetText(&text);
+      scene.Caption = text;
+    } else {
+      TPlanCaption c;
+      if (ReadCaption(caption.Get(), p.Start, p.Stop, c, effects)) plan.Captions.push_back(c);
+    }
+  }
+  plan.Pictures.push_back(std::move(p));
+  if (scene.Scene) scenes.push_back(std::move(scene));
+  return true;
+}
+
 }  // namespace
 
 UnicodeString DefaultCaptionEffectFolder() {
@@ -291,6 +363,15 @@ bool BuildPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error, con
       if (e && !ReadPicture(e.Get(), mainVolume, plan, error, effects)) return false;
     }
   }
+  // The intro and credit titles, in the main track's place.
+  std::vector<TPlanScene> titleScenes;
+  for (auto get : {&ITimeline::GetIntro, &ITimeline::GetCredit}) {
+    TComPtr<IIntroCredit> title;
+    if (SUCCEEDED((show.Get()->*get)(title.Put())) && title &&
+        !ReadTitle(title.Get(), plan, titleScenes, error, effects))
+      return false;
+  }
+  for (const TPlanPicture& p : plan.Pictures) plan.Duration = std::max(plan.Duration, p.Stop);
   std::stable_sort(plan.Pictures.begin(), plan.Pictures.end(),
                    [](const TPlanPicture& a, const TPlanPicture& b) { return a.Start < b.Start; });
 
@@ -337,6 +418,7 @@ bool BuildPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error, con
   }
 
   if (!ReadPlanScenes(source, plan, error)) return false;
+  for (auto& scene : titleScenes) plan.Scenes.push_back(std::move(scene));
 
   // Subtitle tracks.
   const Integer subtitleTracks = TrackCount(show.Get(), &ITimeline::GetSubtitleGroup);

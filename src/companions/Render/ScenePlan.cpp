@@ -176,6 +176,7 @@ void DrawPlanScene(const TPlanScene& scene, TMediaTime t, cairo_t* cr, int width
   if (!scene.Scene || width <= 0 || height <= 0) return;
   TSceneDrawInput input;
   input.Photos = photos;
+  input.Caption = scene.Caption;
   const double alpha = std::clamp(scene.Alpha, 0.0, 1.0);
   cairo_save(cr);
   if (!scene.FullFrame) {

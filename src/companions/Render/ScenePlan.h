@@ -25,6 +25,8 @@ struct TPlanScene {
   bool FullFrame = true;
   double X = 400, Y = 300, Width = 800, Height = 600, Rotation = 0;
   double Alpha = 1;
+  // The text of the scene's caption="1" texts (intro and credit titles).
+  UnicodeString Caption;
 };
 
 // Adds the scenes of the slideshow to plan.Scenes (styles on the main
