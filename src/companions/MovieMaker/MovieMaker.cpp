@@ -1,7 +1,7 @@
-// The movie maker companion: reads the slideshow into a render plan on the
-// caller's thread (the model's objects are never touched from the encoding
-// thread), then encodes the plan on its own thread with pause, resume and
-// stop between frames.
+// The movie maker companion: reads the slideshow (or the DVD menu page) into
+// a render plan on the caller's thread (the model's objects are never
+// touched from the encoding thread), then encodes the plan on its own thread
+// with pause, resume and stop between frames.
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -10,8 +10,11 @@
 #include "companions/Render/MovieEncode.h"
 #include "companions/include/EditService_TLB.h"
 #include "companions/include/MovieMaker_TLB.h"
+#include "companions/include/ProjectDoc_TLB.h"
 #include "core/CompanionModule.h"
 #include "core/LogUtils.h"
+#include "platform/user/WindowVideo.h"
+#include "platform/user/Windows.h"
 
 namespace {
 
@@ -26,9 +29,13 @@ public:
     std::lock_guard<std::mutex> lock(mutex_);
     if (Busy()) return E_ACCESSDENIED;
     if (!source) return E_POINTER;
-    TComPtr<IUnknown> show;
-    if (FAILED(source->QueryInterface(ITimeline::InterfaceId, show.PutVoid())) || !show) return E_INVALIDARG;
+    // A slideshow, or a DVD menu page made into a menu movie.
+    TComPtr<IUnknown> show, page;
+    if (FAILED(source->QueryInterface(ITimeline::InterfaceId, show.PutVoid())) || !show) {
+      if (FAILED(source->QueryInterface(IMenuPage::InterfaceId, page.PutVoid())) || !page) return E_INVALIDARG;
+    }
     source_ = source;
+    sourceIsMenu_ = !show;
     rangeStart_ = 0;
     rangeStop_ = -1;
     return S_OK;
@@ -55,11 +62,12 @@ public:
     sink_ = sink;
     return S_OK;
   }
-  HRESULT SetPreviewWindow(IUnknown* target) noexcept override {
+  HRESULT SetPreviewWindow(HWND window) noexcept override {
+    if (window && !IsWindow(window)) return E_INVALIDARG;
     std::lock_guard<std::mutex> lock(mutex_);
-    preview_.Reset();
-    if (target) target->QueryInterface(IMoviePreviewTarget::InterfaceId, preview_.PutVoid());
-    return target && !preview_ ? E_NOINTERFACE : S_OK;
+    if (preview_ && preview_ != window) ClearWindowVideoFrame(preview_);
+    preview_ = window;
+    return S_OK;
   }
   HRESULT EnablePreview(WordBool on) noexcept override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -147,8 +155,19 @@ private:
 
     auto plan = std::make_shared<render::TSlideshowPlan>();
     UnicodeString error;
-    const bool planned = render::BuildPlan(source_.Get(), *plan, error);
     const render::TMovieFormat format = render::FormatFromParams(params_, output_);
+    bool planned;
+    if (sourceIsMenu_) {
+      // The page fills the frame; its height in page units follows the
+      // shape the movie is shown at.
+      const double aspect = format.DisplayAspectNum > 0 && format.DisplayAspectDen > 0
+                                ? double(format.DisplayAspectNum) / format.DisplayAspectDen
+                                : format.Height > 0 ? double(format.Width) / format.Height : 0.0;
+      planned = render::BuildMenuPlan(source_.Get(), *plan, error, render::MenuPageWidth,
+                                      render::MenuPageHeightFor(aspect));
+    } else {
+      planned = render::BuildPlan(source_.Get(), *plan, error);
+    }
     const TMediaTime start = rangeStart_;
     const TMediaTime stop = rangeStop_ < 0 ? plan->Duration : rangeStop_;
     const UnicodeString output = output_;
@@ -184,12 +203,10 @@ private:
     };
     hooks.Frame = [&](const render::TFrame& frame) {
       if (frameNo++ % previewEvery != 0) return;
-      TComPtr<IMoviePreviewTarget> target;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (previewOn_) target = preview_;
-      }
-      if (target) target->ShowFrame(frame.Width, frame.Height, frame.Pixels.data());
+      // Under the lock, so that a frame never lands on a window that
+      // SetPreviewWindow has just let go. A window that went away refuses it.
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (previewOn_ && preview_) SetWindowVideoFrame(preview_, frame.Width, frame.Height, frame.Pixels.data());
     };
     UnicodeString error;
     const render::TMovieJobResult r = render::RunMovieJob(plan, format, start, stop, output, hooks, error);
@@ -222,11 +239,12 @@ private:
   bool stopRequested_ = false;
   bool fresh_ = false;
   TComPtr<ITimelineObj> source_;
+  bool sourceIsMenu_ = false;
   UnicodeString output_;
   TOutputEncodeParams params_;
   bool hasParams_ = false;
   TComPtr<IMovieMakerEvents> sink_;
-  TComPtr<IMoviePreviewTarget> preview_;
+  HWND preview_ = nullptr;
   bool previewOn_ = false;
   TMediaTime rangeStart_ = 0, rangeStop_ = -1;
 };

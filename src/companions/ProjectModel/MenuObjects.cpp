@@ -48,6 +48,33 @@ HRESULT SetText(UnicodeString& field, const WideString& value) {
 
 TElementRef CloneRef(const TElementRef& e) { return e ? TElementRef(e->CloneElement()) : TElementRef(); }
 
+// Menus show slideshows by reference: a slideshow is no element of theirs.
+TComPtr<ITimeline> SlideshowOf(ITimelineObj* object) {
+  TComPtr<ITimeline> show;
+  if (object) object->QueryInterface(ITimeline::InterfaceId, show.PutVoid());
+  return show;
+}
+
+TComPtr<ITimelineObj> AsElementFace(const TComPtr<ITimeline>& show) {
+  TComPtr<ITimelineObj> obj;
+  if (show) show->QueryInterface(ITimelineObj::InterfaceId, obj.PutVoid());
+  return obj;
+}
+
+// Its position in the project's list (-1: not in the project; it is then
+// not kept in the file).
+Integer SlideshowIndexOf(const TComPtr<ITimeline>& show) {
+  Integer index = -1;
+  if (show && FAILED(show->GetIndex(&index))) index = -1;
+  return index;
+}
+
+TComPtr<ITimeline> LoadedSlideshow(IXMLNode& node, const char16_t* name, const TLoadContext& context) {
+  const Integer index = ReadInt32(node, name, -1);
+  if (index < 0 || static_cast<size_t>(index) >= context.Slideshows.size()) return TComPtr<ITimeline>();
+  return TComPtr<ITimeline>(context.Slideshows[static_cast<size_t>(index)]);
+}
+
 }  // namespace
 
 // ---- Frames -------------------------------------------------------------------------------
@@ -73,8 +100,10 @@ HRESULT TMenuFrame::GetSlideshowIndex(Integer* index) noexcept { return PutOut(i
 
 HRESULT TMenuFrame::SetContent(ITimelineObj* element, TMediaTime start, TMediaTime stop) noexcept {
   TElement* e = ElementOf(element);
-  if ((element && !e) || stop < start) return E_INVALIDARG;
+  TComPtr<ITimeline> show = e ? TComPtr<ITimeline>() : SlideshowOf(element);
+  if ((element && !e && !show) || stop < start) return E_INVALIDARG;
   Content = TElementRef(e);
+  ContentShow = show;
   ContentStart = start;
   ContentStop = stop;
   return S_OK;
@@ -84,7 +113,7 @@ HRESULT TMenuFrame::GetContent(ITimelineObj** element, TMediaTime* start, TMedia
   if (!element || !start || !stop) return E_POINTER;
   *start = ContentStart;
   *stop = ContentStop;
-  return PutRef(element, Content ? Content->Obj() : nullptr);
+  return PutRef(element, Content ? Content->Obj() : AsElementFace(ContentShow).Get());
 }
 
 void TMenuFrame::Save(IXMLNode& node, TSaveContext& context) const {
@@ -95,6 +124,7 @@ void TMenuFrame::Save(IXMLNode& node, TSaveContext& context) const {
   WriteInt(node, u"contentStart", ContentStart);
   WriteInt(node, u"contentStop", ContentStop);
   if (Content) SaveElement(*Content.Get(), node, context);
+  if (ContentShow) WriteInt(node, u"contentSlideshow", SlideshowIndexOf(ContentShow));
 }
 
 void TMenuFrame::Load(IXMLNode& node, TLoadContext& context) {
@@ -106,6 +136,7 @@ void TMenuFrame::Load(IXMLNode& node, TLoadContext& context) {
   ContentStop = ReadInt(node, u"contentStop", 0);
   std::vector<IXMLNodePtr> children = ChildElements(node);
   Content = children.empty() ? TElementRef() : LoadElement(*children.front(), context);
+  ContentShow = Content ? TComPtr<ITimeline>() : LoadedSlideshow(node, u"contentSlideshow", context);
 }
 
 TMenuFrame* TMenuFrame::CloneFrame() const {
@@ -115,6 +146,7 @@ TMenuFrame* TMenuFrame::CloneFrame() const {
   copy->Visible = Visible;
   copy->SlideshowIndex = SlideshowIndex;
   copy->Content = CloneRef(Content);
+  copy->ContentShow = ContentShow;  // the slideshow itself, not a copy
   copy->ContentStart = ContentStart;
   copy->ContentStop = ContentStop;
   return copy;
@@ -174,6 +206,7 @@ TElement* TMenuPage::CloneElement() const {
   auto* copy = new TMenuPage;
   CopyBaseTo(*copy);
   copy->background_ = CloneRef(background_);
+  copy->backgroundShow_ = backgroundShow_;  // the slideshow itself, not a copy
   copy->backgroundStart_ = backgroundStart_;
   copy->backgroundStop_ = backgroundStop_;
   copy->music_ = CloneRef(music_);
@@ -198,11 +231,14 @@ void TMenuPage::Save(IXMLNode& node, TSaveContext& context) const {
   TElement::Save(node, context);
   WriteInt(node, u"mode", modeValue_);
   WriteBool(node, u"templateBackground", templateBackground_);
-  if (background_) {
+  if (background_ || backgroundShow_) {
     IXMLNodePtr holder = node.AddChild(u"background");
     WriteInt(*holder, u"start", backgroundStart_);
     WriteInt(*holder, u"stop", backgroundStop_);
-    SaveElement(*background_.Get(), *holder, context);
+    if (background_)
+      SaveElement(*background_.Get(), *holder, context);
+    else
+      WriteInt(*holder, u"slideshow", SlideshowIndexOf(backgroundShow_));
   }
   if (music_) SaveElement(*music_.Get(), *node.AddChild(u"music"), context);
   for (const auto& frame : frames_) frame->Save(*node.AddChild(u"frame"), context);
@@ -220,10 +256,11 @@ void TMenuPage::Load(IXMLNode& node, TLoadContext& context) {
   for (const IXMLNodePtr& child : ChildElements(node)) {
     const UnicodeString name = child->GetNodeName();
     std::vector<IXMLNodePtr> inner = ChildElements(*child);
-    if (name == u"background" && !inner.empty()) {
+    if (name == u"background") {
       backgroundStart_ = ReadInt(*child, u"start", 0);
       backgroundStop_ = ReadInt(*child, u"stop", 0);
-      background_ = LoadElement(*inner.front(), context);
+      background_ = inner.empty() ? TElementRef() : LoadElement(*inner.front(), context);
+      backgroundShow_ = background_ ? TComPtr<ITimeline>() : LoadedSlideshow(*child, u"slideshow", context);
     } else if (name == u"music" && !inner.empty()) {
       music_ = LoadElement(*inner.front(), context);
     } else if (name == u"frame") {
@@ -252,8 +289,10 @@ void TMenuPage::CollectFiles(std::vector<UnicodeString>& files) const {
 
 HRESULT TMenuPage::SetMenuBackground(ITimelineObj* element, TMediaTime start, TMediaTime stop) noexcept {
   TElement* e = ElementOf(element);
-  if ((element && !e) || stop < start) return E_INVALIDARG;
+  TComPtr<ITimeline> show = e ? TComPtr<ITimeline>() : SlideshowOf(element);
+  if ((element && !e && !show) || stop < start) return E_INVALIDARG;
   background_ = TElementRef(e);
+  backgroundShow_ = show;
   backgroundStart_ = start;
   backgroundStop_ = stop;
   return S_OK;
@@ -270,7 +309,7 @@ HRESULT TMenuPage::GetMenuBackground(ITimelineObj** element, TMediaTime* start, 
   if (!element || !start || !stop) return E_POINTER;
   *start = backgroundStart_;
   *stop = backgroundStop_;
-  return PutRef(element, background_ ? background_->Obj() : nullptr);
+  return PutRef(element, background_ ? background_->Obj() : AsElementFace(backgroundShow_).Get());
 }
 
 HRESULT TMenuPage::GetMenuMusic(ITimelineObj** element) noexcept {

@@ -29,6 +29,7 @@ public:
   bool Visible = true;
   Integer SlideshowIndex = 0;
   TElementRef Content;
+  TComPtr<ITimeline> ContentShow;  // a slideshow shown in the frame (Content then empty)
   TMediaTime ContentStart = 0, ContentStop = 0;
 };
 
@@ -94,6 +95,7 @@ private:
   void BuildHotAreas();
 
   TElementRef background_;
+  TComPtr<ITimeline> backgroundShow_;  // a slideshow as the background (background_ then empty)
   TMediaTime backgroundStart_ = 0, backgroundStop_ = 0;
   TElementRef music_;
   std::vector<TComPtr<TMenuFrame>> frames_;

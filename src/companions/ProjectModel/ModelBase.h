@@ -351,6 +351,9 @@ public:
   const std::vector<UnicodeString>& Missing() const { return missing_; }
   Integer Status() const { return status_; }
   TContextPtr Context;  // the context the loaded slideshows get
+  // The project's slideshows once loaded, in order: menus that show one
+  // keep its index in the file.
+  std::vector<ITimeline*> Slideshows;
 
 private:
   UnicodeString Candidate(const UnicodeString& stored, bool& found) const;

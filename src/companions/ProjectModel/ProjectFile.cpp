@@ -141,6 +141,7 @@ HRESULT ParseProject(const UnicodeString& path, const TDocumentOptions& options,
       ModelLog(u"opening \"" + path + u"\" was cancelled");
       return E_ABORT;
     }
+    for (const auto& slideshow : state.Timelines->Slideshows()) context.Slideshows.push_back(slideshow.Get());
     state.Menus->Load(*menus, context);
     if (ReadInt(*end, u"slideshows", -1) != static_cast<Int64>(state.Timelines->Slideshows().size()))
       throw EProjectFormat(u"the project's slideshows are incomplete");

@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "companions/Render/SlideshowRender.h"
 
@@ -13,6 +14,7 @@ namespace render {
 struct TFrameProducer::TState {
   const TSlideshowRenderer& Renderer;
   TOptions Options;
+  TFinishStep Finish;
   std::mutex Mutex;
   std::condition_variable Cv;
   Int64 NextToClaim = 0;
@@ -28,7 +30,8 @@ struct TFrameProducer::TState {
   std::vector<std::vector<Cardinal>> Spare;
   std::vector<std::thread> Workers;
 
-  TState(const TSlideshowRenderer& r, const TOptions& o) : Renderer(r), Options(o) {}
+  TState(const TSlideshowRenderer& r, const TOptions& o, TFinishStep f)
+      : Renderer(r), Options(o), Finish(std::move(f)) {}
 
   void Work() {
     for (;;) {
@@ -45,7 +48,8 @@ struct TFrameProducer::TState {
         }
       }
       UnicodeString error;
-      const bool ok = Renderer.Render(FrameTime(Options.First, index, Options.RateNum, Options.RateDen), frame, error);
+      const bool ok = Renderer.Render(FrameTime(Options.First, index, Options.RateNum, Options.RateDen), frame, error) &&
+                      (!Finish || Finish(index, frame, error));
       std::lock_guard<std::mutex> lock(Mutex);
       if (!ok) {
         if (!Failed) {
@@ -61,8 +65,8 @@ struct TFrameProducer::TState {
   }
 };
 
-TFrameProducer::TFrameProducer(const TSlideshowRenderer& renderer, const TOptions& options)
-    : state_(std::make_unique<TState>(renderer, options)) {
+TFrameProducer::TFrameProducer(const TSlideshowRenderer& renderer, const TOptions& options, TFinishStep finish)
+    : state_(std::make_unique<TState>(renderer, options, std::move(finish))) {
   Integer threads = options.Threads > 0 ? options.Threads : Integer(std::max(1u, std::thread::hardware_concurrency()));
   state_->Window = Int64(threads) * 2;
   for (Integer i = 0; i < threads; ++i) state_->Workers.emplace_back([s = state_.get()] { s->Work(); });

@@ -12,8 +12,14 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "companions/Render/SlideshowRender.h"
+
+class IAudio;
+class IColorMedia;
+class IPhoto;
+class IVideo;
 
 namespace render {
 
@@ -102,6 +108,24 @@ private:
 // element's picture to the new one's, both W x H.
 void ComposeTransition(cairo_t* cr, const TPlanPicture& into, cairo_surface_t* from, cairo_surface_t* to, double p,
                        int W, int H);
+
+// A blank slide's colours and fill as a picture of the plan.
+void ReadColorPicture(IColorMedia* color, TPlanPicture& p);
+// A sound's volume (times a.Volume), mute and fades, into a.
+void ReadSoundLook(IAudio* sound, TPlanAudio& a);
+// A photo as a picture of the plan: the picture shown (the edited copy or
+// the one set with UsePicture when there is one; false, error naming it,
+// when the file is missing) and its turn and flip.
+bool ReadPhotoPicture(ITimelineObj* e, IPhoto* photo, TPlanPicture& p, UnicodeString& error);
+// A video clip as a picture of the plan: its file (false, error naming it,
+// when the file is missing), its turn and flip, its crop and filters.
+bool ReadVideoPicture(ITimelineObj* e, IVideo* video, TPlanPicture& p, UnicodeString& error);
+
+// A private copy of the part crop (fractions) of an ARGB32 image surface;
+// null when out of memory.
+TSurfacePtr CroppedCopy(cairo_surface_t* s, const TRectF& crop);
+// Runs the filters, in order, over an ARGB32 image surface the caller owns.
+void ApplyVideoFilters(cairo_surface_t* s, const std::vector<TPlanFilter>& filters);
 
 // Draws a caption at time t into the W x H frame.
 void DrawCaption(cairo_t* cr, const TPlanCaption& c, TMediaTime t, int W, int H);

@@ -129,43 +129,115 @@ bool ReadCaption(ISubtitle* s, TMediaTime start, TMediaTime stop, TPlanCaption& 
   return true;
 }
 
+// A video clip's crop and its enabled filters.
+void ReadVideoLook(ITimelineObj* e, IVideo* video, TPlanPicture& p) {
+  Integer mode = 0, left = 0, top = 0, right = 0, bottom = 0, w = 0, h = 0;
+  video->GetCropMode(&mode);
+  video->GetCropRect(&left, &top, &right, &bottom);
+  video->GetWidth(&w);
+  video->GetHeight(&h);
+  if (mode != 0 && w > 0 && h > 0 && right > left && bottom > top) {
+    p.Crop = {std::clamp(double(left) / w, 0.0, 1.0), std::clamp(double(top) / h, 0.0, 1.0),
+              std::clamp(double(right) / w, 0.0, 1.0), std::clamp(double(bottom) / h, 0.0, 1.0)};
+    p.HasCrop = p.Crop.Right > p.Crop.Left && p.Crop.Bottom > p.Crop.Top &&
+                (p.Crop.Left > 0 || p.Crop.Top > 0 || p.Crop.Right < 1 || p.Crop.Bottom < 1);
+  }
+  auto filters = AsI<IVideoFilters>(e);
+  if (!filters) return;
+  static const struct {
+    const char16_t* Name;
+    TVideoFilterKind Kind;
+  } kKinds[] = {{u"Brightness", TVideoFilterKind::Brightness}, {u"Contrast", TVideoFilterKind::Contrast},
+                {u"Saturation", TVideoFilterKind::Saturation}, {u"Sharpen", TVideoFilterKind::Sharpen},
+                {u"Blur", TVideoFilterKind::Blur},             {u"Denoise", TVideoFilterKind::Denoise},
+                {u"Gray", TVideoFilterKind::Gray},             {u"Sepia", TVideoFilterKind::Sepia},
+                {u"Color balance", TVideoFilterKind::ColorBalance}};
+  Integer count = 0;
+  filters->GetCount(&count);
+  for (Integer i = 0; i < count; ++i) {
+    WordBool on = WordFalse;
+    WideString name;
+    if (FAILED(filters->IsEnabled(i, &on)) || !on || FAILED(filters->GetName(i, &name))) continue;
+    for (const auto& k : kKinds)
+      if (name == k.Name) {
+        TPlanFilter f;
+        f.Kind = k.Kind;
+        Integer n = 0;
+        filters->GetParams(i, &n, &f.P[0], &f.P[1], &f.P[2]);
+        p.Filters.push_back(f);
+      }
+  }
+}
+
+}  // namespace
+
+void ReadColorPicture(IColorMedia* color, TPlanPicture& p) {
+  color->GetColors(&p.Color, &p.Color2, &p.Color3, &p.GradientDirection);
+  color->GetFillType(&p.FillType);
+  p.IsColor = true;
+}
+
+void ReadSoundLook(IAudio* sound, TPlanAudio& a) {
+  Integer v = 100;
+  WordBool mute = WordFalse, fin = WordFalse, fout = WordFalse;
+  sound->GetVolume(&v);
+  sound->GetMute(&mute);
+  sound->GetFadeIn(&fin);
+  sound->GetFadeOut(&fout);
+  if (fin) sound->GetFadeInLength(&a.FadeIn);
+  if (fout) sound->GetFadeOutLength(&a.FadeOut);
+  a.Volume *= mute ? 0.0 : v / 100.0;
+}
+
+bool ReadPhotoPicture(ITimelineObj* e, IPhoto* photo, TPlanPicture& p, UnicodeString& error) {
+  WideString path;
+  photo->GetSourcePicture(&path);
+  if (path.empty()) photo->GetImagePath(&path);
+  if (path.empty())
+    if (auto media = AsI<IAVMedia>(e)) media->GetFileName(&path);
+  if (path.empty() || !WideFileExists(path)) {
+    error = u"Picture file not found: " + path;
+    return false;
+  }
+  p.Path = path;
+  photo->GetOrientation(&p.RotateFlip);
+  if (p.RotateFlip < 0 || p.RotateFlip > 7) p.RotateFlip = 0;
+  return true;
+}
+
+bool ReadVideoPicture(ITimelineObj* e, IVideo* video, TPlanPicture& p, UnicodeString& error) {
+  WideString path;
+  if (auto media = AsI<IAVMedia>(e)) media->GetFileName(&path);
+  if (path.empty() || !WideFileExists(path)) {
+    error = u"Video file not found: " + path;
+    return false;
+  }
+  p.Path = path;
+  p.IsVideo = true;
+  video->GetRotateFlip(&p.RotateFlip);
+  if (p.RotateFlip < 0 || p.RotateFlip > 7) p.RotateFlip = 0;
+  ReadVideoLook(e, video, p);
+  return true;
+}
+
+namespace {
+
 bool ReadPicture(ITimelineObj* e, double mainVolume, TSlideshowPlan& plan, UnicodeString& error,
                  TCaptionEffects& effects) {
   TPlanPicture p;
   e->GetTimes(&p.Start, &p.Stop);
   if (auto color = AsI<IColorMedia>(e)) {
-    color->GetColors(&p.Color, &p.Color2, &p.Color3, &p.GradientDirection);
-    color->GetFillType(&p.FillType);
-    p.IsColor = true;
+    ReadColorPicture(color.Get(), p);
   } else if (auto photo = AsI<IPhoto>(e)) {
-    WideString path;
-    photo->GetSourcePicture(&path);
-    if (path.empty()) photo->GetImagePath(&path);
-    if (path.empty())
-      if (auto media = AsI<IAVMedia>(e)) media->GetFileName(&path);
-    if (path.empty() || !WideFileExists(path)) {
-      error = u"Picture file not found: " + path;
-      return false;
-    }
-    p.Path = path;
-    photo->GetOrientation(&p.RotateFlip);
-    if (p.RotateFlip < 0 || p.RotateFlip > 7) p.RotateFlip = 0;
+    if (!ReadPhotoPicture(e, photo.Get(), p, error)) return false;
     TComPtr<ISubtitle> caption;
     photo->GetCaption(caption.Put());
     TPlanCaption c;
     if (caption && ReadCaption(caption.Get(), p.Start, p.Stop, c, effects)) plan.Captions.push_back(c);
   } else if (auto video = AsI<IVideo>(e)) {
-    WideString path;
-    if (auto media = AsI<IAVMedia>(e)) media->GetFileName(&path);
-    if (path.empty() || !WideFileExists(path)) {
-      error = u"Video file not found: " + path;
-      return false;
-    }
-    p.Path = path;
-    p.IsVideo = true;
+    if (!ReadVideoPicture(e, video.Get(), p, error)) return false;
     e->GetClipStart(&p.ClipStart);
-    video->GetRotateFlip(&p.RotateFlip);
-    if (p.RotateFlip < 0 || p.RotateFlip > 7) p.RotateFlip = 0;
+    const UnicodeString& path = p.Path;
     // The clip's own sound, at the main track's volume.
     TComPtr<IAudio> sound;
     video->GetAudio(sound.Put());
@@ -175,15 +247,8 @@ bool ReadPicture(ITimelineObj* e, double mainVolume, TSlideshowPlan& plan, Unico
       a.Stop = p.Stop;
       a.TrimIn = p.ClipStart;
       a.Path = path;
-      Integer v = 100;
-      WordBool mute = WordFalse, fin = WordFalse, fout = WordFalse;
-      sound->GetVolume(&v);
-      sound->GetMute(&mute);
-      sound->GetFadeIn(&fin);
-      sound->GetFadeOut(&fout);
-      if (fin) sound->GetFadeInLength(&a.FadeIn);
-      if (fout) sound->GetFadeOutLength(&a.FadeOut);
-      a.Volume = mute ? 0.0 : mainVolume * v / 100.0;
+      a.Volume = mainVolume;
+      ReadSoundLook(sound.Get(), a);
       if (a.Volume > 0 && a.Stop > a.Start) plan.Audio.push_back(a);
     }
   }
@@ -316,6 +381,15 @@ UnicodeString DefaultCaptionEffectFolder() {
 
 bool BuildPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error) {
   return BuildPlan(source, plan, error, DefaultCaptionEffectFolder());
+}
+
+bool ReadPlanCaption(ISubtitle* text, TMediaTime start, TMediaTime stop, TPlanCaption& caption,
+                     const UnicodeString& captionEffects) {
+  if (!text) return false;
+  TCaptionEffects effects;
+  effects.Folder = captionEffects;
+  if (!effects.Folder.empty() && effects.Folder.back() != u'/') effects.Folder += u'/';
+  return ReadCaption(text, start, stop, caption, effects);
 }
 
 bool BuildPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error, const UnicodeString& captionEffects) {
@@ -463,17 +537,7 @@ bool BuildPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error, con
       media->GetTrimIn(&a.TrimIn);
       media->GetFileName(&a.Path);
       a.Volume = trackVolume;
-      if (auto au = AsI<IAudio>(e.Get())) {
-        Integer v = 100;
-        WordBool mute = WordFalse, fin = WordFalse, fout = WordFalse;
-        au->GetVolume(&v);
-        au->GetMute(&mute);
-        au->GetFadeIn(&fin);
-        au->GetFadeOut(&fout);
-        if (fin) au->GetFadeInLength(&a.FadeIn);
-        if (fout) au->GetFadeOutLength(&a.FadeOut);
-        a.Volume *= mute ? 0.0 : v / 100.0;
-      }
+      if (auto au = AsI<IAudio>(e.Get())) ReadSoundLook(au.Get(), a);
       if (a.Path.empty() || a.Stop <= a.Start || a.Volume <= 0) continue;
       if (!WideFileExists(a.Path)) {
         error = u"Sound file not found: " + a.Path;

@@ -190,10 +190,14 @@ void AddStop(cairo_pattern_t* pattern, double offset, Cardinal color) {
 
 // Paints a surface onto the box (-w/2, -h/2, w, h); cover: scaled to fill
 // the box, centred and cut at its edges, else stretched.
-void PaintSurface(cairo_t* cr, cairo_surface_t* surface, double w, double h, bool cover, double alpha) {
-  const int sw = cairo_image_surface_get_width(surface);
-  const int sh = cairo_image_surface_get_height(surface);
-  if (sw <= 0 || sh <= 0 || w <= 0 || h <= 0) return;
+void PaintSurface(cairo_t* cr, cairo_surface_t* surface, double w, double h, bool cover, double alpha,
+                  const TScenePart& part = TScenePart()) {
+  const int fullW = cairo_image_surface_get_width(surface);
+  const int fullH = cairo_image_surface_get_height(surface);
+  if (fullW <= 0 || fullH <= 0 || w <= 0 || h <= 0) return;
+  const double px = std::clamp(part.Left, 0.0, 1.0) * fullW, py = std::clamp(part.Top, 0.0, 1.0) * fullH;
+  const double sw = std::max(1.0, (std::clamp(part.Right, 0.0, 1.0) - std::clamp(part.Left, 0.0, 1.0)) * fullW);
+  const double sh = std::max(1.0, (std::clamp(part.Bottom, 0.0, 1.0) - std::clamp(part.Top, 0.0, 1.0)) * fullH);
   cairo_save(cr);
   cairo_rectangle(cr, -w / 2, -h / 2, w, h);
   cairo_clip(cr);
@@ -203,7 +207,7 @@ void PaintSurface(cairo_t* cr, cairo_surface_t* surface, double w, double h, boo
   } else {
     cairo_scale(cr, w / sw, h / sh);
   }
-  cairo_set_source_surface(cr, surface, -sw / 2.0, -sh / 2.0);
+  cairo_set_source_surface(cr, surface, -px - sw / 2.0, -py - sh / 2.0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
   cairo_paint_with_alpha(cr, alpha);
   cairo_restore(cr);
@@ -378,7 +382,8 @@ void DrawScene(const TScene& scene, double t, cairo_t* cr, double width, double 
       case TSceneLayerKind::Photo: {
         const std::size_t index = std::size_t(layer.Slot - 1);
         if (index < input.Photos.size() && input.Photos[index])
-          PaintSurface(cr, input.Photos[index], w, h, true, s.Opacity);
+          PaintSurface(cr, input.Photos[index], w, h, true, s.Opacity,
+                       index < input.PhotoParts.size() ? input.PhotoParts[index] : TScenePart());
         break;
       }
       case TSceneLayerKind::Text:

@@ -78,10 +78,18 @@ bool IsSafeScenePath(const UnicodeString& path);
 // values where no key gives one.
 TSceneState EvaluateLayer(const TSceneLayer& layer, double t);
 
+// A part of a picture, as fractions of its width and height.
+struct TScenePart {
+  double Left = 0, Top = 0, Right = 1, Bottom = 1;
+};
+
 struct TSceneDrawInput {
   // The photos in slot order (nullptr: an empty slot); any cairo image
   // surface.
   std::vector<cairo_surface_t*> Photos;
+  // Per photo the part shown in its slot (the photo's pan and zoom at the
+  // time drawn); missing entries show the whole photo.
+  std::vector<TScenePart> PhotoParts;
   UnicodeString Caption;  // for text layers with caption="1"
 };
 

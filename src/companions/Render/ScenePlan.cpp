@@ -172,10 +172,11 @@ double SceneTimeAt(const TPlanScene& scene, TMediaTime t) {
 }
 
 void DrawPlanScene(const TPlanScene& scene, TMediaTime t, cairo_t* cr, int width, int height,
-                   const std::vector<cairo_surface_t*>& photos) {
+                   const std::vector<cairo_surface_t*>& photos, const std::vector<TScenePart>& parts) {
   if (!scene.Scene || width <= 0 || height <= 0) return;
   TSceneDrawInput input;
   input.Photos = photos;
+  input.PhotoParts = parts;
   input.Caption = scene.Caption;
   const double alpha = std::clamp(scene.Alpha, 0.0, 1.0);
   cairo_save(cr);

@@ -43,7 +43,8 @@ double SceneTimeAt(const TPlanScene& scene, TMediaTime t);
 
 // Draws the scene at timeline time t onto a frame of width x height with
 // the photos of its slots (nullptr: none).
+// parts: per photo the part shown (its pan and zoom), or none.
 void DrawPlanScene(const TPlanScene& scene, TMediaTime t, cairo_t* cr, int width, int height,
-                   const std::vector<cairo_surface_t*>& photos);
+                   const std::vector<cairo_surface_t*>& photos, const std::vector<TScenePart>& parts = {});
 
 }  // namespace render

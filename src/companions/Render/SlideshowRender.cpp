@@ -166,6 +166,10 @@ bool DrawElement(cairo_t* cr, const TDrawContext& dc, const TPlanPicture& p, TMe
   }
   if (p.IsVideo) {
     TSurfacePtr shot = dc.Videos.Get(p.Path, p.ClipStart + (t - p.Start), error);
+    if (shot && (p.HasCrop || !p.Filters.empty())) {
+      shot = CroppedCopy(shot.get(), p.HasCrop ? p.Crop : TRectF());
+      if (shot) ApplyVideoFilters(shot.get(), p.Filters);
+    }
     if (shot && p.RotateFlip > 0) shot = Turned(shot.get(), p.RotateFlip);
     if (!shot) {
       if (error.empty()) error = u"Out of memory for the video " + p.Path;
@@ -186,6 +190,26 @@ bool DrawElement(cairo_t* cr, const TDrawContext& dc, const TPlanPicture& p, TMe
   DrawFitted(cr, pic.Surface.get(), MotionRect(p, t), dc.Settings.ResizeMode, W, H);
   cairo_restore(cr);
   return true;
+}
+
+// The drawing thread's own W x H surface number i (0 or 1) for the two
+// pictures of a transition; null when out of memory. Contents are left from
+// the last use.
+cairo_surface_t* TransitionSurface(int i, int W, int H) {
+  thread_local TSurfaceOwner own[2];
+  TSurfaceOwner& s = own[i];
+  if (s.S && (cairo_image_surface_get_width(s.S) != W || cairo_image_surface_get_height(s.S) != H)) {
+    cairo_surface_destroy(s.S);
+    s.S = nullptr;
+  }
+  if (!s.S) {
+    s.S = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+    if (cairo_surface_status(s.S) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(s.S);
+      s.S = nullptr;
+    }
+  }
+  return s.S;
 }
 
 bool DrawOverlay(cairo_t* cr, const TDrawContext& dc, const TPlanOverlay& o, UnicodeString& error) {
@@ -227,7 +251,10 @@ bool TSlideshowRenderer::Render(TMediaTime t, TFrame& frame, UnicodeString& erro
   frame.Width = W;
   frame.Height = H;
   frame.Time = t;
-  frame.Pixels.assign(std::size_t(W) * std::size_t(H), 0xFF000000u);
+  // Not cleared: every way below paints the whole frame opaque first (the
+  // background, or black under a transition), and a cleared 1080p frame is
+  // an 8 MB write of its own.
+  frame.Pixels.resize(std::size_t(W) * std::size_t(H));
   TSurfaceOwner target{cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(frame.Pixels.data()),
                                                            CAIRO_FORMAT_ARGB32, W, H, W * 4)};
   TContextOwner cr{cairo_create(target.S)};
@@ -248,14 +275,21 @@ bool TSlideshowRenderer::Render(TMediaTime t, TFrame& frame, UnicodeString& erro
     const TPlanPicture& p = pics[cur];
     if (cur > 0 && p.HasTransition && t < p.Start + p.LeadIn) {
       const double progress = double(t - p.Start) / double(p.LeadIn);
-      TSurfaceOwner a{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H)};
-      TSurfaceOwner b{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H)};
+      std::fill(frame.Pixels.begin(), frame.Pixels.end(), 0xFF000000u);
+      // Both pictures are painted over whole (the background first), so
+      // the thread's surfaces of the frame's size serve frame after frame.
+      cairo_surface_t* a = TransitionSurface(0, W, H);
+      cairo_surface_t* b = TransitionSurface(1, W, H);
+      if (!a || !b) {
+        error = u"Out of memory for a transition";
+        return false;
+      }
       {
-        TContextOwner ca{cairo_create(a.S)};
-        TContextOwner cb{cairo_create(b.S)};
+        TContextOwner ca{cairo_create(a)};
+        TContextOwner cb{cairo_create(b)};
         ok = DrawElement(ca.C, dc, pics[cur - 1], t, error) && DrawElement(cb.C, dc, p, t, error);
       }
-      if (ok) ComposeTransition(cr.C, p, a.S, b.S, progress, W, H);
+      if (ok) ComposeTransition(cr.C, p, a, b, progress, W, H);
     } else {
       ok = DrawElement(cr.C, dc, p, t, error);
     }
@@ -264,16 +298,23 @@ bool TSlideshowRenderer::Render(TMediaTime t, TFrame& frame, UnicodeString& erro
     if (!ok || t < s.Start || t >= s.Stop) continue;
     std::vector<TDecoded> held;  // keeps the photos alive while drawn
     std::vector<cairo_surface_t*> photos;
+    std::vector<TScenePart> parts;  // each photo's pan and zoom inside its slot
     for (Integer k : s.Photos) {
-      held.push_back(k >= 0 ? cache_->Get(pics[k].Path, pics[k].RotateFlip, W, H) : TDecoded());
+      const double zoom = k >= 0 ? MaxZoom(pics[k]) : 1.0;
+      held.push_back(k >= 0 ? cache_->Get(pics[k].Path, pics[k].RotateFlip, Integer(std::ceil(W * zoom)),
+                                          Integer(std::ceil(H * zoom)))
+                            : TDecoded());
       if (k >= 0 && !held.back().Surface) {
         error = held.back().Error;
         ok = false;
       }
       photos.push_back(held.back().Surface.get());
+      const TRectF r = k >= 0 ? MotionRect(pics[k], t) : TRectF();
+      parts.push_back({r.Left, r.Top, r.Right, r.Bottom});
     }
-    if (ok) DrawPlanScene(s, t, cr.C, W, H, photos);
+    if (ok) DrawPlanScene(s, t, cr.C, W, H, photos, parts);
   }
+  if (ok && !plan_->Insets.empty()) ok = DrawInsets(cr.C, t, error);
   for (const auto& o : plan_->Overlays)
     if (ok && o.Start <= t && t < o.Stop) ok = DrawOverlay(cr.C, dc, o, error);
   if (ok)

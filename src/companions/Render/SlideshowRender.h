@@ -10,12 +10,16 @@
 // The plan also lists the sound clips (music, voice, preset audio) that the
 // audio mixer (AudioMix.h) turns into samples.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "companions/Render/ScenePlan.h"
 #include "companions/include/NvBase_TLB.h"
 #include "platform/rtl/System.h"
+
+class ISubtitle;
+struct _cairo;  // cairo_t
 
 namespace render {
 
@@ -37,13 +41,25 @@ enum class TTransitionKind {
   Push,       // the new picture pushes the old one out
   SplitOpen,  // the new picture opens from the middle
   SplitClose, // ... closes in from both sides
+  Cube,       // the pictures on two faces of a turning cube
+  PageCurl,   // the old picture rolled away from a corner
+  Flip,       // the picture turned over, the new one on its back
+  Door,       // the old picture opening as two door halves
+  ZoomIn,     // the old picture growing and fading out
 };
 
-// The drawing of a catalogue transition id ("{...}"); unknown ids and the
-// transitions without a drawing of their own cross-fade. direction receives
+// The drawing of a catalogue transition id ("{...}"); unknown ids
+// cross-fade. direction receives
 // the quarter turns of the movement: 0 towards the left, 1 up, 2 towards
 // the right, 3 down (docs/formats/movie-maker.md).
 TTransitionKind TransitionKindOf(const UnicodeString& id, Integer* direction);
+
+// The filters a video clip can be played through, in the order applied.
+enum class TVideoFilterKind { Brightness, Contrast, Saturation, Sharpen, Blur, Denoise, Gray, Sepia, ColorBalance };
+struct TPlanFilter {
+  TVideoFilterKind Kind = TVideoFilterKind::Brightness;
+  double P[3] = {0, 0, 0};  // the filter's parameters (docs/formats/movie-maker.md)
+};
 
 struct TPlanPicture {
   TMediaTime Start = 0, Stop = 0;
@@ -56,6 +72,9 @@ struct TPlanPicture {
                               // or the video file; empty: only the background shows
   bool IsVideo = false;       // Path is a video clip, shown from ClipStart on
   TMediaTime ClipStart = 0;
+  bool HasCrop = false;       // a video shows only Crop (fractions of its picture, before turning)
+  TRectF Crop;
+  std::vector<TPlanFilter> Filters;  // a video's filters
   Integer RotateFlip = 0;     // the photo's own turn and flip
   std::vector<TRectF> Motion; // key rectangles from start to stop; empty: no motion
   // The transition into this element from the one before it.
@@ -111,6 +130,19 @@ struct TPlanAudio {
   TMediaTime FadeIn = 0, FadeOut = 0;
 };
 
+struct TSlideshowPlan;
+
+// Another plan drawn inside a rectangle of the frame (a slideshow playing in
+// a menu frame, a picture fitted into one): from Start to Stop it shows the
+// inset plan's frame at SourceStart + (t - Start), drawn at the rectangle's
+// size.
+struct TPlanInset {
+  TMediaTime Start = 0, Stop = 0;
+  TRectF Rect;  // fractions of the frame
+  std::shared_ptr<const TSlideshowPlan> Plan;
+  TMediaTime SourceStart = 0;
+};
+
 struct TSlideshowPlan {
   TMediaTime Duration = 0;
   Cardinal Background = 0xFF000000;
@@ -120,6 +152,7 @@ struct TSlideshowPlan {
   std::vector<TPlanCaption> Captions;
   std::vector<TPlanAudio> Audio;
   std::vector<TPlanScene> Scenes;      // drawn over the pictures (ScenePlan.h)
+  std::vector<TPlanInset> Insets;      // over the scenes, under the overlays
 };
 
 // The folder of the shipped caption effects: Resource/CaptionEffects/ beside
@@ -133,6 +166,29 @@ UnicodeString DefaultCaptionEffectFolder();
 // not installed, leaves the caption without its effect.
 bool BuildPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error);
 bool BuildPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error, const UnicodeString& captionEffects);
+
+// A caption read from a text element for the span start to stop; false for
+// an empty text or span. Its effect is looked up in captionEffects (empty:
+// the caption is drawn still).
+bool ReadPlanCaption(ISubtitle* text, TMediaTime start, TMediaTime stop, TPlanCaption& caption,
+                     const UnicodeString& captionEffects);
+
+// The size of a DVD menu page in its own units (the menu manager's menu
+// size), in which frames and buttons are placed: 757 wide, 568 high, or
+// 426 for 16:9 menus. The page covers the whole frame.
+inline constexpr Integer MenuPageWidth = 757, MenuPageHeight = 568;
+// The page height for a menu shown at displayAspect (width / height).
+Integer MenuPageHeightFor(double displayAspect);
+
+// Reads a DVD menu page (IMenuPage, IMenuPageObject, and ITimelineObj for
+// its length) laid out on a pageWidth x pageHeight page: the background
+// (colour, photo, a video's range or a slideshow's range, repeated to fill
+// the page's length), the visible frames with their content or picture, the
+// visible buttons' pictures, the texts (drawn still) and the music. A file
+// that does not exist fails the plan; error names it.
+bool BuildMenuPlan(IUnknown* page, TSlideshowPlan& plan, UnicodeString& error);
+bool BuildMenuPlan(IUnknown* page, TSlideshowPlan& plan, UnicodeString& error, Integer pageWidth,
+                   Integer pageHeight);
 
 // A frame: Width x Height pixels of 32 bits (0xAARRGGBB in native order,
 // alpha always 0xFF), rows without padding.
@@ -175,6 +231,13 @@ private:
   TRenderSettings settings_;
   std::unique_ptr<TPictureCache> cache_;
   std::unique_ptr<TVideoCache> videos_;
+
+  // The plan's insets, each drawn by a renderer of its own made when first
+  // needed (MenuRender.cpp).
+  struct TInsetRenderers;
+  static std::shared_ptr<TInsetRenderers> NewInsetRenderers();
+  bool DrawInsets(_cairo* cr, TMediaTime t, UnicodeString& error) const;
+  std::shared_ptr<TInsetRenderers> insets_ = NewInsetRenderers();
 };
 
 // Draws the frames at times First + i / rate (i = 0 .. Count-1, rate as
@@ -187,7 +250,11 @@ public:
     Int64 RateNum = 25, RateDen = 1;
     Integer Threads = 0;  // 0: the number of processors
   };
-  TFrameProducer(const TSlideshowRenderer& renderer, const TOptions& options);
+  // Run on the drawing thread after frame index is drawn, before it is
+  // handed out (a conversion for an encoder, say), so that it runs in
+  // parallel too; false stops the run with error set.
+  using TFinishStep = std::function<bool(Int64 index, TFrame& frame, UnicodeString& error)>;
+  TFrameProducer(const TSlideshowRenderer& renderer, const TOptions& options, TFinishStep finish = {});
   ~TFrameProducer();  // stops and joins the workers
   TFrameProducer(const TFrameProducer&) = delete;
   TFrameProducer& operator=(const TFrameProducer&) = delete;

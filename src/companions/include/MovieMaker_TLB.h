@@ -30,17 +30,8 @@ protected:
   ~IMovieMakerEvents() = default;
 };
 
-// What stands for the preview window: frames while the preview is enabled
-// (a few per second), 32-bit pixels 0xAARRGGBB, rows without padding, valid
-// during the call. Called on the encoding thread.
-class IMoviePreviewTarget : public IUnknown {
-public:
-  static constexpr GUID InterfaceId = MakeGuid("{3C0E5F7A-6B1D-4E55-9A8C-2F4B7D91E630}");
-  virtual HRESULT ShowFrame(Integer width, Integer height, const Cardinal* pixels) noexcept = 0;
-
-protected:
-  ~IMoviePreviewTarget() = default;
-};
+struct HWND__;
+using HWND = HWND__*;  // a window of the window system (platform/user/Windows.h)
 
 class IMovieMaker : public IUnknown {
 public:
@@ -55,8 +46,13 @@ public:
   virtual HRESULT SetParams(const Byte* record) noexcept = 0;
   // Nil removes the sink.
   virtual HRESULT SetEventSink(IMovieMakerEvents* sink) noexcept = 0;
-  // The preview target (nil: none), answering IMoviePreviewTarget.
-  virtual HRESULT SetPreviewWindow(IUnknown* target) noexcept = 0;
+  // The window that shows the preview (nil: none): while the preview is
+  // enabled, about five frames a second of the movie go to it from the
+  // encoding thread, fitted into its client area (platform/user/WindowVideo.h).
+  // A window that goes away meanwhile is simply no longer fed. Setting
+  // another window, or nil, takes the frame off the old one.
+  virtual HRESULT SetPreviewWindow(HWND window) noexcept = 0;
+  // Off stops the frames; the window keeps the last one it was shown.
   virtual HRESULT EnablePreview(WordBool on) noexcept = 0;
   // True: the next Start begins a new encoding (from the start of the range).
   virtual HRESULT SetStartOption(WordBool fresh) noexcept = 0;

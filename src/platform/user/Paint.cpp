@@ -193,11 +193,30 @@ void ReleaseSurface(Window* top) {
   top->surface = nullptr;
 }
 
+namespace {
+thread_local PresentBatch* presentBatch = nullptr;
+}  // namespace
+
+PresentBatch::PresentBatch(Window* top) : top_(HandleOf(top)), outer_(presentBatch) { presentBatch = this; }
+
+PresentBatch::~PresentBatch() {
+  presentBatch = outer_;
+  if (IsRectEmpty(&dirty_)) return;
+  if (Window* top = Find(top_)) Present(top, dirty_);
+}
+
+bool PresentBatch::Takes(const Window* top, const RECT& rect) {
+  if (top->handle != top_) return outer_ && outer_->Takes(top, rect);
+  UnionRect(&dirty_, &dirty_, &rect);
+  return true;
+}
+
 void Present(Window* top, const RECT& rect) {
   if (!top || !top->surface || !top->displayCreated || !IsVisible(top)) return;
   RECT r;
   RECT all{0, 0, top->Width(), top->Height()};
   if (!IntersectRect(&r, &rect, &all)) return;
+  if (presentBatch && presentBatch->Takes(top, r)) return;
   cairo_surface_flush(top->surface);
   Display().Present(top->handle, top->surface, r);
 }

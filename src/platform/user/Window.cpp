@@ -211,6 +211,17 @@ LRESULT CallProc(Window* w, UINT msg, WPARAM wParam, LPARAM lParam) {
   DispatchScope scope;
   WNDPROC proc = w->proc;
   HWND h = w->handle;
+  // A window showing video gets its frame drawn over its own painting of the
+  // screen (a WM_PAINT with a DC in wParam draws elsewhere); the display sees
+  // both layers at once.
+  if (msg == WM_PAINT && wParam == 0 && HasVideoFrame(h)) {
+    Window* top = TopLevelOf(w);
+    PresentBatch batch(top ? top : w);
+    Region area = w->update;
+    LRESULT result = proc ? proc(h, msg, wParam, lParam) : DefWindowProc(h, msg, wParam, lParam);
+    if (Find(h) == w) PaintVideoFrame(w, area);
+    return result;
+  }
   return proc ? proc(h, msg, wParam, lParam) : DefWindowProc(h, msg, wParam, lParam);
 }
 
@@ -218,6 +229,11 @@ void Dispatcher(HWND hwnd, TMessage& m) {
   Window* w = Find(hwnd);
   if (!w || w->desktop || w->messageRoot) {
     m.Result = 0;
+    return;
+  }
+  if (IsVideoFrameMessage(m.Msg)) {
+    m.Result = 0;
+    VideoFrameChanged(w);
     return;
   }
   m.Result = CallProc(w, m.Msg, m.WParam, m.LParam);
@@ -533,6 +549,7 @@ void FreeWindow(Window* w) {
     if (o->owner == w) o->owner = nullptr;
   if (w->cls) --w->cls->windows;
   FreeHandle(w->handle);
+  DropVideoFrame(w->handle);  // after the handle died: a frame set meanwhile is refused
   w->parent = nullptr;
   if (dispatchDepth > 0)
     graveyard.push_back(w);

@@ -189,6 +189,31 @@ void EnsureSurface(Window* top);
 void ReleaseSurface(Window* top);
 Region VisibleRegion(Window* w, bool window, bool clipChildren, bool clipSiblings);  // top-level surface coords
 void EraseBackground(Window* w, HDC dc);
+// Holds back the presents of one top-level's surface made on this thread
+// while it lives, then presents their union once: a paint drawn in layers
+// reaches the display whole.
+class PresentBatch {
+public:
+  explicit PresentBatch(Window* top);
+  ~PresentBatch();
+  PresentBatch(const PresentBatch&) = delete;
+  PresentBatch& operator=(const PresentBatch&) = delete;
+  bool Takes(const Window* top, const RECT& rect);  // false when the rectangle is for another surface
+
+private:
+  HWND top_ = nullptr;
+  RECT dirty_{};
+  PresentBatch* outer_ = nullptr;
+};
+
+// Video frames shown in windows (WindowVideo.h).
+bool HasVideoFrame(HWND hwnd);  // any thread
+bool IsVideoFrameMessage(UINT msg);  // posted to the window when its frame changed
+void VideoFrameChanged(Window* w);   // answers that message on the window's thread
+// Draws the frame over the window's own painting; area: the update region
+// the paint was for, client coordinates.
+void PaintVideoFrame(Window* w, const Region& area);
+void DropVideoFrame(HWND hwnd);  // after the window's handle was freed
 
 // Input.
 void InputInstall();

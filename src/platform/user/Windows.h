@@ -6,7 +6,8 @@
 //
 // Windows belong to the thread that created them and are used from it; only
 // IsWindow, PostMessage, SendMessage and GetWindowThreadProcessId may be
-// called from other threads (SendMessage then waits for the owner's loop).
+// called from other threads (SendMessage then waits for the owner's loop),
+// and the video frames of WindowVideo.h.
 // A handle of a destroyed window stays invalid: every function detects it
 // through the handle table (a slot index with a generation count) and never
 // dereferences it.

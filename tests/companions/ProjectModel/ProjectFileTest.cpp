@@ -391,6 +391,55 @@ TEST(ProjectFile, KeepsMenuPagesAndSettings) {
   EXPECT_EQ(0, std::memcmp(back, record, sizeof back));
 }
 
+// A menu page's background and a frame may show a range of a slideshow of
+// the project; the file keeps which one, and the reopened page shows the
+// reopened slideshow.
+TEST(ProjectFile, MenuKeepsTheSlideshowsItShows) {
+  TProject p;
+  TComPtr<IDVDMenuMgr> menus;
+  p.Doc->GetDVDMenuMgr(menus.Put());
+  auto page = Make<IMenuPage>(TModelModule::MenuVideo, CLSID_MenuPage);
+  auto show = p.Slideshow().As<ITimelineObj>();
+  ASSERT_EQ(page->SetMenuBackground(show.Get(), Sec(1), Sec(3)), S_OK);
+  auto frame = Make<IMenuFrameObject>(TModelModule::MenuVideo, CLSID_MenuFrame);
+  frame->SetRect(10, 20, 110, 100);
+  ASSERT_EQ(frame->SetContent(show.Get(), Sec(2), Sec(4)), S_OK);
+  page.As<IMenuPageObject>()->AddFrame(frame.Get());
+  page.As<IMenuPageObject>()->Commit();
+  ASSERT_EQ(menus->AddPage(page.Get()), S_OK);
+  // Anything else that is not an element is refused.
+  TComPtr<ITrackGroup> group;
+  p.Slideshow()->GetMainGroup(group.Put());
+  TComPtr<ITimelineTrack> track;
+  group->GetTrack(0, track.Put());
+  ASSERT_TRUE(track.As<ITimelineObj>());
+  EXPECT_EQ(page->SetMenuBackground(track.As<ITimelineObj>().Get(), 0, 0), E_INVALIDARG);
+  ASSERT_EQ(p.Doc->Save(p.File, nullptr), S_OK);
+
+  auto doc = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
+  ASSERT_EQ(doc->Open(p.File, nullptr), S_OK);
+  TComPtr<IDVDMenuMgr> reopened;
+  doc->GetDVDMenuMgr(reopened.Put());
+  TComPtr<IMenuPage> first;
+  ASSERT_EQ(reopened->GetItem(0, first.Put()), S_OK);
+  const TComPtr<ITimeline> expected = p.Slideshow(doc.Get());
+  TComPtr<ITimelineObj> background;
+  TMediaTime start = 0, stop = 0;
+  ASSERT_EQ(first->GetMenuBackground(background.Put(), &start, &stop), S_OK);
+  ASSERT_TRUE(background);
+  EXPECT_TRUE(background.As<ITimeline>().Get() == expected.Get());
+  EXPECT_EQ(start, Sec(1));
+  EXPECT_EQ(stop, Sec(3));
+  TComPtr<IMenuFrameObject> loadedFrame;
+  ASSERT_EQ(first.As<IMenuPageObject>()->GetFrame(0, loadedFrame.Put()), S_OK);
+  TComPtr<ITimelineObj> content;
+  ASSERT_EQ(loadedFrame->GetContent(content.Put(), &start, &stop), S_OK);
+  ASSERT_TRUE(content);
+  EXPECT_TRUE(content.As<ITimeline>().Get() == expected.Get());
+  EXPECT_EQ(start, Sec(2));
+  EXPECT_EQ(stop, Sec(4));
+}
+
 TEST(ProjectFile, MissingStyleIsReportedAndKeepsItsPhotos) {
   TProject p;
   TTempFolder resources{"lumivo-model"};

@@ -13,13 +13,20 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+#include <cairo.h>
+
 #include "RenderTestSupport.h"
+#include "TestSupport.h"
+#include "companions/Render/MovieEncode.h"
 #include "companions/ProjectModel/ModelFactory.h"
 #include "companions/include/MovieMaker_TLB.h"
 #include "companions/include/ProjectDoc_TLB.h"
 #include "core/ComMgr.h"
 #include "core/LogUtils.h"
 #include "core/WideFileUtils.h"
+#include "platform/display/HeadlessDisplay.h"
+#include "platform/user/WindowSystem.h"
+#include "platform/user/WindowVideo.h"
 
 using namespace rtest;
 
@@ -56,38 +63,39 @@ public:
   HRESULT startWhileRunning = S_OK;
 };
 
-class TPreview : public TComObject<TPreview, IMoviePreviewTarget> {
+// The build dialog's preview as the maker sees it: a 320 x 240 panel in a
+// headless top-level window of this thread.
+class TPreviewWindow {
 public:
-  HRESULT ShowFrame(Integer width, Integer height, const Cardinal* pixels) noexcept override {
-    if (width == 160 && height == 120 && pixels) ++frames;
-    return S_OK;
+  TPreviewWindow() {
+    SetDisplay(std::make_unique<HeadlessDisplay>());
+    WNDCLASSEX wc;
+    wc.lpfnWndProc = &DefWindowProc;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    wc.lpszClassName = u"MovieMakerTestPreview";
+    RegisterClassEx(&wc);  // fails harmlessly when a window made before registered it
+    top = CreateWindowEx(0, wc.lpszClassName, u"", WS_POPUP | WS_VISIBLE, 0, 0, 340, 260, nullptr, nullptr, nullptr,
+                         nullptr);
+    panel = CreateWindowEx(0, wc.lpszClassName, u"", WS_CHILD | WS_VISIBLE, 10, 10, 320, 240, top, nullptr, nullptr,
+                           nullptr);
+    ProcessMessages();
   }
-  int frames = 0;  // read after WaitDone
-};
+  ~TPreviewWindow() {
+    DestroyWindow(top);
+    ProcessMessages();
+    SetDisplay(nullptr);
+  }
+  // A pixel of the panel as 0x00RRGGBB.
+  Cardinal Pixel(int x, int y) const {
+    cairo_surface_t* s = GetTopLevelSurface(top);
+    cairo_surface_flush(s);
+    const unsigned char* row = cairo_image_surface_get_data(s) + (y + 10) * cairo_image_surface_get_stride(s);
+    return reinterpret_cast<const std::uint32_t*>(row)[x + 10] & 0xFFFFFF;
+  }
 
-std::vector<Byte> Record(const char16_t* fourcc, const char16_t* venc, const char16_t* aenc, int w, int h,
-                         double fps, int norm, int aspect) {
-  TOutputEncodeParams p;
-  p.FourCC = TextToFourCC(fourcc);
-  p.AudioEncoder = TextToFourCC(aenc);
-  p.SampleRate = 48000;
-  p.Channels = 2;
-  p.BitsPerSample = 16;
-  p.AudioBitrate = 128000;
-  p.ExtraA = p.ExtraB = -1;
-  p.Aspect = aspect;
-  p.Norm = norm;
-  p.VideoEncoder = TextToFourCC(venc);
-  p.VideoBitrate = 2'000'000;
-  p.MaxVideoBitrate = 3'000'000;
-  p.Width = w;
-  p.Height = h;
-  p.ResizeMode = 1;
-  p.FrameRate = fps;
-  std::vector<Byte> bytes(OutputEncodeParamsSize);
-  WriteOutputEncodeParams(p, bytes.data());
-  return bytes;
-}
+  HWND top = nullptr;
+  HWND panel = nullptr;
+};
 
 std::uintmax_t FileSize(const UnicodeString& path) {
   std::error_code ec;
@@ -235,18 +243,14 @@ TEST_F(MovieMakerTest, StopEndsTheEncodingAndLeavesNoFile) {
   EXPECT_LT(events.size(), 10u);
 }
 
-TEST_F(MovieMakerTest, RefusesWhatIsNotASlideshow) {
+TEST_F(MovieMakerTest, RefusesWhatIsNeitherASlideshowNorAMenuPage) {
   EXPECT_EQ(maker->SetSource(nullptr), E_POINTER);
-  TComPtr<ITimelineObj> menuPage;
-  pm::CreateModelObject(pm::TModelModule::MenuVideo, CLSID_MenuPage, ITimelineObj::InterfaceId, menuPage.PutVoid());
-  ASSERT_TRUE(menuPage);
   const struct {
     const char* Name;
     TComPtr<ITimelineObj> Source;
   } cases[] = {
       {"photo", show.AddPhoto(dir / u"red.png", 1)},
       {"track", show.Main.As<ITimelineObj>()},
-      {"menu page", menuPage},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -261,10 +265,10 @@ TEST_F(MovieMakerTest, RefusesWhatIsNotASlideshow) {
 TEST_F(MovieMakerTest, RangeEncodesOnlyThatPartAndFeedsThePreview) {
   const UnicodeString out = dir / u"range.mp4";
   Prepare(out, Record(u"MMP4", u"MP4V", u"MAAC", 160, 120, 25, 0, 5));
-  TComPtr<TPreview> preview;
-  preview.Attach(new TPreview);
-  preview->AddRef();
-  ASSERT_EQ(maker->SetPreviewWindow(preview.Get()), S_OK);
+  TPreviewWindow preview;
+  ASSERT_NE(preview.panel, nullptr);
+  EXPECT_EQ(maker->SetPreviewWindow(reinterpret_cast<HWND>(std::uintptr_t{0x7ABC0001})), E_INVALIDARG);
+  ASSERT_EQ(maker->SetPreviewWindow(preview.panel), S_OK);
   maker->EnablePreview(WordTrue);
   // A file that happens to have the temporary name is left alone.
   ASSERT_TRUE(MakeToneWav(out + u".part", 0.1));
@@ -278,8 +282,21 @@ TEST_F(MovieMakerTest, RangeEncodesOnlyThatPartAndFeedsThePreview) {
   EXPECT_TRUE(Near(p.FirstFrameCentre, kBlue, 40)) << std::hex << p.FirstFrameCentre;
   EXPECT_EQ(FileSize(out + u".part"), foreignSize);
   EXPECT_FALSE(WideFileExists(out + u".1.part"));
-  EXPECT_GE(preview->frames, 3);  // about five a second
-  EXPECT_LE(preview->frames, 5);
+  TWindowVideoInfo shown;
+  ASSERT_TRUE(GetWindowVideoFrameInfo(preview.panel, &shown));
+  EXPECT_GE(shown.frames, 3u);  // about five a second
+  EXPECT_LE(shown.frames, 5u);
+  EXPECT_EQ(shown.width, 160);
+  EXPECT_EQ(shown.height, 120);
+  // The panel shows the last frame once its thread paints.
+  ProcessMessages();
+  EXPECT_TRUE(Near(preview.Pixel(160, 120), kBlue, 40)) << std::hex << preview.Pixel(160, 120);
+  EXPECT_TRUE(Near(preview.Pixel(2, 2), kBlue, 40)) << std::hex << preview.Pixel(2, 2);  // same shape: no bars
+  // Letting the window go takes the frame off it.
+  ASSERT_EQ(maker->SetPreviewWindow(nullptr), S_OK);
+  EXPECT_FALSE(GetWindowVideoFrameInfo(preview.panel, nullptr));
+  ProcessMessages();
+  EXPECT_EQ(preview.Pixel(160, 120), 0u);
 }
 
 TEST_F(MovieMakerTest, MissingPictureFailsTheBuildAndLogsTheFile) {
@@ -300,6 +317,35 @@ TEST_F(MovieMakerTest, MissingPictureFailsTheBuildAndLogsTheFile) {
   const auto events = Events();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0], std::make_pair(Integer(mmeDone), Integer(0)));
+}
+
+// A picture or a clip whose file was damaged after it was added: the build
+// fails, nothing is left under the output name, and the log names the file.
+TEST_F(MovieMakerTest, CorruptPictureOrClipFailsTheBuildAndLogsTheFile) {
+  // A clip, added after the two photos.
+  const UnicodeString clipPath = dir / u"clip.mp4";
+  ASSERT_TRUE(MakeColourClip(clipPath, {0x00FF00}, 1));
+  ASSERT_TRUE(show.AddClip(clipPath));
+
+  for (const char16_t* damaged : {u"blue.png", u"clip.mp4"}) {
+    SCOPED_TRACE(UTF8Encode(damaged));
+    const UnicodeString path = dir / damaged;
+    const std::string keep = testsupport::ReadBytes(path);
+    testsupport::WriteBytes(path, std::string(4096, '\x5A'));
+    std::vector<UnicodeString> log;
+    gLog = &log;
+    const bool sinkSet = SetNvLogSink(&CollectLog, nullptr);
+    const UnicodeString out = dir / u"damaged.mp4";
+    Prepare(out, Record(u"MMP4", u"MP4V", u"MAAC", 160, 120, 25, 0, 5));
+    EXPECT_LT(Build(), 0);
+    SetNvLogSink(nullptr, nullptr);
+    gLog = nullptr;
+    ASSERT_TRUE(sinkSet);
+    EXPECT_FALSE(WideFileExists(out));
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                            [&](const UnicodeString& line) { return line.find(path) != UnicodeString::npos; }));
+    testsupport::WriteBytes(path, keep);
+  }
 }
 
 }  // namespace

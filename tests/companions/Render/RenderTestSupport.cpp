@@ -8,6 +8,7 @@
 #include <string>
 
 #include "companions/ProjectModel/ModelFactory.h"
+#include "companions/Render/MovieEncode.h"
 #include "core/WideFileUtils.h"
 #include "platform/gdiplus/GdiPlus.h"
 
@@ -121,6 +122,19 @@ TComPtr<ITimelineObj> TShow::AddPhoto(const UnicodeString& path, double seconds)
   return photo;
 }
 
+void TShow::SetMotion(IUnknown* element, const std::vector<std::vector<float>>& keys) {
+  TComPtr<IMotion> motion;
+  element->QueryInterface(IMotion::InterfaceId, motion.PutVoid());
+  if (!motion) return;
+  TCustomMotionConfig config;
+  for (std::size_t i = 0; i < keys.size() && i < 8; ++i)
+    for (std::size_t j = 0; j < 4 && j < keys[i].size(); ++j) config.Keys[i][j] = keys[i][j];
+  config.Count = Integer(std::min<std::size_t>(keys.size(), 8));
+  motion->SetCustomMotion(config);
+  motion->SetCustom(WordTrue);
+  motion->SetMotion(WordTrue);
+}
+
 void TShow::SetTransition(ITimelineObj* element, const char16_t* id, double seconds) {
   TComPtr<ITransition> t;
   element->QueryInterface(ITransition::InterfaceId, t.PutVoid());
@@ -145,6 +159,13 @@ TComPtr<ITimelineObj> TShow::AddMusic(const UnicodeString& path, double start, d
   if (!clip || FAILED(clip.As<IAVMedia>()->LoadFile(path))) return nullptr;
   clip->SetTimes(Sec(start), Sec(stop));
   if (FAILED(Music->Add(clip.Get()))) return nullptr;
+  return clip;
+}
+
+TComPtr<ITimelineObj> TShow::AddClip(const UnicodeString& path) {
+  auto clip = Make<ITimelineObj>(pm::TModelModule::AVElement, CLSID_VideoMedia);
+  if (!clip || FAILED(clip.As<IAVMedia>()->LoadFile(path)) || FAILED(Main->Add(clip.Get()))) return nullptr;
+  Update();
   return clip;
 }
 
@@ -285,6 +306,66 @@ TProbe ProbeMovie(const UnicodeString& path) {
   avformat_close_input(&fc);
   p.Ok = true;
   return p;
+}
+
+namespace {
+
+bool MakeClip(const UnicodeString& path, const render::TSlideshowPlan& plan) {
+  TOutputEncodeParams params;
+  params.Width = 160;
+  params.Height = 120;
+  params.FrameRate = 25;
+  UnicodeString error;
+  return render::RunMovieJob(std::make_shared<render::TSlideshowPlan>(plan), render::FormatFromParams(params, path),
+                             0, plan.Duration, path, {}, error) == render::TMovieJobResult::Done;
+}
+
+}  // namespace
+
+bool MakeColourClip(const UnicodeString& path, const std::vector<Cardinal>& colours, double seconds) {
+  render::TSlideshowPlan plan;
+  for (Cardinal colour : colours) {
+    render::TPlanPicture p;
+    p.IsColor = true;
+    p.Color = 0xFF000000u | colour;
+    p.Start = plan.Duration;
+    p.Stop = plan.Duration = p.Start + Sec(seconds);
+    plan.Pictures.push_back(p);
+  }
+  return MakeClip(path, plan);
+}
+
+bool MakePictureClip(const UnicodeString& path, const UnicodeString& picture, double seconds) {
+  render::TSlideshowPlan plan;
+  render::TPlanPicture p;
+  p.Path = picture;
+  p.Stop = plan.Duration = Sec(seconds);
+  plan.Pictures.push_back(p);
+  return MakeClip(path, plan);
+}
+
+std::vector<Byte> Record(const char16_t* fourcc, const char16_t* venc, const char16_t* aenc, int w, int h,
+                         double fps, int norm, int aspect) {
+  TOutputEncodeParams p;
+  p.FourCC = TextToFourCC(fourcc);
+  p.AudioEncoder = TextToFourCC(aenc);
+  p.SampleRate = 48000;
+  p.Channels = 2;
+  p.BitsPerSample = 16;
+  p.AudioBitrate = 128000;
+  p.ExtraA = p.ExtraB = -1;
+  p.Aspect = aspect;
+  p.Norm = norm;
+  p.VideoEncoder = TextToFourCC(venc);
+  p.VideoBitrate = 2'000'000;
+  p.MaxVideoBitrate = 3'000'000;
+  p.Width = w;
+  p.Height = h;
+  p.ResizeMode = 1;
+  p.FrameRate = fps;
+  std::vector<Byte> bytes(OutputEncodeParamsSize);
+  WriteOutputEncodeParams(p, bytes.data());
+  return bytes;
 }
 
 }  // namespace rtest

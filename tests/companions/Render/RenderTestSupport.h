@@ -42,11 +42,16 @@ struct TShow {
   TComPtr<ITimelineTrack> Main, Captions, Music, ClipArt;
   // Appends a photo of the file, seconds long; nil when the model refuses it.
   TComPtr<ITimelineObj> AddPhoto(const UnicodeString& path, double seconds);
+  // Gives element a custom motion through the key rectangles (left, top,
+  // right, bottom as fractions of the picture).
+  static void SetMotion(IUnknown* element, const std::vector<std::vector<float>>& keys);
   // Gives element the catalogue transition id with a lead-in of seconds.
   void SetTransition(ITimelineObj* element, const char16_t* id, double seconds);
   TComPtr<ISubtitle> AddCaption(const char16_t* text, double start, double stop);
   // Puts the picture as clip art from start to stop (seconds).
   TComPtr<IFlashClipArt> AddClipArt(const UnicodeString& path, double start, double stop);
+  // Appends a video clip of the file; nil when the model refuses it.
+  TComPtr<ITimelineObj> AddClip(const UnicodeString& path);
   // Puts the sound file on the music track from start to stop (seconds).
   TComPtr<ITimelineObj> AddMusic(const UnicodeString& path, double start, double stop);
   // Lays the main track out again after edits.
@@ -66,6 +71,17 @@ namespace rtest {
 
 // A WAV file (16-bit PCM, stereo) with a sine tone of seconds.
 bool MakeToneWav(const UnicodeString& path, double seconds, int sampleRate = 44100);
+
+// The 72-byte output settings record: the codes as text (FourCC, video
+// and audio encoder), size, rate, norm (0 none, 1 PAL, 2 NTSC) and aspect
+// code; 48 kHz stereo sound at 128 kbit/s, 2 Mbit/s video (3 at most).
+std::vector<Byte> Record(const char16_t* fourcc, const char16_t* venc, const char16_t* aenc, int w, int h,
+                         double fps, int norm, int aspect);
+
+// A 160 x 120, 25 fps clip in MP4 made by our own encoder: each colour
+// (0xRRGGBB) for seconds in turn, or one picture file for seconds.
+bool MakeColourClip(const UnicodeString& path, const std::vector<Cardinal>& colours, double seconds);
+bool MakePictureClip(const UnicodeString& path, const UnicodeString& picture, double seconds);
 
 // What libavformat finds in a movie file.
 struct TProbe {

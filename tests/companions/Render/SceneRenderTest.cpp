@@ -75,6 +75,38 @@ TEST_F(SceneRenderTest, StyleSceneShowsEachPhotoInItsSlot) {
   EXPECT_TRUE(Near(early.Pixel(300, 150), kBlue));
 }
 
+TEST_F(SceneRenderTest, PhotoPansAndZoomsInsideItsSlot) {
+  testsupport::WriteBytes(dir / u"One.swf",
+                          "<style version=\"1\" duration=\"4\"><slot start=\"0\" stop=\"4\"/>"
+                          "<layer type=\"solid\" color=\"#000000\"/>"
+                          "<layer type=\"photo\" slot=\"1\" x=\"400\" y=\"300\" width=\"400\" height=\"300\"/>"
+                          "</style>");
+  ASSERT_TRUE(MakeQuadPicture(dir / u"quad.png", 320, 240, kRed, kGreen, kBlue, kWhite));
+  TComPtr<IFlashSprite> style;
+  pm::CreateModelObject(pm::TModelModule::AVElement, CLSID_FlashSprite, IFlashSprite::InterfaceId, style.PutVoid());
+  ASSERT_EQ(style->Load(dir / u"One.swf"), S_OK);
+  TComPtr<IAVMedia> photo;
+  pm::CreateModelObject(pm::TModelModule::AVElement, CLSID_PhotoMedia, IAVMedia::InterfaceId, photo.PutVoid());
+  ASSERT_EQ(photo->LoadFile(dir / u"quad.png"), S_OK);
+  ASSERT_TRUE(photo.As<IMotion>());
+  TShow::SetMotion(photo.Get(), {{0, 0, 1, 1}, {0.5f, 0.5f, 1, 1}});  // whole, then the bottom right quarter
+  ASSERT_EQ(style->AddPhoto(photo.As<ITimelineObj>().Get()), S_OK);
+  show.Main->Clear();
+  ASSERT_EQ(show.Main->Add(style.As<ITimelineObj>().Get()), S_OK);
+  show.Update();
+  TMediaTime start = 0, stop = 0;
+  photo.As<ITimelineObj>()->GetTimes(&start, &stop);
+
+  // The slot is 200 x 150 at the frame's centre: columns 100 to 299.
+  const TFrame first = Frame(start);
+  EXPECT_TRUE(Near(first.Pixel(120, 90), kRed));
+  EXPECT_TRUE(Near(first.Pixel(280, 210), kWhite));
+  const TFrame last = Frame(stop - 1);
+  EXPECT_TRUE(Near(last.Pixel(120, 90), kWhite));
+  EXPECT_TRUE(Near(last.Pixel(280, 210), kWhite));
+  EXPECT_TRUE(Near(last.Pixel(50, 150), 0x000000));  // outside the slot
+}
+
 TEST_F(SceneRenderTest, ClipArtSceneIsDrawnInItsBox) {
   ASSERT_TRUE(MakeSolidPicture(dir / u"white.png", 40, 40, kWhite));
   ASSERT_TRUE(MakeSolidPicture(dir / u"photo.png", 64, 48, kBlue));

@@ -125,15 +125,7 @@ TEST_F(SlideshowRenderTest, MotionMovesFromStartToEndRectangle) {
   ASSERT_TRUE(MakeQuadPicture(dir / u"quad.png", 320, 240, kRed, kGreen, kBlue, kWhite));
   auto photo = show.AddPhoto(dir / u"quad.png", 4);
   ASSERT_TRUE(photo);
-  auto motion = photo.As<IMotion>();
-  TCustomMotionConfig config;
-  const float keys[2][4] = {{0, 0, 1, 1}, {0.5f, 0.5f, 1, 1}};  // whole picture, then the bottom right quadrant
-  for (int i = 0; i < 2; ++i)
-    for (int j = 0; j < 4; ++j) config.Keys[i][j] = keys[i][j];
-  config.Count = 2;
-  motion->SetCustomMotion(config);
-  motion->SetCustom(WordTrue);
-  motion->SetMotion(WordTrue);
+  TShow::SetMotion(photo.Get(), {{0, 0, 1, 1}, {0.5f, 0.5f, 1, 1}});  // whole picture, then the bottom right quadrant
   auto plan = Plan();
   ASSERT_EQ(plan->Pictures.size(), 1u);
   const TFrame first = Frame(plan, 0);
@@ -411,35 +403,15 @@ TEST_F(SlideshowRenderTest, MissingPictureFailsThePlanNamingTheFile) {
 }
 
 TEST_F(SlideshowRenderTest, VideoClipShowsItsFramesFromItsInPoint) {
-  // A clip made by the encoder itself: green for half a second, then blue.
-  render::TSlideshowPlan colours;
-  colours.Duration = Sec(1);
-  render::TPlanPicture green, blue;
-  green.IsColor = blue.IsColor = true;
-  green.Color = 0xFF000000u | kGreen;
-  blue.Color = 0xFF000000u | kBlue;
-  green.Stop = blue.Start = Sec(0.5);
-  blue.Stop = Sec(1);
-  colours.Pictures = {green, blue};
-  TOutputEncodeParams params;
-  params.Width = 160;
-  params.Height = 120;
-  params.FrameRate = 25;
+  // Green for half a second, then blue.
   const UnicodeString clipPath = dir / u"clip.mp4";
+  ASSERT_TRUE(MakeColourClip(clipPath, {kGreen, kBlue}, 0.5));
   UnicodeString error;
-  ASSERT_EQ(render::RunMovieJob(std::make_shared<render::TSlideshowPlan>(colours),
-                                render::FormatFromParams(params, clipPath), 0, Sec(1), clipPath, {}, error),
-            render::TMovieJobResult::Done)
-      << UTF8Encode(error);
 
   ASSERT_TRUE(MakeSolidPicture(dir / u"red.png", 320, 240, kRed));
   ASSERT_TRUE(show.AddPhoto(dir / u"red.png", 1));
-  TComPtr<ITimelineObj> clip;
-  pm::CreateModelObject(pm::TModelModule::AVElement, CLSID_VideoMedia, ITimelineObj::InterfaceId, clip.PutVoid());
+  auto clip = show.AddClip(clipPath);
   ASSERT_TRUE(clip);
-  ASSERT_EQ(clip.As<IAVMedia>()->LoadFile(clipPath), S_OK);
-  ASSERT_EQ(show.Main->Add(clip.Get()), S_OK);
-  show.Update();
   auto plan = Plan();
   ASSERT_EQ(plan->Pictures.size(), 2u);
   ASSERT_TRUE(plan->Pictures[1].IsVideo);
@@ -467,27 +439,10 @@ TEST_F(SlideshowRenderTest, VideoClipShowsItsFramesFromItsInPoint) {
 
 TEST_F(SlideshowRenderTest, VideoClipIsTurnedByItsOrientation) {
   ASSERT_TRUE(MakeQuadPicture(dir / u"quad.png", 160, 120, kRed, kGreen, kBlue, kWhite));
-  render::TSlideshowPlan source;
-  source.Duration = Sec(0.4);
-  render::TPlanPicture picture;
-  picture.Path = dir / u"quad.png";
-  picture.Stop = Sec(0.4);
-  source.Pictures = {picture};
-  TOutputEncodeParams params;
-  params.Width = 160;
-  params.Height = 120;
-  params.FrameRate = 25;
   const UnicodeString clipPath = dir / u"quad.mp4";
-  UnicodeString error;
-  ASSERT_EQ(render::RunMovieJob(std::make_shared<render::TSlideshowPlan>(source),
-                                render::FormatFromParams(params, clipPath), 0, Sec(0.4), clipPath, {}, error),
-            render::TMovieJobResult::Done)
-      << UTF8Encode(error);
-  TComPtr<ITimelineObj> clip;
-  pm::CreateModelObject(pm::TModelModule::AVElement, CLSID_VideoMedia, ITimelineObj::InterfaceId, clip.PutVoid());
-  ASSERT_EQ(clip.As<IAVMedia>()->LoadFile(clipPath), S_OK);
-  ASSERT_EQ(show.Main->Add(clip.Get()), S_OK);
-  show.Update();
+  ASSERT_TRUE(MakePictureClip(clipPath, dir / u"quad.png", 0.4));
+  auto clip = show.AddClip(clipPath);
+  ASSERT_TRUE(clip);
   const struct {
     Integer RotateFlip;
     Cardinal TopLeft, TopRight, BottomLeft;
@@ -501,6 +456,58 @@ TEST_F(SlideshowRenderTest, VideoClipIsTurnedByItsOrientation) {
     EXPECT_TRUE(Near(f.Pixel(110, 50), c.TopLeft, 40)) << c.RotateFlip << std::hex << " " << f.Pixel(110, 50);
     EXPECT_TRUE(Near(f.Pixel(210, 50), c.TopRight, 40)) << c.RotateFlip << std::hex << " " << f.Pixel(210, 50);
     EXPECT_TRUE(Near(f.Pixel(110, 190), c.BottomLeft, 40)) << c.RotateFlip << std::hex << " " << f.Pixel(110, 190);
+  }
+}
+
+TEST_F(SlideshowRenderTest, VideoClipIsCroppedAndFiltered) {
+  ASSERT_TRUE(MakeQuadPicture(dir / u"quad.png", 160, 120, kRed, kGreen, kBlue, kWhite));
+  const UnicodeString clipPath = dir / u"quad.mp4";
+  ASSERT_TRUE(MakePictureClip(clipPath, dir / u"quad.png", 0.4));
+  auto clip = show.AddClip(clipPath);
+  ASSERT_TRUE(clip);
+  // The red quarter alone fills the frame.
+  ASSERT_EQ(clip.As<IVideo>()->SetCropMode(3), S_OK);
+  ASSERT_EQ(clip.As<IVideo>()->SetCropRect(0, 0, 80, 60), S_OK);
+  auto filters = clip.As<IVideoFilters>();
+  auto indexOf = [&](const char16_t* name) {
+    Integer n = 0;
+    filters->GetCount(&n);
+    for (Integer i = 0; i < n; ++i) {
+      WideString s;
+      filters->GetName(i, &s);
+      if (s == name) return i;
+    }
+    return Integer(-1);
+  };
+  const struct {
+    const char16_t* Filter;  // nil: none
+    double P0, P1, P2;
+    Cardinal Expected;
+  } cases[] = {
+      {nullptr, 0, 0, 0, kRed},
+      {u"Gray", 0, 0, 0, 0x4C4C4C},
+      {u"Brightness", -0.5, 0, 0, 0x800000},
+      {u"Contrast", 0, 0, 0, 0x808080},
+      {u"Color balance", 0, 0.5, 0, 0xFF4000},
+      {u"Sepia", 0, 0, 0, 0x645945},
+      // A plain area stays as it is under the neighbourhood filters.
+      {u"Blur", 10, 0, 0, kRed},
+      {u"Sharpen", 1, 0, 0, kRed},
+      {u"Denoise", 1, 0, 0, kRed},
+  };
+  for (const auto& c : cases) {
+    Integer index = -1;
+    if (c.Filter) {
+      index = indexOf(c.Filter);
+      ASSERT_GE(index, 0) << UTF8Encode(c.Filter);
+      filters->Enable(index, WordTrue);
+      filters->SetParams(index, c.P0, c.P1, c.P2);
+    }
+    const TFrame f = Frame(Plan(), Sec(0.2));
+    for (const auto& [x, y] : {std::pair{20, 20}, std::pair{300, 220}, std::pair{160, 120}})
+      EXPECT_TRUE(Near(f.Pixel(x, y), c.Expected, 30))
+          << (c.Filter ? UTF8Encode(c.Filter) : "none") << " at " << x << "," << y << std::hex << " " << f.Pixel(x, y);
+    if (index >= 0) filters->Enable(index, WordFalse);
   }
 }
 
