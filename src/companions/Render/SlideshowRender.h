@@ -31,6 +31,7 @@ struct TRectF {
 // How a transition is drawn (TransitionKindOf maps catalogue ids to these).
 enum class TTransitionKind {
   CrossFade,
+  Dissolve,   // the new picture's pixels appear in a scattered order
   FlashWhite,
   ThroughBlack,
   Wipe,       // the new picture uncovered by an edge moving across

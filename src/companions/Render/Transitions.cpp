@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "companions/Render/RenderInternal.h"
 
@@ -21,7 +22,7 @@ struct TTransitionEntry {
 // The catalogue's ids (data/Resource/Transitions.xml) and how each is drawn.
 const TTransitionEntry kTransitions[] = {
     {u"{A796442C-ACDE-5436-81C3-65CBDF04FC00}", TTransitionKind::CrossFade, 0},     // Fade
-    {u"{BDE78A2A-F416-59A5-B37D-EC4F2A2FE591}", TTransitionKind::CrossFade, 0},     // Dissolve
+    {u"{BDE78A2A-F416-59A5-B37D-EC4F2A2FE591}", TTransitionKind::Dissolve, 0},      // Dissolve
     {u"{7747603C-221E-5927-99AA-69E06FC1E495}", TTransitionKind::FlashWhite, 0},    // Flash White
     {u"{9A4EBCBB-5864-5DEC-A18C-7F1C81549F8A}", TTransitionKind::ThroughBlack, 0},  // Fade Through Black
     {u"{9E3BF376-E6DB-5941-B0CA-1B49C71FDAAE}", TTransitionKind::Wipe, 0},          // Wipe Left
@@ -573,6 +574,55 @@ void DrawZoomIn(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double 
   }
 }
 
+// The order in which a dissolve shows the new picture: a value 0..255 per
+// cell of about two pixels of a 720-wide frame, scattered evenly, the same
+// in every frame and on every thread. Kept per drawing thread for the last
+// frame size.
+const std::vector<std::uint8_t>& DissolveOrder(int W, int H, int& cell) {
+  thread_local std::vector<std::uint8_t> order;
+  thread_local int ow = 0, oh = 0, ocell = 1;
+  if (ow != W || oh != H) {
+    ocell = std::max(1, int(std::lround(W / 360.0)));
+    const int cw = (W + ocell - 1) / ocell, ch = (H + ocell - 1) / ocell;
+    order.resize(std::size_t(cw) * std::size_t(ch));
+    for (int y = 0; y < ch; ++y)
+      for (int x = 0; x < cw; ++x) {
+        std::uint32_t h = std::uint32_t(x) * 0x9E3779B1u ^ std::uint32_t(y) * 0x85EBCA77u;
+        h ^= h >> 15;
+        h *= 0x2C1B3C6Du;
+        h ^= h >> 12;
+        order[std::size_t(y) * std::size_t(cw) + std::size_t(x)] = std::uint8_t(h >> 24);
+      }
+    ow = W;
+    oh = H;
+  }
+  cell = ocell;
+  return order;
+}
+
+void PaintDissolve(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p, int W, int H) {
+  PaintAt(cr, from, 0, 0);
+  int cell = 1;
+  const std::vector<std::uint8_t>& order = DissolveOrder(W, H, cell);
+  const int cw = (W + cell - 1) / cell;
+  TSurfaceOwner mask{cairo_image_surface_create(CAIRO_FORMAT_A8, W, H)};
+  if (cairo_surface_status(mask.S) != CAIRO_STATUS_SUCCESS) {
+    PaintAt(cr, to, 0, 0, p);  // no memory for the pattern: a fade still ends right
+    return;
+  }
+  unsigned char* data = cairo_image_surface_get_data(mask.S);
+  const int stride = cairo_image_surface_get_stride(mask.S);
+  const int threshold = int(std::lround(p * 256.0));
+  for (int y = 0; y < H; ++y) {
+    unsigned char* row = data + std::ptrdiff_t(y) * stride;
+    const std::uint8_t* cells = order.data() + std::size_t(y / cell) * std::size_t(cw);
+    for (int x = 0; x < W; ++x) row[x] = cells[x / cell] < threshold ? 0xFF : 0;
+  }
+  cairo_surface_mark_dirty(mask.S);
+  cairo_set_source_surface(cr, to, 0, 0);
+  cairo_mask_surface(cr, mask.S, 0, 0);
+}
+
 }  // namespace
 
 void ComposeTransition(cairo_t* cr, const TPlanPicture& into, cairo_surface_t* from, cairo_surface_t* to, double p,
@@ -584,6 +634,9 @@ void ComposeTransition(cairo_t* cr, const TPlanPicture& into, cairo_surface_t* f
     case TTransitionKind::CrossFade:
       PaintAt(cr, from, 0, 0);
       PaintAt(cr, to, 0, 0, p);
+      break;
+    case TTransitionKind::Dissolve:
+      PaintDissolve(cr, from, to, p, W, H);
       break;
     case TTransitionKind::FlashWhite:
     case TTransitionKind::ThroughBlack: {

@@ -75,7 +75,7 @@ std::string Describe(Cardinal p) {
 }
 
 const TTransitionKind kAllKinds[] = {
-    TTransitionKind::CrossFade, TTransitionKind::FlashWhite, TTransitionKind::ThroughBlack, TTransitionKind::Wipe,
+    TTransitionKind::CrossFade, TTransitionKind::Dissolve, TTransitionKind::FlashWhite, TTransitionKind::ThroughBlack, TTransitionKind::Wipe,
     TTransitionKind::Iris,      TTransitionKind::Clock,      TTransitionKind::SlideIn,      TTransitionKind::SlideOut,
     TTransitionKind::Push,      TTransitionKind::SplitOpen,  TTransitionKind::SplitClose,   TTransitionKind::Cube,
     TTransitionKind::PageCurl,  TTransitionKind::Flip,       TTransitionKind::Door,         TTransitionKind::ZoomIn,
@@ -205,7 +205,27 @@ TEST(TransitionsTest, ZoomTilesGrowAboutTheirOwnMiddles) {
   }
 }
 
-TEST(TransitionsTest, CatalogueIdsOfThe3DGroupHaveTheirDrawings) {
+// A dissolve shows about as much of the new picture as it has progressed,
+// scattered over the whole frame rather than gathered in one part.
+TEST(TransitionsTest, DissolveScattersTheNewPictureByItsProgress) {
+  const TSlideshowPlan plan = TwoSlides(TTransitionKind::Dissolve, 0, 1);
+  for (double progress : {0.25, 0.5, 0.75}) {
+    SCOPED_TRACE(progress);
+    const TFrame f = RenderAt(plan, progress);
+    int quarters[4] = {0, 0, 0, 0};
+    int all = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        if (Shows(f.Pixel(x, y), TSeen::New)) {
+          ++all;
+          ++quarters[(y < kH / 2 ? 0 : 2) + (x < kW / 2 ? 0 : 1)];
+        }
+    EXPECT_NEAR(double(all) / (kW * kH), progress, 0.05);
+    for (int q : quarters) EXPECT_NEAR(double(q) / (kW * kH / 4), progress, 0.08);
+  }
+}
+
+TEST(TransitionsTest, CatalogueIdsHaveTheirDrawings) {
   const struct {
     const char16_t* Id;
     TTransitionKind Kind;
@@ -215,6 +235,7 @@ TEST(TransitionsTest, CatalogueIdsOfThe3DGroupHaveTheirDrawings) {
       {u"{C6B42884-5C50-5C69-8F62-7D2D89BFF743}", TTransitionKind::Flip},
       {u"{C1CFFC0B-D722-5015-A8E5-4BC46740A643}", TTransitionKind::Door},
       {u"{B72025E0-9950-5174-BAA9-44DD1EAE28BB}", TTransitionKind::ZoomIn},
+      {u"{BDE78A2A-F416-59A5-B37D-EC4F2A2FE591}", TTransitionKind::Dissolve},
       {u"{00000000-0000-0000-0000-000000000000}", TTransitionKind::CrossFade},
   };
   for (const auto& c : cases) {
