@@ -290,8 +290,9 @@ void BM_FfmpegTool(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
 }
 
-// Converts a drawn frame (0xAARRGGBB) to 4:2:0 (BT.601, limited range), as
-// the movie encoding gives it to libx264.
+// Converts a drawn frame (0xAARRGGBB, even sizes) to 4:2:0 (BT.601, limited
+// range, chroma the mean of each 2 x 2 pixels), as the movie encoding gives
+// it to libx264.
 void ToI420(const render::TFrame& frame, std::vector<std::uint8_t>& out) {
   const int w = frame.Width, h = frame.Height;
   out.resize(std::size_t(w) * h * 3 / 2);
@@ -302,12 +303,20 @@ void ToI420(const render::TFrame& frame, std::vector<std::uint8_t>& out) {
     for (int col = 0; col < w; ++col) {
       const Cardinal p = frame.Pixels[std::size_t(row) * w + col];
       const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
-      y[std::size_t(row) * w + col] = std::uint8_t(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
-      if (row % 2 == 0 && col % 2 == 0) {
-        const std::size_t c = std::size_t(row / 2) * (w / 2) + col / 2;
-        u[c] = std::uint8_t(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
-        v[c] = std::uint8_t(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+      y[std::size_t(row) * w + col] = std::uint8_t((16829 * r + 33039 * g + 6416 * b + (16 << 16) + 32768) >> 16);
+    }
+  for (int row = 0; row < h / 2; ++row)
+    for (int col = 0; col < w / 2; ++col) {
+      int r = 0, g = 0, b = 0;
+      for (int k = 0; k < 4; ++k) {
+        const Cardinal p = frame.Pixels[std::size_t(2 * row + k / 2) * w + 2 * col + k % 2];
+        r += int((p >> 16) & 0xFF);
+        g += int((p >> 8) & 0xFF);
+        b += int(p & 0xFF);
       }
+      const std::size_t c = std::size_t(row) * (w / 2) + col;
+      u[c] = std::uint8_t((-9714 * r - 19070 * g + 28784 * b + (128 << 18) + (1 << 17)) >> 18);
+      v[c] = std::uint8_t((28784 * r - 24103 * g - 4681 * b + (128 << 18) + (1 << 17)) >> 18);
     }
 }
 

@@ -16,7 +16,10 @@ struct TFrameProducer::TState {
   TOptions Options;
   TFinishStep Finish;
   std::mutex Mutex;
-  std::condition_variable Cv;
+  // Separate wake-ups for the workers (room in the window) and for Next (a
+  // frame done), one worker per frame taken: waking every thread each time
+  // takes processor time from the encoder the frames feed.
+  std::condition_variable Room, Ready;
   Int64 NextToClaim = 0;
   Int64 NextToHand = 0;
   Int64 Window = 0;
@@ -39,9 +42,10 @@ struct TFrameProducer::TState {
       TFrame frame;
       {
         std::unique_lock<std::mutex> lock(Mutex);
-        Cv.wait(lock, [&] { return Stop || NextToClaim >= Options.Count || NextToClaim < NextToHand + Window; });
+        Room.wait(lock, [&] { return Stop || NextToClaim >= Options.Count || NextToClaim < NextToHand + Window; });
         if (Stop || NextToClaim >= Options.Count) return;
         index = NextToClaim++;
+        if (NextToClaim >= Options.Count) Room.notify_all();  // the others can end
         if (!Spare.empty()) {
           frame.Pixels = std::move(Spare.back());
           Spare.pop_back();
@@ -57,10 +61,11 @@ struct TFrameProducer::TState {
           Error = error;
         }
         Stop = true;
+        Room.notify_all();
       } else {
         Done.emplace(index, std::move(frame));
       }
-      Cv.notify_all();
+      Ready.notify_all();
     }
   }
 };
@@ -80,14 +85,15 @@ TFrameProducer::~TFrameProducer() {
 void TFrameProducer::Cancel() {
   std::lock_guard<std::mutex> lock(state_->Mutex);
   state_->Stop = true;
-  state_->Cv.notify_all();
+  state_->Room.notify_all();
+  state_->Ready.notify_all();
 }
 
 bool TFrameProducer::Next(TFrame& frame, UnicodeString& error) {
   TState& s = *state_;
   std::unique_lock<std::mutex> lock(s.Mutex);
   if (s.NextToHand >= s.Options.Count) return false;
-  s.Cv.wait(lock, [&] { return s.Done.count(s.NextToHand) || s.Stop; });
+  s.Ready.wait(lock, [&] { return s.Done.count(s.NextToHand) || s.Stop; });
   auto it = s.Done.find(s.NextToHand);
   if (it == s.Done.end()) {
     error = s.Failed ? s.Error : UnicodeString(u"Stopped");
@@ -99,7 +105,7 @@ bool TFrameProducer::Next(TFrame& frame, UnicodeString& error) {
   frame = std::move(it->second);
   s.Done.erase(it);
   ++s.NextToHand;
-  s.Cv.notify_all();
+  s.Room.notify_one();
   return true;
 }
 

@@ -7,6 +7,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -77,31 +78,50 @@ TDecoded DecodePicture(const UnicodeString& path, Integer rotateFlip, Integer ne
   if (rotateFlip != 0) GdipImageRotateFlip(image, RotateFlipType(rotateFlip));
   GdipGetImageWidth(image, &w);
   GdipGetImageHeight(image, &h);
+  // Decoded straight into the surface's own pixels: a camera-sized picture
+  // is not copied a second time.
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, int(w));  // RGB24's too
+  auto* pixels = w > 0 && h > 0 && stride > 0 ? static_cast<unsigned char*>(std::malloc(std::size_t(stride) * h))
+                                               : nullptr;
   BitmapData data{};
+  data.Width = w;
+  data.Height = h;
+  data.Stride = stride;
+  data.PixelFormat = PixelFormat32bppPARGB;
+  data.Scan0 = pixels;
   GpRect rect{0, 0, std::int32_t(w), std::int32_t(h)};
-  if (w == 0 || h == 0 ||
-      GdipBitmapLockBits(image, &rect, ImageLockModeRead, PixelFormat32bppPARGB, &data) != Ok) {
-    GdipDisposeImage(image);
-    r.Error = u"Cannot decode the picture " + path;
+  const bool decoded =
+      pixels && GdipBitmapLockBits(image, &rect, ImageLockModeRead | ImageLockModeUserInputBuf, PixelFormat32bppPARGB,
+                                   &data) == Ok;
+  if (decoded) GdipBitmapUnlockBits(image, &data);
+  GdipDisposeImage(image);
+  if (!decoded) {
+    std::free(pixels);
+    r.Error = (pixels || w == 0 || h == 0 ? u"Cannot decode the picture " : u"Out of memory for the picture ") + path;
     return r;
   }
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(w), int(h));
-  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
-    cairo_surface_flush(s);
-    unsigned char* dst = cairo_image_surface_get_data(s);
-    const int dstStride = cairo_image_surface_get_stride(s);
-    for (std::uint32_t y = 0; y < h; ++y)
-      std::memcpy(dst + std::size_t(y) * dstStride, static_cast<const unsigned char*>(data.Scan0) + std::ptrdiff_t(y) * data.Stride,
-                  std::size_t(w) * 4);
-    cairo_surface_mark_dirty(s);
-    r.Surface = TSurfacePtr(s, TSurfaceDeleter());
-    r.Bytes = std::size_t(dstStride) * h;
-  } else {
-    cairo_surface_destroy(s);
-    r.Error = u"Out of memory for the picture " + path;
+  // An opaque picture (every photo) is kept without alpha: drawn over the
+  // frame it replaces what is under it instead of blending with it, which
+  // is the cheaper compositing, and the frame need not be painted under it.
+  bool opaque = true;
+  for (std::uint32_t y = 0; y < h && opaque; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(pixels + std::size_t(y) * std::size_t(stride));
+    std::uint32_t all = 0xFF000000u;
+    for (std::uint32_t x = 0; x < w; ++x) all &= row[x];
+    opaque = (all & 0xFF000000u) == 0xFF000000u;
   }
-  GdipBitmapUnlockBits(image, &data);
-  GdipDisposeImage(image);
+  static cairo_user_data_key_t ownedPixels;
+  cairo_surface_t* s = cairo_image_surface_create_for_data(pixels, opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
+                                                           int(w), int(h), stride);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_set_user_data(s, &ownedPixels, pixels, std::free) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    std::free(pixels);
+    r.Error = u"Out of memory for the picture " + path;
+    return r;
+  }
+  r.Surface = TSurfacePtr(s, TSurfaceDeleter());
+  r.Bytes = std::size_t(stride) * h;
   return r;
 }
 

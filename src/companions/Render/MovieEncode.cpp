@@ -12,7 +12,6 @@ extern "C" {
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -337,9 +336,9 @@ LUMIVO_VECTORIZED void ToI420(const Cardinal* src, int w, int h, uint8_t* y, int
   }
 }
 
-// Drawn frames converted to the encoder's pictures on the drawing threads
-// (the conversion costs about as much as drawing a frame; on the thread
-// feeding the encoder it would hold the encoder up). Pictures come from a
+// Drawn frames converted to the encoder's pictures on the drawing threads,
+// in parallel (on the thread feeding the encoder the conversion would hold
+// the encoder up for every frame). Pictures come from a
 // pool and are handed to the encoder by reference: it may keep them (the
 // reordering of B-frames) and they return to the pool when it lets go.
 class TFrameConverter {
@@ -495,9 +494,6 @@ TMovieJobResult RunMovieJob(std::shared_ptr<const TSlideshowPlan> plan, const TM
       TFrameConverter converter(format.Width, format.Height, writer.VideoContext());
       TFrameProducer producer(renderer, {rangeStart, count, format.RateNum, format.RateDen, threads},
                               [&converter](Int64 index, TFrame& frame, UnicodeString& e) {
-                                static const int hsNice = getenv("HS_NICE") ? atoi(getenv("HS_NICE")) : 0;
-                                thread_local bool niced = false;
-                                if (hsNice && !niced) { setpriority(PRIO_PROCESS, gettid(), hsNice); niced = true; }
                                 return converter.Convert(index, frame, e);
                               });
       Integer lastPercent = -1;

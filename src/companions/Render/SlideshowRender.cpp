@@ -55,31 +55,59 @@ struct TDrawContext {
   TVideoCache& Videos;
 };
 
-// Draws surface s, or its part r (fractions), into the W x H frame in the
-// resize mode.
-void DrawFitted(cairo_t* cr, cairo_surface_t* s, const TRectF& r, Integer resizeMode, int W, int H) {
+// Where surface s, or its part r (fractions), goes in the W x H frame in
+// the resize mode: scaled by Kx, Ky, its part's top left at Dx, Dy, Dw x Dh
+// in size.
+struct TFit {
+  double Rx = 0, Ry = 0, Kx = 1, Ky = 1, Dx = 0, Dy = 0, Dw = 0, Dh = 0;
+};
+
+TFit FitOf(cairo_surface_t* s, const TRectF& r, Integer resizeMode, int W, int H) {
+  TFit f;
   const double sw = cairo_image_surface_get_width(s), sh = cairo_image_surface_get_height(s);
-  const double rx = r.Left * sw, ry = r.Top * sh;
+  f.Rx = r.Left * sw;
+  f.Ry = r.Top * sh;
   const double rw = std::max(1.0, (r.Right - r.Left) * sw), rh = std::max(1.0, (r.Bottom - r.Top) * sh);
-  double kx = W / rw, ky = H / rh;
+  f.Kx = W / rw;
+  f.Ky = H / rh;
   switch (resizeMode) {
     case 0:
       break;
     case 3:
-      kx = ky = std::max(kx, ky);
+      f.Kx = f.Ky = std::max(f.Kx, f.Ky);
       break;
     default:
-      kx = ky = std::min(kx, ky);
+      f.Kx = f.Ky = std::min(f.Kx, f.Ky);
       break;
   }
-  const double dw = rw * kx, dh = rh * ky;
-  const double dx = (W - dw) / 2, dy = (H - dh) / 2;
+  f.Dw = rw * f.Kx;
+  f.Dh = rh * f.Ky;
+  f.Dx = (W - f.Dw) / 2;
+  f.Dy = (H - f.Dh) / 2;
+  return f;
+}
+
+// Whole pixels of the frame.
+struct TPixelRect {
+  int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+  bool Empty() const { return X1 <= X0 || Y1 <= Y0; }
+};
+
+// The pixels that the fitted surface s covers whole and hides, whatever is
+// under them: none when s has transparency.
+TPixelRect HiddenBy(cairo_surface_t* s, const TFit& f, int W, int H) {
+  if (cairo_surface_get_content(s) != CAIRO_CONTENT_COLOR) return {};
+  return {int(std::ceil(std::max(0.0, f.Dx))), int(std::ceil(std::max(0.0, f.Dy))),
+          int(std::floor(std::min<double>(W, f.Dx + f.Dw))), int(std::floor(std::min<double>(H, f.Dy + f.Dh)))};
+}
+
+void DrawFitted(cairo_t* cr, cairo_surface_t* s, const TFit& f, int W, int H) {
   cairo_save(cr);
-  cairo_rectangle(cr, std::max(0.0, dx), std::max(0.0, dy), std::min<double>(W, dw), std::min<double>(H, dh));
+  cairo_rectangle(cr, std::max(0.0, f.Dx), std::max(0.0, f.Dy), std::min<double>(W, f.Dw), std::min<double>(H, f.Dh));
   cairo_clip(cr);
-  cairo_translate(cr, dx, dy);
-  cairo_scale(cr, kx, ky);
-  cairo_set_source_surface(cr, s, -rx, -ry);
+  cairo_translate(cr, f.Dx, f.Dy);
+  cairo_scale(cr, f.Kx, f.Ky);
+  cairo_set_source_surface(cr, s, -f.Rx, -f.Ry);
   cairo_pattern_t* pat = cairo_get_source(cr);
   cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
   cairo_pattern_set_filter(pat, CAIRO_FILTER_BILINEAR);
@@ -87,18 +115,35 @@ void DrawFitted(cairo_t* cr, cairo_surface_t* s, const TRectF& r, Integer resize
   cairo_restore(cr);
 }
 
-// The slideshow's background: its colour, and its picture filling the frame.
-bool PaintBackground(cairo_t* cr, const TDrawContext& dc, UnicodeString& error) {
+// Draws surface s, or its part r (fractions), into the W x H frame in the
+// resize mode.
+void DrawFitted(cairo_t* cr, cairo_surface_t* s, const TRectF& r, Integer resizeMode, int W, int H) {
+  DrawFitted(cr, s, FitOf(s, r, resizeMode, W, H), W, H);
+}
+
+// The slideshow's background: its colour, and its picture filling the frame;
+// except under hidden, which a picture drawn next covers whole anyway.
+bool PaintBackground(cairo_t* cr, const TDrawContext& dc, UnicodeString& error, const TPixelRect& hidden = {}) {
+  const int W = dc.Settings.Width, H = dc.Settings.Height;
+  TDecoded pic;
+  if (!dc.Plan.BackgroundPicture.empty()) {
+    pic = dc.Cache.Get(dc.Plan.BackgroundPicture, 0, W, H);
+    if (!pic.Surface) {
+      error = pic.Error;
+      return false;
+    }
+  }
+  cairo_save(cr);
+  if (!hidden.Empty()) {
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_rectangle(cr, 0, 0, W, H);
+    cairo_rectangle(cr, hidden.X0, hidden.Y0, hidden.X1 - hidden.X0, hidden.Y1 - hidden.Y0);
+    cairo_clip(cr);
+  }
   SetColor(cr, dc.Plan.Background);
   cairo_paint(cr);
-  if (dc.Plan.BackgroundPicture.empty()) return true;
-  const int W = dc.Settings.Width, H = dc.Settings.Height;
-  TDecoded pic = dc.Cache.Get(dc.Plan.BackgroundPicture, 0, W, H);
-  if (!pic.Surface) {
-    error = pic.Error;
-    return false;
-  }
-  DrawFitted(cr, pic.Surface.get(), TRectF(), 3, W, H);
+  if (pic.Surface) DrawFitted(cr, pic.Surface.get(), TRectF(), 3, W, H);
+  cairo_restore(cr);
   return true;
 }
 
@@ -129,7 +174,7 @@ TSurfacePtr Turned(cairo_surface_t* s, Integer rf) {
 // Draws one element of the main track over the whole frame.
 bool DrawElement(cairo_t* cr, const TDrawContext& dc, const TPlanPicture& p, TMediaTime t, UnicodeString& error) {
   const int W = dc.Settings.Width, H = dc.Settings.Height;
-  if (!PaintBackground(cr, dc, error)) return false;
+  if ((p.IsColor || p.Path.empty()) && !PaintBackground(cr, dc, error)) return false;
   cairo_save(cr);
   if (p.IsColor) {
     if (p.FillType == 2 || p.FillType == 3) {
@@ -176,9 +221,11 @@ bool DrawElement(cairo_t* cr, const TDrawContext& dc, const TPlanPicture& p, TMe
       cairo_restore(cr);
       return false;
     }
-    DrawFitted(cr, shot.get(), MotionRect(p, t), dc.Settings.ResizeMode, W, H);
+    const TFit fit = FitOf(shot.get(), MotionRect(p, t), dc.Settings.ResizeMode, W, H);
+    const bool ok = PaintBackground(cr, dc, error, HiddenBy(shot.get(), fit, W, H));
+    if (ok) DrawFitted(cr, shot.get(), fit, W, H);
     cairo_restore(cr);
-    return true;
+    return ok;
   }
   const double zoom = MaxZoom(p);
   TDecoded pic = dc.Cache.Get(p.Path, p.RotateFlip, Integer(std::ceil(W * zoom)), Integer(std::ceil(H * zoom)));
@@ -187,9 +234,11 @@ bool DrawElement(cairo_t* cr, const TDrawContext& dc, const TPlanPicture& p, TMe
     cairo_restore(cr);
     return false;
   }
-  DrawFitted(cr, pic.Surface.get(), MotionRect(p, t), dc.Settings.ResizeMode, W, H);
+  const TFit fit = FitOf(pic.Surface.get(), MotionRect(p, t), dc.Settings.ResizeMode, W, H);
+  const bool ok = PaintBackground(cr, dc, error, HiddenBy(pic.Surface.get(), fit, W, H));
+  if (ok) DrawFitted(cr, pic.Surface.get(), fit, W, H);
   cairo_restore(cr);
-  return true;
+  return ok;
 }
 
 // The drawing thread's own W x H surface number i (0 or 1) for the two
@@ -203,7 +252,7 @@ cairo_surface_t* TransitionSurface(int i, int W, int H) {
     s.S = nullptr;
   }
   if (!s.S) {
-    s.S = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+    s.S = cairo_image_surface_create(CAIRO_FORMAT_RGB24, W, H);
     if (cairo_surface_status(s.S) != CAIRO_STATUS_SUCCESS) {
       cairo_surface_destroy(s.S);
       s.S = nullptr;
@@ -275,7 +324,9 @@ bool TSlideshowRenderer::Render(TMediaTime t, TFrame& frame, UnicodeString& erro
     const TPlanPicture& p = pics[cur];
     if (cur > 0 && p.HasTransition && t < p.Start + p.LeadIn) {
       const double progress = double(t - p.Start) / double(p.LeadIn);
-      std::fill(frame.Pixels.begin(), frame.Pixels.end(), 0xFF000000u);
+      // A cross-fade paints the old picture over the whole frame first;
+      // other transitions may leave parts of it black.
+      if (p.Transition != TTransitionKind::CrossFade) std::fill(frame.Pixels.begin(), frame.Pixels.end(), 0xFF000000u);
       // Both pictures are painted over whole (the background first), so
       // the thread's surfaces of the frame's size serve frame after frame.
       cairo_surface_t* a = TransitionSurface(0, W, H);

@@ -4,8 +4,10 @@
 // picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
+#include <mutex>
 
 #include "RenderTestSupport.h"
 #include "companions/Render/MovieEncode.h"
@@ -389,6 +391,77 @@ TEST_F(SlideshowRenderTest, ProducerHandsFramesInOrderAndDecodesEachPictureOnce)
   render::TSlideshowRenderer small(plan, settings);
   for (double t : {0.5, 1.5, 0.5}) ASSERT_TRUE(small.Render(Sec(t), frame, error));
   EXPECT_EQ(small.DecodeCount(), 3u);
+}
+
+TEST_F(SlideshowRenderTest, ProducerFinishStepRunsOnEachFrameBeforeItIsHandedOut) {
+  ASSERT_TRUE(MakeSolidPicture(dir / u"red.png", 64, 48, kRed));
+  ASSERT_TRUE(show.AddPhoto(dir / u"red.png", 2));
+  auto plan = Plan();
+  render::TRenderSettings settings;
+  settings.Width = 64;
+  settings.Height = 48;
+  render::TSlideshowRenderer renderer(plan, settings);
+  for (const Int64 failAt : {Int64(-1), Int64(20)}) {
+    std::mutex mutex;
+    std::vector<int> seen(30, 0);
+    render::TFrameProducer producer(renderer, {0, 30, 25, 1, 4}, [&](Int64 index, TFrame& frame, UnicodeString& e) {
+      if (index == failAt) {
+        e = u"No room for frame 20";
+        return false;
+      }
+      frame.Pixels[0] = 0xFF000000u | Cardinal(index);
+      std::lock_guard<std::mutex> lock(mutex);
+      ++seen[std::size_t(index)];
+      return true;
+    });
+    TFrame frame;
+    UnicodeString error;
+    int handed = 0;
+    while (producer.Next(frame, error)) {
+      EXPECT_EQ(frame.Pixel(0, 0), 0xFF000000u | Cardinal(handed)) << handed;
+      EXPECT_TRUE(Near(frame.Pixel(32, 24), kRed));
+      ++handed;
+    }
+    if (failAt < 0) {
+      EXPECT_EQ(handed, 30);
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), 30);
+    } else {
+      // The frames before the failed one may or may not be handed out first.
+      EXPECT_LE(handed, failAt);
+      EXPECT_EQ(error, u"No room for frame 20");
+    }
+  }
+}
+
+TEST_F(SlideshowRenderTest, FrameIsPaintedWholeWhateverItsBufferHeld) {
+  // Buffers are drawn into again without being cleared: nothing they held
+  // may show, beside a picture, under a transition or after the last one.
+  ASSERT_TRUE(MakeSolidPicture(dir / u"red.png", 160, 240, kRed));
+  ASSERT_TRUE(MakeSolidPicture(dir / u"green.png", 160, 240, kGreen));
+  show.Slideshow->SetBackgroundColor(kBlue);
+  ASSERT_TRUE(show.AddPhoto(dir / u"red.png", 2));
+  auto faded = show.AddPhoto(dir / u"green.png", 2);
+  auto pushed = show.AddPhoto(dir / u"red.png", 2);
+  ASSERT_TRUE(faded && pushed);
+  show.SetTransition(faded.Get(), kFadeId, 1);
+  show.SetTransition(pushed.Get(), u"{F7E08B62-09AF-596A-85E5-92238BB151DE}", 1);  // Push
+  auto plan = Plan();
+  ASSERT_EQ(plan->Pictures.size(), 3u);
+  const auto& pics = plan->Pictures;
+  render::TRenderSettings settings;
+  settings.Width = 320;  // the 160 x 240 pictures leave bands of background
+  settings.Height = 240;
+  render::TSlideshowRenderer renderer(plan, settings);
+  for (const TMediaTime t : {Sec(0.5), pics[1].Start + pics[1].LeadIn / 2, pics[2].Start + pics[2].LeadIn * 3 / 10,
+                             plan->Duration + Sec(1)}) {
+    TFrame frame;
+    frame.Pixels.assign(320 * 240, 0xFFFF00FFu);  // magenta from an earlier use
+    UnicodeString error;
+    ASSERT_TRUE(renderer.Render(t, frame, error)) << UTF8Encode(error);
+    EXPECT_EQ(std::count_if(frame.Pixels.begin(), frame.Pixels.end(), [](Cardinal p) { return Near(p, 0xFF00FF, 60); }),
+              0)
+        << t;
+  }
 }
 
 TEST_F(SlideshowRenderTest, MissingPictureFailsThePlanNamingTheFile) {
