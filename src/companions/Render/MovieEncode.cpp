@@ -289,7 +289,10 @@ private:
 
 // The vector units of the processor make this conversion three to four
 // times as fast as a general scaler; the plain form is compiled for others.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// Sanitizer builds keep the plain form: the clones' resolver runs while
+// libraries are being loaded, before a sanitizer's run time is ready.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__) && \
+    !defined(__SANITIZE_ADDRESS__)
 #define LUMIVO_VECTORIZED __attribute__((target_clones("avx2", "default"), optimize("O3")))
 #else
 #define LUMIVO_VECTORIZED
