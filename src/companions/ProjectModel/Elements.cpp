@@ -7,6 +7,7 @@
 #include "companions/ProjectModel/MenuObjects.h"
 #include "companions/ProjectModel/Timeline.h"
 #include "core/WideFileUtils.h"
+#include "platform/gdiplus/GdiPlus.h"
 
 namespace pm {
 

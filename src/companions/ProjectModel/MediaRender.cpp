@@ -47,18 +47,6 @@ Integer TPicture::Height() const {
 
 // ---- Pictures ------------------------------------------------------------------------------
 
-Integer ExifOrientationToRotateFlip(Integer orientation) {
-  switch (orientation) {
-    case 2: return RotateNoneFlipX;
-    case 3: return Rotate180FlipNone;
-    case 4: return Rotate180FlipX;
-    case 5: return Rotate90FlipX;
-    case 6: return Rotate90FlipNone;
-    case 7: return Rotate270FlipX;
-    case 8: return Rotate270FlipNone;
-    default: return RotateNoneFlipNone;
-  }
-}
 
 bool RotateFlip(TPicture& picture, Integer rotateFlip) {
   if (picture.Empty() || rotateFlip <= 0 || rotateFlip > 7) return !picture.Empty();

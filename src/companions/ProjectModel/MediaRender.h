@@ -31,11 +31,6 @@ private:
   GpImage* bitmap_ = nullptr;
 };
 
-// The turn and flip (the imaging layer's rotate-flip type) that shows a
-// picture of EXIF orientation 1 to 8 upright.
-Integer ExifOrientationToRotateFlip(Integer orientation);
-// Whether a rotate-flip type swaps width and height.
-inline bool SwapsSides(Integer rotateFlip) { return rotateFlip == 1 || rotateFlip == 3 || rotateFlip == 5 || rotateFlip == 7; }
 
 // Decodes a picture file, turned by rotateFlip. With a wanted size, the
 // picture is decoded only as large as needed to cover it (as shown).

@@ -21,8 +21,6 @@ namespace render {
 
 namespace {
 
-bool SwapsSides(Integer rotateFlip) { return rotateFlip == 1 || rotateFlip == 3 || rotateFlip == 5 || rotateFlip == 7; }
-
 // The turn and flip that shows a picture upright by the orientation its
 // file records (EXIF 1 to 8); 0 when it records none.
 Integer FileRotateFlip(GpImage* image) {
@@ -34,16 +32,7 @@ Integer FileRotateFlip(GpImage* image) {
     return 0;
   std::uint16_t orientation = 0;
   std::memcpy(&orientation, item->value, 2);
-  switch (orientation) {
-    case 2: return RotateNoneFlipX;
-    case 3: return Rotate180FlipNone;
-    case 4: return Rotate180FlipX;
-    case 5: return Rotate90FlipX;
-    case 6: return Rotate90FlipNone;
-    case 7: return Rotate270FlipX;
-    case 8: return Rotate270FlipNone;
-    default: return RotateNoneFlipNone;
-  }
+  return ExifOrientationToRotateFlip(orientation);
 }
 
 }  // namespace

@@ -154,6 +154,23 @@ enum RotateFlipType : std::int32_t {
   RotateNoneFlipNone = 0, Rotate90FlipNone = 1, Rotate180FlipNone = 2, Rotate270FlipNone = 3,
   RotateNoneFlipX = 4, Rotate90FlipX = 5, Rotate180FlipX = 6, Rotate270FlipX = 7,
 };
+// Our helpers on rotate-flip types: the type that shows a picture of EXIF
+// orientation 1 to 8 upright, and whether a type swaps width and height.
+inline std::int32_t ExifOrientationToRotateFlip(std::int32_t orientation) {
+  switch (orientation) {
+    case 2: return RotateNoneFlipX;
+    case 3: return Rotate180FlipNone;
+    case 4: return Rotate180FlipX;
+    case 5: return Rotate90FlipX;
+    case 6: return Rotate90FlipNone;
+    case 7: return Rotate270FlipX;
+    case 8: return Rotate270FlipNone;
+    default: return RotateNoneFlipNone;
+  }
+}
+inline bool SwapsSides(std::int32_t rotateFlip) {
+  return rotateFlip == 1 || rotateFlip == 3 || rotateFlip == 5 || rotateFlip == 7;
+}
 
 // Colour matrix applied to [r g b a 1] rows (values 0..1).
 struct ColorMatrix { REAL m[5][5]; };

@@ -36,14 +36,7 @@ TComPtr<I> Make(pm::TModelModule module, const GUID& clsid) {
 }
 
 TFrame Draw(std::shared_ptr<const TSlideshowPlan> plan, TMediaTime t, int w, int h) {
-  render::TRenderSettings settings;
-  settings.Width = w;
-  settings.Height = h;
-  render::TSlideshowRenderer renderer(std::move(plan), settings);
-  TFrame frame;
-  UnicodeString error;
-  EXPECT_TRUE(renderer.Render(t, frame, error)) << UTF8Encode(error);
-  return frame;
+  return DrawFrame(std::move(plan), t, w, h);
 }
 
 // The page is laid out in its own units (757 x 568) and drawn at that size,

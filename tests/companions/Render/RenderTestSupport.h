@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "companions/Render/SlideshowRender.h"
 #include "companions/include/EditService_TLB.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -57,6 +58,11 @@ struct TShow {
   // Lays the main track out again after edits.
   void Update();
 };
+
+// The frame of plan at t, w x h in the resize mode (a failed render fails
+// the test).
+render::TFrame DrawFrame(std::shared_ptr<const render::TSlideshowPlan> plan, TMediaTime t, int w, int h,
+                         int resizeMode = 1);
 
 // The channels of a pixel.
 inline int R(Cardinal p) { return int((p >> 16) & 0xFF); }

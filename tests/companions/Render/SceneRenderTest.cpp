@@ -25,13 +25,7 @@ protected:
     auto plan = std::make_shared<TSlideshowPlan>();
     UnicodeString error;
     EXPECT_TRUE(render::BuildPlan(show.Slideshow.Get(), *plan, error)) << UTF8Encode(error);
-    render::TRenderSettings settings;
-    settings.Width = 400;
-    settings.Height = 300;
-    render::TSlideshowRenderer renderer(plan, settings);
-    TFrame frame;
-    EXPECT_TRUE(renderer.Render(t, frame, error)) << UTF8Encode(error);
-    return frame;
+    return DrawFrame(plan, t, 400, 300);
   }
 
   TTempDir dir;

@@ -34,15 +34,7 @@ protected:
     return plan;
   }
   TFrame Frame(const std::shared_ptr<TSlideshowPlan>& plan, TMediaTime t, int w = 320, int h = 240, int mode = 1) {
-    render::TRenderSettings settings;
-    settings.Width = w;
-    settings.Height = h;
-    settings.ResizeMode = mode;
-    render::TSlideshowRenderer renderer(plan, settings);
-    TFrame frame;
-    UnicodeString error;
-    EXPECT_TRUE(renderer.Render(t, frame, error)) << UTF8Encode(error);
-    return frame;
+    return DrawFrame(plan, t, w, h, mode);
   }
 
   TTempDir dir;

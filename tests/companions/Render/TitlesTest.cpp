@@ -64,14 +64,7 @@ protected:
   }
   bool Plan(TSlideshowPlan& plan, UnicodeString& error) { return render::BuildPlan(show.Slideshow.Get(), plan, error); }
   TFrame Frame(const TSlideshowPlan& plan, TMediaTime t) {
-    render::TRenderSettings settings;
-    settings.Width = 160;
-    settings.Height = 120;
-    render::TSlideshowRenderer renderer(std::make_shared<TSlideshowPlan>(plan), settings);
-    TFrame frame;
-    UnicodeString error;
-    EXPECT_TRUE(renderer.Render(t, frame, error)) << UTF8Encode(error);
-    return frame;
+    return DrawFrame(std::make_shared<TSlideshowPlan>(plan), t, 160, 120);
   }
 
   TTempDir dir;

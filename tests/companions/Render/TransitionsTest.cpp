@@ -43,14 +43,7 @@ TSlideshowPlan TwoSlides(TTransitionKind kind, Integer direction, Integer divisi
 }
 
 TFrame RenderAt(const TSlideshowPlan& plan, double progress) {
-  render::TRenderSettings settings;
-  settings.Width = kW;
-  settings.Height = kH;
-  render::TSlideshowRenderer renderer(std::make_shared<TSlideshowPlan>(plan), settings);
-  TFrame frame;
-  UnicodeString error;
-  EXPECT_TRUE(renderer.Render(Sec(1) + TMediaTime(progress * double(Sec(1))), frame, error)) << UTF8Encode(error);
-  return frame;
+  return DrawFrame(std::make_shared<TSlideshowPlan>(plan), Sec(1) + TMediaTime(progress * double(Sec(1))), kW, kH);
 }
 
 Cardinal At(const TFrame& f, double fx, double fy) { return f.Pixel(Integer(fx * kW), Integer(fy * kH)); }
