@@ -1,7 +1,5 @@
 #include "RenderTestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <cstdlib>
@@ -172,19 +170,6 @@ TComPtr<ITimelineObj> TShow::AddClip(const UnicodeString& path) {
 }
 
 void TShow::Update() { Main->Update(); }
-
-render::TFrame DrawFrame(std::shared_ptr<const render::TSlideshowPlan> plan, TMediaTime t, int w, int h,
-                         int resizeMode) {
-  render::TRenderSettings settings;
-  settings.Width = w;
-  settings.Height = h;
-  settings.ResizeMode = resizeMode;
-  render::TSlideshowRenderer renderer(std::move(plan), settings);
-  render::TFrame frame;
-  UnicodeString error;
-  EXPECT_TRUE(renderer.Render(t, frame, error)) << UTF8Encode(error);
-  return frame;
-}
 
 bool Near(Cardinal p, Cardinal rgb, int tol) {
   return std::abs(R(p) - R(rgb)) <= tol && std::abs(G(p) - G(rgb)) <= tol && std::abs(B(p) - B(rgb)) <= tol;

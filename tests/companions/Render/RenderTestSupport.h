@@ -2,6 +2,9 @@
 // What the renderer and movie maker tests share: a temporary folder,
 // pictures of known colours, and small slideshows built through the
 // model's interfaces.
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,9 +63,19 @@ struct TShow {
 };
 
 // The frame of plan at t, w x h in the resize mode (a failed render fails
-// the test).
-render::TFrame DrawFrame(std::shared_ptr<const render::TSlideshowPlan> plan, TMediaTime t, int w, int h,
-                         int resizeMode = 1);
+// the test). Inline: the benchmarks share this file without the test library.
+inline render::TFrame DrawFrame(std::shared_ptr<const render::TSlideshowPlan> plan, TMediaTime t, int w, int h,
+                                int resizeMode = 1) {
+  render::TRenderSettings settings;
+  settings.Width = w;
+  settings.Height = h;
+  settings.ResizeMode = resizeMode;
+  render::TSlideshowRenderer renderer(std::move(plan), settings);
+  render::TFrame frame;
+  UnicodeString error;
+  EXPECT_TRUE(renderer.Render(t, frame, error)) << UTF8Encode(error);
+  return frame;
+}
 
 // The channels of a pixel.
 inline int R(Cardinal p) { return int((p >> 16) & 0xFF); }
