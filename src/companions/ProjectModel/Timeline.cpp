@@ -605,6 +605,53 @@ HRESULT TMediaList::GetItem(Integer index, ITimelineObj** element) noexcept {
   return media ? PutRef(element, media->Obj()) : S_FALSE;
 }
 
+// ---- Covers -------------------------------------------------------------------------------------
+
+HRESULT TCover::SetMode(Integer mode) noexcept {
+  if (mode != 0 && mode != 1) return E_INVALIDARG;
+  Mode = mode;
+  return S_OK;
+}
+
+HRESULT TCover::GetMode(Integer* mode) const noexcept { return PutOut(mode, Mode); }
+
+HRESULT TCover::SetPath(const WideString& path) noexcept {
+  return Guard([&] {
+    Path = path;
+    return S_OK;
+  });
+}
+
+HRESULT TCover::GetPath(WideString* path) const noexcept { return PutOut(path, Path); }
+
+HRESULT TCover::SetTime(TMediaTime start, TMediaTime stop) noexcept {
+  if (stop < start) return E_INVALIDARG;
+  Start = start;
+  Stop = stop;
+  return S_OK;
+}
+
+HRESULT TCover::GetTime(TMediaTime* start, TMediaTime* stop) const noexcept {
+  if (!start || !stop) return E_POINTER;
+  *start = Start;
+  *stop = Stop;
+  return S_OK;
+}
+
+void TCover::Save(IXMLNode& node, TSaveContext& context, const char16_t* modeName, const char16_t* pathName) const {
+  WriteInt(node, modeName, Mode);
+  if (!Path.empty()) WriteText(node, pathName, context.StorePath(Path));
+  WriteInt(node, u"coverStart", Start);
+  WriteInt(node, u"coverStop", Stop);
+}
+
+void TCover::Load(IXMLNode& node, TLoadContext& context, const char16_t* modeName, const char16_t* pathName) {
+  Mode = std::clamp(ReadInt32(node, modeName, 0), 0, 1);
+  Path = context.ResolveOther(ReadText(node, pathName));
+  Start = ReadInt(node, u"coverStart", -1);
+  Stop = ReadInt(node, u"coverStop", -1);
+}
+
 // ---- Titles ---------------------------------------------------------------------------------
 
 TIntroCredit::TIntroCredit() { Recompute(); }
@@ -644,10 +691,7 @@ TElement* TIntroCredit::CloneElement() const {
   copy->file_ = file_;
   copy->backgroundColor_ = backgroundColor_;
   copy->templateLength_ = templateLength_;
-  copy->mode_ = mode_;
-  copy->path_ = path_;
-  copy->coverStart_ = coverStart_;
-  copy->coverStop_ = coverStop_;
+  copy->cover_ = cover_;
   copy->Recompute();
   return copy;
 }
@@ -659,10 +703,7 @@ void TIntroCredit::Save(IXMLNode& node, TSaveContext& context) const {
   WriteText(node, u"file", context.StorePath(file_));
   WriteColor(node, u"color", backgroundColor_);
   if (backgroundKind_ == bkTemplate) WriteInt(node, u"templateLength", templateLength_);
-  WriteInt(node, u"mode", mode_);
-  if (!path_.empty()) WriteText(node, u"path", context.StorePath(path_));
-  WriteInt(node, u"coverStart", coverStart_);
-  WriteInt(node, u"coverStop", coverStop_);
+  cover_.Save(node, context, u"mode", u"path");
   if (caption_)
     if (TElement* c = ElementOf(caption_.Get())) SaveElement(*c, node, context);
 }
@@ -679,10 +720,7 @@ void TIntroCredit::Load(IXMLNode& node, TLoadContext& context) {
     NoteResource(context, lsTemplateMissing, file_);
   backgroundColor_ = ReadColor(node, u"color", 0xFF000000);
   templateLength_ = std::max<TMediaTime>(0, ReadInt(node, u"templateLength", 0));
-  mode_ = std::clamp(ReadInt32(node, u"mode", 0), 0, 1);
-  path_ = context.ResolveOther(ReadText(node, u"path"));
-  coverStart_ = ReadInt(node, u"coverStart", -1);
-  coverStop_ = ReadInt(node, u"coverStop", -1);
+  cover_.Load(node, context, u"mode", u"path");
   caption_.Reset();
   for (const IXMLNodePtr& child : ChildElements(node)) {
     TElementRef caption = LoadElement(*child, context);
@@ -725,36 +763,12 @@ HRESULT TIntroCredit::SavePicture(Integer width, Integer height, const WideStrin
 
 HRESULT TIntroCredit::UsePicture(const WideString& path) noexcept { return LoadBackgroundImage(path); }
 
-HRESULT TIntroCredit::SetMode(Integer mode) noexcept {
-  if (mode != 0 && mode != 1) return E_INVALIDARG;
-  mode_ = mode;
-  return S_OK;
-}
-
-HRESULT TIntroCredit::GetMode(Integer* mode) noexcept { return PutOut(mode, mode_); }
-
-HRESULT TIntroCredit::SetPath(const WideString& path) noexcept {
-  return Guard([&] {
-    path_ = path;
-    return S_OK;
-  });
-}
-
-HRESULT TIntroCredit::GetPath(WideString* path) noexcept { return PutOut(path, path_); }
-
-HRESULT TIntroCredit::SetTime(TMediaTime start, TMediaTime stop) noexcept {
-  if (stop < start) return E_INVALIDARG;
-  coverStart_ = start;
-  coverStop_ = stop;
-  return S_OK;
-}
-
-HRESULT TIntroCredit::GetTime(TMediaTime* start, TMediaTime* stop) noexcept {
-  if (!start || !stop) return E_POINTER;
-  *start = coverStart_;
-  *stop = coverStop_;
-  return S_OK;
-}
+HRESULT TIntroCredit::SetMode(Integer mode) noexcept { return cover_.SetMode(mode); }
+HRESULT TIntroCredit::GetMode(Integer* mode) noexcept { return cover_.GetMode(mode); }
+HRESULT TIntroCredit::SetPath(const WideString& path) noexcept { return cover_.SetPath(path); }
+HRESULT TIntroCredit::GetPath(WideString* path) noexcept { return cover_.GetPath(path); }
+HRESULT TIntroCredit::SetTime(TMediaTime start, TMediaTime stop) noexcept { return cover_.SetTime(start, stop); }
+HRESULT TIntroCredit::GetTime(TMediaTime* start, TMediaTime* stop) noexcept { return cover_.GetTime(start, stop); }
 
 HRESULT TIntroCredit::SetCaption(ISubtitle* caption) noexcept {
   if (caption && !ElementOf(caption)) return E_INVALIDARG;
@@ -1087,12 +1101,12 @@ HRESULT TSlideshow::SavePicture(Integer width, Integer height, const WideString&
     TPicture frame;
     UnicodeString error;
     bool ok;
-    if (coverMode_ == 1 && !coverPath_.empty()) {
+    if (cover_.Mode == 1 && !cover_.Path.empty()) {
       TPicture picture;
-      ok = LoadPicture(coverPath_, 0, width, height, picture, error) &&
+      ok = LoadPicture(cover_.Path, 0, width, height, picture, error) &&
            WriteFitted(picture, width, height, rmFit, 0xFF000000, path, error);
     } else {
-      ok = RenderAt(std::max<TMediaTime>(0, coverStart_), width, height, rmFit, frame, error) &&
+      ok = RenderAt(std::max<TMediaTime>(0, cover_.Start), width, height, rmFit, frame, error) &&
            WritePicture(frame, path, error);
     }
     if (!ok) {
@@ -1105,42 +1119,18 @@ HRESULT TSlideshow::SavePicture(Integer width, Integer height, const WideString&
 
 HRESULT TSlideshow::UsePicture(const WideString& path) noexcept {
   return Guard([&] {
-    coverPath_ = path;
-    coverMode_ = 1;
+    cover_.Path = path;
+    cover_.Mode = 1;
     return S_OK;
   });
 }
 
-HRESULT TSlideshow::SetMode(Integer mode) noexcept {
-  if (mode != 0 && mode != 1) return E_INVALIDARG;
-  coverMode_ = mode;
-  return S_OK;
-}
-
-HRESULT TSlideshow::GetMode(Integer* mode) noexcept { return PutOut(mode, coverMode_); }
-
-HRESULT TSlideshow::SetPath(const WideString& path) noexcept {
-  return Guard([&] {
-    coverPath_ = path;
-    return S_OK;
-  });
-}
-
-HRESULT TSlideshow::GetPath(WideString* path) noexcept { return PutOut(path, coverPath_); }
-
-HRESULT TSlideshow::SetTime(TMediaTime start, TMediaTime stop) noexcept {
-  if (stop < start) return E_INVALIDARG;
-  coverStart_ = start;
-  coverStop_ = stop;
-  return S_OK;
-}
-
-HRESULT TSlideshow::GetTime(TMediaTime* start, TMediaTime* stop) noexcept {
-  if (!start || !stop) return E_POINTER;
-  *start = coverStart_;
-  *stop = coverStop_;
-  return S_OK;
-}
+HRESULT TSlideshow::SetMode(Integer mode) noexcept { return cover_.SetMode(mode); }
+HRESULT TSlideshow::GetMode(Integer* mode) noexcept { return cover_.GetMode(mode); }
+HRESULT TSlideshow::SetPath(const WideString& path) noexcept { return cover_.SetPath(path); }
+HRESULT TSlideshow::GetPath(WideString* path) noexcept { return cover_.GetPath(path); }
+HRESULT TSlideshow::SetTime(TMediaTime start, TMediaTime stop) noexcept { return cover_.SetTime(start, stop); }
+HRESULT TSlideshow::GetTime(TMediaTime* start, TMediaTime* stop) noexcept { return cover_.GetTime(start, stop); }
 
 HRESULT TSlideshow::GetTimes(TMediaTime* start, TMediaTime* stop) noexcept {
   if (!start || !stop) return E_POINTER;
@@ -1184,10 +1174,7 @@ void TSlideshow::Save(IXMLNode& node, TSaveContext& context) const {
   WriteText(node, u"backgroundPicture", context.StorePath(backgroundPicture_));
   WriteColor(node, u"backgroundColor", backgroundColor_);
   if (!thumbnail_.empty()) WriteText(node, u"thumbnail", context.StorePath(thumbnail_));
-  WriteInt(node, u"coverMode", coverMode_);
-  if (!coverPath_.empty()) WriteText(node, u"coverPath", context.StorePath(coverPath_));
-  WriteInt(node, u"coverStart", coverStart_);
-  WriteInt(node, u"coverStop", coverStop_);
+  cover_.Save(node, context, u"coverMode", u"coverPath");
   if (!tag_.empty()) WriteText(node, u"tag", tag_);
   for (const auto& [title, name] : {std::pair{intro_.Get(), u"intro"}, std::pair{credit_.Get(), u"credit"}}) {
     if (!title) continue;
@@ -1207,10 +1194,7 @@ void TSlideshow::Load(IXMLNode& node, TLoadContext& context) {
   backgroundPicture_ = context.ResolveOther(ReadText(node, u"backgroundPicture"));
   backgroundColor_ = ReadColor(node, u"backgroundColor", 0xFF000000);
   thumbnail_ = context.ResolveOther(ReadText(node, u"thumbnail"));
-  coverMode_ = std::clamp(ReadInt32(node, u"coverMode", 0), 0, 1);
-  coverPath_ = context.ResolveOther(ReadText(node, u"coverPath"));
-  coverStart_ = ReadInt(node, u"coverStart", -1);
-  coverStop_ = ReadInt(node, u"coverStop", -1);
+  cover_.Load(node, context, u"coverMode", u"coverPath");
   tag_ = ReadText(node, u"tag");
   for (const auto& [slot, name] : {std::pair{&intro_, u"intro"}, std::pair{&credit_, u"credit"}}) {
     slot->Reset();
@@ -1237,7 +1221,7 @@ void TSlideshow::Load(IXMLNode& node, TLoadContext& context) {
 
 void TSlideshow::CollectFiles(std::vector<UnicodeString>& files) const {
   if (backgroundIsPicture_ && !backgroundPicture_.empty()) files.push_back(backgroundPicture_);
-  if (coverMode_ == 1 && !coverPath_.empty()) files.push_back(coverPath_);
+  if (cover_.Mode == 1 && !cover_.Path.empty()) files.push_back(cover_.Path);
   for (IIntroCredit* title : {intro_.Get(), credit_.Get()})
     if (TElement* e = ElementOf(title)) e->CollectFiles(files);
   for (const auto& group : groups_)

@@ -163,6 +163,25 @@ private:
   TComPtr<TTrack> track_;
 };
 
+// ---- Covers -------------------------------------------------------------------------------------
+// The picture that stands for a slideshow or a title (IMediaMode): a frame
+// of it, at the start of a time range (mode 0), or a picture file (mode 1).
+struct TCover {
+  Integer Mode = 0;
+  UnicodeString Path;
+  TMediaTime Start = -1, Stop = -1;
+
+  HRESULT SetMode(Integer mode) noexcept;
+  HRESULT GetMode(Integer* mode) const noexcept;
+  HRESULT SetPath(const WideString& path) noexcept;
+  HRESULT GetPath(WideString* path) const noexcept;
+  HRESULT SetTime(TMediaTime start, TMediaTime stop) noexcept;
+  HRESULT GetTime(TMediaTime* start, TMediaTime* stop) const noexcept;
+  // Titles and slideshows keep the mode and the path under names of their own.
+  void Save(IXMLNode& node, TSaveContext& context, const char16_t* modeName, const char16_t* pathName) const;
+  void Load(IXMLNode& node, TLoadContext& context, const char16_t* modeName, const char16_t* pathName);
+};
+
 // ---- Titles ---------------------------------------------------------------------------------
 class TIntroCredit : public TElementObject<TIntroCredit, IIntroCredit> {
 public:
@@ -217,9 +236,7 @@ private:
   UnicodeString file_;
   Cardinal backgroundColor_ = 0xFF000000;
   TMediaTime templateLength_ = 0;
-  Integer mode_ = 0;
-  UnicodeString path_;
-  TMediaTime coverStart_ = -1, coverStop_ = -1;
+  TCover cover_;
 };
 
 // ---- Slideshows ------------------------------------------------------------------------------
@@ -318,9 +335,7 @@ private:
   UnicodeString thumbnail_;
   TComPtr<IIntroCredit> intro_;
   TComPtr<IIntroCredit> credit_;
-  Integer coverMode_ = 0;
-  UnicodeString coverPath_;
-  TMediaTime coverStart_ = -1, coverStop_ = -1;
+  TCover cover_;
   UnicodeString tag_;
 };
 
