@@ -20,16 +20,7 @@
 namespace {
 
 // The real path of the folder holding this module, with a trailing "/".
-std::string OwnFolder() {
-  Dl_info info{};
-  if (!dladdr(reinterpret_cast<void*>(&OwnFolder), &info) || !info.dli_fname) return std::string();
-  char* real = ::realpath(info.dli_fname, nullptr);
-  if (!real) return std::string();
-  std::string path(real);
-  std::free(real);
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
+std::string OwnFolder() { return UTF8Encode(ModuleFolderOf(reinterpret_cast<const void*>(&OwnFolder))); }
 
 bool HasDotDotComponent(const std::string& path) {
   size_t start = 0;

@@ -1,10 +1,7 @@
 #include "companions/Render/SlideshowRender.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -370,13 +367,8 @@ bool ReadTitle(IIntroCredit* title, TSlideshowPlan& plan, std::vector<TPlanScene
 }  // namespace
 
 UnicodeString DefaultCaptionEffectFolder() {
-  Dl_info info{};
-  if (!dladdr(reinterpret_cast<void*>(&DefaultCaptionEffectFolder), &info) || !info.dli_fname) return UnicodeString();
-  char* real = ::realpath(info.dli_fname, nullptr);
-  if (!real) return UnicodeString();
-  UnicodeString path = UTF8ToString(real);
-  std::free(real);
-  return WideExtractFilePath(path) + u"Resource/CaptionEffects/";
+  const UnicodeString folder = ModuleFolderOf(reinterpret_cast<const void*>(&DefaultCaptionEffectFolder));
+  return folder.empty() ? folder : folder + u"Resource/CaptionEffects/";
 }
 
 bool BuildPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error) {

@@ -10,10 +10,8 @@
 // A group needs a name and a transition needs an id and a name; entries
 // without them are skipped, as is a second transition with an id already
 // listed. The drawing of the transitions is not here.
-#include <dlfcn.h>
 #include <limits.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -26,15 +24,18 @@
 
 namespace {
 
-UnicodeString ModuleFolder() {
-  Dl_info info{};
-  if (!dladdr(reinterpret_cast<void*>(&ModuleFolder), &info) || !info.dli_fname) return UnicodeString();
-  char* real = ::realpath(info.dli_fname, nullptr);
-  if (!real) return UnicodeString();
-  UnicodeString path = UTF8ToString(real);
-  std::free(real);
-  return WideExtractFilePath(path);
+// A text handed out through an out parameter.
+HRESULT CopyOut(WideString* out, const UnicodeString& value) noexcept {
+  if (!out) return E_POINTER;
+  try {
+    *out = value;
+    return S_OK;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
 }
+
+UnicodeString ModuleFolder() { return ModuleFolderOf(reinterpret_cast<const void*>(&ModuleFolder)); }
 
 class TTransItem : public TComObject<TTransItem, ITransPluginItem> {
 public:
@@ -51,15 +52,7 @@ public:
     *value = rotation_ ? WordTrue : WordFalse;
     return S_OK;
   }
-  HRESULT GetName(WideString* name) noexcept override {
-    if (!name) return E_POINTER;
-    try {
-      *name = name_;
-      return S_OK;
-    } catch (...) {
-      return E_OUTOFMEMORY;
-    }
-  }
+  HRESULT GetName(WideString* name) noexcept override { return CopyOut(name, name_); }
   HRESULT GetId(TTransitionId* id) noexcept override {
     if (!id) return E_POINTER;
     *id = id_.c_str();
@@ -79,15 +72,7 @@ class TTransGroup : public TComObject<TTransGroup, ITransPluginGroup> {
 public:
   explicit TTransGroup(UnicodeString name) : name_(std::move(name)) {}
 
-  HRESULT GetName(WideString* name) noexcept override {
-    if (!name) return E_POINTER;
-    try {
-      *name = name_;
-      return S_OK;
-    } catch (...) {
-      return E_OUTOFMEMORY;
-    }
-  }
+  HRESULT GetName(WideString* name) noexcept override { return CopyOut(name, name_); }
   HRESULT GetItemCount(Integer* count) noexcept override {
     if (!count) return E_POINTER;
     *count = static_cast<Integer>(items_.size());

@@ -1,5 +1,7 @@
 #include "platform/rtl/SysUtils.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -775,6 +777,17 @@ namespace {
 [[maybe_unused]] const char* ErrorText(char* result, const char*) { return result; }
 [[maybe_unused]] const char* ErrorText(int rc, const char* buf) { return rc == 0 ? buf : ""; }
 }  // namespace
+
+UnicodeString ModuleFolderOf(const void* address) {
+  Dl_info info{};
+  if (!dladdr(address, &info) || !info.dli_fname) return UnicodeString();
+  char* real = ::realpath(info.dli_fname, nullptr);
+  if (!real) return UnicodeString();
+  std::string path(real);
+  std::free(real);
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? UnicodeString() : UTF8ToString(path.substr(0, slash + 1));
+}
 
 UnicodeString SysErrorMessage(int errorCode) {
   char buf[256];

@@ -179,6 +179,12 @@ public:
 
 // The system's text for an error number (errno on this platform).
 UnicodeString SysErrorMessage(int errorCode);
+
+// The real path of the folder of the loaded file (executable or shared
+// module) that holds address, with a trailing "/"; empty when unknown.
+// Modules pass the address of one of their own functions to find the
+// folder they were loaded from.
+UnicodeString ModuleFolderOf(const void* address);
 // Last error of the calling thread (errno).
 int GetLastError();
 void SetLastError(int errorCode);
