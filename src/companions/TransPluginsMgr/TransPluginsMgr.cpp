@@ -10,8 +10,6 @@
 // A group needs a name and a transition needs an id and a name; entries
 // without them are skipped, as is a second transition with an id already
 // listed. The drawing of the transitions is not here.
-#include <limits.h>
-
 #include <string>
 #include <vector>
 
