@@ -746,6 +746,19 @@ bool MakeSource(DC& dc, Source& s) {
   return s.t.valid();
 }
 
+// The request's destination: the logical rectangle in device pixels, with
+// negative sizes turned into mirroring (mirrorX, mirrorY).
+void SetDestination(DC& dst, BlitRequest& q, int x, int y, int width, int height, bool& mirrorX, bool& mirrorY) {
+  RECT d = dst.DevRect(x, y, x + width, y + height);
+  q.dx = d.left;
+  q.dy = d.top;
+  q.dw = width;
+  q.dh = height;
+  mirrorX = mirrorY = false;
+  Normalize(q.dx, q.dw, mirrorX);
+  Normalize(q.dy, q.dh, mirrorY);
+}
+
 BOOL StretchCommon(HDC hdest, int xDest, int yDest, int destWidth, int destHeight, HDC hsrc, int xSrc, int ySrc,
                    int srcWidth, int srcHeight, DWORD rop, HBITMAP mask, int xMask, int yMask, bool isMaskBlt) {
   auto dst = GetDC(hdest);
@@ -772,14 +785,8 @@ BOOL StretchCommon(HDC hdest, int xDest, int yDest, int destWidth, int destHeigh
     src = GetDC(hsrc);
     if (!src || !MakeSource(*src, source)) return FALSE;
   }
-  RECT d = dst->DevRect(xDest, yDest, xDest + destWidth, yDest + destHeight);
-  q.dx = d.left;
-  q.dy = d.top;
-  q.dw = destWidth;
-  q.dh = destHeight;
   bool fx = false, fy = false;
-  Normalize(q.dx, q.dw, fx);
-  Normalize(q.dy, q.dh, fy);
+  SetDestination(*dst, q, xDest, yDest, destWidth, destHeight, fx, fy);
   if (needSource) {
     q.sx = src->LX(xSrc);
     q.sy = src->LY(ySrc);
@@ -825,14 +832,8 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
   std::uint8_t r = static_cast<std::uint8_t>((rop >> 16) & 0xFF);
   BlitRequest q;
   q.fore = q.back = r;
-  RECT d = dst->DevRect(xDest, yDest, xDest + destWidth, yDest + destHeight);
-  q.dx = d.left;
-  q.dy = d.top;
-  q.dw = destWidth;
-  q.dh = destHeight;
   bool fx = false, fy = false;
-  Normalize(q.dx, q.dw, fx);
-  Normalize(q.dy, q.dh, fy);
+  SetDestination(*dst, q, xDest, yDest, destWidth, destHeight, fx, fy);
   if (!RopUsesSource(r)) return RunBlit(*dst, nullptr, q) ? std::abs(destHeight) : 0;
   auto b = BitmapFromDib(bits, info, usage);
   if (!b) return 0;

@@ -118,16 +118,24 @@ bool SynchronizePending() {
   return !sync.calls.empty();
 }
 
-void TThread::Synchronize(TThread* thread, const TThreadMethod& method) {
+// Runs method at once on the main thread (answering nil); elsewhere hands
+// it to the main thread's queue and answers the call.
+std::shared_ptr<SyncCall> RunOrEnqueue(TThread* thread, const TThreadMethod& method, bool synchronous) {
   if (IsMainThread()) {
     method();
-    return;
+    return nullptr;
   }
   auto call = std::make_shared<SyncCall>();
   call->thread = thread;
   call->method = method;
-  call->synchronous = true;
+  call->synchronous = synchronous;
   Enqueue(call);
+  return call;
+}
+
+void TThread::Synchronize(TThread* thread, const TThreadMethod& method) {
+  auto call = RunOrEnqueue(thread, method, true);
+  if (!call) return;
   SyncState& sync = Sync();
   std::exception_ptr error;
   {
@@ -140,16 +148,7 @@ void TThread::Synchronize(TThread* thread, const TThreadMethod& method) {
   if (error) std::rethrow_exception(error);
 }
 
-void TThread::Queue(TThread* thread, const TThreadMethod& method) {
-  if (IsMainThread()) {
-    method();
-    return;
-  }
-  auto call = std::make_shared<SyncCall>();
-  call->thread = thread;
-  call->method = method;
-  Enqueue(call);
-}
+void TThread::Queue(TThread* thread, const TThreadMethod& method) { RunOrEnqueue(thread, method, false); }
 
 void TThread::RemoveQueuedEvents(TThread* thread) {
   SyncState& sync = Sync();
