@@ -26,7 +26,10 @@ function(lumivo_test name)
   target_compile_options(${name} PRIVATE ${LUMIVO_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # Test names are the test program's own: a parameter's value is not pasted
+  # into the name (values without a printer would show as raw bytes).
   gtest_discover_tests(${name}
+    NO_PRETTY_VALUES
     PROPERTIES LABELS "${T_LABEL}"
     ENVIRONMENT "LUMIVO_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
     DISCOVERY_TIMEOUT 60)

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "platform/rtl/SysUtils.h"
@@ -118,5 +119,24 @@ UnicodeString MessageOf(const std::function<void()>& fn) {
   ADD_FAILURE() << "no exception of the expected class";
   return UnicodeString();
 }
+
+// A parameterised case named after a text of its own (a short name or a
+// sentence): letters and digits are kept, every other run of characters
+// becomes one "_", so the test's name is a valid identifier and the same
+// from run to run.
+inline std::string CaseIdentifier(std::string_view text) {
+  std::string id;
+  for (char c : text) {
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (keep) id += c;
+    else if (!id.empty() && id.back() != '_') id += '_';
+  }
+  while (!id.empty() && id.back() == '_') id.pop_back();
+  return id.empty() ? std::string("Case") : id;
+}
+
+
+// A number as part of a test name ("-" is not allowed there).
+inline std::string NumberIdentifier(long long n) { return n < 0 ? "Minus" + std::to_string(-n) : std::to_string(n); }
 
 }  // namespace testsupport

@@ -417,7 +417,10 @@ TEST_P(HBitmapConversion, ThirtyTwoBitSectionsComeOutUpright) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sections, HBitmapConversion,
-                         testing::Values(DibCase{32, 0}, DibCase{32, 1}, DibCase{24, 0}));
+                         testing::Values(DibCase{32, 0}, DibCase{32, 1}, DibCase{24, 0}),
+                         [](const testing::TestParamInfo<DibCase>& i) {
+                           return "Bits" + std::to_string(i.param.bits) + (i.param.bottomUp ? "BottomUp" : "TopDown");
+                         });
 
 // ---- Drawing greyed ------------------------------------------------------------------------------
 

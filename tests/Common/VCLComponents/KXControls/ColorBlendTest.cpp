@@ -204,7 +204,11 @@ TEST_P(AlphaBlendDCOrder, RowsAndWindowOriginsLandOnTheRightPixels) {
 
 INSTANTIATE_TEST_SUITE_P(RowOrders, AlphaBlendDCOrder,
                          testing::Values(OrderCase{false, false}, OrderCase{true, false}, OrderCase{false, true},
-                                         OrderCase{true, true}));
+                                         OrderCase{true, true}),
+                         [](const testing::TestParamInfo<OrderCase>& i) {
+                           auto order = [](bool bottomUp) { return bottomUp ? std::string("BottomUp") : std::string("TopDown"); };
+                           return order(i.param.sourceBottomUp) + "Onto" + order(i.param.destBottomUp);
+                         });
 
 TEST(AlphaBlendDC, ConstantAlphaWithSourceAlphaGivesAboutHalfOverBlack) {
   Dib source(2, 2, false, 0xFFC86432);

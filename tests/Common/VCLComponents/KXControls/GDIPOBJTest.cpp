@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "TestSupport.h"
 #include "platform/gdiplus/ImagingFixtures.h"
 
 using namespace imaging;
@@ -56,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                     StatusCase{19, "ArgumentException", u"GdiplusPropertyNotFoundError"},
                     StatusCase{20, "ArgumentException", u"GdiplusPropertyNotSupportedError"},
                     StatusCase{21, "ExternalException", u"GdiplusUnknown"},
-                    StatusCase{-5, "ExternalException", u"GdiplusUnknown"}));
+                    StatusCase{-5, "ExternalException", u"GdiplusUnknown"}),
+                         [](const testing::TestParamInfo<StatusCase>& i) { return "Status" + testsupport::NumberIdentifier(i.param.status); });
 
 TEST(GDIPOBJ, DebugOutputOnlyWhenAskedFor) {
   unsetenv("LUMIVO_DEBUG_OUTPUT");

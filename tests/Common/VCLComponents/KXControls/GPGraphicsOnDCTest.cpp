@@ -160,7 +160,8 @@ TEST_P(FromHBITMAP, CopiesThePixels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, FromHBITMAP,
-                         testing::Values(DepthCase{24, PixelFormat24bppRGB}, DepthCase{32, PixelFormat32bppRGB}));
+                         testing::Values(DepthCase{24, PixelFormat24bppRGB}, DepthCase{32, PixelFormat32bppRGB}),
+                         [](const testing::TestParamInfo<DepthCase>& i) { return "Bits" + std::to_string(i.param.bits); });
 
 TEST(GPBitmapFromGdi, BottomUpDibWithPaddedRows) {
   // 24-bit rows, bottom-up, 3 pixels (9 bytes) padded to 12.

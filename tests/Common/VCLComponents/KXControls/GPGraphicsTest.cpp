@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
 #include "core/WideFileUtils.h"
 #include "platform/gdi/GdiSurface.h"
 #include "platform/gdiplus/ImagingFixtures.h"
@@ -66,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(Extensions, PictureRegistry,
                                          FormatCase{u"tiff", &TTIFImage::StaticClass},
                                          // ".bmp" and ".ico" stay with the control library.
                                          FormatCase{u"bmp", &TBitmap::StaticClass},
-                                         FormatCase{u"ico", &TIcon::StaticClass}));
+                                         FormatCase{u"ico", &TIcon::StaticClass}),
+                         [](const testing::TestParamInfo<FormatCase>& i) { return testsupport::CaseIdentifier(UTF8Encode(i.param.extension)); });
 
 TEST(PictureRegistryExtra, JfifIsJpegAndPicturesLoadByExtension) {
   EXPECT_EQ(TJPEGImage::StaticClass(), TPicture::FileFormatClass(u".jfif"));
@@ -211,7 +213,12 @@ TEST_P(Thumbnails, FitTheBoxKeepingTheAspectRatio) {
 INSTANTIATE_TEST_SUITE_P(Boxes, Thumbnails,
                          testing::Values(ThumbCase{400, 200, 100, 100, 100, 50},
                                          ThumbCase{200, 400, 100, 100, 50, 100},
-                                         ThumbCase{300, 150, 60, 30, 60, 30}));
+                                         ThumbCase{300, 150, 60, 30, 60, 30}),
+                         [](const testing::TestParamInfo<ThumbCase>& i) {
+                           const ThumbCase& c = i.param;
+                           return std::to_string(c.width) + "x" + std::to_string(c.height) + "In" + std::to_string(c.boxW) + "x" +
+                                  std::to_string(c.boxH);
+                         });
 
 TEST(Thumbnails, EmptyPictureHasNone) {
   TGPGraphic empty;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "platform/gdiplus/ImagingFixtures.h"
 
 using namespace imaging;
@@ -78,7 +79,11 @@ const char16_t kBits[] = u"This should be between 1 and 8";
 INSTANTIATE_TEST_SUITE_P(Quantizer, OctreeQuantizerArguments,
                          testing::Values(BadArguments{256, 8, kColors}, BadArguments{300, 0, kColors},
                                          BadArguments{255, 0, kBits}, BadArguments{255, 9, kBits},
-                                         BadArguments{255, -1, kBits}));
+                                         BadArguments{255, -1, kBits}),
+                         [](const testing::TestParamInfo<BadArguments>& i) {
+                           return "Colors" + std::to_string(i.param.colors) + "Bits" +
+                                  testsupport::NumberIdentifier(i.param.bits);
+                         });
 
 TEST(OctreeQuantizer, AcceptsTheLimits) {
   EXPECT_NO_THROW(TOctreeQuantizer(255, 1));

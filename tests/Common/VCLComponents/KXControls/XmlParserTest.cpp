@@ -108,7 +108,8 @@ TEST_P(XmlParseCases, LoadsFromUtf16AndUtf8Alike) {
   EXPECT_EQ(Narrow(Markup(fromBytes)), Narrow(c.markup));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, XmlParseCases, ::testing::ValuesIn(kParseCases));
+INSTANTIATE_TEST_SUITE_P(Cases, XmlParseCases, ::testing::ValuesIn(kParseCases),
+                         [](const ::testing::TestParamInfo<ParseCase>& i) { return testsupport::CaseIdentifier(i.param.what); });
 
 TEST(XmlParser, DuplicateAttributeLookupsFindTheFirst) {
   IXMLDocumentPtr doc = xmltest::Parse(u"<a b=\"1\" B=\"2\"/>");
@@ -172,14 +173,14 @@ const ErrorCase kErrorCases[] = {
     {"cut in a reference in text", u"<a>x&am", 47},
     {"cut in a comment", u"<a><!--x", 55},
     {"cut in the end of a comment", u"<a><!--x--", 55},
-    {"cut after <!-", u"<a><!-", 55},
+    {"cut after the first dash of a comment opening", u"<a><!-", 55},
     {"cut in a CDATA section", u"<a><![CDATA[x]]", 58},
     {"cut in the CDATA keyword", u"<a><![CDA", 58},
     {"cut in a processing instruction", u"<?pi data", 51},
     {"cut before the end of a processing instruction", u"<?pi data?", 51},
     {"cut in a document type", u"<!DOCTYPE a [<!ENTITY x \"y\">", 56},
     {"cut in a literal of a document type", u"<!DOCTYPE a \"x>", 56},
-    {"cut after <!", u"<!", 56},
+    {"cut after the bang of a declaration", u"<!", 56},
     {"cut in the DOCTYPE keyword", u"<!DOC", 56},
 };
 
@@ -192,7 +193,8 @@ TEST_P(XmlErrorCases, FailWithTheirMessage) {
   EXPECT_EQ(doc->GetParseError()->GetReason(), XmlErrorInfo(c.error).Text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, XmlErrorCases, ::testing::ValuesIn(kErrorCases));
+INSTANTIATE_TEST_SUITE_P(Cases, XmlErrorCases, ::testing::ValuesIn(kErrorCases),
+                         [](const ::testing::TestParamInfo<ErrorCase>& i) { return testsupport::CaseIdentifier(i.param.what); });
 
 struct RecordCase {
   const char* file;
@@ -231,7 +233,8 @@ TEST_P(XmlErrorRecords, LoadXmlFileFillsTheRecord) {
   EXPECT_EQ(doc->GetDocumentElement()->GetNodeName(), u"root");  // the tree read so far
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, XmlErrorRecords, ::testing::ValuesIn(kRecordCases));
+INSTANTIATE_TEST_SUITE_P(Files, XmlErrorRecords, ::testing::ValuesIn(kRecordCases),
+                         [](const ::testing::TestParamInfo<RecordCase>& i) { return testsupport::CaseIdentifier(i.param.file); });
 
 TEST(XmlParser, AnErrorFarIntoALongFileIsPlacedExactly) {
   // The text is decoded a block at a time ahead of the parser; the record

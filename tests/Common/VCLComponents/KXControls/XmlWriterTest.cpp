@@ -54,7 +54,8 @@ TEST_P(XmlLayout, LineBreaksAndIndentationPerFormat) {
   EXPECT_EQ(Saved(doc, GetParam().format, 65001), kBom + GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, XmlLayout, ::testing::ValuesIn(kLayoutCases));
+INSTANTIATE_TEST_SUITE_P(Formats, XmlLayout, ::testing::ValuesIn(kLayoutCases),
+                         [](const ::testing::TestParamInfo<LayoutCase>& i) { return "Format" + std::to_string(i.param.format); });
 
 TEST(XmlWriter, ACommentFirstStartsWithALineBreak) {
   IXMLDocumentPtr doc = Parse(u"<!--c--><r/>");
