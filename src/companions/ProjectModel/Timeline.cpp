@@ -652,6 +652,10 @@ void TCover::Load(IXMLNode& node, TLoadContext& context, const char16_t* modeNam
   Stop = ReadInt(node, u"coverStop", -1);
 }
 
+void TCover::CollectFiles(std::vector<UnicodeString>& files) const {
+  if (Mode == 1 && !Path.empty()) files.push_back(Path);
+}
+
 // ---- Titles ---------------------------------------------------------------------------------
 
 TIntroCredit::TIntroCredit() { Recompute(); }
@@ -733,6 +737,7 @@ void TIntroCredit::Load(IXMLNode& node, TLoadContext& context) {
 
 void TIntroCredit::CollectFiles(std::vector<UnicodeString>& files) const {
   if (backgroundKind_ == bkPicture && !file_.empty()) files.push_back(file_);
+  cover_.CollectFiles(files);
 }
 
 bool TIntroCredit::RenderFrame(TMediaTime time, Integer width, Integer height, TPicture& picture,
@@ -1221,7 +1226,7 @@ void TSlideshow::Load(IXMLNode& node, TLoadContext& context) {
 
 void TSlideshow::CollectFiles(std::vector<UnicodeString>& files) const {
   if (backgroundIsPicture_ && !backgroundPicture_.empty()) files.push_back(backgroundPicture_);
-  if (cover_.Mode == 1 && !cover_.Path.empty()) files.push_back(cover_.Path);
+  cover_.CollectFiles(files);
   for (IIntroCredit* title : {intro_.Get(), credit_.Get()})
     if (TElement* e = ElementOf(title)) e->CollectFiles(files);
   for (const auto& group : groups_)

@@ -488,3 +488,167 @@ TEST(ProjectFile, MissingStyleIsReportedAndKeepsItsPhotos) {
   reopened.As<IFlashSprite>()->GetSlotTime(1, &start, &stop);
   EXPECT_EQ(stop, Sec(6));
 }
+
+namespace {
+
+TComPtr<IMenuPage> MenuPage(IProjectDocument* doc) {
+  TComPtr<IDVDMenuMgr> manager;
+  doc->GetDVDMenuMgr(manager.Put());
+  TComPtr<IMenuPage> first;
+  manager->GetItem(0, first.Put());
+  return first;
+}
+
+WideString FileOf(const TComPtr<ITimelineObj>& element) {
+  WideString path;
+  if (element) element.As<IAVMedia>()->GetFileName(&path);
+  return path;
+}
+
+}  // namespace
+
+// Every place of a project that names a file of the user's: the backup holds
+// a copy of each, and the reopened backup reads nothing but those copies.
+TEST(ProjectFile, BackupCopiesEveryFileTheProjectShows) {
+  TProject p;
+  TTempFolder elsewhere{"lumivo-model"};
+  auto picture = [&](const char* name) {
+    const UnicodeString path = elsewhere.WSub(name);
+    EXPECT_TRUE(MakePicture(path, 32, 24));
+    return path;
+  };
+  auto photo = [&](const char* name) {
+    auto element = Make<IAVMedia>(TModelModule::AVElement, CLSID_PhotoMedia);
+    EXPECT_EQ(element->LoadFile(picture(name)), S_OK);
+    return element.As<ITimelineObj>();
+  };
+  const UnicodeString tune = elsewhere.WSub(u"tune.wav");
+  ASSERT_TRUE(MakeMediaFile(tune, 1, false, true).Ok);
+
+  TComPtr<ITimeline> show = p.Slideshow();
+  ASSERT_EQ(show->SetBackgroundPicture(picture("background.png")), S_OK);
+  show.As<IMediaMode>()->SetMode(1);
+  show.As<IMediaMode>()->SetPath(picture("cover.png"));
+  auto intro = Make<IIntroCredit>(TModelModule::EditService, CLSID_IntroCredit);
+  ASSERT_EQ(intro->LoadBackgroundImage(picture("intro.png")), S_OK);
+  intro.As<IMediaMode>()->SetMode(1);
+  intro.As<IMediaMode>()->SetPath(picture("intro cover.png"));
+  ASSERT_EQ(show->SetIntro(intro.Get()), S_OK);
+
+  auto page = Make<IMenuPage>(TModelModule::MenuVideo, CLSID_MenuPage);
+  ASSERT_EQ(page->SetMenuBackground(photo("menu background.png").Get(), 0, 0), S_OK);
+  auto music = Make<IAVMedia>(TModelModule::AVElement, CLSID_AudioMedia);
+  ASSERT_EQ(music->LoadFile(tune), S_OK);
+  ASSERT_EQ(page->SetMenuMusic(music.As<ITimelineObj>().Get()), S_OK);
+  auto frame = Make<IMenuFrameObject>(TModelModule::MenuVideo, CLSID_MenuFrame);
+  frame->SetPicturePath(picture("frame.png"));
+  ASSERT_EQ(frame->SetContent(photo("frame photo.png").Get(), 0, 0), S_OK);
+  auto button = Make<IMenuButtonObject>(TModelModule::MenuVideo, CLSID_MenuButton);
+  button->SetPicturePath(picture("button.png"));
+  page.As<IMenuPageObject>()->AddFrame(frame.Get());
+  page.As<IMenuPageObject>()->AddButton(button.Get());
+  page.As<IMenuPageObject>()->Commit();
+  TComPtr<IDVDMenuMgr> menus;
+  p.Doc->GetDVDMenuMgr(menus.Put());
+  ASSERT_EQ(menus->AddPage(page.Get()), S_OK);
+
+  // Where each file is named, read from a document.
+  using TRead = WideString (*)(TProject&, IProjectDocument*);
+  const struct {
+    const char* Name;
+    TRead Read;
+  } references[] = {
+      {"slideshow background",
+       [](TProject& p, IProjectDocument* doc) {
+         WideString path;
+         p.Slideshow(doc)->GetBackgroundPicture(&path);
+         return path;
+       }},
+      {"slideshow cover",
+       [](TProject& p, IProjectDocument* doc) {
+         WideString path;
+         p.Slideshow(doc).As<IMediaMode>()->GetPath(&path);
+         return path;
+       }},
+      {"intro background",
+       [](TProject& p, IProjectDocument* doc) {
+         TComPtr<IIntroCredit> title;
+         p.Slideshow(doc)->GetIntro(title.Put());
+         WideString path;
+         if (title) title->GetFile(&path);
+         return path;
+       }},
+      {"intro cover",
+       [](TProject& p, IProjectDocument* doc) {
+         TComPtr<IIntroCredit> title;
+         p.Slideshow(doc)->GetIntro(title.Put());
+         WideString path;
+         if (title) title.As<IMediaMode>()->GetPath(&path);
+         return path;
+       }},
+      {"menu background",
+       [](TProject&, IProjectDocument* doc) {
+         TComPtr<ITimelineObj> element;
+         TMediaTime start = 0, stop = 0;
+         MenuPage(doc)->GetMenuBackground(element.Put(), &start, &stop);
+         return FileOf(element);
+       }},
+      {"menu music",
+       [](TProject&, IProjectDocument* doc) {
+         TComPtr<ITimelineObj> element;
+         MenuPage(doc)->GetMenuMusic(element.Put());
+         return FileOf(element);
+       }},
+      {"frame picture",
+       [](TProject&, IProjectDocument* doc) {
+         TComPtr<IMenuFrameObject> frame;
+         MenuPage(doc).As<IMenuPageObject>()->GetFrame(0, frame.Put());
+         WideString path;
+         frame->GetPicturePath(&path);
+         return path;
+       }},
+      {"frame photo",
+       [](TProject&, IProjectDocument* doc) {
+         TComPtr<IMenuFrameObject> frame;
+         MenuPage(doc).As<IMenuPageObject>()->GetFrame(0, frame.Put());
+         TComPtr<ITimelineObj> element;
+         TMediaTime start = 0, stop = 0;
+         frame->GetContent(element.Put(), &start, &stop);
+         return FileOf(element);
+       }},
+      {"button picture",
+       [](TProject&, IProjectDocument* doc) {
+         TComPtr<IMenuButtonObject> button;
+         MenuPage(doc).As<IMenuPageObject>()->GetButton(0, button.Put());
+         WideString path;
+         button->GetPicturePath(&path);
+         return path;
+       }},
+  };
+
+  TProjectBackupInfo info;
+  ASSERT_EQ(p.Doc->GetBackupInfo(&info), S_OK);
+  EXPECT_EQ(info.FileCount, static_cast<Integer>(p.Photos.size() + std::size(references)));
+  EXPECT_EQ(info.MissingCount, 0);
+  TTempFolder target{"lumivo-model"};
+  const UnicodeString backup = target.WSub(u"Trip backup.kvr");
+  ASSERT_EQ(p.Doc->Backup(backup, nullptr), S_OK);
+  // The backup names no file of the originals' folders.
+  const std::string bytes = ReadBytes(backup);
+  EXPECT_EQ(bytes.find(elsewhere.Path()), std::string::npos);
+  EXPECT_EQ(bytes.find(p.Dir.Path()), std::string::npos);
+
+  auto doc = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
+  ASSERT_EQ(doc->Open(backup, nullptr), S_OK);
+  EXPECT_EQ(p.Missing(doc.Get()), 0);
+  const UnicodeString copies = target.WSub(u"Trip backup Media/");
+  for (const auto& reference : references) {
+    SCOPED_TRACE(reference.Name);
+    const WideString original = reference.Read(p, p.Doc.Get());
+    ASSERT_TRUE(original.starts_with(elsewhere.WPath())) << UTF8Encode(original);
+    const WideString copy = reference.Read(p, doc.Get());
+    EXPECT_EQ(copy, copies + WideExtractFileName(original));
+    EXPECT_EQ(ReadBytes(copy), ReadBytes(original));
+  }
+}
+
