@@ -291,6 +291,14 @@ std::vector<UnicodeString> TDocumentState::Files() const {
   return files;
 }
 
+bool TDocumentState::WantsArranging() const {
+  if (Mode != pmStandard) return false;
+  for (const auto& slideshow : Timelines->Slideshows())
+    for (const TElementRef& e : slideshow->MainTrack()->Items())
+      if (e->Type() != mtStyle) return true;
+  return false;
+}
+
 // ---- Document ------------------------------------------------------------------------------
 
 TProjectDocument::TProjectDocument() : state_(options_) {}
@@ -459,6 +467,10 @@ HRESULT TProjectDocument::OpenForImport(const WideString& path, IProgressSink* s
     const HRESULT hr = ParseProject(path, fileOptions_, sink, other);
     if (sink) sink->EndProgress(hr);
     if (FAILED(hr)) return hr;
+    // What the program asks next (missing media, styles to arrange) is
+    // about the slideshows it is about to take in.
+    state_.Missing = std::move(other.Missing);
+    state_.AutoArrange = other.AutoArrange;
     *mode = other.Mode;
     return PutRef<ITimelineMgr>(slideshows, other.Timelines.Get());
   });
@@ -477,6 +489,7 @@ HRESULT TProjectDocument::GetMissingFileCount(Integer* count) noexcept {
 HRESULT TProjectDocument::SetMode(Integer mode) noexcept {
   if (mode != pmStandard && mode != pmAdvanced) return E_INVALIDARG;
   state_.Mode = mode;
+  state_.AutoArrange = state_.WantsArranging();
   return S_OK;
 }
 

@@ -105,10 +105,14 @@ struct TDocumentState {
   Integer Mode = pmStandard;
   std::vector<UnicodeString> Missing;
   Integer LoadStatus = lsOK;
+  // Whether the program is to wrap the main tracks into styles, as
+  // WantsArranging answered after the last open, import or change of mode.
   bool AutoArrange = false;
 
   explicit TDocumentState(const TModelContext& options);
   std::vector<UnicodeString> Files() const;
+  // In the standard mode, whether a main track holds anything but styles.
+  bool WantsArranging() const;
 };
 
 // What the document's options say about reading and writing files.

@@ -57,13 +57,6 @@ bool EndsComplete(const std::string& bytes) {
   return end >= n && bytes.compare(end - n, n, kClosing) == 0;
 }
 
-bool HasMediaOutsideStyles(const TTimelineMgr& timelines) {
-  for (const auto& slideshow : timelines.Slideshows())
-    for (const TElementRef& e : slideshow->MainTrack()->Items())
-      if (e->Type() != mtStyle) return true;
-  return false;
-}
-
 }  // namespace
 
 std::string SerializeProject(const TDocumentState& state, const UnicodeString& folder, bool relative,
@@ -147,7 +140,7 @@ HRESULT ParseProject(const UnicodeString& path, const TDocumentOptions& options,
       throw EProjectFormat(u"the project's slideshows are incomplete");
     state.Missing = context.Missing();
     state.LoadStatus = context.Status();
-    state.AutoArrange = state.Mode == pmStandard && HasMediaOutsideStyles(*state.Timelines);
+    state.AutoArrange = state.WantsArranging();
   } catch (const Exception& e) {
     ModelLog(u"\"" + path + u"\" is damaged: " + e.Message());
     return E_PROJECT_FORMAT;

@@ -652,3 +652,76 @@ TEST(ProjectFile, BackupCopiesEveryFileTheProjectShows) {
   }
 }
 
+// What OpenForImport reports of missing media and of styles to arrange is
+// about the project it opened, not the one opened before.
+TEST(ProjectFile, ImportReportsOnTheImportedProject) {
+  TProject loose;  // photos outside styles on its main track, one of them gone
+  ASSERT_EQ(loose.Doc->Save(loose.File, nullptr), S_OK);
+  ASSERT_TRUE(WideDeleteFile(loose.Photos[1]));
+  TProject tidy;  // nothing on its main track, nothing missing
+  TComPtr<ITrackGroup> main;
+  tidy.Slideshow()->GetMainGroup(main.Put());
+  TComPtr<ITimelineTrack> track;
+  main->GetTrack(0, track.Put());
+  track->Clear();
+  ASSERT_EQ(tidy.Doc->Save(tidy.File, nullptr), S_OK);
+
+  const struct {
+    const char* Name;
+    const TProject& Opened;
+    const TProject& Imported;
+    Integer Missing;
+    WordBool Arrange;
+  } cases[] = {
+      {"a tidy project imports a loose one", tidy, loose, 1, WordTrue},
+      {"a loose project imports a tidy one", loose, tidy, 0, WordFalse},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto doc = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
+    ASSERT_EQ(doc->Open(c.Opened.File, nullptr), S_OK);
+    TComPtr<ITimelineMgr> imported;
+    Integer mode = -1;
+    ASSERT_EQ(doc->OpenForImport(c.Imported.File, nullptr, imported.Put(), &mode), S_OK);
+    Integer missing = -1;
+    doc->GetMissingFileCount(&missing);
+    ASSERT_EQ(missing, c.Missing);
+    if (missing == 1) {
+      WideString path;
+      doc->GetMissingFile(0, &path);
+      EXPECT_EQ(path, loose.Photos[1]);
+    }
+    WordBool arrange = 1;
+    doc->GetAutoArrangeStyles(&arrange);
+    EXPECT_EQ(arrange, c.Arrange);
+  }
+}
+
+// Photos outside styles are to be arranged into styles whenever the project
+// is in the standard mode, also when it has just been switched to it.
+TEST(ProjectFile, StandardModeAsksForStylesWhenPhotosAreLoose) {
+  TProject p;
+  TComPtr<ITrackGroup> main;
+  p.Slideshow()->GetMainGroup(main.Put());
+  TComPtr<ITimelineTrack> track;
+  main->GetTrack(0, track.Put());
+  const struct {
+    const char* Name;
+    bool Clear;
+    Integer Mode;
+    WordBool Arrange;
+  } steps[] = {
+      {"advanced: never", false, pmAdvanced, WordFalse},
+      {"back to standard with photos", false, pmStandard, WordTrue},
+      {"advanced again", false, pmAdvanced, WordFalse},
+      {"standard with an empty main track", true, pmStandard, WordFalse},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.Name);
+    if (step.Clear) track->Clear();
+    ASSERT_EQ(p.Doc->SetMode(step.Mode), S_OK);
+    WordBool arrange = 1;
+    p.Doc->GetAutoArrangeStyles(&arrange);
+    EXPECT_EQ(arrange, step.Arrange);
+  }
+}
