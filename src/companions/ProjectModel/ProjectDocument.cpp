@@ -291,6 +291,11 @@ std::vector<UnicodeString> TDocumentState::Files() const {
   return files;
 }
 
+TFilePlace TDocumentState::Place() const {
+  if (OpenedPlace) return {Settings->Folder, OpenedPlace->Name, OpenedPlace->Folder};
+  return {Settings->Folder, Settings->Name, Settings->Folder};
+}
+
 bool TDocumentState::WantsArranging() const {
   if (Mode != pmStandard) return false;
   for (const auto& slideshow : Timelines->Slideshows())
@@ -318,6 +323,7 @@ HRESULT TProjectDocument::Open(const WideString& path, IProgressSink* sink) noex
     const HRESULT hr = ParseProject(path, fileOptions_, sink, loaded);
     if (sink) sink->EndProgress(hr);
     if (FAILED(hr)) return hr;
+    loaded.OpenedPlace = TDocumentState::TOpenedPlace{loaded.Settings->Folder, loaded.Settings->Name};
     // A project file names its own folder and name; copies elsewhere
     // (recovery files) keep the ones they were saved with.
     if (SameText(WideExtractFileExt(path), u".kvr")) {
@@ -339,7 +345,7 @@ HRESULT TProjectDocument::Save(const WideString& path, IProgressSink* sink) noex
     state_.Settings->Folder = folder;
     state_.Settings->Name = name;
     UnicodeString error;
-    const std::string bytes = SerializeProject(state_, folder, fileOptions_.RelativePaths);
+    const std::string bytes = SerializeProject(state_, {folder, name, folder}, fileOptions_.RelativePaths);
     HRESULT hr = S_OK;
     if (!WideDirectoryExists(folder)) WideForceDirectories(folder);
     if (!WriteFileAtomic(path, bytes, error)) {
@@ -347,6 +353,8 @@ HRESULT TProjectDocument::Save(const WideString& path, IProgressSink* sink) noex
       state_.Settings->Folder = oldFolder;
       state_.Settings->Name = oldName;
       hr = E_FAIL;
+    } else {
+      state_.OpenedPlace.reset();  // the file records where the project is now
     }
     if (sink) {
       if (SUCCEEDED(hr)) sink->StepProgress(1);
@@ -360,7 +368,7 @@ HRESULT TProjectDocument::SaveTempCopy(const WideString& path) noexcept {
   if (path.empty()) return E_INVALIDARG;
   return Guard([&] {
     UnicodeString error;
-    const std::string bytes = SerializeProject(state_, state_.Settings->Folder, fileOptions_.RelativePaths);
+    const std::string bytes = SerializeProject(state_, state_.Place(), fileOptions_.RelativePaths);
     if (!WriteFileAtomic(path, bytes, error)) {
       ModelLog(u"cannot save the project copy \"" + path + u"\": " + error);
       return E_FAIL;
@@ -387,7 +395,7 @@ HRESULT TProjectDocument::GetBackupInfo(TProjectBackupInfo* info) noexcept {
     result.MissingCount = static_cast<Integer>(missing.size());
     for (const UnicodeString& file : files) result.MediaBytes += std::max<Int64>(0, SizeOf(file));
     result.ProjectBytes =
-        static_cast<Int64>(SerializeProject(state_, state_.Settings->Folder, fileOptions_.RelativePaths).size());
+        static_cast<Int64>(SerializeProject(state_, state_.Place(), fileOptions_.RelativePaths).size());
     result.TotalBytes = result.MediaBytes + result.ProjectBytes;
     *info = result;
     return S_OK;
@@ -428,7 +436,7 @@ HRESULT TProjectDocument::Backup(const WideString& path, IProgressSink* sink) no
     }
     if (SUCCEEDED(hr)) {
       UnicodeString error;
-      const std::string bytes = SerializeProject(state_, folder, true, remap);
+      const std::string bytes = SerializeProject(state_, {folder, state_.Settings->Name, folder}, true, remap);
       if (!WriteFileAtomic(path, bytes, error)) {
         ModelLog(u"cannot write the backup \"" + path + u"\": " + error);
         hr = E_FAIL;

@@ -59,9 +59,9 @@ bool EndsComplete(const std::string& bytes) {
 
 }  // namespace
 
-std::string SerializeProject(const TDocumentState& state, const UnicodeString& folder, bool relative,
+std::string SerializeProject(const TDocumentState& state, const TFilePlace& place, bool relative,
                              const std::map<UnicodeString, UnicodeString>& remap) {
-  TSaveContext context(folder, relative);
+  TSaveContext context(place.Folder, relative, place.Recorded);
   context.SetRemap(remap);
   IXMLDocumentPtr document = NewXmlDocument();
   document->SetEncoding(u"UTF-8");
@@ -70,7 +70,8 @@ std::string SerializeProject(const TDocumentState& state, const UnicodeString& f
   WriteInt(*root, u"version", kVersion);
   WriteInt(*root, u"mode", state.Mode);
   WriteBool(*root, u"musicSync", state.Context->MusicSync);
-  WriteText(*root, u"name", state.Settings->Name);
+  WriteText(*root, u"name", place.Name);
+  const UnicodeString& folder = place.Recorded;
   WriteText(*root, u"folder", folder.empty() ? folder : WideIncludeTrailingBackslash(folder));
   state.Settings->Save(*root, context);
   state.Timelines->Save(*root->AddChild(u"slideshows"), context);

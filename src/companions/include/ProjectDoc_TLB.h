@@ -88,6 +88,9 @@ public:
   virtual HRESULT OpenForImport(const WideString& path, IProgressSink* sink, ITimelineMgr** slideshows,
                                 Integer* mode) noexcept = 0;
   // Writes the same bytes Save would, to path; the project's own path stays.
+  // A project opened from a moved or renamed file and not saved since
+  // records the place that file recorded, so that its copy has the file's
+  // bytes while nothing changed.
   virtual HRESULT SaveTempCopy(const WideString& path) noexcept = 0;
   // The media files the last Open or OpenForImport could not find.
   virtual HRESULT GetMissingFile(Integer index, WideString* path) noexcept = 0;

@@ -73,6 +73,21 @@ struct TProject {
   }
 };
 
+// Whether two files hold the same bytes; on a difference, the first line
+// that differs in each.
+testing::AssertionResult SameBytes(const UnicodeString& a, const UnicodeString& b) {
+  const std::string x = ReadBytes(a), y = ReadBytes(b);
+  if (x == y) return testing::AssertionSuccess();
+  size_t at = 0;
+  while (at < x.size() && at < y.size() && x[at] == y[at]) ++at;
+  auto line = [at](const std::string& s) {
+    const size_t from = s.rfind('\n', at == 0 ? 0 : at - 1);
+    const size_t begin = from == std::string::npos ? 0 : from + 1;
+    return s.substr(begin, s.find('\n', at) - begin);
+  };
+  return testing::AssertionFailure() << "\n  " << line(x) << "\n  " << line(y);
+}
+
 Integer SlideshowCount(IProjectDocument* doc) {
   TComPtr<ITimelineMgr> manager;
   doc->GetTimelineMgr(manager.Put());
@@ -649,6 +664,54 @@ TEST(ProjectFile, BackupCopiesEveryFileTheProjectShows) {
     const WideString copy = reference.Read(p, doc.Get());
     EXPECT_EQ(copy, copies + WideExtractFileName(original));
     EXPECT_EQ(ReadBytes(copy), ReadBytes(original));
+  }
+}
+
+// A project moved or renamed by the user reads as its file: the copy the
+// program compares with the file has the file's bytes, so nobody is asked to
+// save what did not change. Saving records the new place.
+TEST(ProjectFile, MovedProjectOpensUnchanged) {
+  const struct {
+    const char* Name;
+    const char* From;  // below the fixture's folder
+    const char* To;
+  } moves[] = {
+      {"folder moved", "Trip", "Elsewhere"},
+      {"file moved without its media", "Trip/Trip.kvr", "Apart/Trip.kvr"},
+      {"file renamed", "Trip/Trip.kvr", "Trip/Holiday.kvr"},
+  };
+  for (const auto& move : moves) {
+    SCOPED_TRACE(move.Name);
+    TProject p;
+    ASSERT_EQ(p.Doc->Save(p.File, nullptr), S_OK);
+    const UnicodeString to = p.Dir.WSub(move.To);
+    WideForceDirectories(WideExtractFileDir(to));
+    ASSERT_TRUE(WideMoveFileEx(p.Dir.WSub(move.From), to, 0));
+    const UnicodeString file = WideFileExists(to) ? to : to + u"/Trip.kvr";
+
+    auto doc = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
+    ASSERT_EQ(doc->Open(file, nullptr), S_OK);
+    EXPECT_EQ(p.Missing(doc.Get()), 0);
+    TComPtr<IUnknown> settings;
+    doc->GetSettings(settings.Put());
+    WideString folder, name;
+    settings.As<IPathSetting>()->GetProjectFolder(&folder);
+    settings.As<IPathSetting>()->GetProjectName(&name);
+    EXPECT_EQ(folder + name + u".kvr", file);
+    const UnicodeString copy = p.Dir.WSub(u"TempPrj.tempxdss");
+    ASSERT_EQ(doc->SaveTempCopy(copy), S_OK);
+    EXPECT_TRUE(SameBytes(copy, file));
+
+    // Saved where it is now, it reads as the new file and opens from there.
+    ASSERT_EQ(doc->Save(file, nullptr), S_OK);
+    ASSERT_EQ(doc->SaveTempCopy(copy), S_OK);
+    EXPECT_TRUE(SameBytes(copy, file));
+    EXPECT_NE(ReadBytes(file).find(UTF8Encode(folder)), std::string::npos);
+    auto again = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
+    ASSERT_EQ(again->Open(file, nullptr), S_OK);
+    EXPECT_EQ(p.Missing(again.Get()), 0);
+    ASSERT_EQ(again->SaveTempCopy(copy), S_OK);
+    EXPECT_TRUE(SameBytes(copy, file));
   }
 }
 
