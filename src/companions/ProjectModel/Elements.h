@@ -219,6 +219,9 @@ struct TMediaSource {
   void Load(IXMLNode& node, TLoadContext& context);
 };
 
+// What probing found, as IAVMedia::GetMediaInfo hands it out.
+TMediaInfo ToMediaInfo(const TProbeInfo& probe);
+
 // ---- Audio settings ---------------------------------------------------------------------
 struct TAudioSettings {
   Integer Volume = 100;
