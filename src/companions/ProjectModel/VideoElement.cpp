@@ -50,28 +50,6 @@ void TVideo::ResetSound() {
   }
 }
 
-HRESULT TVideo::SetClip(TMediaTime start, TMediaTime stop) {
-  if (start < 0 || stop <= start || (SourceLength() > 0 && stop > SourceLength())) return E_INVALIDARG;
-  trimIn_ = start;
-  trimOut_ = stop;
-  stop_ = start_ + (stop - start);
-  return S_OK;
-}
-
-void TVideo::Place(TMediaTime start, TMediaTime length) {
-  if (length < 0) length = 0;
-  if (SourceLength() > 0) length = std::min(length, SourceLength() - trimIn_);
-  trimOut_ = trimIn_ + length;
-  start_ = start;
-  stop_ = start + length;
-}
-
-void TVideo::CutHead(TMediaTime amount) {
-  amount = std::clamp<TMediaTime>(amount, 0, trimOut_ - trimIn_);
-  trimIn_ += amount;
-  stop_ -= amount;
-}
-
 TElement* TVideo::CloneElement() const {
   auto* copy = new TVideo;
   CopyVisualTo(*copy);
@@ -248,28 +226,13 @@ HRESULT TVideo::SetBackgroundColor(Cardinal color) noexcept {
   return S_OK;
 }
 
-HRESULT TVideo::GetFileName(WideString* path) noexcept { return PutOut(path, source_.File); }
-
 HRESULT TVideo::LoadFile(const WideString& path) noexcept {
   return Guard([&] {
-    TMediaSource source;
-    const HRESULT hr = source.Load(path, TMediaKind::Video);
-    if (FAILED(hr)) return hr;
-    source_ = std::move(source);
-    trimIn_ = 0;
-    trimOut_ = source_.Info.Duration;
-    stop_ = start_ + trimOut_;
-    ResetSound();
-    return S_OK;
+    const HRESULT hr = TakeFile(path, TMediaKind::Video);
+    if (SUCCEEDED(hr)) ResetSound();
+    return hr;
   });
 }
-
-HRESULT TVideo::IsOpen(WordBool* open) noexcept { return PutOut(open, ToWordBool(source_.Open)); }
-HRESULT TVideo::GetMediaInfo(TMediaInfo* info) noexcept { return PutOut(info, ToMediaInfo(source_.Info)); }
-HRESULT TVideo::GetTrimIn(TMediaTime* value) noexcept { return PutOut(value, trimIn_); }
-HRESULT TVideo::SetTrimIn(TMediaTime value) noexcept { return SetClip(value, trimOut_); }
-HRESULT TVideo::GetTrimOut(TMediaTime* value) noexcept { return PutOut(value, trimOut_); }
-HRESULT TVideo::SetTrimOut(TMediaTime value) noexcept { return SetClip(trimIn_, value); }
 
 HRESULT TVideo::GetCount(Integer* count) noexcept { return PutOut(count, kFilterCount); }
 
