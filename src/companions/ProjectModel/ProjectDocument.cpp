@@ -31,6 +31,10 @@ void PutInt32(std::array<Byte, EncodeFormatRecordSize>& record, size_t offset, I
 
 UnicodeString FolderOf(const UnicodeString& path) { return WideIncludeTrailingBackslash(WideExtractFileDir(path)); }
 
+// A project's own file, which names the project by its place; other files
+// (auto-save and recovery copies) are copies of a project that lives elsewhere.
+bool IsProjectFile(const UnicodeString& path) { return SameText(WideExtractFileExt(path), u".kvr"); }
+
 Int64 SizeOf(const UnicodeString& path) {
   struct stat st;
   if (::stat(UTF8Encode(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
@@ -326,7 +330,7 @@ HRESULT TProjectDocument::Open(const WideString& path, IProgressSink* sink) noex
     loaded.OpenedPlace = TDocumentState::TOpenedPlace{loaded.Settings->Folder, loaded.Settings->Name};
     // A project file names its own folder and name; copies elsewhere
     // (recovery files) keep the ones they were saved with.
-    if (SameText(WideExtractFileExt(path), u".kvr")) {
+    if (IsProjectFile(path)) {
       loaded.Settings->Folder = FolderOf(path);
       loaded.Settings->Name = WideChangeFileExt(WideExtractFileName(path), u"");
     }
@@ -353,8 +357,8 @@ HRESULT TProjectDocument::Save(const WideString& path, IProgressSink* sink) noex
       state_.Settings->Folder = oldFolder;
       state_.Settings->Name = oldName;
       hr = E_FAIL;
-    } else {
-      state_.OpenedPlace.reset();  // the file records where the project is now
+    } else if (IsProjectFile(path)) {
+      state_.OpenedPlace.reset();  // its file records where the project is now
     }
     if (sink) {
       if (SUCCEEDED(hr)) sink->StepProgress(1);

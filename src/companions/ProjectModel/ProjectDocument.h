@@ -118,9 +118,10 @@ struct TDocumentState {
   std::vector<UnicodeString> Missing;
   Integer LoadStatus = lsOK;
   // The folder and name the file the project was opened from recorded
-  // (unset for a new project and once saved). A project file moved or
-  // renamed since keeps recording them, so that until it is saved its
-  // copies have the bytes of its file: unchanged, it does not look changed.
+  // (unset for a new project and once saved as a ".kvr" file). A project
+  // whose file was moved or renamed keeps recording them until then, so
+  // that its copies have the bytes of its file: unchanged, it does not look
+  // changed.
   struct TOpenedPlace {
     UnicodeString Folder, Name;
   };

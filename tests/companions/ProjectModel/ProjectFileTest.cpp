@@ -701,6 +701,10 @@ TEST(ProjectFile, MovedProjectOpensUnchanged) {
     const UnicodeString copy = p.Dir.WSub(u"TempPrj.tempxdss");
     ASSERT_EQ(doc->SaveTempCopy(copy), S_OK);
     EXPECT_TRUE(SameBytes(copy, file));
+    // A backup copy saved beside it (auto save) does not make it look changed.
+    ASSERT_EQ(doc->Save(folder + name + u".bak", nullptr), S_OK);
+    ASSERT_EQ(doc->SaveTempCopy(copy), S_OK);
+    EXPECT_TRUE(SameBytes(copy, file));
 
     // Saved where it is now, it reads as the new file and opens from there.
     ASSERT_EQ(doc->Save(file, nullptr), S_OK);
