@@ -3,6 +3,7 @@
 // slides, styles, subtitles and menu texts, clip art and effects; and the
 // transition, motion and thumbnail sides that every element of the main
 // track has.
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -219,6 +220,9 @@ struct TMediaSource {
   void Load(IXMLNode& node, TLoadContext& context);
 };
 
+// What probing found, as IAVMedia::GetMediaInfo hands it out.
+TMediaInfo ToMediaInfo(const TProbeInfo& probe);
+
 // ---- Audio settings ---------------------------------------------------------------------
 struct TAudioSettings {
   Integer Volume = 100;
@@ -269,6 +273,63 @@ public:
   }
 
   TAudioSettings audio_;
+};
+
+// ---- Elements that play a part of a media file ------------------------------------------
+// Videos and audio clips: the part [trimIn_, trimOut_) of their source plays,
+// and the element is as long as that part.
+template <class Base>
+class TSourcedMedia : public Base {
+public:
+  TMediaTime ClipStart() const override { return trimIn_; }
+  TMediaTime ClipStop() const override { return trimOut_; }
+  TMediaTime SourceLength() const override { return source_.Info.Duration; }
+  HRESULT SetClip(TMediaTime start, TMediaTime stop) override {
+    if (start < 0 || stop <= start || (SourceLength() > 0 && stop > SourceLength())) return E_INVALIDARG;
+    trimIn_ = start;
+    trimOut_ = stop;
+    this->stop_ = this->start_ + (stop - start);
+    return S_OK;
+  }
+  void Place(TMediaTime start, TMediaTime length) override {
+    if (length < 0) length = 0;
+    if (SourceLength() > 0) length = std::min(length, SourceLength() - trimIn_);
+    trimOut_ = trimIn_ + length;
+    this->start_ = start;
+    this->stop_ = start + length;
+  }
+  void CutHead(TMediaTime amount) override {
+    amount = std::clamp<TMediaTime>(amount, 0, trimOut_ - trimIn_);
+    trimIn_ += amount;
+    this->stop_ -= amount;
+  }
+
+  // IAVMedia
+  HRESULT GetFileName(WideString* path) noexcept override { return PutOut(path, source_.File); }
+  HRESULT IsOpen(WordBool* open) noexcept override { return PutOut(open, ToWordBool(source_.Open)); }
+  HRESULT GetMediaInfo(TMediaInfo* info) noexcept override { return PutOut(info, ToMediaInfo(source_.Info)); }
+  HRESULT GetTrimIn(TMediaTime* value) noexcept override { return PutOut(value, trimIn_); }
+  HRESULT SetTrimIn(TMediaTime value) noexcept override { return SetClip(value, trimOut_); }
+  HRESULT GetTrimOut(TMediaTime* value) noexcept override { return PutOut(value, trimOut_); }
+  HRESULT SetTrimOut(TMediaTime value) noexcept override { return SetClip(trimIn_, value); }
+
+protected:
+  // Takes the media file at path (of the kind, or a video for orVideo) and
+  // plays all of it.
+  HRESULT TakeFile(const UnicodeString& path, TMediaKind kind, bool orVideo = false) {
+    TMediaSource source;
+    const HRESULT hr = source.Load(path, kind, orVideo);
+    if (FAILED(hr)) return hr;
+    source_ = std::move(source);
+    trimIn_ = 0;
+    trimOut_ = source_.Info.Duration;
+    this->stop_ = this->start_ + trimOut_;
+    return S_OK;
+  }
+
+  TMediaSource source_;
+  TMediaTime trimIn_ = 0;
+  TMediaTime trimOut_ = 0;
 };
 
 // ---- Classes ------------------------------------------------------------------------------
@@ -349,19 +410,13 @@ private:
 
 class TVideoSound : public TWithAudio<TComObject<TVideoSound, IAudio>> {};
 
-class TVideo : public TVisualObject<TVideo, IVideo, IAVMedia, IVideoFilters> {
+class TVideo : public TSourcedMedia<TVisualObject<TVideo, IVideo, IAVMedia, IVideoFilters>> {
 public:
   TVideo();
   Integer Type() const override { return mtVideo; }
   Integer Kind() const override { return okVisual; }
   const char16_t* XmlName() const override { return u"video"; }
   bool HasSource() const override { return true; }
-  TMediaTime ClipStart() const override { return trimIn_; }
-  TMediaTime ClipStop() const override { return trimOut_; }
-  TMediaTime SourceLength() const override { return source_.Info.Duration; }
-  HRESULT SetClip(TMediaTime start, TMediaTime stop) override;
-  void Place(TMediaTime start, TMediaTime length) override;
-  void CutHead(TMediaTime amount) override;
   TElement* CloneElement() const override;
   void Save(IXMLNode& node, TSaveContext& context) const override;
   void Load(IXMLNode& node, TLoadContext& context) override;
@@ -386,14 +441,7 @@ public:
   HRESULT GetBackgroundColor(Cardinal* color) noexcept override;
   HRESULT SetBackgroundColor(Cardinal color) noexcept override;
   // IAVMedia
-  HRESULT GetFileName(WideString* path) noexcept override;
   HRESULT LoadFile(const WideString& path) noexcept override;
-  HRESULT IsOpen(WordBool* open) noexcept override;
-  HRESULT GetMediaInfo(TMediaInfo* info) noexcept override;
-  HRESULT GetTrimIn(TMediaTime* value) noexcept override;
-  HRESULT SetTrimIn(TMediaTime value) noexcept override;
-  HRESULT GetTrimOut(TMediaTime* value) noexcept override;
-  HRESULT SetTrimOut(TMediaTime value) noexcept override;
   // IVideoFilters
   HRESULT GetCount(Integer* count) noexcept override;
   HRESULT GetName(Integer index, WideString* name) noexcept override;
@@ -413,9 +461,6 @@ private:
   };
   void ResetSound();
 
-  TMediaSource source_;
-  TMediaTime trimIn_ = 0;
-  TMediaTime trimOut_ = 0;
   Integer cropMode_ = 0;
   Integer cropRect_[4] = {0, 0, 0, 0};
   Integer rotateFlip_ = 0;
@@ -425,18 +470,12 @@ private:
   TComPtr<TVideoSound> sound_;
 };
 
-class TAudioClip : public TWithAudio<TElementObject<TAudioClip, IAudio, IAVMedia>> {
+class TAudioClip : public TWithAudio<TSourcedMedia<TElementObject<TAudioClip, IAudio, IAVMedia>>> {
 public:
   Integer Type() const override { return mtAudio; }
   Integer Kind() const override { return okAudio; }
   const char16_t* XmlName() const override { return u"audio"; }
   bool HasSource() const override { return source_.Open || source_.Info.Duration > 0; }
-  TMediaTime ClipStart() const override { return trimIn_; }
-  TMediaTime ClipStop() const override { return trimOut_; }
-  TMediaTime SourceLength() const override { return source_.Info.Duration; }
-  HRESULT SetClip(TMediaTime start, TMediaTime stop) override;
-  void Place(TMediaTime start, TMediaTime length) override;
-  void CutHead(TMediaTime amount) override;
   TElement* CloneElement() const override;
   void Save(IXMLNode& node, TSaveContext& context) const override;
   void Load(IXMLNode& node, TLoadContext& context) override;
@@ -444,19 +483,7 @@ public:
   // Brings in- and out-point back inside the source and the stop in line.
   void Reset();
 
-  HRESULT GetFileName(WideString* path) noexcept override;
   HRESULT LoadFile(const WideString& path) noexcept override;
-  HRESULT IsOpen(WordBool* open) noexcept override;
-  HRESULT GetMediaInfo(TMediaInfo* info) noexcept override;
-  HRESULT GetTrimIn(TMediaTime* value) noexcept override;
-  HRESULT SetTrimIn(TMediaTime value) noexcept override;
-  HRESULT GetTrimOut(TMediaTime* value) noexcept override;
-  HRESULT SetTrimOut(TMediaTime value) noexcept override;
-
-private:
-  TMediaSource source_;
-  TMediaTime trimIn_ = 0;
-  TMediaTime trimOut_ = 0;
 };
 
 class TColorSlide : public TVisualObject<TColorSlide, IColorMedia> {

@@ -285,6 +285,12 @@ void TMenuPage::Load(IXMLNode& node, TLoadContext& context) {
 void TMenuPage::CollectFiles(std::vector<UnicodeString>& files) const {
   if (background_) background_->CollectFiles(files);
   if (music_) music_->CollectFiles(files);
+  for (const auto& frame : frames_) {
+    if (!frame->Picture.empty()) files.push_back(frame->Picture);
+    if (frame->Content) frame->Content->CollectFiles(files);
+  }
+  for (const auto& button : buttons_)
+    if (!button->Picture.empty()) files.push_back(button->Picture);
 }
 
 HRESULT TMenuPage::SetMenuBackground(ITimelineObj* element, TMediaTime start, TMediaTime stop) noexcept {

@@ -194,9 +194,25 @@ IXMLNodePtr FindChild(IXMLNode& node, const UnicodeString& name) {
 
 // ---- Paths -------------------------------------------------------------------------------
 
-TSaveContext::TSaveContext(const UnicodeString& projectFolder, bool relative)
-    : folder_(projectFolder.empty() ? UnicodeString() : WideIncludeTrailingBackslash(projectFolder)),
-      relative_(relative) {}
+namespace {
+
+UnicodeString FolderWithSlash(const UnicodeString& folder) {
+  return folder.empty() ? UnicodeString() : WideIncludeTrailingBackslash(folder);
+}
+
+// path relative to folder when it lies below it; "" otherwise.
+UnicodeString Below(const UnicodeString& folder, const UnicodeString& path) {
+  if (folder.size() > 1 && path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0)
+    return path.substr(folder.size());
+  return UnicodeString();
+}
+
+}  // namespace
+
+TSaveContext::TSaveContext(const UnicodeString& projectFolder, bool relative, const UnicodeString& recordedFolder)
+    : folder_(FolderWithSlash(projectFolder)), relative_(relative), recorded_(FolderWithSlash(recordedFolder)) {
+  if (recorded_ == folder_) recorded_.clear();
+}
 
 UnicodeString TSaveContext::StorePath(const UnicodeString& path) const {
   if (path.empty()) return path;
@@ -205,10 +221,10 @@ UnicodeString TSaveContext::StorePath(const UnicodeString& path) const {
     auto it = remap_.find(normal);
     if (it != remap_.end()) normal = it->second;
   }
-  if (relative_ && folder_.size() > 1 && normal.size() > folder_.size() &&
-      normal.compare(0, folder_.size(), folder_) == 0)
-    return normal.substr(folder_.size());
-  return normal;
+  if (!relative_) return normal;
+  UnicodeString stored = Below(folder_, normal);
+  if (stored.empty()) stored = Below(recorded_, normal);
+  return stored.empty() ? normal : stored;
 }
 
 struct TLoadContext::TNameIndex {

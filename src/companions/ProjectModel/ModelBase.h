@@ -316,10 +316,12 @@ std::vector<IXMLNodePtr> ChildElements(IXMLNode& node);
 IXMLNodePtr FindChild(IXMLNode& node, const UnicodeString& name);
 
 // ---- Paths in the project file -----------------------------------------------------------
-// How file paths are written: relative to the project folder when below it.
+// How file paths are written: relative to the project folder when below it,
+// else relative to the folder the file records when below that one (where
+// opening looks next).
 class TSaveContext {
 public:
-  TSaveContext(const UnicodeString& projectFolder, bool relative);
+  TSaveContext(const UnicodeString& projectFolder, bool relative, const UnicodeString& recordedFolder = {});
   // The stored form of an absolute path ("" stays ""). A path the remap
   // table names is stored as its replacement.
   UnicodeString StorePath(const UnicodeString& path) const;
@@ -329,6 +331,7 @@ public:
 private:
   UnicodeString folder_;  // with a trailing "/"
   bool relative_;
+  UnicodeString recorded_;  // "" when it is folder_
   std::map<UnicodeString, UnicodeString> remap_;
 };
 

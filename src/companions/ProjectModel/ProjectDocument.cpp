@@ -31,6 +31,10 @@ void PutInt32(std::array<Byte, EncodeFormatRecordSize>& record, size_t offset, I
 
 UnicodeString FolderOf(const UnicodeString& path) { return WideIncludeTrailingBackslash(WideExtractFileDir(path)); }
 
+// A project's own file, which names the project by its place; other files
+// (auto-save and recovery copies) are copies of a project that lives elsewhere.
+bool IsProjectFile(const UnicodeString& path) { return SameText(WideExtractFileExt(path), u".kvr"); }
+
 Int64 SizeOf(const UnicodeString& path) {
   struct stat st;
   if (::stat(UTF8Encode(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
@@ -291,6 +295,19 @@ std::vector<UnicodeString> TDocumentState::Files() const {
   return files;
 }
 
+TFilePlace TDocumentState::Place() const {
+  if (OpenedPlace) return {Settings->Folder, OpenedPlace->Name, OpenedPlace->Folder};
+  return {Settings->Folder, Settings->Name, Settings->Folder};
+}
+
+bool TDocumentState::WantsArranging() const {
+  if (Mode != pmStandard) return false;
+  for (const auto& slideshow : Timelines->Slideshows())
+    for (const TElementRef& e : slideshow->MainTrack()->Items())
+      if (e->Type() != mtStyle) return true;
+  return false;
+}
+
 // ---- Document ------------------------------------------------------------------------------
 
 TProjectDocument::TProjectDocument() : state_(options_) {}
@@ -310,9 +327,10 @@ HRESULT TProjectDocument::Open(const WideString& path, IProgressSink* sink) noex
     const HRESULT hr = ParseProject(path, fileOptions_, sink, loaded);
     if (sink) sink->EndProgress(hr);
     if (FAILED(hr)) return hr;
+    loaded.OpenedPlace = TDocumentState::TOpenedPlace{loaded.Settings->Folder, loaded.Settings->Name};
     // A project file names its own folder and name; copies elsewhere
     // (recovery files) keep the ones they were saved with.
-    if (SameText(WideExtractFileExt(path), u".kvr")) {
+    if (IsProjectFile(path)) {
       loaded.Settings->Folder = FolderOf(path);
       loaded.Settings->Name = WideChangeFileExt(WideExtractFileName(path), u"");
     }
@@ -331,7 +349,7 @@ HRESULT TProjectDocument::Save(const WideString& path, IProgressSink* sink) noex
     state_.Settings->Folder = folder;
     state_.Settings->Name = name;
     UnicodeString error;
-    const std::string bytes = SerializeProject(state_, folder, fileOptions_.RelativePaths);
+    const std::string bytes = SerializeProject(state_, {folder, name, folder}, fileOptions_.RelativePaths);
     HRESULT hr = S_OK;
     if (!WideDirectoryExists(folder)) WideForceDirectories(folder);
     if (!WriteFileAtomic(path, bytes, error)) {
@@ -339,6 +357,8 @@ HRESULT TProjectDocument::Save(const WideString& path, IProgressSink* sink) noex
       state_.Settings->Folder = oldFolder;
       state_.Settings->Name = oldName;
       hr = E_FAIL;
+    } else if (IsProjectFile(path)) {
+      state_.OpenedPlace.reset();  // its file records where the project is now
     }
     if (sink) {
       if (SUCCEEDED(hr)) sink->StepProgress(1);
@@ -352,7 +372,7 @@ HRESULT TProjectDocument::SaveTempCopy(const WideString& path) noexcept {
   if (path.empty()) return E_INVALIDARG;
   return Guard([&] {
     UnicodeString error;
-    const std::string bytes = SerializeProject(state_, state_.Settings->Folder, fileOptions_.RelativePaths);
+    const std::string bytes = SerializeProject(state_, state_.Place(), fileOptions_.RelativePaths);
     if (!WriteFileAtomic(path, bytes, error)) {
       ModelLog(u"cannot save the project copy \"" + path + u"\": " + error);
       return E_FAIL;
@@ -379,7 +399,7 @@ HRESULT TProjectDocument::GetBackupInfo(TProjectBackupInfo* info) noexcept {
     result.MissingCount = static_cast<Integer>(missing.size());
     for (const UnicodeString& file : files) result.MediaBytes += std::max<Int64>(0, SizeOf(file));
     result.ProjectBytes =
-        static_cast<Int64>(SerializeProject(state_, state_.Settings->Folder, fileOptions_.RelativePaths).size());
+        static_cast<Int64>(SerializeProject(state_, state_.Place(), fileOptions_.RelativePaths).size());
     result.TotalBytes = result.MediaBytes + result.ProjectBytes;
     *info = result;
     return S_OK;
@@ -420,7 +440,7 @@ HRESULT TProjectDocument::Backup(const WideString& path, IProgressSink* sink) no
     }
     if (SUCCEEDED(hr)) {
       UnicodeString error;
-      const std::string bytes = SerializeProject(state_, folder, true, remap);
+      const std::string bytes = SerializeProject(state_, {folder, state_.Settings->Name, folder}, true, remap);
       if (!WriteFileAtomic(path, bytes, error)) {
         ModelLog(u"cannot write the backup \"" + path + u"\": " + error);
         hr = E_FAIL;
@@ -459,6 +479,10 @@ HRESULT TProjectDocument::OpenForImport(const WideString& path, IProgressSink* s
     const HRESULT hr = ParseProject(path, fileOptions_, sink, other);
     if (sink) sink->EndProgress(hr);
     if (FAILED(hr)) return hr;
+    // What the program asks next (missing media, styles to arrange) is
+    // about the slideshows it is about to take in.
+    state_.Missing = std::move(other.Missing);
+    state_.AutoArrange = other.AutoArrange;
     *mode = other.Mode;
     return PutRef<ITimelineMgr>(slideshows, other.Timelines.Get());
   });
@@ -477,6 +501,7 @@ HRESULT TProjectDocument::GetMissingFileCount(Integer* count) noexcept {
 HRESULT TProjectDocument::SetMode(Integer mode) noexcept {
   if (mode != pmStandard && mode != pmAdvanced) return E_INVALIDARG;
   state_.Mode = mode;
+  state_.AutoArrange = state_.WantsArranging();
   return S_OK;
 }
 

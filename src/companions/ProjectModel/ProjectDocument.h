@@ -2,6 +2,7 @@
 // The project document of ProjectDoc.so: settings, the slideshow list, the
 // DVD menu pages, and the project file (docs/formats/project.md).
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,17 @@ private:
   Integer current_ = -1;
 };
 
+// Where a written project file says the project belongs.
+struct TFilePlace {
+  UnicodeString Folder;  // the project's folder: files below it are stored relative to it
+  UnicodeString Name;
+  // The folder the file records as the project's own: Folder, or for a
+  // project as opened from a file that was moved, the folder that file
+  // recorded. Files below it (and not below Folder) are stored relative to
+  // it too, as opening looks for them there.
+  UnicodeString Recorded;
+};
+
 // Everything a project file holds; Open builds a new one and takes it only
 // when the whole file was read.
 struct TDocumentState {
@@ -105,10 +117,25 @@ struct TDocumentState {
   Integer Mode = pmStandard;
   std::vector<UnicodeString> Missing;
   Integer LoadStatus = lsOK;
+  // The folder and name the file the project was opened from recorded
+  // (unset for a new project and once saved as a ".kvr" file). A project
+  // whose file was moved or renamed keeps recording them until then, so
+  // that its copies have the bytes of its file: unchanged, it does not look
+  // changed.
+  struct TOpenedPlace {
+    UnicodeString Folder, Name;
+  };
+  std::optional<TOpenedPlace> OpenedPlace;
+  // Whether the program is to wrap the main tracks into styles, as
+  // WantsArranging answered after the last open, import or change of mode.
   bool AutoArrange = false;
 
   explicit TDocumentState(const TModelContext& options);
   std::vector<UnicodeString> Files() const;
+  // In the standard mode, whether a main track holds anything but styles.
+  bool WantsArranging() const;
+  // Where a copy of the project says it belongs (see OpenedPlace).
+  TFilePlace Place() const;
 };
 
 // What the document's options say about reading and writing files.
@@ -119,8 +146,9 @@ struct TDocumentOptions {
 };
 
 // ---- The project file ----------------------------------------------------------------------
-// The bytes of the project file of state, with paths relative to folder.
-std::string SerializeProject(const TDocumentState& state, const UnicodeString& folder, bool relative,
+// The bytes of the project file of state, written for place (paths
+// relative to its folders when relative is set).
+std::string SerializeProject(const TDocumentState& state, const TFilePlace& place, bool relative,
                              const std::map<UnicodeString, UnicodeString>& remap = {});
 // Reads a project file into state. Failures: HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
 // E_PROJECT_FORMAT, E_PROJECT_VERSION, E_ABORT (the sink asked to stop).

@@ -57,18 +57,11 @@ bool EndsComplete(const std::string& bytes) {
   return end >= n && bytes.compare(end - n, n, kClosing) == 0;
 }
 
-bool HasMediaOutsideStyles(const TTimelineMgr& timelines) {
-  for (const auto& slideshow : timelines.Slideshows())
-    for (const TElementRef& e : slideshow->MainTrack()->Items())
-      if (e->Type() != mtStyle) return true;
-  return false;
-}
-
 }  // namespace
 
-std::string SerializeProject(const TDocumentState& state, const UnicodeString& folder, bool relative,
+std::string SerializeProject(const TDocumentState& state, const TFilePlace& place, bool relative,
                              const std::map<UnicodeString, UnicodeString>& remap) {
-  TSaveContext context(folder, relative);
+  TSaveContext context(place.Folder, relative, place.Recorded);
   context.SetRemap(remap);
   IXMLDocumentPtr document = NewXmlDocument();
   document->SetEncoding(u"UTF-8");
@@ -77,7 +70,8 @@ std::string SerializeProject(const TDocumentState& state, const UnicodeString& f
   WriteInt(*root, u"version", kVersion);
   WriteInt(*root, u"mode", state.Mode);
   WriteBool(*root, u"musicSync", state.Context->MusicSync);
-  WriteText(*root, u"name", state.Settings->Name);
+  WriteText(*root, u"name", place.Name);
+  const UnicodeString& folder = place.Recorded;
   WriteText(*root, u"folder", folder.empty() ? folder : WideIncludeTrailingBackslash(folder));
   state.Settings->Save(*root, context);
   state.Timelines->Save(*root->AddChild(u"slideshows"), context);
@@ -147,7 +141,7 @@ HRESULT ParseProject(const UnicodeString& path, const TDocumentOptions& options,
       throw EProjectFormat(u"the project's slideshows are incomplete");
     state.Missing = context.Missing();
     state.LoadStatus = context.Status();
-    state.AutoArrange = state.Mode == pmStandard && HasMediaOutsideStyles(*state.Timelines);
+    state.AutoArrange = state.WantsArranging();
   } catch (const Exception& e) {
     ModelLog(u"\"" + path + u"\" is damaged: " + e.Message());
     return E_PROJECT_FORMAT;

@@ -180,6 +180,8 @@ struct TCover {
   // Titles and slideshows keep the mode and the path under names of their own.
   void Save(IXMLNode& node, TSaveContext& context, const char16_t* modeName, const char16_t* pathName) const;
   void Load(IXMLNode& node, TLoadContext& context, const char16_t* modeName, const char16_t* pathName);
+  // The picture file, when the cover is one.
+  void CollectFiles(std::vector<UnicodeString>& files) const;
 };
 
 // ---- Titles ---------------------------------------------------------------------------------

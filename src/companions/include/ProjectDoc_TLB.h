@@ -82,11 +82,17 @@ public:
   virtual HRESULT GetSettings(IUnknown** settings) noexcept = 0;
   virtual HRESULT GetTimelineMgr(ITimelineMgr** manager) noexcept = 0;
   virtual HRESULT GetDVDMenuMgr(IDVDMenuMgr** manager) noexcept = 0;
-  // Reads another project's slideshows and mode; this project is unchanged.
+  // Reads another project's slideshows and mode; this project is unchanged,
+  // but GetMissingFile and GetAutoArrangeStyles then answer for the
+  // project read.
   virtual HRESULT OpenForImport(const WideString& path, IProgressSink* sink, ITimelineMgr** slideshows,
                                 Integer* mode) noexcept = 0;
   // Writes the same bytes Save would, to path; the project's own path stays.
+  // A project opened from a moved or renamed file and not saved since
+  // records the place that file recorded, so that its copy has the file's
+  // bytes while nothing changed.
   virtual HRESULT SaveTempCopy(const WideString& path) noexcept = 0;
+  // The media files the last Open or OpenForImport could not find.
   virtual HRESULT GetMissingFile(Integer index, WideString* path) noexcept = 0;
   virtual HRESULT GetMissingFileCount(Integer* count) noexcept = 0;
   virtual HRESULT SetMode(Integer mode) noexcept = 0;
@@ -94,8 +100,9 @@ public:
   // While on (the default), range operations move the music with the slides.
   virtual HRESULT SetMusicSynchronize(WordBool on) noexcept = 0;
   virtual HRESULT GetMusicSynchronize(WordBool* on) noexcept = 0;
-  // After a load or an import: a standard project has media on a main track
-  // outside styles.
+  // After a load, an import (about the project read) or SetMode: the
+  // project is in the standard mode and has media on a main track outside
+  // styles, which the program is to wrap into styles.
   virtual HRESULT GetAutoArrangeStyles(WordBool* arrange) noexcept = 0;
   virtual HRESULT GetLoadStatus(Integer* status) noexcept = 0;
 

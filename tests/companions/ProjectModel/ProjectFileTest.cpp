@@ -73,6 +73,21 @@ struct TProject {
   }
 };
 
+// Whether two files hold the same bytes; on a difference, the first line
+// that differs in each.
+testing::AssertionResult SameBytes(const UnicodeString& a, const UnicodeString& b) {
+  const std::string x = ReadBytes(a), y = ReadBytes(b);
+  if (x == y) return testing::AssertionSuccess();
+  size_t at = 0;
+  while (at < x.size() && at < y.size() && x[at] == y[at]) ++at;
+  auto line = [at](const std::string& s) {
+    const size_t from = s.rfind('\n', at == 0 ? 0 : at - 1);
+    const size_t begin = from == std::string::npos ? 0 : from + 1;
+    return s.substr(begin, s.find('\n', at) - begin);
+  };
+  return testing::AssertionFailure() << "\n  " << line(x) << "\n  " << line(y);
+}
+
 Integer SlideshowCount(IProjectDocument* doc) {
   TComPtr<ITimelineMgr> manager;
   doc->GetTimelineMgr(manager.Put());
@@ -487,4 +502,293 @@ TEST(ProjectFile, MissingStyleIsReportedAndKeepsItsPhotos) {
   TMediaTime start = 0, stop = 0;
   reopened.As<IFlashSprite>()->GetSlotTime(1, &start, &stop);
   EXPECT_EQ(stop, Sec(6));
+}
+
+namespace {
+
+TComPtr<IMenuPage> MenuPage(IProjectDocument* doc) {
+  TComPtr<IDVDMenuMgr> manager;
+  doc->GetDVDMenuMgr(manager.Put());
+  TComPtr<IMenuPage> first;
+  manager->GetItem(0, first.Put());
+  return first;
+}
+
+WideString FileOf(const TComPtr<ITimelineObj>& element) {
+  WideString path;
+  if (element) element.As<IAVMedia>()->GetFileName(&path);
+  return path;
+}
+
+}  // namespace
+
+// Every place of a project that names a file of the user's: the backup holds
+// a copy of each, and the reopened backup reads nothing but those copies.
+TEST(ProjectFile, BackupCopiesEveryFileTheProjectShows) {
+  TProject p;
+  TTempFolder elsewhere{"lumivo-model"};
+  auto picture = [&](const char* name) {
+    const UnicodeString path = elsewhere.WSub(name);
+    EXPECT_TRUE(MakePicture(path, 32, 24));
+    return path;
+  };
+  auto photo = [&](const char* name) {
+    auto element = Make<IAVMedia>(TModelModule::AVElement, CLSID_PhotoMedia);
+    EXPECT_EQ(element->LoadFile(picture(name)), S_OK);
+    return element.As<ITimelineObj>();
+  };
+  const UnicodeString tune = elsewhere.WSub(u"tune.wav");
+  ASSERT_TRUE(MakeMediaFile(tune, 1, false, true).Ok);
+
+  TComPtr<ITimeline> show = p.Slideshow();
+  ASSERT_EQ(show->SetBackgroundPicture(picture("background.png")), S_OK);
+  show.As<IMediaMode>()->SetMode(1);
+  show.As<IMediaMode>()->SetPath(picture("cover.png"));
+  auto intro = Make<IIntroCredit>(TModelModule::EditService, CLSID_IntroCredit);
+  ASSERT_EQ(intro->LoadBackgroundImage(picture("intro.png")), S_OK);
+  intro.As<IMediaMode>()->SetMode(1);
+  intro.As<IMediaMode>()->SetPath(picture("intro cover.png"));
+  ASSERT_EQ(show->SetIntro(intro.Get()), S_OK);
+
+  auto page = Make<IMenuPage>(TModelModule::MenuVideo, CLSID_MenuPage);
+  ASSERT_EQ(page->SetMenuBackground(photo("menu background.png").Get(), 0, 0), S_OK);
+  auto music = Make<IAVMedia>(TModelModule::AVElement, CLSID_AudioMedia);
+  ASSERT_EQ(music->LoadFile(tune), S_OK);
+  ASSERT_EQ(page->SetMenuMusic(music.As<ITimelineObj>().Get()), S_OK);
+  auto frame = Make<IMenuFrameObject>(TModelModule::MenuVideo, CLSID_MenuFrame);
+  frame->SetPicturePath(picture("frame.png"));
+  ASSERT_EQ(frame->SetContent(photo("frame photo.png").Get(), 0, 0), S_OK);
+  auto button = Make<IMenuButtonObject>(TModelModule::MenuVideo, CLSID_MenuButton);
+  button->SetPicturePath(picture("button.png"));
+  page.As<IMenuPageObject>()->AddFrame(frame.Get());
+  page.As<IMenuPageObject>()->AddButton(button.Get());
+  page.As<IMenuPageObject>()->Commit();
+  TComPtr<IDVDMenuMgr> menus;
+  p.Doc->GetDVDMenuMgr(menus.Put());
+  ASSERT_EQ(menus->AddPage(page.Get()), S_OK);
+
+  // Where each file is named, read from a document.
+  using TRead = WideString (*)(TProject&, IProjectDocument*);
+  const struct {
+    const char* Name;
+    TRead Read;
+  } references[] = {
+      {"slideshow background",
+       [](TProject& p, IProjectDocument* doc) {
+         WideString path;
+         p.Slideshow(doc)->GetBackgroundPicture(&path);
+         return path;
+       }},
+      {"slideshow cover",
+       [](TProject& p, IProjectDocument* doc) {
+         WideString path;
+         p.Slideshow(doc).As<IMediaMode>()->GetPath(&path);
+         return path;
+       }},
+      {"intro background",
+       [](TProject& p, IProjectDocument* doc) {
+         TComPtr<IIntroCredit> title;
+         p.Slideshow(doc)->GetIntro(title.Put());
+         WideString path;
+         if (title) title->GetFile(&path);
+         return path;
+       }},
+      {"intro cover",
+       [](TProject& p, IProjectDocument* doc) {
+         TComPtr<IIntroCredit> title;
+         p.Slideshow(doc)->GetIntro(title.Put());
+         WideString path;
+         if (title) title.As<IMediaMode>()->GetPath(&path);
+         return path;
+       }},
+      {"menu background",
+       [](TProject&, IProjectDocument* doc) {
+         TComPtr<ITimelineObj> element;
+         TMediaTime start = 0, stop = 0;
+         MenuPage(doc)->GetMenuBackground(element.Put(), &start, &stop);
+         return FileOf(element);
+       }},
+      {"menu music",
+       [](TProject&, IProjectDocument* doc) {
+         TComPtr<ITimelineObj> element;
+         MenuPage(doc)->GetMenuMusic(element.Put());
+         return FileOf(element);
+       }},
+      {"frame picture",
+       [](TProject&, IProjectDocument* doc) {
+         TComPtr<IMenuFrameObject> frame;
+         MenuPage(doc).As<IMenuPageObject>()->GetFrame(0, frame.Put());
+         WideString path;
+         frame->GetPicturePath(&path);
+         return path;
+       }},
+      {"frame photo",
+       [](TProject&, IProjectDocument* doc) {
+         TComPtr<IMenuFrameObject> frame;
+         MenuPage(doc).As<IMenuPageObject>()->GetFrame(0, frame.Put());
+         TComPtr<ITimelineObj> element;
+         TMediaTime start = 0, stop = 0;
+         frame->GetContent(element.Put(), &start, &stop);
+         return FileOf(element);
+       }},
+      {"button picture",
+       [](TProject&, IProjectDocument* doc) {
+         TComPtr<IMenuButtonObject> button;
+         MenuPage(doc).As<IMenuPageObject>()->GetButton(0, button.Put());
+         WideString path;
+         button->GetPicturePath(&path);
+         return path;
+       }},
+  };
+
+  TProjectBackupInfo info;
+  ASSERT_EQ(p.Doc->GetBackupInfo(&info), S_OK);
+  EXPECT_EQ(info.FileCount, static_cast<Integer>(p.Photos.size() + std::size(references)));
+  EXPECT_EQ(info.MissingCount, 0);
+  TTempFolder target{"lumivo-model"};
+  const UnicodeString backup = target.WSub(u"Trip backup.kvr");
+  ASSERT_EQ(p.Doc->Backup(backup, nullptr), S_OK);
+  // The backup names no file of the originals' folders.
+  const std::string bytes = ReadBytes(backup);
+  EXPECT_EQ(bytes.find(elsewhere.Path()), std::string::npos);
+  EXPECT_EQ(bytes.find(p.Dir.Path()), std::string::npos);
+
+  auto doc = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
+  ASSERT_EQ(doc->Open(backup, nullptr), S_OK);
+  EXPECT_EQ(p.Missing(doc.Get()), 0);
+  const UnicodeString copies = target.WSub(u"Trip backup Media/");
+  for (const auto& reference : references) {
+    SCOPED_TRACE(reference.Name);
+    const WideString original = reference.Read(p, p.Doc.Get());
+    ASSERT_TRUE(original.starts_with(elsewhere.WPath())) << UTF8Encode(original);
+    const WideString copy = reference.Read(p, doc.Get());
+    EXPECT_EQ(copy, copies + WideExtractFileName(original));
+    EXPECT_EQ(ReadBytes(copy), ReadBytes(original));
+  }
+}
+
+// A project moved or renamed by the user reads as its file: the copy the
+// program compares with the file has the file's bytes, so nobody is asked to
+// save what did not change. Saving records the new place.
+TEST(ProjectFile, MovedProjectOpensUnchanged) {
+  const struct {
+    const char* Name;
+    const char* From;  // below the fixture's folder
+    const char* To;
+  } moves[] = {
+      {"folder moved", "Trip", "Elsewhere"},
+      {"file moved without its media", "Trip/Trip.kvr", "Apart/Trip.kvr"},
+      {"file renamed", "Trip/Trip.kvr", "Trip/Holiday.kvr"},
+  };
+  for (const auto& move : moves) {
+    SCOPED_TRACE(move.Name);
+    TProject p;
+    ASSERT_EQ(p.Doc->Save(p.File, nullptr), S_OK);
+    const UnicodeString to = p.Dir.WSub(move.To);
+    WideForceDirectories(WideExtractFileDir(to));
+    ASSERT_TRUE(WideMoveFileEx(p.Dir.WSub(move.From), to, 0));
+    const UnicodeString file = WideFileExists(to) ? to : to + u"/Trip.kvr";
+
+    auto doc = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
+    ASSERT_EQ(doc->Open(file, nullptr), S_OK);
+    EXPECT_EQ(p.Missing(doc.Get()), 0);
+    TComPtr<IUnknown> settings;
+    doc->GetSettings(settings.Put());
+    WideString folder, name;
+    settings.As<IPathSetting>()->GetProjectFolder(&folder);
+    settings.As<IPathSetting>()->GetProjectName(&name);
+    EXPECT_EQ(folder + name + u".kvr", file);
+    const UnicodeString copy = p.Dir.WSub(u"TempPrj.tempxdss");
+    ASSERT_EQ(doc->SaveTempCopy(copy), S_OK);
+    EXPECT_TRUE(SameBytes(copy, file));
+    // A backup copy saved beside it (auto save) does not make it look changed.
+    ASSERT_EQ(doc->Save(folder + name + u".bak", nullptr), S_OK);
+    ASSERT_EQ(doc->SaveTempCopy(copy), S_OK);
+    EXPECT_TRUE(SameBytes(copy, file));
+
+    // Saved where it is now, it reads as the new file and opens from there.
+    ASSERT_EQ(doc->Save(file, nullptr), S_OK);
+    ASSERT_EQ(doc->SaveTempCopy(copy), S_OK);
+    EXPECT_TRUE(SameBytes(copy, file));
+    EXPECT_NE(ReadBytes(file).find(UTF8Encode(folder)), std::string::npos);
+    auto again = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
+    ASSERT_EQ(again->Open(file, nullptr), S_OK);
+    EXPECT_EQ(p.Missing(again.Get()), 0);
+    ASSERT_EQ(again->SaveTempCopy(copy), S_OK);
+    EXPECT_TRUE(SameBytes(copy, file));
+  }
+}
+
+// What OpenForImport reports of missing media and of styles to arrange is
+// about the project it opened, not the one opened before.
+TEST(ProjectFile, ImportReportsOnTheImportedProject) {
+  TProject loose;  // photos outside styles on its main track, one of them gone
+  ASSERT_EQ(loose.Doc->Save(loose.File, nullptr), S_OK);
+  ASSERT_TRUE(WideDeleteFile(loose.Photos[1]));
+  TProject tidy;  // nothing on its main track, nothing missing
+  TComPtr<ITrackGroup> main;
+  tidy.Slideshow()->GetMainGroup(main.Put());
+  TComPtr<ITimelineTrack> track;
+  main->GetTrack(0, track.Put());
+  track->Clear();
+  ASSERT_EQ(tidy.Doc->Save(tidy.File, nullptr), S_OK);
+
+  const struct {
+    const char* Name;
+    const TProject& Opened;
+    const TProject& Imported;
+    Integer Missing;
+    WordBool Arrange;
+  } cases[] = {
+      {"a tidy project imports a loose one", tidy, loose, 1, WordTrue},
+      {"a loose project imports a tidy one", loose, tidy, 0, WordFalse},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto doc = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
+    ASSERT_EQ(doc->Open(c.Opened.File, nullptr), S_OK);
+    TComPtr<ITimelineMgr> imported;
+    Integer mode = -1;
+    ASSERT_EQ(doc->OpenForImport(c.Imported.File, nullptr, imported.Put(), &mode), S_OK);
+    Integer missing = -1;
+    doc->GetMissingFileCount(&missing);
+    ASSERT_EQ(missing, c.Missing);
+    if (missing == 1) {
+      WideString path;
+      doc->GetMissingFile(0, &path);
+      EXPECT_EQ(path, loose.Photos[1]);
+    }
+    WordBool arrange = 1;
+    doc->GetAutoArrangeStyles(&arrange);
+    EXPECT_EQ(arrange, c.Arrange);
+  }
+}
+
+// Photos outside styles are to be arranged into styles whenever the project
+// is in the standard mode, also when it has just been switched to it.
+TEST(ProjectFile, StandardModeAsksForStylesWhenPhotosAreLoose) {
+  TProject p;
+  TComPtr<ITrackGroup> main;
+  p.Slideshow()->GetMainGroup(main.Put());
+  TComPtr<ITimelineTrack> track;
+  main->GetTrack(0, track.Put());
+  const struct {
+    const char* Name;
+    bool Clear;
+    Integer Mode;
+    WordBool Arrange;
+  } steps[] = {
+      {"advanced: never", false, pmAdvanced, WordFalse},
+      {"back to standard with photos", false, pmStandard, WordTrue},
+      {"advanced again", false, pmAdvanced, WordFalse},
+      {"standard with an empty main track", true, pmStandard, WordFalse},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.Name);
+    if (step.Clear) track->Clear();
+    ASSERT_EQ(p.Doc->SetMode(step.Mode), S_OK);
+    WordBool arrange = 1;
+    p.Doc->GetAutoArrangeStyles(&arrange);
+    EXPECT_EQ(arrange, step.Arrange);
+  }
 }
