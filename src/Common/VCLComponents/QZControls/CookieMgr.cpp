@@ -31,6 +31,14 @@ bool DomainMatches(const UnicodeString& host, const UnicodeString& domain) {
   return !IsIpLiteral(host) && EndsWith(host, u"." + domain);
 }
 
+// The cookie path is the request path or a leading run of its segments
+// (both lower case; the request path without its query or fragment).
+bool PathMatches(const UnicodeString& cookiePath, const UnicodeString& requestPath) {
+  if (requestPath.compare(0, cookiePath.size(), cookiePath) != 0) return false;
+  return requestPath.size() == cookiePath.size() || cookiePath.back() == u'/' ||
+         requestPath[cookiePath.size()] == u'/';
+}
+
 UnicodeString FormEncode(const UnicodeString& text) {
   static const char kHex[] = "0123456789abcdef";
   UnicodeString out;
@@ -133,7 +141,8 @@ bool TCookieManager::SetCookie(const UnicodeString& hostHeader, const UnicodeStr
   if (value.size() > 4096) return true;
 
   UnicodeString domainAttr, path, expires;
-  bool hasDomain = false, hasExpires = false, secure = false;
+  bool hasDomain = false, hasExpires = false, hasMaxAge = false, secure = false;
+  Int64 maxAge = 0;
   for (size_t i = 1; i < items.size(); ++i) {
     UnicodeString attr = items[i], attrName;
     CutToken(attr, u"=", true, attrName);
@@ -147,6 +156,16 @@ bool TCookieManager::SetCookie(const UnicodeString& hostHeader, const UnicodeStr
     } else if (SameText(attrName, u"expires")) {
       expires = attr;
       hasExpires = true;
+    } else if (SameText(attrName, u"max-age")) {
+      // A number of seconds, possibly negative; anything else is ignored.
+      const bool negative = !attr.empty() && attr[0] == u'-';
+      const UnicodeString digits = negative ? attr.substr(1) : attr;
+      if (IsDigitText(digits)) {
+        hasMaxAge = true;
+        // More than nine digits (some 31 years) count as nine nines.
+        const Int64 seconds = digits.size() > 9 ? 999999999 : StrToInt64(digits);
+        maxAge = negative ? -seconds : seconds;
+      }
     } else if (SameText(Trim(items[i]), u"secure")) {
       secure = true;
     }
@@ -166,12 +185,21 @@ bool TCookieManager::SetCookie(const UnicodeString& hostHeader, const UnicodeStr
   }
   if (domain.empty()) return true;
 
+  if (hasMaxAge && maxAge <= 0) {
+    // The server asks to forget the cookie.
+    if (TCookieCollection* cookies = FindDomain(domain))
+      if (TCookie* old = cookies->FindByName(name)) delete old;
+    return true;
+  }
   TCookie* cookie = FindOrAddCookie(domain, name);
   cookie->Value = value;
   cookie->Path = path;
   cookie->Secure = secure;
   cookie->HostOnly = hostOnly;
-  if (hasExpires) cookie->Expires = InternetDateToLocal(expires);
+  if (hasMaxAge)
+    cookie->Expires = (clock_ ? clock_() : Now()) + static_cast<double>(maxAge) / 86400.0;
+  else if (hasExpires)
+    cookie->Expires = InternetDateToLocal(expires);
   return true;
 }
 
@@ -179,7 +207,8 @@ UnicodeString TCookieManager::GetCookieHeader(const UnicodeString& hostHeader, c
                                               bool secure) {
   PurgeExpired();
   const UnicodeString host = CookieHostOf(hostHeader);
-  const UnicodeString lowerPath = LowerCase(path);
+  UnicodeString lowerPath = LowerCase(path.substr(0, path.find_first_of(u"?#")));
+  if (lowerPath.empty()) lowerPath = u"/";
   UnicodeString result;
   std::lock_guard lock(lock_);
   for (int i = 0; i < domains_.Count(); ++i) {
@@ -189,7 +218,7 @@ UnicodeString TCookieManager::GetCookieHeader(const UnicodeString& hostHeader, c
     for (int j = 0; j < cookies->Count(); ++j) {
       TCookie* c = cookies->Cookie(j);
       if (!c->MatchesHost(host) || (c->Secure && !secure)) continue;
-      if (!c->Path.empty() && Pos(LowerCase(c->Path), lowerPath) != 1) continue;
+      if (!c->Path.empty() && !PathMatches(LowerCase(c->Path), lowerPath)) continue;
       result += c->GetHeaderPair();
     }
   }

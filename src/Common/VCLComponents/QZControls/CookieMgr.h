@@ -7,8 +7,11 @@
 // domain and its subdomains, and only when the host that set it belongs to
 // that domain (otherwise the cookie is ignored). A leading dot in the
 // attribute does not matter. Ports do not matter. A Secure cookie goes only
-// over TLS. Paths match as a prefix of the request path; a cookie without a
-// path matches every path.
+// over TLS. A cookie's path matches the request path (without its query)
+// when it is that path or a leading run of its "/"-separated segments:
+// "/app" matches "/app" and "/app/x" but not "/application". A cookie
+// without a path matches every path. Max-Age (seconds from now) wins over
+// Expires; a Max-Age of 0 or less deletes the cookie.
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Threads.h"
 #include "platform/vcl/Component.h"

@@ -1,5 +1,6 @@
 #include "Common/VCLComponents/QZControls/GlobalUtils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -72,6 +73,10 @@ int FindInTextList(const UnicodeString& text, std::initializer_list<const char16
     ++i;
   }
   return -1;
+}
+
+bool IsDigitText(const UnicodeString& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
 }
 
 int MonthFromName(const UnicodeString& name) {

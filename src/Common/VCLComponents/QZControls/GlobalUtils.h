@@ -27,6 +27,8 @@ void CutToken(UnicodeString& source, const UnicodeString& delimiter, bool remove
 void CutTokenNoCase(UnicodeString& source, const UnicodeString& delimiter, bool remove, UnicodeString& token);
 // Index of the first entry equal to text (exactly, or ignoring A-Z case); -1.
 int FindInTextList(const UnicodeString& text, std::initializer_list<const char16_t*> list, bool exact);
+// A number of header text: at least one decimal digit and nothing else.
+bool IsDigitText(const UnicodeString& text);
 
 // ---- Dates ---------------------------------------------------------------------
 // 1..12 for "Jan".."Dec", 1..7 for "Sun".."Sat", any case; 0 when unknown.

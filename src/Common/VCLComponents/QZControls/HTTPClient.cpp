@@ -52,6 +52,60 @@ AnsiString PartHead(const TMultiPartFormData& part) {
   return StringToAnsi(head);
 }
 
+// Inflates what is written into it into the target as it arrives: a zlib
+// stream (deflate coding, RFC 1950) or a gzip member (RFC 1952, whose
+// header, CRC and length zlib checks). After an error, or past the end of
+// the coded stream, further input is ignored.
+class TInflateWriter : public TStream {
+public:
+  TInflateWriter(TStream& target, int coding) : target_(target), out_(new Byte[kDecodeBlock]) {
+    ok_ = inflateInit2(&z_, coding == 2 ? 16 + MAX_WBITS : MAX_WBITS) == Z_OK;
+    init_ = ok_;
+  }
+  ~TInflateWriter() override {
+    if (init_) inflateEnd(&z_);
+  }
+  Integer Read(void*, Integer) override { return 0; }
+  Int64 Seek(Int64, TSeekOrigin) override { return 0; }
+  Integer Write(const void* buffer, Integer count) override {
+    if (count <= 0 || !ok_ || ended_) return count;
+    z_.next_in = static_cast<Bytef*>(const_cast<void*>(buffer));
+    z_.avail_in = static_cast<uInt>(count);
+    for (;;) {
+      z_.next_out = out_.get();
+      z_.avail_out = kDecodeBlock;
+      const int rc = inflate(&z_, Z_NO_FLUSH);
+      const uInt produced = kDecodeBlock - z_.avail_out;
+      if (produced > 0) target_.WriteBuffer(out_.get(), static_cast<Integer>(produced));
+      if (rc == Z_STREAM_END) {
+        ended_ = true;
+        break;
+      }
+      if (rc != Z_OK && rc != Z_BUF_ERROR) {
+        ok_ = false;
+        break;
+      }
+      // Done with this input unless a full output block says more is due.
+      if (rc == Z_BUF_ERROR || (z_.avail_in == 0 && z_.avail_out != 0)) break;
+    }
+    return count;
+  }
+  // The coded stream came to its end without an error.
+  bool Finish() {
+    if (ok_ && ended_) return true;
+    DebugOut(u"ZLibDecompress Error");
+    return false;
+  }
+
+private:
+  TStream& target_;
+  std::unique_ptr<Byte[]> out_;
+  z_stream z_{};
+  bool init_ = false;
+  bool ok_ = false;
+  bool ended_ = false;
+};
+
 bool IsSingleTextBody(const TMultiPartFormDataArray& body) {
   return body.size() == 1 && body[0].FieldName.empty() && body[0].Stream != nullptr;
 }
@@ -222,7 +276,26 @@ UnicodeString THTTPClient::FindHeaderValue(const UnicodeString& name, WideChar s
 
 bool THTTPClient::IsChunked() const { return SameText(FindHeaderValue(u"Transfer-Encoding"), u"chunked"); }
 
-bool THTTPClient::IsKeepAlive() const { return SameText(FindHeaderValue(u"Connection"), u"Keep-Alive"); }
+bool THTTPClient::IsKeepAlive() const {
+  // "Connection" is a list of tokens; "close" wins.
+  bool keepAlive = false;
+  UnicodeString rest = FindHeaderValue(u"Connection"), token;
+  while (!rest.empty()) {
+    CutToken(rest, u",", true, token);
+    token = Trim(token);
+    if (SameText(token, u"close")) return false;
+    if (SameText(token, u"keep-alive")) keepAlive = true;
+  }
+  if (keepAlive) return true;
+  // Without either token HTTP/1.1 (and later) keeps the connection, 1.0 and
+  // older close it.
+  if (Headers.Count() == 0 || !StartsText(u"HTTP/", Headers[0])) return false;
+  const UnicodeString version = Headers[0].substr(5, Headers[0].find(u' ') - 5);
+  const auto dot = version.find(u'.');
+  const int major = StrToIntDef(version.substr(0, dot), 0);
+  const int minor = dot == UnicodeString::npos ? 0 : StrToIntDef(version.substr(dot + 1), 0);
+  return major > 1 || (major == 1 && minor >= 1);
+}
 
 int THTTPClient::ContentCoding() const {
   const UnicodeString coding = FindHeaderValue(u"Content-Encoding");
@@ -262,6 +335,7 @@ Integer THTTPClient::KeepAliveSecondsLeft() const {
 
 void THTTPClient::ClearResponse() {
   lengthKnown_ = false;
+  headTooLarge_ = false;
   Headers.Clear();
   ContentLength = 0;
   StatusCode = 0;
@@ -316,11 +390,13 @@ bool THTTPClient::Connect(const UnicodeString& host, const UnicodeString& port) 
   transport_->SetHost(host);
   transport_->SetPort(port);
   if (transport_->Connected()) {
-    // Kept only while the server's announced keep-alive time lasts.
+    // Kept while the server's announced keep-alive time lasts (without one,
+    // for as long as the server keeps it), unless the server has closed it
+    // meanwhile or sent something nobody asked for.
     int timeout, max;
     GetKeepAliveParams(timeout, max);
     const Int64 idle = Round((ClockNow() - transport_->LastActivity) * 86400.0);
-    if (idle >= timeout) transport_->Close();
+    if ((timeout > 0 && idle >= timeout) || transport_->WaitData(0) != 0) transport_->Close();
   }
   ConnectionReused = transport_->Connected();
   ClearResponse();
@@ -437,16 +513,24 @@ bool THTTPClient::ReadHead() {
     TimedOutOr(state_.load());
     return false;
   }
-  for (;;) {
-    AnsiString line;
-    if (!transport_->ReadLn(line, Timeout)) {
+  std::vector<AnsiString> lines;
+  switch (transport_->ReadHead(lines, Timeout)) {
+    case THeadRead::Done:
+      break;
+    case THeadRead::Failed:
       TimedOutOr(state_.load());
       return false;
-    }
-    const UnicodeString text = Trim(AnsiToString(line));
-    if (text.empty()) return Headers.Count() > 0;
-    Headers.Add(text);
+    case THeadRead::TooLarge:
+      // Not worth asking again: the connection is closed with the request.
+      headTooLarge_ = true;
+      state_.store(stClosed);
+      return false;
   }
+  for (const AnsiString& line : lines) {
+    const UnicodeString text = Trim(AnsiToString(line));
+    if (!text.empty()) Headers.Add(text);
+  }
+  return Headers.Count() > 0;
 }
 
 void THTTPClient::StoreCookies(const UnicodeString& hostHeader) {
@@ -475,7 +559,7 @@ bool THTTPClient::Send(const UnicodeString& hostHeader, const UnicodeString& pat
         ok = ReadHead();
       else
         state_.store(stSendFailed);
-      if (ok || !ConnectionReused || aborted_.load() || resent) break;
+      if (ok || !ConnectionReused || aborted_.load() || headTooLarge_ || resent) break;
       // The server closed the kept connection meanwhile: once more on a
       // new one.
       resent = true;
@@ -492,11 +576,15 @@ bool THTTPClient::Send(const UnicodeString& hostHeader, const UnicodeString& pat
     if (Pos(u" ", Headers[0]) == 0) StatusCode = 0;
     switch (StatusCode) {
       case 200:
-      case 206:
+      case 206: {
         StoreCookies(hostHeader);
-        ContentLength = StrToInt64Def(FindHeaderValue(u"Content-Length"), 0);
-        lengthKnown_ = !FindHeaderValue(u"Content-Length").empty() && ContentLength >= 0;
+        // A length that is not a plain number says nothing: the body then
+        // runs to the close.
+        const UnicodeString length = FindHeaderValue(u"Content-Length");
+        lengthKnown_ = IsDigitText(length) && length.size() <= 18;
+        ContentLength = lengthKnown_ ? StrToInt64(length) : 0;
         return true;
+      }
       case 302: {
         const UnicodeString location = FindHeaderValue(u"Location");
         DebugOut(u"Http Redirect to: " + location);
@@ -534,13 +622,18 @@ bool THTTPClient::Send(const UnicodeString& hostHeader, const UnicodeString& pat
 // ---- Bodies --------------------------------------------------------------------------------
 
 bool THTTPClient::ReadBody(TStream& target) {
+  // Whether the connection can carry the next request after this response.
+  bool reusable = KeepAlive && IsKeepAlive();
   if (StatusCode == 304) {
     if (OnProgress) OnProgress(this, 100, 100);
+    if (!reusable) Disconnect();
     return true;
   }
+  // A coded body is decoded as it arrives: nothing holds it whole.
   const int coding = ContentCoding();
-  TMemoryStream raw;
-  TStream& out = coding != 0 ? static_cast<TStream&>(raw) : target;
+  std::unique_ptr<TInflateWriter> decoder;
+  if (coding != 0) decoder = std::make_unique<TInflateWriter>(target, coding);
+  TStream& out = decoder ? static_cast<TStream&>(*decoder) : target;
   std::unique_ptr<char[]> heap;
   char stack[8192];
   char* buffer = stack;
@@ -549,10 +642,13 @@ bool THTTPClient::ReadBody(TStream& target) {
     buffer = heap.get();
   }
   Position = 0;
-  bool complete = IsChunked() ? ReadChunked(out, buffer) : ReadPlain(out, buffer);
-  if (complete && coding != 0) complete = Decode(raw, target, coding);
+  const bool chunked = IsChunked();
+  // A body without a length ends where the server closes.
+  if (!chunked && !lengthKnown_) reusable = false;
+  bool complete = chunked ? ReadChunked(out, buffer, reusable) : ReadPlain(out, buffer);
+  if (complete && decoder) complete = decoder->Finish();
   if (!complete) return false;
-  if (!IsKeepAlive()) Disconnect();
+  if (!reusable) Disconnect();
   return true;
 }
 
@@ -600,7 +696,7 @@ bool THTTPClient::ReadChunkSize(Int64& size) {
   return false;
 }
 
-bool THTTPClient::ReadChunked(TStream& out, char* buffer) {
+bool THTTPClient::ReadChunked(TStream& out, char* buffer, bool& reusable) {
   const Integer piece = std::max<Integer>(BufferSize, 1);
   ContentLength = 0;
   for (;;) {
@@ -632,52 +728,13 @@ bool THTTPClient::ReadChunked(TStream& out, char* buffer) {
       if (take > 0 && transport_->Receive(crlf, take) != take) return false;
     }
   }
-  // The trailer section ends with an empty line; reading it keeps a kept-
-  // alive connection in step with the next response.
-  for (int lines = 0; lines < 100; ++lines) {
-    AnsiString line;
-    if (!transport_->ReadLn(line, Timeout)) {
-      TimedOutOr(stClosed);
-      return false;
-    }
-    if (line.empty()) return true;
-  }
-  return false;
-}
-
-bool THTTPClient::Decode(TMemoryStream& raw, TStream& target, int coding) {
-  const auto* data = static_cast<const Byte*>(raw.Memory());
-  const Int64 size = raw.Size();
-  if (coding == 1 && (size < 2 || ((data[0] << 8) | data[1]) % 31 != 0)) {
-    DebugOut(u"ZLibDecompress Error");
-    return false;
-  }
-  z_stream z{};
-  // deflate: a zlib stream (RFC 1950); gzip: its header and its CRC and
-  // length trailer are checked by zlib (RFC 1952).
-  if (inflateInit2(&z, coding == 2 ? 16 + MAX_WBITS : MAX_WBITS) != Z_OK) return false;
-  std::unique_ptr<Byte[]> out(new Byte[kDecodeBlock]);
-  Int64 offset = 0;
-  int rc = Z_OK;
-  while (rc == Z_OK) {
-    if (z.avail_in == 0 && offset < size) {
-      const Int64 block = std::min<Int64>(kDecodeBlock, size - offset);
-      z.next_in = const_cast<Byte*>(data + offset);
-      z.avail_in = static_cast<uInt>(block);
-      offset += block;
-    }
-    z.next_out = out.get();
-    z.avail_out = kDecodeBlock;
-    rc = inflate(&z, Z_NO_FLUSH);
-    const uInt produced = kDecodeBlock - z.avail_out;
-    if (produced > 0) target.WriteBuffer(out.get(), static_cast<Integer>(produced));
-    if (rc == Z_BUF_ERROR && z.avail_in == 0 && offset < size) rc = Z_OK;  // feed more input
-  }
-  inflateEnd(&z);
-  if (rc != Z_STREAM_END) {
-    DebugOut(u"ZLibDecompress Error");
-    return false;
-  }
+  // The body is whole with its last chunk. The trailer section after it
+  // (up to an empty line) is taken when it is already there, which keeps
+  // the connection in step for the next response; a server that closes or
+  // sends nothing more is not waited for, and its connection is not used
+  // again.
+  std::vector<AnsiString> trailer;
+  if (transport_->WaitData(0) != 1 || transport_->ReadHead(trailer, 0) != THeadRead::Done) reusable = false;
   return true;
 }
 
@@ -698,35 +755,18 @@ bool THTTPClient::DownloadToFileEx(const UnicodeString& url, const UnicodeString
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 
+  if (cache && exists && CheckedOn(path, today)) return true;
+  // In cache mode the file's time makes the request conditional.
+  const TDateTime since = cache && exists ? UtcToLocal(UnixToDateTime(st.st_mtime)) : 0;
+  // The body goes to the disk as it arrives, into a new file beside the
+  // target that replaces it only once the download succeeded.
   TempFile temp;
-  bool ok;
-  bool written = false;
-  if (cache) {
-    if (exists && CheckedOn(path, today)) return true;
-    const TDateTime since = exists ? UtcToLocal(UnixToDateTime(st.st_mtime)) : 0;
-    TMemoryStream body;
-    ok = GetToStream(url, postText, rangeLength, rangeStart, useRange, since, body);
-    if (ok && body.Size() > 0) {
-      temp.fd = CreateTempBeside(path, temp.path);
-      if (temp.fd < 0) return false;
-      THandleStream file(temp.fd);
-      const char* data = static_cast<const char*>(body.Memory());
-      for (Int64 done = 0; done < body.Size();) {
-        const Integer n = static_cast<Integer>(std::min<Int64>(body.Size() - done, 1 << 20));
-        file.WriteBuffer(data + done, n);
-        done += n;
-      }
-      written = true;
-    }
-  } else {
-    temp.fd = CreateTempBeside(path, temp.path);
-    if (temp.fd < 0) return false;
-    THandleStream file(temp.fd);
-    ok = GetToStream(url, postText, rangeLength, rangeStart, useRange, 0, file);
-    written = ok;
-  }
-  if (!ok) return false;
-  if (written) {
+  temp.fd = CreateTempBeside(path, temp.path);
+  if (temp.fd < 0) return false;
+  THandleStream file(temp.fd);
+  if (!GetToStream(url, postText, rangeLength, rangeStart, useRange, since, file)) return false;
+  // In cache mode a 304 or an empty body leaves the file as it is.
+  if (!cache || file.Position() > 0) {
     if (!temp.CloseFile()) return false;
     if (const TDateTime modified = GetLastModified(); modified != 0) {
       const Int64 seconds = DateTimeToUnix(LocalToUtc(modified));

@@ -15,8 +15,14 @@
 //   (cookies are always those of the host being asked);
 // - proxy credentials go only into the CONNECT request, never to the server;
 // - POST text is sent as UTF-8, as its Content-Type says.
-// A body is complete only when every byte announced arrived and its gzip or
-// deflate coding decoded to its end; anything else is a failed request.
+// A body is complete only when every byte announced arrived (a chunked body:
+// its last chunk) and its gzip or deflate coding decoded to its end;
+// anything else is a failed request. A response head is refused (a failed
+// request) past the transport's limits on a line and on a whole head.
+//
+// A connection carries the next request unless the response closes it
+// ("Connection: close"; HTTP/1.0 without "keep-alive"), its body ran to the
+// close, or the server's announced keep-alive time has passed.
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -101,8 +107,9 @@ public:
   // The general request: body parts, range and If-Modified-Since (0: none).
   bool Request(const UnicodeString& url, const TMultiPartFormDataArray& body, Int64 rangeLength, Int64 rangeStart,
                bool useRange, TDateTime ifModifiedSince, TStream& target);
-  // Downloads into fileName through a temporary file in the same folder
-  // that replaces it only when the download succeeded. With either cache
+  // Downloads into fileName through a temporary file in the same folder,
+  // written as the body arrives, that replaces it only when the download
+  // succeeded. With either cache
   // flag: no request when this file was checked today already, else a
   // conditional request (If-Modified-Since the file's time) whose 304 or
   // empty reply leaves the file as it is. The written file takes the
@@ -127,6 +134,7 @@ public:
 
   UnicodeString FindHeaderValue(const UnicodeString& name, WideChar separator = u':') const;
   bool IsChunked() const;
+  // The response lets the connection stay open (see the top of this file).
   bool IsKeepAlive() const;
   int ContentCoding() const;  // 1 deflate, 2 gzip, 0 none
   void GetKeepAliveParams(int& timeout, int& max) const;
@@ -144,10 +152,9 @@ private:
   bool SendBody(const TMultiPartFormDataArray& body);
   bool ReadHead();
   bool ReadBody(TStream& target);
-  bool ReadChunked(TStream& out, char* buffer);
+  bool ReadChunked(TStream& out, char* buffer, bool& reusable);
   bool ReadPlain(TStream& out, char* buffer);
   bool ReadChunkSize(Int64& size);
-  bool Decode(TMemoryStream& raw, TStream& target, int coding);
   void StoreCookies(const UnicodeString& hostHeader);
   void ClearResponse();
   void Progress();
@@ -157,5 +164,6 @@ private:
   std::unique_ptr<TKXTCPClient> transport_;
   std::atomic<Byte> state_{stClosed};
   std::atomic<bool> aborted_{false};
-  bool lengthKnown_ = false;  // the response announced its length
+  bool lengthKnown_ = false;   // the response announced its length
+  bool headTooLarge_ = false;  // the response head passed the transport's limits
 };

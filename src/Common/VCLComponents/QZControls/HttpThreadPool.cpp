@@ -37,13 +37,42 @@ bool THttpTask::GetHostPort(UnicodeString& host, UnicodeString& port) const {
 
 void THttpTask::Synchronize(const std::function<void()>& call) { TThread::Synchronize(nullptr, call); }
 
+void THttpTask::QueueProgress(Int64 position, Int64 total) {
+  bool handOver;
+  {
+    std::lock_guard lock(progressMutex_);
+    progressPosition_ = position;
+    progressTotal_ = total;
+    handOver = !progressWaiting_;
+    progressWaiting_ = true;
+  }
+  if (!handOver) return;
+  progressHanded_ = true;
+  TThread::Queue(nullptr, [this] { DeliverProgress(); });
+}
+
+void THttpTask::DeliverProgress() {
+  Int64 position, total;
+  {
+    std::lock_guard lock(progressMutex_);
+    progressWaiting_ = false;
+    position = progressPosition_;
+    total = progressTotal_;
+  }
+  // A cancel runs in this thread too: it is either past, and seen here, or
+  // still to come, and then this call is over before it.
+  if (!Cancelled()) OnProgress(this, position, total);
+}
+
 bool THttpTask::Matches(const THttpHandler& handler) const {
   return SameMethod(handler, HandlerOf(OnResult)) || SameMethod(handler, HandlerOf(OnProgress));
 }
 
 bool THttpTask::Execute(THTTPClient& client) {
   // The client is the worker's: it gets its own progress handler back
-  // however this ends.
+  // however this ends. The progress handed to the main thread has run
+  // there before this returns, so that the task outlives it (and a cancel
+  // meanwhile still finds the task running).
   struct Restore {
     THttpTask* task;
     THTTPClient& client;
@@ -51,11 +80,12 @@ bool THttpTask::Execute(THTTPClient& client) {
     ~Restore() {
       client.OnProgress = saved;
       task->client_ = nullptr;
+      if (task->progressHanded_) Synchronize([] {});
     }
   } restore{this, client, client.OnProgress};
   client_ = &client;
-  client.OnProgress = [this](TObject* sender, Int64 position, Int64 total) {
-    if (!Cancelled()) OnProgress(sender, position, total);
+  client.OnProgress = [this](TObject*, Int64 position, Int64 total) {
+    if (OnProgress.Invoke && !Cancelled()) QueueProgress(position, total);
   };
   const Int64 start = stream_ ? stream_->Position() : 0;
   bool ok = false;

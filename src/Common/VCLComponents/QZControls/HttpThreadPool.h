@@ -3,10 +3,14 @@
 // process-wide pool that hands each task to the worker of its host and port,
 // so that requests to one server reuse the worker's kept-alive connection.
 //
-// Tasks are added and cancelled from the main thread; their result handlers
-// run in the main thread (the worker waits meanwhile), progress handlers in
-// the worker. At most MaxWorkers (10) workers exist; a worker left without
-// work for IdleLife ends.
+// Tasks are added and cancelled from the main thread, and every handler of a
+// task runs in the main thread: result handlers while the worker waits,
+// progress handed over without waiting (when calls pile up, the latest
+// position only). So a cancel silences a task at once: once it returns no
+// handler of the task runs, not even one already on its way to the main
+// thread, and its owner may be freed. A task is freed only after everything
+// it handed to the main thread has run there. At most MaxWorkers (10)
+// workers exist; a worker left without work for IdleLife ends.
 //
 // No task is ever stranded: a task for which no worker can be had goes to
 // the shared queue and wakes the workers, which take from it whenever they
@@ -36,6 +40,7 @@ THttpHandler HandlerOf(const TKXMethod<Sig>& method) {
 // data halves are set both halves must be equal; else the code halves.
 bool SameMethod(const THttpHandler& a, const THttpHandler& b);
 
+// Sender is the task.
 using THttpTaskProgressEvent = TKXMethod<void(TObject* Sender, Int64 Position, Int64 Total)>;
 // Result: 0 success, 1 failure on entry; set it to 2 to try again.
 using THttpTaskResultEvent = TKXMethod<void(THttpTask* Sender, Byte& Result)>;
@@ -74,8 +79,19 @@ protected:
   static void Synchronize(const std::function<void()>& call);
 
 private:
+  // In the worker: keeps the latest progress and hands it to the main
+  // thread unless a hand-over is already waiting there.
+  void QueueProgress(Int64 position, Int64 total);
+  // In the main thread.
+  void DeliverProgress();
+
   TStream* stream_ = nullptr;
   bool ownsStream_ = false;
+  std::mutex progressMutex_;  // the three below
+  Int64 progressPosition_ = 0;
+  Int64 progressTotal_ = 0;
+  bool progressWaiting_ = false;  // a hand-over waits in the main thread
+  bool progressHanded_ = false;   // the worker's: some progress went to the main thread
   std::atomic<bool> cancelled_{false};
   Byte result_ = 0;
   THTTPClient* client_ = nullptr;
@@ -142,6 +158,8 @@ public:
   // In the main thread when a worker ends.
   void WorkerTerminated(THttpWorkerThread* worker);
   int WorkerCount();
+  // From the main thread: drops the matching queued tasks and silences the
+  // running ones (see the top of this file). True when any matched.
   bool CancelTasks(const THttpHandler& handler);
   bool CancelTasksOf(TObject* owner);
   // Stops and frees every worker.

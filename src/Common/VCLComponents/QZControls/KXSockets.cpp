@@ -163,21 +163,17 @@ bool TKXTCPProxy::HttpConnect(const UnicodeString& host, const UnicodeString& po
   if (HasCredentials()) request += "Proxy-Authorization: Basic " + Base64Encode(user_ + u":" + password_) + "\r\n";
   request += "\r\n";
   if (owner_->SendText(request) <= 0 || !owner_->WaitForData(HandshakeTimeout)) return false;
-  AnsiString line;
-  if (!owner_->ReadLn(line, HandshakeTimeout)) return false;
+  // The whole reply head belongs to the proxy: whatever follows it is the
+  // tunnel.
+  std::vector<AnsiString> head;
+  if (owner_->ReadHead(head, HandshakeTimeout) != THeadRead::Done || head.empty()) return false;
+  const AnsiString& line = head[0];
   const auto space = line.find(' ');
   if (space == AnsiString::npos) return false;
   auto digits = line.find_first_of("0123456789", space + 1);
   if (digits == AnsiString::npos) return false;
   const auto end = line.find_first_not_of("0123456789", digits);
-  const bool ok = line.substr(digits, end == AnsiString::npos ? AnsiString::npos : end - digits) == "200";
-  // The rest of the reply head, up to its empty line, belongs to the proxy:
-  // whatever follows it is the tunnel.
-  for (;;) {
-    if (!owner_->ReadLn(line, HandshakeTimeout)) return false;
-    if (line.empty()) break;
-  }
-  return ok;
+  return line.substr(digits, end == AnsiString::npos ? AnsiString::npos : end - digits) == "200";
 }
 
 void TKXTCPProxy::WaitOrRaise() {
@@ -437,5 +433,23 @@ bool TKXTCPClient::ReadLn(AnsiString& line, int timeoutMs, const AnsiString& del
       return maxLength <= 0 || static_cast<int>(line.size()) <= maxLength;
     }
     if (maxLength > 0 && static_cast<int>(line.size()) > maxLength + static_cast<int>(keep)) return false;
+  }
+}
+
+THeadRead TKXTCPClient::ReadHead(std::vector<AnsiString>& lines, int timeoutMs) {
+  lines.clear();
+  size_t used = 0;
+  for (;;) {
+    // Room for this line and its end, within both limits.
+    if (used + 2 > static_cast<size_t>(MaxHead)) return THeadRead::TooLarge;
+    const size_t room = std::min<size_t>(MaxHeadLine, MaxHead - used - 2);
+    AnsiString line;
+    // ReadLn takes 0 as "no limit": ask for at least 1 and judge here.
+    const bool read = ReadLn(line, timeoutMs, "\r\n", static_cast<int>(std::max<size_t>(room, 1)));
+    if (line.size() > room) return THeadRead::TooLarge;
+    if (!read) return THeadRead::Failed;
+    if (line.empty()) return THeadRead::Done;
+    used += line.size() + 2;
+    lines.push_back(std::move(line));
   }
 }

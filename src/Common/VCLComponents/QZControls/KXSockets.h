@@ -11,6 +11,7 @@
 // error code goes to OnError. SOCKS5 failures raise ESocksProxyError.
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
@@ -55,6 +56,9 @@ private:
   bool connectPending_ = false;
   bool wouldBlock_ = false;
 };
+
+// How reading a message head ended.
+enum class THeadRead { Done, Failed, TooLarge };
 
 // 0 direct, 1 HTTP CONNECT, 2 SOCKS5.
 struct TKXProxyInfo {
@@ -138,6 +142,15 @@ public:
   // A line up to the delimiter (not included) within timeoutMs per wait;
   // with maxLength above 0, false once the line grows longer than that.
   bool ReadLn(AnsiString& line, int timeoutMs, const AnsiString& delimiter = "\r\n", int maxLength = 0);
+  // The lines of a message head (a status line and header lines, or a
+  // trailer section) up to the empty line that ends it, which is consumed
+  // but not listed; timeoutMs per wait. Whatever the peer sends, at most
+  // MaxHeadLine bytes make a line and MaxHead bytes a head (line ends
+  // counted): beyond either the head is refused (TooLarge) and the rest is
+  // left unread.
+  static constexpr int MaxHeadLine = 64 * 1024;
+  static constexpr int MaxHead = 1024 * 1024;
+  THeadRead ReadHead(std::vector<AnsiString>& lines, int timeoutMs);
   // Data can be read within timeoutMs (decrypted data with TLS).
   bool WaitForData(int timeoutMs) { return WaitData(timeoutMs) == 1; }
   // 1 data can be read, 0 timed out, -1 the connection closed or failed.

@@ -192,6 +192,12 @@ TEST(CookieManager, SendsCookiesOnlyWhereTheyBelong) {
       {"secure cookie, TLS request", u"example.com", u"id=1; Secure", u"example.com", u"/", true, u"id=1"},
       {"path prefix", u"example.com", u"id=1; path=/app", u"example.com", u"/app/page", false, u"id=1"},
       {"other path", u"example.com", u"id=1; path=/app", u"example.com", u"/other", false, u""},
+      {"same path", u"example.com", u"id=1; path=/app", u"example.com", u"/app", false, u"id=1"},
+      {"path before a query", u"example.com", u"id=1; path=/app", u"example.com", u"/app?x=1", false, u"id=1"},
+      {"longer segment", u"example.com", u"id=1; path=/app", u"example.com", u"/application", false, u""},
+      {"path ending in a slash", u"example.com", u"id=1; path=/app/", u"example.com", u"/app/x", false, u"id=1"},
+      {"query is not a path", u"example.com", u"id=1; path=/app", u"example.com", u"/?/app", false, u""},
+      {"root path", u"example.com", u"id=1; path=/", u"example.com", u"/any/where", false, u"id=1"},
       {"form-encoded pair", u"example.com", u"v=a b/c\u00e9", u"example.com", u"/", false, u"v=a+b%2fc%e9"},
       {"value too long", u"example.com", tooLong.c_str(), u"example.com", u"/",
        false, u""},
@@ -219,6 +225,31 @@ TEST(CookieManager, JoinsCookiesAndReplacesByName) {
   EXPECT_FALSE(cookies->Cookie(0)->Secure);
   EXPECT_TRUE(SameDateTimeMs(cookies->Cookie(0)->Expires, At(2100, 1, 1, 0, 0, 0)));
   EXPECT_EQ(manager.GetCookieHeader(u"example.com", u"/", false), u"a=3; b=2");
+}
+
+TDateTime cookieNow = 0;
+TDateTime CookieNow() { return cookieNow; }
+
+TEST(CookieManager, MaxAgeCountsFromNowAndZeroDeletes) {
+  ZoneScope zone("UTC0");
+  cookieNow = At(2024, 5, 10, 12, 0, 0);
+  TCookieManager manager;
+  manager.SetClock(CookieNow);
+  manager.SetCookie(u"example.com", u"short=1; Max-Age=60");
+  manager.SetCookie(u"example.com", u"wins=1; expires=Sun, 06 Nov 1994 08:49:37 GMT; max-age=3600");
+  manager.SetCookie(u"example.com", u"session=1; max-age=soon");
+  manager.SetCookie(u"example.com", u"gone=1");
+  manager.SetCookie(u"example.com", u"gone=; Max-Age=0");
+  manager.SetCookie(u"example.com", u"negative=1");
+  manager.SetCookie(u"example.com", u"negative=1; max-age=-5; expires=Fri, 01 Jan 2100 00:00:00 GMT");
+  manager.SetCookie(u"example.com", u"never=1; max-age=0");
+  EXPECT_EQ(manager.GetCookieHeader(u"example.com", u"/", false), u"short=1; wins=1; session=1");
+  ASSERT_NE(manager.FindDomain(u"example.com"), nullptr);
+  EXPECT_EQ(manager.FindDomain(u"example.com")->Count(), 3);
+  EXPECT_TRUE(SameDateTimeMs(manager.FindDomain(u"example.com")->FindByName(u"short")->Expires,
+                             At(2024, 5, 10, 12, 1, 0)));
+  cookieNow = At(2024, 5, 10, 12, 1, 1);
+  EXPECT_EQ(manager.GetCookieHeader(u"example.com", u"/", false), u"wins=1; session=1");
 }
 
 TEST(CookieManager, ExpiredCookiesAreStoredThenPurged) {

@@ -102,8 +102,18 @@ TEST_F(HttpTest, BodiesAndCodings) {
       {"chunked, bad size line", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nHello\r\n0\r\n\r\n", false,
        nullptr},
       {"chunked, cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\nHello", false, nullptr},
+      {"chunked, closed after the last chunk",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nHello\r\n0\r\n", true, "Hello"},
+      {"chunked, closed within the trailer",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nHello\r\n0\r\nX-T: 1\r\n", true, "Hello"},
       {"close-delimited", "HTTP/1.0 200 OK\r\n\r\nuntil the end", true, "until the end"},
       {"short of Content-Length", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this", false, nullptr},
+      {"Content-Length not a number", "HTTP/1.1 200 OK\r\nContent-Length: many\r\n\r\nto the close", true,
+       "to the close"},
+      {"Content-Length with a tail", "HTTP/1.1 200 OK\r\nContent-Length: 3x\r\n\r\nto the close", true,
+       "to the close"},
+      {"Content-Length negative", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\nto the close", true,
+       "to the close"},
       {"gzip with name", Response(200, gz, gzipHeader), true, text.c_str()},
       {"deflate", Response(200, df, deflateHeader), true, text.c_str()},
       {"gzip, chunked",
@@ -147,6 +157,72 @@ TEST_F(HttpTest, ChunkedBodyCountsItsLength) {
   EXPECT_EQ(client.ContentLength, 5);
   EXPECT_EQ(body, "abcde");
   EXPECT_EQ(progress, (std::vector<std::pair<Int64, Int64>>{{5, 5}}));
+}
+
+TEST_F(HttpTest, ChunkedBodyEndsWithItsLastChunk) {
+  // The server keeps the connection open after each reply; the client's
+  // time-out is long against a body that is already whole.
+  const std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nHello\r\n0\r\n";
+  const struct {
+    const char* name;
+    std::string reply;
+    int connections;  // for two requests
+  } cases[] = {
+      {"trailer section ended", head + "\r\n", 1},
+      {"trailer field and its end", head + "X-T: 1\r\n\r\n", 1},
+      {"nothing after the last chunk", head, 2},
+      {"trailer never ended", head + "X-T: 1\r\n", 2},
+  };
+  client.Timeout = 2000;
+  for (const auto& c : cases) {
+    Recording server([&](const Request&, Conn& conn) { return conn.Send(c.reply); });
+    for (const char* path : {"/1", "/2"}) {
+      AnsiString body;
+      EXPECT_TRUE(Get(server.server.Url(path), body)) << c.name;
+      EXPECT_EQ(body, "Hello") << c.name;
+      EXPECT_EQ(client.GetState(), THTTPClient::stDone) << c.name;
+    }
+    EXPECT_EQ(server.server.Accepts(), c.connections) << c.name;
+  }
+}
+
+TEST_F(HttpTest, OversizedResponseHeadIsAFailedRequest) {
+  const std::string pad(TKXTCPClient::MaxHeadLine - 7, 'p');  // "X-Pad: " and pad make a longest line
+  std::string manyLines;
+  for (int i = 0; i < 17; ++i) manyLines += "X-Pad: " + pad + "\r\n";
+  const struct {
+    const char* name;
+    std::string reply;  // for the second request; the server then waits
+    bool ok;
+  } cases[] = {
+      {"longest header line", Response(200, "fine", "X-Pad: " + pad + "\r\n"), true},
+      {"header line too long", Response(200, "fine", "X-Pad: " + pad + "p\r\n"), false},
+      {"line without an end", "HTTP/1.1 200 OK\r\nX-Pad: " + pad + pad, false},
+      {"head too large", Response(200, "fine", manyLines), false},
+  };
+  // Bounds only a client that would wait for the rest of the endless line.
+  client.Timeout = 2000;
+  for (const auto& c : cases) {
+    Gate over;
+    Recording server([&](const Request& r, Conn& conn) {
+      if (r.path == "/1") return conn.Send(KeepAliveResponse("first"));
+      conn.Send(c.reply);
+      over.Wait();
+      return false;
+    });
+    AnsiString body;
+    ASSERT_TRUE(Get(server.server.Url("/1"), body)) << c.name;
+    EXPECT_EQ(Get(server.server.Url("/2"), body), c.ok) << c.name;
+    if (!c.ok) {
+      // Refused at once, not timed out; and not asked again over a new
+      // connection, though the first one was reused.
+      EXPECT_EQ(client.GetState(), THTTPClient::stClosed) << c.name;
+      EXPECT_FALSE(client.Transport()->Connected()) << c.name;
+    }
+    over.Open();
+    EXPECT_EQ(server.Requests().size(), 2u) << c.name;
+    EXPECT_EQ(server.server.Accepts(), 1) << c.name;
+  }
 }
 
 TEST_F(HttpTest, RequestHeadInOrder) {
@@ -223,14 +299,32 @@ TEST_F(HttpTest, KeptAliveConnectionIsReusedWhileTheServerAllows) {
   EXPECT_EQ(server.server.Accepts(), 2);
 }
 
-TEST_F(HttpTest, ConnectionWithoutKeepAliveTimeIsNotReused) {
-  Recording server([](const Request&, Conn& c) {
-    return c.Send(Response(200, "x", "Connection: Keep-Alive\r\n"));
-  });
-  AnsiString body;
-  ASSERT_TRUE(Get(server.server.Url("/1"), body));
-  ASSERT_TRUE(Get(server.server.Url("/2"), body));
-  EXPECT_EQ(server.server.Accepts(), 2);
+TEST_F(HttpTest, ConnectionsLastUnlessTheResponseClosesThem) {
+  // The server would serve any number of requests on one connection.
+  const struct {
+    const char* name;
+    std::string reply;
+    bool clientKeepAlive;
+    int connections;  // for two requests
+  } cases[] = {
+      {"HTTP/1.1 without a Connection header", Response(200, "x"), true, 1},
+      {"keep-alive without a time", Response(200, "x", "Connection: Keep-Alive\r\n"), true, 1},
+      {"HTTP/1.1 closing", Response(200, "x", "Connection: close\r\n"), true, 2},
+      {"close among other tokens", Response(200, "x", "Connection: TE, Close\r\n"), true, 2},
+      {"HTTP/1.0 without a Connection header", "HTTP/1.0 200 OK\r\nContent-Length: 1\r\n\r\nx", true, 2},
+      {"HTTP/1.0 keep-alive", "HTTP/1.0 200 OK\r\nConnection: keep-alive\r\nContent-Length: 1\r\n\r\nx", true, 1},
+      {"client asked to close", Response(200, "x"), false, 2},
+  };
+  for (const auto& c : cases) {
+    Recording server([&](const Request&, Conn& conn) { return conn.Send(c.reply); });
+    client.KeepAlive = c.clientKeepAlive;
+    AnsiString body;
+    ASSERT_TRUE(Get(server.server.Url("/1"), body)) << c.name;
+    ASSERT_TRUE(Get(server.server.Url("/2"), body)) << c.name;
+    EXPECT_EQ(body, "x") << c.name;
+    EXPECT_EQ(client.ConnectionReused, c.connections == 1) << c.name;
+    EXPECT_EQ(server.server.Accepts(), c.connections) << c.name;
+  }
 }
 
 TEST_F(HttpTest, RequestIsResentOnceWhenTheKeptConnectionWasClosed) {
@@ -375,6 +469,63 @@ TEST_F(HttpTest, FailedDownloadLeavesNoPartialFile) {
       } else {
         EXPECT_TRUE(ListFolder(dir.Path()).empty()) << c.name;
       }
+    }
+  }
+}
+
+TEST_F(HttpTest, DownloadGoesToTheDiskAsItArrives) {
+  // Bytes that do not compress, so that a gzip body decodes piece by piece.
+  std::string data(256 * 1024, '\0');
+  unsigned seed = 12345;
+  for (char& b : data) b = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
+  const std::string gz = Gzip(data);
+  const struct {
+    const char* name;
+    std::string body;
+    std::string headers;
+    bool cache;
+  } cases[] = {
+      {"plain, cache mode", data, "", true},
+      {"gzip, cache mode", gz, "Content-Encoding: gzip\r\n", true},
+      {"gzip, direct", gz, "Content-Encoding: gzip\r\n", false},
+  };
+  for (const auto& c : cases) {
+    testsupport::TTempFolder dir("lumivo-net");
+    const std::string file = dir.Sub("big.bin");
+    // Half the body, then the rest once the client has seen the half.
+    const size_t half = c.body.size() / 2;
+    Gate halfSeen;
+    Server server([&](Conn& conn) {
+      Request r;
+      if (!conn.ReadRequest(r)) return;
+      const std::string reply = Response(200, c.body, c.headers);
+      const size_t headSize = reply.size() - c.body.size();
+      conn.Send(reply.substr(0, headSize + half));
+      halfSeen.Wait();
+      conn.Send(reply.substr(headSize + half));
+    });
+    Int64 onDiskAtHalf = -1;
+    client.OnProgress = [&](TObject*, Int64 position, Int64) {
+      if (position != static_cast<Int64>(half) || onDiskAtHalf >= 0) return;
+      onDiskAtHalf = 0;
+      for (const std::string& name : ListFolder(dir.Path())) {
+        struct stat st {};
+        if (::stat(dir.Sub(name).c_str(), &st) == 0) onDiskAtHalf += st.st_size;
+      }
+      halfSeen.Open();
+    };
+    fakeNow += 1;
+    EXPECT_TRUE(client.DownloadToFileEx(W(server.Url("/big.bin")), u"", 0, 0, false, c.cache, c.cache, W(file)))
+        << c.name;
+    client.OnProgress = nullptr;
+    server.Stop();
+    EXPECT_EQ(testsupport::ReadBytes(file), data) << c.name;
+    // Plain bytes are on the disk as they come; gzip ones decoded so far
+    // (up to one block of output behind).
+    if (c.headers.empty()) {
+      EXPECT_EQ(onDiskAtHalf, static_cast<Int64>(half)) << c.name;
+    } else {
+      EXPECT_GT(onDiskAtHalf, static_cast<Int64>(data.size() / 2 - 2 * 32768)) << c.name;
     }
   }
 }

@@ -1,6 +1,6 @@
 // The download pool: workers per host, the shared queue, cancelling, result
-// codes, and the end of idle workers. Results arrive through the main
-// thread's synchronised calls, which the tests run until they are done.
+// codes, and the end of idle workers. Every handler runs through the main
+// thread's waiting calls, which the tests run until they are done.
 #include "Common/VCLComponents/QZControls/HttpThreadPool.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include "Common/VCLComponents/QZControls/HTTPClient.h"
 #include "Common/VCLComponents/QZControls/HttpGet.h"
 #include "Common/VCLComponents/QZControls/NetTestSupport.h"
+#include "TestSupport.h"
 
 using namespace nettest;
 
@@ -263,6 +264,113 @@ TEST_F(PoolTest, IdleWorkerEndsAndANewOneServesTheHost) {
   ASSERT_TRUE(PumpUntil([&] { return rx.done.size() == 2; }));
   EXPECT_EQ(rx.done[1].result, hrDone);
   EXPECT_EQ(created, 2);
+}
+
+// Records every handler call of a download, as a window showing it would.
+class Watcher : public TObject {
+public:
+  struct Call {
+    bool mainThread;
+    bool closed;  // made after the window had closed
+    TObject* sender;
+    Int64 position;
+    Int64 total;
+    bool done;
+  };
+  void Progress(TObject* sender, Int64 position, Int64 total) { Add({IsMainThread(), closed, sender, position, total, false}); }
+  void FileDone(THttpTask* sender, Byte result, const UnicodeString&) {
+    Add({IsMainThread(), closed, sender, result, 0, true});
+  }
+  THttpTaskProgressEvent OnProgress() { return MakeKXMethod(this, &Watcher::Progress); }
+  THttpFileDoneEvent OnDone() { return MakeKXMethod(this, &Watcher::FileDone); }
+  std::vector<Call> Calls() {
+    std::lock_guard lock(mutex);
+    return calls;
+  }
+  bool closed = false;
+
+private:
+  void Add(const Call& call) {
+    std::lock_guard lock(mutex);
+    calls.push_back(call);
+  }
+  std::mutex mutex;
+  std::vector<Call> calls;
+};
+
+TEST_F(PoolTest, ProgressAndResultArriveInTheMainThread) {
+  const std::string body(200 * 1024, 'b');
+  Server server([&](Conn& c) {
+    Request r;
+    while (c.ReadRequest(r)) c.Send(Response(200, body));
+  });
+  testsupport::TTempFolder dir("lumivo-net");
+  Watcher watcher;
+  THttpGet get;
+  get.DownloadFile(W(server.Url("/big")), u"", nullptr, watcher.OnDone(), watcher.OnProgress(), W(dir.Sub("big.bin")));
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto calls = watcher.Calls();
+    return !calls.empty() && calls.back().done;
+  }));
+  const auto calls = watcher.Calls();
+  ASSERT_GE(calls.size(), 2u);
+  const Int64 size = static_cast<Int64>(body.size());
+  Int64 last = 0;
+  for (size_t i = 0; i + 1 < calls.size(); ++i) {
+    EXPECT_TRUE(calls[i].mainThread) << i;
+    EXPECT_FALSE(calls[i].done) << i;
+    EXPECT_EQ(calls[i].sender, calls.back().sender) << i;  // the task
+    EXPECT_EQ(calls[i].total, size) << i;
+    EXPECT_GT(calls[i].position, last) << i;
+    last = calls[i].position;
+  }
+  // However the calls were merged, the last one tells the whole.
+  EXPECT_EQ(last, size);
+  EXPECT_TRUE(calls.back().mainThread);
+  EXPECT_EQ(calls.back().position, hrDone);
+  EXPECT_EQ(testsupport::ReadBytes(dir.Sub("big.bin")), body);
+}
+
+// Opens when a call is queued for the main thread.
+Gate* mainThreadCalled = nullptr;
+void NoteMainThreadCall() {
+  if (mainThreadCalled) mainThreadCalled->Open();
+}
+
+TEST_F(PoolTest, CancelSilencesCallsAlreadyOnTheirWayToTheMainThread) {
+  Server server([](Conn& c) {
+    Request r;
+    while (c.ReadRequest(r)) c.Send(Response(200, r.path == "/next" ? Xml("next") : std::string(50000, 'd')));
+  });
+  testsupport::TTempFolder dir("lumivo-net");
+  Watcher window;
+  Gate called;
+  CheckSynchronize();  // nothing left over: the next call queued wakes the hook
+  mainThreadCalled = &called;
+  const TWakeMainThreadProc savedHook = WakeMainThread.exchange(NoteMainThreadCall);
+  struct RestoreHook {
+    TWakeMainThreadProc saved;
+    ~RestoreHook() {
+      WakeMainThread.store(saved);
+      mainThreadCalled = nullptr;
+    }
+  } restore{savedHook};
+  THttpGet get;
+  get.DownloadFile(W(server.Url("/file")), u"", nullptr, window.OnDone(), window.OnProgress(), W(dir.Sub("f.bin")));
+  // Something of the download waits for the main thread; the window closes
+  // before it runs.
+  ASSERT_TRUE(called.Wait());
+  CancelHttpTasksOf(&window);
+  window.closed = true;
+  // The next task of the same worker reports once the cancelled one is over.
+  Receiver other;
+  HttpGetXml(W(server.Url("/next")), other.Xml());
+  ASSERT_TRUE(PumpUntil([&] { return other.done.size() == 1; }));
+  EXPECT_EQ(other.done[0].root, u"next");
+  for (const auto& call : window.Calls()) {
+    EXPECT_TRUE(call.mainThread);
+    EXPECT_FALSE(call.closed) << (call.done ? "done" : "progress") << " after the window closed";
+  }
 }
 
 TEST(HttpHandlers, SameMethodRules) {

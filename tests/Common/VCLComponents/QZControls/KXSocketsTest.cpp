@@ -46,6 +46,49 @@ TEST(KXTCPClient, ReadLnFindsADelimiterSplitAcrossDeliveries) {
   done.Open();
 }
 
+// A message head is read whole up to its empty line, within the limits on a
+// line and on the head, whatever the peer sends.
+TEST(KXTCPClient, ReadHeadKeepsToItsLimits) {
+  const int line = TKXTCPClient::MaxHeadLine;
+  const int head = TKXTCPClient::MaxHead;
+  // Fifteen lines of 64 KiB with their ends, then one that fills the head
+  // up to its last byte with the empty line.
+  std::string full;
+  for (int i = 0; i < 15; ++i) full += std::string(line - 2, 'h') + "\r\n";
+  const std::string lastLine(head - full.size() - 4, 'l');
+  const struct {
+    const char* name;
+    std::string sent;  // then the server waits until the case is over
+    THeadRead result;
+    size_t lines;
+  } cases[] = {
+      {"ordinary", "HTTP/1.1 200 OK\r\nA: 1\r\n\r\nbody", THeadRead::Done, 2},
+      {"longest line", "S\r\n" + std::string(line, 'x') + "\r\n\r\n", THeadRead::Done, 2},
+      {"line one byte too long", "S\r\n" + std::string(line + 1, 'x') + "\r\n\r\n", THeadRead::TooLarge, 0},
+      {"line that never ends", std::string(4 * line, 'x'), THeadRead::TooLarge, 0},
+      {"largest head", full + lastLine + "\r\n\r\n", THeadRead::Done, 16},
+      {"head one byte too large", full + lastLine + "x\r\n\r\n", THeadRead::TooLarge, 0},
+      {"head cut short", "S\r\nA: 1\r\n", THeadRead::Failed, 0},
+  };
+  for (const auto& c : cases) {
+    Gate over;
+    Server server([&](Conn& conn) {
+      conn.Send(c.sent);
+      over.Wait();
+    });
+    TKXTCPClient client;
+    Target(client, server);
+    ASSERT_TRUE(client.Connect()) << c.name;
+    std::vector<AnsiString> lines;
+    // The wait bounds only the case cut short.
+    EXPECT_EQ(client.ReadHead(lines, 300), c.result) << c.name;
+    if (c.result == THeadRead::Done) {
+      EXPECT_EQ(lines.size(), c.lines) << c.name;
+    }
+    over.Open();
+  }
+}
+
 TEST(KXTCPClient, SendStreamSendsPiecesOf512) {
   std::string received;
   Gate gotAll;
@@ -154,6 +197,17 @@ TEST(KXTCPProxy, HttpConnectRefusedClosesTheSocket) {
   EXPECT_FALSE(client.Socket()->Active());
   proxy.server.Stop();
   EXPECT_EQ(proxy.connect.head, "CONNECT origin.test:80 HTTP/1.0\r\n");
+}
+
+TEST(KXTCPProxy, HttpConnectReplyWithAnOversizedHeadIsRefused) {
+  ConnectProxy proxy("HTTP/1.0 200 Connection established\r\nX-Pad: " +
+                     std::string(TKXTCPClient::MaxHeadLine, 'p') + "\r\n\r\n");
+  TKXTCPClient client;
+  client.Proxy()->SetProxyInfo({1, u"127.0.0.1", W(proxy.server.PortText()), u"", u"", u""});
+  client.SetHost(u"origin.test");
+  client.SetPort(u"80");
+  EXPECT_FALSE(client.Connect());
+  EXPECT_FALSE(client.Socket()->Active());
 }
 
 // ---- SOCKS5 --------------------------------------------------------------------------------------
