@@ -2103,21 +2103,23 @@ void WriteFileAtomically(const UnicodeString& fileName, const std::function<void
     exists = true;
   }
 
-  // Another user that holds the file under a sharing lock refuses the save,
-  // as creating the file in place would.
+  // A file that cannot be opened for writing (read-only) is not replaced,
+  // and another user that holds it under a sharing lock refuses the save,
+  // as creating the file in place would. Opening it changes nothing yet.
   int lockHandle = -1;
   if (exists) {
-    lockHandle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (lockHandle >= 0) {
-      int rc;
-      do {
-        rc = ::flock(lockHandle, LOCK_EX | LOCK_NB);
-      } while (rc != 0 && errno == EINTR);
-      if (rc != 0) {
-        const int error = errno;
-        ::close(lockHandle);
-        RaiseCreateError(fileName, error);
-      }
+    do {
+      lockHandle = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    } while (lockHandle < 0 && errno == EINTR);
+    if (lockHandle < 0) RaiseCreateError(fileName, errno);
+    int rc;
+    do {
+      rc = ::flock(lockHandle, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+      const int error = errno;
+      ::close(lockHandle);
+      RaiseCreateError(fileName, error);
     }
   }
   struct LockRelease {
