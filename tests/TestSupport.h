@@ -1,10 +1,14 @@
 #pragma once
 // Helpers every test program needs: a scratch folder removed with all it
 // holds, an environment variable set for one scope, whole files read and
-// written, and the message of an expected exception.
+// written, the message of an expected exception, and a run without the
+// rights of root.
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -135,8 +139,37 @@ inline std::string CaseIdentifier(std::string_view text) {
   return id.empty() ? std::string("Case") : id;
 }
 
-
 // A number as part of a test name ("-" is not allowed there).
 inline std::string NumberIdentifier(long long n) { return n < 0 ? "Minus" + std::to_string(-n) : std::to_string(n); }
+
+
+// The user a test becomes to meet file permissions: root may write any file.
+constexpr uid_t kUnprivilegedId = 65534;
+
+// Runs fn in a child process that, when the tests run as root, first becomes
+// kUnprivilegedId, so that permissions apply as they do for the program's
+// users. Returns fn's result (0 to 125, the child's exit code); 126 when fn
+// raised, -1 when the child could not be made or drop its rights.
+inline int RunUnprivileged(const std::function<int()>& fn) {
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setresgid(kUnprivilegedId, kUnprivilegedId, kUnprivilegedId) != 0 ||
+         ::setresuid(kUnprivilegedId, kUnprivilegedId, kUnprivilegedId) != 0))
+      ::_exit(127);
+    int result = 126;
+    try {
+      result = fn();
+    } catch (...) {
+    }
+    ::_exit(result);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) return -1;
+  return WEXITSTATUS(status);
+}
 
 }  // namespace testsupport

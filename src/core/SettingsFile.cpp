@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Common/VCLComponents/KXControls/TextStreams.h"
+#include "Common/VCLComponents/KXControls/XMLLookupTables.h"
 #include "core/LogUtils.h"
 #include "core/WideFileUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -132,6 +133,8 @@ IXMLDocumentPtr NewSettingsDocument() {
   return document;
 }
 
+bool IsSettingsName(const UnicodeString& name) { return IsXmlElementName(name); }
+
 IXMLNodePtr FindSettingsSection(const IXMLDocumentPtr& document, const UnicodeString& section, bool create) {
   if (!document) return nullptr;
   IXMLNodePtr root = document->GetDocumentElement();
@@ -147,6 +150,19 @@ IXMLNodePtr FindSettingsSection(const IXMLDocumentPtr& document, const UnicodeSt
   }
   if (!create) return nullptr;
   return root->AppendChild(IXMLNodePtr(document->CreateElement(section)));
+}
+
+bool WriteSettingsAttribute(const IXMLDocumentPtr& document, const UnicodeString& section, const UnicodeString& key,
+                            const UnicodeString& value) {
+  if (!IsSettingsName(section) || !IsSettingsName(key)) return false;
+  FindSettingsSection(document, section, true)->SetAttribute(key, value);
+  return true;
+}
+
+bool RemoveSettingsAttribute(const IXMLDocumentPtr& document, const UnicodeString& section,
+                             const UnicodeString& key) {
+  IXMLNodePtr element = FindSettingsSection(document, section, false);
+  return element && element->GetAttributes()->RemoveNamedItem(key);
 }
 
 bool ReadSettingsAttribute(const IXMLDocumentPtr& document, const UnicodeString& section, const UnicodeString& key,

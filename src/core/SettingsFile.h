@@ -10,6 +10,9 @@
 //    one lock per file for the whole process, so no writer overwrites what
 //    another wrote before it;
 //  - a save replaces the file atomically;
+//  - section and key names are XML names (a letter or "_", then letters,
+//    digits, ".", "-", "_", ":"); others are refused, as the file could not
+//    be read back;
 //  - a file that does not parse is moved aside (to "<file>.bad") and logged,
 //    never silently overwritten with a document that lost its settings.
 #include <functional>
@@ -58,10 +61,20 @@ void SaveSettingsDocument(const IXMLDocumentPtr& document, const UnicodeString& 
 // A new document holding only the root element "xml".
 IXMLDocumentPtr NewSettingsDocument();
 
+// Whether a section or key name can be stored: an XML name.
+bool IsSettingsName(const UnicodeString& name);
+
 // The element of a section under the document's root element; nil when it
 // is missing, unless create is set: then it is appended at the end of the
 // root's children (and a missing root element is made first, named "xml").
 IXMLNodePtr FindSettingsSection(const IXMLDocumentPtr& document, const UnicodeString& section, bool create);
+// Sets the key's attribute, making its section when it is missing. False,
+// and the document unchanged, when a name is no settings name.
+bool WriteSettingsAttribute(const IXMLDocumentPtr& document, const UnicodeString& section, const UnicodeString& key,
+                            const UnicodeString& value);
+// Removes the key's attribute; false when it was not there.
+bool RemoveSettingsAttribute(const IXMLDocumentPtr& document, const UnicodeString& section,
+                             const UnicodeString& key);
 // The key's attribute text; false when the section or the attribute is missing.
 bool ReadSettingsAttribute(const IXMLDocumentPtr& document, const UnicodeString& section, const UnicodeString& key,
                            UnicodeString& value);

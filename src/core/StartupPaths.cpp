@@ -69,8 +69,7 @@ void WriteUserSetting(const char16_t* section, const char16_t* key, const Unicod
   UnicodeString path;
   if (!GetUserSettingsFile(path)) return;
   ModifySettingsFile(path, xofIndent, [&](const IXMLDocumentPtr& document) {
-    FindSettingsSection(document, section, true)->SetAttribute(key, value);
-    return true;
+    return WriteSettingsAttribute(document, section, key, value);
   });
 }
 

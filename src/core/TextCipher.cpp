@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "Common/VCLComponents/QZControls/GlobalUtils.h"
 #include "core/XmlConfig.h"
 #include "platform/rtl/SysUtils.h"
 
 AnsiString GetCipherKey() {
   AnsiString key;
-  if (ProgramConfig) key = UTF8Encode(ProgramConfig->GetString(u"System", u"CodeKey2", U(DefaultCipherKey)));
+  // The key is 8-bit text in the ANSI code page, one byte per character.
+  if (ProgramConfig) key = StringToAnsi(ProgramConfig->GetString(u"System", u"CodeKey2", U(DefaultCipherKey)));
   return key.empty() ? AnsiString(DefaultCipherKey) : key;
 }
 

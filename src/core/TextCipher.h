@@ -7,9 +7,9 @@
 // The key used when the program settings name none (System/CodeKey2).
 inline constexpr char DefaultCipherKey[] = "lumivo";
 
-// The key of this installation: the program setting System/CodeKey2, with
-// DefaultCipherKey as its default (also when the setting is empty or there
-// are no program settings).
+// The key of this installation: the program setting System/CodeKey2 in the
+// ANSI code page, with DefaultCipherKey as its default (also when the setting
+// is empty or there are no program settings).
 AnsiString GetCipherKey();
 
 // The plain text of HexText under Key, both 8-bit texts. Empty for an empty

@@ -26,7 +26,9 @@ Variant TXmlConfig::GetValue(const UnicodeString& Section, const UnicodeString& 
 }
 
 void TXmlConfig::SetValue(const UnicodeString& Section, const UnicodeString& Key, const Variant& Value) {
-  if (config_) config_->SetValue(Section, Key, Value);
+  if (!config_) return;
+  if (config_->SetValue(Section, Key, Value) == E_INVALIDARG)
+    LogInfo(u"Setting " + Section + u"/" + Key + u" of " + fileName_ + u" is not stored: a name is no XML name");
 }
 
 template <class T, class Convert>

@@ -19,6 +19,8 @@ public:
 
   // The stored value, or Default when there is none or no object.
   Variant GetValue(const UnicodeString& Section, const UnicodeString& Key, const Variant& Default);
+  // A section or key that is no XML name is refused (with a log line) and
+  // nothing is written: the file could not be read back.
   void SetValue(const UnicodeString& Section, const UnicodeString& Key, const Variant& Value);
 
   // A stored value that does not convert to the type asked for gives the

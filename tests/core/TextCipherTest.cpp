@@ -100,6 +100,17 @@ TEST_F(CipherKeyTest, KeyComesFromTheProgramSettingsWithTheBuiltInDefault) {
   EXPECT_EQ(GetCipherKey(), "qwerty");
   ProgramConfig->SetString(u"System", u"CodeKey2", u"");
   EXPECT_EQ(GetCipherKey(), DefaultCipherKey) << "an empty setting";
+
+  // One byte per character, in the ANSI code page: what was enciphered under
+  // the 8-bit key deciphers under the setting.
+  const std::pair<const char16_t*, std::string> keys[] = {
+      {u"Schl\u00FCssel", "Schl\xFCssel"}, {u"\u20ACuro", "\x80uro"}, {u"\u0416", "?"}};
+  for (const auto& [setting, bytes] : keys) {
+    ProgramConfig->SetString(u"System", u"CodeKey2", setting);
+    EXPECT_EQ(GetCipherKey(), bytes) << N(setting);
+    EXPECT_EQ(DecipherHexText(Encipher("http://example.com/", bytes, 24), GetCipherKey()), "http://example.com/")
+        << N(setting);
+  }
   delete ProgramConfig;
   ProgramConfig = nullptr;
 }

@@ -109,6 +109,57 @@ TEST_F(XmlConfigTest, IntegerWrittenByTheStoreIsReadByTheDirectReader) {
   EXPECT_NE(ReadBytes(N(path)).find("<ProjectWizard aspect=\"2\""), std::string::npos);
 }
 
+TEST_F(XmlConfigTest, NamesThatAreNoXmlNamesAreRefusedAndNothingIsWritten) {
+  InitComMgr();
+  const UnicodeString file = W("names.xml");
+  TXmlConfig config(file);
+  config.SetInt(u"ProjectWizard", u"aspect", 2);
+  const std::string before = ReadBytes(N(file));
+  const std::pair<const char16_t*, const char16_t*> refused[] = {
+      {u"Recent Files", u"File1"}, {u"Recent", u"File 1"}, {u"1st", u"k"},   {u"s", u"1st"},
+      {u"", u"k"},                 {u"s", u""},            {u"a<b", u"k"},   {u"s", u"k=\"v\""},
+      {u"-s", u"k"},               {u"s", u".k"},          {u"s", u":k"},    {u"s\U0001F600", u"k"},
+  };
+  LogCapture capture;
+  TComPtr<IXmlConfig> object = CreateXmlConfigObject(file);
+  ASSERT_TRUE(object);
+  for (const auto& [section, key] : refused) {
+    const std::string what = N(section) + "/" + N(key);
+    config.SetString(section, key, u"x");
+    EXPECT_EQ(object->SetValue(section, key, OleVariant(UnicodeString(u"x"))), E_INVALIDARG) << what;
+    EXPECT_EQ(object->DeleteValue(section, key), E_INVALIDARG) << what;
+    EXPECT_EQ(N(config.GetString(section, key, u"default")), "default") << what;
+    EXPECT_EQ(ReadBytes(N(file)), before) << what;
+  }
+  EXPECT_TRUE(capture.Contains("Info: [KVR] Setting Recent Files/File1 of ")) << "the refusal is logged";
+  // The file still reads: every other setting keeps its value.
+  EXPECT_EQ(TXmlConfig(file).GetInt(u"ProjectWizard", u"aspect", 3), 2);
+
+  // Names the parser reads back are taken as they are.
+  const std::pair<const char16_t*, const char16_t*> accepted[] = {
+      {u"_s", u"k.1"}, {u"Gr\u00FC\u00DFe", u"k-2"}, {u"s", u"ns:k"}, {u"\u65E5\u672C", u"k_3"}};
+  for (const auto& [section, key] : accepted) {
+    config.SetString(section, key, u"v");
+    EXPECT_EQ(N(TXmlConfig(file).GetString(section, key, u"")), "v") << N(section) << "/" << N(key);
+  }
+}
+
+TEST_F(XmlConfigTest, DeleteValueRemovesTheKeyFromTheFile) {
+  InitComMgr();
+  const UnicodeString file = W("delete.xml");
+  TXmlConfig config(file);
+  config.SetInt(u"S", u"gone", 1);
+  config.SetInt(u"S", u"kept", 2);
+  TComPtr<IXmlConfig> object = CreateXmlConfigObject(file);
+  ASSERT_TRUE(object);
+  EXPECT_EQ(object->DeleteValue(u"S", u"gone"), S_OK);
+  EXPECT_EQ(object->DeleteValue(u"S", u"gone"), S_FALSE) << "already removed";
+  EXPECT_EQ(object->DeleteValue(u"Missing", u"gone"), S_FALSE);
+  EXPECT_EQ(config.GetInt(u"S", u"gone", -1), -1);
+  EXPECT_EQ(config.GetInt(u"S", u"kept", -1), 2);
+  EXPECT_EQ(ReadBytes(N(file)).find("gone"), std::string::npos);
+}
+
 TEST_F(XmlConfigTest, FileStaysValidWhenTheWriterDiesBetweenWrites) {
   InitComMgr();
   const UnicodeString file = W("crash.xml");

@@ -57,6 +57,7 @@ public:
     try {
       *value = def;
       if (fileName_.empty()) return E_UNEXPECTED;
+      if (!IsSettingsName(section) || !IsSettingsName(key)) return E_INVALIDARG;
       UnicodeString text;
       {
         TSettingsFileLock lock(fileName_);
@@ -73,13 +74,14 @@ public:
   HRESULT SetValue(const WideString& section, const WideString& key, const OleVariant& value) noexcept override {
     try {
       if (fileName_.empty()) return E_UNEXPECTED;
+      // A name the file cannot hold would make it unreadable, losing every setting.
+      if (!IsSettingsName(section) || !IsSettingsName(key)) return E_INVALIDARG;
       const UnicodeString text = ToText(value);
       TSettingsFileLock lock(fileName_);
       IXMLDocumentPtr written;
       const bool saved = ModifySettingsFile(fileName_, xofIndent, [&](const IXMLDocumentPtr& document) {
-        FindSettingsSection(document, section, true)->SetAttribute(key, text);
         written = document;
-        return true;
+        return WriteSettingsAttribute(document, section, key, text);
       });
       if (!saved) return E_FAIL;
       document_ = written;
@@ -93,13 +95,12 @@ public:
   HRESULT DeleteValue(const WideString& section, const WideString& key) noexcept override {
     try {
       if (fileName_.empty()) return E_UNEXPECTED;
+      if (!IsSettingsName(section) || !IsSettingsName(key)) return E_INVALIDARG;
       TSettingsFileLock lock(fileName_);
       bool found = false;
       IXMLDocumentPtr written;
       const bool saved = ModifySettingsFile(fileName_, xofIndent, [&](const IXMLDocumentPtr& document) {
-        IXMLNodePtr element = FindSettingsSection(document, section, false);
-        found = element && element->GetAttributeNode(key);
-        if (found) element->RemoveAttribute(key);
+        found = RemoveSettingsAttribute(document, section, key);
         written = document;
         return found;
       });

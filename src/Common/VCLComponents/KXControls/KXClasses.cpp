@@ -318,9 +318,9 @@ int OpenWideFile(const UnicodeString& fileName, Word mode) {
 TWideFileStream::TWideFileStream(const UnicodeString& fileName, Word mode)
     : THandleStream(OpenWideFile(fileName, mode)), fileName_(fileName) {}
 
-TWideFileStream::~TWideFileStream() {
-  if (handle_ != -1 && handle_ != 0) WideFileClose(handle_);
-}
+// The stream holds a descriptor it opened itself; 0 is one like any other
+// (no standard input): only a negative value means none.
+TWideFileStream::~TWideFileStream() { WideFileClose(handle_); }
 
 // ---- TAnsiStringStream ------------------------------------------------------------------------
 

@@ -657,14 +657,17 @@ Integer TXtTextStream::ReadAnsi(Byte* out, Integer room) {
   return units;
 }
 
+// Converts what raw_ holds into the units left of the caller's buffer. A
+// replacement character is written only where a unit of room is left: a
+// broken character met with the buffer full is replaced by the next read.
 void TXtTextStream::DecodeAnsi(Byte* out, Integer room, Integer& units, bool atEnd) {
   if (!decoder_) decoder_ = OpenConverter(true, u"Read");
   Converter& conv = *decoder_;
   Byte* const start = out + 2 * static_cast<size_t>(units);
   char* o = reinterpret_cast<char*>(start);
   size_t outLeft = 2 * static_cast<size_t>(room - units);
-  auto putReplacement = [&] {
-    std::memcpy(o, &kReplacement, 2);
+  auto put = [&](const char* unit) {
+    std::memcpy(o, unit, 2);
     o += 2;
     outLeft -= 2;
   };
@@ -685,29 +688,24 @@ void TXtTextStream::DecodeAnsi(Byte* out, Integer room, Integer& units, bool atE
         size_t pairLeft = sizeof pair;
         iconv(conv.cd, &in, &inLeft, &p, &pairLeft);
         if (p - pair == 4) {
-          std::memcpy(o, pair, 2);
-          o += 2;
-          outLeft -= 2;
+          put(pair);
           std::memcpy(&pendingUnit_, pair + 2, 2);
           hasPendingUnit_ = true;
         }
       }
       break;
     }
-    if (error == EINVAL) {  // a multi-byte character continues in the next bytes
-      if (!atEnd) break;
-      putReplacement();
-      in += inLeft;
-      inLeft = 0;
-      break;
-    }
-    if (error == EILSEQ) {
-      putReplacement();
-      ++in;
-      --inLeft;
-      continue;
-    }
-    RaiseOSError(u"Read", error);
+    if (error != EINVAL && error != EILSEQ) RaiseOSError(u"Read", error);
+    // A multi-byte character continues in the next bytes: it waits for them.
+    if (error == EINVAL && !atEnd) break;
+    if (outLeft < 2) break;
+    const char16_t replacement = kReplacement;
+    put(reinterpret_cast<const char*>(&replacement));
+    // A character cut off by the end of the input is replaced whole; a
+    // broken one by its first byte, the next ones are looked at again.
+    const size_t skip = error == EINVAL ? inLeft : 1;
+    in += skip;
+    inLeft -= skip;
   }
   if (conv.holdsBack) iconv(conv.cd, nullptr, nullptr, &o, &outLeft);
   rawHead_ = rawLen_ - inLeft;

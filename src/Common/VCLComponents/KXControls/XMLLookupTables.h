@@ -5,6 +5,7 @@
 // 0xFFFF have no class bits. Surrogate code units are not Char.
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/rtl/System.h"
 
@@ -33,3 +34,12 @@ inline bool IsXmlLetter(WideChar c) { return (XmlCharClassTable[c] & xccLetter) 
 inline bool IsXmlNameChar(WideChar c) { return (XmlCharClassTable[c] & xccNameChar) != 0; }
 inline bool IsXmlChar(WideChar c) { return (XmlCharClassTable[c] & xccChar) != 0; }
 inline bool IsXmlWhiteSpace(WideChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+
+// Whether the parser reads name back as the name of an element or an
+// attribute: a letter or "_", then name characters.
+inline bool IsXmlElementName(std::u16string_view name) {
+  if (name.empty() || (!IsXmlLetter(name[0]) && name[0] != u'_')) return false;
+  for (WideChar c : name.substr(1))
+    if (!IsXmlNameChar(c)) return false;
+  return true;
+}

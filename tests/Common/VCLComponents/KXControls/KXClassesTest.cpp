@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -437,6 +439,24 @@ TEST_F(WideFileStream, AMissingFileIsReportedWithItsFullPath) {
 
   message = MessageOf<EFCreateError>([&] { TWideFileStream s(Path("no-such-folder/new.bin"), fmCreate); });
   EXPECT_EQ(message, u"Cannot create file \"" + Path("no-such-folder/new.bin") + u"\". " + SysErrorMessage(ENOENT));
+}
+
+TEST_F(WideFileStream, ClosesItsFileEvenAsDescriptorZero) {
+  // A program started without standard input gets descriptor 0 for the
+  // first file it opens; that file must be closed like any other.
+  const int savedInput = ::dup(0);
+  ASSERT_GE(savedInput, 0);
+  ::close(0);
+  int handle = -1;
+  {
+    TWideFileStream out(Path("zero.bin"), fmCreate);
+    handle = out.Handle();
+  }
+  const bool closed = ::fcntl(0, F_GETFD) == -1 && errno == EBADF;
+  ::dup2(savedInput, 0);
+  ::close(savedInput);
+  EXPECT_EQ(handle, 0);
+  EXPECT_TRUE(closed);
 }
 
 TEST(AnsiStringStream, AWriteCutsOffTheRest) {

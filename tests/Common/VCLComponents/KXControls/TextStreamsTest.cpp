@@ -509,6 +509,62 @@ TEST(TextStreams, AnsiReadUnitByUnitKeepsEveryCharacterInsideTheBuffer) {
   EXPECT_EQ(split, whole);
 }
 
+// Code pages whose characters take one to several bytes, with broken bytes
+// among them, read in pieces of every size: nothing is written past the
+// piece asked for and every character comes out once, in order.
+struct PiecesCase {
+  const char* name;
+  Word codePage;
+  std::string bytes;
+  UnicodeString text;
+};
+
+class AnsiPiecesTest : public ::testing::TestWithParam<PiecesCase> {};
+
+TEST_P(AnsiPiecesTest, EveryReadSizeStaysInsideTheBufferAndLosesNothing) {
+  const PiecesCase& c = GetParam();
+  constexpr char16_t kGuard = u'#';
+  const int most = static_cast<int>(c.text.size()) + 2;
+  for (int units = 1; units <= most; ++units) {
+    TMemoryStream stream;
+    Fill(stream, c.bytes);
+    TXtTextStream text(&stream, c.codePage, 0, xtsRead);
+    UnicodeString read;
+    for (int calls = 0; calls <= most; ++calls) {
+      std::vector<char16_t> buffer(static_cast<size_t>(units) + 16, kGuard);
+      const Integer got = text.Read(buffer.data(), units * 2);
+      ASSERT_LE(got, units * 2) << "units per read: " << units;
+      for (size_t k = static_cast<size_t>(units); k < buffer.size(); ++k)
+        ASSERT_EQ(buffer[k], kGuard) << "written past the buffer, units per read: " << units;
+      if (got <= 0) break;
+      read.append(buffer.data(), static_cast<size_t>(got / 2));
+    }
+    EXPECT_EQ(read, c.text) << "units per read: " << units;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TextStreams, AnsiPiecesTest,
+    ::testing::Values(
+        PiecesCase{"ShiftJis", 932, "a\x93\xFA\x96\x7B" "bc", u"a日本bc"},
+        // A bad lead byte, a lead byte without its trail byte, a cut-off end.
+        PiecesCase{"ShiftJisBroken", 932, "\x93\xFA" "a\xFF" "b\xFF\xFF" "\x96\x7B" "c\xA0\x81 d\x93",
+                   u"日a\uFFFDb\uFFFD\uFFFD本c\uFFFD\uFFFD d\uFFFD"},
+        // A lead byte left over by a broken character, then text and a bad byte.
+        PiecesCase{"ShiftJisLeadLeftOver", 932, "a\x85\x81 \xFF", u"a\uFFFD\uFFFD \uFFFD"},
+        PiecesCase{"EucJp", 51932, "a\xA4\xA2\xA4\xA4", u"aあい"},
+        PiecesCase{"EucJpBroken", 51932, "a\xA4" "b\xFF\xA4\xA2" "c\xFF\x8E", u"a\uFFFDb\uFFFDあc\uFFFD\uFFFD"},
+        PiecesCase{"EucJpLeadLeftOver", 51932, "a\xA4\x8F|\xFF", u"a\uFFFD\uFFFD|\uFFFD"},
+        // Escapes switch the character set and give no text of their own.
+        PiecesCase{"Iso2022Jp", 50220, "a\x1B$BF|K\\\x1B(Bb", u"a日本b"},
+        // Bytes with the top bit set are never valid; an escape that is none
+        // is text, and a broken byte may follow it.
+        PiecesCase{"Iso2022JpBroken", 50220, "\xA4\x93" "a\xFA" "F\x1B\x93|", u"\uFFFD\uFFFDa\uFFFDF\x1B\uFFFD|"},
+        PiecesCase{"Iso2022JpBrokenInTwoByteSet", 50220, "\x1B$BF|\xFF!\x1B(Bx\x1B\xA4y\x1B$",
+                   u"日\uFFFD\uFFFDx\x1B\uFFFDy\uFFFD"},
+        PiecesCase{"Iso2022JpUnknownEscape", 50220, "\x1B$xyz", u"\x1B$xyz"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Folded seeks of the wrapper ------------------------------------------------
 
 // Records every seek that reaches it.

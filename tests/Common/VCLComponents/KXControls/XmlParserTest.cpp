@@ -381,6 +381,14 @@ TEST(XmlEncoding, EveryXmlDeclarationSwitchesWhateverItsCase) {
   EXPECT_EQ(doc->GetDocumentElement()->GetText(), u"\u00e9");
 }
 
+TEST(XmlEncoding, BrokenBytesOfAMultiByteCodePageAreReplaced) {
+  // Escapes that are none, each followed by a byte no character starts with.
+  IXMLDocumentPtr doc = LoadXmlFile(xmltest::DataFile("iso2022jp_broken.xml"));
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->GetParseError()->GetErrorCode(), 0);
+  EXPECT_EQ(doc->GetDocumentElement()->GetText(), u"日本 \x1B\uFFFD\x1B\uFFFD\uFFFD");
+}
+
 TEST(XmlFiles, LoadXmlFileOnAMissingFileGivesNil) {
   testsupport::TTempFolder folder("lumivo-xml");
   EXPECT_FALSE(LoadXmlFile(UTF8ToString(folder.Sub("missing.xml"))));

@@ -233,4 +233,30 @@ TEST(XmlFiles, AFileThatCannotBeCreatedRaisesTheCreateError) {
   EXPECT_EQ(ReadBytes(path), kBom + "<r />");
 }
 
+TEST(XmlFiles, AReadOnlyFileIsNotReplaced) {
+  TTempFolder folder("lumivo-xml");
+  const std::string path = folder.Sub("locked.xml");
+  WriteBytes(path, "<old/>");
+  // The folder stays writable: only the file's own permissions refuse.
+  ASSERT_EQ(::chmod(folder.Path().c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  if (::geteuid() == 0) ASSERT_EQ(::chown(path.c_str(), testsupport::kUnprivilegedId, 0), 0);
+
+  enum { Refused, Saved, OtherError, FolderLocked };
+  const int outcome = testsupport::RunUnprivileged([&] {
+    if (::access(folder.Path().c_str(), W_OK | X_OK) != 0) return int{FolderLocked};
+    try {
+      SaveXmlFileUtf8(Parse(u"<new/>"), UTF8ToString(path));
+      return int{Saved};
+    } catch (const EFCreateError& e) {
+      return e.Message().find(u"locked.xml") != UnicodeString::npos ? int{Refused} : int{OtherError};
+    } catch (...) {
+      return int{OtherError};
+    }
+  });
+  EXPECT_EQ(outcome, Refused);
+  EXPECT_EQ(ReadBytes(path), "<old/>");
+  EXPECT_EQ(xmltest::Listing(folder.Path()), "locked.xml\n");
+}
+
 }  // namespace
