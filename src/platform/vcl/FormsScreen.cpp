@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/gdi/CairoOwners.h"
 #include "platform/rtl/TypInfo.h"
 
 // ---- TScreen ----------------------------------------------------------------------------------------------
@@ -210,18 +211,15 @@ TStrings* TScreen::Fonts() {
   fonts_->SetSorted(true);
   fonts_->Duplicates = dupIgnore;
   if (FcInit()) {
-    FcPattern* pattern = FcPatternCreate();
-    FcObjectSet* set = FcObjectSetBuild(FC_FAMILY, nullptr);
-    if (FcFontSet* fontSet = FcFontList(nullptr, pattern, set)) {
+    FcPatternPtr pattern(FcPatternCreate());
+    FcObjectSetPtr set(FcObjectSetBuild(FC_FAMILY, nullptr));
+    if (FcFontSetPtr fontSet{FcFontList(nullptr, pattern.get(), set.get())}) {
       for (int i = 0; i < fontSet->nfont; ++i) {
         FcChar8* family = nullptr;
         if (FcPatternGetString(fontSet->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch && family)
           fonts_->Add(UTF8ToString(reinterpret_cast<const char*>(family)));
       }
-      FcFontSetDestroy(fontSet);
     }
-    FcObjectSetDestroy(set);
-    FcPatternDestroy(pattern);
   }
   return fonts_.get();
 }
