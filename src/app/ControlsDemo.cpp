@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/AppMessages.h"
 #include "platform/display/Display.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
@@ -137,12 +138,12 @@ int main(int argc, char** argv) {
   // Once the menu is open: the form's picture goes to the file, the menu closes.
   bool saved = false;
   HWND worker = AllocateHWnd([&](TMessage& m) {
-    if (m.Msg != WM_APP) return;
+    if (m.Msg != WM_DEMOSNAPSHOT) return;
     form->Repaint();
     saved = SaveWindowToPng(form->Handle(), UTF8ToString(screenshot));
     menu->CloseMenu();
   });
-  PostMessage(worker, WM_APP, 0, 0);
+  PostMessage(worker, WM_DEMOSNAPSHOT, 0, 0);
   TPoint at = form->ClientToScreen(TPoint(200, 60));
   menu->Popup(at.X, at.Y);
   DeallocateHWnd(worker);
