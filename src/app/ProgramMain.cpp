@@ -12,6 +12,7 @@
 #include "core/WideFileUtils.h"
 #include "core/XmlConfig.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/user/Windows.h"
 
 namespace {
 
@@ -38,9 +39,18 @@ void Report() {
   std::printf("The main window is not built yet; exiting.\n");
 }
 
+// The primary screen's size as the display in use reports it.
+bool DisplayScreenSize(Integer& Width, Integer& Height) {
+  Width = GetSystemMetrics(SM_CXSCREEN);
+  Height = GetSystemMetrics(SM_CYSCREEN);
+  return Width > 0 && Height > 0;
+}
+
 }  // namespace
 
 void StartApplication() {
+  // The project wizard offers the shape of the screen the program shows on.
+  SetScreenSizeProvider(DisplayScreenSize);
   InitApplication();
   InitGlobalPaths();
   // The usage client (product id, version) starts here once it exists.
