@@ -57,7 +57,7 @@ TEST(CairoOwners, PangoObjectsGiveBackTheirReference) {
 }
 
 // The handles without a reference count are freed by their owners; the
-// sanitizer builds report a wrong release or a leak here.
+// sanitizer builds catch a wrong release here.
 TEST(CairoOwners, OwnersFreeWhatTheyHold) {
   CairoFontOptionsPtr options(cairo_font_options_create());
   CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4));
