@@ -2,11 +2,14 @@
 // button and a pop-up menu), shown on the display in use. With
 // "--screenshot out.png" it opens the pop-up menu, writes the form's window
 // to the PNG file and exits; "--expect WxH" then checks the picture's size.
+// Without an X display there is nothing to show the form on: without
+// "--screenshot" it says so and exits with status 2.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
 
+#include "core/AppMessages.h"
 #include "platform/display/Display.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
@@ -68,6 +71,13 @@ protected:
   }
 };
 
+constexpr char kUsage[] =
+    "usage: lumivo_demo [--screenshot out.png [--expect WxH]]\n"
+    "  Shows a form of the control library on the X display (DISPLAY).\n"
+    "  --screenshot out.png   writes the form with its pop-up menu open to a PNG\n"
+    "                         file and exits; needs no X display\n"
+    "  --expect WxH           with --screenshot: fails unless the picture is W x H\n";
+
 bool PngSize(const std::string& path, int& width, int& height) {
   std::ifstream in(path, std::ios::binary);
   unsigned char head[24] = {};
@@ -87,10 +97,20 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) screenshot = argv[++i];
     else if (std::strcmp(argv[i], "--expect") == 0 && i + 1 < argc) expect = argv[++i];
-    else {
-      std::fprintf(stderr, "usage: lumivo_demo [--screenshot out.png [--expect WxH]]\n");
+    else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::printf("%s", kUsage);
+      return 0;
+    } else {
+      std::fprintf(stderr, "%s", kUsage);
       return 2;
     }
+  }
+  if (screenshot.empty() && std::strcmp(Display().Name(), "headless") == 0) {
+    std::fprintf(stderr,
+                 "lumivo_demo: no X display to show the form on (DISPLAY is not set, cannot be opened, or\n"
+                 "LUMIVO_DISPLAY=headless). Run it on an X display, or pass --screenshot out.png.\n\n%s",
+                 kUsage);
+    return 2;
   }
 
   Application->Initialize();
@@ -137,12 +157,12 @@ int main(int argc, char** argv) {
   // Once the menu is open: the form's picture goes to the file, the menu closes.
   bool saved = false;
   HWND worker = AllocateHWnd([&](TMessage& m) {
-    if (m.Msg != WM_APP) return;
+    if (m.Msg != WM_DEMOSNAPSHOT) return;
     form->Repaint();
     saved = SaveWindowToPng(form->Handle(), UTF8ToString(screenshot));
     menu->CloseMenu();
   });
-  PostMessage(worker, WM_APP, 0, 0);
+  PostMessage(worker, WM_DEMOSNAPSHOT, 0, 0);
   TPoint at = form->ClientToScreen(TPoint(200, 60));
   menu->Popup(at.X, at.Y);
   DeallocateHWnd(worker);

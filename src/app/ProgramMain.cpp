@@ -12,8 +12,40 @@
 #include "core/WideFileUtils.h"
 #include "core/XmlConfig.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/user/Windows.h"
 
 namespace {
+
+// What `lumivo --help` prints (the version goes in for %s).
+constexpr char kUsage[] =
+    "Usage: lumivo [--help | -MakeLangRes[:file] | -MakeFormRes[:file]]\n"
+    "\n"
+    "Lumivo %s turns photos, video clips and music into slideshow movies.\n"
+    "This build has no main window yet: it starts its core services (companion\n"
+    "modules, program settings, languages, skin, per-user folders and settings,\n"
+    "media layer, log), reports what it found and exits.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help            print this text and exit\n"
+    "  -MakeLangRes[:file]   write every translatable text of the built-in windows\n"
+    "                        to a language file (default MakeNewLang.dat) and exit\n"
+    "  -MakeFormRes[:file]   write the built-in window designs to a file (default\n"
+    "                        MakeForms.xml) and exit\n"
+    "  These two switches may also begin with \"/\".\n"
+    "\n"
+    "Environment:\n"
+    "  LUMIVO_HOME      keep the per-user folders and settings under this folder\n"
+    "                   instead of your home folder\n"
+    "  LUMIVO_DISPLAY   \"headless\" or \"x11\": the display to use (default: the X\n"
+    "                   display named by DISPLAY, else headless)\n";
+
+bool AsksForUsage() {
+  for (int i = 1; i <= WideParamCount(); ++i) {
+    const UnicodeString arg = WideParamStr(i);
+    if (arg == u"--help" || arg == u"-h") return true;
+  }
+  return false;
+}
 
 // Thrown once a developer resource dump is written: the program ends there.
 struct TResourceDumpWritten {};
@@ -38,15 +70,28 @@ void Report() {
   std::printf("The main window is not built yet; exiting.\n");
 }
 
+// The primary screen's size as the display in use reports it.
+bool DisplayScreenSize(Integer& Width, Integer& Height) {
+  Width = GetSystemMetrics(SM_CXSCREEN);
+  Height = GetSystemMetrics(SM_CYSCREEN);
+  return Width > 0 && Height > 0;
+}
+
 }  // namespace
 
 void StartApplication() {
+  // The project wizard offers the shape of the screen the program shows on.
+  SetScreenSizeProvider(DisplayScreenSize);
   InitApplication();
   InitGlobalPaths();
   // The usage client (product id, version) starts here once it exists.
 }
 
 int ProgramMain() {
+  if (AsksForUsage()) {
+    std::printf(kUsage, LUMIVO_VERSION_STRING);
+    return 0;
+  }
   try {
     InitComMgr();
   } catch (const Exception& e) {

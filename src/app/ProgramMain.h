@@ -1,10 +1,12 @@
 #pragma once
 // The program's main block and its start-up body.
 
-// Loads the companion loader, opens the program settings, runs the start-up
-// body and the media layer, and shuts everything down again. Returns the
-// process exit code (1 when the companion loader is missing).
+// Prints the usage for "--help" or "-h". Otherwise loads the companion
+// loader, opens the program settings, runs the start-up body and the media
+// layer, and shuts everything down again. Returns the process exit code (1
+// when the companion loader is missing).
 int ProgramMain();
-// The start-up body: language files and skin, then the folders and the
-// per-user settings.
+// The start-up body: the screen size from the display in use for the
+// project wizard, language files and skin, then the folders and the per-user
+// settings.
 void StartApplication();

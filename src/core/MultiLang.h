@@ -16,6 +16,7 @@
 
 #include "Common/VCLComponents/KXControls/KXClasses.h"
 #include "Common/VCLComponents/KXControls/KXxmldom.h"
+#include "core/AppMessages.h"  // WM_LANGUAGECHANGED, WM_TRANSLATEQUERY
 #include "platform/rtl/System.h"
 
 class TComponent;
@@ -26,15 +27,6 @@ class TFont;
 class TLanguageList;
 class TLanguageMgr;
 class TPersistent;
-
-// Sent through a translated window's controls: WParam = the language's
-// LangID, LParam = the TLanguageItem. A control that answers it (Result not
-// 0) is not sent CM_SKINCHANGED afterwards.
-constexpr Cardinal WM_LANGUAGECHANGED = 1124;
-// Asked of a window (and its scrolling child windows) before an object is
-// translated: WParam = the object, LParam = the TLanguageItem. A non-zero
-// answer claims the object: the window translates it itself.
-constexpr Cardinal WM_TRANSLATEQUERY = 1125;
 
 class TLanguageItem : public TObject {
 public:

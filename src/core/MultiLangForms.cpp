@@ -3,6 +3,7 @@
 // file utilities' cannot share one source file.
 #include <exception>
 
+#include "core/AppMessages.h"
 #include "core/MultiLang.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/TypInfo.h"
@@ -12,9 +13,6 @@
 #include "platform/vcl/Graphics.h"
 
 namespace {
-
-// The skin engine's repaint message (the control-message base + 1000).
-constexpr UINT SkinChangedMessage = 0xB3E8;
 
 bool IsElement(const IXMLNodePtr& node) { return node && node->GetNodeType() == ELEMENT_NODE; }
 
@@ -222,7 +220,7 @@ namespace {
 void BroadcastTo(TControl* control, TMessage& message) {
   message.Result = 0;
   CallWindowProc(control, message);
-  if (message.Result == 0 && !dynamic_cast<TCustomForm*>(control)) control->Perform(SkinChangedMessage, 0, 0);
+  if (message.Result == 0 && !dynamic_cast<TCustomForm*>(control)) control->Perform(CM_SKINCHANGED, 0, 0);
   if (auto* window = dynamic_cast<TWinControl*>(control))
     for (int i = 0; i < window->ControlCount(); ++i) BroadcastTo(window->Controls(i), message);
 }

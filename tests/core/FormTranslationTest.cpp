@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr UINT SkinChanged = 0xB3E8;
+constexpr UINT SkinChanged = CM_SKINCHANGED;
 
 // The fixture language folder (tests/data/forms/lang).
 UnicodeString LanguageFolder() {

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "app/MediaComponents.h"
+#include "app/ProgramMain.h"
 #include "core/CompanionTestSupport.h"
 #include "core/MultiLang.h"
 #include "core/SettingsFile.h"
 #include "core/XmlConfig.h"
 #include "platform/com/ComBase.h"
+#include "platform/display/HeadlessDisplay.h"
 
 namespace {
 
@@ -184,6 +186,33 @@ TEST_F(StartupTest, ProjectWizardAspect) {
   EXPECT_EQ(GetScreenAspectKindFor(1280, 959), 3);
   EXPECT_EQ(GetScreenAspectKindFor(1280, 960), 2);
   EXPECT_EQ(GetScreenAspectKindFor(1280, 1024), 2);
+}
+
+// The start-up asks the display in use for the screen's shape, so that a
+// 4:3 screen gets a 4:3 project.
+TEST_F(StartupTest, StartTakesTheScreenSizeFromTheDisplay) {
+  WriteBytes(UserFile(), "<xml/>");
+  auto display = std::make_unique<HeadlessDisplay>();
+  HeadlessDisplay* headless = display.get();
+  SetDisplay(std::move(display));
+  StartApplication();
+  struct Case {
+    LONG width, height;
+    Integer kind;
+  };
+  for (const Case& c : {Case{1024, 768, 2}, Case{1920, 1080, 3}, Case{1280, 1024, 2}, Case{1366, 768, 3}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    TDisplayMonitor monitor;
+    monitor.bounds = RECT{0, 0, c.width, c.height};
+    monitor.workArea = monitor.bounds;
+    monitor.primary = true;
+    headless->SetMonitors({monitor});
+    EXPECT_EQ(GetScreenAspectKind(), c.kind);
+    Integer kind = 0;
+    EXPECT_FALSE(LoadProjectWizardAspect(kind));
+    EXPECT_EQ(kind, c.kind);
+  }
+  SetDisplay(nullptr);
 }
 
 TEST(FreeSpace, MoreThan4096BytesMustRemain) {

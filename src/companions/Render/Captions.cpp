@@ -40,29 +40,27 @@ void BlurMask(cairo_surface_t* mask, int radius) {
   cairo_surface_mark_dirty(mask);
 }
 
-PangoLayout* CaptionLayout(cairo_t* cr, const TPlanCaption& c, double sx) {
-  PangoLayout* layout = pango_cairo_create_layout(cr);
-  PangoFontDescription* font = pango_font_description_new();
+PangoLayoutPtr CaptionLayout(cairo_t* cr, const TPlanCaption& c, double sx) {
+  PangoLayoutPtr layout(pango_cairo_create_layout(cr));
+  PangoFontDescriptionPtr font(pango_font_description_new());
   const std::string family = UTF8Encode(c.FontName.empty() ? UnicodeString(u"Sans") : c.FontName);
-  pango_font_description_set_family(font, family.c_str());
+  pango_font_description_set_family(font.get(), family.c_str());
   // Points at 96 dots per inch in the 800-wide space, scaled to the frame.
-  pango_font_description_set_absolute_size(font, std::max(1.0, c.FontSize * 96.0 / 72.0 * sx) * PANGO_SCALE);
-  if (c.FontStyle & 1) pango_font_description_set_weight(font, PANGO_WEIGHT_BOLD);
-  if (c.FontStyle & 2) pango_font_description_set_style(font, PANGO_STYLE_ITALIC);
-  pango_layout_set_font_description(layout, font);
-  pango_font_description_free(font);
+  pango_font_description_set_absolute_size(font.get(), std::max(1.0, c.FontSize * 96.0 / 72.0 * sx) * PANGO_SCALE);
+  if (c.FontStyle & 1) pango_font_description_set_weight(font.get(), PANGO_WEIGHT_BOLD);
+  if (c.FontStyle & 2) pango_font_description_set_style(font.get(), PANGO_STYLE_ITALIC);
+  pango_layout_set_font_description(layout.get(), font.get());
   const std::string text = UTF8Encode(c.Text);
-  pango_layout_set_text(layout, text.c_str(), int(text.size()));
+  pango_layout_set_text(layout.get(), text.c_str(), int(text.size()));
   if (c.FontStyle & (4 | 8)) {
-    PangoAttrList* attrs = pango_attr_list_new();
-    if (c.FontStyle & 4) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-    if (c.FontStyle & 8) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
-    pango_layout_set_attributes(layout, attrs);
-    pango_attr_list_unref(attrs);
+    PangoAttrListPtr attrs(pango_attr_list_new());
+    if (c.FontStyle & 4) pango_attr_list_insert(attrs.get(), pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    if (c.FontStyle & 8) pango_attr_list_insert(attrs.get(), pango_attr_strikethrough_new(TRUE));
+    pango_layout_set_attributes(layout.get(), attrs.get());
   }
-  pango_layout_set_alignment(layout, c.Alignment == 1   ? PANGO_ALIGN_CENTER
-                                     : c.Alignment == 2 ? PANGO_ALIGN_RIGHT
-                                                        : PANGO_ALIGN_LEFT);
+  pango_layout_set_alignment(layout.get(), c.Alignment == 1   ? PANGO_ALIGN_CENTER
+                                           : c.Alignment == 2 ? PANGO_ALIGN_RIGHT
+                                                              : PANGO_ALIGN_LEFT);
   return layout;
 }
 
@@ -84,13 +82,13 @@ void PaintCaption(cairo_t* cr, const TPlanCaption& c, PangoLayout* layout, doubl
       const int pad = 3 * blur + 1;
       const int mw = ink.width + 2 * pad, mh = ink.height + 2 * pad;
       if (mw > 0 && mh > 0 && mw <= 16384 && mh <= 16384) {
-        TSurfaceOwner mask{cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh)};
-        TContextOwner mc{cairo_create(mask.S)};
-        cairo_move_to(mc.C, pad - ink.x, pad - ink.y);
-        pango_cairo_show_layout(mc.C, layout);
-        BlurMask(mask.S, blur);
+        CairoSurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh));
+        CairoPtr mc(cairo_create(mask.get()));
+        cairo_move_to(mc.get(), pad - ink.x, pad - ink.y);
+        pango_cairo_show_layout(mc.get(), layout);
+        BlurMask(mask.get(), blur);
         SetColor(cr, color);
-        cairo_mask_surface(cr, mask.S, x + dx + ink.x - pad, y + dy + ink.y - pad);
+        cairo_mask_surface(cr, mask.get(), x + dx + ink.x - pad, y + dy + ink.y - pad);
       }
     }
   }
@@ -116,7 +114,8 @@ void PaintCaption(cairo_t* cr, const TPlanCaption& c, PangoLayout* layout, doubl
 
 void DrawCaption(cairo_t* cr, const TPlanCaption& c, TMediaTime t, int W, int H) {
   const double sx = W / 800.0, sy = H / double(c.SpaceHeight);
-  PangoLayout* layout = CaptionLayout(cr, c, sx);
+  PangoLayoutPtr owner = CaptionLayout(cr, c, sx);
+  PangoLayout* layout = owner.get();
   const double x = c.X * sx, y = c.Y * sy;
   const TSceneLayer* moving = nullptr;
   if (c.Effect) {
@@ -125,7 +124,6 @@ void DrawCaption(cairo_t* cr, const TPlanCaption& c, TMediaTime t, int W, int H)
   }
   if (!moving) {
     PaintCaption(cr, c, layout, x, y, sx);
-    g_object_unref(layout);
     return;
   }
   // The effect scene stretched over the caption's span; the caption keeps
@@ -157,7 +155,6 @@ void DrawCaption(cairo_t* cr, const TPlanCaption& c, TMediaTime t, int W, int H)
       cairo_restore(cr);
     }
   }
-  g_object_unref(layout);
 }
 
 }  // namespace render

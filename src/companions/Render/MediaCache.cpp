@@ -100,16 +100,15 @@ TDecoded DecodePicture(const UnicodeString& path, Integer rotateFlip, Integer ne
     opaque = (all & 0xFF000000u) == 0xFF000000u;
   }
   static cairo_user_data_key_t ownedPixels;
-  cairo_surface_t* s = cairo_image_surface_create_for_data(pixels, opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
-                                                           int(w), int(h), stride);
-  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
-      cairo_surface_set_user_data(s, &ownedPixels, pixels, std::free) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(s);
+  CairoSurfacePtr s(cairo_image_surface_create_for_data(pixels, opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
+                                                        int(w), int(h), stride));
+  if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_set_user_data(s.get(), &ownedPixels, pixels, std::free) != CAIRO_STATUS_SUCCESS) {
     std::free(pixels);
     r.Error = u"Out of memory for the picture " + path;
     return r;
   }
-  r.Surface = TSurfacePtr(s, TSurfaceDeleter());
+  r.Surface = TSurfacePtr(std::move(s));
   r.Bytes = std::size_t(stride) * h;
   return r;
 }
@@ -297,17 +296,14 @@ private:
     sws_ = sws_getCachedContext(sws_, w, h, AVPixelFormat(frame_->format), ow, oh, AV_PIX_FMT_RGB32, SWS_BILINEAR,
                                 nullptr, nullptr, nullptr);
     if (!sws_) return nullptr;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, ow, oh);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(s);
-      return nullptr;
-    }
-    cairo_surface_flush(s);
-    uint8_t* dst[1] = {cairo_image_surface_get_data(s)};
-    const int stride[1] = {cairo_image_surface_get_stride(s)};
+    CairoSurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_RGB24, ow, oh));
+    if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+    cairo_surface_flush(s.get());
+    uint8_t* dst[1] = {cairo_image_surface_get_data(s.get())};
+    const int stride[1] = {cairo_image_surface_get_stride(s.get())};
     sws_scale(sws_, frame_->data, frame_->linesize, 0, h, dst, stride);
-    cairo_surface_mark_dirty(s);
-    return TSurfacePtr(s, TSurfaceDeleter());
+    cairo_surface_mark_dirty(s.get());
+    return TSurfacePtr(std::move(s));
   }
 
   std::mutex mutex_;

@@ -57,11 +57,11 @@ bool TSlideshowRenderer::DrawInsets(cairo_t* cr, TMediaTime t, UnicodeString& er
     }
     TFrame frame;
     if (!renderer->Render(inset.SourceStart + (t - inset.Start), frame, error)) return false;
-    TSurfaceOwner picture{cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(frame.Pixels.data()),
-                                                              CAIRO_FORMAT_ARGB32, frame.Width, frame.Height,
-                                                              frame.Width * 4)};
+    CairoSurfacePtr picture(cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(frame.Pixels.data()), CAIRO_FORMAT_ARGB32, frame.Width, frame.Height,
+        frame.Width * 4));
     cairo_save(cr);
-    cairo_set_source_surface(cr, picture.S, x0, y0);
+    cairo_set_source_surface(cr, picture.get(), x0, y0);
     cairo_rectangle(cr, x0, y0, frame.Width, frame.Height);
     cairo_fill(cr);
     cairo_restore(cr);

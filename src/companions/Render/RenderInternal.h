@@ -1,6 +1,6 @@
 #pragma once
 // Pieces shared by the units of the renderer (not part of its interface):
-// cairo surface ownership, the caches of decoded pictures and open video
+// shared cairo surfaces, the caches of decoded pictures and open video
 // clips that the drawing threads share, and the drawing steps that live in
 // units of their own (transitions, captions).
 #include <cairo.h>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "companions/Render/SlideshowRender.h"
+#include "platform/gdi/CairoOwners.h"
 
 class IAudio;
 class IColorMedia;
@@ -23,23 +24,9 @@ class IVideo;
 
 namespace render {
 
-struct TSurfaceDeleter {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
+// A decoded picture shared by the caches and the frames drawing it; made from
+// a CairoSurfacePtr, whose release it takes over.
 using TSurfacePtr = std::shared_ptr<cairo_surface_t>;
-
-struct TSurfaceOwner {
-  cairo_surface_t* S = nullptr;
-  ~TSurfaceOwner() {
-    if (S) cairo_surface_destroy(S);
-  }
-};
-struct TContextOwner {
-  cairo_t* C = nullptr;
-  ~TContextOwner() {
-    if (C) cairo_destroy(C);
-  }
-};
 
 inline void SetColor(cairo_t* cr, Cardinal argb) {
   cairo_set_source_rgba(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Common/VCLComponents/KXControls/KXxmldom.h"
+#include "platform/gdi/CairoOwners.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace render {
@@ -96,17 +97,13 @@ TSceneEase EaseOf(IXMLNode& node) {
   Fail(u"unknown easing '" + text + u"'");
 }
 
-void SurfaceDeleter(cairo_surface_t* s) {
-  if (s) cairo_surface_destroy(s);
-}
-
 std::shared_ptr<cairo_surface_t> LoadPicture(const UnicodeString& folder, const UnicodeString& name) {
   if (name.empty()) Fail(u"an image layer without a picture");
   if (!IsSafeScenePath(name)) Fail(u"the picture path '" + name + u"' leaves the resource folder");
   UnicodeString rel = name;
   std::replace(rel.begin(), rel.end(), u'\\', u'/');
   const std::string file = UTF8Encode(folder + rel);
-  std::shared_ptr<cairo_surface_t> picture(cairo_image_surface_create_from_png(file.c_str()), SurfaceDeleter);
+  std::shared_ptr<cairo_surface_t> picture(CairoSurfacePtr(cairo_image_surface_create_from_png(file.c_str())));
   if (cairo_surface_status(picture.get()) != CAIRO_STATUS_SUCCESS) Fail(u"cannot read the picture '" + name + u"'");
   const int w = cairo_image_surface_get_width(picture.get());
   const int h = cairo_image_surface_get_height(picture.get());
@@ -215,20 +212,18 @@ void PaintSurface(cairo_t* cr, cairo_surface_t* surface, double w, double h, boo
 
 void DrawText(cairo_t* cr, const TSceneLayer& layer, const UnicodeString& text, double alpha) {
   if (text.empty()) return;
-  PangoLayout* pl = pango_cairo_create_layout(cr);
-  PangoFontDescription* font = pango_font_description_from_string(UTF8Encode(layer.Font).c_str());
-  pango_font_description_set_absolute_size(font, layer.FontSize * PANGO_SCALE);
-  pango_layout_set_font_description(pl, font);
-  pango_font_description_free(font);
-  pango_layout_set_alignment(pl, PANGO_ALIGN_CENTER);
+  PangoLayoutPtr pl(pango_cairo_create_layout(cr));
+  PangoFontDescriptionPtr font(pango_font_description_from_string(UTF8Encode(layer.Font).c_str()));
+  pango_font_description_set_absolute_size(font.get(), layer.FontSize * PANGO_SCALE);
+  pango_layout_set_font_description(pl.get(), font.get());
+  pango_layout_set_alignment(pl.get(), PANGO_ALIGN_CENTER);
   const std::string utf8 = UTF8Encode(text);
-  pango_layout_set_text(pl, utf8.c_str(), int(utf8.size()));
+  pango_layout_set_text(pl.get(), utf8.c_str(), int(utf8.size()));
   int pw = 0, ph = 0;
-  pango_layout_get_pixel_size(pl, &pw, &ph);
+  pango_layout_get_pixel_size(pl.get(), &pw, &ph);
   SetSource(cr, layer.Color, alpha);
   cairo_move_to(cr, -pw / 2.0, -ph / 2.0);
-  pango_cairo_show_layout(cr, pl);
-  g_object_unref(pl);
+  pango_cairo_show_layout(cr, pl.get());
 }
 
 }  // namespace
@@ -365,15 +360,14 @@ void DrawScene(const TScene& scene, double t, cairo_t* cr, double width, double 
         const double a = layer.Angle * M_PI / 180.0;
         // From edge to edge of the box along the direction.
         const double reach = (std::fabs(std::cos(a)) * w + std::fabs(std::sin(a)) * h) / 2;
-        cairo_pattern_t* pattern = cairo_pattern_create_linear(-std::cos(a) * reach, -std::sin(a) * reach,
-                                                               std::cos(a) * reach, std::sin(a) * reach);
-        AddStop(pattern, 0, layer.Color);
-        AddStop(pattern, 1, layer.Color2);
+        CairoPatternPtr pattern(cairo_pattern_create_linear(-std::cos(a) * reach, -std::sin(a) * reach,
+                                                            std::cos(a) * reach, std::sin(a) * reach));
+        AddStop(pattern.get(), 0, layer.Color);
+        AddStop(pattern.get(), 1, layer.Color2);
         cairo_rectangle(cr, -w / 2, -h / 2, w, h);
         cairo_clip(cr);
-        cairo_set_source(cr, pattern);
+        cairo_set_source(cr, pattern.get());
         cairo_paint_with_alpha(cr, s.Opacity);
-        cairo_pattern_destroy(pattern);
         break;
       }
       case TSceneLayerKind::Image:

@@ -152,23 +152,19 @@ TSurfacePtr Turned(cairo_surface_t* s, Integer rf) {
   const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
   const int quarter = rf & 3;
   const int nw = quarter & 1 ? h : w, nh = quarter & 1 ? w : h;
-  cairo_surface_t* out = cairo_image_surface_create(cairo_image_surface_get_format(s), nw, nh);
-  if (cairo_surface_status(out) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(out);
-    return nullptr;
-  }
-  cairo_t* cr = cairo_create(out);
+  CairoSurfacePtr out(cairo_image_surface_create(cairo_image_surface_get_format(s), nw, nh));
+  if (cairo_surface_status(out.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+  CairoPtr cr(cairo_create(out.get()));
   if (rf >= 4) {  // the flip applies after the turn
-    cairo_translate(cr, nw, 0);
-    cairo_scale(cr, -1, 1);
+    cairo_translate(cr.get(), nw, 0);
+    cairo_scale(cr.get(), -1, 1);
   }
-  cairo_translate(cr, nw / 2.0, nh / 2.0);
-  cairo_rotate(cr, quarter * M_PI / 2);
-  cairo_translate(cr, -w / 2.0, -h / 2.0);
-  cairo_set_source_surface(cr, s, 0, 0);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  return TSurfacePtr(out, TSurfaceDeleter());
+  cairo_translate(cr.get(), nw / 2.0, nh / 2.0);
+  cairo_rotate(cr.get(), quarter * M_PI / 2);
+  cairo_translate(cr.get(), -w / 2.0, -h / 2.0);
+  cairo_set_source_surface(cr.get(), s, 0, 0);
+  cairo_paint(cr.get());
+  return TSurfacePtr(std::move(out));
 }
 
 // Draws one element of the main track over the whole frame.
@@ -187,17 +183,16 @@ bool DrawElement(cairo_t* cr, const TDrawContext& dc, const TPlanPicture& p, TMe
           lo = std::min(lo, cx * dx + cy * dy);
           hi = std::max(hi, cx * dx + cy * dy);
         }
-      cairo_pattern_t* g = cairo_pattern_create_linear(lo * dx, lo * dy, hi * dx, hi * dy);
-      auto stop = [g](double at, Cardinal c) {
-        cairo_pattern_add_color_stop_rgb(g, at, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
+      CairoPatternPtr g(cairo_pattern_create_linear(lo * dx, lo * dy, hi * dx, hi * dy));
+      auto stop = [&g](double at, Cardinal c) {
+        cairo_pattern_add_color_stop_rgb(g.get(), at, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
                                          (c & 0xFF) / 255.0);
       };
       stop(0, p.Color);
       if (p.FillType == 3) stop(0.5, p.Color2);
       stop(1, p.FillType == 3 ? p.Color3 : p.Color2);
-      cairo_set_source(cr, g);
+      cairo_set_source(cr, g.get());
       cairo_paint(cr);
-      cairo_pattern_destroy(g);
     } else {
       SetColor(cr, p.Color | 0xFF000000u);
       cairo_paint(cr);
@@ -245,20 +240,14 @@ bool DrawElement(cairo_t* cr, const TDrawContext& dc, const TPlanPicture& p, TMe
 // pictures of a transition; null when out of memory. Contents are left from
 // the last use.
 cairo_surface_t* TransitionSurface(int i, int W, int H) {
-  thread_local TSurfaceOwner own[2];
-  TSurfaceOwner& s = own[i];
-  if (s.S && (cairo_image_surface_get_width(s.S) != W || cairo_image_surface_get_height(s.S) != H)) {
-    cairo_surface_destroy(s.S);
-    s.S = nullptr;
+  thread_local CairoSurfacePtr own[2];
+  CairoSurfacePtr& s = own[i];
+  if (s && (cairo_image_surface_get_width(s.get()) != W || cairo_image_surface_get_height(s.get()) != H)) s.reset();
+  if (!s) {
+    s.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, W, H));
+    if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) s.reset();
   }
-  if (!s.S) {
-    s.S = cairo_image_surface_create(CAIRO_FORMAT_RGB24, W, H);
-    if (cairo_surface_status(s.S) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(s.S);
-      s.S = nullptr;
-    }
-  }
-  return s.S;
+  return s.get();
 }
 
 bool DrawOverlay(cairo_t* cr, const TDrawContext& dc, const TPlanOverlay& o, UnicodeString& error) {
@@ -304,9 +293,9 @@ bool TSlideshowRenderer::Render(TMediaTime t, TFrame& frame, UnicodeString& erro
   // background, or black under a transition), and a cleared 1080p frame is
   // an 8 MB write of its own.
   frame.Pixels.resize(std::size_t(W) * std::size_t(H));
-  TSurfaceOwner target{cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(frame.Pixels.data()),
-                                                           CAIRO_FORMAT_ARGB32, W, H, W * 4)};
-  TContextOwner cr{cairo_create(target.S)};
+  CairoSurfacePtr target(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(frame.Pixels.data()),
+                                                             CAIRO_FORMAT_ARGB32, W, H, W * 4));
+  CairoPtr cr(cairo_create(target.get()));
   const TDrawContext dc{*plan_, settings_, *cache_, *videos_};
 
   // The element covering t (the later one where two overlap).
@@ -319,7 +308,7 @@ bool TSlideshowRenderer::Render(TMediaTime t, TFrame& frame, UnicodeString& erro
     }
   bool ok = true;
   if (cur < 0) {
-    ok = PaintBackground(cr.C, dc, error);
+    ok = PaintBackground(cr.get(), dc, error);
   } else {
     const TPlanPicture& p = pics[cur];
     if (cur > 0 && p.HasTransition && t < p.Start + p.LeadIn) {
@@ -336,13 +325,13 @@ bool TSlideshowRenderer::Render(TMediaTime t, TFrame& frame, UnicodeString& erro
         return false;
       }
       {
-        TContextOwner ca{cairo_create(a)};
-        TContextOwner cb{cairo_create(b)};
-        ok = DrawElement(ca.C, dc, pics[cur - 1], t, error) && DrawElement(cb.C, dc, p, t, error);
+        CairoPtr ca(cairo_create(a));
+        CairoPtr cb(cairo_create(b));
+        ok = DrawElement(ca.get(), dc, pics[cur - 1], t, error) && DrawElement(cb.get(), dc, p, t, error);
       }
-      if (ok) ComposeTransition(cr.C, p, a, b, progress, W, H);
+      if (ok) ComposeTransition(cr.get(), p, a, b, progress, W, H);
     } else {
-      ok = DrawElement(cr.C, dc, p, t, error);
+      ok = DrawElement(cr.get(), dc, p, t, error);
     }
   }
   for (const auto& s : plan_->Scenes) {
@@ -363,15 +352,15 @@ bool TSlideshowRenderer::Render(TMediaTime t, TFrame& frame, UnicodeString& erro
       const TRectF r = k >= 0 ? MotionRect(pics[k], t) : TRectF();
       parts.push_back({r.Left, r.Top, r.Right, r.Bottom});
     }
-    if (ok) DrawPlanScene(s, t, cr.C, W, H, photos, parts);
+    if (ok) DrawPlanScene(s, t, cr.get(), W, H, photos, parts);
   }
-  if (ok && !plan_->Insets.empty()) ok = DrawInsets(cr.C, t, error);
+  if (ok && !plan_->Insets.empty()) ok = DrawInsets(cr.get(), t, error);
   for (const auto& o : plan_->Overlays)
-    if (ok && o.Start <= t && t < o.Stop) ok = DrawOverlay(cr.C, dc, o, error);
+    if (ok && o.Start <= t && t < o.Stop) ok = DrawOverlay(cr.get(), dc, o, error);
   if (ok)
     for (const auto& c : plan_->Captions)
-      if (c.Start <= t && t < c.Stop) DrawCaption(cr.C, c, t, W, H);
-  cairo_surface_flush(target.S);
+      if (c.Start <= t && t < c.Stop) DrawCaption(cr.get(), c, t, W, H);
+  cairo_surface_flush(target.get());
   return ok;
 }
 

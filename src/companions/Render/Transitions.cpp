@@ -100,37 +100,31 @@ void PaintStage(cairo_t* cr) {
 // face. Holds a darkened copy, or nothing (the picture itself serves) when
 // the amount is nil or the copy cannot be made.
 struct TShaded {
-  TSurfaceOwner Copy;
-  cairo_surface_t* Get(cairo_surface_t* original) const { return Copy.S ? Copy.S : original; }
+  CairoSurfacePtr Copy;
+  cairo_surface_t* Get(cairo_surface_t* original) const { return Copy ? Copy.get() : original; }
 };
 void Shade(TShaded& out, cairo_surface_t* s, double amount, int W, int H) {
   if (amount <= 0.004) return;
-  cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
-  if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(copy);
-    return;
+  CairoSurfacePtr copy(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H));
+  if (cairo_surface_status(copy.get()) != CAIRO_STATUS_SUCCESS) return;
+  {
+    CairoPtr c(cairo_create(copy.get()));
+    cairo_set_source_surface(c.get(), s, 0, 0);
+    cairo_paint(c.get());
+    cairo_set_source_rgba(c.get(), 0, 0, 0, std::min(amount, 1.0));
+    cairo_paint(c.get());
   }
-  cairo_t* c = cairo_create(copy);
-  cairo_set_source_surface(c, s, 0, 0);
-  cairo_paint(c);
-  cairo_set_source_rgba(c, 0, 0, 0, std::min(amount, 1.0));
-  cairo_paint(c);
-  cairo_destroy(c);
-  cairo_surface_flush(copy);
-  out.Copy.S = copy;
+  cairo_surface_flush(copy.get());
+  out.Copy = std::move(copy);
 }
 
 // A surface pattern sampled smoothly, transparent outside the picture (which
 // gives the edges of the moving faces their soft border).
-struct TPattern {
-  cairo_pattern_t* P;
-  explicit TPattern(cairo_surface_t* s) : P(cairo_pattern_create_for_surface(s)) {
-    cairo_pattern_set_filter(P, CAIRO_FILTER_BILINEAR);
-  }
-  ~TPattern() { cairo_pattern_destroy(P); }
-  TPattern(const TPattern&) = delete;
-  TPattern& operator=(const TPattern&) = delete;
-};
+CairoPatternPtr SmoothPattern(cairo_surface_t* s) {
+  CairoPatternPtr pattern(cairo_pattern_create_for_surface(s));
+  cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_BILINEAR);
+  return pattern;
+}
 
 // ---- Perspective faces ---------------------------------------------------------------------
 //
@@ -245,12 +239,12 @@ void DrawCube(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p,
   TShaded dimFrom, dimTo;  // a face darkens as it turns away
   Shade(dimFrom, from, 0.45 * s, W, H);
   Shade(dimTo, to, 0.45 * c, W, H);
-  TPattern old(dimFrom.Get(from)), neu(dimTo.Get(to));
+  CairoPatternPtr old = SmoothPattern(dimFrom.Get(from)), neu = SmoothPattern(dimTo.Get(to));
   TInAxisFrame in(cr, af);
   // Front face: column u at (u - a, -a) turned by th; side face: (a, u - a).
-  DrawFace(cr, af, old.P, {0, -a * c - a * s, back + a * s - a * c, af.Width, a * c - a * s, back - a * s - a * c},
+  DrawFace(cr, af, old.get(), {0, -a * c - a * s, back + a * s - a * c, af.Width, a * c - a * s, back - a * s - a * c},
            focal);
-  DrawFace(cr, af, neu.P, {0, a * c - a * s, back - a * s - a * c, af.Width, a * c + a * s, back - a * s + a * c},
+  DrawFace(cr, af, neu.get(), {0, a * c - a * s, back - a * s - a * c, af.Width, a * c + a * s, back - a * s + a * c},
            focal);
 }
 
@@ -265,14 +259,14 @@ void DrawFlip(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p,
   const bool front = p < 0.5;
   TShaded dim;
   Shade(dim, front ? from : to, 0.4 * s, W, H);
-  TPattern face(dim.Get(front ? from : to));
+  CairoPatternPtr face = SmoothPattern(dim.Get(front ? from : to));
   TInAxisFrame in(cr, af);
   const double z = focal + a * s;
   // Column u of the front at x = u - a; the back's columns run the other way.
   if (front)
-    DrawFace(cr, af, face.P, {0, -a * c, z + a * s, af.Width, a * c, z - a * s}, focal);
+    DrawFace(cr, af, face.get(), {0, -a * c, z + a * s, af.Width, a * c, z - a * s}, focal);
   else
-    DrawFace(cr, af, face.P, {0, a * c, z - a * s, af.Width, -a * c, z + a * s}, focal);
+    DrawFace(cr, af, face.get(), {0, a * c, z - a * s, af.Width, -a * c, z + a * s}, focal);
 }
 
 // The old picture as two door halves hinged at the frame's sides, swinging
@@ -284,10 +278,10 @@ void DrawDoor(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p,
   const double th = p * M_PI / 2, c = std::cos(th), s = std::sin(th);
   TShaded dim;
   Shade(dim, from, 0.5 * s, W, H);
-  TPattern door(dim.Get(from));
+  CairoPatternPtr door = SmoothPattern(dim.Get(from));
   TInAxisFrame in(cr, af);
-  DrawFace(cr, af, door.P, {0, -a, focal, a, -a + a * c, focal + a * s}, focal);
-  DrawFace(cr, af, door.P, {a, a - a * c, focal + a * s, af.Width, a, focal}, focal);
+  DrawFace(cr, af, door.get(), {0, -a, focal, a, -a + a * c, focal + a * s}, focal);
+  DrawFace(cr, af, door.get(), {a, a - a * c, focal + a * s, af.Width, a, focal}, focal);
 }
 
 // ---- Page curl -----------------------------------------------------------------------------
@@ -400,11 +394,11 @@ void DrawRoll(cairo_t* cr, const TCurl& c, cairo_surface_t* from, double t, doub
     left = std::min(left, xs), right = std::max(right, xe);
   }
   if (bottom < 0) return;
-  TSurfaceOwner roll{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, right - left + 1, bottom - top + 1)};
-  if (cairo_surface_status(roll.S) != CAIRO_STATUS_SUCCESS) return;  // starts transparent
-  cairo_surface_flush(roll.S);
-  unsigned char* data = cairo_image_surface_get_data(roll.S);
-  const int stride = cairo_image_surface_get_stride(roll.S);
+  CairoSurfacePtr roll(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, right - left + 1, bottom - top + 1));
+  if (cairo_surface_status(roll.get()) != CAIRO_STATUS_SUCCESS) return;  // starts transparent
+  cairo_surface_flush(roll.get());
+  unsigned char* data = cairo_image_surface_get_data(roll.get());
+  const int stride = cairo_image_surface_get_stride(roll.get());
   for (int y = top; y <= bottom; ++y) {
     int xs, xe;
     double rowS;
@@ -430,8 +424,8 @@ void DrawRoll(cairo_t* cr, const TCurl& c, cairo_surface_t* from, double t, doub
       row[x - left] = v;
     }
   }
-  cairo_surface_mark_dirty(roll.S);
-  PaintAt(cr, roll.S, left, top);
+  cairo_surface_mark_dirty(roll.get());
+  PaintAt(cr, roll.get(), left, top);
 }
 
 void DrawPageCurl(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p, Integer d, int W, int H) {
@@ -454,17 +448,16 @@ void DrawPageCurl(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, doubl
   // The roll's shadow on the uncovered picture.
   {
     const double s0 = t - 1.5 * R, s1 = t - R;
-    cairo_pattern_t* g = cairo_pattern_create_linear(c.C0x + s0 * c.Nx, c.C0y + s0 * c.Ny, c.C0x + s1 * c.Nx,
-                                                     c.C0y + s1 * c.Ny);
-    cairo_pattern_add_color_stop_rgba(g, 0, 0, 0, 0, 0);
-    cairo_pattern_add_color_stop_rgba(g, 1, 0, 0, 0, 0.5);
+    CairoPatternPtr g(cairo_pattern_create_linear(c.C0x + s0 * c.Nx, c.C0y + s0 * c.Ny, c.C0x + s1 * c.Nx,
+                                                  c.C0y + s1 * c.Ny));
+    cairo_pattern_add_color_stop_rgba(g.get(), 0, 0, 0, 0, 0);
+    cairo_pattern_add_color_stop_rgba(g.get(), 1, 0, 0, 0, 0.5);
     cairo_save(cr);
     c.Band(cr, s0, t);
     cairo_clip(cr);
-    cairo_set_source(cr, g);
+    cairo_set_source(cr, g.get());
     cairo_paint(cr);
     cairo_restore(cr);
-    cairo_pattern_destroy(g);
   }
   // The page still lying flat; its edge takes whole pixels, as the roll
   // does, so that no blended seam shows where the two meet.
@@ -496,11 +489,11 @@ void DrawPageCurl(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, doubl
     flap(0.05 * R, 0.05 * R);  // light from the upper left
     cairo_set_source_rgba(cr, 0, 0, 0, 0.2);
     cairo_fill(cr);
-    TPattern page(from);
+    CairoPatternPtr page = SmoothPattern(from);
     const cairo_matrix_t m = c.Reflection(mid);
-    cairo_pattern_set_matrix(page.P, &m);
+    cairo_pattern_set_matrix(page.get(), &m);
     flap(0, 0);
-    cairo_set_source(cr, page.P);
+    cairo_set_source(cr, page.get());
     cairo_fill_preserve(cr);
     cairo_set_source_rgba(cr, 1, 1, 1, kPageBackVeil);
     cairo_fill(cr);
@@ -542,14 +535,14 @@ void DrawZoomIn(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double 
   if (alpha <= 0) return;
   // Several tiles overlap as they grow: they are laid down opaque first and
   // faded together, so that the overlaps do not show darker.
-  TSurfaceOwner layer;
+  CairoSurfacePtr layer;
   cairo_t* target = cr;
-  TContextOwner layerCr;
+  CairoPtr layerCr;
   if (n > 1) {
-    layer.S = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
-    if (cairo_surface_status(layer.S) == CAIRO_STATUS_SUCCESS) {
-      layerCr.C = cairo_create(layer.S);
-      target = layerCr.C;
+    layer.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H));
+    if (cairo_surface_status(layer.get()) == CAIRO_STATUS_SUCCESS) {
+      layerCr.reset(cairo_create(layer.get()));
+      target = layerCr.get();
     }
   }
   for (int j = 0; j < n; ++j)
@@ -569,8 +562,8 @@ void DrawZoomIn(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double 
       cairo_restore(target);
     }
   if (target != cr) {
-    cairo_surface_flush(layer.S);
-    PaintAt(cr, layer.S, 0, 0, alpha);
+    cairo_surface_flush(layer.get());
+    PaintAt(cr, layer.get(), 0, 0, alpha);
   }
 }
 
@@ -605,22 +598,22 @@ void PaintDissolve(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, doub
   int cell = 1;
   const std::vector<std::uint8_t>& order = DissolveOrder(W, H, cell);
   const int cw = (W + cell - 1) / cell;
-  TSurfaceOwner mask{cairo_image_surface_create(CAIRO_FORMAT_A8, W, H)};
-  if (cairo_surface_status(mask.S) != CAIRO_STATUS_SUCCESS) {
+  CairoSurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_A8, W, H));
+  if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS) {
     PaintAt(cr, to, 0, 0, p);  // no memory for the pattern: a fade still ends right
     return;
   }
-  unsigned char* data = cairo_image_surface_get_data(mask.S);
-  const int stride = cairo_image_surface_get_stride(mask.S);
+  unsigned char* data = cairo_image_surface_get_data(mask.get());
+  const int stride = cairo_image_surface_get_stride(mask.get());
   const int threshold = int(std::lround(p * 256.0));
   for (int y = 0; y < H; ++y) {
     unsigned char* row = data + std::ptrdiff_t(y) * stride;
     const std::uint8_t* cells = order.data() + std::size_t(y / cell) * std::size_t(cw);
     for (int x = 0; x < W; ++x) row[x] = cells[x / cell] < threshold ? 0xFF : 0;
   }
-  cairo_surface_mark_dirty(mask.S);
+  cairo_surface_mark_dirty(mask.get());
   cairo_set_source_surface(cr, to, 0, 0);
-  cairo_mask_surface(cr, mask.S, 0, 0);
+  cairo_mask_surface(cr, mask.get(), 0, 0);
 }
 
 }  // namespace

@@ -154,19 +154,16 @@ TSurfacePtr CroppedCopy(cairo_surface_t* s, const TRectF& crop) {
   const int y0 = std::clamp(int(std::floor(crop.Top * h)), 0, std::max(0, h - 1));
   const int x1 = std::clamp(int(std::ceil(crop.Right * w)), x0 + 1, std::max(x0 + 1, w));
   const int y1 = std::clamp(int(std::ceil(crop.Bottom * h)), y0 + 1, std::max(y0 + 1, h));
-  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0);
-  if (cairo_surface_status(out) != CAIRO_STATUS_SUCCESS || w <= 0 || h <= 0) {
-    cairo_surface_destroy(out);
-    return nullptr;
-  }
+  CairoSurfacePtr out(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0));
+  if (cairo_surface_status(out.get()) != CAIRO_STATUS_SUCCESS || w <= 0 || h <= 0) return nullptr;
   const unsigned char* src = cairo_image_surface_get_data(s);
-  unsigned char* dst = cairo_image_surface_get_data(out);
-  const int srcStride = cairo_image_surface_get_stride(s), dstStride = cairo_image_surface_get_stride(out);
+  unsigned char* dst = cairo_image_surface_get_data(out.get());
+  const int srcStride = cairo_image_surface_get_stride(s), dstStride = cairo_image_surface_get_stride(out.get());
   for (int y = y0; y < y1; ++y)
     std::memcpy(dst + std::ptrdiff_t(y - y0) * dstStride, src + std::ptrdiff_t(y) * srcStride + std::ptrdiff_t(x0) * 4,
                 std::size_t(x1 - x0) * 4);
-  cairo_surface_mark_dirty(out);
-  return TSurfacePtr(out, TSurfaceDeleter());
+  cairo_surface_mark_dirty(out.get());
+  return TSurfacePtr(std::move(out));
 }
 
 void ApplyVideoFilters(cairo_surface_t* s, const std::vector<TPlanFilter>& filters) {

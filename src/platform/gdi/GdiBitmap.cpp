@@ -21,8 +21,7 @@ constexpr std::uint64_t kMaxPixels = 1ull << 28;  // 16384 x 16384
 }
 
 Bitmap::~Bitmap() {
-  if (view) cairo_surface_destroy(view);
-  if (external) cairo_surface_destroy(external);
+  view.reset();  // the view of the memory goes before the memory
   std::free(memory);
 }
 
@@ -427,7 +426,7 @@ HBITMAP CreateBitmapFromSurface(cairo_surface_t* surface) {
   b->fmt = Fmt::Bgra32;
   b->top = cairo_image_surface_get_data(surface);
   b->stride = cairo_image_surface_get_stride(surface);
-  b->external = cairo_surface_reference(surface);
+  b->external.reset(cairo_surface_reference(surface));
   b->opaque = f == CAIRO_FORMAT_ARGB32;
   return Publish(b);
 }
@@ -437,19 +436,16 @@ namespace gdi {
 
 // The bitmap as a cairo surface (32-bit only); see GetDCSurface.
 cairo_surface_t* BitmapSurface(Bitmap& b) {
-  if (b.external) return b.external;
+  if (b.external) return b.external.get();
   if (b.fmt != Fmt::Bgra32) return nullptr;
   std::lock_guard<std::mutex> g(b.viewLock);
   if (!b.view) {
-    cairo_surface_t* s = cairo_image_surface_create_for_data(b.top, CAIRO_FORMAT_ARGB32, b.width, b.height,
-                                                             static_cast<int>(b.stride));
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(s);
-      return nullptr;
-    }
-    b.view = s;
+    CairoSurfacePtr s(cairo_image_surface_create_for_data(b.top, CAIRO_FORMAT_ARGB32, b.width, b.height,
+                                                          static_cast<int>(b.stride)));
+    if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+    b.view = std::move(s);
   }
-  return b.view;
+  return b.view.get();
 }
 
 // Converts a caller's DIB into a new 32-bit top-down bitmap.

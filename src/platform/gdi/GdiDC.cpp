@@ -65,8 +65,8 @@ Target GetTarget(DC& dc) {
   Target t;
   if (dc.memory) {
     Bitmap& b = *dc.st.bitmap;
-    if (b.external) cairo_surface_flush(b.external);
-    if (b.view) cairo_surface_flush(b.view);
+    if (b.external) cairo_surface_flush(b.external.get());
+    if (b.view) cairo_surface_flush(b.view.get());
     t.base = b.top;
     t.stride = b.stride;
     t.fmt = b.fmt;
@@ -94,8 +94,9 @@ void MarkDirty(DC& dc, const Target& t, const RECT& rect) {
   if (r.left >= r.right || r.top >= r.bottom) return;
   if (dc.memory) {
     Bitmap& b = *dc.st.bitmap;
-    if (b.external) cairo_surface_mark_dirty_rectangle(b.external, r.left, r.top, r.right - r.left, r.bottom - r.top);
-    if (b.view) cairo_surface_mark_dirty_rectangle(b.view, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    if (b.external)
+      cairo_surface_mark_dirty_rectangle(b.external.get(), r.left, r.top, r.right - r.left, r.bottom - r.top);
+    if (b.view) cairo_surface_mark_dirty_rectangle(b.view.get(), r.left, r.top, r.right - r.left, r.bottom - r.top);
     return;
   }
   if (dc.surface)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/CairoOwners.h"
 #include "platform/gdi/Gdi.h"
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -86,10 +87,10 @@ struct Bitmap : Object {
   bool isDib = false;
   BITMAPINFOHEADER header;  // DIB sections
   RGBQUAD colors[2];        // monochrome DIB sections: the colour table
-  cairo_surface_t* external = nullptr;  // surface bitmaps: a reference
-  cairo_surface_t* view = nullptr;      // lazily made cairo view of 32-bit pixels
-  bool opaque = false;                  // writes set alpha 255
-  void* selectedIn = nullptr;           // the DC it is selected into (not for the stock one)
+  CairoSurfacePtr external;    // surface bitmaps: a reference
+  CairoSurfacePtr view;        // lazily made cairo view of 32-bit pixels
+  bool opaque = false;         // writes set alpha 255
+  void* selectedIn = nullptr;  // the DC it is selected into (not for the stock one)
   std::mutex viewLock;
 
   std::uint8_t* Row(int y) const { return top + y * stride; }

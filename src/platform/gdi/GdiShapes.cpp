@@ -78,15 +78,13 @@ bool InitMask(DC& dc, Mask& m, RECT box) {
 
 // Runs cairo on a mask (device coordinates, no antialiasing).
 void WithCairo(Mask& m, const std::function<void(cairo_t*)>& draw) {
-  cairo_surface_t* s =
-      cairo_image_surface_create_for_data(m.data.data(), CAIRO_FORMAT_A8, m.width, m.height, m.stride);
-  cairo_t* cr = cairo_create(s);
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-  cairo_translate(cr, -m.box.left, -m.box.top);
-  draw(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(s);
-  cairo_surface_destroy(s);
+  CairoSurfacePtr s(cairo_image_surface_create_for_data(m.data.data(), CAIRO_FORMAT_A8, m.width, m.height, m.stride));
+  CairoPtr cr(cairo_create(s.get()));
+  cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_NONE);
+  cairo_translate(cr.get(), -m.box.left, -m.box.top);
+  draw(cr.get());
+  cr.reset();
+  cairo_surface_flush(s.get());
 }
 
 void StrokeSetup(cairo_t* cr, const PenInfo& pen) {

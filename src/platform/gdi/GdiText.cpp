@@ -16,6 +16,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/gdi/CairoOwners.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace gdi {
@@ -31,12 +32,11 @@ struct Engine {
 
 PangoContext* MakeContext(PangoFontMap* map, cairo_antialias_t aa) {
   PangoContext* ctx = pango_font_map_create_context(map);
-  cairo_font_options_t* o = cairo_font_options_create();
-  cairo_font_options_set_antialias(o, aa);
-  cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_ON);
-  cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_SLIGHT);
-  pango_cairo_context_set_font_options(ctx, o);
-  cairo_font_options_destroy(o);
+  CairoFontOptionsPtr o(cairo_font_options_create());
+  cairo_font_options_set_antialias(o.get(), aa);
+  cairo_font_options_set_hint_metrics(o.get(), CAIRO_HINT_METRICS_ON);
+  cairo_font_options_set_hint_style(o.get(), CAIRO_HINT_STYLE_SLIGHT);
+  pango_cairo_context_set_font_options(ctx, o.get());
   pango_context_set_round_glyph_positions(ctx, TRUE);
   return ctx;
 }
@@ -55,9 +55,9 @@ Engine& TheEngine() {
 }  // namespace
 
 struct FontCache {
-  PangoFontDescription* desc = nullptr;
-  PangoLayout* layout = nullptr;       // smooth
-  PangoLayout* sharpLayout = nullptr;  // for monochrome targets
+  PangoFontDescriptionPtr desc;
+  PangoLayoutPtr layout;       // smooth
+  PangoLayoutPtr sharpLayout;  // for monochrome targets
   bool smooth = true;
   TEXTMETRICW tm;
   std::u16string face;
@@ -67,10 +67,7 @@ struct FontCache {
 void DestroyFontCache(FontCache* c) {
   if (!c) return;
   std::lock_guard<std::recursive_mutex> g(TheEngine().lock);
-  if (c->layout) g_object_unref(c->layout);
-  if (c->sharpLayout) g_object_unref(c->sharpLayout);
-  if (c->desc) pango_font_description_free(c->desc);
-  delete c;
+  delete c;  // its pango objects go under the engine's lock
 }
 
 Font::~Font() { DestroyFontCache(cache); }
@@ -98,19 +95,17 @@ std::string MatchOne(const std::string& name) {
   static std::unordered_map<std::string, std::string> cache;
   auto it = cache.find(name);
   if (it != cache.end()) return it->second;
-  FcPattern* pat = FcPatternCreate();
-  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-  FcDefaultSubstitute(pat);
+  FcPatternPtr pat(FcPatternCreate());
+  FcPatternAddString(pat.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  FcConfigSubstitute(nullptr, pat.get(), FcMatchPattern);
+  FcDefaultSubstitute(pat.get());
   FcResult res;
-  FcPattern* match = FcFontMatch(nullptr, pat, &res);
+  FcPatternPtr match(FcFontMatch(nullptr, pat.get(), &res));
   std::string family;
   if (match) {
     FcChar8* f = nullptr;
-    if (FcPatternGetString(match, FC_FAMILY, 0, &f) == FcResultMatch && f) family = reinterpret_cast<char*>(f);
-    FcPatternDestroy(match);
+    if (FcPatternGetString(match.get(), FC_FAMILY, 0, &f) == FcResultMatch && f) family = reinterpret_cast<char*>(f);
   }
-  FcPatternDestroy(pat);
   if (family.empty()) family = name;
   cache.emplace(name, family);
   return family;
@@ -128,11 +123,11 @@ std::string MatchFamily(const std::string& face, bool fixed) {
 
 void FillMetrics(FontCache& c, const LOGFONTW& lf, double em) {
   Engine& e = TheEngine();
-  PangoFont* font = pango_font_map_load_font(e.fontMap, e.smooth, c.desc);
+  PangoFontPtr font(pango_font_map_load_font(e.fontMap, e.smooth, c.desc.get()));
   TEXTMETRICW& tm = c.tm;
   double ascent = em * 0.8, descent = em * 0.2, height = em * 1.2, maxAdvance = em, ave = em / 2;
   if (font) {
-    cairo_scaled_font_t* sf = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font));
+    cairo_scaled_font_t* sf = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font.get()));
     if (sf) {
       cairo_font_extents_t fe;
       cairo_scaled_font_extents(sf, &fe);
@@ -141,12 +136,8 @@ void FillMetrics(FontCache& c, const LOGFONTW& lf, double em) {
       height = fe.height;
       maxAdvance = fe.max_x_advance;
     }
-    PangoFontMetrics* m = pango_font_get_metrics(font, nullptr);
-    if (m) {
-      ave = pango_font_metrics_get_approximate_char_width(m) / static_cast<double>(PANGO_SCALE);
-      pango_font_metrics_unref(m);
-    }
-    g_object_unref(font);
+    PangoFontMetricsPtr m(pango_font_get_metrics(font.get(), nullptr));
+    if (m) ave = pango_font_metrics_get_approximate_char_width(m.get()) / static_cast<double>(PANGO_SCALE);
   }
   tm.tmAscent = static_cast<LONG>(std::ceil(ascent - 0.01));
   tm.tmDescent = static_cast<LONG>(std::ceil(descent - 0.01));
@@ -181,39 +172,39 @@ FontCache& Realize(Font& f) {
   bool fixed = (lf.lfPitchAndFamily & 3) == FIXED_PITCH || (lf.lfPitchAndFamily & 0xF0) == FF_MODERN;
   std::string family = MatchFamily(FaceUtf8(lf), fixed);
   c->face = UTF8ToString(family);
-  c->desc = pango_font_description_new();
-  pango_font_description_set_family(c->desc, family.c_str());
+  c->desc.reset(pango_font_description_new());
+  pango_font_description_set_family(c->desc.get(), family.c_str());
   int weight = lf.lfWeight <= 0 ? FW_NORMAL : std::min<int>(lf.lfWeight, 1000);
-  pango_font_description_set_weight(c->desc, static_cast<PangoWeight>(std::max(100, weight)));
-  pango_font_description_set_style(c->desc, lf.lfItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  pango_font_description_set_weight(c->desc.get(), static_cast<PangoWeight>(std::max(100, weight)));
+  pango_font_description_set_style(c->desc.get(), lf.lfItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   double em = 12;
   if (lf.lfHeight < 0) {
     em = -static_cast<double>(lf.lfHeight);
   } else if (lf.lfHeight > 0) {
     // A cell height: scale from the font's own cell at a reference size.
     constexpr double kRef = 100;
-    pango_font_description_set_absolute_size(c->desc, kRef * PANGO_SCALE);
+    pango_font_description_set_absolute_size(c->desc.get(), kRef * PANGO_SCALE);
     FillMetrics(*c, lf, kRef);
     double cell = c->tm.tmAscent + c->tm.tmDescent;
     em = cell > 0 ? lf.lfHeight * kRef / cell : lf.lfHeight;
     // Round down until the cell is not taller than asked.
-    pango_font_description_set_absolute_size(c->desc, em * PANGO_SCALE);
+    pango_font_description_set_absolute_size(c->desc.get(), em * PANGO_SCALE);
     FillMetrics(*c, lf, em);
     for (int guard = 0; guard < 8 && c->tm.tmHeight > lf.lfHeight && em > 1; ++guard) {
       em -= 0.25;
-      pango_font_description_set_absolute_size(c->desc, em * PANGO_SCALE);
+      pango_font_description_set_absolute_size(c->desc.get(), em * PANGO_SCALE);
       FillMetrics(*c, lf, em);
     }
   }
-  pango_font_description_set_absolute_size(c->desc, em * PANGO_SCALE);
+  pango_font_description_set_absolute_size(c->desc.get(), em * PANGO_SCALE);
   FillMetrics(*c, lf, em);
   c->smooth = lf.lfQuality != NONANTIALIASED_QUALITY;
-  c->layout = pango_layout_new(c->smooth ? e.smooth : e.sharp);
-  pango_layout_set_font_description(c->layout, c->desc);
-  pango_layout_set_single_paragraph_mode(c->layout, TRUE);
-  c->sharpLayout = pango_layout_new(e.sharp);
-  pango_layout_set_font_description(c->sharpLayout, c->desc);
-  pango_layout_set_single_paragraph_mode(c->sharpLayout, TRUE);
+  c->layout.reset(pango_layout_new(c->smooth ? e.smooth : e.sharp));
+  pango_layout_set_font_description(c->layout.get(), c->desc.get());
+  pango_layout_set_single_paragraph_mode(c->layout.get(), TRUE);
+  c->sharpLayout.reset(pango_layout_new(e.sharp));
+  pango_layout_set_font_description(c->sharpLayout.get(), c->desc.get());
+  pango_layout_set_single_paragraph_mode(c->sharpLayout.get(), TRUE);
   f.cache = c;
   return *c;
 }
@@ -258,12 +249,12 @@ struct LineStyle {
 
 // Prepares the font's layout for a string. Caller holds the engine lock.
 PangoLayout* Prepare(FontCache& c, const Font& f, const std::u16string& s, const LineStyle* style, bool sharp) {
-  PangoLayout* layout = sharp ? c.sharpLayout : c.layout;
+  PangoLayout* layout = sharp ? c.sharpLayout.get() : c.layout.get();
   std::string utf8 = UTF8Encode(s);
   pango_layout_set_text(layout, utf8.c_str(), static_cast<int>(utf8.size()));
-  PangoAttrList* attrs = pango_attr_list_new();
-  if (f.lf.lfUnderline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-  if (f.lf.lfStrikeOut) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
+  PangoAttrListPtr attrs(pango_attr_list_new());
+  if (f.lf.lfUnderline) pango_attr_list_insert(attrs.get(), pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+  if (f.lf.lfStrikeOut) pango_attr_list_insert(attrs.get(), pango_attr_strikethrough_new(TRUE));
   if (style && !style->underlined.empty()) {
     std::vector<int> off = Utf8Offsets(s);
     for (int i : style->underlined) {
@@ -271,15 +262,13 @@ PangoLayout* Prepare(FontCache& c, const Font& f, const std::u16string& s, const
       PangoAttribute* a = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
       a->start_index = static_cast<guint>(off[static_cast<std::size_t>(i)]);
       a->end_index = static_cast<guint>(off[static_cast<std::size_t>(i) + 1]);
-      pango_attr_list_insert(attrs, a);
+      pango_attr_list_insert(attrs.get(), a);
     }
   }
-  pango_layout_set_attributes(layout, attrs);
-  pango_attr_list_unref(attrs);
+  pango_layout_set_attributes(layout, attrs.get());
   if (style && style->tabWidth > 0) {
-    PangoTabArray* tabs = pango_tab_array_new_with_positions(1, TRUE, PANGO_TAB_LEFT, style->tabWidth);
-    pango_layout_set_tabs(layout, tabs);
-    pango_tab_array_free(tabs);
+    PangoTabArrayPtr tabs(pango_tab_array_new_with_positions(1, TRUE, PANGO_TAB_LEFT, style->tabWidth));
+    pango_layout_set_tabs(layout, tabs.get());
   } else {
     pango_layout_set_tabs(layout, nullptr);
   }
@@ -345,20 +334,19 @@ void DrawLine(DC& dc, const Target& t, Font& f, FontCache& c, const std::u16stri
   if (box.left >= box.right || box.top >= box.bottom) return;
   Mask m;
   m.Init(box);
-  cairo_surface_t* surf =
-      cairo_image_surface_create_for_data(m.data.data(), CAIRO_FORMAT_A8, m.width, m.height, m.stride);
-  cairo_t* cr = cairo_create(surf);
-  cairo_translate(cr, -box.left, -box.top);
+  CairoSurfacePtr surf(
+      cairo_image_surface_create_for_data(m.data.data(), CAIRO_FORMAT_A8, m.width, m.height, m.stride));
+  CairoPtr cr(cairo_create(surf.get()));
+  cairo_translate(cr.get(), -box.left, -box.top);
   if (angle != 0) {
-    cairo_translate(cr, refX, refY);
-    cairo_rotate(cr, -angle);
-    cairo_translate(cr, -refX, -refY);
+    cairo_translate(cr.get(), refX, refY);
+    cairo_rotate(cr.get(), -angle);
+    cairo_translate(cr.get(), -refX, -refY);
   }
-  cairo_move_to(cr, ox, oy);
-  pango_cairo_show_layout(cr, layout);
-  cairo_destroy(cr);
-  cairo_surface_flush(surf);
-  cairo_surface_destroy(surf);
+  cairo_move_to(cr.get(), ox, oy);
+  pango_cairo_show_layout(cr.get(), layout);
+  cr.reset();
+  cairo_surface_flush(surf.get());
   BlendMask(dc, t, m, dc.st.textColor);
 }
 

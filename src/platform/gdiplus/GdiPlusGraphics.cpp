@@ -26,10 +26,10 @@ public:
     if (image_->lock.active) return nullptr;
     if (EnsureSurface(image_) != Ok) return nullptr;
     SurfaceChanged(image_);
-    return image_->surface;
+    return image_->surface.get();
   }
   void EndDraw() override {
-    if (image_->surface) cairo_surface_flush(image_->surface);
+    if (image_->surface) cairo_surface_flush(image_->surface.get());
   }
   int Width() const override { return image_->width; }
   int Height() const override { return image_->height; }
@@ -45,7 +45,7 @@ public:
   void ReleaseDC(HDC dc) override {
     DeleteDC(dc);
     if (image_->surface) {
-      cairo_surface_mark_dirty(image_->surface);
+      cairo_surface_mark_dirty(image_->surface.get());
       SurfaceChanged(image_);
     }
     EndDraw();
@@ -155,13 +155,11 @@ void ClipExtents(const GpGraphics* g, double& x1, double& y1, double& x2, double
   double bx1, by1, bx2, by2;
   g->target->Bounds(bx1, by1, bx2, by2);
   cairo_rectangle_t r{bx1, by1, std::max(0.0, bx2 - bx1), std::max(0.0, by2 - by1)};
-  cairo_surface_t* s = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, &r);
-  cairo_t* cr = cairo_create(s);
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-  ApplyClip(cr, g->state);
-  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
-  cairo_destroy(cr);
-  cairo_surface_destroy(s);
+  CairoSurfacePtr s(cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, &r));
+  CairoPtr cr(cairo_create(s.get()));
+  cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_NONE);
+  ApplyClip(cr.get(), g->state);
+  cairo_clip_extents(cr.get(), &x1, &y1, &x2, &y2);
 }
 
 void TransformedBounds(const cairo_matrix_t& m, double x, double y, double w, double h, double& x1, double& y1,
@@ -183,7 +181,6 @@ void TransformedBounds(const cairo_matrix_t& m, double x, double y, double w, do
 
 GpGraphics::~GpGraphics() {
   if (heldDC && target) target->ReleaseDC(heldDC);
-  if (cr) cairo_destroy(cr);
 }
 
 namespace gdip {
@@ -214,11 +211,10 @@ GpStatus BeginOp(GpGraphics* g, bool vectorShapes, cairo_t*& cr) {
   cairo_surface_t* surface = g->target->BeginDraw();
   if (!surface) return WrongState;
   if (!g->cr || g->crSurface != surface) {
-    if (g->cr) cairo_destroy(g->cr);
-    g->cr = cairo_create(surface);
+    g->cr.reset(cairo_create(surface));
     g->crSurface = surface;
   }
-  cr = g->cr;
+  cr = g->cr.get();
   if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
     g->target->EndDraw();
     return OutOfMemory;
@@ -257,7 +253,7 @@ GpStatus BeginOp(GpGraphics* g, bool vectorShapes, cairo_t*& cr) {
 }
 
 void EndOp(GpGraphics* g) {
-  cairo_restore(g->cr);
+  cairo_restore(g->cr.get());
   g->target->EndDraw();
 }
 
@@ -941,62 +937,50 @@ GpStatus DrawImageCore(GpGraphics* g, GpImage* image, double dx, double dy, doub
   if (cx1 <= cx0 || cy1 <= cy0) return Ok;
   int cw = cx1 - cx0, ch = cy1 - cy0;
 
-  cairo_surface_t* src = nullptr;
+  CairoSurfacePtr src;
   const GpImageAttributes::Adjust* adjust = attrs ? &attrs->ForBitmap() : nullptr;
   if (adjust && adjust->Any()) {
     st = EnsurePixels(image);
     if (st != Ok) return st;
-    src = AdjustedSurface(image, cx0, cy0, cw, ch, *adjust);
+    src.reset(AdjustedSurface(image, cx0, cy0, cw, ch, *adjust));
   } else {
     st = EnsureSurface(image);
     if (st != Ok) return st;
-    if (image->surface == g->crSurface) {
+    if (image->surface.get() == g->crSurface) {
       // Drawing a bitmap onto itself: draw from a copy.
-      src = cairo_image_surface_create(cairo_image_surface_get_format(image->surface), cw, ch);
-      cairo_t* c = cairo_create(src);
-      cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
-      cairo_set_source_surface(c, image->surface, -cx0, -cy0);
-      cairo_paint(c);
-      cairo_destroy(c);
+      src.reset(cairo_image_surface_create(cairo_image_surface_get_format(image->surface.get()), cw, ch));
+      CairoPtr c(cairo_create(src.get()));
+      cairo_set_operator(c.get(), CAIRO_OPERATOR_SOURCE);
+      cairo_set_source_surface(c.get(), image->surface.get(), -cx0, -cy0);
+      cairo_paint(c.get());
     } else if (cw == image->width && ch == image->height) {
-      src = cairo_surface_reference(image->surface);
+      src.reset(cairo_surface_reference(image->surface.get()));
     } else {
-      src = cairo_surface_create_for_rectangle(image->surface, cx0, cy0, cw, ch);
+      src.reset(cairo_surface_create_for_rectangle(image->surface.get(), cx0, cy0, cw, ch));
     }
   }
-  if (cairo_surface_status(src) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(src);
-    return OutOfMemory;
-  }
+  if (cairo_surface_status(src.get()) != CAIRO_STATUS_SUCCESS) return OutOfMemory;
   cairo_t* cr;
   st = BeginOp(g, false, cr);
-  if (st == kNothingToDraw) {
-    cairo_surface_destroy(src);
-    return Ok;
-  }
-  if (st != Ok) {
-    cairo_surface_destroy(src);
-    return st;
-  }
+  if (st == kNothingToDraw) return Ok;
+  if (st != Ok) return st;
   // User space (destination) to pattern space (the cropped source).
   double scaleX = sw / dw, scaleY = sh / dh;
   cairo_matrix_t pm;
   cairo_matrix_init_translate(&pm, sx - cx0, sy - cy0);
   cairo_matrix_scale(&pm, scaleX, scaleY);
   cairo_matrix_translate(&pm, -dx, -dy);
-  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(src);
-  cairo_pattern_set_matrix(pattern, &pm);
-  cairo_pattern_set_filter(pattern, FilterFor(g->state.interpolation));
-  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-  cairo_set_source(cr, pattern);
+  CairoPatternPtr pattern(cairo_pattern_create_for_surface(src.get()));
+  cairo_pattern_set_matrix(pattern.get(), &pm);
+  cairo_pattern_set_filter(pattern.get(), FilterFor(g->state.interpolation));
+  cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
+  cairo_set_source(cr, pattern.get());
   // The destination rectangle, less what lies outside the image.
   cairo_rectangle(cr, dx, dy, dw, dh);
   cairo_clip(cr);
   double fx = dx + (cx0 - sx) / scaleX, fy = dy + (cy0 - sy) / scaleY;
   cairo_rectangle(cr, fx, fy, cw / scaleX, ch / scaleY);
   cairo_fill(cr);
-  cairo_pattern_destroy(pattern);
-  cairo_surface_destroy(src);
   EndOp(g);
   return Ok;
 }

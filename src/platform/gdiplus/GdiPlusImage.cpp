@@ -56,10 +56,6 @@ LUMIVO_CODEC_CLSID(EncoderClsidPNG, 0x557CF406)
 LUMIVO_CODEC_CLSID(DecoderClsidICO, 0x557CF407)
 #undef LUMIVO_CODEC_CLSID
 
-GpImage::~GpImage() {
-  if (surface) cairo_surface_destroy(surface);
-}
-
 // ---- Start-up -----------------------------------------------------------------------
 
 GpStatus GdiplusStartup(std::uintptr_t* token, const GdiplusStartupInput* input, GdiplusStartupOutput* output) {
@@ -106,10 +102,10 @@ GpStatus EnsurePixels(GpImage* image) {
   if (st != Ok) return st;
   if (image->pixelsValid) return Ok;
   if (!image->surface || !image->surfaceValid) return GenericError;
-  cairo_surface_flush(image->surface);
+  cairo_surface_flush(image->surface.get());
   Pixels& px = image->pixels;
-  const unsigned char* data = cairo_image_surface_get_data(image->surface);
-  int stride = cairo_image_surface_get_stride(image->surface);
+  const unsigned char* data = cairo_image_surface_get_data(image->surface.get());
+  int stride = cairo_image_surface_get_stride(image->surface.get());
   std::vector<std::uint32_t> row(px.width);
   for (int y = 0; y < px.height; ++y) {
     const std::uint32_t* s = reinterpret_cast<const std::uint32_t*>(data + static_cast<size_t>(y) * stride);
@@ -139,29 +135,27 @@ GpStatus EnsureSurface(GpImage* image) {
   if (px.width <= 0 || px.height <= 0) return InvalidParameter;
   cairo_format_t fmt = SurfaceFormat(px.storage);
   if (image->surface &&
-      (cairo_image_surface_get_width(image->surface) != px.width ||
-       cairo_image_surface_get_height(image->surface) != px.height ||
-       cairo_image_surface_get_format(image->surface) != fmt)) {
+      (cairo_image_surface_get_width(image->surface.get()) != px.width ||
+       cairo_image_surface_get_height(image->surface.get()) != px.height ||
+       cairo_image_surface_get_format(image->surface.get()) != fmt)) {
     if (!image->pixelsValid) {
       st = EnsurePixels(image);
       if (st != Ok) return st;
     }
-    cairo_surface_destroy(image->surface);
-    image->surface = nullptr;
+    image->surface.reset();
     image->surfaceValid = false;
   }
   if (image->surface && image->surfaceValid) return Ok;
   if (!image->surface) {
-    image->surface = cairo_image_surface_create(fmt, px.width, px.height);
-    if (cairo_surface_status(image->surface) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(image->surface);
-      image->surface = nullptr;
+    image->surface.reset(cairo_image_surface_create(fmt, px.width, px.height));
+    if (cairo_surface_status(image->surface.get()) != CAIRO_STATUS_SUCCESS) {
+      image->surface.reset();
       return OutOfMemory;
     }
   }
-  cairo_surface_flush(image->surface);
-  unsigned char* data = cairo_image_surface_get_data(image->surface);
-  int stride = cairo_image_surface_get_stride(image->surface);
+  cairo_surface_flush(image->surface.get());
+  unsigned char* data = cairo_image_surface_get_data(image->surface.get());
+  int stride = cairo_image_surface_get_stride(image->surface.get());
   std::vector<std::uint32_t> row(px.width);
   for (int y = 0; y < px.height; ++y) {
     std::uint32_t* d = reinterpret_cast<std::uint32_t*>(data + static_cast<size_t>(y) * stride);
@@ -181,7 +175,7 @@ GpStatus EnsureSurface(GpImage* image) {
         break;
     }
   }
-  cairo_surface_mark_dirty(image->surface);
+  cairo_surface_mark_dirty(image->surface.get());
   image->surfaceValid = true;
   return Ok;
 }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/gdi/CairoOwners.h"
 #include "platform/gdiplus/GdiPlus.h"
 
 namespace gdip {
@@ -88,7 +89,6 @@ struct GpImage {
   GpImage() = default;
   GpImage(const GpImage&) = delete;
   GpImage& operator=(const GpImage&) = delete;
-  ~GpImage();
 
   ImageType type = ImageTypeBitmap;
   GUID rawFormat{};
@@ -103,7 +103,7 @@ struct GpImage {
   // (premultiplied, for drawing) or in both; the flags tell which is current.
   gdip::Pixels pixels;
   bool pixelsValid = false;
-  cairo_surface_t* surface = nullptr;
+  CairoSurfacePtr surface;
   bool surfaceValid = false;
   // Pixels not decoded yet (deferred JPEG decoding, for fast thumbnails).
   bool decoded = true;

@@ -532,13 +532,13 @@ GpStatus GdipGetPathWorldBounds(GpPath* path, GpRectF* bounds, const GpMatrix* m
   GpPath copy = *path;
   if (matrix) copy.Transform(matrix->m);
   // Exact bounds of the curves, from cairo's flattening.
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-  cairo_t* cr = cairo_create(s);
-  copy.AppendTo(cr);
   double x1, y1, x2, y2;
-  cairo_path_extents(cr, &x1, &y1, &x2, &y2);
-  cairo_destroy(cr);
-  cairo_surface_destroy(s);
+  {
+    CairoSurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+    CairoPtr cr(cairo_create(s.get()));
+    copy.AppendTo(cr.get());
+    cairo_path_extents(cr.get(), &x1, &y1, &x2, &y2);
+  }
   if (pen) {
     double half = pen->width / 2.0;
     x1 -= half;

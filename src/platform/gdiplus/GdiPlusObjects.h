@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/CairoOwners.h"
 #include "platform/gdiplus/GdiPlus.h"
 #include "platform/gdiplus/GdiPlusTarget.h"
 
@@ -133,7 +134,7 @@ struct GpGraphics {
   std::unique_ptr<GpTargetSurface> target;
   HDC__* heldDC = nullptr;     // given out by GdipGetDC; drawing waits for it
   cairo_matrix_t targetBase{1, 0, 0, 1, 0, 0};  // device pixels to the surface, for the current operation
-  cairo_t* cr = nullptr;
+  CairoPtr cr;
   cairo_surface_t* crSurface = nullptr;
   gdip::GraphicsStateData state;
   std::vector<gdip::SavedState> saved;

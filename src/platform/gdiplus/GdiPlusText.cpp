@@ -10,6 +10,7 @@
 #include <mutex>
 #include <new>
 
+#include "platform/gdi/CairoOwners.h"
 #include "platform/gdiplus/GdiPlusInternal.h"
 #include "platform/gdiplus/GdiPlusObjects.h"
 #include "platform/rtl/SysUtils.h"
@@ -45,16 +46,16 @@ std::string ResolveFamily(const std::string& name) {
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;
   std::string result;
-  FcPattern* pat = FcPatternCreate();
-  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-  FcDefaultSubstitute(pat);
+  FcPatternPtr pat(FcPatternCreate());
+  FcPatternAddString(pat.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  FcConfigSubstitute(nullptr, pat.get(), FcMatchPattern);
+  FcDefaultSubstitute(pat.get());
   FcResult res;
-  FcPattern* match = FcFontMatch(nullptr, pat, &res);
+  FcPatternPtr match(FcFontMatch(nullptr, pat.get(), &res));
   if (match) {
     FcChar8* fam = nullptr;
     std::string first;
-    for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &fam) == FcResultMatch; ++i) {
+    for (int i = 0; FcPatternGetString(match.get(), FC_FAMILY, i, &fam) == FcResultMatch; ++i) {
       std::string f = reinterpret_cast<const char*>(fam);
       if (i == 0) first = f;
       if (Lower(f) == key) {
@@ -63,11 +64,9 @@ std::string ResolveFamily(const std::string& name) {
       }
     }
     if (result.empty() && IsGeneric(key)) result = first.empty() ? "sans-serif" : first;
-    FcPatternDestroy(match);
   } else if (IsGeneric(key)) {
     result = "sans-serif";
   }
-  FcPatternDestroy(pat);
   cache.emplace(key, result);
   return result;
 }
@@ -82,12 +81,12 @@ GpStatus MakeFamily(const std::string& name, GpFontFamily** out) {
   return Ok;
 }
 
-PangoFontDescription* Describe(const std::string& family, double size, std::int32_t style) {
-  PangoFontDescription* d = pango_font_description_new();
-  pango_font_description_set_family(d, family.c_str());
-  pango_font_description_set_weight(d, (style & FontStyleBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-  pango_font_description_set_style(d, (style & FontStyleItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-  pango_font_description_set_absolute_size(d, std::max(1.0, size * PANGO_SCALE));
+PangoFontDescriptionPtr Describe(const std::string& family, double size, std::int32_t style) {
+  PangoFontDescriptionPtr d(pango_font_description_new());
+  pango_font_description_set_family(d.get(), family.c_str());
+  pango_font_description_set_weight(d.get(), (style & FontStyleBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_style(d.get(), (style & FontStyleItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  pango_font_description_set_absolute_size(d.get(), std::max(1.0, size * PANGO_SCALE));
   return d;
 }
 
@@ -100,23 +99,20 @@ struct Metrics {
 // Font metrics at the given size in pixels.
 Metrics FontMetrics(const std::string& family, std::int32_t style, double size) {
   PangoFontMap* map = pango_cairo_font_map_get_default();
-  PangoContext* ctx = pango_font_map_create_context(map);
-  PangoFontDescription* d = Describe(family, size, style);
-  PangoFontMetrics* m = pango_context_get_metrics(ctx, d, nullptr);
-  Metrics r{pango_font_metrics_get_ascent(m) / double(PANGO_SCALE),
-            pango_font_metrics_get_descent(m) / double(PANGO_SCALE),
-            pango_font_metrics_get_height(m) / double(PANGO_SCALE)};
+  PangoContextPtr ctx(pango_font_map_create_context(map));
+  PangoFontDescriptionPtr d = Describe(family, size, style);
+  PangoFontMetricsPtr m(pango_context_get_metrics(ctx.get(), d.get(), nullptr));
+  Metrics r{pango_font_metrics_get_ascent(m.get()) / double(PANGO_SCALE),
+            pango_font_metrics_get_descent(m.get()) / double(PANGO_SCALE),
+            pango_font_metrics_get_height(m.get()) / double(PANGO_SCALE)};
   if (r.height <= 0) r.height = r.ascent + r.descent;
-  pango_font_metrics_unref(m);
-  pango_font_description_free(d);
-  g_object_unref(ctx);
   return r;
 }
 
 // ---- Layout ----------------------------------------------------------------------------
 
 struct Placed {
-  PangoLayout* layout = nullptr;
+  PangoLayoutPtr layout;
   double x = 0;  // where the layout's top-left goes
   double y = 0;
   double width = 0;   // logical size of the text
@@ -124,9 +120,6 @@ struct Placed {
   double offsetX = 0;  // of the text inside the layout (alignment)
   double offsetY = 0;
   double pad = 0;
-  ~Placed() {
-    if (layout) g_object_unref(layout);
-  }
 };
 
 // Text with "&" prefixes handled as the format asks.
@@ -148,35 +141,32 @@ void Place(cairo_t* cr, std::u16string_view text, const std::string& family, dou
            const GpRectF& rect, const GpStringFormat* format, Placed& p) {
   static const GpStringFormat kDefault;
   const GpStringFormat& f = format ? *format : kDefault;
-  p.layout = pango_cairo_create_layout(cr);
-  cairo_font_options_t* opts = cairo_font_options_create();
-  cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_antialias(opts, cairo_get_antialias(cr) == CAIRO_ANTIALIAS_NONE ? CAIRO_ANTIALIAS_NONE
-                                                                                           : CAIRO_ANTIALIAS_GRAY);
-  pango_cairo_context_set_font_options(pango_layout_get_context(p.layout), opts);
-  cairo_font_options_destroy(opts);
-  pango_layout_context_changed(p.layout);
+  p.layout.reset(pango_cairo_create_layout(cr));
+  CairoFontOptionsPtr opts(cairo_font_options_create());
+  cairo_font_options_set_hint_metrics(opts.get(), CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_antialias(
+      opts.get(), cairo_get_antialias(cr) == CAIRO_ANTIALIAS_NONE ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_GRAY);
+  pango_cairo_context_set_font_options(pango_layout_get_context(p.layout.get()), opts.get());
+  pango_layout_context_changed(p.layout.get());
 
-  PangoFontDescription* d = Describe(family, size, style);
-  pango_layout_set_font_description(p.layout, d);
-  pango_font_description_free(d);
+  pango_layout_set_font_description(p.layout.get(), Describe(family, size, style).get());
 
   std::vector<int> underlines;
   std::string utf8 = PrepareText(text, f.hotkeyPrefix, underlines);
-  pango_layout_set_text(p.layout, utf8.c_str(), static_cast<int>(utf8.size()));
-  PangoAttrList* attrs = pango_attr_list_new();
-  if (style & FontStyleUnderline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-  if (style & FontStyleStrikeout) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
+  pango_layout_set_text(p.layout.get(), utf8.c_str(), static_cast<int>(utf8.size()));
+  PangoAttrListPtr attrs(pango_attr_list_new());
+  if (style & FontStyleUnderline)
+    pango_attr_list_insert(attrs.get(), pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+  if (style & FontStyleStrikeout) pango_attr_list_insert(attrs.get(), pango_attr_strikethrough_new(TRUE));
   for (int at : underlines) {
     PangoAttribute* u = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
     u->start_index = static_cast<guint>(at);
     int len = 1;
     while (at + len < static_cast<int>(utf8.size()) && (utf8[at + len] & 0xC0) == 0x80) ++len;
     u->end_index = static_cast<guint>(at + len);
-    pango_attr_list_insert(attrs, u);
+    pango_attr_list_insert(attrs.get(), u);
   }
-  pango_layout_set_attributes(p.layout, attrs);
-  pango_attr_list_unref(attrs);
+  pango_layout_set_attributes(p.layout.get(), attrs.get());
 
   p.pad = f.typographic ? 0.0 : size / 6.0;
   bool noWrap = (f.flags & StringFormatFlagsNoWrap) != 0;
@@ -187,27 +177,27 @@ void Place(cairo_t* cr, std::u16string_view text, const std::string& family, dou
   if (f.flags & StringFormatFlagsDirectionRightToLeft)
     align = align == StringAlignmentNear ? StringAlignmentFar : align == StringAlignmentFar ? StringAlignmentNear : align;
   if (bounded && (!noWrap || ellipsis)) {
-    pango_layout_set_width(p.layout, static_cast<int>(innerWidth * PANGO_SCALE));
-    pango_layout_set_wrap(p.layout, PANGO_WRAP_WORD_CHAR);
-    pango_layout_set_alignment(p.layout, align == StringAlignmentCenter ? PANGO_ALIGN_CENTER
+    pango_layout_set_width(p.layout.get(), static_cast<int>(innerWidth * PANGO_SCALE));
+    pango_layout_set_wrap(p.layout.get(), PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_alignment(p.layout.get(), align == StringAlignmentCenter ? PANGO_ALIGN_CENTER
                                          : align == StringAlignmentFar  ? PANGO_ALIGN_RIGHT
                                                                         : PANGO_ALIGN_LEFT);
     if (ellipsis) {
-      pango_layout_set_ellipsize(p.layout, f.trimming == StringTrimmingEllipsisPath ? PANGO_ELLIPSIZE_MIDDLE
+      pango_layout_set_ellipsize(p.layout.get(), f.trimming == StringTrimmingEllipsisPath ? PANGO_ELLIPSIZE_MIDDLE
                                                                                     : PANGO_ELLIPSIZE_END);
       if (noWrap)
-        pango_layout_set_height(p.layout, -1);
+        pango_layout_set_height(p.layout.get(), -1);
       else if (rect.Height > 0)
-        pango_layout_set_height(p.layout, static_cast<int>(rect.Height * PANGO_SCALE));
+        pango_layout_set_height(p.layout.get(), static_cast<int>(rect.Height * PANGO_SCALE));
     }
   }
   PangoRectangle logical;
-  pango_layout_get_extents(p.layout, nullptr, &logical);
+  pango_layout_get_extents(p.layout.get(), nullptr, &logical);
   p.width = logical.width / double(PANGO_SCALE);
   p.height = logical.height / double(PANGO_SCALE);
   p.offsetX = logical.x / double(PANGO_SCALE);
   p.offsetY = logical.y / double(PANGO_SCALE);
-  bool laidInWidth = pango_layout_get_width(p.layout) >= 0;
+  bool laidInWidth = pango_layout_get_width(p.layout.get()) >= 0;
   if (laidInWidth) {
     p.x = rect.X + p.pad;
   } else if (rect.Width > 0) {
@@ -506,7 +496,7 @@ GpStatus GdipDrawString(GpGraphics* graphics, const char16_t* string, std::int32
     Place(cr, text, font->family, FontWorldSize(font, graphics), font->style, *layoutRect, stringFormat, p);
     brush->Apply(cr);
     cairo_move_to(cr, p.x, p.y);
-    pango_cairo_show_layout(cr, p.layout);
+    pango_cairo_show_layout(cr, p.layout.get());
   }
   EndOp(graphics);
   return Ok;
@@ -518,8 +508,9 @@ GpStatus GdipMeasureString(GpGraphics* graphics, const char16_t* string, std::in
   if (!graphics || !graphics->target || !string || !font || !layoutRect || !boundingBox) return InvalidParameter;
   std::u16string_view text = TextOf(string, length);
   // Layout happens under the graphics' transform, on a scratch surface.
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-  cairo_t* cr = cairo_create(s);
+  CairoSurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+  CairoPtr context(cairo_create(s.get()));
+  cairo_t* cr = context.get();
   cairo_matrix_t m = DeviceMatrix(graphics);
   cairo_matrix_t inv = m;
   if (cairo_matrix_invert(&inv) == CAIRO_STATUS_SUCCESS) cairo_set_matrix(cr, &m);
@@ -533,9 +524,7 @@ GpStatus GdipMeasureString(GpGraphics* graphics, const char16_t* string, std::in
                          static_cast<REAL>(w),
                          static_cast<REAL>(h)};
   if (codepointsFitted) *codepointsFitted = static_cast<std::int32_t>(text.size());
-  if (linesFilled) *linesFilled = text.empty() ? 0 : pango_layout_get_line_count(p.layout);
-  cairo_destroy(cr);
-  cairo_surface_destroy(s);
+  if (linesFilled) *linesFilled = text.empty() ? 0 : pango_layout_get_line_count(p.layout.get());
   return Ok;
 }
 
@@ -544,15 +533,16 @@ GpStatus GdipAddPathString(GpPath* path, const char16_t* string, std::int32_t le
   if (!path || !string || !family || !layoutRect || !(emSize > 0)) return InvalidParameter;
   std::u16string_view text = TextOf(string, length);
   if (text.empty()) return Ok;
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-  cairo_t* cr = cairo_create(s);
+  CairoSurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+  CairoPtr context(cairo_create(s.get()));
+  cairo_t* cr = context.get();
   {
     Placed p;
     Place(cr, text, family->name, emSize, style, *layoutRect, format, p);
     cairo_move_to(cr, p.x, p.y);
-    pango_cairo_layout_path(cr, p.layout);
+    pango_cairo_layout_path(cr, p.layout.get());
   }
-  cairo_path_t* cp = cairo_copy_path(cr);
+  CairoPathPtr cp(cairo_copy_path(cr));
   GpStatus st = cp->status == CAIRO_STATUS_SUCCESS ? Ok : OutOfMemory;
   for (int i = 0; st == Ok && i < cp->num_data; i += cp->data[i].header.length) {
     const cairo_path_data_t* d = &cp->data[i];
@@ -573,9 +563,6 @@ GpStatus GdipAddPathString(GpPath* path, const char16_t* string, std::int32_t le
         break;
     }
   }
-  cairo_path_destroy(cp);
-  cairo_destroy(cr);
-  cairo_surface_destroy(s);
   path->startNew = true;
   return st;
 }

@@ -91,8 +91,8 @@ struct DCEntry {
   HDC dc = nullptr;
   HWND hwnd = nullptr;
   HWND top = nullptr;
-  cairo_surface_t* surface = nullptr;  // a reference held while the DC lives
-  RECT dirty{};                         // surface coordinates
+  CairoSurfacePtr surface;  // a reference held while the DC lives
+  RECT dirty{};             // surface coordinates
 };
 
 std::vector<DCEntry> dcs;
@@ -107,9 +107,9 @@ HDC MakeDC(Window* w, DWORD flags, const Region* extraClip, bool extraExclude) {
   DCEntry e;
   e.hwnd = HandleOf(w);
   if (!top) {
-    e.surface = cairo_surface_reference(ScratchSurface());
+    e.surface.reset(cairo_surface_reference(ScratchSurface()));
     HRGN none = CreateRectRgn(0, 0, 0, 0);
-    e.dc = CreateSurfaceDC(e.surface, POINT{0, 0}, w && w->desktop ? nullptr : none);
+    e.dc = CreateSurfaceDC(e.surface.get(), POINT{0, 0}, w && w->desktop ? nullptr : none);
     DeleteObject(none);
   } else {
     EnsureSurface(top);
@@ -131,18 +131,15 @@ HDC MakeDC(Window* w, DWORD flags, const Region* extraClip, bool extraExclude) {
       return POINT{c.left, c.top};
     }();
     e.top = top->handle;
-    e.surface = cairo_surface_reference(top->surface);
+    e.surface.reset(cairo_surface_reference(top->surface.get()));
     e.dirty = vis.Bounds();
     vis.Offset(-origin.x, -origin.y);
     HRGN visRgn = vis.ToHrgn();
-    e.dc = CreateSurfaceDC(e.surface, origin, visRgn);
+    e.dc = CreateSurfaceDC(e.surface.get(), origin, visRgn);
     DeleteObject(visRgn);
   }
-  if (!e.dc) {
-    cairo_surface_destroy(e.surface);
-    return nullptr;
-  }
-  dcs.push_back(e);
+  if (!e.dc) return nullptr;
+  dcs.push_back(std::move(e));
   return e.dc;
 }
 
@@ -175,23 +172,19 @@ Region VisibleRegion(Window* w, bool window, bool clipChildren, bool clipSibling
 void EnsureSurface(Window* top) {
   int width = std::max(1, top->Width());
   int height = std::max(1, top->Height());
-  if (top->surface && cairo_image_surface_get_width(top->surface) == width &&
-      cairo_image_surface_get_height(top->surface) == height)
+  if (top->surface && cairo_image_surface_get_width(top->surface.get()) == width &&
+      cairo_image_surface_get_height(top->surface.get()) == height)
     return;
   ReleaseSurface(top);
-  top->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  top->surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
   // A new surface starts in the window colour until painted.
-  cairo_t* cr = cairo_create(top->surface);
+  CairoPtr cr(cairo_create(top->surface.get()));
   DWORD c = GetSysColor(COLOR_BTNFACE);
-  cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
-  cairo_paint(cr);
-  cairo_destroy(cr);
+  cairo_set_source_rgb(cr.get(), GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+  cairo_paint(cr.get());
 }
 
-void ReleaseSurface(Window* top) {
-  if (top->surface) cairo_surface_destroy(top->surface);
-  top->surface = nullptr;
-}
+void ReleaseSurface(Window* top) { top->surface.reset(); }
 
 namespace {
 thread_local PresentBatch* presentBatch = nullptr;
@@ -217,8 +210,8 @@ void Present(Window* top, const RECT& rect) {
   RECT all{0, 0, top->Width(), top->Height()};
   if (!IntersectRect(&r, &rect, &all)) return;
   if (presentBatch && presentBatch->Takes(top, r)) return;
-  cairo_surface_flush(top->surface);
-  Display().Present(top->handle, top->surface, r);
+  cairo_surface_flush(top->surface.get());
+  Display().Present(top->handle, top->surface.get(), r);
 }
 
 // ---- Invalidation ----------------------------------------------------------------------------------
@@ -407,7 +400,7 @@ cairo_surface_t* GetTopLevelSurface(HWND topLevel) {
   Window* w = Find(topLevel);
   if (!w || !w->IsTopLevel()) return nullptr;
   EnsureSurface(w);
-  return w->surface;
+  return w->surface.get();
 }
 
 HWND GetPaintRoot(HWND hwnd, POINT* offset) {
@@ -421,8 +414,8 @@ HWND GetPaintRoot(HWND hwnd, POINT* offset) {
 void DisplayExposed(HWND topLevel, const RECT& rect) {
   Window* top = Find(topLevel);
   if (!top || !top->IsTopLevel()) return;
-  if (top->surface && cairo_image_surface_get_width(top->surface) == std::max(1, top->Width()) &&
-      cairo_image_surface_get_height(top->surface) == std::max(1, top->Height())) {
+  if (top->surface && cairo_image_surface_get_width(top->surface.get()) == std::max(1, top->Width()) &&
+      cairo_image_surface_get_height(top->surface.get()) == std::max(1, top->Height())) {
     Present(top, rect);  // the pixels are still here: show them again
     return;
   }
@@ -627,12 +620,11 @@ HDC GetWindowDC(HWND hwnd) { return GetDCEx(hwnd, nullptr, DCX_WINDOW); }
 int ReleaseDC(HWND, HDC dc) {
   auto it = std::find_if(dcs.begin(), dcs.end(), [&](const DCEntry& e) { return e.dc == dc; });
   if (it == dcs.end()) return 0;
-  DCEntry e = *it;
+  DCEntry e = std::move(*it);
   dcs.erase(it);
   DeleteDC(e.dc);
   if (Window* top = Find(e.top))
     if (top->surface == e.surface) Present(top, e.dirty);
-  cairo_surface_destroy(e.surface);
   return 1;
 }
 
@@ -703,11 +695,11 @@ bool SaveWindowToPng(HWND hwnd, const UnicodeString& path) {
   IntersectRect(&r, &r, &all);
   int width = std::max(1, static_cast<int>(r.right - r.left));
   int height = std::max(1, static_cast<int>(r.bottom - r.top));
-  cairo_surface_flush(top->surface);
-  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-  cairo_t* cr = cairo_create(out);
-  cairo_set_source_surface(cr, top->surface, -r.left, -r.top);
-  cairo_paint(cr);
+  cairo_surface_flush(top->surface.get());
+  CairoSurfacePtr out(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+  CairoPtr cr(cairo_create(out.get()));
+  cairo_set_source_surface(cr.get(), top->surface.get(), -r.left, -r.top);
+  cairo_paint(cr.get());
   // Visible top-level windows above this one (an open pop-up menu, a hint)
   // are part of what a person sees there, so they are laid over it.
   RECT topOnScreen{};
@@ -721,14 +713,13 @@ bool SaveWindowToPng(HWND hwnd, const UnicodeString& path) {
     EnsureSurface(other);
     RECT otherOnScreen{};
     GetWindowRect(*it, &otherOnScreen);
-    cairo_surface_flush(other->surface);
-    cairo_set_source_surface(cr, other->surface, otherOnScreen.left - topOnScreen.left - r.left,
+    cairo_surface_flush(other->surface.get());
+    cairo_set_source_surface(cr.get(), other->surface.get(), otherOnScreen.left - topOnScreen.left - r.left,
                              otherOnScreen.top - topOnScreen.top - r.top);
-    cairo_paint(cr);
+    cairo_paint(cr.get());
   }
-  cairo_destroy(cr);
+  cr.reset();
   AnsiString file = UTF8Encode(path);
-  cairo_status_t status = cairo_surface_write_to_png(out, file.c_str());
-  cairo_surface_destroy(out);
+  cairo_status_t status = cairo_surface_write_to_png(out.get(), file.c_str());
   return status == CAIRO_STATUS_SUCCESS;
 }

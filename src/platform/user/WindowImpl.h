@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gdi/CairoOwners.h"
 #include "platform/user/Windows.h"
 
-typedef struct _cairo_surface cairo_surface_t;
 
 namespace wsys {
 
@@ -128,7 +128,7 @@ struct Window {
   TScrollBarPainter scrollPainter = nullptr;
   void* scrollPainterData = nullptr;
 
-  cairo_surface_t* surface = nullptr;  // top-level windows: their pixels
+  CairoSurfacePtr surface;  // top-level windows: their pixels
   bool displayCreated = false;
 
   bool IsChild() const { return (style & WS_CHILD) != 0; }

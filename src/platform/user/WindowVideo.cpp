@@ -112,31 +112,30 @@ void PaintVideoFrame(Window* w, const Region& area) {
   SelectClipRgn(dc, clip);
   DeleteObject(clip);
   cairo_surface_t* target = GetDCSurface(dc);
-  cairo_surface_t* picture = cairo_image_surface_create_for_data(
+  CairoSurfacePtr picture(cairo_image_surface_create_for_data(
       reinterpret_cast<unsigned char*>(const_cast<DWORD*>(frame->pixels.data())), CAIRO_FORMAT_RGB24, frame->width,
-      frame->height, frame->width * 4);
-  if (target && cairo_surface_status(picture) == CAIRO_STATUS_SUCCESS) {
-    cairo_t* cr = cairo_create(target);
-    ApplyDCStateToCairo(dc, cr);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
+      frame->height, frame->width * 4));
+  if (target && cairo_surface_status(picture.get()) == CAIRO_STATUS_SUCCESS) {
+    CairoPtr cr(cairo_create(target));
+    ApplyDCStateToCairo(dc, cr.get());
+    cairo_set_source_rgb(cr.get(), 0, 0, 0);
+    cairo_paint(cr.get());
     RECT fit = FittedRect(frame->width, frame->height, client);
     if (!IsRectEmpty(&fit)) {
-      cairo_rectangle(cr, fit.left, fit.top, fit.right - fit.left, fit.bottom - fit.top);
-      cairo_clip(cr);
-      cairo_translate(cr, fit.left, fit.top);
-      cairo_scale(cr, static_cast<double>(fit.right - fit.left) / frame->width,
+      cairo_rectangle(cr.get(), fit.left, fit.top, fit.right - fit.left, fit.bottom - fit.top);
+      cairo_clip(cr.get());
+      cairo_translate(cr.get(), fit.left, fit.top);
+      cairo_scale(cr.get(), static_cast<double>(fit.right - fit.left) / frame->width,
                   static_cast<double>(fit.bottom - fit.top) / frame->height);
-      cairo_set_source_surface(cr, picture, 0, 0);
+      cairo_set_source_surface(cr.get(), picture.get(), 0, 0);
       // Edge pixels repeat outwards so that scaling does not fade the border.
-      cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-      cairo_paint(cr);
+      cairo_pattern_set_extend(cairo_get_source(cr.get()), CAIRO_EXTEND_PAD);
+      cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_GOOD);
+      cairo_paint(cr.get());
     }
-    cairo_destroy(cr);
+    cr.reset();
     cairo_surface_flush(target);
   }
-  cairo_surface_destroy(picture);
   ReleaseDC(w->handle, dc);
 }
 

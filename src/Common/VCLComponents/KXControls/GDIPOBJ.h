@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/AppMessages.h"  // WM_SKINANIMATE_TICK
 #include "platform/com/ObjIdl.h"
 #include "platform/gdiplus/GdiPlus.h"
 #include "platform/rtl/Classes.h"
@@ -491,10 +492,6 @@ bool GdiplusStarted();
 struct TMessage;
 struct HWND__;
 using HWND = HWND__*;
-
-// The animator's frame-change message (the skin engine's animator uses the
-// same number).
-constexpr std::uint32_t WM_SKINANIMATE_TICK = 2025;
 
 class TGPImageAnimator;
 class TGPAnimatorThread;

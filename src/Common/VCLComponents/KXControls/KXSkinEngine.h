@@ -17,9 +17,10 @@
 #include <vector>
 
 #include "Common/VCLComponents/KXControls/BmpUtils.h"
-#include "Common/VCLComponents/KXControls/GDIPOBJ.h"  // WM_SKINANIMATE_TICK
+#include "Common/VCLComponents/KXControls/GDIPOBJ.h"
 #include "Common/VCLComponents/KXControls/KXClasses.h"
 #include "Common/VCLComponents/KXControls/KXxmldom.h"
+#include "core/AppMessages.h"  // CM_SKINCHANGED, WM_SKINANIMATE_TICK, WM_SKINANIMATE_CALL
 #include "platform/vcl/Canvas.h"
 #include "platform/vcl/Component.h"
 
@@ -35,11 +36,6 @@ class TControlSkinFrameAnimator;
 // A skin reference: an item name, optionally followed by a part id in
 // parentheses ("Button(2)").
 using TSkinName = UnicodeString;
-
-// The skin was replaced: re-resolve skin objects and repaint (both parameters 0).
-constexpr UINT CM_SKINCHANGED = 0xB3E8;
-// WParam: an animator whose change notification runs on the main thread.
-constexpr UINT WM_SKINANIMATE_CALL = 2024;
 
 // State indexes of a part.
 enum TSkinStateIndex : Byte { ssNormal = 0, ssHot = 1, ssDown = 2, ssDisabled = 3, ssFocused = 4 };

@@ -1,0 +1,69 @@
+#pragma once
+// The program's private window-message numbers, all in one place so that two
+// messages never share a number by accident. Every new private message of the
+// program goes here, with what its WParam and LParam carry and who sends it
+// to whom, and into kPrivateMessages below.
+//
+// Private numbers lie in the user range (WM_USER = 0x0400 up to 0x7FFF) or
+// the application range (WM_APP = 0x8000 up to 0xBFFF). The system's
+// messages (platform/user) and the control library's own CM_* and CN_*
+// messages (platform/vcl/Controls.h) are not listed here. Header only, no
+// state: any thread may name these numbers.
+#include <cstddef>
+#include <cstdint>
+
+// ---- Languages --------------------------------------------------------------------------------
+// Sent through a translated window's controls: WParam = the language's
+// LangID, LParam = the TLanguageItem. A control that answers it (Result not
+// 0) is not sent CM_SKINCHANGED afterwards.
+constexpr std::uint32_t WM_LANGUAGECHANGED = 0x0400 + 100;  // 1124
+// Asked of a window (and its scrolling child windows) before an object is
+// translated: WParam = the object, LParam = the TLanguageItem. A non-zero
+// answer claims the object: the window translates it itself.
+constexpr std::uint32_t WM_TRANSLATEQUERY = 0x0400 + 101;  // 1125
+
+// ---- Skins and animation ----------------------------------------------------------------------
+// The skin was replaced: re-resolve skin objects and repaint (both parameters
+// 0). Sent to controls, in the control library's range (its base + 1000).
+constexpr std::uint32_t CM_SKINCHANGED = 0xB000 + 1000;  // 0xB3E8
+// Posted by an animator thread to the main thread: frames are due. The GIF
+// animator posts it to its worker's window, the skin animator to the
+// application window; both parameters 0.
+constexpr std::uint32_t WM_SKINANIMATE_TICK = 0x0400 + 1001;  // 2025
+// Posted to the application window: WParam = an animator whose change
+// notification runs on the main thread.
+constexpr std::uint32_t WM_SKINANIMATE_CALL = 0x0400 + 1000;  // 2024
+
+// ---- The timeline component -------------------------------------------------------------------
+// Notifications of the companion timeline component to the window hosting it;
+// WParam and LParam as the component sends them. They use a number of the
+// application range rather than 1124, the number of WM_LANGUAGECHANGED,
+// which a language change sends through every control of a window: the host
+// can never take that broadcast (whose parameters are a language identifier
+// and a language item) for a notification whose parameters are interfaces.
+constexpr std::uint32_t WM_TIMELINENOTIFY = 0x8000 + 1124;
+
+// ---- The control library demo -----------------------------------------------------------------
+// Posted by lumivo_demo to its own helper window once the pop-up menu is open:
+// the form's picture is written and the menu closed. Both parameters 0.
+constexpr std::uint32_t WM_DEMOSNAPSHOT = 0x8000 + 0;
+
+// ---- Every number above, once ------------------------------------------------------------------
+inline constexpr std::uint32_t kPrivateMessages[] = {
+    WM_LANGUAGECHANGED,  WM_TRANSLATEQUERY, CM_SKINCHANGED,  WM_SKINANIMATE_TICK,
+    WM_SKINANIMATE_CALL, WM_TIMELINENOTIFY, WM_DEMOSNAPSHOT,
+};
+
+namespace appmessages_detail {
+constexpr bool AllDistinctAndPrivate() {
+  constexpr std::size_t n = sizeof(kPrivateMessages) / sizeof(kPrivateMessages[0]);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (kPrivateMessages[i] < 0x0400 || kPrivateMessages[i] > 0xBFFF) return false;
+    for (std::size_t j = i + 1; j < n; ++j)
+      if (kPrivateMessages[i] == kPrivateMessages[j]) return false;
+  }
+  return true;
+}
+}  // namespace appmessages_detail
+static_assert(appmessages_detail::AllDistinctAndPrivate(),
+              "every private message needs a number of its own in the user or application range");

@@ -1,0 +1,1015 @@
+// TWinControl: its window and handle, children, focus, appearance, painting,
+// keyboard and window messages. Alignment and scaling are in ControlsAlign.cpp.
+#include "platform/vcl/Controls.h"
+
+#include <algorithm>
+
+#include "platform/rtl/TypInfo.h"
+#include "platform/vcl/ControlsInternal.h"
+#include "platform/vcl/Forms.h"
+
+using namespace vclcontrols;
+
+// ---- TWinControl ------------------------------------------------------------------------------------------
+LUMIVO_PUBLISHED(TWinControl) {
+  p.Int(u"TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder).Default(-1)
+   .Bool(u"TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop).Default(false)
+   .Bool(u"DoubleBuffered", &TWinControl::DoubleBuffered, &TWinControl::SetDoubleBuffered)
+       .Stored([](TWinControl* c) { return !c->ParentDoubleBuffered(); })
+   .Bool(u"ParentDoubleBuffered", &TWinControl::ParentDoubleBuffered, &TWinControl::SetParentDoubleBuffered)
+       .Default(true)
+   .Bool(u"ParentBackground", &TWinControl::ParentBackground, &TWinControl::SetParentBackground)
+   .Bool(u"Ctl3D", &TWinControl::Ctl3D, &TWinControl::SetCtl3D).Default(true)
+   .Bool(u"ParentCtl3D", &TWinControl::ParentCtl3D, &TWinControl::SetParentCtl3D).Default(true)
+   .Object(u"Padding", &TWinControl::Padding, &TWinControl::SetPadding)
+   .Int(u"BorderWidth", &TWinControl::BorderWidth, &TWinControl::SetBorderWidth).Default(0)
+   .Event(u"OnEnter", &TWinControl::OnEnter)
+   .Event(u"OnExit", &TWinControl::OnExit)
+   .Event(u"OnKeyDown", &TWinControl::OnKeyDown)
+   .Event(u"OnKeyPress", &TWinControl::OnKeyPress)
+   .Event(u"OnKeyUp", &TWinControl::OnKeyUp);
+}
+
+LUMIVO_MESSAGE_MAP(TWinControl) {
+  m.On(WM_PAINT, &TWinControl::WMPaint)
+   .On(WM_ERASEBKGND, &TWinControl::WMEraseBkgnd)
+   .On(WM_PRINTCLIENT, &TWinControl::WMPrintClient)
+   .On(WM_SIZE, &TWinControl::WMSize)
+   .On(WM_MOVE, &TWinControl::WMMove)
+   .On(WM_WINDOWPOSCHANGED, &TWinControl::WMWindowPosChanged)
+   .On(WM_NCDESTROY, &TWinControl::WMNCDestroy)
+   .On(WM_NCCALCSIZE, &TWinControl::WMNCCalcSize)
+   .On(WM_NCHITTEST, &TWinControl::WMNCHitTest)
+   .On(WM_SETFOCUS, &TWinControl::WMSetFocus)
+   .On(WM_KILLFOCUS, &TWinControl::WMKillFocus)
+   .On(WM_KEYDOWN, &TWinControl::WMKeyDown)
+   .On(WM_KEYUP, &TWinControl::WMKeyUp)
+   .On(WM_CHAR, &TWinControl::WMChar)
+   .On(WM_SYSKEYDOWN, &TWinControl::WMSysKeyDown)
+   .On(WM_SYSKEYUP, &TWinControl::WMSysKeyUp)
+   .On(WM_SYSCHAR, &TWinControl::WMSysChar)
+   .On(WM_SETCURSOR, &TWinControl::WMSetCursor)
+   .On(WM_MOUSELEAVE, &TWinControl::WMMouseLeave)
+   .On(WM_COMMAND, &TWinControl::WMCommand)
+   .On(WM_NOTIFY, &TWinControl::WMNotify)
+   .On(WM_HSCROLL, &TWinControl::WMHScroll)
+   .On(WM_VSCROLL, &TWinControl::WMVScroll)
+   .On(WM_CONTEXTMENU, &TWinControl::WMContextMenu)
+   .On(CN_KEYDOWN, &TWinControl::CNKeyDown)
+   .On(CN_KEYUP, &TWinControl::CNKeyUp)
+   .On(CN_CHAR, &TWinControl::CNChar)
+   .On(CN_SYSKEYDOWN, &TWinControl::CNSysKeyDown)
+   .On(CN_SYSCHAR, &TWinControl::CNSysChar)
+   .On(CM_ENTER, &TWinControl::CMEnter)
+   .On(CM_EXIT, &TWinControl::CMExit)
+   .On(CM_DIALOGKEY, &TWinControl::CMDialogKey)
+   .On(CM_DIALOGCHAR, &TWinControl::CMDialogChar)
+   .On(CM_FOCUSCHANGED, &TWinControl::CMFocusChanged)
+   .On(CM_ENABLEDCHANGED, &TWinControl::CMEnabledChanged)
+   .On(CM_VISIBLECHANGED, &TWinControl::CMVisibleChanged)
+   .On(CM_SHOWINGCHANGED, &TWinControl::CMShowingChanged)
+   .On(CM_COLORCHANGED, &TWinControl::CMColorChanged)
+   .On(CM_FONTCHANGED, &TWinControl::CMFontChanged)
+   .On(CM_SHOWHINTCHANGED, &TWinControl::CMShowHintChanged)
+   .On(CM_BIDIMODECHANGED, &TWinControl::CMBiDiModeChanged)
+   .On(CM_CTL3DCHANGED, &TWinControl::CMCtl3DChanged)
+   .On(CM_PARENTCTL3DCHANGED, &TWinControl::CMParentCtl3DChanged)
+   .On(CM_PARENTDOUBLEBUFFEREDCHANGED, &TWinControl::CMParentDoubleBufferedChanged)
+   .On(CM_DOUBLEBUFFEREDCHANGED, &TWinControl::CMDoubleBufferedChanged)
+   .On(CM_RECREATEWND, &TWinControl::CMRecreateWnd)
+   .On(CM_INVALIDATE, &TWinControl::CMInvalidate)
+   .On(CM_CHILDKEY, &TWinControl::CMChildKey)
+   .On(CM_CURSORCHANGED, &TWinControl::CMCursorChanged);
+}
+
+TWinControl::TWinControl(TComponent* owner) : TControl(owner) {
+  brush_ = std::make_unique<TBrush>();
+  brush_->SetColor(color_);
+  padding_ = std::make_unique<TPadding>(this);
+  padding_->OnChange = [this](TObject*) { Realign(); };
+}
+
+TWinControl* TWinControl::CreateParented(TClass cls, HWND parentWindow) {
+  auto* control = dynamic_cast<TWinControl*>(CreateComponent(cls, nullptr));
+  if (!control) throw EInvalidOperation(u"Invalid class typecast");
+  control->SetParentWindow(parentWindow);
+  return control;
+}
+
+TWinControl::~TWinControl() {
+  // Owned components (usually the children) go first, while this control is whole.
+  Destroying();
+  DestroyComponents();
+  if (parent_) RemoveFocus(true);
+  if (handle_) DestroyHandle();
+  while (!controls_.empty()) RemoveControl(controls_.back());
+  while (!winControls_.empty()) RemoveControl(winControls_.back());
+  // Leave the parent while still whole (its lists tell windowed from graphic).
+  if (parent_) parent_->RemoveControl(this);
+}
+
+HWND TWinControl::Handle() {
+  HandleNeeded();
+  return handle_;
+}
+
+void TWinControl::HandleNeeded() {
+  if (handle_) return;
+  if (parent_) parent_->HandleNeeded();
+  if (!handle_) CreateHandle();
+}
+
+void TWinControl::SetParentWindow(HWND value) {
+  if (parentWindow_ == value) return;
+  parentWindow_ = value;
+  if (!parent_ && handle_) {
+    DestroyHandle();
+    UpdateControlState();
+  }
+}
+
+void TWinControl::RecreateWnd() {
+  if (!handle_) return;
+  controlState_.Include(csRecreating);
+  try {
+    DestroyHandle();
+    UpdateControlState();
+    HandleNeeded();
+  } catch (...) {
+    controlState_.Exclude(csRecreating);
+    throw;
+  }
+  controlState_.Exclude(csRecreating);
+}
+
+void TWinControl::DestroyHandle() {
+  if (!handle_) return;
+  for (TWinControl* child : winControls_) child->DestroyHandle();
+  DestroyWnd();
+}
+
+void TWinControl::CreateParams(TCreateParams& params) {
+  params = TCreateParams();
+  params.Caption = text_;
+  params.X = left_;
+  params.Y = top_;
+  params.Width = width_;
+  params.Height = height_;
+  if (parent_) {
+    params.Style = WS_CHILD | WS_CLIPSIBLINGS;
+    params.WndParent = parent_->Handle();
+  } else if (parentWindow_) {
+    params.Style = WS_CHILD | WS_CLIPSIBLINGS;
+    params.WndParent = parentWindow_;
+  } else {
+    params.Style = WS_POPUP | WS_CLIPSIBLINGS;
+  }
+  if (controlStyle_.Contains(csAcceptsControls)) params.Style |= WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+  if (tabStop_) params.Style |= WS_TABSTOP;
+  if (!enabled_) params.Style |= WS_DISABLED;
+  params.ExStyle = WS_EX_CONTROLPARENT;
+  params.WindowClass.style = CS_DBLCLKS;
+  params.WindowClass.lpfnWndProc = ControlWindowProc;
+  params.WinClassName = ClassName();
+}
+
+void TWinControl::CreateWnd() {
+  TCreateParams params;
+  CreateParams(params);
+  WNDCLASSEX existing;
+  if (!GetClassInfoEx(nullptr, params.WinClassName.c_str(), &existing)) {
+    WNDCLASSEX wc = params.WindowClass;
+    wc.lpfnWndProc = ControlWindowProc;
+    wc.lpszClassName = params.WinClassName.c_str();
+    RegisterClassEx(&wc);
+  }
+  CreateWindowHandle(params);
+  if (!handle_) throw EOutOfResources(u"Error creating window");
+  if (!text_.empty()) DefWindowProc(handle_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text_.c_str()));
+}
+
+void TWinControl::CreateWindowHandle(const TCreateParams& params) {
+  gCreatingControl = this;
+  HWND made = CreateWindowEx(params.ExStyle, params.WinClassName.c_str(), params.Caption.c_str(), params.Style,
+                             params.X, params.Y, params.Width, params.Height, params.WndParent, nullptr, nullptr,
+                             params.Param);
+  gCreatingControl = nullptr;
+  if (made && !handle_) {
+    handle_ = made;
+    SetProp(made, kControlProp, this);
+  }
+  if (!made) handle_ = nullptr;
+}
+
+void TWinControl::DestroyWnd() { DestroyWindowHandle(); }
+
+void TWinControl::DestroyWindowHandle() {
+  controlState_.Include(csDestroyingHandle);
+  HWND h = handle_;
+  if (h && IsWindow(h)) DestroyWindow(h);
+  handle_ = nullptr;
+  showing_ = false;
+  controlState_.Exclude(csDestroyingHandle);
+}
+
+void TWinControl::CreateHandle() {
+  if (handle_) return;
+  CreateWnd();
+  for (TWinControl* child : winControls_)
+    if (!child->handle_) child->CreateHandle();
+}
+
+void TWinControl::UpdateControlState() {
+  if (parent_ && !parent_->showing_) {
+    // Nothing shows while the parent does not; the window follows later.
+    if (showing_) UpdateShowing();
+    return;
+  }
+  if (!parent_ && !parentWindow_ && !visible_ && !handle_) return;
+  UpdateShowing();
+}
+
+void TWinControl::UpdateShowing() {
+  bool show = visible_ && (parent_ ? parent_->showing_ : true);
+  if (show) HandleNeeded();
+  if (!handle_) return;
+  if (show == showing_) return;
+  showing_ = show;
+  try {
+    Perform(CM_SHOWINGCHANGED);
+  } catch (...) {
+    showing_ = !show;
+    throw;
+  }
+  for (TWinControl* child : std::vector<TWinControl*>(winControls_)) child->UpdateShowing();
+}
+
+void TWinControl::UpdateBounds() {
+  if (!handle_) return;
+  RECT r;
+  GetWindowRect(handle_, &r);
+  HWND parentWnd = GetParent(handle_);
+  if (parentWnd && (GetWindowLong(handle_, GWL_STYLE) & WS_CHILD)) MapWindowPoints(nullptr, parentWnd, &r);
+  TRect nr(r);
+  if (nr == BoundsRect()) return;
+  bool sized = nr.Width() != width_ || nr.Height() != height_;
+  left_ = nr.Left;
+  top_ = nr.Top;
+  width_ = nr.Width();
+  height_ = nr.Height();
+  UpdateAnchorRules();
+  if (sized) {
+    Realign();
+    Resize();
+  }
+}
+
+void TWinControl::InsertControl(TControl* control) {
+  if (ContainsControl(control)) return;
+  control->parent_ = this;
+  InsertIntoLists(control);
+  Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<WPARAM>(control), 1);
+  if (control->parentFont_) control->Perform(CM_PARENTFONTCHANGED);
+  if (control->parentColor_) control->Perform(CM_PARENTCOLORCHANGED);
+  if (control->parentShowHint_) control->Perform(CM_PARENTSHOWHINTCHANGED);
+  if (control->parentBiDiMode_) control->Perform(CM_PARENTBIDIMODECHANGED);
+  if (auto* win = dynamic_cast<TWinControl*>(control)) {
+    if (win->parentDoubleBuffered_) win->Perform(CM_PARENTDOUBLEBUFFEREDCHANGED);
+    if (win->handle_ && handle_) ::SetParent(win->handle_, handle_);
+    else if (win->handle_) win->DestroyHandle();
+    win->UpdateControlState();
+  } else {
+    control->Invalidate();
+  }
+  if (control->align_ != alNone) Realign();
+}
+
+void TWinControl::RemoveControl(TControl* control) {
+  if (control->parent_ != this) return;
+  Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<WPARAM>(control), 0);
+  if (auto* win = dynamic_cast<TWinControl*>(control)) {
+    win->RemoveFocus(true);
+    win->DestroyHandle();
+    win->showing_ = false;
+  } else {
+    control->InvalidateControl(control->visible_, false);
+  }
+  if (gCaptureControl == control) gCaptureControl = nullptr;
+  RemoveFromLists(control);
+  control->parent_ = nullptr;
+  if (control->align_ != alNone) Realign();
+}
+
+void TWinControl::InsertIntoLists(TControl* control) {
+  if (auto* win = dynamic_cast<TWinControl*>(control)) {
+    winControls_.push_back(win);
+    tabList_.push_back(win);
+    if (win->tabOrder_ >= 0) {
+      int wanted = win->tabOrder_;
+      win->tabOrder_ = -1;
+      win->UpdateTabOrder(wanted);
+    }
+  } else {
+    controls_.push_back(control);
+  }
+}
+
+void TWinControl::RemoveFromLists(TControl* control) {
+  controls_.erase(std::remove(controls_.begin(), controls_.end(), control), controls_.end());
+  winControls_.erase(std::remove(winControls_.begin(), winControls_.end(), control), winControls_.end());
+  tabList_.erase(std::remove(tabList_.begin(), tabList_.end(), control), tabList_.end());
+}
+
+TControl* TWinControl::Controls(int index) const {
+  if (index < 0 || index >= ControlCount()) throw EListError(Format(u"List index out of bounds (%d)", {index}));
+  size_t i = static_cast<size_t>(index);
+  if (i < controls_.size()) return controls_[i];
+  return winControls_[i - controls_.size()];
+}
+
+bool TWinControl::ContainsControl(TControl* control) const {
+  for (TControl* c = control; c; c = c->parent_)
+    if (c->parent_ == this) return true;
+  return false;
+}
+
+TControl* TWinControl::ControlAtPos(const TPoint& pos, bool allowDisabled, bool allowWinControls, bool allLevels) {
+  auto hit = [&](TControl* c) -> bool {
+    if (!c->visible_ || (!allowDisabled && !c->enabled_)) return false;
+    if (!c->BoundsRect().Contains(pos)) return false;
+    TPoint local = pos - TPoint(c->left_, c->top_);
+    return c->Perform(CM_HITTEST, 0, PointToLParam(local)) != 0;
+  };
+  if (allowWinControls) {
+    for (auto it = winControls_.rbegin(); it != winControls_.rend(); ++it) {
+      if (!hit(*it)) continue;
+      if (allLevels) {
+        if (TControl* deeper = (*it)->ControlAtPos(pos - TPoint((*it)->left_, (*it)->top_), allowDisabled, true, true))
+          return deeper;
+      }
+      return *it;
+    }
+  }
+  for (auto it = controls_.rbegin(); it != controls_.rend(); ++it)
+    if (hit(*it)) return *it;
+  return nullptr;
+}
+
+TControl* TWinControl::FindChildControl(const UnicodeString& name) const {
+  for (int i = 0; i < ControlCount(); ++i)
+    if (SameText(Controls(i)->Name(), name)) return Controls(i);
+  return nullptr;
+}
+
+void TWinControl::Broadcast(TMessage& message) {
+  for (int i = 0; i < ControlCount(); ++i) {
+    Controls(i)->WindowProc(message);
+    if (message.Result != 0) return;
+  }
+}
+
+void TWinControl::NotifyControls(UINT msg) {
+  TMessage m{msg, 0, 0, 0};
+  for (int i = 0; i < ControlCount(); ++i) Controls(i)->WindowProc(m);
+}
+
+// ---- Focus
+Integer TWinControl::TabOrder() const {
+  if (!parent_) return tabOrder_;
+  auto& list = parent_->tabList_;
+  auto it = std::find(list.begin(), list.end(), this);
+  return it == list.end() ? -1 : static_cast<Integer>(it - list.begin());
+}
+
+void TWinControl::SetTabOrder(Integer value) {
+  if (!parent_ || ComponentState().Contains(csLoading)) {
+    tabOrder_ = value;
+    return;
+  }
+  UpdateTabOrder(value);
+}
+
+void TWinControl::UpdateTabOrder(int value) {
+  auto& list = parent_->tabList_;
+  auto it = std::find(list.begin(), list.end(), this);
+  if (it == list.end()) return;
+  list.erase(it);
+  int count = static_cast<int>(list.size());
+  if (value < 0 || value > count) value = count;
+  list.insert(list.begin() + value, this);
+}
+
+void TWinControl::SetTabStop(bool value) {
+  if (tabStop_ == value) return;
+  tabStop_ = value;
+  if (handle_) {
+    LONG style = GetWindowLong(handle_, GWL_STYLE);
+    SetWindowLong(handle_, GWL_STYLE, value ? (style | WS_TABSTOP) : (style & ~static_cast<LONG>(WS_TABSTOP)));
+  }
+  Perform(CM_TABSTOPCHANGED);
+}
+
+bool TWinControl::CanFocus() {
+  TCustomForm* form = GetParentForm(this);
+  for (TControl* c = this; c; c = c->parent_) {
+    if (!c->visible_ || !c->enabled_) return false;
+    if (c == form) break;
+  }
+  return true;
+}
+
+bool TWinControl::Focused() const { return handle_ && GetFocus() == handle_; }
+
+void TWinControl::SetFocus() {
+  TCustomForm* form = GetParentForm(this);
+  if (form && form != this) {
+    form->FocusControl(this);
+    return;
+  }
+  if (parentWindow_ || !form) ::SetFocus(Handle());
+}
+
+void TWinControl::GetTabOrderList(std::vector<TWinControl*>& list) {
+  for (TWinControl* c : tabList_) {
+    list.push_back(c);
+    c->GetTabOrderList(list);
+  }
+}
+
+TWinControl* TWinControl::FindNextControl(TWinControl* current, bool goForward, bool checkTabStop,
+                                          bool checkParent) {
+  std::vector<TWinControl*> list;
+  GetTabOrderList(list);
+  if (list.empty()) return nullptr;
+  int count = static_cast<int>(list.size());
+  int start = -1;
+  if (current) {
+    auto it = std::find(list.begin(), list.end(), current);
+    if (it != list.end()) start = static_cast<int>(it - list.begin());
+  }
+  if (start < 0) start = goForward ? count - 1 : 0;
+  int i = start;
+  for (int n = 0; n < count; ++n) {
+    i = goForward ? (i + 1) % count : (i - 1 + count) % count;
+    TWinControl* c = list[static_cast<size_t>(i)];
+    if (c == current) break;
+    if ((!checkTabStop || c->tabStop_) && (!checkParent || c->parent_ == this) && c->CanFocus()) return c;
+  }
+  return nullptr;
+}
+
+void TWinControl::SelectNext(TWinControl* current, bool goForward, bool checkTabStop) {
+  if (TWinControl* next = FindNextControl(current, goForward, checkTabStop, false)) next->SetFocus();
+}
+
+void TWinControl::SelectFirst() {
+  TCustomForm* form = GetParentForm(this);
+  TWinControl* first = FindNextControl(nullptr, true, true, false);
+  if (!first) first = FindNextControl(nullptr, true, false, false);
+  if (first && form) form->SetActiveControl(first);
+}
+
+void TWinControl::RemoveFocus(bool removing) {
+  if (TCustomForm* form = GetParentForm(this)) form->DefocusControl(this, removing);
+}
+
+// ---- Appearance
+void TWinControl::SetDoubleBuffered(bool value) {
+  parentDoubleBuffered_ = false;
+  if (doubleBuffered_ == value) return;
+  doubleBuffered_ = value;
+  Perform(CM_DOUBLEBUFFEREDCHANGED);
+}
+
+void TWinControl::SetParentDoubleBuffered(bool value) {
+  if (parentDoubleBuffered_ == value) return;
+  parentDoubleBuffered_ = value;
+  if (value) Perform(CM_PARENTDOUBLEBUFFEREDCHANGED);
+}
+
+void TWinControl::CMParentDoubleBufferedChanged(TMessage& m) {
+  if (parentDoubleBuffered_ && parent_) {
+    doubleBuffered_ = parent_->doubleBuffered_;
+    NotifyControls(CM_PARENTDOUBLEBUFFEREDCHANGED);
+  }
+}
+
+void TWinControl::SetParentBackground(bool value) {
+  if (ParentBackground() == value) return;
+  if (value) controlStyle_.Include(csParentBackground);
+  else controlStyle_.Exclude(csParentBackground);
+  Invalidate();
+}
+
+void TWinControl::SetCtl3D(bool value) {
+  parentCtl3D_ = false;
+  if (ctl3D_ == value) return;
+  ctl3D_ = value;
+  Perform(CM_CTL3DCHANGED);
+}
+
+void TWinControl::SetParentCtl3D(bool value) {
+  if (parentCtl3D_ == value) return;
+  parentCtl3D_ = value;
+  if (value) Perform(CM_PARENTCTL3DCHANGED);
+}
+
+void TWinControl::CMParentCtl3DChanged(TMessage& m) {
+  if (parentCtl3D_ && parent_) {
+    ctl3D_ = parent_->ctl3D_;
+    NotifyControls(CM_PARENTCTL3DCHANGED);
+  }
+}
+
+void TWinControl::Invalidate() {
+  if (handle_) InvalidateRect(handle_, nullptr, !controlStyle_.Contains(csOpaque));
+}
+
+void TWinControl::Update() {
+  if (handle_) UpdateWindow(handle_);
+}
+
+void TWinControl::Repaint() {
+  Invalidate();
+  Update();
+}
+
+TRect TWinControl::ClientRect() {
+  if (handle_) {
+    RECT r;
+    GetClientRect(handle_, &r);
+    return TRect(r);
+  }
+  return TRect(0, 0, width_, height_);
+}
+
+TRect TWinControl::BaseClientRect() { return TWinControl::ClientRect(); }
+
+TPoint TWinControl::ClientOrigin() {
+  if (handle_) {
+    POINT p{0, 0};
+    ::ClientToScreen(handle_, &p);
+    return TPoint(p);
+  }
+  return TControl::ClientOrigin();
+}
+
+void TWinControl::SetBounds(int left, int top, int width, int height) {
+  if (!CheckNewSize(width, height)) return;
+  if (left == left_ && top == top_ && width == width_ && height == height_) return;
+  bool sized = width != width_ || height != height_;
+  left_ = left;
+  top_ = top;
+  width_ = width;
+  height_ = height;
+  if (handle_) SetWindowPos(handle_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  UpdateAnchorRules();
+  RequestAlign();
+  if (sized) {
+    Realign();
+    Resize();
+  }
+}
+
+void TWinControl::SetZOrder(bool topMost) {
+  if (parent_) {
+    auto& list = parent_->winControls_;
+    auto it = std::find(list.begin(), list.end(), this);
+    if (it != list.end()) {
+      list.erase(it);
+      if (topMost) list.push_back(this);
+      else list.insert(list.begin(), this);
+    }
+  }
+  if (handle_)
+    SetWindowPos(handle_, topMost ? HWND_TOP : HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+bool TWinControl::IsVisibleOnScreen() { return handle_ && showing_ && IsWindowVisible(handle_); }
+
+void TWinControl::PaintTo(HDC dc, int x, int y) {
+  int saved = SaveDC(dc);
+  OffsetViewportOrgEx(dc, x, y, nullptr);
+  IntersectClipRect(dc, 0, 0, width_, height_);
+  TRect client = ClientRect();
+  FillRect(dc, reinterpret_cast<const RECT*>(&client), brush_->Handle());
+  PaintWindow(dc);
+  PaintControls(dc, nullptr);
+  for (TWinControl* child : winControls_)
+    if (child->visible_) child->PaintTo(dc, child->left_, child->top_);
+  RestoreDC(dc, saved);
+}
+
+void TWinControl::PaintControls(HDC dc, TControl* first) {
+  auto it = controls_.begin();
+  if (first) it = std::find(controls_.begin(), controls_.end(), first);
+  for (; it != controls_.end(); ++it) {
+    TControl* c = *it;
+    if (!c->visible_ || c->width_ <= 0 || c->height_ <= 0) continue;
+    int saved = SaveDC(dc);
+    OffsetViewportOrgEx(dc, c->left_, c->top_, nullptr);
+    IntersectClipRect(dc, 0, 0, c->width_, c->height_);
+    try {
+      c->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+    } catch (...) {
+      RestoreDC(dc, saved);
+      throw;
+    }
+    RestoreDC(dc, saved);
+  }
+}
+
+void TWinControl::PaintWindow(HDC dc) {}
+
+void TWinControl::PaintHandler(TMessage& m) {
+  HDC dc = reinterpret_cast<HDC>(m.WParam);
+  PAINTSTRUCT ps;
+  bool own = dc == nullptr;
+  if (own) dc = BeginPaint(handle_, &ps);
+  struct EndGuard {
+    HWND h;
+    PAINTSTRUCT* ps;
+    bool own;
+    ~EndGuard() {
+      if (own) EndPaint(h, ps);
+    }
+  } guard{handle_, &ps, own};
+  if (!dc) return;
+  TRect client = ClientRect();
+  if (own && doubleBuffered_ && !client.IsEmpty()) {
+    HDC mem = CreateCompatibleDC(dc);
+    HBITMAP bmp = CreateCompatibleBitmap(dc, client.Width(), client.Height());
+    HGDIOBJ old = SelectObject(mem, bmp);
+    try {
+      if (!controlStyle_.Contains(csOpaque)) FillRect(mem, reinterpret_cast<const RECT*>(&client), brush_->Handle());
+      PaintWindow(mem);
+      PaintControls(mem, nullptr);
+      BitBlt(dc, 0, 0, client.Width(), client.Height(), mem, 0, 0, SRCCOPY);
+    } catch (...) {
+      SelectObject(mem, old);
+      DeleteObject(bmp);
+      DeleteDC(mem);
+      throw;
+    }
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    return;
+  }
+  PaintWindow(dc);
+  PaintControls(dc, nullptr);
+}
+
+HDC TWinControl::GetDeviceContext(HWND& wnd) {
+  wnd = Handle();
+  return GetDC(wnd);
+}
+
+void TWinControl::SetParent(TWinControl* parent) { TControl::SetParent(parent); }
+
+HWND TWinControl::PrecedingWindow(TWinControl* control) {
+  auto it = std::find(winControls_.begin(), winControls_.end(), control);
+  if (it == winControls_.end()) return nullptr;
+  for (++it; it != winControls_.end(); ++it)
+    if ((*it)->handle_) return (*it)->handle_;
+  return nullptr;
+}
+
+void TWinControl::FontChanged(TObject* sender) { TControl::FontChanged(sender); }
+
+void TWinControl::MainWndProc(TMessage& message) {
+  WindowProc ? WindowProc(message) : WndProc(message);
+  FreeDeviceContexts();
+}
+
+bool TWinControl::IsControlMouseMsg(TMessage& m) {
+  TControl* target = nullptr;
+  TPoint pos(GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam));
+  if (m.Msg == WM_MOUSEWHEEL) return false;
+  TControl* capture = GetCaptureControl();
+  if (capture && capture->parent_ == this && capture != this) target = capture;
+  else if (!capture || capture == this) target = ControlAtPos(pos, false);
+  if (!target || dynamic_cast<TWinControl*>(target)) return false;
+  TPoint local = pos - TPoint(target->left_, target->top_);
+  m.Result = target->Perform(m.Msg, m.WParam, PointToLParam(local));
+  return true;
+}
+
+void TWinControl::WndProc(TMessage& message) {
+  switch (message.Msg) {
+    case WM_MOUSEMOVE: {
+      TPoint pos(GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam));
+      TControl* under = ControlAtPos(pos, false);
+      SetMouseControl(under ? under : this);
+      if (!trackingLeave_ && handle_) {
+        TRACKMOUSEEVENT tme;
+        tme.dwFlags = TME_LEAVE;
+        tme.hwndTrack = handle_;
+        trackingLeave_ = TrackMouseEvent(&tme);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  if (IsMouseMessage(message.Msg) && message.Msg != WM_MOUSEWHEEL && IsControlMouseMsg(message)) return;
+  TControl::WndProc(message);
+}
+
+void TWinControl::DefaultHandler(TMessage& message) {
+  if (handle_ && message.Msg < CM_BASE) {
+    message.Result = DefWindowProc(handle_, message.Msg, message.WParam, message.LParam);
+    return;
+  }
+  TControl::DefaultHandler(message);
+}
+
+// ---- Keyboard
+void TWinControl::KeyDown(Word& key, TShiftState shift) {
+  if (OnKeyDown) OnKeyDown(this, key, shift);
+}
+void TWinControl::KeyPress(WideChar& key) {
+  if (OnKeyPress) OnKeyPress(this, key);
+}
+void TWinControl::KeyUp(Word& key, TShiftState shift) {
+  if (OnKeyUp) OnKeyUp(this, key, shift);
+}
+
+bool TWinControl::DoKeyDown(TMessage& m) {
+  Word key = static_cast<Word>(m.WParam);
+  TShiftState shift = KeyDataToShiftState(m.LParam);
+  TCustomForm* form = GetParentForm(this);
+  if (form && form != this && form->KeyPreview()) {
+    form->KeyDown(key, shift);
+    if (key == 0) return true;
+  }
+  KeyDown(key, shift);
+  m.WParam = key;
+  return key == 0;
+}
+
+bool TWinControl::DoKeyPress(TMessage& m) {
+  WideChar key = static_cast<WideChar>(m.WParam);
+  TCustomForm* form = GetParentForm(this);
+  if (form && form != this && form->KeyPreview()) {
+    form->KeyPress(key);
+    if (key == 0) return true;
+  }
+  KeyPress(key);
+  m.WParam = key;
+  return key == 0;
+}
+
+bool TWinControl::DoKeyUp(TMessage& m) {
+  Word key = static_cast<Word>(m.WParam);
+  TShiftState shift = KeyDataToShiftState(m.LParam);
+  TCustomForm* form = GetParentForm(this);
+  if (form && form != this && form->KeyPreview()) {
+    form->KeyUp(key, shift);
+    if (key == 0) return true;
+  }
+  KeyUp(key, shift);
+  m.WParam = key;
+  return key == 0;
+}
+
+void TWinControl::DoEnter() {
+  if (OnEnter) OnEnter(this);
+}
+void TWinControl::DoExit() {
+  if (OnExit) OnExit(this);
+}
+
+bool TWinControl::IsMenuKey(TMessage& m) {
+  TCustomForm* form = GetParentForm(this);
+  return form && form->IsShortCut(m);
+}
+
+void TWinControl::WMKeyDown(TMessage& m) {
+  if (IsMenuKey(m)) return;
+  if (DoKeyDown(m)) return;
+  WPARAM key = m.WParam;
+  bool dialogKey = key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE || key == VK_LEFT || key == VK_RIGHT ||
+                   key == VK_UP || key == VK_DOWN;
+  if (dialogKey) {
+    LRESULT code = Perform(WM_GETDLGCODE);
+    bool wanted = (code & DLGC_WANTALLKEYS) || (key == VK_TAB && (code & DLGC_WANTTAB)) ||
+                  (key != VK_TAB && key != VK_RETURN && key != VK_ESCAPE && (code & DLGC_WANTARROWS));
+    if (!wanted) {
+      TCustomForm* form = GetParentForm(this);
+      TWinControl* target = form ? static_cast<TWinControl*>(form) : this;
+      if (target->Perform(CM_DIALOGKEY, key, m.LParam) != 0) return;
+    }
+  }
+  DefaultHandler(m);
+}
+
+void TWinControl::WMKeyUp(TMessage& m) {
+  if (!DoKeyUp(m)) DefaultHandler(m);
+}
+
+void TWinControl::WMChar(TMessage& m) {
+  if (!DoKeyPress(m)) DefaultHandler(m);
+}
+
+void TWinControl::WMSysKeyDown(TMessage& m) {
+  if (IsMenuKey(m)) return;
+  if (!DoKeyDown(m)) DefaultHandler(m);
+}
+
+void TWinControl::WMSysKeyUp(TMessage& m) {
+  if (!DoKeyUp(m)) DefaultHandler(m);
+}
+
+void TWinControl::WMSysChar(TMessage& m) {
+  TCustomForm* form = GetParentForm(this);
+  TWinControl* target = form ? static_cast<TWinControl*>(form) : this;
+  if (target->Perform(CM_DIALOGCHAR, m.WParam, m.LParam) != 0) return;
+  DefaultHandler(m);
+}
+
+void TWinControl::CNKeyDown(TMessage& m) { m.Result = 0; }
+void TWinControl::CNKeyUp(TMessage& m) { m.Result = 0; }
+void TWinControl::CNChar(TMessage& m) { m.Result = 0; }
+void TWinControl::CNSysKeyDown(TMessage& m) { m.Result = 0; }
+void TWinControl::CNSysChar(TMessage& m) { m.Result = 0; }
+
+// ---- Window messages
+void TWinControl::WMPaint(TMessage& m) { PaintHandler(m); }
+
+void TWinControl::WMEraseBkgnd(TMessage& m) {
+  m.Result = 1;
+  if (doubleBuffered_ || controlStyle_.Contains(csOpaque)) return;
+  HDC dc = reinterpret_cast<HDC>(m.WParam);
+  if (!dc) return;
+  TRect client = ClientRect();
+  FillRect(dc, reinterpret_cast<const RECT*>(&client), brush_->Handle());
+}
+
+void TWinControl::WMPrintClient(TMessage& m) {
+  controlState_.Include(csPrintClient);
+  try {
+    TMessage paint{WM_PAINT, m.WParam, 0, 0};
+    PaintHandler(paint);
+  } catch (...) {
+    controlState_.Exclude(csPrintClient);
+    throw;
+  }
+  controlState_.Exclude(csPrintClient);
+}
+
+void TWinControl::WMSize(TMessage& m) {
+  UpdateBounds();
+  DefaultHandler(m);
+}
+
+void TWinControl::WMMove(TMessage& m) {
+  UpdateBounds();
+  DefaultHandler(m);
+}
+
+void TWinControl::WMWindowPosChanged(TMessage& m) {
+  DefaultHandler(m);
+  UpdateBounds();
+}
+
+void TWinControl::WMNCDestroy(TMessage& m) {
+  DefaultHandler(m);
+  if (handle_) RemoveProp(handle_, kControlProp);
+  if (gMouseControl == this) gMouseControl = nullptr;
+  handle_ = nullptr;
+  showing_ = false;
+  trackingLeave_ = false;
+}
+
+void TWinControl::WMNCCalcSize(TMessage& m) { DefaultHandler(m); }
+void TWinControl::WMNCHitTest(TMessage& m) { DefaultHandler(m); }
+
+void TWinControl::WMSetFocus(TMessage& m) {
+  TCustomForm* form = GetParentForm(this);
+  if (form && form != this && !form->SetFocusedControl(this)) return;
+  DefaultHandler(m);
+}
+
+void TWinControl::WMKillFocus(TMessage& m) { DefaultHandler(m); }
+
+void TWinControl::WMSetCursor(TMessage& m) {
+  if (reinterpret_cast<HWND>(m.WParam) == handle_ && LOWORD(static_cast<std::uintptr_t>(m.LParam)) == HTCLIENT) {
+    TCursor cursor = Screen ? Screen->Cursor() : crDefault;
+    if (cursor == crDefault) {
+      POINT p;
+      GetCursorPos(&p);
+      ::ScreenToClient(handle_, &p);
+      TControl* c = ControlAtPos(TPoint(p), false);
+      cursor = c ? c->cursor_ : cursor_;
+    }
+    if (cursor != crDefault && Screen) {
+      ::SetCursor(Screen->Cursors(cursor));
+      m.Result = 1;
+      return;
+    }
+  }
+  DefaultHandler(m);
+}
+
+void TWinControl::WMMouseLeave(TMessage& m) {
+  trackingLeave_ = false;
+  if (gMouseControl == this || (gMouseControl && gMouseControl->parent_ == this && !dynamic_cast<TWinControl*>(gMouseControl)))
+    SetMouseControl(nullptr);
+  DefaultHandler(m);
+}
+
+void TWinControl::WMCommand(TMessage& m) {
+  if (TWinControl* c = FindControl(reinterpret_cast<HWND>(m.LParam)); c && c != this) {
+    m.Result = c->Perform(CN_COMMAND, m.WParam, m.LParam);
+    return;
+  }
+  DefaultHandler(m);
+}
+
+void TWinControl::WMNotify(TMessage& m) {
+  struct NMHDR {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+  };
+  const auto* hdr = reinterpret_cast<const NMHDR*>(m.LParam);
+  if (hdr) {
+    if (TWinControl* c = FindControl(hdr->hwndFrom); c && c != this) {
+      m.Result = c->Perform(CN_NOTIFY, m.WParam, m.LParam);
+      return;
+    }
+  }
+  DefaultHandler(m);
+}
+
+void TWinControl::WMHScroll(TMessage& m) {
+  if (TWinControl* c = FindControl(reinterpret_cast<HWND>(m.LParam)); c && c != this) {
+    m.Result = c->Perform(CN_HSCROLL, m.WParam, m.LParam);
+    return;
+  }
+  DefaultHandler(m);
+}
+
+void TWinControl::WMVScroll(TMessage& m) {
+  if (TWinControl* c = FindControl(reinterpret_cast<HWND>(m.LParam)); c && c != this) {
+    m.Result = c->Perform(CN_VSCROLL, m.WParam, m.LParam);
+    return;
+  }
+  DefaultHandler(m);
+}
+
+void TWinControl::WMContextMenu(TMessage& m) {
+  TPoint screen(GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam));
+  if (!(screen.X == -1 && screen.Y == -1)) {
+    if (TControl* c = ControlAtPos(ScreenToClient(screen), false)) {
+      c->Perform(WM_CONTEXTMENU, m.WParam, m.LParam);
+      m.Result = 1;
+      return;
+    }
+  }
+  TControl::WMContextMenu(m);
+  if (!m.Result) DefaultHandler(m);
+}
+
+void TWinControl::CMEnabledChanged(TMessage& m) {
+  if (!enabled_ && parent_) RemoveFocus(false);
+  if (handle_) EnableWindow(handle_, enabled_);
+}
+
+void TWinControl::CMVisibleChanged(TMessage& m) {
+  if (!visible_ && parent_) RemoveFocus(false);
+  UpdateControlState();
+}
+
+void TWinControl::CMShowingChanged(TMessage& m) {
+  if (!handle_) return;
+  SetWindowPos(handle_, nullptr, 0, 0, 0, 0,
+               SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE |
+                   (showing_ ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+}
+
+void TWinControl::CMColorChanged(TMessage& m) {
+  brush_->SetColor(color_);
+  NotifyControls(CM_PARENTCOLORCHANGED);
+  Invalidate();
+}
+
+void TWinControl::CMFontChanged(TMessage& m) {
+  NotifyControls(CM_PARENTFONTCHANGED);
+  Invalidate();
+}
+
+void TWinControl::CMRecreateWnd(TMessage& m) { RecreateWnd(); }
+
+void TWinControl::CMInvalidate(TMessage& m) {
+  if (handle_) InvalidateRect(handle_, nullptr, !controlStyle_.Contains(csOpaque));
+}
+
+void TWinControl::CMCursorChanged(TMessage& m) {
+  if (handle_ && gMouseControl && (gMouseControl == this || gMouseControl->parent_ == this)) {
+    POINT p;
+    GetCursorPos(&p);
+    SendMessage(handle_, WM_SETCURSOR, reinterpret_cast<WPARAM>(handle_), HTCLIENT);
+  }
+}
