@@ -93,6 +93,46 @@ TEST(AudioMix, MovieCarriesTheMixedMusic) {
   EXPECT_LT(peaks[180], 0.01f);
 }
 
+// The sound of camcorder and broadcast files, whose clock starts late, is
+// timed from the stream's start like their pictures.
+TEST(AudioMix, SoundOfAStreamStartingLateIsTimedFromItsStart) {
+  TTempDir dir;
+  const struct {
+    const char* Muxer;
+    const char16_t* File;
+  } files[] = {{"mpegts", u"late.ts"}, {"mpeg", u"late.mpg"}};
+  // The clip sounds during its second second only.
+  const struct {
+    double InPoint;
+    std::vector<std::pair<double, bool>> Probes;  // time, whether the tone sounds then
+  } cases[] = {
+      {0, {{0.5, false}, {1.5, true}, {2.5, false}}},
+      {1, {{0.5, true}, {1.5, false}}},
+      {0.5, {{0.25, false}, {0.75, true}, {1.75, false}}},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.Muxer);
+    ASSERT_TRUE(MakeLateStartClip(dir / f.File, f.Muxer, 10));
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << "in-point " << c.InPoint);
+      render::TPlanAudio clip;
+      clip.Path = dir / f.File;
+      clip.Stop = Sec(3 - c.InPoint);
+      clip.TrimIn = Sec(c.InPoint);
+      render::TSlideshowPlan plan;
+      plan.Audio = {clip};
+      const auto peaks = Peaks(plan, 3 - c.InPoint);
+      for (const auto& [time, sounds] : c.Probes) {
+        const float peak = peaks.at(std::size_t(time * 100));
+        if (sounds)
+          EXPECT_GT(peak, 0.25f) << "at " << time;
+        else
+          EXPECT_LT(peak, 0.02f) << "at " << time;
+      }
+    }
+  }
+}
+
 TEST(AudioMix, UnreadableClipFails) {
   TTempDir dir;
   ASSERT_TRUE(MakeSolidPicture(dir / u"not-sound.png", 8, 8, 0));

@@ -119,4 +119,11 @@ struct TProbe {
 };
 TProbe ProbeMovie(const UnicodeString& path);
 
+// A 3-second clip in an MPEG stream whose clock starts at start seconds, as
+// camcorder and broadcast recordings do: red, green, then blue for a second
+// each (MPEG-2 video, 160 x 120 at 25 fps) and MPEG audio (48 kHz stereo)
+// sounding a tone only during the green second; in the muxer named
+// ("mpegts" for .ts, "mpeg" for .mpg).
+bool MakeLateStartClip(const UnicodeString& path, const char* muxer, double start);
+
 }  // namespace rtest
