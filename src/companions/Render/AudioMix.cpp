@@ -66,7 +66,7 @@ struct TAudioMixer::TClip {
     const std::string path = UTF8Encode(Info.Path);
     if (avformat_open_input(&Format, path.c_str(), nullptr, nullptr) < 0 ||
         avformat_find_stream_info(Format, nullptr) < 0) {
-      error = u"Cannot open the sound file " + Info.Path;
+      error = (Info.IsVideo ? u"Cannot open the video " : u"Cannot open the sound file ") + Info.Path;
       return false;
     }
     const AVCodec* decoder = nullptr;

@@ -127,6 +127,7 @@ struct TPlanAudio {
   TMediaTime Start = 0, Stop = 0;  // on the timeline
   TMediaTime TrimIn = 0;           // where in the file the clip starts
   UnicodeString Path;
+  bool IsVideo = false;            // the sound of a video clip (errors name it a video)
   double Volume = 1.0;             // clip volume times track volume
   TMediaTime FadeIn = 0, FadeOut = 0;
 };

@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "RenderTestSupport.h"
+#include "TestSupport.h"
 #include "companions/Render/AudioMix.h"
 #include "companions/Render/MovieEncode.h"
 
@@ -146,6 +148,27 @@ TEST(AudioMix, UnreadableClipFails) {
   UnicodeString error;
   EXPECT_FALSE(mixer.Read(block.data(), 480, error));
   EXPECT_NE(error.find(u"not-sound.png"), UnicodeString::npos);
+}
+
+// The sound of a video clip whose file was damaged after it was added: the
+// error names the file as the video it is.
+TEST(AudioMix, DamagedVideoClipIsNamedAVideo) {
+  TTempDir dir;
+  const UnicodeString clipPath = dir / u"clip.mp4";
+  ASSERT_TRUE(MakeColourClip(clipPath, {0x00FF00}, 1));
+  TShow show;
+  ASSERT_TRUE(show.AddClip(clipPath));
+  render::TSlideshowPlan plan;
+  UnicodeString error;
+  ASSERT_TRUE(render::BuildPlan(show.Slideshow.Get(), plan, error)) << UTF8Encode(error);
+  ASSERT_EQ(plan.Audio.size(), 1u);
+  testsupport::WriteBytes(clipPath, std::string(4096, '\x5A'));
+  render::TAudioMixer mixer(plan, 0, Sec(1), 48000, 2);
+  std::vector<float> block(480 * 2);
+  EXPECT_FALSE(mixer.Read(block.data(), 480, error));
+  EXPECT_NE(error.find(clipPath), UnicodeString::npos) << UTF8Encode(error);
+  EXPECT_NE(error.find(u"video"), UnicodeString::npos) << UTF8Encode(error);
+  EXPECT_EQ(error.find(u"sound file"), UnicodeString::npos) << UTF8Encode(error);
 }
 
 }  // namespace
