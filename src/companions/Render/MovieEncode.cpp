@@ -120,6 +120,23 @@ TMovieFormat FormatFromParams(const TOutputEncodeParams& p, const UnicodeString&
 
 namespace {
 
+// The size frames are drawn at before they are scaled to the output's size:
+// square pixels in the shape the movie is shown at, never fewer than the
+// output has either way. A DVD frame is 720 pixels wide whatever its shape,
+// so PAL shown at 16:9 is drawn at 1024 x 576 and NTSC at 4:3 at 720 x 540;
+// a circle in a photo is then a circle on the screen.
+void DrawingSize(const TMovieFormat& f, Integer& width, Integer& height) {
+  width = f.Width;
+  height = f.Height;
+  if (f.DisplayAspectNum <= 0 || f.DisplayAspectDen <= 0 || f.Width <= 0 || f.Height <= 0) return;
+  // The width of a pixel over its height.
+  const double pixelAspect = double(f.DisplayAspectNum) * f.Height / (double(f.DisplayAspectDen) * f.Width);
+  if (pixelAspect >= 1)
+    width = Integer(std::lround(f.Width * pixelAspect));
+  else
+    height = Integer(std::lround(f.Height / pixelAspect));
+}
+
 class TWriter {
 public:
   ~TWriter() { Free(); }
@@ -481,8 +498,7 @@ TMovieJobResult RunMovieJob(std::shared_ptr<const TSlideshowPlan> plan, const TM
   }
 
   TRenderSettings settings;
-  settings.Width = format.Width;
-  settings.Height = format.Height;
+  DrawingSize(format, settings.Width, settings.Height);
   settings.ResizeMode = format.ResizeMode;
   TSlideshowRenderer renderer(plan, settings);
   TAudioMixer mixer(*plan, rangeStart, rangeStop, format.SampleRate, format.Channels);
@@ -494,7 +510,7 @@ TMovieJobResult RunMovieJob(std::shared_ptr<const TSlideshowPlan> plan, const TM
       result = TMovieJobResult::Failed;
     } else {
       // Outlives the producer, whose drawing threads use it.
-      TFrameConverter converter(format.Width, format.Height, writer.VideoContext());
+      TFrameConverter converter(settings.Width, settings.Height, writer.VideoContext());
       TFrameProducer producer(renderer, {rangeStart, count, format.RateNum, format.RateDen, threads},
                               [&converter](Int64 index, TFrame& frame, UnicodeString& e) {
                                 return converter.Convert(index, frame, e);

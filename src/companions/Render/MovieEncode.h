@@ -9,7 +9,10 @@
 //     installed or the record asks for it) and AAC, in the container the
 //     output file's extension names (MP4 when none does).
 // The movie is written under a temporary name beside the output file and
-// renamed only when it is complete.
+// renamed only when it is complete. Frames are drawn with square pixels in
+// the shape the movie is shown at and scaled to the output's size, so that a
+// DVD's wide pixels (or any display aspect the record asks for) show
+// pictures in their true shape.
 #include <functional>
 #include <string>
 

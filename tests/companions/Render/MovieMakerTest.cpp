@@ -209,6 +209,54 @@ TEST_F(MovieMakerTest, WritesFileAndDvdMoviesAsTheRecordAsks) {
   }
 }
 
+// DVD frames are 720 pixels wide whatever the shape they are shown at, so
+// their pixels are not square: a square photo must still show square on the
+// television (its width in pixels times the pixel aspect equals its height),
+// and the stream must say at which shape it is shown.
+TEST_F(MovieMakerTest, DvdPicturesKeepTheirShapeOnTheScreen) {
+  ASSERT_TRUE(MakeSolidPicture(dir / u"square.png", 300, 300, 0xFFFFFF));
+  TShow square;
+  ASSERT_TRUE(square.AddPhoto(dir / u"square.png", 0.2));
+  const struct {
+    const char* Name;
+    int Norm, Aspect;
+    int Height;
+    double DisplayAspect;
+    int AspectCode;  // in the MPEG-2 sequence header
+  } cases[] = {
+      {"PAL 4:3", 1, 2, 576, 4.0 / 3, 2},
+      {"PAL 16:9", 1, 3, 576, 16.0 / 9, 3},
+      {"NTSC 4:3", 2, 2, 480, 4.0 / 3, 2},
+      {"NTSC 16:9", 2, 3, 480, 16.0 / 9, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const UnicodeString out = dir.Path() + u"square" + IntToStr(c.Norm) + IntToStr(c.Aspect) + u".mpg";
+    const std::vector<Byte> record = Record(u"mpg2", u"MP2V", u"AC3", 720, c.Height, 25, c.Norm, c.Aspect);
+    ASSERT_EQ(maker->SetParams(record.data()), S_OK);
+    ASSERT_EQ(maker->SetSource(square.Slideshow.As<ITimelineObj>().Get()), S_OK);
+    ASSERT_EQ(maker->SetOutputFile(out), S_OK);
+    ASSERT_EQ(Build(), S_OK);
+    const TProbe p = ProbeMovie(out);
+    ASSERT_TRUE(p.Ok);
+    ASSERT_EQ(p.Width, 720);
+    ASSERT_EQ(p.Height, c.Height);
+    ASSERT_EQ(p.FirstFrame.size(), std::size_t(p.Width) * std::size_t(p.Height));
+    EXPECT_EQ(p.Mpeg2Aspect, c.AspectCode);
+    ASSERT_GT(p.SarNum, 0);
+    ASSERT_GT(p.SarDen, 0);
+    const double pixelAspect = double(p.SarNum) / p.SarDen;
+    EXPECT_NEAR(pixelAspect * p.Width / p.Height, c.DisplayAspect, 0.01);
+    // The white square, fitted to the frame's height, measured along the
+    // middle row and column.
+    auto white = [&](int x, int y) { return G(p.FirstFrame[std::size_t(y) * std::size_t(p.Width) + std::size_t(x)]) > 128; };
+    int across = 0, down = 0;
+    for (int x = 0; x < p.Width; ++x) across += white(x, p.Height / 2);
+    for (int y = 0; y < p.Height; ++y) down += white(p.Width / 2, y);
+    EXPECT_NEAR(across * pixelAspect / down, 1.0, 0.02) << across << " x " << down << " pixels";
+  }
+}
+
 TEST_F(MovieMakerTest, PauseResumesWithStartAndStartFailsWhileRunning) {
   const UnicodeString out = dir / u"paused.mp4";
   Prepare(out, Record(u"MMP4", u"MP4V", u"MAAC", 160, 120, 25, 0, 5));

@@ -264,6 +264,8 @@ TProbe ProbeMovie(const UnicodeString& path) {
     AVPacket* pkt = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
     bool haveFirst = false;
+    const AVCodecID codecId = fc->streams[video]->codecpar->codec_id;
+    const bool mpegVideo = codecId == AV_CODEC_ID_MPEG2VIDEO || codecId == AV_CODEC_ID_MPEG1VIDEO;
     auto take = [&] {
       while (avcodec_receive_frame(dc, frame) == 0) {
         if (frame->best_effort_timestamp != AV_NOPTS_VALUE) {
@@ -281,14 +283,20 @@ TProbe ProbeMovie(const UnicodeString& path) {
           int stride[1] = {frame->width * 3};
           sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
           sws_freeContext(sws);
-          const uint8_t* px = rgb.data() + (std::size_t(frame->height / 2) * frame->width + frame->width / 2) * 3;
-          p.FirstFrameCentre = (Cardinal(px[0]) << 16) | (Cardinal(px[1]) << 8) | px[2];
+          for (std::size_t i = 0; i < rgb.size(); i += 3)
+            p.FirstFrame.push_back((Cardinal(rgb[i]) << 16) | (Cardinal(rgb[i + 1]) << 8) | rgb[i + 2]);
+          p.FirstFrameCentre = p.FirstFrame[std::size_t(frame->height / 2) * frame->width + frame->width / 2];
         }
         av_frame_unref(frame);
       }
     };
     while (av_read_frame(fc, pkt) >= 0) {
       if (pkt->stream_index == video) {
+        // The sequence header (00 00 01 B3) leads the first picture: its
+        // fourth byte after the start code holds the aspect code.
+        for (int i = 0; mpegVideo && p.Mpeg2Aspect == 0 && i + 7 < pkt->size; ++i)
+          if (pkt->data[i] == 0 && pkt->data[i + 1] == 0 && pkt->data[i + 2] == 1 && pkt->data[i + 3] == 0xB3)
+            p.Mpeg2Aspect = pkt->data[i + 7] >> 4;
         ++p.VideoFrames;
         sinceKey = (pkt->flags & AV_PKT_FLAG_KEY) ? 1 : sinceKey + 1;
         p.MaxGop = std::max(p.MaxGop, sinceKey);

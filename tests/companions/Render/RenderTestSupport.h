@@ -116,6 +116,8 @@ struct TProbe {
   double VideoDuration = 0;           // first video time to the end of the last frame, seconds
   int SampleRate = 0, Channels = 0;
   Cardinal FirstFrameCentre = 0;      // 0xRRGGBB of the first frame's centre pixel
+  std::vector<Cardinal> FirstFrame;   // the first frame, Width x Height pixels of 0xRRGGBB
+  int Mpeg2Aspect = 0;                // MPEG-1/2 video: the sequence header's aspect code
 };
 TProbe ProbeMovie(const UnicodeString& path);
 
