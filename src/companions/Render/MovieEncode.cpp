@@ -64,10 +64,23 @@ void FrameRateFraction(double rate, Int64& num, Int64& den) {
       den = n.Den;
       return;
     }
-  if (!(rate > 0) || rate > 240) rate = 25;
+  if (!(rate >= kMinFrameRate && rate <= kMaxFrameRate)) {
+    num = den = 0;  // no rate: CheckMovieFormat refuses it
+    return;
+  }
   const AVRational q = av_d2q(rate, 1000 * 1000);
   num = q.num;
   den = q.den;
+}
+
+bool CheckMovieFormat(const TMovieFormat& f, UnicodeString& error) {
+  if (f.RateDen <= 0 || f.RateNum < Int64(kMinFrameRate) * f.RateDen ||
+      f.RateNum > Int64(kMaxFrameRate) * f.RateDen) {
+    error = u"The frame rate of the output settings is not between " + IntToStr(kMinFrameRate) + u" and " +
+            IntToStr(kMaxFrameRate) + u" frames a second";
+    return false;
+  }
+  return true;
 }
 
 TMovieFormat FormatFromParams(const TOutputEncodeParams& p, const UnicodeString& outputPath) {
@@ -108,7 +121,8 @@ TMovieFormat FormatFromParams(const TOutputEncodeParams& p, const UnicodeString&
   f.Width = std::max(16, (p.Width > 0 ? p.Width : 640) & ~1);
   f.Height = std::max(16, (p.Height > 0 ? p.Height : 480) & ~1);
   FrameRateFraction(p.FrameRate, f.RateNum, f.RateDen);
-  f.Gop = Integer(std::lround(double(f.RateNum) / double(f.RateDen))) * 2;
+  // A key frame every two seconds.
+  if (f.RateDen > 0) f.Gop = Integer(std::lround(double(f.RateNum) / double(f.RateDen))) * 2;
   if (p.Aspect == oaAspect4x3 || p.Aspect == oaAspect16x9) {
     f.DisplayAspectNum = p.Aspect == oaAspect16x9 ? 16 : 4;
     f.DisplayAspectDen = p.Aspect == oaAspect16x9 ? 9 : 3;
@@ -468,6 +482,7 @@ private:
 TMovieJobResult RunMovieJob(std::shared_ptr<const TSlideshowPlan> plan, const TMovieFormat& format,
                             TMediaTime rangeStart, TMediaTime rangeStop, const UnicodeString& outputPath,
                             const TMovieJobHooks& hooks, UnicodeString& error, Integer threads) {
+  if (!CheckMovieFormat(format, error)) return TMovieJobResult::Failed;
   rangeStop = std::min(rangeStop, plan->Duration);
   rangeStart = std::max<TMediaTime>(0, rangeStart);
   if (rangeStop <= rangeStart) {

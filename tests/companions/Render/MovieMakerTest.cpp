@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <condition_variable>
 #include <filesystem>
+#include <limits>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -272,6 +274,54 @@ TEST_F(MovieMakerTest, PauseResumesWithStartAndStartFailsWhileRunning) {
   EXPECT_EQ(maker->WaitDone(), S_OK);
   EXPECT_TRUE(WideFileExists(out));
   EXPECT_EQ(maker->Start(), E_FAIL);  // done: nothing to resume
+  EXPECT_EQ(maker->WaitDone(), S_OK);  // and the result stands
+}
+
+// A start that cannot begin after a movie was made must not leave that
+// success standing: the build run would report a movie that was never
+// written. It fails WaitDone and ends with one failure event.
+TEST_F(MovieMakerTest, FailedStartAfterASuccessFailsWaitDoneAndEndsOnce) {
+  const std::vector<Byte> good = Record(u"MMP4", u"MP4V", u"MAAC", 160, 120, 25, 0, 5);
+  const struct {
+    const char* Name;
+    std::function<void()> Break;
+    const char16_t* Logged;  // in the log line that tells why
+  } cases[] = {
+      {"no output file", [&] { maker->SetOutputFile(u""); }, u"output file"},
+      {"frame rate below 1",
+       [&] { maker->SetParams(Record(u"MMP4", u"MP4V", u"MAAC", 160, 120, 0.5, 0, 5).data()); }, u"frame rate"},
+      {"frame rate above 240",
+       [&] { maker->SetParams(Record(u"MMP4", u"MP4V", u"MAAC", 160, 120, 241, 0, 5).data()); }, u"frame rate"},
+      {"missing picture", [&] { WideDeleteFile(dir / u"blue.png"); }, u"blue.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(MakeSolidPicture(dir / u"blue.png", 320, 240, kBlue));
+    Prepare(dir / u"made.mp4", good);
+    ASSERT_EQ(Build(), S_OK);
+    const UnicodeString out = dir / u"never.mp4";
+    ASSERT_EQ(maker->SetOutputFile(out), S_OK);
+    c.Break();
+    {
+      std::lock_guard<std::mutex> lock(sink->mutex);
+      sink->events.clear();
+    }
+    std::vector<UnicodeString> log;
+    gLog = &log;
+    const bool sinkSet = SetNvLogSink(&CollectLog, nullptr);
+    maker->SetStartOption(WordTrue);
+    EXPECT_EQ(maker->Start(), E_FAIL);
+    EXPECT_EQ(maker->WaitDone(), E_FAIL);
+    EXPECT_EQ(maker->Start(), E_FAIL);  // nothing to resume: the failure stands
+    EXPECT_EQ(maker->WaitDone(), E_FAIL);
+    SetNvLogSink(nullptr, nullptr);
+    gLog = nullptr;
+    ASSERT_TRUE(sinkSet);
+    EXPECT_FALSE(WideFileExists(out));
+    EXPECT_EQ(Events(), (std::vector<std::pair<Integer, Integer>>{{mmeDone, 0}}));
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                            [&](const UnicodeString& line) { return line.find(c.Logged) != UnicodeString::npos; }));
+  }
 }
 
 TEST_F(MovieMakerTest, StopEndsTheEncodingAndLeavesNoFile) {
@@ -394,6 +444,40 @@ TEST_F(MovieMakerTest, CorruptPictureOrClipFailsTheBuildAndLogsTheFile) {
                             [&](const UnicodeString& line) { return line.find(path) != UnicodeString::npos; }));
     testsupport::WriteBytes(path, keep);
   }
+}
+
+// An output's frame rate must give at least one frame a second (a key frame
+// every two seconds needs a whole number of frames) and at most 240.
+TEST(MovieFormat, FrameRatesOutsideOneTo240AreRefused) {
+  const struct {
+    double Rate;
+    bool Taken;
+  } cases[] = {{1, true},     {29.97, true}, {240, true},    {0.5, false}, {0.999, false},
+               {0, false},    {-25, false},  {240.5, false}, {1e12, false},
+               {std::numeric_limits<double>::quiet_NaN(), false}, {std::numeric_limits<double>::infinity(), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Rate);
+    TOutputEncodeParams params;
+    params.Width = 160;
+    params.Height = 120;
+    params.FrameRate = c.Rate;
+    const render::TMovieFormat format = render::FormatFromParams(params, u"/tmp/out.mp4");
+    UnicodeString error;
+    EXPECT_EQ(render::CheckMovieFormat(format, error), c.Taken) << UTF8Encode(error);
+    if (c.Taken) {
+      EXPECT_NEAR(double(format.RateNum) / double(format.RateDen), c.Rate, 0.01);
+      EXPECT_GE(format.Gop, 2);
+    } else {
+      EXPECT_NE(error.find(u"frame rate"), UnicodeString::npos) << UTF8Encode(error);
+    }
+  }
+  // A DVD takes its rate from its norm, whatever the record's rate says.
+  TOutputEncodeParams dvd;
+  dvd.FourCC = TextToFourCC(u"mpg2");
+  dvd.Norm = 1;
+  dvd.FrameRate = 0;
+  UnicodeString error;
+  EXPECT_TRUE(render::CheckMovieFormat(render::FormatFromParams(dvd, u"/tmp/title.mpg"), error));
 }
 
 }  // namespace
