@@ -101,6 +101,15 @@ protected:
     EXPECT_EQ(items->AddButton(button.Get()), S_OK);
     return button;
   }
+  // The background: a clip green for its first second, blue for its
+  // second, playing from 0.5 s to 1.5 s.
+  void UseClipBackground() {
+    const UnicodeString clipPath = dir / u"clip.mp4";
+    ASSERT_TRUE(MakeColourClip(clipPath, {kGreen, kBlue}, 1));
+    auto clip = Make<ITimelineObj>(pm::TModelModule::AVElement, CLSID_VideoMedia);
+    ASSERT_EQ(clip.As<IAVMedia>()->LoadFile(clipPath), S_OK);
+    ASSERT_EQ(page->SetMenuBackground(clip.Get(), Sec(0.5), Sec(1.5)), S_OK);
+  }
   std::shared_ptr<TSlideshowPlan> Plan() {
     auto plan = std::make_shared<TSlideshowPlan>();
     UnicodeString error;
@@ -155,13 +164,8 @@ TEST_F(MenuRenderTest, PageItemsShowInTheirRectangles) {
 }
 
 TEST_F(MenuRenderTest, VideoBackgroundRepeatsItsRangeOverThePage) {
-  // A clip green for its first second, blue for its second.
-  const UnicodeString clipPath = dir / u"clip.mp4";
-  ASSERT_TRUE(MakeColourClip(clipPath, {kGreen, kBlue}, 1));
-  auto clip = Make<ITimelineObj>(pm::TModelModule::AVElement, CLSID_VideoMedia);
-  ASSERT_EQ(clip.As<IAVMedia>()->LoadFile(clipPath), S_OK);
-  // The range 0.5 s to 1.5 s, three times over the 3-s page.
-  ASSERT_EQ(page->SetMenuBackground(clip.Get(), Sec(0.5), Sec(1.5)), S_OK);
+  // Three times over the 3-s page.
+  UseClipBackground();
   auto plan = Plan();
   const struct {
     double Time;
@@ -178,11 +182,7 @@ TEST_F(MenuRenderTest, VideoBackgroundRepeatsItsRangeOverThePage) {
 // background or frame content stays one entry of the plan, played again
 // and again, instead of one entry per repeat.
 TEST_F(MenuRenderTest, RepeatsOverALongPageStayOneEntry) {
-  const UnicodeString clipPath = dir / u"clip.mp4";
-  ASSERT_TRUE(MakeColourClip(clipPath, {kGreen, kBlue}, 1));
-  auto clip = Make<ITimelineObj>(pm::TModelModule::AVElement, CLSID_VideoMedia);
-  ASSERT_EQ(clip.As<IAVMedia>()->LoadFile(clipPath), S_OK);
-  ASSERT_EQ(page->SetMenuBackground(clip.Get(), Sec(0.5), Sec(1.5)), S_OK);
+  UseClipBackground();
   ASSERT_TRUE(MakeSolidPicture(dir / u"r.png", 320, 240, kRed));
   ASSERT_TRUE(MakeSolidPicture(dir / u"b.png", 320, 240, kBlue));
   TShow show;

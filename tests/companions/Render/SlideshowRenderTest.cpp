@@ -36,6 +36,22 @@ protected:
   TFrame Frame(const std::shared_ptr<TSlideshowPlan>& plan, TMediaTime t, int w = 320, int h = 240, int mode = 1) {
     return DrawFrame(plan, t, w, h, mode);
   }
+  // The centre pixels of count frames from first at rate frames a second,
+  // drawn 64 x 48 on four threads and handed out in order.
+  std::vector<Cardinal> CentresInOrder(const std::shared_ptr<TSlideshowPlan>& plan, TMediaTime first, int count,
+                                       int rate) {
+    render::TRenderSettings settings;
+    settings.Width = 64;
+    settings.Height = 48;
+    render::TSlideshowRenderer renderer(plan, settings);
+    render::TFrameProducer producer(renderer, {first, count, rate, 1, 4});
+    std::vector<Cardinal> centres;
+    TFrame frame;
+    UnicodeString error;
+    while (int(centres.size()) < count && producer.Next(frame, error)) centres.push_back(frame.Pixel(32, 24));
+    EXPECT_EQ(int(centres.size()), count) << UTF8Encode(error);
+    return centres;
+  }
 
   TTempDir dir;
   TShow show;
@@ -483,16 +499,10 @@ TEST_F(SlideshowRenderTest, VideoClipShowsItsFramesFromItsInPoint) {
   EXPECT_TRUE(Near(Frame(plan, Sec(0.5)).Pixel(160, 120), kRed));
 
   // On several threads, in order: green, then blue half a second in.
-  render::TRenderSettings settings;
-  settings.Width = 64;
-  settings.Height = 48;
-  render::TSlideshowRenderer renderer(plan, settings);
-  render::TFrameProducer producer(renderer, {plan->Pictures[1].Start, 25, 25, 1, 4});
-  TFrame frame;
-  for (int i = 0; i < 25; ++i) {
-    ASSERT_TRUE(producer.Next(frame, error)) << UTF8Encode(error);
+  const auto centres = CentresInOrder(plan, plan->Pictures[1].Start, 25, 25);
+  for (int i = 0; i < int(centres.size()); ++i) {
     if (i == 12) continue;  // the frame at the change may be either colour
-    EXPECT_TRUE(Near(frame.Pixel(32, 24), i < 12 ? kGreen : kBlue, 40)) << i << std::hex << " " << frame.Pixel(32, 24);
+    EXPECT_TRUE(Near(centres[i], i < 12 ? kGreen : kBlue, 40)) << i << std::hex << " " << centres[i];
   }
 
   // Its in-point half a second in: blue from its start.
@@ -546,17 +556,10 @@ TEST_F(SlideshowRenderTest, VideoClipOfAStreamStartingLateIsTimedFromItsStart) {
     auto plan = std::make_shared<TSlideshowPlan>();
     UnicodeString error;
     ASSERT_TRUE(render::BuildPlan(clipShow.Slideshow.Get(), *plan, error)) << UTF8Encode(error);
-    render::TRenderSettings settings;
-    settings.Width = 64;
-    settings.Height = 48;
-    render::TSlideshowRenderer renderer(plan, settings);
-    render::TFrameProducer producer(renderer, {0, 30, 10, 1, 4});
-    TFrame frame;
-    for (int i = 0; i < 30; ++i) {
-      ASSERT_TRUE(producer.Next(frame, error)) << UTF8Encode(error);
+    const auto centres = CentresInOrder(plan, 0, 30, 10);
+    for (int i = 0; i < int(centres.size()); ++i) {
       if (i % 10 == 0) continue;  // the frame at a change may be either colour
-      EXPECT_TRUE(Near(frame.Pixel(32, 24), i < 10 ? kRed : i < 20 ? kGreen : kBlue, 40))
-          << i << std::hex << " " << frame.Pixel(32, 24);
+      EXPECT_TRUE(Near(centres[i], i < 10 ? kRed : i < 20 ? kGreen : kBlue, 40)) << i << std::hex << " " << centres[i];
     }
   }
 }
