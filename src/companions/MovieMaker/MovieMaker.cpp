@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "companions/Render/MovieEncode.h"
@@ -89,9 +90,18 @@ public:
   }
 
   HRESULT Start() noexcept override {
+    bool beginning = false;
     try {
-      return DoStart();
+      return DoStart(beginning);
+    } catch (const std::bad_alloc&) {
+      if (!beginning) return E_OUTOFMEMORY;
+      std::unique_lock<std::mutex> lock(mutex_);
+      FailStart(lock, u"out of memory while reading the source");
+      return E_OUTOFMEMORY;
     } catch (...) {
+      if (!beginning) return E_UNEXPECTED;
+      std::unique_lock<std::mutex> lock(mutex_);
+      FailStart(lock, u"the source could not be read");
       return E_UNEXPECTED;
     }
   }
@@ -127,35 +137,44 @@ public:
   }
 
 private:
-  enum class TState { Idle, Running, Paused, Finished };
+  // Starting: a beginning is reading its source (WaitDone waits for it).
+  enum class TState { Idle, Starting, Running, Paused, Finished };
 
-  bool Busy() const { return state_ == TState::Running || state_ == TState::Paused; }
+  bool Busy() const { return state_ == TState::Starting || state_ == TState::Running || state_ == TState::Paused; }
 
   void Join() {
     std::lock_guard<std::mutex> lock(joinMutex_);
     if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) worker_.join();
   }
 
-  HRESULT DoStart() {
+  // Resumes a paused encoding, or begins a new one when the start option is
+  // set. A beginning ends what came before: from then on WaitDone waits for
+  // this encoding, and a beginning that fails ends as failed (WaitDone
+  // E_FAIL, the end event once) instead of leaving the last result standing.
+  // beginning is set once the start is a beginning.
+  HRESULT DoStart(bool& beginning) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (state_ == TState::Paused) {
       state_ = TState::Running;
       cv_.notify_all();
       return S_OK;
     }
-    if (state_ == TState::Running || !fresh_) return E_FAIL;
-    if (!source_ || output_.empty() || !hasParams_) {
-      LogCallError(u"MovieMaker: Start without source, output file or settings");
-      return E_FAIL;
-    }
+    if (state_ == TState::Running || state_ == TState::Starting || !fresh_) return E_FAIL;
     fresh_ = false;
+    beginning = true;
+    state_ = TState::Starting;
+    result_ = E_FAIL;
+    stopRequested_ = false;
     lock.unlock();
     Join();
     lock.lock();
+    if (!source_ || output_.empty() || !hasParams_)
+      return FailStart(lock, u"Start without source, output file or settings");
 
     auto plan = std::make_shared<render::TSlideshowPlan>();
     UnicodeString error;
     const render::TMovieFormat format = render::FormatFromParams(params_, output_);
+    if (!render::CheckMovieFormat(format, error)) return FailStart(lock, error);
     bool planned;
     if (sourceIsMenu_) {
       // The page fills the frame; its height in page units follows the
@@ -168,24 +187,31 @@ private:
     } else {
       planned = render::BuildPlan(source_.Get(), *plan, error);
     }
+    if (!planned) return FailStart(lock, error);
     const TMediaTime start = rangeStart_;
     const TMediaTime stop = rangeStop_ < 0 ? plan->Duration : rangeStop_;
     const UnicodeString output = output_;
-    stopRequested_ = false;
-    if (!planned) {
-      LogCallError(u"MovieMaker: " + error);
-      TComPtr<IMovieMakerEvents> sink = sink_;
-      result_ = E_FAIL;
-      state_ = TState::Finished;
-      lock.unlock();
-      if (sink) sink->OnEvent(mmeDone, 0, 0);
-      cv_.notify_all();
-      return E_FAIL;
-    }
     state_ = TState::Running;
     std::lock_guard<std::mutex> join(joinMutex_);
     worker_ = std::thread([this, plan, format, start, stop, output] { Run(plan, format, start, stop, output); });
     return S_OK;
+  }
+
+  // Ends a beginning that failed before its encoding ran (lock held on
+  // entry, released on return): WaitDone fails, the log tells why, and the
+  // end event goes out once, from the starting thread.
+  HRESULT FailStart(std::unique_lock<std::mutex>& lock, const UnicodeString& why) noexcept {
+    result_ = E_FAIL;
+    state_ = TState::Finished;
+    const TComPtr<IMovieMakerEvents> sink = sink_;
+    lock.unlock();
+    cv_.notify_all();
+    try {
+      LogCallError(u"MovieMaker: " + why);
+    } catch (...) {
+    }
+    if (sink) sink->OnEvent(mmeDone, 0, 0);
+    return E_FAIL;
   }
 
   void Run(std::shared_ptr<const render::TSlideshowPlan> plan, render::TMovieFormat format, TMediaTime start,

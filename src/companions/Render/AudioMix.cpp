@@ -11,6 +11,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 
+#include "companions/Render/FileTime.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace render {
@@ -39,7 +40,10 @@ struct TAudioMixer::TClip {
   int Stream = -1;
   bool Opened = false, Closed = false, Eof = false;
   Int64 Discard = 0;           // output frames still to drop after the seek
-  TMediaTime SeekTarget = 0;   // source time wanted first
+  Int64 Silence = 0;           // frames of silence still to play before the sound starts
+  TMediaTime Origin = 0;       // the clip's start on the file's clock
+  TMediaTime SeekTarget = 0;   // clip time wanted first
+  TMediaTime SeekBack = -1;    // how far before it the last seek went; -1: none (read from the start)
   bool FirstFrame = true;
   std::vector<float> Buffer;   // resampled, interleaved, not yet used
   std::size_t BufferPos = 0;
@@ -62,7 +66,7 @@ struct TAudioMixer::TClip {
     const std::string path = UTF8Encode(Info.Path);
     if (avformat_open_input(&Format, path.c_str(), nullptr, nullptr) < 0 ||
         avformat_find_stream_info(Format, nullptr) < 0) {
-      error = u"Cannot open the sound file " + Info.Path;
+      error = (Info.IsVideo ? u"Cannot open the video " : u"Cannot open the sound file ") + Info.Path;
       return false;
     }
     const AVCodec* decoder = nullptr;
@@ -91,13 +95,28 @@ struct TAudioMixer::TClip {
     av_channel_layout_uninit(&outLayout);
     Packet = av_packet_alloc();
     Frame = av_frame_alloc();
+    Origin = FileOrigin(Format);
     SeekTarget = Info.TrimIn + TMediaTime(double(skipFrames) * MediaTimeUnitsPerSecond / Rate);
-    if (SeekTarget > 0) {
-      const AVRational tb = Format->streams[Stream]->time_base;
-      const Int64 ts = av_rescale_q(SeekTarget, AVRational{1, int(MediaTimeUnitsPerSecond)}, tb);
-      av_seek_frame(Format, Stream, ts, AVSEEK_FLAG_BACKWARD);
-      avcodec_flush_buffers(Codec);
-    }
+    const Int64 first = Format->streams[Stream]->start_time;
+    if (first == AV_NOPTS_VALUE ? SeekTarget > 0 : StreamTime(Format, Stream, SeekTarget, Origin) > first)
+      SeekBefore(0);
+    return true;
+  }
+
+  // Seeks to back before the wanted time.
+  void SeekBefore(TMediaTime back) {
+    SeekBack = back;
+    av_seek_frame(Format, Stream, StreamTime(Format, Stream, SeekTarget - back, Origin), AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(Codec);
+  }
+
+  // Whether the first sound after a seek (at, clip time; nothing: the end)
+  // came too late: files without an index land near the time, not before
+  // it. Then the seek goes further back, until it has gone back past the
+  // start (where a later sound is the file's own).
+  bool SoughtTooFar(const TMediaTime* at) {
+    if (SeekBack < 0 || SeekTarget - SeekBack < 0 || (at && *at <= SeekTarget)) return false;
+    SeekBefore(SeekBack > 0 ? 2 * SeekBack : kSeekBackStep);
     return true;
   }
 
@@ -106,14 +125,19 @@ struct TAudioMixer::TClip {
     for (;;) {
       int r = avcodec_receive_frame(Codec, Frame);
       if (r == 0) {
-        if (FirstFrame) {
-          FirstFrame = false;
-          if (Frame->pts != AV_NOPTS_VALUE) {
-            const TMediaTime at = av_rescale_q(Frame->pts, Format->streams[Stream]->time_base,
-                                               AVRational{1, int(MediaTimeUnitsPerSecond)});
-            if (at < SeekTarget) Discard = ToFrames(SeekTarget - at, Rate);
+        if (FirstFrame && Frame->pts != AV_NOPTS_VALUE) {
+          // The sound before the wanted time is dropped; when the sound
+          // starts after it (later than the pictures), silence keeps the two
+          // together.
+          const TMediaTime at = ClipTime(Format, Stream, Frame->pts, Origin);
+          if (SoughtTooFar(&at)) {
+            av_frame_unref(Frame);
+            continue;
           }
+          if (at < SeekTarget) Discard = ToFrames(SeekTarget - at, Rate);
+          if (at > SeekTarget) Silence = ToFrames(at - SeekTarget, Rate);
         }
+        FirstFrame = false;
         const int outMax = swr_get_out_samples(Swr, Frame->nb_samples);
         std::vector<float> tmp(std::size_t(std::max(outMax, 0)) * std::size_t(Channels));
         uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(tmp.data())};
@@ -127,7 +151,10 @@ struct TAudioMixer::TClip {
         if (Int64(got) > skip) return true;
         continue;
       }
-      if (r == AVERROR_EOF) return false;
+      if (r == AVERROR_EOF) {
+        if (FirstFrame && SoughtTooFar(nullptr)) continue;
+        return false;
+      }
       if (r != AVERROR(EAGAIN)) {
         error = u"Cannot decode the sound of " + Info.Path;
         return false;
@@ -145,7 +172,7 @@ struct TAudioMixer::TClip {
   // Adds n frames of the clip, from clip frame c0 on, into out.
   bool MixInto(float* out, Int64 c0, Int64 n, UnicodeString& error) {
     for (Int64 k = 0; k < n; ++k) {
-      if (BufferPos >= Buffer.size()) {
+      if (Silence == 0 && BufferPos >= Buffer.size()) {
         Buffer.clear();
         BufferPos = 0;
         if (Eof || !DecodeMore(error)) {
@@ -153,6 +180,10 @@ struct TAudioMixer::TClip {
           if (!error.empty()) return false;
           return true;  // the source ended early: the rest is silence
         }
+      }
+      if (Silence > 0) {
+        --Silence;
+        continue;
       }
       const Int64 c = c0 + k;
       double gain = Info.Volume;

@@ -12,6 +12,7 @@ extern "C" {
 #include <deque>
 #include <string>
 
+#include "companions/Render/FileTime.h"
 #include "platform/gdiplus/GdiPlus.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -170,7 +171,7 @@ void TPictureCache::Trim(const std::u16string& keep) {
 // One video file: a decoder that moves forward through the file, and the
 // frames decoded last (as drawable surfaces, at most the frame's size), so
 // that threads asking for nearby times in any order are served without
-// seeking back.
+// seeking back. Times are the clip's, from the file's start (FileTime.h).
 class TVideoSource {
 public:
   TVideoSource(UnicodeString path, int maxW, int maxH) : path_(std::move(path)), maxW_(maxW), maxH_(maxH) {}
@@ -187,16 +188,21 @@ public:
     std::lock_guard<std::mutex> lock(mutex_);
     if (!format_ && !Open(error)) return nullptr;
     if (TSurfacePtr s = FromRing(time)) return s;
-    const bool ahead = !ring_.empty() && time >= ring_.front().Time && time < decodedTo_ + 2 * MediaTimeUnitsPerSecond;
+    // Ahead: decoding on reaches the time (or the end was reached and the
+    // ring holds the last frames).
+    const bool ahead = !ring_.empty() && time >= ring_.front().Time &&
+                       (eof_ || time < decodedTo_ + 2 * MediaTimeUnitsPerSecond);
     if (!ahead) {
-      // Jump: seek to the key frame before the time and decode from there.
-      const AVRational tb = format_->streams[stream_]->time_base;
-      av_seek_frame(format_, stream_, av_rescale_q(time, AVRational{1, int(MediaTimeUnitsPerSecond)}, tb),
-                    AVSEEK_FLAG_BACKWARD);
-      avcodec_flush_buffers(codec_);
-      ring_.clear();
-      eof_ = false;
-      decodedTo_ = -1;
+      // Jump: seek to a key frame before the time and decode from there.
+      // Files without an index (MPEG transport and program streams) land
+      // near the time instead, so the first picture may come after it, or
+      // none before the end: then further back, twice as far each time,
+      // until the seek has gone back past the start.
+      for (TMediaTime back = 0;; back = back > 0 ? 2 * back : kSeekBackStep) {
+        SeekTo(time - back);
+        if (!DecodeOne(error)) return nullptr;
+        if ((!ring_.empty() && ring_.front().Time <= time) || time - back < 0) break;
+      }
     }
     while (!eof_ && decodedTo_ <= time)
       if (!DecodeOne(error)) return nullptr;
@@ -223,6 +229,14 @@ private:
     return nullptr;
   }
 
+  void SeekTo(TMediaTime time) {
+    av_seek_frame(format_, stream_, StreamTime(format_, stream_, time, origin_), AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(codec_);
+    ring_.clear();
+    eof_ = false;
+    decodedTo_ = -1;
+  }
+
   bool Open(UnicodeString& error) {
     const std::string path = UTF8Encode(path_);
     if (avformat_open_input(&format_, path.c_str(), nullptr, nullptr) < 0 ||
@@ -245,6 +259,7 @@ private:
     }
     packet_ = av_packet_alloc();
     frame_ = av_frame_alloc();
+    origin_ = FileOrigin(format_);
     const AVRational r = format_->streams[stream_]->avg_frame_rate;
     frameLength_ = r.num > 0 ? TMediaTime(double(MediaTimeUnitsPerSecond) * r.den / r.num) : MediaTimeUnitsPerSecond / 25;
     return true;
@@ -256,9 +271,7 @@ private:
       int r = avcodec_receive_frame(codec_, frame_);
       if (r == 0) {
         const Int64 pts = frame_->best_effort_timestamp;
-        const TMediaTime t = pts == AV_NOPTS_VALUE ? decodedTo_ + 1
-                                                   : av_rescale_q(pts, format_->streams[stream_]->time_base,
-                                                                  AVRational{1, int(MediaTimeUnitsPerSecond)});
+        const TMediaTime t = pts == AV_NOPTS_VALUE ? decodedTo_ + 1 : ClipTime(format_, stream_, pts, origin_);
         TSurfacePtr s = Convert();
         av_frame_unref(frame_);
         if (!s) {
@@ -318,6 +331,7 @@ private:
   bool eof_ = false;
   TMediaTime decodedTo_ = -1;
   TMediaTime frameLength_ = 0;
+  TMediaTime origin_ = 0;  // the clip's start on the file's clock
   std::deque<TShot> ring_;
 };
 

@@ -56,7 +56,7 @@ bool TSlideshowRenderer::DrawInsets(cairo_t* cr, TMediaTime t, UnicodeString& er
       renderer = slot;
     }
     TFrame frame;
-    if (!renderer->Render(inset.SourceStart + (t - inset.Start), frame, error)) return false;
+    if (!renderer->Render(inset.SourceStart + RepeatTime(t, inset.Start, inset.Period), frame, error)) return false;
     CairoSurfacePtr picture(cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(frame.Pixels.data()), CAIRO_FORMAT_ARGB32, frame.Width, frame.Height,
         frame.Width * 4));
@@ -83,17 +83,9 @@ TComPtr<I> AsI(IUnknown* obj) {
 // A range shorter than this is not repeated: the element plays on from it.
 constexpr TMediaTime kShortestLoop = MediaTimeUnitsPerSecond;
 
-// Calls show(start, stop, from) for the repeats of the range [from, to) that
-// fill 0 to duration.
-template <class F>
-void Loop(TMediaTime from, TMediaTime to, TMediaTime duration, F show) {
-  const TMediaTime length = to - from;
-  if (length < kShortestLoop) {
-    show(0, duration, from);
-    return;
-  }
-  for (TMediaTime at = 0; at < duration; at += length) show(at, std::min(at + length, duration), from);
-}
+// The period the range [from, to) repeats with over the page; 0: it plays
+// on. One entry of the plan repeats however long the page is.
+TMediaTime LoopPeriod(TMediaTime from, TMediaTime to) { return to - from < kShortestLoop ? 0 : to - from; }
 
 // What an element shows over the page: main-track pictures, or a
 // slideshow's plan over a range of it.
@@ -136,12 +128,9 @@ bool ReadContent(ITimelineObj* e, TMediaTime start, TMediaTime stop, TMediaTime 
       e->GetSourceLength(&length);
       stop = length > start ? length : start;
     }
-    Loop(start, stop, duration, [&](TMediaTime a, TMediaTime b, TMediaTime from) {
-      p.Start = a;
-      p.Stop = b;
-      p.ClipStart = from;
-      content.Pictures.push_back(p);
-    });
+    p.ClipStart = start;
+    p.Period = LoopPeriod(start, stop);
+    content.Pictures.push_back(std::move(p));
     return true;
   } else {
     return true;  // nothing to show
@@ -152,11 +141,9 @@ bool ReadContent(ITimelineObj* e, TMediaTime start, TMediaTime stop, TMediaTime 
 }
 
 void AddInsets(const TContent& content, const TRectF& rect, TMediaTime duration, TSlideshowPlan& plan) {
-  if (content.Show) {
-    Loop(content.ShowStart, content.ShowStop, duration, [&](TMediaTime a, TMediaTime b, TMediaTime from) {
-      plan.Insets.push_back({a, b, rect, content.Show, from});
-    });
-  }
+  if (content.Show)
+    plan.Insets.push_back({0, duration, rect, content.Show, content.ShowStart,
+                           LoopPeriod(content.ShowStart, content.ShowStop)});
   if (!content.Pictures.empty()) {
     auto pictures = std::make_shared<TSlideshowPlan>();
     pictures->Duration = duration;

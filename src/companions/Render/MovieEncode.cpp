@@ -64,10 +64,23 @@ void FrameRateFraction(double rate, Int64& num, Int64& den) {
       den = n.Den;
       return;
     }
-  if (!(rate > 0) || rate > 240) rate = 25;
+  if (!(rate >= kMinFrameRate && rate <= kMaxFrameRate)) {
+    num = den = 0;  // no rate: CheckMovieFormat refuses it
+    return;
+  }
   const AVRational q = av_d2q(rate, 1000 * 1000);
   num = q.num;
   den = q.den;
+}
+
+bool CheckMovieFormat(const TMovieFormat& f, UnicodeString& error) {
+  if (f.RateDen <= 0 || f.RateNum < Int64(kMinFrameRate) * f.RateDen ||
+      f.RateNum > Int64(kMaxFrameRate) * f.RateDen) {
+    error = u"The frame rate of the output settings is not between " + IntToStr(kMinFrameRate) + u" and " +
+            IntToStr(kMaxFrameRate) + u" frames a second";
+    return false;
+  }
+  return true;
 }
 
 TMovieFormat FormatFromParams(const TOutputEncodeParams& p, const UnicodeString& outputPath) {
@@ -108,7 +121,8 @@ TMovieFormat FormatFromParams(const TOutputEncodeParams& p, const UnicodeString&
   f.Width = std::max(16, (p.Width > 0 ? p.Width : 640) & ~1);
   f.Height = std::max(16, (p.Height > 0 ? p.Height : 480) & ~1);
   FrameRateFraction(p.FrameRate, f.RateNum, f.RateDen);
-  f.Gop = Integer(std::lround(double(f.RateNum) / double(f.RateDen))) * 2;
+  // A key frame every two seconds.
+  if (f.RateDen > 0) f.Gop = Integer(std::lround(double(f.RateNum) / double(f.RateDen))) * 2;
   if (p.Aspect == oaAspect4x3 || p.Aspect == oaAspect16x9) {
     f.DisplayAspectNum = p.Aspect == oaAspect16x9 ? 16 : 4;
     f.DisplayAspectDen = p.Aspect == oaAspect16x9 ? 9 : 3;
@@ -119,6 +133,23 @@ TMovieFormat FormatFromParams(const TOutputEncodeParams& p, const UnicodeString&
 }
 
 namespace {
+
+// The size frames are drawn at before they are scaled to the output's size:
+// square pixels in the shape the movie is shown at, never fewer than the
+// output has either way. A DVD frame is 720 pixels wide whatever its shape,
+// so PAL shown at 16:9 is drawn at 1024 x 576 and NTSC at 4:3 at 720 x 540;
+// a circle in a photo is then a circle on the screen.
+void DrawingSize(const TMovieFormat& f, Integer& width, Integer& height) {
+  width = f.Width;
+  height = f.Height;
+  if (f.DisplayAspectNum <= 0 || f.DisplayAspectDen <= 0 || f.Width <= 0 || f.Height <= 0) return;
+  // The width of a pixel over its height.
+  const double pixelAspect = double(f.DisplayAspectNum) * f.Height / (double(f.DisplayAspectDen) * f.Width);
+  if (pixelAspect >= 1)
+    width = Integer(std::lround(f.Width * pixelAspect));
+  else
+    height = Integer(std::lround(f.Height / pixelAspect));
+}
 
 class TWriter {
 public:
@@ -451,6 +482,7 @@ private:
 TMovieJobResult RunMovieJob(std::shared_ptr<const TSlideshowPlan> plan, const TMovieFormat& format,
                             TMediaTime rangeStart, TMediaTime rangeStop, const UnicodeString& outputPath,
                             const TMovieJobHooks& hooks, UnicodeString& error, Integer threads) {
+  if (!CheckMovieFormat(format, error)) return TMovieJobResult::Failed;
   rangeStop = std::min(rangeStop, plan->Duration);
   rangeStart = std::max<TMediaTime>(0, rangeStart);
   if (rangeStop <= rangeStart) {
@@ -481,8 +513,7 @@ TMovieJobResult RunMovieJob(std::shared_ptr<const TSlideshowPlan> plan, const TM
   }
 
   TRenderSettings settings;
-  settings.Width = format.Width;
-  settings.Height = format.Height;
+  DrawingSize(format, settings.Width, settings.Height);
   settings.ResizeMode = format.ResizeMode;
   TSlideshowRenderer renderer(plan, settings);
   TAudioMixer mixer(*plan, rangeStart, rangeStop, format.SampleRate, format.Channels);
@@ -494,7 +525,7 @@ TMovieJobResult RunMovieJob(std::shared_ptr<const TSlideshowPlan> plan, const TM
       result = TMovieJobResult::Failed;
     } else {
       // Outlives the producer, whose drawing threads use it.
-      TFrameConverter converter(format.Width, format.Height, writer.VideoContext());
+      TFrameConverter converter(settings.Width, settings.Height, writer.VideoContext());
       TFrameProducer producer(renderer, {rangeStart, count, format.RateNum, format.RateDen, threads},
                               [&converter](Int64 index, TFrame& frame, UnicodeString& e) {
                                 return converter.Convert(index, frame, e);

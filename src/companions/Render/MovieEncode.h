@@ -9,7 +9,10 @@
 //     installed or the record asks for it) and AAC, in the container the
 //     output file's extension names (MP4 when none does).
 // The movie is written under a temporary name beside the output file and
-// renamed only when it is complete.
+// renamed only when it is complete. Frames are drawn with square pixels in
+// the shape the movie is shown at and scaled to the output's size, so that a
+// DVD's wide pixels (or any display aspect the record asks for) show
+// pictures in their true shape.
 #include <functional>
 #include <string>
 
@@ -33,11 +36,18 @@ struct TMovieFormat {
 };
 
 // What the record means for an output file (extension picks the container
-// of file outputs).
+// of file outputs). A frame rate the encoders cannot take is kept as no
+// rate (0 / 0), for CheckMovieFormat to refuse.
 TMovieFormat FormatFromParams(const TOutputEncodeParams& params, const UnicodeString& outputPath);
+// Frame rates an output may have, frames a second.
+inline constexpr Integer kMinFrameRate = 1, kMaxFrameRate = 240;
 // The frame rate as a fraction: 29.97 is 30000/1001, 23.976 24000/1001,
-// 59.94 60000/1001, other rates to within 1/1000.
+// 59.94 60000/1001, other rates to within 1/1000; 0 / 0 for a rate outside
+// kMinFrameRate to kMaxFrameRate (or not a number).
 void FrameRateFraction(double rate, Int64& num, Int64& den);
+// Whether a movie of the format can be made (a frame rate of kMinFrameRate
+// to kMaxFrameRate); error says what is wrong.
+bool CheckMovieFormat(const TMovieFormat& format, UnicodeString& error);
 
 // What a running encoding asks of its owner.
 struct TMovieJobHooks {

@@ -244,6 +244,7 @@ bool ReadPicture(ITimelineObj* e, double mainVolume, TSlideshowPlan& plan, Unico
       a.Stop = p.Stop;
       a.TrimIn = p.ClipStart;
       a.Path = path;
+      a.IsVideo = true;
       a.Volume = mainVolume;
       ReadSoundLook(sound.Get(), a);
       if (a.Volume > 0 && a.Stop > a.Start) plan.Audio.push_back(a);

@@ -205,7 +205,7 @@ bool DrawElement(cairo_t* cr, const TDrawContext& dc, const TPlanPicture& p, TMe
     return true;
   }
   if (p.IsVideo) {
-    TSurfacePtr shot = dc.Videos.Get(p.Path, p.ClipStart + (t - p.Start), error);
+    TSurfacePtr shot = dc.Videos.Get(p.Path, p.ClipStart + RepeatTime(t, p.Start, p.Period), error);
     if (shot && (p.HasCrop || !p.Filters.empty())) {
       shot = CroppedCopy(shot.get(), p.HasCrop ? p.Crop : TRectF());
       if (shot) ApplyVideoFilters(shot.get(), p.Filters);

@@ -73,6 +73,7 @@ struct TPlanPicture {
                               // or the video file; empty: only the background shows
   bool IsVideo = false;       // Path is a video clip, shown from ClipStart on
   TMediaTime ClipStart = 0;
+  TMediaTime Period = 0;      // > 0: the video's part from ClipStart this long plays again and again
   bool HasCrop = false;       // a video shows only Crop (fractions of its picture, before turning)
   TRectF Crop;
   std::vector<TPlanFilter> Filters;  // a video's filters
@@ -127,6 +128,7 @@ struct TPlanAudio {
   TMediaTime Start = 0, Stop = 0;  // on the timeline
   TMediaTime TrimIn = 0;           // where in the file the clip starts
   UnicodeString Path;
+  bool IsVideo = false;            // the sound of a video clip (errors name it a video)
   double Volume = 1.0;             // clip volume times track volume
   TMediaTime FadeIn = 0, FadeOut = 0;
 };
@@ -136,13 +138,23 @@ struct TSlideshowPlan;
 // Another plan drawn inside a rectangle of the frame (a slideshow playing in
 // a menu frame, a picture fitted into one): from Start to Stop it shows the
 // inset plan's frame at SourceStart + (t - Start), drawn at the rectangle's
-// size.
+// size; with a Period, that part of the inset plan plays again and again.
 struct TPlanInset {
   TMediaTime Start = 0, Stop = 0;
   TRectF Rect;  // fractions of the frame
   std::shared_ptr<const TSlideshowPlan> Plan;
   TMediaTime SourceStart = 0;
+  TMediaTime Period = 0;  // > 0: the time into the inset repeats with this period
 };
+
+// The time into something that started at start, at t; with a period > 0,
+// the time into its current repeat.
+inline TMediaTime RepeatTime(TMediaTime t, TMediaTime start, TMediaTime period) {
+  const TMediaTime into = t - start;
+  if (period <= 0) return into;
+  const TMediaTime r = into % period;
+  return r < 0 ? r + period : r;
+}
 
 struct TSlideshowPlan {
   TMediaTime Duration = 0;

@@ -62,7 +62,10 @@ public:
   virtual HRESULT WaitDone() noexcept = 0;
   // Begins a new encoding after SetStartOption(true), or resumes a paused
   // one; E_FAIL when there is nothing to begin or resume (also while it
-  // runs unpaused).
+  // runs unpaused), which leaves the last result as it was. A beginning
+  // that fails (nothing to encode, bad settings, a source that cannot be
+  // read) ends as a failure: WaitDone returns E_FAIL and mmeDone is sent
+  // once with 0.
   virtual HRESULT Start() noexcept = 0;
   // Holds a running encoding between frames; S_FALSE when none runs.
   virtual HRESULT Pause() noexcept = 0;

@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "RenderTestSupport.h"
+#include "TestSupport.h"
 #include "companions/Render/AudioMix.h"
 #include "companions/Render/MovieEncode.h"
 
@@ -93,6 +95,46 @@ TEST(AudioMix, MovieCarriesTheMixedMusic) {
   EXPECT_LT(peaks[180], 0.01f);
 }
 
+// The sound of camcorder and broadcast files, whose clock starts late, is
+// timed from the stream's start like their pictures.
+TEST(AudioMix, SoundOfAStreamStartingLateIsTimedFromItsStart) {
+  TTempDir dir;
+  const struct {
+    const char* Muxer;
+    const char16_t* File;
+  } files[] = {{"mpegts", u"late.ts"}, {"mpeg", u"late.mpg"}};
+  // The clip sounds during its second second only.
+  const struct {
+    double InPoint;
+    std::vector<std::pair<double, bool>> Probes;  // time, whether the tone sounds then
+  } cases[] = {
+      {0, {{0.5, false}, {1.5, true}, {2.5, false}}},
+      {1, {{0.5, true}, {1.5, false}}},
+      {0.5, {{0.25, false}, {0.75, true}, {1.75, false}}},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.Muxer);
+    ASSERT_TRUE(MakeLateStartClip(dir / f.File, f.Muxer, 10));
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << "in-point " << c.InPoint);
+      render::TPlanAudio clip;
+      clip.Path = dir / f.File;
+      clip.Stop = Sec(3 - c.InPoint);
+      clip.TrimIn = Sec(c.InPoint);
+      render::TSlideshowPlan plan;
+      plan.Audio = {clip};
+      const auto peaks = Peaks(plan, 3 - c.InPoint);
+      for (const auto& [time, sounds] : c.Probes) {
+        const float peak = peaks.at(std::size_t(time * 100));
+        if (sounds)
+          EXPECT_GT(peak, 0.25f) << "at " << time;
+        else
+          EXPECT_LT(peak, 0.02f) << "at " << time;
+      }
+    }
+  }
+}
+
 TEST(AudioMix, UnreadableClipFails) {
   TTempDir dir;
   ASSERT_TRUE(MakeSolidPicture(dir / u"not-sound.png", 8, 8, 0));
@@ -106,6 +148,27 @@ TEST(AudioMix, UnreadableClipFails) {
   UnicodeString error;
   EXPECT_FALSE(mixer.Read(block.data(), 480, error));
   EXPECT_NE(error.find(u"not-sound.png"), UnicodeString::npos);
+}
+
+// The sound of a video clip whose file was damaged after it was added: the
+// error names the file as the video it is.
+TEST(AudioMix, DamagedVideoClipIsNamedAVideo) {
+  TTempDir dir;
+  const UnicodeString clipPath = dir / u"clip.mp4";
+  ASSERT_TRUE(MakeColourClip(clipPath, {0x00FF00}, 1));
+  TShow show;
+  ASSERT_TRUE(show.AddClip(clipPath));
+  render::TSlideshowPlan plan;
+  UnicodeString error;
+  ASSERT_TRUE(render::BuildPlan(show.Slideshow.Get(), plan, error)) << UTF8Encode(error);
+  ASSERT_EQ(plan.Audio.size(), 1u);
+  testsupport::WriteBytes(clipPath, std::string(4096, '\x5A'));
+  render::TAudioMixer mixer(plan, 0, Sec(1), 48000, 2);
+  std::vector<float> block(480 * 2);
+  EXPECT_FALSE(mixer.Read(block.data(), 480, error));
+  EXPECT_NE(error.find(clipPath), UnicodeString::npos) << UTF8Encode(error);
+  EXPECT_NE(error.find(u"video"), UnicodeString::npos) << UTF8Encode(error);
+  EXPECT_EQ(error.find(u"sound file"), UnicodeString::npos) << UTF8Encode(error);
 }
 
 }  // namespace

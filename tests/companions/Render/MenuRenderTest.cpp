@@ -6,6 +6,7 @@
 // missing files named in the error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -100,6 +101,15 @@ protected:
     EXPECT_EQ(items->AddButton(button.Get()), S_OK);
     return button;
   }
+  // The background: a clip green for its first second, blue for its
+  // second, playing from 0.5 s to 1.5 s.
+  void UseClipBackground() {
+    const UnicodeString clipPath = dir / u"clip.mp4";
+    ASSERT_TRUE(MakeColourClip(clipPath, {kGreen, kBlue}, 1));
+    auto clip = Make<ITimelineObj>(pm::TModelModule::AVElement, CLSID_VideoMedia);
+    ASSERT_EQ(clip.As<IAVMedia>()->LoadFile(clipPath), S_OK);
+    ASSERT_EQ(page->SetMenuBackground(clip.Get(), Sec(0.5), Sec(1.5)), S_OK);
+  }
   std::shared_ptr<TSlideshowPlan> Plan() {
     auto plan = std::make_shared<TSlideshowPlan>();
     UnicodeString error;
@@ -154,13 +164,8 @@ TEST_F(MenuRenderTest, PageItemsShowInTheirRectangles) {
 }
 
 TEST_F(MenuRenderTest, VideoBackgroundRepeatsItsRangeOverThePage) {
-  // A clip green for its first second, blue for its second.
-  const UnicodeString clipPath = dir / u"clip.mp4";
-  ASSERT_TRUE(MakeColourClip(clipPath, {kGreen, kBlue}, 1));
-  auto clip = Make<ITimelineObj>(pm::TModelModule::AVElement, CLSID_VideoMedia);
-  ASSERT_EQ(clip.As<IAVMedia>()->LoadFile(clipPath), S_OK);
-  // The range 0.5 s to 1.5 s, three times over the 3-s page.
-  ASSERT_EQ(page->SetMenuBackground(clip.Get(), Sec(0.5), Sec(1.5)), S_OK);
+  // Three times over the 3-s page.
+  UseClipBackground();
   auto plan = Plan();
   const struct {
     double Time;
@@ -170,6 +175,42 @@ TEST_F(MenuRenderTest, VideoBackgroundRepeatsItsRangeOverThePage) {
     SCOPED_TRACE(p.Time);
     const TFrame frame = Draw(plan, Sec(p.Time), render::MenuPageWidth, render::MenuPageHeight);
     EXPECT_TRUE(Near(frame.Pixel(100, 300), p.Color, 40)) << std::hex << frame.Pixel(100, 300);
+  }
+}
+
+// However long the page (a damaged project may give it years), a repeating
+// background or frame content stays one entry of the plan, played again
+// and again, instead of one entry per repeat.
+TEST_F(MenuRenderTest, RepeatsOverALongPageStayOneEntry) {
+  UseClipBackground();
+  ASSERT_TRUE(MakeSolidPicture(dir / u"r.png", 320, 240, kRed));
+  ASSERT_TRUE(MakeSolidPicture(dir / u"b.png", 320, 240, kBlue));
+  TShow show;
+  ASSERT_TRUE(show.AddPhoto(dir / u"r.png", 1));
+  ASSERT_TRUE(show.AddPhoto(dir / u"b.png", 1));
+  TComPtr<IMenuFrameObject> first;
+  ASSERT_EQ(items->GetFrame(0, first.Put()), S_OK);
+  ASSERT_EQ(first->SetContent(show.Slideshow.As<ITimelineObj>().Get(), 0, Sec(2)), S_OK);
+  const TMediaTime hours = Sec(2 * 3600);
+  ASSERT_EQ(page.As<ITimelineObj>()->SetTimes(0, hours), S_OK);
+
+  auto plan = Plan();
+  EXPECT_EQ(plan->Duration, hours);
+  EXPECT_EQ(plan->Pictures.size(), 1u);
+  const auto slideshows = std::count_if(plan->Insets.begin(), plan->Insets.end(),
+                                        [&](const render::TPlanInset& i) { return i.Plan->Duration == Sec(2); });
+  EXPECT_EQ(slideshows, 1);
+  // Deep into the page: the background's range (0.5 s to 1.5 s) and the
+  // frame's slideshow (red, then blue) at their places in their repeats.
+  const struct {
+    double Time;
+    Cardinal Background, Frame;
+  } probes[] = {{7000.25, kGreen, kRed}, {7000.75, kBlue, kRed}, {7001.25, kGreen, kBlue}};
+  for (const auto& p : probes) {
+    SCOPED_TRACE(p.Time);
+    const TFrame frame = Draw(plan, Sec(p.Time), render::MenuPageWidth, render::MenuPageHeight);
+    EXPECT_TRUE(Near(frame.Pixel(700, 520), p.Background, 40)) << std::hex << frame.Pixel(700, 520);
+    EXPECT_TRUE(Near(frame.Pixel(150, 125), p.Frame, 40)) << std::hex << frame.Pixel(150, 125);
   }
 }
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <condition_variable>
 #include <filesystem>
+#include <limits>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -209,6 +211,54 @@ TEST_F(MovieMakerTest, WritesFileAndDvdMoviesAsTheRecordAsks) {
   }
 }
 
+// DVD frames are 720 pixels wide whatever the shape they are shown at, so
+// their pixels are not square: a square photo must still show square on the
+// television (its width in pixels times the pixel aspect equals its height),
+// and the stream must say at which shape it is shown.
+TEST_F(MovieMakerTest, DvdPicturesKeepTheirShapeOnTheScreen) {
+  ASSERT_TRUE(MakeSolidPicture(dir / u"square.png", 300, 300, 0xFFFFFF));
+  TShow square;
+  ASSERT_TRUE(square.AddPhoto(dir / u"square.png", 0.2));
+  const struct {
+    const char* Name;
+    int Norm, Aspect;
+    int Height;
+    double DisplayAspect;
+    int AspectCode;  // in the MPEG-2 sequence header
+  } cases[] = {
+      {"PAL 4:3", 1, 2, 576, 4.0 / 3, 2},
+      {"PAL 16:9", 1, 3, 576, 16.0 / 9, 3},
+      {"NTSC 4:3", 2, 2, 480, 4.0 / 3, 2},
+      {"NTSC 16:9", 2, 3, 480, 16.0 / 9, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const UnicodeString out = dir.Path() + u"square" + IntToStr(c.Norm) + IntToStr(c.Aspect) + u".mpg";
+    const std::vector<Byte> record = Record(u"mpg2", u"MP2V", u"AC3", 720, c.Height, 25, c.Norm, c.Aspect);
+    ASSERT_EQ(maker->SetParams(record.data()), S_OK);
+    ASSERT_EQ(maker->SetSource(square.Slideshow.As<ITimelineObj>().Get()), S_OK);
+    ASSERT_EQ(maker->SetOutputFile(out), S_OK);
+    ASSERT_EQ(Build(), S_OK);
+    const TProbe p = ProbeMovie(out);
+    ASSERT_TRUE(p.Ok);
+    ASSERT_EQ(p.Width, 720);
+    ASSERT_EQ(p.Height, c.Height);
+    ASSERT_EQ(p.FirstFrame.size(), std::size_t(p.Width) * std::size_t(p.Height));
+    EXPECT_EQ(p.Mpeg2Aspect, c.AspectCode);
+    ASSERT_GT(p.SarNum, 0);
+    ASSERT_GT(p.SarDen, 0);
+    const double pixelAspect = double(p.SarNum) / p.SarDen;
+    EXPECT_NEAR(pixelAspect * p.Width / p.Height, c.DisplayAspect, 0.01);
+    // The white square, fitted to the frame's height, measured along the
+    // middle row and column.
+    auto white = [&](int x, int y) { return G(p.FirstFrame[std::size_t(y) * std::size_t(p.Width) + std::size_t(x)]) > 128; };
+    int across = 0, down = 0;
+    for (int x = 0; x < p.Width; ++x) across += white(x, p.Height / 2);
+    for (int y = 0; y < p.Height; ++y) down += white(p.Width / 2, y);
+    EXPECT_NEAR(across * pixelAspect / down, 1.0, 0.02) << across << " x " << down << " pixels";
+  }
+}
+
 TEST_F(MovieMakerTest, PauseResumesWithStartAndStartFailsWhileRunning) {
   const UnicodeString out = dir / u"paused.mp4";
   Prepare(out, Record(u"MMP4", u"MP4V", u"MAAC", 160, 120, 25, 0, 5));
@@ -224,6 +274,54 @@ TEST_F(MovieMakerTest, PauseResumesWithStartAndStartFailsWhileRunning) {
   EXPECT_EQ(maker->WaitDone(), S_OK);
   EXPECT_TRUE(WideFileExists(out));
   EXPECT_EQ(maker->Start(), E_FAIL);  // done: nothing to resume
+  EXPECT_EQ(maker->WaitDone(), S_OK);  // and the result stands
+}
+
+// A start that cannot begin after a movie was made must not leave that
+// success standing: the build run would report a movie that was never
+// written. It fails WaitDone and ends with one failure event.
+TEST_F(MovieMakerTest, FailedStartAfterASuccessFailsWaitDoneAndEndsOnce) {
+  const std::vector<Byte> good = Record(u"MMP4", u"MP4V", u"MAAC", 160, 120, 25, 0, 5);
+  const struct {
+    const char* Name;
+    std::function<void()> Break;
+    const char16_t* Logged;  // in the log line that tells why
+  } cases[] = {
+      {"no output file", [&] { maker->SetOutputFile(u""); }, u"output file"},
+      {"frame rate below 1",
+       [&] { maker->SetParams(Record(u"MMP4", u"MP4V", u"MAAC", 160, 120, 0.5, 0, 5).data()); }, u"frame rate"},
+      {"frame rate above 240",
+       [&] { maker->SetParams(Record(u"MMP4", u"MP4V", u"MAAC", 160, 120, 241, 0, 5).data()); }, u"frame rate"},
+      {"missing picture", [&] { WideDeleteFile(dir / u"blue.png"); }, u"blue.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(MakeSolidPicture(dir / u"blue.png", 320, 240, kBlue));
+    Prepare(dir / u"made.mp4", good);
+    ASSERT_EQ(Build(), S_OK);
+    const UnicodeString out = dir / u"never.mp4";
+    ASSERT_EQ(maker->SetOutputFile(out), S_OK);
+    c.Break();
+    {
+      std::lock_guard<std::mutex> lock(sink->mutex);
+      sink->events.clear();
+    }
+    std::vector<UnicodeString> log;
+    gLog = &log;
+    const bool sinkSet = SetNvLogSink(&CollectLog, nullptr);
+    maker->SetStartOption(WordTrue);
+    EXPECT_EQ(maker->Start(), E_FAIL);
+    EXPECT_EQ(maker->WaitDone(), E_FAIL);
+    EXPECT_EQ(maker->Start(), E_FAIL);  // nothing to resume: the failure stands
+    EXPECT_EQ(maker->WaitDone(), E_FAIL);
+    SetNvLogSink(nullptr, nullptr);
+    gLog = nullptr;
+    ASSERT_TRUE(sinkSet);
+    EXPECT_FALSE(WideFileExists(out));
+    EXPECT_EQ(Events(), (std::vector<std::pair<Integer, Integer>>{{mmeDone, 0}}));
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                            [&](const UnicodeString& line) { return line.find(c.Logged) != UnicodeString::npos; }));
+  }
 }
 
 TEST_F(MovieMakerTest, StopEndsTheEncodingAndLeavesNoFile) {
@@ -346,6 +444,40 @@ TEST_F(MovieMakerTest, CorruptPictureOrClipFailsTheBuildAndLogsTheFile) {
                             [&](const UnicodeString& line) { return line.find(path) != UnicodeString::npos; }));
     testsupport::WriteBytes(path, keep);
   }
+}
+
+// An output's frame rate must give at least one frame a second (a key frame
+// every two seconds needs a whole number of frames) and at most 240.
+TEST(MovieFormat, FrameRatesOutsideOneTo240AreRefused) {
+  const struct {
+    double Rate;
+    bool Taken;
+  } cases[] = {{1, true},     {29.97, true}, {240, true},    {0.5, false}, {0.999, false},
+               {0, false},    {-25, false},  {240.5, false}, {1e12, false},
+               {std::numeric_limits<double>::quiet_NaN(), false}, {std::numeric_limits<double>::infinity(), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Rate);
+    TOutputEncodeParams params;
+    params.Width = 160;
+    params.Height = 120;
+    params.FrameRate = c.Rate;
+    const render::TMovieFormat format = render::FormatFromParams(params, u"/tmp/out.mp4");
+    UnicodeString error;
+    EXPECT_EQ(render::CheckMovieFormat(format, error), c.Taken) << UTF8Encode(error);
+    if (c.Taken) {
+      EXPECT_NEAR(double(format.RateNum) / double(format.RateDen), c.Rate, 0.01);
+      EXPECT_GE(format.Gop, 2);
+    } else {
+      EXPECT_NE(error.find(u"frame rate"), UnicodeString::npos) << UTF8Encode(error);
+    }
+  }
+  // A DVD takes its rate from its norm, whatever the record's rate says.
+  TOutputEncodeParams dvd;
+  dvd.FourCC = TextToFourCC(u"mpg2");
+  dvd.Norm = 1;
+  dvd.FrameRate = 0;
+  UnicodeString error;
+  EXPECT_TRUE(render::CheckMovieFormat(render::FormatFromParams(dvd, u"/tmp/title.mpg"), error));
 }
 
 }  // namespace

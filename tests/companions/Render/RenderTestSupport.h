@@ -116,7 +116,16 @@ struct TProbe {
   double VideoDuration = 0;           // first video time to the end of the last frame, seconds
   int SampleRate = 0, Channels = 0;
   Cardinal FirstFrameCentre = 0;      // 0xRRGGBB of the first frame's centre pixel
+  std::vector<Cardinal> FirstFrame;   // the first frame, Width x Height pixels of 0xRRGGBB
+  int Mpeg2Aspect = 0;                // MPEG-1/2 video: the sequence header's aspect code
 };
 TProbe ProbeMovie(const UnicodeString& path);
+
+// A 3-second clip in an MPEG stream whose clock starts at start seconds, as
+// camcorder and broadcast recordings do: red, green, then blue for a second
+// each (MPEG-2 video, 160 x 120 at 25 fps) and MPEG audio (48 kHz stereo)
+// sounding a tone only during the green second; in the muxer named
+// ("mpegts" for .ts, "mpeg" for .mpg).
+bool MakeLateStartClip(const UnicodeString& path, const char* muxer, double start);
 
 }  // namespace rtest

@@ -36,6 +36,22 @@ protected:
   TFrame Frame(const std::shared_ptr<TSlideshowPlan>& plan, TMediaTime t, int w = 320, int h = 240, int mode = 1) {
     return DrawFrame(plan, t, w, h, mode);
   }
+  // The centre pixels of count frames from first at rate frames a second,
+  // drawn 64 x 48 on four threads and handed out in order.
+  std::vector<Cardinal> CentresInOrder(const std::shared_ptr<TSlideshowPlan>& plan, TMediaTime first, int count,
+                                       int rate) {
+    render::TRenderSettings settings;
+    settings.Width = 64;
+    settings.Height = 48;
+    render::TSlideshowRenderer renderer(plan, settings);
+    render::TFrameProducer producer(renderer, {first, count, rate, 1, 4});
+    std::vector<Cardinal> centres;
+    TFrame frame;
+    UnicodeString error;
+    while (int(centres.size()) < count && producer.Next(frame, error)) centres.push_back(frame.Pixel(32, 24));
+    EXPECT_EQ(int(centres.size()), count) << UTF8Encode(error);
+    return centres;
+  }
 
   TTempDir dir;
   TShow show;
@@ -483,16 +499,10 @@ TEST_F(SlideshowRenderTest, VideoClipShowsItsFramesFromItsInPoint) {
   EXPECT_TRUE(Near(Frame(plan, Sec(0.5)).Pixel(160, 120), kRed));
 
   // On several threads, in order: green, then blue half a second in.
-  render::TRenderSettings settings;
-  settings.Width = 64;
-  settings.Height = 48;
-  render::TSlideshowRenderer renderer(plan, settings);
-  render::TFrameProducer producer(renderer, {plan->Pictures[1].Start, 25, 25, 1, 4});
-  TFrame frame;
-  for (int i = 0; i < 25; ++i) {
-    ASSERT_TRUE(producer.Next(frame, error)) << UTF8Encode(error);
+  const auto centres = CentresInOrder(plan, plan->Pictures[1].Start, 25, 25);
+  for (int i = 0; i < int(centres.size()); ++i) {
     if (i == 12) continue;  // the frame at the change may be either colour
-    EXPECT_TRUE(Near(frame.Pixel(32, 24), i < 12 ? kGreen : kBlue, 40)) << i << std::hex << " " << frame.Pixel(32, 24);
+    EXPECT_TRUE(Near(centres[i], i < 12 ? kGreen : kBlue, 40)) << i << std::hex << " " << centres[i];
   }
 
   // Its in-point half a second in: blue from its start.
@@ -500,6 +510,58 @@ TEST_F(SlideshowRenderTest, VideoClipShowsItsFramesFromItsInPoint) {
   show.Update();
   plan = Plan();
   EXPECT_TRUE(Near(Frame(plan, plan->Pictures[1].Start + Sec(0.1)).Pixel(160, 120), kBlue, 40));
+}
+
+// Camcorder and broadcast files (MPEG transport and program streams) keep
+// the recording's clock: the clip is timed from the stream's start, not from
+// time 0 of that clock.
+TEST_F(SlideshowRenderTest, VideoClipOfAStreamStartingLateIsTimedFromItsStart) {
+  const struct {
+    const char* Muxer;
+    const char16_t* File;
+  } files[] = {{"mpegts", u"late.ts"}, {"mpeg", u"late.mpg"}};
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.Muxer);
+    const UnicodeString clipPath = dir / f.File;
+    ASSERT_TRUE(MakeLateStartClip(clipPath, f.Muxer, 10));
+    TShow clipShow;
+    auto clip = clipShow.AddClip(clipPath);
+    ASSERT_TRUE(clip);
+    const struct {
+      double InPoint;
+      double Time;
+      Cardinal Colour;
+    } probes[] = {
+        {0, 0.1, kRed},   {0, 0.9, kRed},     {0, 1.5, kGreen}, {0, 2.5, kBlue}, {0, 2.95, kBlue},  // the end too
+        {1, 0.1, kGreen}, {1, 1.5, kBlue},    {2.2, 0.3, kBlue},
+        {0, 0.5, kRed},  // back again: a seek towards the start
+    };
+    for (const auto& p : probes) {
+      SCOPED_TRACE(testing::Message() << "in-point " << p.InPoint << " at " << p.Time);
+      ASSERT_EQ(clip.As<IAVMedia>()->SetTrimIn(Sec(p.InPoint)), S_OK);
+      clipShow.Update();
+      auto plan = std::make_shared<TSlideshowPlan>();
+      UnicodeString error;
+      ASSERT_TRUE(render::BuildPlan(clipShow.Slideshow.Get(), *plan, error)) << UTF8Encode(error);
+      ASSERT_EQ(plan->Pictures.size(), 1u);
+      EXPECT_NEAR(double(plan->Pictures[0].Stop - plan->Pictures[0].Start), double(Sec(3 - p.InPoint)), Sec(0.05));
+      const TFrame frame = Frame(plan, Sec(p.Time), 64, 48);
+      EXPECT_TRUE(Near(frame.Pixel(32, 24), p.Colour, 40)) << std::hex << frame.Pixel(32, 24);
+    }
+
+    // Played through at 10 frames a second on several threads: a second of
+    // each colour, to the end.
+    ASSERT_EQ(clip.As<IAVMedia>()->SetTrimIn(0), S_OK);
+    clipShow.Update();
+    auto plan = std::make_shared<TSlideshowPlan>();
+    UnicodeString error;
+    ASSERT_TRUE(render::BuildPlan(clipShow.Slideshow.Get(), *plan, error)) << UTF8Encode(error);
+    const auto centres = CentresInOrder(plan, 0, 30, 10);
+    for (int i = 0; i < int(centres.size()); ++i) {
+      if (i % 10 == 0) continue;  // the frame at a change may be either colour
+      EXPECT_TRUE(Near(centres[i], i < 10 ? kRed : i < 20 ? kGreen : kBlue, 40)) << i << std::hex << " " << centres[i];
+    }
+  }
 }
 
 TEST_F(SlideshowRenderTest, VideoClipIsTurnedByItsOrientation) {
