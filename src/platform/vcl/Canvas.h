@@ -257,6 +257,27 @@ private:
   HGDIOBJ oldFont_ = nullptr;
 };
 
+// Lends a canvas a context for one painting: the canvas is locked and given
+// the context, and on leaving the scope (an exception included) the context
+// is taken back before the lock is given up, so the canvas never keeps a
+// context its painter no longer owns.
+class TCanvasPaintScope {
+public:
+  TCanvasPaintScope(TCanvas& canvas, HDC dc) : canvas_(canvas) {
+    canvas_.Lock();
+    canvas_.SetHandle(dc);
+  }
+  ~TCanvasPaintScope() {
+    canvas_.SetHandle(nullptr);
+    canvas_.Unlock();
+  }
+  TCanvasPaintScope(const TCanvasPaintScope&) = delete;
+  TCanvasPaintScope& operator=(const TCanvasPaintScope&) = delete;
+
+private:
+  TCanvas& canvas_;
+};
+
 // ---- Graphics ----------------------------------------------------------------------------------
 // A picture that knows its size, draws itself on a canvas and reads and
 // writes its file format. Descendants registered with

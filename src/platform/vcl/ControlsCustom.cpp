@@ -58,18 +58,9 @@ TGraphicControl::~TGraphicControl() { canvas_.reset(); }
 void TGraphicControl::WMPaint(TMessage& m) {
   HDC dc = reinterpret_cast<HDC>(m.WParam);
   if (!dc || !Visible()) return;
-  canvas_->Lock();
-  canvas_->SetHandle(dc);
+  TCanvasPaintScope painting(*canvas_, dc);
   canvas_->Font()->Assign(Font());
-  try {
-    Paint();
-  } catch (...) {
-    canvas_->SetHandle(nullptr);
-    canvas_->Unlock();
-    throw;
-  }
-  canvas_->SetHandle(nullptr);
-  canvas_->Unlock();
+  Paint();
 }
 
 LUMIVO_IMPLEMENT_CLASS(TCustomControl)
@@ -82,19 +73,10 @@ TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner) {
 TCustomControl::~TCustomControl() { canvas_.reset(); }
 
 void TCustomControl::PaintWindow(HDC dc) {
-  canvas_->Lock();
-  canvas_->SetHandle(dc);
+  TCanvasPaintScope painting(*canvas_, dc);
   canvas_->Font()->Assign(Font());
   canvas_->Brush()->SetColor(Color());
-  try {
-    Paint();
-  } catch (...) {
-    canvas_->SetHandle(nullptr);
-    canvas_->Unlock();
-    throw;
-  }
-  canvas_->SetHandle(nullptr);
-  canvas_->Unlock();
+  Paint();
 }
 
 // ---- THintWindow -------------------------------------------------------------------------------------------

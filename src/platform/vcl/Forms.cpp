@@ -698,17 +698,8 @@ void TCustomForm::DestroyWindowHandle() {
 }
 
 void TCustomForm::PaintWindow(HDC dc) {
-  canvas_->Lock();
-  canvas_->SetHandle(dc);
-  try {
-    Paint();
-  } catch (...) {
-    canvas_->SetHandle(nullptr);
-    canvas_->Unlock();
-    throw;
-  }
-  canvas_->SetHandle(nullptr);
-  canvas_->Unlock();
+  TCanvasPaintScope painting(*canvas_, dc);
+  Paint();
 }
 
 void TCustomForm::Paint() {
