@@ -51,6 +51,15 @@ ARGB MapColor(const ColorMapObject* map, int idx) {
   return 0xFF000000u | (g << 16) | (g << 8) | g;
 }
 
+// The part of a frame on a width x height screen; empty (x0 == x1 or
+// y0 == y1) for a frame lying wholly outside it, which damaged files have.
+void ClipFrame(const GifImageDesc& d, int width, int height, int& x0, int& y0, int& x1, int& y1) {
+  x0 = std::clamp(d.Left, 0, width);
+  y0 = std::clamp(d.Top, 0, height);
+  x1 = std::clamp(d.Left + d.Width, x0, width);
+  y1 = std::clamp(d.Top + d.Height, y0, height);
+}
+
 class GifSource : public FrameSource {
 public:
   explicit GifSource(GifPtr gif) : gif_(std::move(gif)) {
@@ -86,11 +95,7 @@ private:
   }
 
   void Clip(int i, int& x0, int& y0, int& x1, int& y1) const {
-    const GifImageDesc& d = gif_->SavedImages[i].ImageDesc;
-    x0 = std::max(0, d.Left);
-    y0 = std::max(0, d.Top);
-    x1 = std::min(width_, d.Left + d.Width);
-    y1 = std::min(height_, d.Top + d.Height);
+    ClipFrame(gif_->SavedImages[i].ImageDesc, width_, height_, x0, y0, x1, y1);
   }
 
   void Dispose(int i) {
@@ -210,8 +215,10 @@ GpStatus LoadGif(const SharedBytes& data, size_t offset, LoadedImage& out) {
         px.paletteFlags = PaletteFlagsHasAlpha;
       }
       if (!covers) std::fill(px.index.begin(), px.index.end(), static_cast<std::uint8_t>(fill));
-      for (int y = std::max(0, d.Top); y < std::min(out.height, d.Top + d.Height); ++y)
-        for (int x = std::max(0, d.Left); x < std::min(out.width, d.Left + d.Width); ++x)
+      int x0, y0, x1, y1;
+      ClipFrame(d, out.width, out.height, x0, y0, x1, y1);
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
           px.index[static_cast<size_t>(y) * out.width + x] =
               img.RasterBits[static_cast<size_t>(y - d.Top) * d.Width + (x - d.Left)];
       out.format = PixelFormat8bppIndexed;

@@ -169,6 +169,53 @@ TEST(Codecs, GifFramesAreCompositedWithDelaysAndLoopCount) {
   GdipDisposeImage(img);
 }
 
+// A frame lying partly or wholly outside the screen, disposed to the
+// background: only the part on the screen is drawn and cleared.
+struct OffScreenFrame {
+  const char* name;
+  int left, top, width, height;
+};
+
+class GifOffScreen : public testing::TestWithParam<OffScreenFrame> {};
+
+TEST_P(GifOffScreen, FramesAndDisposalsAreClippedToTheScreen) {
+  const OffScreenFrame& c = GetParam();
+  const size_t area = static_cast<size_t>(c.width) * c.height;
+  Bytes gif = MakeGif(4, 4,
+                      {
+                          {0, 0, 4, 4, 10, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, std::vector<GifByteType>(16, 0)},
+                          {c.left, c.top, c.width, c.height, 10, DISPOSE_BACKGROUND, NO_TRANSPARENT_COLOR,
+                           std::vector<GifByteType>(area, 1)},
+                          {0, 0, 1, 1, 10, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, {2}},
+                      });
+  GpImage* img = Decode(gif);
+  ASSERT_NE(nullptr, img);
+  auto covered = [&](int x, int y) {
+    return x >= c.left && x < c.left + c.width && y >= c.top && y < c.top + c.height;
+  };
+  const ARGB red = 0xFFFF0000u, green = 0xFF00FF00u, blue = 0xFF0000FFu;
+  ASSERT_EQ(Ok, GdipImageSelectActiveFrame(img, &FrameDimensionTime, 1));
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(covered(x, y) ? green : red, PixelOf(img, x, y)) << x << "," << y;
+  ASSERT_EQ(Ok, GdipImageSelectActiveFrame(img, &FrameDimensionTime, 2));
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) {
+      const ARGB want = x == 0 && y == 0 ? blue : covered(x, y) ? 0u : red;
+      EXPECT_EQ(want, PixelOf(img, x, y) & (want ? 0xFFFFFFFFu : 0xFF000000u)) << x << "," << y;
+    }
+  GdipDisposeImage(img);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, GifOffScreen,
+                         testing::Values(OffScreenFrame{"WhollyRight", 6, 1, 2, 2},
+                                         OffScreenFrame{"WhollyBelow", 1, 6, 2, 2},
+                                         OffScreenFrame{"WhollyBelowRight", 5, 5, 3, 3},
+                                         OffScreenFrame{"FarRight", 60000, 0, 2, 4},
+                                         OffScreenFrame{"PartlyRight", 3, 1, 3, 2},
+                                         OffScreenFrame{"PartlyBelowRight", 2, 3, 4, 4},
+                                         OffScreenFrame{"LargerThanTheScreen", 0, 0, 9, 9}),
+                         [](const testing::TestParamInfo<OffScreenFrame>& info) { return info.param.name; });
+
 TEST(Codecs, SingleFrameGifStaysIndexed) {
   GpBitmap* src = MakeBitmap(5, 3, [](int x, int) { return x < 2 ? 0xFF0000FFu : 0x00000000u; });
   GpImage* img = Decode(Encode(src, EncoderClsidGIF));

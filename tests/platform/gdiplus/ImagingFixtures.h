@@ -130,37 +130,34 @@ inline int WriteGifBytes(GifFileType* gif, const GifByteType* data, int len) {
   return len;
 }
 
-// 4 x 4, global palette red, green, blue, black; frames:
-//   0: whole screen red, delay 10, disposal "leave";
-//   1: 2 x 2 green at (1, 1), delay 0, disposal "background";
-//   2: 4 x 1 row at (0, 0): blue, transparent, blue, transparent, delay 25.
-// Loops forever (NETSCAPE2.0 loop count 0).
-inline Bytes MakeAnimatedGif() {
+// One frame of a hand-made GIF: its rectangle, delay (hundredths), disposal,
+// transparent index and palette indices (width x height).
+struct GifFrame {
+  int left, top, width, height, delay, disposal, transparent;
+  std::vector<GifByteType> bits;
+};
+
+// A GIF with a global palette red, green, blue, black and the frames given;
+// loopForever adds the NETSCAPE2.0 loop count 0. Frames may lie outside the
+// screen, as damaged files have them.
+inline Bytes MakeGif(int screenWidth, int screenHeight, const std::vector<GifFrame>& frames,
+                     bool loopForever = true) {
   Bytes out;
   int err = 0;
   GifFileType* gif = EGifOpen(&out, WriteGifBytes, &err);
-  gif->SWidth = 4;
-  gif->SHeight = 4;
+  gif->SWidth = screenWidth;
+  gif->SHeight = screenHeight;
   gif->SColorResolution = 8;
   gif->SBackGroundColor = 0;
   GifColorType colors[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}};
   gif->SColorMap = GifMakeMapObject(4, colors);
-  struct Frame {
-    int left, top, width, height, delay, disposal, transparent;
-    std::vector<GifByteType> bits;
-  };
-  std::vector<Frame> frames = {
-      {0, 0, 4, 4, 10, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, std::vector<GifByteType>(16, 0)},
-      {1, 1, 2, 2, 0, DISPOSE_BACKGROUND, NO_TRANSPARENT_COLOR, std::vector<GifByteType>(4, 1)},
-      {0, 0, 4, 1, 25, DISPOSE_DO_NOT, 3, {2, 3, 2, 3}},
-  };
   for (size_t i = 0; i < frames.size(); ++i) {
-    const Frame& f = frames[i];
+    const GifFrame& f = frames[i];
     SavedImage* img = GifMakeSavedImage(gif, nullptr);
     img->ImageDesc = GifImageDesc{f.left, f.top, f.width, f.height, false, nullptr};
     img->RasterBits = static_cast<GifByteType*>(std::malloc(f.bits.size()));
     std::memcpy(img->RasterBits, f.bits.data(), f.bits.size());
-    if (i == 0) {
+    if (i == 0 && loopForever) {
       unsigned char app[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
       unsigned char loop[] = {1, 0, 0};
       GifAddExtensionBlock(&img->ExtensionBlockCount, &img->ExtensionBlocks, APPLICATION_EXT_FUNC_CODE,
@@ -184,6 +181,20 @@ inline Bytes MakeAnimatedGif() {
   std::free(images);
   GifFreeMapObject(map);
   return out;
+}
+
+// 4 x 4; frames:
+//   0: whole screen red, delay 10, disposal "leave";
+//   1: 2 x 2 green at (1, 1), delay 0, disposal "background";
+//   2: 4 x 1 row at (0, 0): blue, transparent, blue, transparent, delay 25.
+// Loops forever (NETSCAPE2.0 loop count 0).
+inline Bytes MakeAnimatedGif() {
+  return MakeGif(4, 4,
+                 {
+                     {0, 0, 4, 4, 10, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, std::vector<GifByteType>(16, 0)},
+                     {1, 1, 2, 2, 0, DISPOSE_BACKGROUND, NO_TRANSPARENT_COLOR, std::vector<GifByteType>(4, 1)},
+                     {0, 0, 4, 1, 25, DISPOSE_DO_NOT, 3, {2, 3, 2, 3}},
+                 });
 }
 
 // ---- TIFF ------------------------------------------------------------------------
