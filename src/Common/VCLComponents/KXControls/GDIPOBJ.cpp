@@ -1102,7 +1102,7 @@ TGPImageAnimator* TGPImageAnimator::Animate(TGPImage* image, const TGPAnimateHan
 
 void TGPImageAnimator::StopAnimate(TGPImage* image, const TGPAnimateHandler& handler) {
   if (!animatorThread) return;
-  if (animatorThread->Remove(image, handler.Code)) ReleaseWorker(false);
+  if (animatorThread->Remove(image, handler)) ReleaseWorker(false);
 }
 
 void TGPImageAnimator::FreeThread() {
@@ -1128,7 +1128,7 @@ void TGPImageList::Notify(Pointer item, TListNotification action) {
 void TGPImageList::Add(TGPImageAnimator* animator) {
   lock_.BeginWrite();
   try {
-    Remove(animator->Image(), animator->Handler().Code, true);
+    Remove(animator->Image(), animator->Handler(), true);
     TList::Add(animator);
   } catch (...) {
     lock_.EndWrite();
@@ -1137,12 +1137,12 @@ void TGPImageList::Add(TGPImageAnimator* animator) {
   lock_.EndWrite();
 }
 
-void TGPImageList::Remove(TGPImage* image, TGPAnimateHandler::TCode code, bool locked) {
+void TGPImageList::Remove(TGPImage* image, const TGPAnimateHandler& handler, bool locked) {
   if (!locked) lock_.BeginWrite();
   try {
     for (int i = Count() - 1; i >= 0; --i) {
       TGPImageAnimator* animator = Items(i);
-      if (animator->Image() == image && (!code || animator->Handler().Code == code)) Delete(i);
+      if (animator->Image() == image && handler.Matches(animator->Handler())) Delete(i);
     }
   } catch (...) {
     if (!locked) lock_.EndWrite();
@@ -1245,13 +1245,13 @@ bool TGPAnimatorThread::Add(TGPImageAnimator* animator) {
   return true;
 }
 
-bool TGPAnimatorThread::Remove(TGPImage* image, TGPAnimateHandler::TCode code) {
+bool TGPAnimatorThread::Remove(TGPImage* image, const TGPAnimateHandler& handler) {
   if (Terminated() || !image) return false;
   TMultiReadExclusiveWriteSynchronizer& lock = list_->Lock();
   lock.BeginWrite();
   bool empty = false;
   try {
-    list_->Remove(image, code, true);
+    list_->Remove(image, handler, true);
     empty = list_->Count() == 0;
   } catch (...) {
     lock.EndWrite();
