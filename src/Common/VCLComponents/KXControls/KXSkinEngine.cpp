@@ -1352,6 +1352,18 @@ namespace {
 DWORD SystemClock() { return GetTickCount(); }
 std::atomic<TSkinClock> clock_{&SystemClock};
 std::atomic<TSkinAnimatePoster> poster_{nullptr};
+// A registered animator changed since the main thread last notified.
+std::atomic<bool> changesPending{false};
+
+// The notification rounds running on the main thread (a handler may pump
+// messages, so rounds nest): copies of the list, in which an animator that
+// leaves the thread meanwhile is blanked out.
+std::vector<std::vector<TSkinAnimator*>*> notifyRounds;
+
+void ForgetInNotifications(TSkinAnimator* animator) {
+  for (std::vector<TSkinAnimator*>* round : notifyRounds)
+    std::replace(round->begin(), round->end(), animator, static_cast<TSkinAnimator*>(nullptr));
+}
 
 void PostToApplication(UINT msg, WPARAM wParam) {
   if (TSkinAnimatePoster p = poster_.load()) {
@@ -1363,58 +1375,82 @@ void PostToApplication(UINT msg, WPARAM wParam) {
   TThread::Queue(nullptr, [msg, wParam]() { HandleSkinAnimateMessage(msg, wParam); });
 }
 
-// The animators being ticked, and the thread that ticks them.
+class ReadLock {
+public:
+  explicit ReadLock(TMREWSync& sync) : sync_(sync) { sync_.BeginRead(); }
+  ~ReadLock() { sync_.EndRead(); }
+  ReadLock(const ReadLock&) = delete;
+  ReadLock& operator=(const ReadLock&) = delete;
+
+private:
+  TMREWSync& sync_;
+};
+
+class WriteLock {
+public:
+  explicit WriteLock(TMREWSync& sync) : sync_(sync) { sync_.BeginWrite(); }
+  ~WriteLock() { sync_.EndWrite(); }
+  WriteLock(const WriteLock&) = delete;
+  WriteLock& operator=(const WriteLock&) = delete;
+
+private:
+  TMREWSync& sync_;
+};
+
+}  // namespace
+
+// The animators being ticked, and the thread that ticks them. The list is
+// changed under the write lock, which also waits for a round of ticks
+// running under the read lock: an animator removed is never ticked again.
 class TSkinAnimatorThread : public TKXThread {
 public:
   TSkinAnimatorThread() : TKXThread(true), event_(true, false) {}
-  ~TSkinAnimatorThread() override = default;
-
-  TMultiReadExclusiveWriteSynchronizer Lock;
-  std::vector<TSkinAnimator*> List;
-  std::atomic<bool> ListChanged{false};
+  // Called once the thread has ended. Animators still in the list are let
+  // go: starting again registers them with a new thread.
+  ~TSkinAnimatorThread() override {
+    WriteLock lock(lock_);
+    for (TSkinAnimator* a : list_) a->registered_.store(false);
+    list_.clear();
+  }
 
   // False when the thread is ending (idle too long or terminated): the
   // caller then makes a new thread, so no animator waits on a dead one.
   bool Add(TSkinAnimator* a) {
-    Lock.BeginWrite();
-    if (ending_.load() || Terminated()) {
-      Lock.EndWrite();
-      return false;
+    {
+      WriteLock lock(lock_);
+      if (ending_.load() || Terminated()) return false;
+      list_.push_back(a);
+      a->registered_.store(true);
     }
-    List.push_back(a);
-    Lock.EndWrite();
     if (Suspended()) Start();
     else event_.SetEvent();
     return true;
   }
   bool Ending() const { return ending_.load(); }
   void Remove(TSkinAnimator* a) {
-    Lock.BeginWrite();
-    for (int i = static_cast<int>(List.size()) - 1; i >= 0; --i)
-      if (List[i] == a) List.erase(List.begin() + i);
-    Lock.EndWrite();
+    WriteLock lock(lock_);
+    list_.erase(std::remove(list_.begin(), list_.end(), a), list_.end());
+    a->registered_.store(false);
+  }
+  bool Contains(TSkinAnimator* a) {
+    ReadLock lock(lock_);
+    return std::find(list_.begin(), list_.end(), a) != list_.end();
+  }
+  std::vector<TSkinAnimator*> Animators() {
+    ReadLock lock(lock_);
+    return list_;
   }
   void Wake() { event_.SetEvent(); }
   void TickAll() {
-    Lock.BeginRead();
-    for (TSkinAnimator* a : List) {
+    ReadLock lock(lock_);
+    for (TSkinAnimator* a : list_) {
       if (Terminated()) break;
       a->Tick();
     }
-    Lock.EndRead();
-  }
-  void NotifyAll() {
-    if (!ListChanged.exchange(false)) return;
-    Lock.BeginRead();
-    const std::vector<TSkinAnimator*> copy = List;
-    Lock.EndRead();
-    for (TSkinAnimator* a : copy) a->Changed();
   }
   bool Empty() {
-    Lock.BeginRead();
-    const bool e = List.empty();
-    Lock.EndRead();
-    return e;
+    ReadLock lock(lock_);
+    return list_.empty();
   }
 
 protected:
@@ -1423,7 +1459,7 @@ protected:
       while (!Terminated()) {
         while (!Terminated() && !Empty()) {
           TickAll();
-          if (ListChanged.load()) PostToApplication(WM_SKINANIMATE_TICK, 0);
+          if (changesPending.load()) PostToApplication(WM_SKINANIMATE_TICK, 0);
           event_.WaitFor(50);  // also woken early on termination
           event_.ResetEvent();
         }
@@ -1431,10 +1467,12 @@ protected:
         event_.WaitFor(8000);
         // Idle too long: end. Decided under the write lock, so an animator
         // being added either made it in or sees the end and makes a new thread.
-        Lock.BeginWrite();
-        const bool idle = List.empty();
-        if (idle) ending_.store(true);
-        Lock.EndWrite();
+        bool idle;
+        {
+          WriteLock lock(lock_);
+          idle = list_.empty();
+          if (idle) ending_.store(true);
+        }
         if (idle) break;
         event_.ResetEvent();
       }
@@ -1444,11 +1482,15 @@ protected:
   }
 
 private:
+  TMREWSync lock_;
+  std::vector<TSkinAnimator*> list_;
   TEvent event_;
   std::atomic<bool> ending_{false};
 };
 
-TSkinAnimatorThread* animatorThread = nullptr;
+namespace {
+
+TSkinAnimatorThread* animatorThread = nullptr;  // main thread only
 
 TSkinAnimatorThread* EnsureThread() {
   if (animatorThread && animatorThread->Ending()) {
@@ -1461,6 +1503,19 @@ TSkinAnimatorThread* EnsureThread() {
   return animatorThread;
 }
 
+// The change notifications of the registered animators (main thread). A
+// handler may free or start animators: each runs only while still registered.
+void NotifyAll() {
+  if (!animatorThread || !changesPending.exchange(false)) return;
+  std::vector<TSkinAnimator*> round = animatorThread->Animators();
+  notifyRounds.push_back(&round);
+  struct Done {
+    ~Done() { notifyRounds.pop_back(); }
+  } done;
+  for (TSkinAnimator*& a : round)
+    if (a) a->Changed();
+}
+
 }  // namespace
 
 void SetSkinAnimatorClock(TSkinClock clock) { clock_.store(clock ? clock : &SystemClock); }
@@ -1469,12 +1524,13 @@ void SetSkinAnimatePoster(TSkinAnimatePoster poster) { poster_.store(poster); }
 
 bool HandleSkinAnimateMessage(UINT msg, WPARAM wParam) {
   if (msg == WM_SKINANIMATE_TICK) {
-    if (animatorThread && !animatorThread->Terminated()) animatorThread->NotifyAll();
+    if (animatorThread && !animatorThread->Terminated()) NotifyAll();
     return false;
   }
   if (msg == WM_SKINANIMATE_CALL) {
-    if (animatorThread && !animatorThread->Terminated() && wParam)
-      reinterpret_cast<TSkinAnimator*>(wParam)->Changed();
+    // Only an animator still registered: the message may outlive the one it names.
+    auto* a = reinterpret_cast<TSkinAnimator*>(wParam);
+    if (animatorThread && !animatorThread->Terminated() && a && animatorThread->Contains(a)) a->Changed();
     return false;
   }
   return false;
@@ -1483,7 +1539,7 @@ bool HandleSkinAnimateMessage(UINT msg, WPARAM wParam) {
 void TickSkinAnimators() {
   if (!animatorThread) return;
   animatorThread->TickAll();
-  animatorThread->NotifyAll();
+  NotifyAll();
 }
 
 void FreeSkinAnimatorThread() {
@@ -1502,7 +1558,7 @@ void FreeSkinAnimatorThread() {
 TSkinAnimator::TSkinAnimator(void* target, bool active, TSkinAnimatorEvent onChange)
     : OnChange(std::move(onChange)), target_(target), active_(active) {}
 
-TSkinAnimator::~TSkinAnimator() { SetActive(false); }
+TSkinAnimator::~TSkinAnimator() { Unregister(); }
 
 void TSkinAnimator::SetActive(bool value) {
   if (value == active_) return;
@@ -1512,25 +1568,23 @@ void TSkinAnimator::SetActive(bool value) {
 }
 
 void TSkinAnimator::Start() {
-  if (!animating_.load() || registered_) return;
+  if (!animating_.load() || registered_.load()) return;
   if (!EnsureThread()->Add(this)) EnsureThread()->Add(this);
-  registered_ = true;
 }
 
 void TSkinAnimator::Unregister() {
-  if (!registered_) return;
-  if (animatorThread) animatorThread->Remove(this);
-  registered_ = false;
+  if (registered_.load() && animatorThread) animatorThread->Remove(this);
+  registered_.store(false);
+  ForgetInNotifications(this);
 }
 
 void TSkinAnimator::NotifyChange() {
   if (!animating_.load()) return;
   changePending_.store(true);
-  if (registered_) {
-    if (animatorThread) animatorThread->ListChanged.store(true);
-  } else {
-    Changed();
-  }
+  // A registered animator is ticked by the thread: the main thread is woken
+  // to notify. One not registered notifies at once (on the main thread).
+  if (registered_.load()) changesPending.store(true);
+  else Changed();
 }
 
 void TSkinAnimator::Changed() {
@@ -1540,38 +1594,63 @@ void TSkinAnimator::Changed() {
 
 void TSkinAnimator::Reset() { animating_.store(false); }
 
+TSkinFrameAnimator::~TSkinFrameAnimator() { Unregister(); }
+
+int TSkinFrameAnimator::FrameCount() const {
+  std::lock_guard lock(state_);
+  return frameCount_;
+}
+
 void TSkinFrameAnimator::SetState(TSkinItemState* state) {
-  if (state) {
-    frameCount_ = state->Animation.FrameCount;
-    frameDelay_ = state->Animation.FrameDelay;
-    // The first frame is shown for its whole delay; controls hand the state
-    // over on every paint, so only a new start takes the time.
-    if (frameCount_ > 1 && !animating_.load()) lastTick_ = SkinAnimatorNow();
-    animating_.store(frameCount_ > 1);
-    if (active_) Start();
-  } else {
-    animating_.store(false);
-    frameIndex_.store(0);
-    frameCount_ = 1;
+  {
+    std::lock_guard lock(state_);
+    if (state) {
+      frameCount_ = state->Animation.FrameCount;
+      frameDelay_ = state->Animation.FrameDelay;
+      // The first frame is shown for its whole delay; controls hand the state
+      // over on every paint, so only a new start takes the time.
+      if (frameCount_ > 1 && !animating_.load()) lastTick_ = SkinAnimatorNow();
+      animating_.store(frameCount_ > 1);
+    } else {
+      animating_.store(false);
+      frameIndex_.store(0);
+      frameCount_ = 1;
+    }
   }
+  if (state && active_) Start();
+}
+
+bool TSkinFrameAnimator::SetFrameLocked(int index) {
+  if (index == frameIndex_.load() || index < 0 || index >= frameCount_) return false;
+  frameIndex_.store(index);
+  return true;
 }
 
 void TSkinFrameAnimator::SetFrame(int index) {
-  if (index == frameIndex_.load() || index < 0 || index >= frameCount_) return;
-  frameIndex_.store(index);
-  NotifyChange();
+  bool changed;
+  {
+    std::lock_guard lock(state_);
+    changed = SetFrameLocked(index);
+  }
+  if (changed) NotifyChange();
 }
 
 void TSkinFrameAnimator::Tick() {
-  if (!animating_.load()) return;
-  const DWORD now = SkinAnimatorNow();
-  if (static_cast<int>(now - lastTick_) < frameDelay_) return;
-  lastTick_ = now;
-  const int next = frameIndex_.load() + 1;
-  SetFrame(next < frameCount_ ? next : 0);
+  bool changed = false;
+  {
+    std::lock_guard lock(state_);
+    if (!animating_.load()) return;
+    const DWORD now = SkinAnimatorNow();
+    if (static_cast<int>(now - lastTick_) < frameDelay_) return;
+    lastTick_ = now;
+    const int next = frameIndex_.load() + 1;
+    changed = SetFrameLocked(next < frameCount_ ? next : 0);
+  }
+  if (changed) NotifyChange();
 }
 
 void TSkinFrameAnimator::Reset() {
+  std::lock_guard lock(state_);
   TSkinAnimator::Reset();
   changePending_.store(false);
   frameIndex_.store(0);
@@ -1585,7 +1664,10 @@ TSkinFadeAnimator::TSkinFadeAnimator(void* target, bool active, TSkinAnimatorEve
   normalLook_->SetPixelFormat(pf32bit);
 }
 
-TSkinFadeAnimator::~TSkinFadeAnimator() { ReleaseMemDC(); }
+TSkinFadeAnimator::~TSkinFadeAnimator() {
+  Unregister();
+  ReleaseMemDC();
+}
 
 void TSkinFadeAnimator::ReleaseMemDC() {
   if (!memDC_) return;
@@ -1675,12 +1757,18 @@ bool TSkinFadeAnimator::EndPaint(bool commit) {
   return hadDC;
 }
 
+int TSkinFadeAnimator::StepCount() const {
+  std::lock_guard lock(state_);
+  return stepCount_;
+}
+
 Byte TSkinFadeAnimator::Alpha() const {
+  std::lock_guard lock(state_);
   if (stepCount_ <= 0) return 255;
   return static_cast<Byte>(MulDiv(step_.load() + 1, 255, stepCount_));
 }
 
-void TSkinFadeAnimator::Stop() {
+void TSkinFadeAnimator::StopLocked() {
   if (!animating_.load()) return;
   animating_.store(false);
   step_.store(0);
@@ -1688,17 +1776,27 @@ void TSkinFadeAnimator::Stop() {
   changePending_.store(false);
 }
 
+void TSkinFadeAnimator::Stop() {
+  std::lock_guard lock(state_);
+  StopLocked();
+}
+
 void TSkinFadeAnimator::Fade(bool in) {
-  animating_.store(false);
-  changePending_.store(false);
-  stepCount_ = in ? FadeInSteps : FadeOutSteps;
-  stepDelay_ = in ? FadeInDelay : FadeOutDelay;
+  bool start;
+  {
+    std::lock_guard lock(state_);
+    animating_.store(false);
+    changePending_.store(false);
+    stepCount_ = in ? FadeInSteps : FadeOutSteps;
+    stepDelay_ = in ? FadeInDelay : FadeOutDelay;
+    step_.store(0);
+    lastTick_ = SkinAnimatorNow();
+    animating_.store(true);
+    start = stepCount_ > 0;
+  }
   hot_ = in;
   fadingOut_ = !in;
-  step_.store(0);
-  lastTick_ = SkinAnimatorNow();
-  animating_.store(true);
-  if (active_ && stepCount_ > 0) Start();
+  if (active_ && start) Start();
 }
 
 void TSkinFadeAnimator::UpdateState(bool enabled, bool hot, bool down, bool focused) {
@@ -1718,20 +1816,27 @@ void TSkinFadeAnimator::UpdateState(bool enabled, bool hot, bool down, bool focu
 void TSkinFadeAnimator::UpdateHot(bool hot, bool flag1, bool flag2) { UpdateState(flag1, hot, flag2, false); }
 
 void TSkinFadeAnimator::Tick() {
-  if (!animating_.load()) return;
-  const DWORD now = SkinAnimatorNow();
-  if (static_cast<int>(now - lastTick_) < stepDelay_) return;
-  lastTick_ = now;
-  if (step_.load() < stepCount_ - 1) {
-    step_.fetch_add(1);
-    NotifyChange();
-  } else {
-    Stop();
+  bool changed = false;
+  {
+    std::lock_guard lock(state_);
+    if (!animating_.load()) return;
+    const DWORD now = SkinAnimatorNow();
+    if (static_cast<int>(now - lastTick_) < stepDelay_) return;
+    lastTick_ = now;
+    if (step_.load() < stepCount_ - 1) {
+      step_.fetch_add(1);
+      changed = true;
+    } else {
+      StopLocked();
+    }
   }
+  if (changed) NotifyChange();
 }
 
 TControlSkinFrameAnimator::TControlSkinFrameAnimator(TControl* control, bool active)
     : TSkinFrameAnimator(control, active, nullptr) {}
+
+TControlSkinFrameAnimator::~TControlSkinFrameAnimator() { Unregister(); }
 
 void TControlSkinFrameAnimator::Changed() {
   if (target_ && changePending_.load()) {
@@ -1749,6 +1854,8 @@ TControlSkinFadeAnimator::TControlSkinFadeAnimator(TControl* control, bool activ
     SetActive(false);
   }
 }
+
+TControlSkinFadeAnimator::~TControlSkinFadeAnimator() { Unregister(); }
 
 void TControlSkinFadeAnimator::Changed() {
   if (changePending_.load() && target_) static_cast<TControl*>(target_)->Invalidate();
