@@ -138,6 +138,45 @@ private:
   int drawn_ = -1;
 };
 
+// Skips the data sub-blocks at `at` up to their terminator; false when the
+// data ends first.
+bool SkipSubBlocks(const std::uint8_t* d, size_t n, size_t& at) {
+  while (at < n) {
+    std::uint8_t len = d[at++];
+    if (len == 0) return true;
+    at += len;
+  }
+  return false;
+}
+
+// The sizes a GIF declares, checked against the picture size limit before
+// the library reads it: it allocates each frame at the size the frame
+// declares. A damaged structure is left for the library to refuse.
+GpStatus CheckGifSizes(const std::uint8_t* d, size_t n) {
+  if (n < 13) return Ok;
+  if (GpStatus st = CheckPictureSize(Le16(d + 6), Le16(d + 8)); st != Ok) return st;
+  size_t at = 13;
+  if (d[10] & 0x80) at += 3 * (static_cast<size_t>(2) << (d[10] & 7));  // global colour table
+  while (at < n) {
+    const std::uint8_t kind = d[at++];
+    if (kind == 0x21) {  // extension: its label, then sub-blocks
+      ++at;
+      if (!SkipSubBlocks(d, n, at)) break;
+    } else if (kind == 0x2C) {  // frame: descriptor, local colour table, code size, sub-blocks
+      if (at + 9 > n) break;
+      if (GpStatus st = CheckPictureSize(Le16(d + at + 4), Le16(d + at + 6)); st != Ok) return st;
+      const std::uint8_t flags = d[at + 8];
+      at += 9;
+      if (flags & 0x80) at += 3 * (static_cast<size_t>(2) << (flags & 7));
+      ++at;
+      if (!SkipSubBlocks(d, n, at)) break;
+    } else {
+      break;  // the trailer, or damage
+    }
+  }
+  return Ok;
+}
+
 // The loop count of the NETSCAPE2.0 application extension, or -1.
 int LoopCount(const GifFileType* gif) {
   auto scan = [](int count, const ExtensionBlock* blocks) {
@@ -161,6 +200,7 @@ int LoopCount(const GifFileType* gif) {
 }  // namespace
 
 GpStatus LoadGif(const SharedBytes& data, size_t offset, LoadedImage& out) {
+  if (GpStatus st = CheckGifSizes(data->data() + offset, data->size() - offset); st != Ok) return st;
   GifReader reader{data->data() + offset, data->size() - offset, 0};
   int err = 0;
   GifPtr gif(DGifOpen(&reader, ReadGif, &err));
@@ -174,6 +214,7 @@ GpStatus LoadGif(const SharedBytes& data, size_t offset, LoadedImage& out) {
     gif->SHeight = gif->SavedImages[0].ImageDesc.Top + gif->SavedImages[0].ImageDesc.Height;
   }
   if (gif->SWidth <= 0 || gif->SHeight <= 0) return GenericError;
+  if (GpStatus st = CheckPictureSize(gif->SWidth, gif->SHeight); st != Ok) return st;
   int frames = gif->ImageCount;
   out.type = ImageTypeBitmap;
   out.rawFormat = ImageFormatGIF;

@@ -332,6 +332,171 @@ TEST(Codecs, UnknownDataAndMissingFilesFail) {
   EXPECT_EQ(GenericError, GdipLoadImageFromStream(&t, &img));
 }
 
+// ---- Pictures that declare huge sizes ----------------------------------------------------
+
+std::uint32_t Crc32(const std::uint8_t* p, size_t n) {
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) {
+    c ^= p[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+  }
+  return ~c;
+}
+
+void PutBe(Bytes& b, size_t at, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * (bytes - 1 - i)));
+}
+
+Bytes SmallFile(const CLSID& encoder) {
+  GpBitmap* src = MakeBitmap(8, 8, [](int, int) { return 0xFF808080u; });
+  Bytes b = Encode(src, encoder);
+  GdipDisposeImage(src);
+  return b;
+}
+
+// A PNG of one pixel whose header (and its checksum) declares w x h.
+Bytes PngDeclaring(std::uint32_t w, std::uint32_t h) {
+  Bytes b = SmallFile(EncoderClsidPNG);
+  PutBe(b, 16, w, 4);
+  PutBe(b, 20, h, 4);
+  PutBe(b, 29, Crc32(b.data() + 12, 17), 4);
+  return b;
+}
+
+Bytes JpegDeclaring(std::uint16_t w, std::uint16_t h) {
+  Bytes b = SmallFile(EncoderClsidJPEG);
+  for (size_t i = 2; i + 9 < b.size(); ++i)
+    if (b[i] == 0xFF && b[i + 1] == 0xC0) {  // the frame header: length, precision, height, width
+      PutBe(b, i + 5, h, 2);
+      PutBe(b, i + 7, w, 2);
+      break;
+    }
+  return b;
+}
+
+// A GIF of one 1 x 1 frame on a screen of sw x sh, the frame then made to
+// declare fw x fh.
+Bytes GifDeclaring(int sw, int sh, std::uint16_t fw, std::uint16_t fh) {
+  Bytes b = MakeGif(sw, sh, {{0, 0, 1, 1, 0, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, {0}}}, false);
+  // Header 6, screen 7, colours 12, control extension 8: the frame descriptor.
+  EXPECT_EQ(0x2C, b[33]);
+  b[33 + 5] = static_cast<std::uint8_t>(fw);
+  b[33 + 6] = static_cast<std::uint8_t>(fw >> 8);
+  b[33 + 7] = static_cast<std::uint8_t>(fh);
+  b[33 + 8] = static_cast<std::uint8_t>(fh >> 8);
+  return b;
+}
+
+Bytes TiffDeclaring(std::uint32_t w, std::uint32_t h) {
+  const std::string path = TempDir() + "/declaring.tif";
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
+  std::uint8_t few[16] = {};
+  TIFFWriteRawStrip(t, 0, few, sizeof few);  // the pixels stop here
+  TIFFWriteDirectory(t);
+  TIFFClose(t);
+  return ReadBytes(UTF8ToString(path));
+}
+
+// A BMP header (core of 40 bytes) with the colour table and pixel bytes given.
+Bytes BmpFile(std::int32_t w, std::int32_t h, int bpp, std::uint32_t compression, const std::vector<ARGB>& colours,
+              const Bytes& pixels) {
+  const std::uint32_t off = 14 + 40 + static_cast<std::uint32_t>(colours.size()) * 4;
+  Bytes b = {'B', 'M'};
+  Put32(b, off + static_cast<std::uint32_t>(pixels.size()));
+  Put32(b, 0);
+  Put32(b, off);
+  Put32(b, 40);
+  Put32(b, static_cast<std::uint32_t>(w));
+  Put32(b, static_cast<std::uint32_t>(h));
+  Put16(b, 1);
+  Put16(b, static_cast<unsigned>(bpp));
+  Put32(b, compression);
+  Put32(b, static_cast<std::uint32_t>(pixels.size()));
+  Put32(b, 3780);  // 96 dpi
+  Put32(b, 3780);
+  Put32(b, static_cast<std::uint32_t>(colours.size()));
+  Put32(b, 0);
+  for (ARGB c : colours) Put32(b, c);
+  b.insert(b.end(), pixels.begin(), pixels.end());
+  return b;
+}
+
+// An icon whose one entry is a DIB header declaring w x h.
+Bytes IconDeclaring(std::int32_t w, std::int32_t h) {
+  Bytes dib;
+  Put32(dib, 40);
+  Put32(dib, static_cast<std::uint32_t>(w));
+  Put32(dib, static_cast<std::uint32_t>(h * 2));
+  Put16(dib, 1);
+  Put16(dib, 32);
+  for (int i = 0; i < 6; ++i) Put32(dib, 0);
+  Put32(dib, 0);
+  return MakeIco({{0, 0, 32, dib}});
+}
+
+struct HugePicture {
+  const char* name;
+  Bytes (*make)();
+};
+
+void PrintTo(const HugePicture& c, std::ostream* os) { *os << c.name; }
+
+class HugePictures : public testing::TestWithParam<HugePicture> {};
+
+// Small files that declare 20000 x 20000 pixels (400 megapixels) are refused
+// as too large before their pixels are allocated.
+TEST_P(HugePictures, AreRefusedBeforeTheirPixelsAreAllocated) {
+  const Bytes bytes = GetParam().make();
+  EXPECT_LT(bytes.size(), 1000u);
+  TPointerStream s(bytes.data(), static_cast<Int64>(bytes.size()));
+  GpImage* img = nullptr;
+  EXPECT_EQ(OutOfMemory, GdipLoadImageFromStream(&s, &img));
+  EXPECT_EQ(nullptr, img);
+  GdipDisposeImage(img);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, HugePictures,
+    testing::Values(HugePicture{"Png", [] { return PngDeclaring(20000, 20000); }},
+                    HugePicture{"Jpeg", [] { return JpegDeclaring(20000, 20000); }},
+                    HugePicture{"GifScreen", [] { return GifDeclaring(20000, 20000, 1, 1); }},
+                    HugePicture{"GifFrame", [] { return GifDeclaring(4, 4, 20000, 20000); }},
+                    HugePicture{"GifScreenFromItsFrame", [] { return GifDeclaring(0, 0, 20000, 20000); }},
+                    HugePicture{"Tiff", [] { return TiffDeclaring(20000, 20000); }},
+                    HugePicture{"BmpRle8", [] { return BmpFile(20000, 20000, 8, 1, {0, 0xFFFFFF}, {0, 1}); }},
+                    HugePicture{"Icon", [] { return IconDeclaring(20000, 20000); }}),
+    [](const testing::TestParamInfo<HugePicture>& info) { return std::string(info.param.name); });
+
+TEST(Codecs, ThePictureSizeLimitIsASetting) {
+  EXPECT_EQ(DefaultPictureSizeLimit, GdipGetPictureSizeLimit());
+  EXPECT_GE(DefaultPictureSizeLimit, std::uint64_t{200'000'000});  // every camera's sensor
+  struct Restore {
+    ~Restore() { GdipSetPictureSizeLimit(0); }
+  } restore;
+  GdipSetPictureSizeLimit(100);
+  // Whole, valid pictures: the limit itself is allowed, one pixel more is not.
+  for (const CLSID* encoder : {&EncoderClsidPNG, &EncoderClsidBMP, &EncoderClsidGIF, &EncoderClsidTIFF,
+                               &EncoderClsidJPEG}) {
+    for (int w : {10, 11}) {
+      GpBitmap* src = MakeBitmap(w, 10, [](int, int) { return 0xFF204060u; });
+      const Bytes bytes = Encode(src, *encoder);
+      GdipDisposeImage(src);
+      TPointerStream s(bytes.data(), static_cast<Int64>(bytes.size()));
+      GpImage* img = nullptr;
+      EXPECT_EQ(w == 10 ? Ok : OutOfMemory, GdipLoadImageFromStream(&s, &img)) << w;
+      GdipDisposeImage(img);
+    }
+  }
+  GdipSetPictureSizeLimit(0);
+  EXPECT_EQ(DefaultPictureSizeLimit, GdipGetPictureSizeLimit());
+}
+
 TEST(Codecs, JpegExifOrientationIsAPropertyItem) {
   GpBitmap* src = MakeBitmap(8, 8, [](int, int) { return 0xFF808080u; });
   Bytes jpeg = Encode(src, EncoderClsidJPEG);
