@@ -75,6 +75,7 @@ GpStatus ParseHeader(const std::uint8_t* d, size_t n, bool icon, Dib& dib) {
     return GenericError;
   }
   if (icon) dib.height /= 2;
+  if (dib.height == INT32_MIN) return GenericError;  // no positive height to turn it into
   if (dib.height < 0) {
     dib.topDown = true;
     dib.height = -dib.height;

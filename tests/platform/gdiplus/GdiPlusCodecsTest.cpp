@@ -497,6 +497,15 @@ TEST(Codecs, ThePictureSizeLimitIsASetting) {
   EXPECT_EQ(DefaultPictureSizeLimit, GdipGetPictureSizeLimit());
 }
 
+TEST(Codecs, ABmpHeightWithoutAPositiveCounterpartIsRefused) {
+  // -2^31 rows: top-down, but no height to turn it into.
+  const Bytes bytes = BmpFile(2, INT32_MIN, 24, 0, {}, Bytes(16, 0));
+  TPointerStream s(bytes.data(), static_cast<Int64>(bytes.size()));
+  GpImage* img = nullptr;
+  EXPECT_EQ(GenericError, GdipLoadImageFromStream(&s, &img));
+  EXPECT_EQ(nullptr, img);
+}
+
 TEST(Codecs, JpegExifOrientationIsAPropertyItem) {
   GpBitmap* src = MakeBitmap(8, 8, [](int, int) { return 0xFF808080u; });
   Bytes jpeg = Encode(src, EncoderClsidJPEG);
