@@ -176,6 +176,8 @@ struct OffScreenFrame {
   int left, top, width, height;
 };
 
+void PrintTo(const OffScreenFrame& c, std::ostream* os) { *os << c.name; }
+
 class GifOffScreen : public testing::TestWithParam<OffScreenFrame> {};
 
 TEST_P(GifOffScreen, FramesAndDisposalsAreClippedToTheScreen) {
