@@ -79,28 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Codecs, BmpVariantsDecode) {
   // Hand-made files: a top-down 32-bit BI_RGB file with alpha bytes, and a
   // bottom-up 4-bit palette file.
-  auto header = [](Bytes& b, int w, int h, int bpp, std::uint32_t colours, std::uint32_t dataSize) {
-    std::uint32_t off = 14 + 40 + colours * 4;
-    b = {'B', 'M'};
-    Put32(b, off + dataSize);
-    Put32(b, 0);
-    Put32(b, off);
-    Put32(b, 40);
-    Put32(b, static_cast<std::uint32_t>(w));
-    Put32(b, static_cast<std::uint32_t>(h));
-    Put16(b, 1);
-    Put16(b, static_cast<unsigned>(bpp));
-    Put32(b, 0);
-    Put32(b, dataSize);
-    Put32(b, 3780);  // 96 dpi
-    Put32(b, 3780);
-    Put32(b, colours);
-    Put32(b, 0);
-  };
-  Bytes top;
-  header(top, 2, -2, 32, 0, 16);
-  for (ARGB c : {0x80FF0000u, 0xFF00FF00u, 0x000000FFu, 0x40102030u}) Put32(top, c);
-  GpImage* a = Decode(top);
+  Bytes pixels;
+  for (ARGB c : {0x80FF0000u, 0xFF00FF00u, 0x000000FFu, 0x40102030u}) Put32(pixels, c);
+  GpImage* a = Decode(BmpFile(2, -2, 32, 0, {}, pixels));
   ASSERT_NE(nullptr, a);
   EXPECT_EQ(0x80FF0000u, PixelOf(a, 0, 0));  // first stored row is the top one
   EXPECT_EQ(0x40102030u, PixelOf(a, 1, 1));
@@ -109,12 +90,8 @@ TEST(Codecs, BmpVariantsDecode) {
   EXPECT_EQ(PixelFormat32bppARGB, pf);
   GdipDisposeImage(a);
 
-  Bytes four;
-  header(four, 3, 2, 4, 2, 8);
-  Put32(four, 0x00000000);  // black
-  Put32(four, 0x00FFFFFF);  // white
-  for (std::uint8_t v : {0x10, 0x00, 0x00, 0x00, 0x01, 0x10, 0x00, 0x00}) four.push_back(v);
-  GpImage* b = Decode(four);
+  const std::vector<ARGB> blackAndWhite = {0x00000000, 0x00FFFFFF};
+  GpImage* b = Decode(BmpFile(3, 2, 4, 0, blackAndWhite, {0x10, 0x00, 0x00, 0x00, 0x01, 0x10, 0x00, 0x00}));
   ASSERT_NE(nullptr, b);
   GdipGetImagePixelFormat(b, &pf);
   EXPECT_EQ(PixelFormat4bppIndexed, pf);
@@ -405,39 +382,10 @@ Bytes TiffDeclaring(std::uint32_t w, std::uint32_t h) {
   return ReadBytes(UTF8ToString(path));
 }
 
-// A BMP header (core of 40 bytes) with the colour table and pixel bytes given.
-Bytes BmpFile(std::int32_t w, std::int32_t h, int bpp, std::uint32_t compression, const std::vector<ARGB>& colours,
-              const Bytes& pixels) {
-  const std::uint32_t off = 14 + 40 + static_cast<std::uint32_t>(colours.size()) * 4;
-  Bytes b = {'B', 'M'};
-  Put32(b, off + static_cast<std::uint32_t>(pixels.size()));
-  Put32(b, 0);
-  Put32(b, off);
-  Put32(b, 40);
-  Put32(b, static_cast<std::uint32_t>(w));
-  Put32(b, static_cast<std::uint32_t>(h));
-  Put16(b, 1);
-  Put16(b, static_cast<unsigned>(bpp));
-  Put32(b, compression);
-  Put32(b, static_cast<std::uint32_t>(pixels.size()));
-  Put32(b, 3780);  // 96 dpi
-  Put32(b, 3780);
-  Put32(b, static_cast<std::uint32_t>(colours.size()));
-  Put32(b, 0);
-  for (ARGB c : colours) Put32(b, c);
-  b.insert(b.end(), pixels.begin(), pixels.end());
-  return b;
-}
-
 // An icon whose one entry is a DIB header declaring w x h.
 Bytes IconDeclaring(std::int32_t w, std::int32_t h) {
   Bytes dib;
-  Put32(dib, 40);
-  Put32(dib, static_cast<std::uint32_t>(w));
-  Put32(dib, static_cast<std::uint32_t>(h * 2));
-  Put16(dib, 1);
-  Put16(dib, 32);
-  for (int i = 0; i < 6; ++i) Put32(dib, 0);
+  PutDibHeader(dib, w, h * 2, 32);
   Put32(dib, 0);
   return MakeIco({{0, 0, 32, dib}});
 }

@@ -227,7 +227,7 @@ inline Bytes MakeTwoPageTiff(const std::string& path) {
   return ReadBytes(UTF8ToString(path));
 }
 
-// ---- ICO -------------------------------------------------------------------------
+// ---- BMP and ICO -----------------------------------------------------------------
 
 inline void Put16(Bytes& b, unsigned v) {
   b.push_back(static_cast<std::uint8_t>(v));
@@ -238,17 +238,46 @@ inline void Put32(Bytes& b, std::uint32_t v) {
   Put16(b, v >> 16);
 }
 
+// A 40-byte DIB header without compression, sizes or resolution.
+inline void PutDibHeader(Bytes& b, std::int32_t w, std::int32_t h, int bpp) {
+  Put32(b, 40);
+  Put32(b, static_cast<std::uint32_t>(w));
+  Put32(b, static_cast<std::uint32_t>(h));
+  Put16(b, 1);
+  Put16(b, static_cast<unsigned>(bpp));
+  for (int i = 0; i < 6; ++i) Put32(b, 0);
+}
+
+// A BMP file: header (96 dpi), colour table and pixel bytes as given.
+inline Bytes BmpFile(std::int32_t w, std::int32_t h, int bpp, std::uint32_t compression,
+                     const std::vector<ARGB>& colours, const Bytes& pixels) {
+  const std::uint32_t off = 14 + 40 + static_cast<std::uint32_t>(colours.size()) * 4;
+  Bytes b = {'B', 'M'};
+  Put32(b, off + static_cast<std::uint32_t>(pixels.size()));
+  Put32(b, 0);
+  Put32(b, off);
+  Put32(b, 40);
+  Put32(b, static_cast<std::uint32_t>(w));
+  Put32(b, static_cast<std::uint32_t>(h));
+  Put16(b, 1);
+  Put16(b, static_cast<unsigned>(bpp));
+  Put32(b, compression);
+  Put32(b, static_cast<std::uint32_t>(pixels.size()));
+  Put32(b, 3780);  // 96 dpi
+  Put32(b, 3780);
+  Put32(b, static_cast<std::uint32_t>(colours.size()));
+  Put32(b, 0);
+  for (ARGB c : colours) Put32(b, c);
+  b.insert(b.end(), pixels.begin(), pixels.end());
+  return b;
+}
+
 // The DIB of an icon entry: 24-bit colour f(x, y) and an AND mask (set =
 // transparent), bottom-up, with the doubled height of icon DIBs.
 inline Bytes IconDib24(int w, int h, const std::function<ARGB(int, int)>& f,
                        const std::function<bool(int, int)>& transparent) {
   Bytes b;
-  Put32(b, 40);
-  Put32(b, static_cast<std::uint32_t>(w));
-  Put32(b, static_cast<std::uint32_t>(h * 2));
-  Put16(b, 1);
-  Put16(b, 24);
-  for (int i = 0; i < 6; ++i) Put32(b, 0);
+  PutDibHeader(b, w, h * 2, 24);
   size_t stride = ((static_cast<size_t>(w) * 24 + 31) / 32) * 4;
   for (int y = h - 1; y >= 0; --y) {
     Bytes row(stride, 0);

@@ -40,26 +40,24 @@ void PostToApplication(UINT msg, WPARAM wParam) {
   TThread::Queue(nullptr, [msg, wParam]() { HandleSkinAnimateMessage(msg, wParam); });
 }
 
-class ReadLock {
+// Holds a multi-read exclusive-write lock for one scope.
+class ScopedLock {
 public:
-  explicit ReadLock(TMREWSync& sync) : sync_(sync) { sync_.BeginRead(); }
-  ~ReadLock() { sync_.EndRead(); }
-  ReadLock(const ReadLock&) = delete;
-  ReadLock& operator=(const ReadLock&) = delete;
+  enum class Kind { Read, Write };
+  ScopedLock(TMREWSync& sync, Kind kind) : sync_(sync), kind_(kind) {
+    if (kind_ == Kind::Read) sync_.BeginRead();
+    else sync_.BeginWrite();
+  }
+  ~ScopedLock() {
+    if (kind_ == Kind::Read) sync_.EndRead();
+    else sync_.EndWrite();
+  }
+  ScopedLock(const ScopedLock&) = delete;
+  ScopedLock& operator=(const ScopedLock&) = delete;
 
 private:
   TMREWSync& sync_;
-};
-
-class WriteLock {
-public:
-  explicit WriteLock(TMREWSync& sync) : sync_(sync) { sync_.BeginWrite(); }
-  ~WriteLock() { sync_.EndWrite(); }
-  WriteLock(const WriteLock&) = delete;
-  WriteLock& operator=(const WriteLock&) = delete;
-
-private:
-  TMREWSync& sync_;
+  Kind kind_;
 };
 
 }  // namespace
@@ -73,7 +71,7 @@ public:
   // Called once the thread has ended. Animators still in the list are let
   // go: starting again registers them with a new thread.
   ~TSkinAnimatorThread() override {
-    WriteLock lock(lock_);
+    ScopedLock lock(lock_, ScopedLock::Kind::Write);
     for (TSkinAnimator* a : list_) a->registered_.store(false);
     list_.clear();
   }
@@ -82,7 +80,7 @@ public:
   // caller then makes a new thread, so no animator waits on a dead one.
   bool Add(TSkinAnimator* a) {
     {
-      WriteLock lock(lock_);
+      ScopedLock lock(lock_, ScopedLock::Kind::Write);
       if (ending_.load() || Terminated()) return false;
       list_.push_back(a);
       a->registered_.store(true);
@@ -93,28 +91,28 @@ public:
   }
   bool Ending() const { return ending_.load(); }
   void Remove(TSkinAnimator* a) {
-    WriteLock lock(lock_);
+    ScopedLock lock(lock_, ScopedLock::Kind::Write);
     list_.erase(std::remove(list_.begin(), list_.end(), a), list_.end());
     a->registered_.store(false);
   }
   bool Contains(TSkinAnimator* a) {
-    ReadLock lock(lock_);
+    ScopedLock lock(lock_, ScopedLock::Kind::Read);
     return std::find(list_.begin(), list_.end(), a) != list_.end();
   }
   std::vector<TSkinAnimator*> Animators() {
-    ReadLock lock(lock_);
+    ScopedLock lock(lock_, ScopedLock::Kind::Read);
     return list_;
   }
   void Wake() { event_.SetEvent(); }
   void TickAll() {
-    ReadLock lock(lock_);
+    ScopedLock lock(lock_, ScopedLock::Kind::Read);
     for (TSkinAnimator* a : list_) {
       if (Terminated()) break;
       a->Tick();
     }
   }
   bool Empty() {
-    ReadLock lock(lock_);
+    ScopedLock lock(lock_, ScopedLock::Kind::Read);
     return list_.empty();
   }
 
@@ -134,7 +132,7 @@ protected:
         // being added either made it in or sees the end and makes a new thread.
         bool idle;
         {
-          WriteLock lock(lock_);
+          ScopedLock lock(lock_, ScopedLock::Kind::Write);
           idle = list_.empty();
           if (idle) ending_.store(true);
         }
@@ -259,6 +257,13 @@ void TSkinAnimator::Changed() {
 
 void TSkinAnimator::Reset() { animating_.store(false); }
 
+bool TSkinAnimator::Due(DWORD& lastTick, int delay) {
+  const DWORD now = SkinAnimatorNow();
+  if (static_cast<int>(now - lastTick) < delay) return false;
+  lastTick = now;
+  return true;
+}
+
 TSkinFrameAnimator::~TSkinFrameAnimator() { Unregister(); }
 
 int TSkinFrameAnimator::FrameCount() const {
@@ -304,10 +309,7 @@ void TSkinFrameAnimator::Tick() {
   bool changed = false;
   {
     std::lock_guard lock(state_);
-    if (!animating_.load()) return;
-    const DWORD now = SkinAnimatorNow();
-    if (static_cast<int>(now - lastTick_) < frameDelay_) return;
-    lastTick_ = now;
+    if (!animating_.load() || !Due(lastTick_, frameDelay_)) return;
     const int next = frameIndex_.load() + 1;
     changed = SetFrameLocked(next < frameCount_ ? next : 0);
   }
@@ -484,10 +486,7 @@ void TSkinFadeAnimator::Tick() {
   bool changed = false;
   {
     std::lock_guard lock(state_);
-    if (!animating_.load()) return;
-    const DWORD now = SkinAnimatorNow();
-    if (static_cast<int>(now - lastTick_) < stepDelay_) return;
-    lastTick_ = now;
+    if (!animating_.load() || !Due(lastTick_, stepDelay_)) return;
     if (step_.load() < stepCount_ - 1) {
       step_.fetch_add(1);
       changed = true;

@@ -504,6 +504,8 @@ protected:
   void Unregister();
   // Outside the animator's lock: it may run OnChange at once.
   void NotifyChange();
+  // True, and lastTick moved to now, when delay ms have passed since lastTick.
+  static bool Due(DWORD& lastTick, int delay);
   void* target_;
   bool active_ = false;
   std::atomic<bool> registered_{false};  // set and cleared under the list's lock
