@@ -75,11 +75,13 @@ GpStatus ParseHeader(const std::uint8_t* d, size_t n, bool icon, Dib& dib) {
     return GenericError;
   }
   if (icon) dib.height /= 2;
+  if (dib.height == INT32_MIN) return GenericError;  // no positive height to turn it into
   if (dib.height < 0) {
     dib.topDown = true;
     dib.height = -dib.height;
   }
   if (dib.width <= 0 || dib.height <= 0 || dib.width > 0x8000 * 4 || dib.height > 0x8000 * 4) return GenericError;
+  if (GpStatus st = CheckPictureSize(dib.width, dib.height); st != Ok) return st;
   size_t at = hs;
   if (dib.compression == BI_BITFIELDS_ || dib.compression == BI_ALPHABITFIELDS_) {
     int count = dib.compression == BI_ALPHABITFIELDS_ ? 4 : 3;

@@ -51,6 +51,15 @@ ARGB MapColor(const ColorMapObject* map, int idx) {
   return 0xFF000000u | (g << 16) | (g << 8) | g;
 }
 
+// The part of a frame on a width x height screen; empty (x0 == x1 or
+// y0 == y1) for a frame lying wholly outside it, which damaged files have.
+void ClipFrame(const GifImageDesc& d, int width, int height, int& x0, int& y0, int& x1, int& y1) {
+  x0 = std::clamp(d.Left, 0, width);
+  y0 = std::clamp(d.Top, 0, height);
+  x1 = std::clamp(d.Left + d.Width, x0, width);
+  y1 = std::clamp(d.Top + d.Height, y0, height);
+}
+
 class GifSource : public FrameSource {
 public:
   explicit GifSource(GifPtr gif) : gif_(std::move(gif)) {
@@ -86,11 +95,7 @@ private:
   }
 
   void Clip(int i, int& x0, int& y0, int& x1, int& y1) const {
-    const GifImageDesc& d = gif_->SavedImages[i].ImageDesc;
-    x0 = std::max(0, d.Left);
-    y0 = std::max(0, d.Top);
-    x1 = std::min(width_, d.Left + d.Width);
-    y1 = std::min(height_, d.Top + d.Height);
+    ClipFrame(gif_->SavedImages[i].ImageDesc, width_, height_, x0, y0, x1, y1);
   }
 
   void Dispose(int i) {
@@ -133,6 +138,45 @@ private:
   int drawn_ = -1;
 };
 
+// Skips the data sub-blocks at `at` up to their terminator; false when the
+// data ends first.
+bool SkipSubBlocks(const std::uint8_t* d, size_t n, size_t& at) {
+  while (at < n) {
+    std::uint8_t len = d[at++];
+    if (len == 0) return true;
+    at += len;
+  }
+  return false;
+}
+
+// The sizes a GIF declares, checked against the picture size limit before
+// the library reads it: it allocates each frame at the size the frame
+// declares. A damaged structure is left for the library to refuse.
+GpStatus CheckGifSizes(const std::uint8_t* d, size_t n) {
+  if (n < 13) return Ok;
+  if (GpStatus st = CheckPictureSize(Le16(d + 6), Le16(d + 8)); st != Ok) return st;
+  size_t at = 13;
+  if (d[10] & 0x80) at += 3 * (static_cast<size_t>(2) << (d[10] & 7));  // global colour table
+  while (at < n) {
+    const std::uint8_t kind = d[at++];
+    if (kind == 0x21) {  // extension: its label, then sub-blocks
+      ++at;
+      if (!SkipSubBlocks(d, n, at)) break;
+    } else if (kind == 0x2C) {  // frame: descriptor, local colour table, code size, sub-blocks
+      if (at + 9 > n) break;
+      if (GpStatus st = CheckPictureSize(Le16(d + at + 4), Le16(d + at + 6)); st != Ok) return st;
+      const std::uint8_t flags = d[at + 8];
+      at += 9;
+      if (flags & 0x80) at += 3 * (static_cast<size_t>(2) << (flags & 7));
+      ++at;
+      if (!SkipSubBlocks(d, n, at)) break;
+    } else {
+      break;  // the trailer, or damage
+    }
+  }
+  return Ok;
+}
+
 // The loop count of the NETSCAPE2.0 application extension, or -1.
 int LoopCount(const GifFileType* gif) {
   auto scan = [](int count, const ExtensionBlock* blocks) {
@@ -156,6 +200,7 @@ int LoopCount(const GifFileType* gif) {
 }  // namespace
 
 GpStatus LoadGif(const SharedBytes& data, size_t offset, LoadedImage& out) {
+  if (GpStatus st = CheckGifSizes(data->data() + offset, data->size() - offset); st != Ok) return st;
   GifReader reader{data->data() + offset, data->size() - offset, 0};
   int err = 0;
   GifPtr gif(DGifOpen(&reader, ReadGif, &err));
@@ -169,6 +214,7 @@ GpStatus LoadGif(const SharedBytes& data, size_t offset, LoadedImage& out) {
     gif->SHeight = gif->SavedImages[0].ImageDesc.Top + gif->SavedImages[0].ImageDesc.Height;
   }
   if (gif->SWidth <= 0 || gif->SHeight <= 0) return GenericError;
+  if (GpStatus st = CheckPictureSize(gif->SWidth, gif->SHeight); st != Ok) return st;
   int frames = gif->ImageCount;
   out.type = ImageTypeBitmap;
   out.rawFormat = ImageFormatGIF;
@@ -210,8 +256,10 @@ GpStatus LoadGif(const SharedBytes& data, size_t offset, LoadedImage& out) {
         px.paletteFlags = PaletteFlagsHasAlpha;
       }
       if (!covers) std::fill(px.index.begin(), px.index.end(), static_cast<std::uint8_t>(fill));
-      for (int y = std::max(0, d.Top); y < std::min(out.height, d.Top + d.Height); ++y)
-        for (int x = std::max(0, d.Left); x < std::min(out.width, d.Left + d.Width); ++x)
+      int x0, y0, x1, y1;
+      ClipFrame(d, out.width, out.height, x0, y0, x1, y1);
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
           px.index[static_cast<size_t>(y) * out.width + x] =
               img.RasterBits[static_cast<size_t>(y - d.Top) * d.Width + (x - d.Left)];
       out.format = PixelFormat8bppIndexed;

@@ -148,6 +148,7 @@ GpStatus LoadJpeg(const SharedBytes& data, size_t offset, LoadedImage& out) {
   out.width = static_cast<int>(c.image_width);
   out.height = static_cast<int>(c.image_height);
   if (out.width <= 0 || out.height <= 0) return GenericError;
+  if (GpStatus st = CheckPictureSize(out.width, out.height); st != Ok) return st;
   out.flags = ImageFlagsHasRealPixelSize | ImageFlagsReadOnly;
   if (c.num_components == 1)
     out.flags |= ImageFlagsColorSpaceGRAY;

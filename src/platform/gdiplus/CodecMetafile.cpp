@@ -14,7 +14,7 @@ public:
   BlankSource(int w, int h) : w_(w), h_(h) {}
   GpStatus Decode(std::uint32_t index, Pixels& out, float&, float&) override {
     if (index != 0) return InvalidParameter;
-    if (static_cast<std::int64_t>(w_) * h_ > (static_cast<std::int64_t>(1) << 28)) return OutOfMemory;
+    if (GpStatus st = CheckPictureSize(w_, h_); st != Ok) return st;
     out.Allocate(w_, h_, Storage::Argb);
     return Ok;
   }

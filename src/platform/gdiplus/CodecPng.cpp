@@ -81,6 +81,7 @@ GpStatus Decode(const std::uint8_t* data, size_t size, Pixels& out, PngReader& r
   r.data = data;
   r.size = size;
   if (!ReadHeader(&r)) return GenericError;
+  if (GpStatus st = CheckPictureSize(r.width, r.height); st != Ok) return st;
   out.Allocate(r.width, r.height, r.alpha ? Storage::Argb : Storage::Rgb);
   std::vector<png_bytep> rows(r.height);
   for (int y = 0; y < r.height; ++y) rows[y] = reinterpret_cast<png_bytep>(out.Row(y));

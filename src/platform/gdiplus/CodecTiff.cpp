@@ -113,6 +113,7 @@ public:
     TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
     TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
     if (w == 0 || h == 0 || w > 0x7FFFFFFF / 4 || h > 0x7FFFFFFF / 4) return GenericError;
+    if (GpStatus st = CheckPictureSize(w, h); st != Ok) return st;
     bool alpha = HasAlpha(t);
     bool real = false;
     Resolution(t, dpiX, dpiY, real);

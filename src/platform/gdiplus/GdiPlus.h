@@ -12,7 +12,9 @@
 //   used, so a caller can tell the decoded byte range;
 // - a graphics on a device context (GdipCreateFromHDC) draws straight into
 //   the context's pixels, which must be a window's or a 32-bit bitmap's;
-//   other contexts (monochrome and 24-bit bitmaps) give NotImplemented.
+//   other contexts (monochrome and 24-bit bitmaps) give NotImplemented;
+// - a picture whose decoded size passes the picture size limit fails to load
+//   with OutOfMemory before any of its pixels are allocated.
 #include <cstddef>
 #include <cstdint>
 
@@ -375,6 +377,15 @@ GpStatus GdiplusStartup(std::uintptr_t* token, const GdiplusStartupInput* input,
 void GdiplusShutdown(std::uintptr_t token);
 
 // ---- Images -------------------------------------------------------------------
+// The picture size limit, in pixels (width x height of a picture, a frame or
+// a page), process-wide: 16384 x 16384 by default, more than the sensor of
+// any camera, and 1 GiB of 32-bit pixels. A file that declares more (damaged,
+// or made to exhaust memory) is refused by every decoder before it allocates.
+constexpr std::uint64_t DefaultPictureSizeLimit = std::uint64_t{16384} * 16384;
+// 0 restores the default.
+void GdipSetPictureSizeLimit(std::uint64_t pixels);
+std::uint64_t GdipGetPictureSizeLimit();
+
 GpStatus GdipLoadImageFromFile(const char16_t* filename, GpImage** image);
 GpStatus GdipLoadImageFromFileICM(const char16_t* filename, GpImage** image);
 GpStatus GdipLoadImageFromStream(TStream* stream, GpImage** image);

@@ -1,6 +1,7 @@
 // Images and bitmaps: loading, saving, storage, frames, properties, palettes,
 // thumbnails and direct pixel access.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstdio>
@@ -239,6 +240,19 @@ Format Sniff(const std::uint8_t* d, size_t n) {
   return Format::Unknown;
 }
 
+// ---- Picture size limit -----------------------------------------------------------
+
+namespace {
+std::atomic<std::uint64_t> pictureSizeLimit{DefaultPictureSizeLimit};
+}  // namespace
+
+GpStatus CheckPictureSize(std::int64_t width, std::int64_t height) {
+  if (width <= 0 || height <= 0) return Ok;  // the decoder refuses these itself
+  const std::uint64_t limit = pictureSizeLimit.load(std::memory_order_relaxed);
+  if (static_cast<std::uint64_t>(width) > limit / static_cast<std::uint64_t>(height)) return OutOfMemory;
+  return Ok;
+}
+
 }  // namespace gdip
 
 // ---- Loading --------------------------------------------------------------------------
@@ -395,6 +409,11 @@ GpStatus LoadFromStream(TStream* stream, GpImage** image) {
 bool IsBitmap(GpImage* image) { return image && image->type == ImageTypeBitmap; }
 
 }  // namespace
+
+void GdipSetPictureSizeLimit(std::uint64_t pixels) {
+  gdip::pictureSizeLimit.store(pixels ? pixels : DefaultPictureSizeLimit, std::memory_order_relaxed);
+}
+std::uint64_t GdipGetPictureSizeLimit() { return gdip::pictureSizeLimit.load(std::memory_order_relaxed); }
 
 GpStatus GdipLoadImageFromFile(const char16_t* filename, GpImage** image) { return LoadFromFile(filename, image); }
 GpStatus GdipLoadImageFromFileICM(const char16_t* filename, GpImage** image) { return LoadFromFile(filename, image); }

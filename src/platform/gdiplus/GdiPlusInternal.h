@@ -180,6 +180,11 @@ Pixels ToArgb(const Pixels& px);
 void RotateFlip(Pixels& px, RotateFlipType type);
 
 // ---- Codecs --------------------------------------------------------------------
+// Ok when a picture of the size may be decoded, else OutOfMemory (the picture
+// size limit). Every decoder asks as soon as it knows a size, before it or
+// its library allocates pixels.
+GpStatus CheckPictureSize(std::int64_t width, std::int64_t height);
+
 enum class Format { Unknown, Bmp, Jpeg, Png, Gif, Tiff, Icon, Wmf, Emf };
 Format Sniff(const std::uint8_t* data, size_t size);
 

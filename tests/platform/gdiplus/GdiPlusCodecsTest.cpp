@@ -79,28 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Codecs, BmpVariantsDecode) {
   // Hand-made files: a top-down 32-bit BI_RGB file with alpha bytes, and a
   // bottom-up 4-bit palette file.
-  auto header = [](Bytes& b, int w, int h, int bpp, std::uint32_t colours, std::uint32_t dataSize) {
-    std::uint32_t off = 14 + 40 + colours * 4;
-    b = {'B', 'M'};
-    Put32(b, off + dataSize);
-    Put32(b, 0);
-    Put32(b, off);
-    Put32(b, 40);
-    Put32(b, static_cast<std::uint32_t>(w));
-    Put32(b, static_cast<std::uint32_t>(h));
-    Put16(b, 1);
-    Put16(b, static_cast<unsigned>(bpp));
-    Put32(b, 0);
-    Put32(b, dataSize);
-    Put32(b, 3780);  // 96 dpi
-    Put32(b, 3780);
-    Put32(b, colours);
-    Put32(b, 0);
-  };
-  Bytes top;
-  header(top, 2, -2, 32, 0, 16);
-  for (ARGB c : {0x80FF0000u, 0xFF00FF00u, 0x000000FFu, 0x40102030u}) Put32(top, c);
-  GpImage* a = Decode(top);
+  Bytes pixels;
+  for (ARGB c : {0x80FF0000u, 0xFF00FF00u, 0x000000FFu, 0x40102030u}) Put32(pixels, c);
+  GpImage* a = Decode(BmpFile(2, -2, 32, 0, {}, pixels));
   ASSERT_NE(nullptr, a);
   EXPECT_EQ(0x80FF0000u, PixelOf(a, 0, 0));  // first stored row is the top one
   EXPECT_EQ(0x40102030u, PixelOf(a, 1, 1));
@@ -109,12 +90,8 @@ TEST(Codecs, BmpVariantsDecode) {
   EXPECT_EQ(PixelFormat32bppARGB, pf);
   GdipDisposeImage(a);
 
-  Bytes four;
-  header(four, 3, 2, 4, 2, 8);
-  Put32(four, 0x00000000);  // black
-  Put32(four, 0x00FFFFFF);  // white
-  for (std::uint8_t v : {0x10, 0x00, 0x00, 0x00, 0x01, 0x10, 0x00, 0x00}) four.push_back(v);
-  GpImage* b = Decode(four);
+  const std::vector<ARGB> blackAndWhite = {0x00000000, 0x00FFFFFF};
+  GpImage* b = Decode(BmpFile(3, 2, 4, 0, blackAndWhite, {0x10, 0x00, 0x00, 0x00, 0x01, 0x10, 0x00, 0x00}));
   ASSERT_NE(nullptr, b);
   GdipGetImagePixelFormat(b, &pf);
   EXPECT_EQ(PixelFormat4bppIndexed, pf);
@@ -168,6 +145,55 @@ TEST(Codecs, GifFramesAreCompositedWithDelaysAndLoopCount) {
   EXPECT_EQ(InvalidParameter, GdipImageSelectActiveFrame(img, &FrameDimensionTime, 3));
   GdipDisposeImage(img);
 }
+
+// A frame lying partly or wholly outside the screen, disposed to the
+// background: only the part on the screen is drawn and cleared.
+struct OffScreenFrame {
+  const char* name;
+  int left, top, width, height;
+};
+
+void PrintTo(const OffScreenFrame& c, std::ostream* os) { *os << c.name; }
+
+class GifOffScreen : public testing::TestWithParam<OffScreenFrame> {};
+
+TEST_P(GifOffScreen, FramesAndDisposalsAreClippedToTheScreen) {
+  const OffScreenFrame& c = GetParam();
+  const size_t area = static_cast<size_t>(c.width) * c.height;
+  Bytes gif = MakeGif(4, 4,
+                      {
+                          {0, 0, 4, 4, 10, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, std::vector<GifByteType>(16, 0)},
+                          {c.left, c.top, c.width, c.height, 10, DISPOSE_BACKGROUND, NO_TRANSPARENT_COLOR,
+                           std::vector<GifByteType>(area, 1)},
+                          {0, 0, 1, 1, 10, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, {2}},
+                      });
+  GpImage* img = Decode(gif);
+  ASSERT_NE(nullptr, img);
+  auto covered = [&](int x, int y) {
+    return x >= c.left && x < c.left + c.width && y >= c.top && y < c.top + c.height;
+  };
+  const ARGB red = 0xFFFF0000u, green = 0xFF00FF00u, blue = 0xFF0000FFu;
+  ASSERT_EQ(Ok, GdipImageSelectActiveFrame(img, &FrameDimensionTime, 1));
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(covered(x, y) ? green : red, PixelOf(img, x, y)) << x << "," << y;
+  ASSERT_EQ(Ok, GdipImageSelectActiveFrame(img, &FrameDimensionTime, 2));
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) {
+      const ARGB want = x == 0 && y == 0 ? blue : covered(x, y) ? 0u : red;
+      EXPECT_EQ(want, PixelOf(img, x, y) & (want ? 0xFFFFFFFFu : 0xFF000000u)) << x << "," << y;
+    }
+  GdipDisposeImage(img);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, GifOffScreen,
+                         testing::Values(OffScreenFrame{"WhollyRight", 6, 1, 2, 2},
+                                         OffScreenFrame{"WhollyBelow", 1, 6, 2, 2},
+                                         OffScreenFrame{"WhollyBelowRight", 5, 5, 3, 3},
+                                         OffScreenFrame{"FarRight", 60000, 0, 2, 4},
+                                         OffScreenFrame{"PartlyRight", 3, 1, 3, 2},
+                                         OffScreenFrame{"PartlyBelowRight", 2, 3, 4, 4},
+                                         OffScreenFrame{"LargerThanTheScreen", 0, 0, 9, 9}),
+                         [](const testing::TestParamInfo<OffScreenFrame>& info) { return info.param.name; });
 
 TEST(Codecs, SingleFrameGifStaysIndexed) {
   GpBitmap* src = MakeBitmap(5, 3, [](int x, int) { return x < 2 ? 0xFF0000FFu : 0x00000000u; });
@@ -283,6 +309,151 @@ TEST(Codecs, UnknownDataAndMissingFilesFail) {
   Bytes truncated = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13};
   TPointerStream t(truncated.data(), static_cast<Int64>(truncated.size()));
   EXPECT_EQ(GenericError, GdipLoadImageFromStream(&t, &img));
+}
+
+// ---- Pictures that declare huge sizes ----------------------------------------------------
+
+std::uint32_t Crc32(const std::uint8_t* p, size_t n) {
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) {
+    c ^= p[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+  }
+  return ~c;
+}
+
+void PutBe(Bytes& b, size_t at, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * (bytes - 1 - i)));
+}
+
+Bytes SmallFile(const CLSID& encoder) {
+  GpBitmap* src = MakeBitmap(8, 8, [](int, int) { return 0xFF808080u; });
+  Bytes b = Encode(src, encoder);
+  GdipDisposeImage(src);
+  return b;
+}
+
+// A PNG of one pixel whose header (and its checksum) declares w x h.
+Bytes PngDeclaring(std::uint32_t w, std::uint32_t h) {
+  Bytes b = SmallFile(EncoderClsidPNG);
+  PutBe(b, 16, w, 4);
+  PutBe(b, 20, h, 4);
+  PutBe(b, 29, Crc32(b.data() + 12, 17), 4);
+  return b;
+}
+
+Bytes JpegDeclaring(std::uint16_t w, std::uint16_t h) {
+  Bytes b = SmallFile(EncoderClsidJPEG);
+  for (size_t i = 2; i + 9 < b.size(); ++i)
+    if (b[i] == 0xFF && b[i + 1] == 0xC0) {  // the frame header: length, precision, height, width
+      PutBe(b, i + 5, h, 2);
+      PutBe(b, i + 7, w, 2);
+      break;
+    }
+  return b;
+}
+
+// A GIF of one 1 x 1 frame on a screen of sw x sh, the frame then made to
+// declare fw x fh.
+Bytes GifDeclaring(int sw, int sh, std::uint16_t fw, std::uint16_t fh) {
+  Bytes b = MakeGif(sw, sh, {{0, 0, 1, 1, 0, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, {0}}}, false);
+  // Header 6, screen 7, colours 12, control extension 8: the frame descriptor.
+  EXPECT_EQ(0x2C, b[33]);
+  b[33 + 5] = static_cast<std::uint8_t>(fw);
+  b[33 + 6] = static_cast<std::uint8_t>(fw >> 8);
+  b[33 + 7] = static_cast<std::uint8_t>(fh);
+  b[33 + 8] = static_cast<std::uint8_t>(fh >> 8);
+  return b;
+}
+
+Bytes TiffDeclaring(std::uint32_t w, std::uint32_t h) {
+  const std::string path = TempDir() + "/declaring.tif";
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
+  std::uint8_t few[16] = {};
+  TIFFWriteRawStrip(t, 0, few, sizeof few);  // the pixels stop here
+  TIFFWriteDirectory(t);
+  TIFFClose(t);
+  return ReadBytes(UTF8ToString(path));
+}
+
+// An icon whose one entry is a DIB header declaring w x h.
+Bytes IconDeclaring(std::int32_t w, std::int32_t h) {
+  Bytes dib;
+  PutDibHeader(dib, w, h * 2, 32);
+  Put32(dib, 0);
+  return MakeIco({{0, 0, 32, dib}});
+}
+
+struct HugePicture {
+  const char* name;
+  Bytes (*make)();
+};
+
+void PrintTo(const HugePicture& c, std::ostream* os) { *os << c.name; }
+
+class HugePictures : public testing::TestWithParam<HugePicture> {};
+
+// Small files that declare 20000 x 20000 pixels (400 megapixels) are refused
+// as too large before their pixels are allocated.
+TEST_P(HugePictures, AreRefusedBeforeTheirPixelsAreAllocated) {
+  const Bytes bytes = GetParam().make();
+  EXPECT_LT(bytes.size(), 1000u);
+  TPointerStream s(bytes.data(), static_cast<Int64>(bytes.size()));
+  GpImage* img = nullptr;
+  EXPECT_EQ(OutOfMemory, GdipLoadImageFromStream(&s, &img));
+  EXPECT_EQ(nullptr, img);
+  GdipDisposeImage(img);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, HugePictures,
+    testing::Values(HugePicture{"Png", [] { return PngDeclaring(20000, 20000); }},
+                    HugePicture{"Jpeg", [] { return JpegDeclaring(20000, 20000); }},
+                    HugePicture{"GifScreen", [] { return GifDeclaring(20000, 20000, 1, 1); }},
+                    HugePicture{"GifFrame", [] { return GifDeclaring(4, 4, 20000, 20000); }},
+                    HugePicture{"GifScreenFromItsFrame", [] { return GifDeclaring(0, 0, 20000, 20000); }},
+                    HugePicture{"Tiff", [] { return TiffDeclaring(20000, 20000); }},
+                    HugePicture{"BmpRle8", [] { return BmpFile(20000, 20000, 8, 1, {0, 0xFFFFFF}, {0, 1}); }},
+                    HugePicture{"Icon", [] { return IconDeclaring(20000, 20000); }}),
+    [](const testing::TestParamInfo<HugePicture>& info) { return std::string(info.param.name); });
+
+TEST(Codecs, ThePictureSizeLimitIsASetting) {
+  EXPECT_EQ(DefaultPictureSizeLimit, GdipGetPictureSizeLimit());
+  EXPECT_GE(DefaultPictureSizeLimit, std::uint64_t{200'000'000});  // every camera's sensor
+  struct Restore {
+    ~Restore() { GdipSetPictureSizeLimit(0); }
+  } restore;
+  GdipSetPictureSizeLimit(100);
+  // Whole, valid pictures: the limit itself is allowed, one pixel more is not.
+  for (const CLSID* encoder : {&EncoderClsidPNG, &EncoderClsidBMP, &EncoderClsidGIF, &EncoderClsidTIFF,
+                               &EncoderClsidJPEG}) {
+    for (int w : {10, 11}) {
+      GpBitmap* src = MakeBitmap(w, 10, [](int, int) { return 0xFF204060u; });
+      const Bytes bytes = Encode(src, *encoder);
+      GdipDisposeImage(src);
+      TPointerStream s(bytes.data(), static_cast<Int64>(bytes.size()));
+      GpImage* img = nullptr;
+      EXPECT_EQ(w == 10 ? Ok : OutOfMemory, GdipLoadImageFromStream(&s, &img)) << w;
+      GdipDisposeImage(img);
+    }
+  }
+  GdipSetPictureSizeLimit(0);
+  EXPECT_EQ(DefaultPictureSizeLimit, GdipGetPictureSizeLimit());
+}
+
+TEST(Codecs, ABmpHeightWithoutAPositiveCounterpartIsRefused) {
+  // -2^31 rows: top-down, but no height to turn it into.
+  const Bytes bytes = BmpFile(2, INT32_MIN, 24, 0, {}, Bytes(16, 0));
+  TPointerStream s(bytes.data(), static_cast<Int64>(bytes.size()));
+  GpImage* img = nullptr;
+  EXPECT_EQ(GenericError, GdipLoadImageFromStream(&s, &img));
+  EXPECT_EQ(nullptr, img);
 }
 
 TEST(Codecs, JpegExifOrientationIsAPropertyItem) {

@@ -130,37 +130,34 @@ inline int WriteGifBytes(GifFileType* gif, const GifByteType* data, int len) {
   return len;
 }
 
-// 4 x 4, global palette red, green, blue, black; frames:
-//   0: whole screen red, delay 10, disposal "leave";
-//   1: 2 x 2 green at (1, 1), delay 0, disposal "background";
-//   2: 4 x 1 row at (0, 0): blue, transparent, blue, transparent, delay 25.
-// Loops forever (NETSCAPE2.0 loop count 0).
-inline Bytes MakeAnimatedGif() {
+// One frame of a hand-made GIF: its rectangle, delay (hundredths), disposal,
+// transparent index and palette indices (width x height).
+struct GifFrame {
+  int left, top, width, height, delay, disposal, transparent;
+  std::vector<GifByteType> bits;
+};
+
+// A GIF with a global palette red, green, blue, black and the frames given;
+// loopForever adds the NETSCAPE2.0 loop count 0. Frames may lie outside the
+// screen, as damaged files have them.
+inline Bytes MakeGif(int screenWidth, int screenHeight, const std::vector<GifFrame>& frames,
+                     bool loopForever = true) {
   Bytes out;
   int err = 0;
   GifFileType* gif = EGifOpen(&out, WriteGifBytes, &err);
-  gif->SWidth = 4;
-  gif->SHeight = 4;
+  gif->SWidth = screenWidth;
+  gif->SHeight = screenHeight;
   gif->SColorResolution = 8;
   gif->SBackGroundColor = 0;
   GifColorType colors[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}};
   gif->SColorMap = GifMakeMapObject(4, colors);
-  struct Frame {
-    int left, top, width, height, delay, disposal, transparent;
-    std::vector<GifByteType> bits;
-  };
-  std::vector<Frame> frames = {
-      {0, 0, 4, 4, 10, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, std::vector<GifByteType>(16, 0)},
-      {1, 1, 2, 2, 0, DISPOSE_BACKGROUND, NO_TRANSPARENT_COLOR, std::vector<GifByteType>(4, 1)},
-      {0, 0, 4, 1, 25, DISPOSE_DO_NOT, 3, {2, 3, 2, 3}},
-  };
   for (size_t i = 0; i < frames.size(); ++i) {
-    const Frame& f = frames[i];
+    const GifFrame& f = frames[i];
     SavedImage* img = GifMakeSavedImage(gif, nullptr);
     img->ImageDesc = GifImageDesc{f.left, f.top, f.width, f.height, false, nullptr};
     img->RasterBits = static_cast<GifByteType*>(std::malloc(f.bits.size()));
     std::memcpy(img->RasterBits, f.bits.data(), f.bits.size());
-    if (i == 0) {
+    if (i == 0 && loopForever) {
       unsigned char app[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
       unsigned char loop[] = {1, 0, 0};
       GifAddExtensionBlock(&img->ExtensionBlockCount, &img->ExtensionBlocks, APPLICATION_EXT_FUNC_CODE,
@@ -184,6 +181,20 @@ inline Bytes MakeAnimatedGif() {
   std::free(images);
   GifFreeMapObject(map);
   return out;
+}
+
+// 4 x 4; frames:
+//   0: whole screen red, delay 10, disposal "leave";
+//   1: 2 x 2 green at (1, 1), delay 0, disposal "background";
+//   2: 4 x 1 row at (0, 0): blue, transparent, blue, transparent, delay 25.
+// Loops forever (NETSCAPE2.0 loop count 0).
+inline Bytes MakeAnimatedGif() {
+  return MakeGif(4, 4,
+                 {
+                     {0, 0, 4, 4, 10, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, std::vector<GifByteType>(16, 0)},
+                     {1, 1, 2, 2, 0, DISPOSE_BACKGROUND, NO_TRANSPARENT_COLOR, std::vector<GifByteType>(4, 1)},
+                     {0, 0, 4, 1, 25, DISPOSE_DO_NOT, 3, {2, 3, 2, 3}},
+                 });
 }
 
 // ---- TIFF ------------------------------------------------------------------------
@@ -216,7 +227,7 @@ inline Bytes MakeTwoPageTiff(const std::string& path) {
   return ReadBytes(UTF8ToString(path));
 }
 
-// ---- ICO -------------------------------------------------------------------------
+// ---- BMP and ICO -----------------------------------------------------------------
 
 inline void Put16(Bytes& b, unsigned v) {
   b.push_back(static_cast<std::uint8_t>(v));
@@ -227,17 +238,46 @@ inline void Put32(Bytes& b, std::uint32_t v) {
   Put16(b, v >> 16);
 }
 
+// A 40-byte DIB header without compression, sizes or resolution.
+inline void PutDibHeader(Bytes& b, std::int32_t w, std::int32_t h, int bpp) {
+  Put32(b, 40);
+  Put32(b, static_cast<std::uint32_t>(w));
+  Put32(b, static_cast<std::uint32_t>(h));
+  Put16(b, 1);
+  Put16(b, static_cast<unsigned>(bpp));
+  for (int i = 0; i < 6; ++i) Put32(b, 0);
+}
+
+// A BMP file: header (96 dpi), colour table and pixel bytes as given.
+inline Bytes BmpFile(std::int32_t w, std::int32_t h, int bpp, std::uint32_t compression,
+                     const std::vector<ARGB>& colours, const Bytes& pixels) {
+  const std::uint32_t off = 14 + 40 + static_cast<std::uint32_t>(colours.size()) * 4;
+  Bytes b = {'B', 'M'};
+  Put32(b, off + static_cast<std::uint32_t>(pixels.size()));
+  Put32(b, 0);
+  Put32(b, off);
+  Put32(b, 40);
+  Put32(b, static_cast<std::uint32_t>(w));
+  Put32(b, static_cast<std::uint32_t>(h));
+  Put16(b, 1);
+  Put16(b, static_cast<unsigned>(bpp));
+  Put32(b, compression);
+  Put32(b, static_cast<std::uint32_t>(pixels.size()));
+  Put32(b, 3780);  // 96 dpi
+  Put32(b, 3780);
+  Put32(b, static_cast<std::uint32_t>(colours.size()));
+  Put32(b, 0);
+  for (ARGB c : colours) Put32(b, c);
+  b.insert(b.end(), pixels.begin(), pixels.end());
+  return b;
+}
+
 // The DIB of an icon entry: 24-bit colour f(x, y) and an AND mask (set =
 // transparent), bottom-up, with the doubled height of icon DIBs.
 inline Bytes IconDib24(int w, int h, const std::function<ARGB(int, int)>& f,
                        const std::function<bool(int, int)>& transparent) {
   Bytes b;
-  Put32(b, 40);
-  Put32(b, static_cast<std::uint32_t>(w));
-  Put32(b, static_cast<std::uint32_t>(h * 2));
-  Put16(b, 1);
-  Put16(b, 24);
-  for (int i = 0; i < 6; ++i) Put32(b, 0);
+  PutDibHeader(b, w, h * 2, 24);
   size_t stride = ((static_cast<size_t>(w) * 24 + 31) / 32) * 4;
   for (int y = h - 1; y >= 0; --y) {
     Bytes row(stride, 0);

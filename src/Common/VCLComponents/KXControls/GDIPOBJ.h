@@ -498,13 +498,18 @@ class TGPAnimatorThread;
 
 // What runs on the main thread when an animated image shows a new frame: a
 // method (its code) and the object it runs on. Animations are told apart by
-// image and code.
+// image and handler (code and object), so each object owns the animations it
+// started, also of an image it shares with others.
 struct TGPAnimateHandler {
   using TCode = void (*)(void* data, TGPImageAnimator* animator);
   TCode Code = nullptr;
   void* Data = nullptr;
   explicit operator bool() const { return Code != nullptr; }
   void operator()(TGPImageAnimator* animator) const { Code(Data, animator); }
+  // The same handler; a handler without code matches every one.
+  bool Matches(const TGPAnimateHandler& other) const {
+    return !Code || (Code == other.Code && Data == other.Data);
+  }
 };
 
 // The handler of a method of an object: AnimateHandler<&TGPGraphic::Changed>(this).
@@ -526,12 +531,12 @@ public:
   // More than one frame along the time dimension.
   static bool CanAnimate(TGPImage* image);
   // Main thread only. Starts animating the image for the handler, after
-  // stopping every animation of the image with the handler's code; nil (and
+  // stopping the animation of the image with that handler; nil (and
   // no worker) when the image cannot animate. The animation is owned by the
   // worker's list; the result stays valid until the animation is stopped.
   static TGPImageAnimator* Animate(TGPImage* image, const TGPAnimateHandler& handler);
-  // Main thread only. Stops the animations of the image with the handler's
-  // code (every handler when it has none); the worker goes with the last.
+  // Main thread only. Stops the animation of the image with the handler
+  // (every handler when it has no code); the worker goes with the last.
   static void StopAnimate(TGPImage* image, const TGPAnimateHandler& handler);
   // Main thread only: stops and joins the worker (unit shut-down).
   static void FreeThread();
@@ -573,11 +578,11 @@ public:
   explicit TGPImageList(bool ownsObjects);
   ~TGPImageList() override;
 
-  // Replaces the animations of the same image and handler code.
+  // Replaces the animation of the same image and handler.
   void Add(TGPImageAnimator* animator);
-  // Every animation of the image with the code (nil: any), last to first.
-  // locked: the caller holds the write lock.
-  void Remove(TGPImage* image, TGPAnimateHandler::TCode code, bool locked = false);
+  // Every animation of the image with the handler (one without code: any),
+  // last to first. locked: the caller holds the write lock.
+  void Remove(TGPImage* image, const TGPAnimateHandler& handler, bool locked = false);
   void Clear();
   // Main thread: when frames changed, selects them and runs the handlers.
   void Update();
@@ -612,7 +617,7 @@ public:
   bool Add(TGPImageAnimator* animator);
   // True when the list is empty afterwards. Nothing when the worker has
   // ended or without an image.
-  bool Remove(TGPImage* image, TGPAnimateHandler::TCode code);
+  bool Remove(TGPImage* image, const TGPAnimateHandler& handler);
   // The platform's WakeMainThread hook when none was installed: a WM_NULL to
   // the window, which runs the synchronised calls.
   static void Wake();

@@ -161,12 +161,17 @@ TGPGraphic::TGPGraphic() : data_(std::make_shared<TGPImageData>()), imageFormat_
 TGPGraphic::~TGPGraphic() {
   // No frame-change notification from a dying picture: only the animation
   // (which holds this object) is stopped.
-  if (animate_ && data_->Image) {
-    try {
-      TGPImageAnimator::StopAnimate(data_->Image.get(), AnimateHandler<&TGPGraphic::FrameChanged>(this));
-    } catch (...) {
-    }
+  try {
+    StopAnimation();
+  } catch (...) {
   }
+}
+
+void TGPGraphic::StopAnimation() {
+  TGPImage* image = animatedImage_;
+  animatedImage_ = nullptr;
+  animator_ = nullptr;
+  if (image) TGPImageAnimator::StopAnimate(image, AnimateHandler<&TGPGraphic::FrameChanged>(this));
 }
 
 void TGPGraphic::NewData() {
@@ -175,12 +180,11 @@ void TGPGraphic::NewData() {
 }
 
 void TGPGraphic::SetImage(std::unique_ptr<TGPImage> image) {
-  // The animator refers to the image by address: it must not outlive it.
-  if (data_->Image && data_.use_count() == 1 && (animate_ || data_->Animator))
-    TGPImageAnimator::StopAnimate(data_->Image.get(), AnimateHandler<&TGPGraphic::FrameChanged>(this));
+  StopAnimation();
   data_ = std::make_shared<TGPImageData>();
   data_->Image = std::move(image);
   RefreshImageInfo();
+  if (animate_ && data_->Image) ApplyAnimation();
 }
 
 void TGPGraphic::ReadImage(const UnicodeString* fileName, TStream* stream) {
@@ -257,15 +261,14 @@ void TGPGraphic::RefreshImageInfo() {
 }
 
 void TGPGraphic::ApplyAnimation() {
+  StopAnimation();
   TGPImage* image = data_->Image.get();
   if (!image) return;
-  TGPAnimateHandler handler = AnimateHandler<&TGPGraphic::FrameChanged>(this);
   if (animate_) {
-    data_->Animator = TGPImageAnimator::Animate(image, handler);
+    animator_ = TGPImageAnimator::Animate(image, AnimateHandler<&TGPGraphic::FrameChanged>(this));
+    if (animator_) animatedImage_ = image;
     return;
   }
-  data_->Animator = nullptr;
-  TGPImageAnimator::StopAnimate(image, handler);
   try {
     // Images without a time dimension have nothing to select.
     image->SelectActiveFrame(FrameDimensionTime, 0);
@@ -280,8 +283,8 @@ void TGPGraphic::SetAnimate(bool value) {
   ApplyAnimation();
 }
 
-void TGPGraphic::FrameChanged(TGPImageAnimator* /*animator*/) {
-  if (data_->Animator) data_->Animator->SelectFrame();
+void TGPGraphic::FrameChanged(TGPImageAnimator* animator) {
+  if (animator) animator->SelectFrame();
   if (OnFrameChanged) OnFrameChanged(this);
   else Changed();
 }
@@ -369,10 +372,10 @@ void TGPGraphic::DrawTo(TGPGraphics* graphics, const TRect& rect) {
 void TGPGraphic::Assign(TPersistent* source) {
   if (auto* other = dynamic_cast<TGPGraphic*>(source)) {
     if (other == this || other->data_ == data_) return;
-    if (data_->Image && data_.use_count() == 1 && animate_)
-      TGPImageAnimator::StopAnimate(data_->Image.get(), AnimateHandler<&TGPGraphic::FrameChanged>(this));
+    StopAnimation();
     data_ = other->data_;
     pixelFormat_ = other->pixelFormat_;
+    if (animate_ && data_->Image) ApplyAnimation();
     Changed();
     return;
   }

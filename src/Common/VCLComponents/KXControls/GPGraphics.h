@@ -6,6 +6,12 @@
 // unit registers the JPEG, PNG, GIF and TIFF extensions with TPicture's
 // format registry at start-up (".bmp" and ".ico" stay with the control
 // library's own classes).
+//
+// An animation belongs to the graphic that started it (Animate on), not to
+// the shared image: the graphic stops it whenever it lets go of that image
+// (loading, SetImage, Assign, destruction), whether or not other graphics
+// still share the image, so no frame change ever reaches a freed graphic or
+// a freed image.
 #include <memory>
 
 #include "Common/VCLComponents/KXControls/GDIPOBJ.h"
@@ -14,8 +20,6 @@
 // The image of one or more TGPGraphic objects (shared when assigned).
 struct TGPImageData {
   std::unique_ptr<TGPImage> Image;
-  // The running animation of the image (owned by the animator's list).
-  TGPImageAnimator* Animator = nullptr;
   Integer Width = 0;
   Integer Height = 0;
 };
@@ -71,7 +75,8 @@ public:
 
   // The image, nil when empty (owned by the shared data).
   TGPImage* GetImage() const { return data_->Image.get(); }
-  // Fresh data owning the image; the animation is not touched.
+  // Fresh data owning the image. The animation of the former image stops;
+  // with Animate on, the new image animates.
   void SetImage(std::unique_ptr<TGPImage> image);
   // A new TBMPImage with a thumbnail that fits the box keeping the aspect
   // ratio; nil when empty or on failure.
@@ -87,6 +92,9 @@ public:
   void SetImageFormat(const GUID& value) { imageFormat_ = value; }
   bool Animate() const { return animate_; }
   void SetAnimate(bool value);
+  // The running animation this graphic started (owned by the animator's
+  // list), nil when none runs.
+  TGPImageAnimator* Animator() const { return animator_; }
   // JPEG quality; 0 saves with the encoder's usual 90.
   Byte Quality() const { return quality_; }
   void SetQuality(Byte value) { quality_ = value; }
@@ -119,6 +127,8 @@ private:
   void ReadImage(const UnicodeString* fileName, TStream* stream);
   void RefreshImageInfo();
   void ApplyAnimation();
+  // Stops the animation this graphic started, if one runs.
+  void StopAnimation();
   void RemakeBitmap();
   void FrameChanged(TGPImageAnimator* animator);
 
@@ -127,6 +137,8 @@ private:
   bool loadAsBitmap_ = false;
   GUID imageFormat_;
   bool animate_ = false;
+  TGPImage* animatedImage_ = nullptr;  // the image animator_ runs on
+  TGPImageAnimator* animator_ = nullptr;
   Byte quality_ = 0;
   Byte transformation_ = 0;
   ::InterpolationMode interpolationMode_ = InterpolationModeDefault;

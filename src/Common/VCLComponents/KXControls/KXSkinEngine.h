@@ -10,10 +10,12 @@
 //
 // Everything here belongs to the main thread, apart from the animator
 // thread, which only keeps time and wakes the main thread (WM_SKINANIMATE_TICK).
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "Common/VCLComponents/KXControls/BmpUtils.h"
@@ -466,6 +468,13 @@ DWORD SkinAnimatorNow();
 class TSkinAnimator;
 using TSkinAnimatorEvent = std::function<void(TSkinAnimator* sender)>;
 
+// An animator is registered with the shared thread while it is active and
+// has something to animate; the thread calls its Tick, everything else runs
+// on the main thread. The state a tick reads and writes is guarded by the
+// animator's own lock. An animator leaves the thread before any part of it
+// is destroyed: every class of the family calls Unregister first in its
+// destructor (a class derived from one of these does the same), which waits
+// for a tick of the animator that is running.
 class TSkinAnimator : public TObject {
 public:
   TSkinAnimator(void* target, bool active, TSkinAnimatorEvent onChange);
@@ -473,37 +482,51 @@ public:
   void* Target() const { return target_; }
   bool Active() const { return active_; }
   void SetActive(bool value);
-  bool Registered() const { return registered_; }
+  bool Registered() const { return registered_.load(); }
   bool Animating() const { return animating_.load(); }
   bool ChangePending() const { return changePending_.load(); }
   TSkinAnimatorEvent OnChange;
 
   virtual void Changed();
+  // On the thread (or the main thread for one not registered); takes the
+  // animator's lock itself.
   virtual void Tick() = 0;
   virtual void Reset();
 
 protected:
   void Start();
+  // Leaves the thread's list, after a tick of this animator that is running;
+  // a notification round in progress skips it.
   void Unregister();
+  // Outside the animator's lock: it may run OnChange at once.
   void NotifyChange();
+  // True, and lastTick moved to now, when delay ms have passed since lastTick.
+  static bool Due(DWORD& lastTick, int delay);
   void* target_;
   bool active_ = false;
-  bool registered_ = false;
+  std::atomic<bool> registered_{false};  // set and cleared under the list's lock
   std::atomic<bool> animating_{false};
   std::atomic<bool> changePending_{false};
+  mutable std::mutex state_;  // the tick state of the derived classes
+
+private:
+  friend class TSkinAnimatorThread;
 };
 
 class TSkinFrameAnimator : public TSkinAnimator {
 public:
   using TSkinAnimator::TSkinAnimator;
+  ~TSkinFrameAnimator() override;
   void SetState(TSkinItemState* state);
   void SetFrame(int index);
   int FrameIndex() const { return frameIndex_.load(); }
-  int FrameCount() const { return frameCount_; }
+  int FrameCount() const;
   void Tick() override;
   void Reset() override;
 
 private:
+  // Under state_; true when the frame changed.
+  bool SetFrameLocked(int index);
   std::atomic<int> frameIndex_{0};
   int frameCount_ = 1;
   int frameDelay_ = 10;
@@ -522,7 +545,7 @@ public:
   bool Hot() const { return hot_; }
   bool FadingOut() const { return fadingOut_; }
   int Step() const { return step_.load(); }
-  int StepCount() const { return stepCount_; }
+  int StepCount() const;
   Byte Alpha() const;
   bool NeverAnimate = false;
 
@@ -535,6 +558,7 @@ public:
 
 private:
   void Fade(bool in);
+  void StopLocked();
   void ReleaseMemDC();
   void DrawBlend(TBitmap* leaving, TBitmap* entering);
   std::unique_ptr<TBitmap> hotLook_, normalLook_;
@@ -544,22 +568,24 @@ private:
   TRect paintRect_;
   bool offscreen_ = false, needSnapshot_ = true, lastPaintedHot_ = false;
   std::atomic<int> step_{0};
-  int stepCount_ = 0;
+  int stepCount_ = 0;  // these three under state_
   int stepDelay_ = 0;
   DWORD lastTick_ = 0;
-  bool hot_ = false, fadingOut_ = false;
+  bool hot_ = false, fadingOut_ = false;  // main thread only
   bool seen_ = false, lastEnabled_ = true, lastDown_ = false, lastFocused_ = false;
 };
 
 class TControlSkinFrameAnimator : public TSkinFrameAnimator {
 public:
   TControlSkinFrameAnimator(TControl* control, bool active);
+  ~TControlSkinFrameAnimator() override;
   void Changed() override;
 };
 
 class TControlSkinFadeAnimator : public TSkinFadeAnimator {
 public:
   TControlSkinFadeAnimator(TControl* control, bool active);
+  ~TControlSkinFadeAnimator() override;
   void Changed() override;
 };
 

@@ -1,13 +1,17 @@
 // GIF frame animation: the worker's ticks against the frame delays on a fake
-// clock, one animation per image and handler, the worker's lifetime, and
-// frame changes reaching their handlers on the main thread.
+// clock, one animation per image and handler, the worker's lifetime, frame
+// changes reaching their handlers on the main thread, and pictures that own
+// the animations they started, also of images they share.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "Common/VCLComponents/KXControls/GDIPOBJ.h"
+#include "Common/VCLComponents/KXControls/GPGraphics.h"
 #include "platform/gdiplus/ImagingFixtures.h"
 #include "platform/user/Messages.h"
 #include "platform/user/Windows.h"
@@ -270,6 +274,103 @@ TEST_F(GifAnimation, AWorkerWithoutAnimationsEndsAfterEightSeconds) {
   Pass(50);
   Pass(8000);
   EXPECT_EQ(TGPImageAnimator::Thread(), nullptr);
+}
+
+// ---- Pictures -------------------------------------------------------------------------------
+
+std::unique_ptr<TGIFImage> AnimatedPicture() {
+  auto picture = std::make_unique<TGIFImage>();
+  const Bytes bytes = MakeAnimatedGif();
+  TMemoryStream m;
+  m.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+  m.SetPosition(0);
+  picture->LoadFromStream(m);
+  picture->SetAnimate(true);
+  return picture;
+}
+
+// Ways for a picture to let go of an image that another picture shares.
+struct LetGo {
+  const char* name;
+  std::function<void(TGPGraphic&)> act;
+};
+
+void PrintTo(const LetGo& c, std::ostream* os) { *os << c.name; }
+
+class PictureLetsGo : public GifAnimation, public testing::WithParamInterface<LetGo> {};
+
+TEST_P(PictureLetsGo, ItsAnimationStopsThoughTheImageLivesOn) {
+  auto animated = AnimatedPicture();
+  ASSERT_NE(animated->Animator(), nullptr);
+  TGIFImage sharer;
+  sharer.Assign(animated.get());
+  ASSERT_EQ(sharer.Data(), animated->Data());
+
+  GetParam().act(*animated);
+  EXPECT_EQ(animated->Animator(), nullptr);
+  EXPECT_EQ(Animations(), -1);  // the only animation went, and the worker with it
+  // The image and the picture that shares it outlive the first picture; no
+  // frame change reaches either of them.
+  animated.reset();
+  int changes = 0;
+  sharer.OnFrameChanged = [&](TObject*) { ++changes; };
+  Pass(500);
+  EXPECT_EQ(changes, 0);
+  EXPECT_FALSE(sharer.Empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, PictureLetsGo,
+    testing::Values(LetGo{"AssignAnother", [](TGPGraphic& g) {
+                            TGPGraphic empty;
+                            g.Assign(&empty);
+                          }},
+                    LetGo{"SetImage", [](TGPGraphic& g) { g.SetImage(StillImage(ImageFormatPNG)); }},
+                    LetGo{"SetAnimateOff", [](TGPGraphic& g) { g.SetAnimate(false); }}),
+    [](const testing::TestParamInfo<LetGo>& info) { return std::string(info.param.name); });
+
+TEST_F(GifAnimation, PicturesSharingAnImageAnimateEachOnTheirOwn) {
+  auto first = AnimatedPicture();
+  TGIFImage second;
+  second.Assign(first.get());
+  second.SetAnimate(true);
+  EXPECT_EQ(Animations(), 2);
+  ASSERT_NE(first->Animator(), nullptr);
+  ASSERT_NE(second.Animator(), nullptr);
+  EXPECT_NE(first->Animator(), second.Animator());
+
+  second.SetAnimate(false);  // stops its own animation only
+  EXPECT_EQ(Animations(), 1);
+  int changes = 0;
+  first->OnFrameChanged = [&](TObject* sender) {
+    EXPECT_EQ(sender, first.get());
+    ++changes;
+  };
+  Pass(100);
+  EXPECT_EQ(changes, 1);
+
+  // A picture that goes stops its animation, not the one of the picture
+  // still sharing the image.
+  second.SetAnimate(true);
+  first.reset();
+  EXPECT_EQ(Animations(), 1);
+  int secondChanges = 0;
+  second.OnFrameChanged = [&](TObject*) { ++secondChanges; };
+  Pass(100);
+  EXPECT_EQ(secondChanges, 1);
+}
+
+TEST_F(GifAnimation, APictureAnimatesTheImageItTakesWhileAnimating) {
+  TGIFImage picture;
+  picture.SetAnimate(true);
+  picture.SetImage(LoadImage(MakeAnimatedGif()));
+  ASSERT_NE(picture.Animator(), nullptr);
+  EXPECT_EQ(picture.Animator()->Image(), picture.GetImage());
+  auto other = AnimatedPicture();
+  picture.Assign(other.get());
+  ASSERT_NE(picture.Animator(), nullptr);
+  EXPECT_EQ(picture.Animator()->Image(), other->GetImage());
+  EXPECT_EQ(Animations(), 2);  // one each, on the one image both show
 }
 
 }  // namespace

@@ -312,9 +312,9 @@ TEST(GPGraphicLoading, LoadingReportsOneFrameChange) {
     ++frames;
   };
   gif.SetAnimate(true);
-  EXPECT_NE(nullptr, gif.Data()->Animator);
+  EXPECT_NE(nullptr, gif.Animator());
   gif.SetAnimate(false);
-  EXPECT_EQ(nullptr, gif.Data()->Animator);
+  EXPECT_EQ(nullptr, gif.Animator());
   EXPECT_EQ(1, frames);
   EXPECT_EQ(1, changes);
 }

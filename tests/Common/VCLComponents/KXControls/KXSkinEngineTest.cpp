@@ -2,7 +2,8 @@
 // lookup, part references and language maps, state choice and the pixels
 // each state draws, nine-slice, key-colour, centring and shape drawing,
 // reloads with listeners and the preload list, image paths kept inside the
-// skin folder, unreadable images, and the animators on an injected clock.
+// skin folder and unreadable images. The animators are tested with the
+// other threads (KXSkinAnimationTest).
 #include "Common/VCLComponents/KXControls/KXSkinEngine.h"
 
 #include <gtest/gtest.h>
@@ -12,49 +13,12 @@
 
 #include "Common/VCLComponents/KXControls/GPGraphics.h"
 #include "Common/VCLComponents/KXControls/KXCommon.h"
+#include "Common/VCLComponents/KXControls/SkinTestSupport.h"
 #include "platform/vcl/Controls.h"
 
+using namespace skintest;
+
 namespace {
-
-UnicodeString TestData() {
-  const char* d = std::getenv("LUMIVO_TEST_DATA");
-  return UTF8ToString(AnsiString(d ? d : "tests/data"));
-}
-UnicodeString SkinFolder(const char16_t* name = u"TestSkin") { return TestData() + u"/skin/" + name; }
-
-COLORREF PixelAt(TBitmap& b, int x, int y) {
-  const Byte* p = static_cast<const Byte*>(b.ScanLine(y)) + x * 4;
-  return RGB(p[2], p[1], p[0]);
-}
-
-std::unique_ptr<TBitmap> Canvas32(int w, int h, COLORREF fill = RGB(255, 255, 255)) {
-  auto b = std::make_unique<TBitmap>();
-  b->SetPixelFormat(pf32bit);
-  b->SetSize(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      Byte* p = static_cast<Byte*>(b->ScanLine(y)) + x * 4;
-      p[0] = GetBValue(fill);
-      p[1] = GetGValue(fill);
-      p[2] = GetRValue(fill);
-      p[3] = 255;
-    }
-  return b;
-}
-
-class SkinTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    engine = std::make_unique<TKXSkinEngine>(nullptr);
-    engine->SetSkinPath(SkinFolder());
-  }
-  TSkinItemPart* Part(const char16_t* item, Integer id) { return engine->GetPart(item, id); }
-  TSkinItemPart* Named(const char16_t* item, const char16_t* part) {
-    TSkinItem* i = engine->GetItem(item);
-    return i ? i->PartByName(part) : nullptr;
-  }
-  std::unique_ptr<TKXSkinEngine> engine;
-};
 
 // ---- References and parsing ------------------------------------------------------------------------
 
@@ -539,124 +503,7 @@ TEST_F(SkinTest, PositionsAndPartsApplyToControls) {
   child.SetParent(nullptr);
 }
 
-// ---- Animation ----------------------------------------------------------------------------------------------
-
-DWORD fakeNow = 0;
-DWORD FakeClock() { return fakeNow; }
-
-class AnimatorTest : public SkinTest {
-protected:
-  void SetUp() override {
-    SkinTest::SetUp();
-    fakeNow = 1000;
-    SetSkinAnimatorClock(&FakeClock);
-  }
-  void TearDown() override { SetSkinAnimatorClock(nullptr); }
-};
-
-TEST_F(AnimatorTest, FramesStepByTheirDelayAndWrap) {
-  TSkinItemState* state = Part(u"Anim", 0)->GetState(0);
-  int changes = 0;
-  TSkinFrameAnimator a(nullptr, false, [&](TSkinAnimator*) { ++changes; });
-  a.SetState(state);
-  EXPECT_TRUE(a.Animating());
-  struct Step {
-    DWORD at;
-    int frame, changes;
-  } steps[] = {{1050, 0, 0}, {1100, 1, 1}, {1150, 1, 1}, {1200, 2, 2}, {1300, 0, 3}};
-  for (const auto& s : steps) {
-    fakeNow = s.at;
-    a.Tick();
-    EXPECT_EQ(a.FrameIndex(), s.frame) << s.at;
-    EXPECT_EQ(changes, s.changes) << s.at;
-  }
-  // Frame 1 draws the second cell of the strip.
-  a.SetFrame(1);
-  auto b = Canvas32(10, 10);
-  state->Draw(b->Canvas(), TRect(0, 0, 10, 10), a.FrameIndex());
-  EXPECT_EQ(PixelAt(*b, 5, 5), RGB(20, 20, 20));
-  a.SetState(nullptr);
-  EXPECT_FALSE(a.Animating());
-  EXPECT_EQ(a.FrameIndex(), 0);
-}
-
-TEST_F(AnimatorTest, OnlyMultiFrameStatesRegister) {
-  TSkinFrameAnimator single(nullptr, true, nullptr);
-  single.SetState(Part(u"Anim", 0)->GetState(1));
-  EXPECT_FALSE(single.Registered());
-  TSkinFrameAnimator multi(nullptr, true, nullptr);
-  multi.SetState(Part(u"Anim", 0)->GetState(0));
-  EXPECT_TRUE(multi.Registered());
-  multi.SetActive(false);
-  EXPECT_FALSE(multi.Registered());
-}
-
-TEST_F(AnimatorTest, FadesRunTheirStepsAndStopOnPress) {
-  std::vector<int> alphas;
-  TSkinFadeAnimator fade(nullptr, false, [&](TSkinAnimator* s) {
-    alphas.push_back(static_cast<TSkinFadeAnimator*>(s)->Alpha());
-  });
-  fade.UpdateState(true, true, false, false);  // mouse enters
-  EXPECT_TRUE(fade.Hot());
-  EXPECT_EQ(fade.Alpha(), 64);
-  for (int i = 0; i < 6; ++i) {
-    fakeNow += 15;
-    fade.Tick();
-  }
-  EXPECT_EQ(alphas, (std::vector<int>{128, 191, 255}));
-  EXPECT_FALSE(fade.Animating());
-
-  // Leaving halfway through a fade-in starts the fade-out at its step 0.
-  fade.UpdateState(true, false, false, false);
-  EXPECT_TRUE(fade.FadingOut());
-  EXPECT_EQ(fade.StepCount(), 10);
-  EXPECT_EQ(fade.Alpha(), 26);
-  fakeNow += 10;
-  fade.Tick();  // too early
-  EXPECT_EQ(fade.Step(), 0);
-  fakeNow += 5;
-  fade.Tick();
-  EXPECT_EQ(fade.Alpha(), 51);
-  fade.UpdateState(true, true, false, false);
-  EXPECT_FALSE(fade.FadingOut());
-  EXPECT_EQ(fade.Step(), 0);
-  // Pressing stops at once.
-  fade.UpdateState(true, true, true, false);
-  EXPECT_FALSE(fade.Animating());
-}
-
 }  // namespace
-
-TEST_F(AnimatorTest, FadePaintBlendsTheTwoLooks) {
-  auto surface = Canvas32(10, 10, RGB(0, 0, 0));
-  TCanvas canvas;
-  canvas.SetHandle(surface->Canvas()->Handle());
-  TSkinFadeAnimator fade(nullptr, false, nullptr);
-  auto paint = [&](COLORREF colour) -> bool {
-    if (!fade.BeginPaint(&canvas, TRect(0, 0, 10, 10))) return false;
-    HBRUSH brush = CreateSolidBrush(colour);
-    RECT r{0, 0, 10, 10};
-    FillRect(canvas.Handle(), &r, brush);
-    DeleteObject(brush);
-    EXPECT_TRUE(fade.EndPaint(true));
-    return true;
-  };
-  fade.UpdateState(true, false, false, false);
-  EXPECT_TRUE(paint(RGB(255, 0, 0)));  // the normal look, red
-  EXPECT_EQ(PixelAt(*surface, 5, 5), RGB(255, 0, 0));
-  fade.UpdateState(true, true, false, false);
-  EXPECT_TRUE(paint(RGB(0, 0, 255)));  // the hot look, blue, enters at alpha 64
-  const COLORREF first = PixelAt(*surface, 5, 5);
-  EXPECT_GT(GetRValue(first), GetBValue(first));
-  EXPECT_GT(GetBValue(first), 0);
-  fakeNow += 15;
-  fade.Tick();  // alpha 128: the control paints nothing, the blend is drawn
-  EXPECT_FALSE(paint(RGB(0, 255, 0)));
-  const COLORREF second = PixelAt(*surface, 5, 5);
-  EXPECT_EQ(GetGValue(second), 0);
-  EXPECT_GT(GetBValue(second), GetBValue(first));
-  EXPECT_EQ(canvas.Handle(), surface->Canvas()->Handle());  // the real context is back
-}
 
 // ---- The shipped default skin ---------------------------------------------------------------------------------
 
