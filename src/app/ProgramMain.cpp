@@ -11,6 +11,7 @@
 #include "core/TransPlugins.h"
 #include "core/WideFileUtils.h"
 #include "core/XmlConfig.h"
+#include "platform/gdiplus/GdiPlus.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/user/Windows.h"
 
@@ -79,9 +80,16 @@ bool DisplayScreenSize(Integer& Width, Integer& Height) {
 
 }  // namespace
 
+static void ApplyPictureSizeLimit() {
+  // In megapixels; 0 or none: the built-in bound, above any camera's photos.
+  const Integer megapixels = ProgramConfig ? ProgramConfig->GetInt(u"System", u"PictureSizeLimit", 0) : 0;
+  GdipSetPictureSizeLimit(megapixels > 0 ? static_cast<std::uint64_t>(megapixels) * 1000000u : 0);
+}
+
 void StartApplication() {
   // The project wizard offers the shape of the screen the program shows on.
   SetScreenSizeProvider(DisplayScreenSize);
+  ApplyPictureSizeLimit();
   InitApplication();
   InitGlobalPaths();
   // The usage client (product id, version) starts here once it exists.

@@ -7,6 +7,7 @@
 // when the companion loader is missing).
 int ProgramMain();
 // The start-up body: the screen size from the display in use for the
-// project wizard, language files and skin, then the folders and the per-user
-// settings.
+// project wizard, the bound on picture sizes from the program settings
+// (System/PictureSizeLimit, in megapixels), language files and skin, then the
+// folders and the per-user settings.
 void StartApplication();

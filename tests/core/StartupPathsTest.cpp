@@ -10,6 +10,7 @@
 #include "core/SettingsFile.h"
 #include "core/XmlConfig.h"
 #include "platform/com/ComBase.h"
+#include "platform/gdiplus/GdiPlus.h"
 #include "platform/display/HeadlessDisplay.h"
 
 namespace {
@@ -213,6 +214,28 @@ TEST_F(StartupTest, StartTakesTheScreenSizeFromTheDisplay) {
     EXPECT_EQ(kind, c.kind);
   }
   SetDisplay(nullptr);
+}
+
+// Pictures declaring more pixels than the program settings allow are refused
+// before their memory is taken; without the setting the built-in bound holds.
+TEST_F(StartupTest, StartTakesThePictureSizeLimitFromTheProgramSettings) {
+  WriteBytes(UserFile(), "<xml/>");
+  ProgramConfig = new TXmlConfig(W("lumivo.xml"));
+  struct Case {
+    const char16_t* setting;
+    std::uint64_t limit;
+  };
+  for (const Case& c : {Case{u"40", 40000000u}, Case{u"0", DefaultPictureSizeLimit},
+                        Case{u"", DefaultPictureSizeLimit}, Case{u"-3", DefaultPictureSizeLimit}}) {
+    SCOPED_TRACE(UTF8Encode(c.setting));
+    ProgramConfig->SetString(u"System", u"PictureSizeLimit", c.setting);
+    StartApplication();
+    EXPECT_EQ(GdipGetPictureSizeLimit(), c.limit);
+    DoneGlobalPaths();
+  }
+  delete ProgramConfig;
+  ProgramConfig = nullptr;
+  GdipSetPictureSizeLimit(0);
 }
 
 TEST(FreeSpace, MoreThan4096BytesMustRemain) {
