@@ -220,6 +220,30 @@ private:
 };
 using TMREWSync = TMultiReadExclusiveWriteSynchronizer;
 
+// Holds a multi-read exclusive-write lock for one scope, to read or to write;
+// it is given back when the scope is left, an exception included.
+class TMREWReadLock {
+public:
+  explicit TMREWReadLock(TMREWSync& sync) : sync_(sync) { sync_.BeginRead(); }
+  ~TMREWReadLock() { sync_.EndRead(); }
+  TMREWReadLock(const TMREWReadLock&) = delete;
+  TMREWReadLock& operator=(const TMREWReadLock&) = delete;
+
+private:
+  TMREWSync& sync_;
+};
+
+class TMREWWriteLock {
+public:
+  explicit TMREWWriteLock(TMREWSync& sync) : sync_(sync) { sync_.BeginWrite(); }
+  ~TMREWWriteLock() { sync_.EndWrite(); }
+  TMREWWriteLock(const TMREWWriteLock&) = delete;
+  TMREWWriteLock& operator=(const TMREWWriteLock&) = delete;
+
+private:
+  TMREWSync& sync_;
+};
+
 // ---- Interlocked operations (results as the platform's) ------------------------------
 Integer InterlockedIncrement(Integer& target);  // the new value
 Integer InterlockedDecrement(Integer& target);  // the new value

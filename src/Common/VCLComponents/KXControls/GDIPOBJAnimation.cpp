@@ -3,6 +3,7 @@
 // main thread through its window.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "Common/VCLComponents/KXControls/GDIPOBJ.h"
 #include "platform/user/Messages.h"
@@ -56,10 +57,8 @@ void ReleaseWorker(bool force) {
   }
   if (!force) {
     TGPImageList& list = animatorThread->List();
-    list.Lock().BeginRead();
-    bool empty = list.Count() == 0;
-    list.Lock().EndRead();
-    if (!empty) return;
+    TMREWReadLock reading(list.Lock());
+    if (list.Count() != 0) return;
   }
   RetireWorker();
 }
@@ -200,60 +199,37 @@ void TGPImageList::Notify(Pointer item, TListNotification action) {
 }
 
 void TGPImageList::Add(TGPImageAnimator* animator) {
-  lock_.BeginWrite();
-  try {
-    Remove(animator->Image(), animator->Handler(), true);
-    TList::Add(animator);
-  } catch (...) {
-    lock_.EndWrite();
-    throw;
-  }
-  lock_.EndWrite();
+  TMREWWriteLock writing(lock_);
+  Remove(animator->Image(), animator->Handler(), true);
+  TList::Add(animator);
 }
 
 void TGPImageList::Remove(TGPImage* image, const TGPAnimateHandler& handler, bool locked) {
-  if (!locked) lock_.BeginWrite();
-  try {
-    for (int i = Count() - 1; i >= 0; --i) {
-      TGPImageAnimator* animator = Items(i);
-      if (animator->Image() == image && handler.Matches(animator->Handler())) Delete(i);
-    }
-  } catch (...) {
-    if (!locked) lock_.EndWrite();
-    throw;
+  std::optional<TMREWWriteLock> writing;
+  if (!locked) writing.emplace(lock_);
+  for (int i = Count() - 1; i >= 0; --i) {
+    TGPImageAnimator* animator = Items(i);
+    if (animator->Image() == image && handler.Matches(animator->Handler())) Delete(i);
   }
-  if (!locked) lock_.EndWrite();
 }
 
 void TGPImageList::Clear() {
-  lock_.BeginWrite();
-  try {
-    TList::Clear();
-  } catch (...) {
-    lock_.EndWrite();
-    throw;
-  }
-  lock_.EndWrite();
+  TMREWWriteLock writing(lock_);
+  TList::Clear();
 }
 
 void TGPImageList::Update() {
   // Taken first: a frame that changes while the handlers run asks again.
   if (!updatePending_.exchange(false)) return;
-  lock_.BeginRead();
-  try {
-    // By index, counted afresh: a handler may stop or start animations.
-    for (int i = 0; i < Count(); ++i) {
-      TGPImageAnimator* animator = Items(i);
-      if (!animator->Dirty() || !animator->Handler()) continue;
-      animator->SelectFrame();
-      TGPAnimateHandler handler = animator->Handler();
-      handler(animator);
-    }
-  } catch (...) {
-    lock_.EndRead();
-    throw;
+  TMREWReadLock reading(lock_);
+  // By index, counted afresh: a handler may stop or start animations.
+  for (int i = 0; i < Count(); ++i) {
+    TGPImageAnimator* animator = Items(i);
+    if (!animator->Dirty() || !animator->Handler()) continue;
+    animator->SelectFrame();
+    TGPAnimateHandler handler = animator->Handler();
+    handler(animator);
   }
-  lock_.EndRead();
 }
 
 // ---- TGPAnimatorThread -------------------------------------------------------------------
@@ -296,21 +272,15 @@ TGPAnimatorThread::~TGPAnimatorThread() {
 
 bool TGPAnimatorThread::Add(TGPImageAnimator* animator) {
   if (Terminated()) return false;
-  TMultiReadExclusiveWriteSynchronizer& lock = list_->Lock();
-  lock.BeginWrite();
-  // Decided under the lock the worker takes to end: either it sees this
-  // animation and goes on, or it has ended and the caller starts a new one.
-  bool taken = !ending_.load();
-  try {
+  {
+    TMREWWriteLock writing(list_->Lock());
+    // Decided under the lock the worker takes to end: either it sees this
+    // animation and goes on, or it has ended and the caller starts a new one.
+    if (ending_.load()) return false;
     // The first animation starts the ticks, counted from now.
-    if (taken && list_->Count() == 0) startedAt_.store(MessageClock().NowMs());
-    if (taken) list_->Add(animator);
-  } catch (...) {
-    lock.EndWrite();
-    throw;
+    if (list_->Count() == 0) startedAt_.store(MessageClock().NowMs());
+    list_->Add(animator);
   }
-  lock.EndWrite();
-  if (!taken) return false;
   signals_.fetch_add(1);
   if (Suspended())
     Start();
@@ -321,18 +291,9 @@ bool TGPAnimatorThread::Add(TGPImageAnimator* animator) {
 
 bool TGPAnimatorThread::Remove(TGPImage* image, const TGPAnimateHandler& handler) {
   if (Terminated() || !image) return false;
-  TMultiReadExclusiveWriteSynchronizer& lock = list_->Lock();
-  lock.BeginWrite();
-  bool empty = false;
-  try {
-    list_->Remove(image, handler, true);
-    empty = list_->Count() == 0;
-  } catch (...) {
-    lock.EndWrite();
-    throw;
-  }
-  lock.EndWrite();
-  return empty;
+  TMREWWriteLock writing(list_->Lock());
+  list_->Remove(image, handler, true);
+  return list_->Count() == 0;
 }
 
 void TGPAnimatorThread::Wake() {
@@ -358,34 +319,24 @@ void TGPAnimatorThread::Signal() {
 }
 
 bool TGPAnimatorThread::HasAnimators() {
-  TMultiReadExclusiveWriteSynchronizer& lock = list_->Lock();
-  lock.BeginRead();
-  bool any = list_->Count() > 0;
-  lock.EndRead();
-  return any;
+  TMREWReadLock reading(list_->Lock());
+  return list_->Count() > 0;
 }
 
 void TGPAnimatorThread::TickAll() {
-  TMultiReadExclusiveWriteSynchronizer& lock = list_->Lock();
   bool changed = false;
-  lock.BeginRead();
-  try {
+  {
+    TMREWReadLock reading(list_->Lock());
     for (int i = 0; i < list_->Count() && !Terminated(); ++i)
       if (list_->Items(i)->Tick()) changed = true;
-  } catch (...) {
-    lock.EndRead();
-    throw;
   }
-  lock.EndRead();
   if (changed) list_->SetUpdatePending(true);
 }
 
 bool TGPAnimatorThread::EndWhenStillIdle() {
-  TMultiReadExclusiveWriteSynchronizer& lock = list_->Lock();
-  lock.BeginWrite();
-  bool idle = list_->Count() == 0;
+  TMREWWriteLock writing(list_->Lock());
+  const bool idle = list_->Count() == 0;
   if (idle) ending_.store(true);
-  lock.EndWrite();
   return idle;
 }
 
@@ -477,10 +428,8 @@ void TGPAnimatorThread::Execute() {
   }
   bool byItself = !Terminated();
   {
-    TMultiReadExclusiveWriteSynchronizer& lock = list_->Lock();
-    lock.BeginWrite();
+    TMREWWriteLock writing(list_->Lock());
     ending_.store(true);
-    lock.EndWrite();
   }
   // The main thread joins an ended worker (asked before the end is
   // published, so that whoever waits for the end finds the request queued);

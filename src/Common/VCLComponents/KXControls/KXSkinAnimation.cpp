@@ -40,26 +40,6 @@ void PostToApplication(UINT msg, WPARAM wParam) {
   TThread::Queue(nullptr, [msg, wParam]() { HandleSkinAnimateMessage(msg, wParam); });
 }
 
-// Holds a multi-read exclusive-write lock for one scope.
-class ScopedLock {
-public:
-  enum class Kind { Read, Write };
-  ScopedLock(TMREWSync& sync, Kind kind) : sync_(sync), kind_(kind) {
-    if (kind_ == Kind::Read) sync_.BeginRead();
-    else sync_.BeginWrite();
-  }
-  ~ScopedLock() {
-    if (kind_ == Kind::Read) sync_.EndRead();
-    else sync_.EndWrite();
-  }
-  ScopedLock(const ScopedLock&) = delete;
-  ScopedLock& operator=(const ScopedLock&) = delete;
-
-private:
-  TMREWSync& sync_;
-  Kind kind_;
-};
-
 }  // namespace
 
 // The animators being ticked, and the thread that ticks them. The list is
@@ -71,7 +51,7 @@ public:
   // Called once the thread has ended. Animators still in the list are let
   // go: starting again registers them with a new thread.
   ~TSkinAnimatorThread() override {
-    ScopedLock lock(lock_, ScopedLock::Kind::Write);
+    TMREWWriteLock lock(lock_);
     for (TSkinAnimator* a : list_) a->registered_.store(false);
     list_.clear();
   }
@@ -80,7 +60,7 @@ public:
   // caller then makes a new thread, so no animator waits on a dead one.
   bool Add(TSkinAnimator* a) {
     {
-      ScopedLock lock(lock_, ScopedLock::Kind::Write);
+      TMREWWriteLock lock(lock_);
       if (ending_.load() || Terminated()) return false;
       list_.push_back(a);
       a->registered_.store(true);
@@ -91,28 +71,28 @@ public:
   }
   bool Ending() const { return ending_.load(); }
   void Remove(TSkinAnimator* a) {
-    ScopedLock lock(lock_, ScopedLock::Kind::Write);
+    TMREWWriteLock lock(lock_);
     list_.erase(std::remove(list_.begin(), list_.end(), a), list_.end());
     a->registered_.store(false);
   }
   bool Contains(TSkinAnimator* a) {
-    ScopedLock lock(lock_, ScopedLock::Kind::Read);
+    TMREWReadLock lock(lock_);
     return std::find(list_.begin(), list_.end(), a) != list_.end();
   }
   std::vector<TSkinAnimator*> Animators() {
-    ScopedLock lock(lock_, ScopedLock::Kind::Read);
+    TMREWReadLock lock(lock_);
     return list_;
   }
   void Wake() { event_.SetEvent(); }
   void TickAll() {
-    ScopedLock lock(lock_, ScopedLock::Kind::Read);
+    TMREWReadLock lock(lock_);
     for (TSkinAnimator* a : list_) {
       if (Terminated()) break;
       a->Tick();
     }
   }
   bool Empty() {
-    ScopedLock lock(lock_, ScopedLock::Kind::Read);
+    TMREWReadLock lock(lock_);
     return list_.empty();
   }
 
@@ -132,7 +112,7 @@ protected:
         // being added either made it in or sees the end and makes a new thread.
         bool idle;
         {
-          ScopedLock lock(lock_, ScopedLock::Kind::Write);
+          TMREWWriteLock lock(lock_);
           idle = list_.empty();
           if (idle) ending_.store(true);
         }
