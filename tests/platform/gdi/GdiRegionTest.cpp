@@ -16,7 +16,7 @@ std::vector<RECT> Rects(HRGN r) {
   auto* data = reinterpret_cast<RGNDATA*>(buf.data());
   EXPECT_EQ(size, GetRegionData(r, size, data));
   std::vector<RECT> out(data->rdh.nCount);
-  std::memcpy(out.data(), data->Buffer, out.size() * sizeof(RECT));
+  if (!out.empty()) std::memcpy(out.data(), data->Buffer, out.size() * sizeof(RECT));
   return out;
 }
 
