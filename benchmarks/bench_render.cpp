@@ -2,7 +2,8 @@
 // slideshow at 1920 x 1080, 30 fps, every photo with a pan-and-zoom motion
 // and a cross-fade into the next: frames drawn per second (all processors),
 // and frames encoded per second into H.264 + AAC in MP4 (MPEG-4 part 2 when
-// libx264 is not installed). In the same run, for comparison:
+// libx264 is not installed), and into a PAL 16:9 DVD title (MPEG-2 + AC-3,
+// 720 x 576 at 25 fps). In the same run, for comparison:
 //   - the ffmpeg command-line tool making the equivalent slideshow from the
 //     same photos (zoompan per photo, xfade between consecutive photos,
 //     libx264 with our preset and rates);
@@ -200,9 +201,24 @@ void BM_RenderFrames(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
 }
 
-void BM_EncodeMovie(benchmark::State& state) {
+// The same slideshow encoded as asked, counted in frames per second.
+void EncodeAs(benchmark::State& state, const TOutputEncodeParams& p, const char16_t* name) {
   TFixture& f = Fixture();
   if (!f.Ok) return state.SkipWithError("could not make the slideshow");
+  const UnicodeString out = f.Dir / name;
+  const render::TMovieFormat format = render::FormatFromParams(p, out);
+  Int64 frames = 0;
+  for (auto _ : state) {
+    UnicodeString error;
+    if (render::RunMovieJob(f.Plan, format, 0, f.Plan->Duration, out, {}, error) != render::TMovieJobResult::Done)
+      return state.SkipWithError(UTF8Encode(error).c_str());
+    frames += std::llround(double(f.Plan->Duration) * format.RateNum / format.RateDen / MediaTimeUnitsPerSecond);
+  }
+  state.SetLabel(format.VideoCodec);
+  state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+}
+
+void BM_EncodeMovie(benchmark::State& state) {
   TOutputEncodeParams p;
   p.FourCC = TextToFourCC(u"MMP4");
   p.VideoEncoder = TextToFourCC(u"MP4V");
@@ -214,20 +230,31 @@ void BM_EncodeMovie(benchmark::State& state) {
   p.MaxVideoBitrate = kMaxVideoKbps * 1000;
   p.Width = kWidth;
   p.Height = kHeight;
-  p.Aspect = 5;
+  p.Aspect = oaAspectAsSize;
   p.ResizeMode = 1;
   p.FrameRate = kFps;
-  const UnicodeString out = f.Dir / u"bench.mp4";
-  const render::TMovieFormat format = render::FormatFromParams(p, out);
-  Int64 frames = 0;
-  for (auto _ : state) {
-    UnicodeString error;
-    if (render::RunMovieJob(f.Plan, format, 0, f.Plan->Duration, out, {}, error) != render::TMovieJobResult::Done)
-      return state.SkipWithError(UTF8Encode(error).c_str());
-    frames += f.FrameCount();
-  }
-  state.SetLabel(format.VideoCodec);
-  state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+  EncodeAs(state, p, u"bench.mp4");
+}
+
+// A PAL 16:9 DVD title of the same slideshow: frames drawn with square
+// pixels at 1024 x 576 and scaled to the 720-wide MPEG-2 picture.
+void BM_EncodeDvd(benchmark::State& state) {
+  TOutputEncodeParams p;
+  p.FourCC = TextToFourCC(u"mpg2");
+  p.VideoEncoder = TextToFourCC(u"MP2V");
+  p.AudioEncoder = TextToFourCC(u"AC3");
+  p.SampleRate = 48000;
+  p.Channels = 2;
+  p.AudioBitrate = 192000;
+  p.VideoBitrate = 6000000;
+  p.MaxVideoBitrate = 8000000;
+  p.Width = 720;
+  p.Height = 576;
+  p.Norm = onNormPAL;
+  p.Aspect = oaAspect16x9;
+  p.ResizeMode = 1;
+  p.FrameRate = 25;
+  EncodeAs(state, p, u"bench.mpg");
 }
 
 // ffmpeg making the same slideshow: every photo shown for D seconds (so that
@@ -396,6 +423,7 @@ void PrintSummary() {
 
 BENCHMARK(BM_RenderFrames)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_EncodeMovie)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_EncodeDvd)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_FfmpegTool)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_X264Limit)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
