@@ -11,6 +11,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "companions/MediaTime/FileTime.h"
 #include "companions/ProjectModel/ModelBase.h"
 #include "core/WideFileUtils.h"
 #include "platform/gdiplus/GdiPlus.h"
@@ -141,6 +142,22 @@ struct TDecodeState {
   }
 };
 
+// Decodes the next frame of the stream into s.Frame; false at the end of
+// the stream (or on an error).
+bool NextFrame(TDecodeState& s, int index) {
+  for (;;) {
+    const int rc = avcodec_receive_frame(s.Codec, s.Frame);
+    if (rc == 0) return true;
+    if (rc != AVERROR(EAGAIN)) return false;
+    if (av_read_frame(s.Format, s.Packet) < 0) {
+      avcodec_send_packet(s.Codec, nullptr);  // drains what the decoder holds
+      continue;
+    }
+    if (s.Packet->stream_index == index) avcodec_send_packet(s.Codec, s.Packet);
+    av_packet_unref(s.Packet);
+  }
+}
+
 }  // namespace
 
 bool DecodeVideoFrame(const UnicodeString& path, TMediaTime time, Integer maxWidth, Integer maxHeight,
@@ -178,42 +195,38 @@ bool DecodeVideoFrame(const UnicodeString& path, TMediaTime time, Integer maxWid
     error = u"the video cannot be decoded (" + AvError(rc) + u")";
     return false;
   }
-  const Int64 origin = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-  const Int64 target = origin + av_rescale_q(std::max<TMediaTime>(0, time), AVRational{1, 10000000}, stream->time_base);
-  if (time > 0) {
-    av_seek_frame(s.Format, index, target, AVSEEK_FLAG_BACKWARD);
-    avcodec_flush_buffers(s.Codec);
+  // Timed from the file's start as the renderer times it, so the picture at
+  // a time is the frame a movie of the clip shows then.
+  const TMediaTime origin = media::FileOrigin(s.Format);
+  const TMediaTime want = std::max<TMediaTime>(0, time);
+  bool have = false;
+  auto take = [&s, &have] {
+    av_frame_unref(s.Kept);
+    av_frame_move_ref(s.Kept, s.Frame);
+    have = true;
+  };
+  // A frame without a timestamp counts as the wanted one.
+  auto timeOf = [&](const AVFrame* frame) {
+    const Int64 pts = frame->best_effort_timestamp;
+    return pts == AV_NOPTS_VALUE ? want : media::ClipTime(s.Format, index, pts, origin);
+  };
+  if (want > 0) {
+    media::SeekNotAfter(want, [&](TMediaTime at, TMediaTime& first) {
+      av_seek_frame(s.Format, index, media::StreamTime(s.Format, index, at, origin), AVSEEK_FLAG_BACKWARD);
+      avcodec_flush_buffers(s.Codec);
+      have = false;
+      if (NextFrame(s, index)) {
+        take();
+        first = timeOf(s.Kept);
+      }
+      return true;
+    });
+  } else if (NextFrame(s, index)) {
+    take();
   }
-  bool have = false, done = false, draining = false;
-  for (int packets = 0; !done && packets < 20000; ++packets) {
-    if (!draining) {
-      rc = av_read_frame(s.Format, s.Packet);
-      if (rc < 0) {
-        draining = true;
-        avcodec_send_packet(s.Codec, nullptr);
-      } else {
-        if (s.Packet->stream_index == index) avcodec_send_packet(s.Codec, s.Packet);
-        av_packet_unref(s.Packet);
-      }
-    }
-    while (true) {
-      rc = avcodec_receive_frame(s.Codec, s.Frame);
-      if (rc == AVERROR(EAGAIN)) break;
-      if (rc < 0) {
-        done = true;  // the end of the stream (or an error): the last frame stands
-        break;
-      }
-      av_frame_unref(s.Kept);
-      av_frame_move_ref(s.Kept, s.Frame);
-      have = true;
-      const Int64 pts = s.Kept->best_effort_timestamp;
-      if (pts == AV_NOPTS_VALUE || pts >= target) {
-        done = true;
-        break;
-      }
-    }
-    if (draining && rc == AVERROR(EAGAIN)) break;
-  }
+  // On to the last frame that starts at or before the time (the last of
+  // the file when the time is past its end).
+  while (have && timeOf(s.Kept) < want && NextFrame(s, index) && timeOf(s.Frame) <= want) take();
   if (!have) {
     error = u"no frame of the video can be decoded";
     return false;

@@ -11,10 +11,14 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 
-#include "companions/Render/FileTime.h"
+#include "companions/MediaTime/FileTime.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace render {
+
+using media::ClipTime;
+using media::FileOrigin;
+using media::StreamTime;
 
 namespace {
 
@@ -116,7 +120,7 @@ struct TAudioMixer::TClip {
   // start (where a later sound is the file's own).
   bool SoughtTooFar(const TMediaTime* at) {
     if (SeekBack < 0 || SeekTarget - SeekBack < 0 || (at && *at <= SeekTarget)) return false;
-    SeekBefore(SeekBack > 0 ? 2 * SeekBack : kSeekBackStep);
+    SeekBefore(media::FurtherBack(SeekBack));
     return true;
   }
 

@@ -12,11 +12,15 @@ extern "C" {
 #include <deque>
 #include <string>
 
-#include "companions/Render/FileTime.h"
+#include "companions/MediaTime/FileTime.h"
 #include "platform/gdiplus/GdiPlus.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace render {
+
+using media::ClipTime;
+using media::FileOrigin;
+using media::StreamTime;
 
 // ---- Pictures ------------------------------------------------------------------------------
 
@@ -193,16 +197,15 @@ public:
     const bool ahead = !ring_.empty() && time >= ring_.front().Time &&
                        (eof_ || time < decodedTo_ + 2 * MediaTimeUnitsPerSecond);
     if (!ahead) {
-      // Jump: seek to a key frame before the time and decode from there.
-      // Files without an index (MPEG transport and program streams) land
-      // near the time instead, so the first picture may come after it, or
-      // none before the end: then further back, twice as far each time,
-      // until the seek has gone back past the start.
-      for (TMediaTime back = 0;; back = back > 0 ? 2 * back : kSeekBackStep) {
-        SeekTo(time - back);
-        if (!DecodeOne(error)) return nullptr;
-        if ((!ring_.empty() && ring_.front().Time <= time) || time - back < 0) break;
-      }
+      // Jump: seek to a key frame before the time and decode from there
+      // (further back when the seek landed after it, FileTime.h).
+      const bool sought = media::SeekNotAfter(time, [&](TMediaTime at, TMediaTime& first) {
+        SeekTo(at);
+        if (!DecodeOne(error)) return false;
+        if (!ring_.empty()) first = ring_.front().Time;
+        return true;
+      });
+      if (!sought) return nullptr;
     }
     while (!eof_ && decodedTo_ <= time)
       if (!DecodeOne(error)) return nullptr;

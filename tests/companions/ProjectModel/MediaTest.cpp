@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "ModelTestSupport.h"
+#include "companions/MediaTime/LateStartClip.h"
 #include "companions/ProjectModel/MediaProbe.h"
+#include "companions/ProjectModel/MediaRender.h"
 #include "companions/ProjectModel/ModelBase.h"
 #include "core/ComMgr.h"
 #include "core/WideFileUtils.h"
@@ -277,6 +279,55 @@ TEST(Pictures, ThumbnailsHaveTheAskedSize) {
   track->Relayout(0);
   ASSERT_EQ(show->RenderThumbnail(Sec(5), 120, 90, rmFit, dir.WSub(u"show.jpg")), S_OK);
   EXPECT_EQ(PictureSize(dir.WSub(u"show.jpg")), std::make_pair(120, 90));
+}
+
+// Camcorder and broadcast files keep the recording's clock (here from 10 s)
+// and have no index, so a seek lands near the time, often after it; the
+// picture at a time is still the frame a movie of the clip shows then: the
+// last one starting at or before it (the file's last past its end).
+TEST(Pictures, VideoFramesOfStreamsWithoutAnIndexAreTheFramesShownAtTheTime) {
+  TTempFolder dir{"lumivo-model"};
+  // The colour of the picture's centre: 'r', 'g' or 'b' when one channel
+  // plainly leads, '?' otherwise.
+  auto colourOf = [](const pm::TPicture& picture) {
+    ARGB p = 0;
+    GdipBitmapGetPixel(picture.Bitmap(), picture.Width() / 2, picture.Height() / 2, &p);
+    const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    if (r > 160 && g < 100 && b < 100) return 'r';
+    if (g > 160 && r < 100 && b < 100) return 'g';
+    if (b > 160 && r < 100 && g < 100) return 'b';
+    return '?';
+  };
+  const struct {
+    const char16_t* File;
+    const char* Muxer;
+  } files[] = {{u"late.ts", "mpegts"}, {u"late.mpg", "mpeg"}};
+  // A program stream stamps only the first frame that starts in each of its
+  // packets; after a seek the others' times are guessed and can be a frame
+  // off, so the times within a frame of a change are checked in the
+  // transport stream only.
+  const struct {
+    double Time;  // seconds from the clip's start
+    char Colour;
+    bool FrameExact;
+  } frames[] = {
+      {0, 'r', false},    {0.2, 'r', false}, {0.99, 'r', true}, {1.01, 'g', false}, {1.5, 'g', false},
+      {1.97, 'g', true}, {2.02, 'b', false}, {2.5, 'b', false}, {30, 'b', false},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.Muxer);
+    const UnicodeString path = dir.WSub(f.File);
+    ASSERT_TRUE(mediatest::MakeLateStartClip(path, f.Muxer, 10));
+    const bool programStream = std::string(f.Muxer) == "mpeg";
+    for (const auto& frame : frames) {
+      if (frame.FrameExact && programStream) continue;
+      SCOPED_TRACE(frame.Time);
+      pm::TPicture picture;
+      UnicodeString error;
+      EXPECT_TRUE(pm::DecodeVideoFrame(path, Sec(frame.Time), 0, 0, picture, error)) << UTF8Encode(error);
+      EXPECT_EQ(colourOf(picture), frame.Colour);
+    }
+  }
 }
 
 TEST(MediaClips, RangeOperationsPlayMoreOrLessOfTheSource) {

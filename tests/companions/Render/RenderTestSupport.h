@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "companions/MediaTime/LateStartClip.h"
 #include "companions/Render/SlideshowRender.h"
 #include "companions/include/EditService_TLB.h"
 #include "platform/rtl/SysUtils.h"
@@ -121,11 +122,6 @@ struct TProbe {
 };
 TProbe ProbeMovie(const UnicodeString& path);
 
-// A 3-second clip in an MPEG stream whose clock starts at start seconds, as
-// camcorder and broadcast recordings do: red, green, then blue for a second
-// each (MPEG-2 video, 160 x 120 at 25 fps) and MPEG audio (48 kHz stereo)
-// sounding a tone only during the green second; in the muxer named
-// ("mpegts" for .ts, "mpeg" for .mpg).
-bool MakeLateStartClip(const UnicodeString& path, const char* muxer, double start);
+using mediatest::MakeLateStartClip;
 
 }  // namespace rtest

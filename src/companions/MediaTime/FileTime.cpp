@@ -1,4 +1,4 @@
-#include "companions/Render/FileTime.h"
+#include "companions/MediaTime/FileTime.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -6,7 +6,7 @@ extern "C" {
 
 #include <algorithm>
 
-namespace render {
+namespace media {
 
 namespace {
 
@@ -40,4 +40,4 @@ Int64 StreamTime(const AVFormatContext* file, int stream, TMediaTime clipTime, T
   return av_rescale_q(origin + clipTime, kMediaTimeBase, file->streams[stream]->time_base);
 }
 
-}  // namespace render
+}  // namespace media
