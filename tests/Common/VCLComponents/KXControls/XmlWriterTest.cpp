@@ -240,7 +240,9 @@ TEST(XmlFiles, AReadOnlyFileIsNotReplaced) {
   // The folder stays writable: only the file's own permissions refuse.
   ASSERT_EQ(::chmod(folder.Path().c_str(), 0777), 0);
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-  if (::geteuid() == 0) ASSERT_EQ(::chown(path.c_str(), testsupport::kUnprivilegedId, 0), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(path.c_str(), testsupport::kUnprivilegedId, 0), 0);
+  }
 
   enum { Refused, Saved, OtherError, FolderLocked };
   const int outcome = testsupport::RunUnprivileged([&] {
