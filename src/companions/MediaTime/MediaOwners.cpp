@@ -20,6 +20,14 @@ void MediaHandleRelease::operator()(AVBufferPool* p) const noexcept { av_buffer_
 
 void InputFileRelease::operator()(AVFormatContext* p) const noexcept { avformat_close_input(&p); }
 
+int OpenInputFile(InputFilePtr& file, const char* path) {
+  file.reset();
+  AVFormatContext* opened = nullptr;
+  const int rc = avformat_open_input(&opened, path, nullptr, nullptr);
+  file.reset(opened);  // nil when it failed: the library freed what it had made
+  return rc;
+}
+
 void OutputFileRelease::operator()(AVFormatContext* p) const noexcept {
   if (p->pb) avio_closep(&p->pb);
   avformat_free_context(p);

@@ -57,4 +57,9 @@ using ScalerPtr = std::unique_ptr<SwsContext, MediaHandleRelease>;
 using ResamplerPtr = std::unique_ptr<SwrContext, MediaHandleRelease>;
 using BufferPoolPtr = std::unique_ptr<AVBufferPool, MediaHandleRelease>;
 
+// Opens the file at path (UTF-8) for reading into file, which gives back
+// what it held first; libavformat's code, negative when the file cannot be
+// opened (file is then empty).
+int OpenInputFile(InputFilePtr& file, const char* path);
+
 }  // namespace media

@@ -218,14 +218,13 @@ UnicodeString AvErrorText(int code) {
 }
 
 bool ProbeContainer(const UnicodeString& path, TProbeInfo& info, UnicodeString& error) {
-  AVFormatContext* opened = nullptr;
+  media::InputFilePtr owner;
   const std::string file = UTF8Encode(path);
-  int rc = avformat_open_input(&opened, file.c_str(), nullptr, nullptr);
+  int rc = media::OpenInputFile(owner, file.c_str());
   if (rc < 0) {
     error = u"not a media file the program can read (" + AvErrorText(rc) + u")";
     return false;
   }
-  const media::InputFilePtr owner(opened);
   AVFormatContext* const context = owner.get();
   rc = avformat_find_stream_info(context, nullptr);
   if (rc < 0) {

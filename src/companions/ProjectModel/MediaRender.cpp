@@ -158,13 +158,11 @@ bool DecodeVideoFrame(const UnicodeString& path, TMediaTime time, Integer maxWid
                       TPicture& picture, UnicodeString& error) {
   TDecodeState s;
   const std::string file = UTF8Encode(path);
-  AVFormatContext* opened = nullptr;
-  int rc = avformat_open_input(&opened, file.c_str(), nullptr, nullptr);
+  int rc = media::OpenInputFile(s.Format, file.c_str());
   if (rc < 0) {
     error = u"the video cannot be opened (" + AvError(rc) + u")";
     return false;
   }
-  s.Format.reset(opened);
   if ((rc = avformat_find_stream_info(s.Format.get(), nullptr)) < 0) {
     error = u"the video's streams cannot be read (" + AvError(rc) + u")";
     return false;

@@ -70,10 +70,7 @@ struct TAudioMixer::TClip {
   bool Open(Int64 skipFrames, UnicodeString& error) {
     Opened = true;
     const std::string path = UTF8Encode(Info.Path);
-    AVFormatContext* opened = nullptr;
-    const bool readable = avformat_open_input(&opened, path.c_str(), nullptr, nullptr) >= 0;
-    Format.reset(opened);
-    if (!readable || avformat_find_stream_info(Format.get(), nullptr) < 0) {
+    if (media::OpenInputFile(Format, path.c_str()) < 0 || avformat_find_stream_info(Format.get(), nullptr) < 0) {
       error = (Info.IsVideo ? u"Cannot open the video " : u"Cannot open the sound file ") + Info.Path;
       return false;
     }

@@ -236,13 +236,7 @@ private:
 
   bool Open(UnicodeString& error) {
     const std::string path = UTF8Encode(path_);
-    AVFormatContext* opened = nullptr;
-    if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0) {
-      error = u"Cannot open the video " + path_;
-      return false;
-    }
-    format_.reset(opened);
-    if (avformat_find_stream_info(format_.get(), nullptr) < 0) {
+    if (media::OpenInputFile(format_, path.c_str()) < 0 || avformat_find_stream_info(format_.get(), nullptr) < 0) {
       error = u"Cannot open the video " + path_;
       return false;
     }

@@ -124,9 +124,9 @@ TEST(MediaOwners, InputFileIsClosedOnce) {
   ASSERT_TRUE(mediatest::MakeLateStartClip(path, "mpegts", 0));
   const std::string file = UTF8Encode(path);
   auto open = [&] {
-    AVFormatContext* context = nullptr;
-    EXPECT_GE(avformat_open_input(&context, file.c_str(), nullptr, nullptr), 0);
-    return InputFilePtr(context);
+    InputFilePtr opened;
+    EXPECT_GE(OpenInputFile(opened, file.c_str()), 0);
+    return opened;
   };
   ASSERT_EQ(OpenOn(file), 0);
   {
@@ -141,6 +141,14 @@ TEST(MediaOwners, InputFileIsClosedOnce) {
   InputFilePtr released = open();
   ASSERT_TRUE(released);
   released.reset();
+  EXPECT_EQ(OpenOn(file), 0);
+  // Opening again into an owner closes what it held; a file that cannot be
+  // opened leaves the owner empty.
+  InputFilePtr reused = open();
+  ASSERT_EQ(OpenInputFile(reused, file.c_str()), 0);
+  EXPECT_EQ(OpenOn(file), 1);
+  EXPECT_LT(OpenInputFile(reused, dir.Sub("missing.ts").c_str()), 0);
+  EXPECT_FALSE(reused);
   EXPECT_EQ(OpenOn(file), 0);
 }
 
