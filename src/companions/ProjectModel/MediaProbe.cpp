@@ -16,6 +16,7 @@ extern "C" {
 #include <libexif/exif-data.h>
 }
 
+#include "companions/MediaTime/MediaOwners.h"
 #include "companions/ProjectModel/ModelBase.h"
 #include "core/WideFileUtils.h"
 #include "platform/gdiplus/GdiPlus.h"
@@ -217,17 +218,14 @@ UnicodeString AvErrorText(int code) {
 }
 
 bool ProbeContainer(const UnicodeString& path, TProbeInfo& info, UnicodeString& error) {
-  AVFormatContext* context = nullptr;
+  media::InputFilePtr owner;
   const std::string file = UTF8Encode(path);
-  int rc = avformat_open_input(&context, file.c_str(), nullptr, nullptr);
+  int rc = media::OpenInputFile(owner, file.c_str());
   if (rc < 0) {
     error = u"not a media file the program can read (" + AvErrorText(rc) + u")";
     return false;
   }
-  struct TCloser {
-    AVFormatContext** c;
-    ~TCloser() { avformat_close_input(c); }
-  } closer{&context};
+  AVFormatContext* const context = owner.get();
   rc = avformat_find_stream_info(context, nullptr);
   if (rc < 0) {
     error = u"the media file's streams cannot be read (" + AvErrorText(rc) + u")";

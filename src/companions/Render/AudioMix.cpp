@@ -12,6 +12,7 @@ extern "C" {
 #include <cmath>
 
 #include "companions/MediaTime/FileTime.h"
+#include "companions/MediaTime/MediaOwners.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace render {
@@ -36,11 +37,12 @@ struct TAudioMixer::TClip {
   Int64 FadeInFrames = 0, FadeOutFrames = 0, LengthFrames = 0;
   Integer Rate = 0, Channels = 0;
 
-  AVFormatContext* Format = nullptr;
-  AVCodecContext* Codec = nullptr;
-  SwrContext* Swr = nullptr;
-  AVPacket* Packet = nullptr;
-  AVFrame* Frame = nullptr;
+  // Made in this order and freed in the reverse one, the file last.
+  media::InputFilePtr Format;
+  media::CodecContextPtr Codec;
+  media::ResamplerPtr Swr;
+  media::PacketPtr Packet;
+  media::FramePtr Frame;
   int Stream = -1;
   bool Opened = false, Closed = false, Eof = false;
   Int64 Discard = 0;           // output frames still to drop after the seek
@@ -55,11 +57,11 @@ struct TAudioMixer::TClip {
   ~TClip() { Close(); }
 
   void Close() {
-    if (Frame) av_frame_free(&Frame);
-    if (Packet) av_packet_free(&Packet);
-    if (Swr) swr_free(&Swr);
-    if (Codec) avcodec_free_context(&Codec);
-    if (Format) avformat_close_input(&Format);
+    Frame.reset();
+    Packet.reset();
+    Swr.reset();
+    Codec.reset();
+    Format.reset();
     Buffer.clear();
     BufferPos = 0;
     Closed = true;
@@ -68,20 +70,19 @@ struct TAudioMixer::TClip {
   bool Open(Int64 skipFrames, UnicodeString& error) {
     Opened = true;
     const std::string path = UTF8Encode(Info.Path);
-    if (avformat_open_input(&Format, path.c_str(), nullptr, nullptr) < 0 ||
-        avformat_find_stream_info(Format, nullptr) < 0) {
+    if (media::OpenInputFile(Format, path.c_str()) < 0 || avformat_find_stream_info(Format.get(), nullptr) < 0) {
       error = (Info.IsVideo ? u"Cannot open the video " : u"Cannot open the sound file ") + Info.Path;
       return false;
     }
     const AVCodec* decoder = nullptr;
-    Stream = av_find_best_stream(Format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    Stream = av_find_best_stream(Format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
     if (Stream < 0 || !decoder) {
       error = u"No sound in " + Info.Path;
       return false;
     }
-    Codec = avcodec_alloc_context3(decoder);
-    avcodec_parameters_to_context(Codec, Format->streams[Stream]->codecpar);
-    if (avcodec_open2(Codec, decoder, nullptr) < 0) {
+    Codec.reset(avcodec_alloc_context3(decoder));
+    avcodec_parameters_to_context(Codec.get(), Format->streams[Stream]->codecpar);
+    if (avcodec_open2(Codec.get(), decoder, nullptr) < 0) {
       error = u"Cannot decode the sound of " + Info.Path;
       return false;
     }
@@ -89,20 +90,22 @@ struct TAudioMixer::TClip {
     av_channel_layout_default(&outLayout, Channels);
     if (Codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
       av_channel_layout_default(&Codec->ch_layout, Codec->ch_layout.nb_channels > 0 ? Codec->ch_layout.nb_channels : 2);
-    if (swr_alloc_set_opts2(&Swr, &outLayout, AV_SAMPLE_FMT_FLT, Rate, &Codec->ch_layout, Codec->sample_fmt,
-                            Codec->sample_rate, 0, nullptr) < 0 ||
-        swr_init(Swr) < 0) {
+    SwrContext* resampler = nullptr;
+    const bool made = swr_alloc_set_opts2(&resampler, &outLayout, AV_SAMPLE_FMT_FLT, Rate, &Codec->ch_layout,
+                                          Codec->sample_fmt, Codec->sample_rate, 0, nullptr) >= 0;
+    Swr.reset(resampler);
+    if (!made || swr_init(Swr.get()) < 0) {
       av_channel_layout_uninit(&outLayout);
       error = u"Cannot resample the sound of " + Info.Path;
       return false;
     }
     av_channel_layout_uninit(&outLayout);
-    Packet = av_packet_alloc();
-    Frame = av_frame_alloc();
-    Origin = FileOrigin(Format);
+    Packet.reset(av_packet_alloc());
+    Frame.reset(av_frame_alloc());
+    Origin = FileOrigin(Format.get());
     SeekTarget = Info.TrimIn + TMediaTime(double(skipFrames) * MediaTimeUnitsPerSecond / Rate);
     const Int64 first = Format->streams[Stream]->start_time;
-    if (first == AV_NOPTS_VALUE ? SeekTarget > 0 : StreamTime(Format, Stream, SeekTarget, Origin) > first)
+    if (first == AV_NOPTS_VALUE ? SeekTarget > 0 : StreamTime(Format.get(), Stream, SeekTarget, Origin) > first)
       SeekBefore(0);
     return true;
   }
@@ -110,8 +113,9 @@ struct TAudioMixer::TClip {
   // Seeks to back before the wanted time.
   void SeekBefore(TMediaTime back) {
     SeekBack = back;
-    av_seek_frame(Format, Stream, StreamTime(Format, Stream, SeekTarget - back, Origin), AVSEEK_FLAG_BACKWARD);
-    avcodec_flush_buffers(Codec);
+    av_seek_frame(Format.get(), Stream, StreamTime(Format.get(), Stream, SeekTarget - back, Origin),
+                  AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(Codec.get());
   }
 
   // Whether the first sound after a seek (at, clip time; nothing: the end)
@@ -127,27 +131,27 @@ struct TAudioMixer::TClip {
   // Decodes one more piece into Buffer; false at the end of the file.
   bool DecodeMore(UnicodeString& error) {
     for (;;) {
-      int r = avcodec_receive_frame(Codec, Frame);
+      int r = avcodec_receive_frame(Codec.get(), Frame.get());
       if (r == 0) {
         if (FirstFrame && Frame->pts != AV_NOPTS_VALUE) {
           // The sound before the wanted time is dropped; when the sound
           // starts after it (later than the pictures), silence keeps the two
           // together.
-          const TMediaTime at = ClipTime(Format, Stream, Frame->pts, Origin);
+          const TMediaTime at = ClipTime(Format.get(), Stream, Frame->pts, Origin);
           if (SoughtTooFar(&at)) {
-            av_frame_unref(Frame);
+            av_frame_unref(Frame.get());
             continue;
           }
           if (at < SeekTarget) Discard = ToFrames(SeekTarget - at, Rate);
           if (at > SeekTarget) Silence = ToFrames(at - SeekTarget, Rate);
         }
         FirstFrame = false;
-        const int outMax = swr_get_out_samples(Swr, Frame->nb_samples);
+        const int outMax = swr_get_out_samples(Swr.get(), Frame->nb_samples);
         std::vector<float> tmp(std::size_t(std::max(outMax, 0)) * std::size_t(Channels));
         uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(tmp.data())};
-        const int got = swr_convert(Swr, outPlanes, outMax, const_cast<const uint8_t**>(Frame->extended_data),
+        const int got = swr_convert(Swr.get(), outPlanes, outMax, const_cast<const uint8_t**>(Frame->extended_data),
                                     Frame->nb_samples);
-        av_frame_unref(Frame);
+        av_frame_unref(Frame.get());
         if (got <= 0) continue;
         Int64 skip = std::min<Int64>(Discard, got);
         Discard -= skip;
@@ -163,13 +167,13 @@ struct TAudioMixer::TClip {
         error = u"Cannot decode the sound of " + Info.Path;
         return false;
       }
-      r = av_read_frame(Format, Packet);
+      r = av_read_frame(Format.get(), Packet.get());
       if (r < 0) {
-        avcodec_send_packet(Codec, nullptr);
+        avcodec_send_packet(Codec.get(), nullptr);
         continue;
       }
-      if (Packet->stream_index == Stream) avcodec_send_packet(Codec, Packet);
-      av_packet_unref(Packet);
+      if (Packet->stream_index == Stream) avcodec_send_packet(Codec.get(), Packet.get());
+      av_packet_unref(Packet.get());
     }
   }
 

@@ -13,6 +13,7 @@ extern "C" {
 #include <string>
 
 #include "companions/MediaTime/FileTime.h"
+#include "companions/MediaTime/MediaOwners.h"
 #include "platform/gdiplus/GdiPlus.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -179,13 +180,6 @@ void TPictureCache::Trim(const std::u16string& keep) {
 class TVideoSource {
 public:
   TVideoSource(UnicodeString path, int maxW, int maxH) : path_(std::move(path)), maxW_(maxW), maxH_(maxH) {}
-  ~TVideoSource() {
-    if (sws_) sws_freeContext(sws_);
-    if (frame_) av_frame_free(&frame_);
-    if (packet_) av_packet_free(&packet_);
-    if (codec_) avcodec_free_context(&codec_);
-    if (format_) avformat_close_input(&format_);
-  }
 
   // The frame shown at time (from the file's start); the last frame past the end.
   TSurfacePtr Get(TMediaTime time, UnicodeString& error) {
@@ -233,8 +227,8 @@ private:
   }
 
   void SeekTo(TMediaTime time) {
-    av_seek_frame(format_, stream_, StreamTime(format_, stream_, time, origin_), AVSEEK_FLAG_BACKWARD);
-    avcodec_flush_buffers(codec_);
+    av_seek_frame(format_.get(), stream_, StreamTime(format_.get(), stream_, time, origin_), AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(codec_.get());
     ring_.clear();
     eof_ = false;
     decodedTo_ = -1;
@@ -242,27 +236,26 @@ private:
 
   bool Open(UnicodeString& error) {
     const std::string path = UTF8Encode(path_);
-    if (avformat_open_input(&format_, path.c_str(), nullptr, nullptr) < 0 ||
-        avformat_find_stream_info(format_, nullptr) < 0) {
+    if (media::OpenInputFile(format_, path.c_str()) < 0 || avformat_find_stream_info(format_.get(), nullptr) < 0) {
       error = u"Cannot open the video " + path_;
       return false;
     }
     const AVCodec* decoder = nullptr;
-    stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    stream_ = av_find_best_stream(format_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
     if (stream_ < 0 || !decoder) {
       error = u"No picture in the video " + path_;
       return false;
     }
-    codec_ = avcodec_alloc_context3(decoder);
-    avcodec_parameters_to_context(codec_, format_->streams[stream_]->codecpar);
+    codec_.reset(avcodec_alloc_context3(decoder));
+    avcodec_parameters_to_context(codec_.get(), format_->streams[stream_]->codecpar);
     codec_->thread_count = 1;  // callers already work in parallel; one decoder per file
-    if (avcodec_open2(codec_, decoder, nullptr) < 0) {
+    if (avcodec_open2(codec_.get(), decoder, nullptr) < 0) {
       error = u"Cannot decode the video " + path_;
       return false;
     }
-    packet_ = av_packet_alloc();
-    frame_ = av_frame_alloc();
-    origin_ = FileOrigin(format_);
+    packet_.reset(av_packet_alloc());
+    frame_.reset(av_frame_alloc());
+    origin_ = FileOrigin(format_.get());
     const AVRational r = format_->streams[stream_]->avg_frame_rate;
     frameLength_ = r.num > 0 ? TMediaTime(double(MediaTimeUnitsPerSecond) * r.den / r.num) : MediaTimeUnitsPerSecond / 25;
     return true;
@@ -271,12 +264,12 @@ private:
   // Decodes the next frame into the ring; false on a decoding error.
   bool DecodeOne(UnicodeString& error) {
     for (;;) {
-      int r = avcodec_receive_frame(codec_, frame_);
+      int r = avcodec_receive_frame(codec_.get(), frame_.get());
       if (r == 0) {
         const Int64 pts = frame_->best_effort_timestamp;
-        const TMediaTime t = pts == AV_NOPTS_VALUE ? decodedTo_ + 1 : ClipTime(format_, stream_, pts, origin_);
+        const TMediaTime t = pts == AV_NOPTS_VALUE ? decodedTo_ + 1 : ClipTime(format_.get(), stream_, pts, origin_);
         TSurfacePtr s = Convert();
-        av_frame_unref(frame_);
+        av_frame_unref(frame_.get());
         if (!s) {
           error = u"Out of memory for the video " + path_;
           return false;
@@ -294,13 +287,13 @@ private:
         error = u"Cannot decode the video " + path_;
         return false;
       }
-      r = av_read_frame(format_, packet_);
+      r = av_read_frame(format_.get(), packet_.get());
       if (r < 0) {
-        avcodec_send_packet(codec_, nullptr);
+        avcodec_send_packet(codec_.get(), nullptr);
         continue;
       }
-      if (packet_->stream_index == stream_) avcodec_send_packet(codec_, packet_);
-      av_packet_unref(packet_);
+      if (packet_->stream_index == stream_) avcodec_send_packet(codec_.get(), packet_.get());
+      av_packet_unref(packet_.get());
     }
   }
 
@@ -309,15 +302,16 @@ private:
     if (w <= 0 || h <= 0) return nullptr;
     const double k = std::min(1.0, std::max(double(maxW_) / w, double(maxH_) / h));
     const int ow = std::max(1, int(std::lround(w * k))), oh = std::max(1, int(std::lround(h * k)));
-    sws_ = sws_getCachedContext(sws_, w, h, AVPixelFormat(frame_->format), ow, oh, AV_PIX_FMT_RGB32, SWS_BILINEAR,
-                                nullptr, nullptr, nullptr);
+    // The cached scaler is kept when it fits and freed when it does not.
+    sws_.reset(sws_getCachedContext(sws_.release(), w, h, AVPixelFormat(frame_->format), ow, oh, AV_PIX_FMT_RGB32,
+                                    SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!sws_) return nullptr;
     CairoSurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_RGB24, ow, oh));
     if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
     cairo_surface_flush(s.get());
     uint8_t* dst[1] = {cairo_image_surface_get_data(s.get())};
     const int stride[1] = {cairo_image_surface_get_stride(s.get())};
-    sws_scale(sws_, frame_->data, frame_->linesize, 0, h, dst, stride);
+    sws_scale(sws_.get(), frame_->data, frame_->linesize, 0, h, dst, stride);
     cairo_surface_mark_dirty(s.get());
     return TSurfacePtr(std::move(s));
   }
@@ -325,11 +319,12 @@ private:
   std::mutex mutex_;
   UnicodeString path_;
   int maxW_, maxH_;
-  AVFormatContext* format_ = nullptr;
-  AVCodecContext* codec_ = nullptr;
-  AVPacket* packet_ = nullptr;
-  AVFrame* frame_ = nullptr;
-  SwsContext* sws_ = nullptr;
+  // Made in this order and freed in the reverse one, the file last.
+  media::InputFilePtr format_;
+  media::CodecContextPtr codec_;
+  media::PacketPtr packet_;
+  media::FramePtr frame_;
+  media::ScalerPtr sws_;
   int stream_ = -1;
   bool eof_ = false;
   TMediaTime decodedTo_ = -1;

@@ -20,6 +20,7 @@ extern "C" {
 #include <mutex>
 #include <vector>
 
+#include "companions/MediaTime/MediaOwners.h"
 #include "companions/Render/AudioMix.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -153,11 +154,11 @@ void DrawingSize(const TMovieFormat& f, Integer& width, Integer& height) {
 
 class TWriter {
 public:
-  ~TWriter() { Free(); }
-
   bool Open(const TMovieFormat& f, const std::string& path, UnicodeString& error) {
     format_ = f;
-    int r = avformat_alloc_output_context2(&oc_, nullptr, f.Muxer.c_str(), path.c_str());
+    AVFormatContext* made = nullptr;
+    int r = avformat_alloc_output_context2(&made, nullptr, f.Muxer.c_str(), path.c_str());
+    oc_.reset(made);
     if (r < 0 || !oc_) return Fail(error, "no muxer " + f.Muxer, r);
     if (!OpenVideo(error) || !OpenAudio(error)) return false;
     if (f.Dvd) {
@@ -166,17 +167,17 @@ public:
       oc_->max_delay = int(0.7 * AV_TIME_BASE);
     }
     if ((r = avio_open(&oc_->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) return Fail(error, "cannot write " + path, r);
-    if ((r = avformat_write_header(oc_, nullptr)) < 0) return Fail(error, "cannot start the movie", r);
+    if ((r = avformat_write_header(oc_.get(), nullptr)) < 0) return Fail(error, "cannot start the movie", r);
     return true;
   }
 
-  const AVCodecContext* VideoContext() const { return vc_; }
+  const AVCodecContext* VideoContext() const { return vc_.get(); }
 
   // A picture of the encoder's size and format (from TFrameConverter); the
   // encoder takes its own reference.
   bool WriteVideo(AVFrame* picture, UnicodeString& error) {
     picture->pts = videoPts_++;
-    return Encode(vc_, vs_, picture, error);
+    return Encode(vc_.get(), vs_, picture, error);
   }
 
   // Audio frames of the encoder's size, until the audio reaches time
@@ -186,36 +187,24 @@ public:
       const int n = audioFrameSize_;
       samples_.resize(std::size_t(n) * std::size_t(format_.Channels));
       if (!mixer.Read(samples_.data(), n, error)) return false;
-      av_frame_make_writable(aframe_);
+      av_frame_make_writable(aframe_.get());
       for (int ch = 0; ch < format_.Channels; ++ch) {
         float* plane = reinterpret_cast<float*>(aframe_->data[ch]);
         for (int i = 0; i < n; ++i) plane[i] = samples_[std::size_t(i) * format_.Channels + ch];
       }
       aframe_->pts = audioPts_;
       audioPts_ += n;
-      if (!Encode(ac_, as_, aframe_, error)) return false;
+      if (!Encode(ac_.get(), as_, aframe_.get(), error)) return false;
     }
     return true;
   }
 
   bool Finish(UnicodeString& error) {
-    if (!Encode(vc_, vs_, nullptr, error) || !Encode(ac_, as_, nullptr, error)) return false;
-    const int r = av_write_trailer(oc_);
+    if (!Encode(vc_.get(), vs_, nullptr, error) || !Encode(ac_.get(), as_, nullptr, error)) return false;
+    const int r = av_write_trailer(oc_.get());
     if (r < 0) return Fail(error, "cannot end the movie", r);
     avio_closep(&oc_->pb);
     return true;
-  }
-
-  void Free() {
-    if (aframe_) av_frame_free(&aframe_);
-    if (pkt_) av_packet_free(&pkt_);
-    if (vc_) avcodec_free_context(&vc_);
-    if (ac_) avcodec_free_context(&ac_);
-    if (oc_) {
-      if (oc_->pb) avio_closep(&oc_->pb);
-      avformat_free_context(oc_);
-      oc_ = nullptr;
-    }
   }
 
 private:
@@ -227,7 +216,7 @@ private:
   bool OpenVideo(UnicodeString& error) {
     const AVCodec* codec = avcodec_find_encoder_by_name(format_.VideoCodec.c_str());
     if (!codec) return Fail(error, "no video encoder " + format_.VideoCodec, 0);
-    vc_ = avcodec_alloc_context3(codec);
+    vc_.reset(avcodec_alloc_context3(codec));
     vc_->width = format_.Width;
     vc_->height = format_.Height;
     vc_->time_base = AVRational{int(format_.RateDen), int(format_.RateNum)};
@@ -255,39 +244,39 @@ private:
       vc_->max_b_frames = 2;
     }
     if (oc_->oformat->flags & AVFMT_GLOBALHEADER) vc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    int r = avcodec_open2(vc_, codec, nullptr);
+    int r = avcodec_open2(vc_.get(), codec, nullptr);
     if (r < 0) return Fail(error, "cannot open the video encoder " + format_.VideoCodec, r);
-    vs_ = avformat_new_stream(oc_, nullptr);
-    avcodec_parameters_from_context(vs_->codecpar, vc_);
+    vs_ = avformat_new_stream(oc_.get(), nullptr);
+    avcodec_parameters_from_context(vs_->codecpar, vc_.get());
     vs_->time_base = vc_->time_base;
     vs_->avg_frame_rate = vc_->framerate;
     vs_->sample_aspect_ratio = vc_->sample_aspect_ratio;
-    pkt_ = av_packet_alloc();
+    pkt_.reset(av_packet_alloc());
     return true;
   }
 
   bool OpenAudio(UnicodeString& error) {
     const AVCodec* codec = avcodec_find_encoder_by_name(format_.AudioCodec.c_str());
     if (!codec) return Fail(error, "no audio encoder " + format_.AudioCodec, 0);
-    ac_ = avcodec_alloc_context3(codec);
+    ac_.reset(avcodec_alloc_context3(codec));
     ac_->sample_fmt = AV_SAMPLE_FMT_FLTP;
     ac_->sample_rate = format_.SampleRate;
     av_channel_layout_default(&ac_->ch_layout, format_.Channels);
     ac_->bit_rate = format_.AudioBitrate;
     ac_->time_base = AVRational{1, format_.SampleRate};
     if (oc_->oformat->flags & AVFMT_GLOBALHEADER) ac_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    int r = avcodec_open2(ac_, codec, nullptr);
+    int r = avcodec_open2(ac_.get(), codec, nullptr);
     if (r < 0) return Fail(error, "cannot open the audio encoder " + format_.AudioCodec, r);
-    as_ = avformat_new_stream(oc_, nullptr);
-    avcodec_parameters_from_context(as_->codecpar, ac_);
+    as_ = avformat_new_stream(oc_.get(), nullptr);
+    avcodec_parameters_from_context(as_->codecpar, ac_.get());
     as_->time_base = ac_->time_base;
     audioFrameSize_ = ac_->frame_size > 0 ? ac_->frame_size : 1024;
-    aframe_ = av_frame_alloc();
+    aframe_.reset(av_frame_alloc());
     aframe_->format = ac_->sample_fmt;
     aframe_->nb_samples = audioFrameSize_;
     aframe_->sample_rate = ac_->sample_rate;
     av_channel_layout_copy(&aframe_->ch_layout, &ac_->ch_layout);
-    if ((r = av_frame_get_buffer(aframe_, 0)) < 0) return Fail(error, "out of memory", r);
+    if ((r = av_frame_get_buffer(aframe_.get(), 0)) < 0) return Fail(error, "out of memory", r);
     return true;
   }
 
@@ -295,24 +284,27 @@ private:
     int r = avcodec_send_frame(c, frame);
     if (r < 0 && r != AVERROR_EOF) return Fail(error, "encoding failed", r);
     for (;;) {
-      r = avcodec_receive_packet(c, pkt_);
+      r = avcodec_receive_packet(c, pkt_.get());
       if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
       if (r < 0) return Fail(error, "encoding failed", r);
-      av_packet_rescale_ts(pkt_, c->time_base, s->time_base);
+      av_packet_rescale_ts(pkt_.get(), c->time_base, s->time_base);
       pkt_->stream_index = s->index;
-      r = av_interleaved_write_frame(oc_, pkt_);
+      r = av_interleaved_write_frame(oc_.get(), pkt_.get());
       if (r < 0) return Fail(error, "writing the movie failed", r);
     }
   }
 
   TMovieFormat format_;
-  AVFormatContext* oc_ = nullptr;
-  AVCodecContext* vc_ = nullptr;
-  AVCodecContext* ac_ = nullptr;
-  AVStream* vs_ = nullptr;
+  // Freed in the reverse order of these declarations: the sound frame, the
+  // packet, the video then the sound encoder, and last the file (its output
+  // closed when Finish has not closed it, with no trailer).
+  media::OutputFilePtr oc_;
+  media::CodecContextPtr ac_;
+  media::CodecContextPtr vc_;
+  media::PacketPtr pkt_;
+  media::FramePtr aframe_;
+  AVStream* vs_ = nullptr;  // the file's own
   AVStream* as_ = nullptr;
-  AVFrame* aframe_ = nullptr;
-  AVPacket* pkt_ = nullptr;
   Int64 videoPts_ = 0, audioPts_ = 0;
   int audioFrameSize_ = 1024;
   std::vector<float> samples_;
@@ -385,12 +377,7 @@ public:
     if (size_ == 0) size_ = av_image_fill_plane_sizes(planeSize_, format_, h_, linesizes) < 0 ? -1 : 0;
     if (size_ == 0)
       for (size_t p : planeSize_) size_ += int(p);
-    if (size_ > 0) pool_ = av_buffer_pool_init(size_t(size_) + 64, nullptr);
-  }
-  ~TFrameConverter() {
-    for (auto& done : ready_) av_frame_free(&done.second);
-    for (SwsContext* c : idle_) sws_freeContext(c);
-    av_buffer_pool_uninit(&pool_);
+    if (size_ > 0) pool_.reset(av_buffer_pool_init(size_t(size_) + 64, nullptr));
   }
   TFrameConverter(const TFrameConverter&) = delete;
   TFrameConverter& operator=(const TFrameConverter&) = delete;
@@ -399,43 +386,44 @@ public:
   bool Convert(Int64 index, const TFrame& frame, UnicodeString& error) {
     if (frame.Width != srcW_ || frame.Height != srcH_ || !pool_) return Fail(error);
     if (format_ == AV_PIX_FMT_YUV420P && srcW_ == w_ && srcH_ == h_) {
-      AVFrame* picture = NewPicture();
+      media::FramePtr picture = NewPicture();
       if (!picture) return Fail(error);
       ToI420(frame.Pixels.data(), w_, h_, picture->data[0], picture->linesize[0], picture->data[1],
              picture->linesize[1], picture->data[2], picture->linesize[2]);
       std::lock_guard<std::mutex> lock(mutex_);
-      ready_[index] = picture;
+      ready_[index] = std::move(picture);
       return true;
     }
-    SwsContext* sws = nullptr;
+    media::ScalerPtr sws;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (!idle_.empty()) {
-        sws = idle_.back();
+        sws = std::move(idle_.back());
         idle_.pop_back();
       }
     }
     if (!sws)
-      sws = sws_getContext(srcW_, srcH_, AV_PIX_FMT_RGB32, w_, h_, format_, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    AVFrame* picture = sws ? NewPicture() : nullptr;
+      sws.reset(
+          sws_getContext(srcW_, srcH_, AV_PIX_FMT_RGB32, w_, h_, format_, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    media::FramePtr picture = sws ? NewPicture() : nullptr;
     if (picture) {
       const uint8_t* src[1] = {reinterpret_cast<const uint8_t*>(frame.Pixels.data())};
       const int stride[1] = {frame.Width * 4};
-      sws_scale(sws, src, stride, 0, frame.Height, picture->data, picture->linesize);
+      sws_scale(sws.get(), src, stride, 0, frame.Height, picture->data, picture->linesize);
     }
     std::lock_guard<std::mutex> lock(mutex_);
-    if (sws) idle_.push_back(sws);
+    if (sws) idle_.push_back(std::move(sws));
     if (!picture) return Fail(error);
-    ready_[index] = picture;
+    ready_[index] = std::move(picture);
     return true;
   }
 
-  // The picture of frame index, once Convert has made it; the caller frees it.
-  AVFrame* Take(Int64 index) {
+  // The picture of frame index, once Convert has made it.
+  media::FramePtr Take(Int64 index) {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto it = ready_.find(index);
     if (it == ready_.end()) return nullptr;
-    AVFrame* picture = it->second;
+    media::FramePtr picture = std::move(it->second);
     ready_.erase(it);
     return picture;
   }
@@ -446,17 +434,14 @@ private:
     return false;
   }
 
-  AVFrame* NewPicture() {
-    AVFrame* f = av_frame_alloc();
+  media::FramePtr NewPicture() {
+    media::FramePtr f(av_frame_alloc());
     if (!f) return nullptr;
     f->format = format_;
     f->width = w_;
     f->height = h_;
-    f->buf[0] = av_buffer_pool_get(pool_);
-    if (!f->buf[0]) {
-      av_frame_free(&f);
-      return nullptr;
-    }
+    f->buf[0] = av_buffer_pool_get(pool_.get());
+    if (!f->buf[0]) return nullptr;
     uint8_t* at = reinterpret_cast<uint8_t*>(FFALIGN(reinterpret_cast<uintptr_t>(f->buf[0]->data), 64));
     for (int i = 0; i < 4 && planeSize_[i] > 0; ++i) {
       f->data[i] = at;
@@ -471,10 +456,12 @@ private:
   int linesize_[4] = {};
   size_t planeSize_[4] = {};
   int size_ = -1;
-  AVBufferPool* pool_ = nullptr;
+  // The pool goes last: the pictures still held return their buffers to it
+  // first (it lives on until the encoder lets go of those it holds).
+  media::BufferPoolPtr pool_;
   std::mutex mutex_;
-  std::vector<SwsContext*> idle_;  // at most one per drawing thread
-  std::map<Int64, AVFrame*> ready_;
+  std::vector<media::ScalerPtr> idle_;  // at most one per drawing thread
+  std::map<Int64, media::FramePtr> ready_;
 };
 
 }  // namespace
@@ -542,10 +529,10 @@ TMovieJobResult RunMovieJob(std::shared_ptr<const TSlideshowPlan> plan, const TM
           result = TMovieJobResult::Failed;
           break;
         }
-        AVFrame* picture = converter.Take(i);
-        const bool written = picture && writer.WriteVideo(picture, error);
+        media::FramePtr picture = converter.Take(i);
+        const bool written = picture && writer.WriteVideo(picture.get(), error);
         if (!picture) error = u"Cannot convert the frames for the encoder";
-        av_frame_free(&picture);
+        picture.reset();  // its buffer back to the pool before the next frame is drawn
         if (!written) {
           result = TMovieJobResult::Failed;
           break;
