@@ -451,9 +451,13 @@ bool TNCScrollBar::HandleMessage(TMessage& message) {
     case WM_NCLBUTTONUP: {
       StopAutoRepeat();
       EndDrag();
+      const bool wasPressed = pressed_ != TNCScrollElement::None;
       pressed_ = TNCScrollElement::None;
       const auto ht = static_cast<LRESULT>(message.WParam);
-      if (ht != HTHSCROLL && ht != HTVSCROLL) return true;
+      if (ht != HTHSCROLL && ht != HTVSCROLL) {
+        if (wasPressed) Repaint();
+        return true;
+      }
       std::shared_ptr<bool> alive = AliveToken();
       CallSavedProc(message);
       if (*alive) Repaint();
