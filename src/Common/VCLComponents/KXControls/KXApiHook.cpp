@@ -9,9 +9,10 @@
 namespace {
 
 // The trampolines the inline hooks handed out: only these can be removed.
+// Never freed: hooks come out in other libraries' finalisation.
 std::vector<void*>& InlineTrampolines() {
-  static std::vector<void*> list;
-  return list;
+  static auto* list = new std::vector<void*>();
+  return *list;
 }
 
 }  // namespace
