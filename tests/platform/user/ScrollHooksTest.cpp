@@ -114,16 +114,8 @@ TEST_F(ScrollHooksOnWindows, AReplacementDecidesWhetherTheSystemPaintsTheBar) {
   si.nPage = 10;
   SetScrollInfo(w, SB_VERT, &si, true);
   // A marker over the bar's track shows whether anything painted there.
-  auto mark = [&] {
-    HDC dc = GetWindowDC(w);
-    RECT r{83, 30, 100, 170};
-    HBRUSH b = CreateSolidBrush(RGB(255, 0, 255));
-    FillRect(dc, &r, b);
-    DeleteObject(b);
-    ReleaseDC(w, dc);
-    return Pixel(w, 90, 150) == 0xFF00FF;
-  };
-  ASSERT_TRUE(mark());
+  FillWindowRect(w, RECT{83, 30, 100, 170}, RGB(255, 0, 255));
+  ASSERT_EQ(Pixel(w, 90, 150), 0xFF00FFu);
   belowQuiet = reinterpret_cast<TSetScrollInfoEntry>(
       ReplaceScrollEntry(TScrollFunction::SetScrollInfo, Address(&QuietSetScrollInfo)));
   si.fMask = SIF_POS;

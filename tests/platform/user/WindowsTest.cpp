@@ -878,18 +878,10 @@ TEST_F(ScrollBars, ACaptionChangeRepaintsOnlyTheCaption) {
   bar = RECT{cr.right - wr.left, cr.top - wr.top, cr.right - wr.left + GetSystemMetrics(SM_CXVSCROLL), cr.bottom - wr.top};
   POINT inBar{(bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2};
   POINT inCaption{60, GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2};
-  // A skin painted the bar and someone scribbled over the caption.
-  auto paint = [&] {
-    HDC dc = GetWindowDC(w);
-    HBRUSH b = CreateSolidBrush(RGB(255, 0, 255));
-    RECT all{0, 0, 200, 200};
-    FillRect(dc, &all, b);
-    DeleteObject(b);
-    ReleaseDC(w, dc);
-  };
   for (int step = 0; step < 2; ++step) {
     SCOPED_TRACE(step);
-    paint();
+    // A skin painted the bar and someone scribbled over the caption.
+    FillWindowRect(w, RECT{0, 0, 200, 200}, RGB(255, 0, 255));
     if (step == 0)
       SetWindowText(w, u"Another title");
     else

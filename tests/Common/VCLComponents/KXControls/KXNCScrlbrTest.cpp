@@ -134,13 +134,7 @@ protected:
     return out;
   }
   // Paints the rectangle (window coordinates) in the marker colour.
-  static void Mark(HWND hwnd, RECT r) {
-    HDC dc = GetWindowDC(hwnd);
-    HBRUSH b = CreateSolidBrush(RGB(255, 0, 255));
-    FillRect(dc, &r, b);
-    DeleteObject(b);
-    ReleaseDC(hwnd, dc);
-  }
+  static void Mark(HWND hwnd, RECT r) { FillWindowRect(hwnd, r, RGB(255, 0, 255)); }
 
   std::unique_ptr<TKXSkinEngine> engine;
   std::vector<std::unique_ptr<TNCScrollBar>> bars;
