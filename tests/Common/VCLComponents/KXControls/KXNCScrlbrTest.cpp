@@ -552,6 +552,56 @@ TEST_F(NCScrollBarTest, AWindowOutlivesItsScrollBar) {
   delete list;
 }
 
+TEST_F(NCScrollBarTest, ASkinControlStandsInFrontOfItsOwnerUntilFreed) {
+  auto* list = new TListLike(nullptr, engine.get());
+  list->Bar.reset();
+  list->SetBounds(0, 0, 100, 200);
+  HWND lh = list->Handle();
+  ShowWindow(lh, SW_SHOWNA);
+  Pump();
+  int painted = 0;
+  struct TCounting : TSkinControl {
+    using TSkinControl::TSkinControl;
+    int* painted = nullptr;
+    void PaintNonClient(HDC, const TRect& windowRect) override {
+      ++*painted;
+      EXPECT_EQ(windowRect, TRect(0, 0, 100, 200));
+    }
+  };
+  auto skin = std::make_unique<TCounting>(list, engine.get());
+  skin->painted = &painted;
+  skin->AttachControl();
+  EXPECT_TRUE(skin->Attached());
+  EXPECT_EQ(skin->Control(), list);
+  EXPECT_EQ(skin->Handle(), lh);
+  EXPECT_TRUE(list->DoubleBuffered());
+  // Messages pass through it to the control (which answers this one itself).
+  EXPECT_EQ(SendMessage(lh, LVM_DELETEALLITEMS, 0, 0), 1);
+  SendMessage(lh, WM_SETREDRAW, 0, 0);
+  EXPECT_FALSE(skin->RedrawEnabled());
+  SendMessage(lh, WM_SETREDRAW, 1, 0);
+  EXPECT_TRUE(skin->RedrawEnabled());
+  skin->RedrawNonClient(nullptr, nullptr);
+  EXPECT_EQ(painted, 1);
+  EXPECT_EQ(skin->LastWindowRect(), TRect(0, 0, 100, 200));
+  // Freed before the control: the control's own procedure answers again.
+  skin.reset();
+  EXPECT_EQ(SendMessage(lh, LVM_DELETEALLITEMS, 0, 0), 1);
+  SendMessage(lh, WM_SETREDRAW, 0, 0);
+  SendMessage(lh, WM_SETREDRAW, 1, 0);
+  delete list;
+
+  // A raw window: the window's destruction detaches it.
+  HWND w = BarWindow(WS_VSCROLL);
+  TCounting raw(nullptr, engine.get());
+  raw.painted = &painted;
+  raw.AttachWindow(w);
+  EXPECT_TRUE(raw.Attached());
+  DestroyWindow(w);
+  EXPECT_FALSE(raw.Attached());
+  EXPECT_EQ(raw.Handle(), nullptr);
+}
+
 // ---- Published settings ---------------------------------------------------------------------------------------
 
 TEST_F(NCScrollBarTest, SettingsArePublishedForFormFiles) {
