@@ -578,19 +578,6 @@ void DisplayFocusChanged(HWND topLevel, bool focused) {
   }
 }
 
-void DisplayMovedTopLevel(HWND topLevel, const RECT& bounds) {
-  Window* top = Find(topLevel);
-  if (!top || !top->IsTopLevel()) return;
-  RECT r = ScreenRect(top);
-  if (EqualRect(&r, &bounds)) return;
-  SetWindowPos(topLevel, nullptr, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
-               SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-void DisplayCloseRequest(HWND topLevel) {
-  if (Find(topLevel)) PostMessage(topLevel, WM_SYSCOMMAND, SC_CLOSE, 0);
-}
-
 void DisplayMonitorsChanged() {}
 
 HWND WindowFromPoint(POINT pt) {
