@@ -949,6 +949,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         w->iconBig = reinterpret_cast<HICON>(lParam);
       else
         w->iconSmall = reinterpret_cast<HICON>(lParam);
+      if (w->IsTopLevel()) DisplayIcon(w);
       return reinterpret_cast<LRESULT>(old);
     }
     case WM_GETICON: return reinterpret_cast<LRESULT>(wParam ? w->iconBig : w->iconSmall);

@@ -689,6 +689,9 @@ ULONG_PTR SetClassLongPtr(HWND hwnd, int index, LONG_PTR value) {
       else
         return 0;
   }
+  if (index == GCLP_HICON || index == GCLP_HICONSM)
+    for (Window* t : std::vector<Window*>(Desktop()->children))
+      if (t->cls == w->cls) DisplayIcon(t);
   return old;
 }
 
@@ -993,7 +996,7 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
       else
         w->exStyle = ss.styleNew;
       Send(w, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss));
-      if (w->IsTopLevel() && index == GWL_EXSTYLE) DisplaySync(w, false, false, false);
+      if (w->IsTopLevel() && index == GWL_EXSTYLE) DisplayTaskbar(w);
       break;
     }
     case GWLP_WNDPROC: w->proc = reinterpret_cast<WNDPROC>(value); break;
@@ -1009,7 +1012,10 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
         if (t == w) return old;  // an owner loop would never end
       w->owner = top;
       if (top) LiftOwned(top);
-      if (w->IsTopLevel()) Display().SetTopLevelOwner(w->handle, HandleOf(top));
+      if (w->IsTopLevel() && w->displayCreated) {
+        Display().SetTopLevelOwner(w->handle, HandleOf(top));
+        DisplayTaskbar(w);
+      }
       break;
     }
     default:
