@@ -9,6 +9,7 @@
 
 #include "platform/display/Display.h"
 #include "platform/rtl/Threads.h"
+#include "platform/user/MenuData.h"
 #include "platform/user/WindowImpl.h"
 
 namespace wsys {
@@ -365,6 +366,7 @@ std::mutex classMutex;
 std::map<UnicodeString, std::shared_ptr<WindowClass>> classes;  // lower-case names
 
 std::shared_ptr<WindowClass> FindClass(LPCWSTR name) {
+  RegisterSystemClasses();
   std::lock_guard lock(classMutex);
   if (IS_INTRESOURCE(name)) {
     auto atom = static_cast<ATOM>(reinterpret_cast<std::uintptr_t>(name));
@@ -540,6 +542,7 @@ void SetFocusAwayFrom(Window* w) {
 
 void FreeWindow(Window* w) {
   WindowGone(w);
+  FreeSystemMenu(w);
   KillWindowTimers(w->handle);
   RemoveWindowMessages(w->handle);
   if (w->IsTopLevel()) DisplayDestroy(w);

@@ -142,6 +142,10 @@ struct Window {
   int Height() const { return rect.bottom - rect.top; }
 };
 
+// The classes of the window system itself, registered before the first
+// class is looked up.
+void RegisterSystemClasses();
+
 // Handle table.
 Window* Find(HWND hwnd);          // nil for an invalid or destroyed window
 DWORD OwnerThread(HWND hwnd);     // 0 for an invalid window; safe from any thread
