@@ -140,6 +140,7 @@ struct WinState {
   ::Window xid = 0;
   bool shown = false;   // the program shows it (mapped, or iconic under a window manager)
   bool mapped = false;  // as the last MapNotify / UnmapNotify said
+  bool focusOnMap = false;  // activated before the server mapped it
   bool iconic = false;
   bool skipTaskbar = false;
   // Bounds asked for and not seen back yet, with the request's serial: a
@@ -157,6 +158,7 @@ struct Connection {
   ::Window root = 0;
   Visual* visual = nullptr;
   Colormap colormap = 0;
+  bool ownColormap = false;
   GC gc = nullptr;
   bool hasShape = false;
   Atom wmDelete = 0, wmProtocols = 0, motifHints = 0, netWmName = 0, utf8 = 0, netWorkArea = 0;
@@ -254,7 +256,10 @@ Connection* Open(const char* name) {
     return nullptr;
   }
   c->visual = info.visual;
-  c->colormap = XCreateColormap(dpy, c->root, c->visual, AllocNone);
+  // The screen's own colormap where the visual is the default one: windows
+  // with a private colormap show black in root screenshots (xwd).
+  c->ownColormap = c->visual != DefaultVisual(dpy, c->screen);
+  c->colormap = c->ownColormap ? XCreateColormap(dpy, c->root, c->visual, AllocNone) : DefaultColormap(dpy, c->screen);
   XSetErrorHandler(&IgnoreXErrors);
   int eventBase, errorBase;
   c->hasShape = XShapeQueryExtension(dpy, &eventBase, &errorBase);
@@ -281,7 +286,7 @@ void Close(Connection* c) {
   for (auto& [h, st] : c->windows) XDestroyWindow(c->dpy, st.xid);
   for (auto& [shape, cur] : c->cursors) XFreeCursor(c->dpy, cur);
   XFreeGC(c->dpy, c->gc);
-  XFreeColormap(c->dpy, c->colormap);
+  if (c->ownColormap) XFreeColormap(c->dpy, c->colormap);
   XCloseDisplay(c->dpy);
   delete c;
 }
@@ -340,6 +345,7 @@ void ShowWindow(Connection* c, HWND hwnd, bool show) {
     if (!st->iconic || WindowManagerRuns(c)) XMapRaised(c->dpy, st->xid);
   } else {
     st->shown = false;
+    st->focusOnMap = false;
     XWithdrawWindow(c->dpy, st->xid, c->screen);
     st->mapped = false;
   }
@@ -395,7 +401,10 @@ void Focus(Connection* c, HWND hwnd) {
   WinState* st = c->State(hwnd);
   if (!st) return;
   XRaiseWindow(c->dpy, st->xid);
-  if (st->mapped) XSetInputFocus(c->dpy, st->xid, RevertToParent, CurrentTime);
+  if (st->mapped)
+    XSetInputFocus(c->dpy, st->xid, RevertToParent, CurrentTime);
+  else
+    st->focusOnMap = st->shown;  // the focus needs a viewable window: once it is mapped
 }
 
 void SetOpacity(Connection* c, HWND hwnd, BYTE alpha) {
@@ -532,7 +541,11 @@ bool NextEvent(Connection* c, Event* out) {
         out->rect = RECT{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height};
         return true;
       case MapNotify:
-        if (WinState* st = c->State(h)) st->mapped = true;
+        if (WinState* st = c->State(h)) {
+          st->mapped = true;
+          if (st->focusOnMap && st->shown) XSetInputFocus(c->dpy, st->xid, RevertToParent, CurrentTime);
+          st->focusOnMap = false;
+        }
         break;
       case UnmapNotify:
         if (WinState* st = c->State(h)) st->mapped = false;
@@ -555,11 +568,15 @@ bool NextEvent(Connection* c, Event* out) {
                  m.bounds.bottom == r.bottom;
         });
         if (own != st->moves.end()) {
-          st->moves.erase(st->moves.begin(), own + 1);  // our own move (older ones are answered too)
-          break;
+          bool latest = own + 1 == st->moves.end();
+          st->moves.erase(st->moves.begin(), own + 1);
+          // The answer to an older move of ours is out of date. The answer to
+          // the latest is passed on: it undoes a report of a window manager's
+          // state from before our move, which may have come in between.
+          if (!latest) break;
+        } else if (!ce.send_event && !st->moves.empty() && ce.serial < st->moves.back().serial) {
+          break;  // the server's report from before our latest move
         }
-        // Sent before the server saw our latest move: that move decides.
-        if (!st->moves.empty() && ce.serial < st->moves.back().serial) break;
         out->kind = Event::EvConfigure;
         out->rect = r;
         return true;

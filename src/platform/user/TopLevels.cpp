@@ -17,7 +17,8 @@ TTopLevelDesc Describe(Window* top) {
   d.hwnd = top->handle;
   d.owner = HandleOf(top->owner);
   d.bounds = ScreenRect(top);
-  d.popup = (top->style & WS_POPUP) && !(top->style & WS_CAPTION) && !(top->exStyle & WS_EX_APPWINDOW);
+  // A thin border (menus, hints) is no caption: only a whole caption makes it managed.
+  d.popup = (top->style & WS_POPUP) && (top->style & WS_CAPTION) != WS_CAPTION && !(top->exStyle & WS_EX_APPWINDOW);
   d.toolWindow = (top->exStyle & WS_EX_TOOLWINDOW) != 0;
   d.topmost = (top->exStyle & WS_EX_TOPMOST) != 0;
   d.taskbar = HasTaskbarButton(top);

@@ -1500,6 +1500,8 @@ bool ShowWindow(HWND hwnd, int cmd) {
       break;
     default: return wasVisible;
   }
+  // A window minimised from the maximised state is restored to it.
+  if (change == kRestore && (w->style & WS_MINIMIZE) && w->restoreMaximized) change = kMax;
   if (showIt != wasVisible) {
     Send(w, WM_SHOWWINDOW, showIt ? 1 : 0, 0);
     if (!Find(hwnd)) return wasVisible;
@@ -1513,6 +1515,7 @@ bool ShowWindow(HWND hwnd, int cmd) {
     swp = SWP_NOZORDER | SWP_FRAMECHANGED;
   } else if (change == kMin && !(w->style & WS_MINIMIZE)) {
     SaveRestore(w);
+    w->restoreMaximized = (w->style & WS_MAXIMIZE) != 0;
     if (w->IsTopLevel())
       target = RECT{-32000, -32000, -32000 + Metric(SM_CXMINIMIZED), -32000 + Metric(SM_CYMINIMIZED)};
     else

@@ -112,6 +112,7 @@ struct Window {
   ScrollBarState bars[2];
   RECT restoreRect{};  // parent-client coordinates of the normal state
   bool hasRestoreRect = false;
+  bool restoreMaximized = false;  // minimised from the maximised state
 
   bool dead = false;
   bool destroying = false;

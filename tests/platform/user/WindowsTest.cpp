@@ -763,6 +763,18 @@ TEST_F(SizeMove, ShowWindowMaximisesAndRestores) {
   ShowWindow(w, SW_RESTORE);
   GetWindowRect(w, &r);
   EXPECT_EQ(r, (RECT{100, 100, 400, 300}));
+
+  // Minimised from maximised, a restore maximises again; the next one restores.
+  ShowWindow(w, SW_MAXIMIZE);
+  ShowWindow(w, SW_MINIMIZE);
+  ShowWindow(w, SW_RESTORE);
+  EXPECT_TRUE(IsZoomed(w));
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r, (RECT{-4, -4, 1284, 988}));
+  ShowWindow(w, SW_RESTORE);
+  EXPECT_FALSE(IsZoomed(w));
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r, (RECT{100, 100, 400, 300}));
 }
 
 // ---- Window regions ---------------------------------------------------------------------------------------
