@@ -143,6 +143,7 @@ struct WinState {
   bool focusOnMap = false;  // activated before the server mapped it
   bool iconic = false;
   bool skipTaskbar = false;
+  bool skipWritten = false;  // _NET_WM_STATE may hold the skip flags
   // Bounds asked for and not seen back yet, with the request's serial: a
   // ConfigureNotify that matches one is the answer to our own move.
   struct Move {
@@ -198,7 +199,9 @@ void SetInitialState(Connection* c, ::Window w, bool iconic) {
 
 // Before mapping the window states are the client's to write (a window
 // manager drops them when the window is withdrawn).
-void WriteNetState(Connection* c, const WinState& st) {
+void WriteNetState(Connection* c, WinState& st) {
+  if (!st.skipTaskbar && !st.skipWritten) return;  // nothing of ours to put or take out
+  st.skipWritten = st.skipTaskbar;
   std::vector<Atom> atoms;
   Atom type;
   int format;
@@ -430,6 +433,7 @@ void SetSkipTaskbar(Connection* c, HWND hwnd, bool skip) {
     return;
   }
   // A mapped window's states belong to the window manager: ask it.
+  if (skip) st->skipWritten = true;
   XEvent e;
   std::memset(&e, 0, sizeof e);
   e.xclient.type = ClientMessage;

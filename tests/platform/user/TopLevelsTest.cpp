@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/user/UserTestSupport.h"
+#include "platform/user/WindowSystem.h"
 
 using namespace usertest;
 
@@ -105,6 +106,22 @@ TEST_F(TopLevels, WindowManagerMovesReachTheWindowWithoutComingBackToTheDisplay)
   ShowWindow(top, SW_RESTORE);
   GetWindowRect(top, &r);
   EXPECT_EQ(r, (RECT{0, 30, 300, 230}));
+}
+
+TEST_F(TopLevels, FocusTheDisplayReportsActivatesWithoutBeingToldBack) {
+  HWND a = Make(kFramed, 0, 0, 100, 100);
+  HWND b = Make(kFramed, 200, 0, 100, 100);
+  ASSERT_EQ(GetActiveWindow(), b);
+  ASSERT_EQ(display->LastActivated(), b);
+  // Reports lag behind requests: one told back would take the focus again.
+  DisplayFocusChanged(a, true);
+  EXPECT_EQ(GetActiveWindow(), a);
+  EXPECT_EQ(display->LastActivated(), b);
+  // The program's own activation still goes to the display.
+  SetActiveWindow(b);
+  EXPECT_EQ(display->LastActivated(), b);
+  SetActiveWindow(a);
+  EXPECT_EQ(display->LastActivated(), a);
 }
 
 TEST_F(TopLevels, TaskbarButtonFollowsTheExtendedStyleAndTheOwner) {
