@@ -14,8 +14,9 @@ namespace {
 
 class Animation : public WindowTest {
 protected:
-  // Runs AnimateWindow while a helper moves the clock on until it returns.
-  bool Animate(HWND h, DWORD timeMs, DWORD flags) {
+  // Runs the call while a helper moves the clock on until it returns.
+  template <class Call>
+  auto Ticking(Call call) {
     std::atomic<bool> done{false};
     std::thread ticker([&] {
       while (!done.load()) {
@@ -23,10 +24,13 @@ protected:
         std::this_thread::yield();
       }
     });
-    bool result = AnimateWindow(h, timeMs, flags);
+    auto result = call();
     done = true;
     ticker.join();
     return result;
+  }
+  bool Animate(HWND h, DWORD timeMs, DWORD flags) {
+    return Ticking([&] { return AnimateWindow(h, timeMs, flags); });
   }
   static std::vector<LONG> Lefts(const std::vector<RECT>& moves, size_t from) {
     std::vector<LONG> out;
@@ -97,6 +101,25 @@ TEST_F(Animation, ABlendFadesWhereTheDisplayCompositesAndIsImmediateElsewhere) {
   SetLayeredWindowAttributes(layered, 0, 200, LWA_ALPHA);
   ASSERT_TRUE(Animate(layered, 20, AW_BLEND));
   EXPECT_EQ(display->Find(layered)->opacities, (std::vector<BYTE>{200, 0, 100, 200, 200}));
+}
+
+TEST_F(Animation, AHandlerOfWmShowWindowMayAnimateTheShowAndTheHide) {
+  display->SetComposites(true);
+  HWND top = Make(WS_POPUP, 0, 0, 100, 100);
+  handler = [](HWND h, UINT msg, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+    if (msg == WM_SHOWWINDOW) AnimateWindow(h, 20, AW_BLEND | (wParam ? AW_ACTIVATE : AW_HIDE));
+    return std::nullopt;
+  };
+  Ticking([&] { return ShowWindow(top, SW_SHOW); });
+  EXPECT_EQ(Of(WM_SHOWWINDOW, top).size(), 1u);
+  EXPECT_TRUE(IsWindowVisible(top));
+  EXPECT_EQ(GetActiveWindow(), top);
+  EXPECT_EQ(display->Find(top)->opacities, (std::vector<BYTE>{0, 128, 255, 255}));
+  Ticking([&] { return ShowWindow(top, SW_HIDE); });
+  EXPECT_EQ(Of(WM_SHOWWINDOW, top).size(), 2u);
+  EXPECT_FALSE(IsWindowVisible(top));
+  EXPECT_FALSE(display->Find(top)->shown);
+  EXPECT_NE(GetActiveWindow(), top);
 }
 
 TEST_F(Animation, RefusedCallsDoNothing) {
