@@ -1,5 +1,6 @@
 // Windows: the handle table, classes, atoms and properties, creation and
-// destruction, the window tree, window data, positions and showing.
+// destruction and window data (regions, geometry and the window tree in
+// WindowTree.cpp, positions and showing in WindowPos.cpp).
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -13,70 +14,6 @@
 #include "platform/user/WindowImpl.h"
 
 namespace wsys {
-
-// ---- Regions -------------------------------------------------------------------------------------
-
-Region::Region(const RECT& rc) {
-  pixman_region32_init(&r_);
-  if (rc.right > rc.left && rc.bottom > rc.top)
-    pixman_region32_init_rect(&r_, rc.left, rc.top, static_cast<unsigned>(rc.right - rc.left),
-                              static_cast<unsigned>(rc.bottom - rc.top));
-}
-
-RECT Region::Bounds() const {
-  if (Empty()) return RECT{0, 0, 0, 0};
-  const pixman_box32_t* b = pixman_region32_extents(const_cast<pixman_region32_t*>(&r_));
-  return RECT{b->x1, b->y1, b->x2, b->y2};
-}
-
-bool Region::Contains(POINT pt) const {
-  return pixman_region32_contains_point(const_cast<pixman_region32_t*>(&r_), pt.x, pt.y, nullptr);
-}
-
-std::vector<RECT> Region::Rects() const {
-  int n = 0;
-  const pixman_box32_t* boxes = pixman_region32_rectangles(const_cast<pixman_region32_t*>(&r_), &n);
-  std::vector<RECT> out;
-  out.reserve(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) out.push_back(RECT{boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2});
-  return out;
-}
-
-void Region::Clear() { pixman_region32_clear(&r_); }
-
-void Region::Union(const RECT& rc) {
-  if (rc.right <= rc.left || rc.bottom <= rc.top) return;
-  pixman_region32_union_rect(&r_, &r_, rc.left, rc.top, static_cast<unsigned>(rc.right - rc.left),
-                             static_cast<unsigned>(rc.bottom - rc.top));
-}
-
-void Region::Union(const Region& o) { pixman_region32_union(&r_, &r_, const_cast<pixman_region32_t*>(&o.r_)); }
-
-void Region::Intersect(const RECT& rc) {
-  if (rc.right <= rc.left || rc.bottom <= rc.top) {
-    Clear();
-    return;
-  }
-  pixman_region32_intersect_rect(&r_, &r_, rc.left, rc.top, static_cast<unsigned>(rc.right - rc.left),
-                                 static_cast<unsigned>(rc.bottom - rc.top));
-}
-
-void Region::Intersect(const Region& o) {
-  pixman_region32_intersect(&r_, &r_, const_cast<pixman_region32_t*>(&o.r_));
-}
-
-void Region::Subtract(const RECT& rc) {
-  Region other(rc);
-  Subtract(other);
-}
-
-void Region::Subtract(const Region& o) { pixman_region32_subtract(&r_, &r_, const_cast<pixman_region32_t*>(&o.r_)); }
-
-void Region::Offset(int dx, int dy) { pixman_region32_translate(&r_, dx, dy); }
-
-bool Region::Equals(const Region& o) const {
-  return pixman_region32_equal(const_cast<pixman_region32_t*>(&r_), const_cast<pixman_region32_t*>(&o.r_));
-}
 
 // ---- Handle table ----------------------------------------------------------------------------------
 // A handle is (generation << 16) | slot, below 2^31 so that it survives a
@@ -265,73 +202,6 @@ LRESULT Send(Window* w, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return Send(Find(hwnd), msg, wParam, lParam); }
 
-// ---- Geometry ------------------------------------------------------------------------------------------------
-
-POINT ClientOrigin(const Window* w) {
-  POINT p{0, 0};
-  for (; w && w->parent; w = w->parent) {
-    p.x += w->client.left;
-    p.y += w->client.top;
-  }
-  return p;
-}
-
-POINT WindowOrigin(const Window* w) {
-  if (!w || !w->parent) return POINT{w ? w->rect.left : 0, w ? w->rect.top : 0};
-  POINT p = ClientOrigin(w->parent);
-  return POINT{p.x + w->rect.left, p.y + w->rect.top};
-}
-
-RECT ScreenRect(const Window* w) {
-  POINT o = WindowOrigin(w);
-  return RECT{o.x, o.y, o.x + w->Width(), o.y + w->Height()};
-}
-
-RECT ScreenClientRect(const Window* w) {
-  POINT o = ClientOrigin(w);
-  return RECT{o.x, o.y, o.x + (w->client.right - w->client.left), o.y + (w->client.bottom - w->client.top)};
-}
-
-RECT ClientRectOf(const Window* w) {
-  return RECT{0, 0, std::max(0, w->client.right - w->client.left), std::max(0, w->client.bottom - w->client.top)};
-}
-
-bool IsVisible(const Window* w) {
-  for (; w; w = w->parent) {
-    if (w->desktop) return true;
-    if (w->messageRoot) return false;
-    if (!(w->style & WS_VISIBLE)) return false;
-    if (!w->parent) return false;
-  }
-  return false;
-}
-
-bool IsEnabled(const Window* w) { return w && !(w->style & WS_DISABLED); }
-
-Window* TopLevelOf(Window* w) {
-  while (w && w->parent && !w->parent->desktop && !w->parent->messageRoot) w = w->parent;
-  return (w && (w->desktop || w->messageRoot)) ? nullptr : w;
-}
-
-std::vector<Window*> ThreadTopLevels(DWORD thread) {
-  std::vector<Window*> out;
-  for (Window* w : Desktop()->children)
-    if (w->thread == thread) out.push_back(w);
-  return out;
-}
-
-Window* ChildAt(Window* parent, POINT pt, UINT flags) {
-  for (Window* c : parent->children) {
-    if ((flags & CWP_SKIPINVISIBLE) && !(c->style & WS_VISIBLE)) continue;
-    if ((flags & CWP_SKIPDISABLED) && (c->style & WS_DISABLED)) continue;
-    if ((flags & CWP_SKIPTRANSPARENT) && (c->exStyle & WS_EX_TRANSPARENT)) continue;
-    if (!PtInRect(&c->rect, pt)) continue;
-    if (c->shape && !c->shape->Contains(POINT{pt.x - c->rect.left, pt.y - c->rect.top})) continue;
-    return c;
-  }
-  return nullptr;
-}
-
 }  // namespace wsys
 
 using namespace wsys;
@@ -414,7 +284,9 @@ ATOM AddAtom(const UnicodeString& name, bool permanent) {
 
 // ---- Helpers of creation and positioning ----------------------------------------------------------------
 
-RECT WorkAreaFor(POINT pt) {
+}  // namespace
+
+RECT wsys::WorkAreaFor(POINT pt) {
   std::vector<MonitorData> mons = Monitors();
   for (const MonitorData& m : mons)
     if (PtInRect(&m.bounds, pt)) return m.work;
@@ -422,6 +294,8 @@ RECT WorkAreaFor(POINT pt) {
     if (m.primary) return m.work;
   return mons.empty() ? RECT{0, 0, 1024, 768} : mons.front().work;
 }
+
+namespace {
 
 MINMAXINFO DefaultMinMax(Window* w) {
   MINMAXINFO mmi{};
@@ -435,32 +309,48 @@ MINMAXINFO DefaultMinMax(Window* w) {
   return mmi;
 }
 
-MINMAXINFO QueryMinMax(Window* w) {
+}  // namespace
+
+MINMAXINFO wsys::QueryMinMax(Window* w) {
   MINMAXINFO mmi = DefaultMinMax(w);
   Send(w, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
   return mmi;
 }
 
-void RemoveFromParent(Window* w) {
+namespace {
+
+}  // namespace
+
+void wsys::RemoveFromParent(Window* w) {
   if (!w->parent) return;
   auto& list = w->parent->children;
   list.erase(std::remove(list.begin(), list.end(), w), list.end());
 }
 
+namespace {
+
 // Where a top-level window goes when put on top: below the topmost band
 // unless it is topmost itself.
-size_t TopIndex(Window* parent, Window* w) {
+}  // namespace
+
+size_t wsys::TopIndex(Window* parent, Window* w) {
   if (!parent->desktop || (w->exStyle & WS_EX_TOPMOST)) return 0;
   size_t i = 0;
   while (i < parent->children.size() && (parent->children[i]->exStyle & WS_EX_TOPMOST)) ++i;
   return i;
 }
 
-void InsertAt(Window* parent, Window* w, size_t index) {
+namespace {
+
+}  // namespace
+
+void wsys::InsertAt(Window* parent, Window* w, size_t index) {
   auto& list = parent->children;
   index = std::min(index, list.size());
   list.insert(list.begin() + static_cast<std::ptrdiff_t>(index), w);
 }
+
+namespace {
 
 bool IsOwnedBy(Window* w, Window* owner) {
   for (Window* o = w->owner; o; o = o->owner)
@@ -481,7 +371,9 @@ void LiftOwned(Window* w) {
   list.insert(pos, owned.begin(), owned.end());
 }
 
-void Reorder(Window* w, HWND after, bool ownerZOrder) {
+}  // namespace
+
+void wsys::Reorder(Window* w, HWND after, bool ownerZOrder) {
   Window* parent = w->parent;
   if (!parent) return;
   RemoveFromParent(w);
@@ -507,8 +399,14 @@ void Reorder(Window* w, HWND after, bool ownerZOrder) {
   if (ownerZOrder) LiftOwned(w);
 }
 
-RECT CalcClient(Window* w, const RECT& newRect, const RECT& oldRect, const RECT& oldClient, WINDOWPOS* wp,
-                bool params) {
+namespace {
+
+}  // namespace
+
+bool wsys::OnThread(const Window* w) { return w && w->thread == GetCurrentThreadId(); }
+
+RECT wsys::CalcClient(Window* w, const RECT& newRect, const RECT& oldRect, const RECT& oldClient, WINDOWPOS* wp,
+                      bool params) {
   if (!params) {
     RECT r = newRect;
     Send(w, WM_NCCALCSIZE, 0, reinterpret_cast<LPARAM>(&r));
@@ -529,7 +427,11 @@ RECT CalcClient(Window* w, const RECT& newRect, const RECT& oldRect, const RECT&
   return c;
 }
 
-void SetFocusAwayFrom(Window* w) {
+namespace {
+
+}  // namespace
+
+void wsys::SetFocusAwayFrom(Window* w) {
   Window* focus = Find(GetFocus());
   if (!focus) return;
   for (Window* f = focus; f; f = f->parent)
@@ -539,6 +441,8 @@ void SetFocusAwayFrom(Window* w) {
       return;
     }
 }
+
+namespace {
 
 void FreeWindow(Window* w) {
   WindowGone(w);
@@ -579,7 +483,6 @@ void ParentNotify(Window* w, WORD event) {
     Send(c->parent, WM_PARENTNOTIFY, MAKEWPARAM(event, static_cast<int>(w->id)), reinterpret_cast<LPARAM>(w->handle));
 }
 
-bool OnThread(Window* w) { return w && w->thread == GetCurrentThreadId(); }
 
 }  // namespace
 
@@ -1135,582 +1038,3 @@ HWND GetDlgItem(HWND parent, int id) {
     if (c->id == id) return c->handle;
   return nullptr;
 }
-
-// ---- Tree and state ---------------------------------------------------------------------------------------------------
-
-HWND GetDesktopWindow() { return Desktop()->handle; }
-
-HWND GetParent(HWND hwnd) {
-  Window* w = Find(hwnd);
-  if (!w) return nullptr;
-  if (w->IsChild()) return w->parent && !w->parent->desktop ? w->parent->handle : nullptr;
-  if (w->style & WS_POPUP) return HandleOf(w->owner);
-  return nullptr;
-}
-
-HWND SetParent(HWND hwnd, HWND newParent) {
-  Window* w = Find(hwnd);
-  if (!w || w->desktop || w->messageRoot || !OnThread(w)) return nullptr;
-  Window* np = newParent ? Find(newParent) : Desktop();
-  if (newParent == HWND_MESSAGE) np = MessageRoot();
-  if (!np) return nullptr;
-  for (Window* a = np; a; a = a->parent)
-    if (a == w) return nullptr;  // a window cannot become its own descendant
-  Window* old = w->parent;
-  HWND oldHandle = HandleOf(old);
-  if (old == np) return oldHandle;
-  bool wasVisible = IsVisible(w);
-  bool wasTop = w->IsTopLevel();
-  if (wasVisible && old && !old->desktop) InvalidateParentArea(w, w->rect);
-  SetFocusAwayFrom(w);
-  if (wasTop) {
-    WindowGone(w);  // activation of a window that stops being top-level
-    DisplayDestroy(w);
-    ReleaseSurface(w);
-  }
-  RemoveFromParent(w);
-  w->parent = np;
-  InsertAt(np, w, TopIndex(np, w));
-  if (!np->desktop) w->owner = nullptr;
-  if (w->IsTopLevel()) {
-    DisplayCreate(w);
-    if (w->style & WS_VISIBLE) DisplaySync(w, true, true, false);
-  }
-  if (IsVisible(w)) InvalidateInternal(w, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
-  return oldHandle;
-}
-
-HWND GetWindow(HWND hwnd, UINT cmd) {
-  Window* w = Find(hwnd);
-  if (!w) return nullptr;
-  switch (cmd) {
-    case GW_CHILD: return w->children.empty() ? nullptr : w->children.front()->handle;
-    case GW_OWNER: return HandleOf(w->owner);
-    case GW_ENABLEDPOPUP: {
-      for (Window* o : Desktop()->children)
-        if (o->owner == w && (o->style & WS_VISIBLE) && !(o->style & WS_DISABLED)) return o->handle;
-      return nullptr;
-    }
-    default: break;
-  }
-  if (!w->parent) return nullptr;
-  auto& list = w->parent->children;
-  auto it = std::find(list.begin(), list.end(), w);
-  if (it == list.end()) return nullptr;
-  switch (cmd) {
-    case GW_HWNDFIRST: return list.front()->handle;
-    case GW_HWNDLAST: return list.back()->handle;
-    case GW_HWNDNEXT: return (it + 1) == list.end() ? nullptr : (*(it + 1))->handle;
-    case GW_HWNDPREV: return it == list.begin() ? nullptr : (*(it - 1))->handle;
-    default: return nullptr;
-  }
-}
-
-HWND GetNextWindow(HWND hwnd, UINT cmd) { return GetWindow(hwnd, cmd); }
-
-HWND GetAncestor(HWND hwnd, UINT flags) {
-  Window* w = Find(hwnd);
-  if (!w || w->desktop) return nullptr;
-  switch (flags) {
-    case GA_PARENT: return HandleOf(w->parent);
-    case GA_ROOT: {
-      Window* t = TopLevelOf(w);
-      return t ? t->handle : w->handle;
-    }
-    case GA_ROOTOWNER: {
-      Window* t = TopLevelOf(w);
-      if (!t) return w->handle;
-      while (t->owner) t = t->owner;
-      return t->handle;
-    }
-    default: return nullptr;
-  }
-}
-
-HWND GetTopWindow(HWND hwnd) {
-  Window* w = hwnd ? Find(hwnd) : Desktop();
-  if (!w || w->children.empty()) return nullptr;
-  return w->children.front()->handle;
-}
-
-bool IsChild(HWND parent, HWND hwnd) {
-  Window* p = Find(parent);
-  Window* w = Find(hwnd);
-  if (!p || !w) return false;
-  for (; w && w->IsChild(); w = w->parent)
-    if (w->parent == p) return true;
-  return false;
-}
-
-bool IsWindowVisible(HWND hwnd) {
-  Window* w = Find(hwnd);
-  return w && IsVisible(w);
-}
-
-bool IsWindowEnabled(HWND hwnd) {
-  Window* w = Find(hwnd);
-  return w && IsEnabled(w);
-}
-
-bool IsIconic(HWND hwnd) {
-  Window* w = Find(hwnd);
-  return w && (w->style & WS_MINIMIZE);
-}
-
-bool IsZoomed(HWND hwnd) {
-  Window* w = Find(hwnd);
-  return w && (w->style & WS_MAXIMIZE);
-}
-
-bool EnableWindow(HWND hwnd, bool enable) {
-  Window* w = Find(hwnd);
-  if (!w) return false;
-  bool wasDisabled = (w->style & WS_DISABLED) != 0;
-  if (wasDisabled == !enable) return wasDisabled;
-  if (!enable) {
-    w->style |= WS_DISABLED;
-    SetFocusAwayFrom(w);
-    if (GetCapture() == hwnd) ReleaseCapture();
-  } else {
-    w->style &= ~WS_DISABLED;
-  }
-  if (Find(hwnd)) Send(w, WM_ENABLE, enable ? 1 : 0, 0);
-  return wasDisabled;
-}
-
-namespace {
-bool EnumTree(Window* parent, WNDENUMPROC proc, LPARAM lParam) {
-  std::vector<HWND> kids;
-  for (Window* c : parent->children) kids.push_back(c->handle);
-  for (HWND h : kids) {
-    Window* c = Find(h);
-    if (!c) continue;
-    if (!proc(h, lParam)) return false;
-    c = Find(h);
-    if (c && !EnumTree(c, proc, lParam)) return false;
-  }
-  return true;
-}
-}  // namespace
-
-bool EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam) {
-  Window* p = parent ? Find(parent) : Desktop();
-  if (!p || !proc) return false;
-  EnumTree(p, proc, lParam);
-  return true;
-}
-
-bool EnumWindows(WNDENUMPROC proc, LPARAM lParam) {
-  if (!proc) return false;
-  std::vector<HWND> tops;
-  for (Window* c : Desktop()->children) tops.push_back(c->handle);
-  for (HWND h : tops)
-    if (Find(h) && !proc(h, lParam)) break;
-  return true;
-}
-
-bool EnumThreadWindows(DWORD threadId, WNDENUMPROC proc, LPARAM lParam) {
-  if (!proc) return false;
-  std::vector<HWND> tops;
-  for (Window* c : Desktop()->children)
-    if (c->thread == threadId) tops.push_back(c->handle);
-  for (HWND h : tops)
-    if (Find(h) && !proc(h, lParam)) break;
-  return !tops.empty();
-}
-
-HWND ChildWindowFromPointEx(HWND parent, POINT pt, UINT flags) {
-  Window* p = Find(parent);
-  if (!p) return nullptr;
-  RECT cr = ClientRectOf(p);
-  if (!p->desktop && !PtInRect(&cr, pt)) return nullptr;
-  Window* c = ChildAt(p, pt, flags);
-  return c ? c->handle : p->handle;
-}
-
-HWND ChildWindowFromPoint(HWND parent, POINT pt) { return ChildWindowFromPointEx(parent, pt, CWP_ALL); }
-
-HWND RealChildWindowFromPoint(HWND parent, POINT pt) {
-  return ChildWindowFromPointEx(parent, pt, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
-}
-
-// ---- Position, size, showing ------------------------------------------------------------------------------------------
-
-bool SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
-  Window* w = Find(hwnd);
-  if (!w || w->desktop || w->messageRoot || !OnThread(w)) return false;
-  DispatchScope scope;
-  flags &= ~(SWP_NOCLIENTSIZE | SWP_NOCLIENTMOVE);
-  bool wasVisible = (w->style & WS_VISIBLE) != 0;
-  if (wasVisible) flags &= ~SWP_SHOWWINDOW;
-  if (!wasVisible) flags &= ~SWP_HIDEWINDOW;
-  if (w->messageRoot || (w->parent && w->parent->messageRoot)) flags &= ~SWP_SHOWWINDOW;
-  if (insertAfter == hwnd) flags |= SWP_NOZORDER;
-
-  WINDOWPOS wp;
-  wp.hwnd = hwnd;
-  wp.hwndInsertAfter = insertAfter;
-  wp.x = (flags & SWP_NOMOVE) ? w->rect.left : x;
-  wp.y = (flags & SWP_NOMOVE) ? w->rect.top : y;
-  wp.cx = (flags & SWP_NOSIZE) ? w->Width() : std::max(0, cx);
-  wp.cy = (flags & SWP_NOSIZE) ? w->Height() : std::max(0, cy);
-  wp.flags = flags;
-  if (!(flags & SWP_NOSENDCHANGING)) {
-    Send(w, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
-    if (!Find(hwnd)) return false;
-    flags = wp.flags & ~(SWP_NOCLIENTSIZE | SWP_NOCLIENTMOVE);
-    if (flags & SWP_NOMOVE) wp.x = w->rect.left, wp.y = w->rect.top;
-    if (flags & SWP_NOSIZE) wp.cx = w->Width(), wp.cy = w->Height();
-    wp.cx = std::max(0, wp.cx);
-    wp.cy = std::max(0, wp.cy);
-  }
-
-  RECT oldRect = w->rect;
-  RECT oldClient = w->client;
-  RECT newRect{wp.x, wp.y, wp.x + wp.cx, wp.y + wp.cy};
-  bool moved = newRect.left != oldRect.left || newRect.top != oldRect.top;
-  bool sized = (newRect.right - newRect.left) != w->Width() || (newRect.bottom - newRect.top) != w->Height();
-  bool show = (flags & SWP_SHOWWINDOW) != 0;
-  bool hide = (flags & SWP_HIDEWINDOW) != 0;
-
-  if (hide) SetFocusAwayFrom(w);
-  if (!Find(hwnd)) return false;
-
-  RECT newClient = w->client;
-  if (sized || (flags & SWP_FRAMECHANGED)) {
-    newClient = CalcClient(w, newRect, oldRect, oldClient, &wp, true);
-    if (!Find(hwnd)) return false;
-  } else if (moved) {
-    OffsetRect(&newClient, newRect.left - oldRect.left, newRect.top - oldRect.top);
-  }
-  bool clientMoved = newClient.left != oldClient.left || newClient.top != oldClient.top;
-  bool clientSized = (newClient.right - newClient.left) != (oldClient.right - oldClient.left) ||
-                     (newClient.bottom - newClient.top) != (oldClient.bottom - oldClient.top);
-
-  bool visibleBefore = IsVisible(w);
-  w->rect = newRect;
-  w->client = newClient;
-  if (!(flags & SWP_NOZORDER)) Reorder(w, wp.hwndInsertAfter, !(flags & SWP_NOOWNERZORDER));
-  if (show) w->style |= WS_VISIBLE;
-  if (hide) w->style &= ~WS_VISIBLE;
-  bool visibleAfter = IsVisible(w);
-  bool top = w->IsTopLevel();
-
-  if (top && sized) ReleaseSurface(w);  // made again at the new size when painted
-  if (!(flags & SWP_NOREDRAW)) {
-    if (!top && (visibleBefore || visibleAfter) && (moved || sized || show || hide || !(flags & SWP_NOZORDER))) {
-      Region exposed;
-      if (visibleBefore) exposed.Union(oldRect);
-      if (visibleAfter && !hide) exposed.Subtract(newRect);
-      if (!exposed.Empty() && w->parent) InvalidateParentArea(w, exposed.Bounds());
-    }
-    if (visibleAfter && (moved || sized || show || (!top && !(flags & SWP_NOZORDER))))
-      InvalidateInternal(w, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
-    else if (visibleAfter && (flags & SWP_FRAMECHANGED))
-      w->framePending = true;
-  } else if (visibleAfter && (flags & SWP_FRAMECHANGED)) {
-    w->framePending = true;
-  }
-  if (top) DisplaySync(w, moved || sized, show || hide, false);
-
-  wp.x = newRect.left;
-  wp.y = newRect.top;
-  wp.cx = newRect.right - newRect.left;
-  wp.cy = newRect.bottom - newRect.top;
-  wp.flags = flags | (clientMoved ? 0 : SWP_NOCLIENTMOVE) | (clientSized ? 0 : SWP_NOCLIENTSIZE);
-  if (!moved) wp.flags |= SWP_NOMOVE;
-  if (!sized) wp.flags |= SWP_NOSIZE;
-  Send(w, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
-  if (!Find(hwnd)) return true;
-
-  if (top) {
-    if (hide && GetActiveWindow() == hwnd) ActivateNext(w);
-    else if (visibleAfter && !(flags & SWP_NOACTIVATE) && !(w->exStyle & WS_EX_NOACTIVATE) && (show || !(flags & SWP_NOZORDER)))
-      ActivateTopLevel(w, WA_ACTIVE);
-  }
-  return true;
-}
-
-bool MoveWindow(HWND hwnd, int x, int y, int width, int height, bool repaint) {
-  return SetWindowPos(hwnd, nullptr, x, y, width, height,
-                      SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
-}
-
-namespace {
-
-void SaveRestore(Window* w) {
-  if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) {
-    w->restoreRect = w->rect;
-    w->hasRestoreRect = true;
-  }
-}
-
-RECT MaximizedRect(Window* w) {
-  MINMAXINFO mmi = QueryMinMax(w);
-  RECT base;
-  if (w->IsTopLevel()) {
-    RECT sr = ScreenRect(w);
-    base = WorkAreaFor(POINT{(sr.left + sr.right) / 2, (sr.top + sr.bottom) / 2});
-  } else {
-    base = w->parent ? ClientRectOf(w->parent) : RECT{0, 0, 0, 0};
-  }
-  RECT r{base.left + mmi.ptMaxPosition.x, base.top + mmi.ptMaxPosition.y, 0, 0};
-  r.right = r.left + mmi.ptMaxSize.x;
-  r.bottom = r.top + mmi.ptMaxSize.y;
-  return r;
-}
-
-}  // namespace
-
-bool ShowWindow(HWND hwnd, int cmd) {
-  Window* w = Find(hwnd);
-  if (!w || w->desktop || w->messageRoot || !OnThread(w)) return false;
-  DispatchScope scope;
-  bool wasVisible = (w->style & WS_VISIBLE) != 0;
-  UINT swp = SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE;
-  bool showIt = true;
-  bool activate = !w->IsChild();
-  enum { kNone, kMax, kMin, kRestore } change = kNone;
-  switch (cmd) {
-    case SW_HIDE:
-      showIt = false;
-      activate = false;
-      break;
-    case SW_SHOWNORMAL:
-    case SW_RESTORE:
-    case SW_SHOWDEFAULT:
-      change = kRestore;
-      break;
-    case SW_SHOWNOACTIVATE:
-      change = kRestore;
-      activate = false;
-      break;
-    case SW_SHOW: break;
-    case SW_SHOWNA: activate = false; break;
-    case SW_SHOWMAXIMIZED: change = kMax; break;
-    case SW_MINIMIZE:
-    case SW_SHOWMINIMIZED:
-    case SW_FORCEMINIMIZE:
-      change = kMin;
-      activate = cmd == SW_SHOWMINIMIZED;
-      break;
-    case SW_SHOWMINNOACTIVE:
-      change = kMin;
-      activate = false;
-      break;
-    default: return wasVisible;
-  }
-  // A window minimised from the maximised state is restored to it.
-  if (change == kRestore && (w->style & WS_MINIMIZE) && w->restoreMaximized) change = kMax;
-  if (showIt != wasVisible) {
-    Send(w, WM_SHOWWINDOW, showIt ? 1 : 0, 0);
-    if (!Find(hwnd)) return wasVisible;
-  }
-  RECT target = w->rect;
-  if (change == kMax && !(w->style & WS_MAXIMIZE)) {
-    SaveRestore(w);
-    target = MaximizedRect(w);
-    if (!Find(hwnd)) return wasVisible;
-    w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
-    swp = SWP_NOZORDER | SWP_FRAMECHANGED;
-  } else if (change == kMin && !(w->style & WS_MINIMIZE)) {
-    SaveRestore(w);
-    w->restoreMaximized = (w->style & WS_MAXIMIZE) != 0;
-    if (w->IsTopLevel())
-      target = RECT{-32000, -32000, -32000 + Metric(SM_CXMINIMIZED), -32000 + Metric(SM_CYMINIMIZED)};
-    else
-      target = RECT{0, 0, Metric(SM_CXMINIMIZED), Metric(SM_CYMINIMIZED)};
-    w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
-    swp = SWP_NOZORDER | SWP_FRAMECHANGED;
-    if (GetActiveWindow() == hwnd && cmd != SW_SHOWMINIMIZED) ActivateNext(w);
-  } else if (change == kRestore && (w->style & (WS_MINIMIZE | WS_MAXIMIZE))) {
-    target = w->hasRestoreRect ? w->restoreRect : w->rect;
-    w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
-    swp = SWP_NOZORDER | SWP_FRAMECHANGED;
-  }
-  if (showIt)
-    swp |= SWP_SHOWWINDOW;
-  else
-    swp |= SWP_HIDEWINDOW;
-  if (!activate || w->IsChild()) swp |= SWP_NOACTIVATE;
-  if (activate && showIt && !w->IsChild()) swp &= ~SWP_NOZORDER;
-  SetWindowPos(hwnd, HWND_TOP, target.left, target.top, target.right - target.left, target.bottom - target.top, swp);
-  return wasVisible;
-}
-
-bool BringWindowToTop(HWND hwnd) {
-  return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-}
-
-bool OpenIcon(HWND hwnd) { return ShowWindow(hwnd, SW_RESTORE) || IsWindow(hwnd); }
-bool CloseWindow(HWND hwnd) { return ShowWindow(hwnd, SW_MINIMIZE) || IsWindow(hwnd); }
-
-bool GetRestoredRect(HWND hwnd, RECT* rect) {
-  Window* w = Find(hwnd);
-  if (!w || !rect) return false;
-  RECT r = (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) && w->hasRestoreRect ? w->restoreRect : w->rect;
-  POINT o = w->parent ? ClientOrigin(w->parent) : POINT{0, 0};
-  OffsetRect(&r, o.x, o.y);
-  *rect = r;
-  return true;
-}
-
-bool GetWindowRect(HWND hwnd, RECT* rect) {
-  Window* w = Find(hwnd);
-  if (!w || !rect) return false;
-  if (w->desktop) {
-    *rect = RECT{0, 0, Metric(SM_CXSCREEN), Metric(SM_CYSCREEN)};
-    return true;
-  }
-  *rect = ScreenRect(w);
-  return true;
-}
-
-bool GetClientRect(HWND hwnd, RECT* rect) {
-  Window* w = Find(hwnd);
-  if (!w || !rect) return false;
-  if (w->desktop) return GetWindowRect(hwnd, rect);
-  *rect = ClientRectOf(w);
-  return true;
-}
-
-bool ClientToScreen(HWND hwnd, POINT* pt) {
-  Window* w = Find(hwnd);
-  if (!w || !pt) return false;
-  POINT o = ClientOrigin(w);
-  pt->x += o.x;
-  pt->y += o.y;
-  return true;
-}
-
-bool ScreenToClient(HWND hwnd, POINT* pt) {
-  Window* w = Find(hwnd);
-  if (!w || !pt) return false;
-  POINT o = ClientOrigin(w);
-  pt->x -= o.x;
-  pt->y -= o.y;
-  return true;
-}
-
-int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
-  POINT a{0, 0}, b{0, 0};
-  if (from) {
-    Window* w = Find(from);
-    if (!w) return 0;
-    a = ClientOrigin(w);
-  }
-  if (to) {
-    Window* w = Find(to);
-    if (!w) return 0;
-    b = ClientOrigin(w);
-  }
-  int dx = a.x - b.x, dy = a.y - b.y;
-  for (UINT i = 0; points && i < count; ++i) {
-    points[i].x += dx;
-    points[i].y += dy;
-  }
-  return static_cast<int>(MAKELONG(static_cast<WORD>(dx), static_cast<WORD>(dy)));
-}
-
-bool AdjustWindowRectEx(RECT* rect, DWORD style, bool menu, DWORD exStyle) {
-  if (!rect) return false;
-  FrameMetrics f = FrameFor(style & ~(WS_HSCROLL | WS_VSCROLL), exStyle);
-  rect->left -= f.left;
-  rect->right += f.right;
-  rect->top -= f.top + f.caption + (menu ? Metric(SM_CYMENU) : 0);
-  rect->bottom += f.bottom;
-  return true;
-}
-
-bool AdjustWindowRect(RECT* rect, DWORD style, bool menu) { return AdjustWindowRectEx(rect, style, menu, 0); }
-
-// ---- Rectangles --------------------------------------------------------------------------------------------------------
-
-bool SetRect(RECT* rc, int left, int top, int right, int bottom) {
-  if (!rc) return false;
-  *rc = RECT{left, top, right, bottom};
-  return true;
-}
-
-bool SetRectEmpty(RECT* rc) { return SetRect(rc, 0, 0, 0, 0); }
-
-bool CopyRect(RECT* dst, const RECT* src) {
-  if (!dst || !src) return false;
-  *dst = *src;
-  return true;
-}
-
-bool OffsetRect(RECT* rc, int dx, int dy) {
-  if (!rc) return false;
-  rc->left += dx;
-  rc->right += dx;
-  rc->top += dy;
-  rc->bottom += dy;
-  return true;
-}
-
-bool InflateRect(RECT* rc, int dx, int dy) {
-  if (!rc) return false;
-  rc->left -= dx;
-  rc->right += dx;
-  rc->top -= dy;
-  rc->bottom += dy;
-  return true;
-}
-
-bool IsRectEmpty(const RECT* rc) { return !rc || rc->right <= rc->left || rc->bottom <= rc->top; }
-
-bool IntersectRect(RECT* dst, const RECT* a, const RECT* b) {
-  if (!dst || !a || !b) return false;
-  RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
-         std::min(a->bottom, b->bottom)};
-  if (IsRectEmpty(&r)) {
-    *dst = RECT{0, 0, 0, 0};
-    return false;
-  }
-  *dst = r;
-  return true;
-}
-
-bool UnionRect(RECT* dst, const RECT* a, const RECT* b) {
-  if (!dst || !a || !b) return false;
-  if (IsRectEmpty(a)) {
-    *dst = IsRectEmpty(b) ? RECT{0, 0, 0, 0} : *b;
-  } else if (IsRectEmpty(b)) {
-    *dst = *a;
-  } else {
-    *dst = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
-                std::max(a->bottom, b->bottom)};
-  }
-  return !IsRectEmpty(dst);
-}
-
-bool SubtractRect(RECT* dst, const RECT* a, const RECT* b) {
-  if (!dst || !a || !b) return false;
-  RECT r = *a;
-  RECT i;
-  if (IntersectRect(&i, a, b)) {
-    if (i.top == r.top && i.bottom == r.bottom) {
-      if (i.left == r.left && i.right < r.right) r.left = i.right;
-      else if (i.right == r.right && i.left > r.left) r.right = i.left;
-      else if (i.left == r.left && i.right == r.right) r = RECT{0, 0, 0, 0};
-    } else if (i.left == r.left && i.right == r.right) {
-      if (i.top == r.top) r.top = i.bottom;
-      else if (i.bottom == r.bottom) r.bottom = i.top;
-    }
-  }
-  *dst = r;
-  return !IsRectEmpty(dst);
-}
-
-bool PtInRect(const RECT* rc, POINT pt) {
-  return rc && pt.x >= rc->left && pt.x < rc->right && pt.y >= rc->top && pt.y < rc->bottom;
-}
-
-bool EqualRect(const RECT* a, const RECT* b) {
-  return a && b && a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
-}
-
-bool MessageBeep(UINT) { return true; }
-bool FlashWindow(HWND hwnd, bool) { return IsWindow(hwnd); }
-bool FlashWindowEx(const FLASHWINFO* info) { return info && IsWindow(info->hwnd); }

@@ -167,6 +167,19 @@ bool IsEnabled(const Window* w);
 Window* TopLevelOf(Window* w);        // nil for the desktop
 std::vector<Window*> ThreadTopLevels(DWORD thread);
 Window* ChildAt(Window* parent, POINT clientPt, UINT cwpFlags);
+// Shared by creation, the tree and positioning (Window*.cpp).
+void RemoveFromParent(Window* w);                         // out of its parent's child list
+size_t TopIndex(Window* parent, Window* w);               // the top of w's band among parent's children (topmost or not)
+void InsertAt(Window* parent, Window* w, size_t index);  // into parent's child list (index 0: on top)
+RECT WorkAreaFor(POINT pt);                               // the work area of the monitor at the point
+MINMAXINFO QueryMinMax(Window* w);                       // WM_GETMINMAXINFO over the defaults
+void Reorder(Window* w, HWND after, bool ownerZOrder);   // the z-order step of SetWindowPos
+void SetFocusAwayFrom(Window* w);                        // the focus leaves w and its children
+// The client rectangle for a window rectangle (WM_NCCALCSIZE; params: the
+// three-rectangle form with the old rectangles and the WINDOWPOS).
+RECT CalcClient(Window* w, const RECT& newRect, const RECT& oldRect, const RECT& oldClient, WINDOWPOS* wp,
+                bool params);
+bool OnThread(const Window* w);  // w lives and belongs to the calling thread
 
 // Non-client metrics for the styles (border widths, caption, scroll bars).
 struct FrameMetrics {
