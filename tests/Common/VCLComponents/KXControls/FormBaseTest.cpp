@@ -552,3 +552,60 @@ TEST_F(SkinnedFormTest, AnItemWithoutStatesLeavesTheStandardFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Hints ------------------------------------------------------------------------------------------------
+TEST_F(SkinnedFormTest, CaptionButtonsShowTheirHintsInTheLibrarysHintWindow) {
+  EXPECT_EQ(HintWindowClass, TKXHintWindow::StaticClass());
+  TSkinForm* form = Skinned(bsSizeable);
+  form->CloseButton()->SetHint(u"Close");
+  const TRect close = form->CloseButton()->BoundsRect();
+  const TRect client = form->ClientRectInWindow();
+  struct Case {
+    TPoint windowPoint;
+    bool claimed;
+  };
+  for (const Case& c : {Case{TPoint(close.Left + 3, close.Top + 3), true}, Case{TPoint(150, 15), false}}) {
+    THintInfo info;
+    info.HintControl = form;
+    info.CursorPos = TPoint(c.windowPoint.X - client.Left, c.windowPoint.Y - client.Top);
+    info.HintStr = u"form";
+    EXPECT_EQ(form->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)), 0);
+    EXPECT_EQ(info.HintWindowClass, TKXHintWindow::StaticClass());
+    EXPECT_EQ(info.HintStr, c.claimed ? u"Close" : u"form");
+    if (c.claimed) {
+      TRect expected = close;
+      expected.Offset(-client.Left, -client.Top);
+      EXPECT_EQ(info.CursorRect, expected);
+    }
+  }
+}
+
+TEST_F(FormTest, TheHintWindowSitsBelowItsRectangleOnTheScreen) {
+  auto* hint = new TKXHintWindow(nullptr);
+  made.push_back(hint);
+  hint->ActivateHint(TRect(100, 100, 160, 120), u"A hint");
+  EXPECT_EQ(hint->BoundsRect(), TRect(100, 100, 160, 124));
+  EXPECT_TRUE(IsWindowVisible(hint->Handle()));
+  EXPECT_EQ(hint->Caption(), u"A hint");
+  // Near the screen's corner it moves back onto the work area.
+  hint->ActivateHint(TRect(1260, 1000, 1320, 1020), u"A hint");
+  EXPECT_EQ(hint->BoundsRect(), TRect(1220, 960, 1280, 984));
+  // A caption set outside the activation sizes the window to the text.
+  hint->SetCaption(u"Another, longer hint");
+  EXPECT_EQ(hint->Width(), hint->Canvas()->TextWidth(u"Another, longer hint") + 6);
+
+  struct Case {
+    UINT msg;
+    bool ends;
+  };
+  for (const Case& c : {Case{WM_NCMOUSEMOVE, false}, Case{WM_MOUSEMOVE, false}, Case{WM_NCLBUTTONDOWN, true},
+                        Case{WM_NCRBUTTONUP, true}, Case{WM_NCMBUTTONDBLCLK, true}, Case{WM_KEYDOWN, true}}) {
+    TMsg msg;
+    msg.message = c.msg;
+    EXPECT_EQ(hint->IsHintMsg(msg), c.ends) << c.msg;
+  }
+}
+
+}  // namespace

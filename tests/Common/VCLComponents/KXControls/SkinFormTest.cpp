@@ -446,3 +446,43 @@ TEST_F(LookTest, TheDefaultSkinDrawsFrameCaptionAndCloseButton) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- The skinned frame ------------------------------------------------------------------------------------
+class TTestSkinFrame : public TSkinFrame {
+  LUMIVO_CLASS(TTestSkinFrame, TSkinFrame)
+
+public:
+  explicit TTestSkinFrame(TComponent* owner) : TSkinFrame(owner) {}
+};
+LUMIVO_IMPLEMENT_CLASS(TTestSkinFrame)
+
+TEST_F(FormTest, AFramePaintsItsPartAndFindsItAgainInANewSkin) {
+  SkinEngine->SetSkinPath(formtest::TestSkin());
+  auto* form = Make<TSkinForm>([](TSkinForm* f) {
+    f->SetBounds(100, 100, 300, 200);
+    f->SetShowAnimate(false);
+  });
+  auto* frame = CreateSkinned<TTestSkinFrame>(form);
+  frame->SetParent(form);
+  EXPECT_EQ(frame->SkinName(), u"SkinForm");
+  EXPECT_EQ(frame->BoundsRect(), TRect(20, 20, 140, 100));
+  form->Show();
+  Pump();
+  const TRect c = form->ClientRectInWindow();
+  EXPECT_EQ(vcltest::Pixel(form->Handle(), c.Left + 60, c.Top + 50), 0x404040u);  // state 0 of part 0
+  frame->SetSkinName(u"Padded(0)");
+  EXPECT_EQ(frame->SkinName(), u"Padded");  // part 0 is not written
+  frame->SetSkinName(u"SkinForm(4)");
+  EXPECT_EQ(frame->Part(), SkinEngine->GetPart(u"SkinForm", 4));
+  Pump();
+  EXPECT_EQ(vcltest::Pixel(form->Handle(), c.Left + 60, c.Top + 50), 0x00FF00u);
+
+  // The part of the old skin goes with it.
+  SkinEngine->SetSkinPath(formtest::DefaultSkin());
+  EXPECT_EQ(frame->Part(), SkinEngine->GetPart(u"SkinForm", 4));
+  Pump();
+}
+
+}  // namespace
