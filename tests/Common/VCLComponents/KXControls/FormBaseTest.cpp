@@ -112,6 +112,9 @@ TEST_F(SkinnedFormTest, HitTestFollowsTheSkinnedFrameForEveryBorderStyleAndState
       ShowWindow(form->Handle(), SW_SHOWMAXIMIZED);
       Pump();
       ASSERT_TRUE(IsZoomed(form->Handle()));
+      // The window system's frame lies outside the work area (1280 x 984).
+      const TNCMetrics& sys = *form->SystemNCMetrics();
+      EXPECT_EQ(form->BoundsRect(), TRect(-sys.Left(), -sys.Top(), 1280 + sys.Right(), 984 + sys.Bottom()));
     }
     const int w = form->Width(), h = form->Height();
     const POINT spots[kSpots] = {{150, 15},     {150, 150},    {w - 19, 15}, {w - 49, 15}, {w - 79, 15},
@@ -137,6 +140,33 @@ TEST_F(SkinnedFormTest, DisabledButtonsAnswerNeutralCodes) {
   EXPECT_EQ(HitTest(form, 210, 15), HTCAPTION);
   form->CustomButton()->SetVisible(true);
   EXPECT_EQ(HitTest(form, 210, 15), HTOBJECT);
+}
+
+// ---- Printing -------------------------------------------------------------------------------------------------
+TEST_F(SkinnedFormTest, APrintedFormShowsItsSkinnedFrameAndItsClientArea) {
+  TSkinForm* form = Skinned(bsSizeable);
+  form->SetColor(clBlue);
+  const int w = form->Width(), h = form->Height();
+  auto bitmap = std::make_unique<TBitmap>();
+  bitmap->SetPixelFormat(pf32bit);
+  bitmap->SetSize(w, h);
+  HDC dc = bitmap->Canvas()->Handle();
+  EXPECT_EQ(form->Perform(WM_PRINT, reinterpret_cast<WPARAM>(dc),
+                          PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN),
+            1);
+  auto pixel = [&](int x, int y) { return ColorToRGB(bitmap->Canvas()->Pixels(x, y)); };
+  EXPECT_EQ(pixel(2, 100), RGB(0xA0, 0xA0, 0xA0));  // the active frame
+  EXPECT_EQ(pixel(w - 19, 15), RGB(0xFF, 0, 0));    // the close button
+  EXPECT_EQ(pixel(w / 2, h / 2), RGB(0, 0, 0xFF));  // the client area in the form's colour
+  // A hidden form prints all the same.
+  form->Hide();
+  Pump();
+  bitmap->Canvas()->Brush()->SetColor(clWhite);
+  bitmap->Canvas()->FillRect(TRect(0, 0, w, h));
+  form->Perform(WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND);
+  EXPECT_EQ(pixel(2, 100), RGB(0x40, 0x40, 0x40));  // inactive now
+  EXPECT_EQ(pixel(w / 2, h / 2), RGB(0, 0, 0xFF));
+  EXPECT_FALSE(IsWindowVisible(form->Handle()));
 }
 
 // ---- Client area -------------------------------------------------------------------------------------------
@@ -246,6 +276,38 @@ TEST_F(SkinnedFormTest, OnlyAPressAndReleaseOnTheSameEnabledButtonActs) {
     delete form;
     Forget(form);
   }
+}
+
+TEST_F(SkinnedFormTest, ADoubleClickOnTheCaptionMaximisesAndRestores) {
+  TSkinForm* form = Skinned(bsSizeable);
+  const TRect normal = form->BoundsRect();
+  auto doubleClick = [&] {
+    const POINT p = At(form, 150, 15);
+    vcltest::Click(p.x, p.y);
+    vcltest::Click(p.x, p.y);
+    Pump();
+    clock.Advance(GetDoubleClickTime() + 1);
+  };
+  doubleClick();
+  EXPECT_TRUE(IsZoomed(form->Handle()));
+  EXPECT_FALSE(form->MaxButton()->Visible());
+  EXPECT_TRUE(form->RestoreButton()->Visible());
+  doubleClick();
+  EXPECT_FALSE(IsZoomed(form->Handle()));
+  EXPECT_EQ(form->BoundsRect(), normal);
+  EXPECT_TRUE(form->MaxButton()->Visible());
+  EXPECT_FALSE(form->RestoreButton()->Visible());
+  // Without the maximise icon the caption does not maximise.
+  TSkinForm* fixed = Make<TSkinForm>([](TSkinForm* f) {
+    f->SetBorderIcons({biSystemMenu, biMinimize});
+    f->SetBounds(100, 100, 400, 300);
+    f->SetShowAnimate(false);
+  });
+  fixed->Show();
+  Pump();
+  form = fixed;
+  doubleClick();
+  EXPECT_FALSE(IsZoomed(fixed->Handle()));
 }
 
 TEST_F(SkinnedFormTest, APressedButtonIsClearedWhenReenteredWithTheButtonUp) {
