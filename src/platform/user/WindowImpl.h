@@ -125,8 +125,6 @@ struct Window {
   COLORREF layerKey = 0;
   BYTE layerAlpha = 255;
   DWORD layerFlags = 0;
-  TScrollBarPainter scrollPainter = nullptr;
-  void* scrollPainterData = nullptr;
 
   CairoSurfacePtr surface;  // top-level windows: their pixels
   bool displayCreated = false;
@@ -176,9 +174,16 @@ LRESULT DefaultHitTest(Window* w, POINT screenPt);
 void SizeLoop(Window* w, WPARAM command, POINT startPt);
 void TrackScrollBar(Window* w, int bar, POINT screenPt);
 void TrackCaptionButton(Window* w, LRESULT ht);
-void PaintNonClient(Window* w, HRGN region);
+void PaintNonClient(Window* w, HRGN region);  // region in screen coordinates; nil or 1: all
+void PaintCaption(Window* w);
 void PaintScrollBars(Window* w, HDC dc);
 int ScrollPageClamp(const ScrollBarState& s, int pos);
+// The window system's own scroll-bar functions: the first entries behind the
+// public ones, which replacements may stand in front of (ScrollHooks.h).
+int OwnSetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* si, bool redraw);
+int OwnSetScrollPos(HWND hwnd, int bar, int pos, bool redraw);
+bool OwnSetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, bool redraw);
+bool OwnGetScrollInfo(HWND hwnd, int bar, SCROLLINFO* si);
 
 // Painting.
 void InvalidateInternal(Window* w, const Region* rgnClient, UINT flags);  // RDW_* semantics

@@ -361,6 +361,9 @@ bool LockWindowUpdate(HWND hwnd);
 bool ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT* clipRect);
 
 // ---- Scroll bars of windows (WS_HSCROLL / WS_VSCROLL) ------------------------------------------------------------------
+// The four functions that repaint a bar (SetScrollInfo, SetScrollPos,
+// SetScrollRange) or report its thumb (GetScrollInfo) call replaceable
+// entries, so that a skin can paint the bars itself (ScrollHooks.h).
 int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* si, bool redraw);  // the new position
 bool GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* si);
 int SetScrollPos(HWND hwnd, int bar, int pos, bool redraw);  // the old position
@@ -369,11 +372,6 @@ bool SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, bool redraw);
 bool GetScrollRange(HWND hwnd, int bar, int* minPos, int* maxPos);
 bool ShowScrollBar(HWND hwnd, int bar, bool show);
 bool EnableScrollBar(HWND hwnd, UINT bar, UINT arrows);
-// Lets a skin take over the painting of a window's scroll bars: while a
-// painter is set, a change of scroll information that asks for a redraw calls
-// it instead of repainting the plain bars (nil: the plain bars again).
-using TScrollBarPainter = void (*)(HWND hwnd, int bar, void* data);
-bool SetScrollBarPainter(HWND hwnd, TScrollBarPainter painter, void* data);
 
 // ---- Carets ------------------------------------------------------------------------------------------------------------------
 // One caret per thread, blinking every GetCaretBlinkTime ms through a timer of its window.
