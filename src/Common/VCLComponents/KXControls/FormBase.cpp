@@ -5,6 +5,7 @@
 #include "Common/VCLComponents/KXControls/FormBase.h"
 
 #include "Common/VCLComponents/KXControls/FormBaseInternal.h"
+#include "Common/VCLComponents/KXControls/KXNCScrlbr.h"
 #include "platform/rtl/TypInfo.h"
 
 // ---- Type information ---------------------------------------------------------------------------
@@ -92,6 +93,7 @@ bool IsToolWindow(HWND wnd) { return (GetWindowLongPtr(wnd, GWL_EXSTYLE) & WS_EX
 TBaseForm::TBaseForm(TComponent* owner) : TForm(owner) {
   ncMetrics_ = std::make_unique<TNCMetrics>();
   systemMetrics_ = std::make_unique<TNCMetrics>();
+  ncScrollBar_ = std::make_unique<TNCScrollBar>(this, SkinEngine);
   ncMetrics_->OnChanging = [this](TObject*) { SaveKeptSize(); };
   ncMetrics_->OnChange = [this](TObject*) {
     RefreshFrame(true);
@@ -178,6 +180,7 @@ void TBaseForm::CreateWnd() {
         SetWindowLongPtr(app, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(WindowHandle()));
     }
     if (autoDock_) StartDockTimer();
+    ncScrollBar_->AttachControlEx(this, true);
   }
   UpdateSystemMetrics();
   ArrangeCaptionButtons();

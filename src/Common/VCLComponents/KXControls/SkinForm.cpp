@@ -7,6 +7,7 @@
 
 #include "Common/VCLComponents/KXControls/FormBaseInternal.h"
 #include "Common/VCLComponents/KXControls/KXCommon.h"
+#include "Common/VCLComponents/KXControls/KXNCScrlbr.h"
 #include "Common/VCLComponents/KXControls/KXXMLPersistent.h"
 #include "platform/rtl/TypInfo.h"
 
@@ -418,6 +419,7 @@ void TSkinForm::PrepareNCPaint(HDC dc, bool excludeClient) {
 
 void TSkinForm::PaintNCBackground() {
   if (TSkinItemState* state = FrameState()) state->Draw(Canvas(), TRect(0, 0, Width(), Height()));
+  if (NCScrollBar()) NCScrollBar()->RedrawNonClient(Canvas()->Handle(), nullptr);
 }
 
 TRect TSkinForm::CaptionTextRect() {
