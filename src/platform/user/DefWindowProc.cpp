@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/rtl/Threads.h"
+#include "platform/user/MenuData.h"
 #include "platform/user/WindowImpl.h"
 
 namespace wsys {
@@ -834,9 +835,12 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Send(w, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), PointToLParam(pt));
       return 0;
     }
-    case WM_CONTEXTMENU:
+    case WM_CONTEXTMENU: {
       if (w->IsChild() && w->parent && !w->parent->desktop) return Send(w->parent, WM_CONTEXTMENU, wParam, lParam);
+      LRESULT ht = (w->style & WS_SYSMENU) ? Send(w, WM_NCHITTEST, 0, lParam) : HTNOWHERE;
+      if (Find(hwnd) && (ht == HTCAPTION || ht == HTSYSMENU)) TrackSystemMenu(w, PointFromLParam(lParam));
       return 0;
+    }
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:
       if (w->IsChild() && w->parent && !w->parent->desktop) return Send(w->parent, msg, wParam, lParam);
@@ -853,6 +857,14 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case SC_CLOSE: Send(w, WM_CLOSE, 0, 0); return 0;
         case SC_VSCROLL: TrackScrollBar(w, SB_VERT, pt); return 0;
         case SC_HSCROLL: TrackScrollBar(w, SB_HORZ, pt); return 0;
+        case SC_KEYMENU:
+          // Alt+Space: the system menu below the caption's left end.
+          if (lParam == u' ' && (w->style & WS_SYSMENU) && w->IsTopLevel()) {
+            RECT cap = CaptionRect(w);
+            POINT o = WindowOrigin(w);
+            TrackSystemMenu(w, POINT{o.x + cap.left, o.y + cap.bottom});
+          }
+          return 0;
         default: return 0;
       }
     }
@@ -951,6 +963,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         w->iconBig = reinterpret_cast<HICON>(lParam);
       else
         w->iconSmall = reinterpret_cast<HICON>(lParam);
+      if (w->IsTopLevel()) DisplayIcon(w);
       return reinterpret_cast<LRESULT>(old);
     }
     case WM_GETICON: return reinterpret_cast<LRESULT>(wParam ? w->iconBig : w->iconSmall);

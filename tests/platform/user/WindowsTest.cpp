@@ -117,6 +117,21 @@ TEST_F(Lifecycle, TextStylesDataAndPropertiesGoThroughTheirMessages) {
   EXPECT_EQ(RegisterWindowMessage(u"LUMIVO.TEST"), m1);
 }
 
+TEST_F(Lifecycle, StandardDialogWindowsHaveTheSystemDialogClass) {
+  WNDCLASSEX wc;
+  ASSERT_TRUE(GetClassInfoEx(nullptr, u"#32770", &wc));
+  EXPECT_EQ(wc.lpfnWndProc, &DefWindowProc);
+  // By name or by its atom.
+  for (LPCWSTR name : {static_cast<LPCWSTR>(u"#32770"), MAKEINTATOM(32770)}) {
+    HWND dialog = CreateWindowEx(0, name, u"Dialog", WS_POPUP | WS_CAPTION, 0, 0, 100, 80, nullptr, nullptr, nullptr,
+                                 nullptr);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(GetClassNameStr(dialog), u"#32770");
+    EXPECT_EQ(GetWindowTextStr(dialog), u"Dialog");
+    DestroyWindow(dialog);
+  }
+}
+
 TEST_F(Lifecycle, SubclassingChainsThroughCallWindowProc) {
   HWND w = Make(WS_POPUP, 0, 0, 10, 10);
   static WNDPROC previous;
@@ -747,6 +762,18 @@ TEST_F(SizeMove, ShowWindowMaximisesAndRestores) {
   EXPECT_TRUE(IsIconic(w));
   EXPECT_NE(GetActiveWindow(), w);
   ShowWindow(w, SW_RESTORE);
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r, (RECT{100, 100, 400, 300}));
+
+  // Minimised from maximised, a restore maximises again; the next one restores.
+  ShowWindow(w, SW_MAXIMIZE);
+  ShowWindow(w, SW_MINIMIZE);
+  ShowWindow(w, SW_RESTORE);
+  EXPECT_TRUE(IsZoomed(w));
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r, (RECT{-4, -4, 1284, 988}));
+  ShowWindow(w, SW_RESTORE);
+  EXPECT_FALSE(IsZoomed(w));
   GetWindowRect(w, &r);
   EXPECT_EQ(r, (RECT{100, 100, 400, 300}));
 }
