@@ -7,6 +7,7 @@
 #include "Common/VCLComponents/KXControls/FormBaseInternal.h"
 #include "Common/VCLComponents/KXControls/KXNCScrlbr.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/user/Dwm.h"
 
 // ---- Type information ---------------------------------------------------------------------------
 static constexpr const char16_t* kAutoDockPosNames[] = {u"dpNone", u"dpTop", u"dpLeft", u"dpRight", u"dpBottom"};
@@ -180,6 +181,9 @@ void TBaseForm::CreateWnd() {
         SetWindowLongPtr(app, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(WindowHandle()));
     }
     if (autoDock_) StartDockTimer();
+    // The form draws its own frame; no compositor may draw one for it.
+    const DWORD policy = DWMNCRP_DISABLED;
+    DwmSetWindowAttribute(WindowHandle(), DWMWA_NCRENDERING_POLICY, &policy, sizeof policy);
     ncScrollBar_->AttachControlEx(this, true);
   }
   UpdateSystemMetrics();
@@ -195,6 +199,8 @@ void TBaseForm::DestroyWindowHandle() {
 }
 
 void TBaseForm::Loaded() {
+  // A compositor animates bordered windows itself.
+  if (!IsDesigning(this) && BorderStyle() != bsNone && DwmIsCompositionEnabled()) showAnimate_ = false;
   UpdateSystemMetrics();
   TForm::Loaded();
 }

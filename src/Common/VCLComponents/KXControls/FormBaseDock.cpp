@@ -27,7 +27,6 @@ constexpr const char16_t* kDialogClass = u"#32770";
 
 // ---- Animation --------------------------------------------------------------------------------------------
 void TBaseForm::AnimateForm(TAnimateMode mode, DWORD time, int kind, int direction) {
-#if LUMIVO_HAS_WSYS_FORMS
   if (!HandleAllocated()) return;
   const bool doubleBuffered = DoubleBuffered();
   SetDoubleBuffered(false);
@@ -39,12 +38,6 @@ void TBaseForm::AnimateForm(TAnimateMode mode, DWORD time, int kind, int directi
   flags |= kDirections[direction >= 0 && direction <= 4 ? direction : 0];
   AnimateWindow(WindowHandle(), time, flags);
   if (!ComponentState().Contains(csDestroying)) SetDoubleBuffered(doubleBuffered);
-#else
-  (void)mode;
-  (void)time;
-  (void)kind;
-  (void)direction;
-#endif
 }
 
 void TBaseForm::WMShowWindow(TMessage& m) {
