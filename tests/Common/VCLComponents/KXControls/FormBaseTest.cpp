@@ -4,6 +4,8 @@
 // kept size.
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -668,6 +670,276 @@ TEST_F(FormTest, TheHintWindowSitsBelowItsRectangleOnTheScreen) {
     msg.message = c.msg;
     EXPECT_EQ(hint->IsHintMsg(msg), c.ends) << c.msg;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The system menu ------------------------------------------------------------------------------------------
+// Runs the steps while the form's menu waits for input (WM_ENTERIDLE reaches
+// the owner); with none left, a click beside it closes the menu.
+class SystemMenuTest : public SkinnedFormTest {
+protected:
+  // A click on the bare screen: the menu, which holds the mouse, closes (a
+  // key would go to the focus, which a minimised window does not have).
+  static void ClickAway() { vcltest::Click(1270, 1015); }
+  void Watch(TBaseForm* form) {
+    TWndMethod inner = form->WindowProc;
+    form->WindowProc = [this, inner](TMessage& m) {
+      if (m.Msg == WM_ENTERIDLE && m.WParam == MSGF_MENU) {
+        GetWindowRect(reinterpret_cast<HWND>(m.LParam), &menuRect);
+        ++idles;
+        if (steps.empty()) {
+          ClickAway();
+        } else {
+          auto step = std::move(steps.front());
+          steps.pop_front();
+          step();
+        }
+        return;
+      }
+      inner(m);
+    };
+  }
+  RECT menuRect{};
+  int idles = 0;
+  std::deque<std::function<void()>> steps;
+};
+
+TEST_F(SystemMenuTest, AltSpaceOpensTheMenuAtTheIconWithItemsForTheFormsState) {
+  enum Item { Restore, Move, Size, Minimize, Maximize, Close };
+  const WPARAM ids[] = {SC_RESTORE, SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_CLOSE};
+  struct Case {
+    const char* name;
+    TFormBorderStyle style;
+    TBorderIcons icons;
+    int show;  // SW_SHOWNORMAL, SW_SHOWMAXIMIZED, SW_MINIMIZE
+    bool enabled[6];
+    WPARAM defaultItem;
+  };
+  const TBorderIcons all{biSystemMenu, biMinimize, biMaximize};
+  const Case cases[] = {
+      {"sizeable", bsSizeable, all, SW_SHOWNORMAL, {false, true, true, true, true, true}, SC_MAXIMIZE},
+      {"sizeable maximised", bsSizeable, all, SW_SHOWMAXIMIZED, {true, false, false, true, false, true}, SC_RESTORE},
+      {"sizeable minimised", bsSizeable, all, SW_MINIMIZE, {true, false, false, false, true, true}, SC_RESTORE},
+      {"single", bsSingle, all, SW_SHOWNORMAL, {false, true, false, true, true, true}, SC_MAXIMIZE},
+      {"dialog", bsDialog, TBorderIcons{biSystemMenu}, SW_SHOWNORMAL, {false, true, false, false, false, true},
+       SC_MAXIMIZE},
+      {"no maximise icon", bsSizeable, TBorderIcons{biSystemMenu, biMinimize}, SW_SHOWNORMAL,
+       {false, true, true, true, false, true}, SC_MAXIMIZE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSkinForm* form = Make<TSkinForm>([&](TSkinForm* f) {
+      f->SetBorderStyle(c.style);
+      f->SetBorderIcons(c.icons);
+      f->SetBounds(100, 100, 400, 300);
+      f->SetShowAnimate(false);
+    });
+    form->Show();
+    Pump();
+    ShowWindow(form->Handle(), c.show);
+    Pump();
+    Watch(form);
+    HWND wnd = form->Handle();
+    HMENU menu = GetSystemMenu(wnd, false);
+    bool enabled[6] = {};
+    UINT defaultItem = 0;
+    steps.push_back([&] {
+      for (int i = 0; i < 6; ++i)
+        enabled[i] = !(GetMenuState(menu, static_cast<UINT>(ids[i]), MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED));
+      defaultItem = GetMenuDefaultItem(menu, false, GMDI_USEDISABLED);
+      ClickAway();
+    });
+    idles = 0;
+    if (c.show == SW_MINIMIZE) {
+      // A minimised window asks for it by command.
+      SendMessage(wnd, WM_SYSCOMMAND, SC_KEYMENU, u' ');
+    } else {
+      vcltest::KeyDown(VK_MENU);
+      vcltest::Key(VK_SPACE, u" ");
+      vcltest::KeyUp(VK_MENU);
+    }
+    Pump();
+    ASSERT_GE(idles, 1);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(enabled[i], c.enabled[i]) << "item " << i;
+    EXPECT_EQ(defaultItem, c.defaultItem);
+    // The menu's top-left corner is the icon's lower-left one (the test
+    // skin places the icon at (8, 7), 16 pixels square).
+    if (c.show != SW_MINIMIZE) {
+      EXPECT_EQ(TPoint(menuRect.left, menuRect.top), TPoint(At(form, 8, 23)));
+    }
+    EXPECT_TRUE(form->Visible());
+    delete form;
+    Forget(form);
+  }
+}
+
+TEST_F(SystemMenuTest, APickedItemBecomesASystemCommand) {
+  TSkinForm* form = Skinned(bsSizeable);
+  Watch(form);
+  int closes = 0;
+  form->OnClose = [&](TObject*, TCloseAction&) { ++closes; };
+  steps.push_back([] { vcltest::Key('N', u"n"); });  // Mi&nimize
+  SendMessage(form->Handle(), WM_SYSCOMMAND, SC_KEYMENU, u' ');
+  Pump();
+  EXPECT_TRUE(IsIconic(form->Handle()));
+  EXPECT_EQ(closes, 0);
+  ShowWindow(form->Handle(), SW_RESTORE);
+  Pump();
+  steps.push_back([] { vcltest::Key('C', u"c"); });  // &Close
+  SendMessage(form->Handle(), WM_SYSCOMMAND, SC_KEYMENU, u' ');
+  Pump();
+  EXPECT_EQ(closes, 1);
+  EXPECT_FALSE(form->Visible());
+}
+
+TEST_F(SystemMenuTest, ADoubleClickOnTheIconClosesTheFormAndTwoSlowClicksDoNot) {
+  for (bool slow : {true, false}) {
+    SCOPED_TRACE(slow ? "slow" : "double click");
+    TSkinForm* form = Skinned(bsSizeable);
+    Watch(form);
+    int closes = 0;
+    form->OnClose = [&](TObject*, TCloseAction&) { ++closes; };
+    const POINT icon = At(form, 16, 15);
+    // The first press opens the menu; while it is up the button is released
+    // and the icon clicked again, which closes the menu.
+    steps.push_back([&] {
+      vcltest::LeftUp();
+      if (slow) clock.Advance(GetDoubleClickTime() + 1);
+      vcltest::Click(icon.x, icon.y);
+    });
+    vcltest::MouseMove(icon.x, icon.y);
+    vcltest::LeftDown();
+    Pump();
+    EXPECT_EQ(idles, 1);
+    EXPECT_EQ(closes, slow ? 0 : 1);
+    EXPECT_EQ(form->Visible(), slow);
+    idles = 0;
+    steps.clear();
+    delete form;
+    Forget(form);
+    clock.Advance(GetDoubleClickTime() + 1);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Docking ----------------------------------------------------------------------------------------------------
+TEST_F(FormTest, ADockedFormSlidesAwayLeavingAStripAndComesBackUnderTheMouse) {
+  auto* form = Make<TBaseForm>([](TBaseForm* f) {
+    f->SetBounds(200, 6, 300, 200);
+    f->SetShowAnimate(false);
+    f->SetAutoDock(true);
+  });
+  form->Show();
+  Pump();
+  // Shown near the top edge: it snaps there.
+  EXPECT_EQ(form->DockPos(), dpTop);
+  EXPECT_EQ(form->Top(), 0);
+  int before = 0, after = 0;
+  form->OnBeforeDock = [&](TObject*) { ++before; };
+  form->OnAfterDock = [&](TObject*) { ++after; };
+
+  // The mouse was over it and leaves: the next tick slides it up.
+  MoveTo(form, 100, 100);
+  clock.Advance(TBaseForm::DockTimerPeriod);
+  Pump();
+  vcltest::MouseMove(700, 700);
+  WithClockRunning([&] { EXPECT_TRUE(PumpUntil([&] { return form->DockedHidden(); })); });
+  EXPECT_EQ(form->Top(), 2 - form->Height());  // two pixels stay on the screen
+  EXPECT_TRUE(IsWindowVisible(form->Handle()));
+  EXPECT_EQ(before, 1);
+  EXPECT_EQ(after, 1);
+
+  // Onto the strip: it slides back down.
+  vcltest::MouseMove(300, 1);
+  WithClockRunning([&] { EXPECT_TRUE(PumpUntil([&] { return !form->DockedHidden(); })); });
+  EXPECT_EQ(form->Top(), 0);
+  EXPECT_TRUE(IsWindowVisible(form->Handle()));
+  EXPECT_EQ(after, 2);
+
+  // Dragged away it is no longer docked; dropped near the edge again it is.
+  auto drag = [&](int dy) {
+    const POINT from = At(form, 100, 10);
+    vcltest::MouseMove(from.x, from.y);
+    vcltest::LeftDown();
+    vcltest::MouseMove(from.x, from.y + dy);
+    vcltest::LeftUp();
+    Pump();
+  };
+  drag(150);
+  EXPECT_EQ(form->DockPos(), dpNone);
+  EXPECT_EQ(form->Top(), 150);
+  drag(-146);
+  EXPECT_EQ(form->DockPos(), dpTop);
+  EXPECT_EQ(form->Top(), 0);
+}
+
+TEST_F(FormTest, ADockedFormHidesIntoEachEdge) {
+  struct Case {
+    TPoint at;
+    TAutoDockPos pos;
+    TPoint hidden;  // where the strip leaves it on the 1280 x 1024 screen
+  };
+  const Case cases[] = {
+      {TPoint(3, 300), dpLeft, TPoint(2 - 300, 300)},
+      {TPoint(975, 300), dpRight, TPoint(1278, 300)},
+      {TPoint(300, 4), dpTop, TPoint(300, 2 - 200)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pos);
+    auto* form = Make<TBaseForm>([&](TBaseForm* f) {
+      f->SetBorderStyle(bsNone);
+      f->SetBounds(c.at.X, c.at.Y, 300, 200);
+      f->SetShowAnimate(false);
+      f->SetAutoDock(true);
+    });
+    form->Show();
+    Pump();
+    ASSERT_EQ(form->DockPos(), c.pos);
+    WithClockRunning([&] { form->SlideDock(true); });
+    EXPECT_EQ(form->BoundsRect().TopLeft(), c.hidden);
+    EXPECT_TRUE(form->DockedHidden());
+    WithClockRunning([&] { form->SlideDock(false); });
+    EXPECT_FALSE(form->DockedHidden());
+    delete form;
+    Forget(form);
+  }
+}
+
+// ---- Task bar -----------------------------------------------------------------------------------------------------
+TEST_F(FormTest, TaskIconGivesAFormATaskBarButtonOfItsOwn) {
+  auto* main = Make<TBaseForm>([](TBaseForm* f) { f->SetShowAnimate(false); });
+  Application->SetMainForm(main);
+  main->Show();
+  auto* owned = Make<TBaseForm>([](TBaseForm* f) { f->SetShowAnimate(false); });
+  owned->Show();
+  Pump();
+  EXPECT_EQ(GetWindow(owned->Handle(), GW_OWNER), main->Handle());
+  EXPECT_FALSE(vcltest::HasTaskbarButton(owned->Handle()));
+  owned->SetTaskIcon(true);
+  EXPECT_TRUE(vcltest::HasTaskbarButton(owned->Handle()));
+  owned->SetTaskIcon(false);
+  EXPECT_FALSE(vcltest::HasTaskbarButton(owned->Handle()));
+
+  // Made with one: no owner but the desktop's place.
+  auto* own = Make<TBaseForm>([](TBaseForm* f) {
+    f->SetShowAnimate(false);
+    f->SetTaskIcon(true);
+  });
+  own->Show();
+  Pump();
+  EXPECT_TRUE(vcltest::HasTaskbarButton(own->Handle()));
+  EXPECT_TRUE(GetWindowLongPtr(own->Handle(), GWL_EXSTYLE) & WS_EX_APPWINDOW);
+
+  HideApplicationTaskButton();
+  const LONG_PTR app = GetWindowLongPtr(Application->Handle(), GWL_EXSTYLE);
+  EXPECT_TRUE(app & WS_EX_TOOLWINDOW);
+  EXPECT_FALSE(app & WS_EX_APPWINDOW);
 }
 
 }  // namespace
