@@ -781,7 +781,10 @@ TEST_F(SystemMenuTest, APickedItemBecomesASystemCommand) {
   Watch(form);
   int closes = 0;
   form->OnClose = [&](TObject*, TCloseAction&) { ++closes; };
-  steps.push_back([] { vcltest::Key('N', u"n"); });  // Mi&nimize
+  steps.push_back([&] {
+    EXPECT_TRUE(form->NCActive());  // the menu does not take the activation
+    vcltest::Key('N', u"n");        // Mi&nimize
+  });
   SendMessage(form->Handle(), WM_SYSCOMMAND, SC_KEYMENU, u' ');
   Pump();
   EXPECT_TRUE(IsIconic(form->Handle()));

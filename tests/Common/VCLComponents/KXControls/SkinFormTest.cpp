@@ -148,26 +148,32 @@ TEST_F(DesignTest, ADesignedModalFormReturnsItsResult) {
 }
 
 TEST_F(DesignTest, ADesignOf96PixelsPerInchGrowsOnA120PixelsPerInchScreen) {
+  SkinEngine->SetSkinPath(formtest::TestSkin());  // its frame gives the form no font
   Write(dir_ / "TSearchedSkinForm.xfm", R"(
-    <TSearchedSkinForm ClientWidth="400" ClientHeight="300" PixelsPerInch="96">
+    <TSearchedSkinForm ClientWidth="400" ClientHeight="300" PixelsPerInch="96" Font.Height="-12">
       <TProbeBox Name="Box" Left="100" Top="50" Width="80" Height="41"/>
     </TSearchedSkinForm>)");
   struct Case {
     Integer ppi;
     int clientWidth, clientHeight;
     TRect box;
+    int fontHeight;
   };
-  for (const Case& c : {Case{96, 400, 300, TRect(100, 50, 180, 91)}, Case{120, 500, 375, TRect(125, 63, 225, 114)}}) {
+  for (const Case& c :
+       {Case{96, 400, 300, TRect(100, 50, 180, 91), -12}, Case{120, 500, 375, TRect(125, 63, 225, 114), -15}}) {
     SCOPED_TRACE(c.ppi);
     Screen->SetPixelsPerInch(c.ppi);
     auto* form = CreateSkinned<TSearchedSkinForm>(nullptr);
     EXPECT_EQ(form->PixelsPerInch(), c.ppi);
     EXPECT_EQ(form->ClientWidth(), c.clientWidth);
     EXPECT_EQ(form->ClientHeight(), c.clientHeight);
+    EXPECT_EQ(form->Font()->Height(), c.fontHeight);
     ASSERT_NE(form->Box, nullptr);
     EXPECT_EQ(form->Box->BoundsRect(), c.box);
     delete form;
   }
+  Screen->SetPixelsPerInch(DefaultPixelsPerInch);  // before the skin is read again
+  SkinEngine->SetSkinPath(formtest::DefaultSkin());
 }
 
 // ---- Skin choice --------------------------------------------------------------------------------------------
@@ -432,6 +438,18 @@ TEST_F(LookTest, TheDefaultSkinDrawsFrameCaptionAndCloseButton) {
     for (int y = 8; y < 22; ++y)
       if (Near(vcltest::Pixel(wnd, x, y), 0x3A4350, 40)) ++inked;
   EXPECT_GT(inked, 20);
+  // A new caption is painted in the skinned caption bar at once.
+  form->SetCaption(u"");
+  auto inkedPixels = [&] {
+    int n = 0;
+    for (int x = 30; x < 90; ++x)
+      for (int y = 8; y < 22; ++y)
+        if (Near(vcltest::Pixel(wnd, x, y), 0x3A4350, 40)) ++n;
+    return n;
+  };
+  EXPECT_EQ(inkedPixels(), 0);
+  form->SetCaption(u"Lumivo");
+  EXPECT_EQ(inkedPixels(), inked);
   // Inactive: the grey outline and caption.
   SendMessage(wnd, WM_NCACTIVATE, 0, 0);
   Pump();
