@@ -218,7 +218,7 @@ public:
   // The last WM_NCACTIVATE state (also true once the form is shown).
   bool NCActive() const { return ncActive_; }
   bool IsNCSkinned();
-  // The non-client scroll bars (nil until the library has them).
+  // The skinned scroll bars of the window (attached when it is made).
   TNCScrollBar* NCScrollBar() const { return ncScrollBar_.get(); }
 
   // ---- Behaviour published by TSkinForm

@@ -292,6 +292,12 @@ TEST_F(FormTest, EachShapeTypeGivesItsWindowRegion) {
   // kxtNormal takes the region away.
   form->FormShape()->SetShapeType(kxtNormal);
   EXPECT_EQ(GetWindowRgn(wnd, region.Get()), ERROR);
+  // A window made again (another border style) takes the form's shape.
+  form->FormShape()->SetShapeType(kxtEllipse);
+  form->SetBorderStyle(bsSingle);
+  ASSERT_NE(form->Handle(), wnd);
+  ASSERT_NE(GetWindowRgn(form->Handle(), region.Get()), ERROR);
+  EXPECT_FALSE(PtInRegion(region.Get(), 1, 1));
 }
 
 // ---- The skinned client band ----------------------------------------------------------------------------------
