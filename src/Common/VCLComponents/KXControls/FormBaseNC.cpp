@@ -580,9 +580,11 @@ void TBaseForm::WMPopupSystemMenu(TMessage& m) {
 
 void TBaseForm::WMCommand(TMessage& m) {
   InheritedMessage(m);
-  // Commands picked from the tracked system menu become system commands.
+  // Commands picked from the system menu the form shows become system
+  // commands (the program's own command ids stay below 0xF000). The form
+  // shows that menu skinned or not.
   const WORD id = LOWORD(m.WParam);
-  if (id > 0xEFFF && IsNCSkinned()) PostMessage(WindowHandle(), WM_SYSCOMMAND, id, 0);
+  if (id > 0xEFFF && HandleAllocated()) PostMessage(WindowHandle(), WM_SYSCOMMAND, id, 0);
 }
 
 void TBaseForm::WMSysCommand(TMessage& m) {

@@ -796,6 +796,17 @@ TEST_F(SystemMenuTest, APickedItemBecomesASystemCommand) {
   Pump();
   EXPECT_EQ(closes, 1);
   EXPECT_FALSE(form->Visible());
+
+  // A form without its skin shows the same menu, with the same effect.
+  TSkinForm* plain = Skinned(bsSizeable);
+  plain->SetSkinEnabled(false);
+  Watch(plain);
+  closes = 0;
+  plain->OnClose = [&](TObject*, TCloseAction&) { ++closes; };
+  steps.push_back([] { vcltest::Key('C', u"c"); });
+  SendMessage(plain->Handle(), WM_SYSCOMMAND, SC_KEYMENU, u' ');
+  Pump();
+  EXPECT_EQ(closes, 1);
 }
 
 TEST_F(SystemMenuTest, ADoubleClickOnTheIconClosesTheFormAndTwoSlowClicksDoNot) {
