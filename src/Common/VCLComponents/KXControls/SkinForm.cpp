@@ -658,7 +658,8 @@ struct TSkinFormUnit {
   TSkinFormUnit() {
     // Form files name these classes; a clash must not stop the library.
     try {
-      RegisterClasses({TSkinForm::StaticClass(), TSkinFrame::StaticClass()});
+      RegisterClasses({TSkinForm::StaticClass(), TSkinFrame::StaticClass(), TSkinFormShape::StaticClass(),
+                       TExtendFrame::StaticClass(), TCaptionButton::StaticClass(), TNCMetrics::StaticClass()});
     } catch (const Exception&) {
     }
   }

@@ -124,6 +124,42 @@ TEST_F(DesignTest, TheDesignComesFromTheProgramFolderThenXformsThenTheProgramIts
   delete owner;
 }
 
+TEST_F(DesignTest, ADesignSetsThePublishedPropertiesOfTheSkinnedForm) {
+  Write(dir_ / "TSearchedSkinForm.xfm", R"xfm(
+    <TSearchedSkinForm SkinName="Derived" SkinEnabled="False" FullSkin="True" TaskIcon="True"
+                       ShowAnimate="False" AnimateTime="300" KeepingSize="kstWindow" AutoDock="True"
+                       DockPos="dpLeft" Width="320" Height="240">
+      <FormShape ClassName="TSkinFormShape" ShapeType="kxtRoundRect" Value1="12" Value2="8"/>
+      <ExtendFrame ClassName="TExtendFrame" Left="1" Top="2" Right="3" Bottom="4"/>
+      <NCMetrics ClassName="TNCMetrics" CaptionHeight="33" Left="6"/>
+      <CustomButton ClassName="TCaptionButton" Hint="Help" SkinName="Button(2)"/>
+    </TSearchedSkinForm>)xfm");
+  auto* form = CreateSkinned<TSearchedSkinForm>(nullptr);
+  made.push_back(form);
+  EXPECT_EQ(form->SkinName(), u"Derived");
+  EXPECT_FALSE(form->SkinEnabled());
+  EXPECT_FALSE(form->SkinLoaded());  // not enabled: never loaded
+  EXPECT_TRUE(form->FullSkin());
+  EXPECT_TRUE(form->TaskIcon());
+  EXPECT_FALSE(form->ShowAnimate());
+  EXPECT_EQ(form->AnimateTime(), 300);
+  EXPECT_EQ(form->KeepingSize(), kstWindow);
+  EXPECT_TRUE(form->AutoDock());
+  EXPECT_EQ(form->DockPos(), dpLeft);
+  EXPECT_EQ(form->Width(), 320);
+  EXPECT_EQ(form->FormShape()->ShapeType(), kxtRoundRect);
+  EXPECT_EQ(form->FormShape()->Value1(), 12);
+  EXPECT_EQ(form->FormShape()->Value2(), 8);
+  EXPECT_EQ(form->ExtendFrame()->Bottom(), 4);
+  EXPECT_EQ(form->NCMetrics()->CaptionHeight(), 33);
+  EXPECT_EQ(form->NCMetrics()->Left(), 6);
+  EXPECT_EQ(form->CustomButton()->Hint(), u"Help");
+  EXPECT_EQ(form->CustomButton()->SkinName(), u"Button(2)");
+  EXPECT_EQ(form->CustomButton()->Part(), SkinEngine->GetPart(u"Button", 2));
+  for (const char16_t* name : {u"TSkinForm", u"TSkinFrame", u"TSkinFormShape", u"TExtendFrame", u"TCaptionButton"})
+    EXPECT_NE(GetClass(name), nullptr) << UTF8Encode(name).c_str();
+}
+
 TEST_F(DesignTest, ADesignedModalFormReturnsItsResult) {
   auto* form = CreateSkinned<TSearchedSkinForm>(nullptr);
   made.push_back(form);
