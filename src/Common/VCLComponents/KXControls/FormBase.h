@@ -179,7 +179,7 @@ public:
   // What the kept size is restored for (it does not change the behaviour).
   enum TKeptSizeReason { ksrSkinOn = 0, ksrItemLoaded = 1, ksrSkinOff = 2, ksrMetrics = 3 };
   // The animation kinds and directions of AnimateForm.
-  enum TAnimateMode { amShow = 0, amHide = 1, amActivate = 2 };
+  enum class TAnimateMode { Show, Hide, Activate };
   static constexpr int AnimateBlend = 0, AnimateSlide = 1;
   static constexpr UINT_PTR DockTimerId = 101;
   static constexpr UINT DockTimerPeriod = 500;

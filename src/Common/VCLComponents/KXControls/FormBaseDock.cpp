@@ -31,7 +31,7 @@ void TBaseForm::AnimateForm(TAnimateMode mode, DWORD time, int kind, int directi
   const bool doubleBuffered = DoubleBuffered();
   SetDoubleBuffered(false);
   TFlagScope busy(busy_, true);
-  DWORD flags = mode == amHide ? AW_HIDE : mode == amActivate ? AW_ACTIVATE : 0;
+  DWORD flags = mode == TAnimateMode::Hide ? AW_HIDE : mode == TAnimateMode::Activate ? AW_ACTIVATE : 0;
   flags |= kind == AnimateSlide ? AW_SLIDE : AW_BLEND;
   static constexpr DWORD kDirections[] = {AW_CENTER, AW_HOR_POSITIVE, AW_HOR_NEGATIVE, AW_VER_POSITIVE,
                                           AW_VER_NEGATIVE};
@@ -53,9 +53,9 @@ void TBaseForm::WMShowWindow(TMessage& m) {
     if (show) {
       ncActive_ = true;
       Resizing(WindowState());
-      AnimateForm(amActivate, static_cast<DWORD>(animateTime_), animateKind_, animateDirection_);
+      AnimateForm(TAnimateMode::Activate, static_cast<DWORD>(animateTime_), animateKind_, animateDirection_);
     } else {
-      AnimateForm(amHide, static_cast<DWORD>(animateTime_), animateKind_, animateDirection_);
+      AnimateForm(TAnimateMode::Hide, static_cast<DWORD>(animateTime_), animateKind_, animateDirection_);
     }
   }
   InheritedMessage(m);
@@ -190,7 +190,7 @@ void TBaseForm::SlideDock(bool hide) {
       onEdge();
       SetBounds(x, y, w, h);
     }
-    AnimateForm(hide ? amHide : amShow, static_cast<DWORD>(dockSlideTime_), AnimateSlide, direction);
+    AnimateForm(hide ? TAnimateMode::Hide : TAnimateMode::Show, static_cast<DWORD>(dockSlideTime_), AnimateSlide, direction);
     if (ComponentState().Contains(csDestroying) || !IsWindow(wnd)) return;
     if (hide) {
       // Two pixels stay on the screen edge, where the mouse finds the form.
