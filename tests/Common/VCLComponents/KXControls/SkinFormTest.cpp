@@ -437,6 +437,38 @@ bool Near(DWORD pixel, DWORD rgb, int tolerance = 3) {
   return true;
 }
 
+TEST_F(LookTest, ADialogWithOnlyACloseButtonUsesTheWholeCaption) {
+  auto* form = Make<TSkinForm>([](TSkinForm* f) {
+    f->SetBorderStyle(bsDialog);
+    f->SetBorderIcons({biSystemMenu});
+    f->SetBounds(100, 100, 300, 200);
+    f->SetShowAnimate(false);
+    f->SetCaption(u"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+  });
+  form->Show();
+  Pump();
+  HWND wnd = form->Handle();
+  const int w = form->Width();
+  auto ink = [&](int fromX, int toX) {
+    int n = 0;
+    for (int x = fromX; x < toX; ++x)
+      for (int y = 8; y < 22; ++y)
+        if (Near(vcltest::Pixel(wnd, x, y), 0x3A4350, 40)) ++n;
+    return n;
+  };
+  // No icon: the text starts at the icon's middle.
+  EXPECT_EQ(ink(0, 16), 0);
+  EXPECT_GT(ink(16, 30), 0);
+  // Where minimise and maximise would be, the long text goes on; only the
+  // close button's place is kept free.
+  EXPECT_GT(ink(w - 94, w - 64), 0);
+  EXPECT_FALSE(form->MinButton()->Visible());
+  EXPECT_FALSE(form->MaxButton()->Visible());
+  EXPECT_FALSE(form->RestoreButton()->Visible());
+  const TRect close = form->CloseButton()->BoundsRect();
+  EXPECT_EQ(ink(close.Left - 1, close.Left), 0);
+}
+
 TEST_F(LookTest, ScrollBarsOfTheFormAreSkinnedInsideItsFrame) {
   auto* form = Make<TSkinForm>([](TSkinForm* f) {
     f->SetBounds(100, 100, 360, 260);
