@@ -96,10 +96,14 @@ protected:
     done = true;
     ticker.join();
   }
-  // Handles messages until the condition holds (a bounded number of rounds).
+  // Inside WithClockRunning: handles messages until the condition holds or a
+  // minute of the fake clock has gone by. Bounded by the clock, not by rounds:
+  // on a loaded machine the ticker may get little time while this thread
+  // spins through many empty rounds.
   template <class C>
   bool PumpUntil(C condition) {
-    for (int round = 0; round < 100000 && !condition(); ++round) Pump();
+    const Int64 deadline = clock.NowMs() + 60000;
+    while (!condition() && clock.NowMs() < deadline) Pump();
     return condition();
   }
 
