@@ -314,6 +314,7 @@ TCustomForm::TCustomForm(TComponent* owner) : TScrollingWinControl(owner) {
   width_ = 320;
   height_ = 240;
   icon_ = std::make_unique<TIcon>();
+  icon_->OnChange = [this](TObject*) { Perform(CM_ICONCHANGED, 0, 0); };
   canvas_ = std::make_unique<TControlCanvas>();
   canvas_->SetControl(this);
   if (Screen) Screen->AddForm(this);
@@ -688,6 +689,7 @@ void TCustomForm::CreateParams(TCreateParams& params) {
 
 void TCustomForm::CreateWnd() {
   TScrollingWinControl::CreateWnd();
+  Perform(CM_ICONCHANGED, 0, 0);
   if (formStyle_ == fsStayOnTop)
     SetWindowPos(WindowHandle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
@@ -881,7 +883,14 @@ void TCustomForm::CMShowingChanged(TMessage& m) {
 }
 
 void TCustomForm::CMTextChanged(TMessage& m) {}
-void TCustomForm::CMIconChanged(TMessage& m) {}
+// The window shows the form's icon, else the application's; a dialog frame
+// shows none.
+void TCustomForm::CMIconChanged(TMessage& m) {
+  if (!HandleAllocated() || borderStyle_ == bsDialog) return;
+  HICON icon = icon_->Handle();
+  if (!icon && Application) icon = Application->Icon()->Handle();
+  SendMessage(WindowHandle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+}
 
 TCustomForm* FindFormOfWindow(HWND handle) {
   for (HWND h = handle; h; h = GetAncestor(h, GA_PARENT)) {

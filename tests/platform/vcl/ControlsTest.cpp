@@ -933,4 +933,44 @@ TEST_F(VclTest, KeyPreviewLetsTheFormSeeKeysFirst) {
   EXPECT_EQ(seen, (std::vector<std::string>{"form112", "edit112", "form113"}));
 }
 
+// The window shows the form's icon; without one the application's; a dialog
+// frame none. Changing the icon later reaches the window at once.
+TEST_F(VclTest, TheFormsIconBecomesTheWindowsIcon) {
+  auto makeIcon = [](int size) {
+    std::vector<DWORD> pixels(static_cast<size_t>(size * size), 0xFF3366CC);
+    HBITMAP color = CreateBitmap(size, size, 1, 32, pixels.data());
+    std::vector<BYTE> maskBits(static_cast<size_t>(((size + 15) / 16) * 2 * size), 0);
+    HBITMAP mask = CreateBitmap(size, size, 1, 1, maskBits.data());
+    ICONINFO ii{};
+    ii.hbmColor = color;
+    ii.hbmMask = mask;
+    HICON icon = CreateIconIndirect(&ii);
+    DeleteObject(color);
+    DeleteObject(mask);
+    return icon;
+  };
+  Application->Icon()->SetHandle(makeIcon(24));
+  struct Case {
+    TFormBorderStyle border;
+    int ownIcon;  // 0: none
+    int shown;
+  };
+  const Case cases[] = {{bsSizeable, 32, 32}, {bsSingle, 0, 24}, {bsDialog, 32, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "border " << c.border << " icon " << c.ownIcon);
+    auto* form = Make<TForm>();
+    form->SetBorderStyle(c.border);
+    if (c.ownIcon) form->Icon()->SetHandle(makeIcon(c.ownIcon));
+    form->Show();
+    Pump();
+    EXPECT_EQ(vcltest::DisplayIconWidth(form->Handle()), c.shown);
+    if (c.border != bsDialog) {
+      form->Icon()->SetHandle(makeIcon(48));
+      EXPECT_EQ(vcltest::DisplayIconWidth(form->Handle()), 48);
+    }
+    form->Hide();
+  }
+  Application->Icon()->SetHandle(nullptr);
+}
+
 }  // namespace

@@ -42,6 +42,11 @@ bool HasTaskbarButton(HWND topLevel) {
   return t && t->desc.taskbar;
 }
 
+int DisplayIconWidth(HWND topLevel) {
+  const HeadlessDisplay::TopLevel* t = Headless()->Find(topLevel);
+  return t && !t->icons.empty() ? t->icons.front().width : 0;
+}
+
 DWORD Pixel(HWND topLevel, int x, int y) {
   cairo_surface_t* s = GetTopLevelSurface(topLevel);
   if (!s) return 0xFFFFFFFF;

@@ -32,6 +32,9 @@ void SetMonitor(const RECT& bounds, const RECT& workArea);
 // Whether the headless display shows a task-bar button for the top-level window.
 bool HasTaskbarButton(HWND topLevel);
 
+// The width of the largest icon the headless display shows for the window (0: none).
+int DisplayIconWidth(HWND topLevel);
+
 // A pixel of a top-level window's surface (window coordinates) as 0x00RRGGBB.
 DWORD Pixel(HWND topLevel, int x, int y);
 
