@@ -234,15 +234,23 @@ void TApplication::StopHintTimer() {
 }
 
 void TApplication::HintMouseMessage(TControl* control, TMessage& message) {
-  if (message.Msg == WM_MOUSEMOVE) {
+  if (message.Msg == WM_MOUSEMOVE || message.Msg == WM_NCMOUSEMOVE) {
+    // The hint starts over on another control, or when the pointer leaves the
+    // part of the control the hint is about (a form's caption button, say:
+    // forms pass their non-client moves with the point in client coordinates).
+    // The text may come from CM_HINTSHOW alone, so an empty Hint still waits.
     TControl* target = control;
-    if (target != hintControl_) {
+    const TPoint pt(GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam));
+    if (target != hintControl_ || !hintCursorRect_.Contains(pt)) {
       bool wasActive = hintActive_;
       CancelHint();
       hintControl_ = target;
-      if (target) target->FreeNotification(this);
+      if (target) {
+        target->FreeNotification(this);
+        hintCursorRect_ = target->ClientRect();
+      }
       SetHint(target ? GetLongHint(target->Hint()) : UnicodeString());
-      if (showHint_ && target && target->ShowHint() && !target->Hint().empty())
+      if (showHint_ && target && target->ShowHint())
         StartHintTimer(wasActive && hintShortPause_ > 0 ? hintShortPause_ : hintPause_, kHintShowTimer);
     }
   } else if (message.Msg == WM_LBUTTONDOWN || message.Msg == WM_RBUTTONDOWN || message.Msg == WM_MBUTTONDOWN) {
@@ -264,6 +272,7 @@ void TApplication::ActivateHint(const TPoint& cursorPos) {
   info.HintStr = GetShortHint(hintControl_->Hint());
   bool canShow = hintControl_->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) == 0;
   if (canShow && OnShowHint) OnShowHint(info.HintStr, canShow, info);
+  hintCursorRect_ = info.CursorRect;
   if (!canShow || info.HintStr.empty()) return;
   if (!hintWindow_ || hintWindow_->ClassType() != info.HintWindowClass) {
     delete hintWindow_;
@@ -275,7 +284,6 @@ void TApplication::ActivateHint(const TPoint& cursorPos) {
   r.Offset(info.HintPos.X, info.HintPos.Y);
   hintWindow_->ActivateHintData(r, info.HintStr, info.HintData);
   hintActive_ = true;
-  hintCursorRect_ = info.CursorRect;
   if (info.HideTimeout > 0) StartHintTimer(static_cast<UINT>(info.HideTimeout), kHintHideTimer);
 }
 

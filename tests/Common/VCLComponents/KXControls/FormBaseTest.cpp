@@ -646,6 +646,30 @@ TEST_F(SkinnedFormTest, CaptionButtonsShowTheirHintsInTheLibrarysHintWindow) {
   }
 }
 
+// Resting on a caption button shows its hint; resting on another shows that
+// one's; the caption between them shows none.
+TEST_F(SkinnedFormTest, RestingOnACaptionButtonShowsItsHint) {
+  TSkinForm* form = Skinned(bsSizeable);
+  form->CloseButton()->SetHint(u"Close");
+  form->MinButton()->SetHint(u"Minimise");
+  Pump();
+  auto restOn = [&](const TPoint& windowPoint) {
+    const POINT p = At(form, windowPoint.X, windowPoint.Y);
+    vcltest::MouseMove(p.x, p.y);
+    Pump();
+    clock.Advance(Application->HintPause() + 10);
+    Pump();
+    THintWindow* hint = Application->HintWindow();
+    return hint && hint->HandleAllocated() && IsWindowVisible(hint->Handle()) ? hint->Caption() : UnicodeString(u"-");
+  };
+  const TRect close = form->CloseButton()->BoundsRect();
+  const TRect min = form->MinButton()->BoundsRect();
+  EXPECT_EQ(restOn(TPoint(close.Left + 4, close.Top + 4)), u"Close");
+  EXPECT_EQ(restOn(TPoint(min.Left + 4, min.Top + 4)), u"Minimise");
+  EXPECT_EQ(restOn(TPoint(min.Left - 40, min.Top + 4)), u"-");
+  Application->CancelHint();
+}
+
 TEST_F(FormTest, TheHintWindowSitsBelowItsRectangleOnTheScreen) {
   auto* hint = new TKXHintWindow(nullptr);
   made.push_back(hint);
