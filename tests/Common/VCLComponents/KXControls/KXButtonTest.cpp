@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,34 @@ TEST_F(KXButtonTest, FacesFollowTheStatesOfTheDefaultSkin) {
   b->SetEnabled(false);
   Pump();
   EXPECT_TRUE(Near(face(), kFaceOff)) << std::hex << face();
+}
+
+TEST_F(KXButtonTest, CaptionKeepsTheSkinsTextColourInEveryEnabledState) {
+  TForm* form = MakeForm(100, 100, 300, 120);
+  TKXButton* b = AddButton(form, u"b", 10, 10, 120, 30);
+  b->SetCaption(u"Continue");
+  TKXButton* other = AddButton(form, u"other", 150, 10);
+  form->Show();
+  Pump();
+  HWND w = form->Handle();
+  const TRect area(12, 12, 128, 38);
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+    bool dark;
+  };
+  const Case cases[] = {
+      {"normal", [&] { form->FocusControl(other); }, true},
+      {"focused", [&] { form->FocusControl(b); }, true},
+      {"default", [&] { form->FocusControl(other); b->SetDefault(true); }, true},
+      {"disabled: greyed", [&] { b->SetEnabled(false); }, false},
+  };
+  for (const Case& c : cases) {
+    c.set();
+    Pump();
+    SettleFades();
+    EXPECT_EQ(!InkBox(w, area).IsEmpty(), c.dark) << c.what;
+  }
 }
 
 TEST_F(KXButtonTest, GlyphAndCaptionArePlacedByTheLayout) {
