@@ -170,7 +170,8 @@ public:
   ~TCustomForm() override;
   // OnCreate, once: Application->CreateForm calls it after construction
   // (handlers are assigned by then); a form made with new calls it itself.
-  void AfterConstruction();
+  // Descendants complete themselves here, where the whole object exists.
+  virtual void AfterConstruction();
   // OnDestroy, once (the destructor calls it when nobody did before).
   void BeforeDestruction();
 
@@ -409,6 +410,9 @@ public:
 
   // ---- Geometry
   Integer PixelsPerInch() const { return pixelsPerInch_; }
+  // The screen's resolution as forms scale their designs to it (tests and
+  // displays that report another one).
+  void SetPixelsPerInch(Integer value) { pixelsPerInch_ = value > 0 ? value : DefaultPixelsPerInch; }
   int Width() const;
   int Height() const;
   int DesktopLeft() const;

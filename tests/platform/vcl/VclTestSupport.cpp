@@ -33,6 +33,10 @@ void Key(UINT vk, const UnicodeString& text) { Headless()->Key(vk, text); }
 void KeyDown(UINT vk) { Headless()->KeyDown(vk); }
 void KeyUp(UINT vk) { Headless()->KeyUp(vk); }
 
+void SetMonitor(const RECT& bounds, const RECT& workArea) {
+  Headless()->SetMonitors({TDisplayMonitor{bounds, workArea, true}});
+}
+
 DWORD Pixel(HWND topLevel, int x, int y) {
   cairo_surface_t* s = GetTopLevelSurface(topLevel);
   if (!s) return 0xFFFFFFFF;

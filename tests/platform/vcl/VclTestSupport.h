@@ -26,6 +26,9 @@ void Key(UINT vk, const UnicodeString& text = u"");
 void KeyDown(UINT vk);
 void KeyUp(UINT vk);
 
+// One monitor of the headless display, with its work area.
+void SetMonitor(const RECT& bounds, const RECT& workArea);
+
 // A pixel of a top-level window's surface (window coordinates) as 0x00RRGGBB.
 DWORD Pixel(HWND topLevel, int x, int y);
 

@@ -928,8 +928,13 @@ void TKXSkinEngine::Reload(bool preload, const TSkinReloadCallback& callback, vo
   if (preload)
     for (const auto& name : std::vector<UnicodeString>(preload_)) LoadSkinFile(name);
   if (callback) callback(userData, this, a, b);
-  for (int kind = 0; kind <= 1; ++kind)
-    for (int i = 0; i < listeners_.Count(); ++i) listeners_.GetItem(i)(this, kind);
+  // A listener may remove itself or another one (a window freed by its
+  // handler): each walks a copy, and one removed meanwhile is not called.
+  for (int kind = 0; kind <= 1; ++kind) {
+    const std::vector<TSkinChangeEvent> walk(ListenerSnapshot());
+    for (const TSkinChangeEvent& listener : walk)
+      if (listeners_.IndexOf(listener) >= 0) listener(this, kind);
+  }
   destroying_ = true;  // the old files must not touch the new index
   oldFiles.clear();
   destroying_ = false;
@@ -941,6 +946,13 @@ bool TKXSkinEngine::AddListener(const TSkinChangeEvent& callback) {
 }
 
 bool TKXSkinEngine::RemoveListener(const TSkinChangeEvent& callback) { return listeners_.Remove(callback) >= 0; }
+
+std::vector<TSkinChangeEvent> TKXSkinEngine::ListenerSnapshot() const {
+  std::vector<TSkinChangeEvent> copy;
+  copy.reserve(static_cast<size_t>(listeners_.Count()));
+  for (int i = 0; i < listeners_.Count(); ++i) copy.push_back(listeners_.GetItem(i));
+  return copy;
+}
 
 TGraphic* TKXSkinEngine::GetCachedImage(const TSkinImageRef& ref, int kind) {
   const UnicodeString key = UpperKey(ref.Folder + ref.Name);

@@ -388,6 +388,7 @@ public:
               int b = 0);
   bool AddListener(const TSkinChangeEvent& callback);
   bool RemoveListener(const TSkinChangeEvent& callback);
+  int ListenerCount() const { return listeners_.Count(); }
   Integer LangID() const { return langId_; }
   void SetLangID(Integer value) { langId_ = value; }
 
@@ -405,6 +406,7 @@ public:
   TGraphic* GetCachedImage(const TSkinImageRef& ref, int kind);
 
 private:
+  std::vector<TSkinChangeEvent> ListenerSnapshot() const;
   std::vector<std::unique_ptr<TSkinFile>> files_;
   std::map<UnicodeString, TSkinItem*> index_;  // upper-cased name -> item
   std::map<UnicodeString, std::unique_ptr<TGraphic>> images_;  // upper-cased path -> image

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "Common/VCLComponents/KXControls/GPGraphics.h"
@@ -438,6 +439,33 @@ TEST_F(SkinTest, ReloadKeepsPreloadFilesAndFreesTheOldSkinLast) {
   EXPECT_EQ(l.kinds.size(), 2u);
   EXPECT_TRUE(engine->RemoveListener(method));
   EXPECT_FALSE(engine->RemoveListener(method));
+}
+
+// Listeners that take listeners out while the engine tells them of a reload
+// (a window freed by its own handler, or one freeing another).
+struct Remover {
+  TKXSkinEngine* engine = nullptr;
+  std::string name;
+  std::string* log = nullptr;
+  std::vector<Remover*> removes;  // on kind 0
+  TSkinChangeEvent Method() { return MakeKXMethod(this, &Remover::OnSkin); }
+  void OnSkin(TKXSkinEngine*, Integer kind) {
+    *log += name + std::to_string(kind) + " ";
+    if (kind == 0)
+      for (Remover* r : removes) engine->RemoveListener(r->Method());
+  }
+};
+
+TEST_F(SkinTest, ListenersTakenOutDuringAReloadAreNotCalledAndTheOthersAllAre) {
+  std::string log;
+  Remover a{engine.get(), "a", &log, {}}, b{engine.get(), "b", &log, {}}, c{engine.get(), "c", &log, {}};
+  b.removes = {&a, &b};  // b takes out an earlier listener and itself
+  for (Remover* r : {&a, &b, &c}) engine->AddListener(r->Method());
+  EXPECT_EQ(engine->ListenerCount(), 3);
+  engine->Reload(false);
+  EXPECT_EQ(log, "a0 b0 c0 c1 ");
+  EXPECT_EQ(engine->ListenerCount(), 1);
+  engine->RemoveListener(c.Method());
 }
 
 class CountingControl : public TWinControl {

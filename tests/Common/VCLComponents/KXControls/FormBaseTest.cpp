@@ -1,0 +1,554 @@
+// The base form on the headless display: its own non-client sizes, hit
+// testing, caption buttons, drags and sizing through the window system's
+// loops, the modal loop and its owner, the placement arithmetic and the
+// kept size.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Common/VCLComponents/KXControls/FormTestSupport.h"
+
+namespace {
+
+using formtest::FormTest;
+
+// ---- Non-client sizes ----------------------------------------------------------------------------
+TEST(NCMetrics, NotifiesAroundEachRealChangeOutsideUpdates) {
+  TNCMetrics m;
+  std::vector<std::string> log;
+  m.OnChanging = [&](TObject*) { log.push_back("changing " + std::to_string(m.Left())); };
+  m.OnChange = [&](TObject*) { log.push_back("change " + std::to_string(m.Left())); };
+
+  m.SetLeft(4);  // unchanged
+  m.SetLeft(7);
+  m.BeginUpdate();
+  m.SetLeft(9);
+  m.SetTop(1);
+  m.EndUpdate();  // fires nothing
+  EXPECT_EQ(log, (std::vector<std::string>{"changing 4", "change 7"}));
+
+  log.clear();
+  m.Reset();
+  EXPECT_EQ(log, (std::vector<std::string>{"changing 9", "change 4"}));
+  EXPECT_EQ(m.CaptionHeight(), 24);
+  EXPECT_EQ(m.Top(), 4);
+
+  TNCMetrics other;
+  other.SetCaptionHeight(30);
+  other.SetRight(2);
+  log.clear();
+  m.Assign(&other);
+  EXPECT_EQ(log.size(), 2u);
+  EXPECT_EQ(m.CaptionHeight(), 30);
+  EXPECT_EQ(m.Right(), 2);
+  TCaptionButton notMetrics;
+  EXPECT_THROW(m.Assign(&notMetrics), EConvertError);
+}
+
+// ---- Hit testing ----------------------------------------------------------------------------------------
+class SkinnedFormTest : public FormTest {
+protected:
+  void SetUp() override {
+    FormTest::SetUp();
+    SkinEngine->SetSkinPath(formtest::TestSkin());
+  }
+  void TearDown() override {
+    FormTest::TearDown();
+    SkinEngine->SetSkinPath(formtest::DefaultSkin());
+  }
+  TSkinForm* Skinned(TFormBorderStyle style, bool show = true) {
+    auto* form = Make<TSkinForm>([&](TSkinForm* f) {
+      f->SetBorderStyle(style);
+      f->SetBounds(100, 100, 400, 300);
+      f->SetShowAnimate(false);
+    });
+    if (show) {
+      form->Show();
+      Pump();
+    }
+    return form;
+  }
+};
+
+enum Spot { Caption, Client, Close, Max, Min, Icon, LeftEdge, RightEdge, TopEdge, BottomEdge, TL, TR, BL, BR };
+constexpr int kSpots = BR + 1;
+
+TEST_F(SkinnedFormTest, HitTestFollowsTheSkinnedFrameForEveryBorderStyleAndState) {
+  // The test skin: borders 5 (left), 6 (right), 7 (bottom), caption band
+  // down to row 30, close/maximise/minimise 30 x 22 from the right edge at
+  // 4, 34 and 64, the icon at (8, 7).
+  struct Case {
+    TFormBorderStyle style;
+    bool maximized;
+    LRESULT expected[kSpots];
+  };
+  const LRESULT B = HTBORDER;
+  const Case cases[] = {
+      {bsSizeable, false,
+       {HTCAPTION, HTCLIENT, HTCLOSE, HTMAXBUTTON, HTMINBUTTON, HTSYSMENU, HTLEFT, HTRIGHT, HTTOP, HTBOTTOM,
+        HTTOPLEFT, HTTOPRIGHT, HTBOTTOMLEFT, HTBOTTOMRIGHT}},
+      // Maximised: no sizing borders; the restore button takes the
+      // maximise button's place.
+      {bsSizeable, true, {HTCAPTION, HTCLIENT, HTCLOSE, HTMAXBUTTON, HTMINBUTTON, HTSYSMENU, B, B, B, B, B, B, B, B}},
+      {bsSingle, false, {HTCAPTION, HTCLIENT, HTCLOSE, HTMAXBUTTON, HTMINBUTTON, HTSYSMENU, B, B, B, B, B, B, B, B}},
+      {bsSingle, true, {HTCAPTION, HTCLIENT, HTCLOSE, HTMAXBUTTON, HTMINBUTTON, HTSYSMENU, B, B, B, B, B, B, B, B}},
+      // A dialog has only the close button; its icon is not drawn.
+      {bsDialog, false, {HTCAPTION, HTCLIENT, HTCLOSE, HTCAPTION, HTCAPTION, HTCAPTION, B, B, B, B, B, B, B, B}},
+      {bsDialog, true, {HTCAPTION, HTCLIENT, HTCLOSE, HTCAPTION, HTCAPTION, HTCAPTION, B, B, B, B, B, B, B, B}},
+      // Borderless: the skin's caption band still drags, no sizing borders.
+      {bsNone, false,
+       {HTCAPTION, HTCLIENT, HTCLOSE, HTCAPTION, HTCAPTION, HTCAPTION, HTCLIENT, HTCLIENT, HTCAPTION, HTCLIENT,
+        HTCAPTION, HTCAPTION, HTCLIENT, HTCLIENT}},
+      {bsNone, true,
+       {HTCAPTION, HTCLIENT, HTCLOSE, HTCAPTION, HTCAPTION, HTCAPTION, HTCLIENT, HTCLIENT, HTCAPTION, HTCLIENT,
+        HTCAPTION, HTCAPTION, HTCLIENT, HTCLIENT}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.style) + (c.maximized ? " maximised" : " normal"));
+    TSkinForm* form = Skinned(c.style);
+    ASSERT_TRUE(form->IsNCSkinned());
+    if (c.maximized) {
+      ShowWindow(form->Handle(), SW_SHOWMAXIMIZED);
+      Pump();
+      ASSERT_TRUE(IsZoomed(form->Handle()));
+    }
+    const int w = form->Width(), h = form->Height();
+    const POINT spots[kSpots] = {{150, 15},     {150, 150},    {w - 19, 15}, {w - 49, 15}, {w - 79, 15},
+                                 {16, 15},      {2, 150},      {w - 2, 150}, {150, 1},     {150, h - 2},
+                                 {1, 1},        {w - 2, 1},    {1, h - 2},   {w - 2, h - 2}};
+    for (int s = 0; s < kSpots; ++s)
+      EXPECT_EQ(HitTest(form, spots[s].x, spots[s].y), c.expected[s]) << "spot " << s;
+    delete form;
+    Forget(form);
+  }
+}
+
+TEST_F(SkinnedFormTest, DisabledButtonsAnswerNeutralCodes) {
+  TSkinForm* form = Skinned(bsSizeable);
+  const int w = form->Width();
+  form->CloseButton()->SetEnabled(false);
+  form->SysMenuIcon()->SetEnabled(false);
+  EXPECT_EQ(HitTest(form, w - 19, 15), HTOBJECT);
+  EXPECT_EQ(HitTest(form, 16, 15), HTCAPTION);  // a press on it moves the window
+  // A button the skin does not place keeps its rectangle but is hidden.
+  form->CustomButton()->SetBoundsRect(TRect(200, 10, 30, 8));  // read as width and height
+  EXPECT_EQ(form->CustomButton()->BoundsRect(), TRect(200, 10, 230, 18));
+  EXPECT_EQ(HitTest(form, 210, 15), HTCAPTION);
+  form->CustomButton()->SetVisible(true);
+  EXPECT_EQ(HitTest(form, 210, 15), HTOBJECT);
+}
+
+// ---- Client area -------------------------------------------------------------------------------------------
+TEST_F(SkinnedFormTest, TheClientAreaIsTheSkinnedFramesInside) {
+  struct Case {
+    TFormBorderStyle style;
+    RECT expected;  // for a window at (100, 100, 500, 400)
+    LRESULT result;
+  };
+  const Case cases[] = {
+      {bsSizeable, {105, 130, 494, 393}, WVR_VALIDRECTS},
+      {bsDialog, {105, 130, 494, 393}, WVR_VALIDRECTS},
+      {bsNone, {100, 100, 500, 400}, 0},  // borderless keeps the platform's rectangle
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    TSkinForm* form = Skinned(c.style, false);
+    NCCALCSIZE_PARAMS p;
+    p.rgrc[0] = RECT{100, 100, 500, 400};
+    p.rgrc[1] = RECT{0, 0, 1, 1};
+    EXPECT_EQ(SendMessage(form->Handle(), WM_NCCALCSIZE, 1, reinterpret_cast<LPARAM>(&p)), c.result);
+    EXPECT_TRUE(EqualRect(&p.rgrc[0], &c.expected));
+    if (c.result == WVR_VALIDRECTS) {
+      EXPECT_TRUE(EqualRect(&p.rgrc[1], &c.expected));
+    }
+    RECT r{100, 100, 500, 400};
+    SendMessage(form->Handle(), WM_NCCALCSIZE, 0, reinterpret_cast<LPARAM>(&r));
+    EXPECT_TRUE(EqualRect(&r, &c.expected));
+    // The window's own client area follows.
+    RECT client;
+    GetClientRect(form->Handle(), &client);
+    EXPECT_EQ(client.right, form->Width() - (c.expected.left - 100) - (500 - c.expected.right));
+    delete form;
+    Forget(form);
+  }
+  // Without a skin the window system's frame stays.
+  TSkinForm* plain = Skinned(bsSizeable, false);
+  plain->SetSkinEnabled(false);
+  NCCALCSIZE_PARAMS p;
+  p.rgrc[0] = RECT{100, 100, 500, 400};
+  SendMessage(plain->Handle(), WM_NCCALCSIZE, 1, reinterpret_cast<LPARAM>(&p));
+  const RECT standard{104, 123, 496, 396};
+  EXPECT_TRUE(EqualRect(&p.rgrc[0], &standard));
+  EXPECT_EQ(HitTest(plain, 150, 26), HTCLIENT);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Drags through the window system's loops ------------------------------------------------------------
+TEST_F(SkinnedFormTest, ACaptionDragMovesAndACornerDragSizesTheForm) {
+  TSkinForm* form = Skinned(bsSizeable);
+  const TRect start = form->BoundsRect();
+  // The whole gesture is queued first: the move loop takes it from the queue.
+  auto drag = [&](int x, int y, int dx, int dy) {
+    const POINT from = At(form, x, y);
+    vcltest::MouseMove(from.x, from.y);
+    vcltest::LeftDown();
+    vcltest::MouseMove(from.x + dx, from.y + dy);
+    vcltest::LeftUp();
+    Pump();
+  };
+  drag(150, 15, 40, 25);
+  EXPECT_EQ(form->BoundsRect(), TRect(start.Left + 40, start.Top + 25, start.Right + 40, start.Bottom + 25));
+  const int w = form->Width(), h = form->Height();
+  drag(w - 2, h - 2, 30, 20);
+  EXPECT_EQ(form->Width(), w + 30);
+  EXPECT_EQ(form->Height(), h + 20);
+  EXPECT_EQ(form->Left(), start.Left + 40);
+  // The buttons follow the right edge.
+  EXPECT_EQ(form->CloseButton()->BoundsRect().Right, form->Width() - 4);
+}
+
+// ---- Caption buttons ----------------------------------------------------------------------------------------
+TEST_F(SkinnedFormTest, OnlyAPressAndReleaseOnTheSameEnabledButtonActs) {
+  struct Case {
+    const char* name;
+    int pressX;     // from the right edge
+    int releaseX;   // from the right edge; 0: outside the form
+    bool closed;
+    bool minimized;
+  };
+  const Case cases[] = {
+      {"close on close", 19, 19, true, false},
+      {"close, released on minimise", 19, 79, false, false},
+      {"minimise on minimise", 79, 79, false, true},
+      {"close, released outside", 19, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSkinForm* form = Skinned(bsSizeable);
+    int closes = 0;
+    form->OnClose = [&](TObject*, TCloseAction&) { ++closes; };
+    const int w = form->Width();
+    PressAt(form, w - c.pressX, 15);
+    if (c.releaseX) {
+      ReleaseAt(form, w - c.releaseX, 15);
+    } else {
+      vcltest::MouseMove(5, 1000);
+      vcltest::LeftUp();
+      Pump();
+    }
+    EXPECT_EQ(closes, c.closed ? 1 : 0);
+    EXPECT_EQ(IsIconic(form->Handle()), c.minimized);
+    EXPECT_EQ(form->Visible(), !c.closed);
+    delete form;
+    Forget(form);
+  }
+}
+
+TEST_F(SkinnedFormTest, APressedButtonIsClearedWhenReenteredWithTheButtonUp) {
+  TSkinForm* form = Skinned(bsSizeable);
+  const int w = form->Width();
+  PressAt(form, w - 19, 15);
+  EXPECT_TRUE(form->CloseButton()->Pressed());
+  MoveTo(form, 150, 15);  // off the button: no longer hot, still pressed
+  EXPECT_FALSE(form->CloseButton()->Hot());
+  EXPECT_TRUE(form->CloseButton()->Pressed());
+  vcltest::MouseMove(5, 1000);
+  vcltest::LeftUp();  // released away from the form: nothing reaches it
+  Pump();
+  EXPECT_TRUE(form->CloseButton()->Pressed());
+  MoveTo(form, w - 19, 15);
+  EXPECT_TRUE(form->CloseButton()->Hot());
+  EXPECT_FALSE(form->CloseButton()->Pressed());
+  // A later click on it closes as usual.
+  clock.Advance(GetDoubleClickTime() + 1);
+  int closes = 0;
+  form->OnClose = [&](TObject*, TCloseAction&) { ++closes; };
+  vcltest::LeftDown();
+  vcltest::LeftUp();
+  Pump();
+  EXPECT_EQ(closes, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The modal loop --------------------------------------------------------------------------------------
+// A form whose handler of WM_APP + 1 raises, and which notes the states of
+// the windows it is told to watch while its modal loop runs.
+class TWatchingForm : public TBaseForm {
+public:
+  explicit TWatchingForm(TComponent* owner) : TBaseForm(owner) {}
+  std::vector<HWND> Watched;
+  std::vector<bool> EnabledInside;
+
+protected:
+  void WndProc(TMessage& m) override {
+    if (m.Msg == WM_APP + 1) throw Exception(u"handler failed");
+    if (m.Msg == WM_APP + 2) {
+      for (HWND h : Watched) EnabledInside.push_back(IsWindowEnabled(h));
+      return;
+    }
+    TBaseForm::WndProc(m);
+  }
+};
+
+class ModalTest : public FormTest {
+protected:
+  TBaseForm* Shown(int x) {
+    auto* f = Make<TBaseForm>([&](TBaseForm* form) {
+      form->SetBounds(x, 100, 200, 150);
+      form->SetShowAnimate(false);
+    });
+    f->Show();
+    Pump();
+    return f;
+  }
+};
+
+TEST_F(ModalTest, TheModalOwnerIsTheUsableActiveWindowElseTheOwnerElseTheMainForm) {
+  TBaseForm* main = Shown(10);
+  Application->SetMainForm(main);
+  TBaseForm* other = Shown(300);
+  TBaseForm* ownerForm = Shown(600);
+  auto* dialog = Make<TBaseForm>([&](TBaseForm*) {});
+  auto* owned = new TBaseForm(ownerForm);  // owned by a form: freed with it
+  owned->AfterConstruction();
+
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    TBaseForm* form;
+    HWND expected;
+  };
+  const Case cases[] = {
+      {"the active window", [&] { SetActiveWindow(other->Handle()); }, dialog, other->Handle()},
+      {"a minimised active window is passed over for the owner form",
+       [&] { ShowWindow(other->Handle(), SW_MINIMIZE); SetActiveWindow(other->Handle()); }, owned,
+       ownerForm->Handle()},
+      {"then the main form", [&] { ShowWindow(other->Handle(), SW_MINIMIZE); SetActiveWindow(other->Handle()); },
+       dialog, main->Handle()},
+      {"a disabled active window is passed over",
+       [&] {
+         ShowWindow(other->Handle(), SW_RESTORE);
+         SetActiveWindow(other->Handle());
+         EnableWindow(other->Handle(), false);
+       },
+       dialog, main->Handle()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    Pump();
+    EXPECT_EQ(c.form->FindModalOwner(), c.expected);
+    EnableWindow(other->Handle(), true);
+  }
+
+  // A tool window that is active stands for the window it belongs to.
+  auto* tool = Make<TBaseForm>([&](TBaseForm* f) {
+    f->SetBorderStyle(bsToolWindow);
+    f->SetPopupParent(other);
+    f->SetPopupMode(pmExplicit);
+  });
+  tool->Show();
+  Pump();
+  ShowWindow(other->Handle(), SW_RESTORE);
+  SetActiveWindow(tool->Handle());
+  EXPECT_EQ(dialog->FindModalOwner(), other->Handle());
+
+  // Without a main form and anything usable: the application window.
+  for (TBaseForm* f : {main, other, ownerForm, tool}) f->Hide();
+  Application->SetMainForm(nullptr);
+  Pump();
+  EXPECT_EQ(dialog->FindModalOwner(), Application->Handle());
+  // A form inside another window has no modal owner.
+  dialog->SetParentWindow(main->Handle());
+  EXPECT_EQ(dialog->FindModalOwner(), nullptr);
+}
+
+TEST_F(ModalTest, OnlyTheOwnerIsDisabledAndEverythingComesBackWhenAHandlerRaises) {
+  TBaseForm* main = Shown(10);
+  Application->SetMainForm(main);
+  TBaseForm* other = Shown(300);
+  ShowWindow(other->Handle(), SW_MINIMIZE);  // not usable as the owner
+  Pump();
+  SetActiveWindow(main->Handle());
+  Pump();
+  auto* dialog = Make<TWatchingForm>([&](TWatchingForm* f) { f->SetShowAnimate(false); });
+  dialog->Watched = {main->Handle(), other->Handle()};
+
+  std::vector<UnicodeString> reported;
+  Application->OnException = [&](TObject*, const Exception& e) { reported.push_back(e.Message()); };
+  Screen->SetCursor(crHourGlass);
+  TCustomForm* focusedBefore = Screen->FocusedForm();
+  dialog->OnShow = [&](TObject*) {
+    PostMessage(dialog->Handle(), WM_APP + 2, 0, 0);  // notes who is enabled
+    PostMessage(dialog->Handle(), WM_APP + 1, 0, 0);  // raises in the loop
+    PostMessage(dialog->Handle(), WM_CLOSE, 0, 0);
+  };
+  EXPECT_EQ(dialog->ShowModal(), mrCancel);
+  EXPECT_EQ(dialog->EnabledInside, (std::vector<bool>{false, true}));
+  EXPECT_EQ(GetWindow(dialog->Handle(), GW_OWNER), main->Handle());
+  EXPECT_EQ(reported, (std::vector<UnicodeString>{u"handler failed"}));
+  EXPECT_TRUE(IsWindowEnabled(main->Handle()));
+  EXPECT_FALSE(dialog->Visible());
+  EXPECT_FALSE(dialog->FormState().Contains(fsModal));
+  EXPECT_EQ(Application->ModalLevel(), 0);
+  EXPECT_EQ(Screen->Cursor(), crHourGlass);
+  EXPECT_EQ(Screen->FocusedForm(), focusedBefore);
+
+  // A handler that raises before the loop: the error leaves ShowModal and
+  // the state is restored all the same.
+  dialog->OnShow = [&](TObject*) { throw EAbort(u"refused"); };
+  EXPECT_THROW(dialog->ShowModal(), EAbort);
+  EXPECT_TRUE(IsWindowEnabled(main->Handle()));
+  EXPECT_FALSE(dialog->Visible());
+  EXPECT_FALSE(dialog->FormState().Contains(fsModal));
+  EXPECT_EQ(Application->ModalLevel(), 0);
+  EXPECT_EQ(Screen->Cursor(), crHourGlass);
+  Screen->SetCursor(crDefault);
+
+  // ModalResult ends the loop with that result.
+  dialog->OnShow = [&](TObject*) { PostMessage(dialog->Handle(), WM_APP + 3, 0, 0); };
+  Application->OnMessage = [&](TMsg& msg, bool& handled) {
+    if (msg.message != WM_APP + 3) return;
+    dialog->SetModalResult(mrYes);
+    handled = true;
+  };
+  EXPECT_EQ(dialog->ShowModal(), mrYes);
+}
+
+TEST_F(ModalTest, AVisibleOrDisabledFormCannotBeShownModally) {
+  TBaseForm* visible = Shown(10);
+  auto* disabled = Make<TBaseForm>([](TBaseForm* f) { f->SetEnabled(false); });
+  for (TBaseForm* form : {visible, disabled}) {
+    try {
+      form->ShowModal();
+      ADD_FAILURE() << "no error";
+    } catch (const EInvalidOperation& e) {
+      EXPECT_EQ(e.Message(), u"Cannot make a visible window modal");
+    }
+    EXPECT_FALSE(form->FormState().Contains(fsModal));
+  }
+  EXPECT_EQ(Application->ModalLevel(), 0);
+}
+
+// ---- Placement --------------------------------------------------------------------------------------------
+TEST_F(FormTest, CenteringTruncatesTowardZeroAndStaysInTheWorkArea) {
+  // The headless screen is 1280 x 1024 with a work area of 1280 x 984.
+  struct Case {
+    TRect ref;
+    int width, height;
+    TPoint expected;
+  };
+  const Case cases[] = {
+      {TRect(100, 100, 500, 400), 201, 101, TPoint(199, 199)},  // 99.5 -> 99
+      {TRect(500, 500, 600, 600), 201, 101, TPoint(450, 500)},  // -50.5 -> -50, -0.5 -> 0
+      {TRect(1200, 100, 1300, 200), 200, 100, TPoint(1080, 100)},  // right edge
+      {TRect(100, 950, 200, 1000), 100, 100, TPoint(100, 884)},  // above the task bar
+      {TRect(-100, -80, 0, 20), 100, 100, TPoint(0, 0)},         // left and top edges
+  };
+  // Borderless windows: no minimum size gets in the way.
+  auto* ref = Make<TBaseForm>([](TBaseForm* f) { f->SetBorderStyle(bsNone); });
+  auto* wnd = Make<TBaseForm>([](TBaseForm* f) { f->SetBorderStyle(bsNone); });
+  for (const Case& c : cases) {
+    ref->SetBoundsRect(c.ref);
+    wnd->SetBounds(0, 0, c.width, c.height);
+    CenterWindowOn(ref->Handle(), wnd->Handle());
+    RECT r;
+    GetWindowRect(wnd->Handle(), &r);
+    EXPECT_EQ(TPoint(r.left, r.top), c.expected);
+    EXPECT_EQ(r.right - r.left, c.width);
+    int x = c.ref.Left + (c.ref.Width() - c.width) / 2, y = c.ref.Top + (c.ref.Height() - c.height) / 2;
+    TBaseForm::ClampToWorkArea(x, y, c.width, c.height);
+    EXPECT_EQ(TPoint(x, y), c.expected);
+  }
+  // Without a reference window: the monitor of the active (else main) form.
+  wnd->SetBounds(0, 0, 280, 24);
+  CenterWindowOn(nullptr, wnd->Handle());
+  RECT r;
+  GetWindowRect(wnd->Handle(), &r);
+  EXPECT_EQ(TPoint(r.left, r.top), TPoint(500, 500));
+}
+
+TEST_F(FormTest, DockingSnapsToTheNearEdgesButNotToTheTaskBarEdge) {
+  struct Case {
+    const char* name;
+    RECT workArea;  // of the 1280 x 1024 monitor
+    TPoint at;
+    TPoint expected;
+    TAutoDockPos pos;
+  };
+  const RECT bottomBar{0, 0, 1280, 984}, leftBar{60, 0, 1280, 1024};
+  const Case cases[] = {
+      {"left", bottomBar, TPoint(5, 300), TPoint(0, 300), dpLeft},
+      {"top", bottomBar, TPoint(300, 9), TPoint(300, 0), dpTop},
+      {"right", bottomBar, TPoint(975, 300), TPoint(980, 300), dpRight},
+      {"bottom, where the task bar is", bottomBar, TPoint(300, 820), TPoint(300, 820), dpNone},
+      {"bottom without a task bar there", leftBar, TPoint(300, 820), TPoint(300, 824), dpBottom},
+      {"left, where the task bar is", leftBar, TPoint(5, 300), TPoint(5, 300), dpNone},
+      {"a corner: the later edge wins", bottomBar, TPoint(4, 3), TPoint(0, 0), dpTop},
+      {"too far from every edge", bottomBar, TPoint(10, 10), TPoint(10, 10), dpNone},
+  };
+  auto* form = Make<TBaseForm>([](TBaseForm* f) { f->SetBounds(100, 100, 300, 200); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vcltest::SetMonitor(RECT{0, 0, 1280, 1024}, c.workArea);
+    form->SetDockPos(dpNone);
+    int x = c.at.X, y = c.at.Y;
+    form->CalcDockPos(x, y);
+    EXPECT_EQ(TPoint(x, y), c.expected);
+    EXPECT_EQ(form->DockPos(), c.pos);
+  }
+}
+
+// ---- Kept size ----------------------------------------------------------------------------------------------
+TEST_F(SkinnedFormTest, ASkinChangeKeepsTheClientSizeOrTheWindowSizeAsTheSkinSays) {
+  struct Case {
+    const char* item;
+    bool windowKept;
+  };
+  for (const Case c : {Case{"Derived", false}, Case{"WindowKept", true}}) {
+    SCOPED_TRACE(c.item);
+    TSkinForm* form = Skinned(bsSizeable);
+    const TRect client = form->ClientRect();
+    const int w = form->Width(), h = form->Height();
+    EXPECT_EQ(w - client.Width(), 5 + 6);  // the SkinForm item's borders
+    form->SetSkinName(UTF8ToString(c.item));
+    Pump();
+    EXPECT_EQ(form->KeepingSize(), c.windowKept ? kstWindow : kstClient);
+    EXPECT_EQ(form->NCMetrics()->Left(), 3);
+    if (c.windowKept) {
+      EXPECT_EQ(form->Width(), w);
+      EXPECT_EQ(form->Height(), h);
+      EXPECT_EQ(form->ClientRect().Width(), w - 6);
+    } else {
+      EXPECT_EQ(form->ClientRect(), client);
+      EXPECT_EQ(form->Width(), client.Width() + 6);
+      EXPECT_EQ(form->Height(), client.Height() + 26 + 3);
+    }
+    delete form;
+    Forget(form);
+  }
+}
+
+TEST_F(SkinnedFormTest, AnItemWithoutStatesLeavesTheStandardFrame) {
+  TSkinForm* form = Skinned(bsSizeable);
+  const TRect client = form->ClientRect();
+  form->SetSkinName(u"Bare");
+  Pump();
+  EXPECT_FALSE(form->SkinLoaded());
+  EXPECT_FALSE(form->IsNCSkinned());
+  EXPECT_EQ(form->Color(), clBtnFace);
+  EXPECT_EQ(form->ClientRect(), client);
+  EXPECT_EQ(form->Width(), client.Width() + 8);  // the window system's sizing frame
+  // The caption buttons lose their parts.
+  EXPECT_EQ(form->CloseButton()->Part(), nullptr);
+  EXPECT_EQ(form->SysMenuIcon()->Part(), nullptr);
+}
+
+}  // namespace

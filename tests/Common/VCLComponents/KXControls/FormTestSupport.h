@@ -1,0 +1,86 @@
+#pragma once
+// What the base-form tests share: the headless display with the fake clock,
+// the skin engine on the default skin or the tests' own (tests/data/skin/
+// BaseForms), forms made and freed per test, and injected non-client input.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "Common/VCLComponents/KXControls/SkinForm.h"
+#include "platform/vcl/VclTestSupport.h"
+
+namespace formtest {
+
+inline UnicodeString TestData() {
+  const char* d = std::getenv("LUMIVO_TEST_DATA");
+  return UTF8ToString(AnsiString(d ? d : "tests/data"));
+}
+inline UnicodeString DefaultSkin() { return TestData() + u"/../../data/Skin/KVRDefault"; }
+inline UnicodeString TestSkin() { return TestData() + u"/skin/BaseForms"; }
+
+class FormTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    vcltest::InstallHeadless(clock);
+    SkinEngine->SetSkinPath(DefaultSkin());
+    Application->ProcessMessages();
+  }
+  void TearDown() override {
+    Application->OnException = nullptr;
+    Application->OnMessage = nullptr;
+    Application->SetMainForm(nullptr);
+    ReleaseCapture();
+    for (auto it = made.rbegin(); it != made.rend(); ++it) delete *it;
+    made.clear();
+    Application->ProcessMessages();
+    vcltest::RemoveHeadless();
+  }
+  // A form of class T, set up by prepare before it is completed (design,
+  // window, skin); freed at the end of the test.
+  template <class T, class F>
+  T* Make(F prepare) {
+    auto* form = new T(nullptr);
+    made.push_back(form);
+    prepare(form);
+    form->AfterConstruction();
+    return form;
+  }
+  template <class T>
+  T* Make() {
+    return Make<T>([](T*) {});
+  }
+  void Forget(TComponent* c) { std::erase(made, c); }
+  void Pump() { Application->ProcessMessages(); }
+  // A point of the window (window coordinates) on the screen.
+  static POINT At(TBaseForm* form, int x, int y) {
+    RECT r;
+    GetWindowRect(form->Handle(), &r);
+    return POINT{r.left + x, r.top + y};
+  }
+  static LRESULT HitTest(TBaseForm* form, int x, int y) {
+    return SendMessage(form->Handle(), WM_NCHITTEST, 0, PointToLParam(At(form, x, y)));
+  }
+  // Moves, presses and releases the left button at window points.
+  void MoveTo(TBaseForm* form, int x, int y) {
+    POINT p = At(form, x, y);
+    vcltest::MouseMove(p.x, p.y);
+    Pump();
+  }
+  void PressAt(TBaseForm* form, int x, int y) {
+    MoveTo(form, x, y);
+    vcltest::LeftDown();
+    Pump();
+  }
+  void ReleaseAt(TBaseForm* form, int x, int y) {
+    MoveTo(form, x, y);
+    vcltest::LeftUp();
+    Pump();
+  }
+
+  TFakeClock clock{100000};
+  std::vector<TComponent*> made;
+};
+
+}  // namespace formtest
