@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -173,6 +174,30 @@ bool CheckPicture(const std::string& screenshot, const std::string& expect) {
   return true;
 }
 
+// Shows the form and runs `open` over it (a menu or a modal box: it returns
+// when its loop ends). The first WM_DEMOSNAPSHOT that loop hands the worker
+// window runs `take`, which writes the picture and ends the loop; `arm` has
+// the message posted at the right moment. Then the picture is checked.
+int TakeScreenshot(TCustomForm* form, const std::string& screenshot, const std::string& expect,
+                   const std::function<void(HWND worker)>& arm, const std::function<void()>& open,
+                   const std::function<bool()>& take) {
+  form->Show();
+  Application->ProcessMessages();
+  form->Update();
+  bool saved = false;
+  HWND worker = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg == WM_DEMOSNAPSHOT && !saved) saved = take();
+  });
+  arm(worker);
+  open();
+  DeallocateHWnd(worker);
+  if (!saved) {
+    std::fprintf(stderr, "lumivo_demo: could not write %s\n", screenshot.c_str());
+    return 1;
+  }
+  return CheckPicture(screenshot, expect) ? 0 : 1;
+}
+
 // The skinned page: the default skin and the English texts from the
 // program folder, a sizable skinned form with a word-wrapped label and a
 // button that asks the three-way question.
@@ -227,34 +252,30 @@ int RunSkinnedPage(const std::string& screenshot, const std::string& expect) {
     return 0;
   }
 
-  form->Show();
-  Application->ProcessMessages();
-  form->Update();
   // Once the question's modal loop runs: both windows go to the file, the
   // box closes.
-  bool saved = false;
-  HWND worker = AllocateHWnd([&](TMessage& m) {
-    if (m.Msg != WM_DEMOSNAPSHOT) return;
-    TGenerateMsgboxForm* box = nullptr;
-    for (int i = 0; i < Screen->CustomFormCount() && !box; ++i)
-      box = dynamic_cast<TGenerateMsgboxForm*>(Screen->CustomForms(i));
-    if (!box) return;
-    box->Repaint();
-    saved = SaveScreenAreaToPng({owner->Handle(), box->Handle()}, screenshot);
-    PostMessage(box->Handle(), WM_CLOSE, 0, 0);
-  });
-  Application->OnModalBegin = [worker](TObject*) { PostMessage(worker, WM_DEMOSNAPSHOT, 0, 0); };
-  ask->Click();
-  Application->OnModalBegin = nullptr;
-  DeallocateHWnd(worker);
-  if (!saved) {
-    std::fprintf(stderr, "lumivo_demo: could not write %s\n", screenshot.c_str());
-    return 1;
-  }
-  if (!CheckPicture(screenshot, expect)) return 1;
+  const int status = TakeScreenshot(
+      owner, screenshot, expect,
+      [](HWND worker) {
+        Application->OnModalBegin = [worker](TObject*) { PostMessage(worker, WM_DEMOSNAPSHOT, 0, 0); };
+      },
+      [ask] {
+        ask->Click();
+        Application->OnModalBegin = nullptr;
+      },
+      [&] {
+        TGenerateMsgboxForm* box = nullptr;
+        for (int i = 0; i < Screen->CustomFormCount() && !box; ++i)
+          box = dynamic_cast<TGenerateMsgboxForm*>(Screen->CustomForms(i));
+        if (!box) return false;
+        box->Repaint();
+        const bool ok = SaveScreenAreaToPng({owner->Handle(), box->Handle()}, screenshot);
+        PostMessage(box->Handle(), WM_CLOSE, 0, 0);
+        return ok;
+      });
   form.reset();
   Application->ProcessMessages();
-  return 0;
+  return status;
 }
 
 }  // namespace
@@ -326,27 +347,20 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  form->Show();
-  Application->ProcessMessages();
-  form->Update();
   // Once the menu is open: the form's picture goes to the file, the menu closes.
-  bool saved = false;
-  HWND worker = AllocateHWnd([&](TMessage& m) {
-    if (m.Msg != WM_DEMOSNAPSHOT) return;
-    form->Repaint();
-    saved = SaveWindowToPng(form->Handle(), UTF8ToString(screenshot));
-    menu->CloseMenu();
-  });
-  PostMessage(worker, WM_DEMOSNAPSHOT, 0, 0);
-  TPoint at = form->ClientToScreen(TPoint(200, 60));
-  menu->Popup(at.X, at.Y);
-  DeallocateHWnd(worker);
-  if (!saved) {
-    std::fprintf(stderr, "lumivo_demo: could not write %s\n", screenshot.c_str());
-    return 1;
-  }
-  if (!CheckPicture(screenshot, expect)) return 1;
+  const int status = TakeScreenshot(
+      form, screenshot, expect, [](HWND worker) { PostMessage(worker, WM_DEMOSNAPSHOT, 0, 0); },
+      [form, menu] {
+        TPoint at = form->ClientToScreen(TPoint(200, 60));
+        menu->Popup(at.X, at.Y);
+      },
+      [&] {
+        form->Repaint();
+        const bool ok = SaveWindowToPng(form->Handle(), UTF8ToString(screenshot));
+        menu->CloseMenu();
+        return ok;
+      });
   delete form;
   Application->ProcessMessages();
-  return 0;
+  return status;
 }

@@ -244,14 +244,5 @@ void TCustomLabel::CMDialogChar(TMessage& m) {
 }
 
 namespace {
-// Form files name the label; a clash with a class of the program must not
-// stop the library from loading.
-struct TStdCtrlsRegistration {
-  TStdCtrlsRegistration() {
-    try {
-      RegisterClass(TLabel::StaticClass());
-    } catch (const Exception&) {
-    }
-  }
-} gStdCtrlsRegistration;
+const TClassRegistration registration{TLabel::StaticClass()};
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <vector>
 
 #include "platform/rtl/TypInfo.h"
@@ -47,21 +46,7 @@ protected:
   }
   // The box of dark pixels inside the rectangle (window coordinates).
   TRect Ink(const TRect& area) {
-    TRect box(0, 0, 0, 0);
-    bool any = false;
-    for (int y = area.Top; y < area.Bottom; ++y)
-      for (int x = area.Left; x < area.Right; ++x) {
-        const DWORD p = vcltest::Pixel(form->Handle(), x, y);
-        if (((p >> 16) & 255) < 0x90 && ((p >> 8) & 255) < 0x90 && (p & 255) < 0x90) {
-          if (!any) box = TRect(x, y, x + 1, y + 1);
-          box.Left = std::min<LONG>(box.Left, x);
-          box.Top = std::min<LONG>(box.Top, y);
-          box.Right = std::max<LONG>(box.Right, x + 1);
-          box.Bottom = std::max<LONG>(box.Bottom, y + 1);
-          any = true;
-        }
-      }
-    return box;
+    return vcltest::PixelBox(form->Handle(), area, [](DWORD rgb) { return vcltest::IsDark(rgb); });
   }
 
   TFakeClock clock{50000};

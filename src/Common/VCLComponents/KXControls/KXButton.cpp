@@ -459,14 +459,5 @@ void TKXCustomButton::Paint() {
 }
 
 namespace {
-// Form files name the button; a clash with another class of that name must
-// not stop the library from loading.
-struct TKXButtonRegistration {
-  TKXButtonRegistration() {
-    try {
-      RegisterClass(TKXButton::StaticClass());
-    } catch (const Exception&) {
-    }
-  }
-} gKXButtonRegistration;
+const TClassRegistration registration{TKXButton::StaticClass()};
 }  // namespace

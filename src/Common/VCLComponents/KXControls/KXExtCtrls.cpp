@@ -318,14 +318,5 @@ void TKXSkinImage::CMSkinChanged(TMessage& m) {
 }
 
 namespace {
-// Form files name these controls; a clash with another class of that name
-// must not stop the library from loading.
-struct TKXExtCtrlsRegistration {
-  TKXExtCtrlsRegistration() {
-    try {
-      RegisterClasses({TKXLabel::StaticClass(), TKXSkinImage::StaticClass()});
-    } catch (const Exception&) {
-    }
-  }
-} gKXExtCtrlsRegistration;
+const TClassRegistration registration{TKXLabel::StaticClass(), TKXSkinImage::StaticClass()};
 }  // namespace

@@ -22,26 +22,10 @@ inline DWORD SkinClock() { return skinNow.load(); }
 inline UnicodeString BinFolder() { return WideExtractFilePath(WideParamStr(0)); }
 inline UnicodeString DefaultSkinFolder() { return BinFolder() + u"Skin/KVRDefault"; }
 
-inline bool IsInk(DWORD rgb, DWORD limit = 0x90) {
-  return ((rgb >> 16) & 255) < limit && ((rgb >> 8) & 255) < limit && (rgb & 255) < limit;
-}
-
 // The box (window coordinates, right/bottom exclusive) of dark pixels in a
 // rectangle of a top-level window; empty when there are none.
 inline TRect InkBox(HWND topLevel, const TRect& area, DWORD limit = 0x90) {
-  TRect box(0, 0, 0, 0);
-  bool any = false;
-  for (int y = area.Top; y < area.Bottom; ++y)
-    for (int x = area.Left; x < area.Right; ++x)
-      if (IsInk(vcltest::Pixel(topLevel, x, y), limit)) {
-        if (!any) box = TRect(x, y, x + 1, y + 1);
-        box.Left = std::min<LONG>(box.Left, x);
-        box.Top = std::min<LONG>(box.Top, y);
-        box.Right = std::max<LONG>(box.Right, x + 1);
-        box.Bottom = std::max<LONG>(box.Bottom, y + 1);
-        any = true;
-      }
-  return box;
+  return vcltest::PixelBox(topLevel, area, [limit](DWORD rgb) { return vcltest::IsDark(rgb, limit); });
 }
 
 // Channels within tolerance of each other.

@@ -303,21 +303,9 @@ TEST_F(KXButtonTest, GlyphAndCaptionArePlacedByTheLayout) {
   Pump();
   HWND w = form->Handle();
   auto redBox = [&](const TRect& area) {
-    TRect box(0, 0, 0, 0);
-    bool any = false;
-    for (int y = area.Top; y < area.Bottom; ++y)
-      for (int x = area.Left; x < area.Right; ++x) {
-        const DWORD p = vcltest::Pixel(w, x, y);
-        if ((p >> 16) > 0xE0 && ((p >> 8) & 255) < 0x30 && (p & 255) < 0x30) {
-          if (!any) box = TRect(x, y, x + 1, y + 1);
-          box.Left = std::min<LONG>(box.Left, x);
-          box.Top = std::min<LONG>(box.Top, y);
-          box.Right = std::max<LONG>(box.Right, x + 1);
-          box.Bottom = std::max<LONG>(box.Bottom, y + 1);
-          any = true;
-        }
-      }
-    return box;
+    return vcltest::PixelBox(w, area, [](DWORD p) {
+      return (p >> 16) > 0xE0 && ((p >> 8) & 255) < 0x30 && (p & 255) < 0x30;
+    });
   };
   // Alone, the glyph sits in the middle: no spacing is reserved for a caption.
   EXPECT_EQ(redBox(TRect(10, 10, 110, 70)), Bounds(10 + 44, 10 + 24, 12, 12));
