@@ -9,6 +9,7 @@
 // injected, surfaces can be saved to PNG: what the tests use) and X11Display.
 // Display() picks one on first use: X11 when DISPLAY is set, else headless;
 // LUMIVO_DISPLAY=headless or x11 forces one.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -30,7 +31,16 @@ struct TTopLevelDesc {
   bool popup = false;    // menus, hints and other pop-ups: not managed by a window manager
   bool toolWindow = false;
   bool topmost = false;
+  bool taskbar = true;   // has a button of its own on the task bar
   UnicodeString title;
+};
+
+// One picture of a window's icon: straight (not premultiplied) alpha,
+// 0xAARRGGBB per pixel, rows top-down.
+struct TDisplayIcon {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> argb;
 };
 
 class IDisplayBackend {
@@ -50,6 +60,14 @@ public:
   virtual void ActivateTopLevel(HWND hwnd) = 0;
   // 255: opaque.
   virtual void SetTopLevelOpacity(HWND hwnd, BYTE alpha) = 0;
+  // Whether the window has a task-bar button (the rule is the window
+  // system's; the display only shows or skips it).
+  virtual void SetTopLevelTaskbar(HWND hwnd, bool shown) = 0;
+  // Minimised windows are iconified where they are (the window system keeps
+  // its own minimised rectangle to itself); false brings one back.
+  virtual void SetTopLevelIconic(HWND hwnd, bool iconic) = 0;
+  // The pictures of the window's icon, largest first (empty: none).
+  virtual void SetTopLevelIcon(HWND hwnd, const std::vector<TDisplayIcon>& icons) = 0;
   // The rectangle (window coordinates) of the surface changed.
   virtual void Present(HWND hwnd, cairo_surface_t* surface, const RECT& dirty) = 0;
 
@@ -59,6 +77,8 @@ public:
   virtual void GrabPointer(HWND hwnd) = 0;
 
   virtual std::vector<TDisplayMonitor> Monitors() const = 0;
+  // Whether a compositor blends the windows (opacity below 255 shows).
+  virtual bool Composites() const = 0;
   // The source the UI thread's message loop waits on; nil when events are
   // only injected.
   virtual IMessageSource* EventSource() { return nullptr; }

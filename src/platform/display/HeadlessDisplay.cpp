@@ -39,14 +39,30 @@ void HeadlessDisplay::Key(UINT vk, const UnicodeString& text) {
 
 void HeadlessDisplay::Text(const UnicodeString& text) { InjectText(text); }
 
+void HeadlessDisplay::ManagerMove(HWND hwnd, const RECT& bounds) {
+  auto it = windows_.find(hwnd);
+  if (it == windows_.end()) return;
+  it->second.desc.bounds = bounds;
+  DisplayMovedTopLevel(hwnd, bounds);
+}
+
+void HeadlessDisplay::ManagerIconify(HWND hwnd, bool iconic) {
+  auto it = windows_.find(hwnd);
+  if (it == windows_.end()) return;
+  it->second.iconic = iconic;
+  DisplayIconicChanged(hwnd, iconic);
+}
+
 const HeadlessDisplay::TopLevel* HeadlessDisplay::Find(HWND hwnd) const {
   auto it = windows_.find(hwnd);
   return it == windows_.end() ? nullptr : &it->second;
 }
 
-void HeadlessDisplay::CreateTopLevel(const TTopLevelDesc& desc) { TopLevel t;
+void HeadlessDisplay::CreateTopLevel(const TTopLevelDesc& desc) {
+  TopLevel t;
   t.desc = desc;
-  windows_[desc.hwnd] = t; }
+  windows_[desc.hwnd] = t;
+}
 
 void HeadlessDisplay::DestroyTopLevel(HWND hwnd) {
   windows_.erase(hwnd);
@@ -62,7 +78,9 @@ void HeadlessDisplay::ShowTopLevel(HWND hwnd, bool show, bool activate) {
 
 void HeadlessDisplay::MoveTopLevel(HWND hwnd, const RECT& bounds) {
   auto it = windows_.find(hwnd);
-  if (it != windows_.end()) it->second.desc.bounds = bounds;
+  if (it == windows_.end()) return;
+  it->second.desc.bounds = bounds;
+  it->second.moves.push_back(bounds);
 }
 
 void HeadlessDisplay::SetTopLevelShape(HWND hwnd, const std::vector<RECT>* rects) {
@@ -88,7 +106,24 @@ void HeadlessDisplay::ActivateTopLevel(HWND hwnd) { lastActivated_ = hwnd; }
 
 void HeadlessDisplay::SetTopLevelOpacity(HWND hwnd, BYTE alpha) {
   auto it = windows_.find(hwnd);
-  if (it != windows_.end()) it->second.opacity = alpha;
+  if (it == windows_.end()) return;
+  it->second.opacity = alpha;
+  it->second.opacities.push_back(alpha);
+}
+
+void HeadlessDisplay::SetTopLevelTaskbar(HWND hwnd, bool shown) {
+  auto it = windows_.find(hwnd);
+  if (it != windows_.end()) it->second.desc.taskbar = shown;
+}
+
+void HeadlessDisplay::SetTopLevelIconic(HWND hwnd, bool iconic) {
+  auto it = windows_.find(hwnd);
+  if (it != windows_.end()) it->second.iconic = iconic;
+}
+
+void HeadlessDisplay::SetTopLevelIcon(HWND hwnd, const std::vector<TDisplayIcon>& icons) {
+  auto it = windows_.find(hwnd);
+  if (it != windows_.end()) it->second.icons = icons;
 }
 
 void HeadlessDisplay::Present(HWND hwnd, cairo_surface_t*, const RECT& dirty) {

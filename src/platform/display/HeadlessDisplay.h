@@ -15,6 +15,8 @@ public:
   const char* Name() const override { return "headless"; }
 
   void SetMonitors(std::vector<TDisplayMonitor> monitors);
+  // Whether the display claims a compositor (false at first).
+  void SetComposites(bool value) { composites_ = value; }
 
   // ---- Injected input (screen coordinates) --------------------------------------------
   void MouseMove(int x, int y);
@@ -30,6 +32,12 @@ public:
   void Text(const UnicodeString& text);
   POINT Pointer() const { return pointer_; }
 
+  // ---- What a window manager would do to a top-level window ---------------------------
+  // The window is placed there (or iconified / brought back) on the display,
+  // and the window system hears of it.
+  void ManagerMove(HWND hwnd, const RECT& bounds);
+  void ManagerIconify(HWND hwnd, bool iconic);
+
   // ---- What the window system asked --------------------------------------------------------
   struct TopLevel {
     TTopLevelDesc desc;
@@ -37,8 +45,13 @@ public:
     bool hasShape = false;
     std::vector<RECT> shape;
     BYTE opacity = 255;
+    bool iconic = false;
+    std::vector<TDisplayIcon> icons;
     int presents = 0;
     RECT lastPresent{};
+    // Every rectangle and opacity the display was given after creation, in order.
+    std::vector<RECT> moves;
+    std::vector<BYTE> opacities;
   };
   const TopLevel* Find(HWND hwnd) const;
   size_t TopLevelCount() const { return windows_.size(); }
@@ -57,11 +70,15 @@ public:
   void RaiseTopLevel(HWND hwnd) override;
   void ActivateTopLevel(HWND hwnd) override;
   void SetTopLevelOpacity(HWND hwnd, BYTE alpha) override;
+  void SetTopLevelTaskbar(HWND hwnd, bool shown) override;
+  void SetTopLevelIconic(HWND hwnd, bool iconic) override;
+  void SetTopLevelIcon(HWND hwnd, const std::vector<TDisplayIcon>& icons) override;
   void Present(HWND hwnd, cairo_surface_t* surface, const RECT& dirty) override;
   void SetCursorShape(int idcShape) override { cursorShape_ = idcShape; }
   void WarpPointer(POINT screenPt) override { pointer_ = screenPt; }
   void GrabPointer(HWND hwnd) override { grab_ = hwnd; }
   std::vector<TDisplayMonitor> Monitors() const override { return monitors_; }
+  bool Composites() const override { return composites_; }
 
 private:
   std::vector<TDisplayMonitor> monitors_;
@@ -70,6 +87,7 @@ private:
   int cursorShape_ = 32512;
   HWND grab_ = nullptr;
   HWND lastActivated_ = nullptr;
+  bool composites_ = false;
 };
 
 // The display in use when it is headless, else nil.

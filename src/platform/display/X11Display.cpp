@@ -25,6 +25,7 @@ X11Display::~X11Display() { xnative::Close(impl_->c); }
 void X11Display::CreateTopLevel(const TTopLevelDesc& d) {
   xnative::CreateWindow(impl_->c, d.hwnd, d.bounds, d.popup);
   if (d.owner) xnative::SetOwner(impl_->c, d.hwnd, d.owner);
+  if (!d.popup) xnative::SetSkipTaskbar(impl_->c, d.hwnd, !d.taskbar);
   xnative::SetTitle(impl_->c, d.hwnd, UTF8Encode(d.title));
 }
 
@@ -39,6 +40,19 @@ void X11Display::SetTopLevelTitle(HWND hwnd, const UnicodeString& title) {
 void X11Display::RaiseTopLevel(HWND hwnd) { xnative::Raise(impl_->c, hwnd); }
 void X11Display::ActivateTopLevel(HWND hwnd) { xnative::Focus(impl_->c, hwnd); }
 void X11Display::SetTopLevelOpacity(HWND hwnd, BYTE alpha) { xnative::SetOpacity(impl_->c, hwnd, alpha); }
+void X11Display::SetTopLevelTaskbar(HWND hwnd, bool shown) { xnative::SetSkipTaskbar(impl_->c, hwnd, !shown); }
+void X11Display::SetTopLevelIconic(HWND hwnd, bool iconic) { xnative::SetIconic(impl_->c, hwnd, iconic); }
+bool X11Display::Composites() const { return xnative::Composites(impl_->c); }
+
+void X11Display::SetTopLevelIcon(HWND hwnd, const std::vector<TDisplayIcon>& icons) {
+  std::vector<unsigned long> cardinals;
+  for (const TDisplayIcon& icon : icons) {
+    cardinals.push_back(static_cast<unsigned long>(icon.width));
+    cardinals.push_back(static_cast<unsigned long>(icon.height));
+    cardinals.insert(cardinals.end(), icon.argb.begin(), icon.argb.end());
+  }
+  xnative::SetIcon(impl_->c, hwnd, cardinals);
+}
 
 void X11Display::Present(HWND hwnd, cairo_surface_t* surface, const RECT& dirty) {
   if (!surface || cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) return;
@@ -84,6 +98,8 @@ void X11Display::Pump() {
       case xnative::Event::EvFocusIn: DisplayFocusChanged(e.hwnd, true); break;
       case xnative::Event::EvFocusOut: DisplayFocusChanged(e.hwnd, false); break;
       case xnative::Event::EvClose: DisplayCloseRequest(e.hwnd); break;
+      case xnative::Event::EvConfigure: DisplayMovedTopLevel(e.hwnd, e.rect); break;
+      case xnative::Event::EvIconic: DisplayIconicChanged(e.hwnd, e.down); break;
       default: break;
     }
   }

@@ -3,7 +3,9 @@
 // manager decorations (pop-ups are override-redirect), owned windows are
 // transient for their owner, shapes go through the shape extension, and the
 // surfaces are shown with XPutImage. X events become input of the window
-// system and exposures become invalidation.
+// system and exposures become invalidation; what the window manager does to
+// a window (placing, iconifying, restoring, closing) goes back to the window
+// system, except the answers to the display's own requests.
 #include <map>
 #include <memory>
 
@@ -26,11 +28,15 @@ public:
   void RaiseTopLevel(HWND hwnd) override;
   void ActivateTopLevel(HWND hwnd) override;
   void SetTopLevelOpacity(HWND hwnd, BYTE alpha) override;
+  void SetTopLevelTaskbar(HWND hwnd, bool shown) override;
+  void SetTopLevelIconic(HWND hwnd, bool iconic) override;
+  void SetTopLevelIcon(HWND hwnd, const std::vector<TDisplayIcon>& icons) override;
   void Present(HWND hwnd, cairo_surface_t* surface, const RECT& dirty) override;
   void SetCursorShape(int idcShape) override;
   void WarpPointer(POINT screenPt) override;
   void GrabPointer(HWND hwnd) override;
   std::vector<TDisplayMonitor> Monitors() const override;
+  bool Composites() const override;
   IMessageSource* EventSource() override { return this; }
 
   // IMessageSource

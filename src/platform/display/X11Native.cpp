@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <map>
+#include <string>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -133,30 +135,113 @@ unsigned CursorFontShape(int idc) {
 
 }  // namespace
 
+// What the display knows of one window.
+struct WinState {
+  ::Window xid = 0;
+  bool shown = false;   // the program shows it (mapped, or iconic under a window manager)
+  bool mapped = false;  // as the last MapNotify / UnmapNotify said
+  bool focusOnMap = false;  // activated before the server mapped it
+  bool iconic = false;
+  bool skipTaskbar = false;
+  bool skipWritten = false;  // _NET_WM_STATE may hold the skip flags
+  // Bounds asked for and not seen back yet, with the request's serial: a
+  // ConfigureNotify that matches one is the answer to our own move.
+  struct Move {
+    unsigned long serial;
+    RECT bounds;
+  };
+  std::deque<Move> moves;
+};
+
 struct Connection {
   ::Display* dpy = nullptr;
   int screen = 0;
   ::Window root = 0;
   Visual* visual = nullptr;
   Colormap colormap = 0;
+  bool ownColormap = false;
   GC gc = nullptr;
   bool hasShape = false;
   Atom wmDelete = 0, wmProtocols = 0, motifHints = 0, netWmName = 0, utf8 = 0, netWorkArea = 0;
-  std::map<HWND, ::Window> windows;
+  Atom wmState = 0, wmManager = 0, netWmState = 0, skipTaskbar = 0, skipPager = 0, netWmIcon = 0, compositor = 0;
+  std::map<HWND, WinState> windows;
   std::map<::Window, HWND> handles;
-  std::map<HWND, bool> mapped;
   std::map<int, Cursor> cursors;
   Cursor current = 0;
 
-  ::Window Win(HWND h) const {
+  WinState* State(HWND h) {
     auto it = windows.find(h);
-    return it == windows.end() ? 0 : it->second;
+    return it == windows.end() ? nullptr : &it->second;
+  }
+  ::Window Win(HWND h) {
+    WinState* st = State(h);
+    return st ? st->xid : 0;
   }
   HWND Hwnd(::Window w) const {
     auto it = handles.find(w);
     return it == handles.end() ? nullptr : it->second;
   }
 };
+
+namespace {
+
+bool WindowManagerRuns(Connection* c) { return XGetSelectionOwner(c->dpy, c->wmManager) != 0; }
+
+// The state a window manager gives the window when it is mapped next.
+void SetInitialState(Connection* c, ::Window w, bool iconic) {
+  XWMHints hints;
+  std::memset(&hints, 0, sizeof hints);
+  hints.flags = InputHint | StateHint;
+  hints.input = True;
+  hints.initial_state = iconic ? IconicState : NormalState;
+  XSetWMHints(c->dpy, w, &hints);
+}
+
+// Before mapping the window states are the client's to write (a window
+// manager drops them when the window is withdrawn).
+void WriteNetState(Connection* c, WinState& st) {
+  if (!st.skipTaskbar && !st.skipWritten) return;  // nothing of ours to put or take out
+  st.skipWritten = st.skipTaskbar;
+  std::vector<Atom> atoms;
+  Atom type;
+  int format;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(c->dpy, st.xid, c->netWmState, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
+                         &data) == 0 &&
+      data && format == 32) {
+    auto* v = reinterpret_cast<Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i)
+      if (v[i] != c->skipTaskbar && v[i] != c->skipPager) atoms.push_back(v[i]);
+  }
+  if (data) XFree(data);
+  if (st.skipTaskbar) {
+    atoms.push_back(c->skipTaskbar);
+    atoms.push_back(c->skipPager);
+  }
+  if (atoms.empty())
+    XDeleteProperty(c->dpy, st.xid, c->netWmState);
+  else
+    XChangeProperty(c->dpy, st.xid, c->netWmState, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+}
+
+// The WM_STATE a window manager wrote: NormalState, IconicState, or -1.
+long ReadWmState(Connection* c, ::Window w) {
+  Atom type;
+  int format;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  long state = -1;
+  if (XGetWindowProperty(c->dpy, w, c->wmState, 0, 2, False, c->wmState, &type, &format, &count, &after, &data) ==
+          0 &&
+      data && format == 32 && count >= 1)
+    state = reinterpret_cast<long*>(data)[0];
+  if (data) XFree(data);
+  return state;
+}
+
+}  // namespace
 
 Connection* Open(const char* name) {
   // Monitors and metrics may be asked for from worker threads.
@@ -174,7 +259,10 @@ Connection* Open(const char* name) {
     return nullptr;
   }
   c->visual = info.visual;
-  c->colormap = XCreateColormap(dpy, c->root, c->visual, AllocNone);
+  // The screen's own colormap where the visual is the default one: windows
+  // with a private colormap show black in root screenshots (xwd).
+  c->ownColormap = c->visual != DefaultVisual(dpy, c->screen);
+  c->colormap = c->ownColormap ? XCreateColormap(dpy, c->root, c->visual, AllocNone) : DefaultColormap(dpy, c->screen);
   XSetErrorHandler(&IgnoreXErrors);
   int eventBase, errorBase;
   c->hasShape = XShapeQueryExtension(dpy, &eventBase, &errorBase);
@@ -185,15 +273,23 @@ Connection* Open(const char* name) {
   c->netWmName = XInternAtom(dpy, "_NET_WM_NAME", False);
   c->utf8 = XInternAtom(dpy, "UTF8_STRING", False);
   c->netWorkArea = XInternAtom(dpy, "_NET_WORKAREA", False);
+  c->wmState = XInternAtom(dpy, "WM_STATE", False);
+  std::string screen = std::to_string(c->screen);
+  c->wmManager = XInternAtom(dpy, ("WM_S" + screen).c_str(), False);
+  c->compositor = XInternAtom(dpy, ("_NET_WM_CM_S" + screen).c_str(), False);
+  c->netWmState = XInternAtom(dpy, "_NET_WM_STATE", False);
+  c->skipTaskbar = XInternAtom(dpy, "_NET_WM_STATE_SKIP_TASKBAR", False);
+  c->skipPager = XInternAtom(dpy, "_NET_WM_STATE_SKIP_PAGER", False);
+  c->netWmIcon = XInternAtom(dpy, "_NET_WM_ICON", False);
   return c;
 }
 
 void Close(Connection* c) {
   if (!c) return;
-  for (auto& [h, w] : c->windows) XDestroyWindow(c->dpy, w);
+  for (auto& [h, st] : c->windows) XDestroyWindow(c->dpy, st.xid);
   for (auto& [shape, cur] : c->cursors) XFreeCursor(c->dpy, cur);
   XFreeGC(c->dpy, c->gc);
-  XFreeColormap(c->dpy, c->colormap);
+  if (c->ownColormap) XFreeColormap(c->dpy, c->colormap);
   XCloseDisplay(c->dpy);
   delete c;
 }
@@ -207,13 +303,14 @@ void CreateWindow(Connection* c, HWND hwnd, const RECT& b, bool popup) {
   std::memset(&a, 0, sizeof a);
   a.override_redirect = popup ? True : False;
   a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                 KeyReleaseMask | EnterWindowMask | LeaveWindowMask | StructureNotifyMask | FocusChangeMask;
+                 KeyReleaseMask | EnterWindowMask | LeaveWindowMask | StructureNotifyMask | FocusChangeMask |
+                 PropertyChangeMask;
   a.colormap = c->colormap;
   unsigned width = static_cast<unsigned>(std::max<LONG>(1, b.right - b.left));
   unsigned height = static_cast<unsigned>(std::max<LONG>(1, b.bottom - b.top));
   ::Window w = XCreateWindow(c->dpy, c->root, b.left, b.top, width, height, 0, 24, InputOutput, c->visual,
                              CWOverrideRedirect | CWEventMask | CWBackPixel | CWBorderPixel | CWColormap, &a);
-  c->windows[hwnd] = w;
+  c->windows[hwnd].xid = w;
   c->handles[w] = hwnd;
   if (!popup) {
     // No decorations: the program draws its own frame.
@@ -227,6 +324,7 @@ void CreateWindow(Connection* c, HWND hwnd, const RECT& b, bool popup) {
     size.x = b.left;
     size.y = b.top;
     XSetWMNormalHints(c->dpy, w, &size);
+    SetInitialState(c, w, false);
   }
   if (c->current) XDefineCursor(c->dpy, w, c->current);
 }
@@ -237,26 +335,32 @@ void DestroyWindow(Connection* c, HWND hwnd) {
   XDestroyWindow(c->dpy, w);
   c->windows.erase(hwnd);
   c->handles.erase(w);
-  c->mapped.erase(hwnd);
   XFlush(c->dpy);
 }
 
 void ShowWindow(Connection* c, HWND hwnd, bool show) {
-  ::Window w = c->Win(hwnd);
-  if (!w) return;
+  WinState* st = c->State(hwnd);
+  if (!st) return;
   if (show) {
-    XMapRaised(c->dpy, w);
+    st->shown = true;
+    WriteNetState(c, *st);
+    // An iconic window is mapped only for a window manager, which keeps it iconified.
+    if (!st->iconic || WindowManagerRuns(c)) XMapRaised(c->dpy, st->xid);
   } else {
-    XUnmapWindow(c->dpy, w);
-    c->mapped[hwnd] = false;
+    st->shown = false;
+    st->focusOnMap = false;
+    XWithdrawWindow(c->dpy, st->xid, c->screen);
+    st->mapped = false;
   }
   XFlush(c->dpy);
 }
 
 void MoveWindow(Connection* c, HWND hwnd, const RECT& b) {
-  ::Window w = c->Win(hwnd);
-  if (!w) return;
-  XMoveResizeWindow(c->dpy, w, b.left, b.top, static_cast<unsigned>(std::max<LONG>(1, b.right - b.left)),
+  WinState* st = c->State(hwnd);
+  if (!st) return;
+  st->moves.push_back(WinState::Move{NextRequest(c->dpy), b});
+  if (st->moves.size() > 32) st->moves.pop_front();
+  XMoveResizeWindow(c->dpy, st->xid, b.left, b.top, static_cast<unsigned>(std::max<LONG>(1, b.right - b.left)),
                     static_cast<unsigned>(std::max<LONG>(1, b.bottom - b.top)));
 }
 
@@ -297,10 +401,13 @@ void Raise(Connection* c, HWND hwnd) {
 }
 
 void Focus(Connection* c, HWND hwnd) {
-  ::Window w = c->Win(hwnd);
-  if (!w) return;
-  XRaiseWindow(c->dpy, w);
-  if (c->mapped[hwnd]) XSetInputFocus(c->dpy, w, RevertToParent, CurrentTime);
+  WinState* st = c->State(hwnd);
+  if (!st) return;
+  XRaiseWindow(c->dpy, st->xid);
+  if (st->mapped)
+    XSetInputFocus(c->dpy, st->xid, RevertToParent, CurrentTime);
+  else
+    st->focusOnMap = st->shown;  // the focus needs a viewable window: once it is mapped
 }
 
 void SetOpacity(Connection* c, HWND hwnd, BYTE alpha) {
@@ -313,6 +420,58 @@ void SetOpacity(Connection* c, HWND hwnd, BYTE alpha) {
   }
   unsigned long value = static_cast<unsigned long>(alpha) * 0x01010101UL;
   XChangeProperty(c->dpy, w, opacity, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&value), 1);
+}
+
+bool Composites(Connection* c) { return XGetSelectionOwner(c->dpy, c->compositor) != 0; }
+
+void SetSkipTaskbar(Connection* c, HWND hwnd, bool skip) {
+  WinState* st = c->State(hwnd);
+  if (!st || st->skipTaskbar == skip) return;
+  st->skipTaskbar = skip;
+  if (!st->shown) {
+    WriteNetState(c, *st);
+    return;
+  }
+  // A mapped window's states belong to the window manager: ask it.
+  if (skip) st->skipWritten = true;
+  XEvent e;
+  std::memset(&e, 0, sizeof e);
+  e.xclient.type = ClientMessage;
+  e.xclient.window = st->xid;
+  e.xclient.message_type = c->netWmState;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = skip ? 1 : 0;  // _NET_WM_STATE_ADD / _NET_WM_STATE_REMOVE
+  e.xclient.data.l[1] = static_cast<long>(c->skipTaskbar);
+  e.xclient.data.l[2] = static_cast<long>(c->skipPager);
+  e.xclient.data.l[3] = 1;  // from a normal application
+  XSendEvent(c->dpy, c->root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(c->dpy);
+}
+
+void SetIconic(Connection* c, HWND hwnd, bool iconic) {
+  WinState* st = c->State(hwnd);
+  if (!st || st->iconic == iconic) return;
+  st->iconic = iconic;
+  SetInitialState(c, st->xid, iconic);
+  if (st->shown) {
+    if (!iconic)
+      XMapRaised(c->dpy, st->xid);
+    else if (WindowManagerRuns(c))
+      XIconifyWindow(c->dpy, st->xid, c->screen);
+    else
+      XUnmapWindow(c->dpy, st->xid);  // nobody to iconify it to
+  }
+  XFlush(c->dpy);
+}
+
+void SetIcon(Connection* c, HWND hwnd, const std::vector<unsigned long>& cardinals) {
+  ::Window w = c->Win(hwnd);
+  if (!w) return;
+  if (cardinals.empty())
+    XDeleteProperty(c->dpy, w, c->netWmIcon);
+  else
+    XChangeProperty(c->dpy, w, c->netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(cardinals.data()), static_cast<int>(cardinals.size()));
 }
 
 void PutImage(Connection* c, HWND hwnd, const unsigned char* data, int width, int height, int stride, const RECT& r) {
@@ -337,7 +496,7 @@ void SetCursor(Connection* c, int idc) {
   if (it == c->cursors.end()) it = c->cursors.emplace(idc, XCreateFontCursor(c->dpy, CursorFontShape(idc))).first;
   if (c->current == it->second) return;
   c->current = it->second;
-  for (auto& [h, w] : c->windows) XDefineCursor(c->dpy, w, c->current);
+  for (auto& [h, st] : c->windows) XDefineCursor(c->dpy, st.xid, c->current);
 }
 
 void Warp(Connection* c, POINT pt) { XWarpPointer(c->dpy, 0, c->root, 0, 0, 0, 0, pt.x, pt.y); }
@@ -386,11 +545,54 @@ bool NextEvent(Connection* c, Event* out) {
         out->rect = RECT{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height};
         return true;
       case MapNotify:
-        if (h) c->mapped[h] = true;
+        if (WinState* st = c->State(h)) {
+          st->mapped = true;
+          if (st->focusOnMap && st->shown) XSetInputFocus(c->dpy, st->xid, RevertToParent, CurrentTime);
+          st->focusOnMap = false;
+        }
         break;
       case UnmapNotify:
-        if (h) c->mapped[h] = false;
+        if (WinState* st = c->State(h)) st->mapped = false;
         break;
+      case ConfigureNotify: {
+        WinState* st = c->State(h);
+        if (!st || e.xconfigure.window != st->xid) break;
+        const XConfigureEvent& ce = e.xconfigure;
+        POINT at{ce.x, ce.y};
+        if (!ce.send_event) {
+          // A real event is relative to the parent, which may be a window manager's frame.
+          int rx = 0, ry = 0;
+          ::Window child;
+          XTranslateCoordinates(c->dpy, st->xid, c->root, 0, 0, &rx, &ry, &child);
+          at = POINT{rx, ry};
+        }
+        RECT r{at.x, at.y, at.x + ce.width, at.y + ce.height};
+        auto own = std::find_if(st->moves.begin(), st->moves.end(), [&](const WinState::Move& m) {
+          return m.bounds.left == r.left && m.bounds.top == r.top && m.bounds.right == r.right &&
+                 m.bounds.bottom == r.bottom;
+        });
+        if (own != st->moves.end()) {
+          bool latest = own + 1 == st->moves.end();
+          st->moves.erase(st->moves.begin(), own + 1);
+          // The answer to an older move of ours is out of date. The answer to
+          // the latest is passed on: it undoes a report of a window manager's
+          // state from before our move, which may have come in between.
+          if (!latest) break;
+        } else if (!ce.send_event && !st->moves.empty() && ce.serial < st->moves.back().serial) {
+          break;  // the server's report from before our latest move
+        }
+        out->kind = Event::EvConfigure;
+        out->rect = r;
+        return true;
+      }
+      case PropertyNotify: {
+        if (!h || e.xproperty.atom != c->wmState || e.xproperty.state != PropertyNewValue) break;
+        long state = ReadWmState(c, e.xproperty.window);
+        if (state != IconicState && state != NormalState) break;
+        out->kind = Event::EvIconic;
+        out->down = state == IconicState;
+        return true;
+      }
       case MotionNotify:
         out->kind = Event::EvMotion;
         out->pt = POINT{e.xmotion.x_root, e.xmotion.y_root};

@@ -16,7 +16,11 @@ namespace xnative {
 struct Connection;
 
 struct Event {
-  enum Kind { EvNothing, EvExpose, EvMotion, EvButton, EvWheel, EvKey, EvLeave, EvFocusIn, EvFocusOut, EvClose };
+  enum Kind {
+    EvNothing, EvExpose, EvMotion, EvButton, EvWheel, EvKey, EvLeave, EvFocusIn, EvFocusOut, EvClose,
+    EvConfigure,  // the window manager placed the window: rect in root coordinates
+    EvIconic      // the window manager iconified (down) or restored it
+  };
   Kind kind = EvNothing;
   HWND hwnd = nullptr;
   RECT rect{};
@@ -49,6 +53,14 @@ void SetTitle(Connection* c, HWND hwnd, const std::string& utf8);
 void Raise(Connection* c, HWND hwnd);
 void Focus(Connection* c, HWND hwnd);
 void SetOpacity(Connection* c, HWND hwnd, BYTE alpha);  // for a compositing manager
+// Whether a compositing manager runs (it owns the _NET_WM_CM_S<screen> selection).
+bool Composites(Connection* c);
+// _NET_WM_STATE_SKIP_TASKBAR and _NET_WM_STATE_SKIP_PAGER.
+void SetSkipTaskbar(Connection* c, HWND hwnd, bool skip);
+// Iconified by the window manager (without one: unmapped); false maps it again.
+void SetIconic(Connection* c, HWND hwnd, bool iconic);
+// The _NET_WM_ICON cardinals (width, height, pixels, ... per picture); empty: none.
+void SetIcon(Connection* c, HWND hwnd, const std::vector<unsigned long>& cardinals);
 // ARGB32 pixels (native endian) of the whole window; the rectangle to show.
 void PutImage(Connection* c, HWND hwnd, const unsigned char* data, int width, int height, int stride, const RECT& r);
 void SetCursor(Connection* c, int idcShape);

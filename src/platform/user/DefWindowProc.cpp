@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/rtl/Threads.h"
+#include "platform/user/MenuData.h"
 #include "platform/user/WindowImpl.h"
 
 namespace wsys {
@@ -328,6 +329,19 @@ void PaintNonClient(Window* w, HRGN region) {
   ReleaseDC(w->handle, dc);
 }
 
+// The caption changed (activation, text, a pressed button): only its band is
+// painted again, so that a window painting its own scroll bars or frame
+// parts keeps them.
+void PaintCaption(Window* w) {
+  RECT cap = CaptionRect(w);
+  if (IsRectEmpty(&cap)) return;
+  POINT o = WindowOrigin(w);
+  OffsetRect(&cap, o.x, o.y);
+  HRGN band = CreateRectRgnIndirect(&cap);
+  PaintNonClient(w, band);
+  DeleteObject(band);
+}
+
 int ScrollPageClamp(const ScrollBarState& s, int pos) {
   int top = s.max - std::max<int>(static_cast<int>(s.page) - 1, 0);
   return std::clamp(pos, s.min, std::max(s.min, top));
@@ -415,7 +429,7 @@ void TrackCaptionButton(Window* w, LRESULT ht) {
   HWND h = w->handle;
   pressed = PressedButton{h, ht};
   SetCapture(h);
-  PaintNonClient(w, nullptr);
+  PaintCaption(w);
   TMsg m;
   bool over = true;
   POINT releasePt{};
@@ -428,7 +442,7 @@ void TrackCaptionButton(Window* w, LRESULT ht) {
       if (now != over) {
         over = now;
         pressed = over ? PressedButton{h, ht} : PressedButton{};
-        PaintNonClient(w, nullptr);
+        PaintCaption(w);
       }
       continue;
     }
@@ -446,7 +460,7 @@ void TrackCaptionButton(Window* w, LRESULT ht) {
   pressed = PressedButton{};
   if (!Find(h)) return;
   if (GetCapture() == h) ReleaseCapture();
-  PaintNonClient(w, nullptr);
+  PaintCaption(w);
   if (!over) return;
   WPARAM cmd = ht == HTCLOSE ? SC_CLOSE : ht == HTMINBUTTON ? SC_MINIMIZE
                                                              : ((w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE);
@@ -553,14 +567,11 @@ void AfterScrollChange(Window* w, int bar, bool redraw, bool rangeChanged, bool 
     }
   }
   if (!redraw || !(w->style & bit) || !Find(h)) return;
-  if (w->scrollPainter)
-    w->scrollPainter(h, bar, w->scrollPainterData);
-  else
-    RepaintBar(w, bar);
+  RepaintBar(w, bar);
 }
 }  // namespace
 
-int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* si, bool redraw) {
+int wsys::OwnSetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* si, bool redraw) {
   Window* w = Find(hwnd);
   if (!w || !si || !ValidBar(bar)) return 0;
   ScrollBarState& s = w->bars[bar];
@@ -580,7 +591,7 @@ int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* si, bool redraw) {
   return s.pos;
 }
 
-bool GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* si) {
+bool wsys::OwnGetScrollInfo(HWND hwnd, int bar, SCROLLINFO* si) {
   Window* w = Find(hwnd);
   if (!w || !si || !ValidBar(bar)) return false;
   const ScrollBarState& s = w->bars[bar];
@@ -594,14 +605,14 @@ bool GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* si) {
   return true;
 }
 
-int SetScrollPos(HWND hwnd, int bar, int pos, bool redraw) {
+int wsys::OwnSetScrollPos(HWND hwnd, int bar, int pos, bool redraw) {
   Window* w = Find(hwnd);
   if (!w || !ValidBar(bar)) return 0;
   int old = w->bars[bar].pos;
   SCROLLINFO si;
   si.fMask = SIF_POS;
   si.nPos = pos;
-  SetScrollInfo(hwnd, bar, &si, redraw);
+  OwnSetScrollInfo(hwnd, bar, &si, redraw);
   return old;
 }
 
@@ -610,13 +621,13 @@ int GetScrollPos(HWND hwnd, int bar) {
   return w && ValidBar(bar) ? w->bars[bar].pos : 0;
 }
 
-bool SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, bool redraw) {
+bool wsys::OwnSetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, bool redraw) {
   if (!Find(hwnd) || !ValidBar(bar)) return false;
   SCROLLINFO si;
   si.fMask = SIF_RANGE;
   si.nMin = minPos;
   si.nMax = maxPos;
-  SetScrollInfo(hwnd, bar, &si, redraw);
+  OwnSetScrollInfo(hwnd, bar, &si, redraw);
   return true;
 }
 
@@ -637,14 +648,6 @@ bool ShowScrollBar(HWND hwnd, int bar, bool show) {
   if (style == w->style) return true;
   w->style = style;
   SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  return true;
-}
-
-bool SetScrollBarPainter(HWND hwnd, TScrollBarPainter painter, void* data) {
-  Window* w = Find(hwnd);
-  if (!w) return false;
-  w->scrollPainter = painter;
-  w->scrollPainterData = painter ? data : nullptr;
   return true;
 }
 
@@ -747,7 +750,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCPAINT: PaintNonClient(w, reinterpret_cast<HRGN>(wParam)); return 0;
     case WM_NCACTIVATE:
       w->ncActive = wParam != 0;
-      if (IsVisible(w) && (w->style & WS_CAPTION) == WS_CAPTION) PaintNonClient(w, nullptr);
+      if (IsVisible(w) && (w->style & WS_CAPTION) == WS_CAPTION) PaintCaption(w);
       return 1;
     case WM_ACTIVATE:
       if (LOWORD(wParam) != WA_INACTIVE && !(w->style & WS_MINIMIZE)) SetFocus(hwnd);
@@ -832,9 +835,12 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Send(w, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), PointToLParam(pt));
       return 0;
     }
-    case WM_CONTEXTMENU:
+    case WM_CONTEXTMENU: {
       if (w->IsChild() && w->parent && !w->parent->desktop) return Send(w->parent, WM_CONTEXTMENU, wParam, lParam);
+      LRESULT ht = (w->style & WS_SYSMENU) ? Send(w, WM_NCHITTEST, 0, lParam) : HTNOWHERE;
+      if (Find(hwnd) && (ht == HTCAPTION || ht == HTSYSMENU)) TrackSystemMenu(w, PointFromLParam(lParam));
       return 0;
+    }
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:
       if (w->IsChild() && w->parent && !w->parent->desktop) return Send(w->parent, msg, wParam, lParam);
@@ -851,6 +857,14 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case SC_CLOSE: Send(w, WM_CLOSE, 0, 0); return 0;
         case SC_VSCROLL: TrackScrollBar(w, SB_VERT, pt); return 0;
         case SC_HSCROLL: TrackScrollBar(w, SB_HORZ, pt); return 0;
+        case SC_KEYMENU:
+          // Alt+Space: the system menu below the caption's left end.
+          if (lParam == u' ' && (w->style & WS_SYSMENU) && w->IsTopLevel()) {
+            RECT cap = CaptionRect(w);
+            POINT o = WindowOrigin(w);
+            TrackSystemMenu(w, POINT{o.x + cap.left, o.y + cap.bottom});
+          }
+          return 0;
         default: return 0;
       }
     }
@@ -912,7 +926,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SETTEXT:
       SetText(w, reinterpret_cast<LPCWSTR>(lParam));
-      if ((w->style & WS_CAPTION) == WS_CAPTION && IsVisible(w)) PaintNonClient(w, nullptr);
+      if ((w->style & WS_CAPTION) == WS_CAPTION && IsVisible(w)) PaintCaption(w);
       return 1;
     case WM_GETTEXT: return CopyText(w->text, wParam, lParam);
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
@@ -949,6 +963,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         w->iconBig = reinterpret_cast<HICON>(lParam);
       else
         w->iconSmall = reinterpret_cast<HICON>(lParam);
+      if (w->IsTopLevel()) DisplayIcon(w);
       return reinterpret_cast<LRESULT>(old);
     }
     case WM_GETICON: return reinterpret_cast<LRESULT>(wParam ? w->iconBig : w->iconSmall);

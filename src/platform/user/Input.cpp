@@ -35,6 +35,11 @@ UINT caretBlink = 530;
 HWND lastOver = nullptr;
 bool lastOverClient = false;
 
+// Set while an activation reported by the display runs: the display has the
+// focus there already and is not told again (reports lag behind requests, so
+// telling it back would make two windows take the focus from each other).
+bool activatedByDisplay = false;
+
 HWND trackClient = nullptr;  // TME_LEAVE in the client area
 HWND trackNC = nullptr;      // TME_LEAVE | TME_NONCLIENT
 struct Hover {
@@ -457,7 +462,7 @@ void ActivateTopLevel(Window* top, WPARAM how, bool setFocus) {
   if (Desktop()->children.empty() || Desktop()->children.front() != top)
     SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   if (!Find(h)) return;
-  if (top->displayCreated && (top->style & WS_VISIBLE)) Display().ActivateTopLevel(h);
+  if (top->displayCreated && (top->style & WS_VISIBLE) && !activatedByDisplay) Display().ActivateTopLevel(h);
   Send(top, WM_NCACTIVATE, 1, 0);
   if (!Find(h)) return;
   Send(top, WM_ACTIVATE, MAKEWPARAM(static_cast<int>(how), (top->style & WS_MINIMIZE) ? 1 : 0),
@@ -565,8 +570,13 @@ void DisplayFocusChanged(HWND topLevel, bool focused) {
   Window* top = Find(topLevel);
   if (!top) return;
   if (focused) {
-    if (activeWnd != topLevel && (top->style & WS_VISIBLE) && !(top->exStyle & WS_EX_NOACTIVATE))
+    if (activeWnd != topLevel && (top->style & WS_VISIBLE) && !(top->exStyle & WS_EX_NOACTIVATE)) {
+      struct Reported {
+        Reported() { activatedByDisplay = true; }
+        ~Reported() { activatedByDisplay = false; }
+      } reported;
       ActivateTopLevel(top, WA_ACTIVE);
+    }
   } else if (activeWnd == topLevel) {
     // Another program took the focus: the program has no active window.
     HWND old = activeWnd;
@@ -576,19 +586,6 @@ void DisplayFocusChanged(HWND topLevel, bool focused) {
     SetFocus(nullptr);
     for (Window* t : ThreadTopLevels(top->thread)) Send(t, WM_ACTIVATEAPP, 0, 0);
   }
-}
-
-void DisplayMovedTopLevel(HWND topLevel, const RECT& bounds) {
-  Window* top = Find(topLevel);
-  if (!top || !top->IsTopLevel()) return;
-  RECT r = ScreenRect(top);
-  if (EqualRect(&r, &bounds)) return;
-  SetWindowPos(topLevel, nullptr, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
-               SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-void DisplayCloseRequest(HWND topLevel) {
-  if (Find(topLevel)) PostMessage(topLevel, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
 void DisplayMonitorsChanged() {}

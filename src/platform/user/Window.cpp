@@ -9,6 +9,7 @@
 
 #include "platform/display/Display.h"
 #include "platform/rtl/Threads.h"
+#include "platform/user/MenuData.h"
 #include "platform/user/WindowImpl.h"
 
 namespace wsys {
@@ -365,6 +366,7 @@ std::mutex classMutex;
 std::map<UnicodeString, std::shared_ptr<WindowClass>> classes;  // lower-case names
 
 std::shared_ptr<WindowClass> FindClass(LPCWSTR name) {
+  RegisterSystemClasses();
   std::lock_guard lock(classMutex);
   if (IS_INTRESOURCE(name)) {
     auto atom = static_cast<ATOM>(reinterpret_cast<std::uintptr_t>(name));
@@ -540,6 +542,7 @@ void SetFocusAwayFrom(Window* w) {
 
 void FreeWindow(Window* w) {
   WindowGone(w);
+  FreeSystemMenu(w);
   KillWindowTimers(w->handle);
   RemoveWindowMessages(w->handle);
   if (w->IsTopLevel()) DisplayDestroy(w);
@@ -689,6 +692,9 @@ ULONG_PTR SetClassLongPtr(HWND hwnd, int index, LONG_PTR value) {
       else
         return 0;
   }
+  if (index == GCLP_HICON || index == GCLP_HICONSM)
+    for (Window* t : std::vector<Window*>(Desktop()->children))
+      if (t->cls == w->cls) DisplayIcon(t);
   return old;
 }
 
@@ -993,7 +999,7 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
       else
         w->exStyle = ss.styleNew;
       Send(w, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss));
-      if (w->IsTopLevel() && index == GWL_EXSTYLE) DisplaySync(w, false, false, false);
+      if (w->IsTopLevel() && index == GWL_EXSTYLE) DisplayTaskbar(w);
       break;
     }
     case GWLP_WNDPROC: w->proc = reinterpret_cast<WNDPROC>(value); break;
@@ -1009,7 +1015,10 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
         if (t == w) return old;  // an owner loop would never end
       w->owner = top;
       if (top) LiftOwned(top);
-      if (w->IsTopLevel()) Display().SetTopLevelOwner(w->handle, HandleOf(top));
+      if (w->IsTopLevel() && w->displayCreated) {
+        Display().SetTopLevelOwner(w->handle, HandleOf(top));
+        DisplayTaskbar(w);
+      }
       break;
     }
     default:
@@ -1491,6 +1500,8 @@ bool ShowWindow(HWND hwnd, int cmd) {
       break;
     default: return wasVisible;
   }
+  // A window minimised from the maximised state is restored to it.
+  if (change == kRestore && (w->style & WS_MINIMIZE) && w->restoreMaximized) change = kMax;
   if (showIt != wasVisible) {
     Send(w, WM_SHOWWINDOW, showIt ? 1 : 0, 0);
     if (!Find(hwnd)) return wasVisible;
@@ -1504,6 +1515,7 @@ bool ShowWindow(HWND hwnd, int cmd) {
     swp = SWP_NOZORDER | SWP_FRAMECHANGED;
   } else if (change == kMin && !(w->style & WS_MINIMIZE)) {
     SaveRestore(w);
+    w->restoreMaximized = (w->style & WS_MAXIMIZE) != 0;
     if (w->IsTopLevel())
       target = RECT{-32000, -32000, -32000 + Metric(SM_CXMINIMIZED), -32000 + Metric(SM_CYMINIMIZED)};
     else

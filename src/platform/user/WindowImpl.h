@@ -112,6 +112,7 @@ struct Window {
   ScrollBarState bars[2];
   RECT restoreRect{};  // parent-client coordinates of the normal state
   bool hasRestoreRect = false;
+  bool restoreMaximized = false;  // minimised from the maximised state
 
   bool dead = false;
   bool destroying = false;
@@ -125,17 +126,24 @@ struct Window {
   COLORREF layerKey = 0;
   BYTE layerAlpha = 255;
   DWORD layerFlags = 0;
-  TScrollBarPainter scrollPainter = nullptr;
-  void* scrollPainterData = nullptr;
 
   CairoSurfacePtr surface;  // top-level windows: their pixels
   bool displayCreated = false;
+  // What the display was last told (or reported itself) of a top-level window.
+  RECT displayBounds{};  // screen coordinates
+  bool displayIconic = false;
+  bool displayTaskbar = true;
+  HMENU systemMenu = nullptr;  // made by GetSystemMenu, freed with the window
 
   bool IsChild() const { return (style & WS_CHILD) != 0; }
   bool IsTopLevel() const { return parent && parent->desktop; }
   int Width() const { return rect.right - rect.left; }
   int Height() const { return rect.bottom - rect.top; }
 };
+
+// The classes of the window system itself, registered before the first
+// class is looked up.
+void RegisterSystemClasses();
 
 // Handle table.
 Window* Find(HWND hwnd);          // nil for an invalid or destroyed window
@@ -176,9 +184,16 @@ LRESULT DefaultHitTest(Window* w, POINT screenPt);
 void SizeLoop(Window* w, WPARAM command, POINT startPt);
 void TrackScrollBar(Window* w, int bar, POINT screenPt);
 void TrackCaptionButton(Window* w, LRESULT ht);
-void PaintNonClient(Window* w, HRGN region);
+void PaintNonClient(Window* w, HRGN region);  // region in screen coordinates; nil or 1: all
+void PaintCaption(Window* w);
 void PaintScrollBars(Window* w, HDC dc);
 int ScrollPageClamp(const ScrollBarState& s, int pos);
+// The window system's own scroll-bar functions: the first entries behind the
+// public ones, which replacements may stand in front of (ScrollHooks.h).
+int OwnSetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* si, bool redraw);
+int OwnSetScrollPos(HWND hwnd, int bar, int pos, bool redraw);
+bool OwnSetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, bool redraw);
+bool OwnGetScrollInfo(HWND hwnd, int bar, SCROLLINFO* si);
 
 // Painting.
 void InvalidateInternal(Window* w, const Region* rgnClient, UINT flags);  // RDW_* semantics
@@ -233,6 +248,14 @@ void DisplayDestroy(Window* top);
 void DisplaySync(Window* top, bool boundsChanged, bool showChanged, bool activate);
 void DisplayShape(Window* top);
 void DisplayTitle(Window* top);
+void DisplayIcon(Window* top);     // after WM_SETICON or a class icon change
+void DisplayTaskbar(Window* top);  // after an extended style or owner change
+// Shows the top-level at those bounds on the display only (the window keeps
+// its own rectangle): the steps of an animation.
+void DisplayMoveTo(Window* top, const RECT& screenBounds);
+// Whether the window gets a task-bar button: WS_EX_APPWINDOW, or unowned and
+// not a tool window.
+bool HasTaskbarButton(const Window* top);
 std::vector<struct MonitorData> Monitors();
 
 struct MonitorData {

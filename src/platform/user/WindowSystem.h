@@ -25,7 +25,14 @@ void InjectText(const UnicodeString& text, DWORD time = 0);
 // The display lost part of a top-level's picture (window coordinates).
 void DisplayExposed(HWND topLevel, const RECT& rect);
 // The window manager moved or resized a top-level window (screen coordinates).
+// Bounds the display was last given are its own move coming back: ignored.
+// The display is told again only when the window ends elsewhere (a handler
+// of WM_WINDOWPOSCHANGING changed the place).
 void DisplayMovedTopLevel(HWND topLevel, const RECT& bounds);
+// The window manager iconified a top-level window or brought it back (from
+// the task bar): posts WM_SYSCOMMAND SC_MINIMIZE or SC_RESTORE to it, so
+// that the program decides; nothing when the display was told so itself.
+void DisplayIconicChanged(HWND topLevel, bool iconic);
 // The window manager asks to close a top-level window (WM_SYSCOMMAND SC_CLOSE).
 void DisplayCloseRequest(HWND topLevel);
 // The window manager gave or took the input focus of a top-level window.

@@ -294,6 +294,19 @@ bool AdjustWindowRect(RECT* rect, DWORD style, bool menu);
 bool GetRestoredRect(HWND hwnd, RECT* rect);
 bool OpenIcon(HWND hwnd);
 bool CloseWindow(HWND hwnd);  // minimises
+// Shows or hides (AW_HIDE) a window with an animation and returns when it is
+// done: AW_BLEND fades a top-level window in or out where the display
+// composites (immediate elsewhere); AW_SLIDE moves it on the display from
+// beside its place into it, or out of it, toward the AW_HOR_* / AW_VER_*
+// direction (AW_CENTER, or no kind: immediate). The window's own rectangle
+// is its final place throughout; only the display shows the steps. The steps
+// are the ticks of a window timer on the message clock, one per 10 ms, none
+// skipped (the loop waits for WM_TIMER only; other input stays queued), so
+// a fake clock advanced by another thread drives it deterministically.
+// AW_ACTIVATE activates a shown window. False, and nothing done, for a bad
+// window, a show of a visible or a hide of a hidden window, AW_ACTIVATE with
+// AW_HIDE, opposite directions together, or AW_BLEND on a child window.
+bool AnimateWindow(HWND hwnd, DWORD timeMs, DWORD flags);
 
 // ---- Layered windows (WS_EX_LAYERED) -----------------------------------------------------
 constexpr DWORD LWA_COLORKEY = 0x00000001;
@@ -361,6 +374,9 @@ bool LockWindowUpdate(HWND hwnd);
 bool ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT* clipRect);
 
 // ---- Scroll bars of windows (WS_HSCROLL / WS_VSCROLL) ------------------------------------------------------------------
+// The four functions that repaint a bar (SetScrollInfo, SetScrollPos,
+// SetScrollRange) or report its thumb (GetScrollInfo) call replaceable
+// entries, so that a skin can paint the bars itself (ScrollHooks.h).
 int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* si, bool redraw);  // the new position
 bool GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* si);
 int SetScrollPos(HWND hwnd, int bar, int pos, bool redraw);  // the old position
@@ -369,11 +385,40 @@ bool SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, bool redraw);
 bool GetScrollRange(HWND hwnd, int bar, int* minPos, int* maxPos);
 bool ShowScrollBar(HWND hwnd, int bar, bool show);
 bool EnableScrollBar(HWND hwnd, UINT bar, UINT arrows);
-// Lets a skin take over the painting of a window's scroll bars: while a
-// painter is set, a change of scroll information that asks for a redraw calls
-// it instead of repainting the plain bars (nil: the plain bars again).
-using TScrollBarPainter = void (*)(HWND hwnd, int bar, void* data);
-bool SetScrollBarPainter(HWND hwnd, TScrollBarPainter painter, void* data);
+
+// ---- Menus of windows ---------------------------------------------------------------------------------------------------
+// The system menu of a top-level window (nil for others): made on first ask
+// with SC_RESTORE, SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, a separator
+// and SC_CLOSE (the default item), freed with the window. revert drops the
+// window's copy (the next ask makes a fresh one) and returns nil.
+HMENU GetSystemMenu(HWND hwnd, bool revert);
+// Items are named by command (MF_BYCOMMAND) or position (MF_BYPOSITION).
+// The previous MF_GRAYED / MF_DISABLED bits; (UINT)-1 for a missing item.
+UINT EnableMenuItem(HMENU menu, UINT item, UINT flags);
+// MF_GRAYED, MF_DISABLED, MF_SEPARATOR and MF_DEFAULT bits; (UINT)-1 for a missing item.
+UINT GetMenuState(HMENU menu, UINT item, UINT flags);
+// (UINT)-1: no default item. False for a missing item or a separator.
+bool SetMenuDefaultItem(HMENU menu, UINT item, UINT byPosition);
+// The default item's command (or position); (UINT)-1 when there is none, or
+// when it is disabled and flags lack GMDI_USEDISABLED.
+UINT GetMenuDefaultItem(HMENU menu, UINT byPosition, UINT flags);
+int GetMenuItemCount(HMENU menu);      // -1 for a bad menu
+UINT GetMenuItemID(HMENU menu, int pos);  // 0 for a separator, (UINT)-1 for a bad position
+// Replaces an item: its command, and a caption (MF_STRING: "&" accelerators,
+// shortcut text after a tab) with the state bits of flags, or a separator.
+bool ModifyMenu(HMENU menu, UINT position, UINT flags, UINT_PTR newId, LPCWSTR text);
+// Runs the menu modally with its top-left corner at (x, y) on the screen
+// (moved into the work area when it would stick out). Sends the owner
+// WM_INITMENU (wParam the menu) and WM_INITMENUPOPUP (lParam MAKELPARAM(0, 1)
+// for a system menu, whose states are first set by its window's state),
+// WM_ENTERIDLE (wParam MSGF_MENU, lParam the menu's window) each time the
+// menu waits for input, and WM_UNINITMENUPOPUP after it closed (none of them
+// with TPM_NONOTIFY). Keys (arrows, Return, Escape, accelerators) and either
+// mouse button pick; grayed and disabled items cannot be picked. With
+// TPM_RETURNCMD it returns the picked command (0: none), otherwise it posts
+// WM_COMMAND (wParam the command) to the owner and returns nonzero when one
+// was picked.
+UINT TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, void* params);
 
 // ---- Carets ------------------------------------------------------------------------------------------------------------------
 // One caret per thread, blinking every GetCaretBlinkTime ms through a timer of its window.

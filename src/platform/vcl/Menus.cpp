@@ -443,6 +443,9 @@ public:
 
   TSize Measure() {
     HDC dc = CreateCompatibleDC(nullptr);
+    TFont bold;
+    bold.Assign(Font());
+    bold.SetStyle(Font()->Style() + TFontStyles{fsBold});
     HGDIOBJ old = SelectObject(dc, GetFontHandle(*Font()));
     int textW = 0, shortW = 0, h = 0;
     for (TMenuItem* item : items_) {
@@ -451,11 +454,12 @@ public:
         continue;
       }
       h += kItemHeight;
+      SelectObject(dc, GetFontHandle(item->Default() ? bold : *Font()));
       SIZE s{};
-      UnicodeString text = StripHotkey(item->Caption());
+      UnicodeString text = StripHotkey(CaptionText(item));
       GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &s);
       textW = std::max<int>(textW, s.cx);
-      UnicodeString sc = ShortCutToText(item->ShortCut());
+      UnicodeString sc = ShortCutText(item);
       if (!sc.empty()) {
         GetTextExtentPoint32W(dc, sc.c_str(), static_cast<int>(sc.size()), &s);
         shortW = std::max<int>(shortW, s.cx);
@@ -464,6 +468,17 @@ public:
     SelectObject(dc, old);
     DeleteDC(dc);
     return TSize(24 + textW + (shortW ? 24 + shortW : 0) + 24 + 2 * kBorder, h + 2 * kBorder);
+  }
+
+  // A caption may carry its shortcut text after a tab ("&Close\tAlt+F4").
+  static UnicodeString CaptionText(const TMenuItem* item) {
+    UnicodeString caption = item->Caption();
+    return caption.substr(0, caption.find(u'\t'));
+  }
+  static UnicodeString ShortCutText(const TMenuItem* item) {
+    UnicodeString caption = item->Caption();
+    size_t tab = caption.find(u'\t');
+    return tab == UnicodeString::npos ? ShortCutToText(item->ShortCut()) : caption.substr(tab + 1);
   }
 
   void OpenAt(int x, int y) {
@@ -566,9 +581,13 @@ protected:
         c->Brush()->SetStyle(bsClear);
       }
       TRect textRect(r.Left + 24, r.Top, r.Right - 20, r.Bottom);
-      c->TextRect(textRect, item->Caption(), TTextFormat{tfLeft, tfVerticalCenter, tfSingleLine});
-      UnicodeString sc = ShortCutToText(item->ShortCut());
+      // The default item (what a double click would do) is bold.
+      TFontStyles plain = c->Font()->Style();
+      if (item->Default()) c->Font()->SetStyle(plain + TFontStyles{fsBold});
+      c->TextRect(textRect, CaptionText(item), TTextFormat{tfLeft, tfVerticalCenter, tfSingleLine});
+      UnicodeString sc = ShortCutText(item);
       if (!sc.empty()) c->TextRect(textRect, sc, TTextFormat{tfRight, tfVerticalCenter, tfSingleLine, tfNoPrefix});
+      c->Font()->SetStyle(plain);
       if (item->Count() > 0) {
         TRect arrow(r.Right - 18, r.Top, r.Right - 4, r.Bottom);
         c->TextRect(arrow, u">", TTextFormat{tfCenter, tfVerticalCenter, tfSingleLine});
@@ -751,6 +770,10 @@ void TPopupMenu::Popup(int x, int y) {
     SetCapture(top->WindowHandle());
     while (open_) {
       TMsg msg;
+      if (!::PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+        MenuIdle();
+        if (!open_) break;
+      }
       if (!::GetMessage(&msg, nullptr, 0, 0)) {
         PostQuitMessage(static_cast<int>(msg.wParam));
         break;

@@ -193,7 +193,8 @@ class TPopupMenuWindow;
 
 // A menu shown at a screen point. Popup shows it and handles the messages
 // until an item is picked or the menu is dismissed (Escape, a click outside,
-// CloseMenu); the picked item is clicked after the menu has closed.
+// CloseMenu); the picked item is clicked after the menu has closed. A
+// caption may carry its shortcut text after a tab; the Default item is bold.
 class TPopupMenu : public TMenu {
   LUMIVO_CLASS(TPopupMenu, TMenu)
 
@@ -224,6 +225,8 @@ public:
 protected:
   virtual void DoPopup(TObject* sender);
   virtual void DoClose();
+  // Called while the menu is open whenever its loop is about to wait for input.
+  virtual void MenuIdle() {}
   void Notification(TComponent* component, TOperation operation) override;
 
 private:

@@ -78,6 +78,10 @@ TEST_F(HeadlessDisplayTest, FollowsTheTopLevelWindows) {
 
   HWND popup = Make(WS_POPUP, 0, 0, 50, 50, owner);
   EXPECT_TRUE(display->Find(popup)->desc.popup);
+  HWND menuLike = Make(WS_POPUP | WS_BORDER, 0, 0, 50, 50, owner);
+  EXPECT_TRUE(display->Find(menuLike)->desc.popup);  // a thin border is no caption
+  HWND captioned = Make(WS_POPUP | WS_CAPTION, 0, 0, 50, 50, owner);
+  EXPECT_FALSE(display->Find(captioned)->desc.popup);
   EXPECT_EQ(display->Find(popup)->desc.owner, owner);
   EXPECT_EQ(GetWindow(popup, GW_OWNER), owner);
   HWND child = Make(WS_CHILD, 0, 0, 5, 5, owner);

@@ -102,4 +102,12 @@ DWORD WindowTest::Pixel(HWND topLevel, int x, int y) {
   return v & 0x00FFFFFF;
 }
 
+void WindowTest::FillWindowRect(HWND hwnd, RECT rect, COLORREF color) {
+  HDC dc = GetWindowDC(hwnd);
+  HBRUSH brush = CreateSolidBrush(color);
+  FillRect(dc, &rect, brush);
+  DeleteObject(brush);
+  ReleaseDC(hwnd, dc);
+}
+
 }  // namespace usertest

@@ -40,6 +40,9 @@ protected:
   // A pixel of the window's top-level surface (window coordinates of the
   // top-level) as 0x00RRGGBB.
   static DWORD Pixel(HWND topLevel, int x, int y);
+  // Fills a rectangle of the window (window coordinates) with a colour, as
+  // a marker that shows whether anything painted there afterwards.
+  static void FillWindowRect(HWND hwnd, RECT rect, COLORREF color);
 
   HeadlessDisplay* display = nullptr;
   TFakeClock clock{100000};

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/rtl/Threads.h"
+#include "platform/user/ScrollHooks.h"
 #include "platform/user/UserTestSupport.h"
 #include "platform/user/WindowSystem.h"
 
@@ -114,6 +115,21 @@ TEST_F(Lifecycle, TextStylesDataAndPropertiesGoThroughTheirMessages) {
   UINT m1 = RegisterWindowMessage(u"Lumivo.Test");
   EXPECT_GE(m1, 0xC000u);
   EXPECT_EQ(RegisterWindowMessage(u"LUMIVO.TEST"), m1);
+}
+
+TEST_F(Lifecycle, StandardDialogWindowsHaveTheSystemDialogClass) {
+  WNDCLASSEX wc;
+  ASSERT_TRUE(GetClassInfoEx(nullptr, u"#32770", &wc));
+  EXPECT_EQ(wc.lpfnWndProc, &DefWindowProc);
+  // By name or by its atom.
+  for (LPCWSTR name : {static_cast<LPCWSTR>(u"#32770"), MAKEINTATOM(32770)}) {
+    HWND dialog = CreateWindowEx(0, name, u"Dialog", WS_POPUP | WS_CAPTION, 0, 0, 100, 80, nullptr, nullptr, nullptr,
+                                 nullptr);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(GetClassNameStr(dialog), u"#32770");
+    EXPECT_EQ(GetWindowTextStr(dialog), u"Dialog");
+    DestroyWindow(dialog);
+  }
 }
 
 TEST_F(Lifecycle, SubclassingChainsThroughCallWindowProc) {
@@ -748,6 +764,18 @@ TEST_F(SizeMove, ShowWindowMaximisesAndRestores) {
   ShowWindow(w, SW_RESTORE);
   GetWindowRect(w, &r);
   EXPECT_EQ(r, (RECT{100, 100, 400, 300}));
+
+  // Minimised from maximised, a restore maximises again; the next one restores.
+  ShowWindow(w, SW_MAXIMIZE);
+  ShowWindow(w, SW_MINIMIZE);
+  ShowWindow(w, SW_RESTORE);
+  EXPECT_TRUE(IsZoomed(w));
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r, (RECT{-4, -4, 1284, 988}));
+  ShowWindow(w, SW_RESTORE);
+  EXPECT_FALSE(IsZoomed(w));
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r, (RECT{100, 100, 400, 300}));
 }
 
 // ---- Window regions ---------------------------------------------------------------------------------------
@@ -838,19 +866,56 @@ TEST_F(ScrollBars, InformationIsClampedAndArrowClicksScroll) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(LOWORD(scrolls[static_cast<size_t>(i)].wParam), SB_LINEDOWN);
   EXPECT_EQ(LOWORD(scrolls[3].wParam), SB_ENDSCROLL);
   EXPECT_EQ(GetCapture(), nullptr);
-  // A skin that paints the bars itself is called instead.
+  // A skin that paints the bars itself stands in front of SetScrollPos: it is
+  // called instead, and the window system's entry still moves the thumb.
+  static TSetScrollPosEntry below;
   static int painted;
   painted = 0;
-  SetScrollBarPainter(w, [](HWND, int bar, void*) { painted += bar == SB_VERT ? 1 : 100; }, nullptr);
-  SetScrollPos(w, SB_VERT, 30, true);
+  TSetScrollPosEntry skin = [](HWND h, int bar, int pos, bool redraw) {
+    if (redraw) painted += bar == SB_VERT ? 1 : 100;
+    return below(h, bar, pos, false);
+  };
+  below = reinterpret_cast<TSetScrollPosEntry>(
+      ReplaceScrollEntry(TScrollFunction::SetScrollPos, reinterpret_cast<TScrollEntryAddress>(skin)));
+  ASSERT_NE(below, nullptr);
+  EXPECT_EQ(SetScrollPos(w, SB_VERT, 30, true), 20);
   SetScrollPos(w, SB_VERT, 31, false);
   EXPECT_EQ(painted, 1);
-  SetScrollBarPainter(w, nullptr, nullptr);
+  EXPECT_EQ(GetScrollPos(w, SB_VERT), 31);
+  EXPECT_TRUE(RestoreScrollEntry(reinterpret_cast<TScrollEntryAddress>(below)));
+  SetScrollPos(w, SB_VERT, 32, true);
+  EXPECT_EQ(painted, 1);
   // A range that fits the page hides the bar.
   si.fMask = SIF_RANGE;
   si.nMax = 5;
   SetScrollInfo(w, SB_VERT, &si, true);
   EXPECT_EQ(GetWindowLongPtr(w, GWL_STYLE) & WS_VSCROLL, 0);
+}
+
+TEST_F(ScrollBars, ACaptionChangeRepaintsOnlyTheCaption) {
+  HWND w = Make(kFramed | WS_VSCROLL, 0, 0, 200, 200);
+  Pump();
+  RECT wr, bar{0, 0, 0, 0};
+  GetWindowRect(w, &wr);
+  RECT cr;
+  GetClientRect(w, &cr);
+  MapWindowPoints(w, nullptr, &cr);
+  // The bar right of the client area and the caption band above it, in
+  // window coordinates.
+  bar = RECT{cr.right - wr.left, cr.top - wr.top, cr.right - wr.left + GetSystemMetrics(SM_CXVSCROLL), cr.bottom - wr.top};
+  POINT inBar{(bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2};
+  POINT inCaption{60, GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2};
+  for (int step = 0; step < 2; ++step) {
+    SCOPED_TRACE(step);
+    // A skin painted the bar and someone scribbled over the caption.
+    FillWindowRect(w, RECT{0, 0, 200, 200}, RGB(255, 0, 255));
+    if (step == 0)
+      SetWindowText(w, u"Another title");
+    else
+      SendMessage(w, WM_NCACTIVATE, 0, 0);
+    EXPECT_EQ(Pixel(w, inBar.x, inBar.y), 0xFF00FFu);
+    EXPECT_NE(Pixel(w, inCaption.x, inCaption.y), 0xFF00FFu);
+  }
 }
 
 }  // namespace

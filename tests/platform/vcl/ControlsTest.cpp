@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -679,6 +680,53 @@ TEST_F(VclTest, PopupMenuFollowsTheKeyboard) {
   menu->Popup(50, 50);
   FlushInputEvents();
   EXPECT_EQ(clicked.size(), 1u);
+}
+
+// A pop-up menu that hands its window to a look while it waits, then closes.
+class TLookingPopupMenu : public TPopupMenu {
+public:
+  using TPopupMenu::TPopupMenu;
+  std::function<void(HWND)> look;
+
+protected:
+  void MenuIdle() override {
+    if (look) look(PopupWindow());
+    CloseMenu();
+  }
+};
+
+TEST_F(VclTest, PopupMenuShowsShortcutTextAfterATabAndTheDefaultItemBold) {
+  auto* form = Make<TForm>();
+  form->Show();
+  auto* menu = new TLookingPopupMenu(form);
+  menu->Items()->Add(NewItem(u"&Close\tAlt+F4", 0, false, true, nullptr));
+  menu->Items()->Add(NewItem(u"&Close\tAlt+F4", 0, false, true, nullptr));
+  menu->Items()->Add(NewItem(u"&Close", 0, false, true, nullptr));
+  menu->Items()->Items(0)->SetDefault(true);
+  // Ink (pixels off the menu colour) of an item's row left and right of the middle.
+  struct Ink {
+    int left = 0, right = 0;
+  };
+  std::vector<Ink> rows;
+  menu->look = [&](HWND h) {
+    RECT r;
+    GetWindowRect(h, &r);
+    DWORD back = vcltest::Pixel(h, 3, 3);
+    for (int row = 0; row < 3; ++row) {
+      Ink ink;
+      for (int y = 2 + row * 22; y < 2 + (row + 1) * 22; ++y)
+        for (int x = 2; x < r.right - r.left - 2; ++x)
+          if (vcltest::Pixel(h, x, y) != back) ++((x < (r.right - r.left) / 2) ? ink.left : ink.right);
+      rows.push_back(ink);
+    }
+  };
+  menu->Popup(50, 50);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_GT(rows[0].left, rows[1].left);  // bold
+  EXPECT_GT(rows[1].left, 0);
+  EXPECT_GT(rows[1].right, 0);  // "Alt+F4" at the right
+  EXPECT_EQ(rows[2].right, 0);  // nothing there without it
+  EXPECT_EQ(rows[2].left, rows[1].left);  // the tab and what follows are not in the caption
 }
 
 // A control with a message map of its own.

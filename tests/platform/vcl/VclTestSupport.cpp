@@ -39,6 +39,11 @@ void SetMonitor(const RECT& bounds, const RECT& workArea) {
   Headless()->SetMonitors({TDisplayMonitor{bounds, workArea, true}});
 }
 
+bool HasTaskbarButton(HWND topLevel) {
+  const HeadlessDisplay::TopLevel* t = Headless()->Find(topLevel);
+  return t && t->desc.taskbar;
+}
+
 DWORD Pixel(HWND topLevel, int x, int y) {
   cairo_surface_t* s = GetTopLevelSurface(topLevel);
   if (!s) return 0xFFFFFFFF;

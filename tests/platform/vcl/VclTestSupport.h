@@ -32,6 +32,9 @@ void KeyUp(UINT vk);
 // One monitor of the headless display, with its work area.
 void SetMonitor(const RECT& bounds, const RECT& workArea);
 
+// Whether the headless display shows a task-bar button for the top-level window.
+bool HasTaskbarButton(HWND topLevel);
+
 // A pixel of a top-level window's surface (window coordinates) as 0x00RRGGBB.
 DWORD Pixel(HWND topLevel, int x, int y);
 // The box (window coordinates, right and bottom exclusive) of the pixels of

@@ -5,7 +5,9 @@
 #include "Common/VCLComponents/KXControls/FormBase.h"
 
 #include "Common/VCLComponents/KXControls/FormBaseInternal.h"
+#include "Common/VCLComponents/KXControls/KXNCScrlbr.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/user/Dwm.h"
 
 // ---- Type information ---------------------------------------------------------------------------
 static constexpr const char16_t* kAutoDockPosNames[] = {u"dpNone", u"dpTop", u"dpLeft", u"dpRight", u"dpBottom"};
@@ -92,6 +94,7 @@ bool IsToolWindow(HWND wnd) { return (GetWindowLongPtr(wnd, GWL_EXSTYLE) & WS_EX
 TBaseForm::TBaseForm(TComponent* owner) : TForm(owner) {
   ncMetrics_ = std::make_unique<TNCMetrics>();
   systemMetrics_ = std::make_unique<TNCMetrics>();
+  ncScrollBar_ = std::make_unique<TNCScrollBar>(this, SkinEngine);
   ncMetrics_->OnChanging = [this](TObject*) { SaveKeptSize(); };
   ncMetrics_->OnChange = [this](TObject*) {
     RefreshFrame(true);
@@ -178,6 +181,10 @@ void TBaseForm::CreateWnd() {
         SetWindowLongPtr(app, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(WindowHandle()));
     }
     if (autoDock_) StartDockTimer();
+    // The form draws its own frame; no compositor may draw one for it.
+    const DWORD policy = DWMNCRP_DISABLED;
+    DwmSetWindowAttribute(WindowHandle(), DWMWA_NCRENDERING_POLICY, &policy, sizeof policy);
+    ncScrollBar_->AttachControlEx(this, true);
   }
   UpdateSystemMetrics();
   ArrangeCaptionButtons();
@@ -192,6 +199,8 @@ void TBaseForm::DestroyWindowHandle() {
 }
 
 void TBaseForm::Loaded() {
+  // A compositor animates bordered windows itself.
+  if (!IsDesigning(this) && BorderStyle() != bsNone && DwmIsCompositionEnabled()) showAnimate_ = false;
   UpdateSystemMetrics();
   TForm::Loaded();
 }

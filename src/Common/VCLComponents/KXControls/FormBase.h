@@ -179,7 +179,7 @@ public:
   // What the kept size is restored for (it does not change the behaviour).
   enum TKeptSizeReason { ksrSkinOn = 0, ksrItemLoaded = 1, ksrSkinOff = 2, ksrMetrics = 3 };
   // The animation kinds and directions of AnimateForm.
-  enum TAnimateMode { amShow = 0, amHide = 1, amActivate = 2 };
+  enum class TAnimateMode { Show, Hide, Activate };
   static constexpr int AnimateBlend = 0, AnimateSlide = 1;
   static constexpr UINT_PTR DockTimerId = 101;
   static constexpr UINT DockTimerPeriod = 500;
@@ -218,7 +218,7 @@ public:
   // The last WM_NCACTIVATE state (also true once the form is shown).
   bool NCActive() const { return ncActive_; }
   bool IsNCSkinned();
-  // The non-client scroll bars (nil until the library has them).
+  // The skinned scroll bars of the window (attached when it is made).
   TNCScrollBar* NCScrollBar() const { return ncScrollBar_.get(); }
 
   // ---- Behaviour published by TSkinForm

@@ -27,24 +27,17 @@ constexpr const char16_t* kDialogClass = u"#32770";
 
 // ---- Animation --------------------------------------------------------------------------------------------
 void TBaseForm::AnimateForm(TAnimateMode mode, DWORD time, int kind, int direction) {
-#if LUMIVO_HAS_WSYS_FORMS
   if (!HandleAllocated()) return;
   const bool doubleBuffered = DoubleBuffered();
   SetDoubleBuffered(false);
   TFlagScope busy(busy_, true);
-  DWORD flags = mode == amHide ? AW_HIDE : mode == amActivate ? AW_ACTIVATE : 0;
+  DWORD flags = mode == TAnimateMode::Hide ? AW_HIDE : mode == TAnimateMode::Activate ? AW_ACTIVATE : 0;
   flags |= kind == AnimateSlide ? AW_SLIDE : AW_BLEND;
   static constexpr DWORD kDirections[] = {AW_CENTER, AW_HOR_POSITIVE, AW_HOR_NEGATIVE, AW_VER_POSITIVE,
                                           AW_VER_NEGATIVE};
   flags |= kDirections[direction >= 0 && direction <= 4 ? direction : 0];
   AnimateWindow(WindowHandle(), time, flags);
   if (!ComponentState().Contains(csDestroying)) SetDoubleBuffered(doubleBuffered);
-#else
-  (void)mode;
-  (void)time;
-  (void)kind;
-  (void)direction;
-#endif
 }
 
 void TBaseForm::WMShowWindow(TMessage& m) {
@@ -60,9 +53,9 @@ void TBaseForm::WMShowWindow(TMessage& m) {
     if (show) {
       ncActive_ = true;
       Resizing(WindowState());
-      AnimateForm(amActivate, static_cast<DWORD>(animateTime_), animateKind_, animateDirection_);
+      AnimateForm(TAnimateMode::Activate, static_cast<DWORD>(animateTime_), animateKind_, animateDirection_);
     } else {
-      AnimateForm(amHide, static_cast<DWORD>(animateTime_), animateKind_, animateDirection_);
+      AnimateForm(TAnimateMode::Hide, static_cast<DWORD>(animateTime_), animateKind_, animateDirection_);
     }
   }
   InheritedMessage(m);
@@ -197,7 +190,7 @@ void TBaseForm::SlideDock(bool hide) {
       onEdge();
       SetBounds(x, y, w, h);
     }
-    AnimateForm(hide ? amHide : amShow, static_cast<DWORD>(dockSlideTime_), AnimateSlide, direction);
+    AnimateForm(hide ? TAnimateMode::Hide : TAnimateMode::Show, static_cast<DWORD>(dockSlideTime_), AnimateSlide, direction);
     if (ComponentState().Contains(csDestroying) || !IsWindow(wnd)) return;
     if (hide) {
       // Two pixels stay on the screen edge, where the mouse finds the form.

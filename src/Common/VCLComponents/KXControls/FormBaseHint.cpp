@@ -41,7 +41,6 @@ void TKXHintWindow::ActivateHint(TRect rect, const UnicodeString& hint) {
   SetBounds(rect.Left, rect.Top, rect.Width(), rect.Height());
   HandleNeeded();
   SetWindowPos(WindowHandle(), HWND_TOPMOST, rect.Left, rect.Top, rect.Width(), rect.Height(), SWP_NOACTIVATE);
-#if LUMIVO_HAS_WSYS_FORMS
   bool animation = false;
   if (rare && hint.size() < kShortHint && !IsWindowVisible(WindowHandle()) &&
       SystemParametersInfo(SPI_GETTOOLTIPANIMATION, 0, &animation, 0) && animation) {
@@ -52,9 +51,6 @@ void TKXHintWindow::ActivateHint(TRect rect, const UnicodeString& hint) {
     const DWORD direction = fade ? AW_BLEND : cursor.y < rect.Top ? AW_VER_POSITIVE : AW_VER_NEGATIVE;
     AnimateWindow(WindowHandle(), kHintAnimationMs, AW_SLIDE | direction);
   }
-#else
-  (void)rare;
-#endif
   // The platform's showing: the window is shown without activation.
   THintWindow::ActivateHint(rect, hint);
 }

@@ -4,21 +4,6 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/user/Windows.h"
 
-#if __has_include("platform/user/Dwm.h")
-#define LUMIVO_HAS_WSYS_FORMS 1
-#include "platform/user/Dwm.h"
-#else
-#define LUMIVO_HAS_WSYS_FORMS 0
-#endif
-
-#if __has_include("Common/VCLComponents/KXControls/KXNCScrlbr.h")
-#define LUMIVO_HAS_NCSCROLL 1
-#include "Common/VCLComponents/KXControls/KXNCScrlbr.h"
-#else
-#define LUMIVO_HAS_NCSCROLL 0
-class TNCScrollBar {};
-#endif
-
 namespace formbase {
 
 // A DC of a window, released with it.

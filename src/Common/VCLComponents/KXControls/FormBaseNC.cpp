@@ -480,15 +480,10 @@ TPoint TBaseForm::SystemMenuPoint() {
 }
 
 bool TBaseForm::IsSystemMenu(HMENU menu) {
-#if LUMIVO_HAS_WSYS_FORMS
   return menu && (menu == systemMenu_ || (HandleAllocated() && menu == GetSystemMenu(WindowHandle(), false)));
-#else
-  return menu && menu == systemMenu_;
-#endif
 }
 
 void TBaseForm::CaptionSystemMenu(HMENU menu) {
-#if LUMIVO_HAS_WSYS_FORMS
   struct TItem {
     WPARAM id;
     const char16_t* name;
@@ -503,13 +498,9 @@ void TBaseForm::CaptionSystemMenu(HMENU menu) {
     if (item.id == SC_CLOSE) text += u"\tAlt+F4";
     ModifyMenu(menu, static_cast<UINT>(item.id), MF_BYCOMMAND | MF_STRING, item.id, text.c_str());
   }
-#else
-  (void)menu;
-#endif
 }
 
 void TBaseForm::EnableSystemMenuItems(HMENU menu) {
-#if LUMIVO_HAS_WSYS_FORMS
   const bool minimized = IsIconic(WindowHandle()), maximized = IsZoomed(WindowHandle());
   const bool normal = !minimized && !maximized;
   const bool sizeable = BorderStyle() == bsSizeable || BorderStyle() == bsSizeToolWin;
@@ -522,23 +513,14 @@ void TBaseForm::EnableSystemMenuItems(HMENU menu) {
   enable(SC_RESTORE, !normal && restoreButton_->Enabled());
   enable(SC_MAXIMIZE, !maximized && maxButton_->Visible() && maxButton_->Enabled());
   SetMenuDefaultItem(menu, static_cast<UINT>(normal ? SC_MAXIMIZE : SC_RESTORE), 0);
-#else
-  (void)menu;
-#endif
 }
 
 void TBaseForm::ShowSystemMenu(HWND ownerWnd, int x, int y) {
-#if LUMIVO_HAS_WSYS_FORMS
   if (!HandleAllocated()) return;
   systemMenu_ = GetSystemMenu(WindowHandle(), false);
   if (!systemMenu_) return;
   CaptionSystemMenu(systemMenu_);
   TrackPopupMenuEx(systemMenu_, TPM_RIGHTBUTTON, x, y, ownerWnd, nullptr);
-#else
-  (void)ownerWnd;
-  (void)x;
-  (void)y;
-#endif
 }
 
 void TBaseForm::WMInitMenu(TMessage& m) {
@@ -601,9 +583,11 @@ void TBaseForm::WMPopupSystemMenu(TMessage& m) {
 
 void TBaseForm::WMCommand(TMessage& m) {
   InheritedMessage(m);
-  // Commands picked from the tracked system menu become system commands.
+  // Commands picked from the system menu the form shows become system
+  // commands (the program's own command ids stay below 0xF000). The form
+  // shows that menu skinned or not.
   const WORD id = LOWORD(m.WParam);
-  if (id > 0xEFFF && IsNCSkinned()) PostMessage(WindowHandle(), WM_SYSCOMMAND, id, 0);
+  if (id > 0xEFFF && HandleAllocated()) PostMessage(WindowHandle(), WM_SYSCOMMAND, id, 0);
 }
 
 void TBaseForm::WMSysCommand(TMessage& m) {

@@ -7,6 +7,7 @@
 
 #include "Common/VCLComponents/KXControls/FormBaseInternal.h"
 #include "Common/VCLComponents/KXControls/KXCommon.h"
+#include "Common/VCLComponents/KXControls/KXNCScrlbr.h"
 #include "Common/VCLComponents/KXControls/KXXMLPersistent.h"
 #include "platform/rtl/TypInfo.h"
 
@@ -418,6 +419,7 @@ void TSkinForm::PrepareNCPaint(HDC dc, bool excludeClient) {
 
 void TSkinForm::PaintNCBackground() {
   if (TSkinItemState* state = FrameState()) state->Draw(Canvas(), TRect(0, 0, Width(), Height()));
+  if (NCScrollBar()) NCScrollBar()->RedrawNonClient(Canvas()->Handle(), nullptr);
 }
 
 TRect TSkinForm::CaptionTextRect() {
@@ -656,7 +658,8 @@ struct TSkinFormUnit {
   TSkinFormUnit() {
     // Form files name these classes; a clash must not stop the library.
     try {
-      RegisterClasses({TSkinForm::StaticClass(), TSkinFrame::StaticClass()});
+      RegisterClasses({TSkinForm::StaticClass(), TSkinFrame::StaticClass(), TSkinFormShape::StaticClass(),
+                       TExtendFrame::StaticClass(), TCaptionButton::StaticClass(), TNCMetrics::StaticClass()});
     } catch (const Exception&) {
     }
   }

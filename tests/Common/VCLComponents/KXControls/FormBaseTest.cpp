@@ -4,6 +4,8 @@
 // kept size.
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,9 @@ TEST_F(SkinnedFormTest, HitTestFollowsTheSkinnedFrameForEveryBorderStyleAndState
       ShowWindow(form->Handle(), SW_SHOWMAXIMIZED);
       Pump();
       ASSERT_TRUE(IsZoomed(form->Handle()));
+      // The window system's frame lies outside the work area (1280 x 984).
+      const TNCMetrics& sys = *form->SystemNCMetrics();
+      EXPECT_EQ(form->BoundsRect(), TRect(-sys.Left(), -sys.Top(), 1280 + sys.Right(), 984 + sys.Bottom()));
     }
     const int w = form->Width(), h = form->Height();
     const POINT spots[kSpots] = {{150, 15},     {150, 150},    {w - 19, 15}, {w - 49, 15}, {w - 79, 15},
@@ -175,6 +180,33 @@ TEST_F(SkinnedFormTest, CaptionButtonsFollowTheBorderIconsAndTheWindowState) {
     delete form;
     Forget(form);
   }
+}
+
+// ---- Printing -------------------------------------------------------------------------------------------------
+TEST_F(SkinnedFormTest, APrintedFormShowsItsSkinnedFrameAndItsClientArea) {
+  TSkinForm* form = Skinned(bsSizeable);
+  form->SetColor(clBlue);
+  const int w = form->Width(), h = form->Height();
+  auto bitmap = std::make_unique<TBitmap>();
+  bitmap->SetPixelFormat(pf32bit);
+  bitmap->SetSize(w, h);
+  HDC dc = bitmap->Canvas()->Handle();
+  EXPECT_EQ(form->Perform(WM_PRINT, reinterpret_cast<WPARAM>(dc),
+                          PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN),
+            1);
+  auto pixel = [&](int x, int y) { return ColorToRGB(bitmap->Canvas()->Pixels(x, y)); };
+  EXPECT_EQ(pixel(2, 100), RGB(0xA0, 0xA0, 0xA0));  // the active frame
+  EXPECT_EQ(pixel(w - 19, 15), RGB(0xFF, 0, 0));    // the close button
+  EXPECT_EQ(pixel(w / 2, h / 2), RGB(0, 0, 0xFF));  // the client area in the form's colour
+  // A hidden form prints all the same.
+  form->Hide();
+  Pump();
+  bitmap->Canvas()->Brush()->SetColor(clWhite);
+  bitmap->Canvas()->FillRect(TRect(0, 0, w, h));
+  form->Perform(WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND);
+  EXPECT_EQ(pixel(2, 100), RGB(0x40, 0x40, 0x40));  // inactive now
+  EXPECT_EQ(pixel(w / 2, h / 2), RGB(0, 0, 0xFF));
+  EXPECT_FALSE(IsWindowVisible(form->Handle()));
 }
 
 // ---- Client area -------------------------------------------------------------------------------------------
@@ -284,6 +316,38 @@ TEST_F(SkinnedFormTest, OnlyAPressAndReleaseOnTheSameEnabledButtonActs) {
     delete form;
     Forget(form);
   }
+}
+
+TEST_F(SkinnedFormTest, ADoubleClickOnTheCaptionMaximisesAndRestores) {
+  TSkinForm* form = Skinned(bsSizeable);
+  const TRect normal = form->BoundsRect();
+  auto doubleClick = [&] {
+    const POINT p = At(form, 150, 15);
+    vcltest::Click(p.x, p.y);
+    vcltest::Click(p.x, p.y);
+    Pump();
+    clock.Advance(GetDoubleClickTime() + 1);
+  };
+  doubleClick();
+  EXPECT_TRUE(IsZoomed(form->Handle()));
+  EXPECT_FALSE(form->MaxButton()->Visible());
+  EXPECT_TRUE(form->RestoreButton()->Visible());
+  doubleClick();
+  EXPECT_FALSE(IsZoomed(form->Handle()));
+  EXPECT_EQ(form->BoundsRect(), normal);
+  EXPECT_TRUE(form->MaxButton()->Visible());
+  EXPECT_FALSE(form->RestoreButton()->Visible());
+  // Without the maximise icon the caption does not maximise.
+  TSkinForm* fixed = Make<TSkinForm>([](TSkinForm* f) {
+    f->SetBorderIcons({biSystemMenu, biMinimize});
+    f->SetBounds(100, 100, 400, 300);
+    f->SetShowAnimate(false);
+  });
+  fixed->Show();
+  Pump();
+  form = fixed;
+  doubleClick();
+  EXPECT_FALSE(IsZoomed(fixed->Handle()));
 }
 
 TEST_F(SkinnedFormTest, APressedButtonIsClearedWhenReenteredWithTheButtonUp) {
@@ -587,6 +651,347 @@ TEST_F(SkinnedFormTest, AnItemWithoutStatesLeavesTheStandardFrame) {
   // The caption buttons lose their parts.
   EXPECT_EQ(form->CloseButton()->Part(), nullptr);
   EXPECT_EQ(form->SysMenuIcon()->Part(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Hints ------------------------------------------------------------------------------------------------
+TEST_F(SkinnedFormTest, CaptionButtonsShowTheirHintsInTheLibrarysHintWindow) {
+  EXPECT_EQ(HintWindowClass, TKXHintWindow::StaticClass());
+  TSkinForm* form = Skinned(bsSizeable);
+  form->CloseButton()->SetHint(u"Close");
+  const TRect close = form->CloseButton()->BoundsRect();
+  const TRect client = form->ClientRectInWindow();
+  struct Case {
+    TPoint windowPoint;
+    bool claimed;
+  };
+  for (const Case& c : {Case{TPoint(close.Left + 3, close.Top + 3), true}, Case{TPoint(150, 15), false}}) {
+    THintInfo info;
+    info.HintControl = form;
+    info.CursorPos = TPoint(c.windowPoint.X - client.Left, c.windowPoint.Y - client.Top);
+    info.HintStr = u"form";
+    EXPECT_EQ(form->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)), 0);
+    EXPECT_EQ(info.HintWindowClass, TKXHintWindow::StaticClass());
+    EXPECT_EQ(info.HintStr, c.claimed ? u"Close" : u"form");
+    if (c.claimed) {
+      TRect expected = close;
+      expected.Offset(-client.Left, -client.Top);
+      EXPECT_EQ(info.CursorRect, expected);
+    }
+  }
+}
+
+TEST_F(FormTest, TheHintWindowSitsBelowItsRectangleOnTheScreen) {
+  auto* hint = new TKXHintWindow(nullptr);
+  made.push_back(hint);
+  hint->ActivateHint(TRect(100, 100, 160, 120), u"A hint");
+  EXPECT_EQ(hint->BoundsRect(), TRect(100, 100, 160, 124));
+  EXPECT_TRUE(IsWindowVisible(hint->Handle()));
+  EXPECT_EQ(hint->Caption(), u"A hint");
+  // Near the screen's corner it moves back onto the work area.
+  hint->ActivateHint(TRect(1260, 1000, 1320, 1020), u"A hint");
+  EXPECT_EQ(hint->BoundsRect(), TRect(1220, 960, 1280, 984));
+  // A caption set outside the activation sizes the window to the text.
+  hint->SetCaption(u"Another, longer hint");
+  EXPECT_EQ(hint->Width(), hint->Canvas()->TextWidth(u"Another, longer hint") + 6);
+
+  struct Case {
+    UINT msg;
+    bool ends;
+  };
+  for (const Case& c : {Case{WM_NCMOUSEMOVE, false}, Case{WM_MOUSEMOVE, false}, Case{WM_NCLBUTTONDOWN, true},
+                        Case{WM_NCRBUTTONUP, true}, Case{WM_NCMBUTTONDBLCLK, true}, Case{WM_KEYDOWN, true}}) {
+    TMsg msg;
+    msg.message = c.msg;
+    EXPECT_EQ(hint->IsHintMsg(msg), c.ends) << c.msg;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The system menu ------------------------------------------------------------------------------------------
+// Runs the steps while the form's menu waits for input (WM_ENTERIDLE reaches
+// the owner); with none left, a click beside it closes the menu.
+class SystemMenuTest : public SkinnedFormTest {
+protected:
+  // A click on the bare screen: the menu, which holds the mouse, closes (a
+  // key would go to the focus, which a minimised window does not have).
+  static void ClickAway() { vcltest::Click(1270, 1015); }
+  void Watch(TBaseForm* form) {
+    TWndMethod inner = form->WindowProc;
+    form->WindowProc = [this, inner](TMessage& m) {
+      if (m.Msg == WM_ENTERIDLE && m.WParam == MSGF_MENU) {
+        GetWindowRect(reinterpret_cast<HWND>(m.LParam), &menuRect);
+        ++idles;
+        if (steps.empty()) {
+          ClickAway();
+        } else {
+          auto step = std::move(steps.front());
+          steps.pop_front();
+          step();
+        }
+        return;
+      }
+      inner(m);
+    };
+  }
+  RECT menuRect{};
+  int idles = 0;
+  std::deque<std::function<void()>> steps;
+};
+
+TEST_F(SystemMenuTest, AltSpaceOpensTheMenuAtTheIconWithItemsForTheFormsState) {
+  enum Item { Restore, Move, Size, Minimize, Maximize, Close };
+  const WPARAM ids[] = {SC_RESTORE, SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_CLOSE};
+  struct Case {
+    const char* name;
+    TFormBorderStyle style;
+    TBorderIcons icons;
+    int show;  // SW_SHOWNORMAL, SW_SHOWMAXIMIZED, SW_MINIMIZE
+    bool enabled[6];
+    WPARAM defaultItem;
+  };
+  const TBorderIcons all{biSystemMenu, biMinimize, biMaximize};
+  const Case cases[] = {
+      {"sizeable", bsSizeable, all, SW_SHOWNORMAL, {false, true, true, true, true, true}, SC_MAXIMIZE},
+      {"sizeable maximised", bsSizeable, all, SW_SHOWMAXIMIZED, {true, false, false, true, false, true}, SC_RESTORE},
+      {"sizeable minimised", bsSizeable, all, SW_MINIMIZE, {true, false, false, false, true, true}, SC_RESTORE},
+      {"single", bsSingle, all, SW_SHOWNORMAL, {false, true, false, true, true, true}, SC_MAXIMIZE},
+      {"dialog", bsDialog, TBorderIcons{biSystemMenu}, SW_SHOWNORMAL, {false, true, false, false, false, true},
+       SC_MAXIMIZE},
+      {"no maximise icon", bsSizeable, TBorderIcons{biSystemMenu, biMinimize}, SW_SHOWNORMAL,
+       {false, true, true, true, false, true}, SC_MAXIMIZE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSkinForm* form = Make<TSkinForm>([&](TSkinForm* f) {
+      f->SetBorderStyle(c.style);
+      f->SetBorderIcons(c.icons);
+      f->SetBounds(100, 100, 400, 300);
+      f->SetShowAnimate(false);
+    });
+    form->Show();
+    Pump();
+    ShowWindow(form->Handle(), c.show);
+    Pump();
+    Watch(form);
+    HWND wnd = form->Handle();
+    HMENU menu = GetSystemMenu(wnd, false);
+    bool enabled[6] = {};
+    UINT defaultItem = 0;
+    steps.push_back([&] {
+      for (int i = 0; i < 6; ++i)
+        enabled[i] = !(GetMenuState(menu, static_cast<UINT>(ids[i]), MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED));
+      defaultItem = GetMenuDefaultItem(menu, false, GMDI_USEDISABLED);
+      ClickAway();
+    });
+    idles = 0;
+    if (c.show == SW_MINIMIZE) {
+      // A minimised window asks for it by command.
+      SendMessage(wnd, WM_SYSCOMMAND, SC_KEYMENU, u' ');
+    } else {
+      vcltest::KeyDown(VK_MENU);
+      vcltest::Key(VK_SPACE, u" ");
+      vcltest::KeyUp(VK_MENU);
+    }
+    Pump();
+    ASSERT_GE(idles, 1);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(enabled[i], c.enabled[i]) << "item " << i;
+    EXPECT_EQ(defaultItem, c.defaultItem);
+    // The menu's top-left corner is the icon's lower-left one (the test
+    // skin places the icon at (8, 7), 16 pixels square).
+    if (c.show != SW_MINIMIZE) {
+      EXPECT_EQ(TPoint(menuRect.left, menuRect.top), TPoint(At(form, 8, 23)));
+    }
+    EXPECT_TRUE(form->Visible());
+    delete form;
+    Forget(form);
+  }
+}
+
+TEST_F(SystemMenuTest, APickedItemBecomesASystemCommand) {
+  TSkinForm* form = Skinned(bsSizeable);
+  Watch(form);
+  int closes = 0;
+  form->OnClose = [&](TObject*, TCloseAction&) { ++closes; };
+  steps.push_back([&] {
+    EXPECT_TRUE(form->NCActive());  // the menu does not take the activation
+    vcltest::Key('N', u"n");        // Mi&nimize
+  });
+  SendMessage(form->Handle(), WM_SYSCOMMAND, SC_KEYMENU, u' ');
+  Pump();
+  EXPECT_TRUE(IsIconic(form->Handle()));
+  EXPECT_EQ(closes, 0);
+  ShowWindow(form->Handle(), SW_RESTORE);
+  Pump();
+  steps.push_back([] { vcltest::Key('C', u"c"); });  // &Close
+  SendMessage(form->Handle(), WM_SYSCOMMAND, SC_KEYMENU, u' ');
+  Pump();
+  EXPECT_EQ(closes, 1);
+  EXPECT_FALSE(form->Visible());
+
+  // A form without its skin shows the same menu, with the same effect.
+  TSkinForm* plain = Skinned(bsSizeable);
+  plain->SetSkinEnabled(false);
+  Watch(plain);
+  closes = 0;
+  plain->OnClose = [&](TObject*, TCloseAction&) { ++closes; };
+  steps.push_back([] { vcltest::Key('C', u"c"); });
+  SendMessage(plain->Handle(), WM_SYSCOMMAND, SC_KEYMENU, u' ');
+  Pump();
+  EXPECT_EQ(closes, 1);
+}
+
+TEST_F(SystemMenuTest, ADoubleClickOnTheIconClosesTheFormAndTwoSlowClicksDoNot) {
+  for (bool slow : {true, false}) {
+    SCOPED_TRACE(slow ? "slow" : "double click");
+    TSkinForm* form = Skinned(bsSizeable);
+    Watch(form);
+    int closes = 0;
+    form->OnClose = [&](TObject*, TCloseAction&) { ++closes; };
+    const POINT icon = At(form, 16, 15);
+    // The first press opens the menu; while it is up the button is released
+    // and the icon clicked again, which closes the menu.
+    steps.push_back([&] {
+      vcltest::LeftUp();
+      if (slow) clock.Advance(GetDoubleClickTime() + 1);
+      vcltest::Click(icon.x, icon.y);
+    });
+    vcltest::MouseMove(icon.x, icon.y);
+    vcltest::LeftDown();
+    Pump();
+    EXPECT_EQ(idles, 1);
+    EXPECT_EQ(closes, slow ? 0 : 1);
+    EXPECT_EQ(form->Visible(), slow);
+    idles = 0;
+    steps.clear();
+    delete form;
+    Forget(form);
+    clock.Advance(GetDoubleClickTime() + 1);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Docking ----------------------------------------------------------------------------------------------------
+TEST_F(FormTest, ADockedFormSlidesAwayLeavingAStripAndComesBackUnderTheMouse) {
+  auto* form = Make<TBaseForm>([](TBaseForm* f) {
+    f->SetBounds(200, 6, 300, 200);
+    f->SetShowAnimate(false);
+    f->SetAutoDock(true);
+  });
+  form->Show();
+  Pump();
+  // Shown near the top edge: it snaps there.
+  EXPECT_EQ(form->DockPos(), dpTop);
+  EXPECT_EQ(form->Top(), 0);
+  int before = 0, after = 0;
+  form->OnBeforeDock = [&](TObject*) { ++before; };
+  form->OnAfterDock = [&](TObject*) { ++after; };
+
+  // The mouse was over it and leaves: the next tick slides it up.
+  MoveTo(form, 100, 100);
+  clock.Advance(TBaseForm::DockTimerPeriod);
+  Pump();
+  vcltest::MouseMove(700, 700);
+  WithClockRunning([&] { EXPECT_TRUE(PumpUntil([&] { return form->DockedHidden(); })); });
+  EXPECT_EQ(form->Top(), 2 - form->Height());  // two pixels stay on the screen
+  EXPECT_TRUE(IsWindowVisible(form->Handle()));
+  EXPECT_EQ(before, 1);
+  EXPECT_EQ(after, 1);
+
+  // Onto the strip: it slides back down.
+  vcltest::MouseMove(300, 1);
+  WithClockRunning([&] { EXPECT_TRUE(PumpUntil([&] { return !form->DockedHidden(); })); });
+  EXPECT_EQ(form->Top(), 0);
+  EXPECT_TRUE(IsWindowVisible(form->Handle()));
+  EXPECT_EQ(after, 2);
+
+  // Dragged away it is no longer docked; dropped near the edge again it is.
+  auto drag = [&](int dy) {
+    const POINT from = At(form, 100, 10);
+    vcltest::MouseMove(from.x, from.y);
+    vcltest::LeftDown();
+    vcltest::MouseMove(from.x, from.y + dy);
+    vcltest::LeftUp();
+    Pump();
+  };
+  drag(150);
+  EXPECT_EQ(form->DockPos(), dpNone);
+  EXPECT_EQ(form->Top(), 150);
+  drag(-146);
+  EXPECT_EQ(form->DockPos(), dpTop);
+  EXPECT_EQ(form->Top(), 0);
+}
+
+TEST_F(FormTest, ADockedFormHidesIntoEachEdge) {
+  struct Case {
+    TPoint at;
+    TAutoDockPos pos;
+    TPoint hidden;  // where the strip leaves it on the 1280 x 1024 screen
+  };
+  const Case cases[] = {
+      {TPoint(3, 300), dpLeft, TPoint(2 - 300, 300)},
+      {TPoint(975, 300), dpRight, TPoint(1278, 300)},
+      {TPoint(300, 4), dpTop, TPoint(300, 2 - 200)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pos);
+    auto* form = Make<TBaseForm>([&](TBaseForm* f) {
+      f->SetBorderStyle(bsNone);
+      f->SetBounds(c.at.X, c.at.Y, 300, 200);
+      f->SetShowAnimate(false);
+      f->SetAutoDock(true);
+    });
+    form->Show();
+    Pump();
+    ASSERT_EQ(form->DockPos(), c.pos);
+    WithClockRunning([&] { form->SlideDock(true); });
+    EXPECT_EQ(form->BoundsRect().TopLeft(), c.hidden);
+    EXPECT_TRUE(form->DockedHidden());
+    WithClockRunning([&] { form->SlideDock(false); });
+    EXPECT_FALSE(form->DockedHidden());
+    delete form;
+    Forget(form);
+  }
+}
+
+// ---- Task bar -----------------------------------------------------------------------------------------------------
+TEST_F(FormTest, TaskIconGivesAFormATaskBarButtonOfItsOwn) {
+  auto* main = Make<TBaseForm>([](TBaseForm* f) { f->SetShowAnimate(false); });
+  Application->SetMainForm(main);
+  main->Show();
+  auto* owned = Make<TBaseForm>([](TBaseForm* f) { f->SetShowAnimate(false); });
+  owned->Show();
+  Pump();
+  EXPECT_EQ(GetWindow(owned->Handle(), GW_OWNER), main->Handle());
+  EXPECT_FALSE(vcltest::HasTaskbarButton(owned->Handle()));
+  owned->SetTaskIcon(true);
+  EXPECT_TRUE(vcltest::HasTaskbarButton(owned->Handle()));
+  owned->SetTaskIcon(false);
+  EXPECT_FALSE(vcltest::HasTaskbarButton(owned->Handle()));
+
+  // Made with one: no owner but the desktop's place.
+  auto* own = Make<TBaseForm>([](TBaseForm* f) {
+    f->SetShowAnimate(false);
+    f->SetTaskIcon(true);
+  });
+  own->Show();
+  Pump();
+  EXPECT_TRUE(vcltest::HasTaskbarButton(own->Handle()));
+  EXPECT_TRUE(GetWindowLongPtr(own->Handle(), GWL_EXSTYLE) & WS_EX_APPWINDOW);
+
+  HideApplicationTaskButton();
+  const LONG_PTR app = GetWindowLongPtr(Application->Handle(), GWL_EXSTYLE);
+  EXPECT_TRUE(app & WS_EX_TOOLWINDOW);
+  EXPECT_FALSE(app & WS_EX_APPWINDOW);
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 // BaseForms), forms made and freed per test, and injected non-client input.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "Common/VCLComponents/KXControls/SkinForm.h"
@@ -77,6 +79,28 @@ protected:
     MoveTo(form, x, y);
     vcltest::LeftUp();
     Pump();
+  }
+
+  // Runs work while a helper thread moves the message clock on: the window
+  // system's animations wait for its ticks.
+  template <class F>
+  void WithClockRunning(F work) {
+    std::atomic<bool> done{false};
+    std::thread ticker([&] {
+      while (!done.load()) {
+        clock.Advance(10);
+        std::this_thread::yield();
+      }
+    });
+    work();
+    done = true;
+    ticker.join();
+  }
+  // Handles messages until the condition holds (a bounded number of rounds).
+  template <class C>
+  bool PumpUntil(C condition) {
+    for (int round = 0; round < 100000 && !condition(); ++round) Pump();
+    return condition();
   }
 
   TFakeClock clock{100000};

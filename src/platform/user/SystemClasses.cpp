@@ -1,0 +1,23 @@
+// The window classes the window system brings along: "#32770", the class of
+// the program's standard dialog windows (a plain window procedure, dialog
+// colour, arrow cursor).
+#include <mutex>
+
+#include "platform/user/WindowImpl.h"
+
+namespace wsys {
+
+void RegisterSystemClasses() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    WNDCLASSEX wc;
+    wc.style = CS_DBLCLKS | CS_SAVEBITS;
+    wc.lpfnWndProc = &DefWindowProc;
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_BTNFACE + 1));
+    wc.lpszClassName = u"#32770";
+    RegisterClassEx(&wc);
+  });
+}
+
+}  // namespace wsys

@@ -1,0 +1,200 @@
+// Top-level windows on the display: what the window system tells the
+// display about them (place, visibility, minimised state, task-bar button,
+// icon), and what the display reports back (moves, iconifying and close
+// requests of the window manager).
+#include <cstdint>
+
+#include "platform/display/Display.h"
+#include "platform/user/WindowImpl.h"
+#include "platform/user/WindowSystem.h"
+
+namespace wsys {
+
+namespace {
+
+TTopLevelDesc Describe(Window* top) {
+  TTopLevelDesc d;
+  d.hwnd = top->handle;
+  d.owner = HandleOf(top->owner);
+  d.bounds = ScreenRect(top);
+  // A thin border (menus, hints) is no caption: only a whole caption makes it managed.
+  d.popup = (top->style & WS_POPUP) && (top->style & WS_CAPTION) != WS_CAPTION && !(top->exStyle & WS_EX_APPWINDOW);
+  d.toolWindow = (top->exStyle & WS_EX_TOOLWINDOW) != 0;
+  d.topmost = (top->exStyle & WS_EX_TOPMOST) != 0;
+  d.taskbar = HasTaskbarButton(top);
+  d.title = top->text;
+  return d;
+}
+
+// The bitmaps GetIconInfo hands out, deleted with it.
+struct IconBitmaps {
+  ICONINFO info;
+  bool ok;
+  explicit IconBitmaps(HICON icon) : ok(icon && GetIconInfo(icon, &info)) {}
+  ~IconBitmaps() {
+    if (!ok) return;
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+  }
+  IconBitmaps(const IconBitmaps&) = delete;
+  IconBitmaps& operator=(const IconBitmaps&) = delete;
+};
+
+// Rows top-down, 0x00RRGGBB (with the alpha byte of a 32-bit bitmap).
+std::vector<std::uint32_t> Pixels32(HBITMAP bitmap, int width, int height) {
+  BITMAPINFO bi;
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = -height;
+  bi.bmiHeader.biBitCount = 32;
+  std::vector<std::uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  if (GetDIBits(nullptr, bitmap, 0, static_cast<UINT>(height), pixels.data(), &bi, DIB_RGB_COLORS) != height) return {};
+  return pixels;
+}
+
+// The icon as straight-alpha pixels: a colour bitmap with alpha keeps it,
+// otherwise the mask decides (set bits are transparent). A monochrome icon
+// has the mask above its black-and-white picture.
+bool IconPicture(HICON icon, TDisplayIcon* out) {
+  IconBitmaps bits(icon);
+  if (!bits.ok || !bits.info.hbmMask) return false;
+  BITMAP mb;
+  if (!GetObject(bits.info.hbmMask, sizeof mb, &mb)) return false;
+  bool mono = bits.info.hbmColor == nullptr;
+  int width = mb.bmWidth, height = mono ? mb.bmHeight / 2 : mb.bmHeight;
+  if (width <= 0 || height <= 0) return false;
+  std::vector<std::uint32_t> mask = Pixels32(bits.info.hbmMask, width, mb.bmHeight);
+  std::vector<std::uint32_t> color =
+      mono ? std::vector<std::uint32_t>(mask.begin() + width * height, mask.end())
+           : Pixels32(bits.info.hbmColor, width, height);
+  if (mask.empty() || color.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) return false;
+  bool hasAlpha = false;
+  if (!mono)
+    for (std::uint32_t p : color) hasAlpha = hasAlpha || (p >> 24) != 0;
+  out->width = width;
+  out->height = height;
+  out->argb.resize(color.size());
+  for (size_t i = 0; i < color.size(); ++i) {
+    std::uint32_t alpha = hasAlpha ? color[i] >> 24 : ((mask[i] & 0x00FFFFFF) ? 0 : 255);
+    out->argb[i] = (alpha << 24) | (color[i] & 0x00FFFFFF);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool HasTaskbarButton(const Window* top) {
+  return (top->exStyle & WS_EX_APPWINDOW) || (!top->owner && !(top->exStyle & WS_EX_TOOLWINDOW));
+}
+
+void DisplayCreate(Window* top) {
+  if (top->displayCreated) return;
+  TTopLevelDesc desc = Describe(top);
+  Display().CreateTopLevel(desc);
+  top->displayCreated = true;
+  top->displayBounds = desc.bounds;
+  top->displayIconic = false;
+  top->displayTaskbar = desc.taskbar;
+  if (top->shape) DisplayShape(top);
+  if ((top->exStyle & WS_EX_LAYERED) && (top->layerFlags & LWA_ALPHA))
+    Display().SetTopLevelOpacity(top->handle, top->layerAlpha);
+  DisplayIcon(top);
+}
+
+void DisplayDestroy(Window* top) {
+  if (!top->displayCreated) return;
+  top->displayCreated = false;
+  if (HasDisplay()) Display().DestroyTopLevel(top->handle);
+}
+
+void DisplayMoveTo(Window* top, const RECT& screenBounds) {
+  if (!top->displayCreated || EqualRect(&screenBounds, &top->displayBounds)) return;
+  top->displayBounds = screenBounds;
+  Display().MoveTopLevel(top->handle, screenBounds);
+}
+
+void DisplaySync(Window* top, bool boundsChanged, bool showChanged, bool activate) {
+  if (!top->displayCreated) return;
+  bool iconic = (top->style & WS_MINIMIZE) != 0;
+  if (iconic != top->displayIconic) {
+    top->displayIconic = iconic;
+    Display().SetTopLevelIconic(top->handle, iconic);
+  }
+  // A minimised window keeps its place on the display: its rectangle in the
+  // window system is out of sight only for the window system's sake.
+  if (boundsChanged && !iconic) DisplayMoveTo(top, ScreenRect(top));
+  if (showChanged) {
+    bool shown = (top->style & WS_VISIBLE) != 0;
+    if (shown) {
+      EnsureSurface(top);
+      Present(top, RECT{0, 0, top->Width(), top->Height()});
+    }
+    Display().ShowTopLevel(top->handle, shown, activate);
+  }
+}
+
+void DisplayTitle(Window* top) {
+  if (top->displayCreated) Display().SetTopLevelTitle(top->handle, top->text);
+}
+
+void DisplayShape(Window* top) {
+  if (!top->displayCreated) return;
+  if (!top->shape) {
+    Display().SetTopLevelShape(top->handle, nullptr);
+    return;
+  }
+  std::vector<RECT> rects = top->shape->Rects();
+  Display().SetTopLevelShape(top->handle, &rects);
+}
+
+void DisplayTaskbar(Window* top) {
+  if (!top->displayCreated) return;
+  bool shown = HasTaskbarButton(top);
+  if (shown == top->displayTaskbar) return;
+  top->displayTaskbar = shown;
+  Display().SetTopLevelTaskbar(top->handle, shown);
+}
+
+void DisplayIcon(Window* top) {
+  if (!top->displayCreated) return;
+  HICON big = top->iconBig ? top->iconBig : (top->cls ? top->cls->icon : nullptr);
+  HICON small = top->iconSmall ? top->iconSmall : (top->cls ? top->cls->iconSm : nullptr);
+  std::vector<TDisplayIcon> icons;
+  for (HICON icon : {big, small}) {
+    TDisplayIcon picture;
+    if (icon && (icon == big || small != big) && IconPicture(icon, &picture)) icons.push_back(std::move(picture));
+  }
+  if (icons.size() == 2 && icons[1].width * icons[1].height > icons[0].width * icons[0].height)
+    std::swap(icons[0], icons[1]);
+  Display().SetTopLevelIcon(top->handle, icons);
+}
+
+}  // namespace wsys
+
+using namespace wsys;
+
+// ---- Entry points for the display ----------------------------------------------------------------------
+
+void DisplayMovedTopLevel(HWND topLevel, const RECT& bounds) {
+  Window* top = Find(topLevel);
+  if (!top || !top->IsTopLevel() || !top->displayCreated) return;
+  if (top->style & WS_MINIMIZE) return;  // the display keeps the place it had
+  if (EqualRect(&bounds, &top->displayBounds)) return;
+  top->displayBounds = bounds;
+  RECT r = ScreenRect(top);
+  if (EqualRect(&r, &bounds)) return;
+  SetWindowPos(topLevel, nullptr, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void DisplayIconicChanged(HWND topLevel, bool iconic) {
+  Window* top = Find(topLevel);
+  if (!top || !top->IsTopLevel() || !top->displayCreated || top->displayIconic == iconic) return;
+  top->displayIconic = iconic;
+  bool minimised = (top->style & WS_MINIMIZE) != 0;
+  if (iconic && !minimised) PostMessage(topLevel, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  if (!iconic && minimised) PostMessage(topLevel, WM_SYSCOMMAND, SC_RESTORE, 0);
+}
+
+void DisplayCloseRequest(HWND topLevel) {
+  if (Find(topLevel)) PostMessage(topLevel, WM_SYSCOMMAND, SC_CLOSE, 0);
+}

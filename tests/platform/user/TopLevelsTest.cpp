@@ -1,0 +1,205 @@
+// What the window system tells the display about top-level windows and what
+// it does with the window manager's reports: minimised windows iconified in
+// place, restores and minimises from the window manager as system commands,
+// moves coming back without an echo, the task-bar button rule and the icon.
+#include <gtest/gtest.h>
+
+#include "platform/user/UserTestSupport.h"
+#include "platform/user/WindowSystem.h"
+
+using namespace usertest;
+
+namespace {
+
+using TopLevels = WindowTest;
+
+constexpr DWORD kFramed = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+
+std::vector<WPARAM> SystemCommands() {
+  std::vector<WPARAM> out;
+  for (const Seen& s : WindowTest::seen)
+    if (s.msg == WM_SYSCOMMAND) out.push_back(s.wParam & 0xFFF0);
+  return out;
+}
+
+TEST_F(TopLevels, MinimisedWindowsAreIconifiedWhereTheyAreAndTheWindowManagerAsksThroughSystemCommands) {
+  HWND top = Make(kFramed, 100, 100, 300, 200);
+  const RECT placed{100, 100, 400, 300};
+  ShowWindow(top, SW_MINIMIZE);
+  ASSERT_TRUE(IsIconic(top));
+  const HeadlessDisplay::TopLevel* t = display->Find(top);
+  EXPECT_TRUE(t->iconic);
+  EXPECT_EQ(t->desc.bounds, placed);  // never parked off screen on the display
+  for (const RECT& r : t->moves) EXPECT_GT(r.left, -1000);
+
+  // The display telling back what it was told is no request.
+  Clear();
+  display->ManagerIconify(top, true);
+  Pump();
+  EXPECT_TRUE(SystemCommands().empty());
+
+  // Brought back from the task bar: the program restores it through SC_RESTORE.
+  display->ManagerIconify(top, false);
+  Pump();
+  EXPECT_EQ(SystemCommands(), std::vector<WPARAM>{SC_RESTORE});
+  EXPECT_FALSE(IsIconic(top));
+  RECT r;
+  GetWindowRect(top, &r);
+  EXPECT_EQ(r, placed);
+  EXPECT_FALSE(display->Find(top)->iconic);
+  EXPECT_EQ(display->Find(top)->desc.bounds, placed);
+
+  // Iconified by the window manager: SC_MINIMIZE.
+  Clear();
+  display->ManagerIconify(top, true);
+  Pump();
+  EXPECT_EQ(SystemCommands(), std::vector<WPARAM>{SC_MINIMIZE});
+  EXPECT_TRUE(IsIconic(top));
+  EXPECT_TRUE(display->Find(top)->iconic);
+
+  // A program that keeps its window minimised is not overruled.
+  handler = [](HWND, UINT msg, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+    if (msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_RESTORE) return 0;
+    return std::nullopt;
+  };
+  display->ManagerIconify(top, false);
+  Pump();
+  EXPECT_TRUE(IsIconic(top));
+}
+
+TEST_F(TopLevels, WindowManagerMovesReachTheWindowWithoutComingBackToTheDisplay) {
+  HWND top = Make(kFramed, 100, 100, 300, 200);
+  size_t told = display->Find(top)->moves.size();
+
+  display->ManagerMove(top, RECT{200, 150, 500, 350});
+  RECT r;
+  GetWindowRect(top, &r);
+  EXPECT_EQ(r, (RECT{200, 150, 500, 350}));
+  EXPECT_EQ(display->Find(top)->moves.size(), told);  // no echo
+
+  // Our own move reported back changes nothing.
+  MoveWindow(top, 10, 20, 300, 200, true);
+  told = display->Find(top)->moves.size();
+  Clear();
+  display->ManagerMove(top, RECT{10, 20, 310, 220});
+  EXPECT_TRUE(Of(WM_WINDOWPOSCHANGING).empty());
+
+  // A handler that keeps the window on screen: the display gets the corrected place.
+  handler = [](HWND, UINT msg, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+    if (msg == WM_WINDOWPOSCHANGING) {
+      auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
+      wp->x = std::max(wp->x, 0);
+      wp->y = std::max(wp->y, 0);
+    }
+    return std::nullopt;
+  };
+  display->ManagerMove(top, RECT{-50, 30, 250, 230});
+  GetWindowRect(top, &r);
+  EXPECT_EQ(r, (RECT{0, 30, 300, 230}));
+  ASSERT_EQ(display->Find(top)->moves.size(), told + 1);
+  EXPECT_EQ(display->Find(top)->moves.back(), r);
+
+  // A minimised window keeps its own idea of its place.
+  handler = nullptr;
+  ShowWindow(top, SW_MINIMIZE);
+  display->ManagerMove(top, RECT{400, 400, 700, 600});
+  ShowWindow(top, SW_RESTORE);
+  GetWindowRect(top, &r);
+  EXPECT_EQ(r, (RECT{0, 30, 300, 230}));
+}
+
+TEST_F(TopLevels, FocusTheDisplayReportsActivatesWithoutBeingToldBack) {
+  HWND a = Make(kFramed, 0, 0, 100, 100);
+  HWND b = Make(kFramed, 200, 0, 100, 100);
+  ASSERT_EQ(GetActiveWindow(), b);
+  ASSERT_EQ(display->LastActivated(), b);
+  // Reports lag behind requests: one told back would take the focus again.
+  DisplayFocusChanged(a, true);
+  EXPECT_EQ(GetActiveWindow(), a);
+  EXPECT_EQ(display->LastActivated(), b);
+  // The program's own activation still goes to the display.
+  SetActiveWindow(b);
+  EXPECT_EQ(display->LastActivated(), b);
+  SetActiveWindow(a);
+  EXPECT_EQ(display->LastActivated(), a);
+}
+
+TEST_F(TopLevels, TaskbarButtonFollowsTheExtendedStyleAndTheOwner) {
+  HWND owner = Make(kFramed, 0, 0, 100, 100);
+  struct Case {
+    DWORD exStyle;
+    bool owned;
+    bool button;
+  };
+  const Case cases[] = {
+      {0, false, true},
+      {WS_EX_TOOLWINDOW, false, false},
+      {0, true, false},
+      {WS_EX_APPWINDOW, true, true},
+      {WS_EX_APPWINDOW | WS_EX_TOOLWINDOW, false, true},
+  };
+  for (const Case& c : cases) {
+    HWND w = Make(kFramed, 10, 10, 100, 100, c.owned ? owner : nullptr, c.exStyle);
+    EXPECT_EQ(display->Find(w)->desc.taskbar, c.button) << "exStyle " << c.exStyle << " owned " << c.owned;
+  }
+
+  // Changes of the style and of the owner are followed.
+  HWND w = Make(kFramed, 10, 10, 100, 100);
+  SetWindowLongPtr(w, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+  EXPECT_FALSE(display->Find(w)->desc.taskbar);
+  SetWindowLongPtr(w, GWL_EXSTYLE, WS_EX_APPWINDOW);
+  EXPECT_TRUE(display->Find(w)->desc.taskbar);
+  SetWindowLongPtr(w, GWL_EXSTYLE, 0);
+  EXPECT_FALSE(display->Find(w)->desc.taskbar);
+  SetWindowLongPtr(w, GWLP_HWNDPARENT, 0);
+  EXPECT_TRUE(display->Find(w)->desc.taskbar);
+  SetWindowLongPtr(w, GWL_EXSTYLE, WS_EX_TOOLWINDOW);
+  EXPECT_FALSE(display->Find(w)->desc.taskbar);
+}
+
+// An icon whose left half is masked out (transparent) and whose colour is
+// one value; with alpha the colour bitmap's own alpha counts instead.
+HICON MakeIcon(int size, DWORD color) {
+  std::vector<DWORD> pixels(static_cast<size_t>(size * size), color);
+  HBITMAP colorBitmap = CreateBitmap(size, size, 1, 32, pixels.data());
+  int rowBytes = ((size + 15) / 16) * 2;
+  std::vector<BYTE> maskBits(static_cast<size_t>(rowBytes * size), 0);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size / 2; ++x) maskBits[static_cast<size_t>(y * rowBytes + x / 8)] |= 0x80 >> (x % 8);
+  HBITMAP mask = CreateBitmap(size, size, 1, 1, maskBits.data());
+  ICONINFO ii;
+  ii.hbmColor = colorBitmap;
+  ii.hbmMask = mask;
+  HICON icon = CreateIconIndirect(&ii);
+  DeleteObject(colorBitmap);
+  DeleteObject(mask);
+  return icon;
+}
+
+TEST_F(TopLevels, TheIconGoesToTheDisplayLargestFirstWithTransparency) {
+  HWND top = Make(kFramed, 0, 0, 200, 100);
+  EXPECT_TRUE(display->Find(top)->icons.empty());
+  HICON small = MakeIcon(16, 0x00FF0000);
+  HICON big = MakeIcon(32, 0x800000FF);  // alpha of its own
+  SendMessage(top, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+  SendMessage(top, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+  const std::vector<TDisplayIcon>& icons = display->Find(top)->icons;
+  ASSERT_EQ(icons.size(), 2u);
+  EXPECT_EQ(icons[0].width, 32);
+  EXPECT_EQ(icons[1].height, 16);
+  EXPECT_EQ(icons[1].argb[0], 0x00FF0000u);       // masked out
+  EXPECT_EQ(icons[1].argb[15], 0xFFFF0000u);      // opaque by the mask
+  EXPECT_EQ(icons[0].argb[0], 0x800000FFu);       // the colour's own alpha wins
+  // Without icons of its own the window shows its class's.
+  SendMessage(top, WM_SETICON, ICON_BIG, 0);
+  SendMessage(top, WM_SETICON, ICON_SMALL, 0);
+  EXPECT_TRUE(display->Find(top)->icons.empty());
+  SetClassLongPtr(top, GCLP_HICON, reinterpret_cast<LONG_PTR>(small));
+  ASSERT_EQ(display->Find(top)->icons.size(), 1u);
+  EXPECT_EQ(display->Find(top)->icons[0].width, 16);
+  SetClassLongPtr(top, GCLP_HICON, 0);
+  DestroyIcon(small);
+  DestroyIcon(big);
+}
+
+}  // namespace
