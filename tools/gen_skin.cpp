@@ -316,6 +316,67 @@ bool SizeGrid(const std::string& dir) {
   return SaveKeyedBmp(s, dir + "/SizeGrid.bmp");
 }
 
+// MsgIcons.png: the message box icons, four 42 x 42 cells side by side:
+// information ("i"), question ("?"), error (a cross), success (a check);
+// a flat disc in the accent colour of its meaning with a white sign.
+bool MsgIcons(const std::string& dir) {
+  constexpr int kCell = 42;
+  cairo_surface_t* s = NewSurface(4 * kCell, kCell);
+  cairo_t* cr = cairo_create(s);
+  const Rgb discs[4] = {kAccent, kAccent, kClose, Hex(0x3E9B63)};
+  const Rgb rims[4] = {Hex(0x2F66B3), Hex(0x2F66B3), Hex(0xB8433F), Hex(0x2F7F4F)};
+  const Rgb white = Hex(0xFFFFFF);
+  for (int i = 0; i < 4; ++i) {
+    const double cx = i * kCell + 21, cy = 21;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, cx, cy, 19.5, 0, 2 * M_PI);
+    Set(cr, discs[i]);
+    cairo_fill_preserve(cr);
+    Set(cr, rims[i]);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    Set(cr, white);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    switch (i) {
+      case 0:  // i: a dot over a stem
+        cairo_arc(cr, cx, cy - 8.5, 2.4, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_set_line_width(cr, 3.8);
+        cairo_move_to(cr, cx, cy - 2.5);
+        cairo_line_to(cr, cx, cy + 9);
+        cairo_stroke(cr);
+        break;
+      case 1:  // ?: a hook, its stem and a dot
+        cairo_set_line_width(cr, 3.4);
+        cairo_arc(cr, cx, cy - 5, 5.8, M_PI, 2 * M_PI + 0.55);
+        cairo_line_to(cr, cx, cy + 2.5);
+        cairo_line_to(cr, cx, cy + 4);
+        cairo_stroke(cr);
+        cairo_arc(cr, cx, cy + 9.5, 2.3, 0, 2 * M_PI);
+        cairo_fill(cr);
+        break;
+      case 2:  // a cross
+        cairo_set_line_width(cr, 3.8);
+        cairo_move_to(cr, cx - 7, cy - 7);
+        cairo_line_to(cr, cx + 7, cy + 7);
+        cairo_move_to(cr, cx + 7, cy - 7);
+        cairo_line_to(cr, cx - 7, cy + 7);
+        cairo_stroke(cr);
+        break;
+      default:  // a check mark
+        cairo_set_line_width(cr, 3.8);
+        cairo_move_to(cr, cx - 8, cy + 0.5);
+        cairo_line_to(cr, cx - 2.5, cy + 6);
+        cairo_line_to(cr, cx + 8.5, cy - 6);
+        cairo_stroke(cr);
+        break;
+    }
+  }
+  cairo_destroy(cr);
+  return SavePng(s, dir + "/MsgIcons.png");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -324,6 +385,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[1];
-  const bool ok = Button(dir) && Panel(dir) && SkinForm(dir) && ScrollBar(dir) && ComboBox(dir) && SizeGrid(dir);
+  const bool ok = Button(dir) && Panel(dir) && SkinForm(dir) && ScrollBar(dir) && ComboBox(dir) && SizeGrid(dir) &&
+                  MsgIcons(dir);
   return ok ? 0 : 1;
 }

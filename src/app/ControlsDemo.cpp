@@ -2,15 +2,31 @@
 // button and a pop-up menu), shown on the display in use. With
 // "--screenshot out.png" it opens the pop-up menu, writes the form's window
 // to the PNG file and exits; "--expect WxH" then checks the picture's size.
-// Without an X display there is nothing to show the form on: without
-// "--screenshot" it says so and exits with status 2.
+// "--page skinned" shows a sizable skinned form with a skinned label and a
+// button that asks a question in the program's message box; with
+// "--screenshot" the question is opened over the form and the screen area
+// of both windows is written. Without an X display there is nothing to show
+// the form on: without "--screenshot" it says so and exits with status 2.
+#include <cairo.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "Common/VCLComponents/KXControls/KXButton.h"
+#include "Common/VCLComponents/KXControls/KXExtCtrls.h"
+#include "Common/VCLComponents/KXControls/SkinForm.h"
 #include "core/AppMessages.h"
+#include "core/GenerateMsgBox.h"
+#include "core/MultiLang.h"
+#include "core/WideFileUtils.h"
 #include "platform/display/Display.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/user/WindowSystem.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 
@@ -72,10 +88,16 @@ protected:
 };
 
 constexpr char kUsage[] =
-    "usage: lumivo_demo [--screenshot out.png [--expect WxH]]\n"
+    "usage: lumivo_demo [--page controls|skinned] [--screenshot out.png [--expect WxH]]\n"
     "  Shows a form of the control library on the X display (DISPLAY).\n"
-    "  --screenshot out.png   writes the form with its pop-up menu open to a PNG\n"
-    "                         file and exits; needs no X display\n"
+    "  --page controls        a form with a panel, a label, a button and a pop-up\n"
+    "                         menu (the default)\n"
+    "  --page skinned         a skinned form whose button asks a question in the\n"
+    "                         program's message box\n"
+    "  --screenshot out.png   writes the page to a PNG file and exits (controls: the\n"
+    "                         form with its pop-up menu open; skinned: the screen\n"
+    "                         area of the form and the open question); needs no X\n"
+    "                         display\n"
     "  --expect WxH           with --screenshot: fails unless the picture is W x H\n";
 
 bool PngSize(const std::string& path, int& width, int& height) {
@@ -89,13 +111,182 @@ bool PngSize(const std::string& path, int& width, int& height) {
   return true;
 }
 
+// The screen area covering the windows, each drawn where it is in its own
+// shape (later ones above earlier ones), on a plain desktop with a margin.
+bool SaveScreenAreaToPng(const std::vector<HWND>& windows, const std::string& path) {
+  RECT area{};
+  bool any = false;
+  for (HWND w : windows) {
+    RECT r;
+    if (!GetWindowRect(w, &r)) continue;
+    if (any) UnionRect(&area, &area, &r);
+    else area = r;
+    any = true;
+  }
+  if (!any) return false;
+  constexpr int kMargin = 16;
+  const int width = area.right - area.left + 2 * kMargin, height = area.bottom - area.top + 2 * kMargin;
+  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  cairo_t* cr = cairo_create(out);
+  cairo_set_source_rgb(cr, 0x5B / 255.0, 0x6B / 255.0, 0x80 / 255.0);
+  cairo_paint(cr);
+  for (HWND w : windows) {
+    cairo_surface_t* surface = GetTopLevelSurface(w);
+    RECT r;
+    if (!surface || !GetWindowRect(w, &r)) continue;
+    const double x = r.left - area.left + kMargin, y = r.top - area.top + kMargin;
+    cairo_save(cr);
+    HRGN shape = CreateRectRgn(0, 0, 0, 0);
+    if (GetWindowRgn(w, shape) > NULLREGION) {
+      const DWORD size = GetRegionData(shape, 0, nullptr);
+      std::vector<char> bytes(size);
+      auto* data = reinterpret_cast<RGNDATA*>(bytes.data());
+      if (size && GetRegionData(shape, size, data)) {
+        const RECT* rects = reinterpret_cast<const RECT*>(data->Buffer);
+        for (DWORD i = 0; i < data->rdh.nCount; ++i)
+          cairo_rectangle(cr, x + rects[i].left, y + rects[i].top, rects[i].right - rects[i].left,
+                          rects[i].bottom - rects[i].top);
+        cairo_clip(cr);
+      }
+    }
+    DeleteObject(shape);
+    cairo_set_source_surface(cr, surface, x, y);
+    cairo_paint(cr);
+    cairo_restore(cr);
+  }
+  cairo_destroy(cr);
+  const bool ok = cairo_surface_write_to_png(out, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(out);
+  return ok;
+}
+
+bool CheckPicture(const std::string& screenshot, const std::string& expect) {
+  int w = 0, h = 0;
+  if (!PngSize(screenshot, w, h)) {
+    std::fprintf(stderr, "lumivo_demo: %s is not a PNG file\n", screenshot.c_str());
+    return false;
+  }
+  std::printf("%s: %dx%d (%s display)\n", screenshot.c_str(), w, h, Display().Name());
+  if (!expect.empty() && expect != std::to_string(w) + "x" + std::to_string(h)) {
+    std::fprintf(stderr, "lumivo_demo: expected %s, got %dx%d\n", expect.c_str(), w, h);
+    return false;
+  }
+  return true;
+}
+
+// Shows the form and runs `open` over it (a menu or a modal box: it returns
+// when its loop ends). The first WM_DEMOSNAPSHOT that loop hands the worker
+// window runs `take`, which writes the picture and ends the loop; `arm` has
+// the message posted at the right moment. Then the picture is checked.
+int TakeScreenshot(TCustomForm* form, const std::string& screenshot, const std::string& expect,
+                   const std::function<void(HWND worker)>& arm, const std::function<void()>& open,
+                   const std::function<bool()>& take) {
+  form->Show();
+  Application->ProcessMessages();
+  form->Update();
+  bool saved = false;
+  HWND worker = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg == WM_DEMOSNAPSHOT && !saved) saved = take();
+  });
+  arm(worker);
+  open();
+  DeallocateHWnd(worker);
+  if (!saved) {
+    std::fprintf(stderr, "lumivo_demo: could not write %s\n", screenshot.c_str());
+    return 1;
+  }
+  return CheckPicture(screenshot, expect) ? 0 : 1;
+}
+
+// The skinned page: the default skin and the English texts from the
+// program folder, a sizable skinned form with a word-wrapped label and a
+// button that asks the three-way question.
+int RunSkinnedPage(const std::string& screenshot, const std::string& expect) {
+  const UnicodeString folder = WideExtractFilePath(WideParamStr(0));
+  SkinEngine->SetSkinPath(folder + u"Skin/KVRDefault");
+  LoadLanguages(folder + u"Resource/KVRLanguages/*.dat");
+  SelectLanguage(u"ENU");
+  Application->Initialize();
+  Application->SetTitle(u"Skinned controls demo");
+
+  std::unique_ptr<TSkinForm> form(CreateSkinned<TSkinForm>(nullptr));
+  form->SetCaption(u"Skinned controls demo");
+  form->SetBorderStyle(bsSizeable);
+  form->SetBounds(80, 60, 560, 360);
+  form->SetColor(clWhite);
+  TranslateForm(form.get());
+
+  auto* text = new TKXLabel(form.get());
+  text->SetParent(form.get());
+  text->SetAutoSize(false);
+  text->SetWordWrap(true);
+  text->SetTransparent(true);
+  text->SetBounds(24, 24, form->ClientWidth() - 48, 120);
+  text->SetAnchors(TAnchors{akLeft, akTop, akRight});
+  text->SetCaption(
+      u"A skinned form: its frame, caption and buttons come from the default skin. The label wraps its "
+      u"text inside its width, and the button below asks a question in the program's message box.");
+
+  auto* answer = new TKXLabel(form.get());
+  answer->SetParent(form.get());
+  answer->SetTransparent(true);
+  answer->SetBounds(24, 160, 300, 20);
+
+  auto* ask = new TKXButton(form.get());
+  ask->SetParent(form.get());
+  ask->SetCaption(u"&Ask a question");
+  ask->SetBounds(form->ClientWidth() - 24 - 130, form->ClientHeight() - 24 - 28, 130, 28);
+  ask->SetAnchors(TAnchors{akRight, akBottom});
+  TSkinForm* owner = form.get();
+  ask->OnClick = [owner, answer](TObject*) {
+    const int result = ShowSkinMsgBoxOn(
+        owner, u"The slideshow has changes that are not saved yet. Do you want to save them before you close it?",
+        static_cast<int>(TMsgBoxKind::QuestionCancel));
+    answer->SetCaption(result == mrYes ? u"You answered Yes." : result == mrNo ? u"You answered No."
+                                                                                : u"You cancelled.");
+  };
+
+  if (screenshot.empty()) {
+    Application->SetMainForm(form.get());
+    Application->Run();
+    return 0;
+  }
+
+  // Once the question's modal loop runs: both windows go to the file, the
+  // box closes.
+  const int status = TakeScreenshot(
+      owner, screenshot, expect,
+      [](HWND worker) {
+        Application->OnModalBegin = [worker](TObject*) { PostMessage(worker, WM_DEMOSNAPSHOT, 0, 0); };
+      },
+      [ask] {
+        ask->Click();
+        Application->OnModalBegin = nullptr;
+      },
+      [&] {
+        TGenerateMsgboxForm* box = nullptr;
+        for (int i = 0; i < Screen->CustomFormCount() && !box; ++i)
+          box = dynamic_cast<TGenerateMsgboxForm*>(Screen->CustomForms(i));
+        if (!box) return false;
+        box->Repaint();
+        const bool ok = SaveScreenAreaToPng({owner->Handle(), box->Handle()}, screenshot);
+        PostMessage(box->Handle(), WM_CLOSE, 0, 0);
+        return ok;
+      });
+  form.reset();
+  Application->ProcessMessages();
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string screenshot;
   std::string expect;
+  std::string page = "controls";
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) screenshot = argv[++i];
+    else if (std::strcmp(argv[i], "--page") == 0 && i + 1 < argc) page = argv[++i];
     else if (std::strcmp(argv[i], "--expect") == 0 && i + 1 < argc) expect = argv[++i];
     else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::printf("%s", kUsage);
@@ -110,6 +301,11 @@ int main(int argc, char** argv) {
                  "lumivo_demo: no X display to show the form on (DISPLAY is not set, cannot be opened, or\n"
                  "LUMIVO_DISPLAY=headless). Run it on an X display, or pass --screenshot out.png.\n\n%s",
                  kUsage);
+    return 2;
+  }
+  if (page == "skinned") return RunSkinnedPage(screenshot, expect);
+  if (page != "controls") {
+    std::fprintf(stderr, "%s", kUsage);
     return 2;
   }
 
@@ -151,36 +347,20 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  form->Show();
-  Application->ProcessMessages();
-  form->Update();
   // Once the menu is open: the form's picture goes to the file, the menu closes.
-  bool saved = false;
-  HWND worker = AllocateHWnd([&](TMessage& m) {
-    if (m.Msg != WM_DEMOSNAPSHOT) return;
-    form->Repaint();
-    saved = SaveWindowToPng(form->Handle(), UTF8ToString(screenshot));
-    menu->CloseMenu();
-  });
-  PostMessage(worker, WM_DEMOSNAPSHOT, 0, 0);
-  TPoint at = form->ClientToScreen(TPoint(200, 60));
-  menu->Popup(at.X, at.Y);
-  DeallocateHWnd(worker);
-  if (!saved) {
-    std::fprintf(stderr, "lumivo_demo: could not write %s\n", screenshot.c_str());
-    return 1;
-  }
-  int w = 0, h = 0;
-  if (!PngSize(screenshot, w, h)) {
-    std::fprintf(stderr, "lumivo_demo: %s is not a PNG file\n", screenshot.c_str());
-    return 1;
-  }
-  std::printf("%s: %dx%d (%s display)\n", screenshot.c_str(), w, h, Display().Name());
-  if (!expect.empty() && expect != std::to_string(w) + "x" + std::to_string(h)) {
-    std::fprintf(stderr, "lumivo_demo: expected %s, got %dx%d\n", expect.c_str(), w, h);
-    return 1;
-  }
+  const int status = TakeScreenshot(
+      form, screenshot, expect, [](HWND worker) { PostMessage(worker, WM_DEMOSNAPSHOT, 0, 0); },
+      [form, menu] {
+        TPoint at = form->ClientToScreen(TPoint(200, 60));
+        menu->Popup(at.X, at.Y);
+      },
+      [&] {
+        form->Repaint();
+        const bool ok = SaveWindowToPng(form->Handle(), UTF8ToString(screenshot));
+        menu->CloseMenu();
+        return ok;
+      });
   delete form;
   Application->ProcessMessages();
-  return 0;
+  return status;
 }

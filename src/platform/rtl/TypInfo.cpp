@@ -556,6 +556,15 @@ void RegisterClasses(std::initializer_list<TClass> classes) {
   for (TClass c : classes) RegisterClass(c);
 }
 
+TClassRegistration::TClassRegistration(std::initializer_list<TClass> classes) {
+  for (TClass c : classes) {
+    try {
+      RegisterClass(c);
+    } catch (const Exception&) {
+    }
+  }
+}
+
 void RegisterClassAlias(TClass cls, const UnicodeString& alias) {
   ClassRegistry& r = Registry();
   std::unique_lock guard(r.lock);

@@ -627,6 +627,13 @@ bool IsDefaultPropValue(TObject* instance, const TPropInfo* prop);
 // "A class named %s already exists".
 void RegisterClass(TClass cls);
 void RegisterClasses(std::initializer_list<TClass> classes);
+// What a library does for the classes its form files name while it loads:
+// each class is registered; one whose name a different class holds already
+// is left out, so that a clash never stops the library from loading. A unit
+// holds one static object of this type.
+struct TClassRegistration {
+  TClassRegistration(std::initializer_list<TClass> classes);
+};
 void RegisterClassAlias(TClass cls, const UnicodeString& alias);
 void UnRegisterClass(TClass cls);
 TClass GetClass(const UnicodeString& className);   // nil when not registered

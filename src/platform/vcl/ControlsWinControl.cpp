@@ -641,7 +641,9 @@ void TWinControl::PaintHandler(TMessage& m) {
     HBITMAP bmp = CreateCompatibleBitmap(dc, client.Width(), client.Height());
     HGDIOBJ old = SelectObject(mem, bmp);
     try {
-      if (!controlStyle_.Contains(csOpaque)) FillRect(mem, reinterpret_cast<const RECT*>(&client), brush_->Handle());
+      // The background goes into the buffer too: WM_ERASEBKGND with the
+      // buffer as both parameters tells the handler whose paint this is.
+      Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(mem), reinterpret_cast<LPARAM>(mem));
       PaintWindow(mem);
       PaintControls(mem, nullptr);
       BitBlt(dc, 0, 0, client.Width(), client.Height(), mem, 0, 0, SRCCOPY);
@@ -699,8 +701,13 @@ void TWinControl::WndProc(TMessage& message) {
   switch (message.Msg) {
     case WM_MOUSEMOVE: {
       TPoint pos(GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam));
-      TControl* under = ControlAtPos(pos, false);
-      SetMouseControl(under ? under : this);
+      if (ClientRect().Contains(pos)) {
+        TControl* under = ControlAtPos(pos, false);
+        SetMouseControl(under ? under : this);
+      } else {
+        // Captured and outside: the mouse is over whatever is under it.
+        SetMouseControl(FindDragTarget(ClientToScreen(pos), false));
+      }
       if (!trackingLeave_ && handle_) {
         TRACKMOUSEEVENT tme;
         tme.dwFlags = TME_LEAVE;
@@ -839,7 +846,9 @@ void TWinControl::WMPaint(TMessage& m) { PaintHandler(m); }
 
 void TWinControl::WMEraseBkgnd(TMessage& m) {
   m.Result = 1;
-  if (doubleBuffered_ || controlStyle_.Contains(csOpaque)) return;
+  if (controlStyle_.Contains(csOpaque)) return;
+  // A double-buffered control erases only into its own buffer.
+  if (doubleBuffered_ && m.WParam != static_cast<WPARAM>(m.LParam)) return;
   HDC dc = reinterpret_cast<HDC>(m.WParam);
   if (!dc) return;
   TRect client = ClientRect();

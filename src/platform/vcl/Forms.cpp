@@ -905,14 +905,10 @@ struct TGlobalsKeeper {
   TGlobalsKeeper() {
     Screen = new TScreen(nullptr);
     Application = new TApplication(nullptr);
-    // Form files name these classes; a clash with a class of the program
-    // must not stop the library from loading.
-    try {
-      RegisterClasses({TForm::StaticClass(), TFrame::StaticClass(), TPopupMenu::StaticClass(),
-                       TMenuItem::StaticClass(), TActionList::StaticClass(), TAction::StaticClass(),
-                       TImageList::StaticClass()});
-    } catch (const Exception&) {
-    }
+    // Form files name these classes.
+    TClassRegistration({TForm::StaticClass(), TFrame::StaticClass(), TPopupMenu::StaticClass(),
+                        TMenuItem::StaticClass(), TActionList::StaticClass(), TAction::StaticClass(),
+                        TImageList::StaticClass()});
   }
   ~TGlobalsKeeper() {
     // Windows and the display may already be gone at exit; the objects are

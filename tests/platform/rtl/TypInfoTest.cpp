@@ -392,12 +392,21 @@ TEST(ClassRegistry, RegisterFindAndErrors) {
             u"A class named TOTHER already exists");
   RegisterClass(TSampleChild::StaticClass());  // again: no error
 
+  // What a loading library does: a clash leaves that class out, the others
+  // are registered all the same.
+  UnRegisterClass(THandlers::StaticClass());
+  RegisterClassAlias(TUnrelated::StaticClass(), u"TPart");
+  TClassRegistration({TPart::StaticClass(), THandlers::StaticClass()});
+  EXPECT_EQ(GetClass(u"TPart"), TUnrelated::StaticClass());
+  EXPECT_EQ(GetClass(u"THandlers"), THandlers::StaticClass());
+
   UnRegisterClass(TSampleChild::StaticClass());
   UnRegisterClass(TSample::StaticClass());
   UnRegisterClass(THandlers::StaticClass());
   UnRegisterClass(TUnrelated::StaticClass());
   EXPECT_EQ(GetClass(u"TSampleChild"), nullptr);
   EXPECT_EQ(GetClass(u"TOther"), nullptr);
+  EXPECT_EQ(GetClass(u"TPart"), nullptr);
 }
 
 TEST(IdentMaps, TableLookupsAndRegistration) {

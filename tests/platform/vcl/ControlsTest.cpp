@@ -325,6 +325,23 @@ TEST_F(VclTest, MouseMovesSendEnterAndLeave) {
   Pump();
   EXPECT_EQ(seen, (std::vector<std::string>{"label+", "label-", "panel+", "panel-"}));
   EXPECT_EQ(GetMouseControl(), form);
+
+  // A windowed control holding the capture is left when the mouse leaves
+  // it, and entered again when it comes back.
+  seen.clear();
+  vcltest::MouseMove(100 + 120, 100 + 20);
+  vcltest::LeftDown();
+  Pump();
+  ASSERT_EQ(GetCapture(), panel->Handle());
+  vcltest::MouseMove(100 + 250, 100 + 150);
+  Pump();
+  EXPECT_FALSE(panel->MouseInClient());
+  EXPECT_EQ(GetMouseControl(), form);
+  vcltest::MouseMove(100 + 120, 100 + 20);
+  Pump();
+  vcltest::LeftUp();
+  Pump();
+  EXPECT_EQ(seen, (std::vector<std::string>{"panel+", "panel-", "panel+"}));
 }
 
 // ---- Canvases ---------------------------------------------------------------------------------------------------
@@ -371,6 +388,50 @@ TEST_F(VclTest, ControlsPaintIntoTheirWindows) {
   panel->Invalidate();
   Pump();
   EXPECT_EQ(vcltest::Pixel(top, 20, 20), 0x0000FFu);
+}
+
+// A double-buffered control erases into its buffer through WM_ERASEBKGND
+// (the buffer as both parameters), so a control that paints its parent's
+// picture there, as see-through controls do, shows it; other erases of a
+// buffered control leave the screen alone.
+TEST_F(VclTest, DoubleBufferedControlsEraseIntoTheirBuffer) {
+  auto* form = Make<TForm>();
+  form->SetBorderStyle(bsNone);
+  form->SetColor(clWhite);
+  form->SetBounds(0, 0, 120, 80);
+  auto* see = new TCustomControl(form);
+  see->SetParent(form);
+  see->SetBounds(10, 10, 30, 30);
+  see->SetDoubleBuffered(true);
+  int bufferErases = 0;
+  TWndMethod inherited = see->WindowProc;
+  see->WindowProc = [&, see](TMessage& m) {
+    if (m.Msg == WM_ERASEBKGND) {
+      if (m.WParam == static_cast<WPARAM>(m.LParam)) {
+        ++bufferErases;
+        TRect r = see->ClientRect();
+        HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+        FillRect(reinterpret_cast<HDC>(m.WParam), reinterpret_cast<const RECT*>(&r), green);
+        DeleteObject(green);
+        m.Result = 1;
+        return;
+      }
+    }
+    inherited(m);
+  };
+  form->Show();
+  Pump();
+  EXPECT_GE(bufferErases, 1);
+  EXPECT_EQ(vcltest::Pixel(form->Handle(), 20, 20), 0x00FF00u);
+
+  // The default erase of a buffered, not opaque control fills the buffer
+  // with its brush.
+  see->WindowProc = inherited;
+  see->SetParentColor(false);
+  see->SetColor(clBlue);
+  see->Invalidate();
+  Pump();
+  EXPECT_EQ(vcltest::Pixel(form->Handle(), 20, 20), 0x0000FFu);
 }
 
 // ---- Pop-up menus ---------------------------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/user/WindowSystem.h"
 
@@ -57,6 +59,22 @@ DWORD Pixel(HWND topLevel, int x, int y) {
   int stride = cairo_image_surface_get_stride(s);
   auto px = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
   return px & 0x00FFFFFF;
+}
+
+TRect PixelBox(HWND topLevel, const TRect& area, const std::function<bool(DWORD rgb)>& match) {
+  TRect box(0, 0, 0, 0);
+  bool any = false;
+  for (int y = area.Top; y < area.Bottom; ++y)
+    for (int x = area.Left; x < area.Right; ++x) {
+      if (!match(Pixel(topLevel, x, y))) continue;
+      if (!any) box = TRect(x, y, x + 1, y + 1);
+      box.Left = std::min<LONG>(box.Left, x);
+      box.Top = std::min<LONG>(box.Top, y);
+      box.Right = std::max<LONG>(box.Right, x + 1);
+      box.Bottom = std::max<LONG>(box.Bottom, y + 1);
+      any = true;
+    }
+  return box;
 }
 
 }  // namespace vcltest

@@ -4,8 +4,11 @@
 // button type whose name the control library also uses.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/user/Messages.h"
 #include "platform/user/Windows.h"
+#include "platform/vcl/Types.h"
 
 namespace vcltest {
 
@@ -37,5 +40,12 @@ int DisplayIconWidth(HWND topLevel);
 
 // A pixel of a top-level window's surface (window coordinates) as 0x00RRGGBB.
 DWORD Pixel(HWND topLevel, int x, int y);
+// The box (window coordinates, right and bottom exclusive) of the pixels of
+// the area that match; empty when none does.
+TRect PixelBox(HWND topLevel, const TRect& area, const std::function<bool(DWORD rgb)>& match);
+// Every channel below the limit: text ink on a light background.
+inline bool IsDark(DWORD rgb, DWORD limit = 0x90) {
+  return ((rgb >> 16) & 255) < limit && ((rgb >> 8) & 255) < limit && (rgb & 255) < limit;
+}
 
 }  // namespace vcltest

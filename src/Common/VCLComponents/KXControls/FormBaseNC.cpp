@@ -110,7 +110,10 @@ void TBaseForm::UpdateCaptionButtonStates() {
   minButton_->SetVisible(icons.Contains(biMinimize) && normal);
   maxButton_->SetVisible(minButton_->Visible() && normal);
   maxButton_->SetEnabled(maxButton_->Visible() && icons.Contains(biMaximize));
-  restoreButton_->SetVisible(!maxButton_->Visible() && normal);
+  // Restore takes Maximize's place while the window is not in its normal
+  // state; a window that cannot maximise never shows it.
+  restoreButton_->SetVisible(!maxButton_->Visible() && normal && icons.Contains(biMaximize) &&
+                             WindowState() != wsNormal);
   closeButton_->SetVisible(icons.Contains(biSystemMenu));
 }
 

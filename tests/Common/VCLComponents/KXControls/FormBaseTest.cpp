@@ -144,6 +144,44 @@ TEST_F(SkinnedFormTest, DisabledButtonsAnswerNeutralCodes) {
   EXPECT_EQ(HitTest(form, 210, 15), HTOBJECT);
 }
 
+// Restore takes Maximize's place only while the window is maximised: a
+// dialog with nothing but the system menu shows its close box alone.
+TEST_F(SkinnedFormTest, CaptionButtonsFollowTheBorderIconsAndTheWindowState) {
+  struct Case {
+    const char* what;
+    TFormBorderStyle style;
+    TBorderIcons icons;
+    bool maximized;
+    bool min, max, restore, close;
+  };
+  const Case cases[] = {
+      {"single border, system menu only", bsSingle, {biSystemMenu}, false, false, false, false, true},
+      {"dialog border", bsDialog, {biSystemMenu}, false, false, false, false, true},
+      {"sizeable, all icons", bsSizeable, {biSystemMenu, biMinimize, biMaximize}, false, true, true, false, true},
+      {"sizeable, maximised", bsSizeable, {biSystemMenu, biMinimize, biMaximize}, true, true, false, true, true},
+  };
+  for (const Case& c : cases) {
+    auto* form = Make<TSkinForm>([&](TSkinForm* f) {
+      f->SetBorderStyle(c.style);
+      f->SetBorderIcons(c.icons);
+      f->SetBounds(100, 100, 400, 300);
+      f->SetShowAnimate(false);
+    });
+    form->Show();
+    Pump();
+    if (c.maximized) {
+      form->SetWindowState(wsMaximized);
+      Pump();
+    }
+    EXPECT_EQ(form->MinButton()->Visible(), c.min) << c.what;
+    EXPECT_EQ(form->MaxButton()->Visible(), c.max) << c.what;
+    EXPECT_EQ(form->RestoreButton()->Visible(), c.restore) << c.what;
+    EXPECT_EQ(form->CloseButton()->Visible(), c.close) << c.what;
+    delete form;
+    Forget(form);
+  }
+}
+
 // ---- Printing -------------------------------------------------------------------------------------------------
 TEST_F(SkinnedFormTest, APrintedFormShowsItsSkinnedFrameAndItsClientArea) {
   TSkinForm* form = Skinned(bsSizeable);
