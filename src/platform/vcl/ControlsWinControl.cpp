@@ -247,7 +247,9 @@ void TWinControl::UpdateShowing() {
 void TWinControl::UpdateBounds() {
   if (!handle_) return;
   RECT r;
-  GetWindowRect(handle_, &r);
+  // An icon's rectangle says nothing of the window: while minimised the
+  // control keeps the bounds it comes back to, so nothing is realigned.
+  if (!IsIconic(handle_) || !GetRestoredRect(handle_, &r)) GetWindowRect(handle_, &r);
   HWND parentWnd = GetParent(handle_);
   if (parentWnd && (GetWindowLong(handle_, GWL_STYLE) & WS_CHILD)) MapWindowPoints(nullptr, parentWnd, &r);
   TRect nr(r);

@@ -219,7 +219,8 @@ void TScrollingWinControl::WMVScroll(TMessage& m) {
 
 void TScrollingWinControl::WMSize(TMessage& m) {
   InheritedMessage(m);
-  UpdateScrollBars();
+  // A minimised window's client area is no view of its contents.
+  if (!HandleAllocated() || !IsIconic(WindowHandle())) UpdateScrollBars();
 }
 
 // ---- Frames ----------------------------------------------------------------------------------------------

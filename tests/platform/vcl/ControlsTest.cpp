@@ -1034,4 +1034,26 @@ TEST_F(VclTest, TheFormsIconBecomesTheWindowsIcon) {
   Application->Icon()->SetHandle(nullptr);
 }
 
+// Minimising and restoring a form leaves its layout as it was: no scroll
+// bars for the icon's tiny client area, anchored controls where they were.
+TEST_F(VclTest, MinimiseAndRestoreKeepTheLayout) {
+  auto* form = Make<TForm>();
+  form->SetBounds(50, 50, 400, 300);
+  auto* anchored = new TFillControl(form);
+  anchored->SetParent(form);
+  anchored->SetBounds(250, 200, 100, 30);
+  anchored->SetAnchors({akRight, akBottom});
+  form->Show();
+  Pump();
+  const TRect before = anchored->BoundsRect();
+  ShowWindow(form->Handle(), SW_MINIMIZE);
+  Pump();
+  EXPECT_EQ(form->Width(), 400);
+  EXPECT_EQ(form->Height(), 300);
+  ShowWindow(form->Handle(), SW_RESTORE);
+  Pump();
+  EXPECT_EQ(anchored->BoundsRect(), before);
+  EXPECT_FALSE(GetWindowLong(form->Handle(), GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL));
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Common/VCLComponents/KXControls/FormTestSupport.h"
+#include "Common/VCLComponents/KXControls/KXButton.h"
 
 namespace {
 
@@ -682,6 +683,31 @@ TEST_F(SkinnedFormTest, CaptionButtonsShowTheirHintsInTheLibrarysHintWindow) {
       EXPECT_EQ(info.CursorRect, expected);
     }
   }
+}
+
+// Minimised by its button and restored, a skinned form lays out as before.
+TEST_F(SkinnedFormTest, MinimiseAndRestoreKeepAnchoredControlsInPlace) {
+  TSkinForm* form = Skinned(bsSizeable);
+  auto* anchored = new TKXButton(form);
+  anchored->SetParent(form);
+  anchored->SetBounds(250, 200, 100, 30);
+  anchored->SetAnchors({akRight, akBottom});
+  // A tall control reaching below the icon's client area asked for scroll bars.
+  auto* tall = new TKXButton(form);
+  tall->SetParent(form);
+  tall->SetBounds(24, 24, 300, 120);
+  tall->SetAnchors({akLeft, akTop, akRight});
+  Pump();
+  const TRect before = anchored->BoundsRect();
+  const TRect client = form->ClientRect();
+  form->MinButton()->Click();
+  Pump();
+  ASSERT_TRUE(IsIconic(form->Handle()));
+  SendMessage(form->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+  Pump();
+  EXPECT_EQ(form->ClientRect(), client);
+  EXPECT_EQ(anchored->BoundsRect(), before);
+  EXPECT_EQ(tall->Width(), 300);
 }
 
 // Resting on a caption button shows its hint; resting on another shows that
