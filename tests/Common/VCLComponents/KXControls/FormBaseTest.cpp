@@ -61,8 +61,12 @@ protected:
     SkinEngine->SetSkinPath(formtest::DefaultSkin());
   }
   TSkinForm* Skinned(TFormBorderStyle style, bool show = true) {
+    return Skinned(style, TBorderIcons{biSystemMenu, biMinimize, biMaximize}, show);
+  }
+  TSkinForm* Skinned(TFormBorderStyle style, TBorderIcons icons, bool show = true) {
     auto* form = Make<TSkinForm>([&](TSkinForm* f) {
       f->SetBorderStyle(style);
+      f->SetBorderIcons(icons);
       f->SetBounds(100, 100, 400, 300);
       f->SetShowAnimate(false);
     });
@@ -162,14 +166,7 @@ TEST_F(SkinnedFormTest, CaptionButtonsFollowTheBorderIconsAndTheWindowState) {
       {"sizeable, maximised", bsSizeable, {biSystemMenu, biMinimize, biMaximize}, true, true, false, true, true},
   };
   for (const Case& c : cases) {
-    auto* form = Make<TSkinForm>([&](TSkinForm* f) {
-      f->SetBorderStyle(c.style);
-      f->SetBorderIcons(c.icons);
-      f->SetBounds(100, 100, 400, 300);
-      f->SetShowAnimate(false);
-    });
-    form->Show();
-    Pump();
+    TSkinForm* form = Skinned(c.style, c.icons);
     if (c.maximized) {
       form->SetWindowState(wsMaximized);
       Pump();
@@ -819,14 +816,7 @@ TEST_F(SystemMenuTest, AltSpaceOpensTheMenuAtTheIconWithItemsForTheFormsState) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TSkinForm* form = Make<TSkinForm>([&](TSkinForm* f) {
-      f->SetBorderStyle(c.style);
-      f->SetBorderIcons(c.icons);
-      f->SetBounds(100, 100, 400, 300);
-      f->SetShowAnimate(false);
-    });
-    form->Show();
-    Pump();
+    TSkinForm* form = Skinned(c.style, c.icons);
     ShowWindow(form->Handle(), c.show);
     Pump();
     Watch(form);
