@@ -138,15 +138,27 @@ void TScrollingWinControl::SetAutoScroll(bool value) {
 
 void TScrollingWinControl::CalcAutoRange() {
   if (!autoScroll_) return;
-  int w = 0, h = 0;
+  // Only what stays put when the view shrinks spans the range: controls held
+  // by their left (top) edge alone, and those aligned to it. Controls anchored
+  // to the right (bottom) edge move with it, and those aligned there only
+  // take their room.
+  int w = 0, h = 0, rightRoom = 0, bottomRoom = 0;
   for (int i = 0; i < ControlCount(); ++i) {
     TControl* c = Controls(i);
-    if (!c->Visible() || c->Align() != alNone) continue;
-    w = std::max<int>(w, c->Left() + c->Width() + horz_->position_);
-    h = std::max<int>(h, c->Top() + c->Height() + vert_->position_);
+    if (!c->Visible()) continue;
+    const TAnchors a = c->Anchors();
+    const TAlign align = c->Align();
+    if (align == alLeft || (align == alNone && a.Contains(akLeft) && !a.Contains(akRight)))
+      w = std::max<int>(w, c->Left() + c->Width() + horz_->position_);
+    else if (align == alRight)
+      rightRoom += c->Width();
+    if (align == alTop || (align == alNone && a.Contains(akTop) && !a.Contains(akBottom)))
+      h = std::max<int>(h, c->Top() + c->Height() + vert_->position_);
+    else if (align == alBottom)
+      bottomRoom += c->Height();
   }
-  horz_->range_ = w;
-  vert_->range_ = h;
+  horz_->range_ = w + rightRoom;
+  vert_->range_ = h + bottomRoom;
 }
 
 void TScrollingWinControl::UpdateScrollBars() {

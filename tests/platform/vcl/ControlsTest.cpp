@@ -1056,4 +1056,44 @@ TEST_F(VclTest, MinimiseAndRestoreKeepTheLayout) {
   EXPECT_FALSE(GetWindowLong(form->Handle(), GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL));
 }
 
+// The scroll range of an auto-scrolling form: controls that stay put when
+// the view shrinks span it; those anchored to the far edge move with it and
+// never ask for scroll bars; those aligned there only add their room.
+TEST_F(VclTest, AutoScrollRangeCountsOnlyWhatStaysPut) {
+  struct Case {
+    const char* what;
+    TAnchors anchors;
+    TAlign align;
+    int horzRange, vertRange;
+  };
+  const Case cases[] = {
+      {"left and top", {akLeft, akTop}, alNone, 260, 230},
+      {"right and bottom", {akRight, akBottom}, alNone, 0, 0},
+      {"all four sides", {akLeft, akTop, akRight, akBottom}, alNone, 0, 0},
+      {"left and bottom", {akLeft, akBottom}, alNone, 260, 0},
+      {"aligned right", {akLeft, akTop}, alRight, 60, 0},
+      {"aligned bottom", {akLeft, akTop}, alBottom, 0, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* form = Make<TForm>();
+    form->SetBounds(0, 0, 400, 300);
+    auto* control = new TFillControl(form);
+    control->SetParent(form);
+    control->SetBounds(200, 200, 60, 30);
+    control->SetAnchors(c.anchors);
+    control->SetAlign(c.align);
+    form->Show();
+    Pump();
+    // The view shrinks below the control: only the first kind asks for bars.
+    form->SetBounds(0, 0, 150, 120);
+    Pump();
+    EXPECT_EQ(form->HorzScrollBar()->Range(), c.horzRange);
+    EXPECT_EQ(form->VertScrollBar()->Range(), c.vertRange);
+    const bool bars = (GetWindowLong(form->Handle(), GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL)) != 0;
+    EXPECT_EQ(bars, c.horzRange > 0 && c.align == alNone);
+    form->Hide();
+  }
+}
+
 }  // namespace
