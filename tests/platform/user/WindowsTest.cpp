@@ -708,6 +708,37 @@ TEST_F(SizeMove, CaptionDragAndBorderDragRunTheMoveAndSizeLoops) {
   }
 }
 
+// Move and Size picked from the system menu (no button down): the keyboard
+// drives the loop. Arrows move the window, or first pick the edges to size
+// and then move them, 8 pixels a press; Enter ends, Escape puts it back.
+TEST_F(SizeMove, TheKeyboardMovesAndSizesWhenNoButtonIsDown) {
+  struct Case {
+    const char* name;
+    WPARAM command;
+    std::vector<UINT> keys;
+    RECT expect;
+  };
+  const Case cases[] = {
+      {"move", SC_MOVE, {VK_LEFT, VK_LEFT, VK_DOWN, VK_RETURN}, {84, 108, 384, 308}},
+      {"size by the right edge, then the bottom", SC_SIZE, {VK_RIGHT, VK_RIGHT, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN},
+       {100, 100, 408, 316}},
+      {"size by the left edge", SC_SIZE, {VK_LEFT, VK_LEFT, VK_LEFT, VK_RETURN}, {84, 100, 400, 300}},
+      {"escape puts it back", SC_MOVE, {VK_RIGHT, VK_ESCAPE}, {100, 100, 400, 300}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND w = Make(kFramed, 100, 100, 300, 200);
+    Pump();
+    for (UINT vk : c.keys) display->Key(vk);
+    SendMessage(w, WM_SYSCOMMAND, c.command, 0);
+    RECT r;
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r, c.expect);
+    EXPECT_EQ(GetCapture(), nullptr);
+    DestroyWindow(w);
+  }
+}
+
 TEST_F(SizeMove, HandlersMayChangeTheTrackedRectangle) {
   HWND w = Make(kFramed, 100, 100, 300, 200);
   handler = [](HWND, UINT msg, WPARAM, LPARAM lp) -> std::optional<LRESULT> {
