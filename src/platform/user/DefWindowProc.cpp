@@ -1,6 +1,6 @@
 // The default window procedure: non-client sizes, hit testing and painting,
-// the move and size loops, caption buttons, system commands, activation
-// defaults, text, printing, and the window scroll bars.
+// caption buttons, system commands, activation defaults, text, printing, and
+// the window scroll bars (the move and size loop is in SizeLoop.cpp).
 #include <algorithm>
 #include <cstring>
 
