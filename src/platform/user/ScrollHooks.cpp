@@ -108,6 +108,8 @@ TScrollEntryAddress ReplaceScrollEntry(TScrollFunction function, TScrollEntryAdd
   std::lock_guard<std::mutex> hold(r.lock);
   Chain& c = r.Of(function);
   if (c.count >= kMaxScrollReplacements) return nullptr;
+  for (int i = 1; i <= c.count; ++i)
+    if (c.entries[static_cast<size_t>(i)] == replacement) return nullptr;
   TScrollEntryAddress previous = c.entries[static_cast<size_t>(c.count)];
   c.entries[static_cast<size_t>(++c.count)] = replacement;
   c.current.store(replacement, std::memory_order_release);

@@ -46,8 +46,10 @@ TScrollEntryAddress CurrentScrollEntry(TScrollFunction function);
 TScrollEntryAddress ScrollEntryBelow(TScrollFunction function, TScrollEntryAddress replacement);
 
 // Makes the replacement the function's current entry and returns the entry it
-// replaced (what the replacement calls on); nil for a nil replacement or when
-// the function holds kMaxScrollReplacements already.
+// replaced (what the replacement calls on); nil for a nil replacement, one
+// already installed for the function (it keeps one entry to call on, so a
+// second place in the chain would call round in a circle), or when the
+// function holds kMaxScrollReplacements already.
 TScrollEntryAddress ReplaceScrollEntry(TScrollFunction function, TScrollEntryAddress replacement);
 // Takes out the newest replacement of the function whose entry below is
 // `previous`, which becomes current again; false when no function's newest

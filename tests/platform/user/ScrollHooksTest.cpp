@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/user/UserTestSupport.h"
 
@@ -62,6 +64,16 @@ bool ReplacementB(HWND h, int bar, SCROLLINFO* si) {
   return belowB(h, bar, si);
 }
 
+// Distinct replacements, as many as asked for.
+template <size_t N>
+bool Filler(HWND, int, SCROLLINFO*) {
+  return false;
+}
+template <size_t... N>
+std::vector<TScrollEntryAddress> Fillers(std::index_sequence<N...>) {
+  return {Address(&Filler<N>)...};
+}
+
 TEST(ScrollHooks, ReplacementsStackAndComeOutNewestFirst) {
   constexpr TScrollFunction f = TScrollFunction::GetScrollInfo;
   TScrollEntryAddress own = CurrentScrollEntry(f);
@@ -90,11 +102,24 @@ TEST(ScrollHooks, ReplacementsStackAndComeOutNewestFirst) {
   GetScrollInfo(nullptr, SB_VERT, &si);
   EXPECT_EQ(trace, "");
 
+  // A replacement stands once in a function's chain: it has one entry to call
+  // on, so a second place would have it call itself for ever.
+  belowA = reinterpret_cast<TGetScrollInfoEntry>(ReplaceScrollEntry(f, Address(&ReplacementA)));
+  belowB = reinterpret_cast<TGetScrollInfoEntry>(ReplaceScrollEntry(f, Address(&ReplacementB)));
+  EXPECT_EQ(ReplaceScrollEntry(f, Address(&ReplacementA)), nullptr);
+  EXPECT_EQ(ReplaceScrollEntry(f, Address(&ReplacementB)), nullptr);
+  trace.clear();
+  GetScrollInfo(nullptr, SB_VERT, &si);
+  EXPECT_EQ(trace, "BA");
+  EXPECT_TRUE(RestoreScrollEntry(Address(belowB)));
+  EXPECT_TRUE(RestoreScrollEntry(Address(belowA)));
+
   // A function holds a bounded number of replacements.
   EXPECT_EQ(ReplaceScrollEntry(f, nullptr), nullptr);
+  const std::vector<TScrollEntryAddress> fillers = Fillers(std::make_index_sequence<kMaxScrollReplacements + 1>());
   std::vector<TScrollEntryAddress> belows;
-  for (int i = 0; i < kMaxScrollReplacements; ++i) belows.push_back(ReplaceScrollEntry(f, Address(&ReplacementA)));
-  EXPECT_EQ(ReplaceScrollEntry(f, Address(&ReplacementB)), nullptr);
+  for (int i = 0; i < kMaxScrollReplacements; ++i) belows.push_back(ReplaceScrollEntry(f, fillers[i]));
+  EXPECT_EQ(ReplaceScrollEntry(f, fillers.back()), nullptr);
   for (auto it = belows.rbegin(); it != belows.rend(); ++it) EXPECT_TRUE(RestoreScrollEntry(*it));
   EXPECT_EQ(CurrentScrollEntry(f), own);
 }

@@ -51,9 +51,10 @@ int HookImport(void* target, void* replacement, void*& real) {
   real = ResolveJumpStub(target);
   TScrollFunction f;
   if (!replacement || !ScrollFunctionByAddress(target, &f)) return 0;
-  if (CurrentScrollEntry(f) == replacement) {
-    // Already in place: it still calls on the entry below it.
-    real = ScrollEntryBelow(f, replacement);
+  if (void* below = ScrollEntryBelow(f, replacement)) {
+    // Already in place (also under newer hooks): it still calls on the entry
+    // below it, and a second place would make it call itself.
+    real = below;
     return 0;
   }
   void* below = ReplaceScrollEntry(f, replacement);

@@ -21,8 +21,9 @@
 // trampoline, for anything else.
 bool HookProc(const UnicodeString& moduleName, const UnicodeString& procName, void* replacement, void*& trampoline);
 // Target: a public function's address or the current entry of one. False,
-// and a nil trampoline, for another target, a nil replacement or when the
-// function holds as many replacements as it can.
+// and a nil trampoline, for another target, a nil replacement, a replacement
+// already installed for the function, or when the function holds as many
+// replacements as it can.
 bool InstallInlineHook(void* target, void* replacement, void*& trampoline);
 // Takes out the inline hook whose trampoline this is, restoring the entry.
 // False for nil, for a trampoline no inline hook handed out, and while a
@@ -32,6 +33,7 @@ bool RemoveInlineHook(void* trampoline);
 void* ResolveJumpStub(void* address);
 // Real := the entry the replacement calls on (also when it was installed
 // before); the replacement becomes the function's entry for good. Returns 1,
-// or 0 when the replacement is the current entry already or the target is
-// not a replaceable function (Real is then the target itself).
+// or 0 when the replacement is installed already (current or under newer
+// hooks) or the target is not a replaceable function (Real is then the
+// target itself).
 int HookImport(void* target, void* replacement, void*& real);

@@ -104,8 +104,10 @@ bool ImportedSetScrollRange(HWND h, int bar, int minPos, int maxPos, bool redraw
 
 TEST_F(ApiHookOnWindows, AnImportHookCountsWhatItChangedAndStays) {
   HWND w = Make(WS_POPUP | WS_VISIBLE | WS_VSCROLL, 0, 0, 100, 200);
-  void* below = CurrentScrollEntry(TScrollFunction::SetScrollRange);
-  EXPECT_EQ(HookImport(Address(&::SetScrollRange), Address(&ImportedSetScrollRange), rangeReal), 1);
+  // The hook stays for the process: a repeated run finds it in place.
+  void* installed = ScrollEntryBelow(TScrollFunction::SetScrollRange, Address(&ImportedSetScrollRange));
+  void* below = installed ? installed : CurrentScrollEntry(TScrollFunction::SetScrollRange);
+  EXPECT_EQ(HookImport(Address(&::SetScrollRange), Address(&ImportedSetScrollRange), rangeReal), installed ? 0 : 1);
   EXPECT_EQ(rangeReal, below);
   // Again: nothing left to change, and the entry it calls on is the same.
   void* again = nullptr;
