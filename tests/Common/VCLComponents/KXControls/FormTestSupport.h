@@ -96,15 +96,20 @@ protected:
     done = true;
     ticker.join();
   }
-  // Inside WithClockRunning: handles messages until the condition holds or a
-  // minute of the fake clock has gone by. Bounded by the clock, not by rounds:
-  // on a loaded machine the ticker may get little time while this thread
-  // spins through many empty rounds.
+  // Inside WithClockRunning: handles messages until the condition holds. It
+  // gives up only after many rounds of this thread, the last of them begun
+  // when a minute of the fake clock had passed: on a loaded machine either
+  // thread may run far ahead of the other, and a round that starts after the
+  // clock moved sees every timer that became due.
   template <class C>
   bool PumpUntil(C condition) {
     const Int64 deadline = clock.NowMs() + 60000;
-    while (!condition() && clock.NowMs() < deadline) Pump();
-    return condition();
+    for (long round = 0; !condition(); ++round) {
+      const bool late = clock.NowMs() >= deadline;
+      Pump();
+      if (late && round >= 100000 && !condition()) return false;
+    }
+    return true;
   }
 
   TFakeClock clock{100000};
