@@ -360,6 +360,20 @@ bool DestroyCursor(HCURSOR cursor) {
   return DestroyIcon(cursor) != FALSE;
 }
 
+HICON CreateIcon(HINSTANCE, int width, int height, BYTE planes, BYTE bitsPixel, const BYTE* andBits,
+                 const BYTE* xorBits) {
+  if (width <= 0 || height <= 0 || planes != 1 || !andBits || !xorBits) return nullptr;
+  HBITMAP color = CreateBitmap(width, height, 1, bitsPixel, xorBits);
+  HBITMAP mask = CreateBitmap(width, height, 1, 1, andBits);
+  ICONINFO info;
+  info.hbmColor = color;
+  info.hbmMask = mask;
+  HICON made = color && mask ? CreateIconIndirect(&info) : nullptr;
+  if (color) DeleteObject(color);
+  if (mask) DeleteObject(mask);
+  return made;
+}
+
 HICON LoadIcon(HINSTANCE instance, LPCWSTR name) {
   if (instance || name != IDI_APPLICATION) return nullptr;
   static HICON icon = [] {
@@ -368,16 +382,8 @@ HICON LoadIcon(HINSTANCE instance, LPCWSTR name) {
     for (int y = 2; y < 30; ++y)
       for (int x = 2; x < 30; ++x)
         px[static_cast<size_t>(y * 32 + x)] = (y < 9) ? 0xFF0A246Au : ((x == 2 || x == 29 || y == 29) ? 0xFF404040u : 0xFFFFFFFFu);
-    HBITMAP color = CreateBitmap(32, 32, 1, 32, px.data());
-    std::vector<BYTE> maskBits(32 * 4, 0);
-    HBITMAP mask = CreateBitmap(32, 32, 1, 1, maskBits.data());
-    ICONINFO info;
-    info.hbmColor = color;
-    info.hbmMask = mask;
-    HICON made = CreateIconIndirect(&info);
-    DeleteObject(color);
-    DeleteObject(mask);
-    return made;
+    const std::vector<BYTE> maskBits(32 * 4, 0);
+    return CreateIcon(nullptr, 32, 32, 1, 32, maskBits.data(), reinterpret_cast<const BYTE*>(px.data()));
   }();
   return icon;
 }

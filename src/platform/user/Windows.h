@@ -457,6 +457,11 @@ bool GetCursorPos(POINT* pt);
 bool SetCursorPos(int x, int y);
 int ShowCursor(bool show);  // the display counter
 HICON LoadIcon(HINSTANCE instance, LPCWSTR name);  // IDI_APPLICATION only
+// An icon from its AND mask (1 bit a pixel, set: transparent; rows padded to
+// 16 bits) and its colour bits (bitsPixel a pixel, rows as CreateBitmap takes
+// them); nil for a bad size, planes other than 1 or missing bits.
+HICON CreateIcon(HINSTANCE instance, int width, int height, BYTE planes, BYTE bitsPixel, const BYTE* andBits,
+                 const BYTE* xorBits);
 bool DestroyCursor(HCURSOR cursor);  // standard cursors stay
 
 // ---- Metrics, parameters, monitors ---------------------------------------------------------------------------------------------

@@ -161,22 +161,19 @@ TEST_F(TopLevels, TaskbarButtonFollowsTheExtendedStyleAndTheOwner) {
 // one value; with alpha the colour bitmap's own alpha counts instead.
 HICON MakeIcon(int size, DWORD color) {
   std::vector<DWORD> pixels(static_cast<size_t>(size * size), color);
-  HBITMAP colorBitmap = CreateBitmap(size, size, 1, 32, pixels.data());
   int rowBytes = ((size + 15) / 16) * 2;
   std::vector<BYTE> maskBits(static_cast<size_t>(rowBytes * size), 0);
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size / 2; ++x) maskBits[static_cast<size_t>(y * rowBytes + x / 8)] |= 0x80 >> (x % 8);
-  HBITMAP mask = CreateBitmap(size, size, 1, 1, maskBits.data());
-  ICONINFO ii;
-  ii.hbmColor = colorBitmap;
-  ii.hbmMask = mask;
-  HICON icon = CreateIconIndirect(&ii);
-  DeleteObject(colorBitmap);
-  DeleteObject(mask);
-  return icon;
+  return CreateIcon(nullptr, size, size, 1, 32, maskBits.data(), reinterpret_cast<const BYTE*>(pixels.data()));
 }
 
 TEST_F(TopLevels, TheIconGoesToTheDisplayLargestFirstWithTransparency) {
+  const BYTE bits[64] = {};
+  EXPECT_EQ(CreateIcon(nullptr, 0, 4, 1, 32, bits, bits), nullptr);
+  EXPECT_EQ(CreateIcon(nullptr, 4, 4, 2, 32, bits, bits), nullptr);
+  EXPECT_EQ(CreateIcon(nullptr, 4, 4, 1, 32, nullptr, bits), nullptr);
+  EXPECT_EQ(CreateIcon(nullptr, 4, 4, 1, 32, bits, nullptr), nullptr);
   HWND top = Make(kFramed, 0, 0, 200, 100);
   EXPECT_TRUE(display->Find(top)->icons.empty());
   HICON small = MakeIcon(16, 0x00FF0000);

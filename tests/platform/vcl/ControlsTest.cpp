@@ -998,17 +998,9 @@ TEST_F(VclTest, KeyPreviewLetsTheFormSeeKeysFirst) {
 // frame none. Changing the icon later reaches the window at once.
 TEST_F(VclTest, TheFormsIconBecomesTheWindowsIcon) {
   auto makeIcon = [](int size) {
-    std::vector<DWORD> pixels(static_cast<size_t>(size * size), 0xFF3366CC);
-    HBITMAP color = CreateBitmap(size, size, 1, 32, pixels.data());
-    std::vector<BYTE> maskBits(static_cast<size_t>(((size + 15) / 16) * 2 * size), 0);
-    HBITMAP mask = CreateBitmap(size, size, 1, 1, maskBits.data());
-    ICONINFO ii{};
-    ii.hbmColor = color;
-    ii.hbmMask = mask;
-    HICON icon = CreateIconIndirect(&ii);
-    DeleteObject(color);
-    DeleteObject(mask);
-    return icon;
+    const std::vector<DWORD> pixels(static_cast<size_t>(size * size), 0xFF3366CC);
+    const std::vector<BYTE> maskBits(static_cast<size_t>(((size + 15) / 16) * 2 * size), 0);
+    return CreateIcon(nullptr, size, size, 1, 32, maskBits.data(), reinterpret_cast<const BYTE*>(pixels.data()));
   };
   Application->Icon()->SetHandle(makeIcon(24));
   struct Case {
