@@ -1,4 +1,7 @@
-// Draws the images of the default skin (data/Skin/KVRDefault) with cairo.
+// Draws the images of the default skin (data/Skin/KVRDefault) with cairo:
+// this file holds the generator's entry and the images of buttons, panels,
+// forms, scroll bars, combo boxes and message icons; other image families sit
+// in tools/gen_skin_<family>.cpp and register themselves (gen_skin.h).
 // Built by the CMake target lumivo_gen_skin (not part of "all") and run by
 // hand after a change:
 //   lumivo_gen_skin <source>/data/Skin/KVRDefault
@@ -10,6 +13,8 @@
 // destination margins scale with the screen DPI).
 #include <cairo.h>
 
+#include "gen_skin.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,114 +23,7 @@
 
 namespace {
 
-struct Rgb {
-  double r, g, b;
-};
-constexpr Rgb Hex(unsigned v) { return {((v >> 16) & 255) / 255.0, ((v >> 8) & 255) / 255.0, (v & 255) / 255.0}; }
-
-// Palette.
-constexpr Rgb kFace = Hex(0xF4F6F9), kFaceHot = Hex(0xE9F1FC), kFaceDown = Hex(0xD6E4F7), kFaceOff = Hex(0xF1F1F1);
-constexpr Rgb kBorder = Hex(0xBFC7D2), kBorderHot = Hex(0x7FA6DE), kAccent = Hex(0x3D7BD0), kBorderOff = Hex(0xD9D9D9);
-constexpr Rgb kInk = Hex(0x3A4350), kInkOff = Hex(0xA8ADB4), kWindow = Hex(0xFBFBFC), kCaption = Hex(0xE7EBF0);
-constexpr Rgb kCaptionActive = Hex(0xDCE6F3), kTrack = Hex(0xEEF0F3), kThumb = Hex(0xC9D0DA), kClose = Hex(0xD9534F);
-
-void Set(cairo_t* cr, Rgb c, double a = 1.0) { cairo_set_source_rgba(cr, c.r, c.g, c.b, a); }
-
-void RoundRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-  cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-  cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-  cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-  cairo_close_path(cr);
-}
-
-// A framed face of w x h at (x, y): fill, then a 1-pixel border on the pixel grid.
-void Face(cairo_t* cr, double x, double y, double w, double h, double r, Rgb fill, Rgb border, double borderWidth = 1) {
-  RoundRect(cr, x + 0.5, y + 0.5, w - 1, h - 1, r);
-  Set(cr, fill);
-  cairo_fill_preserve(cr);
-  Set(cr, border);
-  cairo_set_line_width(cr, borderWidth);
-  cairo_stroke(cr);
-}
-
-struct State {
-  Rgb fill, border, ink;
-};
-const State kButtonStates[5] = {{kFace, kBorder, kInk},
-                                {kFaceHot, kBorderHot, kInk},
-                                {kFaceDown, kAccent, kInk},
-                                {kFaceOff, kBorderOff, kInkOff},
-                                {kFace, kAccent, kInk}};
-
-cairo_surface_t* NewSurface(int w, int h) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  cairo_t* cr = cairo_create(s);
-  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  return s;
-}
-
-bool SavePng(cairo_surface_t* s, const std::string& path) {
-  const bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(s);
-  if (!ok) std::fprintf(stderr, "cannot write %s\n", path.c_str());
-  return ok;
-}
-
-// A 24-bit BMP: pixels under half coverage become the key colour magenta,
-// the others are composited over the window colour.
-bool SaveKeyedBmp(cairo_surface_t* s, const std::string& path) {
-  cairo_surface_flush(s);
-  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-  const int stride = cairo_image_surface_get_stride(s);
-  const unsigned char* data = cairo_image_surface_get_data(s);
-  const int rowBytes = (w * 3 + 3) & ~3;
-  std::vector<unsigned char> out(54 + rowBytes * h, 0);
-  auto put32 = [&](int at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = (v >> (8 * i)) & 255;
-  };
-  out[0] = 'B';
-  out[1] = 'M';
-  put32(2, static_cast<uint32_t>(out.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<uint32_t>(w));
-  put32(22, static_cast<uint32_t>(h));
-  out[26] = 1;
-  out[28] = 24;
-  put32(34, static_cast<uint32_t>(rowBytes * h));
-  for (int y = 0; y < h; ++y) {
-    unsigned char* row = &out[54 + (h - 1 - y) * rowBytes];
-    for (int x = 0; x < w; ++x) {
-      const uint32_t px = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
-      const unsigned a = px >> 24;
-      unsigned r = 255, g = 0, b = 255;
-      if (a >= 128) {
-        // Premultiplied: add the window colour behind.
-        const unsigned bg[3] = {0xFB, 0xFB, 0xFC};
-        r = ((px >> 16) & 255) + bg[0] * (255 - a) / 255;
-        g = ((px >> 8) & 255) + bg[1] * (255 - a) / 255;
-        b = (px & 255) + bg[2] * (255 - a) / 255;
-        if (r == 255 && g == 0 && b == 255) g = 1;  // never the key by accident
-      }
-      row[x * 3] = static_cast<unsigned char>(b);
-      row[x * 3 + 1] = static_cast<unsigned char>(g);
-      row[x * 3 + 2] = static_cast<unsigned char>(r);
-    }
-  }
-  cairo_surface_destroy(s);
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    std::fprintf(stderr, "cannot write %s\n", path.c_str());
-    return false;
-  }
-  const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-  std::fclose(f);
-  return ok;
-}
+using namespace genskin;
 
 // Button.png: five 24 x 24 states side by side (normal, hot, down, disabled, focused).
 bool Button(const std::string& dir) {
@@ -151,49 +49,6 @@ bool Panel(const std::string& dir) {
   Face(cr, 0, 0, 16, 16, 3, kWindow, Hex(0xD5DBE3));
   cairo_destroy(cr);
   return SavePng(s, dir + "/Panel.png");
-}
-
-void Glyph(cairo_t* cr, int kind, double cx, double cy, Rgb ink) {
-  Set(cr, ink);
-  cairo_set_line_width(cr, 1.5);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  switch (kind) {
-    case 0:  // restore: two overlapping squares
-      cairo_rectangle(cr, cx - 4, cy - 2, 6, 6);
-      cairo_move_to(cr, cx - 2, cy - 4);
-      cairo_line_to(cr, cx + 4, cy - 4);
-      cairo_line_to(cr, cx + 4, cy + 2);
-      break;
-    case 1:  // minimise
-      cairo_move_to(cr, cx - 4.5, cy + 3.5);
-      cairo_line_to(cr, cx + 4.5, cy + 3.5);
-      break;
-    case 2:  // maximise
-      cairo_rectangle(cr, cx - 4.5, cy - 4.5, 9, 9);
-      break;
-    case 3:  // close
-      cairo_move_to(cr, cx - 4, cy - 4);
-      cairo_line_to(cr, cx + 4, cy + 4);
-      cairo_move_to(cr, cx + 4, cy - 4);
-      cairo_line_to(cr, cx - 4, cy + 4);
-      break;
-  }
-  cairo_stroke(cr);
-}
-
-// Triangle arrow pointing left (0), right (1), up (2) or down (3), centred.
-void Arrow(cairo_t* cr, int dir, double cx, double cy, double size, Rgb ink) {
-  Set(cr, ink);
-  const double s = size / 2;
-  switch (dir) {
-    case 0: cairo_move_to(cr, cx - s / 2, cy); cairo_line_to(cr, cx + s / 2, cy - s); cairo_line_to(cr, cx + s / 2, cy + s); break;
-    case 1: cairo_move_to(cr, cx + s / 2, cy); cairo_line_to(cr, cx - s / 2, cy - s); cairo_line_to(cr, cx - s / 2, cy + s); break;
-    case 2: cairo_move_to(cr, cx, cy - s / 2); cairo_line_to(cr, cx - s, cy + s / 2); cairo_line_to(cr, cx + s, cy + s / 2); break;
-    default: cairo_move_to(cr, cx, cy + s / 2); cairo_line_to(cr, cx - s, cy - s / 2); cairo_line_to(cr, cx + s, cy - s / 2); break;
-  }
-  cairo_close_path(cr);
-  cairo_fill(cr);
 }
 
 // SkinForm.bmp: two 64 x 64 frames (inactive, active) with a 30-pixel
@@ -377,6 +232,12 @@ bool MsgIcons(const std::string& dir) {
   return SavePng(s, dir + "/MsgIcons.png");
 }
 
+const bool kRegistered = RegisterSkinImage("Button.png", &Button) && RegisterSkinImage("Panel.png", &Panel) &&
+                         RegisterSkinImage("SkinForm.bmp", &SkinForm) &&
+                         RegisterSkinImage("ScrollBar.png", &ScrollBar) &&
+                         RegisterSkinImage("ComboBox.png", &ComboBox) &&
+                         RegisterSkinImage("SizeGrid.bmp", &SizeGrid) && RegisterSkinImage("MsgIcons.png", &MsgIcons);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -384,8 +245,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <skin folder>\n", argv[0]);
     return 2;
   }
-  const std::string dir = argv[1];
-  const bool ok = Button(dir) && Panel(dir) && SkinForm(dir) && ScrollBar(dir) && ComboBox(dir) && SizeGrid(dir) &&
-                  MsgIcons(dir);
-  return ok ? 0 : 1;
+  return genskin::DrawAllSkinImages(argv[1]) ? 0 : 1;
 }

@@ -7,8 +7,11 @@
 // "--screenshot" the question is opened over the form and the screen area
 // of both windows is written. Without an X display there is nothing to show
 // the form on: without "--screenshot" it says so and exits with status 2.
+// "--page everyday" and "--page input" show the skinned controls of one
+// family each, section by section (app/demo/DemoSections.h).
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -20,6 +23,7 @@
 #include "Common/VCLComponents/KXControls/KXButton.h"
 #include "Common/VCLComponents/KXControls/KXExtCtrls.h"
 #include "Common/VCLComponents/KXControls/SkinForm.h"
+#include "app/demo/DemoSections.h"
 #include "core/AppMessages.h"
 #include "core/GenerateMsgBox.h"
 #include "core/MultiLang.h"
@@ -88,15 +92,19 @@ protected:
 };
 
 constexpr char kUsage[] =
-    "usage: lumivo_demo [--page controls|skinned] [--screenshot out.png [--expect WxH]]\n"
+    "usage: lumivo_demo [--page controls|skinned|everyday|input] [--screenshot out.png [--expect WxH]]\n"
     "  Shows a form of the control library on the X display (DISPLAY).\n"
     "  --page controls        a form with a panel, a label, a button and a pop-up\n"
     "                         menu (the default)\n"
     "  --page skinned         a skinned form whose button asks a question in the\n"
     "                         program's message box\n"
+    "  --page everyday        the skinned everyday controls: buttons, labels,\n"
+    "                         pictures, check boxes, splitters, combo boxes\n"
+    "  --page input           the skinned text and value input controls\n"
     "  --screenshot out.png   writes the page to a PNG file and exits (controls: the\n"
     "                         form with its pop-up menu open; skinned: the screen\n"
-    "                         area of the form and the open question); needs no X\n"
+    "                         area of the form and the open question; everyday and\n"
+    "                         input: the form); needs no X\n"
     "                         display\n"
     "  --expect WxH           with --screenshot: fails unless the picture is W x H\n";
 
@@ -201,11 +209,15 @@ int TakeScreenshot(TCustomForm* form, const std::string& screenshot, const std::
 // The skinned page: the default skin and the English texts from the
 // program folder, a sizable skinned form with a word-wrapped label and a
 // button that asks the three-way question.
-int RunSkinnedPage(const std::string& screenshot, const std::string& expect) {
+void LoadSkinAndTexts() {
   const UnicodeString folder = WideExtractFilePath(WideParamStr(0));
   SkinEngine->SetSkinPath(folder + u"Skin/KVRDefault");
   LoadLanguages(folder + u"Resource/KVRLanguages/*.dat");
   SelectLanguage(u"ENU");
+}
+
+int RunSkinnedPage(const std::string& screenshot, const std::string& expect) {
+  LoadSkinAndTexts();
   Application->Initialize();
   Application->SetTitle(u"Skinned controls demo");
 
@@ -278,6 +290,82 @@ int RunSkinnedPage(const std::string& screenshot, const std::string& expect) {
   return status;
 }
 
+// A section's area on a page: it draws nothing of its own, its controls
+// stand on the form's colour.
+class TDemoSectionHost : public TCustomControl {
+public:
+  explicit TDemoSectionHost(TComponent* owner) : TCustomControl(owner) { SetParentColor(true); }
+};
+
+// A page of sections (app/demo): laid out in rows no wider than kRowWidth,
+// on a skinned form named like the page, translated from the ENU file.
+int RunSectionPage(const std::string& page, const std::string& screenshot, const std::string& expect) {
+  const std::vector<TDemoSection> sections = DemoSections(page);
+  if (sections.empty()) {
+    std::fprintf(stderr, "lumivo_demo: the page \"%s\" has no sections\n", page.c_str());
+    return 2;
+  }
+  LoadSkinAndTexts();
+  Application->Initialize();
+  std::unique_ptr<TSkinForm> form(CreateSkinned<TSkinForm>(nullptr));
+  const UnicodeString formName = page == "everyday" ? u"EverydayDemoForm" : u"InputDemoForm";
+  form->SetName(formName);
+  form->SetCaption(formName);
+  form->SetBorderStyle(bsSingle);
+  form->SetColor(clWhite);
+  Application->SetTitle(form->Caption());
+
+  constexpr int kGap = 16, kRowWidth = 960;
+  int x = kGap, y = kGap, rowHeight = 0, right = 0;
+  std::vector<TDemoSectionHost*> hosts;
+  for (const TDemoSection& section : sections) {
+    if (x > kGap && x + section.width > kRowWidth) {
+      x = kGap;
+      y += rowHeight + kGap;
+      rowHeight = 0;
+    }
+    auto* host = new TDemoSectionHost(form.get());
+    host->SetParent(form.get());
+    host->SetBounds(x, y, section.width, section.height);
+    hosts.push_back(host);
+    x += section.width + kGap;
+    right = std::max(right, x);
+    rowHeight = std::max(rowHeight, section.height);
+  }
+  form->SetClientWidth(right);
+  form->SetClientHeight(y + rowHeight + kGap);
+  form->SetPosition(poScreenCenter);
+  for (std::size_t i = 0; i < sections.size(); ++i) sections[i].build(hosts[i]);
+  TranslateForm(form.get());
+  Application->SetTitle(form->Caption());
+
+  if (screenshot.empty()) {
+    Application->SetMainForm(form.get());
+    Application->Run();
+    return 0;
+  }
+  // The sections set their states once the form is on screen; the picture
+  // is taken after everything they started has been painted.
+  TSkinForm* shown = form.get();
+  HWND snapshotWorker = nullptr;
+  const int status = TakeScreenshot(
+      shown, screenshot, expect, [&](HWND worker) { snapshotWorker = worker; },
+      [&] {
+        for (std::size_t i = 0; i < sections.size(); ++i)
+          if (sections[i].shown) sections[i].shown(hosts[i]);
+        Application->ProcessMessages();
+        PostMessage(snapshotWorker, WM_DEMOSNAPSHOT, 0, 0);
+        Application->ProcessMessages();
+      },
+      [&] {
+        shown->Repaint();
+        return SaveScreenAreaToPng({shown->Handle()}, screenshot);
+      });
+  form.reset();
+  Application->ProcessMessages();
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -304,6 +392,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (page == "skinned") return RunSkinnedPage(screenshot, expect);
+  if (page == "everyday" || page == "input") return RunSectionPage(page, screenshot, expect);
   if (page != "controls") {
     std::fprintf(stderr, "%s", kUsage);
     return 2;

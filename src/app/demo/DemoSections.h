@@ -1,0 +1,37 @@
+// The section pages of the control demo (lumivo_demo --page everyday|input).
+// A page is a skinned form made of sections: each section is a fixed-size
+// host area that one source file under src/app/demo fills with the controls
+// of its family, registered at start-up with RegisterDemoSection. The page
+// lays the sections out in rows in `order`, translates the form from the
+// ENU file (the form element is named like the form: "EverydayDemoForm",
+// "InputDemoForm"), and, for a screenshot, calls each section's `shown`
+// after the form is on screen so it can put controls into hot, pressed or
+// dropped-down states before the picture is taken.
+//
+// Controls are made with the form as owner (host->Owner()) and a unique
+// Name, so the form's translation reaches their captions. Main thread only;
+// the sections live as long as the program.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class TWinControl;
+
+struct TDemoSection {
+  std::string page;  // "everyday" or "input"
+  int order = 0;     // sections of a page are laid out by ascending order
+  int width = 0;     // the host area's client size in pixels
+  int height = 0;
+  std::function<void(TWinControl* host)> build;
+  std::function<void(TWinControl* host)> shown;  // optional
+};
+
+// Meant for a namespace-scope initialiser:
+//   const bool kRegistered = RegisterDemoSection({"everyday", 10, 300, 120, &Build});
+bool RegisterDemoSection(TDemoSection section);
+// The sections of `page`, by ascending order.
+std::vector<TDemoSection> DemoSections(const std::string& page);
+// The pages that have sections, sorted.
+std::vector<std::string> DemoSectionPages();
