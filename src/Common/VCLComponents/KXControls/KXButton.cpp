@@ -185,54 +185,22 @@ void TKXCustomButton::SetGlyphSkinName(const TSkinName& value) {
 
 void TKXCustomButton::SetGlyph(TPicture* value) { AssignButtonGlyph(this, glyph_, value); }
 
-void TKXCustomButton::SetLayout(TKXButtonLayout value) {
-  if (layout_ == value) return;
-  layout_ = value;
-  Invalidate();
-}
+void TKXCustomButton::SetLayout(TKXButtonLayout value) { SetAndInvalidate(this, layout_, value); }
 
-void TKXCustomButton::SetAlignment(TAlignment value) {
-  if (alignment_ == value) return;
-  alignment_ = value;
-  Invalidate();
-}
+void TKXCustomButton::SetAlignment(TAlignment value) { SetAndInvalidate(this, alignment_, value); }
 
-void TKXCustomButton::SetVerticalAlignment(TVerticalAlignment value) {
-  if (verticalAlignment_ == value) return;
-  verticalAlignment_ = value;
-  Invalidate();
-}
+void TKXCustomButton::SetVerticalAlignment(TVerticalAlignment value) { SetAndInvalidate(this, verticalAlignment_, value); }
 
-void TKXCustomButton::SetMargin(Integer value) {
-  if (margin_ == value) return;
-  margin_ = value;
-  Invalidate();
-}
+void TKXCustomButton::SetMargin(Integer value) { SetAndInvalidate(this, margin_, value); }
 
-void TKXCustomButton::SetSpacing(Integer value) {
-  if (spacing_ == value) return;
-  spacing_ = value;
-  Invalidate();
-}
+void TKXCustomButton::SetSpacing(Integer value) { SetAndInvalidate(this, spacing_, value); }
 
-void TKXCustomButton::SetDownOffset(bool value) {
-  if (downOffset_ == value) return;
-  downOffset_ = value;
-  Invalidate();
-}
+void TKXCustomButton::SetDownOffset(bool value) { SetAndInvalidate(this, downOffset_, value); }
 
 void TKXCustomButton::SetTransparent(bool value) {
   if (transparent_ == value) return;
   transparent_ = value;
-  TControlStyle style = ControlStyle();
-  if (value) {
-    style.Include(csParentBackground);
-    style.Exclude(csOpaque);
-  } else {
-    style.Exclude(csParentBackground);
-    style.Include(csOpaque);
-  }
-  SetControlStyle(style);
+  ApplyTransparentStyle(this, value, true);
   Invalidate();
 }
 

@@ -55,15 +55,7 @@ void TKXPanel::SetSkinName(const TSkinName& value) {
 void TKXPanel::SetTransparent(bool value) {
   if (transparent_ == value) return;
   transparent_ = value;
-  TControlStyle style = ControlStyle();
-  if (value) {
-    style.Include(csParentBackground);
-    style.Exclude(csOpaque);
-  } else {
-    style.Exclude(csParentBackground);
-    style.Include(csOpaque);
-  }
-  SetControlStyle(style);
+  ApplyTransparentStyle(this, value, true);
   Invalidate();
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "Common/VCLComponents/KXControls/KXCommon.h"
 #include "platform/rtl/TypInfo.h"
 
 LUMIVO_PUBLISHED(TKXProgressBar) {
@@ -84,18 +85,11 @@ void TKXProgressBar::SetPosition(Integer value) {
 void TKXProgressBar::SetTransparent(bool value) {
   if (transparent_ == value) return;
   transparent_ = value;
-  TControlStyle style = ControlStyle();
-  if (value) style.Exclude(csOpaque);
-  else style.Include(csOpaque);
-  SetControlStyle(style);
+  ApplyTransparentStyle(this, value, false);
   Invalidate();
 }
 
-void TKXProgressBar::SetShowPercent(bool value) {
-  if (showPercent_ == value) return;
-  showPercent_ = value;
-  Invalidate();
-}
+void TKXProgressBar::SetShowPercent(bool value) { SetAndInvalidate(this, showPercent_, value); }
 
 // One pixel's worth of value, kept up to date with the width and the range;
 // a bar without width repaints on every change.

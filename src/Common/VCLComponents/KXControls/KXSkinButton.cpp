@@ -160,26 +160,16 @@ void TKXSkinButton::SetAllowAllUp(bool value) {
   UpdateExclusive();
 }
 
-namespace {
-// Stores a changed layout value and repaints.
-template <class T>
-void Change(TControl* control, T& field, T value) {
-  if (field == value) return;
-  field = value;
-  control->Invalidate();
-}
-}  // namespace
-
-void TKXSkinButton::SetLayout(TKXButtonLayout value) { Change(this, layout_, value); }
-void TKXSkinButton::SetAlignment(TAlignment value) { Change(this, alignment_, value); }
-void TKXSkinButton::SetVerticalAlignment(TVerticalAlignment value) { Change(this, verticalAlignment_, value); }
-void TKXSkinButton::SetSpacing(Integer value) { Change(this, spacing_, value); }
-void TKXSkinButton::SetWordWrap(bool value) { Change(this, wordWrap_, value); }
-void TKXSkinButton::SetStretch(bool value) { Change(this, stretch_, value); }
+void TKXSkinButton::SetLayout(TKXButtonLayout value) { SetAndInvalidate(this, layout_, value); }
+void TKXSkinButton::SetAlignment(TAlignment value) { SetAndInvalidate(this, alignment_, value); }
+void TKXSkinButton::SetVerticalAlignment(TVerticalAlignment value) { SetAndInvalidate(this, verticalAlignment_, value); }
+void TKXSkinButton::SetSpacing(Integer value) { SetAndInvalidate(this, spacing_, value); }
+void TKXSkinButton::SetWordWrap(bool value) { SetAndInvalidate(this, wordWrap_, value); }
+void TKXSkinButton::SetStretch(bool value) { SetAndInvalidate(this, stretch_, value); }
 
 void TKXSkinButton::SetMargin(Integer value) {
   if (value < -1) return;
-  Change(this, margin_, value);
+  SetAndInvalidate(this, margin_, value);
 }
 
 void TKXSkinButton::SetThemedFrame(bool value) {
@@ -189,10 +179,7 @@ void TKXSkinButton::SetThemedFrame(bool value) {
 
 void TKXSkinButton::SetTransparent(bool value) {
   transparent_ = value;
-  TControlStyle style = ControlStyle();
-  if (value) style.Exclude(csOpaque);
-  else style.Include(csOpaque);
-  SetControlStyle(style);
+  ApplyTransparentStyle(this, value, false);
   Invalidate();
 }
 
@@ -470,12 +457,12 @@ void TAssociateSkinButton::ApplySkin() {
   Invalidate();
 }
 
-void TAssociateSkinButton::SetButtonKind(TKind value) { Change(this, kind_, value); }
-void TAssociateSkinButton::SetThemedFrame(bool value) { Change(this, themedFrame_, value); }
-void TAssociateSkinButton::SetAlignment(TAlignment value) { Change(this, alignment_, value); }
-void TAssociateSkinButton::SetVerticalAlignment(TVerticalAlignment value) { Change(this, verticalAlignment_, value); }
-void TAssociateSkinButton::SetMargin(Integer value) { Change(this, margin_, value); }
-void TAssociateSkinButton::SetWordWrap(bool value) { Change(this, wordWrap_, value); }
+void TAssociateSkinButton::SetButtonKind(TKind value) { SetAndInvalidate(this, kind_, value); }
+void TAssociateSkinButton::SetThemedFrame(bool value) { SetAndInvalidate(this, themedFrame_, value); }
+void TAssociateSkinButton::SetAlignment(TAlignment value) { SetAndInvalidate(this, alignment_, value); }
+void TAssociateSkinButton::SetVerticalAlignment(TVerticalAlignment value) { SetAndInvalidate(this, verticalAlignment_, value); }
+void TAssociateSkinButton::SetMargin(Integer value) { SetAndInvalidate(this, margin_, value); }
+void TAssociateSkinButton::SetWordWrap(bool value) { SetAndInvalidate(this, wordWrap_, value); }
 
 void TAssociateSkinButton::StopRepeat() {
   if (timer_) timer_->SetEnabled(false);

@@ -176,6 +176,45 @@ TEST_F(KXSkinButtonTest, OnlyAPressAndReleaseInsideClickAndTheBottomRowIsInside)
   EXPECT_EQ(toggle->ButtonState(), TKXSkinButton::TState::Down);
 }
 
+TEST_F(KXSkinButtonTest, AcceleratorClicksAnEnabledVisibleButton) {
+  TForm* form = MakeForm(kFormX, kFormY, 300, 60);
+  AddButton(form, u"go", 0, 10)->SetCaption(u"&Go");
+  TKXSkinButton* off = AddButton(form, u"off", 70, 10);
+  off->SetCaption(u"&Off");
+  off->SetEnabled(false);
+  TKXSkinButton* hidden = AddButton(form, u"hidden", 140, 10);
+  hidden->SetCaption(u"&Hidden");
+  hidden->SetVisible(false);
+  form->Show();
+  Pump();
+  for (auto [vk, text] : {std::pair<UINT, const char16_t*>{'G', u"g"}, {'O', u"o"}, {'H', u"h"}}) {
+    vcltest::KeyDown(VK_MENU);
+    vcltest::Key(vk, text);
+    vcltest::KeyUp(VK_MENU);
+    Pump();
+  }
+  EXPECT_EQ(clicks, std::vector<UnicodeString>{u"go"});
+}
+
+TEST(AssociateSkinButton, AssignCopiesTheLookAndMoveByShifts) {
+  TAssociateSkinButton a(nullptr), b(nullptr);
+  a.SetBounds(5, 6, 20, 18);
+  a.SetSkinName(u"ToolButton");
+  a.SetButtonKind(TAssociateSkinButton::TKind::Help);
+  a.SetMargin(2);
+  a.SetThemedFrame(true);
+  a.SetHint(u"help");
+  b.Assign(&a);
+  EXPECT_EQ(b.BoundsRect(), TRect(5, 6, 25, 24));
+  EXPECT_EQ(b.SkinName(), u"ToolButton");
+  EXPECT_EQ(b.ButtonKind(), TAssociateSkinButton::TKind::Help);
+  EXPECT_EQ(b.Margin(), 2);
+  EXPECT_TRUE(b.ThemedFrame());
+  EXPECT_EQ(b.Hint(), u"help");
+  b.MoveBy(3, -2);
+  EXPECT_EQ(b.BoundsRect(), TRect(8, 4, 28, 22));
+}
+
 TEST_F(KXSkinButtonTest, FacesAndGlyphsOfTheToolButtonSkin) {
   // tools/gen_skin_buttons.cpp: the face fill per state; glyph inks.
   constexpr DWORD kFace = 0xF4F6F9, kHot = 0xE9F1FC, kDown = 0xC9DCF6, kOff = 0xF1F1F1;
