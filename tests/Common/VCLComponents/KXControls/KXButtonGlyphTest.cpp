@@ -56,39 +56,45 @@ TEST_F(KXButtonGlyphTest, LayoutAlignmentAndMarginPlaceGlyphAndCaption) {
     TKXButtonLayout layout;
     TAlignment alignment;
     int margin;
+    int spacing;
     // Checks on the glyph box g and the caption's ink box t (button at 0,0 of 160 x 60).
     std::function<void(const TRect& g, const TRect& t)> check;
   };
   const Case cases[] = {
-      {"left, centred: glyph, spacing, caption", blGlyphLeft, taCenter, 4,
+      {"left, centred: glyph, spacing, caption", blGlyphLeft, taCenter, 4, 4,
        [](const TRect& g, const TRect& t) {
          EXPECT_GE(t.Left - g.Right, 4);
          EXPECT_LE(t.Left - g.Right, 5);
          EXPECT_NEAR(g.Left, 160 - t.Right, 2) << "the pair is centred";
        }},
-      {"right, centred: caption, spacing, glyph", blGlyphRight, taCenter, 4,
+      {"right, centred: caption, spacing, glyph", blGlyphRight, taCenter, 4, 4,
        [](const TRect& g, const TRect& t) {
          EXPECT_GE(g.Left - t.Right, 3);
          EXPECT_LE(g.Left - t.Right, 5);
          EXPECT_NEAR(t.Left, 160 - g.Right, 2);
        }},
-      {"top: glyph above, both centred across", blGlyphTop, taCenter, 4,
+      {"top: glyph above, both centred across", blGlyphTop, taCenter, 4, 4,
        [](const TRect& g, const TRect& t) {
          EXPECT_EQ(g.Left, (160 - 12) / 2);
          EXPECT_GE(t.Top - g.Bottom, 4);
          EXPECT_NEAR(g.Left + g.Right, t.Left + t.Right, 3);
        }},
-      {"bottom: glyph below", blGlyphBottom, taCenter, 4,
+      {"bottom: glyph below", blGlyphBottom, taCenter, 4, 4,
        [](const TRect& g, const TRect& t) {
          EXPECT_EQ(g.Left, (160 - 12) / 2);
          EXPECT_GE(g.Top - t.Bottom, 3);
        }},
-      {"left-justified with a margin of 10", blGlyphLeft, taLeftJustify, 10,
+      {"left-justified with a margin of 10", blGlyphLeft, taLeftJustify, 10, 4,
        [](const TRect& g, const TRect& t) {
          EXPECT_EQ(g.Left, 10);
          EXPECT_GE(t.Left - g.Right, 4);
        }},
-      {"right-justified glyph right with a margin of 6", blGlyphRight, taRightJustify, 6,
+      {"spacing of 10 between glyph and caption", blGlyphLeft, taCenter, 4, 10,
+       [](const TRect& g, const TRect& t) {
+         EXPECT_GE(t.Left - g.Right, 10);
+         EXPECT_LE(t.Left - g.Right, 11);
+       }},
+      {"right-justified glyph right with a margin of 6", blGlyphRight, taRightJustify, 6, 4,
        [](const TRect& g, const TRect& t) {
          EXPECT_EQ(g.Right, 160 - 6);
          EXPECT_LT(t.Right, g.Left);
@@ -101,6 +107,7 @@ TEST_F(KXButtonGlyphTest, LayoutAlignmentAndMarginPlaceGlyphAndCaption) {
     b->SetLayout(c.layout);
     b->SetAlignment(c.alignment);
     b->SetMargin(c.margin);
+    b->SetSpacing(c.spacing);
     form->Show();
     Pump();
     const TRect g = vcltest::PixelBox(form->Handle(), TRect(2, 2, 158, 58), &IsRed);
