@@ -93,15 +93,15 @@ void BuildSkinButtons(TWinControl* host) {
   // A view switch: three buttons of one group, the middle one down.
   const char16_t* const kGroup[] = {u"sbnDemoPhotos", u"sbnDemoVideos", u"sbnDemoMusic"};
   for (int i = 0; i < 3; ++i) {
-    TKXSkinButton* b = add(kGroup[i], i * 76, 26, 72, u"");
+    TKXSkinButton* b = add(kGroup[i], i * 84, 26, 80, u"");
     b->SetGroupIndex(1);
     b->SetExclusive(true);
     b->SetDown(i == 1);
   }
-  TKXSkinButton* play = add(u"sbnDemoPlay", 0, 62, 72, u"ToolGlyphs(0)");
+  TKXSkinButton* play = add(u"sbnDemoPlay", 0, 62, 80, u"ToolGlyphs(0)");
   play->SetExclusive(true);
-  add(u"sbnDemoAdd", 76, 62, 72, u"ToolGlyphs(2)");
-  add(u"sbnDemoRemove", 152, 62, 72, u"ToolGlyphs(3)")->SetEnabled(false);
+  add(u"sbnDemoAdd", 84, 62, 80, u"ToolGlyphs(2)");
+  add(u"sbnDemoRemove", 168, 62, 80, u"ToolGlyphs(3)")->SetEnabled(false);
 
   // Associate buttons without a skin: their caption glyphs.
   const TAssociateSkinButton::TKind kKinds[] = {TAssociateSkinButton::TKind::Close, TAssociateSkinButton::TKind::Help,
@@ -112,7 +112,7 @@ void BuildSkinButtons(TWinControl* host) {
     a->SetName(kNames[i]);
     a->SetCaption(u"");
     a->SetParent(host);
-    a->SetBounds(240 + i * 24, 31, 18, 18);
+    a->SetBounds(264 + i * 26, 30, 20, 20);
     a->SetButtonKind(kKinds[i]);
   }
 }
@@ -154,7 +154,7 @@ void BuildPanelAndProgress(TWinControl* host) {
 
 const bool kRegistered =
     RegisterDemoSection({"everyday", 10, 304, 96, &BuildPushButtons, &ShowPushButtonStates}) &&
-    RegisterDemoSection({"everyday", 20, 312, 96, &BuildSkinButtons, &ShowSkinButtonStates}) &&
+    RegisterDemoSection({"everyday", 20, 342, 96, &BuildSkinButtons, &ShowSkinButtonStates}) &&
     RegisterDemoSection({"everyday", 30, 366, 100, &BuildPanelAndProgress, nullptr});
 
 }  // namespace
