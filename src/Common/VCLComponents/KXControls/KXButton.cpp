@@ -189,7 +189,9 @@ void TKXCustomButton::SetLayout(TKXButtonLayout value) { SetAndInvalidate(this, 
 
 void TKXCustomButton::SetAlignment(TAlignment value) { SetAndInvalidate(this, alignment_, value); }
 
-void TKXCustomButton::SetVerticalAlignment(TVerticalAlignment value) { SetAndInvalidate(this, verticalAlignment_, value); }
+void TKXCustomButton::SetVerticalAlignment(TVerticalAlignment value) {
+  SetAndInvalidate(this, verticalAlignment_, value);
+}
 
 void TKXCustomButton::SetMargin(Integer value) { SetAndInvalidate(this, margin_, value); }
 

@@ -162,7 +162,9 @@ void TKXSkinButton::SetAllowAllUp(bool value) {
 
 void TKXSkinButton::SetLayout(TKXButtonLayout value) { SetAndInvalidate(this, layout_, value); }
 void TKXSkinButton::SetAlignment(TAlignment value) { SetAndInvalidate(this, alignment_, value); }
-void TKXSkinButton::SetVerticalAlignment(TVerticalAlignment value) { SetAndInvalidate(this, verticalAlignment_, value); }
+void TKXSkinButton::SetVerticalAlignment(TVerticalAlignment value) {
+  SetAndInvalidate(this, verticalAlignment_, value);
+}
 void TKXSkinButton::SetSpacing(Integer value) { SetAndInvalidate(this, spacing_, value); }
 void TKXSkinButton::SetWordWrap(bool value) { SetAndInvalidate(this, wordWrap_, value); }
 void TKXSkinButton::SetStretch(bool value) { SetAndInvalidate(this, stretch_, value); }
@@ -460,7 +462,9 @@ void TAssociateSkinButton::ApplySkin() {
 void TAssociateSkinButton::SetButtonKind(TKind value) { SetAndInvalidate(this, kind_, value); }
 void TAssociateSkinButton::SetThemedFrame(bool value) { SetAndInvalidate(this, themedFrame_, value); }
 void TAssociateSkinButton::SetAlignment(TAlignment value) { SetAndInvalidate(this, alignment_, value); }
-void TAssociateSkinButton::SetVerticalAlignment(TVerticalAlignment value) { SetAndInvalidate(this, verticalAlignment_, value); }
+void TAssociateSkinButton::SetVerticalAlignment(TVerticalAlignment value) {
+  SetAndInvalidate(this, verticalAlignment_, value);
+}
 void TAssociateSkinButton::SetMargin(Integer value) { SetAndInvalidate(this, margin_, value); }
 void TAssociateSkinButton::SetWordWrap(bool value) { SetAndInvalidate(this, wordWrap_, value); }
 

@@ -332,14 +332,17 @@ TEST_F(KXSkinButtonTest, AssociateButtonWithoutSkinDrawsItsCaptionGlyph) {
   EXPECT_TRUE(InkBox(w, TRect(20, 20, 38, 38)).IsEmpty()) << "no kind: nothing of its own";
   EXPECT_GT(paints, 0);
 
+  using TKind = TAssociateSkinButton::TKind;
   struct Case {
-    TAssociateSkinButton::TKind kind;
+    TKind kind;
     const char* what;
   };
-  for (const Case& c : {Case{TAssociateSkinButton::TKind::Close, "close"}, Case{TAssociateSkinButton::TKind::Help, "help"},
-                        Case{TAssociateSkinButton::TKind::Maximize, "maximise"},
-                        Case{TAssociateSkinButton::TKind::Minimize, "minimise"},
-                        Case{TAssociateSkinButton::TKind::Restore, "restore"}}) {
+  const Case cases[] = {{TKind::Close, "close"},
+                        {TKind::Help, "help"},
+                        {TKind::Maximize, "maximise"},
+                        {TKind::Minimize, "minimise"},
+                        {TKind::Restore, "restore"}};
+  for (const Case& c : cases) {
     a->SetButtonKind(c.kind);
     Pump();
     const TRect ink = InkBox(w, TRect(21, 21, 37, 37));
