@@ -332,6 +332,15 @@ void DrawThemedButtonFace(TControl* control, HDC dc, const TRect& rect, bool tra
   DrawFrameControl(dc, &r, DFC_BUTTON, pressed ? (DFCS_BUTTONPUSH | DFCS_PUSHED) : DFCS_BUTTONPUSH);
 }
 
+void ApplyTransparentStyle(TControl* control, bool transparent, bool parentBackground) {
+  TControlStyle style = control->ControlStyle();
+  if (transparent) style.Exclude(csOpaque);
+  else style.Include(csOpaque);
+  if (parentBackground && transparent) style.Include(csParentBackground);
+  else if (parentBackground) style.Exclude(csParentBackground);
+  control->SetControlStyle(style);
+}
+
 void DrawDesignTimeFrame(TControl* control, TCanvas* canvas) {
   if (!control || !canvas || !control->ComponentState().Contains(csDesigning)) return;
   canvas->Pen()->SetColor(clBlack);

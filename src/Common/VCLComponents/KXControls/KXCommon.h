@@ -85,6 +85,17 @@ void DrawThemedCheckBox(TControl* control, HDC dc, const TRect& rect, bool trans
                         bool hot, bool enabled);
 void DrawThemedButtonFace(TControl* control, HDC dc, const TRect& rect, bool transparent, bool isDefault,
                           bool focused, bool pressed, bool hot, bool enabled);
+// Stores a changed look setting and repaints; an unchanged one does nothing.
+template <class T>
+void SetAndInvalidate(TControl* control, T& field, T value) {
+  if (field == value) return;
+  field = value;
+  control->Invalidate();
+}
+// The control styles of a see-through control: csOpaque off while
+// transparent, on otherwise; with parentBackground (a windowed control that
+// paints its parent under itself) csParentBackground the other way round.
+void ApplyTransparentStyle(TControl* control, bool transparent, bool parentBackground);
 // A black dashed frame over the control while it is being designed.
 void DrawDesignTimeFrame(TControl* control, TCanvas* canvas);
 // The size of the icon's colour bitmap; 0 x 0 when it cannot be read.
