@@ -1,4 +1,4 @@
-#include "companions/Render/Scene.h"
+#include "scene/Scene.h"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
