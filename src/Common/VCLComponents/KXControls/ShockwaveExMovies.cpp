@@ -13,21 +13,6 @@
 
 namespace {
 
-UnicodeString EscapeXmlText(const UnicodeString& text) {
-  UnicodeString out;
-  out.reserve(text.size());
-  for (char16_t c : text) {
-    switch (c) {
-      case u'&': out += u"&amp;"; break;
-      case u'<': out += u"&lt;"; break;
-      case u'>': out += u"&gt;"; break;
-      case u'"': out += u"&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 // An XML text read into a document; nil when it does not parse.
 IXMLDocumentPtr ReadXml(const AnsiString& utf8) {
   try {
@@ -93,9 +78,9 @@ private:
 // ---- Invoke requests ---------------------------------------------------------------------------------------
 
 UnicodeString InvokeRequestXml(const TInvokeRequest& request) {
-  UnicodeString xml = u"<invoke name=\"" + EscapeXmlText(request.Name) + u"\" returntype=\"xml\"><arguments>";
+  UnicodeString xml = u"<invoke name=\"" + EscapeXmlText(request.Name, false) + u"\" returntype=\"xml\"><arguments>";
   for (const TInvokeArgument& a : request.Arguments)
-    xml += u"<" + a.Kind + u">" + EscapeXmlText(a.Value) + u"</" + a.Kind + u">";
+    xml += u"<" + a.Kind + u">" + EscapeXmlText(a.Value, false) + u"</" + a.Kind + u">";
   return xml + u"</arguments></invoke>";
 }
 
@@ -113,7 +98,9 @@ bool ReadInvokeRequest(const UnicodeString& xml, TInvokeRequest& request) {
   return true;
 }
 
-UnicodeString InvokeStringResponse(const UnicodeString& text) { return u"<string>" + EscapeXmlText(text) + u"</string>"; }
+UnicodeString InvokeStringResponse(const UnicodeString& text) {
+  return u"<string>" + EscapeXmlText(text, false) + u"</string>";
+}
 
 // ---- Movie classes and files -------------------------------------------------------------------------------
 

@@ -79,7 +79,8 @@ protected:
   void SetUp() override {
     FormTest::SetUp();
     RegisterFlashMovieClass(u"TestMovie", [] { return std::make_unique<TRecordingMovie>(); });
-    WriteFile(folder.Sub("Test.movie"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<movie version=\"1\" class=\"TestMovie\"/>\n");
+    WriteFile(folder.Sub("Test.movie"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<movie version=\"1\" class=\"TestMovie\"/>\n");
     gEvents.clear();
     form = Make<TForm>();
     form->SetBounds(0, 0, 320, 260);
