@@ -286,12 +286,6 @@ void TKXImage::WMSetCursor(TMessage& m) {
     }
   }
   InheritedMessage(m);
-  // The controls' windows have no class cursor: without this the hand
-  // would stay after the picture came to fit.
-  if (!m.Result && LOWORD(static_cast<std::uintptr_t>(m.LParam)) == HTCLIENT) {
-    ::SetCursor(LoadCursor(nullptr, IDC_ARROW));
-    m.Result = 1;
-  }
 }
 
 namespace {

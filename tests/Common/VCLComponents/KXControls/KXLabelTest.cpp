@@ -279,6 +279,20 @@ TEST_F(KXLabelTest, ClickRouting) {
   }
 }
 
+TEST_F(KXLabelTest, TheHandPointerStaysOnTheLink) {
+  TForm* form = MakeForm(50, 50, 400, 100);
+  TKXLabel* link = AddLabel(form, u"Open the folder", 20, 20, 300, 30);
+  link->SetIsHyperLink(true);
+  form->Show();
+  Pump();
+  vcltest::MouseMove(50 + 30, 50 + 30);
+  Pump();
+  EXPECT_EQ(GetCursor(), Screen->Cursors(crHandPoint));
+  vcltest::MouseMove(50 + 30, 50 + 80);  // the form beside the link
+  Pump();
+  EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_ARROW)) << "the form's windows show the arrow";
+}
+
 TEST_F(KXLabelTest, OpeningShowsTheHourglassAndRestoresTheCursor) {
   Screen->SetCursor(crDefault);
   EXPECT_TRUE(ShellOpenDocument(u"mailto:someone@example.org"));
