@@ -52,6 +52,19 @@ bool EndsWithNoCase(const std::string& s, const char* suffix) {
   return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, suffix) == 0;
 }
 
+// Names a desktop hands to an interpreter or a program loader rather than a
+// viewer (Windows programs through a compatibility layer, Java archives,
+// self-extracting images, scripts), even without an execute bit.
+bool HasProgramExtension(const std::string& name) {
+  static const char* const kExtensions[] = {".exe", ".msi", ".com", ".bat", ".cmd", ".scr", ".pif", ".lnk",
+                                            ".jar", ".appimage", ".run", ".bin", ".sh", ".bash", ".csh",
+                                            ".zsh", ".py", ".pl", ".rb", ".js", ".vbs", ".ps1", ".deb",
+                                            ".rpm", ".flatpakref"};
+  for (const char* ext : kExtensions)
+    if (EndsWithNoCase(name, ext)) return true;
+  return false;
+}
+
 // What the file's first bytes make of it, read without following further
 // links than the resolved path already did.
 TOpenVerdict ByContent(const std::string& path) {
@@ -62,6 +75,7 @@ TOpenVerdict ByContent(const std::string& path) {
   close(fd);
   if (n >= 2 && head[0] == '#' && head[1] == '!') return TOpenVerdict::Executable;
   if (n >= 4 && std::memcmp(head, "\x7F" "ELF", 4) == 0) return TOpenVerdict::Executable;
+  if (n >= 2 && head[0] == 'M' && head[1] == 'Z') return TOpenVerdict::Executable;  // a Windows program
   // A launcher is known by its group heading, whatever its name.
   const std::string text(head, n > 0 ? static_cast<size_t>(n) : 0);
   const size_t start = text.find_first_not_of(" \t\r\n");
@@ -113,8 +127,9 @@ TOpenVerdict CheckOpenTarget(const UnicodeString& Target, std::string& Argument)
   if (stat(resolved, &st) != 0) return TOpenVerdict::Missing;
   if (!S_ISREG(st.st_mode)) return TOpenVerdict::NotDocument;
   if (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) return TOpenVerdict::Executable;
-  if (EndsWithNoCase(resolved, ".desktop") || EndsWithNoCase(UTF8Encode(expanded), ".desktop"))
-    return TOpenVerdict::Launcher;
+  const std::string named = UTF8Encode(expanded);
+  if (EndsWithNoCase(resolved, ".desktop") || EndsWithNoCase(named, ".desktop")) return TOpenVerdict::Launcher;
+  if (HasProgramExtension(resolved) || HasProgramExtension(named)) return TOpenVerdict::Executable;
   const TOpenVerdict byContent = ByContent(resolved);
   if (byContent != TOpenVerdict::Open) return byContent;
   Argument = resolved;  // absolute: never taken for an option of the opener

@@ -5,8 +5,10 @@
 // (language files, downloaded catalogues), so OpenDocumentSafely opens only
 // what cannot run anything by being opened: http, https and mailto
 // addresses, and existing documents that are neither executables (an
-// execute bit, a "#!" script, an ELF image) nor desktop launchers
-// (".desktop" or a "[Desktop Entry]" file). The target goes to the opener
+// execute bit, a "#!" script, an ELF or Windows program image, a name a
+// desktop runs: ".exe", ".jar", ".sh", ".py" and the like) nor desktop
+// launchers (".desktop" or a "[Desktop Entry]" file). A link is judged by
+// its name and by the file it leads to. The target goes to the opener
 // as its one argument, started directly (posix_spawn), never through a
 // shell. A refusal is logged.
 //

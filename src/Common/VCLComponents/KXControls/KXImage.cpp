@@ -21,19 +21,25 @@ HCURSOR HandCursor(bool closed) {
   return closed ? shut : open;
 }
 
-// Undoes a double-buffering switch when the scope ends.
+// Double buffering off for a scope; DoubleBuffered and ParentDoubleBuffered
+// as they were afterwards (setting the one clears the other).
 class TBufferingOff {
 public:
-  explicit TBufferingOff(TWinControl* control) : control_(control), was_(control->DoubleBuffered()) {
-    control_->SetDoubleBuffered(false);
+  explicit TBufferingOff(TWinControl* control)
+      : control_(control), was_(control->DoubleBuffered()), parentWas_(control->ParentDoubleBuffered()) {
+    if (was_) control_->SetDoubleBuffered(false);
   }
-  ~TBufferingOff() { control_->SetDoubleBuffered(was_); }
+  ~TBufferingOff() {
+    if (!was_) return;
+    control_->SetDoubleBuffered(true);
+    control_->SetParentDoubleBuffered(parentWas_);
+  }
   TBufferingOff(const TBufferingOff&) = delete;
   TBufferingOff& operator=(const TBufferingOff&) = delete;
 
 private:
   TWinControl* control_;
-  bool was_;
+  bool was_, parentWas_;
 };
 
 }  // namespace

@@ -293,6 +293,15 @@ TEST_F(KXImageTest, APanShowsWhatAFullRepaintShows) {
   EXPECT_EQ(vcltest::Pixel(form->Handle(), 195, 10), 0xFFFFFFu);
   image->ScrollBy(-300, -250);
   EXPECT_EQ(ViewPixels(), start);
+
+  // Buffering is off only while the pixels move: both switches come back.
+  for (bool buffered : {false, true}) {
+    form->SetDoubleBuffered(buffered);
+    ASSERT_TRUE(image->ParentDoubleBuffered());
+    image->ScrollBy(10, 10);
+    EXPECT_TRUE(image->ParentDoubleBuffered());
+    EXPECT_EQ(image->DoubleBuffered(), buffered);
+  }
 }
 
 TEST_F(KXImageTest, HandCursorsWhileThePictureIsLargerThanTheView) {
