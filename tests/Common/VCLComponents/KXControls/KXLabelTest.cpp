@@ -279,6 +279,39 @@ TEST_F(KXLabelTest, ClickRouting) {
   }
 }
 
+TEST_F(KXLabelTest, AutoSizeTakesTheTrailTextAndTheEmboss) {
+  TForm* form = MakeForm(50, 50, 400, 100);
+  TKXLabel* plain = AddLabel(form, u"Open the folder", 20, 10, 10, 10);
+  plain->SetAutoSize(true);
+  TKXLabel* label = AddLabel(form, u"Open the folder", 20, 40, 10, 10);
+  label->SetAutoSize(true);
+  const int textWidth = plain->Width();
+  label->SetTrailLabel(u"More");
+  const int withTrail = label->Width();
+  EXPECT_GT(withTrail, textWidth + 10) << "the text, the spacing and the trail";
+  label->SetTrailSpacing(30);
+  EXPECT_EQ(label->Width(), withTrail + 20);
+  label->SetEnabled(false);
+  EXPECT_EQ(label->Width(), withTrail + 21) << "the embossed copy is a pixel further right";
+  EXPECT_EQ(label->Height(), plain->Height() + 1);
+}
+
+TEST_F(KXLabelTest, AHintlessLabelHintsItsCaption) {
+  TForm* form = MakeForm(50, 50, 400, 100);
+  TKXLabel* label = AddLabel(form, u"A caption too long to show in full", 20, 10, 60, 20);
+  THintInfo info;
+  info.HintControl = label;
+  label->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.HintStr, u"A caption too long to show in full");
+  info.HintStr = u"Its own hint";
+  label->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.HintStr, u"Its own hint");
+  THintInfo other;
+  other.HintControl = form;
+  label->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&other));
+  EXPECT_TRUE(other.HintStr.empty()) << "only for the label itself";
+}
+
 TEST_F(KXLabelTest, TheHandPointerStaysOnTheLink) {
   TForm* form = MakeForm(50, 50, 400, 100);
   TKXLabel* link = AddLabel(form, u"Open the folder", 20, 20, 300, 30);
