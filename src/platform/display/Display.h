@@ -76,6 +76,17 @@ public:
   // The pointer goes to this window's top-level even outside it (nil: released).
   virtual void GrabPointer(HWND hwnd) = 0;
 
+  // ---- images-links: cursors made from pictures ----
+  struct TCursorImage {
+    std::uint64_t id = 0;  // never reused: what the display makes of it may be kept by id
+    TDisplayIcon picture;  // straight alpha, as icons
+    POINT hotSpot{};
+  };
+  // Shows the picture as the pointer (the display may keep what it made of
+  // it under the id until ForgetCursorImage).
+  virtual void SetCursorImage(const TCursorImage& cursor) = 0;
+  virtual void ForgetCursorImage(std::uint64_t id) = 0;
+
   virtual std::vector<TDisplayMonitor> Monitors() const = 0;
   // Whether a compositor blends the windows (opacity below 255 shows).
   virtual bool Composites() const = 0;

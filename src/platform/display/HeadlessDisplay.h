@@ -55,7 +55,10 @@ public:
   };
   const TopLevel* Find(HWND hwnd) const;
   size_t TopLevelCount() const { return windows_.size(); }
+  // The standard shape shown; 0 while a picture cursor is shown.
   int CursorShape() const { return cursorShape_; }
+  // The picture cursor shown; nil while a standard shape is.
+  const TCursorImage* CursorImage() const { return cursorShape_ ? nullptr : &cursorImage_; }
   HWND PointerGrab() const { return grab_; }
   HWND LastActivated() const { return lastActivated_; }
 
@@ -75,6 +78,11 @@ public:
   void SetTopLevelIcon(HWND hwnd, const std::vector<TDisplayIcon>& icons) override;
   void Present(HWND hwnd, cairo_surface_t* surface, const RECT& dirty) override;
   void SetCursorShape(int idcShape) override { cursorShape_ = idcShape; }
+  void SetCursorImage(const TCursorImage& cursor) override {
+    cursorImage_ = cursor;
+    cursorShape_ = 0;
+  }
+  void ForgetCursorImage(std::uint64_t) override {}
   void WarpPointer(POINT screenPt) override { pointer_ = screenPt; }
   void GrabPointer(HWND hwnd) override { grab_ = hwnd; }
   std::vector<TDisplayMonitor> Monitors() const override { return monitors_; }
@@ -85,6 +93,7 @@ private:
   std::map<HWND, TopLevel> windows_;
   POINT pointer_{};
   int cursorShape_ = 32512;
+  TCursorImage cursorImage_;
   HWND grab_ = nullptr;
   HWND lastActivated_ = nullptr;
   bool composites_ = false;

@@ -62,6 +62,11 @@ void X11Display::Present(HWND hwnd, cairo_surface_t* surface, const RECT& dirty)
 }
 
 void X11Display::SetCursorShape(int idcShape) { xnative::SetCursor(impl_->c, idcShape); }
+void X11Display::SetCursorImage(const TCursorImage& cursor) {
+  xnative::SetCursorImage(impl_->c, cursor.id, cursor.picture.width, cursor.picture.height, cursor.picture.argb,
+                          cursor.hotSpot);
+}
+void X11Display::ForgetCursorImage(std::uint64_t id) { xnative::ForgetCursorImage(impl_->c, id); }
 void X11Display::WarpPointer(POINT pt) { xnative::Warp(impl_->c, pt); }
 void X11Display::GrabPointer(HWND hwnd) { xnative::Grab(impl_->c, hwnd ? GetPaintRoot(hwnd, nullptr) : nullptr); }
 

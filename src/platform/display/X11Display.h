@@ -33,6 +33,8 @@ public:
   void SetTopLevelIcon(HWND hwnd, const std::vector<TDisplayIcon>& icons) override;
   void Present(HWND hwnd, cairo_surface_t* surface, const RECT& dirty) override;
   void SetCursorShape(int idcShape) override;
+  void SetCursorImage(const TCursorImage& cursor) override;
+  void ForgetCursorImage(std::uint64_t id) override;
   void WarpPointer(POINT screenPt) override;
   void GrabPointer(HWND hwnd) override;
   std::vector<TDisplayMonitor> Monitors() const override;

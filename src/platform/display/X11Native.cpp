@@ -3,6 +3,7 @@
 #include "platform/display/X11Native.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -12,6 +13,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/Xrender.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 
@@ -167,6 +169,7 @@ struct Connection {
   std::map<HWND, WinState> windows;
   std::map<::Window, HWND> handles;
   std::map<int, Cursor> cursors;
+  std::map<std::uint64_t, Cursor> imageCursors;
   Cursor current = 0;
 
   WinState* State(HWND h) {
@@ -288,6 +291,7 @@ void Close(Connection* c) {
   if (!c) return;
   for (auto& [h, st] : c->windows) XDestroyWindow(c->dpy, st.xid);
   for (auto& [shape, cur] : c->cursors) XFreeCursor(c->dpy, cur);
+  for (auto& [id, cur] : c->imageCursors) XFreeCursor(c->dpy, cur);
   XFreeGC(c->dpy, c->gc);
   if (c->ownColormap) XFreeColormap(c->dpy, c->colormap);
   XCloseDisplay(c->dpy);
@@ -491,12 +495,80 @@ void PutImage(Connection* c, HWND hwnd, const unsigned char* data, int width, in
   XDestroyImage(img);
 }
 
+namespace {
+
+void DefineCursor(Connection* c, Cursor cursor) {
+  if (c->current == cursor) return;
+  c->current = cursor;
+  for (auto& [h, st] : c->windows) XDefineCursor(c->dpy, st.xid, c->current);
+}
+
+// An ARGB cursor through XRender: the picture premultiplied into a 32-bit
+// pixmap. 0 when the server cannot make one.
+Cursor MakeImageCursor(Connection* c, int width, int height, const std::vector<std::uint32_t>& argb, POINT hotSpot) {
+  int eventBase = 0, errorBase = 0;
+  if (width <= 0 || height <= 0 || argb.size() < static_cast<size_t>(width) * static_cast<size_t>(height) ||
+      !XRenderQueryExtension(c->dpy, &eventBase, &errorBase))
+    return 0;
+  XRenderPictFormat* format = XRenderFindStandardFormat(c->dpy, PictStandardARGB32);
+  if (!format) return 0;
+  const unsigned w = static_cast<unsigned>(width), h = static_cast<unsigned>(height);
+  std::vector<std::uint32_t> premultiplied(static_cast<size_t>(w) * h);
+  for (size_t i = 0; i < premultiplied.size(); ++i) {
+    const std::uint32_t p = argb[i], a = p >> 24;
+    auto mul = [a](std::uint32_t v) { return (v * a + 127) / 255; };
+    premultiplied[i] = (a << 24) | (mul((p >> 16) & 255) << 16) | (mul((p >> 8) & 255) << 8) | mul(p & 255);
+  }
+  Pixmap pixmap = XCreatePixmap(c->dpy, c->root, w, h, 32);
+  GC gc = XCreateGC(c->dpy, pixmap, 0, nullptr);
+  XImage* img = XCreateImage(c->dpy, nullptr, 32, ZPixmap, 0,
+                             reinterpret_cast<char*>(premultiplied.data()), w, h, 32, static_cast<int>(w * 4));
+  Cursor cursor = 0;
+  if (img) {
+    const int one = 1;
+    img->byte_order = *reinterpret_cast<const char*>(&one) ? LSBFirst : MSBFirst;
+    XPutImage(c->dpy, pixmap, gc, img, 0, 0, 0, 0, w, h);
+    img->data = nullptr;  // the vector's
+    XDestroyImage(img);
+    Picture pict = XRenderCreatePicture(c->dpy, pixmap, format, 0, nullptr);
+    const unsigned hx = static_cast<unsigned>(std::clamp<int>(hotSpot.x, 0, width - 1));
+    const unsigned hy = static_cast<unsigned>(std::clamp<int>(hotSpot.y, 0, height - 1));
+    cursor = XRenderCreateCursor(c->dpy, pict, hx, hy);
+    XRenderFreePicture(c->dpy, pict);
+  }
+  XFreeGC(c->dpy, gc);
+  XFreePixmap(c->dpy, pixmap);
+  return cursor;
+}
+
+}  // namespace
+
 void SetCursor(Connection* c, int idc) {
   auto it = c->cursors.find(idc);
   if (it == c->cursors.end()) it = c->cursors.emplace(idc, XCreateFontCursor(c->dpy, CursorFontShape(idc))).first;
-  if (c->current == it->second) return;
-  c->current = it->second;
-  for (auto& [h, st] : c->windows) XDefineCursor(c->dpy, st.xid, c->current);
+  DefineCursor(c, it->second);
+}
+
+void SetCursorImage(Connection* c, std::uint64_t id, int width, int height, const std::vector<std::uint32_t>& argb,
+                    POINT hotSpot) {
+  auto it = c->imageCursors.find(id);
+  if (it == c->imageCursors.end()) {
+    Cursor made = MakeImageCursor(c, width, height, argb, hotSpot);
+    if (!made) {
+      SetCursor(c, 32512);
+      return;
+    }
+    it = c->imageCursors.emplace(id, made).first;
+  }
+  DefineCursor(c, it->second);
+}
+
+void ForgetCursorImage(Connection* c, std::uint64_t id) {
+  auto it = c->imageCursors.find(id);
+  if (it == c->imageCursors.end()) return;
+  if (c->current == it->second) DefineCursor(c, None);
+  XFreeCursor(c->dpy, it->second);
+  c->imageCursors.erase(it);
 }
 
 void Warp(Connection* c, POINT pt) { XWarpPointer(c->dpy, 0, c->root, 0, 0, 0, 0, pt.x, pt.y); }

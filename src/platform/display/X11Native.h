@@ -64,6 +64,12 @@ void SetIcon(Connection* c, HWND hwnd, const std::vector<unsigned long>& cardina
 // ARGB32 pixels (native endian) of the whole window; the rectangle to show.
 void PutImage(Connection* c, HWND hwnd, const unsigned char* data, int width, int height, int stride, const RECT& r);
 void SetCursor(Connection* c, int idcShape);
+// A cursor made from the picture (XRender ARGB cursor; the arrow where the
+// server has no XRender), kept under the id until forgotten.
+// Pixels: straight alpha, 0xAARRGGBB, rows top-down.
+void SetCursorImage(Connection* c, std::uint64_t id, int width, int height, const std::vector<std::uint32_t>& argb,
+                    POINT hotSpot);
+void ForgetCursorImage(Connection* c, std::uint64_t id);
 void Warp(Connection* c, POINT pt);
 void Grab(Connection* c, HWND hwnd);  // nil: release
 RECT ScreenBounds(Connection* c);

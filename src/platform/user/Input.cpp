@@ -508,6 +508,10 @@ bool IsOwnedByWindow(Window* w, Window* owner) {
 }
 
 void SetCursorShape(HCURSOR cursor) {
+  if (auto image = CursorImageOf(cursor)) {
+    Display().SetCursorImage(*image);
+    return;
+  }
   int shape = GetCursorShape(cursor);
   Display().SetCursorShape(shape ? shape : 32512);
 }
