@@ -1,5 +1,5 @@
 // Xlib calls of the X11 display (see X11Native.h). No program header but
-// WinTypes.h may come here.
+// WinTypes.h and the display's own Xlib-side headers may come here.
 #include "platform/display/X11Native.h"
 
 #include <algorithm>
@@ -14,6 +14,8 @@
 #include <X11/cursorfont.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
+
+#include "platform/display/X11Connection.h"
 
 namespace xnative {
 
@@ -134,54 +136,6 @@ unsigned CursorFontShape(int idc) {
 }
 
 }  // namespace
-
-// What the display knows of one window.
-struct WinState {
-  ::Window xid = 0;
-  bool shown = false;   // the program shows it (mapped, or iconic under a window manager)
-  bool mapped = false;  // as the last MapNotify / UnmapNotify said
-  bool focusOnMap = false;  // activated before the server mapped it
-  bool iconic = false;
-  bool skipTaskbar = false;
-  bool skipWritten = false;  // _NET_WM_STATE may hold the skip flags
-  // Bounds asked for and not seen back yet, with the request's serial: a
-  // ConfigureNotify that matches one is the answer to our own move.
-  struct Move {
-    unsigned long serial;
-    RECT bounds;
-  };
-  std::deque<Move> moves;
-};
-
-struct Connection {
-  ::Display* dpy = nullptr;
-  int screen = 0;
-  ::Window root = 0;
-  Visual* visual = nullptr;
-  Colormap colormap = 0;
-  bool ownColormap = false;
-  GC gc = nullptr;
-  bool hasShape = false;
-  Atom wmDelete = 0, wmProtocols = 0, motifHints = 0, netWmName = 0, utf8 = 0, netWorkArea = 0;
-  Atom wmState = 0, wmManager = 0, netWmState = 0, skipTaskbar = 0, skipPager = 0, netWmIcon = 0, compositor = 0;
-  std::map<HWND, WinState> windows;
-  std::map<::Window, HWND> handles;
-  std::map<int, Cursor> cursors;
-  Cursor current = 0;
-
-  WinState* State(HWND h) {
-    auto it = windows.find(h);
-    return it == windows.end() ? nullptr : &it->second;
-  }
-  ::Window Win(HWND h) {
-    WinState* st = State(h);
-    return st ? st->xid : 0;
-  }
-  HWND Hwnd(::Window w) const {
-    auto it = handles.find(w);
-    return it == handles.end() ? nullptr : it->second;
-  }
-};
 
 namespace {
 
