@@ -3,10 +3,14 @@
 // shared by its source files (X11Native*.cpp) only: it brings Xlib's global
 // names with it, which no other file of the program may see.
 #include <deque>
+#include <list>
 #include <map>
+#include <memory>
+#include <string>
 
 #include <X11/Xlib.h>
 
+#include "platform/display/X11Keys.h"
 #include "platform/display/X11Native.h"
 
 namespace xnative {
@@ -27,6 +31,45 @@ struct WinState {
     RECT bounds;
   };
   std::deque<Move> moves;
+  // Text input: the window's input context (made when it first gets the
+  // focus) and where its caret is, for a method that shows its window there.
+  XIC ic = nullptr;
+  XPoint spot{0, 0};
+};
+
+// A text handed to a requestor of a selection in parts (the ICCCM's INCR
+// protocol): the next part goes when the requestor deleted the last one.
+struct Transfer {
+  ::Window requestor = 0;
+  Atom property = 0;
+  Atom type = 0;
+  std::shared_ptr<const std::string> data;
+  size_t offset = 0;
+};
+
+// The CLIPBOARD selection: owned and asked for through a window of our own
+// that is never shown.
+struct Selection {
+  ::Window window = 0;
+  Atom clipboard = 0, targets = 0, timestamp = 0, multiple = 0, text = 0, incr = 0, atomPair = 0;
+  Atom property = 0;   // where owners put what we ask for
+  Atom timeProbe = 0;  // appended to for the server's time
+  bool owned = false;
+  Time ownedSince = 0;
+  std::shared_ptr<const std::string> utf8;
+  std::shared_ptr<const std::string> latin1;  // nil: the text is not all Latin-1
+  std::list<Transfer> transfers;
+  int timeoutMs = 2000;  // the longest wait for an owner's next step
+  size_t maxPart = 0;    // the largest property written at once
+};
+
+// The input method: opened with the display, or the built-in compose handling
+// of Xlib where no method server runs.
+struct InputMethod {
+  XIM im = nullptr;
+  XIMStyle style = 0;
+  XFontSet fontSet = nullptr;  // for a method that draws at the caret
+  bool lost = false;           // the method server went away: open again
 };
 
 struct Connection {
@@ -44,6 +87,8 @@ struct Connection {
   std::map<::Window, HWND> handles;
   std::map<int, Cursor> cursors;
   Cursor current = 0;
+  Selection sel;
+  InputMethod input;
 
   WinState* State(HWND h) {
     auto it = windows.find(h);
@@ -58,5 +103,29 @@ struct Connection {
     return it == handles.end() ? nullptr : it->second;
   }
 };
+
+// The events every top-level window asks for.
+constexpr long kWindowEvents = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                               KeyReleaseMask | EnterWindowMask | LeaveWindowMask | StructureNotifyMask |
+                               FocusChangeMask | PropertyChangeMask;
+
+// ---- The clipboard (X11Selection.cpp) --------------------------------------------------------------------
+void OpenSelection(Connection* c);
+void CloseSelection(Connection* c);
+// Serves an event of the selection traffic (requests for what we own, the
+// loss of it, the parts of transfers); false for any other event.
+bool HandleSelectionEvent(Connection* c, XEvent& e);
+
+// ---- The input method (X11InputMethod.cpp) ---------------------------------------------------------------
+void OpenInputMethod(Connection* c);
+void CloseInputMethod(Connection* c);
+// The method server went away: open again (the built-in handling if it is gone for good).
+void ReopenLostInputMethod(Connection* c);
+// The top-level got or lost the keyboard focus: its input context follows.
+void FocusInputContext(Connection* c, WinState& st, bool focused);
+void DropInputContext(Connection* c, WinState& st);
+// Fills the lookup of a key event: through the window's input context when it
+// has one (key presses), else with XLookupString.
+void LookupKey(Connection* c, WinState* st, XKeyEvent& e, xkeys::TKeyEvent* out);
 
 }  // namespace xnative
