@@ -127,6 +127,11 @@ void EndTransfer(Connection* c, std::list<Transfer>::iterator it) {
 void SendNextPart(Connection* c, std::list<Transfer>::iterator it) {
   Transfer& t = *it;
   size_t n = std::min(c->sel.maxPart, t.data->size() - t.offset);
+  // Parts of UTF-8 end between characters: some requestors decode each part
+  // on its own.
+  if (t.type == c->utf8)
+    while (n > 0 && t.offset + n < t.data->size() && (static_cast<unsigned char>((*t.data)[t.offset + n]) & 0xC0) == 0x80)
+      --n;
   XChangeProperty(c->dpy, t.requestor, t.property, t.type, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(t.data->data() + t.offset), static_cast<int>(n));
   t.offset += n;

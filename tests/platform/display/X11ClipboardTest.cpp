@@ -115,6 +115,7 @@ TEST_F(X11Clipboard, MegabyteGoesInPartsBothWays) {
   x11peer::Answer a = PeerAsks("UTF8_STRING");
   ASSERT_TRUE(a.answered && !a.refused);
   EXPECT_TRUE(a.incremental);
+  EXPECT_FALSE(a.partSplitCharacter);  // each part can be decoded alone
   EXPECT_EQ(a.type, "UTF8_STRING");
   EXPECT_TRUE(a.bytes == UTF8Encode(large)) << "the peer got " << a.bytes.size() << " bytes";
 

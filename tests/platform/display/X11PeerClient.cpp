@@ -182,6 +182,7 @@ struct Peer::Impl {
         if (!Read(&type, &part)) continue;
         answer.type = Name(type);
         if (part.empty()) return;
+        if ((static_cast<unsigned char>(part[0]) & 0xC0) == 0x80) answer.partSplitCharacter = true;
         answer.bytes += part;
       }
       answer.answered = false;  // the parts stopped coming

@@ -18,6 +18,7 @@ struct Answer {
   std::string type;        // the property's type, by name
   std::string bytes;       // its data (format 32 items as longs)
   bool incremental = false;  // it came in parts
+  bool partSplitCharacter = false;  // a part began inside a UTF-8 character
 };
 
 class Peer {
