@@ -190,13 +190,12 @@ bool AnswerMultiple(Connection* c, ::Window requestor, Atom property) {
   Atom type = None;
   int format = 0;
   std::string bytes;
-  Atom pairType = c->sel.atomPair;
   if (!ReadProperty(c, requestor, property, &type, &format, &bytes) || format != 32) return false;
   std::vector<Atom> pairs(bytes.size() / sizeof(long));
   std::memcpy(pairs.data(), bytes.data(), pairs.size() * sizeof(long));
   for (size_t i = 0; i + 1 < pairs.size(); i += 2)
     if (pairs[i] == c->sel.multiple || !pairs[i + 1] || !Answer(c, requestor, pairs[i], pairs[i + 1])) pairs[i + 1] = None;
-  XChangeProperty(c->dpy, requestor, property, type == None ? pairType : type, 32, PropModeReplace,
+  XChangeProperty(c->dpy, requestor, property, c->sel.atomPair, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(pairs.data()), static_cast<int>(pairs.size()));
   return true;
 }

@@ -84,6 +84,15 @@ TEST_F(X11Clipboard, TargetsNameTheTextKinds) {
   }
 }
 
+TEST_F(X11Clipboard, MultipleAnswersEachPairOrNone) {
+  ASSERT_TRUE(SetClipboardText(kWide));
+  peer->StartMultipleRequest({"UTF8_STRING", "image/png", "STRING", "TEXT"});
+  ASSERT_TRUE(PumpUntil([&] { return peer->RequestDone(); }));
+  x11peer::Answer a = peer->TakeAnswer();
+  ASSERT_TRUE(a.answered && !a.refused);
+  EXPECT_EQ(a.multiple, (std::vector<std::string>{UTF8Encode(kWide), "(refused)", "(refused)", UTF8Encode(kWide)}));
+}
+
 TEST_F(X11Clipboard, PasteAsksTheOwner) {
   struct Row {
     const char* name;

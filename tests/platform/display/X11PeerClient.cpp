@@ -158,15 +158,48 @@ struct Peer::Impl {
     return true;
   }
 
+  // MULTIPLE: the (target, property) pairs go into our property first.
+  std::vector<Atom> pairs;
+
+  void ReadMultiple() {
+    Atom type = None;
+    std::string list;
+    if (!Read(&type, &list)) return;
+    for (size_t i = 0; i + 2 * sizeof(long) <= list.size(); i += 2 * sizeof(long)) {
+      long prop = 0;
+      std::memcpy(&prop, list.data() + i + sizeof(long), sizeof prop);
+      std::string bytes = "(refused)";
+      if (prop != None) {
+        Atom t = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(sel, win, static_cast<Atom>(prop), 0, 1L << 20, True, AnyPropertyType, &t, &format,
+                               &count, &after, &data) == Success && data)
+          bytes.assign(reinterpret_cast<const char*>(data), count);
+        if (data) XFree(data);
+      }
+      answer.multiple.push_back(bytes);
+    }
+  }
+
   void RequestLoop(Atom target) {
     auto deadline = std::chrono::steady_clock::now() + kPatience;
     XDeleteProperty(sel, win, property);
+    if (!pairs.empty())
+      XChangeProperty(sel, win, property, A("ATOM_PAIR"), 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(pairs.data()), static_cast<int>(pairs.size()));
     XConvertSelection(sel, clipboard, target, property, win, CurrentTime);
     XFlush(sel);
     XEvent e;
     while (NextEvent(sel, &e, deadline)) {
       if (e.type != SelectionNotify) continue;
       answer.answered = true;
+      if (!pairs.empty()) {
+        if (e.xselection.property == None) answer.refused = true;
+        else ReadMultiple();
+        return;
+      }
       Atom type = None;
       if (e.xselection.property == None || !Read(&type, &answer.bytes)) {
         answer.refused = true;
@@ -188,6 +221,24 @@ struct Peer::Impl {
       answer.answered = false;  // the parts stopped coming
       return;
     }
+  }
+
+  // Asks for `target` from the worker thread; MULTIPLE asks for each of
+  // `multiple` into a property of its own.
+  void Start(const std::string& target, const std::vector<std::string>& multiple) {
+    StopWorker();
+    answer = Answer{};
+    done = false;
+    pairs.clear();
+    for (size_t i = 0; i < multiple.size(); ++i) {
+      pairs.push_back(A(multiple[i].c_str()));
+      pairs.push_back(A(("PEER_PART_" + std::to_string(i)).c_str()));
+    }
+    Atom t = A(target.c_str());
+    worker = std::thread([this, t] {
+      RequestLoop(t);
+      Finish();
+    });
   }
 
   void Finish() {
@@ -254,17 +305,9 @@ bool Peer::OwnSilently() {
 
 void Peer::Silence() { impl_->StopWorker(); }
 
-void Peer::StartRequest(const std::string& target) {
-  Impl& m = *impl_;
-  m.StopWorker();
-  m.answer = Answer{};
-  m.done = false;
-  Atom t = m.A(target.c_str());
-  m.worker = std::thread([&m, t] {
-    m.RequestLoop(t);
-    m.Finish();
-  });
-}
+void Peer::StartRequest(const std::string& target) { impl_->Start(target, {}); }
+
+void Peer::StartMultipleRequest(const std::vector<std::string>& targets) { impl_->Start("MULTIPLE", targets); }
 
 int Peer::DoneFd() const { return impl_->doneFd; }
 bool Peer::RequestDone() const { return impl_->done; }

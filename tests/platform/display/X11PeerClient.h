@@ -19,6 +19,8 @@ struct Answer {
   std::string bytes;       // its data (format 32 items as longs)
   bool incremental = false;  // it came in parts
   bool partSplitCharacter = false;  // a part began inside a UTF-8 character
+  // MULTIPLE: per target asked for, its data, or "(refused)".
+  std::vector<std::string> multiple;
 };
 
 class Peer {
@@ -39,6 +41,8 @@ public:
   // Asks the owner of CLIPBOARD for `target` on a thread of its own; Done()
   // becomes readable when the answer (or the peer's own time limit) is there.
   void StartRequest(const std::string& target);
+  // MULTIPLE with these targets, each into a property of its own.
+  void StartMultipleRequest(const std::vector<std::string>& targets);
   int DoneFd() const;
   bool RequestDone() const;
   Answer TakeAnswer();
