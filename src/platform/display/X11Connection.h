@@ -69,7 +69,8 @@ struct InputMethod {
   XIM im = nullptr;
   XIMStyle style = 0;
   XFontSet fontSet = nullptr;  // for a method that draws at the caret
-  bool lost = false;           // the method server went away: open again
+  bool builtIn = false;        // the named method server did not run: waiting for it
+  bool reopen = false;         // the method server went away, or the awaited one came
 };
 
 struct Connection {
@@ -119,8 +120,9 @@ bool HandleSelectionEvent(Connection* c, XEvent& e);
 // ---- The input method (X11InputMethod.cpp) ---------------------------------------------------------------
 void OpenInputMethod(Connection* c);
 void CloseInputMethod(Connection* c);
-// The method server went away: open again (the built-in handling if it is gone for good).
-void ReopenLostInputMethod(Connection* c);
+// The method server went away (the built-in handling takes over) or the one
+// XMODIFIERS names came (it takes over): the method opens again.
+void ReopenInputMethod(Connection* c);
 // The top-level got or lost the keyboard focus: its input context follows.
 void FocusInputContext(Connection* c, WinState& st, bool focused);
 void DropInputContext(Connection* c, WinState& st);

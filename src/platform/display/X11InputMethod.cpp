@@ -38,13 +38,17 @@ void ChooseCtype() {
   std::setlocale(LC_CTYPE, "C");
 }
 
+// Both run inside Xlib's event handling: the method opens again from the
+// event loop.
 void MethodDestroyed(XIM, XPointer client, XPointer) {
   // The method's contexts went with it: forget them without freeing.
   auto* c = reinterpret_cast<Connection*>(client);
   c->input.im = nullptr;
-  c->input.lost = true;
+  c->input.reopen = true;
   for (auto& [h, st] : c->windows) st.ic = nullptr;
 }
+
+void ServerCame(::Display*, XPointer client, XPointer) { reinterpret_cast<Connection*>(client)->input.reopen = true; }
 
 XIMStyle ChooseStyle(XIM im) {
   XIMStyles* styles = nullptr;
@@ -65,12 +69,18 @@ XIMStyle ChooseStyle(XIM im) {
 
 void Open(Connection* c) {
   InputMethod& m = c->input;
-  m.lost = false;
+  m.reopen = false;
   if (!XSupportsLocale()) return;
   XSetLocaleModifiers("");  // XMODIFIERS
   m.im = XOpenIM(c->dpy, nullptr, nullptr, nullptr);
-  if (!m.im) {
-    // The named method server does not run: the built-in compose handling.
+  bool wasBuiltIn = m.builtIn;
+  m.builtIn = !m.im;
+  if (m.builtIn && !wasBuiltIn)  // told when the named server comes (the modifiers in force name it)
+    XRegisterIMInstantiateCallback(c->dpy, nullptr, nullptr, nullptr, &ServerCame, reinterpret_cast<XPointer>(c));
+  if (!m.builtIn && wasBuiltIn)
+    XUnregisterIMInstantiateCallback(c->dpy, nullptr, nullptr, nullptr, &ServerCame, reinterpret_cast<XPointer>(c));
+  if (m.builtIn) {
+    // The named method server does not run: the built-in compose handling meanwhile.
     XSetLocaleModifiers("@im=none");
     m.im = XOpenIM(c->dpy, nullptr, nullptr, nullptr);
   }
@@ -122,11 +132,18 @@ void CloseInputMethod(Connection* c) {
   for (auto& [h, st] : c->windows) DropInputContext(c, st);
   if (c->input.im) XCloseIM(c->input.im);
   if (c->input.fontSet) XFreeFontSet(c->dpy, c->input.fontSet);
+  if (c->input.builtIn) {
+    XSetLocaleModifiers("");  // as when it was registered
+    XUnregisterIMInstantiateCallback(c->dpy, nullptr, nullptr, nullptr, &ServerCame, reinterpret_cast<XPointer>(c));
+  }
   c->input = InputMethod{};
 }
 
-void ReopenLostInputMethod(Connection* c) {
-  if (!c->input.lost) return;
+void ReopenInputMethod(Connection* c) {
+  if (!c->input.reopen) return;
+  for (auto& [h, st] : c->windows) DropInputContext(c, st);
+  if (c->input.im) XCloseIM(c->input.im);
+  c->input.im = nullptr;
   Open(c);
   // The window with the focus gets no new focus event to make its context.
   ::Window focus = 0;

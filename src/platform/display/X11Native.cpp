@@ -398,7 +398,7 @@ RECT WorkArea(Connection* c) {
 unsigned long NativeWindow(Connection* c, HWND hwnd) { return c->Win(hwnd); }
 
 bool NextEvent(Connection* c, Event* out) {
-  ReopenLostInputMethod(c);
+  ReopenInputMethod(c);
   while (XPending(c->dpy)) {
     XEvent e;
     XNextEvent(c->dpy, &e);
