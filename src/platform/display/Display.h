@@ -93,6 +93,17 @@ public:
   // The source the UI thread's message loop waits on; nil when events are
   // only injected.
   virtual IMessageSource* EventSource() { return nullptr; }
+
+  // ---- Clipboard and text input ------------------------------------------------------------------------
+  // The clipboard's text (platform/user/Clipboard.h): shared with other
+  // programs where the display can, else kept in the process. UI thread.
+  virtual bool SetClipboardText(const UnicodeString& text) = 0;
+  // False (and `text` emptied) when the clipboard holds no text.
+  virtual bool GetClipboardText(UnicodeString& text) = 0;
+  virtual bool ClipboardHasText() = 0;
+  // The caret of the top-level's focus window moved: its rectangle in window
+  // coordinates of the top-level, where an input method shows what is typed.
+  virtual void SetTextCaret(HWND topLevel, const RECT& caret) = 0;
 };
 
 // The display in use, chosen on first use (see above). Must be asked on the

@@ -61,6 +61,8 @@ public:
   const TCursorImage* CursorImage() const { return cursorShape_ ? nullptr : &cursorImage_; }
   HWND PointerGrab() const { return grab_; }
   HWND LastActivated() const { return lastActivated_; }
+  // The caret rectangle last given for a top-level (empty: none).
+  RECT TextCaret(HWND hwnd) const;
 
   // ---- IDisplayBackend -----------------------------------------------------------------------
   void CreateTopLevel(const TTopLevelDesc& desc) override;
@@ -87,6 +89,11 @@ public:
   void GrabPointer(HWND hwnd) override { grab_ = hwnd; }
   std::vector<TDisplayMonitor> Monitors() const override { return monitors_; }
   bool Composites() const override { return composites_; }
+  // The clipboard lives in the process.
+  bool SetClipboardText(const UnicodeString& text) override;
+  bool GetClipboardText(UnicodeString& text) override;
+  bool ClipboardHasText() override { return hasClipboardText_; }
+  void SetTextCaret(HWND topLevel, const RECT& caret) override { carets_[topLevel] = caret; }
 
 private:
   std::vector<TDisplayMonitor> monitors_;
@@ -97,6 +104,9 @@ private:
   HWND grab_ = nullptr;
   HWND lastActivated_ = nullptr;
   bool composites_ = false;
+  UnicodeString clipboardText_;
+  bool hasClipboardText_ = false;
+  std::map<HWND, RECT> carets_;
 };
 
 // The display in use when it is headless, else nil.
