@@ -308,6 +308,16 @@ void PaintParentFirst(TControl* control, HDC dc, bool transparent) {
 }
 }  // namespace
 
+TRect CalcTextRectOnScreen(TFont* font, const UnicodeString& text, const TRect& bounds, UINT format) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, GetFontHandle(*font));
+  RECT r = bounds;
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format | DT_CALCRECT);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return TRect(r);
+}
+
 void DrawThemedCheckBox(TControl* control, HDC dc, const TRect& rect, bool transparent, bool checked, bool pressed,
                         bool hot, bool enabled) {
   (void)pressed;

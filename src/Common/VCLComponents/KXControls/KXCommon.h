@@ -87,6 +87,9 @@ void DrawThemedButtonFace(TControl* control, HDC dc, const TRect& rect, bool tra
                           bool focused, bool pressed, bool hot, bool enabled);
 // A black dashed frame over the control while it is being designed.
 void DrawDesignTimeFrame(TControl* control, TCanvas* canvas);
+// The rectangle DrawText (DT_CALCRECT added to format) measures for the text
+// in the font within bounds, on a screen context: for sizing outside painting.
+TRect CalcTextRectOnScreen(TFont* font, const UnicodeString& text, const TRect& bounds, UINT format);
 // The size of the icon's colour bitmap; 0 x 0 when it cannot be read.
 void GetIconSize(HICON icon, int& width, int& height);
 // A GDI+ font of the family (style: low four bits; size in pixels, 0 -> 8);
