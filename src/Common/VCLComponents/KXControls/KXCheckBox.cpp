@@ -63,9 +63,8 @@ TKXCustomToggle::~TKXCustomToggle() {
 
 void TKXCustomToggle::CreateParams(TCreateParams& params) {
   TCustomControl::CreateParams(params);
-  params.WindowClass.style |= CS_PARENTDC | CS_HREDRAW | CS_VREDRAW;
-  // At run time a quick second click is a click of its own.
-  if (!ComponentState().Contains(csDesigning)) params.WindowClass.style &= ~CS_DBLCLKS;
+  AdjustSkinnedButtonClass(this, params);
+  params.WindowClass.style |= CS_HREDRAW | CS_VREDRAW;
 }
 
 void TKXCustomToggle::CreateWnd() {
@@ -260,13 +259,8 @@ void TKXCustomToggle::WMUpdateUIState(TMessage& m) {
 }
 
 void TKXCustomToggle::WMEraseBkgnd(TMessage& m) {
-  if (!transparent_) {
-    InheritedMessage(m);
-    return;
-  }
-  if (!DoubleBuffered() || m.WParam == static_cast<WPARAM>(m.LParam))
-    DrawParentBackground(this, reinterpret_cast<HDC>(m.WParam));
-  m.Result = 1;
+  if (transparent_) EraseWithParentBackground(this, m);
+  else InheritedMessage(m);
 }
 
 // ---- Size and painting ---------------------------------------------------------------------------------

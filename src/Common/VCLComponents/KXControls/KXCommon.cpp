@@ -308,6 +308,17 @@ void PaintParentFirst(TControl* control, HDC dc, bool transparent) {
 }
 }  // namespace
 
+void AdjustSkinnedButtonClass(TControl* control, TCreateParams& params) {
+  params.WindowClass.style |= CS_PARENTDC;
+  if (!control->ComponentState().Contains(csDesigning)) params.WindowClass.style &= ~CS_DBLCLKS;
+}
+
+void EraseWithParentBackground(TWinControl* control, TMessage& message) {
+  if (!control->DoubleBuffered() || message.WParam == static_cast<WPARAM>(message.LParam))
+    DrawParentBackground(control, reinterpret_cast<HDC>(message.WParam));
+  message.Result = 1;
+}
+
 TRect CalcTextRectOnScreen(TFont* font, const UnicodeString& text, const TRect& bounds, UINT format) {
   HDC dc = GetDC(nullptr);
   HGDIOBJ old = SelectObject(dc, GetFontHandle(*font));

@@ -87,6 +87,14 @@ void DrawThemedButtonFace(TControl* control, HDC dc, const TRect& rect, bool tra
                           bool focused, bool pressed, bool hot, bool enabled);
 // A black dashed frame over the control while it is being designed.
 void DrawDesignTimeFrame(TControl* control, TCanvas* canvas);
+// The window class of a skinned button-like control: drawn on its parent's
+// clipping (CS_PARENTDC), and at run time without double clicks (a quick
+// second click is a click of its own).
+void AdjustSkinnedButtonClass(TControl* control, TCreateParams& params);
+// WM_ERASEBKGND of a control that shows its parent: the parent's picture is
+// painted into the DC (into the buffer only, when double-buffered) and the
+// message answered 1.
+void EraseWithParentBackground(TWinControl* control, TMessage& message);
 // The rectangle DrawText (DT_CALCRECT added to format) measures for the text
 // in the font within bounds, on a screen context: for sizing outside painting.
 TRect CalcTextRectOnScreen(TFont* font, const UnicodeString& text, const TRect& bounds, UINT format);

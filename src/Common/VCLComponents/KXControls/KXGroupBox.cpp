@@ -191,13 +191,8 @@ void TKXCustomGroupBox::WMSize(TMessage& m) {
 }
 
 void TKXCustomGroupBox::WMEraseBkgnd(TMessage& m) {
-  if (!Transparent()) {
-    InheritedMessage(m);
-    return;
-  }
-  if (!DoubleBuffered() || m.WParam == static_cast<WPARAM>(m.LParam))
-    DrawParentBackground(this, reinterpret_cast<HDC>(m.WParam));
-  m.Result = 1;
+  if (Transparent()) EraseWithParentBackground(this, m);
+  else InheritedMessage(m);
 }
 
 namespace {
