@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "Common/VCLComponents/KXControls/ControlsTestSupport.h"
 #include "Common/VCLComponents/KXControls/KXRadioButton.h"
+#include "TestSupport.h"
 #include "platform/rtl/TypInfo.h"
 
 using namespace controlstest;
@@ -325,6 +327,36 @@ TEST_F(KXToggleTest, CaptionInkAndTheFocusRectangle) {
   Pump();
   EXPECT_TRUE(InkBox(w, area, 0x70).IsEmpty());
   EXPECT_FALSE(vcltest::PixelBox(w, area, [](DWORD p) { return p != 0xFFFFFF; }).IsEmpty()) << "still drawn";
+}
+
+// A skin whose glyphs have only their normal look: disabled, the glyph is
+// drawn grey from it.
+TEST_F(KXToggleTest, WithoutADisabledStateTheGlyphTurnsGrey) {
+  testsupport::TTempFolder folder("lumivo-toggles");
+  std::filesystem::copy_file(UTF8Encode(DefaultSkinFolder() + u"/CheckBox.png"), folder.Sub("CheckBox.png"));
+  testsupport::WriteBytes(folder.Sub("Controls.xml"), R"(<Skin>
+  <Item name="CheckBox"><Graphic Name="CheckBox.png"/>
+    <Part id="0" TransparentMode="Alpha"><State Left="0" Top="0" Width="13" Height="13"/></Part>
+    <Part id="1" TransparentMode="Alpha"><State Left="0" Top="13" Width="13" Height="13"/></Part>
+  </Item>
+</Skin>)");
+  SkinEngine->SetSkinPath(folder.WPath());
+  TForm* form = MakeForm(100, 100, 300, 120);
+  TKXCheckBox* box = Add<TKXCheckBox>(form, u"box", 10, 10);
+  box->SetChecked(true);
+  form->Show();
+  Pump();
+  ASSERT_NE(box->SkinItem(), nullptr);
+  EXPECT_TRUE(Near(GlyphPixel(form, box), kCheckedFill[0])) << std::hex << GlyphPixel(form, box);
+  box->SetEnabled(false);
+  Pump();
+  const DWORD grey = GlyphPixel(form, box);
+  EXPECT_TRUE(Near(grey, (grey & 255) * 0x010101, 2)) << "no colour left: " << std::hex << grey;
+  EXPECT_FALSE(Near(grey, 0xFFFFFF)) << "still drawn";
+  delete form;
+  made.clear();
+  Pump();
+  SkinEngine->SetSkinPath(DefaultSkinFolder());
 }
 
 TEST_F(KXToggleTest, WithoutASkinItemTheClassicGlyph) {
