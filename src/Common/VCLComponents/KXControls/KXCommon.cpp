@@ -331,13 +331,14 @@ TRect CalcTextRectOnScreen(TFont* font, const UnicodeString& text, const TRect& 
 
 void DrawThemedCheckBox(TControl* control, HDC dc, const TRect& rect, bool transparent, bool checked, bool pressed,
                         bool hot, bool enabled) {
-  (void)pressed;
   (void)hot;
   PaintParentFirst(control, dc, transparent);
   UINT state = DFCS_BUTTONCHECK;
   if (transparent) state |= DFCS_TRANSPARENT;
   if (!enabled) state |= DFCS_INACTIVE;
-  else if (checked) state |= DFCS_CHECKED;
+  else if (pressed) state |= DFCS_PUSHED;
+  // A disabled box still shows whether it is checked (the mark in grey).
+  if (checked) state |= DFCS_CHECKED;
   RECT r = rect;
   DrawFrameControl(dc, &r, DFC_BUTTON, state);
 }

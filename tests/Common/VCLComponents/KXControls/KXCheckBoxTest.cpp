@@ -374,6 +374,16 @@ TEST_F(KXToggleTest, WithoutASkinItemTheClassicGlyph) {
     const TRect onForm(t->Left() + g.Left, t->Top() + g.Top, t->Left() + g.Right, t->Top() + g.Bottom);
     EXPECT_FALSE(InkBox(form->Handle(), onForm).IsEmpty()) << "the classic frame: " << UTF8Encode(t->Name());
   }
+  // Disabled, a checked box shows its mark in the grey text colour.
+  box->SetChecked(true);
+  box->SetEnabled(false);
+  Pump();
+  const COLORREF grey = GetSysColor(COLOR_GRAYTEXT);
+  const DWORD greyRgb = (GetRValue(grey) << 16u) | (GetGValue(grey) << 8u) | GetBValue(grey);
+  const TRect g = box->GlyphRect();
+  const TRect inner(box->Left() + g.Left + 3, box->Top() + g.Top + 3, box->Left() + g.Right - 3,
+                    box->Top() + g.Bottom - 3);
+  EXPECT_FALSE(vcltest::PixelBox(form->Handle(), inner, [&](DWORD p) { return p == greyRgb; }).IsEmpty());
 }
 
 }  // namespace
