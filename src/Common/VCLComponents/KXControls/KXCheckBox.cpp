@@ -339,10 +339,10 @@ void TKXCustomToggle::Paint() {
     textRect_ = TRect(glyphRect_.Right + spacing_, client.Top, client.Right, client.Bottom);
   } else {
     glyphRect_ = TRect(client.Right - glyph.cx, client.Top, client.Right, client.Top + glyph.cy);
-    // Measured in the glyph's rectangle: a wrapped caption measures taller
-    // than it is drawn, as the control always has.
-    measure = glyphRect_;
+    // Measured at the width it is drawn in, so a wrapped caption is placed
+    // by the height it really takes.
     textRect_ = TRect(client.Left, client.Top, client.Right - glyph.cx - spacing_, client.Bottom);
+    measure = textRect_;
   }
   glyphRect_.Offset(0, moveDown(glyph.cy));
   DrawGlyph(canvas, glyphRect_);

@@ -254,6 +254,41 @@ TEST_F(KXToggleTest, AutoSizeFitsGlyphSpacingAndCaption) {
   EXPECT_EQ(box->Width(), 300) << "without AutoSize the size stays";
 }
 
+TEST_F(KXToggleTest, LayoutPlacesGlyphAndCaption) {
+  TForm* form = MakeForm(100, 100, 300, 120);
+  TKXCheckBox* box = Add<TKXCheckBox>(form, u"box", 10, 10);
+  box->SetAutoSize(false);
+  box->SetWordWrap(true);
+  box->SetBounds(10, 10, 130, 80);
+  box->SetCaption(u"Alpha beta gamma delta epsilon zeta");
+  form->Show();
+  Pump();
+  HWND w = form->Handle();
+  struct Case {
+    TAlignment alignment;
+    TTextLayout layout;
+    TRect glyph;  // client coordinates
+  };
+  const Case cases[] = {
+      {taRightJustify, tlCenter, TRect(0, 33, 13, 46)},
+      {taRightJustify, tlTop, TRect(0, 0, 13, 13)},
+      {taRightJustify, tlBottom, TRect(0, 67, 13, 80)},
+      {taLeftJustify, tlCenter, TRect(117, 33, 130, 46)},
+  };
+  for (const Case& c : cases) {
+    box->SetAlignment(c.alignment);
+    box->SetLayout(c.layout);
+    Pump();
+    EXPECT_EQ(box->GlyphRect(), c.glyph) << c.alignment << c.layout;
+    const TRect text = c.alignment == taRightJustify ? TRect(10 + 17, 10, 140, 90) : TRect(10, 10, 10 + 113, 90);
+    const TRect ink = InkBox(w, text, 0x70);
+    ASSERT_FALSE(ink.IsEmpty());
+    EXPECT_GT(ink.Height(), 20) << "wrapped on more than one line";
+    if (c.layout == tlCenter)
+      EXPECT_NEAR(ink.Top - 10, 90 - ink.Bottom, 6) << "the wrapped caption is centred: " << c.alignment;
+  }
+}
+
 TEST_F(KXToggleTest, GlyphShowsTheSkinsLookOfEachState) {
   TForm* form = MakeForm(100, 100, 300, 120);
   TKXCheckBox* box = Add<TKXCheckBox>(form, u"box", 10, 10);
