@@ -73,9 +73,24 @@ void LoadGrip(TPicture* picture, const char16_t* slice) {
   picture->SetBitmap(&bitmap);
 }
 
+// A line of text in a pane, following the pane's width.
+void AddPaneText(TWinControl* pane, const char16_t* name, int y, int height) {
+  auto* label = new TKXLabel(pane->Owner());
+  label->SetName(name);
+  label->SetParent(pane);
+  label->SetTransparent(true);
+  label->SetAutoSize(false);
+  label->SetWordWrap(true);
+  label->SetBounds(10, y, pane->ClientWidth() - 20, height);
+  label->SetAnchors(TAnchors{akLeft, akTop, akRight});
+}
+
 void BuildSplitter(TWinControl* host) {
   TComponent* owner = host->Owner();
-  AddTitle(host, u"lblSplitter")->SetAlign(alTop);
+  TKXLabel* title = AddTitle(host, u"lblSplitter");
+  title->SetAutoSize(false);
+  title->SetHeight(24);
+  title->SetAlign(alTop);
   auto* left = new TKXGroupBox(owner);
   left->SetName(u"grpDemoFolders");
   left->SetParent(host);
@@ -94,6 +109,9 @@ void BuildSplitter(TWinControl* host) {
   right->SetName(u"grpDemoPreview");
   right->SetParent(host);
   right->SetAlign(alClient);
+  AddPaneText(left, u"lblDemoPhotos", 24, 18);
+  AddPaneText(left, u"lblDemoMusic", 44, 18);
+  AddPaneText(right, u"lblDemoSplitHint", 24, 92);
 }
 
 // The grip as the mouse over it shows it.
