@@ -323,7 +323,7 @@ void PaintScrollBars(Window* w, HDC dc) {
 void PaintNonClient(Window* w, HRGN region) {
   if (!IsVisible(w)) return;
   bool useRegion = region && reinterpret_cast<std::uintptr_t>(region) > 1;
-  HDC dc = GetDCEx(w->handle, useRegion ? region : nullptr, DCX_WINDOW | (useRegion ? DCX_INTERSECTRGN : 0));
+  HDC dc = GetDCEx(w->handle, useRegion ? region : nullptr, DCX_WINDOW | DCX_USESTYLE | (useRegion ? DCX_INTERSECTRGN : 0));
   if (!dc) return;
   PaintFrameInto(w, dc);
   ReleaseDC(w->handle, dc);

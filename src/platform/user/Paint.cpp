@@ -114,10 +114,12 @@ HDC MakeDC(Window* w, DWORD flags, const Region* extraClip, bool extraExclude) {
   } else {
     EnsureSurface(top);
     bool window = (flags & DCX_WINDOW) != 0;
-    bool parentClip = !window && ((flags & DCX_PARENTCLIP) || (w->cls && (w->cls->style & CS_PARENTDC))) &&
+    const bool useStyle = (flags & DCX_USESTYLE) != 0;
+    bool parentClip = !window &&
+                      ((flags & DCX_PARENTCLIP) || (useStyle && w->cls && (w->cls->style & CS_PARENTDC))) &&
                       w->IsChild() && w->parent && !w->parent->desktop;
-    bool clipChildren = (flags & DCX_CLIPCHILDREN) || (w->style & WS_CLIPCHILDREN);
-    bool clipSiblings = (flags & DCX_CLIPSIBLINGS) || (w->style & WS_CLIPSIBLINGS);
+    bool clipChildren = (flags & DCX_CLIPCHILDREN) || (useStyle && (w->style & WS_CLIPCHILDREN));
+    bool clipSiblings = (flags & DCX_CLIPSIBLINGS) || (useStyle && (w->style & WS_CLIPSIBLINGS));
     Region vis = parentClip ? VisibleRegion(w->parent, false, false, (w->parent->style & WS_CLIPSIBLINGS) != 0)
                             : VisibleRegion(w, window, clipChildren, clipSiblings);
     if (extraClip) {
@@ -293,7 +295,7 @@ void EraseNow(Window* w) {
   if (!top) return;
   RECT c = ClientRectInTop(w, top);
   upd.Offset(c.left, c.top);
-  HDC dc = MakeDC(w, 0, &upd, false);
+  HDC dc = MakeDC(w, DCX_USESTYLE, &upd, false);
   if (!dc) return;
   HWND h = w->handle;
   Send(w, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
@@ -587,9 +589,9 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     RECT c = ClientRectInTop(w, top);
     Region clip = upd;
     clip.Offset(c.left, c.top);
-    dc = MakeDC(w, 0, &clip, false);
+    dc = MakeDC(w, DCX_USESTYLE, &clip, false);
   } else {
-    dc = MakeDC(w, 0, nullptr, false);
+    dc = MakeDC(w, DCX_USESTYLE, nullptr, false);
   }
   *ps = PAINTSTRUCT{};
   ps->hdc = dc;
@@ -635,9 +637,9 @@ HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
   return MakeDC(w, flags, extra ? &*extra : nullptr, exclude);
 }
 
-HDC GetDC(HWND hwnd) { return GetDCEx(hwnd, nullptr, 0); }
+HDC GetDC(HWND hwnd) { return GetDCEx(hwnd, nullptr, DCX_USESTYLE); }
 
-HDC GetWindowDC(HWND hwnd) { return GetDCEx(hwnd, nullptr, DCX_WINDOW); }
+HDC GetWindowDC(HWND hwnd) { return GetDCEx(hwnd, nullptr, DCX_WINDOW | DCX_USESTYLE); }
 
 int ReleaseDC(HWND, HDC dc) {
   auto it = std::find_if(dcs.begin(), dcs.end(), [&](const DCEntry& e) { return e.dc == dc; });

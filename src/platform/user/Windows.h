@@ -365,7 +365,9 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
 bool EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
 HDC GetDC(HWND hwnd);  // nil: a DC of the whole screen of the primary display surface
 HDC GetWindowDC(HWND hwnd);
-// hrgnClip (screen coordinates) is copied, not taken.
+// hrgnClip (screen coordinates) is copied, not taken. The clipping of the
+// window's styles (children, siblings, CS_PARENTDC) applies only with
+// DCX_USESTYLE, as GetDC asks; otherwise the flags alone decide.
 HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags);
 int ReleaseDC(HWND hwnd, HDC dc);
 HWND WindowFromDC(HDC dc);

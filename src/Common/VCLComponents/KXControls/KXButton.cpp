@@ -141,9 +141,7 @@ TKXCustomButton::~TKXCustomButton() {
 
 void TKXCustomButton::CreateParams(TCreateParams& params) {
   TCustomControl::CreateParams(params);
-  params.WindowClass.style |= CS_PARENTDC;
-  // At run time a quick second click is a click of its own.
-  if (!ComponentState().Contains(csDesigning)) params.WindowClass.style &= ~CS_DBLCLKS;
+  AdjustSkinnedButtonClass(this, params);
 }
 
 void TKXCustomButton::CreateWnd() {
@@ -364,15 +362,8 @@ void TKXCustomButton::WMUpdateUIState(TMessage& m) {
 }
 
 void TKXCustomButton::WMEraseBkgnd(TMessage& m) {
-  if (!transparent_) {
-    InheritedMessage(m);
-    return;
-  }
-  // Transparent: the parent's picture under the button, once per paint (in
-  // the buffer when double-buffered).
-  if (!DoubleBuffered() || m.WParam == static_cast<WPARAM>(m.LParam))
-    DrawParentBackground(this, reinterpret_cast<HDC>(m.WParam));
-  m.Result = 1;
+  if (transparent_) EraseWithParentBackground(this, m);
+  else InheritedMessage(m);
 }
 
 // ---- Painting ------------------------------------------------------------------------------------------
