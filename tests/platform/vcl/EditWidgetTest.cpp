@@ -66,6 +66,7 @@ const TScript kSingleLine[] = {
 const TScript kMultiLine[] = {
     {"down keeps the column", u"ab\r\ncd\r\nef", 1, 1, u"Down", u"ab\r\ncd\r\nef", 5, 5, 5},
     {"down twice", u"ab\r\ncd\r\nef", 1, 1, u"Down Down", u"ab\r\ncd\r\nef", 9, 9, 9},
+    {"the column outlives a short line", u"abc\r\nd\r\nabc", 2, 2, u"Down Down", u"abc\r\nd\r\nabc", 10, 10, 10},
     {"a line break is one step", u"ab\r\ncd", 2, 2, u"Right", u"ab\r\ncd", 4, 4, 4},
     {"backspace joins lines", u"ab\r\ncd", 4, 4, u"Back", u"abcd", 2, 2, 2},
     {"return makes a line", u"abcd", 2, 2, u"Ret", u"ab\r\ncd", 4, 4, 4},
@@ -73,6 +74,9 @@ const TScript kMultiLine[] = {
     {"ctrl end and ctrl home", u"ab\r\ncd", 1, 1, u"C-End", u"ab\r\ncd", 6, 6, 6},
     {"shift down selects a line", u"ab\r\ncd", 0, 0, u"S-Down", u"ab\r\ncd", 0, 4, 4},
     {"ctrl left skips the line break", u"ab cd\r\nef", 7, 7, u"C-Left", u"ab cd\r\nef", 3, 3, 3},
+    {"page down to the last line", u"a\r\nb\r\nc", 0, 0, u"PgDn", u"a\r\nb\r\nc", 6, 6, 6},
+    {"shift page up selects back", u"a\r\nb\r\nc", 0, 0, u"PgDn S-PgUp", u"a\r\nb\r\nc", 0, 6, 0},
+    // After the page moves above, a selection set by the program starts from its own column.
     {"up at the first line stays", u"abc\r\nd", 2, 2, u"Up", u"abc\r\nd", 2, 2, 2},
 };
 

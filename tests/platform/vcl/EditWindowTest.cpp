@@ -111,6 +111,23 @@ TEST_F(EditWindowTest, LinesAndPositions) {
   EXPECT_EQ(GET_X_LPARAM(Send(h, EM_POSFROMCHAR, 0)), 20);
 }
 
+TEST_F(EditWindowTest, AlignmentStyles) {
+  const struct {
+    DWORD style;
+    int left;  // where the text starts, by its width w in a formatting rectangle 1..199
+  } kCases[] = {{ES_LEFT, 0}, {ES_CENTER, 1}, {ES_RIGHT, 2}};
+  for (const auto& c : kCases) {
+    HWND h = MakeEdit(c.style, 10, 10, 200, 24, u"abc");
+    const int w = Width(h, u"abc");
+    const int expected = c.left == 0 ? 1 : c.left == 1 ? 1 + (198 - w) / 2 : 1 + 198 - 1 - w;
+    EXPECT_EQ(GET_X_LPARAM(Send(h, EM_POSFROMCHAR, 0)), expected) << c.style;
+    // A text wider than the edit starts at the left.
+    SetWindowText(h, UnicodeString(60, u'w').c_str());
+    EXPECT_EQ(GET_X_LPARAM(Send(h, EM_POSFROMCHAR, 0)), 1) << c.style;
+    DestroyWindow(h);
+  }
+}
+
 TEST_F(EditWindowTest, SelectionReplacingAndNotifications) {
   HWND h = MakeEdit(0, 10, 10, 200, 24, u"hello world");
   Listen();
