@@ -14,7 +14,9 @@ namespace editwnd {
 namespace {
 
 const char16_t kStateProp[] = u"LumivoEditState";
-constexpr UINT_PTR kSelectTimer = 1;  // scrolls while the mouse selects outside the text
+// Scrolls while the mouse selects outside the text; a number of its own, so
+// that a control on the window can use the small ones for its timers.
+constexpr UINT_PTR kSelectTimer = 0xED17;
 constexpr UINT kSelectTimerMs = 50;
 
 TEditMenuTextSource menuTextSource = nullptr;

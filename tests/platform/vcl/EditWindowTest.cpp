@@ -474,3 +474,31 @@ TEST_F(EditWindowTest, ControlColoursAndTransparentTextOfAControl) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditWindowTest, SelectionShowsWithoutFocusOnlyWithoutHideSelection) {
+  auto* hiding = Add<TEdit>(10, 10, 150, 25);
+  auto* showing = Add<TEdit>(10, 50, 150, 25);
+  auto* elsewhere = Add<TEdit>(10, 90, 150, 25);
+  showing->SetHideSelection(false);
+  for (TEdit* edit : {hiding, showing}) {
+    Prepare(edit, u"MMMM", 0, 4);
+  }
+  const DWORD highlight = GetSysColor(COLOR_HIGHLIGHT);
+  const DWORD rgb = ((highlight & 0xFF) << 16) | (highlight & 0xFF00) | ((highlight >> 16) & 0xFF);
+  const auto highlighted = [&](TEdit* edit) {
+    const TRect area(edit->Left(), edit->Top(), edit->Left() + edit->Width(), edit->Top() + edit->Height());
+    return !vcltest::PixelBox(form->Handle(), area, [rgb](DWORD p) { return p == rgb; }).IsEmpty();
+  };
+  hiding->SetFocus();
+  Pump();
+  EXPECT_TRUE(highlighted(hiding));
+  EXPECT_TRUE(highlighted(showing));
+  elsewhere->SetFocus();
+  Pump();
+  EXPECT_FALSE(highlighted(hiding));
+  EXPECT_TRUE(highlighted(showing));
+}
+
+}  // namespace
