@@ -215,7 +215,23 @@ TEST_F(EditRules, UndoHistoryThroughTheControl) {
 }
 
 // ---- Mouse ------------------------------------------------------------------------------------------------
-class EditMouse : public EditFormTest {};
+class EditMouse : public EditFormTest {
+protected:
+  // The left button goes down at a character (within its line), and comes
+  // up at another after the mouse moved there.
+  void Press(TCustomEdit* edit, int index) {
+    const POINT p = ScreenPosOf(edit, index);
+    vcltest::MouseMove(p.x, p.y + 4);
+    vcltest::LeftDown();
+    Pump();
+  }
+  void Release(TCustomEdit* edit, int index, int dx = 0) {
+    const POINT p = ScreenPosOf(edit, index);
+    vcltest::MouseMove(p.x + dx, p.y + 4);
+    vcltest::LeftUp();
+    Pump();
+  }
+};
 
 TEST_F(EditMouse, ClickDragShiftClickAndDoubleClick) {
   auto* edit = Add<TEdit>(10, 10, 300, 25);
@@ -226,14 +242,8 @@ TEST_F(EditMouse, ClickDragShiftClickAndDoubleClick) {
   EXPECT_EQ(Selection(edit), std::make_pair(6, 6));
 
   // Drag from 0 to 5.
-  p = ScreenPosOf(edit, 0);
-  vcltest::MouseMove(p.x, p.y + 4);
-  vcltest::LeftDown();
-  Pump();
-  p = ScreenPosOf(edit, 5);
-  vcltest::MouseMove(p.x + 1, p.y + 4);
-  vcltest::LeftUp();
-  Pump();
+  Press(edit, 0);
+  Release(edit, 5, 1);
   EXPECT_EQ(Selection(edit), std::make_pair(0, 5));
   EXPECT_EQ(CaretIndex(edit), 5);
 
@@ -249,14 +259,9 @@ TEST_F(EditMouse, ClickDragShiftClickAndDoubleClick) {
   clock.Advance(1000);
   p = ScreenPosOf(edit, 8);
   vcltest::Click(p.x, p.y + 4);
-  vcltest::MouseMove(p.x, p.y + 4);
-  vcltest::LeftDown();
-  Pump();
+  Press(edit, 8);
   EXPECT_EQ(Selection(edit), std::make_pair(6, 11));
-  p = ScreenPosOf(edit, 2);
-  vcltest::MouseMove(p.x, p.y + 4);
-  vcltest::LeftUp();
-  Pump();
+  Release(edit, 2);
   EXPECT_EQ(Selection(edit), std::make_pair(0, 11));
   EXPECT_EQ(CaretIndex(edit), 0);
 }

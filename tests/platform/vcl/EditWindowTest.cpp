@@ -249,9 +249,16 @@ TEST_F(EditWindowTest, CaretKeptInViewAndScrollInformation) {
   GetCaretPos(&caret);
   GetClientRect(h, &client);
   EXPECT_LT(caret.y, client.bottom);
-  // The scroll bar's messages scroll the view.
+  // The scroll bar's messages scroll the view (the caret stays where it is
+  // until EM_SCROLLCARET brings it back into view).
+  notes.clear();
   Send(h, WM_VSCROLL, SB_TOP);
   EXPECT_EQ(Send(h, EM_GETFIRSTVISIBLELINE), 0);
+  EXPECT_EQ(notes, (std::vector<WORD>{EN_VSCROLL}));
+  EXPECT_EQ(Selection(memo), std::make_pair(124, 124));
+  Send(h, EM_SCROLLCARET);
+  EXPECT_EQ(Send(h, EM_GETFIRSTVISIBLELINE), 21 - page);
+  Send(h, WM_VSCROLL, SB_TOP);
   Send(h, WM_VSCROLL, SB_PAGEDOWN);
   EXPECT_EQ(Send(h, EM_GETFIRSTVISIBLELINE), page);
   Send(h, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 3));
