@@ -361,6 +361,32 @@ TEST_F(EditControls, OnChangeLinesAndSelectionThroughTheWindow) {
   EXPECT_EQ(memo->CaretPos(), TPoint(3, 0));
 }
 
+TEST_F(EditControls, AutoSizeFollowsTheFont) {
+  MakeForm();
+  auto* edit = new TEdit(form);
+  edit->SetBounds(10, 10, 200, 40);
+  edit->SetParent(form);  // the window is made here, and takes its height
+  const auto lineHeight = [edit] {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, GetFontHandle(*edit->Font()));
+    TEXTMETRICW tm;
+    GetTextMetricsW(dc, &tm);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return static_cast<int>(tm.tmHeight);
+  };
+  ASSERT_TRUE(edit->HandleAllocated());
+  EXPECT_EQ(edit->Height(), lineHeight() + 8);  // the 3-D border and two pixels each side
+  edit->Font()->SetSize(20);
+  EXPECT_EQ(edit->Height(), lineHeight() + 8);
+  edit->SetBorderStyle(bsNone);
+  EXPECT_EQ(edit->Height(), lineHeight() + 4);
+  edit->SetAutoSize(false);
+  edit->SetHeight(50);
+  edit->Font()->SetSize(8);
+  EXPECT_EQ(edit->Height(), 50);
+}
+
 TEST_F(EditControls, AutoSelectOnTabNotOnClick) {
   auto* first = Add<TEdit>(10, 10, 200, 25);
   auto* second = Add<TEdit>(10, 50, 200, 25);
