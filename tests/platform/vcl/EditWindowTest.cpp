@@ -111,6 +111,19 @@ TEST_F(EditWindowTest, LinesAndPositions) {
   EXPECT_EQ(GET_X_LPARAM(Send(h, EM_POSFROMCHAR, 0)), 20);
 }
 
+TEST_F(EditWindowTest, TabsReachTheNextTabStopInSeveralLines) {
+  HWND h = MakeEdit(ES_MULTILINE | ES_AUTOHSCROLL, 10, 10, 300, 100, u"a\tb\r\nab\tc\r\n\t\td");
+  const auto x = [h](int index) { return GET_X_LPARAM(Send(h, EM_POSFROMCHAR, static_cast<WPARAM>(index))); };
+  EXPECT_EQ(x(2), x(8));  // after "a" and after "ab": the same stop
+  EXPECT_GT(x(2) - x(0), Width(h, u"ab"));
+  EXPECT_EQ(x(13) - x(0), 2 * (x(2) - x(0)));  // two tabs: the second stop
+  // A tab is one step.
+  Send(h, EM_SETSEL, 1, 1);
+  SetFocus(h);
+  Run(u"S-Right");
+  EXPECT_EQ(Sel(h), std::make_pair(1, 2));
+}
+
 TEST_F(EditWindowTest, AlignmentStyles) {
   const struct {
     DWORD style;
