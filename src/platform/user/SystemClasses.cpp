@@ -5,6 +5,11 @@
 
 #include "platform/user/WindowImpl.h"
 
+// ---- List and combo boxes: "LISTBOX", "COMBOBOX" (platform/vcl/ListWindows.h).
+namespace listwnd {
+void RegisterListClasses();
+}
+
 namespace wsys {
 
 void RegisterSystemClasses() {
@@ -17,6 +22,7 @@ void RegisterSystemClasses() {
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_BTNFACE + 1));
     wc.lpszClassName = u"#32770";
     RegisterClassEx(&wc);
+    listwnd::RegisterListClasses();
   });
 }
 

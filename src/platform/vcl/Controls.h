@@ -772,6 +772,11 @@ public:
 
 protected:
   virtual void CreateParams(TCreateParams& params);
+  // The window is of a class of the window system (controlClassName, e.g.
+  // "LISTBOX"): params take that class's look, and the class's procedure
+  // becomes the default handling of the control's messages (and paints it).
+  void CreateSubClass(TCreateParams& params, LPCWSTR controlClassName);
+  WNDPROC DefWndProc() const { return defWndProc_; }
   virtual void CreateWnd();
   virtual void CreateWindowHandle(const TCreateParams& params);
   virtual void DestroyWnd();
@@ -857,6 +862,11 @@ protected:
   void CMInvalidate(TMessage& m);
   void CMChildKey(TMessage& m) {}
   void CMCursorChanged(TMessage& m);
+  // Owner drawing and colours of child windows go back to the child's control
+  // (CN_DRAWITEM, CN_MEASUREITEM, CN_CTLCOLOR*).
+  void WMDrawItem(TMessage& m);
+  void WMMeasureItem(TMessage& m);
+  void WMCtlColor(TMessage& m);
 
 private:
   friend class TControl;
@@ -874,6 +884,7 @@ private:
 
   HWND handle_ = nullptr;
   HWND parentWindow_ = nullptr;
+  WNDPROC defWndProc_ = nullptr;  // the system class's procedure (CreateSubClass)
   bool showing_ = false;
   std::vector<TControl*> controls_;        // graphic children, back to front
   std::vector<TWinControl*> winControls_;  // windowed children, back to front

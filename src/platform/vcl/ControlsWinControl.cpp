@@ -7,6 +7,7 @@
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ControlsInternal.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/ListWindows.h"
 
 using namespace vclcontrols;
 
@@ -78,6 +79,15 @@ LUMIVO_MESSAGE_MAP(TWinControl) {
    .On(CM_DOUBLEBUFFEREDCHANGED, &TWinControl::CMDoubleBufferedChanged)
    .On(CM_RECREATEWND, &TWinControl::CMRecreateWnd)
    .On(CM_INVALIDATE, &TWinControl::CMInvalidate)
+   .On(WM_DRAWITEM, &TWinControl::WMDrawItem)
+   .On(WM_MEASUREITEM, &TWinControl::WMMeasureItem)
+   .On(WM_CTLCOLORMSGBOX, &TWinControl::WMCtlColor)
+   .On(WM_CTLCOLOREDIT, &TWinControl::WMCtlColor)
+   .On(WM_CTLCOLORLISTBOX, &TWinControl::WMCtlColor)
+   .On(WM_CTLCOLORBTN, &TWinControl::WMCtlColor)
+   .On(WM_CTLCOLORDLG, &TWinControl::WMCtlColor)
+   .On(WM_CTLCOLORSCROLLBAR, &TWinControl::WMCtlColor)
+   .On(WM_CTLCOLORSTATIC, &TWinControl::WMCtlColor)
    .On(CM_CHILDKEY, &TWinControl::CMChildKey)
    .On(CM_CURSORCHANGED, &TWinControl::CMCursorChanged);
 }
@@ -621,7 +631,47 @@ void TWinControl::PaintControls(HDC dc, TControl* first) {
   }
 }
 
-void TWinControl::PaintWindow(HDC dc) {}
+void TWinControl::PaintWindow(HDC dc) {
+  // A window of a system class paints itself.
+  if (!defWndProc_) return;
+  TMessage m{WM_PAINT, reinterpret_cast<WPARAM>(dc), 0, 0};
+  DefaultHandler(m);
+}
+
+void TWinControl::CreateSubClass(TCreateParams& params, LPCWSTR controlClassName) {
+  WNDCLASSEX wc;
+  if (!GetClassInfoEx(nullptr, controlClassName, &wc)) return;
+  defWndProc_ = wc.lpfnWndProc;
+  params.WindowClass.style = wc.style & ~(CS_OWNDC | CS_CLASSDC | CS_PARENTDC);
+  params.WindowClass.hCursor = wc.hCursor;
+  params.WindowClass.hbrBackground = wc.hbrBackground;
+}
+
+void TWinControl::WMDrawItem(TMessage& m) {
+  const auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(m.LParam);
+  if (dis)
+    if (TWinControl* c = FindControl(dis->hwndItem); c && c != this) {
+      m.Result = c->Perform(CN_DRAWITEM, m.WParam, m.LParam);
+      return;
+    }
+  DefaultHandler(m);
+}
+
+void TWinControl::WMMeasureItem(TMessage& m) {
+  if (TWinControl* c = FindControl(listwnd::MeasureItemSender()); c && c != this) {
+    m.Result = c->Perform(CN_MEASUREITEM, m.WParam, m.LParam);
+    return;
+  }
+  DefaultHandler(m);
+}
+
+void TWinControl::WMCtlColor(TMessage& m) {
+  if (TWinControl* c = FindControl(reinterpret_cast<HWND>(m.LParam)); c && c != this) {
+    m.Result = c->Perform(CN_BASE + m.Msg, m.WParam, m.LParam);
+    if (m.Result) return;
+  }
+  DefaultHandler(m);
+}
 
 void TWinControl::PaintHandler(TMessage& m) {
   HDC dc = reinterpret_cast<HDC>(m.WParam);
@@ -727,7 +777,8 @@ void TWinControl::WndProc(TMessage& message) {
 
 void TWinControl::DefaultHandler(TMessage& message) {
   if (handle_ && message.Msg < CM_BASE) {
-    message.Result = DefWindowProc(handle_, message.Msg, message.WParam, message.LParam);
+    message.Result = defWndProc_ ? CallWindowProc(defWndProc_, handle_, message.Msg, message.WParam, message.LParam)
+                                 : DefWindowProc(handle_, message.Msg, message.WParam, message.LParam);
     return;
   }
   TControl::DefaultHandler(message);

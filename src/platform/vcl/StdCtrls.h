@@ -82,3 +82,178 @@ class TLabel : public TCustomLabel {
 public:
   explicit TLabel(TComponent* owner) : TCustomLabel(owner) {}
 };
+
+// ---- List controls ---------------------------------------------------------------------------------------------
+// The list box (TCustomListBox, TListBox) is a window of the "LISTBOX" class:
+// the window holds the items (strings with an object each), the selection
+// and the scroll position; Items reads and writes them through LB_*
+// messages. Items added before the window can exist wait in the control and
+// move into the window when it is made; a recreated window gets its items
+// and selection back. Owner-drawn styles draw through DrawItem (OnDrawItem,
+// else the text), measured through MeasureItem (OnMeasureItem).
+//
+// The combo boxes (TCustomCombo, TCustomComboBox, TComboBox) are windows of
+// the "COMBOBOX" class with its edit and list children; Items works the same
+// way through CB_* messages. Typing in a combo box completes the text from
+// the items (AutoComplete): characters typed within AutoCompleteDelay ms of
+// each other (message clock) make one search text in a drop-down list.
+#include <memory>
+
+#include "platform/user/OwnerDraw.h"
+
+enum TOwnerDrawStateItem {
+  odSelected, odGrayed, odDisabled, odChecked, odFocused, odDefault, odHotLight, odInactive, odNoAccel,
+  odNoFocusRect, odReserved1, odReserved2, odComboBoxEdit
+};
+using TOwnerDrawState = TSet<TOwnerDrawStateItem>;
+// The ODS_* bits of a DRAWITEMSTRUCT as a set.
+TOwnerDrawState OwnerDrawStateFromBits(UINT itemState);
+
+using TDrawItemEvent = std::function<void(TWinControl* control, int index, TRect rect, TOwnerDrawState state)>;
+using TMeasureItemEvent = std::function<void(TWinControl* control, int index, int& height)>;
+
+// A windowed control with items and a current one.
+class TCustomListControl : public TWinControl {
+  LUMIVO_CLASS(TCustomListControl, TWinControl)
+
+public:
+  explicit TCustomListControl(TComponent* owner) : TWinControl(owner) {}
+  virtual int GetCount() = 0;
+  virtual int ItemIndex() = 0;
+  virtual void SetItemIndex(int value) = 0;
+  virtual void AddItem(const UnicodeString& item, TObject* object) = 0;
+  virtual void Clear() = 0;
+  virtual void ClearSelection() { SetItemIndex(-1); }
+  virtual void DeleteSelected() = 0;
+  virtual void SelectAll() = 0;
+};
+
+class TCustomMultiSelectListControl : public TCustomListControl {
+  LUMIVO_CLASS(TCustomMultiSelectListControl, TCustomListControl)
+
+public:
+  explicit TCustomMultiSelectListControl(TComponent* owner) : TCustomListControl(owner) {}
+  bool MultiSelect() const { return multiSelect_; }
+  virtual void SetMultiSelect(bool value) = 0;
+  virtual int SelCount() = 0;
+
+protected:
+  bool multiSelect_ = false;
+};
+
+enum TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable };
+extern const TEnumTypeInfo ListBoxStyleTypeInfo;
+
+class TCustomListBox;
+
+// The items of a list box, kept by its window.
+class TListBoxStrings : public TStrings {
+  LUMIVO_CLASS(TListBoxStrings, TStrings)
+
+public:
+  explicit TListBoxStrings(TCustomListBox* listBox = nullptr) : listBox_(listBox) {}
+  int Count() const override;
+  UnicodeString Get(int index) const override;
+  TObject* GetObject(int index) const override;
+  void PutObject(int index, TObject* obj) override;
+  int Add(const UnicodeString& s) override;
+  void Insert(int index, const UnicodeString& s) override;
+  void Delete(int index) override;
+  void Clear() override;
+  int IndexOf(const UnicodeString& s) const override;
+
+protected:
+  void SetUpdateState(bool updating) override;
+
+private:
+  TCustomListBox* listBox_;
+};
+
+class TCustomListBox : public TCustomMultiSelectListControl {
+  LUMIVO_CLASS(TCustomListBox, TCustomMultiSelectListControl)
+  LUMIVO_MESSAGES(TCustomListBox)
+
+public:
+  explicit TCustomListBox(TComponent* owner);
+  ~TCustomListBox() override;
+
+  TStrings* Items() const { return items_.get(); }
+  void SetItems(TStrings* value) { items_->Assign(value); }
+  int GetCount() override { return items_->Count(); }
+  int Count() { return GetCount(); }
+  int ItemIndex() override;
+  void SetItemIndex(int value) override;
+  void AddItem(const UnicodeString& item, TObject* object) override { items_->AddObject(item, object); }
+  void Clear() override { items_->Clear(); }
+  void DeleteSelected() override;
+  void SelectAll() override;
+  void ClearSelection() override;
+  bool Selected(int index);
+  void SetSelected(int index, bool value);
+  int SelCount() override;
+  void SetMultiSelect(bool value) override;
+  bool ExtendedSelect() const { return extendedSelect_; }
+  void SetExtendedSelect(bool value);
+  bool Sorted() const { return sorted_; }
+  void SetSorted(bool value);
+  TListBoxStyle Style() const { return style_; }
+  void SetStyle(TListBoxStyle value);
+  // The rows' height: the owner-drawn styles' own, else what the window's font gives.
+  int ItemHeight();
+  void SetItemHeight(int value);
+  bool IntegralHeight() const { return integralHeight_; }
+  void SetIntegralHeight(bool value);
+  TBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TBorderStyle value);
+  int TopIndex();
+  void SetTopIndex(int value);
+  // The item at a client point; -1 (or, with existing false, the count) outside the items.
+  int ItemAtPos(const TPoint& pos, bool existing);
+  TRect ItemRect(int index);
+  TCanvas* Canvas() const { return canvas_.get(); }
+
+  TDrawItemEvent OnDrawItem;
+  TMeasureItemEvent OnMeasureItem;
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  // Draws an owner-drawn item: OnDrawItem, else the item's text on a filled rectangle.
+  virtual void DrawItem(int index, const TRect& rect, TOwnerDrawState state);
+  // An owner-drawn variable item's height: OnMeasureItem.
+  virtual void MeasureItem(int index, int& height);
+
+  void CNCommand(TMessage& m);
+  void CNDrawItem(TMessage& m);
+  void CNMeasureItem(TMessage& m);
+  void CNCtlColorListBox(TMessage& m);
+  void CMFontChanged(TMessage& m);
+  void WMMouseWheel(TMessage& m);
+  // Mouse messages reach the list's own handling before the control's.
+  void WMMouseButton(TMessage& m);
+
+private:
+  friend class TListBoxStrings;
+  // The items wait here while the window does not exist.
+  TStringList* Pending();
+
+  std::unique_ptr<TListBoxStrings> items_;
+  std::unique_ptr<TStringList> pending_;
+  int pendingIndex_ = -1;
+  int pendingTop_ = 0;
+  std::unique_ptr<TControlCanvas> canvas_;
+  bool extendedSelect_ = true;
+  bool sorted_ = false;
+  TListBoxStyle style_ = lbStandard;
+  int itemHeight_ = 16;
+  bool integralHeight_ = false;
+  TBorderStyle borderStyle_ = bsSingle;
+};
+
+class TListBox : public TCustomListBox {
+  LUMIVO_CLASS(TListBox, TCustomListBox)
+
+public:
+  explicit TListBox(TComponent* owner) : TCustomListBox(owner) {}
+};
