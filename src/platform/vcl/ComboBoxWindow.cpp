@@ -188,6 +188,12 @@ void CloseUp(TComboState* s, bool ok) {
 // A key that moves in the list: highlights while dropped, selects otherwise.
 void ListKey(TComboState* s, UINT vk) {
   int before = CurSel(s);
+  // A closed list pages by the rows it shows when dropped.
+  if (!s->dropped && !s->Simple()) {
+    RECT r = DropRect(s);
+    SetWindowPos(s->list, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   SendMessage(s->list, WM_KEYDOWN, vk, 0);
   if (s->dropped) return;
   if (CurSel(s) != before) {

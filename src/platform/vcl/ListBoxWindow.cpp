@@ -600,10 +600,10 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       // Without LBS_NOINTEGRALHEIGHT a list of fixed rows shows whole rows only.
       auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
       if (!(s->style & LBS_NOINTEGRALHEIGHT) && !s->Variable() && !(wp->flags & SWP_NOSIZE) && s->itemHeight > 0) {
-        RECT wr{}, cr{};
-        GetWindowRect(hwnd, &wr);
-        GetClientRect(hwnd, &cr);
-        int frame = (wr.bottom - wr.top) - cr.bottom;
+        RECT fr{0, 0, 0, 0};
+        AdjustWindowRectEx(&fr, GetWindowLong(hwnd, GWL_STYLE) & ~(WS_HSCROLL | WS_VSCROLL), false,
+                           GetWindowLong(hwnd, GWL_EXSTYLE));
+        int frame = fr.bottom - fr.top;
         int client = wp->cy - frame;
         if (client > s->itemHeight) wp->cy = frame + client - client % s->itemHeight;
       }

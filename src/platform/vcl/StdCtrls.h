@@ -257,3 +257,196 @@ class TListBox : public TCustomListBox {
 public:
   explicit TListBox(TComponent* owner) : TCustomListBox(owner) {}
 };
+
+// ---- Combo boxes -------------------------------------------------------------------------------------------------
+enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
+enum TComboCharCase { ecNormal, ecUpperCase, ecLowerCase };
+extern const TEnumTypeInfo ComboBoxStyleTypeInfo;
+extern const TEnumTypeInfo ComboCharCaseTypeInfo;
+
+// The edit and list windows of a combo box are subclassed: their messages
+// pass the control first (keys to OnKeyDown/OnKeyPress and auto-complete,
+// focus to the form), then the window's own procedure.
+class TCustomCombo : public TCustomListControl {
+  LUMIVO_CLASS(TCustomCombo, TCustomListControl)
+  LUMIVO_MESSAGES(TCustomCombo)
+
+public:
+  explicit TCustomCombo(TComponent* owner);
+  ~TCustomCombo() override;
+
+  TStrings* Items() const { return items_.get(); }
+  virtual void SetItems(TStrings* value);
+  int GetCount() override { return GetItemCount(); }
+  int ItemIndex() override;
+  void SetItemIndex(int value) override;
+  void AddItem(const UnicodeString& item, TObject* object) override { items_->AddObject(item, object); }
+  void Clear() override;
+  void DeleteSelected() override;
+  void SelectAll() override;
+  bool DroppedDown();
+  void SetDroppedDown(bool value);
+  int DropDownCount() const { return dropDownCount_; }
+  virtual void SetDropDownCount(int value);
+  int ItemHeight() { return GetItemHt(); }
+  virtual void SetItemHeight(int value);
+  int MaxLength() const { return maxLength_; }
+  void SetMaxLength(int value);
+  int SelStart();
+  void SetSelStart(int value);
+  int SelLength();
+  void SetSelLength(int value);
+  UnicodeString GetText() const override;
+  bool Focused() const override;
+  HWND EditHandle() const { return editHandle_; }
+  HWND ListHandle() const { return listHandle_; }
+
+  TNotifyEvent OnChange;
+  TNotifyEvent OnSelect;
+  TNotifyEvent OnDropDown;
+  TNotifyEvent OnCloseUp;
+
+protected:
+  // The list's height for DropDownCount rows (told to the window before it drops).
+  virtual void AdjustDropDown();
+  // Messages of the edit or list window: the control's say, then prev.
+  virtual void ComboWndProc(TMessage& m, HWND wnd, WNDPROC prev);
+  virtual void EditWndProc(TMessage& m);
+  virtual void ListWndProc(TMessage& m);
+  virtual std::unique_ptr<TStrings> CreateItems() = 0;
+  virtual int GetItemHt() = 0;
+  virtual int GetItemCount() = 0;
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  void WndProc(TMessage& m) override;
+  virtual void Change();
+  virtual void Select();
+  virtual void DropDown();
+  virtual void CloseUp();
+  // Subclasses the list window (once per window).
+  void SubclassList(HWND list);
+
+  void CNCommand(TMessage& m);
+  void CMFontChanged(TMessage& m);
+  void WMMouseButton(TMessage& m);
+  void WMMouseWheel(TMessage& m);
+  void CMCancelMode(TMessage& m);
+
+  std::unique_ptr<TStrings> items_;
+  int maxLength_ = 0;
+  int dropDownCount_ = 8;
+  int itemHeight_ = 16;
+  HWND editHandle_ = nullptr;
+  HWND listHandle_ = nullptr;
+  WNDPROC defEditProc_ = nullptr;
+  WNDPROC defListProc_ = nullptr;
+  int saveIndex_ = -1;
+  bool isFocused_ = false;
+  bool focusChanged_ = false;
+  std::unique_ptr<TStringList> saveItems_;  // the items while there is no window
+
+private:
+  friend LRESULT ComboChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  void Subclass(HWND child, WNDPROC& saved);
+  void Unsubclass(HWND child, WNDPROC& saved);
+};
+
+// The items of a combo box, kept by its window.
+class TCustomComboBoxStrings : public TStrings {
+  LUMIVO_CLASS(TCustomComboBoxStrings, TStrings)
+
+public:
+  explicit TCustomComboBoxStrings(TCustomCombo* comboBox = nullptr) : comboBox_(comboBox) {}
+  TCustomCombo* ComboBox() const { return comboBox_; }
+  int Count() const override;
+  UnicodeString Get(int index) const override;
+  TObject* GetObject(int index) const override;
+  void PutObject(int index, TObject* obj) override;
+  void Delete(int index) override;
+  void Clear() override;
+  int IndexOf(const UnicodeString& s) const override;
+
+protected:
+  void SetUpdateState(bool updating) override;
+  // The combo box's window (made when missing).
+  HWND ComboHandle() const;
+
+  TCustomCombo* comboBox_;
+};
+
+class TComboBoxStrings : public TCustomComboBoxStrings {
+  LUMIVO_CLASS(TComboBoxStrings, TCustomComboBoxStrings)
+
+public:
+  explicit TComboBoxStrings(TCustomCombo* comboBox = nullptr) : TCustomComboBoxStrings(comboBox) {}
+  int Add(const UnicodeString& s) override;
+  void Insert(int index, const UnicodeString& s) override;
+};
+
+class TCustomComboBox : public TCustomCombo {
+  LUMIVO_CLASS(TCustomComboBox, TCustomCombo)
+  LUMIVO_MESSAGES(TCustomComboBox)
+
+public:
+  explicit TCustomComboBox(TComponent* owner);
+  ~TCustomComboBox() override;
+
+  TComboBoxStyle Style() const { return style_; }
+  virtual void SetStyle(TComboBoxStyle value);
+  bool Sorted() const { return sorted_; }
+  void SetSorted(bool value);
+  TComboCharCase CharCase() const { return charCase_; }
+  void SetCharCase(TComboCharCase value);
+  bool AutoComplete() const { return autoComplete_; }
+  void SetAutoComplete(bool value) { autoComplete_ = value; }
+  bool AutoDropDown() const { return autoDropDown_; }
+  void SetAutoDropDown(bool value) { autoDropDown_ = value; }
+  bool AutoCloseUp() const { return autoCloseUp_; }
+  void SetAutoCloseUp(bool value) { autoCloseUp_ = value; }
+  int AutoCompleteDelay() const { return autoCompleteDelay_; }
+  void SetAutoCompleteDelay(int value) { autoCompleteDelay_ = value; }
+  TCanvas* Canvas() const { return canvas_.get(); }
+
+  TDrawItemEvent OnDrawItem;
+  TMeasureItemEvent OnMeasureItem;
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
+  std::unique_ptr<TStrings> CreateItems() override;
+  int GetItemHt() override;
+  int GetItemCount() override;
+  void KeyPress(WideChar& key) override;
+  // Auto-complete of a typed character; lookAhead: a lead surrogate is
+  // matched together with the character queued after it.
+  void AutoCompleteKey(WideChar& key, bool lookAhead);
+  // Selects the first item starting with text (completing an edit's text);
+  // false when none does.
+  bool SelectItem(const UnicodeString& text);
+  virtual void DrawItem(int index, const TRect& rect, TOwnerDrawState state);
+  virtual void MeasureItem(int index, int& height);
+  // The owner-draw handling of CN_DRAWITEM; fillEmpty: the rectangle of no
+  // item (index below 0) is filled with the brush.
+  void DrawItemMessage(TMessage& m, bool fillEmpty);
+
+  void CNDrawItem(TMessage& m);
+  void CNMeasureItem(TMessage& m);
+
+  std::unique_ptr<TControlCanvas> canvas_;
+  TComboBoxStyle style_ = csDropDown;
+  bool sorted_ = false;
+  TComboCharCase charCase_ = ecNormal;
+  bool autoComplete_ = true;
+  bool autoDropDown_ = false;
+  bool autoCloseUp_ = false;
+  int autoCompleteDelay_ = 500;
+  DWORD lastTime_ = 0;
+  UnicodeString filter_;
+};
+
+class TComboBox : public TCustomComboBox {
+  LUMIVO_CLASS(TComboBox, TCustomComboBox)
+
+public:
+  explicit TComboBox(TComponent* owner) : TCustomComboBox(owner) {}
+};
