@@ -370,6 +370,9 @@ protected:
   void SetUpdateState(bool updating) override;
   // The combo box's window (made when missing).
   HWND ComboHandle() const;
+  // EOutOfResources "Unable to insert a line" when the window refuses the string.
+  int AddString(const UnicodeString& s);
+  void InsertString(int index, const UnicodeString& s);
 
   TCustomCombo* comboBox_;
 };
@@ -379,8 +382,8 @@ class TComboBoxStrings : public TCustomComboBoxStrings {
 
 public:
   explicit TComboBoxStrings(TCustomCombo* comboBox = nullptr) : TCustomComboBoxStrings(comboBox) {}
-  int Add(const UnicodeString& s) override;
-  void Insert(int index, const UnicodeString& s) override;
+  int Add(const UnicodeString& s) override { return AddString(s); }
+  void Insert(int index, const UnicodeString& s) override { InsertString(index, s); }
 };
 
 class TCustomComboBox : public TCustomCombo {

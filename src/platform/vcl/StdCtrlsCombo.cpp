@@ -400,13 +400,13 @@ void TCustomComboBoxStrings::SetUpdateState(bool updating) {
   if (!updating) comboBox_->Refresh();
 }
 
-int TComboBoxStrings::Add(const UnicodeString& s) {
+int TCustomComboBoxStrings::AddString(const UnicodeString& s) {
   LRESULT r = SendMessage(ComboHandle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
   if (r < 0) throw EOutOfResources(u"Unable to insert a line");
   return static_cast<int>(r);
 }
 
-void TComboBoxStrings::Insert(int index, const UnicodeString& s) {
+void TCustomComboBoxStrings::InsertString(int index, const UnicodeString& s) {
   if (SendMessage(ComboHandle(), CB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.c_str())) < 0)
     throw EOutOfResources(u"Unable to insert a line");
 }
