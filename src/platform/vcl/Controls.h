@@ -547,6 +547,9 @@ public:
 
 protected:
   void DispatchWith(const TMessageMap& map, TMessage& message);
+  // Stores the text without a message (a control whose window kept the
+  // text takes it back when the window goes).
+  void StoreText(const UnicodeString& value) { text_ = value; }
   virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
   virtual void MouseMove(TShiftState shift, int x, int y);
   virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
@@ -772,13 +775,13 @@ public:
 
 protected:
   virtual void CreateParams(TCreateParams& params);
-  // The window is of a class of the window system (controlClassName, e.g.
-  // "LISTBOX"): params take that class's look, and the class's procedure
-  // becomes the default handling of the control's messages (and paints it).
-  void CreateSubClass(TCreateParams& params, LPCWSTR controlClassName);
   WNDPROC DefWndProc() const { return defWndProc_; }
   virtual void CreateWnd();
   virtual void CreateWindowHandle(const TCreateParams& params);
+  // Makes the window of the window system's class (an "EDIT"): the
+  // parameters take that class's attributes and its window procedure
+  // handles what the control leaves to DefaultHandler.
+  void CreateSubClass(TCreateParams& params, const UnicodeString& controlClassName);
   virtual void DestroyWnd();
   virtual void DestroyWindowHandle();
   void CreateHandle();
@@ -862,10 +865,13 @@ protected:
   void CMInvalidate(TMessage& m);
   void CMChildKey(TMessage& m) {}
   void CMCursorChanged(TMessage& m);
-  // Owner drawing and colours of child windows go back to the child's control
-  // (CN_DRAWITEM, CN_MEASUREITEM, CN_CTLCOLOR*).
+  // Owner drawing of child windows goes back to the child's control
+  // (CN_DRAWITEM, CN_MEASUREITEM).
   void WMDrawItem(TMessage& m);
   void WMMeasureItem(TMessage& m);
+  // WM_CTLCOLOR* from a child window go back to the child's control as
+  // CN_CTLCOLOR*; a control that does not answer them gets its font colour
+  // and its brush.
   void WMCtlColor(TMessage& m);
 
 private:
@@ -883,8 +889,8 @@ private:
   TRect BaseClientRect();
 
   HWND handle_ = nullptr;
+  WNDPROC defWndProc_ = nullptr;  // the subclassed class's procedure
   HWND parentWindow_ = nullptr;
-  WNDPROC defWndProc_ = nullptr;  // the system class's procedure (CreateSubClass)
   bool showing_ = false;
   std::vector<TControl*> controls_;        // graphic children, back to front
   std::vector<TWinControl*> winControls_;  // windowed children, back to front

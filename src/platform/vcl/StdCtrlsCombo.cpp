@@ -7,7 +7,6 @@
 namespace {
 const char16_t* const kComboBoxStyleNames[] = {u"csDropDown", u"csSimple", u"csDropDownList", u"csOwnerDrawFixed",
                                                 u"csOwnerDrawVariable"};
-const char16_t* const kCharCaseNames[] = {u"ecNormal", u"ecUpperCase", u"ecLowerCase"};
 const char16_t* const kComboOwnerProp = u"LumivoComboOwner";
 
 [[noreturn]] void ListIndexError(int index) {
@@ -18,7 +17,6 @@ bool IsHighSurrogate(WideChar c) { return c >= 0xD800 && c <= 0xDBFF; }
 }  // namespace
 
 const TEnumTypeInfo ComboBoxStyleTypeInfo(u"TComboBoxStyle", kComboBoxStyleNames);
-const TEnumTypeInfo ComboCharCaseTypeInfo(u"TComboCharCase", kCharCaseNames);
 
 LUMIVO_IMPLEMENT_CLASS(TCustomCombo)
 LUMIVO_IMPLEMENT_CLASS(TCustomComboBoxStrings)
@@ -31,7 +29,7 @@ LUMIVO_PUBLISHED(TComboBox) {
    .Int(u"AutoCompleteDelay", &TComboBox::AutoCompleteDelay, &TComboBox::SetAutoCompleteDelay).Default(500)
    .Bool(u"AutoDropDown", &TComboBox::AutoDropDown, &TComboBox::SetAutoDropDown).Default(false)
    .Bool(u"AutoCloseUp", &TComboBox::AutoCloseUp, &TComboBox::SetAutoCloseUp).Default(false)
-   .Enum(u"CharCase", ComboCharCaseTypeInfo, &TComboBox::CharCase, &TComboBox::SetCharCase).Default(ecNormal)
+   .Enum(u"CharCase", EditCharCaseTypeInfo, &TComboBox::CharCase, &TComboBox::SetCharCase).Default(ecNormal)
    .Int(u"DropDownCount", &TComboBox::DropDownCount, &TComboBox::SetDropDownCount).Default(8)
    .Int(u"MaxLength", &TComboBox::MaxLength, &TComboBox::SetMaxLength).Default(0)
    .Bool(u"Sorted", &TComboBox::Sorted, &TComboBox::SetSorted).Default(false)
@@ -458,7 +456,7 @@ void TCustomComboBox::SetSorted(bool value) {
   RecreateWnd();
 }
 
-void TCustomComboBox::SetCharCase(TComboCharCase value) {
+void TCustomComboBox::SetCharCase(TEditCharCase value) {
   if (charCase_ == value) return;
   charCase_ = value;
   RecreateWnd();

@@ -32,7 +32,7 @@ LUMIVO_PUBLISHED(TKXComboBox) {
    .Enum(u"BorderStyle", BorderStyleTypeInfo, &TKXComboBox::BorderStyle, &TKXComboBox::SetBorderStyle)
        .Default(bsSingle)
    .Enum(u"Style", ComboBoxStyleTypeInfo, &TKXComboBox::Style, &TKXComboBox::SetStyle).Default(csDropDown)
-   .Enum(u"CharCase", ComboCharCaseTypeInfo, &TKXComboBox::CharCase, &TKXComboBox::SetCharCase).Default(ecNormal)
+   .Enum(u"CharCase", EditCharCaseTypeInfo, &TKXComboBox::CharCase, &TKXComboBox::SetCharCase).Default(ecNormal)
    .Int(u"DropDownCount", &TKXComboBox::DropDownCount, &TKXComboBox::SetDropDownCount).Default(8)
    .Int(u"ItemHeight", &TKXComboBox::ItemHeight, &TKXComboBox::SetItemHeight)
    .Int(u"MaxLength", &TKXComboBox::MaxLength, &TKXComboBox::SetMaxLength).Default(0)
