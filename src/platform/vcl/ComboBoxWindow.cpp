@@ -14,9 +14,7 @@ namespace listwnd {
 namespace {
 
 const char16_t* const kStateProp = u"LumivoComboState";
-constexpr DWORD ES_AUTOHSCROLL = 0x0080;
-constexpr WORD EN_CHANGE = 0x0300;
-constexpr WORD EN_UPDATE = 0x0400;
+const char16_t* const kEditOwnerProp = u"LumivoComboOfEdit";
 // The frame round the field and the list's border.
 constexpr int kEdge = 2;
 constexpr int kListBorder = 1;
@@ -26,6 +24,7 @@ struct TComboState {
   HWND notify = nullptr;
   HWND edit = nullptr;
   HWND list = nullptr;
+  WNDPROC editProc = nullptr;  // the edit's own procedure behind the combo box's
   DWORD style = 0;
   bool dropped = false;
   bool extendedUI = false;
@@ -306,6 +305,58 @@ void MeasureField(TComboState* s) {
   }
 }
 
+void GotFocus(TComboState* s) {
+  if (s->focused) return;
+  s->focused = true;
+  InvalidateRect(s->hwnd, nullptr, false);
+  Notify(s, CBN_SETFOCUS);
+}
+
+void LostFocus(TComboState* s, HWND to) {
+  if (to && (to == s->hwnd || to == s->edit || to == s->list)) return;
+  if (!s->focused) return;
+  HWND self = s->hwnd;
+  s->focused = false;
+  CloseUp(s, false);
+  if (!IsWindow(self)) return;
+  InvalidateRect(self, nullptr, false);
+  Notify(s, CBN_KILLFOCUS);
+}
+
+// The edit child's procedure while it belongs to a combo box: the keys that
+// work the list go to the combo box, focus changes are the combo box's.
+LRESULT ComboEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto combo = static_cast<HWND>(GetProp(hwnd, kEditOwnerProp));
+  TComboState* s = combo ? State(combo) : nullptr;
+  if (!s) return DefWindowProc(hwnd, msg, wParam, lParam);
+  WNDPROC proc = s->editProc;
+  switch (msg) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      if (KeyDown(s, static_cast<UINT>(wParam), msg == WM_SYSKEYDOWN)) return 0;
+      break;
+    case WM_GETDLGCODE:
+      return CallWindowProc(proc, hwnd, msg, wParam, lParam) | (s->dropped ? DLGC_WANTALLKEYS : 0);
+    case WM_SETFOCUS: {
+      LRESULT r = CallWindowProc(proc, hwnd, msg, wParam, lParam);
+      if (TComboState* st = State(combo)) GotFocus(st);
+      return r;
+    }
+    case WM_KILLFOCUS: {
+      LRESULT r = CallWindowProc(proc, hwnd, msg, wParam, lParam);
+      if (TComboState* st = State(combo)) LostFocus(st, reinterpret_cast<HWND>(wParam));
+      return r;
+    }
+    case WM_NCDESTROY:
+      RemoveProp(hwnd, kEditOwnerProp);
+      SetWindowLongPtr(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
+      s->edit = nullptr;
+      break;
+    default: break;
+  }
+  return CallWindowProc(proc, hwnd, msg, wParam, lParam);
+}
+
 bool MakeChildren(TComboState* s) {
   HWND self = s->hwnd;
   DWORD ls = WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_HASSTRINGS | LBS_COMBOBOX;
@@ -341,9 +392,17 @@ bool MakeChildren(TComboState* s) {
     WNDCLASSEX wc;
     if (GetClassInfoEx(nullptr, u"EDIT", &wc)) {
       DWORD es = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL;
+      if (s->style & CBS_UPPERCASE) es |= ES_UPPERCASE;
+      if (s->style & CBS_LOWERCASE) es |= ES_LOWERCASE;
+      if (!(s->style & CBS_AUTOHSCROLL)) es &= ~ES_AUTOHSCROLL;
       s->edit = CreateWindowEx(0, u"EDIT", u"", es, 0, 0, 0, 0, self,
                                reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(CB_EDIT_ID)), nullptr, nullptr);
       if (!IsWindow(self)) return false;
+      if (s->edit) {
+        SetProp(s->edit, kEditOwnerProp, self);
+        s->editProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtr(s->edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ComboEditProc)));
+      }
     }
   }
   return true;
@@ -416,26 +475,18 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS: {
       HWND from = reinterpret_cast<HWND>(wParam);
       if (s->edit) {
+        // The edit takes the focus and tells the combo box itself.
         SetFocus(s->edit);
         SendMessage(s->edit, EM_SETSEL, 0, -1);
+        return 0;
       }
-      if (s->focused || (from && (from == s->edit || from == s->list))) return 0;
-      s->focused = true;
-      InvalidateRect(hwnd, nullptr, false);
-      Notify(s, CBN_SETFOCUS);
+      if (from && from == s->list) return 0;
+      GotFocus(s);
       return 0;
     }
-    case WM_KILLFOCUS: {
-      HWND to = reinterpret_cast<HWND>(wParam);
-      if (to && (to == hwnd || to == s->edit || to == s->list)) return 0;
-      if (!s->focused) return 0;
-      s->focused = false;
-      CloseUp(s, false);
-      if (!IsWindow(hwnd)) return 0;
-      InvalidateRect(hwnd, nullptr, false);
-      Notify(s, CBN_KILLFOCUS);
+    case WM_KILLFOCUS:
+      if (!s->edit) LostFocus(s, reinterpret_cast<HWND>(wParam));
       return 0;
-    }
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS | (s->dropped ? DLGC_WANTALLKEYS : 0);
     case WM_KEYDOWN:
       KeyDown(s, static_cast<UINT>(wParam), false);

@@ -387,6 +387,8 @@ void ButtonDown(TListState* s, POINT pt, bool dbl) {
     }
   }
   if (!s->focused && !s->Combo()) SetFocus(s->hwnd);
+  // A simple combo box's list leaves the focus with the combo box.
+  if (s->Combo() && !s->DropDown() && !IsChild(s->notify, GetFocus()) && GetFocus() != s->notify) SetFocus(s->notify);
   int index = ItemAtY(s, pt.y, false);
   if (!PtInRect(&client, pt)) index = -1;
   bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;

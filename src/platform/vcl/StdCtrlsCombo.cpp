@@ -247,9 +247,16 @@ void TCustomCombo::ComboWndProc(TMessage& m, HWND wnd, WNDPROC prev) {
       if (ControlState().Contains(csFocusing)) return;
       break;
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
+    case WM_SYSKEYDOWN: {
       if (wnd != listHandle_ && DoKeyDown(m)) return;
+      // The edit is no control of its own: the form's dialog keys (Tab, and
+      // Enter and Escape while the list is closed) are offered from here.
+      const WPARAM key = m.WParam;
+      if (m.Msg == WM_KEYDOWN && wnd == editHandle_ &&
+          (key == VK_TAB || ((key == VK_RETURN || key == VK_ESCAPE) && !DroppedDown())))
+        if (TCustomForm* form = GetParentForm(this); form && form->Perform(CM_DIALOGKEY, key, m.LParam) != 0) return;
       break;
+    }
     case WM_CHAR:
       if (DoKeyPress(m)) return;
       break;

@@ -270,6 +270,39 @@ TEST_F(ComboBoxTest, AutoCompleteInADropDownListSearchesWithinTheDelay) {
   }
 }
 
+TEST_F(ComboBoxTest, ASimpleComboShowsItsListUnderTheEdit) {
+  auto* c = new TComboBox(form);
+  c->SetParent(form);
+  c->SetStyle(csSimple);
+  c->SetBounds(20, 20, 160, 120);
+  form->Show();
+  Pump();
+  for (int i = 0; i < 5; ++i) c->Items()->Add(u"Item " + IntToStr(i));
+  c->OnSelect = [this](TObject*) { events.push_back("select"); };
+  HWND list = c->ListHandle(), edit = c->EditHandle();
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_TRUE(IsChild(c->Handle(), list));
+  EXPECT_TRUE(IsWindowVisible(list));
+  RECT lr{}, er{};
+  GetWindowRect(list, &lr);
+  GetWindowRect(edit, &er);
+  EXPECT_GE(lr.top, er.bottom) << "the list lies under the edit";
+  EXPECT_EQ(c->Height(), 120) << "a simple combo box keeps its height";
+  POINT p = RowPoint(list, 3);
+  vcltest::Click(p.x, p.y);
+  Pump();
+  EXPECT_EQ(c->ItemIndex(), 3);
+  EXPECT_EQ(c->Text(), u"Item 3");
+  EXPECT_EQ(events, std::vector<std::string>{"select"});
+  EXPECT_EQ(GetFocus(), edit) << "the click leaves the focus in the edit";
+  Key(VK_DOWN);
+  EXPECT_EQ(c->ItemIndex(), 4);
+  EXPECT_EQ(c->Text(), u"Item 4");
+  Key(VK_F4);
+  EXPECT_FALSE(c->DroppedDown()) << "nothing drops";
+}
+
 TEST_F(ComboBoxTest, OwnerDrawnFieldAndRows) {
   auto* c = new TComboBox(form);
   c->SetParent(form);

@@ -269,6 +269,81 @@ TEST_F(KXComboBoxTest, EnableResizingGivesTheListAGripThatSizesIt) {
   c->SetDroppedDown(false);
 }
 
+TEST_F(KXComboBoxTest, TypingInADropDownCompletesFromTheItems) {
+  TForm* form = MakeForm(100, 100, 300, 200);
+  TKXComboBox* c = AddCombo(form, csDropDown, 0);
+  for (const char16_t* s : {u"Apple", u"Apricot", u"Banana"}) c->Items()->Add(s);
+  std::vector<UnicodeString> changes;
+  c->OnChange = [&](TObject*) { changes.push_back(c->Text()); };
+  c->SetFocus();
+  Pump();
+  ASSERT_NE(c->EditHandle(), nullptr);
+  EXPECT_EQ(GetFocus(), c->EditHandle());
+  EXPECT_TRUE(c->Focused());
+  struct Step {
+    UINT vk;
+    const char16_t* typed;
+    const char16_t* text;
+    int selStart, selLength;
+    int itemIndex;  // -2: not checked
+  };
+  const Step steps[] = {
+      {'A', u"a", u"apple", 1, 4, 0},     // completed, the rest selected; what was typed stays as typed
+      {'P', u"p", u"apple", 2, 3, 0},
+      {'R', u"r", u"apricot", 3, 4, 1},   // the next item that fits
+      {VK_BACK, u"\b", u"apr", 3, 0, -2}, // the completion goes
+      {'X', u"x", u"aprx", 4, 0, -2},     // nothing fits: typed as it is
+      {'B', u"b", u"aprxb", 5, 0, -2},
+  };
+  for (const Step& k : steps) {
+    SCOPED_TRACE(UTF8Encode(k.typed));
+    vcltest::Key(k.vk, k.typed);
+    Pump();
+    EXPECT_EQ(c->Text(), k.text);
+    EXPECT_EQ(c->SelStart(), k.selStart);
+    EXPECT_EQ(c->SelLength(), k.selLength);
+    if (k.itemIndex != -2) EXPECT_EQ(c->ItemIndex(), k.itemIndex);
+  }
+  EXPECT_FALSE(changes.empty());
+  EXPECT_EQ(changes.back(), u"aprxb") << "plain typing changes the text too";
+  // The list's keys work from the edit: Down selects and fills the edit.
+  vcltest::Key(VK_HOME);
+  c->SetItemIndex(0);
+  vcltest::Key(VK_DOWN);
+  Pump();
+  EXPECT_EQ(c->ItemIndex(), 1);
+  EXPECT_EQ(c->Text(), u"Apricot");
+  vcltest::Key(VK_F4);
+  Pump();
+  EXPECT_TRUE(c->DroppedDown());
+  EXPECT_EQ(GetFocus(), c->EditHandle());
+  vcltest::Key(VK_ESCAPE);
+  Pump();
+  EXPECT_FALSE(c->DroppedDown());
+}
+
+TEST_F(KXComboBoxTest, AnEditOnClNoneShowsTheSkinFrameBehindItsText) {
+  SkinEngine->SetSkinPath(TestData() + u"/skin/ComboLayouts");
+  ASSERT_TRUE(SkinEngine->LoadSkinFile(u"Controls.xml"));
+  TForm* form = MakeForm(100, 100, 300, 200);
+  TKXComboBox* c = AddCombo(form, csDropDown, 0);
+  c->SetSkinName(u"ComboButtonFirst");
+  HWND edit = c->EditHandle();
+  ASSERT_NE(edit, nullptr);
+  RECT er{};
+  GetClientRect(edit, &er);
+  auto editPixel = [&]() {
+    InvalidateRect(edit, nullptr, true);
+    UpdateWindow(edit);
+    POINT p{er.right - 3, er.bottom / 2};
+    MapWindowPoints(edit, form->Handle(), &p, 1);
+    return vcltest::Pixel(form->Handle(), p.x, p.y);
+  };
+  EXPECT_EQ(editPixel(), 0xFFFFFFu) << "Color clWindow: the edit's own background";
+  c->SetColor(clNone);
+  EXPECT_EQ(editPixel(), 0xFF0000u) << "Color clNone: the red frame shows through";
+}
+
 TEST_F(KXComboBoxTest, AFirstSurrogateHalfIsMatchedOnItsOwn) {
   TForm* form = MakeForm(100, 100, 300, 200);
   const UnicodeString smile = u"\xD83D\xDE00 smile", grin = u"\xD83D\xDE01 grin";
