@@ -417,6 +417,9 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     state->notify = cs->hwndParent;
     state->style = static_cast<DWORD>(cs->style);
     if ((state->style & 3) == 0) state->style |= CBS_DROPDOWN;
+    // Scroll bars asked of a combo box are its list's.
+    if (cs->style & (WS_VSCROLL | WS_HSCROLL))
+      SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(cs->style & ~(WS_VSCROLL | WS_HSCROLL)));
     SetProp(hwnd, kStateProp, state.release());
     return DefWindowProc(hwnd, msg, wParam, lParam);
   }

@@ -322,6 +322,26 @@ TEST_F(KXComboBoxTest, TypingInADropDownCompletesFromTheItems) {
   EXPECT_FALSE(c->DroppedDown());
 }
 
+TEST_F(KXComboBoxTest, RepaintingTheComboKeepsOffItsEdit) {
+  TForm* form = MakeForm(100, 100, 300, 200);
+  TKXComboBox* c = AddCombo(form, csDropDown, 0);
+  c->SetText(u"WWWWWW");
+  Pump();
+  HWND edit = c->EditHandle();
+  ASSERT_NE(edit, nullptr);
+  RECT er{};
+  GetWindowRect(edit, &er);
+  RECT fr{};
+  GetWindowRect(form->Handle(), &fr);
+  const TRect area(er.left - fr.left, er.top - fr.top, er.right - fr.left, er.bottom - fr.top);
+  ASSERT_FALSE(InkBox(form->Handle(), area).IsEmpty()) << "the edit shows its text";
+  // The combo box paints with its parent's clipping (CS_PARENTDC) but clips
+  // its children: its frame does not cover the edit.
+  InvalidateRect(c->Handle(), nullptr, true);
+  UpdateWindow(c->Handle());
+  EXPECT_FALSE(InkBox(form->Handle(), area).IsEmpty());
+}
+
 TEST_F(KXComboBoxTest, AnEditOnClNoneShowsTheSkinFrameBehindItsText) {
   SkinEngine->SetSkinPath(TestData() + u"/skin/ComboLayouts");
   ASSERT_TRUE(SkinEngine->LoadSkinFile(u"Controls.xml"));
