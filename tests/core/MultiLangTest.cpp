@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/CompanionTestSupport.h"
+#include "platform/vcl/EditWindow.h"
 #include "platform/vcl/Graphics.h"
 
 namespace {
@@ -74,6 +75,12 @@ TEST_F(MultiLangTest, SelectionIgnoresCaseAndUnknownIdsChangeNothing) {
   EXPECT_EQ(N(GetLangString(u"Hello")), "Hallo");
 }
 
+TEST_F(MultiLangTest, EditMenuSpeaksTheSelectedLanguage) {
+  ASSERT_TRUE(SelectLanguage(u"Deu"));
+  EXPECT_EQ(N(EditMenuText(u"Hello", u"fallback")), "Hallo");
+  EXPECT_EQ(N(EditMenuText(u"Missing", u"fallback")), "fallback");
+}
+
 TEST_F(MultiLangTest, StringLookup) {
   ASSERT_TRUE(SelectLanguage(u"ENU"));
   struct {
@@ -122,6 +129,10 @@ TEST(ShippedLanguages, EnglishIsThere) {
   ASSERT_GE(LoadLanguages(UTF8ToString(BuildBinFolder()) + u"/Resource/KVRLanguages/*.dat"), 1);
   ASSERT_TRUE(SelectLanguage(u"ENU"));
   EXPECT_TRUE(LanguageMgr()->CurrentItem()->FindRootChild(u"Strings"));
+  // The edit window's context menu has its captions there.
+  for (const char16_t* id : {u"EditMenu_Undo", u"EditMenu_Cut", u"EditMenu_Copy", u"EditMenu_Paste",
+                             u"EditMenu_Delete", u"EditMenu_SelectAll"})
+    EXPECT_NE(N(EditMenuText(id, u"missing")), "missing") << N(id);
 }
 
 }  // namespace

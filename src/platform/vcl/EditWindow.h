@@ -16,7 +16,8 @@
 // background colour and the background mode the parent left in the DC.
 //
 // Text is UTF-16; line breaks are CR LF (a lone CR or LF also breaks a
-// line). The window's state lives as long as the window; main thread only,
+// line). In several lines a tab reaches the next multiple of eight average
+// character widths; one line shows it as a blank. The window's state lives as long as the window; main thread only,
 // like every window.
 #include "platform/user/Windows.h"
 
@@ -31,3 +32,5 @@ LRESULT EditWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // restores the English captions.
 using TEditMenuTextSource = UnicodeString (*)(const UnicodeString& id, const UnicodeString& fallback);
 void SetEditMenuTextSource(TEditMenuTextSource source);
+// A caption of the context menu as the source gives it.
+UnicodeString EditMenuText(const UnicodeString& id, const UnicodeString& fallback);
