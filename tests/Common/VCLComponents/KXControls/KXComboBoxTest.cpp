@@ -52,7 +52,8 @@ protected:
 TEST_F(KXComboBoxTest, PublishedDefaultsAndTheDefaultSkin) {
   EXPECT_EQ(FindClass(u"TKXComboBox"), TKXComboBox::StaticClass());
   for (const char16_t* name : {u"SkinName", u"Transparent", u"EnableResizing", u"NoIntegralHeight", u"AutoComplete",
-                               u"AutoCompleteDelay", u"Style", u"DropDownCount", u"ReadOnly", u"Items"})
+                               u"AutoCompleteDelay", u"Style", u"DropDownCount", u"ReadOnly", u"Text", u"Items", u"OnChange",
+                               u"OnSelect", u"OnDropDown", u"OnCloseUp"})
     EXPECT_NE(GetPropInfo(TKXComboBox::StaticClass(), name), nullptr) << UTF8Encode(name);
   TKXComboBox c(nullptr);
   EXPECT_EQ(c.SkinName(), u"ComboBox");
