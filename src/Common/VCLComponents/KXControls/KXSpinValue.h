@@ -74,6 +74,15 @@ struct TSpinRange {
       return up ? value + Increment : value - Increment;
     }
   }
+  // to - from, saturated at the ends of T's range (its sign is what counts).
+  static T Delta(T to, T from) {
+    if constexpr (std::is_same_v<T, Integer>) {
+      return static_cast<Integer>(std::clamp<std::int64_t>(std::int64_t{to} - from, std::numeric_limits<Integer>::min(),
+                                                           std::numeric_limits<Integer>::max()));
+    } else {
+      return to - from;
+    }
+  }
   // The direction the changing events are told: none for a move further
   // out of MinValue..MaxValue (no upper limit while MaxValue is 0), else
   // the sign of delta.
