@@ -1,7 +1,6 @@
 // The skinned edits of the input page: a skinned edit, a button edit and
 // two transparent edits over a coloured strip (one focused, one not); then
-// masked edits for a time and a number and the two spin edits, the up
-// button of the decimal one held down.
+// masked edits for a time and a number and the two spin edits.
 #include "Common/VCLComponents/KXControls/KXEdit.h"
 #include "Common/VCLComponents/KXControls/KXExtCtrls.h"
 #include "Common/VCLComponents/KXControls/KXMaskEdit.h"
@@ -68,9 +67,9 @@ void ShowEdits(TWinControl* host) {
 void BuildValues(TWinControl* host) {
   Title(host, u"lblMaskedSpin");
   auto* time = Place<TKXMaskEdit>(host, u"edtDemoTime", 0, 26, 100);
-  time->SetEditMask(u"!90:00:00;1;_");
+  time->SetEditMask(u"90:00:00;1;_");
   auto* number = Place<TKXMaskEdit>(host, u"edtDemoNumber", 108, 26, 100);
-  number->SetEditMask(u"#99999;0;_");
+  number->SetEditMask(u"#99999;0; ");
   auto* spin = Place<TKXSpinEdit>(host, u"edtDemoSpin", 216, 26, 96);
   spin->SetMaxValue(500);
   auto* decimal = Place<TKXSpinEditEx>(host, u"edtDemoDecimal", 320, 26, 96);
