@@ -106,9 +106,7 @@ void WordAround(const TEditState& e, int p, int& start, int& end) {
   while (end < length && ClassAt(e, end) == c) end = NextStop(e, end);
 }
 
-UnicodeString MenuText(const char16_t* id, const char16_t* fallback) {
-  return menuTextSource ? menuTextSource(id, fallback) : UnicodeString(fallback);
-}
+UnicodeString MenuText(const char16_t* id, const char16_t* fallback) { return EditMenuText(id, fallback); }
 
 UnicodeString CaseMapped(const TEditState& e, const UnicodeString& s) {
   const DWORD style = e.Style();
@@ -822,3 +820,7 @@ LRESULT EditWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void SetEditMenuTextSource(TEditMenuTextSource source) { menuTextSource = source; }
+
+UnicodeString EditMenuText(const UnicodeString& id, const UnicodeString& fallback) {
+  return menuTextSource ? menuTextSource(id, fallback) : fallback;
+}

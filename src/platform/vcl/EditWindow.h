@@ -31,3 +31,5 @@ LRESULT EditWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // restores the English captions.
 using TEditMenuTextSource = UnicodeString (*)(const UnicodeString& id, const UnicodeString& fallback);
 void SetEditMenuTextSource(TEditMenuTextSource source);
+// A caption of the context menu as the source gives it.
+UnicodeString EditMenuText(const UnicodeString& id, const UnicodeString& fallback);

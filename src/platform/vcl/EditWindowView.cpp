@@ -200,21 +200,23 @@ void UpdateScrollBars(TEditState& e) {
   const DWORD style = e.Style();
   if (style & WS_VSCROLL) {
     SCROLLINFO si;
-    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
     si.nMin = 0;
     si.nMax = static_cast<int>(e.lines.size()) - 1;
     si.nPage = static_cast<UINT>(VisibleLines(e));
     si.nPos = e.firstLine;
     SetScrollInfo(e.hwnd, SB_VERT, &si, true);
+    EnableScrollBar(e.hwnd, SB_VERT, si.nMax >= static_cast<int>(si.nPage) ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH);
   }
   if (style & WS_HSCROLL) {
     SCROLLINFO si;
-    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
     si.nMin = 0;
     si.nMax = e.maxWidth;
     si.nPage = static_cast<UINT>(std::max<LONG>(1, e.rect.right - e.rect.left));
     si.nPos = e.xOffset;
     SetScrollInfo(e.hwnd, SB_HORZ, &si, true);
+    EnableScrollBar(e.hwnd, SB_HORZ, si.nMax >= static_cast<int>(si.nPage) ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH);
   }
 }
 

@@ -185,6 +185,9 @@ protected:
   void WMEraseBkgnd(TMessage& m) { DefaultHandler(m); }
   void WMLButtonDown(TMessage& m);
   void WMMouse(TMessage& m);
+  // A multi-line window scrolls with the wheel (after OnMouseWheel); a
+  // single line leaves it to the parent.
+  void WMMouseWheel(TMessage& m);
 
 private:
   TAlignment alignment_ = taLeftJustify;

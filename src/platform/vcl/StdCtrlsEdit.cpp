@@ -132,7 +132,8 @@ LUMIVO_MESSAGE_MAP(TCustomEdit) {
    .On(WM_LBUTTONDOWN, &TCustomEdit::WMLButtonDown)
    .On(WM_LBUTTONDBLCLK, &TCustomEdit::WMLButtonDown)
    .On(WM_LBUTTONUP, &TCustomEdit::WMMouse)
-   .On(WM_MOUSEMOVE, &TCustomEdit::WMMouse);
+   .On(WM_MOUSEMOVE, &TCustomEdit::WMMouse)
+   .On(WM_MOUSEWHEEL, &TCustomEdit::WMMouseWheel);
 }
 
 TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner) {
@@ -372,6 +373,20 @@ void TCustomEdit::WMLButtonDown(TMessage& m) {
 void TCustomEdit::WMMouse(TMessage& m) {
   DefaultHandler(m);
   InheritedMessage(m);
+}
+
+void TCustomEdit::WMMouseWheel(TMessage& m) {
+  if (!HandleAllocated() || !(GetWindowLong(WindowHandle(), GWL_STYLE) & ES_MULTILINE)) {
+    InheritedMessage(m);
+    return;
+  }
+  const TPoint pos(GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam));
+  if (DoMouseWheel(KeysToShiftState(GET_KEYSTATE_WPARAM(m.WParam)), GET_WHEEL_DELTA_WPARAM(m.WParam), pos)) {
+    m.Result = 1;
+    return;
+  }
+  DefaultHandler(m);
+  m.Result = 1;
 }
 
 // ---- TCustomMemo -----------------------------------------------------------------------------------------
