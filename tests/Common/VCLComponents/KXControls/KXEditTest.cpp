@@ -209,6 +209,27 @@ TEST_F(KXEditTest, ButtonEditInteractionTable) {
   }
 }
 
+// The left button held in the text presses the edit (its frame shows it);
+// the click focuses it and places the caret.
+TEST_F(KXEditTest, AClickInTheTextPressesAndFocuses) {
+  TForm* form = MakeForm(50, 50, 400, 200);
+  auto* edit = Add<TKXEdit>(form, 20, 20);
+  auto* other = Add<TKXEdit>(form, 20, 80);
+  edit->SetText(u"some words here");
+  form->Show();
+  form->FocusControl(other);
+  Pump();
+  MoveTo(edit, 150, 12);
+  vcltest::LeftDown();
+  Pump();
+  EXPECT_TRUE(edit->Pressed());
+  vcltest::LeftUp();
+  Pump();
+  EXPECT_FALSE(edit->Pressed());
+  EXPECT_TRUE(edit->Focused());
+  EXPECT_EQ(edit->SelLength(), 0);
+}
+
 TEST_F(KXEditTest, ButtonModeMakesTheWholeEditAButton) {
   TForm* form = MakeForm(50, 50, 400, 200);
   auto* edit = Add<TKXButtonEdit>(form, 20, 20);
