@@ -1,9 +1,12 @@
 // The skinned edits of the input page: a skinned edit, a button edit and
 // two transparent edits over a coloured strip (one focused, one not); then
-// masked edits for a time and a number and the two spin edits.
+// masked edits for a time and a number and the two spin edits; last a memo
+// and a list box with flat frames in a border colour and skinned scroll bars.
 #include "Common/VCLComponents/KXControls/KXEdit.h"
 #include "Common/VCLComponents/KXControls/KXExtCtrls.h"
+#include "Common/VCLComponents/KXControls/KXListBox.h"
 #include "Common/VCLComponents/KXControls/KXMaskEdit.h"
+#include "Common/VCLComponents/KXControls/KXMemo.h"
 #include "Common/VCLComponents/KXControls/KXSpinEditEx.h"
 #include "app/demo/DemoSections.h"
 #include "platform/vcl/Forms.h"
@@ -76,8 +79,30 @@ void BuildValues(TWinControl* host) {
   decimal->SetIncrement(0.5);
 }
 
+void BuildLists(TWinControl* host) {
+  Title(host, u"lblMemoList");
+  auto* memo = new TKXMemo(host->Owner());
+  memo->SetName(u"memDemoFlat");
+  memo->SetParent(host);
+  memo->SetBounds(0, 26, 200, 80);
+  memo->SetCtl3D(false);
+  memo->SetBorderColor(TColor(0xD07B3D));  // the skin's accent
+  memo->SetScrollBars(ssVertical);
+  auto* list = new TKXListBox(host->Owner());
+  list->SetName(u"lstDemoFlat");
+  list->SetParent(host);
+  list->SetBounds(216, 26, 200, 80);
+  list->SetCtl3D(false);
+  list->SetBorderColor(TColor(0xD07B3D));
+}
+
+void ShowLists(TWinControl* host) {
+  if (auto* list = dynamic_cast<TKXListBox*>(host->Owner()->FindComponent(u"lstDemoFlat"))) list->SetItemIndex(1);
+}
+
 const bool kRegistered =
     RegisterDemoSection({"input", 20, 416, 100, &BuildEdits, &ShowEdits}) &&
-    RegisterDemoSection({"input", 30, 416, 50, &BuildValues, nullptr});
+    RegisterDemoSection({"input", 30, 416, 50, &BuildValues, nullptr}) &&
+    RegisterDemoSection({"input", 60, 416, 106, &BuildLists, &ShowLists});
 
 }  // namespace
