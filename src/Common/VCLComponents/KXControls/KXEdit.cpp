@@ -25,7 +25,6 @@ TRect ClientInWindow(HWND window) {
   return r;
 }
 
-bool PointIn(const TRect& r, const POINT& p) { return p.x >= r.Left && p.x < r.Right && p.y >= r.Top && p.y < r.Bottom; }
 
 }  // namespace
 
@@ -201,6 +200,22 @@ void TKXCustomEdit::DrawFrame(HDC dc, const TRect& rect) {
   FillRect(dc, &edge, brush);
   DeleteObject(brush);
   DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
+}
+
+void TKXCustomEdit::DrawCentred(HDC dc, TSkinItemState* state, const TRect& rect) {
+  if (!state) return;
+  const int w = state->GetWidth(), h = state->GetHeight();
+  const int x = rect.Left + std::max(0, (rect.Width() - w) / 2);
+  const int y = rect.Top + (rect.Height() - h) / 2;
+  state->DrawDC(dc, TRect(x, y, x + w, y + h));
+}
+
+void TKXCustomEdit::TrackNonClientLeave() {
+  TRACKMOUSEEVENT tme{};
+  tme.cbSize = sizeof(tme);
+  tme.dwFlags = TME_NONCLIENT | TME_LEAVE;
+  tme.hwndTrack = WindowHandle();
+  TrackMouseEvent(&tme);
 }
 
 void TKXCustomEdit::PaintNonClient(HDC dc) {
@@ -428,6 +443,11 @@ TRect TKXCustomButtonEdit::ButtonRect(bool screen) {
   return r;
 }
 
+bool TKXCustomButtonEdit::OverButton(const POINT& screen) {
+  const TRect area = buttonMode_ ? WindowBounds(WindowHandle()) : ButtonRect(true);
+  return area.Contains(TPoint(screen.x, screen.y));
+}
+
 void TKXCustomButtonEdit::RedrawButton(bool now) {
   UINT flags = RDW_FRAME | RDW_INVALIDATE;
   if (buttonMode_) flags |= RDW_ERASE;
@@ -470,7 +490,7 @@ void TKXCustomButtonEdit::KeyDown(Word& key, TShiftState shift) {
 void TKXCustomButtonEdit::WMNCHitTest(TMessage& m) {
   if (!Designing(this)) {
     const POINT p = PointFromLParam(m.LParam);
-    if (buttonMode_ || PointIn(ButtonRect(true), p)) {
+    if (buttonMode_ || OverButton(p)) {
       m.Result = HTOBJECT;
       return;
     }
@@ -481,23 +501,19 @@ void TKXCustomButtonEdit::WMNCHitTest(TMessage& m) {
 void TKXCustomButtonEdit::WMNCMouseMove(TMessage& m) {
   InheritedMessage(m);
   const POINT p = PointFromLParam(m.LParam);
-  const bool hot = buttonMode_ ? PointIn(WindowBounds(WindowHandle()), p) : PointIn(ButtonRect(true), p);
+  const bool hot = OverButton(p);
   const bool becameHot = hot && !buttonHot_;
   SetButtonHot(hot);
   if (!becameHot) return;
   if (!(GetKeyState(VK_LBUTTON) & 0x8000)) SetButtonPressed(false);
-  TRACKMOUSEEVENT tme{};
-  tme.cbSize = sizeof(tme);
-  tme.dwFlags = TME_NONCLIENT | TME_LEAVE;
-  tme.hwndTrack = WindowHandle();
-  TrackMouseEvent(&tme);
+  TrackNonClientLeave();
 }
 
 void TKXCustomButtonEdit::WMMouseLeave(TMessage& m) {
   InheritedMessage(m);
   POINT p{};
   GetCursorPos(&p);
-  SetButtonHot(buttonMode_ ? PointIn(WindowBounds(WindowHandle()), p) : PointIn(ButtonRect(true), p));
+  SetButtonHot(OverButton(p));
 }
 
 void TKXCustomButtonEdit::WMNCMouseLeave(TMessage& m) {
@@ -556,12 +572,7 @@ void TKXCustomButtonEdit::PaintNCButtons(HDC dc) {
       DeleteObject(brush);
     }
     state->DrawDC(dc, face);
-    if (TSkinItemState* glyph = SelectState(GlyphPart(), buttonHot_, down, false)) {
-      const int gw = glyph->GetWidth(), gh = glyph->GetHeight();
-      const int x = face.Left + std::max(0, (face.Width() - gw) / 2);
-      const int y = face.Top + (face.Height() - gh) / 2;
-      glyph->DrawDC(dc, TRect(x, y, x + gw, y + gh));
-    }
+    DrawCentred(dc, SelectState(GlyphPart(), buttonHot_, down, false), face);
   } else {
     // Classic: the strip left of the face in the field's colour, a push-button face inset by one.
     HBRUSH brush = CreateSolidBrush(ColorToRGB(Color()));

@@ -90,6 +90,10 @@ protected:
   // Height from the font when AutoSize is on.
   void AdjustAutoHeight();
   bool SkinnedFrame() const;
+  // A state drawn at its own size in the middle of rect (never left of it).
+  static void DrawCentred(HDC dc, TSkinItemState* state, const TRect& rect);
+  // Asks for WM_NCMOUSELEAVE when the pointer leaves the window.
+  void TrackNonClientLeave();
   // The part's state for the control's enabled, hot, down and focus.
   TSkinItemState* SelectState(TSkinItemPart* part, bool hot, bool down, bool focused) const;
 
@@ -183,6 +187,8 @@ protected:
   void WMLButtonUp(TMessage& m);
 
 private:
+  // The screen point is over the button (over the whole window in ButtonMode).
+  bool OverButton(const POINT& screen);
   void SetButtonHot(bool value);
   void SetButtonPressed(bool value);
   void RedrawButton(bool now);

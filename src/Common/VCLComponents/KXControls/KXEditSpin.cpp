@@ -4,10 +4,6 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/rtl/TypInfo.h"
 
-namespace {
-bool PointIn(const TRect& r, const POINT& p) { return p.x >= r.Left && p.x < r.Right && p.y >= r.Top && p.y < r.Bottom; }
-}  // namespace
-
 LUMIVO_IMPLEMENT_CLASS(TKXCustomSpinButtons)
 LUMIVO_IMPLEMENT_CLASS(TKXCustomSpinEdit)
 
@@ -124,7 +120,8 @@ void TKXCustomSpinButtons::KeyPress(WideChar& key) {
 }
 
 void TKXCustomSpinButtons::WMNCHitTest(TMessage& m) {
-  if (!ComponentState().Contains(csDesigning) && PointIn(ColumnRect(true), PointFromLParam(m.LParam))) {
+  const POINT p = PointFromLParam(m.LParam);
+  if (!ComponentState().Contains(csDesigning) && ColumnRect(true).Contains(TPoint(p.x, p.y))) {
     m.Result = HTOBJECT;
     return;
   }
@@ -134,13 +131,9 @@ void TKXCustomSpinButtons::WMNCHitTest(TMessage& m) {
 void TKXCustomSpinButtons::WMNCMouseMove(TMessage& m) {
   InheritedMessage(m);
   const POINT p = PointFromLParam(m.LParam);
-  SetHot(PointIn(UpRect(true), p), PointIn(DownRect(true), p));
+  SetHot(UpRect(true).Contains(TPoint(p.x, p.y)), DownRect(true).Contains(TPoint(p.x, p.y)));
   if (!upHot_ && !downHot_) return;
-  TRACKMOUSEEVENT tme{};
-  tme.cbSize = sizeof(tme);
-  tme.dwFlags = TME_NONCLIENT | TME_LEAVE;
-  tme.hwndTrack = WindowHandle();
-  TrackMouseEvent(&tme);
+  TrackNonClientLeave();
 }
 
 void TKXCustomSpinButtons::WMMouseLeave(TMessage& m) {
@@ -208,12 +201,7 @@ void TKXCustomSpinButtons::PaintNCButtons(HDC dc) {
       continue;
     }
     face->DrawDC(dc, half.rect);
-    if (TSkinItemState* glyph = SelectState(item->GetPart(half.glyph), half.hot, half.pressed, false)) {
-      const int gw = glyph->GetWidth(), gh = glyph->GetHeight();
-      const int x = half.rect.Left + (half.rect.Width() - gw) / 2;
-      const int y = half.rect.Top + (half.rect.Height() - gh) / 2;
-      glyph->DrawDC(dc, TRect(x, y, x + gw, y + gh));
-    }
+    DrawCentred(dc, SelectState(item->GetPart(half.glyph), half.hot, half.pressed, false), half.rect);
   }
 }
 

@@ -25,8 +25,7 @@ LUMIVO_MESSAGE_MAP(TKXListBox) {
    .On(WM_PRINT, &TKXListBox::WMPrint);
 }
 
-TKXListBox::TKXListBox(TComponent* owner)
-    : TCustomListBox(owner), scrollBar_(std::make_unique<TNCScrollBar>(nullptr, SkinEngine)) {}
+TKXListBox::TKXListBox(TComponent* owner) : TCustomListBox(owner) {}
 
 TKXListBox::~TKXListBox() {
   // The window goes first: the bar's subclass of it must not outlive the bar.
@@ -43,33 +42,17 @@ void TKXListBox::CreateParams(TCreateParams& params) {
 
 void TKXListBox::CreateWnd() {
   TCustomListBox::CreateWnd();
-  scrollBar_->AttachControlEx(this, true);
-}
-
-void TKXListBox::SetBorderColor(TColor value) {
-  if (borderColor_ == value) return;
-  borderColor_ = value;
-  if (HandleAllocated()) RedrawWindow(WindowHandle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
-}
-
-void TKXListBox::SetScrollBar(TNCScrollBar* value) {
-  if (value) scrollBar_->Assign(value);
+  frame_.Attach();
 }
 
 void TKXListBox::WMNCPaint(TMessage& m) {
   InheritedMessage(m);
-  if (BorderStyle() == bsSingle && !Ctl3D()) DrawWindowFrame(WindowHandle(), nullptr, borderColor_, clNone, false);
+  if (BorderStyle() == bsSingle && !Ctl3D()) DrawWindowFrame(WindowHandle(), nullptr, BorderColor(), clNone, false);
 }
 
 void TKXListBox::WMPrint(TMessage& m) {
-  const bool buffered = DoubleBuffered();
-  SetDoubleBuffered(false);
-  InheritedMessage(m);
-  SetDoubleBuffered(buffered);
-  HDC dc = reinterpret_cast<HDC>(m.WParam);
-  if (!dc || !(m.LParam & PRF_NONCLIENT)) return;
-  if (!(m.LParam & PRF_CHECKVISIBLE) || Visible())
-    DrawFrameRect(dc, TRect(0, 0, Width(), Height()), borderColor_, Color(), false);
+  if (frame_.PrintUnbuffered(m, [&] { InheritedMessage(m); }))
+    DrawFrameRect(reinterpret_cast<HDC>(m.WParam), TRect(0, 0, Width(), Height()), BorderColor(), Color(), false);
 }
 
 namespace {

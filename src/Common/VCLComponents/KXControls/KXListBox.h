@@ -7,9 +7,7 @@
 //
 // Main thread only. The scroll-bar object is owned by the list box, made
 // with it and attached to every window it gets.
-#include <memory>
-
-#include "Common/VCLComponents/KXControls/KXNCScrlbr.h"
+#include "Common/VCLComponents/KXControls/KXFlatFrame.h"
 #include "platform/vcl/StdCtrls.h"
 
 class TKXListBox : public TCustomListBox {
@@ -20,11 +18,11 @@ public:
   explicit TKXListBox(TComponent* owner);
   ~TKXListBox() override;
 
-  TColor BorderColor() const { return borderColor_; }
-  void SetBorderColor(TColor value);
-  TNCScrollBar* ScrollBar() const { return scrollBar_.get(); }
+  TColor BorderColor() const { return frame_.BorderColor(); }
+  void SetBorderColor(TColor value) { frame_.SetBorderColor(value); }
+  TNCScrollBar* ScrollBar() const { return frame_.ScrollBar(); }
   // The owned scroll-bar object takes the given one's settings.
-  void SetScrollBar(TNCScrollBar* value);
+  void SetScrollBar(TNCScrollBar* value) { frame_.AssignScrollBar(value); }
 
 protected:
   // Without Ctl3D a single border is a flat one-pixel border, not the 3-D edge.
@@ -35,6 +33,5 @@ protected:
   void WMPrint(TMessage& m);
 
 private:
-  std::unique_ptr<TNCScrollBar> scrollBar_;
-  TColor borderColor_ = clWindowFrame;
+  TFlatFrameBars frame_{this};
 };

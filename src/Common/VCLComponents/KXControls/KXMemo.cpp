@@ -20,8 +20,7 @@ LUMIVO_MESSAGE_MAP(TKXCustomMemo) {
    .On(CM_SYSCOLORCHANGE, &TKXCustomMemo::CMColorsChanged);
 }
 
-TKXCustomMemo::TKXCustomMemo(TComponent* owner)
-    : TCustomMemo(owner), scrollBar_(std::make_unique<TNCScrollBar>(nullptr, SkinEngine)) {}
+TKXCustomMemo::TKXCustomMemo(TComponent* owner) : TCustomMemo(owner) {}
 
 TKXCustomMemo::~TKXCustomMemo() {
   // The window goes first: the bar's subclass of it must not outlive the bar.
@@ -30,17 +29,7 @@ TKXCustomMemo::~TKXCustomMemo() {
 
 void TKXCustomMemo::CreateWnd() {
   TCustomMemo::CreateWnd();
-  scrollBar_->AttachControlEx(this, true);
-}
-
-void TKXCustomMemo::SetBorderColor(TColor value) {
-  if (borderColor_ == value) return;
-  borderColor_ = value;
-  if (HandleAllocated()) RedrawWindow(WindowHandle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
-}
-
-void TKXCustomMemo::SetScrollBar(TNCScrollBar* value) {
-  if (value) scrollBar_->Assign(value);
+  frame_.Attach();
 }
 
 void TKXCustomMemo::Clear() {
@@ -57,7 +46,7 @@ void TKXCustomMemo::WMPaint(TMessage& m) {
   const bool own = dc == nullptr;
   if (own) dc = BeginPaint(WindowHandle(), &ps);
   const TRect client = ClientRect();
-  DrawFrameRect(dc, client, borderColor_, clNone, false);
+  DrawFrameRect(dc, client, BorderColor(), clNone, false);
   const int saved = SaveDC(dc);
   IntersectClipRect(dc, client.Left + 1, client.Top + 1, client.Right - 1, client.Bottom - 1);
   TMessage paint = m;
@@ -79,7 +68,7 @@ void TKXCustomMemo::WMPrint(TMessage& m) {
     if (FlatFrame()) {
       TRect client = ClientRect();
       ClientRectToWindowRect(WindowHandle(), client);
-      DrawFrameRect(dc, client, borderColor_, clNone, false);
+      DrawFrameRect(dc, client, BorderColor(), clNone, false);
     }
 }
 

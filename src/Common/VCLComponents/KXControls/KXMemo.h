@@ -6,9 +6,7 @@
 //
 // Main thread only. The scroll-bar object is owned by the memo, made with
 // it and attached to every window it gets.
-#include <memory>
-
-#include "Common/VCLComponents/KXControls/KXNCScrlbr.h"
+#include "Common/VCLComponents/KXControls/KXFlatFrame.h"
 #include "platform/vcl/StdCtrls.h"
 
 class TKXCustomMemo : public TCustomMemo {
@@ -19,11 +17,11 @@ public:
   explicit TKXCustomMemo(TComponent* owner);
   ~TKXCustomMemo() override;
 
-  TColor BorderColor() const { return borderColor_; }
-  void SetBorderColor(TColor value);
-  TNCScrollBar* ScrollBar() const { return scrollBar_.get(); }
+  TColor BorderColor() const { return frame_.BorderColor(); }
+  void SetBorderColor(TColor value) { frame_.SetBorderColor(value); }
+  TNCScrollBar* ScrollBar() const { return frame_.ScrollBar(); }
   // The owned scroll-bar object takes the given one's settings.
-  void SetScrollBar(TNCScrollBar* value);
+  void SetScrollBar(TNCScrollBar* value) { frame_.AssignScrollBar(value); }
   // Empties the text only when the window exists (it never makes one for that).
   void Clear() override;
 
@@ -37,8 +35,7 @@ protected:
   void CMColorsChanged(TMessage& m);
 
 private:
-  std::unique_ptr<TNCScrollBar> scrollBar_;
-  TColor borderColor_ = clWindowFrame;
+  TFlatFrameBars frame_{this};
 };
 
 class TKXMemo : public TKXCustomMemo {
