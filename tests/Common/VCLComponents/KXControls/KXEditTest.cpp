@@ -251,6 +251,8 @@ TEST_F(KXEditTest, ButtonModeMakesTheWholeEditAButton) {
   Pump();
   EXPECT_EQ(clicks, 1);
   EXPECT_FALSE(edit->Pressed());
+  POINT caret{};
+  EXPECT_FALSE(GetCaretPos(&caret)) << "the button look has no caret";
 
   // Writing false clears only ButtonMode: the look stays.
   edit->SetButtonMode(false);
