@@ -65,7 +65,6 @@ LUMIVO_MESSAGE_MAP(TKXCustomEdit) {
    .On(CM_SKINCHANGED, &TKXCustomEdit::CMSkinChanged)
    .On(CM_TEXTCHANGED, &TKXCustomEdit::CMTextChanged)
    .On(CM_ENABLEDCHANGED, &TKXCustomEdit::CMEnabledChanged)
-   .On(CM_FONTCHANGED, &TKXCustomEdit::CMFontChanged)
    .On(CM_SYSCOLORCHANGE, &TKXCustomEdit::CMColorsChanged)
    .On(CM_PARENTCOLORCHANGED, &TKXCustomEdit::CMColorsChanged)
    .On(CM_MOUSEENTER, &TKXCustomEdit::CMMouseEnterLeave)
@@ -153,11 +152,11 @@ void TKXCustomEdit::CreateWnd() {
 void TKXCustomEdit::Loaded() {
   TCustomEdit::Loaded();
   LoadSkin();
-  AdjustAutoHeight();
 }
 
-void TKXCustomEdit::AdjustAutoHeight() {
-  if (!AutoSize() || Designing(this)) return;
+void TKXCustomEdit::AdjustHeight() {
+  const TComponentState state = ComponentState();
+  if (!AutoSize() || Designing(this) || state.Contains(csLoading) || state.Contains(csReading)) return;
   HDC dc = GetDC(nullptr);
   const HGDIOBJ old = SelectObject(dc, GetFontHandle(*Font()));
   TEXTMETRICW metrics{};
@@ -375,11 +374,6 @@ void TKXCustomEdit::CMTextChanged(TMessage& m) {
 void TKXCustomEdit::CMEnabledChanged(TMessage& m) {
   InheritedMessage(m);
   RedrawFrame();
-}
-
-void TKXCustomEdit::CMFontChanged(TMessage& m) {
-  InheritedMessage(m);
-  if (!(Designing(this) && ComponentState().Contains(csLoading))) AdjustAutoHeight();
 }
 
 void TKXCustomEdit::CMColorsChanged(TMessage& m) {

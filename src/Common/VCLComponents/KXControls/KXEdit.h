@@ -87,8 +87,9 @@ protected:
   bool ButtonLook() const { return buttonLook_; }
   void SetButtonLook(bool value) { buttonLook_ = value; }
   void SetPressed(bool value);
-  // Height from the font when AutoSize is on.
-  void AdjustAutoHeight();
+  // With AutoSize (not while designing or loading): the font's text height
+  // and 8 pixels, whatever the border.
+  void AdjustHeight() override;
   bool SkinnedFrame() const;
   // A state drawn at its own size in the middle of rect (never left of it).
   static void DrawCentred(HDC dc, TSkinItemState* state, const TRect& rect);
@@ -111,7 +112,6 @@ protected:
   void CMSkinChanged(TMessage& m);
   void CMTextChanged(TMessage& m);
   void CMEnabledChanged(TMessage& m);
-  void CMFontChanged(TMessage& m);
   void CMColorsChanged(TMessage& m);
   void CMMouseEnterLeave(TMessage& m);
 

@@ -278,6 +278,9 @@ TEST_F(KXEditTest, AutoHeightFollowsTheFont) {
   edit->Font()->SetSize(20);
   EXPECT_EQ(edit->Height(), expected());
   EXPECT_GT(edit->Height(), small);
+  edit->SetBorderStyle(bsNone);
+  edit->Font()->SetSize(10);
+  EXPECT_EQ(edit->Height(), expected()) << "the same 8 pixels without a border";
   edit->SetAutoSize(false);
   edit->Font()->SetSize(9);
   EXPECT_GT(edit->Height(), small) << "without AutoSize the height stays";
