@@ -364,6 +364,29 @@ TEST_F(KXComboBoxTest, AnEditOnClNoneShowsTheSkinFrameBehindItsText) {
   EXPECT_EQ(editPixel(), 0xFF0000u) << "Color clNone: the red frame shows through";
 }
 
+TEST_F(KXComboBoxTest, TheFocusRectangleWaitsForTheKeyboardCues) {
+  TForm* form = MakeForm(100, 100, 300, 200);
+  TKXComboBox* c = AddCombo(form, csDropDownList, 0);
+  c->SetFocus();
+  Pump();
+  ASSERT_TRUE(c->Focused());
+  const TRect text = c->TextRect();
+  auto focusInk = [&]() {
+    c->Repaint();
+    Pump();
+    POINT p{text.Left, text.Top};
+    MapWindowPoints(c->Handle(), form->Handle(), &p, 1);
+    return !InkBox(form->Handle(), TRect(p.x + 2, p.y, p.x + text.Width() - 2, p.y + 1), 0xC0).IsEmpty();
+  };
+  EXPECT_TRUE(focusInk()) << "the system shows keyboard cues";
+  SendMessage(c->Handle(), WM_UPDATEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
+  EXPECT_FALSE(focusInk()) << "cues hidden: no focus rectangle";
+  SendMessage(c->Handle(), WM_UPDATEUISTATE, MAKEWPARAM(UIS_INITIALIZE, UISF_HIDEFOCUS), 0);
+  EXPECT_FALSE(focusInk()) << "only a set or a clear changes it";
+  SendMessage(c->Handle(), WM_UPDATEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+  EXPECT_TRUE(focusInk()) << "a key showed the cues";
+}
+
 TEST_F(KXComboBoxTest, AFirstSurrogateHalfIsMatchedOnItsOwn) {
   TForm* form = MakeForm(100, 100, 300, 200);
   const UnicodeString smile = u"\xD83D\xDE00 smile", grin = u"\xD83D\xDE01 grin";
