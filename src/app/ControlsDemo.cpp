@@ -353,6 +353,8 @@ int RunSectionPage(const std::string& page, const std::string& screenshot, const
   for (std::size_t i = 0; i < sections.size(); ++i) sections[i].build(hosts[i]);
   TranslateForm(form.get());
   Application->SetTitle(form->Caption());
+  for (std::size_t i = 0; i < sections.size(); ++i)
+    if (sections[i].ready) sections[i].ready(hosts[i]);
 
   if (screenshot.empty()) {
     Application->SetMainForm(form.get());

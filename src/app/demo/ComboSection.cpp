@@ -41,11 +41,14 @@ void Build(TWinControl* host) {
   }
 }
 
-// The items came with the translation: each box shows its first item, the
-// last one drops its list open on the second.
-void Shown(TWinControl* host) {
+// The items came with the translation: each box shows its first item.
+void Ready(TWinControl* host) {
   for (const auto& c : kCombos)
     if (TKXComboBox* combo = Combo(host, c.name); combo && combo->Items()->Count() > 0) combo->SetItemIndex(0);
+}
+
+// For the picture the last one drops its list open on the second item.
+void Shown(TWinControl* host) {
   if (TKXComboBox* dropped = Combo(host, u"cboDemoDropped")) {
     dropped->SetDroppedDown(true);
     if (dropped->Items()->Count() > 1) SendMessage(dropped->ListHandle(), LB_SETCURSEL, 1, 0);
@@ -53,6 +56,6 @@ void Shown(TWinControl* host) {
 }
 
 const bool kRegistered =
-    RegisterDemoSection({"everyday", 70, 4 * kComboWidth + 3 * kGap, 56, &Build, &Shown});
+    RegisterDemoSection({"everyday", 70, 4 * kComboWidth + 3 * kGap, 56, &Build, &Shown, &Ready});
 
 }  // namespace

@@ -6,7 +6,8 @@
 // ENU file (the form element is named like the form: "EverydayDemoForm",
 // "InputDemoForm"), and, for a screenshot, calls each section's `shown`
 // after the form is on screen so it can put controls into hot, pressed or
-// dropped-down states before the picture is taken.
+// dropped-down states before the picture is taken. `ready` runs after the
+// translation in both modes (to pick items that came with it).
 //
 // Controls are made with the form as owner (host->Owner()) and a unique
 // Name, so the form's translation reaches their captions. Main thread only;
@@ -25,7 +26,10 @@ struct TDemoSection {
   int width = 0;     // the host area's client size in pixels
   int height = 0;
   std::function<void(TWinControl* host)> build;
-  std::function<void(TWinControl* host)> shown;  // optional
+  std::function<void(TWinControl* host)> shown;  // optional: screenshots only
+  // Optional: once the form is translated (texts and items are in), on
+  // screen and in screenshots alike.
+  std::function<void(TWinControl* host)> ready = nullptr;
 };
 
 // Meant for a namespace-scope initialiser:
