@@ -648,6 +648,14 @@ void UpdateUiState(Window* w, WORD action, WORD bits) {
   for (HWND k : kids) SendMessage(k, WM_UPDATEUISTATE, MAKEWPARAM(action, bits), 0);
 }
 
+// Clears the hide bits of the top-level's keyboard cues when any is still
+// set (the top-level tells its children through WM_UPDATEUISTATE).
+void ShowKeyboardCues(Window* w, WORD bits) {
+  Window* top = TopLevelOf(w);
+  if (!top || !(top->uiState & bits)) return;
+  Send(top, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, top->uiState & bits), 0);
+}
+
 }  // namespace
 
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -793,6 +801,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
     }
     case WM_SYSKEYDOWN:
+      // Alt: from now on the window shows its keyboard cues (accelerator
+      // underlines and focus rectangles).
+      if (wParam == VK_MENU) ShowKeyboardCues(w, UISF_HIDEACCEL | UISF_HIDEFOCUS);
       if (wParam == VK_F4 && (lParam & KF_ALTDOWN_BIT)) {
         Window* top = TopLevelOf(w);
         if (top) Send(top, WM_SYSCOMMAND, SC_CLOSE, 0);

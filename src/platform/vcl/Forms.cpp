@@ -841,9 +841,15 @@ void TCustomForm::CMDeactivate(TMessage& m) { Deactivate(); }
 
 void TCustomForm::CMDialogKey(TMessage& m) {
   bool shift = GetKeyState(VK_SHIFT) < 0;
+  // Moving the focus with the keyboard shows where it went from then on.
+  auto showFocusCues = [this] {
+    if (HandleAllocated() && (SendMessage(Handle(), WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS))
+      SendMessage(Handle(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+  };
   switch (m.WParam) {
     case VK_TAB:
       if (GetKeyState(VK_CONTROL) < 0) break;
+      showFocusCues();
       SelectNext(activeControl_, !shift, true);
       m.Result = 1;
       return;
@@ -852,6 +858,7 @@ void TCustomForm::CMDialogKey(TMessage& m) {
     case VK_RIGHT:
     case VK_DOWN:
       if (activeControl_ && activeControl_->Parent()) {
+        showFocusCues();
         activeControl_->Parent()->SelectNext(activeControl_, m.WParam == VK_RIGHT || m.WParam == VK_DOWN, false);
         m.Result = 1;
         return;

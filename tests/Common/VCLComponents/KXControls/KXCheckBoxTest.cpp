@@ -328,6 +328,27 @@ TEST_F(KXToggleTest, GlyphShowsTheSkinsLookOfEachState) {
   }
 }
 
+// The focus frame stays hidden after a click, and shows from the first
+// Tab (or arrow) on, or once Alt is pressed, in every control of the form.
+TEST_F(KXToggleTest, TheKeyboardBringsOutTheFocusCues) {
+  for (const UINT key : {static_cast<UINT>(VK_TAB), static_cast<UINT>(VK_MENU)}) {
+    TForm* form = MakeForm(100, 100, 300, 120);
+    TKXCheckBox* first = Add<TKXCheckBox>(form, u"first", 10, 10);
+    TKXCheckBox* second = Add<TKXCheckBox>(form, u"second", 10, 60);
+    form->Show();
+    form->FocusControl(first);
+    Pump();
+    ASSERT_TRUE(first->HideFocus());
+    ASSERT_TRUE(second->HideFocus());
+    vcltest::Key(key);
+    Pump();
+    EXPECT_FALSE(first->HideFocus()) << key;
+    EXPECT_FALSE(second->HideFocus()) << key;
+    EXPECT_EQ(SendMessage(form->Handle(), WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS, 0u) << key;
+    if (key == VK_TAB) EXPECT_TRUE(second->Focused()) << "and the Tab moved on";
+  }
+}
+
 TEST_F(KXToggleTest, CaptionInkAndTheFocusRectangle) {
   TForm* form = MakeForm(100, 100, 300, 120);
   TKXCheckBox* box = Add<TKXCheckBox>(form, u"box", 10, 10);
