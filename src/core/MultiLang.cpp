@@ -7,6 +7,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Component.h"
+#include "platform/vcl/EditWindow.h"
 #include "platform/vcl/Graphics.h"
 
 namespace {
@@ -225,14 +226,20 @@ namespace {
 struct ManagerHolder {
   TLanguageMgr* manager = nullptr;
   ~ManagerHolder() {
-    if (manager) manager->FreeInstance();
+    if (!manager) return;
+    SetEditMenuTextSource(nullptr);
+    manager->FreeInstance();
   }
 };
 ManagerHolder holder;
 }  // namespace
 
 TLanguageMgr* LanguageMgr() {
-  if (!holder.manager) holder.manager = TSingleton::NewInstance<TLanguageMgr>();
+  if (!holder.manager) {
+    holder.manager = TSingleton::NewInstance<TLanguageMgr>();
+    // The edit window's context menu speaks the selected language.
+    SetEditMenuTextSource(&GetLangStringDef);
+  }
   return holder.manager;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/CompanionTestSupport.h"
+#include "platform/vcl/EditWindow.h"
 #include "platform/vcl/Graphics.h"
 
 namespace {
@@ -72,6 +73,12 @@ TEST_F(MultiLangTest, SelectionIgnoresCaseAndUnknownIdsChangeNothing) {
   EXPECT_EQ(LanguageMgr()->CurrentItem(), english);
   ASSERT_TRUE(SelectLanguage(u"Deu"));
   EXPECT_EQ(N(GetLangString(u"Hello")), "Hallo");
+}
+
+TEST_F(MultiLangTest, EditMenuSpeaksTheSelectedLanguage) {
+  ASSERT_TRUE(SelectLanguage(u"Deu"));
+  EXPECT_EQ(N(EditMenuText(u"Hello", u"fallback")), "Hallo");
+  EXPECT_EQ(N(EditMenuText(u"Missing", u"fallback")), "fallback");
 }
 
 TEST_F(MultiLangTest, StringLookup) {

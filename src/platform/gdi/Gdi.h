@@ -26,6 +26,7 @@
 //   opaque: every pixel written there gets alpha 255.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/rtl/WinTypes.h"
 
@@ -713,6 +714,14 @@ constexpr UINT DT_PREFIXONLY = 0x00200000;
 // ignored. Result: the height of the text (DT_VCENTER, DT_BOTTOM: the offset
 // from rect.top to the bottom of the text), 0 on failure.
 int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format);
+
+// Where a caret may stand in one line of text drawn with the context's font
+// (ours, for the edit window): stops receives count + 1 entries, for each
+// UTF-16 index the distance in pixels from the line's start to a caret
+// before it, or -1 where the index lies inside a cluster (the second half
+// of a surrogate pair, a combining mark after its base), as the text engine
+// groups the text. False for a bad context.
+BOOL GetTextCaretStops(HDC dc, LPCWSTR text, int count, std::vector<int>* stops);
 
 inline BOOL GetTextExtentPoint32(HDC dc, LPCWSTR text, int count, SIZE* size) {
   return GetTextExtentPoint32W(dc, text, count, size);

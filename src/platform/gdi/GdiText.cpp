@@ -442,6 +442,42 @@ BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, SIZE* size) {
   return TRUE;
 }
 
+BOOL GetTextCaretStops(HDC hdc, LPCWSTR text, int count, std::vector<int>* stops) {
+  auto dc = GetDC(hdc);
+  if (!dc || !stops || (!text && count > 0) || count < -1) return FALSE;
+  auto f = FontOf(*dc);
+  std::u16string s = TextOf(text, count);
+  for (auto& ch : s)
+    if (ch == u'\t') ch = u' ';  // as ExtTextOut draws it
+  stops->assign(s.size() + 1, -1);
+  std::lock_guard<std::recursive_mutex> g(TheEngine().lock);
+  FontCache& c = Realize(*f);
+  if (s.empty()) {
+    (*stops)[0] = 0;
+    return TRUE;
+  }
+  PangoLayout* layout = Prepare(c, *f, s, nullptr, false);
+  int attrCount = 0;
+  const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(layout, &attrCount);
+  const std::vector<int> bytes = Utf8Offsets(s);
+  int ch = 0;  // the code point index of s[i]
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const bool low = s[i] >= 0xDC00 && s[i] <= 0xDFFF && i > 0 && s[i - 1] >= 0xD800 && s[i - 1] <= 0xDBFF;
+    if (low) continue;
+    if (ch < attrCount && attrs[ch].is_cursor_position) {
+      PangoRectangle pos;
+      pango_layout_index_to_pos(layout, bytes[i], &pos);
+      (*stops)[i] = static_cast<int>(std::lround(pos.x / static_cast<double>(PANGO_SCALE)));
+    }
+    ++ch;
+  }
+  (*stops)[0] = 0;
+  PangoRectangle logical;
+  pango_layout_get_pixel_extents(layout, nullptr, &logical);
+  (*stops)[s.size()] = logical.width;
+  return TRUE;
+}
+
 // ---- TextOut --------------------------------------------------------------------------------
 BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count, const INT* dx) {
   auto dc = GetDC(hdc);

@@ -1,6 +1,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <dlfcn.h>
+#include <glib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -667,6 +668,32 @@ UnicodeString UpperCase(const UnicodeString& s) {
   for (auto& c : r) c = FoldUpper(c);
   return r;
 }
+
+namespace {
+UnicodeString MapCase(const UnicodeString& s, gunichar (*map)(gunichar)) {
+  UnicodeString r;
+  r.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char32_t c = s[i];
+    const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF;
+    if (pair) c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+    char32_t m = map(c);
+    // Stay within the same number of code units.
+    if ((m >= 0x10000) != pair) m = c;
+    if (m >= 0x10000) {
+      r.push_back(static_cast<char16_t>(0xD800 + ((m - 0x10000) >> 10)));
+      r.push_back(static_cast<char16_t>(0xDC00 + ((m - 0x10000) & 0x3FF)));
+      ++i;
+    } else {
+      r.push_back(static_cast<char16_t>(m));
+    }
+  }
+  return r;
+}
+}  // namespace
+
+UnicodeString AnsiUpperCase(const UnicodeString& s) { return MapCase(s, &g_unichar_toupper); }
+UnicodeString AnsiLowerCase(const UnicodeString& s) { return MapCase(s, &g_unichar_tolower); }
 
 UnicodeString LowerCase(const UnicodeString& s) {
   UnicodeString r = s;

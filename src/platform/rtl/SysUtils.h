@@ -98,6 +98,11 @@ UnicodeString TrimLeft(const UnicodeString& s);
 UnicodeString TrimRight(const UnicodeString& s);
 UnicodeString UpperCase(const UnicodeString& s);  // A-Z only
 UnicodeString LowerCase(const UnicodeString& s);  // A-Z only
+// Every letter of every script, character by character (a surrogate pair
+// stays a pair; the length does not change where a letter's other case
+// would need more characters).
+UnicodeString AnsiUpperCase(const UnicodeString& s);
+UnicodeString AnsiLowerCase(const UnicodeString& s);
 int CompareStr(const UnicodeString& a, const UnicodeString& b);   // ordinal, <0 / 0 / >0
 int CompareText(const UnicodeString& a, const UnicodeString& b);  // ordinal, A-Z folded
 bool SameStr(const UnicodeString& a, const UnicodeString& b);

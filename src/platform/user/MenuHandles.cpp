@@ -184,3 +184,41 @@ bool ModifyMenu(HMENU menu, UINT position, UINT flags, UINT_PTR newId, LPCWSTR t
   }
   return true;
 }
+
+HMENU CreatePopupMenu() {
+  std::lock_guard lock(menuMutex);
+  std::uintptr_t handle = nextMenu++;
+  menus[handle] = MenuRecord{};
+  return reinterpret_cast<HMENU>(handle);
+}
+
+bool AppendMenu(HMENU menu, UINT flags, UINT_PTR id, LPCWSTR text) {
+  std::lock_guard lock(menuMutex);
+  MenuRecord* m = Lookup(menu);
+  if (!m) return false;
+  MenuItemData d;
+  if (flags & MF_SEPARATOR) {
+    d.state = MF_SEPARATOR;
+  } else {
+    d.id = static_cast<UINT>(id);
+    d.state = flags & (MF_GRAYED | MF_DISABLED);
+    d.text = text ? UnicodeString(text) : UnicodeString();
+  }
+  m->items.push_back(std::move(d));
+  return true;
+}
+
+bool DestroyMenu(HMENU menu) {
+  std::lock_guard lock(menuMutex);
+  auto it = menus.find(reinterpret_cast<std::uintptr_t>(menu));
+  if (it == menus.end() || it->second.systemOf) return false;
+  menus.erase(it);
+  return true;
+}
+
+UnicodeString GetMenuStringStr(HMENU menu, UINT item, UINT flags) {
+  std::lock_guard lock(menuMutex);
+  MenuRecord* m = Lookup(menu);
+  int i = m ? IndexOf(*m, item, flags) : -1;
+  return i < 0 ? UnicodeString() : m->items[static_cast<size_t>(i)].text;
+}

@@ -1,9 +1,11 @@
 // The window classes the window system brings along: "#32770", the class of
 // the program's standard dialog windows (a plain window procedure, dialog
-// colour, arrow cursor).
+// colour, arrow cursor), and "EDIT", the edit window (vcl/EditWindow.h).
 #include <mutex>
 
 #include "platform/user/WindowImpl.h"
+// The edit window: its procedure is the control library's.
+#include "platform/vcl/EditWindow.h"
 
 namespace wsys {
 
@@ -17,6 +19,14 @@ void RegisterSystemClasses() {
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_BTNFACE + 1));
     wc.lpszClassName = u"#32770";
     RegisterClassEx(&wc);
+
+    // The edit window ("EDIT"): single- and multi-line text input.
+    WNDCLASSEX edit;
+    edit.style = CS_DBLCLKS;
+    edit.lpfnWndProc = &EditWindowProc;
+    edit.hCursor = LoadCursor(nullptr, IDC_IBEAM);
+    edit.lpszClassName = u"EDIT";
+    RegisterClassEx(&edit);
   });
 }
 

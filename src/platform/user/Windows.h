@@ -407,6 +407,14 @@ UINT GetMenuItemID(HMENU menu, int pos);  // 0 for a separator, (UINT)-1 for a b
 // Replaces an item: its command, and a caption (MF_STRING: "&" accelerators,
 // shortcut text after a tab) with the state bits of flags, or a separator.
 bool ModifyMenu(HMENU menu, UINT position, UINT flags, UINT_PTR newId, LPCWSTR text);
+// A pop-up menu of our own (DestroyMenu frees it; a system menu cannot be).
+HMENU CreatePopupMenu();
+// Adds an item at the end: a command with a caption (MF_STRING, with the
+// MF_GRAYED / MF_DISABLED state bits) or a separator (MF_SEPARATOR).
+bool AppendMenu(HMENU menu, UINT flags, UINT_PTR id, LPCWSTR text);
+bool DestroyMenu(HMENU menu);
+// An item's caption; empty for a missing item or a separator.
+UnicodeString GetMenuStringStr(HMENU menu, UINT item, UINT flags);
 // Runs the menu modally with its top-left corner at (x, y) on the screen
 // (moved into the work area when it would stick out). Sends the owner
 // WM_INITMENU (wParam the menu) and WM_INITMENUPOPUP (lParam MAKELPARAM(0, 1)

@@ -547,6 +547,9 @@ public:
 
 protected:
   void DispatchWith(const TMessageMap& map, TMessage& message);
+  // Stores the text without a message (a control whose window kept the
+  // text takes it back when the window goes).
+  void StoreText(const UnicodeString& value) { text_ = value; }
   virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
   virtual void MouseMove(TShiftState shift, int x, int y);
   virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
@@ -774,6 +777,10 @@ protected:
   virtual void CreateParams(TCreateParams& params);
   virtual void CreateWnd();
   virtual void CreateWindowHandle(const TCreateParams& params);
+  // Makes the window of the window system's class (an "EDIT"): the
+  // parameters take that class's attributes and its window procedure
+  // handles what the control leaves to DefaultHandler.
+  void CreateSubClass(TCreateParams& params, const UnicodeString& controlClassName);
   virtual void DestroyWnd();
   virtual void DestroyWindowHandle();
   void CreateHandle();
@@ -857,6 +864,10 @@ protected:
   void CMInvalidate(TMessage& m);
   void CMChildKey(TMessage& m) {}
   void CMCursorChanged(TMessage& m);
+  // WM_CTLCOLOR* from a child window go back to the child's control as
+  // CN_CTLCOLOR*; a control that does not answer them gets its font colour
+  // and its brush.
+  void WMCtlColor(TMessage& m);
 
 private:
   friend class TControl;
@@ -873,6 +884,7 @@ private:
   TRect BaseClientRect();
 
   HWND handle_ = nullptr;
+  WNDPROC defWndProc_ = nullptr;  // the subclassed class's procedure
   HWND parentWindow_ = nullptr;
   bool showing_ = false;
   std::vector<TControl*> controls_;        // graphic children, back to front

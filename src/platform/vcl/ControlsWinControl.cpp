@@ -55,6 +55,13 @@ LUMIVO_MESSAGE_MAP(TWinControl) {
    .On(WM_HSCROLL, &TWinControl::WMHScroll)
    .On(WM_VSCROLL, &TWinControl::WMVScroll)
    .On(WM_CONTEXTMENU, &TWinControl::WMContextMenu)
+   .On(WM_CTLCOLORMSGBOX, &TWinControl::WMCtlColor)
+   .On(WM_CTLCOLOREDIT, &TWinControl::WMCtlColor)
+   .On(WM_CTLCOLORLISTBOX, &TWinControl::WMCtlColor)
+   .On(WM_CTLCOLORBTN, &TWinControl::WMCtlColor)
+   .On(WM_CTLCOLORDLG, &TWinControl::WMCtlColor)
+   .On(WM_CTLCOLORSCROLLBAR, &TWinControl::WMCtlColor)
+   .On(WM_CTLCOLORSTATIC, &TWinControl::WMCtlColor)
    .On(CN_KEYDOWN, &TWinControl::CNKeyDown)
    .On(CN_KEYUP, &TWinControl::CNKeyUp)
    .On(CN_CHAR, &TWinControl::CNChar)
@@ -173,9 +180,18 @@ void TWinControl::CreateParams(TCreateParams& params) {
   params.WinClassName = ClassName();
 }
 
+void TWinControl::CreateSubClass(TCreateParams& params, const UnicodeString& controlClassName) {
+  WNDCLASSEX wc;
+  if (!GetClassInfoEx(nullptr, controlClassName.c_str(), &wc)) return;
+  const UINT keep = params.WindowClass.style & CS_DBLCLKS;
+  params.WindowClass = wc;
+  params.WindowClass.style = (wc.style & ~CS_DBLCLKS) | keep;
+}
+
 void TWinControl::CreateWnd() {
   TCreateParams params;
   CreateParams(params);
+  defWndProc_ = params.WindowClass.lpfnWndProc == ControlWindowProc ? nullptr : params.WindowClass.lpfnWndProc;
   WNDCLASSEX existing;
   if (!GetClassInfoEx(nullptr, params.WinClassName.c_str(), &existing)) {
     WNDCLASSEX wc = params.WindowClass;
@@ -185,7 +201,7 @@ void TWinControl::CreateWnd() {
   }
   CreateWindowHandle(params);
   if (!handle_) throw EOutOfResources(u"Error creating window");
-  if (!text_.empty()) DefWindowProc(handle_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text_.c_str()));
+  if (!text_.empty() && !defWndProc_) DefWindowProc(handle_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text_.c_str()));
 }
 
 void TWinControl::CreateWindowHandle(const TCreateParams& params) {
@@ -727,7 +743,15 @@ void TWinControl::WndProc(TMessage& message) {
 
 void TWinControl::DefaultHandler(TMessage& message) {
   if (handle_ && message.Msg < CM_BASE) {
-    message.Result = DefWindowProc(handle_, message.Msg, message.WParam, message.LParam);
+    message.Result = defWndProc_ ? CallWindowProc(defWndProc_, handle_, message.Msg, message.WParam, message.LParam)
+                                 : DefWindowProc(handle_, message.Msg, message.WParam, message.LParam);
+    return;
+  }
+  if (message.Msg >= CN_CTLCOLORMSGBOX && message.Msg <= CN_CTLCOLORSTATIC) {
+    HDC dc = reinterpret_cast<HDC>(message.WParam);
+    SetTextColor(dc, ColorToRGB(Font()->Color()));
+    SetBkColor(dc, ColorToRGB(brush_->Color()));
+    message.Result = reinterpret_cast<LRESULT>(brush_->Handle());
     return;
   }
   TControl::DefaultHandler(message);
@@ -802,8 +826,12 @@ void TWinControl::WMKeyDown(TMessage& m) {
                    key == VK_UP || key == VK_DOWN;
   if (dialogKey) {
     LRESULT code = Perform(WM_GETDLGCODE);
-    bool wanted = (code & DLGC_WANTALLKEYS) || (key == VK_TAB && (code & DLGC_WANTTAB)) ||
-                  (key != VK_TAB && key != VK_RETURN && key != VK_ESCAPE && (code & DLGC_WANTARROWS));
+    // Tab needs DLGC_WANTTAB, the arrows DLGC_WANTARROWS, Return and Escape
+    // DLGC_WANTALLKEYS (a memo wants its returns but lets Tab move on).
+    const bool arrow = key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN;
+    bool wanted = key == VK_TAB ? (code & DLGC_WANTTAB) != 0
+                  : arrow       ? (code & (DLGC_WANTARROWS | DLGC_WANTALLKEYS)) != 0
+                                : (code & DLGC_WANTALLKEYS) != 0;
     if (!wanted) {
       TCustomForm* form = GetParentForm(this);
       TWinControl* target = form ? static_cast<TWinControl*>(form) : this;
@@ -981,6 +1009,14 @@ void TWinControl::WMContextMenu(TMessage& m) {
   }
   TControl::WMContextMenu(m);
   if (!m.Result) DefaultHandler(m);
+}
+
+void TWinControl::WMCtlColor(TMessage& m) {
+  if (TWinControl* c = FindControl(reinterpret_cast<HWND>(m.LParam)); c && c != this) {
+    m.Result = c->Perform(CN_BASE + m.Msg, m.WParam, m.LParam);
+    return;
+  }
+  DefaultHandler(m);
 }
 
 void TWinControl::CMEnabledChanged(TMessage& m) {

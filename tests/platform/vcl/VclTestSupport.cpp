@@ -34,6 +34,8 @@ void RightClick() {
 void Key(UINT vk, const UnicodeString& text) { Headless()->Key(vk, text); }
 void KeyDown(UINT vk) { Headless()->KeyDown(vk); }
 void KeyUp(UINT vk) { Headless()->KeyUp(vk); }
+void Type(const UnicodeString& text) { Headless()->Text(text); }
+void Wheel(int delta) { Headless()->Wheel(delta); }
 
 void SetMonitor(const RECT& bounds, const RECT& workArea) {
   Headless()->SetMonitors({TDisplayMonitor{bounds, workArea, true}});

@@ -28,6 +28,10 @@ void RightClick();
 void Key(UINT vk, const UnicodeString& text = u"");
 void KeyDown(UINT vk);
 void KeyUp(UINT vk);
+// Text typed as WM_CHAR messages to the focused window (one per UTF-16 unit).
+void Type(const UnicodeString& text);
+// The mouse wheel where the pointer is (120 a notch, positive away from the user).
+void Wheel(int delta);
 
 // One monitor of the headless display, with its work area.
 void SetMonitor(const RECT& bounds, const RECT& workArea);
