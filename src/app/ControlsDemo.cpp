@@ -119,6 +119,21 @@ bool PngSize(const std::string& path, int& width, int& height) {
   return true;
 }
 
+// The form and the pop-ups it owns that show (a dropped-down list), bottom
+// to top.
+std::vector<HWND> FormAndPopups(HWND form) {
+  std::vector<HWND> found{form};
+  EnumWindows(
+      [](HWND w, LPARAM data) {
+        auto* list = reinterpret_cast<std::vector<HWND>*>(data);
+        if (IsWindowVisible(w) && GetWindow(w, GW_OWNER) == list->front()) list->push_back(w);
+        return true;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  std::reverse(found.begin() + 1, found.end());
+  return found;
+}
+
 // The screen area covering the windows, each drawn where it is in its own
 // shape (later ones above earlier ones), on a plain desktop with a margin.
 bool SaveScreenAreaToPng(const std::vector<HWND>& windows, const std::string& path) {
@@ -359,7 +374,7 @@ int RunSectionPage(const std::string& page, const std::string& screenshot, const
       },
       [&] {
         shown->Repaint();
-        return SaveScreenAreaToPng({shown->Handle()}, screenshot);
+        return SaveScreenAreaToPng(FormAndPopups(shown->Handle()), screenshot);
       });
   form.reset();
   Application->ProcessMessages();

@@ -120,6 +120,13 @@ HDC MakeDC(Window* w, DWORD flags, const Region* extraClip, bool extraExclude) {
     bool clipSiblings = (flags & DCX_CLIPSIBLINGS) || (w->style & WS_CLIPSIBLINGS);
     Region vis = parentClip ? VisibleRegion(w->parent, false, false, (w->parent->style & WS_CLIPSIBLINGS) != 0)
                             : VisibleRegion(w, window, clipChildren, clipSiblings);
+    if (parentClip && clipChildren && !w->children.empty()) {
+      // The parent's clipping, but a window that clips its children still
+      // keeps off them.
+      Region children = VisibleRegion(w, false, false, false);
+      children.Subtract(VisibleRegion(w, false, true, false));
+      vis.Subtract(children);
+    }
     if (extraClip) {
       if (extraExclude)
         vis.Subtract(*extraClip);

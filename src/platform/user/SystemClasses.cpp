@@ -7,6 +7,11 @@
 // The edit window: its procedure is the control library's.
 #include "platform/vcl/EditWindow.h"
 
+// ---- List and combo boxes: "LISTBOX", "COMBOBOX" (platform/vcl/ListWindows.h).
+namespace listwnd {
+void RegisterListClasses();
+}
+
 namespace wsys {
 
 void RegisterSystemClasses() {
@@ -27,6 +32,7 @@ void RegisterSystemClasses() {
     edit.hCursor = LoadCursor(nullptr, IDC_IBEAM);
     edit.lpszClassName = u"EDIT";
     RegisterClassEx(&edit);
+    listwnd::RegisterListClasses();
   });
 }
 

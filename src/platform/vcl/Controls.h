@@ -775,6 +775,7 @@ public:
 
 protected:
   virtual void CreateParams(TCreateParams& params);
+  WNDPROC DefWndProc() const { return defWndProc_; }
   virtual void CreateWnd();
   virtual void CreateWindowHandle(const TCreateParams& params);
   // Makes the window of the window system's class (an "EDIT"): the
@@ -864,6 +865,10 @@ protected:
   void CMInvalidate(TMessage& m);
   void CMChildKey(TMessage& m) {}
   void CMCursorChanged(TMessage& m);
+  // Owner drawing of child windows goes back to the child's control
+  // (CN_DRAWITEM, CN_MEASUREITEM).
+  void WMDrawItem(TMessage& m);
+  void WMMeasureItem(TMessage& m);
   // WM_CTLCOLOR* from a child window go back to the child's control as
   // CN_CTLCOLOR*; a control that does not answer them gets its font colour
   // and its brush.

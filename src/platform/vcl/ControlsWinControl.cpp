@@ -7,6 +7,7 @@
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ControlsInternal.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/ListWindows.h"
 
 using namespace vclcontrols;
 
@@ -85,6 +86,8 @@ LUMIVO_MESSAGE_MAP(TWinControl) {
    .On(CM_DOUBLEBUFFEREDCHANGED, &TWinControl::CMDoubleBufferedChanged)
    .On(CM_RECREATEWND, &TWinControl::CMRecreateWnd)
    .On(CM_INVALIDATE, &TWinControl::CMInvalidate)
+   .On(WM_DRAWITEM, &TWinControl::WMDrawItem)
+   .On(WM_MEASUREITEM, &TWinControl::WMMeasureItem)
    .On(CM_CHILDKEY, &TWinControl::CMChildKey)
    .On(CM_CURSORCHANGED, &TWinControl::CMCursorChanged);
 }
@@ -637,7 +640,30 @@ void TWinControl::PaintControls(HDC dc, TControl* first) {
   }
 }
 
-void TWinControl::PaintWindow(HDC dc) {}
+void TWinControl::PaintWindow(HDC dc) {
+  // A window of a system class paints itself.
+  if (!defWndProc_) return;
+  TMessage m{WM_PAINT, reinterpret_cast<WPARAM>(dc), 0, 0};
+  DefaultHandler(m);
+}
+
+void TWinControl::WMDrawItem(TMessage& m) {
+  const auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(m.LParam);
+  if (dis)
+    if (TWinControl* c = FindControl(dis->hwndItem); c && c != this) {
+      m.Result = c->Perform(CN_DRAWITEM, m.WParam, m.LParam);
+      return;
+    }
+  DefaultHandler(m);
+}
+
+void TWinControl::WMMeasureItem(TMessage& m) {
+  if (TWinControl* c = FindControl(listwnd::MeasureItemSender()); c && c != this) {
+    m.Result = c->Perform(CN_MEASUREITEM, m.WParam, m.LParam);
+    return;
+  }
+  DefaultHandler(m);
+}
 
 void TWinControl::PaintHandler(TMessage& m) {
   HDC dc = reinterpret_cast<HDC>(m.WParam);

@@ -257,3 +257,370 @@ class TMemo : public TCustomMemo {
 public:
   explicit TMemo(TComponent* owner) : TCustomMemo(owner) {}
 };
+
+// ---- List controls ---------------------------------------------------------------------------------------------
+// The list box (TCustomListBox, TListBox) is a window of the "LISTBOX" class:
+// the window holds the items (strings with an object each), the selection
+// and the scroll position; Items reads and writes them through LB_*
+// messages. Items added before the window can exist wait in the control and
+// move into the window when it is made; a recreated window gets its items
+// and selection back. Owner-drawn styles draw through DrawItem (OnDrawItem,
+// else the text), measured through MeasureItem (OnMeasureItem).
+//
+// The combo boxes (TCustomCombo, TCustomComboBox, TComboBox) are windows of
+// the "COMBOBOX" class with its edit and list children; Items works the same
+// way through CB_* messages. Typing in a combo box completes the text from
+// the items (AutoComplete): characters typed within AutoCompleteDelay ms of
+// each other (message clock) make one search text in a drop-down list.
+#include "platform/user/OwnerDraw.h"
+
+enum TOwnerDrawStateItem {
+  odSelected, odGrayed, odDisabled, odChecked, odFocused, odDefault, odHotLight, odInactive, odNoAccel,
+  odNoFocusRect, odReserved1, odReserved2, odComboBoxEdit
+};
+using TOwnerDrawState = TSet<TOwnerDrawStateItem>;
+// The ODS_* bits of a DRAWITEMSTRUCT as a set.
+TOwnerDrawState OwnerDrawStateFromBits(UINT itemState);
+
+using TDrawItemEvent = std::function<void(TWinControl* control, int index, TRect rect, TOwnerDrawState state)>;
+using TMeasureItemEvent = std::function<void(TWinControl* control, int index, int& height)>;
+
+// A windowed control with items and a current one.
+class TCustomListControl : public TWinControl {
+  LUMIVO_CLASS(TCustomListControl, TWinControl)
+
+public:
+  explicit TCustomListControl(TComponent* owner) : TWinControl(owner) {}
+  virtual int GetCount() = 0;
+  virtual int ItemIndex() = 0;
+  virtual void SetItemIndex(int value) = 0;
+  virtual void AddItem(const UnicodeString& item, TObject* object) = 0;
+  virtual void Clear() = 0;
+  virtual void ClearSelection() { SetItemIndex(-1); }
+  virtual void DeleteSelected() = 0;
+  virtual void SelectAll() = 0;
+};
+
+class TCustomMultiSelectListControl : public TCustomListControl {
+  LUMIVO_CLASS(TCustomMultiSelectListControl, TCustomListControl)
+
+public:
+  explicit TCustomMultiSelectListControl(TComponent* owner) : TCustomListControl(owner) {}
+  bool MultiSelect() const { return multiSelect_; }
+  virtual void SetMultiSelect(bool value) = 0;
+  virtual int SelCount() = 0;
+
+protected:
+  bool multiSelect_ = false;
+};
+
+enum TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable };
+extern const TEnumTypeInfo ListBoxStyleTypeInfo;
+
+class TCustomListBox;
+
+// The items of a list box, kept by its window.
+class TListBoxStrings : public TStrings {
+  LUMIVO_CLASS(TListBoxStrings, TStrings)
+
+public:
+  explicit TListBoxStrings(TCustomListBox* listBox = nullptr) : listBox_(listBox) {}
+  int Count() const override;
+  UnicodeString Get(int index) const override;
+  TObject* GetObject(int index) const override;
+  void PutObject(int index, TObject* obj) override;
+  int Add(const UnicodeString& s) override;
+  void Insert(int index, const UnicodeString& s) override;
+  void Delete(int index) override;
+  void Clear() override;
+  int IndexOf(const UnicodeString& s) const override;
+
+protected:
+  void SetUpdateState(bool updating) override;
+
+private:
+  TCustomListBox* listBox_;
+};
+
+class TCustomListBox : public TCustomMultiSelectListControl {
+  LUMIVO_CLASS(TCustomListBox, TCustomMultiSelectListControl)
+  LUMIVO_MESSAGES(TCustomListBox)
+
+public:
+  explicit TCustomListBox(TComponent* owner);
+  ~TCustomListBox() override;
+
+  TStrings* Items() const { return items_.get(); }
+  void SetItems(TStrings* value) { items_->Assign(value); }
+  int GetCount() override { return items_->Count(); }
+  int Count() { return GetCount(); }
+  int ItemIndex() override;
+  void SetItemIndex(int value) override;
+  void AddItem(const UnicodeString& item, TObject* object) override { items_->AddObject(item, object); }
+  void Clear() override { items_->Clear(); }
+  void DeleteSelected() override;
+  void SelectAll() override;
+  void ClearSelection() override;
+  bool Selected(int index);
+  void SetSelected(int index, bool value);
+  int SelCount() override;
+  void SetMultiSelect(bool value) override;
+  bool ExtendedSelect() const { return extendedSelect_; }
+  void SetExtendedSelect(bool value);
+  bool Sorted() const { return sorted_; }
+  void SetSorted(bool value);
+  TListBoxStyle Style() const { return style_; }
+  void SetStyle(TListBoxStyle value);
+  // The rows' height: the owner-drawn styles' own, else what the window's font gives.
+  int ItemHeight();
+  void SetItemHeight(int value);
+  bool IntegralHeight() const { return integralHeight_; }
+  void SetIntegralHeight(bool value);
+  TBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TBorderStyle value);
+  int TopIndex();
+  void SetTopIndex(int value);
+  // The item at a client point; -1 (or, with existing false, the count) outside the items.
+  int ItemAtPos(const TPoint& pos, bool existing);
+  TRect ItemRect(int index);
+  TCanvas* Canvas() const { return canvas_.get(); }
+
+  TDrawItemEvent OnDrawItem;
+  TMeasureItemEvent OnMeasureItem;
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  // Draws an owner-drawn item: OnDrawItem, else the item's text on a filled rectangle.
+  virtual void DrawItem(int index, const TRect& rect, TOwnerDrawState state);
+  // An owner-drawn variable item's height: OnMeasureItem.
+  virtual void MeasureItem(int index, int& height);
+
+  void CNCommand(TMessage& m);
+  void CNDrawItem(TMessage& m);
+  void CNMeasureItem(TMessage& m);
+  void CNCtlColorListBox(TMessage& m);
+  void CMFontChanged(TMessage& m);
+  void WMMouseWheel(TMessage& m);
+  // Mouse messages reach the list's own handling before the control's.
+  void WMMouseButton(TMessage& m);
+
+private:
+  friend class TListBoxStrings;
+  // The items wait here while the window does not exist.
+  TStringList* Pending();
+
+  std::unique_ptr<TListBoxStrings> items_;
+  std::unique_ptr<TStringList> pending_;
+  int pendingIndex_ = -1;
+  int pendingTop_ = 0;
+  std::unique_ptr<TControlCanvas> canvas_;
+  bool extendedSelect_ = true;
+  bool sorted_ = false;
+  TListBoxStyle style_ = lbStandard;
+  int itemHeight_ = 16;
+  bool integralHeight_ = false;
+  TBorderStyle borderStyle_ = bsSingle;
+};
+
+class TListBox : public TCustomListBox {
+  LUMIVO_CLASS(TListBox, TCustomListBox)
+
+public:
+  explicit TListBox(TComponent* owner) : TCustomListBox(owner) {}
+};
+
+// ---- Combo boxes -------------------------------------------------------------------------------------------------
+enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
+extern const TEnumTypeInfo ComboBoxStyleTypeInfo;
+
+// The edit and list windows of a combo box are subclassed: their messages
+// pass the control first (keys to OnKeyDown/OnKeyPress and auto-complete,
+// focus to the form), then the window's own procedure.
+class TCustomCombo : public TCustomListControl {
+  LUMIVO_CLASS(TCustomCombo, TCustomListControl)
+  LUMIVO_MESSAGES(TCustomCombo)
+
+public:
+  explicit TCustomCombo(TComponent* owner);
+  ~TCustomCombo() override;
+
+  TStrings* Items() const { return items_.get(); }
+  virtual void SetItems(TStrings* value);
+  int GetCount() override { return GetItemCount(); }
+  int ItemIndex() override;
+  void SetItemIndex(int value) override;
+  void AddItem(const UnicodeString& item, TObject* object) override { items_->AddObject(item, object); }
+  void Clear() override;
+  void DeleteSelected() override;
+  void SelectAll() override;
+  bool DroppedDown();
+  void SetDroppedDown(bool value);
+  int DropDownCount() const { return dropDownCount_; }
+  virtual void SetDropDownCount(int value);
+  int ItemHeight() { return GetItemHt(); }
+  virtual void SetItemHeight(int value);
+  int MaxLength() const { return maxLength_; }
+  void SetMaxLength(int value);
+  int SelStart();
+  void SetSelStart(int value);
+  int SelLength();
+  void SetSelLength(int value);
+  UnicodeString GetText() const override;
+  bool Focused() const override;
+  HWND EditHandle() const { return editHandle_; }
+  HWND ListHandle() const { return listHandle_; }
+
+  TNotifyEvent OnChange;
+  TNotifyEvent OnSelect;
+  TNotifyEvent OnDropDown;
+  TNotifyEvent OnCloseUp;
+
+protected:
+  // The list's height for DropDownCount rows (told to the window before it drops).
+  virtual void AdjustDropDown();
+  // Messages of the edit or list window: the control's say, then prev.
+  virtual void ComboWndProc(TMessage& m, HWND wnd, WNDPROC prev);
+  virtual void EditWndProc(TMessage& m);
+  virtual void ListWndProc(TMessage& m);
+  virtual std::unique_ptr<TStrings> CreateItems() = 0;
+  virtual int GetItemHt() = 0;
+  virtual int GetItemCount() = 0;
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  void WndProc(TMessage& m) override;
+  virtual void Change();
+  virtual void Select();
+  virtual void DropDown();
+  virtual void CloseUp();
+  // Subclasses the list window (once per window).
+  void SubclassList(HWND list);
+
+  void CNCommand(TMessage& m);
+  void CMFontChanged(TMessage& m);
+  void WMMouseButton(TMessage& m);
+  void WMMouseWheel(TMessage& m);
+  void CMCancelMode(TMessage& m);
+
+  std::unique_ptr<TStrings> items_;
+  int maxLength_ = 0;
+  int dropDownCount_ = 8;
+  int itemHeight_ = 16;
+  HWND editHandle_ = nullptr;
+  HWND listHandle_ = nullptr;
+  WNDPROC defEditProc_ = nullptr;
+  WNDPROC defListProc_ = nullptr;
+  int saveIndex_ = -1;
+  bool isFocused_ = false;
+  bool focusChanged_ = false;
+  std::unique_ptr<TStringList> saveItems_;  // the items while there is no window
+
+private:
+  friend LRESULT ComboChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  void Subclass(HWND child, WNDPROC& saved);
+  void Unsubclass(HWND child, WNDPROC& saved);
+};
+
+// The items of a combo box, kept by its window.
+class TCustomComboBoxStrings : public TStrings {
+  LUMIVO_CLASS(TCustomComboBoxStrings, TStrings)
+
+public:
+  explicit TCustomComboBoxStrings(TCustomCombo* comboBox = nullptr) : comboBox_(comboBox) {}
+  TCustomCombo* ComboBox() const { return comboBox_; }
+  int Count() const override;
+  UnicodeString Get(int index) const override;
+  TObject* GetObject(int index) const override;
+  void PutObject(int index, TObject* obj) override;
+  void Delete(int index) override;
+  void Clear() override;
+  int IndexOf(const UnicodeString& s) const override;
+
+protected:
+  void SetUpdateState(bool updating) override;
+  // The combo box's window (made when missing).
+  HWND ComboHandle() const;
+  // EOutOfResources "Unable to insert a line" when the window refuses the string.
+  int AddString(const UnicodeString& s);
+  void InsertString(int index, const UnicodeString& s);
+
+  TCustomCombo* comboBox_;
+};
+
+class TComboBoxStrings : public TCustomComboBoxStrings {
+  LUMIVO_CLASS(TComboBoxStrings, TCustomComboBoxStrings)
+
+public:
+  explicit TComboBoxStrings(TCustomCombo* comboBox = nullptr) : TCustomComboBoxStrings(comboBox) {}
+  int Add(const UnicodeString& s) override { return AddString(s); }
+  void Insert(int index, const UnicodeString& s) override { InsertString(index, s); }
+};
+
+class TCustomComboBox : public TCustomCombo {
+  LUMIVO_CLASS(TCustomComboBox, TCustomCombo)
+  LUMIVO_MESSAGES(TCustomComboBox)
+
+public:
+  explicit TCustomComboBox(TComponent* owner);
+  ~TCustomComboBox() override;
+
+  TComboBoxStyle Style() const { return style_; }
+  virtual void SetStyle(TComboBoxStyle value);
+  bool Sorted() const { return sorted_; }
+  void SetSorted(bool value);
+  TEditCharCase CharCase() const { return charCase_; }
+  void SetCharCase(TEditCharCase value);
+  bool AutoComplete() const { return autoComplete_; }
+  void SetAutoComplete(bool value) { autoComplete_ = value; }
+  bool AutoDropDown() const { return autoDropDown_; }
+  void SetAutoDropDown(bool value) { autoDropDown_ = value; }
+  bool AutoCloseUp() const { return autoCloseUp_; }
+  void SetAutoCloseUp(bool value) { autoCloseUp_ = value; }
+  int AutoCompleteDelay() const { return autoCompleteDelay_; }
+  void SetAutoCompleteDelay(int value) { autoCompleteDelay_ = value; }
+  TCanvas* Canvas() const { return canvas_.get(); }
+
+  TDrawItemEvent OnDrawItem;
+  TMeasureItemEvent OnMeasureItem;
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
+  std::unique_ptr<TStrings> CreateItems() override;
+  int GetItemHt() override;
+  int GetItemCount() override;
+  void KeyPress(WideChar& key) override;
+  // Auto-complete of a typed character; lookAhead: a lead surrogate is
+  // matched together with the character queued after it.
+  void AutoCompleteKey(WideChar& key, bool lookAhead);
+  // Selects the first item starting with text (completing an edit's text);
+  // false when none does.
+  bool SelectItem(const UnicodeString& text);
+  virtual void DrawItem(int index, const TRect& rect, TOwnerDrawState state);
+  virtual void MeasureItem(int index, int& height);
+  // The owner-draw handling of CN_DRAWITEM; fillEmpty: the rectangle of no
+  // item (index below 0) is filled with the brush.
+  void DrawItemMessage(TMessage& m, bool fillEmpty);
+
+  void CNDrawItem(TMessage& m);
+  void CNMeasureItem(TMessage& m);
+
+  std::unique_ptr<TControlCanvas> canvas_;
+  TComboBoxStyle style_ = csDropDown;
+  bool sorted_ = false;
+  TEditCharCase charCase_ = ecNormal;
+  bool autoComplete_ = true;
+  bool autoDropDown_ = false;
+  bool autoCloseUp_ = false;
+  int autoCompleteDelay_ = 500;
+  DWORD lastTime_ = 0;
+  UnicodeString filter_;
+};
+
+class TComboBox : public TCustomComboBox {
+  LUMIVO_CLASS(TComboBox, TCustomComboBox)
+
+public:
+  explicit TComboBox(TComponent* owner) : TCustomComboBox(owner) {}
+};
