@@ -119,7 +119,9 @@ TColorPanelForm::TColorPanelForm(TComponent* owner, TColorStyle style) : TForm(o
     more_ = new TKXButton(this);
     more_->SetParent(this);
     more_->SetBounds(kMargin, top, 80, 20);
-    more_->SetCaption(GetLangStringDef(u"ColorPanel_MoreColor", u" More Color..."));
+    // The caption keeps a leading space off the button's edge; language
+    // files lose leading spaces, so it is added here.
+    more_->SetCaption(u" " + GetLangStringDef(u"ColorPanel_MoreColor", u"More Color..."));
     more_->OnClick = [this](TObject*) { MoreColor(); };
     swatch_ = new TShape(this);
     swatch_->SetParent(this);
