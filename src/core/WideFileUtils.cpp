@@ -2,10 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,9 +23,9 @@
 #include <vector>
 
 #include "LumivoVersion.h"
+#include "core/ShellOpen.h"
 #include "platform/rtl/KnownFolders.h"
 
-extern char** environ;
 
 namespace {
 
@@ -797,47 +795,6 @@ bool WideMoveFileEx(const UnicodeString& ExistingName, const UnicodeString& NewN
 
 // ---- Shell ---------------------------------------------------------------------------------
 
-namespace {
-
-// "scheme:..." with a scheme of two or more letters, digits, "+", "-", ".".
-bool LooksLikeUrl(const UnicodeString& s) {
-  size_t colon = s.find(u':');
-  if (colon == UnicodeString::npos || colon < 2) return false;
-  auto alpha = [](WideChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
-  if (!alpha(s[0])) return false;
-  for (size_t i = 1; i < colon; ++i) {
-    WideChar c = s[i];
-    if (!alpha(c) && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'-' && c != u'.') return false;
-  }
-  return true;
-}
-
-Integer SpawnOpener(const std::string& target, const std::string& workDir) {
-  posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return SE_ERR_OOM;
-  if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
-  std::string program = "xdg-open";
-  char* argv[] = {program.data(), const_cast<char*>(target.c_str()), nullptr};
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return rc == ENOMEM ? SE_ERR_OOM : (rc == EACCES ? SE_ERR_ACCESSDENIED : SE_ERR_NOASSOC);
-  // Nobody waits for the opener; this thread collects its exit status.
-  try {
-    std::thread([pid] {
-      int status = 0;
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-    }).detach();
-  } catch (const std::system_error&) {
-    // No thread to spare: the opener runs all the same and stays a zombie
-    // until the program ends.
-  }
-  return 33;
-}
-
-}  // namespace
-
 Integer WideShellExecute(Pointer Wnd, const WideChar* Operation, const WideChar* FileName,
                          const WideChar* Parameters, const WideChar* Directory, Integer ShowCmd) {
   UnicodeString op = Operation ? Operation : u"";
@@ -846,7 +803,7 @@ Integer WideShellExecute(Pointer Wnd, const WideChar* Operation, const WideChar*
   if (file.empty()) return SE_ERR_FNF;
   UnicodeString dir = Directory ? NormalizePathDelimiters(Directory) : UnicodeString();
   std::string target;
-  if (LooksLikeUrl(file)) {
+  if (HasUrlScheme(file)) {
     target = UTF8Encode(file);
   } else {
     // An absolute path: it also cannot be mistaken for an option of the opener.
@@ -856,7 +813,7 @@ Integer WideShellExecute(Pointer Wnd, const WideChar* Operation, const WideChar*
     if (path.empty() || WideFileGetAttr(path) == -1) return SE_ERR_FNF;
     target = UTF8Encode(path);
   }
-  return SpawnOpener(target, WideDirectoryExists(dir) ? UTF8Encode(dir) : std::string());
+  return SpawnDesktopOpener(target, WideDirectoryExists(dir) ? UTF8Encode(dir) : std::string());
 }
 
 Integer WideShellExecuteStr(Pointer Wnd, const UnicodeString& Operation, const UnicodeString& FileName,

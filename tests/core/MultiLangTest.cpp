@@ -129,6 +129,10 @@ TEST(ShippedLanguages, EnglishIsThere) {
   ASSERT_GE(LoadLanguages(UTF8ToString(BuildBinFolder()) + u"/Resource/KVRLanguages/*.dat"), 1);
   ASSERT_TRUE(SelectLanguage(u"ENU"));
   EXPECT_TRUE(LanguageMgr()->CurrentItem()->FindRootChild(u"Strings"));
+  // The edit window's context menu has its captions there.
+  for (const char16_t* id : {u"EditMenu_Undo", u"EditMenu_Cut", u"EditMenu_Copy", u"EditMenu_Paste",
+                             u"EditMenu_Delete", u"EditMenu_SelectAll"})
+    EXPECT_NE(N(EditMenuText(id, u"missing")), "missing") << N(id);
 }
 
 }  // namespace

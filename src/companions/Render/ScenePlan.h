@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "companions/Render/Scene.h"
+#include "scene/Scene.h"
 #include "companions/include/NvBase_TLB.h"
 
 namespace render {

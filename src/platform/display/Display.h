@@ -76,12 +76,34 @@ public:
   // The pointer goes to this window's top-level even outside it (nil: released).
   virtual void GrabPointer(HWND hwnd) = 0;
 
+  // ---- images-links: cursors made from pictures ----
+  struct TCursorImage {
+    std::uint64_t id = 0;  // never reused: what the display makes of it may be kept by id
+    TDisplayIcon picture;  // straight alpha, as icons
+    POINT hotSpot{};
+  };
+  // Shows the picture as the pointer (the display may keep what it made of
+  // it under the id until ForgetCursorImage).
+  virtual void SetCursorImage(const TCursorImage& cursor) = 0;
+  virtual void ForgetCursorImage(std::uint64_t id) = 0;
+
   virtual std::vector<TDisplayMonitor> Monitors() const = 0;
   // Whether a compositor blends the windows (opacity below 255 shows).
   virtual bool Composites() const = 0;
   // The source the UI thread's message loop waits on; nil when events are
   // only injected.
   virtual IMessageSource* EventSource() { return nullptr; }
+
+  // ---- Clipboard and text input ------------------------------------------------------------------------
+  // The clipboard's text (platform/user/Clipboard.h): shared with other
+  // programs where the display can, else kept in the process. UI thread.
+  virtual bool SetClipboardText(const UnicodeString& text) = 0;
+  // False (and `text` emptied) when the clipboard holds no text.
+  virtual bool GetClipboardText(UnicodeString& text) = 0;
+  virtual bool ClipboardHasText() = 0;
+  // The caret of the top-level's focus window moved: its rectangle in window
+  // coordinates of the top-level, where an input method shows what is typed.
+  virtual void SetTextCaret(HWND topLevel, const RECT& caret) = 0;
 };
 
 // The display in use, chosen on first use (see above). Must be asked on the

@@ -66,6 +66,7 @@ void HeadlessDisplay::CreateTopLevel(const TTopLevelDesc& desc) {
 
 void HeadlessDisplay::DestroyTopLevel(HWND hwnd) {
   windows_.erase(hwnd);
+  carets_.erase(hwnd);
   if (grab_ == hwnd) grab_ = nullptr;
 }
 
@@ -131,6 +132,22 @@ void HeadlessDisplay::Present(HWND hwnd, cairo_surface_t*, const RECT& dirty) {
   if (it == windows_.end()) return;
   ++it->second.presents;
   it->second.lastPresent = dirty;
+}
+
+bool HeadlessDisplay::SetClipboardText(const UnicodeString& text) {
+  clipboardText_ = text;
+  hasClipboardText_ = true;
+  return true;
+}
+
+bool HeadlessDisplay::GetClipboardText(UnicodeString& text) {
+  text = hasClipboardText_ ? clipboardText_ : UnicodeString();
+  return hasClipboardText_;
+}
+
+RECT HeadlessDisplay::TextCaret(HWND hwnd) const {
+  auto it = carets_.find(hwnd);
+  return it == carets_.end() ? RECT{} : it->second;
 }
 
 HeadlessDisplay* Headless() {

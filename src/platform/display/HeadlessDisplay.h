@@ -55,9 +55,14 @@ public:
   };
   const TopLevel* Find(HWND hwnd) const;
   size_t TopLevelCount() const { return windows_.size(); }
+  // The standard shape shown; 0 while a picture cursor is shown.
   int CursorShape() const { return cursorShape_; }
+  // The picture cursor shown; nil while a standard shape is.
+  const TCursorImage* CursorImage() const { return cursorShape_ ? nullptr : &cursorImage_; }
   HWND PointerGrab() const { return grab_; }
   HWND LastActivated() const { return lastActivated_; }
+  // The caret rectangle last given for a top-level (empty: none).
+  RECT TextCaret(HWND hwnd) const;
 
   // ---- IDisplayBackend -----------------------------------------------------------------------
   void CreateTopLevel(const TTopLevelDesc& desc) override;
@@ -75,19 +80,33 @@ public:
   void SetTopLevelIcon(HWND hwnd, const std::vector<TDisplayIcon>& icons) override;
   void Present(HWND hwnd, cairo_surface_t* surface, const RECT& dirty) override;
   void SetCursorShape(int idcShape) override { cursorShape_ = idcShape; }
+  void SetCursorImage(const TCursorImage& cursor) override {
+    cursorImage_ = cursor;
+    cursorShape_ = 0;
+  }
+  void ForgetCursorImage(std::uint64_t) override {}
   void WarpPointer(POINT screenPt) override { pointer_ = screenPt; }
   void GrabPointer(HWND hwnd) override { grab_ = hwnd; }
   std::vector<TDisplayMonitor> Monitors() const override { return monitors_; }
   bool Composites() const override { return composites_; }
+  // The clipboard lives in the process.
+  bool SetClipboardText(const UnicodeString& text) override;
+  bool GetClipboardText(UnicodeString& text) override;
+  bool ClipboardHasText() override { return hasClipboardText_; }
+  void SetTextCaret(HWND topLevel, const RECT& caret) override { carets_[topLevel] = caret; }
 
 private:
   std::vector<TDisplayMonitor> monitors_;
   std::map<HWND, TopLevel> windows_;
   POINT pointer_{};
   int cursorShape_ = 32512;
+  TCursorImage cursorImage_;
   HWND grab_ = nullptr;
   HWND lastActivated_ = nullptr;
   bool composites_ = false;
+  UnicodeString clipboardText_;
+  bool hasClipboardText_ = false;
+  std::map<HWND, RECT> carets_;
 };
 
 // The display in use when it is headless, else nil.

@@ -8,6 +8,7 @@
 
 struct X11Display::Impl {
   xnative::Connection* c = nullptr;
+  UnicodeString clipboard;  // the program's copy, while it owns the selection
 };
 
 std::unique_ptr<X11Display> X11Display::Open(const char* name) {
@@ -62,6 +63,11 @@ void X11Display::Present(HWND hwnd, cairo_surface_t* surface, const RECT& dirty)
 }
 
 void X11Display::SetCursorShape(int idcShape) { xnative::SetCursor(impl_->c, idcShape); }
+void X11Display::SetCursorImage(const TCursorImage& cursor) {
+  xnative::SetCursorImage(impl_->c, cursor.id, cursor.picture.width, cursor.picture.height, cursor.picture.argb,
+                          cursor.hotSpot);
+}
+void X11Display::ForgetCursorImage(std::uint64_t id) { xnative::ForgetCursorImage(impl_->c, id); }
 void X11Display::WarpPointer(POINT pt) { xnative::Warp(impl_->c, pt); }
 void X11Display::GrabPointer(HWND hwnd) { xnative::Grab(impl_->c, hwnd ? GetPaintRoot(hwnd, nullptr) : nullptr); }
 
@@ -72,6 +78,45 @@ std::vector<TDisplayMonitor> X11Display::Monitors() const {
   m.primary = true;
   return {m};
 }
+
+bool X11Display::SetClipboardText(const UnicodeString& text) {
+  std::optional<std::string> latin1(std::in_place);
+  for (WideChar ch : text) {
+    if (ch > 0xFF) {
+      latin1.reset();
+      break;
+    }
+    latin1->push_back(static_cast<char>(ch));
+  }
+  if (!xnative::OwnClipboard(impl_->c, UTF8Encode(text), std::move(latin1))) return false;
+  impl_->clipboard = text;
+  return true;
+}
+
+bool X11Display::GetClipboardText(UnicodeString& text) {
+  text.clear();
+  if (xnative::OwnsClipboard(impl_->c)) {
+    text = impl_->clipboard;
+    return true;
+  }
+  impl_->clipboard.clear();  // another program's copy replaced ours
+  xnative::ClipboardData data;
+  if (!xnative::RequestClipboard(impl_->c, &data)) return false;
+  if (data.latin1)
+    for (unsigned char b : data.bytes) text.push_back(b);  // each byte is its code point
+  else
+    text = UTF8ToString(data.bytes);
+  return true;
+}
+
+bool X11Display::ClipboardHasText() { return xnative::ClipboardOffersText(impl_->c); }
+
+void X11Display::SetTextCaret(HWND topLevel, const RECT& caret) {
+  xnative::SetCaretSpot(impl_->c, topLevel, POINT{caret.left, caret.bottom});
+}
+
+void X11Display::SetSelectionTimeout(int ms) { xnative::SetSelectionTimeout(impl_->c, ms); }
+unsigned long X11Display::NativeWindow(HWND hwnd) const { return xnative::NativeWindow(impl_->c, hwnd); }
 
 int X11Display::WaitFd() const { return xnative::Fd(impl_->c); }
 bool X11Display::HasPending() const { return xnative::Queued(impl_->c); }

@@ -6,6 +6,13 @@
 // system and exposures become invalidation; what the window manager does to
 // a window (placing, iconifying, restoring, closing) goes back to the window
 // system, except the answers to the display's own requests.
+//
+// Text: the clipboard is the CLIPBOARD selection (UTF-8 on the wire, the
+// program's copy read directly while it owns it); keys go through the input
+// method (XMODIFIERS, else Xlib's built-in compose handling) with an input
+// context per top-level window that had the focus. Opening the display sets
+// LC_CTYPE (only) to a UTF-8 locale when the program has none: Xlib's input
+// methods and compose tables follow it.
 #include <map>
 #include <memory>
 
@@ -33,11 +40,22 @@ public:
   void SetTopLevelIcon(HWND hwnd, const std::vector<TDisplayIcon>& icons) override;
   void Present(HWND hwnd, cairo_surface_t* surface, const RECT& dirty) override;
   void SetCursorShape(int idcShape) override;
+  void SetCursorImage(const TCursorImage& cursor) override;
+  void ForgetCursorImage(std::uint64_t id) override;
   void WarpPointer(POINT screenPt) override;
   void GrabPointer(HWND hwnd) override;
   std::vector<TDisplayMonitor> Monitors() const override;
   bool Composites() const override;
   IMessageSource* EventSource() override { return this; }
+  bool SetClipboardText(const UnicodeString& text) override;
+  bool GetClipboardText(UnicodeString& text) override;
+  bool ClipboardHasText() override;
+  void SetTextCaret(HWND topLevel, const RECT& caret) override;
+
+  // The longest wait for each step of another clipboard owner (2 s at first).
+  void SetSelectionTimeout(int ms);
+  // The X window of a top-level (0: none), for tests acting as another client.
+  unsigned long NativeWindow(HWND hwnd) const;
 
   // IMessageSource
   void Pump() override;

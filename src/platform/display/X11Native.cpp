@@ -1,8 +1,9 @@
 // Xlib calls of the X11 display (see X11Native.h). No program header but
-// WinTypes.h may come here.
+// WinTypes.h and the display's own Xlib-side headers may come here.
 #include "platform/display/X11Native.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -12,107 +13,16 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/Xrender.h>
 #include <X11/extensions/shape.h>
-#include <X11/keysym.h>
+
+#include "platform/display/X11Connection.h"
 
 namespace xnative {
 
 namespace {
 
-// Virtual-key numbers of the window system (its public values).
-enum : UINT {
-  kBack = 0x08, kTab = 0x09, kReturn = 0x0D, kPause = 0x13, kCapital = 0x14, kEscape = 0x1B, kSpace = 0x20,
-  kPrior = 0x21, kNext = 0x22, kEnd = 0x23, kHome = 0x24, kLeft = 0x25, kUp = 0x26, kRight = 0x27, kDown = 0x28,
-  kSnapshot = 0x2C, kInsert = 0x2D, kDelete = 0x2E, kLWin = 0x5B, kRWin = 0x5C, kApps = 0x5D, kNumpad0 = 0x60,
-  kMultiply = 0x6A, kAdd = 0x6B, kSubtract = 0x6D, kDecimal = 0x6E, kDivide = 0x6F, kF1 = 0x70, kNumLock = 0x90,
-  kScroll = 0x91, kLShift = 0xA0, kRShift = 0xA1, kLControl = 0xA2, kRControl = 0xA3, kLMenu = 0xA4, kRMenu = 0xA5,
-  kOem1 = 0xBA, kOemPlus = 0xBB, kOemComma = 0xBC, kOemMinus = 0xBD, kOemPeriod = 0xBE, kOem2 = 0xBF, kOem3 = 0xC0,
-  kOem4 = 0xDB, kOem5 = 0xDC, kOem6 = 0xDD, kOem7 = 0xDE
-};
-
 int IgnoreXErrors(::Display*, XErrorEvent*) { return 0; }
-
-UINT VkFromKeysym(KeySym k) {
-  if (k >= XK_a && k <= XK_z) return static_cast<UINT>('A' + (k - XK_a));
-  if (k >= XK_A && k <= XK_Z) return static_cast<UINT>('A' + (k - XK_A));
-  if (k >= XK_0 && k <= XK_9) return static_cast<UINT>('0' + (k - XK_0));
-  if (k >= XK_F1 && k <= XK_F12) return static_cast<UINT>(kF1 + (k - XK_F1));
-  if (k >= XK_KP_0 && k <= XK_KP_9) return static_cast<UINT>(kNumpad0 + (k - XK_KP_0));
-  switch (k) {
-    case XK_Return:
-    case XK_KP_Enter: return kReturn;
-    case XK_BackSpace: return kBack;
-    case XK_Tab:
-    case XK_ISO_Left_Tab: return kTab;
-    case XK_Escape: return kEscape;
-    case XK_space: return kSpace;
-    case XK_Left: case XK_KP_Left: return kLeft;
-    case XK_Right: case XK_KP_Right: return kRight;
-    case XK_Up: case XK_KP_Up: return kUp;
-    case XK_Down: case XK_KP_Down: return kDown;
-    case XK_Home: case XK_KP_Home: return kHome;
-    case XK_End: case XK_KP_End: return kEnd;
-    case XK_Prior: case XK_KP_Prior: return kPrior;
-    case XK_Next: case XK_KP_Next: return kNext;
-    case XK_Insert: case XK_KP_Insert: return kInsert;
-    case XK_Delete: case XK_KP_Delete: return kDelete;
-    case XK_Shift_L: return kLShift;
-    case XK_Shift_R: return kRShift;
-    case XK_Control_L: return kLControl;
-    case XK_Control_R: return kRControl;
-    case XK_Alt_L: case XK_Meta_L: return kLMenu;
-    case XK_Alt_R: case XK_Meta_R: case XK_ISO_Level3_Shift: return kRMenu;
-    case XK_Caps_Lock: return kCapital;
-    case XK_Num_Lock: return kNumLock;
-    case XK_Scroll_Lock: return kScroll;
-    case XK_Pause: return kPause;
-    case XK_Print: return kSnapshot;
-    case XK_Menu: return kApps;
-    case XK_Super_L: return kLWin;
-    case XK_Super_R: return kRWin;
-    case XK_KP_Multiply: return kMultiply;
-    case XK_KP_Add: return kAdd;
-    case XK_KP_Subtract: return kSubtract;
-    case XK_KP_Decimal: return kDecimal;
-    case XK_KP_Divide: return kDivide;
-    case XK_semicolon: return kOem1;
-    case XK_equal: return kOemPlus;
-    case XK_comma: return kOemComma;
-    case XK_minus: return kOemMinus;
-    case XK_period: return kOemPeriod;
-    case XK_slash: return kOem2;
-    case XK_grave: return kOem3;
-    case XK_bracketleft: return kOem4;
-    case XK_backslash: return kOem5;
-    case XK_bracketright: return kOem6;
-    case XK_apostrophe: return kOem7;
-    default: return 0;
-  }
-}
-
-// The character a key types, from its keysym (Latin-1 and the Unicode range).
-std::u16string TextFromKeysym(KeySym k, const char* lookup, int lookupLen) {
-  if (lookupLen == 1 && static_cast<unsigned char>(lookup[0]) < 0x20) return std::u16string(1, static_cast<char16_t>(lookup[0]));
-  unsigned long cp = 0;
-  if ((k >= 0x20 && k <= 0x7E) || (k >= 0xA0 && k <= 0xFF))
-    cp = k;
-  else if ((k & 0xFF000000) == 0x01000000)
-    cp = k & 0x00FFFFFF;
-  else if (k == XK_KP_Space)
-    cp = ' ';
-  else if (k >= XK_KP_0 && k <= XK_KP_9)
-    cp = '0' + (k - XK_KP_0);
-  if (cp == 0) return {};
-  std::u16string s;
-  if (cp >= 0x10000) {
-    cp -= 0x10000;
-    s += static_cast<char16_t>(0xD800 + (cp >> 10));
-    s += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-  } else {
-    s += static_cast<char16_t>(cp);
-  }
-  return s;
-}
 
 unsigned CursorFontShape(int idc) {
   switch (idc) {
@@ -134,54 +44,6 @@ unsigned CursorFontShape(int idc) {
 }
 
 }  // namespace
-
-// What the display knows of one window.
-struct WinState {
-  ::Window xid = 0;
-  bool shown = false;   // the program shows it (mapped, or iconic under a window manager)
-  bool mapped = false;  // as the last MapNotify / UnmapNotify said
-  bool focusOnMap = false;  // activated before the server mapped it
-  bool iconic = false;
-  bool skipTaskbar = false;
-  bool skipWritten = false;  // _NET_WM_STATE may hold the skip flags
-  // Bounds asked for and not seen back yet, with the request's serial: a
-  // ConfigureNotify that matches one is the answer to our own move.
-  struct Move {
-    unsigned long serial;
-    RECT bounds;
-  };
-  std::deque<Move> moves;
-};
-
-struct Connection {
-  ::Display* dpy = nullptr;
-  int screen = 0;
-  ::Window root = 0;
-  Visual* visual = nullptr;
-  Colormap colormap = 0;
-  bool ownColormap = false;
-  GC gc = nullptr;
-  bool hasShape = false;
-  Atom wmDelete = 0, wmProtocols = 0, motifHints = 0, netWmName = 0, utf8 = 0, netWorkArea = 0;
-  Atom wmState = 0, wmManager = 0, netWmState = 0, skipTaskbar = 0, skipPager = 0, netWmIcon = 0, compositor = 0;
-  std::map<HWND, WinState> windows;
-  std::map<::Window, HWND> handles;
-  std::map<int, Cursor> cursors;
-  Cursor current = 0;
-
-  WinState* State(HWND h) {
-    auto it = windows.find(h);
-    return it == windows.end() ? nullptr : &it->second;
-  }
-  ::Window Win(HWND h) {
-    WinState* st = State(h);
-    return st ? st->xid : 0;
-  }
-  HWND Hwnd(::Window w) const {
-    auto it = handles.find(w);
-    return it == handles.end() ? nullptr : it->second;
-  }
-};
 
 namespace {
 
@@ -281,13 +143,18 @@ Connection* Open(const char* name) {
   c->skipTaskbar = XInternAtom(dpy, "_NET_WM_STATE_SKIP_TASKBAR", False);
   c->skipPager = XInternAtom(dpy, "_NET_WM_STATE_SKIP_PAGER", False);
   c->netWmIcon = XInternAtom(dpy, "_NET_WM_ICON", False);
+  OpenSelection(c);
+  OpenInputMethod(c);
   return c;
 }
 
 void Close(Connection* c) {
   if (!c) return;
+  CloseInputMethod(c);
+  CloseSelection(c);
   for (auto& [h, st] : c->windows) XDestroyWindow(c->dpy, st.xid);
   for (auto& [shape, cur] : c->cursors) XFreeCursor(c->dpy, cur);
+  for (auto& [id, cur] : c->imageCursors) XFreeCursor(c->dpy, cur);
   XFreeGC(c->dpy, c->gc);
   if (c->ownColormap) XFreeColormap(c->dpy, c->colormap);
   XCloseDisplay(c->dpy);
@@ -302,9 +169,7 @@ void CreateWindow(Connection* c, HWND hwnd, const RECT& b, bool popup) {
   XSetWindowAttributes a;
   std::memset(&a, 0, sizeof a);
   a.override_redirect = popup ? True : False;
-  a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                 KeyReleaseMask | EnterWindowMask | LeaveWindowMask | StructureNotifyMask | FocusChangeMask |
-                 PropertyChangeMask;
+  a.event_mask = kWindowEvents;
   a.colormap = c->colormap;
   unsigned width = static_cast<unsigned>(std::max<LONG>(1, b.right - b.left));
   unsigned height = static_cast<unsigned>(std::max<LONG>(1, b.bottom - b.top));
@@ -330,8 +195,10 @@ void CreateWindow(Connection* c, HWND hwnd, const RECT& b, bool popup) {
 }
 
 void DestroyWindow(Connection* c, HWND hwnd) {
-  ::Window w = c->Win(hwnd);
-  if (!w) return;
+  WinState* st = c->State(hwnd);
+  if (!st) return;
+  ::Window w = st->xid;
+  DropInputContext(c, *st);
   XDestroyWindow(c->dpy, w);
   c->windows.erase(hwnd);
   c->handles.erase(w);
@@ -491,12 +358,80 @@ void PutImage(Connection* c, HWND hwnd, const unsigned char* data, int width, in
   XDestroyImage(img);
 }
 
+namespace {
+
+void DefineCursor(Connection* c, Cursor cursor) {
+  if (c->current == cursor) return;
+  c->current = cursor;
+  for (auto& [h, st] : c->windows) XDefineCursor(c->dpy, st.xid, c->current);
+}
+
+// An ARGB cursor through XRender: the picture premultiplied into a 32-bit
+// pixmap. 0 when the server cannot make one.
+Cursor MakeImageCursor(Connection* c, int width, int height, const std::vector<std::uint32_t>& argb, POINT hotSpot) {
+  int eventBase = 0, errorBase = 0;
+  if (width <= 0 || height <= 0 || argb.size() < static_cast<size_t>(width) * static_cast<size_t>(height) ||
+      !XRenderQueryExtension(c->dpy, &eventBase, &errorBase))
+    return 0;
+  XRenderPictFormat* format = XRenderFindStandardFormat(c->dpy, PictStandardARGB32);
+  if (!format) return 0;
+  const unsigned w = static_cast<unsigned>(width), h = static_cast<unsigned>(height);
+  std::vector<std::uint32_t> premultiplied(static_cast<size_t>(w) * h);
+  for (size_t i = 0; i < premultiplied.size(); ++i) {
+    const std::uint32_t p = argb[i], a = p >> 24;
+    auto mul = [a](std::uint32_t v) { return (v * a + 127) / 255; };
+    premultiplied[i] = (a << 24) | (mul((p >> 16) & 255) << 16) | (mul((p >> 8) & 255) << 8) | mul(p & 255);
+  }
+  Pixmap pixmap = XCreatePixmap(c->dpy, c->root, w, h, 32);
+  GC gc = XCreateGC(c->dpy, pixmap, 0, nullptr);
+  XImage* img = XCreateImage(c->dpy, nullptr, 32, ZPixmap, 0,
+                             reinterpret_cast<char*>(premultiplied.data()), w, h, 32, static_cast<int>(w * 4));
+  Cursor cursor = 0;
+  if (img) {
+    const int one = 1;
+    img->byte_order = *reinterpret_cast<const char*>(&one) ? LSBFirst : MSBFirst;
+    XPutImage(c->dpy, pixmap, gc, img, 0, 0, 0, 0, w, h);
+    img->data = nullptr;  // the vector's
+    XDestroyImage(img);
+    Picture pict = XRenderCreatePicture(c->dpy, pixmap, format, 0, nullptr);
+    const unsigned hx = static_cast<unsigned>(std::clamp<int>(hotSpot.x, 0, width - 1));
+    const unsigned hy = static_cast<unsigned>(std::clamp<int>(hotSpot.y, 0, height - 1));
+    cursor = XRenderCreateCursor(c->dpy, pict, hx, hy);
+    XRenderFreePicture(c->dpy, pict);
+  }
+  XFreeGC(c->dpy, gc);
+  XFreePixmap(c->dpy, pixmap);
+  return cursor;
+}
+
+}  // namespace
+
 void SetCursor(Connection* c, int idc) {
   auto it = c->cursors.find(idc);
   if (it == c->cursors.end()) it = c->cursors.emplace(idc, XCreateFontCursor(c->dpy, CursorFontShape(idc))).first;
-  if (c->current == it->second) return;
-  c->current = it->second;
-  for (auto& [h, st] : c->windows) XDefineCursor(c->dpy, st.xid, c->current);
+  DefineCursor(c, it->second);
+}
+
+void SetCursorImage(Connection* c, std::uint64_t id, int width, int height, const std::vector<std::uint32_t>& argb,
+                    POINT hotSpot) {
+  auto it = c->imageCursors.find(id);
+  if (it == c->imageCursors.end()) {
+    Cursor made = MakeImageCursor(c, width, height, argb, hotSpot);
+    if (!made) {
+      SetCursor(c, 32512);
+      return;
+    }
+    it = c->imageCursors.emplace(id, made).first;
+  }
+  DefineCursor(c, it->second);
+}
+
+void ForgetCursorImage(Connection* c, std::uint64_t id) {
+  auto it = c->imageCursors.find(id);
+  if (it == c->imageCursors.end()) return;
+  if (c->current == it->second) DefineCursor(c, None);
+  XFreeCursor(c->dpy, it->second);
+  c->imageCursors.erase(it);
 }
 
 void Warp(Connection* c, POINT pt) { XWarpPointer(c->dpy, 0, c->root, 0, 0, 0, 0, pt.x, pt.y); }
@@ -531,10 +466,18 @@ RECT WorkArea(Connection* c) {
   return r;
 }
 
+unsigned long NativeWindow(Connection* c, HWND hwnd) { return c->Win(hwnd); }
+
 bool NextEvent(Connection* c, Event* out) {
+  ReopenInputMethod(c);
   while (XPending(c->dpy)) {
     XEvent e;
     XNextEvent(c->dpy, &e);
+    // The input method sees every event first: its own traffic, and the keys
+    // it composes from (those come back as its text).
+    bool filtered = XFilterEvent(&e, None);
+    if (filtered && e.type != KeyPress && e.type != KeyRelease) continue;
+    if (HandleSelectionEvent(c, e)) continue;
     *out = Event{};
     HWND h = c->Hwnd(e.xany.window);
     out->hwnd = h;
@@ -617,16 +560,20 @@ bool NextEvent(Connection* c, Event* out) {
       }
       case KeyPress:
       case KeyRelease: {
-        char buf[16];
-        KeySym sym = 0;
-        int len = XLookupString(&e.xkey, buf, sizeof buf, &sym, nullptr);
+        xkeys::TKeyEvent key;
+        key.filtered = filtered;
+        if (!filtered) LookupKey(c, c->State(h), e.xkey, &key);
+        xkeys::TKeyInput in = xkeys::TranslateKeyEvent(key);
+        if (in.kind == xkeys::TKeyInput::Kind::Nothing) break;
         out->kind = Event::EvKey;
-        out->down = e.type == KeyPress;
-        out->vk = VkFromKeysym(XLookupKeysym(&e.xkey, 0));
-        if (!out->vk) out->vk = VkFromKeysym(sym);
-        if (out->down) out->text = TextFromKeysym(sym, buf, len);
+        out->down = in.down || in.kind == xkeys::TKeyInput::Kind::Text;
+        out->vk = in.vk;
+        out->text = std::move(in.text);
         return true;
       }
+      case MappingNotify:
+        XRefreshKeyboardMapping(&e.xmapping);
+        break;
       case LeaveNotify:
         if (e.xcrossing.mode == NotifyNormal && e.xcrossing.detail != NotifyInferior) {
           out->kind = Event::EvLeave;
@@ -634,12 +581,14 @@ bool NextEvent(Connection* c, Event* out) {
         }
         break;
       case FocusIn:
+        if (WinState* st = c->State(h)) FocusInputContext(c, *st, true);
         if (h && e.xfocus.mode == NotifyNormal) {
           out->kind = Event::EvFocusIn;
           return true;
         }
         break;
       case FocusOut:
+        if (WinState* st = c->State(h); st && e.xfocus.detail != NotifyInferior) FocusInputContext(c, *st, false);
         if (h && e.xfocus.mode == NotifyNormal && e.xfocus.detail != NotifyInferior) {
           out->kind = Event::EvFocusOut;
           return true;

@@ -3,6 +3,7 @@
 // Time, None, Bool, ...) clash with the program's, so only this interface of
 // plain types stands between them.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,9 +65,41 @@ void SetIcon(Connection* c, HWND hwnd, const std::vector<unsigned long>& cardina
 // ARGB32 pixels (native endian) of the whole window; the rectangle to show.
 void PutImage(Connection* c, HWND hwnd, const unsigned char* data, int width, int height, int stride, const RECT& r);
 void SetCursor(Connection* c, int idcShape);
+// A cursor made from the picture (XRender ARGB cursor; the arrow where the
+// server has no XRender), kept under the id until forgotten.
+// Pixels: straight alpha, 0xAARRGGBB, rows top-down.
+void SetCursorImage(Connection* c, std::uint64_t id, int width, int height, const std::vector<std::uint32_t>& argb,
+                    POINT hotSpot);
+void ForgetCursorImage(Connection* c, std::uint64_t id);
 void Warp(Connection* c, POINT pt);
 void Grab(Connection* c, HWND hwnd);  // nil: release
 RECT ScreenBounds(Connection* c);
 RECT WorkArea(Connection* c);
+// The X window of a top-level (0: none), for tests that act as another client.
+unsigned long NativeWindow(Connection* c, HWND hwnd);
+
+// ---- The CLIPBOARD selection ---------------------------------------------------------------------------
+// Takes the selection with a text: UTF-8, and Latin-1 when every character
+// has one (nil otherwise); false when the server gave it to nobody.
+bool OwnClipboard(Connection* c, std::string utf8, std::optional<std::string> latin1);
+// Whether we own the selection (the program's own copy is the text then).
+bool OwnsClipboard(Connection* c);
+struct ClipboardData {
+  std::string bytes;
+  bool latin1 = false;  // else UTF-8
+};
+// Asks the selection's owner for its text, in parts where it is large. The
+// wait is bounded (each step of the owner gets the selection timeout) and
+// serves requests of other clients for what we own meanwhile; other events
+// stay queued. False when nobody owns it, the owner refused or fell silent.
+bool RequestClipboard(Connection* c, ClipboardData* out);
+// Whether the owner offers text (asked for its targets).
+bool ClipboardOffersText(Connection* c);
+void SetSelectionTimeout(Connection* c, int ms);
+
+// ---- Text input ---------------------------------------------------------------------------------------
+// Where the caret of a top-level's focus window is (window coordinates, the
+// caret's bottom left), for an input method that shows its window there.
+void SetCaretSpot(Connection* c, HWND hwnd, POINT pt);
 
 }  // namespace xnative

@@ -707,13 +707,17 @@ BOOL DrawFrameControl(HDC hdc, RECT* rect, UINT type, UINT state) {
   if (IsEmpty(d)) return FALSE;
   bool inactive = state & DFCS_INACTIVE, pushed = state & DFCS_PUSHED, checked = state & DFCS_CHECKED;
   bool flat = state & DFCS_FLAT, mono = state & DFCS_MONO;
+  // Transparent: the frame and the glyph only, whatever was there shows
+  // through the face.
+  bool transparent = state & DFCS_TRANSPARENT;
   UINT kind = state & 0xFF;
   auto frameButton = [&](RECT& r) {
-    UINT flags = BF_RECT | BF_MIDDLE | BF_ADJUST | BF_SOFT;
+    UINT flags = BF_RECT | BF_ADJUST | BF_SOFT;
+    if (!transparent) flags |= BF_MIDDLE;
     if (flat) flags |= BF_FLAT;
     if (mono) flags |= BF_MONO;
     DrawEdgeDev(*dc, t, r, (pushed || checked) ? EDGE_SUNKEN : EDGE_RAISED, flags);
-    if (flags & BF_MONO) FillDev(*dc, t, r, GetSysColor(COLOR_BTNFACE));
+    if ((flags & BF_MONO) && !transparent) FillDev(*dc, t, r, GetSysColor(COLOR_BTNFACE));
   };
   switch (type) {
     case DFC_BUTTON: {

@@ -1,26 +1,8 @@
-// The clipboard's text, kept in the process.
+// The clipboard's text, kept by the display (see Display.h).
 #include "platform/user/Clipboard.h"
 
-namespace {
-struct TClipboardSlot {
-  UnicodeString text;
-  bool hasText = false;
-};
-TClipboardSlot& Slot() {
-  static TClipboardSlot slot;
-  return slot;
-}
-}  // namespace
+#include "platform/display/Display.h"
 
-bool SetClipboardText(const UnicodeString& text) {
-  Slot().text = text;
-  Slot().hasText = true;
-  return true;
-}
-
-bool GetClipboardText(UnicodeString& text) {
-  text = Slot().hasText ? Slot().text : UnicodeString();
-  return Slot().hasText;
-}
-
-bool ClipboardHasText() { return Slot().hasText; }
+bool SetClipboardText(const UnicodeString& text) { return Display().SetClipboardText(text); }
+bool GetClipboardText(UnicodeString& text) { return Display().GetClipboardText(text); }
+bool ClipboardHasText() { return Display().ClipboardHasText(); }

@@ -323,7 +323,7 @@ void PaintScrollBars(Window* w, HDC dc) {
 void PaintNonClient(Window* w, HRGN region) {
   if (!IsVisible(w)) return;
   bool useRegion = region && reinterpret_cast<std::uintptr_t>(region) > 1;
-  HDC dc = GetDCEx(w->handle, useRegion ? region : nullptr, DCX_WINDOW | (useRegion ? DCX_INTERSECTRGN : 0));
+  HDC dc = GetDCEx(w->handle, useRegion ? region : nullptr, DCX_WINDOW | DCX_USESTYLE | (useRegion ? DCX_INTERSECTRGN : 0));
   if (!dc) return;
   PaintFrameInto(w, dc);
   ReleaseDC(w->handle, dc);
@@ -686,6 +686,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETCURSOR: {
       if (w->IsChild() && w->parent && !w->parent->desktop)
         if (Send(w->parent, WM_SETCURSOR, wParam, lParam)) return 1;
+      // Asked on behalf of a child: the child's own cursor decides.
+      if (reinterpret_cast<HWND>(wParam) != hwnd) return 0;
       auto ht = static_cast<SHORT>(LOWORD(static_cast<std::uintptr_t>(lParam)));
       switch (ht) {
         case HTCLIENT:

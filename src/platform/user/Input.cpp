@@ -408,6 +408,19 @@ void EraseCaret() {
   caret.on = false;
 }
 
+// The display learns where the caret is, for an input method that shows
+// what is being typed there.
+void TellDisplayCaret() {
+  Window* w = Find(caret.hwnd);
+  Window* top = w ? TopLevelOf(w) : nullptr;
+  if (!top || !HasDisplay()) return;
+  POINT client = ClientOrigin(w);
+  POINT origin = WindowOrigin(top);
+  RECT r{caret.pos.x, caret.pos.y, caret.pos.x + caret.width, caret.pos.y + caret.height};
+  OffsetRect(&r, client.x - origin.x, client.y - origin.y);
+  Display().SetTextCaret(top->handle, r);
+}
+
 }  // namespace
 
 void InputInstall() { SetInputTranslator(&Translate); }
@@ -508,6 +521,10 @@ bool IsOwnedByWindow(Window* w, Window* owner) {
 }
 
 void SetCursorShape(HCURSOR cursor) {
+  if (auto image = CursorImageOf(cursor)) {
+    Display().SetCursorImage(*image);
+    return;
+  }
   int shape = GetCursorShape(cursor);
   Display().SetCursorShape(shape ? shape : 32512);
 }
@@ -828,6 +845,7 @@ bool CreateCaret(HWND hwnd, HBITMAP, int width, int height) {
   caret.height = height > 0 ? height : Metric(SM_CYBORDER) * 16;
   caret.hideCount = 1;
   SetTimer(hwnd, kCaretTimer, caretBlink, &CaretTick);
+  TellDisplayCaret();
   return true;
 }
 
@@ -861,6 +879,7 @@ bool SetCaretPos(int x, int y) {
   EraseCaret();
   caret.pos = POINT{x, y};
   if (wasOn && caret.hideCount == 0) DrawCaret();
+  TellDisplayCaret();
   return true;
 }
 

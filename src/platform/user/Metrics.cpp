@@ -357,6 +357,7 @@ int GetCursorShape(HCURSOR cursor) {
 
 bool DestroyCursor(HCURSOR cursor) {
   if (GetCursorShape(cursor)) return true;
+  if (!wsys::ForgetImageCursor(cursor)) return true;
   return DestroyIcon(cursor) != FALSE;
 }
 

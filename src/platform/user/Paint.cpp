@@ -114,10 +114,12 @@ HDC MakeDC(Window* w, DWORD flags, const Region* extraClip, bool extraExclude) {
   } else {
     EnsureSurface(top);
     bool window = (flags & DCX_WINDOW) != 0;
-    bool parentClip = !window && ((flags & DCX_PARENTCLIP) || (w->cls && (w->cls->style & CS_PARENTDC))) &&
+    const bool useStyle = (flags & DCX_USESTYLE) != 0;
+    bool parentClip = !window &&
+                      ((flags & DCX_PARENTCLIP) || (useStyle && w->cls && (w->cls->style & CS_PARENTDC))) &&
                       w->IsChild() && w->parent && !w->parent->desktop;
-    bool clipChildren = (flags & DCX_CLIPCHILDREN) || (w->style & WS_CLIPCHILDREN);
-    bool clipSiblings = (flags & DCX_CLIPSIBLINGS) || (w->style & WS_CLIPSIBLINGS);
+    bool clipChildren = (flags & DCX_CLIPCHILDREN) || (useStyle && (w->style & WS_CLIPCHILDREN));
+    bool clipSiblings = (flags & DCX_CLIPSIBLINGS) || (useStyle && (w->style & WS_CLIPSIBLINGS));
     Region vis = parentClip ? VisibleRegion(w->parent, false, false, (w->parent->style & WS_CLIPSIBLINGS) != 0)
                             : VisibleRegion(w, window, clipChildren, clipSiblings);
     if (parentClip && clipChildren && !w->children.empty()) {
@@ -300,7 +302,7 @@ void EraseNow(Window* w) {
   if (!top) return;
   RECT c = ClientRectInTop(w, top);
   upd.Offset(c.left, c.top);
-  HDC dc = MakeDC(w, 0, &upd, false);
+  HDC dc = MakeDC(w, DCX_USESTYLE, &upd, false);
   if (!dc) return;
   HWND h = w->handle;
   Send(w, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
@@ -494,6 +496,84 @@ bool ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT*
   return true;
 }
 
+int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT* clipRect, HRGN updateRgn,
+                   RECT* updateRect, UINT flags) {
+  Window* w = Find(hwnd);
+  if (!w) return RGN_ERROR;
+  const RECT client = ClientRectOf(w);
+  RECT area = scrollRect ? *scrollRect : client;
+  IntersectRect(&area, &area, &client);
+  RECT clip = clipRect ? *clipRect : client;
+  IntersectRect(&clip, &clip, &client);
+  // Where the area's pixels land, and of those the ones whose source is
+  // on the screen and painted (pixels still owed a paint are not moved).
+  Region dest(area);
+  dest.Offset(dx, dy);
+  dest.Intersect(area);
+  dest.Intersect(clip);
+  Region moved;
+  Window* top = TopLevelOf(w);
+  if (!dx && !dy) {
+    moved = dest;  // nothing moves, nothing is uncovered
+  } else if (top && top->surface && IsVisible(w)) {
+    const RECT inTop = ClientRectInTop(w, top);
+    const bool withChildren = (flags & SW_SCROLLCHILDREN) || !(w->style & WS_CLIPCHILDREN);
+    Region valid = VisibleRegion(w, false, !withChildren, (w->style & WS_CLIPSIBLINGS) != 0);
+    valid.Offset(-inTop.left, -inTop.top);
+    valid.Subtract(w->update);
+    moved = valid;
+    moved.Offset(dx, dy);
+    moved.Intersect(dest);
+    moved.Intersect(valid);  // written only where the window shows
+    if (!moved.Empty()) {
+      // Read everything first: source and destination overlap.
+      const RECT box = moved.Bounds();
+      const int bw = box.right - box.left, bh = box.bottom - box.top;
+      CairoSurfacePtr copy(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bw, bh));
+      {
+        CairoPtr cr(cairo_create(copy.get()));
+        cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr.get(), top->surface.get(), -(inTop.left + box.left - dx),
+                                 -(inTop.top + box.top - dy));
+        cairo_paint(cr.get());
+      }
+      CairoPtr cr(cairo_create(top->surface.get()));
+      for (const RECT& r : moved.Rects())
+        cairo_rectangle(cr.get(), inTop.left + r.left, inTop.top + r.top, r.right - r.left, r.bottom - r.top);
+      cairo_clip(cr.get());
+      cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+      cairo_set_source_surface(cr.get(), copy.get(), inTop.left + box.left, inTop.top + box.top);
+      cairo_paint(cr.get());
+      cr.reset();
+      cairo_surface_mark_dirty(top->surface.get());
+      RECT shown = box;
+      OffsetRect(&shown, inTop.left, inTop.top);
+      Present(top, shown);
+    }
+  }
+  // What the scroll left without pixels: the rest of the clipped area.
+  Region uncovered(area);
+  uncovered.Intersect(clip);
+  uncovered.Subtract(moved);
+  if (flags & SW_SCROLLCHILDREN) {
+    std::vector<HWND> kids;
+    for (Window* c : w->children) {
+      RECT overlap;
+      if (!scrollRect || IntersectRect(&overlap, &c->rect, &area)) kids.push_back(c->handle);
+    }
+    for (HWND k : kids)
+      if (Window* c = Find(k))
+        SetWindowPos(k, nullptr, c->rect.left + dx, c->rect.top + dy, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+  }
+  if (flags & SW_INVALIDATE)
+    InvalidateInternal(w, &uncovered, RDW_INVALIDATE | ((flags & SW_ERASE) ? RDW_ERASE : 0u));
+  if (updateRgn) uncovered.CopyTo(updateRgn);
+  if (updateRect) *updateRect = uncovered.Empty() ? RECT{0, 0, 0, 0} : uncovered.Bounds();
+  if (uncovered.Empty()) return NULLREGION;
+  return uncovered.Rects().size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
 // ---- Painting API --------------------------------------------------------------------------------------------
 
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
@@ -516,9 +596,9 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     RECT c = ClientRectInTop(w, top);
     Region clip = upd;
     clip.Offset(c.left, c.top);
-    dc = MakeDC(w, 0, &clip, false);
+    dc = MakeDC(w, DCX_USESTYLE, &clip, false);
   } else {
-    dc = MakeDC(w, 0, nullptr, false);
+    dc = MakeDC(w, DCX_USESTYLE, nullptr, false);
   }
   *ps = PAINTSTRUCT{};
   ps->hdc = dc;
@@ -564,9 +644,9 @@ HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
   return MakeDC(w, flags, extra ? &*extra : nullptr, exclude);
 }
 
-HDC GetDC(HWND hwnd) { return GetDCEx(hwnd, nullptr, 0); }
+HDC GetDC(HWND hwnd) { return GetDCEx(hwnd, nullptr, DCX_USESTYLE); }
 
-HDC GetWindowDC(HWND hwnd) { return GetDCEx(hwnd, nullptr, DCX_WINDOW); }
+HDC GetWindowDC(HWND hwnd) { return GetDCEx(hwnd, nullptr, DCX_WINDOW | DCX_USESTYLE); }
 
 int ReleaseDC(HWND, HDC dc) {
   auto it = std::find_if(dcs.begin(), dcs.end(), [&](const DCEntry& e) { return e.dc == dc; });

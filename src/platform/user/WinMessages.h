@@ -390,6 +390,10 @@ constexpr DWORD DCX_EXCLUDEUPDATE = 0x00000100;
 constexpr DWORD DCX_INTERSECTUPDATE = 0x00000200;
 constexpr DWORD DCX_LOCKWINDOWUPDATE = 0x00000400;
 constexpr DWORD DCX_VALIDATE = 0x00200000;
+// toggles and splitter: the clipping of the window's styles (WS_CLIPCHILDREN,
+// WS_CLIPSIBLINGS, CS_PARENTDC) applies; GetDC and painting ask for it, other
+// GetDCEx callers clip by their flags alone (a splitter draws over children).
+constexpr DWORD DCX_USESTYLE = 0x00010000;
 
 // ---- Mouse ----------------------------------------------------------------------------------------
 constexpr WPARAM MK_LBUTTON = 0x0001;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/display/Display.h"
 #include "platform/gdi/CairoOwners.h"
 #include "platform/user/Windows.h"
 
@@ -253,6 +254,11 @@ DWORD KeyStateFlags();  // MK_* of the buttons and shift keys now
 bool ButtonDown(UINT vk);
 void SetCursorShape(HCURSOR cursor);
 HCURSOR StandardCursor(int idc);
+// The picture of a cursor made from one (ImageCursors.cpp); nil for others.
+std::shared_ptr<const IDisplayBackend::TCursorImage> CursorImageOf(HCURSOR cursor);
+// Drops a picture cursor's picture (true; also for cursors of other kinds);
+// false for the program's named cursors, which stay.
+bool ForgetImageCursor(HCURSOR cursor);
 UINT DoubleClickTime();
 
 // Display.

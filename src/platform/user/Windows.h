@@ -365,13 +365,29 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
 bool EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
 HDC GetDC(HWND hwnd);  // nil: a DC of the whole screen of the primary display surface
 HDC GetWindowDC(HWND hwnd);
-// hrgnClip (screen coordinates) is copied, not taken.
+// hrgnClip (screen coordinates) is copied, not taken. The clipping of the
+// window's styles (children, siblings, CS_PARENTDC) applies only with
+// DCX_USESTYLE, as GetDC asks; otherwise the flags alone decide.
 HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags);
 int ReleaseDC(HWND hwnd, HDC dc);
 HWND WindowFromDC(HDC dc);
 bool LockWindowUpdate(HWND hwnd);
 // Scrolls the client area's pixels and invalidates what was uncovered.
 bool ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT* clipRect);
+constexpr UINT SW_SCROLLCHILDREN = 0x0001;
+constexpr UINT SW_INVALIDATE = 0x0002;
+constexpr UINT SW_ERASE = 0x0004;
+// Moves the pixels of the client area (of scrollRect, or all of it) by dx,
+// dy in the top-level surface; only pixels inside clipRect (nil: the client
+// area) change. Pixels that were not on the screen or still owed a paint
+// are not moved, so their destination counts as uncovered. The uncovered
+// area goes to updateRgn and updateRect (client coordinates) and, with
+// SW_INVALIDATE, into the update region (erased first with SW_ERASE).
+// SW_SCROLLCHILDREN moves the children lying in scrollRect (all of them
+// without one) along. The uncovered area's region type; RGN_ERROR for no
+// window.
+int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scrollRect, const RECT* clipRect, HRGN updateRgn,
+                   RECT* updateRect, UINT flags);
 
 // ---- Scroll bars of windows (WS_HSCROLL / WS_VSCROLL) ------------------------------------------------------------------
 // The four functions that repaint a bar (SetScrollInfo, SetScrollPos,
@@ -470,7 +486,17 @@ HICON LoadIcon(HINSTANCE instance, LPCWSTR name);  // IDI_APPLICATION only
 // them); nil for a bad size, planes other than 1 or missing bits.
 HICON CreateIcon(HINSTANCE instance, int width, int height, BYTE planes, BYTE bitsPixel, const BYTE* andBits,
                  const BYTE* xorBits);
-bool DestroyCursor(HCURSOR cursor);  // standard cursors stay
+bool DestroyCursor(HCURSOR cursor);  // standard cursors and the program's named ones stay
+// Cursors made from pictures: <name>.png with its hot spot in <name>.ini
+// beside it (a line "HotSpot=x,y"; without one the top-left pixel; clamped
+// into the picture). SetCursor shows the picture itself (docs/formats/
+// cursors.md). The caller destroys the cursor; nil when the PNG cannot be
+// read.
+HCURSOR LoadCursorFromPng(const UnicodeString& pngPath);
+// The program's named cursor: Cursors/<name>.png in the program's folder,
+// loaded once and kept for the program's life (DestroyCursor leaves it);
+// nil when there is none or the name is not a plain file name.
+HCURSOR LoadProgramCursor(const UnicodeString& name);
 
 // ---- Metrics, parameters, monitors ---------------------------------------------------------------------------------------------
 int GetSystemMetrics(int index);

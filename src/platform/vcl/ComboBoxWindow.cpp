@@ -81,16 +81,6 @@ RECT FieldRect(TComboState* s) {
   return r;
 }
 
-int FontHeight(HWND hwnd, HFONT font) {
-  HDC dc = GetDC(hwnd);
-  HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
-  TEXTMETRICW tm{};
-  GetTextMetricsW(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(hwnd, dc);
-  return std::max(1, static_cast<int>(tm.tmHeight));
-}
-
 void Layout(TComboState* s) {
   RECT c = ClientOf(s->hwnd);
   if (s->edit) {
@@ -297,11 +287,11 @@ void MeasureField(TComboState* s) {
     mis.CtlType = ODT_COMBOBOX;
     mis.CtlID = static_cast<UINT>(GetDlgCtrlID(s->hwnd));
     mis.itemID = static_cast<UINT>(-1);
-    mis.itemHeight = static_cast<UINT>(FontHeight(s->hwnd, s->font) + 2);
+    mis.itemHeight = static_cast<UINT>(FontHeightOf(s->hwnd, s->font) + 2);
     SendMeasureItem(s->notify, s->hwnd, &mis);
     s->fieldHeight = std::max(1, static_cast<int>(mis.itemHeight));
   } else {
-    s->fieldHeight = FontHeight(s->hwnd, s->font) + 2;
+    s->fieldHeight = FontHeightOf(s->hwnd, s->font) + 2;
   }
 }
 
@@ -460,16 +450,9 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(s->font);
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
-      if (dc) Paint(s, dc);
-      if (!wParam) EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
     case WM_PRINTCLIENT:
-      Paint(s, reinterpret_cast<HDC>(wParam));
-      return 0;
+      return PaintMessage(hwnd, msg, wParam, [s](HDC dc) { Paint(s, dc); });
     case WM_ENABLE:
       if (s->edit) EnableWindow(s->edit, wParam != 0);
       if (!wParam) CloseUp(s, false);

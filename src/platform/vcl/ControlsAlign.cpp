@@ -89,12 +89,19 @@ void TWinControl::DoAlign(TControl* control, TAlign align, TRect& rect) {
       default: return 0;
     }
   };
+  // Extent along the axis: a control collapsed to nothing is nearer the side
+  // than one at the same place that has a size (a pane closed by its splitter
+  // stays on the splitter's side).
+  auto empty = [align](TControl* c) {
+    return (align == alLeft || align == alRight) ? c->width_ == 0 : c->height_ == 0;
+  };
   std::stable_sort(list.begin(), list.end(), [&](TControl* a, TControl* b) {
     if (align == alCustom) return CustomAlignInsertBefore(a, b);
-    // The control being moved wins ties so that it lands where it was dropped.
     int ka = key(a), kb = key(b);
-    if (ka == kb) return a == control && b != control;
-    return ka < kb;
+    if (ka != kb) return ka < kb;
+    if (empty(a) != empty(b)) return empty(a);
+    // The control being moved wins ties so that it lands where it was dropped.
+    return a == control && b != control;
   });
   for (TControl* c : list) AlignOne(c, align, TRect(rect), rect);
 }

@@ -180,6 +180,9 @@ void TWinControl::CreateParams(TCreateParams& params) {
   params.ExStyle = WS_EX_CONTROLPARENT;
   params.WindowClass.style = CS_DBLCLKS;
   params.WindowClass.lpfnWndProc = ControlWindowProc;
+  // A control without a cursor of its own shows the arrow, not whatever
+  // the pointer brought along.
+  params.WindowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
   params.WinClassName = ClassName();
 }
 

@@ -14,7 +14,9 @@ namespace editwnd {
 namespace {
 
 const char16_t kStateProp[] = u"LumivoEditState";
-constexpr UINT_PTR kSelectTimer = 1;  // scrolls while the mouse selects outside the text
+// Scrolls while the mouse selects outside the text; a number of its own, so
+// that a control on the window can use the small ones for its timers.
+constexpr UINT_PTR kSelectTimer = 0xED17;
 constexpr UINT kSelectTimerMs = 50;
 
 TEditMenuTextSource menuTextSource = nullptr;
@@ -115,12 +117,18 @@ UnicodeString CaseMapped(const TEditState& e, const UnicodeString& s) {
   return s;
 }
 
-void Changed(TEditState& e) {
+// Lays the text out again after a change of its size, style, font or
+// margins, keeping the caret in view.
+void Relayout(TEditState& e, bool redraw = true) {
   Layout(e);
   UpdateScrollBars(e);
   ScrollCaret(e);
-  InvalidateRect(e.hwnd, nullptr, true);
+  if (redraw) InvalidateRect(e.hwnd, nullptr, true);
   PlaceCaret(e);
+}
+
+void Changed(TEditState& e) {
+  Relayout(e);
   Notify(e, EN_UPDATE);
   Notify(e, EN_CHANGE);
 }
@@ -132,8 +140,10 @@ void SelectionChanged(TEditState& e, int oldAnchor, int oldCaret) {
   PlaceCaret(e);
 }
 
+// Every selection change but a line move forgets the column line moves keep.
 void SetSelection(TEditState& e, int anchor, int caret) {
   const int oldAnchor = e.anchor, oldCaret = e.caret;
+  e.desiredX = -1;
   e.anchor = Snap(e, anchor);
   e.caret = Snap(e, caret);
   SelectionChanged(e, oldAnchor, oldCaret);
@@ -180,32 +190,30 @@ bool ReplaceSelection(TEditState& e, UnicodeString insert, bool undoable, bool t
   return true;
 }
 
-bool Undo(TEditState& e) {
-  if (e.undo.empty()) return false;
-  TEditStep step = std::move(e.undo.back());
-  e.undo.pop_back();
-  e.text.replace(static_cast<size_t>(step.pos), step.inserted.size(), step.removed);
-  e.anchor = step.anchorBefore;
-  e.caret = step.caretBefore;
+// Takes the last step of `from` and moves it onto `to`: forward makes its
+// change again (redo), else puts back what it removed (undo).
+bool Replay(TEditState& e, std::vector<TEditStep>& from, std::vector<TEditStep>& to, bool forward) {
+  if (from.empty()) return false;
+  TEditStep step = std::move(from.back());
+  from.pop_back();
+  const UnicodeString& out = forward ? step.removed : step.inserted;
+  const UnicodeString& in = forward ? step.inserted : step.removed;
+  e.text.replace(static_cast<size_t>(step.pos), out.size(), in);
+  if (forward) {
+    e.anchor = e.caret = step.pos + static_cast<int>(in.size());
+  } else {
+    e.anchor = step.anchorBefore;
+    e.caret = step.caretBefore;
+  }
   e.modified = true;
   e.typingOpen = false;
-  e.redo.push_back(std::move(step));
+  to.push_back(std::move(step));
   Changed(e);
   return true;
 }
 
-bool Redo(TEditState& e) {
-  if (e.redo.empty()) return false;
-  TEditStep step = std::move(e.redo.back());
-  e.redo.pop_back();
-  e.text.replace(static_cast<size_t>(step.pos), step.removed.size(), step.inserted);
-  e.anchor = e.caret = step.pos + static_cast<int>(step.inserted.size());
-  e.modified = true;
-  e.typingOpen = false;
-  e.undo.push_back(std::move(step));
-  Changed(e);
-  return true;
-}
+bool Undo(TEditState& e) { return Replay(e, e.undo, e.redo, false); }
+bool Redo(TEditState& e) { return Replay(e, e.redo, e.undo, true); }
 
 void SetAllText(TEditState& e, const UnicodeString& text) {
   e.text = CaseMapped(e, text);
@@ -555,20 +563,13 @@ void SetMargins(TEditState& e, WPARAM flags, LPARAM value) {
     if (flags & EC_LEFTMARGIN) e.leftMargin = LOWORD(static_cast<std::uintptr_t>(value));
     if (flags & EC_RIGHTMARGIN) e.rightMargin = HIWORD(static_cast<std::uintptr_t>(value));
   }
-  Layout(e);
-  ScrollCaret(e);
-  InvalidateRect(e.hwnd, nullptr, true);
-  PlaceCaret(e);
+  Relayout(e);
 }
 
 void SetFormatRect(TEditState& e, const RECT* rect, bool redraw) {
   e.customRect = rect != nullptr;
   if (rect) e.rect = *rect;
-  Layout(e);
-  UpdateScrollBars(e);
-  ScrollCaret(e);
-  if (redraw) InvalidateRect(e.hwnd, nullptr, true);
-  PlaceCaret(e);
+  Relayout(e, redraw);
 }
 
 void ChangeStyle(TEditState& e, DWORD bits, bool on) {
@@ -598,19 +599,7 @@ LRESULT Handle(TEditState& e, UINT msg, WPARAM wParam, LPARAM lParam) {
       UpdateScrollBars(e);
       return 0;
     case WM_SIZE:
-      Layout(e);
-      UpdateScrollBars(e);
-      ScrollCaret(e);
-      InvalidateRect(hwnd, nullptr, true);
-      PlaceCaret(e);
-      return 0;
-    case WM_STYLECHANGED:
-      Layout(e);
-      UpdateScrollBars(e);
-      ScrollCaret(e);
-      InvalidateRect(hwnd, nullptr, true);
-      PlaceCaret(e);
-      return 0;
+    case WM_STYLECHANGED: Relayout(e); return 0;
     case WM_SETFONT:
       e.font = reinterpret_cast<HFONT>(wParam);
       Layout(e);
@@ -618,10 +607,7 @@ LRESULT Handle(TEditState& e, UINT msg, WPARAM wParam, LPARAM lParam) {
         CreateCaret(hwnd, nullptr, 1, e.lineHeight);
         ShowCaret(hwnd);
       }
-      UpdateScrollBars(e);
-      ScrollCaret(e);
-      PlaceCaret(e);
-      if (lParam) InvalidateRect(hwnd, nullptr, true);
+      Relayout(e, lParam != 0);
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(e.font);
     case WM_PAINT: PaintMessage(e, reinterpret_cast<HDC>(wParam)); return 0;
@@ -727,9 +713,7 @@ LRESULT Handle(TEditState& e, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (wParam) e.passwordChar = static_cast<WideChar>(wParam);
       if (e.Multi()) return 0;
       ChangeStyle(e, ES_PASSWORD, wParam != 0);
-      Layout(e);
-      InvalidateRect(hwnd, nullptr, true);
-      PlaceCaret(e);
+      Relayout(e);
       return 0;
     case EM_GETPASSWORDCHAR: return (e.Style() & ES_PASSWORD) ? e.passwordChar : 0;
     case EM_SETMARGINS: SetMargins(e, wParam, lParam); return 0;

@@ -16,7 +16,8 @@
 // background colour and the background mode the parent left in the DC.
 //
 // Text is UTF-16; line breaks are CR LF (a lone CR or LF also breaks a
-// line). The window's state lives as long as the window; main thread only,
+// line). In several lines a tab reaches the next multiple of eight average
+// character widths; one line shows it as a blank. The window's state lives as long as the window; main thread only,
 // like every window.
 #include "platform/user/Windows.h"
 

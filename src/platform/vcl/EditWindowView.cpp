@@ -13,6 +13,8 @@ namespace {
 
 bool IsBlank(WideChar c) { return c == u' ' || c == u'\t' || c == 0x3000 || c == 0x00A0; }
 
+int TabWidth(const TEditState& e) { return 8 * e.averageWidth; }
+
 // A memory context with the window's font, for measuring.
 struct TMeasureDC {
   HDC dc;
@@ -67,6 +69,31 @@ int WrapEnd(const TEditState& e, int paragraph, const std::vector<int>& xs, int 
   return end;
 }
 
+// The caret stops of a paragraph; in several lines a tab reaches the next
+// multiple of eight average characters.
+std::vector<int> ParagraphStops(const TEditState& e, HDC dc, int from, int to, bool expandTabs) {
+  std::vector<int> xs;
+  if (!expandTabs) {
+    GetTextCaretStops(dc, e.text.data() + from, to - from, &xs);
+    return xs;
+  }
+  xs.assign(static_cast<size_t>(to - from) + 1, -1);
+  const int tab = TabWidth(e);
+  int x = 0, segment = from;
+  std::vector<int> part;
+  for (int i = from; i <= to; ++i) {
+    if (i < to && e.text[static_cast<size_t>(i)] != u'\t') continue;
+    GetTextCaretStops(dc, e.text.data() + segment, i - segment, &part);
+    for (int j = 0; j <= i - segment; ++j)
+      if (part[static_cast<size_t>(j)] >= 0) xs[static_cast<size_t>(segment - from + j)] = x + part[static_cast<size_t>(j)];
+    x += part.back();
+    if (i < to) x = (x / tab + 1) * tab;
+    segment = i + 1;
+  }
+  xs.back() = x;
+  return xs;
+}
+
 }  // namespace
 
 void Layout(TEditState& e) {
@@ -103,8 +130,7 @@ void Layout(TEditState& e) {
     int brk = 0;
     if (end < length)
       brk = e.text[static_cast<size_t>(end)] == u'\r' && end + 1 < length && e.text[static_cast<size_t>(end) + 1] == u'\n' ? 2 : 1;
-    std::vector<int> xs;
-    GetTextCaretStops(measure.dc, e.text.data() + p, end - p, &xs);
+    std::vector<int> xs = ParagraphStops(e, measure.dc, p, end, multi);
     const int n = end - p;
     if (password) {
       int k = 0;
@@ -268,6 +294,25 @@ UnicodeString ShownText(const TEditState& e, const TLine& line) {
   return UnicodeString(static_cast<size_t>(clusters), e.passwordChar);
 }
 
+// Draws a line's text at its stops: the pieces between tabs each at its own.
+void DrawLine(const TEditState& e, HDC dc, const TLine& line, int left, int y, UINT options, const RECT* rect) {
+  if (options & ETO_OPAQUE) ExtTextOutW(dc, left, y, ETO_OPAQUE, rect, nullptr, 0, nullptr);
+  options &= ~ETO_OPAQUE;
+  const UnicodeString shown = ShownText(e, line);
+  if (e.Password() || shown.find(u'\t') == UnicodeString::npos) {
+    ExtTextOutW(dc, left, y, options, rect, shown.c_str(), static_cast<UINT>(shown.size()), nullptr);
+    return;
+  }
+  size_t from = 0;
+  while (from <= shown.size()) {
+    size_t to = shown.find(u'\t', from);
+    if (to == UnicodeString::npos) to = shown.size();
+    ExtTextOutW(dc, left + StopX(line, static_cast<int>(from)), y, options, rect, shown.c_str() + from,
+                static_cast<UINT>(to - from), nullptr);
+    from = to + 1;
+  }
+}
+
 void Paint(TEditState& e, HDC dc) {
   RECT client;
   GetClientRect(e.hwnd, &client);
@@ -294,8 +339,7 @@ void Paint(TEditState& e, HDC dc) {
     if (y >= e.rect.bottom) break;
     const TLine& line = e.lines[static_cast<size_t>(i)];
     const int left = LineLeft(e, line);
-    const UnicodeString shown = ShownText(e, line);
-    ExtTextOutW(dc, left, y, 0, nullptr, shown.c_str(), static_cast<UINT>(shown.size()), nullptr);
+    DrawLine(e, dc, line, left, y, 0, nullptr);
     if (!showSelection) continue;
     const int from = std::max(selStart, line.start) - line.start;
     const int to = std::min(selEnd, line.start + line.length) - line.start;
@@ -307,7 +351,7 @@ void Paint(TEditState& e, HDC dc) {
     if (breakSelected) r.right += e.averageWidth / 2 + 1;
     const COLORREF text = SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
     const COLORREF back = SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
-    ExtTextOutW(dc, left, y, ETO_OPAQUE | ETO_CLIPPED, &r, shown.c_str(), static_cast<UINT>(shown.size()), nullptr);
+    DrawLine(e, dc, line, left, y, ETO_OPAQUE | ETO_CLIPPED, &r);
     SetTextColor(dc, text);
     SetBkColor(dc, back);
   }

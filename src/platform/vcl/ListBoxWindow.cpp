@@ -170,15 +170,7 @@ void MeasureItem(TListState* s, int index) {
   else s->itemHeight = h;
 }
 
-int FontHeight(TListState* s) {
-  HDC dc = GetDC(s->hwnd);
-  HGDIOBJ old = SelectObject(dc, s->font ? s->font : GetStockObject(DEFAULT_GUI_FONT));
-  TEXTMETRICW tm{};
-  GetTextMetricsW(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(s->hwnd, dc);
-  return std::max(1, static_cast<int>(tm.tmHeight));
-}
+int FontHeight(TListState* s) { return FontHeightOf(s->hwnd, s->font); }
 
 // ---- Selection ---------------------------------------------------------------------------------------
 bool IsSelected(TListState* s, int i) {
@@ -215,6 +207,17 @@ bool SetCur(TListState* s, int index) {
   s->cur = index;
   Redraw(s);
   return true;
+}
+
+// One item of a multiple or extended list changes its selection; the caret
+// and the anchor go to it.
+void Toggle(TListState* s, int index) {
+  TItem& it = s->items[static_cast<size_t>(index)];
+  it.selected = !it.selected;
+  s->caret = index;
+  s->anchor = index;
+  Redraw(s);
+  Notify(s, LBN_SELCHANGE);
 }
 
 // The caret moved to index by a key or a press; shift/ctrl as held.
@@ -331,12 +334,8 @@ void KeyDown(TListState* s, UINT vk) {
     case VK_END: to = n - 1; break;
     case VK_SPACE: {
       if (!s->Valid(s->caret) || s->mode == TSelMode::Single) return;
-      TItem& it = s->items[static_cast<size_t>(s->caret)];
       if (s->mode == TSelMode::Multiple || ctrl) {
-        it.selected = !it.selected;
-        s->anchor = s->caret;
-        Redraw(s);
-        Notify(s, LBN_SELCHANGE);
+        Toggle(s, s->caret);
       } else {
         MoveTo(s, s->caret, shift, false, true);
       }
@@ -396,20 +395,8 @@ void ButtonDown(TListState* s, POINT pt, bool dbl) {
   s->trackMoved = false;
   if (!s->DropDown()) SetCapture(s->hwnd);
   if (index >= 0) {
-    if (s->mode == TSelMode::Multiple) {
-      TItem& it = s->items[static_cast<size_t>(index)];
-      it.selected = !it.selected;
-      s->caret = index;
-      s->anchor = index;
-      Redraw(s);
-      Notify(s, LBN_SELCHANGE);
-    } else if (s->mode == TSelMode::Extended && ctrl && !shift) {
-      TItem& it = s->items[static_cast<size_t>(index)];
-      it.selected = !it.selected;
-      s->caret = index;
-      s->anchor = index;
-      Redraw(s);
-      Notify(s, LBN_SELCHANGE);
+    if (s->mode == TSelMode::Multiple || (s->mode == TSelMode::Extended && ctrl && !shift)) {
+      Toggle(s, index);
     } else {
       MoveTo(s, index, shift, false, true);
     }
@@ -612,16 +599,9 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return DefWindowProc(hwnd, msg, wParam, lParam);
     }
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = wParam ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
-      if (dc) Paint(s, dc);
-      if (!wParam) EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
     case WM_PRINTCLIENT:
-      Paint(s, reinterpret_cast<HDC>(wParam));
-      return 0;
+      return PaintMessage(hwnd, msg, wParam, [s](HDC dc) { Paint(s, dc); });
     case WM_SETFOCUS:
       s->focused = true;
       Redraw(s);
@@ -863,6 +843,27 @@ int RowsHeight(HWND list, int rows) {
 }
 
 HWND MeasureItemSender() { return measuringSender; }
+
+int FontHeightOf(HWND hwnd, HFONT font) {
+  HDC dc = GetDC(hwnd);
+  HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  return std::max(1, static_cast<int>(tm.tmHeight));
+}
+
+LRESULT PaintMessage(HWND hwnd, UINT msg, WPARAM wParam, const std::function<void(HDC dc)>& paint) {
+  if (msg == WM_PRINTCLIENT || wParam) {
+    paint(reinterpret_cast<HDC>(wParam));
+    return 0;
+  }
+  PAINTSTRUCT ps;
+  if (HDC dc = BeginPaint(hwnd, &ps)) paint(dc);
+  EndPaint(hwnd, &ps);
+  return 0;
+}
 
 LRESULT SendMeasureItem(HWND target, HWND control, MEASUREITEMSTRUCT* mis) {
   HWND saved = measuringSender;

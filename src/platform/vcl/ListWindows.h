@@ -45,4 +45,9 @@ HWND MeasureItemSender();
 // Sends WM_MEASUREITEM to target for the control's item.
 LRESULT SendMeasureItem(HWND target, HWND control, MEASUREITEMSTRUCT* mis);
 
+// What both classes share: the height of a font's line (nil: the default
+// GUI font), and WM_PAINT / WM_PRINTCLIENT (a DC in wParam: paint on it).
+int FontHeightOf(HWND hwnd, HFONT font);
+LRESULT PaintMessage(HWND hwnd, UINT msg, WPARAM wParam, const std::function<void(HDC dc)>& paint);
+
 }  // namespace listwnd

@@ -172,8 +172,10 @@ protected:
   void PaintWindow(HDC dc) override;
   void DoEnter() override;
   virtual void Change();
-  // The height AutoSize gives: the font's line and the border.
-  void AdjustHeight();
+  // With AutoSize (outside loading): the height of the font's line, the
+  // border and two pixels above and below; a descendant with a frame of its
+  // own gives its own.
+  virtual void AdjustHeight();
   void Loaded() override;
   // The window's answer to a message, 0 without a window.
   LRESULT SendToWindow(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) const;

@@ -34,7 +34,11 @@ LUMIVO_PUBLISHED(TComboBox) {
    .Int(u"MaxLength", &TComboBox::MaxLength, &TComboBox::SetMaxLength).Default(0)
    .Bool(u"Sorted", &TComboBox::Sorted, &TComboBox::SetSorted).Default(false)
    .Object(u"Items", &TComboBox::Items, &TComboBox::SetItems)
-   .Bool(u"TabStop", &TComboBox::TabStop, &TComboBox::SetTabStop).Default(true);
+   .Bool(u"TabStop", &TComboBox::TabStop, &TComboBox::SetTabStop).Default(true)
+   .Event(u"OnChange", static_cast<TNotifyEvent TComboBox::*>(&TComboBox::OnChange))
+   .Event(u"OnSelect", static_cast<TNotifyEvent TComboBox::*>(&TComboBox::OnSelect))
+   .Event(u"OnDropDown", static_cast<TNotifyEvent TComboBox::*>(&TComboBox::OnDropDown))
+   .Event(u"OnCloseUp", static_cast<TNotifyEvent TComboBox::*>(&TComboBox::OnCloseUp));
 }
 
 LUMIVO_MESSAGE_MAP(TCustomCombo) {

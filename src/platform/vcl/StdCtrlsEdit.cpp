@@ -297,6 +297,7 @@ void TCustomEdit::CreateWnd() {
   SendMessage(h, EM_LIMITTEXT, static_cast<WPARAM>(maxLength_), 0);
   if (passwordChar_) SendMessage(h, EM_SETPASSWORDCHAR, passwordChar_, 0);
   SendMessage(h, EM_SETMODIFY, modified_ ? 1 : 0, 0);
+  AdjustHeight();
 }
 
 void TCustomEdit::DestroyWnd() {

@@ -307,6 +307,18 @@ TEST(Shapes, FrameControlsDrawInsideTheirRectangle) {
   }
 }
 
+// A transparent frame control leaves its face alone: frame and glyph only.
+TEST(Shapes, TransparentFrameControlKeepsWhatIsUnderItsFace) {
+  for (UINT extra : {0u, static_cast<UINT>(DFCS_TRANSPARENT)}) {
+    SCOPED_TRACE(extra);
+    Dib d(30, 30, false, 0x00ABCDEF);
+    RECT r{5, 5, 21, 21};
+    EXPECT_TRUE(DrawFrameControl(d.dc, &r, DFC_CAPTION, DFCS_CAPTIONCLOSE | DFCS_FLAT | extra));
+    // Inside the frame, beside the cross.
+    EXPECT_EQ(d.At(8, 13), extra ? 0x00ABCDEFu : Px(GetSysColor(COLOR_BTNFACE)));
+  }
+}
+
 // ---- Raster operations ----------------------------------------------------------------------
 TEST(Rop, EachRasterOperationOnATwoColourFixture) {
   const std::uint32_t S[2] = {0x11223344u, 0xFF00FF00u};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/gdi/GdiFixtures.h"
 
@@ -83,6 +84,39 @@ TEST(Text, ExtentsAddUpAndHaveTheCellHeight) {
   EXPECT_EQ(0, e.cx);
   EXPECT_NEAR(2 * a.cx, b.cx, 1);
   EXPECT_GT(c.Extent(u"Mi").cx, c.Extent(u"M").cx);
+}
+
+TEST(Text, CaretStopsFollowClusters) {
+  TextCanvas c;
+  const struct {
+    std::u16string text;
+    std::vector<bool> stop;  // per index 0..size
+  } kCases[] = {
+      {u"", {true}},
+      {u"ab", {true, true, true}},
+      {u"a\U0001F600b", {true, true, false, true, true}},  // the pair's second half
+      {u"e\u0301x", {true, false, true, true}},            // the combining mark joins its base
+      {u"a\tb", {true, true, true, true}},
+  };
+  for (const auto& k : kCases) {
+    std::vector<int> stops;
+    ASSERT_TRUE(GetTextCaretStops(c.d.dc, k.text.c_str(), static_cast<int>(k.text.size()), &stops));
+    ASSERT_EQ(stops.size(), k.stop.size());
+    int last = -1;
+    for (size_t i = 0; i < stops.size(); ++i) {
+      EXPECT_EQ(stops[i] >= 0, k.stop[i]) << i;
+      if (stops[i] < 0) continue;
+      EXPECT_GT(stops[i], last) << i;  // left to right
+      last = stops[i];
+    }
+    // The line as ExtTextOut draws it (a tab as a blank).
+    std::u16string drawn = k.text;
+    for (auto& ch : drawn)
+      if (ch == u'\t') ch = u' ';
+    EXPECT_EQ(stops.back(), c.Extent(drawn).cx);
+  }
+  std::vector<int> stops;
+  EXPECT_FALSE(GetTextCaretStops(nullptr, u"a", 1, &stops));
 }
 
 TEST(Text, CalcRectMatchesTheExtentAndWordBreakAddsLines) {

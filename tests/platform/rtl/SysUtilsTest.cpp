@@ -283,6 +283,10 @@ TEST(StrFunctions, CaseTrimCompareAndReplace) {
   EXPECT_EQ(Trim(u" \u00A0x\u00A0 "), u"\u00A0x\u00A0");  // only characters up to the blank
   EXPECT_EQ(UpperCase(u"abc\u00E9Z"), u"ABC\u00E9Z");
   EXPECT_EQ(LowerCase(u"ABC\u00C9z"), u"abc\u00C9z");
+  // Every script, pairs included; a letter whose other case is longer stays.
+  EXPECT_EQ(AnsiUpperCase(u"abc\u00E9\u03C9\U00010428\u00DF"), u"ABC\u00C9\u03A9\U00010400\u00DF");
+  EXPECT_EQ(AnsiLowerCase(u"ABC\u00C9\u03A9\U00010400"), u"abc\u00E9\u03C9\U00010428");
+  EXPECT_EQ(AnsiUpperCase(u"\xD801x"), u"\xD801X");  // a lone surrogate passes through
 
   EXPECT_LT(CompareStr(u"B", u"a"), 0);  // ordinal: upper-case letters sort first
   EXPECT_GT(CompareStr(u"abc", u"ab"), 0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "platform/rtl/Threads.h"
@@ -625,6 +626,39 @@ TEST_F(Painting, WindowDCsAreClippedToTheVisiblePartOfTheWindow) {
   EXPECT_EQ(Pixel(top, 150, 70), 0xFFFFFFu);  // the children are clipped out
   DeleteObject(blue);
   EXPECT_GT(display->Find(top)->presents, 0);
+}
+
+// GetDC clips as the window's styles say; GetDCEx by its flags alone, so a
+// line drawn on a parent with WS_CLIPCHILDREN can cross its children.
+TEST_F(Painting, GetDCExClipsByItsFlagsAndGetDCByTheStyles) {
+  HWND top = Make(WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 200, 100);
+  Make(WS_CHILD | WS_VISIBLE, 50, 20, 100, 50, top);
+  Pump();
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  RECT all{0, 0, 200, 100};
+  struct Case {
+    const char* what;
+    std::function<HDC()> get;
+    bool overChild;
+  };
+  const Case cases[] = {
+      {"GetDC", [&] { return GetDC(top); }, false},
+      {"GetDCEx with DCX_USESTYLE", [&] { return GetDCEx(top, nullptr, DCX_CACHE | DCX_USESTYLE); }, false},
+      {"GetDCEx with DCX_CLIPCHILDREN", [&] { return GetDCEx(top, nullptr, DCX_CACHE | DCX_CLIPCHILDREN); }, false},
+      {"GetDCEx without", [&] { return GetDCEx(top, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS); }, true},
+  };
+  for (const Case& c : cases) {
+    InvalidateRect(top, nullptr, TRUE);
+    RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    ASSERT_EQ(Pixel(top, 100, 40), 0xFFFFFFu) << c.what;
+    HDC dc = c.get();
+    FillRect(dc, &all, blue);
+    ReleaseDC(top, dc);
+    EXPECT_EQ(Pixel(top, 10, 10), 0x0000FFu) << c.what;
+    EXPECT_EQ(Pixel(top, 100, 40), c.overChild ? 0x0000FFu : 0xFFFFFFu) << c.what;
+  }
+  DeleteObject(blue);
+  DestroyWindow(top);
 }
 
 TEST_F(Painting, FrameChangesRepaintTheNonClientArea) {

@@ -11,28 +11,13 @@
 
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/ListTestSupport.h"
 #include "platform/vcl/VclTestSupport.h"
 
 namespace {
 
-class ComboBoxTest : public ::testing::Test {
+class ComboBoxTest : public listtest::ListFormTest {
 protected:
-  void SetUp() override {
-    vcltest::InstallHeadless(clock);
-    vcltest::SetMonitor(RECT{0, 0, 1024, 768}, RECT{0, 0, 1024, 740});
-    Application->ProcessMessages();
-    form = new TForm(nullptr);
-    form->SetBorderStyle(bsNone);
-    form->SetBounds(100, 100, 400, 300);
-    form->SetColor(clWhite);
-  }
-  void TearDown() override {
-    ReleaseCapture();
-    delete form;
-    Application->ProcessMessages();
-    vcltest::RemoveHeadless();
-  }
-  void Pump() { Application->ProcessMessages(); }
   TComboBox* AddCombo(TComboBoxStyle style, int items, int x = 20, int y = 20) {
     auto* c = new TComboBox(form);
     c->SetParent(form);
@@ -65,20 +50,12 @@ protected:
     vcltest::Click(p.x, p.y);
     Pump();
   }
-  void Key(UINT vk, UINT modifier = 0, const UnicodeString& text = u"") {
-    if (modifier) vcltest::KeyDown(modifier);
-    vcltest::Key(vk, text);
-    if (modifier) vcltest::KeyUp(modifier);
-    Pump();
-  }
   static RECT ListRect(TComboBox* c) {
     RECT r{};
     GetWindowRect(c->ListHandle(), &r);
     return r;
   }
 
-  TFakeClock clock{50000};
-  TForm* form = nullptr;
   std::vector<std::string> events;
 };
 

@@ -146,6 +146,33 @@ TEST_F(VclTest, AlignedControlsShareTheClientArea) {
   EXPECT_EQ(made[4]->BoundsRect(), Bounds(35, 25, 100, 110));
 }
 
+// Two controls aligned to one side at the same place: the one collapsed to
+// nothing goes first (nearer the side) whatever their order among the
+// children, so it stays there when the parent is aligned again.
+TEST_F(VclTest, ACollapsedAlignedControlStaysNearerItsSide) {
+  for (TAlign align : {alLeft, alTop, alRight, alBottom}) {
+    auto* parent = Make<TFillControl>();
+    parent->SetBounds(0, 0, 200, 100);
+    auto* bar = new TFillControl(parent);  // made first: first among the children
+    bar->SetParent(parent);
+    auto* pane = new TFillControl(parent);
+    pane->SetParent(parent);
+    const bool horizontal = align == alLeft || align == alRight;
+    pane->SetBounds(0, 0, horizontal ? 0 : 200, horizontal ? 100 : 0);
+    pane->SetAlign(align);
+    bar->SetBounds(0, 0, 5, 5);
+    bar->SetAlign(align);
+    parent->SetBounds(0, 0, 210, 110);
+    const TRect p = pane->BoundsRect(), b = bar->BoundsRect();
+    switch (align) {
+      case alLeft: EXPECT_EQ(p.Left, 0); EXPECT_EQ(b.Left, 0); break;
+      case alTop: EXPECT_EQ(p.Top, 0); EXPECT_EQ(b.Top, 0); break;
+      case alRight: EXPECT_EQ(p.Left, 210); EXPECT_EQ(b.Right, 210); break;
+      default: EXPECT_EQ(p.Top, 110); EXPECT_EQ(b.Bottom, 110); break;
+    }
+  }
+}
+
 TEST_F(VclTest, AnchorsKeepDistancesWhenTheParentResizes) {
   struct Case {
     TAnchors anchors;

@@ -66,6 +66,7 @@ const TScript kSingleLine[] = {
 const TScript kMultiLine[] = {
     {"down keeps the column", u"ab\r\ncd\r\nef", 1, 1, u"Down", u"ab\r\ncd\r\nef", 5, 5, 5},
     {"down twice", u"ab\r\ncd\r\nef", 1, 1, u"Down Down", u"ab\r\ncd\r\nef", 9, 9, 9},
+    {"the column outlives a short line", u"abc\r\nd\r\nabc", 2, 2, u"Down Down", u"abc\r\nd\r\nabc", 10, 10, 10},
     {"a line break is one step", u"ab\r\ncd", 2, 2, u"Right", u"ab\r\ncd", 4, 4, 4},
     {"backspace joins lines", u"ab\r\ncd", 4, 4, u"Back", u"abcd", 2, 2, 2},
     {"return makes a line", u"abcd", 2, 2, u"Ret", u"ab\r\ncd", 4, 4, 4},
@@ -73,6 +74,9 @@ const TScript kMultiLine[] = {
     {"ctrl end and ctrl home", u"ab\r\ncd", 1, 1, u"C-End", u"ab\r\ncd", 6, 6, 6},
     {"shift down selects a line", u"ab\r\ncd", 0, 0, u"S-Down", u"ab\r\ncd", 0, 4, 4},
     {"ctrl left skips the line break", u"ab cd\r\nef", 7, 7, u"C-Left", u"ab cd\r\nef", 3, 3, 3},
+    {"page down to the last line", u"a\r\nb\r\nc", 0, 0, u"PgDn", u"a\r\nb\r\nc", 6, 6, 6},
+    {"shift page up selects back", u"a\r\nb\r\nc", 0, 0, u"PgDn S-PgUp", u"a\r\nb\r\nc", 0, 6, 0},
+    // After the page moves above, a selection set by the program starts from its own column.
     {"up at the first line stays", u"abc\r\nd", 2, 2, u"Up", u"abc\r\nd", 2, 2, 2},
 };
 
@@ -211,7 +215,23 @@ TEST_F(EditRules, UndoHistoryThroughTheControl) {
 }
 
 // ---- Mouse ------------------------------------------------------------------------------------------------
-class EditMouse : public EditFormTest {};
+class EditMouse : public EditFormTest {
+protected:
+  // The left button goes down at a character (within its line), and comes
+  // up at another after the mouse moved there.
+  void Press(TCustomEdit* edit, int index) {
+    const POINT p = ScreenPosOf(edit, index);
+    vcltest::MouseMove(p.x, p.y + 4);
+    vcltest::LeftDown();
+    Pump();
+  }
+  void Release(TCustomEdit* edit, int index, int dx = 0) {
+    const POINT p = ScreenPosOf(edit, index);
+    vcltest::MouseMove(p.x + dx, p.y + 4);
+    vcltest::LeftUp();
+    Pump();
+  }
+};
 
 TEST_F(EditMouse, ClickDragShiftClickAndDoubleClick) {
   auto* edit = Add<TEdit>(10, 10, 300, 25);
@@ -222,14 +242,8 @@ TEST_F(EditMouse, ClickDragShiftClickAndDoubleClick) {
   EXPECT_EQ(Selection(edit), std::make_pair(6, 6));
 
   // Drag from 0 to 5.
-  p = ScreenPosOf(edit, 0);
-  vcltest::MouseMove(p.x, p.y + 4);
-  vcltest::LeftDown();
-  Pump();
-  p = ScreenPosOf(edit, 5);
-  vcltest::MouseMove(p.x + 1, p.y + 4);
-  vcltest::LeftUp();
-  Pump();
+  Press(edit, 0);
+  Release(edit, 5, 1);
   EXPECT_EQ(Selection(edit), std::make_pair(0, 5));
   EXPECT_EQ(CaretIndex(edit), 5);
 
@@ -245,14 +259,9 @@ TEST_F(EditMouse, ClickDragShiftClickAndDoubleClick) {
   clock.Advance(1000);
   p = ScreenPosOf(edit, 8);
   vcltest::Click(p.x, p.y + 4);
-  vcltest::MouseMove(p.x, p.y + 4);
-  vcltest::LeftDown();
-  Pump();
+  Press(edit, 8);
   EXPECT_EQ(Selection(edit), std::make_pair(6, 11));
-  p = ScreenPosOf(edit, 2);
-  vcltest::MouseMove(p.x, p.y + 4);
-  vcltest::LeftUp();
-  Pump();
+  Release(edit, 2);
   EXPECT_EQ(Selection(edit), std::make_pair(0, 11));
   EXPECT_EQ(CaretIndex(edit), 0);
 }
@@ -350,6 +359,32 @@ TEST_F(EditControls, OnChangeLinesAndSelectionThroughTheWindow) {
   EXPECT_EQ(memo->Text(), u"second");
   memo->SetCaretPos(TPoint(3, 0));
   EXPECT_EQ(memo->CaretPos(), TPoint(3, 0));
+}
+
+TEST_F(EditControls, AutoSizeFollowsTheFont) {
+  MakeForm();
+  auto* edit = new TEdit(form);
+  edit->SetBounds(10, 10, 200, 40);
+  edit->SetParent(form);  // the window is made here, and takes its height
+  const auto lineHeight = [edit] {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, GetFontHandle(*edit->Font()));
+    TEXTMETRICW tm;
+    GetTextMetricsW(dc, &tm);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return static_cast<int>(tm.tmHeight);
+  };
+  ASSERT_TRUE(edit->HandleAllocated());
+  EXPECT_EQ(edit->Height(), lineHeight() + 8);  // the 3-D border and two pixels each side
+  edit->Font()->SetSize(20);
+  EXPECT_EQ(edit->Height(), lineHeight() + 8);
+  edit->SetBorderStyle(bsNone);
+  EXPECT_EQ(edit->Height(), lineHeight() + 4);
+  edit->SetAutoSize(false);
+  edit->SetHeight(50);
+  edit->Font()->SetSize(8);
+  EXPECT_EQ(edit->Height(), 50);
 }
 
 TEST_F(EditControls, AutoSelectOnTabNotOnClick) {

@@ -111,6 +111,36 @@ TEST_F(EditWindowTest, LinesAndPositions) {
   EXPECT_EQ(GET_X_LPARAM(Send(h, EM_POSFROMCHAR, 0)), 20);
 }
 
+TEST_F(EditWindowTest, TabsReachTheNextTabStopInSeveralLines) {
+  HWND h = MakeEdit(ES_MULTILINE | ES_AUTOHSCROLL, 10, 10, 300, 100, u"a\tb\r\nab\tc\r\n\t\td");
+  const auto x = [h](int index) { return GET_X_LPARAM(Send(h, EM_POSFROMCHAR, static_cast<WPARAM>(index))); };
+  EXPECT_EQ(x(2), x(8));  // after "a" and after "ab": the same stop
+  EXPECT_GT(x(2) - x(0), Width(h, u"ab"));
+  EXPECT_EQ(x(13) - x(0), 2 * (x(2) - x(0)));  // two tabs: the second stop
+  // A tab is one step.
+  Send(h, EM_SETSEL, 1, 1);
+  SetFocus(h);
+  Run(u"S-Right");
+  EXPECT_EQ(Sel(h), std::make_pair(1, 2));
+}
+
+TEST_F(EditWindowTest, AlignmentStyles) {
+  const struct {
+    DWORD style;
+    int left;  // where the text starts, by its width w in a formatting rectangle 1..199
+  } kCases[] = {{ES_LEFT, 0}, {ES_CENTER, 1}, {ES_RIGHT, 2}};
+  for (const auto& c : kCases) {
+    HWND h = MakeEdit(c.style, 10, 10, 200, 24, u"abc");
+    const int w = Width(h, u"abc");
+    const int expected = c.left == 0 ? 1 : c.left == 1 ? 1 + (198 - w) / 2 : 1 + 198 - 1 - w;
+    EXPECT_EQ(GET_X_LPARAM(Send(h, EM_POSFROMCHAR, 0)), expected) << c.style;
+    // A text wider than the edit starts at the left.
+    SetWindowText(h, UnicodeString(60, u'w').c_str());
+    EXPECT_EQ(GET_X_LPARAM(Send(h, EM_POSFROMCHAR, 0)), 1) << c.style;
+    DestroyWindow(h);
+  }
+}
+
 TEST_F(EditWindowTest, SelectionReplacingAndNotifications) {
   HWND h = MakeEdit(0, 10, 10, 200, 24, u"hello world");
   Listen();
@@ -232,9 +262,16 @@ TEST_F(EditWindowTest, CaretKeptInViewAndScrollInformation) {
   GetCaretPos(&caret);
   GetClientRect(h, &client);
   EXPECT_LT(caret.y, client.bottom);
-  // The scroll bar's messages scroll the view.
+  // The scroll bar's messages scroll the view (the caret stays where it is
+  // until EM_SCROLLCARET brings it back into view).
+  notes.clear();
   Send(h, WM_VSCROLL, SB_TOP);
   EXPECT_EQ(Send(h, EM_GETFIRSTVISIBLELINE), 0);
+  EXPECT_EQ(notes, (std::vector<WORD>{EN_VSCROLL}));
+  EXPECT_EQ(Selection(memo), std::make_pair(124, 124));
+  Send(h, EM_SCROLLCARET);
+  EXPECT_EQ(Send(h, EM_GETFIRSTVISIBLELINE), 21 - page);
+  Send(h, WM_VSCROLL, SB_TOP);
   Send(h, WM_VSCROLL, SB_PAGEDOWN);
   EXPECT_EQ(Send(h, EM_GETFIRSTVISIBLELINE), page);
   Send(h, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 3));
@@ -454,6 +491,34 @@ TEST_F(EditWindowTest, ControlColoursAndTransparentTextOfAControl) {
   EXPECT_FALSE(vcltest::PixelBox(form->Handle(), area, [](DWORD rgb) { return rgb == 0xFFFFFF; }).IsEmpty());
   EXPECT_TRUE(vcltest::PixelBox(form->Handle(), area, [](DWORD rgb) { return rgb == 0xFFFF00; }).IsEmpty());
   edit->WindowProc = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditWindowTest, SelectionShowsWithoutFocusOnlyWithoutHideSelection) {
+  auto* hiding = Add<TEdit>(10, 10, 150, 25);
+  auto* showing = Add<TEdit>(10, 50, 150, 25);
+  auto* elsewhere = Add<TEdit>(10, 90, 150, 25);
+  showing->SetHideSelection(false);
+  for (TEdit* edit : {hiding, showing}) {
+    Prepare(edit, u"MMMM", 0, 4);
+  }
+  const DWORD highlight = GetSysColor(COLOR_HIGHLIGHT);
+  const DWORD rgb = ((highlight & 0xFF) << 16) | (highlight & 0xFF00) | ((highlight >> 16) & 0xFF);
+  const auto highlighted = [&](TEdit* edit) {
+    const TRect area(edit->Left(), edit->Top(), edit->Left() + edit->Width(), edit->Top() + edit->Height());
+    return !vcltest::PixelBox(form->Handle(), area, [rgb](DWORD p) { return p == rgb; }).IsEmpty();
+  };
+  hiding->SetFocus();
+  Pump();
+  EXPECT_TRUE(highlighted(hiding));
+  EXPECT_TRUE(highlighted(showing));
+  elsewhere->SetFocus();
+  Pump();
+  EXPECT_FALSE(highlighted(hiding));
+  EXPECT_TRUE(highlighted(showing));
 }
 
 }  // namespace

@@ -9,26 +9,13 @@
 
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/ListTestSupport.h"
 #include "platform/vcl/VclTestSupport.h"
 
 namespace {
 
-class ListBoxTest : public ::testing::Test {
+class ListBoxTest : public listtest::ListFormTest {
 protected:
-  void SetUp() override {
-    vcltest::InstallHeadless(clock);
-    Application->ProcessMessages();
-    form = new TForm(nullptr);
-    form->SetBorderStyle(bsNone);
-    form->SetBounds(100, 100, 400, 300);
-    form->SetColor(clWhite);
-  }
-  void TearDown() override {
-    delete form;
-    Application->ProcessMessages();
-    vcltest::RemoveHeadless();
-  }
-  void Pump() { Application->ProcessMessages(); }
   TListBox* AddList(int count, int height = 120) {
     auto* list = new TListBox(form);
     list->SetParent(form);
@@ -56,12 +43,6 @@ protected:
     if (modifier) vcltest::KeyUp(modifier);
     Pump();
   }
-  void Key(UINT vk, UINT modifier = 0, const UnicodeString& text = u"") {
-    if (modifier) vcltest::KeyDown(modifier);
-    vcltest::Key(vk, text);
-    if (modifier) vcltest::KeyUp(modifier);
-    Pump();
-  }
   static std::set<int> SelectedOf(TListBox* list) {
     std::set<int> s;
     for (int i = 0; i < list->Items()->Count(); ++i)
@@ -69,8 +50,6 @@ protected:
     return s;
   }
 
-  TFakeClock clock{50000};
-  TForm* form = nullptr;
   int clicks = 0;
   int doubleClicks = 0;
 };

@@ -9,24 +9,72 @@
 namespace {
 const char16_t* const kButtonLayoutNames[] = {u"blGlyphLeft", u"blGlyphRight", u"blGlyphTop", u"blGlyphBottom"};
 
-UINT HorizontalFlag(TAlignment alignment) {
+bool GraphicPresent(const TPicture* picture) {
+  return picture && picture->Graphic() && !picture->Graphic()->Empty();
+}
+}  // namespace
+
+UINT ButtonTextHorizontalFlag(TAlignment alignment) {
   switch (alignment) {
     case taLeftJustify: return DT_LEFT;
     case taRightJustify: return DT_RIGHT;
     default: return DT_CENTER;
   }
 }
-UINT VerticalFlag(TVerticalAlignment alignment) {
+
+UINT ButtonTextVerticalFlag(TVerticalAlignment alignment) {
   switch (alignment) {
     case taAlignTop: return DT_TOP;
     case taAlignBottom: return DT_BOTTOM;
     default: return DT_VCENTER;
   }
 }
-bool GraphicPresent(const TPicture* picture) {
-  return picture && picture->Graphic() && !picture->Graphic()->Empty();
+
+void AssignButtonGlyph(TControl* control, std::unique_ptr<TPicture>& glyph, TPicture* value) {
+  if (GraphicPresent(value)) {
+    if (!glyph) {
+      glyph = std::make_unique<TPicture>();
+      glyph->OnChange = [control](TObject*) { control->Invalidate(); };
+    }
+    glyph->Assign(value);
+    return;
+  }
+  if (glyph) glyph->SetGraphic(nullptr);
+  if (!control->ComponentState().Contains(csDesigning)) glyph.reset();
+  control->Invalidate();
 }
-}  // namespace
+
+TSize ButtonGlyphSize(const TPicture* glyph, const TControlSkinPart& glyphSkin) {
+  if (GraphicPresent(glyph)) {
+    TGraphic* g = glyph->Graphic();
+    if (auto* icon = dynamic_cast<TIcon*>(g)) {
+      int w = 0, h = 0;
+      GetIconSize(icon->Handle(), w, h);
+      return TSize(w, h);
+    }
+    return TSize(g->Width(), g->Height());
+  }
+  if (glyphSkin.Part) return glyphSkin.Part->GetSize();
+  return TSize(0, 0);
+}
+
+void DrawButtonGlyph(TCanvas* canvas, const TPicture* glyph, TControlSkinPart& glyphSkin, int x, int y, bool enabled,
+                     bool hot, bool down, bool focused) {
+  if (GraphicPresent(glyph)) {
+    TGraphic* g = glyph->Graphic();
+    if (!enabled && !dynamic_cast<TIcon*>(g))
+      DrawGraphicOnCanvas(canvas, g, Bounds(x, y, g->Width(), g->Height()));
+    else
+      canvas->Draw(x, y, g);
+    return;
+  }
+  if (!glyphSkin.Part) return;
+  TSkinItemState* state = glyphSkin.Part->SelectStateFocused(enabled, hot, down, focused);
+  glyphSkin.UpdateAnimation(state, true);
+  if (!state) return;
+  state->Font.AssignToFont(canvas->Font());
+  state->DrawAt(canvas, x, y, glyphSkin.FrameAnimator ? glyphSkin.FrameAnimator->FrameIndex() : 0);
+}
 
 const TEnumTypeInfo KXButtonLayoutTypeInfo(u"TKXButtonLayout", kButtonLayoutNames);
 
@@ -93,9 +141,7 @@ TKXCustomButton::~TKXCustomButton() {
 
 void TKXCustomButton::CreateParams(TCreateParams& params) {
   TCustomControl::CreateParams(params);
-  params.WindowClass.style |= CS_PARENTDC;
-  // At run time a quick second click is a click of its own.
-  if (!ComponentState().Contains(csDesigning)) params.WindowClass.style &= ~CS_DBLCLKS;
+  AdjustSkinnedButtonClass(this, params);
 }
 
 void TKXCustomButton::CreateWnd() {
@@ -135,68 +181,26 @@ void TKXCustomButton::SetGlyphSkinName(const TSkinName& value) {
   ApplyGlyphSkin();
 }
 
-void TKXCustomButton::SetGlyph(TPicture* value) {
-  if (GraphicPresent(value)) {
-    if (!glyph_) {
-      glyph_ = std::make_unique<TPicture>();
-      glyph_->OnChange = [this](TObject*) { Invalidate(); };
-    }
-    glyph_->Assign(value);
-    return;
-  }
-  if (glyph_) glyph_->SetGraphic(nullptr);
-  if (!ComponentState().Contains(csDesigning)) glyph_.reset();
-  Invalidate();
-}
+void TKXCustomButton::SetGlyph(TPicture* value) { AssignButtonGlyph(this, glyph_, value); }
 
-void TKXCustomButton::SetLayout(TKXButtonLayout value) {
-  if (layout_ == value) return;
-  layout_ = value;
-  Invalidate();
-}
+void TKXCustomButton::SetLayout(TKXButtonLayout value) { SetAndInvalidate(this, layout_, value); }
 
-void TKXCustomButton::SetAlignment(TAlignment value) {
-  if (alignment_ == value) return;
-  alignment_ = value;
-  Invalidate();
-}
+void TKXCustomButton::SetAlignment(TAlignment value) { SetAndInvalidate(this, alignment_, value); }
 
 void TKXCustomButton::SetVerticalAlignment(TVerticalAlignment value) {
-  if (verticalAlignment_ == value) return;
-  verticalAlignment_ = value;
-  Invalidate();
+  SetAndInvalidate(this, verticalAlignment_, value);
 }
 
-void TKXCustomButton::SetMargin(Integer value) {
-  if (margin_ == value) return;
-  margin_ = value;
-  Invalidate();
-}
+void TKXCustomButton::SetMargin(Integer value) { SetAndInvalidate(this, margin_, value); }
 
-void TKXCustomButton::SetSpacing(Integer value) {
-  if (spacing_ == value) return;
-  spacing_ = value;
-  Invalidate();
-}
+void TKXCustomButton::SetSpacing(Integer value) { SetAndInvalidate(this, spacing_, value); }
 
-void TKXCustomButton::SetDownOffset(bool value) {
-  if (downOffset_ == value) return;
-  downOffset_ = value;
-  Invalidate();
-}
+void TKXCustomButton::SetDownOffset(bool value) { SetAndInvalidate(this, downOffset_, value); }
 
 void TKXCustomButton::SetTransparent(bool value) {
   if (transparent_ == value) return;
   transparent_ = value;
-  TControlStyle style = ControlStyle();
-  if (value) {
-    style.Include(csParentBackground);
-    style.Exclude(csOpaque);
-  } else {
-    style.Exclude(csParentBackground);
-    style.Include(csOpaque);
-  }
-  SetControlStyle(style);
+  ApplyTransparentStyle(this, value, true);
   Invalidate();
 }
 
@@ -358,49 +362,11 @@ void TKXCustomButton::WMUpdateUIState(TMessage& m) {
 }
 
 void TKXCustomButton::WMEraseBkgnd(TMessage& m) {
-  if (!transparent_) {
-    InheritedMessage(m);
-    return;
-  }
-  // Transparent: the parent's picture under the button, once per paint (in
-  // the buffer when double-buffered).
-  if (!DoubleBuffered() || m.WParam == static_cast<WPARAM>(m.LParam))
-    DrawParentBackground(this, reinterpret_cast<HDC>(m.WParam));
-  m.Result = 1;
+  if (transparent_) EraseWithParentBackground(this, m);
+  else InheritedMessage(m);
 }
 
 // ---- Painting ------------------------------------------------------------------------------------------
-TSize TKXCustomButton::GlyphSize() {
-  if (GraphicPresent(glyph_.get())) {
-    TGraphic* g = glyph_->Graphic();
-    if (auto* icon = dynamic_cast<TIcon*>(g)) {
-      int w = 0, h = 0;
-      GetIconSize(icon->Handle(), w, h);
-      return TSize(w, h);
-    }
-    return TSize(g->Width(), g->Height());
-  }
-  if (glyphSkin_.Part) return glyphSkin_.Part->GetSize();
-  return TSize(0, 0);
-}
-
-void TKXCustomButton::DrawGlyph(TCanvas* canvas, int x, int y, bool hot, bool down, bool focused) {
-  if (GraphicPresent(glyph_.get())) {
-    TGraphic* g = glyph_->Graphic();
-    if (!Enabled() && !dynamic_cast<TIcon*>(g))
-      DrawGraphicOnCanvas(canvas, g, Bounds(x, y, g->Width(), g->Height()));
-    else
-      canvas->Draw(x, y, g);
-    return;
-  }
-  if (!glyphSkin_.Part) return;
-  TSkinItemState* state = glyphSkin_.Part->SelectStateFocused(Enabled(), hot, down, focused);
-  glyphSkin_.UpdateAnimation(state, true);
-  if (!state) return;
-  state->Font.AssignToFont(canvas->Font());
-  state->DrawAt(canvas, x, y, glyphSkin_.FrameAnimator->FrameIndex());
-}
-
 void TKXCustomButton::Paint() {
   TCanvas* canvas = Canvas();
   const TRect client = ClientRect();
@@ -428,7 +394,7 @@ void TKXCustomButton::Paint() {
     if (!Enabled()) canvas->Font()->SetColor(clGrayText);
   }
 
-  UINT format = DT_EXPANDTABS | HorizontalFlag(alignment_) | VerticalFlag(verticalAlignment_);
+  UINT format = DT_EXPANDTABS | ButtonTextHorizontalFlag(alignment_) | ButtonTextVerticalFlag(verticalAlignment_);
   if (HandleAllocated() && !IsAcceleratorShown(WindowHandle())) format |= DT_HIDEPREFIX;
   const UnicodeString caption = Caption();
   TRect textRect(0, 0, 0, 0);
@@ -437,13 +403,14 @@ void TKXCustomButton::Paint() {
     DrawTextW(canvas->Handle(), caption.c_str(), static_cast<int>(caption.size()), &r, format | DT_CALCRECT);
     textRect = TRect(r);
   }
-  const TSize glyph = GlyphSize();
+  const TSize glyph = ButtonGlyphSize(glyph_.get(), glyphSkin_);
   const bool both = !caption.empty() && glyph.cx > 0 && glyph.cy > 0;
   int textX = 0, textY = 0, glyphX = 0, glyphY = 0;
   CalcButtonGlyphLayout(layout_, alignment_, verticalAlignment_, both ? spacing_ : 0, margin_, offset,
                         textRect.Height(), textRect.Width(), glyph.cy, glyph.cx, client.Height(), client.Width(),
                         textX, textY, glyphX, glyphY);
-  if (glyph.cx > 0 && glyph.cy > 0) DrawGlyph(canvas, glyphX, glyphY, hot, down, faceFocused);
+  if (glyph.cx > 0 && glyph.cy > 0)
+    DrawButtonGlyph(canvas, glyph_.get(), glyphSkin_, glyphX, glyphY, Enabled(), hot, down, faceFocused);
 
   canvas->Brush()->SetStyle(bsClear);
   if (!caption.empty()) {

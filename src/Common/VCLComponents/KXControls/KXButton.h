@@ -22,6 +22,23 @@
 
 extern const TEnumTypeInfo KXButtonLayoutTypeInfo;
 
+// ---- Shared by the skinned buttons (push, skin and associate buttons) -------------------------------
+// DT_LEFT / DT_RIGHT / DT_CENTER and DT_TOP / DT_BOTTOM / DT_VCENTER.
+UINT ButtonTextHorizontalFlag(TAlignment alignment);
+UINT ButtonTextVerticalFlag(TVerticalAlignment alignment);
+// A picture with a graphic is copied into glyph (made when missing, its
+// change notification invalidating the control); an empty one (or nil)
+// clears the glyph and, at run time, drops the picture itself.
+void AssignButtonGlyph(TControl* control, std::unique_ptr<TPicture>& glyph, TPicture* value);
+// The size of the glyph picture (an icon: its handle's), else of state 0 of
+// the glyph part, else 0 x 0.
+TSize ButtonGlyphSize(const TPicture* glyph, const TControlSkinPart& glyphSkin);
+// The glyph picture at (x, y): bitmaps and PNGs greyed while disabled, an
+// icon as it is; without a picture, the glyph part's state for the flags
+// at its own size, in its font, following its frame animation.
+void DrawButtonGlyph(TCanvas* canvas, const TPicture* glyph, TControlSkinPart& glyphSkin, int x, int y, bool enabled,
+                     bool hot, bool down, bool focused);
+
 class TKXCustomButton : public TCustomControl {
   LUMIVO_CLASS(TKXCustomButton, TCustomControl)
   LUMIVO_MESSAGES(TKXCustomButton)
@@ -107,8 +124,6 @@ private:
   void SetPressed(bool value);
   void SetActive(bool value);
   void StopFade();
-  TSize GlyphSize();
-  void DrawGlyph(TCanvas* canvas, int x, int y, bool hot, bool down, bool focused);
 
   TControlSkinPart skin_;
   TControlSkinPart glyphSkin_;

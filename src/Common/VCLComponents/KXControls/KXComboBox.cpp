@@ -39,7 +39,12 @@ LUMIVO_PUBLISHED(TKXComboBox) {
    .Bool(u"ReadOnly", &TKXComboBox::ReadOnly, &TKXComboBox::SetReadOnly).Default(false)
    .Bool(u"Sorted", &TKXComboBox::Sorted, &TKXComboBox::SetSorted).Default(false)
    .Bool(u"TabStop", &TKXComboBox::TabStop, &TKXComboBox::SetTabStop).Default(true)
-   .Object(u"Items", &TKXComboBox::Items, &TKXComboBox::SetItems);
+   .Str(u"Text", &TKXComboBox::Text, &TKXComboBox::SetText)
+   .Object(u"Items", &TKXComboBox::Items, &TKXComboBox::SetItems)
+   .Event(u"OnChange", static_cast<TNotifyEvent TKXComboBox::*>(&TKXComboBox::OnChange))
+   .Event(u"OnSelect", static_cast<TNotifyEvent TKXComboBox::*>(&TKXComboBox::OnSelect))
+   .Event(u"OnDropDown", static_cast<TNotifyEvent TKXComboBox::*>(&TKXComboBox::OnDropDown))
+   .Event(u"OnCloseUp", static_cast<TNotifyEvent TKXComboBox::*>(&TKXComboBox::OnCloseUp));
 }
 
 LUMIVO_MESSAGE_MAP(TKXCustomComboBox) {

@@ -308,15 +308,37 @@ void PaintParentFirst(TControl* control, HDC dc, bool transparent) {
 }
 }  // namespace
 
+void AdjustSkinnedButtonClass(TControl* control, TCreateParams& params) {
+  params.WindowClass.style |= CS_PARENTDC;
+  if (!control->ComponentState().Contains(csDesigning)) params.WindowClass.style &= ~CS_DBLCLKS;
+}
+
+void EraseWithParentBackground(TWinControl* control, TMessage& message) {
+  if (!control->DoubleBuffered() || message.WParam == static_cast<WPARAM>(message.LParam))
+    DrawParentBackground(control, reinterpret_cast<HDC>(message.WParam));
+  message.Result = 1;
+}
+
+TRect CalcTextRectOnScreen(TFont* font, const UnicodeString& text, const TRect& bounds, UINT format) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, GetFontHandle(*font));
+  RECT r = bounds;
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format | DT_CALCRECT);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return TRect(r);
+}
+
 void DrawThemedCheckBox(TControl* control, HDC dc, const TRect& rect, bool transparent, bool checked, bool pressed,
                         bool hot, bool enabled) {
-  (void)pressed;
   (void)hot;
   PaintParentFirst(control, dc, transparent);
   UINT state = DFCS_BUTTONCHECK;
   if (transparent) state |= DFCS_TRANSPARENT;
   if (!enabled) state |= DFCS_INACTIVE;
-  else if (checked) state |= DFCS_CHECKED;
+  else if (pressed) state |= DFCS_PUSHED;
+  // A disabled box still shows whether it is checked (the mark in grey).
+  if (checked) state |= DFCS_CHECKED;
   RECT r = rect;
   DrawFrameControl(dc, &r, DFC_BUTTON, state);
 }
@@ -330,6 +352,15 @@ void DrawThemedButtonFace(TControl* control, HDC dc, const TRect& rect, bool tra
   PaintParentFirst(control, dc, transparent);
   RECT r = rect;
   DrawFrameControl(dc, &r, DFC_BUTTON, pressed ? (DFCS_BUTTONPUSH | DFCS_PUSHED) : DFCS_BUTTONPUSH);
+}
+
+void ApplyTransparentStyle(TControl* control, bool transparent, bool parentBackground) {
+  TControlStyle style = control->ControlStyle();
+  if (transparent) style.Exclude(csOpaque);
+  else style.Include(csOpaque);
+  if (parentBackground && transparent) style.Include(csParentBackground);
+  else if (parentBackground) style.Exclude(csParentBackground);
+  control->SetControlStyle(style);
 }
 
 void DrawDesignTimeFrame(TControl* control, TCanvas* canvas) {

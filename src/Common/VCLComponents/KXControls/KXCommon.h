@@ -85,8 +85,30 @@ void DrawThemedCheckBox(TControl* control, HDC dc, const TRect& rect, bool trans
                         bool hot, bool enabled);
 void DrawThemedButtonFace(TControl* control, HDC dc, const TRect& rect, bool transparent, bool isDefault,
                           bool focused, bool pressed, bool hot, bool enabled);
+// Stores a changed look setting and repaints; an unchanged one does nothing.
+template <class T>
+void SetAndInvalidate(TControl* control, T& field, T value) {
+  if (field == value) return;
+  field = value;
+  control->Invalidate();
+}
+// The control styles of a see-through control: csOpaque off while
+// transparent, on otherwise; with parentBackground (a windowed control that
+// paints its parent under itself) csParentBackground the other way round.
+void ApplyTransparentStyle(TControl* control, bool transparent, bool parentBackground);
 // A black dashed frame over the control while it is being designed.
 void DrawDesignTimeFrame(TControl* control, TCanvas* canvas);
+// The window class of a skinned button-like control: drawn on its parent's
+// clipping (CS_PARENTDC), and at run time without double clicks (a quick
+// second click is a click of its own).
+void AdjustSkinnedButtonClass(TControl* control, TCreateParams& params);
+// WM_ERASEBKGND of a control that shows its parent: the parent's picture is
+// painted into the DC (into the buffer only, when double-buffered) and the
+// message answered 1.
+void EraseWithParentBackground(TWinControl* control, TMessage& message);
+// The rectangle DrawText (DT_CALCRECT added to format) measures for the text
+// in the font within bounds, on a screen context: for sizing outside painting.
+TRect CalcTextRectOnScreen(TFont* font, const UnicodeString& text, const TRect& bounds, UINT format);
 // The size of the icon's colour bitmap; 0 x 0 when it cannot be read.
 void GetIconSize(HICON icon, int& width, int& height);
 // A GDI+ font of the family (style: low four bits; size in pixels, 0 -> 8);

@@ -3,7 +3,7 @@
 
 #include "Common/VCLComponents/KXControls/KXCommon.h"
 #include "core/AppMessages.h"
-#include "core/WideFileUtils.h"
+#include "core/ShellOpen.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
@@ -24,7 +24,7 @@ bool ShellOpenDocument(const UnicodeString& path) {
       if (Screen) Screen->SetCursor(cursor);
     }
   } restore{saved};
-  return WideShellExecuteStr(nullptr, u"open", path, u"", u"", SW_SHOW) > 32;
+  return OpenDocumentSafely(path);
 }
 
 // ---- TKXLabel ----------------------------------------------------------------------------------------------

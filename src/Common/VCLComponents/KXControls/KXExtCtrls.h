@@ -11,9 +11,10 @@
 #include "Common/VCLComponents/KXControls/KXSkinEngine.h"
 #include "platform/vcl/StdCtrls.h"
 
-// Opens a document or address with the desktop's opener; false for an
-// empty path or when nothing could be started. The screen shows the
-// hourglass meanwhile.
+// Opens an http, https or mailto address or an existing document with the
+// desktop's opener (OpenDocumentSafely: executables and launchers are
+// refused and logged); false when refused or nothing could be started. The
+// screen shows the hourglass meanwhile.
 bool ShellOpenDocument(const UnicodeString& path);
 
 enum THyperLinkUnderlineType { hlNever, hlAlways, hlCover };

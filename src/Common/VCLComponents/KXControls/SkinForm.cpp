@@ -644,13 +644,8 @@ void TSkinFrame::PaintSkin() {
 }
 
 void TSkinFrame::WMEraseBkgnd(TMessage& m) {
-  if (!ParentBackground()) {
-    InheritedMessage(m);
-    return;
-  }
-  if (!DoubleBuffered() || m.WParam == static_cast<WPARAM>(m.LParam))
-    DrawParentBackground(this, reinterpret_cast<HDC>(m.WParam));
-  m.Result = 1;
+  if (ParentBackground()) EraseWithParentBackground(this, m);
+  else InheritedMessage(m);
 }
 
 namespace {

@@ -59,9 +59,12 @@ TEST_F(KXButtonTest, EnterEscapeAndModifiersPickTheButtonThatClicks) {
   TForm* form = MakeForm(100, 100, 300, 120);
   TKXButton* def = AddButton(form, u"def", 10, 10);
   def->SetDefault(true);
+  def->SetModalResult(mrOk);
   TKXButton* cancel = AddButton(form, u"cancel", 100, 10);
   cancel->SetCancel(true);
+  cancel->SetModalResult(mrCancel);
   TKXButton* plain = AddButton(form, u"plain", 190, 10);
+  plain->SetModalResult(mrRetry);
   auto* box = new TFocusBox(form);
   box->SetParent(form);
   box->SetBounds(10, 60, 80, 30);
@@ -74,38 +77,48 @@ TEST_F(KXButtonTest, EnterEscapeAndModifiersPickTheButtonThatClicks) {
     UINT vk;
     UINT modifier;  // 0: none
     std::vector<UnicodeString> clicked;
+    TModalResult modalResult;  // of the form afterwards (set to mrAbort before)
   };
   const Case cases[] = {
-      {"Enter on a focused button clicks it, not the default", plain, VK_RETURN, 0, {u"plain"}},
-      {"Enter on the focused cancel button clicks it", cancel, VK_RETURN, 0, {u"cancel"}},
-      {"Enter on another control clicks the default", box, VK_RETURN, 0, {u"def"}},
-      {"Escape clicks the cancel button from a button", plain, VK_ESCAPE, 0, {u"cancel"}},
-      {"Escape clicks the cancel button from another control", box, VK_ESCAPE, 0, {u"cancel"}},
-      {"Ctrl+Enter clicks nothing", box, VK_RETURN, VK_CONTROL, {}},
-      {"Shift+Enter clicks nothing", plain, VK_RETURN, VK_SHIFT, {}},
-      {"Alt+Enter clicks nothing", box, VK_RETURN, VK_MENU, {}},
-      {"Ctrl+Escape clicks nothing", plain, VK_ESCAPE, VK_CONTROL, {}},
+      {"Enter on a focused button clicks it, not the default", plain, VK_RETURN, 0, {u"plain"}, mrRetry},
+      {"Enter on the focused cancel button clicks it", cancel, VK_RETURN, 0, {u"cancel"}, mrCancel},
+      {"Enter on another control clicks the default", box, VK_RETURN, 0, {u"def"}, mrOk},
+      {"Enter on the focused default button", def, VK_RETURN, 0, {u"def"}, mrOk},
+      {"Escape clicks the cancel button from a button", plain, VK_ESCAPE, 0, {u"cancel"}, mrCancel},
+      {"Escape clicks the cancel button from another control", box, VK_ESCAPE, 0, {u"cancel"}, mrCancel},
+      {"Ctrl+Enter clicks nothing", box, VK_RETURN, VK_CONTROL, {}, mrAbort},
+      {"Shift+Enter clicks nothing", plain, VK_RETURN, VK_SHIFT, {}, mrAbort},
+      {"Alt+Enter clicks nothing", box, VK_RETURN, VK_MENU, {}, mrAbort},
+      {"Ctrl+Enter on the default button clicks nothing", def, VK_RETURN, VK_CONTROL, {}, mrAbort},
+      {"Ctrl+Escape clicks nothing", plain, VK_ESCAPE, VK_CONTROL, {}, mrAbort},
+      {"Shift+Escape clicks nothing", box, VK_ESCAPE, VK_SHIFT, {}, mrAbort},
   };
   for (const Case& c : cases) {
     form->FocusControl(c.focus);
     Pump();
     ASSERT_EQ(GetFocus(), c.focus->Handle()) << c.what;
     clicks.clear();
+    form->SetModalResult(mrAbort);
     if (c.modifier) vcltest::KeyDown(c.modifier);
     vcltest::Key(c.vk);
     if (c.modifier) vcltest::KeyUp(c.modifier);
     Pump();
     EXPECT_EQ(clicks, c.clicked) << c.what;
+    EXPECT_EQ(form->ModalResult(), c.modalResult) << c.what;
   }
 
-  // A cancel button that cannot take the focus does not take Escape.
-  cancel->SetEnabled(false);
-  form->FocusControl(box);
-  Pump();
-  clicks.clear();
-  vcltest::Key(VK_ESCAPE);
-  Pump();
-  EXPECT_TRUE(clicks.empty());
+  // A cancel button that cannot take the focus does not take Escape, and
+  // without a cancel button Escape clicks nothing.
+  for (bool disable : {true, false}) {
+    cancel->SetEnabled(!disable);
+    cancel->SetCancel(disable);
+    form->FocusControl(box);
+    Pump();
+    clicks.clear();
+    vcltest::Key(VK_ESCAPE);
+    Pump();
+    EXPECT_TRUE(clicks.empty()) << disable;
+  }
 }
 
 TEST_F(KXButtonTest, ActiveFollowsTheFocusAmongButtons) {

@@ -52,7 +52,8 @@ protected:
 TEST_F(KXComboBoxTest, PublishedDefaultsAndTheDefaultSkin) {
   EXPECT_EQ(FindClass(u"TKXComboBox"), TKXComboBox::StaticClass());
   for (const char16_t* name : {u"SkinName", u"Transparent", u"EnableResizing", u"NoIntegralHeight", u"AutoComplete",
-                               u"AutoCompleteDelay", u"Style", u"DropDownCount", u"ReadOnly", u"Items"})
+                               u"AutoCompleteDelay", u"Style", u"DropDownCount", u"ReadOnly", u"Text", u"Items", u"OnChange",
+                               u"OnSelect", u"OnDropDown", u"OnCloseUp"})
     EXPECT_NE(GetPropInfo(TKXComboBox::StaticClass(), name), nullptr) << UTF8Encode(name);
   TKXComboBox c(nullptr);
   EXPECT_EQ(c.SkinName(), u"ComboBox");
@@ -362,6 +363,29 @@ TEST_F(KXComboBoxTest, AnEditOnClNoneShowsTheSkinFrameBehindItsText) {
   EXPECT_EQ(editPixel(), 0xFFFFFFu) << "Color clWindow: the edit's own background";
   c->SetColor(clNone);
   EXPECT_EQ(editPixel(), 0xFF0000u) << "Color clNone: the red frame shows through";
+}
+
+TEST_F(KXComboBoxTest, TheFocusRectangleWaitsForTheKeyboardCues) {
+  TForm* form = MakeForm(100, 100, 300, 200);
+  TKXComboBox* c = AddCombo(form, csDropDownList, 0);
+  c->SetFocus();
+  Pump();
+  ASSERT_TRUE(c->Focused());
+  const TRect text = c->TextRect();
+  auto focusInk = [&]() {
+    c->Repaint();
+    Pump();
+    POINT p{text.Left, text.Top};
+    MapWindowPoints(c->Handle(), form->Handle(), &p, 1);
+    return !InkBox(form->Handle(), TRect(p.x + 2, p.y, p.x + text.Width() - 2, p.y + 1), 0xC0).IsEmpty();
+  };
+  EXPECT_TRUE(focusInk()) << "the system shows keyboard cues";
+  SendMessage(c->Handle(), WM_UPDATEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
+  EXPECT_FALSE(focusInk()) << "cues hidden: no focus rectangle";
+  SendMessage(c->Handle(), WM_UPDATEUISTATE, MAKEWPARAM(UIS_INITIALIZE, UISF_HIDEFOCUS), 0);
+  EXPECT_FALSE(focusInk()) << "only a set or a clear changes it";
+  SendMessage(c->Handle(), WM_UPDATEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+  EXPECT_TRUE(focusInk()) << "a key showed the cues";
 }
 
 TEST_F(KXComboBoxTest, AFirstSurrogateHalfIsMatchedOnItsOwn) {

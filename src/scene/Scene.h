@@ -61,9 +61,18 @@ constexpr std::size_t kSceneMaxLayers = 64;
 constexpr std::size_t kSceneMaxKeys = 256;
 constexpr std::size_t kSceneMaxFileBytes = std::size_t(1) << 20;
 
+// Reads a file of at most kSceneMaxFileBytes; false with a reason when it
+// cannot be read or is larger.
+bool ReadSceneFile(const UnicodeString& path, AnsiString& data, UnicodeString& error);
+
 // Reads a scene file. False with a reason when it is not a scene or breaks
 // a limit; a file without layers loads as a scene with none.
 bool LoadScene(const UnicodeString& path, TScene& scene, UnicodeString& error);
+
+// Parses the data of a scene file read from path: its pictures are read
+// from path's folder, its name is the file name when the file gives none.
+// Same answers as LoadScene.
+bool ParseSceneFile(const AnsiString& utf8, const UnicodeString& path, TScene& scene, UnicodeString& error);
 
 // Parses scene XML; relative pictures are read from folder (with a trailing
 // "/"). Same answers as LoadScene.

@@ -1,4 +1,4 @@
-#include "companions/Render/Scene.h"
+#include "scene/Scene.h"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -291,7 +291,7 @@ bool ParseScene(const AnsiString& utf8, const UnicodeString& folder, const Unico
   return true;
 }
 
-bool LoadScene(const UnicodeString& path, TScene& scene, UnicodeString& error) {
+bool ReadSceneFile(const UnicodeString& path, AnsiString& data, UnicodeString& error) {
   UnicodeString p = path;
   std::replace(p.begin(), p.end(), u'\\', u'/');
   std::ifstream in(UTF8Encode(p), std::ios::binary);
@@ -299,7 +299,7 @@ bool LoadScene(const UnicodeString& path, TScene& scene, UnicodeString& error) {
     error = u"cannot open the scene file";
     return false;
   }
-  AnsiString data;
+  data.clear();
   char buffer[65536];
   while (in) {
     in.read(buffer, sizeof buffer);
@@ -309,12 +309,23 @@ bool LoadScene(const UnicodeString& path, TScene& scene, UnicodeString& error) {
       return false;
     }
   }
+  return true;
+}
+
+bool LoadScene(const UnicodeString& path, TScene& scene, UnicodeString& error) {
+  AnsiString data;
+  return ReadSceneFile(path, data, error) && ParseSceneFile(data, path, scene, error);
+}
+
+bool ParseSceneFile(const AnsiString& utf8, const UnicodeString& path, TScene& scene, UnicodeString& error) {
+  UnicodeString p = path;
+  std::replace(p.begin(), p.end(), u'\\', u'/');
   const std::size_t slash = p.rfind(u'/');
   const UnicodeString folder = slash == UnicodeString::npos ? UnicodeString() : p.substr(0, slash + 1);
   UnicodeString name = slash == UnicodeString::npos ? p : p.substr(slash + 1);
   const std::size_t dot = name.rfind(u'.');
   if (dot != UnicodeString::npos) name.resize(dot);
-  return ParseScene(data, folder, name, scene, error);
+  return ParseScene(utf8, folder, name, scene, error);
 }
 
 TSceneState EvaluateLayer(const TSceneLayer& layer, double t) {

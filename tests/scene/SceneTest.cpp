@@ -10,7 +10,7 @@
 
 #include "TestSupport.h"
 #include "companions/ProjectModel/StyleFile.h"
-#include "companions/Render/Scene.h"
+#include "scene/Scene.h"
 
 using namespace render;
 using testsupport::TTempFolder;

@@ -1,0 +1,63 @@
+// The labels and images of the everyday page: a hyperlink label (hot in the
+// screenshot), a label with a trail text, a disabled label drawn embossed, a
+// skin image and a zoomable picture (a shipped clip-art picture at 150%, so
+// it can be dragged with the hand cursors).
+#include "Common/VCLComponents/KXControls/KXExtCtrls.h"
+#include "Common/VCLComponents/KXControls/KXImage.h"
+#include "app/demo/DemoSections.h"
+#include "core/AppMessages.h"
+#include "core/LogUtils.h"
+#include "core/WideFileUtils.h"
+
+namespace {
+
+TKXLabel* AddLabel(TWinControl* host, const char16_t* name, int y) {
+  auto* label = new TKXLabel(host->Owner());
+  label->SetName(name);
+  label->SetParent(host);
+  label->SetTransparent(true);
+  label->SetAutoSize(false);
+  label->SetBounds(0, y, 230, 20);
+  return label;
+}
+
+void Build(TWinControl* host) {
+  TComponent* owner = host->Owner();
+  AddLabel(host, u"lblImagesTitle", 0);
+
+  TKXLabel* link = AddLabel(host, u"lnkDemoWebsite", 28);
+  link->SetIsHyperLink(true);
+  link->SetHyperLink(u"https://example.org/");
+
+  TKXLabel* trail = AddLabel(host, u"lblDemoSelection", 54);
+  trail->SetIsHyperLink(true);
+  trail->SetUnderLineType(hlAlways);
+  trail->SetHyperLink(u"mailto:friends@example.org");
+  trail->OnTrailLabelClick = [](TObject*) { LogInfo(u"Demo: the trail text was clicked"); };
+
+  AddLabel(host, u"lblDemoDisabled", 80)->SetEnabled(false);
+
+  auto* skinImage = new TKXSkinImage(owner);
+  skinImage->SetName(u"imgDemoSkin");
+  skinImage->SetParent(host);
+  skinImage->SetBounds(0, 106, 42, 42);
+  skinImage->SetSkinName(u"imgInformation");
+
+  auto* zoom = new TKXImage(owner);
+  zoom->SetName(u"imgDemoZoom");
+  zoom->SetParent(host);
+  zoom->SetBounds(246, 0, 180, 148);
+  zoom->SetCenter(true);
+  zoom->Picture()->LoadFromFile(AppRelativePath(u"Resource/ClipArt/Flower.png"));
+  zoom->SetZoom(150);
+}
+
+// The link as the mouse over it shows it.
+void Shown(TWinControl* host) {
+  if (auto* link = dynamic_cast<TKXLabel*>(host->Owner()->FindComponent(u"lnkDemoWebsite")))
+    link->Perform(CM_MOUSEENTER, 0, 0);
+}
+
+const bool kRegistered = RegisterDemoSection({"everyday", 40, 426, 148, &Build, &Shown});
+
+}  // namespace

@@ -1,0 +1,26 @@
+// The movie host of the everyday page: a shipped scene played in a loop,
+// with a label above it.
+#include "Common/VCLComponents/KXControls/KXExtCtrls.h"
+#include "Common/VCLComponents/KXControls/ShockwaveEx.h"
+#include "app/demo/DemoSections.h"
+
+namespace {
+
+void Build(TWinControl* host) {
+  TComponent* owner = host->Owner();
+  auto* title = new TKXLabel(owner);
+  title->SetName(u"lblMovieHost");
+  title->SetParent(host);
+  title->SetTransparent(true);
+  title->SetBounds(0, 0, host->ClientWidth(), 18);
+
+  auto* movie = new TShockwaveFlashEx(owner);
+  movie->SetName(u"flsDemoMovie");
+  movie->SetParent(host);
+  movie->SetBounds(0, 26, 240, 180);
+  movie->SetMovie(u"Effects/Bubbles.swf");
+}
+
+const bool kRegistered = RegisterDemoSection({"everyday", 80, 240, 206, &Build, nullptr});
+
+}  // namespace

@@ -1,0 +1,108 @@
+// X key events -> the window system's key input: virtual key and typed text,
+// looked up without an input context (XLookupString, Latin-1) and through one
+// (Xutf8LookupString), including what an input method commits.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include "platform/display/X11Keys.h"
+#include "platform/user/Windows.h"
+
+namespace {
+
+using xkeys::TKeyEvent;
+using xkeys::TKeyInput;
+using xkeys::TKeyLookup;
+using xkeys::TLookupStatus;
+using Kind = TKeyInput::Kind;
+
+struct Row {
+  const char* name;
+  TKeyEvent event;
+  Kind kind;
+  UINT vk;
+  bool down;
+  std::u16string text;
+};
+
+constexpr unsigned kKeyA = 38, kKey1 = 10, kKeyReturn = 36, kKeyDelete = 119, kKeyLeft = 113, kKeyShift = 50;
+constexpr unsigned kKeyE = 26, kKeyAcute = 48;
+constexpr unsigned long kNoSymbol = 0;
+
+TKeyEvent Plain(unsigned keycode, unsigned long base, unsigned long sym, std::string chars, unsigned state = 0,
+                bool press = true) {
+  TKeyEvent e;
+  e.press = press;
+  e.keycode = keycode;
+  e.baseKeysym = base;
+  e.keysym = sym;
+  e.chars = std::move(chars);
+  e.state = state;
+  e.lookup = TKeyLookup::Plain;
+  return e;
+}
+
+TKeyEvent Context(unsigned keycode, unsigned long base, unsigned long sym, TLookupStatus status, std::string chars,
+                  unsigned state = 0) {
+  TKeyEvent e = Plain(keycode, base, sym, std::move(chars), state);
+  e.lookup = TKeyLookup::Context;
+  e.status = status;
+  return e;
+}
+
+TKeyEvent Filtered(TKeyEvent e) {
+  e.filtered = true;
+  return e;
+}
+
+const Row kRows[] = {
+    // Without an input context.
+    {"letter", Plain(kKeyA, XK_a, XK_a, "a"), Kind::Key, 'A', true, u"a"},
+    {"shifted letter", Plain(kKeyA, XK_a, XK_A, "A", xkeys::kShiftMask), Kind::Key, 'A', true, u"A"},
+    {"control letter", Plain(kKeyA, XK_a, XK_a, "\x01", xkeys::kControlMask), Kind::Key, 'A', true, u"\x01"},
+    {"control digit is a shortcut", Plain(kKey1, XK_1, XK_1, "1", xkeys::kControlMask), Kind::Key, '1', true, u""},
+    {"return", Plain(kKeyReturn, XK_Return, XK_Return, "\r"), Kind::Key, VK_RETURN, true, u"\r"},
+    {"delete types nothing", Plain(kKeyDelete, XK_Delete, XK_Delete, "\x7f"), Kind::Key, VK_DELETE, true, u""},
+    {"arrow", Plain(kKeyLeft, XK_Left, XK_Left, ""), Kind::Key, VK_LEFT, true, u""},
+    {"key of a layout without virtual key", Plain(kKeyE, XK_eacute, XK_eacute, "\xe9"), Kind::Text, 0, true, u"\u00e9"},
+    {"keysym beyond U+FFFF", Plain(kKeyE, 0x0101D11E, 0x0101D11E, ""), Kind::Text, 0, true, u"\U0001D11E"},
+    {"dead key alone", Plain(kKeyAcute, XK_dead_acute, XK_dead_acute, ""), Kind::Nothing, 0, true, u""},
+    {"release", Plain(kKeyA, XK_a, XK_a, "a", 0, false), Kind::Key, 'A', false, u""},
+    {"modifier", Plain(kKeyShift, XK_Shift_L, XK_Shift_L, ""), Kind::Key, VK_LSHIFT, true, u""},
+    // Through an input context.
+    {"context letter", Context(kKeyA, XK_a, XK_a, TLookupStatus::Both, "a"), Kind::Key, 'A', true, u"a"},
+    {"context control letter", Context(kKeyA, XK_a, XK_a, TLookupStatus::Both, "\x03", xkeys::kControlMask), Kind::Key,
+     'A', true, u"\x03"},
+    {"context control digit", Context(kKey1, XK_1, XK_1, TLookupStatus::Both, "1", xkeys::kControlMask), Kind::Key, '1',
+     true, u""},
+    {"context arrow", Context(kKeyLeft, XK_Left, XK_Left, TLookupStatus::KeySym, ""), Kind::Key, VK_LEFT, true, u""},
+    {"context Latin-1 key is UTF-8", Context(kKeyE, XK_eacute, XK_eacute, TLookupStatus::Both, "\xc3\xa9"), Kind::Text,
+     0, true, u"\u00e9"},
+    {"composed text", Context(0, kNoSymbol, kNoSymbol, TLookupStatus::Chars, "\xc3\xa9"), Kind::Text, 0, true, u"\u00e9"},
+    {"committed beyond U+FFFF", Context(0, kNoSymbol, kNoSymbol, TLookupStatus::Chars, "\xf0\x9d\x84\x9e"), Kind::Text, 0,
+     true, u"\U0001D11E"},
+    {"committed with control held", Context(0, kNoSymbol, kNoSymbol, TLookupStatus::Chars, "\xe4\xb8\xad\xe6\x96\x87",
+                                            xkeys::kControlMask),
+     Kind::Text, 0, true, u"\u4e2d\u6587"},
+    {"chars ignored when the status has none", Context(kKeyA, XK_a, XK_a, TLookupStatus::KeySym, "a"), Kind::Key, 'A',
+     true, u""},
+    {"nothing looked up", Context(kKeyAcute, XK_dead_acute, kNoSymbol, TLookupStatus::Nothing, ""), Kind::Nothing, 0,
+     true, u""},
+    // Taken by the input method: neither key nor text.
+    {"filtered press", Filtered(Context(kKeyE, XK_e, XK_e, TLookupStatus::Both, "e")), Kind::Nothing, 0, false, u""},
+    {"filtered release", Filtered(Plain(kKeyE, XK_e, XK_e, "", 0, false)), Kind::Nothing, 0, false, u""},
+};
+
+TEST(X11KeyTranslation, EventsBecomeKeysAndText) {
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    TKeyInput in = xkeys::TranslateKeyEvent(row.event);
+    EXPECT_EQ(in.kind, row.kind);
+    if (row.kind == Kind::Nothing) continue;
+    EXPECT_EQ(in.vk, row.vk);
+    EXPECT_EQ(in.down, row.down);
+    EXPECT_EQ(in.text, row.text);
+  }
+}
+
+}  // namespace

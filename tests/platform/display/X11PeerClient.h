@@ -1,0 +1,64 @@
+#pragma once
+// A second X client for the tests of the X11 display: its own connection,
+// written straight on Xlib, independent of the display's code. It owns the
+// CLIPBOARD selection (answering from a thread of its own, in parts where the
+// text is large), asks the selection's owner for a target (following parts),
+// and types keys through the XTEST extension.
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace x11peer {
+
+struct Answer {
+  bool answered = false;   // a SelectionNotify came
+  bool refused = false;    // it named no property
+  std::string type;        // the property's type, by name
+  std::string bytes;       // its data (format 32 items as longs)
+  bool incremental = false;  // it came in parts
+  bool partSplitCharacter = false;  // a part began inside a UTF-8 character
+  // MULTIPLE: per target asked for, its data, or "(refused)".
+  std::vector<std::string> multiple;
+};
+
+class Peer {
+public:
+  Peer();  // Ok() tells whether the display opened
+  ~Peer();
+  bool Ok() const;
+
+  // Owns CLIPBOARD with `bytes` offered as each of `targets` ("UTF8_STRING",
+  // "STRING") and answers requests until destroyed or Silence(); parts of
+  // `part` bytes where the text is larger.
+  bool Own(std::string bytes, std::vector<std::string> targets, size_t part = 64 * 1024);
+  // Owns CLIPBOARD but answers nothing.
+  bool OwnSilently();
+  // Stops answering (ownership stays).
+  void Silence();
+
+  // Asks the owner of CLIPBOARD for `target` on a thread of its own; Done()
+  // becomes readable when the answer (or the peer's own time limit) is there.
+  void StartRequest(const std::string& target);
+  // MULTIPLE with these targets, each into a property of its own.
+  void StartMultipleRequest(const std::vector<std::string>& targets);
+  int DoneFd() const;
+  bool RequestDone() const;
+  Answer TakeAnswer();
+  // The names of the atoms of a format-32 answer.
+  std::vector<std::string> AtomNames(const std::string& longs);
+
+  // Keyboard: maps the keysym to a free key code where no key has it, then
+  // presses and releases its key (with Shift when asked) through XTEST.
+  void Type(unsigned long keysym, bool shift = false);
+  // The window with the keyboard focus.
+  unsigned long FocusWindow();
+  void Sync();
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace x11peer

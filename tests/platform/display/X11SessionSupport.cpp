@@ -1,0 +1,43 @@
+#include "platform/display/X11SessionSupport.h"
+
+#include <poll.h>
+
+#include <cstdlib>
+
+#include "platform/user/Windows.h"
+
+namespace x11test {
+
+void X11Session::SetUp() {
+  const char* wanted = std::getenv("LUMIVO_X11_TESTS");
+  if (!wanted || !*wanted) GTEST_SKIP() << "on an X display of its own only (xvfb-run, LUMIVO_X11_TESTS=1)";
+  std::unique_ptr<X11Display> d = X11Display::Open(nullptr);
+  ASSERT_TRUE(d) << "no X display";
+  display = d.get();
+  SetDisplay(std::move(d));
+  peer = std::make_unique<x11peer::Peer>();
+  ASSERT_TRUE(peer->Ok());
+}
+
+void X11Session::TearDown() {
+  peer.reset();
+  if (display) SetDisplay(nullptr);
+  display = nullptr;
+}
+
+bool X11Session::PumpUntil(const std::function<bool()>& done) {
+  for (int round = 0; round < 400; ++round) {
+    display->Pump();
+    TMsg m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+    }
+    if (done()) return true;
+    pollfd fds[2] = {{display->WaitFd(), POLLIN, 0}, {peer->DoneFd(), POLLIN, 0}};
+    poll(fds, 2, 50);
+  }
+  return done();
+}
+
+}  // namespace x11test

@@ -1,0 +1,27 @@
+#pragma once
+// The program on a real X display (Xvfb under xvfb-run: ctest's
+// edits_x11input_xvfb), beside a second X client. Skipped elsewhere: the
+// tests own the clipboard and the keyboard focus of the display they run on.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "platform/display/X11Display.h"
+#include "platform/display/X11PeerClient.h"
+
+namespace x11test {
+
+class X11Session : public ::testing::Test {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Serves the program's events and messages until `done` holds; false when
+  // it still does not after a bounded number of waits for either client.
+  bool PumpUntil(const std::function<bool()>& done);
+
+  X11Display* display = nullptr;
+  std::unique_ptr<x11peer::Peer> peer;
+};
+
+}  // namespace x11test
