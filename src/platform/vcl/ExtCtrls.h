@@ -81,6 +81,9 @@ private:
   std::unique_ptr<TPen> pen_;
   std::unique_ptr<TBrush> brush_;
   TShapeType shape_ = stRectangle;
+};
+
+// ---- Splitters ---------------------------------------------------------------------------------------------
 enum TResizeStyle { rsNone, rsLine, rsUpdate, rsPattern };
 extern const TEnumTypeInfo ResizeStyleTypeInfo;
 

@@ -152,6 +152,9 @@ void TKXCustomColorCombBoxEx::ShowPanel() {
   dropPoint_ = TPoint(Left(), Top() + Height() + 1);
   if (!panel_) {
     panel_ = new TColorPanelForm(this, colorStyle_);
+    // Above the combo's form, which owns its window.
+    panel_->SetPopupMode(pmExplicit);
+    panel_->SetPopupParent(GetParentForm(this));
     panel_->OnDeactivate = [this](TObject*) {
       if (!PointerOverCombo()) HidePanel();
     };

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Common/VCLComponents/KXControls/KXButton.h"
+#include "Common/VCLComponents/KXControls/KXEdit.h"
 #include "Common/VCLComponents/KXControls/KXExtCtrls.h"
 #include "core/MultiLang.h"
 #include "platform/rtl/SysUtils.h"
@@ -324,7 +325,7 @@ void TColorDialogForm::ValueBarChange(TObject*) {
 
 void TColorDialogForm::RgbEditChange(TObject* sender) {
   if (updating_) return;
-  auto part = [](TEdit* e) { return std::clamp(StrToIntDef(Trim(e->Text()), 0), 0, 255); };
+  auto part = [](TKXEdit* e) { return std::clamp(StrToIntDef(Trim(e->Text()), 0), 0, 255); };
   const TColor rgb = static_cast<TColor>(RGB(part(edtRed), part(edtGreen), part(edtBlue)));
   Show(rgb, RgbToHsv(rgb), sender);
 }

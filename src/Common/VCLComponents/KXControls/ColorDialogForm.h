@@ -16,6 +16,7 @@
 #include "platform/vcl/StdCtrls.h"
 
 class TKXButton;
+class TKXEdit;
 class TKXLabel;
 
 class TColorField : public TCustomControl {
@@ -94,10 +95,10 @@ public:
   TKXLabel* lblBlue = nullptr;
   TKXLabel* lblHex = nullptr;
   TKXLabel* lblCustom = nullptr;
-  TEdit* edtRed = nullptr;
-  TEdit* edtGreen = nullptr;
-  TEdit* edtBlue = nullptr;
-  TEdit* edtHex = nullptr;
+  TKXEdit* edtRed = nullptr;
+  TKXEdit* edtGreen = nullptr;
+  TKXEdit* edtBlue = nullptr;
+  TKXEdit* edtHex = nullptr;
   TKXButton* btnOk = nullptr;
   TKXButton* btnCancel = nullptr;
   // The custom colours' swatches, made at creation.

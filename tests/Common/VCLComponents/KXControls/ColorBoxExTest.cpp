@@ -12,6 +12,7 @@
 #include "Common/VCLComponents/KXControls/ColorDialogForm.h"
 #include "Common/VCLComponents/KXControls/ControlsTestSupport.h"
 #include "Common/VCLComponents/KXControls/KXButton.h"
+#include "Common/VCLComponents/KXControls/KXEdit.h"
 #include "core/MultiLang.h"
 
 using namespace controlstest;

@@ -11,6 +11,7 @@
 #include "Common/VCLComponents/KXControls/ColorDialogForm.h"
 #include "Common/VCLComponents/KXControls/ControlsTestSupport.h"
 #include "Common/VCLComponents/KXControls/KXButton.h"
+#include "Common/VCLComponents/KXControls/KXEdit.h"
 #include "core/MultiLang.h"
 
 using namespace controlstest;
@@ -92,7 +93,7 @@ protected:
     Pump();
     clock.Advance(1000);
   }
-  void TypeInto(TEdit* edit, const UnicodeString& text) {
+  void TypeInto(TKXEdit* edit, const UnicodeString& text) {
     edit->SetFocus();
     edit->SelectAll();
     for (char16_t ch : text) vcltest::Key(0, UnicodeString(1, ch));
