@@ -43,6 +43,11 @@ constexpr std::uint32_t WM_SKINANIMATE_CALL = 0x0400 + 1000;  // 2024
 // and a language item) for a notification whose parameters are interfaces.
 constexpr std::uint32_t WM_TIMELINENOTIFY = 0x8000 + 1124;
 
+// ---- The colour combo box -------------------------------------------------------------------
+// Sent by the colour panel to its combo box when a colour is picked: WParam
+// 0, LParam = the colour (a TColor).
+constexpr std::uint32_t WM_COLORPANELPICK = 0x0400 + 1002;  // 2026
+
 // ---- The control library demo -----------------------------------------------------------------
 // Posted by lumivo_demo to its own helper window once the pop-up menu is open:
 // the form's picture is written and the menu closed. Both parameters 0.
@@ -51,7 +56,7 @@ constexpr std::uint32_t WM_DEMOSNAPSHOT = 0x8000 + 0;
 // ---- Every number above, once ------------------------------------------------------------------
 inline constexpr std::uint32_t kPrivateMessages[] = {
     WM_LANGUAGECHANGED,  WM_TRANSLATEQUERY, CM_SKINCHANGED,  WM_SKINANIMATE_TICK,
-    WM_SKINANIMATE_CALL, WM_TIMELINENOTIFY, WM_DEMOSNAPSHOT,
+    WM_SKINANIMATE_CALL, WM_TIMELINENOTIFY, WM_DEMOSNAPSHOT,   WM_COLORPANELPICK,
 };
 
 namespace appmessages_detail {

@@ -65,3 +65,71 @@ void TTimer::WndProc(TMessage& message) {
   }
   message.Result = DefWindowProc(window_, message.Msg, message.WParam, message.LParam);
 }
+
+// ---- TShape ------------------------------------------------------------------------------------------------
+namespace {
+const char16_t* const kShapeNames[] = {u"stRectangle", u"stSquare", u"stRoundRect",
+                                       u"stRoundSquare", u"stEllipse", u"stCircle"};
+}  // namespace
+
+const TEnumTypeInfo ShapeTypeInfo(u"TShapeType", kShapeNames);
+
+LUMIVO_PUBLISHED(TShape) {
+  p.Object(u"Brush", &TShape::Brush)
+   .Object(u"Pen", &TShape::Pen)
+   .Enum(u"Shape", ShapeTypeInfo, &TShape::Shape, &TShape::SetShape).Default(stRectangle);
+}
+
+TShape::TShape(TComponent* owner)
+    : TGraphicControl(owner), pen_(std::make_unique<TPen>()), brush_(std::make_unique<TBrush>()) {
+  TControlStyle style = ControlStyle();
+  style.Include(csReplicatable);
+  SetControlStyle(style);
+  SetBounds(Left(), Top(), 65, 65);
+  pen_->OnChange = [this](TObject*) { Invalidate(); };
+  brush_->OnChange = [this](TObject*) { Invalidate(); };
+}
+
+TShape::~TShape() {
+  pen_->OnChange = nullptr;
+  brush_->OnChange = nullptr;
+}
+
+void TShape::SetShape(TShapeType value) {
+  if (value == shape_) return;
+  shape_ = value;
+  Invalidate();
+}
+
+void TShape::Paint() {
+  TCanvas* c = Canvas();
+  c->Pen()->Assign(pen_.get());
+  c->Brush()->Assign(brush_.get());
+  // The outline stays inside the control: half the pen on each side of the edge.
+  const int pw = pen_->Width();
+  int x = pw / 2, y = x;
+  int w = Width() - pw + 1, h = Height() - pw + 1;
+  if (pw == 0) {
+    --w;
+    --h;
+  }
+  if (w < h && (shape_ == stSquare || shape_ == stRoundSquare || shape_ == stCircle)) {
+    y += (h - w) / 2;
+    h = w;
+  } else if (h < w && (shape_ == stSquare || shape_ == stRoundSquare || shape_ == stCircle)) {
+    x += (w - h) / 2;
+    w = h;
+  }
+  switch (shape_) {
+    case stRectangle:
+    case stSquare: c->Rectangle(TRect(x, y, x + w, y + h)); break;
+    case stRoundRect:
+    case stRoundSquare: {
+      const int r = (w < h ? w : h) / 4;
+      c->RoundRect(TRect(x, y, x + w, y + h), r, r);
+      break;
+    }
+    case stEllipse:
+    case stCircle: c->Ellipse(TRect(x, y, x + w, y + h)); break;
+  }
+}

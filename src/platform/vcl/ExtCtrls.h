@@ -1,6 +1,8 @@
 #pragma once
 // Timers of the control library: OnTimer every Interval milliseconds through
-// the thread's message loop (the message clock's time).
+// the thread's message loop (the message clock's time). Shapes: a
+// rectangle, square, rounded one, ellipse or circle drawn with the shape's
+// own pen and brush (a change of either repaints it).
 //
 // The splitter (TCustomSplitter): a thin bar aligned to a side of its parent
 // that sizes the control next to it (the neighbour: the visible, enabled
@@ -18,6 +20,7 @@
 // window taken and released for each stroke; the neighbour and the focused
 // control are only held while a drag runs (freeing either ends it).
 #include <functional>
+#include <memory>
 
 #include "platform/rtl/Classes.h"
 #include "platform/user/Windows.h"
@@ -52,6 +55,35 @@ private:
   bool running_ = false;
 };
 
+// ---- Shapes ------------------------------------------------------------------------------------------------
+enum TShapeType { stRectangle, stSquare, stRoundRect, stRoundSquare, stEllipse, stCircle };
+extern const TEnumTypeInfo ShapeTypeInfo;
+
+class TShape : public TGraphicControl {
+  LUMIVO_CLASS(TShape, TGraphicControl)
+
+public:
+  // 65 x 65, a white rectangle with a black 1-pixel outline.
+  explicit TShape(TComponent* owner);
+  ~TShape() override;
+
+  TBrush* Brush() const { return brush_.get(); }
+  void SetBrush(TBrush* value) { brush_->Assign(value); }
+  TPen* Pen() const { return pen_.get(); }
+  void SetPen(TPen* value) { pen_->Assign(value); }
+  TShapeType Shape() const { return shape_; }
+  void SetShape(TShapeType value);
+
+protected:
+  void Paint() override;
+
+private:
+  std::unique_ptr<TPen> pen_;
+  std::unique_ptr<TBrush> brush_;
+  TShapeType shape_ = stRectangle;
+};
+
+// ---- Splitters ---------------------------------------------------------------------------------------------
 enum TResizeStyle { rsNone, rsLine, rsUpdate, rsPattern };
 extern const TEnumTypeInfo ResizeStyleTypeInfo;
 
