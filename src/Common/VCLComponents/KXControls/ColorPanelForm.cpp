@@ -154,6 +154,8 @@ void TColorPanelForm::SwatchMouseDown(TObject*, TMouseButton button, TShiftState
 }
 
 void TColorPanelForm::MoreColor() {
+  // Out of the way first: the dialog centres on the form the panel drops from.
+  Hide();
   TColorDialog dialog(nullptr);
   const TColor start = ColorToRGB(swatch_ ? swatch_->Brush()->Color() : chosen_);
   dialog.SetColor(start);
