@@ -50,20 +50,10 @@ std::vector<TColor> ReadCustomColors(TStrings* lines) {
   for (int i = 0; i < 16; ++i) {
     const UnicodeString value = lines->Values(UnicodeString(u"Color") + static_cast<char16_t>(u'A' + i));
     if (value.empty()) continue;
-    bool ok = true;
-    unsigned parsed = 0;
-    for (char16_t ch : value) {
-      const int digit = ch >= u'0' && ch <= u'9' ? ch - u'0'
-                        : ch >= u'a' && ch <= u'f' ? ch - u'a' + 10
-                        : ch >= u'A' && ch <= u'F' ? ch - u'A' + 10
-                                                   : -1;
-      if (digit < 0 || value.size() > 8) {
-        ok = false;
-        break;
-      }
-      parsed = parsed * 16 + static_cast<unsigned>(digit);
-    }
-    if (ok) colors[i] = static_cast<TColor>(parsed & 0xFFFFFF);
+    Int64 parsed = 0;
+    if (value.size() <= 8 && value.find_first_of(u"+-$xX ") == UnicodeString::npos &&
+        TryStrToInt64(u"$" + value, parsed))
+      colors[i] = static_cast<TColor>(parsed & 0xFFFFFF);
   }
   return colors;
 }

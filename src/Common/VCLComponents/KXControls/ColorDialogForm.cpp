@@ -24,16 +24,9 @@ UnicodeString HexText(TColor rgb) {
 bool ParseHex(const UnicodeString& text, TColor& rgb) {
   UnicodeString t = Trim(text);
   if (!t.empty() && t[0] == u'#') t.erase(0, 1);
-  if (t.size() != 6) return false;
-  unsigned v = 0;
-  for (char16_t ch : t) {
-    const int d = ch >= u'0' && ch <= u'9' ? ch - u'0'
-                  : ch >= u'a' && ch <= u'f' ? ch - u'a' + 10
-                  : ch >= u'A' && ch <= u'F' ? ch - u'A' + 10
-                                             : -1;
-    if (d < 0) return false;
-    v = v * 16 + static_cast<unsigned>(d);
-  }
+  Int64 v = 0;
+  if (t.size() != 6 || t.find_first_of(u"+-$xX ") != UnicodeString::npos || !TryStrToInt64(u"$" + t, v))
+    return false;
   rgb = static_cast<TColor>(RGB((v >> 16) & 255, (v >> 8) & 255, v & 255));
   return true;
 }
