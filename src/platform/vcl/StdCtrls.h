@@ -404,6 +404,8 @@ protected:
   void CNMeasureItem(TMessage& m);
   void CNCtlColorListBox(TMessage& m);
   void CMFontChanged(TMessage& m);
+  // The border style follows Ctl3D: a single border becomes sunk or flat.
+  void CMCtl3DChanged(TMessage& m);
   void WMMouseWheel(TMessage& m);
   // Mouse messages reach the list's own handling before the control's.
   void WMMouseButton(TMessage& m);

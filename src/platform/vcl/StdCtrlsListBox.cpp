@@ -48,6 +48,7 @@ LUMIVO_MESSAGE_MAP(TCustomListBox) {
    .On(CN_MEASUREITEM, &TCustomListBox::CNMeasureItem)
    .On(CN_CTLCOLORLISTBOX, &TCustomListBox::CNCtlColorListBox)
    .On(CM_FONTCHANGED, &TCustomListBox::CMFontChanged)
+   .On(CM_CTL3DCHANGED, &TCustomListBox::CMCtl3DChanged)
    .On(WM_LBUTTONDOWN, &TCustomListBox::WMMouseButton)
    .On(WM_LBUTTONDBLCLK, &TCustomListBox::WMMouseButton)
    .On(WM_LBUTTONUP, &TCustomListBox::WMMouseButton)
@@ -172,7 +173,11 @@ void TCustomListBox::CreateParams(TCreateParams& params) {
   if (style_ == lbOwnerDrawVariable) params.Style |= LBS_OWNERDRAWVARIABLE;
   if (sorted_) params.Style |= LBS_SORT;
   if (!integralHeight_) params.Style |= LBS_NOINTEGRALHEIGHT;
-  if (borderStyle_ == bsSingle) params.ExStyle |= WS_EX_CLIENTEDGE;
+  // A single border is sunk in 3-D, or one flat line without Ctl3D.
+  if (borderStyle_ == bsSingle) {
+    if (Ctl3D()) params.ExStyle |= WS_EX_CLIENTEDGE;
+    else params.Style |= WS_BORDER;
+  }
 }
 
 void TCustomListBox::CreateWnd() {
@@ -310,6 +315,11 @@ void TCustomListBox::SetIntegralHeight(bool value) {
   if (integralHeight_ == value) return;
   integralHeight_ = value;
   RecreateWnd();
+}
+
+void TCustomListBox::CMCtl3DChanged(TMessage& m) {
+  InheritedMessage(m);
+  if (borderStyle_ == bsSingle && HandleAllocated()) RecreateWnd();
 }
 
 void TCustomListBox::SetBorderStyle(TBorderStyle value) {

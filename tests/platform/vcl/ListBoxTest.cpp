@@ -310,6 +310,28 @@ TEST_F(ListBoxTest, ScrollInformationFollowsTheTopItem) {
   EXPECT_EQ(GetWindowLong(h, GWL_STYLE) & WS_VSCROLL, 0u);
 }
 
+TEST_F(ListBoxTest, ASingleBorderIsSunkOrFlatByCtl3D) {
+  struct {
+    TBorderStyle border;
+    bool ctl3D;
+    bool clientEdge, flatLine;
+  } cases[] = {
+      {bsSingle, true, true, false},
+      {bsSingle, false, false, true},
+      {bsNone, true, false, false},
+      {bsNone, false, false, false},
+  };
+  TListBox* list = AddList(3);
+  for (const auto& c : cases) {
+    list->SetBorderStyle(c.border);
+    list->SetCtl3D(c.ctl3D);
+    list->HandleNeeded();
+    const LONG style = GetWindowLong(list->Handle(), GWL_STYLE), ex = GetWindowLong(list->Handle(), GWL_EXSTYLE);
+    EXPECT_EQ((ex & WS_EX_CLIENTEDGE) != 0, c.clientEdge) << c.border << c.ctl3D;
+    EXPECT_EQ((style & WS_BORDER) != 0, c.flatLine) << c.border << c.ctl3D;
+  }
+}
+
 TEST_F(ListBoxTest, ItemsWaitForTheWindowAndSurviveItsRecreation) {
   auto* list = new TListBox(form);
   list->Items()->Add(u"b");

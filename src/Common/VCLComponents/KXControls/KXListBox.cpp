@@ -32,14 +32,6 @@ TKXListBox::~TKXListBox() {
   DestroyHandle();
 }
 
-void TKXListBox::CreateParams(TCreateParams& params) {
-  TCustomListBox::CreateParams(params);
-  if (BorderStyle() == bsSingle && !Ctl3D()) {
-    params.ExStyle &= ~static_cast<DWORD>(WS_EX_CLIENTEDGE);
-    params.Style |= WS_BORDER;
-  }
-}
-
 void TKXListBox::CreateWnd() {
   TCustomListBox::CreateWnd();
   frame_.Attach();

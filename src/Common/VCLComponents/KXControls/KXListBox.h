@@ -26,7 +26,6 @@ public:
 
 protected:
   // Without Ctl3D a single border is a flat one-pixel border, not the 3-D edge.
-  void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
 
   void WMNCPaint(TMessage& m);
