@@ -62,10 +62,18 @@ void DrawButtonGlyph(TCanvas* canvas, const TPicture* glyph, TControlSkinPart& g
                      bool hot, bool down, bool focused) {
   if (GraphicPresent(glyph)) {
     TGraphic* g = glyph->Graphic();
-    if (!enabled && !dynamic_cast<TIcon*>(g))
-      DrawGraphicOnCanvas(canvas, g, Bounds(x, y, g->Width(), g->Height()));
-    else
+    if (enabled || dynamic_cast<TIcon*>(g)) {
       canvas->Draw(x, y, g);
+    } else if (auto* bitmap = dynamic_cast<TBitmap*>(g)) {
+      // A disabled bitmap glyph is greyed as a picture glyph is, keeping
+      // its transparent colour.
+      TBitmap grey;
+      grey.Assign(bitmap);
+      GrayscaleBitmap(&grey, bitmap->Transparent() ? bitmap->TransparentColor() : clNone);
+      canvas->Draw(x, y, &grey);
+    } else {
+      DrawGraphicOnCanvas(canvas, g, Bounds(x, y, g->Width(), g->Height()));
+    }
     return;
   }
   if (!glyphSkin.Part) return;

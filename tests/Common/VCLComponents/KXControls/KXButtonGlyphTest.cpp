@@ -157,6 +157,7 @@ TEST_F(KXButtonGlyphTest, DisabledPictureGlyphsAreGreyedAndIconsAreNot) {
       {"enabled PNG", &png, true, true},
       {"disabled PNG: grey", &png, false, false},
       {"enabled bitmap", red.get(), true, true},
+      {"disabled bitmap: grey", red.get(), false, false},
       {"enabled icon", &icon, true, true},
       {"disabled icon: unchanged", &icon, false, true},
   };
