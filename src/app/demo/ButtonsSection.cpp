@@ -29,19 +29,10 @@ void LetFadesFinish() {
   }
 }
 
-TKXLabel* AddTitle(TWinControl* host, const char16_t* name) {
-  auto* title = new TKXLabel(host->Owner());
-  title->SetName(name);
-  title->SetParent(host);
-  title->SetTransparent(true);
-  title->SetBounds(0, 0, host->ClientWidth(), 18);
-  return title;
-}
-
 // ---- Push buttons ------------------------------------------------------------------------------------
 void BuildPushButtons(TWinControl* host) {
   TComponent* owner = host->Owner();
-  AddTitle(host, u"lblPushButtons");
+  AddDemoTitle(host, u"lblPushButtons");
   const struct {
     const char16_t* name;
     bool isDefault, enabled;
@@ -80,7 +71,7 @@ void ShowPushButtonStates(TWinControl* host) {
 // ---- Skin buttons ------------------------------------------------------------------------------------
 void BuildSkinButtons(TWinControl* host) {
   TComponent* owner = host->Owner();
-  AddTitle(host, u"lblSkinButtons");
+  AddDemoTitle(host, u"lblSkinButtons");
   auto add = [&](const char16_t* name, int x, int y, int w, const char16_t* glyph) {
     auto* b = new TKXSkinButton(owner);
     b->SetName(name);
@@ -127,7 +118,7 @@ void ShowSkinButtonStates(TWinControl* host) {
 // ---- Panel and progress bars ----------------------------------------------------------------------
 void BuildPanelAndProgress(TWinControl* host) {
   TComponent* owner = host->Owner();
-  AddTitle(host, u"lblPanelProgress");
+  AddDemoTitle(host, u"lblPanelProgress");
   auto* panel = new TKXPanel(owner);
   panel->SetName(u"pnlDemo");
   panel->SetParent(host);

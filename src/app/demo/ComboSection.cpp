@@ -23,11 +23,7 @@ TKXComboBox* Combo(TWinControl* host, const char16_t* name) {
 
 void Build(TWinControl* host) {
   TComponent* owner = host->Owner();
-  auto* title = new TKXLabel(owner);
-  title->SetName(u"lblComboBoxes");
-  title->SetParent(host);
-  title->SetTransparent(true);
-  title->SetBounds(0, 0, host->ClientWidth(), 18);
+  AddDemoTitle(host, u"lblComboBoxes");
   int x = 0;
   for (const auto& c : kCombos) {
     auto* combo = new TKXComboBox(owner);

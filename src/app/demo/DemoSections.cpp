@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <set>
 
+#include "Common/VCLComponents/KXControls/KXExtCtrls.h"
+
 namespace {
 std::vector<TDemoSection>& Sections() {
   static std::vector<TDemoSection> sections;
@@ -28,4 +30,18 @@ std::vector<std::string> DemoSectionPages() {
   std::set<std::string> pages;
   for (const TDemoSection& s : Sections()) pages.insert(s.page);
   return {pages.begin(), pages.end()};
+}
+
+TKXLabel* AddDemoLabel(TWinControl* parent, const UnicodeString& name, int x, int y, int w, int h) {
+  auto* label = new TKXLabel(parent->Owner());
+  label->SetName(name);
+  label->SetParent(parent);
+  label->SetTransparent(true);
+  label->SetAutoSize(false);
+  label->SetBounds(x, y, w, h);
+  return label;
+}
+
+TKXLabel* AddDemoTitle(TWinControl* host, const UnicodeString& name) {
+  return AddDemoLabel(host, name, 0, 0, host->ClientWidth(), 18);
 }

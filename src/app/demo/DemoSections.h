@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/System.h"
+
+class TKXLabel;
 class TWinControl;
 
 struct TDemoSection {
@@ -39,3 +42,9 @@ bool RegisterDemoSection(TDemoSection section);
 std::vector<TDemoSection> DemoSections(const std::string& page);
 // The pages that have sections, sorted.
 std::vector<std::string> DemoSectionPages();
+
+// A transparent label on `parent`, owned by the parent's owner (the page's
+// form) and named for the translation, at (x, y) of w x h.
+TKXLabel* AddDemoLabel(TWinControl* parent, const UnicodeString& name, int x, int y, int w, int h);
+// A section's title along the top of its host.
+TKXLabel* AddDemoTitle(TWinControl* host, const UnicodeString& name);

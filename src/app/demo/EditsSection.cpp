@@ -9,15 +9,6 @@ namespace {
 
 constexpr int kWidth = 420, kHeight = 170;
 
-TKXLabel* Caption(TWinControl* host, const char16_t* name, int x, int y, int width) {
-  auto* label = new TKXLabel(host->Owner());
-  label->SetName(name);
-  label->SetParent(host);
-  label->SetTransparent(true);
-  label->SetBounds(x, y, width, 16);
-  return label;
-}
-
 template <class T>
 T* Make(TWinControl* host, const char16_t* name, int x, int y, int width, int height) {
   auto* control = new T(host->Owner());
@@ -28,14 +19,14 @@ T* Make(TWinControl* host, const char16_t* name, int x, int y, int width, int he
 }
 
 void Build(TWinControl* host) {
-  Caption(host, u"lblPlainEdits", 0, 0, kWidth);
-  Caption(host, u"lblEditPlain", 0, 22, 130);
+  AddDemoLabel(host, u"lblPlainEdits", 0, 0, kWidth, 16);
+  AddDemoLabel(host, u"lblEditPlain", 0, 22, 130, 16);
   Make<TEdit>(host, u"edtDemoPlain", 0, 40, 130, 24);
-  Caption(host, u"lblEditPassword", 145, 22, 130);
+  AddDemoLabel(host, u"lblEditPassword", 145, 22, 130, 16);
   Make<TEdit>(host, u"edtDemoPassword", 145, 40, 130, 24)->SetPasswordChar(0x25CF);
-  Caption(host, u"lblEditReadOnly", 290, 22, 130);
+  AddDemoLabel(host, u"lblEditReadOnly", 290, 22, 130, 16);
   Make<TEdit>(host, u"edtDemoReadOnly", 290, 40, 130, 24)->SetReadOnly(true);
-  Caption(host, u"lblMemo", 0, 74, kWidth);
+  AddDemoLabel(host, u"lblMemo", 0, 74, kWidth, 16);
   auto* memo = Make<TMemo>(host, u"memDemo", 0, 92, kWidth, 78);
   memo->SetScrollBars(ssVertical);
 }

@@ -11,31 +11,21 @@
 
 namespace {
 
-TKXLabel* AddLabel(TWinControl* host, const char16_t* name, int y) {
-  auto* label = new TKXLabel(host->Owner());
-  label->SetName(name);
-  label->SetParent(host);
-  label->SetTransparent(true);
-  label->SetAutoSize(false);
-  label->SetBounds(0, y, 230, 20);
-  return label;
-}
-
 void Build(TWinControl* host) {
   TComponent* owner = host->Owner();
-  AddLabel(host, u"lblImagesTitle", 0);
+  AddDemoLabel(host, u"lblImagesTitle", 0, 0, 230, 20);
 
-  TKXLabel* link = AddLabel(host, u"lnkDemoWebsite", 28);
+  TKXLabel* link = AddDemoLabel(host, u"lnkDemoWebsite", 0, 28, 230, 20);
   link->SetIsHyperLink(true);
   link->SetHyperLink(u"https://example.org/");
 
-  TKXLabel* trail = AddLabel(host, u"lblDemoSelection", 54);
+  TKXLabel* trail = AddDemoLabel(host, u"lblDemoSelection", 0, 54, 230, 20);
   trail->SetIsHyperLink(true);
   trail->SetUnderLineType(hlAlways);
   trail->SetHyperLink(u"mailto:friends@example.org");
   trail->OnTrailLabelClick = [](TObject*) { LogInfo(u"Demo: the trail text was clicked"); };
 
-  AddLabel(host, u"lblDemoDisabled", 80)->SetEnabled(false);
+  AddDemoLabel(host, u"lblDemoDisabled", 0, 80, 230, 20)->SetEnabled(false);
 
   auto* skinImage = new TKXSkinImage(owner);
   skinImage->SetName(u"imgDemoSkin");

@@ -8,11 +8,7 @@ namespace {
 
 void Build(TWinControl* host) {
   TComponent* owner = host->Owner();
-  auto* title = new TKXLabel(owner);
-  title->SetName(u"lblMovieHost");
-  title->SetParent(host);
-  title->SetTransparent(true);
-  title->SetBounds(0, 0, host->ClientWidth(), 18);
+  AddDemoTitle(host, u"lblMovieHost");
 
   auto* movie = new TShockwaveFlashEx(owner);
   movie->SetName(u"flsDemoMovie");

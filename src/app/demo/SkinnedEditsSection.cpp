@@ -13,15 +13,6 @@
 
 namespace {
 
-TKXLabel* Title(TWinControl* host, const char16_t* name) {
-  auto* title = new TKXLabel(host->Owner());
-  title->SetName(name);
-  title->SetParent(host);
-  title->SetTransparent(true);
-  title->SetBounds(0, 0, host->ClientWidth(), 18);
-  return title;
-}
-
 template <class T>
 T* Place(TWinControl* host, const char16_t* name, int x, int y, int width) {
   auto* control = new T(host->Owner());
@@ -48,7 +39,7 @@ protected:
 };
 
 void BuildEdits(TWinControl* host) {
-  Title(host, u"lblSkinnedEdits");
+  AddDemoTitle(host, u"lblSkinnedEdits");
   Place<TKXEdit>(host, u"edtDemoSkinned", 0, 26, 200);
   auto* browse = Place<TKXButtonEdit>(host, u"edtDemoButton", 216, 26, 200);
   browse->SetButtonWidth(24);
@@ -68,7 +59,7 @@ void ShowEdits(TWinControl* host) {
 }
 
 void BuildValues(TWinControl* host) {
-  Title(host, u"lblMaskedSpin");
+  AddDemoTitle(host, u"lblMaskedSpin");
   auto* time = Place<TKXMaskEdit>(host, u"edtDemoTime", 0, 26, 100);
   time->SetEditMask(u"90:00:00;1;_");
   auto* number = Place<TKXMaskEdit>(host, u"edtDemoNumber", 108, 26, 100);
@@ -80,7 +71,7 @@ void BuildValues(TWinControl* host) {
 }
 
 void BuildLists(TWinControl* host) {
-  Title(host, u"lblMemoList");
+  AddDemoTitle(host, u"lblMemoList");
   auto* memo = new TKXMemo(host->Owner());
   memo->SetName(u"memDemoFlat");
   memo->SetParent(host);

@@ -11,15 +11,6 @@
 
 namespace {
 
-TKXLabel* AddTitle(TWinControl* host, const char16_t* name) {
-  auto* title = new TKXLabel(host->Owner());
-  title->SetName(name);
-  title->SetParent(host);
-  title->SetTransparent(true);
-  title->SetBounds(0, 0, host->ClientWidth(), 18);
-  return title;
-}
-
 template <class T>
 T* AddToggle(TWinControl* parent, TComponent* owner, const char16_t* name, int x, int y) {
   auto* toggle = new T(owner);
@@ -32,7 +23,7 @@ T* AddToggle(TWinControl* parent, TComponent* owner, const char16_t* name, int x
 
 void BuildToggles(TWinControl* host) {
   TComponent* owner = host->Owner();
-  AddTitle(host, u"lblToggles");
+  AddDemoTitle(host, u"lblToggles");
   const struct {
     const char16_t* name;
     bool checked, enabled;
@@ -87,7 +78,7 @@ void AddPaneText(TWinControl* pane, const char16_t* name, int y, int height) {
 
 void BuildSplitter(TWinControl* host) {
   TComponent* owner = host->Owner();
-  TKXLabel* title = AddTitle(host, u"lblSplitter");
+  TKXLabel* title = AddDemoTitle(host, u"lblSplitter");
   title->SetAutoSize(false);
   title->SetHeight(24);
   title->SetAlign(alTop);

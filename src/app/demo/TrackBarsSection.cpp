@@ -9,18 +9,9 @@
 
 namespace {
 
-TKXLabel* Caption(TWinControl* host, const UnicodeString& name, int x, int y, int w) {
-  auto* label = new TKXLabel(host->Owner());
-  label->SetName(name);
-  label->SetParent(host);
-  label->SetTransparent(true);
-  label->SetBounds(x, y, w, 16);
-  return label;
-}
-
 void Build(TWinControl* host) {
   TComponent* owner = host->Owner();
-  Caption(host, u"lblTrimBar", 0, 0, 300);
+  AddDemoLabel(host, u"lblTrimBar", 0, 0, 300, 16);
   auto* trim = new TKXVideoTrackBar(owner);
   trim->SetName(u"tbTrim");
   trim->SetParent(host);
@@ -33,7 +24,7 @@ void Build(TWinControl* host) {
   trim->SetShowTicks(true);
   trim->SetTickStep(60);
 
-  Caption(host, u"lblPlayBar", 0, 50, 300);
+  AddDemoLabel(host, u"lblPlayBar", 0, 50, 300, 16);
   auto* play = new TKXVideoTrackBar(owner);
   play->SetName(u"tbPlay");
   play->SetSkinName(u"PlayTrackBar");
@@ -41,7 +32,7 @@ void Build(TWinControl* host) {
   play->SetBounds(0, 68, 360, 24);
   play->SetPosition(35);
 
-  Caption(host, u"lblValueBar", 0, 100, 300);
+  AddDemoLabel(host, u"lblValueBar", 0, 100, 300, 16);
   auto* value = new TKXVideoTrackBar(owner);
   value->SetName(u"tbValue");
   value->SetSkinName(u"VolumeTrackBar");
@@ -56,7 +47,7 @@ void Build(TWinControl* host) {
   disabled->SetPosition(30);
   disabled->SetEnabled(false);
 
-  Caption(host, u"lblRecordBar", 0, 150, 300);
+  AddDemoLabel(host, u"lblRecordBar", 0, 150, 300, 16);
   auto* record = new TRecordTrackBar(owner);
   record->SetName(u"tbRecord");
   record->SetParent(host);
@@ -66,7 +57,7 @@ void Build(TWinControl* host) {
   record->AddArea(u"", false, 180, 250, 0, nullptr, 0);
   record->SetPosition(210);
 
-  Caption(host, u"lblVolumeBar", 380, 0, 60);
+  AddDemoLabel(host, u"lblVolumeBar", 380, 0, 60, 16);
   auto* volume = new TNVVolumTrackBar(owner);
   volume->SetName(u"tbVolume");
   volume->SetParent(host);
