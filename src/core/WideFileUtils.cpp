@@ -1,3 +1,8 @@
+// Files and folders on Linux: file information, opening with advisory locks,
+// copying, deleting, masks, path functions, folder search, temporary files and
+// file times (opening with the desktop and version information in
+// WideFileUtilsShell.cpp, the command line and the program's folder in
+// WideFileUtilsCommandLine.cpp).
 #include "core/WideFileUtils.h"
 
 #include <dirent.h>
@@ -13,8 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <random>
 #include <string>
@@ -22,19 +25,16 @@
 #include <thread>
 #include <vector>
 
-#include "LumivoVersion.h"
-#include "core/ShellOpen.h"
+#include "core/WideFileUtilsInternal.h"
 #include "platform/rtl/KnownFolders.h"
 
+using widefileutils::SysPath;
 
 namespace {
 
 const UnicodeString kPathDelims = u"/\\";
 
 bool IsDelimiter(WideChar c) { return c == u'/' || c == u'\\'; }
-
-// A UTF-16 path as the system takes it.
-std::string SysPath(const UnicodeString& s) { return UTF8Encode(NormalizePathDelimiters(s)); }
 
 WideChar UpcaseAscii(WideChar c) { return (c >= u'a' && c <= u'z') ? static_cast<WideChar>(c - 32) : c; }
 
@@ -313,95 +313,6 @@ std::string FolderPath(const UnicodeString& folder) {
   return path;
 }
 
-// ---- Command line ----------------------------------------------------------
-
-constexpr size_t kMaxParamChars = 8192;
-
-// One token of a raw command line from position p; returns the position after it.
-size_t NextParam(const UnicodeString& s, size_t p, UnicodeString& token) {
-  auto at = [&s](size_t i) -> WideChar { return i < s.size() ? s[i] : u'\0'; };
-  token.clear();
-  for (;;) {
-    while (at(p) != 0 && at(p) <= u' ') ++p;
-    if (at(p) == u'"' && at(p + 1) == u'"')
-      p += 2;
-    else
-      break;
-  }
-  auto collect = [&token](WideChar c) {
-    if (token.size() < kMaxParamChars) token.push_back(c);
-  };
-  while (at(p) > u' ') {
-    if (at(p) == u'"') {
-      ++p;
-      while (at(p) != 0 && at(p) != u'"') collect(at(p++));
-      if (at(p) != 0) ++p;
-    } else {
-      collect(at(p++));
-    }
-  }
-  return p;
-}
-
-struct CommandLineState {
-  std::mutex mutex;
-  bool set = false;
-  std::vector<UnicodeString> params;  // without the program name
-  std::string argv0;
-};
-
-CommandLineState& TheCommandLine() {
-  static CommandLineState cl;
-  return cl;
-}
-
-std::vector<std::string> ReadProcCmdline() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::string> args;
-  size_t start = 0;
-  while (start < all.size()) {
-    size_t end = all.find('\0', start);
-    if (end == std::string::npos) end = all.size();
-    args.push_back(all.substr(start, end - start));
-    start = end + 1;
-  }
-  return args;
-}
-
-std::vector<UnicodeString> Params() {
-  CommandLineState& cl = TheCommandLine();
-  std::lock_guard<std::mutex> lock(cl.mutex);
-  if (!cl.set) {
-    std::vector<std::string> args = ReadProcCmdline();
-    cl.params.clear();
-    for (size_t i = 1; i < args.size(); ++i) cl.params.push_back(UTF8ToString(args[i]));
-    if (!args.empty()) cl.argv0 = args[0];
-    cl.set = true;
-  }
-  return cl.params;
-}
-
-UnicodeString ExecutablePath() {
-  static const UnicodeString path = [] {
-    std::vector<char> buffer(4096);
-    for (;;) {
-      ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
-      if (n < 0) break;
-      if (static_cast<size_t>(n) < buffer.size()) return UTF8ToString(std::string_view(buffer.data(), n));
-      buffer.resize(buffer.size() * 2);
-    }
-    // No /proc: the name the program was started by.
-    Params();
-    CommandLineState& cl = TheCommandLine();
-    std::lock_guard<std::mutex> lock(cl.mutex);
-    return WideExpandFileName(UTF8ToString(cl.argv0));
-  }();
-  return path;
-}
-
-UnicodeString ExeFolder() { return WideIncludeTrailingBackslash(WideExtractFilePath(ExecutablePath())); }
-
 // ---- Masks -----------------------------------------------------------------
 
 bool SameCharIgnoringCase(WideChar a, WideChar b) { return UpcaseAscii(a) == UpcaseAscii(b); }
@@ -426,41 +337,6 @@ bool MaskMatches(const UnicodeString& mask, const UnicodeString& name) {
   }
   while (m < mask.size() && mask[m] == u'*') ++m;
   return m == mask.size();
-}
-
-bool IsOwnModuleName(const std::string& name) {
-  return (name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0) || name.find(".so.") != std::string::npos;
-}
-
-// The program's executable, or a shared module in its folder.
-bool HasOwnVersion(const UnicodeString& fileName) {
-  if (fileName.empty()) {
-    errno = ENOENT;
-    return false;
-  }
-  std::string path = SysPath(fileName);
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return false;
-  if (!S_ISREG(st.st_mode)) {
-    errno = ENODATA;
-    return false;
-  }
-  char* real = realpath(path.c_str(), nullptr);
-  char* exe = realpath("/proc/self/exe", nullptr);
-  bool own = false;
-  if (real && exe) {
-    std::string r(real), x(exe);
-    if (r == x) {
-      own = true;
-    } else {
-      size_t rs = r.rfind('/'), xs = x.rfind('/');
-      own = r.compare(0, rs, x, 0, xs) == 0 && rs == xs && IsOwnModuleName(r.substr(rs + 1));
-    }
-  }
-  std::free(real);
-  std::free(exe);
-  if (!own) errno = ENODATA;
-  return own;
 }
 
 }  // namespace
@@ -791,149 +667,6 @@ bool WideMoveFileEx(const UnicodeString& ExistingName, const UnicodeString& NewN
   // does not make the move fail.
   unlink(src.c_str());
   return true;
-}
-
-// ---- Shell ---------------------------------------------------------------------------------
-
-Integer WideShellExecute(Pointer Wnd, const WideChar* Operation, const WideChar* FileName,
-                         const WideChar* Parameters, const WideChar* Directory, Integer ShowCmd) {
-  UnicodeString op = Operation ? Operation : u"";
-  if (!op.empty() && !SameText(op, u"open") && !SameText(op, u"explore")) return SE_ERR_NOASSOC;
-  UnicodeString file = FileName ? FileName : u"";
-  if (file.empty()) return SE_ERR_FNF;
-  UnicodeString dir = Directory ? NormalizePathDelimiters(Directory) : UnicodeString();
-  std::string target;
-  if (HasUrlScheme(file)) {
-    target = UTF8Encode(file);
-  } else {
-    // An absolute path: it also cannot be mistaken for an option of the opener.
-    UnicodeString path = NormalizePathDelimiters(file);
-    if (path[0] != u'/' && !dir.empty()) path = WideIncludeTrailingBackslash(dir) + path;
-    path = WideExpandFileName(path);
-    if (path.empty() || WideFileGetAttr(path) == -1) return SE_ERR_FNF;
-    target = UTF8Encode(path);
-  }
-  return SpawnDesktopOpener(target, WideDirectoryExists(dir) ? UTF8Encode(dir) : std::string());
-}
-
-Integer WideShellExecuteStr(Pointer Wnd, const UnicodeString& Operation, const UnicodeString& FileName,
-                            const UnicodeString& Parameters, const UnicodeString& Directory, Integer ShowCmd) {
-  auto ptr = [](const UnicodeString& s) -> const WideChar* { return s.empty() ? nullptr : s.c_str(); };
-  return WideShellExecute(Wnd, ptr(Operation), ptr(FileName), ptr(Parameters), ptr(Directory), ShowCmd);
-}
-
-Integer ShowFileInExplorer(Pointer Wnd, const UnicodeString& FileName) {
-  UnicodeString folder = WideExtractFileDir(WideExpandFileName(FileName));
-  if (folder.empty()) return SE_ERR_FNF;
-  return WideShellExecuteStr(Wnd, u"open", folder, UnicodeString(), UnicodeString(), SW_SHOWNORMAL);
-}
-
-// ---- Version information ------------------------------------------------------------
-
-DWORD WideGetFileVersionInfoSize(const UnicodeString& FileName, DWORD& Handle) {
-  Handle = 0;
-  return HasOwnVersion(FileName) ? static_cast<DWORD>(sizeof(TVSFixedFileInfo)) : 0;
-}
-
-bool WideGetFileVersionInfo(const UnicodeString& FileName, DWORD Handle, DWORD Len, void* Data) {
-  if (!Data || Len < sizeof(TVSFixedFileInfo)) {
-    errno = EINVAL;
-    return false;
-  }
-  if (!HasOwnVersion(FileName)) return false;
-  TVSFixedFileInfo info;
-  info.FileVersionMS = (DWORD(LUMIVO_VERSION_MAJOR) << 16) | DWORD(LUMIVO_VERSION_MINOR);
-  info.FileVersionLS = (DWORD(LUMIVO_VERSION_PATCH) << 16) | DWORD(LUMIVO_VERSION_BUILD);
-  info.ProductVersionMS = info.FileVersionMS;
-  info.ProductVersionLS = info.FileVersionLS;
-  std::memcpy(Data, &info, sizeof info);
-  return true;
-}
-
-UInt64 GetFileVersion64(const UnicodeString& FileName) {
-  DWORD handle = 0;
-  DWORD size = WideGetFileVersionInfoSize(FileName, handle);
-  if (size < sizeof(TVSFixedFileInfo)) return 0;
-  TVSFixedFileInfo info;
-  if (!WideGetFileVersionInfo(FileName, handle, sizeof info, &info)) return 0;
-  return (UInt64(info.FileVersionMS) << 32) | info.FileVersionLS;
-}
-
-UnicodeString FormatWide(const UnicodeString& Pattern, std::initializer_list<TVarRec> Args) {
-  return Format(Pattern, Args);
-}
-
-// ---- Program folder ----------------------------------------------------------------
-
-UnicodeString AppRelativePath(const UnicodeString& Name) { return ExeFolder() + NormalizePathDelimiters(Name); }
-
-void AppRelativeSubPath(const UnicodeString& SubFolder, const UnicodeString& Name, UnicodeString& Folder,
-                        UnicodeString& Path) {
-  Folder = ExeFolder() + NormalizePathDelimiters(SubFolder);
-  Path = WideIncludeTrailingBackslash(Folder) + NormalizePathDelimiters(Name);
-}
-
-UnicodeString ExeFolderPath(const UnicodeString& Name) { return AppRelativePath(Name); }
-
-void ExeFolderSubPath(const UnicodeString& SubFolder, const UnicodeString& Name, UnicodeString& Folder,
-                      UnicodeString& Path) {
-  AppRelativeSubPath(SubFolder, Name, Folder, Path);
-}
-
-// ---- Command line ----------------------------------------------------------------------
-
-void WideSetCommandLine(int argc, char** argv) {
-  CommandLineState& cl = TheCommandLine();
-  std::lock_guard<std::mutex> lock(cl.mutex);
-  cl.params.clear();
-  cl.argv0.clear();
-  cl.set = argc > 0 && argv;
-  if (!cl.set) return;  // read again from /proc/self/cmdline
-  if (argv[0]) cl.argv0 = argv[0];
-  for (int i = 1; i < argc; ++i) cl.params.push_back(UTF8ToString(argv[i] ? argv[i] : ""));
-}
-
-void WideSetCommandLineText(const UnicodeString& CommandLine) {
-  std::vector<UnicodeString> params;
-  UnicodeString token;
-  size_t p = NextParam(CommandLine, 0, token);  // the program name
-  for (;;) {
-    p = NextParam(CommandLine, p, token);
-    if (token.empty()) break;
-    params.push_back(token);
-  }
-  CommandLineState& cl = TheCommandLine();
-  std::lock_guard<std::mutex> lock(cl.mutex);
-  cl.params = std::move(params);
-  cl.set = true;
-}
-
-int WideParamCount() { return static_cast<int>(Params().size()); }
-
-UnicodeString WideParamStr(int Index) {
-  if (Index == 0) return ExecutablePath();
-  std::vector<UnicodeString> params = Params();
-  if (Index < 0 || static_cast<size_t>(Index) > params.size()) return UnicodeString();
-  return params[static_cast<size_t>(Index) - 1];
-}
-
-bool WideFindCmdLineSwitch(const UnicodeString& Switch, const UnicodeString& Chars, bool IgnoreCase,
-                           UnicodeString& Value) {
-  std::vector<UnicodeString> params = Params();
-  for (const UnicodeString& s : params) {
-    if (!Chars.empty() && (s.empty() || Chars.find(s[0]) == UnicodeString::npos)) continue;
-    UnicodeString part = Copy(s, 2, static_cast<int>(Switch.size()));
-    if (IgnoreCase ? SameText(part, Switch) : part == Switch) {
-      Value = Copy(s, static_cast<int>(Switch.size()) + 2);
-      return true;
-    }
-  }
-  return false;
-}
-
-bool WideFindCmdLineSwitch(const UnicodeString& Switch, const UnicodeString& Chars, bool IgnoreCase) {
-  UnicodeString value;
-  return WideFindCmdLineSwitch(Switch, Chars, IgnoreCase, value);
 }
 
 // ---- File times and helpers ---------------------------------------------------------

@@ -132,6 +132,8 @@ Storage StorageFor(PixelFormat format);
 bool IsSupportedFormat(PixelFormat format);
 std::uint32_t FlagsForFormat(PixelFormat format);
 
+inline bool IsBitmap(GpImage* image) { return image && image->type == ImageTypeBitmap; }
+
 // ---- Pixel conversions ---------------------------------------------------------
 inline std::uint32_t Premultiply(std::uint32_t argb) {
   std::uint32_t a = argb >> 24;

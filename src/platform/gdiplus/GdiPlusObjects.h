@@ -143,6 +143,11 @@ struct GpGraphics {
 
 namespace gdip {
 
+// BeginOp's answer when the transform maps everything to nothing.
+inline constexpr GpStatus kNothingToDraw = static_cast<GpStatus>(-1);
+
+inline bool Valid(const GpGraphics* g) { return g && g->target; }
+
 // Device pixels per page unit.
 double PageScale(const GpGraphics* g);
 // World to device: world, then page scale, then the containers' transform.

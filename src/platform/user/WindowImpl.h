@@ -84,6 +84,19 @@ struct Prop {
   void* data = nullptr;
 };
 
+// Class, atom and property names compare in lower case.
+inline UnicodeString Lower(const UnicodeString& s) {
+  UnicodeString r = s;
+  for (auto& c : r)
+    if (c >= u'A' && c <= u'Z') c = static_cast<WideChar>(c - u'A' + u'a');
+  return r;
+}
+
+inline UnicodeString FromPtr(LPCWSTR p) {
+  if (!p) return {};
+  return UnicodeString(p);
+}
+
 // ---- Windows ------------------------------------------------------------------------------------------
 struct Window {
   HWND handle = nullptr;
@@ -145,6 +158,8 @@ struct Window {
 // The classes of the window system itself, registered before the first
 // class is looked up.
 void RegisterSystemClasses();
+// The class of a name or an atom; nil if there is none (WindowClasses.cpp).
+std::shared_ptr<WindowClass> FindClass(LPCWSTR name);
 
 // Handle table.
 Window* Find(HWND hwnd);          // nil for an invalid or destroyed window
@@ -175,6 +190,7 @@ void InsertAt(Window* parent, Window* w, size_t index);  // into parent's child 
 RECT WorkAreaFor(POINT pt);                               // the work area of the monitor at the point
 MINMAXINFO QueryMinMax(Window* w);                       // WM_GETMINMAXINFO over the defaults
 void Reorder(Window* w, HWND after, bool ownerZOrder);   // the z-order step of SetWindowPos
+void LiftOwned(Window* w);                               // the top-level windows w owns go right above it
 void SetFocusAwayFrom(Window* w);                        // the focus leaves w and its children
 // The client rectangle for a window rectangle (WM_NCCALCSIZE; params: the
 // three-rectangle form with the old rectangles and the WINDOWPOS).

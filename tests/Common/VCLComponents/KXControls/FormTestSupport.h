@@ -116,4 +116,33 @@ protected:
   std::vector<TComponent*> made;
 };
 
+// Forms on the tests' own skin: skinned forms of a border style, made and shown.
+class SkinnedFormTest : public FormTest {
+protected:
+  void SetUp() override {
+    FormTest::SetUp();
+    SkinEngine->SetSkinPath(formtest::TestSkin());
+  }
+  void TearDown() override {
+    FormTest::TearDown();
+    SkinEngine->SetSkinPath(formtest::DefaultSkin());
+  }
+  TSkinForm* Skinned(TFormBorderStyle style, bool show = true) {
+    return Skinned(style, TBorderIcons{biSystemMenu, biMinimize, biMaximize}, show);
+  }
+  TSkinForm* Skinned(TFormBorderStyle style, TBorderIcons icons, bool show = true) {
+    auto* form = Make<TSkinForm>([&](TSkinForm* f) {
+      f->SetBorderStyle(style);
+      f->SetBorderIcons(icons);
+      f->SetBounds(100, 100, 400, 300);
+      f->SetShowAnimate(false);
+    });
+    if (show) {
+      form->Show();
+      Pump();
+    }
+    return form;
+  }
+};
+
 }  // namespace formtest
