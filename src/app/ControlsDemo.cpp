@@ -7,11 +7,13 @@
 // "--screenshot" the question is opened over the form and the screen area
 // of both windows is written. Without an X display there is nothing to show
 // the form on: without "--screenshot" it says so and exits with status 2.
-// "--page everyday" and "--page input" show the skinned controls of one
-// family each, section by section (app/demo/DemoSections.h).
+// "--page everyday", "--page input", "--page lists" and "--page profiles"
+// show the skinned controls of one family each, section by section
+// (app/demo/DemoSections.h).
 #include <cairo.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -92,7 +94,7 @@ protected:
 };
 
 constexpr char kUsage[] =
-    "usage: lumivo_demo [--page controls|skinned|everyday|input] [--screenshot out.png [--expect WxH]]\n"
+    "usage: lumivo_demo [--page controls|skinned|everyday|input|lists|profiles] [--screenshot out.png [--expect WxH]]\n"
     "  Shows a form of the control library on the X display (DISPLAY).\n"
     "  --page controls        a form with a panel, a label, a button and a pop-up\n"
     "                         menu (the default)\n"
@@ -101,6 +103,8 @@ constexpr char kUsage[] =
     "  --page everyday        the skinned everyday controls: buttons, labels,\n"
     "                         pictures, check boxes, splitters, combo boxes\n"
     "  --page input           the skinned text and value input controls\n"
+    "  --page lists           the list view, tree, tabs and the photo view\n"
+    "  --page profiles        the output profile chooser and the video file settings\n"
     "  --screenshot out.png   writes the page to a PNG file and exits (controls: the\n"
     "                         form with its pop-up menu open; skinned: the screen\n"
     "                         area of the form and the open question; everyday and\n"
@@ -323,7 +327,10 @@ int RunSectionPage(const std::string& page, const std::string& screenshot, const
   LoadSkinAndTexts();
   Application->Initialize();
   std::unique_ptr<TSkinForm> form(CreateSkinned<TSkinForm>(nullptr));
-  const UnicodeString formName = page == "everyday" ? u"EverydayDemoForm" : u"InputDemoForm";
+  // The form is named like the page ("lists" -> ListsDemoForm), which is its
+  // element in the language file.
+  UnicodeString formName = UTF8ToString(page) + u"DemoForm";
+  formName[0] = static_cast<char16_t>(std::toupper(formName[0]));
   form->SetName(formName);
   form->SetCaption(formName);
   form->SetBorderStyle(bsSingle);
@@ -409,7 +416,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (page == "skinned") return RunSkinnedPage(screenshot, expect);
-  if (page == "everyday" || page == "input") return RunSectionPage(page, screenshot, expect);
+  if (page == "everyday" || page == "input" || page == "lists" || page == "profiles")
+    return RunSectionPage(page, screenshot, expect);
   if (page != "controls") {
     std::fprintf(stderr, "%s", kUsage);
     return 2;
