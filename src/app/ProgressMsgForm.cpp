@@ -22,6 +22,16 @@ LUMIVO_PUBLISHED(TProgressMsgForm) {
 
 TProgressMsgForm::TProgressMsgForm(TComponent* owner) : TSkinForm(owner) {}
 
+// The window's handle goes with the base classes, after this class is gone:
+// the owner is enabled here as well.
+TProgressMsgForm::~TProgressMsgForm() { EnableOwner(); }
+
+void TProgressMsgForm::EnableOwner() {
+  if (!ownerWindow_) return;
+  if (ownerEnable_ == 0) ownerEnable_ = -1;
+  EnableWindow(ownerWindow_, ownerEnable_ != 0);
+}
+
 TProgressMsgForm* TProgressMsgForm::CreateForOwner(TWinControl* owner, Integer enableValue) {
   std::unique_ptr<TProgressMsgForm> form(CreateSkinned<TProgressMsgForm>(nullptr));
   if (owner) {
@@ -69,6 +79,7 @@ void TProgressMsgForm::SkinFormCloseQuery(TObject*, bool& canClose) {
 void TProgressMsgForm::SkinFormCreate(TObject*) {
   TranslateForm(this);
   SetCaption(GetProductName(true));
+  max_ = pgbProgress->Max();
   lblTip->SetCaption(GetLangString(u"INF_Processing"));
   Canceled = false;
 }
@@ -101,9 +112,6 @@ void TProgressMsgForm::WndProc(TMessage& message) {
 }
 
 void TProgressMsgForm::DestroyWindowHandle() {
-  if (ownerWindow_) {
-    if (ownerEnable_ == 0) ownerEnable_ = -1;
-    EnableWindow(ownerWindow_, ownerEnable_ != 0);
-  }
+  EnableOwner();
   inherited::DestroyWindowHandle();
 }

@@ -17,6 +17,7 @@ class TProgressMsgForm : public TSkinForm {
 
 public:
   explicit TProgressMsgForm(TComponent* owner);
+  ~TProgressMsgForm() override;
   // The window for owner (nil: none): owner's window gets the enable value
   // at once (0 disables it).
   static TProgressMsgForm* CreateForOwner(TWinControl* owner, Integer enableValue);
@@ -52,6 +53,8 @@ protected:
 private:
   // The corner that answers no hit: twice the "Icon" part of "SkinForm2".
   TSize DeadCorner() const;
+  // The owner window ends enabled.
+  void EnableOwner();
 
   HWND ownerWindow_ = nullptr;
   Integer ownerEnable_ = 0;
