@@ -44,8 +44,19 @@ TEST_F(ProgressFormTest, ShowsTheBarAndKeepsItsOwnerDisabledWhileItLives) {
   EXPECT_TRUE(form->pgbProgress->ShowPercent());
   const UnicodeString png = folder.WSub("progress.png");
   ASSERT_TRUE(SaveWindowToPng(form->Handle(), png));
+  // LUMIVO_KEEP_SHOTS names a file to keep the picture in, to look at it.
   if (const char* keep = std::getenv("LUMIVO_KEEP_SHOTS")) SaveWindowToPng(form->Handle(), UTF8ToString(keep));
-  // The bar's filled part: 40 % of it is in the bar's accent, the rest not.
+  // The skinned frame: a light caption bar.
+  const DWORD caption = vcltest::Pixel(form->Handle(), form->Width() / 2, 6);
+  EXPECT_FALSE(vcltest::IsDark(caption, 0xC0)) << std::hex << caption;
+  // The bar: 40 % filled in the accent, the rest not.
+  const TPoint bar = form->pgbProgress->ClientToScreen(TPoint(0, 0));
+  const int top = bar.Y - form->Top() + form->pgbProgress->Height() / 2;
+  const int x0 = bar.X - form->Left();
+  const DWORD filled = vcltest::Pixel(form->Handle(), x0 + form->pgbProgress->Width() / 10, top);
+  const DWORD empty = vcltest::Pixel(form->Handle(), x0 + form->pgbProgress->Width() * 9 / 10, top);
+  EXPECT_FALSE(controlstest::Near(filled, empty, 30)) << std::hex << filled << " " << empty;
+  EXPECT_GT(filled & 0xFF, (filled >> 16) & 0xFF) << std::hex << filled;  // more blue than red
   form.reset();
   Pump();
   EXPECT_TRUE(IsWindowEnabled(owner->Handle()));
