@@ -9,6 +9,8 @@
 #include "core/ComMgr.h"
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
+#include "project/FlashTextEffect.h"
+#include "project/KVRFont.h"
 #include "companions/ProjectModel/ModelTestSupport.h"
 #include "project/ProjectFrontTestSupport.h"
 
@@ -157,6 +159,11 @@ std::vector<TFactory> Factories() {
        [](const TComPtr<IUnknown>&) {}},
       {"menu button", TInput::None, Through<IMenuButtonObject>(&CreateMenuButtonObject),
        [](const TComPtr<IUnknown>&) {}},
+      {"subtitle", TInput::None,
+       Through<ISubtitle>([](TComPtr<ISubtitle>& caption) { return CreateSubtitle(caption, true); }),
+       [](const TComPtr<IUnknown>& made) { EXPECT_EQ(Range(made), std::make_pair(TMediaTime(0), Photo4)); }},
+      {"menu text", TInput::None, Through<IMenuText>(&CreateMenuText),
+       [](const TComPtr<IUnknown>& made) { Answers<ISubtitle>(made); }},
       {"empty audio", TInput::None, Through<ITimelineObj>(&CreateEmptyAudioElement),
        [](const TComPtr<IUnknown>& made) { Answers<IAudio>(made); }},
       {"empty effect", TInput::None, Through<ITimelineObj>(&CreateEmptyEffectObject),
@@ -220,6 +227,82 @@ TEST_F(FactoriesTest, WithoutTheModulesNothingIsMade) {
   FreeComMgr();
   SetProgramFolderForTests(UnicodeString());
   InitComMgr();
+}
+
+class CaptionTest : public ProjectFrontTest {
+protected:
+  // The remembered font with the effect index, in the user's settings.
+  void RememberFont(Integer effectIndex) {
+    TKVRFont font;
+    font.FontName = u"DejaVu Serif";
+    font.Size = 30;
+    font.Color = 0x0000FF;  // red, as a Windows colour
+    font.EffectIndex = effectIndex;
+    SaveDefaultTextFont(font);
+  }
+  static UnicodeString EffectOf(ISubtitle* caption) {
+    WideString xml;
+    caption->GetEffect(&xml);
+    return xml;
+  }
+};
+
+TEST_F(CaptionTest, CaptionsStartFromTheRememberedFontAndEffect) {
+  const TFlashTextEffect effects;
+  ASSERT_GT(effects.GetCount(), 4);
+  const struct {
+    const char* what;
+    Integer remembered;
+    bool rememberedEffect;
+    Integer effect;
+  } cases[] = {{"the remembered effect", 3, true, 3},
+               {"an effect past the list", effects.GetCount(), true, 1},
+               {"a negative effect", -2, true, 1},
+               {"without the remembered effect", 2, false, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RememberFont(c.remembered);
+    TComPtr<ISubtitle> caption;
+    ASSERT_TRUE(CreateSubtitle(caption, c.rememberedEffect));
+    EXPECT_EQ(TFlashTextEffect::GetEffectNameOfXml(EffectOf(caption.Get())), effects.GetEffectName(c.effect));
+    WideString name;
+    caption->GetFontName(&name);
+    EXPECT_EQ(name, u"DejaVu Serif");
+    Integer size = 0, aspect = 0;
+    caption->GetFontSize(&size);
+    EXPECT_EQ(size, 30);
+    Cardinal colour = 0;
+    caption->GetFontColor(&colour);
+    EXPECT_EQ(colour, 0xFFFF0000u);
+    float x = 0, y = 0;
+    caption->GetPosition(&aspect, &x, &y);
+    EXPECT_EQ(aspect, 2);
+    EXPECT_FLOAT_EQ(x, 320);
+    EXPECT_FLOAT_EQ(y, 10);
+    TMediaTime own = 0;
+    caption->GetNaturalDuration(&own);
+    EXPECT_EQ(Range(caption.As<IUnknown>()).second, c.rememberedEffect ? Photo4 : own);
+  }
+}
+
+TEST_F(CaptionTest, MenuTextsGetEffectFourWithoutShadowOrGlow) {
+  RememberFont(2);
+  TComPtr<IMenuText> text;
+  ASSERT_TRUE(CreateMenuText(text));
+  TComPtr<ISubtitle> caption = text.As<ISubtitle>();
+  ASSERT_TRUE(caption);
+  EXPECT_EQ(TFlashTextEffect::GetEffectNameOfXml(EffectOf(caption.Get())), TFlashTextEffect().GetEffectName(4));
+  WordBool shadow = WordTrue, glow = WordTrue;
+  caption->GetShadow(&shadow);
+  caption->GetDisplayFlag(&glow);
+  EXPECT_FALSE(shadow);
+  EXPECT_FALSE(glow);
+  Integer kind = 0;
+  text->GetTextKind(&kind);
+  EXPECT_EQ(kind, 1);
+  TMediaTime own = 0;
+  caption->GetNaturalDuration(&own);
+  EXPECT_EQ(Range(caption.As<IUnknown>()), std::make_pair(TMediaTime(0), own));
 }
 
 }  // namespace
