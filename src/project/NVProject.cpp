@@ -174,6 +174,8 @@ TNVProjDoc::TNVProjDoc() {
 
 TNVProjDoc::~TNVProjDoc() = default;
 
+TComPtr<IJumpList> TNVProjDoc::GetJumpList() const { return jumpList_; }
+
 // ---- Settings ----------------------------------------------------------------------------------
 TComPtr<IUnknown> TNVProjDoc::GetSettings() const {
   TComPtr<IUnknown> settings;
@@ -288,7 +290,7 @@ bool TNVProjDoc::OpenProject(const UnicodeString& path) {
   progress.Show();
   bool ok = SUCCEEDED(document_->Open(path, &progress));
   if (ok) {
-    AddToJumpList(jumpList_.Get(), path);
+    if (jumpList_) jumpList_->AddRecentPath(WideExpandFileName(path));
     ApplyProjectPaths(GetPathSetting().Get(), path);
   }
   slideNameCounter_ = GetSlideshowCount() + 1;

@@ -7,6 +7,7 @@
 
 #include "companions/include/OutputEncodeParams.h"
 #include "core/SettingsFile.h"
+#include "platform/rtl/KnownFolders.h"
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
 #include "project/ProjectFrontHooks.h"
@@ -114,6 +115,10 @@ TEST_F(DocumentTest, OpeningAProjectNumbersTheNextSlideshowAfterItsOwn) {
   EXPECT_EQ(doc.NextSlideshowName(), u"Slideshow 4");
   EXPECT_EQ(doc.GetProjectFileName(), file);
   EXPECT_EQ(TempFolder, folder.WSub("Three/Temp/"));
+  // The opened project is among the desktop's recent documents.
+  EXPECT_TRUE(doc.GetJumpList());
+  const std::string recent = testsupport::ReadBytes(N(GetKnownFolder(kfUserAppData) + u"/recently-used.xbel"));
+  EXPECT_NE(recent.find(N(file)), std::string::npos) << recent;
   // Something that is no project is refused without a message.
   testsupport::WriteBytes(folder.Sub("junk.kvr"), "not a project");
   EXPECT_FALSE(doc.OpenProject(folder.WSub("junk.kvr")));
