@@ -153,9 +153,18 @@ HRESULT TLoadProcess::EndProgress(HRESULT) noexcept { return S_OK; }
 TNVProjDoc::TNVProjDoc() {
   UnicodeString settingsFile;
   if (!GetUserSettingsFile(settingsFile)) return;
-  const TWizardSettings settings = ReadWizardSettings();
   if (!CreateComObjectFromDll(CLSID_ProjectDocument, ProjectDocModuleName, document_))
     throw ENVProjectAssertion(UnitName, 281);
+  SetUpDocument();
+}
+
+TNVProjDoc::TNVProjDoc(TComPtr<IProjectDocument> document) : document_(std::move(document)) {
+  NVProjectAssert(static_cast<bool>(document_), 281);
+  SetUpDocument();
+}
+
+void TNVProjDoc::SetUpDocument() {
+  const TWizardSettings settings = ReadWizardSettings();
   TOutputEncodeParams params;
   ReadEncodeFormat(params);
   params.Aspect = settings.Aspect;

@@ -93,6 +93,8 @@ public:
   // music synchronisation) and the document options, and sets up the jump
   // list. Raises ENVProjectAssertion when the document cannot be made.
   TNVProjDoc();
+  // The same over a document made elsewhere (tools, tests).
+  explicit TNVProjDoc(TComPtr<IProjectDocument> document);
   ~TNVProjDoc();
   TNVProjDoc(const TNVProjDoc&) = delete;
   TNVProjDoc& operator=(const TNVProjDoc&) = delete;
@@ -236,7 +238,8 @@ public:
   bool AutoArrangeStyles(ITimelineTrack* track);
 
 private:
-  bool ApplyNewProjectPaths();
+  // The wizard settings, the document options and the jump list.
+  void SetUpDocument();
   TComPtr<ITrackGroup> MainGroup(ITimeline* slideshow, int line) const;
 
   TComPtr<IProjectDocument> document_;
