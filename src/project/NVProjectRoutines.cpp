@@ -49,6 +49,19 @@ UnicodeString ThumbnailTarget(const UnicodeString& current) {
   return current;
 }
 
+// A written thumbnail becomes the element's; one that could not be written
+// is reported, and the element shows the lose picture instead.
+template <class Keep>
+bool KeepThumbnail(HRESULT written, const UnicodeString& path, Keep keep) {
+  if (SUCCEEDED(written)) {
+    keep(path);
+    return true;
+  }
+  ShowErrorWithHResult(GetLangString(u"INF_SaveImageLose"), written, path);
+  keep(LosePicturePath());
+  return false;
+}
+
 }  // namespace
 
 UnicodeString NewTempJpegName() { return TempFolder + GUIDToString(NewGuid()) + u".jpg"; }
@@ -148,13 +161,7 @@ bool SaveObjectThumbnail(IUnknown* element) {
   // The picture is asked for relative to the element's start.
   const TMediaTime at = start + ThumbnailOffset < stop ? ThumbnailOffset : 0;
   const HRESULT hr = thumbnail->WriteThumbnail(path, ThumbnailWidth, ThumbnailHeight, at, rmFit);
-  if (SUCCEEDED(hr)) {
-    thumbnail->SetThumbnailPath(path);
-    return true;
-  }
-  ShowErrorWithHResult(GetLangString(u"INF_SaveImageLose"), hr, path);
-  thumbnail->SetThumbnailPath(LosePicturePath());
-  return false;
+  return KeepThumbnail(hr, path, [&](const UnicodeString& kept) { thumbnail->SetThumbnailPath(kept); });
 }
 
 UnicodeString GetObjectThumbnailPath(IUnknown* element) {
@@ -175,13 +182,7 @@ bool RefreshSlideThumbnail(ITimeline* slideshow, TMediaTime time) {
   slideshow->GetThumbnailPath(&current);
   const UnicodeString path = ThumbnailTarget(current);
   const HRESULT hr = slideshow->RenderThumbnail(time + 1, ThumbnailWidth, ThumbnailHeight, rmFit, path);
-  if (SUCCEEDED(hr)) {
-    slideshow->SetThumbnailPath(path);
-    return true;
-  }
-  ShowErrorWithHResult(GetLangString(u"INF_SaveImageLose"), hr, path);
-  slideshow->SetThumbnailPath(LosePicturePath());
-  return false;
+  return KeepThumbnail(hr, path, [&](const UnicodeString& kept) { slideshow->SetThumbnailPath(kept); });
 }
 
 // ---- Shipped pictures -----------------------------------------------------------------------------

@@ -178,6 +178,12 @@ TEST_F(RoutinesTest, EstimatesCountSlideshowsAndDiscMenus) {
   doc.RelayoutMainTrack(-1);
   ASSERT_DOUBLE_EQ(doc.GetTotalSeconds(), 60.0);
   EXPECT_EQ(doc.EstimateOutputSize(8000, 192), 62915);
+  // The cover: the slideshow's first 20 s at most.
+  doc.ResetSlideshowThumbTime(show.Get());
+  TMediaTime coverStart = -1, coverStop = -1;
+  doc.GetSlideshowThumbTime(show.Get(), coverStart, coverStop);
+  EXPECT_EQ(coverStart, 0);
+  EXPECT_EQ(coverStop, 200'000'000);
 
   // A disc with one 60-s menu page: counted only for a disc output.
   TComPtr<IMenuPage> page;
@@ -224,6 +230,38 @@ TEST_F(RoutinesTest, TransitionLengthsMoveTheEndOnlyWithTheTrimFlag) {
     EXPECT_EQ(GetTransitionLength(slide.Get()), c.expectedTransition);
     EXPECT_EQ(after - before, c.lengthChange);
   }
+}
+
+TEST_F(RoutinesTest, VolumesOfTheClipsSoundAndTheAudioTracks) {
+  TNVProjDoc doc;
+  ASSERT_TRUE(doc.NewProject(pmAdvanced));
+  TComPtr<ITimeline> show;
+  ASSERT_TRUE(doc.AddSlideshow(show));
+  Integer volume = -1;
+  EXPECT_TRUE(doc.SetVideoSoundVolume(show.Get(), 150));
+  EXPECT_TRUE(doc.GetVideoSoundVolume(show.Get(), volume));
+  EXPECT_EQ(volume, 150);
+  for (Integer track : {0, 1, 2}) {
+    EXPECT_TRUE(SetAudioTrackVolume(show.Get(), track, 40 + track));
+    EXPECT_TRUE(GetAudioTrackVolume(show.Get(), track, volume));
+    EXPECT_EQ(volume, 40 + track);
+  }
+  EXPECT_FALSE(GetAudioTrackVolume(show.Get(), 7, volume));
+  EXPECT_FALSE(GetMainTrackVolume(nullptr, volume));
+  EXPECT_FALSE(SetMainTrackVolume(nullptr, 100));
+}
+
+TEST_F(RoutinesTest, TheShippedPicturesComeFromTheSkinOnce) {
+  TGPBitmap* item = LoadPVItemBackground();
+  TGPBitmap* slide = LoadPVSlideBackground();
+  ASSERT_TRUE(item);
+  ASSERT_TRUE(slide);
+  EXPECT_EQ(item->GetWidth(), 128u);
+  EXPECT_EQ(slide->GetWidth(), 140u);
+  EXPECT_EQ(LoadPVItemBackground(), item);  // kept until freed
+  FreeMediaPictures();
+  ASSERT_TRUE(LoadPVItemBackground());
+  EXPECT_EQ(LoadPVItemBackground()->GetHeight(), 104u);
 }
 
 }  // namespace

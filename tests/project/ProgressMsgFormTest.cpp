@@ -121,4 +121,20 @@ TEST_F(ProgressFormTest, TheLoadSinkFeedsItsWindow) {
   EXPECT_TRUE(sink.Form()->Visible());
 }
 
+TEST_F(ProgressFormTest, TheCaptionIconsCornerAnswersNoHit) {
+  std::unique_ptr<TProgressMsgForm> form(TProgressMsgForm::CreateForOwner(nullptr, 0));
+  form->Show();
+  Pump();
+  RECT r{};
+  GetWindowRect(form->Handle(), &r);
+  auto hit = [&](int x, int y) {
+    return SendMessage(form->Handle(), WM_NCHITTEST, 0, MAKELPARAM(r.left + x, r.top + y));
+  };
+  // Twice the skin's 16 x 16 icon: no system menu from the corner.
+  EXPECT_EQ(hit(4, 4), 0);
+  EXPECT_EQ(hit(31, 31), 0);
+  EXPECT_EQ(hit(200, 10), HTCAPTION);
+  EXPECT_EQ(hit(200, 60), HTCLIENT);
+}
+
 }  // namespace
