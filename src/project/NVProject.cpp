@@ -349,7 +349,24 @@ bool TNVProjDoc::SaveOrSaveAs(bool untitled) {
   return SaveProjectAs(path);
 }
 
-HRESULT TNVProjDoc::SaveCopyTo(const UnicodeString& path) { return document_->Save(path, nullptr); }
+HRESULT TNVProjDoc::SaveCopyTo(const UnicodeString& path) {
+  // The document takes the place of every file it saves; a copy must not
+  // move the project there, or the next save would go into the copy.
+  TComPtr<IPathSetting> paths = GetPathSetting();
+  WideString name, folder, temp;
+  if (paths) {
+    paths->GetProjectName(&name);
+    paths->GetProjectFolder(&folder);
+    paths->GetTempFolder(&temp);
+  }
+  const HRESULT hr = document_->Save(path, nullptr);
+  if (paths) {
+    paths->SetProjectName(name);
+    paths->SetProjectFolder(folder);
+    paths->SetTempFolder(temp);
+  }
+  return hr;
+}
 
 bool TNVProjDoc::BackupProject() {
   UnicodeString path;

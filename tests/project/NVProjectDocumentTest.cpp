@@ -237,6 +237,66 @@ TEST_F(DocumentTest, TheWizardSettingsReachTheDocument) {
   SetScreenSizeProvider(nullptr);
 }
 
+TEST_F(DocumentTest, SavingInPlaceAsACopyAndFailingToSave) {
+  TNVProjDoc doc;
+  StartProject(doc);
+  const UnicodeString file = folder.WSub("Place/Place.kvr");
+  ASSERT_TRUE(doc.SaveProject(file, false));
+  const auto before = fs::last_write_time(N(file));
+  doc.GetCurrentSlideshow()->SetName(u"Changed");
+  EXPECT_TRUE(doc.SaveOrSaveAs(false));  // titled: into its own file
+  EXPECT_NE(fs::last_write_time(N(file)), before);
+  bool untitled = true;
+  EXPECT_FALSE(doc.HasUnsavedChanges(untitled));
+  // A silent copy leaves the project where it is.
+  EXPECT_EQ(doc.SaveCopyTo(folder.WSub("copy.kvr")), S_OK);
+  EXPECT_TRUE(fs::is_regular_file(folder.Sub("copy.kvr")));
+  EXPECT_EQ(doc.GetProjectFileName(), file);
+  EXPECT_FALSE(doc.HasUnsavedChanges(untitled));
+  EXPECT_TRUE(boxes.empty());
+  // A folder where the file would go: the save fails with the message and
+  // the path; save as adds its own.
+  fs::create_directories(folder.Sub("Taken/Taken.kvr"));
+  SetShowSaveProjectProc([&](Integer, const UnicodeString&, UnicodeString& path) {
+    path = folder.WSub("Taken/Taken");
+    return true;
+  });
+  UnicodeString path;
+  EXPECT_FALSE(doc.SaveProjectAs(path));
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_TRUE(Showed(u"INF_SaveProjectLose"));
+  EXPECT_NE(boxes[0].Text.find(folder.WSub("Taken/Taken.kvr")), UnicodeString::npos);
+  EXPECT_EQ(boxes[1].Text, u"Failed to save the project to \"" + folder.WSub("Taken/Taken.kvr") + u"\".");
+}
+
+TEST_F(DocumentTest, ImportingReadsSlideshowsOfAProjectOfTheSameMode) {
+  const UnicodeString other = folder.WSub("Other/Other.kvr");
+  {
+    TNVProjDoc doc;
+    StartProject(doc);
+    TComPtr<ITimeline> show;
+    ASSERT_TRUE(doc.AddSlideshow(show));
+    ASSERT_TRUE(doc.SaveProject(other, false));
+  }
+  const struct {
+    Integer mode;
+    Integer expected;  // -1: no list
+  } cases[] = {{pmAdvanced, 2}, {pmStandard, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    TNVProjDoc doc;
+    ASSERT_TRUE(doc.NewProject(c.mode));
+    TComPtr<ITimelineMgr> slideshows;
+    EXPECT_TRUE(doc.RunDocumentOperation(other, slideshows));
+    Integer count = -1;
+    if (slideshows) slideshows->GetCount(&count);
+    EXPECT_EQ(count, c.expected);
+    EXPECT_EQ(doc.GetSlideshowCount(), 0);  // this project is unchanged
+    EXPECT_FALSE(doc.RunDocumentOperation(folder.WSub("missing.kvr"), slideshows));
+    EXPECT_FALSE(slideshows);
+  }
+}
+
 // A slideshow list that reports a current index of its own choosing.
 class TSlideshowsDouble : public TComObject<TSlideshowsDouble, ITimelineMgr> {
 public:
