@@ -1,6 +1,7 @@
 // Writes the shipped scene set (docs/formats/scene.md) with its pictures:
 // styles for 1 to 9 photos, effects, clip art, caption effects and
-// intro/credit templates. Built by the CMake target lumivo_gen_scene_assets
+// intro/credit templates, and the list of caption text effects
+// (FlashInterface/EffectList.xml). Built by the CMake target lumivo_gen_scene_assets
 // (not part of "all") and run by hand after a change:
 //   lumivo_gen_scene_assets <source>/data/Resource
 // The output is kept in the repository, so the build never needs this.
@@ -375,6 +376,7 @@ void Effects() {
 // ---- Caption effects ------------------------------------------------------
 
 void Captions() {
+  constexpr int CaptionSeconds = 4;
   struct TCaption {
     const char* Name;
     const char* Keys;
@@ -385,7 +387,6 @@ void Captions() {
        "<key time=\"0\" y=\"640\" opacity=\"0\" ease=\"ease-in-out\"/><key time=\"1\" y=\"500\" opacity=\"1\"/>"},
       {"SlideLeft", "<key time=\"0\" x=\"1000\" ease=\"ease-in-out\"/><key time=\"1.2\" x=\"400\"/>"},
       {"ZoomIn", "<key time=\"0\" scale=\"0.2\" opacity=\"0\" ease=\"ease-in-out\"/><key time=\"1\" scale=\"1\" opacity=\"1\"/>"},
-      {"Spin", "<key time=\"0\" rotation=\"-180\" scale=\"0.3\" ease=\"ease-in-out\"/><key time=\"1.2\" rotation=\"0\" scale=\"1\"/>"},
       {"Drop",
        "<key time=\"0\" y=\"-40\"/><key time=\"0.8\" y=\"510\" ease=\"ease-in-out\"/><key time=\"1\" y=\"490\" "
        "ease=\"ease-in-out\"/><key time=\"1.2\" y=\"500\"/>"},
@@ -393,16 +394,27 @@ void Captions() {
        "<key time=\"0\" scale=\"1\" ease=\"ease-in-out\"/><key time=\"0.75\" scale=\"1.12\" ease=\"ease-in-out\"/>"
        "<key time=\"1.5\" scale=\"1\" ease=\"ease-in-out\"/><key time=\"2.25\" scale=\"1.12\" ease=\"ease-in-out\"/>"
        "<key time=\"3\" scale=\"1\"/>"},
+      {"Spin", "<key time=\"0\" rotation=\"-180\" scale=\"0.3\" ease=\"ease-in-out\"/><key time=\"1.2\" rotation=\"0\" scale=\"1\"/>"},
       {"FadeOut", "<key time=\"75%\" opacity=\"1\" ease=\"ease-in-out\"/><key time=\"100%\" opacity=\"0\"/>"},
   };
   for (const TCaption& c : captions) {
     std::ostringstream x;
-    x << "<caption version=\"1\" name=\"" << c.Name << "\" duration=\"4\">\n"
+    x << "<caption version=\"1\" name=\"" << c.Name << "\" duration=\"" << CaptionSeconds << "\">\n"
       << "  <layer type=\"text\" caption=\"1\" text=\"" << c.Name
       << "\" font=\"Sans Bold\" size=\"40\" color=\"#FFFFFF\" x=\"400\" y=\"500\">\n    " << c.Keys
       << "\n  </layer>\n</caption>\n";
     Text("CaptionEffects", std::string(c.Name) + ".swf", x.str());
   }
+  // The text effects offered for captions, in the order above (a new
+  // caption takes the second, a menu label the fifth): each entry is the
+  // effect XML a caption object takes, naming its scene file and length.
+  // The file begins with its root element, without a declaration.
+  std::ostringstream list;
+  list << "<effects>\n";
+  for (const TCaption& c : captions)
+    list << "  <effect name=\"" << c.Name << "\" length=\"" << CaptionSeconds * 10000000LL << "\"/>\n";
+  list << "</effects>\n";
+  std::ofstream(g_root + "/FlashInterface/EffectList.xml", std::ios::binary) << list.str();
 }
 
 // ---- Intro and credit templates -------------------------------------------
@@ -451,7 +463,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   g_root = argv[1];
-  for (const char* folder : {"StyleRes", "Effects", "ClipArt", "CaptionEffects", "IntroCredit"})
+  for (const char* folder : {"StyleRes", "Effects", "ClipArt", "CaptionEffects", "IntroCredit", "FlashInterface"})
     std::filesystem::create_directories(g_root + "/" + folder);
   Styles();
   ClipArts();

@@ -5,19 +5,21 @@
 #include "core/TransPlugins.h"
 #include "core/XmlConfig.h"
 #include "platform/com/ComBase.h"
+#include "project/NVProject.h"
 
 namespace {
 
 bool initialised = false;
 
-// Stubs until the media layer exists: the motion manager, the two global
-// helper objects of the media layer, and the burn engine with the other
-// media components.
+// Stubs until the media layer exists: the motion manager, and the burn
+// engine with the other media components.
 void StartMotionManager() {}
 void StopMotionManager(bool /*transPluginsReleased*/) {}
 void StartOtherMediaComponents() {}
 void StopOtherMediaComponents() {}
-void FreeMediaHelpers() {}
+// The media layer's shared pictures: the photo view's item and slide
+// backgrounds and the picture of a thumbnail that could not be written.
+void FreeMediaHelpers() { FreeMediaPictures(); }
 
 }  // namespace
 

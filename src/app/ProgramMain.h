@@ -1,5 +1,7 @@
 #pragma once
 // The program's main block and its start-up body.
+#include "platform/com/ComBase.h"
+#include "platform/rtl/System.h"
 
 // Prints the usage for "--help" or "-h". Otherwise loads the companion
 // loader, opens the program settings, runs the start-up body and the media
@@ -11,3 +13,7 @@ int ProgramMain();
 // (System/PictureSizeLimit, in megapixels), language files and skin, then the
 // folders and the per-user settings.
 void StartApplication();
+
+// The error box (kind 4): text, a line break, the system's text of the
+// result's low 16 bits and the path.
+void ShowErrorWithHResult(const UnicodeString& text, HRESULT result, const UnicodeString& path);

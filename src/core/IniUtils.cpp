@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -153,47 +152,6 @@ std::string EncodeIni(const IniText& ini) {
       break;
   }
   return UTF8Encode(text);
-}
-
-// Replaces the file through a temporary file beside it.
-bool WriteBytesAtomically(const UnicodeString& file, const std::string& bytes) {
-  AnsiString path = UTF8Encode(NormalizePathDelimiters(file));
-  if (path.empty()) return false;
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real) return false;
-    path = real;
-    std::free(real);
-  }
-  const bool exists = ::stat(path.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) return false;
-  const size_t slash = path.rfind('/');
-  const AnsiString prefix = (slash == AnsiString::npos ? AnsiString() : path.substr(0, slash + 1)) + "." +
-                            (slash == AnsiString::npos ? path : path.substr(slash + 1)) + ".";
-  thread_local std::mt19937 random{std::random_device{}()};
-  AnsiString temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = prefix + std::to_string(random() & 0xFFFFFF) + ".tmp";
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-  if (exists) (void)::fchmod(fd, st.st_mode & 07777);
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
 }
 
 // ---- Lines ---------------------------------------------------------------------------------------

@@ -244,6 +244,12 @@ bool IsFileLocked(const UnicodeString& Name);
 // under the source's name. FailIfExists refuses an existing target. Copying a
 // file onto itself fails and leaves it intact.
 bool WideCopyFile(const UnicodeString& Source, const UnicodeString& Dest, bool FailIfExists);
+// Replaces the file with the bytes through a temporary file beside it,
+// flushed to disk and renamed over it: a crash leaves the old file or the
+// new one. A link is followed (the file it names is replaced); a target that
+// is no regular file is refused. False when anything fails (the file is then
+// as it was).
+bool WriteBytesAtomically(const UnicodeString& file, const std::string& bytes);
 
 // Creates Dir and every missing folder above it; true when Dir exists at the
 // end. An empty Dir raises EInOutError "Unable to create directory" (code 3).

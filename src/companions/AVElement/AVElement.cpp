@@ -1,4 +1,4 @@
-// AVElement.so: hands out the media elements (photos, videos, audio, colour slides, styles, texts, clip art, effects) of the project model.
+// AVElement.so: hands out the media elements (photos, videos, audio, colour slides, styles, texts, clip art, effects, scenes shown as media, transitions between two pictures) of the project model.
 #include "companions/ProjectModel/ModelFactory.h"
 #include "core/CompanionModule.h"
 

@@ -13,9 +13,7 @@ namespace pm {
 
 // ---- Transition, motion, thumbnail -------------------------------------------------------
 
-void SaveVisualSide(IXMLNode& node, const TTransitionData& transition, const TMotionData& motion,
-                    const UnicodeString& thumbnail, TSaveContext& context) {
-  if (!thumbnail.empty()) WriteText(node, u"thumbnail", context.StorePath(thumbnail));
+void SaveTransitionSide(IXMLNode& node, const TTransitionData& transition) {
   IXMLNodePtr t = node.AddChild(u"transition");
   WriteBool(*t, u"on", transition.On);
   WriteText(*t, u"id", transition.Id);
@@ -25,6 +23,12 @@ void SaveVisualSide(IXMLNode& node, const TTransitionData& transition, const TMo
   WriteInt(*t, u"length", transition.Length);
   WriteBool(*t, u"trim", transition.TrimFlag);
   WriteInt(*t, u"leadIn", transition.LeadIn);
+}
+
+void SaveVisualSide(IXMLNode& node, const TTransitionData& transition, const TMotionData& motion,
+                    const UnicodeString& thumbnail, TSaveContext& context) {
+  if (!thumbnail.empty()) WriteText(node, u"thumbnail", context.StorePath(thumbnail));
+  SaveTransitionSide(node, transition);
   IXMLNodePtr m = node.AddChild(u"motion");
   WriteBool(*m, u"on", motion.On);
   WriteInt(*m, u"preset", motion.PresetIndex);
@@ -40,9 +44,7 @@ void SaveVisualSide(IXMLNode& node, const TTransitionData& transition, const TMo
   }
 }
 
-void LoadVisualSide(IXMLNode& node, TTransitionData& transition, TMotionData& motion, UnicodeString& thumbnail,
-                    TLoadContext& context) {
-  thumbnail = context.ResolveOther(ReadText(node, u"thumbnail"));
+void LoadTransitionSide(IXMLNode& node, TTransitionData& transition) {
   if (IXMLNodePtr t = FindChild(node, u"transition")) {
     transition.On = ReadBool(*t, u"on", false);
     transition.Id = ReadText(*t, u"id");
@@ -53,6 +55,12 @@ void LoadVisualSide(IXMLNode& node, TTransitionData& transition, TMotionData& mo
     transition.TrimFlag = ReadBool(*t, u"trim", false);
     transition.LeadIn = std::max<TMediaTime>(0, ReadInt(*t, u"leadIn", 0));
   }
+}
+
+void LoadVisualSide(IXMLNode& node, TTransitionData& transition, TMotionData& motion, UnicodeString& thumbnail,
+                    TLoadContext& context) {
+  thumbnail = context.ResolveOther(ReadText(node, u"thumbnail"));
+  LoadTransitionSide(node, transition);
   if (IXMLNodePtr m = FindChild(node, u"motion")) {
     motion.On = ReadBool(*m, u"on", false);
     motion.PresetIndex = ReadInt32(*m, u"preset", -1);
@@ -249,6 +257,8 @@ TElement* NewElementForXml(const UnicodeString& name) {
   if (name == u"menutext") return new TMenuText;
   if (name == u"clipart") return new TClipArt;
   if (name == u"effect") return new TEffect;
+  if (name == u"scene") return new TOtherMedia;
+  if (name == u"transitionpair") return new TTransitionElement;
   if (name == u"title") return new TIntroCredit;
   if (name == u"menupage") return new TMenuPage;
   return nullptr;

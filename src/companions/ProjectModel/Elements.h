@@ -12,6 +12,10 @@
 #include "companions/ProjectModel/ModelBase.h"
 #include "companions/ProjectModel/StyleFile.h"
 
+namespace render {
+struct TScene;
+}
+
 namespace pm {
 
 // ---- Transition, motion, thumbnail -------------------------------------------------------
@@ -34,6 +38,8 @@ struct TMotionData {
   TCustomMotionConfig Config;
 };
 
+void SaveTransitionSide(IXMLNode& node, const TTransitionData& transition);
+void LoadTransitionSide(IXMLNode& node, TTransitionData& transition);
 void SaveVisualSide(IXMLNode& node, const TTransitionData& transition, const TMotionData& motion,
                     const UnicodeString& thumbnail, TSaveContext& context);
 void LoadVisualSide(IXMLNode& node, TTransitionData& transition, TMotionData& motion, UnicodeString& thumbnail,
@@ -42,10 +48,10 @@ void LoadVisualSide(IXMLNode& node, TTransitionData& transition, TMotionData& mo
 HRESULT WriteElementPicture(TElement& element, const UnicodeString& path, Integer width, Integer height,
                             TMediaTime time, Integer resizeMode);
 
-// The sides every element of the main track has: a transition into it, a
-// motion over it and a thumbnail picture.
-template <class Derived, class... Interfaces>
-class TVisualObject : public TElementObject<Derived, ITransition, IMotion, IThumbnailImage, Interfaces...> {
+// The transition side of an element (Base answers ITransition): the
+// transition into the element from the one before it, and its length.
+template <class Base>
+class TWithTransition : public Base {
 public:
   TMediaTime LeadIn() const override { return transition_.On ? transition_.LeadIn : 0; }
 
@@ -133,6 +139,16 @@ public:
     return S_OK;
   }
 
+protected:
+  TTransitionData transition_;
+};
+
+// The sides every element of the main track has: a transition into it, a
+// motion over it and a thumbnail picture.
+template <class Derived, class... Interfaces>
+class TVisualObject
+    : public TWithTransition<TElementObject<Derived, ITransition, IMotion, IThumbnailImage, Interfaces...>> {
+public:
   // IMotion
   HRESULT HasMotion(WordBool* on) noexcept override { return PutOut(on, ToWordBool(motion_.On)); }
   HRESULT SetMotion(WordBool on) noexcept override {
@@ -190,18 +206,17 @@ public:
 protected:
   void CopyVisualTo(TVisualObject& copy) const {
     this->CopyBaseTo(copy);
-    copy.transition_ = transition_;
+    copy.transition_ = this->transition_;
     copy.motion_ = motion_;
     copy.thumbnail_ = thumbnail_;
   }
   void SaveVisual(IXMLNode& node, TSaveContext& context) const {
-    SaveVisualSide(node, transition_, motion_, thumbnail_, context);
+    SaveVisualSide(node, this->transition_, motion_, thumbnail_, context);
   }
   void LoadVisual(IXMLNode& node, TLoadContext& context) {
-    LoadVisualSide(node, transition_, motion_, thumbnail_, context);
+    LoadVisualSide(node, this->transition_, motion_, thumbnail_, context);
   }
 
-  TTransitionData transition_;
   TMotionData motion_;
   UnicodeString thumbnail_;
 };
@@ -823,6 +838,57 @@ private:
   TOverlayInfo info_;
   UnicodeString mergePicture_;
   double alpha_ = 1;
+};
+
+// Other media: a scene file shown on the main track, the scene stretched
+// over the element's span. The scene is read when the file is loaded and
+// again, once, when the element is first drawn.
+class TOtherMedia : public TVisualObject<TOtherMedia, IOtherMedia> {
+public:
+  TOtherMedia();
+  Integer Type() const override { return mtOtherMedia; }
+  Integer Kind() const override { return okVisual; }
+  const char16_t* XmlName() const override { return u"scene"; }
+  TElement* CloneElement() const override;
+  void Save(IXMLNode& node, TSaveContext& context) const override;
+  void Load(IXMLNode& node, TLoadContext& context) override;
+  void CollectFiles(std::vector<UnicodeString>& files) const override;
+  bool RenderFrame(TMediaTime time, Integer width, Integer height, TPicture& picture, UnicodeString& error) override;
+
+  // IOtherMedia
+  HRESULT LoadFile(const WideString& path) noexcept override;
+  HRESULT GetFile(WideString* path) noexcept override;
+  HRESULT GetNaturalDuration(TMediaTime* length) noexcept override;
+
+private:
+  UnicodeString file_;
+  TMediaTime natural_ = 0;
+  std::shared_ptr<const render::TScene> scene_;  // read when first drawn
+};
+
+// A transition between two pictures, as the transition previews play it:
+// the first picture, the transition (centred, at most the element's
+// length), the second picture. It stands on no track.
+class TTransitionElement
+    : public TWithTransition<TElementObject<TTransitionElement, ITransition, ITransitionPictures>> {
+public:
+  TTransitionElement();
+  Integer Type() const override { return mtTransition; }
+  Integer Kind() const override { return okTransition; }
+  const char16_t* XmlName() const override { return u"transitionpair"; }
+  // Nothing before it to overlap.
+  TMediaTime LeadIn() const override { return 0; }
+  TElement* CloneElement() const override;
+  void Save(IXMLNode& node, TSaveContext& context) const override;
+  void Load(IXMLNode& node, TLoadContext& context) override;
+
+  // ITransitionPictures
+  HRESULT SetPictures(const WideString& first, const WideString& second) noexcept override;
+  HRESULT GetPictures(WideString* first, WideString* second) noexcept override;
+  HRESULT GetTransitionSpan(TMediaTime* start, TMediaTime* stop) noexcept override;
+
+private:
+  UnicodeString first_, second_;
 };
 
 // Shared by the project file: records a resource file that is not there.

@@ -250,6 +250,10 @@ bool DecodeVideoFrame(const UnicodeString& path, TMediaTime time, Integer maxWid
   return true;
 }
 
+bool PictureFromArgbPixels(Integer width, Integer height, const void* pixels, Integer stride, TPicture& picture) {
+  return FromPixels(width, height, static_cast<const std::uint8_t*>(pixels), stride, PixelFormat32bppARGB, picture);
+}
+
 bool MakeColorPicture(Integer width, Integer height, Cardinal color1, Cardinal color2, Cardinal color3,
                       Integer fillType, Integer direction, TPicture& picture) {
   if (width <= 0 || height <= 0) return false;

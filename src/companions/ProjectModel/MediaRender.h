@@ -52,6 +52,10 @@ bool DecodeVideoFrame(const UnicodeString& path, TMediaTime time, Integer maxWid
 bool MakeColorPicture(Integer width, Integer height, Cardinal color1, Cardinal color2, Cardinal color3,
                       Integer fillType, Integer direction, TPicture& picture);
 
+// A picture from 32-bit pixels (B, G, R, A bytes in memory, as cairo's ARGB32
+// on this machine; opaque, or the colours premultiplied by nothing else).
+bool PictureFromArgbPixels(Integer width, Integer height, const void* pixels, Integer stride, TPicture& picture);
+
 // Draws source into a width x height picture in the resize mode (rm*,
 // AVElement_TLB.h) over the background colour.
 bool FitPicture(const TPicture& source, Integer width, Integer height, Integer resizeMode, Cardinal background,

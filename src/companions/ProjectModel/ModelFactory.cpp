@@ -42,6 +42,8 @@ HRESULT CreateModelObject(TModelModule module, const GUID& clsid, const GUID& ii
       if (clsid == CLSID_MenuText) return Make<TMenuText>(iid, obj);
       if (clsid == CLSID_ClipArtObject) return Make<TClipArt>(iid, obj);
       if (clsid == CLSID_EffectObject) return Make<TEffect>(iid, obj);
+      if (clsid == CLSID_OtherMedia) return Make<TOtherMedia>(iid, obj);
+      if (clsid == CLSID_TransitionObject) return Make<TTransitionElement>(iid, obj);
       break;
     case TModelModule::EditService:
       if (clsid == CLSID_IntroCredit) return Make<TIntroCredit>(iid, obj);

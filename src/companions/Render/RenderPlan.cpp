@@ -231,6 +231,10 @@ bool ReadPicture(ITimelineObj* e, double mainVolume, TSlideshowPlan& plan, Unico
     photo->GetCaption(caption.Put());
     TPlanCaption c;
     if (caption && ReadCaption(caption.Get(), p.Start, p.Stop, c, effects)) plan.Captions.push_back(c);
+  } else if (auto other = AsI<IOtherMedia>(e)) {
+    WideString path;
+    other->GetFile(&path);
+    if (!ReadMediaScene(path, p.Scene, error)) return false;
   } else if (auto video = AsI<IVideo>(e)) {
     if (!ReadVideoPicture(e, video.Get(), p, error)) return false;
     e->GetClipStart(&p.ClipStart);

@@ -78,6 +78,17 @@ UnicodeString FileOf(IUnknown* e) {
 
 }  // namespace
 
+bool ReadMediaScene(const UnicodeString& path, std::shared_ptr<const TScene>& scene, UnicodeString& error) {
+  scene.reset();
+  if (path.empty() || !WideFileExists(path)) {
+    error = u"Scene file not found: " + path;
+    return false;
+  }
+  if (!SceneOf(path, scene, error)) return false;
+  if (!scene) error = u"Scene file draws nothing: " + path;
+  return scene != nullptr;
+}
+
 bool IsSceneOverlay(IUnknown* element) {
   UnicodeString path = FileOf<IFlashClipArt>(element);
   if (path.empty()) path = FileOf<IFlashEffect>(element);

@@ -34,6 +34,10 @@ struct TPlanScene {
 // scene file that fails to load is an error; error names it.
 bool ReadPlanScenes(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error);
 
+// The scene of an other-media element's file (loaded once per path); false
+// with error naming the file when it is missing or no scene with layers.
+bool ReadMediaScene(const UnicodeString& path, std::shared_ptr<const TScene>& scene, UnicodeString& error);
+
 // Whether a clip-art or effect element is drawn as a scene (and so not as
 // its picture).
 bool IsSceneOverlay(IUnknown* element);

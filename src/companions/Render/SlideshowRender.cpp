@@ -200,6 +200,18 @@ bool DrawElement(cairo_t* cr, const TDrawContext& dc, const TPlanPicture& p, TMe
     cairo_restore(cr);
     return true;
   }
+  if (p.Scene) {
+    // The motion's rectangle of the scene fills the frame.
+    const TRectF r = MotionRect(p, t);
+    const double rw = std::max(0.01, r.Right - r.Left), rh = std::max(0.01, r.Bottom - r.Top);
+    cairo_scale(cr, 1 / rw, 1 / rh);
+    cairo_translate(cr, -r.Left * W, -r.Top * H);
+    TPlanScene scene;
+    scene.Start = p.Start;
+    scene.Stop = p.Stop;
+    scene.Scene = p.Scene;
+    DrawPlanScene(scene, t, cr, W, H, {});
+  }
   if (p.Path.empty()) {
     cairo_restore(cr);
     return true;

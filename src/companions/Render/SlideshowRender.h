@@ -78,6 +78,9 @@ struct TPlanPicture {
   TRectF Crop;
   std::vector<TPlanFilter> Filters;  // a video's filters
   Integer RotateFlip = 0;     // the photo's own turn and flip
+  // A scene shown as the element (other media): drawn over the frame,
+  // stretched over Start .. Stop, its motion panning and zooming it.
+  std::shared_ptr<const TScene> Scene;
   std::vector<TRectF> Motion; // key rectangles from start to stop; empty: no motion
   // The transition into this element from the one before it.
   bool HasTransition = false;

@@ -522,6 +522,43 @@ protected:
   ~IFlashEffect() = default;
 };
 
+// Other media: a scene file (docs/formats/scene.md) shown as an element of
+// the main track, the scene stretched over the element's span. It has the
+// transition, motion and thumbnail sides of every main-track element.
+class IOtherMedia : public IUnknown {
+public:
+  static constexpr GUID InterfaceId = MakeGuid("{DC9E1C93-A241-4702-A9AA-3DDF858200F3}");
+  // A file that is not a scene with layers and a length is a failure and
+  // leaves the element unchanged; otherwise the element's length becomes
+  // the scene's own.
+  virtual HRESULT LoadFile(const WideString& path) noexcept = 0;
+  virtual HRESULT GetFile(WideString* path) noexcept = 0;
+  // The scene's own length.
+  virtual HRESULT GetNaturalDuration(TMediaTime* length) noexcept = 0;
+
+  HRESULT GetFileName(WideString* path) noexcept { return GetFile(path); }
+
+protected:
+  ~IOtherMedia() = default;
+};
+
+// The two pictures a transition element plays its transition between: the
+// first picture, then the transition (its ITransition), then the second
+// picture (docs/formats/movie-maker.md, "Transition elements").
+class ITransitionPictures : public IUnknown {
+public:
+  static constexpr GUID InterfaceId = MakeGuid("{E24E794A-3876-4781-988A-ADA9AEC1A6BD}");
+  // Either may be empty (nothing shown for it).
+  virtual HRESULT SetPictures(const WideString& first, const WideString& second) noexcept = 0;
+  virtual HRESULT GetPictures(WideString* first, WideString* second) noexcept = 0;
+  // Where the transition runs inside the element (from its start): it is
+  // centred in the element and at most as long as the element.
+  virtual HRESULT GetTransitionSpan(TMediaTime* start, TMediaTime* stop) noexcept = 0;
+
+protected:
+  ~ITransitionPictures() = default;
+};
+
 // ---- Classes of AVElement.so ---------------------------------------------------------------
 inline constexpr char16_t AVElementModuleName[] = u"AVElement.so";
 inline constexpr GUID CLSID_ColorMedia = MakeGuid("{0DA7B07C-9FDD-443A-AA70-AF9F29A3EF01}");
@@ -533,3 +570,6 @@ inline constexpr GUID CLSID_AudioMedia = MakeGuid("{B751D35D-5EAE-4FB2-8116-A644
 inline constexpr GUID CLSID_Subtitle = MakeGuid("{3F4280EB-17A8-4DE8-AABB-B62F8FD19585}");
 inline constexpr GUID CLSID_MenuText = MakeGuid("{5E7696ED-0B2E-410D-BBF3-C758ED04880A}");
 inline constexpr GUID CLSID_FlashSprite = MakeGuid("{1D00656B-95A1-4A4B-880A-F9BBCA3D961F}");
+inline constexpr GUID CLSID_OtherMedia = MakeGuid("{1B39392C-65EA-40DB-94CA-51122C83C055}");
+// The transition element of the plain creators (ITimelineObj, ITransition, ITransitionPictures).
+inline constexpr GUID CLSID_TransitionObject = MakeGuid("{786E08CC-1153-4F89-BCFF-04AD40755DF3}");

@@ -31,6 +31,8 @@ enum : Integer {
   mtMenuPage = 9,
   mtColor = 19,  // a blank (colour) slide; shown like a photo
   mtStyle = 23,
+  mtOtherMedia = 24,  // a scene file shown on the main track
+  mtTransition = 25,  // a transition between two pictures (previews)
   mtTrack = 30,
   mtSlideshow = 31,
 };
@@ -44,6 +46,7 @@ enum : Integer {
   okStyle = 5,
   okTitle = 6,    // intro and credit titles
   okMenu = 7,     // DVD menu pages
+  okTransition = 8,  // a transition between two pictures; on no track
   okTrack = 10,
   okSlideshow = 11,
 };

@@ -1,0 +1,341 @@
+#pragma once
+// The project front: TNVProjDoc, the program's one project over the
+// companion project document (ProjectDoc.so), and the routines of its unit:
+// slideshow, track and element access, the element factories (AVElement.so,
+// EditService.so, MenuVideo.so, Win7Utils.so), thumbnails, estimates and the
+// number-box helpers several dialogs share.
+//
+// Every companion object is reached through its interface and the companion
+// loader (core/ComMgr); nothing here links a companion module. The document
+// keeps the path globals of core/StartupPaths (ProjectWorkFolder, TempFolder)
+// in step with the project's file. Long document operations show a
+// TLoadProcess, the progress sink the document reports to.
+//
+// Broken invariants of the companions (a slideshow without its main or audio
+// group, no slideshow list, no document) raise ENVProjectAssertion naming
+// the unit and the line they were found at.
+//
+// Main thread only: the document, the message boxes and the progress window
+// are all of the main thread. TNVProjDoc lives from the main window's
+// creation to its destruction; the references it hands out are counted and
+// outlive it safely.
+#include <functional>
+#include <vector>
+
+#include "companions/include/ProjectDoc_TLB.h"
+#include "companions/include/Win7Utils_TLB.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Component.h"
+#include "platform/vcl/Types.h"
+
+class TProgressMsgForm;
+struct TOutputEncodeParams;
+class TGPBitmap;
+
+// ---- Assertions ------------------------------------------------------------------------------
+// A companion broke a promise the program cannot work without. Message:
+// "Assertion failure (NVProject, line N)".
+class ENVProjectAssertion : public EAssertionFailed {
+public:
+  ENVProjectAssertion(const UnicodeString& unit, int line);
+  const char* ClassName() const override { return "ENVProjectAssertion"; }
+  const UnicodeString& Unit() const { return unit_; }
+  int Line() const { return line_; }
+
+private:
+  UnicodeString unit_;
+  int line_;
+};
+
+// ---- Process-wide values -----------------------------------------------------------------------
+// The kind of output the create stage is making (9: a disc; its menus count
+// towards the output's length).
+extern Integer OutputKind;
+inline constexpr Integer OutputKindDisc = 9;
+
+// The picture an element gets when its thumbnail cannot be written
+// (program folder + this).
+inline constexpr char16_t LoseBitmapName[] = u"Resource/lose.bmp";
+
+// ---- Progress ----------------------------------------------------------------------------------
+// The progress sink of document operations: a progress window without
+// Cancel (made at construction, freed with it). BeginProgress sets the
+// maximum, StepProgress the position (painted at once, then the pending
+// messages are handled), EndProgress does nothing; each answers S_OK.
+class TLoadProcess : public TComponent, public IProgressSink {
+  LUMIVO_CLASS(TLoadProcess, TComponent)
+
+public:
+  explicit TLoadProcess(TComponent* owner);
+  ~TLoadProcess() override;
+
+  void Show();
+  TProgressMsgForm* Form() const { return form_; }
+
+  // IProgressSink. The object is owned by whoever made it: the counts do
+  // not free it.
+  HRESULT QueryInterface(const GUID& iid, void** obj) noexcept override;
+  ULONG AddRef() noexcept override { return 1; }
+  ULONG Release() noexcept override { return 1; }
+  HRESULT BeginProgress(Integer total) noexcept override;
+  HRESULT StepProgress(Integer done) noexcept override;
+  HRESULT EndProgress(HRESULT result) noexcept override;
+
+private:
+  TProgressMsgForm* form_ = nullptr;
+};
+
+// ---- The project document ----------------------------------------------------------------------
+class TNVProjDoc {
+public:
+  // Creates the companion document with the project-wizard settings of the
+  // per-user settings file (aspect and resize into the output record, the
+  // music synchronisation) and the document options, and sets up the jump
+  // list. Raises ENVProjectAssertion when the document cannot be made.
+  TNVProjDoc();
+  // The same over a document made elsewhere (tools, tests).
+  explicit TNVProjDoc(TComPtr<IProjectDocument> document);
+  ~TNVProjDoc();
+  TNVProjDoc(const TNVProjDoc&) = delete;
+  TNVProjDoc& operator=(const TNVProjDoc&) = delete;
+
+  // ---- Document and settings
+  IProjectDocument* GetDocument() const { return document_.Get(); }
+  TComPtr<IUnknown> GetSettings() const;
+  TComPtr<IPathSetting> GetPathSetting() const;
+  TComPtr<IEncodeFormatSetting> GetEncodeFormatSetting() const;
+  TComPtr<IDVDSetting> GetDVDSetting() const;
+  // The output record through the settings (a zeroed record without them).
+  void ReadEncodeFormat(TOutputEncodeParams& params) const;
+  void WriteEncodeFormat(const TOutputEncodeParams& params);
+  Integer GetResizeMode() const;
+  // Per-user ProjectWizard/aspect, default 3 (2 = 4:3, 3 = 16:9).
+  Integer GetAspectSetting() const;
+  bool IsWideAspect() const;
+  Integer GetMode() const;
+  // The jump list; nil when it could not be set up.
+  TComPtr<IJumpList> GetJumpList() const;
+
+  // ---- Project file
+  // Project folder + name + ".kvr"; empty without path settings.
+  UnicodeString GetProjectFileName() const;
+  // True when the project's file does not exist; name: the project's name.
+  bool IsUntitled(UnicodeString& name) const;
+  // Whether closing the project would lose anything (see the source).
+  bool HasUnsavedChanges(bool& untitled);
+  // A new empty project in the project work folder, in the mode. False when
+  // the document or its folders could not be set up.
+  bool NewProject(Integer mode);
+  bool OpenProject(const UnicodeString& path);
+  // The project's name, folder and temp folder from the file path; the temp
+  // folder is made. False (after the message) when it cannot be made.
+  bool ApplyProjectPaths(IPathSetting* pathSetting, const UnicodeString& filePath);
+  bool SaveProject(const UnicodeString& path, bool showProgress);
+  // Asks for a name (save-project dialog) and saves there; path: the file.
+  bool SaveProjectAs(UnicodeString& path);
+  bool SaveProjectToFolder();
+  bool SaveOrSaveAs(bool untitled);
+  // A silent copy (auto save, crash backup); the project's paths stay.
+  HRESULT SaveCopyTo(const UnicodeString& path);
+  bool BackupProject();
+  // Reads another project's slideshows for import; slideshows is nil when
+  // that project's mode differs from this one's.
+  bool RunDocumentOperation(const UnicodeString& path, TComPtr<ITimelineMgr>& slideshows);
+  Integer GetLoadStatus() const;
+  Integer GetMissingFileCount() const;
+  UnicodeString GetMissingFile(Integer index) const;
+  bool IsProjectEmpty();
+
+  // ---- Slideshows
+  TComPtr<ITimelineMgr> GetSlideshowMgr() const;
+  Integer GetSlideshowCount() const;
+  TComPtr<ITimeline> GetSlideshow(Integer index) const;
+  // Out of range: 0, and 0 is stored.
+  Integer GetCurrentSlideshowIndex() const;
+  // Nil when there is no current slideshow (no clamping).
+  TComPtr<ITimeline> GetCurrentSlideshow() const;
+  void SetCurrentSlideshowIndex(Integer index);
+  void MoveSlideshow(Integer from, Integer to);
+  bool DeleteSlideshow(Integer index);
+  bool AddSlideshow(TComPtr<ITimeline>& slideshow);
+  bool AppendSlideshow(ITimeline* slideshow);
+  // "INF_SlideName" and the counter; the counter moves on.
+  UnicodeString NextSlideshowName();
+  Integer SlideNameCounter() const { return slideNameCounter_; }
+  UnicodeString GetSlideshowName(Integer index) const;
+  Integer IndexOfSlideshow(ITimeline* slideshow) const;
+  TMediaTime GetSlideshowDuration(Integer index) const;
+
+  // ---- Tracks (slideshow index, index in the group)
+  TComPtr<ITimelineTrack> GetMainTrack(Integer slideshow, Integer index) const;
+  TComPtr<ITimelineTrack> GetAudioTrack(Integer slideshow, Integer index) const;
+  TComPtr<ITimelineTrack> GetPresetAudioTrack(Integer slideshow) const;
+  TComPtr<ITimelineTrack> GetSubtitleTrack(Integer slideshow, Integer index) const;
+  TComPtr<ITimelineTrack> GetEffectTrack(Integer slideshow) const;
+  TComPtr<ITimelineTrack> GetClipArtTrack(Integer slideshow) const;
+  TComPtr<ITimelineTrack> GetCurrentMainTrack() const;
+  // Nil instead of an assertion.
+  TComPtr<ITimelineTrack> FindCurrentMainTrack() const;
+  TComPtr<ITimelineTrack> GetCurrentEffectTrack() const;
+  TComPtr<ITimelineTrack> GetCurrentVoiceTrack() const;
+  TComPtr<ITimelineTrack> GetCurrentSubtitleTrack() const;
+  TComPtr<ITimelineTrack> GetCurrentClipArtTrack() const;
+  TComPtr<ITimelineTrack> GetCurrentPresetAudioTrack() const;
+  void ClearAudioTrack(Integer index);
+  void ClearOverlayTrack(Integer index);
+  void ClearSubtitleTrack(Integer index);
+  void ClearMainTrack(Integer index);
+  void ClearDVDMenus();
+  // slideshow -1: the current one.
+  void RelayoutMainTrack(Integer slideshow);
+  // The end of element n - 1 plus one unit; 0 when there is none.
+  TMediaTime GetMediaStartTime(ITimelineTrack* track, Integer n) const;
+  bool SetTransitionLength(ITimeline* slideshow, ITimelineObj* item, TMediaTime length, ITimelineTrack* track);
+
+  // ---- Covers
+  Integer GetSlideshowThumbMode(Integer index) const;
+  void SetSlideshowThumbMode(Integer mode, Integer index);
+  UnicodeString GetSlideshowThumbPath(Integer index) const;
+  void SetSlideshowThumbPath(const UnicodeString& path, Integer index);
+  // Both -1 when never set.
+  void GetSlideshowThumbTime(ITimeline* slideshow, TMediaTime& start, TMediaTime& stop) const;
+  void SetSlideshowThumbTime(ITimeline* slideshow, TMediaTime start, TMediaTime stop);
+  // 0 .. min(duration, 20 s).
+  void SetCoverTimeFromObject(ITimeline* slideshow);
+  void ResetSlideshowThumbTime(ITimeline* slideshow) { SetCoverTimeFromObject(slideshow); }
+
+  // ---- Tests the pages use
+  bool IsSlideshowEmpty(Integer index) const;
+  bool IsCurrentSlideshowEmpty() const;
+  bool HasVideoMedia() const;
+  bool HasMotionApplied() const;
+  bool HasTransitionApplied() const;
+
+  // ---- Estimates
+  // Seconds of every slideshow, plus the menu pages for a disc with menus.
+  double GetTotalSeconds() const;
+  double EstimateOutputDuration() const { return GetTotalSeconds(); }
+  Int64 EstimateOutputSize(Integer videoBitRate, Integer audioBitRate) const;
+  Int64 EstimateMenuSize() const;
+
+  // ---- DVD menus
+  TComPtr<IDVDMenuMgr> GetDVDMenuMgr() const;
+  Integer GetDVDMenuCount() const;
+  TComPtr<IMenuPage> GetDVDMenu(Integer index) const;
+  // Its second time minus its first; 0 when that cannot be read.
+  TMediaTime GetMenuPageLength(IUnknown* page) const;
+
+  // ---- Volumes of the current project's slideshows (0..200)
+  bool GetVideoSoundVolume(ITimeline* slideshow, Integer& volume) const;
+  bool SetVideoSoundVolume(ITimeline* slideshow, Integer volume);
+
+  // ---- Standard mode
+  // Puts the photos of the list into the styles of the current main track,
+  // slot by slot; stops at the list's end.
+  void FillStyleSlots(const std::vector<TComPtr<ITimelineObj>>& photos);
+  // Wraps the photos on the track into random styles; the track is laid out
+  // again in every case. False when arranging stopped early.
+  bool AutoArrangeStyles(ITimelineTrack* track);
+
+private:
+  // The wizard settings, the document options and the jump list.
+  void SetUpDocument();
+  TComPtr<ITrackGroup> MainGroup(ITimeline* slideshow, int line) const;
+
+  TComPtr<IProjectDocument> document_;
+  Integer slideNameCounter_ = 1;
+  TComPtr<IJumpList> jumpList_;
+};
+
+// ---- Replaceable system steps (tests script them) -----------------------------------------------
+// Whether the folder's file system has room for the bytes (default: HasEnoughDiskSpace).
+using TDiskSpaceCheck = std::function<bool(const UnicodeString& path, Int64 bytes)>;
+TDiskSpaceCheck SetDiskSpaceCheck(TDiskSpaceCheck check);
+// Shows a file selected in the file browser (default: ShowFileInExplorer).
+using TShowFileProc = std::function<void(const UnicodeString& path)>;
+TShowFileProc SetShowFileInBrowser(TShowFileProc show);
+
+// ---- Element factories --------------------------------------------------------------------------
+// Each answers false and leaves its out reference nil when the object or its
+// file cannot be had.
+bool CreateColorMedia(TComPtr<ITimelineObj>& element);
+bool CreateVideoMedia(TComPtr<IVideo>& element, const UnicodeString& file);
+bool CreateOtherMedia(TComPtr<IOtherMedia>& element, const UnicodeString& file);
+bool CreatePhotoMedia(TComPtr<IPhoto>& element, const UnicodeString& file);
+// thumbnailResize: the resize mode of the thumbnail (taken at time 0); large:
+// 256 x 144 instead of 160 x 120.
+bool CreatePhotoWithThumbnail(TComPtr<IPhoto>& element, const UnicodeString& file, Integer thumbnailResize,
+                              bool makeThumbnail, bool large);
+bool CreateOneSecondPhoto(TComPtr<ITimelineObj>& element, const UnicodeString& file);
+bool CreateEffectObject(TComPtr<IFlashEffect>& element);
+bool CreateClipArtObject(TComPtr<IFlashClipArt>& element);
+bool CreateAudioMedia(TComPtr<IAudio>& element, const UnicodeString& file);
+// rememberedEffect: the caption font's effect over 4 s; otherwise effect 4
+// over the caption's own length.
+bool CreateSubtitle(TComPtr<ISubtitle>& caption, bool rememberedEffect = true);
+bool CreateMenuText(TComPtr<IMenuText>& text);
+bool CreateFlashSprite(TComPtr<IFlashSprite>& style);
+bool CreateIntroCredit(TComPtr<IIntroCredit>& title);
+bool CreateMenuVideo(TComPtr<IMenuPage>& page);
+bool CreateMenuPageObject(TComPtr<IMenuPage>& page);
+bool CreateMenuButtonObject(TComPtr<IMenuButtonObject>& button);
+bool CreateMenuFrameObject(TComPtr<IMenuFrameObject>& frame);
+bool CreateJumpList(TComPtr<IJumpList>& jumpList);
+// Plain creators without set-up.
+bool CreateEmptyAudioElement(TComPtr<ITimelineObj>& element);
+bool CreateTransitionElement(TComPtr<ITimelineObj>& element);
+bool CreateEmptyEffectObject(TComPtr<ITimelineObj>& element);
+bool CreateEmptyClipArtObject(TComPtr<ITimelineObj>& element);
+
+// Range 0 .. photo + transition default, transition length the default.
+void ApplyDefaultTransition(ITimelineObj* element);
+// A style without a design holding the photo, over the photo's range.
+bool WrapInEmptyStyle(TComPtr<IFlashSprite>& style, ITimelineObj* photo);
+// Position, text properties from the remembered font, the effect and the span.
+enum class TCaptionKind { Subtitle, MenuText };
+void InitCaptionDefaults(ISubtitle* caption, TCaptionKind kind);
+
+// ---- Element routines ---------------------------------------------------------------------------
+TMediaTime GetObjectDuration(IUnknown* element);
+TMediaTime GetObjectClipLength(IUnknown* element);
+TMediaTime GetObjectSourceLength(IUnknown* element);
+UnicodeString GetMediaFileName(IUnknown* element);
+UnicodeString GetObjectThumbnailPath(IUnknown* element);
+// Writes a 120 x 90 thumbnail at start + 3 s (or the start for short
+// elements) and sets it; on failure the message and the lose picture.
+bool SaveObjectThumbnail(IUnknown* element);
+bool RefreshSlideThumbnail(ITimeline* slideshow, TMediaTime time);
+UnicodeString NewTempJpegName();
+bool IsPhotoFile(const UnicodeString& file);
+// op 1 turns right, 3 left, 4 and 6 flip (XOR); others leave the value.
+Integer NextOrientation(Integer value, Integer op);
+bool GetAudioTrackVolume(ITimeline* slideshow, Integer track, Integer& volume);
+bool SetAudioTrackVolume(ITimeline* slideshow, Integer track, Integer volume);
+bool GetMainTrackVolume(ITimeline* slideshow, Integer& volume);
+bool SetMainTrackVolume(ITimeline* slideshow, Integer volume);
+TMediaTime GetTransitionLength(IUnknown* element);
+UnicodeString GetPhotoSourcePath(IUnknown* element);
+bool IsStyleFull(IFlashSprite* style);
+bool IsElementKind3(IUnknown* element);
+
+// ---- Shipped pictures (cached; freed by FreeMediaPictures) --------------------------------------
+TGPBitmap* LoadPVItemBackground();
+TGPBitmap* LoadPVSlideBackground();
+TGPBitmap* LoadLoseBitmap();
+void FreeMediaPictures();
+
+// ---- Number boxes -------------------------------------------------------------------------------
+// Handlers of the number boxes several dialogs share.
+class TCustomEdit;
+// OnContextPopup: no context menu.
+void SuppressContextPopup(TObject* sender, TPoint mousePos, bool& handled);
+// OnKeyPress: digits, ".", Backspace, Ctrl+C and Enter pass; a second "."
+// only when the selection holds the first. Every other key becomes 0.
+void FilterFloatEditKey(TObject* edit, WideChar& key);
+void FilterFloatKey(const UnicodeString& text, const UnicodeString& selected, WideChar& key);
+// "0" before a leading and after a trailing "."; "" becomes "0.0". False
+// when the text is still no number.
+bool NormalizeFloatText(UnicodeString& text);
+// OnExit: the text normalised; no number: "INF_InvalidFloat" and the focus
+// goes back to the box.
+void NormalizeFloatEditText(TObject* edit);

@@ -1,0 +1,79 @@
+#include "project/ProjectFrontTestSupport.h"
+
+#include <filesystem>
+
+#include "companions/ProjectModel/ModelTestSupport.h"
+#include "core/ComMgr.h"
+#include "core/GenerateMsgBox.h"
+#include "core/MultiLang.h"
+#include "core/StartupPaths.h"
+#include "project/ProjectFrontHooks.h"
+
+namespace projecttest {
+
+namespace {
+constexpr UINT ReadBoxMessage = WM_APP + 21;
+}
+
+void ProjectFrontTest::SetUp() {
+  ControlsTest::SetUp();
+  ASSERT_GE(LoadLanguages(controlstest::BinFolder() + u"Resource/KVRLanguages/*.dat"), 1);
+  ASSERT_TRUE(SelectLanguage(u"ENU"));
+  home = folder.Sub("home");
+  std::filesystem::create_directories(home);
+  homeGuard = std::make_unique<TEnvGuard>("LUMIVO_HOME", home);
+  InitComMgr();
+  InitGlobalPaths();
+  ASSERT_FALSE(ProjectWorkFolder.empty());
+  // Every box is read and closed as soon as its modal loop runs.
+  worker = AllocateHWnd([this](TMessage& m) {
+    if (m.Msg != ReadBoxMessage) return;
+    for (int i = 0; i < Screen->CustomFormCount(); ++i)
+      if (auto* box = dynamic_cast<TGenerateMsgboxForm*>(Screen->CustomForms(i))) {
+        boxes.push_back({box->edt1->Caption(), box->img1->SkinName()});
+        box->SetModalResult(mrCancel);
+        return;
+      }
+  });
+  Application->OnModalBegin = [this](TObject*) { PostMessage(worker, ReadBoxMessage, 0, 0); };
+  SetShowFileInBrowser([](const UnicodeString&) {});
+}
+
+void ProjectFrontTest::TearDown() {
+  Application->OnModalBegin = nullptr;
+  if (worker) DeallocateHWnd(worker);
+  SetShowFileInBrowser(nullptr);
+  SetDiskSpaceCheck(nullptr);
+  SetShowSaveProjectProc(nullptr);
+  SetAddProjectToHistoryProc(nullptr);
+  SetCreateRandomStyleProc(nullptr);
+  SetRandomNonZeroProc(nullptr);
+  FreeMediaPictures();
+  DoneGlobalPaths();
+  OutputKind = 0;
+  homeGuard.reset();
+  ControlsTest::TearDown();
+}
+
+bool ProjectFrontTest::Showed(const char16_t* id) const {
+  const UnicodeString text = GetLangString(id);
+  for (const TShownBox& box : boxes)
+    if (box.Text.find(text) != UnicodeString::npos) return true;
+  return false;
+}
+
+UnicodeString ProjectFrontTest::Photo(const std::string& name, int width, int height) {
+  const UnicodeString path = folder.WSub("media/" + name);
+  std::filesystem::create_directories(folder.Sub("media"));
+  EXPECT_TRUE(pmtest::MakePicture(path, width, height)) << name;
+  return path;
+}
+
+UnicodeString ProjectFrontTest::Clip(const std::string& name, double seconds) {
+  const UnicodeString path = folder.WSub("media/" + name);
+  std::filesystem::create_directories(folder.Sub("media"));
+  EXPECT_TRUE(pmtest::MakeMediaFile(path, seconds, true, true).Ok) << name;
+  return path;
+}
+
+}  // namespace projecttest
