@@ -474,9 +474,12 @@ void TProfilePane::RecalcSize() {
 }
 
 void TProfilePane::PlaceButtons() {
-  const bool show = showCategory_;
-  for (TAssociateSkinButton* b : {cateUpButton_, cateDownButton_, customButton_}) b->SetVisible(show);
-  if (!show) return;
+  // Without the category column the buttons go; with it, whether they show
+  // is the owner's choice (the create stage hides them after each pop-up).
+  if (!showCategory_) {
+    for (TAssociateSkinButton* b : {cateUpButton_, cateDownButton_, customButton_}) b->SetVisible(false);
+    return;
+  }
   const TRect r = CategoryRect();
   cateDownButton_->SetBounds(r.Right - cateDownButton_->Width(), r.Bottom - cateDownButton_->Height(),
                              cateDownButton_->Width(), cateDownButton_->Height());

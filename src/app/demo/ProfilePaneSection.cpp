@@ -13,10 +13,11 @@
 namespace {
 
 constexpr int kWidth = 300, kHeight = 92;
+constexpr int kPaneWidth = 460, kPaneHeight = 280;
 
 // As the create stage does after each pop-up: no custom profiles, no arrows.
 void PopUp(TProfilePane* pane, const TPoint& at) {
-  pane->PopupAt(at.X, at.Y);
+  pane->PopupAt(at.X, at.Y, kPaneWidth, kPaneHeight);
   for (TAssociateSkinButton* b : {pane->CustomButton(), pane->CateUpButton(), pane->CateDownButton()})
     b->SetVisible(false);
 }

@@ -520,6 +520,12 @@ bool NextEvent(Connection* c, Event* out) {
         break;
       case UnmapNotify:
         if (WinState* st = c->State(h)) st->mapped = false;
+        // The window holding our grab went off the screen: the server ended the grab.
+        if (h && h == c->grabbed && e.xunmap.serial >= c->grabSerial) {
+          c->grabbed = nullptr;
+          out->kind = Event::EvGrabLost;
+          return true;
+        }
         break;
       case ConfigureNotify: {
         WinState* st = c->State(h);
