@@ -11,6 +11,7 @@
 
 #include "Common/VCLComponents/KXControls/ControlsTestSupport.h"
 #include "TestSupport.h"
+#include "core/MultiLang.h"
 #include "platform/display/HeadlessDisplay.h"
 
 namespace {
@@ -47,6 +48,7 @@ class ProfilePaneTest : public ControlsTest {
 protected:
   void SetUp() override {
     ControlsTest::SetUp();
+    std::filesystem::create_directories(dir.Sub("lang"));
     testsupport::WriteBytes(dir.Sub("c.dat"), CategoryXml());
     testsupport::WriteBytes(dir.Sub("p.dat"), ProfileXml());
   }
@@ -499,6 +501,45 @@ TEST_F(ProfilePaneTest, SelectingByIdShowsItsCategory) {
   pane->SetSelectedProfileID(999);
   EXPECT_EQ(pane->SelectedProfile(), nullptr);
   EXPECT_EQ(pane->ItemIndex(), -1);
+}
+
+// A language change renames profiles and categories; a new language lets an
+// automatically widened pane shrink to its new texts.
+TEST_F(ProfilePaneTest, LanguageChangeRenamesAndRefits) {
+  Make(ProfileXml("An uncommonly long profile name that widens the pane a lot"));
+  pane->HandleNeeded();
+  pane->SetActiveCategory(CategoryIndex(u"Many"));
+  const int wide = pane->Width();
+  ASSERT_GT(wide, 400);
+  testsupport::WriteBytes(dir.Sub("lang/Other.dat"), R"(<?xml version="1.0" encoding="UTF-8"?>
+<LanguageResource Id="OTH" name="Other" LangID="2055" CodePage="1252">
+  <Formats><FormatInfo ID="1"><name>Short</name></FormatInfo></Formats>
+  <Profiles><category ID="1" title="Viele"/></Profiles>
+</LanguageResource>)");
+  ASSERT_GT(LoadLanguages(dir.WSub("lang/*.dat")), 0);
+  ASSERT_TRUE(SelectLanguage(u"OTH"));
+  TLanguageItem* language = LanguageMgr()->CurrentItem();
+  pane->Perform(WM_LANGUAGECHANGED, static_cast<WPARAM>(language->LangID()), reinterpret_cast<LPARAM>(language));
+  EXPECT_EQ(pane->Profiles()->FindByID(1)->name, u"Short");
+  EXPECT_EQ(pane->Categories()->Items(CategoryIndex(u"Viele"))->id, 1);
+  EXPECT_LT(pane->Width(), wide);
+  EXPECT_GE(pane->Width(), 200);
+  LanguageMgr()->LoadFromMask(dir.WSub("none/*.dat"));
+}
+
+// A change of the main list fills the categories again.
+TEST_F(ProfilePaneTest, MainListChangesRefillTheCategories) {
+  Make();
+  pane->SetActiveCategory(CategoryIndex(u"Two"));
+  ASSERT_EQ(Active()->Items.Count(), 2);
+  auto* added = new TProfileItem();
+  added->id = 23;
+  added->categoryid = 2;
+  added->name = u"Twenty-three";
+  pane->Profiles()->Add(added);
+  EXPECT_EQ(Active()->Items.Count(), 3);
+  pane->Profiles()->Delete(pane->Profiles()->IndexOf(added));
+  EXPECT_EQ(Active()->Items.Count(), 2);
 }
 
 }  // namespace
