@@ -30,7 +30,29 @@ TRect FitInto(const TRect& box, int width, int height) {
 
 }  // namespace
 
-LUMIVO_IMPLEMENT_CLASS(TProfilePane)
+LUMIVO_PUBLISHED(TProfilePane) {
+  p.Bool(u"ShowCategory", &TProfilePane::ShowCategory, &TProfilePane::SetShowCategory).Default(true)
+   .Bool(u"AutoWidth", &TProfilePane::AutoWidth, &TProfilePane::SetAutoWidth).Default(true)
+   .Int(u"CategorySpacing", &TProfilePane::CategorySpacing, &TProfilePane::SetCategorySpacing).Default(10)
+   .Int(u"ItemSpacing", &TProfilePane::ItemSpacing, &TProfilePane::SetItemSpacing).Default(6)
+   .Int(u"CateIconWidth", &TProfilePane::CateIconWidth, &TProfilePane::SetCateIconWidth).Default(16)
+   .Int(u"ItemIconWidth", &TProfilePane::ItemIconWidth, &TProfilePane::SetItemIconWidth).Default(35)
+   .Int(u"IconSpacing", &TProfilePane::IconSpacing, &TProfilePane::SetIconSpacing).Default(6)
+   .Int(u"Margin", &TProfilePane::Margin, &TProfilePane::SetMargin).Default(4)
+   .Int(u"BorderColor", &TProfilePane::BorderColor, &TProfilePane::SetBorderColor).Type(ColorTypeInfo).Default(0)
+   .Int(u"ActiveCateColor", &TProfilePane::ActiveCateColor, &TProfilePane::SetActiveCateColor)
+       .Type(ColorTypeInfo).Default(8943725)
+   .Int(u"ActiveItemColor", &TProfilePane::ActiveItemColor, &TProfilePane::SetActiveItemColor)
+       .Type(ColorTypeInfo).Default(8943725)
+   .Int(u"FocusItemColor", &TProfilePane::FocusItemColor, &TProfilePane::SetFocusItemColor)
+       .Type(ColorTypeInfo).Default(16048082)
+   .Str(u"CateImagesSkin", &TProfilePane::CateImagesSkin, &TProfilePane::SetCateImagesSkin)
+   .Str(u"ItemImagesSkin", &TProfilePane::ItemImagesSkin, &TProfilePane::SetItemImagesSkin)
+   .Object(u"DeleteButton", &TProfilePane::DeleteButton)
+   .Object(u"CateUpButton", &TProfilePane::CateUpButton)
+   .Object(u"CateDownButton", &TProfilePane::CateDownButton)
+   .Object(u"CustomButton", &TProfilePane::CustomButton);
+}
 
 LUMIVO_MESSAGE_MAP(TProfilePane) {
   m.On(WM_MOUSEMOVE, &TProfilePane::WMMouseMove)

@@ -527,6 +527,24 @@ TEST_F(ProfilePaneTest, LanguageChangeRenamesAndRefits) {
   LanguageMgr()->LoadFromMask(dir.WSub("none/*.dat"));
 }
 
+// Designs and language files set the pane's properties by name.
+TEST_F(ProfilePaneTest, PublishedProperties) {
+  Make();
+  SetPropertyFromText(pane.get(), u"ItemSpacing", u"9");
+  SetPropertyFromText(pane.get(), u"FocusItemColor", u"clRed");
+  SetPropertyFromText(pane.get(), u"ItemImagesSkin", u"ProfileIcons");
+  EXPECT_EQ(pane->ItemSpacing(), 9);
+  EXPECT_EQ(pane->FocusItemColor(), clRed);
+  EXPECT_EQ(pane->ItemImagesSkin(), u"ProfileIcons");
+  // Without the category column one internal category of kind all shows
+  // every profile of the main list in a known category.
+  pane->SetShowCategory(false);
+  EXPECT_EQ(Active()->Kind, TProfileCategoryKind::All);
+  EXPECT_EQ(Active()->Items.Count(), 14);
+  EXPECT_TRUE(pane->CategoryRect().IsEmpty());
+  EXPECT_EQ(ResolvePropertyPath(pane.get(), u"DeleteButton"), pane->DeleteButton());
+}
+
 // A change of the main list fills the categories again.
 TEST_F(ProfilePaneTest, MainListChangesRefillTheCategories) {
   Make();
