@@ -394,6 +394,8 @@ void TProfilePane::MeasureText(const UnicodeString& Text, bool Bold, int WrapWid
   H = r.bottom - r.top;
 }
 
+int TProfilePane::TextIndent() const { return 2 + (itemIconWidth_ > 0 ? itemIconWidth_ + iconSpacing_ : 0); }
+
 TProfileRowSize TProfilePane::MeasureItem(TProfileItem* Item, int AvailableWidth, TProfileCategoryKind Kind) {
   const int iconColumn = itemIconWidth_ > 0 ? itemIconWidth_ + iconSpacing_ : 0;
   int nameWidth = 0, titleHeight = 0;
@@ -403,8 +405,12 @@ TProfileRowSize TProfilePane::MeasureItem(TProfileItem* Item, int AvailableWidth
   size.TitleHeight = titleHeight;
   int content = titleHeight;
   if (!Item->description.empty()) {
+    // Where a row can show the delete button its text leaves room for it
+    // (the hot row's text is narrower), so the row keeps its height.
+    const bool deletable = Kind == TProfileCategoryKind::Recent || Kind == TProfileCategoryKind::Custom;
+    const int room = deletable ? deleteButton_->Width() + kDeleteButtonGap : 0;
     int w = 0, h = 0;
-    MeasureText(Item->description, false, std::max(1, size.Width - iconColumn), w, h);
+    MeasureText(Item->description, false, std::max(1, size.Width - TextIndent() - room), w, h);
     content = h + titleHeight + 4;
   }
   content = std::max(content, itemIconWidth_);
@@ -635,7 +641,7 @@ void TProfilePane::PaintItems(TCanvas* c) {
     }
     if (itemIconWidth_ > 0)
       DrawPicture(c, itemImages_, item->icon, TRect(row.Left + 2, row.Top, row.Left + 2 + itemIconWidth_, row.Bottom));
-    TRect text(row.Left + 2 + itemIconWidth_ + iconSpacing_, row.Top + itemSpacing_ / 2, row.Right, row.Bottom);
+    TRect text(row.Left + TextIndent(), row.Top + itemSpacing_ / 2, row.Right, row.Bottom);
     if (i == hotItem_ && deletable) text.Right -= deleteButton_->Width() + kDeleteButtonGap;
     const int titleHeight = item->RowSize(category->Kind).TitleHeight;
     c->Brush()->SetStyle(bsClear);

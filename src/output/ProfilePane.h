@@ -94,6 +94,8 @@ public:
   // The top at which a row of the active category is painted (and hit).
   int RowTop(int Row);
   int RowHeight(int Row);
+  // Where a row's texts start: past the picture and its gap.
+  int TextIndent() const;
   int VertScroll() const { return vertScroll_; }
   int HorzScroll() const { return horzScroll_; }
   int RowAreaWidth() const { return rowAreaWidth_; }

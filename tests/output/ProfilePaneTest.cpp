@@ -372,6 +372,31 @@ TEST_F(ProfilePaneTest, DeleteButtonFollowsItsRowWhenScrolling) {
   EXPECT_FALSE(pane->DeleteButton()->Visible());
 }
 
+// The hot row of a recent category leaves room for the delete button; its
+// wrapped description still ends inside the row, at any width.
+TEST_F(ProfilePaneTest, HotRecentRowsKeepTheirTextInside) {
+  Make();
+  for (Integer id : {3, 6, 9}) Choose(id);  // the long descriptions; 9 is chosen
+  for (int width = 360; width <= 480; width += 4) {
+    SCOPED_TRACE(width);
+    Show(100, 100, width, 300);
+    pane->SetActiveCategory(CategoryIndex(u"Recent"));
+    pane->SetHotItem(1);
+    Pump();
+    ASSERT_TRUE(pane->DeleteButton()->Visible());
+    // The row's bottom spacing holds no text (a line cut off would show there).
+    RECT wr;
+    GetWindowRect(H(), &wr);
+    const POINT origin = Screen(0, 0);
+    const int bottom = pane->RowTop(2);
+    const TRect band(pane->ItemsRect().Left + pane->TextIndent() + origin.x - wr.left,
+                     bottom - pane->ItemSpacing() + origin.y - wr.top, pane->ItemsRect().Right + origin.x - wr.left,
+                     bottom + origin.y - wr.top);
+    EXPECT_TRUE(controlstest::InkBox(H(), band, 0xC0).IsEmpty());
+    pane->CloseUp();
+  }
+}
+
 // Placed onto the desktop at all four edges.
 TEST_F(ProfilePaneTest, PopupAtTheDesktopEdges) {
   Make();
