@@ -100,7 +100,7 @@ TProfilePane::TProfilePane(TComponent* owner) : TCustomControl(owner), profiles_
   deleteButton_->SetVisible(false);
   deleteButton_->OnClick = [this](TObject*) { DeleteItem(hotItem_); };
   customButton_ = makeButton(60, true);
-  customButton_->SetCaption(u"Custom...");
+  customButton_->SetCaption(GetLangStringDef(u"ProfilePane_Custom", u"Custom..."));
   cateUpButton_ = makeButton(kDeleteButtonSize, true);
   cateDownButton_ = makeButton(kDeleteButtonSize, true);
   for (TAssociateSkinButton* arrow : {cateUpButton_, cateDownButton_}) {
@@ -245,6 +245,7 @@ void TProfilePane::WMLanguageChanged(TMessage& m) {
   InheritedMessage(m);
   auto* language = reinterpret_cast<TLanguageItem*>(m.LParam);
   if (language && language->Document()) {
+    customButton_->SetCaption(language->GetString(u"ProfilePane_Custom", customButton_->Caption()));
     if (IXMLNodePtr formats = language->FindRootChild(u"Formats")) {
       profiles_.ApplyLanguage(formats);
       custom_.ApplyLanguage(formats);

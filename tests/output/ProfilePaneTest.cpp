@@ -540,6 +540,7 @@ TEST_F(ProfilePaneTest, LanguageChangeRenamesAndRefits) {
 <LanguageResource Id="OTH" name="Other" LangID="2055" CodePage="1252">
   <Formats><FormatInfo ID="1"><name>Short</name></FormatInfo></Formats>
   <Profiles><category ID="1" title="Viele"/></Profiles>
+  <Strings><ProfilePane_Custom>Eigene...</ProfilePane_Custom></Strings>
 </LanguageResource>)");
   ASSERT_GT(LoadLanguages(dir.WSub("lang/*.dat")), 0);
   ASSERT_TRUE(SelectLanguage(u"OTH"));
@@ -547,6 +548,7 @@ TEST_F(ProfilePaneTest, LanguageChangeRenamesAndRefits) {
   pane->Perform(WM_LANGUAGECHANGED, static_cast<WPARAM>(language->LangID()), reinterpret_cast<LPARAM>(language));
   EXPECT_EQ(pane->Profiles()->FindByID(1)->name, u"Short");
   EXPECT_EQ(pane->Categories()->Items(CategoryIndex(u"Viele"))->id, 1);
+  EXPECT_EQ(pane->CustomButton()->Caption(), u"Eigene...");
   EXPECT_LT(pane->Width(), wide);
   EXPECT_GE(pane->Width(), 200);
   LanguageMgr()->LoadFromMask(dir.WSub("none/*.dat"));
