@@ -153,9 +153,18 @@ HRESULT TLoadProcess::EndProgress(HRESULT) noexcept { return S_OK; }
 TNVProjDoc::TNVProjDoc() {
   UnicodeString settingsFile;
   if (!GetUserSettingsFile(settingsFile)) return;
-  const TWizardSettings settings = ReadWizardSettings();
   if (!CreateComObjectFromDll(CLSID_ProjectDocument, ProjectDocModuleName, document_))
     throw ENVProjectAssertion(UnitName, 281);
+  SetUpDocument();
+}
+
+TNVProjDoc::TNVProjDoc(TComPtr<IProjectDocument> document) : document_(std::move(document)) {
+  NVProjectAssert(static_cast<bool>(document_), 281);
+  SetUpDocument();
+}
+
+void TNVProjDoc::SetUpDocument() {
+  const TWizardSettings settings = ReadWizardSettings();
   TOutputEncodeParams params;
   ReadEncodeFormat(params);
   params.Aspect = settings.Aspect;
@@ -173,6 +182,8 @@ TNVProjDoc::TNVProjDoc() {
 }
 
 TNVProjDoc::~TNVProjDoc() = default;
+
+TComPtr<IJumpList> TNVProjDoc::GetJumpList() const { return jumpList_; }
 
 // ---- Settings ----------------------------------------------------------------------------------
 TComPtr<IUnknown> TNVProjDoc::GetSettings() const {
@@ -288,7 +299,7 @@ bool TNVProjDoc::OpenProject(const UnicodeString& path) {
   progress.Show();
   bool ok = SUCCEEDED(document_->Open(path, &progress));
   if (ok) {
-    AddToJumpList(jumpList_.Get(), path);
+    if (jumpList_) jumpList_->AddRecentPath(WideExpandFileName(path));
     ApplyProjectPaths(GetPathSetting().Get(), path);
   }
   slideNameCounter_ = GetSlideshowCount() + 1;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "companions/include/ProjectDoc_TLB.h"
+#include "companions/include/Win7Utils_TLB.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Component.h"
 #include "platform/vcl/Types.h"
@@ -92,6 +93,8 @@ public:
   // music synchronisation) and the document options, and sets up the jump
   // list. Raises ENVProjectAssertion when the document cannot be made.
   TNVProjDoc();
+  // The same over a document made elsewhere (tools, tests).
+  explicit TNVProjDoc(TComPtr<IProjectDocument> document);
   ~TNVProjDoc();
   TNVProjDoc(const TNVProjDoc&) = delete;
   TNVProjDoc& operator=(const TNVProjDoc&) = delete;
@@ -110,8 +113,8 @@ public:
   Integer GetAspectSetting() const;
   bool IsWideAspect() const;
   Integer GetMode() const;
-  // The jump list (IJumpList); nil when it could not be set up.
-  TComPtr<IUnknown> GetJumpList() const { return jumpList_; }
+  // The jump list; nil when it could not be set up.
+  TComPtr<IJumpList> GetJumpList() const;
 
   // ---- Project file
   // Project folder + name + ".kvr"; empty without path settings.
@@ -235,12 +238,13 @@ public:
   bool AutoArrangeStyles(ITimelineTrack* track);
 
 private:
-  bool ApplyNewProjectPaths();
+  // The wizard settings, the document options and the jump list.
+  void SetUpDocument();
   TComPtr<ITrackGroup> MainGroup(ITimeline* slideshow, int line) const;
 
   TComPtr<IProjectDocument> document_;
   Integer slideNameCounter_ = 1;
-  TComPtr<IUnknown> jumpList_;
+  TComPtr<IJumpList> jumpList_;
 };
 
 // ---- Replaceable system steps (tests script them) -----------------------------------------------
@@ -256,7 +260,7 @@ TShowFileProc SetShowFileInBrowser(TShowFileProc show);
 // file cannot be had.
 bool CreateColorMedia(TComPtr<ITimelineObj>& element);
 bool CreateVideoMedia(TComPtr<IVideo>& element, const UnicodeString& file);
-bool CreateOtherMedia(TComPtr<ITimelineObj>& element, const UnicodeString& file);
+bool CreateOtherMedia(TComPtr<IOtherMedia>& element, const UnicodeString& file);
 bool CreatePhotoMedia(TComPtr<IPhoto>& element, const UnicodeString& file);
 // thumbnailResize: the resize mode of the thumbnail (taken at time 0); large:
 // 256 x 144 instead of 160 x 120.
@@ -276,8 +280,7 @@ bool CreateMenuVideo(TComPtr<IMenuPage>& page);
 bool CreateMenuPageObject(TComPtr<IMenuPage>& page);
 bool CreateMenuButtonObject(TComPtr<IMenuButtonObject>& button);
 bool CreateMenuFrameObject(TComPtr<IMenuFrameObject>& frame);
-// The jump list object (IJumpList).
-bool CreateJumpList(TComPtr<IUnknown>& jumpList);
+bool CreateJumpList(TComPtr<IJumpList>& jumpList);
 // Plain creators without set-up.
 bool CreateEmptyAudioElement(TComPtr<ITimelineObj>& element);
 bool CreateTransitionElement(TComPtr<ITimelineObj>& element);

@@ -161,3 +161,14 @@ bool WrapInEmptyStyle(TComPtr<IFlashSprite>& style, ITimelineObj* photo) {
   style->UpdateStyle();
   return true;
 }
+
+bool CreateOtherMedia(TComPtr<IOtherMedia>& element, const UnicodeString& file) {
+  if (!Make(CLSID_OtherMedia, AVElementModuleName, element)) return false;
+  if (SUCCEEDED(element->LoadFile(file))) return true;
+  element.Reset();
+  return false;
+}
+
+bool CreateTransitionElement(TComPtr<ITimelineObj>& element) {
+  return Make(CLSID_TransitionObject, AVElementModuleName, element);
+}

@@ -7,9 +7,7 @@ void NVProjectAssert(bool condition, int line);
 
 // The jump list with the program's application id and extension; nil when
 // it cannot be had.
-TComPtr<IUnknown> SetUpJumpList();
-// Adds the path to the jump list's recent items (nothing for nil).
-void AddToJumpList(IUnknown* jumpList, const UnicodeString& path);
+TComPtr<IJumpList> SetUpJumpList();
 
 // The default lengths of a photo and a transition (the settings read at start).
 TMediaTime PhotoDefaultLength();

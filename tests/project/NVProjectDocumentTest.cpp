@@ -7,6 +7,7 @@
 
 #include "companions/include/OutputEncodeParams.h"
 #include "core/SettingsFile.h"
+#include "platform/rtl/KnownFolders.h"
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
 #include "project/ProjectFrontHooks.h"
@@ -114,6 +115,10 @@ TEST_F(DocumentTest, OpeningAProjectNumbersTheNextSlideshowAfterItsOwn) {
   EXPECT_EQ(doc.NextSlideshowName(), u"Slideshow 4");
   EXPECT_EQ(doc.GetProjectFileName(), file);
   EXPECT_EQ(TempFolder, folder.WSub("Three/Temp/"));
+  // The opened project is among the desktop's recent documents.
+  EXPECT_TRUE(doc.GetJumpList());
+  const std::string recent = testsupport::ReadBytes(N(GetKnownFolder(kfUserAppData) + u"/recently-used.xbel"));
+  EXPECT_NE(recent.find(N(file)), std::string::npos) << recent;
   // Something that is no project is refused without a message.
   testsupport::WriteBytes(folder.Sub("junk.kvr"), "not a project");
   EXPECT_FALSE(doc.OpenProject(folder.WSub("junk.kvr")));
@@ -230,6 +235,98 @@ TEST_F(DocumentTest, TheWizardSettingsReachTheDocument) {
     EXPECT_EQ(minimum, 2'000'000);
   }
   SetScreenSizeProvider(nullptr);
+}
+
+// A slideshow list that reports a current index of its own choosing.
+class TSlideshowsDouble : public TComObject<TSlideshowsDouble, ITimelineMgr> {
+public:
+  Integer count = 3, current = 5;
+  std::vector<Integer> set;
+  HRESULT GetCount(Integer* n) noexcept override {
+    *n = count;
+    return S_OK;
+  }
+  HRESULT GetCurrentIndex(Integer* index) noexcept override {
+    *index = current;
+    return S_OK;
+  }
+  HRESULT SetCurrentIndex(Integer index) noexcept override {
+    set.push_back(index);
+    current = index;
+    return S_OK;
+  }
+  HRESULT GetItem(Integer, ITimeline** slideshow) noexcept override {
+    *slideshow = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT Append(ITimeline*) noexcept override { return E_NOTIMPL; }
+  HRESULT Delete(Integer) noexcept override { return E_NOTIMPL; }
+  HRESULT Move(Integer, Integer) noexcept override { return E_NOTIMPL; }
+  HRESULT Insert(Integer, ITimeline*) noexcept override { return E_NOTIMPL; }
+  HRESULT IndexOf(ITimeline*, Integer*) noexcept override { return E_NOTIMPL; }
+  HRESULT CreateSlideshow(ITimeline**) noexcept override { return E_NOTIMPL; }
+};
+
+// A document with only that list (and, on request, none).
+class TDocumentDouble : public TComObject<TDocumentDouble, IProjectDocument> {
+public:
+  TComPtr<TSlideshowsDouble> slideshows{new TSlideshowsDouble};
+  HRESULT GetTimelineMgr(ITimelineMgr** manager) noexcept override {
+    *manager = slideshows.Get();
+    if (*manager) (*manager)->AddRef();
+    return *manager ? S_OK : E_FAIL;
+  }
+  HRESULT New(const WideString&) noexcept override { return E_NOTIMPL; }
+  HRESULT Open(const WideString&, IProgressSink*) noexcept override { return E_NOTIMPL; }
+  HRESULT Save(const WideString&, IProgressSink*) noexcept override { return E_NOTIMPL; }
+  HRESULT Backup(const WideString&, IProgressSink*) noexcept override { return E_NOTIMPL; }
+  HRESULT GetBackupInfo(TProjectBackupInfo*) noexcept override { return E_NOTIMPL; }
+  HRESULT GetSettings(IUnknown** settings) noexcept override {
+    *settings = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT GetDVDMenuMgr(IDVDMenuMgr** manager) noexcept override {
+    *manager = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT OpenForImport(const WideString&, IProgressSink*, ITimelineMgr**, Integer*) noexcept override {
+    return E_NOTIMPL;
+  }
+  HRESULT SaveTempCopy(const WideString&) noexcept override { return E_NOTIMPL; }
+  HRESULT GetMissingFile(Integer, WideString*) noexcept override { return E_NOTIMPL; }
+  HRESULT GetMissingFileCount(Integer*) noexcept override { return E_NOTIMPL; }
+  HRESULT SetMode(Integer) noexcept override { return E_NOTIMPL; }
+  HRESULT GetMode(Integer*) noexcept override { return E_NOTIMPL; }
+  HRESULT SetMusicSynchronize(WordBool) noexcept override { return E_NOTIMPL; }
+  HRESULT GetMusicSynchronize(WordBool*) noexcept override { return E_NOTIMPL; }
+  HRESULT GetAutoArrangeStyles(WordBool*) noexcept override { return E_NOTIMPL; }
+  HRESULT GetLoadStatus(Integer*) noexcept override { return E_NOTIMPL; }
+};
+
+TEST_F(DocumentTest, ACurrentIndexOutsideTheListReadsAndStoresZero) {
+  const struct {
+    Integer count, current, expected;
+    bool stored;
+  } cases[] = {{3, 5, 0, true}, {3, -1, 0, true}, {3, 3, 0, true}, {3, 2, 2, false}, {3, 0, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.current);
+    TComPtr<TDocumentDouble> document(new TDocumentDouble);
+    document->slideshows->count = c.count;
+    document->slideshows->current = c.current;
+    TNVProjDoc doc{TComPtr<IProjectDocument>(document.Get())};
+    EXPECT_EQ(doc.GetCurrentSlideshowIndex(), c.expected);
+    EXPECT_EQ(document->slideshows->set, c.stored ? std::vector<Integer>{0} : std::vector<Integer>{});
+  }
+  // A document without its slideshow list breaks what the program relies on.
+  TComPtr<TDocumentDouble> broken(new TDocumentDouble);
+  broken->slideshows.Reset();
+  TNVProjDoc doc{TComPtr<IProjectDocument>(broken.Get())};
+  try {
+    doc.GetSlideshowCount();
+    ADD_FAILURE() << "no assertion";
+  } catch (const ENVProjectAssertion& e) {
+    EXPECT_EQ(e.Line(), 985);
+  }
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class TInput { None, Photo, Clip, Sound };
+enum class TInput { None, Photo, Clip, Sound, Scene };
 
 struct TFactory {
   const char* name;
@@ -164,6 +164,16 @@ std::vector<TFactory> Factories() {
        [](const TComPtr<IUnknown>& made) { EXPECT_EQ(Range(made), std::make_pair(TMediaTime(0), Photo4)); }},
       {"menu text", TInput::None, Through<IMenuText>(&CreateMenuText),
        [](const TComPtr<IUnknown>& made) { Answers<ISubtitle>(made); }},
+      {"other media", TInput::Scene, WithFile<IOtherMedia>(&CreateOtherMedia),
+       [](const TComPtr<IUnknown>& made) {
+         TMediaTime own = 0;
+         made.As<IOtherMedia>()->GetNaturalDuration(&own);
+         EXPECT_EQ(own, 60'000'000);
+         EXPECT_EQ(Range(made).second - Range(made).first, own);
+       }},
+      {"jump list", TInput::None, Through<IJumpList>(&CreateJumpList), [](const TComPtr<IUnknown>&) {}},
+      {"transition element", TInput::None, Through<ITimelineObj>(&CreateTransitionElement),
+       [](const TComPtr<IUnknown>& made) { Answers<ITransition>(made); }},
       {"empty audio", TInput::None, Through<ITimelineObj>(&CreateEmptyAudioElement),
        [](const TComPtr<IUnknown>& made) { Answers<IAudio>(made); }},
       {"empty effect", TInput::None, Through<ITimelineObj>(&CreateEmptyEffectObject),
@@ -183,6 +193,10 @@ protected:
     const UnicodeString sound = folder.WSub("media/good.wav");
     ASSERT_TRUE(pmtest::MakeMediaFile(sound, 2, false, true).Ok);
     files[TInput::Sound] = sound;
+    files[TInput::Scene] = folder.WSub("media/Glow.swf");
+    testsupport::WriteBytes(N(files[TInput::Scene]),
+                            "<clipart version=\"1\" name=\"Glow\" duration=\"6\">"
+                            "<layer type=\"solid\" color=\"#00FF00\"/></clipart>");
   }
   std::map<TInput, UnicodeString> files;
 };
@@ -200,7 +214,7 @@ TEST_F(FactoriesTest, GoodFilesGiveSetUpElements) {
 
 TEST_F(FactoriesTest, UnreadableFilesGiveNothing) {
   const std::map<TInput, std::string> names = {
-      {TInput::Photo, "bad.jpg"}, {TInput::Clip, "bad.mp4"}, {TInput::Sound, "bad.wav"}};
+      {TInput::Photo, "bad.jpg"}, {TInput::Clip, "bad.mp4"}, {TInput::Sound, "bad.wav"}, {TInput::Scene, "bad.swf"}};
   for (const TFactory& f : Factories()) {
     if (f.input == TInput::None) continue;
     SCOPED_TRACE(f.name);
@@ -223,6 +237,15 @@ TEST_F(FactoriesTest, WithoutTheModulesNothingIsMade) {
     TComPtr<IUnknown> made;
     EXPECT_FALSE(f.make(files[f.input], made));
     EXPECT_FALSE(made);
+  }
+  // Without its document the program cannot work at all.
+  try {
+    TNVProjDoc doc;
+    ADD_FAILURE() << "a document without its module";
+  } catch (const ENVProjectAssertion& e) {
+    EXPECT_EQ(e.Unit(), u"NVProject");
+    EXPECT_EQ(e.Line(), 281);
+    EXPECT_EQ(e.Message(), u"Assertion failure (NVProject, line 281)");
   }
   FreeComMgr();
   SetProgramFolderForTests(UnicodeString());
