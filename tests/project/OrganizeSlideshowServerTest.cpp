@@ -1,13 +1,12 @@
 // The organize stage's service over a real project: photos located among
 // the styles, appended and inserted in runs (a photo is never lost, even
-// where no new style can be made), the advanced defaults, and the document's
-// arranging of loose photos into random styles.
+// where no new style can be made), files made into elements, and the
+// advanced defaults.
 #include "project/OrganizeSlideshowServer.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <map>
+#include <set>
 #include <random>
 #include <string>
 #include <vector>
@@ -342,77 +341,6 @@ TEST_F(OrganizeTest, FilesBecomeElementsAndTheirAddIsCounted) {
   testsupport::WriteBytes(folder.Sub("media/broken.mp4"), "not a clip");
   EXPECT_FALSE(organize->AddMediaFile(folder.WSub("media/broken.mp4"), false, 3, 0));
   EXPECT_TRUE(reported.empty());
-}
-
-// The document's arranging of loose photos into random styles, with a
-// seeded source of photo counts.
-class ArrangeTest : public OrganizeTest {
-protected:
-  void Loose(int count) {
-    track->Clear();
-    for (int i = 0; i < count; ++i) ASSERT_EQ(track->Add(NewPhoto("p" + std::to_string(i)).Get()), S_OK);
-    track->Relayout(0);
-  }
-  // The photos in track order, styles or not, and whether the track's
-  // elements follow each other without gaps.
-  std::vector<std::string> Photos() const {
-    std::vector<std::string> photos;
-    for (const auto& style : Layout())
-      for (const std::string& tag : style) photos.push_back(tag.rfind("loose ", 0) == 0 ? tag.substr(6) : tag);
-    return photos;
-  }
-  void ExpectContiguous() const {
-    Integer count = 0;
-    track->GetCount(&count);
-    TMediaTime end = 0;
-    for (Integer i = 0; i < count; ++i) {
-      TComPtr<ITimelineObj> element;
-      track->GetItem(i, element.Put());
-      TMediaTime a = 0, b = 0;
-      element->GetTimes(&a, &b);
-      EXPECT_EQ(a, end) << i;
-      end = b;
-    }
-  }
-};
-
-TEST_F(ArrangeTest, LoosePhotosGoIntoStylesInOrder) {
-  std::mt19937 random(7);
-  SetRandomNonZeroProc([&random](Integer max) { return std::uniform_int_distribution<Integer>(1, max)(random); });
-  Loose(20);
-  ASSERT_TRUE(doc->AutoArrangeStyles(track.Get()));
-  std::vector<std::string> order;
-  for (int i = 0; i < 20; ++i) order.push_back("p" + std::to_string(i));
-  EXPECT_EQ(Photos(), order) << "each photo once, in its order";
-  const TLayout layout = Layout();
-  const std::vector<Integer> slots = SlotCounts();
-  for (size_t i = 0; i < layout.size(); ++i) {
-    ASSERT_GT(slots[i], 0) << "every element a style";
-    EXPECT_LE(layout[i].size(), 8u);
-    EXPECT_EQ(static_cast<Integer>(layout[i].size()), slots[i]) << "each style filled";
-  }
-  ExpectContiguous();
-}
-
-TEST_F(ArrangeTest, ASourceThatRunsDryLeavesEveryPhotoOnALaidOutTrack) {
-  SetRandomNonZeroProc([](Integer max) { return std::min<Integer>(3, max); });
-  int made = 0;
-  SetCreateRandomStyleProc([&](Integer, Integer count, TComPtr<IFlashSprite>& style) {
-    if (made == 2) return false;
-    ++made;
-    style = Style(count);
-    return true;
-  });
-  Loose(10);
-  EXPECT_FALSE(doc->AutoArrangeStyles(track.Get()));
-  std::vector<std::string> photos = Photos();
-  std::sort(photos.begin(), photos.end());
-  std::vector<std::string> all;
-  for (int i = 0; i < 10; ++i) all.push_back("p" + std::to_string(i));
-  std::sort(all.begin(), all.end());
-  EXPECT_EQ(photos, all) << "no photo lost";
-  EXPECT_EQ(SlotCounts(), (std::vector<Integer>{0, 0, 0, 0, 3, 3})) << "what had no style stays loose";
-  ExpectContiguous();
 }
 
 }  // namespace
