@@ -76,8 +76,8 @@ TEST(ShippedEffectList, EveryEffectNamesAShippedCaptionSceneOfItsLength) {
     EXPECT_EQ(N(root->GetAttribute(u"name")), N(name));
     render::TScene scene;
     UnicodeString why;
-    ASSERT_TRUE(render::LoadScene(UTF8ToString(BuildBinFolder()) + u"/Resource/CaptionEffects/" + name + u".swf", scene, why))
-        << N(name) << ": " << N(why);
+    const UnicodeString file = UTF8ToString(BuildBinFolder()) + u"/Resource/CaptionEffects/" + name + u".swf";
+    ASSERT_TRUE(render::LoadScene(file, scene, why)) << N(name) << ": " << N(why);
     EXPECT_EQ(N(scene.Root), "caption");
     EXPECT_EQ(StrToInt64(root->GetAttribute(u"length")), static_cast<Int64>(scene.Duration * 10000000)) << N(name);
   }

@@ -12,9 +12,14 @@ namespace pm {
 
 namespace {
 
-// The scene of path when it can be shown as an element: it loads, has
-// layers and a length of its own.
+// The scene of path when it can be shown as an element: a scene file (named
+// as the renderer reads them) that loads, has layers and a length of its own.
 bool ReadShowableScene(const UnicodeString& path, render::TScene& scene, UnicodeString& error) {
+  const UnicodeString ext = WideExtractFileExt(path);
+  if (!SameText(ext, u".swf") && !SameText(ext, u".xml")) {
+    error = u"not a scene file";
+    return false;
+  }
   if (!render::LoadScene(path, scene, error)) return false;
   if (scene.Layers.empty() || scene.Duration <= 0) {
     error = u"the scene draws nothing";

@@ -54,7 +54,8 @@ UnicodeString FileUri(const UnicodeString& path) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string uri = "file://";
   for (unsigned char c : UTF8Encode(path)) {
-    if (std::isalnum(c) || std::string_view("-._~!$&'()*+,;=:@/").find(static_cast<char>(c)) != std::string_view::npos) {
+    constexpr std::string_view kKept = "-._~!$&'()*+,;=:@/";
+    if (std::isalnum(c) || kKept.find(static_cast<char>(c)) != std::string_view::npos) {
       uri += static_cast<char>(c);
     } else {
       uri += '%';

@@ -43,6 +43,7 @@ TEST(OtherMediaTest, ASceneFileLoadsAtItsOwnLengthAndOthersAreRefused) {
   WriteBytes(dir.Sub("Still.swf"), "<clipart version=\"1\" duration=\"0\"/>");
   WriteBytes(dir.Sub("Broken.swf"), "<clipart version=\"1\" duration=\"3\"><layer type=\"star\"/></clipart>");
   ASSERT_TRUE(MakePicture(dir.WSub("photo.png"), 32, 24));
+  WriteBytes(dir.Sub("Glow.scene"), kScene);
 
   auto media = Make<IOtherMedia>(TModelModule::AVElement, CLSID_OtherMedia);
   ASSERT_TRUE(media);
@@ -50,7 +51,7 @@ TEST(OtherMediaTest, ASceneFileLoadsAtItsOwnLengthAndOthersAreRefused) {
     const char* File;
     bool Loads;
   } cases[] = {{"Empty.swf", false}, {"Still.swf", false}, {"Broken.swf", false},
-               {"photo.png", false}, {"Missing.swf", false}, {"Glow.swf", true}};
+               {"photo.png", false}, {"Missing.swf", false}, {"Glow.scene", false}, {"Glow.swf", true}};
   for (const auto& c : cases) EXPECT_EQ(SUCCEEDED(media->LoadFile(dir.WSub(c.File))), c.Loads) << c.File;
 
   WideString file;
