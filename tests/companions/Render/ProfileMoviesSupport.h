@@ -1,0 +1,43 @@
+#pragma once
+// What the movie tests of the output profiles share: a two-second slideshow
+// of two generated pictures with a tone, the movie maker loaded as the
+// program loads it, records for file outputs, and a movie checked with
+// libavformat: container, codecs, size, rate, duration within a frame, and
+// every packet of both streams decoded.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "RenderTestSupport.h"
+#include "companions/include/MovieMaker_TLB.h"
+#include "companions/include/OutputEncodeParams.h"
+
+namespace rtest {
+
+// A file record: the codes as text, size and rate; 48 kHz stereo at
+// 128 kbit/s, 1 Mbit/s video (2 at most), square pixels.
+TOutputEncodeParams FileRecord(const char16_t* container, const char16_t* video, const char16_t* audio, int w, int h,
+                               double fps);
+
+struct TMovieExpectation {
+  std::string Format, Video, Audio;  // libavformat's names
+  int Width = 0, Height = 0;
+  double Fps = 0;
+  int SampleRate = 0;
+};
+// Probes the movie at path against expect (failures are the test's).
+void ExpectMovie(const UnicodeString& path, const TMovieExpectation& expect);
+
+class ProfileMovieTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite();
+  void SetUp() override;
+  // Encodes the slideshow with the record into out; the maker's result.
+  HRESULT Build(const TOutputEncodeParams& record, const UnicodeString& out);
+
+  TTempDir dir;  // the pictures, and "work/" for the movies
+  TShow show;
+  TComPtr<IMovieMaker> maker;
+};
+
+}  // namespace rtest
