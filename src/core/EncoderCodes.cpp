@@ -19,7 +19,7 @@ constexpr TEncoderCode kEncoders[] = {
     {FourCCOf("VP90"), TEncoderKind::Video, "libvpx-vp9", u"VP9"},
     {FourCCOf("MAAC"), TEncoderKind::Audio, "aac", u"AAC"},
     {FourCCOf("AC3 "), TEncoderKind::Audio, "ac3", u"AC-3"},
-    {FourCCOf("MP2 "), TEncoderKind::Audio, "mp2", u"MP2"},
+    {FourCCOf("MP2A"), TEncoderKind::Audio, "mp2", u"MP2"},
     {FourCCOf("MP3 "), TEncoderKind::Audio, "libmp3lame", u"MP3"},
     {FourCCOf("OPUS"), TEncoderKind::Audio, "libopus", u"Opus"},
 };

@@ -70,7 +70,7 @@ TEST(EncoderCodes, EncoderIsFoundByCodeAndKind) {
       {u"MP4V", TEncoderKind::Video, "mpeg4"},      {u"H264", TEncoderKind::Video, "libx264"},
       {u"Xvid", TEncoderKind::Video, "mpeg4"},      {u"XVID", TEncoderKind::Video, nullptr},
       {u"VP90", TEncoderKind::Video, "libvpx-vp9"}, {u"OPUS", TEncoderKind::Audio, "libopus"},
-      {u"MP2", TEncoderKind::Audio, "mp2"},         {u"MP3", TEncoderKind::Audio, "libmp3lame"},
+      {u"MP2A", TEncoderKind::Audio, "mp2"},         {u"MP3", TEncoderKind::Audio, "libmp3lame"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(UTF8Encode(c.Code));

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -62,14 +63,18 @@ std::unique_ptr<TTable> BuildTable() {
 }
 
 std::mutex gLock;
-std::unique_ptr<TTable> gTable;
+// A plain pointer, not an owner with a destructor of its own: at program end
+// the program's binding stops the library after this module's statics may
+// already have gone (the module was loaded after the binding was made), so
+// the table must not be freed by them first. Stop frees it.
+TTable* gTable = nullptr;
 
 }  // namespace
 
 LUMIVO_COMPANION_EXPORT Integer EncMgrStart() noexcept {
   try {
     std::lock_guard<std::mutex> lock(gLock);
-    if (!gTable) gTable = BuildTable();
+    if (!gTable) gTable = BuildTable().release();
     return 1;
   } catch (...) {
     return 0;
@@ -78,7 +83,7 @@ LUMIVO_COMPANION_EXPORT Integer EncMgrStart() noexcept {
 
 LUMIVO_COMPANION_EXPORT void EncMgrStop() noexcept {
   std::lock_guard<std::mutex> lock(gLock);
-  gTable.reset();
+  std::unique_ptr<TTable> table(std::exchange(gTable, nullptr));
 }
 
 LUMIVO_COMPANION_EXPORT const TEncContainerRecord* EncMgrGetEncoderTable() noexcept {

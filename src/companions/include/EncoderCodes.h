@@ -23,7 +23,7 @@
 //   video   encoder      name        audio   encoder      name
 //   "H264"  libx264      H.264       "MAAC"  aac          AAC
 //   "MP4V"  mpeg4        MPEG-4      "AC3 "  ac3          AC-3
-//   "Xvid"  mpeg4        Xvid        "MP2 "  mp2          MP2
+//   "Xvid"  mpeg4        Xvid        "MP2A"  mp2          MP2
 //   "MP2V"  mpeg2video   MPEG-2      "MP3 "  libmp3lame   MP3
 //   "VP90"  libvpx-vp9   VP9         "OPUS"  libopus      Opus
 //

@@ -63,7 +63,7 @@ TEST(EncoderLibrary, TableIsWhatFFmpegReportsPerContainer) {
     return static_cast<const TEncContainerRecord*>(nullptr);
   };
   EXPECT_EQ(Codes(find("WEBM")->AudioEncoders, find("WEBM")->AudioCount), u"OPUS;");
-  EXPECT_EQ(Codes(find("MPG2")->AudioEncoders, find("MPG2")->AudioCount), u"AC3 ;MP2 ;MP3 ;");
+  EXPECT_EQ(Codes(find("MPG2")->AudioEncoders, find("MPG2")->AudioCount), u"AC3 ;MP2A;MP3 ;");
   // Records: code, then the display name ended by a NUL.
   const TEncContainerRecord* mp4 = find("MMP4");
   ASSERT_GT(mp4->AudioCount, 0);

@@ -36,7 +36,7 @@ TEST_F(ProfileMovieTest, EveryContainerWithItsEncoders) {
       {"mkv", u"MMKV", u"H264", u"MAAC", 0, 320, 180, 48000, 25, {"matroska,webm", "h264", "aac"}},
       {"webm", u"WEBM", u"VP90", u"OPUS", 0, 320, 180, 48000, 25, {"matroska,webm", "vp9", "opus"}},
       // An MPEG-2 file is no DVD: its own size and rate, MP2 sound.
-      {"mpeg-2 file", u"MPG2", u"MP2V", u"MP2", 0, 352, 288, 44100, 25, {"mpeg", "mpeg2video", "mp2"}},
+      {"mpeg-2 file", u"MPG2", u"MP2V", u"MP2A", 0, 352, 288, 44100, 25, {"mpeg", "mpeg2video", "mp2"}},
       {"avi", u"MAVI", u"Xvid", u"MP3", 0, 320, 240, 44100, 25, {"avi", "mpeg4", "mp3"}},
   };
   for (const auto& c : cases) {
