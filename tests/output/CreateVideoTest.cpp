@@ -17,6 +17,7 @@
 #include "Common/VCLComponents/KXControls/KXEdit.h"
 #include "Common/VCLComponents/KXControls/KXExtCtrls.h"
 #include "TestSupport.h"
+#include "output/CreateVideoTestSupport.h"
 #include "companions/include/EncMgr.h"
 #include "core/BrowseForFolder.h"
 #include "core/ComMgr.h"
@@ -84,29 +85,8 @@ Cardinal SelectedCode(TKXComboBox* box) {
   return box->ItemIndex() < 0 ? 0 : Cardinal(reinterpret_cast<std::uintptr_t>(box->Items()->Objects(box->ItemIndex())));
 }
 
-class CreateVideoTest : public ControlsTest {
+class CreateVideoTest : public createvideotest::CreateVideoFrameTest {
 protected:
-  static void SetUpTestSuite() { InitComMgr(); }
-  void SetUp() override {
-    ControlsTest::SetUp();
-    LoadLanguages(BinFolder() + u"Resource/KVRLanguages/*.dat");
-    SelectLanguage(u"ENU");
-    std::ofstream(home.Sub("user.xml")) << "<xml/>";
-    store = std::make_unique<TXmlConfig>(home.WSub("user.xml"));
-    ASSERT_TRUE(store->HasObject());
-    UserConfig = store.get();
-    form = MakeForm(0, 0, 725, 504);
-    frame = CreateSkinned<TCreateVideo>(form);
-    frame->SetParent(form);
-    form->Show();
-    Application->ProcessMessages();
-  }
-  void TearDown() override {
-    SetBrowseForFolderProc(nullptr);
-    ControlsTest::TearDown();
-    UserConfig = nullptr;
-  }
-
   // A profile of a container, its lists and defaults.
   static std::unique_ptr<TProfileItem> Profile(const char16_t* fourcc, const char16_t* videoList,
                                                const char16_t* audioList, const char16_t* video, const char16_t* audio) {
@@ -128,11 +108,6 @@ protected:
       frame->cbbAudioEncoder->Items()->AddObject(v.Text, reinterpret_cast<TObject*>(std::uintptr_t(v.Code)));
   }
 
-  testsupport::TTempFolder home;
-  testsupport::TEnvGuard homeGuard{"LUMIVO_HOME", home.Path()};
-  std::unique_ptr<TXmlConfig> store;
-  TForm* form = nullptr;
-  TCreateVideo* frame = nullptr;
 };
 
 TEST_F(CreateVideoTest, EncoderListsFollowTheTable) {

@@ -127,18 +127,17 @@ void ExpectMovie(const UnicodeString& path, const TMovieExpectation& e) {
 
 void ProfileMovieTest::SetUpTestSuite() { InitComMgr(); }
 
-void ProfileMovieTest::SetUp() {
-  ASSERT_TRUE(MakeSolidPicture(dir / u"red.png", 320, 240, 0xFF0000));
-  ASSERT_TRUE(MakeSolidPicture(dir / u"blue.png", 320, 240, 0x0000FF));
-  ASSERT_TRUE(MakeToneWav(dir / u"tone.wav", 3));
-  ASSERT_TRUE(show.AddPhoto(dir / u"red.png", 1));
-  ASSERT_TRUE(show.AddPhoto(dir / u"blue.png", 1));
-  ASSERT_TRUE(show.AddMusic(dir / u"tone.wav", 0, 2));
-  ASSERT_TRUE(WideForceDirectories(dir.Path() + u"work"));
-  ASSERT_TRUE(CreateComObjectFromDll(CLSID_MovieMaker, MovieMakerModuleName, maker));
+bool TSlideshowMovies::Prepare() {
+  const bool made = MakeSolidPicture(dir / u"red.png", 320, 240, 0xFF0000) &&
+                    MakeSolidPicture(dir / u"blue.png", 320, 240, 0x0000FF) && MakeToneWav(dir / u"tone.wav", 3) &&
+                    show.AddPhoto(dir / u"red.png", 1) && show.AddPhoto(dir / u"blue.png", 1) &&
+                    show.AddMusic(dir / u"tone.wav", 0, 2) && WideForceDirectories(dir.Path() + u"work") &&
+                    CreateComObjectFromDll(CLSID_MovieMaker, MovieMakerModuleName, maker);
+  EXPECT_TRUE(made);
+  return made;
 }
 
-HRESULT ProfileMovieTest::Build(const TOutputEncodeParams& record, const UnicodeString& out) {
+HRESULT TSlideshowMovies::Build(const TOutputEncodeParams& record, const UnicodeString& out) {
   Byte bytes[OutputEncodeParamsSize];
   WriteOutputEncodeParams(record, bytes);
   if (maker->SetParams(bytes) != S_OK ||

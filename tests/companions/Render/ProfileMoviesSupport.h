@@ -28,16 +28,28 @@ struct TMovieExpectation {
 // Probes the movie at path against expect (failures are the test's).
 void ExpectMovie(const UnicodeString& path, const TMovieExpectation& expect);
 
-class ProfileMovieTest : public ::testing::Test {
-protected:
-  static void SetUpTestSuite();
-  void SetUp() override;
+// The slideshow and the movie maker (the companion loader must be up).
+class TSlideshowMovies {
+public:
+  // Makes the pictures, the tone, the slideshow and the maker; false (with
+  // the test's failures) when one could not be made.
+  bool Prepare();
   // Encodes the slideshow with the record into out; the maker's result.
   HRESULT Build(const TOutputEncodeParams& record, const UnicodeString& out);
 
   TTempDir dir;  // the pictures, and "work/" for the movies
   TShow show;
   TComPtr<IMovieMaker> maker;
+};
+
+class ProfileMovieTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite();
+  void SetUp() override { ASSERT_TRUE(movies.Prepare()); }
+  HRESULT Build(const TOutputEncodeParams& record, const UnicodeString& out) { return movies.Build(record, out); }
+
+  TSlideshowMovies movies;
+  TTempDir& dir = movies.dir;
 };
 
 }  // namespace rtest
