@@ -220,6 +220,7 @@ TEST_F(CreateVideoTest, LostOutputFolderIsReplacedAndTheSettingRewritten) {
   EXPECT_EQ(store->GetString(u"ProjectPathSetting", u"OutputPath", u""), def);
   EXPECT_EQ(frame->lblOutputFormat->Caption(), u"MP4 video");
   EXPECT_EQ(frame->lbloutFormatDescription->Caption(), u"Plays everywhere.");
+  EXPECT_EQ(frame->lbloutFormatDescription->Width(), 640);  // wraps across the frame, never narrower
   EXPECT_FALSE(frame->lblDiskFree->Caption().empty());
   EXPECT_NE(frame->lblDiskFree->Caption(), u"-1");
 

@@ -13,27 +13,6 @@ extern "C" {
 
 namespace rtest {
 
-TOutputEncodeParams FileRecord(const char16_t* container, const char16_t* video, const char16_t* audio, int w, int h,
-                               double fps) {
-  TOutputEncodeParams p;
-  p.FourCC = TextToFourCC(container);
-  p.AudioEncoder = TextToFourCC(audio);
-  p.VideoEncoder = TextToFourCC(video);
-  p.SampleRate = 48000;
-  p.Channels = 2;
-  p.BitsPerSample = 16;
-  p.AudioBitrate = 128000;
-  p.ExtraA = p.ExtraB = -1;
-  p.Aspect = oaAspectAsSize;
-  p.VideoBitrate = 1'000'000;
-  p.MaxVideoBitrate = 2'000'000;
-  p.Width = w;
-  p.Height = h;
-  p.ResizeMode = 1;
-  p.FrameRate = fps;
-  return p;
-}
-
 namespace {
 
 // Packets of each kind read and decoded; errors counts those the decoder

@@ -14,11 +14,6 @@
 
 namespace rtest {
 
-// A file record: the codes as text, size and rate; 48 kHz stereo at
-// 128 kbit/s, 1 Mbit/s video (2 at most), square pixels.
-TOutputEncodeParams FileRecord(const char16_t* container, const char16_t* video, const char16_t* audio, int w, int h,
-                               double fps);
-
 struct TMovieExpectation {
   std::string Format, Video, Audio;  // libavformat's names
   int Width = 0, Height = 0;

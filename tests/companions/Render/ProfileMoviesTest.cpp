@@ -17,6 +17,12 @@ using namespace rtest;
 
 namespace {
 
+// A file record of the codes, size and rate (square pixels).
+TOutputEncodeParams File(const char16_t* container, const char16_t* video, const char16_t* audio, int w, int h,
+                         double fps) {
+  return RecordParams(container, video, audio, w, h, fps, 0, oaAspectAsSize);
+}
+
 std::vector<UnicodeString>* gLog = nullptr;
 void CollectLog(void*, const char16_t* text) {
   if (gLog) gLog->push_back(text);
@@ -41,7 +47,7 @@ TEST_F(ProfileMovieTest, EveryContainerWithItsEncoders) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    TOutputEncodeParams p = FileRecord(c.Container, c.Video, c.Audio, c.Width, c.Height, c.Fps);
+    TOutputEncodeParams p = File(c.Container, c.Video, c.Audio, c.Width, c.Height, c.Fps);
     p.Format = c.Format;
     p.SampleRate = c.SampleRate;
     TMovieExpectation expect = c.Expect;
@@ -61,14 +67,15 @@ TEST_F(ProfileMovieTest, RecordsItCannotMakeFailNamingThemAndLeaveNoFile) {
     TOutputEncodeParams Record;
     std::vector<const char16_t*> Named;  // in the log line
   } cases[] = {
-      {"dvd format for an mp4", [] { auto p = FileRecord(u"MMP4", u"H264", u"MAAC", 160, 120, 25); p.Format = 8; return p; }(),
+      {"dvd format for an mp4", [] { auto p = File(u"MMP4", u"H264", u"MAAC", 160, 120, 25); p.Format = 8; return p; }(),
        {u"\"MMP4\"", u"format 8"}},
-      {"mpg2 as a plain file", FileRecord(u"mpg2", u"MP2V", u"AC3", 160, 120, 25), {u"\"mpg2\"", u"format 0"}},
-      {"unknown video code", FileRecord(u"MMP4", u"ABCD", u"MAAC", 160, 120, 25), {u"video", u"\"ABCD\""}},
-      {"unknown audio code", FileRecord(u"MMP4", u"H264", u"WXYZ", 160, 120, 25), {u"audio", u"\"WXYZ\""}},
-      {"h264 in webm", FileRecord(u"WEBM", u"H264", u"OPUS", 160, 120, 25),
+      {"mpg2 as a plain file", [] { auto p = File(u"mpg2", u"MP2V", u"AC3", 160, 120, 25); p.Format = 0; return p; }(),
+       {u"\"mpg2\"", u"format 0"}},
+      {"unknown video code", File(u"MMP4", u"ABCD", u"MAAC", 160, 120, 25), {u"video", u"\"ABCD\""}},
+      {"unknown audio code", File(u"MMP4", u"H264", u"WXYZ", 160, 120, 25), {u"audio", u"\"WXYZ\""}},
+      {"h264 in webm", File(u"WEBM", u"H264", u"OPUS", 160, 120, 25),
        {u"\"WEBM\" (webm)", u"\"H264\" (libx264)", u"cannot hold"}},
-      {"aac in an mpeg-2 file", FileRecord(u"MPG2", u"MP2V", u"MAAC", 160, 120, 25),
+      {"aac in an mpeg-2 file", File(u"MPG2", u"MP2V", u"MAAC", 160, 120, 25),
        {u"\"MPG2\" (vob)", u"\"MAAC\" (aac)", u"cannot hold"}},
   };
   for (const auto& c : cases) {

@@ -362,8 +362,8 @@ TOutputEncodeParams Mp4Params(int w, int h, double fps) {
   return p;
 }
 
-std::vector<Byte> Record(const char16_t* fourcc, const char16_t* venc, const char16_t* aenc, int w, int h,
-                         double fps, int norm, int aspect) {
+TOutputEncodeParams RecordParams(const char16_t* fourcc, const char16_t* venc, const char16_t* aenc, int w, int h,
+                                 double fps, int norm, int aspect) {
   TOutputEncodeParams p;
   p.FourCC = TextToFourCC(fourcc);
   p.AudioEncoder = TextToFourCC(aenc);
@@ -382,8 +382,13 @@ std::vector<Byte> Record(const char16_t* fourcc, const char16_t* venc, const cha
   p.Height = h;
   p.ResizeMode = 1;
   p.FrameRate = fps;
+  return p;
+}
+
+std::vector<Byte> Record(const char16_t* fourcc, const char16_t* venc, const char16_t* aenc, int w, int h,
+                         double fps, int norm, int aspect) {
   std::vector<Byte> bytes(OutputEncodeParamsSize);
-  WriteOutputEncodeParams(p, bytes.data());
+  WriteOutputEncodeParams(RecordParams(fourcc, venc, aenc, w, h, fps, norm, aspect), bytes.data());
   return bytes;
 }
 
