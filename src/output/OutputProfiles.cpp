@@ -71,6 +71,8 @@ IXMLNodePtr CurrentLanguageElement(const UnicodeString& Name) {
   return language ? language->FindRootChild(Name) : nullptr;
 }
 
+[[noreturn]] void IndexError(int Index) { throw EListError(u"List index out of bounds (" + IntToStr(Index) + u")"); }
+
 bool IsListBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
 }  // namespace
@@ -200,14 +202,6 @@ void TProfileItem::LoadFromXML(const IXMLNodePtr& Node) {
 
 // ---- Profile lists ---------------------------------------------------------------------------
 
-bool TProfileItemListEnumerator::MoveNext() {
-  if (index_ + 1 >= list_.Count()) return false;
-  ++index_;
-  return true;
-}
-
-TProfileItem* TProfileItemListEnumerator::Current() const { return list_.Items(index_); }
-
 TProfileItemList::TProfileItemList(TObject* Owner) : owner_(Owner) {}
 
 TProfileItemList::~TProfileItemList() {
@@ -234,12 +228,12 @@ int TProfileItemList::Add(TProfileItem* Item) {
 }
 
 void TProfileItemList::Insert(int Index, TProfileItem* Item) {
-  if (Index < 0 || Index > Count()) throw EListError(u"List index out of bounds (" + IntToStr(Index) + u")");
+  if (Index < 0 || Index > Count()) IndexError(Index);
   items_.insert(items_.begin() + Index, Item);
 }
 
 TProfileItem* TProfileItemList::Items(int Index) const {
-  if (Index < 0 || Index >= Count()) throw EListError(u"List index out of bounds (" + IntToStr(Index) + u")");
+  if (Index < 0 || Index >= Count()) IndexError(Index);
   return items_[static_cast<std::size_t>(Index)];
 }
 
@@ -378,14 +372,6 @@ void TProfileCategory::Reload() {
   Fill();
 }
 
-bool TProfileCategoryListEnumerator::MoveNext() {
-  if (index_ + 1 >= list_.Count()) return false;
-  ++index_;
-  return true;
-}
-
-TProfileCategory* TProfileCategoryListEnumerator::Current() const { return list_.Items(index_); }
-
 TProfileCategoryList::~TProfileCategoryList() { Clear(); }
 
 int TProfileCategoryList::Add(TProfileCategory* Category) {
@@ -400,7 +386,7 @@ void TProfileCategoryList::Clear() {
 }
 
 TProfileCategory* TProfileCategoryList::Items(int Index) const {
-  if (Index < 0 || Index >= Count()) throw EListError(u"List index out of bounds (" + IntToStr(Index) + u")");
+  if (Index < 0 || Index >= Count()) IndexError(Index);
   return items_[static_cast<std::size_t>(Index)];
 }
 

@@ -122,19 +122,25 @@ private:
   TProfileRowSize rows_[ProfileCategoryKindCount];
 };
 
-class TProfileItemList;
-
-// Walks a profile list in order: while (e.MoveNext()) use(e.Current()).
-class TProfileItemListEnumerator {
+// Walks a list in order: while (e.MoveNext()) use(e.Current()).
+template <class TList, class TItem>
+class TProfileEnumerator {
 public:
-  explicit TProfileItemListEnumerator(const TProfileItemList& List) : list_(List) {}
-  bool MoveNext();
-  TProfileItem* Current() const;
+  explicit TProfileEnumerator(const TList& List) : list_(List) {}
+  bool MoveNext() {
+    if (index_ + 1 >= list_.Count()) return false;
+    ++index_;
+    return true;
+  }
+  TItem* Current() const { return list_.Items(index_); }
 
 private:
-  const TProfileItemList& list_;
+  const TList& list_;
   int index_ = -1;
 };
+
+class TProfileItemList;
+using TProfileItemListEnumerator = TProfileEnumerator<TProfileItemList, TProfileItem>;
 
 class TProfileItemList : public TObject {
 public:
@@ -229,18 +235,7 @@ public:
   int TotalHeight = -1;
 };
 
-class TProfileCategoryList;
-
-class TProfileCategoryListEnumerator {
-public:
-  explicit TProfileCategoryListEnumerator(const TProfileCategoryList& List) : list_(List) {}
-  bool MoveNext();
-  TProfileCategory* Current() const;
-
-private:
-  const TProfileCategoryList& list_;
-  int index_ = -1;
-};
+using TProfileCategoryListEnumerator = TProfileEnumerator<TProfileCategoryList, TProfileCategory>;
 
 class TProfileCategoryList : public TObject {
 public:

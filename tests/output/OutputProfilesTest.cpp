@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "output/ProfileTestSupport.h"
 #include "core/MultiLang.h"
 #include "core/WideFileUtils.h"
 
@@ -347,21 +348,6 @@ TEST_F(ProfileFiles, LoadRaisesOnChangeOnce) {
   EXPECT_EQ(list.Count(), 3);
 }
 
-// A chooser double: its lists and categories.
-class FakeChooser : public TProfileOwner {
-public:
-  TProfileItemList* MainProfiles() override { return &main; }
-  TProfileItemList* CustomProfiles() override { return &custom; }
-  TProfileCategoryList* ProfileCategories() override { return &categories; }
-  bool ShowsCategories() const override { return show; }
-
-  TObject owner;
-  TProfileItemList main{&owner};
-  TProfileItemList custom{&owner};
-  TProfileCategoryList categories{this};
-  bool show = true;
-};
-
 TProfileItem* NewProfile(Integer id, Integer categoryid) {
   auto* p = new TProfileItem();
   p->id = id;
@@ -376,7 +362,7 @@ std::vector<Integer> Ids(const TProfileItemList& list) {
 }
 
 TEST(ProfileCategoryFill, ByKind) {
-  FakeChooser chooser;
+  profiletest::TTestChooser chooser;
   for (auto [id, cat] : std::vector<std::pair<int, int>>{{1, 10}, {2, 0}, {3, 20}, {4, 99}, {5, 10}, {6, 30}})
     chooser.main.Add(NewProfile(id, cat));
   chooser.custom.Add(NewProfile(50, 0));

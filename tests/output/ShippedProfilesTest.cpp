@@ -10,6 +10,7 @@
 #include "core/MultiLang.h"
 #include "core/WideFileUtils.h"
 #include "output/OutputProfiles.h"
+#include "output/ProfileTestSupport.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -26,18 +27,7 @@ const Target kTargets[] = {{u"AProfileComputer.dat", u"ForFormat.dat"},
                            {u"AProfileIPhone.dat", u"ForDevice.dat"},
                            {u"AProfileMobile.dat", u"ForDevice.dat"}};
 
-class Chooser : public TProfileOwner {
-public:
-  TProfileItemList* MainProfiles() override { return &main; }
-  TProfileItemList* CustomProfiles() override { return &custom; }
-  TProfileCategoryList* ProfileCategories() override { return &categories; }
-  bool ShowsCategories() const override { return true; }
-
-  TObject owner;
-  TProfileItemList main{&owner};
-  TProfileItemList custom{&owner};
-  TProfileCategoryList categories{this};
-};
+using Chooser = profiletest::TTestChooser;
 
 bool Offers(const TProfileValues& values, const UnicodeString& text) {
   for (const TProfileValue& v : values)

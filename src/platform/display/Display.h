@@ -33,6 +33,9 @@ struct TTopLevelDesc {
   bool topmost = false;
   bool taskbar = true;   // has a button of its own on the task bar
   UnicodeString title;
+  // ---- output profiles: a pop-up whose class asks for a drop shadow
+  // (CS_DROPSHADOW) is shown as a drop-down menu, which compositors shadow.
+  bool dropShadow = false;
 };
 
 // One picture of a window's icon: straight (not premultiplied) alpha,

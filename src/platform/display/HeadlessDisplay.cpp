@@ -53,6 +53,12 @@ void HeadlessDisplay::ManagerIconify(HWND hwnd, bool iconic) {
   DisplayIconicChanged(hwnd, iconic);
 }
 
+void HeadlessDisplay::LoseGrab() {
+  HWND lost = grab_;
+  grab_ = nullptr;
+  if (lost) DisplayCaptureLost(GetPaintRoot(lost, nullptr));
+}
+
 const HeadlessDisplay::TopLevel* HeadlessDisplay::Find(HWND hwnd) const {
   auto it = windows_.find(hwnd);
   return it == windows_.end() ? nullptr : &it->second;

@@ -37,6 +37,8 @@ public:
   // and the window system hears of it.
   void ManagerMove(HWND hwnd, const RECT& bounds);
   void ManagerIconify(HWND hwnd, bool iconic);
+  // Another program takes the pointer: the grab ends and the window system hears of it.
+  void LoseGrab();
 
   // ---- What the window system asked --------------------------------------------------------
   struct TopLevel {

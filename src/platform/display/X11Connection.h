@@ -85,6 +85,11 @@ struct Connection {
   bool hasShape = false;
   Atom wmDelete = 0, wmProtocols = 0, motifHints = 0, netWmName = 0, utf8 = 0, netWorkArea = 0;
   Atom wmState = 0, wmManager = 0, netWmState = 0, skipTaskbar = 0, skipPager = 0, netWmIcon = 0, compositor = 0;
+  // ---- output profiles: drop-down pop-ups and the pointer grab they hold.
+  Atom netWmWindowType = 0, netWmWindowTypeDropdownMenu = 0;
+  HWND grabbed = nullptr;           // the top-level holding our pointer grab
+  unsigned long grabSerial = 0;     // the request that took it: older crossing events are stale
+  HWND grabLost = nullptr;          // a grab that could not be taken, reported by the next NextEvent
   std::map<HWND, WinState> windows;
   std::map<::Window, HWND> handles;
   std::map<int, Cursor> cursors;

@@ -24,7 +24,7 @@ X11Display::X11Display(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 X11Display::~X11Display() { xnative::Close(impl_->c); }
 
 void X11Display::CreateTopLevel(const TTopLevelDesc& d) {
-  xnative::CreateWindow(impl_->c, d.hwnd, d.bounds, d.popup);
+  xnative::CreateWindow(impl_->c, d.hwnd, d.bounds, d.popup, d.dropShadow);
   if (d.owner) xnative::SetOwner(impl_->c, d.hwnd, d.owner);
   if (!d.popup) xnative::SetSkipTaskbar(impl_->c, d.hwnd, !d.taskbar);
   xnative::SetTitle(impl_->c, d.hwnd, UTF8Encode(d.title));
@@ -145,6 +145,7 @@ void X11Display::Pump() {
       case xnative::Event::EvClose: DisplayCloseRequest(e.hwnd); break;
       case xnative::Event::EvConfigure: DisplayMovedTopLevel(e.hwnd, e.rect); break;
       case xnative::Event::EvIconic: DisplayIconicChanged(e.hwnd, e.down); break;
+      case xnative::Event::EvGrabLost: DisplayCaptureLost(e.hwnd); break;
       default: break;
     }
   }

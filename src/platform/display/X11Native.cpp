@@ -143,6 +143,8 @@ Connection* Open(const char* name) {
   c->skipTaskbar = XInternAtom(dpy, "_NET_WM_STATE_SKIP_TASKBAR", False);
   c->skipPager = XInternAtom(dpy, "_NET_WM_STATE_SKIP_PAGER", False);
   c->netWmIcon = XInternAtom(dpy, "_NET_WM_ICON", False);
+  c->netWmWindowType = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False);
+  c->netWmWindowTypeDropdownMenu = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", False);
   OpenSelection(c);
   OpenInputMethod(c);
   return c;
@@ -165,7 +167,7 @@ int Fd(Connection* c) { return ConnectionNumber(c->dpy); }
 bool Queued(Connection* c) { return XQLength(c->dpy) > 0; }
 void Flush(Connection* c) { XFlush(c->dpy); }
 
-void CreateWindow(Connection* c, HWND hwnd, const RECT& b, bool popup) {
+void CreateWindow(Connection* c, HWND hwnd, const RECT& b, bool popup, bool dropDownMenu) {
   XSetWindowAttributes a;
   std::memset(&a, 0, sizeof a);
   a.override_redirect = popup ? True : False;
@@ -177,6 +179,13 @@ void CreateWindow(Connection* c, HWND hwnd, const RECT& b, bool popup) {
                              CWOverrideRedirect | CWEventMask | CWBackPixel | CWBorderPixel | CWColormap, &a);
   c->windows[hwnd].xid = w;
   c->handles[w] = hwnd;
+  if (popup && dropDownMenu) {
+    // Not managed (override-redirect), but compositors read the type to
+    // give a drop-down menu its shadow.
+    Atom type = c->netWmWindowTypeDropdownMenu;
+    XChangeProperty(c->dpy, w, c->netWmWindowType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type),
+                    1);
+  }
   if (!popup) {
     // No decorations: the program draws its own frame.
     long hints[5] = {2, 0, 0, 0, 0};
@@ -438,13 +447,21 @@ void Warp(Connection* c, POINT pt) { XWarpPointer(c->dpy, 0, c->root, 0, 0, 0, 0
 
 void Grab(Connection* c, HWND hwnd) {
   if (!hwnd) {
+    c->grabbed = nullptr;
+    c->grabLost = nullptr;
     XUngrabPointer(c->dpy, CurrentTime);
     return;
   }
   ::Window w = c->Win(hwnd);
   if (!w) return;
-  XGrabPointer(c->dpy, w, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync,
-               0, c->current, CurrentTime);
+  c->grabSerial = NextRequest(c->dpy);
+  const int result = XGrabPointer(c->dpy, w, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                                  GrabModeAsync, GrabModeAsync, 0, c->current, CurrentTime);
+  // A pop-up that cannot have the pointer (another program holds it, the
+  // window is not viewable yet) has lost it at once; the window system hears
+  // of it from the event loop, not from inside SetCapture.
+  c->grabbed = result == GrabSuccess ? hwnd : nullptr;
+  c->grabLost = result == GrabSuccess ? nullptr : hwnd;
 }
 
 RECT ScreenBounds(Connection* c) { return RECT{0, 0, DisplayWidth(c->dpy, c->screen), DisplayHeight(c->dpy, c->screen)}; }
@@ -470,6 +487,13 @@ unsigned long NativeWindow(Connection* c, HWND hwnd) { return c->Win(hwnd); }
 
 bool NextEvent(Connection* c, Event* out) {
   ReopenInputMethod(c);
+  if (HWND lost = c->grabLost) {
+    c->grabLost = nullptr;
+    *out = Event{};
+    out->kind = Event::EvGrabLost;
+    out->hwnd = lost;
+    return true;
+  }
   while (XPending(c->dpy)) {
     XEvent e;
     XNextEvent(c->dpy, &e);
@@ -496,6 +520,12 @@ bool NextEvent(Connection* c, Event* out) {
         break;
       case UnmapNotify:
         if (WinState* st = c->State(h)) st->mapped = false;
+        // The window holding our grab went off the screen: the server ended the grab.
+        if (h && h == c->grabbed && e.xunmap.serial >= c->grabSerial) {
+          c->grabbed = nullptr;
+          out->kind = Event::EvGrabLost;
+          return true;
+        }
         break;
       case ConfigureNotify: {
         WinState* st = c->State(h);
@@ -575,7 +605,16 @@ bool NextEvent(Connection* c, Event* out) {
         XRefreshKeyboardMapping(&e.xmapping);
         break;
       case LeaveNotify:
-        if (e.xcrossing.mode == NotifyNormal && e.xcrossing.detail != NotifyInferior) {
+      case EnterNotify:
+        // The server ended our grab (its window became unviewable, or the
+        // grab was taken over): a crossing event of the ungrab on the window
+        // that held it, newer than our request for it.
+        if (e.xcrossing.mode == NotifyUngrab && c->grabbed && h == c->grabbed && e.xcrossing.serial >= c->grabSerial) {
+          out->kind = Event::EvGrabLost;
+          c->grabbed = nullptr;
+          return true;
+        }
+        if (e.type == LeaveNotify && e.xcrossing.mode == NotifyNormal && e.xcrossing.detail != NotifyInferior) {
           out->kind = Event::EvLeave;
           return true;
         }

@@ -20,7 +20,8 @@ struct Event {
   enum Kind {
     EvNothing, EvExpose, EvMotion, EvButton, EvWheel, EvKey, EvLeave, EvFocusIn, EvFocusOut, EvClose,
     EvConfigure,  // the window manager placed the window: rect in root coordinates
-    EvIconic      // the window manager iconified (down) or restored it
+    EvIconic,     // the window manager iconified (down) or restored it
+    EvGrabLost    // our pointer grab ended without our asking (hwnd: the grab's top-level)
   };
   Kind kind = EvNothing;
   HWND hwnd = nullptr;
@@ -44,7 +45,8 @@ bool Queued(Connection* c);
 bool NextEvent(Connection* c, Event* e);
 void Flush(Connection* c);
 
-void CreateWindow(Connection* c, HWND hwnd, const RECT& bounds, bool popup);
+// dropDownMenu: a pop-up typed as a drop-down menu (compositors give it a shadow).
+void CreateWindow(Connection* c, HWND hwnd, const RECT& bounds, bool popup, bool dropDownMenu = false);
 void DestroyWindow(Connection* c, HWND hwnd);
 void ShowWindow(Connection* c, HWND hwnd, bool show);
 void MoveWindow(Connection* c, HWND hwnd, const RECT& bounds);

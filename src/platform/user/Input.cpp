@@ -717,7 +717,9 @@ HWND SetFocus(HWND hwnd) {
     if (!w || w->desktop || w->messageRoot) return nullptr;
     if (w->thread != GetCurrentThreadId()) return nullptr;
     Window* top = TopLevelOf(w);
-    if (top && top->handle != activeWnd) {
+    // A pop-up that never activates (a drop-down holding the keyboard like a
+    // menu) takes the focus and leaves the active window as it is.
+    if (top && top->handle != activeWnd && !(top->exStyle & WS_EX_NOACTIVATE)) {
       ActivateTopLevel(top, WA_ACTIVE, false);
       if (!Find(hwnd)) return nullptr;
       old = Find(focusWnd) ? focusWnd : nullptr;
@@ -754,6 +756,13 @@ bool ReleaseCapture() {
 }
 
 HWND GetCapture() { return Find(captureWnd) ? captureWnd : nullptr; }
+
+void DisplayCaptureLost(HWND topLevel) {
+  Window* cap = Find(captureWnd);
+  if (!cap || (topLevel && GetPaintRoot(captureWnd, nullptr) != topLevel)) return;
+  captureWnd = nullptr;
+  Send(cap, WM_CAPTURECHANGED, 0, 0);
+}
 
 bool TrackMouseEvent(TRACKMOUSEEVENT* tme) {
   if (!tme || tme->cbSize != sizeof(TRACKMOUSEEVENT)) return false;

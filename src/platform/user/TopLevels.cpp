@@ -23,6 +23,7 @@ TTopLevelDesc Describe(Window* top) {
   d.topmost = (top->exStyle & WS_EX_TOPMOST) != 0;
   d.taskbar = HasTaskbarButton(top);
   d.title = top->text;
+  d.dropShadow = d.popup && top->cls && (top->cls->style & CS_DROPSHADOW);
   return d;
 }
 

@@ -44,3 +44,8 @@ cairo_surface_t* GetTopLevelSurface(HWND topLevel);
 HWND GetPaintRoot(HWND hwnd, POINT* offsetInRoot);
 // The display's monitors changed.
 void DisplayMonitorsChanged();
+// ---- output profiles: the display ended the pointer grab of a top-level
+// without the window system's asking (another program took the pointer, the
+// window went away on the screen): the window holding the capture in that
+// top-level loses it with WM_CAPTURECHANGED, as when it is released.
+void DisplayCaptureLost(HWND topLevel);

@@ -40,6 +40,7 @@ struct Peer::Impl {
   ::Display* sel = nullptr;  // the selection's connection (one thread at a time)
   ::Display* kbd = nullptr;  // the keyboard's
   ::Window win = 0;
+  ::Window grabWin = 0;  // on kbd: what the peer's pointer grab is held on
   Atom clipboard = 0, targets = 0, incr = 0, property = 0;
   int doneFd = -1;
   int stopFd = -1;
@@ -364,5 +365,53 @@ unsigned long Peer::FocusWindow() {
 }
 
 void Peer::Sync() { XSync(impl_->kbd, False); }
+
+bool Peer::GrabPointer() {
+  ::Display* d = impl_->kbd;
+  if (!impl_->grabWin) {
+    XSetWindowAttributes a;
+    std::memset(&a, 0, sizeof a);
+    a.override_redirect = True;
+    impl_->grabWin = XCreateWindow(d, DefaultRootWindow(d), 0, 0, 4, 4, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                   CWOverrideRedirect, &a);
+    XMapWindow(d, impl_->grabWin);
+    XSync(d, False);
+  }
+  const int result = XGrabPointer(d, impl_->grabWin, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
+                                  CurrentTime);
+  XSync(d, False);
+  return result == GrabSuccess;
+}
+
+void Peer::UngrabPointer() {
+  XUngrabPointer(impl_->kbd, CurrentTime);
+  XSync(impl_->kbd, False);
+}
+
+void Peer::Unmap(unsigned long window) {
+  XUnmapWindow(impl_->kbd, static_cast<::Window>(window));
+  XSync(impl_->kbd, False);
+}
+
+std::vector<std::string> Peer::WindowTypes(unsigned long window) {
+  ::Display* d = impl_->kbd;
+  std::vector<std::string> names;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, static_cast<::Window>(window), XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), 0, 16, False,
+                         XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+      data && format == 32) {
+    const auto* atoms = reinterpret_cast<const long*>(data);
+    for (unsigned long i = 0; i < count; ++i) {
+      char* n = XGetAtomName(d, static_cast<Atom>(atoms[i]));
+      names.push_back(n ? n : "");
+      if (n) XFree(n);
+    }
+  }
+  if (data) XFree(data);
+  return names;
+}
 
 }  // namespace x11peer

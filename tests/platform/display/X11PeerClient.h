@@ -3,7 +3,7 @@
 // written straight on Xlib, independent of the display's code. It owns the
 // CLIPBOARD selection (answering from a thread of its own, in parts where the
 // text is large), asks the selection's owner for a target (following parts),
-// and types keys through the XTEST extension.
+// types keys through the XTEST extension, and holds or ends pointer grabs.
 #include <atomic>
 #include <memory>
 #include <string>
@@ -54,6 +54,15 @@ public:
   void Type(unsigned long keysym, bool shift = false);
   // The window with the keyboard focus.
   unsigned long FocusWindow();
+
+  // The pointer: grabbed on a window of the peer's own (so that no other
+  // client can have it) and let go again.
+  bool GrabPointer();
+  void UngrabPointer();
+  // Unmaps another client's window, which ends a pointer grab it holds.
+  void Unmap(unsigned long window);
+  // The names of a window's _NET_WM_WINDOW_TYPE atoms.
+  std::vector<std::string> WindowTypes(unsigned long window);
   void Sync();
 
 private:
