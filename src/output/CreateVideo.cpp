@@ -19,6 +19,7 @@
 #include "core/XmlConfig.h"
 #include "output/EncoderLibrary.h"
 #include "output/OutputProfiles.h"
+#include "output/ProfilePane.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
@@ -184,6 +185,11 @@ void TCreateVideo::AfterConstruction() {
   edtOutPut->OnButtonClick = [this](TObject* sender) { edtOutPutButtonClick(sender); };
   SkinFrameResize(this);
   EncoderLibrary().Start();
+}
+
+void TCreateVideo::SetProfilePane(TProfilePane* pane) {
+  pane_ = pane;
+  SetProfile(pane ? pane->SelectedProfile() : nullptr);
 }
 
 void TCreateVideo::SetProfile(const TProfileItem* profile) {

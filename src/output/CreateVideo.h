@@ -24,6 +24,7 @@ class TKXComboBox;
 class TKXGroupBox;
 class TKXLabel;
 class TProfileItem;
+class TProfilePane;
 struct TEncContainerRecord;
 
 class TCreateVideo : public TSkinFrame {
@@ -37,7 +38,11 @@ public:
 
   // The project's paths (the output folder chosen is handed on); may be nil.
   void SetPathSetting(IPathSetting* paths) { paths_ = paths; }
-  // Shows the profile: Refresh with it. The chooser's selected profile.
+  // The chooser whose chosen profile the frame shows: stored, then Refresh
+  // with its selected profile. The output stage calls it at each choice.
+  void SetProfilePane(TProfilePane* pane);
+  TProfilePane* ProfilePane() const { return pane_; }
+  // Shows the profile (Refresh with it).
   void SetProfile(const TProfileItem* profile);
   const TProfileItem* Profile() const { return profile_; }
   // btnStart calls the handler with a nil sender.
@@ -98,6 +103,7 @@ public:
 private:
   void ShowOutputFolder();
 
+  TProfilePane* pane_ = nullptr;
   const TProfileItem* profile_ = nullptr;
   IPathSetting* paths_ = nullptr;
   TNotifyEvent onStart_;

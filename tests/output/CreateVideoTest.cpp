@@ -26,6 +26,7 @@
 #include "core/WideFileUtils.h"
 #include "core/XmlConfig.h"
 #include "output/OutputProfiles.h"
+#include "output/ProfilePane.h"
 
 using namespace controlstest;
 
@@ -233,6 +234,23 @@ TEST_F(CreateVideoTest, LostOutputFolderIsReplacedAndTheSettingRewritten) {
   ASSERT_TRUE(WideRemoveDir(home.WSub("videos")));
   frame->UpdateDiskFree();
   EXPECT_EQ(frame->lblDiskFree->Caption(), u"-1");
+}
+
+// The chooser's chosen profile is the one shown, at every choice.
+TEST_F(CreateVideoTest, ShowsTheChoosersProfile) {
+  auto* pane = new TProfilePane(form);
+  pane->LoadProfiles(ProfileFolder() + u"AProfileComputer.dat", ProfileFolder() + u"ForFormat.dat");
+  const TProfileItem* webm = nullptr;
+  for (TProfileItem* p : *pane->MainProfiles())
+    if (p->FourCC == MakeFourCC(u"WEBM")) webm = p;
+  ASSERT_NE(webm, nullptr);
+  pane->SetSelectedProfileID(webm->ProfileID());
+  frame->SetProfilePane(pane);
+  EXPECT_EQ(frame->ProfilePane(), pane);
+  EXPECT_EQ(frame->Profile(), webm);
+  EXPECT_EQ(frame->lblOutputFormat->Caption(), webm->name);
+  EXPECT_EQ(Selected(frame->cbbEncoder), u"VP9");
+  EXPECT_EQ(Selected(frame->cbbAudioEncoder), u"Opus");
 }
 
 TEST_F(CreateVideoTest, FolderButtonAndStart) {
