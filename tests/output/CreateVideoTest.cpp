@@ -236,6 +236,31 @@ TEST_F(CreateVideoTest, LostOutputFolderIsReplacedAndTheSettingRewritten) {
   EXPECT_EQ(frame->lblDiskFree->Caption(), u"-1");
 }
 
+// In another language the captions are longer: the lists move right and
+// the rate labels fit their text.
+TEST_F(CreateVideoTest, OtherLanguagesMoveTheLists) {
+  std::ofstream(home.Sub("Deutsch.dat"))
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<LanguageResource Id=\"DEU\" name=\"Deutsch\" LocaleName=\"Deutsch\" LangID=\"1031\" CodePage=\"1252\">"
+         "<Strings/><Forms><CreateVideo><lblSRate Caption=\"Abtastfrequenz des Tons:\"/>"
+         "<lblFRate Caption=\"Bilder pro Sekunde (Bildrate):\"/></CreateVideo></Forms></LanguageResource>\n";
+  LoadLanguages(home.WSub("*.dat"));
+  ASSERT_TRUE(SelectLanguage(u"DEU"));
+  // In English the lists stand where the design has them.
+  EXPECT_EQ(frame->cbbFrameRate->Left(), 420);
+  const int englishWidth = frame->lblFRate->Width();
+  delete frame;
+  frame = nullptr;
+  TCreateVideo* other = CreateSkinned<TCreateVideo>(form);
+  other->SetParent(form);
+  for (TKXComboBox* box : {other->cbbResolution, other->cbbEncoder, other->cbbSampleRate, other->cbbAudioEncoder})
+    EXPECT_EQ(box->Left(), 177) << UTF8Encode(box->Name());
+  for (TKXComboBox* box : {other->cbbFrameRate, other->cbbBitRate, other->cbbAudioBitRate})
+    EXPECT_EQ(box->Left(), 472) << UTF8Encode(box->Name());
+  EXPECT_EQ(other->lblFRate->Caption(), u"Bilder pro Sekunde (Bildrate):");
+  EXPECT_GT(other->lblFRate->Width(), englishWidth);  // sized to its text
+}
+
 // The chooser's chosen profile is the one shown, at every choice.
 TEST_F(CreateVideoTest, ShowsTheChoosersProfile) {
   auto* pane = new TProfilePane(form);
