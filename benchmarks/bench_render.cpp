@@ -206,7 +206,7 @@ void EncodeAs(benchmark::State& state, const TOutputEncodeParams& p, const char1
   TFixture& f = Fixture();
   if (!f.Ok) return state.SkipWithError("could not make the slideshow");
   const UnicodeString out = f.Dir / name;
-  const render::TMovieFormat format = render::FormatFromParams(p, out);
+  const render::TMovieFormat format = render::FormatFromParams(p);
   Int64 frames = 0;
   for (auto _ : state) {
     UnicodeString error;
@@ -221,7 +221,7 @@ void EncodeAs(benchmark::State& state, const TOutputEncodeParams& p, const char1
 void BM_EncodeMovie(benchmark::State& state) {
   TOutputEncodeParams p;
   p.FourCC = TextToFourCC(u"MMP4");
-  p.VideoEncoder = TextToFourCC(u"MP4V");
+  p.VideoEncoder = TextToFourCC(u"H264");
   p.AudioEncoder = TextToFourCC(u"MAAC");
   p.SampleRate = 48000;
   p.Channels = 2;
@@ -241,6 +241,7 @@ void BM_EncodeMovie(benchmark::State& state) {
 void BM_EncodeDvd(benchmark::State& state) {
   TOutputEncodeParams p;
   p.FourCC = TextToFourCC(u"mpg2");
+  p.Format = 8;
   p.VideoEncoder = TextToFourCC(u"MP2V");
   p.AudioEncoder = TextToFourCC(u"AC3");
   p.SampleRate = 48000;

@@ -173,7 +173,7 @@ private:
 
     auto plan = std::make_shared<render::TSlideshowPlan>();
     UnicodeString error;
-    const render::TMovieFormat format = render::FormatFromParams(params_, output_);
+    const render::TMovieFormat format = render::FormatFromParams(params_);
     if (!render::CheckMovieFormat(format, error)) return FailStart(lock, error);
     bool planned;
     if (sourceIsMenu_) {

@@ -21,6 +21,8 @@ extern "C" {
 #include <vector>
 
 #include "companions/MediaTime/MediaOwners.h"
+#include "companions/MediaTime/MuxerCodecs.h"
+#include "companions/include/EncoderCodes.h"
 #include "companions/Render/AudioMix.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -33,18 +35,6 @@ namespace {
 constexpr Integer kDvdVbvBits = 224 * 1024 * 8;
 constexpr Integer kDvdMaxVideoRate = 9'000'000;
 constexpr Integer kDvdMuxRate = 10'080'000;
-
-UnicodeString LowerExt(const UnicodeString& path) {
-  const auto slash = path.find_last_of(u"/\\");
-  const auto dot = path.rfind(u'.');
-  if (dot == UnicodeString::npos || (slash != UnicodeString::npos && dot < slash)) return UnicodeString();
-  UnicodeString ext = path.substr(dot);
-  for (auto& c : ext)
-    if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
-  return ext;
-}
-
-bool HasEncoder(const char* name) { return avcodec_find_encoder_by_name(name) != nullptr; }
 
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -74,7 +64,46 @@ void FrameRateFraction(double rate, Int64& num, Int64& den) {
   den = q.den;
 }
 
+namespace {
+
+// "H264" (libx264) or "H264" alone when name is empty.
+UnicodeString Named(Cardinal code, const std::string& name) {
+  UnicodeString text = u"\"" + FourCCToText(code) + u"\"";
+  if (!name.empty()) text += u" (" + UTF8ToString(name) + u")";
+  return text;
+}
+
+}  // namespace
+
 bool CheckMovieFormat(const TMovieFormat& f, UnicodeString& error) {
+  if (f.Muxer.empty()) {
+    error = u"The output settings ask for the container " + Named(f.Container, {}) + u" with format " +
+            IntToStr(f.FormatCode) + u", which the movie maker does not know";
+    return false;
+  }
+  const struct {
+    const char16_t* Kind;
+    Cardinal Code;
+    const std::string& Encoder;
+  } encoders[] = {{u"video", f.VideoCode, f.VideoCodec}, {u"audio", f.AudioCode, f.AudioCodec}};
+  for (const auto& e : encoders) {
+    if (e.Encoder.empty()) {
+      error = u"The output settings ask for the " + UnicodeString(e.Kind) + u" encoder " + Named(e.Code, {}) +
+              u", which the movie maker does not know";
+      return false;
+    }
+    if (!avcodec_find_encoder_by_name(e.Encoder.c_str())) {
+      error = u"The " + UnicodeString(e.Kind) + u" encoder " + Named(e.Code, e.Encoder) +
+              u" is not in this build of FFmpeg";
+      return false;
+    }
+  }
+  for (const auto& e : encoders)
+    if (!media::MuxerAcceptsEncoder(f.Muxer.c_str(), e.Encoder.c_str())) {
+      error = u"The container " + Named(f.Container, f.Muxer) + u" cannot hold the " + UnicodeString(e.Kind) +
+              u" encoder " + Named(e.Code, e.Encoder);
+      return false;
+    }
   if (f.RateDen <= 0 || f.RateNum < Int64(kMinFrameRate) * f.RateDen ||
       f.RateNum > Int64(kMaxFrameRate) * f.RateDen) {
     error = u"The frame rate of the output settings is not between " + IntToStr(kMinFrameRate) + u" and " +
@@ -84,19 +113,23 @@ bool CheckMovieFormat(const TMovieFormat& f, UnicodeString& error) {
   return true;
 }
 
-TMovieFormat FormatFromParams(const TOutputEncodeParams& p, const UnicodeString& outputPath) {
+TMovieFormat FormatFromParams(const TOutputEncodeParams& p) {
   TMovieFormat f;
-  const UnicodeString fourcc = FourCCToText(p.FourCC), venc = FourCCToText(p.VideoEncoder);
-  f.Dvd = fourcc == u"mpg2" || venc == u"MP2V";
+  f.Container = p.FourCC;
+  f.FormatCode = p.Format;
+  f.VideoCode = p.VideoEncoder;
+  f.AudioCode = p.AudioEncoder;
+  const TContainerCode* container = FindContainerCode(p.FourCC, p.Format);
+  if (container) f.Muxer = container->Muxer;
+  if (const TEncoderCode* v = FindEncoderCode(p.VideoEncoder, TEncoderKind::Video)) f.VideoCodec = v->Encoder;
+  if (const TEncoderCode* a = FindEncoderCode(p.AudioEncoder, TEncoderKind::Audio)) f.AudioCodec = a->Encoder;
+  f.Dvd = container && container->Format == TOutputFormat::DvdVideo;
   f.ResizeMode = p.ResizeMode;
   f.SampleRate = p.SampleRate > 0 ? p.SampleRate : 48000;
   f.Channels = p.Channels == 1 ? 1 : 2;
   f.AudioBitrate = p.AudioBitrate > 0 ? p.AudioBitrate : 128000;
   if (f.Dvd) {
     const bool pal = p.Norm == onNormPAL;
-    f.Muxer = "dvd";
-    f.VideoCodec = "mpeg2video";
-    f.AudioCodec = "ac3";
     f.Width = 720;
     f.Height = pal ? 576 : 480;
     f.RateNum = pal ? 25 : 30000;
@@ -110,14 +143,6 @@ TMovieFormat FormatFromParams(const TOutputEncodeParams& p, const UnicodeString&
     f.AudioBitrate = std::clamp(f.AudioBitrate, 128000, 448000);
     return f;
   }
-  const UnicodeString ext = LowerExt(outputPath);
-  f.Muxer = "mp4";
-  if (!ext.empty())
-    if (const AVOutputFormat* guess = av_guess_format(nullptr, UTF8Encode(u"x" + ext).c_str(), nullptr))
-      f.Muxer = guess->name;
-  const bool wantsPart2 = venc == u"XVID" || venc == u"DIVX" || venc == u"FMP4" || venc == u"MPG4";
-  f.VideoCodec = !wantsPart2 && HasEncoder("libx264") ? "libx264" : "mpeg4";
-  f.AudioCodec = "aac";
   // Even sizes (4:2:0), at least 16 pixels.
   f.Width = std::max(16, (p.Width > 0 ? p.Width : 640) & ~1);
   f.Height = std::max(16, (p.Height > 0 ? p.Height : 480) & ~1);
@@ -188,10 +213,7 @@ public:
       samples_.resize(std::size_t(n) * std::size_t(format_.Channels));
       if (!mixer.Read(samples_.data(), n, error)) return false;
       av_frame_make_writable(aframe_.get());
-      for (int ch = 0; ch < format_.Channels; ++ch) {
-        float* plane = reinterpret_cast<float*>(aframe_->data[ch]);
-        for (int i = 0; i < n; ++i) plane[i] = samples_[std::size_t(i) * format_.Channels + ch];
-      }
+      PutSamples(n);
       aframe_->pts = audioPts_;
       audioPts_ += n;
       if (!Encode(ac_.get(), as_, aframe_.get(), error)) return false;
@@ -208,6 +230,32 @@ public:
   }
 
 private:
+  // The mixed samples (interleaved floats) in the encoder's sample format.
+  void PutSamples(int n) {
+    const int channels = format_.Channels;
+    const auto s16 = [](float x) { return int16_t(std::lrint(std::clamp(x, -1.0f, 1.0f) * 32767.0f)); };
+    for (int ch = 0; ch < channels; ++ch)
+      for (int i = 0; i < n; ++i) {
+        const float x = samples_[std::size_t(i) * std::size_t(channels) + std::size_t(ch)];
+        switch (ac_->sample_fmt) {
+          case AV_SAMPLE_FMT_FLTP: reinterpret_cast<float*>(aframe_->data[ch])[i] = x; break;
+          case AV_SAMPLE_FMT_FLT: reinterpret_cast<float*>(aframe_->data[0])[i * channels + ch] = x; break;
+          case AV_SAMPLE_FMT_S16P: reinterpret_cast<int16_t*>(aframe_->data[ch])[i] = s16(x); break;
+          default: reinterpret_cast<int16_t*>(aframe_->data[0])[i * channels + ch] = s16(x); break;
+        }
+      }
+  }
+
+  // The first of the sample formats PutSamples writes that the encoder takes.
+  static AVSampleFormat SampleFormatFor(const AVCodec* codec) {
+    const AVSampleFormat written[] = {AV_SAMPLE_FMT_FLTP, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_S16P, AV_SAMPLE_FMT_S16};
+    if (!codec->sample_fmts) return AV_SAMPLE_FMT_FLTP;
+    for (const AVSampleFormat want : written)
+      for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f)
+        if (*f == want) return want;
+    return AV_SAMPLE_FMT_NONE;
+  }
+
   bool Fail(UnicodeString& error, const std::string& what, int code) {
     error = UTF8ToString(code < 0 ? what + " (" + AvError(code) + ")" : what);
     return false;
@@ -240,6 +288,12 @@ private:
       av_opt_set(vc_->priv_data, "preset", "veryfast", 0);
       vc_->rc_max_rate = format_.MaxVideoBitrate;
       vc_->rc_buffer_size = format_.MaxVideoBitrate * 2;
+    } else if (format_.VideoCodec == "libvpx-vp9") {
+      // Fast enough to keep up with the drawing; the rate as asked.
+      av_opt_set(vc_->priv_data, "deadline", "realtime", 0);
+      av_opt_set_int(vc_->priv_data, "cpu-used", 8, 0);
+      av_opt_set_int(vc_->priv_data, "row-mt", 1, 0);
+      vc_->rc_max_rate = format_.MaxVideoBitrate;
     } else {
       vc_->max_b_frames = 2;
     }
@@ -258,8 +312,11 @@ private:
   bool OpenAudio(UnicodeString& error) {
     const AVCodec* codec = avcodec_find_encoder_by_name(format_.AudioCodec.c_str());
     if (!codec) return Fail(error, "no audio encoder " + format_.AudioCodec, 0);
+    const AVSampleFormat sampleFormat = SampleFormatFor(codec);
+    if (sampleFormat == AV_SAMPLE_FMT_NONE)
+      return Fail(error, "the audio encoder " + format_.AudioCodec + " takes no sample format the movie maker writes", 0);
     ac_.reset(avcodec_alloc_context3(codec));
-    ac_->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    ac_->sample_fmt = sampleFormat;
     ac_->sample_rate = format_.SampleRate;
     av_channel_layout_default(&ac_->ch_layout, format_.Channels);
     ac_->bit_rate = format_.AudioBitrate;

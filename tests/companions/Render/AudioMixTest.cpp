@@ -73,13 +73,9 @@ TEST(AudioMix, MovieCarriesTheMixedMusic) {
   music.Start = Sec(0.5);
   music.Stop = Sec(1.5);
   plan->Audio = {music};
-  TOutputEncodeParams params;
-  params.Width = 64;
-  params.Height = 48;
-  params.FrameRate = 25;
   const UnicodeString movie = dir / u"movie.mp4";
   UnicodeString error;
-  ASSERT_EQ(render::RunMovieJob(plan, render::FormatFromParams(params, movie), 0, Sec(2), movie, {}, error),
+  ASSERT_EQ(render::RunMovieJob(plan, render::FormatFromParams(Mp4Params(64, 48, 25)), 0, Sec(2), movie, {}, error),
             render::TMovieJobResult::Done)
       << UTF8Encode(error);
 

@@ -162,7 +162,7 @@ TEST_F(MovieMakerTest, WritesFileAndDvdMoviesAsTheRecordAsks) {
     int MaxGop;
   } cases[] = {
       {"mp4", Record(u"MMP4", u"MP4V", u"MAAC", 320, 240, 30, 0, 5), u"show.mp4", "mov,mp4,m4a,3gp,3g2,mj2",
-       avcodec_find_encoder_by_name("libx264") ? "h264" : "mpeg4", "aac", 320, 240, 30, 0, 60},
+       "mpeg4", "aac", 320, 240, 30, 0, 60},
       {"dvd pal 16:9", Record(u"mpg2", u"MP2V", u"AC3", 720, 576, 25, 1, 3), u"pal.mpg", "mpeg", "mpeg2video", "ac3",
        720, 576, 25, 16.0 / 9, 15},
       {"dvd ntsc 4:3", Record(u"mpg2", u"MP2V", u"AC3", 720, 480, 29.97, 2, 2), u"ntsc.mpg", "mpeg", "mpeg2video",
@@ -457,11 +457,8 @@ TEST(MovieFormat, FrameRatesOutsideOneTo240AreRefused) {
                {std::numeric_limits<double>::quiet_NaN(), false}, {std::numeric_limits<double>::infinity(), false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Rate);
-    TOutputEncodeParams params;
-    params.Width = 160;
-    params.Height = 120;
-    params.FrameRate = c.Rate;
-    const render::TMovieFormat format = render::FormatFromParams(params, u"/tmp/out.mp4");
+    TOutputEncodeParams params = Mp4Params(160, 120, c.Rate);
+    const render::TMovieFormat format = render::FormatFromParams(params);
     UnicodeString error;
     EXPECT_EQ(render::CheckMovieFormat(format, error), c.Taken) << UTF8Encode(error);
     if (c.Taken) {
@@ -474,10 +471,13 @@ TEST(MovieFormat, FrameRatesOutsideOneTo240AreRefused) {
   // A DVD takes its rate from its norm, whatever the record's rate says.
   TOutputEncodeParams dvd;
   dvd.FourCC = TextToFourCC(u"mpg2");
+  dvd.Format = 8;
+  dvd.VideoEncoder = TextToFourCC(u"MP2V");
+  dvd.AudioEncoder = TextToFourCC(u"AC3");
   dvd.Norm = 1;
   dvd.FrameRate = 0;
   UnicodeString error;
-  EXPECT_TRUE(render::CheckMovieFormat(render::FormatFromParams(dvd, u"/tmp/title.mpg"), error));
+  EXPECT_TRUE(render::CheckMovieFormat(render::FormatFromParams(dvd), error));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "companions/ProjectModel/ModelFactory.h"
 #include "companions/Render/MovieEncode.h"
+#include "companions/include/EncoderCodes.h"
 #include "core/WideFileUtils.h"
 #include "platform/gdiplus/GdiPlus.h"
 
@@ -321,12 +322,8 @@ TProbe ProbeMovie(const UnicodeString& path) {
 namespace {
 
 bool MakeClip(const UnicodeString& path, const render::TSlideshowPlan& plan) {
-  TOutputEncodeParams params;
-  params.Width = 160;
-  params.Height = 120;
-  params.FrameRate = 25;
   UnicodeString error;
-  return render::RunMovieJob(std::make_shared<render::TSlideshowPlan>(plan), render::FormatFromParams(params, path),
+  return render::RunMovieJob(std::make_shared<render::TSlideshowPlan>(plan), render::FormatFromParams(Mp4Params(160, 120, 25)),
                              0, plan.Duration, path, {}, error) == render::TMovieJobResult::Done;
 }
 
@@ -354,8 +351,19 @@ bool MakePictureClip(const UnicodeString& path, const UnicodeString& picture, do
   return MakeClip(path, plan);
 }
 
-std::vector<Byte> Record(const char16_t* fourcc, const char16_t* venc, const char16_t* aenc, int w, int h,
-                         double fps, int norm, int aspect) {
+TOutputEncodeParams Mp4Params(int w, int h, double fps) {
+  TOutputEncodeParams p;
+  p.FourCC = FourCCOf("MMP4");
+  p.VideoEncoder = avcodec_find_encoder_by_name("libx264") ? FourCCOf("H264") : FourCCOf("MP4V");
+  p.AudioEncoder = FourCCOf("MAAC");
+  p.Width = w;
+  p.Height = h;
+  p.FrameRate = fps;
+  return p;
+}
+
+TOutputEncodeParams RecordParams(const char16_t* fourcc, const char16_t* venc, const char16_t* aenc, int w, int h,
+                                 double fps, int norm, int aspect) {
   TOutputEncodeParams p;
   p.FourCC = TextToFourCC(fourcc);
   p.AudioEncoder = TextToFourCC(aenc);
@@ -364,6 +372,7 @@ std::vector<Byte> Record(const char16_t* fourcc, const char16_t* venc, const cha
   p.BitsPerSample = 16;
   p.AudioBitrate = 128000;
   p.ExtraA = p.ExtraB = -1;
+  p.Format = UnicodeString(fourcc) == u"mpg2" ? Integer(TOutputFormat::DvdVideo) : Integer(TOutputFormat::File);
   p.Aspect = aspect;
   p.Norm = norm;
   p.VideoEncoder = TextToFourCC(venc);
@@ -373,8 +382,13 @@ std::vector<Byte> Record(const char16_t* fourcc, const char16_t* venc, const cha
   p.Height = h;
   p.ResizeMode = 1;
   p.FrameRate = fps;
+  return p;
+}
+
+std::vector<Byte> Record(const char16_t* fourcc, const char16_t* venc, const char16_t* aenc, int w, int h,
+                         double fps, int norm, int aspect) {
   std::vector<Byte> bytes(OutputEncodeParamsSize);
-  WriteOutputEncodeParams(p, bytes.data());
+  WriteOutputEncodeParams(RecordParams(fourcc, venc, aenc, w, h, fps, norm, aspect), bytes.data());
   return bytes;
 }
 

@@ -11,6 +11,7 @@
 #include "companions/MediaTime/LateStartClip.h"
 #include "companions/Render/SlideshowRender.h"
 #include "companions/include/EditService_TLB.h"
+#include "companions/include/OutputEncodeParams.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace rtest {
@@ -92,9 +93,16 @@ namespace rtest {
 // A WAV file (16-bit PCM, stereo) with a sine tone of seconds.
 bool MakeToneWav(const UnicodeString& path, double seconds, int sampleRate = 44100);
 
-// The 72-byte output settings record: the codes as text (FourCC, video
-// and audio encoder), size, rate, norm (0 none, 1 PAL, 2 NTSC) and aspect
-// code; 48 kHz stereo sound at 128 kbit/s, 2 Mbit/s video (3 at most).
+// A record for an MP4 file of that size and rate: H.264 (MPEG-4 part 2
+// when this build lacks libx264) and AAC, the other fields 0.
+TOutputEncodeParams Mp4Params(int w, int h, double fps);
+
+// The output settings record (Format 8 for the DVD container "mpg2"): the
+// codes as text (FourCC, video and audio encoder), size, rate, norm (0 none,
+// 1 PAL, 2 NTSC) and aspect code; 48 kHz stereo sound at 128 kbit/s,
+// 2 Mbit/s video (3 at most); as fields, or as its 72 bytes.
+TOutputEncodeParams RecordParams(const char16_t* fourcc, const char16_t* venc, const char16_t* aenc, int w, int h,
+                                 double fps, int norm, int aspect);
 std::vector<Byte> Record(const char16_t* fourcc, const char16_t* venc, const char16_t* aenc, int w, int h,
                          double fps, int norm, int aspect);
 
