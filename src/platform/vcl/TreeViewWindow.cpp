@@ -1214,7 +1214,14 @@ void RegisterTreeViewClass() {
 
 }  // namespace treewnd
 
+namespace tabwnd {
+void RegisterTabControlClass();  // TabControlWindow.cpp
+}  // namespace tabwnd
+
 namespace wsys {
 // Registered with the window system's own classes.
-void RegisterTreeTabsClasses() { treewnd::RegisterTreeViewClass(); }
+void RegisterTreeTabsClasses() {
+  treewnd::RegisterTreeViewClass();
+  tabwnd::RegisterTabControlClass();
+}
 }  // namespace wsys
