@@ -162,7 +162,8 @@ void TCustomTabControl::CreateWnd() {
   Realign();
 }
 
-void TCustomTabControl::InsertTabItem(int index) {
+// Writes a tab's text, image and object into the window's item (TCM_INSERTITEM or TCM_SETITEM).
+void TCustomTabControl::SendTabItem(UINT msg, int index) {
   if (!HandleAllocated()) return;
   TCITEM item;
   item.mask = TCIF_TEXT | TCIF_IMAGE | TCIF_PARAM;
@@ -170,21 +171,12 @@ void TCustomTabControl::InsertTabItem(int index) {
   item.pszText = text.data();
   item.iImage = GetImageIndex(index);
   item.lParam = reinterpret_cast<LPARAM>(tabs_->GetObject(index));
-  SendMessage(WindowHandle(), TCM_INSERTITEM, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+  SendMessage(WindowHandle(), msg, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
   Realign();
 }
 
-void TCustomTabControl::UpdateTab(int index) {
-  if (!HandleAllocated()) return;
-  TCITEM item;
-  item.mask = TCIF_TEXT | TCIF_IMAGE | TCIF_PARAM;
-  UnicodeString text = tabs_->Get(index);
-  item.pszText = text.data();
-  item.iImage = GetImageIndex(index);
-  item.lParam = reinterpret_cast<LPARAM>(tabs_->GetObject(index));
-  SendMessage(WindowHandle(), TCM_SETITEM, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
-  Realign();
-}
+void TCustomTabControl::InsertTabItem(int index) { SendTabItem(TCM_INSERTITEM, index); }
+void TCustomTabControl::UpdateTab(int index) { SendTabItem(TCM_SETITEM, index); }
 
 void TCustomTabControl::UpdateTabImages() {
   for (int i = 0; i < tabs_->Count(); ++i) UpdateTab(i);

@@ -123,6 +123,7 @@ private:
   friend class TTabStrings;
   void SetStyleValue(bool& flag, bool value);
   void InsertTabItem(int index);
+  void SendTabItem(UINT msg, int index);
   DWORD TabStyle() const;
 
   std::unique_ptr<TTabStrings> tabs_;

@@ -51,15 +51,7 @@ void TKXCustomTreeView::CreateWnd() {
 void TKXCustomTreeView::SetTransparent(bool value) {
   if (transparent_ == value) return;
   transparent_ = value;
-  TControlStyle style = ControlStyle();
-  if (value) {
-    style.Exclude(csOpaque);
-    style.Include(csParentBackground);
-  } else {
-    style.Exclude(csParentBackground);
-    style.Include(csOpaque);
-  }
-  SetControlStyle(style);
+  ApplyTransparentStyle(this, value, true);
   Invalidate();
 }
 
@@ -128,10 +120,7 @@ void TKXCustomTreeView::WMEraseBkgnd(TMessage& m) {
     InheritedMessage(m);
     return;
   }
-  // The parent's picture under the view, once per paint (in the buffer when double-buffered).
-  if (!DoubleBuffered() || m.WParam == static_cast<WPARAM>(m.LParam))
-    DrawParentBackground(this, reinterpret_cast<HDC>(m.WParam));
-  m.Result = 1;
+  EraseWithParentBackground(this, m);
 }
 
 namespace {

@@ -102,15 +102,7 @@ TSkinItemPart* TKXCustomTabControl::TabPart() const {
 void TKXCustomTabControl::SetTransparent(bool value) {
   if (transparent_ == value) return;
   transparent_ = value;
-  TControlStyle style = ControlStyle();
-  if (value) {
-    style.Exclude(csOpaque);
-    style.Include(csParentBackground);
-  } else {
-    style.Exclude(csParentBackground);
-    style.Include(csOpaque);
-  }
-  SetControlStyle(style);
+  ApplyTransparentStyle(this, value, true);
   if (HandleAllocated()) Invalidate();
 }
 
@@ -454,9 +446,7 @@ void TKXTabSheet::CMEnabledChanged(TMessage& m) {
 
 void TKXTabSheet::WMEraseBkgnd(TMessage& m) {
   if (pageControl_ && pageControl_->SkinItem()) {
-    if (!DoubleBuffered() || m.WParam == static_cast<WPARAM>(m.LParam))
-      DrawParentBackground(this, reinterpret_cast<HDC>(m.WParam));
-    m.Result = 1;
+    EraseWithParentBackground(this, m);
     return;
   }
   InheritedMessage(m);
