@@ -33,6 +33,9 @@ void RegisterSystemClasses() {
     edit.lpszClassName = u"EDIT";
     RegisterClassEx(&edit);
     listwnd::RegisterListClasses();
+    // ---- treetabs: "SysTreeView32" and "SysTabControl32" (platform/vcl/TreeViewWindow.cpp, TabControlWindow.cpp).
+    void RegisterTreeTabsClasses();
+    RegisterTreeTabsClasses();
   });
 }
 
