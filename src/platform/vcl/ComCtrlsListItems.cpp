@@ -189,15 +189,17 @@ void TListItem::SetOverlayIndex(int value) {
   SetWindowState(INDEXTOOVERLAYMASK(static_cast<UINT>(std::clamp(value + 1, 0, 15))), LVIS_OVERLAYMASK);
 }
 
+void TListItem::SetWindowFields(LVITEMW& lv) {
+  lv.iItem = WindowIndex();
+  if (lv.iItem >= 0) SendMessage(ListView()->WindowHandle(), LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&lv));
+}
+
 void TListItem::SetIndent(int value) {
   indent_ = value;
-  const int at = WindowIndex();
-  if (at < 0) return;
   LVITEMW lv;
   lv.mask = LVIF_INDENT;
-  lv.iItem = at;
   lv.iIndent = value;
-  SendMessage(ListView()->WindowHandle(), LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&lv));
+  SetWindowFields(lv);
 }
 
 void TListItem::SetData(Pointer value) {
@@ -209,13 +211,10 @@ void TListItem::SetData(Pointer value) {
 
 void TListItem::SetGroupID(int value) {
   groupID_ = value;
-  const int at = WindowIndex();
-  if (at < 0) return;
   LVITEMW lv;
   lv.mask = LVIF_GROUPID;
-  lv.iItem = at;
   lv.iGroupId = value >= 0 ? value : I_GROUPIDNONE;
-  SendMessage(ListView()->WindowHandle(), LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&lv));
+  SetWindowFields(lv);
 }
 
 bool TListItem::Checked() const { return STATEIMAGEMASKTOINDEX(WindowState(LVIS_STATEIMAGEMASK)) == 2; }
