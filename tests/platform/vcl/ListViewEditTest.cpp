@@ -403,3 +403,48 @@ TEST_F(ListViewTest, DoubleClickActivatesAndHoverAsksForTheInfoTip) {
 }
 
 }  // namespace
+
+namespace {
+
+// Arrow keys in icon view move to the neighbouring cell in the grid.
+TEST_F(ListViewTest, IconViewArrowKeysWalkTheGrid) {
+  TListView* view = AddView(vsIcon, 7, 250, 300);
+  SendMessage(view->Handle(), LVM_SETICONSPACING, 0, MAKELPARAM(60, 70));  // four a row
+  view->SetFocus();
+  ClickItem(view, 1);
+  struct Step {
+    UINT key;
+    int focused;
+  };
+  const Step steps[] = {{VK_RIGHT, 2}, {VK_DOWN, 6}, {VK_DOWN, 6}, {VK_LEFT, 5}, {VK_UP, 1}, {VK_LEFT, 0}, {VK_LEFT, 0}, {VK_END, 6}};
+  for (const Step& step : steps) {
+    Key(step.key);
+    ASSERT_NE(view->ItemFocused(), nullptr);
+    EXPECT_EQ(view->ItemFocused()->Index(), step.focused) << step.key;
+    EXPECT_EQ(Selected(view), (std::set<int>{step.focused}));
+  }
+}
+
+TEST_F(ListViewTest, FindsByCaptionAndAsksOwnerDataToFind) {
+  TListView* view = AddView(vsReport, 5);
+  view->Items()->Item(3)->SetCaption(u"Holiday");
+  EXPECT_EQ(view->FindCaption(0, u"holiday", false, true, false), view->Items()->Item(3));
+  EXPECT_EQ(view->FindCaption(0, u"Item", true, true, false), view->Items()->Item(0));
+  EXPECT_EQ(view->FindCaption(4, u"Item 1", false, false, true), view->Items()->Item(1)) << "wraps past the end";
+  EXPECT_EQ(view->FindCaption(0, u"none", true, true, true), nullptr);
+  TListView* data = AddView(vsReport, 0);
+  data->SetOwnerData(true);
+  data->Items()->SetCount(50);
+  std::vector<UnicodeString> asked;
+  data->OnDataFind = [&](TObject*, TItemFind find, const UnicodeString& text, const TPoint&, Pointer, int start,
+                         TSearchDirection, bool, int& index) {
+    asked.push_back(text);
+    if (find == ifPartialString) index = 42;
+  };
+  TListItem* found = data->FindCaption(0, u"Row 4", true, true, false);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->Index(), 42);
+  EXPECT_EQ(asked, (std::vector<UnicodeString>{u"Row 4"}));
+}
+
+}  // namespace
