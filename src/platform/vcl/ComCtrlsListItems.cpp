@@ -66,9 +66,16 @@ TListItem::~TListItem() {
     deleting_ = true;
     const int at = WindowIndex();
     TCustomListView* view = ListView();
-    if (at >= 0) SendMessage(view->WindowHandle(), LVM_DELETEITEM, static_cast<WPARAM>(at), 0);
+    if (at >= 0) {
+      // The window's deletion notification tells the view (OnDeletion).
+      SendMessage(view->WindowHandle(), LVM_DELETEITEM, static_cast<WPARAM>(at), 0);
+      return;
+    }
     auto& pending = owner_->pending_;
-    pending.erase(std::remove(pending.begin(), pending.end(), this), pending.end());
+    const auto it = std::find(pending.begin(), pending.end(), this);
+    if (it == pending.end()) return;
+    pending.erase(it);
+    if (view) view->Delete(this);
   }
 }
 

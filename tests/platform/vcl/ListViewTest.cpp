@@ -213,6 +213,10 @@ TEST_F(ListViewTest, ItemsAddedBeforeTheWindowWaitForIt) {
   view->Items()->Item(1)->SetSelected(true);
   EXPECT_EQ(view->Items()->Count(), 3);
   EXPECT_EQ(view->Selected(), view->Items()->Item(1));
+  int deletions = 0;
+  view->OnDeletion = [&](TObject*, TListItem*) { ++deletions; };
+  view->Items()->Add()->Delete();
+  EXPECT_EQ(deletions, 1) << "a waiting item's deletion is told too";
   view->SetParent(form);
   form->Show();
   Pump();
