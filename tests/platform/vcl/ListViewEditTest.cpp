@@ -448,3 +448,38 @@ TEST_F(ListViewTest, FindsByCaptionAndAsksOwnerDataToFind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ListViewTest, ColoursOfTheBackgroundAndTheText) {
+  TListView* view = AddView(vsReport, 2);
+  view->SetColor(clYellow);
+  view->Font()->SetColor(clBlue);
+  UpdateWindow(view->Handle());
+  Pump();
+  POINT origin{0, 0};
+  ClientToScreen(view->Handle(), &origin);
+  ScreenToClient(form->Handle(), &origin);
+  EXPECT_EQ(vcltest::Pixel(form->Handle(), origin.x + 250, origin.y + 150), 0xFFFF00u);
+  const RECT label = ItemRect(view, 1, LVIR_LABEL);
+  const TRect ink = vcltest::PixelBox(form->Handle(),
+                                      TRect(origin.x + label.left, origin.y + label.top, origin.x + label.right, origin.y + label.bottom),
+                                      [](DWORD rgb) { return (rgb & 0xFF) > 0x80 && ((rgb >> 16) & 0xFF) < 0x60; });
+  EXPECT_FALSE(ink.IsEmpty()) << "blue text";
+  SendMessage(view->Handle(), LVM_SETTEXTBKCOLOR, 0, 0x00FF00);  // green behind the texts
+  UpdateWindow(view->Handle());
+  Pump();
+  EXPECT_EQ(vcltest::Pixel(form->Handle(), origin.x + label.left + 2, origin.y + label.top + 2), 0x00FF00u);
+}
+
+TEST_F(ListViewTest, SortItemsExHandsIndexes) {
+  TListView* view = AddView(vsReport, 4);
+  SendMessage(view->Handle(), LVM_SORTITEMSEX, 0,
+              reinterpret_cast<LPARAM>(static_cast<PFNLVCOMPARE>([](LPARAM a, LPARAM b, LPARAM) {
+                return static_cast<int>(b - a);  // indexes backwards
+              })));
+  EXPECT_EQ(view->Items()->Item(0)->Caption(), u"Item 3");
+  EXPECT_EQ(view->Items()->Item(3)->Caption(), u"Item 0");
+}
+
+}  // namespace
