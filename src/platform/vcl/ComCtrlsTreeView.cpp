@@ -10,7 +10,6 @@
 
 namespace {
 constexpr int kImageCallback = -1;
-static constexpr const char16_t* kSortTypeNames[] = {u"stNone", u"stData", u"stText", u"stBoth"};
 
 // Calls f on the node and every node below it, children first.
 void ForEachBottomUp(TTreeNode* node, const std::function<void(TTreeNode*)>& f) {
@@ -19,7 +18,6 @@ void ForEachBottomUp(TTreeNode* node, const std::function<void(TTreeNode*)>& f) 
 }
 }  // namespace
 
-const TEnumTypeInfo SortTypeTypeInfo(u"TSortType", kSortTypeNames);
 
 LUMIVO_IMPLEMENT_CLASS(TTreeNode)
 LUMIVO_IMPLEMENT_CLASS(TTreeNodes)

@@ -16,6 +16,8 @@
 
 #include "platform/rtl/Sets.h"
 #include "platform/user/CommCtrlTreeView.h"
+// THitTest, TSortType, the custom-draw stages and states: shared with the list view.
+#include "platform/vcl/ComCtrlsTypes.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/ImgList.h"
 
@@ -23,17 +25,6 @@ class TCustomTreeView;
 class TTreeNodes;
 
 enum TNodeAttachMode { naAdd, naAddFirst, naAddChild, naAddChildFirst, naInsert };
-enum THitTest {
-  htAbove, htBelow, htNowhere, htOnItem, htOnButton, htOnIcon, htOnIndent, htOnLabel, htOnRight, htOnStateIcon,
-  htToLeft, htToRight
-};
-using THitTests = TSet<THitTest>;
-enum TSortType { stNone, stData, stText, stBoth };
-enum TCustomDrawStage { cdPrePaint, cdPostPaint, cdPreErase, cdPostErase };
-enum TCustomDrawStateItem { cdsSelected, cdsGrayed, cdsDisabled, cdsChecked, cdsFocused, cdsDefault, cdsHot,
-                            cdsMarked, cdsIndeterminate };
-using TCustomDrawState = TSet<TCustomDrawStateItem>;
-extern const TEnumTypeInfo SortTypeTypeInfo;
 
 class TTreeNode : public TPersistent {
   LUMIVO_CLASS(TTreeNode, TPersistent)
