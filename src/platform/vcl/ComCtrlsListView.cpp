@@ -127,6 +127,14 @@ TListItem* TCustomListView::CreateListItem() {
 
 TListItems* TCustomListView::CreateListItems() { return new TListItems(this); }
 
+void TCustomListView::UseCollections(TListItems* items, TListColumns* columns, TListGroups* groups,
+                                     TIconOptions* iconOptions) {
+  items_.reset(items);
+  columns_.reset(columns);
+  groups_.reset(groups);
+  iconOptions_.reset(iconOptions);
+}
+
 TListItem* TCustomListView::TempItem() {
   if (!tempItem_) {
     tempItem_.reset(CreateListItem());
