@@ -129,10 +129,10 @@ TListItems* TCustomListView::CreateListItems() { return new TListItems(this); }
 
 void TCustomListView::UseCollections(TListItems* items, TListColumns* columns, TListGroups* groups,
                                      TIconOptions* iconOptions) {
-  items_.reset(items);
-  columns_.reset(columns);
-  groups_.reset(groups);
-  iconOptions_.reset(iconOptions);
+  if (items) items_.reset(items);
+  if (columns) columns_.reset(columns);
+  if (groups) groups_.reset(groups);
+  if (iconOptions) iconOptions_.reset(iconOptions);
 }
 
 TListItem* TCustomListView::TempItem() {

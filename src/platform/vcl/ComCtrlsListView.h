@@ -587,7 +587,8 @@ protected:
   TListItem* ItemOfNotify(int index, LPARAM param);
   TListItem* TempItem();
   // A descendant's own collections in place of the ones the constructor made
-  // (from its constructor, while they are still empty; the view owns them).
+  // (from its constructor, while they are still empty; the view owns them);
+  // nil keeps the one there is.
   void UseCollections(TListItems* items, TListColumns* columns, TListGroups* groups, TIconOptions* iconOptions);
 
   // The header window (nil without a window).

@@ -177,7 +177,9 @@ private:
 // owner-data mode, the searching-folder spinner, file-kind image lists and a
 // few extended styles. Its items, columns and groups are the platform's
 // classes with the additions below; the view makes them (CreateListItem asks
-// OnCreateItemClass with TKXListItem as the default class).
+// OnCreateItemClass with TKXListItem as the default class). A descendant
+// with an item collection of its own class hands it to UseCollections(items,
+// nullptr, nullptr, nullptr) from its constructor.
 //
 // Main thread only. The view owns its items, columns, groups, the scroll-bar
 // object, the spinner and a custom editor while an edit runs (hidden and
@@ -477,6 +479,8 @@ public:
   // Clears the items (the collection's own list goes when owner data is
   // switched off) and makes the window again.
   void SetOwnerData(bool value);
+  // Also the capacity of the collection's own list.
+  void SetAllocBy(int value);
 
   // ---- Items and places
   int GetFocusedIndex();

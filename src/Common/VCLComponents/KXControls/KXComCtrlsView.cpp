@@ -10,7 +10,17 @@
 LUMIVO_PUBLISHED(TKXCustomListView) {}
 
 LUMIVO_PUBLISHED(TKXListView) {
-  p.Enum(u"ViewStyle", ViewStyleTypeInfo, &TKXListView::ViewStyle, &TKXListView::SetViewStyle).Default(vsIcon)
+  p.Object(u"Columns", &TKXListView::Columns, &TKXListView::SetColumns)
+   .Object(u"Groups", &TKXListView::Groups, &TKXListView::SetGroups)
+   .Object(u"IconOptions", &TKXListView::IconOptions, &TKXListView::SetIconOptions)
+   .Object(u"Items", &TKXListView::Items, &TKXListView::SetItems)
+   .Enum(u"ViewStyle", ViewStyleTypeInfo, &TKXListView::ViewStyle, &TKXListView::SetViewStyle).Default(vsIcon)
+   .Bool(u"GridLines", &TKXListView::GridLines, &TKXListView::SetGridLines).Default(false)
+   .Bool(u"HotTrack", &TKXListView::HotTrack, &TKXListView::SetHotTrack).Default(false)
+   .Bool(u"ColumnClick", &TKXListView::ColumnClick, &TKXListView::SetColumnClick).Default(true)
+   .Enum(u"BorderStyle", BorderStyleTypeInfo, &TKXListView::BorderStyle, &TKXListView::SetBorderStyle).Default(bsSingle)
+   .Enum(u"SortType", SortTypeTypeInfo, &TKXListView::SortType, &TKXListView::SetSortType).Default(stNone)
+   .Int(u"AllocBy", &TKXListView::AllocBy, &TKXListView::SetAllocBy).Default(0)
    .Bool(u"MultiSelect", &TKXListView::MultiSelect, &TKXListView::SetMultiSelect).Default(false)
    .Bool(u"RowSelect", &TKXListView::RowSelect, &TKXListView::SetRowSelect).Default(false)
    .Bool(u"Checkboxes", &TKXListView::Checkboxes, &TKXListView::SetCheckboxes).Default(false)
@@ -135,6 +145,11 @@ void TKXCustomListView::SetOwnerData(bool value) {
   Items()->Clear();
   if (!value && Items()->HasOwnList()) Items()->DropOwnList();
   TCustomListView::SetOwnerData(value);
+}
+
+void TKXCustomListView::SetAllocBy(int value) {
+  TCustomListView::SetAllocBy(value);
+  Items()->Reserve(value);
 }
 
 void TKXCustomListView::UpdateScrollUnits() {

@@ -449,3 +449,84 @@ TEST_F(KXListViewTest, DragCursorsAndAutoScrollOnTheFakeTimer) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- The insert mark ------------------------------------------------------------------------------------------
+TEST_F(KXListViewTest, InsertMarkHitTestAndTheCyanMark) {
+  view->SetViewStyle(vsIcon);
+  AddRows(3);
+  const TRect first = ItemRect(0), second = ItemRect(1);
+  ASSERT_LT(first.Right, second.Right);
+  struct Case {
+    int x, y;
+    int index;
+    bool after;
+  } cases[] = {
+      {second.Left + 2, (second.Top + second.Bottom) / 2, 1, false},
+      {second.Right - 2, (second.Top + second.Bottom) / 2, 1, true},
+      {first.Left + 2, (first.Top + first.Bottom) / 2, 0, false},
+  };
+  for (const auto& c : cases) {
+    bool after = !c.after;
+    EXPECT_EQ(c.index, view->InsertMarkHitTest(c.x, c.y, after)) << c.x << "," << c.y;
+    EXPECT_EQ(c.after, after) << c.x << "," << c.y;
+  }
+  // Below every item: the mark goes after the last one.
+  bool after = false;
+  EXPECT_EQ(2, view->InsertMarkHitTest(view->ClientWidth() - 5, view->ClientHeight() - 5, after));
+  EXPECT_TRUE(after);
+
+  auto cyan = [&] {
+    const TPoint origin = view->ClientToParent(TPoint(0, 0), form);
+    const TRect area(origin.X, origin.Y, origin.X + view->ClientWidth(), origin.Y + view->ClientHeight());
+    return vcltest::PixelBox(form->WindowHandle(), area, [](DWORD rgb) { return rgb == 0x00FFFF; });
+  };
+  EXPECT_TRUE(cyan().IsEmpty());
+  view->SetInsertMark(0, LVIM_AFTER);
+  Pump();
+  EXPECT_EQ(0, view->InsertMarkIndex());
+  EXPECT_TRUE(view->InsertMarkAfter());
+  const TRect mark = cyan();
+  ASSERT_FALSE(mark.IsEmpty());
+  EXPECT_EQ(kInsertCaretWidth - 2, mark.Width());  // the widest serif row
+  POINT origin{0, 0};
+  MapWindowPoints(view->WindowHandle(), form->WindowHandle(), &origin, 1);
+  EXPECT_NEAR(first.Right + 5, (mark.Left + mark.Right) / 2 - origin.x, 1);
+  view->SetInsertMark(-1, 0);
+  Pump();
+  EXPECT_TRUE(cyan().IsEmpty());
+}
+
+// ---- Frame and file-kind images ---------------------------------------------------------------------------------
+TEST_F(KXListViewTest, FlatBorderInBorderColor) {
+  view->SetCtl3D(false);
+  view->SetBorderColor(static_cast<TColor>(0x0000C0));  // red
+  Pump();
+  const TRect window = view->BoundsRect();
+  EXPECT_EQ(0xC00000u, FormPixel(window.Left, window.Top + 40));
+  EXPECT_EQ(0xC00000u, FormPixel(window.Right - 1, window.Top + 40));
+}
+
+TEST_F(KXListViewTest, FileKindImagesAreOneIconPerKindAtBothSizes) {
+  TCustomImageList* large = KXFileKindImages(true);
+  TCustomImageList* small = KXFileKindImages(false);
+  EXPECT_EQ(kKXFileKindIconSize, large->Width());
+  EXPECT_EQ(kKXFileKindIconSize / 2, small->Width());
+  EXPECT_GE(large->Count(), 7);
+  EXPECT_EQ(large->Count(), small->Count());
+  // Every icon has something drawn.
+  for (int i = 0; i < large->Count(); ++i) {
+    TBitmap b;
+    ASSERT_TRUE(small->GetBitmap(i, &b));
+    bool drawn = false;
+    for (int y = 0; y < b.Height() && !drawn; ++y)
+      for (int x = 0; x < b.Width() && !drawn; ++x) drawn = static_cast<uint8_t*>(b.ScanLine(y))[4 * x + 3] > 0;
+    EXPECT_TRUE(drawn) << i;
+  }
+  view->SetUseSystemImages(true);
+  view->SetViewStyle(vsSmallIcon);
+  EXPECT_EQ(reinterpret_cast<LRESULT>(small), SendMessage(view->WindowHandle(), LVM_GETIMAGELIST, LVSIL_SMALL, 0));
+}
+
+}  // namespace
