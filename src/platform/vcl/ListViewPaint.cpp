@@ -36,6 +36,8 @@ void FillSolid(HDC dc, const RECT& r, COLORREF color) {
 void DrawImage(TPaintContext& pc, HIMAGELIST list, int index, int x, int y, bool selected) {
   if (!list || index < 0 || index >= list->Count()) return;
   list->Draw(pc.canvas, x, y, index, selected ? dsSelected : dsNormal, itImage, IsWindowEnabled(pc.s->hwnd));
+  // The canvas may have put its own font in: the view's font again for the texts.
+  SelectObject(pc.dc, pc.font);
 }
 
 void DrawCheck(TPaintContext& pc, int item) {
