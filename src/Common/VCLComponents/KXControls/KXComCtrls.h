@@ -549,6 +549,9 @@ private:
   void HeaderLayout(TMessage& message);
   void PaintColumnLines(HDC dc);
   bool CheckBoxClick(int x, int y);
+  // The label-edit notification (begin or end) the control would send, with
+  // the text (nil: none); the answer.
+  LRESULT LabelEditNotify(UINT code, int index, char16_t* text, int length);
   void StartCustomEdit(int index);
   void EndCustomEdit(bool commit);
   static LRESULT CustomEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -111,6 +111,23 @@ int ReadCount(TByteReader& r, size_t recordBytes) {
   return count;
 }
 
+// The count item records filling exactly size bytes at data, their texts
+// read by the text reader (UTF-16 or 8-bit) after their length bytes.
+std::vector<TKXListItemRecord> ReadRecords(const uint8_t* data, size_t size, int count,
+                                           UnicodeString (TByteReader::*text)(size_t)) {
+  TByteReader r(data, size);
+  std::vector<TKXListItemRecord> items(static_cast<size_t>(count));
+  for (auto& item : items) {
+    const int subCount = ReadFixed(r, item);
+    item.Caption = (r.*text)(r.U8());
+    item.SubItems.resize(static_cast<size_t>(subCount));
+    item.SubItemImages.assign(static_cast<size_t>(subCount), -1);
+    for (auto& sub : item.SubItems) sub = (r.*text)(r.U8());
+  }
+  if (r.Left() != 0) Refuse(u"the size does not match the items");
+  return items;
+}
+
 void ReadSubItemImages(TByteReader& r, std::vector<TKXListItemRecord>& items) {
   for (auto& item : items)
     for (size_t i = 0; i < item.SubItems.size(); ++i) item.SubItemImages[i] = r.I16();
@@ -159,16 +176,8 @@ std::vector<TKXListItemRecord> ReadListItemData(TStream& stream) {
   if (size < 0 || static_cast<size_t>(size) > head.Left() - 4) Refuse(u"the size passes the end of the data");
   const int count = ReadCount(head, static_cast<size_t>(size));
   // The item records are exactly `size` bytes.
-  TByteReader r(head.Here(), static_cast<size_t>(size));
-  std::vector<TKXListItemRecord> items(static_cast<size_t>(count));
-  for (auto& item : items) {
-    const int subCount = ReadFixed(r, item);
-    item.Caption = r.Wide(r.U8());
-    item.SubItems.resize(static_cast<size_t>(subCount));
-    item.SubItemImages.assign(static_cast<size_t>(subCount), -1);
-    for (auto& sub : item.SubItems) sub = r.Wide(r.U8());
-  }
-  if (r.Left() != 0) Refuse(u"the size does not match the items");
+  std::vector<TKXListItemRecord> items =
+      ReadRecords(head.Here(), static_cast<size_t>(size), count, &TByteReader::Wide);
   TByteReader tail(head.Here() + size, head.Left() - static_cast<size_t>(size));
   if (tail.Left() != TotalSubItems(items) * 2) Refuse(u"the sub-item images do not match the items");
   ReadSubItemImages(tail, items);
@@ -183,16 +192,8 @@ std::vector<TKXListItemRecord> ReadLegacyListItemData(TStream& stream) {
   const int32_t size = head.I32();
   if (size < 8 || static_cast<size_t>(size) > bytes.size()) Refuse(u"the size passes the end of the data");
   const int count = ReadCount(head, static_cast<size_t>(size) - 8);
-  TByteReader r(head.Here(), static_cast<size_t>(size) - 8);
-  std::vector<TKXListItemRecord> items(static_cast<size_t>(count));
-  for (auto& item : items) {
-    const int subCount = ReadFixed(r, item);
-    item.Caption = r.Narrow(r.U8());
-    item.SubItems.resize(static_cast<size_t>(subCount));
-    item.SubItemImages.assign(static_cast<size_t>(subCount), -1);
-    for (auto& sub : item.SubItems) sub = r.Narrow(r.U8());
-  }
-  if (r.Left() != 0) Refuse(u"the size does not match the items");
+  std::vector<TKXListItemRecord> items =
+      ReadRecords(head.Here(), static_cast<size_t>(size) - 8, count, &TByteReader::Narrow);
   TByteReader tail(bytes.data() + size, bytes.size() - static_cast<size_t>(size));
   // Older writers stopped after the records; when images follow, they are complete.
   if (tail.Left() != 0) {

@@ -505,7 +505,7 @@ bool TKXCustomListView::CheckBoxClick(int x, int y) {
   hit.pt = POINT{x, y};
   const int index = static_cast<int>(SendMessage(WindowHandle(), LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
   if (index < 0 || !(hit.flags & LVHT_ONITEMSTATEICON)) return false;
-  TListItem* item = OwnerData() && Items()->HasOwnList() ? Items()->Item(index) : TCustomListView::Items()->Item(index);
+  TListItem* item = Items()->Item(index);
   const bool checked = !item->Checked();
   item->SetChecked(checked);
   if (OwnerData()) {

@@ -143,6 +143,21 @@ namespace {
 constexpr const char16_t* kEditorProp = u"KXListViewEditor";
 }  // namespace
 
+LRESULT TKXCustomListView::LabelEditNotify(UINT code, int index, char16_t* text, int length) {
+  NMLVDISPINFOW info{};
+  info.hdr.hwndFrom = WindowHandle();
+  info.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(WindowHandle()));
+  info.hdr.code = code;
+  info.item.iItem = index;
+  info.item.lParam = OwnerData() ? 0 : reinterpret_cast<LPARAM>(Items()->Item(index));
+  info.item.mask = LVIF_TEXT;
+  info.item.pszText = text;
+  info.item.cchTextMax = length;
+  TMessage m{CN_NOTIFY, 0, reinterpret_cast<LPARAM>(&info), 0};
+  TCustomListView::CNNotify(m);
+  return m.Result;
+}
+
 void TKXCustomListView::StartCustomEdit(int index) {
   HWND editor = customEditor_;
   if (!editor || index < 0 || index >= Items()->Count()) {
@@ -150,17 +165,9 @@ void TKXCustomListView::StartCustomEdit(int index) {
     editIndex_ = -1;
     return;
   }
-  TListItem* item = OwnerData() && Items()->HasOwnList() ? Items()->Item(index) : TCustomListView::Items()->Item(index);
+  TListItem* item = Items()->Item(index);
   // The view's own begin notification decides, as for the control's editor.
-  NMLVDISPINFOW info{};
-  info.hdr.hwndFrom = WindowHandle();
-  info.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(WindowHandle()));
-  info.hdr.code = LVN_BEGINLABELEDITW;
-  info.item.iItem = index;
-  info.item.lParam = OwnerData() ? 0 : reinterpret_cast<LPARAM>(item);
-  TMessage begin{CN_NOTIFY, 0, reinterpret_cast<LPARAM>(&info), 0};
-  TCustomListView::CNNotify(begin);
-  if (begin.Result != 0) {
+  if (LabelEditNotify(LVN_BEGINLABELEDITW, index, nullptr, 0) != 0) {
     customEditor_ = nullptr;
     editIndex_ = -1;
     ShowWindow(editor, SW_HIDE);
@@ -205,21 +212,8 @@ void TKXCustomListView::EndCustomEdit(bool commit) {
   }
   RemoveProp(editor, kEditorProp);
   ShowWindow(editor, SW_HIDE);
-  if (index >= 0 && index < Items()->Count()) {
-    TListItem* item =
-        OwnerData() && Items()->HasOwnList() ? Items()->Item(index) : TCustomListView::Items()->Item(index);
-    NMLVDISPINFOW info{};
-    info.hdr.hwndFrom = WindowHandle();
-    info.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(WindowHandle()));
-    info.hdr.code = LVN_ENDLABELEDITW;
-    info.item.iItem = index;
-    info.item.lParam = OwnerData() ? 0 : reinterpret_cast<LPARAM>(item);
-    info.item.mask = LVIF_TEXT;
-    info.item.pszText = commit ? text.data() : nullptr;
-    info.item.cchTextMax = static_cast<int>(text.size());
-    TMessage end{CN_NOTIFY, 0, reinterpret_cast<LPARAM>(&info), 0};
-    TCustomListView::CNNotify(end);
-  }
+  if (index >= 0 && index < Items()->Count())
+    LabelEditNotify(LVN_ENDLABELEDITW, index, commit ? text.data() : nullptr, static_cast<int>(text.size()));
   DestroyWindow(editor);
 }
 

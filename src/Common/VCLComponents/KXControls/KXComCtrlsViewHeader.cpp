@@ -15,6 +15,13 @@ std::vector<int> HeaderOrder(HWND header) {
   return order;
 }
 
+HDHITTESTINFO HeaderHit(HWND header, POINT pt) {
+  HDHITTESTINFO hit;
+  hit.pt = pt;
+  SendMessage(header, HDM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+  return hit;
+}
+
 }  // namespace
 
 std::vector<TKXHeaderCell> TKXCustomListView::HeaderCells() {
@@ -108,13 +115,10 @@ void TKXCustomListView::HeaderWndProc(TMessage& message) {
         break;
       case WM_SETCURSOR:
         if (!allowColumnResize_) {
-          HDHITTESTINFO hit;
           POINT pt{};
           GetCursorPos(&pt);
           ::ScreenToClient(header, &pt);
-          hit.pt = pt;
-          SendMessage(header, HDM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
-          if (hit.flags & (HHT_ONDIVIDER | HHT_ONDIVOPENED)) {
+          if (HeaderHit(header, pt).flags & (HHT_ONDIVIDER | HHT_ONDIVOPENED)) {
             ::SetCursor(Screen->Cursors(crDefault));
             message.Result = 1;
             return;
@@ -136,9 +140,7 @@ void TKXCustomListView::HeaderWndProc(TMessage& message) {
         }
         break;
       case WM_LBUTTONDOWN: {
-        HDHITTESTINFO hit;
-        hit.pt = PointFromLParam(message.LParam);
-        SendMessage(header, HDM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+        const HDHITTESTINFO hit = HeaderHit(header, PointFromLParam(message.LParam));
         if (hit.iItem >= 0 && (hit.flags & HHT_ONHEADER)) {
           pressedColumn_ = hit.iItem;
           InvalidateHeader();
