@@ -530,3 +530,51 @@ TEST_F(KXListViewTest, FileKindImagesAreOneIconPerKindAtBothSizes) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Column lines, transparency, the searching spinner --------------------------------------------------------------
+TEST_F(KXListViewTest, ColumnLinesAtEveryColumnEdgeInLinesColor) {
+  AddRows(2);
+  view->SetLinesColor(static_cast<TColor>(0x00FF00));  // green
+  POINT origin{0, 0};
+  MapWindowPoints(view->WindowHandle(), form->WindowHandle(), &origin, 1);
+  const int y = origin.y + ItemRect(1).Bottom + 20;  // below the rows
+  auto green = [&](int x) { return FormPixel(origin.x + x, y) == 0x00FF00; };
+  EXPECT_FALSE(green(99));
+  view->SetColLines(true);
+  Pump();
+  for (int edge : {99, 199, 299}) EXPECT_TRUE(green(edge)) << edge;
+  EXPECT_FALSE(green(150));
+}
+
+TEST_F(KXListViewTest, TransparentShowsTheParentBehind) {
+  form->SetColor(static_cast<TColor>(0x0000FF));  // red
+  view->SetViewStyle(vsIcon);
+  view->SetTransparent(true);
+  Pump();
+  POINT origin{0, 0};
+  MapWindowPoints(view->WindowHandle(), form->WindowHandle(), &origin, 1);
+  EXPECT_EQ(0xFF0000u, FormPixel(origin.x + 200, origin.y + 200));
+  view->SetTransparent(false);
+  Pump();
+  EXPECT_NE(0xFF0000u, FormPixel(origin.x + 200, origin.y + 200));
+}
+
+TEST_F(KXListViewTest, SearchSpinnerShowsCentredAndHides) {
+  view->SetShowAnimate(true);
+  Pump();
+  ASSERT_NE(nullptr, view->Animate());
+  EXPECT_TRUE(view->Animate()->Visible());
+  EXPECT_TRUE(view->Animate()->Playing());
+  const TRect r = view->Animate()->BoundsRect();
+  EXPECT_EQ(view->ClientWidth() / 2, (r.Left + r.Right) / 2);
+  view->SetBounds(0, 0, 300, 200);
+  Pump();
+  EXPECT_EQ(view->ClientWidth() / 2, (view->Animate()->BoundsRect().Left + view->Animate()->BoundsRect().Right) / 2);
+  view->SetShowAnimate(false);
+  EXPECT_FALSE(view->Animate()->Visible());
+  EXPECT_FALSE(view->Animate()->Playing());
+}
+
+}  // namespace
