@@ -563,7 +563,11 @@ private:
   void WMNCPaint(TMessage& m);
   void WMEraseBkgnd(TMessage& m);
   void WMPaint(TMessage& m);
+  void WMPrint(TMessage& m);
   void CMSkinChanged(TMessage& m);
+  // Owner data with items of the collection: the next item after start
+  // (-1: from the first) that is cut or drop-highlighted as flags ask; -1 none.
+  int NextOwnItem(int start, UINT flags);
 
   TFlatFrameBars frame_{this};
   std::unique_ptr<TKXWorkAreas> workAreas_;
@@ -602,6 +606,7 @@ private:
   WNDPROC customEditorProc_ = nullptr;
   int editIndex_ = -1;
   bool quiet_ = false;  // insert and delete events suppressed (moving items)
+  bool endingUpdate_ = false;  // the items' last EndUpdate runs: no painting meanwhile
 };
 
 // The published form.

@@ -123,7 +123,12 @@ void TKXListItems::Quietly(F f) {
 }
 
 void TKXListItems::SetUpdateState(bool updating) {
-  if (view_) TListItems::SetUpdateState(updating);
+  if (!view_) return;
+  // The view swallows paints while the update ends; the redraw follows.
+  const bool was = view_->endingUpdate_;
+  view_->endingUpdate_ = !updating;
+  TListItems::SetUpdateState(updating);
+  view_->endingUpdate_ = was;
 }
 
 int TKXListItems::Count() const {

@@ -54,6 +54,7 @@ LUMIVO_MESSAGE_MAP(TKXCustomListView) {
   m.On(WM_NCPAINT, &TKXCustomListView::WMNCPaint)
    .On(WM_ERASEBKGND, &TKXCustomListView::WMEraseBkgnd)
    .On(WM_PAINT, &TKXCustomListView::WMPaint)
+   .On(WM_PRINT, &TKXCustomListView::WMPrint)
    .On(CM_SKINCHANGED, &TKXCustomListView::CMSkinChanged);
 }
 
@@ -325,6 +326,10 @@ void TKXCustomListView::WMNCPaint(TMessage& m) {
 }
 
 void TKXCustomListView::WMEraseBkgnd(TMessage& m) {
+  if (endingUpdate_) {
+    m.Result = 1;
+    return;
+  }
   if (transparent_) {
     EraseWithParentBackground(this, m);
     return;
@@ -333,12 +338,48 @@ void TKXCustomListView::WMEraseBkgnd(TMessage& m) {
 }
 
 void TKXCustomListView::WMPaint(TMessage& m) {
+  if (endingUpdate_) {
+    ValidateRect(WindowHandle(), nullptr);
+    return;
+  }
   InheritedMessage(m);
   if (!HandleAllocated() || (!(colLines_ && ViewStyle() == vsReport) && insertIndex_ < 0)) return;
   HDC dc = GetDC(WindowHandle());
   if (colLines_ && ViewStyle() == vsReport) PaintColumnLines(dc);
   PaintInsertMark(dc);
   ReleaseDC(WindowHandle(), dc);
+}
+
+void TKXCustomListView::WMPrint(TMessage& m) {
+  const bool frame = frame_.PrintUnbuffered(m, [&] { InheritedMessage(m); });
+  HDC dc = reinterpret_cast<HDC>(m.WParam);
+  if (!dc) return;
+  // The skinned header over the printed one, inside the border.
+  if (HWND header = HeaderHandle(); header && IsWindowVisible(header) && ownerDrawHeader_ && headerSkin_) {
+    const int border = BorderStyle() == bsSingle ? (Ctl3D() ? 2 : 1) : 0;
+    RECT r{};
+    GetWindowRect(header, &r);
+    POINT at{r.left, r.top};
+    ::ScreenToClient(WindowHandle(), &at);
+    TBitmap picture;
+    picture.SetPixelFormat(pf24bit);
+    picture.SetSize(std::max<int>(1, r.right - r.left), std::max<int>(1, r.bottom - r.top));
+    PaintHeader(picture.Canvas());
+    BitBlt(dc, at.x + border, at.y + border, picture.Width(), picture.Height(), picture.Canvas()->Handle(), 0, 0,
+           SRCCOPY);
+  }
+  if (frame && BorderStyle() == bsSingle && !Ctl3D())
+    DrawFrameRect(dc, TRect(0, 0, Width(), Height()), BorderColor(), clNone, false);
+}
+
+int TKXCustomListView::NextOwnItem(int start, UINT flags) {
+  for (int i = std::max(0, start + 1); i < Items()->Count(); ++i) {
+    TKXListItem* item = Items()->Item(i);
+    if ((flags & LVNI_CUT) && !item->Cut()) continue;
+    if ((flags & LVNI_DROPHILITED) && !item->DropTarget()) continue;
+    return i;
+  }
+  return -1;
 }
 
 void TKXCustomListView::PaintColumnLines(HDC dc) {
@@ -546,6 +587,15 @@ void TKXCustomListView::WndProc(TMessage& message) {
     case WM_VSCROLL:
     case WM_MOUSEWHEEL:
       if (customEditor_) EndCustomEdit(false);
+      break;
+    case LVM_GETNEXTITEM:
+      // The control keeps no cut or drop-highlighted state of owner-data
+      // items; the collection's own items know theirs.
+      if (OwnerData() && Items()->HasOwnList() && (message.LParam & (LVNI_CUT | LVNI_DROPHILITED)) &&
+          !(message.LParam & (LVNI_SELECTED | LVNI_FOCUSED))) {
+        message.Result = NextOwnItem(static_cast<int>(message.WParam), static_cast<UINT>(message.LParam));
+        return;
+      }
       break;
     case LVM_EDITLABELW:
       if (OnGetEditControl && static_cast<int>(message.WParam) >= 0) {

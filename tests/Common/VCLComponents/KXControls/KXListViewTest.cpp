@@ -578,3 +578,33 @@ TEST_F(KXListViewTest, SearchSpinnerShowsCentredAndHides) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KXListViewTest, OwnerDataCutAndDropHighlightedItemsAreFoundInTheCollection) {
+  view->SetOwnerData(true);
+  AddRows(4);
+  view->Items()->Item(2)->SetCut(true);
+  view->Items()->Item(3)->SetDropTarget(true);
+  auto next = [&](int start, UINT flags) {
+    return static_cast<int>(SendMessage(view->WindowHandle(), LVM_GETNEXTITEM, static_cast<WPARAM>(start), flags));
+  };
+  EXPECT_EQ(2, next(-1, LVNI_CUT));
+  EXPECT_EQ(-1, next(2, LVNI_CUT));
+  EXPECT_EQ(3, next(-1, LVNI_DROPHILITED));
+}
+
+TEST_F(KXListViewTest, PrintingDrawsTheSkinnedHeaderInsideTheBorder) {
+  TBitmap picture;
+  picture.SetPixelFormat(pf24bit);
+  picture.SetSize(view->Width(), view->Height());
+  picture.Canvas()->Brush()->SetColor(clBlack);
+  picture.Canvas()->FillRect(TRect(0, 0, view->Width(), view->Height()));
+  SendMessage(view->WindowHandle(), WM_PRINT, reinterpret_cast<WPARAM>(picture.Canvas()->Handle()),
+              PRF_CLIENT | PRF_NONCLIENT);
+  // The header's first cell in the skin's normal face, 2 pixels in (3-D border).
+  const TColor face = picture.Canvas()->Pixels(2 + 50, 2 + 3);
+  EXPECT_TRUE(Near(ColorToRGB(face), 0xF9F6F4)) << std::hex << face;
+}
+
+}  // namespace
