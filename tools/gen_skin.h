@@ -50,6 +50,9 @@ bool SavePng(cairo_surface_t* s, const std::string& path);
 // A 24-bit BMP: pixels under half coverage become the key colour magenta,
 // the others are composited over the window colour.
 bool SaveKeyedBmp(cairo_surface_t* s, const std::string& path);
+// A program cursor: <name>.png and its hot spot in <name>.ini, in the
+// Cursors folder beside the skins (dir is a skin's folder).
+bool SaveCursor(cairo_surface_t* s, const std::string& dir, const std::string& name, int hotX, int hotY);
 
 // Draws one image file (or a family of them) into the skin folder `dir`.
 using SkinImageDrawer = bool (*)(const std::string& dir);

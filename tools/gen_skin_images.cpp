@@ -4,8 +4,6 @@
 // data (the skin folder's ../../Cursors), each PNG with its hot spot in an
 // .ini beside it (docs/formats/cursors.md).
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "gen_skin.h"
@@ -71,13 +69,7 @@ bool DrawHand(const std::string& dir, const char* name, bool closed) {
   }
   cairo_restore(cr);
   cairo_destroy(cr);
-  const std::string folder = dir + "/../../Cursors";
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (!SavePng(s, folder + "/" + name + ".png")) return false;
-  std::ofstream ini(folder + "/" + name + ".ini", std::ios::binary);
-  ini << "[Cursor]\nHotSpot=" << kHotX << "," << kHotY << "\n";
-  return static_cast<bool>(ini);
+  return SaveCursor(s, dir, name, kHotX, kHotY);
 }
 
 bool HandCursors(const std::string& dir) {

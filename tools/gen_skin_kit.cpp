@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <vector>
 
@@ -43,6 +45,16 @@ bool SavePng(cairo_surface_t* s, const std::string& path) {
   cairo_surface_destroy(s);
   if (!ok) std::fprintf(stderr, "cannot write %s\n", path.c_str());
   return ok;
+}
+
+bool SaveCursor(cairo_surface_t* s, const std::string& dir, const std::string& name, int hotX, int hotY) {
+  const std::string folder = dir + "/../../Cursors";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (!SavePng(s, folder + "/" + name + ".png")) return false;
+  std::ofstream ini(folder + "/" + name + ".ini", std::ios::binary);
+  ini << "[Cursor]\nHotSpot=" << hotX << "," << hotY << "\n";
+  return static_cast<bool>(ini);
 }
 
 bool SaveKeyedBmp(cairo_surface_t* s, const std::string& path) {

@@ -44,6 +44,9 @@ void RegisterSystemClasses() {
     // List view and header.
     headerwnd::RegisterHeaderClass();
     listviewwnd::RegisterListViewClass();
+    // ---- treetabs: "SysTreeView32" and "SysTabControl32" (platform/vcl/TreeViewWindow.cpp, TabControlWindow.cpp).
+    void RegisterTreeTabsClasses();
+    RegisterTreeTabsClasses();
   });
 }
 

@@ -6,10 +6,10 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ComCtrlsListView.h"
+#include "platform/vcl/Forms.h"
 
 namespace {
 const char16_t* const kViewStyleNames[] = {u"vsIcon", u"vsSmallIcon", u"vsList", u"vsReport"};
-const char16_t* const kSortTypeNames[] = {u"stNone", u"stData", u"stText", u"stBoth"};
 const char16_t* const kControlProp = u"LumivoListViewControl";
 
 // The view whose default comparison runs (sorts run on the main thread, one at a time).
@@ -57,7 +57,6 @@ LRESULT Unsubclassed(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 
 const TEnumTypeInfo ViewStyleTypeInfo(u"TViewStyle", kViewStyleNames);
-const TEnumTypeInfo SortTypeTypeInfo(u"TSortType", kSortTypeNames);
 
 LUMIVO_IMPLEMENT_CLASS(TCustomListView)
 
@@ -274,7 +273,13 @@ void TCustomListView::WndProc(TMessage& message) {
       // The window plays the mouse first; the control's mouse events follow.
       DefaultHandler(message);
       const LRESULT result = message.Result;
-      TCustomMultiSelectListControl::WndProc(message);
+      if ((message.Msg == WM_LBUTTONDOWN || message.Msg == WM_LBUTTONDBLCLK) && DragMode() == dmAutomatic) {
+        // An automatic drag starts when the window reports one (LVN_BEGINDRAG), not at the press.
+        if (Application) Application->HintMouseMessage(this, message);
+        Dispatch(message);
+      } else {
+        TCustomMultiSelectListControl::WndProc(message);
+      }
       message.Result = result;
       return;
     }
@@ -393,7 +398,8 @@ DWORD TCustomListView::ExtendedStyles() {
   if (checkboxes_) ex |= LVS_EX_CHECKBOXES;
   if (hotTrack_) ex |= LVS_EX_TRACKSELECT;
   if (fullDrag_) ex |= LVS_EX_HEADERDRAGDROP;
-  if (OnInfoTip) ex |= LVS_EX_INFOTIP;
+  // The window asks for tips on hover; DoInfoTip answers when a handler is there.
+  ex |= LVS_EX_INFOTIP;
   if (smallImages_ && viewStyle_ == vsReport) ex |= LVS_EX_SUBITEMIMAGES;
   return ex;
 }

@@ -28,6 +28,8 @@
 #include <vector>
 
 #include "platform/user/CommCtrlListView.h"
+// THitTest, TSortType, the custom-draw stages and states: shared with the tree view.
+#include "platform/vcl/ComCtrlsTypes.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -41,26 +43,13 @@ extern const TEnumTypeInfo ViewStyleTypeInfo;
 enum TItemState { isNone, isCut, isDropHilited, isFocused, isSelected, isActivating };
 using TItemStates = TSet<TItemState>;
 enum TItemChange { ctText, ctImage, ctState };
-enum TSortType { stNone, stData, stText, stBoth };
-extern const TEnumTypeInfo SortTypeTypeInfo;
 enum TListArrangement { arAlignBottom, arAlignLeft, arAlignRight, arAlignTop, arDefault, arSnapToGrid };
 enum TIconArrangement { iaTop, iaLeft };
 extern const TEnumTypeInfo IconArrangementTypeInfo;
 enum TDisplayCode { drBounds, drIcon, drLabel, drSelectBounds };
 enum TItemFind { ifData, ifPartialString, ifExactString, ifNearest };
 enum TSearchDirection { sdLeft, sdRight, sdAbove, sdBelow, sdAll };
-enum THitTest {
-  htAbove, htBelow, htNowhere, htOnItem, htOnButton, htOnIcon, htOnIndent, htOnLabel, htOnRight, htOnStateIcon,
-  htToLeft, htToRight
-};
-using THitTests = TSet<THitTest>;
 enum TCustomDrawTarget { dtControl, dtItem, dtSubItem };
-enum TCustomDrawStage { cdPrePaint, cdPostPaint, cdPreErase, cdPostErase };
-enum TCustomDrawStateItem {
-  cdsSelected, cdsGrayed, cdsDisabled, cdsChecked, cdsFocused, cdsDefault, cdsHot, cdsMarked, cdsIndeterminate,
-  cdsShowKeyboardCues, cdsNearHot, cdsOtherSideHot, cdsDropHilited
-};
-using TCustomDrawState = TSet<TCustomDrawStateItem>;
 enum TItemRequestItem { irText, irImage, irParam, irState, irIndent };
 using TItemRequest = TSet<TItemRequestItem>;
 // Column widths: a positive width, or sized to the texts (and the caption).

@@ -145,6 +145,10 @@ void TCustomListView::CNNotify(TMessage& message) {
       break;
     }
     case NM_CUSTOMDRAW: message.Result = CustomDrawNotify(*reinterpret_cast<NMLVCUSTOMDRAW*>(hdr)); break;
+    case LVN_BEGINDRAG:
+      // The window has seen the pointer move past the threshold: the drag starts now.
+      if (DragMode() == dmAutomatic) BeginDrag(true);
+      break;
     case NM_CLICK: Click(); break;
     case NM_DBLCLK: DblClick(); break;
     default: break;

@@ -98,6 +98,11 @@ HCURSOR TScreen::Cursors(int index) const {
   LPCWSTR id = IDC_ARROW;
   switch (index) {
     case crNone: return nullptr;
+    // The drag cursors are pictures of the program's (the arrow without them).
+    case crDrag:
+    case crMultiDrag:
+      if (HCURSOR drag = LoadProgramCursor(index == crDrag ? u"Drag" : u"MultiDrag")) return drag;
+      break;
     case crCross: id = IDC_CROSS; break;
     case crIBeam: id = IDC_IBEAM; break;
     case crSizeNESW: id = IDC_SIZENESW; break;

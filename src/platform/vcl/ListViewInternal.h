@@ -139,6 +139,9 @@ void EnsureLayout(TState* s);
 // Content to client: the scroll origin off, the header below.
 POINT ContentToClient(TState* s, POINT p);
 RECT ContentToClient(TState* s, RECT r);
+// Whether the item's cell (client coordinates, with room for a wrapped
+// label) meets the area: a cheap test before the exact rectangles.
+bool CellMeets(TState* s, int item, const RECT& area);
 // LVIR_* rectangles in client coordinates; false for an unknown or hidden item.
 bool ItemRect(TState* s, int item, int code, RECT& r);
 bool SubItemRect(TState* s, int item, int sub, int code, RECT& r);

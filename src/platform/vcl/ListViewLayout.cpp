@@ -217,6 +217,16 @@ void EnsureLayout(TState* s) {
   }
 }
 
+bool CellMeets(TState* s, int item, const RECT& area) {
+  EnsureLayout(s);
+  if (!s->Valid(item)) return false;
+  RECT cell = ContentToClient(s, s->cells[static_cast<size_t>(item)]);
+  // An icon's label may wrap below its cell.
+  if (s->View() == TView::Icon) cell.bottom += kIconLabelLines * FontHeight(s);
+  RECT inter{};
+  return IntersectRect(&inter, &cell, &area);
+}
+
 POINT ContentToClient(TState* s, POINT p) {
   return POINT{p.x - s->origin.x, p.y - s->origin.y + HeaderHeight(s)};
 }
@@ -373,9 +383,10 @@ int HitTest(TState* s, POINT pt, UINT& flags, int* subItem) {
     flags = LVHT_NOWHERE;
     return -1;
   }
+  const RECT spot{pt.x, pt.y, pt.x + 1, pt.y + 1};
   for (int item : s->order) {
     RECT bounds{};
-    if (!ItemRect(s, item, LVIR_BOUNDS, bounds) || !PtInRect(&bounds, pt)) continue;
+    if (!CellMeets(s, item, spot) || !ItemRect(s, item, LVIR_BOUNDS, bounds) || !PtInRect(&bounds, pt)) continue;
     RECT icon{}, label{};
     ItemRect(s, item, LVIR_ICON, icon);
     ItemRect(s, item, LVIR_LABEL, label);
@@ -411,8 +422,7 @@ int InsertMarkHitTest(TState* s, POINT pt, DWORD& markFlags) {
   int best = -1;
   long bestDistance = LONG_MAX;
   for (int item : s->order) {
-    RECT r{};
-    if (!ItemRect(s, item, LVIR_BOUNDS, r)) continue;
+    const RECT r = ContentToClient(s, s->cells[static_cast<size_t>(item)]);
     const long dx = pt.x < r.left ? r.left - pt.x : pt.x >= r.right ? pt.x - r.right + 1 : 0;
     const long dy = pt.y < r.top ? r.top - pt.y : pt.y >= r.bottom ? pt.y - r.bottom + 1 : 0;
     const long d = dx * dx + dy * dy;
@@ -422,8 +432,7 @@ int InsertMarkHitTest(TState* s, POINT pt, DWORD& markFlags) {
     }
   }
   if (best < 0) return -1;
-  RECT r{};
-  ItemRect(s, best, LVIR_BOUNDS, r);
+  const RECT r = ContentToClient(s, s->cells[static_cast<size_t>(best)]);
   const bool vertical = s->View() == TView::Report || s->View() == TView::List ||
                         (s->style & LVS_ALIGNMASK) == LVS_ALIGNLEFT;
   const bool after = vertical ? pt.y >= (r.top + r.bottom) / 2 : pt.x >= (r.left + r.right) / 2;

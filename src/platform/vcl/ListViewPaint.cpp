@@ -261,10 +261,8 @@ void Paint(TState* s, HDC dc, const RECT& client) {
   if (!(pc.controlAnswer & CDRF_SKIPDEFAULT)) {
     // The items in view, in display order; owner data hears the range first.
     std::vector<int> visible;
-    for (int item : s->order) {
-      RECT r{}, inter{};
-      if (ItemRect(s, item, LVIR_BOUNDS, r) && IntersectRect(&inter, &r, &client)) visible.push_back(item);
-    }
+    for (int item : s->order)
+      if (CellMeets(s, item, client)) visible.push_back(item);
     if (s->OwnerData() && !visible.empty()) {
       NMLVCACHEHINT hint;
       hint.iFrom = *std::min_element(visible.begin(), visible.end());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/HeadlessDisplay.h"
 #include "platform/vcl/ControlsTestSupport.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
@@ -156,6 +157,23 @@ TEST_F(DragTest, TargetAnswersDecideTheDropAndTheSourceHearsTheEnd) {
   Pump();
   EXPECT_EQ(log, (std::vector<std::string>{"over enter source 10,10", "over move source 10,10",
                                            "over leave source 10,10", "end nil 280,150"}));
+}
+
+TEST_F(DragTest, TheDragCursorsArePicturesOfTheirOwn) {
+  HCURSOR one = Screen->Cursors(crDrag), several = Screen->Cursors(crMultiDrag);
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(several, nullptr);
+  EXPECT_EQ(GetCursorShape(one), 0);  // not a standard shape
+  EXPECT_EQ(GetCursorShape(several), 0);
+  EXPECT_NE(one, several);
+  EXPECT_EQ(GetCursorShape(Screen->Cursors(crNoDrop)), GetCursorShape(LoadCursor(nullptr, IDC_NO)));
+  // During a drag the display shows the picture.
+  PressAndBegin(40, 40, true);
+  MoveTo(160, 20);
+  EXPECT_EQ(Headless()->CursorShape(), 0);
+  ASSERT_NE(Headless()->CursorImage(), nullptr);
+  vcltest::LeftUp();
+  Pump();
 }
 
 TEST_F(DragTest, EscapeAndCancelDragEndWithoutADrop) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/vcl/ComCtrlsListView.h"
@@ -306,6 +307,99 @@ TEST_F(ListViewTest, GroupsOrderItemsUnderTheirHeaders) {
   ClickItem(view, 3);
   Key(VK_DOWN);
   EXPECT_EQ(view->ItemFocused()->Index(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Custom drawing: the stages in order, a handler's colours used, a skipped
+// item left unpainted.
+TEST_F(ListViewTest, CustomDrawStagesColoursAndSkipping) {
+  TListView* view = AddView(vsReport, 3);
+  std::vector<std::string> stages;
+  view->OnAdvancedCustomDraw = [&](TCustomListView*, const TRect&, TCustomDrawStage stage, bool&) {
+    stages.push_back(stage == cdPrePaint ? "pre" : "post");
+  };
+  view->OnCustomDrawItem = [&](TCustomListView* sender, TListItem* item, TCustomDrawState, bool& defaultDraw) {
+    stages.push_back("item " + std::to_string(item->Index()));
+    if (item->Index() == 1) sender->Canvas()->Font()->SetColor(clRed);
+    if (item->Index() == 2) defaultDraw = false;
+  };
+  view->OnCustomDrawSubItem = [&](TCustomListView*, TListItem* item, int sub, TCustomDrawState, bool&) {
+    stages.push_back("sub " + std::to_string(item->Index()) + "." + std::to_string(sub));
+  };
+  view->Invalidate();
+  UpdateWindow(view->Handle());
+  Pump();
+  const std::vector<std::string> expected = {"pre",     "item 0",  "sub 0.0", "sub 0.1", "item 1",
+                                             "sub 1.0", "sub 1.1", "item 2",  "post"};
+  ASSERT_GE(stages.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(stages.end() - static_cast<long>(expected.size()), stages.end()), expected);
+  POINT origin{0, 0};
+  ClientToScreen(view->Handle(), &origin);
+  ScreenToClient(form->Handle(), &origin);
+  auto box = [&](int item, bool (*match)(DWORD)) {
+    const RECT r = ItemRect(view, item, LVIR_LABEL);
+    return vcltest::PixelBox(form->Handle(), TRect(origin.x + r.left, origin.y + r.top, origin.x + r.right, origin.y + r.bottom),
+                             [match](DWORD rgb) { return match(rgb); });
+  };
+  auto red = [](DWORD rgb) { return ((rgb >> 16) & 255) > 0xC0 && ((rgb >> 8) & 255) < 0x40 && (rgb & 255) < 0x40; };
+  auto dark = [](DWORD rgb) { return vcltest::IsDark(rgb); };
+  EXPECT_FALSE(box(1, red).IsEmpty()) << "the handler's font colour";
+  EXPECT_FALSE(box(0, dark).IsEmpty());
+  EXPECT_TRUE(box(2, dark).IsEmpty()) << "a skipped item is not drawn";
+}
+
+TEST_F(ListViewTest, OwnerDrawnHeaderCellsGoToTheViewsParent) {
+  TListView* view = AddView(vsReport, 1);
+  HWND header = reinterpret_cast<HWND>(SendMessage(view->Handle(), LVM_GETHEADER, 0, 0));
+  HDITEMW hd;
+  hd.mask = HDI_FORMAT;
+  hd.fmt = HDF_OWNERDRAW;
+  SendMessage(header, HDM_SETITEMW, 1, reinterpret_cast<LPARAM>(&hd));
+  std::vector<UINT> drawn;
+  TWndMethod saved = view->WindowProc;
+  view->WindowProc = [&](TMessage& m) {
+    if (m.Msg == WM_DRAWITEM) {
+      auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam);
+      if (dis->CtlType == ODT_HEADER) {
+        drawn.push_back(dis->itemID);
+        EXPECT_EQ(dis->rcItem.left, 100);
+        EXPECT_EQ(dis->rcItem.right, 180);
+      }
+    }
+    saved(m);
+  };
+  InvalidateRect(header, nullptr, true);
+  UpdateWindow(header);
+  Pump();
+  view->WindowProc = saved;
+  EXPECT_EQ(drawn, (std::vector<UINT>{1}));
+}
+
+TEST_F(ListViewTest, DoubleClickActivatesAndHoverAsksForTheInfoTip) {
+  TListView* view = AddView(vsReport, 3);
+  int doubles = 0;
+  std::vector<int> tips;
+  view->OnDblClick = [&](TObject*) { ++doubles; };
+  view->OnInfoTip = [&](TObject*, TListItem* item, UnicodeString& tip) {
+    tips.push_back(item->Index());
+    tip = u"about " + item->Caption();
+  };
+  const RECT r = ItemRect(view, 2, LVIR_LABEL);
+  POINT p{r.left + 10, (r.top + r.bottom) / 2};
+  ClientToScreen(view->Handle(), &p);
+  vcltest::MouseMove(p.x, p.y);
+  vcltest::Click(p.x, p.y);
+  vcltest::Click(p.x, p.y);
+  Pump();
+  EXPECT_EQ(doubles, 1);
+  vcltest::MouseMove(p.x + 1, p.y);
+  Pump();
+  clock.Advance(1000);
+  Pump();
+  EXPECT_EQ(tips, (std::vector<int>{2}));
 }
 
 }  // namespace

@@ -304,3 +304,61 @@ TEST_F(ListViewTest, PaintsReportAndIconViews) {
 }
 
 }  // namespace
+
+namespace {
+
+// Automatic drag mode: the press selects the item as usual; the drag starts
+// once the window sees the pointer past the drag distance, and ends with a
+// drop on the view itself.
+TEST_F(ListViewTest, AutomaticDragStartsWhenTheWindowReportsIt) {
+  TListView* view = AddView(vsReport, 4);
+  view->SetDragMode(dmAutomatic);
+  int started = 0, dropped = 0;
+  view->OnStartDrag = [&](TObject*, TDragObject*&) { ++started; };
+  view->OnDragOver = [](TObject*, TObject* source, int, int, TDragState, bool& accept) { accept = true; };
+  view->OnDragDrop = [&](TObject*, TObject*, int, int) { ++dropped; };
+  const RECT r = ItemRect(view, 1, LVIR_LABEL);
+  POINT p{r.left + 10, (r.top + r.bottom) / 2};
+  ClientToScreen(view->Handle(), &p);
+  vcltest::MouseMove(p.x, p.y);
+  vcltest::LeftDown();
+  Pump();
+  EXPECT_EQ(Selected(view), (std::set<int>{1})) << "the press selects";
+  EXPECT_EQ(started, 0) << "no drag at the press";
+  vcltest::MouseMove(p.x + 2, p.y + 1);
+  Pump();
+  EXPECT_EQ(started, 0) << "not within the drag distance";
+  vcltest::MouseMove(p.x + 20, p.y + 30);
+  Pump();
+  EXPECT_EQ(started, 1);
+  EXPECT_TRUE(view->Dragging());
+  vcltest::MouseMove(p.x + 25, p.y + 35);
+  Pump();
+  vcltest::LeftUp();
+  Pump();
+  EXPECT_FALSE(view->Dragging());
+  EXPECT_EQ(dropped, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ListViewTest, ViewStyleChangesKeepTheWindowAndLayOutAgain) {
+  TListView* view = AddView(vsReport, 4);
+  HWND h = view->Handle();
+  HWND header = reinterpret_cast<HWND>(SendMessage(h, LVM_GETHEADER, 0, 0));
+  EXPECT_TRUE(GetWindowLong(header, GWL_STYLE) & WS_VISIBLE);
+  view->Items()->Item(2)->SetSelected(true);
+  view->SetViewStyle(vsIcon);
+  EXPECT_EQ(view->Handle(), h);
+  EXPECT_FALSE(GetWindowLong(header, GWL_STYLE) & WS_VISIBLE) << "no header outside a report";
+  EXPECT_EQ(ItemRect(view, 1, LVIR_BOUNDS).top, ItemRect(view, 0, LVIR_BOUNDS).top) << "icons side by side";
+  EXPECT_GT(ItemRect(view, 1, LVIR_BOUNDS).left, ItemRect(view, 0, LVIR_BOUNDS).left);
+  EXPECT_EQ(view->Selected(), view->Items()->Item(2));
+  view->SetViewStyle(vsReport);
+  EXPECT_TRUE(GetWindowLong(header, GWL_STYLE) & WS_VISIBLE);
+  EXPECT_EQ(ItemRect(view, 0, LVIR_BOUNDS).top, HeaderHeight(view));
+}
+
+}  // namespace
