@@ -48,6 +48,9 @@ void Build(TWinControl* host) {
   view->SetProgressSkin(u"ProgressBar");
   view->SetProgressColumn(2);
   view->SetHideSelection(false);
+  // The flat one-pixel frame in the skin's border colour.
+  view->SetCtl3D(false);
+  view->SetBorderColor(static_cast<TColor>(0xD2C7BF));
 }
 
 // The texts came with the translation: columns and rows go in.
