@@ -66,9 +66,16 @@ TListItem::~TListItem() {
     deleting_ = true;
     const int at = WindowIndex();
     TCustomListView* view = ListView();
-    if (at >= 0) SendMessage(view->WindowHandle(), LVM_DELETEITEM, static_cast<WPARAM>(at), 0);
+    if (at >= 0) {
+      // The window's deletion notification tells the view (OnDeletion).
+      SendMessage(view->WindowHandle(), LVM_DELETEITEM, static_cast<WPARAM>(at), 0);
+      return;
+    }
     auto& pending = owner_->pending_;
-    pending.erase(std::remove(pending.begin(), pending.end(), this), pending.end());
+    const auto it = std::find(pending.begin(), pending.end(), this);
+    if (it == pending.end()) return;
+    pending.erase(it);
+    if (view) view->Delete(this);
   }
 }
 
@@ -189,15 +196,17 @@ void TListItem::SetOverlayIndex(int value) {
   SetWindowState(INDEXTOOVERLAYMASK(static_cast<UINT>(std::clamp(value + 1, 0, 15))), LVIS_OVERLAYMASK);
 }
 
+void TListItem::SetWindowFields(LVITEMW& lv) {
+  lv.iItem = WindowIndex();
+  if (lv.iItem >= 0) SendMessage(ListView()->WindowHandle(), LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&lv));
+}
+
 void TListItem::SetIndent(int value) {
   indent_ = value;
-  const int at = WindowIndex();
-  if (at < 0) return;
   LVITEMW lv;
   lv.mask = LVIF_INDENT;
-  lv.iItem = at;
   lv.iIndent = value;
-  SendMessage(ListView()->WindowHandle(), LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&lv));
+  SetWindowFields(lv);
 }
 
 void TListItem::SetData(Pointer value) {
@@ -209,13 +218,10 @@ void TListItem::SetData(Pointer value) {
 
 void TListItem::SetGroupID(int value) {
   groupID_ = value;
-  const int at = WindowIndex();
-  if (at < 0) return;
   LVITEMW lv;
   lv.mask = LVIF_GROUPID;
-  lv.iItem = at;
   lv.iGroupId = value >= 0 ? value : I_GROUPIDNONE;
-  SendMessage(ListView()->WindowHandle(), LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&lv));
+  SetWindowFields(lv);
 }
 
 bool TListItem::Checked() const { return STATEIMAGEMASKTOINDEX(WindowState(LVIS_STATEIMAGEMASK)) == 2; }

@@ -183,6 +183,8 @@ protected:
   // The state bits the window has (or the item keeps while there is none).
   UINT WindowState(UINT mask) const;
   void SetWindowState(UINT state, UINT mask);
+  // The fields of lv (mask) into the window's entry of this item, when there is one.
+  void SetWindowFields(LVITEMW& lv);
 
 private:
   friend class TListItems;

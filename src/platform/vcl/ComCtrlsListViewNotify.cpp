@@ -6,6 +6,8 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/ComCtrlsListView.h"
+// CopyOut: texts into a notification's buffer as the window does.
+#include "platform/vcl/ListViewInternal.h"
 
 namespace {
 TCustomDrawState DrawStateOf(UINT bits) {
@@ -32,13 +34,6 @@ TItemStates StatesOf(UINT bits) {
   return states;
 }
 
-int CopyOut(const UnicodeString& text, LPWSTR buffer, int size) {
-  if (!buffer || size <= 0) return 0;
-  const int n = std::min(static_cast<int>(text.size()), size - 1);
-  std::copy_n(text.data(), n, buffer);
-  buffer[n] = 0;
-  return n;
-}
 }  // namespace
 
 TListItem* TCustomListView::ItemOfNotify(int index, LPARAM param) {
@@ -141,7 +136,7 @@ void TCustomListView::CNNotify(TMessage& message) {
       if (!item) break;
       UnicodeString tip = nm->pszText ? UnicodeString(nm->pszText) : UnicodeString();
       DoInfoTip(item, tip);
-      CopyOut(tip, nm->pszText, nm->cchTextMax);
+      lvwnd::CopyOut(tip, nm->pszText, nm->cchTextMax);
       break;
     }
     case NM_CUSTOMDRAW: message.Result = CustomDrawNotify(*reinterpret_cast<NMLVCUSTOMDRAW*>(hdr)); break;
@@ -190,7 +185,7 @@ void TCustomListView::GetDispInfo(NMLVDISPINFOW& info) {
     UnicodeString text;
     if (sub == 0) text = item->Caption();
     else if (sub - 1 < item->SubItems()->Count()) text = item->SubItems()->Get(sub - 1);
-    CopyOut(text, info.item.pszText, info.item.cchTextMax);
+    lvwnd::CopyOut(text, info.item.pszText, info.item.cchTextMax);
   }
   if (info.item.mask & LVIF_IMAGE) {
     if (sub == 0) {

@@ -448,7 +448,9 @@ void KeyDown(TState* s, UINT vk) {
   nk.wVKey = static_cast<WORD>(vk);
   Notify(s, nk.hdr, LVN_KEYDOWN);
   if (s->hideFocus) {
+    // Keyboard use shows the focus cues in the whole window (the top-level tells every child).
     s->hideFocus = false;
+    SendMessage(s->hwnd, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
     Invalidate(s);
   }
   EnsureLayout(s);

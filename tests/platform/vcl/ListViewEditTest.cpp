@@ -403,3 +403,83 @@ TEST_F(ListViewTest, DoubleClickActivatesAndHoverAsksForTheInfoTip) {
 }
 
 }  // namespace
+
+namespace {
+
+// Arrow keys in icon view move to the neighbouring cell in the grid.
+TEST_F(ListViewTest, IconViewArrowKeysWalkTheGrid) {
+  TListView* view = AddView(vsIcon, 7, 250, 300);
+  SendMessage(view->Handle(), LVM_SETICONSPACING, 0, MAKELPARAM(60, 70));  // four a row
+  view->SetFocus();
+  ClickItem(view, 1);
+  struct Step {
+    UINT key;
+    int focused;
+  };
+  const Step steps[] = {{VK_RIGHT, 2}, {VK_DOWN, 6}, {VK_DOWN, 6}, {VK_LEFT, 5}, {VK_UP, 1}, {VK_LEFT, 0}, {VK_LEFT, 0}, {VK_END, 6}};
+  for (const Step& step : steps) {
+    Key(step.key);
+    ASSERT_NE(view->ItemFocused(), nullptr);
+    EXPECT_EQ(view->ItemFocused()->Index(), step.focused) << step.key;
+    EXPECT_EQ(Selected(view), (std::set<int>{step.focused}));
+  }
+}
+
+TEST_F(ListViewTest, FindsByCaptionAndAsksOwnerDataToFind) {
+  TListView* view = AddView(vsReport, 5);
+  view->Items()->Item(3)->SetCaption(u"Holiday");
+  EXPECT_EQ(view->FindCaption(0, u"holiday", false, true, false), view->Items()->Item(3));
+  EXPECT_EQ(view->FindCaption(0, u"Item", true, true, false), view->Items()->Item(0));
+  EXPECT_EQ(view->FindCaption(4, u"Item 1", false, false, true), view->Items()->Item(1)) << "wraps past the end";
+  EXPECT_EQ(view->FindCaption(0, u"none", true, true, true), nullptr);
+  TListView* data = AddView(vsReport, 0);
+  data->SetOwnerData(true);
+  data->Items()->SetCount(50);
+  std::vector<UnicodeString> asked;
+  data->OnDataFind = [&](TObject*, TItemFind find, const UnicodeString& text, const TPoint&, Pointer, int start,
+                         TSearchDirection, bool, int& index) {
+    asked.push_back(text);
+    if (find == ifPartialString) index = 42;
+  };
+  TListItem* found = data->FindCaption(0, u"Row 4", true, true, false);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->Index(), 42);
+  EXPECT_EQ(asked, (std::vector<UnicodeString>{u"Row 4"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ListViewTest, ColoursOfTheBackgroundAndTheText) {
+  TListView* view = AddView(vsReport, 2);
+  view->SetColor(clYellow);
+  view->Font()->SetColor(clBlue);
+  UpdateWindow(view->Handle());
+  Pump();
+  POINT origin{0, 0};
+  ClientToScreen(view->Handle(), &origin);
+  ScreenToClient(form->Handle(), &origin);
+  EXPECT_EQ(vcltest::Pixel(form->Handle(), origin.x + 250, origin.y + 150), 0xFFFF00u);
+  const RECT label = ItemRect(view, 1, LVIR_LABEL);
+  const TRect ink = vcltest::PixelBox(form->Handle(),
+                                      TRect(origin.x + label.left, origin.y + label.top, origin.x + label.right, origin.y + label.bottom),
+                                      [](DWORD rgb) { return (rgb & 0xFF) > 0x80 && ((rgb >> 16) & 0xFF) < 0x60; });
+  EXPECT_FALSE(ink.IsEmpty()) << "blue text";
+  SendMessage(view->Handle(), LVM_SETTEXTBKCOLOR, 0, 0x00FF00);  // green behind the texts
+  UpdateWindow(view->Handle());
+  Pump();
+  EXPECT_EQ(vcltest::Pixel(form->Handle(), origin.x + label.left + 2, origin.y + label.top + 2), 0x00FF00u);
+}
+
+TEST_F(ListViewTest, SortItemsExHandsIndexes) {
+  TListView* view = AddView(vsReport, 4);
+  SendMessage(view->Handle(), LVM_SORTITEMSEX, 0,
+              reinterpret_cast<LPARAM>(static_cast<PFNLVCOMPARE>([](LPARAM a, LPARAM b, LPARAM) {
+                return static_cast<int>(b - a);  // indexes backwards
+              })));
+  EXPECT_EQ(view->Items()->Item(0)->Caption(), u"Item 3");
+  EXPECT_EQ(view->Items()->Item(3)->Caption(), u"Item 0");
+}
+
+}  // namespace

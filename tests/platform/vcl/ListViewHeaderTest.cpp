@@ -163,3 +163,36 @@ TEST_F(HeaderTest, AutomaticColumnWidths) {
 }
 
 }  // namespace
+
+namespace {
+
+// Header drag and drop (FullDrag): a column dragged past its neighbour's
+// middle moves there; the rows follow the new order.
+TEST_F(HeaderTest, DraggingAColumnReordersIt) {
+  TListView* view = AddView(vsReport, 2);
+  view->SetFullDrag(true);
+  int dragged = 0;
+  view->OnColumnDragged = [&](TObject*) { ++dragged; };
+  POINT p{40, 5};
+  ClientToScreen(Header(view), &p);
+  vcltest::MouseMove(p.x, p.y);
+  vcltest::LeftDown();
+  Pump();
+  vcltest::MouseMove(p.x + 60, p.y);
+  Pump();
+  vcltest::MouseMove(p.x + 120, p.y);
+  Pump();
+  vcltest::LeftUp();
+  Pump();
+  int order[2] = {};
+  ASSERT_TRUE(SendMessage(view->Handle(), LVM_GETCOLUMNORDERARRAY, 2, reinterpret_cast<LPARAM>(order)));
+  EXPECT_EQ(order[0], 1);
+  EXPECT_EQ(order[1], 0);
+  EXPECT_EQ(dragged, 1);
+  RECT sub{LVIR_LABEL, 1, 0, 0};
+  SendMessage(view->Handle(), LVM_GETSUBITEMRECT, 0, reinterpret_cast<LPARAM>(&sub));
+  EXPECT_EQ(sub.left, 0) << "the size column comes first";
+  EXPECT_EQ(ItemRect(view, 0, LVIR_LABEL).left, 80);
+}
+
+}  // namespace

@@ -213,6 +213,10 @@ TEST_F(ListViewTest, ItemsAddedBeforeTheWindowWaitForIt) {
   view->Items()->Item(1)->SetSelected(true);
   EXPECT_EQ(view->Items()->Count(), 3);
   EXPECT_EQ(view->Selected(), view->Items()->Item(1));
+  int deletions = 0;
+  view->OnDeletion = [&](TObject*, TListItem*) { ++deletions; };
+  view->Items()->Add()->Delete();
+  EXPECT_EQ(deletions, 1) << "a waiting item's deletion is told too";
   view->SetParent(form);
   form->Show();
   Pump();
@@ -359,6 +363,36 @@ TEST_F(ListViewTest, ViewStyleChangesKeepTheWindowAndLayOutAgain) {
   view->SetViewStyle(vsReport);
   EXPECT_TRUE(GetWindowLong(header, GWL_STYLE) & WS_VISIBLE);
   EXPECT_EQ(ItemRect(view, 0, LVIR_BOUNDS).top, HeaderHeight(view));
+}
+
+}  // namespace
+
+namespace {
+
+// The focus rectangle follows the keyboard cues: hidden after a click while
+// the window hides them, shown once a key is used.
+TEST_F(ListViewTest, FocusRectangleFollowsTheKeyboardCues) {
+  TListView* view = AddView(vsReport, 3);
+  SendMessage(form->Handle(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
+  view->SetFocus();
+  ClickItem(view, 0);
+  view->Items()->Item(1)->SetFocused(true);  // focused, not selected: the rectangle stands on the window colour
+  UpdateWindow(view->Handle());
+  Pump();
+  POINT origin{0, 0};
+  ClientToScreen(view->Handle(), &origin);
+  ScreenToClient(form->Handle(), &origin);
+  const RECT label = ItemRect(view, 1, LVIR_LABEL);
+  const TRect edge(origin.x + label.left, origin.y + label.top, origin.x + label.left + 1, origin.y + label.bottom);
+  auto marked = [&] {
+    return !vcltest::PixelBox(form->Handle(), edge, [](DWORD rgb) { return rgb != 0xFFFFFF; }).IsEmpty();
+  };
+  EXPECT_FALSE(marked()) << "no focus rectangle while the cues are hidden";
+  Key(VK_SHIFT);
+  UpdateWindow(view->Handle());
+  Pump();
+  EXPECT_TRUE(marked()) << "a key shows it";
+  EXPECT_FALSE(SendMessage(form->Handle(), WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS);
 }
 
 }  // namespace
