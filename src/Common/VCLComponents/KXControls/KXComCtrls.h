@@ -265,7 +265,8 @@ class TKXListItems : public TListItems {
 
 public:
   explicit TKXListItems(TKXCustomListView* owner);
-  // Without a view: a plain list of items.
+  // Without a view: a plain list of items. Items of a collection that does
+  // not own them have no owner (they may outlive it).
   explicit TKXListItems(bool ownsItems);
   ~TKXListItems() override;
 

@@ -153,7 +153,9 @@ TKXListItem* TKXListItems::AddItem(TKXListItem* item, int index) {
     ownList_ = std::make_unique<std::vector<TKXListItem*>>();
     ownList_->reserve(static_cast<size_t>(std::max(0, view_->AllocBy())));
   }
-  TKXListItem* made = view_ ? static_cast<TKXListItem*>(view_->CreateListItem()) : new TKXListItem(this);
+  // Items a collection does not own may outlive it: they belong to no collection.
+  TKXListItem* made = view_ ? static_cast<TKXListItem*>(view_->CreateListItem())
+                            : new TKXListItem(ownsItems_ ? this : nullptr);
   if (item) made->Assign(item);
   const int n = Count();
   const int at = index < 0 || index > n ? n : index;

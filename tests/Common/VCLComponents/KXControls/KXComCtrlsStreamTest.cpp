@@ -279,3 +279,39 @@ TEST(KXListViewRules, InsertCaretPlaces) {
 }
 
 }  // namespace
+
+namespace {
+
+// A collection without a view: a plain list of items, owning them or not.
+TEST(KXListItemsWithoutView, AddMoveSortAndDeleteOnItsOwnList) {
+  TKXListItems items(true);
+  for (const char16_t* c : {u"delta", u"alpha", u"charlie", u"bravo"}) items.Add()->SetCaption(c);
+  auto captions = [&] {
+    std::vector<UnicodeString> out;
+    for (int i = 0; i < items.Count(); ++i) out.push_back(items.Item(i)->Caption());
+    return out;
+  };
+  items.Move(0, -1);
+  EXPECT_EQ((std::vector<UnicodeString>{u"alpha", u"charlie", u"bravo", u"delta"}), captions());
+  items.CustomSort(nullptr, 0);  // by caption
+  EXPECT_EQ((std::vector<UnicodeString>{u"alpha", u"bravo", u"charlie", u"delta"}), captions());
+  items.CustomSort([](LPARAM a, LPARAM b, LPARAM) {
+    return -CompareText(reinterpret_cast<TListItem*>(a)->Caption(), reinterpret_cast<TListItem*>(b)->Caption());
+  }, 0);
+  EXPECT_EQ((std::vector<UnicodeString>{u"delta", u"charlie", u"bravo", u"alpha"}), captions());
+  items.Item(2)->SetData(reinterpret_cast<Pointer>(9));
+  EXPECT_EQ(2, items.IndexOfData(reinterpret_cast<Pointer>(9)));
+  items.Delete(0);
+  EXPECT_EQ(3, items.Count());
+  EXPECT_THROW(items.Item(3), EListError);
+
+  // Not owning: the items outlive the collection.
+  auto* keep = new TKXListItems(false);
+  TKXListItem* item = keep->Add();
+  item->SetCaption(u"kept");
+  delete keep;
+  EXPECT_EQ(u"kept", item->Caption());
+  delete item;
+}
+
+}  // namespace
