@@ -4,8 +4,6 @@
 // images: they go to the Cursors folder of the data (the skin folder's
 // ../../Cursors), each PNG with its hot spot in an .ini beside it
 // (docs/formats/cursors.md).
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "gen_skin.h"
@@ -48,16 +46,6 @@ bool Header(const std::string& dir) {
 constexpr int kSize = 32;
 const Rgb kInkDark = Hex(0x1E2329);
 
-bool SaveCursor(const std::string& dir, cairo_surface_t* s, const char* name, int hotX, int hotY) {
-  const std::string folder = dir + "/../../Cursors";
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (!SavePng(s, folder + "/" + name + ".png")) return false;
-  std::ofstream ini(folder + "/" + name + ".ini", std::ios::binary);
-  ini << "[Cursor]\nHotSpot=" << hotX << "," << hotY << "\n";
-  return static_cast<bool>(ini);
-}
-
 // The arrow pointer (white with a dark outline) with its tip at (1, 1).
 void Pointer(cairo_t* cr) {
   cairo_move_to(cr, 1.5, 1.5);
@@ -94,7 +82,7 @@ bool DragMulti(const std::string& dir) {
   Page(cr, 12, 20);
   Pointer(cr);
   cairo_destroy(cr);
-  return SaveCursor(dir, s, "DragMultiIcon", 1, 1);
+  return SaveCursor(s, dir, "DragMultiIcon", 1, 1);
 }
 
 // AutoScroll<Direction>: a round dot with a bold arrow pointing the way the
@@ -122,7 +110,7 @@ bool AutoScroll(const std::string& dir, const char* name, int arrow) {
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   cairo_stroke(cr);
   cairo_destroy(cr);
-  return SaveCursor(dir, s, name, 16, 16);
+  return SaveCursor(s, dir, name, 16, 16);
 }
 
 bool ListCursors(const std::string& dir) {
