@@ -837,3 +837,8 @@ bool TCustomListView::CustomSort(TLVCompare sortProc, LPARAM data) {
   });
   return true;
 }
+
+namespace {
+// Window designs name the class.
+const TClassRegistration registration{TListView::StaticClass()};
+}  // namespace

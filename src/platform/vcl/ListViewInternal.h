@@ -96,6 +96,7 @@ struct TState {
   };
   std::vector<TGroupBand> bands;
   SIZE content{};
+  SIZE layoutClient{-1, -1};  // while the scroll bars are worked out: the client to lay out in
   bool inScrollUpdate = false;
   // Mouse.
   bool pressed = false;      // a button went down on the client and is held

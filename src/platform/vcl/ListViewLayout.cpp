@@ -19,12 +19,16 @@ constexpr int kColumnPad = 6;    // text inside a report column
 constexpr int kDefaultListWidth = 100;
 constexpr int kIconLabelLines = 2;
 
+// The client the layout fills: the window's, or the one the scroll bars
+// are being worked out for.
 int ClientWidth(TState* s) {
+  if (s->layoutClient.cx >= 0) return s->layoutClient.cx;
   RECT r{};
   GetClientRect(s->hwnd, &r);
   return r.right;
 }
 int ClientHeight(TState* s) {
+  if (s->layoutClient.cy >= 0) return s->layoutClient.cy;
   RECT r{};
   GetClientRect(s->hwnd, &r);
   return r.bottom;
@@ -545,39 +549,52 @@ int MaxOrigin(int content, int client, int unit) {
 void UpdateScrollBars(TState* s) {
   if (s->inScrollUpdate || !s->redraw) return;
   s->inScrollUpdate = true;
-  // The layout starts from the whole client; showing one bar narrows it and
-  // may need the other: settle in a few rounds.
-  if (GetWindowLong(s->hwnd, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL)) ShowScrollBar(s->hwnd, SB_BOTH, false);
-  for (int round = 0; round < 3; ++round) {
-    s->layoutDirty = true;
-    LayoutHeader(s);
-    EnsureLayout(s);
-    const int clientW = ClientWidth(s), clientH = std::max(0, ClientHeight(s) - HeaderHeight(s));
-    const int ux = UnitX(s), uy = UnitY(s);
-    s->origin.x = std::clamp<int>(s->origin.x, 0, MaxOrigin(s->content.cx, clientW, ux));
-    s->origin.y = std::clamp<int>(s->origin.y, 0, MaxOrigin(s->content.cy, clientH, uy));
-    const DWORD before = GetWindowLong(s->hwnd, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL);
-    SCROLLINFO si;
-    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-    const bool noScroll = (s->style & LVS_NOSCROLL) != 0;
-    // Horizontal.
-    si.nMin = 0;
-    si.nMax = noScroll ? 0 : std::max(0, (s->content.cx + ux - 1) / ux - 1);
-    si.nPage = static_cast<UINT>(noScroll ? 1 : std::max(1, clientW / ux));
-    if (s->View() == TView::List) si.nPage = static_cast<UINT>(std::max(1, clientW / ux));
-    si.nPos = s->origin.x / ux;
-    if (noScroll || s->content.cx <= clientW) si.nPage = static_cast<UINT>(si.nMax + 1);
-    SetScrollInfo(s->hwnd, SB_HORZ, &si, true);
-    // Vertical.
-    si.nMax = noScroll ? 0 : std::max(0, (s->content.cy + uy - 1) / uy - 1);
-    si.nPage = static_cast<UINT>(std::max(1, clientH / uy));
-    si.nPos = s->origin.y / uy;
-    if (noScroll || s->content.cy <= clientH) si.nPage = static_cast<UINT>(si.nMax + 1);
-    SetScrollInfo(s->hwnd, SB_VERT, &si, true);
-    const DWORD after = GetWindowLong(s->hwnd, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL);
-    if (after == before) break;
-  }
   LayoutHeader(s);
+  // Which bars the content needs: laid out in the client without bars, then
+  // narrowed by each bar it needs (one bar may bring the other).
+  const DWORD shown = static_cast<DWORD>(GetWindowLong(s->hwnd, GWL_STYLE)) & (WS_HSCROLL | WS_VSCROLL);
+  RECT client{};
+  GetClientRect(s->hwnd, &client);
+  const int barW = GetSystemMetrics(SM_CXVSCROLL), barH = GetSystemMetrics(SM_CYHSCROLL);
+  const int fullW = client.right + ((shown & WS_VSCROLL) ? barW : 0);
+  const int fullH = client.bottom + ((shown & WS_HSCROLL) ? barH : 0);
+  const bool noScroll = (s->style & LVS_NOSCROLL) != 0;
+  bool needH = false, needV = false;
+  for (int round = 0; round < 3; ++round) {
+    s->layoutClient = SIZE{fullW - (needV ? barW : 0), fullH - (needH ? barH : 0)};
+    s->layoutDirty = true;
+    EnsureLayout(s);
+    if (noScroll) break;
+    const bool v = s->content.cy > std::max(0, static_cast<int>(s->layoutClient.cy) - HeaderHeight(s));
+    const bool h = s->content.cx > s->layoutClient.cx;
+    if (v == needV && h == needH) break;
+    needV = needV || v;
+    needH = needH || h;
+  }
+  const int clientW = std::max(0, static_cast<int>(s->layoutClient.cx));
+  const int clientH = std::max(0, static_cast<int>(s->layoutClient.cy) - HeaderHeight(s));
+  const int ux = UnitX(s), uy = UnitY(s);
+  s->layoutClient = SIZE{-1, -1};
+  s->origin.x = std::clamp<int>(s->origin.x, 0, MaxOrigin(s->content.cx, clientW, ux));
+  s->origin.y = std::clamp<int>(s->origin.y, 0, MaxOrigin(s->content.cy, clientH, uy));
+  // A bar shows when its range is larger than its page: the page covers a range not needed.
+  SCROLLINFO si;
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  si.nMin = 0;
+  si.nMax = noScroll ? 0 : std::max(0, (s->content.cx + ux - 1) / ux - 1);
+  si.nPage = static_cast<UINT>(std::max(1, clientW / ux));
+  si.nPos = s->origin.x / ux;
+  if (noScroll || !needH) si.nPage = static_cast<UINT>(si.nMax + 1);
+  SetScrollInfo(s->hwnd, SB_HORZ, &si, true);
+  si.nMax = noScroll ? 0 : std::max(0, (s->content.cy + uy - 1) / uy - 1);
+  si.nPage = static_cast<UINT>(std::max(1, clientH / uy));
+  si.nPos = s->origin.y / uy;
+  if (noScroll || !needV) si.nPage = static_cast<UINT>(si.nMax + 1);
+  SetScrollInfo(s->hwnd, SB_VERT, &si, true);
+  // The window's client now is the one laid out for.
+  s->layoutDirty = true;
+  LayoutHeader(s);
+  EnsureLayout(s);
   s->inScrollUpdate = false;
 }
 

@@ -205,6 +205,15 @@ TEST_F(ListViewTest, ItemsStatesAndColumnsOutliveTheWindow) {
   EXPECT_EQ(inserts, 0);
 }
 
+// Window designs make list views by class name, with their columns.
+TEST_F(ListViewTest, DesignsFindTheClassAndItsColumnProperties) {
+  ASSERT_EQ(GetClass(u"TListView"), TListView::StaticClass());
+  for (const char16_t* name : {u"Caption", u"Width", u"MinWidth", u"MaxWidth", u"AutoSize", u"Alignment"})
+    EXPECT_NE(GetPropInfo(TListColumn::StaticClass(), name), nullptr);
+  for (const char16_t* name : {u"Columns", u"ViewStyle", u"Checkboxes", u"RowSelect", u"OwnerData"})
+    EXPECT_NE(GetPropInfo(TListView::StaticClass(), name), nullptr);
+}
+
 TEST_F(ListViewTest, ItemsAddedBeforeTheWindowWaitForIt) {
   auto* view = new TListView(form);
   view->SetViewStyle(vsReport);
