@@ -608,3 +608,25 @@ TEST_F(KXListViewTest, PrintingDrawsTheSkinnedHeaderInsideTheBorder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KXListViewTest, FocusedIndexAndItemsPerLine) {
+  AddRows(30);
+  EXPECT_EQ(-1, view->GetFocusedIndex());
+  view->SetFocusedIndex(4);
+  EXPECT_EQ(4, view->GetFocusedIndex());
+  EXPECT_TRUE(view->Items()->Item(4)->Focused());
+  EXPECT_EQ(-1, view->ItemIndex());  // focus is not selection
+  view->SetFocusedIndex(-1);
+  EXPECT_EQ(-1, view->GetFocusedIndex());
+  // Report: the rows a page shows; icons: the columns the width holds.
+  EXPECT_EQ(static_cast<int>(SendMessage(view->WindowHandle(), LVM_GETCOUNTPERPAGE, 0, 0)), view->ItemsPerLine());
+  view->SetViewStyle(vsIcon);
+  const DWORD spacing = static_cast<DWORD>(SendMessage(view->WindowHandle(), LVM_GETITEMSPACING, 0, 0));
+  EXPECT_EQ(std::max(1, view->ClientWidth() / std::max(1, static_cast<int>(LOWORD(spacing)))), view->ItemsPerLine());
+  view->IconOptions()->SetArrangement(iaLeft);
+  EXPECT_EQ(std::max(1, view->ClientHeight() / std::max(1, static_cast<int>(HIWORD(spacing)))), view->ItemsPerLine());
+}
+
+}  // namespace
