@@ -49,5 +49,10 @@ LRESULT SendMeasureItem(HWND target, HWND control, MEASUREITEMSTRUCT* mis);
 // GUI font), and WM_PAINT / WM_PRINTCLIENT (a DC in wParam: paint on it).
 int FontHeightOf(HWND hwnd, HFONT font);
 LRESULT PaintMessage(HWND hwnd, UINT msg, WPARAM wParam, const std::function<void(HDC dc)>& paint);
+// The tree view and the tab strip: WM_PAINT / WM_PRINTCLIENT as PaintMessage,
+// the background erased first (WM_ERASEBKGND to the window) when a print asks
+// for it (PRF_ERASEBKGND); and a rectangle filled with a colour.
+LRESULT PaintOrPrint(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, const std::function<void(HDC dc)>& paint);
+void FillSolid(HDC dc, const RECT& r, COLORREF color);
 
 }  // namespace listwnd

@@ -18,6 +18,7 @@ namespace tabwnd {
 
 namespace {
 
+using listwnd::FillSolid;
 const char16_t* const kStateProp = u"LumivoTabState";
 constexpr int kMargin = 2;        // between the strip's ends and the first and last tab
 constexpr int kPop = 2;           // how far the selected tab stands out
@@ -282,12 +283,6 @@ int HitTest(TTabState* s, POINT pt, UINT* flags) {
 }
 
 // ---- Painting ----------------------------------------------------------------------------------------
-void FillSolid(HDC dc, const RECT& r, COLORREF color) {
-  HBRUSH brush = CreateSolidBrush(color);
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
-}
-
 // The three outer sides of a tab (the page side stays open).
 void DrawTabEdges(TTabState* s, HDC dc, RECT r) {
   UINT sides = BF_RECT;
@@ -533,8 +528,7 @@ LRESULT TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_PAINT:
     case WM_PRINTCLIENT:
-      if (msg == WM_PRINTCLIENT && (lParam & PRF_ERASEBKGND)) SendMessage(hwnd, WM_ERASEBKGND, wParam, wParam);
-      return listwnd::PaintMessage(hwnd, msg, wParam, [s](HDC dc) { Paint(s, dc); });
+      return listwnd::PaintOrPrint(hwnd, msg, wParam, lParam, [s](HDC dc) { Paint(s, dc); });
     case WM_ERASEBKGND: {
       RECT c = Client(s);
       FillSolid(reinterpret_cast<HDC>(wParam), c, GetSysColor(COLOR_BTNFACE));
@@ -698,3 +692,18 @@ void RegisterTabControlClass() {
 }
 
 }  // namespace tabwnd
+
+namespace listwnd {
+
+LRESULT PaintOrPrint(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, const std::function<void(HDC dc)>& paint) {
+  if (msg == WM_PRINTCLIENT && (lParam & PRF_ERASEBKGND)) SendMessage(hwnd, WM_ERASEBKGND, wParam, wParam);
+  return PaintMessage(hwnd, msg, wParam, paint);
+}
+
+void FillSolid(HDC dc, const RECT& r, COLORREF color) {
+  HBRUSH brush = CreateSolidBrush(color);
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
+}
+
+}  // namespace listwnd
