@@ -137,6 +137,8 @@ void TListColumn::Assign(TPersistent* source) {
 // ---- TListColumns ---------------------------------------------------------------------------------------
 TListColumns::TListColumns(TCustomListView* owner) : TCollection(TListColumn::StaticClass()), owner_(owner) {}
 
+TListColumns::TListColumns(TCustomListView* owner, TClass itemClass) : TCollection(itemClass), owner_(owner) {}
+
 TPersistent* TListColumns::GetOwner() { return owner_; }
 
 void TListColumns::Update(TCollectionItem* item) {
@@ -222,6 +224,8 @@ void TListGroup::Assign(TPersistent* source) {
 
 // ---- TListGroups ----------------------------------------------------------------------------------------
 TListGroups::TListGroups(TCustomListView* owner) : TCollection(TListGroup::StaticClass()), owner_(owner) {}
+
+TListGroups::TListGroups(TCustomListView* owner, TClass itemClass) : TCollection(itemClass), owner_(owner) {}
 
 TPersistent* TListGroups::GetOwner() { return owner_; }
 

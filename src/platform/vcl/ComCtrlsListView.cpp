@@ -126,6 +126,14 @@ TListItem* TCustomListView::CreateListItem() {
 
 TListItems* TCustomListView::CreateListItems() { return new TListItems(this); }
 
+void TCustomListView::UseCollections(TListItems* items, TListColumns* columns, TListGroups* groups,
+                                     TIconOptions* iconOptions) {
+  if (items) items_.reset(items);
+  if (columns) columns_.reset(columns);
+  if (groups) groups_.reset(groups);
+  if (iconOptions) iconOptions_.reset(iconOptions);
+}
+
 TListItem* TCustomListView::TempItem() {
   if (!tempItem_) {
     tempItem_.reset(CreateListItem());

@@ -308,6 +308,8 @@ class TListColumns : public TCollection {
 
 public:
   explicit TListColumns(TCustomListView* owner);
+  // A descendant view's columns of its own item class (derived from TListColumn).
+  TListColumns(TCustomListView* owner, TClass itemClass);
   TListColumn* Add() { return static_cast<TListColumn*>(TCollection::Add()); }
   TListColumn* Items(int index) const { return static_cast<TListColumn*>(TCollection::Items(index)); }
   TListColumn* operator[](int index) const { return Items(index); }
@@ -357,6 +359,8 @@ class TListGroups : public TCollection {
 
 public:
   explicit TListGroups(TCustomListView* owner);
+  // A descendant view's groups of its own item class (derived from TListGroup).
+  TListGroups(TCustomListView* owner, TClass itemClass);
   TListGroup* Add() { return static_cast<TListGroup*>(TCollection::Add()); }
   TListGroup* Items(int index) const { return static_cast<TListGroup*>(TCollection::Items(index)); }
   TListGroup* FindItemByID(int id) const;
@@ -573,6 +577,10 @@ protected:
   // temporary item filled for that index.
   TListItem* ItemOfNotify(int index, LPARAM param);
   TListItem* TempItem();
+  // A descendant's own collections in place of the ones the constructor made
+  // (from its constructor, while they are still empty; the view owns them);
+  // nil keeps the one there is.
+  void UseCollections(TListItems* items, TListColumns* columns, TListGroups* groups, TIconOptions* iconOptions);
 
   // The header window (nil without a window).
   HWND HeaderHandle() const { return header_; }
