@@ -104,6 +104,11 @@ public:
   // The caret of the top-level's focus window moved: its rectangle in window
   // coordinates of the top-level, where an input method shows what is typed.
   virtual void SetTextCaret(HWND topLevel, const RECT& caret) = 0;
+
+  // ---- treetabs: files dropped from other programs ----
+  // Whether windows of the top-level accept dropped files: the display tells
+  // other programs' drags (platform/user/ShellApi.h delivers the drops).
+  virtual void SetTopLevelAcceptsFiles(HWND hwnd, bool accepts) = 0;
 };
 
 // The display in use, chosen on first use (see above). Must be asked on the

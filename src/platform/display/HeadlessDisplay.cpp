@@ -1,5 +1,7 @@
 #include "platform/display/HeadlessDisplay.h"
 
+#include "platform/user/ShellApi.h"
+
 HeadlessDisplay::HeadlessDisplay() {
   TDisplayMonitor m;
   m.bounds = RECT{0, 0, 1280, 1024};
@@ -153,4 +155,14 @@ RECT HeadlessDisplay::TextCaret(HWND hwnd) const {
 HeadlessDisplay* Headless() {
   if (!HasDisplay()) return nullptr;
   return dynamic_cast<HeadlessDisplay*>(&Display());
+}
+
+// ---- treetabs: files dropped from other programs
+bool HeadlessDisplay::DropUris(int x, int y, const std::string& uriList) {
+  return DisplayDropUris(POINT{x, y}, uriList);
+}
+
+void HeadlessDisplay::SetTopLevelAcceptsFiles(HWND hwnd, bool accepts) {
+  auto it = windows_.find(hwnd);
+  if (it != windows_.end()) it->second.acceptsFiles = accepts;
 }

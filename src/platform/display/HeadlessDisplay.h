@@ -3,6 +3,7 @@
 // surfaces, input is injected by the caller (with the message clock for
 // time), and what the window system asked of the display can be read back.
 #include <map>
+#include <string>
 #include <vector>
 
 #include "platform/display/Display.h"
@@ -31,6 +32,9 @@ public:
   void Key(UINT vk, const UnicodeString& text = u"");
   void Text(const UnicodeString& text);
   POINT Pointer() const { return pointer_; }
+  // Another program drops a text/uri-list at the screen point; false when no
+  // window there accepts files or no local file is in it.
+  bool DropUris(int x, int y, const std::string& uriList);
 
   // ---- What a window manager would do to a top-level window ---------------------------
   // The window is placed there (or iconified / brought back) on the display,
@@ -52,6 +56,7 @@ public:
     // Every rectangle and opacity the display was given after creation, in order.
     std::vector<RECT> moves;
     std::vector<BYTE> opacities;
+    bool acceptsFiles = false;  // announced to other programs' drags
   };
   const TopLevel* Find(HWND hwnd) const;
   size_t TopLevelCount() const { return windows_.size(); }
@@ -94,6 +99,7 @@ public:
   bool GetClipboardText(UnicodeString& text) override;
   bool ClipboardHasText() override { return hasClipboardText_; }
   void SetTextCaret(HWND topLevel, const RECT& caret) override { carets_[topLevel] = caret; }
+  void SetTopLevelAcceptsFiles(HWND hwnd, bool accepts) override;
 
 private:
   std::vector<TDisplayMonitor> monitors_;

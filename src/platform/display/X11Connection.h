@@ -64,6 +64,19 @@ struct Selection {
   size_t maxPart = 0;    // the largest property written at once
 };
 
+// A drag of another program over one of our top-level windows (XDND).
+struct Dnd {
+  Atom aware = 0, enter = 0, position = 0, status = 0, leave = 0, drop = 0, finished = 0, selection = 0,
+       typeList = 0, actionCopy = 0, uriList = 0;
+  ::Window source = 0;  // the dragging program's window (0: no drag)
+  ::Window target = 0;  // our top-level it is over
+  long version = 0;
+  bool offersUris = false;
+  bool accepted = false;  // the last position was over a window that accepts files
+  POINT pt{};             // root coordinates of the last position
+  unsigned long dropTime = 0;  // the time XdndDrop named
+};
+
 // The input method: opened with the display, or the built-in compose handling
 // of Xlib where no method server runs.
 struct InputMethod {
@@ -92,6 +105,7 @@ struct Connection {
   Cursor current = 0;
   Selection sel;
   InputMethod input;
+  Dnd dnd;
 
   WinState* State(HWND h) {
     auto it = windows.find(h);
@@ -118,6 +132,16 @@ void CloseSelection(Connection* c);
 // Serves an event of the selection traffic (requests for what we own, the
 // loss of it, the parts of transfers); false for any other event.
 bool HandleSelectionEvent(Connection* c, XEvent& e);
+
+// Asks the owner of a selection for a target at a time and reads the answer
+// (in parts where it is large); false when refused or the owner fell silent.
+bool RequestSelection(Connection* c, Atom selection, Atom target, Time time, std::string* bytes);
+
+// ---- Drops of other programs (X11Dnd.cpp) ----------------------------------------------------------------
+void OpenDnd(Connection* c);
+// Serves an XDND client message to one of our windows: true when it was one;
+// the position and the drop come out as events (EvDropPosition, EvDrop).
+bool HandleDndMessage(Connection* c, const XClientMessageEvent& m, Event* out);
 
 // ---- The input method (X11InputMethod.cpp) ---------------------------------------------------------------
 void OpenInputMethod(Connection* c);

@@ -4,6 +4,7 @@
 
 #include "platform/display/X11Native.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/user/ShellApi.h"
 #include "platform/user/WindowSystem.h"
 
 struct X11Display::Impl {
@@ -115,6 +116,10 @@ void X11Display::SetTextCaret(HWND topLevel, const RECT& caret) {
   xnative::SetCaretSpot(impl_->c, topLevel, POINT{caret.left, caret.bottom});
 }
 
+void X11Display::SetTopLevelAcceptsFiles(HWND hwnd, bool accepts) {
+  xnative::SetDropAware(impl_->c, hwnd, accepts);
+}
+
 void X11Display::SetSelectionTimeout(int ms) { xnative::SetSelectionTimeout(impl_->c, ms); }
 unsigned long X11Display::NativeWindow(HWND hwnd) const { return xnative::NativeWindow(impl_->c, hwnd); }
 
@@ -145,6 +150,13 @@ void X11Display::Pump() {
       case xnative::Event::EvClose: DisplayCloseRequest(e.hwnd); break;
       case xnative::Event::EvConfigure: DisplayMovedTopLevel(e.hwnd, e.rect); break;
       case xnative::Event::EvIconic: DisplayIconicChanged(e.hwnd, e.down); break;
+      case xnative::Event::EvDropPosition: xnative::AnswerDropPosition(impl_->c, DisplayDropAccepted(e.pt)); break;
+      case xnative::Event::EvDrop: {
+        std::string uris;
+        bool taken = xnative::FetchDrop(impl_->c, &uris) && DisplayDropUris(e.pt, uris);
+        xnative::FinishDrop(impl_->c, taken);
+        break;
+      }
       default: break;
     }
   }

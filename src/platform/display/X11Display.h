@@ -51,6 +51,7 @@ public:
   bool GetClipboardText(UnicodeString& text) override;
   bool ClipboardHasText() override;
   void SetTextCaret(HWND topLevel, const RECT& caret) override;
+  void SetTopLevelAcceptsFiles(HWND hwnd, bool accepts) override;
 
   // The longest wait for each step of another clipboard owner (2 s at first).
   void SetSelectionTimeout(int ms);

@@ -145,6 +145,7 @@ Connection* Open(const char* name) {
   c->netWmIcon = XInternAtom(dpy, "_NET_WM_ICON", False);
   OpenSelection(c);
   OpenInputMethod(c);
+  OpenDnd(c);
   return c;
 }
 
@@ -595,6 +596,10 @@ bool NextEvent(Connection* c, Event* out) {
         }
         break;
       case ClientMessage:
+        if (HandleDndMessage(c, e.xclient, out)) {
+          if (out->kind != Event::EvNothing) return true;
+          break;
+        }
         if (h && e.xclient.message_type == c->wmProtocols && static_cast<Atom>(e.xclient.data.l[0]) == c->wmDelete) {
           out->kind = Event::EvClose;
           return true;

@@ -20,7 +20,10 @@ struct Event {
   enum Kind {
     EvNothing, EvExpose, EvMotion, EvButton, EvWheel, EvKey, EvLeave, EvFocusIn, EvFocusOut, EvClose,
     EvConfigure,  // the window manager placed the window: rect in root coordinates
-    EvIconic      // the window manager iconified (down) or restored it
+    EvIconic,     // the window manager iconified (down) or restored it
+    // Another program drags files over the window (pt, root coordinates):
+    // answer with AnswerDropPosition; or drops them: FetchDrop, FinishDrop.
+    EvDropPosition, EvDrop
   };
   Kind kind = EvNothing;
   HWND hwnd = nullptr;
@@ -96,6 +99,16 @@ bool RequestClipboard(Connection* c, ClipboardData* out);
 // Whether the owner offers text (asked for its targets).
 bool ClipboardOffersText(Connection* c);
 void SetSelectionTimeout(Connection* c, int ms);
+
+// ---- Files dropped by other programs (XDND) ---------------------------------------------------------------
+// The top-level announces (XdndAware) that it takes drops, or no longer does.
+void SetDropAware(Connection* c, HWND hwnd, bool aware);
+// The answer to the last EvDropPosition: whether a drop there is taken.
+void AnswerDropPosition(Connection* c, bool accept);
+// The dropped text/uri-list, asked of the dragging program (bounded wait).
+bool FetchDrop(Connection* c, std::string* uriList);
+// Tells the dragging program the drop is done (taken or not).
+void FinishDrop(Connection* c, bool accepted);
 
 // ---- Text input ---------------------------------------------------------------------------------------
 // Where the caret of a top-level's focus window is (window coordinates, the

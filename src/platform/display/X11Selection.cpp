@@ -227,13 +227,13 @@ enum class Conversion { Got, Refused, Failed };
 
 // Asks the owner for the selection as `target` and reads the answer, in
 // parts when the owner sends it so.
-Conversion Convert(Connection* c, Atom target, Atom* type, std::string* bytes) {
+Conversion Convert(Connection* c, Atom selection, Atom target, Time time, Atom* type, std::string* bytes) {
   Selection& s = c->sel;
   XDeleteProperty(c->dpy, s.window, s.property);
-  XConvertSelection(c->dpy, s.clipboard, target, s.property, s.window, CurrentTime);
+  XConvertSelection(c->dpy, selection, target, s.property, s.window, time);
   XEvent e;
   if (!Await(c, &e, [&](const XEvent& x) {
-        return x.type == SelectionNotify && x.xselection.selection == s.clipboard && x.xselection.target == target;
+        return x.type == SelectionNotify && x.xselection.selection == selection && x.xselection.target == target;
       }))
     return Conversion::Failed;
   int format = 0;
@@ -255,7 +255,16 @@ Conversion Convert(Connection* c, Atom target, Atom* type, std::string* bytes) {
   }
 }
 
+Conversion Convert(Connection* c, Atom target, Atom* type, std::string* bytes) {
+  return Convert(c, c->sel.clipboard, target, CurrentTime, type, bytes);
+}
+
 }  // namespace
+
+bool RequestSelection(Connection* c, Atom selection, Atom target, Time time, std::string* bytes) {
+  Atom type = None;
+  return Convert(c, selection, target, time, &type, bytes) == Conversion::Got;
+}
 
 void OpenSelection(Connection* c) {
   Selection& s = c->sel;

@@ -98,6 +98,7 @@ void DisplayCreate(Window* top) {
   if ((top->exStyle & WS_EX_LAYERED) && (top->layerFlags & LWA_ALPHA))
     Display().SetTopLevelOpacity(top->handle, top->layerAlpha);
   DisplayIcon(top);
+  DisplayDropAwareness(top);
 }
 
 void DisplayDestroy(Window* top) {

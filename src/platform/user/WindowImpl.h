@@ -197,6 +197,8 @@ void SetFocusAwayFrom(Window* w);                        // the focus leaves w a
 RECT CalcClient(Window* w, const RECT& newRect, const RECT& oldRect, const RECT& oldClient, WINDOWPOS* wp,
                 bool params);
 bool OnThread(const Window* w);  // w lives and belongs to the calling thread
+// The display hears whether windows of the top-level accept dropped files (ShellApi.cpp).
+void DisplayDropAwareness(Window* top);
 
 // Non-client metrics for the styles (border widths, caption, scroll bars).
 struct FrameMetrics {

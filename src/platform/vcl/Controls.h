@@ -379,6 +379,131 @@ struct THintInfo {
   Pointer HintData = nullptr;
 };
 
+// ---- Drag and drop inside the program (treetabs) --------------------------------------------
+// A drag starts at BeginDrag (or a left button press in automatic drag
+// mode): the source's OnStartDrag may hand in its own drag object, else the
+// control makes one for itself. From then on a hidden capture window takes
+// the mouse: after the threshold is passed (at once when immediate), every
+// move finds the control under the pointer (FindDragTarget) and asks it
+// through CM_DRAG whether it accepts (OnDragOver, dsDragEnter when the
+// pointer comes in, dsDragMove while it moves, dsDragLeave when it goes or
+// the button is released); the cursor shows the answer and the source's
+// drag images follow the pointer. Releasing the button over an accepting
+// target drops (OnDragDrop); Escape, a lost capture or CancelDrag cancel.
+// The source always hears OnEndDrag (target nil when nothing was dropped).
+// One drag at a time; the user-interface thread only. A control destroyed
+// during a drag cancels it (as source) or stops being the target.
+class TDragObject;
+class TDragImageList;
+enum TDragMode { dmManual, dmAutomatic };
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+// CM_DRAG: WParam one of these, LParam a TDragRec*; Result the target's answer.
+enum TDragMessage { dmDragEnter, dmDragLeave, dmDragMove, dmDragDrop, dmDragCancel, dmFindTarget };
+struct TDragRec {
+  TPoint Pos;                    // screen coordinates
+  TDragObject* Source = nullptr;
+  TControl* Target = nullptr;
+};
+extern const TEnumTypeInfo DragModeTypeInfo;
+
+// The source handed to OnDragOver / OnDragDrop is the dragged control for the
+// library's own drag objects, else the drag object itself.
+using TStartDragEvent = std::function<void(TObject* sender, TDragObject*& dragObject)>;
+using TDragOverEvent =
+    std::function<void(TObject* sender, TObject* source, int x, int y, TDragState state, bool& accept)>;
+using TDragDropEvent = std::function<void(TObject* sender, TObject* source, int x, int y)>;
+using TEndDragEvent = std::function<void(TObject* sender, TObject* target, int x, int y)>;
+
+// What is dragged. A drag object handed in by OnStartDrag stays the
+// handler's (a TDragObjectEx is freed by the library when the drag ends);
+// the one the control makes for itself is freed by the library.
+class TDragObject : public TObject {
+  LUMIVO_CLASS(TDragObject, TObject)
+
+public:
+  TDragObject() = default;
+  ~TDragObject() override;
+  virtual void Assign(TDragObject* source);
+  virtual UnicodeString GetName() { return ClassName(); }
+  // The images drawn under the pointer while dragging (nil: none).
+  virtual TDragImageList* GetDragImages() { return nullptr; }
+  // The cursor for the target's answer at the point (screen).
+  virtual TCursor GetDragCursor(bool accepted, int x, int y) { return accepted ? crDrag : crNoDrop; }
+  virtual void HideDragImage();
+  virtual void ShowDragImage();
+  // The drag ended: dropped on the target (accepted) or not (target nil);
+  // x, y in the target's client coordinates.
+  virtual void Finished(TObject* target, int x, int y, bool accepted) {}
+  // Whether the library frees the object when the drag ends.
+  virtual bool AutoFree() const { return false; }
+
+  TPoint DragPos;                 // the pointer, screen coordinates
+  TControl* DragTarget = nullptr; // the control under the pointer
+  TPoint DragTargetPos;           // the pointer in the target's client coordinates
+  HWND DragHandle = nullptr;      // the window of the target (or its parent)
+  bool Cancelling = false;        // the drag is ending
+  bool Dropped = false;           // it ended by a drop
+  bool AlwaysShowDragImages = false;  // also over targets without csDisplayDragImage
+};
+
+// A drag object the library frees when the drag ends.
+class TDragObjectEx : public TDragObject {
+  LUMIVO_CLASS(TDragObjectEx, TDragObject)
+
+public:
+  bool AutoFree() const override { return true; }
+};
+
+// Dragging a control: the end of the drag goes back to the control
+// (DragCanceled when nothing took it, then OnEndDrag).
+class TBaseDragControlObject : public TDragObject {
+  LUMIVO_CLASS(TBaseDragControlObject, TDragObject)
+
+public:
+  explicit TBaseDragControlObject(TControl* control) : control_(control) {}
+  void Assign(TDragObject* source) override;
+  TControl* Control() const { return control_; }
+  void SetControl(TControl* value) { control_ = value; }
+  void Finished(TObject* target, int x, int y, bool accepted) override;
+
+protected:
+  virtual void EndDrag(TObject* target, int x, int y);
+
+private:
+  TControl* control_;
+};
+
+// The control's own drag object: its DragCursor and its drag images.
+class TDragControlObject : public TBaseDragControlObject {
+  LUMIVO_CLASS(TDragControlObject, TBaseDragControlObject)
+
+public:
+  using TBaseDragControlObject::TBaseDragControlObject;
+  TDragImageList* GetDragImages() override;
+  TCursor GetDragCursor(bool accepted, int x, int y) override;
+};
+
+class TDragControlObjectEx : public TDragControlObject {
+  LUMIVO_CLASS(TDragControlObjectEx, TDragControlObject)
+
+public:
+  using TDragControlObject::TDragControlObject;
+  bool AutoFree() const override { return true; }
+};
+
+// The drag object of the drag in progress (nil when none).
+TDragObject* CurrentDragObject();
+// Whether a drag is in progress (BeginDrag called, not yet ended).
+bool IsDragging();
+// Ends the drag in progress without a drop.
+void CancelDrag();
+// How far the pointer moves before a drag that is not immediate begins
+// (5 pixels), and whether automatic drags begin at once (True).
+int MouseDragThreshold();
+void SetMouseDragThreshold(int value);
+bool MouseDragImmediate();
+void SetMouseDragImmediate(bool value);
+
 // ---- TControl ----------------------------------------------------------------------------------
 class TControl : public TComponent {
   LUMIVO_CLASS(TControl, TComponent)
@@ -544,6 +669,44 @@ public:
   TMouseWheelUpDownEvent OnMouseWheelDown;
   TContextPopupEvent OnContextPopup;
   TCanResizeEvent OnCanResize;
+
+  // ---- Drag and drop (treetabs): see TDragObject above.
+public:
+  // Starts a drag of the control; without immediate it begins only once the
+  // pointer has moved threshold pixels (-1: MouseDragThreshold) from here.
+  void BeginDrag(bool immediate, int threshold = -1);
+  // The control is the source of the drag in progress.
+  bool Dragging() const;
+  // Ends the control's drag, dropping where the pointer is when drop is set.
+  void EndDrag(bool drop);
+  TDragMode DragMode() const { return dragMode_; }
+  virtual void SetDragMode(TDragMode value) { dragMode_ = value; }
+  TCursor DragCursor() const { return dragCursor_; }
+  void SetDragCursor(TCursor value) { dragCursor_ = value; }
+  // Something was dropped on the control (x, y client coordinates): OnDragDrop.
+  virtual void DragDrop(TObject* source, int x, int y);
+  TStartDragEvent OnStartDrag;
+  TDragOverEvent OnDragOver;
+  TDragDropEvent OnDragDrop;
+  TEndDragEvent OnEndDrag;
+
+protected:
+  virtual void DoStartDrag(TDragObject*& dragObject);
+  // Whether the control takes the source at the point: OnDragOver decides;
+  // without a handler nothing is accepted.
+  virtual void DragOver(TObject* source, int x, int y, TDragState state, bool& accept);
+  virtual void DoEndDrag(TObject* target, int x, int y);
+  // The control's drag ended without a drop.
+  virtual void DragCanceled() {}
+  // The images shown under the pointer while the control is dragged.
+  virtual TDragImageList* GetDragImages() { return nullptr; }
+  void CMDrag(TMessage& m);
+
+private:
+  friend class TBaseDragControlObject;
+  friend class TDragControlObject;
+  TDragMode dragMode_ = dmManual;
+  TCursor dragCursor_ = crDrag;
 
 protected:
   void DispatchWith(const TMessageMap& map, TMessage& message);

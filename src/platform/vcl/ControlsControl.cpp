@@ -55,7 +55,13 @@ LUMIVO_PUBLISHED(TControl) {
    .Event(u"OnMouseWheelUp", &TControl::OnMouseWheelUp)
    .Event(u"OnMouseWheelDown", &TControl::OnMouseWheelDown)
    .Event(u"OnContextPopup", &TControl::OnContextPopup)
-   .Event(u"OnCanResize", &TControl::OnCanResize);
+   .Event(u"OnCanResize", &TControl::OnCanResize)
+   .Enum(u"DragMode", DragModeTypeInfo, &TControl::DragMode, &TControl::SetDragMode).Default(dmManual)
+   .Int(u"DragCursor", &TControl::DragCursor, &TControl::SetDragCursor).Type(CursorTypeInfo).Default(crDrag)
+   .Event(u"OnStartDrag", &TControl::OnStartDrag)
+   .Event(u"OnDragOver", &TControl::OnDragOver)
+   .Event(u"OnDragDrop", &TControl::OnDragDrop)
+   .Event(u"OnEndDrag", &TControl::OnEndDrag);
 }
 
 const TMessageMap& TControl::StaticMessageMap() {
@@ -90,7 +96,8 @@ const TMessageMap& TControl::StaticMessageMap() {
      .On(CM_MOUSEWHEEL, &TControl::CMMouseWheel)
      .On(CM_HINTSHOW, &TControl::CMHintShow)
      .On(CM_ACTIONEXECUTE, &TControl::CMActionExecute)
-     .On(CM_ACTIONUPDATE, &TControl::CMActionUpdate);
+     .On(CM_ACTIONUPDATE, &TControl::CMActionUpdate)
+     .On(CM_DRAG, &TControl::CMDrag);
   });
   return map;
 }
@@ -105,6 +112,7 @@ TControl::TControl(TComponent* owner) : TComponent(owner) {
 }
 
 TControl::~TControl() {
+  DragControlDestroyed(this);
   if (gMouseControl == this) gMouseControl = nullptr;
   if (gCaptureControl == this) {
     gCaptureControl = nullptr;
@@ -132,6 +140,10 @@ void TControl::DispatchWith(const TMessageMap& map, TMessage& message) {
 }
 
 void TControl::WndProc(TMessage& message) {
+  if ((message.Msg == WM_LBUTTONDOWN || message.Msg == WM_LBUTTONDBLCLK) && dragMode_ == dmAutomatic) {
+    BeginDrag(MouseDragImmediate(), MouseDragThreshold());
+    return;
+  }
   if (IsMouseMessage(message.Msg)) {
     if (Application) Application->HintMouseMessage(this, message);
   }

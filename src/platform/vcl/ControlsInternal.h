@@ -25,6 +25,11 @@ extern std::vector<TControlCanvas*> gCanvasList;
 
 inline bool IsMouseMessage(UINT msg) { return msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST; }
 
+// Drag and drop (ControlsDrag.cpp): a control going away leaves the drag in
+// progress; keys reach the drag first (true: the key was taken).
+void DragControlDestroyed(TControl* control);
+bool DragKeyMessage(TMessage& m);
+
 }  // namespace vclcontrols
 
 // The window procedure of every control's window.

@@ -746,6 +746,7 @@ bool TWinControl::IsControlMouseMsg(TMessage& m) {
 }
 
 void TWinControl::WndProc(TMessage& message) {
+  if (DragKeyMessage(message)) return;
   switch (message.Msg) {
     case WM_MOUSEMOVE: {
       TPoint pos(GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam));

@@ -17,6 +17,7 @@ LUMIVO_PUBLISHED(TCustomImageList) {
    .Event(u"OnChange", &TCustomImageList::OnChange);
 }
 LUMIVO_IMPLEMENT_CLASS(TImageList)
+LUMIVO_IMPLEMENT_CLASS(TDragImageList)
 
 TCustomImageList::TCustomImageList(TComponent* owner) : TComponent(owner) {}
 
@@ -25,7 +26,7 @@ TCustomImageList::TCustomImageList(int width, int height) : TComponent(nullptr) 
   height_ = std::max(1, height);
 }
 
-TCustomImageList::~TCustomImageList() = default;
+TCustomImageList::~TCustomImageList() { EndDrag(); }
 
 void TCustomImageList::SetSize(int width, int height) {
   width = std::max(1, width);

@@ -6,6 +6,8 @@
 
 #include "platform/vcl/Canvas.h"
 #include "platform/vcl/Component.h"
+#include "platform/user/Windows.h"
+#include "platform/vcl/Graphics.h"
 
 enum TDrawingStyle { dsFocus, dsSelected, dsNormal, dsTransparent };
 enum TImageType { itImage, itMask };
@@ -64,6 +66,28 @@ public:
   // "Bitmap": the images as one 32-bit strip with alpha, for form files.
   void DefineProperties(TFiler& filer) override;
 
+  // ---- Dragging: one image of the list follows the pointer in a window of
+  // its own above every other (it takes no input and never hides what is
+  // under it from hit tests), the hot spot at the pointer. One list drags at
+  // a time; beginning a drag ends another list's.
+  // The image to drag and the point of it that sits at the pointer.
+  bool SetDragImage(int index, int hotSpotX, int hotSpotY);
+  TPoint GetHotSpot() const { return dragHotSpot_; }
+  // Shows the image at (x, y) in the client coordinates of window (nil or
+  // the desktop: the screen); false when the index is out of range.
+  bool BeginDrag(HWND window, int x, int y);
+  // Moves it to (x, y) of the window given to BeginDrag.
+  bool DragMove(int x, int y);
+  bool EndDrag();
+  // Hides and shows the image during a drag (a repaint under it).
+  bool HideDragImage();
+  bool ShowDragImage();
+  bool Dragging() const { return dragWindow_ != nullptr; }
+  // The window showing the image while dragging (nil otherwise).
+  HWND DragImageWindow() const { return dragWindow_; }
+  // The list showing a drag image now (nil: none).
+  static TCustomImageList* DraggingList();
+
   TNotifyEvent OnChange;
 
 protected:
@@ -84,6 +108,27 @@ private:
   TDrawingStyle drawingStyle_ = dsNormal;
   bool masked_ = true;
   std::vector<std::unique_ptr<TBitmap>> images_;  // pf32bit, straight alpha
+  int dragIndex_ = 0;
+  TPoint dragHotSpot_;
+  HWND dragWindow_ = nullptr;  // popup showing images_[dragIndex_]
+  HWND dragBase_ = nullptr;    // the coordinates' window
+  bool dragShown_ = false;
+  void PlaceDragWindow(int x, int y);
+  friend LRESULT DragImageWindowProc(HWND, UINT, WPARAM, LPARAM);
+};
+
+// The image list a control's drag shows (the drag cursor it goes with).
+class TDragImageList : public TCustomImageList {
+  LUMIVO_CLASS(TDragImageList, TCustomImageList)
+
+public:
+  explicit TDragImageList(TComponent* owner) : TCustomImageList(owner) {}
+  TDragImageList(int width, int height) : TCustomImageList(width, height) {}
+  TCursor DragCursor() const { return dragCursor_; }
+  void SetDragCursor(TCursor value) { dragCursor_ = value; }
+
+private:
+  TCursor dragCursor_ = crDrag;
 };
 
 class TImageList : public TCustomImageList {
