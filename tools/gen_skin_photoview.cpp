@@ -1,8 +1,9 @@
-// The pictures of the photo view: the file-kind icons that files without a
-// picture of their own show (FileKinds.png: one 96-pixel icon per kind in
-// the order of TFileKind: other, picture, video, audio, document, archive)
-// and the error picture of a thumbnail that cannot be made (PhotoError.png,
-// 80 x 80).
+// The pictures of the photo view: the file-kind icons, one per kind in the
+// order unknown, folder, picture, video, audio, document, project (the
+// file-kind image lists of the list views take FileKinds.png, 32 pixels an
+// icon; the thumbnail views FileKindsLarge.png, 96 pixels an icon, for files
+// without a picture of their own), and the error picture of a thumbnail
+// that cannot be made (PhotoError.png, 80 x 80).
 #include <cmath>
 
 #include "gen_skin.h"
@@ -115,28 +116,52 @@ void Document(cairo_t* cr, double x) {
   Lines(cr, x, 4);
 }
 
-void Archive(cairo_t* cr, double x) {
-  Sheet(cr, x, Hex(0xB08A3E));
-  // A zip down the middle.
-  Set(cr, Hex(0x3A4350));
-  for (int i = 0; i < 6; ++i) {
-    cairo_rectangle(cr, x + (i % 2 ? 48 : 44), 24 + i * 6, 4, 3);
+void Folder(cairo_t* cr, double x) {
+  cairo_set_line_width(cr, 1.5);
+  // The tab, then the body.
+  RoundRect(cr, x + 8.5, 18.5, 30, 14, 3);
+  Set(cr, Hex(0xE0B450));
+  cairo_fill_preserve(cr);
+  Set(cr, Hex(0xB8892E));
+  cairo_stroke(cr);
+  RoundRect(cr, x + 8.5, 26.5, 79, 56, 4);
+  Set(cr, Hex(0xF2C96A));
+  cairo_fill_preserve(cr);
+  Set(cr, Hex(0xB8892E));
+  cairo_stroke(cr);
+}
+
+void Project(cairo_t* cr, double x) {
+  Sheet(cr, x, Hex(0x8E5BD0));
+  // Three slides in a row with a play mark on the middle one.
+  Set(cr, Hex(0x8E5BD0));
+  for (int i = 0; i < 3; ++i) {
+    cairo_rectangle(cr, x + 25 + i * 16, 38, 13, 18);
+    cairo_fill(cr);
   }
-  cairo_fill(cr);
-  RoundRect(cr, x + 42.5, 60.5, 11, 4, 1);
+  Set(cr, Hex(0xFFFFFF));
+  cairo_move_to(cr, x + 45, 42);
+  cairo_line_to(cr, x + 52, 47);
+  cairo_line_to(cr, x + 45, 52);
+  cairo_close_path(cr);
   cairo_fill(cr);
 }
 
-bool DrawFileKinds(const std::string& dir) {
-  void (*const kinds[])(cairo_t*, double) = {Other, Picture, Video, Audio, Document, Archive};
+// The row of kind icons at edge pixels an icon (drawn on a 96-pixel grid).
+bool DrawKindRow(const std::string& path, int edge) {
+  void (*const kinds[])(cairo_t*, double) = {Other, Folder, Picture, Video, Audio, Document, Project};
   const int count = static_cast<int>(sizeof kinds / sizeof kinds[0]);
-  cairo_surface_t* s = NewSurface(kIcon * count, kIcon);
+  cairo_surface_t* s = NewSurface(edge * count, edge);
   cairo_t* cr = cairo_create(s);
+  cairo_scale(cr, double(edge) / kIcon, double(edge) / kIcon);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   for (int i = 0; i < count; ++i) kinds[i](cr, i * kIcon);
   cairo_destroy(cr);
-  return SavePng(s, dir + "/FileKinds.png");
+  return SavePng(s, path);
 }
+
+bool DrawFileKinds(const std::string& dir) { return DrawKindRow(dir + "/FileKinds.png", 32); }
+bool DrawFileKindsLarge(const std::string& dir) { return DrawKindRow(dir + "/FileKindsLarge.png", kIcon); }
 
 // A grey photo frame with a torn corner and a red cross: no picture here.
 bool DrawPhotoError(const std::string& dir) {
@@ -178,6 +203,7 @@ bool DrawPhotoError(const std::string& dir) {
 }
 
 const bool kKinds = RegisterSkinImage("FileKinds.png", &DrawFileKinds);
+const bool kKindsLarge = RegisterSkinImage("FileKindsLarge.png", &DrawFileKindsLarge);
 const bool kError = RegisterSkinImage("PhotoError.png", &DrawPhotoError);
 
 }  // namespace

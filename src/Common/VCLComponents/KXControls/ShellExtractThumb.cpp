@@ -262,18 +262,16 @@ TFileKind FileKindOf(const UnicodeString& fileName) {
       {u"ac3", TFileKind::Audio},     {u"txt", TFileKind::Document},  {u"pdf", TFileKind::Document},
       {u"doc", TFileKind::Document},  {u"docx", TFileKind::Document}, {u"odt", TFileKind::Document},
       {u"rtf", TFileKind::Document},  {u"htm", TFileKind::Document},  {u"html", TFileKind::Document},
-      {u"xml", TFileKind::Document},  {u"kvr", TFileKind::Document},  {u"zip", TFileKind::Archive},
-      {u"rar", TFileKind::Archive},   {u"7z", TFileKind::Archive},    {u"gz", TFileKind::Archive},
-      {u"tar", TFileKind::Archive},   {u"bz2", TFileKind::Archive},   {u"xz", TFileKind::Archive},
-      {u"iso", TFileKind::Archive},
+      {u"xml", TFileKind::Document},  {u"kvr", TFileKind::Project},
   };
+  if (!fileName.empty() && (fileName.back() == u'/' || fileName.back() == u'\\')) return TFileKind::Folder;
   if (IsGraphicFileExt(fileName)) return TFileKind::Picture;
   UnicodeString ext = WideExtractFileExt(fileName);
-  if (ext.empty()) return TFileKind::Other;
+  if (ext.empty()) return TFileKind::Unknown;
   ext = LowerCase(ext.substr(1));
   for (const Entry& e : kKinds)
     if (ext == e.ext) return e.kind;
-  return TFileKind::Other;
+  return TFileKind::Unknown;
 }
 
 void SetShellSkinFolder(const UnicodeString& folder) {
@@ -344,7 +342,7 @@ bool GetShellThumbnail(const UnicodeString& fileName, int width, int height, boo
 bool GetShellIcon(const UnicodeString& fileName, int size, TShellThumb& icon) {
   const TFileKind kind = FileKindOf(fileName);
   if (kind == TFileKind::Picture || kind == TFileKind::Video || size <= 0) return false;
-  std::shared_ptr<const TShellThumb> strip = SkinPicture(&Settings::kinds, u"FileKinds.png");
+  std::shared_ptr<const TShellThumb> strip = SkinPicture(&Settings::kinds, u"FileKindsLarge.png");
   const int index = static_cast<int>(kind);
   if (!strip || strip->Height < FileKindIconSize || strip->Width < (index + 1) * FileKindIconSize) return false;
   size = std::min(size, FileKindIconSize);

@@ -6,7 +6,7 @@
 //   (JPEG through the decoder's DCT scaling), videos give their frame at a
 //   tenth of their length, at most 10 s in (media::DecodeThumbnailFrame), and
 //   every other file shows the icon of its kind, chosen by extension from
-//   the file-kind icons of the default skin (FileKinds.png).
+//   the file-kind icons of the default skin (FileKindsLarge.png).
 // - Thumbnails of pictures and videos are kept in a disk cache in the user's
 //   cache folder, keyed by path, size, modification time and requested size
 //   (a file that could not be decoded is remembered too), so that a view
@@ -32,14 +32,17 @@ struct TShellThumb {
   bool Empty() const { return Width <= 0 || Height <= 0; }
 };
 
-// The kinds of files, in the order of their icons in FileKinds.png.
-enum class TFileKind { Other, Picture, Video, Audio, Document, Archive };
-constexpr int FileKindCount = 6;
-// The edge of one icon in FileKinds.png (square).
+// The kinds of files, in the order of their icons in the skin's rows of
+// kind icons (FileKinds.png, 32 pixels an icon, for the list views' file-kind
+// image lists; FileKindsLarge.png, 96 pixels an icon, for thumbnails).
+enum class TFileKind { Unknown, Folder, Picture, Video, Audio, Document, Project };
+constexpr int FileKindCount = 7;
+// The edge of one icon in FileKindsLarge.png (square).
 constexpr int FileKindIconSize = 96;
+// By extension; a name ending in "/" is a folder.
 TFileKind FileKindOf(const UnicodeString& fileName);
 
-// The skin folder FileKinds.png and PhotoError.png are read from (the default
+// The skin folder FileKindsLarge.png and PhotoError.png are read from (the default
 // skin's), and the folder of the disk cache (default: the user's cache
 // folder + "/lumivo/thumbnails"; empty: no disk cache).
 void SetShellSkinFolder(const UnicodeString& folder);

@@ -54,7 +54,7 @@ TEST_F(ShellThumbTest, PicturesAndClipsGiveTheirPictureOtherFilesTheirKindIcon) 
       {u"photo.jpg", true, 120, 90, false, TFileKind::Picture},
       {u"small.png", true, 60, 40, false, TFileKind::Picture},  // never enlarged
       {u"clip.mp4", true, 120, 90, false, TFileKind::Video},
-      {u"notes.xyz", false, 0, 0, true, TFileKind::Other},
+      {u"notes.xyz", false, 0, 0, true, TFileKind::Unknown},
       {u"broken.jpg", false, 0, 0, false, TFileKind::Picture},  // the error picture
       {u"broken.mov", false, 0, 0, false, TFileKind::Video},
       {u"missing.jpg", false, 0, 0, false, TFileKind::Picture},
