@@ -14,6 +14,7 @@
 //   top); drawing a file into a cell (its picture, else its kind icon, else
 //   failed), with a replaceable probe that tells a file in use by another
 //   program (Linux has no share locks: the default probe only opens it);
+// - where an item dragged within the view lands;
 // - the folder scan behind LoadFromFolder, which asks its caller after every
 //   file whether to go on (the caller pumps messages there, and a list that
 //   was cleared or a view that was closed meanwhile ends the scan).
@@ -28,10 +29,12 @@
 #include <vector>
 
 #include "Common/VCLComponents/KXControls/ShellExtractThumb.h"
+#include "Common/VCLComponents/KXControls/ThumbThread.h"
 #include "platform/gdi/CairoOwners.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/Types.h"
 
 // ---- Enumerations ---------------------------------------------------------------------------
@@ -75,6 +78,13 @@ int ComparePhotoItems(const TPhotoItemData& a, const UnicodeString& captionA, co
 constexpr TKXPhotoSortKey PhotoSortShuffle = 8;
 // A random permutation of 0..count-1 (each order equally likely).
 std::vector<int> ShuffledOrder(int count, std::mt19937& random);
+
+// ---- Reordering by dragging ------------------------------------------------------------------
+// Where a single item dragged from index from lands when it is dropped before
+// the item at insertBefore (count: the end; -1: no place, also the end), in a
+// list of count items: the index it has after the move. Dropping it just
+// before or just after itself leaves it where it is.
+int PhotoReorderTarget(int from, int insertBefore, int count);
 
 // ---- The thumbnail cell ---------------------------------------------------------------------
 // How cells look: size (frame included), background, the one-pixel frame and
@@ -130,6 +140,67 @@ bool ThumbFileCanBeOpened(const UnicodeString& fileName);
 // icon at max(w, h), drawn fitted into rect of the cell.
 TThumbFileResult DrawFileThumb(TThumbCell& cell, const UnicodeString& fileName, const TRect& rect,
                                TThumbQuality quality);
+
+// ---- Building thumbnails ----------------------------------------------------------------------
+// An item as the builder sees it (the view's photo item).
+class IPhotoThumbItem {
+public:
+  virtual ~IPhotoThumbItem() = default;
+  virtual TPhotoItemData& Photo() = 0;
+  // The item's slot in the thumbnail image list (-1 none, 0 the error image).
+  virtual int ThumbImageIndex() const = 0;
+  virtual void SetThumbImageIndex(int value) = 0;
+  // An in-memory picture shown instead of a file; nil for none.
+  virtual const TShellThumb* Graphic() const = 0;
+};
+
+// Called in the main thread before a cell's content is drawn (the owner may
+// draw itself and switch defaultDraw off, or change the rectangle) and after.
+// The item may be a temporary one while the reserved images are made.
+using TBeforeBuildThumbEvent =
+    std::function<void(IPhotoThumbItem* item, TCanvas* canvas, TRect& rect, bool& defaultDraw)>;
+using TAfterBuildThumbEvent = std::function<void(IPhotoThumbItem* item, TCanvas* canvas, const TRect& rect)>;
+
+// Builds thumbnails into the cells of a thumbnail image list. The image
+// list holds the error picture as image 0 and a blank cell as image 1 (both
+// made when the first thumbnail is stored into an empty list); an item with
+// a slot of its own (2 and up) has it replaced, any other item gets a new
+// slot appended.
+//
+// Build runs in the worker (steps that touch the item, the image list or the
+// events go through the worker's Sync) or, without a worker, all in the main
+// thread. One cell serves every build.
+class TPhotoThumbBuilder {
+public:
+  explicit TPhotoThumbBuilder(TCustomImageList* images);
+  ~TPhotoThumbBuilder();
+
+  TThumbCellLook Look;
+  TThumbQuality Quality = 0;
+  TBeforeBuildThumbEvent OnBeforeBuildThumb;
+  TAfterBuildThumbEvent OnAfterBuildThumb;
+
+  // In the thumbnail style: the item has no slot and something to show, or
+  // has a slot whose last build did not finish (not failed) and its file or
+  // picture is there. Main thread.
+  bool NeedsThumb(IPhotoThumbItem& item) const;
+  // Builds the item when it needs it; the item's slot afterwards.
+  int Build(IPhotoThumbItem& item, TThumbThread* worker);
+  // Makes images 0 and 1 when the image list is empty. Main thread.
+  void MakeReservedImages();
+
+private:
+  void Step(TThumbThread* worker, const TThreadMethod& step);
+  // Main thread: the events with a canvas over the cell.
+  void BeforeEvent(TThumbCell& cell, IPhotoThumbItem* item, TRect& rect, bool& defaultDraw);
+  void AfterEvent(TThumbCell& cell, IPhotoThumbItem* item, const TRect& rect);
+  // Main thread: the cell into the item's slot.
+  void StoreCell(IPhotoThumbItem& item);
+  int AddCell(TThumbCell& cell);
+
+  TCustomImageList* images_;
+  std::unique_ptr<TThumbCell> cell_;
+};
 
 // ---- Scanning a folder ----------------------------------------------------------------------
 struct TScannedFile {

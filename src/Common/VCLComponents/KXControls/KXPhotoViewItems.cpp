@@ -1,4 +1,4 @@
-// The photo data of an item, the sort keys and the folder scan.
+// The photo data of an item, the sort keys, reordering and the folder scan.
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -87,6 +87,13 @@ std::vector<int> ShuffledOrder(int count, std::mt19937& random) {
   std::iota(order.begin(), order.end(), 0);
   std::shuffle(order.begin(), order.end(), random);
   return order;
+}
+
+int PhotoReorderTarget(int from, int insertBefore, int count) {
+  if (count <= 0) return -1;
+  int to = insertBefore < 0 ? count : insertBefore;
+  if (to > from) --to;  // the item itself leaves its place first
+  return std::clamp(to, 0, count - 1);
 }
 
 int ScanPhotoFolder(const UnicodeString& folder, const std::function<bool(const UnicodeString& path)>& accept,

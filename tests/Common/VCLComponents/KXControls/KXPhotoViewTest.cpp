@@ -1,5 +1,6 @@
 // The photo view's parts: fitting pictures into cells, the sort keys (sizes
-// past 4 GiB, extreme owner values, the shuffle), and the folder scan.
+// past 4 GiB, extreme owner values, the shuffle), the folder scan, and
+// building thumbnails into the image list's slots.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 #include "Common/VCLComponents/KXControls/KXPhotoView.h"
 #include "TestSupport.h"
 #include "core/WideFileUtils.h"
+#include "platform/gdiplus/GdiPlus.h"
+#include "platform/vcl/ImgList.h"
 
 namespace {
 
@@ -127,6 +130,22 @@ TEST(PhotoSort, TheShuffleIsOnePermutation) {
   EXPECT_TRUE(ShuffledOrder(0, random).empty());
 }
 
+TEST(PhotoReorder, ASingleDraggedItemLandsWhereTheMarkWas) {
+  struct Case {
+    int from, insertBefore, to;
+  };
+  // Five items; the mark is shown before insertBefore.
+  for (const Case& c : {Case{2, 2, 2},    // just before itself: unchanged
+                        Case{2, 3, 2},    // just after itself: unchanged
+                        Case{2, 0, 0},    // before the item two places earlier: up two places
+                        Case{2, 4, 3},    // before the last
+                        Case{2, 5, 4},    // after the last
+                        Case{0, 5, 4}, Case{4, 0, 0},
+                        Case{2, -1, 4}})  // no place: the end
+    EXPECT_EQ(PhotoReorderTarget(c.from, c.insertBefore, 5), c.to) << c.from << " before " << c.insertBefore;
+  EXPECT_EQ(PhotoReorderTarget(0, 0, 0), -1);
+}
+
 TEST(PhotoScan, AddsAcceptedFilesInScanOrderAndStopsWhenTold) {
   TTempFolder dir;
   for (const char* name : {"a.jpg", "b.txt", "c.png", "d.JPG", ".hidden.jpg"}) testsupport::WriteBytes(dir.Sub(name), "x");
@@ -151,6 +170,159 @@ TEST(PhotoScan, AddsAcceptedFilesInScanOrderAndStopsWhenTold) {
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(added.size(), 2u);
   EXPECT_EQ(ScanPhotoFolder(dir.WSub(u"none"), IsGraphicFileExt, add, nullptr), 0);
+}
+
+}  // namespace
+
+// ---- Building thumbnails into the image list, all in the main thread --------------------------
+namespace {
+
+bool WritePicture(const std::string& path, int w, int h, ARGB colour) {
+  std::vector<ARGB> pixels(static_cast<size_t>(w) * h, colour);
+  GpBitmap* bmp = nullptr;
+  if (GdipCreateBitmapFromScan0(w, h, w * 4, PixelFormat32bppARGB, reinterpret_cast<const std::uint8_t*>(pixels.data()),
+                                &bmp) != Ok)
+    return false;
+  const bool png = path.size() > 4 && path.substr(path.size() - 4) == ".png";
+  const bool ok = GdipSaveImageToFile(bmp, UTF8ToString(path).c_str(), png ? &EncoderClsidPNG : &EncoderClsidJPEG,
+                                      nullptr) == Ok;
+  GdipDisposeImage(bmp);
+  return ok;
+}
+
+class TestItem : public IPhotoThumbItem {
+public:
+  TPhotoItemData& Photo() override { return photo; }
+  int ThumbImageIndex() const override { return index; }
+  void SetThumbImageIndex(int value) override { index = value; }
+  const TShellThumb* Graphic() const override { return graphic.Empty() ? nullptr : &graphic; }
+  TPhotoItemData photo;
+  int index = -1;
+  TShellThumb graphic;
+};
+
+class PhotoBuild : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetShellSkinFolder(WideExtractFilePath(WideParamStr(0)) + u"Skin/KVRDefault");
+    SetShellThumbCacheFolder(u"");  // every build reads the file
+    images.SetMasked(false);
+    images.SetSize(122, 122);
+    builder.Look.Width = builder.Look.Height = 122;
+    builder.Look.Color = static_cast<TColor>(0x00FFFFFF);
+    ASSERT_TRUE(WritePicture(dir.Sub("red.png"), 800, 600, 0xFFFF0000u));
+  }
+  void TearDown() override {
+    SetThumbOpenProbe(nullptr);
+    ReleaseShellCaches();
+  }
+  // The colour of an image list pixel as 0xRRGGBB.
+  DWORD Pixel(int index, int x, int y) {
+    TBitmap bitmap;
+    EXPECT_TRUE(images.GetBitmap(index, &bitmap));
+    return static_cast<const DWORD*>(bitmap.ScanLine(y))[x] & 0xFFFFFF;
+  }
+
+  TTempFolder dir;
+  TImageList images{nullptr};
+  TPhotoThumbBuilder builder{&images};
+};
+
+TEST_F(PhotoBuild, SlotsAreReservedAppendedAndReplacedInPlace) {
+  TestItem item;
+  item.photo.SetFileName(dir.WSub(u"red.png"));
+  EXPECT_TRUE(builder.NeedsThumb(item));
+  EXPECT_EQ(builder.Build(item, nullptr), 2);  // after the error image and the blank cell
+  EXPECT_EQ(images.Count(), 3);
+  EXPECT_TRUE(item.photo.ThumbDone);
+  EXPECT_FALSE(item.photo.ThumbPending);
+  EXPECT_FALSE(builder.NeedsThumb(item));
+  EXPECT_EQ(Pixel(2, 10, 10), 0xFF0000u);    // the picture, 120 x 90 at the top
+  EXPECT_EQ(Pixel(2, 60, 100), 0xFFFFFFu);   // the background below it
+  EXPECT_EQ(Pixel(2, 0, 0), 0xCAD4EEu);     // the frame (a TColor is BGR)
+  EXPECT_EQ(Pixel(1, 60, 60), 0xFFFFFFu);    // the blank cell
+  EXPECT_NE(Pixel(0, 60, 40), 0xFFFFFFu);    // the error picture
+
+  // A rebuild replaces the slot; a changed picture shows there.
+  ASSERT_TRUE(WritePicture(dir.Sub("red.png"), 800, 600, 0xFF0000FFu));
+  item.photo.ThumbPending = true;
+  EXPECT_EQ(builder.Build(item, nullptr), 2);
+  EXPECT_EQ(images.Count(), 3);
+  EXPECT_EQ(Pixel(2, 10, 10), 0x0000FFu);
+
+  // Only the error image left (a cleared view): slot 1 first, then a new
+  // slot on every rebuild while the item is below 2.
+  images.Delete(2);
+  images.Delete(1);
+  TestItem again;
+  again.photo.SetFileName(dir.WSub(u"red.png"));
+  EXPECT_EQ(builder.Build(again, nullptr), 1);
+  again.photo.ThumbPending = true;
+  EXPECT_EQ(builder.Build(again, nullptr), 2);
+}
+
+TEST_F(PhotoBuild, MissingLockedAndUndrawableFiles) {
+  TestItem missing, locked, broken;
+  missing.photo.SetFileName(dir.WSub(u"gone.jpg"));
+  EXPECT_EQ(builder.Build(missing, nullptr), 0);
+  EXPECT_TRUE(missing.photo.ThumbFailed);
+  EXPECT_FALSE(builder.NeedsThumb(missing));  // not tried again
+
+  testsupport::WriteBytes(dir.Sub("broken.jpg"), "not a picture");
+  broken.photo.SetFileName(dir.WSub(u"broken.jpg"));
+  EXPECT_EQ(builder.Build(broken, nullptr), 0);
+  EXPECT_TRUE(broken.photo.ThumbFailed);
+
+  // Held by another program: an empty cell of its own, built again once free.
+  bool held = true;
+  SetThumbOpenProbe([&](const UnicodeString&) { return !held; });
+  locked.photo.SetFileName(dir.WSub(u"red.png"));
+  const int slot = builder.Build(locked, nullptr);
+  EXPECT_GE(slot, 2);
+  EXPECT_FALSE(locked.photo.ThumbDone);
+  EXPECT_FALSE(locked.photo.ThumbFailed);
+  EXPECT_EQ(Pixel(slot, 10, 10), 0xFFFFFFu);
+  EXPECT_TRUE(builder.NeedsThumb(locked));
+  held = false;
+  EXPECT_EQ(builder.Build(locked, nullptr), slot);
+  EXPECT_TRUE(locked.photo.ThumbDone);
+  EXPECT_EQ(Pixel(slot, 10, 10), 0xFF0000u);
+}
+
+TEST_F(PhotoBuild, TheBuildEventsDrawAndDecide) {
+  std::vector<std::string> calls;
+  builder.Look.Margins = TRect(10, 20, 10, 0);
+  builder.OnBeforeBuildThumb = [&](IPhotoThumbItem* item, TCanvas* canvas, TRect& rect, bool& defaultDraw) {
+    calls.push_back("before");
+    EXPECT_EQ(rect, TRect(1, 1, 121, 121));  // inside the frame, before the margins
+    if (item->Photo().UserTag == 1) {
+      canvas->Brush()->SetColor(clLime);
+      canvas->FillRect(rect);
+      defaultDraw = false;
+    }
+  };
+  builder.OnAfterBuildThumb = [&](IPhotoThumbItem*, TCanvas*, const TRect& rect) {
+    calls.push_back("after");
+    EXPECT_EQ(rect, TRect(11, 21, 111, 121));
+  };
+  TestItem drawn, owned;
+  drawn.photo.SetFileName(dir.WSub(u"red.png"));
+  owned.photo.UserTag = 1;  // no file: the owner draws it
+  EXPECT_EQ(builder.Build(drawn, nullptr), 2);
+  // Both reserved images went through the events too.
+  EXPECT_EQ(calls, (std::vector<std::string>{"before", "after", "before", "after", "before", "after"}));
+  EXPECT_EQ(Pixel(2, 11, 21), 0xFF0000u);  // the picture inside the margins
+  EXPECT_EQ(Pixel(2, 5, 10), 0xFFFFFFu);
+  EXPECT_TRUE(builder.NeedsThumb(owned));
+  EXPECT_EQ(builder.Build(owned, nullptr), 3);
+  EXPECT_TRUE(owned.photo.ThumbDone);
+  EXPECT_EQ(Pixel(3, 60, 60), 0x00FF00u);
+  // A file whose drawing the owner switched off is built again next time.
+  drawn.photo.UserTag = 1;
+  drawn.photo.ThumbPending = true;
+  builder.Build(drawn, nullptr);
+  EXPECT_FALSE(drawn.photo.ThumbDone);
+  EXPECT_TRUE(builder.NeedsThumb(drawn));
 }
 
 }  // namespace
