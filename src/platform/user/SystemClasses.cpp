@@ -12,6 +12,14 @@ namespace listwnd {
 void RegisterListClasses();
 }
 
+// ---- List view and header: "SysListView32", "SysHeader32" (platform/user/CommCtrlListView.h).
+namespace listviewwnd {
+void RegisterListViewClass();
+}
+namespace headerwnd {
+void RegisterHeaderClass();
+}
+
 namespace wsys {
 
 void RegisterSystemClasses() {
@@ -33,6 +41,9 @@ void RegisterSystemClasses() {
     edit.lpszClassName = u"EDIT";
     RegisterClassEx(&edit);
     listwnd::RegisterListClasses();
+    // List view and header.
+    headerwnd::RegisterHeaderClass();
+    listviewwnd::RegisterListViewClass();
   });
 }
 

@@ -26,10 +26,9 @@
 #include <memory>
 
 #include "Common/VCLComponents/KXControls/KXSkinEngine.h"
+// A list view's "delete all items" (LVM_DELETEALLITEMS): its bars are not repainted meanwhile.
+#include "platform/user/CommCtrlListView.h"
 #include "platform/vcl/Controls.h"
-
-// A list view's "delete all items": its bars are not repainted meanwhile.
-constexpr UINT LVM_DELETEALLITEMS = 0x1000 + 9;
 
 class TNCScrollBar;
 
