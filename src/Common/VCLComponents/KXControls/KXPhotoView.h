@@ -3,7 +3,15 @@
 // square cells with a picture each, built lazily by the list's thumbnail
 // worker (ThumbThread.h) from our shell's pictures (ShellExtractThumb.h).
 //
-// This header holds the parts of the view that stand on their own:
+// TKXCustomPhotoView is a skinned list view (KXComCtrls.h) whose items are
+// TKXPhotoItem objects held by a TKXPhotoList; besides the list view's four
+// styles it has the thumbnail style (the list view's icon style with the
+// thumbnail image list). Its items ask for their thumbnails when the view
+// first paints them; the list's worker builds them (last painted first) and
+// the view repaints once per line of built cells. Main thread, but for the
+// worker's steps as ThumbThread.h describes.
+//
+// The parts of the view that stand on their own:
 // - the photo data of an item (file, sizes, times, owner values, thumbnail
 //   state) and the nine sort keys over it: 64-bit file sizes, comparisons
 //   that never subtract, and the shuffle key as one random permutation
@@ -22,12 +30,14 @@
 // Threads: a cell belongs to one thread at a time (the worker while it
 // builds, the main thread during build events); the sort and the scan run
 // in the main thread; the probe may be called from workers.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "Common/VCLComponents/KXControls/KXComCtrls.h"
 #include "Common/VCLComponents/KXControls/ShellExtractThumb.h"
 #include "Common/VCLComponents/KXControls/ThumbThread.h"
 #include "platform/gdi/CairoOwners.h"
@@ -216,3 +226,194 @@ struct TScannedFile {
 int ScanPhotoFolder(const UnicodeString& folder, const std::function<bool(const UnicodeString& path)>& accept,
                     const std::function<void(const TScannedFile& file, int scanIndex)>& add,
                     const std::function<bool()>& keepGoing);
+
+// ---- The view -------------------------------------------------------------------------------
+class TKXCustomPhotoView;
+class TKXPhotoList;
+
+// A photo item: a list item with its photo data; its ImageIndex is its
+// thumbnail's slot.
+class TKXPhotoItem : public TKXListItem, public TPhotoItemData, public IPhotoThumbItem {
+  LUMIVO_CLASS(TKXPhotoItem, TKXListItem)
+
+public:
+  explicit TKXPhotoItem(TListItems* owner);
+  TKXPhotoList* PhotoList() const;
+  // An in-memory picture shown instead of a file (a copy is kept; an empty
+  // one clears it).
+  void SetGraphic(const TShellThumb& picture);
+  // Builds the thumbnail again on the item's next paint.
+  void RebuildThumb();
+  void Assign(TPersistent* source) override;
+  using TPersistent::Assign;
+
+  // IPhotoThumbItem
+  TPhotoItemData& Photo() override { return *this; }
+  int ThumbImageIndex() const override { return ImageIndex(); }
+  void SetThumbImageIndex(int value) override;
+  const TShellThumb* Graphic() const override { return graphic_.Empty() ? nullptr : &graphic_; }
+
+private:
+  TShellThumb graphic_;
+};
+
+using TCheckAddFileEvent = std::function<bool(TObject* sender, const UnicodeString& fileName)>;
+
+// The items of a photo view, with their thumbnail worker.
+class TKXPhotoList : public TKXListItems, public IThumbOwner {
+  LUMIVO_CLASS(TKXPhotoList, TKXListItems)
+
+public:
+  explicit TKXPhotoList(TKXCustomPhotoView* view);
+  ~TKXPhotoList() override;
+
+  TKXCustomPhotoView* PhotoView() const { return view_; }
+  TKXPhotoItem* GetItem(int index) const { return static_cast<TKXPhotoItem*>(Item(index)); }
+  TKXPhotoItem* AddFile(const UnicodeString& fileName);
+  TKXPhotoItem* AddFileItem(const UnicodeString& caption, const UnicodeString& fileName);
+  TKXPhotoItem* AddGraphic(const UnicodeString& caption, const TShellThumb& picture);
+  // A new item at index (-1: the end); the reserved images are made first
+  // when the list was empty.
+  TKXPhotoItem* NewItem(int index);
+  // Empties the worker's queue (the worker goes on), every image but the
+  // error image and every item; a folder scan in progress ends.
+  void ClearPhotos();
+  // key 0..8 (see ComparePhotoItems); 8 shuffles once.
+  void Sort(TKXPhotoSortKey key, bool ascending);
+  // Adds the folder's files (the view's OnCheckAddFile, else the picture
+  // formats); processMessages pumps the main thread's messages after every
+  // file, and a Clear or the list's end meanwhile ends the scan.
+  void LoadFromFolder(const UnicodeString& folder, bool processMessages);
+  void QueueThumb(TKXPhotoItem* item, bool serveNext);
+  void StopThumbThread();
+  TThumbThread* ThumbThread() const { return worker_; }
+  TPhotoThumbBuilder& Builder() { return *builder_; }
+
+  // IThumbOwner
+  void BuildThumb(TThumbThread& worker, Pointer item) override;
+  int ThumbsPerLine() override { return perLine_.load(); }
+  void RedrawThumb(Pointer item) override;
+  void InvalidateThumbs() override;
+  void ThumbWorkerEnded(TThumbThread* worker) override;
+
+private:
+  friend class TKXCustomPhotoView;
+  TKXCustomPhotoView* view_ = nullptr;
+  TThumbThread* worker_ = nullptr;
+  std::unique_ptr<TPhotoThumbBuilder> builder_;
+  std::atomic<int> perLine_{1};
+  TCriticalSection lock_;
+  // Ends folder scans: raised by Clear, and false once the list is gone.
+  struct TScanGuard {
+    int generation = 0;
+    bool alive = true;
+  };
+  std::shared_ptr<TScanGuard> scan_ = std::make_shared<TScanGuard>();
+};
+
+class TKXCustomPhotoView : public TKXCustomListView {
+  LUMIVO_CLASS(TKXCustomPhotoView, TKXCustomListView)
+  LUMIVO_MESSAGES(TKXCustomPhotoView)
+
+public:
+  explicit TKXCustomPhotoView(TComponent* owner);
+  ~TKXCustomPhotoView() override;
+
+  TKXPhotoList* Items() const { return static_cast<TKXPhotoList*>(TKXCustomListView::Items()); }
+  TKXViewStyle PhotoViewStyle() const { return photoStyle_; }
+  void SetPhotoViewStyle(TKXViewStyle value);
+  TThumbnailSize ThumbnailSize() const { return thumbSize_; }
+  void SetThumbnailSize(int value);
+  int CustomThumbWidth() const { return customW_; }
+  void SetCustomThumbWidth(int value);
+  int CustomThumbHeight() const { return customH_; }
+  void SetCustomThumbHeight(int value);
+  TThumbQuality ThumbQuality() const { return quality_; }
+  void SetThumbQuality(int value);
+  bool ThumbBorder() const { return border_; }
+  void SetThumbBorder(bool value);
+  TColor ThumbBorderColor() const { return borderColor_; }
+  void SetThumbBorderColor(TColor value);
+  const TRect& IconMargins() const { return margins_; }
+  void SetIconMargins(const TRect& value);
+  int HorzSpacing() const { return horzSpacing_; }
+  void SetHorzSpacing(int value);
+  int VertSpacing() const { return kVertSpacing; }
+  bool HideLabels() const { return hideLabels_; }
+  void SetHideLabels(bool value);
+  bool CanChangeOrder() const { return canChangeOrder_; }
+  void SetCanChangeOrder(bool value) { canChangeOrder_ = value; }
+  bool CanDragPhoto() const { return canDragPhoto_; }
+  void SetCanDragPhoto(bool value) { canDragPhoto_ = value; }
+  bool AcceptDropFiles() const { return acceptDropFiles_; }
+  void SetAcceptDropFiles(bool value);
+  // The cell's size, frame included.
+  int CellWidth() const;
+  int CellHeight() const;
+  TCustomImageList* ThumbImages() const { return thumbImages_.get(); }
+  // The selected items in index order (emptied whenever an item's state
+  // changes, so a list obtained earlier does not go stale).
+  const std::vector<TKXPhotoItem*>& GetSelectedList();
+
+  TNotifyEvent OnOrderChange;
+  TNotifyEvent OnSortFinished;
+  TNotifyEvent OnThumbSizeChange;
+  TNotifyEvent OnShowHide;
+  TCheckAddFileEvent OnCheckAddFile;
+  TBeforeBuildThumbEvent OnBeforeBuildThumb;
+  TAfterBuildThumbEvent OnAfterBuildThumb;
+
+protected:
+  void CreateWnd() override;
+  void Resize() override;
+  void GetImageIndex(TListItem* item) override;
+  TListItem* CreateListItem() override;
+  TListItems* CreateListItems() override;
+  void Delete(TListItem* item) override;
+  void Change(TListItem* item, int change) override;
+  void DragOver(TObject* source, int x, int y, TDragState state, bool& accept) override;
+  void DragDrop(TObject* source, int x, int y) override;
+  void DoEndDrag(TObject* target, int x, int y) override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+
+private:
+  friend class TKXPhotoList;
+  static constexpr int kVertSpacing = 34;
+  void ApplyStylesAndSpacing();
+  void RebuildThumbs(bool recreate);
+  void RecreateImageList();
+  void UpdateLook();
+  void WMDropFiles(TMessage& m);
+  void WMDestroy(TMessage& m);
+  void CMVisibleChanged(TMessage& m);
+  void WMThumbRedraw(TMessage& m);
+  bool IsOwnDrag(TObject* source) const;
+
+  TKXViewStyle photoStyle_ = kxwThumbnail;
+  TThumbnailSize thumbSize_ = ts40x30;
+  int customW_ = 0, customH_ = 0;
+  TThumbQuality quality_ = 0;
+  bool border_ = true;
+  TColor borderColor_ = static_cast<TColor>(0x00EED4CA);
+  TRect margins_{0, 0, 0, 0};
+  int horzSpacing_ = 17;
+  bool hideLabels_ = false;
+  bool canChangeOrder_ = false;
+  bool canDragPhoto_ = false;
+  bool acceptDropFiles_ = false;
+  std::unique_ptr<TImageList> thumbImages_;
+  std::vector<TKXPhotoItem*> selected_;
+  bool pressed_ = false;
+  TPoint pressedAt_{};
+  // The window the worker posts its repaints to (nil without one).
+  std::atomic<HWND> thumbWindow_{nullptr};
+};
+
+class TKXPhotoView : public TKXCustomPhotoView {
+  LUMIVO_CLASS(TKXPhotoView, TKXCustomPhotoView)
+
+public:
+  explicit TKXPhotoView(TComponent* owner) : TKXCustomPhotoView(owner) {}
+};

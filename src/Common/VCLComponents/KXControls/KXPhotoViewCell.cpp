@@ -1,4 +1,8 @@
 // The thumbnail cell and drawing a file into it.
+// First: the system's headers below define macros that clash with names of
+// the platform's headers it includes.
+#include "Common/VCLComponents/KXControls/KXPhotoView.h"
+
 #include <cairo.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +11,6 @@
 #include <cmath>
 #include <mutex>
 
-#include "Common/VCLComponents/KXControls/KXPhotoView.h"
 #include "platform/vcl/Canvas.h"
 
 namespace {

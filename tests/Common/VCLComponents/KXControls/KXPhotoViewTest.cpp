@@ -1,6 +1,9 @@
 // The photo view's parts: fitting pictures into cells, the sort keys (sizes
 // past 4 GiB, extreme owner values, the shuffle), the folder scan, and
 // building thumbnails into the image list's slots.
+// First: fcntl.h defines macros that clash with names of the platform's headers.
+#include "Common/VCLComponents/KXControls/KXPhotoView.h"
+
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,7 +12,6 @@
 #include <climits>
 #include <set>
 
-#include "Common/VCLComponents/KXControls/KXPhotoView.h"
 #include "TestSupport.h"
 #include "core/WideFileUtils.h"
 #include "platform/gdiplus/GdiPlus.h"
