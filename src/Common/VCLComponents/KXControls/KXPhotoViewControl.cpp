@@ -234,7 +234,9 @@ TKXCustomPhotoView::TKXCustomPhotoView(TComponent* owner) : TKXCustomListView(ow
   RecreateImageList();
 }
 
-TKXCustomPhotoView::~TKXCustomPhotoView() { Items()->StopThumbThread(); }
+TKXCustomPhotoView::~TKXCustomPhotoView() {
+  if (Items()) Items()->StopThumbThread();
+}
 
 int TKXCustomPhotoView::CellWidth() const {
   const int w = thumbSize_ == tsCustom ? customW_ : ThumbCellEdge(thumbSize_);
@@ -410,9 +412,9 @@ void TKXCustomPhotoView::CreateWnd() {
 }
 
 void TKXCustomPhotoView::WMDestroy(TMessage& m) {
-  Items()->StopThumbThread();
+  if (Items()) Items()->StopThumbThread();
   thumbWindow_.store(nullptr);
-  TKXCustomListView::WndProc(m);  // the list view's own handling
+  InheritedMessage(m);  // the list view's own handling
 }
 
 void TKXCustomPhotoView::Resize() {
@@ -422,7 +424,7 @@ void TKXCustomPhotoView::Resize() {
 }
 
 void TKXCustomPhotoView::CMVisibleChanged(TMessage& m) {
-  TKXCustomListView::WndProc(m);
+  InheritedMessage(m);
   if (OnShowHide) OnShowHide(this);
 }
 

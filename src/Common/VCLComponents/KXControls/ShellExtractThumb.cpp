@@ -234,6 +234,8 @@ std::shared_ptr<const TShellThumb> SkinPicture(std::shared_ptr<const TShellThumb
     if (s.*slot) return s.*slot;
     folder = s.skinFolder;
   }
+  // Unset: the default skin beside the program.
+  if (folder.empty()) folder = WideExtractFilePath(WideParamStr(0)) + u"Skin/KVRDefault";
   if (folder.empty()) return nullptr;
   auto picture = std::make_shared<TShellThumb>();
   if (!LoadPicture(WideIncludeTrailingBackslash(folder) + name, 0, 0, *picture)) return nullptr;

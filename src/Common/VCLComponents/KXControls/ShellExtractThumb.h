@@ -42,8 +42,8 @@ constexpr int FileKindIconSize = 96;
 // By extension; a name ending in "/" is a folder.
 TFileKind FileKindOf(const UnicodeString& fileName);
 
-// The skin folder FileKindsLarge.png and PhotoError.png are read from (the default
-// skin's), and the folder of the disk cache (default: the user's cache
+// The skin folder FileKindsLarge.png and PhotoError.png are read from
+// (unset: the default skin beside the program, Skin/KVRDefault), and the folder of the disk cache (default: the user's cache
 // folder + "/lumivo/thumbnails"; empty: no disk cache).
 void SetShellSkinFolder(const UnicodeString& folder);
 void SetShellThumbCacheFolder(const UnicodeString& folder);
