@@ -10,6 +10,12 @@
 //   (our shell's thumbnail with scaled JPEG decoding, empty cache, the cell
 //   prepared and the picture fitted) on one worker; against vipsthumbnail on
 //   the same files in the same run (one process for all of them).
+// - View/FirstScreen: a TKXPhotoView of 1024 x 768 on the headless display
+//   holding every photo, shown with an empty cache: the time until every
+//   item of its first screen has its thumbnail.
+// - View/PageRepaint: a page scroll and the full repaint of the view, with
+//   the page's thumbnails built, and with them still to build (requested,
+//   cells blank) - what the user sees while scrolling.
 // - CacheHit: the same thumbnails again from the disk cache.
 // - VideoFrame: a clip's thumbnail (its frame at a tenth of its length).
 //
@@ -29,6 +35,11 @@
 #include <vector>
 
 #include "Common/VCLComponents/KXControls/KXPhotoView.h"
+#include "Common/VCLComponents/KXControls/KXSkinEngine.h"
+#include "core/WideFileUtils.h"
+#include "platform/display/HeadlessDisplay.h"
+#include "platform/user/WindowSystem.h"
+#include "platform/vcl/Forms.h"
 #include "Common/VCLComponents/KXControls/ThumbThread.h"
 #include "platform/gdiplus/GdiPlus.h"
 #include "tests/companions/ProjectModel/ModelTestSupport.h"
@@ -45,7 +56,7 @@ std::string workDir;
 std::vector<std::string> photos;
 std::vector<std::string> clips;
 std::string vipsTool;
-double oursAll = 0, vipsAll = 0, oursScreen = 0, vipsScreen = 0;
+double oursAll = 0, vipsAll = 0, oursScreen = 0, vipsScreen = 0, viewScreen = 0;
 
 int PhotoCount() {
   const char* n = std::getenv("BENCH_PHOTOVIEW_N");
@@ -156,6 +167,102 @@ void BM_FirstScreen(benchmark::State& state) {
     if (list.Failed()) state.SkipWithError("a thumbnail failed");
   }
   state.counters["ms"] = oursScreen * 1000.0;
+}
+
+// ---- The view on the headless display ----------------------------------------------------------
+struct TViewBench {
+  TForm* form = nullptr;
+  TKXPhotoView* view = nullptr;
+  TViewBench() {
+    form = new TForm(nullptr);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 1024, 768);
+    view = new TKXPhotoView(form);
+    view->SetParent(form);
+    view->SetBounds(0, 0, 1024, 768);
+    view->SetThumbnailSize(ts120x90);
+    view->Items()->BeginUpdate();
+    for (const auto& p : photos) view->Items()->AddFile(UTF8ToString(p));
+    view->Items()->EndUpdate();
+  }
+  ~TViewBench() { delete form; }
+  // The items whose cells are on the screen now.
+  std::vector<TKXPhotoItem*> Visible() {
+    std::vector<TKXPhotoItem*> out;
+    const TRect client = view->ClientRect();
+    for (int i = 0; i < view->Items()->Count(); ++i) {
+      TKXPhotoItem* item = view->Items()->GetItem(i);
+      const TRect r = item->DisplayRect(drIcon);
+      if (r.Bottom > client.Top && r.Top < client.Bottom) out.push_back(item);
+    }
+    return out;
+  }
+  void WaitBuilt(const std::vector<TKXPhotoItem*>& items) {
+    for (;;) {
+      Application->ProcessMessages();
+      bool done = true;
+      for (TKXPhotoItem* item : items) done = done && (item->ThumbDone || item->ThumbFailed);
+      if (done) return;
+      CheckSynchronize(1);
+    }
+  }
+  void Repaint() {
+    view->Invalidate();
+    view->Update();
+  }
+};
+
+void BM_ViewFirstScreen(benchmark::State& state) {
+  size_t cells = 0;
+  for (auto _ : state) {
+    FreshCache("view");
+    TViewBench bench;
+    const auto start = std::chrono::steady_clock::now();
+    bench.form->Show();
+    bench.view->Update();
+    const std::vector<TKXPhotoItem*> visible = bench.Visible();
+    bench.WaitBuilt(visible);
+    bench.view->Update();
+    viewScreen = Seconds(start);
+    cells = visible.size();
+  }
+  state.counters["ms"] = viewScreen * 1000.0;
+  state.counters["cells"] = static_cast<double>(cells);
+}
+
+void BM_ViewPageRepaint(benchmark::State& state, bool built) {
+  SetShellThumbCacheFolder(UTF8ToString(workDir + "/cache-view"));  // the first screen's thumbnails
+  TViewBench bench;
+  bench.form->Show();
+  bench.view->Update();
+  const int page = bench.view->ClientHeight();
+  int pages = 0;
+  std::vector<double> times;
+  for (auto _ : state) {
+    ++pages;
+    if (built) {
+      // Down a page and back up to the built first page.
+      bench.view->Scroll(0, page);
+      bench.view->Update();
+      bench.WaitBuilt(bench.Visible());
+      bench.view->Scroll(0, -page);
+      const auto start = std::chrono::steady_clock::now();
+      bench.Repaint();
+      times.push_back(Seconds(start));
+      bench.WaitBuilt(bench.Visible());
+    } else {
+      // On to a page nobody has seen: its cells are asked for and blank.
+      const auto start = std::chrono::steady_clock::now();
+      bench.view->Scroll(0, page);
+      bench.view->Update();
+      times.push_back(Seconds(start));
+      bench.view->Items()->StopThumbThread();  // the next page starts unbuilt too
+    }
+  }
+  double sum = 0;
+  for (double t : times) sum += t;
+  state.counters["ms_per_page"] = times.empty() ? 0 : sum * 1000.0 / times.size();
+  state.counters["pages"] = pages;
 }
 
 void BM_WorkerPath(benchmark::State& state) {
@@ -278,9 +385,17 @@ int main(int argc, char** argv) {
     clips.push_back(clip);
   }
   vipsTool = FindTool("vipsthumbnail");
+  // The view's display and skin.
+  SetDisplay(std::make_unique<HeadlessDisplay>());
+  SkinEngine->SetSkinPath(WideExtractFilePath(WideParamStr(0)) + u"Skin/KVRDefault");
 
   Register("FirstScreen/35cells", BM_FirstScreen);
   if (!vipsTool.empty()) Register("vipsthumbnail/FirstScreen/35files", BM_VipsFirstScreen);
+  Register("View/FirstScreen/1024x768", BM_ViewFirstScreen);
+  benchmark::RegisterBenchmark("View/PageRepaint/built", BM_ViewPageRepaint, true)
+      ->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("View/PageRepaint/pending", BM_ViewPageRepaint, false)
+      ->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
   Register("WorkerPath/120cells", BM_WorkerPath);
   if (!vipsTool.empty()) Register("vipsthumbnail/120x120", BM_VipsAll);
   else std::fprintf(stderr, "bench_photoview: vipsthumbnail not found, comparisons skipped\n");
@@ -291,8 +406,8 @@ int main(int argc, char** argv) {
     std::printf("photos: %d  worker path: %.2f ms/photo  vipsthumbnail: %.2f ms/photo  ratio (vips / ours): %.2f\n",
                 count, oursAll * 1000.0 / count, vipsAll * 1000.0 / count, vipsAll / oursAll);
   if (oursScreen > 0 && vipsScreen > 0)
-    std::printf("first screen (%d cells): ours %.1f ms  vipsthumbnail %.1f ms\n", kScreenCells, oursScreen * 1000.0,
-                vipsScreen * 1000.0);
+    std::printf("first screen (%d cells): worker %.1f ms  view %.1f ms  vipsthumbnail %.1f ms\n", kScreenCells,
+                oursScreen * 1000.0, viewScreen * 1000.0, vipsScreen * 1000.0);
   benchmark::Shutdown();
   std::error_code ignored;
   std::filesystem::remove_all(workDir, ignored);
