@@ -187,6 +187,41 @@ TEST_F(PhotoViewTest, TheSelectedListFollowsTheSelection) {
   EXPECT_TRUE(selected.empty());  // emptied by the change
 }
 
+TEST_F(PhotoViewTest, DraggingAnItemReordersTheView) {
+  view->SetThumbnailSize(ts120x90);
+  view->SetCanChangeOrder(true);
+  for (int i = 0; i < 5; ++i) view->Items()->AddGraphic(u"P" + IntToStr(i), TShellThumb());
+  int changes = 0;
+  view->OnOrderChange = [&](TObject*) { ++changes; };
+  Pump();
+  auto centre = [&](int index) {
+    const TRect r = view->Items()->GetItem(index)->DisplayRect(drIcon);
+    return view->ClientToScreen(TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+  };
+  auto drag = [&](TPoint from, TPoint to) {
+    vcltest::MouseMove(from.X, from.Y);
+    vcltest::LeftDown();
+    Pump();
+    for (int step = 1; step <= 4; ++step) {
+      vcltest::MouseMove(from.X + (to.X - from.X) * step / 4, from.Y + (to.Y - from.Y) * step / 4);
+      Pump();
+    }
+    vcltest::LeftUp();
+    Pump();
+  };
+  // Item 0 dropped just right of item 2: it lands after it.
+  const TPoint after2 = centre(2) + TPoint(view->CellWidth() / 2 + 8, 0);
+  drag(centre(0), after2);
+  EXPECT_EQ(Captions(), (std::vector<UnicodeString>{u"P1", u"P2", u"P0", u"P3", u"P4"}));
+  EXPECT_EQ(changes, 1);
+  EXPECT_TRUE(view->Items()->GetItem(2)->Selected());
+  EXPECT_EQ(view->InsertMarkIndex(), -1);  // the mark is gone
+  // Dropped on itself: the order stays, the owner still hears of it.
+  drag(centre(3), centre(3) + TPoint(12, 0));
+  EXPECT_EQ(Captions(), (std::vector<UnicodeString>{u"P1", u"P2", u"P0", u"P3", u"P4"}));
+  EXPECT_EQ(changes, 2);
+}
+
 TEST_F(PhotoViewTest, DroppedFilesAreAddedWithTheirWholeNames) {
   view->SetAcceptDropFiles(true);
   const std::string longDir = dir.Sub(std::string(200, 'd') + "/" + std::string(200, 'e') + "/" + std::string(200, 'f'));
