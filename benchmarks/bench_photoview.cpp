@@ -214,12 +214,14 @@ struct TViewBench {
 
 void BM_ViewFirstScreen(benchmark::State& state) {
   size_t cells = 0;
+  double shown = 0;
   for (auto _ : state) {
     FreshCache("view");
     TViewBench bench;
     const auto start = std::chrono::steady_clock::now();
     bench.form->Show();
     bench.view->Update();
+    shown = Seconds(start);
     const std::vector<TKXPhotoItem*> visible = bench.Visible();
     bench.WaitBuilt(visible);
     bench.view->Update();
@@ -227,6 +229,7 @@ void BM_ViewFirstScreen(benchmark::State& state) {
     cells = visible.size();
   }
   state.counters["ms"] = viewScreen * 1000.0;
+  state.counters["shown_ms"] = shown * 1000.0;  // the window made and first painted, cells blank
   state.counters["cells"] = static_cast<double>(cells);
 }
 

@@ -34,7 +34,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
+#include <unordered_map>
 #include <vector>
 
 #include "Common/VCLComponents/KXControls/KXComCtrls.h"
@@ -171,6 +173,16 @@ using TBeforeBuildThumbEvent =
     std::function<void(IPhotoThumbItem* item, TCanvas* canvas, TRect& rect, bool& defaultDraw)>;
 using TAfterBuildThumbEvent = std::function<void(IPhotoThumbItem* item, TCanvas* canvas, const TRect& rect)>;
 
+// What a build needs of its item and the view, read in the main thread.
+struct TPhotoThumbJob {
+  UnicodeString File;
+  std::optional<TShellThumb> Graphic;
+  TThumbCellLook Look;  // of the image list's cell size
+  TThumbQuality Quality = 0;
+  bool Before = false;  // build events to run
+  bool After = false;
+};
+
 // Builds thumbnails into the cells of a thumbnail image list. The image
 // list holds the error picture as image 0 and a blank cell as image 1 (both
 // made when the first thumbnail is stored into an empty list); an item with
@@ -194,8 +206,12 @@ public:
   // has a slot whose last build did not finish (not failed) and its file or
   // picture is there. Main thread.
   bool NeedsThumb(IPhotoThumbItem& item) const;
-  // Builds the item when it needs it; the item's slot afterwards.
-  int Build(IPhotoThumbItem& item, TThumbThread* worker);
+  // Main thread: what a build of the item needs; none when it needs no build.
+  std::optional<TPhotoThumbJob> MakeJob(IPhotoThumbItem& item);
+  // Builds the item when it needs it; the item's slot afterwards. job: read
+  // when the build was asked for (the worker then goes to the main thread
+  // only to store the cell and for the build events); nil: read now.
+  int Build(IPhotoThumbItem& item, TThumbThread* worker, const TPhotoThumbJob* job = nullptr);
   // Makes images 0 and 1 when the image list is empty. Main thread.
   void MakeReservedImages();
 
@@ -285,6 +301,8 @@ public:
   // file, and a Clear or the list's end meanwhile ends the scan.
   void LoadFromFolder(const UnicodeString& folder, bool processMessages);
   void QueueThumb(TKXPhotoItem* item, bool serveNext);
+  // Drops the job read for a queued item (nil: every job).
+  void ForgetJob(Pointer item);
   void StopThumbThread();
   TThumbThread* ThumbThread() const { return worker_; }
   TPhotoThumbBuilder& Builder() { return *builder_; }
@@ -303,6 +321,9 @@ private:
   std::unique_ptr<TPhotoThumbBuilder> builder_;
   std::atomic<int> perLine_{1};
   TCriticalSection lock_;
+  // The jobs of the queued items, read when they were asked for.
+  std::mutex jobsMutex_;
+  std::unordered_map<Pointer, TPhotoThumbJob> jobs_;
   // Ends folder scans: raised by Clear, and false once the list is gone.
   struct TScanGuard {
     int generation = 0;

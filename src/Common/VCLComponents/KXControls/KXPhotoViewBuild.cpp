@@ -2,7 +2,6 @@
 #include <cairo.h>
 
 #include <cstring>
-#include <optional>
 
 #include "Common/VCLComponents/KXControls/KXPhotoView.h"
 #include "core/WideFileUtils.h"
@@ -134,30 +133,43 @@ void TPhotoThumbBuilder::StoreCell(IPhotoThumbItem& item) {
   }
 }
 
-int TPhotoThumbBuilder::Build(IPhotoThumbItem& item, TThumbThread* worker) {
-  // What the worker needs, read in the main thread.
-  bool needs = false, before = false, after = false;
-  UnicodeString file;
-  std::optional<TShellThumb> graphic;
-  TThumbCellLook look;
-  TThumbQuality quality = 0;
-  Step(worker, [&] {
-    needs = images_ && images_->Width() > 0 && images_->Height() > 0 && NeedsThumb(item);
-    if (!needs) return;
-    file = item.Photo().FileName;
-    if (const TShellThumb* g = item.Graphic()) graphic = *g;
-    look = Look;
-    quality = Quality;
-    before = static_cast<bool>(OnBeforeBuildThumb);
-    after = static_cast<bool>(OnAfterBuildThumb);
-    if (!cell_ || cell_->Width() != images_->Width() || cell_->Height() != images_->Height())
-      cell_ = std::make_unique<TThumbCell>(images_->Width(), images_->Height());
-  });
-  if (!needs) {
-    int index = -1;
-    Step(worker, [&] { index = item.ThumbImageIndex(); });
-    return index;
+std::optional<TPhotoThumbJob> TPhotoThumbBuilder::MakeJob(IPhotoThumbItem& item) {
+  if (!images_ || images_->Width() <= 0 || images_->Height() <= 0 || !NeedsThumb(item)) return std::nullopt;
+  TPhotoThumbJob job;
+  job.File = item.Photo().FileName;
+  if (const TShellThumb* g = item.Graphic()) job.Graphic = *g;
+  job.Look = Look;
+  job.Look.Width = images_->Width();
+  job.Look.Height = images_->Height();
+  job.Quality = Quality;
+  job.Before = static_cast<bool>(OnBeforeBuildThumb);
+  job.After = static_cast<bool>(OnAfterBuildThumb);
+  return job;
+}
+
+int TPhotoThumbBuilder::Build(IPhotoThumbItem& item, TThumbThread* worker, const TPhotoThumbJob* made) {
+  // What the worker needs, read in the main thread (unless the caller
+  // read it when it asked for the build).
+  std::optional<TPhotoThumbJob> read;
+  if (!made) {
+    Step(worker, [&] { read = MakeJob(item); });
+    if (!read) {
+      int index = -1;
+      Step(worker, [&] { index = item.ThumbImageIndex(); });
+      return index;
+    }
+    made = &*read;
   }
+  const TPhotoThumbJob& job = *made;
+  const UnicodeString& file = job.File;
+  const std::optional<TShellThumb>& graphic = job.Graphic;
+  const TThumbCellLook& look = job.Look;
+  const TThumbQuality quality = job.Quality;
+  const bool before = job.Before, after = job.After;
+  // The cell is the worker's while it builds (and the main thread's during
+  // the steps, while the worker waits).
+  if (!cell_ || cell_->Width() != look.Width || cell_->Height() != look.Height)
+    cell_ = std::make_unique<TThumbCell>(look.Width, look.Height);
   bool done = false, failed = false;
   try {
     const bool isFile = !graphic && !file.empty();
@@ -199,6 +211,11 @@ int TPhotoThumbBuilder::Build(IPhotoThumbItem& item, TThumbThread* worker) {
   }
   int index = -1;
   Step(worker, [&] {
+    if (images_->Width() != look.Width || images_->Height() != look.Height) {
+      // The cells changed size meanwhile: built again on the next paint.
+      index = item.ThumbImageIndex();
+      return;
+    }
     TPhotoItemData& photo = item.Photo();
     photo.ThumbDone = done;
     photo.ThumbFailed = failed;

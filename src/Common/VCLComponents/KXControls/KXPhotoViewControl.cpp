@@ -110,6 +110,7 @@ void TKXPhotoList::ClearPhotos() {
   std::lock_guard lock(lock_);
   ++scan_->generation;
   if (worker_) worker_->ClearQueue();
+  ForgetJob(nullptr);
   BeginUpdate();
   if (view_ && view_->ThumbImages()) {
     TCustomImageList* images = view_->ThumbImages();
@@ -126,6 +127,7 @@ void TKXPhotoList::Sort(TKXPhotoSortKey key, bool ascending) {
   sortAscending = ascending;
   BeginUpdate();
   if (worker_) worker_->ClearQueue();
+  ForgetJob(nullptr);
   std::unordered_map<const TKXPhotoItem*, int> ranks;
   TSortData data{key, nullptr};
   if (key == PhotoSortShuffle) {
@@ -184,10 +186,18 @@ void TKXPhotoList::QueueThumb(TKXPhotoItem* item, bool serveNext) {
     item->ThumbPending = item->SmallImageIndex() == -1;
     return;
   }
-  TThumbThread::Request(worker_, this, item, serveNext);
+  // Read now, so that the worker goes to the main thread only to store.
+  if (std::optional<TPhotoThumbJob> job = builder_->MakeJob(*item)) {
+    {
+      std::lock_guard lock(jobsMutex_);
+      jobs_[item] = std::move(*job);
+    }
+    TThumbThread::Request(worker_, this, item, serveNext);
+  }
 }
 
 void TKXPhotoList::StopThumbThread() {
+  ForgetJob(nullptr);
   if (!worker_) return;
   TThumbThread* worker = worker_;
   worker_ = nullptr;
@@ -195,7 +205,24 @@ void TKXPhotoList::StopThumbThread() {
 }
 
 void TKXPhotoList::BuildThumb(TThumbThread& worker, Pointer item) {
-  builder_->Build(*static_cast<TKXPhotoItem*>(item), &worker);
+  std::optional<TPhotoThumbJob> job;
+  {
+    std::lock_guard lock(jobsMutex_);
+    if (auto it = jobs_.find(item); it != jobs_.end()) {
+      job = std::move(it->second);
+      jobs_.erase(it);
+    }
+  }
+  // Only the pointer is used here; the item is read in the main thread.
+  builder_->Build(*static_cast<TKXPhotoItem*>(item), &worker, job ? &*job : nullptr);
+}
+
+void TKXPhotoList::ForgetJob(Pointer item) {
+  std::lock_guard lock(jobsMutex_);
+  if (item)
+    jobs_.erase(item);
+  else
+    jobs_.clear();
 }
 
 void TKXPhotoList::RedrawThumb(Pointer item) {
@@ -455,6 +482,7 @@ TListItems* TKXCustomPhotoView::CreateListItems() { return new TKXPhotoList(this
 void TKXCustomPhotoView::Delete(TListItem* item) {
   // Out of the worker's queue, and its build (if running) stops.
   if (TThumbThread* worker = Items() ? Items()->ThumbThread() : nullptr) worker->Forget(item);
+  if (Items()) Items()->ForgetJob(item);
   TKXCustomListView::Delete(item);
 }
 
