@@ -225,7 +225,7 @@ private:
   int AddCell(TThumbCell& cell);
 
   TCustomImageList* images_;
-  std::unique_ptr<TThumbCell> cell_;
+  std::shared_ptr<TThumbCell> cell_;
 };
 
 // ---- Scanning a folder ----------------------------------------------------------------------

@@ -71,13 +71,16 @@ void WithCellCanvas(TThumbCell& cell, Draw&& draw) {
 
 }  // namespace
 
+// The handlers are called through copies: a handler may free the view that
+// holds them.
 void TPhotoThumbBuilder::BeforeEvent(TThumbCell& cell, IPhotoThumbItem* item, TRect& rect, bool& defaultDraw) {
-  if (OnBeforeBuildThumb)
-    WithCellCanvas(cell, [&](TCanvas* canvas) { OnBeforeBuildThumb(item, canvas, rect, defaultDraw); });
+  if (const TBeforeBuildThumbEvent handler = OnBeforeBuildThumb)
+    WithCellCanvas(cell, [&](TCanvas* canvas) { handler(item, canvas, rect, defaultDraw); });
 }
 
 void TPhotoThumbBuilder::AfterEvent(TThumbCell& cell, IPhotoThumbItem* item, const TRect& rect) {
-  if (OnAfterBuildThumb) WithCellCanvas(cell, [&](TCanvas* canvas) { OnAfterBuildThumb(item, canvas, rect); });
+  if (const TAfterBuildThumbEvent handler = OnAfterBuildThumb)
+    WithCellCanvas(cell, [&](TCanvas* canvas) { handler(item, canvas, rect); });
 }
 
 namespace {
@@ -169,7 +172,10 @@ int TPhotoThumbBuilder::Build(IPhotoThumbItem& item, TThumbThread* worker, const
   // The cell is the worker's while it builds (and the main thread's during
   // the steps, while the worker waits).
   if (!cell_ || cell_->Width() != look.Width || cell_->Height() != look.Height)
-    cell_ = std::make_unique<TThumbCell>(look.Width, look.Height);
+    cell_ = std::make_shared<TThumbCell>(look.Width, look.Height);
+  // Held here too: an owner may free the view (and this builder) in a build
+  // event; the step's end and the stopped build then touch only this.
+  const std::shared_ptr<TThumbCell> cell = cell_;
   bool done = false, failed = false;
   try {
     const bool isFile = !graphic && !file.empty();
@@ -178,24 +184,24 @@ int TPhotoThumbBuilder::Build(IPhotoThumbItem& item, TThumbThread* worker, const
     } else if (isFile && !ThumbFileCanBeOpened(file)) {
       // Held by another program: an empty cell for now, built again on
       // its next paint.
-      cell_->Prepare(look);
+      cell->Prepare(look);
     } else {
-      TRect rect = cell_->Prepare(look);
+      TRect rect = cell->Prepare(look);
       bool defaultDraw = true;
-      if (before) Step(worker, [&] { BeforeEvent(*cell_, &item, rect, defaultDraw); });
+      if (before) Step(worker, [&] { BeforeEvent(*cell, &item, rect, defaultDraw); });
       rect = Shrink(rect, look.Margins);
       if (!isFile) {
         done = !defaultDraw;
         if (defaultDraw && graphic) {
-          cell_->DrawPicture(*graphic, rect, quality);
+          cell->DrawPicture(*graphic, rect, quality);
           done = true;
         }
       } else if (defaultDraw) {
-        const TThumbFileResult result = DrawFileThumb(*cell_, file, rect, quality);
+        const TThumbFileResult result = DrawFileThumb(*cell, file, rect, quality);
         failed = result == TThumbFileResult::Failed;
         done = result == TThumbFileResult::Drawn;
       }
-      if (after) Step(worker, [&] { AfterEvent(*cell_, &item, rect); });
+      if (after) Step(worker, [&] { AfterEvent(*cell, &item, rect); });
     }
   } catch (const EThumbBuildStopped&) {
     throw;

@@ -176,6 +176,7 @@ void TKXPhotoList::LoadFromFolder(const UnicodeString& folder, bool processMessa
 
 void TKXPhotoList::QueueThumb(TKXPhotoItem* item, bool serveNext) {
   if (!view_ || !builder_) return;
+  view_->UpdateLook();  // the view's settings and build events as they are now
   const bool thumbnails = view_->PhotoViewStyle() == kxwThumbnail;
   const bool needs = item->ThumbPending ||
                      (thumbnails ? builder_->NeedsThumb(*item) : item->SmallImageIndex() == -1 && !item->FileName.empty());
@@ -284,11 +285,14 @@ void TKXCustomPhotoView::UpdateLook() {
   b.Look.BorderColor = borderColor_;
   b.Look.Margins = margins_;
   b.Quality = quality_;
+  // Called through copies: a handler may free the view.
   b.OnBeforeBuildThumb = OnBeforeBuildThumb ? [this](IPhotoThumbItem* item, TCanvas* canvas, TRect& rect, bool& draw) {
-    OnBeforeBuildThumb(item, canvas, rect, draw);
+    const TBeforeBuildThumbEvent handler = OnBeforeBuildThumb;
+    handler(item, canvas, rect, draw);
   } : TBeforeBuildThumbEvent();
   b.OnAfterBuildThumb = OnAfterBuildThumb ? [this](IPhotoThumbItem* item, TCanvas* canvas, const TRect& rect) {
-    OnAfterBuildThumb(item, canvas, rect);
+    const TAfterBuildThumbEvent handler = OnAfterBuildThumb;
+    handler(item, canvas, rect);
   } : TAfterBuildThumbEvent();
 }
 

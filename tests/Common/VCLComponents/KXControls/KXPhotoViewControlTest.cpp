@@ -116,6 +116,30 @@ TEST_F(PhotoViewTest, ThumbnailsFillInAsTheViewPaintsThem) {
       << vcltest::Pixel(form->Handle(), at.X - kLeft, at.Y - kTop);
 }
 
+TEST_F(PhotoViewTest, AnOwnerMayFreeTheViewInABuildEvent) {
+  view->SetThumbnailSize(ts80x60);
+  ASSERT_TRUE(WriteSolid(dir.Sub("red.png"), 200, 100, 0xFFFF0000u));
+  for (int i = 0; i < 3; ++i) view->Items()->AddFile(dir.WSub(u"red.png"));
+  int events = 0;
+  view->OnBeforeBuildThumb = [&](IPhotoThumbItem* item, TCanvas*, TRect&, bool&) {
+    // Once the reserved images are made, the first real build frees the view.
+    if (++events > 2 && item->Photo().FileName.size() > 0 && view) {
+      TKXPhotoView* gone = view;
+      view = nullptr;
+      delete gone;
+    }
+  };
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (view && std::chrono::steady_clock::now() < limit) {
+    Pump();
+    CheckSynchronize(2);
+  }
+  EXPECT_EQ(view, nullptr);
+  // The worker ends on its own once the event has returned.
+  while (TThumbThread::LiveWorkers() > 0 && std::chrono::steady_clock::now() < limit) CheckSynchronize(2);
+  EXPECT_EQ(TThumbThread::LiveWorkers(), 0);
+}
+
 TEST_F(PhotoViewTest, LoadFromFolderFiltersNumbersAndEndsWhenClearedMidScan) {
   for (const char* name : {"a.jpg", "b.png", "notes.txt", "c.gif"}) testsupport::WriteBytes(dir.Sub(name), "x");
   view->Items()->LoadFromFolder(dir.WPath(), false);
