@@ -53,10 +53,17 @@ constexpr std::uint32_t WM_COLORPANELPICK = 0x0400 + 1002;  // 2026
 // the form's picture is written and the menu closed. Both parameters 0.
 constexpr std::uint32_t WM_DEMOSNAPSHOT = 0x8000 + 0;
 
+// ---- The photo view ------------------------------------------------------------------------------
+// Posted by a photo list's thumbnail worker to its view: WParam 1 (LParam 0)
+// repaints the view; WParam 0 repaints the item LParam (a TKXPhotoItem,
+// looked up first: it may be gone).
+constexpr std::uint32_t WM_KXPHOTO_REDRAW = 0x0400 + 1010;  // 2034
+
 // ---- Every number above, once ------------------------------------------------------------------
 inline constexpr std::uint32_t kPrivateMessages[] = {
     WM_LANGUAGECHANGED,  WM_TRANSLATEQUERY, CM_SKINCHANGED,  WM_SKINANIMATE_TICK,
     WM_SKINANIMATE_CALL, WM_TIMELINENOTIFY, WM_DEMOSNAPSHOT,   WM_COLORPANELPICK,
+    WM_KXPHOTO_REDRAW,
 };
 
 namespace appmessages_detail {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/rtl/Threads.h"
+#include "platform/user/ClockCondition.h"
 
 namespace {
 
@@ -376,6 +377,7 @@ void NotifyClockChanged() {
     { std::lock_guard lock(q->mutex); }  // a waiter is either waiting or will see the new time
     Notify(*q);
   }
+  NotifyClockConditions();
 }
 
 }  // namespace
