@@ -36,8 +36,10 @@ void FillSolid(HDC dc, const RECT& r, COLORREF color) {
 void DrawImage(TPaintContext& pc, HIMAGELIST list, int index, int x, int y, bool selected) {
   if (!list || index < 0 || index >= list->Count()) return;
   list->Draw(pc.canvas, x, y, index, selected ? dsSelected : dsNormal, itImage, IsWindowEnabled(pc.s->hwnd));
-  // The canvas may have put its own font in: the view's font again for the texts.
+  // The canvas may have put its own font and background mode in: the view's
+  // font again for the texts, which go over the backgrounds the view fills.
   SelectObject(pc.dc, pc.font);
+  SetBkMode(pc.dc, TRANSPARENT);
 }
 
 void DrawCheck(TPaintContext& pc, int item) {

@@ -314,6 +314,21 @@ TEST_F(ListViewTest, PaintsReportAndIconViews) {
                                        TRect(origin.x + label.left, origin.y + label.top, origin.x + label.right, origin.y + label.bottom),
                                        [](DWORD rgb) { return vcltest::IsDark(rgb); });
   EXPECT_FALSE(text.IsEmpty());
+  // A selected item's label keeps the highlight behind its text once its
+  // picture has been drawn (the picture's drawing left the background mode
+  // opaque, so the text went onto a white box of its own).
+  icons->SetFocus();
+  ClickItem(icons, 1);
+  Pump();
+  const RECT selectedLabel = ItemRect(icons, 1, LVIR_LABEL);
+  const TRect labelArea(origin.x + selectedLabel.left, origin.y + selectedLabel.top, origin.x + selectedLabel.right,
+                        origin.y + selectedLabel.bottom);
+  const TRect fill = vcltest::PixelBox(form->Handle(), labelArea, [&](DWORD rgb) { return rgb == highlightRgb; });
+  ASSERT_FALSE(fill.IsEmpty()) << "the label in the highlight colour";
+  EXPECT_EQ(vcltest::Pixel(form->Handle(), fill.Left + 2, fill.Top + 1), highlightRgb)
+      << "the highlight inside the label, not only at its edges";
+  const TRect light = vcltest::PixelBox(form->Handle(), fill, [](DWORD rgb) { return !vcltest::IsDark(rgb); });
+  EXPECT_FALSE(light.IsEmpty()) << "the caption in light ink";
 }
 
 }  // namespace
