@@ -50,6 +50,9 @@ void ProjectFrontTest::TearDown() {
   SetRandomNonZeroProc(nullptr);
   FreeMediaPictures();
   DoneGlobalPaths();
+  // The loader goes with the test that loaded it: a later test may bring
+  // its own program folder.
+  FreeComMgr();
   OutputKind = 0;
   homeGuard.reset();
   ControlsTest::TearDown();
