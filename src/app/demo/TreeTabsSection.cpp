@@ -3,6 +3,9 @@
 // - a page control with three tabs, the first page holding a few controls.
 // The nodes' texts come from the form's element in the language file
 // (DemoSlideshowNodes: one node a line, children marked with a leading "-").
+#include <utility>
+#include <vector>
+
 #include "Common/VCLComponents/KXControls/KXCheckBox.h"
 #include "Common/VCLComponents/KXControls/KXComCtrlsTree.h"
 #include "Common/VCLComponents/KXControls/KXEdit.h"
@@ -66,12 +69,26 @@ void BuildPages(TWinControl* host) {
   pages->SetParent(host);
   pages->SetBounds(0, 24, kWidth, kHeight - 24);
   const char16_t* kSheets[] = {u"tabDemoGeneral", u"tabDemoMusic", u"tabDemoOutput"};
-  TKXTabSheet* first = nullptr;
+  std::vector<TKXTabSheet*> sheets;
   for (const char16_t* name : kSheets) {
     auto* sheet = new TKXTabSheet(owner);
     sheet->SetName(name);
     sheet->SetPageControl(pages);
-    if (!first) first = sheet;
+    sheets.push_back(sheet);
+  }
+  TKXTabSheet* first = sheets[0];
+  // The other pages carry a few choices each, so that switching shows a page.
+  const std::pair<int, const char16_t*> kPageChecks[] = {{1, u"chkDemoFitMusic"},
+                                                         {1, u"chkDemoFadeMusic"},
+                                                         {2, u"chkDemoMenu"},
+                                                         {2, u"chkDemoKeepCopy"}};
+  int pageY[3] = {0, 14, 14};
+  for (const auto& [page, name] : kPageChecks) {
+    auto* check = new TKXCheckBox(owner);
+    check->SetName(name);
+    check->SetParent(sheets[static_cast<size_t>(page)]);
+    check->SetBounds(12, pageY[page], 250, 22);
+    pageY[page] += 28;
   }
   AddDemoLabel(first, u"lblDemoTitle", 12, 14, 80, 20);
   auto* edit = new TKXEdit(owner);
