@@ -169,7 +169,9 @@ TEST_F(StylesTest, ArrangingStopsWhenNoStyleCanBeMadeAndStillLaysTheTrackOut) {
   }
   EXPECT_EQ(seen.size(), 6u);
   ExpectContiguous();
-  if (log.Active()) EXPECT_TRUE(log.Contains("stopped"));
+  if (log.Active()) {
+    EXPECT_TRUE(log.Contains("stopped"));
+  }
 }
 
 }  // namespace

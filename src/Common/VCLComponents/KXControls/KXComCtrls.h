@@ -530,6 +530,9 @@ protected:
   void InsertItem(TListItem* item) override;
   void Delete(TListItem* item) override;
   virtual void SortMarkChange(TKXListColumn* column);
+  // With an OnInfoTip handler an item's tip is the application's (skinned)
+  // hint at the pointer instead of the control's own tooltip.
+  void DoInfoTip(TListItem* item, UnicodeString& infoTip) override;
 
   // ---- Drag and drop
   void DoStartDrag(TDragObject*& dragObject) override;
@@ -540,6 +543,9 @@ protected:
 private:
   friend class TKXListColumn;
   friend class TKXListItems;
+  void CMHintShow(TMessage& message);
+  // The info tip waiting for the application's hint to ask for it.
+  UnicodeString infoHint_;
   void ResolveSkins();
   void ApplyImageLists();
   void UpdateScrollUnits();

@@ -55,7 +55,8 @@ LUMIVO_MESSAGE_MAP(TKXCustomListView) {
    .On(WM_ERASEBKGND, &TKXCustomListView::WMEraseBkgnd)
    .On(WM_PAINT, &TKXCustomListView::WMPaint)
    .On(WM_PRINT, &TKXCustomListView::WMPrint)
-   .On(CM_SKINCHANGED, &TKXCustomListView::CMSkinChanged);
+   .On(CM_SKINCHANGED, &TKXCustomListView::CMSkinChanged)
+   .On(CM_HINTSHOW, &TKXCustomListView::CMHintShow);
 }
 
 // ---- Life ---------------------------------------------------------------------------------------------------
@@ -444,6 +445,34 @@ bool TKXCustomListView::CustomDrawSubItem(TListItem* item, int subItem, TCustomD
 }
 
 // ---- Notifications, check boxes, owner data --------------------------------------------------------------------------
+void TKXCustomListView::DoInfoTip(TListItem* item, UnicodeString& infoTip) {
+  // Owner-data views fill the control's own tip with the item's caption.
+  if (item && OwnerData() && infoTip.empty()) infoTip = item->Caption();
+  if (!OnInfoTip || !item) return;
+  UnicodeString tip = item->Caption();
+  OnInfoTip(this, item, tip);
+  infoTip.clear();
+  infoHint_ = tip;
+  POINT pointer{};
+  GetCursorPos(&pointer);
+  Application->ActivateHint(TPoint(pointer.x, pointer.y));
+  infoHint_.clear();
+}
+
+// The application asks what to show: an info tip waiting is shown over the
+// whole view, no wider than the view.
+void TKXCustomListView::CMHintShow(TMessage& message) {
+  if (infoHint_.empty()) {
+    InheritedMessage(message);
+    return;
+  }
+  auto* info = reinterpret_cast<THintInfo*>(message.LParam);
+  info->HintStr = infoHint_;
+  info->CursorRect = ClientRect();
+  info->HintMaxWidth = ClientWidth();
+  message.Result = 0;
+}
+
 void TKXCustomListView::InsertItem(TListItem* item) {
   if (!quiet_) TCustomListView::InsertItem(item);
 }

@@ -150,7 +150,9 @@ TEST_F(ColorBoxExTest, StylesEnableTheComboAndBuildTheList) {
     EXPECT_EQ(combo->Enabled(), c.enabled) << UTF8Encode(c.first);
     EXPECT_EQ(combo->Items()->Count(), c.count) << UTF8Encode(c.first);
     EXPECT_EQ(combo->ColorNames(0), c.first);
-    if (c.count > 0) EXPECT_EQ(combo->ItemIndex(), 0) << "an unselected list selects its first item";
+    if (c.count > 0) {
+      EXPECT_EQ(combo->ItemIndex(), 0) << "an unselected list selects its first item";
+    }
   }
   combo->SetListStyle(TColorBoxStyle{cbStandardColors, cbPrettyNames});
   EXPECT_EQ(combo->ColorNames(1), u"Dark Red") << "clMaroon has the grid's name";

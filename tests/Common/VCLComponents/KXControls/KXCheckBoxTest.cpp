@@ -284,8 +284,9 @@ TEST_F(KXToggleTest, LayoutPlacesGlyphAndCaption) {
     const TRect ink = InkBox(w, text, 0x70);
     ASSERT_FALSE(ink.IsEmpty());
     EXPECT_GT(ink.Height(), 20) << "wrapped on more than one line";
-    if (c.layout == tlCenter)
+    if (c.layout == tlCenter) {
       EXPECT_NEAR(ink.Top - 10, 90 - ink.Bottom, 6) << "the wrapped caption is centred: " << c.alignment;
+    }
   }
 }
 
@@ -345,7 +346,9 @@ TEST_F(KXToggleTest, TheKeyboardBringsOutTheFocusCues) {
     EXPECT_FALSE(first->HideFocus()) << key;
     EXPECT_FALSE(second->HideFocus()) << key;
     EXPECT_EQ(SendMessage(form->Handle(), WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS, 0u) << key;
-    if (key == VK_TAB) EXPECT_TRUE(second->Focused()) << "and the Tab moved on";
+    if (key == VK_TAB) {
+      EXPECT_TRUE(second->Focused()) << "and the Tab moved on";
+    }
   }
 }
 

@@ -232,7 +232,9 @@ TEST(KXListViewRules, ProgressTextParsing) {
   for (const auto& c : cases) {
     int v = -1000;
     EXPECT_EQ(c.ok, ParseProgressText(c.text, v)) << UTF8Encode(c.text);
-    if (c.ok) EXPECT_EQ(c.value, v) << UTF8Encode(c.text);
+    if (c.ok) {
+      EXPECT_EQ(c.value, v) << UTF8Encode(c.text);
+    }
   }
 }
 

@@ -303,7 +303,9 @@ TEST_F(KXComboBoxTest, TypingInADropDownCompletesFromTheItems) {
     EXPECT_EQ(c->Text(), k.text);
     EXPECT_EQ(c->SelStart(), k.selStart);
     EXPECT_EQ(c->SelLength(), k.selLength);
-    if (k.itemIndex != -2) EXPECT_EQ(c->ItemIndex(), k.itemIndex);
+    if (k.itemIndex != -2) {
+      EXPECT_EQ(c->ItemIndex(), k.itemIndex);
+    }
   }
   EXPECT_FALSE(changes.empty());
   EXPECT_EQ(changes.back(), u"aprxb") << "plain typing changes the text too";

@@ -277,7 +277,9 @@ TEST_F(KXListViewTest, MoveAndMoveSelectedKeepTheOrderTheyPromise) {
       for (int i = 0; i < 5; ++i) {
         const int original = c.want[static_cast<size_t>(i)];
         const bool wasSelected = std::find(c.selected.begin(), c.selected.end(), original) != c.selected.end();
-        if (!c.selected.empty()) EXPECT_EQ(wasSelected, view->Items()->Item(i)->Selected()) << i;
+        if (!c.selected.empty()) {
+          EXPECT_EQ(wasSelected, view->Items()->Item(i)->Selected()) << i;
+        }
       }
       EXPECT_EQ(view->Items()->Count(), static_cast<int>(SendMessage(view->WindowHandle(), LVM_GETITEMCOUNT, 0, 0)));
     }
@@ -499,6 +501,35 @@ TEST_F(KXListViewTest, InsertMarkHitTestAndTheCyanMark) {
 }
 
 // ---- Frame and file-kind images ---------------------------------------------------------------------------------
+// Resting on an item with an info-tip handler shows the item's caption,
+// passed through the handler, in the application's hint window, no wider
+// than the view; without a handler no hint comes.
+TEST_F(KXListViewTest, InfoTipsAreTheApplicationsHint) {
+  AddRows(3);
+  auto restOn = [&](int index) {
+    const TRect r = ItemRect(index, LVIR_LABEL);
+    const TPoint p = ToScreen(TPoint(r.Left + 6, (r.Top + r.Bottom) / 2));
+    vcltest::MouseMove(p.X, p.Y);
+    Pump();
+    clock.Advance(500);  // past the hover time
+    Pump();
+    THintWindow* hint = Application->HintWindow();
+    const bool shown = hint && hint->HandleAllocated() && IsWindowVisible(hint->Handle());
+    const UnicodeString text = shown ? hint->Caption() : UnicodeString(u"-");
+    if (shown) {
+      EXPECT_LE(hint->Width(), view->ClientWidth() + 8) << "no wider than the view, with its frame";
+    }
+    Application->CancelHint();
+    vcltest::MouseMove(0, 0);
+    Pump();
+    return text;
+  };
+  EXPECT_EQ(restOn(1), u"-");
+  view->OnInfoTip = [](TObject*, TListItem* item, UnicodeString& tip) { tip += u", " + item->SubItems()->Get(0); };
+  EXPECT_EQ(restOn(1), u"Slide 1, 4 s");
+  EXPECT_EQ(restOn(2), u"Slide 2, 4 s");
+}
+
 TEST_F(KXListViewTest, FlatBorderInBorderColor) {
   view->SetCtl3D(false);
   view->SetBorderColor(static_cast<TColor>(0x0000C0));  // red

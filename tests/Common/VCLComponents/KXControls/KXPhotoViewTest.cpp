@@ -55,8 +55,12 @@ TEST(PhotoCell, FitsPicturesIntoTheCellWithoutEnlargingThem) {
     EXPECT_EQ(cell.PixelAt(0, 0), 0xFFCAD4EEu);  // the frame (a TColor is BGR)
     EXPECT_EQ(cell.PixelAt(c.drawn.Left, c.drawn.Top), 0xFFFF0000u);
     EXPECT_EQ(cell.PixelAt(c.drawn.Right - 1, c.drawn.Bottom - 1), 0xFFFF0000u);
-    if (c.drawn.Bottom < 121) EXPECT_EQ(cell.PixelAt(c.drawn.Left, c.drawn.Bottom), 0xFFFFFFFFu);
-    if (c.drawn.Left > 1) EXPECT_EQ(cell.PixelAt(c.drawn.Left - 1, c.drawn.Top), 0xFFFFFFFFu);
+    if (c.drawn.Bottom < 121) {
+      EXPECT_EQ(cell.PixelAt(c.drawn.Left, c.drawn.Bottom), 0xFFFFFFFFu);
+    }
+    if (c.drawn.Left > 1) {
+      EXPECT_EQ(cell.PixelAt(c.drawn.Left - 1, c.drawn.Top), 0xFFFFFFFFu);
+    }
   }
 }
 

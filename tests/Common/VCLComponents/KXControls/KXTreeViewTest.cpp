@@ -61,8 +61,9 @@ TEST_F(KXTreeViewTest, CheckBoxPressesGoToTheOwnerAndChangeNothingThemselves) {
     TPoint p = CheckOf(row.node);
     ClickAt(p.X, p.Y);
     EXPECT_EQ(row.node->StateIndex(), row.before);  // the box itself did not change
-    if (row.handler)
+    if (row.handler) {
       EXPECT_EQ(heard, (std::vector<std::pair<TTreeNode*, bool>>{{row.node, row.reported}}));
+    }
     EXPECT_EQ(tree->Selected(), nullptr);  // the press went no further
   }
   // A handler that sets the state is what changes a box.
