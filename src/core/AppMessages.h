@@ -59,11 +59,18 @@ constexpr std::uint32_t WM_DEMOSNAPSHOT = 0x8000 + 0;
 // looked up first: it may be gone).
 constexpr std::uint32_t WM_KXPHOTO_REDRAW = 0x0400 + 1010;  // 2034
 
+// ---- Playing a project -----------------------------------------------------------------------
+// A preview is about to play (BEGIN, sent) or has stopped (END, posted): the
+// main form forces hidden captions visible for the playback and restores them
+// afterwards. Both go to the main form when there is one; parameters 0.
+constexpr std::uint32_t WM_RENDER_BEGIN = 8725;
+constexpr std::uint32_t WM_RENDER_END = 8726;
+
 // ---- Every number above, once ------------------------------------------------------------------
 inline constexpr std::uint32_t kPrivateMessages[] = {
     WM_LANGUAGECHANGED,  WM_TRANSLATEQUERY, CM_SKINCHANGED,  WM_SKINANIMATE_TICK,
     WM_SKINANIMATE_CALL, WM_TIMELINENOTIFY, WM_DEMOSNAPSHOT,   WM_COLORPANELPICK,
-    WM_KXPHOTO_REDRAW,
+    WM_KXPHOTO_REDRAW,   WM_RENDER_BEGIN,   WM_RENDER_END,
 };
 
 namespace appmessages_detail {
