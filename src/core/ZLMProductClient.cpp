@@ -290,6 +290,26 @@ void ReportUsageValue(const UnicodeString& Key, const UnicodeString& Value) {
   }
 }
 
+UnicodeString PhotoSizeEvent(double Megabytes) {
+  static const double limits[] = {1, 2, 5};
+  return u"photo_size_" + IntToStr(SizeClass(Megabytes, limits));
+}
+
+UnicodeString VideoAspectEvent(Integer Width, Integer Height) {
+  const double ratio = Width > 0 ? double(Height) / double(Width) : 0;
+  return ratio == 0.75 ? u"video_4_3" : ratio == 0.5625 ? u"video_16_9" : u"video_other";
+}
+
+UnicodeString VideoDurationEvent(Int64 Duration) {
+  static const double limits[] = {1, 3, 5, 10, 15};
+  return u"video_duration_" + IntToStr(SizeClass(double(Duration) / 10'000'000.0 / 60.0, limits));
+}
+
+UnicodeString VideoSizeEvent(double Megabytes) {
+  static const double limits[] = {5, 10, 30, 50, 100};
+  return u"video_size_" + IntToStr(SizeClass(Megabytes, limits));
+}
+
 void ReportPhotoUsageTo(const TUsageReporter& Reporter, const UnicodeString& FileName, IPhoto* Photo) {
   Integer width = 0, height = 0;
   if (Photo) {
@@ -297,8 +317,7 @@ void ReportPhotoUsageTo(const TUsageReporter& Reporter, const UnicodeString& Fil
     Photo->GetHeight(&height);
   }
   ReportSizeAndFormat(Reporter, u"photo", FileName, width, height);
-  static const double megabytes[] = {1, 2, 5};
-  Reporter(u"photo_size_" + IntToStr(SizeClass(FileSizeOf(FileName, true), megabytes)), UnicodeString());
+  Reporter(PhotoSizeEvent(FileSizeOf(FileName, true)), UnicodeString());
 }
 
 void ReportVideoUsageTo(const TUsageReporter& Reporter, const UnicodeString& FileName, IVideo* Video) {
@@ -308,16 +327,12 @@ void ReportVideoUsageTo(const TUsageReporter& Reporter, const UnicodeString& Fil
     Video->GetHeight(&height);
   }
   ReportSizeAndFormat(Reporter, u"video", FileName, width, height);
-  const double ratio = width > 0 ? double(height) / double(width) : 0;
-  Reporter(ratio == 0.75 ? u"video_4_3" : ratio == 0.5625 ? u"video_16_9" : u"video_other", UnicodeString());
+  Reporter(VideoAspectEvent(width, height), UnicodeString());
   TMediaTime length = 0;
   if (Video)
     if (auto element = TComPtr<IVideo>(Video).As<ITimelineObj>()) element->GetDuration(&length);
-  static const double minutes[] = {1, 3, 5, 10, 15};
-  Reporter(u"video_duration_" + IntToStr(SizeClass(double(length) / 10'000'000.0 / 60.0, minutes)),
-           UnicodeString());
-  static const double megabytes[] = {5, 10, 30, 50, 100};
-  Reporter(u"video_size_" + IntToStr(SizeClass(FileSizeOf(FileName, true), megabytes)), UnicodeString());
+  Reporter(VideoDurationEvent(length), UnicodeString());
+  Reporter(VideoSizeEvent(FileSizeOf(FileName, true)), UnicodeString());
 }
 
 void ReportPhotoUsage(const UnicodeString& FileName, IPhoto* Photo) {

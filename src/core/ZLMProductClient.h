@@ -104,6 +104,12 @@ using TUsageReporter = std::function<void(const UnicodeString& Key, const Unicod
 void ReportPhotoUsageTo(const TUsageReporter& Reporter, const UnicodeString& FileName, IPhoto* Photo);
 void ReportVideoUsageTo(const TUsageReporter& Reporter, const UnicodeString& FileName, IVideo* Video);
 void ReportPhotoUsage(const UnicodeString& FileName, IPhoto* Photo);
+// The classes those reports count: by size in MB, by height/width, by
+// length (100-ns units).
+UnicodeString PhotoSizeEvent(double Megabytes);
+UnicodeString VideoAspectEvent(Integer Width, Integer Height);
+UnicodeString VideoDurationEvent(Int64 Duration);
+UnicodeString VideoSizeEvent(double Megabytes);
 void ReportVideoUsage(const UnicodeString& FileName, IVideo* Video);
 
 // ---- Component and helper process ---------------------------------------------------------------

@@ -119,7 +119,12 @@ TMessageBoxForm::TMessageBoxForm(TComponent* owner, const UnicodeString& text, c
     buttons_.push_back(button);
   }
   Layout();
-  const int defIndex = static_cast<int>((flags & MB_DEFMASK) >> 8);
+}
+
+void TMessageBoxForm::DoShow() {
+  TForm::DoShow();
+  // The default button takes the focus once the box can give it.
+  const int defIndex = static_cast<int>((flags_ & MB_DEFMASK) >> 8);
   SetActiveControl(buttons_[std::min(defIndex, ButtonCount() - 1)]);
 }
 

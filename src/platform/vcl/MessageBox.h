@@ -59,6 +59,7 @@ protected:
   void Paint() override;
   void KeyDown(Word& key, TShiftState shift) override;
   bool CloseQuery() override;
+  void DoShow() override;
 
 private:
   void Layout();
