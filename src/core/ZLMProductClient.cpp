@@ -78,7 +78,9 @@ TZLMProductClient::~TZLMProductClient() { Clean(); }
 
 bool TZLMProductClient::Start() {
   gServiceUnavailable = true;
-  if (noRestart_ || !SameElevationAsHelper() || gProductId < 1 || gVersion.empty()) return false;
+  // The cheap tests first: without product information (tests, a failed
+  // start-up) every report would otherwise walk the process list.
+  if (noRestart_ || gProductId < 1 || gVersion.empty() || !SameElevationAsHelper()) return false;
   if (service_) {
     gServiceUnavailable = false;
     return true;
@@ -116,7 +118,12 @@ bool TZLMProductClient::Start() {
 }
 
 bool TZLMProductClient::Restart() {
-  if (noRestart_ || !SameElevationAsHelper()) return false;
+  if (noRestart_) return false;
+  if (gProductId < 1 || gVersion.empty()) {
+    Clean();
+    return Start();  // fails at once, leaving the service unavailable
+  }
+  if (!SameElevationAsHelper()) return false;
   Clean();
   return Start();
 }
