@@ -149,14 +149,34 @@ bool OpenDocumentSafely(const UnicodeString& Target) {
   return started;
 }
 
+bool OpenFolderSafely(const UnicodeString& Folder) {
+  if (Folder.empty() || HasUrlScheme(Folder)) return false;
+  const UnicodeString expanded = WideExpandFileName(NormalizePathDelimiters(Folder));
+  char resolved[PATH_MAX];
+  struct stat st {};
+  if (expanded.empty() || !realpath(UTF8Encode(expanded).c_str(), resolved) || stat(resolved, &st) != 0 ||
+      !S_ISDIR(st.st_mode)) {
+    LogInfo(u"Refused to open \"" + Folder + u"\": not a folder");
+    return false;
+  }
+  const TDesktopOpener& opener = CurrentOpener();
+  const bool started = opener ? opener(resolved) : SpawnDesktopOpener(resolved, std::string()) > 32;
+  if (!started) LogInfo(u"Could not start the desktop opener for \"" + Folder + u"\"");
+  return started;
+}
+
 TDesktopOpener SetDesktopOpener(TDesktopOpener Opener) { return std::exchange(CurrentOpener(), std::move(Opener)); }
 
 Integer SpawnDesktopOpener(const std::string& Target, const std::string& WorkDir) {
+  return SpawnDetached("xdg-open", Target, WorkDir);
+}
+
+Integer SpawnDetached(const std::string& Program, const std::string& Argument, const std::string& WorkDir) {
   posix_spawn_file_actions_t actions;
   if (posix_spawn_file_actions_init(&actions) != 0) return SE_ERR_OOM;
   if (!WorkDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, WorkDir.c_str());
-  std::string program = "xdg-open";
-  std::string argument = Target;
+  std::string program = Program;
+  std::string argument = Argument;
   char* argv[] = {program.data(), argument.data(), nullptr};
   pid_t pid = 0;
   const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);

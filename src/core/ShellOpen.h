@@ -38,6 +38,10 @@ TOpenVerdict CheckOpenTarget(const UnicodeString& Target, std::string& Argument)
 // it is refused or the opener could not be started.
 bool OpenDocumentSafely(const UnicodeString& Target);
 
+// Opens an existing folder (the real one behind any links) in the desktop's
+// file manager through the opener; false (and a log line) otherwise.
+bool OpenFolderSafely(const UnicodeString& Folder);
+
 // Starts the opener with its one argument; true when it started.
 using TDesktopOpener = std::function<bool(const std::string& Argument)>;
 // Replaces the opener (nil: the desktop's again); returns the previous one.
@@ -52,3 +56,5 @@ bool HasUrlScheme(const UnicodeString& S);
 // shell's failure codes (WideFileUtils.h: SE_ERR_OOM, SE_ERR_ACCESSDENIED,
 // SE_ERR_NOASSOC).
 Integer SpawnDesktopOpener(const std::string& Target, const std::string& WorkDir);
+// Starts Program (looked up in PATH) with its one argument, the same way.
+Integer SpawnDetached(const std::string& Program, const std::string& Argument, const std::string& WorkDir);

@@ -1,11 +1,9 @@
 #include "project/OrganizeSlideshowServer.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "companions/include/EditService_TLB.h"
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
+#include "core/ZLMProductClient.h"
 #include "project/NVProject.h"
 #include "project/ProjectFrontHooks.h"
 
@@ -72,51 +70,6 @@ void PlaceAtEnd(ITimelineTrack* track, TMediaTime end, ITimelineObj* element) {
 // ---- The usage events of an added file.
 
 // Index of the first limit the value stays within, counted from 1 (one past
-// the limits when above all).
-template <size_t N>
-Integer SizeClass(double value, const double (&limits)[N]) {
-  for (size_t i = 0; i < N; ++i)
-    if (value <= limits[i]) return static_cast<Integer>(i) + 1;
-  return static_cast<Integer>(N) + 1;
-}
-
-double FileMegabytes(const UnicodeString& path) {
-  std::error_code error;
-  const auto bytes = std::filesystem::file_size(UTF8Encode(path), error);
-  return error ? 0.0 : static_cast<double>(bytes) / 1024.0 / 1024.0;
-}
-
-// "<kind>_resolution" and "<kind>_format" of the file of a picture or clip
-// of that size.
-void ReportSizeAndFormat(const UnicodeString& kind, const UnicodeString& path, Integer width, Integer height) {
-  ReportUsage(kind + u"_resolution", u"r_" + IntToStr(width) + u"x" + IntToStr(height));
-  ReportUsage(kind + u"_format", UpperCase(WideExtractFileExt(path)));
-}
-
-void ReportPhotoUsage(const UnicodeString& path, IPhoto* photo) {
-  Integer width = 0, height = 0;
-  photo->GetWidth(&width);
-  photo->GetHeight(&height);
-  ReportSizeAndFormat(u"photo", path, width, height);
-  static const double megabytes[] = {1, 2, 5};
-  ReportUsage(u"photo_size_" + IntToStr(SizeClass(FileMegabytes(path), megabytes)), UnicodeString());
-}
-
-void ReportVideoUsage(const UnicodeString& path, IVideo* video) {
-  Integer width = 0, height = 0;
-  video->GetWidth(&width);
-  video->GetHeight(&height);
-  ReportSizeAndFormat(u"video", path, width, height);
-  const double ratio = width > 0 ? double(height) / double(width) : 0;
-  ReportUsage(ratio == 0.75 ? u"video_4_3" : ratio == 0.5625 ? u"video_16_9" : u"video_other", UnicodeString());
-  TMediaTime length = 0;
-  if (auto element = As<ITimelineObj>(video)) element->GetDuration(&length);
-  static const double minutes[] = {1, 3, 5, 10, 15};
-  ReportUsage(u"video_duration_" + IntToStr(SizeClass(double(length) / 10'000'000.0 / 60.0, minutes)),
-              UnicodeString());
-  static const double megabytes[] = {5, 10, 30, 50, 100};
-  ReportUsage(u"video_size_" + IntToStr(SizeClass(FileMegabytes(path), megabytes)), UnicodeString());
-}
 
 }  // namespace
 
@@ -319,8 +272,8 @@ bool TOrganizeMgr::AddMediaFile(const UnicodeString& path, bool insert, Integer 
   }
   if (!element || !AddMedia(element.Get(), insert, styleKey, insert ? position : 0)) return false;
   if (photo)
-    ReportPhotoUsage(path, photo.Get());
+    ReportPhotoUsageTo(ReportUsage, path, photo.Get());
   else
-    ReportVideoUsage(path, video.Get());
+    ReportVideoUsageTo(ReportUsage, path, video.Get());
   return true;
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/LogUtils.h"
+#include "core/ZLMProductClient.h"
 
 namespace {
 
@@ -61,5 +62,8 @@ void ReportUsage(const UnicodeString& event, const UnicodeString& value) {
     reportUsage(event, value);
     return;
   }
-  LogInfo(u"usage: " + event + u" " + value);
+  // The usage client logs each report and sends it on only where the
+  // program settings name a service.
+  if (value.empty()) ReportUsageEvent(event);
+  else ReportUsageValue(event, value);
 }

@@ -1,14 +1,15 @@
 #pragma once
 // The project front's neighbours that come with later work, as replaceable
 // functions: the save-project dialog (program shell), the recent projects
-// and the random styles (resource library), and the usage reports (program
-// shell). Each has one registration function that returns what it replaced;
-// a nil function puts the default back. Tests register doubles.
+// and the random styles (resource library), and the usage reports (usage
+// client). Each has one registration function that returns what it
+// replaced; a nil function puts the default back. Tests register doubles.
 //
-// Defaults: the dialog answers "cancelled"; the recent-project list and the
-// usage reports keep nothing (a usage report only goes to the local log:
-// nothing leaves the machine); no random style can be made without the style
-// library; RandomNonZero draws from the program's own generator.
+// Defaults: the dialog answers "cancelled"; the recent-project list keeps
+// nothing; usage reports go to the usage client (ZLMProductClient.h: a log
+// line, and a post only where the program settings name a service); no
+// random style can be made without the style library; RandomNonZero draws
+// from the program's own generator.
 //
 // Main thread only; registration is not synchronised.
 #include <functional>

@@ -1,0 +1,95 @@
+// Web page, help page and share links (WebPages.h).
+#include "app/WebPages.h"
+
+#include "core/GlobalHelpers.h"
+#include "core/LogUtils.h"
+#include "core/MultiLang.h"
+#include "core/WideFileUtils.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/user/Windows.h"
+
+namespace {
+
+// The agent value of Key with the product id in its placeholder; empty when
+// the value is empty or not a pattern the id fits.
+UnicodeString AgentAddress(const UnicodeString& Key) {
+  const UnicodeString pattern = ReadAgentValue(Key);
+  if (pattern.empty()) return UnicodeString();
+  try {
+    return Format(pattern, {GetProductID()});
+  } catch (const EConvertError&) {
+    LogInfo(u"The address of \"" + Key + u"\" is not a pattern: " + pattern);
+    return UnicodeString();
+  }
+}
+
+UnicodeString Encoded(const UnicodeString& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  UnicodeString out;
+  for (unsigned char c : UTF8Encode(text)) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+        c == '.' || c == '~') {
+      out += static_cast<char16_t>(c);
+    } else {
+      out += u'%';
+      out += static_cast<char16_t>(kHex[c >> 4]);
+      out += static_cast<char16_t>(kHex[c & 15]);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void OpenPageByKey(const UnicodeString& Key) {
+  if (LowerCase(Key) == u"open:help") {
+    OpenHelpFile();
+    return;
+  }
+  const UnicodeString url = AgentAddress(Key.substr(std::min<std::size_t>(5, Key.size())));
+  if (url.empty()) {
+    LogInfo(u"No address for \"" + Key + u"\"");
+    return;
+  }
+  OpenUrlInBrowser(url, true);
+}
+
+void OpenSupportPage() { OpenPageByKey(u"open:SupportPage"); }
+void OpenContactPage() { OpenPageByKey(u"open:ContactPage"); }
+void OpenHomePage() { OpenPageByKey(u"open:HomePage"); }
+void OpenProductPage() { OpenPageByKey(u"open:ProductPage"); }
+void OpenHelpPage() { OpenPageByKey(u"open:HelpPage"); }
+
+void OpenHelpFile() {
+  UnicodeString file;
+  if (TLanguageMgr* languages = LanguageMgr())
+    if (TLanguageItem* current = languages->CurrentItem()) file = current->HelpFile();
+  if (file.empty() || !WideFileExists(file)) file = AppRelativePath(u"Help.html");
+  if (!ShellOpen(file)) MessageBeep(0);
+}
+
+UnicodeString GetLearnMoreURL() { return AgentAddress(u"LearnMorePage"); }
+
+UnicodeString FacebookShareUrl(const UnicodeString& ProductPage) {
+  if (ProductPage.empty()) return UnicodeString();
+  return u"https://www.facebook.com/sharer.php?u=" + Encoded(ProductPage) +
+         u"&t=Great%20Movie%20Maker%20to%20Make%20Hollywood-like%20Home%20Movies%20for%20Free";
+}
+
+UnicodeString TwitterShareUrl(const UnicodeString& ProductPage) {
+  if (ProductPage.empty()) return UnicodeString();
+  return u"https://twitter.com/home?status=I%20found%20this%20movie%20maker,%20check%20it%20out!%20%20" +
+         Encoded(ProductPage);
+}
+
+void ShareOnFacebook() {
+  const UnicodeString url = FacebookShareUrl(AgentAddress(u"ProductPage"));
+  if (url.empty()) LogInfo(u"No product page to share");
+  else OpenUrlInBrowser(url, true);
+}
+
+void ShareOnTwitter() {
+  const UnicodeString url = TwitterShareUrl(AgentAddress(u"ProductPage"));
+  if (url.empty()) LogInfo(u"No product page to share");
+  else OpenUrlInBrowser(url, true);
+}
