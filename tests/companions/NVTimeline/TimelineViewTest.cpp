@@ -231,6 +231,77 @@ TEST_F(TimelineTest, ThumbnailsAreDecodedOnceAtTheirShownSize) {
   EXPECT_EQ(second[0].Picture, first[0].Picture);
 }
 
+TEST_F(TimelineTest, IntroAndCreditStandAtTheEndsOfTheMainRow) {
+  CreateTrackRows();
+  mgr_->ShowIntroItem(-1);
+  mgr_->ShowCreditItem(-1);
+  TComPtr<INVControlItem> intro, credit;
+  mgr_->GetIntroItem(intro.Put());
+  mgr_->GetCreditItem(credit.Put());
+  ASSERT_TRUE(intro && credit);
+  EXPECT_EQ(KindOf(intro.Get()), 54);
+  EXPECT_EQ(KindOf(credit.Get()), 55);
+  Info(intro.Get())->SetLength(kSecond);
+  TComPtr<INVControlItem> a = AddItem(kMainRow, 43, kSecond, 2 * kSecond);
+  Info(credit.Get())->SetStart(3 * kSecond);
+  Info(credit.Get())->SetLength(kSecond);
+  Paint();  // storyboard: intro cell, the item after its transition cell, credit cell
+  EXPECT_EQ(Rects(TNVSkinPart::IntroItem), (std::vector<RECT>{{8, 8, 104, 90}}));
+  EXPECT_EQ(Rects(TNVSkinPart::MainItem), (std::vector<RECT>{{140, 8, 236, 90}}));
+  EXPECT_EQ(Rects(TNVSkinPart::CreditItem), (std::vector<RECT>{{240, 8, 336, 90}}));
+  mgr_->SetViewMode(3);
+  Paint();
+  EXPECT_EQ(Rects(TNVSkinPart::IntroItem), (std::vector<RECT>{{120, 26, 160, 86}}));
+  EXPECT_EQ(Rects(TNVSkinPart::CreditItem), (std::vector<RECT>{{240, 26, 280, 86}}));
+  // The intro's right edge: the main items and the credit follow it.
+  Drag(158, 60, {198}, 60);
+  const auto changed = EventsOf(WM_TIMELINE_CHANGED);
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_EQ(changed[0].Record.Item, intro.Get());
+  EXPECT_EQ(changed[0].Record.ChangeType, 0);
+  Int64 start = 0;
+  Info(a.Get())->GetStart(&start);
+  EXPECT_EQ(start, 2 * kSecond);
+  Info(credit.Get())->GetStart(&start);
+  EXPECT_EQ(start, 4 * kSecond);
+  // Hidden again: gone from the view.
+  mgr_->ShowIntroItem(0);
+  TComPtr<INVControlItem> none;
+  mgr_->GetIntroItem(none.Put());
+  EXPECT_FALSE(none);
+  Paint();
+  EXPECT_TRUE(Rects(TNVSkinPart::IntroItem).empty());
+}
+
+TEST_F(TimelineTest, ItemsAcceptTheDropsOfTheirKinds) {
+  CreateTrackRows();
+  TComPtr<INVControlItem> photo = AddItem(kMainRow, 43, 0, kSecond);
+  TComPtr<INVControlItem> video = AddItem(kMainRow, 43, kSecond, kSecond);
+  Info(video.Get()).As<INVVideoItemInfo>()->SetMediaKind(2);
+  TComPtr<INVControlItem> music = AddItem(kAudioRow, 47, 0, kSecond);
+  TComPtr<INVControlItem> preset = AddItem(25, 52, 0, kSecond);
+  mgr_->ShowIntroItem(-1);
+  TComPtr<INVControlItem> intro;
+  mgr_->GetIntroItem(intro.Put());
+  struct {
+    INVControlItem* Item;
+    Integer Dragged;
+    bool Accepts;
+  } const cases[] = {
+      {photo.Get(), 45, true},   {photo.Get(), 46, true},   {video.Get(), 45, true},
+      {video.Get(), 46, false},  {photo.Get(), 50, false},  {music.Get(), 52, false},
+      {preset.Get(), 52, true},  {intro.Get(), 61, true},   {music.Get(), 61, false},
+      {Row(23).As<INVControlItem>().Get(), 50, true},       {Row(24).As<INVControlItem>().Get(), 51, true},
+      {Row(25).As<INVControlItem>().Get(), 52, true},       {Row(kMainRow).As<INVControlItem>().Get(), 61, true},
+      {Row(kAudioRow).As<INVControlItem>().Get(), 52, false},
+  };
+  for (const auto& c : cases) {
+    std::int16_t accepts = 1;
+    ASSERT_EQ(c.Item->AcceptsDrop(c.Dragged, &accepts), S_OK);
+    EXPECT_EQ(accepts != 0, c.Accepts) << "kind " << KindOf(c.Item) << " dragged " << c.Dragged;
+  }
+}
+
 // ---- Hit tests -----------------------------------------------------------------------------------
 
 struct THitCase {
@@ -531,6 +602,24 @@ TEST_F(TimelineGestureTest, SelectedPhotoSlotsDroppedOnASlotSendMovedWithTheSlot
   EXPECT_EQ(moved[0].List, slotsOfB.Get());
 }
 
+TEST_F(TimelineGestureTest, APhotoSlotDraggedAloneReportsItsNewPlace) {
+  mgr_->SetViewMode(0);
+  Info(a_.Get()).As<INVVideoItemInfo>()->SetSubItemCount(2);
+  Info(b_.Get()).As<INVVideoItemInfo>()->SetSubItemCount(2);
+  TComPtr<INVItemList> slots;
+  Info(a_.Get()).As<INVVideoItemInfo>()->GetSubItems(slots.Put());
+  TComPtr<INVControlItem> slot;
+  slots->GetItem(0, slot.Put());
+  for (int toX : {110, 260}) {  // within its style, into the next one
+    events.clear();
+    Drag(60, 40, {80, toX}, 40);
+    const auto changed = EventsOf(WM_TIMELINE_CHANGED);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].Record.Item, slot.Get());
+    EXPECT_EQ(changed[0].Record.ChangeType, 2);
+  }
+}
+
 TEST_F(TimelineGestureTest, ThePlayHeadDragSendsBeginSeekSeeksAndEndSeek) {
   Drag(120, 20, {160, 200}, 20);
   std::vector<UINT> order;
@@ -661,6 +750,15 @@ TEST_F(TimelineGestureTest, WheelAndScrollBarScroll) {
   Pump();
   Paint();
   EXPECT_EQ(Rects(TNVSkinPart::MainItem)[0].left, before.left);
+  // The thumb dragged to the track's end shows the content's end.
+  RECT thumb{};
+  for (const TDraw& d : sink_->draws)
+    if (d.What == TDraw::Scroll && d.Id == static_cast<Integer>(TNVScrollPart::Thumb)) thumb = d.Rect;
+  ASSERT_GT(thumb.right, thumb.left);
+  Drag((thumb.left + thumb.right) / 2, 252, {500, 799}, 252);
+  Paint();
+  const RECT last = Rects(TNVSkinPart::MainItem).back();
+  EXPECT_EQ(last.right, 800 - 8 - 64);  // the margin after the last item
 }
 
 TEST_F(TimelineTest, ZoomHasNineStepsStartingInTheMiddle) {
