@@ -487,6 +487,27 @@ INSTANTIATE_TEST_SUITE_P(
                    kSecond / 2, 2 * kSecond}),
     [](const ::testing::TestParamInfo<TClampCase>& info) { return std::string(info.param.Name); });
 
+TEST_F(TimelineGestureTest, AtTheEndTheHotItemIsTheOneUnderTheMouse) {
+  TComPtr<INVControlItem> next = AddItem(kAudioRow, 47, 4 * kSecond, kSecond);
+  std::vector<Integer> hotKinds;
+  std::vector<INVControlItem*> hotItems;
+  onNotify = [&](UINT msg, WPARAM, LPARAM) {
+    if (msg != WM_TIMELINE_CHANGED) return;
+    TComPtr<INVControlItem> hot;
+    mgr_->GetHotItem(hot.Put());
+    hotKinds.push_back(KindOf(hot.Get()));
+    hotItems.push_back(hot.Get());
+  };
+  // The clip cannot move (its highest start is its start): released over
+  // the next clip, then over the row's empty part.
+  Limits(clip_.Get(), 0, kNoBound, 0, kSecond);
+  Drag(200, 100, {250, 300}, 100);
+  Drag(200, 100, {400, 600}, 100);
+  ASSERT_EQ(hotKinds.size(), 2u);
+  EXPECT_EQ(hotItems[0], next.Get());
+  EXPECT_EQ(hotKinds[1], kAudioRow);
+}
+
 TEST_F(TimelineGestureTest, MainItemLengthLimitsIncludeTheNoBoundSentinel) {
   Limits(a_.Get(), kSecond, kNoBound, 0, -1);
   Drag(198, 60, {318}, 60);  // +3 s
