@@ -229,6 +229,7 @@ private:
 
   // Drop feedback
   bool dropShown_ = false;
+  bool dropActive_ = false;  // a resource is being dragged over the view
   TComPtr<TNVNode> dropTarget_;
   POINT dropPt_{};
 

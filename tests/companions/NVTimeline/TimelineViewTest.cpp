@@ -819,6 +819,25 @@ TEST_F(TimelineGestureTest, DragsNearAnEdgeScrollOnTheClock) {
   EXPECT_EQ(EventsOf(WM_TIMELINE_SEEK).back().Seek, static_cast<Int64>(400 - 120 + 5 * 22) * kQuarter / 10);
 }
 
+TEST_F(TimelineGestureTest, AResourceDraggedNearAnEdgeScrollsTheView) {
+  AddItem(kMainRow, 43, 5 * kSecond, 60 * kSecond);
+  Paint();
+  const int left = Rects(TNVSkinPart::MainItem)[0].left;
+  mgr_->DragOver(kSubtitleRow, 790, 150, 2);
+  clock_.Advance(40);
+  Pump();
+  clock_.Advance(40);
+  Pump();
+  Paint();
+  EXPECT_EQ(Rects(TNVSkinPart::MainItem)[0].left, left - 2 * 22);
+  // Once the drag leaves, the view stays where it is.
+  mgr_->DragOver(-1, 790, 150, 1);
+  clock_.Advance(400);
+  Pump();
+  Paint();
+  EXPECT_EQ(Rects(TNVSkinPart::MainItem)[0].left, left - 2 * 22);
+}
+
 TEST_F(TimelineGestureTest, AnEdgeDragGoesOnWhileTheViewScrolls) {
   Limits(b_.Get(), 0, kNoBound, 0, -1);
   AddItem(kMainRow, 43, 5 * kSecond, 60 * kSecond);
