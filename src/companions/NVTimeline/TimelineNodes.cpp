@@ -43,6 +43,8 @@ void TNVNode::Detach() {
   }
   entries_.clear();
   enumeration_.clear();
+  if (slots_)
+    for (const TComPtr<TNVNode>& slot : slots_->entries_) slot->parent_ = nullptr;
   for (TComPtr<TNVNode>* sub : {&transition_, &motion_, &slots_})
     if (*sub) {
       (*sub)->parent_ = nullptr;

@@ -72,6 +72,29 @@ TEST_F(TimelineTest, TracksRowsAndItemsAnswerTheirKindsParentsAndLists) {
   EXPECT_EQ(slot.As<INVItemList>().Get(), slots.Get());
 }
 
+TEST_F(TimelineTest, PartsKeptByTheHostOutliveTheirOwners) {
+  CreateTrackRows();
+  TComPtr<INVControlItem> slot, clip;
+  {
+    TComPtr<INVControlItem> style = AddItem(kMainRow, 43, 0, kSecond);
+    Info(style.Get()).As<INVVideoItemInfo>()->SetSubItemCount(2);
+    TComPtr<INVItemList> slots;
+    Info(style.Get()).As<INVVideoItemInfo>()->GetSubItems(slots.Put());
+    slots->GetItem(1, slot.Put());
+    clip = AddItem(kAudioRow, 47, 0, kSecond);
+  }
+  Row(kMainRow)->Clear();  // the style goes
+  TComPtr<INVControlItem> parent;
+  EXPECT_EQ(slot->GetParent(parent.Put()), S_FALSE);
+  EXPECT_FALSE(parent);
+  mgr_.As<INVTimelineWnd>()->DestroyWindow();
+  view_ = nullptr;
+  mgr_.Reset();  // the view and its rows go
+  EXPECT_EQ(clip->GetParent(parent.Put()), S_FALSE);
+  EXPECT_FALSE(clip.As<INVItemList>());
+  EXPECT_EQ(Info(clip.Get())->SetStart(kSecond), S_OK);
+}
+
 TEST_F(TimelineTest, SelectionEnumeratesInTheOrderItemsWereSelected) {
   CreateTrackRows();
   std::vector<TComPtr<INVControlItem>> items;
