@@ -542,6 +542,21 @@ TEST_F(TimelineGestureTest, MainItemLengthLimitsIncludeTheNoBoundSentinel) {
   EXPECT_EQ(Length(a_.Get()), kSecond);
 }
 
+TEST_F(TimelineGestureTest, AStyleIsResizedByItsEdgeAboveItsSlots) {
+  mgr_->SetViewMode(1);
+  TComPtr<INVVideoItemInfo> video = Info(a_.Get()).As<INVVideoItemInfo>();
+  video->SetSubItemCount(2);
+  video->SetSubItemTimes(0, 0, kSecond);
+  video->SetSubItemTimes(1, kSecond, 2 * kSecond);
+  EXPECT_EQ(HotKindAt(190, 60), 44);
+  Drag(198, 60, {238}, 60);
+  const auto changed = EventsOf(WM_TIMELINE_CHANGED);
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_EQ(changed[0].Record.Item, a_.Get());
+  EXPECT_EQ(changed[0].Record.ChangeType, 0);
+  EXPECT_EQ(Length(a_.Get()), 3 * kSecond);
+}
+
 TEST_F(TimelineGestureTest, TheTransitionMarkSetsTheOverlapWithThePreviousItem) {
   Drag(210, 35, {200, 190}, 35);
   const auto changing = EventsOf(WM_TIMELINE_CHANGING);
