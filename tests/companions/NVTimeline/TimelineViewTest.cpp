@@ -749,6 +749,37 @@ TEST_F(TimelineGestureTest, CtrlAndShiftClicksSelect) {
   EXPECT_EQ(focused.Get(), a_.Get());
 }
 
+TEST_F(TimelineGestureTest, ArrowKeysWalkThePhotoSlotsAcrossStyles) {
+  mgr_->SetViewMode(0);
+  Info(a_.Get()).As<INVVideoItemInfo>()->SetSubItemCount(2);
+  Info(b_.Get()).As<INVVideoItemInfo>()->SetSubItemCount(2);
+  auto slotOf = [&](INVControlItem* style, int index) {
+    TComPtr<INVItemList> slots;
+    Info(style).As<INVVideoItemInfo>()->GetSubItems(slots.Put());
+    TComPtr<INVControlItem> slot;
+    slots->GetItem(index, slot.Put());
+    return slot;
+  };
+  vcltest::Click(110, 40);  // the second slot of the first style
+  Pump();
+  vcltest::Key(VK_RIGHT);
+  Pump();
+  TComPtr<INVControlItem> focused;
+  mgr_->GetFocusedItem(focused.Put());
+  EXPECT_EQ(focused.Get(), slotOf(b_.Get(), 0).Get());
+  vcltest::Key(VK_END);
+  Pump();
+  mgr_->GetFocusedItem(focused.Put());
+  EXPECT_EQ(focused.Get(), slotOf(b_.Get(), 1).Get());
+  vcltest::Key(VK_LEFT);
+  Pump();
+  mgr_->GetFocusedItem(focused.Put());
+  EXPECT_EQ(focused.Get(), slotOf(b_.Get(), 0).Get());
+  Integer state = 0;
+  slotOf(a_.Get(), 1)->GetState(&state);
+  EXPECT_EQ(state, 0);
+}
+
 TEST_F(TimelineGestureTest, PaintsSelectedFocusedHotAndCutStates) {
   TComPtr<INVControlItem> c = AddItem(kMainRow, 43, 5 * kSecond, kSecond);
   b_->Select();
