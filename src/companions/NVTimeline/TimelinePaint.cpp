@@ -157,8 +157,12 @@ void TNVView::Paint() {
 
 void TNVView::PaintContent(HDC dc, const RECT& update) {
   EnsureLayout();
-  if (!sink_) return;
   RECT client{0, 0, memWidth_, memHeight_};
+  if (!sink_) {
+    // Nothing to draw with: a plain face rather than what the buffer held.
+    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    return;
+  }
   sink_->DrawPart(dc, I(TNVSkinPart::Background), 0, client);
   const RECT area = RowsArea();
   {

@@ -225,6 +225,22 @@ TEST_F(TimelineTest, PaintsOnlyWhatIsVisible) {
   EXPECT_TRUE(thumb);
 }
 
+TEST_F(TimelineTest, PaintsThroughTheBufferOntoTheWindow) {
+  CreateTrackRows();
+  mgr_->SetViewMode(3);
+  AddItem(kMainRow, 43, 0, 2 * kSecond);
+  sink_->fills[static_cast<Integer>(TNVSkinPart::Background)] = RGB(255, 255, 0);
+  sink_->fills[static_cast<Integer>(TNVSkinPart::MainItem)] = RGB(0, 0, 255);
+  Paint();
+  EXPECT_EQ(vcltest::Pixel(parent_, 150, 60), 0x0000FFu);  // the item, blue
+  EXPECT_EQ(vcltest::Pixel(parent_, 600, 150), 0xFFFF00u);  // the background, yellow
+  // Without a sink the view shows a plain white face, not what the buffer held.
+  mgr_.As<INVRender>()->SetRenderSink(nullptr);
+  Paint();
+  EXPECT_EQ(vcltest::Pixel(parent_, 150, 60), 0xFFFFFFu);
+  EXPECT_TRUE(sink_->draws.empty());
+}
+
 TEST_F(TimelineTest, ThumbnailsAreDecodedOnceAtTheirShownSize) {
   CreateTrackRows();
   mgr_->SetViewMode(3);
