@@ -68,8 +68,13 @@ HRESULT TNVNode::QueryInterface(const GUID& iid, void** obj) noexcept {
     found = static_cast<INVTrackItem*>(this);
   } else if (iid == INVItemList::InterfaceId) {
     // A list answers itself; an entry of a list answers the list holding it.
+    // The intro and the credit stand at the ends of main row 0 without
+    // being its entries: they answer that row.
     if (IsList()) found = static_cast<INVItemList*>(this);
     else if (holder_) return holder_->QueryInterface(iid, obj);
+    else if (TNVView* view = (kind_ == 54 || kind_ == 55) ? View() : nullptr)
+      if (TNVNode* track = view->Track(13); track && !track->entries_.empty())
+        return track->entries_.front()->QueryInterface(iid, obj);
   } else if (iid == INVItemBaseInfo::InterfaceId || iid == INVVideoItemInfo::InterfaceId ||
              iid == INVItemInfo::InterfaceId) {
     const bool video = IsMainLike();

@@ -14,9 +14,12 @@
 // enter a row through INVItemList::Add or Insert. A main item of a style
 // holds its photo slots as a list of sub-items (INVVideoItemInfo::
 // GetSubItems); transitions and motions of main items are sub-items of their
-// main item the view makes itself (kinds 45, 46). Every object is reference
-// counted: a caller may keep any item it was given; an item taken out of its
-// row (Delete, Clear) answers its calls but is no longer shown.
+// main item the view makes itself (kinds 45, 46). An item asked for
+// INVItemList answers the list that holds it (a clip its row, a photo slot
+// its style's slot list); the intro and the credit answer main row 0, though
+// they are not its entries. Every object is reference counted: a caller
+// may keep any item it was given; an item taken out of its row (Delete,
+// Clear) answers its calls but is no longer shown.
 //
 // Times are TMediaTime (100-ns units, signed 64-bit) throughout.
 //

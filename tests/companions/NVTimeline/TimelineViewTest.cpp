@@ -280,6 +280,11 @@ TEST_F(TimelineTest, IntroAndCreditStandAtTheEndsOfTheMainRow) {
   ASSERT_TRUE(intro && credit);
   EXPECT_EQ(KindOf(intro.Get()), 54);
   EXPECT_EQ(KindOf(credit.Get()), 55);
+  // Their list is the main row, which does not count them among its entries.
+  EXPECT_EQ(intro.As<INVItemList>().Get(), Row(kMainRow).Get());
+  Integer index = 0;
+  Row(kMainRow)->IndexOf(credit.Get(), &index);
+  EXPECT_EQ(index, -1);
   Info(intro.Get())->SetLength(kSecond);
   TComPtr<INVControlItem> a = AddItem(kMainRow, 43, kSecond, 2 * kSecond);
   Info(credit.Get())->SetStart(3 * kSecond);
