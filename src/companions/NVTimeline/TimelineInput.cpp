@@ -4,6 +4,7 @@
 // auto-scroll of drags near the view's edges (a timer on the message clock).
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 #include "companions/NVTimeline/TimelineView.h"
 
@@ -282,6 +283,15 @@ void TNVView::GestureStep(POINT pt) {
 // to the mouse's position, within the item's limits.
 void TNVView::ApplyOwnStep(Int64 position) {
   TNVNode& node = *dragNode_;
+  // A clip stops at the clips beside it in its row.
+  const TNVNode* before = nullptr;
+  const TNVNode* after = nullptr;
+  if (node.IsClip() && node.Holder()) {
+    const auto& entries = node.Holder()->Entries();
+    const int index = node.Holder()->IndexOfNode(&node);
+    if (index > 0) before = entries[static_cast<size_t>(index - 1)].Get();
+    if (index >= 0 && static_cast<size_t>(index) + 1 < entries.size()) after = entries[static_cast<size_t>(index + 1)].Get();
+  }
   auto rippleAfter = [&](TNVNode& item, Int64 shift) {
     if (shift == 0) return;
     TNVNode* row = item.Holder();
@@ -316,22 +326,33 @@ void TNVView::ApplyOwnStep(Int64 position) {
     }
     case TNVChangeType::TrimLeft: {
       const Int64 end = origStart_ + origLength_;
-      Int64 lowest = std::max({node.minStart, origStart_ - origTrimIn_, Int64{0}});
+      Int64 lowest = std::max({node.minStart, origStart_ - origTrimIn_, before ? before->start + before->length : 0,
+                               Int64{0}});
       Int64 highest = end - std::max<Int64>(node.minLength, 1);
       if (node.maxStart >= node.minStart) highest = std::min(highest, node.maxStart);
-      const Int64 start = std::clamp(position, std::min(lowest, highest), std::max(lowest, highest));
+      // Limits that contradict each other leave the edge where it was.
+      const Int64 start = lowest <= highest ? std::clamp(position, lowest, highest) : origStart_;
       node.start = start;
       node.length = end - start;
       node.trimIn = origTrimIn_ + (start - origStart_);
       break;
     }
-    case TNVChangeType::TrimRight:
-      node.length = ClampLength(node, position - node.start);
+    case TNVChangeType::TrimRight: {
+      Int64 length = ClampLength(node, position - node.start);
+      // Up to the next clip; one that overlapped it already grows no further.
+      if (after && length > after->start - node.start)
+        length = std::max(after->start - node.start, std::min(origLength_, length));
+      node.length = length;
       node.trimOut = node.trimIn + node.length;
       break;
-    case TNVChangeType::ClipMove:
-      node.start = ClampStart(node, position);
+    }
+    case TNVChangeType::ClipMove: {
+      const Int64 lowest = before ? before->start + before->length : 0;
+      const Int64 highest = after ? after->start - node.length : std::numeric_limits<Int64>::max();
+      const Int64 start = ClampStart(node, position);
+      node.start = lowest <= highest ? std::clamp(start, lowest, highest) : origStart_;
       break;
+    }
     default:
       break;
   }

@@ -135,8 +135,11 @@ struct TNVChangeRecord {
 //   clamped). The item still has its values from before the step: a
 //   receiver may set the item's start and length itself; when after the
 //   call the item's start and length are unchanged, the view applies the
-//   step itself, clamped to the item's limits (see INVItemBaseInfo). Types
-//   0, 1, 4, 5, 6.
+//   change itself (from where the gesture began to the mouse), clamped to
+//   the item's limits (see INVItemBaseInfo); a clip also stops at the clips
+//   beside it in its row, and a main item's change of length or overlap
+//   moves the main items after it and the credit along. Types 0, 1, 4, 5,
+//   6.
 // WM_TIMELINE_CHANGED: once at the end of every gesture (also when the mouse
 //   came back to where it started): WParam = TNVChangeRecord* with
 //   ChangeValue = the whole movement of the gesture in time (not clamped)

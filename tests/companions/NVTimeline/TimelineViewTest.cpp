@@ -552,6 +552,34 @@ TEST_F(TimelineGestureTest, AtTheEndTheHotItemIsTheOneUnderTheMouse) {
   EXPECT_EQ(hotKinds[1], kAudioRow);
 }
 
+TEST_F(TimelineGestureTest, AClipStopsAtItsNeighbours) {
+  // Music clips at 0-0.5 s (x 120-140), the dragged one at 1-3 s (160-240)
+  // and one at 4-5 s (280-320).
+  TComPtr<INVItemList> music = Row(kAudioRow);
+  TComPtr<INVControlItem> first;
+  ASSERT_EQ(mgr_->CreateItem(47, music.As<INVControlItem>().Get(), first.Put()), S_OK);
+  ASSERT_EQ(music->Insert(first.Get(), 0), S_OK);
+  Info(first.Get())->SetLength(kSecond / 2);
+  TComPtr<INVControlItem> next = AddItem(kAudioRow, 47, 4 * kSecond, kSecond);
+  struct {
+    int PressX, ToX;
+    Int64 Start, Length;
+  } const cases[] = {
+      {238, 400, kSecond, 3 * kSecond},                  // the right edge up to the next clip
+      {161, 100, kSecond / 2, 2 * kSecond + kSecond / 2}, // the left edge back to the previous one
+      {200, 400, 2 * kSecond, 2 * kSecond},              // a move up to the next clip
+      {200, 100, kSecond / 2, 2 * kSecond},              // and back to the previous one
+  };
+  for (const auto& c : cases) {
+    Info(clip_.Get())->SetStart(kSecond);
+    Info(clip_.Get())->SetLength(2 * kSecond);
+    Info(clip_.Get()).As<INVItemInfo>()->SetTrimIn(kSecond);
+    Drag(c.PressX, 100, {(c.PressX + c.ToX) / 2, c.ToX}, 100);
+    EXPECT_EQ(Start(clip_.Get()), c.Start) << c.PressX << " to " << c.ToX;
+    EXPECT_EQ(Length(clip_.Get()), c.Length) << c.PressX << " to " << c.ToX;
+  }
+}
+
 TEST_F(TimelineGestureTest, MainItemLengthLimitsIncludeTheNoBoundSentinel) {
   Limits(a_.Get(), kSecond, kNoBound, 0, -1);
   Drag(198, 60, {318}, 60);  // +3 s
