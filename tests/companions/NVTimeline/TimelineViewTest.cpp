@@ -992,5 +992,23 @@ TEST_F(TimelineGestureTest, ThePlayHeadIsFollowedOnlyDuringPlayback) {
   EXPECT_EQ(Rects(TNVSkinPart::PlayHeadLine).size(), 1u);
 }
 
+TEST_F(TimelineTest, TheStoryboardFollowsPlaybackCellByCell) {
+  CreateTrackRows();
+  for (int i = 0; i < 40; ++i) AddItem(kMainRow, 43, i * 2 * kSecond, 2 * kSecond);
+  mgr_->StartPlayback();
+  mgr_->SetCursorTime(31 * kSecond);  // in item 15
+  Paint();
+  // The view scrolled so that cell 15 starts at the left margin; the cells
+  // before it are out of view.
+  const std::vector<RECT> cells = Rects(TNVSkinPart::MainItem);
+  ASSERT_FALSE(cells.empty());
+  EXPECT_EQ(cells.front().left, 8);
+  // The next cell is in view already: the view stays.
+  mgr_->SetCursorTime(32 * kSecond + kSecond / 2);
+  Paint();
+  EXPECT_EQ(Rects(TNVSkinPart::MainItem).front().left, 8);
+  mgr_->StopPlayback();
+}
+
 }  // namespace
 }  // namespace tltest
