@@ -358,7 +358,7 @@ void TNVView::ApplyOwnStep(Int64 position) {
   }
 }
 
-void TNVView::MouseUp(POINT pt) {
+void TNVView::MouseUp(POINT pt, bool captureLost) {
   lastPt_ = pt;
   // The receivers of the notifications ask for the item under the mouse.
   SetHot(HitTest(pt).Node);
@@ -382,10 +382,11 @@ void TNVView::MouseUp(POINT pt) {
       }
       break;
     case TGesture::MoveDrag:
-      EndMoveDrag(pt);
+      // A drag whose mouse was taken away drops nothing.
+      if (!captureLost) EndMoveDrag(pt);
       break;
     case TGesture::Pending:
-      if (deferredSelect_ && dragNode_) SelectOnly(*dragNode_);
+      if (deferredSelect_ && dragNode_ && !captureLost) SelectOnly(*dragNode_);
       break;
     default:
       break;

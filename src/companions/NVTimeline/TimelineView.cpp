@@ -254,13 +254,7 @@ LRESULT TNVView::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       MouseUp(PointFromLParam(lParam));
       return 0;
     case WM_CAPTURECHANGED:
-      if (gesture_ != TGesture::None && reinterpret_cast<HWND>(lParam) != hwnd) {
-        StopAutoScroll();
-        gesture_ = TGesture::None;
-        dragNode_.Reset();
-        recordItem_.Reset();
-        Invalidate();
-      }
+      if (gesture_ != TGesture::None && reinterpret_cast<HWND>(lParam) != hwnd) MouseUp(lastPt_, true);
       return 0;
     case WM_MOUSELEAVE:
       if (gesture_ == TGesture::None) SetHot(nullptr);

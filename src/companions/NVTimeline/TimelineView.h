@@ -162,7 +162,9 @@ private:
   // Input (TimelineInput.cpp)
   void MouseDown(POINT pt, WPARAM keys, bool right);
   void MouseMove(POINT pt, WPARAM keys);
-  void MouseUp(POINT pt);
+  // The end of a gesture: released, or the mouse taken by another window
+  // (a seek still ends and a change is still reported; a move drops nothing).
+  void MouseUp(POINT pt, bool captureLost = false);
   void KeyDown(UINT key);
   void Wheel(int delta);
   void SetHot(TNVNode* node);

@@ -749,6 +749,34 @@ TEST_F(TimelineGestureTest, ThePlayHeadDragSendsBeginSeekSeeksAndEndSeek) {
   EXPECT_EQ(fromRuler[1].Seek, 0);
 }
 
+TEST_F(TimelineGestureTest, AGestureWhoseMouseIsTakenAwayStillEnds) {
+  // A seek still ends; a change is still reported; a move drops nothing.
+  Press(120, 20);
+  MoveTo(160, 20);
+  SetCapture(parent_);
+  Pump();
+  EXPECT_EQ(EventsOf(WM_TIMELINE_ENDSEEK).size(), 1u);
+  ReleaseCapture();
+  Release();
+  Press(198, 60);
+  MoveTo(238, 60);
+  SetCapture(parent_);
+  Pump();
+  ASSERT_EQ(EventsOf(WM_TIMELINE_CHANGED).size(), 1u);
+  EXPECT_EQ(EventsOf(WM_TIMELINE_CHANGED)[0].Record.ChangeValue, kSecond);
+  ReleaseCapture();
+  Release();
+  Press(150, 70);
+  MoveTo(170, 70);
+  MoveTo(260, 70);
+  SetCapture(parent_);
+  Pump();
+  ReleaseCapture();
+  Release();
+  EXPECT_EQ(EventsOf(WM_TIMELINE_CHANGED).size(), 1u);
+  EXPECT_EQ(EventsOf(WM_TIMELINE_ENDSEEK).size(), 1u);
+}
+
 // ---- Selection by mouse and keys -------------------------------------------------------------------
 
 TEST_F(TimelineGestureTest, CtrlAndShiftClicksSelect) {
