@@ -193,7 +193,7 @@ enum class TNVSkinPart : Integer {
   PhotoSlot = 18,     // a style's photo slot; TNVPartState, plus 4 = empty slot
   IntroItem = 19,     // TNVPartState
   CreditItem = 20,    // TNVPartState
-  PlayHeadLine = 21,  // the play-head, 1 or 2 px wide; state 0
+  PlayHeadLine = 21,  // the play-head, 1 px wide; state 0
   PlayHeadHandle = 22,  // states 0 normal, 1 hot, 2 pressed
   TrimHandle = 23,    // the grip of a clip's or main item's edge under the mouse; 0 left, 1 right
   CutMark = 24,       // drawn over an item marked as cut; state 0
@@ -208,7 +208,7 @@ enum class TNVRowIcon : Integer {
 // INVRenderSink::DrawScrollPart(part, state), from the scroll-bar skin item.
 enum class TNVScrollPart : Integer {
   Track = 1,        // the bar's background; state 0
-  LeftButton = 2,   // states 0 normal, 1 hot, 2 pressed, 3 disabled
+  LeftButton = 2,   // states 0 normal, 3 disabled (nothing to scroll); 1 and 2 are not drawn
   RightButton = 3,  // as LeftButton
   Thumb = 6,        // states 0 normal, 1 hot, 2 pressed; drawn with both option flags
   ThumbGrip = 13,   // centred on the thumb; state 0; drawn with both option flags
