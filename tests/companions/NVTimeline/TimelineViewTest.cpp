@@ -72,6 +72,46 @@ TEST_F(TimelineTest, TracksRowsAndItemsAnswerTheirKindsParentsAndLists) {
   EXPECT_EQ(slot.As<INVItemList>().Get(), slots.Get());
 }
 
+TEST_F(TimelineTest, ListOperationsKeepOrderAndRefuseBadIndexes) {
+  CreateTrackRows();
+  TComPtr<INVItemList> row = Row(kSubtitleRow);
+  std::vector<TComPtr<INVControlItem>> items;
+  for (int i = 0; i < 3; ++i) items.push_back(AddItem(kSubtitleRow, 49, i * kSecond, kSecond));
+  auto order = [&] {
+    std::vector<INVControlItem*> found;
+    Integer count = 0;
+    row->GetCount(&count);
+    for (Integer i = 0; i < count; ++i) {
+      TComPtr<INVControlItem> item;
+      row->GetItem(i, item.Put());
+      found.push_back(item.Get());
+    }
+    return found;
+  };
+  EXPECT_EQ(row->Move(0, 2), S_OK);
+  EXPECT_EQ(order(), (std::vector<INVControlItem*>{items[1].Get(), items[2].Get(), items[0].Get()}));
+  EXPECT_EQ(row->Move(0, 3), E_INVALIDARG);
+  EXPECT_EQ(row->Delete(3), E_INVALIDARG);
+  EXPECT_EQ(row->Delete(-1), E_INVALIDARG);
+  TComPtr<INVControlItem> none;
+  EXPECT_EQ(row->GetItem(3, none.Put()), S_FALSE);
+  EXPECT_FALSE(none);
+  EXPECT_EQ(row->Delete(1), S_OK);
+  EXPECT_EQ(order(), (std::vector<INVControlItem*>{items[1].Get(), items[0].Get()}));
+  // A deleted item may come back, at a place of the caller's choosing; that
+  // is an addition too.
+  events.clear();
+  EXPECT_EQ(row->Insert(items[2].Get(), 0), S_OK);
+  EXPECT_EQ(order(), (std::vector<INVControlItem*>{items[2].Get(), items[1].Get(), items[0].Get()}));
+  EXPECT_EQ(EventsOf(WM_TIMELINENOTIFY).size(), 1u);
+  EXPECT_EQ(row->Insert(items[2].Get(), 0), E_UNEXPECTED);
+  EXPECT_EQ(row->Clear(), S_OK);
+  EXPECT_TRUE(order().empty());
+  Integer index = 0;
+  row->IndexOf(items[0].Get(), &index);
+  EXPECT_EQ(index, -1);
+}
+
 TEST_F(TimelineTest, PartsKeptByTheHostOutliveTheirOwners) {
   CreateTrackRows();
   TComPtr<INVControlItem> slot, clip;
