@@ -982,6 +982,22 @@ TEST_F(TimelineTest, ZoomHasNineStepsStartingInTheMiddle) {
   EXPECT_EQ(can, 0);
 }
 
+TEST_F(TimelineTest, AZoomStepKeepsTheTimeAtTheMiddleInPlace) {
+  CreateTrackRows();
+  mgr_->SetViewMode(3);
+  for (int i = 0; i < 60; ++i) AddItem(kMainRow, 43, i * kSecond, kSecond);
+  vcltest::Click(400, 150);
+  vcltest::Wheel(-1200);  // 480 px on: 20.4 s at the middle of the 688 px of rows
+  Pump();
+  ASSERT_EQ(mgr_->ZoomIn(), S_OK);
+  Paint();
+  // At 80 px a second the item of 20-21 s lies 32 px left of the middle (456).
+  const std::vector<RECT> rects = Rects(TNVSkinPart::MainItem);
+  EXPECT_NE(std::find_if(rects.begin(), rects.end(),
+                         [](const RECT& r) { return r.left == 424 && r.right == 504; }),
+            rects.end());
+}
+
 TEST_F(TimelineGestureTest, DragsNearAnEdgeScrollOnTheClock) {
   AddItem(kMainRow, 43, 5 * kSecond, 60 * kSecond);
   Press(120, 20);
