@@ -86,10 +86,12 @@ enum class TNVItemKind : Integer {
 
 // ---- Change types (TEnHandlerType) and the change record ---------------------------------------
 enum class TNVChangeType : std::int32_t {
-  // The right edge of a main, intro or credit item: its length.
+  // The right edge of a main, intro or credit item (timeline modes): its
+  // length.
   Length = 0,
-  // The boundary of a main item and the next one (timeline modes): the next
-  // item's start, i.e. the overlap of the two.
+  // The boundary of a main item and the next one (advanced timeline): the
+  // next item's start, i.e. the overlap of the two, dragged at the next
+  // item's transition mark; the record names the earlier item.
   Overlap = 1,
   // A main item (storyboard and timeline) or a photo slot (standard
   // storyboard) dragged to a new place in the main row; only changed.
