@@ -42,6 +42,14 @@ constexpr std::uint32_t WM_SKINANIMATE_CALL = 0x0400 + 1000;  // 2024
 // can never take that broadcast (whose parameters are a language identifier
 // and a language item) for a notification whose parameters are interfaces.
 constexpr std::uint32_t WM_TIMELINENOTIFY = 0x8000 + 1124;
+// ---- The timeline component's further notifications (NVTimelineWndLib.h says what each carries)
+constexpr std::uint32_t WM_TIMELINE_NOTIFY = 0x8000 + 0x465;
+constexpr std::uint32_t WM_TIMELINE_CHANGING = 0x8000 + 0x496;
+constexpr std::uint32_t WM_TIMELINE_CHANGED = 0x8000 + 0x497;
+constexpr std::uint32_t WM_TIMELINE_MOVED = 0x8000 + 0x46A;
+constexpr std::uint32_t WM_TIMELINE_SEEK = 0x8000 + 0x4C8;
+constexpr std::uint32_t WM_TIMELINE_BEGINSEEK = 0x8000 + 0x4C9;
+constexpr std::uint32_t WM_TIMELINE_ENDSEEK = 0x8000 + 0x4CA;
 
 // ---- The colour combo box -------------------------------------------------------------------
 // Sent by the colour panel to its combo box when a colour is picked: WParam
@@ -71,6 +79,9 @@ inline constexpr std::uint32_t kPrivateMessages[] = {
     WM_LANGUAGECHANGED,  WM_TRANSLATEQUERY, CM_SKINCHANGED,  WM_SKINANIMATE_TICK,
     WM_SKINANIMATE_CALL, WM_TIMELINENOTIFY, WM_DEMOSNAPSHOT,   WM_COLORPANELPICK,
     WM_KXPHOTO_REDRAW,   WM_RENDER_BEGIN,   WM_RENDER_END,
+    // the timeline component
+    WM_TIMELINE_NOTIFY, WM_TIMELINE_CHANGING, WM_TIMELINE_CHANGED, WM_TIMELINE_MOVED, WM_TIMELINE_SEEK,
+    WM_TIMELINE_BEGINSEEK, WM_TIMELINE_ENDSEEK,
 };
 
 namespace appmessages_detail {
