@@ -500,7 +500,7 @@ namespace {
 constexpr Integer kDottedLinePart = 8;
 constexpr ARGB kDottedLineColor = 0xFFB4B07D;
 
-bool Visible(HDC dc, const RECT& rect) { return RectVisible(dc, &rect) != FALSE; }
+bool RectShown(HDC dc, const RECT& rect) { return RectVisible(dc, &rect) != FALSE; }
 
 StringAlignment AlignmentOf(Integer value) {
   switch (value) {
@@ -516,7 +516,7 @@ HRESULT TNVTimelineCtrl::DrawSkinState(TSkinItem* item, HDC dc, Integer part, In
                                        bool centred) {
   TSkinItemState* skinState = item ? item->GetPartState(part, state) : nullptr;
   if (!skinState) return E_NOTIMPL;
-  if (!Visible(dc, rect)) return 1;
+  if (!RectShown(dc, rect)) return 1;
   TCanvas canvas;
   TCanvasPaintScope scope(canvas, dc);
   skinState->Draw(&canvas, TRect(rect.left, rect.top, rect.right, rect.bottom), 0, spAll, nullptr, centred, centred);
@@ -544,7 +544,7 @@ HRESULT TNVTimelineCtrl::DrawScrollPart(HDC dc, Integer part, Integer state, con
 }
 
 HRESULT TNVTimelineCtrl::DrawImage(HDC dc, const RECT& dest, const RECT& source, GpImage* picture) {
-  if (!Visible(dc, dest)) return 1;
+  if (!RectShown(dc, dest)) return 1;
   if (!picture) return S_OK;
   std::unique_ptr<TGPBitmap> image = TGPBitmap::FromNativeImage(picture, false);
   TGPGraphics graphics(dc);
