@@ -310,7 +310,7 @@ bool CommonScrollBar(const std::string& dir) {
       Arrow(cr, button, st * c + c / 2.0, (1 + button) * c + c / 2.0 + 0.5, 7,
             st == 3 ? kInkOff : st == 0 ? Hex(0x6B7480) : kInk);
     }
-  const Rgb thumbs[3] = {kThumb, Hex(0xAFBBCB), Hex(0x95A4B8)};
+  const Rgb thumbs[3] = {Hex(0xA3AEBD), Hex(0x8D9AAD), Hex(0x748399)};
   for (int st = 0; st < 3; ++st) {
     Fill(cr, st * c, 3 * c, c, c, kTrack);
     RoundRect(cr, st * c + 1, 3 * c + 3, c - 2, c - 5, 4);

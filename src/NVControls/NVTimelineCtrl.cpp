@@ -407,6 +407,15 @@ LUMIVO_PUBLISHED(TNVTimelineCtrl) {
 
 LUMIVO_MESSAGE_MAP(TNVTimelineCtrl) {
   m.On(WM_PAINT, &TNVTimelineCtrl::WMPaint)
+      .On(WM_LBUTTONDOWN, &TNVTimelineCtrl::WMMouse)
+      .On(WM_LBUTTONDBLCLK, &TNVTimelineCtrl::WMMouse)
+      .On(WM_LBUTTONUP, &TNVTimelineCtrl::WMMouse)
+      .On(WM_RBUTTONDOWN, &TNVTimelineCtrl::WMMouse)
+      .On(WM_RBUTTONDBLCLK, &TNVTimelineCtrl::WMMouse)
+      .On(WM_RBUTTONUP, &TNVTimelineCtrl::WMMouse)
+      .On(WM_MOUSEMOVE, &TNVTimelineCtrl::WMMouse)
+      .On(WM_MOUSEWHEEL, &TNVTimelineCtrl::WMMouseWheel)
+      .On(WM_GETDLGCODE, &TNVTimelineCtrl::WMGetDlgCode)
       .On(WM_TIMELINENOTIFY, &TNVTimelineCtrl::WMTimelineAdded)
       .On(WM_TIMELINE_NOTIFY, &TNVTimelineCtrl::WMTimelineNotify)
       .On(WM_TIMELINE_CHANGING, &TNVTimelineCtrl::WMTimelineChanging)
@@ -468,6 +477,25 @@ void TNVTimelineCtrl::DestroyWindowHandle() {
   window_.Reset();
   timeLineMgr_->SetViewWindow(nullptr);
   TWinControl::DestroyWindowHandle();
+}
+
+// ---- Input ----------------------------------------------------------------------------------------
+void TNVTimelineCtrl::WMMouse(TMessage& m) {
+  // The view selects, drags and trims; the control's own mouse events follow.
+  PassOn(m);
+  InheritedMessage(m);
+}
+
+void TNVTimelineCtrl::WMMouseWheel(TMessage& m) {
+  // The view scrolls with the wheel; it goes no further up.
+  PassOn(m);
+  m.Result = 1;
+}
+
+void TNVTimelineCtrl::WMGetDlgCode(TMessage& m) {
+  // The arrows move the view's focus rather than the form's.
+  PassOn(m);
+  m.Result |= DLGC_WANTARROWS;
 }
 
 // ---- Skins ----------------------------------------------------------------------------------------

@@ -268,6 +268,9 @@ private:
   void LookUpSkins();
   void PassOn(TMessage& m) { DefaultHandler(m); }
   void WMPaint(TMessage& m) { PassOn(m); }
+  void WMMouse(TMessage& m);
+  void WMMouseWheel(TMessage& m);
+  void WMGetDlgCode(TMessage& m);
   void WMTimelineAdded(TMessage& m);
   void WMTimelineNotify(TMessage& m);
   void WMTimelineChanging(TMessage& m);

@@ -423,6 +423,64 @@ TEST_F(TimelineCtrlTest, HandlersMayReleaseTheItemsTheyAreGiven) {
   EXPECT_EQ(KindOf(item.Get()), tikAudioClip);
 }
 
+// Real input through the adopted window: a click selects, dragging a clip's
+// right edge reports changing, then changed, to the control's events.
+TEST_F(TimelineCtrlTest, InputReachesTheViewThroughTheControl) {
+  TNVTimelineCtrl* ctrl = MakeCtrl();
+  TNVTimeLineMgr* mgr = Mgr(ctrl);
+  TComPtr<INVItemList> music = mgr->GetAudioRow(0);
+  TComPtr<INVControlItem> clip = Add(mgr, music.Get(), tikAudioClip, 1, 4);
+  Repaint(ctrl);
+  // Where the clip is: the points whose hot item it is.
+  const TPoint origin = ctrl->ClientOrigin();
+  auto hotAt = [&](int x, int y) {
+    vcltest::MouseMove(origin.X + x, origin.Y + y);
+    Pump();
+    return mgr->GetHotItem().Get() == clip.Get();
+  };
+  int left = -1, right = -1, row = -1;
+  for (int y = 4; y < 250 && row < 0; y += 6)
+    for (int x = 0; x < 760 && row < 0; x += 8)
+      if (hotAt(x, y)) {
+        row = y;
+        left = right = x;
+      }
+  while (row >= 0 && left > 0 && hotAt(left - 1, row)) --left;
+  while (row >= 0 && right < 759 && hotAt(right + 1, row)) ++right;
+  ASSERT_GE(row, 0) << "the clip is not under any point";
+  vcltest::Click(origin.X + (left + right) / 2, origin.Y + row);
+  Pump();
+  EXPECT_TRUE(Selected(clip.Get()));
+
+  std::vector<TEnHandlerType> changing, changed;
+  ctrl->OnChanging = [&](TObject*, INVControlItem* item, TEnHandlerType t, Int64, Int64) {
+    EXPECT_EQ(item, clip.Get());
+    changing.push_back(t);
+  };
+  ctrl->OnChanged = [&](TObject*, TComPtr<INVControlItem>& item, TEnHandlerType t, Int64 value, Int64) {
+    EXPECT_EQ(item.Get(), clip.Get());
+    EXPECT_GT(value, 0);
+    changed.push_back(t);
+  };
+  vcltest::MouseMove(origin.X + right - 1, origin.Y + row);
+  vcltest::LeftDown();
+  for (int dx = 10; dx <= 40; dx += 10) vcltest::MouseMove(origin.X + right - 1 + dx, origin.Y + row);
+  vcltest::LeftUp();
+  Pump();
+  ASSERT_FALSE(changing.empty());
+  for (TEnHandlerType t : changing) EXPECT_EQ(t, static_cast<TEnHandlerType>(TNVChangeType::TrimRight));
+  EXPECT_EQ(changed, std::vector<TEnHandlerType>{static_cast<TEnHandlerType>(TNVChangeType::TrimRight)});
+  EXPECT_GT(TNVTimeLineMgr::GetItemLength(clip.Get()), 4 * kSecond);
+
+  // The arrows reach the view too (not the form's focus navigation).
+  TComPtr<INVControlItem> next = Add(mgr, music.Get(), tikAudioClip, 12, 2);
+  mgr->SetFocusedItem(clip.Get());
+  ctrl->SetFocus();
+  vcltest::Key(VK_RIGHT);
+  Pump();
+  EXPECT_EQ(mgr->GetFocusedItem().Get(), next.Get());
+}
+
 TEST_F(TimelineCtrlTest, ALanguageChangeThroughTheFormRaisesNoEvent) {
   TNVTimelineCtrl* ctrl = MakeCtrl();
   TEventLog log;
@@ -646,7 +704,9 @@ TEST_P(TimelineSkinTest, BoardItemsInTheirStatesAndThumbnails) {
   }
   const TRect picture = Box(mode == 1 ? kSlotPicture : kPicture);
   ASSERT_FALSE(picture.IsEmpty()) << "thumbnail";
-  if (standard) EXPECT_FALSE(Box(kSlotPicture).IsEmpty()) << "slot photos";
+  if (standard) {
+    EXPECT_FALSE(Box(kSlotPicture).IsEmpty()) << "slot photos";
+  }
   // The first item's frame: two pixels left of its picture, half-way down.
   const int x = picture.Left - 2, y = (picture.Top + picture.Bottom) / 2;
   auto frame = [&] { return vcltest::Pixel(form->Handle(), x, y); };

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kWidth = 900, kHeight = 250;
+constexpr int kWidth = 900, kHeight = 296;
 constexpr Int64 kSecond = 10000000;
 
 // A landscape of 96 x 64 in the scene's colours, written as PNG.
@@ -135,7 +135,7 @@ void Ready(TWinControl* host) {
 
 void BuildStoryboard(TWinControl* host) {
   AddDemoTitle(host, u"lblStoryboardView");
-  AddView(host, u"tlvDemoStoryboard", 24, 190 - 24, 0, u"StaStoryBoardSkin");
+  AddView(host, u"tlvDemoStoryboard", 24, 150 - 24, 0, u"StaStoryBoardSkin");
 }
 
 void ReadyStoryboard(TWinControl* host) {
@@ -146,7 +146,7 @@ void ReadyStoryboard(TWinControl* host) {
 }
 
 const bool kRegistered = RegisterDemoSection({"timeline", 10, kWidth, kHeight, &Build, nullptr, &Ready}) &&
-                         RegisterDemoSection({"timeline", 20, kWidth, 190, &BuildStoryboard, nullptr,
+                         RegisterDemoSection({"timeline", 20, kWidth, 150, &BuildStoryboard, nullptr,
                                               &ReadyStoryboard});
 
 }  // namespace
