@@ -111,6 +111,13 @@ struct TTimelineBench {
     SendMessage(View(), WM_LBUTTONDOWN, MK_LBUTTON, at);
     SendMessage(View(), WM_LBUTTONUP, 0, at);
   }
+  // The index of the main item under the middle of the main row.
+  Integer MainItemInView() {
+    POINT pt{kWidth / 2, 70};
+    ClientToScreen(View(), &pt);
+    SendMessage(View(), WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));
+    return TNVTimeLineMgr::GetItemIndex(ctrl->TimeLineMgr()->GetHotItem().Get());
+  }
   void Home() {
     ctrl->TimeLineMgr()->SetCursorTime(0);
     ctrl->TimeLineMgr()->ScrollToCursor();
@@ -147,8 +154,10 @@ void BM_PageScroll(benchmark::State& state) {
   bench.Repaint();
   std::vector<double> times;
   for (auto _ : state) {
+    const Integer before = bench.MainItemInView();
     bench.PageRight();
     times.push_back(bench.Repaint());
+    if (bench.MainItemInView() <= before) state.SkipWithError("the view did not scroll a page");
   }
   Report(state, times);
 }

@@ -575,6 +575,13 @@ TEST_F(TimelineSinkTest, PartsFromTheSkinItemsMissingAndHidden) {
   EXPECT_TRUE(Near(At(22, 40), 0xD9534F));
   EXPECT_TRUE(Near(At(26, 40), 0xFFFFFF));
   EXPECT_EQ(ctrl->DrawScrollPart(dc, static_cast<Integer>(TNVScrollPart::LeftButton), 0, RECT{0, 0, 16, 16}), S_OK);
+  // The thumb is drawn at its own size in the middle of a longer rectangle,
+  // and left out of one it does not fit.
+  EXPECT_EQ(ctrl->DrawScrollPart(dc, static_cast<Integer>(TNVScrollPart::Thumb), 0, RECT{30, 60, 90, 76}), S_OK);
+  EXPECT_TRUE(Near(At(60, 68), 0xA3AEBD)) << std::hex << At(60, 68);
+  EXPECT_TRUE(Near(At(34, 68), 0xFFFFFF)) << std::hex << At(34, 68);
+  ctrl->DrawScrollPart(dc, static_cast<Integer>(TNVScrollPart::Thumb), 0, RECT{30, 40, 90, 50});
+  EXPECT_TRUE(Near(At(60, 45), 0xFFFFFF)) << std::hex << At(60, 45);
   // No such part, no such state, no skin item.
   EXPECT_EQ(ctrl->DrawPart(dc, 99, 0, RECT{0, 0, 10, 10}), E_NOTIMPL);
   EXPECT_EQ(ctrl->DrawPart(dc, static_cast<Integer>(TNVSkinPart::PlayHeadHandle), 7, RECT{0, 0, 10, 10}),
@@ -591,6 +598,38 @@ TEST_F(TimelineSinkTest, PartsFromTheSkinItemsMissingAndHidden) {
   EXPECT_EQ(ctrl->DrawImage(dc, RECT{40, 40, 90, 70}, RECT{0, 0, 5, 5}, nullptr), 1);
   EXPECT_EQ(ctrl->DrawImage(dc, RECT{0, 0, 20, 20}, RECT{0, 0, 5, 5}, nullptr), S_OK);
   EXPECT_TRUE(Near(At(27, 27), 0xFFFFFF));
+}
+
+// Every part and state the view draws is in each board of the default skin
+// and in its scroll bar.
+TEST_F(TimelineSinkTest, TheDefaultSkinHasEveryPartStateTheViewDraws) {
+  using P = TNVSkinPart;
+  const struct {
+    P part;
+    int states;
+  } parts[] = {{P::Background, 1},   {P::Ruler, 1},        {P::RulerTick, 2},       {P::HeaderColumn, 1},
+               {P::RowHeader, 3},    {P::RowIcon, 7},      {P::RowBackground, 2},   {P::MainItem, 4},
+               {P::AudioClip, 4},    {P::VoiceClip, 4},    {P::SubtitleClip, 4},    {P::EffectClip, 4},
+               {P::ClipArtClip, 4},  {P::PresetAudioClip, 4}, {P::Transition, 5},   {P::Motion, 5},
+               {P::PhotoSlot, 5},    {P::IntroItem, 4},    {P::CreditItem, 4},      {P::PlayHeadLine, 1},
+               {P::PlayHeadHandle, 3}, {P::TrimHandle, 2}, {P::CutMark, 1},         {P::DropMark, 2},
+               {P::TrimShade, 1},    {P::EmptyHint, 1}};
+  for (const char16_t* skin : {u"StaStoryBoardSkin", u"StaTimelineBoardSkin", u"StoryBoardSkin", u"TimelineBoardSkin"}) {
+    ctrl->SetSkinName(skin);
+    for (const auto& p : parts)
+      for (int state = 0; state < p.states; ++state)
+        EXPECT_EQ(ctrl->DrawPart(dc, static_cast<Integer>(p.part), state, RECT{0, 0, 40, 30}), S_OK)
+            << UTF8Encode(skin) << " part " << static_cast<int>(p.part) << " state " << state;
+  }
+  using S = TNVScrollPart;
+  const struct {
+    S part;
+    int states;
+  } scroll[] = {{S::Track, 1}, {S::LeftButton, 4}, {S::RightButton, 4}, {S::Thumb, 3}, {S::ThumbGrip, 1}};
+  for (const auto& p : scroll)
+    for (int state = 0; state < p.states; ++state)
+      EXPECT_EQ(ctrl->DrawScrollPart(dc, static_cast<Integer>(p.part), state, RECT{0, 0, 40, 16}), S_OK)
+          << "scroll part " << static_cast<int>(p.part) << " state " << state;
 }
 
 TEST_F(TimelineSinkTest, PicturesTextsAndTranslations) {
