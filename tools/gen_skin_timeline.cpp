@@ -52,10 +52,11 @@ void ItemStates(cairo_t* cr, int row, Rgb hue, double radius = 3) {
   cairo_stroke(cr);
 }
 
-// A dashed placeholder (a transition, motion or photo slot not set).
+// A dashed placeholder (a transition, motion or photo slot not set). Faces
+// are opaque: the skin's half-transparent pixels come out greyed.
 void Placeholder(cairo_t* cr, double x, double y) {
   RoundRect(cr, x + 1.5, y + 1.5, kCell - 3, kCell - 3, 3);
-  Set(cr, kWhite, 0.6);
+  Set(cr, Hex(0xF1F4F8));
   cairo_fill_preserve(cr);
   const double dash[] = {2, 2};
   cairo_set_dash(cr, dash, 2, 0);
@@ -274,7 +275,7 @@ bool TimelineBoard(const std::string& dir) {
   {
     const double x = X(0), y = Y(row(27));
     RoundRect(cr, x + 1.5, y + 1.5, kCell - 3, kCell - 3, 4);
-    Set(cr, kWhite, 0.7);
+    Set(cr, kRow);
     cairo_fill_preserve(cr);
     const double dash[] = {3, 2};
     cairo_set_dash(cr, dash, 2, 0);
