@@ -162,6 +162,37 @@ TEST_F(TimelineCtrlTest, ItemsAndTheirListsIndexesAndTimes) {
   EXPECT_EQ(TNVTimeLineMgr::GetItemIndex(loose.Get()), -1);
 }
 
+TEST_F(TimelineCtrlTest, ModeZoomStepsAndPlayHead) {
+  TNVTimelineCtrl* ctrl = MakeCtrl(3);
+  TNVTimeLineMgr* mgr = Mgr(ctrl);
+  EXPECT_EQ(mgr->GetViewMode(), 3);
+  // Nine steps, starting in the middle: four in, four out.
+  int in = 0;
+  while (mgr->CanZoomIn() && in < 20) {
+    mgr->ZoomIn();
+    ++in;
+  }
+  EXPECT_EQ(in, 4);
+  EXPECT_TRUE(mgr->CanZoomOut());
+  int out = 0;
+  while (mgr->CanZoomOut() && out < 20) {
+    mgr->ZoomOut();
+    ++out;
+  }
+  EXPECT_EQ(out, 8);
+  mgr->SetCursorTime(7 * kSecond);
+  EXPECT_EQ(mgr->GetCursorTime(), 7 * kSecond);
+  mgr->SetViewMode(1);
+  EXPECT_EQ(mgr->GetViewMode(), 1);
+  // Range selection is the page's flag, kept here.
+  EXPECT_FALSE(mgr->IsRangeSelecting());
+  mgr->BeginRangeSelect();
+  EXPECT_TRUE(mgr->IsRangeSelecting());
+  mgr->EndRangeSelect();
+  EXPECT_FALSE(mgr->IsRangeSelecting());
+  EXPECT_EQ(mgr->RangeAnchorIndex, -1);
+}
+
 // ---- GetItemIndexAtTime --------------------------------------------------------------------------
 // A list of real items whose entries from `broken` on cannot be fetched.
 class TBrokenList : public TComObject<TBrokenList, INVItemList> {
@@ -300,6 +331,9 @@ TEST_F(TimelineCtrlTest, SelectSubItemRangeWithinAndAcrossStyles) {
   expected[5] = {false, true, true, true};
   EXPECT_EQ(selection(), expected);
   for (const auto& style : styles) EXPECT_FALSE(Selected(style.Get()));
+  // A photo slot's list is its style's slot list.
+  EXPECT_EQ(TNVTimeLineMgr::GetItemIndex(slots[3][2].Get()), 2);
+  EXPECT_EQ(TNVTimeLineMgr::GetRowIndexOfItem(styles[3].Get()), 3);
   EXPECT_FALSE(mgr->SelectSubItemRange(nullptr, 0, 0, 1, 1));
 }
 
