@@ -246,6 +246,7 @@ void TNVView::MouseMove(POINT pt, WPARAM keys) {
       return;
     }
     case TGesture::Edge:
+      SetHot(HitTest(pt).Node);
       if (pt.x != before.x) GestureStep(pt);
       AutoScrollCheck(pt);
       return;
@@ -338,6 +339,8 @@ void TNVView::ApplyOwnStep(Int64 position) {
 
 void TNVView::MouseUp(POINT pt) {
   lastPt_ = pt;
+  // The receivers of the notifications ask for the item under the mouse.
+  SetHot(HitTest(pt).Node);
   const TGesture gesture = gesture_;
   gesture_ = TGesture::None;
   StopAutoScroll();

@@ -115,16 +115,17 @@ void TNVView::PaintThumbnail(HDC dc, const WideString& path, const RECT& area, b
   if (height <= 0 || area.right <= area.left) return;
   const TThumb& thumb = Thumbnail(path, height);
   if (!thumb.Image) return;
-  const RECT source{0, 0, thumb.Width, thumb.Height};
   RECT clip{};
   GetClipBox(dc, &clip);
-  for (int x = area.left; x < area.right; x += thumb.Width) {
+  // A single picture stands in the middle of its area; repeated ones start
+  // at its left.
+  const int first = tile ? area.left : std::max<int>(area.left, (area.left + area.right - thumb.Width) / 2);
+  for (int x = first; x < area.right; x += thumb.Width) {
     const int w = std::min(thumb.Width, static_cast<int>(area.right - x));
     const RECT dest{x, area.top, x + w, area.bottom};
     if (Meets(dest, clip)) sink_->DrawImage(dc, dest, RECT{0, 0, w, thumb.Height}, thumb.Image);
     if (!tile) break;
   }
-  (void)source;
 }
 
 void TNVView::Paint() {

@@ -19,6 +19,10 @@ LRESULT ViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return view->HandleMessage(msg, wParam, lParam);
 }
 
+// Views alive: the class goes with the last one, so that a module loaded
+// again registers its own procedure.
+int liveViews = 0;
+
 bool RegisterViewClass() {
   WNDCLASSEX wc;
   if (GetClassInfoEx(nullptr, kClassName, &wc)) return true;
@@ -32,6 +36,7 @@ bool RegisterViewClass() {
 }  // namespace
 
 TNVView::TNVView() : link_(std::make_shared<TNVViewLink>()) {
+  ++liveViews;
   link_->View = this;
   for (int k = 0; k < 7; ++k) tracks_[k] = TComPtr<TNVNode>(new TNVNode(13 + k, link_));
   handlePart_ = TComPtr<TNVNode>(new TNVNode(static_cast<Integer>(TNVItemKind::PlayHeadHandle), link_));
@@ -51,6 +56,7 @@ TNVView::~TNVView() {
     track->Detach();
   }
   ClearThumbnails();
+  if (--liveViews == 0) UnregisterClass(kClassName, nullptr);
 }
 
 HRESULT TNVView::CreateViewWindow(HWND parent, const RECT& rect, HWND* window) {
@@ -230,6 +236,18 @@ LRESULT TNVView::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       SetHot(HitTest(pt).Node);
       return HTCLIENT;
     }
+    case WM_SETCURSOR:
+      if (LOWORD(static_cast<std::uintptr_t>(lParam)) == HTCLIENT) {
+        // Edges that trim or resize show it.
+        POINT pt{};
+        GetCursorPos(&pt);
+        ScreenToClient(hwnd, &pt);
+        const THit hit = HitTest(pt);
+        const bool edge = gesture_ == TGesture::Edge || hit.Zone == TZone::LeftEdge || hit.Zone == TZone::RightEdge;
+        SetCursor(LoadCursor(nullptr, edge ? IDC_SIZEWE : IDC_ARROW));
+        return 1;
+      }
+      return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       SetFocus(hwnd);
