@@ -6,6 +6,7 @@
 // from it). CommonScrollBar.png holds the view's scroll bar in 16-pixel
 // cells: the track, the left and right buttons (normal, hot, pressed,
 // disabled), the thumb (normal, hot, pressed) and its grip.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -23,7 +24,7 @@ constexpr int kRows = 31;
 // The timeline's own tones around the default palette.
 const Rgb kBoard = Hex(0xE9EDF2), kStoryBoard = Hex(0xF1F3F6), kRuler = Hex(0xDDE3EA), kRow = Hex(0xF7F8FA);
 const Rgb kRowRule = Hex(0xD5DBE3), kHeader = Hex(0xE3E8EE), kPlayHead = Hex(0xD9534F), kTitle = Hex(0xC99A2E);
-const Rgb kWhite = Hex(0xFFFFFF), kItemBorder = Hex(0xA9B6C6);
+const Rgb kWhite = Hex(0xFFFFFF), kItemBorder = Hex(0xA9B6C6), kFocus = Hex(0x1E4E8C);
 
 double X(int col) { return col * kCell; }
 double Y(int row) { return row * kCell; }
@@ -36,20 +37,30 @@ void Fill(cairo_t* cr, double x, double y, double w, double h, Rgb c, double a =
 
 Rgb Mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
 
-// An item face in the four item states (normal, hot, selected, focused) of
-// one hue, in the cells of `row` from column 0.
+// An item face in the four item states of one hue, in the cells of `row`
+// from column 0: normal (a light face, a one-pixel frame of the hue), hot
+// (a stronger face, the frame towards the accent), selected (a tinted face
+// in a two-pixel accent frame) and focused (a two-pixel dark blue frame
+// with a white ring inside, over the light face).
 void ItemStates(cairo_t* cr, int row, Rgb hue, double radius = 3) {
-  const Rgb light = Mix(hue, kWhite, 0.78), hot = Mix(hue, kWhite, 0.62), dark = Mix(hue, Hex(0x000000), 0.35);
+  const Rgb light = Mix(hue, kWhite, 0.78), hot = Mix(hue, kWhite, 0.62);
   Face(cr, X(0), Y(row), kCell, kCell, radius, light, hue);
   Face(cr, X(1), Y(row), kCell, kCell, radius, hot, Mix(hue, kAccent, 0.5));
-  Face(cr, X(2), Y(row), kCell, kCell, radius, Mix(hue, kWhite, 0.25), dark);
-  // Focused: the light face inside a two-pixel accent frame.
-  RoundRect(cr, X(3) + 1, Y(row) + 1, kCell - 2, kCell - 2, radius);
-  Set(cr, light);
-  cairo_fill_preserve(cr);
-  Set(cr, kAccent);
-  cairo_set_line_width(cr, 2);
-  cairo_stroke(cr);
+  auto framed = [&](int col, Rgb fill, Rgb frame, bool ring) {
+    RoundRect(cr, X(col) + 1, Y(row) + 1, kCell - 2, kCell - 2, radius);
+    Set(cr, fill);
+    cairo_fill_preserve(cr);
+    Set(cr, frame);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+    if (!ring) return;
+    RoundRect(cr, X(col) + 2.5, Y(row) + 2.5, kCell - 5, kCell - 5, std::max(radius - 1.5, 0.5));
+    Set(cr, kWhite);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+  };
+  framed(2, Mix(kAccent, kWhite, 0.55), kAccent, false);
+  framed(3, light, kFocus, true);
 }
 
 // A dashed placeholder (a transition, motion or photo slot not set). Faces

@@ -780,20 +780,23 @@ TEST_P(TimelineSkinTest, BoardItemsInTheirStatesAndThumbnails) {
   if (standard) {
     EXPECT_FALSE(Box(kSlotPicture).IsEmpty()) << "slot photos";
   }
-  // The first item's frame: two pixels left of its picture, half-way down.
-  const int x = picture.Left - 2, y = (picture.Top + picture.Bottom) / 2;
+  // The first item's frame: the first pixel of the frame's colour left of
+  // its picture, half-way down.
+  const int y = (picture.Top + picture.Bottom) / 2;
+  int x = picture.Left - 1;
+  while (x > picture.Left - 40 && !Near(vcltest::Pixel(form->Handle(), x, y), look.border, 10)) --x;
   auto frame = [&] { return vcltest::Pixel(form->Handle(), x, y); };
-  EXPECT_TRUE(Near(frame(), look.border, 10)) << std::hex << frame();
+  ASSERT_TRUE(Near(frame(), look.border, 10)) << "no frame left of the picture";
 
   const DWORD normal = frame();
   item->Select();
   Repaint(ctrl);
   const DWORD selected = frame();
-  EXPECT_FALSE(Near(selected, normal, 10)) << "selected";
+  EXPECT_TRUE(Near(selected, 0x3D7BD0, 12)) << "selected " << std::hex << selected;
   item->Deselect();
   mgr->SetFocusedItem(item.Get());
   Repaint(ctrl);
-  EXPECT_TRUE(Near(frame(), 0x3D7BD0, 12)) << "focused " << std::hex << frame();
+  EXPECT_TRUE(Near(frame(), 0x1E4E8C, 12)) << "focused " << std::hex << frame();
   mgr->SetFocusedItem(nullptr);
   // Hot: the pointer over the picture.
   const TPoint origin = form->ClientOrigin();

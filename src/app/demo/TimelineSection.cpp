@@ -3,11 +3,13 @@
 // transitions, music and a voice-over, a caption, an effect and clip art,
 // the intro and credits, the play-head a little way in. The pictures are
 // drawn here into the user's temporary folder. Beneath the view a storyboard
-// of the same project in the standard mode's look.
+// of the same project in the standard mode's look. Buttons above the view
+// switch it between storyboard and timeline and zoom it.
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "Common/VCLComponents/KXControls/KXButton.h"
 #include "NVControls/NVTimelineCtrl.h"
 #include "app/demo/DemoSections.h"
 #include "platform/gdiplus/GdiPlus.h"
@@ -121,9 +123,27 @@ TNVTimelineCtrl* AddView(TWinControl* host, const UnicodeString& name, int top, 
   return view;
 }
 
+TKXButton* AddButton(TWinControl* host, const UnicodeString& name, int x, TNotifyEvent onClick) {
+  auto* button = new TKXButton(host->Owner());
+  button->SetName(name);
+  button->SetParent(host);
+  button->SetBounds(x, 0, 96, 22);
+  button->OnClick = std::move(onClick);
+  return button;
+}
+
 void Build(TWinControl* host) {
   AddDemoTitle(host, u"lblTimelineView");
-  AddView(host, u"tlvDemoTimeline", 24, kHeight - 24, 3, u"TimelineBoardSkin");
+  TNVTimelineCtrl* view = AddView(host, u"tlvDemoTimeline", 24, kHeight - 24, 3, u"TimelineBoardSkin");
+  // Storyboard and timeline by turns, and the zoom steps of the timeline.
+  AddButton(host, u"btnDemoTimelineMode", kWidth - 3 * 104 + 8, [view](TObject*) {
+    TNVTimeLineMgr* mgr = view->TimeLineMgr();
+    const bool storyboard = mgr->GetViewMode() == 3;
+    mgr->SetViewMode(storyboard ? 2 : 3);
+    view->SetSkinName(storyboard ? u"StoryBoardSkin" : u"TimelineBoardSkin");
+  });
+  AddButton(host, u"btnDemoZoomOut", kWidth - 2 * 104 + 8, [view](TObject*) { view->TimeLineMgr()->ZoomOut(); });
+  AddButton(host, u"btnDemoZoomIn", kWidth - 104 + 8, [view](TObject*) { view->TimeLineMgr()->ZoomIn(); });
 }
 
 void Ready(TWinControl* host) {
