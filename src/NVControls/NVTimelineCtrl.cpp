@@ -75,24 +75,31 @@ TTimelineItemKind TrackKindOf(TTimelineItemKind kind) {
   }
 }
 
-TComPtr<INVItemList> RowsOf(INVTrackItem* track) {
-  TComPtr<INVItemList> rows;
-  if (track && FAILED(track->GetRows(rows.Put()))) rows.Reset();
-  return rows;
+// An out value of the component: nil for a nil object, a failed call or nothing given.
+template <class Obj, class T>
+TComPtr<T> Fetch(Obj* object, HRESULT (Obj::*get)(T**) noexcept) {
+  TComPtr<T> out;
+  if (object && FAILED((object->*get)(out.Put()))) out.Reset();
+  return out;
 }
 
+template <class Obj, class T>
+TComPtr<T> Fetch(Obj* object, HRESULT (Obj::*get)(Integer, T**) noexcept, Integer arg) {
+  TComPtr<T> out;
+  if (object && FAILED((object->*get)(arg, out.Put()))) out.Reset();
+  return out;
+}
+
+TComPtr<INVItemList> RowsOf(INVTrackItem* track) { return Fetch(track, &INVTrackItem::GetRows); }
+
 TComPtr<INVControlItem> ItemAt(INVItemList* list, Integer index) {
-  TComPtr<INVControlItem> item;
-  if (list && FAILED(list->GetItem(index, item.Put()))) item.Reset();
-  return item;
+  return Fetch(list, &INVItemList::GetItem, index);
 }
 
 TComPtr<INVItemBaseInfo> BaseInfoOf(IUnknown* item) {
   TComPtr<INVControlItem> control = TNVTimeLineMgr::GetControlItem(item);
-  if (!control) return nullptr;
-  TComPtr<IUnknown> info;
-  if (FAILED(control->GetInfo(info.Put()))) return nullptr;
-  return info.As<INVItemBaseInfo>();
+  TComPtr<IUnknown> info = Fetch(control.Get(), &INVControlItem::GetInfo);
+  return info ? info.As<INVItemBaseInfo>() : nullptr;
 }
 
 TMediaTime InfoTime(IUnknown* item, HRESULT (INVItemBaseInfo::*get)(Int64*)) {
@@ -133,9 +140,7 @@ TNVTimeLineMgr::~TNVTimeLineMgr() {
 }
 
 TComPtr<INVTrackItem> TNVTimeLineMgr::GetTrack(TTimelineItemKind trackKind) const {
-  TComPtr<INVTrackItem> track;
-  if (timeline_ && FAILED(timeline_->GetTrack(trackKind, track.Put()))) track.Reset();
-  return track;
+  return Fetch(timeline_.Get(), &INVTimelineMgr::GetTrack, trackKind);
 }
 
 TComPtr<INVTrackItem> TNVTimeLineMgr::GetItemsOfKind(TTimelineItemKind kind) const {
@@ -182,9 +187,7 @@ void TNVTimeLineMgr::CreateTrackRows() const {
 }
 
 TComPtr<INVControlItem> TNVTimeLineMgr::GetFocusedItem() const {
-  TComPtr<INVControlItem> item;
-  if (timeline_ && FAILED(timeline_->GetFocusedItem(item.Put()))) item.Reset();
-  return item;
+  return Fetch(timeline_.Get(), &INVTimelineMgr::GetFocusedItem);
 }
 
 void TNVTimeLineMgr::SetFocusedItem(INVControlItem* item) const {
@@ -193,22 +196,17 @@ void TNVTimeLineMgr::SetFocusedItem(INVControlItem* item) const {
 
 void TNVTimeLineMgr::EnsureFocusedItem() const {
   if (!timeline_) return;
-  TComPtr<INVControlItem> candidate;
-  if (FAILED(timeline_->GetIntroItem(candidate.Put()))) candidate.Reset();
+  TComPtr<INVControlItem> candidate = Fetch(timeline_.Get(), &INVTimelineMgr::GetIntroItem);
   TComPtr<INVItemList> mainRow = GetMainRow(0);
   if (!candidate) candidate = ItemAt(mainRow.Get(), 0);
-  if (!candidate && FAILED(timeline_->GetCreditItem(candidate.Put()))) candidate.Reset();
+  if (!candidate) candidate = Fetch(timeline_.Get(), &INVTimelineMgr::GetCreditItem);
   // An empty view has nothing to focus.
   if (!candidate) return;
   if (mainRow) mainRow->ClearSelection();
   timeline_->SetFocusedItem(candidate.Get());
 }
 
-TComPtr<INVControlItem> TNVTimeLineMgr::GetHotItem() const {
-  TComPtr<INVControlItem> item;
-  if (timeline_ && FAILED(timeline_->GetHotItem(item.Put()))) item.Reset();
-  return item;
-}
+TComPtr<INVControlItem> TNVTimeLineMgr::GetHotItem() const { return Fetch(timeline_.Get(), &INVTimelineMgr::GetHotItem); }
 
 TMediaTime TNVTimeLineMgr::GetCursorTime() const {
   Int64 time = 0;
@@ -268,13 +266,11 @@ TComPtr<INVItemList> TNVTimeLineMgr::GetItemList(IUnknown* object) {
   if (SUCCEEDED(object->QueryInterface(INVItemList::InterfaceId, list.PutVoid())) && list) return list;
   // An item gives the list that holds it: its parent's.
   TComPtr<INVControlItem> item = GetControlItem(object);
-  TComPtr<INVControlItem> parent;
-  if (!item || FAILED(item->GetParent(parent.Put())) || !parent) return nullptr;
+  TComPtr<INVControlItem> parent = Fetch(item.Get(), &INVControlItem::GetParent);
+  if (!parent) return nullptr;
   if (TComPtr<INVItemList> row = parent.As<INVItemList>()) return row;
   // A photo slot's parent is its style: the style's slot list.
-  TComPtr<INVVideoItemInfo> style = GetVideoItemInfo(parent.Get());
-  if (style && SUCCEEDED(style->GetSubItems(list.Put())) && list) return list;
-  return nullptr;
+  return Fetch(GetVideoItemInfo(parent.Get()).Get(), &INVVideoItemInfo::GetSubItems);
 }
 
 Integer TNVTimeLineMgr::GetItemIndex(IUnknown* item) {
@@ -287,8 +283,8 @@ Integer TNVTimeLineMgr::GetItemIndex(IUnknown* item) {
 
 Integer TNVTimeLineMgr::GetRowIndexOfItem(IUnknown* object) {
   TComPtr<INVControlItem> item = GetControlItem(object);
-  TComPtr<INVControlItem> parent;
-  if (!item || FAILED(item->GetParent(parent.Put())) || !parent) return -1;
+  TComPtr<INVControlItem> parent = Fetch(item.Get(), &INVControlItem::GetParent);
+  if (!parent) return -1;
   TComPtr<INVItemList> list = parent.As<INVItemList>();
   // A row's parent is its track, whose list is its rows.
   if (!list) list = RowsOf(parent.As<INVTrackItem>().Get());
@@ -377,8 +373,8 @@ bool TNVTimeLineMgr::SelectSubItemRange(INVItemList* list, Integer s1, Integer p
   for (Integer style = firstStyle; style <= lastStyle; ++style) {
     TComPtr<INVControlItem> item = ItemAt(list, style);
     TComPtr<INVVideoItemInfo> info = GetVideoItemInfo(item.Get());
-    TComPtr<INVItemList> slots;
-    if (!info || FAILED(info->GetSubItems(slots.Put())) || !slots) break;
+    TComPtr<INVItemList> slots = Fetch(info.Get(), &INVVideoItemInfo::GetSubItems);
+    if (!slots) break;
     slots->SelectAll();
     Integer count = 0;
     if (FAILED(slots->GetCount(&count))) count = 0;
