@@ -465,7 +465,9 @@ void TNVTimelineCtrl::CreateWindowHandle(const TCreateParams& params) {
   SetClassLongPtr(wnd, GCL_STYLE, static_cast<LONG_PTR>(params.WindowClass.style));
   SetWindowText(wnd, params.Caption.c_str());
   timeLineMgr_->SetViewWindow(wnd);
-  timeLineMgr_->CreateTrackRows();
+  // The rows outlive the window: a window made again finds them.
+  if (!rowsBuilt_) timeLineMgr_->CreateTrackRows();
+  rowsBuilt_ = true;
 }
 
 void TNVTimelineCtrl::DestroyWindowHandle() {

@@ -288,4 +288,5 @@ private:
   UnicodeString secondSkinName_;
   TSkinItem* skinItem_ = nullptr;
   TSkinItem* secondSkinItem_ = nullptr;
+  bool rowsBuilt_ = false;
 };

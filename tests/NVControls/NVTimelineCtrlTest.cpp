@@ -122,6 +122,23 @@ TEST_F(TimelineCtrlTest, RowsPerLaneOnceTheWindowIsAdopted) {
   EXPECT_TRUE(mgr->IsLastAudioRow(mgr->GetAudioRow(1).Get()));
   EXPECT_FALSE(mgr->IsLastAudioRow(mgr->GetAudioRow(0).Get()));
   EXPECT_EQ(TNVTimeLineMgr::GetRowIndexOfItem(mgr->GetAudioRow(1).Get()), 1);
+
+  // A window made again (the control moved to another form) finds the rows
+  // and their items as they were.
+  Add(mgr, mgr->GetAudioRow(0).Get(), tikAudioClip, 0, 2);
+  TForm* other = MakeForm(50, 50, 500, 300);
+  ctrl->SetParent(other);
+  other->Show();
+  Pump();
+  ASSERT_TRUE(ctrl->HandleAllocated());
+  EXPECT_EQ(mgr->ViewWindow(), ctrl->Handle());
+  TComPtr<INVItemList> audioRows;
+  mgr->GetAudioTrack()->GetRows(audioRows.Put());
+  Integer rows = 0, clips = 0;
+  audioRows->GetCount(&rows);
+  mgr->GetAudioRow(0)->GetCount(&clips);
+  EXPECT_EQ(rows, 2);
+  EXPECT_EQ(clips, 1);
 }
 
 TEST_F(TimelineCtrlTest, GetItemsOfKindGivesTheTrackOfTheLane) {
