@@ -7,15 +7,6 @@
 
 namespace {
 
-template <class I>
-HRESULT Give(I* object, I** out) {
-  if (!out) return E_POINTER;
-  *out = object;
-  if (!object) return S_FALSE;
-  object->AddRef();
-  return S_OK;
-}
-
 class TNVTimelineMgr : public TComObject<TNVTimelineMgr, INVTimelineMgr, INVTimelineWnd, INVRender> {
 public:
   TNVTimelineMgr() : view_(std::make_unique<TNVView>()) {}
@@ -102,23 +93,9 @@ public:
     view_->ScrollToCursor();
     return S_OK;
   }
-  HRESULT ShowIntroItem(std::int16_t show) noexcept override {
-    try {
-      view_->ShowIntro(show != 0);
-    } catch (...) {
-      return E_OUTOFMEMORY;
-    }
-    return S_OK;
-  }
+  HRESULT ShowIntroItem(std::int16_t show) noexcept override { return ShowEnd(TNVItemKind::IntroItem, show); }
   HRESULT GetIntroItem(INVControlItem** item) noexcept override { return Give<INVControlItem>(view_->Intro(), item); }
-  HRESULT ShowCreditItem(std::int16_t show) noexcept override {
-    try {
-      view_->ShowCredit(show != 0);
-    } catch (...) {
-      return E_OUTOFMEMORY;
-    }
-    return S_OK;
-  }
+  HRESULT ShowCreditItem(std::int16_t show) noexcept override { return ShowEnd(TNVItemKind::CreditItem, show); }
   HRESULT GetCreditItem(INVControlItem** item) noexcept override {
     return Give<INVControlItem>(view_->Credit(), item);
   }
@@ -143,6 +120,15 @@ public:
   }
 
 private:
+  HRESULT ShowEnd(TNVItemKind kind, std::int16_t show) noexcept {
+    try {
+      view_->ShowEnd(kind, show != 0);
+    } catch (...) {
+      return E_OUTOFMEMORY;
+    }
+    return S_OK;
+  }
+
   std::unique_ptr<TNVView> view_;
 };
 

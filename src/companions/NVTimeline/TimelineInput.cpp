@@ -506,6 +506,7 @@ void TNVView::DragFeedback(Integer kind, POINT pt, Integer state) {
     return;
   }
   lastPt_ = pt;
+  dropActive_ = true;
   const THit hit = HitTest(pt);
   const bool show = hit.Node && !IsPart(hit.Node) && hit.Node->Kind() == kind;
   if (show != dropShown_ || hit.Node != dropTarget_.Get() || (show && pt.x != dropPt_.x)) Invalidate();
@@ -518,6 +519,7 @@ void TNVView::DragFeedback(Integer kind, POINT pt, Integer state) {
 void TNVView::DragFeedbackEnd() {
   if (dropShown_) Invalidate();
   dropShown_ = false;
+  dropActive_ = false;
   dropTarget_.Reset();
   StopAutoScroll();
 }
@@ -540,7 +542,7 @@ void TNVView::StopAutoScroll() {
 
 void TNVView::AutoScrollTick() {
   const bool dragging = gesture_ == TGesture::Edge || gesture_ == TGesture::MoveDrag || gesture_ == TGesture::Seek ||
-                        dropShown_;
+                        dropActive_;
   if (!dragging) {
     StopAutoScroll();
     return;

@@ -250,9 +250,11 @@ THit TNVView::HitTest(POINT pt) {
   }
   // The topmost box first: marks and slots lie on their items, items on rows.
   const TBox* best = nullptr;
+  const TBox* item = nullptr;  // the item under the point, below any slot or mark
   for (const TBox& box : boxes_) {
     if (box.Role == TBoxRole::RowHeader) continue;
     if (!Inside(ToClient(box.Rect), pt)) continue;
+    if (box.Role == TBoxRole::Item) item = &box;
     auto rank = [](TBoxRole role) {
       switch (role) {
         case TBoxRole::RowBand:
@@ -274,14 +276,21 @@ THit TNVView::HitTest(POINT pt) {
   hit.Node = best->Node;
   hit.Box = best;
   hit.Zone = TZone::Body;
-  if (best->Role == TBoxRole::Item && IsTimeline()) {
-    const RECT rc = ToClient(best->Rect);
+  if (item && IsTimeline()) {
+    // An item's edges come before the slots and marks lying on it.
+    const RECT rc = ToClient(item->Rect);
     const bool edgeRight = pt.x >= rc.right - kEdgeGrip;
     const bool edgeLeft = pt.x < rc.left + kEdgeGrip;
-    if (edgeRight && (best->Node->IsMainLike() || best->Node->IsClip()))
-      hit.Zone = TZone::RightEdge;
-    else if (edgeLeft && best->Node->IsClip())
-      hit.Zone = TZone::LeftEdge;
+    TZone zone = TZone::Body;
+    if (edgeRight && (item->Node->IsMainLike() || item->Node->IsClip()))
+      zone = TZone::RightEdge;
+    else if (edgeLeft && item->Node->IsClip())
+      zone = TZone::LeftEdge;
+    if (zone != TZone::Body) {
+      hit.Node = item->Node;
+      hit.Box = item;
+      hit.Zone = zone;
+    }
   }
   return hit;
 }

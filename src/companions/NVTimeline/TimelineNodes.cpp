@@ -17,15 +17,6 @@ HRESULT Out(T* value, T* out) {
   return S_OK;
 }
 
-template <class I>
-HRESULT Give(I* object, I** out) {
-  if (!out) return E_POINTER;
-  *out = object;
-  if (!object) return S_FALSE;
-  object->AddRef();
-  return S_OK;
-}
-
 bool IsRowKind(Integer k) { return k >= 20 && k <= 25; }
 
 // The clip kind of the lane of a row kind.
@@ -52,6 +43,8 @@ void TNVNode::Detach() {
   }
   entries_.clear();
   enumeration_.clear();
+  if (slots_)
+    for (const TComPtr<TNVNode>& slot : slots_->entries_) slot->parent_ = nullptr;
   for (TComPtr<TNVNode>* sub : {&transition_, &motion_, &slots_})
     if (*sub) {
       (*sub)->parent_ = nullptr;
@@ -355,15 +348,7 @@ NV_TIME_PROPERTY(TrimOut, trimOut)
 NV_TIME_PROPERTY(SourceLength, sourceLength)
 #undef NV_TIME_PROPERTY
 
-HRESULT TNVNode::SetCaption(const WideString& text) noexcept {
-  try {
-    caption = text;
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
-  Changed();
-  return S_OK;
-}
+HRESULT TNVNode::SetCaption(const WideString& text) noexcept { return SetText(caption, text); }
 
 HRESULT TNVNode::GetCaption(WideString* text) noexcept {
   if (!text) return E_POINTER;
@@ -393,9 +378,9 @@ HRESULT TNVNode::SetThumbnail(Integer index, const WideString& path) noexcept {
   return S_OK;
 }
 
-HRESULT TNVNode::SetHeadImage(const WideString& path) noexcept {
+HRESULT TNVNode::SetText(WideString& field, const WideString& value) noexcept {
   try {
-    headImage = path;
+    field = value;
   } catch (...) {
     return E_OUTOFMEMORY;
   }
@@ -403,15 +388,9 @@ HRESULT TNVNode::SetHeadImage(const WideString& path) noexcept {
   return S_OK;
 }
 
-HRESULT TNVNode::SetMotionImage(const WideString& path) noexcept {
-  try {
-    motionImage = path;
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
-  Changed();
-  return S_OK;
-}
+HRESULT TNVNode::SetHeadImage(const WideString& path) noexcept { return SetText(headImage, path); }
+
+HRESULT TNVNode::SetMotionImage(const WideString& path) noexcept { return SetText(motionImage, path); }
 
 HRESULT TNVNode::SetMediaKind(Integer value) noexcept {
   mediaKind = value;

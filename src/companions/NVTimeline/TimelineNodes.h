@@ -151,6 +151,7 @@ public:
 
 private:
   bool Accepts(TNVNode& entry) const;
+  HRESULT SetText(WideString& field, const WideString& value) noexcept;
   HRESULT InsertAt(INVControlItem* item, int index) noexcept;
   void LetGo(TComPtr<TNVNode>& entry);
 
@@ -171,3 +172,13 @@ private:
 
 // The node of an interface pointer the view made; nil for a foreign object.
 TNVNode* NodeOf(INVControlItem* item);
+
+// Fills an out parameter with a counted reference (S_FALSE and nil for none).
+template <class I>
+HRESULT Give(I* object, I** out) {
+  if (!out) return E_POINTER;
+  *out = object;
+  if (!object) return S_FALSE;
+  object->AddRef();
+  return S_OK;
+}

@@ -157,8 +157,12 @@ void TNVView::Paint() {
 
 void TNVView::PaintContent(HDC dc, const RECT& update) {
   EnsureLayout();
-  if (!sink_) return;
   RECT client{0, 0, memWidth_, memHeight_};
+  if (!sink_) {
+    // Nothing to draw with: a plain face rather than what the buffer held.
+    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    return;
+  }
   sink_->DrawPart(dc, I(TNVSkinPart::Background), 0, client);
   const RECT area = RowsArea();
   {
@@ -201,9 +205,14 @@ void TNVView::PaintBox(HDC dc, const TBox& box, const RECT& rc) {
         const bool main = node.Kind() == 20;
         const WideString hint = main ? Translated(NVTL_EmptyMain, u"Drag photos and videos here")
                                      : Translated(NVTL_EmptyRow, u"Drag here to add");
-        const RECT textRect{band.left + kPad, band.top, band.right - kPad, IsTimeline() ? band.bottom : kPad + kCellThumbHeight};
-        sink_->DrawPart(dc, I(TNVSkinPart::EmptyHint), 0, textRect);
-        Text(dc, textRect, hint, TBoxRole::RowBand, IsTimeline() ? TNVTextAlign::Near : TNVTextAlign::Center);
+        // A box of its own at the row's start (timeline) or in the middle
+        // of the storyboard, so that the row's own lines stay visible.
+        const RECT box = IsTimeline() ? RECT{band.left + kPad / 2, band.top + 3, band.left + kPad / 2 + 260, band.bottom - 3}
+                                      : RECT{(band.left + band.right) / 2 - 160, kPad,
+                                             (band.left + band.right) / 2 + 160, kPad + kCellThumbHeight};
+        sink_->DrawPart(dc, I(TNVSkinPart::EmptyHint), 0, box);
+        Text(dc, RECT{box.left + kPad, box.top, box.right - kPad, box.bottom}, hint, TBoxRole::RowBand,
+             IsTimeline() ? TNVTextAlign::Near : TNVTextAlign::Center);
       }
       return;
     }

@@ -145,22 +145,13 @@ bool TNVView::SetZoom(int step) {
   return true;
 }
 
-void TNVView::ShowIntro(bool show) {
+void TNVView::ShowEnd(TNVItemKind kind, bool show) {
+  TComPtr<TNVNode>& slot = kind == TNVItemKind::IntroItem ? intro_ : credit_;
   if (!show) {
-    if (intro_) ItemRemoved(*intro_);
-    intro_.Reset();
-  } else if (!intro_) {
-    intro_ = TComPtr<TNVNode>(new TNVNode(static_cast<Integer>(TNVItemKind::IntroItem), link_));
-  }
-  ModelChanged();
-}
-
-void TNVView::ShowCredit(bool show) {
-  if (!show) {
-    if (credit_) ItemRemoved(*credit_);
-    credit_.Reset();
-  } else if (!credit_) {
-    credit_ = TComPtr<TNVNode>(new TNVNode(static_cast<Integer>(TNVItemKind::CreditItem), link_));
+    if (slot) ItemRemoved(*slot);
+    slot.Reset();
+  } else if (!slot) {
+    slot = TComPtr<TNVNode>(new TNVNode(static_cast<Integer>(kind), link_));
   }
   ModelChanged();
 }

@@ -94,8 +94,8 @@ public:
   bool SetZoom(int step);  // false when the step is outside 0..8 or unchanged
   int Zoom() const { return zoom_; }
   void ScrollToCursor();
-  void ShowIntro(bool show);
-  void ShowCredit(bool show);
+  // Shows (makes) or hides the intro or the credit item.
+  void ShowEnd(TNVItemKind kind, bool show);
   TNVNode* Intro() const { return intro_.Get(); }
   TNVNode* Credit() const { return credit_.Get(); }
   TNVNode* Hot() const { return hot_.Get(); }
@@ -229,6 +229,7 @@ private:
 
   // Drop feedback
   bool dropShown_ = false;
+  bool dropActive_ = false;  // a resource is being dragged over the view
   TComPtr<TNVNode> dropTarget_;
   POINT dropPt_{};
 

@@ -425,10 +425,16 @@ public:
   // Rows 20 to 25 under their track, clips 43, 47, 49 to 52 under a row of
   // their lane; E_INVALIDARG for any other kind or parent.
   virtual HRESULT CreateItem(Integer kind, INVControlItem* parent, INVControlItem** item) noexcept = 0;
-  // Drop feedback at a client point: kind of the hovered target (-1
-  // removes it); state 0 enter, 1 leave, 2 move. Shown only where the item
-  // under the point accepts the dragged kind.
+  // Drop feedback at a client point while a resource is dragged over the
+  // view: kind is the kind of the item or row under the point that takes the
+  // drop (the host asked its AcceptsDrop), -1 removes the feedback; state 0
+  // enter, 1 leave (removes it too), 2 move. The feedback shows only when
+  // what lies under the point is of that kind: a frame (DropMark 1) around
+  // an item; the row's drop state (RowBackground 1) and an insertion bar
+  // (DropMark 0) at the point on a row. Near the view's left and right
+  // edges the view scrolls while the drag stays there.
   virtual HRESULT DragOver(Integer kind, Integer x, Integer y, Integer state) noexcept = 0;
+  // Ends the feedback after a drop.
   virtual HRESULT DragDrop(Integer kind, Integer x, Integer y) noexcept = 0;
   virtual HRESULT GetFocusedItem(INVControlItem** item) noexcept = 0;
   virtual HRESULT SetFocusedItem(INVControlItem* item) noexcept = 0;

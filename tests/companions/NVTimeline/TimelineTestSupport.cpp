@@ -4,8 +4,13 @@
 
 namespace tltest {
 
-HRESULT TRecordingSink::DrawPart(HDC, Integer part, Integer state, const RECT& rect) noexcept {
+HRESULT TRecordingSink::DrawPart(HDC dc, Integer part, Integer state, const RECT& rect) noexcept {
   draws.push_back({TDraw::Part, part, state, rect, {}, nullptr, {}});
+  if (auto fill = fills.find(part); fill != fills.end()) {
+    HBRUSH brush = CreateSolidBrush(fill->second);
+    FillRect(dc, &rect, brush);
+    DeleteObject(brush);
+  }
   return S_OK;
 }
 

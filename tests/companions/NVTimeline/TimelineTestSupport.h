@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ public:
 
   std::vector<TDraw> draws;
   std::vector<std::u16string> translated;
+  // Parts the sink also fills with a colour (0x00BBGGRR), to see them on the window.
+  std::map<Integer, COLORREF> fills;
 };
 
 struct TEvent {

@@ -72,6 +72,29 @@ TEST_F(TimelineTest, TracksRowsAndItemsAnswerTheirKindsParentsAndLists) {
   EXPECT_EQ(slot.As<INVItemList>().Get(), slots.Get());
 }
 
+TEST_F(TimelineTest, PartsKeptByTheHostOutliveTheirOwners) {
+  CreateTrackRows();
+  TComPtr<INVControlItem> slot, clip;
+  {
+    TComPtr<INVControlItem> style = AddItem(kMainRow, 43, 0, kSecond);
+    Info(style.Get()).As<INVVideoItemInfo>()->SetSubItemCount(2);
+    TComPtr<INVItemList> slots;
+    Info(style.Get()).As<INVVideoItemInfo>()->GetSubItems(slots.Put());
+    slots->GetItem(1, slot.Put());
+    clip = AddItem(kAudioRow, 47, 0, kSecond);
+  }
+  Row(kMainRow)->Clear();  // the style goes
+  TComPtr<INVControlItem> parent;
+  EXPECT_EQ(slot->GetParent(parent.Put()), S_FALSE);
+  EXPECT_FALSE(parent);
+  mgr_.As<INVTimelineWnd>()->DestroyWindow();
+  view_ = nullptr;
+  mgr_.Reset();  // the view and its rows go
+  EXPECT_EQ(clip->GetParent(parent.Put()), S_FALSE);
+  EXPECT_FALSE(clip.As<INVItemList>());
+  EXPECT_EQ(Info(clip.Get())->SetStart(kSecond), S_OK);
+}
+
 TEST_F(TimelineTest, SelectionEnumeratesInTheOrderItemsWereSelected) {
   CreateTrackRows();
   std::vector<TComPtr<INVControlItem>> items;
@@ -200,6 +223,22 @@ TEST_F(TimelineTest, PaintsOnlyWhatIsVisible) {
   for (const TDraw& d : sink_->draws)
     if (d.What == TDraw::Scroll && d.Id == static_cast<Integer>(TNVScrollPart::Thumb)) thumb = true;
   EXPECT_TRUE(thumb);
+}
+
+TEST_F(TimelineTest, PaintsThroughTheBufferOntoTheWindow) {
+  CreateTrackRows();
+  mgr_->SetViewMode(3);
+  AddItem(kMainRow, 43, 0, 2 * kSecond);
+  sink_->fills[static_cast<Integer>(TNVSkinPart::Background)] = RGB(255, 255, 0);
+  sink_->fills[static_cast<Integer>(TNVSkinPart::MainItem)] = RGB(0, 0, 255);
+  Paint();
+  EXPECT_EQ(vcltest::Pixel(parent_, 150, 60), 0x0000FFu);  // the item, blue
+  EXPECT_EQ(vcltest::Pixel(parent_, 600, 150), 0xFFFF00u);  // the background, yellow
+  // Without a sink the view shows a plain white face, not what the buffer held.
+  mgr_.As<INVRender>()->SetRenderSink(nullptr);
+  Paint();
+  EXPECT_EQ(vcltest::Pixel(parent_, 150, 60), 0xFFFFFFu);
+  EXPECT_TRUE(sink_->draws.empty());
 }
 
 TEST_F(TimelineTest, ThumbnailsAreDecodedOnceAtTheirShownSize) {
@@ -519,6 +558,21 @@ TEST_F(TimelineGestureTest, MainItemLengthLimitsIncludeTheNoBoundSentinel) {
   EXPECT_EQ(Length(a_.Get()), kSecond);
 }
 
+TEST_F(TimelineGestureTest, AStyleIsResizedByItsEdgeAboveItsSlots) {
+  mgr_->SetViewMode(1);
+  TComPtr<INVVideoItemInfo> video = Info(a_.Get()).As<INVVideoItemInfo>();
+  video->SetSubItemCount(2);
+  video->SetSubItemTimes(0, 0, kSecond);
+  video->SetSubItemTimes(1, kSecond, 2 * kSecond);
+  EXPECT_EQ(HotKindAt(190, 60), 44);
+  Drag(198, 60, {238}, 60);
+  const auto changed = EventsOf(WM_TIMELINE_CHANGED);
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_EQ(changed[0].Record.Item, a_.Get());
+  EXPECT_EQ(changed[0].Record.ChangeType, 0);
+  EXPECT_EQ(Length(a_.Get()), 3 * kSecond);
+}
+
 TEST_F(TimelineGestureTest, TheTransitionMarkSetsTheOverlapWithThePreviousItem) {
   Drag(210, 35, {200, 190}, 35);
   const auto changing = EventsOf(WM_TIMELINE_CHANGING);
@@ -711,6 +765,37 @@ TEST_F(TimelineGestureTest, CtrlAndShiftClicksSelect) {
   EXPECT_EQ(focused.Get(), a_.Get());
 }
 
+TEST_F(TimelineGestureTest, ArrowKeysWalkThePhotoSlotsAcrossStyles) {
+  mgr_->SetViewMode(0);
+  Info(a_.Get()).As<INVVideoItemInfo>()->SetSubItemCount(2);
+  Info(b_.Get()).As<INVVideoItemInfo>()->SetSubItemCount(2);
+  auto slotOf = [&](INVControlItem* style, int index) {
+    TComPtr<INVItemList> slots;
+    Info(style).As<INVVideoItemInfo>()->GetSubItems(slots.Put());
+    TComPtr<INVControlItem> slot;
+    slots->GetItem(index, slot.Put());
+    return slot;
+  };
+  vcltest::Click(110, 40);  // the second slot of the first style
+  Pump();
+  vcltest::Key(VK_RIGHT);
+  Pump();
+  TComPtr<INVControlItem> focused;
+  mgr_->GetFocusedItem(focused.Put());
+  EXPECT_EQ(focused.Get(), slotOf(b_.Get(), 0).Get());
+  vcltest::Key(VK_END);
+  Pump();
+  mgr_->GetFocusedItem(focused.Put());
+  EXPECT_EQ(focused.Get(), slotOf(b_.Get(), 1).Get());
+  vcltest::Key(VK_LEFT);
+  Pump();
+  mgr_->GetFocusedItem(focused.Put());
+  EXPECT_EQ(focused.Get(), slotOf(b_.Get(), 0).Get());
+  Integer state = 0;
+  slotOf(a_.Get(), 1)->GetState(&state);
+  EXPECT_EQ(state, 0);
+}
+
 TEST_F(TimelineGestureTest, PaintsSelectedFocusedHotAndCutStates) {
   TComPtr<INVControlItem> c = AddItem(kMainRow, 43, 5 * kSecond, kSecond);
   b_->Select();
@@ -817,6 +902,25 @@ TEST_F(TimelineGestureTest, DragsNearAnEdgeScrollOnTheClock) {
   EXPECT_EQ(EventsOf(WM_TIMELINE_SEEK).size(), count);
   Release();
   EXPECT_EQ(EventsOf(WM_TIMELINE_SEEK).back().Seek, static_cast<Int64>(400 - 120 + 5 * 22) * kQuarter / 10);
+}
+
+TEST_F(TimelineGestureTest, AResourceDraggedNearAnEdgeScrollsTheView) {
+  AddItem(kMainRow, 43, 5 * kSecond, 60 * kSecond);
+  Paint();
+  const int left = Rects(TNVSkinPart::MainItem)[0].left;
+  mgr_->DragOver(kSubtitleRow, 790, 150, 2);
+  clock_.Advance(40);
+  Pump();
+  clock_.Advance(40);
+  Pump();
+  Paint();
+  EXPECT_EQ(Rects(TNVSkinPart::MainItem)[0].left, left - 2 * 22);
+  // Once the drag leaves, the view stays where it is.
+  mgr_->DragOver(-1, 790, 150, 1);
+  clock_.Advance(400);
+  Pump();
+  Paint();
+  EXPECT_EQ(Rects(TNVSkinPart::MainItem)[0].left, left - 2 * 22);
 }
 
 TEST_F(TimelineGestureTest, AnEdgeDragGoesOnWhileTheViewScrolls) {
