@@ -938,7 +938,20 @@ public:
 
 protected:
   virtual void CreateParams(TCreateParams& params);
+  // ---- The window's default procedure: where the messages the control does
+  // not handle go (the subclassed class's procedure, or the procedure of an
+  // adopted window); nil for the window system's default handling.
   WNDPROC DefWndProc() const { return defWndProc_; }
+  void SetDefWndProc(WNDPROC value) { defWndProc_ = value; }
+  // Takes a window made elsewhere (a companion module's view) as the
+  // control's own, from a CreateWindowHandle override: the window's procedure
+  // is replaced by the control library's and the window's own becomes
+  // DefWndProc, so every message reaches the control first and what it
+  // leaves reaches the window's maker. The window is then destroyed like any
+  // control's window (the maker may destroy it itself; WM_NCDESTROY still
+  // passes through the control). False, and nothing changes, for a window
+  // that does not exist or belongs to another control.
+  bool AdoptWindowHandle(HWND wnd);
   virtual void CreateWnd();
   virtual void CreateWindowHandle(const TCreateParams& params);
   // Makes the window of the window system's class (an "EDIT"): the

@@ -224,6 +224,19 @@ void TWinControl::CreateWindowHandle(const TCreateParams& params) {
   if (!made) handle_ = nullptr;
 }
 
+bool TWinControl::AdoptWindowHandle(HWND wnd) {
+  if (!wnd || !IsWindow(wnd)) return false;
+  if (TWinControl* holder = FindControl(wnd); holder && holder != this) return false;
+  const auto own = reinterpret_cast<WNDPROC>(GetWindowLongPtr(wnd, GWLP_WNDPROC));
+  if (own != ControlWindowProc) {
+    defWndProc_ = own;
+    SetWindowLongPtr(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlWindowProc));
+  }
+  handle_ = wnd;
+  SetProp(wnd, kControlProp, this);
+  return true;
+}
+
 void TWinControl::DestroyWnd() { DestroyWindowHandle(); }
 
 void TWinControl::DestroyWindowHandle() {
