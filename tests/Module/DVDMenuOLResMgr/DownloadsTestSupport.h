@@ -181,6 +181,22 @@ struct Recorder {
   }
 };
 
+// Points the item's three URLs at the site (empty path: no URL) and names
+// its local files after them.
+inline void SetItemUrls(TResItem* item, const Site& site, const std::string& preview, const std::string& src,
+                        const std::string& attachment) {
+  item->PreviewUrl = preview.empty() ? UnicodeString() : site.Url(preview);
+  item->SrcUrl = src.empty() ? UnicodeString() : site.Url(src);
+  item->AttachmentUrl = attachment.empty() ? UnicodeString() : site.Url(attachment);
+  auto lastSegment = [](const UnicodeString& url) {
+    const size_t slash = url.rfind(u'/');
+    return slash == UnicodeString::npos ? UnicodeString() : url.substr(slash + 1);
+  };
+  item->PreviewFile = lastSegment(item->PreviewUrl);
+  item->SrcFile = lastSegment(item->SrcUrl);
+  item->AttachmentFile = lastSegment(item->AttachmentUrl);
+}
+
 // A program folder with a catalogue manager holding one type ("Tpl", id 7)
 // with one category ("Nature", id 3).
 class CatalogFixture : public ::testing::Test {
@@ -206,19 +222,9 @@ protected:
     item->Name = name;
     return item;
   }
-  // Points the item's three URLs at the site (empty path: no URL).
   static void SetUrls(TResItem* item, const Site& site, const std::string& preview, const std::string& src,
                       const std::string& attachment) {
-    item->PreviewUrl = preview.empty() ? UnicodeString() : site.Url(preview);
-    item->SrcUrl = src.empty() ? UnicodeString() : site.Url(src);
-    item->AttachmentUrl = attachment.empty() ? UnicodeString() : site.Url(attachment);
-    item->PreviewFile = ExtractUrlFileNameOf(item->PreviewUrl);
-    item->SrcFile = ExtractUrlFileNameOf(item->SrcUrl);
-    item->AttachmentFile = ExtractUrlFileNameOf(item->AttachmentUrl);
-  }
-  static UnicodeString ExtractUrlFileNameOf(const UnicodeString& url) {
-    const size_t slash = url.rfind(u'/');
-    return slash == UnicodeString::npos ? UnicodeString() : url.substr(slash + 1);
+    SetItemUrls(item, site, preview, src, attachment);
   }
 
   testsupport::TTempFolder folder{"lumivo-downloads"};
