@@ -255,7 +255,7 @@ void TDownloadResThread::RaiseState(TResItem* item, TResFileKind kind, Byte stat
 void TDownloadResThread::Progress(TResFileKind kind, Int64 received, Int64 total) {
   // Under the lock, so that Remove waits for a handler naming the item.
   std::lock_guard guard(lock_);
-  if (runningCancelled_ || !running_ || !runningMgr_) return;
+  if (runningCancelled_ || !running_ || !runningMgr_ || Terminated()) return;
   runningMgr_->OnDownloadProgress(running_, kind, received, total);
 }
 

@@ -212,7 +212,10 @@ protected:
     category->Id = 3;
     category->Name = u"Nature";
   }
+  // The manager goes first: its events name the test's recorder, which is
+  // gone by now, and its end cancels its downloads and list requests.
   void TearDown() override {
+    mgr.reset();
     FreeDownloadThread();
     SetDownloadIdleWait(nullptr);
   }

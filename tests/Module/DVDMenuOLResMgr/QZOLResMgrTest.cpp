@@ -225,8 +225,8 @@ TEST_F(CatalogTest, ABrokenIdRaisesTheConversionError) {
 class ItemListTest : public CatalogFixture {
 protected:
   void TearDown() override {
-    GetHttpThreadPool()->ClearWorkers();
     CatalogFixture::TearDown();
+    GetHttpThreadPool()->ClearWorkers();
   }
 };
 
