@@ -227,6 +227,7 @@ public:
 
   // Any thread; equal values are stored as 0, 0.
   void SetProgress(Int64 received, Int64 total);
+  std::pair<Int64, Int64> Progress();
   // From the view's custom drawing (post-paint stage only).
   void CustomDrawItem(TCanvas* canvas, TListItem* item, bool& defaultDraw, bool postPaint);
   // The timer's step: the hidden movie painted into the bitmap, the view

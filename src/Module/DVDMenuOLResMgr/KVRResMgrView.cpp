@@ -109,6 +109,11 @@ void TResViewUIUpdater::SetProgress(Int64 received, Int64 total) {
   total_ = total;
 }
 
+std::pair<Int64, Int64> TResViewUIUpdater::Progress() {
+  std::lock_guard guard(progressLock_);
+  return {received_, total_};
+}
+
 void TResViewUIUpdater::Tick(TObject*) {
   if (TFlashMovie* movie = flash_->LoadedMovie()) {
     HDC dc = bitmap_->Canvas()->Handle();
@@ -128,12 +133,7 @@ void TResViewUIUpdater::CustomDrawItem(TCanvas* canvas, TListItem* listItem, boo
   if (!item) return;
   TComPtr<IMenuResRealPath> paths = GetRealPath(item);
   if (!paths) return;
-  Int64 received = 0, total = 0;
-  {
-    std::lock_guard guard(progressLock_);
-    received = received_;
-    total = total_;
-  }
+  const auto [received, total] = Progress();
   TCanvasPainter painter(canvas, *this);
   PaintResOverlay(*item, *paths, listItem->DisplayRect(drIcon), received, total, loadingText_, waitingText_,
                   HaveIcon(), painter, defaultDraw);
