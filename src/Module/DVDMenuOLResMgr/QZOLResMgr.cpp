@@ -308,9 +308,7 @@ TResMgr::TResMgr(const UnicodeString& programFolder)
 
 TResMgr::~TResMgr() {
   FreeDownloadThread(this);
-  for (TResType* type : Types)
-    for (TResCategory* category : type->Categorys) CancelHttpTasksByHandler({nullptr, category});
-  Types.Clear();
+  Types.Clear();  // each category cancels its list request
 }
 
 UnicodeString TResMgr::CatalogFolder() const { return programFolder_ + u"/" + CatalogFolderName; }
