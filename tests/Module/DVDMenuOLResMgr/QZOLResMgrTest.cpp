@@ -11,6 +11,7 @@
 #include "Module/DVDMenuOLResMgr/DownloadsTestSupport.h"
 #include "Common/VCLComponents/QZControls/GlobalUtils.h"
 #include "core/WideFileUtils.h"
+#include "core/ComMgr.h"
 #include "core/XmlConfig.h"
 
 using namespace dltest;
@@ -243,6 +244,27 @@ TEST_F(ItemListTest, WithoutAServiceAddressNothingLeavesTheMachine) {
   CheckSynchronize(50);
   EXPECT_EQ(site.Accepts(), 0);
   EXPECT_TRUE(rec.loaded.empty());
+}
+
+TEST_F(ItemListTest, TheServiceAddressIsTheProgramSettingResourcesServiceURL) {
+  InitComMgr();
+  Site site;
+  site.Set("/svc/interface.php?m=online_res&mode=res_list&product_id=18&type_id=7&category_id=3", {"<items/>"});
+  struct Case {
+    std::string settings;
+    UnicodeString address;
+  } cases[] = {{"<xml/>", u""},
+               {"<xml><Resources ServiceURL=\"" + site.UrlA("/svc") + "\"/></xml>", site.Url("/svc")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    testsupport::WriteBytes(folder.Sub("program.xml"), c.settings);
+    TXmlConfig config(folder.WSub("program.xml"));
+    ASSERT_TRUE(config.HasObject());
+    ProgramConfig = &config;
+    TResMgr configured(folder.WPath());
+    ProgramConfig = nullptr;
+    EXPECT_EQ(configured.ServiceUrl, c.address);
+  }
 }
 
 TEST_F(ItemListTest, TheAnswerIsMergedAndReportedOnceAndOnlyOnceHolds) {
