@@ -255,7 +255,9 @@ bool TResCategory::RequestItems(bool onlyOnce, bool cancel) {
   if (cancel) {
     // Every category's pending list request: the same method of any object.
     CancelHttpTasksByHandler({done.Code, nullptr});
-    for (TResCategory* other : *Categorys) other->Loading = false;
+    if (TResMgr* mgr = ResType->Mgr)
+      for (TResType* type : mgr->Types)
+        for (TResCategory* other : type->Categorys) other->Loading = false;
   }
   Loading = true;
   return HttpGetXml(url, done);

@@ -310,7 +310,9 @@ TEST_F(ItemListTest, AFailedRequestIsReportedAndLeavesTheCategoryNotLoaded) {
 
 TEST_F(ItemListTest, CancelDropsEveryPendingListRequest) {
   Site site;
-  TResCategory* second = type->Categorys.Add();
+  TResType* otherType = mgr->Types.Add();
+  otherType->Id = 8;
+  TResCategory* second = otherType->Categorys.Add();
   second->Id = 4;
   second->Name = u"Simple";
   mgr->ServiceUrl = site.Url("/svc");
