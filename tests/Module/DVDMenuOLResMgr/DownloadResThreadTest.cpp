@@ -90,8 +90,8 @@ TEST_F(DownloadResThreadTest, AHandlerClearingTheRequestsEndsTheItemAfterOneFail
 }
 
 TEST_F(DownloadResThreadTest, QueuingAQueuedItemAgainChangesNothing) {
+  nettest::Gate release;  // outlives the site, whose end opens it
   Site site;
-  nettest::Gate release;
   site.Set("/s/first.dat", {Bytes('f', 4000), 0, &release});
   site.Set("/s/second.dat", {"second"});
   TResItem* first = AddItem(1);
@@ -130,8 +130,8 @@ TEST_F(DownloadResThreadTest, AConnectionDroppedHalfWayFailsEachAttemptAndLeaves
 }
 
 TEST_F(DownloadResThreadTest, CancelStopsTheItemWithoutRetryOrEventsAndTheQueueGoesOn) {
+  nettest::Gate release;  // outlives the site, whose end opens it
   Site site;
-  nettest::Gate release;
   site.Set("/s/long.dat", {Bytes('l', 4000), 0, &release});
   site.Set("/s/next.dat", {"next"});
   TResItem* item = AddItem(1);
@@ -205,6 +205,7 @@ TEST_F(DownloadResThreadTest, AnIdleThreadEndsAndTheNextRequestMakesANewOne) {
   EXPECT_EQ(DownloadThreadsMade(), made + 2);
   ASSERT_TRUE(PumpUntil([&] { return rec.DoneWith(two); }));
   EXPECT_EQ(testsupport::ReadBytes(two->SrcPath()), "two");
+  FreeDownloadThread();  // before the wait's variables go
 }
 
 TEST_F(DownloadResThreadTest, AnItemQueuedWhileTheIdleWaitTimesOutIsStillDownloaded) {
@@ -235,6 +236,7 @@ TEST_F(DownloadResThreadTest, AnItemQueuedWhileTheIdleWaitTimesOutIsStillDownloa
   ASSERT_TRUE(PumpUntil([&] { return rec.DoneWith(late); }));
   EXPECT_EQ(DownloadThreadsMade(), made + 1);  // the same worker took it
   EXPECT_EQ(testsupport::ReadBytes(late->SrcPath()), "late");
+  FreeDownloadThread();  // before the wait's variables go
 }
 
 TEST_F(DownloadResThreadTest, AnUnsafeLocalNameFailsItsStepWithStateFourAndWritesNothing) {
