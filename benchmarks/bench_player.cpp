@@ -26,7 +26,6 @@
 #include "companions/NvPlayer/Playback.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/gdiplus/GdiPlus.h"
 #include "platform/user/WindowSystem.h"
 #include "platform/user/WindowVideo.h"
 #include "platform/user/Windows.h"
@@ -44,23 +43,6 @@ constexpr int kWidth = 1280, kHeight = 720;
 constexpr double kPlaySeconds = 20;
 constexpr int kSeeks = 20;
 
-// A 1920 x 1080 JPEG with a pattern that differs per photo.
-bool MakePhoto(const UnicodeString& path, int seed) {
-  const int w = 1920, h = 1080;
-  std::vector<Cardinal> pixels(std::size_t(w) * h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      pixels[std::size_t(y) * w + x] = 0xFF000000u | (Cardinal((x * 255 / w + seed * 40) & 0xFF) << 16) |
-                                       (Cardinal((y * 255 / h + seed * 17) & 0xFF) << 8) |
-                                       Cardinal(((x ^ y) >> 4) & 0xFF);
-  GpBitmap* bitmap = nullptr;
-  if (GdipCreateBitmapFromScan0(w, h, w * 4, PixelFormat32bppARGB, reinterpret_cast<std::uint8_t*>(pixels.data()),
-                                &bitmap) != Ok)
-    return false;
-  const bool ok = GdipSaveImageToFile(bitmap, path.c_str(), &EncoderClsidJPEG, nullptr) == Ok;
-  GdipDisposeImage(bitmap);
-  return ok;
-}
 
 struct TFixture {
   TTempDir Dir;
@@ -71,7 +53,7 @@ struct TFixture {
     TShow show;
     for (int i = 0; i < kPhotos; ++i) {
       const UnicodeString path = Dir / (u"photo" + UTF8ToString(std::to_string(i)) + u".jpg").c_str();
-      if (!MakePhoto(path, i)) return;
+      if (!MakePatternJpeg(path, 1920, 1080, i)) return;
       auto photo = show.AddPhoto(path, kPhotoSeconds);
       if (!photo) return;
       auto motion = photo.As<IMotion>();

@@ -53,21 +53,7 @@ constexpr int kCycleFrames = 150;
 
 // A 2400 x 1600 JPEG with a pattern that differs per photo (camera-sized
 // pictures make the decoder scale while decoding).
-bool MakePhoto(const UnicodeString& path, int seed) {
-  const int w = 2400, h = 1600;
-  std::vector<Cardinal> pixels(std::size_t(w) * h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      pixels[std::size_t(y) * w + x] =
-          0xFF000000u | (Cardinal((x * 255 / w + seed * 40) & 0xFF) << 16) |
-          (Cardinal((y * 255 / h + seed * 17) & 0xFF) << 8) | Cardinal(((x ^ y) >> 4) & 0xFF);
-  GpBitmap* bitmap = nullptr;
-  if (GdipCreateBitmapFromScan0(w, h, w * 4, PixelFormat32bppARGB, reinterpret_cast<std::uint8_t*>(pixels.data()), &bitmap) != Ok)
-    return false;
-  const bool ok = GdipSaveImageToFile(bitmap, path.c_str(), &EncoderClsidJPEG, nullptr) == Ok;
-  GdipDisposeImage(bitmap);
-  return ok;
-}
+bool MakePhoto(const UnicodeString& path, int seed) { return MakePatternJpeg(path, 2400, 1600, seed); }
 
 struct TFixture {
   TTempDir Dir;

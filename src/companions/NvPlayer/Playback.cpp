@@ -80,11 +80,70 @@ private:
   std::thread thread_;
 };
 
+// ---- Producers let go ----------------------------------------------------------------------
+
+// Frees producers on a thread of its own: their destructors join drawing
+// threads that may be in the middle of a frame. Each keeps the renderer it
+// draws with until then. The destructor frees what is left and joins.
+class TProducerReaper {
+public:
+  TProducerReaper() : thread_([this] { Run(); }) {}
+  ~TProducerReaper() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+  void Drop(std::unique_ptr<render::TFrameProducer> producer, std::shared_ptr<render::TSlideshowRenderer> renderer) {
+    producer->Cancel();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      queue_.push_back({std::move(producer), std::move(renderer)});
+    }
+    cv_.notify_all();
+  }
+
+private:
+  struct TItem {
+    std::unique_ptr<render::TFrameProducer> Producer;  // freed before the renderer it draws with
+    std::shared_ptr<render::TSlideshowRenderer> Renderer;
+  };
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      cv_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      TItem item = std::move(queue_.front());
+      queue_.erase(queue_.begin());
+      lock.unlock();
+      item.Producer.reset();
+      item.Renderer.reset();
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::vector<TItem> queue_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
 // ---- Playback -------------------------------------------------------------------------------
 
-TPlayback::TPlayback(THooks hooks) : hooks_(std::move(hooks)) {}
+TPlayback::TPlayback(THooks hooks) : hooks_(std::move(hooks)), reaper_(std::make_unique<TProducerReaper>()) {}
 
-TPlayback::~TPlayback() { Halt(); }
+TPlayback::~TPlayback() {
+  Halt();
+  still_.reset();
+  reaper_.reset();  // joins every producer let go
+}
+
+void TPlayback::Drop(std::unique_ptr<render::TFrameProducer>& producer) {
+  if (producer) reaper_->Drop(std::move(producer), renderer_);
+}
 
 TMediaTime TPlayback::RangeStart() const { return hasRange_ ? rangeStart_ : 0; }
 
@@ -97,7 +156,7 @@ TMediaTime TPlayback::ClockNow() const {
 }
 
 void TPlayback::Halt() {
-  producer_.reset();
+  Drop(producer_);
   pending_.reset();
   feeder_.reset();
   if (sink_) {
@@ -109,10 +168,10 @@ void TPlayback::Halt() {
 }
 
 void TPlayback::MakeRenderer() {
-  still_.reset();
+  Drop(still_);
   Halt();
   renderer_.reset();
-  if (plan_) renderer_ = std::make_unique<render::TSlideshowRenderer>(plan_, settings_);
+  if (plan_) renderer_ = std::make_shared<render::TSlideshowRenderer>(plan_, settings_);
 }
 
 void TPlayback::SetPlan(std::shared_ptr<const render::TSlideshowPlan> plan) {
@@ -184,7 +243,7 @@ void TPlayback::StartClock() {
 }
 
 void TPlayback::DrawStill(TMediaTime t) {
-  still_.reset();
+  Drop(still_);
   if (!renderer_) return;
   render::TFrameProducer::TOptions options;
   options.First = std::min(t, std::max<TMediaTime>(0, Duration() - 1));
@@ -203,7 +262,7 @@ void TPlayback::Play() {
     return;
   }
   state_ = TState::Playing;
-  still_.reset();
+  Drop(still_);
   StartRun(position_);
 }
 

@@ -27,6 +27,7 @@ inline constexpr Integer kSampleRate = 48000, kChannels = 2;
 inline constexpr TMediaTime kFrameLength = MediaTimeUnitsPerSecond / kFrameRate;
 
 class TSoundFeeder;
+class TProducerReaper;
 
 class TPlayback {
 public:
@@ -97,12 +98,17 @@ private:
   void DrawStill(TMediaTime t);
   void MakeRenderer();
   void StartClock();
+  // Lets the producer go without waiting for its drawing threads.
+  void Drop(std::unique_ptr<render::TFrameProducer>& producer);
 
   THooks hooks_;
   std::shared_ptr<const render::TSlideshowPlan> plan_;
   render::TRenderSettings settings_;
-  std::unique_ptr<render::TSlideshowRenderer> renderer_;
-  // Declared after the renderer: freed (joined) before it.
+  // Shared with the producers being let go, which may still draw with it.
+  std::shared_ptr<render::TSlideshowRenderer> renderer_;
+  // Joins the drawing threads of producers let go (a seek does not wait for
+  // the frames they were drawing).
+  std::unique_ptr<TProducerReaper> reaper_;
   std::unique_ptr<render::TFrameProducer> producer_, still_;
   std::unique_ptr<render::TFrame> pending_;
   TSoundSinkPtr sink_;

@@ -8,16 +8,7 @@
 
 namespace nvplayer {
 
-namespace {
-
-template <class I>
-TComPtr<I> AsI(IUnknown* obj) {
-  TComPtr<I> r;
-  if (obj) obj->QueryInterface(I::InterfaceId, r.PutVoid());
-  return r;
-}
-
-}  // namespace
+using render::AsI;
 
 bool ReadPlayerSource(ITimelineObj* source, const TSourceState& state, const TPlanRequest& request,
                       render::TSlideshowPlan& plan, bool& isMenu, UnicodeString& error) {

@@ -9,13 +9,6 @@ namespace render {
 
 namespace {
 
-template <class I>
-TComPtr<I> AsI(IUnknown* obj) {
-  TComPtr<I> r;
-  if (obj) obj->QueryInterface(I::InterfaceId, r.PutVoid());
-  return r;
-}
-
 // Moves everything of part by delta and adds it to plan.
 void Append(TSlideshowPlan& part, TMediaTime delta, TSlideshowPlan& plan) {
   const Integer firstPicture = Integer(plan.Pictures.size());

@@ -25,6 +25,14 @@ class IVideo;
 
 namespace render {
 
+// The object as interface I; nil when it does not answer it (or is nil).
+template <class I>
+TComPtr<I> AsI(IUnknown* obj) {
+  TComPtr<I> r;
+  if (obj) obj->QueryInterface(I::InterfaceId, r.PutVoid());
+  return r;
+}
+
 // A decoded picture shared by the caches and the frames drawing it; made from
 // a CairoSurfacePtr, whose release it takes over.
 using TSurfacePtr = std::shared_ptr<cairo_surface_t>;

@@ -29,12 +29,6 @@ const TRectF kPresetMotions[][2] = {
 };
 constexpr int kPresetMotionCount = int(sizeof kPresetMotions / sizeof kPresetMotions[0]);
 
-template <class I>
-TComPtr<I> AsI(IUnknown* obj) {
-  TComPtr<I> r;
-  if (obj) obj->QueryInterface(I::InterfaceId, r.PutVoid());
-  return r;
-}
 
 TComPtr<ITimelineTrack> TrackOf(ITimeline* show, HRESULT (ITimeline::*group)(ITrackGroup**), Integer index) {
   TComPtr<ITrackGroup> g;

@@ -41,6 +41,22 @@ GpBitmap* QuadBitmap(int width, int height, Cardinal tl, Cardinal tr, Cardinal b
 
 }  // namespace
 
+bool MakePatternJpeg(const UnicodeString& path, int w, int h, int seed) {
+  std::vector<Cardinal> pixels(std::size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      pixels[std::size_t(y) * w + x] =
+          0xFF000000u | (Cardinal((x * 255 / w + seed * 40) & 0xFF) << 16) |
+          (Cardinal((y * 255 / h + seed * 17) & 0xFF) << 8) | Cardinal(((x ^ y) >> 4) & 0xFF);
+  GpBitmap* bitmap = nullptr;
+  if (GdipCreateBitmapFromScan0(w, h, w * 4, PixelFormat32bppARGB, reinterpret_cast<std::uint8_t*>(pixels.data()),
+                                &bitmap) != Ok)
+    return false;
+  const bool ok = GdipSaveImageToFile(bitmap, path.c_str(), &EncoderClsidJPEG, nullptr) == Ok;
+  GdipDisposeImage(bitmap);
+  return ok;
+}
+
 bool MakeQuadJpeg(const UnicodeString& path, int width, int height, Cardinal tl, Cardinal tr, Cardinal bl,
                   Cardinal br, int orientation) {
   GpBitmap* bitmap = QuadBitmap(width, height, tl, tr, bl, br);

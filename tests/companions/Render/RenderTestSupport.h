@@ -37,6 +37,9 @@ bool MakeQuadPicture(const UnicodeString& path, int width, int height, Cardinal 
 // The same as a JPEG whose EXIF block records the orientation (1 to 8).
 bool MakeQuadJpeg(const UnicodeString& path, int width, int height, Cardinal tl, Cardinal tr, Cardinal bl,
                   Cardinal br, int orientation);
+// A width x height JPEG with a pattern that differs per seed (the
+// benchmarks' photos).
+bool MakePatternJpeg(const UnicodeString& path, int width, int height, int seed);
 inline bool MakeSolidPicture(const UnicodeString& path, int width, int height, Cardinal rgb) {
   return MakeQuadPicture(path, width, height, rgb, rgb, rgb, rgb);
 }
