@@ -43,7 +43,6 @@ constexpr int kWidth = 1280, kHeight = 720;
 constexpr double kPlaySeconds = 20;
 constexpr int kSeeks = 20;
 
-
 struct TFixture {
   TTempDir Dir;
   std::shared_ptr<render::TSlideshowPlan> Plan = std::make_shared<render::TSlideshowPlan>();
@@ -51,16 +50,8 @@ struct TFixture {
 
   TFixture() {
     TShow show;
-    for (int i = 0; i < kPhotos; ++i) {
-      const UnicodeString path = Dir / (u"photo" + UTF8ToString(std::to_string(i)) + u".jpg").c_str();
-      if (!MakePatternJpeg(path, 1920, 1080, i)) return;
-      auto photo = show.AddPhoto(path, kPhotoSeconds);
-      if (!photo) return;
-      auto motion = photo.As<IMotion>();
-      motion->SetPresetIndex(i % 8);
-      motion->SetMotion(WordTrue);
-      if (i > 0) show.SetTransition(photo.Get(), kFadeId, kFadeSeconds);
-    }
+    // 1080p photos, as a camera's scaled for the screen.
+    if (!show.AddPatternPhotos(Dir, kPhotos, 1920, 1080, kPhotoSeconds, kFadeId, kFadeSeconds)) return;
     show.Update();
     TMediaTime length = 0;
     show.Slideshow->GetDuration(&length);
@@ -86,7 +77,7 @@ double CpuSeconds() {
 // The player's engine in a headless window, its sound paced by the real clock.
 class TBenchPlayer {
 public:
-  TBenchPlayer() {
+  explicit TBenchPlayer(std::shared_ptr<const render::TSlideshowPlan> plan) {
     SetDisplay(std::make_unique<HeadlessDisplay>());
     WNDCLASSEX wc;
     wc.lpfnWndProc = &TBenchPlayer::Proc;
@@ -107,6 +98,7 @@ public:
     settings.Width = kWidth;
     settings.Height = kHeight;
     playback_->SetRenderSettings(settings);
+    playback_->SetPlan(std::move(plan));
     SetTimer(window_, 1, 10, nullptr);
   }
   ~TBenchPlayer() {
@@ -166,9 +158,8 @@ void BM_PlayInRealTime(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    TBenchPlayer player;
+    TBenchPlayer player(fixture.Plan);
     auto& playback = player.Playback();
-    playback.SetPlan(fixture.Plan);
     playback.SetRange(0, TMediaTime(kPlaySeconds * MediaTimeUnitsPerSecond));
     player.RunUntil([&] { return player.ShownCount > 0; }, 10);
     const double cpu0 = CpuSeconds();
@@ -201,9 +192,8 @@ void BM_SeekWhilePlaying(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    TBenchPlayer player;
+    TBenchPlayer player(fixture.Plan);
     auto& playback = player.Playback();
-    playback.SetPlan(fixture.Plan);
     playback.Play();
     player.RunUntil([&] { return player.ShownCount > 0; }, 10);
     std::mt19937 random(7);

@@ -51,10 +51,6 @@ constexpr int kVideoKbps = 8000, kMaxVideoKbps = 10000, kKeyInterval = 2 * kFps;
 // 3 MB each as 4:2:0), sent over and over.
 constexpr int kCycleFrames = 150;
 
-// A 2400 x 1600 JPEG with a pattern that differs per photo (camera-sized
-// pictures make the decoder scale while decoding).
-bool MakePhoto(const UnicodeString& path, int seed) { return MakePatternJpeg(path, 2400, 1600, seed); }
-
 struct TFixture {
   TTempDir Dir;
   std::vector<std::string> Photos;  // UTF-8 paths, in play order
@@ -63,17 +59,8 @@ struct TFixture {
 
   TFixture() {
     TShow show;
-    for (int i = 0; i < kPhotos; ++i) {
-      const UnicodeString path = Dir / (u"photo" + UTF8ToString(std::to_string(i)) + u".jpg").c_str();
-      if (!MakePhoto(path, i)) return;
-      Photos.push_back(UTF8Encode(path));
-      auto photo = show.AddPhoto(path, kPhotoSeconds);
-      if (!photo) return;
-      auto motion = photo.As<IMotion>();
-      motion->SetPresetIndex(i % 8);
-      motion->SetMotion(WordTrue);
-      if (i > 0) show.SetTransition(photo.Get(), kFadeId, kFadeSeconds);
-    }
+    // 2400 x 1600: camera-sized pictures make the decoder scale while decoding.
+    if (!show.AddPatternPhotos(Dir, kPhotos, 2400, 1600, kPhotoSeconds, kFadeId, kFadeSeconds, &Photos)) return;
     UnicodeString error;
     Ok = render::BuildPlan(show.Slideshow.Get(), *Plan, error);
   }

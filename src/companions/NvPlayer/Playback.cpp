@@ -228,8 +228,7 @@ void TPlayback::StartRun(TMediaTime from) {
   options.Count = std::max<Int64>(1, (stop - from + kFrameLength - 1) / kFrameLength);
   options.RateNum = kFrameRate;
   options.RateDen = 1;
-  options.OnReady = hooks_.Wake;
-  producer_ = std::make_unique<render::TFrameProducer>(*renderer_, options);
+  producer_ = std::make_unique<render::TFrameProducer>(*renderer_, options, nullptr, hooks_.Wake);
 }
 
 void TPlayback::StartClock() {
@@ -249,8 +248,7 @@ void TPlayback::DrawStill(TMediaTime t) {
   options.First = std::min(t, std::max<TMediaTime>(0, Duration() - 1));
   options.Count = 1;
   options.Threads = 1;
-  options.OnReady = hooks_.Wake;
-  still_ = std::make_unique<render::TFrameProducer>(*renderer_, options);
+  still_ = std::make_unique<render::TFrameProducer>(*renderer_, options, nullptr, hooks_.Wake);
 }
 
 void TPlayback::Play() {

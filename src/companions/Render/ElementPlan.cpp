@@ -118,18 +118,7 @@ bool ReadTransitionElement(ITimelineObj* e, ITransitionPictures* pictures, TMedi
   p2.Start = a;
   p2.Stop = length;
   p2.Path = second;
-  if (auto tr = AsI<ITransition>(e); tr && b > a) {
-    WideString id;
-    tr->GetTransitionID(&id);
-    Integer rotation = 0, division = 1;
-    tr->GetRotation(&rotation);
-    tr->GetDivision(&division);
-    p2.HasTransition = true;
-    p2.LeadIn = b - a;
-    p2.Division = std::clamp<Integer>(division, 1, 16);
-    p2.Transition = TransitionKindOf(id, &p2.Direction);
-    p2.Direction = (p2.Direction + std::clamp<Integer>(rotation, 0, 3)) % 4;
-  }
+  if (auto tr = AsI<ITransition>(e); tr && b > a) ReadTransitionLook(tr.Get(), b - a, p2);
   plan.Pictures.push_back(std::move(p1));
   plan.Pictures.push_back(std::move(p2));
   return true;

@@ -15,6 +15,7 @@ struct TFrameProducer::TState {
   const TSlideshowRenderer& Renderer;
   TOptions Options;
   TFinishStep Finish;
+  TReadyHook OnReady;
   std::mutex Mutex;
   // Separate wake-ups for the workers (room in the window) and for Next (a
   // frame done), one worker per frame taken: waking every thread each time
@@ -33,8 +34,8 @@ struct TFrameProducer::TState {
   std::vector<std::vector<Cardinal>> Spare;
   std::vector<std::thread> Workers;
 
-  TState(const TSlideshowRenderer& r, const TOptions& o, TFinishStep f)
-      : Renderer(r), Options(o), Finish(std::move(f)) {}
+  TState(const TSlideshowRenderer& r, const TOptions& o, TFinishStep f, TReadyHook ready)
+      : Renderer(r), Options(o), Finish(std::move(f)), OnReady(std::move(ready)) {}
 
   void Work() {
     for (;;) {
@@ -68,13 +69,14 @@ struct TFrameProducer::TState {
         }
         Ready.notify_all();
       }
-      if (Options.OnReady) Options.OnReady();
+      if (OnReady) OnReady();
     }
   }
 };
 
-TFrameProducer::TFrameProducer(const TSlideshowRenderer& renderer, const TOptions& options, TFinishStep finish)
-    : state_(std::make_unique<TState>(renderer, options, std::move(finish))) {
+TFrameProducer::TFrameProducer(const TSlideshowRenderer& renderer, const TOptions& options, TFinishStep finish,
+                               TReadyHook onReady)
+    : state_(std::make_unique<TState>(renderer, options, std::move(finish), std::move(onReady))) {
   Integer threads = options.Threads > 0 ? options.Threads : Integer(std::max(1u, std::thread::hardware_concurrency()));
   state_->Window = Int64(threads) * 2;
   for (Integer i = 0; i < threads; ++i) state_->Workers.emplace_back([s = state_.get()] { s->Work(); });

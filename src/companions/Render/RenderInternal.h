@@ -20,6 +20,7 @@
 
 class IAudio;
 class IColorMedia;
+class ITransition;
 class IPhoto;
 class IVideo;
 
@@ -107,6 +108,9 @@ private:
 void ComposeTransition(cairo_t* cr, const TPlanPicture& into, cairo_surface_t* from, cairo_surface_t* to, double p,
                        int W, int H);
 
+// The transition into p from the picture before it (its kind, direction and
+// division), leadIn long.
+void ReadTransitionLook(ITransition* tr, TMediaTime leadIn, TPlanPicture& p);
 // A blank slide's colours and fill as a picture of the plan.
 void ReadColorPicture(IColorMedia* color, TPlanPicture& p);
 // A sound's volume (times a.Volume), mute and fades, into a.

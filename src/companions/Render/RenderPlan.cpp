@@ -159,6 +159,19 @@ void ReadVideoLook(ITimelineObj* e, IVideo* video, TPlanPicture& p) {
 
 }  // namespace
 
+void ReadTransitionLook(ITransition* tr, TMediaTime leadIn, TPlanPicture& p) {
+  WideString id;
+  tr->GetTransitionID(&id);
+  Integer rotation = 0, division = 1;
+  tr->GetRotation(&rotation);
+  tr->GetDivision(&division);
+  p.HasTransition = true;
+  p.Division = std::clamp<Integer>(division, 1, 16);
+  p.LeadIn = leadIn;
+  p.Transition = TransitionKindOf(id, &p.Direction);
+  p.Direction = (p.Direction + std::clamp<Integer>(rotation, 0, 3)) % 4;
+}
+
 void ReadColorPicture(IColorMedia* color, TPlanPicture& p) {
   color->GetColors(&p.Color, &p.Color2, &p.Color3, &p.GradientDirection);
   color->GetFillType(&p.FillType);
@@ -269,18 +282,7 @@ bool ReadPicture(ITimelineObj* e, double mainVolume, TSlideshowPlan& plan, Unico
     tr->HasTransition(&on);
     TMediaTime lead = 0;
     tr->GetLeadIn(&lead);
-    if (on && lead > 0) {
-      WideString id;
-      tr->GetTransitionID(&id);
-      Integer rotation = 0, division = 1;
-      tr->GetRotation(&rotation);
-      tr->GetDivision(&division);
-      p.HasTransition = true;
-      p.Division = std::clamp<Integer>(division, 1, 16);
-      p.LeadIn = lead;
-      p.Transition = TransitionKindOf(id, &p.Direction);
-      p.Direction = (p.Direction + std::clamp<Integer>(rotation, 0, 3)) % 4;
-    }
+    if (on && lead > 0) ReadTransitionLook(tr.Get(), lead, p);
   }
   plan.Pictures.push_back(std::move(p));
   return true;

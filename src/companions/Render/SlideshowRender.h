@@ -278,15 +278,16 @@ public:
     Int64 Count = 0;
     Int64 RateNum = 25, RateDen = 1;
     Integer Threads = 0;  // 0: the number of processors
-    // Called on a drawing thread each time a frame is ready to be handed
-    // out, and once when the run fails (a player wakes its presenter).
-    std::function<void()> OnReady;
   };
   // Run on the drawing thread after frame index is drawn, before it is
   // handed out (a conversion for an encoder, say), so that it runs in
   // parallel too; false stops the run with error set.
   using TFinishStep = std::function<bool(Int64 index, TFrame& frame, UnicodeString& error)>;
-  TFrameProducer(const TSlideshowRenderer& renderer, const TOptions& options, TFinishStep finish = {});
+  // Called on a drawing thread each time a frame is ready to be handed out,
+  // and when the run fails (a player wakes its presenter).
+  using TReadyHook = std::function<void()>;
+  TFrameProducer(const TSlideshowRenderer& renderer, const TOptions& options, TFinishStep finish = {},
+                 TReadyHook onReady = {});
   ~TFrameProducer();  // stops and joins the workers
   TFrameProducer(const TFrameProducer&) = delete;
   TFrameProducer& operator=(const TFrameProducer&) = delete;

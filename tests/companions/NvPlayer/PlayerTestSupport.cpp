@@ -79,7 +79,9 @@ TComPtr<INvPlayer> PlayerTest::MakePlayer(const GUID& clsid, int x, int y, int w
   TComPtr<INvPlayer> p;
   EXPECT_TRUE(CreateComObjectFromDll(clsid, NvPlayerModuleName, p));
   if (!p) return p;
-  if (auto size = p.As<INvPlayerSize>()) EXPECT_EQ(size->SetSize(w, h), S_OK);
+  if (auto size = p.As<INvPlayerSize>()) {
+    EXPECT_EQ(size->SetSize(w, h), S_OK);
+  }
   const bool audio = clsid == CLSID_NvAudioPlayer;
   EXPECT_EQ(p->Attach(audio ? nullptr : top, audio ? RECT{} : RECT{x, y, x + w, y + h}), S_OK);
   EXPECT_EQ(p->SetEventSink(log.Get()), S_OK);

@@ -189,6 +189,22 @@ TComPtr<ITimelineObj> TShow::AddClip(const UnicodeString& path) {
 
 void TShow::Update() { Main->Update(); }
 
+bool TShow::AddPatternPhotos(const TTempDir& folder, int count, int w, int h, double seconds, const char16_t* fadeId,
+                             double fadeSeconds, std::vector<std::string>* paths) {
+  for (int i = 0; i < count; ++i) {
+    const UnicodeString path = folder / (u"photo" + UTF8ToString(std::to_string(i)) + u".jpg").c_str();
+    if (!MakePatternJpeg(path, w, h, i)) return false;
+    if (paths) paths->push_back(UTF8Encode(path));
+    auto photo = AddPhoto(path, seconds);
+    if (!photo) return false;
+    auto motion = photo.As<IMotion>();
+    motion->SetPresetIndex(i % 8);
+    motion->SetMotion(WordTrue);
+    if (i > 0) SetTransition(photo.Get(), fadeId, fadeSeconds);
+  }
+  return true;
+}
+
 bool Near(Cardinal p, Cardinal rgb, int tol) {
   return std::abs(R(p) - R(rgb)) <= tol && std::abs(G(p) - G(rgb)) <= tol && std::abs(B(p) - B(rgb)) <= tol;
 }

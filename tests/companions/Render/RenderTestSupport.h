@@ -65,6 +65,12 @@ struct TShow {
   TComPtr<ITimelineObj> AddMusic(const UnicodeString& path, double start, double stop);
   // Lays the main track out again after edits.
   void Update();
+  // The benchmarks' slideshow: count pattern photos (MakePatternJpeg) of
+  // w x h in folder, each seconds long with preset motion i % 8 and, after
+  // the first, the transition fadeId of fadeSeconds; their paths into
+  // paths when given. False when one cannot be made.
+  bool AddPatternPhotos(const TTempDir& folder, int count, int w, int h, double seconds, const char16_t* fadeId,
+                        double fadeSeconds, std::vector<std::string>* paths = nullptr);
 };
 
 // The frame of plan at t, w x h in the resize mode (a failed render fails
