@@ -228,6 +228,9 @@ void TPlayback::StartRun(TMediaTime from) {
   options.Count = std::max<Int64>(1, (stop - from + kFrameLength - 1) / kFrameLength);
   options.RateNum = kFrameRate;
   options.RateDen = 1;
+  // A few drawing threads keep well ahead of 30 frames a second; more
+  // would only compete with the first frame after a seek.
+  options.Threads = std::clamp<Integer>(Integer(std::thread::hardware_concurrency() / 4), 2, 4);
   producer_ = std::make_unique<render::TFrameProducer>(*renderer_, options, nullptr, hooks_.Wake);
 }
 
