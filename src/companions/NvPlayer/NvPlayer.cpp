@@ -56,7 +56,7 @@ public:
     return Guard([&] {
       playback_.SetPlan(nullptr);
       source_.Reset();
-      sources_ = TSourceState();
+      crop_ = TCropState();
       sink_.Reset();
       view_.SetTicking(false);
       view_.Detach();
