@@ -310,9 +310,8 @@ TEST_F(PlayerTest, WithoutASoundDeviceItPlaysOnTheClockAndSaysSo) {
   ASSERT_EQ(player->Play(), S_OK);
   WaitFrame(1);
   EXPECT_FALSE(Sink());
-  if (capture.Active()) {
-    EXPECT_TRUE(capture.Contains("playing without sound"));
-  }
+  ASSERT_TRUE(capture.Active());
+  EXPECT_TRUE(capture.Contains("playing without sound"));
   Advance(1100);
   EXPECT_EQ(log->Count(npeComplete), 1);
 }
