@@ -51,24 +51,6 @@ constexpr int kVideoKbps = 8000, kMaxVideoKbps = 10000, kKeyInterval = 2 * kFps;
 // 3 MB each as 4:2:0), sent over and over.
 constexpr int kCycleFrames = 150;
 
-// A 2400 x 1600 JPEG with a pattern that differs per photo (camera-sized
-// pictures make the decoder scale while decoding).
-bool MakePhoto(const UnicodeString& path, int seed) {
-  const int w = 2400, h = 1600;
-  std::vector<Cardinal> pixels(std::size_t(w) * h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      pixels[std::size_t(y) * w + x] =
-          0xFF000000u | (Cardinal((x * 255 / w + seed * 40) & 0xFF) << 16) |
-          (Cardinal((y * 255 / h + seed * 17) & 0xFF) << 8) | Cardinal(((x ^ y) >> 4) & 0xFF);
-  GpBitmap* bitmap = nullptr;
-  if (GdipCreateBitmapFromScan0(w, h, w * 4, PixelFormat32bppARGB, reinterpret_cast<std::uint8_t*>(pixels.data()), &bitmap) != Ok)
-    return false;
-  const bool ok = GdipSaveImageToFile(bitmap, path.c_str(), &EncoderClsidJPEG, nullptr) == Ok;
-  GdipDisposeImage(bitmap);
-  return ok;
-}
-
 struct TFixture {
   TTempDir Dir;
   std::vector<std::string> Photos;  // UTF-8 paths, in play order
@@ -77,17 +59,8 @@ struct TFixture {
 
   TFixture() {
     TShow show;
-    for (int i = 0; i < kPhotos; ++i) {
-      const UnicodeString path = Dir / (u"photo" + UTF8ToString(std::to_string(i)) + u".jpg").c_str();
-      if (!MakePhoto(path, i)) return;
-      Photos.push_back(UTF8Encode(path));
-      auto photo = show.AddPhoto(path, kPhotoSeconds);
-      if (!photo) return;
-      auto motion = photo.As<IMotion>();
-      motion->SetPresetIndex(i % 8);
-      motion->SetMotion(WordTrue);
-      if (i > 0) show.SetTransition(photo.Get(), kFadeId, kFadeSeconds);
-    }
+    // 2400 x 1600: camera-sized pictures make the decoder scale while decoding.
+    if (!show.AddPatternPhotos(Dir, kPhotos, 2400, 1600, kPhotoSeconds, kFadeId, kFadeSeconds, &Photos)) return;
     UnicodeString error;
     Ok = render::BuildPlan(show.Slideshow.Get(), *Plan, error);
   }

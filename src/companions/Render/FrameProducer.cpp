@@ -15,6 +15,7 @@ struct TFrameProducer::TState {
   const TSlideshowRenderer& Renderer;
   TOptions Options;
   TFinishStep Finish;
+  TReadyHook OnReady;
   std::mutex Mutex;
   // Separate wake-ups for the workers (room in the window) and for Next (a
   // frame done), one worker per frame taken: waking every thread each time
@@ -33,8 +34,8 @@ struct TFrameProducer::TState {
   std::vector<std::vector<Cardinal>> Spare;
   std::vector<std::thread> Workers;
 
-  TState(const TSlideshowRenderer& r, const TOptions& o, TFinishStep f)
-      : Renderer(r), Options(o), Finish(std::move(f)) {}
+  TState(const TSlideshowRenderer& r, const TOptions& o, TFinishStep f, TReadyHook ready)
+      : Renderer(r), Options(o), Finish(std::move(f)), OnReady(std::move(ready)) {}
 
   void Work() {
     for (;;) {
@@ -54,24 +55,28 @@ struct TFrameProducer::TState {
       UnicodeString error;
       const bool ok = Renderer.Render(FrameTime(Options.First, index, Options.RateNum, Options.RateDen), frame, error) &&
                       (!Finish || Finish(index, frame, error));
-      std::lock_guard<std::mutex> lock(Mutex);
-      if (!ok) {
-        if (!Failed) {
-          Failed = true;
-          Error = error;
+      {
+        std::lock_guard<std::mutex> lock(Mutex);
+        if (!ok) {
+          if (!Failed) {
+            Failed = true;
+            Error = error;
+          }
+          Stop = true;
+          Room.notify_all();
+        } else {
+          Done.emplace(index, std::move(frame));
         }
-        Stop = true;
-        Room.notify_all();
-      } else {
-        Done.emplace(index, std::move(frame));
+        Ready.notify_all();
       }
-      Ready.notify_all();
+      if (OnReady) OnReady();
     }
   }
 };
 
-TFrameProducer::TFrameProducer(const TSlideshowRenderer& renderer, const TOptions& options, TFinishStep finish)
-    : state_(std::make_unique<TState>(renderer, options, std::move(finish))) {
+TFrameProducer::TFrameProducer(const TSlideshowRenderer& renderer, const TOptions& options, TFinishStep finish,
+                               TReadyHook onReady)
+    : state_(std::make_unique<TState>(renderer, options, std::move(finish), std::move(onReady))) {
   Integer threads = options.Threads > 0 ? options.Threads : Integer(std::max(1u, std::thread::hardware_concurrency()));
   state_->Window = Int64(threads) * 2;
   for (Integer i = 0; i < threads; ++i) state_->Workers.emplace_back([s = state_.get()] { s->Work(); });
@@ -94,6 +99,23 @@ bool TFrameProducer::Next(TFrame& frame, UnicodeString& error) {
   std::unique_lock<std::mutex> lock(s.Mutex);
   if (s.NextToHand >= s.Options.Count) return false;
   s.Ready.wait(lock, [&] { return s.Done.count(s.NextToHand) || s.Stop; });
+  return HandOut(frame, error);
+}
+
+bool TFrameProducer::TryNext(TFrame& frame, bool& ended, UnicodeString& error) {
+  TState& s = *state_;
+  std::unique_lock<std::mutex> lock(s.Mutex);
+  ended = s.NextToHand >= s.Options.Count || (s.Stop && !s.Done.count(s.NextToHand));
+  if (ended) {
+    if (s.Failed) error = s.Error;
+    return false;
+  }
+  if (!s.Done.count(s.NextToHand)) return false;
+  return HandOut(frame, error);
+}
+
+bool TFrameProducer::HandOut(TFrame& frame, UnicodeString& error) {
+  TState& s = *state_;
   auto it = s.Done.find(s.NextToHand);
   if (it == s.Done.end()) {
     error = s.Failed ? s.Error : UnicodeString(u"Stopped");

@@ -73,13 +73,6 @@ bool TSlideshowRenderer::DrawInsets(cairo_t* cr, TMediaTime t, UnicodeString& er
 
 namespace {
 
-template <class I>
-TComPtr<I> AsI(IUnknown* obj) {
-  TComPtr<I> r;
-  if (obj) obj->QueryInterface(I::InterfaceId, r.PutVoid());
-  return r;
-}
-
 // A range shorter than this is not repeated: the element plays on from it.
 constexpr TMediaTime kShortestLoop = MediaTimeUnitsPerSecond;
 

@@ -15,14 +15,24 @@
 #include <vector>
 
 #include "companions/Render/SlideshowRender.h"
+#include "companions/include/EditService_TLB.h"
 #include "platform/gdi/CairoOwners.h"
 
 class IAudio;
 class IColorMedia;
+class ITransition;
 class IPhoto;
 class IVideo;
 
 namespace render {
+
+// The object as interface I; nil when it does not answer it (or is nil).
+template <class I>
+TComPtr<I> AsI(IUnknown* obj) {
+  TComPtr<I> r;
+  if (obj) obj->QueryInterface(I::InterfaceId, r.PutVoid());
+  return r;
+}
 
 // A decoded picture shared by the caches and the frames drawing it; made from
 // a CairoSurfacePtr, whose release it takes over.
@@ -84,6 +94,8 @@ public:
   // The frame of the file at time (from the file's start), at most the
   // frame's size; null (error set) when it cannot be decoded.
   TSurfacePtr Get(const UnicodeString& path, TMediaTime time, UnicodeString& error);
+  // Video frames decoded so far, over every file.
+  std::size_t Decoded();
 
 private:
   std::mutex mutex_;
@@ -96,6 +108,9 @@ private:
 void ComposeTransition(cairo_t* cr, const TPlanPicture& into, cairo_surface_t* from, cairo_surface_t* to, double p,
                        int W, int H);
 
+// The transition into p from the picture before it (its kind, direction and
+// division), leadIn long.
+void ReadTransitionLook(ITransition* tr, TMediaTime leadIn, TPlanPicture& p);
 // A blank slide's colours and fill as a picture of the plan.
 void ReadColorPicture(IColorMedia* color, TPlanPicture& p);
 // A sound's volume (times a.Volume), mute and fades, into a.
@@ -107,6 +122,28 @@ bool ReadPhotoPicture(ITimelineObj* e, IPhoto* photo, TPlanPicture& p, UnicodeSt
 // A video clip as a picture of the plan: its file (false, error naming it,
 // when the file is missing), its turn and flip, its crop and filters.
 bool ReadVideoPicture(ITimelineObj* e, IVideo* video, TPlanPicture& p, UnicodeString& error);
+
+// The caption effects met while a plan is read, each loaded once from
+// Folder (with a trailing "/"; empty: captions are drawn still).
+struct TCaptionEffects {
+  UnicodeString Folder;
+  std::map<UnicodeString, std::shared_ptr<const TScene>> Loaded;
+  // The scene an effect XML names; null when there is none to draw.
+  std::shared_ptr<const TScene> Find(const UnicodeString& xml);
+};
+
+// An element of a main track (photo, video clip, blank slide, other media)
+// as a picture of the plan at its times on its track, with its motion,
+// transition, caption and, for a clip, its sound at mainVolume.
+bool ReadPicture(ITimelineObj* e, double mainVolume, TSlideshowPlan& plan, UnicodeString& error,
+                 TCaptionEffects& effects);
+// An intro or credit title at its times: its picture, its caption, and its
+// template scene into scenes.
+bool ReadTitle(IIntroCredit* title, TSlideshowPlan& plan, std::vector<TPlanScene>& scenes, UnicodeString& error,
+               TCaptionEffects& effects);
+// Clip art or an effect drawn as a picture at its times; o.Path stays empty
+// when there is nothing to draw (a scene, no picture, fully transparent).
+bool ReadOverlay(ITimelineObj* e, TPlanOverlay& o, UnicodeString& error);
 
 // A private copy of the part crop (fractions) of an ARGB32 image surface;
 // null when out of memory.

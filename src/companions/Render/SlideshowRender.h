@@ -189,6 +189,17 @@ bool BuildPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error, con
 bool ReadPlanCaption(ISubtitle* text, TMediaTime start, TMediaTime stop, TPlanCaption& caption,
                      const UnicodeString& captionEffects);
 
+// Reads one element as a plan of its own, from 0 to its length, over a
+// black background: a photo with its motion and caption, a video clip with
+// its edits and sound, a blank slide, other media, a style with its photos,
+// clip art or an effect over its merge picture, a caption over its merge
+// picture, an intro or credit title, the transition element, or a sound
+// (an audio element: sound only). With wholeSource a video clip or a sound
+// plays its whole source at the source's own times (0 to its length), so
+// that a range can pick any part. False, error set, for anything else or a
+// missing file.
+bool BuildElementPlan(IUnknown* element, TSlideshowPlan& plan, UnicodeString& error, bool wholeSource = false);
+
 // The size of a DVD menu page in its own units (the menu manager's menu
 // size), in which frames and buttons are placed: 757 wide, 568 high, or
 // 426 for 16:9 menus. The page covers the whole frame.
@@ -241,6 +252,8 @@ public:
   const TRenderSettings& Settings() const { return settings_; }
   // Pictures decoded so far (each decoded once while it stays cached).
   std::size_t DecodeCount() const;
+  // Video frames decoded so far (a start far into a clip seeks there).
+  std::size_t VideoDecodeCount() const;
 
 private:
   std::shared_ptr<const TSlideshowPlan> plan_;
@@ -270,18 +283,28 @@ public:
   // handed out (a conversion for an encoder, say), so that it runs in
   // parallel too; false stops the run with error set.
   using TFinishStep = std::function<bool(Int64 index, TFrame& frame, UnicodeString& error)>;
-  TFrameProducer(const TSlideshowRenderer& renderer, const TOptions& options, TFinishStep finish = {});
+  // Called on a drawing thread each time a frame is ready to be handed out,
+  // and when the run fails (a player wakes its presenter).
+  using TReadyHook = std::function<void()>;
+  TFrameProducer(const TSlideshowRenderer& renderer, const TOptions& options, TFinishStep finish = {},
+                 TReadyHook onReady = {});
   ~TFrameProducer();  // stops and joins the workers
   TFrameProducer(const TFrameProducer&) = delete;
   TFrameProducer& operator=(const TFrameProducer&) = delete;
 
   // The next frame in order; false at the end or after a failure (error set).
   bool Next(TFrame& frame, UnicodeString& error);
+  // The next frame when it is already drawn: true with it. False when it is
+  // not drawn yet (ended false), or at the end or after a failure (ended
+  // true; error set on a failure).
+  bool TryNext(TFrame& frame, bool& ended, UnicodeString& error);
   // Stops the workers; Next then returns false.
   void Cancel();
 
 private:
   struct TState;
+  // Hands the next frame out (the state's lock held).
+  bool HandOut(TFrame& frame, UnicodeString& error);
   std::unique_ptr<TState> state_;
 };
 

@@ -41,6 +41,22 @@ GpBitmap* QuadBitmap(int width, int height, Cardinal tl, Cardinal tr, Cardinal b
 
 }  // namespace
 
+bool MakePatternJpeg(const UnicodeString& path, int w, int h, int seed) {
+  std::vector<Cardinal> pixels(std::size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      pixels[std::size_t(y) * w + x] =
+          0xFF000000u | (Cardinal((x * 255 / w + seed * 40) & 0xFF) << 16) |
+          (Cardinal((y * 255 / h + seed * 17) & 0xFF) << 8) | Cardinal(((x ^ y) >> 4) & 0xFF);
+  GpBitmap* bitmap = nullptr;
+  if (GdipCreateBitmapFromScan0(w, h, w * 4, PixelFormat32bppARGB, reinterpret_cast<std::uint8_t*>(pixels.data()),
+                                &bitmap) != Ok)
+    return false;
+  const bool ok = GdipSaveImageToFile(bitmap, path.c_str(), &EncoderClsidJPEG, nullptr) == Ok;
+  GdipDisposeImage(bitmap);
+  return ok;
+}
+
 bool MakeQuadJpeg(const UnicodeString& path, int width, int height, Cardinal tl, Cardinal tr, Cardinal bl,
                   Cardinal br, int orientation) {
   GpBitmap* bitmap = QuadBitmap(width, height, tl, tr, bl, br);
@@ -172,6 +188,22 @@ TComPtr<ITimelineObj> TShow::AddClip(const UnicodeString& path) {
 }
 
 void TShow::Update() { Main->Update(); }
+
+bool TShow::AddPatternPhotos(const TTempDir& folder, int count, int w, int h, double seconds, const char16_t* fadeId,
+                             double fadeSeconds, std::vector<std::string>* paths) {
+  for (int i = 0; i < count; ++i) {
+    const UnicodeString path = folder / (u"photo" + UTF8ToString(std::to_string(i)) + u".jpg").c_str();
+    if (!MakePatternJpeg(path, w, h, i)) return false;
+    if (paths) paths->push_back(UTF8Encode(path));
+    auto photo = AddPhoto(path, seconds);
+    if (!photo) return false;
+    auto motion = photo.As<IMotion>();
+    motion->SetPresetIndex(i % 8);
+    motion->SetMotion(WordTrue);
+    if (i > 0) SetTransition(photo.Get(), fadeId, fadeSeconds);
+  }
+  return true;
+}
 
 bool Near(Cardinal p, Cardinal rgb, int tol) {
   return std::abs(R(p) - R(rgb)) <= tol && std::abs(G(p) - G(rgb)) <= tol && std::abs(B(p) - B(rgb)) <= tol;

@@ -37,6 +37,9 @@ bool MakeQuadPicture(const UnicodeString& path, int width, int height, Cardinal 
 // The same as a JPEG whose EXIF block records the orientation (1 to 8).
 bool MakeQuadJpeg(const UnicodeString& path, int width, int height, Cardinal tl, Cardinal tr, Cardinal bl,
                   Cardinal br, int orientation);
+// A width x height JPEG with a pattern that differs per seed (the
+// benchmarks' photos).
+bool MakePatternJpeg(const UnicodeString& path, int width, int height, int seed);
 inline bool MakeSolidPicture(const UnicodeString& path, int width, int height, Cardinal rgb) {
   return MakeQuadPicture(path, width, height, rgb, rgb, rgb, rgb);
 }
@@ -62,6 +65,12 @@ struct TShow {
   TComPtr<ITimelineObj> AddMusic(const UnicodeString& path, double start, double stop);
   // Lays the main track out again after edits.
   void Update();
+  // The benchmarks' slideshow: count pattern photos (MakePatternJpeg) of
+  // w x h in folder, each seconds long with preset motion i % 8 and, after
+  // the first, the transition fadeId of fadeSeconds; their paths into
+  // paths when given. False when one cannot be made.
+  bool AddPatternPhotos(const TTempDir& folder, int count, int w, int h, double seconds, const char16_t* fadeId,
+                        double fadeSeconds, std::vector<std::string>* paths = nullptr);
 };
 
 // The frame of plan at t, w x h in the resize mode (a failed render fails
