@@ -1,0 +1,135 @@
+// The players page: a sample project (two slideshows of drawn photos and a
+// disc menu page) played in a video view with its progress, then the disc
+// preview with its remote control on the same project. Without the player
+// module the views stay black; without the project modules they have
+// nothing to play.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "Common/VCLComponents/KXControls/KXExtCtrls.h"
+#include "Common/VCLComponents/KXControls/KXPanel.h"
+#include "NVControls/PlayView.h"
+#include "NVControls/Preview.h"
+#include "app/demo/DemoSections.h"
+#include "core/ComMgr.h"
+#include "core/StartupPaths.h"
+#include "platform/gdiplus/GdiPlus.h"
+#include "platform/rtl/SysUtils.h"
+#include "project/NVProject.h"
+
+namespace {
+
+constexpr int kPlayerWidth = 400, kPlayerHeight = 246;
+
+// A landscape: sky and sea in the colours of the hour, a sun above the
+// horizon (hue: 0 dawn to 1 night).
+bool DrawPhoto(const UnicodeString& path, double hue) {
+  constexpr int w = 640, h = 360;
+  std::vector<std::uint32_t> pixels(static_cast<size_t>(w) * h);
+  const double sunX = w * (0.2 + 0.6 * hue), sunY = h * 0.38;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double t = double(y) / h;
+      double r, g, b;
+      if (t < 0.6) {  // sky
+        r = 250 - 180 * hue - 120 * t;
+        g = 170 + 40 * (1 - hue) - 60 * t;
+        b = 120 + 120 * hue + 60 * t;
+      } else {  // sea
+        r = 30 + 40 * (1 - hue);
+        g = 70 + 50 * (1 - hue) - 30 * (t - 0.6);
+        b = 120 + 60 * (1 - hue);
+      }
+      const double d = std::hypot(x - sunX, y - sunY);
+      if (d < 36 && t < 0.6) r = 255, g = 236 - 60 * hue, b = 150;
+      auto c = [](double v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0, 255.0)); };
+      pixels[static_cast<size_t>(y) * w + x] = 0xFF000000u | c(r) << 16 | c(g) << 8 | c(b);
+    }
+  GpImage* bitmap = nullptr;
+  if (GdipCreateBitmapFromScan0(w, h, w * 4, PixelFormat32bppARGB,
+                                reinterpret_cast<const std::uint8_t*>(pixels.data()), &bitmap) != Ok)
+    return false;
+  const bool ok = GdipSaveImageToFile(bitmap, path.c_str(), &EncoderClsidPNG, nullptr) == Ok;
+  GdipDisposeImage(bitmap);
+  return ok;
+}
+
+// The sample project, made once for both sections; nil when the project
+// modules are missing.
+TNVProjDoc* SampleProject() {
+  static std::unique_ptr<TNVProjDoc> project;
+  static bool tried = false;
+  if (tried) return project.get();
+  tried = true;
+  try {
+    InitComMgr();
+    InitGlobalPaths();
+    auto doc = std::make_unique<TNVProjDoc>();
+    if (!doc->NewProject(pmAdvanced)) return nullptr;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "lumivo-demo-players";
+    std::filesystem::create_directories(folder);
+    int photo = 0;
+    for (int show = 0; show < 2; ++show) {
+      TComPtr<ITimeline> slideshow;
+      if (!doc->AddSlideshow(slideshow)) return nullptr;
+      doc->SetCurrentSlideshowIndex(show);
+      for (int i = 0; i < 3; ++i, ++photo) {
+        const UnicodeString path = UTF8ToString((folder / ("photo" + std::to_string(photo) + ".png")).string());
+        TComPtr<IPhoto> element;
+        if (!DrawPhoto(path, photo / 5.0) || !CreatePhotoMedia(element, path)) continue;
+        doc->GetCurrentMainTrack()->Add(element.As<ITimelineObj>().Get());
+      }
+      doc->RelayoutMainTrack(show);
+    }
+    doc->SetCurrentSlideshowIndex(0);
+    TComPtr<IMenuPage> page;
+    if (CreateComObjectFromDll(CLSID_MenuPage, MenuVideoModuleName, page))
+      doc->GetDVDMenuMgr()->AddPage(page.Get());
+    project = std::move(doc);
+  } catch (const Exception&) {
+    project.reset();
+  }
+  return project.get();
+}
+
+void BuildPlayer(TWinControl* host) {
+  TComponent* owner = host->Owner();
+  AddDemoTitle(host, u"lblDemoPlayer");
+  auto* view = new TVideoPlayer(owner);
+  view->SetName(u"vpDemoSlideshow");
+  view->SetParent(host);
+  view->SetBounds(0, 24, kPlayerWidth, kPlayerHeight);
+  view->SetAspectMode(PlayerAspect16x9);
+  view->CreatePlayer(0);
+  auto* progress = AddDemoLabel(host, u"lblDemoPlayerProgress", 0, 24 + kPlayerHeight + 6, kPlayerWidth, 18);
+  view->OnProgress = [view, progress](TObject*) {
+    progress->SetCaption(FormatPreviewTime(static_cast<TMediaTime>(view->SourceLength() * view->Position() / 100 *
+                                                                   double(MediaTimeUnitsPerSecond))) +
+                         u" / " + FormatPreviewTime(TMediaTime(view->SourceLength()) * MediaTimeUnitsPerSecond));
+  };
+  if (TNVProjDoc* project = SampleProject()) {
+    view->LoadSource(project->GetSlideshow(0).As<ITimelineObj>().Get());
+    view->Seek(40, true);  // a frame of the second photo
+  }
+}
+
+void BuildPreview(TWinControl* host) {
+  AddDemoTitle(host, u"lblDemoDiscPreview");
+  auto* area = new TKXPanel(host->Owner());
+  area->SetParent(host);
+  area->SetBounds(0, 24, host->ClientWidth(), host->ClientHeight() - 24);
+  TPreviewFrame* frame = CreatePreviewFrame(area, SampleProject());
+  frame->PreparePreview();
+  frame->EnterPreview();
+  frame->UpdateNavAndSeekBar();
+  frame->SetPlayState(TPlayState::Playing);
+}
+
+const bool kPlayer = RegisterDemoSection({"players", 10, kPlayerWidth, 24 + kPlayerHeight + 26, &BuildPlayer, nullptr});
+const bool kPreview = RegisterDemoSection({"players", 20, 667, 444, &BuildPreview, nullptr});
+
+}  // namespace
