@@ -244,6 +244,26 @@ TEST_F(PlayViewTest, EventsRaiseTheirHandlersAndOnlyThePreviewNavigates) {
   EXPECT_TRUE(view->IsStopped());
 }
 
+TEST_F(PlayViewTest, TheTimelineServiceSeeksAShowingViewAndAGoneViewLeavesTheSink) {
+  FakePlayerFactory players;
+  auto* view = MakeView<TVideoPlayer>(400, 300);
+  view->CreatePlayer(0);
+  TComPtr<TFakePlayer> player = players.made.back();
+  player->Take();
+  INVTimelinePlayer& timeline = *view;
+  ShowForm();
+  EXPECT_TRUE(timeline.IsPlayerShowing());
+  timeline.SeekPlayer(62.5, true);
+  timeline.RefreshPlayer();
+  EXPECT_EQ(player->Take(), (std::vector<std::string>{"Seek 62 exact", "Refresh"}));
+  view->Hide();
+  EXPECT_FALSE(timeline.IsPlayerShowing());
+
+  delete view;  // the page still holding the player must not reach the view
+  EXPECT_EQ(player->sink, nullptr);
+  EXPECT_EQ(player->Take(), (std::vector<std::string>{"SetEventSink nil"}));
+}
+
 TEST_F(PlayViewTest, AudioPlayerMakesItsPlayerOnTheFirstLoad) {
   FakePlayerFactory players;
   TAudioPlayer audio(nullptr);
