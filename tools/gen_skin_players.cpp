@@ -38,16 +38,6 @@ constexpr Key kKeys[] = {{"0", Mark::Text},    {"1", Mark::Text},     {"2", Mark
                          {"", Mark::Play},     {"", Mark::Pause},     {"", Mark::Stop},     {"", Mark::Previous},
                          {"", Mark::Next},     {"MENU", Mark::Text}};
 
-void Label(cairo_t* cr, const char* text, double cx, double cy, double size, Rgb ink) {
-  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-  cairo_set_font_size(cr, size);
-  cairo_text_extents_t e;
-  cairo_text_extents(cr, text, &e);
-  Set(cr, ink);
-  cairo_move_to(cr, std::round(cx - e.width / 2 - e.x_bearing), std::round(cy - e.height / 2 - e.y_bearing));
-  cairo_show_text(cr, text);
-}
-
 // A double triangle with a bar: previous (pointing left) or next.
 void Skip(cairo_t* cr, bool next, double cx, double cy, Rgb ink) {
   Set(cr, ink);
@@ -68,7 +58,7 @@ void DrawKey(cairo_t* cr, double x, double y, const Key& key, const State& s) {
   const double cx = x + kKeyW / 2.0, cy = y + kKeyH / 2.0;
   switch (key.mark) {
     case Mark::Text:
-      Label(cr, key.label, cx, cy, key.label[1] && key.label[1] != '-' ? 9 : 13, s.ink);
+      CenteredText(cr, key.label, cx, cy, key.label[1] && key.label[1] != '-' ? 9 : 13, s.ink);
       break;
     case Mark::Play:
       Arrow(cr, 1, cx + 1, cy, 12, s.ink);

@@ -32,6 +32,38 @@ TComPtr<INvPlayer> CreateNvPlayer(const GUID& classId) {
   return player;
 }
 
+// ---- TNvPlayerSink ------------------------------------------------------------------------------
+HRESULT TNvPlayerSink::QueryInterface(const GUID& iid, void** obj) noexcept {
+  if (!obj) return E_POINTER;
+  if (iid == IUnknown::InterfaceId || iid == INvPlayerEvents::InterfaceId) {
+    *obj = static_cast<INvPlayerEvents*>(this);
+    return S_OK;
+  }
+  *obj = nullptr;
+  return E_NOINTERFACE;
+}
+
+HRESULT TNvPlayerSink::OnPlayerEvent(Integer code, Pointer data, Integer value) noexcept {
+  // Handlers update controls; what they raise is the application's to
+  // report, never the player's to see.
+  try {
+    HandlePlayerEvent(code, data, value);
+  } catch (...) {
+    Application->HandleException(nullptr);
+  }
+  return 0;
+}
+
+void TNvPlayerSink::HandleProgressAndEnd(TObject* sender, Integer code, Pointer data, Integer value) {
+  if (code == npeComplete) {
+    if (OnPlayComplete) OnPlayComplete(sender);
+  } else if (code == npeProgress) {
+    position_ = NvEventPercent(data);
+    sourceLength_ = value;
+    if (OnProgress) OnProgress(sender);
+  }
+}
+
 // ---- TVideoPlayer ------------------------------------------------------------------------------
 LUMIVO_PUBLISHED(TVideoPlayer) {
   p.Enum(u"ViewScale", ViewScaleTypeInfo, &TVideoPlayer::ViewScale, &TVideoPlayer::SetViewScale).Default(vs16x9)
@@ -185,41 +217,10 @@ bool TVideoPlayer::PlayEditPreview() {
 
 HRESULT TVideoPlayer::HandlePlayerEvent(Integer code, Pointer data, Integer value) {
   if (!player_) return 0;
-  switch (code) {
-    case npeCropChanged:
-      if (OnCroping) OnCroping(this);
-      break;
-    case npeComplete:
-      if (OnPlayComplete) OnPlayComplete(this);
-      break;
-    case npeProgress:
-      position_ = NvEventPercent(data);
-      sourceLength_ = value;
-      if (OnProgress) OnProgress(this);
-      break;
-    default:
-      break;
-  }
-  return 0;
-}
-
-HRESULT TVideoPlayer::QueryInterface(const GUID& iid, void** obj) noexcept {
-  if (!obj) return E_POINTER;
-  if (iid == IUnknown::InterfaceId || iid == INvPlayerEvents::InterfaceId) {
-    *obj = static_cast<INvPlayerEvents*>(this);
-    return S_OK;
-  }
-  *obj = nullptr;
-  return E_NOINTERFACE;
-}
-
-HRESULT TVideoPlayer::OnPlayerEvent(Integer code, Pointer data, Integer value) noexcept {
-  // Handlers update controls; what they raise is the application's to show,
-  // never the player's to see.
-  try {
-    HandlePlayerEvent(code, data, value);
-  } catch (...) {
-    Application->HandleException(this);
+  if (code == npeCropChanged) {
+    if (OnCroping) OnCroping(this);
+  } else {
+    HandleProgressAndEnd(this, code, data, value);
   }
   return 0;
 }
@@ -241,7 +242,9 @@ HRESULT TPreviewPlayer::HandlePlayerEvent(Integer code, Pointer data, Integer va
 
 // ---- TAudioPlayer ------------------------------------------------------------------------------
 LUMIVO_PUBLISHED(TAudioPlayer) {
-  p.Event(u"OnProgress", &TAudioPlayer::OnProgress).Event(u"OnPlayComplete", &TAudioPlayer::OnPlayComplete);
+  using Field = TNotifyEvent TAudioPlayer::*;
+  p.Event(u"OnProgress", Field(&TAudioPlayer::OnProgress))
+   .Event(u"OnPlayComplete", Field(&TAudioPlayer::OnPlayComplete));
 }
 
 TAudioPlayer::~TAudioPlayer() {
@@ -296,32 +299,7 @@ void TAudioPlayer::Seek(double position, bool exact) {
 }
 
 HRESULT TAudioPlayer::HandlePlayerEvent(Integer code, Pointer data, Integer value) {
-  if (code == npeComplete) {
-    if (OnPlayComplete) OnPlayComplete(this);
-  } else if (code == npeProgress) {
-    position_ = NvEventPercent(data);
-    sourceLength_ = value;
-    if (OnProgress) OnProgress(this);
-  }
-  return 0;
-}
-
-HRESULT TAudioPlayer::QueryInterface(const GUID& iid, void** obj) noexcept {
-  if (!obj) return E_POINTER;
-  if (iid == IUnknown::InterfaceId || iid == INvPlayerEvents::InterfaceId) {
-    *obj = static_cast<INvPlayerEvents*>(this);
-    return S_OK;
-  }
-  *obj = nullptr;
-  return E_NOINTERFACE;
-}
-
-HRESULT TAudioPlayer::OnPlayerEvent(Integer code, Pointer data, Integer value) noexcept {
-  try {
-    HandlePlayerEvent(code, data, value);
-  } catch (...) {
-    Application->HandleException(this);
-  }
+  HandleProgressAndEnd(this, code, data, value);
   return 0;
 }
 

@@ -38,7 +38,39 @@ TComPtr<INvPlayer> CreateNvPlayer(const GUID& classId);
 // The view's record of what it asked of the player.
 enum class TPlayState : Byte { None = 0, Playing = 1, Paused = 2, Stopped = 3 };
 
-class TVideoPlayer : public TBaseVideoPlayer, public INvPlayerEvents, public INVTimelinePlayer {
+// What the views share as sinks of their players: INvPlayerEvents with
+// counts that do nothing (the views belong to their owners), each event
+// handed to HandlePlayerEvent with what a handler raises reported through
+// the application, and the progress and end of the source as both views
+// keep them.
+class TNvPlayerSink : public INvPlayerEvents {
+public:
+  virtual HRESULT HandlePlayerEvent(Integer code, Pointer data, Integer value) = 0;
+
+  // The last progress: percent of the source and its length in seconds.
+  double Position() const { return position_; }
+  Integer SourceLength() const { return sourceLength_; }
+
+  TNotifyEvent OnProgress;
+  TNotifyEvent OnPlayComplete;
+
+  HRESULT QueryInterface(const GUID& iid, void** obj) noexcept override;
+  ULONG AddRef() noexcept override { return 1; }
+  ULONG Release() noexcept override { return 1; }
+  HRESULT OnPlayerEvent(Integer code, Pointer data, Integer value) noexcept override;
+
+protected:
+  ~TNvPlayerSink() = default;
+  // Progress: stored, then OnProgress; the end: OnPlayComplete (sender
+  // passed on). Other codes do nothing.
+  void HandleProgressAndEnd(TObject* sender, Integer code, Pointer data, Integer value);
+
+private:
+  double position_ = 0;
+  Integer sourceLength_ = 0;
+};
+
+class TVideoPlayer : public TBaseVideoPlayer, public TNvPlayerSink, public INVTimelinePlayer {
   LUMIVO_CLASS(TVideoPlayer, TBaseVideoPlayer)
 
 public:
@@ -96,25 +128,14 @@ public:
 
   // The sink's work: progress stored then OnProgress, OnPlayComplete,
   // OnCroping; other codes are ignored, as is everything without a player.
-  virtual HRESULT HandlePlayerEvent(Integer code, Pointer data, Integer value);
+  HRESULT HandlePlayerEvent(Integer code, Pointer data, Integer value) override;
 
   INvPlayer* Player() const { return player_.Get(); }
   TPlayState State() const { return state_; }
   bool Attached() const { return attached_; }
-  // The last progress: percent of the source and its length in seconds.
-  double Position() const { return position_; }
-  Integer SourceLength() const { return sourceLength_; }
   ITimelineObj* QueuedSource() const { return queued_.Get(); }
 
-  TNotifyEvent OnProgress;
-  TNotifyEvent OnPlayComplete;
   TNotifyEvent OnCroping;
-
-  // INvPlayerEvents; the view is owned by its owner, the counts do nothing.
-  HRESULT QueryInterface(const GUID& iid, void** obj) noexcept override;
-  ULONG AddRef() noexcept override { return 1; }
-  ULONG Release() noexcept override { return 1; }
-  HRESULT OnPlayerEvent(Integer code, Pointer data, Integer value) noexcept override;
 
   // INVTimelinePlayer
   bool IsPlayerShowing() const override { return Visible(); }
@@ -128,8 +149,6 @@ private:
   TComPtr<INvPlayer> player_;
   TComPtr<ITimelineObj> queued_;
   TPlayState state_ = TPlayState::None;
-  double position_ = 0;
-  Integer sourceLength_ = 0;
   bool attached_ = false;
 };
 
@@ -146,7 +165,7 @@ public:
   std::function<void(Pointer data)> OnNavigate;
 };
 
-class TAudioPlayer : public TComponent, public INvPlayerEvents {
+class TAudioPlayer : public TComponent, public TNvPlayerSink {
   LUMIVO_CLASS(TAudioPlayer, TComponent)
 
 public:
@@ -163,26 +182,15 @@ public:
   void Pause();
   void Stop();
   void Seek(double position, bool exact);
-  HRESULT HandlePlayerEvent(Integer code, Pointer data, Integer value);
+  // Progress stored then OnProgress, OnPlayComplete; returns 0.
+  HRESULT HandlePlayerEvent(Integer code, Pointer data, Integer value) override;
 
   INvPlayer* Player() const { return player_.Get(); }
   TPlayState State() const { return state_; }
-  double Position() const { return position_; }
-  Integer SourceLength() const { return sourceLength_; }
-
-  TNotifyEvent OnProgress;
-  TNotifyEvent OnPlayComplete;
-
-  HRESULT QueryInterface(const GUID& iid, void** obj) noexcept override;
-  ULONG AddRef() noexcept override { return 1; }
-  ULONG Release() noexcept override { return 1; }
-  HRESULT OnPlayerEvent(Integer code, Pointer data, Integer value) noexcept override;
 
 private:
   INvPlayer& RequirePlayer() const;
 
   TComPtr<INvPlayer> player_;
   TPlayState state_ = TPlayState::None;
-  double position_ = 0;
-  Integer sourceLength_ = 0;
 };

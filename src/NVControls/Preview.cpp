@@ -348,16 +348,7 @@ void TPreviewFrame::btnNextClick(TObject*) {
     if (selectedTitle_ < TitleCount()) SelectTitle(++selectedTitle_);
     return;
   }
-  const Integer index = MenuIndex();
-  if (index >= MenuCount() - 1) return;
-  const TComPtr<ITimelineObj> page = MenuPageObject(index + 1);
-  if (!page) return;
-  document_->GetDVDMenuMgr()->SetCurrentIndex(index + 1);
-  LoadAndPlay(page.Get());
-  playingTitle_ = -1;
-  UpdateSeekBar();
-  UpdateNavButtons();
-  SetButtonsState(1);
+  StepMenuPage(1);
 }
 
 void TPreviewFrame::btnPreviousClick(TObject*) {
@@ -365,11 +356,15 @@ void TPreviewFrame::btnPreviousClick(TObject*) {
     if (selectedTitle_ > 0) SelectTitle(--selectedTitle_);
     return;
   }
-  const Integer index = MenuIndex();
-  if (index <= 0) return;
-  const TComPtr<ITimelineObj> page = MenuPageObject(index - 1);
+  StepMenuPage(-1);
+}
+
+void TPreviewFrame::StepMenuPage(Integer step) {
+  const Integer index = MenuIndex() + step;
+  if (index < 0 || index >= MenuCount()) return;  // before the first or past the last page
+  const TComPtr<ITimelineObj> page = MenuPageObject(index);
   if (!page) return;
-  document_->GetDVDMenuMgr()->SetCurrentIndex(index - 1);
+  document_->GetDVDMenuMgr()->SetCurrentIndex(index);
   LoadAndPlay(page.Get());
   playingTitle_ = -1;
   UpdateSeekBar();

@@ -130,6 +130,9 @@ private:
   // 0 all transport keys off, 1 playing, 2 paused, 3 stopped.
   void SetButtonsState(int state);
   void PlayMenuPage(Integer index);
+  // The menu page step pages after (before) the current one, made current
+  // and played; nothing past the last or before the first page.
+  void StepMenuPage(Integer step);
   void SelectTitle(Integer title);
   void ShowTitleDuration();
   void DigitEntry(TObject* key);
