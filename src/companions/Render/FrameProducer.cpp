@@ -54,18 +54,21 @@ struct TFrameProducer::TState {
       UnicodeString error;
       const bool ok = Renderer.Render(FrameTime(Options.First, index, Options.RateNum, Options.RateDen), frame, error) &&
                       (!Finish || Finish(index, frame, error));
-      std::lock_guard<std::mutex> lock(Mutex);
-      if (!ok) {
-        if (!Failed) {
-          Failed = true;
-          Error = error;
+      {
+        std::lock_guard<std::mutex> lock(Mutex);
+        if (!ok) {
+          if (!Failed) {
+            Failed = true;
+            Error = error;
+          }
+          Stop = true;
+          Room.notify_all();
+        } else {
+          Done.emplace(index, std::move(frame));
         }
-        Stop = true;
-        Room.notify_all();
-      } else {
-        Done.emplace(index, std::move(frame));
+        Ready.notify_all();
       }
-      Ready.notify_all();
+      if (Options.OnReady) Options.OnReady();
     }
   }
 };
@@ -94,6 +97,23 @@ bool TFrameProducer::Next(TFrame& frame, UnicodeString& error) {
   std::unique_lock<std::mutex> lock(s.Mutex);
   if (s.NextToHand >= s.Options.Count) return false;
   s.Ready.wait(lock, [&] { return s.Done.count(s.NextToHand) || s.Stop; });
+  return HandOut(frame, error);
+}
+
+bool TFrameProducer::TryNext(TFrame& frame, bool& ended, UnicodeString& error) {
+  TState& s = *state_;
+  std::unique_lock<std::mutex> lock(s.Mutex);
+  ended = s.NextToHand >= s.Options.Count || (s.Stop && !s.Done.count(s.NextToHand));
+  if (ended) {
+    if (s.Failed) error = s.Error;
+    return false;
+  }
+  if (!s.Done.count(s.NextToHand)) return false;
+  return HandOut(frame, error);
+}
+
+bool TFrameProducer::HandOut(TFrame& frame, UnicodeString& error) {
+  TState& s = *state_;
   auto it = s.Done.find(s.NextToHand);
   if (it == s.Done.end()) {
     error = s.Failed ? s.Error : UnicodeString(u"Stopped");

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "companions/Render/SlideshowRender.h"
+#include "companions/include/EditService_TLB.h"
 #include "platform/gdi/CairoOwners.h"
 
 class IAudio;
@@ -107,6 +108,28 @@ bool ReadPhotoPicture(ITimelineObj* e, IPhoto* photo, TPlanPicture& p, UnicodeSt
 // A video clip as a picture of the plan: its file (false, error naming it,
 // when the file is missing), its turn and flip, its crop and filters.
 bool ReadVideoPicture(ITimelineObj* e, IVideo* video, TPlanPicture& p, UnicodeString& error);
+
+// The caption effects met while a plan is read, each loaded once from
+// Folder (with a trailing "/"; empty: captions are drawn still).
+struct TCaptionEffects {
+  UnicodeString Folder;
+  std::map<UnicodeString, std::shared_ptr<const TScene>> Loaded;
+  // The scene an effect XML names; null when there is none to draw.
+  std::shared_ptr<const TScene> Find(const UnicodeString& xml);
+};
+
+// An element of a main track (photo, video clip, blank slide, other media)
+// as a picture of the plan at its times on its track, with its motion,
+// transition, caption and, for a clip, its sound at mainVolume.
+bool ReadPicture(ITimelineObj* e, double mainVolume, TSlideshowPlan& plan, UnicodeString& error,
+                 TCaptionEffects& effects);
+// An intro or credit title at its times: its picture, its caption, and its
+// template scene into scenes.
+bool ReadTitle(IIntroCredit* title, TSlideshowPlan& plan, std::vector<TPlanScene>& scenes, UnicodeString& error,
+               TCaptionEffects& effects);
+// Clip art or an effect drawn as a picture at its times; o.Path stays empty
+// when there is nothing to draw (a scene, no picture, fully transparent).
+bool ReadOverlay(ITimelineObj* e, TPlanOverlay& o, UnicodeString& error);
 
 // A private copy of the part crop (fractions) of an ARGB32 image surface;
 // null when out of memory.

@@ -1,4 +1,4 @@
-#include "companions/Render/SlideshowRender.h"
+#include "companions/Render/RenderInternal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,43 +50,40 @@ Integer TrackCount(ITimeline* show, HRESULT (ITimeline::*group)(ITrackGroup**)) 
   return n;
 }
 
-// The caption effects met while a plan is read, each loaded once.
-struct TCaptionEffects {
-  UnicodeString Folder;
-  std::map<UnicodeString, std::shared_ptr<const TScene>> Loaded;
+}  // namespace
 
-  // The scene an effect XML names; null when there is none to draw.
-  std::shared_ptr<const TScene> Find(const UnicodeString& xml) {
-    if (xml.empty() || Folder.empty()) return nullptr;
-    UnicodeString name;
-    try {
-      IXMLDocumentPtr document = LoadXmlFromString(xml);
-      IXMLNodePtr root = document ? document->GetDocumentElement() : nullptr;
-      if (!root || root->GetNodeName() != u"effect") return nullptr;
-      name = root->GetAttribute(u"name");
-    } catch (const Exception&) {
-      return nullptr;
-    }
-    // A plain file name only: the project file must not point the
-    // renderer at any other file.
-    if (name.empty() || name == u"." || name == u".." || name.find_first_of(u"/\\:") != UnicodeString::npos)
-      return nullptr;
-    auto found = Loaded.find(name);
-    if (found != Loaded.end()) return found->second;
-    std::shared_ptr<const TScene> scene;
-    auto loaded = std::make_shared<TScene>();
-    UnicodeString why;
-    const UnicodeString path = Folder + name + u".swf";
-    if (WideFileExists(path) && LoadScene(path, *loaded, why) && loaded->Root == u"caption" && loaded->Duration > 0)
-      for (const TSceneLayer& layer : loaded->Layers)
-        if (layer.Kind == TSceneLayerKind::Text) {
-          scene = loaded;
-          break;
-        }
-    Loaded.emplace(name, scene);
-    return scene;
+std::shared_ptr<const TScene> TCaptionEffects::Find(const UnicodeString& xml) {
+  if (xml.empty() || Folder.empty()) return nullptr;
+  UnicodeString name;
+  try {
+    IXMLDocumentPtr document = LoadXmlFromString(xml);
+    IXMLNodePtr root = document ? document->GetDocumentElement() : nullptr;
+    if (!root || root->GetNodeName() != u"effect") return nullptr;
+    name = root->GetAttribute(u"name");
+  } catch (const Exception&) {
+    return nullptr;
   }
-};
+  // A plain file name only: the project file must not point the
+  // renderer at any other file.
+  if (name.empty() || name == u"." || name == u".." || name.find_first_of(u"/\\:") != UnicodeString::npos)
+    return nullptr;
+  auto found = Loaded.find(name);
+  if (found != Loaded.end()) return found->second;
+  std::shared_ptr<const TScene> scene;
+  auto loaded = std::make_shared<TScene>();
+  UnicodeString why;
+  const UnicodeString path = Folder + name + u".swf";
+  if (WideFileExists(path) && LoadScene(path, *loaded, why) && loaded->Root == u"caption" && loaded->Duration > 0)
+    for (const TSceneLayer& layer : loaded->Layers)
+      if (layer.Kind == TSceneLayerKind::Text) {
+        scene = loaded;
+        break;
+      }
+  Loaded.emplace(name, scene);
+    return scene;
+}
+
+namespace {
 
 bool ReadCaption(ISubtitle* s, TMediaTime start, TMediaTime stop, TPlanCaption& c, TCaptionEffects& effects) {
   WideString text;
@@ -217,8 +214,6 @@ bool ReadVideoPicture(ITimelineObj* e, IVideo* video, TPlanPicture& p, UnicodeSt
   return true;
 }
 
-namespace {
-
 bool ReadPicture(ITimelineObj* e, double mainVolume, TSlideshowPlan& plan, UnicodeString& error,
                  TCaptionEffects& effects) {
   TPlanPicture p;
@@ -297,6 +292,7 @@ bool ReadPicture(ITimelineObj* e, double mainVolume, TSlideshowPlan& plan, Unico
   return true;
 }
 
+namespace {
 
 // Whether a title's template file is a scene (our own template format, kept
 // under the extension the catalogue gives templates) rather than a movie.
@@ -304,6 +300,8 @@ bool IsSceneTemplate(const UnicodeString& path) {
   const UnicodeString ext = LowerCase(WideExtractFileExt(path));
   return ext == u".swf" || ext == u".xml";
 }
+
+}  // namespace
 
 // An intro or credit title: it takes the main track's place over its span
 // (the slideshow's other tracks were moved aside for it), showing its
@@ -369,7 +367,38 @@ bool ReadTitle(IIntroCredit* title, TSlideshowPlan& plan, std::vector<TPlanScene
   return true;
 }
 
-}  // namespace
+bool ReadOverlay(ITimelineObj* e, TPlanOverlay& o, UnicodeString& error) {
+  o = TPlanOverlay();
+  e->GetTimes(&o.Start, &o.Stop);
+  WideString path;
+  if (auto art = AsI<IFlashClipArt>(e)) {
+    art->GetPreviewPicture(&path);
+    Integer w = 0, h = 0;
+    double sx = 1, sy = 1;
+    art->GetNaturalSize(&w, &h);
+    art->GetX(&o.X);
+    art->GetY(&o.Y);
+    art->GetScaleX(&sx);
+    art->GetScaleY(&sy);
+    art->GetRotation(&o.Rotation);
+    art->GetAlpha(&o.Alpha);
+    o.Width = w * sx;
+    o.Height = h * sy;
+  } else if (auto effect = AsI<IFlashEffect>(e)) {
+    effect->GetPreviewPicture(&path);
+    effect->GetAlpha(&o.Alpha);
+    o.FullFrame = true;
+  } else {
+    return true;
+  }
+  if (path.empty() || o.Stop <= o.Start || o.Alpha <= 0) return true;
+  if (!WideFileExists(path)) {
+    error = u"Picture file not found: " + path;
+    return false;
+  }
+  o.Path = path;
+  return true;
+}
 
 UnicodeString DefaultCaptionEffectFolder() {
   const UnicodeString folder = ModuleFolderOf(reinterpret_cast<const void*>(&DefaultCaptionEffectFolder));
@@ -456,34 +485,8 @@ bool BuildPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error, con
       track->GetItem(i, e.Put());
       if (!e || IsSceneOverlay(e.Get())) continue;  // scenes: ReadPlanScenes
       TPlanOverlay o;
-      e->GetTimes(&o.Start, &o.Stop);
-      WideString path;
-      if (auto art = AsI<IFlashClipArt>(e.Get())) {
-        art->GetPreviewPicture(&path);
-        Integer w = 0, h = 0;
-        double sx = 1, sy = 1;
-        art->GetNaturalSize(&w, &h);
-        art->GetX(&o.X);
-        art->GetY(&o.Y);
-        art->GetScaleX(&sx);
-        art->GetScaleY(&sy);
-        art->GetRotation(&o.Rotation);
-        art->GetAlpha(&o.Alpha);
-        o.Width = w * sx;
-        o.Height = h * sy;
-      } else if (auto effect = AsI<IFlashEffect>(e.Get())) {
-        effect->GetPreviewPicture(&path);
-        effect->GetAlpha(&o.Alpha);
-        o.FullFrame = true;
-      } else {
-        continue;
-      }
-      if (path.empty() || o.Stop <= o.Start || o.Alpha <= 0) continue;
-      if (!WideFileExists(path)) {
-        error = u"Picture file not found: " + path;
-        return false;
-      }
-      o.Path = path;
+      if (!ReadOverlay(e.Get(), o, error)) return false;
+      if (o.Path.empty()) continue;
       plan.Overlays.push_back(o);
     }
   }

@@ -97,6 +97,40 @@ bool IsSceneOverlay(IUnknown* element) {
   return SceneOf(path, scene, error) && scene;
 }
 
+bool ReadOverlayScene(ITimelineObj* e, TPlanScene& s, UnicodeString& error) {
+  s = TPlanScene();
+  s.Loop = true;
+  if (auto art = As<IFlashClipArt>(e)) {
+    if (!SceneOf(FileOf<IFlashClipArt>(e), s.Scene, error)) return false;
+    if (!s.Scene) return true;
+    Integer w = 0, h = 0;
+    double sx = 1, sy = 1;
+    art->GetNaturalSize(&w, &h);
+    art->GetX(&s.X);
+    art->GetY(&s.Y);
+    art->GetScaleX(&sx);
+    art->GetScaleY(&sy);
+    art->GetRotation(&s.Rotation);
+    art->GetAlpha(&s.Alpha);
+    s.FullFrame = false;
+    s.Width = (w > 0 ? w : s.Scene->Width) * sx;
+    s.Height = (h > 0 ? h : s.Scene->Height) * sy;
+  } else if (auto effect = As<IFlashEffect>(e)) {
+    if (!SceneOf(FileOf<IFlashEffect>(e), s.Scene, error)) return false;
+    if (!s.Scene) return true;
+    effect->GetAlpha(&s.Alpha);
+  } else {
+    return true;
+  }
+  e->GetTimes(&s.Start, &s.Stop);
+  if (s.Stop <= s.Start || s.Alpha <= 0) s.Scene.reset();
+  return true;
+}
+
+bool ReadStyleScene(IUnknown* style, std::shared_ptr<const TScene>& scene, UnicodeString& error) {
+  return SceneOf(FileOf<IFlashSprite>(style), scene, error);
+}
+
 bool ReadPlanScenes(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error) {
   auto show = As<ITimeline>(source);
   if (!show) return true;
@@ -142,31 +176,8 @@ bool ReadPlanScenes(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error
       track->GetItem(i, e.Put());
       if (!e) continue;
       TPlanScene s;
-      s.Loop = true;
-      if (auto art = As<IFlashClipArt>(e.Get())) {
-        if (!SceneOf(FileOf<IFlashClipArt>(e.Get()), s.Scene, error)) return false;
-        if (!s.Scene) continue;
-        Integer w = 0, h = 0;
-        double sx = 1, sy = 1;
-        art->GetNaturalSize(&w, &h);
-        art->GetX(&s.X);
-        art->GetY(&s.Y);
-        art->GetScaleX(&sx);
-        art->GetScaleY(&sy);
-        art->GetRotation(&s.Rotation);
-        art->GetAlpha(&s.Alpha);
-        s.FullFrame = false;
-        s.Width = (w > 0 ? w : s.Scene->Width) * sx;
-        s.Height = (h > 0 ? h : s.Scene->Height) * sy;
-      } else if (auto effect = As<IFlashEffect>(e.Get())) {
-        if (!SceneOf(FileOf<IFlashEffect>(e.Get()), s.Scene, error)) return false;
-        if (!s.Scene) continue;
-        effect->GetAlpha(&s.Alpha);
-      } else {
-        continue;
-      }
-      e->GetTimes(&s.Start, &s.Stop);
-      if (s.Stop <= s.Start || s.Alpha <= 0) continue;
+      if (!ReadOverlayScene(e.Get(), s, error)) return false;
+      if (!s.Scene) continue;
       plan.Scenes.push_back(std::move(s));
     }
   }

@@ -8,6 +8,8 @@
 #include "scene/Scene.h"
 #include "companions/include/NvBase_TLB.h"
 
+class ITimelineObj;
+
 namespace render {
 
 struct TSlideshowPlan;
@@ -33,6 +35,13 @@ struct TPlanScene {
 // track, then effects and clip art). The plan's Pictures must be read. A
 // scene file that fails to load is an error; error names it.
 bool ReadPlanScenes(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error);
+
+// A clip-art or effect element whose file is a scene, at its times; s.Scene
+// stays null when it is none (or draws nothing). False when its scene file
+// does not load.
+bool ReadOverlayScene(ITimelineObj* e, TPlanScene& s, UnicodeString& error);
+// The scene of a style element's file; null for a style without layers.
+bool ReadStyleScene(IUnknown* style, std::shared_ptr<const TScene>& scene, UnicodeString& error);
 
 // The scene of an other-media element's file (loaded once per path); false
 // with error naming the file when it is missing or no scene with layers.

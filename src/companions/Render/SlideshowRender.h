@@ -189,6 +189,17 @@ bool BuildPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error, con
 bool ReadPlanCaption(ISubtitle* text, TMediaTime start, TMediaTime stop, TPlanCaption& caption,
                      const UnicodeString& captionEffects);
 
+// Reads one element as a plan of its own, from 0 to its length, over a
+// black background: a photo with its motion and caption, a video clip with
+// its edits and sound, a blank slide, other media, a style with its photos,
+// clip art or an effect over its merge picture, a caption over its merge
+// picture, an intro or credit title, the transition element, or a sound
+// (an audio element: sound only). With wholeSource a video clip or a sound
+// plays its whole source at the source's own times (0 to its length), so
+// that a range can pick any part. False, error set, for anything else or a
+// missing file.
+bool BuildElementPlan(IUnknown* element, TSlideshowPlan& plan, UnicodeString& error, bool wholeSource = false);
+
 // The size of a DVD menu page in its own units (the menu manager's menu
 // size), in which frames and buttons are placed: 757 wide, 568 high, or
 // 426 for 16:9 menus. The page covers the whole frame.
@@ -265,6 +276,9 @@ public:
     Int64 Count = 0;
     Int64 RateNum = 25, RateDen = 1;
     Integer Threads = 0;  // 0: the number of processors
+    // Called on a drawing thread each time a frame is ready to be handed
+    // out, and once when the run fails (a player wakes its presenter).
+    std::function<void()> OnReady;
   };
   // Run on the drawing thread after frame index is drawn, before it is
   // handed out (a conversion for an encoder, say), so that it runs in
@@ -277,11 +291,17 @@ public:
 
   // The next frame in order; false at the end or after a failure (error set).
   bool Next(TFrame& frame, UnicodeString& error);
+  // The next frame when it is already drawn: true with it. False when it is
+  // not drawn yet (ended false), or at the end or after a failure (ended
+  // true; error set on a failure).
+  bool TryNext(TFrame& frame, bool& ended, UnicodeString& error);
   // Stops the workers; Next then returns false.
   void Cancel();
 
 private:
   struct TState;
+  // Hands the next frame out (the state's lock held).
+  bool HandOut(TFrame& frame, UnicodeString& error);
   std::unique_ptr<TState> state_;
 };
 

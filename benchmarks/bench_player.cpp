@@ -1,0 +1,252 @@
+// The player's playback in real time: a generated 60-photo 1080p slideshow
+// with motions and cross-fades and a music track, played at 30 fps into a
+// 1280 x 720 picture in a window of the headless display, its sound going
+// into a memory sink that plays at a device's pace (the real clock). The
+// same engine as NvPlayer.so (its playback, frame producer and sound
+// feeder), driven the way its window drives it: a 10 ms tick and the
+// drawing threads' wake-ups.
+//
+// Reported: frames shown and dropped (late) over 20 s of play, the share of
+// one processor used meanwhile, the offset between a frame's time and the
+// sound played when it is shown, and the time from a seek to its frame
+// shown over random seeks while playing. Run by hand: bench_player.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../tests/companions/Render/RenderTestSupport.h"
+#include "companions/NvPlayer/Playback.h"
+#include "platform/display/HeadlessDisplay.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/gdiplus/GdiPlus.h"
+#include "platform/user/WindowSystem.h"
+#include "platform/user/WindowVideo.h"
+#include "platform/user/Windows.h"
+
+using namespace rtest;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kPhotos = 60;
+constexpr double kPhotoSeconds = 2.0;
+constexpr double kFadeSeconds = 0.5;
+constexpr const char16_t* kFadeId = u"{A796442C-ACDE-5436-81C3-65CBDF04FC00}";
+constexpr int kWidth = 1280, kHeight = 720;
+constexpr double kPlaySeconds = 20;
+constexpr int kSeeks = 20;
+
+// A 1920 x 1080 JPEG with a pattern that differs per photo.
+bool MakePhoto(const UnicodeString& path, int seed) {
+  const int w = 1920, h = 1080;
+  std::vector<Cardinal> pixels(std::size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      pixels[std::size_t(y) * w + x] = 0xFF000000u | (Cardinal((x * 255 / w + seed * 40) & 0xFF) << 16) |
+                                       (Cardinal((y * 255 / h + seed * 17) & 0xFF) << 8) |
+                                       Cardinal(((x ^ y) >> 4) & 0xFF);
+  GpBitmap* bitmap = nullptr;
+  if (GdipCreateBitmapFromScan0(w, h, w * 4, PixelFormat32bppARGB, reinterpret_cast<std::uint8_t*>(pixels.data()),
+                                &bitmap) != Ok)
+    return false;
+  const bool ok = GdipSaveImageToFile(bitmap, path.c_str(), &EncoderClsidJPEG, nullptr) == Ok;
+  GdipDisposeImage(bitmap);
+  return ok;
+}
+
+struct TFixture {
+  TTempDir Dir;
+  std::shared_ptr<render::TSlideshowPlan> Plan = std::make_shared<render::TSlideshowPlan>();
+  bool Ok = false;
+
+  TFixture() {
+    TShow show;
+    for (int i = 0; i < kPhotos; ++i) {
+      const UnicodeString path = Dir / (u"photo" + UTF8ToString(std::to_string(i)) + u".jpg").c_str();
+      if (!MakePhoto(path, i)) return;
+      auto photo = show.AddPhoto(path, kPhotoSeconds);
+      if (!photo) return;
+      auto motion = photo.As<IMotion>();
+      motion->SetPresetIndex(i % 8);
+      motion->SetMotion(WordTrue);
+      if (i > 0) show.SetTransition(photo.Get(), kFadeId, kFadeSeconds);
+    }
+    show.Update();
+    TMediaTime length = 0;
+    show.Slideshow->GetDuration(&length);
+    const double seconds = double(length) / MediaTimeUnitsPerSecond;
+    if (!MakeToneWav(Dir / u"music.wav", seconds + 1) || !show.AddMusic(Dir / u"music.wav", 0, seconds)) return;
+    UnicodeString error;
+    Ok = render::BuildPlan(show.Slideshow.Get(), *Plan, error);
+  }
+};
+
+TFixture& Fixture() {
+  static TFixture fixture;
+  return fixture;
+}
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The player's engine in a headless window, its sound paced by the real clock.
+class TBenchPlayer {
+public:
+  TBenchPlayer() {
+    SetDisplay(std::make_unique<HeadlessDisplay>());
+    WNDCLASSEX wc;
+    wc.lpfnWndProc = &TBenchPlayer::Proc;
+    wc.lpszClassName = u"BenchPlayer";
+    RegisterClassEx(&wc);
+    window_ = CreateWindowEx(0, wc.lpszClassName, u"", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
+                             nullptr, nullptr, nullptr);
+    self_ = this;
+    nvplayer::TPlayback::THooks hooks;
+    hooks.Show = [this](const render::TFrame& f) { Shown(f); };
+    hooks.Wake = [w = window_] { PostMessage(w, WM_USER + 1, 0, 0); };
+    hooks.OpenSound = [this] {
+      sink_ = std::make_shared<TMemorySoundSink>(nvplayer::kSampleRate, nvplayer::kChannels, &MessageClock());
+      return sink_;
+    };
+    playback_ = std::make_unique<nvplayer::TPlayback>(hooks);
+    render::TRenderSettings settings;
+    settings.Width = kWidth;
+    settings.Height = kHeight;
+    playback_->SetRenderSettings(settings);
+    SetTimer(window_, 1, 10, nullptr);
+  }
+  ~TBenchPlayer() {
+    playback_.reset();
+    DestroyWindow(window_);
+    ProcessMessages();
+    SetDisplay(nullptr);
+    self_ = nullptr;
+  }
+  nvplayer::TPlayback& Playback() { return *playback_; }
+  // Handles messages until done() or the real time limit.
+  template <class F>
+  void RunUntil(F done, double seconds) {
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (!done() && Clock::now() < end) {
+      ProcessMessages();
+      if (!done()) WaitMessage();
+    }
+  }
+  // Offsets (ms) between the sound played and each frame shown since the last reset.
+  std::vector<double> Offsets;
+  TMediaTime LastShown = -1;
+  Clock::time_point LastShownAt;
+  Int64 ShownCount = 0;
+  TMediaTime SoundStart = 0;  // the position the sound's run began at
+
+private:
+  static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (self_ && (msg == WM_TIMER || msg == WM_USER + 1)) {
+      self_->playback_->Step();
+      return 0;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+  }
+  void Shown(const render::TFrame& f) {
+    SetWindowVideoFrame(window_, f.Width, f.Height, reinterpret_cast<const DWORD*>(f.Pixels.data()));
+    LastShown = f.Time;
+    LastShownAt = Clock::now();
+    ++ShownCount;
+    if (sink_ && playback_->Playing()) {
+      const double sound = double(SoundStart) / 1e4 + double(sink_->Played()) * 1000.0 / nvplayer::kSampleRate;
+      Offsets.push_back(sound - double(f.Time) / 1e4);
+    }
+  }
+
+  static TBenchPlayer* self_;
+  HWND window_ = nullptr;
+  std::shared_ptr<TMemorySoundSink> sink_;
+  std::unique_ptr<nvplayer::TPlayback> playback_;
+};
+TBenchPlayer* TBenchPlayer::self_ = nullptr;
+
+void BM_PlayInRealTime(benchmark::State& state) {
+  TFixture& fixture = Fixture();
+  if (!fixture.Ok) {
+    state.SkipWithError("fixture");
+    return;
+  }
+  for (auto _ : state) {
+    TBenchPlayer player;
+    auto& playback = player.Playback();
+    playback.SetPlan(fixture.Plan);
+    playback.SetRange(0, TMediaTime(kPlaySeconds * MediaTimeUnitsPerSecond));
+    player.RunUntil([&] { return player.ShownCount > 0; }, 10);
+    const double cpu0 = CpuSeconds();
+    const auto t0 = Clock::now();
+    player.ShownCount = 0;
+    playback.Play();
+    player.RunUntil([&] { return !playback.Playing(); }, kPlaySeconds + 10);
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    const double cpu = CpuSeconds() - cpu0;
+    std::vector<double> offsets = player.Offsets;
+    double maxOffset = 0, sum = 0;
+    for (double o : offsets) {
+      maxOffset = std::max(maxOffset, std::abs(o));
+      sum += std::abs(o);
+    }
+    state.counters["shown"] = double(player.ShownCount);
+    state.counters["dropped"] = double(playback.Dropped());
+    state.counters["cores"] = cpu / wall;
+    state.counters["av_mean_ms"] = offsets.empty() ? 0 : sum / double(offsets.size());
+    state.counters["av_max_ms"] = maxOffset;
+    state.counters["wall_s"] = wall;
+  }
+}
+BENCHMARK(BM_PlayInRealTime)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+void BM_SeekWhilePlaying(benchmark::State& state) {
+  TFixture& fixture = Fixture();
+  if (!fixture.Ok) {
+    state.SkipWithError("fixture");
+    return;
+  }
+  for (auto _ : state) {
+    TBenchPlayer player;
+    auto& playback = player.Playback();
+    playback.SetPlan(fixture.Plan);
+    playback.Play();
+    player.RunUntil([&] { return player.ShownCount > 0; }, 10);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<Int64> frame(0, fixture.Plan->Duration / nvplayer::kFrameLength - 60);
+    std::vector<double> latencies;
+    for (int i = 0; i < kSeeks; ++i) {
+      const TMediaTime target = frame(random) * nvplayer::kFrameLength;
+      const auto t0 = Clock::now();
+      player.SoundStart = target;
+      playback.Seek(target);
+      player.RunUntil([&] { return player.LastShown == target; }, 10);
+      if (player.LastShown == target)
+        latencies.push_back(std::chrono::duration<double, std::milli>(player.LastShownAt - t0).count());
+      player.RunUntil([] { return false; }, 0.3);  // plays on a little
+    }
+    std::sort(latencies.begin(), latencies.end());
+    double sum = 0;
+    for (double l : latencies) sum += l;
+    state.counters["seeks"] = double(latencies.size());
+    state.counters["mean_ms"] = latencies.empty() ? 0 : sum / double(latencies.size());
+    state.counters["max_ms"] = latencies.empty() ? 0 : latencies.back();
+  }
+}
+BENCHMARK(BM_SeekWhilePlaying)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

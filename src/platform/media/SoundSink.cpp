@@ -1,0 +1,196 @@
+// Sound sinks: the opener in use, the SDL2 device sink and the memory sink.
+#include "platform/media/SoundSink.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/user/Messages.h"
+
+namespace {
+
+std::mutex openerMutex;
+TSoundSinkOpener installedOpener;
+
+// SDL's audio subsystem, started with the first device sink and ended with
+// the last (SDL counts its own starts).
+class TSdlAudio {
+public:
+  bool Start(UnicodeString& error) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
+    error = u"No sound: " + UTF8ToString(SDL_GetError());
+    return false;
+  }
+  void End() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+};
+
+// The device fed through SDL's queue: what is queued and not yet taken by
+// the device counts as not played.
+class TDeviceSoundSink : public ISoundSink {
+public:
+  TDeviceSoundSink(SDL_AudioDeviceID device, Integer rate, Integer channels)
+      : device_(device), rate_(rate), channels_(channels) {}
+  ~TDeviceSoundSink() override {
+    SDL_CloseAudioDevice(device_);
+    TSdlAudio().End();
+  }
+  Integer Rate() const override { return rate_; }
+  Integer Channels() const override { return channels_; }
+  bool Write(const float* samples, Integer frames) override {
+    if (frames <= 0) return true;
+    const Uint32 bytes = Uint32(frames) * Uint32(channels_) * sizeof(float);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (SDL_QueueAudio(device_, samples, bytes) != 0) return false;
+    written_ += frames;
+    return true;
+  }
+  Int64 Played() const override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return written_ - QueuedLocked();
+  }
+  Int64 Queued() const override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return QueuedLocked();
+  }
+  void Pause(bool paused) override { SDL_PauseAudioDevice(device_, paused ? 1 : 0); }
+  void Flush() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    SDL_ClearQueuedAudio(device_);
+    written_ = 0;
+  }
+
+private:
+  Int64 QueuedLocked() const {
+    return Int64(SDL_GetQueuedAudioSize(device_)) / (Int64(channels_) * Int64(sizeof(float)));
+  }
+
+  SDL_AudioDeviceID device_;
+  Integer rate_, channels_;
+  mutable std::mutex mutex_;
+  Int64 written_ = 0;
+};
+
+}  // namespace
+
+TSoundSinkPtr OpenDeviceSoundSink(Integer rate, Integer channels, UnicodeString& error) {
+  if (rate <= 0 || channels <= 0 || channels > 8) {
+    error = u"Bad sound format";
+    return nullptr;
+  }
+  TSdlAudio audio;
+  if (!audio.Start(error)) return nullptr;
+  SDL_AudioSpec want{};
+  want.freq = rate;
+  want.format = AUDIO_F32SYS;
+  want.channels = Uint8(channels);
+  want.samples = 1024;
+  SDL_AudioSpec have{};
+  // No change allowed: SDL converts to what the device takes.
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device == 0) {
+    error = u"No sound device: " + UTF8ToString(SDL_GetError());
+    audio.End();
+    return nullptr;
+  }
+  SDL_PauseAudioDevice(device, 0);
+  return std::make_shared<TDeviceSoundSink>(device, rate, channels);
+}
+
+TSoundSinkOpener SetSoundSinkOpener(TSoundSinkOpener opener) {
+  std::lock_guard<std::mutex> lock(openerMutex);
+  std::swap(installedOpener, opener);
+  return opener;
+}
+
+TSoundSinkPtr OpenSoundSink(Integer rate, Integer channels, UnicodeString& error) {
+  TSoundSinkOpener opener;
+  {
+    std::lock_guard<std::mutex> lock(openerMutex);
+    opener = installedOpener;
+  }
+  return opener ? opener(rate, channels, error) : OpenDeviceSoundSink(rate, channels, error);
+}
+
+// ---- The memory sink --------------------------------------------------------------------
+
+TMemorySoundSink::TMemorySoundSink(Integer rate, Integer channels, const IClock* pacing)
+    : rate_(rate), channels_(channels), pacing_(pacing) {
+  if (pacing_) pacedFrom_ = pacing_->NowMs();
+}
+
+bool TMemorySoundSink::Write(const float* samples, Integer frames) {
+  if (frames <= 0) return true;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    all_.insert(all_.end(), samples, samples + std::size_t(frames) * std::size_t(channels_));
+    written_ += frames;
+  }
+  writtenCv_.notify_all();
+  return true;
+}
+
+void TMemorySoundSink::WaitWritten(Int64 frames) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  writtenCv_.wait(lock, [&] { return written_ >= frames; });
+}
+
+Int64 TMemorySoundSink::PlayedLocked() const {
+  Int64 played = played_;
+  if (pacing_ && !paused_) played += (pacing_->NowMs() - pacedFrom_) * rate_ / 1000;
+  return std::min(played, written_);
+}
+
+Int64 TMemorySoundSink::Played() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return PlayedLocked();
+}
+
+Int64 TMemorySoundSink::Queued() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return written_ - PlayedLocked();
+}
+
+void TMemorySoundSink::Pause(bool paused) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (paused == paused_) return;
+  played_ = PlayedLocked();
+  if (pacing_) pacedFrom_ = pacing_->NowMs();
+  paused_ = paused;
+}
+
+void TMemorySoundSink::Flush() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  flushedAt_ = all_.size();
+  written_ = 0;
+  played_ = 0;
+  if (pacing_) pacedFrom_ = pacing_->NowMs();
+  ++flushes_;
+}
+
+Int64 TMemorySoundSink::PlayFrames(Int64 frames) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const Int64 n = std::clamp<Int64>(frames, 0, written_ - PlayedLocked());
+  played_ += n;
+  return n;
+}
+
+std::vector<float> TMemorySoundSink::Written() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return all_;
+}
+
+std::vector<float> TMemorySoundSink::WrittenSinceFlush() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::vector<float>(all_.begin() + std::ptrdiff_t(flushedAt_), all_.end());
+}
+
+bool TMemorySoundSink::Paused() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return paused_;
+}
+
+Integer TMemorySoundSink::Flushes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return flushes_;
+}
