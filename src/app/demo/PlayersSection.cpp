@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "Common/VCLComponents/KXControls/KXExtCtrls.h"
@@ -19,6 +21,9 @@
 #include "core/StartupPaths.h"
 #include "platform/gdiplus/GdiPlus.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/user/WindowVideo.h"
+#include "platform/user/Windows.h"
+#include "platform/vcl/Forms.h"
 #include "project/NVProject.h"
 
 namespace {
@@ -58,6 +63,38 @@ bool DrawPhoto(const UnicodeString& path, double hue) {
   return ok;
 }
 
+// The disc menu: a dusk picture behind a title and one frame per slideshow
+// showing its first photo (page units 757 x 568); a click on a frame plays
+// its slideshow.
+TComPtr<IMenuPage> MenuPage(const std::filesystem::path& folder, const std::vector<UnicodeString>& covers) {
+  TComPtr<IMenuPage> page;
+  if (!CreateComObjectFromDll(CLSID_MenuPage, MenuVideoModuleName, page)) return nullptr;
+  const TComPtr<IMenuPageObject> items = page.As<IMenuPageObject>();
+  page.As<ITimelineObj>()->SetTimes(0, 10 * MediaTimeUnitsPerSecond);
+  const UnicodeString backdrop = UTF8ToString((folder / "menu.png").string());
+  TComPtr<IPhoto> background;
+  if (DrawPhoto(backdrop, 1.0) && CreatePhotoMedia(background, backdrop))
+    page->SetMenuBackground(background.As<ITimelineObj>().Get(), 0, 0);
+  for (int i = 0; i < static_cast<int>(covers.size()); ++i) {
+    TComPtr<IMenuFrameObject> frame;
+    if (!CreateComObjectFromDll(CLSID_MenuFrame, MenuVideoModuleName, frame)) continue;
+    frame->SetRect(90 + i * 310, 200, 360 + i * 310, 352);
+    frame->SetPicturePath(covers[i]);
+    frame->SetSlideshowIndex(i);
+    items->AddFrame(frame.Get());
+  }
+  TComPtr<ISubtitle> title;
+  if (CreateComObjectFromDll(CLSID_MenuText, AVElementModuleName, title)) {
+    title->SetText(u"Summer by the sea");
+    title->SetFontSize(44);
+    title->SetFontColor(0xFFFFFFFFu);
+    title->SetPosition(2, 200, 90);
+    items->AddText(title.As<ITimelineObj>().Get());
+  }
+  items->Commit();
+  return page;
+}
+
 // The sample project, made once for both sections; nil when the project
 // modules are missing.
 TNVProjDoc* SampleProject() {
@@ -72,13 +109,16 @@ TNVProjDoc* SampleProject() {
     if (!doc->NewProject(pmAdvanced)) return nullptr;
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "lumivo-demo-players";
     std::filesystem::create_directories(folder);
+    auto picture = [&folder](int photo) {
+      return UTF8ToString((folder / ("photo" + std::to_string(photo) + ".png")).string());
+    };
     int photo = 0;
     for (int show = 0; show < 2; ++show) {
       TComPtr<ITimeline> slideshow;
       if (!doc->AddSlideshow(slideshow)) return nullptr;
       doc->SetCurrentSlideshowIndex(show);
       for (int i = 0; i < 3; ++i, ++photo) {
-        const UnicodeString path = UTF8ToString((folder / ("photo" + std::to_string(photo) + ".png")).string());
+        const UnicodeString path = picture(photo);
         TComPtr<IPhoto> element;
         if (!DrawPhoto(path, photo / 5.0) || !CreatePhotoMedia(element, path)) continue;
         doc->GetCurrentMainTrack()->Add(element.As<ITimelineObj>().Get());
@@ -86,8 +126,7 @@ TNVProjDoc* SampleProject() {
       doc->RelayoutMainTrack(show);
     }
     doc->SetCurrentSlideshowIndex(0);
-    TComPtr<IMenuPage> page;
-    if (CreateComObjectFromDll(CLSID_MenuPage, MenuVideoModuleName, page))
+    if (TComPtr<IMenuPage> page = MenuPage(folder, {picture(0), picture(3)}))
       doc->GetDVDMenuMgr()->AddPage(page.Get());
     project = std::move(doc);
   } catch (const Exception&) {
@@ -96,8 +135,28 @@ TNVProjDoc* SampleProject() {
   return project.get();
 }
 
+// For the picture: handles messages until the player's window (the view's
+// child) shows a frame, for a few seconds at the most (the frames are drawn
+// on the renderer's threads).
+void WaitForFrame(TWinControl* view) {
+  if (!view->HandleAllocated()) return;
+  for (int i = 0; i < 300; ++i) {
+    Application->ProcessMessages();
+    TWindowVideoInfo info;
+    const HWND window = GetWindow(view->WindowHandle(), GW_CHILD);
+    if (window && GetWindowVideoFrameInfo(window, &info) && info.frames > 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+template <class T>
+T* Find(TWinControl* host, const char16_t* name) {
+  return dynamic_cast<T*>(host->Owner()->FindComponent(name));
+}
+
 void BuildPlayer(TWinControl* host) {
   TComponent* owner = host->Owner();
+  TNVProjDoc* project = SampleProject();  // starts the companion loader too
   AddDemoTitle(host, u"lblDemoPlayer");
   auto* view = new TVideoPlayer(owner);
   view->SetName(u"vpDemoSlideshow");
@@ -111,7 +170,7 @@ void BuildPlayer(TWinControl* host) {
                                                                    double(MediaTimeUnitsPerSecond))) +
                          u" / " + FormatPreviewTime(TMediaTime(view->SourceLength()) * MediaTimeUnitsPerSecond));
   };
-  if (TNVProjDoc* project = SampleProject()) {
+  if (project) {
     view->LoadSource(project->GetSlideshow(0).As<ITimelineObj>().Get());
     view->Seek(40, true);  // a frame of the second photo
   }
@@ -120,16 +179,29 @@ void BuildPlayer(TWinControl* host) {
 void BuildPreview(TWinControl* host) {
   AddDemoTitle(host, u"lblDemoDiscPreview");
   auto* area = new TKXPanel(host->Owner());
+  area->SetName(u"pnlDemoPreviewArea");
   area->SetParent(host);
   area->SetBounds(0, 24, host->ClientWidth(), host->ClientHeight() - 24);
   TPreviewFrame* frame = CreatePreviewFrame(area, SampleProject());
+  frame->SetName(u"frmDemoPreview");
   frame->PreparePreview();
   frame->EnterPreview();
   frame->UpdateNavAndSeekBar();
   frame->SetPlayState(TPlayState::Playing);
 }
 
-const bool kPlayer = RegisterDemoSection({"players", 10, kPlayerWidth, 24 + kPlayerHeight + 26, &BuildPlayer, nullptr});
-const bool kPreview = RegisterDemoSection({"players", 20, 667, 444, &BuildPreview, nullptr});
+void ShowPlayer(TWinControl* host) {
+  if (auto* view = Find<TVideoPlayer>(host, u"vpDemoSlideshow")) WaitForFrame(view);
+}
+
+void ShowPreview(TWinControl* host) {
+  auto* area = Find<TKXPanel>(host, u"pnlDemoPreviewArea");
+  if (auto* frame = area ? dynamic_cast<TPreviewFrame*>(area->FindComponent(u"frmDemoPreview")) : nullptr)
+    WaitForFrame(frame->PreviewPlayer);
+}
+
+const bool kPlayer =
+    RegisterDemoSection({"players", 10, kPlayerWidth, 24 + kPlayerHeight + 26, &BuildPlayer, &ShowPlayer});
+const bool kPreview = RegisterDemoSection({"players", 20, 667, 444, &BuildPreview, &ShowPreview});
 
 }  // namespace
