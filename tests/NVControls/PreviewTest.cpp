@@ -11,6 +11,8 @@
 #include "core/AppMessages.h"
 #include "core/ComMgr.h"
 #include "core/MultiLang.h"
+#include "platform/user/WindowVideo.h"
+#include "platform/user/Windows.h"
 #include "project/ProjectFrontTestSupport.h"
 
 namespace {
@@ -335,6 +337,90 @@ TEST_F(PreviewTest, TheDefaultSkin) {
   EXPECT_EQ(frame->btnback->Caption(), u"Back");
   // The remote stays centred on the player area.
   EXPECT_EQ(frame->pnlControl->Top(), frame->pnlClient->Height() / 2 - frame->pnlControl->Height() / 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The frame over the player module itself: a click on a frame of the menu
+// page, as the player draws it, plays that frame's title; the digits pick
+// titles.
+class PreviewWithPlayerTest : public projecttest::ProjectFrontTest {
+protected:
+  void TearDown() override {
+    delete frame;
+    doc.reset();
+    ProjectFrontTest::TearDown();
+  }
+  template <class C>
+  void PumpUntil(C cond) {
+    for (;;) {
+      Pump();
+      if (cond()) return;
+      WaitMessage();
+    }
+  }
+  UINT FramesShown(HWND view) {
+    TWindowVideoInfo info;
+    return GetWindowVideoFrameInfo(view, &info) ? info.frames : 0;
+  }
+
+  std::unique_ptr<TNVProjDoc> doc;
+  TPreviewFrame* frame = nullptr;
+};
+
+TEST_F(PreviewWithPlayerTest, AMenuFrameLeadsToItsTitleAndDigitsPickTitles) {
+  doc = std::make_unique<TNVProjDoc>();
+  ASSERT_TRUE(doc->NewProject(pmAdvanced));
+  for (int i = 0; i < 2; ++i) {
+    TComPtr<ITimeline> show;
+    ASSERT_TRUE(doc->AddSlideshow(show));
+    doc->SetCurrentSlideshowIndex(i);
+    TComPtr<IPhoto> photo;
+    ASSERT_TRUE(CreatePhotoMedia(photo, Photo("p" + std::to_string(i) + ".png", 160, 90)));
+    ASSERT_EQ(doc->GetCurrentMainTrack()->Add(photo.As<ITimelineObj>().Get()), S_OK);
+    doc->RelayoutMainTrack(i);
+  }
+  TComPtr<IMenuPage> page;
+  ASSERT_TRUE(CreateComObjectFromDll(CLSID_MenuPage, MenuVideoModuleName, page));
+  ASSERT_EQ(page.As<ITimelineObj>()->SetTimes(0, 5 * MediaTimeUnitsPerSecond), S_OK);
+  for (int i = 0; i < 2; ++i) {  // page units 757 x 568
+    TComPtr<IMenuFrameObject> menuFrame;
+    ASSERT_TRUE(CreateComObjectFromDll(CLSID_MenuFrame, MenuVideoModuleName, menuFrame));
+    menuFrame->SetRect(90 + i * 310, 200, 360 + i * 310, 352);
+    menuFrame->SetPicturePath(Photo("cover" + std::to_string(i) + ".png", 64, 48));
+    menuFrame->SetSlideshowIndex(i);
+    ASSERT_EQ(page.As<IMenuPageObject>()->AddFrame(menuFrame.Get()), S_OK);
+  }
+  ASSERT_EQ(page.As<IMenuPageObject>()->Commit(), S_OK);
+  ASSERT_EQ(doc->GetDVDMenuMgr()->AddPage(page.Get()), S_OK);
+
+  TForm* form = MakeForm(0, 0, 700, 440);
+  form->Show();
+  frame = CreatePreviewFrame(form, doc.get());
+  ASSERT_NE(frame->PreviewPlayer->Player(), nullptr) << "the player module is missing";
+  frame->PreparePreview();
+  frame->EnterPreview();
+  frame->UpdateNavAndSeekBar();
+  frame->SetPlayState(TPlayState::Playing);
+  const HWND view = GetWindow(frame->PreviewPlayer->Handle(), GW_CHILD);
+  ASSERT_NE(view, nullptr);
+  PumpUntil([&] { return FramesShown(view) > 0; });
+
+  // A point well inside the first frame (page units 90..360 x 200..352 on
+  // the 757-unit-wide page that fills the picture).
+  POINT at{160, 150};
+  ClientToScreen(view, &at);
+  vcltest::Click(at.x, at.y);
+  PumpUntil([&] { return frame->PlayingTitle() == 1; });
+  EXPECT_EQ(frame->Mode(), TPreviewMode::Title);
+  EXPECT_EQ(frame->PreviewPlayer->GetSource().Get(), doc->GetSlideshow(0).As<ITimelineObj>().Get());
+  EXPECT_TRUE(frame->vtbPlayProcess->Visible());
+
+  frame->btnNumClick(frame->btnNum2);
+  EXPECT_EQ(frame->PreviewPlayer->GetSource().Get(), doc->GetSlideshow(1).As<ITimelineObj>().Get());
+  EXPECT_EQ(frame->lblMaxLen->Caption(), u"/ " + FormatPreviewTime(doc->GetSlideshowDuration(1)));
 }
 
 }  // namespace
