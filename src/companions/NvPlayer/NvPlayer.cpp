@@ -305,10 +305,12 @@ private:
 
   HRESULT LoadSource(ITimelineObj* source) {
     playback_.SetPlan(nullptr);
-    view_.ClearFrame();
     source_ = source;
     crop_ = TCropState();
-    if (!source) return S_OK;
+    if (!source) {
+      view_.ClearFrame();  // else the last frame shows until the new source's first
+      return S_OK;
+    }
     if (auto video = Clip()) {
       Integer mode = 0;
       TCropRect r;
@@ -318,7 +320,10 @@ private:
       crop_.Load(mode, r);
     }
     const HRESULT hr = ReadSource(true);
-    if (FAILED(hr)) source_.Reset();
+    if (FAILED(hr)) {
+      source_.Reset();
+      view_.ClearFrame();
+    }
     return hr;
   }
 

@@ -7,6 +7,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -275,6 +276,7 @@ private:
           return false;
         }
         ring_.push_back({t, s});
+        decoded_.fetch_add(1, std::memory_order_relaxed);
         if (ring_.size() > 48) ring_.pop_front();
         decodedTo_ = t + frameLength_;
         return true;
@@ -316,6 +318,12 @@ private:
     return TSurfacePtr(std::move(s));
   }
 
+public:
+  // Frames decoded so far.
+  std::size_t Decoded() const { return decoded_.load(std::memory_order_relaxed); }
+
+private:
+  std::atomic<std::size_t> decoded_{0};
   std::mutex mutex_;
   UnicodeString path_;
   int maxW_, maxH_;
@@ -343,6 +351,13 @@ TSurfacePtr TVideoCache::Get(const UnicodeString& path, TMediaTime time, Unicode
     source = slot;
   }
   return source->Get(time, error);
+}
+
+std::size_t TVideoCache::Decoded() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::size_t n = 0;
+  for (const auto& [path, source] : sources_) n += source->Decoded();
+  return n;
 }
 
 }  // namespace render

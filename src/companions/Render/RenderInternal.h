@@ -85,6 +85,8 @@ public:
   // The frame of the file at time (from the file's start), at most the
   // frame's size; null (error set) when it cannot be decoded.
   TSurfacePtr Get(const UnicodeString& path, TMediaTime time, UnicodeString& error);
+  // Video frames decoded so far, over every file.
+  std::size_t Decoded();
 
 private:
   std::mutex mutex_;

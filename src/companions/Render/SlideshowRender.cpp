@@ -45,6 +45,7 @@ TSlideshowRenderer::TSlideshowRenderer(std::shared_ptr<const TSlideshowPlan> pla
 TSlideshowRenderer::~TSlideshowRenderer() = default;
 
 std::size_t TSlideshowRenderer::DecodeCount() const { return cache_->Decodes(); }
+std::size_t TSlideshowRenderer::VideoDecodeCount() const { return videos_->Decoded(); }
 
 namespace {
 

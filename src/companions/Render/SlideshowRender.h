@@ -252,6 +252,8 @@ public:
   const TRenderSettings& Settings() const { return settings_; }
   // Pictures decoded so far (each decoded once while it stays cached).
   std::size_t DecodeCount() const;
+  // Video frames decoded so far (a start far into a clip seeks there).
+  std::size_t VideoDecodeCount() const;
 
 private:
   std::shared_ptr<const TSlideshowPlan> plan_;

@@ -35,7 +35,7 @@ class IProjectDocument;
 
 // Events sent to the sink (INvPlayerEvents::OnPlayerEvent).
 enum : Integer {
-  // The crop frame changed (a drag over the picture, or SetCropRect); data 0.
+  // The user dragged the crop frame over the picture (each change); data 0.
   npeCropChanged = 5023,
   // A click on a frame or button of a menu page: data is the target index in
   // place of a pointer (NvEventTarget): titles 0 to c - 1 first (c
@@ -123,7 +123,9 @@ public:
   // applied on top of the clip's turn; 0 takes every turn and flip away.
   virtual HRESULT RotateFlip(Integer operation) noexcept = 0;
   // 0 no crop (the crop frame goes), 1 16:9, 2 4:3, 3 free: the crop frame
-  // shows over the whole picture; the user drags it (npeCropChanged).
+  // shows over the whole (uncropped) picture, shaped as the mode says; the
+  // user drags its corners or moves it (npeCropChanged). Nothing goes into
+  // the clip before ApplyCrop.
   virtual HRESULT SetCropMode(Integer mode) noexcept = 0;
   // The crop frame (source pixels, right and bottom exclusive); all 0 when
   // there is none.

@@ -247,6 +247,54 @@ TEST_F(SlideshowPlayerTest, SizePictureRectangleAndBackground) {
   EXPECT_TRUE(rtest::Near(Pixel(20, 20), 0xFFFFFF));  // the test window around it
 }
 
+TEST_F(SlideshowPlayerTest, OneElementShowsItsOwnFramesFromZero) {
+  ASSERT_TRUE(rtest::MakeSolidPicture(dir / u"blue.png", 160, 90, kBlue));
+  TComPtr<ITimelineObj> photo;
+  show.Main->GetItem(1, photo.Put());
+  ASSERT_TRUE(photo);
+  TShow::SetMotion(photo.Get(), {{0, 0, 1, 1}, {0.5f, 0.5f, 1, 1}});
+  TComPtr<ITimelineObj> transition;
+  pm::CreateModelObject(pm::TModelModule::AVElement, CLSID_TransitionObject, ITimelineObj::InterfaceId,
+                        transition.PutVoid());
+  ASSERT_EQ(transition.As<ITransitionPictures>()->SetPictures(dir / u"red.png", dir / u"blue.png"), S_OK);
+  ASSERT_EQ(transition->SetTimes(0, Sec(2)), S_OK);
+  TComPtr<IIntroCredit> title;
+  pm::CreateModelObject(pm::TModelModule::EditService, CLSID_IntroCredit, IIntroCredit::InterfaceId, title.PutVoid());
+  title->SetBackgroundKind(bkColor);
+  title->SetBackgroundColor(0xFF00FF00);
+  title->SetTitleLength(Sec(2));
+  const struct {
+    const char* What;
+    ITimelineObj* Element;
+    double At;
+  } elements[] = {
+      {"a photo of the track, with its motion", photo.Get(), 0.8},
+      {"the transition element", transition.Get(), 1.0},
+      {"a title", title.As<ITimelineObj>().Get(), 0.5},
+  };
+  UseNoSound();
+  player = MakePlayer(CLSID_NvPlayer);
+  for (const auto& e : elements) {
+    SCOPED_TRACE(e.What);
+    auto own = std::make_shared<render::TSlideshowPlan>();
+    UnicodeString error;
+    ASSERT_TRUE(render::BuildElementPlan(e.Element, *own, error)) << UTF8Encode(error);
+    UINT before = FramesShown();
+    ASSERT_EQ(player->SetSource(e.Element), S_OK);
+    WaitFrame(before);
+    EXPECT_TRUE(Shows(rtest::DrawFrame(own, 0, 160, 90)));
+    before = FramesShown();
+    ASSERT_EQ(player->Seek(e.At * 1e7 * 100 / double(own->Duration), WordTrue), S_OK);
+    WaitFrame(before);
+    EXPECT_TRUE(Shows(rtest::DrawFrame(own, Sec(e.At), 160, 90)));
+  }
+  // Something that is no element to play is refused and leaves no source.
+  EXPECT_EQ(player->SetSource(show.Main.As<ITimelineObj>().Get()), E_FAIL);
+  TComPtr<ITimelineObj> source;
+  player->GetSource(source.Put());
+  EXPECT_FALSE(source);
+}
+
 TEST_F(PlayerTest, WithoutASoundDeviceItPlaysOnTheClockAndSaysSo) {
   comptest::LogCapture capture;
   ASSERT_TRUE(rtest::MakeSolidPicture(dir / u"red.png", 160, 90, kRed));
