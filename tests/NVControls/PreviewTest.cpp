@@ -78,6 +78,20 @@ protected:
   TFakePlayer* player = nullptr;
 };
 
+TEST(PreviewTime, WholeSecondsTruncated) {
+  const struct {
+    TMediaTime time;
+    const char16_t* text;
+  } cases[] = {
+      {0, u"00:00:00"},
+      {599'999'999, u"00:00:59"},
+      {3661 * MediaTimeUnitsPerSecond, u"01:01:01"},
+      {100 * 3600 * MediaTimeUnitsPerSecond, u"100:00:00"},
+      {-5 * MediaTimeUnitsPerSecond, u"00:00:00"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatPreviewTime(c.time), c.text) << c.time;
+}
+
 TEST_F(PreviewTest, DigitEntry) {
   MakeProject(12, 1);
   struct Case {
