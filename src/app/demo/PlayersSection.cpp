@@ -104,11 +104,13 @@ TNVProjDoc* SampleProject() {
   tried = true;
   try {
     InitComMgr();
-    InitGlobalPaths();
+    // The sample lives in a scratch folder; the user's folders and settings
+    // stay untouched.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "lumivo-demo-players";
+    std::filesystem::create_directories(folder / "Project");
+    if (ProjectWorkFolder.empty()) ProjectWorkFolder = UTF8ToString((folder / "Project").string()) + u"/";
     auto doc = std::make_unique<TNVProjDoc>();
     if (!doc->NewProject(pmAdvanced)) return nullptr;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "lumivo-demo-players";
-    std::filesystem::create_directories(folder);
     auto picture = [&folder](int photo) {
       return UTF8ToString((folder / ("photo" + std::to_string(photo) + ".png")).string());
     };
