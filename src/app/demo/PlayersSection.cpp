@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int kPlayerWidth = 400, kPlayerHeight = 246;
+constexpr int kPlayerWidth = 320, kPlayerHeight = 188;
 
 // A landscape: sky and sea in the colours of the hour, a sun above the
 // horizon (hue: 0 dawn to 1 night).
