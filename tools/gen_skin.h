@@ -43,6 +43,9 @@ void Glyph(cairo_t* cr, int kind, double cx, double cy, Rgb ink);
 // Triangle arrow pointing left (0), right (1), up (2) or down (3), centred.
 void Arrow(cairo_t* cr, int dir, double cx, double cy, double size, Rgb ink);
 
+// Bold text centred on (cx, cy) at the font size.
+void CenteredText(cairo_t* cr, const char* text, double cx, double cy, double size, Rgb ink);
+
 // A transparent ARGB surface of w x h.
 cairo_surface_t* NewSurface(int w, int h);
 // Both writers take the surface over (it is destroyed) and report failures on stderr.

@@ -31,6 +31,16 @@ void Face(cairo_t* cr, double x, double y, double w, double h, double r, Rgb fil
   cairo_stroke(cr);
 }
 
+void CenteredText(cairo_t* cr, const char* text, double cx, double cy, double size, Rgb ink) {
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+  cairo_set_font_size(cr, size);
+  cairo_text_extents_t e;
+  cairo_text_extents(cr, text, &e);
+  Set(cr, ink);
+  cairo_move_to(cr, cx - e.width / 2 - e.x_bearing, cy - e.height / 2 - e.y_bearing);
+  cairo_show_text(cr, text);
+}
+
 cairo_surface_t* NewSurface(int w, int h) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   cairo_t* cr = cairo_create(s);

@@ -15,16 +15,6 @@ namespace {
 constexpr int kIcon = 35;
 constexpr int kMenu = 16;
 
-void Label(cairo_t* cr, const char* text, double cx, double cy, double size, Rgb ink) {
-  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-  cairo_set_font_size(cr, size);
-  cairo_text_extents_t e;
-  cairo_text_extents(cr, text, &e);
-  Set(cr, ink);
-  cairo_move_to(cr, cx - e.width / 2 - e.x_bearing, cy - e.height / 2 - e.y_bearing);
-  cairo_show_text(cr, text);
-}
-
 // A file picture: a page with a folded corner, a coloured band with the
 // format's name and a film strip above it.
 void FilePicture(cairo_t* cr, double x, Rgb band, const char* text) {
@@ -58,7 +48,7 @@ void FilePicture(cairo_t* cr, double x, Rgb band, const char* text) {
   Set(cr, band);
   cairo_rectangle(cr, x + 2, t + 18, 31, 11);
   cairo_fill(cr);
-  Label(cr, text, x + 17.5, t + 23.5, std::strlen(text) > 4 ? 7.5 : 8.5, Hex(0xFFFFFF));
+  CenteredText(cr, text, x + 17.5, t + 23.5, std::strlen(text) > 4 ? 7.5 : 8.5, Hex(0xFFFFFF));
 }
 
 // A screen picture: a television or monitor with a resolution label.
@@ -67,7 +57,7 @@ void ScreenPicture(cairo_t* cr, double x, Rgb band, const char* text) {
   Set(cr, band);
   cairo_rectangle(cr, x + 3, 7, 29, 18);
   cairo_fill(cr);
-  Label(cr, text, x + 17.5, 16, std::strlen(text) > 3 ? 8 : 9, Hex(0xFFFFFF));
+  CenteredText(cr, text, x + 17.5, 16, std::strlen(text) > 3 ? 8 : 9, Hex(0xFFFFFF));
   Set(cr, Hex(0x4A5360));
   cairo_rectangle(cr, x + 14, 27, 7, 3);
   cairo_rectangle(cr, x + 9, 30, 17, 2);
@@ -162,7 +152,7 @@ bool ProfileMenuIcons(const std::string& dir) {
   // hd: a screen with "HD".
   x += kMenu;
   Face(cr, x + 0.5, 2.5, 15, 11, 1.5, kTeal, Hex(0x1E2329));
-  Label(cr, "HD", x + 8, 8, 6.5, Hex(0xFFFFFF));
+  CenteredText(cr, "HD", x + 8, 8, 6.5, Hex(0xFFFFFF));
   // iphone, ipod, ipad, phone, tablet: small devices.
   x += kMenu;
   DevicePicture(cr, x + 8, 8, 8, 15, 2, 1, kBlue);
