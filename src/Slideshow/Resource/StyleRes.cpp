@@ -98,7 +98,7 @@ void FillStyleView(IResourceList& View, const UnicodeString& CategoryName, bool 
   std::vector<TStyleEntry> styles = ReadStyleCatalog();
   std::vector<std::pair<UnicodeString, std::vector<const TStyleEntry*>>> groups;
   for (const TStyleEntry& style : styles) {
-    if (!AllCategories && !SameTextTrimmed(style.Category, Blanks(CategoryName))) continue;
+    if (!AllCategories && !SameTextTrimmed(style.Category, Blanks(Trim(CategoryName)))) continue;
     auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == style.PhotoCount; });
     if (group == groups.end()) group = groups.insert(groups.end(), {style.PhotoCount, {}});
     group->second.push_back(&style);
