@@ -1,7 +1,7 @@
 #pragma once
 // The entry points of the motion library MotionMgr.so: the pan-and-zoom
 // presets of the program, read from Resource/Motions.xml (docs/formats/
-// motions.md). The module keeps one table between InitMotionMgr and
+// resources.md). The module keeps one table between InitMotionMgr and
 // DeInitMotionMgr; its functions never throw and are called from the main
 // thread.
 #include "platform/com/ComBase.h"
