@@ -633,25 +633,16 @@ void Music() {
   sounds << "    </Items>\n  </Folder>\n</Sounds>\n";
   WriteText("1033/0/Sounds.xml", Xml(sounds.str()));
   WriteText("1033/LangSound.xml", Xml("<LangSound>\n" + captions.str() + "</LangSound>\n"));
-  // The picture every sound shows: a note on a disc.
+  // The picture every sound shows: the music note of the clip art on a disc.
   TSurface s(96, 96);
   cairo_t* cr = cairo_create(s.s);
-  cairo_arc(cr, 48, 48, 44, 0, 2 * M_PI);
+  cairo_arc(cr, 48, 48, 43, 0, 2 * M_PI);
+  Color(cr, 0xE3E8F8);
+  cairo_fill_preserve(cr);
   Color(cr, 0x3949AB);
-  cairo_fill(cr);
-  Color(cr, 0xFFFFFF);
-  cairo_set_line_width(cr, 6);
-  cairo_move_to(cr, 58, 66);
-  cairo_line_to(cr, 58, 22);
-  cairo_line_to(cr, 72, 32);
+  cairo_set_line_width(cr, 4);
   cairo_stroke(cr);
-  cairo_save(cr);
-  cairo_translate(cr, 46, 68);
-  cairo_rotate(cr, -0.4);
-  cairo_scale(cr, 14, 10);
-  cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-  cairo_restore(cr);
-  cairo_fill(cr);
+  DrawFitted(cr, Path("ClipArt/Others/Note.png"), 96, 96, 20);
   cairo_destroy(cr);
   WritePng("Music.png", s);
 }

@@ -84,21 +84,33 @@ TTransitionId FavoriteTransitionId(const UnicodeString& Id) {
   return ids.insert(Id).first->c_str();
 }
 
-void FillFavoriteTransitionView(IResourceList& View) {
+namespace {
+// The favourites of a kind in document order, each made into an item by
+// makeItem (name: the favourite's name attribute); the group view is
+// switched off first when GroupViewOff is set.
+template <class F>
+void FillFavorites(IResourceList& View, const UnicodeString& Kind, const UnicodeString& NameAttribute,
+                   bool GroupViewOff, F makeItem) {
   TResourceListUpdate update(View);
   UnicodeString path;
   if (!GetUserSettingsFile(path)) return;
-  View.SetGroupView(false);
+  if (GroupViewOff) View.SetGroupView(false);
   View.ClearItems();
-  for (const TFavoriteEntry& entry : ReadFavorites(u"Transitions")) {
-    const UnicodeString name = entry.Get(u"TransitionName");
+  for (const TFavoriteEntry& entry : ReadFavorites(Kind)) {
+    View.AddItem(makeItem(entry, entry.Get(NameAttribute)));
+    ProcessPendingResourceMessages();
+  }
+}
+}  // namespace
+
+void FillFavoriteTransitionView(IResourceList& View) {
+  FillFavorites(View, u"Transitions", u"TransitionName", true, [](const TFavoriteEntry& entry, const UnicodeString& name) {
     TResourceListItem item;
     item.Caption = GetLangString(u"INF_Tran_" + NormalizeResourceName(name));
     item.FileName = TransitionPicturePath(name);
     item.Data = IdData(FavoriteTransitionId(entry.Get(u"TransID")));
-    View.AddItem(item);
-    ProcessPendingResourceMessages();
-  }
+    return item;
+  });
 }
 
 void FillMotionView(IResourceList& View, Integer Mode) {
@@ -120,19 +132,13 @@ void FillMotionView(IResourceList& View, Integer Mode) {
 }
 
 void FillFavoriteMotionView(IResourceList& View) {
-  TResourceListUpdate update(View);
-  UnicodeString path;
-  if (!GetUserSettingsFile(path)) return;
-  View.ClearItems();
-  for (const TFavoriteEntry& entry : ReadFavorites(u"Motions")) {
-    const UnicodeString name = entry.Get(u"MotionName");
+  FillFavorites(View, u"Motions", u"MotionName", false, [](const TFavoriteEntry& entry, const UnicodeString& name) {
     TResourceListItem item;
     item.Caption = GetLangString(u"INF_" + NormalizeResourceName(name));
     item.FileName = MotionPicturePath(name);
     item.Data = StrToInt(entry.Get(u"MotionID"));
-    View.AddItem(item);
-    ProcessPendingResourceMessages();
-  }
+    return item;
+  });
 }
 
 TMotionObj::TMotionObj() {

@@ -127,5 +127,30 @@ TEST_F(TransMotionListsTest, WithoutTheMotionLibraryTheListsAreEmpty) {
   EXPECT_EQ(GetDefaultMotionCount(), 0);
 }
 
+TEST_F(TransMotionListsTest, TheLibraryReadsTheTableOfItsProgramFolder) {
+  DeInitMotionMgr();
+  std::filesystem::copy_file(N(ComMgrProgramFolder()) + "MotionMgr.so", Tree() + "/MotionMgr.so");
+  UseTreeAsProgramFolder();
+  EXPECT_FALSE(InitMotionMgr());  // the module without its table
+  EXPECT_EQ(GetDefaultMotionCount(), 0);
+  const std::string longName(70, 'L');
+  WriteFile(Tree(), "Resource/Motions.xml",
+            "<Motions><Motion Name='Drift'><Key Left='0' Top='0' Right='1' Bottom='1'/>"
+            "<Key Left='0.1' Top='0' Right='1' Bottom='0.9'/></Motion>"
+            "<Motion Name='" + longName + "'><Key Left='0' Top='0' Right='1' Bottom='1'/>"
+            "<Key Left='0' Top='0' Right='0.5' Bottom='0.5'/></Motion></Motions>");
+  ASSERT_TRUE(InitMotionMgr());
+  ASSERT_EQ(GetDefaultMotionCount(), 2);
+  EXPECT_EQ(N(GetDefaultMotionName(0)), "Drift");
+  EXPECT_EQ(N(GetDefaultMotionName(1)), longName);
+  EXPECT_EQ(N(GetDefaultMotionName(1, 64)), longName.substr(0, 63));  // a 64-character buffer
+  EXPECT_EQ(N(GetDefaultMotionName(2)), "");
+  EXPECT_EQ(N(GetDefaultMotionName(-1)), "");
+  TMemoryResourceList view;
+  FillMotionView(view, 1);
+  EXPECT_EQ(view.Items.size(), 2u);
+  EXPECT_EQ(N(view.Items[0].FileName), Tree() + "/Resource/EffectImage/Effect/Drift.png");
+}
+
 }  // namespace
 }  // namespace restest
