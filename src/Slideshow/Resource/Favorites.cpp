@@ -139,9 +139,9 @@ bool IsFavoriteClipArt(const UnicodeString& Name) {
 }
 
 void FillFavoriteClipArtView(IResourceList& View) {
-  IXMLDocumentPtr document = ReadUserFile();
   UnicodeString path;
   if (!GetUserSettingsFile(path)) return;
+  IXMLDocumentPtr document = ReadUserFile();
   TResourceListUpdate update(View);
   View.SetGroupView(false);
   View.ClearItems();

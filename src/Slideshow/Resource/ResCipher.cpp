@@ -48,7 +48,8 @@ UnicodeString EncryptText(const UnicodeString& Text, const AnsiString& Key) {
 UnicodeString DecryptText(const UnicodeString& Enciphered, const AnsiString& Key) {
   const AnsiString& key = KeyOrDefault(Key);
   const auto pair = [&](size_t at) { return StrToInt(u"$" + Enciphered.substr(at, 2)); };
-  if (Enciphered.size() < 4) StrToInt(u"$" + Enciphered.substr(0, 2) + u"?");  // raises the conversion error
+  // A seed without a character pair is no enciphered text.
+  if (Enciphered.size() < 4) throw EConvertError(u"'%s' is not a valid integer value", {Enciphered});
   int p = pair(0);
   UnicodeString plain;
   plain.reserve(Enciphered.size() / 2);
