@@ -1,5 +1,6 @@
 // Writes the shipped scene set (docs/formats/scene.md) with its pictures:
-// styles for 1 to 9 photos, effects, clip art, caption effects and
+// styles for 1 to 9 photos, effects, clip art (in the five group folders
+// ClipArt/<group>), caption effects and
 // intro/credit templates, and the list of caption text effects
 // (FlashInterface/EffectList.xml). Built by the CMake target lumivo_gen_scene_assets
 // (not part of "all") and run by hand after a change:
@@ -166,20 +167,30 @@ void Styles() {
       {"Mosaic", 7, 0x1F4E79, 0x0B1D2E, 1, nullptr},
       {"Contact", 8, 0x222222, 0x000000, 0, "Filmstrip.png"},
       {"Collage", 9, 0x7A3B1D, 0x2A1208, 3, nullptr},
+      {"Sunset", 3, 0xF57C00, 0x4A148C, 2, nullptr},
+      {"Twins", 2, 0xAD1457, 0x310819, 3, nullptr},
+      {"Pinboard", 4, 0x8D6E63, 0x3E2723, 6, nullptr},
+      {"Headline", 2, 0x0B3D2E, 0x021510, 0, nullptr},
   };
   for (const TStyleLook& look : looks) Style(look);
 }
 
 // ---- Clip art -------------------------------------------------------------
 
+// The clip-art group folder the next pieces go into (ClipArt/<group>): the
+// library's five groups Animals, Environment, Festival, Funny, Others.
+std::string g_clipArtGroup = "Others";
+
 void ClipArt(const char* name, unsigned w, unsigned h, void (*draw)(cairo_t*), const char* motion) {
-  Picture("ClipArt", std::string(name) + ".png", int(w), int(h), draw);
+  const std::string folder = "ClipArt/" + g_clipArtGroup;
+  std::filesystem::create_directories(g_root + "/" + folder);
+  Picture(folder, std::string(name) + ".png", int(w), int(h), draw);
   std::ostringstream x;
   x << "<clipart version=\"1\" name=\"" << name << "\" picture=\"" << name << ".png\" width=\"" << w
     << "\" height=\"" << h << "\" duration=\"4\" scenewidth=\"" << w << "\" sceneheight=\"" << h << "\">\n"
     << "  <layer type=\"image\" src=\"" << name << ".png\">\n"
     << motion << "  </layer>\n</clipart>\n";
-  Text("ClipArt", std::string(name) + ".swf", x.str());
+  Text(folder, std::string(name) + ".swf", x.str());
 }
 
 const char* kBob =
@@ -206,6 +217,7 @@ std::string BobFor(unsigned h) {
 
 void ClipArts() {
   static std::string bob120 = BobFor(120), bob200 = BobFor(200);
+  g_clipArtGroup = "Festival";
   ClipArt("Star", 160, 160, [](cairo_t* cr) { Star(cr, 80, 84, 70); Outline(cr, 0xFFD23F, 0xC08A00); }, kSpin);
   ClipArt("Heart", 160, 160, [](cairo_t* cr) { Heart(cr, 80, 84, 62); Outline(cr, 0xE63950, 0x9E1B2F); }, kPulse);
   ClipArt("Balloon", 120, 200, [](cairo_t* cr) {
@@ -221,6 +233,7 @@ void ClipArts() {
     cairo_restore(cr);
     Outline(cr, 0x3FA7E6, 0x1F6FA0);
   }, bob200.c_str());
+  g_clipArtGroup = "Environment";
   ClipArt("Sun", 160, 160, [](cairo_t* cr) {
     Star(cr, 80, 80, 76, 12, 0.72);
     Outline(cr, 0xFFB000, 0xE07800, 3);
@@ -247,6 +260,7 @@ void ClipArts() {
     Color(cr, 0xFFFFFF);
     cairo_fill(cr);
   }, bob120.c_str());
+  g_clipArtGroup = "Others";
   ClipArt("Arrow", 200, 100, [](cairo_t* cr) {
     cairo_move_to(cr, 10, 35);
     cairo_line_to(cr, 120, 35);
@@ -258,6 +272,7 @@ void ClipArts() {
     cairo_close_path(cr);
     Outline(cr, 0x43A047, 0x1B5E20);
   }, kPulse);
+  g_clipArtGroup = "Festival";
   ClipArt("Ribbon", 200, 100, [](cairo_t* cr) {
     cairo_move_to(cr, 5, 30);
     cairo_line_to(cr, 195, 30);
@@ -268,6 +283,7 @@ void ClipArts() {
     cairo_close_path(cr);
     Outline(cr, 0xD32F2F, 0x7F0000, 3);
   }, kSway);
+  g_clipArtGroup = "Others";
   ClipArt("Note", 120, 160, [](cairo_t* cr) {
     cairo_set_line_width(cr, 8);
     Color(cr, 0x263238);
@@ -283,6 +299,7 @@ void ClipArts() {
     cairo_restore(cr);
     cairo_fill(cr);
   }, kSway);
+  g_clipArtGroup = "Environment";
   ClipArt("Snowflake", 160, 160, [](cairo_t* cr) {
     Color(cr, 0xE3F2FD);
     cairo_set_line_width(cr, 7);
@@ -298,6 +315,104 @@ void ClipArts() {
     }
     cairo_stroke(cr);
   }, kSpin);
+  g_clipArtGroup = "Animals";
+  ClipArt("Cat", 160, 160, [](cairo_t* cr) {
+    for (double side : {-1.0, 1.0}) {  // ears
+      cairo_move_to(cr, 80 + side * 52, 28);
+      cairo_line_to(cr, 80 + side * 20, 56);
+      cairo_line_to(cr, 80 + side * 58, 76);
+      cairo_close_path(cr);
+      Outline(cr, 0xF0A040, 0x8A5010, 3);
+    }
+    cairo_arc(cr, 80, 92, 56, 0, 2 * M_PI);
+    Outline(cr, 0xF0A040, 0x8A5010, 3);
+    for (double side : {-1.0, 1.0}) {
+      cairo_arc(cr, 80 + side * 22, 84, 8, 0, 2 * M_PI);
+      Color(cr, 0x2E7D32);
+      cairo_fill(cr);
+      cairo_set_line_width(cr, 2);
+      Color(cr, 0x5D3A10);
+      for (double dy : {-6.0, 4.0}) {  // whiskers
+        cairo_move_to(cr, 80 + side * 18, 112);
+        cairo_line_to(cr, 80 + side * 62, 106 + dy);
+      }
+      cairo_stroke(cr);
+    }
+    Star(cr, 80, 104, 7, 3, 0.5);
+    Color(cr, 0xE57373);
+    cairo_fill(cr);
+  }, kSway);
+  ClipArt("Fish", 200, 120, [](cairo_t* cr) {
+    cairo_move_to(cr, 150, 60);
+    cairo_line_to(cr, 195, 25);
+    cairo_line_to(cr, 195, 95);
+    cairo_close_path(cr);
+    Outline(cr, 0x29B6F6, 0x01579B, 3);
+    cairo_save(cr);
+    cairo_translate(cr, 90, 60);
+    cairo_scale(cr, 75, 45);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+    Outline(cr, 0x4FC3F7, 0x01579B, 3);
+    cairo_arc(cr, 45, 50, 7, 0, 2 * M_PI);
+    Color(cr, 0x0D2030);
+    cairo_fill(cr);
+  }, bob120.c_str());
+  ClipArt("Bird", 160, 160, [](cairo_t* cr) {
+    cairo_arc(cr, 76, 92, 48, 0, 2 * M_PI);
+    Outline(cr, 0xEF5350, 0x8E1B18, 3);
+    cairo_move_to(cr, 120, 84);
+    cairo_line_to(cr, 150, 92);
+    cairo_line_to(cr, 120, 102);
+    cairo_close_path(cr);
+    Outline(cr, 0xFFB300, 0xA86E00, 2);
+    cairo_move_to(cr, 40, 90);
+    cairo_curve_to(cr, 50, 60, 90, 70, 88, 100);
+    cairo_close_path(cr);
+    Outline(cr, 0xC62828, 0x8E1B18, 2);
+    cairo_arc(cr, 100, 78, 6, 0, 2 * M_PI);
+    Color(cr, 0x111111);
+    cairo_fill(cr);
+  }, kPulse);
+  g_clipArtGroup = "Funny";
+  ClipArt("Smiley", 160, 160, [](cairo_t* cr) {
+    cairo_arc(cr, 80, 80, 70, 0, 2 * M_PI);
+    Outline(cr, 0xFFEB3B, 0xC49000, 4);
+    for (double side : {-1.0, 1.0}) {
+      cairo_save(cr);
+      cairo_translate(cr, 80 + side * 25, 62);
+      cairo_scale(cr, 8, 13);
+      cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+      cairo_restore(cr);
+      Color(cr, 0x3E2723);
+      cairo_fill(cr);
+    }
+    cairo_set_line_width(cr, 7);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_arc(cr, 80, 82, 40, 0.15 * M_PI, 0.85 * M_PI);
+    cairo_stroke(cr);
+  }, kSpin);
+  ClipArt("Glasses", 200, 100, [](cairo_t* cr) {
+    for (double cx : {55.0, 145.0}) {
+      cairo_arc(cr, cx, 55, 36, 0, 2 * M_PI);
+      Outline(cr, 0x37474F, 0x000000, 6);
+      cairo_arc(cr, cx - 12, 44, 8, 0, 2 * M_PI);
+      Color(cr, 0xFFFFFF, 0.7);
+      cairo_fill(cr);
+    }
+    cairo_set_line_width(cr, 6);
+    Color(cr, 0x000000);
+    cairo_move_to(cr, 91, 50);
+    cairo_curve_to(cr, 95, 40, 105, 40, 109, 50);
+    cairo_stroke(cr);
+  }, kSway);
+  ClipArt("Nose", 120, 120, [](cairo_t* cr) {
+    cairo_arc(cr, 60, 60, 48, 0, 2 * M_PI);
+    Outline(cr, 0xE53935, 0x8B0000, 4);
+    cairo_arc(cr, 44, 42, 12, 0, 2 * M_PI);
+    Color(cr, 0xFFFFFF, 0.6);
+    cairo_fill(cr);
+  }, kPulse);
 }
 
 // ---- Effects --------------------------------------------------------------

@@ -1,5 +1,8 @@
 #include "app/MediaComponents.h"
 
+#include "Slideshow/Resource/MotionLibrary.h"  // resources
+#include "Slideshow/Resource/ResourceHooks.h"  // resources
+
 #include "core/ComMgr.h"
 #include "core/LogUtils.h"
 #include "core/TransPlugins.h"
@@ -11,10 +14,15 @@ namespace {
 
 bool initialised = false;
 
-// Stubs until the media layer exists: the motion manager, and the burn
-// engine with the other media components.
-void StartMotionManager() {}
-void StopMotionManager(bool /*transPluginsReleased*/) {}
+// ---- resources: the motion library and the resource library behind the
+// project front's neighbours (recent projects, random styles, the generator).
+void StartMotionManager() {
+  InitMotionMgr();
+  InstallResourceHooks();
+}
+void StopMotionManager(bool /*transPluginsReleased*/) { DeInitMotionMgr(); }
+
+// Stub until the media layer exists: the burn engine with the other media components.
 void StartOtherMediaComponents() {}
 void StopOtherMediaComponents() {}
 // The media layer's shared pictures: the photo view's item and slide

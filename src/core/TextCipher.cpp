@@ -65,3 +65,9 @@ AnsiString DecipherHexText(const AnsiString& HexText, const AnsiString& Key) {
   for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>(k(i) ^ b[i] ^ trailer);
   return plain;
 }
+
+UnicodeString ReadEncipheredSetting(const UnicodeString& Element, const UnicodeString& Attribute) {
+  if (!ProgramConfig) return UnicodeString();
+  const UnicodeString hex = ProgramConfig->GetString(Element, Attribute, UnicodeString());
+  return UTF8ToString(DecipherHexText(StringToAnsi(hex), GetCipherKey()));
+}

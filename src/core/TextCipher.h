@@ -20,3 +20,8 @@ AnsiString DecipherHexText(const AnsiString& HexText, const AnsiString& Key);
 
 // Reverses the first Count bytes of Buffer; a Count below 2 changes nothing.
 void ReverseBytes(Byte* Buffer, Integer Count);
+
+// The program setting Element/Attribute deciphered with DecipherHexText under
+// GetCipherKey (its text as UTF-8); "" without program settings, for a
+// missing setting, or for one that does not decipher.
+UnicodeString ReadEncipheredSetting(const UnicodeString& Element, const UnicodeString& Attribute);

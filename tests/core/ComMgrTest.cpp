@@ -208,8 +208,8 @@ TEST_F(TransPluginsTest, ShippedTransitionsLoad) {
   InitComMgr();
   ASSERT_TRUE(InitTransPlugins(0));
   ASSERT_EQ(GetTransPluginGroupCount(), 4);
-  EXPECT_EQ(N(GetTransPluginGroupName(0)), "Basic");
-  EXPECT_EQ(N(GetTransPluginGroupName(3)), "3D");
+  EXPECT_EQ(N(GetTransPluginGroupName(0)), "fade");
+  EXPECT_EQ(N(GetTransPluginGroupName(3)), "D3D");
   EXPECT_GT(GetTransPluginCount(), 12);
   for (Integer i = 0; i < GetTransPluginCount(); ++i) {
     TTransitionId id = GetTransPluginIdByIndex(i);

@@ -5,6 +5,7 @@
 
 #include "app/MediaComponents.h"
 #include "app/ProgramMain.h"
+#include "Slideshow/Resource/MotionLibrary.h"  // resources
 #include "core/CompanionTestSupport.h"
 #include "core/MultiLang.h"
 #include "core/SettingsFile.h"
@@ -282,13 +283,18 @@ TEST_F(StartupTest, MediaLayerStartsAndStopsInOrder) {
   ProgramConfig = new TXmlConfig(W("lumivo.xml"));
   fs::create_directories(Sys("Resource"));
   fs::copy_file(BuildBinFolder() + "/Resource/Transitions.xml", Sys("Resource/Transitions.xml"));
+  // resources: the motion library and its presets.
+  fs::copy_file(BuildBinFolder() + "/MotionMgr.so", Sys("MotionMgr.so"));
+  fs::copy_file(BuildBinFolder() + "/Resource/Motions.xml", Sys("Resource/Motions.xml"));
 
   InitMediaComponents();
   EXPECT_EQ(CoInitializeCount(), 1);
   EXPECT_GT(GetTransPluginCount(), 0);
+  EXPECT_GT(GetDefaultMotionCount(), 0);  // resources
   InitMediaComponents();  // once per run
   DoneMediaComponents();
   DoneMediaComponents();  // nothing more
+  EXPECT_EQ(GetDefaultMotionCount(), 0);  // resources
 
   EXPECT_EQ(ProgramConfig, nullptr);
   EXPECT_FALSE(ComMgrLoaded());

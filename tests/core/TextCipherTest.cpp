@@ -115,4 +115,19 @@ TEST_F(CipherKeyTest, KeyComesFromTheProgramSettingsWithTheBuiltInDefault) {
   ProgramConfig = nullptr;
 }
 
+TEST_F(CipherKeyTest, EncipheredSettingsDecipherUnderTheKey) {
+  EXPECT_EQ(N(ReadEncipheredSetting(u"System", u"ZLMURL")), "") << "no program settings";
+  InitComMgr();
+  ProgramConfig = new TXmlConfig(W("lumivo.xml"));
+  EXPECT_EQ(N(ReadEncipheredSetting(u"System", u"ZLMURL")), "") << "no such setting";
+  ProgramConfig->SetString(u"System", u"ZLMURL", UTF8ToString(Encipher("http://example.com/", DefaultCipherKey, 24)));
+  EXPECT_EQ(N(ReadEncipheredSetting(u"System", u"ZLMURL")), "http://example.com/");
+  ProgramConfig->SetString(u"System", u"CodeKey2", u"other");  // another key: no text
+  EXPECT_NE(N(ReadEncipheredSetting(u"System", u"ZLMURL")), "http://example.com/");
+  ProgramConfig->SetString(u"System", u"ZLMURL", u"not hex");
+  EXPECT_EQ(N(ReadEncipheredSetting(u"System", u"ZLMURL")), "");
+  delete ProgramConfig;
+  ProgramConfig = nullptr;
+}
+
 }  // namespace

@@ -242,9 +242,10 @@ TEST(SceneTest, EveryShippedSceneLoads) {
   for (const TFolder& f : folders) {
     int count = 0;
     std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(root / f.Name, ec)) {
-      const std::string ext = e.path().extension().string();
-      if (ext != ".swf" && ext != ".xml") continue;
+    // Scenes are the .swf files, also in sub-folders (the clip-art groups);
+    // the .xml beside them are the library's catalogues and descriptions.
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root / f.Name, ec)) {
+      if (e.path().extension().string() != ".swf") continue;
       TScene scene;
       UnicodeString error;
       EXPECT_TRUE(LoadScene(UTF8ToString(e.path().string()), scene, error))

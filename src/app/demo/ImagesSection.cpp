@@ -38,7 +38,7 @@ void Build(TWinControl* host) {
   zoom->SetParent(host);
   zoom->SetBounds(246, 0, 180, 148);
   zoom->SetCenter(true);
-  zoom->Picture()->LoadFromFile(AppRelativePath(u"Resource/ClipArt/Flower.png"));
+  zoom->Picture()->LoadFromFile(AppRelativePath(u"Resource/ClipArt/Environment/Flower.png"));
   zoom->SetZoom(150);
 }
 

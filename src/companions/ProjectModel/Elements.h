@@ -5,6 +5,7 @@
 // track has.
 #include <algorithm>
 #include <array>
+#include <string>
 #include <vector>
 
 #include "companions/ProjectModel/MediaProbe.h"
@@ -160,6 +161,10 @@ public:
     return Guard([&] {
       motion_.Id = id;
       motion_.Custom = false;
+      // A preset's index (decimal, as the motion lists carry it) chooses that preset.
+      const bool digits = !id.empty() && id.size() <= 9 &&
+                          std::all_of(id.begin(), id.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+      if (digits) motion_.PresetIndex = static_cast<Integer>(std::stol(UTF8Encode(id)));
       return S_OK;
     });
   }

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "Common/VCLComponents/KXControls/KXxmldom.h"
+#include "companions/MotionMgr/MotionPresets.h"
+#include "companions/include/MotionMgrApi.h"
+#include "core/ComMgr.h"
 #include "companions/include/EditService_TLB.h"
 #include "core/WideFileUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -16,18 +20,24 @@ namespace render {
 
 namespace {
 
-// Preset motions: the rectangle at the element's start and at its stop.
-const TRectF kPresetMotions[][2] = {
-    {{0, 0, 1, 1}, {0.15, 0.15, 0.85, 0.85}},      // zoom in to the centre
-    {{0.15, 0.15, 0.85, 0.85}, {0, 0, 1, 1}},      // zoom out from the centre
-    {{0, 0.1, 0.8, 0.9}, {0.2, 0.1, 1, 0.9}},      // pan left to right
-    {{0.2, 0.1, 1, 0.9}, {0, 0.1, 0.8, 0.9}},      // pan right to left
-    {{0.1, 0, 0.9, 0.8}, {0.1, 0.2, 0.9, 1}},      // pan top to bottom
-    {{0.1, 0.2, 0.9, 1}, {0.1, 0, 0.9, 0.8}},      // pan bottom to top
-    {{0, 0, 1, 1}, {0, 0, 0.7, 0.7}},              // zoom in to the top left
-    {{0, 0, 1, 1}, {0.3, 0.3, 1, 1}},              // zoom in to the bottom right
-};
-constexpr int kPresetMotionCount = int(sizeof kPresetMotions / sizeof kPresetMotions[0]);
+// The preset motions of the program's Resource/Motions.xml (the motion
+// library reads the same file), kept once read; read again when the program
+// folder changes (tests).
+std::vector<TRectF> PresetMotion(Integer preset) {
+  static std::mutex lock;
+  static UnicodeString readFrom;
+  static std::vector<TMotionPreset> presets;
+  const UnicodeString path = ComMgrProgramFolder() + MotionPresetsFileName;
+  std::lock_guard<std::mutex> guard(lock);
+  if (path != readFrom) {
+    presets = ReadMotionPresets(path);
+    readFrom = path;
+  }
+  std::vector<TRectF> keys;
+  if (presets.empty()) return keys;
+  for (const auto& k : presets[static_cast<size_t>(preset) % presets.size()].Keys) keys.push_back({k[0], k[1], k[2], k[3]});
+  return keys;
+}
 
 
 TComPtr<ITimelineTrack> TrackOf(ITimeline* show, HRESULT (ITimeline::*group)(ITrackGroup**), Integer index) {
@@ -273,7 +283,7 @@ bool ReadPicture(ITimelineObj* e, double mainVolume, TSlideshowPlan& plan, Unico
         Integer preset = 0;
         motion->GetPresetIndex(&preset);
         if (preset < 0) preset = 0;
-        p.Motion = {kPresetMotions[preset % kPresetMotionCount][0], kPresetMotions[preset % kPresetMotionCount][1]};
+        p.Motion = PresetMotion(preset);
       }
     }
   }

@@ -2,7 +2,7 @@
 // offers, read from "Resource/Transitions.xml" beside this module:
 //
 //   <Transitions>
-//     <Group name="Basic">
+//     <Group name="fade">
 //       <Transition id="{...}" name="Fade" SupportsDivision="False" SupportsRotation="False" />
 //     </Group>
 //   </Transitions>

@@ -1,0 +1,7 @@
+#include "Slideshow/Resource/ResourceList.h"
+
+#include "platform/vcl/Forms.h"
+
+void ProcessPendingResourceMessages() {
+  if (Application) Application->ProcessMessages();
+}

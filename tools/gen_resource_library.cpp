@@ -1,0 +1,740 @@
+// Writes the shipped resource library around the scene set of
+// gen_scene_assets (run that first): the set-up file, the catalogues and
+// caption tables, a thumbnail beside every catalogued item, the style
+// catalogue (enciphered) with a description and a rendered preview per
+// style, the sample photos, the music loops, the pictures of the
+// transitions (the renderer's middle frame from A.jpg to B.jpg) and of the
+// motion presets. Built by the CMake target lumivo_gen_resources (not part
+// of "all") and run by hand after a change:
+//   lumivo_gen_resources <source>/data/Resource
+// Every random draw has a fixed seed, so a second run writes the same bytes.
+#include <cairo.h>
+
+#include <cstddef>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Slideshow/Resource/ResCipher.h"
+#include "Slideshow/Resource/ResEditUtils.h"
+#include "companions/MotionMgr/MotionPresets.h"
+#include "companions/ProjectModel/ModelFactory.h"
+#include "companions/Render/SlideshowRender.h"
+#include "companions/include/AVElement_TLB.h"
+#include "companions/include/EditService_TLB.h"
+#include "core/TextCipher.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string g_root;  // data/Resource
+bool g_failed = false;
+
+void Fail(const std::string& what) {
+  std::fprintf(stderr, "gen_resource_library: %s\n", what.c_str());
+  g_failed = true;
+}
+
+std::string Path(const std::string& rel) { return g_root + "/" + rel; }
+
+void WriteText(const std::string& rel, const std::string& text) {
+  fs::create_directories(fs::path(Path(rel)).parent_path());
+  std::ofstream(Path(rel), std::ios::binary) << text;
+}
+
+std::string Xml(const std::string& body) { return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + body; }
+
+std::string Escape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '&') out += "&amp;";
+    else if (c == '<') out += "&lt;";
+    else if (c == '"') out += "&quot;";
+    else out += c;
+  }
+  return out;
+}
+
+// ---- Pictures ---------------------------------------------------------------------------------
+
+struct TSurface {
+  cairo_surface_t* s;
+  explicit TSurface(int w, int h) : s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)) {}
+  explicit TSurface(const std::string& png) : s(cairo_image_surface_create_from_png(png.c_str())) {}
+  ~TSurface() { cairo_surface_destroy(s); }
+  TSurface(const TSurface&) = delete;
+  int W() const { return cairo_image_surface_get_width(s); }
+  int H() const { return cairo_image_surface_get_height(s); }
+  bool Ok() const { return cairo_surface_status(s) == CAIRO_STATUS_SUCCESS; }
+};
+
+void Color(cairo_t* cr, unsigned rgb, double a = 1) {
+  cairo_set_source_rgba(cr, ((rgb >> 16) & 255) / 255.0, ((rgb >> 8) & 255) / 255.0, (rgb & 255) / 255.0, a);
+}
+
+void Gradient(cairo_t* cr, int w, int h, unsigned top, unsigned bottom) {
+  cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
+  cairo_pattern_add_color_stop_rgb(p, 0, ((top >> 16) & 255) / 255.0, ((top >> 8) & 255) / 255.0, (top & 255) / 255.0);
+  cairo_pattern_add_color_stop_rgb(p, 1, ((bottom >> 16) & 255) / 255.0, ((bottom >> 8) & 255) / 255.0,
+                                   (bottom & 255) / 255.0);
+  cairo_set_source(cr, p);
+  cairo_rectangle(cr, 0, 0, w, h);
+  cairo_fill(cr);
+  cairo_pattern_destroy(p);
+}
+
+// Writes RGB rows (0xRRGGBB per pixel) as a baseline JPEG.
+void WriteJpegPixels(const std::string& rel, int w, int h, const std::vector<unsigned>& pixels, int quality) {
+  fs::create_directories(fs::path(Path(rel)).parent_path());
+  FILE* out = std::fopen(Path(rel).c_str(), "wb");
+  if (!out) return Fail("cannot write " + rel);
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  jpeg_stdio_dest(&c, out);
+  c.image_width = JDIMENSION(w);
+  c.image_height = JDIMENSION(h);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, quality, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<unsigned char> row(std::size_t(w) * 3);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const unsigned p = pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+      row[std::size_t(x) * 3] = (p >> 16) & 255;
+      row[std::size_t(x) * 3 + 1] = (p >> 8) & 255;
+      row[std::size_t(x) * 3 + 2] = p & 255;
+    }
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::fclose(out);
+}
+
+// An opaque surface as JPEG (transparent parts over white).
+void WriteJpeg(const std::string& rel, TSurface& surface, int quality = 82) {
+  cairo_surface_flush(surface.s);
+  const int w = surface.W(), h = surface.H(), stride = cairo_image_surface_get_stride(surface.s);
+  const unsigned char* data = cairo_image_surface_get_data(surface.s);
+  std::vector<unsigned> pixels(std::size_t(w) * std::size_t(h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const unsigned p = *reinterpret_cast<const unsigned*>(data + y * stride + x * 4);
+      const unsigned a = p >> 24;
+      unsigned rgb = 0;
+      for (int shift : {16, 8, 0}) {
+        const unsigned premultiplied = (p >> shift) & 255;
+        rgb |= std::min(255u, premultiplied + (255 - a)) << shift;
+      }
+      pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)] = rgb;
+    }
+  WriteJpegPixels(rel, w, h, pixels, quality);
+}
+
+void WritePng(const std::string& rel, TSurface& surface) {
+  fs::create_directories(fs::path(Path(rel)).parent_path());
+  if (cairo_surface_write_to_png(surface.s, Path(rel).c_str()) != CAIRO_STATUS_SUCCESS) Fail("cannot write " + rel);
+}
+
+// A picture fitted into the middle of a w x h surface with a margin.
+void DrawFitted(cairo_t* cr, const std::string& png, double w, double h, double margin) {
+  TSurface picture(png);
+  if (!picture.Ok()) return Fail("cannot read " + png);
+  const double scale = std::min((w - 2 * margin) / picture.W(), (h - 2 * margin) / picture.H());
+  cairo_save(cr);
+  cairo_translate(cr, (w - picture.W() * scale) / 2, (h - picture.H() * scale) / 2);
+  cairo_scale(cr, scale, scale);
+  cairo_set_source_surface(cr, picture.s, 0, 0);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
+// ---- Sample photos -----------------------------------------------------------------------------
+
+struct TPhotoLook {
+  const char* Name;
+  unsigned Sky, Ground, Sun;
+  int Hills;
+  unsigned Seed;
+};
+
+// A landscape: sky, sun, hills and a few trees, drawn from a seed.
+void SamplePhoto(const TPhotoLook& look, int w = 480, int h = 360) {
+  TSurface s(w, h);
+  cairo_t* cr = cairo_create(s.s);
+  std::mt19937 random(look.Seed);
+  std::uniform_real_distribution<double> u(0, 1);
+  Gradient(cr, w, h, look.Sky, 0xFFFFFF);
+  cairo_arc(cr, w * (0.2 + 0.6 * u(random)), h * (0.15 + 0.2 * u(random)), h * 0.09, 0, 2 * M_PI);
+  Color(cr, look.Sun);
+  cairo_fill(cr);
+  for (int i = 0; i < look.Hills; ++i) {
+    const double base = h * (0.55 + 0.12 * i);
+    cairo_move_to(cr, 0, h);
+    cairo_line_to(cr, 0, base);
+    for (int x = 0; x <= w; x += 40) cairo_line_to(cr, x, base - h * 0.12 * std::sin(x / 90.0 + i * 1.7 + u(random)));
+    cairo_line_to(cr, w, h);
+    cairo_close_path(cr);
+    // Nearer hills darker.
+    Color(cr, look.Ground);
+    cairo_fill_preserve(cr);
+    Color(cr, 0x000000, 0.15 * i);
+    cairo_fill(cr);
+  }
+  for (int t = 0; t < 4; ++t) {
+    const double x = w * u(random), y = h * (0.7 + 0.2 * u(random)), r = h * (0.04 + 0.04 * u(random));
+    Color(cr, 0x5D4037);
+    cairo_rectangle(cr, x - r * 0.15, y, r * 0.3, r * 1.4);
+    cairo_fill(cr);
+    cairo_arc(cr, x, y, r, 0, 2 * M_PI);
+    Color(cr, 0x1B5E20, 0.9);
+    cairo_fill(cr);
+  }
+  cairo_destroy(cr);
+  WriteJpeg(std::string("StyleRes/Preview/") + look.Name + ".jpg", s, 80);
+}
+
+void SamplePhotos() {
+  const TPhotoLook looks[] = {
+      {"1", 0x4FC3F7, 0x7CB342, 0xFFF176, 2, 1},  {"2", 0xFF8A65, 0x6D4C41, 0xFFEB3B, 3, 2},
+      {"3", 0x90CAF9, 0x9CCC65, 0xFFFFFF, 1, 3},  {"4", 0x7E57C2, 0x283593, 0xFFE082, 3, 4},
+      {"5", 0x26C6DA, 0xD7CCC8, 0xFFF59D, 2, 5},  {"6", 0xFFB74D, 0x8D6E63, 0xFF7043, 2, 6},
+      {"7", 0x81D4FA, 0x43A047, 0xFFFDE7, 3, 7},  {"8", 0xE1BEE7, 0x5C6BC0, 0xFFFFFF, 1, 8},
+      {"9", 0x4DD0E1, 0x00897B, 0xFFF9C4, 2, 9},  {"10", 0xF48FB1, 0xAD1457, 0xFFECB3, 2, 10},
+      {"11", 0xB3E5FC, 0xF5F5F5, 0xFFFFFF, 3, 11}, {"12", 0x1A237E, 0x263238, 0xECEFF1, 2, 12},
+      {"A", 0x42A5F5, 0x66BB6A, 0xFFEE58, 2, 21}, {"B", 0xEF6C00, 0x4E342E, 0xFFD54F, 3, 22},
+  };
+  for (const TPhotoLook& look : looks) SamplePhoto(look);
+}
+
+// ---- Rendering through the slideshow renderer --------------------------------------------------
+
+template <class I>
+TComPtr<I> Make(pm::TModelModule module, const GUID& clsid) {
+  TComPtr<I> object;
+  pm::CreateModelObject(module, clsid, I::InterfaceId, object.PutVoid());
+  return object;
+}
+
+TComPtr<ITimelineTrack> MainTrack(ITimeline* show) {
+  TComPtr<ITrackGroup> group;
+  show->GetMainGroup(group.Put());
+  TComPtr<ITimelineTrack> track;
+  if (group) group->GetTrack(0, track.Put());
+  return track;
+}
+
+TComPtr<ITimelineObj> Photo(const std::string& rel) {
+  auto photo = Make<ITimelineObj>(pm::TModelModule::AVElement, CLSID_PhotoMedia);
+  if (!photo || FAILED(photo.As<IAVMedia>()->LoadFile(UTF8ToString(Path(rel))))) {
+    Fail("cannot load photo " + rel);
+    return nullptr;
+  }
+  return photo;
+}
+
+// The frame of the slideshow at t, w x h, as 0xRRGGBB pixels.
+std::vector<unsigned> Render(ITimeline* show, TMediaTime t, int w, int h) {
+  auto plan = std::make_shared<render::TSlideshowPlan>();
+  UnicodeString error;
+  if (!render::BuildPlan(show, *plan, error)) {
+    Fail("plan: " + UTF8Encode(error));
+    return std::vector<unsigned>(std::size_t(w) * std::size_t(h));
+  }
+  render::TRenderSettings settings;
+  settings.Width = w;
+  settings.Height = h;
+  settings.ResizeMode = 3;
+  render::TSlideshowRenderer renderer(plan, settings);
+  render::TFrame frame;
+  if (!renderer.Render(t, frame, error)) Fail("render: " + UTF8Encode(error));
+  std::vector<unsigned> pixels(frame.Pixels.begin(), frame.Pixels.end());
+  for (unsigned& p : pixels) p &= 0xFFFFFF;
+  pixels.resize(std::size_t(w) * std::size_t(h));
+  return pixels;
+}
+
+constexpr TMediaTime kSecond = 10'000'000;
+
+// ---- Styles -------------------------------------------------------------------------------------
+
+struct TStyleInfo {
+  const char* Name;
+  const char* Category;  // catalogue name (blanks written "_")
+  const char* Caption;
+  const char* Description;
+};
+
+// The scene set's styles, each in a category of the random-style codes.
+const TStyleInfo kStyles[] = {
+    {"Spotlight", "Generals", "Spotlight", "One photo under a soft light."},
+    {"Sunset", "Generals", "Sunset", "Three photos on a warm evening sky."},
+    {"Duo", "Themes", "Duo", "Two photos side by side on deep blue."},
+    {"Quartet", "Movies", "Quartet", "Four photos on a film strip."},
+    {"Contact", "Movies", "Contact Sheet", "Eight photos on a film strip."},
+    {"Postcard", "Loves", "Postcard", "One photo as a tilted postcard."},
+    {"Twins", "Loves", "Twins", "Two photos leaning together."},
+    {"Mosaic", "Colourful", "Mosaic", "Seven photos in bright rows."},
+    {"Trio", "Collage", "Trio", "Three photos in a row."},
+    {"Collage", "Collage", "Collage", "Nine photos laid out together."},
+    {"Gallery", "Photo_Wall", "Gallery", "Six photos on a gallery wall."},
+    {"Pinboard", "Photo_Wall", "Pinboard", "Four photos pinned to a board."},
+    {"Scrapbook", "Special", "Scrapbook", "Five photos in a scrapbook."},
+    {"Headline", "Subtitle", "Headline", "Two photos with room for a caption."},
+};
+
+// The slot count and length of a style file.
+bool StyleShape(const std::string& rel, int& slots, double& duration) {
+  std::ifstream in(Path(rel));
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  slots = 0;
+  for (std::size_t p = 0; (p = text.find("<slot ", p)) != std::string::npos; ++p) ++slots;
+  const std::smatch m = [&] {
+    std::smatch r;
+    std::regex_search(text, r, std::regex("duration=\"([0-9.]+)\""));
+    return r;
+  }();
+  duration = m.empty() ? 0 : std::stod(m[1]);
+  return slots > 0 && duration > 0;
+}
+
+void Styles() {
+  std::ostringstream catalogue, captions;
+  catalogue << "<StyleCatalogue>\n  <Categories>\n";
+  std::map<std::string, std::vector<const TStyleInfo*>> byCategory;
+  std::vector<std::string> order;
+  for (const TStyleInfo& style : kStyles) {
+    if (!byCategory.count(style.Category)) order.push_back(style.Category);
+    byCategory[style.Category].push_back(&style);
+  }
+  int photo = 0;
+  for (const std::string& category : order) {
+    catalogue << "    <Category Name=\"" << category << "\">\n      <Folder RelativePath=\"\\Resource\\StyleRes\\\">\n";
+    for (const TStyleInfo* style : byCategory[category]) {
+      int slots = 0;
+      double duration = 0;
+      const std::string swf = std::string("StyleRes/") + style->Name + ".swf";
+      if (!StyleShape(swf, slots, duration)) {
+        Fail("not a style: " + swf);
+        continue;
+      }
+      catalogue << "        <Style Name=\"" << style->Name << "\" ImgCnt=\"" << slots << "\"/>\n";
+      WriteText(std::string("StyleRes/") + style->Name + ".xml",
+                Xml("<styledesc version=\"1\" name=\"" + std::string(style->Name) + "\" category=\"" + category +
+                    "\" photos=\"" + std::to_string(slots) + "\" preview=\"" + style->Name + ".jpg\">\n  <description>" +
+                    Escape(style->Description) + "</description>\n</styledesc>\n"));
+      // The preview: the style with the sample photos, two thirds in.
+      auto show = Make<ITimeline>(pm::TModelModule::EditService, CLSID_Timeline);
+      auto sprite = Make<IFlashSprite>(pm::TModelModule::AVElement, CLSID_FlashSprite);
+      if (!show || !sprite || FAILED(sprite->Load(UTF8ToString(Path(swf))))) {
+        Fail("cannot load " + swf);
+        continue;
+      }
+      for (int i = 0; i < slots; ++i)
+        if (auto p = Photo("StyleRes/Preview/" + std::to_string(photo++ % 12 + 1) + ".jpg")) sprite->AddPhoto(p.Get());
+      auto main = MainTrack(show.Get());
+      main->Add(sprite.As<ITimelineObj>().Get());
+      main->Update();
+      const auto pixels = Render(show.Get(), TMediaTime(duration * kSecond * 2 / 3), 160, 120);
+      WriteJpegPixels(std::string("StyleRes/") + style->Name + ".jpg", 160, 120, pixels, 82);
+      captions << "    <Style Name=\"" << style->Name << "\" Caption=\"" << Escape(style->Caption) << "\"/>\n";
+    }
+    catalogue << "      </Folder>\n    </Category>\n";
+  }
+  catalogue << "  </Categories>\n</StyleCatalogue>\n";
+  WriteText("StyleRes/langStyle.xml", Xml("<StyleLanguage>\n  <LangStyle>\n" + captions.str() + "  </LangStyle>\n</StyleLanguage>\n"));
+  // Enciphered under the built-in key, one byte per character, with a fixed seed.
+  const std::string plain = Xml(catalogue.str());
+  UnicodeString bytes;
+  for (unsigned char c : plain) bytes += static_cast<char16_t>(c);
+  SetResourceRandomSeed(2026);
+  if (!WriteTextFile(EncryptText(bytes, DefaultCipherKey), UTF8ToString(Path("StyleRes/Style.dat"))))
+    Fail("cannot write Style.dat");
+}
+
+// ---- Catalogues, captions, thumbnails ----------------------------------------------------------
+
+struct TItem {
+  const char* Group;  // clip-art group, or nullptr
+  const char* Name;
+  const char* Caption;
+};
+
+const TItem kClipArts[] = {
+    {"Animals", "Cat", "Cat"},           {"Animals", "Fish", "Fish"},           {"Animals", "Bird", "Bird"},
+    {"Environment", "Sun", "Sun"},       {"Environment", "Cloud", "Cloud"},     {"Environment", "Flower", "Flower"},
+    {"Environment", "Snowflake", "Snowflake"},
+    {"Festival", "Star", "Star"},        {"Festival", "Heart", "Heart"},        {"Festival", "Balloon", "Balloon"},
+    {"Festival", "Ribbon", "Ribbon"},    {"Funny", "Smiley", "Smiley"},         {"Funny", "Glasses", "Funny Glasses"},
+    {"Funny", "Nose", "Clown Nose"},     {"Others", "Arrow", "Arrow"},          {"Others", "Note", "Music Note"},
+};
+const char* const kGroups[] = {"Animals", "Environment", "Festival", "Funny", "Others"};
+const TItem kEffects[] = {{nullptr, "Snow", "Snow"},         {nullptr, "Bubbles", "Bubbles"},
+                          {nullptr, "Confetti", "Confetti"}, {nullptr, "Hearts", "Falling Hearts"},
+                          {nullptr, "Sparkle", "Sparkle"}};
+const TItem kTemplates[] = {{nullptr, "TitleFade", "Title Fade"},
+                            {nullptr, "PhotoIntro", "Photo Intro"},
+                            {nullptr, "CreditsRoll", "Credits Roll"},
+                            {nullptr, "TheEnd", "The End"}};
+
+void Thumbnail(const std::string& picture, const std::string& rel, unsigned top, unsigned bottom, bool jpeg) {
+  TSurface s(120, 90);
+  cairo_t* cr = cairo_create(s.s);
+  Gradient(cr, 120, 90, top, bottom);
+  DrawFitted(cr, Path(picture), 120, 90, 8);
+  cairo_destroy(cr);
+  if (jpeg) WriteJpeg(rel, s);
+  else WritePng(rel, s);
+}
+
+// The titles have no picture of their own: a small drawing of each kind.
+void TemplateThumbnail(const TItem& item) {
+  TSurface s(120, 90);
+  cairo_t* cr = cairo_create(s.s);
+  const std::string name = item.Name;
+  Gradient(cr, 120, 90, name == "TitleFade" ? 0x1B263B : 0x111111, 0x000000);
+  Color(cr, 0xE0B84C);
+  if (name == "PhotoIntro") {
+    DrawFitted(cr, Path("IntroCredit/Filmstrip.png"), 120, 90, 4);
+  } else {
+    const int lines = name == "CreditsRoll" ? 5 : 2;
+    for (int i = 0; i < lines; ++i) {
+      const double width = name == "CreditsRoll" ? 50 + 10 * (i % 2) : (i == 0 ? 70 : 40);
+      cairo_rectangle(cr, 60 - width / 2, 45 - lines * 6 + i * 12, width, i == 0 && lines == 2 ? 8 : 4);
+    }
+    cairo_fill(cr);
+  }
+  cairo_destroy(cr);
+  WritePng("IntroCredit/" + name + ".png", s);
+}
+
+void Catalogues() {
+  WriteText("Setup.ini",
+            "; The installed resource library: its language, distribution agent and folders (relative to the\n"
+            "; program folder).\n"
+            "[Setup]\nLanguageID=1033\nAgentID=0\n"
+            "[Resource]\nArtWord=Resource/ClipArt\nDecorations=Resource\nClipArt=Resource/ClipArt\n"
+            "Effect=Resource/Effects\nSound=Resource/Music\nIntroEnd=Resource/IntroCredit\n"
+            "Language=Resource/KVRLanguages\nMusics=Resource/Music\nOther=Resource\nPhotos=Resource/StyleRes/Preview\n"
+            "Profile=Resource/Profile\nSkin=Skin\nTemplates=Resource/IntroCredit\nThemes=Resource/StyleRes\n");
+  auto key = [](std::string name) {
+    for (char& c : name) c = c == ' ' ? '_' : c == '&' ? '.' : c == '\'' ? '-' : c;
+    return name;
+  };
+  // Clip art: groups by language, then the items of each group.
+  std::ostringstream clip, clipCaptions;
+  clip << "<Cliparts>\n  <Language>\n    <Lang Name=\"1033\">\n";
+  for (const char* g : kGroups) {
+    clip << "      <Group Caption=\"" << g << "\" Name=\"" << g << "\"/>\n";
+    clipCaptions << "  <" << key(g) << ">" << g << "</" << key(g) << ">\n";
+  }
+  clip << "    </Lang>\n  </Language>\n  <Folder>\n    <Groups>\n";
+  for (const char* g : kGroups) {
+    clip << "      <Group Name=\"" << g << "\">\n";
+    for (const TItem& item : kClipArts) {
+      if (std::string(item.Group) != g) continue;
+      clip << "        <Item Path=\"ClipArt/" << g << "\" Name=\"" << item.Name << "\"/>\n";
+      clipCaptions << "  <" << key(item.Name) << ">" << Escape(item.Caption) << "</" << key(item.Name) << ">\n";
+      const std::string base = std::string("ClipArt/") + g + "/" + item.Name;
+      Thumbnail(base + ".png", base + ".jpg", 0xFFFFFF, 0xDDE6EE, true);
+    }
+    clip << "      </Group>\n";
+  }
+  clip << "    </Groups>\n  </Folder>\n</Cliparts>\n";
+  WriteText("1033/0/Cliparts.xml", Xml(clip.str()));
+  WriteText("1033/LangClipart.xml", Xml("<LangClipart>\n" + clipCaptions.str() + "</LangClipart>\n"));
+
+  std::ostringstream effects, effectCaptions;
+  effects << "<Effects>\n  <Folder>\n    <Items>\n";
+  for (const TItem& item : kEffects) {
+    effects << "      <Item Path=\"Effects\" Name=\"" << item.Name << "\"/>\n";
+    effectCaptions << "  <" << key(item.Name) << ">" << Escape(item.Caption) << "</" << key(item.Name) << ">\n";
+    Thumbnail(std::string("Effects/") + item.Name + ".png", std::string("Effects/") + item.Name + ".jpg", 0x2B3A55,
+              0x0B1020, true);
+  }
+  effects << "    </Items>\n  </Folder>\n</Effects>\n";
+  WriteText("1033/0/Effects.xml", Xml(effects.str()));
+  WriteText("1033/LangEffect.xml", Xml("<LangEffect>\n" + effectCaptions.str() + "</LangEffect>\n"));
+
+  std::ostringstream titles, titleCaptions;
+  titles << "<IntroEnd>\n  <Folder>\n    <Items>\n";
+  for (const TItem& item : kTemplates) {
+    titles << "      <Item Path=\".\" Name=\"" << item.Name << "\"/>\n";
+    titleCaptions << "  <" << key(item.Name) << ">" << Escape(item.Caption) << "</" << key(item.Name) << ">\n";
+    TemplateThumbnail(item);
+  }
+  titles << "    </Items>\n  </Folder>\n</IntroEnd>\n";
+  WriteText("IntroCredit/1033/0/IntroEnd.xml", Xml(titles.str()));
+  WriteText("1033/LangIntroCredit.xml", Xml("<LangIntroCredit>\n" + titleCaptions.str() + "</LangIntroCredit>\n"));
+
+  // The caption effects' captions, by the names of their list.
+  std::ifstream list(Path("FlashInterface/EffectList.xml"));
+  const std::string text((std::istreambuf_iterator<char>(list)), std::istreambuf_iterator<char>());
+  std::ostringstream textCaptions;
+  const std::regex name("name=\"([A-Za-z]+)\"");
+  for (auto m = std::sregex_iterator(text.begin(), text.end(), name); m != std::sregex_iterator(); ++m) {
+    const std::string n = (*m)[1];
+    const std::string caption = std::regex_replace(n, std::regex("([a-z])([A-Z])"), "$1 $2");
+    textCaptions << "  <" << n << ">" << caption << "</" << n << ">\n";
+  }
+  WriteText("1033/LangTextEffect.xml", Xml("<LangTextEffect>\n" + textCaptions.str() + "</LangTextEffect>\n"));
+}
+
+// ---- Music ------------------------------------------------------------------------------------------
+
+struct TLoop {
+  const char* Name;
+  const char* Caption;
+  double Seconds;
+  double Tempo;               // beats a minute
+  std::vector<std::vector<int>> Chords;  // MIDI notes, one chord a bar
+  bool Arpeggio;
+};
+
+double Note(int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
+
+// Chords (soft pads) with an arpeggio or a bass over them, as 44.1 kHz stereo.
+std::vector<float> Synthesize(const TLoop& loop, int rate) {
+  const std::size_t n = std::size_t(loop.Seconds * rate);
+  std::vector<float> samples(n * 2);
+  const double beat = 60.0 / loop.Tempo, bar = 4 * beat;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double t = double(i) / rate;
+    const std::vector<int>& chord = loop.Chords[std::size_t(t / bar) % loop.Chords.size()];
+    const double inBar = std::fmod(t, bar);
+    double v = 0;
+    for (int note : chord) v += 0.08 * std::sin(2 * M_PI * Note(note) * t) * (0.6 + 0.4 * std::exp(-inBar * 1.5));
+    const double step = loop.Arpeggio ? beat / 2 : beat;
+    const int k = int(inBar / step);
+    const double inStep = std::fmod(inBar, step);
+    const int lead = loop.Arpeggio ? chord[std::size_t(k) % chord.size()] + 12 : chord[0] - 12;
+    const double envelope = std::exp(-inStep * (loop.Arpeggio ? 6 : 3));
+    v += 0.22 * envelope * (std::sin(2 * M_PI * Note(lead) * t) + 0.3 * std::sin(4 * M_PI * Note(lead) * t));
+    // Fade in and out over the loop's ends.
+    const double edge = std::min({1.0, t / 0.05, (loop.Seconds - t) / 0.05});
+    const float s = float(std::clamp(v * edge, -1.0, 1.0));
+    const double pan = loop.Arpeggio ? 0.5 + 0.3 * std::sin(k * 1.3) : 0.5;
+    samples[2 * i] = float(s * (1.2 - pan));
+    samples[2 * i + 1] = float(s * (0.2 + pan));
+  }
+  return samples;
+}
+
+// Encodes the loop as MP3 (FFmpeg's libraries, bit-exact, no tags of the encoder's version).
+void EncodeMp3(const TLoop& loop) {
+  const int rate = 44100;
+  const std::string rel = std::string("Music/") + loop.Name + ".mp3";
+  fs::create_directories(fs::path(Path(rel)).parent_path());
+  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MP3);
+  AVFormatContext* format = nullptr;
+  if (!codec || avformat_alloc_output_context2(&format, nullptr, "mp3", Path(rel).c_str()) < 0)
+    return Fail("no MP3 encoder");
+  format->flags |= AVFMT_FLAG_BITEXACT;
+  AVStream* stream = avformat_new_stream(format, nullptr);
+  AVCodecContext* c = avcodec_alloc_context3(codec);
+  c->sample_rate = rate;
+  c->bit_rate = 96000;
+  c->sample_fmt = AV_SAMPLE_FMT_FLTP;
+  for (const enum AVSampleFormat* f = codec->sample_fmts; f && *f != AV_SAMPLE_FMT_NONE; ++f)
+    if (*f == AV_SAMPLE_FMT_S16P || *f == AV_SAMPLE_FMT_FLTP) c->sample_fmt = *f;
+  av_channel_layout_default(&c->ch_layout, 2);
+  c->flags |= AV_CODEC_FLAG_BITEXACT;
+  if (avcodec_open2(c, codec, nullptr) < 0) return Fail("cannot open the MP3 encoder");
+  avcodec_parameters_from_context(stream->codecpar, c);
+  stream->time_base = AVRational{1, rate};
+  if (avio_open(&format->pb, Path(rel).c_str(), AVIO_FLAG_WRITE) < 0) return Fail("cannot write " + rel);
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "id3v2_version", "0", 0);
+  av_dict_set(&options, "write_xing", "0", 0);
+  if (avformat_write_header(format, &options) < 0) Fail("header " + rel);
+  av_dict_free(&options);
+  const std::vector<float> samples = Synthesize(loop, rate);
+  const std::size_t total = samples.size() / 2;
+  AVFrame* frame = av_frame_alloc();
+  AVPacket* packet = av_packet_alloc();
+  auto drain = [&] {
+    while (avcodec_receive_packet(c, packet) == 0) {
+      av_packet_rescale_ts(packet, c->time_base, stream->time_base);
+      packet->stream_index = stream->index;
+      av_interleaved_write_frame(format, packet);
+    }
+  };
+  for (std::size_t at = 0; at < total; at += std::size_t(c->frame_size)) {
+    const int count = int(std::min<std::size_t>(std::size_t(c->frame_size), total - at));
+    frame->nb_samples = c->frame_size;
+    frame->format = c->sample_fmt;
+    av_channel_layout_copy(&frame->ch_layout, &c->ch_layout);
+    frame->sample_rate = rate;
+    av_frame_get_buffer(frame, 0);
+    av_frame_make_writable(frame);
+    for (int ch = 0; ch < 2; ++ch)
+      for (int i = 0; i < c->frame_size; ++i) {
+        const float v = i < count ? samples[(at + std::size_t(i)) * 2 + std::size_t(ch)] : 0.0f;
+        if (c->sample_fmt == AV_SAMPLE_FMT_FLTP) reinterpret_cast<float*>(frame->data[ch])[i] = v;
+        else reinterpret_cast<int16_t*>(frame->data[ch])[i] = int16_t(std::lround(v * 32767));
+      }
+    frame->pts = int64_t(at);
+    avcodec_send_frame(c, frame);
+    av_frame_unref(frame);
+    drain();
+  }
+  avcodec_send_frame(c, nullptr);
+  drain();
+  av_write_trailer(format);
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&c);
+  avio_closep(&format->pb);
+  avformat_free_context(format);
+}
+
+const TLoop kLoops[] = {
+    {"Sunny Day", "Sunny Day", 24, 112, {{60, 64, 67}, {67, 71, 74}, {69, 72, 76}, {65, 69, 72}}, true},
+    {"Quiet Lake", "Quiet Lake", 32, 72, {{57, 60, 64}, {53, 57, 60}, {48, 52, 55}, {55, 59, 62}}, false},
+    {"Party Time", "Party Time", 20, 128, {{62, 66, 69}, {59, 62, 66}, {55, 59, 62}, {57, 61, 64}}, true},
+};
+
+void Music() {
+  std::ostringstream sounds, captions;
+  sounds << "<Sounds>\n  <Folder>\n    <Items>\n";
+  for (const TLoop& loop : kLoops) {
+    EncodeMp3(loop);
+    sounds << "      <Item Path=\"Music\" Name=\"" << loop.Name << "\"/>\n";
+    std::string key = loop.Name;
+    std::replace(key.begin(), key.end(), ' ', '_');
+    captions << "  <" << key << ">Music\\" << loop.Caption << "</" << key << ">\n";
+  }
+  sounds << "    </Items>\n  </Folder>\n</Sounds>\n";
+  WriteText("1033/0/Sounds.xml", Xml(sounds.str()));
+  WriteText("1033/LangSound.xml", Xml("<LangSound>\n" + captions.str() + "</LangSound>\n"));
+  // The picture every sound shows: the music note of the clip art on a disc.
+  TSurface s(96, 96);
+  cairo_t* cr = cairo_create(s.s);
+  cairo_arc(cr, 48, 48, 43, 0, 2 * M_PI);
+  Color(cr, 0xE3E8F8);
+  cairo_fill_preserve(cr);
+  Color(cr, 0x3949AB);
+  cairo_set_line_width(cr, 4);
+  cairo_stroke(cr);
+  DrawFitted(cr, Path("ClipArt/Others/Note.png"), 96, 96, 20);
+  cairo_destroy(cr);
+  WritePng("Music.png", s);
+}
+
+// ---- Transition and motion pictures ------------------------------------------------------------
+
+void TransitionPictures() {
+  std::ifstream in(Path("Transitions.xml"));
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::regex item("id=\"([^\"]+)\" name=\"([^\"]+)\"");
+  for (auto m = std::sregex_iterator(text.begin(), text.end(), item); m != std::sregex_iterator(); ++m) {
+    const std::string id = (*m)[1], name = (*m)[2];
+    auto show = Make<ITimeline>(pm::TModelModule::EditService, CLSID_Timeline);
+    auto main = MainTrack(show.Get());
+    auto a = Photo("StyleRes/Preview/A.jpg"), b = Photo("StyleRes/Preview/B.jpg");
+    if (!a || !b) return;
+    a->SetTimes(0, 3 * kSecond);
+    b->SetTimes(0, 3 * kSecond);
+    main->Add(a.Get());
+    main->Add(b.Get());
+    TComPtr<ITransition> t;
+    b->QueryInterface(ITransition::InterfaceId, t.PutVoid());
+    t->SetTransition(WordTrue);
+    t->SetTransitionID(UTF8ToString(id));
+    t->SetLength(2 * kSecond);
+    t->SetLeadIn(2 * kSecond);
+    main->Update();
+    // Half way through the transition: B starts 2 s before A stops.
+    const auto pixels = Render(show.Get(), 2 * kSecond, 160, 120);
+    WriteJpegPixels("EffectImage/Transition/" + name + ".jpg", 160, 120, pixels, 82);
+  }
+}
+
+// A motion preset: the sample photo with the key rectangles from the first
+// (thin) to the last (bold), joined by an arrow.
+void MotionPicture(const std::string& name, const std::vector<std::array<float, 4>>& keys) {
+  const int w = 120, h = 90;
+  TSurface s(w, h);
+  cairo_t* cr = cairo_create(s.s);
+  // A plain landscape under the key rectangles keeps the picture small and clear.
+  Gradient(cr, w, h, 0x90CAF9, 0xFFFFFF);
+  cairo_move_to(cr, 0, h);
+  for (int x = 0; x <= w; x += 10) cairo_line_to(cr, x, h * 0.7 - 8 * std::sin(x / 20.0));
+  cairo_line_to(cr, w, h);
+  cairo_close_path(cr);
+  Color(cr, 0x7CB342);
+  cairo_fill(cr);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const auto& k = keys[i];
+    const bool last = i + 1 == keys.size();
+    cairo_rectangle(cr, k[0] * w + 1, k[1] * h + 1, (k[2] - k[0]) * w - 2, (k[3] - k[1]) * h - 2);
+    Color(cr, last ? 0xFF6F00 : 0xFFFFFF, last ? 1 : 0.9);
+    cairo_set_line_width(cr, last ? 3 : 1.5);
+    cairo_stroke(cr);
+  }
+  if (keys.size() >= 2) {
+    const auto& a = keys.front();
+    const auto& b = keys.back();
+    const double x0 = (a[0] + a[2]) / 2 * w, y0 = (a[1] + a[3]) / 2 * h, x1 = (b[0] + b[2]) / 2 * w,
+                 y1 = (b[1] + b[3]) / 2 * h;
+    Color(cr, 0xFF6F00);
+    cairo_set_line_width(cr, 2);
+    cairo_move_to(cr, x0, y0);
+    cairo_line_to(cr, x1, y1);
+    cairo_stroke(cr);
+    cairo_arc(cr, x1, y1, 3.5, 0, 2 * M_PI);
+    cairo_fill(cr);
+  }
+  cairo_destroy(cr);
+  WritePng("EffectImage/Effect/" + name + ".png", s);
+}
+
+void MotionPictures() {
+  const auto presets = ReadMotionPresets(UTF8ToString(Path("Motions.xml")));
+  if (presets.empty()) Fail("no motion presets");
+  for (const TMotionPreset& preset : presets) MotionPicture(UTF8Encode(preset.Name), preset.Keys);
+  MotionPicture("default", {});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <source>/data/Resource\n", argv[0]);
+    return 2;
+  }
+  g_root = argv[1];
+  SamplePhotos();
+  Styles();
+  Catalogues();
+  Music();
+  TransitionPictures();
+  MotionPictures();
+  return g_failed ? 1 : 0;
+}
