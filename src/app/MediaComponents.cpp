@@ -4,6 +4,7 @@
 #include "core/LogUtils.h"
 #include "core/TransPlugins.h"
 #include "core/XmlConfig.h"
+#include "output/BurnEngine.h"
 #include "platform/com/ComBase.h"
 #include "project/NVProject.h"
 
@@ -11,12 +12,13 @@ namespace {
 
 bool initialised = false;
 
-// Stubs until the media layer exists: the motion manager, and the burn
-// engine with the other media components.
+// Stubs until the media layer exists: the motion manager.
 void StartMotionManager() {}
 void StopMotionManager(bool /*transPluginsReleased*/) {}
-void StartOtherMediaComponents() {}
-void StopOtherMediaComponents() {}
+// The other media components: the burn engines (the result is not acted
+// on: without the component there is no engine and no burner).
+void StartOtherMediaComponents() { CreateBurnEngineManager(); }
+void StopOtherMediaComponents() { ReleaseBurnEngineManager(); }
 // The media layer's shared pictures: the photo view's item and slide
 // backgrounds and the picture of a thumbnail that could not be written.
 void FreeMediaHelpers() { FreeMediaPictures(); }
