@@ -2,7 +2,6 @@
 #include "output/BurnEngine.h"
 
 #include "core/ComMgr.h"
-#include "core/LogUtils.h"
 
 namespace {
 
@@ -13,10 +12,9 @@ TComPtr<IBurnEngineManager> gManager;
 bool CreateBurnEngineManager() {
   gManager = nullptr;
   TComPtr<IBurnEngineManager> manager;
-  if (!CreateComObjectFromDll(CLSID_BurnEngineManager, u"TaviBurn.so", manager) || !manager) {
-    LogInfo(u"No burner component: discs cannot be burned");
-    return false;
-  }
+  // Without the component there is no engine: the build says so when a
+  // disc or an image is asked for.
+  if (!CreateComObjectFromDll(CLSID_BurnEngineManager, u"TaviBurn.so", manager) || !manager) return false;
   gManager = manager;
   return SUCCEEDED(gManager->Initialize());
 }
