@@ -1,12 +1,12 @@
 #include "app/MediaComponents.h"
 
-#include "Slideshow/Resource/MotionLibrary.h"  // resources
-#include "Slideshow/Resource/ResourceHooks.h"  // resources
-
+#include "Slideshow/Resource/MotionLibrary.h"
+#include "Slideshow/Resource/ResourceHooks.h"
 #include "core/ComMgr.h"
 #include "core/LogUtils.h"
 #include "core/TransPlugins.h"
 #include "core/XmlConfig.h"
+#include "output/BurnEngine.h"
 #include "platform/com/ComBase.h"
 #include "project/NVProject.h"
 
@@ -22,9 +22,10 @@ void StartMotionManager() {
 }
 void StopMotionManager(bool /*transPluginsReleased*/) { DeInitMotionMgr(); }
 
-// Stub until the media layer exists: the burn engine with the other media components.
-void StartOtherMediaComponents() {}
-void StopOtherMediaComponents() {}
+// The other media components: the burn engines (the result is not acted
+// on: without the component there is no engine and no burner).
+void StartOtherMediaComponents() { CreateBurnEngineManager(); }
+void StopOtherMediaComponents() { ReleaseBurnEngineManager(); }
 // The media layer's shared pictures: the photo view's item and slide
 // backgrounds and the picture of a thumbnail that could not be written.
 void FreeMediaHelpers() { FreeMediaPictures(); }

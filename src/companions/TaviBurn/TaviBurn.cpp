@@ -1,0 +1,275 @@
+// TaviBurn.so: the burn engine manager, the libburn engine, the disc image
+// maker and the module's entry points.
+#include <libburn/libburn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "companions/TaviBurn/TaviBurnInternal.h"
+#include "core/CompanionModule.h"
+#include "core/LogUtils.h"
+#include "platform/rtl/ChildProcess.h"
+#include "platform/rtl/SysUtils.h"
+
+// libburn declares its C interface in the namespace burn for C++.
+using namespace burn;
+
+namespace taviburn {
+
+namespace {
+
+std::mutex gLock;
+std::vector<std::string> gExtraDrives;  // pseudo-drive addresses given before Initialize
+
+struct TDriveEntry {
+  std::string address;
+  std::string name;
+};
+
+}  // namespace
+
+void Log(const std::string& text) { NvLog(UTF8ToString("TaviBurn: " + text)); }
+
+bool StartLibburn() {
+  static const bool started = [] {
+    if (!burn_initialize()) return false;
+    burn_msgs_set_severities(const_cast<char*>("NEVER"), const_cast<char*>("SORRY"), const_cast<char*>("TaviBurn: "));
+    burn_set_signal_handling(nullptr, nullptr, 0x30);  // the program handles its own signals
+    return true;
+  }();
+  return started;
+}
+
+// ---- Media types ---------------------------------------------------------------------------------
+
+Integer MediaTypeOfProfile(int profile) {
+  switch (profile) {
+    case 0x08: return 0;    // CD-ROM
+    case 0x09: return 1;    // CD-R
+    case 0x0A: return 2;    // CD-RW
+    case 0x10: return 3;    // DVD-ROM
+    case 0x11: return 4;    // DVD-R
+    case 0x13: case 0x14: return 5;  // DVD-RW
+    case 0x1B: return 6;    // DVD+R
+    case 0x1A: return 7;    // DVD+RW
+    case 0x2B: return 8;    // DVD+R DL
+    case 0x15: case 0x16: return 9;  // DVD-R DL
+    case 0x12: return 10;   // DVD-RAM
+    case 0x40: return 14;   // BD-ROM
+    case 0x41: case 0x42: return 15;  // BD-R
+    case 0x43: return 16;   // BD-RE
+    case 0xFFFF: return 21; // a file standing in for a disc
+    case 0x00: return kNoDisc;
+    default: return 20;     // a kind this component does not write
+  }
+}
+
+Cardinal WritableMediaMask() {
+  Cardinal mask = 0;
+  for (Integer type : {1, 2, 4, 5, 6, 7, 8, 9, 10, 15, 16, 21}) mask |= Cardinal(1) << (type % 32);
+  return mask;
+}
+
+bool IsRewritable(Integer type) { return type == 2 || type == 5 || type == 7 || type == 10 || type == 16 || type == 21; }
+
+std::int64_t NominalCapacity(Integer type) {
+  switch (type) {
+    case 2: return 737280000LL;
+    case 5: case 7: return 4700372992LL;
+    case 10: return 4700000000LL;
+    case 16: return 25025314816LL;
+    default: return 0;
+  }
+}
+
+// ---- The image tool -------------------------------------------------------------------------------
+
+std::string IsoToolPath() { return FindProgram("genisoimage"); }
+
+std::vector<std::string> IsoArguments(const std::string& folder, const std::string& label) {
+  // -dvd-video orders VIDEO_TS for set-top players and implies UDF.
+  return {"-dvd-video", "-udf", "-V", label, folder};
+}
+
+int IsoProgressOfLine(const std::string& line) {
+  const std::size_t percent = line.find("% done");
+  if (percent == std::string::npos) return -1;
+  std::size_t start = percent;
+  while (start > 0 && (std::isdigit(static_cast<unsigned char>(line[start - 1])) || line[start - 1] == '.')) --start;
+  if (start == percent) return -1;
+  return static_cast<int>(std::atof(line.substr(start, percent - start).c_str()));
+}
+
+namespace {
+
+// A volume label as the image tool takes it: at most 32 bytes, no control characters.
+std::string CleanLabel(const UnicodeString& label) {
+  std::string text = UTF8Encode(label);
+  std::string clean;
+  for (unsigned char c : text)
+    if (c >= 0x20 && c != 0x7F) clean += static_cast<char>(c);
+  if (clean.size() > 32) clean.resize(32);
+  return clean.empty() ? std::string("DVD_VIDEO") : clean;
+}
+
+class TEngine : public TComObject<TEngine, IBurnEngine> {
+public:
+  explicit TEngine(std::vector<TDriveEntry> drives) : drives_(std::move(drives)) {}
+  HRESULT GetName(WideString* Name) noexcept override {
+    if (!Name) return E_POINTER;
+    *Name = u"libburn";
+    return S_OK;
+  }
+  HRESULT GetBurnerCount(Integer* Count) noexcept override {
+    if (!Count) return E_POINTER;
+    *Count = static_cast<Integer>(drives_.size());
+    return S_OK;
+  }
+  HRESULT GetBurner(Integer Index, IBurner** Burner) noexcept override {
+    if (!Burner) return E_POINTER;
+    *Burner = nullptr;
+    if (Index < 0 || Index >= static_cast<Integer>(drives_.size())) return E_INVALIDARG;
+    return CreateBurner(drives_[Index].address, drives_[Index].name, Burner);
+  }
+
+private:
+  std::vector<TDriveEntry> drives_;
+};
+
+class TManager : public TComObject<TManager, IBurnEngineManager, IIsoMaker> {
+public:
+  HRESULT Initialize() noexcept override {
+    try {
+      std::vector<TDriveEntry> drives;
+      if (StartLibburn()) {
+        burn_drive_info* infos = nullptr;
+        unsigned int count = 0;
+        while (!burn_drive_scan(&infos, &count)) {
+        }
+        for (unsigned int i = 0; i < count; ++i) {
+          char address[BURN_DRIVE_ADR_LEN] = {0};
+          if (burn_drive_get_adr(&infos[i], address) <= 0) continue;
+          std::string name = std::string(infos[i].vendor) + " " + infos[i].product;
+          while (!name.empty() && name.back() == ' ') name.pop_back();
+          drives.push_back({address, name + " (" + address + ")"});
+        }
+        if (infos) burn_drive_info_free(infos);
+      } else {
+        Log("libburn could not start: no drives");
+      }
+      std::lock_guard<std::mutex> guard(gLock);
+      for (const std::string& address : gExtraDrives) drives.push_back({address, address});
+      engine_ = TComPtr<IBurnEngine>(new TEngine(std::move(drives)));
+      return S_OK;
+    } catch (...) {
+      return E_FAIL;
+    }
+  }
+  HRESULT GetEngineCount(Integer* Count) noexcept override {
+    if (!Count) return E_POINTER;
+    *Count = engine_ ? 1 : 0;
+    return S_OK;
+  }
+  HRESULT GetEngine(Integer Index, IBurnEngine** Engine) noexcept override {
+    if (!Engine) return E_POINTER;
+    *Engine = nullptr;
+    if (!engine_ || Index != 0) return E_INVALIDARG;
+    engine_->AddRef();
+    *Engine = engine_.Get();
+    return S_OK;
+  }
+
+  HRESULT MakeIsoImage(const WideString& Folder, const WideString& ImagePath, const WideString& VolumeLabel,
+                       IIsoProgressSink* Sink) noexcept override {
+    try {
+      const std::string tool = IsoToolPath();
+      if (tool.empty()) {
+        Log("genisoimage is not installed");
+        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+      }
+      const std::string target = UTF8Encode(ImagePath);
+      const std::string partial = target + ".part";
+      std::vector<std::string> args = IsoArguments(UTF8Encode(Folder), CleanLabel(VolumeLabel));
+      args.insert(args.begin(), {"-o", partial});
+      // The tool's lines arrive on the reader thread; the sink is called on
+      // this thread, which waits for progress or the end.
+      TChildProcess child;
+      std::mutex lock;
+      std::condition_variable changed;
+      int percent = 0, shown = 0, status = -1;
+      bool done = false;
+      std::string error, lastLine;
+      if (!child.Start({tool, args, std::string(), -1},
+                       [&](const std::string& line) {
+                         std::lock_guard<std::mutex> guard(lock);
+                         const int p = IsoProgressOfLine(line);
+                         if (p >= 0) percent = p;
+                         else lastLine = line;
+                         changed.notify_one();
+                       },
+                       error)) {
+        Log("genisoimage: " + error);
+        return E_FAIL;
+      }
+      std::thread waiter([&] {
+        const int result = child.Wait();
+        std::lock_guard<std::mutex> guard(lock);
+        status = result;
+        done = true;
+        changed.notify_one();
+      });
+      for (;;) {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return done || percent != shown; });
+        if (percent != shown) {
+          shown = percent;
+          guard.unlock();
+          if (Sink) Sink->OnProgress(0, std::min(shown, 99));
+          continue;
+        }
+        break;
+      }
+      waiter.join();
+      if (status != 0) {
+        Log("genisoimage failed: " + lastLine);
+        ::unlink(partial.c_str());
+        return E_FAIL;
+      }
+      if (::rename(partial.c_str(), target.c_str()) != 0) {
+        ::unlink(partial.c_str());
+        return E_FAIL;
+      }
+      if (Sink) Sink->OnProgress(0, 100);
+      return S_OK;
+    } catch (...) {
+      return E_FAIL;
+    }
+  }
+
+private:
+  TComPtr<IBurnEngine> engine_;
+};
+
+}  // namespace
+
+}  // namespace taviburn
+
+LUMIVO_COMPANION_EXPORT HRESULT DllGetClassObjectEx(const GUID* clsid, const GUID* iid, void** obj) {
+  if (!obj) return E_POINTER;
+  *obj = nullptr;
+  if (!clsid || !iid) return E_INVALIDARG;
+  if (*clsid != CLSID_BurnEngineManager) return CLASS_E_CLASSNOTAVAILABLE;
+  return CreateComObject<taviburn::TManager>(*iid, obj);
+}
+
+LUMIVO_COMPANION_EXPORT HRESULT TaviBurnAddDrive(const char* Address) {
+  if (!Address || std::string(Address).rfind("stdio:/", 0) != 0) return E_INVALIDARG;
+  std::lock_guard<std::mutex> guard(taviburn::gLock);
+  taviburn::gExtraDrives.emplace_back(Address);
+  return S_OK;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Inside TaviBurn.so: the libburn library's start, the media-type table, the
+// DVD-Video image tool (genisoimage) and the burner objects.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "companions/include/TaviBurn_TLB.h"
+
+namespace taviburn {
+
+// libburn started once for the module; false when it cannot start.
+bool StartLibburn();
+
+// Media types (docs/formats/burn-media.md).
+constexpr Integer kNoDisc = -1;
+Integer MediaTypeOfProfile(int profile);
+// Bit (type mod 32) for every kind this component writes.
+Cardinal WritableMediaMask();
+bool IsRewritable(Integer type);
+// What a rewritable disc of the type holds once erased, when the drive cannot say.
+std::int64_t NominalCapacity(Integer type);
+
+// genisoimage's absolute path; empty when it is not installed.
+std::string IsoToolPath();
+// The arguments that make a DVD-Video image (ISO 9660 + UDF) of folder.
+std::vector<std::string> IsoArguments(const std::string& folder, const std::string& label);
+// "12.34% done, ..." -> 12; -1 for other lines.
+int IsoProgressOfLine(const std::string& line);
+
+// A burner of the libburn engine at a drive address.
+HRESULT CreateBurner(const std::string& address, const std::string& name, IBurner** burner);
+
+// A line for the program log (through the log module when it is loaded).
+void Log(const std::string& text);
+
+}  // namespace taviburn

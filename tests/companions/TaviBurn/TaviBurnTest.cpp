@@ -1,0 +1,171 @@
+// The burner component against a file standing in for a disc (a libburn
+// pseudo-drive): engines and burners as the program sees them, media type
+// and blank state, an image burned byte for byte, a DVD folder streamed to
+// the disc, progress to 100, and the image maker (label in the volume
+// descriptor, nothing left behind on failure). The DVD folder is made once
+// by ffmpeg and dvdauthor.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "companions/include/TaviBurn_TLB.h"
+#include "core/ComMgr.h"
+#include "output/BurnEngine.h"
+#include "platform/rtl/ChildProcess.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace {
+
+std::string BinFolder() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  std::string exe(path, n > 0 ? static_cast<size_t>(n) : 0);
+  return exe.substr(0, exe.find_last_of('/') + 1);
+}
+
+bool RunTool(const std::vector<std::string>& command) {
+  TChildProcess child;
+  std::string error;
+  std::vector<std::string> args(command.begin() + 1, command.end());
+  return child.Start({FindProgram(command[0]), args}, nullptr, error) && child.Wait() == 0;
+}
+
+// Records what a sink is told.
+class TRecorder : public TComObject<TRecorder, IBurnProgressSink, IIsoProgressSink, IBurnEraseSink> {
+public:
+  HRESULT OnProgress(Integer, Integer value) noexcept override {
+    values.push_back(value);
+    return S_OK;
+  }
+  HRESULT OnErase(Integer, Integer state) noexcept override {
+    erase.push_back(state);
+    return S_OK;
+  }
+  std::vector<Integer> values, erase;
+};
+
+class BurnTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    folder = new testsupport::TTempFolder("lumivo-burn");
+    dvd = folder->Sub("dvd");
+    const std::string mpg = folder->Sub("title.mpg");
+    made = RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-f", "lavfi", "-i",
+                "anullsrc=r=48000:cl=stereo", "-t", "1", "-target", "pal-dvd", "-y", mpg}) &&
+           setenv("VIDEO_FORMAT", "PAL", 1) == 0 && RunTool({"dvdauthor", "-o", dvd, "-t", mpg}) &&
+           RunTool({"dvdauthor", "-o", dvd, "-T"});
+    unsetenv("VIDEO_FORMAT");
+    disc = folder->Sub("disc.img");
+    // The pseudo-drive is given to the engine before it scans.
+    module = dlopen((BinFolder() + "TaviBurn.so").c_str(), RTLD_NOW);
+    if (module) {
+      auto add = reinterpret_cast<TTaviBurnAddDriveProc>(dlsym(module, TaviBurnAddDriveExportName));
+      if (add) add(("stdio:" + disc).c_str());
+    }
+    InitComMgr();
+    managerMade = CreateBurnEngineManager();
+  }
+  static void TearDownTestSuite() {
+    ReleaseBurnEngineManager();
+    FreeComMgr();
+    if (module) dlclose(module);
+    delete folder;
+  }
+
+  // The burner at the pseudo-drive.
+  TComPtr<IBurner> PseudoBurner() {
+    TBurnEngineManager manager;
+    TComPtr<IBurnEngine> engine = manager.CurrentEngine();
+    const Integer count = manager.GetBurnerCount(engine.Get());
+    for (Integer i = 0; i < count; ++i) {
+      TComPtr<IBurner> burner;
+      engine->GetBurner(i, burner.Put());
+      WideString name;
+      if (burner && SUCCEEDED(burner->GetName(&name)) && UTF8Encode(name) == "stdio:" + disc) return burner;
+    }
+    return nullptr;
+  }
+
+  static inline testsupport::TTempFolder* folder = nullptr;
+  static inline std::string dvd, disc;
+  static inline bool made = false, managerMade = false;
+  static inline void* module = nullptr;
+};
+
+TEST_F(BurnTest, EnginesAndBurnersAsTheProgramSeesThem) {
+  ASSERT_TRUE(module) << dlerror();
+  ASSERT_TRUE(managerMade);
+  TBurnEngineManager manager;
+  EXPECT_EQ(manager.GetEngineCount(), 1);
+  EXPECT_EQ(UTF8Encode(manager.GetEngineName(0)), "libburn");
+  EXPECT_EQ(manager.GetCurrentEngineIndex(), 0);
+  EXPECT_TRUE(HasBurner(manager, manager.CurrentEngine().Get()));
+  TComPtr<IBurner> none;
+  EXPECT_FALSE(GetBurner(manager, 99, none));
+  ASSERT_TRUE(PseudoBurner());
+}
+
+TEST_F(BurnTest, AnImageAndAFolderAreWrittenAndReadBack) {
+  ASSERT_TRUE(made) << "ffmpeg and dvdauthor make the DVD folder";
+  TComPtr<IBurner> burner = PseudoBurner();
+  ASSERT_TRUE(burner);
+  unlink(disc.c_str());
+  Integer type = 0;
+  WordBool blank = 0;
+  Cardinal mask = 0;
+  ASSERT_EQ(burner->GetMediaType(&type), S_OK);
+  burner->IsBlank(&blank);
+  burner->GetSupportedMedia(&mask);
+  EXPECT_EQ(type, 21) << "a file standing in for a disc";
+  EXPECT_TRUE(blank);
+  EXPECT_TRUE(mask & (1u << 21));
+  EXPECT_FALSE(mask & (1u << 3)) << "DVD-ROM is read-only";
+
+  // The image maker: the label in the primary volume descriptor.
+  TComPtr<IIsoMaker> maker;
+  ASSERT_EQ(GlobalBurnEngineManager()->QueryInterface(IIsoMaker::InterfaceId, maker.PutVoid()), S_OK);
+  TComPtr<TRecorder> isoProgress(new TRecorder());
+  const std::string image = folder->Sub("out.iso");
+  ASSERT_EQ(maker->MakeIsoImage(UTF8ToString(dvd), UTF8ToString(image), u"HOLIDAY 2026", isoProgress.Get()), S_OK);
+  const std::string bytes = testsupport::ReadBytes(image);
+  ASSERT_GT(bytes.size(), 32768u + 72u);
+  EXPECT_EQ(bytes.substr(32768 + 40, 12), "HOLIDAY 2026");
+  EXPECT_EQ(isoProgress->values.back(), 100);
+  EXPECT_NE(access((image + ".part").c_str(), F_OK), 0);
+  EXPECT_NE(maker->MakeIsoImage(UTF8ToString(folder->Sub("missing")), UTF8ToString(folder->Sub("bad.iso")), u"X",
+                                nullptr),
+            S_OK);
+  EXPECT_NE(access(folder->Sub("bad.iso").c_str(), F_OK), 0);
+  EXPECT_NE(access(folder->Sub("bad.iso.part").c_str(), F_OK), 0) << "a failed image leaves nothing";
+
+  // The image burned: a byte-identical copy, progress to 100.
+  TComPtr<TRecorder> progress(new TRecorder());
+  burner->SetProgressSink(progress.Get(), 0);
+  ASSERT_EQ(burner->BurnImage(UTF8ToString(image)), S_OK);
+  const std::string written = testsupport::ReadBytes(disc);
+  ASSERT_GE(written.size(), bytes.size());
+  EXPECT_EQ(written.substr(0, bytes.size()), bytes);
+  ASSERT_FALSE(progress->values.empty());
+  EXPECT_EQ(progress->values.back(), 100);
+  burner->IsBlank(&blank);
+  EXPECT_FALSE(blank);
+  Int64 space = 0;
+  burner->GetFreeSpace(&space);
+  EXPECT_GE(space, static_cast<Int64>(written.size())) << "what the disc holds once overwritten";
+
+  // The folder streamed over it: a disc with the label given to the burner.
+  burner->SetVolumeLabel(u"STREAMED");
+  ASSERT_EQ(burner->BurnFolder(UTF8ToString(dvd)), S_OK);
+  const std::string streamed = testsupport::ReadBytes(disc);
+  EXPECT_EQ(streamed.substr(32768 + 40, 8), "STREAMED");
+  EXPECT_NE(streamed.find("VIDEO_TS"), std::string::npos);
+
+  EXPECT_NE(burner->BurnImage(UTF8ToString(folder->Sub("missing.iso"))), S_OK);
+}
+
+}  // namespace
