@@ -25,6 +25,8 @@
 
 namespace {
 
+constexpr TColor kFrameColor = static_cast<TColor>(0xD2C7BF);
+
 // Type-ahead starts over after this pause (milliseconds).
 constexpr DWORD kTypeAheadPause = 1000;
 
@@ -112,6 +114,11 @@ void TKXFileDialogForm::FormCreate(TObject*) {
   pvFiles->OnKeyPress = [this](TObject* s, WideChar& key) { pvFilesKeyPress(s, key); };
   pvFiles->OnSelectItem = [this](TObject* s, TListItem* item, bool selected) { pvFilesSelectItem(s, item, selected); };
   cbbFilter->OnChange = [this](TObject* s) { cbbFilterChange(s); };
+  // The flat frames of the skin's list views.
+  tvPlaces->SetCtl3D(false);
+  tvPlaces->SetBorderColor(kFrameColor);
+  pvFiles->SetCtl3D(false);
+  pvFiles->SetBorderColor(kFrameColor);
   pvFiles->SetReadOnly(true);
   pvFiles->SetHideSelection(false);
   pvFiles->SetUseSystemImages(true);
@@ -221,6 +228,9 @@ void TKXFileDialogForm::GoUp() {
 void TKXFileDialogForm::Fill() {
   const bool files = !IsFolderDialog() || request_.FolderOptions.Contains(foShowFiles);
   const std::vector<TFolderEntry> entries = ListFolderEntries(folder_, CurrentFilter(), files);
+  // A folder's thumbnail is the folder icon (a folder has no picture of its own).
+  TShellThumb folderIcon;
+  GetShellIcon(u"/", FileKindIconSize, folderIcon);
   filling_ = true;
   TKXPhotoList* list = pvFiles->Items();
   list->BeginUpdate();
@@ -228,8 +238,9 @@ void TKXFileDialogForm::Fill() {
   for (const TFolderEntry& e : entries) {
     TKXPhotoItem* item = list->NewItem(-1);
     item->SetCaption(e.Name);
-    // A folder's name ends in "/": our shell gives it the folder icon.
+    // A folder's name ends in "/": our shell gives it the folder's kind icon.
     item->SetFileName(JoinPath(folder_, e.Name) + (e.Folder ? u"/" : u""));
+    if (e.Folder && !folderIcon.Empty()) item->SetGraphic(folderIcon);
   }
   list->EndUpdate();
   filling_ = false;
@@ -469,6 +480,12 @@ bool ShowFileDialogWindow(const TFileDialogRequest& request, TFileDialogAnswer& 
     if (TWinControl* control = FindControl(request.Owner)) owner = GetParentForm(control);
   if (!owner && Screen) owner = Screen->ActiveCustomForm();
   std::unique_ptr<TKXFileDialogForm> form(CreateSkinned<TKXFileDialogForm>(owner));
+  // The dialog's window is owned by its caller's, so it stays above it.
+  if (owner) {
+    form->SetPopupMode(pmExplicit);
+    form->SetPopupParent(owner);
+    if (form->HandleAllocated()) form->RecreateWnd();
+  }
   form->Setup(request);
   if (form->ShowModal() != mrOk) return false;
   answer = form->Answer();

@@ -339,6 +339,15 @@ TEST_F(FileDialogWindow, ThumbnailsFillAndNewFoldersAreNumbered) {
   }
   EXPECT_TRUE(red->ThumbDone);
   EXPECT_GE(red->ImageIndex(), 2);
+  // A folder shows the folder icon, not the error picture.
+  TKXPhotoItem* trip = form->pvFiles->Items()->GetItem(0);
+  ASSERT_EQ(trip->Caption(), u"Trip");
+  while (!trip->ThumbDone && !trip->ThumbFailed && std::chrono::steady_clock::now() < limit) {
+    Pump();
+    CheckSynchronize(2);
+  }
+  EXPECT_TRUE(trip->ThumbDone);
+  EXPECT_FALSE(trip->ThumbFailed);
   // The list view shows kind icons; the choice is remembered for the next dialog.
   form->btnView->Click();
   EXPECT_FALSE(form->ThumbnailView());
