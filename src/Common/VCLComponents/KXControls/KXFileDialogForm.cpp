@@ -19,12 +19,14 @@
 #include "platform/rtl/KnownFolders.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/user/CommCtrlListView.h"
 #include "platform/user/WinMessages.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
 
 namespace {
 
+constexpr int kListColumnWidth = 200;
 constexpr TColor kFrameColor = static_cast<TColor>(0xD2C7BF);
 
 // Type-ahead starts over after this pause (milliseconds).
@@ -274,6 +276,9 @@ bool TKXFileDialogForm::ThumbnailView() const { return pvFiles->PhotoViewStyle()
 void TKXFileDialogForm::SetThumbnailView(bool value) {
   RememberedThumbnails() = value;
   pvFiles->SetPhotoViewStyle(value ? kxwThumbnail : kxwList);
+  // Columns of a fixed width: the list does not measure every name (a large
+  // folder would be measured name by name on each fill).
+  if (!value && pvFiles->HandleAllocated()) SendMessage(pvFiles->WindowHandle(), LVM_SETCOLUMNWIDTH, 0, kListColumnWidth);
   btnView->SetCaption(Lang(value ? u"FileDialog_ViewList" : u"FileDialog_ViewThumbnails"));
 }
 
