@@ -1,7 +1,5 @@
 // The file dialog's form: navigation, listing, choosing, and its
 // registration as the window of the file dialogs.
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "Common/VCLComponents/KXControls/KXButton.h"
@@ -32,15 +30,7 @@ constexpr TColor kFrameColor = static_cast<TColor>(0xD2C7BF);
 // Type-ahead starts over after this pause (milliseconds).
 constexpr DWORD kTypeAheadPause = 1000;
 
-bool PathIsFolder(const UnicodeString& path) {
-  struct stat st {};
-  return !path.empty() && ::stat(UTF8Encode(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool PathExists(const UnicodeString& path) {
-  struct stat st {};
-  return !path.empty() && ::stat(UTF8Encode(path).c_str(), &st) == 0;
-}
+bool PathExists(const UnicodeString& path) { return WideFileExists(path) || WideDirectoryExists(path); }
 
 UnicodeString ParentOf(const UnicodeString& folder) {
   const size_t slash = folder.rfind(u'/');
@@ -201,7 +191,7 @@ bool TKXFileDialogForm::WithinRoot(const UnicodeString& folder) const {
 }
 
 void TKXFileDialogForm::Navigate(const UnicodeString& folder) {
-  if (!PathIsFolder(folder) || !WithinRoot(folder)) return;
+  if (!WideDirectoryExists(folder) || !WithinRoot(folder)) return;
   folder_ = folder;
   lblFolder->SetCaption(folder_);
   btnUp->SetEnabled(folder_ != u"/" && WithinRoot(ParentOf(folder_)) && ParentOf(folder_) != folder_);
@@ -323,7 +313,7 @@ bool TKXFileDialogForm::Accept() {
   }
   for (const UnicodeString& name : names) paths.push_back(ResolveTypedPath(folder_, name));
   // One name that is a folder: go there.
-  if (paths.size() == 1 && PathIsFolder(paths[0])) {
+  if (paths.size() == 1 && WideDirectoryExists(paths[0])) {
     edtFileName->SetText(u"");
     Navigate(paths[0]);
     return false;
@@ -338,14 +328,14 @@ bool TKXFileDialogForm::AcceptFiles(const std::vector<UnicodeString>& typedPaths
   for (UnicodeString& path : paths) {
     if (save && !request_.DefaultExt.empty() && WideExtractFileExt(path).empty())
       path += u"." + (request_.DefaultExt[0] == u'.' ? request_.DefaultExt.substr(1) : request_.DefaultExt);
-    if (PathIsFolder(path)) return false;
+    if (WideDirectoryExists(path)) return false;
     const bool exists = PathExists(path);
     if (!save && !exists && request_.Options.Contains(ofFileMustExist)) {
       ShowSkinMsgBoxOn(this, Format(Lang(u"FileDialog_FileNotFound"), {WideExtractFileName(path)}),
                        static_cast<int>(TMsgBoxKind::Error));
       return false;
     }
-    if (!PathIsFolder(WideExtractFileDir(path))) {
+    if (!WideDirectoryExists(WideExtractFileDir(path))) {
       ShowSkinMsgBoxOn(this, Format(Lang(u"FileDialog_InvalidPath"), {path}), static_cast<int>(TMsgBoxKind::Error));
       return false;
     }
@@ -364,14 +354,14 @@ bool TKXFileDialogForm::AcceptFolder() {
   const UnicodeString typed = edtFileName->Visible() ? Trim(edtFileName->Text()) : UnicodeString();
   if (!typed.empty()) {
     const UnicodeString path = ResolveTypedPath(folder_, typed);
-    if (!PathIsFolder(path) || !WithinRoot(path)) {
-      if (request_.FolderOptions.Contains(foValidate)) {
-        ShowSkinMsgBoxOn(this, Format(Lang(u"FileDialog_InvalidPath"), {typed}), static_cast<int>(TMsgBoxKind::Error));
-        return false;
-      }
+    if (WideDirectoryExists(path) && WithinRoot(path)) {
+      chosen = path;
+    } else if (request_.FolderOptions.Contains(foValidate)) {
+      // Refused with a message; the dialog stays open. Without validation
+      // the folder selected in the view is taken instead.
+      ShowSkinMsgBoxOn(this, Format(Lang(u"FileDialog_InvalidPath"), {typed}), static_cast<int>(TMsgBoxKind::Error));
       return false;
     }
-    chosen = path;
   }
   Finish({chosen});
   return true;

@@ -9,15 +9,11 @@
 
 #include "Common/VCLComponents/KXControls/KXFileDialog.h"
 #include "core/MultiLang.h"
+#include "core/WideFileUtils.h"
 #include "platform/rtl/KnownFolders.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
-
-bool IsFolder(const UnicodeString& path) {
-  struct stat st {};
-  return !path.empty() && ::stat(UTF8Encode(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 UnicodeString LastName(const UnicodeString& path) {
   const size_t slash = path.rfind(u'/');
@@ -48,11 +44,6 @@ std::string PercentDecode(const std::string& text) {
   return out;
 }
 
-UnicodeString WithoutTrailingSlash(UnicodeString path) {
-  while (path.size() > 1 && path.back() == u'/') path.pop_back();
-  return path;
-}
-
 }  // namespace
 
 std::vector<TFileDialogPlace> ReadGtkBookmarks(const UnicodeString& fileName) {
@@ -72,8 +63,8 @@ std::vector<TFileDialogPlace> ReadGtkBookmarks(const UnicodeString& fileName) {
     // "file://host/path": only the local host (empty or "localhost").
     if (rest.compare(0, 9, "localhost") == 0) rest.erase(0, 9);
     if (rest.empty() || rest[0] != '/') continue;
-    const UnicodeString folder = WithoutTrailingSlash(UTF8ToString(PercentDecode(rest)));
-    if (!IsFolder(folder)) continue;
+    const UnicodeString folder = ResolveTypedPath(u"/", UTF8ToString(PercentDecode(rest)));
+    if (!WideDirectoryExists(folder)) continue;
     TFileDialogPlace place;
     place.Folder = folder;
     place.Caption = label.empty() ? LastName(folder) : UTF8ToString(label);
@@ -105,7 +96,7 @@ std::vector<TFileDialogPlace> FileDialogPlaces() {
   };
   for (const TKnown& k : kKnown) {
     const UnicodeString folder = GetKnownFolder(k.Folder);
-    if (!IsFolder(folder) || listed(folder)) continue;
+    if (!WideDirectoryExists(folder) || listed(folder)) continue;
     TFileDialogPlace place{GetLangString(k.CaptionId), folder, k.Icon};
     if (place.Caption.empty()) place.Caption = LastName(folder);
     out.push_back(std::move(place));

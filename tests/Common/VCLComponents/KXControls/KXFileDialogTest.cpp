@@ -417,6 +417,14 @@ TEST_F(FileDialogWindow, FolderDialogStaysInItsRootAndValidatesTypedPaths) {
   ClickItem(u"Trip");
   EXPECT_TRUE(form->Accept());
   EXPECT_EQ(form->Answer().Files, W({Home("Pictures/Trip").c_str()}));
+  // A typed folder outside the root is refused too; a typed one inside wins.
+  form->edtFileName->SetText(u"..");
+  EXPECT_FALSE(form->Accept());
+  form->pvFiles->ClearSelection();
+  form->edtFileName->SetText(u"Trip/");
+  EXPECT_TRUE(form->Accept());
+  EXPECT_EQ(form->Answer().Files, W({Home("Pictures/Trip").c_str()}));
+  EXPECT_EQ(boxes.Count, 2);
 }
 
 TEST_F(FileDialogWindow, PlaceIconsAreDrawnFromTheDefaultSkin) {
