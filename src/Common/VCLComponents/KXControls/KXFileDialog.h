@@ -159,7 +159,8 @@ private:
   DWORD typedAt_ = 0;
 };
 
-// The place icons as a 16-pixel image list (made on first use).
+// The place icons as a 16-pixel image list: one list for the program's life,
+// filled from the default skin's picture once the skin is loaded.
 TCustomImageList* FileDialogPlaceImages();
 
 // Makes TKXFileDialogForm the window of the file dialogs and BrowseForFolder.

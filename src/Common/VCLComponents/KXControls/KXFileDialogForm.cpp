@@ -55,10 +55,11 @@ bool& RememberedThumbnails() {
 // ---- The place icons -------------------------------------------------------------------------------
 
 TCustomImageList* FileDialogPlaceImages() {
-  static std::unique_ptr<TCustomImageList> list;
-  if (list) return list.get();
   constexpr int kEdge = 16;
-  list = std::make_unique<TCustomImageList>(kEdge, kEdge);
+  // One list for the program's life (trees keep pointing at it), filled once
+  // the skin can give the picture.
+  static const std::unique_ptr<TCustomImageList> list = std::make_unique<TCustomImageList>(kEdge, kEdge);
+  if (list->Count() > 0) return list.get();
   TBitmap* skin = nullptr;
   if (SkinEngine) {
     TSkinImageRef ref;
