@@ -4,11 +4,27 @@
 // a module marks its exports. Each module is a shared object beside the
 // executable, loaded by full path; objects come out of it as interfaces
 // (platform/com/ComBase.h) and no exception ever crosses the boundary.
+#include <new>
+
 #include "platform/com/ComBase.h"
 
 // Marks an entry point a module exports (modules are built with hidden
 // symbols otherwise).
 #define LUMIVO_COMPANION_EXPORT extern "C" __attribute__((visibility("default")))
+
+// Runs an operation of a module's object, turning an exception into a failing
+// status code (E_OUTOFMEMORY for an allocation, otherwise Other): nothing
+// thrown crosses the boundary.
+template <class F>
+HRESULT CompanionGuard(F&& f, HRESULT Other = E_FAIL) noexcept {
+  try {
+    return f();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return Other;
+  }
+}
 
 // ---- Module files, in the program folder -------------------------------------------
 inline constexpr char16_t ComMngModuleName[] = u"ComMng.so";

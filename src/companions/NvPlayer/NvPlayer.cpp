@@ -265,13 +265,7 @@ private:
   // Runs an operation; nothing thrown crosses the boundary.
   template <class F>
   HRESULT Guard(F&& f) noexcept {
-    try {
-      return f();
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    } catch (...) {
-      return E_UNEXPECTED;
-    }
+    return CompanionGuard(std::forward<F>(f), E_UNEXPECTED);
   }
 
   TSoundSinkPtr OpenSound() {

@@ -11,6 +11,7 @@
 
 #include "Common/VCLComponents/KXControls/KXxmldom.h"
 #include "companions/include/ProjectDoc_TLB.h"
+#include "core/CompanionModule.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace pm {
@@ -25,13 +26,7 @@ inline constexpr GUID IID_ModelObject = MakeGuid("{9FBFC0B4-64E2-42E8-9198-227FB
 // across an interface.
 template <class F>
 HRESULT Guard(F&& f) noexcept {
-  try {
-    return f();
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (...) {
-    return E_FAIL;
-  }
+  return CompanionGuard(std::forward<F>(f));
 }
 
 template <class T, class V>
