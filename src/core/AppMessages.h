@@ -66,11 +66,22 @@ constexpr std::uint32_t WM_KXPHOTO_REDRAW = 0x0400 + 1010;  // 2034
 constexpr std::uint32_t WM_RENDER_BEGIN = 8725;
 constexpr std::uint32_t WM_RENDER_END = 8726;
 
+// ---- The program shell --------------------------------------------------------------------------
+// Posted to the main form: WParam 0, LParam = a global atom holding the path
+// of a project a second start handed over; the receiver deletes the atom.
+constexpr std::uint32_t WM_OUTERPROJ = 0x0400 + 1005;  // 2029
+// Posted by the single-instance listener thread to its own window on the
+// main thread: WParam 0, LParam = a new UnicodeString (the path, "" for "to
+// front") that the receiver frees.
+constexpr std::uint32_t WM_SECONDINSTANCE = 0x8000 + 280;
+
 // ---- Every number above, once ------------------------------------------------------------------
 inline constexpr std::uint32_t kPrivateMessages[] = {
     WM_LANGUAGECHANGED,  WM_TRANSLATEQUERY, CM_SKINCHANGED,  WM_SKINANIMATE_TICK,
     WM_SKINANIMATE_CALL, WM_TIMELINENOTIFY, WM_DEMOSNAPSHOT,   WM_COLORPANELPICK,
     WM_KXPHOTO_REDRAW,   WM_RENDER_BEGIN,   WM_RENDER_END,
+    // program shell
+    WM_OUTERPROJ, WM_SECONDINSTANCE,
 };
 
 namespace appmessages_detail {

@@ -1,0 +1,169 @@
+// The shell's windows in the default skin with the English texts, headless:
+// pixel probes of the splash, the start window, the main window, the about
+// box and the missing-files window, and their behaviour (the start window's
+// mode choice, the splash closed by a click, the missing-files layout).
+// LUMIVO_SHELL_SHOTS=<folder> also writes each window's picture there.
+#include <cstdlib>
+#include <memory>
+
+#include "Common/VCLComponents/KXControls/KXSkinEngine.h"
+#include "app/MainForm.h"
+#include "app/ProgramMain.h"
+#include "app/SmallDialogs.h"
+#include "app/SplashForm.h"
+#include "app/StartWindow.h"
+#include "core/MultiLang.h"
+#include "core/StartupPaths.h"
+#include "core/XmlConfig.h"
+#include "platform/display/Display.h"
+#include "platform/vcl/Menus.h"
+#include "project/ProjectFrontHooks.h"
+#include "project/ProjectFrontTestSupport.h"
+
+namespace {
+
+using projecttest::N;
+
+class ShellWindowsTest : public projecttest::ProjectFrontTest {
+protected:
+  void SetUp() override {
+    ProjectFrontTest::SetUp();
+    LoadSkinFilesAtStart(SkinEngine, controlstest::DefaultSkinFolder(), SkinFilesAtStart, SkinFilesAtStartCount);
+    SetStartupProjectPath(u"");
+    ProgramConfig = new TXmlConfig(folder.WSub("lumivo.xml"));
+    SetReportUsageProc([this](const UnicodeString& event, const UnicodeString&) { usage.push_back(N(event)); });
+  }
+  void TearDown() override {
+    SetReportUsageProc(nullptr);
+    delete ProgramConfig;
+    ProgramConfig = nullptr;
+    ProjectFrontTest::TearDown();
+  }
+  void Shot(TWinControl* window, const char* name) {
+    if (const char* dir = std::getenv("LUMIVO_SHELL_SHOTS"))
+      SaveWindowToPng(window->Handle(), UTF8ToString(std::string(dir) + "/" + name + ".png"));
+  }
+  // 0x00RRGGBB.
+  static DWORD At(TWinControl* window, int x, int y) { return vcltest::Pixel(window->Handle(), x, y); }
+  std::vector<std::string> usage;
+};
+
+bool Bluish(DWORD rgb) {
+  const int r = (rgb >> 16) & 255, b = rgb & 255;
+  return b > r + 20 && b > 40;
+}
+
+}  // namespace
+
+// The main window: the navy caption bar with the logo and white stage
+// captions, the light body below, the stage button of the current stage lit.
+TEST_F(ShellWindowsTest, MainWindowInTheDefaultSkin) {
+  auto* form = CreateSkinned<TKVRMainForm>(nullptr);
+  made.push_back(form);
+  form->SetWindowState(wsNormal);
+  form->SetBounds(0, 0, 1024, 720);
+  form->Show();
+  Pump();
+  form->Repaint();
+  Shot(form, "MainForm");
+  EXPECT_TRUE(Bluish(At(form, 700, 10))) << std::hex << At(form, 700, 10);
+  EXPECT_TRUE(controlstest::Near(At(form, 500, 400), 0xEEF1F5, 12)) << std::hex << At(form, 500, 400);
+  // The logo's gold mark.
+  const DWORD mark = At(form, 24, 24);
+  EXPECT_GT((mark >> 16) & 255, 0xC0u) << std::hex << mark;
+  // White ink of the stage captions inside the buttons.
+  const TRect organize(form->btnOrgnalize->Left(), form->btnOrgnalize->Top(),
+                       form->btnOrgnalize->Left() + form->btnOrgnalize->Width(),
+                       form->btnOrgnalize->Top() + form->btnOrgnalize->Height());
+  EXPECT_FALSE(vcltest::PixelBox(form->Handle(), organize, [](DWORD c) { return (c & 255) > 0xE0 && ((c >> 8) & 255) > 0xE0 && ((c >> 16) & 255) > 0xE0; }).IsEmpty());
+  EXPECT_EQ(N(form->btnOrgnalize->Caption()), "Organize");
+  EXPECT_FALSE(form->btnSetting->Enabled()) << "options come with their dialog";
+  EXPECT_FALSE(form->miImport->Enabled()) << "import comes with its dialog";
+  EXPECT_EQ(N(form->Caption()), "Lumivo [Standard Mode] - Untitled");
+}
+
+// The splash: the picture with the version; a click closes it.
+TEST_F(ShellWindowsTest, SplashShowsTheVersionAndClosesOnAClick) {
+  ShowSplash();
+  ASSERT_TRUE(SplashShown());
+  TSplashForm* splash = nullptr;
+  for (int i = 0; i < Screen->CustomFormCount(); ++i)
+    if (auto* f = dynamic_cast<TSplashForm*>(Screen->CustomForms(i))) splash = f;
+  ASSERT_TRUE(splash);
+  Pump();
+  splash->Repaint();
+  Shot(splash, "Splash");
+  EXPECT_EQ(splash->ClientWidth(), 522);
+  EXPECT_FALSE(splash->lblWeb->Visible());
+  EXPECT_EQ(N(splash->lblVersion->Caption()).rfind("Version: ", 0), 0u);
+  EXPECT_TRUE(Bluish(At(splash, 400, 280))) << std::hex << At(splash, 400, 280);
+  splash->SkinFormClick(splash);
+  EXPECT_FALSE(SplashShown());
+  Pump();
+  for (int i = 0; i < Screen->CustomFormCount(); ++i)
+    EXPECT_EQ(dynamic_cast<TSplashForm*>(Screen->CustomForms(i)), nullptr) << "freed once its messages are handled";
+}
+
+// The start window: two mode cards; choosing one keeps the mode, counts it
+// and closes with OK; the body drags the window, the cards do not.
+TEST_F(ShellWindowsTest, StartWindowChoosesTheMode) {
+  for (int mode : {1, 0}) {
+    auto* form = CreateSkinned<TfrmKVRSuiteMain>(nullptr);
+    made.push_back(form);
+    form->Show();
+    Pump();
+    form->Repaint();
+    if (mode == 1) Shot(form, "StartWindow");
+    EXPECT_FALSE(form->sbtnUpd->Visible());
+    EXPECT_FALSE(form->lblAboutAdvanced->Visible());
+    const TPoint card = form->ClientToScreen(TPoint(form->sbtnStandard->Left() + 5, form->sbtnStandard->Top() + 5));
+    const TPoint body = form->ClientToScreen(TPoint(10, 320));
+    EXPECT_EQ(SendMessage(form->Handle(), WM_NCHITTEST, 0, MAKELPARAM(card.X, card.Y)), HTCLIENT);
+    EXPECT_EQ(SendMessage(form->Handle(), WM_NCHITTEST, 0, MAKELPARAM(body.X, body.Y)), HTCAPTION);
+    usage.clear();
+    UserMode = 1 - mode;
+    form->ChooseMode(mode);
+    EXPECT_EQ(UserMode, mode);
+    EXPECT_EQ(form->ModalResult(), mrOk);
+    ASSERT_EQ(usage.size(), 1u);
+    EXPECT_EQ(usage[0], mode == 0 ? "mode_standard" : "mode_advanced");
+  }
+}
+
+// The missing-files window: a long description wraps to the list's width and
+// pushes the list down while its bottom stays.
+TEST_F(ShellWindowsTest, MissingFilesDescriptionWrapsAboveTheList) {
+  auto* form = CreateSkinned<TLoseDlgForm>(nullptr);
+  made.push_back(form);
+  const int bottom = form->meoLoseList->Top() + form->meoLoseList->Height();
+  const int top = form->meoLoseList->Top();
+  form->SetDescription(GetLangString(u"INF_LoseFile") + u" " + GetLangString(u"INF_LoseFile"));
+  form->SetList({u"/photos/a.jpg", u"/photos/b.jpg"});
+  // Wrapped to the list's width: several lines, none wider than the list.
+  EXPECT_LE(form->lblDescription->Width(), form->meoLoseList->Width());
+  EXPECT_GT(form->lblDescription->Width(), form->meoLoseList->Width() * 3 / 4);
+  EXPECT_GT(form->lblDescription->Height(), 30);
+  EXPECT_GT(form->meoLoseList->Top(), top);
+  EXPECT_EQ(form->meoLoseList->Top(), form->lblDescription->Top() + form->lblDescription->Height() + 5);
+  EXPECT_EQ(form->meoLoseList->Top() + form->meoLoseList->Height(), bottom);
+  EXPECT_EQ(form->meoLoseList->Lines()->Count(), 2);
+  form->Show();
+  Pump();
+  Shot(form, "MissingFiles");
+}
+
+// The about box: the version, and a click or Enter closes it with OK.
+TEST_F(ShellWindowsTest, AboutBoxClosesWithOk) {
+  auto* form = CreateSkinned<TAboutForm>(nullptr);
+  made.push_back(form);
+  form->Prepare();
+  form->Show();
+  Pump();
+  form->Repaint();
+  Shot(form, "About");
+  EXPECT_EQ(N(form->lblVersion->Caption()).rfind("Version: ", 0), 0u);
+  EXPECT_TRUE(Bluish(At(form, 300, 300))) << std::hex << At(form, 300, 300);
+  Word key = VK_RETURN;
+  form->SkinFormKeyDown(form, key, {});
+  EXPECT_EQ(form->ModalResult(), mrOk);
+}
