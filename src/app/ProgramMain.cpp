@@ -12,6 +12,7 @@
 #include "app/CrashRecovery.h"
 #include "app/MainForm.h"
 #include "app/MediaComponents.h"
+#include "app/SaveProjectForm.h"
 #include "app/SingleInstance.h"
 #include "app/SplashForm.h"
 #include "app/StartWindow.h"
@@ -280,6 +281,7 @@ bool StartApplication() {
     if (MainForm) MainForm->SaveProjectOnCrash();
     Application->ShowException(e);
   };
+  InstallSaveProjectDialog();
   Application->CreateForm<TKVRMainForm>();
   Application->Run();
   Application->OnException = nullptr;

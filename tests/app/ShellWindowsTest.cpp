@@ -9,11 +9,13 @@
 #include "Common/VCLComponents/KXControls/KXSkinEngine.h"
 #include "app/MainForm.h"
 #include "app/ProgramMain.h"
+#include "app/SaveProjectForm.h"
 #include "app/SmallDialogs.h"
 #include "app/SplashForm.h"
 #include "app/StartWindow.h"
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
+#include "core/WideFileUtils.h"
 #include "core/XmlConfig.h"
 #include "platform/display/Display.h"
 #include "platform/vcl/Menus.h"
@@ -166,4 +168,87 @@ TEST_F(ShellWindowsTest, AboutBoxClosesWithOk) {
   Word key = VK_RETURN;
   form->SkinFormKeyDown(form, key, {});
   EXPECT_EQ(form->ModalResult(), mrOk);
+}
+
+// ---- The save-project dialog ------------------------------------------------------------------------
+// Names that are no plain folder name are refused before a blank name is
+// noticed; dot-only names and "\" would leave the chosen folder.
+TEST_F(ShellWindowsTest, SaveDialogRefusesNamesThatLeaveTheFolder) {
+  auto* form = CreateSkinned<TSaveProjectForm>(nullptr);
+  made.push_back(form);
+  form->Show();
+  Pump();
+  Shot(form, "SaveProject");
+  const UnicodeString parent = folder.WSub("Projects") + u"/";
+  struct Case {
+    const char16_t* name;
+    bool closes;
+    const char16_t* message;
+  };
+  for (const Case& c : {Case{u"..", false, u"INF_ErrorProjectName"}, Case{u"a\\b", false, u"INF_ErrorProjectName"},
+                        Case{u".", false, u"INF_ErrorProjectName"}, Case{u" # ", false, u"INF_ErrorProjectName"},
+                        Case{u"   ", false, u"INF_AddProjectName"}, Case{u"..a", true, nullptr},
+                        Case{u"Holiday 2026", true, nullptr}}) {
+    SCOPED_TRACE(N(c.name));
+    boxes.clear();
+    form->edtProjName->SetText(c.name);
+    form->bePath->SetText(parent);
+    form->SetModalResult(mrOk);
+    bool canClose = false;
+    form->SkinFormCloseQuery(form, canClose);
+    EXPECT_EQ(canClose, c.closes);
+    if (c.message) EXPECT_TRUE(Showed(c.message));
+    else EXPECT_TRUE(boxes.empty());
+  }
+  EXPECT_TRUE(IsValidProjectName(u"Été à Kyōto"));
+  // The folder was made with its parents, and a project of that name asks first.
+  EXPECT_TRUE(WideDirectoryExists(parent));
+  WideForceDirectories(parent + u"holiday 2026");
+  form->edtProjName->SetText(u"Holiday 2026");
+  form->SetModalResult(mrOk);
+  bool canClose = true;
+  form->SkinFormCloseQuery(form, canClose);
+  EXPECT_FALSE(canClose) << "No keeps the dialog";
+  EXPECT_TRUE(Showed(u"INF_ExistProjectName"));
+}
+
+// The proposed name is the first free one, case ignored.
+TEST_F(ShellWindowsTest, SaveDialogProposesAFreeName) {
+  const UnicodeString parent = folder.WSub("Proposals");
+  WideForceDirectories(parent + u"/KVRStandard1");
+  WideForceDirectories(parent + u"/kvrstandard2");
+  testsupport::WriteBytes(UTF8Encode(parent + u"/KVRStandard3"), "a file, not a folder");
+  EXPECT_EQ(N(TSaveProjectForm::ProposeName(parent, 0)), "KVRStandard3");
+  EXPECT_EQ(N(TSaveProjectForm::ProposeName(parent, 1)), "KVRAdvanced1");
+}
+
+// OK gives folder + name + "/" + name and keeps the folder for next time;
+// Cancel gives nothing and writes nothing.
+TEST_F(ShellWindowsTest, SaveDialogAnswersThePathAndRemembersTheFolder) {
+  const UnicodeString parent = folder.WSub("Answer/Deep") + u"/";
+  bool ok = false;
+  // The user types once the dialog runs: a message handled inside its loop.
+  HWND user = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg != WM_APP + 7) return;
+    for (int i = 0; i < Screen->CustomFormCount(); ++i)
+      if (auto* f = dynamic_cast<TSaveProjectForm*>(Screen->CustomForms(i))) {
+        f->edtProjName->SetText(u"Trip");
+        f->bePath->SetText(parent);
+        f->SetModalResult(ok ? mrOk : mrCancel);
+      }
+  });
+  Application->OnModalBegin = [&](TObject*) { PostMessage(user, WM_APP + 7, 0, 0); };
+  for (bool answer : {false, true}) {
+    ok = answer;
+    UnicodeString path = u"unchanged";
+    EXPECT_EQ(ShowSaveProjectDialog(1, u"", path), ok);
+    if (ok) {
+      EXPECT_EQ(path, parent + u"Trip/Trip");
+      EXPECT_EQ(GetDefaultProjectSavePath(), parent);
+    } else {
+      EXPECT_TRUE(path.empty());
+      EXPECT_FALSE(WideDirectoryExists(parent));
+    }
+  }
+  DeallocateHWnd(user);
 }
