@@ -143,6 +143,9 @@ void TKVRMainForm::SkinFormCreate(TObject*) {
   TimerAutoSave->SetOnTimer([this](TObject*) { AutoSave(); });
 
   SetWindowState(wsMaximized);
+  // Maximised: the caption bar offers restore.
+  btnMax->SetVisible(false);
+  btnRestore->SetVisible(true);
   LogInfo(u"Create Main Window...");
   FBusy = false;
   FProjectDoc = std::make_unique<TNVProjDoc>();
