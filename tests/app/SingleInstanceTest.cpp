@@ -14,82 +14,23 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "app/ChildProcess.h"
 #include "app/SingleInstance.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/VclTestSupport.h"
-
-extern char** environ;
 
 namespace {
 
 using testsupport::TEnvGuard;
 using testsupport::TTempFolder;
 
+using childtest::StartSelf;
+using childtest::WaitExit;
+
 const char* Role() {
-  const char* role = std::getenv("LUMIVO_SHELL_ROLE");
-  return role ? role : "";
+  static const std::string role = childtest::Role();
+  return role.c_str();
 }
-
-// This program again, in a role, with its stdout on a pipe; returns the pid.
-pid_t StartSelf(const std::string& role, const std::string& filter, const std::string& argument, int& out) {
-  int pipes[2];
-  if (pipe2(pipes, O_CLOEXEC) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipes[1], 1);
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("LUMIVO_SHELL_", 0) != 0) env.emplace_back(*e);
-  env.push_back("LUMIVO_SHELL_ROLE=" + role);
-  env.push_back("LUMIVO_SHELL_ARG=" + argument);
-  std::vector<char*> envp;
-  for (auto& s : env) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::string gtest = "--gtest_filter=" + filter;
-  char* argv[] = {self.data(), gtest.data(), nullptr};
-  pid_t pid = -1;
-  if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipes[1]);
-  out = pipes[0];
-  return pid;
-}
-
-int WaitExit(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-// Reads the child's output until the line it writes when it got where the
-// parent waits for; false when the child ended first.
-bool WaitForLine(int fd, const std::string& wanted) {
-  std::string line;
-  char c;
-  while (read(fd, &c, 1) == 1) {
-    if (c != '\n') {
-      line.push_back(c);
-      continue;
-    }
-    if (line == wanted) return true;
-    line.clear();
-  }
-  return false;
-}
-
-// Kills the child when the test ends early.
-struct TChildGuard {
-  pid_t pid;
-  ~TChildGuard() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      int status;
-      waitpid(pid, &status, 0);
-    }
-  }
-};
 
 class SingleInstanceTest : public ::testing::Test {
 protected:
@@ -171,8 +112,16 @@ TEST_F(SingleInstanceTest, AKilledInstanceBlocksNothing) {
   int out = -1;
   const pid_t holder = StartSelf("holder", "SingleInstanceChild.Holder", "", out);
   ASSERT_GT(holder, 0);
-  TChildGuard guard{holder};
-  ASSERT_TRUE(WaitForLine(out, "ready"));
+  struct TGuard {
+    pid_t pid;
+    ~TGuard() {
+      if (pid > 0) {
+        kill(pid, SIGKILL);
+        WaitExit(pid);
+      }
+    }
+  } guard{holder};
+  ASSERT_EQ(childtest::WaitForLine(out, "ready"), "ready");
   close(out);
   EXPECT_FALSE(TInstanceLock::TryAcquire(u"LumivoTest"));
   kill(holder, SIGKILL);
