@@ -15,6 +15,7 @@
 #include "app/MainForm.h"
 #include "app/ProgramMain.h"
 #include "companions/ProjectModel/ModelTestSupport.h"
+#include "companions/ProjectModel/ProjectDocument.h"
 #include "core/ComMgr.h"
 #include "core/GenerateMsgBox.h"
 #include "core/MultiLang.h"
@@ -55,6 +56,7 @@ public:
     Application->OnModalBegin = [this](TObject*) { PostMessage(worker_, WM_APP + 9, 0, 0); };
   }
   void TestBody() override {}
+  using controlstest::ControlsTest::TearDown;
   TFakeClock& Clock() { return clock; }
   void Pump() { Application->ProcessMessages(); }
 
@@ -156,4 +158,59 @@ TEST(CrashRecovery, AKilledSessionComesBackUpToItsLastAutoSave) {
     next.Kill();
   }
   EXPECT_FALSE(std::filesystem::exists(backup));
+}
+
+// ---- A kill inside a save -------------------------------------------------------------------------
+namespace {
+int killPoint = -1;
+void KillAtPoint(int point) {
+  if (point == killPoint) raise(SIGKILL);
+}
+}  // namespace
+
+// Saves a project of 3 photos, then 2 more photos with the kill set at the
+// writer's point LUMIVO_SHELL_ARG.
+TEST(CrashChild, KilledInsideASave) {
+  if (childtest::Role() != "savekill") GTEST_SKIP();
+  TChildProgram program;
+  program.Start("no");
+  auto* form = CreateSkinned<TKVRMainForm>(nullptr);
+  TNVProjDoc* doc = form->ProjectDoc();
+  const UnicodeString file = UTF8ToString(std::getenv("LUMIVO_HOME")) + u"/Trip/Trip.kvr";
+  AddPhotos(doc, 0, 3);
+  if (!doc->SaveProject(file, false)) std::_Exit(3);
+  std::printf("saved\n");
+  std::fflush(stdout);
+  AddPhotos(doc, 3, 5);
+  killPoint = std::stoi(childtest::Argument());
+  pm::SetAtomicWriteHook(&KillAtPoint);
+  doc->SaveProjectToFolder();
+  std::_Exit(4);
+}
+
+// Killed before the new file replaces the old one, the project opens as it
+// was; killed after, as it was saved. Never half of each.
+TEST(CrashRecovery, AKillInsideASaveLeavesTheOldOrTheNewProject) {
+  if (!childtest::Role().empty()) GTEST_SKIP();
+  for (int point : {0, 1}) {
+    SCOPED_TRACE(point);
+    testsupport::TTempFolder home("lumivo-savekill");
+    testsupport::TEnvGuard homeGuard("LUMIVO_HOME", home.Path());
+    {
+      TChild child("savekill", "CrashChild.KilledInsideASave", std::to_string(point));
+      EXPECT_EQ(WaitForLine(child.out, "saved"), "saved");
+      EXPECT_EQ(child.Wait(), 128 + SIGKILL);
+    }
+    // The next start opens the file.
+    TChildProgram program;
+    program.Start("no");
+    TNVProjDoc doc;
+    ASSERT_TRUE(doc.OpenProject(UTF8ToString(home.Sub("Trip/Trip.kvr"))));
+    EXPECT_EQ(PhotoCount(&doc), point == 0 ? 3 : 5);
+    FreeComMgr();
+    DoneGlobalPaths();
+    delete ProgramConfig;
+    ProgramConfig = nullptr;
+    program.TearDown();
+  }
 }
