@@ -2,7 +2,10 @@
 // buttons, the shortcuts and the messages other parts send it.
 #include "app/MainForm.h"
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
 
 #include "Common/VCLComponents/KXControls/KXClasses.h"
 #include "app/CrashRecovery.h"
@@ -63,7 +66,9 @@ LUMIVO_MESSAGE_MAP(TKVRMainForm) {
    .On(WM_NCLBUTTONDBLCLK, &TKVRMainForm::WMNCLButtonDblClk)
    .On(WM_SYSCOMMAND, &TKVRMainForm::WMSysCommand)
    .On(WM_DESTROY, &TKVRMainForm::WMDestroy)
-   .On(WM_GETMINMAXINFO, &TKVRMainForm::WMGetMinMaxInfo);
+   .On(WM_GETMINMAXINFO, &TKVRMainForm::WMGetMinMaxInfo)
+   .On(WM_PAINT, &TKVRMainForm::WMPaint)
+   .On(WM_FIRSTPAINTDONE, &TKVRMainForm::WMFirstPaintDone);
 }
 
 namespace {
@@ -606,6 +611,24 @@ void TKVRMainForm::miHelpClick(TObject*) { OpenPageByKey(u"open:HelpPage"); }
 void TKVRMainForm::miOnlineSupportClick(TObject*) { OpenPageByKey(u"open:SupportPage"); }
 void TKVRMainForm::miOnlineContactClick(TObject*) { OpenPageByKey(u"open:ContactPage"); }
 void TKVRMainForm::miAboutClick(TObject*) { ShowAbout(); }
+
+// ---- First paint -------------------------------------------------------------------------------------
+// LUMIVO_FIRST_PAINT_FD names a descriptor the start-up benchmark reads: one
+// byte is written to it once the window's first frame went to the display.
+void TKVRMainForm::WMPaint(TMessage& message) {
+  InheritedMessage(message);
+  if (firstPaintSignalled_) return;
+  firstPaintSignalled_ = true;
+  PostMessage(Handle(), WM_FIRSTPAINTDONE, 0, 0);
+}
+
+void TKVRMainForm::WMFirstPaintDone(TMessage& message) {
+  message.Result = 0;
+  const char* fd = std::getenv("LUMIVO_FIRST_PAINT_FD");
+  if (!fd || !*fd) return;
+  const int descriptor = std::atoi(fd);
+  if (descriptor > 2 && ::write(descriptor, "p", 1) == 1) ::close(descriptor);
+}
 
 // ---- The end ------------------------------------------------------------------------------------------
 void TKVRMainForm::FreePages() {

@@ -147,6 +147,8 @@ protected:
   void WMSysCommand(TMessage& message);
   void WMDestroy(TMessage& message);
   void WMGetMinMaxInfo(TMessage& message);
+  void WMPaint(TMessage& message);
+  void WMFirstPaintDone(TMessage& message);
 
 private:
 
@@ -178,6 +180,7 @@ private:
   std::vector<THeldCaption> FPhotoCaptionStates;
   bool captionsHeld_ = false;
   bool firstRestore_ = true;
+  bool firstPaintSignalled_ = false;
   TMenuItem* recentItems_[RecentItemCount] = {};
 };
 

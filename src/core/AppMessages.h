@@ -74,6 +74,9 @@ constexpr std::uint32_t WM_OUTERPROJ = 0x0400 + 1005;  // 2029
 // main thread: WParam 0, LParam = a new UnicodeString (the path, "" for "to
 // front") that the receiver frees.
 constexpr std::uint32_t WM_SECONDINSTANCE = 0x8000 + 280;
+// Posted by the main form to itself after its first paint: by the time it is
+// handled the frame went to the display. Both parameters 0.
+constexpr std::uint32_t WM_FIRSTPAINTDONE = 0x8000 + 281;
 
 // ---- Every number above, once ------------------------------------------------------------------
 inline constexpr std::uint32_t kPrivateMessages[] = {
@@ -81,7 +84,7 @@ inline constexpr std::uint32_t kPrivateMessages[] = {
     WM_SKINANIMATE_CALL, WM_TIMELINENOTIFY, WM_DEMOSNAPSHOT,   WM_COLORPANELPICK,
     WM_KXPHOTO_REDRAW,   WM_RENDER_BEGIN,   WM_RENDER_END,
     // program shell
-    WM_OUTERPROJ, WM_SECONDINSTANCE,
+    WM_OUTERPROJ, WM_SECONDINSTANCE, WM_FIRSTPAINTDONE,
 };
 
 namespace appmessages_detail {
