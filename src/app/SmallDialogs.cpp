@@ -4,7 +4,11 @@
 
 #include "LumivoVersion.h"
 #include "app/PageLinks.h"
+#include "core/GenerateMsgBox.h"
 #include "core/MultiLang.h"
+#include "core/StartupPaths.h"
+#include "core/WideFileUtils.h"
+#include "core/XmlConfig.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/user/Windows.h"
@@ -29,8 +33,135 @@ LUMIVO_PUBLISHED(TAboutForm) {
    .Method(u"lblProductClick", &TAboutForm::lblProductClick);
 }
 
+LUMIVO_PUBLISHED(TFileExistsForm) {
+  p.Field(u"imgInfo", &TFileExistsForm::imgInfo)
+   .Field(u"lbInfo", &TFileExistsForm::lbInfo)
+   .Field(u"btnReplace", &TFileExistsForm::btnReplace)
+   .Field(u"btnCancel", &TFileExistsForm::btnCancel)
+   .Method(u"SkinFormCreate", &TFileExistsForm::SkinFormCreate)
+   .Method(u"btnReplaceClick", &TFileExistsForm::btnReplaceClick);
+}
+
+LUMIVO_PUBLISHED(TWaitingForm) {
+  p.Field(u"lblWaiting", &TWaitingForm::lblWaiting).Method(u"SkinFormCreate", &TWaitingForm::SkinFormCreate);
+}
+
+LUMIVO_PUBLISHED(TFrmStandardCt) {
+  p.Field(u"lblCountry", &TFrmStandardCt::lblCountry)
+   .Field(u"LbCounty", &TFrmStandardCt::LbCounty)
+   .Field(u"btnOK", &TFrmStandardCt::btnOK)
+   .Method(u"SkinFormCreate", &TFrmStandardCt::SkinFormCreate)
+   .Method(u"SkinFormShow", &TFrmStandardCt::SkinFormShow)
+   .Method(u"btnOKClick", &TFrmStandardCt::btnOKClick);
+}
+
 namespace {
-const TClassRegistration registration{TLoseDlgForm::StaticClass(), TAboutForm::StaticClass()};
+const TClassRegistration registration{TLoseDlgForm::StaticClass(), TAboutForm::StaticClass(),
+                                      TFileExistsForm::StaticClass(), TWaitingForm::StaticClass(),
+                                      TFrmStandardCt::StaticClass()};
+TWaitingForm* waiting = nullptr;
+}  // namespace
+
+const char16_t* const CountryNames[84] = {
+    u"Algeria", u"Albania", u"Argentina", u"Australia", u"Austria", u"Belgium", u"Bolivia", u"Brazil", u"Bulgaria",
+    u"Canada", u"Chile  ", u"China (Main land) ", u"China (Hong Kong)", u"China (Macao )", u"China (Taiwan)",
+    u"Colombia", u"Congo", u"Cuba", u"Cyprus", u"Costa Rica", u"Czech", u"Denmark     ", u"Egypt", u"El Salvador",
+    u"Finland", u"France", u"Germany", u"Ghana", u"Gibraltar", u"Greece", u"Guatemala", u"Haiti", u"Hungary",
+    u"Iceland", u"India   ", u"Indonesia", u"Iran", u"Iraq", u"Ireland", u"Israel", u"Italy", u"Ivory Coast",
+    u"Japan", u"Jordan", u"Kenya", u"Korea", u"Malaysia", u"Malta", u"Mexico", u"Netherlands", u"New Zealand",
+    u"Norway", u"Oman", u"Pakistan", u"Panama", u"Peru", u"Philippines", u"Poland", u"Portugal", u"Puerto Rico",
+    u"Qatar", u"Romania ", u"Russia", u"Saudi Arabia", u"Singapore", u"Slovakia", u"South Africa", u"Spain",
+    u"Sweden", u"Switzerland", u"Syria", u"Tanzania", u"Thailand", u"Trinidad ", u"Tunisia", u"Turkey", u"UAE",
+    u"United Kingdom", u"USA", u"Uganda", u"Uruguay", u"Ukraine", u"Venezuela", u"Yemen"};
+
+// ---- Replace question -----------------------------------------------------------------------------
+TFileExistsForm::TFileExistsForm(TComponent* owner) : TSkinForm(owner) {}
+
+void TFileExistsForm::SkinFormCreate(TObject*) {
+  TranslateForm(this);
+  question_ = lbInfo->Caption();
+}
+
+void TFileExistsForm::SetFileName(const UnicodeString& path) {
+  fileName_ = path;
+  lbInfo->SetCaption(Format(question_, {path}));
+}
+
+void TFileExistsForm::btnReplaceClick(TObject*) {
+  // Gone either way: deleted now, or not there any more.
+  if (WideDeleteFile(fileName_) || (!WideFileExists(fileName_) && !WideDirectoryExists(fileName_))) return;
+  ShowSkinMsgBox(GetLangString(u"INF_DELETE_FILE_ERROR"), static_cast<int>(TMsgBoxKind::Error));
+  SetModalResult(mrNone);
+}
+
+bool ShowFileExists(TComponent* owner, const UnicodeString& path) {
+  std::unique_ptr<TFileExistsForm> form(CreateSkinned<TFileExistsForm>(owner));
+  form->SetFileName(path);
+  return form->ShowModal() == mrOk;
+}
+
+// ---- Waiting --------------------------------------------------------------------------------------
+TWaitingForm::TWaitingForm(TComponent* owner) : TSkinForm(owner) {}
+
+void TWaitingForm::SkinFormCreate(TObject*) {
+  TranslateForm(this);
+  CloseButton()->SetVisible(false);
+  if (CurrentLanguageCode() != u"ENU") lblWaiting->SetLeft(50);
+}
+
+void ShowWaiting(const UnicodeString* text) {
+  HideWaiting();
+  waiting = CreateSkinned<TWaitingForm>(nullptr);
+  waiting->SetCaption(GetProductName(true));
+  if (text) waiting->lblWaiting->SetCaption(*text);
+  waiting->Show();
+  waiting->Update();
+}
+
+void HideWaiting() {
+  TWaitingForm* form = waiting;
+  waiting = nullptr;
+  delete form;
+}
+
+TWaitingForm* WaitingForm() { return waiting; }
+
+// ---- Country list ---------------------------------------------------------------------------------
+TFrmStandardCt::TFrmStandardCt(TComponent* owner) : TSkinForm(owner) {}
+
+Integer TFrmStandardCt::IsNtscCountry(Integer index) {
+  static constexpr Integer ntsc[] = {6, 9, 10, 14, 15, 16, 19, 23, 30, 42, 45, 48, 54, 55, 56, 59, 73, 78, 82};
+  for (Integer n : ntsc)
+    if (n == index) return 1;
+  return 0;
+}
+
+void TFrmStandardCt::SkinFormCreate(TObject*) {
+  TranslateForm(this);
+  for (const char16_t* name : CountryNames) LbCounty->Items()->Add(name);
+}
+
+void TFrmStandardCt::SkinFormShow(TObject*) {
+  const Integer stored = UserConfig ? UserConfig->GetInt(u"DVDAdvanceSetting", u"SelectCountryId", 0) : 0;
+  if (stored >= 0 && stored < LbCounty->Items()->Count()) LbCounty->SetItemIndex(stored);
+  if (LbCounty->CanFocus()) LbCounty->SetFocus();
+}
+
+void TFrmStandardCt::SaveSelection() {
+  const Integer index = LbCounty->ItemIndex();
+  if (index >= 0 && UserConfig) UserConfig->SetInt(u"DVDAdvanceSetting", u"SelectCountryId", index);
+}
+
+void TFrmStandardCt::btnOKClick(TObject*) {
+  const Integer index = LbCounty->ItemIndex();
+  answer_ = index >= 0 ? IsNtscCountry(index) : 0;
+  SaveSelection();
+  SetModalResult(mrOk);
+}
+
+Integer ShowCountryList() {
+  std::unique_ptr<TFrmStandardCt> form(CreateSkinned<TFrmStandardCt>(nullptr));
+  return form->ShowModal() == mrOk ? form->Answer() : -1;
 }
 
 // ---- Missing files --------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // mode choice, the splash closed by a click, the missing-files layout).
 // LUMIVO_SHELL_SHOTS=<folder> also writes each window's picture there.
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "Common/VCLComponents/KXControls/KXSkinEngine.h"
@@ -251,4 +252,86 @@ TEST_F(ShellWindowsTest, SaveDialogAnswersThePathAndRemembersTheFolder) {
     }
   }
   DeallocateHWnd(user);
+}
+
+// ---- The small windows ----------------------------------------------------------------------------
+// The country decides the television standard; the choice is kept and
+// selected again next time; closing without OK answers -1 and keeps nothing.
+TEST_F(ShellWindowsTest, CountryListDecidesTheStandard) {
+  auto find = [](const char16_t* name) {
+    for (int i = 0; i < 84; ++i)
+      if (Trim(CountryNames[i]) == name) return i;
+    return -1;
+  };
+  EXPECT_EQ(TFrmStandardCt::IsNtscCountry(find(u"USA")), 1);
+  EXPECT_EQ(TFrmStandardCt::IsNtscCountry(find(u"Germany")), 0);
+  EXPECT_EQ(TFrmStandardCt::IsNtscCountry(find(u"Chile")), 1);
+  EXPECT_EQ(TFrmStandardCt::IsNtscCountry(90), 0);
+  EXPECT_EQ(N(CountryNames[10]), "Chile  ") << "the names keep their blanks";
+
+  struct Run {
+    const char16_t* country;  // nil: closed with the caption button
+    Integer answer;
+  };
+  for (const Run& run : {Run{u"USA", 1}, Run{nullptr, -1}, Run{u"Germany", 0}}) {
+    SCOPED_TRACE(run.country ? N(run.country) : "closed");
+    const Integer before = UserConfig->GetInt(u"DVDAdvanceSetting", u"SelectCountryId", 0);
+    HWND user = AllocateHWnd([&](TMessage& m) {
+      if (m.Msg != WM_APP + 8) return;
+      for (int i = 0; i < Screen->CustomFormCount(); ++i)
+        if (auto* f = dynamic_cast<TFrmStandardCt*>(Screen->CustomForms(i))) {
+          EXPECT_EQ(f->LbCounty->ItemIndex(), before) << "the kept country is selected";
+          if (!run.country) {
+            f->Close();
+            continue;
+          }
+          f->LbCounty->SetItemIndex(find(run.country));
+          f->btnOKClick(f);
+        }
+    });
+    Application->OnModalBegin = [&](TObject*) { PostMessage(user, WM_APP + 8, 0, 0); };
+    EXPECT_EQ(ShowCountryList(), run.answer);
+    DeallocateHWnd(user);
+    EXPECT_EQ(UserConfig->GetInt(u"DVDAdvanceSetting", u"SelectCountryId", 0),
+              run.country ? find(run.country) : before);
+  }
+}
+
+// Replace deletes the file; one that cannot be deleted (here a folder of
+// that name) keeps the question open.
+TEST_F(ShellWindowsTest, ReplaceQuestionDeletesOrStays) {
+  auto* form = CreateSkinned<TFileExistsForm>(nullptr);
+  made.push_back(form);
+  const std::string blocked = folder.Sub("out/blocked.iso");
+  std::filesystem::create_directories(blocked + "/inside");
+  form->SetFileName(UTF8ToString(blocked));
+  EXPECT_NE(form->lbInfo->Caption().find(UTF8ToString(blocked)), UnicodeString::npos);
+  form->SetModalResult(mrOk);
+  form->btnReplaceClick(form);
+  EXPECT_EQ(form->ModalResult(), mrNone);
+  EXPECT_TRUE(Showed(u"INF_DELETE_FILE_ERROR"));
+
+  const std::string file = folder.Sub("out/disc.iso");
+  testsupport::WriteBytes(file, "iso");
+  form->SetFileName(UTF8ToString(file));
+  form->SetModalResult(mrOk);
+  form->btnReplaceClick(form);
+  EXPECT_EQ(form->ModalResult(), mrOk);
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// One waiting window for the process; hiding twice does nothing more.
+TEST_F(ShellWindowsTest, WaitingWindowComesAndGoes) {
+  const UnicodeString text = u"Loading the menu templates...";
+  ShowWaiting(&text);
+  ASSERT_NE(WaitingForm(), nullptr);
+  EXPECT_EQ(WaitingForm()->lblWaiting->Caption(), text);
+  EXPECT_EQ(N(WaitingForm()->Caption()), "Corvane Lumivo");
+  EXPECT_FALSE(WaitingForm()->CloseButton()->Visible());
+  Pump();
+  Shot(WaitingForm(), "Waiting");
+  HideWaiting();
+  EXPECT_EQ(WaitingForm(), nullptr);
+  HideWaiting();
+  EXPECT_EQ(WaitingForm(), nullptr);
 }
