@@ -61,7 +61,8 @@ bool MainFormBack(const std::string& dir) {
 // States stacked from the top: normal, hot, down, disabled.
 bool ShellButtons(const std::string& dir) {
   // Stage buttons 140 x 52 (x 0), logo 150 x 56 (x 140), header 70 x 24 (x 290),
-  // window-state buttons 28 x 22 (x 360, one column each), band 32 x 52 (x 472).
+  // window-state buttons 28 x 22 (x 360, one column each), band 32 x 52 (x 472),
+  // the base dialog's pictures (x 504).
   cairo_surface_t* s = NewSurface(512, 4 * 56);
   cairo_t* cr = cairo_create(s);
   for (int state = 0; state < 4; ++state) {
@@ -106,6 +107,12 @@ bool ShellButtons(const std::string& dir) {
       Glyph(cr, kinds[k], x + 14, y + 11, state == 3 ? Hex(0x9FB3C8) : kWhite);
     }
   }
+  // The base dialog's background (x 504, 8 x 64) and the line above its
+  // buttons (x 504, y 70, 8 x 1).
+  VerticalGradient(cr, 504, 0, 8, 64, Hex(0xF6F0EE), Hex(0xE4E8EE));
+  Set(cr, Hex(0xC9D0DA));
+  cairo_rectangle(cr, 504, 70, 8, 1);
+  cairo_fill(cr);
   // The personalize band: a light strip with a shadow line.
   VerticalGradient(cr, 472, 0, 32, 52, Hex(0xDDE5EE), Hex(0xC9D4E1));
   Set(cr, Hex(0xAEBBCB));

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "Common/VCLComponents/KXControls/KXRadioButton.h"
 #include "Common/VCLComponents/KXControls/KXSkinEngine.h"
+#include "app/BaseDialog.h"
 #include "app/MainForm.h"
 #include "app/ProgramMain.h"
 #include "app/SaveProjectForm.h"
@@ -334,4 +336,73 @@ TEST_F(ShellWindowsTest, WaitingWindowComesAndGoes) {
   EXPECT_EQ(WaitingForm(), nullptr);
   HideWaiting();
   EXPECT_EQ(WaitingForm(), nullptr);
+}
+
+// ---- The base dialog --------------------------------------------------------------------------------
+namespace {
+// A descendant with a memo and two radio buttons, made in InitControls.
+class TTestDialog : public TfrmBase {
+public:
+  using TfrmBase::TfrmBase;
+  TKXMemo* memo = nullptr;
+  TKXRadioButton* first = nullptr;
+  TKXRadioButton* second = nullptr;
+  int oks = 0;
+
+protected:
+  void InitControls() override {
+    memo = new TKXMemo(this);
+    memo->SetParent(this);
+    memo->SetBounds(10, 10, 200, 80);
+    first = new TKXRadioButton(this);
+    first->SetParent(this);
+    first->SetBounds(10, 100, 100, 20);
+    first->SetChecked(true);
+    second = new TKXRadioButton(this);
+    second->SetParent(this);
+    second->SetBounds(10, 124, 100, 20);
+  }
+  void DoOk() override {
+    ++oks;
+    TfrmBase::DoOk();
+  }
+};
+}  // namespace
+
+// Enter presses OK, but an editable memo keeps it; a read-only memo presses
+// OK only while OK can be pressed; the focus on a radio button selects it.
+TEST_F(ShellWindowsTest, BaseDialogKeys) {
+  auto* form = new TTestDialog(nullptr);
+  made.push_back(form);
+  form->AfterConstruction();
+  form->Show();
+  Pump();
+  Shot(form, "BaseDialog");
+  EXPECT_EQ(form->ClientWidth(), 450);
+  EXPECT_TRUE(controlstest::Near(At(form, form->Width() / 2, form->Height() - 60), 0xEEE8E4, 16) ||
+              controlstest::Near(At(form, form->Width() / 2, form->Height() - 60), 0xE4E8EE, 16))
+      << std::hex << At(form, form->Width() / 2, form->Height() - 60);
+
+  auto enter = [&] {
+    TMessage m{WM_KEYDOWN, VK_RETURN, 0, 0};
+    bool handled = false;
+    form->SkinFormShortCut(m, handled);
+    return handled;
+  };
+  form->memo->SetFocus();
+  EXPECT_FALSE(enter()) << "an editable memo takes the line break";
+  EXPECT_EQ(form->oks, 0);
+  form->memo->SetReadOnly(true);
+  form->btnOk->SetEnabled(false);
+  EXPECT_TRUE(enter());
+  EXPECT_EQ(form->oks, 0) << "OK cannot be pressed";
+  form->btnOk->SetEnabled(true);
+  EXPECT_TRUE(enter());
+  EXPECT_EQ(form->oks, 1);
+  EXPECT_EQ(form->ModalResult(), mrOk);
+
+  form->second->SetFocus();
+  Pump();
+  EXPECT_TRUE(form->second->Checked());
+  EXPECT_FALSE(form->first->Checked());
 }
