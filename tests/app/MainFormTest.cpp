@@ -440,3 +440,53 @@ TEST_F(MainFormTest, RecentMenuShowsBothGroups) {
   EXPECT_EQ(shown[6], "/a/0.kvr");
   EXPECT_TRUE(form->miOpenRecent->Enabled());
 }
+
+// Opening: a missing file and a file that is no project each say so; the
+// second leaves a new project in place of the old one.
+TEST_F(MainFormTest, OpenProjectOutcomes) {
+  Open();
+  Slideshows(2, {0, 1});
+  const UnicodeString missing = folder.WSub("gone/Gone.kvr");
+  const UnicodeString broken = folder.WSub("Broken/Broken.kvr");
+  testsupport::WriteBytes(broken, "this is no project");
+  boxes.clear();
+  form->OpenProject(missing);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text, Format(GetLangString(u"MainForm.LoseProjectFile"), {missing}));
+  EXPECT_EQ(form->ProjectDoc()->GetSlideshowCount(), 2) << "the project stays";
+  boxes.clear();
+  form->OpenProject(broken);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text, Format(GetLangString(u"MainForm.LoadProjectLose"), {broken}));
+  EXPECT_EQ(form->ProjectDoc()->GetSlideshowCount(), 1) << "a new project";
+  EXPECT_FALSE(form->Busy());
+}
+
+// The save question: Cancel keeps the project and says no; an unchanged
+// project is not asked about.
+TEST_F(MainFormTest, SaveQuestion) {
+  Open();
+  EXPECT_TRUE(form->AskSaveProject()) << "nothing to save";
+  EXPECT_TRUE(boxes.empty());
+  Slideshows(1, {0});
+  EXPECT_FALSE(form->AskSaveProject()) << "the fixture answers Cancel";
+  EXPECT_TRUE(Showed(u"MainForm.SaveProjectPromp"));
+}
+
+// The power-off after a build ends the crash record and asks the system.
+TEST_F(MainFormTest, ShutdownComputerClearsTheRecordAndAsksTheSystem) {
+  Open();
+  Slideshows(1, {0});
+  ASSERT_EQ(form->SaveBackup(), S_OK);
+  const UnicodeString backup = Backup();
+  int asked = 0;
+  SetPowerOffProc([&] {
+    ++asked;
+    return true;
+  });
+  EXPECT_TRUE(ShutdownComputer());
+  SetPowerOffProc(nullptr);
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(WideFileExists(backup));
+  EXPECT_TRUE(Backup().empty());
+}
