@@ -160,6 +160,7 @@ private:
   void PrepareCaptionsForRender();
   void RestoreCaptionsAfterRender();
   bool SaveMenuFirst();
+  bool BeginSaveCommand();
   void EnablePersonalize(bool enabled);
   void ShowStage(TWinControl* shown, TWinControl* hidden);
   void AddToRecent(const UnicodeString& path, Integer mode);

@@ -294,13 +294,21 @@ void TKVRMainForm::miSaveClick(TObject*) {
   EnablePersonalize(true);
 }
 
-void TKVRMainForm::miSaveAsClick(TObject*) {
-  if (FBusy) return;
-  TBusyScope busy(FBusy);
-  if (!SaveMenuFirst()) return;
+// The start of save as and backup: a changed menu design is saved first
+// (the user may stay instead), the personalize page waits, the auto save
+// starts again and the crash backup goes.
+bool TKVRMainForm::BeginSaveCommand() {
+  if (!SaveMenuFirst()) return false;
   EnablePersonalize(false);
   StartAutoSaveTimer();
   ClearCrashRecoveryProject();
+  return true;
+}
+
+void TKVRMainForm::miSaveAsClick(TObject*) {
+  if (FBusy) return;
+  TBusyScope busy(FBusy);
+  if (!BeginSaveCommand()) return;
   UnicodeString path;
   if (FProjectDoc->SaveProjectAs(path)) AddToRecent(path, UserMode);
   EnablePersonalize(true);
@@ -310,10 +318,7 @@ void TKVRMainForm::miSaveAsClick(TObject*) {
 void TKVRMainForm::miBackupProjectClick(TObject*) {
   if (FBusy) return;
   TBusyScope busy(FBusy);
-  if (!SaveMenuFirst()) return;
-  EnablePersonalize(false);
-  StartAutoSaveTimer();
-  ClearCrashRecoveryProject();
+  if (!BeginSaveCommand()) return;
   if (FOrganizePage) FOrganizePage->SetActionsEnabled(false);
   FProjectDoc->BackupProject();
   if (FOrganizePage) {

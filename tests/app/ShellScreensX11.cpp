@@ -117,6 +117,9 @@ int main(int argc, char** argv) {
   const std::string out = argv[2];
   Display* d = XOpenDisplay(nullptr);
   if (!d) return Fail("no X display (run it under xvfb-run)", -1);
+  // Windows come and go while they are looked at: a window that went between
+  // the listing and the question is simply not the one looked for.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   char pattern[] = "/tmp/lumivo-screens-XXXXXX";
   const std::string home = mkdtemp(pattern);
   setenv("LUMIVO_HOME", home.c_str(), 1);
