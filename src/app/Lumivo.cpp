@@ -1,6 +1,7 @@
-// Program entry. Until the main window exists, the program starts its core
-// services, reports what it found and exits.
+// Program entry: the hooks the start-up needs (exceptions of worker threads,
+// the skin engine, the file dialogs' window), then the main block.
 #include "Common/VCLComponents/KXControls/KXClasses.h"
+#include "Common/VCLComponents/KXControls/KXFileDialog.h"
 #include "Common/VCLComponents/KXControls/KXSkinEngine.h"
 #include "app/ProgramMain.h"
 #include "core/WideFileUtils.h"
@@ -12,5 +13,7 @@ int main(int argc, char** argv) {
   SetApplicationExceptionHandler(RouteExceptionToApplication);
   // The start-up loads the default skin through the skin engine.
   InstallSkinEngineHooks();
+  // File and folder dialogs show the program's own skinned window.
+  RegisterFileDialogWindow();
   return ProgramMain();
 }

@@ -656,6 +656,9 @@ TEST_F(KnownFolders, LumivoHomeReplacesHomeAndXdgVariables) {
             "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
             "XDG_DOCUMENTS_DIR=\"$HOME/Mes documents\"\n");
   EXPECT_EQ(N(GetKnownFolder(kfDocuments)), root_ + "/Mes documents");
+  EXPECT_EQ(N(GetKnownFolder(kfDesktop)), root_ + "/Desktop");
+  EXPECT_EQ(N(GetKnownFolder(kfDownloads)), root_ + "/Downloads");
+  EXPECT_EQ(N(GetKnownFolder(kfConfig)), root_ + "/.config");
   WriteBytes(Sys(".config/user-dirs.dirs"), "XDG_DOCUMENTS_DIR=\"/srv/docs/\"\n");
   EXPECT_EQ(N(GetKnownFolder(kfDocuments)), "/srv/docs");
 }
@@ -673,6 +676,9 @@ TEST_F(KnownFolders, XdgVariablesWithoutOverride) {
   EXPECT_EQ(N(GetKnownFolder(kfCache)), root_ + "/.cache");
   EXPECT_EQ(N(GetKnownFolder(kfTemp)), "/tmp");
   EXPECT_EQ(N(GetKnownFolder(kfDocuments)), root_ + "/Documents");
+  EXPECT_EQ(N(GetKnownFolder(kfConfig)), root_ + "/.config");
+  TEnvGuard otherConfig("XDG_CONFIG_HOME", "/xdg/config");
+  EXPECT_EQ(N(GetKnownFolder(kfConfig)), "/xdg/config");
 }
 
 }  // namespace

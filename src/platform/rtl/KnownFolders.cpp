@@ -111,6 +111,15 @@ UnicodeString GetKnownFolder(TKnownFolder folder) {
     case kfMusic:
       path = UserDirFolder(HomeFolder(), "XDG_MUSIC_DIR", "Music");
       break;
+    case kfDesktop:
+      path = UserDirFolder(HomeFolder(), "XDG_DESKTOP_DIR", "Desktop");
+      break;
+    case kfDownloads:
+      path = UserDirFolder(HomeFolder(), "XDG_DOWNLOAD_DIR", "Downloads");
+      break;
+    case kfConfig:
+      path = XdgFolder("XDG_CONFIG_HOME", HomeFolder(), ".config");
+      break;
     case kfUserAppData:
     case kfLocalAppData:
       path = XdgFolder("XDG_DATA_HOME", HomeFolder(), ".local/share");

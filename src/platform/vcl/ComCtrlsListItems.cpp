@@ -84,11 +84,23 @@ TCustomListView* TListItem::ListView() const { return owner_ ? owner_->Owner() :
 int TListItem::WindowIndex() const {
   TCustomListView* view = ListView();
   if (!view || !view->HandleAllocated() || temporary_) return -1;
+  HWND h = view->WindowHandle();
+  // An item just added is the last one: found without a search, so that
+  // filling a list item by item (add, then set its caption) stays linear.
+  if (!view->OwnerData()) {
+    const int last = static_cast<int>(SendMessage(h, LVM_GETITEMCOUNT, 0, 0)) - 1;
+    LVITEMW lv;
+    lv.mask = LVIF_PARAM;
+    lv.iItem = last;
+    lv.iSubItem = 0;
+    if (last >= 0 && SendMessage(h, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&lv)) &&
+        lv.lParam == reinterpret_cast<LPARAM>(this))
+      return last;
+  }
   LVFINDINFOW find;
   find.flags = LVFI_PARAM;
   find.lParam = reinterpret_cast<LPARAM>(this);
-  return static_cast<int>(SendMessage(view->WindowHandle(), LVM_FINDITEMW, static_cast<WPARAM>(-1),
-                                      reinterpret_cast<LPARAM>(&find)));
+  return static_cast<int>(SendMessage(h, LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)));
 }
 
 int TListItem::Index() const {

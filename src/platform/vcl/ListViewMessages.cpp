@@ -89,13 +89,15 @@ void DeleteAll(TState* s) {
   nm.iItem = -1;
   const bool quiet = Notify(s, nm.hdr, LVN_DELETEALLITEMS) != 0 || s->OwnerData();
   if (!quiet) {
+    // Last to first: each item leaves from the end, so emptying a list of
+    // n items moves no other item (front first would move them n times).
     while (!s->items.empty()) {
       const size_t before = s->items.size();
       NMLISTVIEW one;
-      one.iItem = 0;
-      one.lParam = s->items.front().param;
+      one.iItem = static_cast<int>(before - 1);
+      one.lParam = s->items.back().param;
       Notify(s, one.hdr, LVN_DELETEITEM);
-      if (s->items.size() == before) s->items.erase(s->items.begin());
+      if (s->items.size() == before) s->items.pop_back();
     }
   }
   s->items.clear();
