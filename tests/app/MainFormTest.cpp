@@ -15,6 +15,7 @@
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
 #include "core/XmlConfig.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Menus.h"
 #include "project/NVProject.h"
 #include "project/ProjectFrontHooks.h"
@@ -489,4 +490,26 @@ TEST_F(MainFormTest, ShutdownComputerClearsTheRecordAndAsksTheSystem) {
   EXPECT_EQ(asked, 1);
   EXPECT_FALSE(WideFileExists(backup));
   EXPECT_TRUE(Backup().empty());
+}
+
+// File > Open: the open dialog starts in the default save folder with its
+// title; the chosen project is opened; a cancelled dialog changes nothing.
+TEST_F(MainFormTest, FileOpenThroughTheOpenDialog) {
+  Open();
+  Slideshows(2, {0, 1});
+  const UnicodeString saved = folder.WSub("Saved/Saved.kvr");
+  ASSERT_TRUE(form->ProjectDoc()->SaveProject(saved, false));
+  form->NewProject(0);
+  ASSERT_EQ(form->ProjectDoc()->GetSlideshowCount(), 1);
+  TFileDialogScript script;
+  script.Cancel().Choose({saved});
+  form->miOpenClick(form);
+  EXPECT_EQ(form->ProjectDoc()->GetSlideshowCount(), 1);
+  form->miOpenClick(form);
+  EXPECT_EQ(form->ProjectDoc()->GetSlideshowCount(), 2);
+  EXPECT_EQ(form->ProjectDoc()->GetProjectFileName(), saved);
+  ASSERT_EQ(script.Requests().size(), 2u);
+  EXPECT_EQ(script.Requests()[0].Title, GetLangString(u"VF_ProjectOpenTitle"));
+  EXPECT_EQ(WideIncludeTrailingBackslash(script.Requests()[0].Folder),
+            WideIncludeTrailingBackslash(GetDefaultProjectSavePath()));
 }
