@@ -11,12 +11,14 @@
 #include "Common/VCLComponents/KXControls/KXSkinEngine.h"
 #include "app/BaseDialog.h"
 #include "app/MainForm.h"
+#include "app/PageLinks.h"
 #include "app/ProgramMain.h"
 #include "app/SaveProjectForm.h"
 #include "app/SmallDialogs.h"
 #include "app/SplashForm.h"
 #include "app/StartWindow.h"
 #include "core/MultiLang.h"
+#include "core/ShellOpen.h"
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
 #include "core/XmlConfig.h"
@@ -405,4 +407,41 @@ TEST_F(ShellWindowsTest, BaseDialogKeys) {
   Pump();
   EXPECT_TRUE(form->second->Checked());
   EXPECT_FALSE(form->first->Checked());
+}
+
+// ---- Page links -------------------------------------------------------------------------------------
+// "open:help" in any case opens the English help page we ship; a page key
+// opens its configured web address with the product id; an empty address,
+// or one that is no web address, opens nothing.
+TEST_F(ShellWindowsTest, PageLinksOpenWebPagesAndTheHelpPage) {
+  std::vector<std::string> opened;
+  SetDesktopOpener([&](const std::string& argument) {
+    opened.push_back(argument);
+    return true;
+  });
+  EXPECT_TRUE(OpenPageByKey(u"OPEN:HELP"));
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_NE(opened[0].find("Help/English.html"), std::string::npos) << opened[0];
+  EXPECT_TRUE(std::filesystem::exists(opened[0]));
+
+  // The shipped settings hold no addresses.
+  opened.clear();
+  EXPECT_FALSE(OpenPageByKey(u"open:SupportPage"));
+  EXPECT_TRUE(opened.empty());
+
+  // A program folder of the test's own with configured addresses.
+  const UnicodeString agent = controlstest::BinFolder() + u"Agent.ini";
+  struct TKeep {
+    UnicodeString file;
+    std::string bytes;
+    ~TKeep() { testsupport::WriteBytes(file, bytes); }
+  } keep{agent, testsupport::ReadBytes(agent)};
+  testsupport::WriteBytes(agent,
+                          "[Agent]\nProductID=42\nSupportPage=https://example.org/support?p=%s\n"
+                          "ContactPage=javascript:alert(1)\n");
+  EXPECT_TRUE(OpenPageByKey(u"open:SupportPage"));
+  EXPECT_FALSE(OpenPageByKey(u"open:ContactPage"));
+  SetDesktopOpener(nullptr);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], "https://example.org/support?p=42");
 }
