@@ -11,6 +11,7 @@
 #include "app/CrashRecovery.h"
 #include "app/PageLinks.h"
 #include "app/SmallDialogs.h"
+#include "app/StartWindow.h"
 #include "core/AppMessages.h"
 #include "core/GenerateMsgBox.h"
 #include "core/LogUtils.h"
@@ -599,7 +600,9 @@ void TKVRMainForm::btnFileClick(TObject*) {
 void TKVRMainForm::btnHelpClick(TObject*) { PopupBelow(pmOnlineHelp, btnHelp); }
 
 void TKVRMainForm::btnSuiteClick(TObject*) {
-  // The suite button stays hidden: no product suite page is published.
+  // The button stays hidden until the usage client hands out a suite page;
+  // its address then opens here (see ShowSuite).
+  ShowSuite(560, 455, suiteAddress_);
 }
 
 void TKVRMainForm::pmFilePopup(TObject*) {

@@ -182,6 +182,8 @@ private:
   bool captionsHeld_ = false;
   bool firstRestore_ = true;
   bool firstPaintSignalled_ = false;
+  // The product suite's page; empty until the usage client gives one.
+  UnicodeString suiteAddress_;
   TMenuItem* recentItems_[RecentItemCount] = {};
 };
 

@@ -6,8 +6,10 @@
 #include "app/SmallDialogs.h"
 #include "core/LogUtils.h"
 #include "core/MultiLang.h"
+#include "core/ShellOpen.h"
 #include "platform/rtl/TypInfo.h"
 #include "core/StartupPaths.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/user/WinMessages.h"
 #include "platform/vcl/Menus.h"
 #include "project/ProjectFrontHooks.h"
@@ -109,6 +111,11 @@ void TfrmKVRSuiteMain::WMNCHitTest(TMessage& message) {
   }
   // Anywhere else the window is dragged.
   message.Result = HTCAPTION;
+}
+
+bool ShowSuite(Integer, Integer, const UnicodeString& address) {
+  if (!StartsText(u"http://", address) && !StartsText(u"https://", address)) return false;
+  return OpenDocumentSafely(address);
 }
 
 bool ShowModeChooser() {

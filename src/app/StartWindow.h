@@ -46,3 +46,9 @@ private:
 
 // Runs the start window modally; true when a mode was chosen.
 bool ShowModeChooser();
+
+// The product suite's page (the main window's Suite button): opened in the
+// desktop's browser rather than in a window of ours, so the size is only a
+// wish the browser may ignore. Only http and https addresses are opened;
+// false when nothing was.
+bool ShowSuite(Integer clientWidth, Integer clientHeight, const UnicodeString& address);

@@ -445,3 +445,18 @@ TEST_F(ShellWindowsTest, PageLinksOpenWebPagesAndTheHelpPage) {
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], "https://example.org/support?p=42");
 }
+
+// The suite page opens in the desktop's browser; only web addresses.
+TEST_F(ShellWindowsTest, SuitePageOpensOnlyWebAddresses) {
+  std::vector<std::string> opened;
+  SetDesktopOpener([&](const std::string& argument) {
+    opened.push_back(argument);
+    return true;
+  });
+  EXPECT_TRUE(ShowSuite(0, 0, u"https://example.org/suite"));
+  EXPECT_FALSE(ShowSuite(560, 455, u""));
+  EXPECT_FALSE(ShowSuite(560, 455, u"file:///etc/passwd"));
+  SetDesktopOpener(nullptr);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], "https://example.org/suite");
+}
