@@ -1,5 +1,5 @@
-// Program entry. Until the main window exists, the program starts its core
-// services, reports what it found and exits.
+// Program entry: the hooks the start-up needs (exceptions of worker threads,
+// the skin engine, the file dialogs' window), then the main block.
 #include "Common/VCLComponents/KXControls/KXClasses.h"
 #include "Common/VCLComponents/KXControls/KXFileDialog.h"
 #include "Common/VCLComponents/KXControls/KXSkinEngine.h"

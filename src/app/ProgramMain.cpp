@@ -1,30 +1,47 @@
 #include "app/ProgramMain.h"
 
-#include <cstdio>
+#include <sys/statvfs.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "Common/VCLComponents/KXControls/KXClasses.h"
 #include "LumivoVersion.h"
+#include "app/CrashRecovery.h"
+#include "app/MainForm.h"
 #include "app/MediaComponents.h"
+#include "app/SaveProjectForm.h"
+#include "app/SingleInstance.h"
+#include "app/SplashForm.h"
+#include "app/StartWindow.h"
+#include "core/GlobalHelpers.h"
+#include "core/ZLMProductClient.h"
 #include "core/ComMgr.h"
+#include "core/GenerateMsgBox.h"
 #include "core/LogUtils.h"
 #include "core/MultiLang.h"
+#include "core/SettingsFile.h"
 #include "core/StartupPaths.h"
 #include "core/TransPlugins.h"
 #include "core/WideFileUtils.h"
 #include "core/XmlConfig.h"
+#include "platform/display/Display.h"
 #include "platform/gdiplus/GdiPlus.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/user/Windows.h"
+#include "platform/vcl/Forms.h"
 
 namespace {
 
 // What `lumivo --help` prints (the version goes in for %s).
 constexpr char kUsage[] =
-    "Usage: lumivo [--help | -MakeLangRes[:file] | -MakeFormRes[:file]]\n"
+    "Usage: lumivo [project.kvr] [--help | -MakeLangRes[:file] | -MakeFormRes[:file]]\n"
     "\n"
     "Lumivo %s turns photos, video clips and music into slideshow movies.\n"
-    "This build has no main window yet: it starts its core services (companion\n"
-    "modules, program settings, languages, skin, per-user folders and settings,\n"
-    "media layer, log), reports what it found and exits.\n"
+    "One Lumivo runs per user: starting it again brings the running window to the\n"
+    "front and hands it the project named on the command line.\n"
     "\n"
     "Options:\n"
     "  -h, --help            print this text and exit\n"
@@ -38,7 +55,26 @@ constexpr char kUsage[] =
     "  LUMIVO_HOME      keep the per-user folders and settings under this folder\n"
     "                   instead of your home folder\n"
     "  LUMIVO_DISPLAY   \"headless\" or \"x11\": the display to use (default: the X\n"
-    "                   display named by DISPLAY, else headless)\n";
+    "                   display named by DISPLAY)\n";
+
+constexpr char kNoDisplay[] =
+    "lumivo: no X display to open the window on (DISPLAY is not set or cannot be opened).\n"
+    "Start it on an X display, or set LUMIVO_DISPLAY=headless to run without one.\n";
+
+UnicodeString startupProject;
+bool startupProjectSet = false;
+Cardinal splashHoldMs = 200;
+TSplashForm* splash = nullptr;
+TDiskFreeBytesProc diskFreeBytes;
+
+bool HasArgument(std::initializer_list<const char16_t*> names) {
+  for (int i = 1; i <= WideParamCount(); ++i) {
+    const UnicodeString arg = WideParamStr(i);
+    for (const char16_t* name : names)
+      if (StartsText(name, arg)) return true;
+  }
+  return false;
+}
 
 bool AsksForUsage() {
   for (int i = 1; i <= WideParamCount(); ++i) {
@@ -48,27 +84,28 @@ bool AsksForUsage() {
   return false;
 }
 
+bool AsksForResourceDump() {
+  return HasArgument({u"-MakeLangRes", u"/MakeLangRes", u"-MakeFormRes", u"/MakeFormRes"});
+}
+
+// A display to show windows on: a real one, or headless when asked for.
+bool DisplayUsable() {
+  const char* forced = std::getenv("LUMIVO_DISPLAY");
+  if (forced && *forced) return true;
+  try {
+    return std::string(Display().Name()) != "headless";
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
 // Thrown once a developer resource dump is written: the program ends there.
 struct TResourceDumpWritten {};
 
-// The dump's report; the skinned message box takes it over once it exists.
 void ResourceDumpWritten(const UnicodeString& FileName) {
   std::printf("Information: %s\n",
               UTF8Encode(u"Make language resource file successfully complete.\r\n" + FileName).c_str());
   throw TResourceDumpWritten();
-}
-
-void Report() {
-  std::printf("Lumivo %s\n", LUMIVO_VERSION_STRING);
-  std::printf("Program folder: %s\n", UTF8Encode(ComMgrProgramFolder()).c_str());
-  std::printf("Program settings: %s%s\n", UTF8Encode(ProgramConfig ? ProgramConfig->FileName() : u"").c_str(),
-              ProgramConfig && ProgramConfig->HasObject() ? "" : " (no settings object)");
-  TLanguageItem* language = LanguageMgr()->CurrentItem();
-  std::printf("Language: %s\n", language ? UTF8Encode(language->Id() + u" (" + language->Name() + u")").c_str()
-                                          : "none");
-  std::printf("Per-user settings: %s\n", UserConfig ? UTF8Encode(UserConfig->FileName()).c_str() : "none");
-  std::printf("Transitions: %d in %d groups\n", GetTransPluginCount(), GetTransPluginGroupCount());
-  std::printf("The main window is not built yet; exiting.\n");
 }
 
 // The primary screen's size as the display in use reports it.
@@ -78,27 +115,195 @@ bool DisplayScreenSize(Integer& Width, Integer& Height) {
   return Width > 0 && Height > 0;
 }
 
-}  // namespace
-
-static void ApplyPictureSizeLimit() {
+void ApplyPictureSizeLimit() {
   // In megapixels; 0 or none: the built-in bound, above any camera's photos.
   const Integer megapixels = ProgramConfig ? ProgramConfig->GetInt(u"System", u"PictureSizeLimit", 0) : 0;
   GdipSetPictureSizeLimit(megapixels > 0 ? static_cast<std::uint64_t>(megapixels) * 1000000u : 0);
 }
 
-void StartApplication() {
-  // The project wizard offers the shape of the screen the program shows on.
+// A second start: the running window comes to the front, restored and
+// maximised, and opens the project it was handed.
+void TakeSecondStart(const UnicodeString& path) {
+  TForm* main = Application->MainForm();
+  if (!main) return;
+  if (main->WindowState() == wsMinimized) main->SetWindowState(wsNormal);
+  main->SetWindowState(wsMaximized);
+  main->Show();
+  main->BringToFront();
+  if (path.empty() || !WideFileExists(path)) return;
+  const ATOM atom = GlobalAddAtom(reinterpret_cast<LPCWSTR>(path.c_str()));
+  if (atom && !PostMessage(main->Handle(), WM_OUTERPROJ, 0, atom)) GlobalDeleteAtom(atom);
+}
+
+// The start-up's closing part on every way out.
+struct TStartEnd {
+  ~TStartEnd() { LogInfo(u"Exit Application Program..."); }
+};
+
+}  // namespace
+
+UnicodeString StartupProjectPath() { return startupProjectSet ? startupProject : WideParamStr(1); }
+void SetStartupProjectPath(const UnicodeString& path) {
+  startupProject = path;
+  startupProjectSet = true;
+}
+void SetSplashHoldMs(Cardinal ms) { splashHoldMs = ms; }
+
+TDiskFreeBytesProc SetDiskFreeBytesProc(TDiskFreeBytesProc proc) {
+  TDiskFreeBytesProc old = std::move(diskFreeBytes);
+  diskFreeBytes = std::move(proc);
+  return old;
+}
+
+Int64 GetDiskFreeBytes(const UnicodeString& folder) {
+  if (diskFreeBytes) return diskFreeBytes(folder);
+  // The nearest existing folder up the path: the project folder may not exist yet.
+  UnicodeString probe = WideExcludeTrailingBackslash(folder);
+  while (!probe.empty() && !WideDirectoryExists(probe)) probe = WideExcludeTrailingBackslash(WideExtractFilePath(probe));
+  struct statvfs st {};
+  if (statvfs(UTF8Encode(probe.empty() ? u"/" : probe).c_str(), &st) != 0) return -1;
+  return static_cast<Int64>(st.f_bavail) * static_cast<Int64>(st.f_frsize);
+}
+
+bool CheckDocumentsAndFreeSpace() {
+  if (GetMyDocumentsFolder().empty() || !WideDirectoryExists(GetMyDocumentsFolder())) {
+    ShowSkinMsgBox(GetLangString(u"INF_DocumentNotExists"), static_cast<int>(TMsgBoxKind::Error));
+    return false;
+  }
+  const Integer neededMiB = ProgramConfig ? ProgramConfig->GetInt(u"NeedFreeSpaceM", u"Size", 24) : 24;
+  const Int64 needed = static_cast<Int64>(neededMiB) * 1048576;
+  const Int64 free = GetDiskFreeBytes(ProjectWorkFolder);
+  if (free >= needed) return true;
+  // The "drive" of a folder here is the mount point's path as the user named it.
+  const UnicodeString drive = ProjectWorkFolder;
+  ShowSkinMsgBox(Format(GetLangString(u"INF_SpaceDeficient"), {drive, neededMiB, free < 0 ? Int64(0) : free / 1024 / 1024}),
+                 static_cast<int>(TMsgBoxKind::Error));
+  return false;
+}
+
+bool EnsureDirectory(const UnicodeString& path) {
+  errno = 0;
+  WideForceDirectories(WideExcludeTrailingBackslash(path));
+  const int error = errno;
+  if (WideDirectoryExists(path)) return true;
+  ShowErrorWithHResult(GetLangString(u"INF_CreatDirectory"),
+                       static_cast<HRESULT>(0x80070000u | static_cast<Cardinal>(error & 0xFFFF)), path);
+  return false;
+}
+
+bool LoadProjectPathSetting() {
+  UnicodeString file;
+  if (!GetUserSettingsFile(file)) return false;
+  const UnicodeString output = DocumentsProductFolder + u"Output/";
+  ModifySettingsFile(file, xofIndent, [&](const IXMLDocumentPtr& document) {
+    UnicodeString current;
+    ReadSettingsAttribute(document, u"ProjectPathSetting", u"DefProjectSavePath", current);
+    const bool missing = !FindSettingsSection(document, u"ProjectPathSetting", false);
+    if (!missing && Trim(current) == Trim(ProjectSaveFolder)) return false;
+    WriteSettingsAttribute(document, u"ProjectPathSetting", u"DefProjectSavePath", ProjectSaveFolder);
+    WriteSettingsAttribute(document, u"ProjectPathSetting", u"ProjectName", u"Project");
+    WriteSettingsAttribute(document, u"ProjectPathSetting", u"OutputPath", output);
+    WriteSettingsAttribute(document, u"ProjectPathSetting", u"RecordPath", DocumentsProductFolder + u"Record/");
+    WriteSettingsAttribute(document, u"ProjectPathSetting", u"ISOImageFile", output + u"Project.iso");
+    return true;
+  });
+  return EnsureDirectory(ProjectWorkFolder + u"Temp/") && EnsureDirectory(output) &&
+         EnsureDirectory(DocumentsProductFolder + u"Projects/");
+}
+
+UnicodeString AskCrashRecovery() {
+  const UnicodeString backup = Trim(GetCrashRecoveryProject());
+  if (backup.empty()) return backup;
+  if (ShowSkinMsgBox(GetLangString(u"INF_ExceptionOut"), static_cast<int>(TMsgBoxKind::Question)) == mrYes)
+    return backup;
+  ClearCrashRecoveryProject();
+  return UnicodeString();
+}
+
+bool NeedsModeChooser(const UnicodeString& recoveredBackup) {
+  const UnicodeString argument = StartupProjectPath();
+  return !(!argument.empty() && WideFileExists(argument)) && recoveredBackup.empty();
+}
+
+void ShowSplash() {
+  if (splash) return;
+  splash = TSplashForm::CreateWithMode(Application, 1);
+  splash->Show();
+  splash->Update();
+}
+
+void CloseSplash() {
+  TSplashForm* form = splash;
+  splash = nullptr;
+  if (!form) return;
+  // It may be its own click that closes it: the form goes once the
+  // messages waiting now are handled.
+  form->Hide();
+  form->Release();
+}
+
+bool SplashShown() { return splash != nullptr; }
+
+void StartCoreServices() {
   SetScreenSizeProvider(DisplayScreenSize);
   ApplyPictureSizeLimit();
   InitApplication();
   InitGlobalPaths();
-  // The usage client (product id, version) starts here once it exists.
+  // The usage client: our in-process component logs each report and sends
+  // it on only where the program settings name a service.
+  SetProductInfo(StrToIntDef(GetProductID(), 18), GetProgramVersion(), UnicodeString());
+  GetZLMProductClient()->Start();
+}
+
+bool StartApplication() {
+  TStartEnd end;
+  HideApplicationTaskButton();
+  Application->Initialize();
+  StartCoreServices();
+  if (!CheckDocumentsAndFreeSpace()) return false;
+  if (!LoadProjectPathSetting()) return false;
+  ShowSplash();
+  InitMediaComponents();
+  if (splash && splashHoldMs > 0) {
+    // The splash stays at least its time, its window handling input meanwhile.
+    TKXTimer hold(nullptr);
+    hold.SetInterval(splashHoldMs);
+    bool held = false;
+    hold.SetOnTimer([&held](TObject*) { held = true; });
+    hold.SetEnabled(true);
+    while (!held && splash) Application->HandleMessage();
+  }
+  CloseSplash();
+  const UnicodeString backup = AskCrashRecovery();
+  if (NeedsModeChooser(backup) && !ShowModeChooser()) {
+    Application->Terminate();
+    return false;
+  }
+  // An exception nothing caught reaches the application on the main thread:
+  // the project's changes go to the crash backup before it is reported.
+  // Fatal signals are left alone: a kill costs the edits since the last
+  // auto save, never a half-written file.
+  Application->OnException = [](TObject*, const Exception& e) {
+    if (MainForm) MainForm->SaveProjectOnCrash();
+    Application->ShowException(e);
+  };
+  InstallSaveProjectDialog();
+  MainFormFirstShow = true;
+  Application->CreateForm<TKVRMainForm>();
+  Application->Run();
+  Application->OnException = nullptr;
+  return true;
 }
 
 int ProgramMain() {
   if (AsksForUsage()) {
     std::printf(kUsage, LUMIVO_VERSION_STRING);
     return 0;
+  }
+  const bool dump = AsksForResourceDump();
+  if (!dump && !DisplayUsable()) {
+    std::fprintf(stderr, "%s", kNoDisplay);
+    return 2;
   }
   try {
     InitComMgr();
@@ -110,27 +315,36 @@ int ProgramMain() {
   ProgramConfig = new TXmlConfig(WideChangeFileExt(WideParamStr(0), u".xml"));
   LogInfo(u"Program start, version " + U(LUMIVO_VERSION_STRING) + u", settings " + ProgramConfig->FileName());
 
+  std::unique_ptr<TInstanceLock> instance;
+  if (!dump) {
+    const UnicodeString name = ProgramConfig->GetString(u"System", u"Name", u"Lumivo");
+    instance = TInstanceLock::TryAcquire(name);
+    if (!instance) {
+      // Another start of ours runs: it gets the project, this one ends.
+      delete ProgramConfig;
+      ProgramConfig = nullptr;
+      FreeComMgr();
+      HandOverToRunningInstance(name, StartupProjectPath());
+      return 0;
+    }
+    instance->Listen(TakeSecondStart);
+  }
+
   // "-MakeLangRes" and "-MakeFormRes" are answered while the languages load.
   SetResourceDumpHandler(ResourceDumpWritten);
   try {
     StartApplication();
   } catch (const TResourceDumpWritten&) {
-    SetResourceDumpHandler(nullptr);
-    delete ProgramConfig;
-    ProgramConfig = nullptr;
-    FreeComMgr();
-    DoneGlobalPaths();
-    return 0;
   }
   SetResourceDumpHandler(nullptr);
-  InitMediaComponents();
-  Report();
-
+  CloseSplash();
+  FreeZLMProductClient();
   DoneMediaComponents();
   // Normally DoneMediaComponents has freed them; a start that ended early has not.
   delete ProgramConfig;
   ProgramConfig = nullptr;
   FreeComMgr();
   DoneGlobalPaths();
+  instance.reset();
   return 0;
 }

@@ -1,6 +1,7 @@
 // Web page, help page and share links (WebPages.h).
 #include "app/WebPages.h"
 
+#include "core/ComMgr.h"
 #include "core/GlobalHelpers.h"
 #include "core/LogUtils.h"
 #include "core/MultiLang.h"
@@ -10,17 +11,13 @@
 
 namespace {
 
-// The agent value of Key with the product id in its placeholder; empty when
-// the value is empty or not a pattern the id fits.
+// The agent value of Key with the product id in place of its "%s" (the
+// only placeholder an address may hold; the value is never used as a format).
 UnicodeString AgentAddress(const UnicodeString& Key) {
-  const UnicodeString pattern = ReadAgentValue(Key);
-  if (pattern.empty()) return UnicodeString();
-  try {
-    return Format(pattern, {GetProductID()});
-  } catch (const EConvertError&) {
-    LogInfo(u"The address of \"" + Key + u"\" is not a pattern: " + pattern);
-    return UnicodeString();
-  }
+  UnicodeString address = ReadAgentValue(Key);
+  const auto at = address.find(u"%s");
+  if (at != UnicodeString::npos) address.replace(at, 2, GetProductID());
+  return address;
 }
 
 UnicodeString Encoded(const UnicodeString& text) {
@@ -41,17 +38,15 @@ UnicodeString Encoded(const UnicodeString& text) {
 
 }  // namespace
 
-void OpenPageByKey(const UnicodeString& Key) {
-  if (LowerCase(Key) == u"open:help") {
-    OpenHelpFile();
-    return;
-  }
-  const UnicodeString url = AgentAddress(Key.substr(std::min<std::size_t>(5, Key.size())));
+bool OpenPageByKey(const UnicodeString& Key) {
+  if (LowerCase(Key) == u"open:help") return OpenHelpFile();
+  if (Key.size() <= 5) return false;
+  const UnicodeString url = AgentAddress(Key.substr(5));
   if (url.empty()) {
     LogInfo(u"No address for \"" + Key + u"\"");
-    return;
+    return false;
   }
-  OpenUrlInBrowser(url, true);
+  return OpenUrlInBrowser(url, true);
 }
 
 void OpenSupportPage() { OpenPageByKey(u"open:SupportPage"); }
@@ -60,12 +55,14 @@ void OpenHomePage() { OpenPageByKey(u"open:HomePage"); }
 void OpenProductPage() { OpenPageByKey(u"open:ProductPage"); }
 void OpenHelpPage() { OpenPageByKey(u"open:HelpPage"); }
 
-void OpenHelpFile() {
+bool OpenHelpFile() {
   UnicodeString file;
   if (TLanguageMgr* languages = LanguageMgr())
     if (TLanguageItem* current = languages->CurrentItem()) file = current->HelpFile();
-  if (file.empty() || !WideFileExists(file)) file = AppRelativePath(u"Help.html");
-  if (!ShellOpen(file)) MessageBeep(0);
+  if (file.empty() || !WideFileExists(file)) file = ComMgrProgramFolder() + u"Help.html";
+  if (ShellOpen(file)) return true;
+  MessageBeep(0);
+  return false;
 }
 
 UnicodeString GetLearnMoreURL() { return AgentAddress(u"LearnMorePage"); }

@@ -7,17 +7,19 @@
 #include "platform/rtl/System.h"
 
 // "open:help" (any case) opens the help page; otherwise the agent value of
-// the key after "open:", formatted with the product id, in the browser.
-void OpenPageByKey(const UnicodeString& Key);
+// the key after "open:", its "%s" replaced by the product id, in the
+// browser. False when nothing was opened.
+bool OpenPageByKey(const UnicodeString& Key);
 void OpenSupportPage();  // "open:SupportPage"
 void OpenContactPage();  // "open:ContactPage"
 void OpenHomePage();     // "open:HomePage"
 void OpenProductPage();  // "open:ProductPage"
 void OpenHelpPage();     // "open:HelpPage"
 // The help page named by the current language when it exists, else
-// "Help.html" in the program folder; a beep when it cannot be opened.
-void OpenHelpFile();
-// The agent's "LearnMorePage" formatted with the product id.
+// "Help.html" in the program folder; a beep (and false) when it cannot be
+// opened.
+bool OpenHelpFile();
+// The agent's "LearnMorePage" with the product id.
 UnicodeString GetLearnMoreURL();
 // The share pages with the product page's address (the agent's
 // "ProductPage"); nothing without one.

@@ -74,6 +74,18 @@ constexpr std::uint32_t WM_KXPHOTO_REDRAW = 0x0400 + 1010;  // 2034
 constexpr std::uint32_t WM_RENDER_BEGIN = 8725;
 constexpr std::uint32_t WM_RENDER_END = 8726;
 
+// ---- The program shell --------------------------------------------------------------------------
+// Posted to the main form: WParam 0, LParam = a global atom holding the path
+// of a project a second start handed over; the receiver deletes the atom.
+constexpr std::uint32_t WM_OUTERPROJ = 0x0400 + 1005;  // 2029
+// Posted by the single-instance listener thread to its own window on the
+// main thread: WParam 0, LParam = a new UnicodeString (the path, "" for "to
+// front") that the receiver frees.
+constexpr std::uint32_t WM_SECONDINSTANCE = 0x8000 + 280;
+// Posted by the main form to itself after its first paint: by the time it is
+// handled the frame went to the display. Both parameters 0.
+constexpr std::uint32_t WM_FIRSTPAINTDONE = 0x8000 + 281;
+
 // ---- Every number above, once ------------------------------------------------------------------
 inline constexpr std::uint32_t kPrivateMessages[] = {
     WM_LANGUAGECHANGED,  WM_TRANSLATEQUERY, CM_SKINCHANGED,  WM_SKINANIMATE_TICK,
@@ -82,6 +94,8 @@ inline constexpr std::uint32_t kPrivateMessages[] = {
     // the timeline component
     WM_TIMELINE_NOTIFY, WM_TIMELINE_CHANGING, WM_TIMELINE_CHANGED, WM_TIMELINE_MOVED, WM_TIMELINE_SEEK,
     WM_TIMELINE_BEGINSEEK, WM_TIMELINE_ENDSEEK,
+    // program shell
+    WM_OUTERPROJ, WM_SECONDINSTANCE, WM_FIRSTPAINTDONE,
 };
 
 namespace appmessages_detail {

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "Common/VCLComponents/QZControls/HTTPClient.h"
+#include "core/ComMgr.h"
 #include "core/GenerateMsgBox.h"
 #include "core/IniUtils.h"
 #include "core/LogUtils.h"
@@ -231,7 +232,7 @@ UnicodeString GetProductID() {
 }
 
 UnicodeString ReadAgentValue(const UnicodeString& Key) {
-  return Trim(IniReadString(AppRelativePath(u"Agent.ini"), u"Agent", Key, UnicodeString()));
+  return Trim(IniReadString(ComMgrProgramFolder() + u"Agent.ini", u"Agent", Key, UnicodeString()));
 }
 
 bool IsAutoUpdateEnabled() {

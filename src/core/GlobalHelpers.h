@@ -90,8 +90,9 @@ UnicodeString GetCurrentLanguageCode();
 // The agent's "ProductID" (or "ProductID_" + the language code when it is not
 // ENU); when empty, the program setting System/ProductID.
 UnicodeString GetProductID();
-// The value of Key in section "Agent" of the program folder's Agent.ini,
-// trimmed. The file holds plain values, no secrets.
+// The value of Key in section "Agent" of Agent.ini in the program folder
+// (ComMgrProgramFolder, so tests can give their own), trimmed. The file holds
+// plain values, no secrets.
 UnicodeString ReadAgentValue(const UnicodeString& Key);
 // The agent's "AutoUpdate" as a Boolean; true when it is not a Boolean text.
 bool IsAutoUpdateEnabled();

@@ -90,7 +90,7 @@ protected:
 TEST_F(PageLinksTest, HelpOpensOurPageAndEmptyAddressesOpenNothing) {
   OpenPageByKey(u"OPEN:HELP");
   ASSERT_EQ(opened.size(), 1u);
-  EXPECT_NE(opened[0].find("Resource/KVRLanguages/Help/Lumivo.html"), std::string::npos) << opened[0];
+  EXPECT_NE(opened[0].find("Resource/KVRLanguages/Help/English.html"), std::string::npos) << opened[0];
   opened.clear();
   OpenHomePage();
   OpenPageByKey(u"open:NoSuchPage");

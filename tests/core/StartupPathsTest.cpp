@@ -197,7 +197,7 @@ TEST_F(StartupTest, StartTakesTheScreenSizeFromTheDisplay) {
   auto display = std::make_unique<HeadlessDisplay>();
   HeadlessDisplay* headless = display.get();
   SetDisplay(std::move(display));
-  StartApplication();
+  StartCoreServices();
   struct Case {
     LONG width, height;
     Integer kind;
@@ -230,7 +230,7 @@ TEST_F(StartupTest, StartTakesThePictureSizeLimitFromTheProgramSettings) {
                         Case{u"", DefaultPictureSizeLimit}, Case{u"-3", DefaultPictureSizeLimit}}) {
     SCOPED_TRACE(UTF8Encode(c.setting));
     ProgramConfig->SetString(u"System", u"PictureSizeLimit", c.setting);
-    StartApplication();
+    StartCoreServices();
     EXPECT_EQ(GdipGetPictureSizeLimit(), c.limit);
     DoneGlobalPaths();
   }

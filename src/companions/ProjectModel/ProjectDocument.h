@@ -157,6 +157,11 @@ HRESULT ParseProject(const UnicodeString& path, const TDocumentOptions& options,
 // Writes bytes to path through a temporary file in the same folder that
 // replaces path only once it is complete and on disk.
 bool WriteFileAtomic(const UnicodeString& path, const std::string& bytes, UnicodeString& error);
+// ---- program shell: where a crash may hit a save. Tests set a hook that the
+// writer calls at its points: 0 once the temporary file is complete and on
+// disk, 1 once it has replaced the target. Nil: none (the default).
+using TAtomicWriteHook = void (*)(int point);
+void SetAtomicWriteHook(TAtomicWriteHook hook);
 
 class TProjectDocument : public TComObject<TProjectDocument, IProjectDocument, IDocumentOptions> {
 public:

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -149,6 +150,15 @@ HRESULT ParseProject(const UnicodeString& path, const TDocumentOptions& options,
   return S_OK;
 }
 
+namespace {
+std::atomic<TAtomicWriteHook> atomicWriteHook{nullptr};
+void AtAtomicWritePoint(int point) {
+  if (TAtomicWriteHook hook = atomicWriteHook.load()) hook(point);
+}
+}  // namespace
+
+void SetAtomicWriteHook(TAtomicWriteHook hook) { atomicWriteHook = hook; }
+
 bool WriteFileAtomic(const UnicodeString& path, const std::string& bytes, UnicodeString& error) {
   const std::string target = UTF8Encode(path);
   const std::string folder = UTF8Encode(WideExtractFileDir(path));
@@ -173,7 +183,9 @@ bool WriteFileAtomic(const UnicodeString& path, const std::string& bytes, Unicod
   }
   if (ok) ok = ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
   if (::close(fd) != 0) ok = false;
+  if (ok) AtAtomicWritePoint(0);
   if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+  if (ok) AtAtomicWritePoint(1);
   if (!ok) {
     error = SysErrorMessage(errno);
     ::unlink(temp.c_str());

@@ -136,6 +136,11 @@ UnicodeString GetKnownFolder(TKnownFolder folder) {
     case kfHome:
       path = HomeFolder();
       break;
+    // ---- program shell: the session's runtime folder (private to the user)
+    // where the desktop has one; otherwise a folder below the cache.
+    case kfRuntime:
+      path = XdgFolder("XDG_RUNTIME_DIR", HomeFolder(), ".cache/run");
+      break;
   }
   return UTF8ToString(path);
 }

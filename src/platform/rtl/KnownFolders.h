@@ -15,6 +15,8 @@ enum TKnownFolder {
   kfPictures,       // the user's pictures (XDG_PICTURES_DIR, else ~/Pictures)
   kfVideos,         // the user's videos (XDG_VIDEOS_DIR, else ~/Videos)
   kfMusic,          // the user's music (XDG_MUSIC_DIR, else ~/Music)
+  // ---- program shell: sockets and locks of the running program
+  kfRuntime,        // $XDG_RUNTIME_DIR; with LUMIVO_HOME or without it: <home>/.cache/run
   kfDesktop,        // the user's desktop (XDG_DESKTOP_DIR, else ~/Desktop)
   kfDownloads,      // the user's downloads (XDG_DOWNLOAD_DIR, else ~/Downloads)
   kfConfig,         // per-user configuration ($XDG_CONFIG_HOME, else ~/.config)

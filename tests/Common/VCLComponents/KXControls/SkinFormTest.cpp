@@ -224,7 +224,7 @@ TEST_F(FormTest, TheItemNamedLikeTheFormWinsOverSkinName) {
   const Case cases[] = {
       {"named item in the skin", formtest::TestSkin(), u"MainForm", u"MainForm", 9},
       {"no item of that name", formtest::TestSkin(), u"OtherForm", u"SkinForm", 5},
-      {"the default skin has none", formtest::DefaultSkin(), u"MainForm", u"SkinForm", 4},
+      {"the default skin has none", formtest::DefaultSkin(), u"NoSuchForm", u"SkinForm", 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,443 @@
+// The main window's project commands: the project at start-up, new, open,
+// open recent, save, save as, backup, change of mode, a project handed over
+// by a second start, and the close request.
+#include <memory>
+
+#include "app/CrashRecovery.h"
+#include "app/MainForm.h"
+#include "app/WebPages.h"
+#include "core/GlobalHelpers.h"
+#include "app/ProgramMain.h"
+#include "app/SmallDialogs.h"
+#include "core/GenerateMsgBox.h"
+#include "core/LogUtils.h"
+#include "core/MultiLang.h"
+#include "core/SettingsFile.h"
+#include "core/StartupPaths.h"
+#include "core/WideFileUtils.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Menus.h"
+#include "project/NVProject.h"
+#include "project/OrganizeSlideshowServer.h"
+#include "project/ProjectFrontHooks.h"
+
+namespace {
+
+// Sets a flag for the scope and clears it on every way out.
+struct TBusyScope {
+  bool& flag;
+  explicit TBusyScope(bool& f) : flag(f) { flag = true; }
+  ~TBusyScope() { flag = false; }
+};
+
+bool IsOldProjectFile(const UnicodeString& path) {
+  const UnicodeString ext = LowerCase(WideExtractFileExt(path));
+  return ext == u".psa" || ext == u".xdss";
+}
+
+UnicodeString UntitledProjectFile() { return ProjectWorkFolder + u"Project" + u".kvr"; }
+
+// The paths of one group of the recent projects, in file order.
+std::vector<UnicodeString> HistoryGroup(const IXMLDocumentPtr& document, const UnicodeString& group) {
+  std::vector<UnicodeString> paths;
+  IXMLNodePtr history = FindSettingsSection(document, u"HistoryProjects", false);
+  if (!history) return paths;
+  IXMLNodePtr node = history->GetChildNodes()->FindNode(group);
+  if (!node) return paths;
+  IXMLNodeListPtr entries = node->GetChildNodes();
+  for (Integer i = 0; i < entries->GetLength(); ++i) {
+    IXMLNodePtr entry = entries->GetItem(i);
+    if (entry->GetNodeName() != u"ProjectPaths" || !entry->GetAttributeNode(u"ProjectPath")) continue;
+    paths.push_back(entry->GetAttribute(u"ProjectPath"));
+  }
+  return paths;
+}
+
+const char16_t* GroupOfMode(Integer mode) { return mode == 1 ? u"Advanced" : u"Standard"; }
+
+}  // namespace
+
+// ---- Start-up and new project --------------------------------------------------------------------
+void TKVRMainForm::OpenStartupProject() {
+  const UnicodeString recovered = GetCrashRecoveryProject();
+  const UnicodeString argument = StartupProjectPath();
+  if (!recovered.empty()) {
+    OpenProject(recovered);
+  } else if (!argument.empty() && WideFileExists(argument)) {
+    LogInfo(u"The IsDoubleClickOpenProj function result is true");
+    OpenProject(argument);
+    UserMode = FProjectDoc->GetMode();
+    AddProjectToHistory(argument, UserMode);
+  } else {
+    DeleteProjectTempFolder();
+    NewProject(UserMode);
+  }
+  EnsureCreatePage();
+  FCurrentPage = stNone;
+  FSwitching = false;
+  btnOrgnalize->SetDown(true);
+  DoNavClick(btnOrgnalize);
+  RefreshAfterProjectLoad();
+}
+
+void TKVRMainForm::NewProject(Integer mode) {
+  if (FBusy) return;
+  StartAutoSaveTimer();
+  ClearCrashRecoveryProject();
+  TBusyScope busy(FBusy);
+  FProjectDoc->NewProject(mode);
+  TComPtr<ITimeline> slideshow;
+  FProjectDoc->AddSlideshow(slideshow);
+  FProjectDoc->SetCurrentSlideshowIndex(0);
+}
+
+bool TKVRMainForm::SaveMenuFirst() {
+  return FCurrentPage != stCreate || !FCreatePage || FCreatePage->SaveMenuBeforeLeave();
+}
+
+void TKVRMainForm::EnablePersonalize(bool enabled) {
+  if (FPersonalizePage) FPersonalizePage->Control()->SetEnabled(enabled);
+}
+
+void TKVRMainForm::miNewClick(TObject*) {
+  if (!SaveMenuFirst()) return;
+  if (FPersonalizePage) FPersonalizePage->ReleaseElement();
+  if (!AskSaveProject()) return;
+  if (FPersonalizePage) FPersonalizePage->HideIntroAndCredit();
+  DoNavClick(btnOrgnalize);
+  DeleteProjectTempFolder();
+  NewProject(UserMode);
+  RefreshAfterProjectLoad();
+  btnOrgnalize->SetDown(true);
+}
+
+bool TKVRMainForm::AskSaveProject() {
+  bool untitled = false;
+  if (!FProjectDoc || !FProjectDoc->GetDocument() || !FProjectDoc->HasUnsavedChanges(untitled)) return true;
+  switch (ShowSkinMsgBoxOn(this, GetLangString(u"MainForm.SaveProjectPromp"),
+                           static_cast<int>(TMsgBoxKind::QuestionCancel))) {
+    case mrYes:
+      return FProjectDoc->SaveOrSaveAs(untitled);
+    case mrNo:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---- Open ----------------------------------------------------------------------------------------
+void TKVRMainForm::OpenProject(const UnicodeString& path) {
+  if (FBusy) return;
+  StartAutoSaveTimer();
+  {
+    TBusyScope busy(FBusy);
+    struct TEnableAtEnd {
+      TKVRMainForm* form;
+      ~TEnableAtEnd() { form->EnablePersonalize(true); }
+    } enableAtEnd{this};
+    if (!WideFileExists(path)) {
+      ShowSkinMsgBox(Format(GetLangString(u"MainForm.LoseProjectFile"), {path}), static_cast<int>(TMsgBoxKind::Error));
+      return;
+    }
+    EnablePersonalize(false);
+    const bool recovering = !path.empty() && path == GetCrashRecoveryProject();
+    if (!FProjectDoc->OpenProject(path)) {
+      ShowSkinMsgBox(Format(GetLangString(u"MainForm.LoadProjectLose"), {path}),
+                     static_cast<int>(TMsgBoxKind::Information));
+      FBusy = false;
+      NewProject(UserMode);
+      return;
+    }
+    const Integer status = FProjectDoc->GetLoadStatus();
+    if (status >= lsStyleMissing && status <= lsResourceMissing) {
+      ShowSkinMsgBox(Format(GetLangString(u"INF_RespackLose"), {path}), static_cast<int>(TMsgBoxKind::Information));
+      OpenPageByKey(u"open:DownloadMenuTemplate");
+      FBusy = false;
+      NewProject(UserMode);
+      if (FOrganizePage) {
+        FOrganizePage->RebuildSlideshowLists();
+        FOrganizePage->ReloadMedia();
+      }
+      return;
+    }
+    FProjectDoc->SetCurrentSlideshowIndex(0);
+    if (const Integer missing = FProjectDoc->GetMissingFileCount(); missing > 0) {
+      std::vector<UnicodeString> files;
+      for (Integer i = 0; i < missing; ++i) files.push_back(FProjectDoc->GetMissingFile(i));
+      ShowMissingFiles(this, files, GetLangString(u"INF_LoseFile"));
+    }
+    ClearCrashRecoveryProject();
+    // The backup just opened is gone with its record: the recovered edits
+    // are written again at once rather than living only in memory.
+    if (recovering) SaveBackup();
+    if (FProjectDoc->GetMode() == 0) {
+      WordBool arrange = 0;
+      FProjectDoc->GetDocument()->GetAutoArrangeStyles(&arrange);
+      if (arrange)
+        for (Integer i = 0; i < FProjectDoc->GetSlideshowCount(); ++i)
+          if (TComPtr<ITimelineTrack> track = FProjectDoc->GetMainTrack(i, 0)) FProjectDoc->AutoArrangeStyles(track.Get());
+    }
+  }
+  RefreshAfterProjectLoad();
+}
+
+void TKVRMainForm::miOpenClick(TObject*) {
+  if (!AskSaveProject()) return;
+  TOpenDialog dialog(nullptr);
+  dialog.SetInitialDir(GetDefaultProjectSavePath());
+  dialog.SetTitle(GetLangString(u"VF_ProjectOpenTitle"));
+  dialog.SetFilter(GetLangString(u"VF_ProjectFilter"));
+  if (!dialog.Execute(Handle())) return;
+  UnicodeString name = dialog.FileName();
+  const bool old = IsOldProjectFile(name);
+  if (old) {
+    if (ShowSkinMsgBox(GetLangString(u"INF_OldVersionPrj"), static_cast<int>(TMsgBoxKind::Question)) != mrYes) return;
+    const UnicodeString copy = name + u".old";
+    if (!WideFileExists(copy)) WideCopyFile(name, copy, true);
+    const UnicodeString converted = WideChangeFileExt(name, u".kvr");
+    WideMoveFileEx(name, converted, 0);
+    name = converted;
+  }
+  OpenProject(name);
+  if (old) FProjectDoc->SaveProjectToFolder();
+  AddToRecent(name, FProjectDoc->GetMode());
+  if (FCurrentPage == stPersonalize && FPersonalizePage)
+    FPersonalizePage->SelectResourceCategory(FProjectDoc->GetMode() == 1 ? 0 : 6);
+  ReportUsage(u"open_prj", UnicodeString());
+}
+
+void TKVRMainForm::AddToRecent(const UnicodeString& path, Integer mode) { AddProjectToHistory(path, mode); }
+
+// ---- Recent projects -----------------------------------------------------------------------------
+void TKVRMainForm::RefreshRecentMenu() {
+  for (TMenuItem* item : recentItems_) item->SetVisible(false);
+  UnicodeString file;
+  std::vector<UnicodeString> own, other;
+  if (GetUserSettingsFile(file)) {
+    TSettingsFileLock lock(file);
+    TSettingsLoad result{};
+    if (IXMLDocumentPtr document = LoadSettingsDocument(file, result)) {
+      const Integer mode = FProjectDoc ? FProjectDoc->GetMode() : UserMode;
+      own = HistoryGroup(document, GroupOfMode(mode));
+      other = HistoryGroup(document, GroupOfMode(mode == 1 ? 0 : 1));
+    }
+  }
+  int next = 0;
+  auto show = [&](const UnicodeString& caption) {
+    if (next >= RecentItemCount) return;
+    recentItems_[next]->SetCaption(caption);
+    recentItems_[next]->SetVisible(true);
+    ++next;
+  };
+  for (const UnicodeString& path : own) show(path);
+  if (!own.empty() && !other.empty()) show(u"-");
+  for (const UnicodeString& path : other) show(path);
+  miOpenRecent->SetEnabled(!own.empty() || !other.empty());
+}
+
+void TKVRMainForm::miRecentClick(TObject* sender) {
+  auto* item = dynamic_cast<TMenuItem*>(sender);
+  if (!item || item->Caption() == u"-") return;
+  if (!AskSaveProject()) return;
+  const UnicodeString path = item->Caption();
+  const UnicodeString key = LowerCase(Trim(path));
+  UnicodeString file;
+  bool found = false;
+  Integer foundMode = 0;
+  if (GetUserSettingsFile(file))
+    ModifySettingsFile(file, xofIndent, [&](const IXMLDocumentPtr& document) {
+      IXMLNodePtr history = FindSettingsSection(document, u"HistoryProjects", false);
+      if (!history) return false;
+      for (Integer mode : {1, 0}) {
+        IXMLNodePtr group = history->GetChildNodes()->FindNode(GroupOfMode(mode));
+        if (!group) continue;
+        IXMLNodeListPtr entries = group->GetChildNodes();
+        for (Integer i = 0; i < entries->GetLength(); ++i) {
+          IXMLNodePtr entry = entries->GetItem(i);
+          if (LowerCase(Trim(entry->GetAttribute(u"ProjectPath"))) != key) continue;
+          group->RemoveChild(entry);
+          IXMLNodePtr again = group->AddChild(u"ProjectPaths");
+          again->SetAttribute(u"ProjectPath", path);
+          found = true;
+          foundMode = mode;
+          return true;
+        }
+      }
+      return false;
+    });
+  if (!found) return;
+  OpenProject(path);
+  if (FPersonalizePage) {
+    const Integer category = foundMode == 1 ? 0 : 6;
+    FPersonalizePage->SetResourceCategory(category);
+    FPersonalizePage->SelectResourceCategory(category);
+  }
+  ReportUsage(u"open_recent_prj", UnicodeString());
+}
+
+// ---- Save, save as, backup -----------------------------------------------------------------------
+void TKVRMainForm::miSaveClick(TObject*) {
+  if (FBusy) return;
+  StartAutoSaveTimer();
+  ClearCrashRecoveryProject();
+  TBusyScope busy(FBusy);
+  if (!SaveMenuFirst()) return;
+  EnablePersonalize(false);
+  const UnicodeString file = FProjectDoc->GetProjectFileName();
+  if (WideFileExists(file) && !SameText(file, UntitledProjectFile())) {
+    FProjectDoc->SaveProjectToFolder();
+  } else {
+    UnicodeString path;
+    if (FProjectDoc->SaveProjectAs(path)) AddToRecent(path, UserMode);
+  }
+  UpdateTitle();
+  EnablePersonalize(true);
+}
+
+// The start of save as and backup: a changed menu design is saved first
+// (the user may stay instead), the personalize page waits, the auto save
+// starts again and the crash backup goes.
+bool TKVRMainForm::BeginSaveCommand() {
+  if (!SaveMenuFirst()) return false;
+  EnablePersonalize(false);
+  StartAutoSaveTimer();
+  ClearCrashRecoveryProject();
+  return true;
+}
+
+void TKVRMainForm::miSaveAsClick(TObject*) {
+  if (FBusy) return;
+  TBusyScope busy(FBusy);
+  if (!BeginSaveCommand()) return;
+  UnicodeString path;
+  if (FProjectDoc->SaveProjectAs(path)) AddToRecent(path, UserMode);
+  EnablePersonalize(true);
+  UpdateTitle();
+}
+
+void TKVRMainForm::miBackupProjectClick(TObject*) {
+  if (FBusy) return;
+  TBusyScope busy(FBusy);
+  if (!BeginSaveCommand()) return;
+  if (FOrganizePage) FOrganizePage->SetActionsEnabled(false);
+  FProjectDoc->BackupProject();
+  if (FOrganizePage) {
+    FOrganizePage->RebuildSlideshowLists();
+    FOrganizePage->ReloadMedia();
+  }
+  UpdateTitle();
+  if (FOrganizePage) FOrganizePage->SetActionsEnabled(true);
+  EnablePersonalize(true);
+}
+
+// ---- Change of mode ------------------------------------------------------------------------------
+void TKVRMainForm::miChangeModeClick(TObject*) { SwitchMode(); }
+
+void TKVRMainForm::SwitchMode() {
+  bool untitled = false;
+  bool resetAfterwards = false;
+  if (FProjectDoc->HasUnsavedChanges(untitled)) {
+    const int answer = ShowSkinMsgBoxOn(this, GetLangString(u"MainForm.SaveProjectPromp"),
+                                        static_cast<int>(TMsgBoxKind::QuestionCancel));
+    if (answer != mrYes && answer != mrNo) return;
+    if (answer == mrYes && !FProjectDoc->SaveOrSaveAs(untitled)) return;
+    resetAfterwards = answer == mrYes;
+  } else {
+    resetAfterwards = !untitled;
+  }
+  LogInfo(u"Change Mode");
+  if (FPersonalizePage) {
+    FPersonalizePage->StopPlayback();
+    FPersonalizePage->ReleasePlayer();
+  }
+  if (FOrganizePage) FOrganizePage->StopPreview();
+  if (FCreatePage) FCreatePage->StopPlayer();
+  StartAutoSaveTimer();
+  ClearCrashRecoveryProject();
+  const TCursor cursor = Screen->Cursor();
+  Screen->SetCursor(crHourGlass);
+  struct TCursorBack {
+    TCursor cursor;
+    ~TCursorBack() { Screen->SetCursor(cursor); }
+  } cursorBack{cursor};
+  if (!ConvertProjectMode(false)) return;
+  if (resetAfterwards) {
+    // The converted project is untitled again; its file on disk stays.
+    const UnicodeString untitledFile = UntitledProjectFile();
+    FProjectDoc->SaveProject(untitledFile, true);
+    WideDeleteFile(untitledFile);
+  }
+  RefreshAfterProjectLoad();
+}
+
+bool TKVRMainForm::ConvertProjectMode(bool keepVideo) {
+  IProjectDocument* document = FProjectDoc->GetDocument();
+  switch (FProjectDoc->GetMode()) {
+    case 1:
+      if (!keepVideo && FProjectDoc->HasVideoMedia() &&
+          ShowSkinMsgBox(GetLangString(u"INF_MaybeLoseVideo"), static_cast<int>(TMsgBoxKind::Question)) != mrYes)
+        return false;
+      document->SetMode(0);
+      ReportUsage(u"mode_advanced_to_standard", UnicodeString());
+      for (Integer i = 0; i < FProjectDoc->GetSlideshowCount(); ++i)
+        if (TComPtr<ITimelineTrack> track = FProjectDoc->GetMainTrack(i, 0)) FProjectDoc->AutoArrangeStyles(track.Get());
+      return true;
+    case 0:
+      document->SetMode(1);
+      ReportUsage(u"mode_standard_to_advanced", UnicodeString());
+      for (Integer i = 0; i < FProjectDoc->GetSlideshowCount(); ++i) {
+        TComPtr<ITimelineTrack> track = FProjectDoc->GetMainTrack(i, 0);
+        if (!track) return false;
+        TOrganizeMgr::ApplyAdvancedDefaults(track.Get());
+      }
+      return true;
+    default:
+      return true;
+  }
+}
+
+// ---- A project handed over by a second start -----------------------------------------------------
+void TKVRMainForm::WMOuterProj(TMessage& message) {
+  LogInfo(u"receive message WM_OUTERPROJ");
+  const ATOM atom = static_cast<ATOM>(message.LParam);
+  WideChar buffer[261] = {};
+  const UINT length = GlobalGetAtomName(atom, reinterpret_cast<LPWSTR>(buffer), 261);
+  // The atom is ours to delete whatever happens to the request.
+  GlobalDeleteAtom(atom);
+  message.Result = 0;
+  if (FBusy || !FProjectDoc) return;
+  const UnicodeString path(buffer, length);
+  if (path.empty() || SameText(path, FProjectDoc->GetProjectFileName())) return;
+  if (!AskSaveProject()) return;
+  OpenProject(path);
+  AddToRecent(path, UserMode);
+  if (FCurrentPage == stPersonalize && FPersonalizePage) {
+    const Integer category = UserMode == 1 ? 0 : 6;
+    FPersonalizePage->SetResourceCategory(category);
+    FPersonalizePage->SelectResourceCategory(category);
+  }
+}
+
+// ---- Close ---------------------------------------------------------------------------------------
+void TKVRMainForm::SkinFormCloseQuery(TObject*, bool& canClose) {
+  TimerAutoSave->SetEnabled(false);
+  canClose = AskSaveProject();
+  if (!canClose) {
+    // Staying open: the auto save goes on as before the request.
+    StartAutoSaveTimer();
+    return;
+  }
+  if (FPersonalizePage) FPersonalizePage->StopPlayer();
+  if (FOrganizePage) FOrganizePage->StopPreview();
+  if (FCreatePage) FCreatePage->StopPlayer();
+}
+
+void TKVRMainForm::SkinFormClose(TObject*, TCloseAction&) { ClearCrashRecoveryProject(); }
+
+void TKVRMainForm::SkinFormDestroy(TObject*) {
+  if (FCreatePage) FCreatePage->ReleaseObjects();
+  if (FPersonalizePage) FPersonalizePage->ReleasePlayer();
+  FOrganizePage.reset();
+  FProjectDoc.reset();
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The save-project dialog: the name and the parent folder of a project
+// before it is saved under a new name or backed up. A project lives in a
+// folder of its own named like it, so the answer is folder + name + "/" +
+// name (the caller adds ".kvr"). It proposes a free name, refuses names that
+// are no plain folder names, makes the parent folder when needed and keeps
+// the folder as the default for the next time.
+//
+// The project front calls it through SetShowSaveProjectProc
+// (project/ProjectFrontHooks.h); InstallSaveProjectDialog registers it.
+// Main thread only.
+#include "Common/VCLComponents/KXControls/KXButton.h"
+#include "Common/VCLComponents/KXControls/KXEdit.h"
+#include "Common/VCLComponents/KXControls/KXExtCtrls.h"
+#include "Common/VCLComponents/KXControls/SkinForm.h"
+
+class TSaveProjectForm : public TSkinForm {
+  LUMIVO_CLASS(TSaveProjectForm, TSkinForm)
+
+public:
+  explicit TSaveProjectForm(TComponent* owner);
+
+  void SetMode(Integer mode) { mode_ = mode; }
+  void SetWindowCaption(const UnicodeString& caption) { caption_ = caption; }
+  // The folder to start in, with a trailing "/".
+  UnicodeString GetSaveProjectPath() const;
+  // "KVRStandard<n>" (mode 0) or "KVRAdvanced<n>" (mode 1), the first n from
+  // 1 to 998 that names no sub-folder of folder (case ignored); n 1 when all
+  // are taken.
+  static UnicodeString ProposeName(const UnicodeString& folder, Integer mode);
+  static bool HasSubFolder(const UnicodeString& folder, const UnicodeString& name);
+
+  TKXLabel* lblProjName = nullptr;
+  TKXEdit* edtProjName = nullptr;
+  TKXLabel* lblPath = nullptr;
+  TKXButtonEdit* bePath = nullptr;
+  TKXButton* btnOK = nullptr;
+  TKXButton* btnCancel = nullptr;
+
+  void SkinFormCreate(TObject* sender);
+  void SkinFormShow(TObject* sender);
+  void SkinFormCloseQuery(TObject* sender, bool& canClose);
+  void bePathButtonClick(TObject* sender);
+
+private:
+  Integer mode_ = 0;
+  UnicodeString caption_;
+};
+
+// A name the file system and the project's folder can take: none of
+// ! # $ % & ( ) * + / : < = > ? @ ^ | ~ and no "\", and not only dots
+// (".", ".." would leave the chosen folder).
+bool IsValidProjectName(const UnicodeString& name);
+
+// The dialog's run: true with path (folder + name + "/" + name) on OK.
+bool ShowSaveProjectDialog(Integer mode, const UnicodeString& caption, UnicodeString& path);
+// Registers the dialog with the project front.
+void InstallSaveProjectDialog();

@@ -1,0 +1,127 @@
+#include "app/StartWindow.h"
+
+#include <memory>
+
+#include "app/WebPages.h"
+#include "core/GlobalHelpers.h"
+#include "app/SmallDialogs.h"
+#include "core/LogUtils.h"
+#include "core/MultiLang.h"
+#include "core/ShellOpen.h"
+#include "platform/rtl/TypInfo.h"
+#include "core/StartupPaths.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/user/WinMessages.h"
+#include "platform/vcl/Menus.h"
+#include "project/ProjectFrontHooks.h"
+
+LUMIVO_PUBLISHED(TfrmKVRSuiteMain) {
+  p.Field(u"sbtnUpd", &TfrmKVRSuiteMain::sbtnUpd)
+   .Field(u"sbtnHelp", &TfrmKVRSuiteMain::sbtnHelp)
+   .Field(u"sbtnStandard", &TfrmKVRSuiteMain::sbtnStandard)
+   .Field(u"sbtnAdvanced", &TfrmKVRSuiteMain::sbtnAdvanced)
+   .Field(u"lblStandardMode", &TfrmKVRSuiteMain::lblStandardMode)
+   .Field(u"lblAdvancedMode", &TfrmKVRSuiteMain::lblAdvancedMode)
+   .Field(u"lblStandardInstruction", &TfrmKVRSuiteMain::lblStandardInstruction)
+   .Field(u"lblAdvancedInstruction", &TfrmKVRSuiteMain::lblAdvancedInstruction)
+   .Field(u"lblAboutAdvanced", &TfrmKVRSuiteMain::lblAboutAdvanced)
+   .Method(u"SkinFormCreate", &TfrmKVRSuiteMain::SkinFormCreate)
+   .Method(u"SkinFormKeyDown", &TfrmKVRSuiteMain::SkinFormKeyDown)
+   .Method(u"sbtnStandardClick", &TfrmKVRSuiteMain::sbtnStandardClick)
+   .Method(u"sbtnAdvancedClick", &TfrmKVRSuiteMain::sbtnAdvancedClick)
+   .Method(u"sbtnHelpClick", &TfrmKVRSuiteMain::sbtnHelpClick);
+}
+
+LUMIVO_MESSAGE_MAP(TfrmKVRSuiteMain) { m.On(WM_NCHITTEST, &TfrmKVRSuiteMain::WMNCHitTest); }
+
+namespace {
+const TClassRegistration registration{TfrmKVRSuiteMain::StaticClass()};
+}
+
+TfrmKVRSuiteMain::TfrmKVRSuiteMain(TComponent* owner) : TSkinForm(owner) {}
+
+void TfrmKVRSuiteMain::SkinFormCreate(TObject*) {
+  TranslateForm(this);
+  Application->SetTitle(GetLangString(u"INF_MainTitle"));
+  lblAboutAdvanced->SetVisible(false);
+  sbtnAdvanced->SetEnabled(true);
+  sbtnStandard->SetHint(GetLangString(u"INF_StdHint"));
+  sbtnAdvanced->SetHint(GetLangString(u"INF_AdvHint"));
+  // Until the update check exists there is nothing behind Update.
+  sbtnUpd->SetVisible(false);
+}
+
+void TfrmKVRSuiteMain::ChooseMode(Integer mode) {
+  UserMode = mode;
+  const UnicodeString word = mode == 0 ? u"standard" : u"advanced";
+  ReportUsage(u"mode_" + word, UnicodeString());
+  LogInfo(u"------------User enter " + word + u" mode------------");
+  SetModalResult(mrOk);
+}
+
+void TfrmKVRSuiteMain::sbtnStandardClick(TObject*) { ChooseMode(0); }
+void TfrmKVRSuiteMain::sbtnAdvancedClick(TObject*) { ChooseMode(1); }
+
+TPopupMenu* TfrmKVRSuiteMain::BuildHelpMenu() {
+  auto* menu = new TPopupMenu(this);
+  const char16_t* const captions[] = {u"INF_OnlineHelp", u"INF_OnlineSupport", u"INF_OnlineContact", u"-", u"INF_About"};
+  for (int i = 0; i < 5; ++i) {
+    const UnicodeString caption = i == 3 ? UnicodeString(u"-") : GetLangString(captions[i]);
+    TMenuItem* item = NewItem(caption, 0, false, true, [this, i](TObject*) { HelpMenuClick(i); });
+    item->SetTag(i);
+    menu->Items()->Insert(i, item);
+  }
+  return menu;
+}
+
+void TfrmKVRSuiteMain::HelpMenuClick(Integer index) {
+  switch (index) {
+    case 0: OpenPageByKey(u"open:HelpPage"); break;
+    case 1: OpenPageByKey(u"open:SupportPage"); break;
+    case 2: OpenPageByKey(u"open:ContactPage"); break;
+    case 4: ShowAbout(); break;
+    default: break;
+  }
+}
+
+void TfrmKVRSuiteMain::sbtnHelpClick(TObject*) {
+  TPopupMenu* menu = BuildHelpMenu();
+  const TPoint at = sbtnHelp->ClientToScreen(TPoint(0, sbtnHelp->Height()));
+  menu->Popup(at.X, at.Y);
+}
+
+void TfrmKVRSuiteMain::SkinFormKeyDown(TObject*, Word& key, TShiftState) {
+  if (key == VK_F1) {
+    OpenPageByKey(u"open:HelpPage");
+    key = 0;
+  }
+}
+
+void TfrmKVRSuiteMain::WMNCHitTest(TMessage& message) {
+  InheritedMessage(message);
+  if (message.Result != HTCLIENT) return;
+  const TPoint at = ScreenToClient(TPoint(static_cast<short>(LOWORD(message.LParam)),
+                                          static_cast<short>(HIWORD(message.LParam))));
+  for (TControl* control : {static_cast<TControl*>(sbtnUpd), static_cast<TControl*>(sbtnHelp),
+                            static_cast<TControl*>(sbtnStandard), static_cast<TControl*>(sbtnAdvanced),
+                            static_cast<TControl*>(lblAboutAdvanced)}) {
+    if (!control->Visible()) continue;
+    if (at.X >= control->Left() && at.X <= control->Left() + control->Width() && at.Y >= control->Top() &&
+        at.Y <= control->Top() + control->Height())
+      return;
+  }
+  // Anywhere else the window is dragged.
+  message.Result = HTCAPTION;
+}
+
+bool ShowSuite(Integer, Integer, const UnicodeString& address) {
+  if (!StartsText(u"http://", address) && !StartsText(u"https://", address)) return false;
+  return OpenDocumentSafely(address);
+}
+
+bool ShowModeChooser() {
+  std::unique_ptr<TfrmKVRSuiteMain> form(CreateSkinned<TfrmKVRSuiteMain>(nullptr));
+  form->SetDefaultMonitor(dmMainForm);
+  form->SetTaskIcon(true);
+  return form->ShowModal() == mrOk;
+}

@@ -1,0 +1,515 @@
+// The main window over the real project document: stage switches with
+// recording pages, the captions held during a preview, ClickButton, the auto
+// save on the fake clock, the crash backup and the project commands.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/VCLComponents/KXControls/KXClasses.h"
+#include "app/CrashRecovery.h"
+#include "app/MainForm.h"
+#include "app/ProgramMain.h"
+#include "core/AppMessages.h"
+#include "core/MultiLang.h"
+#include "core/StartupPaths.h"
+#include "core/WideFileUtils.h"
+#include "core/XmlConfig.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Menus.h"
+#include "project/NVProject.h"
+#include "project/ProjectFrontHooks.h"
+#include "project/ProjectFrontTestSupport.h"
+
+namespace {
+
+using projecttest::N;
+
+// A stage page that records the calls it gets.
+struct TRecord {
+  std::vector<std::string> calls;
+  bool saveMenu = true;
+  std::string Joined() const {
+    std::string s;
+    for (const auto& c : calls) s += (s.empty() ? "" : ",") + c;
+    return s;
+  }
+};
+
+class TPagePanel : public TCustomControl {
+public:
+  using TCustomControl::TCustomControl;
+};
+
+template <class Base>
+class TRecordingPage : public Base {
+public:
+  TRecordingPage(TKVRMainForm& form, TRecord& record, const char* name) : record_(record), name_(name) {
+    control_ = new TPagePanel(&form);
+  }
+  TWinControl* Control() override { return control_; }
+
+protected:
+  void Note(const std::string& what) { record_.calls.push_back(name_ + "." + what); }
+  TRecord& record_;
+  std::string name_;
+  TPagePanel* control_;
+};
+
+class TOrganize : public TRecordingPage<IOrganizePage> {
+public:
+  using TRecordingPage::TRecordingPage;
+  void EnterStage() override { Note("enter"); }
+  void LeaveStage() override { Note("leave"); }
+  void ResetPage() override { Note("reset"); }
+  void RebuildSlideshowLists() override {}
+  void ReloadMedia() override {}
+  void SetActionsEnabled(bool) override {}
+  void SelectFirstEmptySlideshow() override { Note("selectEmpty"); }
+  bool IsCollapsed() override { return false; }
+  void ReloadMediaStrip(bool) override {}
+  void UpdateAddMenus() override {}
+  void StopPreview() override {}
+  bool PersonalizeReloadPending() override { return false; }
+  void ClearPersonalizeReload() override {}
+  bool SlideshowListVisible() override { return false; }
+  void SlideshowListKeyDown(Word&) override {}
+};
+
+class TPersonalize : public TRecordingPage<IPersonalizePage> {
+public:
+  using TRecordingPage::TRecordingPage;
+  void EnterStage() override { Note("enter"); }
+  void LeaveStage() override { Note("leave"); }
+  void ReloadFromProject() override { Note("reload"); }
+  void ApplyProjectMode() override {}
+  void SetResourceCategory(Integer) override {}
+  void SelectResourceCategory(Integer) override {}
+  void SelectSlideshow(Integer index) override { Note("select" + std::to_string(index)); }
+  void StopPlayback() override {}
+  void ReleaseElement() override {}
+  void ReleasePlayer() override {}
+  void HideIntroAndCredit() override {}
+  void StopPlayer() override {}
+};
+
+class TCreate : public TRecordingPage<ICreatePage> {
+public:
+  using TRecordingPage::TRecordingPage;
+  void InitOutputPage() override { Note("init"); }
+  void EnsureMenuDesigner() override {}
+  void EnterCreateModule() override { Note("enter"); }
+  void LeaveCreateModule() override { Note("leave"); }
+  bool SaveMenuBeforeLeave() override {
+    Note("saveMenu");
+    return record_.saveMenu;
+  }
+  void SaveChangedMenuSilently() override {}
+  void StopPlayer() override {}
+  void ReleaseObjects() override {}
+};
+
+class MainFormTest : public projecttest::ProjectFrontTest {
+protected:
+  void SetUp() override {
+    ProjectFrontTest::SetUp();
+    SetStartupProjectPath(u"");
+    ProgramConfig = new TXmlConfig(folder.WSub("lumivo.xml"));
+    SetCreateOrganizePageProc([this](TKVRMainForm& f, TNVProjDoc&) {
+      return std::make_unique<TOrganize>(f, record, "organize");
+    });
+    SetCreatePersonalizePageProc([this](TKVRMainForm& f, TNVProjDoc&) {
+      return std::make_unique<TPersonalize>(f, record, "personalize");
+    });
+    SetCreateCreatePageProc([this](TKVRMainForm& f, TNVProjDoc&) {
+      return std::make_unique<TCreate>(f, record, "create");
+    });
+    SetReportUsageProc([this](const UnicodeString& event, const UnicodeString&) { usage.push_back(N(event)); });
+  }
+  void TearDown() override {
+    delete form;
+    form = nullptr;
+    Pump();
+    SetCreateOrganizePageProc(nullptr);
+    SetCreatePersonalizePageProc(nullptr);
+    SetCreateCreatePageProc(nullptr);
+    SetReportUsageProc(nullptr);
+    delete ProgramConfig;
+    ProgramConfig = nullptr;
+    ProjectFrontTest::TearDown();
+  }
+  TKVRMainForm* Open() {
+    form = CreateSkinned<TKVRMainForm>(nullptr);
+    Pump();
+    record.calls.clear();
+    return form;
+  }
+  // n slideshows, those in filled holding a photo.
+  void Slideshows(int n, std::vector<int> filled) {
+    TNVProjDoc* doc = form->ProjectDoc();
+    while (doc->GetSlideshowCount() < n) {
+      TComPtr<ITimeline> s;
+      doc->AddSlideshow(s);
+    }
+    for (int index : filled) {
+      TComPtr<IPhoto> photo;
+      ASSERT_TRUE(CreatePhotoMedia(photo, Photo("p" + std::to_string(index) + ".png")));
+      doc->GetMainTrack(index, 0)->Add(photo.As<ITimelineObj>().Get());
+    }
+  }
+  UnicodeString Backup() { return UserConfig->GetString(u"Exception", u"ProjectPath", u""); }
+
+  TKVRMainForm* form = nullptr;
+  TRecord record;
+  std::vector<std::string> usage;
+};
+
+}  // namespace
+
+// The start opens a new project on the organize stage with the create page made.
+TEST_F(MainFormTest, StartsOnTheOrganizeStageWithANewProject) {
+  form = CreateSkinned<TKVRMainForm>(nullptr);
+  EXPECT_EQ(record.Joined(), "create.init,organize.enter,organize.reset");
+  EXPECT_EQ(form->GetCurrentPage(), 0);
+  EXPECT_TRUE(form->btnOrgnalize->Down());
+  EXPECT_EQ(form->ProjectDoc()->GetSlideshowCount(), 1);
+  EXPECT_TRUE(form->AutoSaveTimer()->Enabled());
+  EXPECT_EQ(MainForm, form);
+}
+
+// Switching stages: the pages left and entered, the empty-slideshow rule
+// (only on the way to the create stage from organize or personalize), the
+// menu designer's answer, the timer and the backup on entering create.
+TEST_F(MainFormTest, StageSwitchTable) {
+  struct Case {
+    const char* name;
+    int from, to;
+    int slideshows;
+    std::vector<int> filled;
+    bool saveMenu;
+    int page;                 // the page afterwards
+    const char16_t* message;  // the box shown, or nil
+    int empty;                // the number it names
+    std::string calls;
+    bool timer;
+  };
+  const Case cases[] = {
+      {"organize to personalize", 0, 1, 1, {}, true, 1, nullptr, 0, "organize.leave,personalize.enter,personalize.reload", true},
+      {"one empty of one", 0, 2, 1, {}, true, 0, u"MainForm.HasEmpetySlideshows", 1, "organize.selectEmpty", true},
+      {"two empty of three", 1, 2, 3, {1}, true, 1, u"MainForm.HasMultiEmpetySlideshows", 2, "personalize.select0", true},
+      {"none empty", 0, 2, 2, {0, 1}, true, 2, nullptr, 0, "organize.leave,create.enter", false},
+      {"create to create", 2, 2, 1, {0}, true, 2, nullptr, 0, "", false},
+      {"create to organize, designer stays", 2, 0, 1, {}, false, 2, nullptr, 0, "create.leave,create.saveMenu", false},
+      {"create to organize", 2, 0, 1, {}, true, 0, nullptr, 0, "create.leave,create.saveMenu,organize.enter", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open();
+    Slideshows(c.slideshows, c.filled);
+    TKXSkinButton* buttons[] = {form->btnOrgnalize, form->btnSliderShow, form->btnCreator};
+    if (c.from != 0) {
+      // Slideshows that are not empty are needed to get to the create stage.
+      form->DoNavClick(buttons[c.from]);
+      if (c.from == 2 && form->GetCurrentPage() != 2) {
+        Slideshows(c.slideshows, {0});
+        form->DoNavClick(buttons[2]);
+      }
+      ASSERT_EQ(form->GetCurrentPage(), c.from);
+    }
+    record.calls.clear();
+    record.saveMenu = c.saveMenu;
+    boxes.clear();
+    const UnicodeString before = Backup();
+    form->DoNavClick(buttons[c.to]);
+    EXPECT_EQ(form->GetCurrentPage(), c.page);
+    EXPECT_TRUE(buttons[c.page]->Down());
+    EXPECT_EQ(record.Joined(), c.calls);
+    if (c.message) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].Text.find(Format(GetLangString(c.message), {c.empty})), UnicodeString::npos);
+    } else {
+      EXPECT_TRUE(boxes.empty());
+    }
+    EXPECT_EQ(form->AutoSaveTimer()->Enabled(), c.timer);
+    if (c.page == 2 && c.from != 2) {
+      EXPECT_FALSE(Backup().empty()) << "entering create writes the backup once";
+      EXPECT_TRUE(WideFileExists(Backup()));
+    }
+    delete form;
+    form = nullptr;
+    ClearCrashRecoveryProject();
+    Pump();
+  }
+}
+
+// A click on a stage button while a switch runs is undone.
+TEST_F(MainFormTest, AClickDuringASwitchIsUndone) {
+  Open();
+  bool reentered = false;
+  SetCreatePersonalizePageProc([&](TKVRMainForm& f, TNVProjDoc&) {
+    // The page's set-up pumps messages: a click arrives meanwhile.
+    f.DoNavClick(f.btnCreator);
+    reentered = true;
+    return std::make_unique<TPersonalize>(f, record, "personalize");
+  });
+  form->DoNavClick(form->btnSliderShow);
+  EXPECT_TRUE(reentered);
+  EXPECT_EQ(form->GetCurrentPage(), 1);
+  EXPECT_TRUE(form->btnSliderShow->Down());
+  EXPECT_FALSE(form->btnCreator->Down());
+}
+
+// Play sends BEGIN also to pause: the second BEGIN keeps what the first
+// saved, and END gives the user's hidden captions back, even after the
+// current slideshow changed.
+TEST_F(MainFormTest, CaptionsHiddenByTheUserComeBackAfterBeginBeginEnd) {
+  Open();
+  TNVProjDoc* doc = form->ProjectDoc();
+  TComPtr<ISubtitle> hidden, shown;
+  ASSERT_TRUE(CreateSubtitle(hidden));
+  ASSERT_TRUE(CreateSubtitle(shown));
+  hidden->SetDisplayFlag(0);
+  hidden->SetDisplayValue(7);
+  shown->SetDisplayFlag(-1);
+  shown->SetDisplayValue(3);
+  doc->GetSubtitleTrack(0, 0)->Add(hidden.As<ITimelineObj>().Get());
+  doc->GetSubtitleTrack(0, 0)->Add(shown.As<ITimelineObj>().Get());
+  SendMessage(form->Handle(), WM_RENDER_BEGIN, 0, 0);
+  WordBool flag = 0;
+  hidden->GetDisplayFlag(&flag);
+  EXPECT_TRUE(flag);
+  SendMessage(form->Handle(), WM_RENDER_BEGIN, 0, 0);
+  // Another slideshow becomes current before the preview ends.
+  TComPtr<ITimeline> other;
+  doc->AddSlideshow(other);
+  doc->SetCurrentSlideshowIndex(1);
+  PostMessage(form->Handle(), WM_RENDER_END, 0, 0);
+  Pump();
+  Integer value = 0;
+  hidden->GetDisplayFlag(&flag);
+  hidden->GetDisplayValue(&value);
+  EXPECT_FALSE(flag);
+  EXPECT_EQ(value, 7);
+  shown->GetDisplayFlag(&flag);
+  shown->GetDisplayValue(&value);
+  EXPECT_TRUE(flag);
+  EXPECT_EQ(value, 3);
+  EXPECT_TRUE(form->HeldSubtitles().empty());
+}
+
+// ClickButton reaches the button through the input queue even when another
+// window covers it, and leaves the pointer where it was.
+TEST_F(MainFormTest, ClickButtonWorksUnderACoveringWindow) {
+  Open();
+  form->SetWindowState(wsNormal);
+  form->SetBounds(0, 0, 1024, 720);
+  form->Show();
+  Pump();
+  TForm* cover = MakeForm(0, 0, 1024, 720, clRed);
+  cover->Show();
+  Pump();
+  POINT before{};
+  GetCursorPos(&before);
+  form->ClickButton(form->btnSliderShow);
+  EXPECT_EQ(form->GetCurrentPage(), 0) << "the click waits in the queue";
+  Pump();
+  EXPECT_EQ(form->GetCurrentPage(), 1);
+  POINT after{};
+  GetCursorPos(&after);
+  EXPECT_EQ(after.x, before.x);
+  EXPECT_EQ(after.y, before.y);
+  form->ClickButton(nullptr);
+}
+
+// The interval: a whole number of minutes of at least 1, else 15.
+TEST(AutoSaveInterval, SettingTable) {
+  struct Case {
+    const char16_t* text;
+    Cardinal ms;
+  };
+  for (const Case& c : {Case{u"15", 900000}, Case{u"", 900000}, Case{u"abc", 900000}, Case{u"0", 900000},
+                        Case{u"-3", 900000}, Case{u"1.5", 900000}, Case{u"1", 60000}, Case{u" 30 ", 1800000},
+                        Case{u"99999999", 900000}})
+    EXPECT_EQ(AutoSaveIntervalMs(c.text), c.ms) << N(c.text);
+}
+
+// On the fake clock: nothing before the interval, a backup of a changed
+// project after it; a tick during a command retries after a minute; an
+// unchanged project is never copied.
+TEST_F(MainFormTest, AutoSaveTicksOnTheClock) {
+  ProgramConfig->SetString(u"AutoSave", u"SaveInterval", u"2");
+  Open();
+  EXPECT_EQ(form->AutoSaveTimer()->Interval(), 120000u);
+  clock.Advance(200000);
+  Pump();
+  EXPECT_TRUE(Backup().empty()) << "an unchanged project is not copied";
+
+  Slideshows(1, {0});
+  form->StartAutoSaveTimer();
+  clock.Advance(119000);
+  Pump();
+  EXPECT_TRUE(Backup().empty());
+  clock.Advance(2000);
+  Pump();
+  const UnicodeString backup = Backup();
+  EXPECT_EQ(backup, ProjectWorkFolder + u"Project.bak");
+  EXPECT_TRUE(WideFileExists(backup));
+}
+
+// A cancelled close keeps the program and its auto save running; a normal
+// close removes the backup with its record.
+TEST_F(MainFormTest, CancelledCloseRestartsTheTimerAndCloseClearsTheBackup) {
+  Open();
+  Slideshows(1, {0});
+  ASSERT_EQ(form->SaveBackup(), S_OK);
+  const UnicodeString backup = Backup();
+  ASSERT_TRUE(WideFileExists(backup));
+  bool canClose = true;
+  Application->OnModalBegin = nullptr;  // the save question: Cancel
+  Application->OnModalBegin = [](TObject*) {
+    for (int i = 0; i < Screen->CustomFormCount(); ++i)
+      if (auto* f = Screen->CustomForms(i); f->ModalResult() == mrNone && f != MainForm)
+        PostMessage(f->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+  };
+  form->SkinFormCloseQuery(form, canClose);
+  EXPECT_FALSE(canClose);
+  EXPECT_TRUE(form->AutoSaveTimer()->Enabled());
+  TCloseAction action = caFree;
+  form->SkinFormClose(form, action);
+  EXPECT_FALSE(WideFileExists(backup));
+  EXPECT_TRUE(Backup().empty());
+}
+
+// Opening the recorded backup deletes it with its record, then writes the
+// recovered edits again, so a second crash still finds them.
+TEST_F(MainFormTest, TheRecoveredBackupIsWrittenAgain) {
+  Open();
+  Slideshows(2, {0, 1});
+  ASSERT_EQ(form->SaveBackup(), S_OK);
+  const UnicodeString backup = Backup();
+  delete form;
+  form = nullptr;
+  ASSERT_TRUE(WideFileExists(backup));
+  Open();  // the start opens the recorded backup
+  EXPECT_EQ(form->ProjectDoc()->GetSlideshowCount(), 2);
+  EXPECT_EQ(Backup(), backup);
+  EXPECT_TRUE(WideFileExists(backup));
+}
+
+// A project handed over by a second start: the open project changes nothing;
+// another one is opened; the atom goes either way.
+TEST_F(MainFormTest, AHandedOverProjectIsOpenedUnlessItIsOpenAlready) {
+  Open();
+  Slideshows(3, {0, 1, 2});
+  const UnicodeString other = folder.WSub("Other/Other.kvr");
+  WideForceDirectories(folder.WSub("Other"));
+  ASSERT_TRUE(form->ProjectDoc()->SaveProject(other, false));
+  TComPtr<ITimeline> s;
+  form->ProjectDoc()->NewProject(0);
+  form->ProjectDoc()->AddSlideshow(s);
+  Application->OnModalBegin = nullptr;
+  ATOM same = GlobalAddAtom(reinterpret_cast<LPCWSTR>(form->ProjectDoc()->GetProjectFileName().c_str()));
+  SendMessage(form->Handle(), WM_OUTERPROJ, 0, same);
+  EXPECT_EQ(form->ProjectDoc()->GetSlideshowCount(), 1);
+  ATOM atom = GlobalAddAtom(reinterpret_cast<LPCWSTR>(other.c_str()));
+  SendMessage(form->Handle(), WM_OUTERPROJ, 0, atom);
+  EXPECT_EQ(form->ProjectDoc()->GetSlideshowCount(), 3);
+  EXPECT_EQ(form->ProjectDoc()->GetProjectFileName(), other);
+  WideChar name[10];
+  EXPECT_EQ(GlobalGetAtomName(atom, reinterpret_cast<LPWSTR>(name), 10), 0u);
+  EXPECT_EQ(GlobalGetAtomName(same, reinterpret_cast<LPWSTR>(name), 10), 0u);
+}
+
+// The recent menu: the document's mode first, a separator, the other mode.
+TEST_F(MainFormTest, RecentMenuShowsBothGroups) {
+  UnicodeString file;
+  ASSERT_TRUE(GetUserSettingsFile(file));
+  std::string xml = "<xml><HistoryProjects><Advanced>";
+  for (int i = 0; i < 5; ++i) xml += "<ProjectPaths ProjectPath=\"/a/" + std::to_string(i) + ".kvr\"/>";
+  xml += "</Advanced><Standard>";
+  for (int i = 0; i < 5; ++i) xml += "<ProjectPaths ProjectPath=\"/s/" + std::to_string(i) + ".kvr\"/>";
+  xml += "</Standard></HistoryProjects></xml>";
+  testsupport::WriteBytes(file, xml);
+  Open();
+  form->RefreshRecentMenu();
+  std::vector<std::string> shown;
+  for (int i = 0; i < TKVRMainForm::RecentItemCount; ++i)
+    if (form->RecentItem(i)->Visible()) shown.push_back(N(form->RecentItem(i)->Caption()));
+  ASSERT_EQ(shown.size(), 11u);
+  EXPECT_EQ(shown[0], "/s/0.kvr") << "the document is standard";
+  EXPECT_EQ(shown[5], "-");
+  EXPECT_EQ(shown[6], "/a/0.kvr");
+  EXPECT_TRUE(form->miOpenRecent->Enabled());
+}
+
+// Opening: a missing file and a file that is no project each say so; the
+// second leaves a new project in place of the old one.
+TEST_F(MainFormTest, OpenProjectOutcomes) {
+  Open();
+  Slideshows(2, {0, 1});
+  const UnicodeString missing = folder.WSub("gone/Gone.kvr");
+  const UnicodeString broken = folder.WSub("Broken/Broken.kvr");
+  testsupport::WriteBytes(broken, "this is no project");
+  boxes.clear();
+  form->OpenProject(missing);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text, Format(GetLangString(u"MainForm.LoseProjectFile"), {missing}));
+  EXPECT_EQ(form->ProjectDoc()->GetSlideshowCount(), 2) << "the project stays";
+  boxes.clear();
+  form->OpenProject(broken);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text, Format(GetLangString(u"MainForm.LoadProjectLose"), {broken}));
+  EXPECT_EQ(form->ProjectDoc()->GetSlideshowCount(), 1) << "a new project";
+  EXPECT_FALSE(form->Busy());
+}
+
+// The save question: Cancel keeps the project and says no; an unchanged
+// project is not asked about.
+TEST_F(MainFormTest, SaveQuestion) {
+  Open();
+  EXPECT_TRUE(form->AskSaveProject()) << "nothing to save";
+  EXPECT_TRUE(boxes.empty());
+  Slideshows(1, {0});
+  EXPECT_FALSE(form->AskSaveProject()) << "the fixture answers Cancel";
+  EXPECT_TRUE(Showed(u"MainForm.SaveProjectPromp"));
+}
+
+// The power-off after a build ends the crash record and asks the system.
+TEST_F(MainFormTest, ShutdownComputerClearsTheRecordAndAsksTheSystem) {
+  Open();
+  Slideshows(1, {0});
+  ASSERT_EQ(form->SaveBackup(), S_OK);
+  const UnicodeString backup = Backup();
+  int asked = 0;
+  SetPowerOffProc([&] {
+    ++asked;
+    return true;
+  });
+  EXPECT_TRUE(ShutdownComputer());
+  SetPowerOffProc(nullptr);
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(WideFileExists(backup));
+  EXPECT_TRUE(Backup().empty());
+}
+
+// File > Open: the open dialog starts in the default save folder with its
+// title; the chosen project is opened; a cancelled dialog changes nothing.
+TEST_F(MainFormTest, FileOpenThroughTheOpenDialog) {
+  Open();
+  Slideshows(2, {0, 1});
+  const UnicodeString saved = folder.WSub("Saved/Saved.kvr");
+  ASSERT_TRUE(form->ProjectDoc()->SaveProject(saved, false));
+  form->NewProject(0);
+  ASSERT_EQ(form->ProjectDoc()->GetSlideshowCount(), 1);
+  TFileDialogScript script;
+  script.Cancel().Choose({saved});
+  form->miOpenClick(form);
+  EXPECT_EQ(form->ProjectDoc()->GetSlideshowCount(), 1);
+  form->miOpenClick(form);
+  EXPECT_EQ(form->ProjectDoc()->GetSlideshowCount(), 2);
+  EXPECT_EQ(form->ProjectDoc()->GetProjectFileName(), saved);
+  ASSERT_EQ(script.Requests().size(), 2u);
+  EXPECT_EQ(script.Requests()[0].Title, GetLangString(u"VF_ProjectOpenTitle"));
+  EXPECT_EQ(WideIncludeTrailingBackslash(script.Requests()[0].Folder),
+            WideIncludeTrailingBackslash(GetDefaultProjectSavePath()));
+}
