@@ -440,7 +440,17 @@ void TListItems::Clear() {
 }
 
 int TListItems::IndexOf(const TListItem* item) const {
-  if (owner_->HandleAllocated()) return item ? item->WindowIndex() : -1;
+  if (!item) return -1;
+  if (owner_->HandleAllocated()) {
+    if (owner_->OwnerData()) return item->WindowIndex();
+    // Found by the pointer alone, never read through it: callers ask for
+    // items that may be gone (a worker's late redraw of a deleted item).
+    LVFINDINFOW find;
+    find.flags = LVFI_PARAM;
+    find.lParam = reinterpret_cast<LPARAM>(item);
+    return static_cast<int>(SendMessage(owner_->WindowHandle(), LVM_FINDITEMW, static_cast<WPARAM>(-1),
+                                        reinterpret_cast<LPARAM>(&find)));
+  }
   auto it = std::find(pending_.begin(), pending_.end(), item);
   return it == pending_.end() ? -1 : static_cast<int>(it - pending_.begin());
 }

@@ -40,6 +40,19 @@ TEST_F(ListViewTest, ReportRowsStackUnderTheHeaderAndColumnsSideBySide) {
   EXPECT_EQ(sub.top, r1.top);
 }
 
+// A worker may ask for an item that was deleted meanwhile: the answer comes
+// from the pointer alone, never read through it (AddressSanitizer checks).
+TEST_F(ListViewTest, IndexOfAGoneItemIsMinusOneWithoutTouchingIt) {
+  TListView* view = AddView(vsReport, 3);
+  view->HandleNeeded();
+  TListItem* kept = view->Items()->Item(2);
+  TListItem* gone = view->Items()->Item(1);
+  view->Items()->Delete(1);
+  EXPECT_EQ(view->Items()->IndexOf(gone), -1);
+  EXPECT_EQ(view->Items()->IndexOf(kept), 1);
+  EXPECT_EQ(view->Items()->IndexOf(nullptr), -1);
+}
+
 // Icon layouts: cells of the item spacing, row by row (top) or column by column (left).
 TEST_F(ListViewTest, IconLayoutsFollowSpacingAndArrangement) {
   struct Case {
