@@ -74,7 +74,9 @@ TCustomerServiceFactory SetCustomerServiceFactory(TCustomerServiceFactory Factor
 
 TZLMProductClient::TZLMProductClient() { ResetProductSuits(); }
 
-TZLMProductClient::~TZLMProductClient() { Clean(); }
+TZLMProductClient::~TZLMProductClient() {
+  if (service_ || data_ || checkUpdate_ || sink_) Clean();
+}
 
 bool TZLMProductClient::Start() {
   gServiceUnavailable = true;
