@@ -2,6 +2,7 @@
 #include "platform/media/SoundSink.h"
 
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
 
@@ -15,9 +16,14 @@ TSoundSinkOpener installedOpener;
 
 // SDL's audio subsystem, started with the first device sink and ended with
 // the last (SDL counts its own starts).
+// ALSA's library writes its complaints (no card, no "default" device) to
+// standard error while SDL probes it; the player says "no sound" itself.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
 class TSdlAudio {
 public:
   bool Start(UnicodeString& error) {
+    snd_lib_error_set_handler(&QuietAlsa);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
     error = u"No sound: " + UTF8ToString(SDL_GetError());
     return false;
