@@ -112,6 +112,9 @@ public:
   // Whether windows of the top-level accept dropped files: the display tells
   // other programs' drags (platform/user/ShellApi.h delivers the drops).
   virtual void SetTopLevelAcceptsFiles(HWND hwnd, bool accepts) = 0;
+  // The user is busy: the screen saver and the display's power saving start
+  // their wait again. Nothing on a display without either.
+  virtual void ResetScreenSaver() {}
 };
 
 // The display in use, chosen on first use (see above). Must be asked on the

@@ -120,6 +120,8 @@ void X11Display::SetTopLevelAcceptsFiles(HWND hwnd, bool accepts) {
   xnative::SetDropAware(impl_->c, hwnd, accepts);
 }
 
+void X11Display::ResetScreenSaver() { xnative::ResetScreenSaver(impl_->c); }
+
 void X11Display::SetSelectionTimeout(int ms) { xnative::SetSelectionTimeout(impl_->c, ms); }
 unsigned long X11Display::NativeWindow(HWND hwnd) const { return xnative::NativeWindow(impl_->c, hwnd); }
 

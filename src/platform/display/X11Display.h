@@ -52,6 +52,7 @@ public:
   bool ClipboardHasText() override;
   void SetTextCaret(HWND topLevel, const RECT& caret) override;
   void SetTopLevelAcceptsFiles(HWND hwnd, bool accepts) override;
+  void ResetScreenSaver() override;
 
   // The longest wait for each step of another clipboard owner (2 s at first).
   void SetSelectionTimeout(int ms);

@@ -167,6 +167,10 @@ void Close(Connection* c) {
 int Fd(Connection* c) { return ConnectionNumber(c->dpy); }
 bool Queued(Connection* c) { return XQLength(c->dpy) > 0; }
 void Flush(Connection* c) { XFlush(c->dpy); }
+void ResetScreenSaver(Connection* c) {
+  XResetScreenSaver(c->dpy);
+  XFlush(c->dpy);
+}
 
 void CreateWindow(Connection* c, HWND hwnd, const RECT& b, bool popup, bool dropDownMenu) {
   XSetWindowAttributes a;

@@ -47,6 +47,8 @@ bool Queued(Connection* c);
 // False when no event is pending.
 bool NextEvent(Connection* c, Event* e);
 void Flush(Connection* c);
+// Restarts the screen saver's and display power saving's wait.
+void ResetScreenSaver(Connection* c);
 
 // dropDownMenu: a pop-up typed as a drop-down menu (compositors give it a shadow).
 void CreateWindow(Connection* c, HWND hwnd, const RECT& bounds, bool popup, bool dropDownMenu = false);
