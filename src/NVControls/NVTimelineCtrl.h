@@ -238,7 +238,7 @@ public:
 
   // ---- Drawing for the view (its render sink calls these)
   // 0 drawn, 1 the rectangle is not visible on the context, E_NOTIMPL when
-  // the skin item has no such part state. Part 8 is the dotted line, drawn
+  // the skin item has no such part state. The part with id 8 is the dotted line, drawn
   // here without a visibility test.
   HRESULT DrawPart(HDC dc, Integer part, Integer state, const RECT& rect);
   HRESULT DrawScrollPart(HDC dc, Integer part, Integer state, const RECT& rect);
