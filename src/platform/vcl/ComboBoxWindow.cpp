@@ -8,12 +8,12 @@
 
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/ListWindows.h"
+#include "platform/vcl/WindowStateProp.h"
 
 namespace listwnd {
 
 namespace {
 
-const char16_t* const kStateProp = u"LumivoComboState";
 const char16_t* const kEditOwnerProp = u"LumivoComboOfEdit";
 // The frame round the field and the list's border.
 constexpr int kEdge = 2;
@@ -42,7 +42,8 @@ struct TComboState {
   bool OwnerDraw() const { return (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0; }
 };
 
-TComboState* State(HWND hwnd) { return static_cast<TComboState*>(GetProp(hwnd, kStateProp)); }
+const TWindowStateProp<TComboState> kState(u"LumivoComboState");
+TComboState* State(HWND hwnd) { return kState.Get(hwnd); }
 
 void Notify(TComboState* s, WORD code) {
   if (!IsWindow(s->notify)) return;
@@ -410,7 +411,7 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     // Scroll bars asked of a combo box are its list's.
     if (cs->style & (WS_VSCROLL | WS_HSCROLL))
       SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(cs->style & ~(WS_VSCROLL | WS_HSCROLL)));
-    SetProp(hwnd, kStateProp, state.release());
+    kState.Attach(hwnd, std::move(state));
     return DefWindowProc(hwnd, msg, wParam, lParam);
   }
   if (!s) return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -426,8 +427,7 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       s->list = nullptr;
       return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_NCDESTROY: {
-      RemoveProp(hwnd, kStateProp);
-      std::unique_ptr<TComboState> owned(s);
+      const std::unique_ptr<TComboState> owned = kState.Detach(hwnd);
       return DefWindowProc(hwnd, msg, wParam, lParam);
     }
     case WM_WINDOWPOSCHANGING: {

@@ -8,12 +8,12 @@
 #include "platform/user/Clipboard.h"
 #include "platform/vcl/Controls.h"  // the WM_GETDLGCODE answers
 #include "platform/vcl/EditWindowInternal.h"
+#include "platform/vcl/WindowStateProp.h"
 
 namespace editwnd {
 
 namespace {
 
-const char16_t kStateProp[] = u"LumivoEditState";
 // Scrolls while the mouse selects outside the text; a number of its own, so
 // that a control on the window can use the small ones for its timers.
 constexpr UINT_PTR kSelectTimer = 0xED17;
@@ -772,7 +772,8 @@ bool TEditState::Wraps() const {
 }
 bool TEditState::Password() const { return (Style() & (ES_PASSWORD | ES_MULTILINE)) == ES_PASSWORD; }
 
-TEditState* StateOf(HWND hwnd) { return static_cast<TEditState*>(GetProp(hwnd, kStateProp)); }
+const TWindowStateProp<TEditState> kState(u"LumivoEditState");
+TEditState* StateOf(HWND hwnd) { return kState.Get(hwnd); }
 
 HFONT FontOf(const TEditState& e) {
   return e.font ? e.font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
@@ -784,9 +785,8 @@ using namespace editwnd;
 
 LRESULT EditWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NCCREATE) {
-    auto* e = new TEditState;
+    TEditState* e = kState.Attach(hwnd, std::make_unique<TEditState>());
     e->hwnd = hwnd;
-    SetProp(hwnd, kStateProp, e);
     const auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
     if (cs && cs->lpszName) e->text = CaseMapped(*e, cs->lpszName);
     Layout(*e);
@@ -796,8 +796,7 @@ LRESULT EditWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!e) return DefWindowProc(hwnd, msg, wParam, lParam);
   if (msg == WM_NCDESTROY) {
     if (e->focused) DestroyCaret();
-    RemoveProp(hwnd, kStateProp);
-    delete e;
+    kState.Detach(hwnd);
     return DefWindowProc(hwnd, msg, wParam, lParam);
   }
   return Handle(*e, msg, wParam, lParam);

@@ -13,10 +13,10 @@
 #include "platform/user/OwnerDraw.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/ListWindows.h"
+#include "platform/vcl/WindowStateProp.h"
 
 namespace {
 
-const char16_t* const kStateProp = u"LumivoHeaderState";
 // The pointer is on a divider within this distance of an item's right edge.
 constexpr int kDividerZone = 4;
 
@@ -48,7 +48,8 @@ struct THeaderState {
   bool Valid(int i) const { return i >= 0 && i < Count(); }
 };
 
-THeaderState* HState(HWND hwnd) { return static_cast<THeaderState*>(GetProp(hwnd, kStateProp)); }
+const TWindowStateProp<THeaderState> kState(u"LumivoHeaderState");
+THeaderState* HState(HWND hwnd) { return kState.Get(hwnd); }
 
 int LeftOf(THeaderState* s, int item) {
   int x = 0;
@@ -397,14 +398,13 @@ LRESULT HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto state = std::make_unique<THeaderState>();
     state->hwnd = hwnd;
     state->style = static_cast<DWORD>(reinterpret_cast<CREATESTRUCT*>(lParam)->style);
-    SetProp(hwnd, kStateProp, state.release());
+    kState.Attach(hwnd, std::move(state));
     return DefWindowProc(hwnd, msg, wParam, lParam);
   }
   if (!s) return DefWindowProc(hwnd, msg, wParam, lParam);
   switch (msg) {
     case WM_NCDESTROY: {
-      RemoveProp(hwnd, kStateProp);
-      std::unique_ptr<THeaderState> owned(s);
+      const std::unique_ptr<THeaderState> owned = kState.Detach(hwnd);
       return DefWindowProc(hwnd, msg, wParam, lParam);
     }
     case WM_STYLECHANGED:

@@ -7,6 +7,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/ListWindows.h"
+#include "platform/vcl/WindowStateProp.h"
 
 namespace listwnd {
 
@@ -15,7 +16,6 @@ namespace {
 // Typed characters within this time of each other make one search text.
 constexpr DWORD kTypeAheadDelay = 1000;
 constexpr int kWheelLines = 3;
-const char16_t* const kStateProp = u"LumivoListState";
 
 thread_local HWND measuringSender = nullptr;
 
@@ -62,7 +62,8 @@ struct TListState {
   int HeightOf(int i) const { return Variable() && Valid(i) ? items[static_cast<size_t>(i)].height : itemHeight; }
 };
 
-TListState* State(HWND hwnd) { return static_cast<TListState*>(GetProp(hwnd, kStateProp)); }
+const TWindowStateProp<TListState> kState(u"LumivoListState");
+TListState* State(HWND hwnd) { return kState.Get(hwnd); }
 
 int ClientHeight(TListState* s) {
   RECT r{};
@@ -548,7 +549,7 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                                                      : TSelMode::Single;
     state->hasVScroll = (state->style & WS_VSCROLL) != 0;
     state->redraw = !(state->style & LBS_NOREDRAW);
-    SetProp(hwnd, kStateProp, state.release());
+    kState.Attach(hwnd, std::move(state));
     return DefWindowProc(hwnd, msg, wParam, lParam);
   }
   if (!s) return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -562,8 +563,7 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       UpdateScroll(s);
       return 0;
     case WM_NCDESTROY: {
-      RemoveProp(hwnd, kStateProp);
-      std::unique_ptr<TListState> owned(s);
+      const std::unique_ptr<TListState> owned = kState.Detach(hwnd);
       return DefWindowProc(hwnd, msg, wParam, lParam);
     }
     case WM_SETFONT:

@@ -9,11 +9,11 @@
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/ListViewInternal.h"
 #include "platform/vcl/ListWindows.h"
+#include "platform/vcl/WindowStateProp.h"
 
 namespace lvwnd {
 
 namespace {
-const char16_t* const kStateProp = u"LumivoListViewState";
 // The text buffer a display-information request offers; the parent may
 // instead point pszText at its own text of any length.
 constexpr int kDispTextMax = 1024;
@@ -110,7 +110,8 @@ void TState::SetStateBits(int i, UINT state) {
   else items[static_cast<size_t>(i)].state = state;
 }
 
-TState* State(HWND hwnd) { return static_cast<TState*>(GetProp(hwnd, kStateProp)); }
+const TWindowStateProp<TState> kState(u"LumivoListViewState");
+TState* State(HWND hwnd) { return kState.Get(hwnd); }
 
 LRESULT Notify(TState* s, NMHDR& header, UINT code) {
   header.code = code;
@@ -174,7 +175,7 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto state = std::make_unique<TState>();
     state->hwnd = hwnd;
     state->style = static_cast<DWORD>(cs->style);
-    SetProp(hwnd, kStateProp, state.release());
+    kState.Attach(hwnd, std::move(state));
     return DefWindowProc(hwnd, msg, wParam, lParam);
   }
   if (!s) return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -188,8 +189,7 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_NCDESTROY: {
-      RemoveProp(hwnd, kStateProp);
-      std::unique_ptr<TState> owned(s);
+      const std::unique_ptr<TState> owned = kState.Detach(hwnd);
       return DefWindowProc(hwnd, msg, wParam, lParam);
     }
     case WM_DESTROY:

@@ -13,13 +13,13 @@
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/ListWindows.h"
+#include "platform/vcl/WindowStateProp.h"
 
 namespace tabwnd {
 
 namespace {
 
 using listwnd::FillSolid;
-const char16_t* const kStateProp = u"LumivoTabState";
 constexpr int kMargin = 2;        // between the strip's ends and the first and last tab
 constexpr int kPop = 2;           // how far the selected tab stands out
 constexpr int kPageBorder = 4;    // frame and margin around the page area
@@ -70,7 +70,8 @@ struct TTabState {
   bool Valid(int i) const { return i >= 0 && i < Count(); }
 };
 
-TTabState* State(HWND hwnd) { return static_cast<TTabState*>(GetProp(hwnd, kStateProp)); }
+const TWindowStateProp<TTabState> kState(u"LumivoTabState");
+TTabState* State(HWND hwnd) { return kState.Get(hwnd); }
 
 RECT Client(TTabState* s) {
   RECT r{};
@@ -514,17 +515,15 @@ void SetItem(TTab& t, const TCITEM& item) {
 LRESULT TabProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   TTabState* s = State(hwnd);
   if (msg == WM_NCCREATE) {
-    s = new TTabState;
+    s = kState.Attach(hwnd, std::make_unique<TTabState>());
     s->hwnd = hwnd;
-    SetProp(hwnd, kStateProp, s);
     return DefWindowProc(hwnd, msg, wParam, lParam);
   }
   if (!s) return DefWindowProc(hwnd, msg, wParam, lParam);
   switch (msg) {
     case WM_NCDESTROY:
       if (s->turnedFont) DeleteObject(s->turnedFont);
-      RemoveProp(hwnd, kStateProp);
-      delete s;
+      kState.Detach(hwnd);
       return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_PAINT:
     case WM_PRINTCLIENT:

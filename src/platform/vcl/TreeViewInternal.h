@@ -7,10 +7,10 @@
 
 #include "platform/user/CommCtrlTreeView.h"
 #include "platform/vcl/ImgList.h"
+#include "platform/vcl/WindowStateProp.h"
 
 namespace treewnd {
 
-inline const char16_t* const kStateProp = u"LumivoTreeState";
 inline const char16_t* const kEditProcProp = u"LumivoTreeEditProc";
 constexpr int kImageCallback = -1;
 constexpr int kDefaultIndent = 19;
@@ -76,7 +76,8 @@ struct TTreeState {
   bool Valid(HTREEITEM h) const { return live.count(reinterpret_cast<TNode*>(h)) != 0; }
 };
 
-inline TTreeState* State(HWND hwnd) { return static_cast<TTreeState*>(GetProp(hwnd, kStateProp)); }
+inline const TWindowStateProp<TTreeState> kTreeState(u"LumivoTreeState");
+inline TTreeState* State(HWND hwnd) { return kTreeState.Get(hwnd); }
 inline HTREEITEM Handle(TNode* n) { return reinterpret_cast<HTREEITEM>(n); }
 inline TNode* NodeOf(TTreeState* s, HTREEITEM h) { return s->Valid(h) ? reinterpret_cast<TNode*>(h) : nullptr; }
 

@@ -15,6 +15,7 @@
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/ListWindows.h"
 #include "platform/vcl/TreeViewInternal.h"
+#include "platform/vcl/WindowStateProp.h"
 
 namespace treewnd {
 
@@ -715,9 +716,8 @@ void MakeBoldFont(TTreeState* s) {
 LRESULT TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   TTreeState* s = State(hwnd);
   if (msg == WM_NCCREATE) {
-    s = new TTreeState;
+    s = kTreeState.Attach(hwnd, std::make_unique<TTreeState>());
     s->hwnd = hwnd;
-    SetProp(hwnd, kStateProp, s);
     return DefWindowProc(hwnd, msg, wParam, lParam);
   }
   if (!s) return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -732,8 +732,7 @@ LRESULT TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (s->edit) EndEdit(s, true);
       while (s->root.first) DeleteNode(s, s->root.first, false);
       if (s->boldFont) DeleteObject(s->boldFont);
-      RemoveProp(hwnd, kStateProp);
-      delete s;
+      kTreeState.Detach(hwnd);
       return DefWindowProc(hwnd, msg, wParam, lParam);
     }
     case WM_PAINT:
