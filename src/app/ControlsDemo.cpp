@@ -8,7 +8,8 @@
 // of both windows is written. Without an X display there is nothing to show
 // the form on: without "--screenshot" it says so and exits with status 2.
 // "--page everyday", "--page input", "--page lists", "--page profiles",
-// "--page timeline", "--page players" and "--page dialogs" show the skinned controls of one family each, section by section
+// "--page timeline", "--page players", "--page dialogs", "--page organize",
+// "--page options" and "--page menudesign" show the skinned controls of one family each, section by section
 // (app/demo/DemoSections.h).
 #include <cairo.h>
 
@@ -94,7 +95,7 @@ protected:
 };
 
 constexpr char kUsage[] =
-    "usage: lumivo_demo [--page controls|skinned|everyday|input|lists|profiles|timeline|players|dialogs] [--screenshot out.png [--expect WxH]]\n"
+    "usage: lumivo_demo [--page controls|skinned|everyday|input|lists|profiles|timeline|players|dialogs|organize|options|menudesign] [--screenshot out.png [--expect WxH]]\n"
     "  Shows a form of the control library on the X display (DISPLAY).\n"
     "  --page controls        a form with a panel, a label, a button and a pop-up\n"
     "                         menu (the default)\n"
@@ -108,6 +109,9 @@ constexpr char kUsage[] =
     "  --page timeline        the storyboard and timeline view on a sample project\n"
     "  --page players         the players and the disc preview\n"
     "  --page dialogs         the file and folder dialogs\n"
+    "  --page organize        the organize stage on a generated project\n"
+    "  --page options         the options, slideshow property and import dialogs\n"
+    "  --page menudesign      the DVD menu design surface on a sample project\n"
     "  --screenshot out.png   writes the page to a PNG file and exits (controls: the\n"
     "                         form with its pop-up menu open; skinned: the screen\n"
     "                         area of the form and the open question; everyday and\n"
@@ -420,7 +424,8 @@ int main(int argc, char** argv) {
   }
   if (page == "skinned") return RunSkinnedPage(screenshot, expect);
   if (page == "everyday" || page == "input" || page == "lists" || page == "profiles" ||
-      page == "timeline" || page == "players" || page == "dialogs")
+      page == "timeline" || page == "players" || page == "dialogs" || page == "organize" ||
+      page == "options" || page == "menudesign")
     return RunSectionPage(page, screenshot, expect);
   if (page != "controls") {
     std::fprintf(stderr, "%s", kUsage);
