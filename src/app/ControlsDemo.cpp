@@ -17,6 +17,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -24,13 +25,20 @@
 #include <vector>
 
 #include "Common/VCLComponents/KXControls/KXButton.h"
+#include "Common/VCLComponents/KXControls/KXClasses.h"
+#include "Common/VCLComponents/KXControls/KXProgressBar.h"
 #include "Common/VCLComponents/KXControls/KXExtCtrls.h"
 #include "Common/VCLComponents/KXControls/SkinForm.h"
 #include "app/demo/DemoSections.h"
 #include "core/AppMessages.h"
 #include "core/GenerateMsgBox.h"
 #include "core/MultiLang.h"
+#include "core/ComMgr.h"
+#include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
+#include "output/Convertor.h"
+#include "output/OutputEncodeFill.h"
+#include "project/NVProject.h"
 #include "platform/display/Display.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/user/WindowSystem.h"
@@ -95,7 +103,7 @@ protected:
 };
 
 constexpr char kUsage[] =
-    "usage: lumivo_demo [--page controls|skinned|everyday|input|lists|profiles|timeline|players|dialogs|organize|options|menudesign] [--screenshot out.png [--expect WxH]]\n"
+    "usage: lumivo_demo [--page controls|skinned|everyday|input|lists|profiles|timeline|players|dialogs|organize|options|menudesign|build] [--screenshot out.png [--expect WxH]]\n"
     "  Shows a form of the control library on the X display (DISPLAY).\n"
     "  --page controls        a form with a panel, a label, a button and a pop-up\n"
     "                         menu (the default)\n"
@@ -112,6 +120,7 @@ constexpr char kUsage[] =
     "  --page organize        the organize stage on a generated project\n"
     "  --page options         the options, slideshow property and import dialogs\n"
     "  --page menudesign      the DVD menu design surface on a sample project\n"
+    "  --page build           the build dialog making movie files of a generated project\n"
     "  --screenshot out.png   writes the page to a PNG file and exits (controls: the\n"
     "                         form with its pop-up menu open; skinned: the screen\n"
     "                         area of the form and the open question; everyday and\n"
@@ -316,6 +325,71 @@ int RunSkinnedPage(const std::string& screenshot, const std::string& expect) {
   return status;
 }
 
+// The build page: the build dialog encoding a generated project of two
+// 40-second slideshows to movie files in a folder of its own. With a
+// screenshot, the dialog is written once the encoding is under way, and the
+// build is then stopped.
+int RunBuildPage(const std::string& screenshot, const std::string& expect) {
+  LoadSkinAndTexts();
+  Application->Initialize();
+  Application->SetTitle(u"Build demo");
+  char pattern[] = "/tmp/lumivo-demo-build-XXXXXX";
+  if (!mkdtemp(pattern)) return 1;
+  const std::string home = pattern;
+  setenv("LUMIVO_HOME", home.c_str(), 1);
+  InitComMgr();
+  InitGlobalPaths();
+  int status = 0;
+  {
+    TNVProjDoc doc;
+    if (!doc.NewProject(1)) return 1;
+    for (int i = 0; i < 2; ++i) {
+      TComPtr<ITimeline> show;
+      TComPtr<ITimelineObj> slide;
+      if (!doc.AddSlideshow(show) || !CreateColorMedia(slide)) return 1;
+      show->SetName(i == 0 ? u"Summer" : u"Winter");
+      // A gradient the preview shows while the encoding runs.
+      if (TComPtr<IColorMedia> colors = slide.As<IColorMedia>())
+        colors->SetColors(i == 0 ? 0x3D7BD0 : 0x7BC98A, 0xF2B33D, 0x1E3550, 1), colors->SetFillType(3);
+      doc.GetCurrentMainTrack()->Add(slide.Get());
+      slide->SetTimes(0, 400'000'000);
+      doc.RelayoutMainTrack(-1);
+    }
+    doc.GetPathSetting()->SetOutputFolder(UTF8ToString(home) + u"/Output/");
+    WideForceDirectories(UTF8ToString(home) + u"/Output/");
+    TBuildRequest request;
+    SetDVDEncodeDefaults(request.Params, 1);
+    ApplyTVStandard(request.Params, TTVStandard::PAL, false);
+    request.FileExtension = u".mpg";
+    bool saved = false;
+    const auto prepare = [&](TConvertorForm* form) {
+      if (screenshot.empty()) return;
+      // Once the step bar moved: the dialog to the file, then the build is
+      // stopped (the close question answered Yes).
+      SetBuildPromptProc([](TForm*, const UnicodeString&, TBuildPrompt) { return int(mrYes); });
+      auto* poll = new TKXTimer(form);
+      poll->SetInterval(100);
+      poll->SetOnTimer([&saved, form, &screenshot](TObject* sender) {
+        if (saved || form->pbSubProgress->Position() < 5) return;
+        saved = true;
+        static_cast<TKXTimer*>(sender)->SetEnabled(false);
+        form->Repaint();
+        SaveScreenAreaToPng({form->Handle()}, screenshot);
+        PostMessage(form->Handle(), WM_CLOSE, 0, 0);
+      });
+      poll->SetEnabled(true);
+    };
+    ShowConvertor(nullptr, &doc, request, nullptr, prepare);
+    SetBuildPromptProc(nullptr);
+    if (!screenshot.empty()) status = saved && CheckPicture(screenshot, expect) ? 0 : 1;
+  }
+  DoneGlobalPaths();
+  FreeComMgr();
+  std::error_code ignored;
+  std::filesystem::remove_all(home, ignored);
+  return status;
+}
+
 // A section's area on a page: it draws nothing of its own, its controls
 // stand on the form's colour.
 class TDemoSectionHost : public TCustomControl {
@@ -423,6 +497,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (page == "skinned") return RunSkinnedPage(screenshot, expect);
+  if (page == "build") return RunBuildPage(screenshot, expect);
   if (page == "everyday" || page == "input" || page == "lists" || page == "profiles" ||
       page == "timeline" || page == "players" || page == "dialogs" || page == "organize" ||
       page == "options" || page == "menudesign")

@@ -6,7 +6,9 @@
 #include "core/LogUtils.h"
 #include "core/TransPlugins.h"
 #include "core/XmlConfig.h"
+#include "app/CrashRecovery.h"
 #include "output/BurnEngine.h"
+#include "output/Convertor.h"
 #include "platform/com/ComBase.h"
 #include "project/NVProject.h"
 
@@ -24,8 +26,16 @@ void StopMotionManager(bool /*transPluginsReleased*/) { DeInitMotionMgr(); }
 
 // The other media components: the burn engines (the result is not acted
 // on: without the component there is no engine and no burner).
-void StartOtherMediaComponents() { CreateBurnEngineManager(); }
-void StopOtherMediaComponents() { ReleaseBurnEngineManager(); }
+// The build dialog turns the computer off through the shell's routine,
+// which also ends the crash record.
+void StartOtherMediaComponents() {
+  CreateBurnEngineManager();
+  SetShutdownComputerProc([] { return ShutdownComputer(); });
+}
+void StopOtherMediaComponents() {
+  SetShutdownComputerProc(nullptr);
+  ReleaseBurnEngineManager();
+}
 // The media layer's shared pictures: the photo view's item and slide
 // backgrounds and the picture of a thumbnail that could not be written.
 void FreeMediaHelpers() { FreeMediaPictures(); }

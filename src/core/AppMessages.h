@@ -86,6 +86,13 @@ constexpr std::uint32_t WM_SECONDINSTANCE = 0x8000 + 280;
 // handled the frame went to the display. Both parameters 0.
 constexpr std::uint32_t WM_FIRSTPAINTDONE = 0x8000 + 281;
 
+// ---- The build dialog ---------------------------------------------------------------------------
+// Posted by the build dialog to itself once it is shown: the build starts.
+// Both parameters 0.
+constexpr std::uint32_t WM_CONVERTOR_START = 0x8000 + 300;
+// Posted by the build's sinks (any thread) to the build dialog: WParam = what
+// happened (TBuildProgressKind of output/ConvertorSinks.h), LParam = its value.
+constexpr std::uint32_t WM_CONVERTOR_PROGRESS = 0x8000 + 301;
 // ---- Every number above, once ------------------------------------------------------------------
 inline constexpr std::uint32_t kPrivateMessages[] = {
     WM_LANGUAGECHANGED,  WM_TRANSLATEQUERY, CM_SKINCHANGED,  WM_SKINANIMATE_TICK,
@@ -96,6 +103,8 @@ inline constexpr std::uint32_t kPrivateMessages[] = {
     WM_TIMELINE_BEGINSEEK, WM_TIMELINE_ENDSEEK,
     // program shell
     WM_OUTERPROJ, WM_SECONDINSTANCE, WM_FIRSTPAINTDONE,
+    // the build dialog
+    WM_CONVERTOR_START, WM_CONVERTOR_PROGRESS,
 };
 
 namespace appmessages_detail {

@@ -23,7 +23,9 @@ void ReleaseBurnEngineManager() { gManager = nullptr; }
 
 IBurnEngineManager* GlobalBurnEngineManager() { return gManager.Get(); }
 
-TBurnEngineManager::TBurnEngineManager() : manager_(gManager) {
+TBurnEngineManager::TBurnEngineManager() : TBurnEngineManager(TComPtr<IBurnEngineManager>(gManager)) {}
+
+TBurnEngineManager::TBurnEngineManager(TComPtr<IBurnEngineManager> manager) : manager_(std::move(manager)) {
   if (manager_) current_ = GetEngine(0);
 }
 

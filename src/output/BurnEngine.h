@@ -19,6 +19,8 @@ class TBurnEngineManager {
 public:
   // The engine of index 0 becomes current when the manager exists.
   TBurnEngineManager();
+  // Over another manager object (tools, tests); nil: none.
+  explicit TBurnEngineManager(TComPtr<IBurnEngineManager> manager);
 
   IBurnEngineManager* Manager() const { return manager_.Get(); }
   Integer GetEngineCount() const;

@@ -46,13 +46,6 @@ bool HasRoomFor(const UnicodeString& path, Int64 bytes) {
   return HasEnoughDiskSpace(ExistingFolderOf(path), bytes);
 }
 
-void ShowInBrowser(const UnicodeString& path) {
-  if (showFile) {
-    showFile(path);
-    return;
-  }
-  ShowFileInExplorer(nullptr, path);
-}
 
 // Same size and the same bytes.
 bool SameFileContent(const UnicodeString& a, const UnicodeString& b) {
@@ -110,6 +103,14 @@ void NVProjectAssert(bool condition, int line) {
 // ---- Replaceable steps ----------------------------------------------------------------------------
 TDiskSpaceCheck SetDiskSpaceCheck(TDiskSpaceCheck check) { return std::exchange(diskSpaceCheck, std::move(check)); }
 TShowFileProc SetShowFileInBrowser(TShowFileProc show) { return std::exchange(showFile, std::move(show)); }
+
+void ShowInFileBrowser(const UnicodeString& path) {
+  if (showFile) {
+    showFile(path);
+    return;
+  }
+  ShowFileInExplorer(nullptr, path);
+}
 
 // ---- TLoadProcess ---------------------------------------------------------------------------------
 LUMIVO_IMPLEMENT_CLASS(TLoadProcess)
@@ -386,7 +387,7 @@ bool TNVProjDoc::BackupProject() {
     return false;
   }
   ShowSkinMsgBox(GetLangString(u"INF_BackupSuccessful"), static_cast<int>(TMsgBoxKind::Success));
-  ShowInBrowser(path);
+  ShowInFileBrowser(path);
   return true;
 }
 

@@ -254,6 +254,8 @@ TDiskSpaceCheck SetDiskSpaceCheck(TDiskSpaceCheck check);
 // Shows a file selected in the file browser (default: ShowFileInExplorer).
 using TShowFileProc = std::function<void(const UnicodeString& path)>;
 TShowFileProc SetShowFileInBrowser(TShowFileProc show);
+// Shows the file (or folder) selected in the file browser, through that step.
+void ShowInFileBrowser(const UnicodeString& path);
 
 // ---- Element factories --------------------------------------------------------------------------
 // Each answers false and leaves its out reference nil when the object or its

@@ -5,6 +5,7 @@
 // descriptor, nothing left behind on failure). The DVD folder is made once
 // by ffmpeg and dvdauthor.
 #include <dlfcn.h>
+#include <dvdnav/dvdnav.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -33,6 +34,17 @@ bool RunTool(const std::vector<std::string>& command) {
   std::string error;
   std::vector<std::string> args(command.begin() + 1, command.end());
   return child.Start({FindProgram(command[0]), args}, nullptr, error) && child.Wait() == 0;
+}
+
+// The titles a DVD player finds on a disc image (its UDF side); -1 when it
+// cannot open it.
+int PlayerTitles(const std::string& image) {
+  dvdnav_t* nav = nullptr;
+  if (dvdnav_open(&nav, image.c_str()) != DVDNAV_STATUS_OK) return -1;
+  int32_t titles = -1;
+  if (dvdnav_get_number_of_titles(nav, &titles) != DVDNAV_STATUS_OK) titles = -1;
+  dvdnav_close(nav);
+  return titles;
 }
 
 // Records what a sink is told.
@@ -136,6 +148,7 @@ TEST_F(BurnTest, AnImageAndAFolderAreWrittenAndReadBack) {
   ASSERT_GT(bytes.size(), 32768u + 72u);
   EXPECT_EQ(bytes.substr(32768 + 40, 12), "HOLIDAY 2026");
   EXPECT_EQ(isoProgress->values.back(), 100);
+  EXPECT_EQ(PlayerTitles(image), 1) << "a player opens the image";
   EXPECT_NE(access((image + ".part").c_str(), F_OK), 0);
   EXPECT_NE(maker->MakeIsoImage(UTF8ToString(folder->Sub("missing")), UTF8ToString(folder->Sub("bad.iso")), u"X",
                                 nullptr),
@@ -164,6 +177,7 @@ TEST_F(BurnTest, AnImageAndAFolderAreWrittenAndReadBack) {
   const std::string streamed = testsupport::ReadBytes(disc);
   EXPECT_EQ(streamed.substr(32768 + 40, 8), "STREAMED");
   EXPECT_NE(streamed.find("VIDEO_TS"), std::string::npos);
+  EXPECT_EQ(PlayerTitles(disc), 1) << "a player opens the disc";
 
   EXPECT_NE(burner->BurnImage(UTF8ToString(folder->Sub("missing.iso"))), S_OK);
 }

@@ -1,0 +1,248 @@
+#pragma once
+// The build dialog ("Converting"): one build the create stage has checked.
+// It encodes every slideshow with the movie maker; for a DVD it also encodes
+// the menu pages, authors the DVD folder, makes the disc image and burns the
+// copies. The dialog shows the phase (a preview of the encoding or a picture
+// of the phase), a step bar and a total bar, Pause, Cancel and the shut-down
+// choice; a keep-awake object lives exactly as long as it does.
+//
+// Threads: the run (RunBuild) executes on a worker thread, TMovieMakeThread.
+// The worker changes no control itself: it runs each change and each
+// question on the main thread through TThread::Synchronize and waits for
+// the answer. The components call the build's sinks on their own threads;
+// the sinks only post a message to the dialog's window, so a component
+// never waits for the main thread. The main thread runs the modal loop,
+// Pause, Cancel, the close question and the erase timer; Pause and Cancel
+// act on the movie maker while the worker waits in WaitDone.
+//
+// Lifetime: ShowConvertor makes the dialog, runs it modally, then waits
+// (still handling messages) until the worker has left the components, and
+// only then frees it. A dialog closed while its worker still runs marks
+// the run abandoned: the worker stops at its next step, and its questions
+// and messages are no longer shown.
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "Common/VCLComponents/KXControls/SkinForm.h"
+#include "companions/include/COMSupport_TLB.h"
+#include "companions/include/MovieMaker_TLB.h"
+#include "companions/include/OutputEncodeParams.h"
+#include "companions/include/ProjectDoc_TLB.h"
+#include "companions/include/TaviBurn_TLB.h"
+
+class TBurnEngineManager;
+class TConvertorSinks;
+class TKXButton;
+class TKXCheckBox;
+class TKXLabel;
+class TKXPanel;
+class TKXProgressBar;
+class TKXTimer;
+class TMovieMakeThread;
+class TNVProjDoc;
+class TPowerScheme;
+
+// The phase of a build, as the dialog shows it.
+enum class TBuildPhase : Byte {
+  NotStarted = 0,
+  Erasing = 1,
+  NoStep = 2,
+  Menu = 3,
+  Slideshow = 4,
+  FileFinished = 5,
+  Authoring = 6,
+  AuthorFailed = 7,
+  AuthorFinished = 8,
+  Image = 9,
+  ImageFailed = 10,
+  ImageFinished = 11,
+  Burning = 12,
+  BurnFinished = 13,
+};
+
+// What the create stage hands the build.
+struct TBuildRequest {
+  TOutputEncodeParams Params;
+  // Copies to burn (a DVD with burning chosen).
+  Integer Copies = 1;
+  // The chosen profile's file extension, dot included (file output).
+  UnicodeString FileExtension;
+};
+
+// ---- Replaceable components and system steps (tests script them) ----------------------------
+struct TBuildComponents {
+  // Each answers nil when the component cannot be had. Empty members: the
+  // companion modules of the program folder.
+  std::function<TComPtr<IMovieMaker>()> CreateMovieMaker;
+  std::function<TComPtr<IDVDAuthor>()> CreateDVDAuthor;
+  std::function<TComPtr<IDVDAuthorLog>()> CreateDVDAuthorLog;
+};
+TBuildComponents SetBuildComponents(TBuildComponents components);
+
+// The build's messages and questions, asked on the main thread.
+enum class TBuildPrompt {
+  Error,        // OK
+  Success,      // OK
+  Information,  // OK
+  YesNo,        // a question: 6 Yes, 7 No
+  RetryCancel,  // a question: 4 Retry, 2 Cancel
+};
+// Empty: the program's message box (questions through the window system's
+// plain box with the question icon).
+using TBuildPromptProc = std::function<int(TForm* owner, const UnicodeString& text, TBuildPrompt kind)>;
+TBuildPromptProc SetBuildPromptProc(TBuildPromptProc proc);
+
+// Turns the computer off after a finished build when the user asked for it;
+// the program shell registers its routine. Without one nothing happens.
+using TShutdownProc = std::function<bool()>;
+TShutdownProc SetShutdownComputerProc(TShutdownProc proc);
+
+// The burner the create stage chose, by index among the current engine's.
+extern Integer SelectedBurnerIndex;
+
+// ---- Names -----------------------------------------------------------------------------------
+// A slideshow's name as one plain file name: separators and control
+// characters replaced by "_", surrounding blanks dropped; an empty name, "."
+// or ".." becomes "Slideshow" and the number (index + 1).
+UnicodeString BuildFileName(const UnicodeString& name, Integer index);
+// The DVD folder: folder + name + "_DVD", the name "Project" followed by
+// "KVRAdvanced" or "KVRStandard" (by mode); then "(1)", "(2)", ... appended
+// up to the first that does not exist. No trailing "/".
+UnicodeString MakeDVDFolderName(const UnicodeString& folder, const UnicodeString& projectName, Integer mode);
+// The build's temporary folder: the per-user ProjectPathSetting/TempPath
+// (default the system's) + "KVRTemp/", created.
+UnicodeString BuildTempFolder();
+
+// ---- The dialog ------------------------------------------------------------------------------
+class TConvertorForm : public TSkinForm {
+  LUMIVO_CLASS(TConvertorForm, TSkinForm)
+  LUMIVO_MESSAGES(TConvertorForm)
+
+public:
+  explicit TConvertorForm(TComponent* owner);
+  ~TConvertorForm() override;
+
+  // Before showing: the document, the request and the burn engines (nil:
+  // none).
+  void Setup(TNVProjDoc* document, const TBuildRequest& request, TBurnEngineManager* manager);
+
+  TKXPanel* plPreview = nullptr;
+  TKXPanel* plAd = nullptr;
+  TKXCheckBox* cbHidePreview = nullptr;
+  TKXLabel* lblStatus = nullptr;
+  TKXLabel* lblConvertStep = nullptr;
+  TKXProgressBar* pbSubProgress = nullptr;
+  TKXLabel* lblTotoalProgress = nullptr;
+  TKXProgressBar* pbAllTotal = nullptr;
+  TKXCheckBox* cbShut = nullptr;
+  TKXButton* btnPause = nullptr;
+  TKXButton* btnCancel = nullptr;
+
+  void SkinFormCreate(TObject* sender);
+  void SkinFormShow(TObject* sender);
+  void SkinFormCloseQuery(TObject* sender, bool& canClose);
+  void btnPauseClick(TObject* sender);
+  void btnCancelClick(TObject* sender);
+  void cbHidePreviewClick(TObject* sender);
+
+  // The run, on the worker thread.
+  void RunBuild();
+
+  // State, main thread.
+  TBuildPhase Phase() const { return phase_; }
+  Integer StepCount() const { return stepCount_; }
+  Integer FinishedSteps() const { return finishedSteps_; }
+  bool Failed() const { return failed_.load(); }
+  bool Running() const { return running_; }
+  // The worker is still inside the run.
+  bool WorkerActive() const;
+  UnicodeString DVDFolder() const { return dvdFolder_; }
+  UnicodeString LastOutputFile() const { return lastOutputFile_; }
+  // The steps of this build: the slideshows; for a DVD also the menu pages
+  // (menu on), 1 for authoring, 1 for the image and the copies when burning.
+  Integer CountSteps() const;
+  // Asks for a usable disc in the burner until one is accepted (true) or the
+  // user cancels (false; the dialog's result becomes Cancel). blankCheck:
+  // a disc with data is accepted only when the user agrees to erase it.
+  bool CheckDisc(bool blankCheck, Integer copiesToGo);
+  // Called on each phase change (main thread); tests follow the run with it.
+  std::function<void(TBuildPhase)> OnPhase;
+  // Waits (handling messages) until the worker has left the run.
+  void WaitForWorker();
+  // The dialog was closed while the worker runs: the run stops at its next
+  // step and shows nothing further.
+  void Abandon();
+  // Ends the run as failed: the message (unless the user cancelled), then
+  // the dialog closes with Cancel. Any thread.
+  void FailRun(const UnicodeString& message);
+
+protected:
+  void DoMinimize();
+  void WMSysCommand(TMessage& m);
+
+private:
+  void StartBuild(TMessage& m);
+  void ProgressMessage(TMessage& m);
+
+  // Main thread.
+  void SetPhase(TBuildPhase phase);
+  void SetStepPosition(Integer position);
+  void StepDone();
+  void UpdateTotal();
+  void ShowPreviewOrPicture();
+  void SetPauseCaption(const char16_t* id);
+  void FinishPhase(TBuildPhase phase);
+  void CloseWith(Integer result);
+  int Prompt(const UnicodeString& text, TBuildPrompt kind);
+  int PromptId(const char16_t* id, TBuildPrompt kind) ;
+  void StartErasing();
+  void StopErasing();
+
+  // Worker thread: each runs its main-thread part through OnMain.
+  void OnMain(const std::function<void()>& step);
+  bool EncodeSources(bool menus, std::vector<UnicodeString>& outputs);
+  void AuthorDVD(const std::vector<UnicodeString>& menus, const std::vector<UnicodeString>& titles);
+  bool MakeImage();
+  void BurnDiscs(bool imageMade);
+  bool TakeBurner();
+  static TComPtr<IDVDAuthor> CreateAuthor();
+
+  TNVProjDoc* document_ = nullptr;
+  TComPtr<IDVDSetting> dvdSetting_;
+  TComPtr<IPathSetting> pathSetting_;
+  TBuildRequest request_;
+  TBurnEngineManager* manager_ = nullptr;
+  TComPtr<IMovieMaker> maker_;
+  TComPtr<IBurner> burner_;
+  TComPtr<IDVDAuthorLog> authorLog_;
+  TComPtr<TConvertorSinks> sinks_;
+  std::unique_ptr<TPowerScheme> keepAwake_;
+  std::unique_ptr<TKXTimer> eraseTimer_;
+  TMovieMakeThread* worker_ = nullptr;
+
+  TBuildPhase phase_ = TBuildPhase::NotStarted;
+  Integer stepCount_ = 0;
+  Integer finishedSteps_ = 0;
+  Integer authorStepCount_ = 0;
+  Integer authorStep_ = 0;
+  std::atomic<bool> running_{false};
+  std::atomic<bool> cancelled_{false};
+  std::atomic<bool> abandoned_{false};
+  std::atomic<bool> failed_{false};
+  bool lastAuthorStepSeen_ = false;
+  UnicodeString statusTemplate_;
+  UnicodeString stepTemplate_;
+  UnicodeString dvdFolder_;
+  UnicodeString lastOutputFile_;
+  UnicodeString errorSentence_;
+};
+
+// Makes the dialog owned by owner, runs the build modally and frees the
+// dialog once its worker has left the components. The modal result: OK at
+// a finish, Cancel otherwise.
+// prepare (optional) sees the dialog before it is shown.
+Integer ShowConvertor(TComponent* owner, TNVProjDoc* document, const TBuildRequest& request,
+                      TBurnEngineManager* manager, const std::function<void(TConvertorForm*)>& prepare = nullptr);
+// The build dialog in progress; nil when none.
+TConvertorForm* ActiveConvertor();

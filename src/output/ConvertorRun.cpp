@@ -1,0 +1,406 @@
+// The build's run on its worker thread, the sinks and the worker: encoding
+// the slideshows and menu pages, authoring, the image and the burn loop.
+#include <vector>
+
+#include "Common/VCLComponents/KXControls/KXCheckBox.h"
+#include "Common/VCLComponents/KXControls/KXExtCtrls.h"
+#include "core/AppMessages.h"
+#include "core/ComMgr.h"
+#include "core/GlobalHelpers.h"
+#include "core/LogUtils.h"
+#include "core/MultiLang.h"
+#include "core/StartupPaths.h"
+#include "core/WideFileUtils.h"
+#include "output/BurnEngine.h"
+#include "output/Convertor.h"
+#include "output/ConvertorSinks.h"
+#include "output/OutputProfiles.h"
+#include "platform/rtl/SysUtils.h"
+#include "project/NVProject.h"
+
+namespace {
+// The author's button kind for a hot area's kind: a frame plays its title,
+// the three navigation buttons go to their targets.
+Integer AuthorButtonKind(Integer hotAreaKind) {
+  switch (hotAreaKind) {
+    case 0: return dvdButtonFrame;
+    case 1: return dvdButtonPrevious;
+    case 2: return dvdButtonPlay;
+    case 3: return dvdButtonNext;
+    default: return dvdButtonNone;
+  }
+}
+
+bool IsPlaceholderButtonPicture(const UnicodeString& path) {
+  return path.find(u"Btn\\123.png") != UnicodeString::npos || path.find(u"Btn/123.png") != UnicodeString::npos;
+}
+
+// Ends with a failure from a set-up call of the author.
+struct EAuthorSetup {
+  UnicodeString call;
+};
+
+void Check(HRESULT hr, const char16_t* call) {
+  if (FAILED(hr)) throw EAuthorSetup{call};
+}
+
+// Why the authoring failed, in the user's words.
+UnicodeString AuthorFailureSentence(HRESULT hr, const UnicodeString& detail) {
+  if (hr == DVDAUTHOR_E_TOOLMISSING) return Format(GetLangString(u"INF_ToolMissing"), {detail});
+  if (hr == DVDAUTHOR_E_DISKFULL) return GetLangString(u"INF_DiskFull");
+  if (!detail.empty()) return Format(GetLangString(u"INF_ToolError"), {detail});
+  return UnicodeString();
+}
+}  // namespace
+
+// ---- Sinks ------------------------------------------------------------------------------------
+void TConvertorSinks::Post(TBuildProgressKind kind, Integer value) noexcept {
+  if (HWND window = window_.load()) PostMessage(window, WM_CONVERTOR_PROGRESS, static_cast<WPARAM>(kind), value);
+}
+
+HRESULT TConvertorSinks::OnEvent(Integer code, Integer value, Integer) noexcept {
+  if (code == mmeProgress)
+    Post(TBuildProgressKind::StepPosition, value);
+  else if (code == mmeDone)
+    Post(TBuildProgressKind::StepDone, 0);
+  return S_OK;
+}
+
+HRESULT TConvertorSinks::OnProgress(Integer kind, Integer a, Integer b) noexcept {
+  if (kind == 0) {
+    LogInfo(u"Total DVDAuthor Step Count is: " + IntToStr(b));
+    LogInfo(u"FDVDAuthorCurStep is: " + IntToStr(a));
+    Post(TBuildProgressKind::AuthorStep, (std::clamp<Integer>(b, 0, 0xFFFF) << 16) | std::clamp<Integer>(a, 0, 0xFFFF));
+  } else if (kind >= 1 && kind <= 3) {
+    Post(TBuildProgressKind::AuthorPercent, a);
+  }
+  return S_OK;
+}
+
+HRESULT TConvertorSinks::OnMessage(const WideString&) noexcept { return S_OK; }
+
+HRESULT TConvertorSinks::OnProgress(Integer, Integer value) noexcept {
+  Post(TBuildProgressKind::StepPosition, value);
+  return S_OK;
+}
+
+HRESULT TConvertorSinks::OnErase(Integer, Integer state) noexcept {
+  if (state == 1)
+    Post(TBuildProgressKind::EraseStart, 0);
+  else if (state == 2)
+    Post(TBuildProgressKind::EraseEnd, 0);
+  return S_OK;
+}
+
+void TMovieMakeThread::Execute() {
+  try {
+    form_->RunBuild();
+  } catch (const std::exception& e) {
+    LogException(UnicodeString(u"Build: ") + UTF8ToString(e.what()));
+    form_->FailRun(GetLangString(u"INF_ErrorConvertVideo"));
+  }
+}
+
+// ---- The run ----------------------------------------------------------------------------------
+void TConvertorForm::Abandon() {
+  abandoned_ = true;
+  running_ = false;
+  cancelled_ = true;
+  if (maker_) maker_->Stop();
+}
+
+void TConvertorForm::FailRun(const UnicodeString& message) {
+  failed_ = true;
+  if (!cancelled_) Prompt(message, TBuildPrompt::Error);
+  CloseWith(mrCancel);
+}
+
+void TConvertorForm::RunBuild() {
+  running_ = true;
+  cancelled_ = false;
+  lastAuthorStepSeen_ = false;
+  OnMain([&] {
+    ShowPreviewOrPicture();
+    SetPauseCaption(u"INF_Pause");
+  });
+  Byte record[OutputEncodeParamsSize];
+  WriteOutputEncodeParams(request_.Params, record);
+  maker_->SetParams(record);
+  maker_->EnablePreview(true);
+  LogInfo(u"Start building, output type is " + IntToStr(OutputKind));
+  const UnicodeString temp = BuildTempFolder();
+  WideDeleteFolder(temp, 0, true);
+  LogInfo(u"Start building slideshow... Delete temp folder first " + temp);
+
+  std::vector<UnicodeString> titles;
+  if (!EncodeSources(false, titles)) return;
+  LogInfo(u"Build slideshow finished");
+  if (OutputKind != OutputKindDisc) {
+    OnMain([&] {
+      SetPhase(TBuildPhase::FileFinished);
+      FinishPhase(TBuildPhase::FileFinished);
+    });
+    return;
+  }
+  std::vector<UnicodeString> menus;
+  WordBool menu = false;
+  if (dvdSetting_) dvdSetting_->GetMenuEnabled(&menu);
+  if (menu) {
+    LogInfo(u"Start building DVD menu...");
+    if (!EncodeSources(true, menus)) return;
+  }
+  AuthorDVD(menus, titles);
+}
+
+bool TConvertorForm::EncodeSources(bool menus, std::vector<UnicodeString>& outputs) {
+  const bool disc = OutputKind == OutputKindDisc;
+  const Integer count = menus ? document_->GetDVDMenuCount() : document_->GetSlideshowCount();
+  for (Integer i = 0; i < count; ++i) {
+    if (abandoned_) return false;
+    OnMain([&] { SetPhase(menus ? TBuildPhase::Menu : TBuildPhase::Slideshow); });
+    TComPtr<ITimelineObj> source;
+    if (menus) {
+      if (TComPtr<IMenuPage> page = document_->GetDVDMenu(i)) source = page.As<ITimelineObj>();
+    } else if (TComPtr<ITimeline> slideshow = document_->GetSlideshow(i)) {
+      source = slideshow.As<ITimelineObj>();
+    }
+    if (!source || FAILED(maker_->SetSource(source.Get()))) {
+      // A source the maker refuses ends the run as a failed encoding: the
+      // dialog would otherwise stay in an encoding phase with nothing running.
+      LogCallError(u"Error In SetSource");
+      FailRun(GetLangString(u"INF_ErrorConvertVideo"));
+      return false;
+    }
+    UnicodeString path;
+    if (menus) {
+      path = BuildTempFolder() + u"menu" + IntToStr(i) + u".mpg";
+    } else if (disc) {
+      path = BuildTempFolder() + u"Slideshow" + IntToStr(i) + u".mpg";
+    } else {
+      WideString folder;
+      if (pathSetting_) pathSetting_->GetOutputFolder(&folder);
+      path = WideIncludeTrailingBackslash(folder) + BuildFileName(document_->GetSlideshowName(i), i) +
+             request_.FileExtension;
+    }
+    path = MakeUniqueFileName(path);
+    lastOutputFile_ = path;
+    LogInfo(UnicodeString(menus ? u"Generate menu file " : u"Generate output file ") + path);
+    maker_->SetOutputFile(path);
+    maker_->SetStartOption(true);
+    maker_->Start();
+    OnMain([&] {
+      if (count >= 2) {
+        lblConvertStep->SetCaption(Format(stepTemplate_, {IntToStr(i + 1), count}));
+        lblConvertStep->SetVisible(true);
+      } else {
+        lblConvertStep->SetVisible(false);
+      }
+    });
+    const HRESULT hr = maker_->WaitDone();
+    if (FAILED(hr)) {
+      FailRun(GetLangString(u"INF_ErrorConvertVideo"));
+      return false;
+    }
+    if (!running_) {
+      LogCallError(menus ? u"Failed to building DVD menu." : u"Failed to build slideshow!");
+      return false;
+    }
+    if (menus) LogInfo(u"Build DVD menu finished.");
+    outputs.push_back(path);
+  }
+  return !abandoned_;
+}
+
+void TConvertorForm::AuthorDVD(const std::vector<UnicodeString>& menus, const std::vector<UnicodeString>& titles) {
+  OnMain([&] { SetPhase(TBuildPhase::Authoring); });
+  const auto fail = [&](const UnicodeString& sentence) {
+    LogCallError(u"Failed to build DVD video");
+    OnMain([&] { SetPhase(TBuildPhase::AuthorFailed); });
+    UnicodeString text = GetLangString(u"INF_DVDAuthorError");
+    if (!sentence.empty()) text += u"\n\n" + sentence;
+    FailRun(text);
+  };
+  TComPtr<IDVDAuthor> author = CreateAuthor();
+  if (!author) {
+    fail(Format(GetLangString(u"INF_ComponentMissing"), {UnicodeString(COMSupportModuleName)}));
+    return;
+  }
+  const TOutputEncodeParams& params = request_.Params;
+  try {
+    TComPtr<IDVDAuthorVideo> video;
+    Check(author->GetVideoSettings(video.Put()), u"GetVideoSettings");
+    Check(video->SetTVStandard(params.Norm == onNormNTSC ? dvdStandardNTSC : dvdStandardPAL), u"SetTVStandard");
+    Check(video->SetAspect(params.Aspect), u"SetAspect");
+    LogInfo(u"Start DVD author, format=" + IntToStr(params.Format) + u" Aspect=" + IntToStr(params.Aspect));
+    TComPtr<IDVDAuthorAudio> audio;
+    Check(author->GetAudioSettings(audio.Put()), u"GetAudioSettings");
+    Check(audio->SetFormat(2), u"SetFormat");
+    Check(audio->SetChannels(params.Channels), u"SetChannels");
+    Check(audio->SetSampleRate(params.SampleRate), u"SetSampleRate");
+    if (!menus.empty()) {
+      LogInfo(u"Start create menu...");
+      for (std::size_t i = 0; i < menus.size(); ++i) {
+        TComPtr<IDVDAuthorMenu> menu;
+        Check(author->AddMenu(menus[i], menu.Put()), u"AddMenu");
+        LogInfo(u"Add title menu " + menus[i]);
+        if (!menu) continue;
+        Check(menu->SetMenuFlag(true), u"SetMenuFlag");
+        TComPtr<IMenuPage> page = document_->GetDVDMenu(static_cast<Integer>(i));
+        Integer areas = 0;
+        if (page) page->GetHotAreaCount(&areas);
+        for (Integer j = 0; j < areas; ++j) {
+          THotFocus area;
+          TComPtr<IUnknown> reference;
+          if (FAILED(page->GetHotArea(j, &area, reference.Put()))) continue;
+          const Integer kind = AuthorButtonKind(area.Kind);
+          const Integer target = area.TitleIndex + (area.Kind == 0 ? 1 : 0);
+          UnicodeString picture(area.PicturePath);
+          if (IsPlaceholderButtonPicture(picture)) picture.clear();
+          Check(menu->SetButtonParamA(area.Style1), u"SetButtonParamA");
+          Check(menu->SetButtonParamB(area.Style2), u"SetButtonParamB");
+          Check(menu->AddButton(kind, area.Left, area.Top, area.Right, area.Bottom, picture, target), u"AddButton");
+        }
+      }
+      LogInfo(u"End of create menu");
+    }
+    for (const UnicodeString& title : titles) {
+      Check(author->AddTitle(title), u"AddTitle");
+      LogInfo(u"Add title movie " + title);
+    }
+    WordBool loop = false;
+    if (dvdSetting_) dvdSetting_->GetLoop(&loop);
+    Check(author->SetLoop(loop), u"SetLoop");
+    Check(author->SetProgressSink(sinks_.Get()), u"SetProgressSink");
+  } catch (const EAuthorSetup& e) {
+    // A set-up call that fails is an authoring failure, so the dialog never
+    // waits in the authoring phase for a run that has ended.
+    LogCallError(u"DVD author: " + e.call);
+    fail(UnicodeString());
+    return;
+  }
+
+  WordBool makeFolder = false;
+  if (dvdSetting_) dvdSetting_->GetMakeFolder(&makeFolder);
+  if (makeFolder) {
+    WideString folder, name;
+    if (pathSetting_) {
+      pathSetting_->GetOutputFolder(&folder);
+      pathSetting_->GetProjectName(&name);
+    }
+    dvdFolder_ = MakeDVDFolderName(folder, name, UserMode);
+  } else {
+    dvdFolder_ = BuildTempFolder();
+  }
+  LogInfo(u"Build output folder " + dvdFolder_);
+  if (abandoned_) return;
+  if (const HRESULT hr = author->Build(dvdFolder_); FAILED(hr)) {
+    WideString detail;
+    author->GetErrorText(&detail);
+    fail(AuthorFailureSentence(hr, detail));
+    return;
+  }
+  OnMain([&] { SetPhase(TBuildPhase::AuthorFinished); });
+  DeleteFilesByExt(dvdFolder_, u".mpg");
+  OnMain([&] { StepDone(); });
+  WordBool iso = false, burn = false;
+  if (dvdSetting_) {
+    dvdSetting_->GetMakeIso(&iso);
+    dvdSetting_->GetBurn(&burn);
+  }
+  if (!iso && !burn) {
+    OnMain([&] { FinishPhase(TBuildPhase::AuthorFinished); });
+    return;
+  }
+  if (iso && !MakeImage()) return;
+  LogInfo(u"End of build DVD video");
+  if (burn) BurnDiscs(iso);
+}
+
+bool TConvertorForm::MakeImage() {
+  if (abandoned_) return false;
+  OnMain([&] { SetPhase(TBuildPhase::Image); });
+  LogInfo(u"Start make ISO file...");
+  WideString image, label;
+  if (pathSetting_) pathSetting_->GetIsoFile(&image);
+  if (dvdSetting_) dvdSetting_->GetVolumeLabel(&label);
+  // Without the burner component there is no image maker: the image step
+  // fails like any other image failure rather than being skipped unsaid.
+  TComPtr<IIsoMaker> maker;
+  if (manager_ && manager_->Manager()) maker = TComPtr<IBurnEngineManager>(manager_->Manager()).As<IIsoMaker>();
+  const HRESULT hr = maker ? maker->MakeIsoImage(dvdFolder_, image, label, sinks_.Get()) : E_NOINTERFACE;
+  if (FAILED(hr)) {
+    OnMain([&] { SetPhase(TBuildPhase::ImageFailed); });
+    UnicodeString text = GetLangString(u"INF_MakeISOError");
+    if (!maker) text += u"\n\n" + Format(GetLangString(u"INF_ComponentMissing"), {UnicodeString(u"TaviBurn.so")});
+    FailRun(text);
+    LogCallError(u"Failed to make ISO file");
+    return false;
+  }
+  OnMain([&] { SetPhase(TBuildPhase::ImageFinished); });
+  LogInfo(u"Create ISO finished.");
+  OnMain([&] { StepDone(); });
+  WordBool burn = false;
+  if (dvdSetting_) dvdSetting_->GetBurn(&burn);
+  if (!burn) OnMain([&] { FinishPhase(TBuildPhase::ImageFinished); });
+  LogInfo(u"Make ISO file finished");
+  return true;
+}
+
+bool TConvertorForm::TakeBurner() {
+  burner_.Reset();
+  if (!manager_ || !HasBurner(*manager_, manager_->CurrentEngine().Get())) return false;
+  return GetBurner(*manager_, SelectedBurnerIndex, burner_);
+}
+
+void TConvertorForm::BurnDiscs(bool imageMade) {
+  if (!TakeBurner()) return;
+  WideString image, label;
+  if (pathSetting_) pathSetting_->GetIsoFile(&image);
+  Integer burned = 0;
+  const Integer copies = request_.Copies;
+  for (Integer copy = 1; copy <= copies; ++copy) {
+    if (abandoned_) return;
+    if (!CheckDisc(copy > 1, copies - burned)) {
+      LogInfo(u"User cancel to insert disc,exit burnning.");
+      return;
+    }
+    const Integer engines = manager_->GetEngineCount();
+    Integer switches = 0;
+    for (;;) {
+      LogInfo(u"Start burn DVD: " + IntToStr(copy) + u" total burn: " + IntToStr(copies));
+      bool done = false;
+      if (burner_) {
+        burner_->SetEraseSink(sinks_.Get(), 0);
+        burner_->SetProgressSink(sinks_.Get(), 0);
+        if (dvdSetting_) dvdSetting_->GetVolumeLabel(&label);
+        burner_->SetVolumeLabel(label);
+        OnMain([&] { SetPhase(TBuildPhase::Burning); });
+        done = SUCCEEDED(imageMade ? burner_->BurnImage(image) : burner_->BurnFolder(dvdFolder_));
+      }
+      if (done) break;
+      // The next engine in the manager's order, each tried once; an engine
+      // without a burner at the chosen index counts as a failed attempt.
+      const Integer current = manager_->GetCurrentEngineIndex();
+      const Integer next = engines > 0 ? (current + 1) % engines : current;
+      if (abandoned_ || next == current || switches >= engines) {
+        LogCallError(u"Failed to burn DVD");
+        FailRun(GetLangString(u"INF_BurnError"));
+        return;
+      }
+      ++switches;
+      manager_->SetCurrentEngine(manager_->GetEngine(next));
+      burner_.Reset();
+      GetBurner(*manager_, SelectedBurnerIndex, burner_);
+      LogInfo(u"Failed to burn,Try another burner...");
+    }
+    burner_->Eject();
+    ++burned;
+    OnMain([&] {
+      SetPhase(TBuildPhase::BurnFinished);
+      SetStepPosition(100);
+      StepDone();
+    });
+    LogInfo(u"Burn DVD finished " + IntToStr(copy));
+    if (copy == copies) OnMain([&] { FinishPhase(TBuildPhase::BurnFinished); });
+  }
+}

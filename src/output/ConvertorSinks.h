@@ -1,0 +1,62 @@
+#pragma once
+// The build dialog's five sinks and its worker thread.
+//
+// The components call the sinks on their own threads (the movie maker on its
+// encoding thread, the author, image maker and burner on the worker). A sink
+// never touches the dialog: it posts WM_CONVERTOR_PROGRESS with what
+// happened to the dialog's window, and the dialog applies it on the main
+// thread. The sinks object is counted: a component may keep it after the
+// dialog is gone; Detach (the dialog's destructor) makes it post nothing
+// further.
+#include <atomic>
+
+#include "companions/include/COMSupport_TLB.h"
+#include "companions/include/MovieMaker_TLB.h"
+#include "companions/include/TaviBurn_TLB.h"
+#include "Common/VCLComponents/KXControls/KXClasses.h"
+#include "platform/user/Windows.h"
+
+class TConvertorForm;
+
+// WM_CONVERTOR_PROGRESS's WParam; LParam carries the value.
+enum class TBuildProgressKind : WPARAM {
+  StepPosition = 0,   // the step bar to LParam (0..100)
+  StepDone = 1,       // the step bar full, one step done
+  AuthorStep = 2,     // LParam: the author's current step (low 16 bits) of its count (high 16 bits)
+  AuthorPercent = 3,  // LParam: percent of the author's current step
+  EraseStart = 4,     // a disc is being erased
+  EraseEnd = 5,       // the erasing ended; burning goes on
+};
+
+class TConvertorSinks : public TComObject<TConvertorSinks, IMovieMakerEvents, IDVDAuthorProgress, IIsoProgressSink,
+                                          IBurnProgressSink, IBurnEraseSink> {
+public:
+  TConvertorSinks() = default;
+
+  // The window the sinks post to (nil: none); any thread.
+  void SetWindow(HWND window) { window_.store(window); }
+  void Detach() { window_.store(nullptr); }
+
+  HRESULT OnEvent(Integer code, Integer value, Integer extra) noexcept override;
+  HRESULT OnProgress(Integer kind, Integer a, Integer b) noexcept override;
+  HRESULT OnMessage(const WideString& text) noexcept override;
+  HRESULT OnProgress(Integer reserved, Integer value) noexcept override;
+  HRESULT OnErase(Integer reserved, Integer state) noexcept override;
+
+private:
+  void Post(TBuildProgressKind kind, Integer value) noexcept;
+  std::atomic<HWND> window_{nullptr};
+};
+
+// Runs the dialog's build; made suspended and started by the dialog, which
+// waits for it before it is freed.
+class TMovieMakeThread : public TKXThread {
+public:
+  explicit TMovieMakeThread(TConvertorForm* form) : TKXThread(true), form_(form) {}
+
+protected:
+  void Execute() override;
+
+private:
+  TConvertorForm* form_;
+};
