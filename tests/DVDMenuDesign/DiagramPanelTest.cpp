@@ -72,6 +72,47 @@ TEST_F(SurfaceTest, ATurnedItemIsHitWhereItIsShown) {
   EXPECT_TRUE(item->Selected());
   ClickAt(205, 205);  // inside the unturned bounds only
   EXPECT_FALSE(item->Selected());
+  // A press there is the panel's own: it starts a rubber band, not a drag of the item.
+  Press(205, 205);
+  MoveTo(215, 215);
+  EXPECT_EQ(panel->RubberBandRect(), TRect(205, 205, 215, 215));
+  EXPECT_FALSE(item->HasState(TDiagramItemState::Pressed));
+  Release(215, 215);
+  EXPECT_EQ(item->BoundsRect(), Bounds(200, 200, 100, 20));
+}
+
+TEST_F(SurfaceTest, ThePanelHearsOfItemsComingAndGoing) {
+  std::vector<TControl*> added, removed;
+  panel->OnItemAdded = [&](TObject*, TControl* c) { added.push_back(c); };
+  panel->OnItemRemoved = [&](TObject*, TControl* c) { removed.push_back(c); };
+  TFillItem* a = AddItem(50, 50, 40, 40, true);
+  TFillItem* b = AddItem(150, 50, 40, 40);
+  EXPECT_EQ(added, (std::vector<TControl*>{a, b}));
+  ASSERT_EQ(panel->FocusedItem(), a);
+  MoveTo(60, 60);
+  ASSERT_EQ(panel->MouseOverControl(), a);
+  delete a;
+  EXPECT_EQ(removed, std::vector<TControl*>{a});
+  EXPECT_EQ(panel->FocusedItem(), nullptr);
+  EXPECT_EQ(panel->MouseOverControl(), nullptr);
+  MoveTo(160, 60);
+  EXPECT_EQ(panel->MouseOverControl(), b);
+  EXPECT_TRUE(b->HasState(TDiagramItemState::Hot));
+  MoveTo(400, 300);  // off the item: it is no longer hot
+  EXPECT_FALSE(b->HasState(TDiagramItemState::Hot));
+}
+
+TEST_F(SurfaceTest, OverlapCountsTurnedBoxesAndLeavesExemptItemsOut) {
+  TFillItem* a = AddItem(100, 100, 100, 20);
+  TFillItem* b = AddItem(100, 130, 100, 20);
+  EXPECT_FALSE(panel->HasOverlap());
+  a->SetAngle(90);  // now 50 wide and 100 high about the same centre
+  EXPECT_TRUE(panel->HasOverlap());
+  b->SetOption(TDiagramItemOption::MayOverlap, true);
+  EXPECT_FALSE(panel->HasOverlap());
+  b->SetOption(TDiagramItemOption::MayOverlap, false);
+  b->SetVisible(false);
+  EXPECT_FALSE(panel->HasOverlap());
 }
 
 // ---- Drags ---------------------------------------------------------------------------------------------
@@ -352,6 +393,13 @@ TEST_F(SurfaceTest, HandleCursorsTurnWithTheItem) {
   EXPECT_NE(crRotate, crDefault);
   EXPECT_NE(crRotating, crRotate);
   EXPECT_NE(Screen->Cursors(crRotate), Screen->Cursors(crDefault));
+  // At shut-down both numbers are given back.
+  const TCursor rotate = crRotate;
+  UnregisterDiagramCursors();
+  EXPECT_EQ(crRotate, crDefault);
+  EXPECT_EQ(Screen->Cursors(rotate), Screen->Cursors(crDefault));
+  RegisterDiagramCursors();
+  EXPECT_NE(crRotate, crDefault);
 }
 
 // ---- Page and zoom ---------------------------------------------------------------------------------------
