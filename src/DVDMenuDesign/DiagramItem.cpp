@@ -457,24 +457,23 @@ void TDiagramItem::RestoreDragStart() {
 }
 
 // ---- Keys --------------------------------------------------------------------------------------------------
+namespace {
+// Fires a key event for a key message; true when the handler cleared the key.
+bool FireKeyEvent(TDiagramItem* item, const TDiagramKeyEvent& event, TMessage& m) {
+  if (item->ControlStyle().Contains(csNoStdEvents) || !event) return false;
+  Word key = static_cast<Word>(m.WParam);
+  event(item, key, KeyDataToShiftState(m.LParam));
+  m.WParam = key;
+  return key == 0;
+}
+}  // namespace
+
 void TDiagramItem::WMKeyDown(TMessage& m) {
-  if (!ControlStyle().Contains(csNoStdEvents) && OnKeyDown) {
-    Word key = static_cast<Word>(m.WParam);
-    OnKeyDown(this, key, KeyDataToShiftState(m.LParam));
-    m.WParam = key;
-    if (key == 0) return;
-  }
-  DefaultHandler(m);
+  if (!FireKeyEvent(this, OnKeyDown, m)) DefaultHandler(m);
 }
 
 void TDiagramItem::WMKeyUp(TMessage& m) {
-  if (!ControlStyle().Contains(csNoStdEvents) && OnKeyUp) {
-    Word key = static_cast<Word>(m.WParam);
-    OnKeyUp(this, key, KeyDataToShiftState(m.LParam));
-    m.WParam = key;
-    if (key == 0) return;
-  }
-  DefaultHandler(m);
+  if (!FireKeyEvent(this, OnKeyUp, m)) DefaultHandler(m);
 }
 
 void TDiagramItem::WMChar(TMessage& m) {

@@ -149,15 +149,7 @@ TEST_F(SurfaceTest, EachHandleResizesItsEdges) {
 
 TEST_F(SurfaceTest, ATurnedItemResizesWithTheOppositeHandleInPlace) {
   TFillItem* item = AddItem(200, 150, 100, 60, true);
-  // The point opposite each dragged handle, as fractions of the item.
-  struct Case {
-    int zone;
-    float fx, fy;
-  };
-  const Case cases[] = {{diagramzone::TopLeft, 1, 1},   {diagramzone::Top, 0.5f, 1},   {diagramzone::TopRight, 0, 1},
-                        {diagramzone::Left, 1, 0.5f},   {diagramzone::Right, 0, 0.5f}, {diagramzone::BottomLeft, 1, 0},
-                        {diagramzone::Bottom, 0.5f, 0}, {diagramzone::BottomRight, 0, 0}};
-  for (const Case& c : cases) {
+  for (const diagramtest::TOppositePoint& c : diagramtest::kOppositePoints) {
     item->SetAngle(0);
     item->SetBoundsF(200, 150, 100, 60);
     item->SetAngle(30);
