@@ -247,7 +247,10 @@ TCursor TDiagramItem::GetZoneCursor(int zone) {
 
 void TDiagramItem::ShowCursorNow(TCursor cursor) {
   SetCursor(cursor);
-  if (Screen && Screen->Cursor() == crDefault) ::SetCursor(Screen->Cursors(cursor));
+  if (!Screen || Screen->Cursor() != crDefault) return;  // the screen's own cursor wins
+  // As the panel answers the window's question: the item's, else the panel's own.
+  const TCursor shown = cursor == crDefault && Parent() ? Parent()->Cursor() : cursor;
+  ::SetCursor(Screen->Cursors(shown));
 }
 
 void TDiagramItem::CMHitTest(TMessage& m) {
@@ -335,12 +338,14 @@ void TDiagramItem::MouseMove(TShiftState shift, int x, int y) {
     ResizeByZone(hitZone_, dx, dy);
     return;
   }
+  // The window asked for its cursor before this move reached the item: the
+  // cursor for this point is shown at once, not one move late.
   if (!designing) {
-    SetCursor(HasOption(TDiagramItemOption::HandCursor) ? crHandPoint : crDefault);
+    ShowCursorNow(HasOption(TDiagramItemOption::HandCursor) ? crHandPoint : crDefault);
     return;
   }
   hitZone_ = GetHitZone(x, y);
-  SetCursor(GetZoneCursor(hitZone_));
+  ShowCursorNow(GetZoneCursor(hitZone_));
 }
 
 void TDiagramItem::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {

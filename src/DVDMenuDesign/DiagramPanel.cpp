@@ -608,18 +608,19 @@ bool TDiagramPanel::RouteMouse(TMessage& message) {
 
 void TDiagramPanel::WndProc(TMessage& message) {
   const UINT msg = message.Msg;
-  if (msg >= WM_KEYDOWN && msg <= WM_CHAR && focusedItem_) {
-    TMessage copy = message;
-    focusedItem_->Perform(copy.Msg, copy.WParam, copy.LParam);
-  }
   if (msg == WM_KEYDOWN) {
-    // Navigation between the items comes before the dialog keys.
+    // Navigation between the items comes first (as a notification ahead of
+    // the key): a key it takes goes no further.
     TMessage nav{CN_KEYDOWN, message.WParam, message.LParam, 0};
     CNKeyDown(nav);
     if (nav.Result != 0) {
       message.Result = 0;
       return;
     }
+  }
+  if (msg >= WM_KEYDOWN && msg <= WM_CHAR && focusedItem_) {
+    TMessage copy = message;
+    focusedItem_->Perform(copy.Msg, copy.WParam, copy.LParam);
   }
   if (msg == WM_MOUSEACTIVATE) {
     // The press that follows selects (MouseActivateAt); here only the window activates.

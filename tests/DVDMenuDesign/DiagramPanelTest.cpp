@@ -380,7 +380,23 @@ TEST_F(SurfaceTest, HandleCursorsTurnWithTheItem) {
                                                   : OnPanel(item, HandlePoint(c.zone, 100, 60));
     MoveTo(at.X, at.Y);
     EXPECT_EQ(item->Cursor(), c.cursor) << "zone " << c.zone << " at " << c.angle;
+    EXPECT_EQ(GetCursor(), Screen->Cursors(c.cursor)) << "zone " << c.zone << " at " << c.angle;
   }
+  // Pressed on the rotate handle, the cursor shows the turn under way.
+  item->SetAngle(0);
+  const TPoint handle = OnPanel(item, HandlePoint(diagramzone::Rotate, 100, 60));
+  Press(handle.X, handle.Y);
+  EXPECT_EQ(GetCursor(), Screen->Cursors(crRotating));
+  Release(handle.X, handle.Y);
+  EXPECT_EQ(GetCursor(), Screen->Cursors(crRotate));
+  // Not designing: the hand over an item that asks for it, else the arrow.
+  panel->SetPanelOption(TDiagramPanelOption::Designing, false);
+  item->SetOption(TDiagramItemOption::HandCursor, true);
+  MoveTo(250, 180);
+  EXPECT_EQ(GetCursor(), Screen->Cursors(crHandPoint));
+  item->SetOption(TDiagramItemOption::HandCursor, false);
+  MoveTo(251, 180);
+  EXPECT_EQ(GetCursor(), Screen->Cursors(crDefault));
   // The program's rotate cursors are registered numbers of their own.
   EXPECT_NE(crRotate, crDefault);
   EXPECT_NE(crRotating, crRotate);
