@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "Common/VCLComponents/KXControls/GDIPOBJ.h"
+#include "Common/VCLComponents/KXControls/GPGraphics.h"
 #include "DiagramsTestSupport.h"
 #include "core/AppMessages.h"
 
@@ -519,6 +520,11 @@ TEST_F(SurfaceTest, ThePageRendersScaledWithoutDecorations) {
   clear->UnlockBits(data);
   EXPECT_FALSE(panel->HasPaintFlag(TDiagramPaintFlag::Transparent));
   EXPECT_GT(item->Painted, 0);
+  // The same picture as a PNG graphic.
+  auto png = panel->RenderToPNG(false, 160, 120);
+  ASSERT_NE(png->GetImage(), nullptr);
+  EXPECT_EQ(png->GetImage()->GetWidth(), 160u);
+  EXPECT_EQ(png->GetImage()->GetHeight(), 120u);
 }
 
 }  // namespace
