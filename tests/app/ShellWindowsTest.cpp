@@ -86,8 +86,8 @@ TEST_F(ShellWindowsTest, MainWindowInTheDefaultSkin) {
                        form->btnOrgnalize->Top() + form->btnOrgnalize->Height());
   EXPECT_FALSE(vcltest::PixelBox(form->Handle(), organize, [](DWORD c) { return (c & 255) > 0xE0 && ((c >> 8) & 255) > 0xE0 && ((c >> 16) & 255) > 0xE0; }).IsEmpty());
   EXPECT_EQ(N(form->btnOrgnalize->Caption()), "Organize");
-  EXPECT_FALSE(form->btnSetting->Enabled()) << "options come with their dialog";
-  EXPECT_FALSE(form->miImport->Enabled()) << "import comes with its dialog";
+  EXPECT_TRUE(form->btnSetting->Enabled());
+  EXPECT_TRUE(form->miImport->Enabled());
   EXPECT_EQ(N(form->Caption()), "Lumivo [Standard Mode] - Untitled");
 }
 
