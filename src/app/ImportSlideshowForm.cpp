@@ -153,8 +153,8 @@ UnicodeString GetProjectFilter() {
   return ProgramConfig ? ProgramConfig->GetString(u"ImportFile", u"ProjectFilterStr", fallback) : fallback;
 }
 
-bool ImportSlideshowsFromProject(TControl* owner, TNVProjDoc* document) {
-  if (!document) return false;
+bool RunImportSlideshowsDialog(TWinControl* owner, TNVProjDoc& doc) {
+  TNVProjDoc* document = &doc;
   TOpenDialog dialog(owner);
   dialog.SetFilter(GetProjectFilter());
   dialog.SetInitialDir(GetDefaultProjectSavePath());

@@ -7,7 +7,7 @@
 // styles first when the project does that by itself). The media files the
 // imported project misses are listed once, when the dialog first shows.
 //
-// Main thread only. ImportSlideshowsFromProject makes, runs and frees the
+// Main thread only. RunImportSlideshowsDialog makes, runs and frees the
 // dialog; the document is the caller's.
 #include "Common/VCLComponents/KXControls/KXButton.h"
 #include "Common/VCLComponents/KXControls/KXCheckBox.h"
@@ -59,5 +59,6 @@ private:
 // program setting ImportFile/ProjectFilterStr.
 UnicodeString GetProjectFilter();
 // The whole command; true when the dialog closed with Import (even when the
-// confirmation was answered No).
-bool ImportSlideshowsFromProject(TControl* owner, TNVProjDoc* document);
+// confirmation was answered No). Registered as the import of
+// app/SlideshowDialogs.h by InstallSlideshowDialogs.
+bool RunImportSlideshowsDialog(TWinControl* owner, TNVProjDoc& document);

@@ -9,6 +9,7 @@
 
 #include "Common/VCLComponents/KXControls/KXClasses.h"
 #include "app/CrashRecovery.h"
+#include "app/SlideshowDialogs.h"
 #include "app/WebPages.h"
 #include "core/GlobalHelpers.h"
 #include "core/ZLMProductClient.h"
@@ -611,7 +612,7 @@ void TKVRMainForm::btnSuiteClick(TObject*) {
 }
 
 void TKVRMainForm::pmFilePopup(TObject*) {
-  miImport->SetEnabled(FCurrentPage != stCreate);
+  miImport->SetEnabled(FCurrentPage != stCreate && HasImportSlideshowsDialog());
 }
 
 void TKVRMainForm::miHelpClick(TObject*) { OpenPageByKey(u"open:HelpPage"); }

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/CrashRecovery.h"
-#include "app/ImportSlideshowForm.h"
+#include "app/SlideshowDialogs.h"
 #include "app/OptionsForm.h"
 #include "app/MainForm.h"
 #include "app/WebPages.h"
@@ -458,11 +458,11 @@ void TKVRMainForm::btnSettingClick(TObject*) {
 }
 
 void TKVRMainForm::miImportClick(TObject*) {
-  if (FBusy || FCurrentPage == stCreate || !FProjectDoc) return;
+  if (FBusy || FCurrentPage == stCreate || !FProjectDoc || !HasImportSlideshowsDialog()) return;
   TBusyScope busy(FBusy);
   const Integer before = FProjectDoc->GetSlideshowCount();
   EnablePersonalize(false);
-  const bool imported = ImportSlideshowsFromProject(this, FProjectDoc.get());
+  const bool imported = ImportSlideshowsFromProject(this, *FProjectDoc);
   if (imported && FProjectDoc->GetSlideshowCount() != before) FProjectDoc->SetCurrentSlideshowIndex(before);
   if (FCurrentPage == stPersonalize && FPersonalizePage) FPersonalizePage->ApplyProjectMode();
   else if (FCurrentPage == stOrganize && FOrganizePage) FOrganizePage->ResetPage();

@@ -4,6 +4,8 @@
 
 #include "Common/VCLComponents/KXControls/GDIPOBJ.h"
 #include "Slideshow/Resource/ImportMgr.h"
+#include "app/ImportSlideshowForm.h"
+#include "app/SlideshowDialogs.h"
 #include "companions/include/EditService_TLB.h"
 #include "core/GenerateMsgBox.h"
 #include "core/GlobalHelpers.h"
@@ -344,12 +346,17 @@ void TSlideshowPropertyForm::SkinFormCloseQuery(TObject*, bool& canClose) {
   canClose = ModalResult() != mrOk || ApplyGeneral();
 }
 
-bool ShowSlideshowProperty(TComponent* owner, Integer aspect, ITimeline* slideshow, TNVProjDoc* document,
-                           const std::function<void()>&) {
+bool RunSlideshowPropertyDialog(TWinControl* owner, Integer aspect, ITimeline* slideshow, TNVProjDoc& document,
+                                const std::function<void()>&) {
   std::unique_ptr<TSlideshowPropertyForm> form(CreateSkinned<TSlideshowPropertyForm>(owner));
   form->SetAspect(aspect);
-  form->SetDocument(document);
+  form->SetDocument(&document);
   form->FillSlideshowList();
   form->LoadSlideshow(slideshow);
   return form->ShowModal() == mrOk;
+}
+
+void InstallSlideshowDialogs() {
+  SetShowSlideshowPropertyProc(RunSlideshowPropertyDialog);
+  SetImportSlideshowsProc(RunImportSlideshowsDialog);
 }

@@ -14,7 +14,7 @@
 // which the designer plugs in through SetSlideshowThumbnailEditorFactory;
 // while none is registered the page stays empty and applying it does nothing.
 //
-// Main thread only; ShowSlideshowProperty makes, runs and frees the dialog.
+// Main thread only; RunSlideshowPropertyDialog makes, runs and frees it.
 // The document and the slideshows are the caller's and outlive the dialog.
 #include <functional>
 #include <memory>
@@ -149,5 +149,9 @@ TPreviewFit FitPreviewRect(const TRect& area, Integer aspect);
 
 // Runs the dialog on the slideshow; true on OK. The organize page refreshes
 // itself after the call; refresh is kept for the callers that pass one.
-bool ShowSlideshowProperty(TComponent* owner, Integer aspect, ITimeline* slideshow, TNVProjDoc* document,
-                           const std::function<void()>& refresh = nullptr);
+// Registered as the properties dialog of app/SlideshowDialogs.h.
+bool RunSlideshowPropertyDialog(TWinControl* owner, Integer aspect, ITimeline* slideshow, TNVProjDoc& document,
+                                const std::function<void()>& refresh);
+// Registers this dialog and the import of app/ImportSlideshowForm with
+// app/SlideshowDialogs (at start-up).
+void InstallSlideshowDialogs();

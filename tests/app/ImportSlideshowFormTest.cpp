@@ -45,7 +45,7 @@ protected:
       if (!form->ModalResult()) form->SetModalResult(mrCancel);
       return true;
     });
-    const bool result = ImportSlideshowsFromProject(nullptr, &doc);
+    const bool result = RunImportSlideshowsDialog(nullptr, doc);
     EXPECT_EQ(script.Requests().size(), 1u);
     return result;
   }
@@ -78,7 +78,7 @@ TEST_F(ImportSlideshowTest, OtherModeOrUnreadableProjectsAreRefused) {
     boxes.clear();
     TFileDialogScript script;
     script.Choose({c.file});
-    EXPECT_FALSE(ImportSlideshowsFromProject(nullptr, &doc));
+    EXPECT_FALSE(RunImportSlideshowsDialog(nullptr, doc));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(N(boxes[0].Text), N(c.message));
     EXPECT_EQ(Names(doc), std::vector<std::string>{"Mine"});
@@ -86,7 +86,7 @@ TEST_F(ImportSlideshowTest, OtherModeOrUnreadableProjectsAreRefused) {
   // Cancelling the file dialog does nothing.
   TFileDialogScript script;
   script.Cancel();
-  EXPECT_FALSE(ImportSlideshowsFromProject(nullptr, &doc));
+  EXPECT_FALSE(RunImportSlideshowsDialog(nullptr, doc));
   EXPECT_EQ(script.Last().Filter, GetProjectFilter());
 }
 

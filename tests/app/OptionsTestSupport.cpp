@@ -9,6 +9,7 @@
 #include "core/SettingsFile.h"
 #include "core/StartupPaths.h"
 #include "core/XmlConfig.h"
+#include "platform/vcl/MessageBox.h"
 #include "platform/vcl/VclTestSupport.h"
 
 namespace optionstest {
@@ -47,6 +48,13 @@ void OptionsTest::OnModal() {
       // Yes is a button of the box; any other answer closes it.
       if (answer_ == mrYes) (box->btnYes1->Visible() ? box->btnYes1 : box->btnYes2)->Click();
       else box->SetModalResult(answer_);
+      return;
+    }
+  for (int i = 0; i < Screen->CustomFormCount(); ++i)
+    if (auto* plain = dynamic_cast<TMessageBoxForm*>(Screen->CustomForms(i));
+        plain && plain->FormState().Contains(fsModal)) {
+      systemBoxes.push_back(plain->Text());
+      plain->SetModalResult(plain->ButtonOf(IDYES) ? yesNoAnswer : IDOK);
       return;
     }
   for (int i = 0; i < Screen->CustomFormCount(); ++i)

@@ -39,6 +39,10 @@ protected:
   // true: act looks for its own form and answers false while it is not in
   // its modal loop yet.
   void WhenModal(std::function<bool()> act) { modalAct_ = std::move(act); }
+  // The texts of the system's plain message boxes shown; a box with Yes and
+  // No gets yesNoAnswer (IDYES or IDNO), any other IDOK.
+  std::vector<UnicodeString> systemBoxes;
+  int yesNoAnswer = 7;
   // The lists of the missing-files windows shown (each closed with OK).
   std::vector<UnicodeString> missingLists;
 
