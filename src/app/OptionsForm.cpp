@@ -216,7 +216,10 @@ void TOptionsForm::LoadOptions() {
   bool projectFound = false;
   const UnicodeString project = Attribute(root, u"ProjectPathSetting", u"DefProjectSavePath", projectFound);
   beTempPath->SetText(found && !Trim(temp).empty() && WideDirectoryExists(Trim(temp)) ? Trim(temp) : SystemTempFolder());
-  edtSavePath->SetText(projectFound ? Trim(project) : ProjectSaveFolder);
+  UnicodeString projectFolder = projectFound ? Trim(project) : UnicodeString();
+  if (projectFolder.empty()) projectFolder = ProjectSaveFolder;
+  if (projectFolder.empty()) projectFolder = GetProductDocumentsFolder(false) + u"/Projects/";
+  edtSavePath->SetText(projectFolder);
   loadedTemp_ = Trim(beTempPath->Text());
   loadedProject_ = Trim(edtSavePath->Text());
 

@@ -129,11 +129,53 @@ void TWhatsNewView::SetHtml(const UnicodeString& body) {
   Invalidate();
 }
 
-int TWhatsNewView::ContentHeight() {
-  int height = 6;
-  for (const TBlock& block : blocks_) height += block.Kind == 1 ? 24 : 18;
-  return height;
+// Sets the canvas font of a block.
+void TWhatsNewView::UseFont(TCanvas* c, const TBlock& block) {
+  c->Font()->SetStyle(block.Bold ? TFontStyles{fsBold} : TFontStyles{});
+  c->Font()->SetSize(block.Kind == 1 ? 10 : 9);
+  c->Font()->SetColor(clWindowText);
 }
+
+std::vector<TWhatsNewView::TLine> TWhatsNewView::Layout(TCanvas* c) {
+  std::vector<TLine> lines;
+  int y = 6;
+  for (size_t index = 0; index < blocks_.size(); ++index) {
+    const TBlock& block = blocks_[index];
+    UseFont(c, block);
+    const int x = block.Kind == 2 ? 28 : 8, width = std::max(40, Width() - x - 8);
+    const int lineHeight = c->TextHeight(u"Ag") + 2;
+    if (block.Kind == 1) y += 4;
+    // Words go on a line while they fit; a word longer than a line stands alone.
+    UnicodeString line;
+    size_t start = 0;
+    const UnicodeString& text = block.Text;
+    bool first = true;
+    auto emit = [&] {
+      lines.push_back({index, x, y, line, first});
+      first = false;
+      y += lineHeight;
+      line.clear();
+    };
+    while (start < text.size()) {
+      size_t end = text.find(u' ', start);
+      if (end == UnicodeString::npos) end = text.size();
+      const UnicodeString word = text.substr(start, end - start);
+      const UnicodeString candidate = line.empty() ? word : line + u" " + word;
+      if (!line.empty() && c->TextWidth(candidate) > width) {
+        emit();
+        line = word;
+      } else {
+        line = candidate;
+      }
+      start = end + 1;
+    }
+    if (!line.empty()) emit();
+  }
+  contentHeight_ = y + 6;
+  return lines;
+}
+
+int TWhatsNewView::ContentHeight() { return contentHeight_; }
 
 void TWhatsNewView::ScrollBy(int dy) {
   const int most = std::max(0, ContentHeight() - Height());
@@ -159,19 +201,12 @@ void TWhatsNewView::Paint() {
   c->Brush()->SetColor(clWindow);
   c->FillRect(TRect(0, 0, Width(), Height()));
   c->Brush()->SetStyle(bsClear);
-  int y = 6 - scrollY_;
-  for (const TBlock& block : blocks_) {
-    const int lineHeight = block.Kind == 1 ? 24 : 18;
-    c->Font()->SetStyle(block.Bold ? TFontStyles{fsBold} : TFontStyles{});
-    c->Font()->SetSize(block.Kind == 1 ? 10 : 9);
-    c->Font()->SetColor(clWindowText);
-    int x = 8;
-    if (block.Kind == 2) {
-      c->TextOut(x + 6, y, u"\u2022");
-      x += 20;
-    }
-    c->TextOut(x, y + (block.Kind == 1 ? 4 : 0), block.Text);
-    y += lineHeight;
+  for (const TLine& line : Layout(c)) {
+    const TBlock& block = blocks_[line.Block];
+    UseFont(c, block);
+    const int y = line.Y - scrollY_;
+    if (block.Kind == 2 && line.First) c->TextOut(line.X - 14, y, u"\u2022");
+    c->TextOut(line.X, y, line.Text);
   }
   // A frame around the view.
   c->Brush()->SetStyle(bsSolid);

@@ -49,9 +49,19 @@ protected:
   void WndProc(TMessage& message) override;
 
 private:
+  // One line of text as laid out for the view's width.
+  struct TLine {
+    size_t Block;
+    int X, Y;
+    UnicodeString Text;
+    bool First;  // the first line of its block
+  };
+  static void UseFont(TCanvas* canvas, const TBlock& block);
+  std::vector<TLine> Layout(TCanvas* canvas);
   int ContentHeight();
   std::vector<TBlock> blocks_;
   int scrollY_ = 0;
+  int contentHeight_ = 0;
 };
 
 // Fills the view with the body at once; E_FAIL without a view.

@@ -105,6 +105,7 @@ TEST_F(ImportSlideshowTest, SelectAllAndImportWithNothingTicked) {
     EXPECT_TRUE(Showed(u"importSlideshow.PleaseSelectedSlideShow"));
     form->cbxSelectAll->Click();
     EXPECT_EQ(form->CheckedCount(), 3);
+    Shot(form, "ImportSlideshows");
     Tick(form, 1, false);
     EXPECT_FALSE(form->cbxSelectAll->Checked());
     EXPECT_EQ(form->CheckedCount(), 2);

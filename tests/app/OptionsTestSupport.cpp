@@ -1,5 +1,6 @@
 #include "app/OptionsTestSupport.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "companions/include/EditService_TLB.h"
@@ -9,6 +10,7 @@
 #include "core/SettingsFile.h"
 #include "core/StartupPaths.h"
 #include "core/XmlConfig.h"
+#include "platform/display/Display.h"
 #include "platform/vcl/MessageBox.h"
 #include "platform/vcl/VclTestSupport.h"
 
@@ -110,6 +112,13 @@ void OptionsTest::SaveOtherProject(const UnicodeString& file, Integer mode, cons
   }
   ProjectWorkFolder = work;
   TempFolder = temp;
+}
+
+void Shot(TWinControl* window, const char* name) {
+  if (const char* dir = std::getenv("LUMIVO_SHELL_SHOTS")) {
+    window->Repaint();
+    SaveWindowToPng(window->Handle(), UTF8ToString(std::string(dir) + "/" + name + ".png"));
+  }
 }
 
 DWORD PixelAt(TWinControl* control, int x, int y) { return vcltest::Pixel(control->Handle(), x, y); }

@@ -54,6 +54,8 @@ private:
   int photoCounter_ = 0;
 };
 
+// The window as a picture in LUMIVO_SHELL_SHOTS (when set), named name.png.
+void Shot(TWinControl* window, const char* name);
 // The colour at a point of a window (0x00RRGGBB).
 DWORD PixelAt(TWinControl* control, int x, int y);
 

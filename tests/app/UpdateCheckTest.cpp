@@ -219,6 +219,12 @@ TEST_F(UpdateCheckTest, AnAutomaticCheckWithNothingNewStaysHidden) {
   ASSERT_TRUE(PumpUntil([] { return UpdateMainForm == nullptr; }));
   EXPECT_EQ(Paths(), std::vector<std::string>{"/check?p=P&v=1.0.0"});
   EXPECT_GT(OpenLiveUpdateConfig().ReadDateTime(u"System", u"LastUpdateTime", 0), kToday - 1000);
+  // A manual check says so and stays until closed.
+  CheckForUpdate(nullptr, true, u"P", u"1.0.0");
+  ASSERT_TRUE(PumpUntil([] { return UpdateMainForm && UpdateMainForm->CurrentPanel() == TUpdateMainForm::piInformation; }));
+  EXPECT_TRUE(UpdateMainForm->Visible());
+  EXPECT_EQ(N(UpdateMainForm->lblInformation->Caption()), N(GetLangString(u"INF_UpdateLastVersion")));
+  Shot(UpdateMainForm, "UpdateLatest");
 }
 
 // A newer version: the what's-new panel with the notes as text; Upgrade
@@ -293,6 +299,8 @@ TEST_F(UpdateCheckTest, ClosingWhileDownloadingAsksAndAClosedWindowHearsNothing)
   UpdateMainForm->btnSetupClick(nullptr);
   ASSERT_TRUE(PumpUntil([this] { return Paths().size() == 2; }));
   TUpdateMainForm* form = UpdateMainForm;
+  EXPECT_EQ(form->CurrentPanel(), TUpdateMainForm::piCheck);
+  Shot(form, "UpdateDownloading");
   yesNoAnswer = IDNO;
   form->Close();
   Pump();
@@ -346,6 +354,7 @@ TEST_F(UpdateCheckTest, ThePeriodDialogRoundTrip) {
       for (int i = 0; i < Screen->CustomFormCount(); ++i)
         if (auto* f = dynamic_cast<TfrmUpdateSetting*>(Screen->CustomForms(i)); f && f->FormState().Contains(fsModal)) {
           EXPECT_TRUE(f->rbEveryWeek->Checked());
+          Shot(f, "UpdatePeriod");
           f->rbEveryMonth->Click();
           if (ok) f->btnOK->Click();
           else f->SetModalResult(mrCancel);
