@@ -308,36 +308,20 @@ void TOptionsForm::SaveOptions() {
   const UnicodeString transitionText = Trim(edtTransition->Text());
   const bool sync = rzcbSynchronize->Checked();
   const bool moveLater = rbtnCloseto->Checked();
-  bool packMusic = false;
+  bool packMusic = false, resizeChanged = false, foldersChanged = false;
 
-  ModifySettingsFile(file, xofIndent, [&](const IXMLDocumentPtr& document) {
+  const bool saved = ModifySettingsFile(file, xofIndent, [&](const IXMLDocumentPtr& document) {
     bool changed = false;
     if (resize != loadedResize_) {
       Section(document, u"ProjectWizard")->SetAttribute(u"resize", IntToStr(resize));
-      if (document_) {
-        TOutputEncodeParams params;
-        document_->ReadEncodeFormat(params);
-        params.ResizeMode = resize;
-        document_->WriteEncodeFormat(params);
-      }
+      resizeChanged = true;
       changed = true;
     }
     if (AnsiUpperCase(temp) != AnsiUpperCase(loadedTemp_) || AnsiUpperCase(project) != AnsiUpperCase(loadedProject_)) {
       IXMLNodePtr paths = Section(document, u"ProjectPathSetting");
       paths->SetAttribute(u"TempPath", temp);
       paths->SetAttribute(u"DefProjectSavePath", project);
-      ProjectSaveFolder = WideIncludeTrailingBackslash(project);
-      ProjectWorkFolder = ProjectSaveFolder + u"Project/";
-      bool untitled = false;
-      if (document_) document_->HasUnsavedChanges(untitled);
-      if (document_ && untitled) {
-        // The untitled project follows the folder: its temp folder moves
-        // under the new work folder; the file saved to anchor it goes again.
-        TempFolder = ProjectWorkFolder + u"Temp/";
-        const UnicodeString anchor = ProjectWorkFolder + u"Project.kvr";
-        WideForceDirectories(WideExcludeTrailingBackslash(ProjectWorkFolder));
-        if (document_->SaveProject(anchor, false)) WideDeleteFile(anchor);
-      }
+      foldersChanged = true;
       changed = true;
     }
     if (photoText != loadedPhotoText_ || transitionText != loadedTransitionText_) {
@@ -366,7 +350,28 @@ void TOptionsForm::SaveOptions() {
     }
     return changed;
   });
-  // Packed once the file is written, outside its lock.
+  // The project follows once the file is written, outside its lock.
+  if (!saved) return;
+  if (resizeChanged && document_) {
+    TOutputEncodeParams params;
+    document_->ReadEncodeFormat(params);
+    params.ResizeMode = resize;
+    document_->WriteEncodeFormat(params);
+  }
+  if (foldersChanged) {
+    ProjectSaveFolder = WideIncludeTrailingBackslash(project);
+    ProjectWorkFolder = ProjectSaveFolder + u"Project/";
+    bool untitled = false;
+    if (document_) document_->HasUnsavedChanges(untitled);
+    if (document_ && untitled) {
+      // The untitled project follows the folder: its temp folder moves under
+      // the new work folder; the file saved to anchor it goes again.
+      TempFolder = ProjectWorkFolder + u"Temp/";
+      const UnicodeString anchor = ProjectWorkFolder + u"Project.kvr";
+      WideForceDirectories(WideExcludeTrailingBackslash(ProjectWorkFolder));
+      if (document_->SaveProject(anchor, false)) WideDeleteFile(anchor);
+    }
+  }
   if (packMusic && PackAudioTrack()) PackAudioTrack()(0, 0);
 }
 

@@ -232,6 +232,7 @@ TUpdateMainForm::~TUpdateMainForm() {
 
 void TUpdateMainForm::SkinFormCreate(TObject*) {
   TranslateForm(this);
+  SetTaskIcon(true);  // a task-bar button of its own
   btnClose->SetCaption(Lang(u"INF_UpdateClose", u"Close"));
   btnCancel->SetCaption(Lang(u"INF_UpdateCancel", u"Cancel"));
   btnCancel2->SetCaption(Lang(u"INF_UpdateCancel", u"Cancel"));

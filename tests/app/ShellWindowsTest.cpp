@@ -123,7 +123,7 @@ TEST_F(ShellWindowsTest, StartWindowChoosesTheMode) {
     Pump();
     form->Repaint();
     if (mode == 1) Shot(form, "StartWindow");
-    EXPECT_FALSE(form->sbtnUpd->Visible());
+    EXPECT_TRUE(form->sbtnUpd->Visible()) << "the shipped agent has automatic updates on";
     EXPECT_FALSE(form->lblAboutAdvanced->Visible());
     const TPoint card = form->ClientToScreen(TPoint(form->sbtnStandard->Left() + 5, form->sbtnStandard->Top() + 5));
     const TPoint body = form->ClientToScreen(TPoint(10, 320));

@@ -18,12 +18,14 @@
 #include "Common/VCLComponents/QZControls/NetTestSupport.h"
 #include "Common/VCLComponents/QZControls/SSLInterface.h"
 #include "app/OptionsTestSupport.h"
+#include "app/StartWindow.h"
 #include "app/UpdateForm.h"
 #include "core/IniUtils.h"
 #include "core/WideFileUtils.h"
 #include "platform/rtl/KnownFolders.h"
 #include "platform/display/Display.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/MessageBox.h"
 
 using namespace optionstest;
@@ -211,7 +213,7 @@ TEST_F(UpdateCheckTest, AnAutomaticCheckWithNothingNewStaysHidden) {
   CheckForUpdate(nullptr, false, u"P", u"1.0.0");
   EXPECT_EQ(UpdateMainForm, nullptr);
   EXPECT_TRUE(Paths().empty());
-  Configure();
+  Configure("LastUpdateTime=not a date\n");  // unreadable: counts as never
   reply = "<r><ExeUrl></ExeUrl><WhatNews/></r>";
   CheckForUpdate(nullptr, false, u"P", u"1.0.0");
   ASSERT_NE(UpdateMainForm, nullptr);
@@ -365,4 +367,25 @@ TEST_F(UpdateCheckTest, ThePeriodDialogRoundTrip) {
     EXPECT_EQ(ShowUpdateSetting(), ok);
     EXPECT_EQ(GetUpdatePeriod(), ok ? 30 : 7);
   }
+}
+
+// The start window shows Update (automatic updates are on unless the agent
+// says otherwise), checks by itself only when due, and its menu offers the
+// check and the period.
+TEST_F(UpdateCheckTest, TheStartWindowOffersUpdate) {
+  Configure();  // every day, never checked: due
+  reply = "<r><ExeUrl></ExeUrl><WhatNews/></r>";
+  auto* start = CreateSkinned<TfrmKVRSuiteMain>(nullptr);
+  made.push_back(start);
+  start->Show();
+  Pump();
+  EXPECT_TRUE(start->sbtnUpd->Visible());
+  EXPECT_TRUE(start->AutoUpdate());
+  ASSERT_TRUE(PumpUntil([this] { return Paths().size() == 1 && UpdateMainForm == nullptr; }));
+  TPopupMenu* menu = start->BuildUpdateMenu();
+  ASSERT_EQ(menu->Items()->Count(), 2);
+  EXPECT_EQ(N(menu->Items()->Items(0)->Caption()), N(GetLangString(u"INF_CheckForUpdate")));
+  bool canClose = false;
+  start->SkinFormCloseQuery(start, canClose);
+  EXPECT_TRUE(canClose) << "no update window: no question";
 }

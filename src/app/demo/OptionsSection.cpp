@@ -21,7 +21,6 @@
 #include "core/GlobalHelpers.h"
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
-#include "platform/gdiplus/GdiPlus.h"
 #include "platform/vcl/Forms.h"
 #include "project/NVProject.h"
 
@@ -39,13 +38,7 @@ bool DrawPhoto(const UnicodeString& path, double hue) {
       const bool ground = y > 80 + static_cast<int>(8 * std::sin(x / 20.0));
       pixels[static_cast<size_t>(y) * w + x] = ground ? 0xFF4C9A3Cu : (0xFF000000u | r << 16 | 0xB000u | b);
     }
-  GpBitmap* bitmap = nullptr;
-  if (GdipCreateBitmapFromScan0(w, h, w * 4, PixelFormat32bppARGB, reinterpret_cast<const std::uint8_t*>(pixels.data()),
-                                &bitmap) != Ok)
-    return false;
-  const bool ok = GdipSaveImageToFile(bitmap, path.c_str(), &EncoderClsidPNG, nullptr) == Ok;
-  GdipDisposeImage(bitmap);
-  return ok;
+  return SaveDemoPng(path, w, h, pixels);
 }
 
 std::filesystem::path ScratchFolder() { return std::filesystem::temp_directory_path() / "lumivo-demo-options"; }
