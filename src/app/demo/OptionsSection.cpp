@@ -129,6 +129,7 @@ void Shown(TWinControl* host) {
   options->Show();
 
   auto* update = CreateSkinned<TUpdateMainForm>(page);
+  update->SetTaskIcon(false);  // beside the page, owned by it, for the picture
   place(update, options->Width() + 16, below);
   TUpdateResponse sample;
   sample.Versions.Add({u"9.1", u"Photos open faster\nNew transitions: fold and ripple\n"});
