@@ -9,6 +9,7 @@
 
 #include "Common/VCLComponents/KXControls/KXClasses.h"
 #include "app/CrashRecovery.h"
+#include "app/SlideshowDialogs.h"
 #include "app/WebPages.h"
 #include "core/GlobalHelpers.h"
 #include "core/ZLMProductClient.h"
@@ -59,7 +60,8 @@ LUMIVO_PUBLISHED(TKVRMainForm) {
    .Method(u"btnMinClick", &TKVRMainForm::btnMinClick)
    .Method(u"btnMaxClick", &TKVRMainForm::btnMaxClick)
    .Method(u"btnRestoreClick", &TKVRMainForm::btnRestoreClick)
-   .Method(u"btnCloseClick", &TKVRMainForm::btnCloseClick);
+   .Method(u"btnCloseClick", &TKVRMainForm::btnCloseClick)
+   .Method(u"btnSettingClick", &TKVRMainForm::btnSettingClick);
 }
 
 LUMIVO_MESSAGE_MAP(TKVRMainForm) {
@@ -106,9 +108,7 @@ void TKVRMainForm::BuildMenus() {
   miNew = item(u"MainForm.miNew", ShortCut('N', TShiftState{ssCtrl}), &TKVRMainForm::miNewClick);
   miOpen = item(u"MainForm.miOpen", ShortCut('O', TShiftState{ssCtrl}), &TKVRMainForm::miOpenClick);
   miOpenRecent = item(u"MainForm.miOpenRecent", 0, nullptr);
-  miImport = item(u"MainForm.miImport", 0, nullptr);
-  // Importing slideshows comes with its dialog.
-  miImport->SetEnabled(false);
+  miImport = item(u"MainForm.miImport", 0, &TKVRMainForm::miImportClick);
   pmFile->Items()->Add(NewLine());
   miSave = item(u"MainForm.miSave", ShortCut('S', TShiftState{ssCtrl}), &TKVRMainForm::miSaveClick);
   miSaveAs = item(u"MainForm.miSaveAs", 0, &TKVRMainForm::miSaveAsClick);
@@ -612,8 +612,7 @@ void TKVRMainForm::btnSuiteClick(TObject*) {
 }
 
 void TKVRMainForm::pmFilePopup(TObject*) {
-  // Importing slideshows stays off until its dialog exists.
-  miImport->SetEnabled(false);
+  miImport->SetEnabled(FCurrentPage != stCreate && HasImportSlideshowsDialog());
 }
 
 void TKVRMainForm::miHelpClick(TObject*) { OpenPageByKey(u"open:HelpPage"); }

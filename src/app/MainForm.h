@@ -125,6 +125,9 @@ public:
   void miOnlineContactClick(TObject* sender);
   void miAboutClick(TObject* sender);
   void pmFilePopup(TObject* sender);
+  // ---- options: the options dialog (Setting) and importing slideshows
+  void btnSettingClick(TObject* sender);
+  void miImportClick(TObject* sender);
 
   bool IsShortCut(TMessage& message) override;
 

@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "app/CrashRecovery.h"
+#include "app/SlideshowDialogs.h"
+#include "app/OptionsForm.h"
 #include "app/MainForm.h"
 #include "app/WebPages.h"
 #include "core/GlobalHelpers.h"
@@ -15,6 +17,7 @@
 #include "core/SettingsFile.h"
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
+#include "companions/include/OutputEncodeParams.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Menus.h"
@@ -440,4 +443,28 @@ void TKVRMainForm::SkinFormDestroy(TObject*) {
   if (FPersonalizePage) FPersonalizePage->ReleasePlayer();
   FOrganizePage.reset();
   FProjectDoc.reset();
+}
+
+// ---- options: the options dialog (Setting) and importing slideshows ------------------------------
+void TKVRMainForm::btnSettingClick(TObject*) {
+  if (!FProjectDoc || !ShowOptions(this, FProjectDoc.get(), false)) return;
+  LogInfo(u"User change setting.");
+  TOutputEncodeParams params;
+  FProjectDoc->ReadEncodeFormat(params);
+  params.Aspect = GetProjectWizardAspect();
+  params.ResizeMode = GetProjectWizardResize();
+  FProjectDoc->WriteEncodeFormat(params);
+  if (TComPtr<ITimeline> slideshow = FProjectDoc->GetCurrentSlideshow()) slideshow->Changed();
+}
+
+void TKVRMainForm::miImportClick(TObject*) {
+  if (FBusy || FCurrentPage == stCreate || !FProjectDoc || !HasImportSlideshowsDialog()) return;
+  TBusyScope busy(FBusy);
+  const Integer before = FProjectDoc->GetSlideshowCount();
+  EnablePersonalize(false);
+  const bool imported = ImportSlideshowsFromProject(this, *FProjectDoc);
+  if (imported && FProjectDoc->GetSlideshowCount() != before) FProjectDoc->SetCurrentSlideshowIndex(before);
+  if (FCurrentPage == stPersonalize && FPersonalizePage) FPersonalizePage->ApplyProjectMode();
+  else if (FCurrentPage == stOrganize && FOrganizePage) FOrganizePage->ResetPage();
+  EnablePersonalize(true);
 }

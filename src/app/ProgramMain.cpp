@@ -14,6 +14,7 @@
 #include "app/MediaComponents.h"
 #include "app/SaveProjectForm.h"
 #include "app/SingleInstance.h"
+#include "app/SlideshowPropertyForm.h"
 #include "app/SplashForm.h"
 #include "app/StartWindow.h"
 #include "core/GlobalHelpers.h"
@@ -288,6 +289,7 @@ bool StartApplication() {
     Application->ShowException(e);
   };
   InstallSaveProjectDialog();
+  InstallSlideshowDialogs();
   MainFormFirstShow = true;
   Application->CreateForm<TKVRMainForm>();
   Application->Run();

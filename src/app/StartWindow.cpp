@@ -5,6 +5,8 @@
 #include "app/WebPages.h"
 #include "core/GlobalHelpers.h"
 #include "app/SmallDialogs.h"
+#include "app/UpdateForm.h"
+#include "core/GenerateMsgBox.h"
 #include "core/LogUtils.h"
 #include "core/MultiLang.h"
 #include "core/ShellOpen.h"
@@ -29,7 +31,10 @@ LUMIVO_PUBLISHED(TfrmKVRSuiteMain) {
    .Method(u"SkinFormKeyDown", &TfrmKVRSuiteMain::SkinFormKeyDown)
    .Method(u"sbtnStandardClick", &TfrmKVRSuiteMain::sbtnStandardClick)
    .Method(u"sbtnAdvancedClick", &TfrmKVRSuiteMain::sbtnAdvancedClick)
-   .Method(u"sbtnHelpClick", &TfrmKVRSuiteMain::sbtnHelpClick);
+   .Method(u"sbtnHelpClick", &TfrmKVRSuiteMain::sbtnHelpClick)
+   .Method(u"sbtnUpdClick", &TfrmKVRSuiteMain::sbtnUpdClick)
+   .Method(u"SkinFormShow", &TfrmKVRSuiteMain::SkinFormShow)
+   .Method(u"SkinFormCloseQuery", &TfrmKVRSuiteMain::SkinFormCloseQuery);
 }
 
 LUMIVO_MESSAGE_MAP(TfrmKVRSuiteMain) { m.On(WM_NCHITTEST, &TfrmKVRSuiteMain::WMNCHitTest); }
@@ -47,8 +52,45 @@ void TfrmKVRSuiteMain::SkinFormCreate(TObject*) {
   sbtnAdvanced->SetEnabled(true);
   sbtnStandard->SetHint(GetLangString(u"INF_StdHint"));
   sbtnAdvanced->SetHint(GetLangString(u"INF_AdvHint"));
-  // Until the update check exists there is nothing behind Update.
-  sbtnUpd->SetVisible(false);
+  if (GetCurrentLanguageCode() != u"ENU") sbtnUpd->SetBounds(360, sbtnUpd->Top(), 88, sbtnUpd->Height());
+  sbtnUpd->OnClick = [this](TObject* s) { sbtnUpdClick(s); };
+}
+
+// ---- options: the update check ----------------------------------------------------------------------
+void TfrmKVRSuiteMain::SkinFormShow(TObject*) {
+  autoUpdate_ = IsAutoUpdateEnabled();
+  sbtnUpd->SetVisible(autoUpdate_);
+  if (!autoUpdate_) return;
+  checkedVersion_ = GetProgramVersion();
+  CheckForUpdate(this, false, GetProductID(), checkedVersion_);
+}
+
+TPopupMenu* TfrmKVRSuiteMain::BuildUpdateMenu() {
+  auto* menu = new TPopupMenu(this);
+  const char16_t* const captions[] = {u"INF_CheckForUpdate", u"INF_UpdateSetting"};
+  for (int i = 0; i < 2; ++i) {
+    TMenuItem* item = NewItem(GetLangString(captions[i]), 0, false, true, [this, i](TObject*) { UpdateMenuClick(i); });
+    item->SetTag(i);
+    menu->Items()->Insert(i, item);
+  }
+  return menu;
+}
+
+void TfrmKVRSuiteMain::UpdateMenuClick(Integer index) {
+  if (index == 0) CheckForUpdate(this, true, GetProductID(), GetProgramVersion());
+  else if (index == 1) ShowUpdateSetting();
+}
+
+void TfrmKVRSuiteMain::sbtnUpdClick(TObject*) { PopupMenuBelow(sbtnUpd, BuildUpdateMenu()); }
+
+void TfrmKVRSuiteMain::SkinFormCloseQuery(TObject*, bool& canClose) {
+  canClose = true;
+  if (!autoUpdate_) return;
+  if (UpdateMainForm &&
+      CompareVersionText(TUpdateMainForm::ReadDownloadedVersion(), checkedVersion_) <= 0)
+    UpdateMainForm->Close();
+  if (UpdateMainForm && UpdateMainForm->HandleAllocated())
+    canClose = ShowSkinMsgBox(GetLangString(u"INF_LiveUpdateInOn"), static_cast<int>(TMsgBoxKind::Question)) == mrYes;
 }
 
 void TfrmKVRSuiteMain::ChooseMode(Integer mode) {

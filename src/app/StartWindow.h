@@ -39,9 +39,19 @@ public:
   void sbtnStandardClick(TObject* sender);
   void sbtnAdvancedClick(TObject* sender);
   void sbtnHelpClick(TObject* sender);
+  // ---- options: the update check
+  // The Update menu (check now, the period), made anew on each click.
+  TPopupMenu* BuildUpdateMenu();
+  void UpdateMenuClick(Integer index);
+  void sbtnUpdClick(TObject* sender);
+  void SkinFormShow(TObject* sender);
+  void SkinFormCloseQuery(TObject* sender, bool& canClose);
+  bool AutoUpdate() const { return autoUpdate_; }
 
 private:
   void WMNCHitTest(TMessage& message);
+  bool autoUpdate_ = true;
+  UnicodeString checkedVersion_;
 };
 
 // Runs the start window modally; true when a mode was chosen.

@@ -122,7 +122,8 @@ int MessageBoxByIcon(HWND Owner, const UnicodeString& Text, UINT Flags) {
 bool CheckTargetFolder(const UnicodeString& Path) {
   const char16_t* refusal = nullptr;
   if (!IsNotCDRomDrive(Path)) refusal = u"INF_IsDriver";
-  else if (!HasNoLeadingBackslash(Path)) refusal = u"INF_Invalid";
+  // A relative path would depend on the current folder: only full paths.
+  else if (!HasNoLeadingBackslash(Path) || Path.empty() || Path[0] != u'/') refusal = u"INF_Invalid";
   else if (!WideDirectoryExists(Path) && !WideDirectoryExists(GetLongFileName(Path))) refusal = u"INF_Folder_UnExists";
   if (!refusal) return true;
   ShowSkinMsgBox(GetLangString(refusal), static_cast<int>(TMsgBoxKind::Error));

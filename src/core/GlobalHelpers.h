@@ -51,7 +51,8 @@ int MessageBoxWithCaption(HWND Owner, const UnicodeString& Text, const UnicodeSt
 int MessageBoxByIcon(HWND Owner, const UnicodeString& Text, UINT Flags);
 // False, after the program's error box with "INF_IsDriver", "INF_Invalid" or
 // "INF_Folder_UnExists", for a folder on a disc (a CD or DVD file system), a
-// path starting with "\" or a folder that does not exist.
+// path starting with "\" or not starting with "/" (relative), or a folder
+// that does not exist.
 bool CheckTargetFolder(const UnicodeString& Path);
 // Pops Menu up at the screen point of Button's bottom-left corner.
 void PopupMenuBelow(TControl* Button, TPopupMenu* Menu);

@@ -86,8 +86,8 @@ TEST_F(ShellWindowsTest, MainWindowInTheDefaultSkin) {
                        form->btnOrgnalize->Top() + form->btnOrgnalize->Height());
   EXPECT_FALSE(vcltest::PixelBox(form->Handle(), organize, [](DWORD c) { return (c & 255) > 0xE0 && ((c >> 8) & 255) > 0xE0 && ((c >> 16) & 255) > 0xE0; }).IsEmpty());
   EXPECT_EQ(N(form->btnOrgnalize->Caption()), "Organize");
-  EXPECT_FALSE(form->btnSetting->Enabled()) << "options come with their dialog";
-  EXPECT_FALSE(form->miImport->Enabled()) << "import comes with its dialog";
+  EXPECT_TRUE(form->btnSetting->Enabled());
+  EXPECT_TRUE(form->miImport->Enabled());
   EXPECT_EQ(N(form->Caption()), "Lumivo [Standard Mode] - Untitled");
 }
 
@@ -123,7 +123,7 @@ TEST_F(ShellWindowsTest, StartWindowChoosesTheMode) {
     Pump();
     form->Repaint();
     if (mode == 1) Shot(form, "StartWindow");
-    EXPECT_FALSE(form->sbtnUpd->Visible());
+    EXPECT_TRUE(form->sbtnUpd->Visible()) << "the shipped agent has automatic updates on";
     EXPECT_FALSE(form->lblAboutAdvanced->Visible());
     const TPoint card = form->ClientToScreen(TPoint(form->sbtnStandard->Left() + 5, form->sbtnStandard->Top() + 5));
     const TPoint body = form->ClientToScreen(TPoint(10, 320));

@@ -215,7 +215,7 @@ TEST(GlobalHelpers, AgentValuesAndVersions) {
   EXPECT_EQ(N(ReadAgentValue(u"ProductID")), "18");
   EXPECT_EQ(N(ReadAgentValue(u"HomePage")), "");
   EXPECT_EQ(N(ReadAgentValue(u"NoSuchKey")), "");
-  EXPECT_FALSE(IsAutoUpdateEnabled()) << "the shipped agent leaves the update check off";
+  EXPECT_TRUE(IsAutoUpdateEnabled()) << "the shipped agent has the update check on (no service is set)";
   EXPECT_EQ(N(GetFileVersionShort(u"/etc/hostname")), "0.0.0");
   EXPECT_EQ(N(GetSetupIniPath()), N(BinFolder() + u"Resource/Setup.ini"));
   EXPECT_TRUE(IsNotCDRomDrive(BinFolder()));

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "Common/VCLComponents/KXControls/KXExtCtrls.h"
+#include "platform/gdiplus/GdiPlus.h"
 
 namespace {
 std::vector<TDemoSection>& Sections() {
@@ -44,4 +45,14 @@ TKXLabel* AddDemoLabel(TWinControl* parent, const UnicodeString& name, int x, in
 
 TKXLabel* AddDemoTitle(TWinControl* host, const UnicodeString& name) {
   return AddDemoLabel(host, name, 0, 0, host->ClientWidth(), 18);
+}
+
+bool SaveDemoPng(const UnicodeString& path, int w, int h, const std::vector<std::uint32_t>& argb) {
+  GpBitmap* bitmap = nullptr;
+  if (GdipCreateBitmapFromScan0(w, h, w * 4, PixelFormat32bppARGB, reinterpret_cast<const std::uint8_t*>(argb.data()),
+                                &bitmap) != Ok)
+    return false;
+  const bool ok = GdipSaveImageToFile(bitmap, path.c_str(), &EncoderClsidPNG, nullptr) == Ok;
+  GdipDisposeImage(bitmap);
+  return ok;
 }

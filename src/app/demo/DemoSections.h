@@ -14,6 +14,7 @@
 // the sections live as long as the program.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,3 +49,6 @@ std::vector<std::string> DemoSectionPages();
 TKXLabel* AddDemoLabel(TWinControl* parent, const UnicodeString& name, int x, int y, int w, int h);
 // A section's title along the top of its host.
 TKXLabel* AddDemoTitle(TWinControl* host, const UnicodeString& name);
+// Writes w x h pixels (0xAARRGGBB, row by row) as a PNG file; false when it
+// could not.
+bool SaveDemoPng(const UnicodeString& path, int w, int h, const std::vector<std::uint32_t>& argb);

@@ -45,13 +45,7 @@ bool WriteLandscape(const UnicodeString& path, std::uint32_t sky, std::uint32_t 
       }
       pixels[static_cast<size_t>(y) * w + x] = out;
     }
-  GpBitmap* bitmap = nullptr;
-  if (GdipCreateBitmapFromScan0(w, h, w * 4, PixelFormat32bppARGB, reinterpret_cast<const std::uint8_t*>(pixels.data()),
-                                &bitmap) != Ok)
-    return false;
-  const bool ok = GdipSaveImageToFile(bitmap, path.c_str(), &EncoderClsidPNG, nullptr) == Ok;
-  GdipDisposeImage(bitmap);
-  return ok;
+  return SaveDemoPng(path, w, h, pixels);
 }
 
 // The demo's photos: a folder below the temporary folder, filled once.
