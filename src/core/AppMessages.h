@@ -86,6 +86,36 @@ constexpr std::uint32_t WM_SECONDINSTANCE = 0x8000 + 280;
 // handled the frame went to the display. Both parameters 0.
 constexpr std::uint32_t WM_FIRSTPAINTDONE = 0x8000 + 281;
 
+// ---- The design surface (DVDMenuDesign/Diagrams) -----------------------------------------------
+// Control messages between the design surface (TDiagramPanel) and its items
+// (TDiagramItem), sent and broadcast synchronously on the main thread. Items
+// ask the panel; the panel answers, and relays the drag protocol to every item.
+// Asked of the panel: Result = round(zoom x 65536).
+constexpr std::uint32_t CM_DIAGRAMGETZOOM = 0xB0C9;
+// Asked of the panel: LParam = a TDiagramPageInfo* to fill.
+constexpr std::uint32_t CM_DIAGRAMGETPAGEINFO = 0xB0CA;
+// Asked of the panel: Result 1 while the surface is designing.
+constexpr std::uint32_t CM_DIAGRAMISDESIGNING = 0xB0CB;
+// The zoom changed: sent to the panel, then to every item; parameters 0.
+constexpr std::uint32_t CM_DIAGRAMZOOMCHANGED = 0xB0CC;
+// The selection changed: WParam = the item (or nil); to items LParam = the
+// number of selected items.
+constexpr std::uint32_t CM_DIAGRAMSELECTIONCHANGED = 0xB0CD;
+// Asked of the panel: WParam = a panel option bit; Result 1 when it is on.
+constexpr std::uint32_t CM_DIAGRAMGETOPTION = 0xB0CE;
+// A drag begins: WParam = a TPoint* (the press, screen), LParam = the zone.
+constexpr std::uint32_t CM_DIAGRAMDRAGSTART = 0xB0CF;
+// One drag step is checked: WParam = a float[2] (DX, DY) that may be shrunk
+// in place, LParam = the zone; a non-zero Result cancels the step.
+constexpr std::uint32_t CM_DIAGRAMDRAGCHECK = 0xB0D0;
+// One drag step is applied: WParam = a float[2] (DX, DY), LParam = the zone.
+constexpr std::uint32_t CM_DIAGRAMDRAGAPPLY = 0xB0D1;
+// The drag ended: WParam = a float[2] (the release point, item coordinates),
+// LParam = the zone; reaches the panel before the items.
+constexpr std::uint32_t CM_DIAGRAMDRAGEND = 0xB0D2;
+// Sent by an item to itself after its angle changed; parameters 0.
+constexpr std::uint32_t CM_DIAGRAMANGLECHANGED = 0xB0D3;
+
 // ---- Every number above, once ------------------------------------------------------------------
 inline constexpr std::uint32_t kPrivateMessages[] = {
     WM_LANGUAGECHANGED,  WM_TRANSLATEQUERY, CM_SKINCHANGED,  WM_SKINANIMATE_TICK,
@@ -96,6 +126,10 @@ inline constexpr std::uint32_t kPrivateMessages[] = {
     WM_TIMELINE_BEGINSEEK, WM_TIMELINE_ENDSEEK,
     // program shell
     WM_OUTERPROJ, WM_SECONDINSTANCE, WM_FIRSTPAINTDONE,
+    // the design surface
+    CM_DIAGRAMGETZOOM, CM_DIAGRAMGETPAGEINFO, CM_DIAGRAMISDESIGNING, CM_DIAGRAMZOOMCHANGED,
+    CM_DIAGRAMSELECTIONCHANGED, CM_DIAGRAMGETOPTION, CM_DIAGRAMDRAGSTART, CM_DIAGRAMDRAGCHECK,
+    CM_DIAGRAMDRAGAPPLY, CM_DIAGRAMDRAGEND, CM_DIAGRAMANGLECHANGED,
 };
 
 namespace appmessages_detail {

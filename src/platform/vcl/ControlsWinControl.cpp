@@ -320,10 +320,13 @@ void TWinControl::InsertControl(TControl* control) {
     control->Invalidate();
   }
   if (control->align_ != alNone) Realign();
+  // The parent itself hears of a child come (LParam 1) or about to go (0).
+  Perform(CM_CONTROLCHANGE, reinterpret_cast<WPARAM>(control), 1);
 }
 
 void TWinControl::RemoveControl(TControl* control) {
   if (control->parent_ != this) return;
+  Perform(CM_CONTROLCHANGE, reinterpret_cast<WPARAM>(control), 0);
   Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<WPARAM>(control), 0);
   if (auto* win = dynamic_cast<TWinControl*>(control)) {
     win->RemoveFocus(true);

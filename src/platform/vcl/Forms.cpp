@@ -235,6 +235,33 @@ void TScrollingWinControl::WMSize(TMessage& m) {
   if (!HandleAllocated() || !IsIconic(WindowHandle())) UpdateScrollBars();
 }
 
+// ---- TScrollBox ----------------------------------------------------------------------------------------
+LUMIVO_PUBLISHED(TScrollBox) {
+  p.Enum(u"BorderStyle", BorderStyleTypeInfo, &TScrollBox::BorderStyle, &TScrollBox::SetBorderStyle)
+      .Default(bsSingle);
+}
+
+TScrollBox::TScrollBox(TComponent* owner) : TScrollingWinControl(owner) {
+  SetControlStyle({csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks});
+  SetBounds(0, 0, 185, 41);
+}
+
+void TScrollBox::SetBorderStyle(TBorderStyle value) {
+  if (value != bsSingle) value = bsNone;
+  if (value == borderStyle_) return;
+  borderStyle_ = value;
+  RecreateWnd();
+}
+
+void TScrollBox::CreateParams(TCreateParams& params) {
+  TScrollingWinControl::CreateParams(params);
+  params.Style |= WS_CLIPCHILDREN;
+  if (borderStyle_ == bsSingle) {
+    if (Ctl3D()) params.ExStyle |= WS_EX_CLIENTEDGE;
+    else params.Style |= WS_BORDER;
+  }
+}
+
 // ---- Frames ----------------------------------------------------------------------------------------------
 LUMIVO_IMPLEMENT_CLASS(TCustomFrame)
 LUMIVO_IMPLEMENT_CLASS(TFrame)

@@ -92,6 +92,23 @@ private:
   int updatingScrollBars_ = 0;
 };
 
+// A scrolling container placed on forms: its own border (single: a sunken
+// 3-D edge, or a thin line when not 3-D; none) and the children it scrolls.
+class TScrollBox : public TScrollingWinControl {
+  LUMIVO_CLASS(TScrollBox, TScrollingWinControl)
+
+public:
+  explicit TScrollBox(TComponent* owner);
+  TBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TBorderStyle value);
+
+protected:
+  void CreateParams(TCreateParams& params) override;
+
+private:
+  TBorderStyle borderStyle_ = bsSingle;
+};
+
 // ---- Frames ----------------------------------------------------------------------------------------------
 // A container of controls designed as a unit and placed on forms.
 class TCustomFrame : public TScrollingWinControl {
@@ -405,6 +422,17 @@ public:
   // others registered); the default cursor for unknown numbers.
   HCURSOR Cursors(int index) const;
   void SetCursors(int index, HCURSOR handle);
+  // Puts a cursor handle of the program's into the cursor table at the
+  // first free number (FindFreeCursorIndex) and returns that number; the
+  // screen does not own the handle.
+  int RegisterCustomCursor(HCURSOR handle);
+  // The first number whose cursor is still the default one: -3, -4, ...
+  // down to -32768, then 1, 2, ... up to 32767, leaving out the numbers of
+  // the built-in cursors; 1 when every number is taken.
+  int FindFreeCursorIndex() const;
+  // Takes a registered number out of the table again (it answers the
+  // default cursor), returning the handle it held (nil when none).
+  HCURSOR UnregisterCustomCursor(int index);
   // Changes of Cursor since start (modal loops compare it).
   int CursorCount() const { return cursorCount_; }
 

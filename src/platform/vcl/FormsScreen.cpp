@@ -131,6 +131,41 @@ void TScreen::SetCursors(int index, HCURSOR handle) {
   cursors_.emplace_back(index, handle);
 }
 
+// Numbers of the built-in cursors (crSizeAll is the last of them): never
+// handed out, even where a built-in cursor looks like the default one.
+constexpr int kLastBuiltInCursor = crSizeAll;
+
+int TScreen::FindFreeCursorIndex() const {
+  const HCURSOR standard = Cursors(crDefault);
+  auto isFree = [&](int index) {
+    if (index <= 0 && index >= kLastBuiltInCursor) return false;
+    for (const auto& entry : cursors_)
+      if (entry.first == index) return entry.second == standard;
+    return Cursors(index) == standard;
+  };
+  for (int i = -3; i >= -32768; --i)
+    if (isFree(i)) return i;
+  for (int i = 1; i <= 32767; ++i)
+    if (isFree(i)) return i;
+  return 1;
+}
+
+int TScreen::RegisterCustomCursor(HCURSOR handle) {
+  const int index = FindFreeCursorIndex();
+  SetCursors(index, handle);
+  return index;
+}
+
+HCURSOR TScreen::UnregisterCustomCursor(int index) {
+  for (auto it = cursors_.begin(); it != cursors_.end(); ++it) {
+    if (it->first != index) continue;
+    HCURSOR handle = it->second;
+    cursors_.erase(it);
+    return handle;
+  }
+  return nullptr;
+}
+
 int TScreen::Width() const { return GetSystemMetrics(SM_CXSCREEN); }
 int TScreen::Height() const { return GetSystemMetrics(SM_CYSCREEN); }
 int TScreen::DesktopLeft() const { return GetSystemMetrics(SM_XVIRTUALSCREEN); }

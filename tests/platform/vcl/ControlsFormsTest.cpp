@@ -284,4 +284,39 @@ TEST_F(VclTest, AutoScrollRangeCountsOnlyWhatStaysPut) {
   }
 }
 
+// ---- Scroll boxes and the program's cursors ------------------------------------------------------
+TEST_F(VclTest, AScrollBoxDrawsItsBorderOutsideTheClientArea) {
+  auto* form = Make<TForm>();
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(0, 0, 200, 200);
+  auto* box = new TScrollBox(form);
+  box->SetParent(form);
+  box->SetBounds(10, 10, 100, 80);
+  form->Show();
+  Pump();
+  EXPECT_EQ(box->BorderStyle(), bsSingle);
+  EXPECT_EQ(box->ClientWidth(), 100 - 2 * GetSystemMetrics(SM_CXEDGE));
+  box->SetCtl3D(false);
+  box->SetBorderStyle(bsNone);
+  Pump();
+  EXPECT_EQ(box->ClientWidth(), 100);
+  EXPECT_EQ(box->ClientHeight(), 80);
+}
+
+TEST_F(VclTest, CustomCursorsTakeTheFirstFreeNumberBelowTheBuiltInOnes) {
+  HCURSOR mine = LoadCursor(nullptr, IDC_CROSS);
+  const int first = Screen->FindFreeCursorIndex();
+  EXPECT_LT(first, crSizeAll);  // never a built-in number, even one that looks like the arrow
+  EXPECT_EQ(Screen->RegisterCustomCursor(mine), first);
+  EXPECT_EQ(Screen->Cursors(first), mine);
+  const int second = Screen->RegisterCustomCursor(mine);
+  EXPECT_EQ(second, first - 1);
+  // Given back, a number answers the default cursor and is free again.
+  EXPECT_EQ(Screen->UnregisterCustomCursor(first), mine);
+  EXPECT_EQ(Screen->Cursors(first), Screen->Cursors(crDefault));
+  EXPECT_EQ(Screen->FindFreeCursorIndex(), first);
+  EXPECT_EQ(Screen->UnregisterCustomCursor(first), nullptr);
+  Screen->UnregisterCustomCursor(second);
+}
+
 }  // namespace

@@ -1,0 +1,211 @@
+// The design surface on the headless display: a 757 x 568 menu page fitted
+// into a 760 x 570 panel (designing, centred) with 20 elements: eight framed
+// thumbnails (a 160 x 120 picture scaled into an outlined frame), six
+// buttons (picture and caption) and six labels drawn as text outlines with a
+// shadow and a glow. The mouse drags the selection in 3-pixel steps.
+//
+// - Drag/one: one selected thumbnail dragged about.
+// - Drag/five: five selected elements (Ctrl-clicked) dragged together.
+//
+// Each timed step runs from the injected mouse move to the repainted area
+// (the move handled, the items moved, the invalidated area painted);
+// ms_per_step is the mean, ms_max the slowest step.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "Common/VCLComponents/KXControls/GDIPOBJ.h"
+#include "DVDMenuDesign/Diagrams.h"
+#include "platform/display/HeadlessDisplay.h"
+#include "platform/user/WindowSystem.h"
+#include "platform/vcl/Forms.h"
+
+namespace {
+
+// A stand-in thumbnail picture: stripes in a colour of its own.
+std::unique_ptr<TGPBitmap> MakePicture(ARGB base) {
+  auto bitmap = TGPBitmap::CreateWithFormat(160, 120);
+  TGPGraphics g(bitmap.get());
+  g.Clear(base);
+  TGPSolidBrush stripe(0x40FFFFFF);
+  for (int x = 0; x < 160; x += 20) g.FillRectangleI(&stripe, TGPRect{x, 0, 10, 120});
+  return bitmap;
+}
+
+class TThumbItem : public TDiagramItem {
+public:
+  TThumbItem(TComponent* owner, ARGB base) : TDiagramItem(owner), picture_(MakePicture(base)) {}
+
+protected:
+  void PaintContent(TGPGraphics& g) override {
+    const REAL w = BoundsF().Width, h = BoundsF().Height;
+    g.DrawImageRectF(picture_.get(), TGPRectF{6, 6, w - 12, h - 12});
+    TGPPen frame(0xFFF2E6C8, 6.0f);
+    g.DrawRectangleF(&frame, TGPRectF{3, 3, w - 6, h - 6});
+  }
+
+private:
+  std::unique_ptr<TGPBitmap> picture_;
+};
+
+class TButtonItem : public TDiagramItem {
+public:
+  TButtonItem(TComponent* owner, const UnicodeString& caption) : TDiagramItem(owner), caption_(caption) {}
+
+protected:
+  void PaintContent(TGPGraphics& g) override {
+    const TGPRectF r{0, 0, BoundsF().Width, BoundsF().Height};
+    TGPSolidBrush face(0xFF3A6EA5);
+    g.FillEllipseI(&face, TGPRect{0, 0, static_cast<int>(r.Height), static_cast<int>(r.Height)});
+    g.FillRectangleF(&face, TGPRectF{r.Height / 2, 0, r.Width - r.Height, r.Height});
+    auto font = TGPFont::CreateFromName(u"Sans", static_cast<REAL>(14 * GetZoom()), FontStyleBold, UnitPixel);
+    TGPStringFormat format;
+    format.SetAlignment(StringAlignmentCenter);
+    format.SetLineAlignment(StringAlignmentCenter);
+    TGPSolidBrush ink(0xFFFFFFFF);
+    g.DrawString(caption_, font.get(), r, &format, &ink);
+  }
+
+private:
+  UnicodeString caption_;
+};
+
+// Text as an outline path: a soft glow (wide translucent strokes), a shadow
+// (the path filled offset) and the face.
+class TLabelItem : public TDiagramItem {
+public:
+  TLabelItem(TComponent* owner, const UnicodeString& text) : TDiagramItem(owner), text_(text) {}
+
+protected:
+  void PaintContent(TGPGraphics& g) override {
+    TGPGraphicsPath path;
+    TGPStringFormat format;
+    path.AddString(text_, TGPFontFamily::GenericSansSerif(), FontStyleBold, static_cast<REAL>(26 * GetZoom()),
+                   TGPRectF{0, 0, BoundsF().Width, BoundsF().Height}, &format);
+    for (int i = 4; i >= 1; --i) {
+      TGPPen glow(0x30FFD070, static_cast<REAL>(i * 2.5));
+      g.DrawPath(&glow, &path);
+    }
+    const GraphicsState state = g.Save();
+    g.TranslateTransform(2, 2);
+    TGPSolidBrush shadow(0x90000000);
+    g.FillPath(&shadow, &path);
+    g.Restore(state);
+    TGPSolidBrush face(0xFFFFFFFF);
+    g.FillPath(&face, &path);
+  }
+
+private:
+  UnicodeString text_;
+};
+
+struct TSurfaceBench {
+  TSurfaceBench() {
+    form = std::make_unique<TForm>(nullptr);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 800, 600);
+    panel = new TDiagramPanel(form.get());
+    panel->SetParent(form.get());
+    panel->SetBorderStyle(bsNone);
+    panel->SetBounds(20, 15, 760, 570);
+    panel->SetDoubleBuffered(true);
+    for (TDiagramPanelOption option : {TDiagramPanelOption::ZoomToFit, TDiagramPanelOption::CenterPage,
+                                       TDiagramPanelOption::Designing, TDiagramPanelOption::RubberBand})
+      panel->SetPanelOption(option, true);
+    panel->SetPageWidth(757);
+    panel->SetPageHeight(568);
+    for (int i = 0; i < 8; ++i) {
+      auto* thumb = new TThumbItem(form.get(), 0xFF000000u | ((i * 2654435761u) & 0x00FFFFFFu));
+      thumb->SetParent(panel);
+      thumb->SetLogicalBounds(Bounds(40 + (i % 4) * 175, 90 + (i / 4) * 170, 160, 120));
+      items.push_back(thumb);
+    }
+    for (int i = 0; i < 6; ++i) {
+      auto* button = new TButtonItem(form.get(), i % 2 ? u"Next" : u"Play");
+      button->SetParent(panel);
+      button->SetLogicalBounds(Bounds(40 + i * 115, 500, 100, 36));
+      items.push_back(button);
+    }
+    for (int i = 0; i < 6; ++i) {
+      auto* label = new TLabelItem(form.get(), u"Slideshow " + IntToStr(i + 1));
+      label->SetParent(panel);
+      label->SetLogicalBounds(Bounds(40 + (i % 3) * 230, 20 + (i / 3) * 200 + (i < 3 ? 0 : 215), 220, 40));
+      items.push_back(label);
+    }
+    form->Show();
+    Application->ProcessMessages();
+    UpdateWindow(panel->Handle());
+  }
+  TPoint Centre(TDiagramItem* item) {
+    return panel->ClientToScreen(TPoint(item->Left() + item->Width() / 2, item->Top() + item->Height() / 2));
+  }
+  void Settle() {
+    Application->ProcessMessages();
+    UpdateWindow(panel->Handle());
+  }
+  // Selects the first n items: a click, then Ctrl-clicks.
+  void Select(int n) {
+    for (int i = 0; i < n; ++i) {
+      const TPoint p = Centre(items[static_cast<size_t>(i * 3 % items.size())]);
+      if (i > 0) Headless()->KeyDown(VK_CONTROL);
+      Headless()->MouseMove(p.X, p.Y);
+      Headless()->MouseDown();
+      Headless()->MouseUp();
+      if (i > 0) Headless()->KeyUp(VK_CONTROL);
+      Settle();
+    }
+  }
+  std::unique_ptr<TForm> form;
+  TDiagramPanel* panel = nullptr;
+  std::vector<TDiagramItem*> items;
+};
+
+double Seconds(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void DragSteps(benchmark::State& state, int selected) {
+  TSurfaceBench bench;
+  bench.Select(selected);
+  if (bench.panel->SelectedCount() != selected) state.SkipWithError("the selection did not take");
+  TPoint at = bench.Centre(bench.items[0]);
+  Headless()->MouseMove(at.X, at.Y);
+  Headless()->MouseDown();
+  bench.Settle();
+  std::vector<double> times;
+  int step = 0;
+  for (auto _ : state) {
+    // Back and forth along a diagonal, 3 pixels a step.
+    const int dir = (step / 20) % 2 ? -3 : 3;
+    ++step;
+    at = TPoint(at.X + dir, at.Y + dir / 3);
+    const auto start = std::chrono::steady_clock::now();
+    Headless()->MouseMove(at.X, at.Y);
+    bench.Settle();
+    times.push_back(Seconds(start));
+  }
+  Headless()->MouseUp();
+  bench.Settle();
+  double sum = 0;
+  for (double t : times) sum += t;
+  state.counters["ms_per_step"] = times.empty() ? 0 : sum * 1000 / times.size();
+  state.counters["ms_max"] = times.empty() ? 0 : *std::max_element(times.begin(), times.end()) * 1000;
+}
+
+void BM_DragOne(benchmark::State& state) { DragSteps(state, 1); }
+void BM_DragFive(benchmark::State& state) { DragSteps(state, 5); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  SetDisplay(std::make_unique<HeadlessDisplay>());
+  benchmark::RegisterBenchmark("Drag/one", BM_DragOne)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("Drag/five", BM_DragFive)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
