@@ -74,7 +74,16 @@ void TDVDMenuDesignFrame::AfterConstruction() {
   pages_->OnButtonSaved = [this](TDVDMenuPageEx* page, IMenuButtonObject* button, TDVDMenuButton* element) {
     ButtonSaved(page, button, element);
   };
+  // The pages lie over the design area, one at a time; the page control
+  // keeps them there.
   pageControl_ = new TDVDMenuPageControl(this);
+  if (imgDesgin) {
+    // The grey area stays under every page.
+    imgDesgin->SendToBack();
+    pageControl_->SetParent(imgDesgin->Parent());
+    pageControl_->SetBounds(imgDesgin->Left() + 1, imgDesgin->Top() + 4, imgDesgin->Width(), imgDesgin->Height());
+    pageControl_->SetAnchors(imgDesgin->Anchors());
+  }
   library_ = std::make_unique<TDVDMenuResMgr>();
   properties_ = std::make_unique<TDVDMenuPagePropertyList>();
   contexts_ = std::make_unique<TDVDMenuPageFrameContextPropertyList>();
@@ -428,9 +437,9 @@ void TDVDMenuDesignFrame::btnLastClick(TObject*) {
 }
 
 void TDVDMenuDesignFrame::FrameResize(TObject*) {
-  if (!imgDesgin || !pages_) return;
-  for (int i = 0; i < pages_->Count(); ++i)
-    pages_->Page(i)->SetBounds(imgDesgin->Left() + 1, imgDesgin->Top() + 4, imgDesgin->Width(), imgDesgin->Height());
+  // The page control hands the design area's place on to every page.
+  if (imgDesgin && pageControl_)
+    pageControl_->SetBounds(imgDesgin->Left() + 1, imgDesgin->Top() + 4, imgDesgin->Width(), imgDesgin->Height());
 }
 
 TDVDMenuDesignFrame* CreateDVDMenuDesignFrame(TWinControl* parent, TNVProjDoc* document) {

@@ -76,9 +76,6 @@ TDVDMenuPageEx* TDVDMenuDesignFrame::CreatePage() {
   page->SetParent(host);
   if (imgDesgin)
     page->SetBounds(imgDesgin->Left() + 1, imgDesgin->Top() + 4, imgDesgin->Width(), imgDesgin->Height());
-  TAnchors anchors;
-  for (TAnchorKind kind : {akLeft, akTop, akRight, akBottom}) anchors.Include(kind);
-  page->SetAnchors(anchors);
   page->SetBorderStyle(bsNone);
   for (TDiagramPanelOption option : {TDiagramPanelOption::KeyboardNav, TDiagramPanelOption::CenterPage,
                                      TDiagramPanelOption::ZoomToFit, TDiagramPanelOption::RubberBand,

@@ -5,6 +5,7 @@
 
 #include "Common/VCLComponents/KXControls/KXExtCtrls.h"
 #include "Common/VCLComponents/KXControls/KXSkinButton.h"
+#include "Common/VCLComponents/KXControls/KXImage.h"
 #include "DVDMenuDesign/DVDMenuDesignFrame.h"
 #include "DVDMenuDesign/MenuPagesTestSupport.h"
 #include "companions/ProjectModel/ModelTestSupport.h"
@@ -98,6 +99,14 @@ TEST_F(MenuDesignFrameTest, ThePageLabelAndNavigationFollowThePageShown) {
   NewProject(13);
   TDVDMenuDesignFrame* frame = Frame();
   Enter(frame);
+  // Over the design area, on top of it.
+  TDVDMenuPageEx* shown = frame->GetCurrentPage();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->Parent(), frame->imgDesgin->Parent());
+  EXPECT_TRUE(shown->Visible());
+  EXPECT_EQ(shown->BoundsRect(), TRect(frame->imgDesgin->Left() + 1, frame->imgDesgin->Top() + 4,
+                                       frame->imgDesgin->Left() + 1 + frame->imgDesgin->Width(),
+                                       frame->imgDesgin->Top() + 4 + frame->imgDesgin->Height()));
   EXPECT_EQ(N(frame->lblPagesInfo->Caption()), "1 / 3");
   EXPECT_FALSE(frame->btnFrist->Enabled());
   EXPECT_FALSE(frame->btnPrevious->Enabled());

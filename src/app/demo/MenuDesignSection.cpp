@@ -103,6 +103,7 @@ std::filesystem::path DrawLibrary(const std::filesystem::path& root) {
   SavePng(res / "PrveBtn/prev.png", 48, 48, button(0));
   SavePng(res / "NextBtn/next.png", 48, 48, button(1));
   SavePng(res / "PlayBtn/play.png", 48, 48, button(2));
+  std::filesystem::create_directories(res / "Template/Simple");
   std::ofstream ini(res / "Template/Simple/dusk.ini");
   ini << "[Version]\nVer=2\n[Background]\npreview=dusk.png\nbkgnd_path=dusk.jpg\nfill_color=0\nbkgnd_color=0\n"
          "focus_color=65535\npress_color=255\nwidth=757\nheight=568\n"
