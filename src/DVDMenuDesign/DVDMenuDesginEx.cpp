@@ -33,15 +33,6 @@ Integer ButtonKindToProject(Byte kind) {
   }
 }
 
-TFontStyles StyleFromBits(Integer bits) {
-  TFontStyles style;
-  if (bits & 1) style.Include(fsBold);
-  if (bits & 2) style.Include(fsItalic);
-  if (bits & 4) style.Include(fsUnderline);
-  if (bits & 8) style.Include(fsStrikeOut);
-  return style;
-}
-
 }  // namespace
 
 LUMIVO_IMPLEMENT_CLASS(TDVDMenuPageEx)
@@ -271,7 +262,7 @@ void CopyMenuTextToLabel(ISubtitle* caption, TDVDMenuLabel* label) {
   label->Font()->SetName(name);
   label->SetFontSizeF(float(size * 768.0 / 800.0));
   label->Font()->SetColor(TColor(color & 0xFFFFFF));
-  label->Font()->SetStyle(StyleFromBits(style & 0xF));
+  label->Font()->SetStyle(FontStyleFromBits(style & 0xF));
   label->SetText(text);
   label->SetHalation(halation != WordFalse);
   label->SetShadow(shadow != WordFalse);

@@ -20,15 +20,6 @@ ARGB MakeArgb(Byte alpha, TColor color) {
   return (ARGB(alpha) << 24) | (ARGB(GetRValue(rgb)) << 16) | (ARGB(GetGValue(rgb)) << 8) | ARGB(GetBValue(rgb));
 }
 
-Integer StyleBits(TFontStyles style) {
-  Integer bits = 0;
-  if (style.Contains(fsBold)) bits |= 1;
-  if (style.Contains(fsItalic)) bits |= 2;
-  if (style.Contains(fsUnderline)) bits |= 4;
-  if (style.Contains(fsStrikeOut)) bits |= 8;
-  return bits;
-}
-
 StringAlignment LabelAlignment(TAlignment alignment) {
   switch (alignment) {
     case taRightJustify: return StringAlignmentFar;
@@ -378,7 +369,7 @@ void TDVDMenuButton::PaintContent(TGPGraphics& graphics) {
     }
     format.SetLineAlignment(StringAlignmentCenter);
     std::unique_ptr<TGPFont> font(
-        CreateGPFontSafe(Font()->Name(), StyleBits(Font()->Style()), float(FontSizeF() * GetZoom())));
+        CreateGPFontSafe(Font()->Name(), FontStyleToBits(Font()->Style()), float(FontSizeF() * GetZoom())));
     TGPSolidBrush brush(MakeArgb(255, Font()->Color()));
     graphics.DrawString(caption, font.get(), layout, &format, &brush);
   }
@@ -525,7 +516,7 @@ void TDVDMenuLabel::DoDrawText(TGPGraphics& graphics, TGPRectF& rect, bool calcu
   TGPStringFormat format;
   format.SetAlignment(LabelAlignment(alignment_));
   const double zoom = GetZoom();
-  std::unique_ptr<TGPFont> font(CreateGPFontSafe(Font()->Name(), StyleBits(Font()->Style()), float(FontSizeF() * zoom)));
+  std::unique_ptr<TGPFont> font(CreateGPFontSafe(Font()->Name(), FontStyleToBits(Font()->Style()), float(FontSizeF() * zoom)));
   const UnicodeString text = GetText();
   if (calculate) {
     TGPRectF box = wordWrap_ ? graphics.MeasureString(text, font.get(), TGPRectF{0, 0, rect.Width, rect.Height}, &format)
@@ -571,7 +562,7 @@ void TDVDMenuLabel::DrawHalationText(TGPGraphics& graphics, const TGPRectF& rect
   }
   const TGPFontFamily* face = family ? family.get() : TGPFontFamily::GenericSansSerif();
   TGPGraphicsPath path;
-  path.AddString(GetText(), face, StyleBits(Font()->Style()), REAL(zoom * FontSizeF()), TGPRectF{0, 0, REAL(w), REAL(h)},
+  path.AddString(GetText(), face, FontStyleToBits(Font()->Style()), REAL(zoom * FontSizeF()), TGPRectF{0, 0, REAL(w), REAL(h)},
                  &format);
 
   const Byte alpha = HasShadow() ? Byte(shadowOpacity_ & 0xFF) : 255;

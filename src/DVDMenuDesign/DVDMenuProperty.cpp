@@ -5,6 +5,7 @@
 
 #include "Common/VCLComponents/KXControls/GPGraphics.h"
 #include "DVDMenuDesign/DVDMenuDesginEx.h"
+#include "DVDMenuDesign/DVDMenuRes.h"
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
 #include "platform/rtl/Classes.h"
@@ -28,15 +29,6 @@ TComPtr<ITimelineObj> PhotoOf(const UnicodeString& file) {
   TComPtr<IPhoto> photo;
   if (file.empty() || !CreatePhotoMedia(photo, file)) return nullptr;
   return photo.As<ITimelineObj>();
-}
-
-Integer LabelStyleBits(TFontStyles style) {
-  Integer bits = 0;
-  if (style.Contains(fsBold)) bits |= 1;
-  if (style.Contains(fsItalic)) bits |= 2;
-  if (style.Contains(fsUnderline)) bits |= 4;
-  if (style.Contains(fsStrikeOut)) bits |= 8;
-  return bits;
 }
 
 }  // namespace
@@ -320,7 +312,7 @@ void CopyLabelToMenuText(ISubtitle* caption, TDVDMenuLabel* label) {
   caption->SetFontSize(Integer(Round(label->FontSizeF() * 800.0 / 768.0)));
   caption->SetFontName(label->Font()->Name());
   caption->SetFontColor(Cardinal(ColorToRGB(label->Font()->Color())));
-  caption->SetFontStyle(LabelStyleBits(label->Font()->Style()));
+  caption->SetFontStyle(FontStyleToBits(label->Font()->Style()));
   caption->SetText(label->GetText());
   caption->SetShadow(label->HasShadow() ? WordTrue : WordFalse);
   caption->SetHalation(label->HasHalation() ? WordTrue : WordFalse);
