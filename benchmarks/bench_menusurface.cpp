@@ -4,6 +4,7 @@
 // buttons (picture and caption) and six labels drawn as text outlines with a
 // shadow and a glow. The mouse drags the selection in 3-pixel steps.
 //
+// - Paint/full: the whole panel repainted (for comparison).
 // - Drag/one: one selected thumbnail dragged about.
 // - Drag/five: five selected elements (Ctrl-clicked) dragged together.
 //
@@ -102,6 +103,10 @@ private:
   UnicodeString text_;
 };
 
+double Seconds(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 struct TSurfaceBench {
   TSurfaceBench() {
     form = std::make_unique<TForm>(nullptr);
@@ -146,25 +151,24 @@ struct TSurfaceBench {
     Application->ProcessMessages();
     UpdateWindow(panel->Handle());
   }
-  // Selects the first n items: a click, then Ctrl-clicks.
+  // Selects n items spread over the page (every third one), as Ctrl-clicks would.
   void Select(int n) {
-    for (int i = 0; i < n; ++i) {
-      const TPoint p = Centre(items[static_cast<size_t>(i * 3 % items.size())]);
-      if (i > 0) Headless()->KeyDown(VK_CONTROL);
-      Headless()->MouseMove(p.X, p.Y);
-      Headless()->MouseDown();
-      Headless()->MouseUp();
-      if (i > 0) Headless()->KeyUp(VK_CONTROL);
-      Settle();
-    }
+    panel->SelectItem(items[0]);
+    for (int i = 1; i < n; ++i) items[static_cast<size_t>(i * 3 % items.size())]->SetState(TDiagramItemState::Selected, true);
+    Settle();
   }
+  // The whole panel painted now.
+  double Repaint();
   std::unique_ptr<TForm> form;
   TDiagramPanel* panel = nullptr;
   std::vector<TDiagramItem*> items;
 };
 
-double Seconds(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+double TSurfaceBench::Repaint() {
+  const auto start = std::chrono::steady_clock::now();
+  RedrawWindow(panel->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  return Seconds(start);
 }
 
 void DragSteps(benchmark::State& state, int selected) {
@@ -175,6 +179,7 @@ void DragSteps(benchmark::State& state, int selected) {
   Headless()->MouseMove(at.X, at.Y);
   Headless()->MouseDown();
   bench.Settle();
+  const TDiagramRectF before = bench.items[0]->BoundsF();
   std::vector<double> times;
   int step = 0;
   for (auto _ : state) {
@@ -186,6 +191,7 @@ void DragSteps(benchmark::State& state, int selected) {
     Headless()->MouseMove(at.X, at.Y);
     bench.Settle();
     times.push_back(Seconds(start));
+    if (step == 1 && bench.items[0]->BoundsF().X == before.X) state.SkipWithError("the drag did not move the item");
   }
   Headless()->MouseUp();
   bench.Settle();
@@ -193,6 +199,16 @@ void DragSteps(benchmark::State& state, int selected) {
   for (double t : times) sum += t;
   state.counters["ms_per_step"] = times.empty() ? 0 : sum * 1000 / times.size();
   state.counters["ms_max"] = times.empty() ? 0 : *std::max_element(times.begin(), times.end()) * 1000;
+}
+
+void BM_FullPaint(benchmark::State& state) {
+  TSurfaceBench bench;
+  bench.Select(1);
+  std::vector<double> times;
+  for (auto _ : state) times.push_back(bench.Repaint());
+  double sum = 0;
+  for (double t : times) sum += t;
+  state.counters["ms_per_paint"] = times.empty() ? 0 : sum * 1000 / times.size();
 }
 
 void BM_DragOne(benchmark::State& state) { DragSteps(state, 1); }
@@ -203,6 +219,7 @@ void BM_DragFive(benchmark::State& state) { DragSteps(state, 5); }
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   SetDisplay(std::make_unique<HeadlessDisplay>());
+  benchmark::RegisterBenchmark("Paint/full", BM_FullPaint)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark("Drag/one", BM_DragOne)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark("Drag/five", BM_DragFive)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
   benchmark::RunSpecifiedBenchmarks();

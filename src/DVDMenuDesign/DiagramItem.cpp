@@ -247,7 +247,10 @@ TCursor TDiagramItem::GetZoneCursor(int zone) {
 
 void TDiagramItem::ShowCursorNow(TCursor cursor) {
   SetCursor(cursor);
-  if (Screen && Screen->Cursor() == crDefault) ::SetCursor(Screen->Cursors(cursor));
+  if (!Screen || Screen->Cursor() != crDefault) return;  // the screen's own cursor wins
+  // As the panel answers the window's question: the item's, else the panel's own.
+  const TCursor shown = cursor == crDefault && Parent() ? Parent()->Cursor() : cursor;
+  ::SetCursor(Screen->Cursors(shown));
 }
 
 void TDiagramItem::CMHitTest(TMessage& m) {
@@ -335,12 +338,14 @@ void TDiagramItem::MouseMove(TShiftState shift, int x, int y) {
     ResizeByZone(hitZone_, dx, dy);
     return;
   }
+  // The window asked for its cursor before this move reached the item: the
+  // cursor for this point is shown at once, not one move late.
   if (!designing) {
-    SetCursor(HasOption(TDiagramItemOption::HandCursor) ? crHandPoint : crDefault);
+    ShowCursorNow(HasOption(TDiagramItemOption::HandCursor) ? crHandPoint : crDefault);
     return;
   }
   hitZone_ = GetHitZone(x, y);
-  SetCursor(GetZoneCursor(hitZone_));
+  ShowCursorNow(GetZoneCursor(hitZone_));
 }
 
 void TDiagramItem::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
@@ -457,24 +462,23 @@ void TDiagramItem::RestoreDragStart() {
 }
 
 // ---- Keys --------------------------------------------------------------------------------------------------
+namespace {
+// Fires a key event for a key message; true when the handler cleared the key.
+bool FireKeyEvent(TDiagramItem* item, const TDiagramKeyEvent& event, TMessage& m) {
+  if (item->ControlStyle().Contains(csNoStdEvents) || !event) return false;
+  Word key = static_cast<Word>(m.WParam);
+  event(item, key, KeyDataToShiftState(m.LParam));
+  m.WParam = key;
+  return key == 0;
+}
+}  // namespace
+
 void TDiagramItem::WMKeyDown(TMessage& m) {
-  if (!ControlStyle().Contains(csNoStdEvents) && OnKeyDown) {
-    Word key = static_cast<Word>(m.WParam);
-    OnKeyDown(this, key, KeyDataToShiftState(m.LParam));
-    m.WParam = key;
-    if (key == 0) return;
-  }
-  DefaultHandler(m);
+  if (!FireKeyEvent(this, OnKeyDown, m)) DefaultHandler(m);
 }
 
 void TDiagramItem::WMKeyUp(TMessage& m) {
-  if (!ControlStyle().Contains(csNoStdEvents) && OnKeyUp) {
-    Word key = static_cast<Word>(m.WParam);
-    OnKeyUp(this, key, KeyDataToShiftState(m.LParam));
-    m.WParam = key;
-    if (key == 0) return;
-  }
-  DefaultHandler(m);
+  if (!FireKeyEvent(this, OnKeyUp, m)) DefaultHandler(m);
 }
 
 void TDiagramItem::WMChar(TMessage& m) {

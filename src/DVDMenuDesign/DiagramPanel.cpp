@@ -417,7 +417,10 @@ TDiagramItem* TDiagramPanel::ItemAtPoint(const TPoint& point, bool allowDisabled
 
 TControl* TDiagramPanel::ControlAtPosEx(const TPoint& p, bool allowDisabled) {
   if (TDiagramItem* item = ItemAtPoint(p, allowDisabled)) return item;
-  return ControlAtPos(p, allowDisabled);
+  // Other controls by their bounds; an item only where it is shown (turned),
+  // which ItemAtPoint has answered.
+  TControl* control = ControlAtPos(p, allowDisabled);
+  return dynamic_cast<TDiagramItem*>(control) ? nullptr : control;
 }
 
 TControl* TDiagramPanel::ControlAtScreenPoint(const TPoint& screen, bool allowDisabled) {
@@ -557,10 +560,8 @@ bool TDiagramPanel::DispatchToItem(TMessage& message, TControl* capture) {
   if (capture) {
     if (capture->Parent() != this) return false;
     target = capture;
-  } else if (TDiagramItem* item = ItemAtPoint(p, false)) {
-    target = item;
   } else {
-    target = ControlAtPos(p, false);
+    target = ControlAtPosEx(p, false);
   }
   if (!target) return false;
   TMessage relay = message;
@@ -607,18 +608,19 @@ bool TDiagramPanel::RouteMouse(TMessage& message) {
 
 void TDiagramPanel::WndProc(TMessage& message) {
   const UINT msg = message.Msg;
-  if (msg >= WM_KEYDOWN && msg <= WM_CHAR && focusedItem_) {
-    TMessage copy = message;
-    focusedItem_->Perform(copy.Msg, copy.WParam, copy.LParam);
-  }
   if (msg == WM_KEYDOWN) {
-    // Navigation between the items comes before the dialog keys.
+    // Navigation between the items comes first (as a notification ahead of
+    // the key): a key it takes goes no further.
     TMessage nav{CN_KEYDOWN, message.WParam, message.LParam, 0};
     CNKeyDown(nav);
     if (nav.Result != 0) {
       message.Result = 0;
       return;
     }
+  }
+  if (msg >= WM_KEYDOWN && msg <= WM_CHAR && focusedItem_) {
+    TMessage copy = message;
+    focusedItem_->Perform(copy.Msg, copy.WParam, copy.LParam);
   }
   if (msg == WM_MOUSEACTIVATE) {
     // The press that follows selects (MouseActivateAt); here only the window activates.
@@ -828,8 +830,10 @@ void TDiagramPanel::PaintPage(TGPGraphics& graphics) {
   PaintItems(graphics, false);
 }
 
-void TDiagramPanel::PaintAll(HDC dc) {
+void TDiagramPanel::PaintAll(HDC dc, const TRect* area) {
   TGPGraphics graphics(dc);
+  // Only the area being repainted: items outside it are passed over.
+  if (area) graphics.IntersectClip(TGPRect{area->Left, area->Top, area->Width(), area->Height()});
   SetQuality(graphics);
   PaintBackground(graphics);
   PaintItems(graphics, false);
@@ -853,8 +857,9 @@ void TDiagramPanel::WMPaint(TMessage& m) {
     ~TEndPaint() { EndPaint(wnd, ps); }
   } endPaint{WindowHandle(), &ps};
   const TRect client = ClientRect();
+  const TRect area = ps.rcPaint;
   if (!DoubleBuffered() || client.IsEmpty()) {
-    PaintAll(dc);
+    PaintAll(dc, &area);
     return;
   }
   HDC mem = CreateCompatibleDC(dc);
@@ -871,8 +876,8 @@ void TDiagramPanel::WMPaint(TMessage& m) {
     }
   } release{mem, bmp, old};
   Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(mem), reinterpret_cast<LPARAM>(mem));
-  PaintAll(mem);
-  BitBlt(dc, 0, 0, client.Width(), client.Height(), mem, 0, 0, SRCCOPY);
+  PaintAll(mem, &area);
+  BitBlt(dc, area.Left, area.Top, area.Width(), area.Height(), mem, area.Left, area.Top, SRCCOPY);
 }
 
 // ---- Rendering ---------------------------------------------------------------------------------------------------

@@ -389,7 +389,8 @@ protected:
   void MouseMove(TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   void KeyDown(Word& key, TShiftState shift) override;
-  void PaintAll(HDC dc);
+  // Background, items, decorations and rubber band; within area when given.
+  void PaintAll(HDC dc, const TRect* area = nullptr);
   void SelectInRubberBand();
 
   void CMDiagramGetZoom(TMessage& m);

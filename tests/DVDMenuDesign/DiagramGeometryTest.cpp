@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "DVDMenuDesign/Diagrams.h"
+#include "DiagramsTestSupport.h"
 
 namespace {
 
@@ -188,19 +189,11 @@ TEST(DiagramGeometry, ResizeMovesTheDraggedEdges) {
 TEST(DiagramGeometry, TurnedResizeKeepsTheOppositeHandleOnScreen) {
   const TDiagramRectF r{100, 80, 60, 40};
   const double angle = 30;
-  // The opposite point of each zone as fractions of the width and height.
-  struct Case {
-    int zone;
-    float fx, fy;
-  };
-  const Case cases[] = {{diagramzone::TopLeft, 1, 1},    {diagramzone::Top, 0.5f, 1},  {diagramzone::TopRight, 0, 1},
-                        {diagramzone::Left, 1, 0.5f},    {diagramzone::Right, 0, 0.5f}, {diagramzone::BottomLeft, 1, 0},
-                        {diagramzone::Bottom, 0.5f, 0},  {diagramzone::BottomRight, 0, 0}};
   auto onScreen = [&](const TDiagramRectF& b, float fx, float fy) {
     return diagram::RotatePointF({b.X + fx * b.Width, b.Y + fy * b.Height}, {b.X + b.Width / 2, b.Y + b.Height / 2},
                                  angle);
   };
-  for (const Case& c : cases) {
+  for (const diagramtest::TOppositePoint& c : diagramtest::kOppositePoints) {
     const TDiagramRectF after = diagram::ApplyResize(c.zone, r, angle, false, 17, -9);
     const TDiagramPointF before = onScreen(r, c.fx, c.fy), now = onScreen(after, c.fx, c.fy);
     EXPECT_NEAR(now.X, before.X, 1e-3) << "zone " << c.zone;

@@ -148,6 +148,12 @@ TEST_F(SurfaceTest, KeysReachTheFocusedItemAndAClearedKeyIsHandled) {
   Pump();
   EXPECT_EQ(downs, std::vector<Word>{'A'});
   EXPECT_EQ(typed, u"a");
+  // A key the panel takes to move the selection does not reach the item.
+  AddItem(100, 10, 40, 40);
+  vcltest::Key(VK_TAB);
+  Pump();
+  EXPECT_EQ(downs, std::vector<Word>{'A'});
+  EXPECT_NE(panel->FocusedItem(), item);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "Common/VCLComponents/KXControls/GDIPOBJ.h"
+#include "Common/VCLComponents/KXControls/GPGraphics.h"
 #include "DiagramsTestSupport.h"
 #include "core/AppMessages.h"
 
@@ -72,6 +73,47 @@ TEST_F(SurfaceTest, ATurnedItemIsHitWhereItIsShown) {
   EXPECT_TRUE(item->Selected());
   ClickAt(205, 205);  // inside the unturned bounds only
   EXPECT_FALSE(item->Selected());
+  // A press there is the panel's own: it starts a rubber band, not a drag of the item.
+  Press(205, 205);
+  MoveTo(215, 215);
+  EXPECT_EQ(panel->RubberBandRect(), TRect(205, 205, 215, 215));
+  EXPECT_FALSE(item->HasState(TDiagramItemState::Pressed));
+  Release(215, 215);
+  EXPECT_EQ(item->BoundsRect(), Bounds(200, 200, 100, 20));
+}
+
+TEST_F(SurfaceTest, ThePanelHearsOfItemsComingAndGoing) {
+  std::vector<TControl*> added, removed;
+  panel->OnItemAdded = [&](TObject*, TControl* c) { added.push_back(c); };
+  panel->OnItemRemoved = [&](TObject*, TControl* c) { removed.push_back(c); };
+  TFillItem* a = AddItem(50, 50, 40, 40, true);
+  TFillItem* b = AddItem(150, 50, 40, 40);
+  EXPECT_EQ(added, (std::vector<TControl*>{a, b}));
+  ASSERT_EQ(panel->FocusedItem(), a);
+  MoveTo(60, 60);
+  ASSERT_EQ(panel->MouseOverControl(), a);
+  delete a;
+  EXPECT_EQ(removed, std::vector<TControl*>{a});
+  EXPECT_EQ(panel->FocusedItem(), nullptr);
+  EXPECT_EQ(panel->MouseOverControl(), nullptr);
+  MoveTo(160, 60);
+  EXPECT_EQ(panel->MouseOverControl(), b);
+  EXPECT_TRUE(b->HasState(TDiagramItemState::Hot));
+  MoveTo(400, 300);  // off the item: it is no longer hot
+  EXPECT_FALSE(b->HasState(TDiagramItemState::Hot));
+}
+
+TEST_F(SurfaceTest, OverlapCountsTurnedBoxesAndLeavesExemptItemsOut) {
+  TFillItem* a = AddItem(100, 100, 100, 20);
+  TFillItem* b = AddItem(100, 130, 100, 20);
+  EXPECT_FALSE(panel->HasOverlap());
+  a->SetAngle(90);  // now 50 wide and 100 high about the same centre
+  EXPECT_TRUE(panel->HasOverlap());
+  b->SetOption(TDiagramItemOption::MayOverlap, true);
+  EXPECT_FALSE(panel->HasOverlap());
+  b->SetOption(TDiagramItemOption::MayOverlap, false);
+  b->SetVisible(false);
+  EXPECT_FALSE(panel->HasOverlap());
 }
 
 // ---- Drags ---------------------------------------------------------------------------------------------
@@ -108,15 +150,7 @@ TEST_F(SurfaceTest, EachHandleResizesItsEdges) {
 
 TEST_F(SurfaceTest, ATurnedItemResizesWithTheOppositeHandleInPlace) {
   TFillItem* item = AddItem(200, 150, 100, 60, true);
-  // The point opposite each dragged handle, as fractions of the item.
-  struct Case {
-    int zone;
-    float fx, fy;
-  };
-  const Case cases[] = {{diagramzone::TopLeft, 1, 1},   {diagramzone::Top, 0.5f, 1},   {diagramzone::TopRight, 0, 1},
-                        {diagramzone::Left, 1, 0.5f},   {diagramzone::Right, 0, 0.5f}, {diagramzone::BottomLeft, 1, 0},
-                        {diagramzone::Bottom, 0.5f, 0}, {diagramzone::BottomRight, 0, 0}};
-  for (const Case& c : cases) {
+  for (const diagramtest::TOppositePoint& c : diagramtest::kOppositePoints) {
     item->SetAngle(0);
     item->SetBoundsF(200, 150, 100, 60);
     item->SetAngle(30);
@@ -347,11 +381,34 @@ TEST_F(SurfaceTest, HandleCursorsTurnWithTheItem) {
                                                   : OnPanel(item, HandlePoint(c.zone, 100, 60));
     MoveTo(at.X, at.Y);
     EXPECT_EQ(item->Cursor(), c.cursor) << "zone " << c.zone << " at " << c.angle;
+    EXPECT_EQ(GetCursor(), Screen->Cursors(c.cursor)) << "zone " << c.zone << " at " << c.angle;
   }
+  // Pressed on the rotate handle, the cursor shows the turn under way.
+  item->SetAngle(0);
+  const TPoint handle = OnPanel(item, HandlePoint(diagramzone::Rotate, 100, 60));
+  Press(handle.X, handle.Y);
+  EXPECT_EQ(GetCursor(), Screen->Cursors(crRotating));
+  Release(handle.X, handle.Y);
+  EXPECT_EQ(GetCursor(), Screen->Cursors(crRotate));
+  // Not designing: the hand over an item that asks for it, else the arrow.
+  panel->SetPanelOption(TDiagramPanelOption::Designing, false);
+  item->SetOption(TDiagramItemOption::HandCursor, true);
+  MoveTo(250, 180);
+  EXPECT_EQ(GetCursor(), Screen->Cursors(crHandPoint));
+  item->SetOption(TDiagramItemOption::HandCursor, false);
+  MoveTo(251, 180);
+  EXPECT_EQ(GetCursor(), Screen->Cursors(crDefault));
   // The program's rotate cursors are registered numbers of their own.
   EXPECT_NE(crRotate, crDefault);
   EXPECT_NE(crRotating, crRotate);
   EXPECT_NE(Screen->Cursors(crRotate), Screen->Cursors(crDefault));
+  // At shut-down both numbers are given back.
+  const TCursor rotate = crRotate;
+  UnregisterDiagramCursors();
+  EXPECT_EQ(crRotate, crDefault);
+  EXPECT_EQ(Screen->Cursors(rotate), Screen->Cursors(crDefault));
+  RegisterDiagramCursors();
+  EXPECT_NE(crRotate, crDefault);
 }
 
 // ---- Page and zoom ---------------------------------------------------------------------------------------
@@ -463,6 +520,11 @@ TEST_F(SurfaceTest, ThePageRendersScaledWithoutDecorations) {
   clear->UnlockBits(data);
   EXPECT_FALSE(panel->HasPaintFlag(TDiagramPaintFlag::Transparent));
   EXPECT_GT(item->Painted, 0);
+  // The same picture as a PNG graphic.
+  auto png = panel->RenderToPNG(false, 160, 120);
+  ASSERT_NE(png->GetImage(), nullptr);
+  EXPECT_EQ(png->GetImage()->GetWidth(), 160u);
+  EXPECT_EQ(png->GetImage()->GetHeight(), 120u);
 }
 
 }  // namespace

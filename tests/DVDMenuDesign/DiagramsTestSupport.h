@@ -62,6 +62,17 @@ protected:
   TDiagramPanel* panel = nullptr;
 };
 
+// The point opposite each resize handle (the one a resize keeps in place),
+// as fractions of the item's width and height.
+struct TOppositePoint {
+  int zone;
+  float fx, fy;
+};
+inline constexpr TOppositePoint kOppositePoints[] = {
+    {diagramzone::TopLeft, 1, 1},    {diagramzone::Top, 0.5f, 1},  {diagramzone::TopRight, 0, 1},
+    {diagramzone::Left, 1, 0.5f},    {diagramzone::Right, 0, 0.5f}, {diagramzone::BottomLeft, 1, 0},
+    {diagramzone::Bottom, 0.5f, 0},  {diagramzone::BottomRight, 0, 0}};
+
 inline bool IsRed(DWORD rgb) { return ((rgb >> 16) & 255) > 200 && ((rgb >> 8) & 255) < 60 && (rgb & 255) < 60; }
 inline bool IsBlueish(DWORD rgb) { return (rgb & 255) > 150 && ((rgb >> 16) & 255) < 120; }
 inline bool IsWhite(DWORD rgb) { return (rgb & 0xFFFFFF) == 0xFFFFFF; }

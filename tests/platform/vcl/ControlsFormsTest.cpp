@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/vcl/ControlsTestSupport.h"
+#include "platform/vcl/ExtCtrls.h"
 
 namespace {
 
@@ -301,6 +302,33 @@ TEST_F(VclTest, AScrollBoxDrawsItsBorderOutsideTheClientArea) {
   Pump();
   EXPECT_EQ(box->ClientWidth(), 100);
   EXPECT_EQ(box->ClientHeight(), 80);
+}
+
+// A container that records what it hears of its children.
+class TWatchingBox : public TScrollBox {
+public:
+  explicit TWatchingBox(TComponent* owner) : TScrollBox(owner) {}
+  std::vector<std::pair<TControl*, bool>> Heard;
+
+protected:
+  void WndProc(TMessage& m) override {
+    if (m.Msg == CM_CONTROLCHANGE) Heard.emplace_back(reinterpret_cast<TControl*>(m.WParam), m.LParam != 0);
+    TScrollBox::WndProc(m);
+  }
+};
+
+TEST_F(VclTest, AParentHearsOfChildrenComingAndGoing) {
+  auto* box = Make<TWatchingBox>();
+  auto* child = new TFillControl(nullptr);
+  child->SetParent(box);
+  auto* graphic = new TShape(nullptr);
+  graphic->SetParent(box);
+  delete child;
+  graphic->SetParent(nullptr);
+  const std::vector<std::pair<TControl*, bool>> expected = {{child, true}, {graphic, true}, {child, false},
+                                                            {graphic, false}};
+  EXPECT_EQ(box->Heard, expected);
+  delete graphic;
 }
 
 TEST_F(VclTest, CustomCursorsTakeTheFirstFreeNumberBelowTheBuiltInOnes) {
