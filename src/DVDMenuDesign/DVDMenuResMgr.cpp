@@ -201,6 +201,12 @@ TDVDMenuResCatetory* TDVDMenuResMgr::GetCustomCategory() {
   return fallbackCustom_.get();
 }
 
+TDVDMenuResCatetory* TDVDMenuResMgr::UserCustomCategory() const {
+  for (TDVDMenuResCatetory* category : categories_)
+    if (category->Name == CustomCategoryName) return category;
+  return nullptr;
+}
+
 UnicodeString TDVDMenuResMgr::NextCustomName() const {
   for (int n = 0;; ++n) {
     const UnicodeString name = u"Custom" + IntToStr(n) + u".ini";
@@ -221,12 +227,7 @@ TDVDMenuRes* TDVDMenuResMgr::NewCustomTemplate() {
 // ---- The default template --------------------------------------------------------------------
 void TDVDMenuResMgr::SetupCustomFolder() {
   const UnicodeString folder = places_.DocumentsFolder + u"Custom Template/";
-  TDVDMenuResCatetory* custom = nullptr;
-  for (TDVDMenuResCatetory* category : categories_)
-    if (category->Name == CustomCategoryName) {
-      custom = category;
-      break;
-    }
+  TDVDMenuResCatetory* custom = UserCustomCategory();
   if (!custom) custom = categories_.Add(std::make_unique<TDVDMenuResCatetory>(this, CustomCategoryName, folder));
   custom->Folder = folder;
   custom->Custom = true;

@@ -124,6 +124,8 @@ public:
   // case, flagged custom). True when any was found.
   bool LoadCategories(const UnicodeString& templateFolder);
   UnicodeString GetResourceFolder(TMenuResourceKind kind) const;
+  // The user's category: the one named exactly "Custom" (SetupCustomFolder); nil before.
+  TDVDMenuResCatetory* UserCustomCategory() const;
   // The first category flagged custom; else one named "Custom" over the
   // template folder's "Custom/", owned by the manager but not listed.
   TDVDMenuResCatetory* GetCustomCategory();
