@@ -60,12 +60,14 @@ TDVDMenuDesignFrame::~TDVDMenuDesignFrame() {
   properties_.reset();
   // The pages are components of the frame; the list only lets go of them.
   pages_.reset();
+  templateList_.reset();
   library_.reset();
 }
 
 void TDVDMenuDesignFrame::AfterConstruction() {
   TSkinFrame::AfterConstruction();
   TranslateFrame(this);
+  if (lvMenuTemplates) lvMenuTemplates->SetThumbnailSize(ts80x60);
   pageIndex_ = -1;
   pages_ = std::make_unique<TDVDMenuPageListEx>();
   pages_->OnFrameSaved = [this](TDVDMenuPageEx* page, IMenuFrameObject* frame, TDVDMenuFrame* element) {
@@ -93,6 +95,7 @@ void TDVDMenuDesignFrame::AfterConstruction() {
 }
 
 void TDVDMenuDesignFrame::SetLibraryPlaces(const TMenuLibraryPlaces& places) {
+  templateList_.reset();
   library_ = std::make_unique<TDVDMenuResMgr>(places);
   templatesLoaded_ = false;
 }
@@ -127,9 +130,27 @@ void TDVDMenuDesignFrame::LeaveMenuModule(bool force) {
 
 void TDVDMenuDesignFrame::LoadTemplates() {
   if (templatesLoaded_) return;
-  library_->Aspect = aspect_ == 3 ? 1 : 0;
-  library_->LoadLibrary();
+  if (!templateList_) {
+    TMenuTemplateListControls controls;
+    controls.Categories = cbxCate;
+    controls.Templates = lvMenuTemplates;
+    templateList_ = std::make_unique<TDVDMenuTemplateList>(library_.get(), controls, this);
+  }
+  templateList_->LoadTemplates(aspect_);
   templatesLoaded_ = true;
+}
+
+bool TDVDMenuDesignFrame::SavePageToTemplate(TDVDMenuRes* res, UnicodeString& background) {
+  TDVDMenuPageEx* page = GetCurrentPage();
+  if (!page || !res) return false;
+  page->SaveToTemplate(res);
+  background = page->BackgroundFile();
+  return true;
+}
+
+void TDVDMenuDesignFrame::SavePagePreview(const UnicodeString& path) {
+  if (TDVDMenuPageEx* page = GetCurrentPage())
+    if (const std::unique_ptr<TPNGImage> png = page->RenderToPNG(false, 160, 120)) png->SaveToFile(path);
 }
 
 void TDVDMenuDesignFrame::ReloadMenu() {

@@ -23,6 +23,10 @@
 //   pages come from the default template then; with no usable template at
 //   all no page is made (logged).
 //
+// The template list beside the pages (DVDMenuTemplateList.h) applies
+// templates to the menu and saves the page shown as a custom template
+// through the frame.
+//
 // Seams: OnMenuSaved runs after every save (the main window keeps a backup
 // then); the create page receives WM_UPDATEDISCSPACE.
 //
@@ -35,6 +39,7 @@
 #include "Common/VCLComponents/KXControls/SkinForm.h"
 #include "DVDMenuDesign/DVDMenuDesginEx.h"
 #include "DVDMenuDesign/DVDMenuProperty.h"
+#include "DVDMenuDesign/DVDMenuTemplateList.h"
 
 class TDVDMenuRes;
 class TDVDMenuResMgr;
@@ -49,7 +54,7 @@ class TKXSkinButton;
 class TKXSkinImage;
 class TNVProjDoc;
 
-class TDVDMenuDesignFrame : public TSkinFrame {
+class TDVDMenuDesignFrame : public TSkinFrame, public IMenuTemplateListHost {
   LUMIVO_CLASS(TDVDMenuDesignFrame, TSkinFrame)
 
 public:
@@ -123,7 +128,10 @@ public:
   void CopyMenuMusic();
   // From the template list: a usable template rebuilds the menu around the
   // page shown; another one changes nothing (logged).
-  void ApplyTemplate(TDVDMenuRes* res);
+  void ApplyTemplate(TDVDMenuRes* res) override;
+  // The template list's save as template: the page shown into res.
+  bool SavePageToTemplate(TDVDMenuRes* res, UnicodeString& background) override;
+  void SavePagePreview(const UnicodeString& path) override;
   void LoadMenuFromProject();
   bool ResolveTemplateBackground(TDVDMenuPageProperty* property);
   void BackgroundLost();
@@ -141,6 +149,9 @@ public:
   TDVDMenuPagePropertyList* PageProperties() const { return properties_.get(); }
   TDVDMenuPageFrameContextPropertyList* FrameContexts() const { return contexts_.get(); }
   TDVDMenuResMgr* Library() const { return library_.get(); }
+  // The template list over cbxCate and lvMenuTemplates, made on the first
+  // template load.
+  TDVDMenuTemplateList* TemplateList() const { return templateList_.get(); }
   const UnicodeString& CurrentTemplatePath() const { return templatePath_; }
   ITimelineObj* MenuMusic() const { return menuMusic_.Get(); }
   bool TemplatesLoaded() const { return templatesLoaded_; }
@@ -209,6 +220,7 @@ private:
   Integer pageIndex_ = -1;
   bool templatesLoaded_ = false;
   std::unique_ptr<TDVDMenuResMgr> library_;
+  std::unique_ptr<TDVDMenuTemplateList> templateList_;
   std::unique_ptr<TDVDMenuPageListEx> pages_;
   TDVDMenuPageControl* pageControl_ = nullptr;
   std::unique_ptr<TDVDMenuPagePropertyList> properties_;

@@ -3,6 +3,7 @@
 // removed, the frame contexts, and a save that fails.
 #include <gtest/gtest.h>
 
+#include "Common/VCLComponents/KXControls/KXComboBox.h"
 #include "Common/VCLComponents/KXControls/KXExtCtrls.h"
 #include "Common/VCLComponents/KXControls/KXSkinButton.h"
 #include "Common/VCLComponents/KXControls/KXImage.h"
@@ -281,6 +282,34 @@ TEST_F(MenuDesignFrameTest, AFailingSaveKeepsTheStoredMenuAndTheModifiedFlag) {
   EXPECT_FALSE(frame->Modified());
   EXPECT_EQ(saved, 1);
   EXPECT_NE(doc->GetDVDMenu(0).Get(), before.Get());
+}
+
+TEST_F(MenuDesignFrameTest, APageSavedAsATemplateIsListedUnderCustomAndApplies) {
+  NewProject(8);
+  TDVDMenuDesignFrame* frame = Frame();
+  Enter(frame);
+  ASSERT_TRUE(frame->TemplateList());
+  EXPECT_GT(frame->cbxCate->Items()->Count(), 1) << "All, the categories, Custom";
+  frame->GetCurrentPage()->GetFrame(0)->SetLogicalBounds(TRect(30, 80, 230, 230));
+  frame->TemplateList()->SaveAsTemplate();
+  const UnicodeString saved = folder.WSub("docs/Custom Template/Custom0.ini");
+  ASSERT_TRUE(WideFileExists(saved));
+  std::unique_ptr<TDVDMenuRes> read = ReadTemplate(saved);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->GetFrameCount(), 6);
+  EXPECT_TRUE(WideFileExists(folder.WSub("docs/Custom Template/") + read->BackgroundName)) << "its background beside it";
+  TDVDMenuResCatetory* custom = frame->Library()->Categories().FindByName(u"Custom");
+  ASSERT_TRUE(custom);
+  custom->Reload();
+  ASSERT_EQ(custom->Templates.Count(), 1);
+
+  // Applied again: the frame where it was saved, the custom background.
+  frame->GetCurrentPage()->GetFrame(0)->SetLogicalBounds(TRect(300, 300, 400, 375));
+  frame->ApplyTemplate(custom->Templates.Items(0));
+  ASSERT_EQ(frame->Pages()->Count(), 2);
+  EXPECT_EQ(frame->GetCurrentPage()->GetFrame(0)->GetLogicalRect(), TRect(30, 80, 230, 230));
+  EXPECT_EQ(N(WideExtractFileDir(BackgroundFileOf(frame->PageProperties()->First()))),
+            N(folder.WSub("docs/Custom Template")));
 }
 
 TEST_F(MenuDesignFrameTest, OverlappingElementsAreOfferedForCorrectionBeforeASave) {
