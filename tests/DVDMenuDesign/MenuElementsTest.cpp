@@ -104,6 +104,40 @@ TEST_F(MenuElementsTest, ARightAlignedLabelGrowsToTheLeft) {
   EXPECT_NEAR(label->BoundsF().X + label->BoundsF().Width, right, 0.01);
 }
 
+TEST_F(MenuElementsTest, AGlowSurroundsTheTextOnlyWithTheHalationBit) {
+  TDVDMenuPageEx* page = Page();
+  TDVDMenuLabel* label = page->AddLabel();
+  label->Font()->SetColor(clWhite);
+  label->SetFontSizeF(48);
+  label->SetText(u"MENU");
+  label->SetHalationColor(TColor(0x0000FF));  // red
+  label->SetHalationValue(40);
+  const int w = int(label->BoundsF().Width), h = int(label->BoundsF().Height);
+  ASSERT_GT(w, 40);
+  for (bool glow : {false, true}) {
+    label->SetHalation(glow);
+    auto bitmap = TGPBitmap::CreateWithFormat(w, h, PixelFormat32bppARGB);
+    {
+      TGPGraphics graphics(bitmap.get());
+      graphics.Clear(0xFF000000);
+      label->PaintContent(graphics);
+    }
+    int red = 0, white = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const Cardinal p = PixelAt(*bitmap, x, y);
+        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        if (r > 120 && g < 60 && b < 60) ++red;
+        if (r > 230 && g > 230 && b > 230) ++white;
+      }
+    EXPECT_GT(white, 20) << "the letters, glow " << glow;
+    if (glow)
+      EXPECT_GT(red, 20) << "the glow around them";
+    else
+      EXPECT_EQ(red, 0);
+  }
+}
+
 TEST_F(MenuElementsTest, TheCompositeTakesTheFramesShapeAndIsClearOutsideItsOutline) {
   // A frame picture 400 x 300: a clear margin of 12, an opaque outline of
   // 30, a clear window; a thumbnail 640 x 480 red in its top and bottom
