@@ -38,6 +38,8 @@ namespace {
 
 constexpr ARGB kRubberFill = 0x320000FF;  // alpha 50, blue
 constexpr ARGB kRubberLine = 0xFF0000FF;
+// More pieces than this in the area to repaint: it is painted as one box.
+constexpr DWORD kMaxPaintRects = 24;
 
 bool IsButtonDown(UINT msg) {
   return msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN || msg == WM_LBUTTONDBLCLK ||
@@ -843,12 +845,39 @@ void TDiagramPanel::PaintAll(HDC dc, const TRect* area) {
 
 void TDiagramPanel::WMEraseBkgnd(TMessage& m) { m.Result = 1; }
 
+namespace {
+
+// The rectangles of a window's update region when they are few; else none
+// (the caller paints the region's box).
+std::vector<TRect> UpdateRects(HWND wnd) {
+  std::vector<TRect> rects;
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  if (!region) return rects;
+  if (GetUpdateRgn(wnd, region, false) > NULLREGION) {
+    const DWORD size = GetRegionData(region, 0, nullptr);
+    std::vector<char> data(size);
+    auto* header = reinterpret_cast<RGNDATA*>(data.data());
+    if (size >= sizeof(RGNDATAHEADER) && GetRegionData(region, size, header) == size &&
+        header->rdh.nCount <= kMaxPaintRects) {
+      const auto* r = reinterpret_cast<const RECT*>(header->Buffer);
+      for (DWORD i = 0; i < header->rdh.nCount; ++i) rects.emplace_back(r[i]);
+    }
+  }
+  DeleteObject(region);
+  return rects;
+}
+
+}  // namespace
+
 void TDiagramPanel::WMPaint(TMessage& m) {
   HDC given = reinterpret_cast<HDC>(m.WParam);
   if (given) {
     PaintAll(given);
     return;
   }
+  // Several items moved apart leave several areas to repaint: each is
+  // painted on its own rather than everything in the box around them.
+  std::vector<TRect> areas = UpdateRects(WindowHandle());
   PAINTSTRUCT ps{};
   HDC dc = BeginPaint(WindowHandle(), &ps);
   struct TEndPaint {
@@ -857,9 +886,9 @@ void TDiagramPanel::WMPaint(TMessage& m) {
     ~TEndPaint() { EndPaint(wnd, ps); }
   } endPaint{WindowHandle(), &ps};
   const TRect client = ClientRect();
-  const TRect area = ps.rcPaint;
+  if (areas.empty()) areas.push_back(ps.rcPaint);
   if (!DoubleBuffered() || client.IsEmpty()) {
-    PaintAll(dc, &area);
+    for (const TRect& area : areas) PaintAll(dc, &area);
     return;
   }
   HDC mem = CreateCompatibleDC(dc);
@@ -876,8 +905,10 @@ void TDiagramPanel::WMPaint(TMessage& m) {
     }
   } release{mem, bmp, old};
   Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(mem), reinterpret_cast<LPARAM>(mem));
-  PaintAll(mem, &area);
-  BitBlt(dc, area.Left, area.Top, area.Width(), area.Height(), mem, area.Left, area.Top, SRCCOPY);
+  for (const TRect& area : areas) {
+    PaintAll(mem, &area);
+    BitBlt(dc, area.Left, area.Top, area.Width(), area.Height(), mem, area.Left, area.Top, SRCCOPY);
+  }
 }
 
 // ---- Rendering ---------------------------------------------------------------------------------------------------

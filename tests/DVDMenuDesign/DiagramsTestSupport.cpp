@@ -43,6 +43,13 @@ void SurfaceTest::TearDown() {
   ReleaseCapture();
   BYTE none[256] = {};
   SetKeyboardState(none);
+  // The handlers of a test hold its locals, gone by now.
+  panel->OnItemAdded = nullptr;
+  panel->OnItemRemoved = nullptr;
+  panel->OnSelectItem = nullptr;
+  panel->OnItemClick = nullptr;
+  panel->OnDragQuery = nullptr;
+  panel->OnDragEnd = nullptr;
   delete form;
   form = nullptr;
   Application->ProcessMessages();
