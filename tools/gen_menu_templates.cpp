@@ -19,13 +19,6 @@
 
 #include <jpeglib.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
-}
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +30,8 @@ extern "C" {
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "gen_media_kit.h"
 
 namespace {
 
@@ -617,41 +612,26 @@ void DynamicLights(cairo_t* cr, double w, double h, double) {
 // A short MPEG-4 part 2 video in AVI of the design, looping once.
 void EncodeMotion(TBackgroundDraw draw, int w, int h, const std::string& rel) {
   const int fps = 25, frames = 75;
-  AVFormatContext* format = nullptr;
-  const std::string path = At(rel);
-  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
-  if (!codec || avformat_alloc_output_context2(&format, nullptr, "avi", path.c_str()) < 0)
-    return Fail("no MPEG-4 encoder");
-  format->flags |= AVFMT_FLAG_BITEXACT;
-  AVStream* stream = avformat_new_stream(format, nullptr);
-  AVCodecContext* c = avcodec_alloc_context3(codec);
-  c->width = w;
-  c->height = h;
-  c->time_base = AVRational{1, fps};
-  c->framerate = AVRational{fps, 1};
-  c->pix_fmt = AV_PIX_FMT_YUV420P;
-  c->gop_size = fps;
-  c->bit_rate = 300000;
-  c->flags |= AV_CODEC_FLAG_BITEXACT;
-  if (format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  if (avcodec_open2(c, codec, nullptr) < 0) return Fail("cannot open the MPEG-4 encoder");
-  avcodec_parameters_from_context(stream->codecpar, c);
-  stream->time_base = c->time_base;
-  if (avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) return Fail("cannot write " + rel);
-  if (avformat_write_header(format, nullptr) < 0) Fail("header " + rel);
+  genmedia::TMediaWriter writer;
+  const bool opened = writer.Open(
+      At(rel), "avi", AV_CODEC_ID_MPEG4,
+      [&](AVCodecContext* c, AVFormatContext* format) {
+        c->width = w;
+        c->height = h;
+        c->time_base = AVRational{1, fps};
+        c->framerate = AVRational{fps, 1};
+        c->pix_fmt = AV_PIX_FMT_YUV420P;
+        c->gop_size = fps;
+        c->bit_rate = 300000;
+        if (format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+      },
+      AVRational{1, fps});
+  if (!opened) return Fail(writer.Error());
   AVFrame* frame = av_frame_alloc();
-  frame->format = c->pix_fmt;
+  frame->format = AV_PIX_FMT_YUV420P;
   frame->width = w;
   frame->height = h;
   av_frame_get_buffer(frame, 0);
-  AVPacket* packet = av_packet_alloc();
-  auto drain = [&] {
-    while (avcodec_receive_packet(c, packet) == 0) {
-      av_packet_rescale_ts(packet, c->time_base, stream->time_base);
-      packet->stream_index = stream->index;
-      av_interleaved_write_frame(format, packet);
-    }
-  };
   for (int i = 0; i < frames; ++i) {
     TCanvas canvas(w, h);
     draw(canvas.cr, w, h, double(i) / frames);
@@ -671,17 +651,11 @@ void EncodeMotion(TBackgroundDraw draw, int w, int h, const std::string& rel) {
         }
       }
     frame->pts = i;
-    avcodec_send_frame(c, frame);
-    drain();
+    writer.Send(frame);
   }
-  avcodec_send_frame(c, nullptr);
-  drain();
-  av_write_trailer(format);
+  writer.Finish();
   av_frame_free(&frame);
-  av_packet_free(&packet);
-  avcodec_free_context(&c);
-  avio_closep(&format->pb);
-  avformat_free_context(format);
+  if (!writer.Error().empty()) Fail(writer.Error());
 }
 
 // ---- Templates -------------------------------------------------------------------------------
@@ -1007,66 +981,8 @@ std::vector<float> Tune(int rate, double seconds) {
 
 void DefaultMusic() {
   const int rate = 44100;
-  const std::string path = At("Resource/Default.mp3");
-  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MP3);
-  AVFormatContext* format = nullptr;
-  if (!codec || avformat_alloc_output_context2(&format, nullptr, "mp3", path.c_str()) < 0)
-    return Fail("no MP3 encoder");
-  format->flags |= AVFMT_FLAG_BITEXACT;
-  AVStream* stream = avformat_new_stream(format, nullptr);
-  AVCodecContext* c = avcodec_alloc_context3(codec);
-  c->sample_rate = rate;
-  c->bit_rate = 64000;
-  c->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
-  av_channel_layout_default(&c->ch_layout, 2);
-  c->flags |= AV_CODEC_FLAG_BITEXACT;
-  if (avcodec_open2(c, codec, nullptr) < 0) return Fail("cannot open the MP3 encoder");
-  avcodec_parameters_from_context(stream->codecpar, c);
-  stream->time_base = AVRational{1, rate};
-  if (avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) return Fail("cannot write Default.mp3");
-  AVDictionary* options = nullptr;
-  av_dict_set(&options, "id3v2_version", "0", 0);
-  av_dict_set(&options, "write_xing", "0", 0);
-  if (avformat_write_header(format, &options) < 0) Fail("header Default.mp3");
-  av_dict_free(&options);
-  const std::vector<float> samples = Tune(rate, 8 * 4 * 60.0 / 84);
-  const size_t total = samples.size() / 2;
-  AVFrame* frame = av_frame_alloc();
-  AVPacket* packet = av_packet_alloc();
-  auto drain = [&] {
-    while (avcodec_receive_packet(c, packet) == 0) {
-      av_packet_rescale_ts(packet, c->time_base, stream->time_base);
-      packet->stream_index = stream->index;
-      av_interleaved_write_frame(format, packet);
-    }
-  };
-  for (size_t at = 0; at < total; at += size_t(c->frame_size)) {
-    frame->nb_samples = c->frame_size;
-    frame->format = c->sample_fmt;
-    av_channel_layout_copy(&frame->ch_layout, &c->ch_layout);
-    frame->sample_rate = rate;
-    av_frame_get_buffer(frame, 0);
-    for (int ch = 0; ch < 2; ++ch)
-      for (int i = 0; i < c->frame_size; ++i) {
-        const size_t k = at + size_t(i);
-        const float v = k < total ? samples[k * 2 + size_t(ch)] : 0.0f;
-        if (c->sample_fmt == AV_SAMPLE_FMT_FLTP) reinterpret_cast<float*>(frame->data[ch])[i] = v;
-        else if (c->sample_fmt == AV_SAMPLE_FMT_S16P) reinterpret_cast<int16_t*>(frame->data[ch])[i] = int16_t(std::lround(v * 32767));
-        else if (c->sample_fmt == AV_SAMPLE_FMT_S32P) reinterpret_cast<int32_t*>(frame->data[ch])[i] = int32_t(std::lround(v * 2147483000.0));
-      }
-    frame->pts = int64_t(at);
-    avcodec_send_frame(c, frame);
-    av_frame_unref(frame);
-    drain();
-  }
-  avcodec_send_frame(c, nullptr);
-  drain();
-  av_write_trailer(format);
-  av_frame_free(&frame);
-  av_packet_free(&packet);
-  avcodec_free_context(&c);
-  avio_closep(&format->pb);
-  avformat_free_context(format);
+  const std::string error = genmedia::EncodeMp3(At("Resource/Default.mp3"), Tune(rate, 8 * 4 * 60.0 / 84), rate, 64000);
+  if (!error.empty()) Fail(error);
 }
 
 }  // namespace

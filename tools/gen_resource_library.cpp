@@ -15,12 +15,6 @@
 
 #include <jpeglib.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-}
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +27,8 @@ extern "C" {
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "gen_media_kit.h"
 
 #include "Slideshow/Resource/ResCipher.h"
 #include "Slideshow/Resource/ResEditUtils.h"
@@ -551,67 +547,8 @@ void EncodeMp3(const TLoop& loop) {
   const int rate = 44100;
   const std::string rel = std::string("Music/") + loop.Name + ".mp3";
   fs::create_directories(fs::path(Path(rel)).parent_path());
-  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MP3);
-  AVFormatContext* format = nullptr;
-  if (!codec || avformat_alloc_output_context2(&format, nullptr, "mp3", Path(rel).c_str()) < 0)
-    return Fail("no MP3 encoder");
-  format->flags |= AVFMT_FLAG_BITEXACT;
-  AVStream* stream = avformat_new_stream(format, nullptr);
-  AVCodecContext* c = avcodec_alloc_context3(codec);
-  c->sample_rate = rate;
-  c->bit_rate = 96000;
-  c->sample_fmt = AV_SAMPLE_FMT_FLTP;
-  for (const enum AVSampleFormat* f = codec->sample_fmts; f && *f != AV_SAMPLE_FMT_NONE; ++f)
-    if (*f == AV_SAMPLE_FMT_S16P || *f == AV_SAMPLE_FMT_FLTP) c->sample_fmt = *f;
-  av_channel_layout_default(&c->ch_layout, 2);
-  c->flags |= AV_CODEC_FLAG_BITEXACT;
-  if (avcodec_open2(c, codec, nullptr) < 0) return Fail("cannot open the MP3 encoder");
-  avcodec_parameters_from_context(stream->codecpar, c);
-  stream->time_base = AVRational{1, rate};
-  if (avio_open(&format->pb, Path(rel).c_str(), AVIO_FLAG_WRITE) < 0) return Fail("cannot write " + rel);
-  AVDictionary* options = nullptr;
-  av_dict_set(&options, "id3v2_version", "0", 0);
-  av_dict_set(&options, "write_xing", "0", 0);
-  if (avformat_write_header(format, &options) < 0) Fail("header " + rel);
-  av_dict_free(&options);
-  const std::vector<float> samples = Synthesize(loop, rate);
-  const std::size_t total = samples.size() / 2;
-  AVFrame* frame = av_frame_alloc();
-  AVPacket* packet = av_packet_alloc();
-  auto drain = [&] {
-    while (avcodec_receive_packet(c, packet) == 0) {
-      av_packet_rescale_ts(packet, c->time_base, stream->time_base);
-      packet->stream_index = stream->index;
-      av_interleaved_write_frame(format, packet);
-    }
-  };
-  for (std::size_t at = 0; at < total; at += std::size_t(c->frame_size)) {
-    const int count = int(std::min<std::size_t>(std::size_t(c->frame_size), total - at));
-    frame->nb_samples = c->frame_size;
-    frame->format = c->sample_fmt;
-    av_channel_layout_copy(&frame->ch_layout, &c->ch_layout);
-    frame->sample_rate = rate;
-    av_frame_get_buffer(frame, 0);
-    av_frame_make_writable(frame);
-    for (int ch = 0; ch < 2; ++ch)
-      for (int i = 0; i < c->frame_size; ++i) {
-        const float v = i < count ? samples[(at + std::size_t(i)) * 2 + std::size_t(ch)] : 0.0f;
-        if (c->sample_fmt == AV_SAMPLE_FMT_FLTP) reinterpret_cast<float*>(frame->data[ch])[i] = v;
-        else reinterpret_cast<int16_t*>(frame->data[ch])[i] = int16_t(std::lround(v * 32767));
-      }
-    frame->pts = int64_t(at);
-    avcodec_send_frame(c, frame);
-    av_frame_unref(frame);
-    drain();
-  }
-  avcodec_send_frame(c, nullptr);
-  drain();
-  av_write_trailer(format);
-  av_frame_free(&frame);
-  av_packet_free(&packet);
-  avcodec_free_context(&c);
-  avio_closep(&format->pb);
-  avformat_free_context(format);
+  const std::string error = genmedia::EncodeMp3(Path(rel), Synthesize(loop, rate), rate, 96000);
+  if (!error.empty()) Fail(error);
 }
 
 const TLoop kLoops[] = {

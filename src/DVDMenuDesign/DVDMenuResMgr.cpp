@@ -46,30 +46,8 @@ bool LoadMenuTemplateLogged(TDVDMenuRes& tpl, const UnicodeString& path) {
 }
 
 // ---- Lists -------------------------------------------------------------------------------------
-int TDVDMenuResList::IndexOfName(const UnicodeString& name) const {
-  for (int i = 0; i < Count(); ++i)
-    if (SameText(Items(i)->Name, name)) return i;
-  return -1;
-}
-
-TDVDMenuRes* TDVDMenuResList::FindByName(const UnicodeString& name) const {
-  const int index = IndexOfName(name);
-  return index < 0 ? nullptr : Items(index);
-}
-
 void TDVDMenuResList::Remove(TDVDMenuRes* item) {
   std::erase_if(items_, [item](const Ptr& p) { return p.get() == item; });
-}
-
-int TDVDMenuResCatetoryList::IndexOfName(const UnicodeString& name) const {
-  for (int i = 0; i < Count(); ++i)
-    if (SameText(Items(i)->Name, name)) return i;
-  return -1;
-}
-
-TDVDMenuResCatetory* TDVDMenuResCatetoryList::FindByName(const UnicodeString& name) const {
-  const int index = IndexOfName(name);
-  return index < 0 ? nullptr : Items(index);
 }
 
 // ---- A category --------------------------------------------------------------------------------

@@ -21,15 +21,29 @@
 #include <memory>
 
 #include "DVDMenuDesign/DVDMenuRes.h"
+#include "platform/rtl/SysUtils.h"
 
 class TXmlConfig;
 class IMenuTemplateRegistry;
 
 // ---- Lists -------------------------------------------------------------------------------------
-class TDVDMenuResList : public TOwningList<TDVDMenuRes> {
+// An owning list of objects with a Name, found by name (A-Z case ignored).
+template <class T>
+class TNamedOwningList : public TOwningList<T> {
 public:
-  int IndexOfName(const UnicodeString& name) const;  // A-Z case ignored; -1 when absent
-  TDVDMenuRes* FindByName(const UnicodeString& name) const;
+  int IndexOfName(const UnicodeString& name) const {  // -1 when absent
+    for (int i = 0; i < this->Count(); ++i)
+      if (SameText(this->Items(i)->Name, name)) return i;
+    return -1;
+  }
+  T* FindByName(const UnicodeString& name) const {
+    const int index = IndexOfName(name);
+    return index < 0 ? nullptr : this->Items(index);
+  }
+};
+
+class TDVDMenuResList : public TNamedOwningList<TDVDMenuRes> {
+public:
   void Remove(TDVDMenuRes* item);  // removes and frees it
 };
 
@@ -54,11 +68,7 @@ public:
   void EnsureRead();
 };
 
-class TDVDMenuResCatetoryList : public TOwningList<TDVDMenuResCatetory> {
-public:
-  int IndexOfName(const UnicodeString& name) const;  // A-Z case ignored
-  TDVDMenuResCatetory* FindByName(const UnicodeString& name) const;
-};
+class TDVDMenuResCatetoryList : public TNamedOwningList<TDVDMenuResCatetory> {};
 
 // ---- Folders -----------------------------------------------------------------------------------
 class TDVDMenuTemplateDefault {

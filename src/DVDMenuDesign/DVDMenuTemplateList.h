@@ -9,7 +9,7 @@
 //
 // TDVDMenuTemplateList works on controls its owner (the designer frame)
 // made and keeps: it sets their event handlers and clears them when it
-// goes. The page side (applying a template to the menu, a page saved into a
+// goes, so the controls must outlive it. The page side (applying a template to the menu, a page saved into a
 // template) is the owner's, through IMenuTemplateListHost. While an online
 // category is shown CurrentCategory() is that category; it is nil while
 // "Custom" is shown: that is how every handler tells the two views apart.

@@ -93,7 +93,7 @@ TEST_F(MenuTemplateFile, IniTemplateReadsEveryElementKind) {
             "[Items]\ntext_num=2\ntext0_content=Our trip\ntext0_pos=10,20,300,40\ntext0_font_name=Sans\n"
             "text0_font_size=24\ntext0_font_color=clLime\ntext0_font_bold=1\ntext0_font_style=4\n"
             "text0_shadow_color=0x10\ntext0_shadow_opaci=50\ntext0_halation_value=3\n"
-            "text1_content=Second\ntext1_font_bold=1\ntext1_font_italic=1\n"
+            "text1_content=Noël à Zürich\ntext1_font_bold=1\ntext1_font_italic=1\n"
             "[Frame]\nframe_num=3\nframe0_path=frame.png\nframe0_pos=10,20,100,50\nframe1_path=frame.png\n"
             "frame1_pos=1,1,1,1\nframe2_path=frame.png\nframe2_pos=2,2,2,2\n"
             "[Buttons]\nnextbtn_path=next.png\nnextbtn_pos=5,6,7,8\nnextbtn_caption=Next\nnextbtn_font_style=3\n"
@@ -133,6 +133,7 @@ TEST_F(MenuTemplateFile, IniTemplateReadsEveryElementKind) {
   EXPECT_EQ(label->ShadowOpacity, 50);
   EXPECT_EQ(label->HalationValue, 3);
   auto* second = static_cast<TDVDMenuResLabel*>(tpl.Items().Items(1));
+  EXPECT_EQ(second->Content, u"Noël à Zürich");  // UTF-8 text
   EXPECT_EQ(second->Font->Style(), (TFontStyles{fsBold, fsItalic}));
 
   EXPECT_EQ(tpl.GetFrameCount(), 3);
