@@ -29,10 +29,6 @@ UnicodeString NormalizeMenuName(const UnicodeString& name) {
   return text;
 }
 
-UnicodeString MenuCategoryCaption(const UnicodeString& prefix, const UnicodeString& name) {
-  return Trim(GetLangString(prefix + NormalizeMenuName(name)));
-}
-
 UnicodeString MenuTemplateDisplayName(const UnicodeString& name) {
   const UnicodeString normal = NormalizeMenuName(WideChangeFileExt(name, UnicodeString()));
   const UnicodeString upper = UpperCase(normal);

@@ -123,6 +123,12 @@ constexpr std::uint32_t CM_DIAGRAMDRAGEND = 0xB0D2;
 // Sent by an item to itself after its angle changed; parameters 0.
 constexpr std::uint32_t CM_DIAGRAMANGLECHANGED = 0xB0D3;
 
+// ---- DVD menu pages --------------------------------------------------------------------------
+// Sent by the DVD menu designer to the create page (its parent's parent)
+// after the menu was written into the project: the disc's space changed.
+// Both parameters 0.
+constexpr std::uint32_t WM_UPDATEDISCSPACE = 0x8000 + 320;
+
 // ---- Every number above, once ------------------------------------------------------------------
 inline constexpr std::uint32_t kPrivateMessages[] = {
     WM_LANGUAGECHANGED,  WM_TRANSLATEQUERY, CM_SKINCHANGED,  WM_SKINANIMATE_TICK,
@@ -139,6 +145,8 @@ inline constexpr std::uint32_t kPrivateMessages[] = {
     CM_DIAGRAMGETZOOM, CM_DIAGRAMGETPAGEINFO, CM_DIAGRAMISDESIGNING, CM_DIAGRAMZOOMCHANGED,
     CM_DIAGRAMSELECTIONCHANGED, CM_DIAGRAMGETOPTION, CM_DIAGRAMDRAGSTART, CM_DIAGRAMDRAGCHECK,
     CM_DIAGRAMDRAGAPPLY, CM_DIAGRAMDRAGEND, CM_DIAGRAMANGLECHANGED,
+    // DVD menu pages
+    WM_UPDATEDISCSPACE,
 };
 
 namespace appmessages_detail {

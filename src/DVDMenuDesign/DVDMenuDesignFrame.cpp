@@ -1,0 +1,473 @@
+#include "DVDMenuDesign/DVDMenuDesignFrame.h"
+
+#include "Common/VCLComponents/KXControls/GPGraphics.h"
+#include "Common/VCLComponents/KXControls/KXButton.h"
+#include "Common/VCLComponents/KXControls/KXComboBox.h"
+#include "Common/VCLComponents/KXControls/KXExtCtrls.h"
+#include "Common/VCLComponents/KXControls/KXGroupBox.h"
+#include "Common/VCLComponents/KXControls/KXImage.h"
+#include "Common/VCLComponents/KXControls/KXPhotoView.h"
+#include "Common/VCLComponents/KXControls/KXSkinButton.h"
+#include "DVDMenuDesign/DVDMenuResMgr.h"
+#include "core/AppMessages.h"
+#include "core/GenerateMsgBox.h"
+#include "core/LogUtils.h"
+#include "core/MultiLang.h"
+#include "core/StartupPaths.h"
+#include "core/WideFileUtils.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TypInfo.h"
+#include "project/NVProject.h"
+
+LUMIVO_PUBLISHED(TDVDMenuDesignFrame) {
+  p.Field(u"gbDVDMenu", &TDVDMenuDesignFrame::gbDVDMenu)
+   .Field(u"imgDesgin", &TDVDMenuDesignFrame::imgDesgin)
+   .Field(u"lblCategory", &TDVDMenuDesignFrame::lblCategory)
+   .Field(u"cbxCate", &TDVDMenuDesignFrame::cbxCate)
+   .Field(u"lvMenuTemplates", &TDVDMenuDesignFrame::lvMenuTemplates)
+   .Field(u"btnFrist", &TDVDMenuDesignFrame::btnFrist)
+   .Field(u"btnPrevious", &TDVDMenuDesignFrame::btnPrevious)
+   .Field(u"btnNext", &TDVDMenuDesignFrame::btnNext)
+   .Field(u"btnLast", &TDVDMenuDesignFrame::btnLast)
+   .Field(u"lblPagesInfo", &TDVDMenuDesignFrame::lblPagesInfo)
+   .Field(u"btnSave", &TDVDMenuDesignFrame::btnSave)
+   .Field(u"btnRestore", &TDVDMenuDesignFrame::btnRestore)
+   .Field(u"btnAlignLeft", &TDVDMenuDesignFrame::btnAlignLeft)
+   .Field(u"btnAlignCenter", &TDVDMenuDesignFrame::btnAlignCenter)
+   .Field(u"btnAlignRight", &TDVDMenuDesignFrame::btnAlignRight)
+   .Field(u"btnAlignTop", &TDVDMenuDesignFrame::btnAlignTop)
+   .Field(u"btnAlignMiddle", &TDVDMenuDesignFrame::btnAlignMiddle)
+   .Field(u"btnAlignBottom", &TDVDMenuDesignFrame::btnAlignBottom)
+   .Field(u"btnSameWidth", &TDVDMenuDesignFrame::btnSameWidth)
+   .Field(u"btnSameHeight", &TDVDMenuDesignFrame::btnSameHeight)
+   .Field(u"btnMenuEdit", &TDVDMenuDesignFrame::btnMenuEdit)
+   .Field(u"btnPreview", &TDVDMenuDesignFrame::btnPreview)
+   .Field(u"imgDisEnableDVDMenu", &TDVDMenuDesignFrame::imgDisEnableDVDMenu)
+   .Method(u"btnFristClick", &TDVDMenuDesignFrame::btnFristClick)
+   .Method(u"btnPreviousClick", &TDVDMenuDesignFrame::btnPreviousClick)
+   .Method(u"btnNextClick", &TDVDMenuDesignFrame::btnNextClick)
+   .Method(u"btnLastClick", &TDVDMenuDesignFrame::btnLastClick)
+   .Method(u"btnSaveClick", &TDVDMenuDesignFrame::btnSaveClick)
+   .Method(u"btnRestoreClick", &TDVDMenuDesignFrame::btnRestoreClick)
+   .Method(u"FrameResize", &TDVDMenuDesignFrame::FrameResize);
+}
+
+TDVDMenuDesignFrame::TDVDMenuDesignFrame(TComponent* owner) : TSkinFrame(owner) {}
+
+TDVDMenuDesignFrame::~TDVDMenuDesignFrame() {
+  slideshowFlags_.clear();
+  contexts_.reset();
+  properties_.reset();
+  // The pages are components of the frame; the list only lets go of them.
+  pages_.reset();
+  templateList_.reset();
+  library_.reset();
+}
+
+void TDVDMenuDesignFrame::AfterConstruction() {
+  TSkinFrame::AfterConstruction();
+  TranslateFrame(this);
+  if (lvMenuTemplates) lvMenuTemplates->SetThumbnailSize(ts80x60);
+  pageIndex_ = -1;
+  pages_ = std::make_unique<TDVDMenuPageListEx>();
+  pages_->OnFrameSaved = [this](TDVDMenuPageEx* page, IMenuFrameObject* frame, TDVDMenuFrame* element) {
+    FrameSaved(page, frame, element);
+  };
+  pages_->OnButtonSaved = [this](TDVDMenuPageEx* page, IMenuButtonObject* button, TDVDMenuButton* element) {
+    ButtonSaved(page, button, element);
+  };
+  // The pages lie over the design area, one at a time; the page control
+  // keeps them there.
+  pageControl_ = new TDVDMenuPageControl(this);
+  if (imgDesgin) {
+    // The grey area stays under every page.
+    imgDesgin->SendToBack();
+    pageControl_->SetParent(imgDesgin->Parent());
+    pageControl_->SetBounds(imgDesgin->Left() + 1, imgDesgin->Top() + 4, imgDesgin->Width(), imgDesgin->Height());
+    pageControl_->SetAnchors(imgDesgin->Anchors());
+  }
+  library_ = std::make_unique<TDVDMenuResMgr>();
+  properties_ = std::make_unique<TDVDMenuPagePropertyList>();
+  contexts_ = std::make_unique<TDVDMenuPageFrameContextPropertyList>();
+  EnableAlignButtons(false);
+  UpdatePageLabel();
+  SetModified(false);
+}
+
+void TDVDMenuDesignFrame::SetLibraryPlaces(const TMenuLibraryPlaces& places) {
+  templateList_.reset();
+  library_ = std::make_unique<TDVDMenuResMgr>(places);
+  templatesLoaded_ = false;
+}
+
+void TDVDMenuDesignFrame::EnableAlignButtons(bool enabled) {
+  for (TKXSkinButton* button : {btnAlignLeft, btnAlignCenter, btnAlignRight, btnAlignTop, btnAlignMiddle,
+                                btnAlignBottom, btnSameWidth, btnSameHeight})
+    if (button) button->SetEnabled(enabled);
+}
+
+void TDVDMenuDesignFrame::SetModified(bool value) {
+  modified_ = value;
+  if (btnSave) btnSave->SetEnabled(value);
+  if (btnRestore) btnRestore->SetEnabled(value);
+}
+
+// ---- Entering and leaving ----------------------------------------------------------------------
+
+void TDVDMenuDesignFrame::EnterMenuModule() {
+  LogInfo(u"--------------Enter Menu Module--------------");
+  aspect_ = GetProjectWizardAspect();
+  ReloadMenu();
+  EnsureBackgroundImage();
+  ShowPage(0);
+  UpdateSlideshowFlags();
+}
+
+void TDVDMenuDesignFrame::LeaveMenuModule(bool force) {
+  if (force || modified_) SaveMenuToProject();
+  LogInfo(u"--------------Leave Menu Module--------------");
+}
+
+void TDVDMenuDesignFrame::LoadTemplates() {
+  if (templatesLoaded_) return;
+  if (!templateList_) {
+    TMenuTemplateListControls controls;
+    controls.Categories = cbxCate;
+    controls.Templates = lvMenuTemplates;
+    templateList_ = std::make_unique<TDVDMenuTemplateList>(library_.get(), controls, this);
+  }
+  templateList_->LoadTemplates(aspect_);
+  templatesLoaded_ = true;
+}
+
+bool TDVDMenuDesignFrame::SavePageToTemplate(TDVDMenuRes* res, UnicodeString& background) {
+  TDVDMenuPageEx* page = GetCurrentPage();
+  if (!page || !res) return false;
+  page->SaveToTemplate(res);
+  background = page->BackgroundFile();
+  return true;
+}
+
+void TDVDMenuDesignFrame::SavePagePreview(const UnicodeString& path) {
+  if (TDVDMenuPageEx* page = GetCurrentPage())
+    if (const std::unique_ptr<TPNGImage> png = page->RenderToPNG(false, 160, 120)) png->SaveToFile(path);
+}
+
+void TDVDMenuDesignFrame::ReloadMenu() {
+  ClearAll();
+  if (!templatesLoaded_) LoadTemplates();
+  library_->Aspect = aspect_ == 3 ? 1 : 0;
+  templatePath_.clear();
+  if (document_ && document_->GetDVDMenuCount() > 0) {
+    LoadMenuFromProjectAndSync();
+  } else {
+    BuildDefaultMenu();
+    BuildMenuFrameContexts(document_, *contexts_);
+  }
+  UpdatePageLabel();
+  SetModified(false);
+}
+
+void TDVDMenuDesignFrame::ReloadFromProject() {
+  BuildMenuFrameContexts(document_, *contexts_);
+  LoadMenuFromProject();
+  UpdatePageLabel();
+  SetModified(false);
+}
+
+void TDVDMenuDesignFrame::ClearPages() {
+  while (pages_->Count() > 0) {
+    TDVDMenuPageEx* page = pages_->LastPage();
+    pages_->Extract(page);
+    pageControl_->Pages()->Extract(page);
+    delete page;
+  }
+  properties_->Clear();
+  pageIndex_ = -1;
+}
+
+void TDVDMenuDesignFrame::ClearAll() {
+  ClearPages();
+  contexts_->Clear();
+  EnableAlignButtons(false);
+  menuMusic_ = nullptr;
+}
+
+// ---- Writing the menu into the project ---------------------------------------------------------
+
+void TDVDMenuDesignFrame::RenumberFrames() {
+  const Integer slideshows = document_ ? document_->GetSlideshowCount() : 0;
+  Integer before = 0;
+  for (int p = 0; p < pages_->Count(); ++p) {
+    TDVDMenuPageEx* page = pages_->Page(p);
+    const int frames = page->FrameCount();
+    for (int k = 0; k < frames; ++k) {
+      TDVDMenuFrame* frame = page->GetFrame(k);
+      frame->SetFrameNumber(before + k + 1);
+      frame->SetVisible(before + k < slideshows);
+    }
+    before += frames;
+  }
+  if (TDVDMenuPageEx* first = pages_->FirstPage()) SetButtonVisible(first, 4, false);
+  if (TDVDMenuPageEx* last = pages_->LastPage()) SetButtonVisible(last, 5, false);
+}
+
+void TDVDMenuDesignFrame::FrameSaved(TDVDMenuPageEx*, IMenuFrameObject* frame, TDVDMenuFrame* element) {
+  if (!element->Visible()) return;
+  const Integer m = element->FrameNumber();
+  frame->SetSlideshowIndex(m - 1);
+  if (TDVDMenuPageFrameContextProperty* context = contexts_->Items(m - 1)) {
+    if (context->ContentIsPhoto())
+      frame->SetContent(context->GetContent(), 0, 0);
+    else
+      frame->SetContent(context->GetContent(), context->GetStart(), context->GetEnd());
+  }
+}
+
+void TDVDMenuDesignFrame::ButtonSaved(TDVDMenuPageEx* page, IMenuButtonObject* button, TDVDMenuButton* element) {
+  if (!element->Visible()) return;
+  // Targets number the titles first, then the pages.
+  const Integer t = pages_->IndexOf(page) + contexts_->Count();
+  Integer kind = 0;
+  button->GetKind(&kind);
+  switch (kind) {
+    case 1: button->SetTarget(t - 1); break;
+    case 2: button->SetTarget(0); break;
+    case 3: button->SetTarget(t + 1); break;
+    default: break;
+  }
+}
+
+bool TDVDMenuDesignFrame::SaveMenuToProject() {
+  const TComPtr<IDVDMenuMgr> manager = document_ ? document_->GetDVDMenuMgr() : nullptr;
+  if (!manager) return false;
+  RenumberFrames();
+  // The new pages are made first; the stored menu is replaced only when
+  // every one of them could be written.
+  std::vector<TComPtr<IMenuPage>> made;
+  bool ok = pages_->SaveToPages(made);
+  for (size_t i = 0; ok && i < made.size(); ++i) {
+    TDVDMenuPageProperty* property = properties_->Items(int(i));
+    if (!property) continue;
+    TDVDMenuPageEx* page = pages_->Page(int(i));
+    for (int j = 0; j < property->Texts.GetCount(); ++j)
+      if (TDVDMenuLabel* label = page->GetLabel(j)) CopyLabelToMenuText(property->Texts.GetItem(j), label);
+    ok = SavePagePropertyToMenu(property, made[i].Get());
+  }
+  if (ok) {
+    ok = SUCCEEDED(manager->ClearMenus());
+    for (const TComPtr<IMenuPage>& page : made)
+      if (ok) ok = SUCCEEDED(manager->AddPage(page.Get()));
+    if (ok && pages_->FirstPage())
+      ok = SUCCEEDED(manager->SetMenuSize(pages_->FirstPage()->PageWidth(), pages_->FirstPage()->PageHeight()));
+    if (ok) ok = SUCCEEDED(manager->SetTemplatePath(templatePath_));
+  }
+  if (!ok) {
+    LogInfo(u"Warning: the DVD menu could not be written into the project; it stays as it was");
+    return false;
+  }
+  SetModified(false);
+  if (Parent() && Parent()->Parent()) Parent()->Parent()->Perform(WM_UPDATEDISCSPACE, 0, 0);
+  if (OnMenuSaved) OnMenuSaved(this);
+  return true;
+}
+
+std::vector<Integer> TDVDMenuDesignFrame::GetOverlappingPages() const {
+  std::vector<Integer> pages;
+  for (int i = 0; i < pages_->Count(); ++i)
+    if (pages_->Page(i)->HasOverlap()) pages.push_back(i);
+  return pages;
+}
+
+namespace {
+
+// Yes to the overlap prompt: the first page with overlapping elements is
+// shown so the user can correct it.
+bool AskToCorrectOverlap(const std::vector<Integer>& pages) {
+  return ShowSkinMsgBox(Format(GetLangString(u"DVDMenuDesignFrame.PrompFrameHasOverlap"), {Integer(pages.size())}),
+                        int(TMsgBoxKind::Question)) == mrYes;
+}
+
+}  // namespace
+
+void TDVDMenuDesignFrame::btnSaveClick(TObject*) {
+  const std::vector<Integer> overlapping = GetOverlappingPages();
+  if (!overlapping.empty() && AskToCorrectOverlap(overlapping)) {
+    if (overlapping.front() != pageIndex_) ShowPage(overlapping.front());
+    return;
+  }
+  SaveMenuToProject();
+  UpdateSlideshowFlags();
+}
+
+void TDVDMenuDesignFrame::SaveMenuBeforeLeave(bool& canLeave) {
+  canLeave = true;
+  if (!modified_) return;
+  const std::vector<Integer> overlapping = GetOverlappingPages();
+  if (!overlapping.empty() && AskToCorrectOverlap(overlapping)) {
+    if (overlapping.front() != pageIndex_) ShowPage(overlapping.front());
+    canLeave = false;
+  }
+  SaveMenuToProject();
+}
+
+void TDVDMenuDesignFrame::btnRestoreClick(TObject*) {
+  if (ShowSkinMsgBox(GetLangString(u"DVDMenuDesignFrame.PrompResotreData"), int(TMsgBoxKind::Question)) != mrYes)
+    return;
+  // The page shown goes last: it may be the control under the mouse.
+  std::unique_ptr<TDVDMenuPageEx> shown(GetCurrentPage());
+  if (shown) {
+    pages_->Extract(shown.get());
+    pageControl_->Pages()->Extract(shown.get());
+    shown->Background()->SetGraphic(nullptr);
+  }
+  for (int i = 0; document_ && i < contexts_->Count() && i < Integer(slideshowFlags_.size()); ++i)
+    document_->SetSlideshowThumbMode(slideshowFlags_[size_t(i)] == 1 ? 0 : 1, i);
+  ReloadFromProject();
+  pageIndex_ = -1;
+  EnsureBackgroundImage();
+  ShowPage(0);
+}
+
+void TDVDMenuDesignFrame::UpdateSlideshowFlags() {
+  const Integer count = document_ ? document_->GetSlideshowCount() : 0;
+  slideshowFlags_.assign(size_t(count), 1);
+  for (Integer i = 0; i < count; ++i) slideshowFlags_[size_t(i)] = document_->GetSlideshowThumbMode(i) != 0 ? 0 : 1;
+}
+
+UnicodeString TDVDMenuDesignFrame::GetTempFolder() const { return WideIncludeTrailingBackslash(TempFolder); }
+
+// ---- Pages on screen ---------------------------------------------------------------------------
+
+void TDVDMenuDesignFrame::SetPageSize(TDVDMenuPage* page) {
+  if (!page) return;
+  page->SetPageWidth(757);
+  page->SetPageHeight(aspect_ == 3 ? MulDiv(757, 9, 16) : MulDiv(757, 3, 4));
+  page->SetColor(clBlack);
+}
+
+TDVDMenuPageEx* TDVDMenuDesignFrame::GetCurrentPage() const {
+  return pageIndex_ >= 0 && pageIndex_ < pages_->Count() ? pages_->Page(pageIndex_) : nullptr;
+}
+
+Integer TDVDMenuDesignFrame::FramesUpTo(Integer n) const { return n < 0 ? 0 : pages_->FramesUpToPage(n); }
+
+void TDVDMenuDesignFrame::SetButtonVisible(TDVDMenuPageEx* page, Byte buttonKind, bool visible) {
+  if (!page) return;
+  for (TDVDMenuItem* item : *page->Items())
+    if (auto* button = dynamic_cast<TDVDMenuButton*>(item); button && button->ButtonKind() == buttonKind) {
+      button->SetVisible(visible);
+      return;
+    }
+}
+
+void TDVDMenuDesignFrame::SetupPageItems(Integer first, Integer pageIndex, bool setPictures) {
+  if (pageIndex < 0 || pageIndex >= pages_->Count()) return;
+  TDVDMenuPageEx* page = pages_->Page(pageIndex);
+  const TDVDMenuPageProperty* property = properties_->Items(pageIndex);
+  const bool locked = property && property->Locked;
+  for (TDVDMenuItem* item : *page->Items()) {
+    item->SetOption(TDiagramItemOption::Rotatable, false);
+    if (auto* image = dynamic_cast<TDVDMenuImage*>(item)) {
+      image->SetOption(TDiagramItemOption::Movable, !locked);
+      image->SetOption(TDiagramItemOption::Resizable, !locked);
+      image->SetAutoSize(false);
+    } else if (dynamic_cast<TDVDMenuLabel*>(item)) {
+      item->SetOption(TDiagramItemOption::Resizable, false);
+    }
+  }
+  const Integer slideshows = document_ ? document_->GetSlideshowCount() : 0;
+  for (int k = 0; k < page->FrameCount(); ++k) {
+    TDVDMenuFrame* frame = page->GetFrame(k);
+    const Integer number = first + k + 1;
+    frame->SetFrameNumber(number);
+    if (number <= slideshows) {
+      frame->Show();
+      if (setPictures)
+        if (TDVDMenuPageFrameContextProperty* context = contexts_->Items(first + k))
+          frame->Thumbnail()->SetGraphic(context->Thumbnail());
+    } else {
+      frame->Hide();
+    }
+  }
+  if (pageIndex == 0) SetButtonVisible(page, 4, false);
+  if (pageIndex == pages_->Count() - 1) SetButtonVisible(page, 5, false);
+}
+
+void TDVDMenuDesignFrame::HookPage(TDVDMenuPageEx* page) {
+  if (!page) return;
+  page->SetPanelOption(TDiagramPanelOption::ClampCenter, true);
+  page->Show();
+  for (int i = 0; i < page->LabelCount(); ++i) {
+    TDVDMenuLabel* label = page->GetLabel(i);
+    label->BringToFront();
+    label->SetOption(TDiagramItemOption::MayOverlap, true);
+  }
+}
+
+void TDVDMenuDesignFrame::ShowPage(Integer index) {
+  if (index < 0 || index >= pages_->Count()) return;
+  const Integer old = pageIndex_;
+  pageIndex_ = index;
+  SetupPageItems(FramesUpTo(index - 1), index, true);
+  TDVDMenuPageEx* page = pages_->Page(index);
+  if (TDVDMenuPageProperty* property = properties_->Items(index)) {
+    const UnicodeString picture = GetBackgroundPicturePath(*property);
+    if (!picture.empty()) page->SetBackgroundFile(picture);
+  }
+  page->Show();
+  page->SetPanelOption(TDiagramPanelOption::ZoomToFit, true);
+  page->BringToFront();
+  HookPage(page);
+  // The other pages stay behind the one shown.
+  if (old != -1 && old != index && old < pages_->Count()) pages_->Page(old)->Hide();
+  UpdateNavButtons();
+}
+
+void TDVDMenuDesignFrame::UpdateNavButtons() {
+  const int last = pages_->Count() - 1;
+  if (btnPrevious) btnPrevious->SetEnabled(pageIndex_ > 0);
+  if (btnFrist) btnFrist->SetEnabled(pageIndex_ > 0);
+  if (btnNext) btnNext->SetEnabled(pageIndex_ >= 0 && pageIndex_ < last);
+  if (btnLast) btnLast->SetEnabled(pageIndex_ >= 0 && pageIndex_ < last);
+  UpdatePageLabel();
+}
+
+void TDVDMenuDesignFrame::UpdatePageLabel() {
+  if (lblPagesInfo) lblPagesInfo->SetCaption(Format(u"%d / %d", {Integer(pageIndex_ + 1), Integer(pages_ ? pages_->Count() : 0)}));
+}
+
+void TDVDMenuDesignFrame::btnFristClick(TObject*) {
+  ShowPage(0);
+  UpdateNavButtons();
+}
+
+void TDVDMenuDesignFrame::btnPreviousClick(TObject*) {
+  ShowPage(pageIndex_ - 1);
+  UpdateNavButtons();
+}
+
+void TDVDMenuDesignFrame::btnNextClick(TObject*) {
+  ShowPage(pageIndex_ + 1);
+  UpdateNavButtons();
+}
+
+void TDVDMenuDesignFrame::btnLastClick(TObject*) {
+  ShowPage(pages_->Count() - 1);
+  UpdateNavButtons();
+}
+
+void TDVDMenuDesignFrame::FrameResize(TObject*) {
+  // The page control hands the design area's place on to every page.
+  if (imgDesgin && pageControl_)
+    pageControl_->SetBounds(imgDesgin->Left() + 1, imgDesgin->Top() + 4, imgDesgin->Width(), imgDesgin->Height());
+}
+
+TDVDMenuDesignFrame* CreateDVDMenuDesignFrame(TWinControl* parent, TNVProjDoc* document) {
+  auto* frame = CreateSkinned<TDVDMenuDesignFrame>(parent);
+  frame->SetParent(parent);
+  frame->SetAlign(alClient);
+  frame->Show();
+  frame->SetDocument(document);
+  return frame;
+}

@@ -1,0 +1,235 @@
+#pragma once
+// The DVD menu stage (TDVDMenuDesignFrame, design
+// data/xforms/TDVDMenuDesignFrame.xfm): the project's menu pages shown one
+// at a time on a design surface, the template list beside them, and the
+// finished menu written into the project's DVD menu manager.
+//
+// State. The menu is a list of pages (TDVDMenuPageEx) with one page
+// property each and one frame context per slideshow (DVDMenuProperty.h).
+// Frames are numbered in page order over all pages: frame k shows slideshow
+// k; frames beyond the last slideshow are hidden, and so are the first
+// page's previous-page button and the last page's next-page button.
+// - Entering (EnterMenuModule) rebuilds the pages: from the stored menu,
+//   brought in step with the slideshows (pages added for slideshows beyond
+//   all frames, pages no longer needed deleted), or, for a project without
+//   a menu, from the default template with as many pages as the slideshows
+//   need (at least one).
+// - Applying a template keeps the page shown (rebuilt from the template as
+//   page 0), the texts the user added and the pages' title texts.
+// - Saving (SaveMenuToProject) makes the new project pages first and only
+//   then replaces the stored ones: a failing companion call leaves the
+//   stored menu and the modified flag as they were (logged).
+// - A template without frames, or whose pictures are missing, is not used:
+//   pages come from the default template then; with no usable template at
+//   all no page is made (logged).
+//
+// The template list beside the pages (DVDMenuTemplateList.h) applies
+// templates to the menu and saves the page shown as a custom template
+// through the frame.
+//
+// Seams: OnMenuSaved runs after every save (the main window keeps a backup
+// then); the create page receives WM_UPDATEDISCSPACE.
+//
+// Main thread only. The frame owns its pages (as components), their
+// properties, the frame contexts and the template library; the document
+// belongs to the main window and outlives the frame.
+#include <memory>
+#include <vector>
+
+#include "Common/VCLComponents/KXControls/SkinForm.h"
+#include "DVDMenuDesign/DVDMenuDesginEx.h"
+#include "DVDMenuDesign/DVDMenuProperty.h"
+#include "DVDMenuDesign/DVDMenuTemplateList.h"
+
+class TDVDMenuRes;
+class TDVDMenuResMgr;
+struct TMenuLibraryPlaces;
+class TKXButton;
+class TKXComboBox;
+class TKXGroupBox;
+class TKXImage;
+class TKXLabel;
+class TKXPhotoView;
+class TKXSkinButton;
+class TKXSkinImage;
+class TNVProjDoc;
+
+class TDVDMenuDesignFrame : public TSkinFrame, public IMenuTemplateListHost {
+  LUMIVO_CLASS(TDVDMenuDesignFrame, TSkinFrame)
+
+public:
+  explicit TDVDMenuDesignFrame(TComponent* owner);
+  ~TDVDMenuDesignFrame() override;
+  // Translates the frame and makes the page list, page control, template
+  // library (of the running program, or of places), properties and contexts.
+  void AfterConstruction();
+  // Tests and the demo read the templates from a library of their own.
+  void SetLibraryPlaces(const TMenuLibraryPlaces& places);
+
+  void SetDocument(TNVProjDoc* document) { document_ = document; }
+  TNVProjDoc* Document() const { return document_; }
+
+  // ---- Stage
+  // The aspect setting, the menu rebuilt, page 0 shown.
+  void EnterMenuModule();
+  // Saves when force is set or the menu changed.
+  void LeaveMenuModule(bool force);
+  // 3: 16:9 pages, anything else 4:3.
+  Integer Aspect() const { return aspect_; }
+  void SetAspect(Integer value) { aspect_ = value; }
+
+  // ---- The menu
+  void ReloadMenu();
+  void ReloadFromProject();
+  void ClearAll();
+  void ClearPages();
+  // True when the project now holds the menu; false (logged) when a
+  // companion call failed: the stored menu and the modified flag stay.
+  bool SaveMenuToProject();
+  bool Modified() const { return modified_; }
+  void SetModified(bool value);
+  void ShowPage(Integer index);
+  void SetupPageItems(Integer first, Integer pageIndex, bool setPictures);
+  void HookPage(TDVDMenuPageEx* page);
+  void UpdateNavButtons();
+  void UpdatePageLabel();
+  // The frames of pages 0 to n (0 for n < 0).
+  Integer FramesUpTo(Integer n) const;
+  void SetButtonVisible(TDVDMenuPageEx* page, Byte buttonKind, bool visible);
+  void RenumberFrames();
+  // Asks before a save when elements overlap (Yes: the first such page is
+  // shown and nothing is written), then writes the menu.
+  void btnSaveClick(TObject* sender);
+  // The stage is left: a changed menu is written in any case; canLeave is
+  // false when the user chose to correct overlapping elements first.
+  void SaveMenuBeforeLeave(bool& canLeave);
+  // Asks, then puts the slideshows' cover modes back and reads the menu from
+  // the project again.
+  void btnRestoreClick(TObject* sender);
+  // Indexes of the pages with overlapping elements.
+  std::vector<Integer> GetOverlappingPages() const;
+  void UpdateSlideshowFlags();
+  // The project's temporary folder, with "/".
+  UnicodeString GetTempFolder() const;
+  // Logical width 757, height 426 (16:9) or 568, black.
+  void SetPageSize(TDVDMenuPage* page);
+  TDVDMenuPageEx* GetCurrentPage() const;
+  Integer PageIndex() const { return pageIndex_; }
+
+  // ---- Pages from templates and from the project
+  void BuildDefaultMenu();
+  void AddPagesFromTemplate(Integer count, TDVDMenuRes* res);
+  TDVDMenuPageEx* CreatePage();
+  void InitPageProperty(TDVDMenuPageProperty* property, TDVDMenuPageEx* page);
+  // Raises (INF_NotSupportUnicodeFile, INF_CreateMovieFileFail) for a
+  // motion background that cannot be used.
+  void SetPageBackground(TDVDMenuPageProperty* property, const UnicodeString& picture);
+  void AddMissingFrameContexts();
+  void CopyMenuMusic();
+  // From the template list: a usable template rebuilds the menu around the
+  // page shown; another one changes nothing (logged).
+  void ApplyTemplate(TDVDMenuRes* res) override;
+  // The template list's save as template: the page shown into res.
+  bool SavePageToTemplate(TDVDMenuRes* res, UnicodeString& background) override;
+  void SavePagePreview(const UnicodeString& path) override;
+  void LoadMenuFromProject();
+  bool ResolveTemplateBackground(TDVDMenuPageProperty* property);
+  void BackgroundLost();
+  void LoadMenuFromProjectAndSync();
+  bool SlideshowsChanged() const;
+  void DeletePage(Integer index);
+  void EnsureBackgroundImage();
+  void RenderPageBackground(TDVDMenuPageEx* page, TDVDMenuPageProperty* property);
+  void ApplyPagePropertiesToAll();
+  void SetFrameContextsDuration();
+
+  // ---- What the frame holds
+  TDVDMenuPageListEx* Pages() const { return pages_.get(); }
+  TDVDMenuPageControl* PageControl() const { return pageControl_; }
+  TDVDMenuPagePropertyList* PageProperties() const { return properties_.get(); }
+  TDVDMenuPageFrameContextPropertyList* FrameContexts() const { return contexts_.get(); }
+  TDVDMenuResMgr* Library() const { return library_.get(); }
+  // The template list over cbxCate and lvMenuTemplates, made on the first
+  // template load.
+  TDVDMenuTemplateList* TemplateList() const { return templateList_.get(); }
+  const UnicodeString& CurrentTemplatePath() const { return templatePath_; }
+  ITimelineObj* MenuMusic() const { return menuMusic_.Get(); }
+  bool TemplatesLoaded() const { return templatesLoaded_; }
+  // One entry per slideshow: 0 when its cover mode is set, else 1.
+  const std::vector<Integer>& SlideshowFlags() const { return slideshowFlags_; }
+
+  // Runs after each successful save (the main window's backup).
+  TNotifyEvent OnMenuSaved;
+
+  // Components of the design.
+  TKXGroupBox* gbDVDMenu = nullptr;
+  TKXImage* imgDesgin = nullptr;
+  TKXLabel* lblCategory = nullptr;
+  TKXComboBox* cbxCate = nullptr;
+  TKXPhotoView* lvMenuTemplates = nullptr;
+  TKXSkinButton* btnFrist = nullptr;
+  TKXSkinButton* btnPrevious = nullptr;
+  TKXSkinButton* btnNext = nullptr;
+  TKXSkinButton* btnLast = nullptr;
+  TKXLabel* lblPagesInfo = nullptr;
+  TKXSkinButton* btnSave = nullptr;
+  TKXSkinButton* btnRestore = nullptr;
+  TKXSkinButton* btnAlignLeft = nullptr;
+  TKXSkinButton* btnAlignCenter = nullptr;
+  TKXSkinButton* btnAlignRight = nullptr;
+  TKXSkinButton* btnAlignTop = nullptr;
+  TKXSkinButton* btnAlignMiddle = nullptr;
+  TKXSkinButton* btnAlignBottom = nullptr;
+  TKXSkinButton* btnSameWidth = nullptr;
+  TKXSkinButton* btnSameHeight = nullptr;
+  TKXButton* btnMenuEdit = nullptr;
+  TKXButton* btnPreview = nullptr;
+  TKXSkinImage* imgDisEnableDVDMenu = nullptr;
+
+  // Handlers the design binds by name.
+  void btnFristClick(TObject* sender);
+  void btnPreviousClick(TObject* sender);
+  void btnNextClick(TObject* sender);
+  void btnLastClick(TObject* sender);
+  void FrameResize(TObject* sender);
+
+private:
+  // The templates read once: categories, custom folder, default template.
+  void LoadTemplates();
+  // The alignment buttons (enabled by the page tools when elements are selected).
+  void EnableAlignButtons(bool enabled);
+  // A usable template with frames, else the default one; nil (logged) when
+  // neither is.
+  std::unique_ptr<TDVDMenuRes> UsableTemplate(std::unique_ptr<TDVDMenuRes> res);
+  bool IsUsable(const TDVDMenuRes* res) const;
+  // The page's background from the custom template folder when the
+  // template lives there.
+  void ApplyCustomBackground(TDVDMenuPageEx* page, const TDVDMenuRes* res);
+  UnicodeString CustomFolder() const;
+  UnicodeString NewTempPicture() const;
+  Integer MenuHeight() const { return aspect_ == 3 ? 432 : 576; }
+  // The page property i, appended when missing.
+  void AppendPage(TDVDMenuPageEx* page);
+  // Page loading of LoadMenuFromProject and BackgroundLost.
+  TDVDMenuPageEx* LoadStoredPage(Integer index, Integer width, Integer height);
+  void FrameSaved(TDVDMenuPageEx* page, IMenuFrameObject* frame, TDVDMenuFrame* element);
+  void ButtonSaved(TDVDMenuPageEx* page, IMenuButtonObject* button, TDVDMenuButton* element);
+
+  bool modified_ = false;
+  TNVProjDoc* document_ = nullptr;
+  Integer pageIndex_ = -1;
+  bool templatesLoaded_ = false;
+  std::unique_ptr<TDVDMenuResMgr> library_;
+  std::unique_ptr<TDVDMenuTemplateList> templateList_;
+  std::unique_ptr<TDVDMenuPageListEx> pages_;
+  TDVDMenuPageControl* pageControl_ = nullptr;
+  std::unique_ptr<TDVDMenuPagePropertyList> properties_;
+  std::unique_ptr<TDVDMenuPageFrameContextPropertyList> contexts_;
+  UnicodeString templatePath_;
+  TComPtr<ITimelineObj> menuMusic_;
+  Integer aspect_ = 3;
+  std::vector<Integer> slideshowFlags_;
+};
+
+// Makes the frame on parent (aligned to its client, shown) for the document.
+TDVDMenuDesignFrame* CreateDVDMenuDesignFrame(TWinControl* parent, TNVProjDoc* document);
