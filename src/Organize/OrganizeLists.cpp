@@ -139,12 +139,15 @@ void TOrganizeFrame::BuildSlideshowTree(bool selectCurrent) {
 void TOrganizeFrame::tvSlideshowViewAdvancedCustomDrawItem(TObject*, TTreeNode* node, TCustomDrawState,
                                                            bool& defaultDraw) {
   defaultDraw = true;
-  TCanvas* canvas = tvSlideshowView->Canvas();
-  canvas->Font()->Assign(tvSlideshowView->Font());
-  // Slideshows in a normal 9-point font; the root and the entry keep the bold one.
+  // Slideshows in a normal 9-point font; the root and the entry keep the
+  // tree's bold one. The colour stays the tree's (selection colours).
+  TFont* font = tvSlideshowView->Canvas()->Font();
   if (node && node->Parent() && node != NewSlideshowNode()) {
-    canvas->Font()->SetSize(9);
-    canvas->Font()->SetStyle(TFontStyles{});
+    font->SetSize(9);
+    font->SetStyle(TFontStyles{});
+  } else {
+    font->SetHeight(tvSlideshowView->Font()->Height());
+    font->SetStyle(tvSlideshowView->Font()->Style());
   }
 }
 
