@@ -15,12 +15,6 @@ constexpr Integer kMaxStyleKey = 8;
 constexpr Integer kPlaceAttempts = 100;
 constexpr TMediaTime kSecond = MediaTimeUnitsPerSecond;
 
-Integer CountOf(ITimelineTrack* track) {
-  Integer count = 0;
-  if (track) track->GetCount(&count);
-  return count;
-}
-
 Integer TypeOf(ITimelineObj* element) {
   Integer type = 0;
   if (element) element->GetType(&type);
@@ -61,40 +55,6 @@ bool PlaceMediaFile(TOrganizeMgr& mgr, const UnicodeString& path, bool insert, I
     if (mgr.AddMediaFile(path, insert, key, position)) return true;
   }
   return false;
-}
-
-void DeleteCurrentMedia(TNVProjDoc& doc, std::vector<Integer> indexes) {
-  TComPtr<ITimelineTrack> track = doc.FindCurrentMainTrack();
-  if (!track || indexes.empty()) return;
-  std::sort(indexes.begin(), indexes.end());
-  indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
-  if (doc.GetMode() == 0) {
-    Integer firstStyle = -1;
-    for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) {
-      Integer styleIndex = 0, slot = 0;
-      if (!TOrganizeMgr::LocatePhotoInStyles(track.Get(), *it, styleIndex, slot)) continue;
-      TComPtr<ITimelineObj> item;
-      track->GetItem(styleIndex, item.Put());
-      if (TComPtr<IFlashSprite> style = item.As<IFlashSprite>()) style->RemovePhoto(slot);
-      firstStyle = styleIndex;
-    }
-    for (Integer i = CountOf(track.Get()) - 1; i >= 0; --i) {
-      TComPtr<ITimelineObj> item;
-      track->GetItem(i, item.Put());
-      TComPtr<IFlashSprite> style = item.As<IFlashSprite>();
-      Integer photos = 0;
-      if (style && SUCCEEDED(style->GetPhotoCount(&photos)) && photos == 0) track->DeleteAt(i);
-      else if (style) style->UpdateStyle();
-    }
-    track->Relayout(std::clamp<Integer>(firstStyle, 0, std::max<Integer>(CountOf(track.Get()) - 1, 0)));
-  } else {
-    for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) {
-      if (*it < 0 || *it >= CountOf(track.Get())) continue;
-      track->DeleteAt(*it);
-      track->Relayout(std::min(*it, std::max<Integer>(CountOf(track.Get()) - 1, 0)));
-    }
-  }
-  doc.RelayoutMainTrack(-1);
 }
 
 void ReorderCurrentMedia(TNVProjDoc& doc, const std::vector<ITimelineObj*>& order) {

@@ -32,11 +32,6 @@ Integer AddRunStyleKey(Integer position, Integer count);
 // index (inserting) or 0 (appending). True when it was placed.
 bool PlaceMediaFile(TOrganizeMgr& mgr, const UnicodeString& path, bool insert, Integer styleKey, Integer position);
 
-// Deletes the media at the indexes (any order; duplicates ignored). In a
-// standard project each photo leaves its slot and every style left without
-// photos leaves the track. The track is laid out again.
-void DeleteCurrentMedia(TNVProjDoc& doc, std::vector<Integer> indexes);
-
 // Puts the current slideshow's media into the order of the list (elements
 // of the slideshow; others are skipped) and lays the track out again.
 void ReorderCurrentMedia(TNVProjDoc& doc, const std::vector<ITimelineObj*>& order);

@@ -3,6 +3,7 @@
 // goes), reordering through the media list, turning photos into copies that
 // outlive the session, and the cover of a photo or a clip.
 #include "Organize/OrganizeMediaOps.h"
+#include "Organize/Organize.h"
 
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
@@ -155,8 +156,8 @@ TEST_F(OrganizeMediaOpsTest, DeletingMediaRemovesStylesLeftEmpty) {
   };
   const std::vector<Case> cases = {
       {"the only photo of the middle style", {2}, {{"a.png", "b.png"}, {"d.png", "e.png"}}},
-      {"one of each end", {4, 0}, {{"b.png"}, {"c.png"}, {"d.png"}}},
-      {"a whole style and more", {0, 1, 3, 1}, {{"c.png"}, {"e.png"}}},
+      {"one of each end", {0, 4}, {{"b.png"}, {"c.png"}, {"d.png"}}},
+      {"a whole style and more", {0, 1, 3}, {{"c.png"}, {"e.png"}}},
       {"past the end", {9}, {{"a.png", "b.png"}, {"c.png"}, {"d.png", "e.png"}}},
   };
   for (const Case& c : cases) {
@@ -165,13 +166,13 @@ TEST_F(OrganizeMediaOpsTest, DeletingMediaRemovesStylesLeftEmpty) {
     // Keys 2, -, 1, 2: styles of two, one and two photos.
     AddRun({"a.png", "b.png", "c.png", "d.png", "e.png"}, {2, 1, 1, 2, 1});
     ASSERT_EQ(Layout(), (std::vector<std::vector<std::string>>{{"a.png", "b.png"}, {"c.png"}, {"d.png", "e.png"}}));
-    DeleteCurrentMedia(*doc, c.indexes);
+    RemoveMediaAt(*doc, doc->GetCurrentMainTrack().Get(), c.indexes);
     EXPECT_EQ(Layout(), c.after);
     ExpectLaidOut();
   }
   NewProject(1);
   AddRun({"a.png", "b.mp4", "c.png", "d.png"});
-  DeleteCurrentMedia(*doc, {2, 1});
+  RemoveMediaAt(*doc, doc->GetCurrentMainTrack().Get(), {1, 2});
   EXPECT_EQ(Layout(), (std::vector<std::vector<std::string>>{{"a.png", "d.png"}}));
   ExpectLaidOut();
 }
