@@ -201,6 +201,10 @@ bool RotateImage2(Integer Code) {
   if (f) f(Code);
   return f != nullptr;
 }
+bool RotateImage(const UnicodeString& Source, const UnicodeString& Target, Integer Code) {
+  auto f = PictureEditProc<TpeRotateImage>("peRotateImage");
+  return f && SUCCEEDED(f(Source.c_str(), Target.c_str(), Code));
+}
 Integer GetRotateFlip() {
   auto f = PictureEditProc<TpeGetRotateFlip>("peGetRotateFlip");
   return f ? f() : 0;

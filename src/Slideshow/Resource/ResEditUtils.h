@@ -79,6 +79,9 @@ bool ZoomInZoomOutPicture(Integer Step);
 bool SetRotateFlip(Integer State);
 bool SetImageCropRect(Integer& Left, Integer& Top, Integer& Right, Integer& Bottom);
 bool RotateImage2(Integer Code);
+// Turns the picture file Source a quarter turn into Target (1 right, 3
+// left; Target may be Source): an upright JPEG, written whole or not at all.
+bool RotateImage(const UnicodeString& Source, const UnicodeString& Target, Integer Code);
 Integer GetRotateFlip();
 bool SetPictureEditTool(Byte Tool);
 bool SelectRedEyeRegion(Byte On);

@@ -5,6 +5,8 @@
 // Rotate/flip states, zoom steps and tool codes are the library's own.
 #include <cstdint>
 
+#include "platform/com/ComBase.h"
+
 inline constexpr char16_t PictureEditModuleName[] = u"PictureEdit.so";
 
 extern "C" {
@@ -25,4 +27,10 @@ using TpeGetRedEyeRegion = int (*)(int index, int* left, int* top, int* right, i
 using TpeClearRedEyeRegion = void (*)();
 using TpeCorrectRedEye = void (*)(std::uint8_t on);
 using TpeRestoreRedEye = void (*)();
+// Turns the picture file source a quarter turn into target (which may be
+// source): code 1 to the right, 3 to the left. The result is an upright
+// JPEG, written whole or not at all. E_INVALIDARG for another code,
+// HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) for a missing source, E_FAIL for
+// a picture that cannot be read or a target that cannot be written.
+using TpeRotateImage = HRESULT (*)(const char16_t* source, const char16_t* target, int code);
 }

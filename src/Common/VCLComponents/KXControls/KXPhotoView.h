@@ -274,6 +274,9 @@ private:
 };
 
 using TCheckAddFileEvent = std::function<bool(TObject* sender, const UnicodeString& fileName)>;
+// After files were dropped on the view (each went through OnCheckAddFile
+// first): where they came, in client coordinates.
+using TFilesDroppedEvent = std::function<void(TObject* sender, const TPoint& point)>;
 
 // The items of a photo view, with their thumbnail worker.
 class TKXPhotoList : public TKXListItems, public IThumbOwner {
@@ -381,6 +384,7 @@ public:
   TNotifyEvent OnThumbSizeChange;
   TNotifyEvent OnShowHide;
   TCheckAddFileEvent OnCheckAddFile;
+  TFilesDroppedEvent OnFilesDropped;
   TBeforeBuildThumbEvent OnBeforeBuildThumb;
   TAfterBuildThumbEvent OnAfterBuildThumb;
 

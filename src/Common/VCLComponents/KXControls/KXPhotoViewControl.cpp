@@ -510,7 +510,10 @@ void TKXCustomPhotoView::WMDropFiles(TMessage& m) {
     const UnicodeString name = DragQueryFileName(drop, i);
     if (!name.empty() && (!OnCheckAddFile || OnCheckAddFile(this, name))) Items()->AddFile(name);
   }
+  POINT at{};
+  DragQueryPoint(drop, &at);
   DragFinish(drop);
+  if (OnFilesDropped) OnFilesDropped(this, TPoint(at.x, at.y));
 }
 
 void TKXCustomPhotoView::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {

@@ -259,8 +259,14 @@ TEST_F(PhotoViewTest, DroppedFilesAreAddedWithTheirWholeNames) {
                            "http://example.com/remote.jpg\r\n"
                            "file://" + longName + "\r\n"
                            "file://" + dir.Path() + "/notes.txt\r\n";
+  std::vector<TPoint> dropped;  // told once, after the names, with the client point
+  view->OnFilesDropped = [&](TObject*, const TPoint& at) {
+    EXPECT_EQ(checked.size(), 3u);
+    dropped.push_back(at);
+  };
   ASSERT_TRUE(Headless()->DropUris(kLeft + 100, kTop + 100, list));
   Pump();
+  EXPECT_EQ(dropped, (std::vector<TPoint>{view->ScreenToClient(TPoint(kLeft + 100, kTop + 100))}));
   ASSERT_EQ(checked.size(), 3u);  // the web address never arrives
   EXPECT_EQ(Captions(), (std::vector<UnicodeString>{u"with space.jpg", u"photo.jpg"}));
   EXPECT_EQ(view->Items()->GetItem(1)->FileName, UTF8ToString(longName));
