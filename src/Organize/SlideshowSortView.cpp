@@ -1,5 +1,7 @@
 #include "Organize/SlideshowSortView.h"
 
+#include "Organize/OrganizeMediaOps.h"
+
 #include <algorithm>
 #include <locale>
 #include <numeric>
@@ -339,38 +341,11 @@ void TSlideshowSortFrame::SortBy(TMediaSortKey key) {
 }
 
 void TSlideshowSortFrame::ApplyOrderToDocument() {
-  if (!document_ || !track_) return;
+  if (!document_) return;
   TKXPhotoList* items = pvVideoTrack->Items();
-  if (ProjectMode() == 0) {
-    std::vector<TComPtr<ITimelineObj>> photos;
-    const TComPtr<IMainTrack> main = track_.As<IMainTrack>();
-    TComPtr<IMediaList> list;
-    if (main && SUCCEEDED(main->GetMediaList(list.Put())) && list) {
-      Integer count = 0;
-      if (FAILED(list->GetCount(&count))) count = 0;
-      for (Integer i = 0; i < count; ++i) {
-        TComPtr<ITimelineObj> photo;
-        if (SUCCEEDED(list->GetItem(i, photo.Put()))) photos.push_back(photo);
-      }
-    }
-    for (int i = 0; i < items->Count() && i < static_cast<int>(photos.size()); ++i) {
-      ITimelineObj* element = TOrganizeFrame::ItemElement(items->GetItem(i));
-      const auto it = std::find_if(photos.begin(), photos.end(),
-                                   [element](const TComPtr<ITimelineObj>& p) { return p.Get() == element; });
-      if (it == photos.end()) continue;
-      TComPtr<ITimelineObj> moved = *it;
-      photos.erase(it);
-      photos.insert(photos.begin() + i, moved);
-    }
-    document_->FillStyleSlots(photos);
-  } else {
-    for (int i = 0; i < items->Count(); ++i) {
-      Integer from = -1;
-      if (SUCCEEDED(track_->IndexOf(TOrganizeFrame::ItemElement(items->GetItem(i)), &from)) && from >= 0 && from != i)
-        track_->Move(i, from);
-    }
-  }
-  track_->Relayout(0);
+  std::vector<ITimelineObj*> order;
+  for (int i = 0; i < items->Count(); ++i) order.push_back(TOrganizeFrame::ItemElement(items->GetItem(i)));
+  ReorderCurrentMedia(*document_, order);
   RefreshCover();
 }
 
