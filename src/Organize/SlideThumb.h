@@ -218,6 +218,8 @@ private:
   void FitSlides();
   void LayoutSlides(Integer from, Integer to, bool force, bool pumping);
   void LayoutAll(bool pumping) { LayoutSlides(0, Count() - 1, true, pumping); }
+  // Sizes, layout and scroll range after slides came, went or the strip resized.
+  void Refit(bool pumping);
   void WheelBy(int delta);
   void ScrollLine(bool down);
   void SlideChanged(TSlide* slide);
