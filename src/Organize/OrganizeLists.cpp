@@ -115,6 +115,10 @@ void TOrganizeFrame::ApplyNodeImages() {
 
 void TOrganizeFrame::BuildSlideshowTree(bool selectCurrent) {
   TTreeNodes* nodes = tvSlideshowView->Items();
+  // The tree selects nodes of its own while it is filled: those selections
+  // are not the user's and must not move the document's current slideshow.
+  const Integer guard = selectionGuard_;
+  selectionGuard_ = -1;
   nodes->BeginUpdate();
   nodes->Clear();
   TTreeNode* root = nodes->AddChild(nullptr, GetLangString(u"INF_Slideshow"));
@@ -129,6 +133,7 @@ void TOrganizeFrame::BuildSlideshowTree(bool selectCurrent) {
   ApplyNodeImages();
   root->Expand(true);
   nodes->EndUpdate();
+  selectionGuard_ = guard;
   if (count > 0 && !document_->GetCurrentSlideshow()) document_->SetCurrentSlideshowIndex(0);
   if (selectCurrent) {
     const Integer current = document_->GetCurrentSlideshowIndex();
@@ -217,7 +222,7 @@ TComPtr<ITimeline> TOrganizeFrame::SyncCurrentSlideshow() {
 
 // ---- The slide strip ------------------------------------------------------------------------------------------------
 void TOrganizeFrame::BuildSlideStrip() {
-  while (stSlideshowView->Count() > 0) stSlideshowView->DeleteSlide(stSlideshowView->Count() - 1);
+  stSlideshowView->Clear();
   const Integer count = document_->GetSlideshowCount();
   for (Integer i = 0; i < count; ++i) {
     const TComPtr<ITimeline> slideshow = document_->GetSlideshow(i);
@@ -275,9 +280,7 @@ void TOrganizeFrame::RefreshSlideshowCover(Integer index) {
     if (slide) slide->SetPicture(UnicodeString());
     TMediaTime start = 0, stop = 0;
     document_->GetSlideshowThumbTime(slideshow.Get(), start, stop);
-    if (start + kCoverStep < stop) start += kCoverStep;
-    if (start < 0) start = 0;
-    if (RefreshSlideThumbnail(slideshow.Get(), start)) picture = SlideshowThumbnailPath(slideshow.Get());
+    if (RefreshSlideThumbnail(slideshow.Get(), CoverRenderTime(start, stop))) picture = SlideshowThumbnailPath(slideshow.Get());
   }
   if (slide) slide->SetPicture(picture);
   if (index < stSlideshowView->Count()) stSlideshowView->Slide(index)->SetTitle(document_->GetSlideshowName(current));
@@ -423,8 +426,15 @@ void TOrganizeFrame::SetCollapsed(bool value) {
   UpdateSlideshowTexts();
 }
 
+UnicodeString MediaNumberText(Integer index) { return Format(u"%.2d", {index + 1}); }
+
+TMediaTime CoverRenderTime(TMediaTime start, TMediaTime stop) {
+  if (start + kCoverStep < stop) start += kCoverStep;
+  return start < 0 ? 0 : start;
+}
+
 void DrawMediaNumber(TCanvas* canvas, const TRect& picture, Integer index, int fontSize, int above, int shiftRight) {
-  const UnicodeString text = Format(u"%.2d", {index + 1});
+  const UnicodeString text = MediaNumberText(index);
   canvas->Font()->SetSize(fontSize);
   canvas->Font()->SetStyle(TFontStyles{fsBold});
   canvas->Brush()->SetStyle(bsClear);

@@ -476,6 +476,15 @@ void TSlideThumb::DeleteSlide(Integer index) {
   Refit(false);
 }
 
+void TSlideThumb::Clear() {
+  dragSlide_ = nullptr;
+  dragTimer_->SetEnabled(false);
+  slides_.Clear();
+  marker_->SetVisible(false);
+  SetScrollPosition(0);
+  UpdateScrollBars();
+}
+
 void TSlideThumb::DeleteSelectedSlide() {
   const Integer index = SelectedIndex();
   if (index >= 0) DeleteSlide(index);

@@ -173,6 +173,8 @@ public:
   TSlide* AddSlide(const UnicodeString& title, const UnicodeString& pictureFile);
   void DeleteSlide(Integer index);
   void DeleteSelectedSlide();
+  // Frees every slide; nothing is selected afterwards and no OnChange fires.
+  void Clear();
   void MoveSlide(Integer from, Integer to);
   void SelectSlide(Integer index);
   Integer SelectedIndex() const;
