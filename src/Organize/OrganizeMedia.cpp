@@ -22,7 +22,7 @@
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
-#include "core/ZLMProductClient.h"
+#include "project/ProjectFrontHooks.h"
 #include "platform/user/Windows.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
@@ -105,9 +105,9 @@ Integer TOrganizeFrame::AddMediaOfKind(TMediaSourceKind kind, bool insert) {
   if (!completed) ReloadMediaStrip(false);
   const TUsageEvents events = EventsOf(kind);
   if (kind != TMediaSourceKind::Files || !addByDoubleClick_) {
-    if (insert || !addButton_) ReportUsageEvent(events.Menu);
-    else if (addButton_ == btnAddMediaBak) ReportUsageEvent(events.EmptySlideshow);
-    else ReportUsageEvent(events.MediaArea);
+    if (insert || !addButton_) ReportUsage(events.Menu, u"");
+    else if (addButton_ == btnAddMediaBak) ReportUsage(events.EmptySlideshow, u"");
+    else ReportUsage(events.MediaArea, u"");
   }
   const Integer added = CurrentMediaCount(*document_) - before;
   if (added > 0) organizeMgr_->RelayoutMainTrack();
@@ -122,6 +122,8 @@ bool TOrganizeFrame::AddFiles(const std::vector<UnicodeString>& files, bool inse
   run.mainDisabled = true;
   TKXPhotoView* list = collapsed_ || !sortView_ ? pvMediaFilesShow : sortView_->pvVideoTrack;
   const Integer start = std::max<Integer>(insert ? list->ItemIndex() : list->Items()->Count(), 0);
+  // Inserted items stand where their media went in the document.
+  if (insert && insertIndex_ < 0) insertIndex_ = std::min<Integer>(start, list->Items()->Count());
   list->ClearSelection();
   run.progress = TProgressMsgForm::CreateForOwner(this, 1);
   run.progress->SetMax(static_cast<Integer>(files.size()));
@@ -171,7 +173,7 @@ bool TOrganizeFrame::AddFiles(const std::vector<UnicodeString>& files, bool inse
             type == mtVideo ? GetObjectThumbnailPath(element.Get()) : GetMediaFileName(element.Get()), index);
       }
     }
-    ReportUsageEvent(IsPhotoFile(file) ? u"import_photo_amount" : u"import_video_amount");
+    ReportUsage(IsPhotoFile(file) ? u"import_photo_amount" : u"import_video_amount", u"");
     run.progress->SetPosition(p + 1);
     if (run.progress->Canceled) {
       completed = false;
@@ -454,7 +456,7 @@ void TOrganizeFrame::pvMediaFilesShowMouseDown(TObject*, TMouseButton button, TS
 
 void TOrganizeFrame::pvMediaFilesShowDblClick(TObject*) {
   if (pvMediaFilesShow->SelCount() == 0) {
-    ReportUsageEvent(u"add_media_click");
+    ReportUsage(u"add_media_click", u"");
     addByDoubleClick_ = true;
     miAddMediaClick(pvMediaFilesShow);
   } else {

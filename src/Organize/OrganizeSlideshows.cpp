@@ -17,7 +17,7 @@
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
-#include "core/ZLMProductClient.h"
+#include "project/ProjectFrontHooks.h"
 #include "platform/user/Windows.h"
 #include "platform/vcl/Menus.h"
 #include "project/NVProject.h"
@@ -52,7 +52,7 @@ void TOrganizeFrame::NewSlideshow() {
   pnlPlayerBar->SetVisible(false);
   UpdateSlideshowTexts();
   FocusSlideshowList();
-  ReportUsageEvent(u"new_slideshow");
+  ReportUsage(u"new_slideshow", u"");
 }
 
 void TOrganizeFrame::ImportSlideshows() {
