@@ -220,6 +220,10 @@ TComPtr<ITimeline> TOrganizeFrame::SyncCurrentSlideshow() {
 
 // ---- The slide strip ------------------------------------------------------------------------------------------------
 void TOrganizeFrame::BuildSlideStrip() {
+  // Emptying and filling the strip is no choice of the user's: the current
+  // slideshow stays what the document says.
+  TNotifyEvent onChange = std::move(stSlideshowView->OnChange);
+  stSlideshowView->OnChange = nullptr;
   while (stSlideshowView->Count() > 0) stSlideshowView->DeleteSlide(stSlideshowView->Count() - 1);
   const Integer count = document_->GetSlideshowCount();
   for (Integer i = 0; i < count; ++i) {
@@ -239,6 +243,7 @@ void TOrganizeFrame::BuildSlideStrip() {
     slide->Slideshow = slideshow;
   }
   stSlideshowView->DeselectAll();
+  stSlideshowView->OnChange = std::move(onChange);
 }
 
 void TOrganizeFrame::stSlideshowViewChange(TObject*) {

@@ -71,11 +71,9 @@ bool TOrganizeFrame::RenameCurrentSlideshow(const UnicodeString& text) {
   const UnicodeString name = Trim(text);
   if (slideshow && IsValidFileName(name)) {
     if (document_->GetSlideshowName(current) != name) slideshow->SetName(name);
-    if (listMode_ == TOrganizeListMode::List) {
-      if (current < stSlideshowView->Count()) stSlideshowView->Slide(current)->SetTitle(name);
-    } else {
-      UpdateSlideshowTexts();
-    }
+    // Both lists show the stored name.
+    if (current < stSlideshowView->Count()) stSlideshowView->Slide(current)->SetTitle(name);
+    UpdateSlideshowTexts();
     return true;
   }
   if (TSlide* slide = stSlideshowView->SelectedSlide()) slide->SetTitle(document_->GetSlideshowName(current));
@@ -119,6 +117,8 @@ void TOrganizeFrame::miRenameClick(TObject*) {
 // ---- Delete -----------------------------------------------------------------------------------------------------
 void TOrganizeFrame::DeleteSlideshowCommand() {
   if (tvSlideshowView->IsEditing() || stSlideshowView->IsEditing()) return;
+  // Nothing is asked about a slideshow that cannot go: the last one stays.
+  if (document_->GetSlideshowCount() < 2) return;
   if (!document_->IsCurrentSlideshowEmpty() &&
       ShowSkinMsgBox(GetLangString(u"INF_DeleteSelectSlideshow"), static_cast<int>(TMsgBoxKind::Question)) != mrYes)
     return;
@@ -131,25 +131,26 @@ void TOrganizeFrame::DeleteCurrentSlideshow() {
   pvMediaFilesShow->Items()->StopThumbThread();
   pvMediaFilesShow->Items()->ClearPhotos();
   // The last slideshow of a project is never deleted.
+  Integer deleted = -1;
   if (listMode_ == TOrganizeListMode::List) {
     if (tvSlideshowView->CanFocus()) tvSlideshowView->SetFocus();
     TTreeNode* node = tvSlideshowView->Selected();
     TTreeNode* root = tvSlideshowView->Items()->GetFirstNode();
     if (!node || !node->Parent() || node == NewSlideshowNode() || !root || root->Count() <= 2) return;
-    const Integer index = node->Index();
-    if (!document_->DeleteSlideshow(index)) return;
-    stSlideshowView->DeleteSlide(index);
+    deleted = node->Index();
+    if (!document_->DeleteSlideshow(deleted)) return;
+    stSlideshowView->DeleteSlide(deleted);
     node->Delete();
   } else {
-    const Integer index = stSlideshowView->SelectedIndex();
-    if (stSlideshowView->Count() <= 1 || index < 0) return;
-    if (!document_->DeleteSlideshow(index)) return;
+    deleted = stSlideshowView->SelectedIndex();
+    if (stSlideshowView->Count() <= 1 || deleted < 0) return;
+    if (!document_->DeleteSlideshow(deleted)) return;
     TTreeNode* root = tvSlideshowView->Items()->GetFirstNode();
-    if (root && index < root->Count()) root->Item(index)->Delete();
+    if (root && deleted < root->Count()) root->Item(deleted)->Delete();
     stSlideshowView->DeleteSelectedSlide();
   }
-  const Integer count = document_->GetSlideshowCount();
-  if (document_->GetCurrentSlideshowIndex() > count - 1) document_->SetCurrentSlideshowIndex(count - 1);
+  // The slideshow now at the deleted one's place, or the new last one.
+  document_->SetCurrentSlideshowIndex(std::min(deleted, document_->GetSlideshowCount() - 1));
 }
 
 // ---- Move -------------------------------------------------------------------------------------------------------
