@@ -9,6 +9,7 @@
 #include "NVControls/PlayView.h"
 #include "Organize/SlideThumb.h"
 #include "Organize/SlideshowSortView.h"
+#include "app/ClipEditorLink.h"
 #include "app/MainForm.h"
 #include "app/StagePages.h"
 #include "core/GlobalHelpers.h"
@@ -162,6 +163,7 @@ void TOrganizeFrame::AfterConstruction() {
       {miSetThumbnail, u"PM_SetThumbnail"}};
   for (const auto& [item, id] : captions) item->SetCaption(GetLangString(id));
   SetUpLists();
+  SetUpCommands();
   personalizeReload_ = false;
   actionsEnabled_ = true;
 }
@@ -294,7 +296,7 @@ void TOrganizeFrame::actListOrganizeUpdate(TBasicAction*, bool& handled) {
   const bool canDelete = pvMediaFilesShow->Items()->Count() > 0 && selected && playerIdle;
   actDelete->SetEnabled(canDelete);
   btnDeleteMedia->SetEnabled(canDelete);
-  btnEditMedia->SetEnabled(selected && playerIdle);
+  btnEditMedia->SetEnabled(selected && playerIdle && HasClipEditor());
   if (collapsed_) {
     if (!selected) {
       btnRotateClockwise->SetEnabled(false);
@@ -344,14 +346,14 @@ public:
   void SelectFirstEmptySlideshow() override { frame_->SelectFirstEmptySlideshow(); }
   bool IsCollapsed() override { return frame_->IsCollapsed(); }
   void ReloadMediaStrip(bool keepSelection) override { frame_->ReloadMediaStrip(keepSelection); }
-  void UpdateAddMenus() override {}
-  void StopPreview() override { frame_->OrganizePlayer->Stop(); }
+  void UpdateAddMenus() override { frame_->UpdateAddMenus(); }
+  void StopPreview() override { frame_->StopPreview(); }
   bool PersonalizeReloadPending() override { return frame_->PersonalizeReloadPending(); }
   void ClearPersonalizeReload() override { frame_->ClearPersonalizeReload(); }
   bool SlideshowListVisible() override {
     return frame_->ListMode() == TOrganizeListMode::Thumbnails && frame_->SlideshowListVisible();
   }
-  void SlideshowListKeyDown(Word&) override {}
+  void SlideshowListKeyDown(Word& key) override { frame_->stSlideshowViewKeyDown(frame_, key, TShiftState()); }
 
 private:
   TOrganizeFrame* frame_;

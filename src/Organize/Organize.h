@@ -303,6 +303,20 @@ protected:
   void ApplyNodeImages();
   void SelectInLists(Integer index);
 
+  // ---- The commands' wiring (OrganizeMedia.cpp, OrganizeSlideshows.cpp,
+  // OrganizePlayer.cpp): the handlers bound to the controls the design does
+  // not bind, the sort view's callbacks and the files dropped from a file
+  // manager (collected while a list reads the drop, then added in one run).
+  void SetUpCommands();
+  void SetUpSlideshowCommands();
+  void SetUpPreview();
+  void SetUpFileDrops();
+  void ConnectSortView();
+  void AddDroppedFiles(TKXPhotoView* list, const TPoint& at);
+  void UpdatePreviewButtons();
+  void SetSourcePlayRange();
+  std::vector<UnicodeString> droppedFiles_;
+
   TNVProjDoc* document_ = nullptr;
   std::unique_ptr<TOrganizeMgr> organizeMgr_;
   TSlideshowSortFrame* sortView_ = nullptr;

@@ -61,6 +61,9 @@ ITimelineObj* TOrganizeFrame::ItemElement(TListItem* item) {
 void TOrganizeFrame::EnterStage() {
   LogInfo(u"--------------Enter Organize Module--------------");
   if (!sortView_ && listMode_ != RememberedListMode()) SetListMode(RememberedListMode());
+  PreparePlayer();
+  UpdateAddMenus();
+  ShowMediaInPlayer(0);
   if (collapsed_) ReloadMediaStrip(false);
   else if (sortView_) sortView_->Reload();
   selectionGuard_ = -1;
@@ -72,7 +75,7 @@ void TOrganizeFrame::EnterStage() {
 }
 
 void TOrganizeFrame::LeaveStage() {
-  if (OrganizePlayer->IsPlaying()) OrganizePlayer->Stop();
+  if (OrganizePlayer->IsPlaying()) StopPreview();
 }
 
 void TOrganizeFrame::ResetPage() {
@@ -171,13 +174,16 @@ void TOrganizeFrame::SlideshowSelected(bool allowCreate) {
   if (tvSlideshowView->Items()->Count() <= 2 || !selected || !selected->Parent()) return;
   // The entry is known by its node, not by its text: a slideshow the user
   // names like it is still a slideshow.
+  if (allowCreate && selected == NewSlideshowNode()) NewSlideshow();
   UpdateSlideshowButtons();
   const Integer before = document_->GetCurrentSlideshowIndex();
   const TComPtr<ITimeline> previous = document_->GetCurrentSlideshow();
   const TComPtr<ITimeline> current = SyncCurrentSlideshow();
   if (current.Get() != previous.Get() || document_->GetCurrentSlideshowIndex() != before) {
     ReloadMedia();
+    btnStopClick(btnStop);
   }
+  UpdatePlayerBackground();
   UpdateSlideshowButtons();
   FocusSlideshowList();
 }
@@ -222,6 +228,10 @@ TComPtr<ITimeline> TOrganizeFrame::SyncCurrentSlideshow() {
 
 // ---- The slide strip ------------------------------------------------------------------------------------------------
 void TOrganizeFrame::BuildSlideStrip() {
+  // Emptying and filling the strip is no choice of the user's: the current
+  // slideshow stays what the document says.
+  TNotifyEvent onChange = std::move(stSlideshowView->OnChange);
+  stSlideshowView->OnChange = nullptr;
   stSlideshowView->Clear();
   const Integer count = document_->GetSlideshowCount();
   for (Integer i = 0; i < count; ++i) {
@@ -241,10 +251,12 @@ void TOrganizeFrame::BuildSlideStrip() {
     slide->Slideshow = slideshow;
   }
   stSlideshowView->DeselectAll();
+  stSlideshowView->OnChange = std::move(onChange);
 }
 
 void TOrganizeFrame::stSlideshowViewChange(TObject*) {
   actionsEnabled_ = false;
+  if (btnStop->Enabled()) btnStopClick(btnStop);
   const Integer count = document_->GetSlideshowCount();
   const Integer index = stSlideshowView->SelectedIndex();
   const Integer current = document_->GetCurrentSlideshowIndex();
@@ -261,6 +273,7 @@ void TOrganizeFrame::stSlideshowViewChange(TObject*) {
   }
   if (changed) {
     ReloadMedia();
+    UpdatePlayerBackground();
     UpdateSlideshowButtons();
   }
   actionsEnabled_ = true;
@@ -392,6 +405,7 @@ void TOrganizeFrame::pvMediaFilesShowSelectItem(TObject*, TListItem*, bool) {
   const Integer index = pvMediaFilesShow->ItemIndex();
   if (index != currentMedia_ || index == 0) {
     currentMedia_ = index;
+    ShowMediaInPlayer(index);
   }
 }
 
@@ -408,8 +422,12 @@ void TOrganizeFrame::SetCollapsed(bool value) {
     OrganizePlayer->Stop();
     if (!sortView_) {
       sortView_ = CreateSlideshowSortFrame(this, *document_);
+      sortView_->OnAddMedia = [this](TMediaSourceKind kind) { AddMediaOfKind(kind, false); };
       sortView_->OnRefreshCover = [this](Integer index) { RefreshSlideshowCover(index); };
       sortView_->OnCollapse = [this](bool collapse) { SetCollapsed(collapse); };
+      sortView_->OnEditClip = [this](Integer index, bool captions) { EditClip(index, captions); };
+      sortView_->OnRotate = [this](Integer direction) { RotateSelected(direction); };
+      ConnectSortView();
     }
     LayoutPage();
     sortView_->LoadTrack(document_->FindCurrentMainTrack().Get());
