@@ -33,18 +33,10 @@ struct TViewSize {
 };
 constexpr TViewSize kViewSizes[] = {{40, 37}, {80, 73}, {120, 110}};
 
-// Where a number label stands for a thumbnail width: points, pixels above
-// the picture's bottom, pixels moved right.
-struct TLabelPlace {
-  int fontSize, above, shiftRight;
-};
-TLabelPlace LabelPlaceFor(int thumbWidth) {
-  if (thumbWidth <= 40) return {5, 10, 5};
-  if (thumbWidth <= 80) return {8, 15, 0};
-  return {8, 20, 0};
-}
 
-// Ranks of the texts under the user's locale collation (ties keep their order).
+// Ranks of the texts under the user's locale collation, letters compared
+// without their case first (as the C locale alone would put every capital
+// before every small letter); ties keep their order.
 std::vector<int> CollationRanks(const std::vector<UnicodeString>& texts) {
   std::locale locale;
   try {
@@ -53,12 +45,13 @@ std::vector<int> CollationRanks(const std::vector<UnicodeString>& texts) {
     locale = std::locale::classic();  // an unknown locale in the environment
   }
   const auto& collate = std::use_facet<std::collate<char>>(locale);
-  std::vector<std::string> keys;
-  keys.reserve(texts.size());
-  for (const UnicodeString& text : texts) {
+  auto key = [&collate](const UnicodeString& text) {
     const std::string utf8 = UTF8Encode(text);
-    keys.push_back(collate.transform(utf8.data(), utf8.data() + utf8.size()));
-  }
+    return collate.transform(utf8.data(), utf8.data() + utf8.size());
+  };
+  std::vector<std::pair<std::string, std::string>> keys;
+  keys.reserve(texts.size());
+  for (const UnicodeString& text : texts) keys.emplace_back(key(AnsiLowerCase(text)), key(text));
   std::vector<int> order(texts.size());
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[a] < keys[b]; });
@@ -68,6 +61,12 @@ std::vector<int> CollationRanks(const std::vector<UnicodeString>& texts) {
 }
 
 }  // namespace
+
+TMediaLabelPlace MediaLabelPlace(int thumbWidth) {
+  if (thumbWidth <= 40) return {5, 10, 5};
+  if (thumbWidth <= 80) return {8, 15, 0};
+  return {8, 20, 0};
+}
 
 LUMIVO_PUBLISHED(TSlideshowSortFrame) {
   p.Field(u"imgBtnStatus", &TSlideshowSortFrame::imgBtnStatus)
@@ -426,9 +425,9 @@ void TSlideshowSortFrame::pvVideoTrackAdvancedCustomDrawItem(TCustomListView*, T
   if (stage != cdPostPaint || !item || !TOrganizeFrame::ItemElement(item) ||
       pvVideoTrack->Items()->UpdateCount() != 0 || pvVideoTrack->PhotoViewStyle() != kxwThumbnail)
     return;
-  const TLabelPlace place = LabelPlaceFor(pvVideoTrack->CustomThumbWidth());
-  DrawMediaNumber(pvVideoTrack->Canvas(), item->DisplayRect(drIcon), item->Index(), place.fontSize, place.above,
-                  place.shiftRight);
+  const TMediaLabelPlace place = MediaLabelPlace(pvVideoTrack->CustomThumbWidth());
+  DrawMediaNumber(pvVideoTrack->Canvas(), item->DisplayRect(drIcon), item->Index(), place.FontSize, place.Above,
+                  place.ShiftRight);
 }
 
 TSlideshowSortFrame* CreateSlideshowSortFrame(TOrganizeFrame* page, TNVProjDoc& document) {
