@@ -239,7 +239,7 @@ bool OrganizeFrame(const std::string& dir) {
   // Column button faces.
   for (int s = 0; s < 4; ++s) {
     const State& st = kButtonStates[s];
-    if (s == 0) continue;  // flat until the pointer comes
+    if (s == 0 || s == 3) continue;  // flat until the pointer comes, and when off
     Face(cr, s * 24 + 0, 48, 24, 24, 4, st.fill, st.border);
   }
   // Glyphs: light ink for the dark header band.

@@ -189,6 +189,8 @@ void TOrganizeFrame::SetUpLists() {
     tvSlideshowViewAdvancedCustomDrawItem(sender, node, state, defaultDraw);
   };
   stSlideshowView->OnChange = [this](TObject* sender) { stSlideshowViewChange(sender); };
+  // The empty-slideshow picture stays centred whatever size its panel takes.
+  pnlWizard->OnResize = [this](TObject*) { LayoutPage(); };
   // The media strip: one row of numbered thumbnails, dragged into order.
   TKXPhotoView* strip = pvMediaFilesShow;
   strip->SetBorderStyle(bsNone);
@@ -365,8 +367,10 @@ TOrganizeFrame* CreateOrganizeFrame(TWinControl* mainForm, TNVProjDoc& doc) {
   SetRememberedListMode(TOrganizeListMode::Thumbnails);
   auto* frame = CreateSkinned<TOrganizeFrame>(mainForm);
   frame->SetDocument(doc);
-  frame->SetAlign(alClient);
+  // The whole client area; the main window moves it below its stage bar.
   frame->SetParent(mainForm);
+  frame->SetBounds(0, 0, mainForm->ClientWidth(), mainForm->ClientHeight());
+  frame->SetAnchors(TAnchors{akLeft, akTop, akRight, akBottom});
   frame->ResetPage();
   frame->LayoutPage();
   frame->collapsed_ = true;
