@@ -43,16 +43,6 @@ constexpr State kAddStates[4] = {{Hex(0x3C7FD6), Hex(0x2C62AB), Hex(0xFFFFFF)},
                                  {Hex(0x2F6AB8), Hex(0x24508E), Hex(0xE4EEFB)},
                                  {Hex(0x5B6572), Hex(0x4A525D), Hex(0xA9B0B9)}};
 
-void VerticalGradient(cairo_t* cr, double x, double y, double w, double h, Rgb top, Rgb bottom) {
-  cairo_pattern_t* p = cairo_pattern_create_linear(0, y, 0, y + h);
-  cairo_pattern_add_color_stop_rgb(p, 0, top.r, top.g, top.b);
-  cairo_pattern_add_color_stop_rgb(p, 1, bottom.r, bottom.g, bottom.b);
-  cairo_rectangle(cr, x, y, w, h);
-  cairo_set_source(cr, p);
-  cairo_fill(cr);
-  cairo_pattern_destroy(p);
-}
-
 void Line(cairo_t* cr, double x1, double y1, double x2, double y2, Rgb ink, double width = 1.5) {
   Set(cr, ink);
   cairo_set_line_width(cr, width);
