@@ -125,6 +125,15 @@ TEST_F(OrganizePageTest, EntryIsKnownByItsNodeNotByItsText) {
   page->tvSlideshowView->SetSelected(page->NewSlideshowNode());
   EXPECT_EQ(doc->GetSlideshowCount(), 2);
   EXPECT_EQ(doc->GetCurrentSlideshowIndex(), 1);
+  // A click on the entry makes a slideshow, current and listed before the entry.
+  page->tvSlideshowViewClick(page->tvSlideshowView);
+  ASSERT_EQ(doc->GetSlideshowCount(), 3);
+  EXPECT_EQ(doc->GetCurrentSlideshowIndex(), 2);
+  TTreeNodes* nodes = page->tvSlideshowView->Items();
+  EXPECT_EQ(nodes->Count(), 5);
+  EXPECT_EQ(root->Item(2)->Data(), doc->GetSlideshow(2).Get());
+  EXPECT_EQ(page->NewSlideshowNode(), root->Item(3));
+  EXPECT_EQ(page->stSlideshowView->Count(), 3);
 }
 
 TEST_F(OrganizePageTest, SelectingTheRootMakesTheTreeReadOnlyAndChangesNothing) {
