@@ -4,11 +4,17 @@
 // and the page in the main window's organize slot.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "Common/VCLComponents/KXControls/KXComCtrlsTree.h"
 #include "Common/VCLComponents/KXControls/KXPhotoView.h"
 #include "Common/VCLComponents/KXControls/KXSkinButton.h"
 #include "Organize/OrganizeTestSupport.h"
 #include "Organize/SlideThumb.h"
+#include "Common/VCLComponents/KXControls/KXExtCtrls.h"
+#include "Common/VCLComponents/KXControls/ControlsTestSupport.h"
 #include "core/MultiLang.h"
 #include "Common/VCLComponents/KXControls/KXPanel.h"
 #include "NVControls/PlayView.h"
@@ -98,6 +104,12 @@ TEST_F(OrganizePageTest, EmptySlideshowShowsTheWizardUntilTheNextIdleUpdateAfter
   EXPECT_TRUE(handled);
   EXPECT_TRUE(page->pnlWizard->Visible());
   EXPECT_FALSE(page->OrganizePlayer->Visible());
+  // The picture centred on its panel, the add button at its place on it.
+  const TKXSkinImage* picture = page->imgWizard;
+  EXPECT_EQ(picture->Left(), (page->pnlWizard->Width() - picture->Width()) / 2);
+  EXPECT_EQ(picture->Top(), (page->pnlWizard->Height() - picture->Height()) / 2);
+  EXPECT_EQ(page->btnAddVideoBak->Left() - picture->Left(), 242);
+  EXPECT_EQ(page->btnAddVideoBak->Top() - picture->Top(), 145);
   AddMedia({Photo("first.png")});
   EXPECT_TRUE(page->pnlWizard->Visible());
   // While the actions are off (a run is going on) the update touches nothing.
@@ -195,6 +207,32 @@ TEST_F(OrganizePageTest, RegistrationFillsTheMainWindowsOrganizeSlot) {
   RegisterOrganizePage();
   const TCreateOrganizePageProc registered = SetCreateOrganizePageProc(before);
   EXPECT_TRUE(static_cast<bool>(registered));
+}
+
+TEST_F(OrganizePageTest, LongerLanguagesWidenTheAddButtons) {
+  // The English file under another language's code stands for a language
+  // with longer texts.
+  std::ifstream in(UTF8Encode(controlstest::BinFolder() + u"Resource/KVRLanguages/English.dat"));
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string other = text.str();
+  other.replace(other.find("Id=\"ENU\""), 9, "Id=\"DEU\"");
+  std::filesystem::create_directories(folder.Sub("languages"));
+  std::ofstream(folder.Sub("languages/Other.dat")) << other;
+  ASSERT_EQ(LoadLanguages(folder.WSub("languages/*.dat")), 1);
+  ASSERT_TRUE(SelectLanguage(u"DEU"));
+  NewProject(0);
+  Page();
+  page->pnlWizard->SetVisible(true);
+  page->LayoutPage();
+  const TKXSkinImage* picture = page->imgWizard;
+  EXPECT_EQ(page->btnAddVideoBak->Width(), 110);
+  EXPECT_EQ(page->btnAddVideoBak->Left() - picture->Left(), 274);
+  EXPECT_EQ(page->btnAddVideoBak->Top() - picture->Top(), 152);
+  EXPECT_EQ(page->btnAddMediaBak->Left(), page->btnAddVideoBak->Left() + 110);
+  EXPECT_EQ(page->btnAddFiles->Width(), 110);
+  EXPECT_EQ(page->btnAddMedia->Left(), 119);
+  EXPECT_EQ(page->btnExpand->Width(), 101);
 }
 
 }  // namespace
