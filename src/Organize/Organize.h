@@ -339,6 +339,12 @@ protected:
   friend TOrganizeFrame* CreateOrganizeFrame(TWinControl* mainForm, TNVProjDoc& doc);
 };
 
+// The picture a media item of the strip or the grid shows: the element's
+// recorded thumbnail file when it is there, else its media file (the
+// strip's worker then draws it when it comes into view). Nothing is decoded
+// or written here, so a large slideshow opens at once.
+UnicodeString MediaItemPicture(ITimelineObj* element);
+
 // The text of a media item's number: "%.2d" of index + 1 ("01", "100").
 UnicodeString MediaNumberText(Integer index);
 // When a slideshow's cover is rendered from its cover time range: 3 s after

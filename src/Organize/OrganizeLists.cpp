@@ -366,7 +366,7 @@ void TOrganizeFrame::ReloadMediaStrip(bool keepSelection) {
     items->BeginUpdate();
     for (const TComPtr<ITimelineObj>& element : media) {
       TKXPhotoItem* item =
-          items->AddFileItem(WideExtractFileName(GetMediaFileName(element.Get())), GetObjectThumbnailPath(element.Get()));
+          items->AddFileItem(WideExtractFileName(GetMediaFileName(element.Get())), MediaItemPicture(element.Get()));
       item->SetData(element.Get());
     }
     items->EndUpdate();
@@ -442,6 +442,15 @@ void TOrganizeFrame::SetCollapsed(bool value) {
   }
   if (document_->GetCurrentSlideshow()) RebuildSlideshowLists();
   UpdateSlideshowTexts();
+}
+
+UnicodeString MediaItemPicture(ITimelineObj* element) {
+  if (!element) return {};
+  WideString path;
+  if (const TComPtr<IThumbnailImage> thumbnail = TComPtr<ITimelineObj>(element).As<IThumbnailImage>())
+    thumbnail->GetThumbnailPath(&path);
+  if (!path.empty() && WideFileExists(path)) return path;
+  return GetMediaFileName(element);
 }
 
 UnicodeString MediaNumberText(Integer index) { return Format(u"%.2d", {index + 1}); }

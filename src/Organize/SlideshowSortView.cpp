@@ -208,7 +208,7 @@ void TSlideshowSortFrame::Reload() {
       TComPtr<ITimelineObj> element;
       if (FAILED(list->GetItem(i, element.Put())) || !element) continue;
       TKXPhotoItem* item =
-          items->AddFileItem(WideExtractFileName(GetMediaFileName(element.Get())), GetObjectThumbnailPath(element.Get()));
+          items->AddFileItem(WideExtractFileName(GetMediaFileName(element.Get())), MediaItemPicture(element.Get()));
       item->SetData(element.Get());
     }
     items->EndUpdate();

@@ -235,4 +235,23 @@ TEST_F(OrganizePageTest, LongerLanguagesWidenTheAddButtons) {
   EXPECT_EQ(page->btnExpand->Width(), 101);
 }
 
+TEST_F(OrganizePageTest, StripShowsRecordedThumbnailsAndWritesNone) {
+  NewProject(1);
+  const UnicodeString photo = Photo("big.png", 320, 240);
+  const UnicodeString recorded = Photo("small.png", 120, 90);
+  AddMedia({photo, photo});
+  const auto media = page ? page->CurrentMediaList() : Page()->CurrentMediaList();
+  media[0].As<IThumbnailImage>()->SetThumbnailPath(recorded);
+  media[1].As<IThumbnailImage>()->SetThumbnailPath(u"");
+  Page()->ReloadMediaStrip(false);
+  TKXPhotoList* items = page->pvMediaFilesShow->Items();
+  ASSERT_EQ(items->Count(), 2);
+  EXPECT_EQ(N(items->GetItem(0)->FileName), N(recorded));
+  // Without a recorded thumbnail the photo itself is shown; none is written.
+  EXPECT_EQ(N(items->GetItem(1)->FileName), N(photo));
+  WideString path;
+  media[1].As<IThumbnailImage>()->GetThumbnailPath(&path);
+  EXPECT_TRUE(path.empty());
+}
+
 }  // namespace
