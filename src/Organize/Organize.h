@@ -339,6 +339,13 @@ protected:
   friend TOrganizeFrame* CreateOrganizeFrame(TWinControl* mainForm, TNVProjDoc& doc);
 };
 
+// The text of a media item's number: "%.2d" of index + 1 ("01", "100").
+UnicodeString MediaNumberText(Integer index);
+// When a slideshow's cover is rendered from its cover time range: 3 s after
+// the range's start when that stays before its end, else the start; never
+// before 0.
+TMediaTime CoverRenderTime(TMediaTime start, TMediaTime stop);
+
 // A media item's number ("%.2d" of index + 1) centred under its picture
 // area, above's pixels above the area's bottom, in a bold font of fontSize
 // points: once in a light colour and again 2 pixels left and 1 up in a dark

@@ -118,6 +118,10 @@ void TOrganizeFrame::ApplyNodeImages() {
 
 void TOrganizeFrame::BuildSlideshowTree(bool selectCurrent) {
   TTreeNodes* nodes = tvSlideshowView->Items();
+  // The tree selects nodes of its own while it is filled: those selections
+  // are not the user's and must not move the document's current slideshow.
+  const Integer guard = selectionGuard_;
+  selectionGuard_ = -1;
   nodes->BeginUpdate();
   nodes->Clear();
   TTreeNode* root = nodes->AddChild(nullptr, GetLangString(u"INF_Slideshow"));
@@ -132,6 +136,7 @@ void TOrganizeFrame::BuildSlideshowTree(bool selectCurrent) {
   ApplyNodeImages();
   root->Expand(true);
   nodes->EndUpdate();
+  selectionGuard_ = guard;
   if (count > 0 && !document_->GetCurrentSlideshow()) document_->SetCurrentSlideshowIndex(0);
   if (selectCurrent) {
     const Integer current = document_->GetCurrentSlideshowIndex();
@@ -142,12 +147,15 @@ void TOrganizeFrame::BuildSlideshowTree(bool selectCurrent) {
 void TOrganizeFrame::tvSlideshowViewAdvancedCustomDrawItem(TObject*, TTreeNode* node, TCustomDrawState,
                                                            bool& defaultDraw) {
   defaultDraw = true;
-  TCanvas* canvas = tvSlideshowView->Canvas();
-  canvas->Font()->Assign(tvSlideshowView->Font());
-  // Slideshows in a normal 9-point font; the root and the entry keep the bold one.
+  // Slideshows in a normal 9-point font; the root and the entry keep the
+  // tree's bold one. The colour stays the tree's (selection colours).
+  TFont* font = tvSlideshowView->Canvas()->Font();
   if (node && node->Parent() && node != NewSlideshowNode()) {
-    canvas->Font()->SetSize(9);
-    canvas->Font()->SetStyle(TFontStyles{});
+    font->SetSize(9);
+    font->SetStyle(TFontStyles{});
+  } else {
+    font->SetHeight(tvSlideshowView->Font()->Height());
+    font->SetStyle(tvSlideshowView->Font()->Style());
   }
 }
 
@@ -224,7 +232,7 @@ void TOrganizeFrame::BuildSlideStrip() {
   // slideshow stays what the document says.
   TNotifyEvent onChange = std::move(stSlideshowView->OnChange);
   stSlideshowView->OnChange = nullptr;
-  while (stSlideshowView->Count() > 0) stSlideshowView->DeleteSlide(stSlideshowView->Count() - 1);
+  stSlideshowView->Clear();
   const Integer count = document_->GetSlideshowCount();
   for (Integer i = 0; i < count; ++i) {
     const TComPtr<ITimeline> slideshow = document_->GetSlideshow(i);
@@ -285,9 +293,7 @@ void TOrganizeFrame::RefreshSlideshowCover(Integer index) {
     if (slide) slide->SetPicture(UnicodeString());
     TMediaTime start = 0, stop = 0;
     document_->GetSlideshowThumbTime(slideshow.Get(), start, stop);
-    if (start + kCoverStep < stop) start += kCoverStep;
-    if (start < 0) start = 0;
-    if (RefreshSlideThumbnail(slideshow.Get(), start)) picture = SlideshowThumbnailPath(slideshow.Get());
+    if (RefreshSlideThumbnail(slideshow.Get(), CoverRenderTime(start, stop))) picture = SlideshowThumbnailPath(slideshow.Get());
   }
   if (slide) slide->SetPicture(picture);
   if (index < stSlideshowView->Count()) stSlideshowView->Slide(index)->SetTitle(document_->GetSlideshowName(current));
@@ -416,8 +422,11 @@ void TOrganizeFrame::SetCollapsed(bool value) {
     OrganizePlayer->Stop();
     if (!sortView_) {
       sortView_ = CreateSlideshowSortFrame(this, *document_);
+      sortView_->OnAddMedia = [this](TMediaSourceKind kind) { AddMediaOfKind(kind, false); };
       sortView_->OnRefreshCover = [this](Integer index) { RefreshSlideshowCover(index); };
       sortView_->OnCollapse = [this](bool collapse) { SetCollapsed(collapse); };
+      sortView_->OnEditClip = [this](Integer index, bool captions) { EditClip(index, captions); };
+      sortView_->OnRotate = [this](Integer direction) { RotateSelected(direction); };
       ConnectSortView();
     }
     LayoutPage();
@@ -435,8 +444,15 @@ void TOrganizeFrame::SetCollapsed(bool value) {
   UpdateSlideshowTexts();
 }
 
+UnicodeString MediaNumberText(Integer index) { return Format(u"%.2d", {index + 1}); }
+
+TMediaTime CoverRenderTime(TMediaTime start, TMediaTime stop) {
+  if (start + kCoverStep < stop) start += kCoverStep;
+  return start < 0 ? 0 : start;
+}
+
 void DrawMediaNumber(TCanvas* canvas, const TRect& picture, Integer index, int fontSize, int above, int shiftRight) {
-  const UnicodeString text = Format(u"%.2d", {index + 1});
+  const UnicodeString text = MediaNumberText(index);
   canvas->Font()->SetSize(fontSize);
   canvas->Font()->SetStyle(TFontStyles{fsBold});
   canvas->Brush()->SetStyle(bsClear);

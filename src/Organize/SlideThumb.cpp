@@ -463,11 +463,9 @@ TSlide* TSlideThumb::AddSlide(const UnicodeString& title, const UnicodeString& p
   slide->SetParent(this);
   slide->SetPopupMenu(PopupMenu());
   slides_.Add(slide);
-  FitSlides();
   slide->SetTitle(title);
+  Refit(true);
   slide->SetPicture(pictureFile);
-  LayoutAll(true);
-  UpdateScrollBars();
   return slide;
 }
 
@@ -475,8 +473,15 @@ void TSlideThumb::DeleteSlide(Integer index) {
   if (index < 0 || index >= Count()) return;
   slides_.Delete(index);
   if (Count() > 0) SelectSlide(std::min(index, Count() - 1));
-  FitSlides();
-  LayoutAll(false);
+  Refit(false);
+}
+
+void TSlideThumb::Clear() {
+  dragSlide_ = nullptr;
+  dragTimer_->SetEnabled(false);
+  slides_.Clear();
+  marker_->SetVisible(false);
+  SetScrollPosition(0);
   UpdateScrollBars();
 }
 
@@ -531,9 +536,19 @@ void TSlideThumb::Resize() {
     marker_->SetWidth(std::max(0, Width() - 8));
     return;
   }
-  FitSlides();
-  LayoutAll(false);
-  UpdateScrollBars();
+  Refit(false);
+}
+
+void TSlideThumb::Refit(bool pumping) {
+  // The scroll bar coming or going changes the client width, and with it
+  // the slides' sizes and the range: settled in two rounds at most.
+  for (int round = 0; round < 2; ++round) {
+    const int width = ClientWidth();
+    FitSlides();
+    LayoutAll(pumping && round == 0);
+    UpdateScrollBars();
+    if (ClientWidth() == width) break;
+  }
 }
 
 void TSlideThumb::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {

@@ -173,6 +173,8 @@ public:
   TSlide* AddSlide(const UnicodeString& title, const UnicodeString& pictureFile);
   void DeleteSlide(Integer index);
   void DeleteSelectedSlide();
+  // Frees every slide; nothing is selected afterwards and no OnChange fires.
+  void Clear();
   void MoveSlide(Integer from, Integer to);
   void SelectSlide(Integer index);
   Integer SelectedIndex() const;
@@ -218,6 +220,8 @@ private:
   void FitSlides();
   void LayoutSlides(Integer from, Integer to, bool force, bool pumping);
   void LayoutAll(bool pumping) { LayoutSlides(0, Count() - 1, true, pumping); }
+  // Sizes, layout and scroll range after slides came, went or the strip resized.
+  void Refit(bool pumping);
   void WheelBy(int delta);
   void ScrollLine(bool down);
   void SlideChanged(TSlide* slide);

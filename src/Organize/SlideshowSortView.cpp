@@ -1,5 +1,7 @@
 #include "Organize/SlideshowSortView.h"
 
+#include "Organize/OrganizeMediaOps.h"
+
 #include <algorithm>
 #include <locale>
 #include <numeric>
@@ -31,18 +33,10 @@ struct TViewSize {
 };
 constexpr TViewSize kViewSizes[] = {{40, 37}, {80, 73}, {120, 110}};
 
-// Where a number label stands for a thumbnail width: points, pixels above
-// the picture's bottom, pixels moved right.
-struct TLabelPlace {
-  int fontSize, above, shiftRight;
-};
-TLabelPlace LabelPlaceFor(int thumbWidth) {
-  if (thumbWidth <= 40) return {5, 10, 5};
-  if (thumbWidth <= 80) return {8, 15, 0};
-  return {8, 20, 0};
-}
 
-// Ranks of the texts under the user's locale collation (ties keep their order).
+// Ranks of the texts under the user's locale collation, letters compared
+// without their case first (as the C locale alone would put every capital
+// before every small letter); ties keep their order.
 std::vector<int> CollationRanks(const std::vector<UnicodeString>& texts) {
   std::locale locale;
   try {
@@ -51,12 +45,13 @@ std::vector<int> CollationRanks(const std::vector<UnicodeString>& texts) {
     locale = std::locale::classic();  // an unknown locale in the environment
   }
   const auto& collate = std::use_facet<std::collate<char>>(locale);
-  std::vector<std::string> keys;
-  keys.reserve(texts.size());
-  for (const UnicodeString& text : texts) {
+  auto key = [&collate](const UnicodeString& text) {
     const std::string utf8 = UTF8Encode(text);
-    keys.push_back(collate.transform(utf8.data(), utf8.data() + utf8.size()));
-  }
+    return collate.transform(utf8.data(), utf8.data() + utf8.size());
+  };
+  std::vector<std::pair<std::string, std::string>> keys;
+  keys.reserve(texts.size());
+  for (const UnicodeString& text : texts) keys.emplace_back(key(AnsiLowerCase(text)), key(text));
   std::vector<int> order(texts.size());
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[a] < keys[b]; });
@@ -66,6 +61,12 @@ std::vector<int> CollationRanks(const std::vector<UnicodeString>& texts) {
 }
 
 }  // namespace
+
+TMediaLabelPlace MediaLabelPlace(int thumbWidth) {
+  if (thumbWidth <= 40) return {5, 10, 5};
+  if (thumbWidth <= 80) return {8, 15, 0};
+  return {8, 20, 0};
+}
 
 LUMIVO_PUBLISHED(TSlideshowSortFrame) {
   p.Field(u"imgBtnStatus", &TSlideshowSortFrame::imgBtnStatus)
@@ -339,38 +340,11 @@ void TSlideshowSortFrame::SortBy(TMediaSortKey key) {
 }
 
 void TSlideshowSortFrame::ApplyOrderToDocument() {
-  if (!document_ || !track_) return;
+  if (!document_) return;
   TKXPhotoList* items = pvVideoTrack->Items();
-  if (ProjectMode() == 0) {
-    std::vector<TComPtr<ITimelineObj>> photos;
-    const TComPtr<IMainTrack> main = track_.As<IMainTrack>();
-    TComPtr<IMediaList> list;
-    if (main && SUCCEEDED(main->GetMediaList(list.Put())) && list) {
-      Integer count = 0;
-      if (FAILED(list->GetCount(&count))) count = 0;
-      for (Integer i = 0; i < count; ++i) {
-        TComPtr<ITimelineObj> photo;
-        if (SUCCEEDED(list->GetItem(i, photo.Put()))) photos.push_back(photo);
-      }
-    }
-    for (int i = 0; i < items->Count() && i < static_cast<int>(photos.size()); ++i) {
-      ITimelineObj* element = TOrganizeFrame::ItemElement(items->GetItem(i));
-      const auto it = std::find_if(photos.begin(), photos.end(),
-                                   [element](const TComPtr<ITimelineObj>& p) { return p.Get() == element; });
-      if (it == photos.end()) continue;
-      TComPtr<ITimelineObj> moved = *it;
-      photos.erase(it);
-      photos.insert(photos.begin() + i, moved);
-    }
-    document_->FillStyleSlots(photos);
-  } else {
-    for (int i = 0; i < items->Count(); ++i) {
-      Integer from = -1;
-      if (SUCCEEDED(track_->IndexOf(TOrganizeFrame::ItemElement(items->GetItem(i)), &from)) && from >= 0 && from != i)
-        track_->Move(i, from);
-    }
-  }
-  track_->Relayout(0);
+  std::vector<ITimelineObj*> order;
+  for (int i = 0; i < items->Count(); ++i) order.push_back(TOrganizeFrame::ItemElement(items->GetItem(i)));
+  ReorderCurrentMedia(*document_, order);
   RefreshCover();
 }
 
@@ -451,9 +425,9 @@ void TSlideshowSortFrame::pvVideoTrackAdvancedCustomDrawItem(TCustomListView*, T
   if (stage != cdPostPaint || !item || !TOrganizeFrame::ItemElement(item) ||
       pvVideoTrack->Items()->UpdateCount() != 0 || pvVideoTrack->PhotoViewStyle() != kxwThumbnail)
     return;
-  const TLabelPlace place = LabelPlaceFor(pvVideoTrack->CustomThumbWidth());
-  DrawMediaNumber(pvVideoTrack->Canvas(), item->DisplayRect(drIcon), item->Index(), place.fontSize, place.above,
-                  place.shiftRight);
+  const TMediaLabelPlace place = MediaLabelPlace(pvVideoTrack->CustomThumbWidth());
+  DrawMediaNumber(pvVideoTrack->Canvas(), item->DisplayRect(drIcon), item->Index(), place.FontSize, place.Above,
+                  place.ShiftRight);
 }
 
 TSlideshowSortFrame* CreateSlideshowSortFrame(TOrganizeFrame* page, TNVProjDoc& document) {

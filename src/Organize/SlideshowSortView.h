@@ -31,6 +31,13 @@ class IPhotoThumbItem;
 // The grid's sort keys (the photo list's keys).
 enum class TMediaSortKey : Integer { DateTaken = 6, DateModified = 4, FileName = 2, Random = 8 };
 
+// Where a number label stands for a thumbnail width: its font size in
+// points, pixels above the picture's bottom and pixels moved right.
+struct TMediaLabelPlace {
+  int FontSize, Above, ShiftRight;
+};
+TMediaLabelPlace MediaLabelPlace(int thumbWidth);
+
 class TSlideshowSortFrame : public TSkinFrame {
   LUMIVO_CLASS(TSlideshowSortFrame, TSkinFrame)
 
