@@ -363,7 +363,6 @@ void TOrganizeFrame::AddDroppedFiles(TKXPhotoView* list, const TPoint& at) {
   const Integer before = CurrentMediaCount(*document_);
   if (!AddFiles(files, target != nullptr)) ReloadMediaStrip(false);
   if (CurrentMediaCount(*document_) > before) organizeMgr_->RelayoutMainTrack();
-  if (!collapsed_ && sortView_) sortView_->ApplyOrderToDocument();
   RefreshSlideshowCover(document_->GetCurrentSlideshowIndex());
   UpdateSlideshowTexts();
 }
