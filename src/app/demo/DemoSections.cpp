@@ -5,6 +5,9 @@
 #include <set>
 
 #include "Common/VCLComponents/KXControls/KXExtCtrls.h"
+#include "core/ComMgr.h"
+#include "core/StartupPaths.h"
+#include "project/NVProject.h"
 
 namespace {
 std::vector<TDemoSection>& Sections() {
@@ -44,4 +47,14 @@ TKXLabel* AddDemoLabel(TWinControl* parent, const UnicodeString& name, int x, in
 
 TKXLabel* AddDemoTitle(TWinControl* host, const UnicodeString& name) {
   return AddDemoLabel(host, name, 0, 0, host->ClientWidth(), 18);
+}
+
+std::unique_ptr<TNVProjDoc> NewDemoProject(const std::string& scratch, Integer mode, std::filesystem::path& folder) {
+  InitComMgr();
+  folder = std::filesystem::temp_directory_path() / scratch;
+  std::filesystem::create_directories(folder / "Project");
+  if (ProjectWorkFolder.empty()) ProjectWorkFolder = UTF8ToString((folder / "Project").string()) + u"/";
+  auto doc = std::make_unique<TNVProjDoc>();
+  if (!doc->NewProject(mode)) return nullptr;
+  return doc;
 }

@@ -14,13 +14,16 @@
 // the sections live as long as the program.
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/rtl/System.h"
 
 class TKXLabel;
+class TNVProjDoc;
 class TWinControl;
 
 struct TDemoSection {
@@ -48,3 +51,10 @@ std::vector<std::string> DemoSectionPages();
 TKXLabel* AddDemoLabel(TWinControl* parent, const UnicodeString& name, int x, int y, int w, int h);
 // A section's title along the top of its host.
 TKXLabel* AddDemoTitle(TWinControl* host, const UnicodeString& name);
+
+// A new project of the mode (pmStandard, pmAdvanced) for a page's sample,
+// with the companion loader started. Its work folder is the "Project" folder
+// of a scratch folder of that name under the temporary folder (returned in
+// folder), so the user's folders and settings stay untouched. Nil when the
+// project modules are missing.
+std::unique_ptr<TNVProjDoc> NewDemoProject(const std::string& scratch, Integer mode, std::filesystem::path& folder);

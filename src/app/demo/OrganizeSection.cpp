@@ -13,8 +13,6 @@
 #include "Common/VCLComponents/KXControls/KXPanel.h"
 #include "Organize/Organize.h"
 #include "app/demo/DemoSections.h"
-#include "core/ComMgr.h"
-#include "core/StartupPaths.h"
 #include "platform/gdiplus/GdiPlus.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
@@ -62,13 +60,10 @@ TNVProjDoc* SampleProject() {
   if (tried) return project.get();
   tried = true;
   try {
-    InitComMgr();
     // The sample lives in a scratch folder; the user's folders stay untouched.
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "lumivo-demo-organize";
-    std::filesystem::create_directories(folder / "Project");
-    if (ProjectWorkFolder.empty()) ProjectWorkFolder = UTF8ToString((folder / "Project").string()) + u"/";
-    auto doc = std::make_unique<TNVProjDoc>();
-    if (!doc->NewProject(pmAdvanced)) return nullptr;
+    std::filesystem::path folder;
+    auto doc = NewDemoProject("lumivo-demo-organize", pmAdvanced, folder);
+    if (!doc) return nullptr;
     const int photos[] = {12, 5, 0};
     int made = 0;
     for (int show = 0; show < 3; ++show) {
