@@ -1,7 +1,9 @@
 // The organize page: the organize stage on a generated project of three
 // slideshows (twelve drawn photos, five photos, and an empty one): the stage
-// in thumbnail mode with the numbered media strip, and the stage in list
-// mode expanded to its sort view. Without the project modules the pages stay
+// in thumbnail mode on the empty slideshow (its covers in the slide strip,
+// the empty-slideshow picture), and the stage in list mode expanded to the
+// sort view of the first slideshow with its numbered photos. Each page has a
+// sample project of its own. Without the project modules the pages stay
 // empty.
 #include <algorithm>
 #include <cmath>
@@ -52,17 +54,18 @@ bool DrawPhoto(const UnicodeString& path, double hue, int w, int h) {
   return ok;
 }
 
-// The sample project, made once; nil when the project modules are missing.
-// An advanced project: its slideshows hold the photos themselves.
-TNVProjDoc* SampleProject() {
-  static std::unique_ptr<TNVProjDoc> project;
-  static bool tried = false;
-  if (tried) return project.get();
-  tried = true;
+// Sample project `which` (0 or 1), made once; nil when the project modules
+// are missing. An advanced project: its slideshows hold the photos themselves.
+TNVProjDoc* SampleProject(int which) {
+  static std::unique_ptr<TNVProjDoc> projects[2];
+  static bool tried[2] = {};
+  std::unique_ptr<TNVProjDoc>& project = projects[which];
+  if (tried[which]) return project.get();
+  tried[which] = true;
   try {
     // The sample lives in a scratch folder; the user's folders stay untouched.
     std::filesystem::path folder;
-    auto doc = NewDemoProject("lumivo-demo-organize", pmAdvanced, folder);
+    auto doc = NewDemoProject("lumivo-demo-organize-" + std::to_string(which), pmAdvanced, folder);
     if (!doc) return nullptr;
     const int photos[] = {12, 5, 0};
     int made = 0;
@@ -97,9 +100,10 @@ TNVProjDoc* SampleProject() {
 }
 
 // A host panel of the page's size holding one organize page.
-TOrganizeFrame* AddPage(TWinControl* host, const UnicodeString& name) {
-  TNVProjDoc* project = SampleProject();
+TOrganizeFrame* AddPage(TWinControl* host, const UnicodeString& name, int which, Integer current) {
+  TNVProjDoc* project = SampleProject(which);
   if (!project) return nullptr;
+  project->SetCurrentSlideshowIndex(current);
   auto* area = new TKXPanel(host->Owner());
   area->SetName(name);
   area->SetParent(host);
@@ -109,8 +113,7 @@ TOrganizeFrame* AddPage(TWinControl* host, const UnicodeString& name) {
 }
 
 void BuildThumbnails(TWinControl* host) {
-  if (TOrganizeFrame* page = AddPage(host, u"pnlDemoOrganizeThumbs")) {
-    page->Document()->SetCurrentSlideshowIndex(0);
+  if (TOrganizeFrame* page = AddPage(host, u"pnlDemoOrganizeThumbs", 0, 2)) {
     page->EnterStage();
     page->SetListMode(TOrganizeListMode::Thumbnails);
     page->RebuildSlideshowLists();
@@ -119,29 +122,22 @@ void BuildThumbnails(TWinControl* host) {
 }
 
 void BuildSortView(TWinControl* host) {
-  if (TOrganizeFrame* page = AddPage(host, u"pnlDemoOrganizeSort")) {
+  if (TOrganizeFrame* page = AddPage(host, u"pnlDemoOrganizeSort", 1, 0)) {
     page->SetListMode(TOrganizeListMode::List);
-    page->Document()->SetCurrentSlideshowIndex(0);
     page->RebuildSlideshowLists();
     page->SetCollapsed(false);
   }
 }
 
 // The idle update shows the player or the empty-slideshow picture.
-void UpdatePage(TWinControl* host, const char16_t* name, Integer slideshow) {
-  auto* area = dynamic_cast<TKXPanel*>(host->Owner()->FindComponent(name));
-  if (!area) return;
-  for (int i = 0; i < area->ControlCount(); ++i)
+void ReadyThumbnails(TWinControl* host) {
+  auto* area = dynamic_cast<TKXPanel*>(host->Owner()->FindComponent(u"pnlDemoOrganizeThumbs"));
+  for (int i = 0; area && i < area->ControlCount(); ++i)
     if (auto* page = dynamic_cast<TOrganizeFrame*>(area->Controls(i))) {
-      const Integer current = page->Document()->GetCurrentSlideshowIndex();
-      page->Document()->SetCurrentSlideshowIndex(slideshow);
       bool handled = false;
       page->actListOrganizeUpdate(nullptr, handled);
-      page->Document()->SetCurrentSlideshowIndex(current);
     }
 }
-
-void ReadyThumbnails(TWinControl* host) { UpdatePage(host, u"pnlDemoOrganizeThumbs", 0); }
 
 const bool kThumbnails = RegisterDemoSection(
     {"organize", 10, kPageWidth, kPageHeight, &BuildThumbnails, nullptr, &ReadyThumbnails});
