@@ -89,9 +89,15 @@ void TOrganizeFrame::ResetPage() {
 }
 
 void TOrganizeFrame::RebuildSlideshowLists() {
+  // The document's current slideshow is what the lists show: the selections
+  // made while they are filled (the tree's, read back through a strip still
+  // holding the former project's slides) never write into it.
+  const Integer guard = selectionGuard_;
+  selectionGuard_ = -1;
   BuildSlideshowTree(true);
   BuildSlideStrip();
   if (listMode_ == TOrganizeListMode::Thumbnails) stSlideshowView->SelectSlide(document_->GetCurrentSlideshowIndex());
+  selectionGuard_ = guard;
   UpdateSlideshowButtons();
   FocusSlideshowList();
 }

@@ -13,6 +13,7 @@
 #include "Common/VCLComponents/KXControls/KXSkinButton.h"
 #include "Organize/OrganizeTestSupport.h"
 #include "Organize/SlideThumb.h"
+#include "Organize/SlideshowSortView.h"
 #include "Common/VCLComponents/KXControls/KXExtCtrls.h"
 #include "Common/VCLComponents/KXControls/ControlsTestSupport.h"
 #include "core/MultiLang.h"
@@ -252,6 +253,42 @@ TEST_F(OrganizePageTest, StripShowsRecordedThumbnailsAndWritesNone) {
   WideString path;
   media[1].As<IThumbnailImage>()->GetThumbnailPath(&path);
   EXPECT_TRUE(path.empty());
+}
+
+TEST_F(OrganizePageTest, FirstEmptySlideshowIsSelectedWhenTheCreateStageIsRefused) {
+  NewProject(1, 3);
+  for (Integer show : {0, 2}) {
+    doc->SetCurrentSlideshowIndex(show);
+    AddMedia({Photo("p" + std::to_string(show) + ".png")});
+  }
+  doc->SetCurrentSlideshowIndex(2);
+  Page()->SetListMode(TOrganizeListMode::Thumbnails);
+  page->RebuildSlideshowLists();
+  page->SelectFirstEmptySlideshow();
+  EXPECT_EQ(doc->GetCurrentSlideshowIndex(), 1);
+  EXPECT_EQ(page->stSlideshowView->SelectedIndex(), 1);
+  EXPECT_TRUE(StripCaptions().empty());
+  // With none empty nothing changes.
+  doc->SetCurrentSlideshowIndex(1);
+  AddMedia({Photo("p1.png")});
+  doc->SetCurrentSlideshowIndex(0);
+  page->RebuildSlideshowLists();
+  page->SelectFirstEmptySlideshow();
+  EXPECT_EQ(doc->GetCurrentSlideshowIndex(), 0);
+}
+
+TEST_F(OrganizePageTest, ResetCollapsesEmptiesAndAsksThePersonalizeStageToReload) {
+  NewProject(0);
+  Page()->SetCollapsed(false);
+  ASSERT_FALSE(page->IsCollapsed());
+  page->ClearPersonalizeReload();
+  page->pnlPlayerBar->SetVisible(true);
+  page->ResetPage();
+  EXPECT_TRUE(page->IsCollapsed());
+  EXPECT_FALSE(page->SortView()->Visible());
+  EXPECT_TRUE(page->PersonalizeReloadPending());
+  EXPECT_FALSE(page->pnlPlayerBar->Visible());
+  EXPECT_TRUE(StripCaptions().empty());
 }
 
 }  // namespace
