@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "Common/VCLComponents/KXControls/KXPhotoView.h"
+#include "benchmarks/BenchTools.h"
 #include "Common/VCLComponents/KXControls/KXSkinEngine.h"
 #include "Organize/Organize.h"
 #include "core/ComMgr.h"
@@ -37,8 +38,6 @@
 #include "platform/vcl/Forms.h"
 #include "project/NVProject.h"
 #include "project/OrganizeSlideshowServer.h"
-
-extern char** environ;
 
 namespace {
 
@@ -136,16 +135,7 @@ double RunVips(const std::vector<std::string>& files) {
   std::filesystem::create_directories(outDir);
   std::vector<std::string> args = {vipsTool, "-s", "160x120", "-o", outDir + "/%s.jpg"};
   args.insert(args.end(), files.begin(), files.end());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, vipsTool.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const double seconds = Seconds(start);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+  return benchtools::RunToolSeconds(std::move(args));
 }
 
 void BM_Vips(benchmark::State& state) {
@@ -188,19 +178,6 @@ void BM_DragToFront(benchmark::State& state) {
   state.counters["ms_mean"] = runs ? total * 1000.0 / runs : 0;
 }
 
-std::string FindTool(const char* name) {
-  const char* path = std::getenv("PATH");
-  const std::string dirs = path ? path : "/usr/bin:/bin";
-  size_t at = 0;
-  while (at <= dirs.size()) {
-    size_t end = dirs.find(':', at);
-    if (end == std::string::npos) end = dirs.size();
-    const std::string candidate = dirs.substr(at, end - at) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    at = end + 1;
-  }
-  return "";
-}
 
 }  // namespace
 
@@ -226,7 +203,7 @@ int main(int argc, char** argv) {
   const int count = PhotoCount();
   std::fprintf(stderr, "bench_organize: making %d photos of %dx%d in %s\n", count, kPhotoW, kPhotoH, dir);
   MakePhotos(count, kPhotoW, kPhotoH, workDir + "/photos", photos);
-  vipsTool = FindTool("vipsthumbnail");
+  vipsTool = benchtools::FindTool("vipsthumbnail");
 
   benchmark::RegisterBenchmark("AddFiles/12MP", BM_AddFiles)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
   if (!vipsTool.empty())

@@ -380,6 +380,9 @@ TOrganizeFrame* CreateOrganizeFrame(TWinControl* mainForm, TNVProjDoc& doc) {
 
 void RegisterOrganizePage() {
   SetCreateOrganizePageProc([](TKVRMainForm& form, TNVProjDoc& doc) -> std::unique_ptr<IOrganizePage> {
-    return std::make_unique<TOrganizePage>(CreateOrganizeFrame(&form, doc));
+    TOrganizeFrame* frame = CreateOrganizeFrame(&form, doc);
+    // The main window places its pages below its caption and stage bar.
+    frame->SetAlign(alNone);
+    return std::make_unique<TOrganizePage>(frame);
   });
 }

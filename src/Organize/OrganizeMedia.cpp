@@ -164,7 +164,8 @@ bool TOrganizeFrame::AddFiles(const std::vector<UnicodeString>& files, bool inse
       item->SetFileName(GetObjectThumbnailPath(element.Get()));
       item->ReadFileInfo();
       item->SetData(element.Get());
-      if (countBefore + p == 0) {
+      // The first medium placed in an empty slideshow becomes its cover.
+      if (countBefore == 0 && p == skipped) {
         const Integer index = document_->GetCurrentSlideshowIndex();
         Integer type = 0;
         element->GetType(&type);

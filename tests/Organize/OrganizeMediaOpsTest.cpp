@@ -18,31 +18,18 @@
 #include "project/NVProject.h"
 #include "project/OrganizeSlideshowServer.h"
 #include "project/ProjectFrontHooks.h"
-#include "project/ProjectFrontTestSupport.h"
+#include "Organize/OrganizeTestSupport.h"
 
 namespace {
 
-using namespace projecttest;
+using projecttest::N;
 
 std::string NameOf(ITimelineObj* element) { return N(WideExtractFileName(GetMediaFileName(element))); }
 
-class OrganizeMediaOpsTest : public ProjectFrontTest {
+class OrganizeMediaOpsTest : public organizetest::OrganizeTest {
 protected:
   void SetUp() override {
-    ProjectFrontTest::SetUp();
-    doc = std::make_unique<TNVProjDoc>();
-    organize = CreateOrganizeMgr(*doc);
-    // A style of k one-second slots for the key k.
-    SetCreateRandomStyleProc([this](Integer, Integer k, TComPtr<IFlashSprite>& style) {
-      const UnicodeString file = folder.WSub("styles/Style" + std::to_string(k) + ".swf");
-      if (!WideFileExists(file)) {
-        std::vector<std::pair<double, double>> slots;
-        for (Integer i = 0; i < k; ++i) slots.emplace_back(i, i + 1);
-        WideForceDirectories(WideExtractFileDir(file));
-        pmtest::WriteStyleFile(file, k, slots);
-      }
-      return CreateFlashSprite(style) && SUCCEEDED(style->Load(file));
-    });
+    OrganizeTest::SetUp();
     SetRandomNonZeroProc([this](Integer max) {
       draws.push_back(max);
       return script.empty() ? 1 : TakeScripted(max);
@@ -50,10 +37,8 @@ protected:
   }
   void TearDown() override {
     SetRandomNonZeroProc(nullptr);
-    SetCreateRandomStyleProc(nullptr);
     organize.reset();
-    doc.reset();
-    ProjectFrontTest::TearDown();
+    OrganizeTest::TearDown();
   }
   Integer TakeScripted(Integer max) {
     const Integer v = script.front();
@@ -61,9 +46,9 @@ protected:
     return std::min(v, max);
   }
   void NewProject(Integer mode) {
-    ASSERT_TRUE(doc->NewProject(mode));
-    TComPtr<ITimeline> show;
-    ASSERT_TRUE(doc->AddSlideshow(show));
+    organize.reset();
+    OrganizeTest::NewProject(mode);
+    organize = CreateOrganizeMgr(*doc);
   }
   // Adds the photos named as a run; the keys decide the styles.
   void AddRun(const std::vector<std::string>& names, std::vector<Integer> keys = {}) {
@@ -116,7 +101,6 @@ protected:
     }
   }
 
-  std::unique_ptr<TNVProjDoc> doc;
   std::unique_ptr<TOrganizeMgr> organize;
   std::vector<Integer> draws, script;
   std::map<std::string, UnicodeString> files;

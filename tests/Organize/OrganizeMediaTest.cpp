@@ -79,13 +79,14 @@ TEST_F(OrganizeMediaTest, AStandardRunRefusesClipsDrawsItsKeysAndMakesTheFirstPh
     return max;
   });
   Start(0, {});
-  dialogs->Choose(MediaFiles({"a.png", "clip.mp4", "b.png", "c.png"}));
+  // A clip first: refused, and the first photo placed is the cover.
+  dialogs->Choose(MediaFiles({"clip.mp4", "a.png", "b.png", "c.png"}));
   page->btnAddFilesClick(page->btnAddFiles);
   Pump();
   EXPECT_EQ(StripCaptions(), (TNames{"a.png", "b.png", "c.png"}));
   ExpectStripIsDocument();
-  // Keys from the files left: 4 for the first, none for the refused clip.
-  EXPECT_EQ(draws, (std::vector<Integer>{4, 2, 1}));
+  // Keys from the files left, none for the refused clip.
+  EXPECT_EQ(draws, (std::vector<Integer>{3, 2, 1}));
   ASSERT_EQ(loseLists.size(), 1u);
   EXPECT_EQ(loseLists[0].Description, N(GetLangString(u"INF_NotSupport")));
   EXPECT_EQ(loseLists[0].Files, (TNames{"clip.mp4"}));
