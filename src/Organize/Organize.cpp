@@ -380,9 +380,8 @@ TOrganizeFrame* CreateOrganizeFrame(TWinControl* mainForm, TNVProjDoc& doc) {
 
 void RegisterOrganizePage() {
   SetCreateOrganizePageProc([](TKVRMainForm& form, TNVProjDoc& doc) -> std::unique_ptr<IOrganizePage> {
-    TOrganizeFrame* frame = CreateOrganizeFrame(&form, doc);
-    // The main window places its pages below its caption and stage bar.
-    frame->SetAlign(alNone);
-    return std::make_unique<TOrganizePage>(frame);
+    // The page is not aligned: the main window places it below its caption
+    // and stage bar.
+    return std::make_unique<TOrganizePage>(CreateOrganizeFrame(&form, doc));
   });
 }
