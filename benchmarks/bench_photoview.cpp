@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "Common/VCLComponents/KXControls/KXPhotoView.h"
+#include "benchmarks/BenchTools.h"
 #include "Common/VCLComponents/KXControls/KXSkinEngine.h"
 #include "core/WideFileUtils.h"
 #include "platform/display/HeadlessDisplay.h"
@@ -43,8 +44,6 @@
 #include "Common/VCLComponents/KXControls/ThumbThread.h"
 #include "platform/gdiplus/GdiPlus.h"
 #include "tests/companions/ProjectModel/ModelTestSupport.h"
-
-extern char** environ;
 
 namespace {
 
@@ -317,16 +316,7 @@ double RunVips(const std::vector<std::string>& files, const char* outName) {
   std::vector<std::string> args = {vipsTool, "-s", std::to_string(kCell) + "x" + std::to_string(kCell), "-o",
                                    outDir + "/%s.jpg"};
   args.insert(args.end(), files.begin(), files.end());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, vipsTool.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const double seconds = Seconds(start);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+  return benchtools::RunToolSeconds(std::move(args));
 }
 
 void BM_VipsFirstScreen(benchmark::State& state) {
@@ -345,19 +335,6 @@ void BM_VipsAll(benchmark::State& state) {
   state.counters["ms_per_photo"] = vipsAll * 1000.0 / photos.size();
 }
 
-std::string FindTool(const char* name) {
-  const char* path = std::getenv("PATH");
-  const std::string dirs = path ? path : "/usr/bin:/bin";
-  size_t at = 0;
-  while (at <= dirs.size()) {
-    size_t end = dirs.find(':', at);
-    if (end == std::string::npos) end = dirs.size();
-    const std::string candidate = dirs.substr(at, end - at) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    at = end + 1;
-  }
-  return "";
-}
 
 template <class F>
 void Register(const char* name, F f) {
@@ -387,7 +364,7 @@ int main(int argc, char** argv) {
     }
     clips.push_back(clip);
   }
-  vipsTool = FindTool("vipsthumbnail");
+  vipsTool = benchtools::FindTool("vipsthumbnail");
   // The view's display and skin.
   SetDisplay(std::make_unique<HeadlessDisplay>());
   SkinEngine->SetSkinPath(WideExtractFilePath(WideParamStr(0)) + u"Skin/KVRDefault");

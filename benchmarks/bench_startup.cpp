@@ -46,11 +46,15 @@ std::string ProgramPath() {
   return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "lumivo").string();
 }
 
-// A project of photos (one picture file used again and again) in slideshows.
+// A project of photos (one picture file used again and again) in slideshows,
+// each with the thumbnail file a saved project records (the organize page's
+// strip shows those; no photo is decoded to open the project).
 std::string MakeProject(const std::string& folder, const std::string& name, int slideshows, int photosEach) {
   std::filesystem::create_directories(folder + "/" + name);
   const UnicodeString photo = UTF8ToString(folder + "/photo.jpg");
   if (!WideFileExists(photo)) pmtest::MakePicture(photo, 640, 480);
+  const UnicodeString thumbnail = UTF8ToString(folder + "/thumbnail.jpg");
+  if (!WideFileExists(thumbnail)) pmtest::MakePicture(thumbnail, 120, 90);
   auto doc = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
   doc->New(UTF8ToString(folder + "/" + name + "/"));
   doc->SetMode(pmAdvanced);
@@ -67,6 +71,7 @@ std::string MakeProject(const std::string& folder, const std::string& name, int 
     for (int i = 0; i < photosEach; ++i) {
       auto element = Make<IAVMedia>(TModelModule::AVElement, CLSID_PhotoMedia);
       element->LoadFile(photo);
+      element.As<IThumbnailImage>()->SetThumbnailPath(thumbnail);
       track->Add(element.As<ITimelineObj>().Get());
     }
   }

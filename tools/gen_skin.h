@@ -43,6 +43,9 @@ void Glyph(cairo_t* cr, int kind, double cx, double cy, Rgb ink);
 // Triangle arrow pointing left (0), right (1), up (2) or down (3), centred.
 void Arrow(cairo_t* cr, int dir, double cx, double cy, double size, Rgb ink);
 
+// A rectangle filled from top to bottom in a linear gradient of the two colours.
+void VerticalGradient(cairo_t* cr, double x, double y, double w, double h, Rgb top, Rgb bottom);
+
 // Bold text centred on (cx, cy) at the font size.
 void CenteredText(cairo_t* cr, const char* text, double cx, double cy, double size, Rgb ink);
 

@@ -13,16 +13,6 @@ namespace {
 constexpr Rgb kNavy = Hex(0x1E3550), kNavyLight = Hex(0x2C5D8F), kBody = Hex(0xEEF1F5), kWhite = Hex(0xFFFFFF);
 constexpr Rgb kGold = Hex(0xF2B33D), kSky = Hex(0x8CC3F0);
 
-void VerticalGradient(cairo_t* cr, double x, double y, double w, double h, Rgb top, Rgb bottom) {
-  cairo_pattern_t* p = cairo_pattern_create_linear(0, y, 0, y + h);
-  cairo_pattern_add_color_stop_rgb(p, 0, top.r, top.g, top.b);
-  cairo_pattern_add_color_stop_rgb(p, 1, bottom.r, bottom.g, bottom.b);
-  cairo_rectangle(cr, x, y, w, h);
-  cairo_set_source(cr, p);
-  cairo_fill(cr);
-  cairo_pattern_destroy(p);
-}
-
 void Text(cairo_t* cr, const char* text, double x, double y, double size, Rgb ink, bool bold = true) {
   cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
                          bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);

@@ -1,8 +1,10 @@
 // Program entry: the hooks the start-up needs (exceptions of worker threads,
-// the skin engine, the file dialogs' window), then the main block.
+// the skin engine, the file dialogs' window, the stage pages), then the main
+// block.
 #include "Common/VCLComponents/KXControls/KXClasses.h"
 #include "Common/VCLComponents/KXControls/KXFileDialog.h"
 #include "Common/VCLComponents/KXControls/KXSkinEngine.h"
+#include "Organize/Organize.h"
 #include "app/ProgramMain.h"
 #include "core/WideFileUtils.h"
 #include "platform/vcl/Forms.h"
@@ -15,5 +17,7 @@ int main(int argc, char** argv) {
   InstallSkinEngineHooks();
   // File and folder dialogs show the program's own skinned window.
   RegisterFileDialogWindow();
+  // The organize stage plugs into the main window.
+  RegisterOrganizePage();
   return ProgramMain();
 }

@@ -79,10 +79,11 @@ bool CreateVideoMedia(TComPtr<IVideo>& element, const UnicodeString& file) {
 bool CreatePhotoMedia(TComPtr<IPhoto>& element, const UnicodeString& file) {
   if (!Make(CLSID_PhotoMedia, AVElementModuleName, element) || !LoadInto(element, file)) return false;
   ApplyDefaultTransition(element.As<ITimelineObj>().Get());
+  // The working picture spares the renderer of a standard project the
+  // full-size original; an advanced project shows the original itself.
+  if (UserMode != pmStandard) return true;
   const UnicodeString working = NewTempJpegName();
-  // The working picture spares the renderer the full-size original.
-  if (SUCCEEDED(element->SavePicture(WorkingWidth, WorkingHeight, working)) && UserMode == pmStandard)
-    element->UsePicture(working);
+  if (SUCCEEDED(element->SavePicture(WorkingWidth, WorkingHeight, working))) element->UsePicture(working);
   return true;
 }
 

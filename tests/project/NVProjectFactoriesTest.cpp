@@ -212,6 +212,21 @@ TEST_F(FactoriesTest, GoodFilesGiveSetUpElements) {
   EXPECT_TRUE(boxes.empty());
 }
 
+// Only a standard project shows a photo through its working picture; an
+// advanced one spends no decode on one and leaves no file behind.
+TEST_F(FactoriesTest, AnAdvancedProjectsPhotoMakesNoWorkingPicture) {
+  const Integer mode = UserMode;
+  UserMode = pmAdvanced;
+  TComPtr<IPhoto> photo;
+  const bool made = CreatePhotoMedia(photo, files[TInput::Photo]);
+  UserMode = mode;
+  ASSERT_TRUE(made);
+  WideString working;
+  photo->GetSourcePicture(&working);
+  EXPECT_TRUE(working.empty());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(N(TempFolder)), {}), 0);
+}
+
 TEST_F(FactoriesTest, UnreadableFilesGiveNothing) {
   const std::map<TInput, std::string> names = {
       {TInput::Photo, "bad.jpg"}, {TInput::Clip, "bad.mp4"}, {TInput::Sound, "bad.wav"}, {TInput::Scene, "bad.swf"}};

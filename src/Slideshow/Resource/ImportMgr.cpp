@@ -188,6 +188,8 @@ void StringsToFileList(TStrings* strings, TFileList& files) {
   for (int i = 0; i < strings->Count(); ++i) files.push_back(strings->Strings(i));
 }
 
+bool HasDeviceImport() { return DeviceImport().RunDeviceWindow && DeviceImport().ShowImportDisk; }
+
 TDeviceImport SetDeviceImport(TDeviceImport procs) {
   TDeviceImport previous = std::move(DeviceImport());
   DeviceImport() = std::move(procs);

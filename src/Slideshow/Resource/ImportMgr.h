@@ -76,6 +76,9 @@ struct TDeviceImport {
 };
 // Returns the one set before.
 TDeviceImport SetDeviceImport(TDeviceImport procs);
+// Whether the device import windows registered both members: callers keep
+// their device commands hidden until then.
+bool HasDeviceImport();
 
 // The current project mode (0 standard, 1 advanced) as the program keeps
 // it; the default answers 0, the mode the program starts in.

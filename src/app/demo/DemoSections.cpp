@@ -6,6 +6,9 @@
 
 #include "Common/VCLComponents/KXControls/KXExtCtrls.h"
 #include "platform/gdiplus/GdiPlus.h"
+#include "core/ComMgr.h"
+#include "core/StartupPaths.h"
+#include "project/NVProject.h"
 
 namespace {
 std::vector<TDemoSection>& Sections() {
@@ -55,4 +58,14 @@ bool SaveDemoPng(const UnicodeString& path, int w, int h, const std::vector<std:
   const bool ok = GdipSaveImageToFile(bitmap, path.c_str(), &EncoderClsidPNG, nullptr) == Ok;
   GdipDisposeImage(bitmap);
   return ok;
+}
+
+std::unique_ptr<TNVProjDoc> NewDemoProject(const std::string& scratch, Integer mode, std::filesystem::path& folder) {
+  InitComMgr();
+  folder = std::filesystem::temp_directory_path() / scratch;
+  std::filesystem::create_directories(folder / "Project");
+  if (ProjectWorkFolder.empty()) ProjectWorkFolder = UTF8ToString((folder / "Project").string()) + u"/";
+  auto doc = std::make_unique<TNVProjDoc>();
+  if (!doc->NewProject(mode)) return nullptr;
+  return doc;
 }

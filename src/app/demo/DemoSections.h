@@ -15,13 +15,16 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/rtl/System.h"
 
 class TKXLabel;
+class TNVProjDoc;
 class TWinControl;
 
 struct TDemoSection {
@@ -52,3 +55,11 @@ TKXLabel* AddDemoTitle(TWinControl* host, const UnicodeString& name);
 // Writes w x h pixels (0xAARRGGBB, row by row) as a PNG file; false when it
 // could not.
 bool SaveDemoPng(const UnicodeString& path, int w, int h, const std::vector<std::uint32_t>& argb);
+
+
+// A new project of the mode (pmStandard, pmAdvanced) for a page's sample,
+// with the companion loader started. Its work folder is the "Project" folder
+// of a scratch folder of that name under the temporary folder (returned in
+// folder), so the user's folders and settings stay untouched. Nil when the
+// project modules are missing.
+std::unique_ptr<TNVProjDoc> NewDemoProject(const std::string& scratch, Integer mode, std::filesystem::path& folder);

@@ -18,7 +18,6 @@
 #include "NVControls/Preview.h"
 #include "app/demo/DemoSections.h"
 #include "core/ComMgr.h"
-#include "core/StartupPaths.h"
 #include "platform/gdiplus/GdiPlus.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/user/WindowVideo.h"
@@ -97,14 +96,10 @@ TNVProjDoc* SampleProject() {
   if (tried) return project.get();
   tried = true;
   try {
-    InitComMgr();
-    // The sample lives in a scratch folder; the user's folders and settings
-    // stay untouched.
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "lumivo-demo-players";
-    std::filesystem::create_directories(folder / "Project");
-    if (ProjectWorkFolder.empty()) ProjectWorkFolder = UTF8ToString((folder / "Project").string()) + u"/";
-    auto doc = std::make_unique<TNVProjDoc>();
-    if (!doc->NewProject(pmAdvanced)) return nullptr;
+    // The sample lives in a scratch folder; the user's folders stay untouched.
+    std::filesystem::path folder;
+    auto doc = NewDemoProject("lumivo-demo-players", pmAdvanced, folder);
+    if (!doc) return nullptr;
     auto picture = [&folder](int photo) {
       return UTF8ToString((folder / ("photo" + std::to_string(photo) + ".png")).string());
     };

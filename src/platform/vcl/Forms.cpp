@@ -490,6 +490,10 @@ void TCustomForm::UpdateActions() {
       TControl* c = parent->Controls(i);
       if (!c->Visible()) continue;
       c->InitiateAction();
+      // A frame shown on the form brings its own action lists.
+      if (auto* frame = dynamic_cast<TCustomFrame*>(c))
+        for (int k = 0; k < frame->ComponentCount(); ++k)
+          if (auto* list = dynamic_cast<TCustomActionList*>(frame->Components(k))) list->UpdateActions();
       if (auto* w = dynamic_cast<TWinControl*>(c)) walk(w);
     }
   };

@@ -460,6 +460,32 @@ TEST_F(VclTest, ActionShortCutRunsThroughTheFocusedForm) {
   EXPECT_EQ(executed, 2);
 }
 
+TEST_F(VclTest, IdleUpdatesTheActionListsOfShownFrames) {
+  auto* form = Make<TForm>();
+  form->SetBounds(0, 0, 200, 100);
+  struct Case {
+    bool shown;
+    bool updated;
+  };
+  for (const Case c : {Case{true, true}, Case{false, false}}) {
+    auto* frame = new TFrame(form);
+    frame->SetParent(form);
+    frame->SetVisible(c.shown);
+    auto* list = new TActionList(frame);
+    auto* action = new TAction(frame);
+    action->SetActionList(list);
+    int updates = 0;
+    list->OnUpdate = [&](TBasicAction*, bool& handled) {
+      handled = true;
+      ++updates;
+    };
+    form->Show();
+    EXPECT_TRUE(Application->DoIdle());
+    EXPECT_EQ(updates > 0, c.updated) << c.shown;
+    delete frame;
+  }
+}
+
 TEST_F(VclTest, ImageListKeepsTransparencyWhenDrawing) {
   TImageList images(nullptr);
   images.SetSize(4, 4);
