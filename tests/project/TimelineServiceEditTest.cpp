@@ -73,6 +73,56 @@ TEST_F(TimelineServiceEditTest, AdvancedLowerBound) {
   EXPECT_EQ(TNVTimeLineMgr::GetItemStart(next.Get()), nextStart + lower - end);
 }
 
+// Dragging the boundary of two items: the next item's start stays between
+// 0.2 s after the previous item and the current item's end, and leaves room
+// for the default transition before the item after it.
+TEST_F(TimelineServiceEditTest, OverlapDragIsClamped) {
+  BuildAdvanced();
+  TComPtr<INVControlItem> item = Item(MainRow().Get(), 1);   // 4 s to 8 s
+  TComPtr<INVControlItem> next = Item(MainRow().Get(), 2);   // 8 s to 11 s, then 11 s
+  TComPtr<INVControlItem> last = Item(MainRow().Get(), 4);
+  const TMediaTime lastStart = TNVTimeLineMgr::GetItemStart(last.Get());
+  service->MainItemChanging(item.Get(), tctOverlap, kSec, 8 * kSec);
+  EXPECT_EQ(TNVTimeLineMgr::GetItemStart(next.Get()), 8 * kSec);
+  service->MainItemChanging(item.Get(), tctOverlap, -5 * kSec, 8 * kSec);
+  const TMediaTime lower = 8 * kSec + 8 * kSec - 11 * kSec + TimelineMainGap;
+  EXPECT_EQ(TNVTimeLineMgr::GetItemStart(next.Get()), lower);
+  EXPECT_EQ(TNVTimeLineMgr::GetItemStart(last.Get()), lastStart + lower - 8 * kSec);
+}
+
+// The intro's length changes live; everything after it moves along.
+TEST_F(TimelineServiceEditTest, IntroLengthMovesTheMainRow) {
+  BuildAdvanced();
+  TComPtr<IIntroCredit> intro, credit;
+  ASSERT_TRUE(CreateIntroCredit(intro));
+  ASSERT_TRUE(CreateIntroCredit(credit));
+  for (IIntroCredit* title : {intro.Get(), credit.Get()}) {
+    title->SetCaption(nullptr);
+    title->SetTitleLength(3 * kSec);
+  }
+  Show()->SetIntro(intro.Get());
+  Show()->SetCredit(credit.Get());
+  service->UpdateMainTrack(0);
+  TComPtr<INVControlItem> introItem, creditItem;
+  Mgr()->Timeline()->GetIntroItem(introItem.Put());
+  Mgr()->Timeline()->GetCreditItem(creditItem.Put());
+  ASSERT_TRUE(introItem && creditItem);
+  const TMediaTime first = TNVTimeLineMgr::GetItemStart(Item(MainRow().Get(), 0).Get());
+  const TMediaTime creditStart = TNVTimeLineMgr::GetItemStart(creditItem.Get());
+  service->IntroCreditItemChanging(introItem.Get(), tctLength, 2 * kSec, 3 * kSec);
+  EXPECT_EQ(TNVTimeLineMgr::GetItemLength(introItem.Get()), 5 * kSec);
+  EXPECT_EQ(TNVTimeLineMgr::GetItemStart(Item(MainRow().Get(), 0).Get()), first + 2 * kSec);
+  EXPECT_EQ(TNVTimeLineMgr::GetItemStart(creditItem.Get()), creditStart + 2 * kSec);
+  // Not shorter than its minimum.
+  service->IntroCreditItemChanging(introItem.Get(), tctLength, -20 * kSec, 5 * kSec);
+  EXPECT_EQ(TNVTimeLineMgr::GetItemLength(introItem.Get()), TimelineMinClipLength);
+  // At the end the document takes the length.
+  service->MainItemChanged(introItem.Get(), tctLength);
+  TComPtr<ITimelineObj> title = intro.As<ITimelineObj>();
+  EXPECT_EQ(Stop(title.Get()) - Start(title.Get()), TimelineMinClipLength);
+  EXPECT_TRUE(RowsMatchTracks());
+}
+
 // The maximum length 2,147,483,647 means no upper bound; any other caps.
 TEST_F(TimelineServiceEditTest, MaximumLengthSentinel) {
   BuildAdvanced();
