@@ -209,7 +209,7 @@ Integer TNVTimelineService::DeleteSelectedItems() {
       TComPtr<ITimeline> slideshow = Slideshow();
       TComPtr<IIntroCredit> intro;
       if (!slideshow || FAILED(slideshow->GetIntro(intro.Put())) || !intro) return -1;
-      mgr_->Timeline()->ShowIntroItem(0);
+      if (INVTimelineMgr* view = ViewOf(mgr_)) view->ShowIntroItem(0);
       const TRange range = RangeOf(intro.Get());
       slideshow->RemoveRange(range.Start, range.Stop);
       slideshow->SetIntro(nullptr);
@@ -225,7 +225,7 @@ Integer TNVTimelineService::DeleteSelectedItems() {
       TComPtr<ITimeline> slideshow = Slideshow();
       TComPtr<IIntroCredit> credit;
       if (!slideshow || FAILED(slideshow->GetCredit(credit.Put())) || !credit) return -1;
-      mgr_->Timeline()->ShowCreditItem(0);
+      if (INVTimelineMgr* view = ViewOf(mgr_)) view->ShowCreditItem(0);
       const TRange range = RangeOf(credit.Get());
       slideshow->SetCredit(nullptr);
       slideshow->RemoveRange(range.Start, range.Stop);

@@ -37,6 +37,17 @@ TMediaTime MovedClipStart(INVItemList* row, Integer index, INVControlItem* item,
   return newStart;
 }
 
+// Main items from `from` on, and the credit item, moved by the shift.
+void ShiftMainItems(TNVTimelineService& service, INVItemList* row, Integer from, TMediaTime shift) {
+  const Integer count = CountOf(row);
+  for (Integer i = from; i < count; ++i) {
+    TComPtr<INVControlItem> later = ItemAt(row, i);
+    service.MoveMainItemTo(later.Get(), TNVTimeLineMgr::GetItemStart(later.Get()) + shift);
+  }
+  if (TComPtr<INVControlItem> credit = TitleItem(service.GetTimelineMgr(), true))
+    TNVTimeLineMgr::SetItemStart(credit.Get(), TNVTimeLineMgr::GetItemStart(credit.Get()) + shift);
+}
+
 }  // namespace
 
 // ---- Clamps -----------------------------------------------------------------------------------------
@@ -95,9 +106,7 @@ void TNVTimelineService::MainItemChanging(INVControlItem* item, TEnHandlerType t
   TComPtr<INVItemList> row = TNVTimeLineMgr::GetItemList(item);
   const Integer index = IndexIn(row.Get(), item);
   if (!mgr_ || !row || index < 0) return;
-  const Integer count = CountOf(row.Get());
-  TComPtr<INVControlItem> previous = ItemAt(row.Get(), index - 1);
-  if (index == 0) mgr_->Timeline()->GetIntroItem(previous.Put());
+  TComPtr<INVControlItem> previous = index > 0 ? ItemAt(row.Get(), index - 1) : TitleItem(mgr_, false);
   const TMediaTime previousEnd = previous ? EndOf(previous.Get()) : 0;
   const TMediaTime start = TNVTimeLineMgr::GetItemStart(item);
   const TMediaTime end = EndOf(item);
@@ -137,13 +146,7 @@ void TNVTimelineService::MainItemChanging(INVControlItem* item, TEnHandlerType t
   }
   if (shift == 0) return;
 
-  for (Integer i = index + 1; i < count; ++i) {
-    TComPtr<INVControlItem> later = ItemAt(row.Get(), i);
-    MoveMainItemTo(later.Get(), TNVTimeLineMgr::GetItemStart(later.Get()) + shift);
-  }
-  TComPtr<INVControlItem> creditItem;
-  mgr_->Timeline()->GetCreditItem(creditItem.Put());
-  if (creditItem) TNVTimeLineMgr::SetItemStart(creditItem.Get(), TNVTimeLineMgr::GetItemStart(creditItem.Get()) + shift);
+  ShiftMainItems(*this, row.Get(), index + 1, shift);
   TComPtr<IIntroCredit> credit;
   if (TComPtr<ITimeline> slideshow = Slideshow(); slideshow && SUCCEEDED(slideshow->GetCredit(credit.Put())) && credit) {
     const TRange range = RangeOf(credit.Get());
@@ -161,15 +164,7 @@ void TNVTimelineService::IntroCreditItemChanging(INVControlItem* item, TEnHandle
   TNVTimeLineMgr::SetItemLength(item, newEnd - start);
   const TMediaTime shift = newEnd - start - length;
   if (kind != tikIntroItem || shift == 0) return;
-  TComPtr<INVItemList> row = mgr_->GetMainRow(0);
-  const Integer count = CountOf(row.Get());
-  for (Integer i = 0; i < count; ++i) {
-    TComPtr<INVControlItem> later = ItemAt(row.Get(), i);
-    MoveMainItemTo(later.Get(), TNVTimeLineMgr::GetItemStart(later.Get()) + shift);
-  }
-  TComPtr<INVControlItem> creditItem;
-  mgr_->Timeline()->GetCreditItem(creditItem.Put());
-  if (creditItem) TNVTimeLineMgr::SetItemStart(creditItem.Get(), TNVTimeLineMgr::GetItemStart(creditItem.Get()) + shift);
+  ShiftMainItems(*this, mgr_->GetMainRow(0).Get(), 0, shift);
 }
 
 void TNVTimelineService::AudioItemChanging(INVControlItem* item, TEnHandlerType type, TMediaTime change,

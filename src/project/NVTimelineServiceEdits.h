@@ -60,6 +60,16 @@ inline Integer SlotOfPhoto(IFlashSprite* style, IUnknown* photo) {
   return -1;
 }
 
+// The view component behind the manager; nil without one.
+inline INVTimelineMgr* ViewOf(TNVTimeLineMgr* mgr) { return mgr ? mgr->Timeline() : nullptr; }
+
+// The view's intro or credit item; nil while it is not shown.
+inline TComPtr<INVControlItem> TitleItem(TNVTimeLineMgr* mgr, bool credit) {
+  TComPtr<INVControlItem> item;
+  if (INVTimelineMgr* view = ViewOf(mgr)) credit ? view->GetCreditItem(item.Put()) : view->GetIntroItem(item.Put());
+  return item;
+}
+
 // A style item's photo-slot list; nil for other items.
 inline TComPtr<INVItemList> SubItemsOf(INVControlItem* item) {
   TComPtr<INVItemList> list;

@@ -152,6 +152,28 @@ private:
   TRange old_;  // the moving photo's range, kept in step with inserted room
 };
 
+// A source style after a photo left it: gone with its time when empty (the
+// style before it then takes photos from the empty styles behind it), else
+// it takes them itself.
+void CloseUpSource(TNVTimelineService& service, TPhotoMover& mover, ITimelineTrack* track, IFlashSprite* source) {
+  const Integer before = IndexOnTrack(track, source);
+  const Integer index = mover.RemoveIfEmpty(source);
+  service.PullPhotosIntoStyle(index >= 0 ? index : before - 1);
+}
+
+// Selects and focuses the photo's slot where the photo stands now; false
+// when no slot of the row shows it.
+bool FocusPhoto(TNVTimeLineMgr* mgr, ITimelineTrack* track, INVItemList* row, ITimelineObj* photo) {
+  TComPtr<IFlashSprite> holder;
+  const Integer style = StyleHolding(track, photo, holder);
+  TComPtr<INVControlItem> slotItem =
+      ItemAt(SubItemsOf(ItemAt(row, style).Get()).Get(), SlotOfPhoto(holder.Get(), photo));
+  if (!slotItem) return false;
+  slotItem->Select();
+  mgr->SetFocusedItem(slotItem.Get());
+  return true;
+}
+
 }  // namespace
 
 bool TNVTimelineService::ReorderMainItems(TComPtr<INVControlItem>& dragged, TComPtr<INVControlItem>& hoverItem,
@@ -224,21 +246,11 @@ bool TNVTimelineService::ReorderMainItems(TComPtr<INVControlItem>& dragged, TCom
     TPhotoMover mover(slideshow.Get(), track.Get());
     TPhotoPlace place{destination, k};
     if (!mover.Move(photo.Get(), source.Get(), place)) return false;
-    const Integer sourceIndex = IndexOnTrack(track.Get(), source.Get());
-    if (mover.RemoveIfEmpty(source.Get()) < 0) PullPhotosIntoStyle(sourceIndex - 1);
+    CloseUpSource(*this, mover, track.Get(), source.Get());
   }
   UpdateMainTrack(std::max(0, std::min(from, to) - 1));
   RebuildTimelineRows();
-
-  // Focus on the photo where it stands now.
-  TComPtr<IFlashSprite> holder;
-  const Integer style = StyleHolding(track.Get(), photo.Get(), holder);
-  TComPtr<INVControlItem> slotItem =
-      ItemAt(SubItemsOf(ItemAt(row.Get(), style).Get()).Get(), SlotOfPhoto(holder.Get(), photo.Get()));
-  if (slotItem) {
-    slotItem->Select();
-    mgr_->SetFocusedItem(slotItem.Get());
-  }
+  FocusPhoto(mgr_, track.Get(), row.Get(), photo.Get());
   SeekPlayerToTime(RangeOf(photo.Get()).Start);
   return true;
 }
@@ -382,27 +394,13 @@ bool TNVTimelineService::MoveSelectedPhotos(TComPtr<INVControlItem>& destination
                      [&](const TComPtr<IFlashSprite>& known) { return SameObject(known.Get(), source.Get()); }))
       sources.push_back(source);
   }
-  for (const TComPtr<IFlashSprite>& source : sources) {
-    const Integer before = IndexOnTrack(track.Get(), source.Get());
-    const Integer index = mover.RemoveIfEmpty(source.Get());
-    if (index >= 0)
-      PullPhotosIntoStyle(index);
-    else if (before > 0)
-      PullPhotosIntoStyle(before - 1);
-  }
+  for (const TComPtr<IFlashSprite>& source : sources) CloseUpSource(*this, mover, track.Get(), source.Get());
   UpdateMainTrack(std::max(0, lowest));
   RebuildTimelineRows();
-
   // Focus on the last photo placed.
-  TComPtr<IFlashSprite> holder;
-  const Integer style = StyleHolding(track.Get(), lastPlaced.Get(), holder);
-  TComPtr<INVControlItem> slotItem =
-      ItemAt(SubItemsOf(ItemAt(row.Get(), style).Get()).Get(), SlotOfPhoto(holder.Get(), lastPlaced.Get()));
-  if (slotItem) {
-    slotItem->Select();
-    mgr_->SetFocusedItem(slotItem.Get());
+  if (FocusPhoto(mgr_, track.Get(), row.Get(), lastPlaced.Get()))
     SeekPlayerToTime(RangeOf(lastPlaced.Get()).Start);
-  } else if (TComPtr<INVControlItem> focused = mgr_->GetFocusedItem()) {
+  else if (TComPtr<INVControlItem> focused = mgr_->GetFocusedItem()) {
     SeekPlayerToTime(TNVTimeLineMgr::GetItemStart(focused.Get()));
   }
   return true;

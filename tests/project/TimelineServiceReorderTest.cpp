@@ -75,7 +75,9 @@ TEST_F(TimelineServiceReorderTest, MediaChangePlaces) {
     std::vector<ITimelineObj*> want;
     for (int i : c.order) want.push_back(before[static_cast<size_t>(i)]);
     EXPECT_EQ(Elements(), want);
-    if (c.contentFollows) EXPECT_TRUE(MovedWithMain(anchors));
+    if (c.contentFollows) {
+      EXPECT_TRUE(MovedWithMain(anchors));
+    }
     EXPECT_TRUE(RowsMatchTracks());
   }
 }
@@ -125,6 +127,20 @@ TEST_F(TimelineServiceReorderTest, SelectedMediaKeepTheirSelectionOrder) {
   EXPECT_FALSE(destination);
   std::vector<ITimelineObj*> want = {before[1], before[3], before[2], before[0], before[4]};
   EXPECT_EQ(Elements(), want);
+  EXPECT_TRUE(RowsMatchTracks());
+}
+
+// Whole styles move the same way, their photos with them.
+TEST_F(TimelineServiceReorderTest, SelectedStylesKeepTheirSelectionOrder) {
+  BuildStandard();
+  const std::vector<ITimelineObj*> styles = Elements();
+  const std::vector<ITimelineObj*> photos = PlayOrder();  // p0 p1 p2 | p3 p4 | p5
+  Item(MainRow().Get(), 2)->Select();
+  Item(MainRow().Get(), 0)->Select();
+  TComPtr<INVControlItem> destination = Item(MainRow().Get(), 1);
+  service->MoveSelectedMainItems(destination);
+  EXPECT_EQ(Elements(), (std::vector<ITimelineObj*>{styles[2], styles[0], styles[1]}));
+  EXPECT_EQ(PlayOrder(), (std::vector<ITimelineObj*>{photos[5], photos[0], photos[1], photos[2], photos[3], photos[4]}));
   EXPECT_TRUE(RowsMatchTracks());
 }
 
