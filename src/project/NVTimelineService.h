@@ -408,6 +408,12 @@ private:
   // holds a clip of clipKind; nil for anything else.
   static TComPtr<INVItemList> DropRow(INVControlItem* rowOrClip, TTimelineItemKind rowKind,
                                       TTimelineItemKind clipKind);
+  // A dropped clip at `time`, item and element inserted at `index` of row
+  // and track; nil (nothing changed) when either cannot be placed.
+  TComPtr<INVControlItem> PlaceDroppedClip(INVItemList* row, ITimelineTrack* track, TTimelineItemKind clipKind,
+                                           ITimelineObj* element, TMediaTime time, Integer index);
+  // The clip-art (else effect) drop of the row-drop family.
+  bool InsertOverlayAt(ITimelineObj* element, INVControlItem* rowOrClip, bool clipArt);
   // The photo's or media's thumbnail: its own, else written now, else the
   // lose picture.
   static UnicodeString ThumbnailOf(IUnknown* element);

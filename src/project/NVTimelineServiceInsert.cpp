@@ -31,22 +31,6 @@ void TakeBack(ITimelineTrack* track, ITimelineObj* element) {
   if (SUCCEEDED(track->IndexOf(element, &index)) && index >= 0) track->DeleteAt(index);
 }
 
-// A video takes over the slideshow's background.
-void TakeOverBackground(ITimeline* show, IVideo* video) {
-  if (!show || !video) return;
-  WordBool isPicture = WordFalse;
-  show->GetBackgroundIsPicture(&isPicture);
-  if (isPicture) {
-    WideString path;
-    show->GetBackgroundPicture(&path);
-    video->SetBackgroundPicture(path);
-  } else {
-    Cardinal colour = 0;
-    show->GetBackgroundColor(&colour);
-    video->SetBackgroundColor(colour);
-  }
-}
-
 // A photo, scene or video element of the file; the photo or video side is
 // kept for the usage report.
 struct TMediaOfFile {
@@ -63,7 +47,7 @@ TMediaOfFile MediaOfFile(const UnicodeString& file, ITimeline* show, bool scenes
     TComPtr<IOtherMedia> scene;
     if (CreateOtherMedia(scene, file)) made.Element = scene.As<ITimelineObj>();
   } else if (CreateVideoMedia(made.Video, file)) {
-    TakeOverBackground(show, made.Video.Get());
+    UseSlideshowBackground(made.Video.Get(), show);
     made.Element = made.Video.As<ITimelineObj>();
   }
   return made;
@@ -319,50 +303,47 @@ Integer DropIndex(INVItemList* row, TMediaTime time) { return TNVTimeLineMgr::Ge
 
 }  // namespace
 
-bool TNVTimelineService::InsertClipArtAt(ITimelineObj* element, INVControlItem* rowOrClip) {
-  TComPtr<INVItemList> row = DropRow(rowOrClip, tikClipArtRow, tikClipArtClip);
-  TComPtr<ITimelineTrack> track = ClipArtTrack();
+TComPtr<INVControlItem> TNVTimelineService::PlaceDroppedClip(INVItemList* row, ITimelineTrack* track,
+                                                             TTimelineItemKind clipKind, ITimelineObj* element,
+                                                             TMediaTime time, Integer index) {
+  const TMediaTime length = LengthOf(element);
+  if (FAILED(element->SetTimes(time, time + length))) return nullptr;
+  TComPtr<INVControlItem> item = AddClipItem(row, clipKind, element, index);
+  if (!item) return nullptr;
+  if (FAILED(track->InsertAt(index, element))) {
+    row->Delete(index);
+    return nullptr;
+  }
+  return item;
+}
+
+bool TNVTimelineService::InsertOverlayAt(ITimelineObj* element, INVControlItem* rowOrClip, bool clipArt) {
+  TComPtr<INVItemList> row = clipArt ? DropRow(rowOrClip, tikClipArtRow, tikClipArtClip)
+                                     : DropRow(rowOrClip, tikEffectRow, tikEffectClip);
+  TComPtr<ITimelineTrack> track = clipArt ? ClipArtTrack() : EffectTrack();
   if (!row || !track || !element || !mgr_) return false;
   const TMediaTime time = mgr_->GetCursorTime();
   const Integer i = DropIndex(row.Get(), time);
   if (i < 0) {
-    if (!InsertClipArtObject(element, time)) return false;
-    SetClipArtItemLimits(row.Get());
+    if (!(clipArt ? InsertClipArtObject(element, time) : InsertEffectObject(element, time))) return false;
+    if (clipArt) SetClipArtItemLimits(row.Get());
+    else SetEffectItemLimits(row.Get());
     return true;
   }
-  const TMediaTime length = LengthOf(element);
-  if (FAILED(element->SetTimes(time, time + length))) return false;
-  if (!AddClipItem(row.Get(), tikClipArtClip, element, i)) return false;
-  if (FAILED(track->InsertAt(i, element))) {
-    row->Delete(i);
+  if (!PlaceDroppedClip(row.Get(), track.Get(), clipArt ? tikClipArtClip : tikEffectClip, element, time, i))
     return false;
-  }
   Changed();
-  RelayoutClipArtRow(i + 1);
+  if (clipArt) RelayoutClipArtRow(i + 1);
+  else RelayoutEffectRow(i + 1);
   return true;
 }
 
+bool TNVTimelineService::InsertClipArtAt(ITimelineObj* element, INVControlItem* rowOrClip) {
+  return InsertOverlayAt(element, rowOrClip, true);
+}
+
 bool TNVTimelineService::InsertEffectAt(ITimelineObj* element, INVControlItem* rowOrClip) {
-  TComPtr<INVItemList> row = DropRow(rowOrClip, tikEffectRow, tikEffectClip);
-  TComPtr<ITimelineTrack> track = EffectTrack();
-  if (!row || !track || !element || !mgr_) return false;
-  const TMediaTime time = mgr_->GetCursorTime();
-  const Integer i = DropIndex(row.Get(), time);
-  if (i < 0) {
-    if (!InsertEffectObject(element, time)) return false;
-    SetEffectItemLimits(row.Get());
-    return true;
-  }
-  const TMediaTime length = LengthOf(element);
-  if (FAILED(element->SetTimes(time, time + length))) return false;
-  if (!AddClipItem(row.Get(), tikEffectClip, element, i)) return false;
-  if (FAILED(track->InsertAt(i, element))) {
-    row->Delete(i);
-    return false;
-  }
-  Changed();
-  RelayoutEffectRow(i + 1);
-  return true;
+  return InsertOverlayAt(element, rowOrClip, false);
 }
 
 bool TNVTimelineService::InsertPresetAudioAt(const UnicodeString& file, INVControlItem* rowOrClip, TMediaTime,
@@ -378,14 +359,7 @@ bool TNVTimelineService::InsertPresetAudioAt(const UnicodeString& file, INVContr
     return true;
   }
   TComPtr<ITimelineObj> element = AudioOfFile(file);
-  if (!element) return false;
-  const TMediaTime length = LengthOf(element.Get());
-  if (FAILED(element->SetTimes(time, time + length))) return false;
-  if (!AddClipItem(row.Get(), tikPresetAudioClip, element.Get(), i)) return false;
-  if (FAILED(track->InsertAt(i, element.Get()))) {
-    row->Delete(i);
-    return false;
-  }
+  if (!element || !PlaceDroppedClip(row.Get(), track.Get(), tikPresetAudioClip, element.Get(), time, i)) return false;
   RelayoutAudioRow(i + 1, tlaPresetAudio);
   return true;
 }
@@ -407,14 +381,7 @@ bool TNVTimelineService::InsertAudioFileAt(const UnicodeString& file, INVControl
     return true;
   }
   TComPtr<ITimelineObj> element = AudioOfFile(file);
-  if (!element) return false;
-  const TMediaTime length = LengthOf(element.Get());
-  if (FAILED(element->SetTimes(time, time + length))) return false;
-  if (!AddClipItem(row.Get(), tikAudioClip, element.Get(), i)) return false;
-  if (FAILED(track->InsertAt(i, element.Get()))) {
-    row->Delete(i);
-    return false;
-  }
+  if (!element || !PlaceDroppedClip(row.Get(), track.Get(), tikAudioClip, element.Get(), time, i)) return false;
   RelayoutRowFrom(tlgAudio, i, n, tllMusic);
   return true;
 }
@@ -428,14 +395,8 @@ bool TNVTimelineService::InsertSubtitleAt(ITimelineObj* element, INVControlItem*
   const TMediaTime time = mgr_->GetCursorTime();
   const Integer i = DropIndex(row.Get(), time);
   if (i < 0) return InsertSubtitleObject(element, n, time);
-  const TMediaTime length = LengthOf(element);
-  if (FAILED(element->SetTimes(time, time + length))) return false;
-  TComPtr<INVControlItem> item = AddClipItem(row.Get(), tikSubtitleClip, element, i);
+  TComPtr<INVControlItem> item = PlaceDroppedClip(row.Get(), track.Get(), tikSubtitleClip, element, time, i);
   if (!item) return false;
-  if (FAILED(track->InsertAt(i, element))) {
-    row->Delete(i);
-    return false;
-  }
   item->Select();
   RelayoutRowFrom(tlgSubtitle, i, n, tllSubtitle);
   return true;

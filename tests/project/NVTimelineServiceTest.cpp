@@ -391,21 +391,45 @@ TEST_F(TimelineServiceCoreTest, SavedProjectReopensAsShown) {
     TComPtr<ITimelineObj> effect = NewEffect("Hearts.swf", 2);
     ASSERT_TRUE(service->InsertEffectAt(effect.Get(), nvtls::As<INVControlItem>(Mgr()->GetEffectRow(0).Get()).Get()));
     const std::string shown = ShownRows();
-    const UnicodeString path = folder.WSub("saved" + std::to_string(projectMode) + "/Saved.kvr");
-    std::filesystem::create_directories(folder.Sub("saved" + std::to_string(projectMode)));
-    ASSERT_TRUE(doc->SaveProject(path, false));
-
-    auto reopened = std::make_unique<TNVProjDoc>();
-    ASSERT_TRUE(reopened->OpenProject(path));
-    reopened->SetCurrentSlideshowIndex(0);
-    service->SetDocument(reopened.get());
-    doc = std::move(reopened);
-    service->ClearTimelineView();
-    service->ReloadMainRow();
-    service->RebuildTimelineRows();
+    SaveAndReopen("saved" + std::to_string(projectMode));
     EXPECT_EQ(ShownRows(), shown);
     EXPECT_TRUE(RowsMatchTracks());
   }
+}
+
+// A new user's first edits on the standard sample, one after the other, as
+// the page hands them over; the view shows the document after each, and the
+// saved project reopens as shown.
+TEST_F(TimelineServiceCoreTest, NewUserEditsTheSampleAndReopensIt) {
+  BuildStandard();
+  TNVTimeLineMgr* mgr = Mgr();
+  // Drop an effect at the play-head.
+  mgr->SetCursorTime(3 * kSec);
+  ASSERT_TRUE(service->InsertEffectAt(NewEffect("Snow.swf", 2).Get(),
+                                      nvtls::As<INVControlItem>(mgr->GetEffectRow(0).Get()).Get()));
+  EXPECT_TRUE(RowsMatchTracks());
+  // Trim the music's end by 2 s.
+  TComPtr<INVControlItem> song = Item(mgr->GetAudioRow(0).Get(), 0);
+  const TMediaTime end = TNVTimeLineMgr::GetItemStart(song.Get()) + TNVTimeLineMgr::GetItemLength(song.Get());
+  service->AudioItemChanging(song.Get(), tctRightEdge, -2 * kSec, end);
+  EXPECT_EQ(TNVTimeLineMgr::GetItemLength(song.Get()), end - 2 * kSec);
+  EXPECT_TRUE(RowsMatchTracks());
+  // Delete the second style: its photos stay, the first style being full.
+  service->SelectMainItem(1);
+  EXPECT_GE(service->DeleteSelectedItems(), 0);
+  EXPECT_TRUE(RowsMatchTracks());
+  // Drag the first photo into the last style.
+  const Integer last = Count(mgr->GetMainRow(0).Get()) - 1;
+  TComPtr<INVControlItem> dragged = Item(Slots(Item(mgr->GetMainRow(0).Get(), 0).Get()).Get(), 0);
+  TComPtr<INVControlItem> target = Item(Slots(Item(mgr->GetMainRow(0).Get(), last).Get()).Get(), 0);
+  ASSERT_TRUE(dragged && target);
+  service->ReorderMainItems(dragged, target, tctReorder, 0, 0);
+  EXPECT_TRUE(RowsMatchTracks());
+
+  const std::string shown = ShownRows();
+  SaveAndReopen("flow");
+  EXPECT_EQ(ShownRows(), shown);
+  EXPECT_TRUE(boxes.empty());
 }
 
 // ---- Clearing ----------------------------------------------------------------------------------------

@@ -13,36 +13,12 @@ namespace tlstest {
 
 // ---- Reading ---------------------------------------------------------------------------------------
 
-Integer Count(ITimelineTrack* track) {
-  Integer n = 0;
-  if (track) track->GetCount(&n);
-  return n;
-}
-Integer Count(INVItemList* row) {
-  Integer n = 0;
-  if (row) row->GetCount(&n);
-  return n;
-}
-TComPtr<ITimelineObj> Element(ITimelineTrack* track, Integer index) {
-  TComPtr<ITimelineObj> element;
-  if (track) track->GetItem(index, element.Put());
-  return element;
-}
-TComPtr<INVControlItem> Item(INVItemList* row, Integer index) {
-  TComPtr<INVControlItem> item;
-  if (row) row->GetItem(index, item.Put());
-  return item;
-}
-TMediaTime Start(ITimelineObj* element) {
-  TMediaTime start = 0, stop = 0;
-  if (element) element->GetTimes(&start, &stop);
-  return start;
-}
-TMediaTime Stop(ITimelineObj* element) {
-  TMediaTime start = 0, stop = 0;
-  if (element) element->GetTimes(&start, &stop);
-  return stop;
-}
+Integer Count(ITimelineTrack* track) { return nvtls::CountOf(track); }
+Integer Count(INVItemList* row) { return nvtls::CountOf(row); }
+TComPtr<ITimelineObj> Element(ITimelineTrack* track, Integer index) { return nvtls::ElementAt(track, index); }
+TComPtr<INVControlItem> Item(INVItemList* row, Integer index) { return nvtls::ItemAt(row, index); }
+TMediaTime Start(ITimelineObj* element) { return nvtls::StartOf(element); }
+TMediaTime Stop(ITimelineObj* element) { return nvtls::StopOf(element); }
 TComPtr<INVItemList> Slots(INVControlItem* styleItem) {
   TComPtr<INVItemList> list;
   if (TComPtr<INVVideoItemInfo> info = TNVTimeLineMgr::GetVideoItemInfo(styleItem)) info->GetSubItems(list.Put());
@@ -180,16 +156,8 @@ void CheckClips(TReport& report, const std::string& name, TLane lane, INVItemLis
   }
 }
 
-Int64 InfoStart(INVControlItem* item) {
-  Int64 value = 0;
-  if (TComPtr<INVItemBaseInfo> base = As<INVItemBaseInfo>(item)) base->GetStart(&value);
-  return value;
-}
-Int64 InfoLength(INVControlItem* item) {
-  Int64 value = 0;
-  if (TComPtr<INVItemBaseInfo> base = As<INVItemBaseInfo>(item)) base->GetLength(&value);
-  return value;
-}
+Int64 InfoStart(INVControlItem* item) { return TNVTimeLineMgr::GetItemStart(item); }
+Int64 InfoLength(INVControlItem* item) { return TNVTimeLineMgr::GetItemLength(item); }
 
 void CheckMain(TReport& report, Integer mode, INVItemList* row, ITimelineTrack* track) {
   if (!row || !track) {
@@ -212,6 +180,21 @@ void CheckMain(TReport& report, Integer mode, INVItemList* row, ITimelineTrack* 
       style->GetSlotCount(&slots);
       TComPtr<INVItemList> subs = Slots(item.Get());
       report.Differs(where, "slot count", Count(subs.Get()), slots);
+      // Filled slots at their time in the style; empty ones share the rest.
+      TMediaTime left = stop - start, end = 0;
+      for (Integer s = 0; s < slots && s < Count(subs.Get()); ++s) {
+        TComPtr<ITimelineObj> photo;
+        style->GetPhoto(s, photo.Put());
+        TMediaTime a = end, b = end;
+        if (photo) style->GetSlotTime(s, &a, &b);
+        else b = a + left / (slots - s);
+        TComPtr<INVControlItem> sub = Item(subs.Get(), s);
+        const std::string at = where + " slot " + std::to_string(s);
+        report.Differs(at, "start", T(InfoStart(sub.Get())), T(a));
+        report.Differs(at, "length", T(InfoLength(sub.Get())), T(b - a));
+        left -= b - a;
+        end = b;
+      }
     } else {
       TMediaTime length = stop - start;
       if (TComPtr<IAVMedia> media = As<IAVMedia>(element.Get())) {
@@ -387,6 +370,20 @@ void TimelineServiceTest::Place(ITimelineTrack* track, ITimelineObj* element, do
   ASSERT_EQ(track->Add(element), S_OK);
 }
 
+void TimelineServiceTest::SaveAndReopen(const std::string& name) {
+  const UnicodeString path = folder.WSub(name + "/" + name + ".kvr");
+  std::filesystem::create_directories(folder.Sub(name));
+  ASSERT_TRUE(doc->SaveProject(path, false));
+  auto reopened = std::make_unique<TNVProjDoc>();
+  ASSERT_TRUE(reopened->OpenProject(path));
+  reopened->SetCurrentSlideshowIndex(0);
+  service->SetDocument(reopened.get());
+  doc = std::move(reopened);
+  service->ClearTimelineView();
+  service->ReloadMainRow();
+  service->RebuildTimelineRows();
+}
+
 // ---- Fixtures ------------------------------------------------------------------------------------------
 
 void TimelineServiceTest::BuildStandard() {
@@ -487,7 +484,11 @@ std::string TimelineServiceTest::ShownRows() const {
   for (Integer i = 0; i < Count(main.Get()); ++i) {
     TComPtr<INVControlItem> item = Item(main.Get(), i);
     text << "main " << i << ": " << T(InfoStart(item.Get())) << " + " << T(InfoLength(item.Get()));
-    if (TComPtr<INVItemList> slots = Slots(item.Get())) text << ", " << Count(slots.Get()) << " slots";
+    TComPtr<INVItemList> slots = Slots(item.Get());
+    for (Integer s = 0; s < Count(slots.Get()); ++s) {
+      TComPtr<INVControlItem> slot = Item(slots.Get(), s);
+      text << " [" << T(InfoStart(slot.Get())) << " + " << T(InfoLength(slot.Get())) << "]";
+    }
     text << "\n";
   }
   const std::pair<const char*, TComPtr<INVItemList>> rows[] = {

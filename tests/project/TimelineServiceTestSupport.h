@@ -16,9 +16,8 @@
 //
 // The checker (RowsMatchTracks) reads back what the view shows: per row the
 // item count, and per item start, length, caption and trims as the fill
-// rules give them from the element; main items also their number of photo
-// slots (the view gives no slot's times back: the fills' slot times are
-// tested on a recording item info), and the intro and credit items. TAnchors records where each clip of the other
+// rules give them from the element; main items also their photo slots, and
+// the intro and credit items. TAnchors records where each clip of the other
 // tracks sits relative to the main-track element it starts in; after an
 // edit, MovedWithMain tells whether every clip whose element is still there
 // kept that offset (or, when given, shifted by the expected amount).
@@ -115,6 +114,10 @@ protected:
   // Adds the element to the track at (start, start + length) seconds.
   static void Place(ITimelineTrack* track, ITimelineObj* element, double start, double length);
 
+  // Saves the project into a folder of the name, opens the file as a new
+  // document that the service takes over, and shows it again.
+  void SaveAndReopen(const std::string& name);
+
   // ---- Reading
   TNVTimeLineMgr* Mgr() const { return ctrl->TimeLineMgr(); }
   TComPtr<ITimeline> Show() const { return doc->GetCurrentSlideshow(); }
@@ -123,7 +126,7 @@ protected:
   // Every row against its track (see above), with the first differences.
   ::testing::AssertionResult RowsMatchTracks() const;
   // Every row as the view shows it, one line per item (times, caption,
-  // trims, number of photo slots): equal texts mean the same picture of the project.
+  // trims, photo slots): equal texts mean the same picture of the project.
   std::string ShownRows() const;
   TAnchors Anchor() const;
   // Clips whose main element went are skipped; `shift` is added to the

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Common/VCLComponents/KXControls/KXExtCtrls.h"
+#include "platform/gdiplus/GdiPlus.h"
 #include "platform/user/WindowVideo.h"
 #include "platform/user/Windows.h"
 #include "platform/vcl/Forms.h"
@@ -60,4 +61,14 @@ void WaitForDemoFrame(TWinControl* view) {
     if (window && GetWindowVideoFrameInfo(window, &info) && info.frames > 0) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+}
+
+bool SaveDemoPicture(const UnicodeString& path, int w, int h, const std::vector<std::uint32_t>& pixels) {
+  GpImage* bitmap = nullptr;
+  if (GdipCreateBitmapFromScan0(w, h, w * 4, PixelFormat32bppARGB, reinterpret_cast<const std::uint8_t*>(pixels.data()),
+                                &bitmap) != Ok)
+    return false;
+  const bool ok = GdipSaveImageToFile(bitmap, path.c_str(), &EncoderClsidPNG, nullptr) == Ok;
+  GdipDisposeImage(bitmap);
+  return ok;
 }

@@ -14,6 +14,7 @@
 // the sections live as long as the program.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -52,3 +53,6 @@ TKXLabel* AddDemoTitle(TWinControl* host, const UnicodeString& name);
 // view's child) shows a frame, for a few seconds at the most (frames are
 // drawn on the renderer's threads).
 void WaitForDemoFrame(TWinControl* view);
+// Writes w x h pixels (0xAARRGGBB, row by row) as a PNG file; false when it
+// cannot be written.
+bool SaveDemoPicture(const UnicodeString& path, int w, int h, const std::vector<std::uint32_t>& pixels);

@@ -18,7 +18,6 @@
 #include "app/demo/DemoSections.h"
 #include "core/MultiLang.h"
 #include "core/WideFileUtils.h"
-#include "platform/gdiplus/GdiPlus.h"
 #include "platform/rtl/KnownFolders.h"
 #include "platform/vcl/Forms.h"
 
@@ -45,13 +44,7 @@ bool WriteLandscape(const UnicodeString& path, std::uint32_t sky, std::uint32_t 
       }
       pixels[static_cast<size_t>(y) * w + x] = out;
     }
-  GpBitmap* bitmap = nullptr;
-  if (GdipCreateBitmapFromScan0(w, h, w * 4, PixelFormat32bppARGB, reinterpret_cast<const std::uint8_t*>(pixels.data()),
-                                &bitmap) != Ok)
-    return false;
-  const bool ok = GdipSaveImageToFile(bitmap, path.c_str(), &EncoderClsidPNG, nullptr) == Ok;
-  GdipDisposeImage(bitmap);
-  return ok;
+  return SaveDemoPicture(path, w, h, pixels);
 }
 
 // The demo's photos: a folder below the temporary folder, filled once.

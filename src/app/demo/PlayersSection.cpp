@@ -17,7 +17,6 @@
 #include "app/demo/DemoSections.h"
 #include "core/ComMgr.h"
 #include "core/StartupPaths.h"
-#include "platform/gdiplus/GdiPlus.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/user/Windows.h"
 #include "platform/vcl/Forms.h"
@@ -51,13 +50,7 @@ bool DrawPhoto(const UnicodeString& path, double hue) {
       auto c = [](double v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0, 255.0)); };
       pixels[static_cast<size_t>(y) * w + x] = 0xFF000000u | c(r) << 16 | c(g) << 8 | c(b);
     }
-  GpImage* bitmap = nullptr;
-  if (GdipCreateBitmapFromScan0(w, h, w * 4, PixelFormat32bppARGB,
-                                reinterpret_cast<const std::uint8_t*>(pixels.data()), &bitmap) != Ok)
-    return false;
-  const bool ok = GdipSaveImageToFile(bitmap, path.c_str(), &EncoderClsidPNG, nullptr) == Ok;
-  GdipDisposeImage(bitmap);
-  return ok;
+  return SaveDemoPicture(path, w, h, pixels);
 }
 
 // The disc menu: a dusk picture behind a title and one frame per slideshow

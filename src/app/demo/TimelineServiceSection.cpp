@@ -1,10 +1,11 @@
 // The timeline page's service section: a standard project of the real
 // project model (three styles of drawn photos, music, a caption and an
 // effect) edited through the timeline service, with the preview player the
-// service moves. The view's gestures go to the service as the personalize
-// page hands them over; buttons drop an effect at the play-head, save the
-// project and open it again (the view then shows the file as saved), and
-// start a new sample. The project lives in a scratch folder; the user's
+// service moves. The view's gestures (lengths, trims, moves, reorders,
+// drops of a selection) go to the service as the personalize page hands
+// them over, and so does Delete; buttons drop an effect at the play-head,
+// delete the selection, save the project and open it again (the view then
+// shows the file as saved), and start a new sample. The project lives in a scratch folder; the user's
 // folders stay untouched.
 #include <algorithm>
 #include <cmath>
@@ -22,11 +23,11 @@
 #include "app/demo/DemoSections.h"
 #include "core/ComMgr.h"
 #include "core/StartupPaths.h"
-#include "platform/gdiplus/GdiPlus.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
 #include "project/NVProject.h"
 #include "project/NVTimelineService.h"
+#include "project/NVTimelineServiceInternal.h"
 
 namespace {
 
@@ -54,13 +55,7 @@ bool DrawMeadow(const UnicodeString& path, int index) {
       if (std::hypot(x - fx, y - fy) < 9) p = c(250) << 16 | c(90 + 150 * hue) << 8 | c(120);
       pixels[static_cast<size_t>(y) * w + x] = 0xFF000000u | p;
     }
-  GpImage* bitmap = nullptr;
-  if (GdipCreateBitmapFromScan0(w, h, w * 4, PixelFormat32bppARGB,
-                                reinterpret_cast<const std::uint8_t*>(pixels.data()), &bitmap) != Ok)
-    return false;
-  const bool ok = GdipSaveImageToFile(bitmap, path.c_str(), &EncoderClsidPNG, nullptr) == Ok;
-  GdipDisposeImage(bitmap);
-  return ok;
+  return SaveDemoPicture(path, w, h, pixels);
 }
 
 // The section's project, service, view and player.
@@ -192,6 +187,60 @@ void SaveAndReopen() {
   SetStatus(u"lblDemoServiceReopened");
 }
 
+// The view's gestures, handed to the service as the personalize page does.
+void Changing(INVControlItem* item, TEnHandlerType type, Int64 change, Int64 before) {
+  TNVTimelineService& service = *Demo().service;
+  if (change == 0) return;
+  switch (nvtls::KindOf(item)) {
+    case tikMainItem:
+      if (type == tctLength || type == tctOverlap) service.MainItemChanging(item, type, change, before);
+      break;
+    case tikIntroItem:
+    case tikCreditItem:
+      service.IntroCreditItemChanging(item, type, change, before);
+      break;
+    case tikAudioClip:
+    case tikAudioClipAlias:
+    case tikPresetAudioClip:
+      service.AudioItemChanging(item, type, change, before);
+      break;
+    case tikSubtitleClip:
+    case tikEffectClip:
+    case tikClipArtClip:
+      service.OverlayItemChanging(item, type, change, before);
+      break;
+    default:
+      break;
+  }
+}
+
+void Changed(TComPtr<INVControlItem>& item, TEnHandlerType type, Int64 change, Int64 before) {
+  TServiceDemo& demo = Demo();
+  TNVTimelineService& service = *demo.service;
+  const TTimelineItemKind kind = nvtls::KindOf(item.Get());
+  if (type == tctReorder && (kind == tikMainItem || kind == tikPhotoSlot)) {
+    TComPtr<INVControlItem> hover = demo.view->TimeLineMgr()->GetHotItem();
+    service.ReorderMainItems(item, hover, type, change, before);
+  } else if ((type == tctLength || type == tctOverlap) &&
+             (kind == tikMainItem || kind == tikIntroItem || kind == tikCreditItem)) {
+    service.MainItemChanged(item.Get(), type);
+  } else if (kind >= tikAudioClip && kind <= tikPresetAudioClip) {
+    if (type == tctMove) service.RowItemMoved(item.Get(), demo.view->TimeLineMgr()->GetHotItem().Get(), type, change, before);
+    if (MoveLaterMusic && kind == tikAudioClip && type >= tctLeftEdge && type <= tctMove)
+      service.CloseMusicGaps(item.Get(), type);
+  }
+}
+
+void Moved(TComPtr<INVControlItem>& destination) {
+  TNVTimelineService& service = *Demo().service;
+  if (nvtls::KindOf(destination.Get()) == tikPhotoSlot) service.MoveSelectedPhotos(destination);
+  else service.MoveSelectedMainItems(destination);
+}
+
+void DeleteSelection() {
+  if (Demo().service->DeleteSelectedItems() >= 0) SetStatus(u"lblDemoServiceDeleted");
+}
+
 TKXButton* AddButton(TWinControl* host, const UnicodeString& name, int y, TNotifyEvent onClick) {
   auto* button = new TKXButton(host->Owner());
   button->SetName(name);
@@ -210,7 +259,7 @@ void Build(TWinControl* host) {
   UserMode = pmStandard;
   AddDemoTitle(host, u"lblTimelineService");
   for (const char16_t* name : {u"lblDemoServiceCaption", u"lblDemoServiceReady", u"lblDemoServiceDropped",
-                               u"lblDemoServiceReopened", u"lblDemoServiceNotSaved"})
+                               u"lblDemoServiceDeleted", u"lblDemoServiceReopened", u"lblDemoServiceNotSaved"})
     AddDemoLabel(host, name, 0, 0, 0, 0)->SetVisible(false);
 
   demo.player = new TVideoPlayer(demo.owner);
@@ -222,8 +271,9 @@ void Build(TWinControl* host) {
 
   AddButton(host, u"btnDemoDropEffect", 24, [](TObject*) { DropEffect(); });
   AddButton(host, u"btnDemoSaveReopen", 56, [](TObject*) { SaveAndReopen(); });
-  AddButton(host, u"btnDemoNewSample", 88, [](TObject*) { NewSample(); });
-  demo.status = AddDemoLabel(host, u"lblDemoServiceStatus", kPlayerWidth + 16, 124, kWidth - kPlayerWidth - 16, 40);
+  AddButton(host, u"btnDemoDeleteSelection", 88, [](TObject*) { DeleteSelection(); });
+  AddButton(host, u"btnDemoNewSample", 120, [](TObject*) { NewSample(); });
+  demo.status = AddDemoLabel(host, u"lblDemoServiceStatus", kPlayerWidth + 16, 152, kWidth - kPlayerWidth - 16, 18);
 
   demo.view = new TNVTimelineCtrl(demo.owner);
   demo.view->SetName(u"tlvDemoService");
@@ -235,6 +285,17 @@ void Build(TWinControl* host) {
   demo.service = std::make_unique<TNVTimelineService>(demo.view->TimeLineMgr());
   demo.service->SetPlayer(demo.player);
   demo.view->OnSeek = [](TObject*, Int64 time) { Demo().service->SeekPlayerToTime(time); };
+  demo.view->OnChanging = [](TObject*, INVControlItem* item, TEnHandlerType type, Int64 change, Int64 before) {
+    Changing(item, type, change, before);
+  };
+  demo.view->OnChanged = [](TObject*, TComPtr<INVControlItem>& item, TEnHandlerType type, Int64 change,
+                            Int64 before) { Changed(item, type, change, before); };
+  demo.view->OnMoved = [](TObject*, TComPtr<INVControlItem>& destination, TComPtr<INVItemList>&) {
+    Moved(destination);
+  };
+  demo.view->OnKeyDown = [](TObject*, Word& key, TShiftState) {
+    if (key == VK_DELETE) DeleteSelection();
+  };
 }
 
 void Ready(TWinControl*) {
