@@ -52,13 +52,17 @@ TKXLabel* AddDemoTitle(TWinControl* host, const UnicodeString& name) {
   return AddDemoLabel(host, name, 0, 0, host->ClientWidth(), 18);
 }
 
-void WaitForDemoFrame(TWinControl* view) {
+unsigned DemoFrameCount(TWinControl* view) {
+  TWindowVideoInfo info;
+  const HWND window = view->HandleAllocated() ? GetWindow(view->WindowHandle(), GW_CHILD) : nullptr;
+  return window && GetWindowVideoFrameInfo(window, &info) ? info.frames : 0;
+}
+
+void WaitForDemoFrame(TWinControl* view, unsigned framesBefore) {
   if (!view->HandleAllocated()) return;
   for (int i = 0; i < 300; ++i) {
     Application->ProcessMessages();
-    TWindowVideoInfo info;
-    const HWND window = GetWindow(view->WindowHandle(), GW_CHILD);
-    if (window && GetWindowVideoFrameInfo(window, &info) && info.frames > 0) return;
+    if (DemoFrameCount(view) > framesBefore) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }

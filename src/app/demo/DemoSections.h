@@ -50,9 +50,11 @@ TKXLabel* AddDemoLabel(TWinControl* parent, const UnicodeString& name, int x, in
 // A section's title along the top of its host.
 TKXLabel* AddDemoTitle(TWinControl* host, const UnicodeString& name);
 // For a screenshot: handles messages until the player view's window (the
-// view's child) shows a frame, for a few seconds at the most (frames are
-// drawn on the renderer's threads).
-void WaitForDemoFrame(TWinControl* view);
+// view's child) has shown more than framesBefore frames, for a few seconds
+// at the most (frames are drawn on the renderer's threads).
+void WaitForDemoFrame(TWinControl* view, unsigned framesBefore = 0);
+// The frames the player view's window has shown so far.
+unsigned DemoFrameCount(TWinControl* view);
 // Writes w x h pixels (0xAARRGGBB, row by row) as a PNG file; false when it
 // cannot be written.
 bool SaveDemoPicture(const UnicodeString& path, int w, int h, const std::vector<std::uint32_t>& pixels);

@@ -309,8 +309,11 @@ void Ready(TWinControl*) {
 void Shown(TWinControl*) {
   TServiceDemo& demo = Demo();
   if (!demo.view || !demo.player) return;
-  demo.service->SeekPlayerToTime(demo.view->TimeLineMgr()->GetCursorTime());
+  // The frame of the play-head, not the first one the player showed.
   WaitForDemoFrame(demo.player);
+  const unsigned shown = DemoFrameCount(demo.player);
+  demo.service->SeekPlayerToTime(demo.view->TimeLineMgr()->GetCursorTime());
+  WaitForDemoFrame(demo.player, shown);
 }
 
 const bool kRegistered = RegisterDemoSection({"timeline", 30, kWidth, kHeight, &Build, &Shown, &Ready});
