@@ -774,7 +774,9 @@ bool TNVTimelineService::PackRowItems(INVItemList* row, ITimelineTrack* track, I
     const TMediaTime itemLength = TNVTimeLineMgr::GetItemLength(item.Get());
     TMediaTime newStart = itemStart;
     if (!(itemStart >= end && elementStart >= itemStart)) {
-      newStart = elementStart < end ? end : itemStart;
+      // An item that overlaps the one before starts at its end, wherever
+      // its element stood before.
+      newStart = elementStart < end || itemStart < end ? end : itemStart;
       TNVTimeLineMgr::SetItemStart(item.Get(), newStart);
     }
     element->SetTimes(newStart, newStart + itemLength);

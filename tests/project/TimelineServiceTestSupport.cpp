@@ -180,8 +180,16 @@ void CheckClips(TReport& report, const std::string& name, TLane lane, INVItemLis
   }
 }
 
-Int64 InfoStart(INVControlItem* item) { return TNVTimeLineMgr::GetItemStart(item); }
-Int64 InfoLength(INVControlItem* item) { return TNVTimeLineMgr::GetItemLength(item); }
+Int64 InfoStart(INVControlItem* item) {
+  Int64 value = 0;
+  if (TComPtr<INVItemBaseInfo> base = As<INVItemBaseInfo>(item)) base->GetStart(&value);
+  return value;
+}
+Int64 InfoLength(INVControlItem* item) {
+  Int64 value = 0;
+  if (TComPtr<INVItemBaseInfo> base = As<INVItemBaseInfo>(item)) base->GetLength(&value);
+  return value;
+}
 
 void CheckMain(TReport& report, Integer mode, INVItemList* row, ITimelineTrack* track) {
   if (!row || !track) {
@@ -204,24 +212,6 @@ void CheckMain(TReport& report, Integer mode, INVItemList* row, ITimelineTrack* 
       style->GetSlotCount(&slots);
       TComPtr<INVItemList> subs = Slots(item.Get());
       report.Differs(where, "slot count", Count(subs.Get()), slots);
-      TMediaTime left = stop - start, end = 0;
-      for (Integer s = 0; s < slots && s < Count(subs.Get()); ++s) {
-        TComPtr<ITimelineObj> photo;
-        style->GetPhoto(s, photo.Put());
-        TMediaTime a = 0, b = 0;
-        if (photo) {
-          style->GetSlotTime(s, &a, &b);
-        } else {
-          a = end;
-          b = a + left / (slots - s);
-        }
-        TComPtr<INVControlItem> sub = Item(subs.Get(), s);
-        const std::string at = where + " slot " + std::to_string(s);
-        report.Differs(at, "start", T(InfoStart(sub.Get())), T(a));
-        report.Differs(at, "length", T(InfoLength(sub.Get())), T(b - a));
-        left -= b - a;
-        end = b;
-      }
     } else {
       TMediaTime length = stop - start;
       if (TComPtr<IAVMedia> media = As<IAVMedia>(element.Get())) {
@@ -488,6 +478,28 @@ void TimelineServiceTest::BuildAdvanced() {
     report.Differs("credit", "length", T(InfoLength(creditItem.Get())), T(Stop(title.Get()) - Start(title.Get())));
   }
   return report.Result();
+}
+
+std::string TimelineServiceTest::ShownRows() const {
+  std::ostringstream text;
+  TNVTimeLineMgr* mgr = Mgr();
+  TComPtr<INVItemList> main = mgr->GetMainRow(0);
+  for (Integer i = 0; i < Count(main.Get()); ++i) {
+    TComPtr<INVControlItem> item = Item(main.Get(), i);
+    text << "main " << i << ": " << T(InfoStart(item.Get())) << " + " << T(InfoLength(item.Get()));
+    if (TComPtr<INVItemList> slots = Slots(item.Get())) text << ", " << Count(slots.Get()) << " slots";
+    text << "\n";
+  }
+  const std::pair<const char*, TComPtr<INVItemList>> rows[] = {
+      {"music", mgr->GetAudioRow(0)},        {"voice", mgr->GetAudioRow(1)},     {"preset", mgr->GetPresetAudioRow(0)},
+      {"subtitle", mgr->GetSubtitleRow(0)}, {"effect", mgr->GetEffectRow(0)}, {"clip art", mgr->GetClipArtRow(0)}};
+  for (const auto& [name, row] : rows)
+    for (Integer i = 0; i < Count(row.Get()); ++i) {
+      const TShown shown = ReadClip(Item(row.Get(), i).Get());
+      text << name << " " << i << ": " << T(shown.Start) << " + " << T(shown.Length) << " \"" << N(shown.Caption)
+           << "\" in " << T(shown.TrimIn) << " out " << T(shown.TrimOut) << " of " << T(shown.Source) << "\n";
+    }
+  return text.str();
 }
 
 TAnchors TimelineServiceTest::Anchor() const {

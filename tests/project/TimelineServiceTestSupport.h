@@ -16,8 +16,9 @@
 //
 // The checker (RowsMatchTracks) reads back what the view shows: per row the
 // item count, and per item start, length, caption and trims as the fill
-// rules give them from the element; main items also their photo slots and
-// the intro and credit items. TAnchors records where each clip of the other
+// rules give them from the element; main items also their number of photo
+// slots (the view gives no slot's times back: the fills' slot times are
+// tested on a recording item info), and the intro and credit items. TAnchors records where each clip of the other
 // tracks sits relative to the main-track element it starts in; after an
 // edit, MovedWithMain tells whether every clip whose element is still there
 // kept that offset (or, when given, shifted by the expected amount).
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "project/NVTimelineService.h"
+#include "project/NVTimelineServiceInternal.h"
 #include "project/ProjectFrontTestSupport.h"
 
 namespace tlstest {
@@ -120,6 +122,9 @@ protected:
   // ---- Checking
   // Every row against its track (see above), with the first differences.
   ::testing::AssertionResult RowsMatchTracks() const;
+  // Every row as the view shows it, one line per item (times, caption,
+  // trims, number of photo slots): equal texts mean the same picture of the project.
+  std::string ShownRows() const;
   TAnchors Anchor() const;
   // Clips whose main element went are skipped; `shift` is added to the
   // offset of clips whose main element stands at or after `from` (a main

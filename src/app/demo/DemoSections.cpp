@@ -2,9 +2,14 @@
 #include "app/demo/DemoSections.h"
 
 #include <algorithm>
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "Common/VCLComponents/KXControls/KXExtCtrls.h"
+#include "platform/user/WindowVideo.h"
+#include "platform/user/Windows.h"
+#include "platform/vcl/Forms.h"
 
 namespace {
 std::vector<TDemoSection>& Sections() {
@@ -44,4 +49,15 @@ TKXLabel* AddDemoLabel(TWinControl* parent, const UnicodeString& name, int x, in
 
 TKXLabel* AddDemoTitle(TWinControl* host, const UnicodeString& name) {
   return AddDemoLabel(host, name, 0, 0, host->ClientWidth(), 18);
+}
+
+void WaitForDemoFrame(TWinControl* view) {
+  if (!view->HandleAllocated()) return;
+  for (int i = 0; i < 300; ++i) {
+    Application->ProcessMessages();
+    TWindowVideoInfo info;
+    const HWND window = GetWindow(view->WindowHandle(), GW_CHILD);
+    if (window && GetWindowVideoFrameInfo(window, &info) && info.frames > 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }

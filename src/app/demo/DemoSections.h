@@ -48,3 +48,7 @@ std::vector<std::string> DemoSectionPages();
 TKXLabel* AddDemoLabel(TWinControl* parent, const UnicodeString& name, int x, int y, int w, int h);
 // A section's title along the top of its host.
 TKXLabel* AddDemoTitle(TWinControl* host, const UnicodeString& name);
+// For a screenshot: handles messages until the player view's window (the
+// view's child) shows a frame, for a few seconds at the most (frames are
+// drawn on the renderer's threads).
+void WaitForDemoFrame(TWinControl* view);
