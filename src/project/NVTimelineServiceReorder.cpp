@@ -178,10 +178,9 @@ bool FocusPhoto(TNVTimeLineMgr* mgr, ITimelineTrack* track, INVItemList* row, IT
 
 bool TNVTimelineService::ReorderMainItems(TComPtr<INVControlItem>& dragged, TComPtr<INVControlItem>& hoverItem,
                                           TEnHandlerType type, TMediaTime, TMediaTime) {
+  // The references are the operation's now (moving leaves the callers' nil).
   TComPtr<INVControlItem> item = std::move(dragged);
   TComPtr<INVControlItem> target = std::move(hoverItem);
-  dragged.Reset();
-  hoverItem.Reset();
   TComPtr<ITimeline> slideshow = Slideshow();
   TComPtr<ITimelineTrack> track = MainTrack();
   TComPtr<INVItemList> row = mgr_ ? mgr_->GetMainRow(0) : nullptr;
@@ -257,7 +256,6 @@ bool TNVTimelineService::ReorderMainItems(TComPtr<INVControlItem>& dragged, TCom
 
 bool TNVTimelineService::MoveSelectedMainItems(TComPtr<INVControlItem>& destinationItem) {
   TComPtr<INVControlItem> destination = std::move(destinationItem);
-  destinationItem.Reset();
   TComPtr<ITimeline> slideshow = Slideshow();
   TComPtr<ITimelineTrack> track = MainTrack();
   TComPtr<INVItemList> row = mgr_ ? mgr_->GetMainRow(0) : nullptr;
@@ -332,7 +330,6 @@ bool TNVTimelineService::MoveSelectedMainItems(TComPtr<INVControlItem>& destinat
 
 bool TNVTimelineService::MoveSelectedPhotos(TComPtr<INVControlItem>& destinationItem) {
   TComPtr<INVControlItem> destination = std::move(destinationItem);
-  destinationItem.Reset();
   TComPtr<ITimeline> slideshow = Slideshow();
   TComPtr<ITimelineTrack> track = MainTrack();
   TComPtr<INVItemList> row = mgr_ ? mgr_->GetMainRow(0) : nullptr;

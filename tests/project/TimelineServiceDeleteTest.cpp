@@ -260,6 +260,49 @@ TEST_F(TimelineServiceDeleteTest, AllTransitions) {
   EXPECT_TRUE(RowsMatchTracks());
 }
 
+// Advanced: a media element goes with its time on every track.
+TEST_F(TimelineServiceDeleteTest, MediaElementTakesItsTimeAlong) {
+  BuildAdvanced();
+  const TAnchors anchors = Anchor();
+  TComPtr<ITimelineObj> gone = Element(MainTrack().Get(), 1);
+  TComPtr<ITimelineObj> art = Element(doc->GetClipArtTrack(doc->GetCurrentSlideshowIndex()).Get(), 0);
+  const TMediaTime artStart = Start(art.Get());
+  service->SelectMainItem(1);
+  EXPECT_EQ(service->DeleteSelectedItems(), 1);
+  ASSERT_EQ(Count(MainTrack().Get()), 4);
+  EXPECT_EQ(Start(art.Get()), artStart - 4 * kSec);
+  EXPECT_TRUE(MovedWithMain(anchors));
+  EXPECT_TRUE(RowsMatchTracks());
+  // The focus is on the item that took its place, the play-head at the end
+  // of the one before.
+  EXPECT_EQ(TNVTimeLineMgr::GetItemIndex(Mgr()->GetFocusedItem().Get()), 1);
+  EXPECT_EQ(Mgr()->GetCursorTime(), 4 * kSec);
+}
+
+// A transition whose trim flags made room for it gives that room back when
+// it is removed.
+TEST_F(TimelineServiceDeleteTest, RemovedTransitionGivesItsTimeBack) {
+  BuildAdvanced();
+  for (Integer i : {1, 2}) Element(MainTrack().Get(), i).As<ITransition>()->SetTrimFlag(WordTrue);
+  TComPtr<ITimelineObj> element = Element(MainTrack().Get(), 1);
+  TComPtr<ITimelineObj> art = Element(doc->GetClipArtTrack(doc->GetCurrentSlideshowIndex()).Get(), 0);
+  const TMediaTime stop = Stop(element.Get());
+  const TMediaTime artStart = Start(art.Get());
+  service->ApplyTransition(1, u"Fade");
+  service->UpdateMainTrack(1);
+  ASSERT_EQ(Stop(element.Get()), stop + 2 * kSec);
+  ASSERT_EQ(Start(art.Get()), artStart + 2 * kSec);
+
+  EXPECT_TRUE(service->DeleteItem(tikTransition, 1, 0));
+  service->UpdateMainTrack(1);
+  WordBool on = WordTrue;
+  element.As<ITransition>()->HasTransition(&on);
+  EXPECT_FALSE(on);
+  EXPECT_EQ(Stop(element.Get()), stop);
+  EXPECT_EQ(Start(art.Get()), artStart);
+  EXPECT_TRUE(RowsMatchTracks());
+}
+
 TEST_F(TimelineServiceDeleteTest, WholeTracks) {
   BuildAdvanced();
   const Integer show = doc->GetCurrentSlideshowIndex();
