@@ -610,6 +610,10 @@ void TransitionPictures() {
     // Half way through the transition: B starts 2 s before A stops.
     const auto pixels = Render(show.Get(), 2 * kSecond, 160, 120);
     WriteJpegPixels("EffectImage/Transition/" + name + ".jpg", 160, 120, pixels, 82);
+    // The timeline view's main items show the picture of their transition
+    // by the name the element answers (its identifier: the program names no
+    // transition), without extension: pictures are read by their content.
+    WriteJpegPixels("EffectImage/Transition/" + id, 160, 120, pixels, 82);
   }
 }
 

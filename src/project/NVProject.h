@@ -291,6 +291,9 @@ bool CreateEmptyClipArtObject(TComPtr<ITimelineObj>& element);
 
 // Range 0 .. photo + transition default, transition length the default.
 void ApplyDefaultTransition(ITimelineObj* element);
+// A clip that does not fill the frame shows the slideshow's background:
+// its picture, else its colour, becomes the video's.
+void UseSlideshowBackground(IVideo* video, ITimeline* slideshow);
 // A style without a design holding the photo, over the photo's range.
 bool WrapInEmptyStyle(TComPtr<IFlashSprite>& style, ITimelineObj* photo);
 // Position, text properties from the remembered font, the effect and the span.

@@ -149,6 +149,21 @@ bool CreateEmptyClipArtObject(TComPtr<ITimelineObj>& element) {
   return Make(CLSID_ClipArtObject, AVElementModuleName, element);
 }
 
+void UseSlideshowBackground(IVideo* video, ITimeline* slideshow) {
+  if (!video || !slideshow) return;
+  WordBool isPicture = WordFalse;
+  slideshow->GetBackgroundIsPicture(&isPicture);
+  if (isPicture) {
+    WideString picture;
+    slideshow->GetBackgroundPicture(&picture);
+    video->SetBackgroundPicture(picture);
+  } else {
+    Cardinal color = 0;
+    slideshow->GetBackgroundColor(&color);
+    video->SetBackgroundColor(color);
+  }
+}
+
 bool WrapInEmptyStyle(TComPtr<IFlashSprite>& style, ITimelineObj* photo) {
   if (!CreateFlashSprite(style)) return false;
   if (FAILED(style->Load(ComMgrProgramFolder() + u"Resource/StyleRes/None.swf"))) {

@@ -256,19 +256,7 @@ bool TOrganizeMgr::AddMediaFile(const UnicodeString& path, bool insert, Integer 
     if (!CreateVideoMedia(video, path)) return false;
     element = video.As<ITimelineObj>();
     // A clip that does not fill the frame shows the slideshow's background.
-    if (TComPtr<ITimeline> show = document_.GetCurrentSlideshow()) {
-      WordBool isPicture = WordFalse;
-      show->GetBackgroundIsPicture(&isPicture);
-      if (isPicture) {
-        WideString picture;
-        show->GetBackgroundPicture(&picture);
-        video->SetBackgroundPicture(picture);
-      } else {
-        Cardinal color = 0;
-        show->GetBackgroundColor(&color);
-        video->SetBackgroundColor(color);
-      }
-    }
+    UseSlideshowBackground(video.Get(), document_.GetCurrentSlideshow().Get());
   }
   if (!element || !AddMedia(element.Get(), insert, styleKey, insert ? position : 0)) return false;
   if (photo)

@@ -1,8 +1,10 @@
 #include "Slideshow/Resource/ResourceHooks.h"
 
 #include "Slideshow/Resource/Favorites.h"
+#include "Slideshow/Resource/MotionLibrary.h"
 #include "Slideshow/Resource/ResEditUtils.h"
 #include "Slideshow/Resource/StyleRes.h"
+#include "project/NVTimelineService.h"
 #include "project/ProjectFrontHooks.h"
 
 void InstallResourceHooks() {
@@ -11,4 +13,5 @@ void InstallResourceHooks() {
     return CreateLibraryRandomStyle(category, photoCount, style);
   });
   SetRandomNonZeroProc([](Integer max) { return ResourceRandomNonZero(max); });
+  SetDefaultMotionNameProc([](Integer index, Integer maxChars) { return GetDefaultMotionName(index, maxChars + 1); });
 }

@@ -2,13 +2,18 @@
 #include "app/demo/DemoSections.h"
 
 #include <algorithm>
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "Common/VCLComponents/KXControls/KXExtCtrls.h"
 #include "platform/gdiplus/GdiPlus.h"
 #include "core/ComMgr.h"
 #include "core/StartupPaths.h"
 #include "project/NVProject.h"
+#include "platform/user/WindowVideo.h"
+#include "platform/user/Windows.h"
+#include "platform/vcl/Forms.h"
 
 namespace {
 std::vector<TDemoSection>& Sections() {
@@ -48,6 +53,21 @@ TKXLabel* AddDemoLabel(TWinControl* parent, const UnicodeString& name, int x, in
 
 TKXLabel* AddDemoTitle(TWinControl* host, const UnicodeString& name) {
   return AddDemoLabel(host, name, 0, 0, host->ClientWidth(), 18);
+}
+
+unsigned DemoFrameCount(TWinControl* view) {
+  TWindowVideoInfo info;
+  const HWND window = view->HandleAllocated() ? GetWindow(view->WindowHandle(), GW_CHILD) : nullptr;
+  return window && GetWindowVideoFrameInfo(window, &info) ? info.frames : 0;
+}
+
+void WaitForDemoFrame(TWinControl* view, unsigned framesBefore) {
+  if (!view->HandleAllocated()) return;
+  for (int i = 0; i < 300; ++i) {
+    Application->ProcessMessages();
+    if (DemoFrameCount(view) > framesBefore) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 bool SaveDemoPng(const UnicodeString& path, int w, int h, const std::vector<std::uint32_t>& argb) {

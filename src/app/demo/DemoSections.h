@@ -63,3 +63,10 @@ bool SaveDemoPng(const UnicodeString& path, int w, int h, const std::vector<std:
 // folder), so the user's folders and settings stay untouched. Nil when the
 // project modules are missing.
 std::unique_ptr<TNVProjDoc> NewDemoProject(const std::string& scratch, Integer mode, std::filesystem::path& folder);
+
+// For a screenshot: handles messages until the player view's window (the
+// view's child) has shown more than framesBefore frames, for a few seconds
+// at the most (frames are drawn on the renderer's threads).
+void WaitForDemoFrame(TWinControl* view, unsigned framesBefore = 0);
+// The frames the player view's window has shown so far.
+unsigned DemoFrameCount(TWinControl* view);

@@ -18,7 +18,6 @@
 #include "app/demo/DemoSections.h"
 #include "core/MultiLang.h"
 #include "core/WideFileUtils.h"
-#include "platform/gdiplus/GdiPlus.h"
 #include "platform/rtl/KnownFolders.h"
 #include "platform/vcl/Forms.h"
 

@@ -7,9 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <chrono>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "Common/VCLComponents/KXControls/KXExtCtrls.h"
@@ -19,8 +17,8 @@
 #include "app/demo/DemoSections.h"
 #include "core/ComMgr.h"
 #include "platform/gdiplus/GdiPlus.h"
+#include "core/StartupPaths.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/user/WindowVideo.h"
 #include "platform/user/Windows.h"
 #include "platform/vcl/Forms.h"
 #include "project/NVProject.h"
@@ -126,20 +124,6 @@ TNVProjDoc* SampleProject() {
   return project.get();
 }
 
-// For the picture: handles messages until the player's window (the view's
-// child) shows a frame, for a few seconds at the most (the frames are drawn
-// on the renderer's threads).
-void WaitForFrame(TWinControl* view) {
-  if (!view->HandleAllocated()) return;
-  for (int i = 0; i < 300; ++i) {
-    Application->ProcessMessages();
-    TWindowVideoInfo info;
-    const HWND window = GetWindow(view->WindowHandle(), GW_CHILD);
-    if (window && GetWindowVideoFrameInfo(window, &info) && info.frames > 0) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
-
 template <class T>
 T* Find(TWinControl* host, const char16_t* name) {
   return dynamic_cast<T*>(host->Owner()->FindComponent(name));
@@ -182,13 +166,13 @@ void BuildPreview(TWinControl* host) {
 }
 
 void ShowPlayer(TWinControl* host) {
-  if (auto* view = Find<TVideoPlayer>(host, u"vpDemoSlideshow")) WaitForFrame(view);
+  if (auto* view = Find<TVideoPlayer>(host, u"vpDemoSlideshow")) WaitForDemoFrame(view);
 }
 
 void ShowPreview(TWinControl* host) {
   auto* area = Find<TKXPanel>(host, u"pnlDemoPreviewArea");
   if (auto* frame = area ? dynamic_cast<TPreviewFrame*>(area->FindComponent(u"frmDemoPreview")) : nullptr)
-    WaitForFrame(frame->PreviewPlayer);
+    WaitForDemoFrame(frame->PreviewPlayer);
 }
 
 const bool kPlayer =

@@ -79,8 +79,11 @@ HRESULT TNVNode::QueryInterface(const GUID& iid, void** obj) noexcept {
              iid == INVItemInfo::InterfaceId) {
     const bool video = IsMainLike();
     const bool clip = IsClip();
-    if (iid == INVItemBaseInfo::InterfaceId && (video || clip))
-      found = video ? static_cast<INVItemBaseInfo*>(static_cast<INVVideoItemInfo*>(this))
+    // A photo slot shows its times (relative to its style) through the base
+    // info; its style's SetSubItemTimes sets them.
+    const bool slot = kind_ == 44;
+    if (iid == INVItemBaseInfo::InterfaceId && (video || clip || slot))
+      found = video || slot ? static_cast<INVItemBaseInfo*>(static_cast<INVVideoItemInfo*>(this))
                     : static_cast<INVItemBaseInfo*>(static_cast<INVItemInfo*>(this));
     else if (iid == INVVideoItemInfo::InterfaceId && video)
       found = static_cast<INVVideoItemInfo*>(this);
@@ -169,7 +172,7 @@ HRESULT TNVNode::AcceptsDrop(Integer kind, std::int16_t* accepts) noexcept {
 HRESULT TNVNode::GetInfo(IUnknown** info) noexcept {
   if (!info) return E_POINTER;
   *info = nullptr;
-  if (!IsMainLike() && !IsClip()) return E_NOTIMPL;
+  if (!IsMainLike() && !IsClip() && kind_ != 44) return E_NOTIMPL;
   return QueryInterface(IUnknown::InterfaceId, reinterpret_cast<void**>(info));
 }
 

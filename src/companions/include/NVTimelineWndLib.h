@@ -318,7 +318,9 @@ public:
   // the main row, the intro and the credit.
   virtual HRESULT AcceptsDrop(Integer kind, std::int16_t* accepts) noexcept = 0;
   // INVItemBaseInfo, and by kind INVVideoItemInfo (43, 54, 55) or INVItemInfo
-  // (47, 49 to 52); E_NOTIMPL for tracks, rows and view parts.
+  // (47, 49 to 52); E_NOTIMPL for tracks, rows and view parts. A photo slot
+  // (44) answers the base info only: its times relative to its style, as
+  // the style's SetSubItemTimes set them.
   virtual HRESULT GetInfo(IUnknown** info) noexcept = 0;
   virtual HRESULT GetParent(INVControlItem** parent) noexcept = 0;
   virtual HRESULT Refresh() noexcept = 0;

@@ -70,6 +70,17 @@ TEST_F(TimelineTest, TracksRowsAndItemsAnswerTheirKindsParentsAndLists) {
   slot->GetParent(slotParent.Put());
   EXPECT_EQ(slotParent.Get(), style.Get());
   EXPECT_EQ(slot.As<INVItemList>().Get(), slots.Get());
+  // A slot shows the times its style gave it through the base info only.
+  ASSERT_EQ(video->SetSubItemTimes(1, kSecond, 3 * kSecond), S_OK);
+  TComPtr<INVItemBaseInfo> slotInfo = Info(slot.Get()).As<INVItemBaseInfo>();
+  ASSERT_TRUE(slotInfo);
+  Int64 start = 0, length = 0;
+  slotInfo->GetStart(&start);
+  slotInfo->GetLength(&length);
+  EXPECT_EQ(start, kSecond);
+  EXPECT_EQ(length, 2 * kSecond);
+  EXPECT_FALSE(slot.As<INVVideoItemInfo>());
+  EXPECT_FALSE(slot.As<INVItemInfo>());
 }
 
 TEST_F(TimelineTest, ListOperationsKeepOrderAndRefuseBadIndexes) {
