@@ -139,6 +139,10 @@ void TKVRMainForm::BuildMenus() {
 
 void TKVRMainForm::SkinFormCreate(TObject*) {
   MainForm = this;
+  // The program's window: a task-bar button of its own, so the window
+  // manager keeps it like any application window and stacks its dialogs
+  // above it.
+  SetTaskIcon(true);
   TranslateForm(this);
   if (GetCurrentLanguageCode() != u"ENU") {
     btnSetting->SetWidth(95);

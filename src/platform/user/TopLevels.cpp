@@ -95,6 +95,7 @@ void DisplayCreate(Window* top) {
   top->displayBounds = desc.bounds;
   top->displayIconic = false;
   top->displayTaskbar = desc.taskbar;
+  top->displayPopup = desc.popup;
   if (top->shape) DisplayShape(top);
   if ((top->exStyle & WS_EX_LAYERED) && (top->layerFlags & LWA_ALPHA))
     Display().SetTopLevelOpacity(top->handle, top->layerAlpha);
@@ -154,6 +155,18 @@ void DisplayTaskbar(Window* top) {
   if (shown == top->displayTaskbar) return;
   top->displayTaskbar = shown;
   Display().SetTopLevelTaskbar(top->handle, shown);
+}
+
+void DisplayRestyle(Window* top) {
+  // A window made visible keeps its kind: the window manager has taken it
+  // (or not) already. A hidden one, such as a form whose task-bar button is
+  // switched on after its handle was made, is made again as the new kind.
+  if (top->displayCreated && !(top->style & WS_VISIBLE) && Describe(top).popup != top->displayPopup) {
+    DisplayDestroy(top);
+    DisplayCreate(top);
+    return;
+  }
+  DisplayTaskbar(top);
 }
 
 void DisplayIcon(Window* top) {

@@ -50,7 +50,7 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
       else
         w->exStyle = ss.styleNew;
       Send(w, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss));
-      if (w->IsTopLevel() && index == GWL_EXSTYLE) DisplayTaskbar(w);
+      if (w->IsTopLevel()) DisplayRestyle(w);
       break;
     }
     case GWLP_WNDPROC: w->proc = reinterpret_cast<WNDPROC>(value); break;

@@ -147,6 +147,7 @@ struct Window {
   RECT displayBounds{};  // screen coordinates
   bool displayIconic = false;
   bool displayTaskbar = true;
+  bool displayPopup = false;  // made on the display as a pop-up (not managed)
   HMENU systemMenu = nullptr;  // made by GetSystemMenu, freed with the window
 
   bool IsChild() const { return (style & WS_CHILD) != 0; }
@@ -287,6 +288,10 @@ void DisplayShape(Window* top);
 void DisplayTitle(Window* top);
 void DisplayIcon(Window* top);     // after WM_SETICON or a class icon change
 void DisplayTaskbar(Window* top);  // after an extended style or owner change
+// After a style or extended style change: a hidden window whose kind changed
+// (managed by the window manager or not) is made again on the display, then
+// its task-bar button follows the style.
+void DisplayRestyle(Window* top);
 // Shows the top-level at those bounds on the display only (the window keeps
 // its own rectangle): the steps of an animation.
 void DisplayMoveTo(Window* top, const RECT& screenBounds);

@@ -157,6 +157,25 @@ TEST_F(TopLevels, TaskbarButtonFollowsTheExtendedStyleAndTheOwner) {
   EXPECT_FALSE(display->Find(w)->desc.taskbar);
 }
 
+// A borderless pop-up is not managed by the window manager unless it has a
+// task-bar button of its own. A form that asks for the button after its
+// window was made (still hidden) is made again as a managed window, so its
+// dialogs stack above it; a window already shown keeps its kind.
+TEST_F(TopLevels, AHiddenPopupGivenATaskbarButtonBecomesManaged) {
+  HWND w = Make(WS_POPUP, 10, 10, 300, 200);
+  ASSERT_TRUE(display->Find(w)->desc.popup);
+  SetWindowLongPtr(w, GWL_EXSTYLE, WS_EX_APPWINDOW);
+  ASSERT_NE(display->Find(w), nullptr);
+  EXPECT_FALSE(display->Find(w)->desc.popup);
+  EXPECT_TRUE(display->Find(w)->desc.taskbar);
+  EXPECT_EQ(display->Find(w)->desc.bounds.right - display->Find(w)->desc.bounds.left, 300);
+
+  HWND shown = Make(WS_POPUP | WS_VISIBLE, 10, 10, 300, 200);
+  SetWindowLongPtr(shown, GWL_EXSTYLE, WS_EX_APPWINDOW);
+  EXPECT_TRUE(display->Find(shown)->desc.popup) << "a shown window is never made again";
+  EXPECT_TRUE(display->Find(shown)->shown);
+}
+
 // An icon whose left half is masked out (transparent) and whose colour is
 // one value; with alpha the colour bitmap's own alpha counts instead.
 HICON MakeIcon(int size, DWORD color) {
