@@ -24,6 +24,9 @@ class TSdlAudio {
 public:
   bool Start(UnicodeString& error) {
     snd_lib_error_set_handler(&QuietAlsa);
+    // SDL would otherwise catch SIGINT and SIGTERM to queue a quit event
+    // nobody reads: the program could then not be ended by its session.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
     error = u"No sound: " + UTF8ToString(SDL_GetError());
     return false;

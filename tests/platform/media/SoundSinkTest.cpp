@@ -1,6 +1,7 @@
 // Sound sinks: the memory sink played by hand and paced by a clock, and
 // the SDL2 device sink on SDL's dummy device (no sound card needed).
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <vector>
 
@@ -54,6 +55,11 @@ TEST(DeviceSoundSink, QueuesPlaysAndFlushesOnTheDummyDevice) {
   EXPECT_EQ(sink->Queued(), 0);
   EXPECT_EQ(sink->Played(), 0);
   EXPECT_FALSE(OpenDeviceSoundSink(0, 2, error));
+  // The sound library leaves the program's signals alone: a SIGTERM (a
+  // session's end) still ends the program.
+  struct sigaction term {};
+  ASSERT_EQ(sigaction(SIGTERM, nullptr, &term), 0);
+  EXPECT_EQ(term.sa_handler, SIG_DFL);
 }
 
 TEST(SoundSinkOpener, TheInstalledOpenerIsUsedAndAnEmptyOneMeansTheDevice) {
