@@ -1,6 +1,7 @@
 // TaviBurn.so: the burn engine manager, the libburn engine, the disc image
 // maker and the module's entry points.
 #include <libburn/libburn.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,10 +38,20 @@ void Log(const std::string& text) { NvLog(UTF8ToString("TaviBurn: " + text)); }
 
 bool StartLibburn() {
   static const bool started = [] {
-    if (!burn_initialize()) return false;
-    burn_msgs_set_severities(const_cast<char*>("NEVER"), const_cast<char*>("SORRY"), const_cast<char*>("TaviBurn: "));
-    burn_set_signal_handling(nullptr, nullptr, 0x30);  // the program handles its own signals
-    return true;
+    // The program handles its own signals. libburn puts handlers on nearly
+    // every signal (and, once one arrives, ignores all further ones, so a
+    // SIGTERM would leave the program running for good): what the program
+    // had is put back afterwards.
+    struct sigaction before[NSIG];
+    for (int s = 1; s < NSIG; ++s) sigaction(s, nullptr, &before[s]);
+    const bool ok = burn_initialize() != 0;
+    if (ok) {
+      burn_msgs_set_severities(const_cast<char*>("NEVER"), const_cast<char*>("SORRY"), const_cast<char*>("TaviBurn: "));
+      burn_set_signal_handling(nullptr, nullptr, 1);
+    }
+    for (int s = 1; s < NSIG; ++s)
+      if (s != SIGKILL && s != SIGSTOP) sigaction(s, &before[s], nullptr);
+    return ok;
   }();
   return started;
 }

@@ -5,6 +5,7 @@
 // descriptor, nothing left behind on failure). The DVD folder is made once
 // by ffmpeg and dvdauthor.
 #include <dlfcn.h>
+#include <signal.h>
 #include <dvdnav/dvdnav.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -120,6 +121,13 @@ TEST_F(BurnTest, EnginesAndBurnersAsTheProgramSeesThem) {
   TComPtr<IBurner> none;
   EXPECT_FALSE(GetBurner(manager, 99, none));
   ASSERT_TRUE(PseudoBurner());
+  // The burn library left the program's signals as they were: a SIGTERM
+  // still ends the program, a SIGINT too.
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) {
+    struct sigaction now {};
+    ASSERT_EQ(sigaction(s, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_DFL) << "signal " << s;
+  }
 }
 
 TEST_F(BurnTest, AnImageAndAFolderAreWrittenAndReadBack) {
