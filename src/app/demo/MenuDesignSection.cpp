@@ -95,8 +95,13 @@ void Build(TWinControl* host) {
     frame->SetAspect(3);
     frame->ReloadMenu();
     frame->ShowPage(0);
+    // Two frames picked, the second the reference: the alignment tools are on.
     if (TDVDMenuPageEx* page = frame->GetCurrentPage())
-      if (TDVDMenuFrame* first = page->GetFrame(0)) page->SelectItem(first);
+      if (page->FrameCount() > 1) {
+        page->SelectItem(page->GetFrame(0));
+        page->SelectItem(page->GetFrame(1));
+        frame->OnSelectionChange(nullptr);
+      }
   } catch (const Exception&) {
   }
 }
