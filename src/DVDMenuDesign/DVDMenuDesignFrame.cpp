@@ -151,6 +151,57 @@ void TDVDMenuDesignFrame::LeaveMenuModule(bool force) {
   LogInfo(u"--------------Leave Menu Module--------------");
 }
 
+void TDVDMenuDesignFrame::RebuildForAspect() {
+  if (!document_ || document_->GetDVDMenuCount() == 0 || !templatesLoaded_) return;
+  // The page shown goes last: it may be the control under the mouse.
+  std::unique_ptr<TDVDMenuPageEx> shown;
+  if (Visible() && GetCurrentPage()) {
+    shown.reset(GetCurrentPage());
+    pages_->Extract(shown.get());
+    pageControl_->Pages()->Extract(shown.get());
+    shown->Background()->SetGraphic(nullptr);
+  }
+  library_->Aspect = aspect_ == 3 ? 1 : 0;
+  ReloadFromProject();
+  UpdateSlideshowFlags();
+  pageIndex_ = -1;
+  ShowPage(0);
+  SaveMenuToProject();
+  if (!Visible()) pageIndex_ = -1;
+}
+
+void TDVDMenuDesignFrame::SetMenuEnabled(bool enabled) {
+  if (enabled) {
+    // Back as they were: controls disabled for their own reasons stay so.
+    for (TControl* control : disabledByMenu_) control->SetEnabled(true);
+    disabledByMenu_.clear();
+    UpdateNavButtons();
+  } else {
+    for (int i = 0; i < ComponentCount(); ++i) {
+      TComponent* component = Components(i);
+      if (component == imgDisEnableDVDMenu) continue;
+      if (dynamic_cast<TKXSkinButton*>(component) || dynamic_cast<TKXButton*>(component) ||
+          dynamic_cast<TKXImage*>(component) || dynamic_cast<TKXPhotoView*>(component) ||
+          dynamic_cast<TKXComboBox*>(component))
+        if (auto* control = static_cast<TControl*>(component); control->Enabled()) {
+          control->SetEnabled(false);
+          disabledByMenu_.push_back(control);
+        }
+    }
+    UpdatePageLabel();
+  }
+  // The pages are windows: the cover, a picture, shows only where no page is.
+  if (TDVDMenuPageEx* page = GetCurrentPage()) page->SetVisible(enabled);
+  if (imgDisEnableDVDMenu) {
+    imgDisEnableDVDMenu->SetVisible(!enabled);
+    if (enabled)
+      imgDisEnableDVDMenu->SendToBack();
+    else
+      imgDisEnableDVDMenu->BringToFront();
+  }
+  SetEnabled(enabled);
+}
+
 void TDVDMenuDesignFrame::LoadTemplates() {
   if (templatesLoaded_) return;
   if (!templateList_) {

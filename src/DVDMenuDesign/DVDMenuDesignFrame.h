@@ -79,6 +79,13 @@ public:
   // 3: 16:9 pages, anything else 4:3.
   Integer Aspect() const { return aspect_; }
   void SetAspect(Integer value) { aspect_ = value; }
+  // The menu read again from the project at the aspect set (pages of the
+  // other shape scaled onto this one), page 0 shown and the menu saved.
+  // Nothing while the project holds no menu or no template was read.
+  void RebuildForAspect();
+  // Switching the menu off disables every control of the frame and veils it
+  // with the cover picture; switching it on takes the cover away.
+  void SetMenuEnabled(bool enabled);
 
   // ---- The menu
   void ReloadMenu();
@@ -312,6 +319,8 @@ private:
   bool ctrlHeld_ = false;
   TPoint popupPoint_;
   UnicodeString addFramePattern_;
+  // The controls the menu switch turned off, turned on again with it.
+  std::vector<TControl*> disabledByMenu_;
 };
 
 // Makes the frame on parent (aligned to its client, shown) for the document.

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
+#include "Common/VCLComponents/KXControls/KXComboBox.h"
 #include "Common/VCLComponents/KXControls/KXExtCtrls.h"
+#include "Common/VCLComponents/KXControls/KXImage.h"
+#include "Common/VCLComponents/KXControls/KXPhotoView.h"
 #include "Common/VCLComponents/KXControls/KXSkinButton.h"
 #include "DVDMenuDesign/DVDMenuDesignFrame.h"
 #include "DVDMenuDesign/MenuPagesTestSupport.h"
@@ -278,9 +282,12 @@ TEST_F(MenuDesignToolsTest, DeletingAFrameWhenEverySlideshowIsShownAddsAPage) {
   EXPECT_EQ(frame->Pages()->Page(1)->GetFrame(0)->FrameNumber(), 6);
   EXPECT_EQ(frame->Pages()->Page(2)->GetFrame(0)->FrameNumber(), 12);
 
+  // The Delete key's deletion is a change to save too.
+  frame->SetModified(false);
   Key(frame, VK_DELETE);
   EXPECT_TRUE(frame->Selection().empty());
   EXPECT_EQ(page->FrameCount(), 4);
+  EXPECT_TRUE(frame->Modified());
 
   ASSERT_TRUE(frame->SaveMenuToProject());
   ASSERT_EQ(doc->GetDVDMenuCount(), 3);
@@ -366,6 +373,68 @@ TEST_F(MenuDesignToolsTest, ThePopupOffersWhatFitsTheFocusedElement) {
   frame->PmPopup(frame->Pm);
   EXPECT_FALSE(frame->miAddFrame->Enabled());
   EXPECT_EQ(frame->miAddFrame->Caption(), u"Add Frame 19");
+}
+
+// ---- The stage's switches ---------------------------------------------------------------------
+
+TEST_F(MenuDesignToolsTest, AMenuSwitchedOffIsVeiledAndComesBackAsItWas) {
+  TDVDMenuDesignFrame* frame = Entered(13);
+  ASSERT_FALSE(frame->btnMenuEdit->Enabled());
+  frame->SetMenuEnabled(false);
+  EXPECT_FALSE(frame->Enabled());
+  for (TControl* control : std::initializer_list<TControl*>{frame->btnNext, frame->btnLast, frame->btnAlignLeft,
+                                                            frame->cbxCate, frame->lvMenuTemplates, frame->imgDesgin})
+    EXPECT_FALSE(control->Enabled()) << N(control->Name());
+  ASSERT_TRUE(frame->imgDisEnableDVDMenu->Visible());
+  TDVDMenuPageEx* page = frame->GetCurrentPage();
+  EXPECT_FALSE(page->Visible()) << "a page would hide the cover";
+  EXPECT_EQ(frame->lblPagesInfo->Caption(), u"1 / 3");
+
+  frame->SetMenuEnabled(true);
+  EXPECT_TRUE(frame->Enabled());
+  EXPECT_FALSE(frame->imgDisEnableDVDMenu->Visible());
+  EXPECT_TRUE(page->Visible());
+  EXPECT_TRUE(frame->btnNext->Enabled());
+  EXPECT_TRUE(frame->cbxCate->Enabled());
+  EXPECT_FALSE(frame->btnPrevious->Enabled()) << "still on the first page";
+  EXPECT_FALSE(frame->btnMenuEdit->Enabled()) << "off before the switch";
+  EXPECT_FALSE(frame->btnSave->Enabled()) << "nothing changed";
+}
+
+TEST_F(MenuDesignToolsTest, AnAspectSwitchRebuildsTheStoredMenuInTheOtherShape) {
+  NewProject(13);
+  TDVDMenuDesignFrame* frame = Frame();
+  // Nothing read yet: nothing to rebuild.
+  frame->SetAspect(0);
+  frame->RebuildForAspect();
+  EXPECT_EQ(frame->Pages()->Count(), 0);
+
+  frame->SetAspect(3);
+  Enter(frame);
+  std::vector<TRect> wide;
+  for (int k = 0; k < 6; ++k) wide.push_back(frame->GetCurrentPage()->GetFrame(k)->GetLogicalRect());
+  frame->SetAspect(0);
+  frame->RebuildForAspect();
+  ASSERT_EQ(frame->Pages()->Count(), 3);
+  EXPECT_EQ(frame->PageIndex(), 0);
+  EXPECT_EQ(frame->GetCurrentPage()->PageHeight(), 568);
+  Integer w = 0, h = 0;
+  doc->GetDVDMenuMgr()->GetMenuSize(&w, &h);
+  EXPECT_EQ(w, 757);
+  EXPECT_EQ(h, 568);
+  EXPECT_FALSE(frame->Modified());
+
+  // And back: every frame within two page units of where it was.
+  frame->SetAspect(3);
+  frame->RebuildForAspect();
+  ASSERT_EQ(frame->GetCurrentPage()->PageHeight(), 426);
+  for (int k = 0; k < 6; ++k) {
+    const TRect r = frame->GetCurrentPage()->GetFrame(k)->GetLogicalRect();
+    EXPECT_LE(std::abs(r.Left - wide[k].Left), 2) << k;
+    EXPECT_LE(std::abs(r.Top - wide[k].Top), 2) << k;
+    EXPECT_LE(std::abs(r.Right - wide[k].Right), 2) << k;
+    EXPECT_LE(std::abs(r.Bottom - wide[k].Bottom), 2) << k;
+  }
 }
 
 }  // namespace
