@@ -98,8 +98,8 @@ void Build(TWinControl* host) {
     // Two frames picked, the second the reference: the alignment tools are on.
     if (TDVDMenuPageEx* page = frame->GetCurrentPage())
       if (page->FrameCount() > 1) {
-        page->SelectItem(page->GetFrame(0));
-        page->SelectItem(page->GetFrame(1));
+        page->GetFrame(0)->SetState(TDiagramItemState::Selected, true);
+        page->GetFrame(1)->SetState(TDiagramItemState::Selected, true);
         frame->OnSelectionChange(nullptr);
       }
   } catch (const Exception&) {
