@@ -1,5 +1,7 @@
 #include "DVDMenuDesign/DVDMenuDesignFrame.h"
 
+#include <algorithm>
+
 #include "Common/VCLComponents/KXControls/GPGraphics.h"
 #include "Common/VCLComponents/KXControls/KXButton.h"
 #include "Common/VCLComponents/KXControls/KXComboBox.h"
@@ -17,6 +19,7 @@
 #include "core/WideFileUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/vcl/Menus.h"
 #include "project/NVProject.h"
 
 LUMIVO_PUBLISHED(TDVDMenuDesignFrame) {
@@ -33,28 +36,53 @@ LUMIVO_PUBLISHED(TDVDMenuDesignFrame) {
    .Field(u"btnSave", &TDVDMenuDesignFrame::btnSave)
    .Field(u"btnRestore", &TDVDMenuDesignFrame::btnRestore)
    .Field(u"btnAlignLeft", &TDVDMenuDesignFrame::btnAlignLeft)
-   .Field(u"btnAlignCenter", &TDVDMenuDesignFrame::btnAlignCenter)
+   .Field(u"btnAlignVertical", &TDVDMenuDesignFrame::btnAlignVertical)
    .Field(u"btnAlignRight", &TDVDMenuDesignFrame::btnAlignRight)
    .Field(u"btnAlignTop", &TDVDMenuDesignFrame::btnAlignTop)
-   .Field(u"btnAlignMiddle", &TDVDMenuDesignFrame::btnAlignMiddle)
+   .Field(u"btnAlignHorizontal", &TDVDMenuDesignFrame::btnAlignHorizontal)
    .Field(u"btnAlignBottom", &TDVDMenuDesignFrame::btnAlignBottom)
-   .Field(u"btnSameWidth", &TDVDMenuDesignFrame::btnSameWidth)
-   .Field(u"btnSameHeight", &TDVDMenuDesignFrame::btnSameHeight)
+   .Field(u"btnAlignWidthLarge", &TDVDMenuDesignFrame::btnAlignWidthLarge)
+   .Field(u"btnAlignHeightLarge", &TDVDMenuDesignFrame::btnAlignHeightLarge)
    .Field(u"btnMenuEdit", &TDVDMenuDesignFrame::btnMenuEdit)
    .Field(u"btnPreview", &TDVDMenuDesignFrame::btnPreview)
    .Field(u"imgDisEnableDVDMenu", &TDVDMenuDesignFrame::imgDisEnableDVDMenu)
+   .Field(u"Pm", &TDVDMenuDesignFrame::Pm)
+   .Field(u"miAddFrame", &TDVDMenuDesignFrame::miAddFrame)
+   .Field(u"miDeleteFrame", &TDVDMenuDesignFrame::miDeleteFrame)
+   .Field(u"miDeleteText", &TDVDMenuDesignFrame::miDeleteText)
+   .Field(u"miSave", &TDVDMenuDesignFrame::miSave)
+   .Field(u"miSaveAsTemplate", &TDVDMenuDesignFrame::miSaveAsTemplate)
    .Method(u"btnFristClick", &TDVDMenuDesignFrame::btnFristClick)
    .Method(u"btnPreviousClick", &TDVDMenuDesignFrame::btnPreviousClick)
    .Method(u"btnNextClick", &TDVDMenuDesignFrame::btnNextClick)
    .Method(u"btnLastClick", &TDVDMenuDesignFrame::btnLastClick)
    .Method(u"btnSaveClick", &TDVDMenuDesignFrame::btnSaveClick)
    .Method(u"btnRestoreClick", &TDVDMenuDesignFrame::btnRestoreClick)
-   .Method(u"FrameResize", &TDVDMenuDesignFrame::FrameResize);
+   .Method(u"FrameResize", &TDVDMenuDesignFrame::FrameResize)
+   .Method(u"btnAlignRightClick", &TDVDMenuDesignFrame::btnAlignRightClick)
+   .Method(u"miAddFrameClick", &TDVDMenuDesignFrame::miAddFrameClick)
+   .Method(u"miDeleteFrameClick", &TDVDMenuDesignFrame::miDeleteFrameClick)
+   .Method(u"miDeleteTextClick", &TDVDMenuDesignFrame::miDeleteTextClick)
+   .Method(u"miSaveAsTemplateClick", &TDVDMenuDesignFrame::miSaveAsTemplateClick)
+   .Method(u"PmPopup", &TDVDMenuDesignFrame::PmPopup);
 }
 
 TDVDMenuDesignFrame::TDVDMenuDesignFrame(TComponent* owner) : TSkinFrame(owner) {}
 
 TDVDMenuDesignFrame::~TDVDMenuDesignFrame() {
+  // The pages go with the frame's components, after this frame's members:
+  // nothing of theirs may call back into it then.
+  for (int i = 0; pages_ && i < pages_->Count(); ++i) {
+    TDVDMenuPageEx* page = pages_->Page(i);
+    page->OnSelectItem = nullptr;
+    page->OnItemRemoved = nullptr;
+    page->OnDragEnd = nullptr;
+    page->OnMouseDown = nullptr;
+    page->OnKeyDown = nullptr;
+    page->OnKeyUp = nullptr;
+    page->SetPopupMenu(nullptr);
+  }
+  selection_.clear();
   slideshowFlags_.clear();
   contexts_.reset();
   properties_.reset();
@@ -89,7 +117,8 @@ void TDVDMenuDesignFrame::AfterConstruction() {
   library_ = std::make_unique<TDVDMenuResMgr>();
   properties_ = std::make_unique<TDVDMenuPagePropertyList>();
   contexts_ = std::make_unique<TDVDMenuPageFrameContextPropertyList>();
-  EnableAlignButtons(false);
+  ClearSelection();
+  UpdateAlignButtons(false);
   UpdatePageLabel();
   SetModified(false);
 }
@@ -98,12 +127,6 @@ void TDVDMenuDesignFrame::SetLibraryPlaces(const TMenuLibraryPlaces& places) {
   templateList_.reset();
   library_ = std::make_unique<TDVDMenuResMgr>(places);
   templatesLoaded_ = false;
-}
-
-void TDVDMenuDesignFrame::EnableAlignButtons(bool enabled) {
-  for (TKXSkinButton* button : {btnAlignLeft, btnAlignCenter, btnAlignRight, btnAlignTop, btnAlignMiddle,
-                                btnAlignBottom, btnSameWidth, btnSameHeight})
-    if (button) button->SetEnabled(enabled);
 }
 
 void TDVDMenuDesignFrame::SetModified(bool value) {
@@ -126,6 +149,57 @@ void TDVDMenuDesignFrame::EnterMenuModule() {
 void TDVDMenuDesignFrame::LeaveMenuModule(bool force) {
   if (force || modified_) SaveMenuToProject();
   LogInfo(u"--------------Leave Menu Module--------------");
+}
+
+void TDVDMenuDesignFrame::RebuildForAspect() {
+  if (!document_ || document_->GetDVDMenuCount() == 0 || !templatesLoaded_) return;
+  // The page shown goes last: it may be the control under the mouse.
+  std::unique_ptr<TDVDMenuPageEx> shown;
+  if (Visible() && GetCurrentPage()) {
+    shown.reset(GetCurrentPage());
+    pages_->Extract(shown.get());
+    pageControl_->Pages()->Extract(shown.get());
+    shown->Background()->SetGraphic(nullptr);
+  }
+  library_->Aspect = aspect_ == 3 ? 1 : 0;
+  ReloadFromProject();
+  UpdateSlideshowFlags();
+  pageIndex_ = -1;
+  ShowPage(0);
+  SaveMenuToProject();
+  if (!Visible()) pageIndex_ = -1;
+}
+
+void TDVDMenuDesignFrame::SetMenuEnabled(bool enabled) {
+  if (enabled) {
+    // Back as they were: controls disabled for their own reasons stay so.
+    for (TControl* control : disabledByMenu_) control->SetEnabled(true);
+    disabledByMenu_.clear();
+    UpdateNavButtons();
+  } else {
+    for (int i = 0; i < ComponentCount(); ++i) {
+      TComponent* component = Components(i);
+      if (component == imgDisEnableDVDMenu) continue;
+      if (dynamic_cast<TKXSkinButton*>(component) || dynamic_cast<TKXButton*>(component) ||
+          dynamic_cast<TKXImage*>(component) || dynamic_cast<TKXPhotoView*>(component) ||
+          dynamic_cast<TKXComboBox*>(component))
+        if (auto* control = static_cast<TControl*>(component); control->Enabled()) {
+          control->SetEnabled(false);
+          disabledByMenu_.push_back(control);
+        }
+    }
+    UpdatePageLabel();
+  }
+  // The pages are windows: the cover, a picture, shows only where no page is.
+  if (TDVDMenuPageEx* page = GetCurrentPage()) page->SetVisible(enabled);
+  if (imgDisEnableDVDMenu) {
+    imgDisEnableDVDMenu->SetVisible(!enabled);
+    if (enabled)
+      imgDisEnableDVDMenu->SendToBack();
+    else
+      imgDisEnableDVDMenu->BringToFront();
+  }
+  SetEnabled(enabled);
 }
 
 void TDVDMenuDesignFrame::LoadTemplates() {
@@ -176,6 +250,7 @@ void TDVDMenuDesignFrame::ReloadFromProject() {
 }
 
 void TDVDMenuDesignFrame::ClearPages() {
+  ClearSelection();
   while (pages_->Count() > 0) {
     TDVDMenuPageEx* page = pages_->LastPage();
     pages_->Extract(page);
@@ -189,7 +264,8 @@ void TDVDMenuDesignFrame::ClearPages() {
 void TDVDMenuDesignFrame::ClearAll() {
   ClearPages();
   contexts_->Clear();
-  EnableAlignButtons(false);
+  ClearSelection();
+  UpdateAlignButtons(false);
   menuMusic_ = nullptr;
 }
 
@@ -397,6 +473,22 @@ void TDVDMenuDesignFrame::SetupPageItems(Integer first, Integer pageIndex, bool 
 void TDVDMenuDesignFrame::HookPage(TDVDMenuPageEx* page) {
   if (!page) return;
   page->SetPanelOption(TDiagramPanelOption::ClampCenter, true);
+  page->SetPopupMenu(Pm);
+  // One page event reports both selection and focus changes.
+  page->OnSelectItem = [this](TObject*, TDiagramItem* item) {
+    auto* element = dynamic_cast<TDVDMenuItem*>(item);
+    OnSelectionChange(element);
+    OnItemSelect(element);
+  };
+  page->OnItemRemoved = [this](TObject*, TControl* control) {
+    selection_.erase(std::remove(selection_.begin(), selection_.end(), control), selection_.end());
+  };
+  page->OnDragEnd = [this](TObject*, TDiagramDragKind) { OnItemsChanged(); };
+  page->OnMouseDown = [this, page](TObject*, TMouseButton, TShiftState, int x, int y) {
+    if (!page->ItemAtPoint(TPoint(x, y), true)) OnPageMouseDown();
+  };
+  page->OnKeyDown = [this](TObject* sender, Word& key, TShiftState shift) { OnPageKeyDown(sender, key, shift); };
+  page->OnKeyUp = [this](TObject* sender, Word& key, TShiftState shift) { OnPageKeyUp(sender, key, shift); };
   page->Show();
   for (int i = 0; i < page->LabelCount(); ++i) {
     TDVDMenuLabel* label = page->GetLabel(i);
@@ -409,6 +501,10 @@ void TDVDMenuDesignFrame::ShowPage(Integer index) {
   if (index < 0 || index >= pages_->Count()) return;
   const Integer old = pageIndex_;
   pageIndex_ = index;
+  if (old != index) {
+    ClearSelection();
+    UpdateAlignButtons(false);
+  }
   SetupPageItems(FramesUpTo(index - 1), index, true);
   TDVDMenuPageEx* page = pages_->Page(index);
   if (TDVDMenuPageProperty* property = properties_->Items(index)) {

@@ -52,6 +52,8 @@ class TKXLabel;
 class TKXPhotoView;
 class TKXSkinButton;
 class TKXSkinImage;
+class TMenuItem;
+class TPopupMenu;
 class TNVProjDoc;
 
 class TDVDMenuDesignFrame : public TSkinFrame, public IMenuTemplateListHost {
@@ -77,6 +79,13 @@ public:
   // 3: 16:9 pages, anything else 4:3.
   Integer Aspect() const { return aspect_; }
   void SetAspect(Integer value) { aspect_ = value; }
+  // The menu read again from the project at the aspect set (pages of the
+  // other shape scaled onto this one), page 0 shown and the menu saved.
+  // Nothing while the project holds no menu or no template was read.
+  void RebuildForAspect();
+  // Switching the menu off disables every control of the frame and veils it
+  // with the cover picture; switching it on takes the cover away.
+  void SetMenuEnabled(bool enabled);
 
   // ---- The menu
   void ReloadMenu();
@@ -174,17 +183,25 @@ public:
   TKXLabel* lblPagesInfo = nullptr;
   TKXSkinButton* btnSave = nullptr;
   TKXSkinButton* btnRestore = nullptr;
+  // The alignment buttons; each one's Tag is its TAlignMode.
   TKXSkinButton* btnAlignLeft = nullptr;
-  TKXSkinButton* btnAlignCenter = nullptr;
+  TKXSkinButton* btnAlignVertical = nullptr;
   TKXSkinButton* btnAlignRight = nullptr;
   TKXSkinButton* btnAlignTop = nullptr;
-  TKXSkinButton* btnAlignMiddle = nullptr;
+  TKXSkinButton* btnAlignHorizontal = nullptr;
   TKXSkinButton* btnAlignBottom = nullptr;
-  TKXSkinButton* btnSameWidth = nullptr;
-  TKXSkinButton* btnSameHeight = nullptr;
+  TKXSkinButton* btnAlignWidthLarge = nullptr;
+  TKXSkinButton* btnAlignHeightLarge = nullptr;
   TKXButton* btnMenuEdit = nullptr;
   TKXButton* btnPreview = nullptr;
   TKXSkinImage* imgDisEnableDVDMenu = nullptr;
+  // The page's popup menu.
+  TPopupMenu* Pm = nullptr;
+  TMenuItem* miAddFrame = nullptr;
+  TMenuItem* miDeleteFrame = nullptr;
+  TMenuItem* miDeleteText = nullptr;
+  TMenuItem* miSave = nullptr;
+  TMenuItem* miSaveAsTemplate = nullptr;
 
   // Handlers the design binds by name.
   void btnFristClick(TObject* sender);
@@ -192,12 +209,81 @@ public:
   void btnNextClick(TObject* sender);
   void btnLastClick(TObject* sender);
   void FrameResize(TObject* sender);
+  // Every alignment button: the mode is the sender's Tag.
+  void btnAlignRightClick(TObject* sender);
+
+  // ---- Page editing tools
+  // What the alignment buttons do to each selected element, against the
+  // focused one (the reference).
+  enum class TAlignMode : Integer {
+    Right = 0,         // right edges on the reference's
+    Left = 1,          // left edges on the reference's
+    Top = 2,           // top edges on the reference's
+    Bottom = 3,        // bottom edges on the reference's
+    Middle = 4,        // vertical centres on the reference's
+    PageCenter = 5,    // centred across the page, whatever the reference
+    SameWidth = 6,     // the reference's width (texts keep theirs)
+    SameHeight = 7,    // the reference's height (texts keep theirs)
+  };
+  // The selected elements of the page shown, in the order they were
+  // picked. An element freed or leaving the page leaves the selection.
+  const std::vector<TDVDMenuItem*>& Selection() const { return selection_; }
+  // The page's selection changed: element is the one clicked (nil: a
+  // rubber band or a select-all).
+  void OnSelectionChange(TDVDMenuItem* element);
+  // An element took the focus.
+  void OnItemSelect(TDVDMenuItem* element);
+  // The mouse went down on the page away from every element.
+  void OnPageMouseDown();
+  // Elements were moved or resized: the texts of moved labels follow them.
+  void OnItemsChanged();
+  // All alignment buttons; the same-size ones only for a selection of
+  // frames alone or buttons alone.
+  void UpdateAlignButtons(bool enable);
+  // Each selected element in order; the first one that would leave the
+  // page stops the run with a message (those before it stay aligned).
+  void AlignSelection(TAlignMode mode);
+  // Whether bounds reach outside the page rectangle.
+  static bool IsOutOfPage(const TRect& bounds, const TRect& page);
+  // Adds a frame at the last popup point of the page shown (only when a page
+  // follows it); the slideshows move one frame on, and a last page no
+  // longer needed goes.
+  void AddFrameAtPoint(TDVDMenuPageEx* page);
+  // Frees a frame of page: refused (message, false) when it is the page's
+  // only frame or only visible one. Slideshows move one frame back; pages
+  // come from the menu's template when the frames no longer hold them all.
+  bool DeleteFrame(TDVDMenuPageEx* page, TDVDMenuFrame* frame);
+  // The page's popup entries "Add Frame" (at the popup point) and "Delete
+  // Frame" (the focused frame; a change to save).
+  void miAddFrameClick(TObject* sender);
+  void miDeleteFrameClick(TObject* sender);
+  // The selection deleted (a change to save).
+  void miDeleteTextClick(TObject* sender);
+  void miSaveAsTemplateClick(TObject* sender);
+  // The entries that fit the focused element; the popup point is kept.
+  void PmPopup(TObject* sender);
+  // The selection from its last entry back: frames deleted, texts removed
+  // with their menu text, a button refused (message, the walk stops).
+  void DeleteSelectedItems(TDVDMenuPageEx* page);
+  // The hidden frames at the end of page are freed.
+  void RemoveTrailingHiddenFrames(TDVDMenuPageEx* page);
+  // Where the page's popup menu was opened (screen), the place of "Add Frame".
+  void SetPopupPoint(const TPoint& screen) { popupPoint_ = screen; }
+  // Ctrl held picks elements one by one; Delete and Ctrl+A work while the
+  // page is designing.
+  void OnPageKeyDown(TObject* sender, Word& key, TShiftState shift);
+  void OnPageKeyUp(TObject* sender, Word& key, TShiftState shift);
+  bool CtrlHeld() const { return ctrlHeld_; }
 
 private:
+  // Frames renumbered and given their slideshow's picture on every page.
+  void SetupAllPageItems();
+  // Pages from the menu's template (or the default one) for the slideshows
+  // beyond every frame; the later pages' texts taken from their labels.
+  void AddPagesForUnshownSlideshows();
+  void ClearSelection();
   // The templates read once: categories, custom folder, default template.
   void LoadTemplates();
-  // The alignment buttons (enabled by the page tools when elements are selected).
-  void EnableAlignButtons(bool enabled);
   // A usable template with frames, else the default one; nil (logged) when
   // neither is.
   std::unique_ptr<TDVDMenuRes> UsableTemplate(std::unique_ptr<TDVDMenuRes> res);
@@ -229,6 +315,12 @@ private:
   TComPtr<ITimelineObj> menuMusic_;
   Integer aspect_ = 3;
   std::vector<Integer> slideshowFlags_;
+  std::vector<TDVDMenuItem*> selection_;
+  bool ctrlHeld_ = false;
+  TPoint popupPoint_;
+  UnicodeString addFramePattern_;
+  // The controls the menu switch turned off, turned on again with it.
+  std::vector<TControl*> disabledByMenu_;
 };
 
 // Makes the frame on parent (aligned to its client, shown) for the document.

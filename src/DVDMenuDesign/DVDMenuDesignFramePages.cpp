@@ -392,13 +392,7 @@ void TDVDMenuDesignFrame::LoadMenuFromProjectAndSync() {
         manager->GetTemplatePath(&path);
         templatePath_ = path;
       }
-      std::unique_ptr<TDVDMenuRes> res = UsableTemplate(library_->LoadTemplateFile(templatePath_));
-      if (res) {
-        // Pages for the slideshows beyond every frame of every page.
-        AddPagesFromTemplate(contexts_->Count() - shown, res.get());
-        for (int i = 1; i < pages_->Count(); ++i)
-          if (TDVDMenuPageProperty* property = properties_->Items(i)) property->Texts.FillFromPage(pages_->Page(i));
-      }
+      AddPagesForUnshownSlideshows();
     } else {
       int k = 0;
       while (k < pages_->Count() - 1 && FramesUpTo(k) < contexts_->Count()) ++k;
@@ -411,8 +405,19 @@ void TDVDMenuDesignFrame::LoadMenuFromProjectAndSync() {
   SaveMenuToProject();
 }
 
+void TDVDMenuDesignFrame::AddPagesForUnshownSlideshows() {
+  const Integer shown = FramesUpTo(pages_->Count() - 1);
+  if (shown >= contexts_->Count()) return;
+  std::unique_ptr<TDVDMenuRes> res = UsableTemplate(library_->LoadTemplateFile(templatePath_));
+  if (!res) return;
+  AddPagesFromTemplate(contexts_->Count() - shown, res.get());
+  for (int i = 1; i < pages_->Count(); ++i)
+    if (TDVDMenuPageProperty* property = properties_->Items(i)) property->Texts.FillFromPage(pages_->Page(i));
+}
+
 void TDVDMenuDesignFrame::DeletePage(Integer index) {
   if (index < 0 || index >= pages_->Count()) return;
+  if (index == pageIndex_) ClearSelection();
   TDVDMenuPageEx* page = pages_->Page(index);
   pages_->Extract(page);
   pageControl_->Pages()->Extract(page);

@@ -16,47 +16,8 @@
 namespace menupagestest {
 namespace {
 
-class MenuDesignFrameTest : public MenuPagesTest {
+class MenuDesignFrameTest : public DesignerFrameTest {
 protected:
-  TDVDMenuDesignFrame* Frame(Integer aspect = 3) {
-    TForm* form = Host(820, 500);
-    auto* frame = CreateSkinned<TDVDMenuDesignFrame>(form);
-    frame->SetParent(form);
-    frame->SetAlign(alClient);
-    frame->SetLibraryPlaces(Places());
-    frame->SetDocument(doc.get());
-    frame->SetAspect(aspect);
-    Pump();
-    return frame;
-  }
-  // As entering the stage does, at the frame's aspect.
-  void Enter(TDVDMenuDesignFrame* frame) {
-    frame->ReloadMenu();
-    frame->ShowPage(0);
-    Pump();
-  }
-  // The stored page's visible frames and, per button kind, its target
-  // (-1 when the button is hidden or missing).
-  struct TStored {
-    int Frames = 0;
-    Integer Prev = -1, Play = -1, Next = -1;
-  };
-  TStored Stored(Integer index) {
-    TStored s;
-    TComPtr<IMenuPage> page = doc->GetDVDMenu(index);
-    Integer n = 0;
-    page->GetHotAreaCount(&n);
-    for (Integer i = 0; i < n; ++i) {
-      THotFocus area;
-      TComPtr<IUnknown> reference;
-      page->GetHotArea(i, &area, reference.Put());
-      if (area.Kind == 0) ++s.Frames;
-      if (area.Kind == 1) s.Prev = area.TitleIndex;
-      if (area.Kind == 2) s.Play = area.TitleIndex;
-      if (area.Kind == 3) s.Next = area.TitleIndex;
-    }
-    return s;
-  }
   UnicodeString BackgroundFileOf(const TDVDMenuPageProperty* property) {
     WideString file;
     if (property && property->Background)
@@ -322,40 +283,20 @@ TEST_F(MenuDesignFrameTest, OverlappingElementsAreOfferedForCorrectionBeforeASav
   ASSERT_EQ(frame->GetOverlappingPages(), std::vector<Integer>{1});
   const TComPtr<IMenuPage> before = doc->GetDVDMenu(0);
   // The boxes are answered here: Yes, then No.
-  TModalResult answer = mrYes;
-  std::vector<UnicodeString> texts;
-  constexpr UINT Answer = WM_APP + 31;
-  HWND worker = AllocateHWnd([&](TMessage& m) {
-    if (m.Msg != Answer) return;
-    for (int i = 0; i < Screen->CustomFormCount(); ++i)
-      if (auto* box = dynamic_cast<TGenerateMsgboxForm*>(Screen->CustomForms(i))) {
-        texts.push_back(box->edt1->Caption());
-        if (answer == mrYes)
-          box->btnYes1Click(box);
-        else
-          box->btnBtnNo1Click(box);
-        return;
-      }
-  });
-  const TNotifyEvent previous = Application->OnModalBegin;
-  Application->OnModalBegin = [&](TObject*) { PostMessage(worker, Answer, 0, 0); };
-
+  MsgBoxAnswers boxes;
   frame->SetModified(true);
   frame->btnSaveClick(frame);
-  ASSERT_EQ(texts.size(), 1u);
-  EXPECT_NE(N(texts[0]).find("1 menu page"), std::string::npos) << N(texts[0]);
+  ASSERT_EQ(boxes.Texts.size(), 1u);
+  EXPECT_NE(boxes.Texts[0].find("1 menu page"), std::string::npos) << boxes.Texts[0];
   EXPECT_EQ(frame->PageIndex(), 1) << "the page to correct is shown";
   EXPECT_TRUE(frame->Modified());
   EXPECT_EQ(doc->GetDVDMenu(0).Get(), before.Get()) << "nothing written";
 
-  answer = mrNo;
+  boxes.Answer = mrNo;
   frame->btnSaveClick(frame);
-  EXPECT_EQ(texts.size(), 2u);
+  EXPECT_EQ(boxes.Texts.size(), 2u);
   EXPECT_FALSE(frame->Modified());
   EXPECT_NE(doc->GetDVDMenu(0).Get(), before.Get());
-
-  Application->OnModalBegin = previous;
-  DeallocateHWnd(worker);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "DVDMenuDesign/DVDMenuDesignFrame.h"
 #include "companions/ProjectModel/ModelTestSupport.h"
+#include "core/GenerateMsgBox.h"
 #include "core/WideFileUtils.h"
 #include "core/XmlConfig.h"
 #include "platform/gdiplus/GdiPlus.h"
@@ -141,6 +143,74 @@ TForm* MenuPagesTest::Host(int w, int h) {
   form->Show();
   Pump();
   return form;
+}
+
+// ---- The designer frame ------------------------------------------------------------------------
+
+TDVDMenuDesignFrame* DesignerFrameTest::Frame(Integer aspect) {
+  TForm* form = Host(820, 500);
+  auto* frame = CreateSkinned<TDVDMenuDesignFrame>(form);
+  frame->SetParent(form);
+  frame->SetAlign(alClient);
+  frame->SetLibraryPlaces(Places());
+  frame->SetDocument(doc.get());
+  frame->SetAspect(aspect);
+  Pump();
+  return frame;
+}
+
+void DesignerFrameTest::Enter(TDVDMenuDesignFrame* frame) {
+  frame->ReloadMenu();
+  frame->ShowPage(0);
+  Pump();
+}
+
+DesignerFrameTest::TStored DesignerFrameTest::Stored(Integer index) {
+  TStored s;
+  TComPtr<IMenuPage> page = doc->GetDVDMenu(index);
+  Integer n = 0;
+  page->GetHotAreaCount(&n);
+  for (Integer i = 0; i < n; ++i) {
+    THotFocus area;
+    TComPtr<IUnknown> reference;
+    page->GetHotArea(i, &area, reference.Put());
+    if (area.Kind == 0) ++s.Frames;
+    if (area.Kind == 1) s.Prev = area.TitleIndex;
+    if (area.Kind == 2) s.Play = area.TitleIndex;
+    if (area.Kind == 3) s.Next = area.TitleIndex;
+  }
+  return s;
+}
+
+// ---- Message boxes -------------------------------------------------------------------------------
+
+namespace {
+constexpr UINT kAnswerBox = WM_APP + 31;
+}
+
+MsgBoxAnswers::MsgBoxAnswers() {
+  // The box is answered from the message loop it runs.
+  worker_ = AllocateHWnd([this](TMessage& m) {
+    if (m.Msg != kAnswerBox) return;
+    for (int i = 0; i < Screen->CustomFormCount(); ++i)
+      if (auto* box = dynamic_cast<TGenerateMsgboxForm*>(Screen->CustomForms(i))) {
+        Texts.push_back(N(box->edt1->Caption()));
+        if (box->btnOk2->Visible())
+          box->btnOk2Click(box);
+        else if (Answer == mrYes)
+          box->btnYes1Click(box);
+        else
+          box->btnBtnNo1Click(box);
+        return;
+      }
+  });
+  previous_ = Application->OnModalBegin;
+  Application->OnModalBegin = [this](TObject*) { PostMessage(worker_, kAnswerBox, 0, 0); };
+}
+
+MsgBoxAnswers::~MsgBoxAnswers() {
+  Application->OnModalBegin = previous_;
+  DeallocateHWnd(worker_);
 }
 
 }  // namespace menupagestest

@@ -6,6 +6,7 @@
 // six-frame default template), and projects with a number of slideshows.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DVDMenuDesign/DVDMenuDesginEx.h"
 #include "DVDMenuDesign/DVDMenuRes.h"
@@ -13,6 +14,7 @@
 #include "core/XmlConfig.h"
 #include "project/ProjectFrontTestSupport.h"
 
+class TDVDMenuDesignFrame;
 
 namespace menupagestest {
 
@@ -62,6 +64,39 @@ private:
   std::unique_ptr<TXmlConfig> settings;
   std::unique_ptr<TDVDMenuResMgr> library;
   UnicodeString photo;
+};
+
+// The designer frame over the test's project, on a form of its own, its
+// templates read from the test's library.
+class DesignerFrameTest : public MenuPagesTest {
+protected:
+  TDVDMenuDesignFrame* Frame(Integer aspect = 3);
+  // As entering the stage does, at the frame's aspect.
+  void Enter(TDVDMenuDesignFrame* frame);
+  // The stored page's visible frames and, per button kind, its target
+  // (-1 when the button is hidden or missing).
+  struct TStored {
+    int Frames = 0;
+    Integer Prev = -1, Play = -1, Next = -1;
+  };
+  TStored Stored(Integer index);
+};
+
+// Answers every message box shown while it lives: Yes or No for questions
+// (Answer), OK for the others; the texts shown are kept in order.
+class MsgBoxAnswers {
+public:
+  MsgBoxAnswers();
+  ~MsgBoxAnswers();
+  MsgBoxAnswers(const MsgBoxAnswers&) = delete;
+  MsgBoxAnswers& operator=(const MsgBoxAnswers&) = delete;
+
+  TModalResult Answer = mrYes;
+  std::vector<std::string> Texts;
+
+private:
+  HWND worker_ = nullptr;
+  TNotifyEvent previous_;
 };
 
 }  // namespace menupagestest

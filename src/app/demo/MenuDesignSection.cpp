@@ -95,8 +95,13 @@ void Build(TWinControl* host) {
     frame->SetAspect(3);
     frame->ReloadMenu();
     frame->ShowPage(0);
+    // Two frames picked, the second the reference: the alignment tools are on.
     if (TDVDMenuPageEx* page = frame->GetCurrentPage())
-      if (TDVDMenuFrame* first = page->GetFrame(0)) page->SelectItem(first);
+      if (page->FrameCount() > 1) {
+        page->GetFrame(0)->SetState(TDiagramItemState::Selected, true);
+        page->GetFrame(1)->SetState(TDiagramItemState::Selected, true);
+        frame->OnSelectionChange(nullptr);
+      }
   } catch (const Exception&) {
   }
 }
