@@ -5,15 +5,15 @@
 // plays, the frame style, the texts and the button style, and OK.
 //
 // Tabs. Each tab's content is an IEditMenuTab made the first time the tab
-// is shown (at most once) by the factory registered for it; a tab without a
-// factory stays an empty sheet. The music tab (MenuMusicFrame.h) is
-// registered from the start; the other designer tabs register with
-// SetEditMenuTabFactory as they are built.
+// is shown (at most once) by the factory registered for it with
+// SetEditMenuTabFactory; a tab without a factory stays an empty sheet. The
+// tabs' own units register their factories.
 //
 // Committing. Before every tab change and before closing, the tabs that
 // exist commit in the order background, thumbnail, music (a tab never shown
 // commits nothing). Closing (OK, Esc, the close box) is refused while a tab
-// says it cannot close (the music tab with its box ticked and no file).
+// says it cannot close (as the music tab does with its box ticked and no
+// file chosen).
 //
 // Main thread only; ShowEditDVDMenu makes, runs and frees the dialog. The
 // sheets own the tabs' frames; the dialog owns the tab objects, which die
