@@ -103,7 +103,7 @@ protected:
 };
 
 constexpr char kUsage[] =
-    "usage: lumivo_demo [--page controls|skinned|everyday|input|lists|profiles|timeline|players|dialogs|organize|options|menudesign|build] [--screenshot out.png [--expect WxH]]\n"
+    "usage: lumivo_demo [--page controls|skinned|everyday|input|lists|profiles|timeline|players|dialogs|organize|options|menudesign|respanel|build] [--screenshot out.png [--expect WxH]]\n"
     "  Shows a form of the control library on the X display (DISPLAY).\n"
     "  --page controls        a form with a panel, a label, a button and a pop-up\n"
     "                         menu (the default)\n"
@@ -500,7 +500,8 @@ int main(int argc, char** argv) {
   if (page == "build") return RunBuildPage(screenshot, expect);
   if (page == "everyday" || page == "input" || page == "lists" || page == "profiles" ||
       page == "timeline" || page == "players" || page == "dialogs" || page == "organize" ||
-      page == "options" || page == "menudesign")
+      page == "options" || page == "menudesign" ||
+      page == "respanel")
     return RunSectionPage(page, screenshot, expect);
   if (page != "controls") {
     std::fprintf(stderr, "%s", kUsage);
