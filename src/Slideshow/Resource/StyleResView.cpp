@@ -160,6 +160,17 @@ void TStyleResViewFrame::SelectStyleCategory(Byte code, const UnicodeString& cap
   else FillStyleView(List(), StyleCategoryName(code), false);
 }
 
+void TStyleResViewFrame::SetDependencies(const TResourceViewDeps& deps) {
+  host_ = deps.Host;
+  TimelineService = deps.Service;
+  Player = deps.Player;
+}
+
+void TStyleResViewFrame::SetDownloadLink(const UnicodeString& link, const UnicodeString& caption) {
+  DownloadLink = link;
+  if (!caption.empty()) lblDownloadFreeResource->SetCaption(caption);
+}
+
 // ---- The page's state --------------------------------------------------------------------------
 bool TStyleResViewFrame::Playing() const { return host_ && host_->IsPlayingFromPage(); }
 

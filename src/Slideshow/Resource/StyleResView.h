@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Common/VCLComponents/KXControls/SkinForm.h"
+#include "Slideshow/Resource/ResourceViews.h"
 #include "companions/include/AVElement_TLB.h"
 #include "platform/rtl/Classes.h"
 
@@ -69,7 +70,7 @@ UnicodeString StyleCategoryName(Byte code);
 // space, a right click on an item.
 enum class TStylePopupKind { Arrow = 0, Empty = 1, Item = 2 };
 
-class TStyleResViewFrame : public TSkinFrame {
+class TStyleResViewFrame : public TSkinFrame, public IResourceView {
   LUMIVO_CLASS(TStyleResViewFrame, TSkinFrame)
 
 public:
@@ -86,6 +87,13 @@ public:
 
   // Fills the list for the category unless it is the current one.
   void SelectStyleCategory(Byte code, const UnicodeString& caption);
+
+  // ---- IResourceView (the panel's side)
+  TCustomFrame* Frame() override { return this; }
+  void SetDependencies(const TResourceViewDeps& deps) override;
+  void SelectCategory(Byte code, const UnicodeString& caption) override { SelectStyleCategory(code, caption); }
+  void Activate() override {}
+  void SetDownloadLink(const UnicodeString& link, const UnicodeString& caption) override;
 
   // ---- Commands
   // With exactly one style selected: the page puts it on the selected segment.
@@ -178,5 +186,7 @@ private:
 };
 
 // Makes the view as a child of parent (client-aligned) with its neighbours.
+// The panel's maker for the style type is this with no neighbours yet
+// (RegisterResourceViews).
 TStyleResViewFrame* CreateStyleResViewFrame(TWinControl* parent, IResourcePageHost* host,
                                             TNVTimelineService* service, TVideoPlayer* player);

@@ -5,7 +5,6 @@
 // changes, drags and favourites.
 #include "Slideshow/Resource/StyleResView.h"
 
-#include <chrono>
 #include <filesystem>
 #include <map>
 
@@ -13,7 +12,6 @@
 #include "Common/VCLComponents/KXControls/KXPhotoView.h"
 #include "Slideshow/Resource/ResEditUtils.h"
 #include "Slideshow/Resource/ResourceList.h"
-#include "Slideshow/Resource/ResourcePageHost.h"
 #include "core/WideFileUtils.h"
 #include "platform/display/Display.h"
 #include "platform/user/WinMessages.h"
@@ -22,27 +20,21 @@
 #include "project/ProjectFrontHooks.h"
 #include "project/TimelineServiceTestSupport.h"
 
+#include "FakeResourcePageHost.h"
+#include "ResViewTestSupport.h"
+
 namespace {
 
 using projecttest::N;
 
-// The page as the view sees it: answers from fields, records the calls.
-class TFakePageHost : public IResourcePageHost {
+// The page, whose photos of the selection come from a track: every photo of
+// its styles in order, again from the first when more are asked for.
+class TPhotoSourceHost : public TFakeResourcePageHost {
 public:
-  std::vector<UnicodeString> Applied;
-  Integer SegmentPhotos = 0;
-  std::vector<Integer> Collected;      // counts asked
-  TComPtr<ITimelineTrack> PhotoSource; // where CollectPhotosFromSelection takes photos from
-  std::vector<TComPtr<ITimelineObj>> Previewed;
-  int StopUpdates = 0;
-  bool Playing = false;
-  bool Dropped = false;
+  TComPtr<ITimelineTrack> PhotoSource;
 
-  void ApplyStyleToSelection(const UnicodeString& path) override { Applied.push_back(path); }
-  Integer GetSelectedSegmentPhotoCount() override { return SegmentPhotos; }
   void CollectPhotosFromSelection(Integer count, TStringList& list) override {
-    Collected.push_back(count);
-    list.Clear();
+    TFakeResourcePageHost::CollectPhotosFromSelection(count, list);
     std::vector<TComPtr<ITimelineObj>> photos;
     Integer segments = 0;
     if (PhotoSource) PhotoSource->GetCount(&segments);
@@ -64,18 +56,6 @@ public:
       list.AddObject(IntToStr(k), new TStyleObjectInfo(k, copy.Get()));
     }
   }
-  UnicodeString MakeCursorSnapshot() override { return UnicodeString(); }
-  void MakeCursorSnapshotEx(UnicodeString&, UnicodeString&, bool& a, bool& b) override { a = b = false; }
-  void PreviewResourceObject(ITimelineObj* element, bool) override { Previewed.emplace_back(element); }
-  bool PauseResourcePreview(bool selection) override { return selection && Playing; }
-  void UpdateStopButton() override { ++StopUpdates; }
-  bool IsStandardView() override { return true; }
-  bool IsStoryboardView() override { return false; }
-  void ShowTimelineView() override {}
-  bool IsPlayingFromPage() override { return Playing; }
-  bool GetDropped() override { return Dropped; }
-  void SetDropped(bool value) override { Dropped = value; }
-  void BringMainWindowToFront() override {}
 };
 
 // One ask of the random-style source.
@@ -163,23 +143,7 @@ protected:
     return names;
   }
 
-  // Pumps until the thumbnails of the first `count` styles (those in sight)
-  // are built or failed (the worker is a real thread).
-  bool WaitThumbs(int count) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (;;) {
-      Pump();
-      CheckSynchronize(2);
-      bool all = true;
-      TKXPhotoList* items = view->pvStyle->Items();
-      for (int i = 0; i < std::min(count, items->Count()); ++i)
-        all = all && (items->GetItem(i)->ThumbDone || items->GetItem(i)->ThumbFailed);
-      if (all) return true;
-      if (std::chrono::steady_clock::now() > limit) return false;
-    }
-  }
-
-  TFakePageHost host;
+  TPhotoSourceHost host;
   TForm* viewForm = nullptr;
   TStyleResViewFrame* view = nullptr;
   std::vector<std::string> usage;
@@ -290,7 +254,7 @@ TEST_F(StyleResViewTest, RandomToAllCommandFocusesTheLastMainItemAndReports) {
   const Integer count = tlstest::Count(row.Get());
   ASSERT_GT(count, 0);
   EXPECT_EQ(Mgr()->GetFocusedItem().Get(), tlstest::Item(row.Get(), count - 1).Get());
-  EXPECT_EQ(host.StopUpdates, 1);
+  EXPECT_EQ(host.StopButtonUpdates, 1);
   EXPECT_EQ(usage, std::vector<std::string>{"random_all_style"});
 }
 
@@ -320,7 +284,7 @@ TEST_F(StyleResViewTest, PopupAndButtonsFollowFocusListSelectionAndPlaying) {
     }
     if (c.selectOne) Select({0});
     FocusMainItem(c.focusSegment ? 1 : -1);
-    host.Playing = c.playing;
+    host.PlayingFromPage = c.playing;
     view->PrepareStylePopup(TStylePopupKind::Arrow);
     EXPECT_EQ(view->miRandomToCurrent->Enabled(), c.current);
     EXPECT_EQ(view->miRandomToAll->Enabled(), c.all);
@@ -374,12 +338,12 @@ TEST_F(StyleResViewTest, PreviewWithoutProjectPhotosTakesTheSamplesAgainFromTheF
     view->pvStyle->Items()->ClearPhotos();
     AddStyleItem(c.slots);
     Select({0});
-    host.Previewed.clear();
+    host.Previews.clear();
     view->PreviewStyle();
-    ASSERT_EQ(host.Previewed.size(), 1u);
-    EXPECT_EQ(host.Previewed[0].Get(), TComPtr<IFlashSprite>(view->PreviewSprite()).As<ITimelineObj>().Get());
+    ASSERT_EQ(host.Previews.size(), 1u);
+    EXPECT_EQ(host.Previews[0], TComPtr<IFlashSprite>(view->PreviewSprite()).As<ITimelineObj>().Get());
     EXPECT_EQ(PhotoNames(view->PreviewSprite()), c.names);
-    EXPECT_TRUE(host.Collected.empty());
+    EXPECT_TRUE(host.CollectCounts.empty());
     ASSERT_TRUE(view->SamplePhotos());
     EXPECT_EQ(view->SamplePhotos()->Count(), 12);
   }
@@ -392,8 +356,8 @@ TEST_F(StyleResViewTest, PreviewWithStyledPhotosAsksThePageForTheSlotCount) {
   AddStyleItem(4);
   Select({0});
   view->PreviewStyle();
-  EXPECT_EQ(host.Collected, std::vector<Integer>{4});
-  ASSERT_EQ(host.Previewed.size(), 1u);
+  EXPECT_EQ(host.CollectCounts, std::vector<Integer>{4});
+  ASSERT_EQ(host.Previews.size(), 1u);
   Integer photos = 0;
   view->PreviewSprite()->GetPhotoCount(&photos);
   EXPECT_EQ(photos, 4);
@@ -411,7 +375,7 @@ TEST_F(StyleResViewTest, PreviewNeedsExactlyOneSelectedStyle) {
     Select({});
     for (int i : selection) view->pvStyle->Items()->GetItem(i)->SetSelected(true);
     view->PreviewStyle();
-    EXPECT_TRUE(host.Previewed.empty());
+    EXPECT_TRUE(host.Previews.empty());
   }
 }
 
@@ -421,9 +385,9 @@ TEST_F(StyleResViewTest, EndOfDragAfterADropPreviewsNothingAndClearsTheFlag) {
   host.Dropped = true;
   view->pvStyleEndDrag(view->pvStyle, nullptr, 0, 0);
   EXPECT_FALSE(host.Dropped);
-  EXPECT_TRUE(host.Previewed.empty());
+  EXPECT_TRUE(host.Previews.empty());
   view->pvStyleEndDrag(view->pvStyle, nullptr, 0, 0);
-  EXPECT_EQ(host.Previewed.size(), 1u);
+  EXPECT_EQ(host.Previews.size(), 1u);
 }
 
 // ---- Applying, dragging, categories, favourites ---------------------------------------------------
@@ -433,12 +397,12 @@ TEST_F(StyleResViewTest, ApplyHandsThePageTheStyleFileOfTheOneSelectedItem) {
   AddStyleItem(3);
   Select({0, 1});
   view->btnApplyStyleClick(nullptr);
-  EXPECT_TRUE(host.Applied.empty());
+  EXPECT_TRUE(host.AppliedStyles.empty());
   Select({1});
   view->pvStyleDblClick(nullptr);
-  ASSERT_EQ(host.Applied.size(), 1u);
-  EXPECT_EQ(host.Applied[0], StyleFile(3));
-  EXPECT_EQ(host.StopUpdates, 1);
+  ASSERT_EQ(host.AppliedStyles.size(), 1u);
+  EXPECT_EQ(host.AppliedStyles[0], StyleFile(3));
+  EXPECT_EQ(host.StopButtonUpdates, 1);
   EXPECT_EQ(usage, (std::vector<std::string>{"apply_style_btn", "apply_style_click"}));
 }
 
@@ -503,7 +467,7 @@ TEST_F(StyleResViewTest, DrawsGroupsWithThumbnailsAndTheButtons) {
   Select({0});
   view->UpdateCommands();
   SettleFades();
-  ASSERT_TRUE(WaitThumbs(2));
+  ASSERT_TRUE(resviewtest::WaitThumbs(view->pvStyle, 2));
   const char* out = std::getenv("LUMIVO_SHOT_DIR");
   if (out) SaveWindowToPng(viewForm->Handle(), UTF8ToString(std::string(out) + "/styleview.png"));
   EXPECT_TRUE(view->btnApplyStyle->Enabled());
