@@ -5,27 +5,13 @@
 #include "NVControls/NVTimelineCtrl.h"
 #include "companions/include/NVTimelineWndLib.h"
 #include "platform/vcl/StdCtrls.h"
+#include "project/NVTimelineServiceInternal.h"
 
 namespace {
 
-constexpr Integer kSelectedState = 4;
-
-TComPtr<INVControlItem> ItemAt(INVItemList* list, Integer index) {
-  TComPtr<INVControlItem> item;
-  if (list) list->GetItem(index, item.Put());
-  return item;
-}
-
-Integer CountOf(INVItemList* list) {
-  Integer count = 0;
-  if (list) list->GetCount(&count);
-  return count;
-}
-
-bool IsSelected(INVControlItem* item) {
-  Integer state = 0;
-  return item && SUCCEEDED(item->GetState(&state)) && state == kSelectedState;
-}
+using nvtls::CountOf;
+using nvtls::IsSelected;
+using nvtls::ItemAt;
 
 bool HasSelectedSubItem(INVControlItem* item) {
   TComPtr<INVVideoItemInfo> video = TNVTimeLineMgr::GetVideoItemInfo(item);

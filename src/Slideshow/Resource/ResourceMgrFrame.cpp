@@ -75,14 +75,7 @@ void TResourceMgrFrame::AfterConstruction() {
     IResourceView*& view = views_[static_cast<int>(type)];
     if (view) continue;
     view = MakeResourceView(type, this);
-    if (view) {
-      TResPanelGeometry g = ReadGeometry();
-      if (Mode == 0 || Mode == 1) {
-        g.SplitTop = g.Bottom(T::IntroCredit);
-        g.SplitHeight = Height() - g.SplitTop - 3;
-        WriteGeometry(g);
-      }
-    }
+    if (view) PlaceSplitImage();
   }
   savedTreeHeight_ = tvCate->Height();
   BuildCategoryTree(creationMode == 1 ? T::Transition : T::Style);
@@ -139,17 +132,7 @@ TKXSkinButton* TResourceMgrFrame::Button(TResourceType Type) const {
 
 void TResourceMgrFrame::SetTimelineService(TNVTimelineService* Service) {
   service_ = Service;
-  if (IResourceView* view = View(T::Transition)) {
-    TResourceViewDeps deps;
-    deps.Service = service_;
-    deps.Player = player_;
-    deps.Host = host_;
-    deps.OnPlay = onPlay_;
-    deps.OnStop = onStop_;
-    deps.OnApplyTransitionToAll = onApplyToAll_;
-    deps.OnApplyTransitionToSelection = onApplyToSelection_;
-    view->SetDependencies(deps);
-  }
+  if (IResourceView* view = View(T::Transition)) view->SetDependencies(DepsFor(T::Transition));
 }
 
 void TResourceMgrFrame::SetPlayer(TVideoPlayer* Player, std::function<void()> OnPlay, std::function<void()> OnStop) {
@@ -184,6 +167,14 @@ void TResourceMgrFrame::WriteGeometry(const TResPanelGeometry& G) {
   tvCate->SetBounds(tvCate->Left(), G.TreeTop, tvCate->Width(), G.TreeHeight);
   imgSplit->SetBounds(imgSplit->Left(), G.SplitTop, imgSplit->Width(), G.SplitHeight);
   savedTreeHeight_ = G.SavedTreeHeight;
+}
+
+void TResourceMgrFrame::PlaceSplitImage() {
+  if (Mode != 0 && Mode != 1) return;
+  TResPanelGeometry g = ReadGeometry();
+  g.SplitTop = g.Bottom(T::IntroCredit);
+  g.SplitHeight = Height() - g.SplitTop - 3;
+  WriteGeometry(g);
 }
 
 void TResourceMgrFrame::ApplyProjectMode(Integer NewMode) {
@@ -286,27 +277,29 @@ void TResourceMgrFrame::BuildCategoryTree(TResourceType Type) {
   tvCate->FullExpand();
 }
 
-void TResourceMgrFrame::ShowCurrentView() {
-  IResourceView* view = View(resourceType_);
-  if (!view) return;
+TResourceViewDeps TResourceMgrFrame::DepsFor(TResourceType Type) const {
   TResourceViewDeps deps;
   deps.Service = service_;
   deps.Host = host_;
-  const bool playerAndHandlers = resourceType_ != T::PreAudio;
-  if (playerAndHandlers) {
+  if (Type != T::PreAudio) {  // the music view plays its own player
     deps.Player = player_;
     deps.OnPlay = onPlay_;
     deps.OnStop = onStop_;
   }
-  if (resourceType_ == T::ClipArt || resourceType_ == T::Effect || resourceType_ == T::IntroCredit ||
-      resourceType_ == T::Style)
+  if (Type == T::ClipArt || Type == T::Effect || Type == T::IntroCredit || Type == T::Style)
     deps.OnTimeChanged = onTimeChanged_;
-  if (resourceType_ == T::Transition) {
+  if (Type == T::Transition) {
     deps.OnApplyTransitionToAll = onApplyToAll_;
     deps.OnApplyTransitionToSelection = onApplyToSelection_;
   }
-  if (resourceType_ == T::IntroCredit) deps.OnIntroCreditChanged = onIntroCredit_;
-  view->SetDependencies(deps);
+  if (Type == T::IntroCredit) deps.OnIntroCreditChanged = onIntroCredit_;
+  return deps;
+}
+
+void TResourceMgrFrame::ShowCurrentView() {
+  IResourceView* view = View(resourceType_);
+  if (!view) return;
+  view->SetDependencies(DepsFor(resourceType_));
   TCustomFrame* frame = view->Frame();
   frame->SetVisible(true);
   frame->BringToFront();
@@ -344,12 +337,7 @@ void TResourceMgrFrame::tvCateClick(TObject*) { CategoryChosen(resourceType_, tv
 
 void TResourceMgrFrame::SkinFrameResize(TObject*) {
   if (!tvCate) return;  // the design is still being read
-  if (View(resourceType_) && (Mode == 0 || Mode == 1)) {
-    TResPanelGeometry g = ReadGeometry();
-    g.SplitTop = g.Bottom(T::IntroCredit);
-    g.SplitHeight = Height() - g.SplitTop - 3;
-    WriteGeometry(g);
-  }
+  if (View(resourceType_)) PlaceSplitImage();
   FitCategoryTree();
   Invalidate();
 }

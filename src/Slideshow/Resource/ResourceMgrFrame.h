@@ -88,9 +88,13 @@ private:
   void PressButton(TResourceType Type);
   TResPanelGeometry ReadGeometry() const;
   void WriteGeometry(const TResPanelGeometry& G);
+  // The filler under the last button, down to 3 pixels above the bottom.
+  void PlaceSplitImage();
   void FitCategoryTree();
   void LayoutButtons(TResourceType Type);
   void BuildCategoryTree(TResourceType Type);
+  // What the view of Type is handed: only the pieces it uses.
+  TResourceViewDeps DepsFor(TResourceType Type) const;
   void ShowCurrentView();
   void UpdateViewVisibility();
   void CategoryChosen(TResourceType Type, TTreeNode* Node);

@@ -326,5 +326,40 @@ TEST_F(ResourceMgrFrameTest, TypesWithoutAViewShowAnEmptyArea) {
   EXPECT_TRUE(panel->btnClipArt->Down());
 }
 
+
+TEST_F(ResourceMgrFrameTest, DefaultSkinShowsTheCurrentButtonDownAndTheTreeUnderIt) {
+  for (Integer mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    TResourceMgrFrame* panel = Panel(mode);
+    Press(panel->btnEffect);
+    Press(mode == 1 ? panel->btnTranslation : panel->btnStyle);
+    panel->Repaint();
+    Application->ProcessMessages();
+    const auto at = [&](TControl* c, int x, int y) {
+      const TPoint p = c->ClientToScreen(TPoint(x, y));
+      const TPoint origin = form->ClientToScreen(TPoint(0, 0));
+      return vcltest::Pixel(form->Handle(), p.X - origin.X, p.Y - origin.Y);
+    };
+    TKXSkinButton* current = mode == 1 ? panel->btnTranslation : panel->btnStyle;
+    EXPECT_TRUE(current->Down());
+    EXPECT_FALSE(panel->btnEffect->Down());
+    // The current type's face in the accent colour, the others light.
+    EXPECT_TRUE(controlstest::Near(at(current, 6, 16), 0x3D7BD0, 12)) << std::hex << at(current, 6, 16);
+    EXPECT_TRUE(controlstest::Near(at(panel->btnEffect, 6, 16), 0xF7F9FB, 12)) << std::hex << at(panel->btnEffect, 6, 16);
+    // The tree opens right under the current button, the next button under the tree.
+    ASSERT_TRUE(panel->tvCate->Visible());
+    EXPECT_EQ(panel->tvCate->Top(), current->Top() + current->Height() - 1);
+    TKXSkinButton* next = mode == 1 ? panel->btnMotion : panel->btnClipArt;
+    EXPECT_EQ(next->Top(), panel->tvCate->Top() + panel->tvCate->Height());
+    // The tree shows its first node's caption in ink.
+    EXPECT_FALSE(vcltest::PixelBox(form->Handle(),
+                                   TRect(panel->tvCate->Left(), panel->tvCate->Top(),
+                                         panel->tvCate->Left() + panel->tvCate->Width(), panel->tvCate->Top() + 20),
+                                   [](DWORD rgb) { return vcltest::IsDark(rgb); })
+                     .IsEmpty());
+    delete panel;
+  }
+}
+
 }  // namespace
 }  // namespace restest
