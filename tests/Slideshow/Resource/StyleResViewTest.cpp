@@ -472,9 +472,13 @@ TEST_F(StyleResViewTest, DrawsGroupsWithThumbnailsAndTheButtons) {
   if (out) SaveWindowToPng(viewForm->Handle(), UTF8ToString(std::string(out) + "/styleview.png"));
   EXPECT_TRUE(view->btnApplyStyle->Enabled());
   // Thumbnails: something other than the background inside the list.
-  // A thumbnail: a box of picture above the first caption, not the background.
-  const TRect firstThumb(20, 30, 80, 85);
-  EXPECT_FALSE(vcltest::PixelBox(viewForm->Handle(), firstThumb, [](DWORD rgb) { return rgb != 0x242120; }).IsEmpty());
+  // A thumbnail: the first style's cell holds picture, not only the list's
+  // background (read where the first group's row stays empty).
+  const DWORD background = vcltest::Pixel(viewForm->Handle(), 590, 60);
+  const TRect firstThumb(20, 36, 76, 80);
+  const TRect picture =
+      vcltest::PixelBox(viewForm->Handle(), firstThumb, [background](DWORD rgb) { return rgb != background; });
+  EXPECT_GT(picture.Width() * picture.Height(), 40 * 30);
 }
 
 }  // namespace
