@@ -7,6 +7,7 @@
 #include "Slideshow/Resource/Favorites.h"
 #include "Slideshow/Resource/PhotoViewResourceList.h"
 #include "Slideshow/Resource/ResEditUtils.h"
+#include "Slideshow/Resource/ResViewCommon.h"
 #include "Slideshow/Resource/ResourceList.h"
 #include "Slideshow/Resource/ResourcePageHost.h"
 #include "Slideshow/Resource/StyleRes.h"
@@ -46,23 +47,6 @@ const char16_t* const kCategoryNames[] = {u"Generals", u"Themes",     u"Movies",
 UnicodeString SamplePicture(Integer number) {
   return ComMgrProgramFolder() + u"Resource/StyleRes/Preview/" + IntToStr(number) + u".jpg";
 }
-
-// The hourglass while a favourites edit runs.
-class THourglass {
-public:
-  THourglass() {
-    if (Screen) {
-      saved_ = Screen->Cursor();
-      Screen->SetCursor(crHourGlass);
-    }
-  }
-  ~THourglass() {
-    if (Screen) Screen->SetCursor(saved_);
-  }
-
-private:
-  TCursor saved_ = crDefault;
-};
 
 }  // namespace
 
@@ -129,16 +113,8 @@ void TStyleResViewFrame::AfterConstruction() {
   view->OnInfoTip = [](TObject*, TListItem* item, UnicodeString& tip) {
     if (item) tip = GetLangString(u"StyleResTips");
   };
-  view->SetBorderStyle(bsNone);
+  SetUpResourcePhotoView(view);
   view->SetGroupView(true);
-  view->SetMultiSelect(true);
-  view->SetReadOnly(true);
-  view->SetCanDragPhoto(true);
-  view->SetCanChangeOrder(false);
-  view->IconOptions()->SetAutoArrange(true);
-  view->SetThumbnailSize(tsCustom);
-  view->SetCustomThumbWidth(60);
-  view->SetCustomThumbHeight(45);
 }
 
 IResourceList& TStyleResViewFrame::List() { return TPhotoViewResourceList::For(*pvStyle); }
@@ -409,7 +385,7 @@ void TStyleResViewFrame::PreviewStyle() {
 // ---- Favourites --------------------------------------------------------------------------------
 void TStyleResViewFrame::AddFavoriteStyles() {
   {
-    THourglass hourglass;
+    TResourceHourglass hourglass;
     TKXPhotoList* items = pvStyle->Items();
     for (int i = 0; i < items->Count(); ++i) {
       TKXPhotoItem* item = items->GetItem(i);
@@ -424,7 +400,7 @@ void TStyleResViewFrame::AddFavoriteStyles() {
 }
 
 void TStyleResViewFrame::RemoveFavoriteStyles() {
-  THourglass hourglass;
+  TResourceHourglass hourglass;
   TKXPhotoList* items = pvStyle->Items();
   items->BeginUpdate();
   for (int i = items->Count() - 1; i >= 0; --i) {
@@ -467,9 +443,7 @@ void TStyleResViewFrame::PrepareStylePopup(TStylePopupKind kind) {
 
 void TStyleResViewFrame::ShowStylePopup(TStylePopupKind kind) {
   PrepareStylePopup(kind);
-  POINT at{};
-  GetCursorPos(&at);
-  pmStyle->Popup(at.x, at.y);
+  PopupAtMouse(pmStyle);
 }
 
 void TStyleResViewFrame::UpdateCommands() {
@@ -532,10 +506,7 @@ void TStyleResViewFrame::pvStyleClick(TObject*) {
   if (!IsLeftMouseButtonDown()) PreviewStyle();
 }
 void TStyleResViewFrame::pvStyleEndDrag(TObject*, TObject*, int, int) {
-  if (host_ && host_->GetDropped()) {
-    host_->SetDropped(false);
-    return;
-  }
+  if (TakeResourceDrop(host_)) return;
   PreviewStyle();
 }
 void TStyleResViewFrame::pvStyleKeyDown(TObject*, Word& key, TShiftState shift) {
@@ -548,11 +519,9 @@ void TStyleResViewFrame::pvStyleMouseDown(TObject*, TMouseButton button, TShiftS
     return;
   }
   if (button != mbRight) return;
-  const bool favorites = Category == static_cast<Byte>(TStyleCategory::Favorite);
-  FavoriteMenuMode = favorites ? 0 : 1;
-  miAddOrDeleteFavorite->SetCaption(GetLangString(favorites ? u"INF_RemoveFromFavorite" : u"INF_AddToFavorite"));
   const bool selected = pvStyle->SelCount() > 0;
-  miAddOrDeleteFavorite->SetEnabled(selected);
+  FavoriteMenuMode =
+      PrepareFavoriteMenuItem(miAddOrDeleteFavorite, Category == static_cast<Byte>(TStyleCategory::Favorite), selected);
   ShowStylePopup(selected ? TStylePopupKind::Item : TStylePopupKind::Empty);
 }
 void TStyleResViewFrame::pvStyleStartDrag(TObject*, TDragObject*&) {

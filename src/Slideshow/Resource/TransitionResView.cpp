@@ -9,6 +9,7 @@
 #include "Slideshow/Resource/PhotoViewResourceList.h"
 #include "Slideshow/Resource/ResControlUtils.h"
 #include "Slideshow/Resource/ResEditUtils.h"
+#include "Slideshow/Resource/ResViewCommon.h"
 #include "Slideshow/Resource/ResourcePageHost.h"
 #include "Slideshow/Resource/StyleResView.h"
 #include "Slideshow/Resource/TransMotionLists.h"
@@ -34,23 +35,6 @@ const TClassRegistration registration{TTranslationResViewFrame::StaticClass()};
 constexpr TTimelineItemKind kDraggedTransitionKind = 45;
 
 UnicodeString SamplePicture(const char16_t* name) { return ComMgrProgramFolder() + u"Resource/" + name; }
-
-// The hourglass while a favourites edit runs.
-class THourglass {
-public:
-  THourglass() {
-    if (Screen) {
-      saved_ = Screen->Cursor();
-      Screen->SetCursor(crHourGlass);
-    }
-  }
-  ~THourglass() {
-    if (Screen) Screen->SetCursor(saved_);
-  }
-
-private:
-  TCursor saved_ = crDefault;
-};
 
 }  // namespace
 
@@ -119,16 +103,8 @@ void TTranslationResViewFrame::AfterConstruction() {
   view->OnInfoTip = [](TObject*, TListItem* item, UnicodeString& tip) {
     if (item) tip = GetLangString(u"TransitionResTips");
   };
-  view->SetBorderStyle(bsNone);
-  view->SetMultiSelect(true);
-  view->SetReadOnly(true);
+  SetUpResourcePhotoView(view);
   view->SetRowSelect(true);
-  view->SetCanDragPhoto(true);
-  view->SetCanChangeOrder(false);
-  view->IconOptions()->SetAutoArrange(true);
-  view->SetThumbnailSize(tsCustom);
-  view->SetCustomThumbWidth(60);
-  view->SetCustomThumbHeight(45);
 }
 
 void TTranslationResViewFrame::SetDependencies(const TResourceViewDeps& deps) {
@@ -237,7 +213,7 @@ void TTranslationResViewFrame::PreviewTransition() {
 
 void TTranslationResViewFrame::AddFavoriteTransitions() {
   {
-    THourglass hourglass;
+    TResourceHourglass hourglass;
     TKXPhotoList* items = pvResource->Items();
     for (int i = 0; i < items->Count(); ++i) {
       TKXPhotoItem* item = items->GetItem(i);
@@ -250,7 +226,7 @@ void TTranslationResViewFrame::AddFavoriteTransitions() {
 }
 
 void TTranslationResViewFrame::RemoveFavoriteTransitions() {
-  THourglass hourglass;
+  TResourceHourglass hourglass;
   TKXPhotoList* items = pvResource->Items();
   std::vector<int> positions;
   for (int i = items->Count() - 1; i >= 0; --i)
@@ -328,9 +304,7 @@ void TTranslationResViewFrame::PrepareTransitionPopup(TTransitionPopupKind kind)
 
 void TTranslationResViewFrame::ShowTransitionPopup(TTransitionPopupKind kind) {
   PrepareTransitionPopup(kind);
-  POINT at{};
-  GetCursorPos(&at);
-  pmTransition->Popup(at.x, at.y);
+  PopupAtMouse(pmTransition);
 }
 
 void TTranslationResViewFrame::UpdateCommands() {
@@ -375,10 +349,7 @@ void TTranslationResViewFrame::pvResourceClick(TObject*) {
   if (!IsLeftMouseButtonDown()) PreviewTransition();
 }
 void TTranslationResViewFrame::pvResourceEndDrag(TObject*, TObject*, int, int) {
-  if (host_ && host_->GetDropped()) {
-    host_->SetDropped(false);
-    return;
-  }
+  if (TakeResourceDrop(host_)) return;
   PreviewTransition();
 }
 void TTranslationResViewFrame::pvResourceKeyDown(TObject*, Word& key, TShiftState shift) {
@@ -392,11 +363,9 @@ void TTranslationResViewFrame::pvResourceMouseDown(TObject*, TMouseButton button
     return;
   }
   if (button != mbRight) return;
-  const bool favorites = Category == static_cast<Byte>(TTransitionCategory::Favorite);
-  FavoriteMenuMode = favorites ? 0 : 1;
-  pmiAddOrDelete->SetCaption(GetLangString(favorites ? u"INF_RemoveFromFavorite" : u"INF_AddToFavorite"));
   const bool selected = pvResource->SelCount() > 0;
-  pmiAddOrDelete->SetEnabled(selected);
+  FavoriteMenuMode =
+      PrepareFavoriteMenuItem(pmiAddOrDelete, Category == static_cast<Byte>(TTransitionCategory::Favorite), selected);
   ShowTransitionPopup(selected ? TTransitionPopupKind::Item : TTransitionPopupKind::Empty);
 }
 void TTranslationResViewFrame::pvResourceStartDrag(TObject*, TDragObject*&) {

@@ -20,7 +20,12 @@ inline bool WaitThumbs(TKXPhotoView* view, int count) {
     TKXPhotoList* items = view->Items();
     for (int i = 0; i < std::min(count, items->Count()); ++i)
       all = all && (items->GetItem(i)->ThumbDone || items->GetItem(i)->ThumbFailed);
-    if (all) return true;
+    if (all) {
+      // The last built thumbnail's redraw.
+      Application->ProcessMessages();
+      view->Repaint();
+      return true;
+    }
     if (std::chrono::steady_clock::now() > limit) return false;
   }
 }
