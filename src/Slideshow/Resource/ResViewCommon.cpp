@@ -46,3 +46,19 @@ void PopupAtMouse(TPopupMenu* menu) {
   GetCursorPos(&at);
   menu->Popup(at.x, at.y);
 }
+
+void TResourceFillGate::Run(const std::function<void()>& fill) {
+  if (filling_) {
+    again_ = true;
+    return;
+  }
+  filling_ = true;
+  struct TEnd {
+    bool& flag;
+    ~TEnd() { flag = false; }
+  } end{filling_};
+  do {
+    again_ = false;
+    fill();
+  } while (again_);
+}

@@ -4,6 +4,8 @@
 // favourites menu item and a popup at the mouse.
 //
 // Main thread only.
+#include <functional>
+
 #include "platform/vcl/Graphics.h"
 
 class IResourcePageHost;
@@ -39,3 +41,18 @@ Byte PrepareFavoriteMenuItem(TMenuItem* item, bool favoritesCategory, bool hasSe
 
 // Shows the menu at the mouse.
 void PopupAtMouse(TPopupMenu* menu);
+
+// One fill of a view's list at a time. The fills let pending messages run,
+// so a category chosen meanwhile would start a second fill that clears the
+// list the first goes on filling. Run(fill) fills now, or, while a fill
+// runs, only notes that the list is out of date; the running one then
+// fills again (with the view's latest choice) until nothing was noted.
+class TResourceFillGate {
+public:
+  void Run(const std::function<void()>& fill);
+  bool Filling() const { return filling_; }
+
+private:
+  bool filling_ = false;
+  bool again_ = false;
+};

@@ -131,9 +131,12 @@ void TStyleResViewFrame::SelectStyleCategory(Byte code, const UnicodeString& cap
   CategoryCaption = caption;
   if (code == Category) return;
   Category = code;
-  if (code == static_cast<Byte>(TStyleCategory::Favorite)) FillFavoriteStyleView(List(), *FavoriteTypes);
-  else if (code == static_cast<Byte>(TStyleCategory::All)) FillStyleView(List(), caption, true);
-  else FillStyleView(List(), StyleCategoryName(code), false);
+  // Each pass fills the category chosen last.
+  fillGate_.Run([this] {
+    if (Category == static_cast<Byte>(TStyleCategory::Favorite)) FillFavoriteStyleView(List(), *FavoriteTypes);
+    else if (Category == static_cast<Byte>(TStyleCategory::All)) FillStyleView(List(), CategoryCaption, true);
+    else FillStyleView(List(), StyleCategoryName(Category), false);
+  });
 }
 
 void TStyleResViewFrame::SetDependencies(const TResourceViewDeps& deps) {

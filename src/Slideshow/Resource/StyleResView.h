@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Common/VCLComponents/KXControls/SkinForm.h"
+#include "Slideshow/Resource/ResViewCommon.h"
 #include "Slideshow/Resource/ResourceViews.h"
 #include "companions/include/AVElement_TLB.h"
 #include "platform/rtl/Classes.h"
@@ -85,7 +86,8 @@ public:
   void SetTimelineService(TNVTimelineService* service) { TimelineService = service; }
   void SetPlayer(TVideoPlayer* player) { Player = player; }
 
-  // Fills the list for the category unless it is the current one.
+  // Fills the list for the category unless it is the current one. Chosen
+  // while a fill runs, it is filled when that fill ends (only the latest).
   void SelectStyleCategory(Byte code, const UnicodeString& caption);
 
   // ---- IResourceView (the panel's side)
@@ -181,6 +183,7 @@ private:
   void ReportFailedSprite();
 
   IResourcePageHost* host_ = nullptr;
+  TResourceFillGate fillGate_;
   std::unique_ptr<TStringList> samplePhotos_;
   TComPtr<IFlashSprite> previewSprite_;
 };

@@ -129,16 +129,21 @@ UnicodeString TTranslationResViewFrame::TransitionIdOf(TListItem* item) const {
 // ---- Filling -------------------------------------------------------------------------------------
 void TTranslationResViewFrame::FillOnce() {
   if (Filled) return;
-  FillTransitionView(*pvResource, Category, CategoryCaption);
   Filled = true;
+  Refill();
 }
 
 void TTranslationResViewFrame::SelectTransitionCategory(Byte code, const UnicodeString& caption) {
   if (SameText(caption, CategoryCaption)) return;
   Category = code;
   CategoryCaption = caption;
-  FillTransitionView(*pvResource, code, caption);
   Filled = true;
+  Refill();
+}
+
+void TTranslationResViewFrame::Refill() {
+  // Each pass fills the category chosen last.
+  fillGate_.Run([this] { FillTransitionView(*pvResource, Category, CategoryCaption); });
 }
 
 // ---- Which transition ----------------------------------------------------------------------------

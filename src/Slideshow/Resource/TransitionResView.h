@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "Common/VCLComponents/KXControls/SkinForm.h"
+#include "Slideshow/Resource/ResViewCommon.h"
 #include "Slideshow/Resource/ResourceViews.h"
 #include "companions/include/NvBase_TLB.h"
 
@@ -59,7 +60,8 @@ public:
   UnicodeString GetTransitionToApply();
   // An item drawn uniformly over the whole list ("" for an empty list).
   UnicodeString GetRandomTransition();
-  // Refills the list unless the caption is the current one (A-Z case ignored).
+  // Refills the list unless the caption is the current one (A-Z case
+  // ignored). Chosen while a fill runs, it is filled when that fill ends.
   void SelectTransitionCategory(Byte code, const UnicodeString& caption);
   // Fills the list for the current category once.
   void FillOnce();
@@ -144,12 +146,14 @@ public:
 
 private:
   void CMShowingChanged(TMessage& m);
+  void Refill();
   bool Playing() const;
   // The selected clips of main row 0 (their indexes) and the main track's element count.
   Integer SelectedClips(std::vector<Integer>& indexes) const;
   Integer MainTrackCount() const;
 
   IResourcePageHost* host_ = nullptr;
+  TResourceFillGate fillGate_;
   TComPtr<ITimelineObj> previewObject_;
 };
 

@@ -434,6 +434,38 @@ TEST_F(StyleResViewTest, SameCategoryAgainKeepsTheList) {
   EXPECT_EQ(view->pvStyle->Items()->Count(), shipped);
 }
 
+TEST_F(StyleResViewTest, ACategoryChosenDuringAFillYieldsOnlyThatCategorysItems) {
+  auto captions = [this] {
+    std::vector<std::string> out;
+    TKXPhotoList* items = view->pvStyle->Items();
+    for (int i = 0; i < items->Count(); ++i) out.push_back(N(items->GetItem(i)->Caption()));
+    return out;
+  };
+  const Byte collage = static_cast<Byte>(TStyleCategory::Collage);
+  view->SelectStyleCategory(collage, u"Collage");
+  const std::vector<std::string> alone = captions();
+  view->SelectStyleCategory(static_cast<Byte>(TStyleCategory::All), u"All Styles");
+  const size_t all = captions().size();
+  ASSERT_FALSE(alone.empty());
+  ASSERT_LT(alone.size(), all);
+  view->SelectStyleCategory(static_cast<Byte>(TStyleCategory::Favorite), u"Favorite");
+
+  // The user picks Collage while the list of every style is being filled.
+  constexpr UINT kChoose = WM_APP + 27;
+  int nested = 0;
+  HWND chooser = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg != kChoose) return;
+    ++nested;
+    view->SelectStyleCategory(collage, u"Collage");
+  });
+  PostMessage(chooser, kChoose, 0, 0);
+  view->SelectStyleCategory(static_cast<Byte>(TStyleCategory::All), u"All Styles");
+  DeallocateHWnd(chooser);
+  EXPECT_EQ(nested, 1) << "the choice came during the fill";
+  EXPECT_EQ(view->Category, collage);
+  EXPECT_EQ(captions(), alone);
+}
+
 TEST_F(StyleResViewTest, FavouritesAreAddedAndRemovedOnlyInTheFavouritesCategory) {
   view->SelectStyleCategory(static_cast<Byte>(TStyleCategory::All), u"All Styles");
   ASSERT_GE(view->pvStyle->Items()->Count(), 2);
