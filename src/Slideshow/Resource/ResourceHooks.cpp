@@ -4,6 +4,7 @@
 #include "Slideshow/Resource/MotionLibrary.h"
 #include "Slideshow/Resource/ResEditUtils.h"
 #include "Slideshow/Resource/StyleRes.h"
+#include "Slideshow/Resource/TransitionResView.h"
 #include "project/NVTimelineService.h"
 #include "project/ProjectFrontHooks.h"
 
@@ -14,4 +15,6 @@ void InstallResourceHooks() {
   });
   SetRandomNonZeroProc([](Integer max) { return ResourceRandomNonZero(max); });
   SetDefaultMotionNameProc([](Integer index, Integer maxChars) { return GetDefaultMotionName(index, maxChars + 1); });
+  // Resource panel views
+  RegisterResourceViews();
 }

@@ -5,6 +5,7 @@
 // show an empty area.
 #include "Common/VCLComponents/KXControls/KXPanel.h"
 #include "Slideshow/Resource/ResourceMgrFrame.h"
+#include "Slideshow/Resource/TransitionResView.h"
 #include "app/demo/DemoSections.h"
 
 namespace {
@@ -26,6 +27,8 @@ TResourceMgrFrame* Panel(TWinControl* host, const UnicodeString& name, int left,
 
 void Build(TWinControl* host) {
   AddDemoTitle(host, u"lblDemoResPanel");
+  // The views built so far, as the program registers them at start-up.
+  RegisterResourceViews();
   Panel(host, u"pnlDemoResAdvanced", 0, 1, 2);
   Panel(host, u"pnlDemoResStandard", kPanelWidth + 20, 0, 6);
 }

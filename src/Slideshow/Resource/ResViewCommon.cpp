@@ -1,0 +1,64 @@
+#include "Slideshow/Resource/ResViewCommon.h"
+
+#include "Common/VCLComponents/KXControls/KXPhotoView.h"
+#include "Slideshow/Resource/ResourcePageHost.h"
+#include "core/MultiLang.h"
+#include "platform/user/Windows.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
+
+void SetUpResourcePhotoView(TKXPhotoView* view) {
+  view->SetBorderStyle(bsNone);
+  view->SetMultiSelect(true);
+  view->SetReadOnly(true);
+  view->SetCanDragPhoto(true);
+  view->SetCanChangeOrder(false);
+  view->IconOptions()->SetAutoArrange(true);
+  view->SetThumbnailSize(tsCustom);
+  view->SetCustomThumbWidth(60);
+  view->SetCustomThumbHeight(45);
+}
+
+TResourceHourglass::TResourceHourglass() {
+  if (!Screen) return;
+  saved_ = Screen->Cursor();
+  Screen->SetCursor(crHourGlass);
+}
+
+TResourceHourglass::~TResourceHourglass() {
+  if (Screen) Screen->SetCursor(saved_);
+}
+
+bool TakeResourceDrop(IResourcePageHost* host) {
+  if (!host || !host->GetDropped()) return false;
+  host->SetDropped(false);
+  return true;
+}
+
+Byte PrepareFavoriteMenuItem(TMenuItem* item, bool favoritesCategory, bool hasSelection) {
+  item->SetCaption(GetLangString(favoritesCategory ? u"INF_RemoveFromFavorite" : u"INF_AddToFavorite"));
+  item->SetEnabled(hasSelection);
+  return favoritesCategory ? 0 : 1;
+}
+
+void PopupAtMouse(TPopupMenu* menu) {
+  POINT at{};
+  GetCursorPos(&at);
+  menu->Popup(at.x, at.y);
+}
+
+void TResourceFillGate::Run(const std::function<void()>& fill) {
+  if (filling_) {
+    again_ = true;
+    return;
+  }
+  filling_ = true;
+  struct TEnd {
+    bool& flag;
+    ~TEnd() { flag = false; }
+  } end{filling_};
+  do {
+    again_ = false;
+    fill();
+  } while (again_);
+}
