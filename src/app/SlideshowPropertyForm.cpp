@@ -153,7 +153,18 @@ TPreviewFit FitPreviewRect(const TRect& area, Integer aspect) {
 
 // ---- The dialog ---------------------------------------------------------------------------------
 TSlideshowPropertyForm::TSlideshowPropertyForm(TComponent* owner) : TSkinForm(owner) {}
-TSlideshowPropertyForm::~TSlideshowPropertyForm() = default;
+// The controls outlive this part of the form while it is taken apart (a
+// focused edit still hears that it lost the focus): their handlers, which
+// call into this part, go first.
+TSlideshowPropertyForm::~TSlideshowPropertyForm() {
+  if (cbxSlideshowList) cbxSlideshowList->OnChange = nullptr;
+  if (pcSlideshow) pcSlideshow->OnChange = nullptr;
+  if (edtSlideshowName) edtSlideshowName->OnExit = nullptr;
+  if (rbImage) rbImage->OnClick = nullptr;
+  if (rbColor) rbColor->OnClick = nullptr;
+  if (cbxColorBox) cbxColorBox->OnChange = nullptr;
+  if (bePath) bePath->OnButtonClick = nullptr;
+}
 
 void TSlideshowPropertyForm::SkinFormCreate(TObject*) {
   TranslateForm(this);
