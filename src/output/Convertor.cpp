@@ -487,8 +487,7 @@ void TConvertorForm::FinishPhase(TBuildPhase phase) {
   if (phase == TBuildPhase::FileFinished) {
     if (finishedSteps_ != stepCount_) return;
     shutdown();
-    if (!abandoned_) (promptProc ? promptProc(this, text, TBuildPrompt::Success)
-                                 : DefaultPrompt(this, text, TBuildPrompt::Success));
+    Prompt(text, TBuildPrompt::Success);
     ShowInFileBrowser(lastOutputFile_);
     SetModalResult(mrOk);
     return;
@@ -496,8 +495,7 @@ void TConvertorForm::FinishPhase(TBuildPhase phase) {
   WideDeleteFolder(BuildTempFolder(), 0, true);
   shutdown();
   pbSubProgress->SetPosition(pbSubProgress->Max());
-  if (!abandoned_) (promptProc ? promptProc(this, text, TBuildPrompt::Success)
-                               : DefaultPrompt(this, text, TBuildPrompt::Success));
+  Prompt(text, TBuildPrompt::Success);
   SetModalResult(mrOk);
   WordBool makeFolder = false, iso = false;
   if (dvdSetting_) {
