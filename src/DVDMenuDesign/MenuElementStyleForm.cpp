@@ -88,6 +88,7 @@ void TMenuElementStyleForm::AfterConstruction() {
   TSkinFrame::AfterConstruction();
   TranslateFrame(this);
   pv->SetReadOnly(true);
+  pv->SetHideLabels(true);  // the items carry no captions
   pv->OnClick = [this](TObject* s) { pvClick(s); };
   pv->OnDblClick = nullptr;  // a double click chooses nothing more
   pv->OnInfoTip = [](TObject*, TListItem* item, UnicodeString& tip) {

@@ -18,12 +18,13 @@
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Forms.h"
 #include "project/NVProject.h"
 
 namespace {
 
-// The dialog's sheet, with a title line above it.
-constexpr int kWidth = 535, kHeight = 24 + 325;
+// The dialog's sheet with a title line above it; the style views lower.
+constexpr int kWidth = 535, kHeight = 24 + 325, kStyleHeight = 24 + 230;
 
 // Four slideshows of two photos each, plain colour fields with a band.
 TNVProjDoc* SampleProject() {
@@ -58,20 +59,17 @@ TNVProjDoc* SampleProject() {
   return project.get();
 }
 
-// The designer the tabs work on, made once on a hidden panel of the first
-// section's host.
+// The designer the tabs work on, made once out of sight.
 TDVDMenuDesignFrame* SampleDesigner(TWinControl* host) {
   static TDVDMenuDesignFrame* designer = nullptr;
   if (designer) return designer;
   TNVProjDoc* doc = SampleProject();
   if (!doc) return nullptr;
   if (ProgramFolder.empty()) ProgramFolder = WideIncludeTrailingBackslash(ComMgrProgramFolder());
-  auto* hidden = new TKXPanel(host->Owner());
-  hidden->SetName(u"pnlDemoMenuStylesDesigner");
-  hidden->SetParent(host);
-  hidden->SetBounds(0, 0, 800, 470);
-  hidden->SetVisible(false);
-  designer = CreateDVDMenuDesignFrame(hidden, doc);
+  // A form never shown, freed with the page's form.
+  auto* offstage = new TForm(host->Owner());
+  offstage->SetBounds(0, 0, 800, 470);
+  designer = CreateDVDMenuDesignFrame(offstage, doc);
   designer->SetName(u"frmDemoMenuStylesDesigner");
   designer->SetLibraryPlaces(TMenuLibraryPlaces::Program());
   designer->SetAspect(3);
@@ -139,9 +137,9 @@ void WaitForThumbnail(TWinControl* host) {
 }
 
 const bool kFrames = RegisterDemoSection(
-    {"menustyles", 10, kWidth, kHeight, [](TWinControl* host) { BuildStyle(host, TMenuStyleKind::Frames); }, nullptr});
+    {"menustyles", 10, kWidth, kStyleHeight, [](TWinControl* host) { BuildStyle(host, TMenuStyleKind::Frames); }, nullptr});
 const bool kButtons = RegisterDemoSection(
-    {"menustyles", 20, kWidth, kHeight, [](TWinControl* host) { BuildStyle(host, TMenuStyleKind::Buttons); },
+    {"menustyles", 20, kWidth, kStyleHeight, [](TWinControl* host) { BuildStyle(host, TMenuStyleKind::Buttons); },
      nullptr});
 const bool kThumbnail = RegisterDemoSection({"menustyles", 30, kWidth, kHeight, &BuildThumbnail, &WaitForThumbnail});
 
