@@ -75,6 +75,7 @@ TDVDMenuDesignFrame* SampleDesigner(TWinControl* host) {
   designer->SetAspect(3);
   designer->ReloadMenu();
   designer->ShowPage(0);
+  offstage->Hide();  // showing the designer showed its form
   return designer;
 }
 
