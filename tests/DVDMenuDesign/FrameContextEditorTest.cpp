@@ -77,7 +77,7 @@ protected:
     designer = nullptr;
     NewProject(count);
   }
-  std::pair<TMediaTime, TMediaTime> Stored(int index) {
+  std::pair<TMediaTime, TMediaTime> Cover(int index) {
     TMediaTime start = 0, end = 0;
     doc->GetSlideshowThumbTime(doc->GetSlideshow(index).Get(), start, end);
     return {start, end};
@@ -105,11 +105,11 @@ TEST_F(FrameContextEditorTest, ASlideshowWithoutRangeGetsTheFirstTwentySeconds) 
       std::pair<int, int> cuts;
     } const cases[] = {{0, 4 * kSecond, {0, 100}}, {1, 20 * kSecond, {0, 25}}};
     for (const auto& c : cases) {
-      ASSERT_EQ(Stored(c.index), (std::pair<TMediaTime, TMediaTime>{-1, -1}));
+      ASSERT_EQ(Cover(c.index), (std::pair<TMediaTime, TMediaTime>{-1, -1}));
       TFrameContextEditorForm* editor = Editor(mode, c.index);
       EXPECT_EQ(editor->cbxSlideshow->ItemIndex(), c.index);
       EXPECT_TRUE(editor->rbUseVideo->Checked());
-      EXPECT_EQ(Stored(c.index), (std::pair<TMediaTime, TMediaTime>{0, c.end})) << c.index;
+      EXPECT_EQ(Cover(c.index), (std::pair<TMediaTime, TMediaTime>{0, c.end})) << c.index;
       EXPECT_EQ(Cuts(editor), c.cuts) << c.index;
       EXPECT_EQ(N(editor->lblEndValue->Caption()), N(FormatDuration100ns(c.end))) << c.index;
     }
@@ -138,7 +138,7 @@ TEST_F(FrameContextEditorTest, ASevenMinuteRangeIsCutToSixInTheMenuOnly) {
       EXPECT_EQ(context->GetEnd(), c.contextEnd);
     }
     // Nothing is written until the content is saved.
-    EXPECT_EQ(Stored(1), (std::pair<TMediaTime, TMediaTime>{0, 420 * kSecond}));
+    EXPECT_EQ(Cover(1), (std::pair<TMediaTime, TMediaTime>{0, 420 * kSecond}));
     // A range set on the bar is held to 6 minutes in both homes.
     editor->vbt->SetCutEndPos(100);
     editor->vbt->OnCutButtonUp(editor->vbt);
@@ -162,7 +162,7 @@ TEST_F(FrameContextEditorTest, ASlideshowOfNoLengthShowsBothCutsAtZero) {
     EXPECT_FALSE(editor->vbt->Enabled());
     EXPECT_FALSE(editor->btnPlay->Enabled());
     editor->ApplyChanges();
-    EXPECT_EQ(Stored(1), (std::pair<TMediaTime, TMediaTime>{0, 0}));
+    EXPECT_EQ(Cover(1), (std::pair<TMediaTime, TMediaTime>{0, 0}));
     EXPECT_EQ(doc->GetSlideshowThumbMode(1), 0);
   }
 }
@@ -249,7 +249,7 @@ TEST_F(FrameContextEditorTest, ARangeSaveWritesTheCoverAndInTheMenuTheFrame) {
     editor->vbt->SetCutStartPos(25);
     editor->ApplyChanges();
     EXPECT_EQ(doc->GetSlideshowThumbMode(2), 0);
-    EXPECT_EQ(Stored(2), (std::pair<TMediaTime, TMediaTime>{10 * kSecond, 30 * kSecond}));
+    EXPECT_EQ(Cover(2), (std::pair<TMediaTime, TMediaTime>{10 * kSecond, 30 * kSecond}));
     EXPECT_EQ(editor->vbt->Position(), 25);
     if (mode == TFrameContentMode::Menu) {
       TDVDMenuPageFrameContextProperty* context = designer->FrameContexts()->Items(2);
@@ -334,7 +334,7 @@ TEST_F(FrameContextEditorTest, BothDialogsHoldTheEditor) {
   tab->vbt->SetCutEndPos(50);
   form->pcEditMenu->SetActivePage(form->tsButtonStyle);
   form->pcEditMenuChange(form->pcEditMenu);
-  EXPECT_EQ(Stored(1), (std::pair<TMediaTime, TMediaTime>{0, 2 * kSecond}));
+  EXPECT_EQ(Cover(1), (std::pair<TMediaTime, TMediaTime>{0, 2 * kSecond}));
   EXPECT_EQ(designer->FrameContexts()->Items(1)->GetEnd(), 2 * kSecond);
   if (const char* shots = std::getenv("LUMIVO_SHELL_SHOTS")) {
     form->pcEditMenu->SetActivePage(form->tsThumbnail);
@@ -346,6 +346,7 @@ TEST_F(FrameContextEditorTest, BothDialogsHoldTheEditor) {
   delete form;
 
   auto* properties = CreateSkinned<TSlideshowPropertyForm>(nullptr);
+  made.push_back(properties);
   properties->SetAspect(3);
   properties->SetDocument(doc.get());
   doc->SetCurrentSlideshowIndex(2);
@@ -363,12 +364,52 @@ TEST_F(FrameContextEditorTest, BothDialogsHoldTheEditor) {
   EXPECT_TRUE(editor->vbt->Enabled());
   editor->vbt->SetCutStartPos(25);
   ASSERT_TRUE(properties->ApplyGeneral());
-  EXPECT_EQ(Stored(2), (std::pair<TMediaTime, TMediaTime>{1 * kSecond, 4 * kSecond}));
+  EXPECT_EQ(Cover(2), (std::pair<TMediaTime, TMediaTime>{1 * kSecond, 4 * kSecond}));
   if (const char* shots = std::getenv("LUMIVO_SHELL_SHOTS")) {
     properties->Repaint();
     SaveWindowToPng(properties->Handle(), UTF8ToString(std::string(shots) + "/slideshow_thumbnail.png"));
   }
-  delete properties;
+}
+
+// On the properties dialog the current slideshow changes on the General
+// page while the Thumbnail page still shows the one before: what the page
+// shows is saved into the slideshow it shows, never into the new current one.
+TEST_F(FrameContextEditorTest, ThePropertiesPageSavesIntoTheSlideshowItShows) {
+  NewProject(2);
+  const UnicodeString picture = Png("cover.png", 120, 90, 0xFF3070D0u);
+  doc->SetCurrentSlideshowIndex(0);
+  auto* properties = CreateSkinned<TSlideshowPropertyForm>(nullptr);
+  made.push_back(properties);
+  properties->SetAspect(3);
+  properties->SetDocument(doc.get());
+  properties->FillSlideshowList();
+  properties->LoadSlideshow(doc->GetSlideshow(0).Get());
+  properties->Show();
+  Pump();
+  properties->pcSlideshow->SetActivePage(properties->tsThumbnail);
+  properties->pcSlideshowChange(properties->pcSlideshow);
+  auto* editor = Content<TFrameContextEditorForm>(properties->tsThumbnail);
+  ASSERT_NE(editor, nullptr);
+  {
+    TFileDialogScript script;
+    script.Choose({picture});
+    editor->beBackGroundImageButtonClick(editor->beBackGroundImage);
+  }
+  properties->pcSlideshow->SetActivePage(properties->tsGeneral);
+  properties->pcSlideshowChange(properties->pcSlideshow);
+  properties->cbxSlideshowList->SetItemIndex(1);
+  properties->cbxSlideshowListChange(properties->cbxSlideshowList);
+  ASSERT_EQ(doc->GetCurrentSlideshowIndex(), 1);
+  EXPECT_EQ(doc->GetSlideshowThumbMode(0), 1);
+  // Back on the page: the page saves first (still the first slideshow's
+  // picture), then shows the second slideshow.
+  properties->pcSlideshow->SetActivePage(properties->tsThumbnail);
+  properties->pcSlideshowChange(properties->pcSlideshow);
+  EXPECT_EQ(doc->GetSlideshowThumbMode(1), 0);
+  EXPECT_TRUE(doc->GetSlideshowThumbPath(1).empty());
+  EXPECT_EQ(doc->GetSlideshowThumbMode(0), 1);
+  EXPECT_EQ(editor->EditedSlideshow(), doc->GetSlideshow(1).Get());
+  EXPECT_TRUE(editor->rbUseVideo->Checked());
 }
 
 }  // namespace

@@ -17,10 +17,10 @@
 
 namespace menupagestest {
 
-class MenuStylesTest : public MenuPagesTest {
+class MenuStylesTest : public DesignerFrameTest {
 protected:
   void SetUp() override {
-    MenuPagesTest::SetUp();
+    DesignerFrameTest::SetUp();
     sinkBefore = SetSoundSinkOpener([](Integer rate, Integer channels, UnicodeString&) -> TSoundSinkPtr {
       return std::make_shared<TMemorySoundSink>(rate, channels);
     });
@@ -30,23 +30,15 @@ protected:
     for (TEditMenuTab tab : {TEditMenuTab::Thumbnail, TEditMenuTab::FrameStyle, TEditMenuTab::ButtonStyle})
       SetEditMenuTabFactory(tab, {});
     SetSlideshowThumbnailEditorFactory(nullptr);
-    MenuPagesTest::TearDown();
+    DesignerFrameTest::TearDown();
     SetSoundSinkOpener(sinkBefore);
   }
 
-  // The designer over the project as it stands (made with NewProject).
+  // The designer over the project as it stands (made with NewProject),
+  // entered at 16:9.
   TDVDMenuDesignFrame* Designer() {
-    TForm* form = Host(820, 500);
-    auto* frame = CreateSkinned<TDVDMenuDesignFrame>(form);
-    frame->SetParent(form);
-    frame->SetAlign(alClient);
-    frame->SetLibraryPlaces(Places());
-    frame->SetDocument(doc.get());
-    frame->SetAspect(3);
-    Pump();
-    frame->ReloadMenu();
-    frame->ShowPage(0);
-    Pump();
+    TDVDMenuDesignFrame* frame = Frame(3);
+    Enter(frame);
     return frame;
   }
   TEditDVDMenuContext Context(TDVDMenuDesignFrame* frame, int page = 0) {
