@@ -393,11 +393,9 @@ void TFrameContextEditorForm::PlayerProgress() {
   SetPosition(position);
 }
 
-void TFrameContextEditorForm::PlayerComplete() {
-  Player->Stop();
-  SetPosition(0);
-  ShowPlayButton(true);
-}
+// The end of the source: stopped at the cut start, as the position never
+// leaves the cut range (0 would start the next play outside it).
+void TFrameContextEditorForm::PlayerComplete() { StopPlayback(); }
 
 void TFrameContextEditorForm::ShowRangeLabels() {
   const double duration = double(EditedDuration());

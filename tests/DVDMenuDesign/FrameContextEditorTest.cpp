@@ -23,6 +23,7 @@
 #include "DVDMenuDesign/MenuElementStyleForm.h"
 #include "DVDMenuDesign/MenuStylesTestSupport.h"
 #include "NVControls/PlayView.h"
+#include "NVControls/PlayerTestSupport.h"
 #include "core/GlobalHelpers.h"
 #include "core/WideFileUtils.h"
 #include "platform/display/Display.h"
@@ -314,6 +315,39 @@ TEST_F(FrameContextEditorTest, PlayPauseAndStop) {
   // The position stays inside the cuts.
   editor->vbt->SetPosition(90);
   EXPECT_EQ(editor->vbt->Position(), 80);
+}
+
+// The preview's progress moves the position until the cut end, where the
+// preview stops back at the cut start; the end of playback puts it at 0.
+TEST_F(FrameContextEditorTest, ProgressStopsAtTheCutEnd) {
+  NewProject(1);
+  AddTimedSlideshow(40);
+  playertest::FakePlayerFactory players;
+  TFrameContextEditorForm* editor = Editor(TFrameContentMode::Scene, 1);
+  playertest::TFakePlayer& player = players.Last();
+  editor->vbt->SetCutEndPos(60);
+  editor->vbt->SetCutStartPos(20);
+  editor->btnPlay->Click();
+  ASSERT_TRUE(editor->Player->IsPlaying());
+  struct {
+    double percent;
+    int position;
+    bool playing;
+  } const steps[] = {{20, 20, true}, {41.6, 42, true}, {59.4, 59, true}, {60.2, 20, false}};
+  for (const auto& step : steps) {
+    player.Take();
+    player.SendProgress(step.percent, 40);
+    EXPECT_EQ(editor->vbt->Position(), step.position) << step.percent;
+    EXPECT_EQ(editor->Player->IsPlaying(), step.playing) << step.percent;
+    // Following the player never seeks it.
+    if (step.playing) EXPECT_EQ(player.Take(), std::vector<std::string>{}) << step.percent;
+  }
+  EXPECT_TRUE(editor->btnPlay->Visible());
+  editor->btnPlay->Click();
+  player.Send(npeComplete);
+  EXPECT_EQ(editor->vbt->Position(), 20);  // kept inside the cuts
+  EXPECT_TRUE(editor->Player->IsStopped());
+  EXPECT_TRUE(editor->btnPlay->Visible());
 }
 
 // The dialog's Thumbnail tab edits the selected frame's slideshow and saves
