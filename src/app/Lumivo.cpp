@@ -1,6 +1,6 @@
 // Program entry: the hooks the start-up needs (exceptions of worker threads,
-// the skin engine, the file dialogs' window, the stage pages), then the main
-// block.
+// the skin engine, the file dialogs' window, the stage pages, the DVD menu
+// dialog's style and thumbnail tabs), then the main block.
 #include "Common/VCLComponents/KXControls/KXClasses.h"
 #include "Common/VCLComponents/KXControls/KXFileDialog.h"
 #include "Common/VCLComponents/KXControls/KXSkinEngine.h"
