@@ -130,9 +130,10 @@ void TEditDVDMenuForm::ShowCurrentTab() {
       site.Sheet = Sheet(currentTab_);
       site.Context = &context_;
       site.SelectLast = selectLast_;
-      if (currentTab_ == TEditMenuTab::Thumbnail) site.FrameNumber = ThumbnailFrameNumber();
       if (currentTab_ == TEditMenuTab::FrameStyle || currentTab_ == TEditMenuTab::ButtonStyle)
         site.PictureFile = SelectedPictureFile();
+      if (currentTab_ == TEditMenuTab::Thumbnail || currentTab_ == TEditMenuTab::FrameStyle)
+        site.FrameNumber = ThumbnailFrameNumber();
       tabs_[index] = factory(site);
     }
   }

@@ -45,7 +45,8 @@ struct TEditMenuTabSite {
   TKXTabSheet* Sheet = nullptr;
   const TEditDVDMenuContext* Context = nullptr;
   bool SelectLast = false;  // for the Text tab
-  // The Thumbnail tab's frame number (1-based), from the page's selection.
+  // The Thumbnail and Frame Style tabs' frame number (1-based), from the
+  // page's selection.
   int FrameNumber = 1;
   // The style tabs' current picture file, from the page's selection.
   UnicodeString PictureFile;

@@ -1,9 +1,10 @@
 // Program entry: the hooks the start-up needs (exceptions of worker threads,
-// the skin engine, the file dialogs' window, the stage pages), then the main
-// block.
+// the skin engine, the file dialogs' window, the stage pages, the DVD menu
+// dialog's style and thumbnail tabs), then the main block.
 #include "Common/VCLComponents/KXControls/KXClasses.h"
 #include "Common/VCLComponents/KXControls/KXFileDialog.h"
 #include "Common/VCLComponents/KXControls/KXSkinEngine.h"
+#include "DVDMenuDesign/MenuStyleTabs.h"
 #include "Organize/Organize.h"
 #include "app/ProgramMain.h"
 #include "core/WideFileUtils.h"
@@ -19,5 +20,8 @@ int main(int argc, char** argv) {
   RegisterFileDialogWindow();
   // The organize stage plugs into the main window.
   RegisterOrganizePage();
+  // menu styles: the Edit DVD Menu dialog's style and thumbnail tabs, and
+  // the slideshow properties dialog's thumbnail page.
+  InstallMenuStyleTabs();
   return ProgramMain();
 }
