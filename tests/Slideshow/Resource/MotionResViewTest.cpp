@@ -484,6 +484,7 @@ TEST_F(MotionResViewTest, ThePanelMakesTheViewAndHandsItItsNeighbours) {
   IResourceView* made = MakeResourceView(TResourceType::Motion, panel);
   auto* frame = dynamic_cast<TMotionResViewFrame*>(made);
   ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->pvMotionStyle->HoverTime(), 6) << "from the design";
   TResourceViewDeps deps;
   deps.Host = &host;
   deps.Service = service.get();
