@@ -146,7 +146,8 @@ void TMotionResViewFrame::SelectMotionSource(Byte code) {
   if (code == Source) return;
   Source = code;
   Refill();
-  cbMotionType->SetItemIndex(code);
+  // A source chosen during the fill is the one listed now.
+  cbMotionType->SetItemIndex(Source);
 }
 
 void TMotionResViewFrame::RefreshMotionSource() {

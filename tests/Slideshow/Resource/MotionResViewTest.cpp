@@ -478,6 +478,30 @@ TEST_F(MotionResViewTest, SourcesListThePresetsOrTheFavouritesOnce) {
   DeInitMotionMgr();
 }
 
+TEST_F(MotionResViewTest, ASourceChosenDuringAFillYieldsOnlyThatSourcesItems) {
+  ASSERT_TRUE(InitMotionMgr());
+  ASSERT_TRUE(AddFavoriteMotion(4));
+  view->SelectCategory(0, u"Favorites");
+  // The user picks the favourites while every preset is being listed.
+  constexpr UINT kChoose = WM_APP + 28;
+  int nested = 0;
+  HWND chooser = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg != kChoose) return;
+    ++nested;
+    view->SelectCategory(0, u"Favorites");
+  });
+  PostMessage(chooser, kChoose, 0, 0);
+  view->SelectCategory(1, u"All Motions");
+  DeallocateHWnd(chooser);
+  EXPECT_EQ(nested, 1) << "the choice came during the fill";
+  EXPECT_EQ(view->Source, static_cast<Byte>(TMotionSource::Favorite));
+  EXPECT_TRUE(view->ShowsFavorites()) << "the source box shows what is listed";
+  ASSERT_EQ(view->pvMotionStyle->Items()->Count(), 1);
+  EXPECT_EQ(view->MotionIdOf(view->pvMotionStyle->Items()->GetItem(0)), 4);
+  view->pvMotionStyle->Items()->ClearPhotos();
+  DeInitMotionMgr();
+}
+
 TEST_F(MotionResViewTest, ThePanelMakesTheViewAndHandsItItsNeighbours) {
   RegisterResourceViews();
   TForm* panel = MakeForm(700, 0, 300, 300);
