@@ -229,6 +229,19 @@ TEST_F(MotionResViewTest, TheProgressWindowShowsAbove20ClipsCancelsAndIsFreed) {
     EXPECT_TRUE(IsWindowEnabled(view->Handle()));
     EXPECT_TRUE(RowsMatchTracks());
   }
+  // Over every clip the bar shows the clip's index: a video's is skipped.
+  Clips("pv" + std::string(20, 'p'));
+  std::vector<Integer> positions;
+  onUsage = [&](const std::string& event) {
+    if (TProgressMsgForm* progress = LiveProgress(); progress && event == "apply_motion")
+      positions.push_back(progress->Position());
+  };
+  view->miApplyToAllClick(nullptr);
+  onUsage = nullptr;
+  ASSERT_EQ(positions.size(), 21u);
+  EXPECT_EQ(positions[0], 0);
+  EXPECT_EQ(positions[1], 2);
+  EXPECT_EQ(positions.back(), 21);
 }
 
 TEST_F(MotionResViewTest, RandomMotionsDrawOverTheWholeListAndTakeOneForZero) {
