@@ -6,6 +6,7 @@
 #include "Common/VCLComponents/KXControls/KXPhotoView.h"
 #include "NVControls/NVTimelineCtrl.h"
 #include "Slideshow/Resource/Favorites.h"
+#include "Slideshow/Resource/MotionResView.h"
 #include "Slideshow/Resource/PhotoViewResourceList.h"
 #include "Slideshow/Resource/ResControlUtils.h"
 #include "Slideshow/Resource/ResEditUtils.h"
@@ -388,16 +389,12 @@ void TTranslationResViewFrame::pvResourceStartDrag(TObject*, TDragObject*&) {
 
 TTranslationResViewFrame* CreateTranslationResViewFrame(TWinControl* parent, IResourcePageHost* host,
                                                         TNVTimelineService* service, TVideoPlayer* player) {
-  auto* view = CreateSkinned<TTranslationResViewFrame>(parent);
-  view->SetHost(host);
-  view->SetTimelineService(service);
-  view->SetPlayer(player);
-  view->SetParent(parent);
-  view->SetAlign(alClient);
-  return view;
+  return CreateResourceViewFrame<TTranslationResViewFrame>(parent, host, service, player);
 }
 
 void RegisterResourceViews() {
+  // The motion view
+  RegisterMotionResView();
   SetResourceViewMaker(TResourceType::Transition, [](TWinControl* panel) -> IResourceView* {
     return CreateTranslationResViewFrame(panel, nullptr, nullptr, nullptr);
   });

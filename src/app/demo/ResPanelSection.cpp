@@ -4,6 +4,7 @@
 // the style type (the style categories). Types whose view is not built yet
 // show an empty area.
 #include "Common/VCLComponents/KXControls/KXPanel.h"
+#include "Slideshow/Resource/MotionLibrary.h"
 #include "Slideshow/Resource/ResourceMgrFrame.h"
 #include "Slideshow/Resource/TransitionResView.h"
 #include "app/demo/DemoSections.h"
@@ -29,6 +30,8 @@ void Build(TWinControl* host) {
   AddDemoTitle(host, u"lblDemoResPanel");
   // The views built so far, as the program registers them at start-up.
   RegisterResourceViews();
+  // The motion view lists the presets of the motion library.
+  InitMotionMgr();
   Panel(host, u"pnlDemoResAdvanced", 0, 1, 2);
   Panel(host, u"pnlDemoResStandard", kPanelWidth + 20, 0, 6);
 }
