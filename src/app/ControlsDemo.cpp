@@ -120,6 +120,7 @@ constexpr char kUsage[] =
     "  --page organize        the organize stage on a generated project\n"
     "  --page options         the options, slideshow property and import dialogs\n"
     "  --page menudesign      the DVD menu design surface on a sample project\n"
+    "  --page menutabs        the DVD menu dialog's background and music tabs\n"
     "  --page build           the build dialog making movie files of a generated project\n"
     "  --screenshot out.png   writes the page to a PNG file and exits (controls: the\n"
     "                         form with its pop-up menu open; skinned: the screen\n"
@@ -503,6 +504,8 @@ int main(int argc, char** argv) {
       page == "options" || page == "menudesign" ||
       page == "respanel")
     return RunSectionPage(page, screenshot, expect);
+  // menu tabs: the Edit DVD Menu dialog's background and music tabs.
+  if (page == "menutabs") return RunSectionPage(page, screenshot, expect);
   if (page != "controls") {
     std::fprintf(stderr, "%s", kUsage);
     return 2;

@@ -5,6 +5,8 @@
 // and the dialog refusing to close without a file.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "Common/VCLComponents/KXControls/KXCheckBox.h"
 #include "Common/VCLComponents/KXControls/KXEdit.h"
 #include "Common/VCLComponents/KXControls/KXExtCtrls.h"
@@ -20,6 +22,7 @@
 #include "Slideshow/Resource/ResEditUtils.h"
 #include "core/ComMgr.h"
 #include "core/WideFileUtils.h"
+#include "platform/display/Display.h"
 #include "platform/vcl/Dialogs.h"
 
 namespace menupagestest {
@@ -389,6 +392,12 @@ TEST_F(MenuMusicTabTest, TheDialogMayNotCloseWhileTheBoxIsTickedWithoutAFile) {
   Pump();
   auto* tab = dynamic_cast<TAudioClipEditorFrame*>(form->tsBackMusic->Controls(0));
   ASSERT_NE(tab, nullptr);
+  if (const char* shots = std::getenv("LUMIVO_SHELL_SHOTS")) {
+    SettleFades();
+    form->Repaint();
+    Pump();
+    SaveWindowToPng(form->Handle(), UTF8ToString(std::string(shots) + "/menu_music_tab.png"));
+  }
   // A new menu comes with the program's default music.
   ASSERT_TRUE(tab->cbBackgroundMusic->Checked());
   ASSERT_NE(designer->PageProperties()->First()->Music.Get(), nullptr);

@@ -1,7 +1,8 @@
-// The menu design page's Edit DVD Menu section: the dialog's tabs on their
-// Background tab, editing a menu page whose background is a slideshow's
-// first half, over a sample project of two slideshows. The dialog's tab
-// control is shown in the page (the dialog itself stays hidden).
+// The menu tabs page: the Edit DVD Menu dialog's tabs, once on the
+// Background tab (a menu page whose background is a slideshow's first half)
+// and once on the Background Music tab (the program's default music,
+// trimmed), over a sample project of two slideshows. Each dialog's tab
+// control is shown in the page; the dialogs themselves stay hidden.
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr int kWidth = 560, kHeight = 372;
+constexpr int kWidth = 560, kHeight = 24 + 372;
 
 // A photo of a coloured sky over a hill.
 bool DrawPhoto(const std::filesystem::path& path, int index) {
@@ -67,6 +68,15 @@ TSample* Sample() {
     auto page = std::make_unique<TDVDMenuPageProperty>();
     page->Background = doc->GetSlideshow(0).As<ITimelineObj>();
     page->BackgroundEnd = doc->GetSlideshowDuration(0) / 2;
+    // The program's default music, its first half.
+    TComPtr<IAudio> music;
+    if (CreateAudioMedia(music, ComMgrProgramFolder() + u"Resource/Default.mp3")) {
+      TMediaTime length = 0;
+      const TComPtr<IAVMedia> media = music.As<IAVMedia>();
+      media->GetSourceLength(&length);
+      media->SetTrimOut(length / 2);
+      page->Music = music.As<ITimelineObj>();
+    }
     made->Pages.Add(std::move(page));
     made->Doc = std::move(doc);
     sample = std::move(made);
@@ -76,22 +86,31 @@ TSample* Sample() {
   return sample.get();
 }
 
-void Build(TWinControl* host) {
+// The dialog's tab control in host, on tab.
+void BuildDialog(TWinControl* host, TEditMenuTab tab, const char16_t* title, const char16_t* name) {
   TSample* sample = Sample();
   if (!sample) return;
+  AddDemoTitle(host, title);
   static TEditDVDMenuContext context;
   context.Document = sample->Doc.get();
   context.PageProperties = &sample->Pages;
   context.PageIndex = 0;
   auto* dialog = CreateSkinned<TEditDVDMenuForm>(host->Owner());
-  dialog->SetName(u"frmDemoEditDVDMenu");
-  dialog->SetContext(context, TEditMenuTab::Background, false);
+  dialog->SetName(name);
+  dialog->SetContext(context, tab, false);
   dialog->pcEditMenu->SetParent(host);
-  dialog->pcEditMenu->SetBounds(8, 8, dialog->pcEditMenu->Width(), dialog->pcEditMenu->Height());
+  dialog->pcEditMenu->SetBounds(8, 24, dialog->pcEditMenu->Width(), dialog->pcEditMenu->Height());
   dialog->ShowCurrentTab();
 }
 
-// For the picture: the player shows the range's first frame.
+void BuildBackground(TWinControl* host) {
+  BuildDialog(host, TEditMenuTab::Background, u"lblDemoMenuBackgroundTab", u"frmDemoMenuBackgroundTab");
+}
+void BuildMusic(TWinControl* host) {
+  BuildDialog(host, TEditMenuTab::BackMusic, u"lblDemoMenuMusicTab", u"frmDemoMenuMusicTab");
+}
+
+// For the picture: the background player shows the range's first frame.
 void Shown(TWinControl* host) {
   for (int i = 0; i < host->ControlCount(); ++i)
     if (auto* tabs = dynamic_cast<TKXPageControl*>(host->Controls(i)))
@@ -99,6 +118,7 @@ void Shown(TWinControl* host) {
         if (auto* tab = dynamic_cast<TBackGroundSettingForm*>(sheet->Controls(0))) WaitForDemoFrame(tab->Player);
 }
 
-const bool kRegistered = RegisterDemoSection({"menudesign", 20, kWidth, kHeight, &Build, &Shown});
+const bool kRegistered = RegisterDemoSection({"menutabs", 10, kWidth, kHeight, &BuildBackground, &Shown}) &&
+                         RegisterDemoSection({"menutabs", 20, kWidth, kHeight, &BuildMusic, nullptr});
 
 }  // namespace
