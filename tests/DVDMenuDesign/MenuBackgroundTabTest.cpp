@@ -155,6 +155,16 @@ TEST_F(MenuBackgroundTabTest, ARangeOverSixMinutesIsWarnedAndStoredAtSixMinutes)
     EXPECT_EQ(property.BackgroundStart, Sec(6) * c.start);
     EXPECT_EQ(property.BackgroundEnd, Sec(6) * c.storedEnd);
   }
+  // With the mouse: the end cut dragged to the bar's end, and let go.
+  TDVDMenuPageProperty property;
+  property.Background = show.As<ITimelineObj>();
+  property.BackgroundEnd = Sec(60);
+  TBackGroundSettingForm* tab = Tab(property);
+  DragCutTo(tab->vbt, cpCutEnd, tab->vbt->Width());
+  EXPECT_EQ(tab->vbt->CutEndPos(), 100);
+  EXPECT_TRUE(tab->pnlWarning->Visible());
+  EXPECT_EQ(tab->SlideshowRange(), (TPercentRange{0, 60}));
+  EXPECT_EQ(tab->PlayState(), 0) << "the range plays from its start";
 }
 
 // Each ranged kind keeps its own range while another kind is shown.
@@ -360,28 +370,8 @@ TEST_F(MenuBackgroundTabTest, PlayPlaysTheRangeAndStopsAtItsEnd) {
 // the user turns to another tab, in the default skin.
 TEST_F(MenuBackgroundTabTest, InTheDialogTheTabEditsTheCurrentPageAndCommitsOnTabChange) {
   NewProject(3);
-  TForm* host = Host(820, 500);
-  auto* designer = CreateSkinned<TDVDMenuDesignFrame>(host);
-  designer->SetParent(host);
-  designer->SetAlign(alClient);
-  designer->SetLibraryPlaces(Places());
-  designer->SetDocument(doc.get());
-  designer->SetAspect(3);
-  Pump();
-  designer->ReloadMenu();
-  designer->ShowPage(0);
-  Pump();
-  TEditDVDMenuContext context;
-  context.Designer = designer;
-  context.Document = doc.get();
-  context.Library = designer->Library();
-  context.FrameContexts = designer->FrameContexts();
-  context.PageProperties = designer->PageProperties();
-  context.Pages = designer->Pages();
-  auto* form = CreateSkinned<TEditDVDMenuForm>(designer);
-  form->SetContext(context, TEditMenuTab::Background, false);
-  form->Show();
-  Pump();
+  TDVDMenuDesignFrame* designer = nullptr;
+  TEditDVDMenuForm* form = OpenDialog(TEditMenuTab::Background, designer);
   SettleFades();
   auto* tab = dynamic_cast<TBackGroundSettingForm*>(form->tsBackground->Controls(0));
   ASSERT_NE(tab, nullptr);

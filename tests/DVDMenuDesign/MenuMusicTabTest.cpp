@@ -152,6 +152,12 @@ TEST_F(MenuMusicTabTest, TheTrimIsAtLeastOneSecond) {
     EXPECT_EQ(TrimOut(music.Get()), Sec(c.end / 100.0));
     EXPECT_GE(TrimOut(music.Get()) - TrimIn(music.Get()), Sec(1));
   }
+  // With the mouse: the end cut dragged onto the start stops 1 s after it.
+  tab->btnResetClick(tab->btnReset);
+  DragCutTo(tab->vtbAudio, cpCutEnd, 0);
+  EXPECT_EQ(tab->vtbAudio->CutEndPos(), 100);
+  EXPECT_EQ(TrimIn(music.Get()), 0);
+  EXPECT_EQ(TrimOut(music.Get()), Sec(1));
 }
 
 // Music of 0.8 s cannot be trimmed: either cut springs back.
@@ -369,27 +375,8 @@ TEST_F(MenuMusicTabTest, VolumeMuteAndFadesGoToTheElement) {
 // preview on every commit and keeps the dialog open while the box is ticked
 // without a file.
 TEST_F(MenuMusicTabTest, TheDialogMayNotCloseWhileTheBoxIsTickedWithoutAFile) {
-  TForm* host = Host(820, 500);
-  auto* designer = CreateSkinned<TDVDMenuDesignFrame>(host);
-  designer->SetParent(host);
-  designer->SetAlign(alClient);
-  designer->SetLibraryPlaces(Places());
-  designer->SetDocument(doc.get());
-  designer->SetAspect(3);
-  Pump();
-  designer->ReloadMenu();
-  designer->ShowPage(0);
-  Pump();
-  TEditDVDMenuContext context;
-  context.Designer = designer;
-  context.Document = doc.get();
-  context.FrameContexts = designer->FrameContexts();
-  context.PageProperties = designer->PageProperties();
-  context.Pages = designer->Pages();
-  auto* form = CreateSkinned<TEditDVDMenuForm>(designer);
-  form->SetContext(context, TEditMenuTab::BackMusic, false);
-  form->Show();
-  Pump();
+  TDVDMenuDesignFrame* designer = nullptr;
+  TEditDVDMenuForm* form = OpenDialog(TEditMenuTab::BackMusic, designer);
   auto* tab = dynamic_cast<TAudioClipEditorFrame*>(form->tsBackMusic->Controls(0));
   ASSERT_NE(tab, nullptr);
   if (const char* shots = std::getenv("LUMIVO_SHELL_SHOTS")) {

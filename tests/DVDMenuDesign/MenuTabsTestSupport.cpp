@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "DVDMenuDesign/DVDMenuDesignFrame.h"
+#include "DVDMenuDesign/EditDVDMenuForm.h"
 #include "companions/ProjectModel/ModelTestSupport.h"
+#include "platform/vcl/VclTestSupport.h"
 
 namespace menupagestest {
 
@@ -22,7 +25,7 @@ void Put16(std::ofstream& out, std::uint16_t v) {
 }  // namespace
 
 void MenuTabsTest::SetUp() {
-  MenuPagesTest::SetUp();
+  DesignerFrameTest::SetUp();
   // Sound goes into memory; frames follow the fake message clock.
   before_ = SetSoundSinkOpener([this](Integer rate, Integer channels, UnicodeString& error) -> TSoundSinkPtr {
     if (soundless) {
@@ -36,9 +39,41 @@ void MenuTabsTest::SetUp() {
 }
 
 void MenuTabsTest::TearDown() {
-  MenuPagesTest::TearDown();
+  DesignerFrameTest::TearDown();
   SetSoundSinkOpener(before_);
   sinks.clear();
+}
+
+TEditDVDMenuForm* MenuTabsTest::OpenDialog(TEditMenuTab tab, TDVDMenuDesignFrame*& designer) {
+  designer = Frame(3);
+  Enter(designer);
+  TEditDVDMenuContext context;
+  context.Designer = designer;
+  context.Document = doc.get();
+  context.Library = designer->Library();
+  context.FrameContexts = designer->FrameContexts();
+  context.PageProperties = designer->PageProperties();
+  context.Pages = designer->Pages();
+  auto* form = CreateSkinned<TEditDVDMenuForm>(designer);
+  form->SetContext(context, tab, false);
+  form->Show();
+  Pump();
+  return form;
+}
+
+void MenuTabsTest::DragCutTo(TKXVideoTrackBar* bar, TCutPointer which, int x) {
+  const TRect r = bar->CutRect(which);
+  const int y = (r.Top + r.Bottom) / 2;
+  const TPoint from = bar->ClientToScreen(TPoint((r.Left + r.Right) / 2, y));
+  const TPoint to = bar->ClientToScreen(TPoint(x, y));
+  vcltest::MouseMove(from.X, from.Y);
+  Pump();
+  vcltest::LeftDown();
+  Pump();
+  vcltest::MouseMove(to.X, to.Y);
+  Pump();
+  vcltest::LeftUp();
+  Pump();
 }
 
 TComPtr<ITimeline> MenuTabsTest::AddSlideshowOf(double seconds) {

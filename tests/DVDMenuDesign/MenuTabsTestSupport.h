@@ -9,16 +9,27 @@
 #include <string>
 #include <vector>
 
+#include "Common/VCLComponents/KXControls/KXTrackBar.h"
+#include "DVDMenuDesign/EditDVDMenuEntry.h"
 #include "DVDMenuDesign/MenuPagesTestSupport.h"
 #include "platform/media/SoundSink.h"
 
+class TEditDVDMenuForm;
+
 namespace menupagestest {
 
-class MenuTabsTest : public MenuPagesTest {
+class MenuTabsTest : public DesignerFrameTest {
 protected:
   void SetUp() override;
   void TearDown() override;
 
+  // The designer over the test's project, entered, and the Edit DVD Menu
+  // dialog editing its first page, shown on tab without a modal loop (the
+  // caller frees it).
+  TEditDVDMenuForm* OpenDialog(TEditMenuTab tab, TDVDMenuDesignFrame*& designer);
+  // The user drags a cut of the bar with the mouse to x (the bar's client
+  // coordinates) and lets go.
+  void DragCutTo(TKXVideoTrackBar* bar, TCutPointer which, int x);
   // A slideshow of one photo shown for seconds, added to the project.
   TComPtr<ITimeline> AddSlideshowOf(double seconds);
   // A video file (no sound) of seconds, 64 x 48.
