@@ -314,6 +314,13 @@ TEST_F(MenuBackgroundTabTest, ACommitWritesTheBackgroundPicture) {
   EXPECT_TRUE(WideFileExists(written));
   EXPECT_EQ(N(WideExtractFilePath(written)), N(WideIncludeTrailingBackslash(SharedSettingsFolder)));
   EXPECT_FALSE(property.TemplateBackground);
+  // Opened again, the tab shows that very colour element.
+  {
+    TBackGroundSettingForm* again = Tab(property);
+    EXPECT_EQ(again->Kind(), Kind::Color);
+    EXPECT_EQ(again->ColorElement(), property.Background.Get());
+    EXPECT_EQ(again->cbxBackgroundColor->Selected(), TColor(0x3060C0));
+  }
 
   tab->rbUseSlideshow->Click();
   EXPECT_TRUE(tab->CommitBackground());
