@@ -132,15 +132,7 @@ void TClipArtRewViewFrame::PreviewClipArt(TObject* sender) {
   auto* list = dynamic_cast<TKXPhotoView*>(sender);
   if (!kit_.Host || !list || !list->Selected() || list->SelCount() != 1) return;
   const UnicodeString file = kit_.SceneOf(list->Selected());
-  if (!previewObject_) {
-    TComPtr<ITimelineObj> element;
-    if (!CreateEmptyClipArtObject(element) || !element) {
-      LogInfo(u"Failed to Create effect Object!");
-      return;
-    }
-    element->SetTimes(0, kResourcePreviewLength);
-    previewObject_ = element;
-  }
+  if (!TResMediaViewKit::MakePreviewElement(previewObject_, &CreateEmptyClipArtObject)) return;
   const TComPtr<IFlashClipArt> clip = previewObject_.As<IFlashClipArt>();
   if (!clip) return;
   const UnicodeString snapshot = kit_.Host->MakeCursorSnapshot();
@@ -245,8 +237,5 @@ void TClipArtRewViewFrame::pvClipartStartDrag(TObject*, TDragObject*&) {
 }
 
 TClipArtRewViewFrame* CreateClipArtRewViewFrame(TWinControl* parent) {
-  auto* view = CreateSkinned<TClipArtRewViewFrame>(parent);
-  view->SetParent(parent);
-  view->SetAlign(alClient);
-  return view;
+  return EmbedResourceView<TClipArtRewViewFrame>(parent);
 }

@@ -84,15 +84,7 @@ bool TEffectResViewFrame::ApplyEffect() {
 void TEffectResViewFrame::PreviewEffect(TObject* sender) {
   auto* list = dynamic_cast<TKXPhotoView*>(sender);
   if (!kit_.Host || !list || !list->Selected() || list->SelCount() != 1) return;
-  if (!previewObject_) {
-    TComPtr<ITimelineObj> element;
-    if (!CreateEmptyEffectObject(element) || !element) {
-      LogInfo(u"Failed to Create effect Object!");
-      return;
-    }
-    element->SetTimes(0, kResourcePreviewLength);
-    previewObject_ = element;
-  }
+  if (!TResMediaViewKit::MakePreviewElement(previewObject_, &CreateEmptyEffectObject)) return;
   const TComPtr<IFlashEffect> effect = previewObject_.As<IFlashEffect>();
   if (!effect || FAILED(effect->LoadFile(kit_.SceneOf(list->Selected())))) return;
   const UnicodeString snapshot = kit_.Host->MakeCursorSnapshot();
@@ -146,8 +138,5 @@ void TEffectResViewFrame::pvEffectStartDrag(TObject*, TDragObject*&) {
 }
 
 TEffectResViewFrame* CreateEffectResViewFrame(TWinControl* parent) {
-  auto* view = CreateSkinned<TEffectResViewFrame>(parent);
-  view->SetParent(parent);
-  view->SetAlign(alClient);
-  return view;
+  return EmbedResourceView<TEffectResViewFrame>(parent);
 }

@@ -150,8 +150,5 @@ void TIntroCreditResViewFrame::pvIntroCreditStartDrag(TObject*, TDragObject*&) {
 }
 
 TIntroCreditResViewFrame* CreateIntroCreditResViewFrame(TWinControl* parent) {
-  auto* view = CreateSkinned<TIntroCreditResViewFrame>(parent);
-  view->SetParent(parent);
-  view->SetAlign(alClient);
-  return view;
+  return EmbedResourceView<TIntroCreditResViewFrame>(parent);
 }

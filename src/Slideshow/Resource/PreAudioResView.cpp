@@ -121,8 +121,5 @@ void TPreAudioResViewFrame::pvPreAudioStartDrag(TObject*, TDragObject*&) {
 }
 
 TPreAudioResViewFrame* CreatePreAudioResViewFrame(TWinControl* parent) {
-  auto* view = CreateSkinned<TPreAudioResViewFrame>(parent);
-  view->SetParent(parent);
-  view->SetAlign(alClient);
-  return view;
+  return EmbedResourceView<TPreAudioResViewFrame>(parent);
 }

@@ -7,6 +7,7 @@
 #include "Slideshow/Resource/RQResource.h"
 #include "Slideshow/Resource/ResourcePageHost.h"
 #include "core/ComMgr.h"
+#include "core/LogUtils.h"
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -99,6 +100,18 @@ void TResMediaViewKit::ShowInserted() const {
 
 void TResMediaViewKit::RepaintTimeline() const {
   if (TNVTimeLineMgr* mgr = Mgr()) mgr->Invalidate();
+}
+
+bool TResMediaViewKit::MakePreviewElement(TComPtr<ITimelineObj>& element,
+                                          bool (*create)(TComPtr<ITimelineObj>&)) {
+  if (element) return true;
+  if (!create(element) || !element) {
+    element = nullptr;
+    LogInfo(u"Failed to Create effect Object!");
+    return false;
+  }
+  element->SetTimes(0, kResourcePreviewLength);
+  return true;
 }
 
 TRQResource& TResMediaViewKit::Library() {

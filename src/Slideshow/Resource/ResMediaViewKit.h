@@ -17,8 +17,10 @@
 #include <functional>
 #include <memory>
 
+#include "Common/VCLComponents/KXControls/SkinForm.h"
 #include "Slideshow/Resource/ResViewCommon.h"
 #include "Slideshow/Resource/ResourceViews.h"
+#include "companions/include/NvBase_TLB.h"
 #include "platform/rtl/System.h"
 
 class IResourcePageHost;
@@ -62,6 +64,15 @@ private:
   bool& flag_;
   bool before_;
 };
+
+// Makes a view frame as a client-aligned child of parent (owned by it).
+template <class T>
+T* EmbedResourceView(TWinControl* parent) {
+  T* view = CreateSkinned<T>(parent);
+  view->SetParent(parent);
+  view->SetAlign(alClient);
+  return view;
+}
 
 class TResMediaViewKit {
 public:
@@ -118,6 +129,10 @@ public:
   void ShowInserted() const;
   // The timeline repaints.
   void RepaintTimeline() const;
+
+  // The view's preview element: made by create on first need, playing 4 s
+  // from 0; false (logged) when it cannot be made.
+  static bool MakePreviewElement(TComPtr<ITimelineObj>& element, bool (*create)(TComPtr<ITimelineObj>&));
 
   // The installed library, read on first use (the set-up file beside the
   // program).
