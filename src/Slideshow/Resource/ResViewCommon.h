@@ -17,17 +17,25 @@ class TNVTimelineService;
 class TPopupMenu;
 class TVideoPlayer;
 
+// Makes a view frame from its design as a client-aligned child of parent
+// (owned by it).
+template <class T>
+T* EmbedResourceView(TWinControl* parent) {
+  T* view = CreateSkinned<T>(parent);
+  view->SetParent(parent);
+  view->SetAlign(alClient);
+  return view;
+}
+
 // Makes a view of the panel from its design as a child of parent
 // (client-aligned) and hands it its neighbours (each may be nil).
 template <class TView>
 TView* CreateResourceViewFrame(TWinControl* parent, IResourcePageHost* host, TNVTimelineService* service,
                                TVideoPlayer* player) {
-  auto* view = CreateSkinned<TView>(parent);
+  auto* view = EmbedResourceView<TView>(parent);
   view->SetHost(host);
   view->SetTimelineService(service);
   view->SetPlayer(player);
-  view->SetParent(parent);
-  view->SetAlign(alClient);
   return view;
 }
 

@@ -7,6 +7,7 @@
 #include "NVControls/NVTimelineCtrl.h"
 #include "Slideshow/Resource/Favorites.h"
 #include "Slideshow/Resource/MotionResView.h"
+#include "Slideshow/Resource/MediaResViews.h"
 #include "Slideshow/Resource/PhotoViewResourceList.h"
 #include "Slideshow/Resource/ResControlUtils.h"
 #include "Slideshow/Resource/ResEditUtils.h"
@@ -401,4 +402,6 @@ void RegisterResourceViews() {
   SetResourceViewMaker(TResourceType::Style, [](TWinControl* panel) -> IResourceView* {
     return CreateStyleResViewFrame(panel, nullptr, nullptr, nullptr);
   });
+  // Clip art, effect, preset music and intro/credit views
+  RegisterMediaResourceViews();
 }
