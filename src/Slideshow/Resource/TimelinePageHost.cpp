@@ -17,6 +17,7 @@
 #include "core/WideFileUtils.h"
 #include "platform/rtl/KnownFolders.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TypInfo.h"
 #include "platform/user/WinMessages.h"
 #include "platform/vcl/Forms.h"
 #include "project/NVProject.h"
@@ -59,6 +60,8 @@ bool IsDropTarget(INVControlItem* item) {
 
 }  // namespace
 
+LUMIVO_IMPLEMENT_CLASS(TTimelinePageHost)
+
 UnicodeString TimelineSkinForViewMode(Integer ViewMode) {
   switch (ViewMode) {
     case 0: return u"StaStoryBoardSkin";
@@ -68,8 +71,12 @@ UnicodeString TimelineSkinForViewMode(Integer ViewMode) {
   }
 }
 
-TTimelinePageHost::TTimelinePageHost(TNVTimelineCtrl* Timeline, TVideoPlayer* Player, TNVTimelineService* Service)
-    : timeline_(Timeline), player_(Player), service_(Service) {}
+TTimelinePageHost::TTimelinePageHost(TComponent* Owner, TNVTimelineCtrl* Timeline, TVideoPlayer* Player,
+                                     TNVTimelineService* Service)
+    : TComponent(Owner), timeline_(Timeline), player_(Player), service_(Service) {
+  Watch(timeline_);
+  Watch(player_);
+}
 
 TTimelinePageHost::~TTimelinePageHost() {
   if (!attached_) return;
@@ -98,8 +105,29 @@ void TTimelinePageHost::Attach() {
   }
 }
 
+void TTimelinePageHost::Watch(TComponent* Component) {
+  if (Component) Component->FreeNotification(this);
+}
+
+void TTimelinePageHost::Notification(TComponent* Component, TOperation Operation) {
+  TComponent::Notification(Component, Operation);
+  if (Operation != opRemove) return;
+  if (Component == timeline_) timeline_ = nullptr;
+  if (Component == player_) player_ = nullptr;
+  if (Component == panel_) panel_ = nullptr;
+  if (Component == play_) play_ = nullptr;
+  if (Component == stop_) stop_ = nullptr;
+  if (Component == mainWindow_) mainWindow_ = nullptr;
+}
+
+void TTimelinePageHost::SetMainWindow(TWinControl* Window) {
+  mainWindow_ = Window;
+  Watch(Window);
+}
+
 void TTimelinePageHost::SetResourcePanel(TResourceMgrFrame* Panel) {
   panel_ = Panel;
+  Watch(Panel);
   if (!panel_) return;
   panel_->SetHost(this);
   panel_->SetTimelineService(service_);
@@ -115,6 +143,8 @@ void TTimelinePageHost::SetResourcePanel(TResourceMgrFrame* Panel) {
 void TTimelinePageHost::SetPlayButtons(TKXSkinButton* Play, TKXSkinButton* Stop) {
   play_ = Play;
   stop_ = Stop;
+  Watch(Play);
+  Watch(Stop);
   SetPlayLook(false);
   UpdateButtons();
 }

@@ -14,11 +14,13 @@
 // timeline manager's: 0 and 1 standard, 2 and 3 advanced; 0 and 2 the
 // storyboard, 1 and 3 the timeline.
 //
-// Lifetimes: the page makes the host after its timeline control, player and
-// service and frees it before them; the host owns none of them. Attach
-// routes the control's drag events and the player's position and end
-// reports to the host; the destructor takes them back. Buttons, panel and
-// main window are optional (nil: nothing is done with them).
+// Lifetimes: the host is a component (usually owned by the page) that owns
+// none of what it is handed. It hears when the controls, the player, the
+// panel or the main window are freed and then leaves them alone; the
+// service must outlive it. Attach routes the control's drag events and the
+// player's position and end reports to the host; its destructor takes them
+// back from those still alive. Buttons, panel and main window are optional
+// (nil: nothing is done with them).
 //
 // Main thread only.
 #include <functional>
@@ -28,6 +30,7 @@
 #include "Slideshow/Resource/ResourceEditors.h"
 #include "Slideshow/Resource/ResourcePageHost.h"
 #include "companions/include/EditService_TLB.h"
+#include "platform/vcl/Component.h"
 #include "platform/vcl/Controls.h"
 
 class TKXSkinButton;
@@ -38,9 +41,11 @@ class TVideoPlayer;
 // The skins of the timeline control per view mode (0 to 3).
 UnicodeString TimelineSkinForViewMode(Integer ViewMode);
 
-class TTimelinePageHost : public IResourcePageHost {
+class TTimelinePageHost : public TComponent, public IResourcePageHost {
+  LUMIVO_CLASS(TTimelinePageHost, TComponent)
+
 public:
-  TTimelinePageHost(TNVTimelineCtrl* Timeline, TVideoPlayer* Player, TNVTimelineService* Service);
+  TTimelinePageHost(TComponent* Owner, TNVTimelineCtrl* Timeline, TVideoPlayer* Player, TNVTimelineService* Service);
   ~TTimelinePageHost() override;
   TTimelinePageHost(const TTimelinePageHost&) = delete;
   TTimelinePageHost& operator=(const TTimelinePageHost&) = delete;
@@ -54,7 +59,7 @@ public:
   // The Play and Stop buttons (their looks and enabling follow playback).
   void SetPlayButtons(TKXSkinButton* Play, TKXSkinButton* Stop);
   // The window raised after the modal editors of a drop.
-  void SetMainWindow(TWinControl* Window) { mainWindow_ = Window; }
+  void SetMainWindow(TWinControl* Window);
   // 16:9 (true) or 4:3 snapshots.
   void SetWideAspect(bool Wide) { wideAspect_ = Wide; }
   bool WideAspect() const { return wideAspect_; }
@@ -127,7 +132,12 @@ public:
   void SetDropped(bool Dropped) override { dropped_ = Dropped; }
   void BringMainWindowToFront() override;
 
+protected:
+  void Notification(TComponent* Component, TOperation Operation) override;
+
 private:
+  // Asks to hear when the component is freed (nothing for nil).
+  void Watch(TComponent* Component);
   TNVTimeLineMgr* Mgr() const;
   TComPtr<ITimeline> Slideshow() const;
   TComPtr<ITimelineTrack> MainTrack() const;

@@ -54,13 +54,15 @@ protected:
     ReleaseTransPlugins();
     TimelineServiceTest::TearDown();
   }
+  // The page's controls go first: the host hears of it and leaves them alone.
   void EndPage() {
+    if (page) {
+      delete page;
+      made.erase(std::remove(made.begin(), made.end(), page), made.end());
+      page = nullptr;
+      Pump();
+    }
     host.reset();
-    if (!page) return;
-    delete page;
-    made.erase(std::remove(made.begin(), made.end(), page), made.end());
-    page = nullptr;
-    Pump();
   }
   // A new project of the mode with the page under the timeline: the panel
   // on the left, the player with Play and Stop to its right, an effect
@@ -92,7 +94,7 @@ protected:
       service->DragEffectFile = ComMgrProgramFolder() + u"Resource/Effects/Snow.swf";
       Mgr()->DraggedKind = 50;
     };
-    host = std::make_unique<TTimelinePageHost>(ctrl, video, service.get());
+    host = std::make_unique<TTimelinePageHost>(nullptr, ctrl, video, service.get());
     host->Attach();
     host->SetPlayButtons(play, stop);
     host->SetResourcePanel(panel);
