@@ -227,6 +227,10 @@ void SamplePhotos() {
       {"A", 0x42A5F5, 0x66BB6A, 0xFFEE58, 2, 21}, {"B", 0xEF6C00, 0x4E342E, 0xFFD54F, 3, 22},
   };
   for (const TPhotoLook& look : looks) SamplePhoto(look);
+  // The resource views' sample pictures: a motion plays on A with nothing at
+  // the timeline cursor, a transition goes from A to B.
+  for (const char* name : {"A.jpg", "B.jpg"})
+    fs::copy_file(Path(std::string("StyleRes/Preview/") + name), Path(name), fs::copy_options::overwrite_existing);
 }
 
 // ---- Rendering through the slideshow renderer --------------------------------------------------

@@ -845,7 +845,7 @@ void TTimelinePageHost::ApplyDraggedMotion(INVControlItem* Target) {
   const TComPtr<ITimelineObj> element = ElementAt(MainTrack().Get(), index);
   const TComPtr<IMotion> motion = As<IMotion>(element.Get());
   if (element && As<IPhoto>(element.Get()) && motion) {
-    motion->SetPresetIndex(service_->DragMotionID);
+    motion->SetMotionID(IntToStr(service_->DragMotionID));
     motion->SetMotion(-1);
     motion->SetCustom(0);
     if (TNVTimeLineMgr* mgr = Mgr()) {

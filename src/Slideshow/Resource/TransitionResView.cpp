@@ -6,6 +6,7 @@
 #include "Common/VCLComponents/KXControls/KXPhotoView.h"
 #include "NVControls/NVTimelineCtrl.h"
 #include "Slideshow/Resource/Favorites.h"
+#include "Slideshow/Resource/MotionResView.h"
 #include "Slideshow/Resource/PhotoViewResourceList.h"
 #include "Slideshow/Resource/ResControlUtils.h"
 #include "Slideshow/Resource/ResEditUtils.h"
@@ -398,6 +399,8 @@ TTranslationResViewFrame* CreateTranslationResViewFrame(TWinControl* parent, IRe
 }
 
 void RegisterResourceViews() {
+  // The motion view
+  RegisterMotionResView();
   SetResourceViewMaker(TResourceType::Transition, [](TWinControl* panel) -> IResourceView* {
     return CreateTranslationResViewFrame(panel, nullptr, nullptr, nullptr);
   });

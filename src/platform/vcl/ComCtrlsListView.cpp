@@ -186,6 +186,7 @@ void TCustomListView::CreateWnd() {
   SendMessage(h, LVM_SETTEXTBKCOLOR, 0, static_cast<LPARAM>(CLR_NONE));
   SetImageLists();
   UpdateExtendedStyles();
+  if (hoverTime_ >= 0) SendMessage(h, LVM_SETHOVERTIME, 0, static_cast<LPARAM>(hoverTime_));
   // The header's messages pass the view first.
   header_ = reinterpret_cast<HWND>(SendMessage(h, LVM_GETHEADER, 0, 0));
   if (header_) headerProc_ = Subclass(header_, this, &HeaderProcThunk);
@@ -482,6 +483,12 @@ void TCustomListView::SetHideSelection(bool value) {
 void TCustomListView::SetHotTrack(bool value) {
   hotTrack_ = value;
   UpdateExtendedStyles();
+}
+
+void TCustomListView::SetHoverTime(int value) {
+  hoverTime_ = value < 0 ? -1 : value;
+  if (HandleAllocated())
+    SendMessage(WindowHandle(), LVM_SETHOVERTIME, 0, hoverTime_ < 0 ? static_cast<LPARAM>(HOVER_DEFAULT) : hoverTime_);
 }
 
 void TCustomListView::SetShowColumnHeaders(bool value) {

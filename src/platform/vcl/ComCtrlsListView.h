@@ -434,6 +434,10 @@ public:
   void SetHideSelection(bool value);
   bool HotTrack() const { return hotTrack_; }
   void SetHotTrack(bool value);
+  // Milliseconds the pointer rests on an item before the view reacts (its
+  // info tip, hot-track selection); -1 the system's hover time.
+  int HoverTime() const { return hoverTime_; }
+  void SetHoverTime(int value);
   bool ShowColumnHeaders() const { return showColumnHeaders_; }
   void SetShowColumnHeaders(bool value);
   bool ColumnClick() const { return columnClick_; }
@@ -626,6 +630,7 @@ private:
   bool checkboxes_ = false;
   bool hideSelection_ = true;
   bool hotTrack_ = false;
+  int hoverTime_ = -1;
   bool showColumnHeaders_ = true;
   bool columnClick_ = true;
   bool fullDrag_ = false;

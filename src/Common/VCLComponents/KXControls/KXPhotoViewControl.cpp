@@ -14,7 +14,10 @@
 LUMIVO_IMPLEMENT_CLASS(TKXPhotoItem)
 LUMIVO_IMPLEMENT_CLASS(TKXPhotoList)
 LUMIVO_IMPLEMENT_CLASS(TKXCustomPhotoView)
-LUMIVO_IMPLEMENT_CLASS(TKXPhotoView)
+// Designs set the photo views' hover time; their other settings are made in code.
+LUMIVO_PUBLISHED(TKXPhotoView) {
+  p.Int(u"HoverTime", &TKXPhotoView::HoverTime, &TKXPhotoView::SetHoverTime).Default(-1);
+}
 
 namespace {
 // The direction of the running sort (sorts run in the main thread only).

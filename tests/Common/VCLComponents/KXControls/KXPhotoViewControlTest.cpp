@@ -211,6 +211,45 @@ TEST_F(PhotoViewTest, TheSelectedListFollowsTheSelection) {
   EXPECT_TRUE(selected.empty());  // emptied by the change
 }
 
+// The pointer resting on an item asks for its tip once the view's hover
+// time has passed (the system's 400 ms when the view sets none; no timer
+// runs in less than 10 ms).
+TEST_F(PhotoViewTest, AnItemsTipComesAfterTheHoverTime) {
+  for (int i = 0; i < 3; ++i) view->Items()->AddGraphic(u"P" + IntToStr(i), TShellThumb());
+  int tips = 0;
+  view->OnInfoTip = [&](TObject*, TListItem*, UnicodeString&) { ++tips; };
+  Pump();
+  struct Case {
+    int hoverTime;
+    int rest;  // ms
+    bool tip;
+  };
+  const Case cases[] = {{-1, 399, false}, {-1, 400, true}, {50, 49, false}, {50, 50, true}, {6, 10, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.hoverTime) + " / " + std::to_string(c.rest));
+    view->SetHoverTime(c.hoverTime);
+    EXPECT_EQ(view->HoverTime(), c.hoverTime);
+    const TRect r = view->Items()->GetItem(1)->DisplayRect(drIcon);
+    const TPoint at = view->ClientToScreen(TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    tips = 0;
+    vcltest::MouseMove(at.X, at.Y);
+    Pump();
+    clock.Advance(c.rest);
+    Pump();
+    EXPECT_EQ(tips > 0, c.tip);
+    Application->CancelHint();
+    vcltest::MouseMove(0, 0);
+    Pump();
+    clock.Advance(1000);
+    Pump();
+  }
+  // Set before the view has its window, it is taken when the window is made.
+  auto* later = new TKXPhotoView(form);
+  later->SetHoverTime(6);
+  later->SetParent(form);
+  EXPECT_EQ(SendMessage(later->WindowHandle(), LVM_GETHOVERTIME, 0, 0), 6);
+}
+
 TEST_F(PhotoViewTest, DraggingAnItemReordersTheView) {
   view->SetThumbnailSize(ts120x90);
   view->SetCanChangeOrder(true);
