@@ -61,7 +61,8 @@ TComPtr<IPhoto> MeadowPhoto() {
   const int index = Demo().made++;
   const UnicodeString path = ScratchFile("meadow" + std::to_string(index) + ".png");
   TComPtr<IPhoto> photo;
-  if (!DrawDemoMeadow(path, index) || !CreatePhotoMedia(photo, path)) return nullptr;
+  // Eight skies from morning to dusk, then again.
+  if (!DrawDemoMeadow(path, index % 8) || !CreatePhotoMedia(photo, path)) return nullptr;
   return photo;
 }
 
