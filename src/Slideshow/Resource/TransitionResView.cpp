@@ -6,6 +6,7 @@
 #include "Common/VCLComponents/KXControls/KXPhotoView.h"
 #include "NVControls/NVTimelineCtrl.h"
 #include "Slideshow/Resource/Favorites.h"
+#include "Slideshow/Resource/MediaResViews.h"
 #include "Slideshow/Resource/MotionResView.h"
 #include "Slideshow/Resource/PhotoViewResourceList.h"
 #include "Slideshow/Resource/ResControlUtils.h"
@@ -407,4 +408,6 @@ void RegisterResourceViews() {
   SetResourceViewMaker(TResourceType::Style, [](TWinControl* panel) -> IResourceView* {
     return CreateStyleResViewFrame(panel, nullptr, nullptr, nullptr);
   });
+  // Clip art, effect, preset music and intro/credit views
+  RegisterMediaResourceViews();
 }

@@ -161,6 +161,6 @@ private:
 TTranslationResViewFrame* CreateTranslationResViewFrame(TWinControl* parent, IResourcePageHost* host,
                                                         TNVTimelineService* service, TVideoPlayer* player);
 
-// Registers the makers of the style and transition views with the panel
-// (ResourceViews.h); part of InstallResourceHooks.
+// Registers the makers of the panel's views (ResourceViews.h); part of
+// InstallResourceHooks.
 void RegisterResourceViews();

@@ -7,6 +7,7 @@
 // The layouts are in docs/formats/list-items.md.
 //
 // Stateless; any thread.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -348,7 +349,17 @@ class TKXListGroup : public TListGroup {
   LUMIVO_CLASS(TKXListGroup, TListGroup)
 
 public:
-  explicit TKXListGroup(TCollection* collection) : TListGroup(nullptr) { SetCollection(collection); }
+  // Joins the collection once this class is complete; like every new group
+  // it first takes the next free id there (a taken id would rename another
+  // group in the window when this one is given its own).
+  explicit TKXListGroup(TCollection* collection) : TListGroup(nullptr) {
+    if (auto* groups = dynamic_cast<TListGroups*>(collection)) {
+      int id = 0;
+      for (int g = 0; g < groups->Count(); ++g) id = std::max(id, groups->Items(g)->GroupID() + 1);
+      SetGroupID(id);
+    }
+    SetCollection(collection);
+  }
 };
 
 class TKXListGroups : public TListGroups {

@@ -642,6 +642,23 @@ TEST_F(KXListViewTest, PrintingDrawsTheSkinnedHeaderInsideTheBorder) {
 
 namespace {
 
+TEST_F(KXListViewTest, GroupsAddedByIdShowInTheOrderAdded) {
+  // Each new group starts with a free id; taking another id renames only it.
+  TKXListGroups* groups = view->Groups();
+  const int ids[] = {0, 1, 2, 3, 4};
+  for (int id : ids) groups->AddGroup(id, u"Group " + IntToStr(id), UnicodeString());
+  EXPECT_EQ(static_cast<int>(SendMessage(view->WindowHandle(), LVM_GETGROUPCOUNT, 0, 0)), 5);
+  for (int g = 0; g < 5; ++g) {
+    SCOPED_TRACE(g);
+    LVGROUP lg{};
+    lg.mask = LVGF_GROUPID;
+    ASSERT_TRUE(SendMessage(view->WindowHandle(), LVM_GETGROUPINFOBYINDEX, static_cast<WPARAM>(g),
+                            reinterpret_cast<LPARAM>(&lg)));
+    EXPECT_EQ(lg.iGroupId, ids[g]);
+    EXPECT_EQ(groups->Items(g)->GroupID(), ids[g]);
+  }
+}
+
 TEST_F(KXListViewTest, FocusedIndexAndItemsPerLine) {
   AddRows(30);
   EXPECT_EQ(-1, view->GetFocusedIndex());
