@@ -1,6 +1,6 @@
 // The page host over the real project model, timeline view and resource
 // panel, with a recording player object behind the video view: drags from
-// the panel's views (and an effect source) onto the timeline driven by the
+// the panel's views onto the timeline driven by the
 // mouse, style replacement keeping the photo order, the photos a style
 // preview takes, snapshots at the play-head, previews in the player and the
 // way back to the slideshow, and the panel's Apply as drawn in both modes.
@@ -14,6 +14,8 @@
 #include "Common/VCLComponents/KXControls/KXSkinButton.h"
 #include "NVControls/PlayView.h"
 #include "NVControls/PlayerTestSupport.h"
+#include "Slideshow/Resource/ClipArtResView.h"
+#include "Slideshow/Resource/EffectResView.h"
 #include "Slideshow/Resource/PhotoViewResourceList.h"
 #include "Slideshow/Resource/ResourceMgrFrame.h"
 #include "Slideshow/Resource/StyleResView.h"
@@ -65,8 +67,7 @@ protected:
     host.reset();
   }
   // A new project of the mode with the page under the timeline: the panel
-  // on the left, the player with Play and Stop to its right, an effect
-  // source below the player.
+  // on the left, the player with Play and Stop to its right.
   void Page(Integer projectMode) {
     EndPage();
     StartProject(projectMode);
@@ -86,14 +87,6 @@ protected:
     stop = new TKXSkinButton(page);
     stop->SetParent(page);
     stop->SetBounds(520, 150, 32, 32);
-    effectSource = new TKXPanel(page);
-    effectSource->SetParent(page);
-    effectSource->SetBounds(480, 200, 80, 60);
-    // What an effect view does when its drag starts.
-    effectSource->OnStartDrag = [this](TObject*, TDragObject*&) {
-      service->DragEffectFile = ComMgrProgramFolder() + u"Resource/Effects/Snow.swf";
-      Mgr()->DraggedKind = 50;
-    };
     host = std::make_unique<TTimelinePageHost>(nullptr, ctrl, video, service.get());
     host->Attach();
     host->SetPlayButtons(play, stop);
@@ -183,12 +176,12 @@ protected:
     return TPoint(0, 0);
   }
   // Presses at `from`, moves past the drag threshold, over `to` and lets go
-  // there; `begin` starts the drag for sources that do not start their own.
-  void DragTo(TPoint from, TPoint to, TControl* begin = nullptr) {
+  // there. A second apart from the last press: never a double click.
+  void DragTo(TPoint from, TPoint to) {
+    clock.Advance(1000);
     vcltest::MouseMove(from.X, from.Y);
     vcltest::LeftDown();
     Pump();
-    if (begin) begin->BeginDrag(true);
     vcltest::MouseMove(from.X + 10, from.Y + 10);
     Pump();
     vcltest::MouseMove(to.X - 1, to.Y);
@@ -238,7 +231,6 @@ protected:
   TVideoPlayer* video = nullptr;
   TKXSkinButton* play = nullptr;
   TKXSkinButton* stop = nullptr;
-  TKXPanel* effectSource = nullptr;
   std::vector<std::string> usage;
 };
 
@@ -304,12 +296,17 @@ TEST_F(PageHostTest, AnEffectDraggedOverTheStoryboardOpensTheTimelineAndLandsAtT
   panel->ShowResourceType(static_cast<Integer>(TResourceType::Effect));
   Mgr()->SetCursorTime(5 * kSec);
   Pump();
+  auto* effects = dynamic_cast<TEffectResViewFrame*>(panel->View(TResourceType::Effect));
+  ASSERT_TRUE(effects);
+  ASSERT_GT(effects->pvEffect->Items()->Count(), 0) << "the shipped effects";
+  const TPoint from = OnItem(effects->pvEffect, 0);
   // Over the storyboard the drag switches to the timeline, whose effect row takes the drop.
-  const TPoint anywhere = ctrl->ClientToScreen(TPoint(300, 60));
-  vcltest::MouseMove(effectSource->ClientToScreen(TPoint(10, 10)).X, effectSource->ClientToScreen(TPoint(10, 10)).Y);
+  vcltest::MouseMove(from.X, from.Y);
   vcltest::LeftDown();
   Pump();
-  effectSource->BeginDrag(true);
+  vcltest::MouseMove(from.X + 10, from.Y + 10);
+  Pump();
+  const TPoint anywhere = ctrl->ClientToScreen(TPoint(300, 60));
   vcltest::MouseMove(anywhere.X, anywhere.Y);
   Pump();
   EXPECT_EQ(Mgr()->GetViewMode(), 3);
@@ -319,21 +316,24 @@ TEST_F(PageHostTest, AnEffectDraggedOverTheStoryboardOpensTheTimelineAndLandsAtT
   Pump();
   EXPECT_TRUE(usage.empty()) << "a cancelled drag drops nothing";
 
-  const Integer effectsBefore = tlstest::Count(doc->GetEffectTrack(doc->GetCurrentSlideshowIndex()).Get());
-  DragTo(effectSource->ClientToScreen(TPoint(10, 10)), OnTimeline(tikEffectRow), effectSource);
-  const TComPtr<ITimelineTrack> effects = doc->GetEffectTrack(doc->GetCurrentSlideshowIndex());
-  ASSERT_EQ(tlstest::Count(effects.Get()), effectsBefore + 1);
-  const TComPtr<ITimelineObj> effect = tlstest::Element(effects.Get(), 0);
+  const TComPtr<ITimelineTrack> effectTrack = doc->GetEffectTrack(doc->GetCurrentSlideshowIndex());
+  ASSERT_EQ(tlstest::Count(effectTrack.Get()), 0);
+  DragTo(OnItem(effects->pvEffect, 0), OnTimeline(tikEffectRow));
+  ASSERT_EQ(tlstest::Count(effectTrack.Get()), 1);
+  const TComPtr<ITimelineObj> effect = tlstest::Element(effectTrack.Get(), 0);
   WideString file;
   effect.As<IFlashEffect>()->GetFile(&file);
-  EXPECT_EQ(N(WideExtractFileName(file)), "Snow.swf");
+  EXPECT_FALSE(file.empty());
+  EXPECT_EQ(N(file), N(service->DragEffectFile));
   EXPECT_EQ(tlstest::Start(effect.Get()), 5 * kSec);
   double alpha = 0;
   effect.As<IFlashEffect>()->GetAlpha(&alpha);
   EXPECT_EQ(alpha, 1.0);
   EXPECT_TRUE(RowsMatchTracks());
   EXPECT_EQ(std::count(usage.begin(), usage.end(), "apply_effect_drag"), 1);
-  EXPECT_TRUE(host->GetDropped()) << "no view took the flag";
+  // The view's end of the drag took the dropped flag and previewed nothing.
+  EXPECT_FALSE(host->GetDropped());
+  EXPECT_FALSE(host->ResourcePreview());
 }
 
 TEST_F(PageHostTest, AStyleDraggedOntoASegmentReplacesItKeepingThePhotos) {
@@ -357,6 +357,11 @@ TEST_F(PageHostTest, ClipArtDropsInsertOnlyWhenTheEditorConfirmsAndTheSnapshotGo
   Page(pmAdvanced);
   Clips(2);
   Mgr()->SetCursorTime(1 * kSec);
+  panel->ShowResourceType(static_cast<Integer>(TResourceType::ClipArt));
+  Pump();
+  auto* clipArts = dynamic_cast<TClipArtRewViewFrame*>(panel->View(TResourceType::ClipArt));
+  ASSERT_TRUE(clipArts);
+  ASSERT_GT(clipArts->pvClipArt->Items()->Count(), 0) << "the shipped clip art";
   for (bool confirm : {false, true}) {
     SCOPED_TRACE(confirm);
     UnicodeString background;
@@ -366,14 +371,13 @@ TEST_F(PageHostTest, ClipArtDropsInsertOnlyWhenTheEditorConfirmsAndTheSnapshotGo
       EXPECT_TRUE(WideFileExists(bg));
       return confirm;
     });
-    service->DragClipArtFile = ComMgrProgramFolder() + u"Resource/ClipArt/Animals/Bird.png";
-    effectSource->OnStartDrag = [this](TObject*, TDragObject*&) { Mgr()->DraggedKind = 51; };
-    DragTo(effectSource->ClientToScreen(TPoint(10, 10)), OnTimeline(tikClipArtRow), effectSource);
-    const Integer clipArts = tlstest::Count(doc->GetClipArtTrack(doc->GetCurrentSlideshowIndex()).Get());
-    EXPECT_EQ(clipArts, confirm ? 1 : 0);
+    DragTo(OnItem(clipArts->pvClipArt, 0), OnTimeline(tikClipArtRow));
+    const Integer inserted = tlstest::Count(doc->GetClipArtTrack(doc->GetCurrentSlideshowIndex()).Get());
+    EXPECT_EQ(inserted, confirm ? 1 : 0);
     EXPECT_FALSE(background.empty());
     EXPECT_FALSE(WideFileExists(background));
     EXPECT_EQ(std::count(usage.begin(), usage.end(), "apply_clipart_drag"), confirm ? 1 : 0);
+    EXPECT_FALSE(host->GetDropped());
   }
 }
 
