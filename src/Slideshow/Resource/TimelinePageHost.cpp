@@ -772,8 +772,10 @@ void TTimelinePageHost::TimelineDragDrop(TObject*, int X, int Y) {
         return;
       }
       effect->SetAlpha(1.0);
-      service_->InsertEffectAt(effect.As<ITimelineObj>().Get(),
-                               TNVTimeLineMgr::GetControlItem(mgr->GetEffectRow(0).Get()).Get());
+      // The player shows the frame at the play-head with the effect.
+      if (service_->InsertEffectAt(effect.As<ITimelineObj>().Get(),
+                                   TNVTimeLineMgr::GetControlItem(mgr->GetEffectRow(0).Get()).Get()))
+        service_->SeekPlayerToTime(mgr->GetCursorTime());
       mgr->Invalidate();
       ReportUsage(u"apply_effect_drag", UnicodeString());
       break;
@@ -789,8 +791,9 @@ void TTimelinePageHost::TimelineDragDrop(TObject*, int X, int Y) {
       const UnicodeString snapshot = MakeCursorSnapshot();
       const Integer aspect = wideAspect_ ? 3 : 2;
       if (ShowClipArtEditor(clipArt.Get(), aspect, service_->DragClipArtFile, snapshot)) {
-        service_->InsertClipArtAt(clipArt.As<ITimelineObj>().Get(),
-                                  TNVTimeLineMgr::GetControlItem(mgr->GetClipArtRow(0).Get()).Get());
+        if (service_->InsertClipArtAt(clipArt.As<ITimelineObj>().Get(),
+                                      TNVTimeLineMgr::GetControlItem(mgr->GetClipArtRow(0).Get()).Get()))
+          service_->SeekPlayerToTime(mgr->GetCursorTime());
         ReportUsage(u"apply_clipart_drag", UnicodeString());
       }
       BringMainWindowToFront();
