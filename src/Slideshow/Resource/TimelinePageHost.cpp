@@ -195,25 +195,19 @@ bool TTimelinePageHost::IsStoryboardView() {
   return mode == 0 || mode == 2;
 }
 
-void TTimelinePageHost::ShowStoryboardView() {
+void TTimelinePageHost::ShowView(bool Timeline) {
   TNVTimeLineMgr* mgr = Mgr();
   const Integer mode = DocumentMode();
   if (!mgr || (mode != 0 && mode != 1)) return;
-  const Integer view = mode == 1 ? 2 : 0;
+  // Standard: 0 storyboard, 1 timeline; advanced: 2 and 3.
+  const Integer view = (mode == 1 ? 2 : 0) + (Timeline ? 1 : 0);
   if (mgr->GetViewMode() == view) return;
   mgr->SetViewMode(view);
   timeline_->SetSkinName(TimelineSkinForViewMode(view));
 }
 
-void TTimelinePageHost::ShowTimelineView() {
-  TNVTimeLineMgr* mgr = Mgr();
-  const Integer mode = DocumentMode();
-  if (!mgr || (mode != 0 && mode != 1)) return;
-  const Integer view = mode == 1 ? 3 : 1;
-  if (mgr->GetViewMode() == view) return;
-  mgr->SetViewMode(view);
-  timeline_->SetSkinName(TimelineSkinForViewMode(view));
-}
+void TTimelinePageHost::ShowStoryboardView() { ShowView(false); }
+void TTimelinePageHost::ShowTimelineView() { ShowView(true); }
 
 // ---- Playback ------------------------------------------------------------------------------------
 void TTimelinePageHost::SetPlayLook(bool Playing) {

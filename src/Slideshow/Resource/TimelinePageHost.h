@@ -139,6 +139,8 @@ private:
   // Asks to hear when the component is freed (nothing for nil).
   void Watch(TComponent* Component);
   TNVTimeLineMgr* Mgr() const;
+  // The document mode's storyboard or timeline, with its skin.
+  void ShowView(bool Timeline);
   TComPtr<ITimeline> Slideshow() const;
   TComPtr<ITimelineTrack> MainTrack() const;
   TMediaTime SlideshowDuration() const;

@@ -212,15 +212,7 @@ protected:
   void ListStyles(std::initializer_list<Integer> slotCounts) {
     TStyleResViewFrame* view = Styles();
     view->pvStyle->Items()->ClearPhotos();
-    IResourceList& list = view->List();
-    for (Integer slots : slotCounts) {
-      if (!list.HasGroup(slots)) list.AddGroup(slots, IntToStr(slots) + u" Photos");
-      TResourceListItem item;
-      item.Caption = u"Style " + IntToStr(slots);
-      item.FileName = WideChangeFileExt(StyleFile(slots), u".jpg");
-      item.GroupId = slots;
-      list.AddItem(item);
-    }
+    for (Integer slots : slotCounts) resviewtest::AddStyleItem(view->List(), slots, StyleFile(slots));
     Pump();
   }
 
