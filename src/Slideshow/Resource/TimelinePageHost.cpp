@@ -495,7 +495,6 @@ void TTimelinePageHost::ApplyStyleAtSegment(Integer Index, const UnicodeString& 
         TComPtr<ITimelineObj> removed;
         track->RemoveAt(Index + 1, removed.Put());
         need -= held;
-        if (held == 0) break;  // an empty donor gives nothing more
         continue;
       }
       for (Integer k = 0; k < need; ++k) moved += takeFrom(donor.Get());

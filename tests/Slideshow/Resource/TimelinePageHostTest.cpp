@@ -417,6 +417,7 @@ TEST_F(PageHostTest, ReplacingAStyleKeepsThePhotoOrderWhateverTheSlotCounts) {
       {"two more, the next holds four", {{3, 3}, {4, 4}}, 5, {5, 1, 1}},
       {"two more, the next holds exactly two", {{3, 3}, {2, 2}, {2, 1}}, 5, {5, 1}},
       {"more than all the rest hold", {{2, 2}, {2, 1}, {1, 1}}, 5, {4}},
+      {"an empty segment on the way is passed over", {{2, 2}, {2, 0}, {2, 2}}, 4, {4}},
       {"three fewer", {{5, 5}, {2, 2}}, 2, {2, 1, 1, 1, 2}},
   };
   for (const TCase& c : cases) {
