@@ -490,13 +490,7 @@ void TMotionResViewFrame::pvMotionStyleStartDrag(TObject*, TDragObject*&) {
 
 TMotionResViewFrame* CreateMotionResViewFrame(TWinControl* parent, IResourcePageHost* host,
                                               TNVTimelineService* service, TVideoPlayer* player) {
-  auto* view = CreateSkinned<TMotionResViewFrame>(parent);
-  view->SetHost(host);
-  view->SetTimelineService(service);
-  view->SetPlayer(player);
-  view->SetParent(parent);
-  view->SetAlign(alClient);
-  return view;
+  return CreateResourceViewFrame<TMotionResViewFrame>(parent, host, service, player);
 }
 
 void RegisterMotionResView() {

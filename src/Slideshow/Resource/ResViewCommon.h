@@ -1,17 +1,35 @@
 #pragma once
-// What the resource panel's views share: the list's common set-up, the
-// hourglass while favourites change, the end of a drag after a drop, the
-// favourites menu item and a popup at the mouse.
+// What the resource panel's views share: making a view with its
+// neighbours, the list's common set-up, the hourglass while favourites
+// change, the end of a drag after a drop, the favourites menu item and a
+// popup at the mouse.
 //
 // Main thread only.
 #include <functional>
 
+#include "Common/VCLComponents/KXControls/SkinForm.h"
 #include "platform/vcl/Graphics.h"
 
 class IResourcePageHost;
 class TKXPhotoView;
 class TMenuItem;
+class TNVTimelineService;
 class TPopupMenu;
+class TVideoPlayer;
+
+// Makes a view of the panel from its design as a child of parent
+// (client-aligned) and hands it its neighbours (each may be nil).
+template <class TView>
+TView* CreateResourceViewFrame(TWinControl* parent, IResourcePageHost* host, TNVTimelineService* service,
+                               TVideoPlayer* player) {
+  auto* view = CreateSkinned<TView>(parent);
+  view->SetHost(host);
+  view->SetTimelineService(service);
+  view->SetPlayer(player);
+  view->SetParent(parent);
+  view->SetAlign(alClient);
+  return view;
+}
 
 // Multi-select, read-only, items dragged but not reordered, arranged icons,
 // 60 x 45 thumbnails, no border.

@@ -541,11 +541,5 @@ void TStyleResViewFrame::lblDownloadFreeResourceClick(TObject*) {
 
 TStyleResViewFrame* CreateStyleResViewFrame(TWinControl* parent, IResourcePageHost* host,
                                             TNVTimelineService* service, TVideoPlayer* player) {
-  auto* view = CreateSkinned<TStyleResViewFrame>(parent);
-  view->SetHost(host);
-  view->SetTimelineService(service);
-  view->SetPlayer(player);
-  view->SetParent(parent);
-  view->SetAlign(alClient);
-  return view;
+  return CreateResourceViewFrame<TStyleResViewFrame>(parent, host, service, player);
 }

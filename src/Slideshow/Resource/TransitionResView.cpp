@@ -390,13 +390,7 @@ void TTranslationResViewFrame::pvResourceStartDrag(TObject*, TDragObject*&) {
 
 TTranslationResViewFrame* CreateTranslationResViewFrame(TWinControl* parent, IResourcePageHost* host,
                                                         TNVTimelineService* service, TVideoPlayer* player) {
-  auto* view = CreateSkinned<TTranslationResViewFrame>(parent);
-  view->SetHost(host);
-  view->SetTimelineService(service);
-  view->SetPlayer(player);
-  view->SetParent(parent);
-  view->SetAlign(alClient);
-  return view;
+  return CreateResourceViewFrame<TTranslationResViewFrame>(parent, host, service, player);
 }
 
 void RegisterResourceViews() {

@@ -229,6 +229,19 @@ TEST_F(MotionResViewTest, TheProgressWindowShowsAbove20ClipsCancelsAndIsFreed) {
     EXPECT_TRUE(IsWindowEnabled(view->Handle()));
     EXPECT_TRUE(RowsMatchTracks());
   }
+  // Over every clip the bar shows the clip's index: a video's is skipped.
+  Clips("pv" + std::string(20, 'p'));
+  std::vector<Integer> positions;
+  onUsage = [&](const std::string& event) {
+    if (TProgressMsgForm* progress = LiveProgress(); progress && event == "apply_motion")
+      positions.push_back(progress->Position());
+  };
+  view->miApplyToAllClick(nullptr);
+  onUsage = nullptr;
+  ASSERT_EQ(positions.size(), 21u);
+  EXPECT_EQ(positions[0], 0);
+  EXPECT_EQ(positions[1], 2);
+  EXPECT_EQ(positions.back(), 21);
 }
 
 TEST_F(MotionResViewTest, RandomMotionsDrawOverTheWholeListAndTakeOneForZero) {
@@ -476,6 +489,35 @@ TEST_F(MotionResViewTest, SourcesListThePresetsOrTheFavouritesOnce) {
     SaveWindowToPng(viewForm->Handle(), UTF8ToString(std::string(out) + "/motionview.png"));
   view->pvMotionStyle->Items()->ClearPhotos();
   DeInitMotionMgr();
+}
+
+// The list's events reach the view: a click previews, a double click
+// applies to the selected clips, a click while the page plays pauses it.
+TEST_F(MotionResViewTest, ClicksOnTheListPreviewApplyAndPause) {
+  Clips("pp");
+  SelectClips({1});
+  Motions({2, 7});
+  Pump();
+  const TRect r = view->pvMotionStyle->Items()->GetItem(1)->DisplayRect(drIcon);
+  const TPoint at = view->pvMotionStyle->ClientToScreen(TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+  vcltest::Click(at.X, at.Y);
+  Pump();
+  ASSERT_EQ(host.Previews.size(), 1u);
+  EXPECT_EQ(MotionOf(host.Previews[0]), "7");
+  EXPECT_EQ(view->pvMotionStyle->Selected(), view->pvMotionStyle->Items()->GetItem(1));
+  usage.clear();
+  vcltest::Click(at.X, at.Y);
+  vcltest::Click(at.X, at.Y);
+  Pump();
+  EXPECT_EQ(TrackMotions(), (std::vector<std::string>{"", "7"}));
+  EXPECT_EQ(UsageCount("apply_motion_click"), 1);
+  host.PlayingFromPage = true;
+  host.Previews.clear();
+  clock.Advance(1000);  // no double click with the last one
+  vcltest::Click(at.X, at.Y);
+  Pump();
+  EXPECT_EQ(host.Pauses, 1);
+  EXPECT_FALSE(host.PlayingFromPage);
 }
 
 TEST_F(MotionResViewTest, ASourceChosenDuringAFillYieldsOnlyThatSourcesItems) {
