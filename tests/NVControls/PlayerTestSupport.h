@@ -113,6 +113,8 @@ public:
   }
   HRESULT SetRange(TMediaTime start, TMediaTime stop) noexcept override {
     range = stop > start;
+    rangeStart = start;
+    rangeStop = stop;
     return Note("SetRange");
   }
   HRESULT HasRange(WordBool* has) noexcept override {
@@ -147,6 +149,7 @@ public:
   HRESULT attachResult = S_OK;
   Integer resizeMode = 0;
   bool range = false;
+  TMediaTime rangeStart = 0, rangeStop = 0;
   IProjectDocument* menuProject = nullptr;
 
 private:

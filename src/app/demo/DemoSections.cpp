@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <set>
 #include <thread>
 
@@ -68,6 +69,23 @@ void WaitForDemoFrame(TWinControl* view, unsigned framesBefore) {
     if (DemoFrameCount(view) > framesBefore) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+}
+
+bool DrawDemoMeadow(const UnicodeString& path, int index) {
+  constexpr int w = 320, h = 180;
+  std::vector<std::uint32_t> pixels(static_cast<size_t>(w) * h);
+  const double hue = index / 8.0;
+  const int fx = 40 + (index * 53) % 240, fy = 120 + (index * 17) % 40;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool sky = y < 95 + 10 * std::sin((x + index * 30) / 40.0);
+      auto c = [](double v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0, 255.0)); };
+      std::uint32_t p = sky ? c(120 + 100 * hue) << 16 | c(180 - 40 * hue) << 8 | c(235 - 60 * hue)
+                            : c(70 + 30 * hue) << 16 | c(150 - 20 * hue) << 8 | c(60);
+      if (std::hypot(x - fx, y - fy) < 9) p = c(250) << 16 | c(90 + 150 * hue) << 8 | c(120);
+      pixels[static_cast<size_t>(y) * w + x] = 0xFF000000u | p;
+    }
+  return SaveDemoPng(path, w, h, pixels);
 }
 
 bool SaveDemoPng(const UnicodeString& path, int w, int h, const std::vector<std::uint32_t>& argb) {

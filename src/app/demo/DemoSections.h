@@ -55,6 +55,10 @@ TKXLabel* AddDemoTitle(TWinControl* host, const UnicodeString& name);
 // Writes w x h pixels (0xAARRGGBB, row by row) as a PNG file; false when it
 // could not.
 bool SaveDemoPng(const UnicodeString& path, int w, int h, const std::vector<std::uint32_t>& argb);
+// A 320 x 180 picture for sample projects: a meadow under a sky whose hue
+// follows the index, with a flower of the index's colour; false when it
+// could not be written.
+bool DrawDemoMeadow(const UnicodeString& path, int index);
 
 
 // A new project of the mode (pmStandard, pmAdvanced) for a page's sample,

@@ -40,24 +40,6 @@ constexpr TMediaTime kSecond = MediaTimeUnitsPerSecond;
 fs::path Scratch() { return fs::temp_directory_path() / "lumivo-demo-timeline-service"; }
 UnicodeString ScratchFile(const std::string& name) { return UTF8ToString((Scratch() / name).string()); }
 
-// A meadow under a sky of the hue, a flower of the index's colour.
-bool DrawMeadow(const UnicodeString& path, int index) {
-  constexpr int w = 320, h = 180;
-  std::vector<std::uint32_t> pixels(static_cast<size_t>(w) * h);
-  const double hue = index / 8.0;
-  const int fx = 40 + (index * 53) % 240, fy = 120 + (index * 17) % 40;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const bool sky = y < 95 + 10 * std::sin((x + index * 30) / 40.0);
-      auto c = [](double v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0, 255.0)); };
-      std::uint32_t p = sky ? c(120 + 100 * hue) << 16 | c(180 - 40 * hue) << 8 | c(235 - 60 * hue)
-                            : c(70 + 30 * hue) << 16 | c(150 - 20 * hue) << 8 | c(60);
-      if (std::hypot(x - fx, y - fy) < 9) p = c(250) << 16 | c(90 + 150 * hue) << 8 | c(120);
-      pixels[static_cast<size_t>(y) * w + x] = 0xFF000000u | p;
-    }
-  return SaveDemoPng(path, w, h, pixels);
-}
-
 // The section's project, service, view and player.
 struct TServiceDemo {
   std::unique_ptr<TNVProjDoc> doc;
@@ -109,7 +91,7 @@ std::unique_ptr<TNVProjDoc> SampleProject() {
     for (Integer i = 0; i < (s == 2 ? std::max<Integer>(1, slots - 1) : slots); ++i, ++photo) {
       const UnicodeString path = ScratchFile("meadow" + std::to_string(photo) + ".png");
       TComPtr<IPhoto> element;
-      if (DrawMeadow(path, photo) && CreatePhotoMedia(element, path)) style->AddPhoto(Element(element).Get());
+      if (DrawDemoMeadow(path, photo) && CreatePhotoMedia(element, path)) style->AddPhoto(Element(element).Get());
     }
     main->Add(Element(style).Get());
   }

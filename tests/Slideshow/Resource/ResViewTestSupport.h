@@ -4,6 +4,8 @@
 #include <chrono>
 
 #include "Common/VCLComponents/KXControls/KXPhotoView.h"
+#include "Slideshow/Resource/ResourceList.h"
+#include "core/WideFileUtils.h"
 #include "platform/rtl/Classes.h"
 #include "platform/vcl/Forms.h"
 
@@ -28,6 +30,17 @@ inline bool WaitThumbs(TKXPhotoView* view, int count) {
     }
     if (std::chrono::steady_clock::now() > limit) return false;
   }
+}
+
+// A style item of `slots` slots under its "N Photos" group, its picture
+// beside the style file.
+inline void AddStyleItem(IResourceList& list, Integer slots, const UnicodeString& styleFile) {
+  if (!list.HasGroup(slots)) list.AddGroup(slots, IntToStr(slots) + u" Photos");
+  TResourceListItem item;
+  item.Caption = u"Style " + IntToStr(slots);
+  item.FileName = WideChangeFileExt(styleFile, u".jpg");
+  item.GroupId = slots;
+  list.AddItem(item);
 }
 
 }  // namespace resviewtest

@@ -91,15 +91,7 @@ protected:
   }
 
   // A list item of a style of `slots` slots (its picture beside its file).
-  void AddStyleItem(Integer slots) {
-    IResourceList& list = view->List();
-    if (!list.HasGroup(slots)) list.AddGroup(slots, IntToStr(slots) + u" Photos");
-    TResourceListItem item;
-    item.Caption = u"Style " + IntToStr(slots);
-    item.FileName = WideChangeFileExt(StyleFile(slots), u".jpg");
-    item.GroupId = slots;
-    list.AddItem(item);
-  }
+  void AddStyleItem(Integer slots) { resviewtest::AddStyleItem(view->List(), slots, StyleFile(slots)); }
   void Select(std::initializer_list<int> indexes) {
     TKXPhotoList* items = view->pvStyle->Items();
     for (int i = 0; i < items->Count(); ++i) items->GetItem(i)->SetSelected(false);

@@ -1,0 +1,617 @@
+// The page host over the real project model, timeline view and resource
+// panel, with a recording player object behind the video view: drags from
+// the panel's views onto the timeline driven by the
+// mouse, style replacement keeping the photo order, the photos a style
+// preview takes, snapshots at the play-head, previews in the player and the
+// way back to the slideshow, and the panel's Apply as drawn in both modes.
+#include "Slideshow/Resource/TimelinePageHost.h"
+
+#include <map>
+
+#include "Common/VCLComponents/KXControls/KXButton.h"
+#include "Common/VCLComponents/KXControls/KXPanel.h"
+#include "Common/VCLComponents/KXControls/KXPhotoView.h"
+#include "Common/VCLComponents/KXControls/KXSkinButton.h"
+#include "NVControls/PlayView.h"
+#include "NVControls/PlayerTestSupport.h"
+#include "Slideshow/Resource/ClipArtResView.h"
+#include "Slideshow/Resource/EffectResView.h"
+#include "Slideshow/Resource/PhotoViewResourceList.h"
+#include "Slideshow/Resource/ResourceMgrFrame.h"
+#include "Slideshow/Resource/StyleResView.h"
+#include "Slideshow/Resource/TransMotionLists.h"
+#include "Slideshow/Resource/TransitionResView.h"
+#include "companions/include/AVElement_TLB.h"
+#include "core/ComMgr.h"
+#include "core/TransPlugins.h"
+#include "core/WideFileUtils.h"
+#include "Common/VCLComponents/KXControls/GDIPOBJ.h"
+#include "core/MultiLang.h"
+#include "platform/display/Display.h"
+#include "platform/vcl/VclTestSupport.h"
+#include "project/ProjectFrontHooks.h"
+#include "project/TimelineServiceTestSupport.h"
+
+#include "ResViewTestSupport.h"
+
+namespace {
+
+using projecttest::N;
+using tlstest::kSec;
+
+constexpr int kPageTop = 320;
+
+class PageHostTest : public tlstest::TimelineServiceTest {
+protected:
+  void SetUp() override {
+    TimelineServiceTest::SetUp();
+    ASSERT_TRUE(InitTransPlugins(0));
+    RegisterResourceViews();
+    SetReportUsageProc([this](const UnicodeString& event, const UnicodeString&) { usage.push_back(N(event)); });
+  }
+  void TearDown() override {
+    EndPage();
+    SetShowClipArtEditorProc(nullptr);
+    SetReportUsageProc(nullptr);
+    ReleaseTransPlugins();
+    TimelineServiceTest::TearDown();
+  }
+  // The page's controls go first: the host hears of it and leaves them alone.
+  void EndPage() {
+    if (page) {
+      delete page;
+      made.erase(std::remove(made.begin(), made.end(), page), made.end());
+      page = nullptr;
+      Pump();
+    }
+    host.reset();
+  }
+  // A new project of the mode with the page under the timeline: the panel
+  // on the left, the player with Play and Stop to its right.
+  void Page(Integer projectMode) {
+    EndPage();
+    StartProject(projectMode);
+    page = MakeForm(0, kPageTop, 760, 460);
+    auto* area = new TKXPanel(page);
+    area->SetParent(page);
+    area->SetBounds(0, 0, 460, 440);
+    panel = CreateResourceMgrFrame(area, projectMode);
+    panel->Mode = projectMode;
+    video = new TVideoPlayer(page);
+    video->SetParent(page);
+    video->SetBounds(480, 0, 256, 144);
+    video->CreatePlayer(0);
+    play = new TKXSkinButton(page);
+    play->SetParent(page);
+    play->SetBounds(480, 150, 32, 32);
+    stop = new TKXSkinButton(page);
+    stop->SetParent(page);
+    stop->SetBounds(520, 150, 32, 32);
+    host = std::make_unique<TTimelinePageHost>(nullptr, ctrl, video, service.get());
+    host->Attach();
+    host->SetPlayButtons(play, stop);
+    host->SetResourcePanel(panel);
+    service->SetPlayer(video);
+    panel->ApplyProjectMode(projectMode);
+    page->Show();
+    Pump();
+  }
+  playertest::TFakePlayer& Player() { return players.Last(); }
+  TTranslationResViewFrame* Transitions() {
+    return dynamic_cast<TTranslationResViewFrame*>(panel->View(TResourceType::Transition));
+  }
+  TStyleResViewFrame* Styles() { return dynamic_cast<TStyleResViewFrame*>(panel->View(TResourceType::Style)); }
+
+  // `count` photos of 4 s on the main track (advanced), shown.
+  void Clips(Integer count) {
+    for (Integer i = 0; i < count; ++i) Place(MainTrack().Get(), NewPhoto().Get(), i * 4.0, 4.0);
+    MainTrack()->Update();
+    service->ReloadMainRow();
+    service->RebuildTimelineRows();
+    Pump();
+  }
+  // Styles of the slot counts holding the photo counts (standard), shown.
+  void Segments(std::initializer_list<std::pair<Integer, Integer>> slotsAndPhotos) {
+    for (const auto& [slots, photos] : slotsAndPhotos) {
+      TComPtr<IFlashSprite> style = NewStyle(slots);
+      for (Integer p = 0; p < photos; ++p) ASSERT_EQ(style->AddPhoto(NewPhoto().Get()), S_OK);
+      MainTrack()->Add(style.As<ITimelineObj>().Get());
+    }
+    MainTrack()->Update();
+    service->ReloadMainRow();
+    service->RebuildTimelineRows();
+    Pump();
+  }
+  // Per segment its photo count, and every photo in track order.
+  std::vector<Integer> PhotoCounts() {
+    std::vector<Integer> out;
+    for (Integer i = 0; i < tlstest::Count(MainTrack().Get()); ++i) {
+      Integer n = 0;
+      tlstest::Element(MainTrack().Get(), i).As<IFlashSprite>()->GetPhotoCount(&n);
+      out.push_back(n);
+    }
+    return out;
+  }
+  std::vector<ITimelineObj*> Photos() {
+    std::vector<ITimelineObj*> out;
+    for (Integer i = 0; i < tlstest::Count(MainTrack().Get()); ++i) {
+      const TComPtr<IFlashSprite> style = tlstest::Element(MainTrack().Get(), i).As<IFlashSprite>();
+      Integer n = 0;
+      style->GetPhotoCount(&n);
+      for (Integer p = 0; p < n; ++p) {
+        TComPtr<ITimelineObj> photo;
+        style->GetPhoto(p, photo.Put());
+        out.push_back(photo.Get());
+      }
+    }
+    return out;
+  }
+
+  // The screen point of the first place on the timeline whose hot item is
+  // of the kind (and, for index >= 0, at that index of its list).
+  TPoint OnTimeline(TTimelineItemKind kind, Integer index = -1) {
+    for (int y = 2; y < ctrl->Height(); y += 6)
+      for (int x = 4; x < ctrl->Width(); x += 12) {
+        const TPoint p = ctrl->ClientToScreen(TPoint(x, y));
+        vcltest::MouseMove(p.X, p.Y);
+        Pump();
+        const TComPtr<INVControlItem> hot = Mgr()->GetHotItem();
+        Integer k = 0;
+        if (hot && SUCCEEDED(hot->GetKind(&k)) && k == kind &&
+            (index < 0 || TNVTimeLineMgr::GetItemIndex(hot.Get()) == index))
+          return p;
+      }
+    ADD_FAILURE() << "no item of kind " << kind << " on the timeline";
+    return TPoint(0, 0);
+  }
+  // A point well inside a list item, on screen.
+  TPoint OnItem(TKXPhotoView* view, int index) {
+    Pump();
+    TListItem* item = view->Items()->GetItem(index);
+    for (int y = 2; y < view->ClientHeight(); y += 4)
+      for (int x = 2; x < view->ClientWidth(); x += 4)
+        if (view->GetItemAt(x, y) == item && view->GetItemAt(x + 12, y + 12) == item)
+          return view->ClientToScreen(TPoint(x + 12, y + 12));
+    ADD_FAILURE() << "item " << index << " is not in sight";
+    return TPoint(0, 0);
+  }
+  // Presses at `from`, moves past the drag threshold, over `to` and lets go
+  // there. A second apart from the last press: never a double click.
+  void DragTo(TPoint from, TPoint to) {
+    clock.Advance(1000);
+    vcltest::MouseMove(from.X, from.Y);
+    vcltest::LeftDown();
+    Pump();
+    vcltest::MouseMove(from.X + 10, from.Y + 10);
+    Pump();
+    vcltest::MouseMove(to.X - 1, to.Y);
+    Pump();
+    vcltest::MouseMove(to.X, to.Y);
+    Pump();
+    vcltest::LeftUp();
+    Pump();
+  }
+  // A transition view listing "t0", "t1", ... (pictures of the fade).
+  void ListTransitions(int count) {
+    TTranslationResViewFrame* view = Transitions();
+    view->Filled = true;
+    view->pvResource->Items()->ClearPhotos();
+    IResourceList& list = TPhotoViewResourceList::For(*view->pvResource);
+    if (!list.HasGroup(1)) list.AddGroup(1, u"Fade");
+    for (int i = 0; i < count; ++i) {
+      TResourceListItem item;
+      item.GroupId = 1;
+      item.Caption = u"Transition " + IntToStr(i);
+      item.FileName = TransitionPicturePath(u"Fade");
+      item.Data = reinterpret_cast<Int64>(FavoriteTransitionId(u"t" + IntToStr(i)));
+      list.AddItem(item);
+    }
+    Pump();
+  }
+  // A style view listing one style of each slot count.
+  void ListStyles(std::initializer_list<Integer> slotCounts) {
+    TStyleResViewFrame* view = Styles();
+    view->pvStyle->Items()->ClearPhotos();
+    for (Integer slots : slotCounts) resviewtest::AddStyleItem(view->List(), slots, StyleFile(slots));
+    Pump();
+  }
+
+  playertest::FakePlayerFactory players;
+  std::unique_ptr<TTimelinePageHost> host;
+  TForm* page = nullptr;
+  TResourceMgrFrame* panel = nullptr;
+  TVideoPlayer* video = nullptr;
+  TKXSkinButton* play = nullptr;
+  TKXSkinButton* stop = nullptr;
+  std::vector<std::string> usage;
+};
+
+ITimelineObj* Entry(TStringList& list, int i) { return static_cast<TStyleObjectInfo*>(list.Objects(i))->Photo.Get(); }
+std::string FileOf(ITimelineObj* photo) {
+  WideString file;
+  if (const TComPtr<IAVMedia> media = TComPtr<ITimelineObj>(photo).As<IAVMedia>()) media->GetFileName(&file);
+  return N(file);
+}
+
+// ---- Drops ---------------------------------------------------------------------------------------
+
+TEST_F(PageHostTest, ATransitionDraggedOntoAClipIsAppliedAndItsStretchPlays) {
+  Page(pmAdvanced);
+  Clips(3);
+  ListTransitions(2);
+  TTranslationResViewFrame* view = Transitions();
+  const TPoint target = OnTimeline(tikMainItem, 1);
+  const TPoint from = OnItem(view->pvResource, 1);
+  DragTo(from, target);
+
+  const TComPtr<ITimelineObj> clip = tlstest::Element(MainTrack().Get(), 1);
+  WordBool on = 0;
+  WideString id;
+  clip.As<ITransition>()->HasTransition(&on);
+  clip.As<ITransition>()->GetTransitionID(&id);
+  EXPECT_TRUE(on);
+  EXPECT_EQ(N(id), "t1");
+  EXPECT_TRUE(RowsMatchTracks());
+  // The stretch the transition covers plays on the slideshow.
+  TMediaTime length = 0;
+  clip.As<ITransition>()->GetLength(&length);
+  EXPECT_EQ(Player().source.Get(), Show().As<ITimelineObj>().Get());
+  EXPECT_EQ(Player().rangeStop, tlstest::Stop(clip.Get()));
+  EXPECT_EQ(Player().rangeStart, tlstest::Stop(clip.Get()) - length);
+  EXPECT_TRUE(video->IsPlaying());
+  EXPECT_FALSE(service->DragTransitionSet);
+  EXPECT_EQ(std::count(usage.begin(), usage.end(), "apply_transition_drag"), 1);
+  // The view's end of the drag took the dropped flag and previewed nothing.
+  EXPECT_FALSE(host->GetDropped());
+  EXPECT_FALSE(host->ResourcePreview());
+}
+
+TEST_F(PageHostTest, ATransitionLetGoOffAClipChangesNothingAndThenPreviews) {
+  Page(pmAdvanced);
+  Clips(2);
+  ListTransitions(2);
+  const std::string before = ShownRows();
+  DragTo(OnItem(Transitions()->pvResource, 0), OnTimeline(tikRuler));
+  EXPECT_EQ(ShownRows(), before);
+  EXPECT_TRUE(usage.empty() || std::count(usage.begin(), usage.end(), "apply_transition_drag") == 0);
+  // No drop: the view's end of the drag previews its item in the player.
+  EXPECT_FALSE(host->GetDropped());
+  EXPECT_TRUE(host->ResourcePreview());
+  EXPECT_EQ(Player().source.Get(), Transitions()->PreviewObject());
+}
+
+TEST_F(PageHostTest, AnEffectDraggedOverTheStoryboardOpensTheTimelineAndLandsAtThePlayHead) {
+  Page(pmAdvanced);
+  Clips(3);
+  Mgr()->SetViewMode(2);
+  ctrl->SetSkinName(TimelineSkinForViewMode(2));
+  panel->ShowResourceType(static_cast<Integer>(TResourceType::Effect));
+  Mgr()->SetCursorTime(5 * kSec);
+  Pump();
+  auto* effects = dynamic_cast<TEffectResViewFrame*>(panel->View(TResourceType::Effect));
+  ASSERT_TRUE(effects);
+  ASSERT_GT(effects->pvEffect->Items()->Count(), 0) << "the shipped effects";
+  const TPoint from = OnItem(effects->pvEffect, 0);
+  // Over the storyboard the drag switches to the timeline, whose effect row takes the drop.
+  vcltest::MouseMove(from.X, from.Y);
+  vcltest::LeftDown();
+  Pump();
+  vcltest::MouseMove(from.X + 10, from.Y + 10);
+  Pump();
+  const TPoint anywhere = ctrl->ClientToScreen(TPoint(300, 60));
+  vcltest::MouseMove(anywhere.X, anywhere.Y);
+  Pump();
+  EXPECT_EQ(Mgr()->GetViewMode(), 3);
+  EXPECT_EQ(N(ctrl->SkinName()), "TimelineBoardSkin");
+  vcltest::Key(VK_ESCAPE);
+  vcltest::LeftUp();
+  Pump();
+  EXPECT_TRUE(usage.empty()) << "a cancelled drag drops nothing";
+
+  const TComPtr<ITimelineTrack> effectTrack = doc->GetEffectTrack(doc->GetCurrentSlideshowIndex());
+  ASSERT_EQ(tlstest::Count(effectTrack.Get()), 0);
+  DragTo(OnItem(effects->pvEffect, 0), OnTimeline(tikEffectRow));
+  ASSERT_EQ(tlstest::Count(effectTrack.Get()), 1);
+  const TComPtr<ITimelineObj> effect = tlstest::Element(effectTrack.Get(), 0);
+  WideString file;
+  effect.As<IFlashEffect>()->GetFile(&file);
+  EXPECT_FALSE(file.empty());
+  EXPECT_EQ(N(file), N(service->DragEffectFile));
+  EXPECT_EQ(tlstest::Start(effect.Get()), 5 * kSec);
+  double alpha = 0;
+  effect.As<IFlashEffect>()->GetAlpha(&alpha);
+  EXPECT_EQ(alpha, 1.0);
+  EXPECT_TRUE(RowsMatchTracks());
+  EXPECT_EQ(std::count(usage.begin(), usage.end(), "apply_effect_drag"), 1);
+  // The view's end of the drag took the dropped flag and previewed nothing.
+  EXPECT_FALSE(host->GetDropped());
+  EXPECT_FALSE(host->ResourcePreview());
+}
+
+TEST_F(PageHostTest, AStyleDraggedOntoASegmentReplacesItKeepingThePhotos) {
+  Page(pmStandard);
+  Segments({{3, 3}, {4, 4}});
+  ListStyles({5});
+  const std::vector<ITimelineObj*> photos = Photos();
+  DragTo(OnItem(Styles()->pvStyle, 0), OnTimeline(tikMainItem, 0));
+  WideString file;
+  tlstest::Element(MainTrack().Get(), 0).As<IFlashSprite>()->GetFile(&file);
+  EXPECT_EQ(N(file), N(StyleFile(5)));
+  EXPECT_EQ(PhotoCounts(), (std::vector<Integer>{5, 1, 1}));
+  EXPECT_EQ(Photos(), photos);
+  EXPECT_TRUE(RowsMatchTracks());
+  EXPECT_FALSE(service->DragStyleSet);
+  EXPECT_EQ(std::count(usage.begin(), usage.end(), "apply_style_drag"), 1);
+  EXPECT_FALSE(host->GetDropped());
+}
+
+TEST_F(PageHostTest, ClipArtDropsInsertOnlyWhenTheEditorConfirmsAndTheSnapshotGoesBothWays) {
+  Page(pmAdvanced);
+  Clips(2);
+  Mgr()->SetCursorTime(1 * kSec);
+  panel->ShowResourceType(static_cast<Integer>(TResourceType::ClipArt));
+  Pump();
+  auto* clipArts = dynamic_cast<TClipArtRewViewFrame*>(panel->View(TResourceType::ClipArt));
+  ASSERT_TRUE(clipArts);
+  ASSERT_GT(clipArts->pvClipArt->Items()->Count(), 0) << "the shipped clip art";
+  for (bool confirm : {false, true}) {
+    SCOPED_TRACE(confirm);
+    UnicodeString background;
+    SetShowClipArtEditorProc([&](IFlashClipArt*, Integer aspect, const UnicodeString&, const UnicodeString& bg) {
+      EXPECT_EQ(aspect, 3);
+      background = bg;
+      EXPECT_TRUE(WideFileExists(bg));
+      return confirm;
+    });
+    DragTo(OnItem(clipArts->pvClipArt, 0), OnTimeline(tikClipArtRow));
+    const Integer inserted = tlstest::Count(doc->GetClipArtTrack(doc->GetCurrentSlideshowIndex()).Get());
+    EXPECT_EQ(inserted, confirm ? 1 : 0);
+    EXPECT_FALSE(background.empty());
+    EXPECT_FALSE(WideFileExists(background));
+    EXPECT_EQ(std::count(usage.begin(), usage.end(), "apply_clipart_drag"), confirm ? 1 : 0);
+    EXPECT_FALSE(host->GetDropped());
+  }
+}
+
+TEST_F(PageHostTest, AMotionDropPlaysAPhotoAndOnlyClearsTheFlagOnAVideo) {
+  Page(pmAdvanced);
+  Place(MainTrack().Get(), NewPhoto().Get(), 0, 4.0);
+  Place(MainTrack().Get(), NewVideo(3).Get(), 4, 3.0);
+  MainTrack()->Update();
+  service->ReloadMainRow();
+  for (Integer index : {1, 0}) {
+    SCOPED_TRACE(index);
+    service->DragMotionID = 3;
+    service->DragMotionSet = true;
+    host->StopPlayback();
+    host->ApplyDraggedMotion(tlstest::Item(Mgr()->GetMainRow(0).Get(), index).Get());
+    EXPECT_FALSE(service->DragMotionSet);
+    const TComPtr<IMotion> motion = tlstest::Element(MainTrack().Get(), index).As<IMotion>();
+    WordBool on = 0;
+    Integer preset = -1;
+    if (motion) {
+      motion->HasMotion(&on);
+      motion->GetPresetIndex(&preset);
+    }
+    EXPECT_EQ(video->IsPlaying(), index == 0);
+    EXPECT_EQ(on != 0, index == 0);
+    if (index == 0) {
+      EXPECT_EQ(preset, 3);
+      EXPECT_EQ(Player().rangeStart, 0);
+      EXPECT_EQ(Player().rangeStop, 4 * kSec);
+    }
+  }
+}
+
+// ---- Styles --------------------------------------------------------------------------------------
+
+TEST_F(PageHostTest, ReplacingAStyleKeepsThePhotoOrderWhateverTheSlotCounts) {
+  struct TCase {
+    const char* name;
+    std::vector<std::pair<Integer, Integer>> segments;
+    Integer newSlots;
+    std::vector<Integer> counts;
+  };
+  const TCase cases[] = {
+      {"as many slots", {{3, 3}, {2, 2}}, 3, {3, 2}},
+      {"two more, the next holds four", {{3, 3}, {4, 4}}, 5, {5, 1, 1}},
+      {"two more, the next holds exactly two", {{3, 3}, {2, 2}, {2, 1}}, 5, {5, 1}},
+      {"more than all the rest hold", {{2, 2}, {2, 1}, {1, 1}}, 5, {4}},
+      {"an empty segment on the way is passed over", {{2, 2}, {2, 0}, {2, 2}}, 4, {4}},
+      {"three fewer", {{5, 5}, {2, 2}}, 2, {2, 1, 1, 1, 2}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Page(pmStandard);
+    for (const auto& [slots, photos] : c.segments) Segments({{slots, photos}});
+    const std::vector<ITimelineObj*> photos = Photos();
+    TMediaTime end = 0;
+    MainTrack()->GetEnd(&end);
+    host->ApplyStyleAtSegment(0, StyleFile(c.newSlots));
+    EXPECT_EQ(PhotoCounts(), c.counts);
+    EXPECT_EQ(Photos(), photos);
+    EXPECT_TRUE(RowsMatchTracks());
+    EXPECT_EQ(tlstest::Item(Mgr()->GetMainRow(0).Get(), 0).Get(), Mgr()->GetFocusedItem().Get());
+  }
+}
+
+TEST_F(PageHostTest, TheSelectionsStyleAndItsPhotosForAPreview) {
+  Page(pmStandard);
+  Segments({{3, 3}, {2, 1}});
+  TStringList list(true);
+  EXPECT_EQ(host->GetSelectedSegmentPhotoCount(), 0) << "nothing focused";
+  // No focus: from the segment at the play-head.
+  Mgr()->SetCursorTime(tlstest::Start(tlstest::Element(MainTrack().Get(), 1).Get()));
+  host->CollectPhotosFromSelection(3, list);
+  ASSERT_EQ(list.Count(), 3);
+  const std::vector<ITimelineObj*> photos = Photos();
+  std::vector<std::string> files;
+  for (ITimelineObj* photo : photos) files.push_back(FileOf(photo));
+  EXPECT_EQ(FileOf(Entry(list, 0)), files[3]);
+  EXPECT_EQ(FileOf(Entry(list, 1)), files[3]) << "repeated";
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NE(Entry(list, i), photos[3]) << "the segment keeps its photo";
+    EXPECT_EQ(Entry(list, i)->IsPlaced(), S_FALSE);
+  }
+  // A focused photo slot stands for its style: 4 photos, then copies of the first 2.
+  const TComPtr<INVControlItem> slot = tlstest::Item(tlstest::Slots(tlstest::Item(Mgr()->GetMainRow(0).Get(), 0).Get()).Get(), 1);
+  Mgr()->SetFocusedItem(slot.Get());
+  EXPECT_EQ(host->GetSelectedSegmentPhotoCount(), 3);
+  host->CollectPhotosFromSelection(6, list);
+  ASSERT_EQ(list.Count(), 6);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(FileOf(Entry(list, i)), files[i % 4]);
+  for (int i = 4; i < 6; ++i) {
+    EXPECT_EQ(static_cast<TStyleObjectInfo*>(list.Objects(i))->Index, i);
+    EXPECT_EQ(N(list.Strings(i)), std::to_string(i));
+  }
+  host->ApplyStyleToSelection(StyleFile(4));
+  EXPECT_EQ(PhotoCounts(), (std::vector<Integer>{4}));
+}
+
+// ---- Snapshots and previews ----------------------------------------------------------------------
+
+TEST_F(PageHostTest, SnapshotsAtThePlayHeadInEitherAspect) {
+  Page(pmAdvanced);
+  UnicodeString a, b;
+  bool madeA = true, madeB = true;
+  host->MakeCursorSnapshotEx(a, b, madeA, madeB);
+  EXPECT_TRUE(a.empty() && b.empty() && !madeA && !madeB) << "nothing at the play-head";
+  EXPECT_EQ(N(host->MakeCursorSnapshot()), N(ComMgrProgramFolder() + u"Resource/Subtitle.jpg"));
+  Clips(2);
+  Mgr()->SetCursorTime(5 * kSec);
+  for (bool wide : {true, false}) {
+    SCOPED_TRACE(wide);
+    host->SetWideAspect(wide);
+    const UnicodeString path = host->MakeCursorSnapshot();
+    const std::unique_ptr<TGPBitmap> picture = TGPBitmap::CreateFromFile(path);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->GetWidth(), 720u);
+    EXPECT_EQ(picture->GetHeight(), wide ? 405u : 540u);
+    WideDeleteFile(path);
+  }
+  host->MakeCursorSnapshotEx(a, b, madeA, madeB);
+  EXPECT_TRUE(madeA && madeB);
+  EXPECT_TRUE(WideFileExists(a) && WideFileExists(b));
+  EXPECT_NE(a, b);
+  WideDeleteFile(a);
+  WideDeleteFile(b);
+}
+
+TEST_F(PageHostTest, AClickedStylePlaysInThePlayerAndPlayReturnsToTheSlideshow) {
+  Page(pmStandard);
+  Segments({{3, 3}});
+  ListStyles({2});
+  const TPoint item = OnItem(Styles()->pvStyle, 0);
+  vcltest::Click(item.X, item.Y);
+  Pump();
+  ASSERT_TRUE(host->ResourcePreview());
+  const TComPtr<ITimelineObj> preview = Player().source;
+  ASSERT_TRUE(preview && preview.As<IFlashSprite>());
+  WideString file;
+  preview.As<IFlashSprite>()->GetFile(&file);
+  EXPECT_EQ(N(file), N(StyleFile(2)));
+  Integer photos = 0;
+  preview.As<IFlashSprite>()->GetPhotoCount(&photos);
+  EXPECT_EQ(photos, 2) << "photos of the slideshow";
+  EXPECT_TRUE(video->IsPlaying());
+  EXPECT_EQ(N(play->SkinName()), "btnNewPlay");
+  // Play: back to the slideshow from the play-head.
+  host->PlayClick();
+  EXPECT_FALSE(host->ResourcePreview());
+  EXPECT_EQ(Player().source.Get(), Show().As<ITimelineObj>().Get());
+  EXPECT_TRUE(host->IsPlayingFromPage());
+  EXPECT_EQ(N(play->SkinName()), "btnNewPause");
+  // A view's click while the slideshow plays pauses it instead of previewing.
+  EXPECT_TRUE(host->PauseResourcePreview(true));
+  EXPECT_FALSE(host->IsPlayingFromPage());
+  EXPECT_EQ(video->State(), TPlayState::Paused);
+  EXPECT_FALSE(host->PauseResourcePreview(true));
+}
+
+TEST_F(PageHostTest, ATitlePreviewTakesTheSlideshowsCaptionOrADefaultOne) {
+  Page(pmAdvanced);
+  Clips(1);
+  for (bool withIntro : {false, true}) {
+    SCOPED_TRACE(withIntro);
+    if (withIntro) {
+      TComPtr<IIntroCredit> intro;
+      ASSERT_TRUE(CreateIntroCredit(intro));
+      TComPtr<ISubtitle> caption;
+      ASSERT_TRUE(CreateSubtitle(caption));
+      caption->SetText(u"Our summer");
+      intro->SetCaption(caption.Get());
+      Show()->SetIntro(intro.Get());
+    }
+    TComPtr<IIntroCredit> title;
+    ASSERT_TRUE(CreateIntroCredit(title));
+    title->SetTitleLength(3 * kSec);
+    host->PreviewResourceObject(title.As<ITimelineObj>().Get(), false);
+    TComPtr<ISubtitle> caption;
+    title->GetCaption(caption.Put());
+    ASSERT_TRUE(caption);
+    WideString text;
+    caption->GetText(&text);
+    EXPECT_EQ(N(text), withIntro ? "Our summer" : N(GetLangString(u"INF_SUBTITLE_DEFINTROTEXT")));
+    TMediaTime natural = 0;
+    caption->GetNaturalDuration(&natural);
+    EXPECT_EQ(tlstest::Start(title.As<ITimelineObj>().Get()), 0);
+    EXPECT_EQ(tlstest::Stop(title.As<ITimelineObj>().Get()), 3 * kSec + natural);
+    EXPECT_EQ(Player().source.Get(), title.As<ITimelineObj>().Get());
+  }
+}
+
+// ---- The panel as drawn --------------------------------------------------------------------------
+
+TEST_F(PageHostTest, ApplyIsDrawnEnabledOrDisabledInBothModes) {
+  for (Integer projectMode : {pmStandard, pmAdvanced}) {
+    SCOPED_TRACE(projectMode);
+    Page(projectMode);
+    if (projectMode == pmStandard) {
+      Segments({{3, 3}, {2, 2}});
+      ListStyles({2, 3});
+    } else {
+      Clips(3);
+      ListTransitions(3);
+    }
+    TKXButton* apply = projectMode == pmStandard ? Styles()->btnApplyStyle : Transitions()->btnApply;
+    TKXPhotoView* list = projectMode == pmStandard ? Styles()->pvStyle : Transitions()->pvResource;
+    list->Items()->GetItem(0)->SetSelected(true);
+    list->SetItemFocused(list->Items()->GetItem(0));
+    // Apply follows the timeline: a focused segment, or a selected clip before the last.
+    const auto setTimeline = [&](bool ready) {
+      const TComPtr<INVItemList> row = Mgr()->GetMainRow(0);
+      row->ClearSelection();
+      Mgr()->SetFocusedItem(nullptr);
+      if (ready && projectMode == pmStandard) Mgr()->SetFocusedItem(tlstest::Item(row.Get(), 0).Get());
+      if (ready && projectMode == pmAdvanced) tlstest::Item(row.Get(), 0)->Select();
+      if (projectMode == pmStandard) Styles()->UpdateCommands();
+      else Transitions()->UpdateCommands();
+      SettleFades();
+      page->Repaint();
+      Pump();
+    };
+    // The caption's ink: the darkest pixel across the button's middle row.
+    const auto ink = [&] {
+      int darkest = 3 * 255;
+      for (int x = 4; x < apply->Width() - 4; ++x) {
+        const TPoint q = apply->ClientToScreen(TPoint(x, apply->Height() / 2));
+        const DWORD rgb = vcltest::Pixel(page->Handle(), q.X, q.Y - kPageTop);
+        darkest = std::min(darkest, static_cast<int>((rgb >> 16 & 0xFF) + (rgb >> 8 & 0xFF) + (rgb & 0xFF)));
+      }
+      return darkest;
+    };
+    setTimeline(false);
+    EXPECT_FALSE(apply->Enabled());
+    const int disabled = ink();
+    setTimeline(true);
+    EXPECT_TRUE(apply->Enabled());
+    const int enabled = ink();
+    // Enabled ink is dark; disabled ink is grey.
+    EXPECT_LT(enabled, 3 * 0x60);
+    EXPECT_GT(disabled, enabled + 60);
+    if (const char* out = std::getenv("LUMIVO_SHOT_DIR"))
+      SaveWindowToPng(page->Handle(), UTF8ToString(std::string(out) + "/pagehost" + std::to_string(projectMode) + ".png"));
+  }
+}
+
+}  // namespace
