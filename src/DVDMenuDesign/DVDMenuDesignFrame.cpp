@@ -8,6 +8,7 @@
 #include "Common/VCLComponents/KXControls/KXExtCtrls.h"
 #include "Common/VCLComponents/KXControls/KXGroupBox.h"
 #include "Common/VCLComponents/KXControls/KXImage.h"
+#include "Common/VCLComponents/KXControls/KXPanel.h"
 #include "Common/VCLComponents/KXControls/KXPhotoView.h"
 #include "Common/VCLComponents/KXControls/KXSkinButton.h"
 #include "DVDMenuDesign/DVDMenuResMgr.h"
@@ -48,6 +49,7 @@ LUMIVO_PUBLISHED(TDVDMenuDesignFrame) {
    .Field(u"btnMenuEdit", &TDVDMenuDesignFrame::btnMenuEdit)
    .Field(u"btnPreview", &TDVDMenuDesignFrame::btnPreview)
    .Field(u"imgDisEnableDVDMenu", &TDVDMenuDesignFrame::imgDisEnableDVDMenu)
+   .Field(u"pnlDisEnableDVDMenu", &TDVDMenuDesignFrame::pnlDisEnableDVDMenu)
    .Field(u"Pm", &TDVDMenuDesignFrame::Pm)
    .Field(u"miAddFrame", &TDVDMenuDesignFrame::miAddFrame)
    .Field(u"miDeleteFrame", &TDVDMenuDesignFrame::miDeleteFrame)
@@ -229,14 +231,14 @@ void TDVDMenuDesignFrame::SetMenuEnabled(bool enabled) {
     }
     UpdatePageLabel();
   }
-  // The pages are windows: the cover, a picture, shows only where no page is.
   if (TDVDMenuPageEx* page = GetCurrentPage()) page->SetVisible(enabled);
-  if (imgDisEnableDVDMenu) {
-    imgDisEnableDVDMenu->SetVisible(!enabled);
+  if (imgDisEnableDVDMenu) imgDisEnableDVDMenu->SetVisible(!enabled);
+  if (pnlDisEnableDVDMenu) {
+    pnlDisEnableDVDMenu->SetVisible(!enabled);
     if (enabled)
-      imgDisEnableDVDMenu->SendToBack();
+      pnlDisEnableDVDMenu->SendToBack();
     else
-      imgDisEnableDVDMenu->BringToFront();
+      pnlDisEnableDVDMenu->BringToFront();
   }
   SetEnabled(enabled);
 }

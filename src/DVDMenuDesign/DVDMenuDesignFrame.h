@@ -59,6 +59,7 @@ class TKXComboBox;
 class TKXGroupBox;
 class TKXImage;
 class TKXLabel;
+class TKXPanel;
 class TKXPhotoView;
 class TKXSkinButton;
 class TKXSkinImage;
@@ -71,6 +72,7 @@ class TAction;
 class TActionList;
 class TBasicAction;
 enum class TEditMenuTab : int;
+struct TEditDVDMenuContext;
 
 class TDVDMenuDesignFrame : public TSkinFrame, public IMenuTemplateListHost {
   LUMIVO_CLASS(TDVDMenuDesignFrame, TSkinFrame)
@@ -212,6 +214,7 @@ public:
   TKXButton* btnMenuEdit = nullptr;
   TKXButton* btnPreview = nullptr;
   TKXSkinImage* imgDisEnableDVDMenu = nullptr;
+  TKXPanel* pnlDisEnableDVDMenu = nullptr;  // the cover's window
   // The page's popup menu.
   TPopupMenu* Pm = nullptr;
   TMenuItem* miAddFrame = nullptr;
@@ -313,6 +316,8 @@ public:
   bool CtrlHeld() const { return ctrlHeld_; }
 
   // ---- The Edit DVD Menu dialog
+  // What the dialog edits: this frame's lists and pages, the page shown.
+  TEditDVDMenuContext EditContext();
   // Runs the dialog on tab over the page shown; true when its Text tab was
   // shown. Nothing (false) without a page.
   bool RunEditDialog(TEditMenuTab tab, bool selectLast);

@@ -22,9 +22,7 @@ LUMIVO_MESSAGE_MAP(TDVDMenuDesignFrame) { m.On(WM_LANGUAGECHANGED, &TDVDMenuDesi
 
 // ---- The dialog --------------------------------------------------------------------------------
 
-bool TDVDMenuDesignFrame::RunEditDialog(TEditMenuTab tab, bool selectLast) {
-  TDVDMenuPageEx* page = GetCurrentPage();
-  if (!page) return false;
+TEditDVDMenuContext TDVDMenuDesignFrame::EditContext() {
   TEditDVDMenuContext context;
   context.Designer = this;
   context.Document = document_;
@@ -34,8 +32,14 @@ bool TDVDMenuDesignFrame::RunEditDialog(TEditMenuTab tab, bool selectLast) {
   context.PageProperties = properties_.get();
   context.Pages = pages_.get();
   context.PageIndex = pageIndex_;
+  return context;
+}
+
+bool TDVDMenuDesignFrame::RunEditDialog(TEditMenuTab tab, bool selectLast) {
+  TDVDMenuPageEx* page = GetCurrentPage();
+  if (!page) return false;
   bool textTabShown = false;
-  ShowEditDVDMenu(context, tab, selectLast, textTabShown);
+  ShowEditDVDMenu(EditContext(), tab, selectLast, textTabShown);
   // The dialog has no cancel: whatever a tab changed stays. The menu-wide
   // background and music go to every page, the frames show their content
   // again, and the change is one to save.

@@ -3,8 +3,14 @@
 // the language change, and the preview playing the saved pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <tuple>
+#include <vector>
+
 #include "Common/VCLComponents/KXControls/KXButton.h"
 #include "Common/VCLComponents/KXControls/KXExtCtrls.h"
+#include "Common/VCLComponents/KXControls/KXComboBox.h"
 #include "Common/VCLComponents/KXControls/KXImage.h"
 #include "Common/VCLComponents/KXControls/KXPanel.h"
 #include "Common/VCLComponents/KXControls/KXSkinButton.h"
@@ -201,6 +207,130 @@ TEST_F(MenuDesignStageTest, ALanguageChangeKeepsThePageLabelAndTheAddFramePatter
   frame->GetCurrentPage()->SetFocusedItem(nullptr);
   frame->PmPopup(frame->Pm);
   EXPECT_EQ(N(frame->miAddFrame->Caption()), "Rahmen 13 hinzufügen");
+}
+
+// Every visible frame and button of every page, as the project holds
+// them after a save, where the page shows it (the user paging through).
+void ExpectStoredAsShown(TDVDMenuDesignFrame* frame, TNVProjDoc* doc, const char* step) {
+  ASSERT_EQ(doc->GetDVDMenuCount(), frame->Pages()->Count()) << step;
+  const Integer current = frame->PageIndex();
+  for (int p = 0; p < frame->Pages()->Count(); ++p) {
+    frame->ShowPage(p);
+    std::vector<TRect> shown, stored;
+    for (TDVDMenuItem* item : *frame->Pages()->Page(p)->Items())
+      if (item->Visible() && (dynamic_cast<TDVDMenuFrame*>(item) || dynamic_cast<TDVDMenuButton*>(item)))
+        shown.push_back(item->GetLogicalRect());
+    const TComPtr<IMenuPage> page = doc->GetDVDMenu(p);
+    Integer n = 0;
+    page->GetHotAreaCount(&n);
+    for (Integer i = 0; i < n; ++i) {
+      THotFocus area;
+      TComPtr<IUnknown> reference;
+      page->GetHotArea(i, &area, reference.Put());
+      stored.emplace_back(area.Left, area.Top, area.Right, area.Bottom);
+    }
+    const auto order = [](const TRect& a, const TRect& b) {
+      return std::tie(a.Left, a.Top, a.Right, a.Bottom) < std::tie(b.Left, b.Top, b.Right, b.Bottom);
+    };
+    std::sort(shown.begin(), shown.end(), order);
+    std::sort(stored.begin(), stored.end(), order);
+    EXPECT_EQ(stored, shown) << step << ", page " << p;
+  }
+  frame->ShowPage(current);
+}
+
+TEST_F(MenuDesignStageTest, SavedHotAreasAreWhereThePagesShowTheirElements) {
+  TDVDMenuDesignFrame* frame = Entered(9);
+  TDVDMenuPageEx* page = frame->GetCurrentPage();
+  const struct {
+    const char* what;
+    std::function<void()> edit;
+  } steps[] = {
+      {"aligned", [&] {
+         page->DeselectAll();
+         for (int k : {0, 1, 2}) page->GetFrame(k)->SetState(TDiagramItemState::Selected, true);
+         frame->OnSelectionChange(nullptr);
+         page->SetFocusedItem(page->GetFrame(2));
+         frame->AlignSelection(TDVDMenuDesignFrame::TAlignMode::Bottom);
+         frame->AlignSelection(TDVDMenuDesignFrame::TAlignMode::SameWidth);
+       }},
+      {"a frame added", [&] {
+         page->DeselectAll();
+         page->SetFocusedItem(nullptr);
+         frame->SetPopupPoint(page->ClientToScreen(TPoint(page->ClientWidth() / 2, page->ClientHeight() / 2)));
+         frame->miAddFrameClick(frame);
+       }},
+      {"a frame deleted", [&] {
+         page->DeselectAll();
+         page->SelectItem(page->GetFrame(1));
+         page->SetFocusedItem(page->GetFrame(1));
+         frame->miDeleteFrameClick(frame);
+       }},
+      {"restored", [&] {
+         page->GetFrame(0)->SetLogicalBounds(TRect(5, 5, 105, 80));
+         frame->SetModified(true);
+         MsgBoxAnswers boxes;
+         frame->btnRestoreClick(frame);
+         page = frame->GetCurrentPage();
+       }},
+      {"turned 4:3", [&] {
+         frame->SetAspect(0);
+         frame->RebuildForAspect();
+       }},
+      {"turned 16:9 again", [&] {
+         frame->SetAspect(3);
+         frame->RebuildForAspect();
+         page = frame->GetCurrentPage();
+       }},
+  };
+  for (const auto& step : steps) {
+    step.edit();
+    if (frame->Modified()) ASSERT_TRUE(frame->SaveMenuToProject()) << step.what;
+    ExpectStoredAsShown(frame, doc.get(), step.what);
+  }
+}
+
+// The stage in the default skin: a selected element's handles, the margins
+// beside the fitted page, the cover over a switched-off menu.
+TEST_F(MenuDesignStageTest, TheStageInTheDefaultSkin) {
+  TDVDMenuDesignFrame* frame = Entered(13);
+  TForm* form = static_cast<TForm*>(frame->Owner());
+  TDVDMenuPageEx* page = frame->GetCurrentPage();
+  page->GetFrame(0)->SetLogicalBounds(TRect(100, 100, 300, 250));
+  page->SelectItem(page->GetFrame(0));
+  Pump();
+  RECT wr{};
+  GetWindowRect(form->Handle(), &wr);
+  const auto at = [&](TControl* control, int x, int y) {
+    const TPoint p = control->ClientToScreen(TPoint(x, y));
+    return vcltest::Pixel(form->Handle(), p.X - wr.left, p.Y - wr.top);
+  };
+  // The handles: white cells outlined in red at the corners.
+  TDVDMenuFrame* selected = page->GetFrame(0);
+  const TRect corner = diagram::HandleCell(diagramzone::TopLeft, selected->Width(), selected->Height());
+  const TPoint cell = selected->ClientToParent(TPoint(corner.Left + 3, corner.Top + 3), page);
+  EXPECT_EQ(at(page, cell.X, cell.Y), 0xFFFFFFu);
+  const TPoint edge = selected->ClientToParent(TPoint(corner.Left, corner.Top + 3), page);
+  const DWORD outline = at(page, edge.X, edge.Y);
+  EXPECT_TRUE((outline >> 16) > 0xE0 && ((outline >> 8) & 0xFF) < 0xA0 && (outline & 0xFF) < 0xA0)
+      << std::hex << outline;
+  // The 16:9 page fitted into the design area: black margins above and
+  // below it, the page's background between them.
+  TKXImage* area = frame->imgDesgin;
+  const int middle = area->Width() / 2;
+  EXPECT_EQ(at(area, middle, 4 + 6), 0x000000u);
+  EXPECT_EQ(at(area, middle, area->Height() - 4), 0x000000u);
+  EXPECT_TRUE(controlstest::Near(at(area, 6, area->Height() / 2 + 60), kBack169, 16));
+
+  // Switched off: a light veil over the whole stage, windows included.
+  frame->SetMenuEnabled(false);
+  Pump();
+  for (TControl* control : std::initializer_list<TControl*>{frame->imgDesgin, frame->btnPreview, frame->cbxCate,
+                                                            frame->btnAlignLeft}) {
+    const DWORD rgb = at(control, control->Width() / 2, control->Height() / 2);
+    EXPECT_FALSE(vcltest::IsDark(rgb, 0xC8)) << N(control->Name()) << " " << std::hex << rgb;
+    EXPECT_GE(rgb & 0xFF, 0xC8u) << N(control->Name()) << " " << std::hex << rgb;
+  }
 }
 
 // The preview over the player module itself.
