@@ -273,7 +273,10 @@ bool WriteBackgroundPicture(TDVDMenuPageProperty& property, const UnicodeString&
   }
   if (const auto color = property.Background.As<IColorMedia>()) {
     if (FAILED(color->CreatePicture(path, width, height))) return false;
+    // Colour slides keep their picture as the thumbnail; a colour element
+    // that is also a media file loads it.
     if (const auto media = property.Background.As<IAVMedia>()) media->LoadFile(path);
+    else if (const auto thumbnail = property.Background.As<IThumbnailImage>()) thumbnail->SetThumbnailPath(path);
     return true;
   }
   if (const auto thumbnail = property.Background.As<IThumbnailImage>()) {
@@ -289,6 +292,7 @@ UnicodeString GetBackgroundPicturePath(const TDVDMenuPageProperty& property) {
   if (!property.Background) return path;
   if (property.Background.As<IColorMedia>()) {
     if (const auto media = property.Background.As<IAVMedia>()) media->GetFileName(&path);
+    else if (const auto thumbnail = property.Background.As<IThumbnailImage>()) thumbnail->GetThumbnailPath(&path);
   } else if (const auto slideshow = property.Background.As<ITimeline>()) {
     slideshow->GetThumbnailPath(&path);
   } else if (const auto thumbnail = property.Background.As<IThumbnailImage>()) {
