@@ -125,7 +125,7 @@ void OpenDialog(TWinControl* host) {
     dialog->SetPosition(poDesigned);
     // Below the stage's tools, over the next section: the page stays in view.
     dialog->SetLeft(origin.X + 240);
-    dialog->SetTop(origin.Y + host->ClientHeight() - 20);
+    dialog->SetTop(origin.Y + host->ClientHeight() + 16);
   }
   dialog->Show();
 }
