@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "Common/VCLComponents/KXControls/GDIPOBJ.h"
@@ -197,34 +198,42 @@ double TSurfaceBench::Repaint() {
   return Seconds(start);
 }
 
-void DragSteps(benchmark::State& state, int selected) {
-  TSurfaceBench bench;
-  bench.Select(selected);
-  if (bench.panel->SelectedCount() != selected) state.SkipWithError("the selection did not take");
-  TPoint at = bench.Centre(bench.items[0]);
+// The mouse, pressed at `at`, moved back and forth along a diagonal in
+// 3-pixel steps, one step a timed iteration (settle: the step handled and
+// painted; moved: whether the first step moved what is dragged); then
+// released.
+void TimedDrag(benchmark::State& state, TPoint at, const std::function<void()>& settle,
+               const std::function<bool()>& moved) {
   Headless()->MouseMove(at.X, at.Y);
   Headless()->MouseDown();
-  bench.Settle();
-  const TDiagramRectF before = bench.items[0]->BoundsF();
+  settle();
   std::vector<double> times;
   int step = 0;
   for (auto _ : state) {
-    // Back and forth along a diagonal, 3 pixels a step.
     const int dir = (step / 20) % 2 ? -3 : 3;
     ++step;
     at = TPoint(at.X + dir, at.Y + dir / 3);
     const auto start = std::chrono::steady_clock::now();
     Headless()->MouseMove(at.X, at.Y);
-    bench.Settle();
+    settle();
     times.push_back(Seconds(start));
-    if (step == 1 && bench.items[0]->BoundsF().X == before.X) state.SkipWithError("the drag did not move the item");
+    if (step == 1 && !moved()) state.SkipWithError("the drag did not move the item");
   }
   Headless()->MouseUp();
-  bench.Settle();
+  settle();
   double sum = 0;
   for (double t : times) sum += t;
   state.counters["ms_per_step"] = times.empty() ? 0 : sum * 1000 / times.size();
   state.counters["ms_max"] = times.empty() ? 0 : *std::max_element(times.begin(), times.end()) * 1000;
+}
+
+void DragSteps(benchmark::State& state, int selected) {
+  TSurfaceBench bench;
+  bench.Select(selected);
+  if (bench.panel->SelectedCount() != selected) state.SkipWithError("the selection did not take");
+  const TDiagramRectF before = bench.items[0]->BoundsF();
+  TimedDrag(state, bench.Centre(bench.items[0]), [&] { bench.Settle(); },
+            [&] { return bench.items[0]->BoundsF().X != before.X; });
 }
 
 void BM_FullPaint(benchmark::State& state) {
@@ -304,30 +313,10 @@ void BM_DesignerDrag(benchmark::State& state) {
   page->SelectItem(item);
   bench.frame->OnSelectionChange(item);
   bench.Settle();
-  TPoint at = page->ClientToScreen(TPoint(item->Left() + item->Width() / 2, item->Top() + item->Height() / 2));
-  Headless()->MouseMove(at.X, at.Y);
-  Headless()->MouseDown();
-  bench.Settle();
   const TRect before = item->GetLogicalRect();
-  std::vector<double> times;
-  int step = 0;
-  for (auto _ : state) {
-    const int dir = (step / 20) % 2 ? -3 : 3;
-    ++step;
-    at = TPoint(at.X + dir, at.Y + dir / 3);
-    const auto start = std::chrono::steady_clock::now();
-    Headless()->MouseMove(at.X, at.Y);
-    bench.Settle();
-    times.push_back(Seconds(start));
-    if (step == 1 && item->GetLogicalRect() == before) state.SkipWithError("the drag did not move the frame");
-  }
-  Headless()->MouseUp();
-  bench.Settle();
+  TimedDrag(state, page->ClientToScreen(TPoint(item->Left() + item->Width() / 2, item->Top() + item->Height() / 2)),
+            [&] { bench.Settle(); }, [&] { return item->GetLogicalRect() != before; });
   if (!bench.frame->Modified()) state.SkipWithError("the tools did not hear the drag");
-  double sum = 0;
-  for (double t : times) sum += t;
-  state.counters["ms_per_step"] = times.empty() ? 0 : sum * 1000 / times.size();
-  state.counters["ms_max"] = times.empty() ? 0 : *std::max_element(times.begin(), times.end()) * 1000;
 }
 
 void EnterSteps(benchmark::State& state, bool stored) {

@@ -92,6 +92,7 @@ LUMIVO_PUBLISHED(TDVDMenuDesignFrame) {
    .Method(u"miChangeButtonStyleClick", &TDVDMenuDesignFrame::miChangeButtonStyleClick)
    .Method(u"miEditBackgroundSettingClick", &TDVDMenuDesignFrame::miEditBackgroundSettingClick)
    .Method(u"actEditElementExecute", &TDVDMenuDesignFrame::actEditElementExecute)
+   .Method(u"btnEditClick", &TDVDMenuDesignFrame::btnEditClick)
    .Method(u"actEditElementUpdate", &TDVDMenuDesignFrame::actEditElementUpdate);
 }
 

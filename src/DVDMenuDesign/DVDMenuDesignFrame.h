@@ -335,6 +335,8 @@ public:
   // A new text on the page, then the Text tab selecting it.
   void miAddTextClick(TObject* sender);
   void actEditElementExecute(TObject* sender);
+  // The hidden command runs the action (a link would show the button).
+  void btnEditClick(TObject* sender);
   void actEditElementUpdate(TObject* sender);
   // A double click on the only selected element opens its kind's tab.
   void OnItemDblClick(TObject* sender);

@@ -141,6 +141,10 @@ void TDVDMenuDesignFrame::actEditElementExecute(TObject*) {
     miChangeButtonStyleClick(actEditElement);
 }
 
+void TDVDMenuDesignFrame::btnEditClick(TObject*) {
+  if (actEditElement) actEditElement->Execute();
+}
+
 void TDVDMenuDesignFrame::OnItemDblClick(TObject* sender) {
   TDVDMenuPageEx* page = GetCurrentPage();
   auto* element = dynamic_cast<TDVDMenuItem*>(sender);

@@ -267,7 +267,7 @@ TEST_F(MenuDesignEditTest, TheEditCommandFollowsTheFocusedElement) {
   TDVDMenuDesignFrame* frame = Entered(13);
   TDVDMenuPageEx* page = frame->GetCurrentPage();
   ASSERT_TRUE(frame->actEditElement);
-  EXPECT_EQ(frame->btnEdit->Action(), frame->actEditElement);
+  EXPECT_FALSE(frame->btnEdit->Visible()) << "a command of the page's own";
   bool framePopup = false;
   frame->pmFrameEditor->OnPopup = [&](TObject* sender) {
     framePopup = true;
@@ -299,7 +299,7 @@ TEST_F(MenuDesignEditTest, TheEditCommandFollowsTheFocusedElement) {
     EXPECT_EQ(frame->actEditElement->Enabled(), c.enabled) << c.what;
     // A menu that opens is closed again by the key waiting for it.
     if (c.popup) vcltest::Key(VK_ESCAPE);
-    frame->actEditElement->Execute();
+    frame->btnEdit->Click();
     ASSERT_EQ(int(gRuns.size()), c.runs) << c.what;
     if (c.runs) EXPECT_EQ(gRuns[0].Tab, c.tab) << c.what;
     EXPECT_EQ(framePopup, c.popup) << c.what;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "Common/VCLComponents/KXControls/KXButton.h"
 #include "Common/VCLComponents/KXControls/KXPanel.h"
 #include "DVDMenuDesign/DVDMenuDesignFrame.h"
 #include "DVDMenuDesign/DVDMenuResMgr.h"
@@ -127,6 +128,8 @@ void OpenDialog(TWinControl* host) {
     dialog->SetLeft(origin.X + 240);
     dialog->SetTop(origin.Y + host->ClientHeight() + 16);
   }
+  // Shown without its modal loop: OK closes it here.
+  dialog->btnOK->OnClick = [dialog](TObject*) { dialog->Close(); };
   dialog->Show();
 }
 
