@@ -11,6 +11,17 @@
 // Each timed step runs from the injected mouse move to the repainted area
 // (the move handled, the items moved, the invalidated area painted);
 // ms_per_step is the mean, ms_max the slowest step.
+//
+// The designer (the DVD menu stage over a real project, the shipped
+// templates, the default skin and the English texts):
+// - Designer/drag: a thumbnail frame dragged about on a page of the shipped
+//   6-frame template, the page hooked to the frame's tools (selection,
+//   moves, the texts following their labels).
+// - Designer/enter50 (first): entering the stage for 50 slideshows without
+//   a stored menu (frame contexts with their thumbnails rendered, pages from
+//   the template, the menu written into the project).
+// - Designer/enter50 (again): entering it again, the menu read back from the
+//   project and brought in step with the slideshows.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,11 +29,27 @@
 #include <memory>
 #include <vector>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
 #include "Common/VCLComponents/KXControls/GDIPOBJ.h"
+#include "Common/VCLComponents/KXControls/KXSkinEngine.h"
+#include "DVDMenuDesign/DVDMenuDesignFrame.h"
+#include "DVDMenuDesign/DVDMenuResMgr.h"
 #include "DVDMenuDesign/Diagrams.h"
+#include "core/ComMgr.h"
+#include "core/MultiLang.h"
+#include "core/StartupPaths.h"
+#include "core/WideFileUtils.h"
+#include "core/XmlConfig.h"
 #include "platform/display/HeadlessDisplay.h"
+#include "platform/gdiplus/GdiPlus.h"
 #include "platform/user/WindowSystem.h"
 #include "platform/vcl/Forms.h"
+#include "project/NVProject.h"
 
 namespace {
 
@@ -171,34 +198,42 @@ double TSurfaceBench::Repaint() {
   return Seconds(start);
 }
 
-void DragSteps(benchmark::State& state, int selected) {
-  TSurfaceBench bench;
-  bench.Select(selected);
-  if (bench.panel->SelectedCount() != selected) state.SkipWithError("the selection did not take");
-  TPoint at = bench.Centre(bench.items[0]);
+// The mouse, pressed at `at`, moved back and forth along a diagonal in
+// 3-pixel steps, one step a timed iteration (settle: the step handled and
+// painted; moved: whether the first step moved what is dragged); then
+// released.
+void TimedDrag(benchmark::State& state, TPoint at, const std::function<void()>& settle,
+               const std::function<bool()>& moved) {
   Headless()->MouseMove(at.X, at.Y);
   Headless()->MouseDown();
-  bench.Settle();
-  const TDiagramRectF before = bench.items[0]->BoundsF();
+  settle();
   std::vector<double> times;
   int step = 0;
   for (auto _ : state) {
-    // Back and forth along a diagonal, 3 pixels a step.
     const int dir = (step / 20) % 2 ? -3 : 3;
     ++step;
     at = TPoint(at.X + dir, at.Y + dir / 3);
     const auto start = std::chrono::steady_clock::now();
     Headless()->MouseMove(at.X, at.Y);
-    bench.Settle();
+    settle();
     times.push_back(Seconds(start));
-    if (step == 1 && bench.items[0]->BoundsF().X == before.X) state.SkipWithError("the drag did not move the item");
+    if (step == 1 && !moved()) state.SkipWithError("the drag did not move the item");
   }
   Headless()->MouseUp();
-  bench.Settle();
+  settle();
   double sum = 0;
   for (double t : times) sum += t;
   state.counters["ms_per_step"] = times.empty() ? 0 : sum * 1000 / times.size();
   state.counters["ms_max"] = times.empty() ? 0 : *std::max_element(times.begin(), times.end()) * 1000;
+}
+
+void DragSteps(benchmark::State& state, int selected) {
+  TSurfaceBench bench;
+  bench.Select(selected);
+  if (bench.panel->SelectedCount() != selected) state.SkipWithError("the selection did not take");
+  const TDiagramRectF before = bench.items[0]->BoundsF();
+  TimedDrag(state, bench.Centre(bench.items[0]), [&] { bench.Settle(); },
+            [&] { return bench.items[0]->BoundsF().X != before.X; });
 }
 
 void BM_FullPaint(benchmark::State& state) {
@@ -214,14 +249,124 @@ void BM_FullPaint(benchmark::State& state) {
 void BM_DragOne(benchmark::State& state) { DragSteps(state, 1); }
 void BM_DragFive(benchmark::State& state) { DragSteps(state, 5); }
 
+// ---- The designer ------------------------------------------------------------------------------
+
+std::string workDir;
+UnicodeString photoFile;
+
+// A landscape-ish photo the slideshows share.
+bool WritePhoto(const UnicodeString& path) {
+  constexpr int w = 320, h = 240;
+  std::vector<std::uint32_t> pixels(size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) pixels[size_t(y) * w + x] = 0xFF000000u | (y < 150 ? 0x7FB2E5u : 0x4E8A3Cu) ^ (x & 16);
+  GpBitmap* bitmap = nullptr;
+  if (GdipCreateBitmapFromScan0(w, h, w * 4, PixelFormat32bppARGB, reinterpret_cast<BYTE*>(pixels.data()), &bitmap) != Ok)
+    return false;
+  const bool ok = GdipSaveImageToFile(bitmap, path.c_str(), &EncoderClsidPNG, nullptr) == Ok;
+  GdipDisposeImage(bitmap);
+  return ok;
+}
+
+std::unique_ptr<TNVProjDoc> MakeProject(int slideshows) {
+  auto doc = std::make_unique<TNVProjDoc>();
+  if (!doc->NewProject(pmAdvanced)) return nullptr;
+  for (int i = 0; i < slideshows; ++i) {
+    TComPtr<ITimeline> show;
+    if (!doc->AddSlideshow(show)) return nullptr;
+    TComPtr<IPhoto> photo;
+    if (!CreatePhotoMedia(photo, photoFile)) return nullptr;
+    doc->GetMainTrack(i, 0)->Add(photo.As<ITimelineObj>().Get());
+    doc->RelayoutMainTrack(i);
+  }
+  return doc;
+}
+
+struct TDesignerBench {
+  explicit TDesignerBench(int slideshows) : doc(MakeProject(slideshows)) {
+    form.reset(CreateSkinned<TSkinForm>(nullptr));
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 820, 500);
+    form->Show();
+    if (!doc) return;
+    frame = CreateDVDMenuDesignFrame(form.get(), doc.get());
+    frame->SetLibraryPlaces(TMenuLibraryPlaces::Program());
+    Application->ProcessMessages();
+  }
+  void Settle() {
+    Application->ProcessMessages();
+    if (TDVDMenuPageEx* page = frame->GetCurrentPage()) UpdateWindow(page->Handle());
+  }
+  std::unique_ptr<TNVProjDoc> doc;
+  std::unique_ptr<TSkinForm> form;
+  TDVDMenuDesignFrame* frame = nullptr;
+};
+
+void BM_DesignerDrag(benchmark::State& state) {
+  TDesignerBench bench(6);
+  if (!bench.frame) return state.SkipWithError("no project");
+  bench.frame->EnterMenuModule();
+  bench.Settle();
+  TDVDMenuPageEx* page = bench.frame->GetCurrentPage();
+  if (!page || page->VisibleFrameCount() != 6) return state.SkipWithError("no page of six frames");
+  TDVDMenuFrame* item = page->GetFrame(0);
+  page->SelectItem(item);
+  bench.frame->OnSelectionChange(item);
+  bench.Settle();
+  const TRect before = item->GetLogicalRect();
+  TimedDrag(state, page->ClientToScreen(TPoint(item->Left() + item->Width() / 2, item->Top() + item->Height() / 2)),
+            [&] { bench.Settle(); }, [&] { return item->GetLogicalRect() != before; });
+  if (!bench.frame->Modified()) state.SkipWithError("the tools did not hear the drag");
+}
+
+void EnterSteps(benchmark::State& state, bool stored) {
+  TDesignerBench bench(50);
+  if (!bench.frame) return state.SkipWithError("no project");
+  bench.frame->EnterMenuModule();
+  bench.Settle();
+  if (bench.frame->Pages()->Count() != 9) return state.SkipWithError("50 slideshows need 9 pages of six frames");
+  for (auto _ : state) {
+    if (!stored) bench.doc->ClearDVDMenus();
+    const auto start = std::chrono::steady_clock::now();
+    bench.frame->EnterMenuModule();
+    bench.Settle();
+    state.SetIterationTime(Seconds(start));
+  }
+  if (bench.doc->GetDVDMenuCount() != 9) state.SkipWithError("the menu was not written");
+}
+
+void BM_EnterFirst(benchmark::State& state) { EnterSteps(state, false); }
+void BM_EnterAgain(benchmark::State& state) { EnterSteps(state, true); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  char tmpl[] = "/tmp/lumivo-bench-menusurface-XXXXXX";
+  if (const char* dir = mkdtemp(tmpl)) workDir = dir;
+  setenv("LUMIVO_HOME", (workDir + "/home").c_str(), 1);
+  std::filesystem::create_directories(workDir + "/home");
+  const UnicodeString bin = WideExtractFilePath(WideParamStr(0));
+  LoadLanguages(bin + u"Resource/KVRLanguages/*.dat");
+  SelectLanguage(u"ENU");
+  InitComMgr();
+  InitGlobalPaths();
   SetDisplay(std::make_unique<HeadlessDisplay>());
+  SkinEngine->SetSkinPath(bin + u"Skin/KVRDefault");
+  // The designer's pages come from the shipped 6-frame template.
+  if (UserConfig)
+    UserConfig->SetString(u"CONFIG", u"DEFAULT_TEMPLATE_PATH",
+                          ProgramFolder + u"MenuRes/Template/Simple/Simple Slate.ini");
+  photoFile = UTF8ToString(workDir) + u"/photo.png";
+  if (!WritePhoto(photoFile)) std::fprintf(stderr, "bench_menusurface: could not write %s\n", UTF8Encode(photoFile).c_str());
   benchmark::RegisterBenchmark("Paint/full", BM_FullPaint)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark("Drag/one", BM_DragOne)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark("Drag/five", BM_DragFive)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("Designer/drag", BM_DesignerDrag)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("Designer/enter50/first", BM_EnterFirst)
+      ->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
+  benchmark::RegisterBenchmark("Designer/enter50/again", BM_EnterAgain)
+      ->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

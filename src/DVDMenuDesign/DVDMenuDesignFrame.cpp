@@ -8,9 +8,12 @@
 #include "Common/VCLComponents/KXControls/KXExtCtrls.h"
 #include "Common/VCLComponents/KXControls/KXGroupBox.h"
 #include "Common/VCLComponents/KXControls/KXImage.h"
+#include "Common/VCLComponents/KXControls/KXPanel.h"
 #include "Common/VCLComponents/KXControls/KXPhotoView.h"
 #include "Common/VCLComponents/KXControls/KXSkinButton.h"
 #include "DVDMenuDesign/DVDMenuResMgr.h"
+#include "NVControls/Preview.h"
+#include "app/MainForm.h"
 #include "core/AppMessages.h"
 #include "core/GenerateMsgBox.h"
 #include "core/LogUtils.h"
@@ -46,12 +49,27 @@ LUMIVO_PUBLISHED(TDVDMenuDesignFrame) {
    .Field(u"btnMenuEdit", &TDVDMenuDesignFrame::btnMenuEdit)
    .Field(u"btnPreview", &TDVDMenuDesignFrame::btnPreview)
    .Field(u"imgDisEnableDVDMenu", &TDVDMenuDesignFrame::imgDisEnableDVDMenu)
+   .Field(u"pnlDisEnableDVDMenu", &TDVDMenuDesignFrame::pnlDisEnableDVDMenu)
    .Field(u"Pm", &TDVDMenuDesignFrame::Pm)
    .Field(u"miAddFrame", &TDVDMenuDesignFrame::miAddFrame)
    .Field(u"miDeleteFrame", &TDVDMenuDesignFrame::miDeleteFrame)
    .Field(u"miDeleteText", &TDVDMenuDesignFrame::miDeleteText)
    .Field(u"miSave", &TDVDMenuDesignFrame::miSave)
    .Field(u"miSaveAsTemplate", &TDVDMenuDesignFrame::miSaveAsTemplate)
+   .Field(u"miAddText", &TDVDMenuDesignFrame::miAddText)
+   .Field(u"miEditText", &TDVDMenuDesignFrame::miEditText)
+   .Field(u"miChangeFrame", &TDVDMenuDesignFrame::miChangeFrame)
+   .Field(u"miEditFrameContext", &TDVDMenuDesignFrame::miEditFrameContext)
+   .Field(u"miChangeButtonStyle", &TDVDMenuDesignFrame::miChangeButtonStyle)
+   .Field(u"miEditBackgroundSetting", &TDVDMenuDesignFrame::miEditBackgroundSetting)
+   .Field(u"pmFrameEditor", &TDVDMenuDesignFrame::pmFrameEditor)
+   .Field(u"miFrameEditorStyle", &TDVDMenuDesignFrame::miFrameEditorStyle)
+   .Field(u"miFrameEditorContent", &TDVDMenuDesignFrame::miFrameEditorContent)
+   .Field(u"btnAddMenuText", &TDVDMenuDesignFrame::btnAddMenuText)
+   .Field(u"btnEdit", &TDVDMenuDesignFrame::btnEdit)
+   .Field(u"btnOptions", &TDVDMenuDesignFrame::btnOptions)
+   .Field(u"alDesign", &TDVDMenuDesignFrame::alDesign)
+   .Field(u"actEditElement", &TDVDMenuDesignFrame::actEditElement)
    .Method(u"btnFristClick", &TDVDMenuDesignFrame::btnFristClick)
    .Method(u"btnPreviousClick", &TDVDMenuDesignFrame::btnPreviousClick)
    .Method(u"btnNextClick", &TDVDMenuDesignFrame::btnNextClick)
@@ -64,12 +82,30 @@ LUMIVO_PUBLISHED(TDVDMenuDesignFrame) {
    .Method(u"miDeleteFrameClick", &TDVDMenuDesignFrame::miDeleteFrameClick)
    .Method(u"miDeleteTextClick", &TDVDMenuDesignFrame::miDeleteTextClick)
    .Method(u"miSaveAsTemplateClick", &TDVDMenuDesignFrame::miSaveAsTemplateClick)
-   .Method(u"PmPopup", &TDVDMenuDesignFrame::PmPopup);
+   .Method(u"PmPopup", &TDVDMenuDesignFrame::PmPopup)
+   .Method(u"btnMenuEditClick", &TDVDMenuDesignFrame::btnMenuEditClick)
+   .Method(u"btnPreviewClick", &TDVDMenuDesignFrame::btnPreviewClick)
+   .Method(u"miAddTextClick", &TDVDMenuDesignFrame::miAddTextClick)
+   .Method(u"miEditTextClick", &TDVDMenuDesignFrame::miEditTextClick)
+   .Method(u"miChangeFrameClick", &TDVDMenuDesignFrame::miChangeFrameClick)
+   .Method(u"miEditFrameContextClick", &TDVDMenuDesignFrame::miEditFrameContextClick)
+   .Method(u"miChangeButtonStyleClick", &TDVDMenuDesignFrame::miChangeButtonStyleClick)
+   .Method(u"miEditBackgroundSettingClick", &TDVDMenuDesignFrame::miEditBackgroundSettingClick)
+   .Method(u"actEditElementExecute", &TDVDMenuDesignFrame::actEditElementExecute)
+   .Method(u"btnEditClick", &TDVDMenuDesignFrame::btnEditClick)
+   .Method(u"actEditElementUpdate", &TDVDMenuDesignFrame::actEditElementUpdate);
 }
 
 TDVDMenuDesignFrame::TDVDMenuDesignFrame(TComponent* owner) : TSkinFrame(owner) {}
 
 TDVDMenuDesignFrame::~TDVDMenuDesignFrame() {
+  // The preview frame belongs to the parent but lives no longer than the
+  // stage that made it.
+  if (preview_) {
+    preview_->RemoveFreeNotification(this);
+    delete preview_;
+    preview_ = nullptr;
+  }
   // The pages go with the frame's components, after this frame's members:
   // nothing of theirs may call back into it then.
   for (int i = 0; pages_ && i < pages_->Count(); ++i) {
@@ -80,6 +116,8 @@ TDVDMenuDesignFrame::~TDVDMenuDesignFrame() {
     page->OnMouseDown = nullptr;
     page->OnKeyDown = nullptr;
     page->OnKeyUp = nullptr;
+    page->OnItemDblClick = nullptr;
+    for (TDVDMenuItem* item : *page->Items()) item->OnDblClick = nullptr;
     page->SetPopupMenu(nullptr);
   }
   selection_.clear();
@@ -95,6 +133,8 @@ TDVDMenuDesignFrame::~TDVDMenuDesignFrame() {
 void TDVDMenuDesignFrame::AfterConstruction() {
   TSkinFrame::AfterConstruction();
   TranslateFrame(this);
+  // Without a language the design's caption is the pattern.
+  if (addFramePattern_.empty() && miAddFrame) addFramePattern_ = miAddFrame->Caption();
   if (lvMenuTemplates) lvMenuTemplates->SetThumbnailSize(ts80x60);
   pageIndex_ = -1;
   pages_ = std::make_unique<TDVDMenuPageListEx>();
@@ -148,6 +188,8 @@ void TDVDMenuDesignFrame::EnterMenuModule() {
 
 void TDVDMenuDesignFrame::LeaveMenuModule(bool force) {
   if (force || modified_) SaveMenuToProject();
+  // Only a preview running is left (a hidden one was left already).
+  if (preview_ && preview_->Visible()) preview_->LeavePreview();
   LogInfo(u"--------------Leave Menu Module--------------");
 }
 
@@ -190,14 +232,14 @@ void TDVDMenuDesignFrame::SetMenuEnabled(bool enabled) {
     }
     UpdatePageLabel();
   }
-  // The pages are windows: the cover, a picture, shows only where no page is.
   if (TDVDMenuPageEx* page = GetCurrentPage()) page->SetVisible(enabled);
-  if (imgDisEnableDVDMenu) {
-    imgDisEnableDVDMenu->SetVisible(!enabled);
+  if (imgDisEnableDVDMenu) imgDisEnableDVDMenu->SetVisible(!enabled);
+  if (pnlDisEnableDVDMenu) {
+    pnlDisEnableDVDMenu->SetVisible(!enabled);
     if (enabled)
-      imgDisEnableDVDMenu->SendToBack();
+      pnlDisEnableDVDMenu->SendToBack();
     else
-      imgDisEnableDVDMenu->BringToFront();
+      pnlDisEnableDVDMenu->BringToFront();
   }
   SetEnabled(enabled);
 }
@@ -344,6 +386,7 @@ bool TDVDMenuDesignFrame::SaveMenuToProject() {
   }
   SetModified(false);
   if (Parent() && Parent()->Parent()) Parent()->Parent()->Perform(WM_UPDATEDISCSPACE, 0, 0);
+  if (MainForm) MainForm->SaveBackup();
   if (OnMenuSaved) OnMenuSaved(this);
   return true;
 }
@@ -489,6 +532,8 @@ void TDVDMenuDesignFrame::HookPage(TDVDMenuPageEx* page) {
   };
   page->OnKeyDown = [this](TObject* sender, Word& key, TShiftState shift) { OnPageKeyDown(sender, key, shift); };
   page->OnKeyUp = [this](TObject* sender, Word& key, TShiftState shift) { OnPageKeyUp(sender, key, shift); };
+  page->OnItemDblClick = [this](TObject* sender) { OnItemDblClick(sender); };
+  for (TDVDMenuItem* item : *page->Items()) item->OnDblClick = page->OnItemDblClick;
   page->Show();
   for (int i = 0; i < page->LabelCount(); ++i) {
     TDVDMenuLabel* label = page->GetLabel(i);

@@ -27,8 +27,18 @@
 // templates to the menu and saves the page shown as a custom template
 // through the frame.
 //
-// Seams: OnMenuSaved runs after every save (the main window keeps a backup
-// then); the create page receives WM_UPDATEDISCSPACE.
+// The Edit DVD Menu dialog (EditDVDMenuEntry.h) opens on the tab that fits
+// the command: the page's background for Edit, a frame's content or style,
+// a text, a button's style; a double click on an element opens the tab of
+// its kind. Afterwards the edited page's background and music go to every
+// page, and the texts to their labels when the Text tab was shown.
+//
+// Preview leaves the stage (the menu written) and plays the saved pages in
+// the players' preview frame, made on the frame's parent on first use.
+//
+// After every save the create page (the parent's parent) receives
+// WM_UPDATEDISCSPACE, the main window, when there is one, keeps a backup,
+// and OnMenuSaved runs.
 //
 // Main thread only. The frame owns its pages (as components), their
 // properties, the frame contexts and the template library; the document
@@ -49,6 +59,7 @@ class TKXComboBox;
 class TKXGroupBox;
 class TKXImage;
 class TKXLabel;
+class TKXPanel;
 class TKXPhotoView;
 class TKXSkinButton;
 class TKXSkinImage;
@@ -56,8 +67,16 @@ class TMenuItem;
 class TPopupMenu;
 class TNVProjDoc;
 
+class TPreviewFrame;
+class TAction;
+class TActionList;
+class TBasicAction;
+enum class TEditMenuTab : int;
+struct TEditDVDMenuContext;
+
 class TDVDMenuDesignFrame : public TSkinFrame, public IMenuTemplateListHost {
   LUMIVO_CLASS(TDVDMenuDesignFrame, TSkinFrame)
+  LUMIVO_MESSAGES(TDVDMenuDesignFrame)
 
 public:
   explicit TDVDMenuDesignFrame(TComponent* owner);
@@ -74,7 +93,7 @@ public:
   // ---- Stage
   // The aspect setting, the menu rebuilt, page 0 shown.
   void EnterMenuModule();
-  // Saves when force is set or the menu changed.
+  // Saves when force is set or the menu changed; a preview running stops.
   void LeaveMenuModule(bool force);
   // 3: 16:9 pages, anything else 4:3.
   Integer Aspect() const { return aspect_; }
@@ -167,7 +186,7 @@ public:
   // One entry per slideshow: 0 when its cover mode is set, else 1.
   const std::vector<Integer>& SlideshowFlags() const { return slideshowFlags_; }
 
-  // Runs after each successful save (the main window's backup).
+  // Runs after each successful save, after the main window's backup.
   TNotifyEvent OnMenuSaved;
 
   // Components of the design.
@@ -195,6 +214,7 @@ public:
   TKXButton* btnMenuEdit = nullptr;
   TKXButton* btnPreview = nullptr;
   TKXSkinImage* imgDisEnableDVDMenu = nullptr;
+  TKXPanel* pnlDisEnableDVDMenu = nullptr;  // the cover's window
   // The page's popup menu.
   TPopupMenu* Pm = nullptr;
   TMenuItem* miAddFrame = nullptr;
@@ -202,6 +222,26 @@ public:
   TMenuItem* miDeleteText = nullptr;
   TMenuItem* miSave = nullptr;
   TMenuItem* miSaveAsTemplate = nullptr;
+  TMenuItem* miAddText = nullptr;
+  TMenuItem* miEditText = nullptr;
+  TMenuItem* miChangeFrame = nullptr;
+  TMenuItem* miEditFrameContext = nullptr;
+  TMenuItem* miChangeButtonStyle = nullptr;
+  TMenuItem* miEditBackgroundSetting = nullptr;
+  // A focused frame's menu (actEditElement): its style or its content.
+  TPopupMenu* pmFrameEditor = nullptr;
+  TMenuItem* miFrameEditorStyle = nullptr;
+  TMenuItem* miFrameEditorContent = nullptr;
+  // Hidden commands: a text added, the focused element edited, the
+  // background, the menu music.
+  TKXButton* btnAddMenuText = nullptr;
+  TKXButton* btnEdit = nullptr;
+  TKXButton* btnOptions = nullptr;
+  TKXButton* btnPlayMusic = nullptr;
+  TActionList* alDesign = nullptr;
+  // Edits the focused element: a text, a frame (through pmFrameEditor) or
+  // a button; enabled while exactly one element is selected and focused.
+  TAction* actEditElement = nullptr;
 
   // Handlers the design binds by name.
   void btnFristClick(TObject* sender);
@@ -275,7 +315,44 @@ public:
   void OnPageKeyUp(TObject* sender, Word& key, TShiftState shift);
   bool CtrlHeld() const { return ctrlHeld_; }
 
+  // ---- The Edit DVD Menu dialog
+  // What the dialog edits: this frame's lists and pages, the page shown.
+  TEditDVDMenuContext EditContext();
+  // Runs the dialog on tab over the page shown; true when its Text tab was
+  // shown. Nothing (false) without a page.
+  bool RunEditDialog(TEditMenuTab tab, bool selectLast);
+  // The focused element when it is a text, else the page's first text.
+  TDVDMenuLabel* GetCurrentLabel() const;
+  // The menu text of the current label, brought up to date from the label
+  // and the page's background; nil when the label has none.
+  ISubtitle* GetCurrentSubtitle();
+  void btnMenuEditClick(TObject* sender);
+  void miEditBackgroundSettingClick(TObject* sender);
+  void miEditFrameContextClick(TObject* sender);
+  void miChangeFrameClick(TObject* sender);
+  void miEditTextClick(TObject* sender);
+  void miChangeButtonStyleClick(TObject* sender);
+  // A new text on the page, then the Text tab selecting it.
+  void miAddTextClick(TObject* sender);
+  void actEditElementExecute(TObject* sender);
+  // The hidden command runs the action (a link would show the button).
+  void btnEditClick(TObject* sender);
+  void actEditElementUpdate(TObject* sender);
+  // A double click on the only selected element opens its kind's tab.
+  void OnItemDblClick(TObject* sender);
+
+  // ---- Preview
+  // The menu written, then the saved pages played in the preview frame.
+  void btnPreviewClick(TObject* sender);
+  TPreviewFrame* PreviewFrame() const { return preview_; }
+
+protected:
+  void Notification(TComponent* component, TOperation operation) override;
+
 private:
+  void WMLanguageChanged(TMessage& message);
+  // The labels take their menu texts again (blank ones go).
+  void RefreshLabels();
   // Frames renumbered and given their slideshow's picture on every page.
   void SetupAllPageItems();
   // Pages from the menu's template (or the default one) for the slideshows
@@ -319,6 +396,8 @@ private:
   bool ctrlHeld_ = false;
   TPoint popupPoint_;
   UnicodeString addFramePattern_;
+  // Made on the frame's parent on the first preview; the parent owns it.
+  TPreviewFrame* preview_ = nullptr;
   // The controls the menu switch turned off, turned on again with it.
   std::vector<TControl*> disabledByMenu_;
 };

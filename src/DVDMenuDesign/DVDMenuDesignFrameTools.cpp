@@ -288,11 +288,18 @@ void TDVDMenuDesignFrame::PmPopup(TObject*) {
   auto* focused = page ? dynamic_cast<TDVDMenuItem*>(page->FocusedItem()) : nullptr;
   const bool single = page && page->SelectedCount() == 1;
   const bool notLast = pageIndex_ >= 0 && pageIndex_ < pages_->Count() - 1;
-  if (miDeleteText) miDeleteText->SetVisible(single && IsKind(focused, TDVDMenuItemKind::Label));
+  const bool label = single && IsKind(focused, TDVDMenuItemKind::Label);
+  const bool frame = single && IsKind(focused, TDVDMenuItemKind::Frame);
+  const bool button = single && IsKind(focused, TDVDMenuItemKind::Button);
+  for (TMenuItem* item : {miEditText, miDeleteText})
+    if (item) item->SetVisible(label);
+  for (TMenuItem* item : {miChangeFrame, miEditFrameContext, miFrameEditorStyle, miFrameEditorContent})
+    if (item) item->SetVisible(frame);
+  if (miChangeButtonStyle) miChangeButtonStyle->SetVisible(button);
+  if (miAddText) miAddText->SetVisible(!focused);
   if (miAddFrame) {
     miAddFrame->SetEnabled(notLast && !focused);
-    // The caption's pattern is the translated design caption, read once.
-    if (addFramePattern_.empty()) addFramePattern_ = miAddFrame->Caption();
+    // The pattern is the translated caption, kept on each language change.
     const Integer frames = page ? FramesUpTo(pageIndex_) : 0;
     miAddFrame->SetCaption(Format(addFramePattern_, {Integer(frames + 1)}));
   }

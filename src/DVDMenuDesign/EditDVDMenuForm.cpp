@@ -2,6 +2,7 @@
 
 #include "DVDMenuDesign/DVDMenuDesginEx.h"
 #include "DVDMenuDesign/DVDMenuDesignFrame.h"
+#include "DVDMenuDesign/DVDMenuProperty.h"
 #include "core/GenerateMsgBox.h"
 #include "core/MultiLang.h"
 #include "platform/rtl/TypInfo.h"
@@ -125,6 +126,8 @@ void TEditDVDMenuForm::ShowCurrentTab() {
   const auto index = size_t(currentTab_);
   if (!made_[index]) {
     made_[index] = true;
+    // From now on the menu texts keep the effects the Text tab gives them.
+    if (currentTab_ == TEditMenuTab::Text) TextTabOpened = true;
     if (const TEditMenuTabFactory& factory = Factory(currentTab_)) {
       TEditMenuTabSite site;
       site.Sheet = Sheet(currentTab_);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DVDMenuDesign/DVDMenuDesignFrame.h"
+#include "DVDMenuDesign/DVDMenuProperty.h"
 #include "DVDMenuDesign/EditDVDMenuForm.h"
 #include "DVDMenuDesign/MenuPagesTestSupport.h"
 #include "platform/display/Display.h"
@@ -226,6 +227,9 @@ TEST_F(EditDVDMenuFormTest, ShowEditDVDMenuRunsTheDialogAndReportsTheTextTab) {
                      {TEditMenuTab::Background, true, false, mrCancel, true}};
   for (const auto& c : cases) {
     sites.clear();
+    // Set by the Text tab's first showing and kept: menu texts keep the
+    // effects given there from then on.
+    TextTabOpened = false;
     script = [&] {
       TEditDVDMenuForm* form = dialog();
       ASSERT_NE(form, nullptr);
@@ -240,12 +244,14 @@ TEST_F(EditDVDMenuFormTest, ShowEditDVDMenuRunsTheDialogAndReportsTheTextTab) {
     bool textShown = !c.textShown;
     EXPECT_EQ(ShowEditDVDMenu(Context(frame), c.start, true, textShown), c.result);
     EXPECT_EQ(textShown, c.textShown);
+    EXPECT_EQ(TextTabOpened, c.textShown);
     EXPECT_EQ(dialog(), nullptr);
     ASSERT_FALSE(sites.empty());
     EXPECT_TRUE(sites[0].SelectLast);
   }
   Application->OnModalBegin = nullptr;
   DeallocateHWnd(runner);
+  TextTabOpened = false;
 
   // An installed procedure replaces the dialog until it is taken out.
   static int calls;

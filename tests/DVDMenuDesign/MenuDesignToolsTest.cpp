@@ -337,16 +337,18 @@ TEST_F(MenuDesignToolsTest, ThePopupOffersWhatFitsTheFocusedElement) {
   TDVDMenuPageEx* page = frame->GetCurrentPage();
   EXPECT_EQ(page->PopupMenu(), frame->Pm);
   TDVDMenuFrame* f0 = page->GetFrame(0);
+  // Visible: Add Text, the text entries, the frame entries, Edit Button;
+  // enabled: Add Frame, Delete Frame.
   const struct {
     const char* what;
     std::vector<TDVDMenuItem*> items;
-    bool deleteText, addFrame, deleteFrame;
+    bool addText, textEntries, frameEntries, editButton, addFrame, deleteFrame;
   } cases[] = {
-      {"nothing", {}, false, true, false},
-      {"a frame", {f0}, false, false, true},
-      {"a text", {page->GetLabel(0)}, true, false, false},
-      {"a button", {Button(page, 1)}, false, false, false},
-      {"two frames", {f0, page->GetFrame(1)}, false, false, false},
+      {"nothing", {}, true, false, false, false, true, false},
+      {"a frame", {f0}, false, false, true, false, false, true},
+      {"a text", {page->GetLabel(0)}, false, true, false, false, false, false},
+      {"a button", {Button(page, 1)}, false, false, false, true, false, false},
+      {"two frames", {f0, page->GetFrame(1)}, false, false, false, false, false, false},
   };
   for (const auto& c : cases) {
     page->DeselectAll();
@@ -356,7 +358,13 @@ TEST_F(MenuDesignToolsTest, ThePopupOffersWhatFitsTheFocusedElement) {
       page->SetFocusedItem(item);
     }
     frame->PmPopup(frame->Pm);
-    EXPECT_EQ(frame->miDeleteText->Visible(), c.deleteText) << c.what;
+    EXPECT_EQ(frame->miAddText->Visible(), c.addText) << c.what;
+    EXPECT_EQ(frame->miEditText->Visible(), c.textEntries) << c.what;
+    EXPECT_EQ(frame->miDeleteText->Visible(), c.textEntries) << c.what;
+    EXPECT_EQ(frame->miChangeFrame->Visible(), c.frameEntries) << c.what;
+    EXPECT_EQ(frame->miEditFrameContext->Visible(), c.frameEntries) << c.what;
+    EXPECT_EQ(frame->miChangeButtonStyle->Visible(), c.editButton) << c.what;
+    EXPECT_TRUE(frame->miEditBackgroundSetting->Visible()) << c.what;
     EXPECT_EQ(frame->miAddFrame->Enabled(), c.addFrame) << c.what;
     EXPECT_EQ(frame->miDeleteFrame->Enabled(), c.deleteFrame) << c.what;
     EXPECT_EQ(frame->miAddFrame->Caption(), u"Add Frame 7") << c.what;
@@ -379,11 +387,13 @@ TEST_F(MenuDesignToolsTest, ThePopupOffersWhatFitsTheFocusedElement) {
 
 TEST_F(MenuDesignToolsTest, AMenuSwitchedOffIsVeiledAndComesBackAsItWas) {
   TDVDMenuDesignFrame* frame = Entered(13);
-  ASSERT_FALSE(frame->btnMenuEdit->Enabled());
+  ASSERT_TRUE(frame->btnMenuEdit->Enabled());
+  ASSERT_FALSE(frame->btnSave->Enabled());
   frame->SetMenuEnabled(false);
   EXPECT_FALSE(frame->Enabled());
-  for (TControl* control : std::initializer_list<TControl*>{frame->btnNext, frame->btnLast, frame->btnAlignLeft,
-                                                            frame->cbxCate, frame->lvMenuTemplates, frame->imgDesgin})
+  for (TControl* control :
+       std::initializer_list<TControl*>{frame->btnNext, frame->btnLast, frame->btnAlignLeft, frame->cbxCate,
+                                        frame->lvMenuTemplates, frame->imgDesgin, frame->btnMenuEdit, frame->btnPreview})
     EXPECT_FALSE(control->Enabled()) << N(control->Name());
   ASSERT_TRUE(frame->imgDisEnableDVDMenu->Visible());
   TDVDMenuPageEx* page = frame->GetCurrentPage();
@@ -397,8 +407,8 @@ TEST_F(MenuDesignToolsTest, AMenuSwitchedOffIsVeiledAndComesBackAsItWas) {
   EXPECT_TRUE(frame->btnNext->Enabled());
   EXPECT_TRUE(frame->cbxCate->Enabled());
   EXPECT_FALSE(frame->btnPrevious->Enabled()) << "still on the first page";
-  EXPECT_FALSE(frame->btnMenuEdit->Enabled()) << "off before the switch";
-  EXPECT_FALSE(frame->btnSave->Enabled()) << "nothing changed";
+  EXPECT_TRUE(frame->btnMenuEdit->Enabled());
+  EXPECT_FALSE(frame->btnSave->Enabled()) << "off before the switch: nothing changed";
 }
 
 TEST_F(MenuDesignToolsTest, AnAspectSwitchRebuildsTheStoredMenuInTheOtherShape) {

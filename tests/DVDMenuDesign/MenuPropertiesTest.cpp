@@ -138,5 +138,120 @@ TEST_F(MenuPropertiesTest, APageSavedAsACustomTemplateReadsBackWithItsElements) 
   EXPECT_EQ(N(again->GetLabel(0)->GetText()), "Two\nLines");
 }
 
+// ---- Frame contexts and backgrounds kept in step with the slideshows ---------------------------
+
+TEST_F(MenuPropertiesTest, AFrameContextStaysInsideItsSlideshowAndTheMenu) {
+  NewProject(1);  // one slideshow of 4 s
+  const TComPtr<ITimeline> show = Slideshow(0);
+  show->SetThumbnailPath(Png("cover.png", 64, 36, 0xFF804020u));
+  const struct {
+    double start, end, menu;  // seconds
+    double fittedStart, fittedEnd;
+    bool photo;
+  } cases[] = {
+      {0, 4, 60, 0, 4, false},
+      {1, 10, 60, 1, 4, false},   // cut at the slideshow's end
+      {5, 10, 60, 5, 10, true},   // starts beyond it: the slideshow's picture
+      {0, 4, 2, 0, 2, false},     // no longer than the menu
+      {1, 3, 1, 1, 2, false},
+  };
+  for (const auto& c : cases) {
+    TDVDMenuPageFrameContextProperty context(show.Get());
+    context.SetStart(pmtest::Sec(c.start));
+    context.SetEnd(pmtest::Sec(c.end));
+    context.FitToMenuLength(pmtest::Sec(c.menu));
+    EXPECT_EQ(context.GetStart(), pmtest::Sec(c.fittedStart)) << c.start << ".." << c.end << " / " << c.menu;
+    EXPECT_EQ(context.GetEnd(), pmtest::Sec(c.fittedEnd)) << c.start << ".." << c.end << " / " << c.menu;
+    EXPECT_EQ(context.ContentIsPhoto(), c.photo) << c.start << ".." << c.end << " / " << c.menu;
+  }
+}
+
+TEST_F(MenuPropertiesTest, FrameContextsFollowTheSlideshowsMovedAddedAndRemoved) {
+  NewProject(3);
+  TDVDMenuPageFrameContextPropertyList contexts;
+  for (int i = 0; i < 3; ++i) contexts.Add(CreateDefaultFrameContext(doc.get(), Slideshow(i).Get()));
+  contexts.Items(1)->SetStart(pmtest::Sec(1));  // the second one's own range
+  ITimeline* const first = Slideshow(0).Get();
+  ITimeline* const second = Slideshow(1).Get();
+  // The second slideshow goes first, the third is removed, a new one comes.
+  doc->MoveSlideshow(1, 0);
+  ASSERT_TRUE(doc->DeleteSlideshow(2));
+  AddSlideshows(1);
+  SyncMenuFrameContexts(doc.get(), contexts);
+  ASSERT_EQ(contexts.Count(), 3);
+  EXPECT_EQ(contexts.Items(0)->GetSlideshow(), second);
+  EXPECT_EQ(contexts.Items(0)->GetStart(), pmtest::Sec(1)) << "its own range came with it";
+  EXPECT_EQ(contexts.Items(1)->GetSlideshow(), first);
+  EXPECT_EQ(contexts.Items(2)->GetSlideshow(), Slideshow(2).Get());
+  EXPECT_EQ(contexts.Items(2)->GetStart(), 0);
+  EXPECT_EQ(contexts.Items(2)->GetEnd(), pmtest::Sec(4));
+}
+
+TEST_F(MenuPropertiesTest, ASlideshowBackgroundKeepsAValidRangeOrBecomesThePicture) {
+  NewProject(2);  // slideshows of 4 s
+  const UnicodeString picture = Png("stand-in.png", 64, 36, 0xFF204080u);
+  const struct {
+    const char* what;
+    double start, end;
+    double repairedStart, repairedEnd;
+  } cases[] = {
+      {"inside", 1, 3, 1, 3},
+      {"past the end", 1, 9, 1, 4},
+      {"starting past the end", 6, 9, 0, 4},
+  };
+  for (const auto& c : cases) {
+    TDVDMenuPageProperty property;
+    property.Background = Slideshow(1).As<ITimelineObj>();
+    property.BackgroundStart = pmtest::Sec(c.start);
+    property.BackgroundEnd = pmtest::Sec(c.end);
+    RepairBackgroundSlideshow(property, doc.get(), picture);
+    EXPECT_EQ(property.Background.Get(), Slideshow(1).As<ITimelineObj>().Get()) << c.what;
+    EXPECT_EQ(property.BackgroundStart, pmtest::Sec(c.repairedStart)) << c.what;
+    EXPECT_EQ(property.BackgroundEnd, pmtest::Sec(c.repairedEnd)) << c.what;
+  }
+  // Its slideshow deleted: the picture stands in.
+  TDVDMenuPageProperty property;
+  property.Background = Slideshow(1).As<ITimelineObj>();
+  ASSERT_TRUE(doc->DeleteSlideshow(1));
+  RepairBackgroundSlideshow(property, doc.get(), picture);
+  ASSERT_TRUE(property.Background);
+  EXPECT_FALSE(property.Background.As<ITimeline>());
+  WideString file;
+  ASSERT_TRUE(property.Background.As<IAVMedia>());
+  property.Background.As<IAVMedia>()->GetFileName(&file);
+  EXPECT_EQ(file, picture);
+}
+
+TEST_F(MenuPropertiesTest, APageCopyHoldsItsOwnTexts) {
+  TDVDMenuPageProperty source, target;
+  source.BackgroundStart = pmtest::Sec(2);
+  source.BackgroundEnd = pmtest::Sec(9);
+  source.ModeFlag = true;
+  source.TemplateBackground = true;
+  source.Texts.Add(Text(u"Title").Get());
+  source.Texts.Add(Text(u"Subtitle").Get());
+  source.Texts.GetItem(0)->SetPosition(2, 400, 120);
+  CopyPageProperty(source, target);
+  EXPECT_EQ(target.BackgroundStart, pmtest::Sec(2));
+  EXPECT_EQ(target.BackgroundEnd, pmtest::Sec(9));
+  EXPECT_TRUE(target.ModeFlag);
+  EXPECT_TRUE(target.TemplateBackground);
+  ASSERT_EQ(target.Texts.GetCount(), 2);
+  // Copies, not the same objects: editing one page's text leaves the other.
+  EXPECT_NE(target.Texts.GetItem(0), source.Texts.GetItem(0));
+  WideString text;
+  target.Texts.GetItem(1)->GetText(&text);
+  EXPECT_EQ(text, u"Subtitle");
+  Integer mode = 0;
+  float x = 0, y = 0;
+  target.Texts.GetItem(0)->GetPosition(&mode, &x, &y);
+  EXPECT_EQ(mode, 2);
+  EXPECT_EQ(x, 400.0f);
+  EXPECT_EQ(y, 120.0f);
+  source.Texts.GetItem(0)->SetText(u"Changed");
+  target.Texts.GetItem(0)->GetText(&text);
+  EXPECT_EQ(text, u"Title");
+}
+
 }  // namespace
 }  // namespace menupagestest

@@ -1,15 +1,17 @@
 // The menu design page: the DVD menu designer frame over a sample project
 // of five slideshows, its menu built from the shipped library's default
 // template at 16:9, the first thumbnail frame selected, the template list
-// beside it.
+// beside it, and the Edit DVD Menu dialog on its Background tab.
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
 
+#include "Common/VCLComponents/KXControls/KXButton.h"
 #include "Common/VCLComponents/KXControls/KXPanel.h"
 #include "DVDMenuDesign/DVDMenuDesignFrame.h"
 #include "DVDMenuDesign/DVDMenuResMgr.h"
+#include "DVDMenuDesign/EditDVDMenuForm.h"
 #include "app/demo/DemoSections.h"
 #include "core/ComMgr.h"
 #include "core/StartupPaths.h"
@@ -20,6 +22,7 @@
 
 namespace {
 
+TDVDMenuDesignFrame* designer = nullptr;
 constexpr int kWidth = 800, kHeight = 24 + 470;
 
 bool SavePng(const std::filesystem::path& path, int w, int h, const std::vector<std::uint32_t>& pixels) {
@@ -95,17 +98,41 @@ void Build(TWinControl* host) {
     frame->SetAspect(3);
     frame->ReloadMenu();
     frame->ShowPage(0);
-    // Two frames picked, the second the reference: the alignment tools are on.
+    // The first thumbnail frame picked: the element the dialog's thumbnail
+    // and style tabs edit.
     if (TDVDMenuPageEx* page = frame->GetCurrentPage())
-      if (page->FrameCount() > 1) {
-        page->GetFrame(0)->SetState(TDiagramItemState::Selected, true);
-        page->GetFrame(1)->SetState(TDiagramItemState::Selected, true);
-        frame->OnSelectionChange(nullptr);
+      if (TDVDMenuFrame* first = page->GetFrame(0)) {
+        page->SelectItem(first);
+        frame->OnSelectionChange(first);
       }
+    designer = frame;
   } catch (const Exception&) {
   }
 }
 
-const bool kRegistered = RegisterDemoSection({"menudesign", 10, kWidth, kHeight, &Build, nullptr});
+// The Edit DVD Menu dialog on its Background tab below the stage (its
+// window owned by the form's, so a screenshot holds both).
+void OpenDialog(TWinControl* host) {
+  if (!designer || !designer->GetCurrentPage()) return;
+  auto* form = dynamic_cast<TCustomForm*>(host->Owner());
+  auto* dialog = CreateSkinned<TEditDVDMenuForm>(designer);
+  dialog->SetName(u"frmDemoEditDVDMenu");
+  dialog->SetContext(designer->EditContext(), TEditMenuTab::Background, false);
+  if (form) {
+    dialog->SetPopupMode(pmExplicit);
+    dialog->SetPopupParent(form);
+    if (dialog->HandleAllocated()) dialog->RecreateWnd();
+    const TPoint origin = host->ClientToScreen(TPoint(0, 0));
+    dialog->SetPosition(poDesigned);
+    // Below the stage's tools, over the next section: the page stays in view.
+    dialog->SetLeft(origin.X + 240);
+    dialog->SetTop(origin.Y + host->ClientHeight() + 16);
+  }
+  // Shown without its modal loop: OK closes it here.
+  dialog->btnOK->OnClick = [dialog](TObject*) { dialog->Close(); };
+  dialog->Show();
+}
+
+const bool kRegistered = RegisterDemoSection({"menudesign", 10, kWidth, kHeight, &Build, nullptr, &OpenDialog});
 
 }  // namespace

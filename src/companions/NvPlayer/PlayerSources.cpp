@@ -70,8 +70,10 @@ Integer MenuTargetAt(ITimelineObj* page, IProjectDocument* project, Integer x, I
     if (!visible || !hit(l, t, r, b)) continue;
     button->GetKind(&kind);
     button->GetTarget(&target);
-    if (kind == 2) return target >= 0 && target < titles ? target : -1;  // play: a title
-    if (kind == 1 || kind == 3) return target >= 0 && target < pages ? titles + target : -1;
+    // Targets number the titles first, then the pages (as the designer
+    // saves them): play leads to a title, the page buttons to c + page.
+    if (kind == 2) return target >= 0 && target < titles ? target : -1;
+    if (kind == 1 || kind == 3) return target >= titles && target < titles + pages ? target : -1;
     return -1;
   }
   n = 0;

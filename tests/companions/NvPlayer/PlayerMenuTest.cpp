@@ -42,7 +42,8 @@ protected:
     TComPtr<IDVDMenuMgr> menus;
     ASSERT_EQ(project->GetDVDMenuMgr(menus.Put()), S_OK);
     // Page 0 (757 x 426 units at 16:9): a frame playing title 1, a next
-    // button to page 1 and one to page 5, which does not exist.
+    // button to page 1 and one to page 5, which does not exist (targets
+    // number the three titles first, then the pages).
     page = Make<IMenuPage>(pm::TModelModule::MenuVideo, CLSID_MenuPage);
     ASSERT_TRUE(page);
     ASSERT_EQ(page.As<ITimelineObj>()->SetTimes(0, Sec(3)), S_OK);
@@ -55,7 +56,7 @@ protected:
     const struct {
       Integer Left, Target;
       const char16_t* Picture;
-    } buttons[] = {{600, 1, u"green.png"}, {400, 5, u"blue.png"}};
+    } buttons[] = {{600, 4, u"green.png"}, {400, 8, u"blue.png"}};
     for (const auto& b : buttons) {
       auto button = Make<IMenuButtonObject>(pm::TModelModule::MenuVideo, CLSID_MenuButton);
       button->SetKind(3);
