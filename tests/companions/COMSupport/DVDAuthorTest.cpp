@@ -8,7 +8,9 @@
 #include <dvdread/ifo_read.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <ostream>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -96,7 +98,7 @@ protected:
     folder = new testsupport::TTempFolder("lumivo-author");
     for (const char* standard : {"pal", "ntsc"})
       for (const char* aspect : {"4:3", "16:9"})
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < 3; ++i) {  // two titles and a menu page's movie
           const std::string size = std::string(standard) == "pal" ? "720x576" : "720x480";
           const std::string rate = std::string(standard) == "pal" ? "25" : "30000/1001";
           made = made && RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
@@ -110,6 +112,9 @@ protected:
   static void TearDownTestSuite() {
     FreeComMgr();
     delete folder;
+  }
+  static std::string MenuMovie(const std::string& standard, const std::string& aspect) {
+    return Title(standard, aspect, 2);
   }
   static std::string Title(const std::string& standard, const std::string& aspect, int i) {
     return folder->Sub(standard + (aspect == "4:3" ? "43" : "169") + "_" + std::to_string(i) + ".mpg");
@@ -132,8 +137,10 @@ TEST_F(DVDAuthorTest, TitlesPlayInOrderForEachStandardAspectAndLoopChoice) {
     std::vector<int> order;
     bool stops;
   } cases[] = {
-      {"pal", "4:3", false, {1}, true},      {"pal", "16:9", true, {1, 2, 1}, false},
+      {"pal", "4:3", false, {1}, true},        {"pal", "16:9", true, {1, 2, 1}, false},
       {"ntsc", "4:3", true, {1, 2, 1}, false}, {"ntsc", "16:9", false, {1}, true},
+      {"pal", "4:3", true, {1, 2, 1}, false},  {"pal", "16:9", false, {1}, true},
+      {"ntsc", "4:3", false, {1}, true},       {"ntsc", "16:9", true, {1, 2, 1}, false},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -240,12 +247,243 @@ TEST_F(DVDAuthorTest, FailuresSayWhyAndLeaveNothingBehind) {
   }
   EXPECT_FALSE(std::filesystem::exists(folder->Sub("never")));
 
-  // Nothing to author, and menus (not made by this author).
+  // Nothing to author.
   TComPtr<IDVDAuthor> author = Author();
   EXPECT_EQ(author->Build(UTF8ToString(folder->Sub("nothing"))), E_INVALIDARG);
-  TComPtr<IDVDAuthorMenu> menu;
-  EXPECT_EQ(author->AddMenu(u"menu.mpg", menu.Put()), E_NOTIMPL);
-  EXPECT_FALSE(menu);
+}
+
+// ---- Menus ---------------------------------------------------------------------------------------
+
+// Where the player is: a title (from 1), or a page of the disc's menu.
+struct TWhere {
+  int title = 0;
+  int menu = 0;
+  bool operator==(const TWhere&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const TWhere& w) {
+  if (w.title > 0) return out << "title " << w.title;
+  if (w.menu > 0) return out << "menu " << w.menu;
+  return out << "stopped";
+}
+TWhere AtTitle(int title) { return {title, 0}; }
+TWhere AtMenu(int menu) { return {0, menu}; }
+
+// A player on a DVD folder: plays until it is somewhere new (a title, or a
+// menu page showing its buttons), presses buttons there.
+class TPlayer {
+public:
+  explicit TPlayer(const std::string& folder) : block_(DVD_VIDEO_LB_LEN) {
+    if (dvdnav_open(&nav_, folder.c_str()) != DVDNAV_STATUS_OK) nav_ = nullptr;
+    if (nav_) dvdnav_set_readahead_flag(nav_, 0);
+    // Which sectors of the menu movies each page plays.
+    if (dvd_reader_t* dvd = DVDOpen(folder.c_str())) {
+      if (ifo_handle_t* vmg = ifoOpen(dvd, 0)) {
+        if (vmg->pgci_ut && vmg->pgci_ut->nr_of_lus > 0 && vmg->pgci_ut->lu[0].pgcit) {
+          const pgcit_t* pgcit = vmg->pgci_ut->lu[0].pgcit;
+          for (int i = 0; i < pgcit->nr_of_pgci_srp; ++i) {
+            const pgc_t* pgc = pgcit->pgci_srp[i].pgc;
+            if (pgc && pgc->nr_of_cells > 0)
+              pages_.push_back({uint32_t(pgc->cell_playback[0].first_sector),
+                                uint32_t(pgc->cell_playback[pgc->nr_of_cells - 1].last_sector)});
+            else
+              pages_.push_back({1, 0});
+          }
+        }
+        ifoClose(vmg);
+      }
+      DVDClose(dvd);
+    }
+  }
+  ~TPlayer() {
+    if (nav_) dvdnav_close(nav_);
+  }
+  TWhere Next() {
+    if (!nav_) return {};
+    for (int n = 0; n < 100000; ++n) {
+      int event = 0, length = 0;
+      if (dvdnav_get_next_block(nav_, block_.data(), &event, &length) != DVDNAV_STATUS_OK) break;
+      if (event == DVDNAV_STOP) break;
+      if (event == DVDNAV_STILL_FRAME) dvdnav_still_skip(nav_);
+      if (event == DVDNAV_WAIT) dvdnav_wait_skip(nav_);
+      TWhere now;
+      int32_t title = 0, part = 0;
+      if (event == DVDNAV_CELL_CHANGE && dvdnav_is_domain_vts(nav_) &&
+          dvdnav_current_title_info(nav_, &title, &part) == DVDNAV_STATUS_OK && title > 0)
+        now = AtTitle(title);
+      if (event == DVDNAV_NAV_PACKET && dvdnav_is_domain_vmgm(nav_)) {
+        pci_t* pci = dvdnav_get_current_nav_pci(nav_);
+        dsi_t* dsi = dvdnav_get_current_nav_dsi(nav_);
+        if (pci && dsi && pci->hli.hl_gi.btn_ns > 0) now = AtMenu(PageAt(dsi->dsi_gi.nv_pck_lbn));
+      }
+      if ((now.title || now.menu) && !(now == where_)) return where_ = now;
+    }
+    return where_ = TWhere();
+  }
+  pci_t* Pci() { return nav_ ? dvdnav_get_current_nav_pci(nav_) : nullptr; }
+  void Press(int button) { dvdnav_button_select_and_activate(nav_, Pci(), button); }
+
+private:
+  int PageAt(uint32_t sector) const {
+    for (std::size_t i = 0; i < pages_.size(); ++i)
+      if (sector >= pages_[i].first && sector <= pages_[i].second) return int(i) + 1;
+    return -1;
+  }
+  dvdnav_t* nav_ = nullptr;
+  std::vector<uint8_t> block_;
+  std::vector<std::pair<uint32_t, uint32_t>> pages_;
+  TWhere where_;
+};
+
+// The colour table of a menu page (0x00YYCrCb entries).
+std::vector<uint32_t> MenuPalette(const std::string& folder, int page) {
+  std::vector<uint32_t> palette;
+  dvd_reader_t* dvd = DVDOpen(folder.c_str());
+  if (!dvd) return palette;
+  if (ifo_handle_t* vmg = ifoOpen(dvd, 0)) {
+    if (vmg->pgci_ut && vmg->pgci_ut->nr_of_lus > 0) {
+      pgcit_t* pgcit = vmg->pgci_ut->lu[0].pgcit;
+      if (pgcit && page >= 1 && page <= pgcit->nr_of_pgci_srp)
+        palette.assign(pgcit->pgci_srp[page - 1].pgc->palette, pgcit->pgci_srp[page - 1].pgc->palette + 16);
+    }
+    ifoClose(vmg);
+  }
+  DVDClose(dvd);
+  return palette;
+}
+
+// The kinds and page rectangles the designer saves; targets number the
+// titles first, then the pages (two titles: page 1 is 2, page 2 is 3).
+struct TPageButton {
+  Integer kind, left, top, right, bottom, target;
+  TWhere leadsTo;
+};
+const std::vector<TPageButton> kPages[2] = {
+    {{dvdButtonFrame, 60, 60, 340, 230, 1, AtTitle(1)},
+     {dvdButtonFrame, 420, 60, 700, 230, 2, AtTitle(2)},
+     {dvdButtonNext, 600, 330, 720, 390, 3, AtMenu(2)}},
+    {{dvdButtonPrevious, 40, 330, 160, 390, 2, AtMenu(1)},
+     {dvdButtonPlay, 300, 330, 420, 390, 0, AtTitle(1)},
+     // Hangs off the page's right edge: clipped to the picture.
+     {dvdButtonFrame, 500, 200, 820, 300, 2, AtTitle(2)}},
+};
+
+TEST_F(DVDAuthorTest, MenuPagesLeadWhereTheirButtonsSayAndTitlesComeBack) {
+  ASSERT_TRUE(made) << "ffmpeg made the titles and menu movies";
+  // A button picture (opaque): the next button's highlight takes its shape.
+  const std::string picture = folder->Sub("next.png");
+  ASSERT_TRUE(RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "color=c=white:s=60x30", "-frames:v", "1",
+                       "-y", picture}));
+  int n = 0;
+  for (const char* standard : {"pal", "ntsc"})
+    for (const char* aspect : {"4:3", "16:9"})
+      for (const bool loop : {false, true}) {
+        SCOPED_TRACE(std::string(standard) + " " + aspect + (loop ? " loop" : ""));
+        const bool pal = std::string(standard) == "pal", wide = std::string(aspect) == "16:9";
+        TComPtr<IDVDAuthor> author = Author();
+        TComPtr<IDVDAuthorVideo> video;
+        ASSERT_EQ(author->GetVideoSettings(video.Put()), S_OK);
+        ASSERT_EQ(video->SetTVStandard(pal ? dvdStandardPAL : dvdStandardNTSC), S_OK);
+        ASSERT_EQ(video->SetAspect(wide ? 3 : 2), S_OK);
+        for (const auto& page : kPages) {
+          TComPtr<IDVDAuthorMenu> menu;
+          ASSERT_EQ(author->AddMenu(UTF8ToString(MenuMovie(standard, aspect)), menu.Put()), S_OK);
+          ASSERT_TRUE(menu);
+          ASSERT_EQ(menu->SetMenuFlag(true), S_OK);
+          for (const TPageButton& b : page) {
+            ASSERT_EQ(menu->SetButtonParamA(0), S_OK);
+            ASSERT_EQ(menu->SetButtonParamB(0), S_OK);
+            ASSERT_EQ(menu->AddButton(b.kind, b.left, b.top, b.right, b.bottom,
+                                      b.kind == dvdButtonNext ? UTF8ToString(picture) : WideString(), b.target),
+                      S_OK);
+          }
+        }
+        for (int i = 0; i < 2; ++i) ASSERT_EQ(author->AddTitle(UTF8ToString(Title(standard, aspect, i))), S_OK);
+        ASSERT_EQ(author->SetLoop(loop), S_OK);
+        const std::string dvd = folder->Sub("menu" + std::to_string(n++));
+        WideString why;
+        ASSERT_EQ(author->Build(UTF8ToString(dvd)), S_OK) << (author->GetErrorText(&why), UTF8Encode(why));
+
+        // The page as the movie maker draws it: 757 units wide, 568 or 426
+        // high, over the whole frame.
+        const double frameH = pal ? 576 : 480, pageH = wide ? 426 : 568;
+        for (int p = 1; p <= 2; ++p) {
+          SCOPED_TRACE("page " + std::to_string(p));
+          const std::vector<uint32_t> palette = MenuPalette(dvd, p);
+          ASSERT_EQ(palette.size(), 16u);
+          const auto& page = kPages[p - 1];
+          for (std::size_t k = 1; k <= page.size(); ++k) {
+            SCOPED_TRACE("button " + std::to_string(k));
+            TPlayer player(dvd);
+            ASSERT_EQ(player.Next(), AtMenu(1)) << "first play lands in the menu";
+            if (p == 2) {
+              player.Press(3);
+              ASSERT_EQ(player.Next(), AtMenu(2));
+            }
+            pci_t* pci = player.Pci();
+            ASSERT_TRUE(pci);
+            ASSERT_EQ(pci->hli.hl_gi.btn_ns, page.size()) << "one button per hot area";
+            const TPageButton& b = page[k - 1];
+            dvdnav_highlight_area_t area{};
+            ASSERT_EQ(dvdnav_get_highlight_area(pci, int(k), 0, &area), DVDNAV_STATUS_OK);
+            const auto x = [](double v) { return std::lround(std::min(v, 757.0) * 720 / 757); };
+            const auto y = [&](double v) { return std::lround(std::min(v, pageH) * frameH / pageH); };
+            EXPECT_NEAR(area.sx, x(b.left), 2);
+            EXPECT_NEAR(area.ex, x(b.right), 2);
+            EXPECT_NEAR(area.sy, y(b.top), 2);
+            EXPECT_NEAR(area.ey, y(b.bottom), 2);
+            // Visible: some part of the highlight is drawn opaque enough in a
+            // colour well away from black.
+            bool visible = false;
+            for (int i = 0; i < 4; ++i) {
+              const uint32_t contrast = (area.palette >> (i * 4)) & 0xF;
+              const uint32_t luma = (palette[(area.palette >> (16 + i * 4)) & 0xF] >> 16) & 0xFF;
+              if (contrast >= 8 && luma >= 80) visible = true;
+            }
+            EXPECT_TRUE(visible) << std::hex << area.palette;
+
+            player.Press(int(k));
+            const TWhere target = player.Next();
+            EXPECT_EQ(target, b.leadsTo);
+            if (target.title == 0) continue;
+            // The title ends back at the page it started from, or with the
+            // loop choice plays on into the next (the last at the menu).
+            if (loop && target.title == 1) EXPECT_EQ(player.Next(), AtTitle(2));
+            EXPECT_EQ(player.Next(), AtMenu(p));
+          }
+        }
+      }
+}
+
+// Page rectangles on the frame: scaled as the movie maker draws the page,
+// clipped, top and bottom on even lines; nothing left gives no area.
+TEST_F(DVDAuthorTest, ButtonAreasFollowThePageRule) {
+  const struct {
+    Integer standard, aspect;
+    comsupport::TAuthorButton button;
+    comsupport::TPixelRect area;
+  } cases[] = {
+      {dvdStandardPAL, 2, {dvdButtonFrame, 0, 0, 757, 568}, {0, 0, 720, 576}},
+      {dvdStandardNTSC, 2, {dvdButtonFrame, 0, 0, 757, 568}, {0, 0, 720, 480}},
+      {dvdStandardPAL, 3, {dvdButtonFrame, 0, 0, 757, 426}, {0, 0, 720, 576}},
+      // 100 * 720 / 757 = 95.1; 101 * 576 / 568 = 102.4 -> 102; 201 -> 203.8 -> 204
+      {dvdStandardPAL, 2, {dvdButtonFrame, 100, 101, 200, 201}, {95, 102, 190, 204}},
+      // odd lines widen: 51 * 480 / 568 = 43.1 -> 42; 151 -> 127.6 -> 128
+      {dvdStandardNTSC, 2, {dvdButtonFrame, 100, 51, 200, 151}, {95, 42, 190, 128}},
+      {dvdStandardNTSC, 3, {dvdButtonNext, -40, 400, 40, 500}, {0, 450, 38, 480}},
+      {dvdStandardPAL, 2, {dvdButtonPlay, 760, 10, 900, 60}, {}},
+      {dvdStandardPAL, 2, {dvdButtonPlay, 100, 100, 100, 160}, {}},
+  };
+  for (const auto& c : cases) {
+    comsupport::TAuthorSettings settings;
+    settings.Standard = c.standard;
+    settings.Aspect = c.aspect;
+    const comsupport::TPixelRect r = comsupport::MenuButtonArea(c.button, settings);
+    SCOPED_TRACE(std::to_string(c.button.Left) + "," + std::to_string(c.button.Top));
+    EXPECT_EQ(r.Left, c.area.Left);
+    EXPECT_EQ(r.Top, c.area.Top);
+    EXPECT_EQ(r.Right, c.area.Right);
+    EXPECT_EQ(r.Bottom, c.area.Bottom);
+  }
 }
 
 }  // namespace
