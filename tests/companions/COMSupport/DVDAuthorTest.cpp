@@ -346,6 +346,12 @@ TEST_F(DVDAuthorTest, MenuPagesLeadWhereTheirButtonsSayAndTitlesComeBack) {
               if (contrast >= 8 && luma >= 80) visible = true;
             }
             EXPECT_TRUE(visible) << std::hex << area.palette;
+            if (p == 1) {
+              // Drawn: the subpicture holds the highlight inside the button.
+              TMenuPicture shown;
+              ASSERT_TRUE(RenderChosenButton(dvd, folder->Path(), 720, int(frameH), area, palette, shown));
+              EXPECT_GE(shown.visible, 2 * ((area.ex - area.sx) + (area.ey - area.sy)));
+            }
 
             player.Press(int(k));
             const TWhere target = player.Next();
