@@ -115,12 +115,12 @@ TEST_F(ConvertorDiscTest, MenuDiscPlaysEachSlideshowFromItsFrameAndComesBack) {
       // The chosen frame's highlight is drawn where the frame is.
       dvdnav_highlight_area_t area{};
       ASSERT_EQ(dvdnav_get_highlight_area(player.Pci(), k, 0, &area), DVDNAV_STATUS_OK);
-      TMenuPicture shown;
+      TMenuFrame menu;
+      ASSERT_TRUE(ReadMenuFrame(dvd, out, 720, c.standard == TTVStandard::PAL ? 576 : 480, menu));
       std::string png;
       if (const char* shots = std::getenv("LUMIVO_DVD_SHOTS"))
         png = std::string(shots) + "/menu_" + std::to_string(n) + "_" + std::to_string(k) + ".png";
-      ASSERT_TRUE(RenderChosenButton(dvd, out, 720, c.standard == TTVStandard::PAL ? 576 : 480, area,
-                                     MenuPalette(dvd, 1), shown, png));
+      const TMenuPicture shown = ShowChosenButton(menu, area, MenuPalette(dvd, 1), out, png);
       EXPECT_GE(shown.visible, 2 * ((area.ex - area.sx) + (area.ey - area.sy)));
       player.Press(k);
       EXPECT_EQ(player.Next(), AtTitle(k));

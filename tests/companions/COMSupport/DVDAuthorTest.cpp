@@ -3,6 +3,7 @@
 // (first play, the order of titles with and without the loop choice, the
 // stream attributes), chapter marks, progress, the log, and the failures a
 // user meets: the tool missing, a title it cannot read, nothing left behind.
+#include <cairo.h>
 #include <dvdnav/dvdnav.h>
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
@@ -312,6 +313,8 @@ TEST_F(DVDAuthorTest, MenuPagesLeadWhereTheirButtonsSayAndTitlesComeBack) {
         // The page as the movie maker draws it: 757 units wide, 568 or 426
         // high, over the whole frame.
         const double frameH = pal ? 576 : 480, pageH = wide ? 426 : 568;
+        TMenuFrame firstPage;
+        ASSERT_TRUE(ReadMenuFrame(dvd, folder->Path(), 720, int(frameH), firstPage));
         for (int p = 1; p <= 2; ++p) {
           SCOPED_TRACE("page " + std::to_string(p));
           const std::vector<uint32_t> palette = MenuPalette(dvd, p);
@@ -348,8 +351,7 @@ TEST_F(DVDAuthorTest, MenuPagesLeadWhereTheirButtonsSayAndTitlesComeBack) {
             EXPECT_TRUE(visible) << std::hex << area.palette;
             if (p == 1) {
               // Drawn: the subpicture holds the highlight inside the button.
-              TMenuPicture shown;
-              ASSERT_TRUE(RenderChosenButton(dvd, folder->Path(), 720, int(frameH), area, palette, shown));
+              const TMenuPicture shown = ShowChosenButton(firstPage, area, palette);
               EXPECT_GE(shown.visible, 2 * ((area.ex - area.sx) + (area.ey - area.sy)));
             }
 
@@ -396,6 +398,159 @@ TEST_F(DVDAuthorTest, ButtonAreasFollowThePageRule) {
     EXPECT_EQ(r.Right, c.area.Right);
     EXPECT_EQ(r.Bottom, c.area.Bottom);
   }
+}
+
+// The highlight pictures: at most four colours, each form where it belongs,
+// and a contrast that sets the colour off on any background.
+TEST_F(DVDAuthorTest, HighlightPicturesShowEachFormInAVisibleColour) {
+  // A button picture whose left half is opaque.
+  const std::string halfPicture = folder->Sub("half.png");
+  {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 20);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgba(cr, 1, 1, 1, 1);
+    cairo_rectangle(cr, 0, 0, 20, 20);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    ASSERT_EQ(cairo_surface_write_to_png(s, halfPicture.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(s);
+  }
+  using comsupport::TAuthorButton;
+  // PAL 4:3: 757 page units are 720 pixels, 568 are 576. The area of
+  // 0,0-757,568 is the whole frame; 100,100-300,200 is 95,100-285,204.
+  enum TPixel { Clear, Color, Contrast, Fill };
+  const struct {
+    const char* what;
+    TAuthorButton button;
+    Cardinal color, contrast;
+    std::vector<std::pair<std::pair<int, int>, TPixel>> samples;
+  } cases[] = {
+      {"a frame: an outline",
+       {dvdButtonFrame, 100, 100, 300, 200, "", 1, 0, 0},
+       0xFFD21F,
+       0x000000,
+       {{{95, 150}, Contrast}, {{96, 150}, Contrast}, {{97, 150}, Color}, {{100, 150}, Color},
+        {{101, 150}, Clear}, {{190, 150}, Clear}, {{284, 150}, Contrast}, {{94, 150}, Clear},
+        {{190, 101}, Contrast}, {{190, 102}, Color}, {{190, 203}, Contrast}}},
+      {"a button with a picture: its shape",
+       {dvdButtonNext, 100, 100, 300, 200, "half.png", 3, 0, 0},
+       0xFFD21F,
+       0x000000,
+       {{{97, 150}, Color}, {{180, 150}, Color}, {{191, 150}, Contrast}, {{194, 150}, Clear},
+        {{270, 150}, Clear}}},
+      {"filled, in a dark colour: a white contrast",
+       {dvdButtonPlay, 100, 100, 300, 200, "", 0, 0x102030, 2},
+       0x102030,
+       0xFFFFFF,
+       {{{95, 150}, Contrast}, {{98, 150}, Color}, {{190, 150}, Fill}}},
+      {"a style form it does not know: automatic; red counts as dark",
+       {dvdButtonPrevious, 100, 100, 300, 200, "", 2, 0xFF0000, 9},
+       0xFF0000,
+       0xFFFFFF,
+       {{{95, 150}, Contrast}, {{98, 150}, Color}, {{190, 150}, Clear}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    comsupport::TAuthorSettings settings;
+    comsupport::TAuthorMenu menu;
+    menu.Buttons.push_back(c.button);
+    if (!menu.Buttons[0].Picture.empty()) menu.Buttons[0].Picture = folder->Sub(menu.Buttons[0].Picture);
+    const std::string highlight = folder->Sub("highlight.png"), select = folder->Sub("select.png");
+    std::string error;
+    ASSERT_TRUE(comsupport::WriteMenuHighlights(settings, menu, highlight, select, error)) << error;
+    for (const bool chosen : {true, false}) {
+      cairo_surface_t* s = cairo_image_surface_create_from_png((chosen ? highlight : select).c_str());
+      ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+      ASSERT_EQ(cairo_image_surface_get_width(s), 720);
+      ASSERT_EQ(cairo_image_surface_get_height(s), 576);
+      cairo_surface_flush(s);
+      const auto* data = cairo_image_surface_get_data(s);
+      const int stride = cairo_image_surface_get_stride(s);
+      const auto at = [&](int x, int y) { return reinterpret_cast<const uint32_t*>(data + y * stride)[x]; };
+      std::vector<uint32_t> colours;
+      for (int y = 0; y < 576; ++y)
+        for (int x = 0; x < 720; ++x)
+          if (std::find(colours.begin(), colours.end(), at(x, y)) == colours.end()) colours.push_back(at(x, y));
+      EXPECT_LE(colours.size(), 4u) << "a subpicture holds four colours";
+      // The activated picture swaps the colour and its contrast.
+      const Cardinal color = chosen ? c.color : c.contrast, contrast = chosen ? c.contrast : c.color;
+      for (const auto& [point, kind] : c.samples) {
+        const uint32_t pixel = at(point.first, point.second);
+        SCOPED_TRACE(std::to_string(point.first) + "," + std::to_string(point.second));
+        switch (kind) {
+          case Clear: EXPECT_EQ(pixel >> 24, 0u); break;
+          case Color: EXPECT_EQ(pixel, 0xFF000000 | color); break;
+          case Contrast: EXPECT_EQ(pixel, 0xFF000000 | contrast); break;
+          case Fill:
+            EXPECT_GT(pixel >> 24, 0x40u);
+            EXPECT_LT(pixel >> 24, 0xFFu);
+            break;
+        }
+      }
+      cairo_surface_destroy(s);
+    }
+  }
+}
+
+// Menus the author cannot make are refused in words, before any tool runs
+// and without leaving a folder: a button that would lead nowhere, a button
+// kind it does not know, spumux not installed.
+TEST_F(DVDAuthorTest, MenuMistakesAreRefusedInWords) {
+  ASSERT_TRUE(made);
+  const std::string movie = MenuMovie("pal", "4:3");
+  const auto author = [&](Integer kind, Integer target) {
+    TComPtr<IDVDAuthor> a = Author();
+    TComPtr<IDVDAuthorMenu> menu;
+    EXPECT_EQ(a->AddMenu(UTF8ToString(movie), menu.Put()), S_OK);
+    menu->SetMenuFlag(true);
+    EXPECT_EQ(menu->AddButton(kind, 60, 60, 340, 230, WideString(), target), S_OK);
+    for (int i = 0; i < 2; ++i) a->AddTitle(UTF8ToString(Title("pal", "4:3", i)));
+    return a;
+  };
+  const struct {
+    Integer kind, target;
+    const char* says;
+  } leadsNowhere[] = {
+      {dvdButtonFrame, 3, "title 3"},  // two titles
+      {dvdButtonFrame, 0, "title 0"},
+      {dvdButtonNext, 3, "target 3"},  // two titles and one page: 0 to 2
+  };
+  for (const auto& c : leadsNowhere) {
+    SCOPED_TRACE(c.says);
+    TComPtr<IDVDAuthor> a = author(c.kind, c.target);
+    const std::string dvd = folder->Sub("nowhere");
+    EXPECT_EQ(a->Build(UTF8ToString(dvd)), E_INVALIDARG);
+    WideString why;
+    a->GetErrorText(&why);
+    EXPECT_NE(UTF8Encode(why).find(c.says), std::string::npos) << UTF8Encode(why);
+    EXPECT_FALSE(std::filesystem::exists(dvd));
+  }
+
+  TComPtr<IDVDAuthor> a = Author();
+  TComPtr<IDVDAuthorMenu> menu;
+  EXPECT_EQ(a->AddMenu(WideString(), menu.Put()), E_INVALIDARG);
+  EXPECT_EQ(a->AddMenu(UTF8ToString(movie), nullptr), E_POINTER);
+  ASSERT_EQ(a->AddMenu(UTF8ToString(movie), menu.Put()), S_OK);
+  EXPECT_EQ(menu->AddButton(3, 0, 0, 10, 10, WideString(), 0), E_INVALIDARG);
+  EXPECT_EQ(menu->AddButton(8, 0, 0, 10, 10, WideString(), 0), E_INVALIDARG);
+  EXPECT_EQ(menu->AddButton(dvdButtonNone, 0, 0, 10, 10, WideString(), 99), S_OK) << "no button, no failure";
+  a->AddTitle(UTF8ToString(Title("pal", "4:3", 0)));
+  const std::string plain = folder->Sub("no-buttons");
+  EXPECT_EQ(a->Build(UTF8ToString(plain)), S_OK) << "a page without buttons needs no highlights";
+
+  // dvdauthor there, spumux not.
+  const std::string tools = folder->Sub("only-dvdauthor");
+  std::filesystem::create_directories(tools);
+  std::filesystem::create_symlink(FindProgram("dvdauthor"), tools + "/dvdauthor");
+  {
+    testsupport::TEnvGuard path("PATH", tools);
+    TComPtr<IDVDAuthor> b = author(dvdButtonFrame, 1);
+    EXPECT_EQ(b->Build(UTF8ToString(folder->Sub("never2"))), DVDAUTHOR_E_TOOLMISSING);
+    WideString name;
+    b->GetErrorText(&name);
+    EXPECT_EQ(name, u"spumux");
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder->Sub("never2")));
 }
 
 }  // namespace

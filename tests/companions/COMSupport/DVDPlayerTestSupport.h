@@ -212,15 +212,18 @@ inline uint32_t YCrCbToRgb(uint32_t entry) {
   return c(l + 1.596 * cr) << 16 | c(l - 0.813 * cr - 0.391 * cb) << 8 | c(l + 2.018 * cb);
 }
 
-// The menu's first picture with `area`'s highlight colours over the
-// subpicture inside it; work is a folder for ffmpeg's files. Written to png
-// when that is not empty.
-inline bool RenderChosenButton(const std::string& folder, const std::string& work, int width, int height,
-                               const dvdnav_highlight_area_t& area, const std::vector<uint32_t>& palette,
-                               TMenuPicture& picture, const std::string& png = std::string()) {
+// The first menu page as read back from the disc: its first picture
+// (0xRRGGBB) and its subpicture; work is a folder for ffmpeg's files.
+struct TMenuFrame {
+  int width = 0, height = 0;
+  std::vector<uint32_t> rgb;
+  TSubpicture subpicture;
+};
+
+inline bool ReadMenuFrame(const std::string& folder, const std::string& work, int width, int height,
+                          TMenuFrame& menu) {
   const std::string vob = folder + "/VIDEO_TS/VIDEO_TS.VOB", raw = work + "/menu.rgb", spu = work + "/menu.spu";
-  if (palette.size() != 16 ||
-      !RunProgram("ffmpeg", {"-v", "error", "-i", vob, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24",
+  if (!RunProgram("ffmpeg", {"-v", "error", "-i", vob, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24",
                              "-s", std::to_string(width) + "x" + std::to_string(height), "-y", raw}) ||
       !RunProgram("ffmpeg", {"-v", "error", "-i", vob, "-map", "0:s:0", "-c", "copy", "-f", "data", "-y", spu}))
     return false;
@@ -229,41 +232,56 @@ inline bool RenderChosenButton(const std::string& folder, const std::string& wor
   std::vector<uint8_t> unit((std::istreambuf_iterator<char>(spuFile)), std::istreambuf_iterator<char>());
   if (frame.size() != std::size_t(width) * height * 3 || unit.size() < 2) return false;
   unit.resize(std::min(unit.size(), std::size_t(unit[0]) << 8 | unit[1]));
-  TSubpicture sp;
-  if (!DecodeSubpicture(unit, sp)) return false;
-  picture.width = width;
-  picture.height = height;
-  picture.rgb.resize(std::size_t(width) * height);
-  picture.visible = 0;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const uint8_t* p = &frame[(std::size_t(y) * width + x) * 3];
-      uint32_t out = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  if (!DecodeSubpicture(unit, menu.subpicture)) return false;
+  menu.width = width;
+  menu.height = height;
+  menu.rgb.resize(std::size_t(width) * height);
+  for (std::size_t i = 0; i < menu.rgb.size(); ++i)
+    menu.rgb[i] = uint32_t(frame[i * 3]) << 16 | uint32_t(frame[i * 3 + 1]) << 8 | frame[i * 3 + 2];
+  return true;
+}
+
+// The page with the button of `area` chosen: its highlight colours over the
+// subpicture inside the area (palette: the page's colour table). Written to
+// png (through ffmpeg, work its folder) when that is not empty.
+inline TMenuPicture ShowChosenButton(const TMenuFrame& menu, const dvdnav_highlight_area_t& area,
+                                     const std::vector<uint32_t>& palette, const std::string& work = std::string(),
+                                     const std::string& png = std::string()) {
+  TMenuPicture picture;
+  picture.width = menu.width;
+  picture.height = menu.height;
+  picture.rgb = menu.rgb;
+  if (palette.size() != 16) return picture;
+  const TSubpicture& sp = menu.subpicture;
+  for (int y = 0; y < menu.height; ++y)
+    for (int x = 0; x < menu.width; ++x) {
+      uint32_t& out = picture.rgb[std::size_t(y) * menu.width + x];
       const uint8_t value = sp.At(x, y);
       const bool inside = x >= area.sx && x <= area.ex && y >= area.sy && y <= area.ey;
       const unsigned color = inside ? (area.palette >> (16 + 4 * value)) & 0xF : sp.color[value];
       const unsigned contrast = inside ? (area.palette >> (4 * value)) & 0xF : sp.contrast[value];
-      if (contrast > 0) {
-        const uint32_t over = YCrCbToRgb(palette[color]);
-        const double a = contrast / 15.0;
-        const auto mix = [&](int shift) {
-          return uint32_t(((over >> shift) & 0xFF) * a + ((out >> shift) & 0xFF) * (1 - a) + 0.5) << shift;
-        };
-        out = mix(16) | mix(8) | mix(0);
-        if (inside && contrast >= 8 && ((palette[color] >> 16) & 0xFF) >= 80) ++picture.visible;
+      if (contrast == 0) continue;
+      const uint32_t over = YCrCbToRgb(palette[color]);
+      const double a = contrast / 15.0;
+      const auto mix = [&](int shift) {
+        return uint32_t(((over >> shift) & 0xFF) * a + ((out >> shift) & 0xFF) * (1 - a) + 0.5) << shift;
+      };
+      out = mix(16) | mix(8) | mix(0);
+      if (inside && contrast >= 8 && ((palette[color] >> 16) & 0xFF) >= 80) ++picture.visible;
+    }
+  if (!png.empty()) {
+    const std::string raw = work + "/chosen.rgb";
+    {
+      std::ofstream rgb(raw, std::ios::binary | std::ios::trunc);
+      for (uint32_t v : picture.rgb) {
+        const char bytes[3] = {char(v >> 16), char(v >> 8), char(v)};
+        rgb.write(bytes, 3);
       }
-      picture.rgb[std::size_t(y) * width + x] = out;
     }
-  if (png.empty()) return true;
-  {
-    std::ofstream rgb(raw, std::ios::binary | std::ios::trunc);
-    for (uint32_t v : picture.rgb) {
-      const char bytes[3] = {char(v >> 16), char(v >> 8), char(v)};
-      rgb.write(bytes, 3);
-    }
+    RunProgram("ffmpeg", {"-v", "error", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s",
+                          std::to_string(menu.width) + "x" + std::to_string(menu.height), "-i", raw, "-y", png});
   }
-  return RunProgram("ffmpeg", {"-v", "error", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s",
-                               std::to_string(width) + "x" + std::to_string(height), "-i", raw, "-y", png});
+  return picture;
 }
 
 }  // namespace dvdtest
