@@ -31,7 +31,6 @@ extern "C" {
 }
 
 #include "../tests/companions/Render/RenderTestSupport.h"
-#include "BenchTools.h"
 #include "Common/VCLComponents/KXControls/KXSkinEngine.h"
 #include "core/ComMgr.h"
 #include "core/MultiLang.h"
@@ -44,14 +43,10 @@ extern "C" {
 #include "project/NVProject.h"
 
 // After the program's headers: fcntl.h's LOCK_* names would clash with theirs.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-extern char** environ;
+#include "BenchTools.h"
 
 using namespace rtest;
 
@@ -81,103 +76,24 @@ double ShowSeconds() {
 
 // A short melody of sine notes with a soft attack, stereo 16-bit 48 kHz:
 // music the mixer and the AC-3 encoder treat like any other.
-bool MakeMusicWav(const std::string& path, double seconds) {
-  constexpr int rate = 48000, channels = 2;
-  const auto frames = static_cast<std::uint32_t>(seconds * rate);
-  const std::uint32_t bytes = frames * channels * 2;
-  std::string out;
-  out.reserve(44 + bytes);
-  const auto u32 = [&](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xFF);
-  };
-  const auto u16 = [&](std::uint16_t v) {
-    out += char(v & 0xFF);
-    out += char(v >> 8);
-  };
-  out += "RIFF";
-  u32(36 + bytes);
-  out += "WAVEfmt ";
-  u32(16);
-  u16(1);
-  u16(channels);
-  u32(rate);
-  u32(rate * channels * 2);
-  u16(channels * 2);
-  u16(16);
-  out += "data";
-  u32(bytes);
+bool MakeMusicWav(const UnicodeString& path, double seconds) {
   // A minor pentatonic walk, a note every quarter second, with a fifth below.
+  constexpr int rate = 48000;
   const double notes[] = {220.0, 261.63, 293.66, 329.63, 392.0, 329.63, 293.66, 261.63};
-  const std::uint32_t noteFrames = rate / 4;
-  for (std::uint32_t i = 0; i < frames; ++i) {
-    const std::uint32_t note = i / noteFrames;
+  return MakeWav(path, seconds, rate, [&notes](std::uint32_t i) {
+    const std::uint32_t note = i / (rate / 4);
     const double f = notes[(note * 3 + note / 8) % 8];
-    const double t = double(i % noteFrames) / rate;
+    const double t = double(i % (rate / 4)) / rate;
     const double envelope = std::min(1.0, t * 40) * std::exp(-t * 3);
     const double phase = 2 * M_PI * double(i) / rate;
     const double left = envelope * (0.5 * std::sin(phase * f) + 0.2 * std::sin(phase * f * 2 / 3));
     const double right = envelope * (0.4 * std::sin(phase * f) + 0.3 * std::sin(phase * f * 3 / 2));
-    u16(std::uint16_t(std::int16_t(std::lrint(left * 20000))));
-    u16(std::uint16_t(std::int16_t(std::lrint(right * 20000))));
-  }
-  std::ofstream file(path, std::ios::binary);
-  file.write(out.data(), std::streamsize(out.size()));
-  return bool(file);
+    return std::pair<std::int16_t, std::int16_t>(std::int16_t(std::lrint(left * 20000)),
+                                                 std::int16_t(std::lrint(right * 20000)));
+  });
 }
 
-// A running tool: its program and arguments as a vector (no shell), stdin
-// from a pipe, stdout to /dev/null.
-class TTool {
-public:
-  bool Start(const std::string& program, const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    int fds[2] = {-1, -1};
-    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-    ::fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const int r = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[0]);
-    if (r != 0) {
-      ::close(fds[1]);
-      pid_ = -1;
-      return false;
-    }
-    input_ = fds[1];
-    return true;
-  }
-  bool Write(const std::uint8_t* data, size_t size) {
-    while (size > 0) {
-      const ssize_t n = ::write(input_, data, size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      data += n;
-      size -= size_t(n);
-    }
-    return true;
-  }
-  // Closes its input and waits: true when it ended with status 0.
-  bool Wait() {
-    if (input_ >= 0) ::close(input_), input_ = -1;
-    if (pid_ < 0) return false;
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    pid_ = -1;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
-  ~TTool() { Wait(); }
-
-private:
-  pid_t pid_ = -1;
-  int input_ = -1;
-};
+using benchtools::TTool;
 
 // The program's surroundings as the build dialog needs them: the default
 // skin and the English texts, a home folder and temporary folder of the
@@ -238,7 +154,7 @@ struct TFixture {
     const int photos = int(std::ceil((showSeconds - kFadeSeconds) / (kPhotoSeconds - kFadeSeconds)));
     const double length = photos * kPhotoSeconds - (photos - 1) * kFadeSeconds;
     Music = UTF8Encode(Env->Dir() / u"music.wav");
-    if (!MakeMusicWav(Music, length)) {
+    if (!MakeMusicWav(UTF8ToString(Music), length)) {
       Why = "no music";
       return;
     }
@@ -460,7 +376,7 @@ void BM_FfmpegPalDvd(benchmark::State& state) {
   for (auto _ : state) {
     const double cpuBefore = CpuSeconds(RUSAGE_CHILDREN);
     TTool tool;
-    if (!tool.Start(ffmpeg, args)) return state.SkipWithError("ffmpeg could not be started");
+    if (!tool.Start(ffmpeg, args, true)) return state.SkipWithError("ffmpeg could not be started");
     for (Int64 i = 0; i < count; ++i) {
       const auto& picture = cycle[std::size_t(i % Int64(cycle.size()))];
       if (!tool.Write(picture.data(), picture.size())) return state.SkipWithError("ffmpeg stopped reading");

@@ -444,6 +444,36 @@ TEST_F(MovieMakerTest, RangeEncodesOnlyThatPartAndFeedsThePreview) {
   EXPECT_EQ(preview.Pixel(160, 120), 0u);
 }
 
+// A movie larger than the preview panel reaches it already made to the
+// panel's size (the window then shows it as it is), each part in its place.
+TEST_F(MovieMakerTest, PreviewOfALargerMovieComesAtThePanelsSize) {
+  constexpr Cardinal kGreen = 0x00FF00, kYellow = 0xFFFF00;
+  ASSERT_TRUE(MakeQuadPicture(dir / u"quad.png", 640, 480, kRed, kGreen, kBlue, kYellow));
+  TShow quad;
+  ASSERT_TRUE(quad.AddPhoto(dir / u"quad.png", 0.4));
+  TPreviewWindow preview;
+  ASSERT_NE(preview.panel, nullptr);
+  ASSERT_EQ(maker->SetParams(Record(u"MMP4", u"MP4V", u"MAAC", 640, 480, 25, 0, 5).data()), S_OK);
+  ASSERT_EQ(maker->SetSource(quad.Slideshow.As<ITimelineObj>().Get()), S_OK);
+  ASSERT_EQ(maker->SetOutputFile(dir / u"large.mp4"), S_OK);
+  ASSERT_EQ(maker->SetPreviewWindow(preview.panel), S_OK);
+  maker->EnablePreview(WordTrue);
+  ASSERT_EQ(Build(), S_OK);
+  TWindowVideoInfo shown;
+  ASSERT_TRUE(GetWindowVideoFrameInfo(preview.panel, &shown));
+  EXPECT_EQ(shown.width, 320);
+  EXPECT_EQ(shown.height, 240);
+  ProcessMessages();
+  const struct {
+    int x, y;
+    Cardinal colour;
+  } probes[] = {{80, 60, kRed}, {240, 60, kGreen}, {80, 180, kBlue}, {240, 180, kYellow}, {2, 2, kRed}, {317, 237, kYellow}};
+  for (const auto& probe : probes)
+    EXPECT_TRUE(Near(preview.Pixel(probe.x, probe.y), probe.colour, 40))
+        << probe.x << "," << probe.y << ": " << std::hex << preview.Pixel(probe.x, probe.y);
+  ASSERT_EQ(maker->SetPreviewWindow(nullptr), S_OK);
+}
+
 TEST_F(MovieMakerTest, MissingPictureFailsTheBuildAndLogsTheFile) {
   std::vector<UnicodeString> log;
   gLog = &log;
