@@ -305,14 +305,16 @@ void BM_BuildDvd(benchmark::State& state) {
     }
     gPhaseSeconds["start"] += phases.empty() ? 0 : std::chrono::duration<double>(phases[0].second - start).count();
     std::error_code error;
+    // The disc's information, the titles and the menu's movie.
     const bool made = std::filesystem::exists(folder + "/VIDEO_TS/VIDEO_TS.IFO", error) &&
-                      std::filesystem::exists(folder + "/VIDEO_TS/VTS_01_1.VOB", error);
+                      std::filesystem::exists(folder + "/VIDEO_TS/VTS_01_1.VOB", error) &&
+                      std::filesystem::exists(folder + "/VIDEO_TS/VIDEO_TS.VOB", error);
     std::uintmax_t bytes = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder + "/VIDEO_TS", error))
       bytes += entry.file_size(error);
     std::filesystem::remove_all(folder, error);
     state.ResumeTiming();
-    if (!made) return state.SkipWithError("no VIDEO_TS");
+    if (!made) return state.SkipWithError("no VIDEO_TS with its titles and menu");
     state.SetLabel(std::to_string(bytes >> 20) + " MB VIDEO_TS");
     gOursSeconds += std::chrono::duration<double>(end - start).count();
   }
