@@ -1,16 +1,17 @@
 // The DVD build end to end: a generated project of two 5-minute slideshows
 // (camera-sized photos drawn here, each with a motion and a cross-fade into
 // the next, and synthesised music under each) and a menu page (a photo, the
-// music, a frame per slideshow) built as a PAL 16:9 DVD folder
-// by the build dialog's own run on the headless display: the movie maker
-// encoding each slideshow (and the menu page when the project has one), then
-// the DVD author writing VIDEO_TS with the menu's buttons. In the same run,
-// for comparison, the ffmpeg command-line tool encoding as many frames with its PAL DVD target:
-// frames drawn by our renderer and converted to the encoder's 4:2:0 picture
-// beforehand (a cycle of them held in memory, piped raw), the same music from
-// its file. That run is bound by the encoder alone: it is the figure ours is
-// held against. Skipped when ffmpeg is not installed. Run by hand: bench_dvd
-// (BENCH_DVD_SECONDS shortens each slideshow for a quick look).
+// music, a frame per slideshow) built as a PAL 16:9 DVD folder by the build
+// dialog's own run on the headless display: the movie maker encoding each
+// slideshow and the menu page, then the DVD author writing VIDEO_TS with the
+// menu's buttons. In the same run, for comparison, the ffmpeg command-line
+// tool encoding as many frames with its PAL DVD target, as it stands and
+// with the two B-frames our encoder uses: frames drawn by our renderer and
+// converted to the encoder's 4:2:0 picture beforehand (a cycle of them held
+// in memory, piped raw), the same music from its file. Those runs are bound
+// by the encoder alone: the figures ours is held against. Skipped when
+// ffmpeg is not installed. Run by hand: bench_dvd (BENCH_DVD_SECONDS
+// shortens each slideshow for a quick look).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -141,6 +142,8 @@ struct TFixture {
   TNVProjDoc Doc;
   std::string Music;
   double Seconds = 0;  // of every movie encoded: the slideshows and the menu page
+  // The frames piped to the tool, drawn once.
+  std::vector<std::vector<std::uint8_t>> Cycle;
   bool Ok = false;
   std::string Why;
 
@@ -266,10 +269,13 @@ TOutputEncodeParams DvdParams() {
   return p;
 }
 
-// The figures of this run, for the summary (0: not measured).
-double gOursSeconds = 0, gToolSeconds = 0;
-// Processor seconds (all threads, the tools the run starts included).
-double gOursCpu = 0, gToolCpu = 0;
+// The figures of this run, for the summary (0: not measured); processor
+// seconds of all threads, the tools a run starts included.
+double gOursSeconds = 0, gOursCpu = 0;
+struct TToolFigures {
+  double Seconds = 0, Cpu = 0;
+};
+std::map<int, TToolFigures> gTool;  // by B-frames between reference frames
 std::map<std::string, double> gPhaseSeconds;
 
 void BM_BuildDvd(benchmark::State& state) {
@@ -357,26 +363,34 @@ bool DrawCycle(TFixture& f, std::vector<std::vector<std::uint8_t>>& cycle, std::
   return !cycle.empty();
 }
 
+// ffmpeg with its PAL DVD target as it stands (no B-frames), and with the
+// two B-frames between reference frames our encoder uses (state.range(0)).
 void BM_FfmpegPalDvd(benchmark::State& state) {
   TFixture& f = Fixture();
   if (!f.Ok) return state.SkipWithError(("could not make the project: " + f.Why).c_str());
   const std::string ffmpeg = benchtools::FindTool("ffmpeg");
   if (ffmpeg.empty()) return state.SkipWithError("skipped: ffmpeg is not installed");
-  std::vector<std::vector<std::uint8_t>> cycle;
+  std::vector<std::vector<std::uint8_t>>& cycle = f.Cycle;
   std::string why;
-  if (!DrawCycle(f, cycle, why)) return state.SkipWithError(("could not draw the frames: " + why).c_str());
+  if (cycle.empty() && !DrawCycle(f, cycle, why))
+    return state.SkipWithError(("could not draw the frames: " + why).c_str());
   const std::string out = UTF8Encode(f.Env->Dir() / u"ffmpeg.mpg");
   const TOutputEncodeParams p = DvdParams();
+  const int bFrames = int(state.range(0));
   // The music under each slideshow and the menu: the file played until the
   // frames end.
-  const std::vector<std::string> args = {
+  std::vector<std::string> args = {
       "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s",
       std::to_string(kDvdWidth) + "x" + std::to_string(kDvdHeight), "-r", std::to_string(kFps), "-i", "-",
       "-stream_loop", "-1", "-i", f.Music, "-map", "0:v", "-map", "1:a", "-target",
-      "pal-dvd", "-aspect", "16:9", "-b:a", std::to_string(p.AudioBitrate / 1000) + "k", "-shortest", out};
+      "pal-dvd", "-aspect", "16:9", "-b:a", std::to_string(p.AudioBitrate / 1000) + "k", "-shortest"};
+  if (bFrames > 0) args.insert(args.end(), {"-bf", std::to_string(bFrames)});
+  args.push_back(out);
   const Int64 count = f.Frames();
+  TToolFigures& figures = gTool[bFrames];
   for (auto _ : state) {
     const double cpuBefore = CpuSeconds(RUSAGE_CHILDREN);
+    const auto start = std::chrono::steady_clock::now();
     TTool tool;
     if (!tool.Start(ffmpeg, args, true)) return state.SkipWithError("ffmpeg could not be started");
     for (Int64 i = 0; i < count; ++i) {
@@ -384,22 +398,13 @@ void BM_FfmpegPalDvd(benchmark::State& state) {
       if (!tool.Write(picture.data(), picture.size())) return state.SkipWithError("ffmpeg stopped reading");
     }
     if (!tool.Wait()) return state.SkipWithError("ffmpeg failed");
-    gToolCpu += CpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
+    figures.Seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    figures.Cpu += CpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
   }
-  gToolCpu /= double(state.iterations());
+  figures.Seconds /= double(state.iterations());
+  figures.Cpu /= double(state.iterations());
   state.counters["fps"] = benchmark::Counter(double(count * state.iterations()), benchmark::Counter::kIsRate);
 }
-
-// Keeps the tool's seconds of each run for the summary.
-class TReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (!run.error_occurred && run.benchmark_name().rfind("BM_FfmpegPalDvd", 0) == 0)
-        gToolSeconds = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 void PrintSummary() {
   const TFixture& f = Fixture();
@@ -411,29 +416,29 @@ void PrintSummary() {
     for (const auto& phase : gPhaseSeconds) std::printf("; %s %.1f s", phase.first.c_str(), phase.second);
     std::printf("\n");
   }
-  if (gToolSeconds > 0)
-    std::printf("ffmpeg -target pal-dvd on our drawn frames: %.1f s (%.0f fps), processor %.1f s\n", gToolSeconds,
-                double(f.Frames()) / gToolSeconds, gToolCpu);
-  if (gOursSeconds > 0 && gToolSeconds > 0)
-    std::printf("ours / ffmpeg: %.2f (processor time %.2f)\n", gOursSeconds / gToolSeconds, gOursCpu / gToolCpu);
+  for (const auto& [bFrames, tool] : gTool) {
+    if (tool.Seconds <= 0) continue;
+    std::printf("ffmpeg -target pal-dvd%s on our drawn frames: %.1f s (%.0f fps), processor %.1f s\n",
+                bFrames > 0 ? (" -bf " + std::to_string(bFrames)).c_str() : "", tool.Seconds,
+                double(f.Frames()) / tool.Seconds, tool.Cpu);
+    if (gOursSeconds > 0)
+      std::printf("  ours / it: %.2f (processor time %.2f)\n", gOursSeconds / tool.Seconds, gOursCpu / tool.Cpu);
+  }
 }
 
 }  // namespace
 
 BENCHMARK(BM_BuildDvd)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_FfmpegPalDvd)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_FfmpegPalDvd)->Arg(0)->Arg(2)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv) {
   // A tool that dies early must not take the benchmark down with its pipe.
   ::signal(SIGPIPE, SIG_IGN);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  {
-    TReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    PrintSummary();
-  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  PrintSummary();
   gFixture.reset();
   return 0;
 }
