@@ -1,11 +1,16 @@
 #pragma once
 // What the benchmarks that measure against a command-line tool share:
-// finding the tool on the PATH and timing one run of it.
+// finding the tool on the PATH, timing one run of it, and a running tool fed
+// through a pipe. Include it after the program's headers: fcntl.h's LOCK_*
+// names would clash with theirs.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -43,5 +48,64 @@ inline double RunToolSeconds(std::vector<std::string> args) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
+
+// A running tool: its program and arguments as a vector (no shell), stdin
+// from a pipe when asked for, else from /dev/null; stdout to /dev/null.
+class TTool {
+public:
+  bool Start(const std::string& program, const std::vector<std::string>& args, bool pipeInput) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int fds[2] = {-1, -1};
+    if (pipeInput) {
+      if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+      ::fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (pipeInput)
+      posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    else
+      posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const int r = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (pipeInput) ::close(fds[0]);
+    if (r != 0) {
+      if (pipeInput) ::close(fds[1]);
+      pid_ = -1;
+      return false;
+    }
+    input_ = fds[1];
+    return true;
+  }
+  bool Write(const std::uint8_t* data, size_t size) {
+    while (size > 0) {
+      const ssize_t n = ::write(input_, data, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      data += n;
+      size -= size_t(n);
+    }
+    return true;
+  }
+  // Closes its input and waits: true when it ended with status 0.
+  bool Wait() {
+    if (input_ >= 0) ::close(input_), input_ = -1;
+    if (pid_ < 0) return false;
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  ~TTool() { Wait(); }
+
+private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+};
 
 }  // namespace benchtools

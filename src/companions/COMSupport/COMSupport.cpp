@@ -53,6 +53,57 @@ private:
   std::shared_ptr<TAuthorSettings> settings_;
 };
 
+// A menu page: its entry in the author's record, which it shares (either
+// may outlive the other). The style values apply to the buttons added after
+// them.
+class TMenuObject : public TComObject<TMenuObject, IDVDAuthorMenu> {
+public:
+  TMenuObject(std::shared_ptr<TAuthorSettings> settings, std::size_t index)
+      : settings_(std::move(settings)), index_(index) {}
+  HRESULT SetMenuFlag(WordBool On) noexcept override {
+    Menu().IsMenu = On;
+    return S_OK;
+  }
+  HRESULT SetButtonParamA(Integer Value) noexcept override {
+    styleA_ = Value;
+    return S_OK;
+  }
+  HRESULT SetButtonParamB(Integer Value) noexcept override {
+    styleB_ = Value;
+    return S_OK;
+  }
+  HRESULT AddButton(Integer Kind, Integer Left, Integer Top, Integer Right, Integer Bottom, const WideString& Picture,
+                    Integer Target) noexcept override {
+    return CompanionGuard([&] {
+      if (Kind == dvdButtonNone) {
+        // A kind the author does not know gets no button rather than one
+        // that does nothing.
+        AuthorLog("a menu button of no known kind is left out");
+        return S_OK;
+      }
+      if (Kind < dvdButtonPrevious || Kind > dvdButtonFrame) return E_INVALIDARG;
+      TAuthorButton button;
+      button.Kind = Kind;
+      button.Left = Left;
+      button.Top = Top;
+      button.Right = Right;
+      button.Bottom = Bottom;
+      button.Picture = UTF8Encode(Picture);
+      button.Target = Target;
+      button.StyleA = styleA_;
+      button.StyleB = styleB_;
+      Menu().Buttons.push_back(std::move(button));
+      return S_OK;
+    });
+  }
+
+private:
+  TAuthorMenu& Menu() { return settings_->Menus[index_]; }
+  std::shared_ptr<TAuthorSettings> settings_;
+  std::size_t index_;
+  Integer styleA_ = 0, styleB_ = 0;
+};
+
 // The settings objects share the author's record: either may outlive the
 // other.
 class TAuthor : public TComObject<TAuthor, IDVDAuthor> {
@@ -78,12 +129,18 @@ public:
     settings_->Loop = On;
     return S_OK;
   }
-  // Menu pages with buttons are authored by the menu part of the build,
-  // which is not in this module yet: a disc asked with menus fails plainly.
-  HRESULT AddMenu(const WideString&, IDVDAuthorMenu** Menu) noexcept override {
-    if (Menu) *Menu = nullptr;
-    AuthorLog("menus are not supported by this author");
-    return E_NOTIMPL;
+  HRESULT AddMenu(const WideString& MoviePath, IDVDAuthorMenu** Menu) noexcept override {
+    if (!Menu) return E_POINTER;
+    *Menu = nullptr;
+    return CompanionGuard([&] {
+      if (MoviePath.empty()) return E_INVALIDARG;
+      TAuthorMenu menu;
+      menu.Movie = UTF8Encode(MoviePath);
+      settings_->Menus.push_back(std::move(menu));
+      TComPtr<TMenuObject> object(new TMenuObject(settings_, settings_->Menus.size() - 1));
+      *Menu = object.Detach();
+      return S_OK;
+    });
   }
   HRESULT AddTitle(const WideString& MoviePath) noexcept override {
     return CompanionGuard([&] {

@@ -1,6 +1,8 @@
-// The DVD folder build: the dvdauthor project (our XML writer), the tool run
-// with a fixed argument vector, progress from its "STAT:" lines, errors and
-// a full disk from its other lines.
+// The DVD folder build: each menu page's highlights put into its movie by
+// spumux, the dvdauthor project (our XML writer), the tools run with fixed
+// argument vectors, progress from their "STAT:" lines, errors and a full
+// disk from their other lines.
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <system_error>
 
@@ -63,15 +67,31 @@ std::int64_t FileBytes(const std::string& path) {
   return error ? 0 : static_cast<std::int64_t>(size);
 }
 
-// What a title does when it ends: the next title with the loop choice (the
-// last back to the start of the disc), else the disc stops.
-std::string TitleEnd(const TAuthorSettings& settings, std::size_t index) {
-  if (!settings.Loop) return "exit;";
-  const std::size_t next = index + 1 < settings.Titles.size() ? index + 2 : 1;
-  return "jump title " + std::to_string(next) + ";";
+// The page number (from 1) the disc was in when a title started is kept in
+// this register, so the title can end back there.
+constexpr const char* kPageRegister = "g3";
+
+// Going back to the menu page a title was started from (page 1 when none).
+std::string BackToMenu(const TAuthorSettings& settings) {
+  std::string commands;
+  for (std::size_t page = 2; page <= settings.Menus.size(); ++page)
+    commands += "if (" + std::string(kPageRegister) + " eq " + std::to_string(page) + ") call vmgm menu " +
+                std::to_string(page) + "; ";
+  return commands + "call vmgm menu 1;";
 }
 
-void WriteProject(const TAuthorSettings& settings, const std::string& folder, const std::string& file) {
+// What a title does when it ends: the next title with the loop choice (the
+// last back to the menu, or to the start of a disc without one); else back
+// to its menu page, or the disc stops.
+std::string TitleEnd(const TAuthorSettings& settings, std::size_t index) {
+  const bool last = index + 1 >= settings.Titles.size();
+  if (settings.Loop && !last) return "jump title " + std::to_string(index + 2) + ";";
+  if (!settings.Menus.empty()) return BackToMenu(settings);
+  return settings.Loop ? "jump title 1;" : "exit;";
+}
+
+void WriteProject(const TAuthorSettings& settings, const std::vector<TMenuPlan>& menus, const std::string& folder,
+                  const std::string& file) {
   IXMLDocumentPtr document = NewXmlDocument();
   IXMLNodePtr root(document->CreateElement(u"dvdauthor"));
   document->SetDocumentElement(root);
@@ -86,10 +106,32 @@ void WriteProject(const TAuthorSettings& settings, const std::string& folder, co
     video->SetAttribute(u"aspect", wide ? u"16:9" : u"4:3");
     if (wide) video->SetAttribute(u"widescreen", u"nopanscan");
   };
-  // Without a menu the disc starts at title 1.
   IXMLNodePtr vmgm = root->AddChildElement(u"vmgm");
-  vmgm->AddChildElement(u"fpc")->SetText(u"jump title 1;");
-  describe(vmgm->AddChildElement(u"menus"));
+  // The disc starts in the first menu page, or at title 1 without a menu.
+  vmgm->AddChildElement(u"fpc")->SetText(menus.empty() ? u"jump title 1;" : u"jump vmgm menu 1;");
+  IXMLNodePtr menuGroup = vmgm->AddChildElement(u"menus");
+  describe(menuGroup);
+  if (wide && !menus.empty()) {
+    // The highlights are drawn on the anamorphic frame, as the page is.
+    IXMLNodePtr stream = menuGroup->AddChildElement(u"subpicture")->AddChildElement(u"stream");
+    stream->SetAttribute(u"id", u"0");
+    stream->SetAttribute(u"mode", u"widescreen");
+  }
+  for (std::size_t p = 0; p < menus.size(); ++p) {
+    const TMenuPlan& menu = menus[p];
+    IXMLNodePtr pgc = menuGroup->AddChildElement(u"pgc");
+    if (p == 0) pgc->SetAttribute(u"entry", u"title");
+    IXMLNodePtr vob = pgc->AddChildElement(u"vob");
+    vob->SetAttribute(u"file", UTF8ToString(menu.Movie));
+    if (!menu.Loops) vob->SetAttribute(u"pause", u"inf");
+    for (const TMenuPlan::TButton& button : menu.Buttons) {
+      IXMLNodePtr node = pgc->AddChildElement(u"button");
+      node->SetAttribute(u"name", UTF8ToString(button.Name));
+      node->SetText(UTF8ToString(button.Commands));
+    }
+    // A menu page plays again and again until a button is used.
+    if (menu.Loops) pgc->AddChildElement(u"post")->SetText(u"jump cell 1;");
+  }
   IXMLNodePtr titles = root->AddChildElement(u"titleset")->AddChildElement(u"titles");
   describe(titles);
   for (std::size_t i = 0; i < settings.Titles.size(); ++i) {
@@ -98,6 +140,30 @@ void WriteProject(const TAuthorSettings& settings, const std::string& folder, co
     vob->SetAttribute(u"file", UTF8ToString(settings.Titles[i]));
     vob->SetAttribute(u"chapters", UTF8ToString(ChapterMarks(MovieSeconds(settings.Titles[i]))));
     pgc->AddChildElement(u"post")->SetText(UTF8ToString(TitleEnd(settings, i)));
+  }
+  document->SaveToFile(UTF8ToString(file), 2, 65001);
+}
+
+// The spumux project of a menu page: its two highlight pictures from the
+// start of the movie, forced on, with one button per area.
+void WriteSubpictureProject(const TAuthorSettings& settings, const TMenuPlan& menu, const std::string& highlight,
+                            const std::string& select, const std::string& file) {
+  IXMLDocumentPtr document = NewXmlDocument();
+  IXMLNodePtr root(document->CreateElement(u"subpictures"));
+  document->SetDocumentElement(root);
+  root->SetAttribute(u"format", settings.Standard == dvdStandardNTSC ? u"NTSC" : u"PAL");
+  IXMLNodePtr spu = root->AddChildElement(u"stream")->AddChildElement(u"spu");
+  spu->SetAttribute(u"start", u"00:00:00.00");
+  spu->SetAttribute(u"force", u"yes");
+  spu->SetAttribute(u"highlight", UTF8ToString(highlight));
+  spu->SetAttribute(u"select", UTF8ToString(select));
+  for (const TMenuPlan::TButton& button : menu.Buttons) {
+    IXMLNodePtr node = spu->AddChildElement(u"button");
+    node->SetAttribute(u"name", UTF8ToString(button.Name));
+    node->SetAttribute(u"x0", IntToStr(button.Area.Left));
+    node->SetAttribute(u"y0", IntToStr(button.Area.Top));
+    node->SetAttribute(u"x1", IntToStr(button.Area.Right));
+    node->SetAttribute(u"y1", IntToStr(button.Area.Bottom));
   }
   document->SaveToFile(UTF8ToString(file), 2, 65001);
 }
@@ -115,7 +181,109 @@ bool IsDiskFullLine(const std::string& line) {
          line.find(std::strerror(ENOSPC)) != std::string::npos;
 }
 
+// An open file descriptor, closed when the owner goes.
+class TFileDescriptor {
+public:
+  explicit TFileDescriptor(int fd) : fd_(fd) {}
+  ~TFileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  TFileDescriptor(const TFileDescriptor&) = delete;
+  TFileDescriptor& operator=(const TFileDescriptor&) = delete;
+  explicit operator bool() const { return fd_ >= 0; }
+  int Get() const { return fd_; }
+
+private:
+  int fd_;
+};
+
+// One tool run: its lines to the log, its last error line, a full disk.
+struct TToolRun {
+  std::mutex Lock;
+  std::string LastError, LastLine;
+  bool DiskFull = false;
+
+  // The exit code, or -1 when it did not start (LastError says why).
+  int Run(const TChildOptions& options, const std::function<void(const std::string&)>& onLine) {
+    TChildProcess child;
+    std::string startError;
+    const bool started = child.Start(
+        options,
+        [&](const std::string& line) {
+          AuthorLog(line);
+          {
+            std::lock_guard<std::mutex> guard(Lock);
+            if (IsDiskFullLine(line)) DiskFull = true;
+            if (line.rfind("ERR:", 0) == 0) LastError = line;
+            if (!line.empty()) LastLine = line;
+          }
+          if (onLine) onLine(line);
+        },
+        startError);
+    if (!started) {
+      AuthorLog(options.Program + ": " + startError);
+      std::lock_guard<std::mutex> guard(Lock);
+      LastError = startError;
+      return -1;
+    }
+    return child.Wait();
+  }
+  TAuthorResult Failure() {
+    std::lock_guard<std::mutex> guard(Lock);
+    if (DiskFull) return {DVDAUTHOR_E_DISKFULL, std::string()};
+    return {E_FAIL, LastError.empty() ? LastLine : LastError};
+  }
+};
+
+// "STAT: 0:00:01.250" of spumux: the seconds of the movie done; -1 for
+// another line.
+double SecondsOfLine(const std::string& line) {
+  int h = 0, m = 0;
+  double sec = 0;
+  if (line.rfind("STAT: ", 0) != 0 || std::sscanf(line.c_str() + 6, "%d:%d:%lf", &h, &m, &sec) != 3) return -1;
+  return h * 3600.0 + m * 60.0 + sec;
+}
+
 }  // namespace
+
+bool PlanMenus(const TAuthorSettings& settings, std::vector<TMenuPlan>& plans, std::string& error) {
+  plans.clear();
+  const int titles = int(settings.Titles.size()), pages = int(settings.Menus.size());
+  for (int p = 0; p < pages; ++p) {
+    const TAuthorMenu& menu = settings.Menus[std::size_t(p)];
+    TMenuPlan plan;
+    plan.Movie = menu.Movie;
+    plan.Loops = menu.IsMenu;
+    const std::string page = std::to_string(p + 1);
+    const std::string startTitle = std::string(kPageRegister) + " = " + page + "; jump title ";
+    for (const TAuthorButton& button : menu.Buttons) {
+      TMenuPlan::TButton b;
+      b.Area = MenuButtonArea(button, settings);
+      if (b.Area.Empty()) {
+        AuthorLog("menu page " + page + ": a button lies outside the picture and is left out");
+        continue;
+      }
+      // Frames name their title from 1; the others number the titles from
+      // 0 and then the pages.
+      const int target = button.Kind == dvdButtonFrame ? button.Target - 1 : button.Target;
+      if (target >= 0 && target < titles) {
+        b.Commands = startTitle + std::to_string(target + 1) + ";";
+      } else if (button.Kind != dvdButtonFrame && target >= titles && target < titles + pages) {
+        b.Commands = "jump vmgm menu " + std::to_string(target - titles + 1) + ";";
+      } else {
+        error = "menu page " + page + ": a button leads to " +
+                (button.Kind == dvdButtonFrame ? "title " + std::to_string(button.Target)
+                                               : "target " + std::to_string(button.Target)) +
+                ", which the disc does not have";
+        return false;
+      }
+      b.Name = "b" + std::to_string(plan.Buttons.size() + 1);
+      plan.Buttons.push_back(std::move(b));
+    }
+    plans.push_back(std::move(plan));
+  }
+  return true;
+}
 
 TAuthorResult BuildDVDFolder(const TAuthorSettings& settings, const std::string& folder,
                              const TAuthorProgress& progress) {
@@ -123,10 +291,20 @@ TAuthorResult BuildDVDFolder(const TAuthorSettings& settings, const std::string&
     if (progress.Report) progress.Report(kind, a, b);
   };
   if (settings.Titles.empty() || folder.empty()) return {E_INVALIDARG, std::string()};
+  std::vector<TMenuPlan> menus;
+  std::string planError;
+  if (!PlanMenus(settings, menus, planError)) {
+    AuthorLog(planError);
+    return {E_INVALIDARG, planError};
+  }
+  std::size_t highlighted = 0;
+  for (const TMenuPlan& menu : menus) highlighted += menu.Buttons.empty() ? 0 : 1;
   const std::string tool = FindProgram("dvdauthor");
-  if (tool.empty()) {
-    AuthorLog("dvdauthor is not installed");
-    return {DVDAUTHOR_E_TOOLMISSING, "dvdauthor"};
+  const std::string subpictureTool = highlighted ? FindProgram("spumux") : std::string();
+  const char* missing = tool.empty() ? "dvdauthor" : highlighted && subpictureTool.empty() ? "spumux" : nullptr;
+  if (missing) {
+    AuthorLog(std::string(missing) + " is not installed");
+    return {DVDAUTHOR_E_TOOLMISSING, missing};
   }
   TWorkFolder work;
   if (work.Path().empty()) return {E_FAIL, "no work folder"};
@@ -139,6 +317,7 @@ TAuthorResult BuildDVDFolder(const TAuthorSettings& settings, const std::string&
     return {error.value() == ENOSPC ? DVDAUTHOR_E_DISKFULL : E_FAIL, error.message()};
   }
   // A failed build leaves nothing of its own behind.
+  bool succeeded = false;
   const auto undo = [&] {
     std::error_code ignored;
     if (!existed) {
@@ -148,59 +327,81 @@ TAuthorResult BuildDVDFolder(const TAuthorSettings& settings, const std::string&
       std::filesystem::remove_all(folder + "/AUDIO_TS", ignored);
     }
   };
+  const std::shared_ptr<void> undoUnlessDone(nullptr, [&](void*) {
+    if (!succeeded) undo();
+  });
+
+  // Steps: the highlights of each menu page that has buttons, then the folder.
+  const Integer steps = Integer(highlighted) + 1;
+  Integer step = 0;
+  report(0, step, steps);
+
+  // Each page's highlights go into a copy of its movie in the work folder.
+  for (std::size_t p = 0; p < menus.size(); ++p) {
+    TMenuPlan& menu = menus[p];
+    if (menu.Buttons.empty()) continue;
+    const std::string base = work.Path() + "/menu" + std::to_string(p + 1);
+    std::string drawError;
+    if (!WriteMenuHighlights(settings, settings.Menus[p], base + "_highlight.png", base + "_select.png", drawError))
+      return {E_FAIL, drawError};
+    try {
+      WriteSubpictureProject(settings, menu, base + "_highlight.png", base + "_select.png", base + ".xml");
+    } catch (const std::exception& e) {
+      return {E_FAIL, e.what()};
+    }
+    const TFileDescriptor input(::open(menu.Movie.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!input) return {E_FAIL, "cannot read " + menu.Movie + ": " + std::strerror(errno)};
+    const std::string output = base + ".mpg";
+    const TFileDescriptor written(::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!written) return {errno == ENOSPC ? DVDAUTHOR_E_DISKFULL : E_FAIL, std::strerror(errno)};
+    const double seconds = std::max(0.1, MovieSeconds(menu.Movie));
+    int shown = -1;
+    TToolRun run;
+    const int status = run.Run({subpictureTool, {"-m", "dvd", "-s", "0", base + ".xml"}, work.Path(), written.Get(),
+                                input.Get()},
+                               [&](const std::string& line) {
+                                 const double done = SecondsOfLine(line);
+                                 if (done < 0) return;
+                                 const int percent = std::min(99, int(std::lround(100.0 * done / seconds)));
+                                 if (percent > shown) {
+                                   shown = percent;
+                                   report(1, percent, 0);
+                                 }
+                               });
+    if (status != 0) return run.Failure();
+    report(1, 100, 0);
+    menu.Movie = output;
+    report(0, ++step, steps);
+  }
 
   const std::string project = work.Path() + "/dvd.xml";
   try {
-    WriteProject(settings, folder, project);
+    WriteProject(settings, menus, folder, project);
   } catch (const std::exception& e) {
-    undo();
     return {E_FAIL, e.what()};
   }
   std::int64_t total = 0;
   for (const std::string& title : settings.Titles) total += FileBytes(title);
+  for (const TMenuPlan& menu : menus) total += FileBytes(menu.Movie);
   const double totalMegabytes = std::max(1.0, static_cast<double>(total) / (1024.0 * 1024.0));
 
-  report(0, 0, 1);
-  std::mutex lock;
-  std::string lastError, lastLine;
-  bool diskFull = false;
   int shown = -1;
-  TChildProcess child;
-  std::string startError;
+  TToolRun run;
   // The tool reads its project from the work folder; its own defaults (the
   // TV standard of the environment) play no part: the project names both.
-  const bool started = child.Start(
-      {tool, {"-x", project}, work.Path()},
-      [&](const std::string& line) {
-        AuthorLog(line);
-        std::lock_guard<std::mutex> guard(lock);
-        if (IsDiskFullLine(line)) diskFull = true;
-        if (line.rfind("ERR:", 0) == 0) lastError = line;
-        if (!line.empty()) lastLine = line;
-        const int megabytes = MegabytesOfLine(line);
-        if (megabytes >= 0) {
-          const int percent = std::min(99, static_cast<int>(std::lround(100.0 * megabytes / totalMegabytes)));
-          if (percent != shown) {
-            shown = percent;
-            report(1, percent, 0);
-          }
-        }
-      },
-      startError);
-  if (!started) {
-    undo();
-    AuthorLog("dvdauthor: " + startError);
-    return {E_FAIL, startError};
-  }
-  const int status = child.Wait();
-  if (status != 0 || !std::filesystem::exists(folder + "/VIDEO_TS/VIDEO_TS.IFO")) {
-    undo();
-    std::lock_guard<std::mutex> guard(lock);
-    if (diskFull) return {DVDAUTHOR_E_DISKFULL, std::string()};
-    return {E_FAIL, lastError.empty() ? lastLine : lastError};
-  }
+  const int status = run.Run({tool, {"-x", project}, work.Path()}, [&](const std::string& line) {
+    const int megabytes = MegabytesOfLine(line);
+    if (megabytes < 0) return;
+    const int percent = std::min(99, static_cast<int>(std::lround(100.0 * megabytes / totalMegabytes)));
+    if (percent > shown) {
+      shown = percent;
+      report(1, percent, 0);
+    }
+  });
+  if (status != 0 || !std::filesystem::exists(folder + "/VIDEO_TS/VIDEO_TS.IFO")) return run.Failure();
+  succeeded = true;
   report(1, 100, 0);
-  report(0, 1, 1);
+  report(0, steps, steps);
   return {S_OK, std::string()};
 }
 

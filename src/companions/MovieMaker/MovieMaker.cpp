@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "companions/Render/MovieEncode.h"
 #include "companions/include/EditService_TLB.h"
@@ -18,6 +19,55 @@
 #include "platform/user/Windows.h"
 
 namespace {
+
+// The size a frame of fw x fh shows at in a client area of cw x ch: as large
+// as fits, its shape kept (as the window draws it).
+void FittedSize(int fw, int fh, int cw, int ch, int& w, int& h) {
+  w = cw;
+  h = ch;
+  if (Int64(cw) * fh <= Int64(ch) * fw)
+    h = int((Int64(fh) * cw + fw / 2) / fw);
+  else
+    w = int((Int64(fw) * ch + fh / 2) / fh);
+  w = std::max(1, w);
+  h = std::max(1, h);
+}
+
+// The frame made smaller to w x h (no larger than it), each pixel the mean
+// of four points spread over the block of pixels it stands for: enough for
+// a preview, and the preview window then shows it without scaling and only
+// the small picture is copied to it. On the encoding thread, a few hundred
+// microseconds for a DVD frame.
+void ShrinkFrame(const render::TFrame& frame, int w, int h, std::vector<Cardinal>& out) {
+  const int fw = frame.Width, fh = frame.Height;
+  out.resize(std::size_t(w) * std::size_t(h));
+  // The two sample columns (rows) in each block: a quarter and three
+  // quarters of the way across it.
+  const auto samples = [](int n, int size, std::vector<int>& at) {
+    at.resize(std::size_t(n) * 2);
+    for (int i = 0; i < n; ++i) {
+      const Int64 first = Int64(i) * size, span = size;  // the block in units of 1/n pixel
+      at[std::size_t(i) * 2] = int((4 * first + span) / (4 * Int64(n)));
+      at[std::size_t(i) * 2 + 1] = std::min(size - 1, int((4 * first + 3 * span) / (4 * Int64(n))));
+    }
+  };
+  std::vector<int> xs, ys;
+  samples(w, fw, xs);
+  samples(h, fh, ys);
+  for (int y = 0; y < h; ++y) {
+    const Cardinal* r0 = frame.Pixels.data() + std::size_t(ys[std::size_t(y) * 2]) * std::size_t(fw);
+    const Cardinal* r1 = frame.Pixels.data() + std::size_t(ys[std::size_t(y) * 2 + 1]) * std::size_t(fw);
+    Cardinal* dst = out.data() + std::size_t(y) * std::size_t(w);
+    for (int x = 0; x < w; ++x) {
+      const Cardinal a = r0[xs[std::size_t(x) * 2]], b = r0[xs[std::size_t(x) * 2 + 1]];
+      const Cardinal c = r1[xs[std::size_t(x) * 2]], d = r1[xs[std::size_t(x) * 2 + 1]];
+      // Red and blue side by side, then green, each sum of four in 10 bits.
+      const Cardinal rb = (a & 0xFF00FF) + (b & 0xFF00FF) + (c & 0xFF00FF) + (d & 0xFF00FF) + 0x020002;
+      const Cardinal g = (a & 0xFF00) + (b & 0xFF00) + (c & 0xFF00) + (d & 0xFF00) + 0x0200;
+      dst[x] = 0xFF000000u | ((rb >> 2) & 0xFF00FF) | ((g >> 2) & 0xFF00);
+    }
+  }
+}
 
 class TMovieMaker : public TComObject<TMovieMaker, IMovieMaker> {
 public:
@@ -65,9 +115,15 @@ public:
   }
   HRESULT SetPreviewWindow(HWND window) noexcept override {
     if (window && !IsWindow(window)) return E_INVALIDARG;
+    // The client area's size now, on the window's thread: frames larger than
+    // it are made smaller on the encoding thread before they are handed over.
+    RECT client{};
+    if (window) GetClientRect(window, &client);
     std::lock_guard<std::mutex> lock(mutex_);
     if (preview_ && preview_ != window) ClearWindowVideoFrame(preview_);
     preview_ = window;
+    previewWidth_ = client.right - client.left;
+    previewHeight_ = client.bottom - client.top;
     return S_OK;
   }
   HRESULT EnablePreview(WordBool on) noexcept override {
@@ -227,12 +283,27 @@ private:
     hooks.Progress = [this](Integer percent) {
       if (TComPtr<IMovieMakerEvents> sink = Sink()) sink->OnEvent(mmeProgress, percent, 0);
     };
+    std::vector<Cardinal> shrunk;
     hooks.Frame = [&](const render::TFrame& frame) {
       if (frameNo++ % previewEvery != 0) return;
+      int cw = 0, ch = 0;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!previewOn_ || !preview_) return;
+        cw = previewWidth_;
+        ch = previewHeight_;
+      }
+      int w = frame.Width, h = frame.Height;
+      const Cardinal* pixels = frame.Pixels.data();
+      if (cw > 0 && ch > 0 && (w > cw || h > ch)) {
+        FittedSize(frame.Width, frame.Height, cw, ch, w, h);
+        ShrinkFrame(frame, w, h, shrunk);
+        pixels = shrunk.data();
+      }
       // Under the lock, so that a frame never lands on a window that
       // SetPreviewWindow has just let go. A window that went away refuses it.
       std::lock_guard<std::mutex> lock(mutex_);
-      if (previewOn_ && preview_) SetWindowVideoFrame(preview_, frame.Width, frame.Height, frame.Pixels.data());
+      if (previewOn_ && preview_) SetWindowVideoFrame(preview_, w, h, pixels);
     };
     UnicodeString error;
     const render::TMovieJobResult r = render::RunMovieJob(plan, format, start, stop, output, hooks, error);
@@ -271,6 +342,7 @@ private:
   bool hasParams_ = false;
   TComPtr<IMovieMakerEvents> sink_;
   HWND preview_ = nullptr;
+  int previewWidth_ = 0, previewHeight_ = 0;  // its client area when it was set
   bool previewOn_ = false;
   TMediaTime rangeStart_ = 0, rangeStop_ = -1;
 };

@@ -424,6 +424,11 @@ LUMIVO_VECTORIZED void ToI420(const Cardinal* src, int w, int h, uint8_t* y, int
 // the encoder up for every frame). Pictures come from a
 // pool and are handed to the encoder by reference: it may keep them (the
 // reordering of B-frames) and they return to the pool when it lets go.
+// A 4:2:0 picture of another size (a DVD's wide pixels) is made in two
+// steps: 4:2:0 at the drawn size (ToI420), then each plane scaled bicubic;
+// the scaler's 8-bit planar path takes half the time of its own conversion
+// from 32-bit pixels, which the drawing threads otherwise spend on every
+// frame.
 class TFrameConverter {
 public:
   TFrameConverter(int srcW, int srcH, const AVCodecContext* vc)
@@ -451,25 +456,38 @@ public:
       ready_[index] = std::move(picture);
       return true;
     }
-    media::ScalerPtr sws;
+    TScaler scaler;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (!idle_.empty()) {
-        sws = std::move(idle_.back());
+        scaler = std::move(idle_.back());
         idle_.pop_back();
       }
     }
-    if (!sws)
-      sws.reset(
-          sws_getContext(srcW_, srcH_, AV_PIX_FMT_RGB32, w_, h_, format_, SWS_BILINEAR, nullptr, nullptr, nullptr));
-    media::FramePtr picture = sws ? NewPicture() : nullptr;
-    if (picture) {
+    const bool planar = format_ == AV_PIX_FMT_YUV420P;
+    if (!scaler.Sws)
+      scaler.Sws.reset(planar ? sws_getContext(srcW_, srcH_, AV_PIX_FMT_YUV420P, w_, h_, format_, SWS_BICUBIC,
+                                               nullptr, nullptr, nullptr)
+                              : sws_getContext(srcW_, srcH_, AV_PIX_FMT_RGB32, w_, h_, format_, SWS_BILINEAR,
+                                               nullptr, nullptr, nullptr));
+    media::FramePtr picture = scaler.Sws ? NewPicture() : nullptr;
+    if (picture && planar) {
+      // The drawn size's 4:2:0 planes, chroma rounded up for odd sizes.
+      const int cw = (srcW_ + 1) / 2, ch = (srcH_ + 1) / 2;
+      scaler.Planes.resize(std::size_t(srcW_) * std::size_t(srcH_) + 2 * std::size_t(cw) * std::size_t(ch));
+      uint8_t* const planes[3] = {scaler.Planes.data(), scaler.Planes.data() + std::size_t(srcW_) * std::size_t(srcH_),
+                                  scaler.Planes.data() + std::size_t(srcW_) * std::size_t(srcH_) +
+                                      std::size_t(cw) * std::size_t(ch)};
+      const int strides[3] = {srcW_, cw, cw};
+      ToI420(frame.Pixels.data(), srcW_, srcH_, planes[0], strides[0], planes[1], strides[1], planes[2], strides[2]);
+      sws_scale(scaler.Sws.get(), planes, strides, 0, srcH_, picture->data, picture->linesize);
+    } else if (picture) {
       const uint8_t* src[1] = {reinterpret_cast<const uint8_t*>(frame.Pixels.data())};
       const int stride[1] = {frame.Width * 4};
-      sws_scale(sws.get(), src, stride, 0, frame.Height, picture->data, picture->linesize);
+      sws_scale(scaler.Sws.get(), src, stride, 0, frame.Height, picture->data, picture->linesize);
     }
     std::lock_guard<std::mutex> lock(mutex_);
-    if (sws) idle_.push_back(std::move(sws));
+    if (scaler.Sws) idle_.push_back(std::move(scaler));
     if (!picture) return Fail(error);
     ready_[index] = std::move(picture);
     return true;
@@ -516,8 +534,13 @@ private:
   // The pool goes last: the pictures still held return their buffers to it
   // first (it lives on until the encoder lets go of those it holds).
   media::BufferPoolPtr pool_;
+  // A scaler and the drawn size's planes it reads, one per drawing thread.
+  struct TScaler {
+    media::ScalerPtr Sws;
+    std::vector<uint8_t> Planes;
+  };
   std::mutex mutex_;
-  std::vector<media::ScalerPtr> idle_;  // at most one per drawing thread
+  std::vector<TScaler> idle_;  // at most one per drawing thread
   std::map<Int64, media::FramePtr> ready_;
 };
 

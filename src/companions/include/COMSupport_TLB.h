@@ -66,11 +66,14 @@ public:
   static constexpr GUID InterfaceId = MakeGuid("{C47A9E15-03D6-4F28-8B1E-6A2D95F0E4B3}");
   // True: the movie is a menu page (it loops and holds buttons).
   virtual HRESULT SetMenuFlag(WordBool On) noexcept = 0;
-  // The style values the next AddButton's highlight is drawn with.
+  // The style values the next AddButton's highlight is drawn with: A the
+  // colour (0xRRGGBB, 0 the default), B the form (0 automatic, 1 outline,
+  // 2 filled); docs/formats/dvd-author.md.
   virtual HRESULT SetButtonParamA(Integer Value) noexcept = 0;
   virtual HRESULT SetButtonParamB(Integer Value) noexcept = 0;
   // A button of Kind at the rectangle (page units of the saved menu), its
-  // picture (empty: none) and its target number.
+  // picture (empty: none) and its target number. dvdButtonNone makes no
+  // button; a kind not listed above is E_INVALIDARG.
   virtual HRESULT AddButton(Integer Kind, Integer Left, Integer Top, Integer Right, Integer Bottom,
                             const WideString& Picture, Integer Target) noexcept = 0;
 

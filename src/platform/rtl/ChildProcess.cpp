@@ -67,7 +67,10 @@ bool TChildProcess::Start(const TChildOptions& Options, TLineProc OnLine, std::s
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
   posix_spawn_file_actions_adddup2(&actions, Options.StdoutFd >= 0 ? Options.StdoutFd : pipeFds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (Options.StdinFd >= 0)
+    posix_spawn_file_actions_adddup2(&actions, Options.StdinFd, STDIN_FILENO);
+  else
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   if (!Options.WorkDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, Options.WorkDir.c_str());
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);

@@ -19,9 +19,9 @@
 
 struct TChildOptions {
   TChildOptions(std::string program, std::vector<std::string> arguments, std::string workDir = std::string(),
-                int stdoutFd = -1)
+                int stdoutFd = -1, int stdinFd = -1)
       : Program(std::move(program)), Arguments(std::move(arguments)), WorkDir(std::move(workDir)),
-        StdoutFd(stdoutFd) {}
+        StdoutFd(stdoutFd), StdinFd(stdinFd) {}
 
   std::string Program;                 // absolute path of the program file
   std::vector<std::string> Arguments;  // after the program's name
@@ -29,6 +29,8 @@ struct TChildOptions {
   // A descriptor the child's standard output goes to (not read as lines);
   // -1: the output is read as lines with the errors.
   int StdoutFd = -1;
+  // A descriptor the child reads as its standard input; -1: an empty input.
+  int StdinFd = -1;
 };
 
 class TChildProcess {

@@ -259,6 +259,53 @@ TEST_F(MovieMakerTest, DvdPicturesKeepTheirShapeOnTheScreen) {
   }
 }
 
+// Frames drawn at another size than the movie's (wide pixels, a taller
+// drawing for NTSC at 4:3, an odd drawn width) are scaled on their way to
+// the encoder: each quarter of a four-colour photo keeps its colour, and
+// the lines between them stay in the middle of the picture.
+TEST_F(MovieMakerTest, ScaledFramesKeepTheirColoursAndWhereTheyAre) {
+  constexpr Cardinal kGreen = 0x00FF00, kYellow = 0xFFFF00;
+  const struct {
+    const char* Name;
+    std::vector<Byte> Record;
+    int PhotoHeight;  // of a 320-wide photo in the shape the movie is shown at
+    const char16_t* File;
+  } cases[] = {
+      {"PAL 16:9 (drawn 1024 wide)", Record(u"mpg2", u"MP2V", u"AC3", 720, 576, 25, 1, 3), 180, u"quadpal.mpg"},
+      {"NTSC 4:3 (drawn 540 high)", Record(u"mpg2", u"MP2V", u"AC3", 720, 480, 29.97, 2, 2), 240, u"quadntsc.mpg"},
+      {"640 x 480 shown at 16:9 (drawn 853 wide)", Record(u"MMP4", u"MP4V", u"MAAC", 640, 480, 25, 0, 3), 180,
+       u"quadwide.mp4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const UnicodeString photo = dir.Path() + u"quad" + IntToStr(c.PhotoHeight) + u".png";
+    ASSERT_TRUE(MakeQuadPicture(photo, 320, c.PhotoHeight, kRed, kGreen, kBlue, kYellow));
+    TShow quad;
+    ASSERT_TRUE(quad.AddPhoto(photo, 0.2));
+    const UnicodeString out = dir / c.File;
+    ASSERT_EQ(maker->SetParams(c.Record.data()), S_OK);
+    ASSERT_EQ(maker->SetSource(quad.Slideshow.As<ITimelineObj>().Get()), S_OK);
+    ASSERT_EQ(maker->SetOutputFile(out), S_OK);
+    ASSERT_EQ(Build(), S_OK);
+    const TProbe p = ProbeMovie(out);
+    ASSERT_TRUE(p.Ok);
+    ASSERT_EQ(p.FirstFrame.size(), std::size_t(p.Width) * std::size_t(p.Height));
+    const auto at = [&](int x, int y) { return p.FirstFrame[std::size_t(y) * std::size_t(p.Width) + std::size_t(x)]; };
+    const int w = p.Width, h = p.Height;
+    EXPECT_TRUE(Near(at(w / 4, h / 4), kRed, 40)) << std::hex << at(w / 4, h / 4);
+    EXPECT_TRUE(Near(at(3 * w / 4, h / 4), kGreen, 40)) << std::hex << at(3 * w / 4, h / 4);
+    EXPECT_TRUE(Near(at(w / 4, 3 * h / 4), kBlue, 40)) << std::hex << at(w / 4, 3 * h / 4);
+    EXPECT_TRUE(Near(at(3 * w / 4, 3 * h / 4), kYellow, 40)) << std::hex << at(3 * w / 4, 3 * h / 4);
+    // Red to green along the top quarter's row, red to blue down the left
+    // quarter's column.
+    int across = 0, down = 0;
+    while (across < w && R(at(across, h / 4)) > G(at(across, h / 4))) ++across;
+    while (down < h && R(at(w / 4, down)) > B(at(w / 4, down))) ++down;
+    EXPECT_NEAR(across, w / 2, 2);
+    EXPECT_NEAR(down, h / 2, 2);
+  }
+}
+
 TEST_F(MovieMakerTest, PauseResumesWithStartAndStartFailsWhileRunning) {
   const UnicodeString out = dir / u"paused.mp4";
   Prepare(out, Record(u"MMP4", u"MP4V", u"MAAC", 160, 120, 25, 0, 5));
@@ -395,6 +442,36 @@ TEST_F(MovieMakerTest, RangeEncodesOnlyThatPartAndFeedsThePreview) {
   EXPECT_FALSE(GetWindowVideoFrameInfo(preview.panel, nullptr));
   ProcessMessages();
   EXPECT_EQ(preview.Pixel(160, 120), 0u);
+}
+
+// A movie larger than the preview panel reaches it already made to the
+// panel's size (the window then shows it as it is), each part in its place.
+TEST_F(MovieMakerTest, PreviewOfALargerMovieComesAtThePanelsSize) {
+  constexpr Cardinal kGreen = 0x00FF00, kYellow = 0xFFFF00;
+  ASSERT_TRUE(MakeQuadPicture(dir / u"quad.png", 640, 480, kRed, kGreen, kBlue, kYellow));
+  TShow quad;
+  ASSERT_TRUE(quad.AddPhoto(dir / u"quad.png", 0.4));
+  TPreviewWindow preview;
+  ASSERT_NE(preview.panel, nullptr);
+  ASSERT_EQ(maker->SetParams(Record(u"MMP4", u"MP4V", u"MAAC", 640, 480, 25, 0, 5).data()), S_OK);
+  ASSERT_EQ(maker->SetSource(quad.Slideshow.As<ITimelineObj>().Get()), S_OK);
+  ASSERT_EQ(maker->SetOutputFile(dir / u"large.mp4"), S_OK);
+  ASSERT_EQ(maker->SetPreviewWindow(preview.panel), S_OK);
+  maker->EnablePreview(WordTrue);
+  ASSERT_EQ(Build(), S_OK);
+  TWindowVideoInfo shown;
+  ASSERT_TRUE(GetWindowVideoFrameInfo(preview.panel, &shown));
+  EXPECT_EQ(shown.width, 320);
+  EXPECT_EQ(shown.height, 240);
+  ProcessMessages();
+  const struct {
+    int x, y;
+    Cardinal colour;
+  } probes[] = {{80, 60, kRed}, {240, 60, kGreen}, {80, 180, kBlue}, {240, 180, kYellow}, {2, 2, kRed}, {317, 237, kYellow}};
+  for (const auto& probe : probes)
+    EXPECT_TRUE(Near(preview.Pixel(probe.x, probe.y), probe.colour, 40))
+        << probe.x << "," << probe.y << ": " << std::hex << preview.Pixel(probe.x, probe.y);
+  ASSERT_EQ(maker->SetPreviewWindow(nullptr), S_OK);
 }
 
 TEST_F(MovieMakerTest, MissingPictureFailsTheBuildAndLogsTheFile) {

@@ -224,11 +224,13 @@ extern "C" {
 
 namespace rtest {
 
-bool MakeToneWav(const UnicodeString& path, double seconds, int sampleRate) {
+bool MakeWav(const UnicodeString& path, double seconds, int sampleRate,
+             const std::function<std::pair<std::int16_t, std::int16_t>(std::uint32_t)>& sample) {
   const int channels = 2;
   const auto frames = static_cast<std::uint32_t>(seconds * sampleRate);
   const std::uint32_t dataBytes = frames * channels * 2;
   std::string out;
+  out.reserve(44 + dataBytes);
   auto u32 = [&](std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xFF);
   };
@@ -249,13 +251,20 @@ bool MakeToneWav(const UnicodeString& path, double seconds, int sampleRate) {
   out += "data";
   u32(dataBytes);
   for (std::uint32_t i = 0; i < frames; ++i) {
-    const auto s = static_cast<std::int16_t>(12000 * std::sin(2 * M_PI * 440.0 * i / sampleRate));
-    u16(std::uint16_t(s));
-    u16(std::uint16_t(s));
+    const auto [left, right] = sample(i);
+    u16(std::uint16_t(left));
+    u16(std::uint16_t(right));
   }
   std::ofstream f(UTF8Encode(path), std::ios::binary);
   f.write(out.data(), std::streamsize(out.size()));
   return bool(f);
+}
+
+bool MakeToneWav(const UnicodeString& path, double seconds, int sampleRate) {
+  return MakeWav(path, seconds, sampleRate, [sampleRate](std::uint32_t i) {
+    const auto s = static_cast<std::int16_t>(12000 * std::sin(2 * M_PI * 440.0 * i / sampleRate));
+    return std::pair<std::int16_t, std::int16_t>(s, s);
+  });
 }
 
 TProbe ProbeMovie(const UnicodeString& path) {

@@ -4,6 +4,8 @@
 // model's interfaces.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,6 +101,10 @@ bool Near(Cardinal p, Cardinal rgb, int tol = 12);
 
 namespace rtest {
 
+// A WAV file (16-bit PCM, stereo) of seconds, each sample pair (left, right)
+// from sample(frame index).
+bool MakeWav(const UnicodeString& path, double seconds, int sampleRate,
+             const std::function<std::pair<std::int16_t, std::int16_t>(std::uint32_t)>& sample);
 // A WAV file (16-bit PCM, stereo) with a sine tone of seconds.
 bool MakeToneWav(const UnicodeString& path, double seconds, int sampleRate = 44100);
 

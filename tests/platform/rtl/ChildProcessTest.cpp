@@ -1,6 +1,7 @@
 // Child processes: only absolute paths of installed programs start; output
 // arrives line by line with the exit code; a stop ends the child and what it
-// started; the data output can go to a descriptor of the caller.
+// started; the data output can go to a descriptor of the caller, and the
+// input come from one.
 #include "platform/rtl/ChildProcess.h"
 
 #include <fcntl.h>
@@ -72,6 +73,26 @@ TEST(ChildProcess, DataOutputGoesToTheCallersDescriptor) {
   close(fds[0]);
   EXPECT_EQ(std::string(buffer), "data");
   EXPECT_EQ(lines, std::vector<std::string>{"note"});
+}
+
+TEST(ChildProcess, InputComesFromTheCallersDescriptorOrIsEmpty) {
+  char name[] = "/tmp/lumivo-child-inXXXXXX";
+  const int file = mkstemp(name);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(write(file, "one\ntwo\n", 8), 8);
+  ASSERT_EQ(lseek(file, 0, SEEK_SET), 0);
+  for (const bool given : {true, false}) {
+    std::vector<std::string> lines;
+    TChildProcess child;
+    std::string error;
+    ASSERT_TRUE(child.Start({FindProgram("cat"), {}, std::string(), -1, given ? file : -1},
+                            [&](const std::string& line) { lines.push_back(line); }, error));
+    EXPECT_EQ(child.Wait(), 0);
+    const std::vector<std::string> expected = given ? std::vector<std::string>{"one", "two"} : std::vector<std::string>();
+    EXPECT_EQ(lines, expected);
+  }
+  close(file);
+  unlink(name);
 }
 
 }  // namespace
