@@ -1,8 +1,12 @@
-// The DVD author against the real tool: titles made by ffmpeg for PAL and
-// NTSC at 4:3 and 16:9, authored into a folder and played with libdvdnav
-// (first play, the order of titles with and without the loop choice, the
-// stream attributes), chapter marks, progress, the log, and the failures a
-// user meets: the tool missing, a title it cannot read, nothing left behind.
+// The DVD author against the real tools: titles and menu movies made by
+// ffmpeg for PAL and NTSC at 4:3 and 16:9, authored into a folder and played
+// with libdvdnav (first play, the order of titles with and without the loop
+// choice, the stream attributes; menu pages: their buttons where the hot
+// areas are, highlights that show, where each button leads and where a
+// title ends), chapter marks, the page rule for button areas, the highlight
+// pictures, progress, the log, and the failures a user meets: a tool
+// missing, a title it cannot read, a button leading nowhere, nothing left
+// behind.
 #include <cairo.h>
 #include <dvdnav/dvdnav.h>
 #include <dvdread/dvd_reader.h>
@@ -309,6 +313,9 @@ TEST_F(DVDAuthorTest, MenuPagesLeadWhereTheirButtonsSayAndTitlesComeBack) {
         const std::string dvd = folder->Sub("menu" + std::to_string(n++));
         WideString why;
         ASSERT_EQ(author->Build(UTF8ToString(dvd)), S_OK) << (author->GetErrorText(&why), UTF8Encode(why));
+        for (const auto& entry : std::filesystem::directory_iterator(dvd))
+          EXPECT_TRUE(entry.path().filename() == "VIDEO_TS" || entry.path().filename() == "AUDIO_TS")
+              << entry.path() << ": the author's working files stay out of the folder";
 
         // The page as the movie maker draws it: 757 units wide, 568 or 426
         // high, over the whole frame.
