@@ -20,27 +20,13 @@
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
 #include "Common/VCLComponents/KXControls/KXxmldom.h"
+#include "platform/rtl/FileDescriptor.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Controls.h"
 
 // ---- Files and folders ---------------------------------------------------------------------------
 
 namespace {
-
-// A file descriptor closed when it goes out of scope.
-class TFd {
-public:
-  explicit TFd(int fd) : fd_(fd) {}
-  ~TFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  TFd(const TFd&) = delete;
-  TFd& operator=(const TFd&) = delete;
-  int get() const { return fd_; }
-
-private:
-  int fd_;
-};
 
 int OpenForReading(const UnicodeString& file) {
   const int fd = ::open(UTF8Encode(file).c_str(), O_RDONLY | O_CLOEXEC);
@@ -86,9 +72,9 @@ bool DeleteMatching(int dirFd, const std::string& extLower, bool everyFile) {
     if (S_ISDIR(st.st_mode)) {
       // A sub-folder gets back the plain rights its owner needs to walk it.
       if ((st.st_mode & S_IRWXU) != S_IRWXU) ::fchmodat(dirFd, name.c_str(), (st.st_mode & 07777) | S_IRWXU, 0);
-      TFd sub(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (sub.get() < 0) continue;
-      if (!DeleteMatching(sub.get(), extLower, everyFile)) return false;
+      TFileDescriptor sub(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (sub.Get() < 0) continue;
+      if (!DeleteMatching(sub.Get(), extLower, everyFile)) return false;
       continue;
     }
     std::string ext;
@@ -141,16 +127,16 @@ std::string FileSystemTypeOf(const std::string& path) {
 }  // namespace
 
 bool SameFileContent(const UnicodeString& File1, const UnicodeString& File2) {
-  TFd a(OpenForReading(File1));
-  TFd b(OpenForReading(File2));
+  TFileDescriptor a(OpenForReading(File1));
+  TFileDescriptor b(OpenForReading(File2));
   struct stat sa {}, sb {};
-  if (::fstat(a.get(), &sa) != 0 || ::fstat(b.get(), &sb) != 0) return false;
+  if (::fstat(a.Get(), &sa) != 0 || ::fstat(b.Get(), &sb) != 0) return false;
   if (sa.st_size != sb.st_size) return false;
   constexpr std::size_t kPiece = 1 << 16;
   std::unique_ptr<char[]> ba(new char[kPiece]), bb(new char[kPiece]);
   for (;;) {
-    const ssize_t na = ReadFully(a.get(), ba.get(), kPiece);
-    const ssize_t nb = ReadFully(b.get(), bb.get(), kPiece);
+    const ssize_t na = ReadFully(a.Get(), ba.get(), kPiece);
+    const ssize_t nb = ReadFully(b.Get(), bb.get(), kPiece);
     if (na < 0 || nb < 0 || na != nb) return false;
     if (na == 0) return true;
     if (std::memcmp(ba.get(), bb.get(), static_cast<std::size_t>(na)) != 0) return false;
@@ -175,9 +161,9 @@ bool DeleteFilesByExt(const UnicodeString& Folder, const UnicodeString& Ext) {
   std::string ext = UTF8Encode(Ext);
   if (ext.empty() || ext[0] != '.') ext.insert(ext.begin(), '.');
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  TFd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return false;
-  return DeleteMatching(dir.get(), ext, ext == ".*");
+  TFileDescriptor dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.Get() < 0) return false;
+  return DeleteMatching(dir.Get(), ext, ext == ".*");
 }
 
 UnicodeString GetLongFileName(const UnicodeString& Path) {

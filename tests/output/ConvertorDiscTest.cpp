@@ -10,6 +10,7 @@
 #include "companions/COMSupport/DVDPlayerTestSupport.h"
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
+#include "core/XmlConfig.h"
 #include "output/Convertor.h"
 #include "output/OutputEncodeFill.h"
 #include "output/PowerScheme.h"
@@ -26,6 +27,8 @@ protected:
     ProjectFrontTest::SetUp();
     keepAwake = SetKeepAwakeHooks({[] { return -1; }, [](int) {}, [] {}});
     UserMode = 1;
+    // A build folder of the test's own: runs of other tests clear theirs.
+    UserConfig->SetString(u"ProjectPathSetting", u"TempPath", folder.WSub(u"temp"));
     SetBuildComponents({});
     SetBuildPromptProc([this](TForm*, const UnicodeString& text, TBuildPrompt) {
       prompts.push_back(UTF8Encode(text));

@@ -17,6 +17,7 @@
 #include "core/AppMessages.h"
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
+#include "core/XmlConfig.h"
 #include "output/BurnEngine.h"
 #include "output/ConvertorSinks.h"
 #include "output/PowerScheme.h"
@@ -356,6 +357,8 @@ protected:
     doc = std::make_unique<TNVProjDoc>();
     ASSERT_TRUE(doc->NewProject(1));
     UserMode = 1;
+    // A build folder of the test's own: runs of other tests clear theirs.
+    UserConfig->SetString(u"ProjectPathSetting", u"TempPath", folder.WSub(u"temp"));
     out = folder.Sub("out");
     std::filesystem::create_directories(out);
     doc->GetPathSetting()->SetOutputFolder(UTF8ToString(out));

@@ -25,6 +25,7 @@ extern "C" {
 #include "companions/MediaTime/MediaOwners.h"
 #include "companions/COMSupport/DVDAuthorInternal.h"
 #include "platform/rtl/ChildProcess.h"
+#include "platform/rtl/FileDescriptor.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace comsupport {
@@ -181,20 +182,29 @@ bool IsDiskFullLine(const std::string& line) {
          line.find(std::strerror(ENOSPC)) != std::string::npos;
 }
 
-// An open file descriptor, closed when the owner goes.
-class TFileDescriptor {
+// What a build wrote into its folder goes again unless the build is kept:
+// the whole folder when the build made it, else VIDEO_TS and AUDIO_TS.
+class TFolderUndo {
 public:
-  explicit TFileDescriptor(int fd) : fd_(fd) {}
-  ~TFileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
+  TFolderUndo(std::string folder, bool existed) : folder_(std::move(folder)), existed_(existed) {}
+  ~TFolderUndo() {
+    if (kept_) return;
+    std::error_code ignored;
+    if (!existed_) {
+      std::filesystem::remove_all(folder_, ignored);
+    } else {
+      std::filesystem::remove_all(folder_ + "/VIDEO_TS", ignored);
+      std::filesystem::remove_all(folder_ + "/AUDIO_TS", ignored);
+    }
   }
-  TFileDescriptor(const TFileDescriptor&) = delete;
-  TFileDescriptor& operator=(const TFileDescriptor&) = delete;
-  explicit operator bool() const { return fd_ >= 0; }
-  int Get() const { return fd_; }
+  TFolderUndo(const TFolderUndo&) = delete;
+  TFolderUndo& operator=(const TFolderUndo&) = delete;
+  void Keep() { kept_ = true; }
 
 private:
-  int fd_;
+  std::string folder_;
+  bool existed_;
+  bool kept_ = false;
 };
 
 // One tool run: its lines to the log, its last error line, a full disk.
@@ -317,19 +327,7 @@ TAuthorResult BuildDVDFolder(const TAuthorSettings& settings, const std::string&
     return {error.value() == ENOSPC ? DVDAUTHOR_E_DISKFULL : E_FAIL, error.message()};
   }
   // A failed build leaves nothing of its own behind.
-  bool succeeded = false;
-  const auto undo = [&] {
-    std::error_code ignored;
-    if (!existed) {
-      std::filesystem::remove_all(folder, ignored);
-    } else {
-      std::filesystem::remove_all(folder + "/VIDEO_TS", ignored);
-      std::filesystem::remove_all(folder + "/AUDIO_TS", ignored);
-    }
-  };
-  const std::shared_ptr<void> undoUnlessDone(nullptr, [&](void*) {
-    if (!succeeded) undo();
-  });
+  TFolderUndo undo(folder, existed);
 
   // Steps: the highlights of each menu page that has buttons, then the folder.
   const Integer steps = Integer(highlighted) + 1;
@@ -399,7 +397,7 @@ TAuthorResult BuildDVDFolder(const TAuthorSettings& settings, const std::string&
     }
   });
   if (status != 0 || !std::filesystem::exists(folder + "/VIDEO_TS/VIDEO_TS.IFO")) return run.Failure();
-  succeeded = true;
+  undo.Keep();
   report(1, 100, 0);
   report(0, steps, steps);
   return {S_OK, std::string()};

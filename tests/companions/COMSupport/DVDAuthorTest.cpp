@@ -1,8 +1,12 @@
-// The DVD author against the real tool: titles made by ffmpeg for PAL and
-// NTSC at 4:3 and 16:9, authored into a folder and played with libdvdnav
-// (first play, the order of titles with and without the loop choice, the
-// stream attributes), chapter marks, progress, the log, and the failures a
-// user meets: the tool missing, a title it cannot read, nothing left behind.
+// The DVD author against the real tools: titles and menu movies made by
+// ffmpeg for PAL and NTSC at 4:3 and 16:9, authored into a folder and played
+// with libdvdnav (first play, the order of titles with and without the loop
+// choice, the stream attributes; menu pages: their buttons where the hot
+// areas are, highlights that show, where each button leads and where a
+// title ends), chapter marks, the page rule for button areas, the highlight
+// pictures, progress, the log, and the failures a user meets: a tool
+// missing, a title it cannot read, a button leading nowhere, nothing left
+// behind.
 #include <cairo.h>
 #include <dvdnav/dvdnav.h>
 #include <dvdread/dvd_reader.h>
@@ -309,6 +313,9 @@ TEST_F(DVDAuthorTest, MenuPagesLeadWhereTheirButtonsSayAndTitlesComeBack) {
         const std::string dvd = folder->Sub("menu" + std::to_string(n++));
         WideString why;
         ASSERT_EQ(author->Build(UTF8ToString(dvd)), S_OK) << (author->GetErrorText(&why), UTF8Encode(why));
+        for (const auto& entry : std::filesystem::directory_iterator(dvd))
+          EXPECT_TRUE(entry.path().filename() == "VIDEO_TS" || entry.path().filename() == "AUDIO_TS")
+              << entry.path() << ": the author's working files stay out of the folder";
 
         // The page as the movie maker draws it: 757 units wide, 568 or 426
         // high, over the whole frame.
@@ -361,7 +368,9 @@ TEST_F(DVDAuthorTest, MenuPagesLeadWhereTheirButtonsSayAndTitlesComeBack) {
             if (target.title == 0) continue;
             // The title ends back at the page it started from, or with the
             // loop choice plays on into the next (the last at the menu).
-            if (loop && target.title == 1) EXPECT_EQ(player.Next(), AtTitle(2));
+            if (loop && target.title == 1) {
+              EXPECT_EQ(player.Next(), AtTitle(2));
+            }
             EXPECT_EQ(player.Next(), AtMenu(p));
           }
         }
@@ -373,26 +382,29 @@ TEST_F(DVDAuthorTest, MenuPagesLeadWhereTheirButtonsSayAndTitlesComeBack) {
 TEST_F(DVDAuthorTest, ButtonAreasFollowThePageRule) {
   const struct {
     Integer standard, aspect;
-    comsupport::TAuthorButton button;
+    Integer left, top, right, bottom;
     comsupport::TPixelRect area;
   } cases[] = {
-      {dvdStandardPAL, 2, {dvdButtonFrame, 0, 0, 757, 568}, {0, 0, 720, 576}},
-      {dvdStandardNTSC, 2, {dvdButtonFrame, 0, 0, 757, 568}, {0, 0, 720, 480}},
-      {dvdStandardPAL, 3, {dvdButtonFrame, 0, 0, 757, 426}, {0, 0, 720, 576}},
+      {dvdStandardPAL, 2, 0, 0, 757, 568, {0, 0, 720, 576}},
+      {dvdStandardNTSC, 2, 0, 0, 757, 568, {0, 0, 720, 480}},
+      {dvdStandardPAL, 3, 0, 0, 757, 426, {0, 0, 720, 576}},
       // 100 * 720 / 757 = 95.1; 101 * 576 / 568 = 102.4 -> 102; 201 -> 203.8 -> 204
-      {dvdStandardPAL, 2, {dvdButtonFrame, 100, 101, 200, 201}, {95, 102, 190, 204}},
+      {dvdStandardPAL, 2, 100, 101, 200, 201, {95, 102, 190, 204}},
       // odd lines widen: 51 * 480 / 568 = 43.1 -> 42; 151 -> 127.6 -> 128
-      {dvdStandardNTSC, 2, {dvdButtonFrame, 100, 51, 200, 151}, {95, 42, 190, 128}},
-      {dvdStandardNTSC, 3, {dvdButtonNext, -40, 400, 40, 500}, {0, 450, 38, 480}},
-      {dvdStandardPAL, 2, {dvdButtonPlay, 760, 10, 900, 60}, {}},
-      {dvdStandardPAL, 2, {dvdButtonPlay, 100, 100, 100, 160}, {}},
+      {dvdStandardNTSC, 2, 100, 51, 200, 151, {95, 42, 190, 128}},
+      {dvdStandardNTSC, 3, -40, 400, 40, 500, {0, 450, 38, 480}},
+      {dvdStandardPAL, 2, 760, 10, 900, 60, {}},
+      {dvdStandardPAL, 2, 100, 100, 100, 160, {}},
   };
   for (const auto& c : cases) {
     comsupport::TAuthorSettings settings;
     settings.Standard = c.standard;
     settings.Aspect = c.aspect;
-    const comsupport::TPixelRect r = comsupport::MenuButtonArea(c.button, settings);
-    SCOPED_TRACE(std::to_string(c.button.Left) + "," + std::to_string(c.button.Top));
+    comsupport::TAuthorButton button;
+    button.Kind = dvdButtonFrame;
+    button.Left = c.left, button.Top = c.top, button.Right = c.right, button.Bottom = c.bottom;
+    const comsupport::TPixelRect r = comsupport::MenuButtonArea(button, settings);
+    SCOPED_TRACE(std::to_string(c.left) + "," + std::to_string(c.top));
     EXPECT_EQ(r.Left, c.area.Left);
     EXPECT_EQ(r.Top, c.area.Top);
     EXPECT_EQ(r.Right, c.area.Right);

@@ -112,7 +112,7 @@ inline std::vector<uint32_t> MenuPalette(const std::string& folder, int page) {
     if (vmg->pgci_ut && vmg->pgci_ut->nr_of_lus > 0) {
       pgcit_t* pgcit = vmg->pgci_ut->lu[0].pgcit;
       if (pgcit && page >= 1 && page <= pgcit->nr_of_pgci_srp)
-        palette.assign(pgcit->pgci_srp[page - 1].pgc->palette, pgcit->pgci_srp[page - 1].pgc->palette + 16);
+        for (int i = 0; i < 16; ++i) palette.push_back(pgcit->pgci_srp[page - 1].pgc->palette[i]);
     }
     ifoClose(vmg);
   }
