@@ -314,3 +314,29 @@ public:
 protected:
   ~IChannelList() = default;
 };
+
+// ---- Test access --------------------------------------------------------------------------
+// The test devices (listed while the program setting Capture/TestDevice is
+// on): "Test Camera" (name "test:camera", type 1, own sound: lavfi's testsrc2
+// and sine) and "Test Tuner" (name "test:tuner", type 2). What a test device
+// does is set through DeviceImportTestControl, exported by name:
+//   devTestReset      both devices behave normally again, no channels;
+//   devTestFailCall   the call named by Argument (a method name, such as
+//                     "GetName", "Init", "StartPreview") fails with E_FAIL;
+//   devTestVanish     the device stops answering: a running capture reports
+//                     it lost, and the next listing leaves it out;
+//   devTestRefuseRecord  StartRecord fails;
+//   devTestChannels   the tuner's scan finds the channels at the frequencies
+//                     in Argument (kHz, comma-separated).
+// Device is the device's name; Argument may be nil where not used.
+enum : Integer {
+  devTestReset = 0,
+  devTestFailCall = 1,
+  devTestVanish = 2,
+  devTestRefuseRecord = 3,
+  devTestChannels = 4,
+};
+using TDeviceImportTestControlProc = HRESULT (*)(Integer Command, const char* Device, const char* Argument);
+inline constexpr char DeviceImportTestControlExportName[] = "DeviceImportTestControl";
+inline constexpr char16_t DeviceImportTestCamera[] = u"test:camera";
+inline constexpr char16_t DeviceImportTestTuner[] = u"test:tuner";
