@@ -178,5 +178,6 @@ LUMIVO_COMPANION_EXPORT HRESULT DllGetClassObjectEx(const GUID* clsid, const GUI
   *obj = nullptr;
   if (!clsid || !iid) return E_INVALIDARG;
   if (*clsid == CLSID_DeviceManager) return CreateComObject<deviceimport::TManager>(*iid, obj);
+  if (*clsid == CLSID_DeviceCapture) return deviceimport::CreateCapture(*iid, obj);
   return CLASS_E_CLASSNOTAVAILABLE;
 }

@@ -22,6 +22,10 @@ struct TVideoDeviceInfo {
 // The capture nodes video* in devFolder that capture video, in node order.
 std::vector<TVideoDeviceInfo> ListV4L2Devices(const std::string& devFolder);
 
+// The device Init is given by name: a listed V4L2 node, or a test device
+// while the test devices are on and it has not vanished.
+bool FindVideoDevice(const std::string& name, TVideoDeviceInfo& info);
+
 // Whether the program setting Capture/TestDevice is on.
 bool TestDevicesEnabled();
 // The test devices that have not vanished.
@@ -32,6 +36,9 @@ bool TestCallFails(const std::string& device, const char* call);
 bool TestDeviceVanished(const std::string& device);
 bool TestRecordRefused(const std::string& device);
 std::vector<Integer> TestChannels(const std::string& device);
+
+// Makes a capture object answering iid.
+HRESULT CreateCapture(const GUID& iid, void** obj);
 
 // The program's log, prefixed with the module.
 void Log(const std::string& text);

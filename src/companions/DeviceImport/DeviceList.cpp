@@ -119,6 +119,21 @@ std::vector<TVideoDeviceInfo> ListV4L2Devices(const std::string& devFolder) {
   return devices;
 }
 
+bool FindVideoDevice(const std::string& name, TVideoDeviceInfo& info) {
+  std::vector<TVideoDeviceInfo> devices;
+  if (name.rfind("test:", 0) == 0) {
+    if (TestDevicesEnabled()) devices = ListTestDevices();
+  } else if (name.rfind("/dev/", 0) == 0) {
+    devices = ListV4L2Devices(std::filesystem::path(name).parent_path());
+  }
+  for (TVideoDeviceInfo& device : devices)
+    if (device.name == name) {
+      info = std::move(device);
+      return true;
+    }
+  return false;
+}
+
 // ---- test devices ---------------------------------------------------------------------------
 
 namespace {

@@ -1,0 +1,190 @@
+// DeviceImport.so: the capture object: one device opened by name, its
+// preview in the video window or full screen, and frame grabs.
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "companions/DeviceImport/CaptureSource.h"
+#include "companions/DeviceImport/DeviceImportInternal.h"
+#include "core/CompanionModule.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/user/Windows.h"
+
+namespace deviceimport {
+
+namespace {
+
+constexpr char16_t kFullScreenClass[] = u"LumivoCaptureFullScreen";
+
+// The full-screen window hands every key to the video window it stands in
+// for (kept in its user data), which decides what a key does.
+LRESULT FullScreenProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg >= WM_KEYFIRST && msg <= WM_KEYLAST) {
+    const HWND panel = reinterpret_cast<HWND>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
+    if (panel && IsWindow(panel)) return SendMessage(panel, msg, wParam, lParam);
+    return 0;
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+HWND CreateFullScreenWindow(HWND panel) {
+  WNDCLASSEX wc;
+  wc.lpfnWndProc = &FullScreenProc;
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  wc.lpszClassName = kFullScreenClass;
+  RegisterClassEx(&wc);  // already registered by an earlier full screen: kept
+  const HWND window = CreateWindowEx(WS_EX_TOPMOST, kFullScreenClass, u"", WS_POPUP | WS_VISIBLE, 0, 0,
+                                     GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
+                                     nullptr, nullptr);
+  if (!window) return nullptr;
+  SetWindowLongPtr(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(panel));
+  SetFocus(window);
+  return window;
+}
+
+class TCapture : public TComObject<TCapture, IDeviceCapture> {
+public:
+  ~TCapture() override { Close(); }
+
+  HRESULT Init(const DEVICE_INIT_PARAM* Param) noexcept override {
+    if (!Param) return E_POINTER;
+    if (!Param->DeviceName || !Param->VideoWindow) return E_INVALIDARG;
+    try {
+      Close();
+      TVideoDeviceInfo device;
+      if (!FindVideoDevice(UTF8Encode(std::u16string_view(Param->DeviceName)), device)) return E_FAIL;
+      if (device.test && TestCallFails(device.name, "Init")) return E_FAIL;
+      auto source = std::make_unique<TCaptureSource>(device, Param->VideoWindow);
+      if (!source->Open()) return E_FAIL;
+      source_ = std::move(source);
+      name_ = Param->DeviceName;
+      window_ = Param->VideoWindow;
+      type_ = Param->DeviceType;
+      return S_OK;
+    } catch (...) {
+      return E_FAIL;
+    }
+  }
+  HRESULT Close() noexcept override {
+    SetFullScreen(0);
+    source_.reset();
+    window_ = nullptr;
+    return S_OK;
+  }
+  HRESULT StartPreview() noexcept override {
+    if (!source_) return E_UNEXPECTED;
+    if (Fails("StartPreview")) return E_FAIL;
+    if (source_->Running()) return S_FALSE;
+    return source_->Start() ? S_OK : E_FAIL;
+  }
+  HRESULT Stop() noexcept override {
+    if (!source_) return E_UNEXPECTED;
+    source_->Stop();
+    return S_OK;
+  }
+  HRESULT GetState(Integer* State) noexcept override {
+    if (!State) return E_POINTER;
+    if (Fails("GetState")) return E_FAIL;
+    *State = !source_ ? capStateClosed : source_->Running() ? capStatePreviewing : capStateStopped;
+    return S_OK;
+  }
+  HRESULT GrabFrame(void** Block, Cardinal* Size) noexcept override {
+    if (!Block || !Size) return E_POINTER;
+    *Block = nullptr;
+    *Size = 0;
+    if (!source_) return E_UNEXPECTED;
+    if (Fails("GrabFrame")) return E_FAIL;
+    try {
+      TCaptureFrame frame;
+      if (!source_->LatestFrame(frame)) return E_FAIL;
+      const size_t bytes = frame.pixels.size() * 4;
+      const size_t total = sizeof(BITMAPINFOHEADER) + bytes;
+      auto* block = static_cast<unsigned char*>(std::malloc(total));
+      if (!block) return E_OUTOFMEMORY;
+      BITMAPINFOHEADER header;
+      header.biWidth = frame.width;
+      header.biHeight = -frame.height;  // top-down
+      header.biBitCount = 32;
+      header.biSizeImage = static_cast<DWORD>(bytes);
+      std::memcpy(block, &header, sizeof header);
+      std::memcpy(block + sizeof header, frame.pixels.data(), bytes);
+      *Block = block;
+      *Size = static_cast<Cardinal>(total);
+      return S_OK;
+    } catch (...) {
+      return E_OUTOFMEMORY;
+    }
+  }
+  HRESULT GetInitParam(DEVICE_INIT_PARAM* Param) noexcept override {
+    if (!Param) return E_POINTER;
+    if (!source_) return E_UNEXPECTED;
+    Param->DeviceName = name_.c_str();
+    Param->VideoWindow = window_;
+    Param->DeviceType = type_;
+    Param->AnalogTV = nullptr;
+    return S_OK;
+  }
+  HRESULT SetVideoWindow(Integer X, Integer Y, Integer Width, Integer Height) noexcept override {
+    // The window system fits each frame into the video window's client area
+    // with its aspect kept; the area asked for must be one.
+    if (!source_) return E_UNEXPECTED;
+    if (X < 0 || Y < 0 || Width <= 0 || Height <= 0) return E_INVALIDARG;
+    return S_OK;
+  }
+  HRESULT SetFullScreen(Integer On) noexcept override {
+    if (On != 0 && On != -1) return E_INVALIDARG;
+    if (On && !source_) return E_UNEXPECTED;
+    if (On && !fullScreen_) {
+      const HWND window = CreateFullScreenWindow(window_);
+      if (!window) return E_FAIL;
+      fullScreen_ = window;
+      source_->SetTarget(window);
+    } else if (!On && fullScreen_) {
+      if (source_) source_->SetTarget(window_);
+      DestroyWindow(fullScreen_);
+      fullScreen_ = nullptr;
+    }
+    return S_OK;
+  }
+  HRESULT GetFullScreen(Integer* On) noexcept override {
+    if (!On) return E_POINTER;
+    *On = fullScreen_ ? -1 : 0;
+    return S_OK;
+  }
+
+  // Recording, channels, scans and property pages are not offered by this
+  // component yet.
+  HRESULT SetChannel(Integer) noexcept override { return E_NOTIMPL; }
+  HRESULT PrevChannel() noexcept override { return E_NOTIMPL; }
+  HRESULT NextChannel() noexcept override { return E_NOTIMPL; }
+  HRESULT StartRecord(const RECORD_PARAM*) noexcept override { return E_NOTIMPL; }
+  HRESULT StopRecord() noexcept override { return E_NOTIMPL; }
+  HRESULT Reinit(const DEVICE_INIT_PARAM*, Integer) noexcept override { return E_NOTIMPL; }
+  HRESULT ShowProperties(HWND) noexcept override { return E_NOTIMPL; }
+  HRESULT StartScan(IScanNotify*) noexcept override { return E_NOTIMPL; }
+  HRESULT StopScan() noexcept override { return E_NOTIMPL; }
+  HRESULT GetFileFormats(Integer* Formats) noexcept override {
+    if (!Formats) return E_POINTER;
+    *Formats = 0;
+    return E_NOTIMPL;
+  }
+
+private:
+  bool Fails(const char* call) const {
+    return source_ && source_->Device().test && TestCallFails(source_->Device().name, call);
+  }
+
+  std::unique_ptr<TCaptureSource> source_;
+  std::u16string name_;
+  HWND window_ = nullptr;
+  Integer type_ = 0;
+  HWND fullScreen_ = nullptr;
+};
+
+}  // namespace
+
+HRESULT CreateCapture(const GUID& iid, void** obj) { return CreateComObject<TCapture>(iid, obj); }
+
+}  // namespace deviceimport

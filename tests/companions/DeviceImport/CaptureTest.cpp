@@ -1,0 +1,242 @@
+// The capture object on the test devices, headless: frames reach the video
+// window (and the full-screen window while it is on), grabs give the
+// latest frame as a bitmap block, keys in full screen reach the panel, and
+// a vanished device is reported exactly once. Waits follow the window
+// messages the capture thread causes, bounded by a real-time timer.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "TestSupport.h"
+#include "companions/include/DeviceImport_TLB.h"
+#include "core/AppMessages.h"
+#include "core/ComMgr.h"
+#include "core/XmlConfig.h"
+#include "platform/display/HeadlessDisplay.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/user/WindowSystem.h"
+#include "platform/user/WindowVideo.h"
+#include "platform/user/Windows.h"
+
+#include <dlfcn.h>
+
+namespace {
+
+constexpr UINT_PTR kBoundTimer = 77;
+
+class CaptureTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    current = this;
+    SetDisplay(std::make_unique<HeadlessDisplay>());
+    InitComMgr();
+    ProgramConfig = new TXmlConfig(folder.WSub("lumivo.xml"));
+    ProgramConfig->SetBool(u"Capture", u"TestDevice", true);
+    WNDCLASSEX wc;
+    wc.lpfnWndProc = &PanelProc;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.lpszClassName = u"CaptureTestPanel";
+    RegisterClassEx(&wc);  // fails harmlessly when a test before registered it
+    panel = CreateWindowEx(0, wc.lpszClassName, u"", WS_POPUP | WS_VISIBLE, 0, 0, 320, 240, nullptr, nullptr,
+                           nullptr, nullptr);
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(CreateComObjectFromDll(CLSID_DeviceCapture, DeviceImportModuleName, capture));
+    module = dlopen(UTF8Encode(ComMgrProgramFolder() + DeviceImportModuleName).c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_TRUE(module);
+    control = reinterpret_cast<TDeviceImportTestControlProc>(dlsym(module, DeviceImportTestControlExportName));
+    ASSERT_TRUE(control);
+    control(devTestReset, nullptr, nullptr);
+  }
+  void TearDown() override {
+    if (capture) capture->Close();
+    capture = nullptr;
+    if (control) control(devTestReset, nullptr, nullptr);
+    if (module) dlclose(module);
+    if (panel) DestroyWindow(panel);
+    ProcessMessages();
+    delete ProgramConfig;
+    ProgramConfig = nullptr;
+    FreeComMgr();
+    SetDisplay(nullptr);
+    current = nullptr;
+  }
+
+  static LRESULT PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (current) {
+      if (msg == WM_DEVICELOST) ++current->lost;
+      if (msg == WM_KEYDOWN) current->keys.push_back(static_cast<int>(wParam));
+      if (msg == WM_TIMER && wParam == kBoundTimer) current->timedOut = true;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+  }
+
+  // Handles messages until cond holds; false when 30 s of real time passed.
+  template <class C>
+  bool PumpUntil(C cond) {
+    timedOut = false;
+    SetTimer(panel, kBoundTimer, 30000, nullptr);
+    bool met = false;
+    for (;;) {
+      ProcessMessages();
+      if ((met = cond()) || timedOut) break;
+      WaitMessage();
+    }
+    KillTimer(panel, kBoundTimer);
+    return met;
+  }
+
+  UINT Frames(HWND window) {
+    TWindowVideoInfo info;
+    return GetWindowVideoFrameInfo(window, &info) ? info.frames : 0;
+  }
+
+  HRESULT Open(const char16_t* name, Integer type) {
+    DEVICE_INIT_PARAM param;
+    param.DeviceName = name;
+    param.VideoWindow = panel;
+    param.DeviceType = type;
+    return capture->Init(&param);
+  }
+
+  // The panel's painted pixel as 0xRRGGBB.
+  Cardinal Pixel(int x, int y) {
+    ProcessMessages();
+    cairo_surface_t* s = GetTopLevelSurface(panel);
+    cairo_surface_flush(s);
+    const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+    return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFF;
+  }
+
+  static bool Near(Cardinal a, Cardinal b, int tol) {
+    for (int shift : {0, 8, 16})
+      if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tol) return false;
+    return true;
+  }
+
+  static inline CaptureTest* current = nullptr;
+  testsupport::TTempFolder folder{"lumivo-capture"};
+  HWND panel = nullptr;
+  TComPtr<IDeviceCapture> capture;
+  void* module = nullptr;
+  TDeviceImportTestControlProc control = nullptr;
+  int lost = 0;
+  std::vector<int> keys;
+  bool timedOut = false;
+};
+
+// The tuner's picture is the standard colour bars: each bar reaches the
+// window in its colour (a swapped channel order would show yellow as cyan).
+TEST_F(CaptureTest, ColourBarsReachTheVideoWindow) {
+  ASSERT_EQ(Open(DeviceImportTestTuner, devTypeTV), S_OK);
+  ASSERT_EQ(capture->StartPreview(), S_OK);
+  Integer state = -1;
+  ASSERT_EQ(capture->GetState(&state), S_OK);
+  EXPECT_EQ(state, capStatePreviewing);
+  ASSERT_TRUE(PumpUntil([&] { return Frames(panel) >= 2; }));
+  ASSERT_EQ(capture->Stop(), S_OK);
+  TWindowVideoInfo info;
+  ASSERT_TRUE(GetWindowVideoFrameInfo(panel, &info));
+  EXPECT_EQ(info.width, 320);
+  EXPECT_EQ(info.height, 240);
+  const Cardinal bars[] = {0xBFBFBF, 0xBFBF00, 0x00BFBF, 0x00BF00, 0xBF00BF, 0xBF0000, 0x0000BF};
+  InvalidateRect(panel, nullptr, false);
+  for (size_t i = 0; i < std::size(bars); ++i) {
+    const int x = static_cast<int>(320 * (2 * i + 1) / 14);
+    EXPECT_TRUE(Near(Pixel(x, 40), bars[i], 24)) << "bar " << i << ": " << std::hex << Pixel(x, 40);
+  }
+}
+
+// A grab is one block: the 32-bit top-down header, then the latest frame's
+// pixels as the window shows them.
+TEST_F(CaptureTest, GrabFrameGivesHeaderAndPixelsOfTheLatestFrame) {
+  ASSERT_EQ(Open(DeviceImportTestCamera, devTypeCamera), S_OK);
+  void* block = nullptr;
+  Cardinal size = 0;
+  EXPECT_EQ(capture->GrabFrame(&block, &size), E_FAIL);  // nothing read yet
+  EXPECT_FALSE(block);
+  ASSERT_EQ(capture->StartPreview(), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return Frames(panel) >= 1; }));
+  ASSERT_EQ(capture->Stop(), S_OK);
+  ProcessMessages();
+  ASSERT_EQ(capture->GrabFrame(&block, &size), S_OK);
+  ASSERT_TRUE(block);
+  BITMAPINFOHEADER header;
+  std::memcpy(&header, block, sizeof header);
+  EXPECT_EQ(header.biSize, 40u);
+  EXPECT_EQ(header.biWidth, 320);
+  EXPECT_EQ(header.biHeight, -240);
+  EXPECT_EQ(header.biBitCount, 32);
+  EXPECT_EQ(size, 40u + 320u * 240u * 4u);
+  const auto* pixels = reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(block) + 40);
+  InvalidateRect(panel, nullptr, false);
+  for (int y = 8; y < 240; y += 40)
+    for (int x = 8; x < 320; x += 40)
+      EXPECT_TRUE(Near(Pixel(x, y), pixels[y * 320 + x] & 0xFFFFFF, 2)) << x << "," << y;
+  std::free(block);
+}
+
+TEST_F(CaptureTest, FullScreenTakesTheFramesAndHandsKeysToThePanel) {
+  ASSERT_EQ(Open(DeviceImportTestCamera, devTypeCamera), S_OK);
+  ASSERT_EQ(capture->StartPreview(), S_OK);
+  ASSERT_EQ(capture->SetFullScreen(-1), S_OK);
+  Integer on = 0;
+  ASSERT_EQ(capture->GetFullScreen(&on), S_OK);
+  EXPECT_EQ(on, -1);
+  const HWND full = GetFocus();
+  ASSERT_TRUE(full);
+  ASSERT_NE(full, panel);
+  ASSERT_TRUE(PumpUntil([&] { return Frames(full) >= 1; }));
+  SendMessage(full, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(keys, std::vector<int>{VK_ESCAPE});
+  ASSERT_EQ(capture->SetFullScreen(0), S_OK);
+  EXPECT_FALSE(IsWindow(full));
+  ASSERT_EQ(capture->GetFullScreen(&on), S_OK);
+  EXPECT_EQ(on, 0);
+  const UINT before = Frames(panel);
+  ASSERT_TRUE(PumpUntil([&] { return Frames(panel) > before; }));
+  EXPECT_EQ(capture->SetFullScreen(1), E_INVALIDARG);
+}
+
+TEST_F(CaptureTest, AVanishedDeviceIsReportedOnce) {
+  ASSERT_EQ(Open(DeviceImportTestCamera, devTypeCamera), S_OK);
+  ASSERT_EQ(capture->StartPreview(), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return Frames(panel) >= 1; }));
+  ASSERT_EQ(control(devTestVanish, "test:camera", nullptr), S_OK);
+  Integer state = -1;
+  ASSERT_TRUE(PumpUntil([&] { return lost > 0 && SUCCEEDED(capture->GetState(&state)) && state == capStateStopped; }));
+  // The lost device does not start again, and is reported no more.
+  EXPECT_EQ(capture->StartPreview(), E_FAIL);
+  ASSERT_EQ(capture->GetState(&state), S_OK);
+  EXPECT_EQ(state, capStateStopped);
+  ProcessMessages();
+  EXPECT_EQ(lost, 1);
+  // A vanished device cannot be opened again.
+  EXPECT_EQ(Open(DeviceImportTestCamera, devTypeCamera), E_FAIL);
+}
+
+TEST_F(CaptureTest, RefusedOpeningsAndCallsBeforeInit) {
+  const struct {
+    const char16_t* name;
+    const char* failing;
+  } rows[] = {{u"test:none", nullptr}, {u"/dev/no-such-video", nullptr}, {DeviceImportTestCamera, "Init"}};
+  for (const auto& row : rows) {
+    control(devTestReset, nullptr, nullptr);
+    if (row.failing) control(devTestFailCall, "test:camera", row.failing);
+    EXPECT_EQ(Open(row.name, devTypeCamera), E_FAIL) << UTF8Encode(std::u16string(row.name));
+  }
+  EXPECT_EQ(capture->StartPreview(), E_UNEXPECTED);
+  Integer state = -1;
+  ASSERT_EQ(capture->GetState(&state), S_OK);
+  EXPECT_EQ(state, capStateClosed);
+  EXPECT_EQ(capture->SetFullScreen(-1), E_UNEXPECTED);
+  // With the test devices off the test camera is no device.
+  control(devTestReset, nullptr, nullptr);
+  ProgramConfig->SetBool(u"Capture", u"TestDevice", false);
+  EXPECT_EQ(Open(DeviceImportTestCamera, devTypeCamera), E_FAIL);
+}
+
+}  // namespace
