@@ -7,6 +7,7 @@
 
 #include "companions/DeviceImport/CaptureSource.h"
 #include "companions/DeviceImport/DeviceImportInternal.h"
+#include "companions/DeviceImport/Recorder.h"
 #include "core/CompanionModule.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/rtl/SysUtils.h"
@@ -68,6 +69,7 @@ public:
     }
   }
   HRESULT Close() noexcept override {
+    StopRecord();
     SetFullScreen(0);
     source_.reset();
     window_ = nullptr;
@@ -81,13 +83,17 @@ public:
   }
   HRESULT Stop() noexcept override {
     if (!source_) return E_UNEXPECTED;
+    StopRecord();
     source_->Stop();
     return S_OK;
   }
   HRESULT GetState(Integer* State) noexcept override {
     if (!State) return E_POINTER;
     if (Fails("GetState")) return E_FAIL;
-    *State = !source_ ? capStateClosed : source_->Running() ? capStatePreviewing : capStateStopped;
+    *State = !source_            ? capStateClosed
+             : recorder_         ? capStateRecording
+             : source_->Running() ? capStatePreviewing
+                                  : capStateStopped;
     return S_OK;
   }
   HRESULT GrabFrame(void** Block, Cardinal* Size) noexcept override {
@@ -126,6 +132,55 @@ public:
     Param->AnalogTV = nullptr;
     return S_OK;
   }
+  HRESULT StartRecord(const RECORD_PARAM* Param) noexcept override {
+    if (!Param) return E_POINTER;
+    if (!source_) return E_UNEXPECTED;
+    if (recorder_) return E_UNEXPECTED;
+    if (Param->Format == recFormatVoiceOver) return E_NOTIMPL;  // sound-only recordings are not made here
+    if (Param->Format != recFormatMPEG || RecordBitRate(Param->Quality) == 0) return E_INVALIDARG;
+    // A recording needs a file (a caller whose first grab failed has none).
+    if (!Param->FilePath || !*Param->FilePath) return E_INVALIDARG;
+    const TVideoDeviceInfo& device = source_->Device();
+    if (device.test && (TestCallFails(device.name, "StartRecord") || TestRecordRefused(device.name))) return E_FAIL;
+    // Sound of a separate audio device is not recorded by this component yet.
+    if (Param->ExternalAudioDevice && *Param->ExternalAudioDevice) return E_NOTIMPL;
+    try {
+      std::string audioFormat, audioUrl;
+      const auto record = DeviceRecord(device);
+      Integer mode;
+      {
+        std::lock_guard<std::mutex> guard(record->lock);
+        mode = record->audioMode;
+      }
+      if (mode == devAudioExternal) return E_NOTIMPL;
+      if (mode == devAudioOwn && device.ownAudio) {
+        audioFormat = device.test ? "lavfi" : "alsa";
+        audioUrl = device.test ? device.audioCard + ",arealtime" : device.audioCard;
+      }
+      if (!source_->Running() && !source_->Start()) return E_FAIL;
+      auto recorder = std::make_unique<TRecorder>();
+      if (!recorder->Open(UTF8Encode(std::u16string_view(Param->FilePath)), source_->Width(), source_->Height(),
+                          Param->Quality, audioFormat, audioUrl))
+        return E_FAIL;
+      recorder_ = std::move(recorder);
+      source_->SetRecorder(recorder_.get());
+      return S_OK;
+    } catch (...) {
+      return E_FAIL;
+    }
+  }
+  HRESULT StopRecord() noexcept override {
+    if (!recorder_) return S_FALSE;
+    if (source_) source_->SetRecorder(nullptr);
+    const bool written = recorder_->Finish();
+    recorder_.reset();
+    return written ? S_OK : E_FAIL;
+  }
+  HRESULT GetFileFormats(Integer* Formats) noexcept override {
+    if (!Formats) return E_POINTER;
+    *Formats = fileFormatMPEG;
+    return S_OK;
+  }
   HRESULT SetVideoWindow(Integer X, Integer Y, Integer Width, Integer Height) noexcept override {
     // The window system fits each frame into the video window's client area
     // with its aspect kept; the area asked for must be one.
@@ -154,22 +209,14 @@ public:
     return S_OK;
   }
 
-  // Recording, channels, scans and property pages are not offered by this
-  // component yet.
+  // Channels, scans and property pages are not offered by this component yet.
   HRESULT SetChannel(Integer) noexcept override { return E_NOTIMPL; }
   HRESULT PrevChannel() noexcept override { return E_NOTIMPL; }
   HRESULT NextChannel() noexcept override { return E_NOTIMPL; }
-  HRESULT StartRecord(const RECORD_PARAM*) noexcept override { return E_NOTIMPL; }
-  HRESULT StopRecord() noexcept override { return E_NOTIMPL; }
   HRESULT Reinit(const DEVICE_INIT_PARAM*, Integer) noexcept override { return E_NOTIMPL; }
   HRESULT ShowProperties(HWND) noexcept override { return E_NOTIMPL; }
   HRESULT StartScan(IScanNotify*) noexcept override { return E_NOTIMPL; }
   HRESULT StopScan() noexcept override { return E_NOTIMPL; }
-  HRESULT GetFileFormats(Integer* Formats) noexcept override {
-    if (!Formats) return E_POINTER;
-    *Formats = 0;
-    return E_NOTIMPL;
-  }
 
 private:
   bool Fails(const char* call) const {
@@ -177,6 +224,7 @@ private:
   }
 
   std::unique_ptr<TCaptureSource> source_;
+  std::unique_ptr<TRecorder> recorder_;  // while recording; declared after the source it is fed by
   std::u16string name_;
   HWND window_ = nullptr;
   Integer type_ = 0;

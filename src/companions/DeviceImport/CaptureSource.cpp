@@ -10,6 +10,7 @@ extern "C" {
 #include <mutex>
 
 #include "companions/DeviceImport/CaptureSource.h"
+#include "companions/DeviceImport/Recorder.h"
 #include "companions/MediaTime/MediaOwners.h"
 #include "core/AppMessages.h"
 #include "platform/user/WindowVideo.h"
@@ -96,6 +97,11 @@ void TCaptureSource::SetTarget(HWND window) {
   target_ = window;
 }
 
+void TCaptureSource::SetRecorder(TRecorder* recorder) {
+  std::lock_guard<std::mutex> guard(lock_);
+  recorder_ = recorder;
+}
+
 bool TCaptureSource::LatestFrame(TCaptureFrame& frame) const {
   std::lock_guard<std::mutex> guard(lock_);
   if (!haveLatest_) return false;
@@ -130,6 +136,11 @@ void TCaptureSource::Run() {
     if (sent < 0 && sent != AVERROR(EAGAIN)) continue;  // a damaged frame; the next one may decode
     while (avcodec_receive_frame(state_->decoder.get(), decoded.get()) == 0) {
       const int w = decoded->width, h = decoded->height;
+      {
+        std::lock_guard<std::mutex> guard(lock_);
+        const AVRational tb = state_->file->streams[state_->stream]->time_base;
+        if (recorder_) recorder_->AddVideo(decoded.get(), tb.num, tb.den);
+      }
       if (!scaler || w != scalerW || h != scalerH || decoded->format != scalerFormat) {
         scaler.reset(sws_getContext(w, h, static_cast<AVPixelFormat>(decoded->format), w, h, AV_PIX_FMT_BGRA,
                                     SWS_BILINEAR, nullptr, nullptr, nullptr));

@@ -49,6 +49,8 @@ public:
   bool Running() const;
   // Frames go to the window from now on (the video window, or the full-screen one).
   void SetTarget(HWND window);
+  // Each decoded picture also goes to the recorder from now on (nil: to none).
+  void SetRecorder(class TRecorder* recorder);
   // The latest frame; false before the first.
   bool LatestFrame(TCaptureFrame& frame) const;
   // The device's picture size (after Open).
@@ -67,6 +69,7 @@ private:
   std::unique_ptr<TState> state_;  // the media handles, used by the reading thread while it runs
   mutable std::mutex lock_;
   HWND target_;
+  class TRecorder* recorder_ = nullptr;
   TCaptureFrame latest_;
   bool haveLatest_ = false;
   std::atomic<bool> stop_{false};

@@ -13,16 +13,6 @@ namespace deviceimport {
 
 namespace {
 
-// What a device is and how it is set; shared by every IDevice handed out for
-// it, so a setting made through one is seen through the next.
-struct TDeviceRecord {
-  TVideoDeviceInfo info;
-  std::mutex lock;
-  Integer audioMode = devAudioNone;
-  Integer externalDevice = 0;
-  Integer externalInput = 0;
-};
-
 class TDevice : public TComObject<TDevice, IDevice> {
 public:
   explicit TDevice(std::shared_ptr<TDeviceRecord> record) : record_(std::move(record)) {}
@@ -106,17 +96,7 @@ public:
         for (TVideoDeviceInfo& info : ListTestDevices()) found.push_back(std::move(info));
       // A device listed before keeps its record (and its settings).
       std::vector<std::shared_ptr<TDeviceRecord>> devices;
-      for (TVideoDeviceInfo& info : found) {
-        std::shared_ptr<TDeviceRecord> record;
-        for (const auto& old : video_)
-          if (old->info.name == info.name) record = old;
-        if (!record) {
-          record = std::make_shared<TDeviceRecord>();
-          record->audioMode = info.ownAudio ? devAudioOwn : devAudioNone;
-        }
-        record->info = std::move(info);
-        devices.push_back(std::move(record));
-      }
+      for (const TVideoDeviceInfo& info : found) devices.push_back(DeviceRecord(info));
       video_ = std::move(devices);
       selected_ = -1;
       return S_OK;

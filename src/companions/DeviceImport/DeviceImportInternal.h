@@ -2,6 +2,8 @@
 // Inside DeviceImport.so: the device listing (V4L2 capture nodes and the test
 // devices) and the test devices' controls. Listing runs on the caller's
 // thread; the test controls are read from any thread under their lock.
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,20 @@ struct TVideoDeviceInfo {
   std::string audioCard;  // ALSA device of its own sound ("hw:N"), or the test sound
   bool test = false;
 };
+
+// How a device is set (its audio); one record per device name for the
+// module's life, shared by every IDevice handed out for it and read by the
+// capture object, so a setting made through one is seen by the others.
+struct TDeviceRecord {
+  TVideoDeviceInfo info;
+  std::mutex lock;
+  Integer audioMode = devAudioNone;
+  Integer externalDevice = 0;
+  Integer externalInput = 0;
+};
+// The record of the device (made with its default audio mode on first use;
+// the listing's info is kept up to date).
+std::shared_ptr<TDeviceRecord> DeviceRecord(const TVideoDeviceInfo& info);
 
 // The capture nodes video* in devFolder that capture video, in node order.
 std::vector<TVideoDeviceInfo> ListV4L2Devices(const std::string& devFolder);

@@ -134,6 +134,30 @@ bool FindVideoDevice(const std::string& name, TVideoDeviceInfo& info) {
   return false;
 }
 
+namespace {
+std::mutex gRecordLock;
+std::vector<std::shared_ptr<TDeviceRecord>>& Records() {
+  static std::vector<std::shared_ptr<TDeviceRecord>> records;
+  return records;
+}
+}  // namespace
+
+std::shared_ptr<TDeviceRecord> DeviceRecord(const TVideoDeviceInfo& info) {
+  std::lock_guard<std::mutex> guard(gRecordLock);
+  std::vector<std::shared_ptr<TDeviceRecord>>& records = Records();
+  for (const auto& record : records)
+    if (record->info.name == info.name) {
+      std::lock_guard<std::mutex> recordGuard(record->lock);
+      record->info = info;
+      return record;
+    }
+  auto record = std::make_shared<TDeviceRecord>();
+  record->info = info;
+  record->audioMode = info.ownAudio ? devAudioOwn : devAudioNone;
+  records.push_back(record);
+  return record;
+}
+
 // ---- test devices ---------------------------------------------------------------------------
 
 namespace {
@@ -208,6 +232,10 @@ LUMIVO_COMPANION_EXPORT HRESULT DeviceImportTestControl(Integer Command, const c
     std::lock_guard<std::mutex> guard(gTestLock);
     if (Command == devTestReset) {
       TestStates().clear();
+      // The test devices' settings go back to their defaults.
+      std::lock_guard<std::mutex> records(gRecordLock);
+      auto& all = Records();
+      all.erase(std::remove_if(all.begin(), all.end(), [](const auto& r) { return r->info.test; }), all.end());
       return S_OK;
     }
     if (!Device || (Device != TestName(DeviceImportTestCamera) && Device != TestName(DeviceImportTestTuner)))

@@ -5,9 +5,14 @@
 // messages the capture thread causes, bounded by a real-time timer.
 #include <cairo.h>
 #include <gtest/gtest.h>
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "TestSupport.h"
@@ -216,6 +221,152 @@ TEST_F(CaptureTest, AVanishedDeviceIsReportedOnce) {
   EXPECT_EQ(lost, 1);
   // A vanished device cannot be opened again.
   EXPECT_EQ(Open(DeviceImportTestCamera, devTypeCamera), E_FAIL);
+}
+
+// What a recorded file holds, read back with the media libraries.
+struct TRecorded {
+  std::string format;
+  int videoStreams = 0, audioStreams = 0;
+  AVCodecID video = AV_CODEC_ID_NONE, audio = AV_CODEC_ID_NONE;
+  int width = 0, height = 0;
+  int64_t videoBitRate = 0;
+  int packets = 0, undecodable = 0, pictures = 0;
+};
+
+TRecorded ReadRecording(const std::string& path) {
+  TRecorded r;
+  AVFormatContext* file = nullptr;
+  if (avformat_open_input(&file, path.c_str(), nullptr, nullptr) < 0) return r;
+  avformat_find_stream_info(file, nullptr);
+  r.format = file->iformat->name;
+  std::vector<AVCodecContext*> decoders(file->nb_streams, nullptr);
+  for (unsigned i = 0; i < file->nb_streams; ++i) {
+    const AVCodecParameters* par = file->streams[i]->codecpar;
+    if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+      ++r.videoStreams;
+      r.video = par->codec_id;
+      r.width = par->width;
+      r.height = par->height;
+    } else if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
+      ++r.audioStreams;
+      r.audio = par->codec_id;
+    }
+    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+    decoders[i] = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (decoders[i]) {
+      avcodec_parameters_to_context(decoders[i], par);
+      avcodec_open2(decoders[i], codec, nullptr);
+    }
+  }
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  while (av_read_frame(file, packet) >= 0) {
+    ++r.packets;
+    AVCodecContext* d = decoders[packet->stream_index];
+    if (!d || avcodec_send_packet(d, packet) < 0) ++r.undecodable;
+    av_packet_unref(packet);
+    for (int got; d && (got = avcodec_receive_frame(d, frame)) != AVERROR(EAGAIN) && got != AVERROR_EOF;) {
+      if (got < 0) {
+        ++r.undecodable;
+        break;
+      }
+      if (d->codec_type == AVMEDIA_TYPE_VIDEO) ++r.pictures;
+    }
+  }
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  for (AVCodecContext* d : decoders) avcodec_free_context(&d);
+  avformat_close_input(&file);
+  // The rate the pictures' sequence header announces (18 bits, 400 b/s units).
+  const std::string bytes = testsupport::ReadBytes(path);
+  const size_t at = bytes.find(std::string("\x00\x00\x01\xB3", 4));
+  if (at != std::string::npos && at + 11 <= bytes.size()) {
+    const auto b = [&](size_t i) { return static_cast<int64_t>(static_cast<unsigned char>(bytes[at + i])); };
+    r.videoBitRate = ((b(8) << 10) | (b(9) << 2) | (b(10) >> 6)) * 400;
+  }
+  return r;
+}
+
+// Each quality records a program stream of MPEG-2 pictures at the device's
+// size and MP2 sound (the camera's own), every packet decoding; the file
+// appears under its name only when the recording stops.
+TEST_F(CaptureTest, RecordingsAreProgramStreamsAtTheQualitysBitRate) {
+  ASSERT_EQ(Open(DeviceImportTestCamera, devTypeCamera), S_OK);
+  Integer formats = 0;
+  ASSERT_EQ(capture->GetFileFormats(&formats), S_OK);
+  EXPECT_EQ(formats, fileFormatMPEG);
+  ASSERT_EQ(capture->StartPreview(), S_OK);
+  const struct {
+    Integer quality;
+    int64_t bitRate;
+  } rows[] = {{recQualityGood, 4000000}, {recQualityBetter, 6000000}, {recQualityBest, 8000000}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.quality);
+    const std::string path = folder.Sub("q" + std::to_string(row.quality) + ".mpg");
+    const std::u16string wide = UTF8ToString(path);
+    RECORD_PARAM param;
+    param.Quality = row.quality;
+    param.FilePath = wide.c_str();
+    ASSERT_EQ(capture->StartRecord(&param), S_OK);
+    Integer state = -1;
+    ASSERT_EQ(capture->GetState(&state), S_OK);
+    EXPECT_EQ(state, capStateRecording);
+    const UINT before = Frames(panel);
+    ASSERT_TRUE(PumpUntil([&] { return Frames(panel) >= before + 12; }));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_EQ(capture->StopRecord(), S_OK);
+    ASSERT_EQ(capture->GetState(&state), S_OK);
+    EXPECT_EQ(state, capStatePreviewing);
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+    const TRecorded r = ReadRecording(path);
+    EXPECT_EQ(r.format, "mpeg");
+    EXPECT_EQ(r.videoStreams, 1);
+    EXPECT_EQ(r.audioStreams, 1);
+    EXPECT_EQ(r.video, AV_CODEC_ID_MPEG2VIDEO);
+    EXPECT_EQ(r.audio, AV_CODEC_ID_MP2);
+    EXPECT_EQ(r.width, 320);
+    EXPECT_EQ(r.height, 240);
+    EXPECT_EQ(r.videoBitRate, row.bitRate);
+    EXPECT_GT(r.pictures, 5);
+    EXPECT_EQ(r.undecodable, 0);
+  }
+}
+
+// Refused recordings leave no file and the preview running.
+TEST_F(CaptureTest, RefusedRecordingsLeaveNoFile) {
+  ASSERT_EQ(Open(DeviceImportTestCamera, devTypeCamera), S_OK);
+  ASSERT_EQ(capture->StartPreview(), S_OK);
+  const std::u16string path = folder.WSub("refused.mpg");
+  const struct {
+    const char* name;
+    Integer format, quality;
+    const char16_t* path;
+    Integer control;
+    HRESULT expected;
+  } rows[] = {
+      {"no path", recFormatMPEG, 1, nullptr, -1, E_INVALIDARG},
+      {"empty path", recFormatMPEG, 1, u"", -1, E_INVALIDARG},
+      {"unknown quality", recFormatMPEG, 3, path.c_str(), -1, E_INVALIDARG},
+      {"unknown format", 2, 1, path.c_str(), -1, E_INVALIDARG},
+      {"device refuses", recFormatMPEG, 1, path.c_str(), devTestRefuseRecord, E_FAIL},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    control(devTestReset, nullptr, nullptr);
+    if (row.control >= 0) ASSERT_EQ(control(row.control, "test:camera", nullptr), S_OK);
+    RECORD_PARAM param;
+    param.Format = row.format;
+    param.Quality = row.quality;
+    param.FilePath = row.path;
+    EXPECT_EQ(capture->StartRecord(&param), row.expected);
+    Integer state = -1;
+    ASSERT_EQ(capture->GetState(&state), S_OK);
+    EXPECT_EQ(state, capStatePreviewing);
+    EXPECT_EQ(capture->StopRecord(), S_FALSE);
+  }
+  EXPECT_FALSE(std::filesystem::exists(UTF8Encode(path)));
+  EXPECT_FALSE(std::filesystem::exists(UTF8Encode(path) + ".part"));
 }
 
 TEST_F(CaptureTest, RefusedOpeningsAndCallsBeforeInit) {
