@@ -8,6 +8,7 @@
 #include "companions/DeviceImport/CaptureSource.h"
 #include "companions/DeviceImport/DeviceImportInternal.h"
 #include "companions/DeviceImport/Recorder.h"
+#include "companions/DeviceImport/Tuning.h"
 #include "core/CompanionModule.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/rtl/SysUtils.h"
@@ -45,7 +46,7 @@ HWND CreateFullScreenWindow(HWND panel) {
   return window;
 }
 
-class TCapture : public TComObject<TCapture, IDeviceCapture> {
+class TCapture : public TComObject<TCapture, IDeviceCapture, IChannelList> {
 public:
   ~TCapture() override { Close(); }
 
@@ -59,10 +60,12 @@ public:
       if (device.test && TestCallFails(device.name, "Init")) return E_FAIL;
       auto source = std::make_unique<TCaptureSource>(device, Param->VideoWindow);
       if (!source->Open()) return E_FAIL;
+      if (device.type == devTypeTV) tuner_ = std::make_unique<TTuner>(device);
       source_ = std::move(source);
       name_ = Param->DeviceName;
       window_ = Param->VideoWindow;
       type_ = Param->DeviceType;
+      KeepTuning(Param->AnalogTV);
       return S_OK;
     } catch (...) {
       return E_FAIL;
@@ -71,8 +74,10 @@ public:
   HRESULT Close() noexcept override {
     StopRecord();
     SetFullScreen(0);
+    tuner_.reset();
     source_.reset();
     window_ = nullptr;
+    hasAnalog_ = false;
     return S_OK;
   }
   HRESULT StartPreview() noexcept override {
@@ -92,6 +97,7 @@ public:
     if (Fails("GetState")) return E_FAIL;
     *State = !source_            ? capStateClosed
              : recorder_         ? capStateRecording
+             : tuner_ && tuner_->Scanning() ? capStateScanning
              : source_->Running() ? capStatePreviewing
                                   : capStateStopped;
     return S_OK;
@@ -129,7 +135,7 @@ public:
     Param->DeviceName = name_.c_str();
     Param->VideoWindow = window_;
     Param->DeviceType = type_;
-    Param->AnalogTV = nullptr;
+    Param->AnalogTV = hasAnalog_ ? &analog_ : nullptr;
     return S_OK;
   }
   HRESULT StartRecord(const RECORD_PARAM* Param) noexcept override {
@@ -209,16 +215,85 @@ public:
     return S_OK;
   }
 
-  // Channels, scans and property pages are not offered by this component yet.
-  HRESULT SetChannel(Integer) noexcept override { return E_NOTIMPL; }
-  HRESULT PrevChannel() noexcept override { return E_NOTIMPL; }
-  HRESULT NextChannel() noexcept override { return E_NOTIMPL; }
-  HRESULT Reinit(const DEVICE_INIT_PARAM*, Integer) noexcept override { return E_NOTIMPL; }
+  // ---- TV ----
+  HRESULT SetChannel(Integer Index) noexcept override {
+    if (!tuner_) return E_UNEXPECTED;
+    if (Fails("SetChannel")) return E_FAIL;
+    return tuner_->Select(Index) ? S_OK : E_INVALIDARG;
+  }
+  HRESULT PrevChannel() noexcept override { return Step(-1); }
+  HRESULT NextChannel() noexcept override { return Step(1); }
+  // Takes the new tuning; another device is opened afresh (previewing again
+  // when it was).
+  HRESULT Reinit(const DEVICE_INIT_PARAM* Param, Integer) noexcept override {
+    if (!Param) return E_POINTER;
+    if (!source_) return E_UNEXPECTED;
+    if (Fails("Reinit")) return E_FAIL;
+    if (tuner_ && tuner_->Scanning()) return E_UNEXPECTED;
+    try {
+      if (!Param->DeviceName || name_ != Param->DeviceName) {
+        const bool previewing = source_->Running();
+        const HRESULT opened = Init(Param);
+        if (FAILED(opened) || !previewing) return opened;
+        return StartPreview();
+      }
+      type_ = Param->DeviceType;
+      KeepTuning(Param->AnalogTV);
+      return S_OK;
+    } catch (...) {
+      return E_FAIL;
+    }
+  }
+  HRESULT StartScan(IScanNotify* Notify) noexcept override {
+    if (!tuner_) return E_UNEXPECTED;
+    if (Fails("StartScan")) return E_FAIL;
+    return tuner_->StartScan(Notify) ? S_OK : E_FAIL;
+  }
+  HRESULT StopScan() noexcept override {
+    if (!tuner_ || !tuner_->Scanning()) return S_FALSE;
+    if (Fails("StopScan")) return E_FAIL;
+    tuner_->StopScan();
+    return S_OK;
+  }
+  HRESULT GetCount(Integer* Count) noexcept override {
+    if (!Count) return E_POINTER;
+    *Count = tuner_ ? tuner_->Count() : 0;
+    return S_OK;
+  }
+  HRESULT GetCurrent(Integer* Index) noexcept override {
+    if (!Index) return E_POINTER;
+    *Index = tuner_ ? tuner_->Current() : -1;
+    return S_OK;
+  }
+  HRESULT GetItem(Integer Index, CHANNEL_LIST_ITEM* Item) noexcept override {
+    if (!Item) return E_POINTER;
+    return tuner_ && tuner_->Item(Index, *Item) ? S_OK : E_INVALIDARG;
+  }
+
+  // Property pages are not offered by this component yet.
   HRESULT ShowProperties(HWND) noexcept override { return E_NOTIMPL; }
-  HRESULT StartScan(IScanNotify*) noexcept override { return E_NOTIMPL; }
-  HRESULT StopScan() noexcept override { return E_NOTIMPL; }
 
 private:
+  HRESULT Step(Integer by) noexcept {
+    if (!tuner_) return E_UNEXPECTED;
+    const Integer count = tuner_->Count();
+    if (count == 0) return E_FAIL;
+    const Integer current = tuner_->Current();
+    const Integer next = current < 0 ? 0 : ((current + by) % count + count) % count;
+    return tuner_->Select(next) ? S_OK : E_FAIL;
+  }
+  // Keeps a copy of the tuning (with its texts) for GetInitParam and gives
+  // it to the tuner.
+  void KeepTuning(const ANALOG_TV_PARAM* param) {
+    if (!param) return;
+    analog_ = *param;
+    paramText_ = param->ParamText ? param->ParamText : u"";
+    nameFormat_ = param->ChannelNameFormat ? param->ChannelNameFormat : u"";
+    analog_.ParamText = paramText_.c_str();
+    analog_.ChannelNameFormat = nameFormat_.c_str();
+    hasAnalog_ = true;
+    if (tuner_) tuner_->SetTuning(analog_, nameFormat_);
+  }
   bool Fails(const char* call) const {
     return source_ && source_->Device().test && TestCallFails(source_->Device().name, call);
   }
@@ -229,6 +304,10 @@ private:
   HWND window_ = nullptr;
   Integer type_ = 0;
   HWND fullScreen_ = nullptr;
+  std::unique_ptr<TTuner> tuner_;  // TV devices only
+  ANALOG_TV_PARAM analog_{};
+  std::u16string paramText_, nameFormat_;
+  bool hasAnalog_ = false;
 };
 
 }  // namespace

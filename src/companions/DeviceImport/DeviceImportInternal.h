@@ -19,6 +19,14 @@ struct TVideoDeviceInfo {
   bool ownAudio = false;
   std::string audioCard;  // ALSA device of its own sound ("hw:N"), or the test sound
   bool test = false;
+  // TV side: bit i of sources is source 6 + i, bit j of standards is row j
+  // of the standards table; the V4L2 inputs of the tuner, S-Video and
+  // composite sources (-1: none).
+  Integer sources = 0;
+  Integer standards = 0;
+  int tunerInput = -1;
+  int svideoInput = -1;
+  int compositeInput = -1;
 };
 
 // How a device is set (its audio); one record per device name for the
@@ -30,6 +38,11 @@ struct TDeviceRecord {
   Integer audioMode = devAudioNone;
   Integer externalDevice = 0;
   Integer externalInput = 0;
+  // A tuner's country (index in the countries table), standard (V4L2 bits,
+  // 0: the country's) and video source.
+  Integer country = 0;
+  Integer standard = 0;
+  Integer source = atvSourceAntenna;
 };
 // The record of the device (made with its default audio mode on first use;
 // the listing's info is kept up to date).
@@ -51,6 +64,7 @@ std::vector<TVideoDeviceInfo> ListTestDevices();
 bool TestCallFails(const std::string& device, const char* call);
 bool TestDeviceVanished(const std::string& device);
 bool TestRecordRefused(const std::string& device);
+// The kHz of the channels the test tuner finds.
 std::vector<Integer> TestChannels(const std::string& device);
 
 // Makes a capture object answering iid.

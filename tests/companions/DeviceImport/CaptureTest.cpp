@@ -10,9 +10,12 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 
 #include "TestSupport.h"
@@ -354,7 +357,9 @@ TEST_F(CaptureTest, RefusedRecordingsLeaveNoFile) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     control(devTestReset, nullptr, nullptr);
-    if (row.control >= 0) ASSERT_EQ(control(row.control, "test:camera", nullptr), S_OK);
+    if (row.control >= 0) {
+      ASSERT_EQ(control(row.control, "test:camera", nullptr), S_OK);
+    }
     RECORD_PARAM param;
     param.Format = row.format;
     param.Quality = row.quality;
@@ -367,6 +372,178 @@ TEST_F(CaptureTest, RefusedRecordingsLeaveNoFile) {
   }
   EXPECT_FALSE(std::filesystem::exists(UTF8Encode(path)));
   EXPECT_FALSE(std::filesystem::exists(UTF8Encode(path) + ".part"));
+}
+
+// Records what a scan tells, from the scan's thread; may hold the scan at
+// its nth frequency until released.
+class TScanLog : public TComObject<TScanLog, IScanNotify> {
+public:
+  HRESULT OnScanNotify(Integer code, Integer value, Integer) noexcept override {
+    std::unique_lock<std::mutex> guard(lock);
+    events.emplace_back(code, value);
+    changed.notify_all();
+    if (code == scanTrying && ++tried == holdAt) changed.wait(guard, [&] { return released; });
+    return S_OK;
+  }
+  // Waits (at most 30 s) until pred holds under the lock.
+  template <class P>
+  bool WaitFor(P pred) {
+    std::unique_lock<std::mutex> guard(lock);
+    return changed.wait_for(guard, std::chrono::seconds(30), [&] { return pred(); });
+  }
+  void Unhold() {
+    std::lock_guard<std::mutex> guard(lock);
+    released = true;
+    changed.notify_all();
+  }
+  int Count(Integer code) {
+    int n = 0;
+    for (const auto& e : events) n += e.first == code;
+    return n;
+  }
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<std::pair<Integer, Integer>> events;
+  int tried = 0, holdAt = -1;
+  bool released = false;
+};
+
+std::pair<Integer, Integer> Ev(Integer code, Integer value) { return {code, value}; }
+
+class TunerTest : public CaptureTest {
+protected:
+  HRESULT OpenTuner(Integer plan, Integer source, const char16_t* format) {
+    analog.ChannelPlan = plan;
+    analog.VideoSource = source;
+    analog.ChannelNameFormat = format;
+    DEVICE_INIT_PARAM param;
+    param.DeviceName = DeviceImportTestTuner;
+    param.VideoWindow = panel;
+    param.DeviceType = devTypeTV;
+    param.AnalogTV = &analog;
+    return capture->Init(&param);
+  }
+  TComPtr<IChannelList> Channels() { return capture.As<IChannelList>(); }
+  std::vector<std::pair<std::string, Integer>> Listed() {
+    std::vector<std::pair<std::string, Integer>> items;
+    TComPtr<IChannelList> list = Channels();
+    Integer count = 0;
+    list->GetCount(&count);
+    for (Integer i = 0; i < count; ++i) {
+      CHANNEL_LIST_ITEM item;
+      if (SUCCEEDED(list->GetItem(i, &item))) items.emplace_back(UTF8Encode(std::u16string(item.Name)), item.FrequencyKHz);
+    }
+    return items;
+  }
+  ANALOG_TV_PARAM analog;
+};
+
+// A finished scan tries every channel of the plan for the source, in one
+// range, lists the channels the test names, and ends once with 0.
+TEST_F(TunerTest, ScanFindsTheNamedChannelsAndEndsOnce) {
+  ASSERT_EQ(control(devTestChannels, "test:tuner", "55250,175250,121250"), S_OK);
+  const struct {
+    Integer source;
+    int tried;
+    std::vector<std::pair<std::string, Integer>> found;
+  } rows[] = {
+      {atvSourceAntenna, 68, {{"Channel 1", 55250}, {"Channel 2", 175250}}},
+      {atvSourceCable, 157, {{"Channel 1", 55250}, {"Channel 2", 175250}, {"Channel 3", 121250}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.source);
+    ASSERT_EQ(OpenTuner(0, row.source, u"Channel %d"), S_OK);
+    TComPtr<TScanLog> log(new TScanLog);
+    ASSERT_EQ(capture->StartScan(log.Get()), S_OK);
+    ASSERT_TRUE(log->WaitFor([&] { return log->Count(scanEnded) > 0; }));
+    ProcessMessages();
+    std::lock_guard<std::mutex> guard(log->lock);
+    ASSERT_GE(log->events.size(), 3u);
+    EXPECT_EQ(log->events.front(), Ev(scanStarted, 0));
+    EXPECT_EQ(log->events[1], Ev(scanRange, 1 | (row.tried << 16)));
+    EXPECT_EQ(log->events.back(), Ev(scanEnded, 0));
+    EXPECT_EQ(log->Count(scanEnded), 1);
+    EXPECT_EQ(log->Count(scanTrying), row.tried);
+    EXPECT_EQ(log->Count(scanFound), static_cast<int>(row.found.size()));
+    EXPECT_EQ(Listed(), row.found);
+  }
+  // Channels are tuned by index, stepping round the list.
+  TComPtr<IChannelList> list = Channels();
+  Integer current = -2;
+  ASSERT_EQ(capture->SetChannel(1), S_OK);
+  ASSERT_EQ(list->GetCurrent(&current), S_OK);
+  EXPECT_EQ(current, 1);
+  const struct {
+    HRESULT (IDeviceCapture::*step)();
+    Integer after;
+  } steps[] = {{&IDeviceCapture::NextChannel, 2}, {&IDeviceCapture::NextChannel, 0}, {&IDeviceCapture::PrevChannel, 2}};
+  for (const auto& step : steps) {
+    ASSERT_EQ((capture.Get()->*step.step)(), S_OK);
+    ASSERT_EQ(list->GetCurrent(&current), S_OK);
+    EXPECT_EQ(current, step.after);
+  }
+  EXPECT_EQ(capture->SetChannel(3), E_INVALIDARG);
+}
+
+// A scan stopped while it runs ends once with 1, having tried no further.
+TEST_F(TunerTest, AStoppedScanEndsOnceWithOne) {
+  ASSERT_EQ(control(devTestChannels, "test:tuner", "55250"), S_OK);
+  ASSERT_EQ(OpenTuner(0, atvSourceAntenna, u"Channel %d"), S_OK);
+  TComPtr<TScanLog> log(new TScanLog);
+  log->holdAt = 3;
+  ASSERT_EQ(capture->StartScan(log.Get()), S_OK);
+  ASSERT_TRUE(log->WaitFor([&] { return log->tried == 3; }));
+  Integer state = -1;
+  ASSERT_EQ(capture->GetState(&state), S_OK);
+  EXPECT_EQ(state, capStateScanning);
+  EXPECT_EQ(capture->StartScan(log.Get()), E_FAIL);  // one scan at a time
+  ASSERT_EQ(capture->StopScan(), S_OK);
+  log->Unhold();
+  ASSERT_TRUE(log->WaitFor([&] { return log->Count(scanEnded) > 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return SUCCEEDED(capture->GetState(&state)) && state != capStateScanning; }));
+  std::lock_guard<std::mutex> guard(log->lock);
+  EXPECT_EQ(log->events.back(), Ev(scanEnded, 1));
+  EXPECT_EQ(log->Count(scanEnded), 1);
+  EXPECT_EQ(log->Count(scanTrying), 3);
+  EXPECT_EQ(Listed(), (std::vector<std::pair<std::string, Integer>>{{"Channel 1", 55250}}));
+  EXPECT_EQ(capture->StopScan(), S_FALSE);
+}
+
+// The new tuning is kept (its texts too) and a rescan names channels by
+// the new format, with only its one %d filled in.
+TEST_F(TunerTest, ReinitKeepsTheTuningAndRefusedScansTellNothing) {
+  ASSERT_EQ(control(devTestChannels, "test:tuner", "471250"), S_OK);
+  ASSERT_EQ(OpenTuner(0, atvSourceAntenna, u"Channel %d"), S_OK);
+  DEVICE_INIT_PARAM param;
+  ASSERT_EQ(capture->GetInitParam(&param), S_OK);
+  ASSERT_TRUE(param.AnalogTV);
+  ANALOG_TV_PARAM changed = *param.AnalogTV;
+  changed.ChannelNameFormat = u"%s-%d";
+  changed.Standard = static_cast<Integer>(kAtvStandards[3].Standard);
+  param.AnalogTV = &changed;
+  ASSERT_EQ(capture->Reinit(&param, 0), S_OK);
+  DEVICE_INIT_PARAM now;
+  ASSERT_EQ(capture->GetInitParam(&now), S_OK);
+  ASSERT_TRUE(now.AnalogTV);
+  EXPECT_EQ(now.AnalogTV->Standard, changed.Standard);
+  EXPECT_EQ(std::u16string(now.AnalogTV->ChannelNameFormat), u"%s-%d");
+  TComPtr<TScanLog> log(new TScanLog);
+  ASSERT_EQ(capture->StartScan(log.Get()), S_OK);
+  ASSERT_TRUE(log->WaitFor([&] { return log->Count(scanEnded) > 0; }));
+  ASSERT_TRUE(PumpUntil([&] {
+    Integer state = -1;
+    return SUCCEEDED(capture->GetState(&state)) && state != capStateScanning;
+  }));
+  EXPECT_EQ(Listed(), (std::vector<std::pair<std::string, Integer>>{{"%s-1", 471250}}));
+
+  ASSERT_EQ(control(devTestFailCall, "test:tuner", "StartScan"), S_OK);
+  TComPtr<TScanLog> refused(new TScanLog);
+  EXPECT_EQ(capture->StartScan(refused.Get()), E_FAIL);
+  EXPECT_TRUE(refused->events.empty());
+  // A camera has no tuner.
+  ASSERT_EQ(Open(DeviceImportTestCamera, devTypeCamera), S_OK);
+  EXPECT_EQ(capture->StartScan(refused.Get()), E_UNEXPECTED);
+  EXPECT_EQ(capture->SetChannel(0), E_UNEXPECTED);
 }
 
 TEST_F(CaptureTest, RefusedOpeningsAndCallsBeforeInit) {
