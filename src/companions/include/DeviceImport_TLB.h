@@ -340,3 +340,21 @@ using TDeviceImportTestControlProc = HRESULT (*)(Integer Command, const char* De
 inline constexpr char DeviceImportTestControlExportName[] = "DeviceImportTestControl";
 inline constexpr char16_t DeviceImportTestCamera[] = u"test:camera";
 inline constexpr char16_t DeviceImportTestTuner[] = u"test:tuner";
+
+// ---- drives --------------------------------------------------------------------------------
+// OpenDrives's kinds: mounted optical discs and removable drives (the only
+// kinds listed). A drive's IDevice also answers IDeviceFileList; its GetName
+// is the file system's label (else the mount point's last part), GetInfo(0)
+// its mount point with a trailing "/", and IDriveNotify's Letter is the mount
+// point without it.
+enum : Integer { driveKindsRemovable = 32 };
+
+// Test access: DeviceImportTestDrives, exported by name, makes the managers'
+// next OpenDrives read their mounts from the mountinfo file MountInfo (the
+// kernel's format) instead of the system's, and count as drives exactly the
+// mounts whose mount points are listed in Removable (newline-separated); nil
+// MountInfo goes back to the system's table and udev. The watching thread
+// follows that file: a test replaces it whole (written beside it, then
+// renamed over it).
+using TDeviceImportTestDrivesProc = HRESULT (*)(const char* MountInfo, const char* Removable);
+inline constexpr char DeviceImportTestDrivesExportName[] = "DeviceImportTestDrives";
