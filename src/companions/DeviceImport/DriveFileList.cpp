@@ -6,7 +6,9 @@
 #include <mutex>
 #include <optional>
 
+#include "companions/DeviceImport/DiscTitles.h"
 #include "companions/DeviceImport/Drives.h"
+#include "platform/rtl/KnownFolders.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 
@@ -34,7 +36,7 @@ struct TDriveFile {
   Integer kind = driveFilePhoto;
 };
 
-class TDrive : public TComObject<TDrive, IDevice, IDeviceFileList> {
+class TDrive : public TComObject<TDrive, IDevice, IDeviceFileList, IDiscTitles> {
 public:
   TDrive(TDriveInfo info, std::shared_ptr<TDriveFilters> filters)
       : info_(std::move(info)), filters_(std::move(filters)) {}
@@ -87,7 +89,67 @@ public:
     }
   }
 
+  // ---- IDiscTitles
+  HRESULT GetTitleInfo(const WideString& Path, Int64* Duration, Int64* Bytes) noexcept override {
+    if (!Duration || !Bytes) return E_POINTER;
+    try {
+      std::string folder;
+      const std::optional<TDiscTitle> title = FindTitle(Path, folder);
+      if (!title) return E_INVALIDARG;
+      *Duration = title->duration;
+      *Bytes = title->bytes;
+      return S_OK;
+    } catch (...) {
+      return E_OUTOFMEMORY;
+    }
+  }
+  HRESULT GetTitlePreview(const WideString& Path, WideString* PreviewPath) noexcept override {
+    if (!PreviewPath) return E_POINTER;
+    try {
+      std::string folder;
+      const std::optional<TDiscTitle> title = FindTitle(Path, folder);
+      if (!title) return E_INVALIDARG;
+      const std::string key = DiscKey(folder);
+      if (key.empty()) return E_FAIL;
+      const std::string cache = UTF8Encode(GetKnownFolder(kfCache)) + "/lumivo/DeviceImport/" + key;
+      const std::string preview = cache + "/" + std::filesystem::path(UTF8Encode(Path)).filename().string();
+      std::error_code error;
+      if (!std::filesystem::exists(preview, error)) {
+        std::filesystem::create_directories(cache, error);
+        const HRESULT hr = RemuxDiscTitle(folder, *title, preview, kPreviewLength, nullptr);
+        if (FAILED(hr)) return hr;
+      }
+      *PreviewPath = UTF8ToString(preview);
+      return S_OK;
+    } catch (...) {
+      return E_OUTOFMEMORY;
+    }
+  }
+  HRESULT RemuxTitle(const WideString& Path, const WideString& Target, IDiscTitleProgress* Progress) noexcept override {
+    try {
+      std::string folder;
+      const std::optional<TDiscTitle> title = FindTitle(Path, folder);
+      if (!title || Target.empty()) return E_INVALIDARG;
+      TComPtr<IDiscTitleProgress> sink(Progress);
+      return RemuxDiscTitle(folder, *title, UTF8Encode(Target), 0,
+                            [&](int percent) { return !sink || SUCCEEDED(sink->OnProgress(percent)); });
+    } catch (...) {
+      return E_OUTOFMEMORY;
+    }
+  }
+
 private:
+  // How much of a title's start its preview holds: 3 s.
+  static constexpr std::int64_t kPreviewLength = 30000000;
+
+  static std::optional<TDiscTitle> FindTitle(const WideString& path, std::string& folder) {
+    int number = 0;
+    if (!ParseTitlePath(UTF8Encode(path), folder, number)) return std::nullopt;
+    for (TDiscTitle& title : ReadDiscTitles(folder))
+      if (title.number == number) return std::move(title);
+    return std::nullopt;
+  }
+
   static HRESULT Text(const std::string& utf8, WideString* out) noexcept {
     if (!out) return E_POINTER;
     try {
@@ -113,6 +175,15 @@ private:
     fs::recursive_directory_iterator it(info_.mountPoint, fs::directory_options::skip_permission_denied, error);
     for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
       std::error_code statError;
+      // A DVD-Video's titles stand for its VIDEO_TS folder's files.
+      const std::string videoTs = it->path().string();
+      if (it->is_directory(statError) && !it->is_symlink(statError) && IsVideoTsFolder(videoTs)) {
+        it.disable_recursion_pending();
+        if (video)
+          for (const TDiscTitle& title : ReadDiscTitles(it->path().parent_path().string()))
+            files.push_back({UTF8ToString(TitlePath(videoTs, title.number)), driveFileVideo});
+        continue;
+      }
       if (!it->is_regular_file(statError) || it->is_symlink(statError)) continue;
       const UnicodeString name = UTF8ToString(it->path().filename().string());
       TDriveFile file;
