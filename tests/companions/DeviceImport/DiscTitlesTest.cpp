@@ -18,6 +18,7 @@ extern "C" {
 #include <vector>
 
 #include "TestSupport.h"
+#include "companions/DeviceImport/DriveTestSupport.h"
 #include "companions/MediaTime/MediaOwners.h"
 #include "companions/include/DeviceImport_TLB.h"
 #include "core/ComMgr.h"
@@ -77,8 +78,10 @@ TMovie Examine(const std::string& path) {
     if (!codec || avcodec_send_packet(codec, packet.get()) < 0) {
       ++movie.undecoded;
     } else {
-      while (avcodec_receive_frame(codec, frame.get()) >= 0) {
+      int got = 0;
+      while ((got = avcodec_receive_frame(codec, frame.get())) >= 0) {
       }
+      if (got != AVERROR(EAGAIN) && got != AVERROR_EOF) ++movie.undecoded;
     }
     av_packet_unref(packet.get());
   }
@@ -149,19 +152,6 @@ protected:
     }
     FreeComMgr();
   }
-  std::vector<std::pair<std::string, Integer>> Files() {
-    std::vector<std::pair<std::string, Integer>> out;
-    TComPtr<IDeviceFileList> list = drive.As<IDeviceFileList>();
-    Integer count = 0;
-    EXPECT_EQ(list->GetCount(&count), S_OK);
-    for (Integer i = 0; i < count; ++i) {
-      WideString path;
-      Integer kind = -1;
-      EXPECT_EQ(list->GetFile(i, &path, &kind), S_OK);
-      out.emplace_back(UTF8Encode(path), kind);
-    }
-    return out;
-  }
   WideString Title(int n) {
     return UTF8ToString(folder->Sub("media/DVD/VIDEO_TS/Title_0" + std::to_string(n) + ".mpg"));
   }
@@ -182,7 +172,7 @@ TEST_F(DiscTitlesTest, TitlesStandForTheVideoFolderAndRemuxToTheClipsLengths) {
                                                                  {UTF8Encode(Title(2)), 1},
                                                                  {UTF8Encode(Title(3)), 1},
                                                                  {folder->Sub("media/DVD/cover.jpg"), 0}};
-  EXPECT_EQ(Files(), expected);
+  EXPECT_EQ(drivetest::DriveFiles(drive.Get()), expected);
 
   for (int n : {1, 2, 3}) {
     SCOPED_TRACE("title " + std::to_string(n));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "companions/DeviceImport/DriveTestSupport.h"
 #include "companions/include/DeviceImport_TLB.h"
 #include "core/ComMgr.h"
 #include "platform/rtl/SysUtils.h"
@@ -115,22 +116,6 @@ protected:
     }
     return out;
   }
-  std::vector<std::pair<std::string, Integer>> Files(IDevice* drive) {
-    std::vector<std::pair<std::string, Integer>> out;
-    TComPtr<IDeviceFileList> list = TComPtr<IDevice>(drive).As<IDeviceFileList>();
-    EXPECT_TRUE(list);
-    if (!list) return out;
-    Integer count = -1;
-    EXPECT_EQ(list->GetCount(&count), S_OK);
-    for (Integer i = 0; i < count; ++i) {
-      WideString path;
-      Integer kind = -1;
-      EXPECT_EQ(list->GetFile(i, &path, &kind), S_OK);
-      out.emplace_back(N(path), kind);
-    }
-    return out;
-  }
-
   testsupport::TTempFolder folder{"lumivo-drives"};
   std::string table;
   TComPtr<IDeviceManager2> manager;
@@ -216,7 +201,7 @@ TEST_F(DrivesTest, FilesAreSortedIntoPhotosAndVideosByTheFirstPairOfEachFilter) 
     SCOPED_TRACE(row.what);
     ASSERT_EQ(manager->SetFileFilter(0, row.photo ? row.photo : u""), S_OK);
     ASSERT_EQ(manager->SetFileFilter(1, row.video ? row.video : u""), S_OK);
-    EXPECT_EQ(Files(drive.Get()), row.files);
+    EXPECT_EQ(drivetest::DriveFiles(drive.Get()), row.files);
   }
 
   TComPtr<IDeviceFileList> list = drive.As<IDeviceFileList>();
