@@ -7,6 +7,7 @@
 
 #include "companions/DeviceImport/DeviceImportInternal.h"
 #include "companions/DeviceImport/Drives.h"
+#include "companions/DeviceImport/TvCountries.h"
 #include "core/CompanionModule.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -14,19 +15,11 @@ namespace deviceimport {
 
 namespace {
 
-// What a device is and how it is set; shared by every IDevice handed out for
-// it, so a setting made through one is seen through the next.
-struct TDeviceRecord {
-  TVideoDeviceInfo info;
-  std::mutex lock;
-  Integer audioMode = devAudioNone;
-  Integer externalDevice = 0;
-  Integer externalInput = 0;
-};
-
-class TDevice : public TComObject<TDevice, IDevice> {
+// The device calls; Derived adds the interfaces of its kind.
+template <class Derived, class... More>
+class TDeviceBase : public TComObject<Derived, IDevice, More...> {
 public:
-  explicit TDevice(std::shared_ptr<TDeviceRecord> record) : record_(std::move(record)) {}
+  explicit TDeviceBase(std::shared_ptr<TDeviceRecord> record) : record_(std::move(record)) {}
 
   HRESULT GetType(Integer* Type) noexcept override {
     if (!Type) return E_POINTER;
@@ -85,7 +78,7 @@ public:
     return S_OK;
   }
 
-private:
+protected:
   bool Fails(const char* call) const { return record_->info.test && TestCallFails(record_->info.name, call); }
   static HRESULT Text(const std::string& utf8, WideString* out) noexcept {
     try {
@@ -96,6 +89,88 @@ private:
     }
   }
   std::shared_ptr<TDeviceRecord> record_;
+};
+
+class TDevice : public TDeviceBase<TDevice> {
+public:
+  using TDeviceBase::TDeviceBase;
+};
+
+// A TV tuner: its sources, standards and country.
+class TTunerDevice : public TDeviceBase<TTunerDevice, IDeviceATV> {
+public:
+  using TDeviceBase::TDeviceBase;
+
+  HRESULT GetSources(Integer* Mask) noexcept override {
+    if (!Mask) return E_POINTER;
+    if (Fails("GetSources")) return E_FAIL;
+    *Mask = record_->info.sources;
+    return S_OK;
+  }
+  HRESULT GetStandards(Integer* Mask) noexcept override {
+    if (!Mask) return E_POINTER;
+    if (Fails("GetStandards")) return E_FAIL;
+    *Mask = record_->info.standards;
+    return S_OK;
+  }
+  HRESULT SetCountry(Integer Index) noexcept override {
+    if (Fails("SetCountry")) return E_FAIL;
+    ATV_COUNTRY_STANDARD record;
+    if (!CountryRecord(Index, record)) return E_INVALIDARG;
+    std::lock_guard<std::mutex> guard(record_->lock);
+    record_->country = Index;
+    record_->standard = 0;
+    return S_OK;
+  }
+  HRESULT GetCountry(Integer* Index, ATV_COUNTRY_STANDARD* Standard) noexcept override {
+    if (!Index || !Standard) return E_POINTER;
+    if (Fails("GetCountry")) return E_FAIL;
+    std::lock_guard<std::mutex> guard(record_->lock);
+    if (!CountryRecord(record_->country, *Standard)) return E_FAIL;
+    if (record_->standard != 0) Standard->Standard = record_->standard;
+    *Index = record_->country;
+    return S_OK;
+  }
+  HRESULT GetCountryName(Integer Index, WideString* Code, WideString* Name) noexcept override {
+    if (!Code || !Name) return E_POINTER;
+    ATV_COUNTRY_STANDARD record;
+    if (!CountryRecord(Index, record)) return E_INVALIDARG;
+    try {
+      *Code = record.Code;
+      *Name = record.Name;
+      return S_OK;
+    } catch (...) {
+      return E_OUTOFMEMORY;
+    }
+  }
+  HRESULT GetCountryStandard(Integer Index, ATV_COUNTRY_STANDARD* Standard) noexcept override {
+    if (!Standard) return E_POINTER;
+    return CountryRecord(Index, *Standard) ? S_OK : E_INVALIDARG;
+  }
+  HRESULT GetCountryCount(Integer* Count) noexcept override {
+    if (!Count) return E_POINTER;
+    *Count = static_cast<Integer>(TvCountries().countries.size());
+    return *Count > 0 ? S_OK : E_FAIL;  // no countries file
+  }
+  HRESULT GetParamText(WideString* Text) noexcept override {
+    if (!Text) return E_POINTER;
+    return this->Text(record_->info.name, Text);
+  }
+  HRESULT GetSource(Integer* Source) noexcept override {
+    if (!Source) return E_POINTER;
+    if (Fails("GetSource")) return E_FAIL;
+    std::lock_guard<std::mutex> guard(record_->lock);
+    *Source = record_->source;
+    return S_OK;
+  }
+  HRESULT SetSource(Integer Source) noexcept override {
+    if (Fails("SetSource")) return E_FAIL;
+    if (Source < atvSourceCable || Source > atvSourceComposite) return E_INVALIDARG;
+    if (!(record_->info.sources & (1 << (Source - atvSourceCable)))) return E_INVALIDARG;
+    std::lock_guard<std::mutex> guard(record_->lock);
+    record_->source = Source;
+    return S_OK;
+  }
 };
 
 class TManager : public TComObject<TManager, IDeviceManager2> {
@@ -131,17 +206,7 @@ public:
         for (TVideoDeviceInfo& info : ListTestDevices()) found.push_back(std::move(info));
       // A device listed before keeps its record (and its settings).
       std::vector<std::shared_ptr<TDeviceRecord>> devices;
-      for (TVideoDeviceInfo& info : found) {
-        std::shared_ptr<TDeviceRecord> record;
-        for (const auto& old : video_)
-          if (old->info.name == info.name) record = old;
-        if (!record) {
-          record = std::make_shared<TDeviceRecord>();
-          record->audioMode = info.ownAudio ? devAudioOwn : devAudioNone;
-        }
-        record->info = std::move(info);
-        devices.push_back(std::move(record));
-      }
+      for (const TVideoDeviceInfo& info : found) devices.push_back(DeviceRecord(info));
       video_ = std::move(devices);
       selected_ = -1;
       return S_OK;
@@ -168,7 +233,11 @@ public:
     if (Kind != devKindVideo) return E_NOTIMPL;
     if (Index < 0 || Index >= static_cast<Integer>(video_.size())) return E_INVALIDARG;
     try {
-      TComPtr<IDevice> device(new TDevice(video_[Index]));
+      TComPtr<IDevice> device;
+      if (video_[Index]->info.type == devTypeTV)
+        device = new TTunerDevice(video_[Index]);
+      else
+        device = new TDevice(video_[Index]);
       *Device = device.Detach();
       return S_OK;
     } catch (...) {
@@ -204,5 +273,6 @@ LUMIVO_COMPANION_EXPORT HRESULT DllGetClassObjectEx(const GUID* clsid, const GUI
   *obj = nullptr;
   if (!clsid || !iid) return E_INVALIDARG;
   if (*clsid == CLSID_DeviceManager) return CreateComObject<deviceimport::TManager>(*iid, obj);
+  if (*clsid == CLSID_DeviceCapture) return deviceimport::CreateCapture(*iid, obj);
   return CLASS_E_CLASSNOTAVAILABLE;
 }

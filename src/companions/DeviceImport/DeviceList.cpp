@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -70,15 +71,44 @@ std::string SoundCardOn(udev* u, const std::string& usbPath) {
   return {};
 }
 
-// The type of a capture node from its inputs and bus.
-Integer NodeType(int fd, const char* busInfo) {
+bool NameHas(const char* name, const char* part) {
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower.find(part) != std::string::npos;
+}
+
+// The type, sources and standards of a capture node from its inputs, bus
+// and capabilities.
+void ReadNodeInputs(int fd, const char* busInfo, __u32 caps, TVideoDeviceInfo& info) {
   for (__u32 i = 0; i < 64; ++i) {
     v4l2_input input{};
     input.index = i;
     if (ioctl(fd, VIDIOC_ENUMINPUT, &input) != 0) break;
-    if (input.type == V4L2_INPUT_TYPE_TUNER) return devTypeTV;
+    const char* name = reinterpret_cast<const char*>(input.name);
+    if (input.type == V4L2_INPUT_TYPE_TUNER && info.tunerInput < 0) {
+      info.tunerInput = static_cast<int>(i);
+      info.sources |= 0x3;  // cable and antenna
+    } else if ((NameHas(name, "s-video") || NameHas(name, "svideo")) && info.svideoInput < 0) {
+      info.svideoInput = static_cast<int>(i);
+      info.sources |= 0x8;
+    } else if (NameHas(name, "composite") && info.compositeInput < 0) {
+      info.compositeInput = static_cast<int>(i);
+      info.sources |= 0x10;
+    }
   }
-  return std::strncmp(busInfo, "usb-", 4) == 0 ? devTypeCamera : devTypeOther;
+  if (caps & V4L2_CAP_RADIO) info.sources |= 0x4;
+  v4l2_std_id offered = 0;
+  for (__u32 i = 0; i < 64; ++i) {
+    v4l2_standard standard{};
+    standard.index = i;
+    if (ioctl(fd, VIDIOC_ENUMSTD, &standard) != 0) break;
+    offered |= standard.id;
+  }
+  for (size_t j = 0; j < std::size(kAtvStandards); ++j)
+    if (offered & kAtvStandards[j].Standard) info.standards |= 1 << j;
+  info.type = info.tunerInput >= 0                       ? devTypeTV
+              : std::strncmp(busInfo, "usb-", 4) == 0 ? devTypeCamera
+                                                        : devTypeOther;
 }
 
 }  // namespace
@@ -108,7 +138,7 @@ std::vector<TVideoDeviceInfo> ListV4L2Devices(const std::string& devFolder) {
     info.name = path;
     info.listText = std::string(reinterpret_cast<const char*>(cap.card), strnlen(reinterpret_cast<const char*>(cap.card), sizeof cap.card));
     const std::string bus(reinterpret_cast<const char*>(cap.bus_info), strnlen(reinterpret_cast<const char*>(cap.bus_info), sizeof cap.bus_info));
-    info.type = NodeType(*fd, bus.c_str());
+    ReadNodeInputs(*fd, bus.c_str(), caps, info);
     if (u) {
       const std::string usb = UsbParentPath(u.get(), "video4linux", file);
       if (!usb.empty()) info.audioCard = SoundCardOn(u.get(), usb);
@@ -117,6 +147,53 @@ std::vector<TVideoDeviceInfo> ListV4L2Devices(const std::string& devFolder) {
     devices.push_back(std::move(info));
   }
   return devices;
+}
+
+bool FindVideoDevice(const std::string& name, TVideoDeviceInfo& info) {
+  std::vector<TVideoDeviceInfo> devices;
+  if (name.rfind("test:", 0) == 0) {
+    if (TestDevicesEnabled()) devices = ListTestDevices();
+  } else if (name.rfind("/dev/", 0) == 0) {
+    devices = ListV4L2Devices(std::filesystem::path(name).parent_path());
+  }
+  for (TVideoDeviceInfo& device : devices)
+    if (device.name == name) {
+      info = std::move(device);
+      return true;
+    }
+  return false;
+}
+
+namespace {
+std::mutex gRecordLock;
+std::vector<std::shared_ptr<TDeviceRecord>>& Records() {
+  static std::vector<std::shared_ptr<TDeviceRecord>> records;
+  return records;
+}
+}  // namespace
+
+std::shared_ptr<TDeviceRecord> DeviceRecord(const TVideoDeviceInfo& info) {
+  std::lock_guard<std::mutex> guard(gRecordLock);
+  std::vector<std::shared_ptr<TDeviceRecord>>& records = Records();
+  for (const auto& record : records)
+    if (record->info.name == info.name) {
+      std::lock_guard<std::mutex> recordGuard(record->lock);
+      record->info = info;
+      return record;
+    }
+  auto record = std::make_shared<TDeviceRecord>();
+  record->info = info;
+  record->audioMode = info.ownAudio ? devAudioOwn : devAudioNone;
+  if (!(info.sources & 0x3)) {
+    // Without a tuner the first source it has.
+    for (Integer i = 2; i < 5; ++i)
+      if (info.sources & (1 << i)) {
+        record->source = atvSourceCable + i;
+        break;
+      }
+  }
+  records.push_back(record);
+  return record;
 }
 
 // ---- test devices ---------------------------------------------------------------------------
@@ -156,6 +233,8 @@ std::vector<TVideoDeviceInfo> ListTestDevices() {
   tuner.listText = "Test Tuner";
   tuner.type = devTypeTV;
   tuner.test = true;
+  tuner.sources = 0x1F;
+  tuner.standards = (1 << std::size(kAtvStandards)) - 1;
   for (TVideoDeviceInfo* info : {&camera, &tuner})
     if (!TestDeviceVanished(info->name)) devices.push_back(*info);
   return devices;
@@ -193,6 +272,10 @@ LUMIVO_COMPANION_EXPORT HRESULT DeviceImportTestControl(Integer Command, const c
     std::lock_guard<std::mutex> guard(gTestLock);
     if (Command == devTestReset) {
       TestStates().clear();
+      // The test devices' settings go back to their defaults.
+      std::lock_guard<std::mutex> records(gRecordLock);
+      auto& all = Records();
+      all.erase(std::remove_if(all.begin(), all.end(), [](const auto& r) { return r->info.test; }), all.end());
       return S_OK;
     }
     if (!Device || (Device != TestName(DeviceImportTestCamera) && Device != TestName(DeviceImportTestTuner)))

@@ -232,7 +232,7 @@ public:
   // The country's record with its usual standard.
   virtual HRESULT GetCountryStandard(Integer Index, ATV_COUNTRY_STANDARD* Standard) noexcept = 0;
   virtual HRESULT GetCountryCount(Integer* Count) noexcept = 0;
-  // The key the device's tuning and channels are kept under in the data folder.
+  // The device's name, carried in ANALOG_TV_PARAM with the tuning.
   virtual HRESULT GetParamText(WideString* Text) noexcept = 0;
   virtual HRESULT GetSource(Integer* Source) noexcept = 0;
   virtual HRESULT SetSource(Integer Source) noexcept = 0;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <linux/videodev2.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 
 #include "TestSupport.h"
@@ -172,6 +174,61 @@ TEST_F(DeviceManagerTest, AudioSettingsStayWithTheDeviceAcrossListings) {
   Integer tunerMode = -1;
   ASSERT_EQ(tuner->GetAudioInfo(devAudioInfoMode, &tunerMode), S_OK);
   EXPECT_EQ(tunerMode, devAudioNone);
+}
+
+// The tuner's TV side: every source and standard of the test tuner, the
+// countries of the shipped table with their usual standards, and the
+// country, standard and source it is set to.
+TEST_F(DeviceManagerTest, TheTunerOffersSourcesStandardsAndCountries) {
+  ASSERT_EQ(manager->Initialize(), S_OK);
+  TComPtr<IDeviceATV> tv = Find(DeviceImportTestTuner).As<IDeviceATV>();
+  ASSERT_TRUE(tv);
+  EXPECT_FALSE(Find(DeviceImportTestCamera).As<IDeviceATV>());
+  Integer sources = 0, standards = 0, count = 0;
+  ASSERT_EQ(tv->GetSources(&sources), S_OK);
+  EXPECT_EQ(sources, 0x1F);
+  ASSERT_EQ(tv->GetStandards(&standards), S_OK);
+  EXPECT_EQ(standards, (1 << 19) - 1);
+  ASSERT_EQ(tv->GetCountryCount(&count), S_OK);
+  ASSERT_GT(count, 30);
+  std::map<std::string, Integer> byCode;
+  for (Integer i = 0; i < count; ++i) {
+    WideString code, name;
+    ASSERT_EQ(tv->GetCountryName(i, &code, &name), S_OK);
+    byCode[N(code)] = i;
+  }
+  const struct {
+    const char* code;
+    const char* name;
+    const char* standard;
+  } rows[] = {{"US", "United States", "NTSC_M"}, {"JP", "Japan", "NTSC_M_J"}, {"GB", "United Kingdom", "PAL_I"},
+              {"FR", "France", "SECAM_L"},       {"DE", "Germany", "PAL_B"},   {"RU", "Russia", "SECAM_D"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.code);
+    ASSERT_TRUE(byCode.count(row.code));
+    ATV_COUNTRY_STANDARD record;
+    ASSERT_EQ(tv->GetCountryStandard(byCode[row.code], &record), S_OK);
+    EXPECT_EQ(N(record.Name), row.name);
+    const auto standard = std::find_if(std::begin(kAtvStandards), std::end(kAtvStandards),
+                                       [&](const TAtvStandardRow& r) { return std::string(r.Text) == row.standard; });
+    EXPECT_EQ(record.Standard, static_cast<Integer>(standard->Standard));
+  }
+  ATV_COUNTRY_STANDARD record;
+  EXPECT_EQ(tv->GetCountryStandard(count, &record), E_INVALIDARG);
+  ASSERT_EQ(tv->SetCountry(byCode["GB"]), S_OK);
+  Integer index = -1;
+  ASSERT_EQ(tv->GetCountry(&index, &record), S_OK);
+  EXPECT_EQ(index, byCode["GB"]);
+  EXPECT_EQ(N(record.Code), "GB");
+  EXPECT_EQ(tv->SetCountry(count), E_INVALIDARG);
+
+  Integer source = 0;
+  ASSERT_EQ(tv->GetSource(&source), S_OK);
+  EXPECT_EQ(source, atvSourceAntenna);
+  ASSERT_EQ(tv->SetSource(atvSourceCable), S_OK);
+  ASSERT_EQ(Find(DeviceImportTestTuner).As<IDeviceATV>()->GetSource(&source), S_OK);  // kept for the device
+  EXPECT_EQ(source, atvSourceCable);
+  EXPECT_EQ(tv->SetSource(11), E_INVALIDARG);
 }
 
 }  // namespace
