@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "companions/DeviceImport/DeviceImportInternal.h"
+#include "companions/DeviceImport/Drives.h"
 #include "companions/DeviceImport/TvCountries.h"
 #include "core/CompanionModule.h"
 #include "platform/rtl/SysUtils.h"
@@ -172,7 +173,31 @@ public:
   }
 };
 
-class TManager : public TComObject<TManager, IDeviceManager> {
+class TManager : public TComObject<TManager, IDeviceManager2> {
+  // ---- drives: mounted removable media (Drives.h); the manager answers
+  // IDeviceManager through IDeviceManager2.
+public:
+  HRESULT QueryInterface(const GUID& iid, void** obj) noexcept override {
+    if (obj && iid == IDeviceManager::InterfaceId) {
+      *obj = static_cast<IDeviceManager*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return TComObject::QueryInterface(iid, obj);
+  }
+  HRESULT OpenDrives(Integer Kinds) noexcept override { return drives_.OpenDrives(Kinds); }
+  HRESULT SetFileFilter(Integer Kind, const WideString& Filter) noexcept override {
+    return drives_.SetFileFilter(Kind, Filter);
+  }
+  HRESULT SetNotify(IDriveNotify* Notify) noexcept override { return drives_.SetNotify(Notify); }
+  HRESULT GetDriveCount(Integer Kind, Integer* Count) noexcept override { return drives_.GetDriveCount(Kind, Count); }
+  HRESULT GetDrive(Integer Kind, Integer Index, IDevice** Drive) noexcept override {
+    return drives_.GetDrive(Kind, Index, Drive);
+  }
+private:
+  TDriveSide drives_;
+  // ---- end of drives
+
 public:
   HRESULT Initialize() noexcept override {
     try {
@@ -190,6 +215,7 @@ public:
     }
   }
   HRESULT Uninitialize() noexcept override {
+    drives_.Close();
     video_.clear();
     selected_ = -1;
     return S_OK;

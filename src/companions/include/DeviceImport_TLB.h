@@ -340,3 +340,57 @@ using TDeviceImportTestControlProc = HRESULT (*)(Integer Command, const char* De
 inline constexpr char DeviceImportTestControlExportName[] = "DeviceImportTestControl";
 inline constexpr char16_t DeviceImportTestCamera[] = u"test:camera";
 inline constexpr char16_t DeviceImportTestTuner[] = u"test:tuner";
+
+// ---- drives --------------------------------------------------------------------------------
+// OpenDrives's kinds: mounted optical discs and removable drives (the only
+// kinds listed). A drive's IDevice also answers IDeviceFileList; its GetName
+// is the file system's label (else the mount point's last part), GetInfo(0)
+// its mount point with a trailing "/", and IDriveNotify's Letter is the mount
+// point without it.
+enum : Integer { driveKindsRemovable = 32 };
+
+// A DVD-Video disc on a drive (a VIDEO_TS folder holding VIDEO_TS.IFO) lists
+// its titles as videos instead of the folder's files: title n of the disc in
+// <folder> is "<folder>/VIDEO_TS/Title_NN.mpg" (NN two digits), a name no
+// file on such a disc has. A drive's IDevice also answers IDiscTitles, which
+// takes those paths.
+class IDiscTitleProgress : public IUnknown {
+public:
+  static constexpr GUID InterfaceId = MakeGuid("{5E0B7C8A-2F41-4D6B-9C3E-8A1D27F4B690}");
+  // Percent of the title done (0 to 100), each time it grows; a failed
+  // result cancels the remux.
+  virtual HRESULT OnProgress(Integer Percent) noexcept = 0;
+
+protected:
+  ~IDiscTitleProgress() = default;
+};
+
+class IDiscTitles : public IUnknown {
+public:
+  static constexpr GUID InterfaceId = MakeGuid("{A4C1E2D7-6B38-4F09-B5A2-71E9C3D8F514}");
+  // The title's playing time (100 ns) and the bytes its cells take on the
+  // disc; E_INVALIDARG when Path names no title.
+  virtual HRESULT GetTitleInfo(const WideString& Path, Int64* Duration, Int64* Bytes) noexcept = 0;
+  // A short piece of the title's start remuxed into the component's cache
+  // (made once per disc and title), for its thumbnail.
+  virtual HRESULT GetTitlePreview(const WideString& Path, WideString* PreviewPath) noexcept = 0;
+  // The whole title remuxed into Target (an MPEG program stream, packets
+  // unchanged, time stamps continuous across cells); blocks, Progress called
+  // on the calling thread. Written under a temporary name beside Target and
+  // renamed when complete: when cancelled (E_ABORT) or failed no file is left.
+  virtual HRESULT RemuxTitle(const WideString& Path, const WideString& Target,
+                             IDiscTitleProgress* Progress) noexcept = 0;
+
+protected:
+  ~IDiscTitles() = default;
+};
+
+// Test access: DeviceImportTestDrives, exported by name, makes the managers'
+// next OpenDrives read their mounts from the mountinfo file MountInfo (the
+// kernel's format) instead of the system's, and count as drives exactly the
+// mounts whose mount points are listed in Removable (newline-separated); nil
+// MountInfo goes back to the system's table and udev. The watching thread
+// follows that file: a test replaces it whole (written beside it, then
+// renamed over it).
+using TDeviceImportTestDrivesProc = HRESULT (*)(const char* MountInfo, const char* Removable);
+inline constexpr char DeviceImportTestDrivesExportName[] = "DeviceImportTestDrives";
