@@ -69,19 +69,10 @@ void TClipArtRewViewFrame::AfterConstruction() {
   kit_.Attach(pvClipArt, actApply);
 
   TKXPhotoView* view = pvClipArt;
-  view->OnClick = [this](TObject* sender) { pvClipArtClick(sender); };
-  view->OnDblClick = [this](TObject* sender) { pvClipArtDblClick(sender); };
-  view->OnKeyDown = [this](TObject* sender, Word& key, TShiftState shift) { pvClipArtKeyDown(sender, key, shift); };
-  view->OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
-    pvClipArtMouseDown(sender, button, shift, x, y);
-  };
-  view->OnStartDrag = [this](TObject* sender, TDragObject*& drag) { pvClipartStartDrag(sender, drag); };
-  view->OnEndDrag = [this](TObject* sender, TObject* target, int x, int y) { pvClipArtEndDrag(sender, target, x, y); };
-  view->OnDragOver = [](TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; };
-  view->OnInfoTip = [](TObject*, TListItem* item, UnicodeString& tip) {
-    if (item) tip = GetLangString(u"ClipartResTips");
-  };
-  SetUpResourcePhotoView(view);
+  WireResourcePhotoView<TClipArtRewViewFrame>(view, this,
+                        {&TClipArtRewViewFrame::pvClipArtClick, &TClipArtRewViewFrame::pvClipArtDblClick, &TClipArtRewViewFrame::pvClipArtKeyDown, &TClipArtRewViewFrame::pvClipArtMouseDown,
+                         &TClipArtRewViewFrame::pvClipartStartDrag, &TClipArtRewViewFrame::pvClipArtEndDrag},
+                        u"ClipartResTips");
 }
 
 void TClipArtRewViewFrame::SetDownloadLink(const UnicodeString& link, const UnicodeString& caption) {

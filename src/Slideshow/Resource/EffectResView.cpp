@@ -44,20 +44,11 @@ void TEffectResViewFrame::AfterConstruction() {
   TranslateFrame(this);
   kit_.Attach(pvEffect, actApply);
   TKXPhotoView* view = pvEffect;
-  view->OnClick = [this](TObject* sender) { pvEffectClick(sender); };
-  view->OnDblClick = [this](TObject* sender) { pvEffectDblClick(sender); };
-  view->OnKeyDown = [this](TObject* sender, Word& key, TShiftState shift) { pvEffectKeyDown(sender, key, shift); };
-  view->OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
-    pvEffectMouseDown(sender, button, shift, x, y);
-  };
-  view->OnStartDrag = [this](TObject* sender, TDragObject*& drag) { pvEffectStartDrag(sender, drag); };
-  view->OnEndDrag = [this](TObject* sender, TObject* target, int x, int y) { pvEffectEndDrag(sender, target, x, y); };
-  view->OnDragOver = [](TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; };
-  view->OnInfoTip = [](TObject*, TListItem* item, UnicodeString& tip) {
-    if (item) tip = GetLangString(u"EffectResTips");
-  };
+  WireResourcePhotoView<TEffectResViewFrame>(view, this,
+                        {&TEffectResViewFrame::pvEffectClick, &TEffectResViewFrame::pvEffectDblClick, &TEffectResViewFrame::pvEffectKeyDown, &TEffectResViewFrame::pvEffectMouseDown,
+                         &TEffectResViewFrame::pvEffectStartDrag, &TEffectResViewFrame::pvEffectEndDrag},
+                        u"EffectResTips");
   view->OnSelectItem = [this](TObject*, TListItem*, bool) { kit_.SelectionChanged(); };
-  SetUpResourcePhotoView(view);
 }
 
 void TEffectResViewFrame::Activate() {

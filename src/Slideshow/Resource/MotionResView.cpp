@@ -107,21 +107,10 @@ void TMotionResViewFrame::AfterConstruction() {
   miRandomToAll->SetCaption(GetLangString(u"INF_RandomToAll"));
 
   TKXPhotoView* view = pvMotionStyle;
-  view->OnClick = [this](TObject* sender) { pvMotionStyleClick(sender); };
-  view->OnDblClick = [this](TObject* sender) { pvMotionStyleDblClick(sender); };
-  view->OnKeyDown = [this](TObject* sender, Word& key, TShiftState shift) { pvMotionStyleKeyDown(sender, key, shift); };
-  view->OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
-    pvMotionStyleMouseDown(sender, button, shift, x, y);
-  };
-  view->OnStartDrag = [this](TObject* sender, TDragObject*& drag) { pvMotionStyleStartDrag(sender, drag); };
-  view->OnEndDrag = [this](TObject* sender, TObject* target, int x, int y) {
-    pvMotionStyleEndDrag(sender, target, x, y);
-  };
-  view->OnDragOver = [](TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; };
-  view->OnInfoTip = [](TObject*, TListItem* item, UnicodeString& tip) {
-    if (item) tip = GetLangString(u"MotionResTips");
-  };
-  SetUpResourcePhotoView(view);
+  WireResourcePhotoView<TMotionResViewFrame>(view, this,
+                        {&TMotionResViewFrame::pvMotionStyleClick, &TMotionResViewFrame::pvMotionStyleDblClick, &TMotionResViewFrame::pvMotionStyleKeyDown, &TMotionResViewFrame::pvMotionStyleMouseDown,
+                         &TMotionResViewFrame::pvMotionStyleStartDrag, &TMotionResViewFrame::pvMotionStyleEndDrag},
+                        u"MotionResTips");
 }
 
 void TMotionResViewFrame::SetDependencies(const TResourceViewDeps& deps) {

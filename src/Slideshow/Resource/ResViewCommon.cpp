@@ -19,6 +19,21 @@ void SetUpResourcePhotoView(TKXPhotoView* view) {
   view->SetCustomThumbHeight(45);
 }
 
+void WireResourcePhotoView(TKXPhotoView* view, TResourceListEvents events, const char16_t* tipId) {
+  view->OnClick = std::move(events.Click);
+  view->OnDblClick = std::move(events.DblClick);
+  view->OnKeyDown = std::move(events.KeyDown);
+  view->OnMouseDown = std::move(events.MouseDown);
+  view->OnStartDrag = std::move(events.StartDrag);
+  view->OnEndDrag = std::move(events.EndDrag);
+  view->OnDragOver = [](TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; };
+  const UnicodeString tipName(tipId);
+  view->OnInfoTip = [tipName](TObject*, TListItem* item, UnicodeString& tip) {
+    if (item) tip = GetLangString(tipName);
+  };
+  SetUpResourcePhotoView(view);
+}
+
 TResourceHourglass::TResourceHourglass() {
   if (!Screen) return;
   saved_ = Screen->Cursor();

@@ -43,6 +43,49 @@ TView* CreateResourceViewFrame(TWinControl* parent, IResourcePageHost* host, TNV
 // 60 x 45 thumbnails, no border.
 void SetUpResourcePhotoView(TKXPhotoView* view);
 
+// The list's own events, routed to the view that owns it.
+struct TResourceListEvents {
+  std::function<void(TObject*)> Click;
+  std::function<void(TObject*)> DblClick;
+  std::function<void(TObject*, Word&, TShiftState)> KeyDown;
+  std::function<void(TObject*, TMouseButton, TShiftState, int, int)> MouseDown;
+  std::function<void(TObject*, TDragObject*&)> StartDrag;
+  std::function<void(TObject*, TObject*, int, int)> EndDrag;
+};
+
+// Hands the list its events, accepts drags over it, shows the text of
+// tipId as every item's tip and gives it the common set-up above.
+void WireResourcePhotoView(TKXPhotoView* view, TResourceListEvents events, const char16_t* tipId);
+
+// The same with the view's handlers named as its member functions.
+template <class TView>
+struct TResourceListHandlers {
+  void (TView::*Click)(TObject*);
+  void (TView::*DblClick)(TObject*);
+  void (TView::*KeyDown)(TObject*, Word&, TShiftState);
+  void (TView::*MouseDown)(TObject*, TMouseButton, TShiftState, int, int);
+  void (TView::*StartDrag)(TObject*, TDragObject*&);
+  void (TView::*EndDrag)(TObject*, TObject*, int, int);
+};
+
+template <class TView>
+void WireResourcePhotoView(TKXPhotoView* view, TView* self, const TResourceListHandlers<TView>& h,
+                           const char16_t* tipId) {
+  WireResourcePhotoView(
+      view,
+      TResourceListEvents{
+          [self, f = h.Click](TObject* sender) { (self->*f)(sender); },
+          [self, f = h.DblClick](TObject* sender) { (self->*f)(sender); },
+          [self, f = h.KeyDown](TObject* sender, Word& key, TShiftState shift) { (self->*f)(sender, key, shift); },
+          [self, f = h.MouseDown](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
+            (self->*f)(sender, button, shift, x, y);
+          },
+          [self, f = h.StartDrag](TObject* sender, TDragObject*& drag) { (self->*f)(sender, drag); },
+          [self, f = h.EndDrag](TObject* sender, TObject* target, int x, int y) { (self->*f)(sender, target, x, y); },
+      },
+      tipId);
+}
+
 // The hourglass cursor while it lives (nothing without a screen).
 class TResourceHourglass {
 public:

@@ -101,19 +101,10 @@ void TStyleResViewFrame::AfterConstruction() {
   btnRmdPopup->SetVisible(true);
 
   TKXPhotoView* view = pvStyle;
-  view->OnClick = [this](TObject* sender) { pvStyleClick(sender); };
-  view->OnDblClick = [this](TObject* sender) { pvStyleDblClick(sender); };
-  view->OnKeyDown = [this](TObject* sender, Word& key, TShiftState shift) { pvStyleKeyDown(sender, key, shift); };
-  view->OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
-    pvStyleMouseDown(sender, button, shift, x, y);
-  };
-  view->OnStartDrag = [this](TObject* sender, TDragObject*& drag) { pvStyleStartDrag(sender, drag); };
-  view->OnEndDrag = [this](TObject* sender, TObject* target, int x, int y) { pvStyleEndDrag(sender, target, x, y); };
-  view->OnDragOver = [](TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; };
-  view->OnInfoTip = [](TObject*, TListItem* item, UnicodeString& tip) {
-    if (item) tip = GetLangString(u"StyleResTips");
-  };
-  SetUpResourcePhotoView(view);
+  WireResourcePhotoView<TStyleResViewFrame>(view, this,
+                        {&TStyleResViewFrame::pvStyleClick, &TStyleResViewFrame::pvStyleDblClick, &TStyleResViewFrame::pvStyleKeyDown, &TStyleResViewFrame::pvStyleMouseDown,
+                         &TStyleResViewFrame::pvStyleStartDrag, &TStyleResViewFrame::pvStyleEndDrag},
+                        u"StyleResTips");
   view->SetGroupView(true);
 }
 

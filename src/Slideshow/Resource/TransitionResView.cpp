@@ -91,21 +91,10 @@ void TTranslationResViewFrame::AfterConstruction() {
   miRandomToAll->SetCaption(GetLangString(u"INF_RandomToAll"));
 
   TKXPhotoView* view = pvResource;
-  view->OnClick = [this](TObject* sender) { pvResourceClick(sender); };
-  view->OnDblClick = [this](TObject* sender) { pvResourceDblClick(sender); };
-  view->OnKeyDown = [this](TObject* sender, Word& key, TShiftState shift) { pvResourceKeyDown(sender, key, shift); };
-  view->OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
-    pvResourceMouseDown(sender, button, shift, x, y);
-  };
-  view->OnStartDrag = [this](TObject* sender, TDragObject*& drag) { pvResourceStartDrag(sender, drag); };
-  view->OnEndDrag = [this](TObject* sender, TObject* target, int x, int y) {
-    pvResourceEndDrag(sender, target, x, y);
-  };
-  view->OnDragOver = [](TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; };
-  view->OnInfoTip = [](TObject*, TListItem* item, UnicodeString& tip) {
-    if (item) tip = GetLangString(u"TransitionResTips");
-  };
-  SetUpResourcePhotoView(view);
+  WireResourcePhotoView<TTranslationResViewFrame>(view, this,
+                        {&TTranslationResViewFrame::pvResourceClick, &TTranslationResViewFrame::pvResourceDblClick, &TTranslationResViewFrame::pvResourceKeyDown, &TTranslationResViewFrame::pvResourceMouseDown,
+                         &TTranslationResViewFrame::pvResourceStartDrag, &TTranslationResViewFrame::pvResourceEndDrag},
+                        u"TransitionResTips");
   view->SetRowSelect(true);
 }
 
