@@ -3,7 +3,8 @@
 // caption tables, a thumbnail beside every catalogued item, the style
 // catalogue (enciphered) with a description and a rendered preview per
 // style, the sample photos, the music loops, the pictures of the
-// transitions (the renderer's middle frame from A.jpg to B.jpg) and of the
+// transitions (the renderer's middle frame from A.jpg to B.jpg, a quarter
+// of the way where the middle is black) and of the
 // motion presets. Built by the CMake target lumivo_gen_resources (not part
 // of "all") and run by hand after a change:
 //   lumivo_gen_resources <source>/data/Resource
@@ -590,6 +591,14 @@ void Music() {
 
 // ---- Transition and motion pictures ------------------------------------------------------------
 
+// Whether a frame is black all over: a transition through black at its
+// darkest, or a turning one edge-on, shows nothing of itself there.
+bool AllDark(const std::vector<unsigned>& pixels) {
+  return std::all_of(pixels.begin(), pixels.end(), [](unsigned p) {
+    return (p >> 16 & 0xFF) < 32 && (p >> 8 & 0xFF) < 32 && (p & 0xFF) < 32;
+  });
+}
+
 void TransitionPictures() {
   std::ifstream in(Path("Transitions.xml"));
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -611,8 +620,10 @@ void TransitionPictures() {
     t->SetLength(2 * kSecond);
     t->SetLeadIn(2 * kSecond);
     main->Update();
-    // Half way through the transition: B starts 2 s before A stops.
-    const auto pixels = Render(show.Get(), 2 * kSecond, 160, 120);
+    // Half way through the transition (B starts 2 s before A stops), or a
+    // quarter of the way where that frame is black.
+    auto pixels = Render(show.Get(), 2 * kSecond, 160, 120);
+    if (AllDark(pixels)) pixels = Render(show.Get(), 3 * kSecond / 2, 160, 120);
     WriteJpegPixels("EffectImage/Transition/" + name + ".jpg", 160, 120, pixels, 82);
     // The timeline view's main items show the picture of their transition
     // by the name the element answers (its identifier: the program names no

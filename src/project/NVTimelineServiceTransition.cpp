@@ -1,8 +1,8 @@
 // The timeline service's transitions on the main track: one applied to an
 // element (from the personalize page), one dropped from the transition
 // view. A new or too short transition gets the default length; where the
-// trim flags say the media keep their own length, the other tracks make
-// room for the longer element.
+// trim flag lets the element grow by it, the other tracks make room for the
+// longer element.
 #include "core/StartupPaths.h"
 #include "core/ZLMProductClient.h"
 #include "project/NVProject.h"
@@ -48,22 +48,28 @@ void TNVTimelineService::ApplyTransition(Integer index, const UnicodeString& tra
   const TMediaTime length = DefaultTransitionDuration;
   if (oldLength < length) {
     const TMediaTime leadIn = LeadInOf(element.Get());
-    document_->SetTransitionLength(slideshow.Get(), element.Get(), length, track.Get());
     TComPtr<ITimelineObj> next = ElementAt(track.Get(), index + 1);
+    // Where the rest of the main track begins: the next element, or the
+    // end of this one when it is the last.
+    auto restStart = [&] { return next ? RangeOf(next.Get()).Start : RangeOf(element.Get()).Stop; };
+    const TMediaTime restBefore = restStart();
     const bool trimHere = TrimFlagOf(transition.Get());
     const bool trimNext = !next || TrimFlagOf(As<ITransition>(next.Get()).Get());
-    const TMediaTime grown = length - oldLength;
-    if (trimHere && trimNext) {
-      // The element grew by the transition: every track makes room in it.
-      const TMediaTime span = range.Length() - leadIn;
-      slideshow->ResizeRange(range.Start + leadIn, span, span + grown);
-      RebuildTimelineRows();
-    } else if (!trimHere && !trimNext) {
-      const TMediaTime span = RangeOf(next.Get()).Stop - range.Start - leadIn;
-      slideshow->ResizeRange(range.Start + leadIn, span, span + grown);
+    // Elements that keep their lengths change the pair's span, one that
+    // grows its own.
+    const TMediaTime spanStop = !trimHere && !trimNext ? RangeOf(next.Get()).Stop : range.Stop;
+    document_->SetTransitionLength(slideshow.Get(), element.Get(), length, track.Get());
+    track->Relayout(index);
+    // The other tracks move by what the main track did, not by the
+    // transition's length: with the trim flags clear the elements keep
+    // their lengths, and stretching the music or effects over them would
+    // run them past the slideshow's end.
+    const TMediaTime moved = restStart() - restBefore;
+    if (moved != 0) {
+      const TMediaTime span = spanStop - range.Start - leadIn;
+      slideshow->ResizeRange(range.Start + leadIn, span, span + moved);
       RebuildTimelineRows();
     }
-    track->Relayout(index);
   }
   ReportUsageEvent(u"apply_transition");
 }

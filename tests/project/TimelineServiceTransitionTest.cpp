@@ -41,8 +41,9 @@ TEST_F(TimelineServiceTransitionTest, ExistingLongerTransitionOnlyChangesItsId) 
   EXPECT_TRUE(RowsMatchTracks());
 }
 
-// A new transition gets the default length; by the trim flags of the
-// element and the next one the other tracks make room or stay.
+// A new transition gets the default length; by the trim flags the element
+// grows by it or keeps its length, and the other tracks move exactly as the
+// main elements after it do (the clip art lies over element 3).
 TEST_F(TimelineServiceTransitionTest, NewTransitionByTrimFlags) {
   struct TCase {
     const char* name;
@@ -51,8 +52,9 @@ TEST_F(TimelineServiceTransitionTest, NewTransitionByTrimFlags) {
     TMediaTime elementGrowth, artShift;
   } cases[] = {
       {"both set", 1, true, true, 2 * kSec, 2 * kSec},
-      {"mixed", 1, true, false, 2 * kSec, 0},
-      {"both clear", 1, false, false, 0, 2 * kSec},
+      {"mixed", 1, true, false, 2 * kSec, 2 * kSec},
+      {"clear here, set next", 1, false, true, 0, 0},
+      {"both clear", 1, false, false, 0, 0},
       // Behind the last element the next flag counts as set; the clip art
       // lies before it.
       {"the last element", 4, true, false, 2 * kSec, 0},
@@ -64,8 +66,10 @@ TEST_F(TimelineServiceTransitionTest, NewTransitionByTrimFlags) {
     TransitionOf(c.index)->SetTrimFlag(c.trimHere ? WordTrue : WordFalse);
     if (TComPtr<ITransition> next = TransitionOf(c.index + 1)) next->SetTrimFlag(c.trimNext ? WordTrue : WordFalse);
     TComPtr<ITimelineObj> element = Element(MainTrack().Get(), c.index);
+    TComPtr<ITimelineObj> underArt = Element(MainTrack().Get(), 3);
     const TMediaTime length = Stop(element.Get()) - Start(element.Get());
     const TMediaTime artStart = Start(ClipArt().Get());
+    const TMediaTime artOffset = artStart - Start(underArt.Get());
     service->ApplyTransition(c.index, u"Fade");
     service->UpdateMainTrack(c.index);
     WordBool on = WordFalse;
@@ -75,8 +79,44 @@ TEST_F(TimelineServiceTransitionTest, NewTransitionByTrimFlags) {
     EXPECT_EQ(LengthOf(c.index), 2 * kSec);
     EXPECT_EQ(Stop(element.Get()) - Start(element.Get()), length + c.elementGrowth);
     EXPECT_EQ(Start(ClipArt().Get()), artStart + c.artShift);
+    EXPECT_EQ(Start(ClipArt().Get()) - Start(underArt.Get()), artOffset);
     EXPECT_TRUE(RowsMatchTracks());
   }
+}
+
+// Photos keep their lengths under a new transition (trim flags clear, as
+// they are made): music laid under the whole slideshow still ends with it
+// and an effect keeps its place and length.
+TEST_F(TimelineServiceTransitionTest, DroppedTransitionLeavesMusicEndingWithTheShow) {
+  StartProject(pmAdvanced);
+  TComPtr<ITimelineTrack> main = MainTrack();
+  for (int i = 0; i < 3; ++i) {
+    TComPtr<ITimelineObj> photo = NewPhoto();
+    ASSERT_TRUE(photo);
+    photo.As<ITransition>()->SetTransition(WordFalse);
+    ASSERT_EQ(photo->SetTimes(0, 4 * kSec), S_OK);
+    ASSERT_EQ(main->Add(photo.Get()), S_OK);
+  }
+  ASSERT_EQ(main->Update(), S_OK);
+  const Integer show = doc->GetCurrentSlideshowIndex();
+  TComPtr<ITimelineObj> music = NewAudio("Theme.mp3", 12), effect = NewEffect("Snow.swf", 2);
+  Place(doc->GetAudioTrack(show, 0).Get(), music.Get(), 0, 12);
+  Place(doc->GetEffectTrack(show).Get(), effect.Get(), 5, 2);
+  service->ReloadMainRow();
+  service->RebuildTimelineRows();
+  const TAnchors anchors = Anchor();
+
+  service->DragTransitionID = u"Cube";
+  service->DragTransitionSet = true;
+  ASSERT_EQ(service->ApplyDraggedTransition(Item(Mgr()->GetMainRow(0).Get(), 1).Get()), 1);
+  EXPECT_EQ(IdOf(1), u"Cube");
+  EXPECT_EQ(Stop(Element(main.Get(), 2).Get()), 12 * kSec);
+  EXPECT_EQ(Start(music.Get()), 0);
+  EXPECT_EQ(Stop(music.Get()), 12 * kSec);
+  EXPECT_EQ(Start(effect.Get()), 5 * kSec);
+  EXPECT_EQ(Stop(effect.Get()), 7 * kSec);
+  EXPECT_TRUE(MovedWithMain(anchors));
+  EXPECT_TRUE(RowsMatchTracks());
 }
 
 TEST_F(TimelineServiceTransitionTest, DraggedTransition) {

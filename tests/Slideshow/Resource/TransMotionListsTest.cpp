@@ -2,11 +2,15 @@
 // motion library, and their favourites.
 #include "Slideshow/Resource/TransMotionLists.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "ResourceTestSupport.h"
 #include "Slideshow/Resource/Favorites.h"
 #include "Slideshow/Resource/MotionLibrary.h"
 #include "core/MultiLang.h"
 #include "core/TransPlugins.h"
+#include "platform/gdiplus/GdiPlus.h"
 
 namespace restest {
 namespace {
@@ -48,6 +52,33 @@ TEST_F(TransMotionListsTest, NamesKindsAndPictures) {
   GetTransitionKindList(list);
   EXPECT_EQ(N(list.CommaText()), N(GetLangString(u"INF_D3DTrans") + u"," + GetLangString(u"INF_Fade") + u"," +
                                    GetLangString(u"INF_SlideTrans") + u"," + GetLangString(u"INF_AlphaTrans")));
+}
+
+// A transition's picture is a frame of it between the sample photos; a
+// frame where the transition passes through black (or turns edge-on) shows
+// nothing of it and looks like a picture that failed to load.
+TEST_F(TransMotionListsTest, EveryShippedTransitionPictureShowsThePhotos) {
+  TMemoryResourceList all;
+  FillTransitionView(all, 1, UnicodeString());
+  ASSERT_FALSE(all.Items.empty());
+  for (const TResourceListItem& item : all.Items) {
+    SCOPED_TRACE(N(item.FileName));
+    GpBitmap* bitmap = nullptr;
+    ASSERT_EQ(GdipCreateBitmapFromFile(item.FileName.c_str(), &bitmap), Ok);
+    std::uint32_t width = 0, height = 0;
+    GdipGetImageWidth(bitmap, &width);
+    GdipGetImageHeight(bitmap, &height);
+    int brightest = 0;
+    for (std::uint32_t y = 0; y < height; ++y)
+      for (std::uint32_t x = 0; x < width; ++x) {
+        ARGB p = 0;
+        GdipBitmapGetPixel(bitmap, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), &p);
+        brightest = std::max({brightest, int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)});
+      }
+    GdipDisposeImage(bitmap);
+    EXPECT_GT(width * height, 0u);
+    EXPECT_GT(brightest, 64);
+  }
 }
 
 TEST_F(TransMotionListsTest, TransitionViewByKindInCaptionOrder) {
