@@ -129,6 +129,11 @@ constexpr std::uint32_t CM_DIAGRAMANGLECHANGED = 0xB0D3;
 // Both parameters 0.
 constexpr std::uint32_t WM_UPDATEDISCSPACE = 0x8000 + 320;
 
+// ---- capture devices ---------------------------------------------------------------------------
+// Posted once by the capture component to its video window when the device
+// stops answering. Both parameters 0.
+constexpr std::uint32_t WM_DEVICELOST = 1833;
+
 // ---- Every number above, once ------------------------------------------------------------------
 inline constexpr std::uint32_t kPrivateMessages[] = {
     WM_LANGUAGECHANGED,  WM_TRANSLATEQUERY, CM_SKINCHANGED,  WM_SKINANIMATE_TICK,
@@ -147,6 +152,8 @@ inline constexpr std::uint32_t kPrivateMessages[] = {
     CM_DIAGRAMDRAGAPPLY, CM_DIAGRAMDRAGEND, CM_DIAGRAMANGLECHANGED,
     // DVD menu pages
     WM_UPDATEDISCSPACE,
+    // capture devices
+    WM_DEVICELOST,
 };
 
 namespace appmessages_detail {

@@ -1,0 +1,317 @@
+// DeviceImport.so: the capture object: one device opened by name, its
+// preview in the video window or full screen, and frame grabs.
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "companions/DeviceImport/CaptureSource.h"
+#include "companions/DeviceImport/DeviceImportInternal.h"
+#include "companions/DeviceImport/Recorder.h"
+#include "companions/DeviceImport/Tuning.h"
+#include "core/CompanionModule.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/user/Windows.h"
+
+namespace deviceimport {
+
+namespace {
+
+constexpr char16_t kFullScreenClass[] = u"LumivoCaptureFullScreen";
+
+// The full-screen window hands every key to the video window it stands in
+// for (kept in its user data), which decides what a key does.
+LRESULT FullScreenProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg >= WM_KEYFIRST && msg <= WM_KEYLAST) {
+    const HWND panel = reinterpret_cast<HWND>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
+    if (panel && IsWindow(panel)) return SendMessage(panel, msg, wParam, lParam);
+    return 0;
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+HWND CreateFullScreenWindow(HWND panel) {
+  WNDCLASSEX wc;
+  wc.lpfnWndProc = &FullScreenProc;
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  wc.lpszClassName = kFullScreenClass;
+  RegisterClassEx(&wc);  // already registered by an earlier full screen: kept
+  const HWND window = CreateWindowEx(WS_EX_TOPMOST, kFullScreenClass, u"", WS_POPUP | WS_VISIBLE, 0, 0,
+                                     GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
+                                     nullptr, nullptr);
+  if (!window) return nullptr;
+  SetWindowLongPtr(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(panel));
+  SetFocus(window);
+  return window;
+}
+
+class TCapture : public TComObject<TCapture, IDeviceCapture, IChannelList> {
+public:
+  ~TCapture() override { Close(); }
+
+  HRESULT Init(const DEVICE_INIT_PARAM* Param) noexcept override {
+    if (!Param) return E_POINTER;
+    if (!Param->DeviceName || !Param->VideoWindow) return E_INVALIDARG;
+    try {
+      Close();
+      TVideoDeviceInfo device;
+      if (!FindVideoDevice(UTF8Encode(std::u16string_view(Param->DeviceName)), device)) return E_FAIL;
+      if (device.test && TestCallFails(device.name, "Init")) return E_FAIL;
+      auto source = std::make_unique<TCaptureSource>(device, Param->VideoWindow);
+      if (!source->Open()) return E_FAIL;
+      if (device.type == devTypeTV) tuner_ = std::make_unique<TTuner>(device);
+      source_ = std::move(source);
+      name_ = Param->DeviceName;
+      window_ = Param->VideoWindow;
+      type_ = Param->DeviceType;
+      KeepTuning(Param->AnalogTV);
+      return S_OK;
+    } catch (...) {
+      return E_FAIL;
+    }
+  }
+  HRESULT Close() noexcept override {
+    StopRecord();
+    SetFullScreen(0);
+    tuner_.reset();
+    source_.reset();
+    window_ = nullptr;
+    hasAnalog_ = false;
+    return S_OK;
+  }
+  HRESULT StartPreview() noexcept override {
+    if (!source_) return E_UNEXPECTED;
+    if (Fails("StartPreview")) return E_FAIL;
+    if (source_->Running()) return S_FALSE;
+    return source_->Start() ? S_OK : E_FAIL;
+  }
+  HRESULT Stop() noexcept override {
+    if (!source_) return E_UNEXPECTED;
+    StopRecord();
+    source_->Stop();
+    return S_OK;
+  }
+  HRESULT GetState(Integer* State) noexcept override {
+    if (!State) return E_POINTER;
+    if (Fails("GetState")) return E_FAIL;
+    *State = !source_            ? capStateClosed
+             : recorder_         ? capStateRecording
+             : tuner_ && tuner_->Scanning() ? capStateScanning
+             : source_->Running() ? capStatePreviewing
+                                  : capStateStopped;
+    return S_OK;
+  }
+  HRESULT GrabFrame(void** Block, Cardinal* Size) noexcept override {
+    if (!Block || !Size) return E_POINTER;
+    *Block = nullptr;
+    *Size = 0;
+    if (!source_) return E_UNEXPECTED;
+    if (Fails("GrabFrame")) return E_FAIL;
+    try {
+      TCaptureFrame frame;
+      if (!source_->LatestFrame(frame)) return E_FAIL;
+      const size_t bytes = frame.pixels.size() * 4;
+      const size_t total = sizeof(BITMAPINFOHEADER) + bytes;
+      auto* block = static_cast<unsigned char*>(std::malloc(total));
+      if (!block) return E_OUTOFMEMORY;
+      BITMAPINFOHEADER header;
+      header.biWidth = frame.width;
+      header.biHeight = -frame.height;  // top-down
+      header.biBitCount = 32;
+      header.biSizeImage = static_cast<DWORD>(bytes);
+      std::memcpy(block, &header, sizeof header);
+      std::memcpy(block + sizeof header, frame.pixels.data(), bytes);
+      *Block = block;
+      *Size = static_cast<Cardinal>(total);
+      return S_OK;
+    } catch (...) {
+      return E_OUTOFMEMORY;
+    }
+  }
+  HRESULT GetInitParam(DEVICE_INIT_PARAM* Param) noexcept override {
+    if (!Param) return E_POINTER;
+    if (!source_) return E_UNEXPECTED;
+    Param->DeviceName = name_.c_str();
+    Param->VideoWindow = window_;
+    Param->DeviceType = type_;
+    Param->AnalogTV = hasAnalog_ ? &analog_ : nullptr;
+    return S_OK;
+  }
+  HRESULT StartRecord(const RECORD_PARAM* Param) noexcept override {
+    if (!Param) return E_POINTER;
+    if (!source_) return E_UNEXPECTED;
+    if (recorder_) return E_UNEXPECTED;
+    if (Param->Format == recFormatVoiceOver) return E_NOTIMPL;  // sound-only recordings are not made here
+    if (Param->Format != recFormatMPEG || RecordBitRate(Param->Quality) == 0) return E_INVALIDARG;
+    // A recording needs a file (a caller whose first grab failed has none).
+    if (!Param->FilePath || !*Param->FilePath) return E_INVALIDARG;
+    const TVideoDeviceInfo& device = source_->Device();
+    if (device.test && (TestCallFails(device.name, "StartRecord") || TestRecordRefused(device.name))) return E_FAIL;
+    // Sound of a separate audio device is not recorded by this component yet.
+    if (Param->ExternalAudioDevice && *Param->ExternalAudioDevice) return E_NOTIMPL;
+    try {
+      std::string audioFormat, audioUrl;
+      const auto record = DeviceRecord(device);
+      Integer mode;
+      {
+        std::lock_guard<std::mutex> guard(record->lock);
+        mode = record->audioMode;
+      }
+      if (mode == devAudioExternal) return E_NOTIMPL;
+      if (mode == devAudioOwn && device.ownAudio) {
+        audioFormat = device.test ? "lavfi" : "alsa";
+        audioUrl = device.test ? device.audioCard + ",arealtime" : device.audioCard;
+      }
+      if (!source_->Running() && !source_->Start()) return E_FAIL;
+      auto recorder = std::make_unique<TRecorder>();
+      if (!recorder->Open(UTF8Encode(std::u16string_view(Param->FilePath)), source_->Width(), source_->Height(),
+                          Param->Quality, audioFormat, audioUrl))
+        return E_FAIL;
+      recorder_ = std::move(recorder);
+      source_->SetRecorder(recorder_.get());
+      return S_OK;
+    } catch (...) {
+      return E_FAIL;
+    }
+  }
+  HRESULT StopRecord() noexcept override {
+    if (!recorder_) return S_FALSE;
+    if (source_) source_->SetRecorder(nullptr);
+    const bool written = recorder_->Finish();
+    recorder_.reset();
+    return written ? S_OK : E_FAIL;
+  }
+  HRESULT GetFileFormats(Integer* Formats) noexcept override {
+    if (!Formats) return E_POINTER;
+    *Formats = fileFormatMPEG;
+    return S_OK;
+  }
+  HRESULT SetVideoWindow(Integer X, Integer Y, Integer Width, Integer Height) noexcept override {
+    // The window system fits each frame into the video window's client area
+    // with its aspect kept; the area asked for must be one.
+    if (!source_) return E_UNEXPECTED;
+    if (X < 0 || Y < 0 || Width <= 0 || Height <= 0) return E_INVALIDARG;
+    return S_OK;
+  }
+  HRESULT SetFullScreen(Integer On) noexcept override {
+    if (On != 0 && On != -1) return E_INVALIDARG;
+    if (On && !source_) return E_UNEXPECTED;
+    if (On && !fullScreen_) {
+      const HWND window = CreateFullScreenWindow(window_);
+      if (!window) return E_FAIL;
+      fullScreen_ = window;
+      source_->SetTarget(window);
+    } else if (!On && fullScreen_) {
+      if (source_) source_->SetTarget(window_);
+      DestroyWindow(fullScreen_);
+      fullScreen_ = nullptr;
+    }
+    return S_OK;
+  }
+  HRESULT GetFullScreen(Integer* On) noexcept override {
+    if (!On) return E_POINTER;
+    *On = fullScreen_ ? -1 : 0;
+    return S_OK;
+  }
+
+  // ---- TV ----
+  HRESULT SetChannel(Integer Index) noexcept override {
+    if (!tuner_) return E_UNEXPECTED;
+    if (Fails("SetChannel")) return E_FAIL;
+    return tuner_->Select(Index) ? S_OK : E_INVALIDARG;
+  }
+  HRESULT PrevChannel() noexcept override { return Step(-1); }
+  HRESULT NextChannel() noexcept override { return Step(1); }
+  // Takes the new tuning; another device is opened afresh (previewing again
+  // when it was).
+  HRESULT Reinit(const DEVICE_INIT_PARAM* Param, Integer) noexcept override {
+    if (!Param) return E_POINTER;
+    if (!source_) return E_UNEXPECTED;
+    if (Fails("Reinit")) return E_FAIL;
+    if (tuner_ && tuner_->Scanning()) return E_UNEXPECTED;
+    try {
+      if (!Param->DeviceName || name_ != Param->DeviceName) {
+        const bool previewing = source_->Running();
+        const HRESULT opened = Init(Param);
+        if (FAILED(opened) || !previewing) return opened;
+        return StartPreview();
+      }
+      type_ = Param->DeviceType;
+      KeepTuning(Param->AnalogTV);
+      return S_OK;
+    } catch (...) {
+      return E_FAIL;
+    }
+  }
+  HRESULT StartScan(IScanNotify* Notify) noexcept override {
+    if (!tuner_) return E_UNEXPECTED;
+    if (Fails("StartScan")) return E_FAIL;
+    return tuner_->StartScan(Notify) ? S_OK : E_FAIL;
+  }
+  HRESULT StopScan() noexcept override {
+    if (!tuner_ || !tuner_->Scanning()) return S_FALSE;
+    if (Fails("StopScan")) return E_FAIL;
+    tuner_->StopScan();
+    return S_OK;
+  }
+  HRESULT GetCount(Integer* Count) noexcept override {
+    if (!Count) return E_POINTER;
+    *Count = tuner_ ? tuner_->Count() : 0;
+    return S_OK;
+  }
+  HRESULT GetCurrent(Integer* Index) noexcept override {
+    if (!Index) return E_POINTER;
+    *Index = tuner_ ? tuner_->Current() : -1;
+    return S_OK;
+  }
+  HRESULT GetItem(Integer Index, CHANNEL_LIST_ITEM* Item) noexcept override {
+    if (!Item) return E_POINTER;
+    return tuner_ && tuner_->Item(Index, *Item) ? S_OK : E_INVALIDARG;
+  }
+
+  // Property pages are not offered by this component yet.
+  HRESULT ShowProperties(HWND) noexcept override { return E_NOTIMPL; }
+
+private:
+  HRESULT Step(Integer by) noexcept {
+    if (!tuner_) return E_UNEXPECTED;
+    const Integer count = tuner_->Count();
+    if (count == 0) return E_FAIL;
+    const Integer current = tuner_->Current();
+    const Integer next = current < 0 ? 0 : ((current + by) % count + count) % count;
+    return tuner_->Select(next) ? S_OK : E_FAIL;
+  }
+  // Keeps a copy of the tuning (with its texts) for GetInitParam and gives
+  // it to the tuner.
+  void KeepTuning(const ANALOG_TV_PARAM* param) {
+    if (!param) return;
+    analog_ = *param;
+    paramText_ = param->ParamText ? param->ParamText : u"";
+    nameFormat_ = param->ChannelNameFormat ? param->ChannelNameFormat : u"";
+    analog_.ParamText = paramText_.c_str();
+    analog_.ChannelNameFormat = nameFormat_.c_str();
+    hasAnalog_ = true;
+    if (tuner_) tuner_->SetTuning(analog_, nameFormat_);
+  }
+  bool Fails(const char* call) const {
+    return source_ && source_->Device().test && TestCallFails(source_->Device().name, call);
+  }
+
+  std::unique_ptr<TCaptureSource> source_;
+  std::unique_ptr<TRecorder> recorder_;  // while recording; declared after the source it is fed by
+  std::u16string name_;
+  HWND window_ = nullptr;
+  Integer type_ = 0;
+  HWND fullScreen_ = nullptr;
+  std::unique_ptr<TTuner> tuner_;  // TV devices only
+  ANALOG_TV_PARAM analog_{};
+  std::u16string paramText_, nameFormat_;
+  bool hasAnalog_ = false;
+};
+
+}  // namespace
+
+HRESULT CreateCapture(const GUID& iid, void** obj) { return CreateComObject<TCapture>(iid, obj); }
+
+}  // namespace deviceimport
