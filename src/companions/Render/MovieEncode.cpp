@@ -279,7 +279,11 @@ private:
                 1 << 16);
     }
     if (format_.Dvd) {
-      vc_->max_b_frames = 2;
+      // No B-frames: at the DVD rates the pictures come out as good without
+      // them (measured on drawn slideshows: the same PSNR and SSIM, well
+      // under the rate cap), and they would cost the encoder about half as
+      // much time again, which the drawing then waits on.
+      vc_->max_b_frames = 0;
       vc_->rc_max_rate = format_.MaxVideoBitrate;
       vc_->rc_min_rate = 0;
       vc_->rc_buffer_size = kDvdVbvBits;

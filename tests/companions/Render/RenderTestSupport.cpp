@@ -310,6 +310,7 @@ TProbe ProbeMovie(const UnicodeString& path) {
     const bool mpegVideo = codecId == AV_CODEC_ID_MPEG2VIDEO || codecId == AV_CODEC_ID_MPEG1VIDEO;
     auto take = [&] {
       while (avcodec_receive_frame(dc, frame) == 0) {
+        if (frame->pict_type == AV_PICTURE_TYPE_B) ++p.BFrames;
         if (frame->best_effort_timestamp != AV_NOPTS_VALUE) {
           const AVRational tb = fc->streams[video]->time_base;
           const double start = double(frame->best_effort_timestamp) * tb.num / tb.den;

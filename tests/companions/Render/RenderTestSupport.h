@@ -137,6 +137,7 @@ struct TProbe {
   int SarNum = 0, SarDen = 0;
   int VideoFrames = 0;                // video packets
   int MaxGop = 0;                     // most video packets from one key frame to the next
+  int BFrames = 0;                    // decoded pictures predicted from both sides (B)
   double VideoDuration = 0;           // first video time to the end of the last frame, seconds
   int SampleRate = 0, Channels = 0;
   Cardinal FirstFrameCentre = 0;      // 0xRRGGBB of the first frame's centre pixel
