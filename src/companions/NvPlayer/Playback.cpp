@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/LogUtils.h"
+#include "platform/rtl/Threads.h"
 #include "platform/user/Messages.h"
 
 namespace nvplayer {
@@ -230,7 +231,7 @@ void TPlayback::StartRun(TMediaTime from) {
   options.RateDen = 1;
   // A few drawing threads keep well ahead of 30 frames a second; more
   // would only compete with the first frame after a seek.
-  options.Threads = std::clamp<Integer>(Integer(std::thread::hardware_concurrency() / 4), 2, 4);
+  options.Threads = std::clamp<Integer>(Integer(UsableProcessorCount() / 4), 2, 4);
   producer_ = std::make_unique<render::TFrameProducer>(*renderer_, options, nullptr, hooks_.Wake);
 }
 

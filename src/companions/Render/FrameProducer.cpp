@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "companions/Render/SlideshowRender.h"
+#include "platform/rtl/Threads.h"
 
 namespace render {
 
@@ -77,7 +78,7 @@ struct TFrameProducer::TState {
 TFrameProducer::TFrameProducer(const TSlideshowRenderer& renderer, const TOptions& options, TFinishStep finish,
                                TReadyHook onReady)
     : state_(std::make_unique<TState>(renderer, options, std::move(finish), std::move(onReady))) {
-  Integer threads = options.Threads > 0 ? options.Threads : Integer(std::max(1u, std::thread::hardware_concurrency()));
+  Integer threads = options.Threads > 0 ? options.Threads : Integer(UsableProcessorCount());
   state_->Window = Int64(threads) * 2;
   for (Integer i = 0; i < threads; ++i) state_->Workers.emplace_back([s = state_.get()] { s->Work(); });
 }

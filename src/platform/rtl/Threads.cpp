@@ -1,8 +1,10 @@
 #include "platform/rtl/Threads.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -401,4 +403,14 @@ Pointer InterlockedExchangePointer(Pointer& target, Pointer value) {
 Pointer InterlockedCompareExchangePointer(Pointer& target, Pointer exchange, Pointer comparand) {
   std::atomic_ref<Pointer>(target).compare_exchange_strong(comparand, exchange);
   return comparand;
+}
+
+unsigned UsableProcessorCount() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return unsigned(count);
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
 }

@@ -26,6 +26,11 @@ TThreadID GetCurrentThreadId();
 extern const TThreadID MainThreadID;
 bool IsMainThread();
 
+// The processors this process may run on (its affinity, which a CPU set or
+// taskset narrows), at least 1; the machine's count only where the affinity
+// cannot be read. Sizes worker pools.
+unsigned UsableProcessorCount();
+
 // ---- Calls into the main thread -----------------------------------------------
 using TThreadMethod = std::function<void()>;
 class TThread;

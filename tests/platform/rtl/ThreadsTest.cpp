@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <atomic>
 #include <stdexcept>
 #include <thread>
@@ -314,3 +315,24 @@ TEST(Interlocked, ConcurrentIncrementsAreNotLost) {
 }
 
 }  // namespace
+
+// Worker pools follow the processors the program may use (taskset, CPU sets),
+// not the machine's count.
+TEST(Threads, UsableProcessorsFollowTheAffinity) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+  EXPECT_EQ(UsableProcessorCount(), unsigned(CPU_COUNT(&allowed)));
+
+  int first = 0;
+  while (!CPU_ISSET(first, &allowed)) ++first;
+  unsigned seen = 0;
+  std::thread pinned([&] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    if (sched_setaffinity(0, sizeof(one), &one) == 0) seen = UsableProcessorCount();
+  });
+  pinned.join();
+  EXPECT_EQ(seen, 1u);
+}
