@@ -7,8 +7,9 @@
 //
 // Threads: the dialog is used on the main thread only. The capture object
 // reports a scan from its own thread through IScanNotify; the dialog only
-// posts those reports to itself (WM_SCANCHANNEL) and handles them on the
-// main thread.
+// posts those reports (WM_SCANCHANNEL) to a message window of its own and
+// handles them there, on the main thread. The form's own window would not
+// do: taking the close box away while scanning makes the form a new window.
 //
 // Lifetimes: the dialog holds references to the device, its IDeviceATV, the
 // capture object and its IChannelList until it is freed; a scan still
@@ -66,9 +67,6 @@ public:
   void btnScanClick(TObject* sender);
   void btnOKClick(TObject* sender);
 
-protected:
-  void WndProc(TMessage& message) override;
-
 private:
   void OnScanChannelMsg(Integer code, Integer value);
   Integer SelectedValue(TKXComboBox* box) const;
@@ -79,6 +77,7 @@ private:
   TComPtr<IDeviceCapture> capture_;
   TComPtr<IChannelList> channels_;
   TComPtr<TScanNotifyRelay> relay_;
+  HWND notifyWindow_ = nullptr;
   ATV_COUNTRY_STANDARD country_{};
   Integer countryIndex_ = -1;
   Integer source_ = 0;
