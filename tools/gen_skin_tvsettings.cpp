@@ -1,7 +1,7 @@
 // TVSettings.png: the scan button's glyphs of the TV settings dialog.
 // Layout (pixels): one row per glyph, 24x24, states normal, hot, down,
 // disabled at x 0, 24, 48, 72:
-//   y  0: "btnScan"      a TV aerial sending waves (start a scan)
+//   y  0: "btnScan"      an aerial with waves on either side (start a scan)
 //   y 24: "btnStopScan"  a square (stop the running scan)
 #include <cmath>
 
@@ -14,29 +14,26 @@ using namespace genskin;
 constexpr int kGlyph = 24;
 
 void Aerial(cairo_t* cr, double x, double y, const State& s, bool off) {
+  const double cx = x + 12, cy = y + 8;
   Set(cr, s.ink);
+  // The mast on its foot and the aerial's tip.
   cairo_set_line_width(cr, 2);
-  // The mast on its foot and the two rods.
-  cairo_move_to(cr, x + 12, y + 12);
-  cairo_line_to(cr, x + 12, y + 21);
-  cairo_move_to(cr, x + 8, y + 21);
-  cairo_line_to(cr, x + 16, y + 21);
-  cairo_move_to(cr, x + 12, y + 12);
-  cairo_line_to(cr, x + 6, y + 4);
-  cairo_move_to(cr, x + 12, y + 12);
-  cairo_line_to(cr, x + 18, y + 4);
+  cairo_move_to(cr, cx, cy + 3);
+  cairo_line_to(cr, cx, y + 21);
+  cairo_move_to(cr, cx - 4, y + 21);
+  cairo_line_to(cr, cx + 4, y + 21);
   cairo_stroke(cr);
-  // The waves.
+  cairo_arc(cr, cx, cy, 2.5, 0, 2 * M_PI);
+  cairo_fill(cr);
+  // The waves on either side of the tip.
   Set(cr, off ? s.ink : kAccent);
-  cairo_set_line_width(cr, 1.5);
-  for (double r : {4.0, 7.5}) {
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + 12, y + 10, r, -M_PI / 4 - M_PI / 2 + M_PI, -M_PI / 4 + M_PI);
-    cairo_stroke(cr);
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + 12, y + 10, r, -M_PI / 4, M_PI / 4);
-    cairo_stroke(cr);
-  }
+  cairo_set_line_width(cr, 1.6);
+  for (double r : {5.5, 9.0})
+    for (double mid : {0.0, M_PI}) {
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, cx, cy, r, mid - M_PI / 4, mid + M_PI / 4);
+      cairo_stroke(cr);
+    }
 }
 
 void StopSquare(cairo_t* cr, double x, double y, const State& s, bool off) {

@@ -87,6 +87,22 @@ protected:
     scanner.join();
     Pump();
   }
+  // A control's box in its form's window coordinates.
+  static TRect Box(TCustomForm* form, TControl* c) {
+    RECT wr;
+    GetWindowRect(form->Handle(), &wr);
+    const TPoint p = c->ClientToScreen(TPoint(0, 0));
+    return TRect(p.X - wr.left, p.Y - wr.top, p.X - wr.left + c->Width(), p.Y - wr.top + c->Height());
+  }
+  static void Shot(TCustomForm* form, const char* name) {
+    if (const char* dir = std::getenv("LUMIVO_CAPTURE_SHOTS"))
+      SaveWindowToPng(form->Handle(), UTF8ToString(std::string(dir) + "/" + name + ".png"));
+  }
+  static bool Reddish(DWORD rgb) {
+    const int r = (rgb >> 16) & 255, g = (rgb >> 8) & 255, b = rgb & 255;
+    return r > 0xB0 && g < 0x70 && b < 0x70;
+  }
+
   TCallLog log;
   TComPtr<TFakeVideoDevice> device;
   TComPtr<TFakeCapture> capture;
@@ -267,6 +283,10 @@ TEST_F(AnalogTVFormTest, ScanReportsAndItsEnd) {
     EXPECT_EQ(form->lvChannelList->Items()->Count(), 0);
     EXPECT_EQ(N(form->btnScan->GlyphSkinName()), "btnStopScan");
     EXPECT_TRUE(SettingsDisabled(form));
+    Pump();
+    form->Repaint();
+    Shot(form, "FormATVScanning");
+    EXPECT_FALSE(vcltest::PixelBox(form->Handle(), Box(form, form->btnScan), Reddish).IsEmpty()) << "the stop glyph";
 
     Report({{scanStarted, 0}, {scanRange, 1 | (100 << 16)}, {scanTrying, 55250}, {scanFound, 0},
             {scanTrying, 62250}, {scanTrying, 69250}, {scanFound, 0}});
@@ -290,6 +310,8 @@ TEST_F(AnalogTVFormTest, ScanReportsAndItsEnd) {
     EXPECT_EQ(form->pbScanProgress->Position(), form->pbScanProgress->Min());
     EXPECT_EQ(N(form->btnScan->GlyphSkinName()), "btnScan");
     EXPECT_TRUE(SettingsEnabled(form));
+    form->Repaint();
+    EXPECT_TRUE(vcltest::PixelBox(form->Handle(), Box(form, form->btnScan), Reddish).IsEmpty()) << "the aerial again";
     form->Hide();
     Free(form);
   }
@@ -370,15 +392,9 @@ TEST_F(AnalogTVFormTest, LooksFinishedInTheDefaultSkin) {
   form->Show();
   Pump();
   form->Repaint();
-  if (const char* dir = std::getenv("LUMIVO_CAPTURE_SHOTS"))
-    SaveWindowToPng(form->Handle(), UTF8ToString(std::string(dir) + "/FormATV.png"));
+  Shot(form, "FormATV");
   HWND h = form->Handle();
-  RECT wr;
-  GetWindowRect(h, &wr);
-  auto box = [&](TControl* c) {
-    const TPoint p = c->ClientToScreen(TPoint(0, 0));
-    return TRect(p.X - wr.left, p.Y - wr.top, p.X - wr.left + c->Width(), p.Y - wr.top + c->Height());
-  };
+  auto box = [&](TControl* c) { return Box(form, c); };
   EXPECT_FALSE(vcltest::PixelBox(h, box(form->btnScan), [](DWORD rgb) { return vcltest::IsDark(rgb, 0x60); })
                    .IsEmpty())
       << "the aerial";
