@@ -134,6 +134,12 @@ constexpr std::uint32_t WM_UPDATEDISCSPACE = 0x8000 + 320;
 // stops answering. Both parameters 0.
 constexpr std::uint32_t WM_DEVICELOST = 1833;
 
+// ---- TV settings dialog ----------------------------------------------------------------------
+// Posted by the TV settings dialog's scan notify object to the dialog, from
+// the capture component's scanning thread: WParam = the scan code, LParam =
+// its value.
+constexpr std::uint32_t WM_SCANCHANNEL = 0x8000 + 330;
+
 // ---- Every number above, once ------------------------------------------------------------------
 inline constexpr std::uint32_t kPrivateMessages[] = {
     WM_LANGUAGECHANGED,  WM_TRANSLATEQUERY, CM_SKINCHANGED,  WM_SKINANIMATE_TICK,
@@ -154,6 +160,8 @@ inline constexpr std::uint32_t kPrivateMessages[] = {
     WM_UPDATEDISCSPACE,
     // capture devices
     WM_DEVICELOST,
+    // TV settings dialog
+    WM_SCANCHANNEL,
 };
 
 namespace appmessages_detail {
