@@ -87,14 +87,7 @@ TFrameContextEditorForm::~TFrameContextEditorForm() {
     Player->OnProgress = nullptr;
     Player->OnPlayComplete = nullptr;
   }
-  if (vbt) {
-    vbt->OnCutRangeChanging = nullptr;
-    vbt->OnCutButtonDown = nullptr;
-    vbt->OnCutButtonUp = nullptr;
-    vbt->OnChanging = nullptr;
-    vbt->OnTrackButtonDown = nullptr;
-    vbt->OnTrackButtonUp = nullptr;
-  }
+  if (vbt) vbt->ClearEvents();
   if (cbxSlideshow) cbxSlideshow->OnChange = nullptr;
   if (rbUseVideo) rbUseVideo->OnClick = nullptr;
   if (rbUseImage) rbUseImage->OnClick = nullptr;

@@ -100,14 +100,7 @@ TBackGroundSettingForm::~TBackGroundSettingForm() {
     Player->OnProgress = nullptr;
     Player->OnPlayComplete = nullptr;
   }
-  if (vbt) {
-    vbt->OnCutRangeChanging = nullptr;
-    vbt->OnCutButtonDown = nullptr;
-    vbt->OnCutButtonUp = nullptr;
-    vbt->OnChanging = nullptr;
-    vbt->OnTrackButtonDown = nullptr;
-    vbt->OnTrackButtonUp = nullptr;
-  }
+  if (vbt) vbt->ClearEvents();
   if (cbxSlideshows) cbxSlideshows->OnChange = nullptr;
   if (cbxBackgroundColor) cbxBackgroundColor->OnChange = nullptr;
   if (beBackGroundImage) beBackGroundImage->OnButtonClick = nullptr;

@@ -121,13 +121,7 @@ TAudioClipEditorFrame::~TAudioClipEditorFrame() {
     Player->OnPlayComplete = nullptr;
   }
   for (TKXVideoTrackBar* bar : {vtbAudio, tbVolume})
-    if (bar) {
-      bar->OnCutRangeChanging = nullptr;
-      bar->OnCutButtonUp = nullptr;
-      bar->OnChanging = nullptr;
-      bar->OnTrackButtonDown = nullptr;
-      bar->OnTrackButtonUp = nullptr;
-    }
+    if (bar) bar->ClearEvents();
   if (beMusic) beMusic->OnButtonClick = nullptr;
 }
 

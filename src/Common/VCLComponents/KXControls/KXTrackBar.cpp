@@ -370,3 +370,15 @@ void TKXVideoTrackBar::CMMouseLeave(TMessage& m) {
   SetFlag(cutStartHot_, false);
   SetFlag(cutEndHot_, false);
 }
+
+void TKXVideoTrackBar::ClearEvents() {
+  OnChange = nullptr;
+  OnChanging = nullptr;
+  OnCutRangeChange = nullptr;
+  OnCutRangeChanging = nullptr;
+  OnTrackButtonUp = nullptr;
+  OnTrackButtonDown = nullptr;
+  OnCutButtonDown = nullptr;
+  OnCutButtonUp = nullptr;
+  OnDrawTick = nullptr;
+}

@@ -95,6 +95,9 @@ public:
   TNotifyEvent OnCutButtonDown;
   TNotifyEvent OnCutButtonUp;
   TDrawTickEvent OnDrawTick;
+  // Drops every handler above: an owner going away before the bar calls
+  // this so nothing of the bar calls back into it.
+  void ClearEvents();
 
 protected:
   void Paint() override;
