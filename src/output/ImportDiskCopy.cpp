@@ -5,6 +5,7 @@
 #include "core/WideFileUtils.h"
 #include "output/ImportDiskForm.h"
 #include "output/OutputProfiles.h"
+#include "platform/rtl/FileDescriptor.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <cerrno>
@@ -19,27 +20,6 @@
 namespace {
 
 constexpr size_t kBlock = 1 << 20;
-
-// Closes a descriptor when it goes.
-class TFd {
-public:
-  explicit TFd(int fd) : fd_(fd) {}
-  ~TFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  TFd(const TFd&) = delete;
-  TFd& operator=(const TFd&) = delete;
-  int Get() const { return fd_; }
-  // Closes now; false when the close reported a write error.
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || ::close(fd) == 0;
-  }
-
-private:
-  int fd_;
-};
 
 // Removes the temporary file unless it was kept.
 class TTempFile {
@@ -91,10 +71,10 @@ TDiskCopyResult CopyFileIntoFolder(const UnicodeString& source, const UnicodeStr
                                    const TDiskCopyProgress& progress, UnicodeString& made) {
   made.clear();
   const UnicodeString target = WideIncludeTrailingBackslash(folder) + WideExtractFileName(source);
-  TFd in(::open(UTF8Encode(source).c_str(), O_RDONLY | O_CLOEXEC));
+  TFileDescriptor in(::open(UTF8Encode(source).c_str(), O_RDONLY | O_CLOEXEC));
   if (in.Get() < 0) return TDiskCopyResult::Failed;
   TTempFile temp(TempNameFor(target));
-  TFd out(::open(UTF8Encode(temp.Path()).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  TFileDescriptor out(::open(UTF8Encode(temp.Path()).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (out.Get() < 0) {
     temp.Keep();  // not ours
     return TDiskCopyResult::Failed;

@@ -161,6 +161,11 @@ TFormImportDisk* TFormImportDisk::Create(TComponent* owner, Integer mode) {
 }
 
 void TFormImportDisk::SkinFormCreate(TObject*) {
+  // The flat frames of the skin's lists.
+  tvCatalog->SetCtl3D(false);
+  tvCatalog->SetBorderColor(kFrameColor);
+  pvFileList->SetCtl3D(false);
+  pvFileList->SetBorderColor(kFrameColor);
   TranslateForm(this);
   cbxDevice->OnChange = [this](TObject* sender) { cbxDeviceChange(sender); };
   tvCatalog->OnChange = [this](TObject* sender, TTreeNode* node) { tvCatalogChange(sender, node); };
@@ -169,11 +174,6 @@ void TFormImportDisk::SkinFormCreate(TObject*) {
   edOutputFolder->OnButtonClick = [this](TObject* sender) { edOutputFolderButtonClick(sender); };
   imgList = TreeImages();
   tvCatalog->SetImages(imgList);
-  // The flat frames of the skin's lists.
-  tvCatalog->SetCtl3D(false);
-  tvCatalog->SetBorderColor(kFrameColor);
-  pvFileList->SetCtl3D(false);
-  pvFileList->SetBorderColor(kFrameColor);
   pvFileList->SetReadOnly(true);
   pvFileList->SetHideSelection(false);
   pvFileList->SetMultiSelect(true);

@@ -10,6 +10,8 @@
 // complete, to a numbered variant when the name is taken; each chosen item
 // hands back the file its copy made, else (not copied, copy failed) its path
 // on the drive. A title that was not remuxed is not handed back at all.
+// Cancel in the copy's progress window keeps the dialog open; files already
+// copied stay and are not copied again by the next Import.
 //
 // Threads: main thread only. The device component reports a removed drive on
 // its own thread; the dialog only posts that report to its own window and
