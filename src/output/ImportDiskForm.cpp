@@ -161,10 +161,8 @@ TFormImportDisk* TFormImportDisk::Create(TComponent* owner, Integer mode) {
 }
 
 void TFormImportDisk::SkinFormCreate(TObject*) {
-  // The flat frames of the skin's lists.
-  tvCatalog->SetCtl3D(false);
+  // The flat frames of the skin's lists (flat in the design).
   tvCatalog->SetBorderColor(kFrameColor);
-  pvFileList->SetCtl3D(false);
   pvFileList->SetBorderColor(kFrameColor);
   TranslateForm(this);
   cbxDevice->OnChange = [this](TObject* sender) { cbxDeviceChange(sender); };
