@@ -552,8 +552,10 @@ void TFormImportDisk::GetSelectedFiles(std::vector<UnicodeString>& files) const 
 // ---- The entry -----------------------------------------------------------------------------------
 
 void ShowImportDisk(HWND owner, int mode, std::vector<UnicodeString>& files) {
+  // Centred on the form of the window asking (a page is a frame in its form).
   TWinControl* ownerControl = owner ? FindControl(owner) : nullptr;
-  std::unique_ptr<TFormImportDisk> form(TFormImportDisk::Create(dynamic_cast<TCustomForm*>(ownerControl), mode));
+  std::unique_ptr<TFormImportDisk> form(
+      TFormImportDisk::Create(ownerControl ? GetParentForm(ownerControl) : nullptr, mode));
   if (form->DriveCount == 0) {
     form.reset();
     ShowSkinMsgBox(GetLangString(u"INF_NoDevice"), static_cast<int>(TMsgBoxKind::Information));

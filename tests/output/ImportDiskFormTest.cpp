@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 
+#include "Common/VCLComponents/KXControls/KXPanel.h"
 #include "app/ProgressMsgForm.h"
 #include "companions/DeviceImport/DiscTestSupport.h"
 #include "companions/ProjectModel/ModelTestSupport.h"
@@ -542,12 +543,20 @@ TEST_F(ImportDiskFormTest, ShowImportDiskRunsTheDialog) {
   ShowImportDisk(nullptr, 1, files);
   EXPECT_EQ(files, std::vector<UnicodeString>{u"kept"});
 
-  modalAct = [this](TFormImportDisk* form) {
+  // Asked from a page (a control inside a form): the dialog belongs to that form.
+  TForm* host = MakeForm(0, 0, 300, 200);
+  auto* page = new TKXPanel(host);
+  page->SetParent(host);
+  host->Show();
+  TComponent* owner = nullptr;
+  modalAct = [this, &owner](TFormImportDisk* form) {
+    owner = form->Owner();
     SelectNode(form, "Photo");
     SelectAll(form);
     form->btnImport->Click();
   };
-  ShowImportDisk(nullptr, 1, files);
+  ShowImportDisk(page->Handle(), 1, files);
+  EXPECT_EQ(owner, host);
   EXPECT_EQ(files, std::vector<UnicodeString>{UTF8ToString(out + "IMG_0001.JPG")});
   for (int i = 0; i < Screen->CustomFormCount(); ++i)
     EXPECT_EQ(dynamic_cast<TFormImportDisk*>(Screen->CustomForms(i)), nullptr) << "the dialog is freed";
