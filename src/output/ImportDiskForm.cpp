@@ -256,7 +256,8 @@ void TFormImportDisk::SelectDrive() {
     }
     root->SetExpanded(true);
     selected->SetSelected(true);
-    // The tree reports the selection only while it has its window.
+    // Loaded now: the tree reports a selection only while it has its
+    // window, and its report of this node then finds it loaded.
     tvCatalogChange(tvCatalog, selected);
   } else {
     drive_.Reset();
