@@ -12,6 +12,7 @@
 #include "Common/VCLComponents/KXControls/KXSkinButton.h"
 #include "Organize/OrganizeCommandsSupport.h"
 #include "Organize/OrganizeMediaOps.h"
+#include "Slideshow/Resource/ImportMgr.h"
 #include "app/ClipEditorLink.h"
 #include "app/ProgressMsgForm.h"
 #include "core/MultiLang.h"
@@ -274,6 +275,25 @@ TEST_F(OrganizeMediaTest, EditingWaitsForTheEditorAndDevicesForTheirWindows) {
   page->btnEditMediaClick(nullptr);
   SetShowClipEditorProc(nullptr);
   EXPECT_EQ(opened, (std::vector<Integer>{1}));
+}
+
+// Once the device import windows register, the device items show and "Add
+// From Camera/Device" adds what the disc import window hands back.
+TEST_F(OrganizeMediaTest, DeviceItemsShowOnceTheDeviceWindowsRegister) {
+  const std::vector<UnicodeString> fromDisc = MediaFiles({"disc1.png", "disc2.mp4"});
+  SetDeviceImport({[](HWND, bool& found, TFileList&) { return found = true; },
+                   [&fromDisc](HWND, int, TFileList& files) { files = fromDisc; }});
+  struct TUnregister {
+    ~TUnregister() { SetDeviceImport({}); }
+  } unregister;
+  Start(1, {"a.png"});
+  page->UpdateAddMenus();
+  for (TMenuItem* item : {page->miFromDevice, page->miAddFromDVCamcorder, page->miInsertCameraDevice, page->miInsertDvDc})
+    EXPECT_TRUE(item->Visible()) << N(item->Name());
+  page->miFromDeviceClick(nullptr);
+  Pump();
+  EXPECT_EQ(StripCaptions(), (TNames{"a.png", "disc1.png", "disc2.mp4"}));
+  ExpectStripIsDocument();
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TProjectModeProc& ProjectModeProc() {
 
 int CurrentProjectMode() {
   const TProjectModeProc& proc = ProjectModeProc();
-  return proc ? proc() : 0;
+  return proc ? proc() : UserMode;
 }
 
 // What tells one dialog from another.

@@ -80,7 +80,7 @@ TDeviceImport SetDeviceImport(TDeviceImport procs);
 // their device commands hidden until then.
 bool HasDeviceImport();
 
-// The current project mode (0 standard, 1 advanced) as the program keeps
-// it; the default answers 0, the mode the program starts in.
+// The current project mode (0 standard, 1 advanced); the default answers
+// UserMode, the mode of the project the program has open.
 using TProjectModeProc = std::function<int()>;
 TProjectModeProc SetImportProjectModeProc(TProjectModeProc proc);

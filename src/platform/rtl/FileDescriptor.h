@@ -13,6 +13,13 @@ public:
   TFileDescriptor& operator=(const TFileDescriptor&) = delete;
   explicit operator bool() const { return fd_ >= 0; }
   int Get() const { return fd_; }
+  // Closes it now; false when the close reported an error (such as a write
+  // that failed late).
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd < 0 || ::close(fd) == 0;
+  }
 
 private:
   int fd_;

@@ -129,6 +129,30 @@ TEST_F(ImportMgrTest, EachKindOpensItsDialogInEachProjectMode) {
   }
 }
 
+// Without a mode of its own registered, the program's project mode decides:
+// an advanced project's media dialog takes videos, and the disc import is
+// run for that mode.
+TEST_F(ImportMgrTest, TheProgramsProjectModeCountsByDefault) {
+  SetImportProjectModeProc(nullptr);
+  const Integer before = UserMode;
+  std::vector<int> modes;
+  SetDeviceImport({[](HWND, bool& found, TFileList&) { return found = true; },
+                   [&modes](HWND, int mode, TFileList&) { modes.push_back(mode); }});
+  for (int mode : {1, 0}) {
+    SCOPED_TRACE(mode);
+    UserMode = mode;
+    TFileDialogScript script;
+    script.Cancel();
+    TFileList files;
+    ImportMediaFiles(nullptr, 6, nullptr, files);
+    ASSERT_EQ(script.Requests().size(), 1u);
+    EXPECT_EQ(script.Last().Title, mode == 1 ? u"Add Videos or Photos" : u"Add Photos");
+    ImportFromDisc(nullptr, files);
+  }
+  UserMode = before;
+  EXPECT_EQ(modes, (std::vector<int>{1, 0}));
+}
+
 TEST_F(ImportMgrTest, FilterComesFromLanguageElseSettingsElseBuiltInWrittenBack) {
   // With the language: its text, and nothing is written.
   EXPECT_EQ(GetImportFilter(TImportKind::VideoOrPhoto), GetLangString(u"VF_VideosOrPhotoFilter"));
