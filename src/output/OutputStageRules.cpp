@@ -201,7 +201,7 @@ UnicodeString CheckStartPaths(IOutputStartHost& host, const TStartState& s, cons
     return u"";
   }
   if (s.Products.Image) {
-    const UnicodeString folder = WideExtractFilePath(s.ImageFile);
+    const UnicodeString folder = EditFolder(WideExtractFilePath(s.ImageFile));
     if (!IsAnsiSafeText(folder)) return Refuse(host, u"INF_NotSupportUnicodeFile");
     if (!files.FolderExists(folder)) return Refuse(host, u"INF_NotPath", {folder});
   }
@@ -228,7 +228,7 @@ UnicodeString CheckFreeSpace(IOutputStartHost& host, const TStartState& s, const
     return u"";
   }
 
-  const Int64 systemFree = files.FreeBytes(s.SystemTempFolder);
+  const Int64 systemFree = files.FreeBytes(EditFolder(s.SystemTempFolder));
   LogInfo(s.SystemTempFolder + u"  Free Space is " + IntToStr(systemFree));
   const Int64 menusNeed = s.MenuSize + kMenuReserve;
   const UnicodeString need = FormatFileSize(menusNeed);
@@ -237,7 +237,7 @@ UnicodeString CheckFreeSpace(IOutputStartHost& host, const TStartState& s, const
 
   // 2.4 × the estimate, compared as free × 10 against estimate × 24 so the
   // exact bound passes.
-  const Int64 workingFree = files.FreeBytes(s.WorkingFolder);
+  const Int64 workingFree = files.FreeBytes(EditFolder(s.WorkingFolder));
   LogInfo(u"(Temp Path) " + s.WorkingFolder + u"  Free Space is: " + IntToStr(workingFree));
   LogInfo(u"Total Video Size is: " + IntToStr(estimated));
   if (static_cast<__int128>(workingFree) * 10 < static_cast<__int128>(estimated) * 24) {
