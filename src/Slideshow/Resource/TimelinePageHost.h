@@ -156,6 +156,7 @@ public:
   void PreviewTransitionAt(Integer Index);
 
   // ---- Snapshots
+  // 720 x 405 in 16:9, 720 x 540 in 4:3, in the temp folder.
   UnicodeString MakeCursorSnapshot() override;
   void MakeCursorSnapshotEx(UnicodeString& PathA, UnicodeString& PathB, bool& MadeA, bool& MadeB) override;
 
@@ -220,9 +221,14 @@ private:
   bool PlayerOnSlideshow() const;
   void RefreshRows();
   void ApplyTransitionTo(const std::vector<Integer>& Indexes);
+  // A new picture name in the temp folder.
+  static UnicodeString NewSnapshotPath();
   // The snapshot of the slideshow at time into a new temporary picture;
   // whether the picture was made.
   bool RenderSnapshot(TMediaTime Time, UnicodeString& Path);
+  // The program's picture of an empty stage copied to Path (logged when it
+  // cannot be).
+  static void CopyEmptySnapshot(const UnicodeString& Path);
   void DropEffect(INVControlItem* Target);
   void DropClipArt(INVControlItem* Target);
   void DropPresetAudio(INVControlItem* Target);

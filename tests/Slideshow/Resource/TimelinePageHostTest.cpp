@@ -253,7 +253,10 @@ TEST_F(PageHostTest, SnapshotsAtThePlayHeadInEitherAspect) {
   bool madeA = true, madeB = true;
   host->MakeCursorSnapshotEx(a, b, madeA, madeB);
   EXPECT_TRUE(a.empty() && b.empty() && !madeA && !madeB) << "nothing at the play-head";
-  EXPECT_EQ(N(host->MakeCursorSnapshot()), N(ComMgrProgramFolder() + u"Resource/Subtitle.jpg"));
+  // A copy of the program's picture, the caller's own to delete.
+  const UnicodeString empty = host->MakeCursorSnapshot();
+  EXPECT_NE(N(empty), N(ComMgrProgramFolder() + u"Resource/Subtitle.jpg"));
+  EXPECT_TRUE(WideDeleteFile(empty));
   Clips(2);
   Mgr()->SetCursorTime(5 * kSec);
   for (bool wide : {true, false}) {
