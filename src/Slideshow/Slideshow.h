@@ -287,6 +287,34 @@ public:
   // ==== end of timeline gestures ===========================================================
 
   // ==== Drops and styles (SlideshowDrops.cpp, SlideshowStyles.cpp) ==========================
+  // The rules are the page host's; these are the page's names for them.
+  // ---- Drops onto the timeline: the control's drag-over and drop (the
+  // host hears them from the control; these are the same handlers).
+  void FTimelineCtrlDragOver(TObject* sender, TObject* source, int x, int y, TDragState state, bool& accept);
+  void FTimelineCtrlDragDrop(TObject* sender, TObject* source, int x, int y);
+  // The dragged motion on a photo's element, which then plays.
+  void ApplyDraggedMotion(INVControlItem* target);
+  // Plays the stretch at the end of main element `index` that its transition
+  // covers; nothing without a transition.
+  void PreviewTransitionAt(Integer index);
+  // Set by every drop onto the timeline; the resource view whose drag ends
+  // next clears it.
+  bool Dropped() const;
+  void SetDropped(bool dropped);
+  // ---- Styles of a standard project
+  void ApplyStyleAtSegment(Integer index, const UnicodeString& stylePath);
+  void ApplyStyleToSelection(const UnicodeString& stylePath);
+  Integer GetSelectedSegmentPhotoCount();
+  void CollectPhotosFromSelection(Integer count, TStringList& list);
+  // ---- Snapshots at the play-head (the caller deletes the files)
+  UnicodeString MakeCursorSnapshot();
+  void MakeCursorSnapshotEx(UnicodeString& pathA, UnicodeString& pathB, bool& madeA, bool& madeB);
+  // ---- Previews and titles
+  void PreviewResourceObject(ITimelineObj* element, bool reload);
+  void OnIntroCreditChanged(class IIntroCredit* intro, class IIntroCredit* credit);
+  // ---- A transition for every (every selected) main element
+  void ApplyTransitionToAll();
+  void ApplyTransitionToSelected();
   // ==== end of drops and styles ============================================================
 
 protected:

@@ -34,6 +34,7 @@
 #include "project/TimelineServiceTestSupport.h"
 
 #include "ResViewTestSupport.h"
+#include "TimelineDragSupport.h"
 
 namespace pagehosttest {
 
@@ -150,65 +151,11 @@ protected:
 
   // The screen point of the first place on the timeline whose hot item is
   // of the kind (and, for index >= 0, at that index of its list).
-  TPoint OnTimeline(TTimelineItemKind kind, Integer index = -1) {
-    for (int y = 2; y < ctrl->Height(); y += 6)
-      for (int x = 4; x < ctrl->Width(); x += 12) {
-        const TPoint p = ctrl->ClientToScreen(TPoint(x, y));
-        vcltest::MouseMove(p.X, p.Y);
-        Pump();
-        const TComPtr<INVControlItem> hot = Mgr()->GetHotItem();
-        Integer k = 0;
-        if (hot && SUCCEEDED(hot->GetKind(&k)) && k == kind &&
-            (index < 0 || TNVTimeLineMgr::GetItemIndex(hot.Get()) == index))
-          return p;
-      }
-    ADD_FAILURE() << "no item of kind " << kind << " on the timeline";
-    return TPoint(0, 0);
-  }
-  // A point well inside a list item, on screen.
-  TPoint OnItem(TKXPhotoView* view, int index) {
-    Pump();
-    TListItem* item = view->Items()->GetItem(index);
-    for (int y = 2; y < view->ClientHeight(); y += 4)
-      for (int x = 2; x < view->ClientWidth(); x += 4)
-        if (view->GetItemAt(x, y) == item && view->GetItemAt(x + 12, y + 12) == item)
-          return view->ClientToScreen(TPoint(x + 12, y + 12));
-    ADD_FAILURE() << "item " << index << " is not in sight";
-    return TPoint(0, 0);
-  }
-  // Presses at `from`, moves past the drag threshold, over `to` and lets go
-  // there. A second apart from the last press: never a double click.
-  void DragTo(TPoint from, TPoint to) {
-    clock.Advance(1000);
-    vcltest::MouseMove(from.X, from.Y);
-    vcltest::LeftDown();
-    Pump();
-    vcltest::MouseMove(from.X + 10, from.Y + 10);
-    Pump();
-    vcltest::MouseMove(to.X - 1, to.Y);
-    Pump();
-    vcltest::MouseMove(to.X, to.Y);
-    Pump();
-    vcltest::LeftUp();
-    Pump();
-  }
+  TPoint OnTimeline(TTimelineItemKind kind, Integer index = -1) { return dragtest::OnTimeline(ctrl, kind, index); }
+  TPoint OnItem(TKXPhotoView* view, int index) { return dragtest::OnItem(view, index); }
+  void DragTo(TPoint from, TPoint to) { dragtest::DragTo(clock, from, to); }
   // A transition view listing "t0", "t1", ... (pictures of the fade).
-  void ListTransitions(int count) {
-    TTranslationResViewFrame* view = Transitions();
-    view->Filled = true;
-    view->pvResource->Items()->ClearPhotos();
-    IResourceList& list = TPhotoViewResourceList::For(*view->pvResource);
-    if (!list.HasGroup(1)) list.AddGroup(1, u"Fade");
-    for (int i = 0; i < count; ++i) {
-      TResourceListItem item;
-      item.GroupId = 1;
-      item.Caption = u"Transition " + IntToStr(i);
-      item.FileName = TransitionPicturePath(u"Fade");
-      item.Data = reinterpret_cast<Int64>(FavoriteTransitionId(u"t" + IntToStr(i)));
-      list.AddItem(item);
-    }
-    Pump();
-  }
+  void ListTransitions(int count) { dragtest::ListTransitions(Transitions(), count); }
   // A style view listing one style of each slot count.
   void ListStyles(std::initializer_list<Integer> slotCounts) {
     TStyleResViewFrame* view = Styles();
