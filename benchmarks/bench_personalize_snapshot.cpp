@@ -117,9 +117,11 @@ struct TPageBench {
 
 TPageBench* bench = nullptr;
 
-// One snapshot per iteration; its time, the file checked and deleted.
-void Measure(benchmark::State& state, const std::function<TMediaTime(int)>& cursorFor) {
+// One snapshot per iteration; its time, the file checked (a rendered frame,
+// or the empty-stage copy where asked) and deleted.
+void Measure(benchmark::State& state, const std::function<TMediaTime(int)>& cursorFor, bool rendered) {
   TNVTimeLineMgr* mgr = bench->ctrl->TimeLineMgr();
+  const auto emptySize = std::filesystem::file_size(UTF8Encode(ComMgrProgramFolder()) + "Resource/Subtitle.jpg");
   double total = 0;
   int runs = 0;
   for (auto _ : state) {
@@ -127,7 +129,10 @@ void Measure(benchmark::State& state, const std::function<TMediaTime(int)>& curs
     const auto start = std::chrono::steady_clock::now();
     const UnicodeString path = bench->host->MakeCursorSnapshot();
     const double seconds = Seconds(start);
-    if (!WideFileExists(path)) state.SkipWithError("no snapshot file");
+    std::error_code error;
+    const auto size = std::filesystem::file_size(UTF8Encode(path), error);
+    if (error) state.SkipWithError("no snapshot file");
+    else if ((size != emptySize) != rendered) state.SkipWithError(rendered ? "the frame was not rendered" : "not the empty stage");
     WideDeleteFile(path);
     total += seconds;
     ++runs;
@@ -138,12 +143,12 @@ void Measure(benchmark::State& state, const std::function<TMediaTime(int)>& curs
 
 void BM_Snapshot(benchmark::State& state) {
   bench->host->SetWideAspect(state.range(0) != 0);
-  Measure(state, [](int run) { return bench->MiddleOf((run * 37) % kPhotos); });
+  Measure(state, [](int run) { return bench->MiddleOf((run * 37) % kPhotos); }, true);
 }
 
 void BM_SnapshotEmpty(benchmark::State& state) {
   bench->host->SetWideAspect(true);
-  Measure(state, [](int) { return kPhotos * kPhotoLength + 10 * kSecond; });
+  Measure(state, [](int) { return kPhotos * kPhotoLength + 10 * kSecond; }, false);
 }
 
 }  // namespace
