@@ -48,6 +48,16 @@ TEST_F(PersonalizePageTest, RegistrationFillsTheMainWindowsPersonalizeSlot) {
   EXPECT_TRUE(static_cast<bool>(registered));
 }
 
+// The first visit makes the page inside the main window, its player
+// attached to the window it shows its pictures in.
+TEST_F(PersonalizePageTest, TheFirstVisitMakesThePageWithItsPlayerAttached) {
+  Open(1);
+  ASSERT_NE(Enter(), nullptr);
+  EXPECT_EQ(page->Parent(), form);
+  EXPECT_EQ(page->MainWindow(), form);
+  EXPECT_EQ(Player().attachedTo, page->Player->Handle());
+}
+
 // Standard and advanced projects, each in the storyboard and (after a click
 // on the Timeline button) the timeline: the control's skin, the resource
 // type shown, the menu items of motions, transitions and durations, the
