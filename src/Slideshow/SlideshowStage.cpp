@@ -54,6 +54,8 @@ void TPersonalizeFrame::EnterStage() {
 
 void TPersonalizeFrame::LeaveStage() {
   FResourceCategory = static_cast<Byte>(FResourcePanel->ResourceType());
+  // A preview begun here ends with the stage, whatever the slideshow holds.
+  if (FPageHost->RenderOpen()) FPageHost->EndRender();
   if (!FDocument || FDocument->IsCurrentSlideshowEmpty()) return;
   if (auto* music = dynamic_cast<TPreAudioResViewFrame*>(FResourcePanel->View(TResourceType::PreAudio)))
     if (music->AudioPlayer && music->AudioPlayer->State() == TPlayState::Playing) music->AudioPlayer->Stop();
