@@ -272,3 +272,61 @@ TEST_F(PersonalizePageTest, AnotherLanguageMovesTheSlideshowList) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace perstest;
+
+class PersonalizeRepairTest : public PersonalizeTest {
+protected:
+  // Per style of main track 0: its slots and photos; and every photo in order.
+  std::vector<std::pair<Integer, Integer>> Counts(std::vector<ITimelineObj*>* photos = nullptr) {
+    std::vector<std::pair<Integer, Integer>> out;
+    const TComPtr<ITimelineTrack> main = Doc()->GetCurrentMainTrack();
+    Integer n = 0;
+    main->GetCount(&n);
+    for (Integer i = 0; i < n; ++i) {
+      TComPtr<ITimelineObj> element;
+      main->GetItem(i, element.Put());
+      const TComPtr<IFlashSprite> style = element.As<IFlashSprite>();
+      Integer slots = 0, count = 0;
+      style->GetSlotCount(&slots);
+      style->GetPhotoCount(&count);
+      out.emplace_back(slots, count);
+      for (Integer p = 0; photos && p < count; ++p) {
+        TComPtr<ITimelineObj> photo;
+        style->GetPhoto(p, photo.Put());
+        photos->push_back(photo.Get());
+      }
+    }
+    return out;
+  }
+};
+
+// After the organize stage took photos out of a standard slideshow, the
+// first visit pours the photos into the styles again in their order, and
+// the last style is one of exactly as many slots as it keeps photos; the
+// rows show the repaired track.
+TEST_F(PersonalizeRepairTest, StylesAreFilledAgainAfterTheOrganizeStageRemovedPhotos) {
+  Open(0);
+  Styles({3, 2, 2});
+  std::vector<ITimelineObj*> before;
+  Counts(&before);
+  // Two photos of the first style and one of the last go.
+  const TComPtr<ITimelineTrack> main = Doc()->GetCurrentMainTrack();
+  TComPtr<ITimelineObj> first, last;
+  main->GetItem(0, first.Put());
+  main->GetItem(2, last.Put());
+  first.As<IFlashSprite>()->RemovePhoto(2);
+  first.As<IFlashSprite>()->RemovePhoto(0);
+  last.As<IFlashSprite>()->RemovePhoto(1);
+  const std::vector<ITimelineObj*> kept = {before[1], before[3], before[4], before[5]};
+  ASSERT_NE(Enter(), nullptr);
+  std::vector<ITimelineObj*> after;
+  EXPECT_EQ(Counts(&after), (std::vector<std::pair<Integer, Integer>>{{3, 3}, {1, 1}}));
+  EXPECT_EQ(after, kept);
+  TNVTimeLineMgr* mgr = page->TimeLineMgr();
+  EXPECT_EQ(nvtls::CountOf(mgr->GetMainRow(0).Get()), 2);
+}
+
+}  // namespace
