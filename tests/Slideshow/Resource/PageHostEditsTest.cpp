@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "Slideshow/Resource/IntroCreditResView.h"
+#include "Slideshow/Resource/PreAudioResView.h"
 #include "app/ProgressMsgForm.h"
 #include "core/LogUtils.h"
 #include "platform/vcl/Forms.h"
@@ -150,6 +152,45 @@ TEST_F(PageHostEditsTest, EachDraggedKindDroppedOnItsRow) {
     }
     host->SetDropped(false);
   }
+}
+
+// Dragged with the mouse from the panel's preset music and title views: the
+// view leaves its payload and kind, the control hands the drop to the host.
+TEST_F(PageHostEditsTest, MusicAndTitlesDraggedFromTheirViews) {
+  Page(pmAdvanced);
+  Clips(2);
+  Mgr()->SetCursorTime(2 * kSec);
+  SetShowIntroCreditEditorProc([&](TComponent*, Integer, TNVTimelineService*, const TIntroCreditChangedProc& changed,
+                                   Integer, TIntroCreditKind) {
+    changed(Title(0, 2 * kSec).Get(), nullptr);
+    return true;
+  });
+  const struct {
+    TResourceType type;
+    TTimelineItemKind target;
+    const char* event;
+  } cases[] = {{TResourceType::PreAudio, tikPresetAudioRow, "apply_audio_drag"},
+               {TResourceType::IntroCredit, tikMainItem, "apply_intro_drag"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.event);
+    usage.clear();
+    panel->ShowResourceType(static_cast<Integer>(c.type));
+    Pump();
+    auto* music = dynamic_cast<TPreAudioResViewFrame*>(panel->View(TResourceType::PreAudio));
+    auto* titles = dynamic_cast<TIntroCreditResViewFrame*>(panel->View(TResourceType::IntroCredit));
+    TKXPhotoView* list = c.type == TResourceType::PreAudio ? music->pvPreAudio : titles->pvIntroCredit;
+    ASSERT_GT(list->Items()->Count(), 0) << "the shipped items";
+    DragTo(OnItem(list, 0), OnTimeline(c.target));
+    EXPECT_EQ(Events(c.event), 1);
+    EXPECT_FALSE(host->GetDropped()) << "the view's end of the drag took it";
+    EXPECT_FALSE(host->ResourcePreview());
+    EXPECT_TRUE(RowsMatchTracks());
+  }
+  EXPECT_EQ(tlstest::Count(doc->GetPresetAudioTrack(doc->GetCurrentSlideshowIndex()).Get()), 1);
+  TComPtr<IIntroCredit> intro;
+  Show()->GetIntro(intro.Put());
+  EXPECT_TRUE(intro);
+  EXPECT_FALSE(service->DragIntroCreditSet);
 }
 
 TEST_F(PageHostEditsTest, ADropEndsTheFeedbackItsDragShowed) {
