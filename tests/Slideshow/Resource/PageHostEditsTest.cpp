@@ -454,6 +454,22 @@ TEST_F(PageHostEditsTest, WithNothingToRenderASnapshotIsACopyOfTheShippedPicture
   Page(pmAdvanced);
   // Nothing under the play-head; then a photo whose picture is gone.
   const UnicodeString empty = host->MakeCursorSnapshot();
+  // A caller that deletes what it was handed: the clip-art drop, cancelled.
+  WideString clipArtFile;
+  NewClipArt("Bird.swf", 3).As<IFlashClipArt>()->GetFile(&clipArtFile);
+  service->DragClipArtFile = clipArtFile;
+  Mgr()->DraggedKind = tikClipArtClip;
+  UnicodeString background;
+  SetShowClipArtEditorProc([&](IFlashClipArt*, Integer, const UnicodeString&, const UnicodeString& picture) {
+    background = picture;
+    EXPECT_EQ(Bytes(UTF8Encode(picture)), original);
+    return false;
+  });
+  const TPoint row = Over(tikClipArtRow);
+  host->TimelineDragDrop(nullptr, row.X, row.Y);
+  EXPECT_FALSE(background.empty());
+  EXPECT_FALSE(WideFileExists(background)) << "the drop deleted its copy";
+  EXPECT_EQ(Bytes(shipped), original);
   Clips(1);
   const TComPtr<ITimelineObj> photo = tlstest::Element(MainTrack().Get(), 0);
   std::filesystem::remove(FileOf(photo.Get()));
