@@ -53,6 +53,8 @@ void CenteredText(cairo_t* cr, const char* text, double cx, double cy, double si
 cairo_surface_t* NewSurface(int w, int h);
 // Both writers take the surface over (it is destroyed) and report failures on stderr.
 bool SavePng(cairo_surface_t* s, const std::string& path);
+// An opaque surface written as a baseline JPEG (the surface is destroyed).
+bool SaveJpeg(cairo_surface_t* s, const std::string& path);
 // A 24-bit BMP: pixels under half coverage become the key colour magenta,
 // the others are composited over the window colour.
 bool SaveKeyedBmp(cairo_surface_t* s, const std::string& path);

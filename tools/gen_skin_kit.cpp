@@ -9,6 +9,8 @@
 #include <map>
 #include <vector>
 
+#include <jpeglib.h>
+
 namespace genskin {
 
 void Set(cairo_t* cr, Rgb c, double a) { cairo_set_source_rgba(cr, c.r, c.g, c.b, a); }
@@ -58,6 +60,47 @@ cairo_surface_t* NewSurface(int w, int h) {
   cairo_paint(cr);
   cairo_destroy(cr);
   return s;
+}
+
+bool SaveJpeg(cairo_surface_t* s, const std::string& path) {
+  cairo_surface_flush(s);
+  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) {
+    cairo_surface_destroy(s);
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    return false;
+  }
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  jpeg_stdio_dest(&c, out);
+  c.image_width = JDIMENSION(w);
+  c.image_height = JDIMENSION(h);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 90, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<unsigned char> row(static_cast<size_t>(w) * 3);
+  for (int y = 0; y < h; ++y) {
+    const auto* px = reinterpret_cast<const unsigned*>(data + static_cast<size_t>(y) * stride);
+    for (int x = 0; x < w; ++x) {
+      row[x * 3] = (px[x] >> 16) & 255;
+      row[x * 3 + 1] = (px[x] >> 8) & 255;
+      row[x * 3 + 2] = px[x] & 255;
+    }
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::fclose(out);
+  cairo_surface_destroy(s);
+  return true;
 }
 
 bool SavePng(cairo_surface_t* s, const std::string& path) {

@@ -20,8 +20,6 @@
 #include <cstdio>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "gen_skin.h"
 
 namespace {
@@ -257,48 +255,6 @@ bool OrganizeFrame(const std::string& dir) {
   for (int k = 0; k < 3; ++k) TreeIcon(cr, k * 16, kTreeTop, k);
   cairo_destroy(cr);
   return SavePng(surface, dir + "/OrganizeFrame.png");
-}
-
-// An opaque surface written as a baseline JPEG (the surface is destroyed).
-bool SaveJpeg(cairo_surface_t* s, const std::string& path) {
-  cairo_surface_flush(s);
-  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-  const int stride = cairo_image_surface_get_stride(s);
-  const unsigned char* data = cairo_image_surface_get_data(s);
-  FILE* out = std::fopen(path.c_str(), "wb");
-  if (!out) {
-    cairo_surface_destroy(s);
-    std::fprintf(stderr, "cannot write %s\n", path.c_str());
-    return false;
-  }
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  jpeg_stdio_dest(&c, out);
-  c.image_width = JDIMENSION(w);
-  c.image_height = JDIMENSION(h);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 90, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<unsigned char> row(static_cast<size_t>(w) * 3);
-  for (int y = 0; y < h; ++y) {
-    const auto* px = reinterpret_cast<const unsigned*>(data + static_cast<size_t>(y) * stride);
-    for (int x = 0; x < w; ++x) {
-      row[x * 3] = (px[x] >> 16) & 255;
-      row[x * 3 + 1] = (px[x] >> 8) & 255;
-      row[x * 3 + 2] = px[x] & 255;
-    }
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  std::fclose(out);
-  cairo_surface_destroy(s);
-  return true;
 }
 
 // An empty slideshow's cover: an open photo album with blank corners, 320 x 240.

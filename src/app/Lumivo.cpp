@@ -6,6 +6,7 @@
 #include "Common/VCLComponents/KXControls/KXSkinEngine.h"
 #include "DVDMenuDesign/MenuStyleTabs.h"
 #include "Organize/Organize.h"
+#include "Slideshow/Slideshow.h"
 #include "app/ProgramMain.h"
 #include "core/WideFileUtils.h"
 #include "platform/vcl/Forms.h"
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
   RegisterFileDialogWindow();
   // The organize stage plugs into the main window.
   RegisterOrganizePage();
+  // personalize stage: the page plugs into the main window.
+  RegisterPersonalizePage();
   // menu styles: the Edit DVD Menu dialog's style and thumbnail tabs, and
   // the slideshow properties dialog's thumbnail page.
   InstallMenuStyleTabs();

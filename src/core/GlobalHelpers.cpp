@@ -17,6 +17,7 @@
 #include "core/WideFileUtils.h"
 #include "core/XmlConfig.h"
 #include "platform/com/ComBase.h"
+#include "platform/com/ObjIdl.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Menus.h"
@@ -80,20 +81,8 @@ bool IsAnsiSafeText(const UnicodeString& Text) {
 }
 
 UnicodeString NewGuidName(const UnicodeString& Suffix) {
-  static std::mutex lock;
-  static std::mt19937_64 generator{std::random_device{}()};
-  UInt64 a, b;
-  {
-    std::lock_guard<std::mutex> guard(lock);
-    a = generator();
-    b = generator();
-  }
-  GUID guid{};
-  guid.Data1 = static_cast<Cardinal>(a);
-  guid.Data2 = static_cast<Word>(a >> 32);
-  guid.Data3 = static_cast<Word>(((a >> 48) & 0x0FFF) | 0x4000);  // version 4
-  for (int i = 0; i < 8; ++i) guid.Data4[i] = static_cast<Byte>(b >> (8 * i));
-  guid.Data4[0] = static_cast<Byte>((guid.Data4[0] & 0x3F) | 0x80);  // variant 1
+  GUID guid;
+  OleCheck(CreateGUID(guid));
   return GUIDToString(guid) + Suffix;
 }
 

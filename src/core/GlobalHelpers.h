@@ -39,7 +39,8 @@ Integer DecimalTextToInt(const UnicodeString& Text);
 // Whether the text survives the system code page and back. The system code
 // page is UTF-8, which holds every character: only unpaired surrogates fail.
 bool IsAnsiSafeText(const UnicodeString& Text);
-// A new random GUID in braces followed by Suffix (unique file names).
+// A new random GUID (CreateGUID) in braces followed by Suffix (unique file
+// names); EOleSysError when the system has no random source.
 UnicodeString NewGuidName(const UnicodeString& Suffix);
 // False when the text holds any of ! # $ % & ( ) * + / : < = > ? @ ^ ~ |.
 bool IsValidName(const UnicodeString& Text);

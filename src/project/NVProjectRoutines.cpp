@@ -3,12 +3,12 @@
 // number-box handlers.
 #include <fstream>
 #include <memory>
-#include <random>
 
 #include "Common/VCLComponents/KXControls/GDIPOBJ.h"
 #include "app/ProgramMain.h"
 #include "core/ComMgr.h"
 #include "core/GenerateMsgBox.h"
+#include "core/GlobalHelpers.h"
 #include "core/MultiLang.h"
 #include "core/SettingsFile.h"
 #include "core/StartupPaths.h"
@@ -26,18 +26,6 @@ constexpr Integer ThumbnailHeight = 90;
 template <class I>
 TComPtr<I> Side(IUnknown* element) {
   return TComPtr<IUnknown>(element).As<I>();
-}
-
-GUID NewGuid() {
-  static std::mt19937_64 generator{std::random_device{}()};
-  GUID guid{};
-  const UInt64 a = generator(), b = generator();
-  guid.Data1 = static_cast<Cardinal>(a);
-  guid.Data2 = static_cast<Word>(a >> 32);
-  guid.Data3 = static_cast<Word>(((a >> 48) & 0x0FFF) | 0x4000);  // version 4
-  for (int i = 0; i < 8; ++i) guid.Data4[i] = static_cast<Byte>(b >> (8 * i));
-  guid.Data4[0] = static_cast<Byte>((guid.Data4[0] & 0x3F) | 0x80);  // variant 1
-  return guid;
 }
 
 UnicodeString LosePicturePath() { return ComMgrProgramFolder() + LoseBitmapName; }
@@ -64,7 +52,7 @@ bool KeepThumbnail(HRESULT written, const UnicodeString& path, Keep keep) {
 
 }  // namespace
 
-UnicodeString NewTempJpegName() { return TempFolder + GUIDToString(NewGuid()) + u".jpg"; }
+UnicodeString NewTempJpegName() { return TempFolder + NewGuidName(u".jpg"); }
 
 // ---- Element values -------------------------------------------------------------------------------
 TMediaTime GetObjectDuration(IUnknown* element) {

@@ -4,10 +4,10 @@
 // trim flag lets the element grow by it, the other tracks make room for the
 // longer element.
 #include "core/StartupPaths.h"
-#include "core/ZLMProductClient.h"
 #include "project/NVProject.h"
 #include "project/NVTimelineService.h"
 #include "project/NVTimelineServiceEdits.h"
+#include "project/ProjectFrontHooks.h"
 
 using namespace nvtls;
 
@@ -71,7 +71,7 @@ void TNVTimelineService::ApplyTransition(Integer index, const UnicodeString& tra
       RebuildTimelineRows();
     }
   }
-  ReportUsageEvent(u"apply_transition");
+  ReportUsage(u"apply_transition", UnicodeString());
 }
 
 Integer TNVTimelineService::ApplyDraggedTransition(INVControlItem* item) {

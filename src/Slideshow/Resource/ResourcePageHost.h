@@ -29,8 +29,9 @@ public:
   virtual void CollectPhotosFromSelection(Integer Count, TStringList& List) = 0;
 
   // ---- Snapshots at the timeline cursor (the caller deletes the files) ----
-  // A picture of the frame at the play-head; the program's placeholder
-  // picture when no element lies there.
+  // A new picture of the frame at the play-head; a copy of the program's
+  // empty-stage picture when no element lies there or the frame cannot be
+  // rendered. The caller deletes the file in every case.
   virtual UnicodeString MakeCursorSnapshot() = 0;
   // The frame at the play-head (A) and at the middle of the element there
   // (B); each flag tells whether its picture was made. Paths empty and flags

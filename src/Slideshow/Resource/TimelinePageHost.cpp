@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "Common/VCLComponents/KXControls/KXSkinButton.h"
+#include "Common/VCLComponents/KXControls/KXTrackBar.h"
+#include "platform/vcl/StdCtrls.h"
 #include "NVControls/PlayView.h"
 #include "Slideshow/Resource/ResControlUtils.h"
 #include "Slideshow/Resource/ResourceMgrFrame.h"
@@ -50,6 +52,8 @@ TTimelinePageHost::TTimelinePageHost(TComponent* Owner, TNVTimelineCtrl* Timelin
 }
 
 TTimelinePageHost::~TTimelinePageHost() {
+  // A preview the host began ends with it.
+  if (renderOpen_) EndRender();
   if (!attached_) return;
   if (timeline_) {
     timeline_->OnDragOver = nullptr;
@@ -89,6 +93,8 @@ void TTimelinePageHost::Notification(TComponent* Component, TOperation Operation
   if (Component == play_) play_ = nullptr;
   if (Component == stop_) stop_ = nullptr;
   if (Component == mainWindow_) mainWindow_ = nullptr;
+  if (Component == bar_) bar_ = nullptr;
+  if (Component == timeLabel_) timeLabel_ = nullptr;
 }
 
 void TTimelinePageHost::SetMainWindow(TWinControl* Window) {
@@ -175,6 +181,7 @@ void TTimelinePageHost::ShowView(bool Timeline) {
   if (mgr->GetViewMode() == view) return;
   mgr->SetViewMode(view);
   timeline_->SetSkinName(TimelineSkinForViewMode(view));
+  if (OnViewChanged) OnViewChanged();
 }
 
 void TTimelinePageHost::ShowStoryboardView() { ShowView(false); }
@@ -183,4 +190,82 @@ void TTimelinePageHost::ShowTimelineView() { ShowView(true); }
 void TTimelinePageHost::BringMainWindowToFront() {
   if (mainWindow_ && mainWindow_->HandleAllocated())
     SetWindowPos(mainWindow_->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+// ---- Style repair --------------------------------------------------------------------------------
+bool TTimelinePageHost::RepairStyles() {
+  if (DocumentMode() != 0) return false;
+  const TComPtr<ITimelineTrack> track = MainTrack();
+  if (!track) return false;
+  const auto counts = [](ITimelineObj* element, Integer& photos, Integer& slots) {
+    const TComPtr<IFlashSprite> style = As<IFlashSprite>(element);
+    photos = slots = 0;
+    if (!style) return false;
+    style->GetPhotoCount(&photos);
+    style->GetSlotCount(&slots);
+    return true;
+  };
+  bool repaired = false;
+  bool uneven = false;
+  for (Integer i = 0; i < CountOf(track.Get()) && !uneven; ++i) {
+    Integer photos = 0, slots = 0;
+    if (counts(ElementAt(track.Get(), i).Get(), photos, slots)) uneven = photos != slots;
+  }
+  if (uneven) {
+    // The photos of all styles in order, poured into the styles again.
+    std::vector<TComPtr<ITimelineObj>> media;
+    TComPtr<IMediaList> list;
+    if (const TComPtr<IMainTrack> main = track.As<IMainTrack>(); main && SUCCEEDED(main->GetMediaList(list.Put())) && list) {
+      Integer n = 0;
+      list->GetCount(&n);
+      for (Integer i = 0; i < n; ++i) {
+        TComPtr<ITimelineObj> photo;
+        if (SUCCEEDED(list->GetItem(i, photo.Put())) && photo) media.push_back(photo);
+      }
+    }
+    // Every style is emptied first: a photo joins its new style only once
+    // it has left its old one.
+    std::vector<TComPtr<IFlashSprite>> styles;
+    for (Integer i = 0; i < CountOf(track.Get()); ++i)
+      if (const TComPtr<IFlashSprite> style = As<IFlashSprite>(ElementAt(track.Get(), i).Get())) {
+        style->ClearPhotos();
+        styles.push_back(style);
+      }
+    std::size_t next = 0;
+    for (const TComPtr<IFlashSprite>& style : styles) {
+      Integer slots = 0;
+      style->GetSlotCount(&slots);
+      for (Integer s = 0; s < slots && next < media.size(); ++s) style->AddPhoto(media[next++].Get());
+    }
+    repaired = true;
+  }
+  // The last style holds exactly its slots: one of as many slots takes its
+  // photos, an empty one goes.
+  for (;;) {
+    const Integer count = CountOf(track.Get());
+    if (count == 0) break;
+    const TComPtr<ITimelineObj> last = ElementAt(track.Get(), count - 1);
+    Integer photos = 0, slots = 0;
+    if (!counts(last.Get(), photos, slots) || photos == slots) break;
+    repaired = true;
+    if (photos == 0) {
+      track->DeleteAt(count - 1);
+      continue;
+    }
+    TComPtr<IFlashSprite> fitting;
+    if (!CreateRandomStyle(1, photos, fitting) || !fitting) break;
+    const TComPtr<IFlashSprite> old = As<IFlashSprite>(last.Get());
+    std::vector<TComPtr<ITimelineObj>> taken;
+    for (Integer p = 0; p < photos; ++p) {
+      TComPtr<ITimelineObj> photo;
+      if (SUCCEEDED(old->GetPhoto(p, photo.Put())) && photo) taken.push_back(photo);
+    }
+    old->ClearPhotos();
+    for (const TComPtr<ITimelineObj>& photo : taken) fitting->AddPhoto(photo.Get());
+    track->ReplaceAt(count - 1, fitting.As<ITimelineObj>().Get());
+    Integer fitted = 0, fittedSlots = 0;
+    if (!counts(fitting.As<ITimelineObj>().Get(), fitted, fittedSlots) || fitted != fittedSlots) break;
+  }
+  if (repaired) track->Update();
+  return repaired;
 }

@@ -34,6 +34,8 @@
 #include "platform/vcl/Controls.h"
 
 class TKXSkinButton;
+class TKXVideoTrackBar;
+class TLabel;
 class TNVTimelineService;
 class TResourceMgrFrame;
 class TVideoPlayer;
@@ -70,24 +72,80 @@ public:
   // The storyboard or timeline of the document's mode, with its skin.
   void ShowStoryboardView();
   void ShowTimelineView() override;
+  // Told when either of the two changed the view.
+  std::function<void()> OnViewChanged;
   bool IsStandardView() override;
   bool IsStoryboardView() override;
 
   // ---- Playback
   // Play / Pause toggle: a resource preview gives way to the slideshow from
-  // the play-head; at the end the slideshow starts again from 0.
+  // the play-head; at the end the slideshow starts again from 0. A press
+  // that starts playback opens the render bracket with the main window
+  // (WM_RENDER_BEGIN sent) unless one is open; a press that leaves nothing
+  // playing or paused, or fails, closes it again.
   void PlayClick();
   // Stops, the player back at 0 and the play-head with it.
   void StopClick();
   void StartPlayback();
   void PausePlayback();
+  // Closes the render bracket (WM_RENDER_END posted, also when nothing
+  // plays) and stops.
   void StopPlayback();
+  // After the main elements were deleted: bracket closed, stopped, back at
+  // 0 and paused, the picture redrawn.
+  void RewindPlayer();
   bool IsPlayingFromPage() override { return playingFromPage_; }
+  void SetPlayingFromPage(bool Value) { playingFromPage_ = Value; }
   // The player shows a resource preview rather than the slideshow.
   bool ResourcePreview() const { return resourcePreview_; }
   // The player's reports.
   void PlayerPosition();
   void PlayerEnd();
+
+  // ---- Render bracket with the main window
+  // WM_RENDER_BEGIN sent unless a bracket is open (a WM_RENDER_END still
+  // queued for the main window is handled first, so the two never cross).
+  void BeginRender();
+  // WM_RENDER_END posted; the bracket is closed.
+  void EndRender();
+  bool RenderOpen() const { return renderOpen_; }
+
+  // ---- Position slider and time label
+  // The slider (0..100, percent of the slideshow) and the label
+  // "position / duration"; either may be nil.
+  void SetPlayerBar(TKXVideoTrackBar* Bar, TLabel* TimeLabel);
+  // A click on the slider: accurate seek there, the play-head with it.
+  void BarClick();
+  // The slider dragged with the left button: fast seek.
+  void BarDrag();
+  // The thumb grabbed: a running preview pauses (its state remembered).
+  void BarGrab();
+  // The thumb released: what played before the grab plays on.
+  void BarRelease();
+  // The player's state when the thumb was grabbed (0 when not held).
+  Byte StateBeforeSeek() const { return stateBeforeSeek_; }
+  // Playing, or the thumb held during playback.
+  bool PlaybackActive() const;
+  void ShowTime(TMediaTime Position, TMediaTime Duration);
+  void ShowTotalTime();
+
+  // ---- Play-head and player in step
+  // Slider and player to the play-head.
+  void SyncPlayerToCursor();
+  // Slider, player and play-head to the time; nothing past the end.
+  void SetCursorPosition(TMediaTime Time);
+  // Play-head to 0 when the player shows the slideshow.
+  void ResetCursor();
+  // The player on the slideshow, everything at time 0.
+  void RewindToStart();
+  // The player back on the current slideshow when it shows something else.
+  void EnsurePlayerOnSlideshow();
+
+  // ---- Buttons
+  // Play, Stop and the slider enabled for the player's state and source;
+  // then OnButtonsChanged (the page's own buttons).
+  void UpdateButtons();
+  std::function<void()> OnButtonsChanged;
 
   // ---- Previews
   void PreviewResourceObject(ITimelineObj* Element, bool Reload) override;
@@ -98,6 +156,7 @@ public:
   void PreviewTransitionAt(Integer Index);
 
   // ---- Snapshots
+  // 720 x 405 in 16:9, 720 x 540 in 4:3, in the temp folder.
   UnicodeString MakeCursorSnapshot() override;
   void MakeCursorSnapshotEx(UnicodeString& PathA, UnicodeString& PathB, bool& MadeA, bool& MadeB) override;
 
@@ -110,6 +169,13 @@ public:
   Integer GetSelectedSegmentPhotoCount() override;
   // The entries hold copies of the photos (the segments keep theirs).
   void CollectPhotosFromSelection(Integer Count, TStringList& List) override;
+
+  // ---- Style repair (standard projects)
+  // After the organize stage changed the photos: styles whose photo count
+  // differs from their slots are filled again from the photos in order; the
+  // last style then takes exactly its photos (a random style of as many
+  // slots) or goes when empty. True when anything changed.
+  bool RepairStyles();
 
   // ---- Transitions from the panel
   // Each main element (each selected one) gets the transition view's next
@@ -150,15 +216,19 @@ private:
   TComPtr<INVControlItem> FocusedSegment() const;
   // Makes the hot item the one under the point (client coordinates).
   void TrackPointer(int X, int Y);
-  // The player back on the current slideshow when it shows something else.
-  void EnsurePlayerOnSlideshow();
-  void UpdateButtons();
   void SetPlayLook(bool Playing);
+  // The slideshow object the player shows when it shows the slideshow.
+  bool PlayerOnSlideshow() const;
   void RefreshRows();
   void ApplyTransitionTo(const std::vector<Integer>& Indexes);
+  // A new picture name in the temp folder.
+  static UnicodeString NewSnapshotPath();
   // The snapshot of the slideshow at time into a new temporary picture;
   // whether the picture was made.
   bool RenderSnapshot(TMediaTime Time, UnicodeString& Path);
+  // The program's picture of an empty stage copied to Path (logged when it
+  // cannot be).
+  static void CopyEmptySnapshot(const UnicodeString& Path);
   void DropEffect(INVControlItem* Target);
   void DropClipArt(INVControlItem* Target);
   void DropPresetAudio(INVControlItem* Target);
@@ -176,4 +246,8 @@ private:
   bool resourcePreview_ = false;
   bool dropped_ = false;
   bool attached_ = false;
+  TKXVideoTrackBar* bar_ = nullptr;
+  TLabel* timeLabel_ = nullptr;
+  Byte stateBeforeSeek_ = 0;
+  bool renderOpen_ = false;
 };

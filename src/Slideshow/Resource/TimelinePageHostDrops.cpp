@@ -6,6 +6,7 @@
 #include "Common/VCLComponents/KXControls/KXSkinButton.h"
 #include "NVControls/PlayView.h"
 #include "Slideshow/Resource/ResControlUtils.h"
+#include "Slideshow/Resource/ResMediaViewKit.h"
 #include "Slideshow/Resource/ResourceMgrFrame.h"
 #include "Slideshow/Resource/StyleResView.h"
 #include "Slideshow/Resource/TransitionResView.h"
@@ -137,9 +138,10 @@ void TTimelinePageHost::TimelineDragDrop(TObject*, int X, int Y) {
         return;
       }
       ResetClipArtElement(clipArt.Get());
-      const UnicodeString snapshot = MakeCursorSnapshot();
+      // Deleted on every way out, confirmed or not.
+      const TCursorSnapshot snapshot(MakeCursorSnapshot());
       const Integer aspect = wideAspect_ ? 3 : 2;
-      if (ShowClipArtEditor(clipArt.Get(), aspect, service_->DragClipArtFile, snapshot)) {
+      if (ShowClipArtEditor(clipArt.Get(), aspect, service_->DragClipArtFile, snapshot.Path())) {
         if (service_->InsertClipArtAt(clipArt.As<ITimelineObj>().Get(),
                                       TNVTimeLineMgr::GetControlItem(mgr->GetClipArtRow(0).Get()).Get()))
           service_->SeekPlayerToTime(mgr->GetCursorTime());
@@ -147,9 +149,6 @@ void TTimelinePageHost::TimelineDragDrop(TObject*, int X, int Y) {
       }
       BringMainWindowToFront();
       mgr->Invalidate();
-      // The placeholder picture of the program is not ours to delete.
-      if (snapshot != ComMgrProgramFolder() + u"Resource/Subtitle.jpg" && WideFileExists(snapshot))
-        WideDeleteFile(snapshot);
       break;
     }
     case kDragPresetAudio: {

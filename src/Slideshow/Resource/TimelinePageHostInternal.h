@@ -11,6 +11,9 @@ using namespace nvtls;
 
 constexpr TTimelineItemKind kDragTransitionOrStyle = 45, kDragMotion = 46, kDragEffect = 50, kDragClipArt = 51,
                             kDragPresetAudio = 52, kDragTitle = 61;
+// The program's picture (below its folder) a snapshot shows when there is
+// nothing to render.
+inline constexpr char16_t kEmptySnapshotFile[] = u"Resource/Subtitle.jpg";
 // Snapshot sizes: 720 wide, 16:9 or 4:3.
 constexpr Integer kSnapshotWidth = 720, kSnapshotHeightWide = 405, kSnapshotHeightNarrow = 540;
 // More elements than this get a progress window when a transition goes to all.

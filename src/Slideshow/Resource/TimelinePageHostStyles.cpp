@@ -93,14 +93,24 @@ void TTimelinePageHost::PreviewTransitionAt(Integer Index) {
 }
 
 // ---- Snapshots -----------------------------------------------------------------------------------
-bool TTimelinePageHost::RenderSnapshot(TMediaTime Time, UnicodeString& Path) {
-  const TComPtr<ITimeline> show = Slideshow();
+UnicodeString TTimelinePageHost::NewSnapshotPath() {
   UnicodeString folder = GetKnownFolder(kfTemp);
   if (!folder.empty() && folder.back() != u'/') folder += u'/';
-  Path = folder + NewGuidName(u".jpg");
+  return folder + NewGuidName(u".jpg");
+}
+
+bool TTimelinePageHost::RenderSnapshot(TMediaTime Time, UnicodeString& Path) {
+  const TComPtr<ITimeline> show = Slideshow();
+  Path = NewSnapshotPath();
   TNVProjDoc* doc = service_ ? service_->GetDocument() : nullptr;
   const Integer height = wideAspect_ ? kSnapshotHeightWide : kSnapshotHeightNarrow;
   return show && SUCCEEDED(show->RenderThumbnail(Time, kSnapshotWidth, height, doc ? doc->GetResizeMode() : rmFit, Path));
+}
+
+void TTimelinePageHost::CopyEmptySnapshot(const UnicodeString& Path) {
+  // A copy: the caller deletes what it was handed, never the program's file.
+  const UnicodeString shipped = ComMgrProgramFolder() + kEmptySnapshotFile;
+  if (!WideCopyFile(shipped, Path, false)) LogInfo(u"Snapshot: cannot copy " + shipped + u" to " + Path);
 }
 
 UnicodeString TTimelinePageHost::MakeCursorSnapshot() {
@@ -108,10 +118,16 @@ UnicodeString TTimelinePageHost::MakeCursorSnapshot() {
   const TMediaTime at = mgr ? mgr->GetCursorTime() : 0;
   const TComPtr<ITimelineTrack> track = MainTrack();
   TComPtr<ITimelineObj> element;
-  if (!track || FAILED(track->GetItemAtTime(at, element.Put())) || !element)
-    return ComMgrProgramFolder() + u"Resource/Subtitle.jpg";
+  if (!track || FAILED(track->GetItemAtTime(at, element.Put())) || !element) {
+    const UnicodeString path = NewSnapshotPath();
+    CopyEmptySnapshot(path);
+    return path;
+  }
   UnicodeString path;
-  RenderSnapshot(at, path);
+  if (!RenderSnapshot(at, path)) {
+    LogInfo(u"Snapshot: the frame at " + IntToStr(at) + u" could not be rendered to " + path);
+    CopyEmptySnapshot(path);
+  }
   return path;
 }
 

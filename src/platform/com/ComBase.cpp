@@ -1,8 +1,35 @@
 #include "platform/com/ComBase.h"
 
+#include <sys/random.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/rtl/SysUtils.h"
+
+HRESULT CreateGUID(GUID& guid) {
+  guid = GUID_NULL;
+  unsigned char bytes[16];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return HRESULT_FROM_WIN32(static_cast<DWORD>(errno));
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  GUID made;
+  std::memcpy(&made.Data1, bytes, 4);
+  std::memcpy(&made.Data2, bytes + 4, 2);
+  std::memcpy(&made.Data3, bytes + 6, 2);
+  std::memcpy(made.Data4, bytes + 8, 8);
+  made.Data3 = static_cast<std::uint16_t>((made.Data3 & 0x0FFF) | 0x4000);  // version 4
+  made.Data4[0] = static_cast<std::uint8_t>((made.Data4[0] & 0x3F) | 0x80);  // variant 1
+  guid = made;
+  return S_OK;
+}
 
 UnicodeString GUIDToString(const GUID& guid) {
   char text[40];

@@ -127,6 +127,10 @@ consteval GUID MakeGuid(const char* text) {
   return g;
 }
 
+// A new random identifier (version 4, variant 1) from the system's random
+// source; any thread. S_OK, or the error that source reported (guid is then
+// GUID_NULL).
+HRESULT CreateGUID(GUID& guid);
 // The registry text form "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case.
 UnicodeString GUIDToString(const GUID& guid);
 // Reads the registry text form (either case); false and GUID_NULL otherwise.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <thread>
 
@@ -35,6 +36,17 @@ TEST(Guid, TextFormRoundTripsAndRejectsMalformedText) {
     EXPECT_FALSE(TryStringToGUID(text, parsed));
     EXPECT_EQ(parsed, GUID_NULL);
     EXPECT_THROW(StringToGUID(text), EConvertError);
+  }
+}
+
+TEST(Guid, NewOnesAreRandomVersionFourAndNeverRepeat) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 1000; ++i) {
+    GUID id = MakeGuid("{20292BD5-EB7D-4AB4-9C42-48E7F50D15FC}");
+    ASSERT_EQ(CreateGUID(id), S_OK);
+    EXPECT_EQ(id.Data3 >> 12, 4) << "version 4";
+    EXPECT_EQ(id.Data4[0] >> 6, 2) << "variant 1";
+    EXPECT_TRUE(seen.insert(N(GUIDToString(id))).second);
   }
 }
 

@@ -1,0 +1,131 @@
+#include "PersonalizeTestSupport.h"
+
+#include <filesystem>
+
+#include "Slideshow/Resource/TransitionResView.h"
+#include "app/MainForm.h"
+#include "app/ProgramMain.h"
+#include "app/StagePages.h"
+#include "companions/ProjectModel/ModelTestSupport.h"
+#include "core/AppMessages.h"
+#include "core/StartupPaths.h"
+#include "core/TransPlugins.h"
+#include "core/WideFileUtils.h"
+#include "core/XmlConfig.h"
+#include "project/NVTimelineService.h"
+#include "project/ProjectFrontHooks.h"
+
+namespace perstest {
+
+void PersonalizeTest::SetUp() {
+  ProjectFrontTest::SetUp();
+  SetStartupProjectPath(u"");
+  ProgramConfig = new TXmlConfig(folder.WSub("lumivo.xml"));
+  ASSERT_TRUE(InitTransPlugins(0));
+  RegisterResourceViews();
+  RegisterPersonalizePage();
+  SetReportUsageProc([this](const UnicodeString& event, const UnicodeString&) { usage.push_back(N(event)); });
+  SetCreateRandomStyleProc([this](Integer, Integer count, TComPtr<IFlashSprite>& style) {
+    style = Style(count < 1 ? 1 : count);
+    return static_cast<bool>(style);
+  });
+}
+
+void PersonalizeTest::TearDown() {
+  delete form;  // the pages go with the main window
+  form = nullptr;
+  page = nullptr;
+  Pump();
+  SetCreatePersonalizePageProc(nullptr);
+  SetReportUsageProc(nullptr);
+  SetPersonalizePlayerRebuildPending(false);
+  ReleaseTransPlugins();
+  delete ProgramConfig;
+  ProgramConfig = nullptr;
+  ProjectFrontTest::TearDown();
+}
+
+void PersonalizeTest::Open(Integer mode, int slideshows) {
+  form = CreateSkinned<TKVRMainForm>(nullptr);
+  Pump();
+  // Every render message the main window handles, in order.
+  TWndMethod original = form->WindowProc;
+  form->WindowProc = [this, original](TMessage& m) {
+    if (m.Msg == WM_RENDER_BEGIN) renders += "B";
+    if (m.Msg == WM_RENDER_END) renders += "E";
+    original(m);
+  };
+  TNVProjDoc* doc = form->ProjectDoc();
+  ASSERT_TRUE(doc->NewProject(mode));
+  UserMode = mode;
+  while (doc->GetSlideshowCount() < slideshows) {
+    TComPtr<ITimeline> show;
+    ASSERT_TRUE(doc->AddSlideshow(show));
+  }
+  doc->SetCurrentSlideshowIndex(0);
+}
+
+TPersonalizeFrame* PersonalizeTest::Enter() {
+  form->DoNavClick(form->btnSliderShow);
+  Pump();
+  page = form->PersonalizePage() ? dynamic_cast<TPersonalizeFrame*>(form->PersonalizePage()->Control()) : nullptr;
+  return page;
+}
+
+TNVProjDoc* PersonalizeTest::Doc() const { return form->ProjectDoc(); }
+
+TMediaTime PersonalizeTest::Duration() const {
+  TMediaTime duration = 0;
+  if (const TComPtr<ITimeline> show = Doc()->GetCurrentSlideshow()) show->GetDuration(&duration);
+  return duration;
+}
+
+TComPtr<IFlashSprite> PersonalizeTest::Style(Integer k) {
+  const UnicodeString file = folder.WSub("styles/Style" + std::to_string(k) + ".swf");
+  if (!WideFileExists(file)) {
+    std::vector<std::pair<double, double>> slots;
+    for (Integer i = 0; i < k; ++i) slots.emplace_back(i, i + 1);
+    WideForceDirectories(WideExtractFileDir(file));
+    pmtest::WriteStyleFile(file, k, slots);
+  }
+  TComPtr<IFlashSprite> style;
+  EXPECT_TRUE(CreateFlashSprite(style));
+  if (style) EXPECT_EQ(style->Load(file), S_OK);
+  return style;
+}
+
+TComPtr<ITimelineObj> PersonalizeTest::NewPhoto() {
+  const int n = photos++;
+  TComPtr<ITimelineObj> photo;
+  EXPECT_TRUE(CreateOneSecondPhoto(photo, Photo("photo" + std::to_string(n) + ".png", 40 + n % 20, 30)));
+  return photo;
+}
+
+void PersonalizeTest::Clips(int count) {
+  const TComPtr<ITimelineTrack> main = Doc()->GetCurrentMainTrack();
+  for (int i = 0; i < count; ++i) {
+    const TComPtr<ITimelineObj> photo = NewPhoto();
+    photo->SetTimes(0, 4 * kSec);
+    main->Add(photo.Get());
+  }
+  main->Update();
+  if (page) page->RebuildRowsFromDocument();
+}
+
+void PersonalizeTest::Styles(std::initializer_list<Integer> slots) {
+  const TComPtr<ITimelineTrack> main = Doc()->GetCurrentMainTrack();
+  for (Integer k : slots) {
+    const TComPtr<IFlashSprite> style = Style(k);
+    for (Integer p = 0; p < k; ++p) style->AddPhoto(NewPhoto().Get());
+    main->Add(style.As<ITimelineObj>().Get());
+  }
+  main->Update();
+  if (page) page->RebuildRowsFromDocument();
+}
+
+std::string PersonalizeTest::RenderLog() {
+  Pump();
+  return renders;
+}
+
+}  // namespace perstest
