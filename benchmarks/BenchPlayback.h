@@ -1,15 +1,16 @@
 #pragma once
-// What the player benchmarks share: the player's engine (the same playback
-// as NvPlayer.so) in a window of the headless display, driven the way the
-// player's window drives it: a 10 ms tick and the drawing threads' wake-ups.
-// Each frame shown goes to the window and then to the benchmark's handler.
-// One at a time (the window procedure finds it through a static); main
-// thread only.
+// What the player benchmarks share: their generated slideshow as a render
+// plan, and the player's engine (the same playback as NvPlayer.so) in a
+// window of the headless display, driven the way the player's window drives
+// it: a 10 ms tick and the drawing threads' wake-ups. Each frame shown goes
+// to the window and then to the benchmark's handler. One window at a time
+// (the window procedure finds it through a static); main thread only.
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
 
+#include "../tests/companions/Render/RenderTestSupport.h"
 #include "companions/NvPlayer/Playback.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/gdi/Gdi.h"
@@ -20,6 +21,32 @@
 namespace benchplayback {
 
 using Clock = std::chrono::steady_clock;
+
+// The benchmarks' slideshow: count 1080p pattern photos (as a camera's
+// scaled for the screen) of `seconds` each with preset motions and
+// cross-fades of fadeSeconds, with music under them when asked, as a plan.
+class TPatternPlan {
+public:
+  TPatternPlan(int count, double seconds, double fadeSeconds, bool music) {
+    rtest::TShow show;
+    if (!show.AddPatternPhotos(Dir, count, 1920, 1080, seconds, u"{A796442C-ACDE-5436-81C3-65CBDF04FC00}",
+                               fadeSeconds))
+      return;
+    show.Update();
+    if (music) {
+      TMediaTime length = 0;
+      show.Slideshow->GetDuration(&length);
+      const double total = double(length) / MediaTimeUnitsPerSecond;
+      if (!rtest::MakeToneWav(Dir / u"music.wav", total + 1) || !show.AddMusic(Dir / u"music.wav", 0, total)) return;
+    }
+    UnicodeString error;
+    Ok = render::BuildPlan(show.Slideshow.Get(), *Plan, error);
+  }
+
+  rtest::TTempDir Dir;
+  std::shared_ptr<render::TSlideshowPlan> Plan = std::make_shared<render::TSlideshowPlan>();
+  bool Ok = false;
+};
 
 class TPlaybackWindow {
 public:

@@ -27,28 +27,13 @@ namespace {
 constexpr int kPhotos = 100;
 constexpr double kPhotoSeconds = 3.0;
 constexpr double kFadeSeconds = 0.5;
-constexpr const char16_t* kFadeId = u"{A796442C-ACDE-5436-81C3-65CBDF04FC00}";
 constexpr int kWidth = 1280, kHeight = 720;
 constexpr double kMovesPerSecond = 120;
 constexpr int kMovesPerDrag = 120;  // one second of dragging
 constexpr int kDrags = 8;
 
-struct TFixture {
-  TTempDir Dir;
-  std::shared_ptr<render::TSlideshowPlan> Plan = std::make_shared<render::TSlideshowPlan>();
-  bool Ok = false;
-
-  TFixture() {
-    TShow show;
-    if (!show.AddPatternPhotos(Dir, kPhotos, 1920, 1080, kPhotoSeconds, kFadeId, kFadeSeconds)) return;
-    show.Update();
-    UnicodeString error;
-    Ok = render::BuildPlan(show.Slideshow.Get(), *Plan, error);
-  }
-};
-
-TFixture& Fixture() {
-  static TFixture fixture;
+benchplayback::TPatternPlan& Fixture() {
+  static benchplayback::TPatternPlan fixture(kPhotos, kPhotoSeconds, kFadeSeconds, false);
   return fixture;
 }
 
@@ -74,7 +59,7 @@ struct TDragPlayer {
 };
 
 void BM_PlayHeadDrag(benchmark::State& state) {
-  TFixture& fixture = Fixture();
+  benchplayback::TPatternPlan& fixture = Fixture();
   if (!fixture.Ok) {
     state.SkipWithError("fixture");
     return;

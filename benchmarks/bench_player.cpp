@@ -33,32 +33,12 @@ namespace {
 constexpr int kPhotos = 60;
 constexpr double kPhotoSeconds = 2.0;
 constexpr double kFadeSeconds = 0.5;
-constexpr const char16_t* kFadeId = u"{A796442C-ACDE-5436-81C3-65CBDF04FC00}";
 constexpr int kWidth = 1280, kHeight = 720;
 constexpr double kPlaySeconds = 20;
 constexpr int kSeeks = 20;
 
-struct TFixture {
-  TTempDir Dir;
-  std::shared_ptr<render::TSlideshowPlan> Plan = std::make_shared<render::TSlideshowPlan>();
-  bool Ok = false;
-
-  TFixture() {
-    TShow show;
-    // 1080p photos, as a camera's scaled for the screen.
-    if (!show.AddPatternPhotos(Dir, kPhotos, 1920, 1080, kPhotoSeconds, kFadeId, kFadeSeconds)) return;
-    show.Update();
-    TMediaTime length = 0;
-    show.Slideshow->GetDuration(&length);
-    const double seconds = double(length) / MediaTimeUnitsPerSecond;
-    if (!MakeToneWav(Dir / u"music.wav", seconds + 1) || !show.AddMusic(Dir / u"music.wav", 0, seconds)) return;
-    UnicodeString error;
-    Ok = render::BuildPlan(show.Slideshow.Get(), *Plan, error);
-  }
-};
-
-TFixture& Fixture() {
-  static TFixture fixture;
+benchplayback::TPatternPlan& Fixture() {
+  static benchplayback::TPatternPlan fixture(kPhotos, kPhotoSeconds, kFadeSeconds, true);
   return fixture;
 }
 
@@ -106,7 +86,7 @@ private:
 };
 
 void BM_PlayInRealTime(benchmark::State& state) {
-  TFixture& fixture = Fixture();
+  benchplayback::TPatternPlan& fixture = Fixture();
   if (!fixture.Ok) {
     state.SkipWithError("fixture");
     return;
@@ -140,7 +120,7 @@ void BM_PlayInRealTime(benchmark::State& state) {
 BENCHMARK(BM_PlayInRealTime)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 void BM_SeekWhilePlaying(benchmark::State& state) {
-  TFixture& fixture = Fixture();
+  benchplayback::TPatternPlan& fixture = Fixture();
   if (!fixture.Ok) {
     state.SkipWithError("fixture");
     return;
