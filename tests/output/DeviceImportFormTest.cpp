@@ -8,16 +8,22 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
+#include "core/GenerateMsgBox.h"
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
 #include "core/XmlConfig.h"
+#include "output/AnalogTVForm.h"
 #include "output/CaptureDeviceFakes.h"
+#include "output/RecordSettingForm.h"
+#include "platform/display/Display.h"
 #include "platform/user/WindowVideo.h"
 #include "platform/vcl/Dialogs.h"
 #include "project/ProjectFrontTestSupport.h"
@@ -98,6 +104,39 @@ protected:
     std::string bytes(n, '\0');
     in.read(bytes.data(), static_cast<std::streamsize>(n));
     return bytes;
+  }
+
+  // While alive, each modal loop that starts also runs act on its dialog;
+  // message boxes are still read and closed by the fixture unless act
+  // answers them itself (ownBoxes).
+  class TModalScript {
+  public:
+    explicit TModalScript(std::function<void()> act, bool ownBoxes = false) : act_(std::move(act)) {
+      helper_ = AllocateHWnd([this](TMessage& m) {
+        if (m.Msg == kAct) act_();
+      });
+      boxes_ = Application->OnModalBegin;
+      Application->OnModalBegin = [this, ownBoxes](TObject* sender) {
+        if (boxes_ && !ownBoxes) boxes_(sender);
+        PostMessage(helper_, kAct, 0, 0);
+      };
+    }
+    ~TModalScript() {
+      Application->OnModalBegin = boxes_;
+      DeallocateHWnd(helper_);
+    }
+
+  private:
+    static constexpr UINT kAct = WM_APP + 41;
+    std::function<void()> act_;
+    TNotifyEvent boxes_;
+    HWND helper_ = nullptr;
+  };
+  template <class T>
+  static T* VisibleForm() {
+    for (int i = 0; i < Screen->CustomFormCount(); ++i)
+      if (auto* form = dynamic_cast<T*>(Screen->CustomForms(i)); form && form->Visible()) return form;
+    return nullptr;
   }
 
   TCallLog log;
@@ -540,22 +579,16 @@ TEST_F(DeviceImportFormTest, DeviceWindowHandsBackTheCheckedFilesOnImport) {
   for (const bool import : {true, false}) {
     SCOPED_TRACE(import);
     // Inside the modal loop: two snapshots, then Import or Cancel.
-    const HWND helper = AllocateHWnd([&](TMessage& m) {
-      if (m.Msg != WM_APP + 40) return;
-      for (int i = 0; i < Screen->CustomFormCount(); ++i)
-        if (auto* form = dynamic_cast<TFormDeviceImport*>(Screen->CustomForms(i)); form && form->Visible()) {
-          form->btnSnapshot->Click();
-          form->btnSnapshot->Click();
-          (import ? form->btnOK : form->btnCancel)->Click();
-        }
+    TModalScript script([&] {
+      if (auto* form = VisibleForm<TFormDeviceImport>()) {
+        form->btnSnapshot->Click();
+        form->btnSnapshot->Click();
+        (import ? form->btnOK : form->btnCancel)->Click();
+      }
     });
-    TNotifyEvent boxesHook = Application->OnModalBegin;
-    Application->OnModalBegin = [&](TObject*) { PostMessage(helper, WM_APP + 40, 0, 0); };
     bool found = false;
     TFileList files{u"/kept"};
     const bool ok = RunDeviceImportWindow(nullptr, found, files);
-    Application->OnModalBegin = boxesHook;
-    DeallocateHWnd(helper);
     EXPECT_TRUE(found);
     EXPECT_EQ(ok, import);
     if (import) {
@@ -699,4 +732,85 @@ TEST_F(DeviceImportTestDeviceTest, PreviewsAndRecordsTheTestDevices) {
   char pack[4] = {};
   in.read(pack, 4);
   EXPECT_EQ(std::string(pack, 4), std::string("\x00\x00\x01\xBA", 4)) << "an MPEG program stream";
+}
+
+// The dialog in the default skin: every label and text button has its ink,
+// the record button its red dot, and the preview panel, before a frame
+// came, is dark with its light caption in the middle.
+TEST_F(DeviceImportFormTest, LooksFinishedInTheDefaultSkin) {
+  TFormDeviceImport* form = Open();
+  form->Repaint();
+  if (const char* dir = std::getenv("LUMIVO_CAPTURE_SHOTS"))
+    SaveWindowToPng(form->Handle(), UTF8ToString(std::string(dir) + "/FormDeviceImport.png"));
+  const HWND h = form->Handle();
+  RECT wr;
+  GetWindowRect(h, &wr);
+  auto box = [&](TControl* c) {
+    const TPoint p = c->ClientToScreen(TPoint(0, 0));
+    return TRect(p.X - wr.left, p.Y - wr.top, p.X - wr.left + c->Width(), p.Y - wr.top + c->Height());
+  };
+  for (TControl* c : std::initializer_list<TControl*>{
+           form->lblDevice, form->ComboBoxDevice, form->btnDeviceProperty, form->lblTVChannel, form->lblRFFormat,
+           form->lblSPFormat, form->lblOutputFolder, form->EdOutFolder, form->lbRecordTime, form->btnSnapshot,
+           form->btnFullScreen, form->btnOK, form->btnCancel})
+    EXPECT_FALSE(vcltest::PixelBox(h, box(c), [](DWORD rgb) { return vcltest::IsDark(rgb); }).IsEmpty())
+        << N(c->Name());
+  const TRect record = box(form->btnRecord);
+  EXPECT_TRUE(controlstest::Near(vcltest::Pixel(h, record.CenterPoint().X, record.CenterPoint().Y), 0xD93A32, 24));
+  const TRect panel = box(form->PanelVideoWindow);
+  EXPECT_TRUE(vcltest::IsDark(vcltest::Pixel(h, panel.Left + 4, panel.Top + 4)));
+  const TRect middle(panel.Left, panel.CenterPoint().Y - 10, panel.Right, panel.CenterPoint().Y + 10);
+  const TRect caption = vcltest::PixelBox(h, middle, [](DWORD rgb) { return (rgb & 0xFF) > 0xD0; });
+  ASSERT_FALSE(caption.IsEmpty()) << "the panel's caption";
+  EXPECT_NEAR(caption.CenterPoint().X, panel.CenterPoint().X, 6);
+}
+
+// A tuner without channels: Yes opens the TV settings; after a scan there
+// the channels are listed, the first tuned, and tuned again on OK (the
+// source is a tuner's). The record settings' quality goes with the next
+// recording; Property opens the device's own pages.
+TEST_F(DeviceImportFormTest, SettingsDialogsFeedTheDevice) {
+  TFormDeviceImport* form = Open();
+  {
+    UnicodeString asked;
+    TModalScript script(
+        [&] {
+          if (auto* box = VisibleForm<TGenerateMsgboxForm>()) {
+            asked = box->edt1->Caption();
+            box->btnYes1->Click();
+          } else if (auto* tv = VisibleForm<TFormATV>()) {
+            capture->Channels = {{u"Channel 1", 55250}, {u"Channel 2", 62250}};
+            tv->Scanned = true;
+            tv->btnOK->Click();
+          }
+        },
+        true);
+    log.clear();
+    form->ComboBoxDevice->SetItemIndex(1);
+    form->ComboBoxDeviceChange(form->ComboBoxDevice);
+    EXPECT_EQ(asked, GetLangString(u"INF_NoChannel"));
+  }
+  EXPECT_EQ(Texts(form->ComboBoxChannelList), (std::vector<std::string>{"Channel 1", "Channel 2"}));
+  EXPECT_EQ(form->ComboBoxChannelList->ItemIndex(), 0);
+  EXPECT_GE(std::count(log.begin(), log.end(), "SetChannel(0)"), 2) << "tuned after the scan and on OK";
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& c) { return c.starts_with("SetChannel"); }),
+            std::count(log.begin(), log.end(), "SetChannel(0)"))
+      << "only the first channel is tuned";
+  EXPECT_TRUE(form->btnNext->Enabled());
+
+  {
+    TModalScript script([&] {
+      if (auto* settings = VisibleForm<TFormRecordSetting>()) {
+        settings->cbxVideoQuality->SetItemIndex(recQualityBest);
+        settings->btnOK->Click();
+      }
+    });
+    form->btnFileFormatSettings->Click();
+  }
+  log.clear();
+  form->btnRecord->Click();
+  EXPECT_EQ(log.front(), "StartRecord(1,2)");
+  form->btnRecord->Click();
+  form->btnDeviceProperty->Click();
+  EXPECT_EQ(log.back(), "ShowProperties");
 }
