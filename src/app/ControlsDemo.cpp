@@ -12,6 +12,7 @@
 // "--page options" and "--page menudesign" show the skinned controls of one family each, section by section
 // (app/demo/DemoSections.h).
 #include <cairo.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
@@ -37,6 +38,7 @@
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
 #include "output/Convertor.h"
+#include "output/ImportDiskForm.h"  // disc import (capdisc)
 #include "output/OutputEncodeFill.h"
 #include "project/NVProject.h"
 #include "platform/display/Display.h"
@@ -124,6 +126,7 @@ constexpr char kUsage[] =
     "  --page menutabs        the DVD menu dialog's background and music tabs\n"
     "  --page capture         the capture dialog previewing the test devices\n"
     "  --page build           the build dialog making movie files of a generated project\n"
+    "  --page importdisc      the disc import dialog over generated photos on a test drive\n"
     "  --screenshot out.png   writes the page to a PNG file and exits (controls: the\n"
     "                         form with its pop-up menu open; skinned: the screen\n"
     "                         area of the form and the open question; everyday and\n"
@@ -393,6 +396,76 @@ int RunBuildPage(const std::string& screenshot, const std::string& expect) {
   return status;
 }
 
+// ---- disc import (capdisc) ----
+// The disc import page: the disc import dialog over a folder of generated
+// photos mounted as a removable drive through the capture component's test
+// mount table. With a screenshot, the dialog is written once its thumbnails
+// are drawn; without, it runs modally.
+int RunImportDiscPage(const std::string& screenshot, const std::string& expect) {
+  LoadSkinAndTexts();
+  Application->Initialize();
+  Application->SetTitle(u"Disc import demo");
+  char pattern[] = "/tmp/lumivo-demo-disc-XXXXXX";
+  if (!mkdtemp(pattern)) return 1;
+  const std::string home = pattern;
+  setenv("LUMIVO_HOME", home.c_str(), 1);
+  InitComMgr();
+  InitGlobalPaths();
+  int status = 1;
+  {
+    const std::string drive = home + "/HOLIDAY";
+    std::filesystem::create_directories(drive + "/DCIM/100CAMERA");
+    for (int i = 0; i < 6; ++i)
+      DrawDemoMeadow(UTF8ToString(drive + "/DCIM/100CAMERA/IMG_000" + std::to_string(i + 1) + ".png"), i);
+    { std::ofstream(home + "/mountinfo") << "30 1 8:17 / " << drive << " rw shared:3 - vfat /dev/sdb1 rw\n"; }
+    TComPtr<IDeviceManager> loader;
+    void* module = nullptr;
+    if (CreateComObjectFromDll(CLSID_DeviceManager, DeviceImportModuleName, loader))
+      module = dlopen(UTF8Encode(ComMgrProgramFolder() + DeviceImportModuleName).c_str(), RTLD_NOW | RTLD_NOLOAD);
+    auto mount = module ? reinterpret_cast<TDeviceImportTestDrivesProc>(dlsym(module, DeviceImportTestDrivesExportName))
+                        : nullptr;
+    if (mount && SUCCEEDED(mount((home + "/mountinfo").c_str(), (drive + "\n").c_str()))) {
+      std::unique_ptr<TFormImportDisk> form(TFormImportDisk::Create(nullptr, 1));
+      if (screenshot.empty()) {
+        form->ShowModal();
+        status = 0;
+      } else {
+        // The photo node with the first two chosen, thumbnails drawn.
+        form->Show();
+        Application->ProcessMessages();
+        for (TTreeNode* node = form->tvCatalog->Items()->GetFirstNode(); node; node = node->GetNext())
+          if (node->Data() == reinterpret_cast<Pointer>(1)) node->SetSelected(true);
+        for (int i = 0; i < 2 && i < form->pvFileList->Items()->Count(); ++i)
+          form->pvFileList->Items()->GetItem(i)->SetSelected(true);
+        // The thumbnail worker posts a repaint for each line it built.
+        for (;;) {
+          Application->ProcessMessages();
+          bool done = true;
+          for (int k = 0; k < form->pvFileList->Items()->Count(); ++k) {
+            const TKXPhotoItem* item = form->pvFileList->Items()->GetItem(k);
+            done = done && (item->ThumbDone || item->ThumbFailed);
+          }
+          if (done) break;
+          WaitMessage();
+        }
+        form->Repaint();
+        Application->ProcessMessages();
+        status = SaveScreenAreaToPng({form->Handle()}, screenshot) && CheckPicture(screenshot, expect) ? 0 : 1;
+      }
+      form.reset();
+      mount(nullptr, nullptr);
+    }
+    loader = nullptr;
+    if (module) dlclose(module);
+  }
+  DoneGlobalPaths();
+  FreeComMgr();
+  std::error_code ignored;
+  std::filesystem::remove_all(home, ignored);
+  return status;
+}
+// ---- end of disc import ----
+
 // A section's area on a page: it draws nothing of its own, its controls
 // stand on the form's colour.
 class TDemoSectionHost : public TCustomControl {
@@ -501,6 +574,7 @@ int main(int argc, char** argv) {
   }
   if (page == "skinned") return RunSkinnedPage(screenshot, expect);
   if (page == "build") return RunBuildPage(screenshot, expect);
+  if (page == "importdisc") return RunImportDiscPage(screenshot, expect);  // disc import (capdisc)
   if (page == "everyday" || page == "input" || page == "lists" || page == "profiles" ||
       page == "timeline" || page == "players" || page == "dialogs" || page == "organize" ||
       page == "options" || page == "menudesign" ||

@@ -18,10 +18,12 @@
 // Lifetimes: the dialog holds the device manager (uninitialized when the
 // dialog goes) and the current drive. The notify object the manager is given
 // forgets the dialog when the dialog goes.
+#include <functional>
 #include <vector>
 
 #include "Common/VCLComponents/KXControls/KXButton.h"
 #include "Common/VCLComponents/KXControls/KXCheckBox.h"
+#include "Common/VCLComponents/KXControls/KXComCtrlsTree.h"
 #include "Common/VCLComponents/KXControls/KXComboBox.h"
 #include "Common/VCLComponents/KXControls/KXEdit.h"
 #include "Common/VCLComponents/KXControls/KXExtCtrls.h"
@@ -29,7 +31,6 @@
 #include "Common/VCLComponents/KXControls/KXSkinButton.h"
 #include "Common/VCLComponents/KXControls/SkinForm.h"
 #include "companions/include/DeviceImport_TLB.h"
-#include "platform/vcl/ComCtrlsTreeView.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -38,14 +39,38 @@ class TDriveNotifyRelay;
 // The file kinds of the tree's nodes (node data is kind + 1).
 enum class TDiskFileKind { Photo = 0, Video = 1 };
 
+// ---- Copying into the local folder ------------------------------------------------------------
+enum class TDiskCopyResult { Done, Failed, Cancelled };
+// Called after each block with the bytes written so far; false cancels.
+using TDiskCopyProgress = std::function<bool(Int64 done)>;
+// Copies source into folder (with a trailing "/") under its file name. The
+// bytes go to a temporary file beside the target, which becomes the target
+// only when complete and never replaces a file: when the name is taken, the
+// first free numbered variant ("name(1).ext", ...) is used. made: the file
+// made (Done only). A failed or cancelled copy leaves nothing behind.
+TDiskCopyResult CopyFileIntoFolder(const UnicodeString& source, const UnicodeString& folder,
+                                   const TDiskCopyProgress& progress, UnicodeString& made);
+// The disc title at path (as the drive lists it) remuxed into folder under
+// the title's file name, the same way: never replacing a file, nothing left
+// behind when it fails or is cancelled. progress gets the percent done.
+TDiskCopyResult RemuxTitleIntoFolder(IDiscTitles* titles, const UnicodeString& path, const UnicodeString& folder,
+                                     const std::function<bool(Integer percent)>& progress, UnicodeString& made);
+// Free bytes of the volume of a folder (-1 when it cannot be asked).
+using TFreeBytesQuery = std::function<Int64(const UnicodeString& folder)>;
+
 class TFormImportDisk : public TSkinForm {
   LUMIVO_CLASS(TFormImportDisk, TSkinForm)
-  LUMIVO_MESSAGES(TFormImportDisk)
 
 public:
-  // mode: 0 photos only, 1 photos and videos.
-  TFormImportDisk(TComponent* owner, Integer mode);
+  // mode: 0 photos only, 1 photos and videos. Create makes the dialog
+  // complete (design, texts, drives); the constructor alone is for the
+  // form loader.
+  explicit TFormImportDisk(TComponent* owner, Integer mode = 0);
   ~TFormImportDisk() override;
+  static TFormImportDisk* Create(TComponent* owner, Integer mode);
+
+  // How the free space of the output folder is asked (tests script it).
+  TFreeBytesQuery FreeBytes;
 
   // The drives the device component listed (0 when it could not be asked).
   Integer DriveCount = 0;
@@ -66,16 +91,16 @@ public:
 
   // The local folder, with a trailing "/".
   UnicodeString OutputFolder() const { return outputFolder_; }
-  // The source path of each item of the view (parallel to its items).
-  const std::vector<UnicodeString>& ItemPaths() const { return paths_; }
+  // The source path of an item of the view (empty for none).
+  UnicodeString ItemPath(TListItem* item) const;
   TDiskFileKind Kind() const { return kind_; }
   IDevice* CurrentDrive() const { return drive_.Get(); }
 
   // Components of the design.
   TLabel* lblFileName = nullptr;
   TComboBox* cbxDevice = nullptr;
-  TTreeView* tvCatalog = nullptr;
-  TImageList* imgList = nullptr;
+  TKXTreeView* tvCatalog = nullptr;
+  TCustomImageList* imgList = nullptr;
   TKXPhotoView* pvFileList = nullptr;
   TKXSkinButton* btnViewMode = nullptr;
   TKXSkinButton* btnSort = nullptr;
@@ -98,6 +123,7 @@ public:
   TKXButton* btnCancel = nullptr;
 
   // Handlers the design binds by name.
+  void SkinFormCreate(TObject* sender);
   void cbxDeviceChange(TObject* sender);
   void tvCatalogChange(TObject* sender, TTreeNode* node);
   void pvFileListSelectChange(TObject* sender);
@@ -114,18 +140,31 @@ public:
 private:
   void SelectDrive();
   void UpdateSaveTo();
-  void OnDriveNotifyMsg(TMessage& message);
+  void OnDriveRemoved(const UnicodeString& mountPoint);
+  bool IsTitle(const UnicodeString& path) const;
   bool DriveHasTitles() const;
-  bool Import();
+  Int64 ItemBytes(const UnicodeString& path) const;
+  void AddVideo(const UnicodeString& path, Integer tag);
+  // Import's copy step (when "Save file to" is checked); false keeps the
+  // dialog open.
+  bool ImportSelected();
 
   Integer mode_ = 0;
   TDiskFileKind kind_ = TDiskFileKind::Photo;
   TComPtr<IDeviceManager2> manager_;
   TComPtr<IDevice> drive_;
+  TComPtr<IDiscTitles> titles_;
   TComPtr<TDriveNotifyRelay> relay_;
+  HWND notifyWindow_ = nullptr;
   UnicodeString outputFolder_;
-  std::vector<UnicodeString> paths_;   // per item of the view
-  std::vector<UnicodeString> copied_;  // per item: the file its copy made, else empty
+  // Per item (its UserTag): the path on the drive and the file its copy
+  // made (empty until then).
+  std::vector<UnicodeString> paths_;
+  std::vector<UnicodeString> copied_;
+  // The node whose files the view shows.
+  TTreeNode* loadedNode_ = nullptr;
+  // Raised by each load: a load that finds it changed after pumping ends.
+  int loadGeneration_ = 0;
 };
 
 // Runs the disc import dialog for the project mode (0 standard, 1 advanced)
