@@ -1,6 +1,7 @@
 // Program entry: the hooks the start-up needs (exceptions of worker threads,
-// the skin engine, the file dialogs' window, the stage pages, the DVD menu
-// dialog's style and thumbnail tabs), then the main block.
+// the skin engine, the file dialogs' window, the stage pages, the device
+// import windows, the DVD menu dialog's style and thumbnail tabs), then the
+// main block.
 #include "Common/VCLComponents/KXControls/KXClasses.h"
 #include "Common/VCLComponents/KXControls/KXFileDialog.h"
 #include "Common/VCLComponents/KXControls/KXSkinEngine.h"
@@ -8,6 +9,7 @@
 #include "Organize/Organize.h"
 #include "app/ProgramMain.h"
 #include "core/WideFileUtils.h"
+#include "output/DeviceImportForm.h"
 #include "platform/vcl/Forms.h"
 
 int main(int argc, char** argv) {
@@ -20,6 +22,8 @@ int main(int argc, char** argv) {
   RegisterFileDialogWindow();
   // The organize stage plugs into the main window.
   RegisterOrganizePage();
+  // capture: the media import finds the capture and disc import dialogs.
+  RegisterDeviceImport();
   // menu styles: the Edit DVD Menu dialog's style and thumbnail tabs, and
   // the slideshow properties dialog's thumbnail page.
   InstallMenuStyleTabs();

@@ -15,6 +15,7 @@
 #include "core/WideFileUtils.h"
 #include "core/XmlConfig.h"
 #include "output/AnalogTVForm.h"
+#include "output/ImportDiskForm.h"
 #include "output/OutputProfiles.h"
 #include "output/RecordSettingForm.h"
 #include "platform/gdi/Gdi.h"
@@ -182,6 +183,9 @@ void TPanel::WMDeviceLost(TMessage&) {
 TFormDeviceImport::TFormDeviceImport(TComponent* owner) : TSkinForm(owner) {}
 
 TFormDeviceImport::~TFormDeviceImport() {
+  // The panel outlives this object's members: its key filter (which calls
+  // the saved procedure held here) goes first.
+  if (PanelVideoWindow && savedPanelProc_) PanelVideoWindow->WindowProc = std::move(savedPanelProc_);
   if (timerRecord) timerRecord->SetEnabled(false);
   if (timerInvalidateVideoWindow) timerInvalidateVideoWindow->SetEnabled(false);
   device_ = nullptr;
@@ -464,24 +468,29 @@ void TFormDeviceImport::btnSnapshotClick(TObject*) { CaptureFrame(true); }
 
 void TFormDeviceImport::btnRecordClick(TObject*) {
   if (!capture_) return;
-  if (Recording()) {
-    btnRecord->SetTag(0);
-    btnFullScreen->SetEnabled(true);
-    const HRESULT stopped = capture_->StopRecord();
-    if (recordIndex_ >= 0 && recordIndex_ < files_.Count()) {
-      if (FAILED(stopped) && !WideFileExists(files_.Path(recordIndex_))) {
-        // The component kept no file (nothing was written): nothing to import.
-        files_.Forget(recordIndex_);
-        ListViewMedias->Items()->Delete(recordIndex_);
-      } else {
-        ListViewMedias->Items()->Item(recordIndex_)->SetCaption(WideExtractFileName(recordFile_));
-      }
+  if (Recording())
+    StopRecording();
+  else
+    StartRecording();
+}
+
+void TFormDeviceImport::StopRecording() {
+  const HRESULT stopped = capture_->StopRecord();
+  if (recordIndex_ >= 0 && recordIndex_ < files_.Count()) {
+    if (FAILED(stopped) && !WideFileExists(files_.Path(recordIndex_))) {
+      // The component kept no file (nothing was written): nothing to import.
+      files_.Forget(recordIndex_);
+      ListViewMedias->Items()->Delete(recordIndex_);
+    } else {
+      ListViewMedias->Items()->Item(recordIndex_)->SetCaption(WideExtractFileName(recordFile_));
     }
-    recordIndex_ = -1;
-    recordFile_.clear();
-    EndRecordingState();
-    return;
   }
+  recordIndex_ = -1;
+  recordFile_.clear();
+  EndRecordingState();
+}
+
+void TFormDeviceImport::StartRecording() {
   btnRecord->SetTag(1);
   btnFullScreen->SetEnabled(false);
   Integer audioMode = devAudioNone, externalDevice = 0, externalInput = 0;
@@ -591,7 +600,9 @@ void TFormDeviceImport::SkinFormCloseQuery(TObject*, bool& canClose) {
     ToggleFullScreen();
     return;
   }
-  if (btnRecord->Tag() == 1) btnRecordClick(btnRecord);
+  // A recording under way ends and keeps its item; closing never starts
+  // one, even when the device ended it on its own.
+  if (capture_ && btnRecord->Tag() == 1) StopRecording();
 }
 
 void TFormDeviceImport::btnSelectAllClick(TObject*) {
@@ -686,3 +697,5 @@ bool RunDeviceImportWindow(HWND, bool& found, TFileList& files) {
   form->GetSelectedFiles(files);
   return true;
 }
+
+void RegisterDeviceImport() { SetDeviceImport({&RunDeviceImportWindow, &ShowImportDisk}); }

@@ -149,6 +149,9 @@ private:
   // Fills the channel box from the capture object's list, selects the first
   // and tunes it; false when the list has no channel.
   bool FillChannels();
+  void StartRecording();
+  // Stops the recording and names its item (drops it when no file came).
+  void StopRecording();
   // Back to idle after a recording: button, clock, timer, controls.
   void EndRecordingState();
   // Switches the preview between the panel and the full screen, with the
@@ -184,3 +187,7 @@ bool CreateDeviceObject(const GUID& classId, const GUID& interfaceId, void** obj
 // least one) and shows the dialog modally when there is one; true with the
 // checked files in files on Import.
 bool RunDeviceImportWindow(HWND owner, bool& found, TFileList& files);
+
+// Registers this dialog and the disc import dialog as the media import's
+// device windows (the organize stage then shows its device commands).
+void RegisterDeviceImport();

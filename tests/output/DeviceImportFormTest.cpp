@@ -814,3 +814,53 @@ TEST_F(DeviceImportFormTest, SettingsDialogsFeedTheDevice) {
   form->btnDeviceProperty->Click();
   EXPECT_EQ(log.back(), "ShowProperties");
 }
+
+// Registered, the two dialogs answer the media import: the device commands
+// show, and the device import hands back what the capture dialog imports.
+TEST_F(DeviceImportFormTest, RegisteredAsTheMediaImportDeviceWindows) {
+  const TDeviceImport before = SetDeviceImport({});
+  EXPECT_FALSE(HasDeviceImport());
+  RegisterDeviceImport();
+  EXPECT_TRUE(HasDeviceImport());
+  TModalScript script([&] {
+    if (auto* form = VisibleForm<TFormDeviceImport>()) {
+      form->btnSnapshot->Click();
+      form->btnOK->Click();
+    }
+  });
+  TFileList files;
+  ImportFromDevice(nullptr, files);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(WideExtractFileDir(files[0]), outFolder);
+  EXPECT_TRUE(boxes.empty());
+  SetDeviceImport(before);
+}
+
+// A recording the device ended on its own (the record button still reads
+// "stop"): closing ends it and names its item, and never starts a new one.
+TEST_F(DeviceImportFormTest, ClosingAfterTheDeviceEndedARecordingStartsNone) {
+  TFormDeviceImport* form = Open();
+  form->btnRecord->Click();
+  const UnicodeString path = form->CapturedFiles().Path(0);
+  capture->StopRecord();
+  log.clear();
+  form->Close();
+  Pump();
+  EXPECT_FALSE(form->Visible());
+  EXPECT_EQ(std::count(log.begin(), log.end(), "StartRecord(1,1)"), 0);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(Captions(form), (std::vector<std::string>{N(WideExtractFileName(path))}));
+  EXPECT_EQ(form->btnRecord->Tag(), 0);
+}
+
+// The dialog freed while its preview is full screen leaves the component's
+// full screen and the panel's own key handling behind it.
+TEST_F(DeviceImportFormTest, FreedWhileFullScreen) {
+  TFormDeviceImport* form = Open();
+  form->btnFullScreen->Click();
+  ASSERT_TRUE(form->PanelVideoWindow->FullScreen);
+  std::erase(made, form);
+  delete form;
+  Pump();
+  EXPECT_EQ(log.back(), "Close");
+}
