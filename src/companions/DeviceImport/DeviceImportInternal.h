@@ -2,6 +2,7 @@
 // Inside DeviceImport.so: the device listing (V4L2 capture nodes and the test
 // devices) and the test devices' controls. Listing runs on the caller's
 // thread; the test controls are read from any thread under their lock.
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,6 +44,8 @@ struct TDeviceRecord {
   Integer country = 0;
   Integer standard = 0;
   Integer source = atvSourceAntenna;
+  // A test device's picture controls by V4L2 id (a V4L2 node keeps its own).
+  std::map<Integer, Integer> controls;
 };
 // The record of the device (made with its default audio mode on first use;
 // the listing's info is kept up to date).
