@@ -15,6 +15,7 @@
 #include "core/WideFileUtils.h"
 #include "core/XmlConfig.h"
 #include "output/AnalogTVForm.h"
+#include "output/DevicePropertyForm.h"
 #include "output/ImportDiskForm.h"
 #include "output/OutputProfiles.h"
 #include "output/RecordSettingForm.h"
@@ -400,7 +401,17 @@ void TFormDeviceImport::btnFileFormatSettingsClick(TObject*) {
 }
 
 void TFormDeviceImport::btnDevicePropertyClick(TObject*) {
-  if (capture_) capture_->ShowProperties(Handle());
+  if (!capture_) return;
+  // The device's picture controls in the program's own dialog; a component
+  // without them may show pages of its own; with neither the user is told.
+  TComPtr<IDeviceControls> controls = capture_.As<IDeviceControls>();
+  Integer count = 0;
+  if (controls && SUCCEEDED(controls->GetControlCount(&count)) && count > 0) {
+    ShowDeviceProperties(controls.Get());
+    return;
+  }
+  if (FAILED(capture_->ShowProperties(Handle())))
+    ShowSkinMsgBoxOn(this, GetLangString(u"INF_NoDeviceProperty"), static_cast<int>(TMsgBoxKind::Information));
 }
 
 void TFormDeviceImport::EdOutFolderButtonClick(TObject*) {

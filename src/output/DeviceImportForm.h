@@ -89,6 +89,8 @@ public:
   const TCapturedFiles& CapturedFiles() const { return files_; }
   // The record clock's seconds.
   std::int64_t RecordSeconds() const { return recordSeconds_; }
+  // The capture object (nil without one).
+  IDeviceCapture* CaptureObject() const { return capture_.Get(); }
 
   TKXGroupBox* gbxSettings = nullptr;
   TKXLabel* lblDevice = nullptr;

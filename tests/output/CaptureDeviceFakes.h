@@ -167,7 +167,7 @@ private:
 // The capture object: its channel list, the init record it was opened
 // with, and a scan whose reports the test sends (Report) on a thread of
 // its own, as the component does.
-class TFakeCapture : public TComObject<TFakeCapture, IDeviceCapture, IChannelList> {
+class TFakeCapture : public TComObject<TFakeCapture, IDeviceCapture, IChannelList, IDeviceControls> {
 public:
   explicit TFakeCapture(TCallLog& log) : log_(log) {
     tv_.ParamText = u"fake:video";
@@ -247,7 +247,7 @@ public:
     return FullScreen = on, S_OK;
   }
   HRESULT GetFullScreen(Integer* on) noexcept override { return *on = FullScreen, S_OK; }
-  HRESULT ShowProperties(HWND) noexcept override { return log_.push_back("ShowProperties"), S_OK; }
+  HRESULT ShowProperties(HWND) noexcept override { return log_.push_back("ShowProperties"), PropertiesResult; }
   HRESULT StartScan(IScanNotify* notify) noexcept override {
     log_.push_back("StartScan");
     if (FAILED(StartScanResult)) return StartScanResult;
@@ -273,6 +273,29 @@ public:
     return S_OK;
   }
 
+  // IDeviceControls
+  HRESULT GetControlCount(Integer* count) noexcept override {
+    return *count = static_cast<Integer>(Controls.size()), S_OK;
+  }
+  HRESULT GetControl(Integer index, DEVICE_CONTROL_INFO* info) noexcept override {
+    if (index < 0 || index >= static_cast<Integer>(Controls.size())) return E_INVALIDARG;
+    *info = Controls[index].Info;
+    info->Name = Controls[index].Name.c_str();
+    return S_OK;
+  }
+  HRESULT SetControlValue(Integer id, Integer value) noexcept override {
+    log_.push_back(Str("SetControlValue", {id, value}));
+    for (auto& c : Controls)
+      if (c.Info.Id == id) return c.Info.Value = value, S_OK;
+    return E_INVALIDARG;
+  }
+
+  struct TControl {
+    std::u16string Name;
+    DEVICE_CONTROL_INFO Info;
+  };
+  std::vector<TControl> Controls;
+  HRESULT PropertiesResult = S_OK;
   Integer State = capStatePreviewing;
   HRESULT StartScanResult = S_OK, StopScanResult = S_OK;
   HRESULT InitResult = S_OK, RecordResult = S_OK, StopResult = S_OK, GrabResult = S_OK;

@@ -22,6 +22,7 @@
 #include "core/XmlConfig.h"
 #include "output/AnalogTVForm.h"
 #include "output/CaptureDeviceFakes.h"
+#include "output/DevicePropertyForm.h"
 #include "output/RecordSettingForm.h"
 #include "platform/display/Display.h"
 #include "platform/user/WindowVideo.h"
@@ -863,4 +864,106 @@ TEST_F(DeviceImportFormTest, FreedWhileFullScreen) {
   delete form;
   Pump();
   EXPECT_EQ(log.back(), "Close");
+}
+
+namespace {
+
+class DevicePropertyFormTest : public DeviceImportFormTest {
+protected:
+  void SetUp() override {
+    DeviceImportFormTest::SetUp();
+    TFakeCapture::TControl brightness{u"Brightness", {}}, contrast{u"Contrast", {}};
+    brightness.Info = {100, nullptr, 0, 255, 1, 128, 200};
+    contrast.Info = {101, nullptr, -50, 50, 1, 0, -10};
+    capture->Controls = {brightness, contrast};
+  }
+  TFormDeviceProperty* OpenProperties() {
+    auto* form = CreateSkinned<TFormDeviceProperty>(nullptr);
+    made.push_back(form);
+    EXPECT_EQ(form->SetControls(capture.Get()), 2);
+    form->Show();
+    Pump();
+    return form;
+  }
+};
+
+}  // namespace
+
+// A row per control with the device's range and value; moving a slider sets
+// the device at once; Default brings every control back to its default;
+// Cancel gives the device back the values the dialog found, OK keeps them.
+TEST_F(DevicePropertyFormTest, SlidersSetTheDeviceLiveAndCancelRestores) {
+  for (const bool ok : {false, true}) {
+    SCOPED_TRACE(ok);
+    capture->Controls[0].Info.Value = 200;
+    capture->Controls[1].Info.Value = -10;
+    TFormDeviceProperty* form = OpenProperties();
+    const auto& rows = form->Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(N(rows[0].Name->Caption()), "Brightness");
+    EXPECT_EQ(rows[1].Slider->Min(), -50);
+    EXPECT_EQ(rows[1].Slider->Max(), 50);
+    EXPECT_EQ(rows[0].Slider->Position(), 200);
+    EXPECT_EQ(N(rows[1].Value->Caption()), "-10");
+    EXPECT_GT(rows[1].Slider->Top(), rows[0].Slider->Top());
+    EXPECT_GE(form->ClientHeight(), form->btnOK->Top() + form->btnOK->Height());
+    log.clear();
+    rows[0].Slider->SetPosition(40);
+    EXPECT_EQ(log, (TCallLog{"SetControlValue(100,40)"}));
+    EXPECT_EQ(N(rows[0].Value->Caption()), "40");
+    form->btnDefault->Click();
+    EXPECT_EQ(capture->Controls[0].Info.Value, 128);
+    EXPECT_EQ(capture->Controls[1].Info.Value, 0);
+    form->SetModalResult(ok ? mrOk : mrCancel);
+    form->Close();
+    EXPECT_EQ(capture->Controls[0].Info.Value, ok ? 128 : 200);
+    EXPECT_EQ(capture->Controls[1].Info.Value, ok ? 0 : -10);
+  }
+}
+
+// The capture dialog's Property button: the controls dialog when the device
+// has controls; else the component's own pages; with neither, the user is
+// told.
+TEST_F(DevicePropertyFormTest, PropertyButtonOpensTheControls) {
+  TFormDeviceImport* form = Open();
+  {
+    TModalScript script([&] {
+      if (auto* properties = VisibleForm<TFormDeviceProperty>()) {
+        properties->Rows()[1].Slider->SetPosition(25);
+        properties->btnOK->Click();
+      }
+    });
+    log.clear();
+    form->btnDeviceProperty->Click();
+  }
+  EXPECT_EQ(log, (TCallLog{"SetControlValue(101,25)"}));
+  capture->Controls.clear();
+  form->btnDeviceProperty->Click();
+  EXPECT_EQ(log.back(), "ShowProperties");
+  EXPECT_TRUE(boxes.empty());
+  capture->PropertiesResult = E_NOTIMPL;
+  form->btnDeviceProperty->Click();
+  EXPECT_TRUE(Showed(u"INF_NoDeviceProperty"));
+}
+
+// The controls dialog in the default skin: names and values have their ink
+// and each slider its bar.
+TEST_F(DevicePropertyFormTest, LooksFinishedInTheDefaultSkin) {
+  TFormDeviceProperty* form = OpenProperties();
+  form->Repaint();
+  if (const char* dir = std::getenv("LUMIVO_CAPTURE_SHOTS"))
+    SaveWindowToPng(form->Handle(), UTF8ToString(std::string(dir) + "/FormDeviceProperty.png"));
+  const HWND h = form->Handle();
+  RECT wr;
+  GetWindowRect(h, &wr);
+  auto box = [&](TControl* c) {
+    const TPoint p = c->ClientToScreen(TPoint(0, 0));
+    return TRect(p.X - wr.left, p.Y - wr.top, p.X - wr.left + c->Width(), p.Y - wr.top + c->Height());
+  };
+  for (const auto& row : form->Rows())
+    for (TControl* c : std::initializer_list<TControl*>{row.Name, row.Value, row.Slider})
+      EXPECT_FALSE(vcltest::PixelBox(h, box(c), [](DWORD rgb) { return vcltest::IsDark(rgb, 0xC0); }).IsEmpty())
+          << N(row.Name->Caption());
+  for (TControl* c : std::initializer_list<TControl*>{form->btnDefault, form->btnOK, form->btnCancel})
+    EXPECT_FALSE(vcltest::PixelBox(h, box(c), [](DWORD rgb) { return vcltest::IsDark(rgb); }).IsEmpty());
 }

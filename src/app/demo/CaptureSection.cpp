@@ -2,7 +2,8 @@
 // component's test devices (a camera drawing a test pattern and a tuner
 // showing colour bars), with its recordings and snapshots in a scratch
 // folder. For the screenshot the dialog is opened beside the page,
-// previewing the test camera, with one snapshot taken.
+// previewing the test camera, with one snapshot taken, and the camera's
+// picture controls beside it.
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "core/StartupPaths.h"
 #include "core/XmlConfig.h"
 #include "output/DeviceImportForm.h"
+#include "output/DevicePropertyForm.h"
 #include "platform/user/WindowVideo.h"
 #include "platform/vcl/Forms.h"
 
@@ -81,6 +83,18 @@ void Shown(TWinControl* host) {
     Application->ProcessMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  if (IDeviceCapture* capture = dialog->CaptureObject())
+    if (TComPtr<IDeviceControls> controls = TComPtr<IDeviceCapture>(capture).As<IDeviceControls>()) {
+      auto* properties = CreateSkinned<TFormDeviceProperty>(page);
+      properties->SetControls(controls.Get());
+      properties->SetPopupMode(pmExplicit);
+      properties->SetPopupParent(page);
+      if (properties->HandleAllocated()) properties->RecreateWnd();
+      properties->SetPosition(poDesigned);
+      properties->SetBounds(at.X + dialog->Width() + 16, at.Y, properties->Width(), properties->Height());
+      properties->Show();
+      Application->ProcessMessages();
+    }
 }
 
 const bool kRegistered = RegisterDemoSection({"capture", 10, kWidth, kHeight, &Build, &Shown});
