@@ -362,18 +362,17 @@ void TFormDeviceImport::ComboBoxChannelListChange(TObject*) {
   if (capture_ && capture_.As<IChannelList>()) capture_->SetChannel(ComboBoxChannelList->ItemIndex());
 }
 
-void TFormDeviceImport::btnPreviousClick(TObject*) {
-  TComPtr<IChannelList> channels = capture_ ? capture_.As<IChannelList>() : TComPtr<IChannelList>();
-  if (!channels) return;
-  capture_->PrevChannel();
-  Integer current = -1;
-  if (SUCCEEDED(channels->GetCurrent(&current))) ComboBoxChannelList->SetItemIndex(current);
-}
+void TFormDeviceImport::btnPreviousClick(TObject*) { StepChannel(false); }
 
-void TFormDeviceImport::btnNextClick(TObject*) {
+void TFormDeviceImport::btnNextClick(TObject*) { StepChannel(true); }
+
+void TFormDeviceImport::StepChannel(bool next) {
   TComPtr<IChannelList> channels = capture_ ? capture_.As<IChannelList>() : TComPtr<IChannelList>();
   if (!channels) return;
-  capture_->NextChannel();
+  if (next)
+    capture_->NextChannel();
+  else
+    capture_->PrevChannel();
   Integer current = -1;
   if (SUCCEEDED(channels->GetCurrent(&current))) ComboBoxChannelList->SetItemIndex(current);
 }

@@ -151,6 +151,8 @@ private:
   // Fills the channel box from the capture object's list, selects the first
   // and tunes it; false when the list has no channel.
   bool FillChannels();
+  // The next or previous channel tuned, and shown in the channel box.
+  void StepChannel(bool next);
   void StartRecording();
   // Stops the recording and names its item (drops it when no file came).
   void StopRecording();

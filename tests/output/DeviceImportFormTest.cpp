@@ -5,15 +5,10 @@
 // closing, and a lost device.
 #include "output/DeviceImportForm.h"
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <mutex>
-#include <thread>
 
 #include "core/GenerateMsgBox.h"
 #include "core/MultiLang.h"
@@ -22,6 +17,7 @@
 #include "core/XmlConfig.h"
 #include "output/AnalogTVForm.h"
 #include "output/CaptureDeviceFakes.h"
+#include "output/CaptureTestSupport.h"
 #include "output/DevicePropertyForm.h"
 #include "output/RecordSettingForm.h"
 #include "platform/display/Display.h"
@@ -649,34 +645,6 @@ protected:
     ProgramConfig = nullptr;
     ProjectFrontTest::TearDown();
   }
-  // Handles messages until cond holds; false when the watchdog ran out.
-  template <class C>
-  bool PumpUntil(HWND wake, C cond) {
-    std::mutex lock;
-    std::condition_variable done;
-    bool finished = false;
-    std::atomic<bool> timedOut{false};
-    std::thread watchdog([&] {
-      std::unique_lock<std::mutex> guard(lock);
-      if (!done.wait_for(guard, std::chrono::seconds(30), [&] { return finished; })) {
-        timedOut = true;
-        PostMessage(wake, WM_NULL, 0, 0);
-      }
-    });
-    bool met = false;
-    for (;;) {
-      Pump();
-      if ((met = cond()) || timedOut) break;
-      WaitMessage();
-    }
-    {
-      std::lock_guard<std::mutex> guard(lock);
-      finished = true;
-    }
-    done.notify_all();
-    watchdog.join();
-    return met;
-  }
   static UINT Frames(HWND window) {
     TWindowVideoInfo info;
     return GetWindowVideoFrameInfo(window, &info) ? info.frames : 0;
@@ -705,14 +673,12 @@ TEST_F(DeviceImportTestDeviceTest, PreviewsAndRecordsTheTestDevices) {
   form->ComboBoxDeviceChange(form->ComboBoxDevice);
   EXPECT_TRUE(Showed(u"INF_NoChannel")) << "a tuner without channels offers a scan";
   const HWND panel = form->PanelVideoWindow->Handle();
-  ASSERT_TRUE(PumpUntil(panel, [&] { return Frames(panel) >= 2; }));
+  ASSERT_TRUE(capturetest::PumpUntil(panel, [&] { return Frames(panel) >= 2; }));
   form->PanelVideoWindow->Repaint();
-  RECT wr;
-  GetWindowRect(form->Handle(), &wr);
-  const TPoint origin = form->PanelVideoWindow->ClientToScreen(TPoint(0, 0));
+  const TRect panelBox = capturetest::WindowBox(form, form->PanelVideoWindow);
   const Cardinal bars[] = {0xBFBFBF, 0xBFBF00, 0x00BFBF, 0x00BF00, 0xBF00BF, 0xBF0000, 0x0000BF};
   for (size_t i = 0; i < std::size(bars); ++i) {
-    const int x = origin.X - wr.left + static_cast<int>(320 * (2 * i + 1) / 14), y = origin.Y - wr.top + 40;
+    const int x = panelBox.Left + static_cast<int>(320 * (2 * i + 1) / 14), y = panelBox.Top + 40;
     const DWORD pixel = vcltest::Pixel(form->Handle(), x, y);
     EXPECT_TRUE(controlstest::Near(pixel, bars[i], 24)) << "bar " << i << ": " << std::hex << pixel;
   }
@@ -720,11 +686,11 @@ TEST_F(DeviceImportTestDeviceTest, PreviewsAndRecordsTheTestDevices) {
   form->ComboBoxDevice->SetItemIndex(static_cast<int>(camera - texts.begin()));
   form->ComboBoxDeviceChange(form->ComboBoxDevice);
   const UINT before = Frames(panel);
-  ASSERT_TRUE(PumpUntil(panel, [&] { return Frames(panel) >= before + 2; }));
+  ASSERT_TRUE(capturetest::PumpUntil(panel, [&] { return Frames(panel) >= before + 2; }));
   form->btnRecord->Click();
   ASSERT_EQ(form->btnRecord->Tag(), 1);
   const UINT started = Frames(panel);
-  ASSERT_TRUE(PumpUntil(panel, [&] { return Frames(panel) >= started + 10; }));
+  ASSERT_TRUE(capturetest::PumpUntil(panel, [&] { return Frames(panel) >= started + 10; }));
   form->btnRecord->Click();
   ASSERT_EQ(form->CapturedFiles().Count(), 1);
   const UnicodeString path = form->CapturedFiles().Path(0);
@@ -744,12 +710,7 @@ TEST_F(DeviceImportFormTest, LooksFinishedInTheDefaultSkin) {
   if (const char* dir = std::getenv("LUMIVO_CAPTURE_SHOTS"))
     SaveWindowToPng(form->Handle(), UTF8ToString(std::string(dir) + "/FormDeviceImport.png"));
   const HWND h = form->Handle();
-  RECT wr;
-  GetWindowRect(h, &wr);
-  auto box = [&](TControl* c) {
-    const TPoint p = c->ClientToScreen(TPoint(0, 0));
-    return TRect(p.X - wr.left, p.Y - wr.top, p.X - wr.left + c->Width(), p.Y - wr.top + c->Height());
-  };
+  auto box = [&](TControl* c) { return capturetest::WindowBox(form, c); };
   for (TControl* c : std::initializer_list<TControl*>{
            form->lblDevice, form->ComboBoxDevice, form->btnDeviceProperty, form->lblTVChannel, form->lblRFFormat,
            form->lblSPFormat, form->lblOutputFolder, form->EdOutFolder, form->lbRecordTime, form->btnSnapshot,
@@ -954,12 +915,7 @@ TEST_F(DevicePropertyFormTest, LooksFinishedInTheDefaultSkin) {
   if (const char* dir = std::getenv("LUMIVO_CAPTURE_SHOTS"))
     SaveWindowToPng(form->Handle(), UTF8ToString(std::string(dir) + "/FormDeviceProperty.png"));
   const HWND h = form->Handle();
-  RECT wr;
-  GetWindowRect(h, &wr);
-  auto box = [&](TControl* c) {
-    const TPoint p = c->ClientToScreen(TPoint(0, 0));
-    return TRect(p.X - wr.left, p.Y - wr.top, p.X - wr.left + c->Width(), p.Y - wr.top + c->Height());
-  };
+  auto box = [&](TControl* c) { return capturetest::WindowBox(form, c); };
   for (const auto& row : form->Rows())
     for (TControl* c : std::initializer_list<TControl*>{row.Name, row.Value, row.Slider})
       EXPECT_FALSE(vcltest::PixelBox(h, box(c), [](DWORD rgb) { return vcltest::IsDark(rgb, 0xC0); }).IsEmpty())

@@ -1,10 +1,8 @@
 // DeviceImport.so: the adjustable controls of a capture device.
 #include "companions/DeviceImport/DeviceControls.h"
 
-#include <fcntl.h>
 #include <linux/videodev2.h>
 #include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -26,39 +24,26 @@ constexpr TTestControl kTestControls[] = {
     {V4L2_CID_CONTRAST, u"Contrast", 0, 127, 1, 64},
 };
 
-// A descriptor of the node, closed when it goes.
-class TNode {
-public:
-  explicit TNode(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)) {}
-  ~TNode() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  TNode(const TNode&) = delete;
-  TNode& operator=(const TNode&) = delete;
-  int fd() const { return fd_; }
-  bool Ioctl(unsigned long request, void* arg) const {
-    int r;
-    do r = ::ioctl(fd_, request, arg);
-    while (r < 0 && errno == EINTR);
-    return r == 0;
-  }
-
-private:
-  int fd_;
-};
+// The request on the node, tried again when a signal interrupted it.
+bool Ioctl(const TNode& node, unsigned long request, void* arg) {
+  int r;
+  do r = ::ioctl(node.Fd(), request, arg);
+  while (r < 0 && errno == EINTR);
+  return r == 0;
+}
 
 bool ListNodeControls(const std::string& path, std::vector<TDeviceControl>& controls) {
   TNode node(path);
-  if (node.fd() < 0) return false;
+  if (node.Fd() < 0) return false;
   v4l2_queryctrl query;
   std::memset(&query, 0, sizeof query);
   query.id = V4L2_CTRL_FLAG_NEXT_CTRL;
-  while (node.Ioctl(VIDIOC_QUERYCTRL, &query)) {
+  while (Ioctl(node, VIDIOC_QUERYCTRL, &query)) {
     const bool settable = !(query.flags & (V4L2_CTRL_FLAG_DISABLED | V4L2_CTRL_FLAG_READ_ONLY));
     const bool slider = query.type == V4L2_CTRL_TYPE_INTEGER || query.type == V4L2_CTRL_TYPE_BOOLEAN;
     if (settable && slider && query.maximum > query.minimum) {
       v4l2_control current{query.id, query.default_value};
-      node.Ioctl(VIDIOC_G_CTRL, &current);
+      Ioctl(node, VIDIOC_G_CTRL, &current);
       TDeviceControl c;
       c.id = static_cast<Integer>(query.id);
       const char* name = reinterpret_cast<const char*>(query.name);
@@ -112,7 +97,7 @@ bool SetDeviceControl(const TVideoDeviceInfo& device, Integer id, Integer value)
     }
     TNode node(device.name);
     v4l2_control set{static_cast<__u32>(id), clamped};
-    return node.fd() >= 0 && node.Ioctl(VIDIOC_S_CTRL, &set);
+    return node.Fd() >= 0 && Ioctl(node, VIDIOC_S_CTRL, &set);
   }
   return false;
 }

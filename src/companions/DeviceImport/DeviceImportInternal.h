@@ -70,6 +70,20 @@ bool TestRecordRefused(const std::string& device);
 // The kHz of the channels the test tuner finds.
 std::vector<Integer> TestChannels(const std::string& device);
 
+// A V4L2 node opened for a few calls (its capture may hold it open too);
+// closed when it goes. Fd() is negative when it could not be opened.
+class TNode {
+public:
+  explicit TNode(const std::string& path);
+  ~TNode();
+  TNode(const TNode&) = delete;
+  TNode& operator=(const TNode&) = delete;
+  int Fd() const { return fd_; }
+
+private:
+  int fd_;
+};
+
 // Makes a capture object answering iid.
 HRESULT CreateCapture(const GUID& iid, void** obj);
 
