@@ -490,7 +490,9 @@ TEST_F(DeviceImportFormTest, FullScreenEscapeAndClose) {
   SendMessage(panel->Handle(), WM_KEYDOWN, VK_LEFT, 0);
   EXPECT_EQ(passed, (std::vector<WPARAM>{VK_LEFT}));
 
-  form->PanelVideoWindowDblClick(panel);
+  // A double click on the preview switches it on again.
+  SendMessage(panel->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(100, 100));
+  SendMessage(panel->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(100, 100));
   EXPECT_TRUE(panel->FullScreen);
   form->Close();
   Pump();
