@@ -239,8 +239,10 @@ void TFormDeviceImport::SkinFormCreate(TObject*) {
     for (Integer i = 0; i < DeviceCount; ++i) {
       TComPtr<IDevice> device;
       WideString text;
-      if (SUCCEEDED(manager_->GetDevice(i, devKindVideo, device.Put())) && SUCCEEDED(device->GetInfo(0, &text)))
+      if (SUCCEEDED(manager_->GetDevice(i, devKindVideo, device.Put())) && SUCCEEDED(device->GetInfo(0, &text))) {
         ComboBoxDevice->Items()->Add(text);
+        deviceIndex_.push_back(i);
+      }
     }
   } else {
     manager_ = nullptr;
@@ -280,7 +282,11 @@ bool TFormDeviceImport::Recording() {
 }
 
 void TFormDeviceImport::ComboBoxDeviceChange(TObject*) {
-  if (capture_) SelectDevice(ComboBoxDevice->ItemIndex());
+  // A device left out of the box (its text could not be read) does not
+  // shift the ones after it: the box's entries keep the manager's indexes.
+  const int entry = ComboBoxDevice->ItemIndex();
+  if (capture_ && entry >= 0 && entry < static_cast<int>(deviceIndex_.size()))
+    SelectDevice(deviceIndex_[static_cast<size_t>(entry)]);
 }
 
 void TFormDeviceImport::SelectDevice(int index) {

@@ -23,6 +23,7 @@
 // all three. Captured files stay on disk after Cancel.
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "Common/VCLComponents/KXControls/KXButton.h"
 #include "Common/VCLComponents/KXControls/KXClasses.h"
@@ -165,6 +166,8 @@ private:
   void AddCapture(const UnicodeString& path, const UnicodeString& caption, const TShellThumb& thumb);
 
   TComPtr<IDeviceManager> manager_;
+  // The manager's index of each entry of the device box.
+  std::vector<Integer> deviceIndex_;
   TComPtr<IDevice> device_;
   TComPtr<IDeviceCapture> capture_;
   TCapturedFiles files_;

@@ -40,7 +40,10 @@ public:
   // IDevice
   HRESULT GetType(Integer* type) noexcept override { return *type = Type, S_OK; }
   HRESULT GetName(WideString* name) noexcept override { return *name = Name, S_OK; }
-  HRESULT GetInfo(Integer, WideString* text) noexcept override { return *text = Info, S_OK; }
+  HRESULT GetInfo(Integer, WideString* text) noexcept override {
+    if (FAILED(InfoResult)) return InfoResult;
+    return *text = Info, S_OK;
+  }
   HRESULT GetAudioInfo(Integer what, Integer* value) noexcept override {
     *value = what == devAudioInfoHasOwn ? (HasOwnAudio ? 1 : 0) : AudioMode;
     return S_OK;
@@ -94,6 +97,7 @@ public:
 
   Integer Type = devTypeTV;
   std::u16string Name = u"fake:video", Info = u"Fake Video";
+  HRESULT InfoResult = S_OK;
   bool HasOwnAudio = false;
   Integer AudioMode = devAudioNone, ExternalDevice = 0, ExternalInput = 0;
   Integer SourceMask = 0x1F, StandardMask = 0x7FFFF, Source = atvSourceAntenna;

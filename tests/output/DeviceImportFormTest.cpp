@@ -925,3 +925,14 @@ TEST_F(DevicePropertyFormTest, LooksFinishedInTheDefaultSkin) {
   for (TControl* c : std::initializer_list<TControl*>{form->btnDefault, form->btnOK, form->btnCancel})
     EXPECT_FALSE(vcltest::PixelBox(h, box(c), [](DWORD rgb) { return vcltest::IsDark(rgb); }).IsEmpty());
 }
+
+// A device whose list text cannot be read is left out of the box; the
+// entries after it still open their own devices.
+TEST_F(DeviceImportFormTest, DeviceLeftOutOfTheBoxShiftsNoOther) {
+  camera->InfoResult = E_FAIL;
+  TFormDeviceImport* form = Open();
+  EXPECT_EQ(form->DeviceCount, 2);
+  EXPECT_EQ(Texts(form->ComboBoxDevice), (std::vector<std::string>{"Fake Tuner"}));
+  EXPECT_EQ(capture->InitName, u"fake:tuner");
+  EXPECT_NE(std::find(log.begin(), log.end(), "SelectDevice(1)"), log.end());
+}
