@@ -1,6 +1,7 @@
 // Program entry: the hooks the start-up needs (exceptions of worker threads,
-// the skin engine, the file dialogs' window, the stage pages, the DVD menu
-// dialog's style and thumbnail tabs), then the main block.
+// the skin engine, the file dialogs' window, the stage pages, the device
+// import windows, the DVD menu dialog's style and thumbnail tabs), then the
+// main block.
 #include "Common/VCLComponents/KXControls/KXClasses.h"
 #include "Common/VCLComponents/KXControls/KXFileDialog.h"
 #include "Common/VCLComponents/KXControls/KXSkinEngine.h"
@@ -9,6 +10,7 @@
 #include "Slideshow/Slideshow.h"
 #include "app/ProgramMain.h"
 #include "core/WideFileUtils.h"
+#include "output/DeviceImportForm.h"
 #include "platform/vcl/Forms.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +25,8 @@ int main(int argc, char** argv) {
   RegisterOrganizePage();
   // personalize stage: the page plugs into the main window.
   RegisterPersonalizePage();
+  // capture: the media import finds the capture and disc import dialogs.
+  RegisterDeviceImport();
   // menu styles: the Edit DVD Menu dialog's style and thumbnail tabs, and
   // the slideshow properties dialog's thumbnail page.
   InstallMenuStyleTabs();

@@ -6,15 +6,11 @@
 // of real time.
 #include <dlfcn.h>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 #include "core/ComMgr.h"
 #include "core/XmlConfig.h"
 #include "output/AnalogTVForm.h"
+#include "output/CaptureTestSupport.h"
 #include "project/ProjectFrontTestSupport.h"
 
 using projecttest::N;
@@ -81,31 +77,7 @@ protected:
   // Handles messages until cond holds; false when the watchdog ran out.
   template <class C>
   bool PumpUntil(C cond) {
-    std::mutex lock;
-    std::condition_variable done;
-    bool finished = false;
-    std::atomic<bool> timedOut{false};
-    HWND wake = video;
-    std::thread watchdog([&] {
-      std::unique_lock<std::mutex> guard(lock);
-      if (!done.wait_for(guard, std::chrono::seconds(30), [&] { return finished; })) {
-        timedOut = true;
-        PostMessage(wake, WM_NULL, 0, 0);
-      }
-    });
-    bool met = false;
-    for (;;) {
-      Pump();
-      if ((met = cond()) || timedOut) break;
-      WaitMessage();
-    }
-    {
-      std::lock_guard<std::mutex> guard(lock);
-      finished = true;
-    }
-    done.notify_all();
-    watchdog.join();
-    return met;
+    return capturetest::PumpUntil(video, cond);
   }
   TFormATV* Open() {
     auto* form = CreateSkinned<TFormATV>(nullptr);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "companions/DeviceImport/CaptureSource.h"
+#include "companions/DeviceImport/DeviceControls.h"
 #include "companions/DeviceImport/DeviceImportInternal.h"
 #include "companions/DeviceImport/Recorder.h"
 #include "companions/DeviceImport/Tuning.h"
@@ -46,7 +47,7 @@ HWND CreateFullScreenWindow(HWND panel) {
   return window;
 }
 
-class TCapture : public TComObject<TCapture, IDeviceCapture, IChannelList> {
+class TCapture : public TComObject<TCapture, IDeviceCapture, IChannelList, IDeviceControls> {
 public:
   ~TCapture() override { Close(); }
 
@@ -270,8 +271,47 @@ public:
     return tuner_ && tuner_->Item(Index, *Item) ? S_OK : E_INVALIDARG;
   }
 
-  // Property pages are not offered by this component yet.
+  // The component shows no window of its own: the program shows the
+  // device's controls (IDeviceControls) in its own dialog.
   HRESULT ShowProperties(HWND) noexcept override { return E_NOTIMPL; }
+
+  // ---- device controls ----
+  HRESULT GetControlCount(Integer* Count) noexcept override {
+    if (!Count) return E_POINTER;
+    *Count = 0;
+    controls_.clear();
+    if (!source_) return S_OK;
+    if (Fails("GetControlCount")) return E_FAIL;
+    try {
+      if (!ListDeviceControls(source_->Device(), controls_)) return E_FAIL;
+      *Count = static_cast<Integer>(controls_.size());
+      return S_OK;
+    } catch (...) {
+      return E_FAIL;
+    }
+  }
+  HRESULT GetControl(Integer Index, DEVICE_CONTROL_INFO* Info) noexcept override {
+    if (!Info) return E_POINTER;
+    if (Index < 0 || Index >= static_cast<Integer>(controls_.size())) return E_INVALIDARG;
+    const TDeviceControl& c = controls_[static_cast<size_t>(Index)];
+    Info->Id = c.id;
+    Info->Name = c.name.c_str();
+    Info->Minimum = c.minimum;
+    Info->Maximum = c.maximum;
+    Info->Step = c.step;
+    Info->Default = c.def;
+    Info->Value = c.value;
+    return S_OK;
+  }
+  HRESULT SetControlValue(Integer Id, Integer Value) noexcept override {
+    if (!source_) return E_UNEXPECTED;
+    if (Fails("SetControlValue")) return E_FAIL;
+    try {
+      return SetDeviceControl(source_->Device(), Id, Value) ? S_OK : E_INVALIDARG;
+    } catch (...) {
+      return E_FAIL;
+    }
+  }
 
 private:
   HRESULT Step(Integer by) noexcept {
@@ -308,6 +348,8 @@ private:
   ANALOG_TV_PARAM analog_{};
   std::u16string paramText_, nameFormat_;
   bool hasAnalog_ = false;
+  // As last listed (their names stay valid while the object lives).
+  std::vector<TDeviceControl> controls_;
 };
 
 }  // namespace

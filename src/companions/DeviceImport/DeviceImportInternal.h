@@ -2,6 +2,7 @@
 // Inside DeviceImport.so: the device listing (V4L2 capture nodes and the test
 // devices) and the test devices' controls. Listing runs on the caller's
 // thread; the test controls are read from any thread under their lock.
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,6 +44,8 @@ struct TDeviceRecord {
   Integer country = 0;
   Integer standard = 0;
   Integer source = atvSourceAntenna;
+  // A test device's picture controls by V4L2 id (a V4L2 node keeps its own).
+  std::map<Integer, Integer> controls;
 };
 // The record of the device (made with its default audio mode on first use;
 // the listing's info is kept up to date).
@@ -66,6 +69,20 @@ bool TestDeviceVanished(const std::string& device);
 bool TestRecordRefused(const std::string& device);
 // The kHz of the channels the test tuner finds.
 std::vector<Integer> TestChannels(const std::string& device);
+
+// A V4L2 node opened for a few calls (its capture may hold it open too);
+// closed when it goes. Fd() is negative when it could not be opened.
+class TNode {
+public:
+  explicit TNode(const std::string& path);
+  ~TNode();
+  TNode(const TNode&) = delete;
+  TNode& operator=(const TNode&) = delete;
+  int Fd() const { return fd_; }
+
+private:
+  int fd_;
+};
 
 // Makes a capture object answering iid.
 HRESULT CreateCapture(const GUID& iid, void** obj);

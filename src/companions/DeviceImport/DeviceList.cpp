@@ -240,6 +240,12 @@ std::vector<TVideoDeviceInfo> ListTestDevices() {
   return devices;
 }
 
+TNode::TNode(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)) {}
+
+TNode::~TNode() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 bool TestCallFails(const std::string& device, const char* call) {
   std::lock_guard<std::mutex> guard(gTestLock);
   const auto found = TestStates().find(device);

@@ -20,21 +20,6 @@ std::vector<TTvChannel> RadioChannels() {
   return channels;
 }
 
-// A V4L2 node opened for one tuner call.
-class TNode {
-public:
-  explicit TNode(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)) {}
-  ~TNode() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  TNode(const TNode&) = delete;
-  TNode& operator=(const TNode&) = delete;
-  int Fd() const { return fd_; }
-
-private:
-  int fd_;
-};
-
 }  // namespace
 
 std::u16string ChannelName(const std::u16string& format, Integer number) {

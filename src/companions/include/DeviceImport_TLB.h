@@ -315,6 +315,30 @@ protected:
   ~IChannelList() = default;
 };
 
+// ---- device controls (capdlg) ------------------------------------------------------------
+// The adjustable picture controls of the opened device (brightness,
+// contrast, ...), answered by the capture object: a V4L2 node's integer and
+// on/off controls, or the test devices' own. A value set goes to the device
+// at once; it is clamped to the control's range and step.
+struct DEVICE_CONTROL_INFO {
+  Integer Id = 0;                        // the V4L2 control id
+  const char16_t* Name = nullptr;        // valid until the next GetControlCount
+  Integer Minimum = 0, Maximum = 0, Step = 1, Default = 0;
+  Integer Value = 0;                     // as read when the control was listed
+};
+class IDeviceControls : public IUnknown {
+public:
+  static constexpr GUID InterfaceId = MakeGuid("{3F6B2C8E-91D4-4A57-B0E3-5C7A19D2E846}");
+  // Lists the controls again (0 without an opened device).
+  virtual HRESULT GetControlCount(Integer* Count) noexcept = 0;
+  virtual HRESULT GetControl(Integer Index, DEVICE_CONTROL_INFO* Info) noexcept = 0;
+  // E_INVALIDARG for an id the device has not.
+  virtual HRESULT SetControlValue(Integer Id, Integer Value) noexcept = 0;
+
+protected:
+  ~IDeviceControls() = default;
+};
+
 // ---- Test access --------------------------------------------------------------------------
 // The test devices (listed while the program setting Capture/TestDevice is
 // on): "Test Camera" (name "test:camera", type 1, own sound: lavfi's testsrc2

@@ -567,4 +567,50 @@ TEST_F(CaptureTest, RefusedOpeningsAndCallsBeforeInit) {
   EXPECT_EQ(Open(DeviceImportTestCamera, devTypeCamera), E_FAIL);
 }
 
+// device controls (capdlg): the opened test camera offers its brightness
+// and contrast; a value set is clamped to the range and kept for the device
+// (another capture object opening it reads it back); an unknown control and
+// a refused call are errors; without an opened device there are none.
+TEST_F(CaptureTest, DeviceControlsAreListedClampedAndKept) {
+  TComPtr<IDeviceControls> controls = capture.As<IDeviceControls>();
+  ASSERT_TRUE(controls);
+  Integer count = -1;
+  ASSERT_EQ(controls->GetControlCount(&count), S_OK);
+  EXPECT_EQ(count, 0) << "no device opened";
+  ASSERT_EQ(Open(DeviceImportTestCamera, devTypeCamera), S_OK);
+  ASSERT_EQ(controls->GetControlCount(&count), S_OK);
+  ASSERT_EQ(count, 2);
+  DEVICE_CONTROL_INFO brightness, contrast;
+  ASSERT_EQ(controls->GetControl(0, &brightness), S_OK);
+  ASSERT_EQ(controls->GetControl(1, &contrast), S_OK);
+  EXPECT_EQ(std::u16string(brightness.Name), u"Brightness");
+  EXPECT_EQ(brightness.Id, static_cast<Integer>(0x00980900));  // V4L2_CID_BRIGHTNESS
+  EXPECT_EQ(brightness.Minimum, 0);
+  EXPECT_EQ(brightness.Maximum, 255);
+  EXPECT_EQ(std::u16string(contrast.Name), u"Contrast");
+  EXPECT_EQ(controls->GetControl(2, &contrast), E_INVALIDARG);
+  const struct {
+    Integer set, kept;
+  } rows[] = {{200, 200}, {999, 255}, {-5, 0}, {brightness.Default, brightness.Default}};
+  for (const auto& row : rows) {
+    ASSERT_EQ(controls->SetControlValue(brightness.Id, row.set), S_OK) << row.set;
+    TComPtr<IDeviceCapture> other;
+    ASSERT_TRUE(CreateComObjectFromDll(CLSID_DeviceCapture, DeviceImportModuleName, other));
+    DEVICE_INIT_PARAM param;
+    param.DeviceName = DeviceImportTestCamera;
+    param.VideoWindow = panel;
+    param.DeviceType = devTypeCamera;
+    ASSERT_EQ(other->Init(&param), S_OK);
+    TComPtr<IDeviceControls> read = other.As<IDeviceControls>();
+    ASSERT_EQ(read->GetControlCount(&count), S_OK);
+    DEVICE_CONTROL_INFO info;
+    ASSERT_EQ(read->GetControl(0, &info), S_OK);
+    EXPECT_EQ(info.Value, row.kept) << row.set;
+    other->Close();
+  }
+  EXPECT_EQ(controls->SetControlValue(0x12345, 1), E_INVALIDARG);
+  control(devTestFailCall, "test:camera", "SetControlValue");
+  EXPECT_EQ(controls->SetControlValue(brightness.Id, 10), E_FAIL);
+}
+
 }  // namespace
