@@ -35,6 +35,10 @@ protected:
     PersonalizeTest::SetUp();
     savedMoveLater_ = MoveLaterMusic;
     MoveLaterMusic = true;
+    SetUpCommands();
+  }
+  // Delete and edit recorded, with the busy mark the edit sees.
+  void SetUpCommands() {
     TPersonalizeCommands commands;
     commands.DeleteSelection = [this](TPersonalizeFrame&) { calls.push_back("delete"); };
     commands.EditItem = [this](TPersonalizeFrame& p, INVControlItem* item) {
@@ -506,7 +510,8 @@ TEST_F(GesturesTest, AShiftRangeRunsAcrossStyles) {
 // ---- Double-click ------------------------------------------------------------------------------------
 
 // A double-click edits the item under the mouse once, marked busy while the
-// edit runs; a row header of the effects shows the effect resources first.
+// edit runs (also one that fails); a row header of the effects shows the
+// effect resources first.
 TEST_F(GesturesTest, ADoubleClickEditsTheItemOnce) {
   AdvancedTimeline();
   const TComPtr<INVControlItem> item = Item(Mgr()->GetMainRow(0).Get(), 1);
@@ -520,6 +525,15 @@ TEST_F(GesturesTest, ADoubleClickEditsTheItemOnce) {
   DoubleClickAt(On(tikMainItem, item.Get()));
   Ctrl()->SetTag(0);
   EXPECT_TRUE(calls.empty());
+
+  // An edit that fails still ends the busy mark, so later changes count.
+  TPersonalizeCommands failing;
+  failing.EditItem = [](TPersonalizeFrame&, INVControlItem*) { throw Exception(u"the editor failed"); };
+  SetPersonalizeCommands(failing);
+  MoveTo(On(tikMainItem, item.Get()));
+  EXPECT_ANY_THROW(page->FTimelineCtrlDblClick(Ctrl()));
+  EXPECT_EQ(Ctrl()->Tag(), 0);
+  SetUpCommands();
 
   ASSERT_NE(page->ResourcePanel()->ResourceType(), TResourceType::Effect);
   DoubleClickAt(On(tikEffectRow));
