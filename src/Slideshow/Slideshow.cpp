@@ -158,7 +158,8 @@ LUMIVO_PUBLISHED(TPersonalizeFrame) {
    .Method(u"pbTimeline_ZoomChanging", &TPersonalizeFrame::pbTimeline_ZoomChanging)
    .Method(u"btnTimeline_StoryboardViewClick", &TPersonalizeFrame::btnTimeline_StoryboardViewClick)
    .Method(u"btnTimeline_TimelineViewClick", &TPersonalizeFrame::btnTimeline_TimelineViewClick)
-   .Method(u"actlSlideshowManagerUpdate", &TPersonalizeFrame::actlSlideshowManagerUpdate);
+   .Method(u"actlSlideshowManagerUpdate", &TPersonalizeFrame::actlSlideshowManagerUpdate)
+   .Method(u"PlayerParentResize", &TPersonalizeFrame::PlayerParentResize);
 }
 
 namespace {
@@ -209,12 +210,6 @@ void TPersonalizeFrame::AfterConstruction() {
   FTimelineCtrl->SetSkinName(u"StoryBoardSkin");
   FTimelineCtrl->SetSecondSkinName(u"CommonScrollBar");
 
-  // Player: the aspect and resize mode of the project wizard's settings.
-  const Integer resize = GetProjectWizardResize();
-  Player->SetAspectMode(FAspect);
-  Player->CreatePlayer(0);
-  Player->SetResizeMode(resize);
-
   // Resource panel: below the slideshow chooser, following the column's size.
   const Integer mode = FCreationMode;
   FResourceCategory = mode == 1 ? 0 : 6;
@@ -230,6 +225,7 @@ void TPersonalizeFrame::AfterConstruction() {
   WireComponents();
   WireTimelineEvents();
   TranslateMenus();
+  PlayerParentResize(PlayerParent);
   FClipboardMode = 2;
   FEditCaption = false;
   FCursorDragging = false;
@@ -311,13 +307,21 @@ void TPersonalizeFrame::TranslateMenus() {
   for (const auto& [item, id] : captions) item->SetCaption(GetLangString(id));
 }
 
+// The player is attached to its window, so it is made once the page has
+// its place on the main window (a window made before would be made again).
+void TPersonalizeFrame::PreparePlayer() {
+  Player->SetAspectMode(FAspect);
+  Player->CreatePlayer(0);
+  Player->SetResizeMode(GetProjectWizardResize());
+}
+
 void TPersonalizeFrame::SetDocument(TNVProjDoc& document) {
   FDocument = &document;
   FTimelineService->SetDocument(&document);
   Player->SetResizeMode(document.GetResizeMode());
 }
 
-void TPersonalizeFrame::SetMainWindow(TKVRMainForm* window) {
+void TPersonalizeFrame::SetMainWindow(TWinControl* window) {
   FMainWindow = window;
   FPageHost->SetMainWindow(window);
 }
@@ -404,21 +408,22 @@ private:
 
 }  // namespace
 
-TPersonalizeFrame* CreatePersonalizeFrame(TKVRMainForm& mainForm, TNVProjDoc& doc) {
+TPersonalizeFrame* CreatePersonalizeFrame(TWinControl* mainForm, TNVProjDoc& doc) {
   const Integer aspect = doc.GetAspectSetting();
   LogInfo(u"Create slideshow frame...");
   const Integer mode = doc.GetMode();
   // The skinned frame reads its design in AfterConstruction, which takes the
   // aspect and mode read above.
-  std::unique_ptr<TPersonalizeFrame> frame(new TPersonalizeFrame(&mainForm));
+  std::unique_ptr<TPersonalizeFrame> frame(new TPersonalizeFrame(mainForm));
   frame->FAspect = aspect;
   frame->FCreationMode = mode;
   frame->AfterConstruction();
-  frame->SetMainWindow(&mainForm);
-  frame->SetDocument(doc);
-  frame->SetParent(&mainForm);
-  frame->SetBounds(0, 0, mainForm.ClientWidth(), mainForm.ClientHeight());
+  frame->SetMainWindow(mainForm);
+  frame->SetParent(mainForm);
+  frame->SetBounds(0, 0, mainForm->ClientWidth(), mainForm->ClientHeight());
   frame->SetAnchors(TAnchors{akLeft, akTop, akRight, akBottom});
+  frame->PreparePlayer();
+  frame->SetDocument(doc);
   frame->Show();
   return frame.release();
 }
@@ -427,6 +432,6 @@ void RegisterPersonalizePage() {
   SetCreatePersonalizePageProc([](TKVRMainForm& form, TNVProjDoc& doc) -> std::unique_ptr<IPersonalizePage> {
     // The page is not aligned: the main window places it below its caption
     // and stage bar.
-    return std::make_unique<TPersonalizePage>(CreatePersonalizeFrame(form, doc));
+    return std::make_unique<TPersonalizePage>(CreatePersonalizeFrame(&form, doc));
   });
 }

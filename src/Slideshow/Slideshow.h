@@ -94,17 +94,20 @@ public:
   explicit TPersonalizeFrame(TComponent* owner);
   ~TPersonalizeFrame() override;
   // Reads and translates the design, then makes what the design does not
-  // hold: the timeline control, the service, the resource panel and the host,
-  // and sets the player up for the aspect and mode read at creation.
+  // hold: the timeline control, the service, the resource panel and the host.
   void AfterConstruction();
 
   // ---- What the main window calls (Slideshow.cpp, SlideshowStage.cpp)
+  // The companion player made for the aspect read at creation, in the
+  // project wizard's resize mode; once the page is on its window.
+  void PreparePlayer();
   // Document stored and handed to the service; the player's resize mode
   // from the document.
   void SetDocument(TNVProjDoc& document);
   TNVProjDoc* GetProjectDoc() const { return FDocument; }
-  TKVRMainForm* MainWindow() const { return FMainWindow; }
-  void SetMainWindow(TKVRMainForm* window);
+  // The window the render messages go to (the main window).
+  TWinControl* MainWindow() const { return FMainWindow; }
+  void SetMainWindow(TWinControl* window);
   void EnterStage();
   void LeaveStage();
   void ApplyProjectMode();
@@ -282,6 +285,8 @@ public:
   void PBMouseMove(TObject* sender, TShiftState shift, int x, int y);
   void PBTrackButtonDown(TObject* sender);
   void PBTrackButtonUp(TObject* sender);
+  // The player bar's controls along the bottom of the player area.
+  void PlayerParentResize(TObject* sender);
 
   // ==== Timeline gestures (SlideshowGestures.cpp) ==========================================
   // The timeline control's mouse, keyboard, change and move events, raised
@@ -366,7 +371,7 @@ protected:
   Byte FClipboardMode = 2;
   bool FCutMarksShown = false;
   TNVProjDoc* FDocument = nullptr;
-  TKVRMainForm* FMainWindow = nullptr;
+  TWinControl* FMainWindow = nullptr;
   std::unique_ptr<TNVTimelineService> FTimelineService;
   TResourceMgrFrame* FResourcePanel = nullptr;  // owned as a component of pnlRes
   TTimelinePageHost* FPageHost = nullptr;       // owned as a component of the page
@@ -384,11 +389,12 @@ protected:
   // Set while a long insert keeps the slideshow list disabled.
   bool FSlideshowListLocked = false;
 
-  friend TPersonalizeFrame* CreatePersonalizeFrame(TKVRMainForm& mainForm, TNVProjDoc& doc);
+  friend TPersonalizeFrame* CreatePersonalizeFrame(TWinControl* mainForm, TNVProjDoc& doc);
 };
 
-// Creates, wires and shows the page on the main window for the document.
-TPersonalizeFrame* CreatePersonalizeFrame(TKVRMainForm& mainForm, TNVProjDoc& doc);
+// Creates, wires and shows the page on the main window (or any window that
+// takes the render messages) for the document.
+TPersonalizeFrame* CreatePersonalizeFrame(TWinControl* mainForm, TNVProjDoc& doc);
 
 // Whether a voice-over can be recorded now (the media commands fill it).
 using TCanRecordVoiceProc = std::function<bool(TPersonalizeFrame& page)>;

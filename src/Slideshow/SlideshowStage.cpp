@@ -54,6 +54,8 @@ void TPersonalizeFrame::EnterStage() {
 
 void TPersonalizeFrame::LeaveStage() {
   FResourceCategory = static_cast<Byte>(FResourcePanel->ResourceType());
+  // A preview begun here ends with the stage, whatever the slideshow holds.
+  if (FPageHost->RenderOpen()) FPageHost->EndRender();
   if (!FDocument || FDocument->IsCurrentSlideshowEmpty()) return;
   if (auto* music = dynamic_cast<TPreAudioResViewFrame*>(FResourcePanel->View(TResourceType::PreAudio)))
     if (music->AudioPlayer && music->AudioPlayer->State() == TPlayState::Playing) music->AudioPlayer->Stop();
@@ -344,6 +346,18 @@ void TPersonalizeFrame::pbTimeline_ZoomChanging(TObject*) {
   pbTimeline_Zoom->SetTag(position);
   BtnZoomOut->SetEnabled(position > pbTimeline_Zoom->Min());
   BtnZoomIn->SetEnabled(position < pbTimeline_Zoom->Max());
+}
+
+// ---- Player bar ------------------------------------------------------------------------------------------
+void TPersonalizeFrame::PlayerParentResize(TObject*) {
+  if (!KXSkinImage1 || !btnTo169) return;
+  const int left = KXSkinImage1->Left(), top = KXSkinImage1->Top(), width = KXSkinImage1->Width();
+  btnPlay->SetBounds(left + 8, top + 6, 28, 28);
+  btnStop->SetBounds(left + 40, top + 6, 28, 28);
+  btnTo169->SetBounds(left + width - 78, top + 8, 70, 24);
+  lblDisplay->SetBounds(btnTo169->Left() - 140, top + 12, 136, 16);
+  const int slider = left + 76;
+  PB->SetBounds(slider, top + 8, std::max(0, lblDisplay->Left() - 8 - slider), 24);
 }
 
 // ---- Splitter ----------------------------------------------------------------------------------------------

@@ -122,6 +122,8 @@ constexpr char kUsage[] =
     "  --page menudesign      the DVD menu design surface on a sample project\n"
     "  --page menustyles      the DVD menu dialog's style and thumbnail tabs\n"
     "  --page menutabs        the DVD menu dialog's background and music tabs\n"
+    "  --page personalize     the personalize stage on a generated project (storyboard)\n"
+    "  --page personalizetimeline  the same in the timeline\n"
     "  --page build           the build dialog making movie files of a generated project\n"
     "  --screenshot out.png   writes the page to a PNG file and exits (controls: the\n"
     "                         form with its pop-up menu open; skinned: the screen\n"
@@ -509,6 +511,8 @@ int main(int argc, char** argv) {
   if (page == "menustyles") return RunSectionPage(page, screenshot, expect);
   // menu tabs: the Edit DVD Menu dialog's background and music tabs.
   if (page == "menutabs") return RunSectionPage(page, screenshot, expect);
+  // personalize stage: the page in the storyboard and in the timeline.
+  if (page == "personalize" || page == "personalizetimeline") return RunSectionPage(page, screenshot, expect);
   if (page != "controls") {
     std::fprintf(stderr, "%s", kUsage);
     return 2;

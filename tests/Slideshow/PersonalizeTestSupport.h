@@ -42,12 +42,17 @@ protected:
   TNVProjDoc* Doc() const;
   TMediaTime Duration() const;
   // The page's recording player (the last one made).
-  playertest::TFakePlayer& Player() { return players.Last(); }
+  playertest::TFakePlayer& Player() { return players->Last(); }
+  // From now on no player object can be made.
+  void NoPlayers() {
+    players.reset();  // its end puts the companion's factory back
+    players = std::make_unique<playertest::FakePlayerFactory>(true);
+  }
   // "B" and "E" for each WM_RENDER_BEGIN and WM_RENDER_END the main window
   // handled, in order (posted ones once the queue is pumped).
   std::string RenderLog();
 
-  playertest::FakePlayerFactory players;
+  std::unique_ptr<playertest::FakePlayerFactory> players = std::make_unique<playertest::FakePlayerFactory>();
   TKVRMainForm* form = nullptr;
   TPersonalizeFrame* page = nullptr;
   std::vector<std::string> usage;

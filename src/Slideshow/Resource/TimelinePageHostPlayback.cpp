@@ -24,7 +24,7 @@ using namespace pagehost;
 namespace {
 
 // The type code a slideshow reports as a source.
-constexpr Integer kSlideshowSourceType = 16;
+constexpr Integer kSlideshowSourceType = mtSlideshow;
 // From this percentage on, an ended preview goes back to the start.
 constexpr double kEndPercent = 99.9;
 

@@ -1,0 +1,123 @@
+// The personalize pages: the personalize stage on a generated advanced
+// project (eight drawn photos of four seconds with a song under them), in
+// the storyboard (--page personalize) and in the timeline (--page
+// personalizetimeline), each page with a sample project of its own. The render messages go to the section's own panel.
+// Without the project modules the pages stay empty.
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "Common/VCLComponents/KXControls/KXPanel.h"
+#include "NVControls/PlayView.h"
+#include "Slideshow/Resource/MotionLibrary.h"
+#include "Slideshow/Resource/ResourceHooks.h"
+#include "Slideshow/Resource/TransitionResView.h"
+#include "Slideshow/Slideshow.h"
+#include "app/demo/DemoSections.h"
+#include "core/ComMgr.h"
+#include "core/TransPlugins.h"
+#include "platform/rtl/SysUtils.h"
+#include "project/NVProject.h"
+
+namespace {
+
+constexpr int kPageWidth = 1000, kPageHeight = 660;
+constexpr TMediaTime kSecond = MediaTimeUnitsPerSecond;
+
+// Sample project `which` (0 or 1), made once; nil without the project modules.
+TNVProjDoc* SampleProject(int which) {
+  static std::unique_ptr<TNVProjDoc> projects[2];
+  static bool tried[2] = {};
+  std::unique_ptr<TNVProjDoc>& project = projects[which];
+  if (tried[which]) return project.get();
+  tried[which] = true;
+  try {
+    std::filesystem::path folder;
+    auto doc = NewDemoProject("lumivo-demo-personalize-" + std::to_string(which), pmAdvanced, folder);
+    if (!doc) return nullptr;
+    TComPtr<ITimeline> show;
+    if (doc->GetSlideshowCount() == 0 && !doc->AddSlideshow(show)) return nullptr;
+    doc->SetCurrentSlideshowIndex(0);
+    const TComPtr<ITimelineTrack> main = doc->GetCurrentMainTrack();
+    for (int i = 0; i < 8; ++i) {
+      const UnicodeString path = UTF8ToString((folder / ("meadow" + std::to_string(i) + ".png")).string());
+      TComPtr<IPhoto> photo;
+      if (!DrawDemoMeadow(path, i) || !CreatePhotoMedia(photo, path)) continue;
+      photo.As<ITimelineObj>()->SetTimes(0, 4 * kSecond);
+      main->Add(photo.As<ITimelineObj>().Get());
+    }
+    main->Update();
+    TMediaTime duration = 0;
+    doc->GetCurrentSlideshow()->GetDuration(&duration);
+    TComPtr<IAudio> song;
+    if (CreateAudioMedia(song, ComMgrProgramFolder() + u"Resource/Music/Sunny Day.mp3")) {
+      const TComPtr<ITimelineObj> clip = song.As<ITimelineObj>();
+      TMediaTime start = 0, stop = 0;
+      clip->GetTimes(&start, &stop);
+      clip->SetTimes(0, std::min(stop - start, duration));
+      doc->GetAudioTrack(0, 0)->Add(clip.Get());
+    }
+    project = std::move(doc);
+  } catch (const Exception&) {
+    project.reset();
+  }
+  return project.get();
+}
+
+TPersonalizeFrame* AddPage(TWinControl* host, const UnicodeString& name, int which) {
+  InitComMgr();
+  InitMotionMgr();
+  InitTransPlugins(0);
+  InstallResourceHooks();
+  RegisterResourceViews();
+  TNVProjDoc* project = SampleProject(which);
+  if (!project) return nullptr;
+  auto* area = new TKXPanel(host->Owner());
+  area->SetName(name);
+  area->SetParent(host);
+  area->SetBounds(0, 0, host->ClientWidth(), host->ClientHeight());
+  area->SetCaption(UnicodeString());
+  return CreatePersonalizeFrame(area, *project);
+}
+
+TPersonalizeFrame* PageOf(TWinControl* host, const UnicodeString& name) {
+  auto* area = dynamic_cast<TWinControl*>(host->Owner()->FindComponent(name));
+  for (int i = 0; area && i < area->ControlCount(); ++i)
+    if (auto* page = dynamic_cast<TPersonalizeFrame*>(area->Controls(i))) return page;
+  return nullptr;
+}
+
+void BuildStoryboard(TWinControl* host) { AddPage(host, u"pnlDemoPersonalizeStory", 0); }
+void BuildTimeline(TWinControl* host) { AddPage(host, u"pnlDemoPersonalizeTimeline", 1); }
+
+// Entered once the form is translated; the play-head a few seconds in.
+void Enter(TWinControl* host, const UnicodeString& name, bool timeline) {
+  TPersonalizeFrame* page = PageOf(host, name);
+  if (!page) return;
+  page->FTimelineCtrl->HandleNeeded();
+  page->EnterStage();
+  if (timeline) page->ShowTimelineView();
+  page->SetCursorPosition(6 * kSecond);
+}
+void ReadyStoryboard(TWinControl* host) { Enter(host, u"pnlDemoPersonalizeStory", false); }
+void ReadyTimeline(TWinControl* host) { Enter(host, u"pnlDemoPersonalizeTimeline", true); }
+
+// For the picture: the player at the play-head's frame (the first frame of
+// a cold renderer may take a while on a busy machine).
+void Shown(TWinControl* host, const UnicodeString& name) {
+  TPersonalizeFrame* page = PageOf(host, name);
+  if (!page) return;
+  for (int tries = 0; tries < 4 && DemoFrameCount(page->Player) == 0; ++tries) WaitForDemoFrame(page->Player);
+  const unsigned shown = DemoFrameCount(page->Player);
+  page->SyncPlayerToCursor();
+  WaitForDemoFrame(page->Player, shown);
+}
+void ShownStoryboard(TWinControl* host) { Shown(host, u"pnlDemoPersonalizeStory"); }
+void ShownTimeline(TWinControl* host) { Shown(host, u"pnlDemoPersonalizeTimeline"); }
+
+const bool kStoryboard = RegisterDemoSection(
+    {"personalize", 10, kPageWidth, kPageHeight, &BuildStoryboard, &ShownStoryboard, &ReadyStoryboard});
+const bool kTimeline = RegisterDemoSection(
+    {"personalizetimeline", 10, kPageWidth, kPageHeight, &BuildTimeline, &ShownTimeline, &ReadyTimeline});
+
+}  // namespace
