@@ -13,16 +13,10 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "../tests/companions/Render/RenderTestSupport.h"
-#include "companions/NvPlayer/Playback.h"
-#include "platform/display/HeadlessDisplay.h"
-#include "platform/gdi/Gdi.h"
-#include "platform/user/WindowSystem.h"
-#include "platform/user/WindowVideo.h"
-#include "platform/user/Windows.h"
+#include "BenchPlayback.h"
 
 using namespace rtest;
 using Clock = std::chrono::steady_clock;
@@ -33,97 +27,39 @@ namespace {
 constexpr int kPhotos = 100;
 constexpr double kPhotoSeconds = 3.0;
 constexpr double kFadeSeconds = 0.5;
-constexpr const char16_t* kFadeId = u"{A796442C-ACDE-5436-81C3-65CBDF04FC00}";
 constexpr int kWidth = 1280, kHeight = 720;
 constexpr double kMovesPerSecond = 120;
 constexpr int kMovesPerDrag = 120;  // one second of dragging
 constexpr int kDrags = 8;
 
-struct TFixture {
-  TTempDir Dir;
-  std::shared_ptr<render::TSlideshowPlan> Plan = std::make_shared<render::TSlideshowPlan>();
-  bool Ok = false;
-
-  TFixture() {
-    TShow show;
-    if (!show.AddPatternPhotos(Dir, kPhotos, 1920, 1080, kPhotoSeconds, kFadeId, kFadeSeconds)) return;
-    show.Update();
-    UnicodeString error;
-    Ok = render::BuildPlan(show.Slideshow.Get(), *Plan, error);
-  }
-};
-
-TFixture& Fixture() {
-  static TFixture fixture;
+benchplayback::TPatternPlan& Fixture() {
+  static benchplayback::TPatternPlan fixture(kPhotos, kPhotoSeconds, kFadeSeconds, false);
   return fixture;
 }
 
-// The engine in a headless window, as the player's window runs it.
-class TDragPlayer {
-public:
-  explicit TDragPlayer(std::shared_ptr<const render::TSlideshowPlan> plan) {
-    SetDisplay(std::make_unique<HeadlessDisplay>());
-    WNDCLASSEX wc;
-    wc.lpfnWndProc = &TDragPlayer::Proc;
-    wc.lpszClassName = u"BenchDragPlayer";
-    RegisterClassEx(&wc);
-    window_ = CreateWindowEx(0, wc.lpszClassName, u"", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
-                             nullptr, nullptr, nullptr);
-    self_ = this;
-    nvplayer::TPlayback::THooks hooks;
-    hooks.Show = [this](const render::TFrame& f) {
-      SetWindowVideoFrame(window_, f.Width, f.Height, reinterpret_cast<const DWORD*>(f.Pixels.data()));
-      LastShown = f.Time;
-      LastShownAt = Clock::now();
-      ++ShownCount;
-    };
-    hooks.Wake = [w = window_] { PostMessage(w, WM_USER + 1, 0, 0); };
-    playback_ = std::make_unique<nvplayer::TPlayback>(hooks);
-    render::TRenderSettings settings;
-    settings.Width = kWidth;
-    settings.Height = kHeight;
-    playback_->SetRenderSettings(settings);
-    playback_->SetPlan(std::move(plan));
-    SetTimer(window_, 1, 10, nullptr);
-  }
-  ~TDragPlayer() {
-    playback_.reset();
-    DestroyWindow(window_);
-    ProcessMessages();
-    SetDisplay(nullptr);
-    self_ = nullptr;
-  }
-  nvplayer::TPlayback& Playback() { return *playback_; }
-  // Handles messages until done() or the real time is reached.
+// The engine in a headless window, as the player's window runs it, with the
+// last frame shown and when.
+struct TDragPlayer {
+  explicit TDragPlayer(std::shared_ptr<const render::TSlideshowPlan> plan)
+      : Window(std::move(plan), kWidth, kHeight, [this](const render::TFrame& f) {
+          LastShown = f.Time;
+          LastShownAt = Clock::now();
+          ++ShownCount;
+        }) {}
+  nvplayer::TPlayback& Playback() { return Window.Playback(); }
   template <class F>
   void RunUntil(F done, Clock::time_point end) {
-    while (!done() && Clock::now() < end) {
-      ProcessMessages();
-      if (!done() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
+    Window.RunUntilTime(done, end);
   }
 
   TMediaTime LastShown = -1;
   Clock::time_point LastShownAt;
   Int64 ShownCount = 0;
-
-private:
-  static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (self_ && (msg == WM_TIMER || msg == WM_USER + 1)) {
-      self_->playback_->Step();
-      return 0;
-    }
-    return DefWindowProc(hwnd, msg, wParam, lParam);
-  }
-
-  static TDragPlayer* self_;
-  HWND window_ = nullptr;
-  std::unique_ptr<nvplayer::TPlayback> playback_;
+  benchplayback::TPlaybackWindow Window;
 };
-TDragPlayer* TDragPlayer::self_ = nullptr;
 
 void BM_PlayHeadDrag(benchmark::State& state) {
-  TFixture& fixture = Fixture();
+  benchplayback::TPatternPlan& fixture = Fixture();
   if (!fixture.Ok) {
     state.SkipWithError("fixture");
     return;
@@ -142,15 +78,17 @@ void BM_PlayHeadDrag(benchmark::State& state) {
       const Int64 shownBefore = player.ShownCount;
       TMediaTime target = from;
       auto next = Clock::now();
+      auto last = next;  // when the last move's seek was made
       for (int m = 0; m < kMovesPerDrag; ++m) {
         const TMediaTime at = drag % 2 ? from + span - span * m / kMovesPerDrag : from + span * m / kMovesPerDrag;
         target = at / nvplayer::kFrameLength * nvplayer::kFrameLength;
+        last = Clock::now();
         playback.Seek(target);
         ++moves;
         next += std::chrono::duration_cast<Clock::duration>(interval);
-        player.RunUntil([] { return false; }, next);
+        // The pause between moves; the last one waits for its frame below.
+        if (m + 1 < kMovesPerDrag) player.RunUntil([] { return false; }, next);
       }
-      const auto last = Clock::now();
       player.RunUntil([&] { return player.LastShown == target && player.LastShownAt >= last; },
                       last + std::chrono::seconds(5));
       if (player.LastShown == target && player.LastShownAt >= last)

@@ -23,12 +23,7 @@
 #include <vector>
 
 #include "../tests/companions/Render/RenderTestSupport.h"
-#include "companions/NvPlayer/Playback.h"
-#include "platform/display/HeadlessDisplay.h"
-#include "platform/gdi/Gdi.h"
-#include "platform/user/WindowSystem.h"
-#include "platform/user/WindowVideo.h"
-#include "platform/user/Windows.h"
+#include "BenchPlayback.h"
 
 using namespace rtest;
 using Clock = std::chrono::steady_clock;
@@ -38,32 +33,12 @@ namespace {
 constexpr int kPhotos = 60;
 constexpr double kPhotoSeconds = 2.0;
 constexpr double kFadeSeconds = 0.5;
-constexpr const char16_t* kFadeId = u"{A796442C-ACDE-5436-81C3-65CBDF04FC00}";
 constexpr int kWidth = 1280, kHeight = 720;
 constexpr double kPlaySeconds = 20;
 constexpr int kSeeks = 20;
 
-struct TFixture {
-  TTempDir Dir;
-  std::shared_ptr<render::TSlideshowPlan> Plan = std::make_shared<render::TSlideshowPlan>();
-  bool Ok = false;
-
-  TFixture() {
-    TShow show;
-    // 1080p photos, as a camera's scaled for the screen.
-    if (!show.AddPatternPhotos(Dir, kPhotos, 1920, 1080, kPhotoSeconds, kFadeId, kFadeSeconds)) return;
-    show.Update();
-    TMediaTime length = 0;
-    show.Slideshow->GetDuration(&length);
-    const double seconds = double(length) / MediaTimeUnitsPerSecond;
-    if (!MakeToneWav(Dir / u"music.wav", seconds + 1) || !show.AddMusic(Dir / u"music.wav", 0, seconds)) return;
-    UnicodeString error;
-    Ok = render::BuildPlan(show.Slideshow.Get(), *Plan, error);
-  }
-};
-
-TFixture& Fixture() {
-  static TFixture fixture;
+benchplayback::TPatternPlan& Fixture() {
+  static benchplayback::TPatternPlan fixture(kPhotos, kPhotoSeconds, kFadeSeconds, true);
   return fixture;
 }
 
@@ -77,46 +52,16 @@ double CpuSeconds() {
 // The player's engine in a headless window, its sound paced by the real clock.
 class TBenchPlayer {
 public:
-  explicit TBenchPlayer(std::shared_ptr<const render::TSlideshowPlan> plan) {
-    SetDisplay(std::make_unique<HeadlessDisplay>());
-    WNDCLASSEX wc;
-    wc.lpfnWndProc = &TBenchPlayer::Proc;
-    wc.lpszClassName = u"BenchPlayer";
-    RegisterClassEx(&wc);
-    window_ = CreateWindowEx(0, wc.lpszClassName, u"", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
-                             nullptr, nullptr, nullptr);
-    self_ = this;
-    nvplayer::TPlayback::THooks hooks;
-    hooks.Show = [this](const render::TFrame& f) { Shown(f); };
-    hooks.Wake = [w = window_] { PostMessage(w, WM_USER + 1, 0, 0); };
-    hooks.OpenSound = [this] {
-      sink_ = std::make_shared<TMemorySoundSink>(nvplayer::kSampleRate, nvplayer::kChannels, &MessageClock());
-      return sink_;
-    };
-    playback_ = std::make_unique<nvplayer::TPlayback>(hooks);
-    render::TRenderSettings settings;
-    settings.Width = kWidth;
-    settings.Height = kHeight;
-    playback_->SetRenderSettings(settings);
-    playback_->SetPlan(std::move(plan));
-    SetTimer(window_, 1, 10, nullptr);
-  }
-  ~TBenchPlayer() {
-    playback_.reset();
-    DestroyWindow(window_);
-    ProcessMessages();
-    SetDisplay(nullptr);
-    self_ = nullptr;
-  }
-  nvplayer::TPlayback& Playback() { return *playback_; }
+  explicit TBenchPlayer(std::shared_ptr<const render::TSlideshowPlan> plan)
+      : window_(std::move(plan), kWidth, kHeight, [this](const render::TFrame& f) { Shown(f); }, [this] {
+          sink_ = std::make_shared<TMemorySoundSink>(nvplayer::kSampleRate, nvplayer::kChannels, &MessageClock());
+          return sink_;
+        }) {}
+  nvplayer::TPlayback& Playback() { return window_.Playback(); }
   // Handles messages until done() or the real time limit.
   template <class F>
   void RunUntil(F done, double seconds) {
-    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    while (!done() && Clock::now() < end) {
-      ProcessMessages();
-      if (!done()) WaitMessage();
-    }
+    window_.RunUntil(done, seconds);
   }
   // Offsets (ms) between the sound played and each frame shown since the last reset.
   std::vector<double> Offsets;
@@ -126,33 +71,22 @@ public:
   TMediaTime SoundStart = 0;  // the position the sound's run began at
 
 private:
-  static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (self_ && (msg == WM_TIMER || msg == WM_USER + 1)) {
-      self_->playback_->Step();
-      return 0;
-    }
-    return DefWindowProc(hwnd, msg, wParam, lParam);
-  }
   void Shown(const render::TFrame& f) {
-    SetWindowVideoFrame(window_, f.Width, f.Height, reinterpret_cast<const DWORD*>(f.Pixels.data()));
     LastShown = f.Time;
     LastShownAt = Clock::now();
     ++ShownCount;
-    if (sink_ && playback_->Playing()) {
+    if (sink_ && Playback().Playing()) {
       const double sound = double(SoundStart) / 1e4 + double(sink_->Played()) * 1000.0 / nvplayer::kSampleRate;
       Offsets.push_back(sound - double(f.Time) / 1e4);
     }
   }
 
-  static TBenchPlayer* self_;
-  HWND window_ = nullptr;
   std::shared_ptr<TMemorySoundSink> sink_;
-  std::unique_ptr<nvplayer::TPlayback> playback_;
+  benchplayback::TPlaybackWindow window_;
 };
-TBenchPlayer* TBenchPlayer::self_ = nullptr;
 
 void BM_PlayInRealTime(benchmark::State& state) {
-  TFixture& fixture = Fixture();
+  benchplayback::TPatternPlan& fixture = Fixture();
   if (!fixture.Ok) {
     state.SkipWithError("fixture");
     return;
@@ -186,7 +120,7 @@ void BM_PlayInRealTime(benchmark::State& state) {
 BENCHMARK(BM_PlayInRealTime)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 void BM_SeekWhilePlaying(benchmark::State& state) {
-  TFixture& fixture = Fixture();
+  benchplayback::TPatternPlan& fixture = Fixture();
   if (!fixture.Ok) {
     state.SkipWithError("fixture");
     return;

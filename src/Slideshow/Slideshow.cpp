@@ -336,6 +336,14 @@ void TPersonalizeFrame::ReleasePlayer() {
   if (Player) Player->ReleasePlayer();
 }
 
+void TPersonalizeFrame::HideIntroAndCredit() {
+  TNVTimeLineMgr* mgr = TimeLineMgr();
+  INVTimelineMgr* view = mgr ? mgr->Timeline() : nullptr;
+  if (!view) return;
+  view->ShowIntroItem(0);
+  view->ShowCreditItem(0);
+}
+
 // ---- Clipboard --------------------------------------------------------------------------------------
 Integer TPersonalizeFrame::ClipboardCount() const {
   return static_cast<Integer>(FClipboard.size()) + (FClipboardHeader ? 1 : 0);
@@ -392,15 +400,10 @@ public:
     if (frame_->Player) frame_->Player->SetSource(nullptr, false);
   }
   void ReleasePlayer() override { frame_->ReleasePlayer(); }
-  void HideIntroAndCredit() override {
-    if (TNVTimelineService* service = frame_->TimelineService()) {
-      service->MirrorIntroItem();
-      service->MirrorCreditItem();
-    }
-  }
-  void StopPlayer() override {
-    if (frame_->Player) frame_->Player->Stop();
-  }
+  void HideIntroAndCredit() override { frame_->HideIntroAndCredit(); }
+  // The page's own stop, so the Play button's look and the render bracket
+  // follow.
+  void StopPlayer() override { frame_->StopPlayback(); }
 
 private:
   TPersonalizeFrame* frame_;

@@ -119,6 +119,8 @@ public:
   void SelectSlideshow(Integer index);
   // Releases the player's companion object (the main window, on its end).
   void ReleasePlayer();
+  // The timeline's intro and credit items hidden (before the project goes).
+  void HideIntroAndCredit();
 
   // ---- Views and mode (SlideshowStage.cpp)
   bool IsStandardView() const;

@@ -211,17 +211,7 @@ TEST_F(OrganizePageTest, RegistrationFillsTheMainWindowsOrganizeSlot) {
 }
 
 TEST_F(OrganizePageTest, LongerLanguagesWidenTheAddButtons) {
-  // The English file under another language's code stands for a language
-  // with longer texts.
-  std::ifstream in(UTF8Encode(controlstest::BinFolder() + u"Resource/KVRLanguages/English.dat"));
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string other = text.str();
-  other.replace(other.find("Id=\"ENU\""), 9, "Id=\"DEU\"");
-  std::filesystem::create_directories(folder.Sub("languages"));
-  std::ofstream(folder.Sub("languages/Other.dat")) << other;
-  ASSERT_EQ(LoadLanguages(folder.WSub("languages/*.dat")), 1);
-  ASSERT_TRUE(SelectLanguage(u"DEU"));
+  SelectEnglishAs("DEU");
   NewProject(0);
   Page();
   page->pnlWizard->SetVisible(true);

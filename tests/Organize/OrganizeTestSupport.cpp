@@ -27,19 +27,7 @@ void OrganizeTest::TearDown() {
   ProjectFrontTest::TearDown();
 }
 
-TComPtr<IFlashSprite> OrganizeTest::Style(Integer k) {
-  const UnicodeString file = folder.WSub("styles/Style" + std::to_string(k) + ".swf");
-  if (!WideFileExists(file)) {
-    std::vector<std::pair<double, double>> slots;
-    for (Integer i = 0; i < k; ++i) slots.emplace_back(i, i + 1);
-    WideForceDirectories(WideExtractFileDir(file));
-    pmtest::WriteStyleFile(file, k, slots);
-  }
-  TComPtr<IFlashSprite> style;
-  EXPECT_TRUE(CreateFlashSprite(style));
-  EXPECT_EQ(style->Load(file), S_OK);
-  return style;
-}
+TComPtr<IFlashSprite> OrganizeTest::Style(Integer k) { return OneSecondSlotsStyle(k); }
 
 void OrganizeTest::NewProject(Integer mode, int slideshows) {
   doc = std::make_unique<TNVProjDoc>();

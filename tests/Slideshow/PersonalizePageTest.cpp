@@ -1,10 +1,6 @@
 // The personalize page in the real main window: made on the first visit of
 // the stage, its mode and views, the slideshow chooser, button states, zoom,
 // the splitter and another language's layout.
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include "Common/VCLComponents/KXControls/KXButton.h"
 #include "Common/VCLComponents/KXControls/KXComboBox.h"
 #include "Common/VCLComponents/KXControls/KXSkinButton.h"
@@ -19,6 +15,7 @@
 #include "app/StagePages.h"
 #include "core/MultiLang.h"
 #include "platform/vcl/Menus.h"
+#include "project/NVTimelineService.h"
 #include "project/NVTimelineServiceInternal.h"
 
 #include "PersonalizeTestSupport.h"
@@ -206,16 +203,18 @@ TEST_F(PersonalizePageTest, ZoomStepsTheTimelineAndDisablesAtTheEnds) {
   EXPECT_FALSE(mgr->CanZoomIn());
 }
 
-// Button states: {playing, slider held, focused kind, empty slideshow} →
+// Button states: {player state, slider held, focused item, empty slideshow, source} →
 // Play, Stop, slider, Edit, Delete, Music and Subtitle.
 TEST_F(PersonalizePageTest, ButtonStatesTable) {
   struct Case {
     const char* name;
     bool clips;
-    const char* player;  // "stopped", "playing", "paused", "held"
+    const char* player;
     bool focusClip;
     bool play, stop, edit, del, music;
   };
+  // player: "stopped", "playing", "paused", "held" (the slider's thumb held
+  // while playing), "preview" or "preview stopped".
   const Case cases[] = {
       {"empty", false, "stopped", false, false, false, false, false, true},
       {"clips, stopped", true, "stopped", false, true, false, false, false, true},
@@ -223,6 +222,10 @@ TEST_F(PersonalizePageTest, ButtonStatesTable) {
       {"playing", true, "playing", true, true, true, false, false, false},
       {"paused", true, "paused", true, true, true, true, true, true},
       {"slider held while playing", true, "held", true, true, true, false, false, false},
+      // A photo previewed on its own over an empty slideshow: Play stays
+      // for the slideshow, Stop follows the preview's own state.
+      {"preview playing", false, "preview", false, true, true, false, false, false},
+      {"preview stopped", false, "preview stopped", false, true, false, false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -233,7 +236,12 @@ TEST_F(PersonalizePageTest, ButtonStatesTable) {
     TNVTimeLineMgr* mgr = page->TimeLineMgr();
     if (c.focusClip) mgr->SetFocusedItem(mgr->GetMainRow(0) ? nvtls::ItemAt(mgr->GetMainRow(0).Get(), 0).Get() : nullptr);
     const std::string player = c.player;
-    if (player != "stopped") page->FBtnPlayClick(page->btnPlay);
+    if (player.rfind("preview", 0) == 0) {
+      page->PageHost()->PreviewResourceObject(NewPhoto().Get(), true);
+      if (player == "preview stopped") page->Player->Stop();
+    } else if (player != "stopped") {
+      page->FBtnPlayClick(page->btnPlay);
+    }
     if (player == "paused") page->FBtnPlayClick(page->btnPlay);
     if (player == "held") page->PBTrackButtonDown(page->PB);
     page->UpdateButtons();
@@ -255,16 +263,7 @@ TEST_F(PersonalizePageTest, AnotherLanguageMovesTheSlideshowList) {
   Enter();
   EXPECT_EQ(page->cbxSlideshowList->Left(), 105);
   Close();
-  // The English file under another language's code.
-  std::ifstream in(UTF8Encode(controlstest::BinFolder() + u"Resource/KVRLanguages/English.dat"));
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string other = text.str();
-  other.replace(other.find("Id=\"ENU\""), 9, "Id=\"DEU\"");
-  std::filesystem::create_directories(folder.Sub("languages"));
-  std::ofstream(folder.Sub("languages/Other.dat")) << other;
-  ASSERT_EQ(LoadLanguages(folder.WSub("languages/*.dat")), 1);
-  ASSERT_TRUE(SelectLanguage(u"DEU"));
+  SelectEnglishAs("DEU");
   Open(1);
   Enter();
   EXPECT_EQ(page->cbxSlideshowList->Left(), 129);
@@ -327,6 +326,40 @@ TEST_F(PersonalizeRepairTest, StylesAreFilledAgainAfterTheOrganizeStageRemovedPh
   EXPECT_EQ(after, kept);
   TNVTimeLineMgr* mgr = page->TimeLineMgr();
   EXPECT_EQ(nvtls::CountOf(mgr->GetMainRow(0).Get()), 2);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace perstest;
+
+class PersonalizeTitlesTest : public PersonalizeTest {};
+
+// Before a new project the main window has the page hide the intro and
+// credit items that the slideshow's titles show.
+TEST_F(PersonalizeTitlesTest, TheMainWindowHidesTheTitlesItems) {
+  Open(1);
+  Enter();
+  Clips(2);
+  TComPtr<IIntroCredit> intro, credit;
+  ASSERT_TRUE(CreateIntroCredit(intro));
+  ASSERT_TRUE(CreateIntroCredit(credit));
+  Doc()->GetCurrentSlideshow()->SetIntro(intro.Get());
+  Doc()->GetCurrentSlideshow()->SetCredit(credit.Get());
+  page->TimelineService()->MirrorIntroItem();
+  page->TimelineService()->MirrorCreditItem();
+  INVTimelineMgr* view = page->TimeLineMgr()->Timeline();
+  TComPtr<INVControlItem> item;
+  ASSERT_EQ(view->GetIntroItem(item.Put()), S_OK);
+  ASSERT_TRUE(item);
+  form->PersonalizePage()->HideIntroAndCredit();
+  item = nullptr;
+  view->GetIntroItem(item.Put());
+  EXPECT_FALSE(item);
+  item = nullptr;
+  view->GetCreditItem(item.Put());
+  EXPECT_FALSE(item);
 }
 
 }  // namespace

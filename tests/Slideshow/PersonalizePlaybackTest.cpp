@@ -349,3 +349,46 @@ TEST_F(PersonalizePlaybackTest, PlayShowsItsPauseFaceWhilePlaying) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace perstest;
+
+class PersonalizePixelTest : public PersonalizeTest {
+protected:
+  // The box of the control's pixels (client area) that match, as the main
+  // window shows them.
+  TRect Box(TControl* control, const TRect& area, const std::function<bool(DWORD)>& match) {
+    control->Repaint();
+    Pump();
+    const TPoint p = control->ClientToScreen(TPoint(area.Left, area.Top));
+    RECT window{};
+    GetWindowRect(form->Handle(), &window);
+    const int x = p.X - window.left, y = p.Y - window.top;
+    return vcltest::PixelBox(form->Handle(), TRect(x, y, x + area.Width(), y + area.Height()), match);
+  }
+};
+
+bool Light(DWORD rgb) { return !vcltest::IsDark(rgb, 0xE0); }
+
+// The time label's light text on the dark bar, and the skins of the two
+// views: the storyboard's plain background, the timeline's rows.
+TEST_F(PersonalizePixelTest, TheTimeLabelAndTheTimelinesRuler) {
+  Open(1);
+  Enter();
+  Clips(3);
+  page->ShowTotalTime();
+  const TRect label(0, 0, page->lblDisplay->Width(), page->lblDisplay->Height());
+  const TRect text = Box(page->lblDisplay, label, Light);
+  EXPECT_FALSE(text.IsEmpty());
+  EXPECT_GT(text.Width(), label.Width() / 2);  // "00:00:00 / 00:00:12"
+  // Below the storyboard's one row of clips its background is plain; the
+  // timeline draws its rows there, with their texts.
+  const TRect rows(160, 120, 400, 230);
+  const auto ink = [](DWORD rgb) { return vcltest::IsDark(rgb, 0xB0); };
+  EXPECT_TRUE(Box(page->FTimelineCtrl, rows, ink).IsEmpty());
+  page->ShowTimelineView();
+  EXPECT_FALSE(Box(page->FTimelineCtrl, rows, ink).IsEmpty());
+}
+
+}  // namespace

@@ -80,19 +80,7 @@ TMediaTime PersonalizeTest::Duration() const {
   return duration;
 }
 
-TComPtr<IFlashSprite> PersonalizeTest::Style(Integer k) {
-  const UnicodeString file = folder.WSub("styles/Style" + std::to_string(k) + ".swf");
-  if (!WideFileExists(file)) {
-    std::vector<std::pair<double, double>> slots;
-    for (Integer i = 0; i < k; ++i) slots.emplace_back(i, i + 1);
-    WideForceDirectories(WideExtractFileDir(file));
-    pmtest::WriteStyleFile(file, k, slots);
-  }
-  TComPtr<IFlashSprite> style;
-  EXPECT_TRUE(CreateFlashSprite(style));
-  if (style) EXPECT_EQ(style->Load(file), S_OK);
-  return style;
-}
+TComPtr<IFlashSprite> PersonalizeTest::Style(Integer k) { return OneSecondSlotsStyle(k); }
 
 TComPtr<ITimelineObj> PersonalizeTest::NewPhoto() {
   const int n = photos++;

@@ -57,19 +57,7 @@ protected:
   }
 
   // A style of k one-second slots.
-  TComPtr<IFlashSprite> Style(Integer k) {
-    const UnicodeString file = folder.WSub("styles/Style" + std::to_string(k) + ".swf");
-    if (!WideFileExists(file)) {
-      std::vector<std::pair<double, double>> slots;
-      for (Integer i = 0; i < k; ++i) slots.emplace_back(i, i + 1);
-      WideForceDirectories(WideExtractFileDir(file));
-      pmtest::WriteStyleFile(file, k, slots);
-    }
-    TComPtr<IFlashSprite> style;
-    EXPECT_TRUE(CreateFlashSprite(style));
-    EXPECT_EQ(style->Load(file), S_OK);
-    return style;
-  }
+  TComPtr<IFlashSprite> Style(Integer k) { return OneSecondSlotsStyle(k); }
   TComPtr<ITimelineObj> NewPhoto(const std::string& tag) {
     auto photo = pmtest::Make<ITimelineObj>(pm::TModelModule::AVElement, CLSID_PhotoMedia);
     EXPECT_EQ(photo.As<IAVMedia>()->LoadFile(picture), S_OK);

@@ -1,12 +1,15 @@
 #include "project/ProjectFrontTestSupport.h"
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "companions/ProjectModel/ModelTestSupport.h"
 #include "core/ComMgr.h"
 #include "core/GenerateMsgBox.h"
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
+#include "core/WideFileUtils.h"
 #include "project/ProjectFrontHooks.h"
 
 namespace projecttest {
@@ -77,6 +80,32 @@ UnicodeString ProjectFrontTest::Clip(const std::string& name, double seconds) {
   std::filesystem::create_directories(folder.Sub("media"));
   EXPECT_TRUE(pmtest::MakeMediaFile(path, seconds, true, true).Ok) << name;
   return path;
+}
+
+TComPtr<IFlashSprite> ProjectFrontTest::OneSecondSlotsStyle(Integer k) {
+  const UnicodeString file = folder.WSub("styles/Style" + std::to_string(k) + ".swf");
+  if (!WideFileExists(file)) {
+    std::vector<std::pair<double, double>> slots;
+    for (Integer i = 0; i < k; ++i) slots.emplace_back(i, i + 1);
+    WideForceDirectories(WideExtractFileDir(file));
+    pmtest::WriteStyleFile(file, k, slots);
+  }
+  TComPtr<IFlashSprite> style;
+  EXPECT_TRUE(CreateFlashSprite(style));
+  if (style) EXPECT_EQ(style->Load(file), S_OK);
+  return style;
+}
+
+void ProjectFrontTest::SelectEnglishAs(const std::string& code) {
+  std::ifstream in(UTF8Encode(controlstest::BinFolder() + u"Resource/KVRLanguages/English.dat"));
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string other = text.str();
+  other.replace(other.find("Id=\"ENU\""), 9, "Id=\"" + code + "\"");
+  std::filesystem::create_directories(folder.Sub("languages"));
+  std::ofstream(folder.Sub("languages/Other.dat")) << other;
+  ASSERT_EQ(LoadLanguages(folder.WSub("languages/*.dat")), 1);
+  ASSERT_TRUE(SelectLanguage(UTF8ToString(code)));
 }
 
 }  // namespace projecttest

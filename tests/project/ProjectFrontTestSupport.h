@@ -39,6 +39,12 @@ protected:
   // Media below the test's folder.
   UnicodeString Photo(const std::string& name, int width = 64, int height = 48);
   UnicodeString Clip(const std::string& name, double seconds);
+  // A style of k one-second slots (its file written below the test's
+  // folder on first use).
+  TComPtr<IFlashSprite> OneSecondSlotsStyle(Integer k);
+  // The shipped English file loaded under another language's code and
+  // selected: a language with longer texts than English.
+  void SelectEnglishAs(const std::string& code);
 
   TTempFolder folder{"lumivo-project"};
   std::string home;
