@@ -172,6 +172,7 @@ TPersonalizeFrame::TPersonalizeFrame(TComponent* owner) : TSkinFrame(owner) {}
 // then the service (it works on the timeline control); the controls go with
 // the frame.
 TPersonalizeFrame::~TPersonalizeFrame() {
+  ClearTimelineEvents();
   FPopupItem = nullptr;
   ClearClipboard();
   delete FPageHost;  // closes an open render bracket
@@ -222,6 +223,7 @@ void TPersonalizeFrame::AfterConstruction() {
   FTimelineService->SetPlayer(Player);
   FPageHost = new TTimelinePageHost(this, FTimelineCtrl, Player, FTimelineService.get());
   WireComponents();
+  WireTimelineEvents();
   TranslateMenus();
   PlayerParentResize(PlayerParent);
   FClipboardMode = 2;

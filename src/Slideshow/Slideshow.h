@@ -291,6 +291,50 @@ public:
   void PlayerParentResize(TObject* sender);
 
   // ==== Timeline gestures (SlideshowGestures.cpp) ==========================================
+  // The timeline control's mouse, keyboard, change and move events, raised
+  // after the view has handled the input. Changes and moves are ignored
+  // while the preview plays and while the control's Tag is 1 (a
+  // double-click edit runs). A right release over an item opens the popup
+  // menu of its kind with the popup item set (no menu while playing).
+  void FTimelineCtrlMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+  void FTimelineCtrlMouseMove(TObject* sender, TShiftState shift, int x, int y);
+  void FTimelineCtrlMouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+  void FTimelineCtrlDblClick(TObject* sender);
+  void FTimelineCtrlKeyDown(TObject* sender, Word& key, TShiftState shift);
+  void FTimelineCtrlKeyUp(TObject* sender, Word& key, TShiftState shift);
+  void FTimelineCtrlChanging(TObject* sender, INVControlItem* item, TEnHandlerType changeType, Int64 changeValue,
+                             Int64 beforeChangingPos);
+  void FTimelineCtrlChanged(TObject* sender, TComPtr<INVControlItem>& item, TEnHandlerType changeType,
+                            Int64 changeValue, Int64 beforeChangingPos);
+  void FTimelineCtrlMoved(TObject* sender, TComPtr<INVControlItem>& dstItem, TComPtr<INVItemList>& dstTrackList);
+  // The item under the mouse is an item of the view (the play-head handle
+  // counts), not the ruler, the header column, the empty area or the scroll bar.
+  bool HotItemIsItem() const;
+  // The play-head to element `index` of the track: its start, plus the
+  // previous element's transition when it has one, plus one time unit.
+  void MoveCursorToItem(ITimelineTrack* track, Integer index);
+  // The menu a right release over an item of the kind opens; nil for none.
+  TPopupMenu* PopupMenuForKind(TTimelineItemKind kind) const;
+  // The play-head is being dragged (from a left press on its handle to the release).
+  bool CursorDragging() const { return FCursorDragging; }
+
+protected:
+  void WireTimelineEvents();
+  void ClearTimelineEvents();
+  bool IsPreviewPlaying() const;
+  // The focused main element's index in main row 0 (a transition or motion
+  // stands for its element); -1 without one.
+  Integer FocusedMainIndex() const;
+  TComPtr<ITimelineTrack> CurrentMainTrack() const;
+  // Ctrl+A: everything of the focused item's kind.
+  void SelectAllLike(INVControlItem* focused);
+  // Shift: the first call anchors a range at the item, the following ones
+  // select from the anchor to the item (items of the anchor's kind only).
+  void ExtendRange(INVControlItem* item);
+  // The item under the pointer, found by the view's hit test, takes the focus.
+  void FocusItemUnderMouse();
+
+public:
   // ==== end of timeline gestures ===========================================================
 
   // ==== Drops and styles (SlideshowDrops.cpp, SlideshowStyles.cpp) ==========================
