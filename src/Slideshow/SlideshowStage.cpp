@@ -200,7 +200,9 @@ void TPersonalizeFrame::RefreshAfterSlideshowChange() {
   StopPlayback();
   RebuildRowsFromDocument();
   ShowTotalTime();
-  EnsurePlayerOnSlideshow();
+  // The rows were read from the document again; so is the player's plan,
+  // or photos added on the organize stage would play as the old slideshow.
+  FPageHost->ReloadPlayerSlideshow();
   if (UserMode == 1) SetCursorPosition(0);
   else PB->SetPosition(0);
   if (TNVTimeLineMgr* mgr = TimeLineMgr()) mgr->ScrollToCursor();

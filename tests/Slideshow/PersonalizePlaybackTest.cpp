@@ -103,6 +103,26 @@ TEST_F(PersonalizePlaybackTest, PlayAtTheEndRestartsFromTheBeginning) {
   EXPECT_EQ(Calls(), (std::vector<std::string>{"Pause", "Seek 0 exact", "Play"}));
 }
 
+// Photos added on the organize stage after a visit to the empty slideshow:
+// the next visit has the player read the slideshow again, or Play would run
+// the empty one it read first.
+TEST_F(PersonalizePlaybackTest, AReturnAfterTheOrganizeStageChangedTheSlideshowReadsItAgain) {
+  Open(1);
+  Enter();
+  const TComPtr<ITimelineObj> show = Doc()->GetCurrentSlideshow().As<ITimelineObj>();
+  ASSERT_EQ(Player().source.Get(), show.Get());
+  form->DoNavClick(form->btnOrgnalize);
+  Pump();
+  const TComPtr<ITimelineTrack> main = Doc()->GetCurrentMainTrack();
+  const TComPtr<ITimelineObj> photo = NewPhoto();
+  photo->SetTimes(0, 4 * kSec);
+  main->Add(photo.Get());
+  main->Update();
+  Calls();
+  Enter();
+  EXPECT_TRUE(Contains(Calls(), "Refresh"));
+}
+
 // An end before 99.9 % stays where it stopped; from 99.9 % on the player,
 // the slider and the play-head go back to 0.
 TEST_F(PersonalizePlaybackTest, AnEndStaysWhereItStoppedUnlessAtTheEnd) {

@@ -140,6 +140,10 @@ public:
   void RewindToStart();
   // The player back on the current slideshow when it shows something else.
   void EnsurePlayerOnSlideshow();
+  // The player on the current slideshow as the document now holds it: loaded
+  // when it shows something else, read again when it already shows it (the
+  // slideshow may have changed behind the page, on another stage).
+  void ReloadPlayerSlideshow();
 
   // ---- Buttons
   // Play, Stop and the slider enabled for the player's state and source;

@@ -135,6 +135,11 @@ void TTimelinePageHost::EnsurePlayerOnSlideshow() {
   resourcePreview_ = false;
 }
 
+void TTimelinePageHost::ReloadPlayerSlideshow() {
+  if (PlayerOnSlideshow()) player_->Refresh();
+  else EnsurePlayerOnSlideshow();
+}
+
 // ---- The Play and Stop buttons -------------------------------------------------------------------
 void TTimelinePageHost::PlayClick() {
   if (!player_) return;
