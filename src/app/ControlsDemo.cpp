@@ -123,6 +123,7 @@ constexpr char kUsage[] =
     "  --page menustyles      the DVD menu dialog's style and thumbnail tabs\n"
     "  --page menutabs        the DVD menu dialog's background and music tabs\n"
     "  --page build           the build dialog making movie files of a generated project\n"
+    "  --page create          the create stage on the DVD target and on a file target\n"
     "  --screenshot out.png   writes the page to a PNG file and exits (controls: the\n"
     "                         form with its pop-up menu open; skinned: the screen\n"
     "                         area of the form and the open question; everyday and\n"
@@ -509,6 +510,8 @@ int main(int argc, char** argv) {
   if (page == "menustyles") return RunSectionPage(page, screenshot, expect);
   // menu tabs: the Edit DVD Menu dialog's background and music tabs.
   if (page == "menutabs") return RunSectionPage(page, screenshot, expect);
+  // create page: the create stage on the DVD target and on a file target.
+  if (page == "create") return RunSectionPage(page, screenshot, expect);
   if (page != "controls") {
     std::fprintf(stderr, "%s", kUsage);
     return 2;

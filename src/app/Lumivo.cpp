@@ -7,6 +7,7 @@
 #include "DVDMenuDesign/MenuStyleTabs.h"
 #include "Organize/Organize.h"
 #include "app/ProgramMain.h"
+#include "output/OutputManagerFrame.h"
 #include "core/WideFileUtils.h"
 #include "platform/vcl/Forms.h"
 
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
   RegisterFileDialogWindow();
   // The organize stage plugs into the main window.
   RegisterOrganizePage();
+  // create page: the create stage plugs into the main window.
+  RegisterCreatePage();
   // menu styles: the Edit DVD Menu dialog's style and thumbnail tabs, and
   // the slideshow properties dialog's thumbnail page.
   InstallMenuStyleTabs();
