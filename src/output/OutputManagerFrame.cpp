@@ -14,6 +14,7 @@
 #include "DVDMenuDesign/DVDMenuDesignFrame.h"
 #include "DVDMenuDesign/DVDMenuResMgr.h"
 #include "DVDMenuDesign/MenuDesignerAccess.h"
+#include "app/WebPages.h"
 #include "core/AppMessages.h"
 #include "core/LogUtils.h"
 #include "core/MultiLang.h"
@@ -188,6 +189,10 @@ void TOutputManagerFrame::WireControls() {
       if (openChooser_) openChooser_->CloseUp();
     };
   btnYoutube->OnMouseLeave = [this](TObject*) { pnlVideo->SetVisible(true); };
+  // The share pages: their addresses are settings, empty as shipped, and
+  // nothing opens without one.
+  btnFacebook->OnClick = [](TObject*) { ShareOnFacebook(); };
+  btnTwitter->OnClick = [](TObject*) { ShareOnTwitter(); };
 }
 
 void TOutputManagerFrame::SetMenuLibraryPlaces(const TMenuLibraryPlaces& places) {

@@ -104,6 +104,8 @@ void TOutputManagerFrame::btnToDVDClick(TObject*) {
   if (kind_ == 9) ShowDVDPanel(true);
   btnStart->SetSkinName(u"btnBurn");
   btnStart->SetVisible(true);
+  // Pressed for good, also when the click comes from code.
+  btnToDVD->SetDown(true);
   lastPressed_ = btnToDVD;
   clicked_ = true;
   SelectTarget(btnToDVD, nullptr);

@@ -376,6 +376,7 @@ TEST_F(CreateStageTest, TargetsOpenTheirChoosersAndAChoiceShowsTheVideoFrame) {
   ASSERT_NE(stage->VideoFrame(), nullptr);
   EXPECT_EQ(stage->VideoFrame()->ProfilePane(), computer);
   EXPECT_EQ(stage->VideoFrame()->Profile(), computer->Profiles()->Items(0));
+  EXPECT_EQ(stage->ReadStartState().Usage.Target, TOutputTarget::Computer) << "the build is counted for its target";
 
   stage->btnToDVD->Click();
   Pump();
@@ -386,4 +387,5 @@ TEST_F(CreateStageTest, TargetsOpenTheirChoosersAndAChoiceShowsTheVideoFrame) {
   EXPECT_TRUE(stage->btnStart->Visible());
   EXPECT_EQ(N(stage->btnStart->SkinName()), "btnBurn");
   EXPECT_EQ(stage->LastPressed(), stage->btnToDVD);
+  EXPECT_EQ(stage->ReadStartState().Usage.Target, TOutputTarget::DVD);
 }

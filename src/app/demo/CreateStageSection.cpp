@@ -5,7 +5,6 @@
 // settings frame). Each stage has a project of its own. Without the project
 // modules the page stays empty.
 #include <filesystem>
-#include <memory>
 
 #include "Common/VCLComponents/KXControls/KXPanel.h"
 #include "DVDMenuDesign/DVDMenuResMgr.h"
@@ -22,38 +21,31 @@
 
 namespace {
 
-constexpr int kPageWidth = 960, kPageHeight = 600;
+constexpr int kPageWidth = 960, kDVDHeight = 560, kVideoHeight = 400;
 
+// Sample project `which` (0 or 1): three slideshows of four meadows each.
 TNVProjDoc* SampleProject(int which) {
-  static std::unique_ptr<TNVProjDoc> projects[2];
-  static bool tried[2] = {};
-  std::unique_ptr<TNVProjDoc>& project = projects[which];
-  if (tried[which]) return project.get();
-  tried[which] = true;
-  try {
-    std::filesystem::path folder;
-    auto doc = NewDemoProject("lumivo-demo-create-" + std::to_string(which), pmAdvanced, folder);
-    if (!doc) return nullptr;
-    int made = 0;
-    for (int show = 0; show < 3; ++show) {
-      TComPtr<ITimeline> slideshow;
-      if (show > 0 || doc->GetSlideshowCount() == 0)
-        if (!doc->AddSlideshow(slideshow)) return nullptr;
-      const TComPtr<ITimelineTrack> main = doc->GetMainTrack(show, 0);
-      for (int i = 0; i < 4; ++i, ++made) {
-        const UnicodeString path = UTF8ToString((folder / ("meadow" + std::to_string(made) + ".jpg")).string());
-        TComPtr<IPhoto> element;
-        if (!DrawDemoMeadow(path, made) || !CreatePhotoMedia(element, path)) continue;
-        main->Add(element.As<ITimelineObj>().Get());
-      }
-      doc->RelayoutMainTrack(show);
-    }
-    doc->SetCurrentSlideshowIndex(0);
-    project = std::move(doc);
-  } catch (const Exception&) {
-    project.reset();
-  }
-  return project.get();
+  return DemoSampleProject(
+      "lumivo-demo-create-" + std::to_string(which), pmAdvanced,
+      [](TNVProjDoc& doc, const std::filesystem::path& folder) {
+        int made = 0;
+        for (int show = 0; show < 3; ++show) {
+          TComPtr<ITimeline> slideshow;
+          if (show > 0 || doc.GetSlideshowCount() == 0)
+            if (!doc.AddSlideshow(slideshow)) return false;
+          const TComPtr<ITimelineTrack> main = doc.GetMainTrack(show, 0);
+          for (int i = 0; i < 4; ++i, ++made) {
+            const UnicodeString path =
+                UTF8ToString((folder / ("meadow" + std::to_string(made) + ".jpg")).string());
+            TComPtr<IPhoto> element;
+            if (!DrawDemoMeadow(path, made) || !CreatePhotoMedia(element, path)) continue;
+            main->Add(element.As<ITimelineObj>().Get());
+          }
+          doc.RelayoutMainTrack(show);
+        }
+        doc.SetCurrentSlideshowIndex(0);
+        return true;
+      });
 }
 
 TOutputManagerFrame* AddStage(TWinControl* host, const UnicodeString& name, int which) {
@@ -76,7 +68,9 @@ void BuildDVD(TWinControl* host) { AddStage(host, u"pnlDemoCreateDVD", 0); }
 void BuildVideo(TWinControl* host) {
   TOutputManagerFrame* stage = AddStage(host, u"pnlDemoCreateVideo", 1);
   if (!stage) return;
-  // The computer target's first profile, as a choice in its chooser makes it.
+  // The computer target's first profile, as a choice in its chooser makes it
+  // (targets answer only while the program is the active one).
+  SendMessage(Application->Handle(), WM_ACTIVATEAPP, 1, 0);
   TProfilePane* chooser = stage->Chooser(0);
   if (chooser->Profiles()->Count() > 0) chooser->SetSelectedProfileID(chooser->Profiles()->Items(0)->ProfileID());
   stage->SelectTarget(stage->btnToComputer, nullptr);
@@ -84,7 +78,7 @@ void BuildVideo(TWinControl* host) {
   stage->ProfilePaneClosed(chooser);
 }
 
-const bool kDVD = RegisterDemoSection({"create", 10, kPageWidth, kPageHeight, &BuildDVD});
-const bool kVideo = RegisterDemoSection({"create", 20, kPageWidth, kPageHeight, &BuildVideo});
+const bool kDVD = RegisterDemoSection({"create", 10, kPageWidth, kDVDHeight, &BuildDVD});
+const bool kVideo = RegisterDemoSection({"create", 20, kPageWidth, kVideoHeight, &BuildVideo});
 
 }  // namespace
