@@ -4,12 +4,14 @@
 // target buttons and their choosers, and Start's checks as the stage feeds
 // them.
 #include <filesystem>
+#include <fstream>
 
 #include "Common/VCLComponents/KXControls/KXButton.h"
 #include "Common/VCLComponents/KXControls/KXCheckBox.h"
 #include "Common/VCLComponents/KXControls/KXComboBox.h"
 #include "Common/VCLComponents/KXControls/KXEdit.h"
 #include "Common/VCLComponents/KXControls/KXExtCtrls.h"
+#include "Common/VCLComponents/KXControls/KXGroupBox.h"
 #include "Common/VCLComponents/KXControls/KXPageControl.h"
 #include "Common/VCLComponents/KXControls/KXPanel.h"
 #include "Common/VCLComponents/KXControls/KXProgressBar.h"
@@ -388,4 +390,29 @@ TEST_F(CreateStageTest, TargetsOpenTheirChoosersAndAChoiceShowsTheVideoFrame) {
   EXPECT_EQ(N(stage->btnStart->SkinName()), "btnBurn");
   EXPECT_EQ(stage->LastPressed(), stage->btnToDVD);
   EXPECT_EQ(stage->ReadStartState().Usage.Target, TOutputTarget::DVD);
+}
+
+// In another language the captions are longer: the check boxes widen and
+// the group boxes, path edits, disc bar and volume label move right.
+TEST_F(CreateStageTest, OtherLanguagesMakeRoomForLongerCaptions) {
+  std::ofstream(folder.Sub("Deutsch.dat"))
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<LanguageResource Id=\"DEU\" name=\"Deutsch\" LocaleName=\"Deutsch\" LangID=\"1031\" CodePage=\"1252\">"
+         "<Strings/><Forms><OutputManagerFrame><cbDisableMenu Caption=\"DVD-Men\xC3\xBC ausschalten\"/>"
+         "</OutputManagerFrame></Forms></LanguageResource>\n";
+  LoadLanguages(folder.WSub("*.dat"));
+  ASSERT_TRUE(SelectLanguage(u"DEU"));
+  Stage();
+  EXPECT_EQ(N(stage->cbDisableMenu->Caption()), "DVD-Men\xC3\xBC ausschalten");
+  EXPECT_EQ(stage->cbDisableMenu->Width(), 150);
+  EXPECT_EQ(stage->cbBurnSetting->Width(), 150);
+  EXPECT_EQ(stage->gbTVSettting->Left(), 162);
+  EXPECT_EQ(stage->gbOutputSetting->Left(), 162);
+  for (TKXButtonEdit* edit : {stage->beIsoPath, stage->beDVDPath}) {
+    EXPECT_EQ(edit->Left(), 202) << N(edit->Name());
+    EXPECT_EQ(edit->Width(), 368) << N(edit->Name());
+  }
+  EXPECT_EQ(stage->pbDiscSpace->Left(), 256);
+  EXPECT_EQ(stage->pbDiscSpace->Width(), 254);
+  EXPECT_EQ(stage->edtVolume->Left(), 256);
 }
