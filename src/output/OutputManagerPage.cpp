@@ -33,6 +33,7 @@ public:
     if (TDVDMenuDesignFrame* designer = frame_->Designer())
       if (TPreviewFrame* preview = designer->PreviewFrame(); preview && preview->Visible()) preview->LeavePreview();
   }
+  void ReadProjectDVDSettings() override { frame_->ReadProjectDVDSettings(); }
   void ReleaseObjects() override {
     StopPlayer();
     if (TProfilePane* open = frame_->OpenChooser()) open->CloseUp();

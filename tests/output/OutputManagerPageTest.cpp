@@ -10,6 +10,7 @@
 #include "Common/VCLComponents/KXControls/KXSkinButton.h"
 #include "DVDMenuDesign/DVDMenuDesignFrame.h"
 #include "app/MainForm.h"
+#include "app/OptionsForm.h"
 #include "app/ProgramMain.h"
 #include "app/StagePages.h"
 #include "core/StartupPaths.h"
@@ -100,6 +101,33 @@ TEST_F(CreatePageTest, TheMainWindowEntersAndLeavesTheStage) {
   ASSERT_EQ(project->GetEncodeFormatSetting()->ReadParams(&stored), S_OK);
   EXPECT_EQ(stored.Width, 704);
   EXPECT_GT(project->GetDVDMenuCount(), 0) << "the designer wrote its menu on leaving";
+}
+
+// After the options dialog closes with OK, the project's stored Aspect and
+// ResizeMode come into the stage's record.
+TEST_F(CreatePageTest, TheOptionsDialogsChoicesReachTheStagesRecord) {
+  main = CreateSkinned<TKVRMainForm>(nullptr);
+  Pump();
+  ASSERT_NE(stage, nullptr);
+  stage->Params().Aspect = 99;
+  stage->Params().ResizeMode = 99;
+  constexpr UINT kAnswer = WM_USER + 91;
+  HWND helper = AllocateHWnd([](TMessage& m) {
+    if (m.Msg != kAnswer) return;
+    for (int i = 0; i < Screen->CustomFormCount(); ++i)
+      if (auto* options = dynamic_cast<TOptionsForm*>(Screen->CustomForms(i)); options && options->Visible())
+        options->btnOK->Click();
+  });
+  const TNotifyEvent previous = Application->OnModalBegin;
+  Application->OnModalBegin = [helper](TObject*) { PostMessage(helper, kAnswer, 0, 0); };
+  main->btnSettingClick(nullptr);
+  Application->OnModalBegin = previous;
+  DeallocateHWnd(helper);
+  TOutputEncodeParams stored{};
+  ASSERT_EQ(main->ProjectDoc()->GetEncodeFormatSetting()->ReadParams(&stored), S_OK);
+  EXPECT_EQ(stage->Params().Aspect, stored.Aspect);
+  EXPECT_EQ(stage->Params().ResizeMode, stored.ResizeMode);
+  EXPECT_NE(stage->Params().Aspect, 99);
 }
 
 // The stage in the default skin: the DVD target's down face, the file
