@@ -150,6 +150,14 @@ TEST_F(CreateStageTest, PixelsOfTheStageInTheDefaultSkin) {
   EXPECT_TRUE(Near(at(stage->pbDiscSpace, trackEnd, 8), 0xEEF0F3, 24)) << std::hex << at(stage->pbDiscSpace, trackEnd, 8);
   EXPECT_TRUE(Near(at(stage->pbDiscSpace, 3, 8), 0x4FA866, 24)) << "the used part in the fill below 90 %";
 
+  // The designer shows the menu page on the library's 16:9 background.
+  TDVDMenuDesignFrame* designer = stage->Designer();
+  const TPoint designerAt = form->ScreenToClient(designer->ClientToScreen(TPoint{0, 0}));
+  const TRect designerArea(designerAt.X, designerAt.Y, designerAt.X + designer->Width(),
+                           designerAt.Y + designer->Height());
+  EXPECT_FALSE(vcltest::PixelBox(top, designerArea, [](DWORD rgb) {
+                 return Near(rgb, menupagestest::kBack169, 12);
+               }).IsEmpty());
   const TPoint hd = stage->btnHD->Parent()->ClientToScreen(TPoint{stage->btnHD->Left() + 100, stage->btnHD->Top() + 20});
   vcltest::MouseMove(hd.X, hd.Y);
   Pump();
