@@ -3,6 +3,7 @@
 // sends no render bracket, and on the real components Start writes a movie
 // file that plays and a DVD folder, each inside one render bracket.
 #include <filesystem>
+#include <memory>
 
 #include "Common/VCLComponents/KXControls/KXButton.h"
 #include "Common/VCLComponents/KXControls/KXCheckBox.h"
@@ -16,7 +17,7 @@
 #include "output/Convertor.h"
 #include "output/CreateStageTestSupport.h"
 #include "output/CreateVideo.h"
-#include "output/PowerScheme.h"
+#include "output/BuildRunHooks.h"
 #include "output/ProfilePane.h"
 #include "platform/vcl/Forms.h"
 
@@ -28,22 +29,12 @@ class CreateStageStartTest : public CreateStageTest {
 protected:
   void SetUp() override {
     CreateStageTest::SetUp();
-    keepAwake = SetKeepAwakeHooks({[] { return -1; }, [](int) {}, [] {}});
     // A build folder of the test's own.
-    UserConfig->SetString(u"ProjectPathSetting", u"TempPath", folder.WSub(u"work"));
     std::filesystem::create_directories(folder.Sub("work"));
-    SetBuildComponents({});
-    SetBuildPromptProc([this](TForm*, const UnicodeString& text, TBuildPrompt) {
-      prompts.push_back(N(text));
-      return int(mrOk);
-    });
-    SetShowFileInBrowser([](const UnicodeString&) {});
+    hooks = std::make_unique<TBuildRunHooks>(folder.WSub(u"work"));
   }
   void TearDown() override {
-    SetBuildPromptProc(nullptr);
-    SetShowFileInBrowser(nullptr);
-    SetKeepAwakeHooks(keepAwake);
-    OutputKind = 0;
+    hooks.reset();
     CreateStageTest::TearDown();
   }
 
@@ -67,8 +58,8 @@ protected:
     stage->VideoFrame()->edtOutPut->SetText(outputFolder);
   }
 
-  TKeepAwakeHooks keepAwake;
-  std::vector<std::string> prompts;
+  std::unique_ptr<TBuildRunHooks> hooks;
+  std::vector<std::string>& prompts() { return hooks->prompts; }
 };
 
 // The mend: a file target's edit names its folder (as the folder dialog
@@ -113,7 +104,7 @@ TEST_F(CreateStageStartTest, ARefusedDVDStartShowsOneMessageAndBuildsNothing) {
   Pump();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(bracket, "");
-  EXPECT_TRUE(prompts.empty()) << "no build ran";
+  EXPECT_TRUE(prompts().empty()) << "no build ran";
   WideString label;
   doc->GetDVDSetting()->GetVolumeLabel(&label);
   EXPECT_EQ(N(label), "TRIP");
@@ -134,7 +125,7 @@ TEST_F(CreateStageStartTest, StartMakesAMovieFileAndADVDFolder) {
   std::vector<std::string> movies;
   for (const auto& entry : std::filesystem::directory_iterator(out))
     if (entry.path().extension() == ".mp4") movies.push_back(entry.path().string());
-  ASSERT_EQ(movies.size(), 1u) << (prompts.empty() ? "" : prompts.back());
+  ASSERT_EQ(movies.size(), 1u) << (prompts().empty() ? "" : prompts().back());
   const rtest::TProbe probe = rtest::ProbeMovie(UTF8ToString(movies[0]));
   ASSERT_TRUE(probe.Ok);
   EXPECT_GT(probe.VideoFrames, 0);
@@ -148,7 +139,7 @@ TEST_F(CreateStageStartTest, StartMakesAMovieFileAndADVDFolder) {
   if (stage->cbGenIso->Checked()) stage->cbGenIso->Click();
   ASSERT_TRUE(stage->cbGenDVDFiles->Checked());
   bracket.clear();
-  prompts.clear();
+  prompts().clear();
   stage->btnStart->Click();
   Pump();
   EXPECT_EQ(bracket, "BE");
@@ -157,7 +148,7 @@ TEST_F(CreateStageStartTest, StartMakesAMovieFileAndADVDFolder) {
     if (entry.is_directory() && entry.path().filename() == "VIDEO_TS" &&
         std::filesystem::exists(entry.path() / "VIDEO_TS.IFO"))
       videoTs = true;
-  EXPECT_TRUE(videoTs) << (prompts.empty() ? "" : prompts.back());
+  EXPECT_TRUE(videoTs) << (prompts().empty() ? "" : prompts().back());
 }
 
 }  // namespace
