@@ -20,6 +20,7 @@
 #include "DVDMenuDesign/DVDMenuDesignFrame.h"
 #include "DVDMenuDesign/MenuDesignerAccess.h"
 #include "core/AppMessages.h"
+#include "core/BrowseForFolder.h"
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
@@ -30,6 +31,7 @@
 #include "output/CreateStageTestSupport.h"
 #include "output/ProfilePane.h"
 #include "platform/user/Clipboard.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/VclTestSupport.h"
 
@@ -415,4 +417,66 @@ TEST_F(CreateStageTest, OtherLanguagesMakeRoomForLongerCaptions) {
   EXPECT_EQ(stage->pbDiscSpace->Left(), 256);
   EXPECT_EQ(stage->pbDiscSpace->Width(), 254);
   EXPECT_EQ(stage->edtVolume->Left(), 256);
+}
+
+// The DVD folder's and the image file's buttons: the folder dialog titled
+// and started at the path shown, the save dialog with its title, filter and
+// folder; a choice goes to the edit, the project and the per-user settings
+// (the image with ".iso"); a name that cannot be written, or a folder that
+// does not exist, is refused and the old path stays.
+TEST_F(CreateStageTest, ChoosingTheDVDFolderAndTheImageFile) {
+  EnteredStage();
+  const UnicodeString before = stage->beDVDPath->Text();
+  const std::string discs = folder.Sub("discs");
+  std::filesystem::create_directories(discs);
+  const struct {
+    const char* name;
+    UnicodeString chosen;
+    bool taken;
+    const char16_t* refusal;
+  } cases[] = {
+      {"a folder", UTF8ToString(discs), true, nullptr},
+      {"a name the system cannot write", UTF8ToString(discs) + u"/\xD800x", false, u"INF_NotSupportUnicodeFile"},
+      {"a folder that is gone", UTF8ToString(discs) + u"/gone", false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    stage->beDVDPath->SetText(before);
+    UnicodeString title, start;
+    TBrowseForFolderProc previous = SetBrowseForFolderProc(
+        [&](const UnicodeString& t, const UnicodeString& s, UnicodeString& chosen) {
+          title = t;
+          start = s;
+          chosen = c.chosen;
+          return true;
+        });
+    boxes.clear();
+    stage->beDVDPath->OnButtonClick(stage->beDVDPath);
+    SetBrowseForFolderProc(previous);
+    EXPECT_EQ(N(title), "Select a folder");
+    EXPECT_EQ(N(start), N(before));
+    EXPECT_EQ(N(stage->beDVDPath->Text()), N(c.taken ? c.chosen : before));
+    WideString output;
+    doc->GetPathSetting()->GetOutputFolder(&output);
+    if (c.taken) {
+      EXPECT_EQ(N(output), N(c.chosen));
+      EXPECT_EQ(N(UserConfig->GetString(u"ProjectPathSetting", u"OutputPath", u"")), N(c.chosen));
+      EXPECT_TRUE(boxes.empty());
+    } else {
+      EXPECT_EQ(boxes.size(), 1u) << "refused with a message";
+      if (c.refusal) EXPECT_EQ(N(boxes[0].Text), N(GetLangString(c.refusal)));
+    }
+  }
+
+  TFileDialogScript script;
+  script.Choose({UTF8ToString(discs) + u"/holiday"});
+  stage->beIsoPath->OnButtonClick(stage->beIsoPath);
+  EXPECT_EQ(N(script.Last().Title), "Save DVD Image File");
+  EXPECT_EQ(N(script.Last().Filter), N(GetLangString(u"INF_ISOImageFile")));
+  const std::string image = discs + "/holiday.iso";
+  EXPECT_EQ(N(stage->beIsoPath->Text()), image);
+  WideString iso;
+  doc->GetPathSetting()->GetIsoFile(&iso);
+  EXPECT_EQ(N(iso), image);
+  EXPECT_EQ(N(UserConfig->GetString(u"ProjectPathSetting", u"ISOImageFile", u"")), image);
 }
