@@ -280,7 +280,9 @@ TEST_F(CreateStageTest, StartIsEnabledWhileAProductIsChosen) {
       }
     stage->UpdateStartButton();
     EXPECT_EQ(stage->btnStart->Enabled(), c.start);
-    if (c.burner) EXPECT_EQ(stage->cbxBurnDevice->Enabled(), c.burn);
+    if (c.burner) {
+      EXPECT_EQ(stage->cbxBurnDevice->Enabled(), c.burn);
+    }
   }
 }
 
@@ -464,7 +466,9 @@ TEST_F(CreateStageTest, ChoosingTheDVDFolderAndTheImageFile) {
       EXPECT_TRUE(boxes.empty());
     } else {
       EXPECT_EQ(boxes.size(), 1u) << "refused with a message";
-      if (c.refusal) EXPECT_EQ(N(boxes[0].Text), N(GetLangString(c.refusal)));
+      if (c.refusal) {
+        EXPECT_EQ(N(boxes[0].Text), N(GetLangString(c.refusal)));
+      }
     }
   }
 
@@ -479,4 +483,27 @@ TEST_F(CreateStageTest, ChoosingTheDVDFolderAndTheImageFile) {
   doc->GetPathSetting()->GetIsoFile(&iso);
   EXPECT_EQ(N(iso), image);
   EXPECT_EQ(N(UserConfig->GetString(u"ProjectPathSetting", u"ISOImageFile", u"")), image);
+}
+
+// The designer made the first time brings the TV standard of the user's
+// locale; later entries keep what the user chose.
+TEST_F(CreateStageTest, TheFirstDesignerBringsTheLocalesTVStandard) {
+  const struct {
+    const char* lang;
+    bool ntsc;
+  } cases[] = {{"en_US.UTF-8", true}, {"de_DE.UTF-8", false}, {"ja_JP", true}, {"en_GB.UTF-8", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lang);
+    testsupport::TEnvGuard all("LC_ALL", std::nullopt), messages("LC_MESSAGES", std::nullopt), lang("LANG", c.lang);
+    delete form;
+    form = nullptr;
+    engines = TComPtr<TFakeEngines>(new TFakeEngines);
+    EnteredStage();
+    EXPECT_EQ(stage->rbtnNTSC->Checked(), c.ntsc);
+    EXPECT_EQ(stage->rbtnPAL->Checked(), !c.ntsc);
+    stage->rbtnNTSC->Click();
+    stage->LeaveCreateModule();
+    stage->EnterCreateModule();
+    EXPECT_TRUE(stage->rbtnNTSC->Checked()) << "the user's choice stays";
+  }
 }

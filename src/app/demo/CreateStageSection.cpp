@@ -78,7 +78,7 @@ void BuildVideo(TWinControl* host) {
   stage->ProfilePaneClosed(chooser);
 }
 
-const bool kDVD = RegisterDemoSection({"create", 10, kPageWidth, kDVDHeight, &BuildDVD});
-const bool kVideo = RegisterDemoSection({"create", 20, kPageWidth, kVideoHeight, &BuildVideo});
+const bool kDVD = RegisterDemoSection({"create", 10, kPageWidth, kDVDHeight, &BuildDVD, nullptr});
+const bool kVideo = RegisterDemoSection({"create", 20, kPageWidth, kVideoHeight, &BuildVideo, nullptr});
 
 }  // namespace
