@@ -60,16 +60,7 @@ bool OutputStage(const std::string& dir) {
                          {Hex(0x2F7D48), Hex(0x256A3C), kWindow},
                          {Hex(0xB9CFC0), Hex(0xA6BFAE), kWindow},
                          {Hex(0x3E9A5A), Hex(0x1F5C33), kWindow}};
-  for (int i = 0; i < 5; ++i) {
-    Face(cr, i * 32, 100, 32, 32, 5, burn[i].fill, burn[i].border, i == 4 ? 2 : 1);
-    cairo_pattern_t* shine = cairo_pattern_create_linear(0, 101, 0, 116);
-    cairo_pattern_add_color_stop_rgba(shine, 0, 1, 1, 1, i == 3 ? 0.10 : 0.22);
-    cairo_pattern_add_color_stop_rgba(shine, 1, 1, 1, 1, 0);
-    RoundRect(cr, i * 32 + 1.5, 101.5, 29, 15, 4);
-    cairo_set_source(cr, shine);
-    cairo_fill(cr);
-    cairo_pattern_destroy(shine);
-  }
+  AccentButtonFaces(cr, 100, burn);
 
   // Disc usage: green up to 90 %, red above.
   Face(cr, 0, 132, 16, 14, 3, kTrack, kBorder);
