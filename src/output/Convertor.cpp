@@ -145,10 +145,13 @@ UnicodeString MakeDVDFolderName(const UnicodeString& folder, const UnicodeString
   return result;
 }
 
+UnicodeString WorkingFolder() {
+  const UnicodeString folder = UserConfig ? UserConfig->GetString(u"ProjectPathSetting", u"TempPath", u"") : u"";
+  return folder.empty() ? WideGetTempPath() : folder;
+}
+
 UnicodeString BuildTempFolder() {
-  UnicodeString base = UserConfig ? UserConfig->GetString(u"ProjectPathSetting", u"TempPath", u"") : u"";
-  if (base.empty()) base = WideGetTempPath();
-  const UnicodeString folder = WideIncludeTrailingBackslash(base) + u"KVRTemp/";
+  const UnicodeString folder = WideIncludeTrailingBackslash(WorkingFolder()) + u"KVRTemp/";
   WideForceDirectories(folder);
   return folder;
 }

@@ -110,8 +110,10 @@ UnicodeString BuildFileName(const UnicodeString& name, Integer index);
 // "KVRAdvanced" or "KVRStandard" (by mode); then "(1)", "(2)", ... appended
 // up to the first that does not exist. No trailing "/".
 UnicodeString MakeDVDFolderName(const UnicodeString& folder, const UnicodeString& projectName, Integer mode);
-// The build's temporary folder: the per-user ProjectPathSetting/TempPath
-// (default the system's) + "KVRTemp/", created.
+// The working folder: the per-user ProjectPathSetting/TempPath, default the
+// system's temporary folder.
+UnicodeString WorkingFolder();
+// The build's temporary folder: the working folder + "KVRTemp/", created.
 UnicodeString BuildTempFolder();
 
 // ---- The dialog ------------------------------------------------------------------------------

@@ -6,9 +6,8 @@
 #include "core/GlobalHelpers.h"
 #include "core/LogUtils.h"
 #include "core/MultiLang.h"
-#include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
-#include "core/XmlConfig.h"
+#include "output/Convertor.h"
 #include "output/OutputProfiles.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -119,8 +118,8 @@ struct TLocaleId {
 };
 
 // Language and territory to language id; NTSC marks the languages of the
-// countries whose discs are NTSC. The PAL rows keep their neighbours of the
-// same language from being taken for NTSC by a missing territory.
+// countries whose discs are NTSC. The PAL rows name common locales that
+// share a language with an NTSC row: the territory decides.
 constexpr TLocaleId kLocales[] = {
     {"en", "US", 0x0409, true},  {"en", "CA", 0x1009, true},  {"en", "PH", 0x3409, true},
     {"en", "TT", 0x2C09, true},  {"es", "MX", 0x080A, true},  {"es", "GT", 0x100A, true},
@@ -189,8 +188,7 @@ UnicodeString EditFolder(const UnicodeString& text) {
 
 void StartFolders(TStartState& state) {
   state.SystemTempFolder = WideGetTempPath();
-  const UnicodeString working = UserConfig ? UserConfig->GetString(u"ProjectPathSetting", u"TempPath", u"") : u"";
-  state.WorkingFolder = working.empty() ? state.SystemTempFolder : working;
+  state.WorkingFolder = WorkingFolder();
 }
 
 UnicodeString CheckStartPaths(IOutputStartHost& host, const TStartState& s, const IStartFileSystem& files) {
