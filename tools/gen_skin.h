@@ -46,6 +46,11 @@ void Arrow(cairo_t* cr, int dir, double cx, double cy, double size, Rgb ink);
 // A rectangle filled from top to bottom in a linear gradient of the two colours.
 void VerticalGradient(cairo_t* cr, double x, double y, double w, double h, Rgb top, Rgb bottom);
 
+// Five 32 x 32 accent button faces side by side from (0, y): normal, hot,
+// down, disabled, focused (the focused one with a 2-pixel border), each with
+// a lighter upper half (fainter on the disabled face).
+void AccentButtonFaces(cairo_t* cr, double y, const State (&states)[5]);
+
 // Bold text centred on (cx, cy) at the font size.
 void CenteredText(cairo_t* cr, const char* text, double cx, double cy, double size, Rgb ink);
 

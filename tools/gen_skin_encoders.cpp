@@ -20,17 +20,7 @@ bool StartButton(const std::string& dir) {
                            {Hex(0x3D7BD0), Hex(0x1F4C8C), kWindow}};
   cairo_surface_t* s = NewSurface(5 * 32, 32);
   cairo_t* cr = cairo_create(s);
-  for (int i = 0; i < 5; ++i) {
-    Face(cr, i * 32, 0, 32, 32, 5, states[i].fill, states[i].border, i == 4 ? 2 : 1);
-    // A lighter upper half gives the face some depth.
-    cairo_pattern_t* shine = cairo_pattern_create_linear(0, 1, 0, 16);
-    cairo_pattern_add_color_stop_rgba(shine, 0, 1, 1, 1, i == 3 ? 0.10 : 0.22);
-    cairo_pattern_add_color_stop_rgba(shine, 1, 1, 1, 1, 0);
-    RoundRect(cr, i * 32 + 1.5, 1.5, 29, 15, 4);
-    cairo_set_source(cr, shine);
-    cairo_fill(cr);
-    cairo_pattern_destroy(shine);
-  }
+  AccentButtonFaces(cr, 0, states);
   cairo_destroy(cr);
   return SavePng(s, dir + "/StartButton.png");
 }

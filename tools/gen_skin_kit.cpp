@@ -43,6 +43,19 @@ void VerticalGradient(cairo_t* cr, double x, double y, double w, double h, Rgb t
   cairo_pattern_destroy(p);
 }
 
+void AccentButtonFaces(cairo_t* cr, double y, const State (&states)[5]) {
+  for (int i = 0; i < 5; ++i) {
+    Face(cr, i * 32, y, 32, 32, 5, states[i].fill, states[i].border, i == 4 ? 2 : 1);
+    cairo_pattern_t* shine = cairo_pattern_create_linear(0, y + 1, 0, y + 16);
+    cairo_pattern_add_color_stop_rgba(shine, 0, 1, 1, 1, i == 3 ? 0.10 : 0.22);
+    cairo_pattern_add_color_stop_rgba(shine, 1, 1, 1, 1, 0);
+    RoundRect(cr, i * 32 + 1.5, y + 1.5, 29, 15, 4);
+    cairo_set_source(cr, shine);
+    cairo_fill(cr);
+    cairo_pattern_destroy(shine);
+  }
+}
+
 void CenteredText(cairo_t* cr, const char* text, double cx, double cy, double size, Rgb ink) {
   cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
   cairo_set_font_size(cr, size);

@@ -129,6 +129,7 @@ constexpr char kUsage[] =
     "  --page capture         the capture dialog previewing the test devices\n"
     "  --page build           the build dialog making movie files of a generated project\n"
     "  --page importdisc      the disc import dialog over generated photos on a test drive\n"
+    "  --page create          the create stage on the DVD target and on a file target\n"
     "  --screenshot out.png   writes the page to a PNG file and exits (controls: the\n"
     "                         form with its pop-up menu open; skinned: the screen\n"
     "                         area of the form and the open question; everyday and\n"
@@ -590,6 +591,8 @@ int main(int argc, char** argv) {
   if (page == "personalize" || page == "personalizetimeline") return RunSectionPage(page, screenshot, expect);
   // capture: the capture dialog on the capture component's test devices.
   if (page == "capture") return RunSectionPage(page, screenshot, expect);
+  // create page: the create stage on the DVD target and on a file target.
+  if (page == "create") return RunSectionPage(page, screenshot, expect);
   if (page != "controls") {
     std::fprintf(stderr, "%s", kUsage);
     return 2;

@@ -11,6 +11,7 @@
 #include "app/ProgramMain.h"
 #include "core/WideFileUtils.h"
 #include "output/DeviceImportForm.h"
+#include "output/OutputManagerFrame.h"
 #include "platform/vcl/Forms.h"
 
 int main(int argc, char** argv) {
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
   RegisterPersonalizePage();
   // capture: the media import finds the capture and disc import dialogs.
   RegisterDeviceImport();
+  // create page: the create stage plugs into the main window.
+  RegisterCreatePage();
   // menu styles: the Edit DVD Menu dialog's style and thumbnail tabs, and
   // the slideshow properties dialog's thumbnail page.
   InstallMenuStyleTabs();

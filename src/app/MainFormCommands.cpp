@@ -454,6 +454,8 @@ void TKVRMainForm::btnSettingClick(TObject*) {
   params.Aspect = GetProjectWizardAspect();
   params.ResizeMode = GetProjectWizardResize();
   FProjectDoc->WriteEncodeFormat(params);
+  // create page: its record follows the project's.
+  if (FCreatePage) FCreatePage->ReadProjectDVDSettings();
   if (TComPtr<ITimeline> slideshow = FProjectDoc->GetCurrentSlideshow()) slideshow->Changed();
 }
 

@@ -88,6 +88,9 @@ public:
   virtual void SaveChangedMenuSilently() = 0;
   virtual void StopPlayer() = 0;
   virtual void ReleaseObjects() = 0;
+  // create page: the options dialog changed the project's stored record; its
+  // Aspect and ResizeMode go into the page's own.
+  virtual void ReadProjectDVDSettings() = 0;
 };
 
 // ---- Registration ---------------------------------------------------------------------------------

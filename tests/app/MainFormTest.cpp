@@ -107,6 +107,7 @@ public:
   void SaveChangedMenuSilently() override {}
   void StopPlayer() override {}
   void ReleaseObjects() override {}
+  void ReadProjectDVDSettings() override { Note("readDVD"); }
 };
 
 class MainFormTest : public projecttest::ProjectFrontTest {

@@ -4,6 +4,7 @@
 // menu, plays each slideshow from its frame and comes back to the menu.
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "core/XmlConfig.h"
 #include "output/Convertor.h"
 #include "output/OutputEncodeFill.h"
+#include "output/BuildRunHooks.h"
 #include "output/PowerScheme.h"
 #include "project/ProjectFrontTestSupport.h"
 
@@ -25,27 +27,17 @@ class ConvertorDiscTest : public ProjectFrontTest {
 protected:
   void SetUp() override {
     ProjectFrontTest::SetUp();
-    keepAwake = SetKeepAwakeHooks({[] { return -1; }, [](int) {}, [] {}});
     UserMode = 1;
     // A build folder of the test's own: runs of other tests clear theirs.
-    UserConfig->SetString(u"ProjectPathSetting", u"TempPath", folder.WSub(u"temp"));
-    SetBuildComponents({});
-    SetBuildPromptProc([this](TForm*, const UnicodeString& text, TBuildPrompt) {
-      prompts.push_back(UTF8Encode(text));
-      return int(mrOk);
-    });
-    SetShowFileInBrowser([](const UnicodeString&) {});
+    hooks = std::make_unique<TBuildRunHooks>(folder.WSub(u"temp"));
   }
   void TearDown() override {
-    SetBuildPromptProc(nullptr);
-    SetShowFileInBrowser(nullptr);
-    SetKeepAwakeHooks(keepAwake);
-    OutputKind = 0;
+    hooks.reset();
     ProjectFrontTest::TearDown();
   }
 
-  TKeepAwakeHooks keepAwake;
-  std::vector<std::string> prompts;
+  std::unique_ptr<TBuildRunHooks> hooks;
+  std::vector<std::string>& prompts() { return hooks->prompts; }
 };
 
 TEST_F(ConvertorDiscTest, MenuDiscPlaysEachSlideshowFromItsFrameAndComesBack) {
@@ -103,10 +95,10 @@ TEST_F(ConvertorDiscTest, MenuDiscPlaysEachSlideshowFromItsFrameAndComesBack) {
     TBuildRequest request;
     SetDVDEncodeDefaults(request.Params, 0);
     ApplyTVStandard(request.Params, c.standard, c.wide);
-    prompts.clear();
-    ASSERT_EQ(ShowConvertor(nullptr, &doc, request, nullptr), mrOk) << (prompts.empty() ? "" : prompts.back());
-    ASSERT_FALSE(prompts.empty());
-    EXPECT_EQ(prompts.back(), UTF8Encode(GetLangString(u"INF_DVDAuthorFinish")));
+    prompts().clear();
+    ASSERT_EQ(ShowConvertor(nullptr, &doc, request, nullptr), mrOk) << (prompts().empty() ? "" : prompts().back());
+    ASSERT_FALSE(prompts().empty());
+    EXPECT_EQ(prompts().back(), UTF8Encode(GetLangString(u"INF_DVDAuthorFinish")));
 
     const std::string dvd = out + "/Trip_DVD";
     for (int k = 1; k <= 2; ++k) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <cmath>
 #include <set>
 #include <thread>
@@ -106,4 +107,19 @@ std::unique_ptr<TNVProjDoc> NewDemoProject(const std::string& scratch, Integer m
   auto doc = std::make_unique<TNVProjDoc>();
   if (!doc->NewProject(mode)) return nullptr;
   return doc;
+}
+
+TNVProjDoc* DemoSampleProject(const std::string& scratch, Integer mode,
+                              const std::function<bool(TNVProjDoc& doc, const std::filesystem::path& folder)>& fill) {
+  static std::map<std::string, std::unique_ptr<TNVProjDoc>> projects;
+  if (auto it = projects.find(scratch); it != projects.end()) return it->second.get();
+  std::unique_ptr<TNVProjDoc>& project = projects[scratch];
+  try {
+    std::filesystem::path folder;
+    auto doc = NewDemoProject(scratch, mode, folder);
+    if (doc && fill(*doc, folder)) project = std::move(doc);
+  } catch (const Exception&) {
+    project.reset();
+  }
+  return project.get();
 }

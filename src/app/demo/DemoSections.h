@@ -67,6 +67,11 @@ bool DrawDemoMeadow(const UnicodeString& path, int index);
 // folder), so the user's folders and settings stay untouched. Nil when the
 // project modules are missing.
 std::unique_ptr<TNVProjDoc> NewDemoProject(const std::string& scratch, Integer mode, std::filesystem::path& folder);
+// A page's sample project, made once: a new project (NewDemoProject with
+// the scratch name) filled by fill in its scratch folder. Nil, also on later
+// calls, when the project modules are missing, fill fails or raises.
+TNVProjDoc* DemoSampleProject(const std::string& scratch, Integer mode,
+                              const std::function<bool(TNVProjDoc& doc, const std::filesystem::path& folder)>& fill);
 
 // For a screenshot: handles messages until the player view's window (the
 // view's child) has shown more than framesBefore frames, for a few seconds

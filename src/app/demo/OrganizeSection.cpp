@@ -57,46 +57,36 @@ bool DrawPhoto(const UnicodeString& path, double hue, int w, int h) {
 // Sample project `which` (0 or 1), made once; nil when the project modules
 // are missing. An advanced project: its slideshows hold the photos themselves.
 TNVProjDoc* SampleProject(int which) {
-  static std::unique_ptr<TNVProjDoc> projects[2];
-  static bool tried[2] = {};
-  std::unique_ptr<TNVProjDoc>& project = projects[which];
-  if (tried[which]) return project.get();
-  tried[which] = true;
-  try {
-    // The sample lives in a scratch folder; the user's folders stay untouched.
-    std::filesystem::path folder;
-    auto doc = NewDemoProject("lumivo-demo-organize-" + std::to_string(which), pmAdvanced, folder);
-    if (!doc) return nullptr;
-    const int photos[] = {12, 5, 0};
-    int made = 0;
-    for (int show = 0; show < 3; ++show) {
-      TComPtr<ITimeline> slideshow;
-      if (show > 0 || doc->GetSlideshowCount() == 0)
-        if (!doc->AddSlideshow(slideshow)) return nullptr;
-      doc->SetCurrentSlideshowIndex(show);
-      for (int i = 0; i < photos[show]; ++i, ++made) {
-        const UnicodeString path =
-            UTF8ToString((folder / ("photo" + std::to_string(made) + ".jpg")).string());
-        TComPtr<IPhoto> element;
-        if (!DrawPhoto(path, (made % 7) / 7.0, 480, 320) || !CreatePhotoMedia(element, path)) continue;
-        const TComPtr<ITimelineObj> object = element.As<ITimelineObj>();
-        doc->GetCurrentMainTrack()->Add(object.Get());
-        SaveObjectThumbnail(object.Get());
-      }
-      doc->RelayoutMainTrack(show);
-      if (photos[show] > 0) {
-        doc->SetSlideshowThumbMode(1, show);
-        TComPtr<ITimelineObj> first;
-        if (SUCCEEDED(doc->GetMainTrack(show, 0)->GetItem(0, first.Put())) && first)
-          doc->SetSlideshowThumbPath(GetMediaFileName(first.Get()), show);
-      }
-    }
-    doc->SetCurrentSlideshowIndex(0);
-    project = std::move(doc);
-  } catch (const Exception&) {
-    project.reset();
-  }
-  return project.get();
+  return DemoSampleProject(
+      "lumivo-demo-organize-" + std::to_string(which), pmAdvanced,
+      [](TNVProjDoc& doc, const std::filesystem::path& folder) {
+        const int photos[] = {12, 5, 0};
+        int made = 0;
+        for (int show = 0; show < 3; ++show) {
+          TComPtr<ITimeline> slideshow;
+          if (show > 0 || doc.GetSlideshowCount() == 0)
+            if (!doc.AddSlideshow(slideshow)) return false;
+          doc.SetCurrentSlideshowIndex(show);
+          for (int i = 0; i < photos[show]; ++i, ++made) {
+            const UnicodeString path =
+                UTF8ToString((folder / ("photo" + std::to_string(made) + ".jpg")).string());
+            TComPtr<IPhoto> element;
+            if (!DrawPhoto(path, (made % 7) / 7.0, 480, 320) || !CreatePhotoMedia(element, path)) continue;
+            const TComPtr<ITimelineObj> object = element.As<ITimelineObj>();
+            doc.GetCurrentMainTrack()->Add(object.Get());
+            SaveObjectThumbnail(object.Get());
+          }
+          doc.RelayoutMainTrack(show);
+          if (photos[show] > 0) {
+            doc.SetSlideshowThumbMode(1, show);
+            TComPtr<ITimelineObj> first;
+            if (SUCCEEDED(doc.GetMainTrack(show, 0)->GetItem(0, first.Put())) && first)
+              doc.SetSlideshowThumbPath(GetMediaFileName(first.Get()), show);
+          }
+        }
+        doc.SetCurrentSlideshowIndex(0);
+        return true;
+      });
 }
 
 // A host panel of the page's size holding one organize page.

@@ -340,7 +340,8 @@ LUMIVO_MESSAGE_MAP(TCustomForm) {
    .On(CM_RELEASE, &TCustomForm::CMRelease)
    .On(CM_SHOWINGCHANGED, &TCustomForm::CMShowingChanged)
    .On(CM_TEXTCHANGED, &TCustomForm::CMTextChanged)
-   .On(CM_ICONCHANGED, &TCustomForm::CMIconChanged);
+   .On(CM_ICONCHANGED, &TCustomForm::CMIconChanged)
+   .On(WM_ACTIVATEAPP, &TCustomForm::WMActivateApp);
 }
 
 TCustomForm::TCustomForm(TComponent* owner) : TScrollingWinControl(owner) {
@@ -867,6 +868,11 @@ void TCustomForm::WMSetFocus(TMessage& m) {
 }
 
 void TCustomForm::WMMouseActivate(TMessage& m) { DefaultHandler(m); }
+
+void TCustomForm::WMActivateApp(TMessage& m) {
+  if (Application && Application->Handle()) SendMessage(Application->Handle(), WM_ACTIVATEAPP, m.WParam, m.LParam);
+  DefaultHandler(m);
+}
 void TCustomForm::CMActivate(TMessage& m) { Activate(); }
 void TCustomForm::CMDeactivate(TMessage& m) { Deactivate(); }
 

@@ -319,6 +319,10 @@ protected:
   void WMSysCommand(TMessage& m);
   void WMSetFocus(TMessage& m);
   void WMMouseActivate(TMessage& m);
+  // The window system tells the program's top-level windows when the
+  // program becomes active or inactive; the application's own window is a
+  // message-only one and hears it through its forms.
+  void WMActivateApp(TMessage& m);
   void CMActivate(TMessage& m);
   void CMDeactivate(TMessage& m);
   void CMDialogKey(TMessage& m);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/vcl/ControlsTestSupport.h"
+#include "platform/user/WindowSystem.h"
 #include "platform/vcl/ExtCtrls.h"
 
 namespace {
@@ -348,3 +349,23 @@ TEST_F(VclTest, CustomCursorsTakeTheFirstFreeNumberBelowTheBuiltInOnes) {
 }
 
 }  // namespace
+
+// ---- The program's activation ----------------------------------------------------------------------
+// The application hears through its forms when the program becomes the
+// active one and when another program takes the focus.
+TEST_F(VclTest, TheApplicationFollowsTheProgramsActivation) {
+  std::vector<std::string> seen;
+  Application->OnActivate = [&](TObject*) { seen.push_back("activate"); };
+  Application->OnDeactivate = [&](TObject*) { seen.push_back("deactivate"); };
+  auto* form = Make<TForm>();
+  form->SetBounds(0, 0, 200, 100);
+  form->Show();
+  Pump();
+  EXPECT_TRUE(Application->Active());
+  DisplayFocusChanged(form->Handle(), false);
+  Pump();
+  EXPECT_FALSE(Application->Active());
+  Application->OnActivate = nullptr;
+  Application->OnDeactivate = nullptr;
+  EXPECT_EQ(seen, (std::vector<std::string>{"activate", "deactivate"}));
+}

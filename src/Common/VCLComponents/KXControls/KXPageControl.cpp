@@ -280,14 +280,16 @@ void TKXCustomTabControl::WMPaint(TMessage& m) {
 void TKXCustomTabControl::WMEraseBkgnd(TMessage& m) {
   HDC dc = reinterpret_cast<HDC>(m.WParam);
   if (!transparent_) {
-    if (Tabs()->Count() == 0) {
-      InheritedMessage(m);
-      return;
-    }
+    // The control is opaque, so the inherited erase leaves it alone: the
+    // strip beside the tabs (all of it without tabs) is filled here, or
+    // whatever stood there before stays.
     int saved = SaveDC(dc);
-    TRect page = DisplayRect();
-    ExcludeClipRect(dc, page.Left, page.Top, page.Right, page.Bottom);
-    InheritedMessage(m);
+    if (Tabs()->Count() > 0) {
+      TRect page = DisplayRect();
+      ExcludeClipRect(dc, page.Left, page.Top, page.Right, page.Bottom);
+    }
+    TRect client = ClientRect();
+    FillRect(dc, reinterpret_cast<const RECT*>(&client), Brush()->Handle());
     RestoreDC(dc, saved);
   } else if (!DoubleBuffered() || m.WParam == static_cast<WPARAM>(m.LParam)) {
     int saved = SaveDC(dc);

@@ -244,3 +244,22 @@ TEST_F(KXPageControlTest, CtrlTabCyclesThePagesWithShownTabs) {
 }
 
 }  // namespace
+
+// The tab strip beside the tabs is the control's own: shown where another
+// control stood, nothing of that control stays there.
+TEST_F(KXPageControlTest, TheStripBesideTheTabsIsPaintedOver) {
+  pages->SetVisible(false);
+  auto* cover = new TWinControl(form);
+  cover->SetParent(form);
+  cover->SetBounds(pages->Left(), pages->Top(), pages->Width(), pages->Height());
+  cover->SetColor(clRed);
+  form->Repaint();
+  Pump();
+  cover->SetVisible(false);
+  pages->SetVisible(true);
+  Pump();
+  const TRect last = pages->TabRect(3);
+  const TPoint beside = form->ScreenToClient(pages->ClientToScreen(TPoint(last.Right + 20, (last.Top + last.Bottom) / 2)));
+  const DWORD rgb = vcltest::Pixel(form->Handle(), beside.X, beside.Y);
+  EXPECT_FALSE(controlstest::Near(rgb, 0xFF0000, 40)) << std::hex << rgb;
+}

@@ -1,0 +1,164 @@
+#include "output/CreateStageTestSupport.h"
+
+#include "core/AppMessages.h"
+#include "core/WideFileUtils.h"
+#include "platform/vcl/Forms.h"
+
+namespace createstagetest {
+
+HRESULT TFakeEngine::GetName(WideString* name) noexcept {
+  *name = name_;
+  return S_OK;
+}
+
+HRESULT TFakeEngine::GetBurnerCount(Integer* count) noexcept {
+  *count = static_cast<Integer>(burners_.size());
+  return S_OK;
+}
+
+namespace {
+
+class TFakeBurner : public TComObject<TFakeBurner, IBurner> {
+public:
+  explicit TFakeBurner(UnicodeString name) : name_(std::move(name)) {}
+  HRESULT GetName(WideString* name) noexcept override {
+    *name = name_;
+    return S_OK;
+  }
+  HRESULT GetSupportedMedia(Cardinal* mask) noexcept override {
+    *mask = 0;
+    return S_OK;
+  }
+  HRESULT GetMediaType(Integer* type) noexcept override {
+    *type = 0;
+    return S_OK;
+  }
+  HRESULT GetFreeSpace(Int64* bytes) noexcept override {
+    *bytes = 0;
+    return S_OK;
+  }
+  HRESULT IsBlank(WordBool* blank) noexcept override {
+    *blank = true;
+    return S_OK;
+  }
+  HRESULT Eject() noexcept override { return S_OK; }
+  HRESULT SetVolumeLabel(const WideString&) noexcept override { return S_OK; }
+  HRESULT SetProgressSink(IBurnProgressSink*, Integer) noexcept override { return S_OK; }
+  HRESULT SetEraseSink(IBurnEraseSink*, Integer) noexcept override { return S_OK; }
+  HRESULT BurnFolder(const WideString&) noexcept override { return E_FAIL; }
+  HRESULT BurnImage(const WideString&) noexcept override { return E_FAIL; }
+
+private:
+  UnicodeString name_;
+};
+
+std::string Bare(const UnicodeString& folder) {
+  std::string s = N(folder);
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+HRESULT TFakeEngine::GetBurner(Integer index, IBurner** burner) noexcept {
+  if (index < 0 || index >= static_cast<Integer>(burners_.size()) || burners_[std::size_t(index)] == u"!")
+    return E_FAIL;
+  TComPtr<TFakeBurner> made(new TFakeBurner(burners_[std::size_t(index)]));
+  *burner = made.Detach();
+  return S_OK;
+}
+
+HRESULT TFakeEngines::GetEngineCount(Integer* count) noexcept {
+  *count = static_cast<Integer>(Engines.size());
+  return S_OK;
+}
+
+HRESULT TFakeEngines::GetEngine(Integer index, IBurnEngine** engine) noexcept {
+  if (index < 0 || index >= static_cast<Integer>(Engines.size())) return E_INVALIDARG;
+  TComPtr<TFakeEngine> e = Engines[std::size_t(index)];
+  *engine = e.Detach();
+  return S_OK;
+}
+
+bool TTableFileSystem::FolderExists(const UnicodeString& folder) const { return Folders.count(Bare(folder)) > 0; }
+
+bool TTableFileSystem::FileExists(const UnicodeString& path) const {
+  for (const std::string& file : Files)
+    if (file == N(path)) return true;
+  return false;
+}
+
+Int64 TTableFileSystem::FreeBytes(const UnicodeString& folder) const {
+  Asked.push_back(Bare(folder));
+  const auto it = Folders.find(Bare(folder));
+  return it == Folders.end() ? -1 : it->second;
+}
+
+void CreateStageTest::SetUp() {
+  MenuPagesTest::SetUp();
+  engines = TComPtr<TFakeEngines>(new TFakeEngines);
+}
+
+void CreateStageTest::TearDown() {
+  delete form;
+  form = nullptr;
+  stage = nullptr;
+  delete mainWindow;
+  mainWindow = nullptr;
+  Pump();
+  engines = nullptr;
+  MenuPagesTest::TearDown();
+}
+
+TOutputManagerFrame* CreateStageTest::Stage(std::vector<std::vector<UnicodeString>> burners, int slideshows) {
+  if (!doc) NewProject(slideshows);
+  for (std::size_t i = 0; i < burners.size(); ++i)
+    engines->Engines.push_back(
+        TComPtr<TFakeEngine>(new TFakeEngine(u"Engine " + IntToStr(Integer(i + 1)), burners[i])));
+  form = new TForm(nullptr);
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(0, 0, 960, 735);
+  form->Show();
+  // The render bracket goes to a window of its own that counts it.
+  auto* main = new TForm(nullptr);
+  mainWindow = main;
+  TWndMethod previous = main->WindowProc;
+  main->WindowProc = [this, previous](TMessage& m) {
+    if (m.Msg == WM_RENDER_BEGIN) bracket += "B";
+    if (m.Msg == WM_RENDER_END) bracket += "E";
+    previous(m);
+  };
+  stage = CreateOutputManagerFrame(form, doc.get());
+  stage->SetMainWindow(main);
+  stage->SetMenuLibraryPlaces(Places());
+  stage->SetBurnEngines(TComPtr<IBurnEngineManager>(engines.Get()));
+  stage->InitOutputPage();
+  Pump();
+  return stage;
+}
+
+TOutputManagerFrame* CreateStageTest::EnteredStage(std::vector<std::vector<UnicodeString>> burners, int slideshows) {
+  Stage(std::move(burners), slideshows);
+  stage->EnterCreateModule();
+  Pump();
+  return stage;
+}
+
+void CreateStageTest::SetAppActive(bool active) {
+  SendMessage(Application->Handle(), WM_ACTIVATEAPP, active ? 1 : 0, 0);
+}
+
+Integer CreateStageTest::BitrateFor(Int64 bytes) {
+  // The estimate grows with the rate: find the rate by halving.
+  Integer low = 0, high = 1 << 30;
+  while (high - low > 1) {
+    const Integer mid = low + (high - low) / 2;
+    if (doc->EstimateOutputSize(mid, stage->Params().AudioBitrate) <= bytes)
+      low = mid;
+    else
+      high = mid;
+  }
+  return low;
+}
+
+}  // namespace createstagetest

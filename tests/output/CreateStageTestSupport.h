@@ -1,0 +1,78 @@
+#pragma once
+// What the create stage tests share: the menu page tests' set-up (headless
+// display, default skin, ENU texts, the real companions, a small template
+// library, projects with slideshows), the stage made on a form of its own
+// with burn engines of the test's making, a file system answering Start's
+// questions from a table, and a window counting the render bracket.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DVDMenuDesign/MenuPagesTestSupport.h"
+#include "companions/include/TaviBurn_TLB.h"
+#include "output/OutputManagerFrame.h"
+
+namespace createstagetest {
+
+using projecttest::N;
+
+// Burners of one engine: each name a burner; a name "!" fails to be had.
+class TFakeEngine : public TComObject<TFakeEngine, IBurnEngine> {
+public:
+  TFakeEngine(UnicodeString name, std::vector<UnicodeString> burners)
+      : name_(std::move(name)), burners_(std::move(burners)) {}
+  HRESULT GetName(WideString* name) noexcept override;
+  HRESULT GetBurnerCount(Integer* count) noexcept override;
+  HRESULT GetBurner(Integer index, IBurner** burner) noexcept override;
+
+private:
+  UnicodeString name_;
+  std::vector<UnicodeString> burners_;
+};
+
+class TFakeEngines : public TComObject<TFakeEngines, IBurnEngineManager> {
+public:
+  HRESULT Initialize() noexcept override { return S_OK; }
+  HRESULT GetEngineCount(Integer* count) noexcept override;
+  HRESULT GetEngine(Integer index, IBurnEngine** engine) noexcept override;
+  std::vector<TComPtr<TFakeEngine>> Engines;
+};
+
+// Folders that exist and their free bytes; files that exist. Every
+// question is recorded.
+class TTableFileSystem : public IStartFileSystem {
+public:
+  bool FolderExists(const UnicodeString& folder) const override;
+  bool FileExists(const UnicodeString& path) const override;
+  Int64 FreeBytes(const UnicodeString& folder) const override;
+  std::map<std::string, Int64> Folders;  // folder (no trailing "/") -> free bytes
+  std::vector<std::string> Files;
+  mutable std::vector<std::string> Asked;  // the folders whose free space was asked
+};
+
+class CreateStageTest : public menupagestest::MenuPagesTest {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The stage on a form of 960 x 735 over the test's project (made with
+  // `slideshows` slideshows when there is none), its designer reading the
+  // test's library, its engines those given (none: no engine); initialised.
+  TOutputManagerFrame* Stage(std::vector<std::vector<UnicodeString>> engines = {}, int slideshows = 2);
+  // Initialised and entered, as the main window does on the first visit.
+  TOutputManagerFrame* EnteredStage(std::vector<std::vector<UnicodeString>> engines = {}, int slideshows = 2);
+  // The program made active (or not), as the window system reports it.
+  void SetAppActive(bool active);
+  // The record's video rate that makes the project's estimate `bytes`.
+  Integer BitrateFor(Int64 bytes);
+
+  TForm* form = nullptr;
+  TOutputManagerFrame* stage = nullptr;
+  TComPtr<TFakeEngines> engines;
+  // The render bracket as the stage's main window saw it: "B" and "E".
+  std::string bracket;
+  TWinControl* mainWindow = nullptr;
+};
+
+}  // namespace createstagetest

@@ -1,0 +1,154 @@
+// The create stage's Start as the stage runs it: the folder a file
+// target's edit names is the one checked, a refusal shows one message and
+// sends no render bracket, and on the real components Start writes a movie
+// file that plays and a DVD folder, each inside one render bracket.
+#include <filesystem>
+#include <memory>
+
+#include "Common/VCLComponents/KXControls/KXButton.h"
+#include "Common/VCLComponents/KXControls/KXCheckBox.h"
+#include "Common/VCLComponents/KXControls/KXEdit.h"
+#include "Common/VCLComponents/KXControls/KXSkinButton.h"
+#include "companions/Render/RenderTestSupport.h"
+#include "core/MultiLang.h"
+#include "core/StartupPaths.h"
+#include "core/WideFileUtils.h"
+#include "core/XmlConfig.h"
+#include "output/Convertor.h"
+#include "output/CreateStageTestSupport.h"
+#include "output/CreateVideo.h"
+#include "output/BuildRunHooks.h"
+#include "output/ProfilePane.h"
+#include "platform/vcl/Forms.h"
+
+using namespace createstagetest;
+
+namespace {
+
+class CreateStageStartTest : public CreateStageTest {
+protected:
+  void SetUp() override {
+    CreateStageTest::SetUp();
+    // A build folder of the test's own.
+    std::filesystem::create_directories(folder.Sub("work"));
+    hooks = std::make_unique<TBuildRunHooks>(folder.WSub(u"work"));
+  }
+  void TearDown() override {
+    hooks.reset();
+    CreateStageTest::TearDown();
+  }
+
+  // The computer target's profile whose file ends in extension, chosen as
+  // the chooser chooses it; the video frame's folder is the one given.
+  void ChooseProfile(const char16_t* extension, const UnicodeString& outputFolder) {
+    UserConfig->SetString(u"ProjectPathSetting", u"OutputPath", outputFolder);
+    TProfilePane* computer = stage->Chooser(0);
+    TProfileItem* chosen = nullptr;
+    for (int i = 0; i < computer->Profiles()->Count() && !chosen; ++i)
+      if (computer->Profiles()->Items(i)->Format == extension && computer->Profiles()->Items(i)->Enabled)
+        chosen = computer->Profiles()->Items(i);
+    ASSERT_NE(chosen, nullptr);
+    SetAppActive(true);
+    stage->SelectTarget(stage->btnToComputer, computer);
+    computer->SetSelectedProfileID(chosen->ProfileID());
+    computer->OnSelect(computer);
+    computer->CloseUp();
+    Pump();
+    ASSERT_NE(stage->VideoFrame(), nullptr);
+    stage->VideoFrame()->edtOutPut->SetText(outputFolder);
+  }
+
+  std::unique_ptr<TBuildRunHooks> hooks;
+  std::vector<std::string>& prompts() { return hooks->prompts; }
+};
+
+// The mend: a file target's edit names its folder (as the folder dialog
+// gives it, without a trailing separator, or with one); that folder is
+// checked for room, not its parent. A stick mounted there with too little
+// room refuses the Start although its parent has plenty.
+TEST_F(CreateStageStartTest, AFileTargetsFolderIsTheOneChecked) {
+  EnteredStage();
+  ChooseProfile(u".mp4", folder.WSub(u"out"));
+  for (const char16_t* edit : {u"/media/stick", u"/media/stick/"}) {
+    SCOPED_TRACE(N(edit));
+    TTableFileSystem files;
+    files.Folders = {{"/media", Int64{1} << 40}, {"/media/stick", 1000}};
+    stage->SetStartFileSystem(&files);
+    stage->VideoFrame()->edtOutPut->SetText(edit);
+    boxes.clear();
+    bracket.clear();
+    stage->VideoFrame()->btnStart->Click();
+    Pump();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(N(boxes[0].Text), N(GetLangString(u"NV.VideoPathNotEnoughSpace")));
+    ASSERT_FALSE(files.Asked.empty());
+    EXPECT_EQ(files.Asked.back(), "/media/stick");
+    EXPECT_EQ(bracket, "") << "a refusal sends no render bracket";
+  }
+  stage->SetStartFileSystem(nullptr);
+}
+
+// A DVD Start refused for the system temporary folder's room shows one
+// message, runs no build and sends no bracket; the record and the project's
+// DVD choices written before the checks stay written.
+TEST_F(CreateStageStartTest, ARefusedDVDStartShowsOneMessageAndBuildsNothing) {
+  EnteredStage();
+  const TStartState state = stage->ReadStartState();
+  TTableFileSystem files;
+  files.Folders = {{N(EditFolder(state.SystemTempFolder)), 0},
+                   {N(EditFolder(state.WorkingFolder)), Int64{1} << 40},
+                   {N(EditFolder(stage->beDVDPath->Text())), Int64{1} << 40}};
+  stage->SetStartFileSystem(&files);
+  stage->edtVolume->SetText(u"TRIP");
+  stage->btnStart->Click();
+  Pump();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(bracket, "");
+  EXPECT_TRUE(prompts().empty()) << "no build ran";
+  WideString label;
+  doc->GetDVDSetting()->GetVolumeLabel(&label);
+  EXPECT_EQ(N(label), "TRIP");
+  stage->SetStartFileSystem(nullptr);
+}
+
+// End to end on the real components: an MP4 profile writes a movie that
+// plays into the chosen folder; the DVD target with "Create DVD  Folder"
+// writes a VIDEO_TS. Each build sits in one render bracket.
+TEST_F(CreateStageStartTest, StartMakesAMovieFileAndADVDFolder) {
+  EnteredStage({}, 1);
+  const std::string out = folder.Sub("movies");
+  std::filesystem::create_directories(out);
+  ChooseProfile(u".mp4", UTF8ToString(out));
+  stage->VideoFrame()->btnStart->Click();
+  Pump();
+  EXPECT_EQ(bracket, "BE");
+  std::vector<std::string> movies;
+  for (const auto& entry : std::filesystem::directory_iterator(out))
+    if (entry.path().extension() == ".mp4") movies.push_back(entry.path().string());
+  ASSERT_EQ(movies.size(), 1u) << (prompts().empty() ? "" : prompts().back());
+  const rtest::TProbe probe = rtest::ProbeMovie(UTF8ToString(movies[0]));
+  ASSERT_TRUE(probe.Ok);
+  EXPECT_GT(probe.VideoFrames, 0);
+  EXPECT_NEAR(probe.Duration, doc->EstimateOutputDuration(), 0.5);
+
+  const std::string discs = folder.Sub("discs");
+  std::filesystem::create_directories(discs);
+  stage->btnToDVD->Click();
+  Pump();
+  stage->beDVDPath->SetText(UTF8ToString(discs));
+  if (stage->cbGenIso->Checked()) stage->cbGenIso->Click();
+  ASSERT_TRUE(stage->cbGenDVDFiles->Checked());
+  bracket.clear();
+  prompts().clear();
+  stage->btnStart->Click();
+  Pump();
+  EXPECT_EQ(bracket, "BE");
+  bool videoTs = false;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(discs))
+    if (entry.is_directory() && entry.path().filename() == "VIDEO_TS" &&
+        std::filesystem::exists(entry.path() / "VIDEO_TS.IFO"))
+      videoTs = true;
+  EXPECT_TRUE(videoTs) << (prompts().empty() ? "" : prompts().back());
+}
+
+}  // namespace
