@@ -4,6 +4,8 @@
 function(lumivo_layer name)
   cmake_parse_arguments(L "" "" "SOURCES;DEPS;PKG" ${ARGN})
   add_library(${name} SHARED ${L_SOURCES})
+  # Listed for the test that each exported function is defined only once.
+  set_property(GLOBAL APPEND PROPERTY LUMIVO_LAYER_LIBRARIES ${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
   target_compile_options(${name} PRIVATE ${LUMIVO_WARNINGS})
   # Every symbol a layer uses must come from itself or the layers it names.

@@ -1,7 +1,5 @@
 #include "app/ProgramMain.h"
 
-#include <sys/statvfs.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +26,7 @@
 #include "core/TransPlugins.h"
 #include "core/WideFileUtils.h"
 #include "core/XmlConfig.h"
+#include "output/OutputProfiles.h"
 #include "platform/display/Display.h"
 #include "platform/gdiplus/GdiPlus.h"
 #include "platform/rtl/SysUtils.h"
@@ -156,15 +155,18 @@ TDiskFreeBytesProc SetDiskFreeBytesProc(TDiskFreeBytesProc proc) {
   return old;
 }
 
-Int64 GetDiskFreeBytes(const UnicodeString& folder) {
+namespace {
+
+// The free bytes for the project folder, which may not exist yet: those of
+// the nearest existing folder up its path.
+Int64 ProjectFolderFreeBytes(const UnicodeString& folder) {
   if (diskFreeBytes) return diskFreeBytes(folder);
-  // The nearest existing folder up the path: the project folder may not exist yet.
   UnicodeString probe = WideExcludeTrailingBackslash(folder);
   while (!probe.empty() && !WideDirectoryExists(probe)) probe = WideExcludeTrailingBackslash(WideExtractFilePath(probe));
-  struct statvfs st {};
-  if (statvfs(UTF8Encode(probe.empty() ? u"/" : probe).c_str(), &st) != 0) return -1;
-  return static_cast<Int64>(st.f_bavail) * static_cast<Int64>(st.f_frsize);
+  return GetDiskFreeBytes(probe.empty() ? UnicodeString(u"/") : probe);
 }
+
+}  // namespace
 
 bool CheckDocumentsAndFreeSpace() {
   if (GetMyDocumentsFolder().empty() || !WideDirectoryExists(GetMyDocumentsFolder())) {
@@ -173,7 +175,7 @@ bool CheckDocumentsAndFreeSpace() {
   }
   const Integer neededMiB = ProgramConfig ? ProgramConfig->GetInt(u"NeedFreeSpaceM", u"Size", 24) : 24;
   const Int64 needed = static_cast<Int64>(neededMiB) * 1048576;
-  const Int64 free = GetDiskFreeBytes(ProjectWorkFolder);
+  const Int64 free = ProjectFolderFreeBytes(ProjectWorkFolder);
   if (free >= needed) return true;
   // The "drive" of a folder here is the mount point's path as the user named it.
   const UnicodeString drive = ProjectWorkFolder;

@@ -42,11 +42,11 @@ void SetSplashHoldMs(Cardinal ms);
 // (MiB, default 24) free ("INF_SpaceDeficient" with drive, needed and free
 // MiB otherwise).
 bool CheckDocumentsAndFreeSpace();
-// The free bytes of the file system of a folder (default: statvfs; -1 when
-// unknown). Tests replace it; returns the one replaced, nil: the default.
+// The free bytes the start-up check sees for the project folder (default:
+// the output library's GetDiskFreeBytes of its nearest existing folder; -1
+// when unknown). Tests replace it; returns the one replaced, nil: the default.
 using TDiskFreeBytesProc = std::function<Int64(const UnicodeString& folder)>;
 TDiskFreeBytesProc SetDiskFreeBytesProc(TDiskFreeBytesProc proc);
-Int64 GetDiskFreeBytes(const UnicodeString& folder);
 
 // Reads or writes the ProjectPathSetting element of the per-user settings
 // (written only when its DefProjectSavePath differs from the default) and

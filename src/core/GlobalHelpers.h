@@ -117,7 +117,8 @@ bool IsNotCDRomDrive(const UnicodeString& RootPath);
 bool HasNoLeadingBackslash(const UnicodeString& Path);
 // The extension is ".swf" in any case.
 bool IsFlashFile(const UnicodeString& File);
-// The program folder + "Resource/Setup.ini".
+// The program folder (the companions' folder, ComMgrProgramFolder) +
+// "Resource/Setup.ini"; the file need not exist.
 UnicodeString GetSetupIniPath();
 // bInstalled of InstallResource in Resource/ResInstallCfg.xml; false when missing.
 bool IsResourcePackInstalled();

@@ -15,6 +15,7 @@
 #include <string>
 #include <cstring>
 
+#include "core/ComMgr.h"
 #include "core/GlobalHelpers.h"
 #include "core/LogUtils.h"
 #include "core/StartupPaths.h"
@@ -188,7 +189,7 @@ bool HasNoLeadingBackslash(const UnicodeString& Path) { return Path.empty() || P
 
 bool IsFlashFile(const UnicodeString& File) { return SameText(WideExtractFileExt(File), u".swf"); }
 
-UnicodeString GetSetupIniPath() { return AppRelativePath(u"Resource/Setup.ini"); }
+UnicodeString GetSetupIniPath() { return ComMgrProgramFolder() + u"Resource/Setup.ini"; }
 
 bool IsResourcePackInstalled() {
   const UnicodeString file = AppRelativePath(u"Resource/ResInstallCfg.xml");

@@ -12,6 +12,7 @@
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
 #include "core/XmlConfig.h"
+#include "output/OutputProfiles.h"
 #include "project/ProjectFrontTestSupport.h"
 
 namespace {
@@ -53,6 +54,15 @@ protected:
 
 // Exactly the needed space is enough; one byte less stops the start with the
 // drive, the needed and the free megabytes.
+// The program has one free-space query: a missing folder answers -1 to
+// every caller, whichever library asks (a second definition of the same
+// name in the shell's library used to answer with its parent's space).
+TEST_F(StartupChecksTest, OneFreeSpaceQueryForTheWholeProgram) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path();
+  EXPECT_GE(GetDiskFreeBytes(UTF8ToString(dir.string())), 0);
+  EXPECT_EQ(GetDiskFreeBytes(UTF8ToString((dir / "lumivo-missing-folder" / "deeper").string())), -1);
+}
+
 TEST_F(StartupChecksTest, FreeSpaceBoundary) {
   struct Case {
     Int64 free;

@@ -7,8 +7,6 @@
 #include "core/WideFileUtils.h"
 #include "platform/rtl/SysUtils.h"
 
-UnicodeString GetSetupIniPath() { return ComMgrProgramFolder() + u"Resource/Setup.ini"; }
-
 namespace {
 
 constexpr const char16_t* kCaptionTables[] = {u"LangClipart.xml", u"LangEffect.xml", u"LangSound.xml",

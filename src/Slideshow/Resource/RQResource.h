@@ -17,11 +17,9 @@
 
 #include "Common/VCLComponents/KXControls/KXxmldom.h"
 #include "Slideshow/Resource/ResourceList.h"
+#include "core/GlobalHelpers.h"  // GetSetupIniPath
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/System.h"
-
-// The program folder's Resource/Setup.ini (it need not exist).
-UnicodeString GetSetupIniPath();
 
 // The five clip-art groups, in catalogue order (their view group ids).
 inline constexpr const char16_t* ClipArtGroupNames[5] = {u"Animals", u"Environment", u"Festival", u"Funny",
