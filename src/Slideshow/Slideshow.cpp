@@ -28,8 +28,11 @@ TPersonalizeCommands commands;
 TCanRecordVoiceProc canRecordVoice;
 bool playerRebuildPending = false;
 
-// The timeline control's height and the header strip above it.
-constexpr int kTimelineHeight = 245, kTimelineHeaderHeight = 40;
+// The timeline control's height and the header strip above it. The height
+// holds the timeline view's ruler (24), main row (64), six track rows (26
+// each) and scroll bar (16) with its border: at less the last row (preset
+// sound) lies under the scroll bar, out of reach.
+constexpr int kTimelineHeight = 262, kTimelineHeaderHeight = 40;
 // The resource panel's place in the left column.
 constexpr int kResourcePanelTop = 60;
 
