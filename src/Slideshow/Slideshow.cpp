@@ -24,8 +24,7 @@
 
 namespace {
 
-TPersonalizeCommands commands;
-TCanRecordVoiceProc canRecordVoice;
+TPersonalizeCommands replacements;
 bool playerRebuildPending = false;
 
 // The timeline control's height and the header strip above it. The height
@@ -39,14 +38,11 @@ constexpr int kResourcePanelTop = 60;
 }  // namespace
 
 TPersonalizeCommands SetPersonalizeCommands(TPersonalizeCommands value) {
-  std::swap(commands, value);
+  std::swap(replacements, value);
   return value;
 }
 
-TCanRecordVoiceProc SetCanRecordVoiceProc(TCanRecordVoiceProc proc) {
-  std::swap(canRecordVoice, proc);
-  return proc;
-}
+const TPersonalizeCommands& PersonalizeCommandReplacements() { return replacements; }
 
 void SetPersonalizePlayerRebuildPending(bool value) { playerRebuildPending = value; }
 bool PersonalizePlayerRebuildPending() { return playerRebuildPending; }
@@ -346,39 +342,6 @@ void TPersonalizeFrame::HideIntroAndCredit() {
   view->ShowIntroItem(0);
   view->ShowCreditItem(0);
 }
-
-// ---- Clipboard --------------------------------------------------------------------------------------
-Integer TPersonalizeFrame::ClipboardCount() const {
-  return static_cast<Integer>(FClipboard.size()) + (FClipboardHeader ? 1 : 0);
-}
-
-void TPersonalizeFrame::ClearClipboard() {
-  FClipboard.clear();
-  FClipboardHeader.reset();
-}
-
-// ---- Commands -------------------------------------------------------------------------------------------
-void TPersonalizeFrame::DeleteSelection() {
-  if (commands.DeleteSelection) commands.DeleteSelection(*this);
-}
-
-void TPersonalizeFrame::EditItem(INVControlItem* item) {
-  if (commands.EditItem) commands.EditItem(*this, item);
-}
-
-void TPersonalizeFrame::CopySelection() {
-  if (commands.CopySelection) commands.CopySelection(*this);
-}
-
-void TPersonalizeFrame::CutSelection() {
-  if (commands.CutSelection) commands.CutSelection(*this);
-}
-
-void TPersonalizeFrame::PasteClipboard() {
-  if (commands.PasteClipboard) commands.PasteClipboard(*this);
-}
-
-bool TPersonalizeFrame::CanRecordVoice() { return canRecordVoice && canRecordVoice(*this); }
 
 // ---- The main window's personalize slot ----------------------------------------------------------------
 namespace {

@@ -70,8 +70,8 @@ class TStringList;
 class TTimelinePageHost;
 class TVideoPlayer;
 
-// What the page's commands do; the personalize commands fill them
-// (SetPersonalizeCommands). An empty entry does nothing.
+// Replacements for the page's own commands, for tests that watch the
+// gestures and menus route to them; an empty entry means the page's own.
 struct TPersonalizeCommands {
   std::function<void(class TPersonalizeFrame& page)> DeleteSelection;
   std::function<void(class TPersonalizeFrame& page, INVControlItem* item)> EditItem;
@@ -81,6 +81,7 @@ struct TPersonalizeCommands {
 };
 // Returns the table it replaced.
 TPersonalizeCommands SetPersonalizeCommands(TPersonalizeCommands commands);
+const TPersonalizeCommands& PersonalizeCommandReplacements();
 
 // Set when the player must be made again on the page's next player check
 // (the main window sets it when it is made); the page reads and clears it.
@@ -157,9 +158,6 @@ public:
   void UpdatePlayButton();
   void UpdateEditButtons();
   void UpdateVoiceOverButton();
-  // Whether a voice-over can be recorded now; filled by the media commands
-  // (SetCanRecordVoiceProc), false without them.
-  bool CanRecordVoice();
 
   // ---- Playback and the time display (SlideshowPlayback.cpp; the rules
   // are the host's)
@@ -186,19 +184,70 @@ public:
   // Whether a render bracket is open with the main window.
   bool RenderBracketOpen() const;
 
-  // ---- Commands the gestures and menus call (filled by the commands: see
-  // TPersonalizeCommands)
+  // ==== Menus, buttons and the delete commands (SlideshowMenus.cpp, SlideshowDelete.cpp) =====
+  // The header buttons and the actions.
+  void btnTimeline_AddMusicClick(TObject* sender);
+  void btnTimeline_AddTextClick(TObject* sender);
+  void btnTimeline_AddRecordClick(TObject* sender);
+  void btnTimeline_EditClick(TObject* sender);
+  void btnTimeline_DeleteClick(TObject* sender);
+  void actCutExecute(TObject* sender);
+  void actCopyExecute(TObject* sender);
+  void actPasteExecute(TObject* sender);
+  void actMusicExecute(TObject* sender);
+  void ppmMediaSegPopup(TObject* sender);
+  // Deletes the focused item's selection (the kind's question for two or
+  // more); the clipboard is emptied and the popup item dropped first.
   void DeleteSelection();
-  void EditItem(INVControlItem* item);
+  // Deletes everything of the popup item's kind in its row after the kind's
+  // question; fromStyleMenu: the style menu's "delete all styles".
+  void DeleteAllOfItemKind(bool fromStyleMenu);
+
+  // ==== Adding media, music, voice-over and subtitles (SlideshowAdd.cpp, SlideshowInsert.cpp) =
+  // Codes: 0 camcorder import, 1 music at the end, 4 voice-over, 5 blank
+  // slide, 6 photo or video files, 7 device import.
+  void AddByCommand(Integer code);
+  // True when a subtitle was added.
+  bool InsertAtItem(INVControlItem* item);
+  // At the item's position, or at the end for nil.
+  void InsertMediaFiles(const std::vector<UnicodeString>& files, INVControlItem* item);
+  void InsertElementAt(ITimelineObj* element, INVControlItem* item);
+  void InsertAudioFiles(const std::vector<UnicodeString>& files, INVControlItem* item);
+  // True when the recorder ran.
+  bool RecordVoiceOverAt(INVControlItem* rowItem, TMediaTime time);
+  // True when a subtitle was added.
+  bool InsertSubtitleAtCursor(INVControlItem* item);
+  // Standard projects only (the paste of a style).
+  void InsertStyleElementAt(Integer index, ITimelineObj* element);
+  // A blank colour slide of the project's shape; nil when it cannot be made.
+  TComPtr<ITimelineObj> CreateBlankSlide();
+  TMediaTime GetInsertTime();
+  // Whether a voice-over can be recorded now.
+  bool CanRecordVoice();
+  // The clips of audio row `row` from `first` on play one after the other.
+  void PackAudioTrack(Integer row, Integer first);
+
+  // ==== The page's clipboard of timeline elements (SlideshowClipboard.cpp) ===================
   void CopySelection();
   void CutSelection();
   void PasteClipboard();
-
-  // ---- The page's clipboard of timeline elements (filled by the commands)
   // Entries, the header last; something to paste with more than one.
   Integer ClipboardCount() const;
+  // Frees every entry (and the element references they hold).
   void ClearClipboard();
   Byte ClipboardMode() const { return FClipboardMode; }
+  bool CanCopySelection();
+  void ClearCutMarks();
+
+  // ==== Item editors and durations (SlideshowEditItem.cpp, SlideshowDurations.cpp) ===========
+  void EditItem(INVControlItem* item);
+  void EditCustomMotion();
+  void ShowTransitionEditor(Integer index);
+  // Advanced projects only; durations in 100-ns units.
+  void SetTransitionDuration(Integer index, TMediaTime duration);
+  void SetPhotoDuration(Integer index, TMediaTime duration);
+  void ApplyTransitionDurationToAll(TMediaTime duration);
+  void ApplyPhotoDurationToAll(TMediaTime duration);
 
   // ---- The parts the page owns
   TNVTimelineService* TimelineService() const { return FTimelineService.get(); }
@@ -426,9 +475,6 @@ protected:
 // takes the render messages) for the document.
 TPersonalizeFrame* CreatePersonalizeFrame(TWinControl* mainForm, TNVProjDoc& doc);
 
-// Whether a voice-over can be recorded now (the media commands fill it).
-using TCanRecordVoiceProc = std::function<bool(TPersonalizeFrame& page)>;
-TCanRecordVoiceProc SetCanRecordVoiceProc(TCanRecordVoiceProc proc);
 
 // Plugs the page into the main window's personalize slot (StagePages.h); the
 // program calls it at start-up.
