@@ -202,6 +202,10 @@ public:
   // Deletes everything of the popup item's kind in its row after the kind's
   // question; fromStyleMenu: the style menu's "delete all styles".
   void DeleteAllOfItemKind(bool fromStyleMenu);
+  // The element of a main, transition or motion item has a transition / a
+  // motion.
+  bool ItemHasTransition(INVControlItem* item);
+  bool ItemHasMotion(INVControlItem* item);
 
   // ==== Adding media, music, voice-over and subtitles (SlideshowAdd.cpp, SlideshowInsert.cpp) =
   // Codes: 0 camcorder import, 1 music at the end, 4 voice-over, 5 blank
@@ -215,6 +219,8 @@ public:
   void InsertAudioFiles(const std::vector<UnicodeString>& files, INVControlItem* item);
   // True when the recorder ran.
   bool RecordVoiceOverAt(INVControlItem* rowItem, TMediaTime time);
+  // The Voice Over command: the recorder at the insert time.
+  void AddVoiceOver();
   // True when a subtitle was added.
   bool InsertSubtitleAtCursor(INVControlItem* item);
   // Standard projects only (the paste of a style).
@@ -248,6 +254,11 @@ public:
   void SetPhotoDuration(Integer index, TMediaTime duration);
   void ApplyTransitionDurationToAll(TMediaTime duration);
   void ApplyPhotoDurationToAll(TMediaTime duration);
+  // The duration dialog for the popup item ("Set duration").
+  void EditDuration();
+  // The style duration dialog for the popup item's style segment (or the
+  // style of the photo it is).
+  void EditStyleDuration();
 
   // ---- The parts the page owns
   TNVTimelineService* TimelineService() const { return FTimelineService.get(); }

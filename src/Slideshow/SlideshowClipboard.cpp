@@ -21,3 +21,6 @@ void TPersonalizeFrame::CutSelection() {
 void TPersonalizeFrame::PasteClipboard() {
   if (const auto& replaced = PersonalizeCommandReplacements().PasteClipboard) return replaced(*this);
 }
+
+bool TPersonalizeFrame::CanCopySelection() { return false; }
+void TPersonalizeFrame::ClearCutMarks() {}
