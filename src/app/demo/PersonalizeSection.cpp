@@ -5,8 +5,10 @@
 // open), each page with a sample project of its own. The render messages go to the section's own panel.
 // Without the project modules the pages stay empty.
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "Common/VCLComponents/KXControls/KXPanel.h"
 #include "NVControls/PlayView.h"
@@ -120,6 +122,7 @@ void ShownTimeline(TWinControl* host) { Shown(host, u"pnlDemoPersonalizeTimeline
 
 // ---- A clip's popup menu open over the timeline (--page personalizemenu)
 constexpr UINT kMenuShown = WM_USER + 1, kMenuClose = WM_USER + 2;
+constexpr int kMenuPasses = 25;
 
 void BuildMenu(TWinControl* host) {
   // The menus follow the mode of the project the program has open.
@@ -144,8 +147,16 @@ void PopupMenu(TWinControl* host, const std::function<void(const std::vector<HWN
   page->SetPopupItem(clip.Get());
   TPopupMenu* menu = page->ppmMediaSeg;
   HWND worker = nullptr;
+  int passes = 0;
   worker = AllocateHWnd([&](TMessage& m) {
     if (m.Msg == kMenuShown) {
+      // The resource view's pictures come from worker threads: a few
+      // passes through the menu's loop let the page take in what they made.
+      if (++passes < kMenuPasses) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        PostMessage(worker, kMenuShown, 0, 0);
+        return;
+      }
       UpdateWindow(menu->PopupWindow());
       snapshot({menu->PopupWindow()});
       // Behind the snapshot's own message.
