@@ -298,6 +298,23 @@ TEST_F(EditTest, EachItemOpensItsEditorWithWhatItEdits) {
   EXPECT_TRUE(opened.empty());
 }
 
+// A row header adds to its row: the music row counts a music click in
+// either view, the voice-over row only a recording that was made.
+TEST_F(EditTest, RowItemsAddToTheirRow) {
+  Advanced();
+  const auto rowItem = [this](Integer index) { return TNVTimeLineMgr::GetControlItem(Mgr()->GetAudioRow(index).Get()); };
+  const auto clicks = [this] { return std::count(usage.begin(), usage.end(), "add_music_click"); };
+  usage.clear();
+  page->EditItem(rowItem(0).Get());
+  EXPECT_EQ(clicks(), 1);
+  page->EditItem(rowItem(1).Get());
+  EXPECT_EQ(clicks(), 1) << "the voice-over row is no music row";
+  page->ShowStoryboardView();
+  page->EditItem(rowItem(0).Get());
+  EXPECT_EQ(clicks(), 2);
+  EXPECT_EQ(std::count(usage.begin(), usage.end(), "add_voice_click"), 0);
+}
+
 // In a standard project the clip editor steps through the photos of all
 // styles: a style opens on its first photo, a photo slot on itself; the
 // player then returns to the style that was edited.
