@@ -206,6 +206,73 @@ public:
   // motion.
   bool ItemHasTransition(INVControlItem* item);
   bool ItemHasMotion(INVControlItem* item);
+  // A right release over an item: the menu prepared for the popup item's
+  // kind, row, mode and view, shown at the screen point; the picked item's
+  // command runs before this returns. Items keep the states a kind does
+  // not set from the menu's previous showing.
+  void ShowPopupMenu(TPopupMenu* menu, const TPoint& at);
+  void PreparePopupMenu(TPopupMenu* menu, INVControlItem* item);
+  // The menu items' handlers (the design binds them by name); several
+  // items share one.
+  void miInsertTextClick(TObject* sender);
+  void miInsertRecordClick(TObject* sender);        // also miInsertRecordAudio
+  void miInsertMusicClick(TObject* sender);
+  void miInsertClick(TObject* sender);
+  void miCopyClick(TObject* sender);                // every Copy item
+  void miCutClick(TObject* sender);                 // every Cut item
+  void miPasteClick(TObject* sender);               // every Paste item
+  void miTrackVolumnClick(TObject* sender);
+  void miSelectVolumnClick(TObject* sender);
+  void miDeleteClick(TObject* sender);              // miDelete, miDeleteClip
+  void miDeleteAllClick(TObject* sender);           // every "delete all" but the styles'
+  void miEditClick(TObject* sender);
+  void miInertMediaClick(TObject* sender);          // also miAddMedia, miStyleInsertPhoto
+  void miFormBalckClipClick(TObject* sender);       // also miStyleInsertBlackClip
+  void miFormDeviceClick(TObject* sender);
+  void miMediaSegInsertDVClick(TObject* sender);
+  void miMediaSegCaptionClick(TObject* sender);
+  void miEditClipClick(TObject* sender);
+  void miSetDurationClick(TObject* sender);
+  void miStyleDurationClick(TObject* sender);       // also miSetStyleDurationItem
+  void miMediaSegEditTransClick(TObject* sender);
+  void miDelTranClick(TObject* sender);
+  void miDelAllTranClick(TObject* sender);
+  void miEditCustomMotionClick(TObject* sender);
+  void miDelMotionClick(TObject* sender);
+  void miDelAllMotionClick(TObject* sender);
+  void miAddFormBalckClipClick(TObject* sender);
+  void miAddFromDeviceClick(TObject* sender);
+  void miBlankSegAddDVClick(TObject* sender);
+  void miStyleDeleteClick(TObject* sender);
+  void miStyleDelAllClick(TObject* sender);
+  void miDeleteIntroClick(TObject* sender);
+  void miEditIntroClick(TObject* sender);
+
+protected:
+  // ---- Menus: preparation by kind (SlideshowMenus.cpp)
+  void PrepareTrackMenu(INVControlItem* item, TTimelineItemKind kind);
+  void PrepareSelectedMenu(INVControlItem* item, TTimelineItemKind kind);
+  void PrepareMediaSegMenu(INVControlItem* item, TTimelineItemKind kind);
+  void PrepareStyleMenu(INVControlItem* item);
+  void PrepareBlankSegMenu();
+  void PrepareIntroCreditMenu(TTimelineItemKind kind);
+  // The counts the menus enable by.
+  bool HasSelectedItems() const;
+  bool CanPaste() const;
+  // The main element a main, photo, transition or motion item stands for
+  // (a photo slot: its style) and its index on main track 0; nil and -1
+  // without one.
+  TComPtr<ITimelineObj> MainElementOf(INVControlItem* item, Integer* index = nullptr) const;
+  // The audio row an audio row or clip item is on (-1 for none) and
+  // whether that is the voice-over row.
+  Integer AudioRowOf(INVControlItem* item) const;
+  bool IsVoiceOverRow(INVControlItem* item) const;
+  // The volume pop-up for audio track `row` at the mouse cursor.
+  void ShowVolumePopup(Integer row);
+  // The Yes/No question of the string ID; true for Yes.
+  bool AskYesNo(const char16_t* id);
+
+public:
 
   // ==== Adding media, music, voice-over and subtitles (SlideshowAdd.cpp, SlideshowInsert.cpp) =
   // Codes: 0 camcorder import, 1 music at the end, 4 voice-over, 5 blank

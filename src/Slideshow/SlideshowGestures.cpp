@@ -172,8 +172,7 @@ void TPersonalizeFrame::FTimelineCtrlMouseUp(TObject*, TMouseButton button, TShi
   FPopupItem = mgr ? mgr->GetHotItem() : nullptr;
   TPopupMenu* menu = PopupMenuForKind(KindOf(FPopupItem.Get()));
   if (!menu) return;
-  const TPoint at = FTimelineCtrl->ClientToScreen(TPoint(x, y));
-  menu->Popup(at.X, at.Y);
+  ShowPopupMenu(menu, FTimelineCtrl->ClientToScreen(TPoint(x, y)));
 }
 
 void TPersonalizeFrame::FTimelineCtrlDblClick(TObject*) {

@@ -126,6 +126,7 @@ constexpr char kUsage[] =
     "  --page menutabs        the DVD menu dialog's background and music tabs\n"
     "  --page personalize     the personalize stage on a generated project (storyboard)\n"
     "  --page personalizetimeline  the same in the timeline\n"
+    "  --page personalizemenu the personalize timeline with a clip's popup menu open\n"
     "  --page capture         the capture dialog previewing the test devices\n"
     "  --page build           the build dialog making movie files of a generated project\n"
     "  --page importdisc      the disc import dialog over generated photos on a test drive\n"
@@ -532,18 +533,33 @@ int RunSectionPage(const std::string& page, const std::string& screenshot, const
   // is taken after everything they started has been painted.
   TSkinForm* shown = form.get();
   HWND snapshotWorker = nullptr;
+  // The windows of a pop-up a section opened over the form (its own loop
+  // asks for the picture).
+  std::vector<HWND> popupWindows;
   const int status = TakeScreenshot(
       shown, screenshot, expect, [&](HWND worker) { snapshotWorker = worker; },
       [&] {
         for (std::size_t i = 0; i < sections.size(); ++i)
           if (sections[i].shown) sections[i].shown(hosts[i]);
         Application->ProcessMessages();
-        PostMessage(snapshotWorker, WM_DEMOSNAPSHOT, 0, 0);
+        const auto opener = std::find_if(sections.begin(), sections.end(),
+                                         [](const TDemoSection& section) { return section.popup != nullptr; });
+        if (opener != sections.end()) {
+          opener->popup(hosts[static_cast<std::size_t>(opener - sections.begin())],
+                        [&](const std::vector<HWND>& windows) {
+                          popupWindows = windows;
+                          PostMessage(snapshotWorker, WM_DEMOSNAPSHOT, 0, 0);
+                        });
+        } else {
+          PostMessage(snapshotWorker, WM_DEMOSNAPSHOT, 0, 0);
+        }
         Application->ProcessMessages();
       },
       [&] {
         shown->Repaint();
-        return SaveScreenAreaToPng(FormAndPopups(shown->Handle()), screenshot);
+        std::vector<HWND> windows = FormAndPopups(shown->Handle());
+        windows.insert(windows.end(), popupWindows.begin(), popupWindows.end());
+        return SaveScreenAreaToPng(windows, screenshot);
       });
   form.reset();
   Application->ProcessMessages();
@@ -589,6 +605,8 @@ int main(int argc, char** argv) {
   if (page == "menutabs") return RunSectionPage(page, screenshot, expect);
   // personalize stage: the page in the storyboard and in the timeline.
   if (page == "personalize" || page == "personalizetimeline") return RunSectionPage(page, screenshot, expect);
+  // personalize commands: a clip's popup menu open over the timeline.
+  if (page == "personalizemenu") return RunSectionPage(page, screenshot, expect);
   // capture: the capture dialog on the capture component's test devices.
   if (page == "capture") return RunSectionPage(page, screenshot, expect);
   // create page: the create stage on the DVD target and on a file target.

@@ -502,6 +502,40 @@ TEST_F(EditTest, TheTransitionEditorGetsTheElementAndThePagesDurations) {
   EXPECT_EQ(nvtls::TransitionLengthOf(MainElement(1).Get()), Sec(0.5));
 }
 
+// A transition mark opens the transition editor on its element, and only
+// when the element has a transition.
+TEST_F(EditTest, ATransitionMarkOpensItsEditorOnlyWithATransition) {
+  Open(1);
+  ASSERT_TRUE(Enter());
+  Clips(3);
+  Transition(1, Sec(1));
+  page->RebuildRowsFromDocument();
+  page->ShowTimelineView();
+  Pump();
+  // The view's mark of main item i, found under the pointer.
+  const auto markOf = [this](Integer i) -> TComPtr<INVControlItem> {
+    TNVTimelineCtrl* ctrl = page->FTimelineCtrl;
+    for (int y = 2; y < ctrl->Height(); y += 3)
+      for (int x = 4; x < ctrl->Width(); x += 3) {
+        const TPoint p = ctrl->ClientToScreen(TPoint(x, y));
+        vcltest::MouseMove(p.X, p.Y);
+        Pump();
+        const TComPtr<INVControlItem> hot = Mgr()->GetHotItem();
+        if (hot && nvtls::KindOf(hot.Get()) == tikTransition && nvtls::ParentOf(hot.Get()).Get() == MainItem(i).Get())
+          return hot;
+      }
+    return nullptr;
+  };
+  std::vector<Integer> edited;
+  SetShowTransitionEditorProc([&](const TTransitionEditorArgs& args) { edited.push_back(args.ElementIndex); });
+  for (Integer i : {1, 0}) {
+    const TComPtr<INVControlItem> mark = markOf(i);
+    ASSERT_TRUE(mark) << i;
+    page->EditItem(mark.Get());
+  }
+  EXPECT_EQ(edited, std::vector<Integer>{1});
+}
+
 // ---- Durations ----------------------------------------------------------------------------------------
 
 class DurationTest : public EditTest {

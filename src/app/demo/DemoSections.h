@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/rtl/System.h"
+#include "platform/user/Messages.h"
 
 class TKXLabel;
 class TNVProjDoc;
@@ -37,6 +38,13 @@ struct TDemoSection {
   // Optional: once the form is translated (texts and items are in), on
   // screen and in screenshots alike.
   std::function<void(TWinControl* host)> ready = nullptr;
+  // Optional, screenshots only, one section a page: opens a pop-up over the
+  // shown form (a menu, whose loop returns when it closes). From inside that
+  // loop, once the pop-up shows, the section calls `snapshot` with the
+  // pop-up's windows, which the picture then includes, and afterwards closes
+  // the pop-up.
+  std::function<void(TWinControl* host, const std::function<void(const std::vector<HWND>& windows)>& snapshot)>
+      popup = nullptr;
 };
 
 // Meant for a namespace-scope initialiser:

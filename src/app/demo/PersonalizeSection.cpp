@@ -1,7 +1,8 @@
 // The personalize pages: the personalize stage on a generated advanced
 // project (eight drawn photos of four seconds with a song under them), in
 // the storyboard (--page personalize) and in the timeline (--page
-// personalizetimeline), each page with a sample project of its own. The render messages go to the section's own panel.
+// personalizetimeline, and --page personalizemenu with a clip's popup menu
+// open), each page with a sample project of its own. The render messages go to the section's own panel.
 // Without the project modules the pages stay empty.
 #include <algorithm>
 #include <filesystem>
@@ -15,8 +16,10 @@
 #include "Slideshow/Slideshow.h"
 #include "app/demo/DemoSections.h"
 #include "core/ComMgr.h"
+#include "core/StartupPaths.h"
 #include "core/TransPlugins.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Menus.h"
 #include "project/NVProject.h"
 
 namespace {
@@ -115,9 +118,56 @@ void Shown(TWinControl* host, const UnicodeString& name) {
 void ShownStoryboard(TWinControl* host) { Shown(host, u"pnlDemoPersonalizeStory"); }
 void ShownTimeline(TWinControl* host) { Shown(host, u"pnlDemoPersonalizeTimeline"); }
 
+// ---- A clip's popup menu open over the timeline (--page personalizemenu)
+constexpr UINT kMenuShown = WM_USER + 1, kMenuClose = WM_USER + 2;
+
+void BuildMenu(TWinControl* host) {
+  // The menus follow the mode of the project the program has open.
+  if (const TPersonalizeFrame* page = AddPage(host, u"pnlDemoPersonalizeMenu", 1))
+    UserMode = page->GetProjectDoc()->GetMode();
+}
+void ReadyMenu(TWinControl* host) { Enter(host, u"pnlDemoPersonalizeMenu", true); }
+void ShownMenu(TWinControl* host) { Shown(host, u"pnlDemoPersonalizeMenu"); }
+
+// The third clip's menu, as a right click on it opens it: the clip
+// selected and focused, the menu prepared for it beside the clip.
+void PopupMenu(TWinControl* host, const std::function<void(const std::vector<HWND>&)>& snapshot) {
+  TPersonalizeFrame* page = PageOf(host, u"pnlDemoPersonalizeMenu");
+  TNVTimeLineMgr* mgr = page ? page->TimeLineMgr() : nullptr;
+  TComPtr<INVItemList> row = mgr ? mgr->GetMainRow(0) : nullptr;
+  TComPtr<INVControlItem> clip;
+  if (!row || FAILED(row->GetItem(2, clip.Put())) || !clip) return;
+  row->ClearSelection();
+  clip->Select();
+  mgr->SetFocusedItem(clip.Get());
+  mgr->Invalidate();
+  page->SetPopupItem(clip.Get());
+  TPopupMenu* menu = page->ppmMediaSeg;
+  HWND worker = nullptr;
+  worker = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg == kMenuShown) {
+      UpdateWindow(menu->PopupWindow());
+      snapshot({menu->PopupWindow()});
+      // Behind the snapshot's own message.
+      PostMessage(worker, kMenuClose, 0, 0);
+    } else if (m.Msg == kMenuClose) {
+      menu->CloseMenu();
+    }
+  });
+  PostMessage(worker, kMenuShown, 0, 0);
+  // Over the main row, a little right of the clip's start.
+  page->ShowPopupMenu(menu, page->FTimelineCtrl->ClientToScreen(TPoint(360, 70)));
+  DeallocateHWnd(worker);
+}
+
 const bool kStoryboard = RegisterDemoSection(
     {"personalize", 10, kPageWidth, kPageHeight, &BuildStoryboard, &ShownStoryboard, &ReadyStoryboard});
 const bool kTimeline = RegisterDemoSection(
     {"personalizetimeline", 10, kPageWidth, kPageHeight, &BuildTimeline, &ShownTimeline, &ReadyTimeline});
+const bool kMenu = [] {
+  TDemoSection section{"personalizemenu", 10, kPageWidth, kPageHeight, &BuildMenu, &ShownMenu, &ReadyMenu};
+  section.popup = &PopupMenu;
+  return RegisterDemoSection(section);
+}();
 
 }  // namespace

@@ -478,7 +478,21 @@ bool TCustomForm::IsShortCut(TMessage& message) {
     if (auto* list = dynamic_cast<TCustomActionList*>(Components(i)))
       if (list->IsShortCut(sc)) return true;
   }
-  return false;
+  // A frame shown on the form brings its own action lists; a hidden one
+  // (a page not on screen) takes no keys.
+  std::function<bool(TWinControl*)> walk = [&](TWinControl* parent) {
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+      auto* w = dynamic_cast<TWinControl*>(parent->Controls(i));
+      if (!w || !w->Visible()) continue;
+      if (auto* frame = dynamic_cast<TCustomFrame*>(w))
+        for (int k = 0; k < frame->ComponentCount(); ++k)
+          if (auto* list = dynamic_cast<TCustomActionList*>(frame->Components(k)); list && list->IsShortCut(sc))
+            return true;
+      if (walk(w)) return true;
+    }
+    return false;
+  };
+  return walk(this);
 }
 
 void TCustomForm::UpdateActions() {

@@ -1,12 +1,15 @@
 // Forms of the control library on the headless display: modal forms, styles, closing, keys, icons and layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/vcl/ControlsTestSupport.h"
 #include "platform/user/WindowSystem.h"
+#include "platform/vcl/ActnList.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Menus.h"
 
 namespace {
 
@@ -190,6 +193,45 @@ TEST_F(VclTest, KeyPreviewLetsTheFormSeeKeysFirst) {
   vcltest::Key(VK_F2);
   Pump();
   EXPECT_EQ(seen, (std::vector<std::string>{"form112", "edit112", "form113"}));
+}
+
+// A frame on the form brings the shortcuts of its action lists, as long as
+// it shows: a hidden frame (a page not on screen) takes no keys.
+TEST_F(VclTest, AShownFramesActionListsTakeTheirShortcuts) {
+  auto* form = Make<TForm>();
+  form->SetBounds(0, 0, 300, 200);
+  auto* frame = new TFrame(form);
+  frame->SetParent(form);
+  frame->SetBounds(0, 40, 300, 160);
+  // The focus stays on the form's own control when the frame goes.
+  auto* edit = new TFillControl(form);
+  edit->SetParent(form);
+  edit->SetBounds(10, 10, 50, 20);
+  edit->SetTabStop(true);
+  auto* list = new TActionList(frame);
+  auto* cut = new TAction(frame);
+  cut->SetActionList(list);
+  cut->SetShortCut(ShortCut('X', TShiftState{ssCtrl}));
+  int executed = 0;
+  cut->OnExecute = [&](TObject*) { ++executed; };
+  std::vector<Word> keys;
+  edit->OnKeyDown = [&](TObject*, Word& key, TShiftState) { keys.push_back(key); };
+  form->Show();
+  Pump();
+  ASSERT_EQ(GetFocus(), edit->Handle());
+  const auto ctrlX = [&] {
+    vcltest::KeyDown(VK_CONTROL);
+    vcltest::Key('X');
+    vcltest::KeyUp(VK_CONTROL);
+    Pump();
+  };
+  ctrlX();
+  EXPECT_EQ(executed, 1);
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), Word('X')), 0) << "the action took the key";
+  frame->SetVisible(false);
+  ctrlX();
+  EXPECT_EQ(executed, 1);
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), Word('X')), 1) << "the key went to the focused control";
 }
 
 // The window shows the form's icon; without one the application's; a dialog
