@@ -327,6 +327,24 @@ public:
   // style of the photo it is).
   void EditStyleDuration();
 
+protected:
+  // ---- Steps the editors and durations share
+  // The clip editor on `element`, media `mediaIndex` of main track 0's media
+  // list (a picture that cannot be edited only tells so); afterwards the
+  // player is on main element `seekIndex`, the main track is laid out again
+  // and the rows are rebuilt.
+  void RunClipEditor(ITimelineObj* element, Integer mediaIndex, Integer aspectMode, Integer seekIndex);
+  // The subtitle and clip-art editors over a snapshot of the play-head.
+  void EditSubtitleClip(INVControlItem* item, Integer index, Integer row, Integer aspect);
+  void EditClipArtClip(Integer index, Integer aspect);
+  // A photo shows for `duration` between the previous element's transition
+  // (`previous`) and its own: its length becomes the three together and the
+  // other tracks follow its end. False, with nothing changed, for any other
+  // element (a video's length is its source's).
+  bool ResizePhotoDuration(class ITimeline* slideshow, ITimelineObj* element, TMediaTime previous, TMediaTime duration);
+
+public:
+
   // ---- The parts the page owns
   TNVTimelineService* TimelineService() const { return FTimelineService.get(); }
   TResourceMgrFrame* ResourcePanel() const { return FResourcePanel; }
