@@ -127,6 +127,7 @@ protected:
     RegisterClassEx(&wc);  // fails harmlessly when a test before registered it
     window = CreateWindowEx(0, wc.lpszClassName, u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(window);
+    ProcessMessages();  // the thread's message queue, which posts to the window need, comes with its first use
   }
   void TearDown() override {
     control = nullptr;
