@@ -20,6 +20,18 @@ using projecttest::N;
 
 namespace {
 
+std::vector<std::string> Texts(TKXComboBox* box) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < box->Items()->Count(); ++i) texts.push_back(N(box->Items()->Strings(i)));
+  return texts;
+}
+
+// Chooses an entry as the user does: the box's change handler runs.
+void Choose(TKXComboBox* box, int index) {
+  box->SetItemIndex(index);
+  if (box->OnChange) box->OnChange(box);
+}
+
 class RecordSettingFormTest : public projecttest::ProjectFrontTest {
 protected:
   void SetUp() override {
@@ -42,15 +54,6 @@ protected:
   void Free(TFormRecordSetting* form) {
     std::erase(made, form);
     delete form;
-  }
-  static std::vector<std::string> Texts(TKXComboBox* box) {
-    std::vector<std::string> texts;
-    for (int i = 0; i < box->Items()->Count(); ++i) texts.push_back(N(box->Items()->Strings(i)));
-    return texts;
-  }
-  static void Choose(TKXComboBox* box, int index) {
-    box->SetItemIndex(index);
-    if (box->OnChange) box->OnChange(box);
   }
 
   TCallLog log;
@@ -271,18 +274,9 @@ protected:
     SetSystemSoundCapture(true);
     ProjectFrontTest::TearDown();
   }
-  static std::vector<std::string> Texts(TKXComboBox* box) {
-    std::vector<std::string> texts;
-    for (int i = 0; i < box->Items()->Count(); ++i) texts.push_back(N(box->Items()->Strings(i)));
-    return texts;
-  }
   static std::string Selected(TKXComboBox* box) {
     const int i = box->ItemIndex();
     return i < 0 ? std::string() : N(box->Items()->Strings(i));
-  }
-  static void Choose(TKXComboBox* box, int index) {
-    box->SetItemIndex(index);
-    if (box->OnChange) box->OnChange(box);
   }
 
   TMemoryCaptureDevice card{u"Sound Card", 44100, 2, {u"Line", u"Front Mic", u"CD"}};
