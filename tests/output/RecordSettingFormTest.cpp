@@ -2,19 +2,35 @@
 // with the English texts: the quality box, the audio device list with and
 // without the device's own sound, the entry and input chosen from the
 // device's audio settings, what OK sends, no audio devices at all, the
-// modal entry and the dialog's look.
+// modal entry and the dialog's look; and the lists over the capture
+// component's own audio devices.
 #include "output/RecordSettingForm.h"
 
 #include <cstdlib>
 
+#include "core/ComMgr.h"
+#include "core/XmlConfig.h"
 #include "output/CaptureDeviceFakes.h"
 #include "platform/display/Display.h"
+#include "platform/media/SoundCapture.h"
 #include "project/ProjectFrontTestSupport.h"
 
 using namespace capturefake;
 using projecttest::N;
 
 namespace {
+
+std::vector<std::string> Texts(TKXComboBox* box) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < box->Items()->Count(); ++i) texts.push_back(N(box->Items()->Strings(i)));
+  return texts;
+}
+
+// Chooses an entry as the user does: the box's change handler runs.
+void Choose(TKXComboBox* box, int index) {
+  box->SetItemIndex(index);
+  if (box->OnChange) box->OnChange(box);
+}
 
 class RecordSettingFormTest : public projecttest::ProjectFrontTest {
 protected:
@@ -38,15 +54,6 @@ protected:
   void Free(TFormRecordSetting* form) {
     std::erase(made, form);
     delete form;
-  }
-  static std::vector<std::string> Texts(TKXComboBox* box) {
-    std::vector<std::string> texts;
-    for (int i = 0; i < box->Items()->Count(); ++i) texts.push_back(N(box->Items()->Strings(i)));
-    return texts;
-  }
-  static void Choose(TKXComboBox* box, int index) {
-    box->SetItemIndex(index);
-    if (box->OnChange) box->OnChange(box);
   }
 
   TCallLog log;
@@ -223,4 +230,103 @@ TEST_F(RecordSettingFormTest, LooksFinishedInTheDefaultSkin) {
     EXPECT_FALSE(vcltest::PixelBox(h, box(c), [](DWORD rgb) { return vcltest::IsDark(rgb); }).IsEmpty())
         << N(c->Name());
   form->Hide();
+}
+
+// ---- audio capture (capaudio): the dialog over the capture component's own
+// audio devices, which are the sound layer's capture devices (memory devices
+// here), with the inputs of each.
+namespace {
+
+class RecordSettingAudioDevicesTest : public projecttest::ProjectFrontTest {
+protected:
+  void SetUp() override {
+    ProjectFrontTest::SetUp();
+    SetSystemSoundCapture(false);
+    RegisterSoundCaptureDevice(&card);
+    RegisterSoundCaptureDevice(&headset);
+    ProgramConfig = new TXmlConfig(folder.WSub("lumivo.xml"));
+    ProgramConfig->SetBool(u"Capture", u"TestDevice", true);
+    ASSERT_TRUE(CreateComObjectFromDll(CLSID_DeviceManager, DeviceImportModuleName, manager));
+    ASSERT_EQ(manager->Initialize(), S_OK);
+    Integer count = 0;
+    ASSERT_EQ(manager->GetDeviceCount(devKindVideo, &count), S_OK);
+    for (Integer i = 0; i < count; ++i) {
+      TComPtr<IDevice> device;
+      WideString name;
+      if (SUCCEEDED(manager->GetDevice(i, devKindVideo, device.Put())) && SUCCEEDED(device->GetName(&name))) {
+        if (name == DeviceImportTestCamera) camera = device;
+        if (name == DeviceImportTestTuner) tuner = device;
+      }
+    }
+    ASSERT_TRUE(camera && tuner);
+  }
+  void TearDown() override {
+    // The component keeps a device's audio settings for its life.
+    if (camera) camera->SetAudioMode(devAudioOwn);
+    if (tuner) tuner->SetAudioMode(devAudioNone);
+    camera = tuner = nullptr;
+    if (manager) manager->Uninitialize();
+    manager = nullptr;
+    delete ProgramConfig;
+    ProgramConfig = nullptr;
+    UnregisterSoundCaptureDevice(&card);
+    UnregisterSoundCaptureDevice(&headset);
+    SetSystemSoundCapture(true);
+    ProjectFrontTest::TearDown();
+  }
+  static std::string Selected(TKXComboBox* box) {
+    const int i = box->ItemIndex();
+    return i < 0 ? std::string() : N(box->Items()->Strings(i));
+  }
+
+  TMemoryCaptureDevice card{u"Sound Card", 44100, 2, {u"Line", u"Front Mic", u"CD"}};
+  TMemoryCaptureDevice headset{u"USB Headset", 48000, 1};
+  TComPtr<IDeviceManager> manager;
+  TComPtr<IDevice> camera, tuner;
+};
+
+}  // namespace
+
+// The camera (own sound) lists "Internal" before the two cards; a card's
+// inputs come with the microphone chosen for a camera, line in for the
+// tuner; OK gives the device the card and input chosen, which the dialog
+// shows again next time.
+TEST_F(RecordSettingAudioDevicesTest, ListsTheComponentsAudioDevicesAndInputs) {
+  struct Case {
+    const char* name;
+    bool camera;
+    std::vector<std::string> entries;
+    int card;  // entry of "Sound Card"
+    std::string input;
+  };
+  const Case cases[] = {{"camera", true, {"None", "Internal", "Sound Card", "USB Headset"}, 2, "Front Mic"},
+                        {"tuner", false, {"None", "Sound Card", "USB Headset"}, 1, "Line"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IDevice* device = c.camera ? camera.Get() : tuner.Get();
+    std::unique_ptr<TFormRecordSetting> form(CreateSkinned<TFormRecordSetting>(nullptr));
+    form->SetDevice(device);
+    form->SetManager(manager.Get());
+    form->SetQuality(recQualityBetter);
+    EXPECT_EQ(Texts(form->cbxAudioDevice), c.entries);
+    EXPECT_FALSE(form->cbxAudioInput->Enabled());  // the device's own sound, or none
+    Choose(form->cbxAudioDevice, c.card);
+    EXPECT_EQ(Texts(form->cbxAudioInput), (std::vector<std::string>{"Line", "Front Mic", "CD"}));
+    EXPECT_EQ(Selected(form->cbxAudioInput), c.input);
+    Choose(form->cbxAudioDevice, c.card + 1);
+    EXPECT_EQ(Texts(form->cbxAudioInput), (std::vector<std::string>{"USB Headset"}));
+    EXPECT_EQ(Selected(form->cbxAudioInput), "USB Headset");
+    form->btnOK->Click();
+    Integer mode = -1, external = -1, input = -1;
+    ASSERT_EQ(device->GetAudioInfo(devAudioInfoMode, &mode), S_OK);
+    ASSERT_EQ(device->GetExternalAudio(&external, &input), S_OK);
+    EXPECT_EQ(mode, devAudioExternal);
+    EXPECT_EQ(external, 1);
+    EXPECT_EQ(input, 0);
+    form.reset(CreateSkinned<TFormRecordSetting>(nullptr));
+    form->SetDevice(device);
+    form->SetManager(manager.Get());
+    EXPECT_EQ(Selected(form->cbxAudioDevice), "USB Headset");
+    EXPECT_TRUE(form->cbxAudioInput->Enabled());
+  }
 }

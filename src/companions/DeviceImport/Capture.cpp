@@ -5,10 +5,12 @@
 #include <memory>
 #include <string>
 
+#include "companions/DeviceImport/AudioCapture.h"
 #include "companions/DeviceImport/CaptureSource.h"
 #include "companions/DeviceImport/DeviceControls.h"
 #include "companions/DeviceImport/DeviceImportInternal.h"
 #include "companions/DeviceImport/Recorder.h"
+#include "companions/DeviceImport/SoundRecorder.h"
 #include "companions/DeviceImport/Tuning.h"
 #include "core/CompanionModule.h"
 #include "platform/gdi/Gdi.h"
@@ -47,12 +49,14 @@ HWND CreateFullScreenWindow(HWND panel) {
   return window;
 }
 
-class TCapture : public TComObject<TCapture, IDeviceCapture, IChannelList, IDeviceControls> {
+class TCapture
+    : public TComObject<TCapture, IDeviceCapture, IChannelList, IDeviceControls, IAudioCaptureControl> {
 public:
   ~TCapture() override { Close(); }
 
   HRESULT Init(const DEVICE_INIT_PARAM* Param) noexcept override {
     if (!Param) return E_POINTER;
+    if (Param->DeviceName && Param->DeviceType == devTypeAudio) return InitAudio(*Param);
     if (!Param->DeviceName || !Param->VideoWindow) return E_INVALIDARG;
     try {
       Close();
@@ -77,17 +81,24 @@ public:
     SetFullScreen(0);
     tuner_.reset();
     source_.reset();
+    audio_.reset();
     window_ = nullptr;
     hasAnalog_ = false;
     return S_OK;
   }
   HRESULT StartPreview() noexcept override {
+    if (audio_) return audio_->Running() ? S_FALSE : audio_->Start() ? S_OK : E_FAIL;
     if (!source_) return E_UNEXPECTED;
     if (Fails("StartPreview")) return E_FAIL;
     if (source_->Running()) return S_FALSE;
     return source_->Start() ? S_OK : E_FAIL;
   }
   HRESULT Stop() noexcept override {
+    if (audio_) {
+      StopRecord();
+      audio_->Stop();
+      return S_OK;
+    }
     if (!source_) return E_UNEXPECTED;
     StopRecord();
     source_->Stop();
@@ -96,6 +107,10 @@ public:
   HRESULT GetState(Integer* State) noexcept override {
     if (!State) return E_POINTER;
     if (Fails("GetState")) return E_FAIL;
+    if (audio_) {
+      *State = audio_->Recording() ? capStateRecording : audio_->Running() ? capStatePreviewing : capStateStopped;
+      return S_OK;
+    }
     *State = !source_            ? capStateClosed
              : recorder_         ? capStateRecording
              : tuner_ && tuner_->Scanning() ? capStateScanning
@@ -132,7 +147,7 @@ public:
   }
   HRESULT GetInitParam(DEVICE_INIT_PARAM* Param) noexcept override {
     if (!Param) return E_POINTER;
-    if (!source_) return E_UNEXPECTED;
+    if (!source_ && !audio_) return E_UNEXPECTED;
     Param->DeviceName = name_.c_str();
     Param->VideoWindow = window_;
     Param->DeviceType = type_;
@@ -141,35 +156,54 @@ public:
   }
   HRESULT StartRecord(const RECORD_PARAM* Param) noexcept override {
     if (!Param) return E_POINTER;
+    if (audio_) return StartSoundRecord(*Param);
     if (!source_) return E_UNEXPECTED;
     if (recorder_) return E_UNEXPECTED;
-    if (Param->Format == recFormatVoiceOver) return E_NOTIMPL;  // sound-only recordings are not made here
+    // Sound only is recorded from an audio device (Init type 3).
     if (Param->Format != recFormatMPEG || RecordBitRate(Param->Quality) == 0) return E_INVALIDARG;
     // A recording needs a file (a caller whose first grab failed has none).
     if (!Param->FilePath || !*Param->FilePath) return E_INVALIDARG;
     const TVideoDeviceInfo& device = source_->Device();
     if (device.test && (TestCallFails(device.name, "StartRecord") || TestRecordRefused(device.name))) return E_FAIL;
-    // Sound of a separate audio device is not recorded by this component yet.
-    if (Param->ExternalAudioDevice && *Param->ExternalAudioDevice) return E_NOTIMPL;
     try {
-      std::string audioFormat, audioUrl;
+      TRecordSound sound;
+      std::unique_ptr<TAudioSession> external;
       const auto record = DeviceRecord(device);
       Integer mode;
       {
         std::lock_guard<std::mutex> guard(record->lock);
         mode = record->audioMode;
       }
-      if (mode == devAudioExternal) return E_NOTIMPL;
-      if (mode == devAudioOwn && device.ownAudio) {
-        audioFormat = device.test ? "lavfi" : "alsa";
-        audioUrl = device.test ? device.audioCard + ",arealtime" : device.audioCard;
+      if (Param->ExternalAudioDevice && *Param->ExternalAudioDevice) {
+        // The sound of a separate audio device, from the input asked for.
+        TSoundCaptureDevice audio;
+        if (!FindAudioDevice(Param->ExternalAudioDevice, audio)) return E_FAIL;
+        external = std::make_unique<TAudioSession>(audio, nullptr);
+        if (!external->Open()) return E_FAIL;
+        if (!external->SelectInput(Param->AudioInput)) return E_INVALIDARG;
+        sound.rate = external->Rate();
+        sound.channels = external->Channels();
+      } else if (mode == devAudioExternal) {
+        return E_INVALIDARG;  // the audio device must be named
+      } else if (mode == devAudioOwn && device.ownAudio) {
+        sound.format = device.test ? "lavfi" : "alsa";
+        sound.url = device.test ? device.audioCard + ",arealtime" : device.audioCard;
       }
       if (!source_->Running() && !source_->Start()) return E_FAIL;
       auto recorder = std::make_unique<TRecorder>();
       if (!recorder->Open(UTF8Encode(std::u16string_view(Param->FilePath)), source_->Width(), source_->Height(),
-                          Param->Quality, audioFormat, audioUrl))
+                          Param->Quality, sound))
         return E_FAIL;
       recorder_ = std::move(recorder);
+      if (external) {
+        TRecorder* taker = recorder_.get();
+        external->SetTaker([taker](const float* samples, Integer frames) { taker->AddSound(samples, frames); });
+        if (!external->Start()) {
+          StopRecord();
+          return E_FAIL;
+        }
+        recordSound_ = std::move(external);
+      }
       source_->SetRecorder(recorder_.get());
       return S_OK;
     } catch (...) {
@@ -177,8 +211,10 @@ public:
     }
   }
   HRESULT StopRecord() noexcept override {
+    if (audio_) return audio_->StopRecord();
     if (!recorder_) return S_FALSE;
     if (source_) source_->SetRecorder(nullptr);
+    recordSound_.reset();  // no sound is handed in once it is closed
     const bool written = recorder_->Finish();
     recorder_.reset();
     return written ? S_OK : E_FAIL;
@@ -313,7 +349,58 @@ public:
     }
   }
 
+  // ---- audio capture ----
+  HRESULT SetMonitorMute(Integer Mute) noexcept override {
+    monitor_ = Mute == 0;
+    if (audio_) audio_->SetMonitor(monitor_);
+    return S_OK;
+  }
+  HRESULT SelectInput(Integer Index) noexcept override {
+    if (!audio_) return E_UNEXPECTED;
+    try {
+      return audio_->SelectInput(Index) ? S_OK : E_INVALIDARG;
+    } catch (...) {
+      return E_FAIL;
+    }
+  }
+  HRESULT GetPeakLevel(Integer* Level) noexcept override {
+    if (!Level) return E_POINTER;
+    *Level = 0;
+    if (!audio_) return E_UNEXPECTED;
+    *Level = audio_->TakePeak();
+    return S_OK;
+  }
+
 private:
+  // Opens an audio device by name to record sound only; the video window
+  // may be nil (it hears WM_DEVICELOST when there is one).
+  HRESULT InitAudio(const DEVICE_INIT_PARAM& param) noexcept {
+    try {
+      Close();
+      TSoundCaptureDevice device;
+      if (!FindAudioDevice(param.DeviceName, device)) return E_FAIL;  // not listed (any more)
+      auto audio = std::make_unique<TAudioSession>(device, param.VideoWindow);
+      if (!audio->Open()) return E_FAIL;
+      audio->SetMonitor(monitor_);
+      audio_ = std::move(audio);
+      name_ = param.DeviceName;
+      window_ = param.VideoWindow;
+      type_ = param.DeviceType;
+      return S_OK;
+    } catch (...) {
+      return E_FAIL;
+    }
+  }
+  HRESULT StartSoundRecord(const RECORD_PARAM& param) noexcept {
+    if (audio_->Recording()) return E_UNEXPECTED;
+    if (param.Format != recFormatVoiceOver || SoundBitRate(param.Quality) == 0) return E_INVALIDARG;
+    if (!param.FilePath || !*param.FilePath) return E_INVALIDARG;
+    try {
+      return audio_->StartRecord(UTF8Encode(std::u16string_view(param.FilePath)), param.Quality) ? S_OK : E_FAIL;
+    } catch (...) {
+      return E_FAIL;
+    }
+  }
   HRESULT Step(Integer by) noexcept {
     if (!tuner_) return E_UNEXPECTED;
     const Integer count = tuner_->Count();
@@ -340,6 +427,9 @@ private:
 
   std::unique_ptr<TCaptureSource> source_;
   std::unique_ptr<TRecorder> recorder_;  // while recording; declared after the source it is fed by
+  std::unique_ptr<TAudioSession> recordSound_;  // a separate audio device recorded with the video
+  std::unique_ptr<TAudioSession> audio_;        // an audio device opened instead of a video one
+  bool monitor_ = false;                  // the input is heard through the sound output
   std::u16string name_;
   HWND window_ = nullptr;
   Integer type_ = 0;

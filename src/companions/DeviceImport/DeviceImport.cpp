@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "companions/DeviceImport/AudioCapture.h"
 #include "companions/DeviceImport/DeviceImportInternal.h"
 #include "companions/DeviceImport/Drives.h"
 #include "companions/DeviceImport/TvCountries.h"
@@ -208,6 +209,7 @@ public:
       std::vector<std::shared_ptr<TDeviceRecord>> devices;
       for (const TVideoDeviceInfo& info : found) devices.push_back(DeviceRecord(info));
       video_ = std::move(devices);
+      audio_ = SoundCaptureDevices();
       selected_ = -1;
       return S_OK;
     } catch (...) {
@@ -217,19 +219,28 @@ public:
   HRESULT Uninitialize() noexcept override {
     drives_.Close();
     video_.clear();
+    audio_.clear();
     selected_ = -1;
     return S_OK;
   }
   HRESULT GetDeviceCount(Integer Kind, Integer* Count) noexcept override {
     if (!Count) return E_POINTER;
     *Count = 0;
-    if (Kind != devKindVideo) return E_NOTIMPL;  // this component lists video devices only
+    if (Kind == devKindAudio) {
+      *Count = static_cast<Integer>(audio_.size());
+      return S_OK;
+    }
+    if (Kind != devKindVideo) return E_NOTIMPL;  // drives are counted by GetDriveCount
     *Count = static_cast<Integer>(video_.size());
     return S_OK;
   }
   HRESULT GetDevice(Integer Index, Integer Kind, IDevice** Device) noexcept override {
     if (!Device) return E_POINTER;
     *Device = nullptr;
+    if (Kind == devKindAudio) {
+      if (Index < 0 || Index >= static_cast<Integer>(audio_.size())) return E_INVALIDARG;
+      return CreateAudioDevice(audio_[static_cast<size_t>(Index)], Device);
+    }
     if (Kind != devKindVideo) return E_NOTIMPL;
     if (Index < 0 || Index >= static_cast<Integer>(video_.size())) return E_INVALIDARG;
     try {
@@ -260,6 +271,7 @@ public:
 
 private:
   std::vector<std::shared_ptr<TDeviceRecord>> video_;
+  std::vector<TSoundCaptureDevice> audio_;  // as listed by the last Initialize
   Integer selected_ = -1;
   WideString dataFolder_;
 };

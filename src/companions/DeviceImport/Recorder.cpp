@@ -53,6 +53,8 @@ struct TRecorder::TState {
   media::FramePtr audioFrame;
   media::PacketPtr audioPacket;
   std::vector<int16_t> pending;  // interleaved stereo samples not yet encoded
+  Integer soundChannels = 0;     // sound handed in (AddSound): its channel count
+  std::vector<float> doubled;    // handed-in mono as two channels
   Int64 samplesWritten = 0;
 };
 
@@ -67,8 +69,7 @@ TRecorder::~TRecorder() {
   }
 }
 
-bool TRecorder::Open(const std::string& path, int width, int height, Integer quality,
-                     const std::string& audioFormat, const std::string& audioUrl) {
+bool TRecorder::Open(const std::string& path, int width, int height, Integer quality, const TRecordSound& sound) {
   const Int64 bitRate = RecordBitRate(quality);
   if (bitRate == 0 || width <= 0 || height <= 0) return false;
   path_ = path;
@@ -98,11 +99,16 @@ bool TRecorder::Open(const std::string& path, int width, int height, Integer qua
   if (!s->videoStream || avcodec_parameters_from_context(s->videoStream->codecpar, v) < 0) return false;
   s->videoStream->time_base = v->time_base;
 
-  if (!audioFormat.empty()) {
-    const AVInputFormat* format = av_find_input_format(audioFormat.c_str());
+  // The sound as it comes: read from a libavdevice input (decoded), or
+  // handed in as interleaved floats.
+  AVChannelLayout soundLayout{};
+  AVSampleFormat soundFormat = AV_SAMPLE_FMT_FLT;
+  int soundRate = 0;
+  if (!sound.format.empty()) {
+    const AVInputFormat* format = av_find_input_format(sound.format.c_str());
     AVFormatContext* raw = nullptr;
-    if (!format || avformat_open_input(&raw, audioUrl.c_str(), format, nullptr) < 0) {
-      Log("cannot open the sound input " + audioUrl);
+    if (!format || avformat_open_input(&raw, sound.url.c_str(), format, nullptr) < 0) {
+      Log("cannot open the sound input " + sound.url);
       return false;
     }
     s->audioInput.reset(raw);
@@ -115,6 +121,19 @@ bool TRecorder::Open(const std::string& path, int width, int height, Integer qua
         avcodec_parameters_to_context(s->audioDecoder.get(), raw->streams[s->audioIndex]->codecpar) < 0 ||
         avcodec_open2(s->audioDecoder.get(), decoder, nullptr) < 0)
       return false;
+    if (av_channel_layout_copy(&soundLayout, &s->audioDecoder->ch_layout) < 0) return false;
+    soundFormat = s->audioDecoder->sample_fmt;
+    soundRate = s->audioDecoder->sample_rate;
+    s->audioFrame.reset(av_frame_alloc());
+    s->audioPacket.reset(av_packet_alloc());
+    if (!s->audioFrame || !s->audioPacket) return false;
+  } else if (sound.rate > 0 && (sound.channels == 1 || sound.channels == 2)) {
+    // Mono is handed on as two equal channels, at full level on both sides.
+    av_channel_layout_default(&soundLayout, 2);
+    soundRate = sound.rate;
+    s->soundChannels = sound.channels;
+  }
+  if (soundRate > 0) {
     const AVCodec* mp2 = avcodec_find_encoder(AV_CODEC_ID_MP2);
     if (!mp2) return false;
     s->audio.reset(avcodec_alloc_context3(mp2));
@@ -130,14 +149,12 @@ bool TRecorder::Open(const std::string& path, int width, int height, Integer qua
     if (!s->audioStream || avcodec_parameters_from_context(s->audioStream->codecpar, a) < 0) return false;
     s->audioStream->time_base = a->time_base;
     SwrContext* swr = nullptr;
-    if (swr_alloc_set_opts2(&swr, &a->ch_layout, AV_SAMPLE_FMT_S16, kSampleRate, &s->audioDecoder->ch_layout,
-                            s->audioDecoder->sample_fmt, s->audioDecoder->sample_rate, 0, nullptr) < 0)
-      return false;
+    const int made = swr_alloc_set_opts2(&swr, &a->ch_layout, AV_SAMPLE_FMT_S16, kSampleRate, &soundLayout,
+                                         soundFormat, soundRate, 0, nullptr);
+    av_channel_layout_uninit(&soundLayout);
+    if (made < 0) return false;
     s->resampler.reset(swr);
     if (swr_init(swr) < 0) return false;
-    s->audioFrame.reset(av_frame_alloc());
-    s->audioPacket.reset(av_packet_alloc());
-    if (!s->audioFrame || !s->audioPacket) return false;
   }
 
   s->picture.reset(av_frame_alloc());
@@ -147,12 +164,7 @@ bool TRecorder::Open(const std::string& path, int width, int height, Integer qua
   s->picture->width = v->width;
   s->picture->height = v->height;
   if (av_frame_get_buffer(s->picture.get(), 0) < 0) return false;
-  if (avio_open(&out->pb, partial_.c_str(), AVIO_FLAG_WRITE) < 0) return false;
-  if (avformat_write_header(out, nullptr) < 0) {
-    s.reset();
-    std::remove(partial_.c_str());
-    return false;
-  }
+  if (!StartOutputFile(out, partial_)) return false;
   state_ = std::move(s);
   if (state_->audioInput) {
     try {
@@ -166,10 +178,22 @@ bool TRecorder::Open(const std::string& path, int width, int height, Integer qua
   return true;
 }
 
-namespace {
+bool StartOutputFile(AVFormatContext* file, const std::string& partial) {
+  if (avio_open(&file->pb, partial.c_str(), AVIO_FLAG_WRITE) < 0) return false;
+  if (avformat_write_header(file, nullptr) >= 0) return true;
+  avio_closep(&file->pb);
+  std::remove(partial.c_str());
+  return false;
+}
 
-// Sends frame (nil: the end) to the encoder and writes what comes out.
-bool Encode(AVFormatContext* file, AVCodecContext* encoder, AVStream* stream, const AVFrame* frame, AVPacket* packet) {
+bool NameFinishedFile(bool written, const std::string& partial, const std::string& path) {
+  if (written && std::rename(partial.c_str(), path.c_str()) == 0) return true;
+  std::remove(partial.c_str());
+  return false;
+}
+
+bool EncodeInto(AVFormatContext* file, AVCodecContext* encoder, AVStream* stream, const AVFrame* frame,
+                AVPacket* packet) {
   if (avcodec_send_frame(encoder, frame) < 0) return false;
   for (;;) {
     const int got = avcodec_receive_packet(encoder, packet);
@@ -180,8 +204,6 @@ bool Encode(AVFormatContext* file, AVCodecContext* encoder, AVStream* stream, co
     if (av_interleaved_write_frame(file, packet) < 0) return false;
   }
 }
-
-}  // namespace
 
 void TRecorder::AddVideo(const AVFrame* frame, int tbNum, int tbDen) {
   std::lock_guard<std::mutex> guard(lock_);
@@ -206,13 +228,51 @@ void TRecorder::AddVideo(const AVFrame* frame, int tbNum, int tbDen) {
             s->picture->linesize);
   s->picture->pts = pts;
   s->lastPts = pts;
-  if (!Encode(s->file.get(), v, s->videoStream, s->picture.get(), s->packet.get())) s->failed = true;
+  if (!EncodeInto(s->file.get(), v, s->videoStream, s->picture.get(), s->packet.get())) s->failed = true;
+}
+
+void TRecorder::AddSound(const float* samples, Integer frames) {
+  TState* s = state_.get();
+  if (!s || !s->audio || s->soundChannels == 0 || frames <= 0) return;
+  const float* stereo = samples;
+  if (s->soundChannels == 1) {
+    s->doubled.resize(size_t(frames) * 2);
+    for (Integer i = 0; i < frames; ++i) s->doubled[size_t(i) * 2] = s->doubled[size_t(i) * 2 + 1] = samples[i];
+    stereo = s->doubled.data();
+  }
+  const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(stereo)};
+  EncodeSound(in, frames);
+}
+
+void TRecorder::EncodeSound(const uint8_t** data, int samples) {
+  TState* s = state_.get();
+  AVCodecContext* a = s->audio.get();
+  const int frameSamples = a->frame_size > 0 ? a->frame_size : 1152;
+  const int most = swr_get_out_samples(s->resampler.get(), samples);
+  const size_t had = s->pending.size();
+  s->pending.resize(had + static_cast<size_t>(most) * 2);
+  uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(s->pending.data() + had)};
+  const int got = swr_convert(s->resampler.get(), outPlanes, most, data, samples);
+  s->pending.resize(had + static_cast<size_t>(got > 0 ? got : 0) * 2);
+  while (s->pending.size() >= static_cast<size_t>(frameSamples) * 2) {
+    media::FramePtr out(av_frame_alloc());
+    if (!out) return;
+    out->format = AV_SAMPLE_FMT_S16;
+    out->nb_samples = frameSamples;
+    out->sample_rate = kSampleRate;
+    av_channel_layout_copy(&out->ch_layout, &a->ch_layout);
+    if (av_frame_get_buffer(out.get(), 0) < 0) return;
+    std::copy(s->pending.begin(), s->pending.begin() + frameSamples * 2, reinterpret_cast<int16_t*>(out->data[0]));
+    s->pending.erase(s->pending.begin(), s->pending.begin() + frameSamples * 2);
+    out->pts = s->samplesWritten;
+    s->samplesWritten += frameSamples;
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!s->failed && !EncodeInto(s->file.get(), a, s->audioStream, out.get(), s->packet.get())) s->failed = true;
+  }
 }
 
 void TRecorder::RunAudio() {
   TState* s = state_.get();
-  AVCodecContext* a = s->audio.get();
-  const int frameSamples = a->frame_size > 0 ? a->frame_size : 1152;
   while (!stop_) {
     if (av_read_frame(s->audioInput.get(), s->audioPacket.get()) < 0) break;  // the sound input ended
     if (s->audioPacket->stream_index != s->audioIndex) {
@@ -224,29 +284,8 @@ void TRecorder::RunAudio() {
     if (sent < 0) continue;
     while (avcodec_receive_frame(s->audioDecoder.get(), s->audioFrame.get()) == 0) {
       AVFrame* in = s->audioFrame.get();
-      const int most = swr_get_out_samples(s->resampler.get(), in->nb_samples);
-      const size_t had = s->pending.size();
-      s->pending.resize(had + static_cast<size_t>(most) * 2);
-      uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(s->pending.data() + had)};
-      const int got = swr_convert(s->resampler.get(), outPlanes, most, const_cast<const uint8_t**>(in->extended_data),
-                                  in->nb_samples);
+      EncodeSound(const_cast<const uint8_t**>(in->extended_data), in->nb_samples);
       av_frame_unref(in);
-      s->pending.resize(had + static_cast<size_t>(got > 0 ? got : 0) * 2);
-      while (s->pending.size() >= static_cast<size_t>(frameSamples) * 2) {
-        media::FramePtr out(av_frame_alloc());
-        if (!out) return;
-        out->format = AV_SAMPLE_FMT_S16;
-        out->nb_samples = frameSamples;
-        out->sample_rate = kSampleRate;
-        av_channel_layout_copy(&out->ch_layout, &a->ch_layout);
-        if (av_frame_get_buffer(out.get(), 0) < 0) return;
-        std::copy(s->pending.begin(), s->pending.begin() + frameSamples * 2, reinterpret_cast<int16_t*>(out->data[0]));
-        s->pending.erase(s->pending.begin(), s->pending.begin() + frameSamples * 2);
-        out->pts = s->samplesWritten;
-        s->samplesWritten += frameSamples;
-        std::lock_guard<std::mutex> guard(lock_);
-        if (!s->failed && !Encode(s->file.get(), a, s->audioStream, out.get(), s->packet.get())) s->failed = true;
-      }
     }
   }
 }
@@ -258,13 +297,11 @@ bool TRecorder::Finish() {
   if (!state_) return false;
   TState* s = state_.get();
   bool ok = !s->failed && s->lastPts >= 0;  // a recording without a picture is no recording
-  if (ok) ok = Encode(s->file.get(), s->video.get(), s->videoStream, nullptr, s->packet.get());
-  if (ok && s->audio) ok = Encode(s->file.get(), s->audio.get(), s->audioStream, nullptr, s->packet.get());
+  if (ok) ok = EncodeInto(s->file.get(), s->video.get(), s->videoStream, nullptr, s->packet.get());
+  if (ok && s->audio) ok = EncodeInto(s->file.get(), s->audio.get(), s->audioStream, nullptr, s->packet.get());
   if (ok) ok = av_write_trailer(s->file.get()) == 0;
   state_.reset();  // closes the file
-  if (ok && std::rename(partial_.c_str(), path_.c_str()) == 0) return true;
-  std::remove(partial_.c_str());
-  return false;
+  return NameFinishedFile(ok, partial_, path_);
 }
 
 }  // namespace deviceimport

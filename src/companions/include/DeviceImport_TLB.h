@@ -2,7 +2,9 @@
 // The capture component DeviceImport.so: lists video capture devices (V4L2
 // capture nodes, and a test device when the program setting
 // Capture/TestDevice is on), shows a device's live picture in a window,
-// records it into a file, grabs frames, and tunes analog TV tuners.
+// records it into a file, grabs frames, and tunes analog TV tuners. It also
+// lists the audio devices (the sound layer's capture devices) with their
+// inputs, and records one as MP3 (Init type 3, IAudioCaptureControl).
 //
 // Objects: the device manager (CLSID_DeviceManager, as IDeviceManager or
 // IDeviceManager2) lists devices by kind and hands out IDevice objects; the
@@ -40,8 +42,9 @@ using HWND = HWND__*;  // a window of the window system (platform/user/Windows.h
 enum : Integer { devKindVideo = 0, devKindAudio = 1, devKindDrive = 5 };
 
 // Video device types (IDevice::GetType): 2 a TV tuner (a tuner input), 1 a
-// camera on USB, 0 any other capture device.
-enum : Integer { devTypeOther = 0, devTypeCamera = 1, devTypeTV = 2 };
+// camera on USB, 0 any other capture device. DEVICE_INIT_PARAM's type 3
+// opens an audio device (kind 1) to record sound only.
+enum : Integer { devTypeOther = 0, devTypeCamera = 1, devTypeTV = 2, devTypeAudio = 3 };
 
 // Audio modes (GetAudioInfo(0), SetAudioMode): none, the device's own sound
 // card, an input of a separate audio device (SetExternalAudio).
@@ -63,7 +66,8 @@ enum : Integer {
 enum : Integer { recFormatMPEG = 1, recFormatVoiceOver = 8 };
 enum : Integer { fileFormatMPEG = 1 << 0, fileFormatDV = 1 << 1, fileFormatAVI = 1 << 2 };
 
-// Recording quality: video bit rate 4, 6 and 8 Mb/s.
+// Recording quality: video bit rate 4, 6 and 8 Mb/s; sound only (format 8),
+// MP3 at 128, 160 and 192 kb/s.
 enum : Integer { recQualityGood = 0, recQualityBetter = 1, recQualityBest = 2 };
 
 // Video sources of IDeviceATV (GetSource, SetSource, ANALOG_TV_PARAM); the
@@ -216,6 +220,26 @@ public:
 protected:
   ~IAudioInputList() = default;
 };
+
+// ---- audio capture (capaudio) ----------------------------------------------------------
+// The capture object opened on an audio device (Init type 3) also answers
+// IAudioCaptureControl. SetMonitorMute(0) plays the input through the
+// program's sound output as it is heard, 1 (the start) does not;
+// SelectInput takes an index of the device's IAudioInputList; GetPeakLevel
+// gives the loudest sample heard since the last call, 0 (silence) to 32767
+// (full scale).
+class IAudioCaptureControl : public IUnknown {
+public:
+  static constexpr GUID InterfaceId = MakeGuid("{3FF17677-6719-48BF-A22D-6115F4B63B52}");
+  virtual HRESULT SetMonitorMute(Integer Mute) noexcept = 0;
+  virtual HRESULT SelectInput(Integer Index) noexcept = 0;
+  virtual HRESULT GetPeakLevel(Integer* Level) noexcept = 0;
+
+protected:
+  ~IAudioCaptureControl() = default;
+};
+inline constexpr Integer kAudioPeakFullScale = 32767;
+// ---- end of audio capture
 
 // The TV side of a type 2 device.
 class IDeviceATV : public IUnknown {

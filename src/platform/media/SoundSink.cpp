@@ -1,4 +1,5 @@
-// Sound sinks: the opener in use, the SDL2 device sink and the memory sink.
+// Sound sinks: the opener in use, SDL's audio subsystem, the SDL2 device
+// sink and the memory sink.
 #include "platform/media/SoundSink.h"
 
 #include <SDL.h>
@@ -6,6 +7,7 @@
 
 #include <algorithm>
 
+#include "platform/media/SdlAudio.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/user/Messages.h"
 
@@ -14,25 +16,25 @@ namespace {
 std::mutex openerMutex;
 TSoundSinkOpener installedOpener;
 
-// SDL's audio subsystem, started with the first device sink and ended with
-// the last (SDL counts its own starts).
 // ALSA's library writes its complaints (no card, no "default" device) to
 // standard error while SDL probes it; the player says "no sound" itself.
 void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
-class TSdlAudio {
-public:
-  bool Start(UnicodeString& error) {
-    snd_lib_error_set_handler(&QuietAlsa);
-    // SDL would otherwise catch SIGINT and SIGTERM to queue a quit event
-    // nobody reads: the program could then not be ended by its session.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
-    error = u"No sound: " + UTF8ToString(SDL_GetError());
-    return false;
-  }
-  void End() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
-};
+}  // namespace
+
+bool TSdlAudio::Start(UnicodeString& error) {
+  snd_lib_error_set_handler(&QuietAlsa);
+  // SDL would otherwise catch SIGINT and SIGTERM to queue a quit event
+  // nobody reads: the program could then not be ended by its session.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
+  error = u"No sound: " + UTF8ToString(SDL_GetError());
+  return false;
+}
+
+void TSdlAudio::End() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+
+namespace {
 
 // The device fed through SDL's queue: what is queued and not yet taken by
 // the device counts as not played.

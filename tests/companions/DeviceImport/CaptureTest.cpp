@@ -10,7 +10,9 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +27,7 @@ extern "C" {
 #include "core/XmlConfig.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/media/SoundCapture.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/user/WindowSystem.h"
 #include "platform/user/WindowVideo.h"
@@ -234,6 +237,8 @@ struct TRecorded {
   int width = 0, height = 0;
   int64_t videoBitRate = 0;
   int packets = 0, undecodable = 0, pictures = 0;
+  int64_t soundSamples = 0;  // per channel
+  float soundPeak = 0;       // of the first channel
 };
 
 TRecorded ReadRecording(const std::string& path) {
@@ -274,6 +279,17 @@ TRecorded ReadRecording(const std::string& path) {
         break;
       }
       if (d->codec_type == AVMEDIA_TYPE_VIDEO) ++r.pictures;
+      if (d->codec_type == AVMEDIA_TYPE_AUDIO) {
+        r.soundSamples += frame->nb_samples;
+        for (int i = 0; i < frame->nb_samples; ++i) {
+          const float v = frame->format == AV_SAMPLE_FMT_FLTP ? reinterpret_cast<const float*>(frame->data[0])[i]
+                          : frame->format == AV_SAMPLE_FMT_S16P
+                              ? reinterpret_cast<const int16_t*>(frame->data[0])[i] / 32768.0f
+                              : 0.0f;
+          r.soundPeak = std::max(r.soundPeak, std::fabs(v));
+        }
+      }
+      av_frame_unref(frame);
     }
   }
   av_frame_free(&frame);
@@ -611,6 +627,60 @@ TEST_F(CaptureTest, DeviceControlsAreListedClampedAndKept) {
   EXPECT_EQ(controls->SetControlValue(0x12345, 1), E_INVALIDARG);
   control(devTestFailCall, "test:camera", "SetControlValue");
   EXPECT_EQ(controls->SetControlValue(brightness.Id, 10), E_FAIL);
+}
+
+// ---- audio capture (capaudio) -------------------------------------------------------------
+// A recording whose sound comes from a separate audio device (the record
+// settings' external audio): the device's input asked for is selected, what
+// it hears is recorded as MP2 beside the pictures, and the device is let go
+// with the recording. A device that is not listed, or an input it has not,
+// refuses the recording.
+TEST_F(CaptureTest, RecordingsTakeTheSoundOfASeparateAudioDevice) {
+  SetSystemSoundCapture(false);
+  TMemoryCaptureDevice headset(u"USB Headset", 44100, 1, {u"Line", u"Mic"});
+  RegisterSoundCaptureDevice(&headset);
+  headset.AddTone(440, 0.5, 10);
+  ASSERT_EQ(Open(DeviceImportTestCamera, devTypeCamera), S_OK);
+  ASSERT_EQ(capture->StartPreview(), S_OK);
+  const std::string path = folder.Sub("headset.mpg");
+  const std::u16string wide = UTF8ToString(path);
+  RECORD_PARAM param;
+  param.FilePath = wide.c_str();
+  param.AudioInput = 1;
+  const struct {
+    const char16_t* device;
+    Integer input;
+    HRESULT expected;
+  } refused[] = {{u"Nobody", 1, E_FAIL}, {u"USB Headset", 2, E_INVALIDARG}};
+  for (const auto& row : refused) {
+    param.ExternalAudioDevice = row.device;
+    param.AudioInput = row.input;
+    EXPECT_EQ(capture->StartRecord(&param), row.expected);
+    EXPECT_EQ(headset.OpenedRate(), 0);
+  }
+  EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+  param.ExternalAudioDevice = u"USB Headset";
+  param.AudioInput = 1;
+  ASSERT_EQ(capture->StartRecord(&param), S_OK);
+  EXPECT_EQ(headset.SelectedInput(), 1);
+  EXPECT_EQ(headset.OpenedRate(), 44100);
+  const UINT before = Frames(panel);
+  ASSERT_TRUE(PumpUntil([&] { return Frames(panel) >= before + 12; }));
+  ASSERT_EQ(headset.Feed(22050), 22050);  // half a second of the tone
+  ASSERT_EQ(capture->StopRecord(), S_OK);
+  EXPECT_EQ(headset.OpenedRate(), 0);
+  const TRecorded r = ReadRecording(path);
+  EXPECT_EQ(r.videoStreams, 1);
+  EXPECT_EQ(r.audioStreams, 1);
+  EXPECT_EQ(r.audio, AV_CODEC_ID_MP2);
+  EXPECT_EQ(r.undecodable, 0);
+  EXPECT_GT(r.pictures, 5);
+  // Resampled to 48 kHz, whole MP2 frames of 1152 samples.
+  EXPECT_NEAR(double(r.soundSamples), 24000, 1152);
+  EXPECT_NEAR(r.soundPeak, 0.5, 0.05);
+  capture->Close();
+  UnregisterSoundCaptureDevice(&headset);
+  SetSystemSoundCapture(true);
 }
 
 }  // namespace
