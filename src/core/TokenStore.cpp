@@ -249,19 +249,27 @@ std::unique_ptr<ITokenStore> processStore;
 std::unique_ptr<ITokenStore> OpenKeyringTokenStore() {
   if (!HasSessionBus()) return nullptr;
   TGErrorOwner error;
-  SecretService* service = secret_service_get_sync(
-      static_cast<SecretServiceFlags>(SECRET_SERVICE_OPEN_SESSION | SECRET_SERVICE_LOAD_COLLECTIONS), nullptr,
-      &error.error);
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error.error);
   if (!service) return nullptr;
   // A keyring that would have to ask for its password (a prompt nobody may
   // answer) is no place to keep tokens: only an unlocked default collection.
-  TGErrorOwner aliasError;
-  SecretCollection* collection = secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
-                                                                  SECRET_COLLECTION_NONE, nullptr,
-                                                                  &aliasError.error);
-  const bool usable = collection && !secret_collection_get_locked(collection);
-  if (collection) g_object_unref(collection);
+  // Asked of the service each time (the library's cached objects may not
+  // have heard of a lock yet).
+  TGErrorOwner callError;
+  GVariant* reply = g_dbus_connection_call_sync(
+      g_dbus_proxy_get_connection(G_DBUS_PROXY(service)), g_dbus_proxy_get_name(G_DBUS_PROXY(service)),
+      "/org/freedesktop/secrets/aliases/default", "org.freedesktop.DBus.Properties", "Get",
+      g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"), G_VARIANT_TYPE("(v)"),
+      G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &callError.error);
   g_object_unref(service);
+  bool usable = false;
+  if (reply) {
+    GVariant* locked = nullptr;
+    g_variant_get(reply, "(v)", &locked);
+    usable = locked && g_variant_is_of_type(locked, G_VARIANT_TYPE_BOOLEAN) && !g_variant_get_boolean(locked);
+    if (locked) g_variant_unref(locked);
+    g_variant_unref(reply);
+  }
   if (!usable) return nullptr;
   return std::make_unique<TKeyringTokenStore>();
 }
