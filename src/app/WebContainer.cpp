@@ -24,7 +24,8 @@ LUMIVO_PUBLISHED(TRttiExternal) {
 }
 
 LUMIVO_PUBLISHED(TfrmWebContainer) {
-  p.Field(u"lblWaiting", &TfrmWebContainer::lblWaiting).Field(u"lblAddress", &TfrmWebContainer::lblAddress);
+  p.Field(u"imgInfo", &TfrmWebContainer::imgInfo)
+   .Field(u"lblWaiting", &TfrmWebContainer::lblWaiting).Field(u"lblAddress", &TfrmWebContainer::lblAddress);
 }
 
 LUMIVO_MESSAGE_MAP(TfrmWebContainer) { m.On(WM_SIGNIN_BRIDGE, &TfrmWebContainer::WMSignInBridge); }
@@ -167,23 +168,38 @@ TfrmWebContainer::TfrmWebContainer(TComponent* owner) : TfrmBase(owner), pending
   SetCaption(UnicodeString());
   btnOk->SetVisible(false);
 
+  // The base's font is drawn on its dark designs; the texts here stand on
+  // the light page picture.
+  const TColor textColor = static_cast<TColor>(0x003C3C3C);
+  imgInfo = new TKXSkinImage(this);
+  imgInfo->SetName(u"imgInfo");
+  imgInfo->SetParent(this);
+  imgInfo->SetBounds(22, 24, 42, 42);
+  imgInfo->SetSkinName(u"imgInformation");
+
   lblWaiting = new TKXLabel(this);
   lblWaiting->SetName(u"lblWaiting");
   lblWaiting->SetParent(this);
-  lblWaiting->SetBounds(24, 28, 402, 64);
+  lblWaiting->SetBounds(78, 24, 350, 66);
   lblWaiting->SetAutoSize(false);
   lblWaiting->SetWordWrap(true);
   lblWaiting->SetTransparent(true);
+  lblWaiting->Font()->SetColor(textColor);
 
   lblAddress = new TKXLabel(this);
   lblAddress->SetName(u"lblAddress");
   lblAddress->SetParent(this);
-  lblAddress->SetBounds(24, 104, 402, 40);
+  lblAddress->SetBounds(78, 98, 350, 20);
   lblAddress->SetAutoSize(false);
-  lblAddress->SetWordWrap(true);
   lblAddress->SetTransparent(true);
   lblAddress->SetIsHyperLink(true);
+  lblAddress->SetUnderLineType(hlAlways);
+  lblAddress->SetInactiveFontColor(static_cast<TColor>(0x00B05A1E));  // a link's blue
+  lblAddress->SetActiveFontColor(static_cast<TColor>(0x00E08A3C));
+  lblAddress->Font()->SetColor(static_cast<TColor>(0x00B05A1E));
   lblAddress->OnClick = [this](TObject* s) { lblAddressClick(s); };
+  // The page holds a few lines: the base's buttons and line follow its bottom.
+  SetClientHeight(180);
 }
 
 TfrmWebContainer::~TfrmWebContainer() {

@@ -71,6 +71,7 @@ public:
   explicit TfrmWebContainer(TComponent* owner);
   ~TfrmWebContainer() override;
 
+  TKXSkinImage* imgInfo = nullptr;
   TKXLabel* lblWaiting = nullptr;  // "continue in your browser"
   TKXLabel* lblAddress = nullptr;  // the address opened, as a hyperlink
 
