@@ -65,6 +65,8 @@ FakeTokenEndpoint::FakeTokenEndpoint() {
             status = status_;
             body = body_;
           }
+          arrived_.Open();
+          if (hold_) release_.Wait();
           if (!conn.Send(nettest::Response(status, body, "Content-Type: application/json\r\n"))) return;
         }
       },
@@ -72,6 +74,7 @@ FakeTokenEndpoint::FakeTokenEndpoint() {
 }
 
 FakeTokenEndpoint::~FakeTokenEndpoint() {
+  release_.Open();
   server_->Stop();
   SetSSLTrustStore(u"", u"");
 }

@@ -3,6 +3,7 @@
 // sign-in tests: HTTPS on 127.0.0.1 with a certificate of a CA made for the
 // test and trusted for its lifetime. It records every request (its form
 // fields decoded) and answers with the reply the test sets.
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -34,6 +35,11 @@ public:
   // The next replies: status and JSON body.
   void Reply(int status, const std::string& body);
   std::vector<FormRequest> Requests();
+  // From now on a request is held unanswered until Release (or a few
+  // seconds); WaitForRequest waits until one arrived.
+  void Hold() { hold_ = true; }
+  bool WaitForRequest() { return arrived_.Wait(); }
+  void Release() { release_.Open(); }
   int Accepts() const { return server_->Accepts(); }
   std::string Url(const std::string& path) const { return server_->Url(path); }
 
@@ -48,6 +54,9 @@ private:
   int status_ = 200;
   std::string body_ = "{}";
   std::vector<FormRequest> requests_;
+  std::atomic<bool> hold_{false};
+  nettest::Gate arrived_;
+  nettest::Gate release_;
 };
 
 // An address nothing listens on.
