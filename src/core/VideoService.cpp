@@ -5,6 +5,7 @@
 
 #include <ctime>
 
+#include "Common/VCLComponents/QZControls/GlobalUtils.h"
 #include "Common/VCLComponents/QZControls/HTTPClient.h"
 #include "LumivoVersion.h"
 #include "core/Json.h"
@@ -199,23 +200,6 @@ AnsiString PkceChallenge(const AnsiString& verifier) {
   unsigned int length = 0;
   EVP_Digest(verifier.data(), verifier.size(), digest, &length, EVP_sha256(), nullptr);
   return Base64UrlEncode(digest, length);
-}
-
-AnsiString FormEncode(const UnicodeString& value) {
-  static const char kHex[] = "0123456789ABCDEF";
-  const AnsiString utf8 = UTF8Encode(value);
-  AnsiString out;
-  for (unsigned char c : utf8) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
 }
 
 UnicodeString BuildAuthorizeAddress(const TVideoServiceSettings& settings, const UnicodeString& redirectUri,

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <functional>
 
+#include "Common/VCLComponents/QZControls/GlobalUtils.h"
 #include "platform/rtl/System.h"
 
 class TXmlConfig;
@@ -64,9 +65,10 @@ bool Base64UrlDecode(const AnsiString& text, AnsiString& bytes);
 AnsiString NewRandomToken();
 // The S256 challenge of a verifier: base64url(SHA-256(verifier)).
 AnsiString PkceChallenge(const AnsiString& verifier);
-// application/x-www-form-urlencoded text of a value (UTF-8, everything but
-// A-Z a-z 0-9 - . _ ~ percent-encoded).
-AnsiString FormEncode(const UnicodeString& value);
+// application/x-www-form-urlencoded text of a value: PercentEncode
+// (QZControls/GlobalUtils.h), UTF-8 with everything but A-Z a-z 0-9 - . _ ~
+// percent-encoded.
+inline AnsiString FormEncode(const UnicodeString& value) { return PercentEncode(value); }
 
 // The address the browser opens: AuthorizeURL with response_type=code,
 // client_id, redirect_uri, scope (when set), state, code_challenge and
