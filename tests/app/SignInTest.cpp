@@ -5,10 +5,6 @@
 // outcome's status and text with nothing stored, Cancel (also while the
 // exchange runs), no service set; the page bridge's functions; the waiting
 // page's pixels.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <map>
 
@@ -26,30 +22,7 @@ using namespace optionstest;
 
 namespace {
 
-// One GET over a fresh connection to 127.0.0.1; the status code (0 without an answer).
-int BrowserGet(const std::string& address) {
-  const std::string prefix = "http://127.0.0.1:";
-  if (address.rfind(prefix, 0) != 0) return 0;
-  const size_t slash = address.find('/', prefix.size());
-  const int port = std::stoi(address.substr(prefix.size(), slash - prefix.size()));
-  const std::string request = "GET " + address.substr(slash) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  timeval wait{5, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  to.sin_port = htons(static_cast<uint16_t>(port));
-  std::string response;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
-    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-    char buffer[4096];
-    ssize_t n;
-    while ((n = recv(fd, buffer, sizeof buffer, 0)) > 0) response.append(buffer, static_cast<size_t>(n));
-  }
-  close(fd);
-  return response.size() > 12 ? std::stoi(response.substr(9, 3)) : 0;
-}
+using videotest::LoopbackGet;
 
 std::map<std::string, std::string> QueryOf(const std::string& address) {
   const size_t q = address.find('?');
@@ -142,16 +115,16 @@ TEST_F(SignInTest, TheBrowserSignsInAndTheTokensAndAccountAreKept) {
         // Strangers change nothing.
         std::string other = redirect;
         other.replace(other.rfind("/callback"), 9, "/other");
-        EXPECT_EQ(BrowserGet(other + "?state=" + state + "&code=c"), 400);
-        EXPECT_EQ(BrowserGet(Redirect(address, "state=forged&code=c")), 400);
-        EXPECT_EQ(BrowserGet(Redirect(address, "code=c")), 400);
+        EXPECT_EQ(LoopbackGet(other + "?state=" + state + "&code=c"), 400);
+        EXPECT_EQ(LoopbackGet(Redirect(address, "state=forged&code=c")), 400);
+        EXPECT_EQ(LoopbackGet(Redirect(address, "code=c")), 400);
         Application->ProcessMessages();
         EXPECT_EQ(page->LastStatus(), 0);
         EXPECT_EQ(page->ModalResult(), mrNone);
         EXPECT_TRUE(fake.Requests().empty());
 
-        EXPECT_EQ(BrowserGet(Redirect(address, "state=" + state + "&code=the-code")), 200);
-        EXPECT_EQ(BrowserGet(Redirect(address, "state=" + state + "&code=another")), 400) << "taken once only";
+        EXPECT_EQ(LoopbackGet(Redirect(address, "state=" + state + "&code=the-code")), 200);
+        EXPECT_EQ(LoopbackGet(Redirect(address, "state=" + state + "&code=another")), 400) << "taken once only";
       },
       &account));
   EXPECT_EQ(N(account.OauthUid), "u-9");
@@ -177,7 +150,7 @@ TEST_F(SignInTest, TheBrowserSignsInAndTheTokensAndAccountAreKept) {
   fake.Reply(200, TokenReply("AT-second", "u-9"));
   EXPECT_TRUE(SignIn([&](TfrmWebContainer*, const std::string& address) {
     EXPECT_NE(QueryOf(address)["state"], state);
-    EXPECT_EQ(BrowserGet(Redirect(address, "state=" + QueryOf(address)["state"] + "&code=c2")), 200);
+    EXPECT_EQ(LoopbackGet(Redirect(address, "state=" + QueryOf(address)["state"] + "&code=c2")), 200);
   }));
   ASSERT_TRUE(GetTokenStore().Load(u"u-9", stored));
   EXPECT_EQ(N(stored.AccessToken), "AT-second");
@@ -211,7 +184,7 @@ TEST_F(SignInTest, EveryFailureSaysWhyAndStoresNothing) {
     WhenModal([&] {
       TfrmWebContainer* page = Page();
       if (!page || Application->ModalLevel() != 1 || opened.empty()) return false;
-      EXPECT_EQ(BrowserGet(Redirect(opened.back(), "state=" + QueryOf(opened.back())["state"] + "&" + c.redirect)),
+      EXPECT_EQ(LoopbackGet(Redirect(opened.back(), "state=" + QueryOf(opened.back())["state"] + "&" + c.redirect)),
                 200);
       return true;
     });
@@ -237,14 +210,14 @@ TEST_F(SignInTest, CancelEndsTheWaitAlsoWhileTheCodeIsExchanged) {
     redirect = Redirect(address, "state=" + QueryOf(address)["state"] + "&code=c");
     page->btnCancel->Click();
   }));
-  EXPECT_EQ(BrowserGet(redirect), 0) << "nothing listens after Cancel";
+  EXPECT_EQ(LoopbackGet(redirect), 0) << "nothing listens after Cancel";
 
   // The browser came back, the exchange is under way: Cancel stops it.
   opened.clear();
   fake.Hold();
   fake.Reply(200, TokenReply("AT-late", "u-9"));
   EXPECT_FALSE(SignIn([&](TfrmWebContainer* page, const std::string& address) {
-    EXPECT_EQ(BrowserGet(Redirect(address, "state=" + QueryOf(address)["state"] + "&code=c")), 200);
+    EXPECT_EQ(LoopbackGet(Redirect(address, "state=" + QueryOf(address)["state"] + "&code=c")), 200);
     EXPECT_TRUE(fake.WaitForRequest());
     page->btnCancel->Click();
   }));

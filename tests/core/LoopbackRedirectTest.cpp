@@ -15,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/VideoServiceTestSupport.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -58,28 +59,10 @@ TEST(LoopbackRedirectTest, OnlyThePathWithTheStateAndOneCodeOrErrorMatches) {
   }
 }
 
-// One request over a fresh connection; the whole response.
-std::string Exchange(int port, const std::string& request) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  timeval wait{5, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  std::string response;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-    char buffer[4096];
-    ssize_t n;
-    while ((n = recv(fd, buffer, sizeof buffer, 0)) > 0) response.append(buffer, static_cast<size_t>(n));
-  }
-  close(fd);
-  return response;
-}
+using videotest::LoopbackExchange;
 
 std::string Get(int port, const std::string& target) {
-  return Exchange(port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  return LoopbackExchange(port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
 }
 
 class LoopbackListenerTest : public ::testing::Test {
@@ -110,9 +93,9 @@ TEST_F(LoopbackListenerTest, StrangersGet400AndTheRightRedirectCountsOnce) {
       Get(port, "/other?state=S1&code=c"),
       Get(port, "/callback?state=WRONG&code=c"),
       Get(port, "/favicon.ico"),
-      Exchange(port, "POST /callback?state=S1&code=c HTTP/1.1\r\nContent-Length: 0\r\n\r\n"),
-      Exchange(port, "GET /callback?state=S1&code=c HTTP/1.1\r\nX: " + std::string(20000, 'a') + "\r\n\r\n"),
-      Exchange(port, "GET /callback?state=S1&code=c\r\n\r\n"),
+      LoopbackExchange(port, "POST /callback?state=S1&code=c HTTP/1.1\r\nContent-Length: 0\r\n\r\n"),
+      LoopbackExchange(port, "GET /callback?state=S1&code=c HTTP/1.1\r\nX: " + std::string(20000, 'a') + "\r\n\r\n"),
+      LoopbackExchange(port, "GET /callback?state=S1&code=c\r\n\r\n"),
   };
   for (const std::string& response : rejected) {
     EXPECT_EQ(response.rfind("HTTP/1.1 400 ", 0), 0u) << response.substr(0, 40);

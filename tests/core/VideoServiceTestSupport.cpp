@@ -1,5 +1,6 @@
 #include "core/VideoServiceTestSupport.h"
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -100,6 +101,35 @@ TVideoServiceSettings FakeTokenEndpoint::Settings() const {
   s.ClientID = u"lumivo-test-client";
   s.Scopes = u"openid email upload";
   return s;
+}
+
+std::string LoopbackExchange(int port, const std::string& request) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  timeval wait{5, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  std::string response;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = recv(fd, buffer, sizeof buffer, 0)) > 0) response.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return response;
+}
+
+int LoopbackGet(const std::string& address) {
+  const std::string prefix = "http://127.0.0.1:";
+  if (address.rfind(prefix, 0) != 0) return 0;
+  const size_t slash = address.find('/', prefix.size());
+  const int port = std::stoi(address.substr(prefix.size(), slash - prefix.size()));
+  const std::string response =
+      LoopbackExchange(port, "GET " + address.substr(slash) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  return response.size() > 12 ? std::stoi(response.substr(9, 3)) : 0;
 }
 
 std::string ClosedPortUrl(const std::string& path) {

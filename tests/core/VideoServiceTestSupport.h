@@ -59,6 +59,14 @@ private:
   nettest::Gate release_;
 };
 
+// A browser's plain request to 127.0.0.1:port over a fresh connection,
+// read until the server closes (at most a few seconds); the whole response,
+// empty without a connection.
+std::string LoopbackExchange(int port, const std::string& request);
+// GET of an "http://127.0.0.1:<port>/..." address; the response's status
+// code, 0 without an answer.
+int LoopbackGet(const std::string& address);
+
 // An address nothing listens on.
 std::string ClosedPortUrl(const std::string& path);
 
