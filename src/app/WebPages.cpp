@@ -1,6 +1,7 @@
 // Web page, help page and share links (WebPages.h).
 #include "app/WebPages.h"
 
+#include "Common/VCLComponents/QZControls/GlobalUtils.h"
 #include "core/ComMgr.h"
 #include "core/GlobalHelpers.h"
 #include "core/LogUtils.h"
@@ -20,21 +21,7 @@ UnicodeString AgentAddress(const UnicodeString& Key) {
   return address;
 }
 
-UnicodeString Encoded(const UnicodeString& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  UnicodeString out;
-  for (unsigned char c : UTF8Encode(text)) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-        c == '.' || c == '~') {
-      out += static_cast<char16_t>(c);
-    } else {
-      out += u'%';
-      out += static_cast<char16_t>(kHex[c >> 4]);
-      out += static_cast<char16_t>(kHex[c & 15]);
-    }
-  }
-  return out;
-}
+UnicodeString Encoded(const UnicodeString& text) { return UTF8ToString(PercentEncode(text)); }
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Our in-process customer-service component (CustomerService.h).
 #include "core/CustomerService.h"
 
+#include "Common/VCLComponents/QZControls/GlobalUtils.h"
 #include "Common/VCLComponents/QZControls/HttpThreadPool.h"
 #include "core/LogUtils.h"
 #include "core/XmlConfig.h"
@@ -8,22 +9,6 @@
 #include "platform/rtl/SysUtils.h"
 
 namespace {
-
-std::string PercentEncode(const UnicodeString& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : UTF8Encode(text)) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-        c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
 
 UnicodeString ServiceUrl() {
   if (!ProgramConfig) return UnicodeString();

@@ -211,3 +211,20 @@ UnicodeString FormatInternetDate(TDateTime utc) {
 UnicodeString LocalToInternetDate(TDateTime local) { return FormatInternetDate(LocalToUtc(local)); }
 
 bool SameDateTimeMs(TDateTime a, TDateTime b) { return std::fabs(b - a) < 1.0 / 86400000.0; }
+
+// ---- Addresses ------------------------------------------------------------------
+AnsiString PercentEncode(const UnicodeString& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  AnsiString out;
+  for (unsigned char c : UTF8Encode(text)) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+        c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}

@@ -51,3 +51,8 @@ UnicodeString FormatInternetDate(TDateTime utc);
 UnicodeString LocalToInternetDate(TDateTime local);
 // Within one millisecond of each other.
 bool SameDateTimeMs(TDateTime a, TDateTime b);
+
+// ---- Addresses ------------------------------------------------------------------
+// A query or form value: UTF-8 with everything but A-Z a-z 0-9 - . _ ~
+// percent-encoded (upper-case digits), as RFC 3986 and form bodies take it.
+AnsiString PercentEncode(const UnicodeString& text);
