@@ -103,29 +103,59 @@ TMediaTime TrimmedLength(ITimelineObj* clip) {
   return StopOf(clip) - StartOf(clip);
 }
 
+// Main track 0 of the current slideshow as it was before an insert at a
+// popup item: where the new media go and what the selection is afterwards.
+struct TMainInsert {
+  TComPtr<ITimelineTrack> Main;
+  TComPtr<ITimeline> Show;
+  TInsertPoint Point;  // advanced by the service as media go in
+  Integer CountBefore = 0;
+  bool AtEnd = true;
+  Integer From = 0;  // the main-track index of the first new element
+  Integer FirstSlot = -1;
+  TMediaTime LengthBefore = 0;
+
+  // False when the item takes no media or there is no slideshow.
+  bool Begin(TNVProjDoc* document, TNVTimelineService& service, INVControlItem* item) {
+    if (!document || !InsertPointOf(service, item, Point)) return false;
+    Main = document->GetCurrentMainTrack();
+    Show = document->GetCurrentSlideshow();
+    if (!Main || !Show) return false;
+    CountBefore = CountOf(Main.Get());
+    AtEnd = Point.AtEnd || Point.Position < 0 || Point.Position >= CountBefore;
+    From = AtEnd ? CountBefore : Point.Position;
+    FirstSlot = Point.Slot;
+    LengthBefore = TrackEnd(Main.Get());
+    return true;
+  }
+  // How much longer the main track became.
+  TMediaTime Grown() const { return TrackEnd(Main.Get()) - LengthBefore; }
+  // The first new element (advanced, with the player on it), or the photo
+  // slot of the insert point in its style (standard).
+  void SelectFirst(TNVTimelineService& service) const {
+    if (UserMode == 1) {
+      service.SelectMainItem(From);
+      service.SeekToMedia(From);
+    } else {
+      service.SelectMainSubItem(From, AtEnd || FirstSlot < 1 ? 0 : FirstSlot);
+    }
+  }
+};
+
 }  // namespace
 
 // ---- Photos and videos ------------------------------------------------------------------------------------
 void TPersonalizeFrame::InsertMediaFiles(const std::vector<UnicodeString>& files, INVControlItem* item) {
-  if (files.empty() || !FDocument) return;
-  TInsertPoint point;
-  if (!InsertPointOf(*FTimelineService, item, point)) return;
-  const TComPtr<ITimelineTrack> main = CurrentMainTrack();
-  const TComPtr<ITimeline> show = FDocument->GetCurrentSlideshow();
-  if (!main || !show) return;
-
+  TMainInsert insert;
+  if (files.empty() || !insert.Begin(FDocument, *FTimelineService, item)) return;
   TInsertRun run(*this);
-  const Integer countBefore = CountOf(main.Get());
-  const bool atEnd = point.AtEnd || point.Position < 0 || point.Position >= countBefore;
-  const Integer from = atEnd ? countBefore : point.Position;
-  const Integer firstSlot = point.Slot;
-  const TMediaTime endBefore = from > 0 ? StopOf(ElementAt(main.Get(), from - 1).Get()) : 0;
-  const TMediaTime lengthBefore = TrackEnd(main.Get());
+  const TMediaTime endBefore = insert.From > 0 ? StopOf(ElementAt(insert.Main.Get(), insert.From - 1).Get()) : 0;
 
   std::vector<UnicodeString> refused;
   const Integer total = static_cast<Integer>(files.size());
   TProgressMsgForm& progress = run.ShowProgress(total);
   const bool advanced = UserMode == 1;
+  TInsertPoint& at = insert.Point;
   for (Integer n = 0; n < total; ++n) {
     Application->ProcessMessages();
     progress.SetPosition(n + 1);
@@ -134,8 +164,8 @@ void TPersonalizeFrame::InsertMediaFiles(const std::vector<UnicodeString>& files
       refused.push_back(file);
     } else {
       const Integer group = RandomNonZero(std::min(total - n, kMaxGroup));
-      const bool placed = atEnd ? FTimelineService->InsertMediaFile(file, group, 0)
-                                : FTimelineService->InsertMediaFileAt(file, point.Position, group, point.Slot);
+      const bool placed = insert.AtEnd ? FTimelineService->InsertMediaFile(file, group, 0)
+                                       : FTimelineService->InsertMediaFileAt(file, at.Position, group, at.Slot);
       if (placed) ReportUsage(IsPhotoFile(file) ? u"import_photo_amount" : u"import_video_amount", u"");
       else refused.push_back(file);
     }
@@ -143,17 +173,11 @@ void TPersonalizeFrame::InsertMediaFiles(const std::vector<UnicodeString>& files
   }
   if (!refused.empty()) ShowMissingFiles(this, refused, GetLangString(u"INF_NotSupport"));
 
-  FTimelineService->UpdateMainTrack(from);
-  const TMediaTime grown = TrackEnd(main.Get()) - lengthBefore;
-  if (grown > 0) show->InsertRange(endBefore, grown);
+  FTimelineService->UpdateMainTrack(insert.From);
+  if (const TMediaTime grown = insert.Grown(); grown > 0) insert.Show->InsertRange(endBefore, grown);
   FTimelineService->RebuildTimelineRows();
-  show->Changed();
-  if (advanced) {
-    FTimelineService->SelectMainItem(from);
-    FTimelineService->SeekToMedia(from);
-  } else {
-    FTimelineService->SelectMainSubItem(from, atEnd || firstSlot < 1 ? 0 : firstSlot);
-  }
+  insert.Show->Changed();
+  insert.SelectFirst(*FTimelineService);
   if (TNVTimeLineMgr* mgr = TimeLineMgr()) mgr->Invalidate();
   ShowTotalTime();
   UpdateButtons();
@@ -161,35 +185,21 @@ void TPersonalizeFrame::InsertMediaFiles(const std::vector<UnicodeString>& files
 
 // ---- One element ------------------------------------------------------------------------------------------
 void TPersonalizeFrame::InsertElementAt(ITimelineObj* element, INVControlItem* item) {
-  if (!element || !FDocument) return;
-  TInsertPoint point;
-  if (!InsertPointOf(*FTimelineService, item, point)) return;
-  const TComPtr<ITimelineTrack> main = CurrentMainTrack();
-  const TComPtr<ITimeline> show = FDocument->GetCurrentSlideshow();
-  if (!main || !show) return;
-
+  TMainInsert insert;
+  if (!element || !insert.Begin(FDocument, *FTimelineService, item)) return;
   TInsertRun run(*this);
-  const Integer countBefore = CountOf(main.Get());
-  const bool atEnd = point.AtEnd || point.Position < 0 || point.Position >= countBefore;
-  const Integer from = atEnd ? countBefore : point.Position;
-  const Integer firstSlot = point.Slot;
-  const TMediaTime lengthBefore = TrackEnd(main.Get());
-  const bool placed = atEnd ? FTimelineService->InsertMediaObject(element, 1, 0)
-                            : FTimelineService->InsertMediaObjectAt(element, point.Position, 1, point.Slot);
+  TInsertPoint& at = insert.Point;
+  const bool placed = insert.AtEnd ? FTimelineService->InsertMediaObject(element, 1, 0)
+                                   : FTimelineService->InsertMediaObjectAt(element, at.Position, 1, at.Slot);
   if (placed) {
-    FTimelineService->UpdateMainTrack(from);
-    if (CountOf(main.Get()) != countBefore) {
-      const TMediaTime grown = TrackEnd(main.Get()) - lengthBefore;
-      if (grown > 0) show->InsertRange(StartOf(element) + LeadInOf(element), grown);
+    FTimelineService->UpdateMainTrack(insert.From);
+    if (CountOf(insert.Main.Get()) != insert.CountBefore) {
+      if (const TMediaTime grown = insert.Grown(); grown > 0)
+        insert.Show->InsertRange(StartOf(element) + LeadInOf(element), grown);
       FTimelineService->RebuildTimelineRows();
-      show->Changed();
+      insert.Show->Changed();
     }
-    if (UserMode == 1) {
-      FTimelineService->SelectMainItem(from);
-      FTimelineService->SeekToMedia(from);
-    } else {
-      FTimelineService->SelectMainSubItem(from, atEnd || firstSlot < 1 ? 0 : firstSlot);
-    }
+    insert.SelectFirst(*FTimelineService);
   }
   if (TNVTimeLineMgr* mgr = TimeLineMgr()) mgr->Invalidate();
   UpdateButtons();
