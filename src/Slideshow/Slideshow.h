@@ -283,14 +283,16 @@ protected:
   TComPtr<ITimelineTrack> ClipboardTrack(TTimelineItemKind kind, Integer audioRow) const;
   // The cut elements deleted from their track (those still on it) and the
   // track closed up from the lowest place freed.
-  void TakeCutElementsOff(const TClipboardHeader& header);
-  void PasteMainElement(const TClipboardHeader& header, TMediaTime time);
+  // The paste's steps work on the entries taken out of the clipboard, so
+  // that a command they run may empty it.
+  void TakeCutElementsOff(const std::vector<TClipboardEntry>& entries, const TClipboardHeader& header);
+  void PasteMainElement(const TClipboardEntry& entry, const TClipboardHeader& header, TMediaTime time);
   // Copies one after the other from the time on the track: before the clip
   // found there (relaid behind them), else appended.
-  void PasteBeforeClipAt(ITimelineTrack* track, TMediaTime time,
+  void PasteBeforeClipAt(const std::vector<TClipboardEntry>& entries, ITimelineTrack* track, TMediaTime time,
                          const std::function<bool(ITimelineObj* copy, TMediaTime at)>& append,
                          const std::function<void(Integer index)>& relayout);
-  void PasteOverlays(bool clipArt, TMediaTime time);
+  void PasteOverlays(const std::vector<TClipboardEntry>& entries, bool clipArt, TMediaTime time);
   // In the order collected.
   std::vector<TClipboardEntry> FClipboard;
   std::optional<TClipboardHeader> FClipboardHeader;

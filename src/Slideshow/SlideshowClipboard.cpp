@@ -182,20 +182,21 @@ void TPersonalizeFrame::PasteClipboard() {
   if (ClipboardCount() <= 1 || !mgr || !FTimelineService) return;
   TNVTimelineService& service = *FTimelineService;
   const TClipboardHeader header = *FClipboardHeader;
+  const std::vector<TClipboardEntry> entries = FClipboard;
   const TMediaTime time = mgr->GetCursorTime();
-  if (header.Mode == kCutMode && header.Kind != tikMainItem) TakeCutElementsOff(header);
+  if (header.Mode == kCutMode && header.Kind != tikMainItem) TakeCutElementsOff(entries, header);
   const TComPtr<ITimelineTrack> track = ClipboardTrack(header.Kind, header.AudioRow);
   switch (header.Kind) {
-    case tikMainItem: PasteMainElement(header, time); break;
+    case tikMainItem: PasteMainElement(entries.front(), header, time); break;
     case tikAudioClip:
       PasteBeforeClipAt(
-          track.Get(), time,
+          entries, track.Get(), time,
           [&](ITimelineObj* copy, TMediaTime at) { return service.InsertAudioObject(copy, header.AudioRow, at); },
           [&](Integer index) { service.RelayoutAudioRow(index, header.AudioRow); });
       break;
     case tikPresetAudioClip:
       PasteBeforeClipAt(
-          track.Get(), time,
+          entries, track.Get(), time,
           [&](ITimelineObj* copy, TMediaTime at) { return service.InsertPresetAudioObject(copy, at); },
           [&](Integer index) { service.RelayoutAudioRow(index, tlaPresetAudio); });
       break;
@@ -203,12 +204,12 @@ void TPersonalizeFrame::PasteClipboard() {
       // The subtitle found at the time keeps its place; the copy goes in
       // front of it and the ones after the copy are laid out behind it.
       PasteBeforeClipAt(
-          track.Get(), time,
+          entries, track.Get(), time,
           [&](ITimelineObj* copy, TMediaTime at) { return service.InsertSubtitleObject(copy, 0, at); },
           [&](Integer index) { service.RelayoutSubtitleRow(index + 1); });
       break;
     case tikEffectClip:
-    case tikClipArtClip: PasteOverlays(header.Kind == tikClipArtClip, time); break;
+    case tikClipArtClip: PasteOverlays(entries, header.Kind == tikClipArtClip, time); break;
     default: break;
   }
   mgr->Invalidate();
@@ -217,10 +218,11 @@ void TPersonalizeFrame::PasteClipboard() {
   ClearClipboard();
 }
 
-void TPersonalizeFrame::TakeCutElementsOff(const TClipboardHeader& header) {
-  ITimelineTrack* source = FClipboard.front().Track.Get();
+void TPersonalizeFrame::TakeCutElementsOff(const std::vector<TClipboardEntry>& entries,
+                                           const TClipboardHeader& header) {
+  ITimelineTrack* source = entries.front().Track.Get();
   Integer lowest = -1;
-  for (const TClipboardEntry& entry : FClipboard) {
+  for (const TClipboardEntry& entry : entries) {
     // One deleted or moved to another track since the cut is left alone.
     const Integer index = IndexOnTrack(entry.Track.Get(), entry.Element.Get());
     if (index < 0 || FAILED(entry.Track->DeleteAt(index))) continue;
@@ -248,7 +250,8 @@ void TPersonalizeFrame::TakeCutElementsOff(const TClipboardHeader& header) {
   if (TNVTimeLineMgr* mgr = TimeLineMgr()) mgr->Invalidate();
 }
 
-void TPersonalizeFrame::PasteMainElement(const TClipboardHeader& header, TMediaTime time) {
+void TPersonalizeFrame::PasteMainElement(const TClipboardEntry& entry, const TClipboardHeader& header,
+                                          TMediaTime time) {
   TNVTimeLineMgr* mgr = TimeLineMgr();
   const TComPtr<INVItemList> row = mgr->GetMainRow(0);
   if (!row) return;
@@ -262,7 +265,7 @@ void TPersonalizeFrame::PasteMainElement(const TClipboardHeader& header, TMediaT
     index = TNVTimeLineMgr::GetItemIndexAtTime(row.Get(), time);
   }
   TComPtr<INVControlItem> target = index >= 0 ? ItemAt(row.Get(), index) : nullptr;
-  ITimelineObj* element = FClipboard.front().Element.Get();
+  ITimelineObj* element = entry.Element.Get();
 
   if (header.Mode == kCutMode) {
     // The cut element where it is now; nothing moves once it has left the
@@ -285,11 +288,12 @@ void TPersonalizeFrame::PasteMainElement(const TClipboardHeader& header, TMediaT
   }
 }
 
-void TPersonalizeFrame::PasteBeforeClipAt(ITimelineTrack* track, TMediaTime time,
+void TPersonalizeFrame::PasteBeforeClipAt(const std::vector<TClipboardEntry>& entries, ITimelineTrack* track,
+                                          TMediaTime time,
                                           const std::function<bool(ITimelineObj*, TMediaTime)>& append,
                                           const std::function<void(Integer)>& relayout) {
   if (!track) return;
-  for (const TClipboardEntry& entry : FClipboard) {
+  for (const TClipboardEntry& entry : entries) {
     const TComPtr<ITimelineObj> copy = CopyOf(entry.Element.Get());
     if (!copy) continue;
     const TMediaTime length = LengthOf(copy.Get());
@@ -308,7 +312,8 @@ void TPersonalizeFrame::PasteBeforeClipAt(ITimelineTrack* track, TMediaTime time
   }
 }
 
-void TPersonalizeFrame::PasteOverlays(bool clipArt, TMediaTime time) {
+void TPersonalizeFrame::PasteOverlays(const std::vector<TClipboardEntry>& entries, bool clipArt,
+                                       TMediaTime time) {
   TNVTimeLineMgr* mgr = TimeLineMgr();
   const TComPtr<INVItemList> row = clipArt ? mgr->GetClipArtRow(0) : mgr->GetEffectRow(0);
   const TComPtr<INVControlItem> rowItem = row ? row.As<INVControlItem>() : nullptr;
@@ -321,7 +326,7 @@ void TPersonalizeFrame::PasteOverlays(bool clipArt, TMediaTime time) {
     ~TCursorBack() { Mgr->SetCursorTime(Time); }
   } back{mgr, time};
   TMediaTime offset = 0;
-  for (const TClipboardEntry& entry : FClipboard) {
+  for (const TClipboardEntry& entry : entries) {
     const TComPtr<ITimelineObj> copy = CopyOf(entry.Element.Get());
     if (!copy) continue;
     const TMediaTime length = LengthOf(copy.Get());

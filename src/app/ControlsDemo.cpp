@@ -126,6 +126,7 @@ constexpr char kUsage[] =
     "  --page menutabs        the DVD menu dialog's background and music tabs\n"
     "  --page personalize     the personalize stage on a generated project (storyboard)\n"
     "  --page personalizetimeline  the same in the timeline\n"
+    "  --page personalizeclipboard  the timeline with a pasted and a cut music clip\n"
     "  --page capture         the capture dialog previewing the test devices\n"
     "  --page build           the build dialog making movie files of a generated project\n"
     "  --page importdisc      the disc import dialog over generated photos on a test drive\n"
@@ -589,6 +590,8 @@ int main(int argc, char** argv) {
   if (page == "menutabs") return RunSectionPage(page, screenshot, expect);
   // personalize stage: the page in the storyboard and in the timeline.
   if (page == "personalize" || page == "personalizetimeline") return RunSectionPage(page, screenshot, expect);
+  // personalize clipboard: a pasted and a cut clip in the timeline.
+  if (page == "personalizeclipboard") return RunSectionPage(page, screenshot, expect);
   // capture: the capture dialog on the capture component's test devices.
   if (page == "capture") return RunSectionPage(page, screenshot, expect);
   // create page: the create stage on the DVD target and on a file target.

@@ -52,16 +52,6 @@ protected:
     page = nullptr;
     Pump();
   }
-  TComPtr<ITimelineObj> Audio(const std::string& name, double seconds) {
-    const UnicodeString path = folder.WSub("media/" + name);
-    if (!WideFileExists(path)) {
-      std::filesystem::create_directories(folder.Sub("media"));
-      EXPECT_TRUE(pmtest::MakeMediaFile(path, seconds, false, true).Ok) << name;
-    }
-    TComPtr<IAudio> audio;
-    EXPECT_TRUE(CreateAudioMedia(audio, path));
-    return audio.As<ITimelineObj>();
-  }
   TComPtr<ITimelineObj> Subtitle(const UnicodeString& text) {
     TComPtr<ISubtitle> caption;
     EXPECT_TRUE(CreateSubtitle(caption));
@@ -86,11 +76,10 @@ protected:
     EXPECT_EQ(effect->LoadFile(UTF8ToString(to)), S_OK);
     return effect.As<ITimelineObj>();
   }
+  // The element put on the track (counted references).
   static void Place(const TComPtr<ITimelineTrack>& track, const TComPtr<ITimelineObj>& element, double start,
                     double length) {
-    ASSERT_TRUE(track && element);
-    ASSERT_EQ(element->SetTimes(pmtest::Sec(start), pmtest::Sec(start + length)), S_OK);
-    ASSERT_EQ(track->Add(element.Get()), S_OK);
+    PersonalizeTest::Place(track.Get(), element.Get(), start, length);
   }
   void Rebuild() {
     page->RebuildRowsFromDocument();
@@ -415,14 +404,16 @@ TEST_F(ClipboardTest, StoryboardsCopyMainElementsOnly) {
 // A cut pasted in another slideshow moves the cut element out of the
 // slideshow it came from; the elements of the slideshow pasted into stay
 // (a music clip or subtitle arrives as a copy at the play-head). A main
-// element is not on the main track shown: it stays where it was.
+// element is not on the main track shown: it stays where it was. A copy
+// pastes into another slideshow and leaves its own alone.
 TEST_F(ClipboardTest, ACutPastedInAnotherSlideshowLeavesThatOnesElementsAlone) {
   struct TCase {
     const char* name;
     TTimelineItemKind kind;
+    bool cut;
   };
-  for (const TCase& c : {TCase{"music", tikAudioClip}, TCase{"subtitle", tikSubtitleClip},
-                         TCase{"main element", tikMainItem}}) {
+  for (const TCase& c : {TCase{"music", tikAudioClip, true}, TCase{"subtitle", tikSubtitleClip, true},
+                         TCase{"main element", tikMainItem, true}, TCase{"music copied", tikAudioClip, false}}) {
     SCOPED_TRACE(c.name);
     Start(1, 2);
     // Both slideshows hold two clips of the kind.
@@ -451,7 +442,8 @@ TEST_F(ClipboardTest, ACutPastedInAnotherSlideshowLeavesThatOnesElementsAlone) {
                                      : c.kind == tikSubtitleClip ? Mgr()->GetSubtitleRow(0)
                                                                  : Mgr()->GetMainRow(0);
     Click(ItemAt(row.Get(), 1).Get());
-    page->CutSelection();
+    if (c.cut) page->CutSelection();
+    else page->CopySelection();
     ASSERT_EQ(page->ClipboardCount(), 2);
     const std::vector<ITimelineObj*> source = Elements(sourceTrack.Get());
 
@@ -471,7 +463,9 @@ TEST_F(ClipboardTest, ACutPastedInAnotherSlideshowLeavesThatOnesElementsAlone) {
       EXPECT_EQ(Elements(sourceTrack.Get()), source);
     } else {
       EXPECT_EQ(Layout(destination.Get()).back(), "A1 7-10");
-      EXPECT_EQ(Elements(sourceTrack.Get()), std::vector<ITimelineObj*>{source[0]}) << "moved out";
+      const std::vector<ITimelineObj*> left =
+          c.cut ? std::vector<ITimelineObj*>{source[0]} : source;
+      EXPECT_EQ(Elements(sourceTrack.Get()), left);
     }
     EXPECT_EQ(page->ClipboardCount(), 0);
   }
@@ -540,7 +534,8 @@ TEST_F(ClipboardTest, ACopyGetsAThumbnailOfItsOwn) {
 
 // Pixel probes in the default skin: a clip shows its light green fill until
 // it is cut (the cut mark greys it); pasted at the play-head, where the row
-// was empty, the copy shows the fill again.
+// was empty, the copy shows the fill again. The mark goes with a copy taken
+// instead and when the clipboard is emptied by another command.
 TEST_F(ClipboardTest, CutMarksAndThePastedClipInTheDefaultSkin) {
   Start(1);
   Place(Music(Show()), Audio("Song.mp3", 4), 0, 4);
@@ -561,8 +556,16 @@ TEST_F(ClipboardTest, CutMarksAndThePastedClipInTheDefaultSkin) {
   Click(ItemAt(row.Get(), 0).Get());
   EXPECT_TRUE(Shows(song, fill));
 
+  // The mark lasts until the next Copy or Cut, or the clipboard is emptied.
   page->CutSelection();
   EXPECT_FALSE(Shows(song, fill)) << "greyed by the cut mark";
+  page->CopySelection();
+  EXPECT_TRUE(Shows(song, fill)) << "a copy marks nothing";
+  page->CutSelection();
+  page->ClearClipboard();
+  EXPECT_TRUE(Shows(song, fill)) << "nothing left to paste";
+  page->CutSelection();
+  EXPECT_FALSE(Shows(song, fill));
 
   PlayHead(8);
   page->PasteClipboard();
