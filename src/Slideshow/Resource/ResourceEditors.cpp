@@ -141,6 +141,8 @@ void ShowVoiceOverRecorder(ITimeline* Slideshow, TNVTimelineService* Service, In
   if (proc) proc(Slideshow, Service, AspectCode, Start);
 }
 
+bool HasVoiceOverRecorder() { return static_cast<bool>(Slot<TShowVoiceOverRecorderProc>()); }
+
 bool HasTimelineContent(ITimeline* Slideshow) {
   if (!Slideshow) return false;
   TComPtr<ITrackGroup> group;

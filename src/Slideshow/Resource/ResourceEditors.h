@@ -135,6 +135,9 @@ using TShowVoiceOverRecorderProc =
     std::function<void(ITimeline* Slideshow, TNVTimelineService* Service, Integer AspectCode, TMediaTime Start)>;
 TShowVoiceOverRecorderProc SetShowVoiceOverRecorderProc(TShowVoiceOverRecorderProc Proc);
 void ShowVoiceOverRecorder(ITimeline* Slideshow, TNVTimelineService* Service, Integer AspectCode, TMediaTime Start);
+// Whether a recorder is plugged in: the Voice Over command stays disabled
+// until one is.
+bool HasVoiceOverRecorder();
 
 // Main track 0 of the slideshow holds at least one element (false for nil).
 bool HasTimelineContent(ITimeline* Slideshow);
