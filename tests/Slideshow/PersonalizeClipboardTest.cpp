@@ -3,6 +3,7 @@
 // made with the mouse, where Paste puts the copies, that a clipboard pastes
 // once, the cut marks, and cuts pasted after the slideshow was switched or
 // the timeline was changed by hand.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -342,6 +343,40 @@ TEST_F(ClipboardTest, OnlyTheFocusedMainElementIsTaken) {
   EXPECT_EQ(Elements(Main().Get()), (std::vector<ITimelineObj*>{e[3], e[0], e[1], e[2]}));
   EXPECT_TRUE(RowShows(row.Get(), Main().Get()));
   EXPECT_EQ(page->ClipboardCount(), 0);
+}
+
+// A copied main element is pasted as a copy: in a timeline in front of the
+// element at the play-head, with a thumbnail of its own; in a standard
+// storyboard a style goes in front of the focused style.
+TEST_F(ClipboardTest, ACopiedMainElementIsPastedInFrontOfTheTarget) {
+  Start(1);
+  const std::vector<ITimelineObj*> e = Elements(Main().Get());
+  Click(ItemAt(Mgr()->GetMainRow(0).Get(), 3).Get());
+  page->CopySelection();
+  PlayHead(5);
+  page->PasteClipboard();
+  std::vector<ITimelineObj*> after = Elements(Main().Get());
+  ASSERT_EQ(after.size(), 5u);
+  EXPECT_EQ(after, (std::vector<ITimelineObj*>{e[0], after[1], e[1], e[2], e[3]}));
+  EXPECT_EQ(std::count(e.begin(), e.end(), after[1]), 0) << "a copy";
+  EXPECT_EQ(GetMediaFileName(after[1]), GetMediaFileName(e[3]));
+  EXPECT_NE(GetObjectThumbnailPath(after[1]), GetObjectThumbnailPath(e[3]));
+  EXPECT_TRUE(RowShows(Mgr()->GetMainRow(0).Get(), Main().Get()));
+
+  Start(0);
+  const TComPtr<INVItemList> row = Mgr()->GetMainRow(0);
+  const std::vector<ITimelineObj*> styles = Elements(Main().Get());
+  Mgr()->SetFocusedItem(ItemAt(row.Get(), 2).Get());
+  ItemAt(row.Get(), 2)->Select();
+  page->CopySelection();
+  Mgr()->SetFocusedItem(ItemAt(row.Get(), 0).Get());
+  page->PasteClipboard();
+  after = Elements(Main().Get());
+  ASSERT_EQ(after.size(), 4u);
+  EXPECT_EQ(after, (std::vector<ITimelineObj*>{after[0], styles[0], styles[1], styles[2]}));
+  EXPECT_EQ(std::count(styles.begin(), styles.end(), after[0]), 0) << "a copy";
+  EXPECT_EQ(nvtls::PhotoCountOf(TComPtr<ITimelineObj>(after[0]).As<IFlashSprite>().Get()), 2);
+  EXPECT_TRUE(RowShows(row.Get(), Main().Get()));
 }
 
 // In a storyboard the focused element is the target: a style cut and pasted
