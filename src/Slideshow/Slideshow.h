@@ -301,16 +301,73 @@ public:
   void PackAudioTrack(Integer row, Integer first);
 
   // ==== The page's clipboard of timeline elements (SlideshowClipboard.cpp) ===================
+  // In-process only: counted references to elements of one track, nothing
+  // on the system's clipboard. Copy and Cut take the selection of the
+  // focused item's row (of the main row the focused element alone); Paste
+  // puts copies at the play-head and, after a cut, takes the cut elements
+  // off the track they came from first. Every paste empties the clipboard.
   void CopySelection();
   void CutSelection();
   void PasteClipboard();
   // Entries, the header last; something to paste with more than one.
   Integer ClipboardCount() const;
-  // Frees every entry (and the element references they hold).
+  // Frees every entry (and the element references they hold); the marks
+  // of a cut go with them.
   void ClearClipboard();
   Byte ClipboardMode() const { return FClipboardMode; }
+  // Storyboard views: a focused main element (or photo slot in an advanced
+  // view) and a selection.
   bool CanCopySelection();
+  // The cut marks of the clipboard's row cleared (a cut only).
   void ClearCutMarks();
+  // Empties the clipboard, then takes the selection of the focused item's
+  // row in the current mode; the track it came from is handed back. True
+  // when something was taken.
+  bool CollectSelectionToClipboard(TComPtr<ITimelineTrack>& track);
+  // A pasted copy gets a 120 x 90 thumbnail file of its own.
+  void MakeElementThumbnail(ITimelineObj* element);
+
+protected:
+  // One element taken into the clipboard, with the track it was taken from:
+  // a cut finds it there again by identity when it is pasted, whatever
+  // moved, was deleted or which slideshow is shown meanwhile.
+  struct TClipboardEntry {
+    TComPtr<ITimelineObj> Element;
+    TComPtr<ITimelineTrack> Track;
+  };
+  // What the collection was: the mode then, the focused item's kind and,
+  // for audio, the row.
+  struct TClipboardHeader {
+    Byte Mode = 2;
+    TTimelineItemKind Kind = 0;
+    Integer AudioRow = 0;
+  };
+  // Copy (1) or cut (0) of the selection.
+  void TakeSelection(Byte mode);
+  // The row and the current slideshow's track of an item kind; nil for a
+  // kind the clipboard does not take.
+  TComPtr<INVItemList> ClipboardRow(TTimelineItemKind kind, Integer audioRow) const;
+  TComPtr<ITimelineTrack> ClipboardTrack(TTimelineItemKind kind, Integer audioRow) const;
+  // The cut elements deleted from their track (those still on it) and the
+  // track closed up from the lowest place freed.
+  // The paste's steps work on the entries taken out of the clipboard, so
+  // that a command they run may empty it.
+  void TakeCutElementsOff(const std::vector<TClipboardEntry>& entries, const TClipboardHeader& header);
+  void PasteMainElement(const TClipboardEntry& entry, const TClipboardHeader& header, TMediaTime time);
+  // Copies one after the other from the time on the track: before the clip
+  // found there (relaid behind them), else appended.
+  void PasteBeforeClipAt(const std::vector<TClipboardEntry>& entries, ITimelineTrack* track, TMediaTime time,
+                         const std::function<bool(ITimelineObj* copy, TMediaTime at)>& append,
+                         const std::function<void(Integer index)>& relayout);
+  void PasteOverlays(const std::vector<TClipboardEntry>& entries, bool clipArt, TMediaTime time);
+  // In the order collected.
+  std::vector<TClipboardEntry> FClipboard;
+  std::optional<TClipboardHeader> FClipboardHeader;
+  // 2 none, 1 copy, 0 cut.
+  Byte FClipboardMode = 2;
+  bool FCutMarksShown = false;
+
+public:
 
   // ==== Item editors and durations (SlideshowEditItem.cpp, SlideshowDurations.cpp) ===========
   void EditItem(INVControlItem* item);
@@ -528,23 +585,6 @@ protected:
   void UpdatePageButtons();
 
   // ---- The page's state
-  // One element of a track taken into the clipboard (index in its track).
-  struct TClipboardEntry {
-    Integer Index = 0;
-    TComPtr<ITimelineObj> Element;
-  };
-  // What the collection was: the mode then, the focused item's kind and,
-  // for audio, the row.
-  struct TClipboardHeader {
-    Byte Mode = 2;
-    TTimelineItemKind Kind = 0;
-    Integer AudioRow = 0;
-  };
-  std::vector<TClipboardEntry> FClipboard;
-  std::optional<TClipboardHeader> FClipboardHeader;
-  // 2 none, 1 copy, 0 cut.
-  Byte FClipboardMode = 2;
-  bool FCutMarksShown = false;
   TNVProjDoc* FDocument = nullptr;
   TWinControl* FMainWindow = nullptr;
   std::unique_ptr<TNVTimelineService> FTimelineService;

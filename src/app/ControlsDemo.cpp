@@ -127,6 +127,7 @@ constexpr char kUsage[] =
     "  --page personalize     the personalize stage on a generated project (storyboard)\n"
     "  --page personalizetimeline  the same in the timeline\n"
     "  --page personalizemenu the personalize timeline with a clip's popup menu open\n"
+    "  --page personalizeclipboard  the timeline with a pasted and a cut music clip\n"
     "  --page capture         the capture dialog previewing the test devices\n"
     "  --page build           the build dialog making movie files of a generated project\n"
     "  --page importdisc      the disc import dialog over generated photos on a test drive\n"
@@ -608,6 +609,8 @@ int main(int argc, char** argv) {
   if (page == "personalize" || page == "personalizetimeline") return RunSectionPage(page, screenshot, expect);
   // personalize commands: a clip's popup menu open over the timeline.
   if (page == "personalizemenu") return RunSectionPage(page, screenshot, expect);
+  // personalize clipboard: a pasted and a cut clip in the timeline.
+  if (page == "personalizeclipboard") return RunSectionPage(page, screenshot, expect);
   // capture: the capture dialog on the capture component's test devices.
   if (page == "capture") return RunSectionPage(page, screenshot, expect);
   // create page: the create stage on the DVD target and on a file target.

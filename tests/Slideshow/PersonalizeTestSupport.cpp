@@ -111,6 +111,25 @@ void PersonalizeTest::Styles(std::initializer_list<Integer> slots) {
   if (page) page->RebuildRowsFromDocument();
 }
 
+// ---- Clipboard family: audio and placing
+TComPtr<ITimelineObj> PersonalizeTest::Audio(const std::string& name, double seconds) {
+  const UnicodeString path = folder.WSub("media/" + name);
+  if (!WideFileExists(path)) {
+    std::filesystem::create_directories(folder.Sub("media"));
+    EXPECT_TRUE(pmtest::MakeMediaFile(path, seconds, false, true).Ok) << name;
+  }
+  TComPtr<IAudio> audio;
+  EXPECT_TRUE(CreateAudioMedia(audio, path));
+  return audio.As<ITimelineObj>();
+}
+
+void PersonalizeTest::Place(ITimelineTrack* track, ITimelineObj* element, double start, double length) {
+  ASSERT_TRUE(track && element);
+  ASSERT_EQ(element->SetTimes(pmtest::Sec(start), pmtest::Sec(start + length)), S_OK);
+  ASSERT_EQ(track->Add(element), S_OK);
+}
+// ---- end of the clipboard family
+
 std::string PersonalizeTest::RenderLog() {
   Pump();
   return renders;

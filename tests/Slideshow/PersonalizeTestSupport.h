@@ -52,6 +52,14 @@ protected:
   // handled, in order (posted ones once the queue is pumped).
   std::string RenderLog();
 
+  // ---- Clipboard family: audio and placing
+  // A new sound element of a file of the length made below the test's
+  // folder on first use.
+  TComPtr<ITimelineObj> Audio(const std::string& name, double seconds);
+  // The element put on the track from start for length (seconds).
+  static void Place(ITimelineTrack* track, ITimelineObj* element, double start, double length);
+  // ---- end of the clipboard family
+
   std::unique_ptr<playertest::FakePlayerFactory> players = std::make_unique<playertest::FakePlayerFactory>();
   TKVRMainForm* form = nullptr;
   TPersonalizeFrame* page = nullptr;

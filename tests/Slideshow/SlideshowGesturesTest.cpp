@@ -86,21 +86,6 @@ protected:
     renders.clear();
     Pump();
   }
-  TComPtr<ITimelineObj> Audio(const std::string& name, double seconds) {
-    const UnicodeString path = folder.WSub("media/" + name);
-    if (!WideFileExists(path)) {
-      std::filesystem::create_directories(folder.Sub("media"));
-      EXPECT_TRUE(pmtest::MakeMediaFile(path, seconds, false, true).Ok) << name;
-    }
-    TComPtr<IAudio> audio;
-    EXPECT_TRUE(CreateAudioMedia(audio, path));
-    return audio.As<ITimelineObj>();
-  }
-  static void Place(ITimelineTrack* track, ITimelineObj* element, double start, double length) {
-    ASSERT_TRUE(track && element);
-    ASSERT_EQ(element->SetTimes(pmtest::Sec(start), pmtest::Sec(start + length)), S_OK);
-    ASSERT_EQ(track->Add(element), S_OK);
-  }
 
   TNVTimeLineMgr* Mgr() const { return page->TimeLineMgr(); }
   TNVTimelineCtrl* Ctrl() const { return page->FTimelineCtrl; }
