@@ -1,6 +1,6 @@
 #pragma once
 // The texts of the upload protocol: the details sent with the first
-// request, the video's id in the last answer, and the watch address.
+// request and the video's id in the last answer.
 #include "platform/rtl/SysUtils.h"
 
 struct TUploadDetails {
@@ -16,8 +16,5 @@ struct TUploadDetails {
 // trimmed, empty ones left out.
 AnsiString UploadMetadataJson(const TUploadDetails& details);
 // The string member "id" of the answer's top-level object; empty when the
-// answer is no such object.
+// answer is no JSON object or has none.
 UnicodeString ExtractVideoId(const AnsiString& json);
-// pattern with its "%s" replaced by the id, or the id appended when the
-// pattern has none.
-UnicodeString WatchAddress(const UnicodeString& pattern, const UnicodeString& id);

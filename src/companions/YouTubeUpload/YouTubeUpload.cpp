@@ -15,6 +15,7 @@
 #include "Common/VCLComponents/QZControls/HTTPClient.h"
 #include "companions/YouTubeUpload/UploadJson.h"
 #include "core/CompanionModule.h"
+#include "core/VideoService.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -291,7 +292,9 @@ private:
           Log(u"Upload: the service's answer names no video");
           return Ended(ytEventFailed);
         }
-        result_ = UTF8Encode(WatchAddress(watchUrl_, id));
+        TVideoServiceSettings service;
+        service.WatchURL = watchUrl_;
+        result_ = UTF8Encode(service.WatchAddress(id));
         Log(u"Upload: done");
         return TEnd{ytEventStatus, ytStateDone, size, size};
       }

@@ -94,7 +94,7 @@ public:
   virtual HRESULT GetResultUrl(const char** url) noexcept = 0;
   virtual HRESULT Cancel() noexcept = 0;
   // The service: the upload address (https only) and the watch address,
-  // where "%s" stands for the video's id (without it the id is appended).
+  // where "{id}" stands for the video's id (TVideoServiceSettings).
   virtual HRESULT SetServiceUrls(const char16_t* uploadUrl, const char16_t* watchUrl) noexcept = 0;
   virtual HRESULT SetTokenRefresh(void* context, TYTRefreshProc refresh) noexcept = 0;
   virtual HRESULT SetRetryWait(void* context, TYTWaitProc wait) noexcept = 0;

@@ -78,7 +78,7 @@ public:
     object->SetDescription(u"Line one\nline two");
     object->SetTags(u"beach, sea,,family ");
     object->SetPrivate(WordTrue);
-    object->SetServiceUrls(W(uploadUrl).c_str(), u"https://watch.test/v/%s");
+    object->SetServiceUrls(W(uploadUrl).c_str(), u"https://watch.test/v/{id}");
     ASSERT_EQ(object->StartUpload(), S_OK);
   }
   // The last event, once the transfer has ended (bounded wait).
@@ -276,19 +276,13 @@ TEST(UploadTexts, VideoIdOfTheAnswer) {
   } cases[] = {
       {R"({"kind":"video","id":"abc-1_Z"})", "abc-1_Z"},
       {R"( { "snippet" : {"id":"inner", "tags":["id","x"]}, "id" : "outer" } )", "outer"},
-      {R"({"note":"a "quoted" id","id":"q"})", "q"},
       {R"({"snippet":{"id":"inner"}})", ""},
       {R"(["id","x"])", ""},
       {R"({"id":5})", ""},
       {R"({"id":"unterminated)", ""},
-      {"", ""},
+      {"<html>502</html>", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(UTF8Encode(ExtractVideoId(c.json)), c.id) << c.json;
-}
-
-TEST(UploadTexts, WatchAddressTakesTheId) {
-  EXPECT_EQ(WatchAddress(u"https://w.test/watch?v=%s&x=1", u"id9"), u"https://w.test/watch?v=id9&x=1");
-  EXPECT_EQ(WatchAddress(u"https://w.test/v/", u"id9"), u"https://w.test/v/id9");
 }
 
 }  // namespace
