@@ -336,39 +336,95 @@ int RunSkinnedPage(const std::string& screenshot, const std::string& expect) {
   return status;
 }
 
+// The build and upload pages' ground: the skin and texts, a home folder of
+// the page's own (removed afterwards) with the companions and the program's
+// paths, and a project in it with one 40-second gradient slideshow per name
+// and its output folder. body gives the page's result; 1 when the project
+// cannot be made.
+int RunOnDemoProject(const char16_t* title, const char* prefix, const std::vector<UnicodeString>& names,
+                     const std::function<int(TNVProjDoc& doc)>& body) {
+  LoadSkinAndTexts();
+  Application->Initialize();
+  Application->SetTitle(title);
+  std::string pattern = std::string("/tmp/lumivo-demo-") + prefix + "-XXXXXX";
+  if (!mkdtemp(pattern.data())) return 1;
+  const std::string home = pattern;
+  setenv("LUMIVO_HOME", home.c_str(), 1);
+  InitComMgr();
+  InitGlobalPaths();
+  int status = 1;
+  {
+    TNVProjDoc doc;
+    bool made = doc.NewProject(1);
+    for (size_t i = 0; made && i < names.size(); ++i) {
+      TComPtr<ITimeline> show;
+      TComPtr<ITimelineObj> slide;
+      made = doc.AddSlideshow(show) && CreateColorMedia(slide);
+      if (!made) break;
+      show->SetName(names[i]);
+      // A gradient the preview shows while the encoding runs.
+      if (TComPtr<IColorMedia> colors = slide.As<IColorMedia>())
+        colors->SetColors(i == 0 ? 0x3D7BD0 : 0x7BC98A, 0xF2B33D, 0x1E3550, 1), colors->SetFillType(3);
+      doc.GetCurrentMainTrack()->Add(slide.Get());
+      slide->SetTimes(0, 400'000'000);
+      doc.RelayoutMainTrack(-1);
+    }
+    if (made) {
+      doc.GetPathSetting()->SetOutputFolder(UTF8ToString(home) + u"/Output/");
+      WideForceDirectories(UTF8ToString(home) + u"/Output/");
+      status = body(doc);
+    }
+  }
+  DoneGlobalPaths();
+  FreeComMgr();
+  std::error_code ignored;
+  std::filesystem::remove_all(home, ignored);
+  return status;
+}
+
 // The build page: the build dialog encoding a generated project of two
 // 40-second slideshows to movie files in a folder of its own. With a
 // screenshot, the dialog is written once the encoding is under way, and the
 // build is then stopped.
+int RunBuildPage(const std::string& screenshot, const std::string& expect) {
+  return RunOnDemoProject(u"Build demo", "build", {u"Summer", u"Winter"}, [&](TNVProjDoc& doc) {
+    int status = 0;
+    TBuildRequest request;
+    SetDVDEncodeDefaults(request.Params, 1);
+    ApplyTVStandard(request.Params, TTVStandard::PAL, false);
+    request.FileExtension = u".mpg";
+    bool saved = false;
+    const auto prepare = [&](TConvertorForm* form) {
+      if (screenshot.empty()) return;
+      // Once the step bar moved: the dialog to the file, then the build is
+      // stopped (the close question answered Yes).
+      SetBuildPromptProc([](TForm*, const UnicodeString&, TBuildPrompt) { return int(mrYes); });
+      auto* poll = new TKXTimer(form);
+      poll->SetInterval(100);
+      poll->SetOnTimer([&saved, form, &screenshot](TObject* sender) {
+        if (saved || form->pbSubProgress->Position() < 5) return;
+        saved = true;
+        static_cast<TKXTimer*>(sender)->SetEnabled(false);
+        form->Repaint();
+        SaveScreenAreaToPng({form->Handle()}, screenshot);
+        PostMessage(form->Handle(), WM_CLOSE, 0, 0);
+      });
+      poll->SetEnabled(true);
+    };
+    ShowConvertor(nullptr, &doc, request, nullptr, prepare);
+    SetBuildPromptProc(nullptr);
+    if (!screenshot.empty()) status = saved && CheckPicture(screenshot, expect) ? 0 : 1;
+    return status;
+  });
+}
+
 // ---- publish: the upload dialog building a generated project, then showing
 // an upload under way (a progress record as the companion posts it; no
 // service is contacted). With --screenshot the building is written there
 // and the uploading beside it ("-uploading" before the extension).
 int RunUploadPage(const std::string& screenshot, const std::string& expect) {
-  LoadSkinAndTexts();
-  Application->Initialize();
-  Application->SetTitle(u"Upload demo");
-  char pattern[] = "/tmp/lumivo-demo-upload-XXXXXX";
-  if (!mkdtemp(pattern)) return 1;
-  const std::string home = pattern;
-  setenv("LUMIVO_HOME", home.c_str(), 1);
-  InitComMgr();
-  InitGlobalPaths();
-  int status = 0;
-  {
-    TNVProjDoc doc;
-    if (!doc.NewProject(1)) return 1;
-    TComPtr<ITimeline> show;
-    TComPtr<ITimelineObj> slide;
-    if (!doc.AddSlideshow(show) || !CreateColorMedia(slide)) return 1;
-    show->SetName(u"Summer");
-    if (TComPtr<IColorMedia> colors = slide.As<IColorMedia>())
-      colors->SetColors(0x3D7BD0, 0xF2B33D, 0x1E3550, 1), colors->SetFillType(3);
-    doc.GetCurrentMainTrack()->Add(slide.Get());
-    slide->SetTimes(0, 400'000'000);
-    doc.RelayoutMainTrack(-1);
-    doc.GetPathSetting()->SetOutputFolder(UTF8ToString(home) + u"/Output/");
-    WideForceDirectories(UTF8ToString(home) + u"/Output/");
+  return RunOnDemoProject(u"Upload demo", "upload", {u"Summer"}, [&](TNVProjDoc& doc) {
+    int status = 0;
     TOutputEncodeParams params;
     SetDVDEncodeDefaults(params, 1);
     ApplyTVStandard(params, TTVStandard::PAL, false);
@@ -403,73 +459,8 @@ int RunUploadPage(const std::string& screenshot, const std::string& expect) {
     SetUploadEnvironment(previous);
     if (!screenshot.empty())
       status = saved && CheckPicture(screenshot, expect) && CheckPicture(uploading, expect) ? 0 : 1;
-  }
-  DoneGlobalPaths();
-  FreeComMgr();
-  std::error_code ignored;
-  std::filesystem::remove_all(home, ignored);
-  return status;
-}
-
-int RunBuildPage(const std::string& screenshot, const std::string& expect) {
-  LoadSkinAndTexts();
-  Application->Initialize();
-  Application->SetTitle(u"Build demo");
-  char pattern[] = "/tmp/lumivo-demo-build-XXXXXX";
-  if (!mkdtemp(pattern)) return 1;
-  const std::string home = pattern;
-  setenv("LUMIVO_HOME", home.c_str(), 1);
-  InitComMgr();
-  InitGlobalPaths();
-  int status = 0;
-  {
-    TNVProjDoc doc;
-    if (!doc.NewProject(1)) return 1;
-    for (int i = 0; i < 2; ++i) {
-      TComPtr<ITimeline> show;
-      TComPtr<ITimelineObj> slide;
-      if (!doc.AddSlideshow(show) || !CreateColorMedia(slide)) return 1;
-      show->SetName(i == 0 ? u"Summer" : u"Winter");
-      // A gradient the preview shows while the encoding runs.
-      if (TComPtr<IColorMedia> colors = slide.As<IColorMedia>())
-        colors->SetColors(i == 0 ? 0x3D7BD0 : 0x7BC98A, 0xF2B33D, 0x1E3550, 1), colors->SetFillType(3);
-      doc.GetCurrentMainTrack()->Add(slide.Get());
-      slide->SetTimes(0, 400'000'000);
-      doc.RelayoutMainTrack(-1);
-    }
-    doc.GetPathSetting()->SetOutputFolder(UTF8ToString(home) + u"/Output/");
-    WideForceDirectories(UTF8ToString(home) + u"/Output/");
-    TBuildRequest request;
-    SetDVDEncodeDefaults(request.Params, 1);
-    ApplyTVStandard(request.Params, TTVStandard::PAL, false);
-    request.FileExtension = u".mpg";
-    bool saved = false;
-    const auto prepare = [&](TConvertorForm* form) {
-      if (screenshot.empty()) return;
-      // Once the step bar moved: the dialog to the file, then the build is
-      // stopped (the close question answered Yes).
-      SetBuildPromptProc([](TForm*, const UnicodeString&, TBuildPrompt) { return int(mrYes); });
-      auto* poll = new TKXTimer(form);
-      poll->SetInterval(100);
-      poll->SetOnTimer([&saved, form, &screenshot](TObject* sender) {
-        if (saved || form->pbSubProgress->Position() < 5) return;
-        saved = true;
-        static_cast<TKXTimer*>(sender)->SetEnabled(false);
-        form->Repaint();
-        SaveScreenAreaToPng({form->Handle()}, screenshot);
-        PostMessage(form->Handle(), WM_CLOSE, 0, 0);
-      });
-      poll->SetEnabled(true);
-    };
-    ShowConvertor(nullptr, &doc, request, nullptr, prepare);
-    SetBuildPromptProc(nullptr);
-    if (!screenshot.empty()) status = saved && CheckPicture(screenshot, expect) ? 0 : 1;
-  }
-  DoneGlobalPaths();
-  FreeComMgr();
-  std::error_code ignored;
-  std::filesystem::remove_all(home, ignored);
-  return status;
+    return status;
+  });
 }
 
 // ---- disc import (capdisc) ----
