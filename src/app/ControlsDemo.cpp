@@ -40,6 +40,7 @@
 #include "output/Convertor.h"
 #include "output/ImportDiskForm.h"  // disc import (capdisc)
 #include "output/OutputEncodeFill.h"
+#include "output/YouTubeUpload.h"  // publish: the upload dialog
 #include "project/NVProject.h"
 #include "platform/display/Display.h"
 #include "platform/gdi/Gdi.h"
@@ -130,6 +131,7 @@ constexpr char kUsage[] =
     "  --page personalizeclipboard  the timeline with a pasted and a cut music clip\n"
     "  --page capture         the capture dialog previewing the test devices\n"
     "  --page build           the build dialog making movie files of a generated project\n"
+    "  --page upload          the upload dialog building a generated project, then uploading\n"
     "  --page importdisc      the disc import dialog over generated photos on a test drive\n"
     "  --page create          the create stage on the DVD target and on a file target\n"
     "  --page signin          the video service's sign-in and its waiting page\n"
@@ -337,29 +339,32 @@ int RunSkinnedPage(const std::string& screenshot, const std::string& expect) {
   return status;
 }
 
-// The build page: the build dialog encoding a generated project of two
-// 40-second slideshows to movie files in a folder of its own. With a
-// screenshot, the dialog is written once the encoding is under way, and the
-// build is then stopped.
-int RunBuildPage(const std::string& screenshot, const std::string& expect) {
+// The build and upload pages' ground: the skin and texts, a home folder of
+// the page's own (removed afterwards) with the companions and the program's
+// paths, and a project in it with one 40-second gradient slideshow per name
+// and its output folder. body gives the page's result; 1 when the project
+// cannot be made.
+int RunOnDemoProject(const char16_t* title, const char* prefix, const std::vector<UnicodeString>& names,
+                     const std::function<int(TNVProjDoc& doc)>& body) {
   LoadSkinAndTexts();
   Application->Initialize();
-  Application->SetTitle(u"Build demo");
-  char pattern[] = "/tmp/lumivo-demo-build-XXXXXX";
-  if (!mkdtemp(pattern)) return 1;
+  Application->SetTitle(title);
+  std::string pattern = std::string("/tmp/lumivo-demo-") + prefix + "-XXXXXX";
+  if (!mkdtemp(pattern.data())) return 1;
   const std::string home = pattern;
   setenv("LUMIVO_HOME", home.c_str(), 1);
   InitComMgr();
   InitGlobalPaths();
-  int status = 0;
+  int status = 1;
   {
     TNVProjDoc doc;
-    if (!doc.NewProject(1)) return 1;
-    for (int i = 0; i < 2; ++i) {
+    bool made = doc.NewProject(1);
+    for (size_t i = 0; made && i < names.size(); ++i) {
       TComPtr<ITimeline> show;
       TComPtr<ITimelineObj> slide;
-      if (!doc.AddSlideshow(show) || !CreateColorMedia(slide)) return 1;
-      show->SetName(i == 0 ? u"Summer" : u"Winter");
+      made = doc.AddSlideshow(show) && CreateColorMedia(slide);
+      if (!made) break;
+      show->SetName(names[i]);
       // A gradient the preview shows while the encoding runs.
       if (TComPtr<IColorMedia> colors = slide.As<IColorMedia>())
         colors->SetColors(i == 0 ? 0x3D7BD0 : 0x7BC98A, 0xF2B33D, 0x1E3550, 1), colors->SetFillType(3);
@@ -367,8 +372,26 @@ int RunBuildPage(const std::string& screenshot, const std::string& expect) {
       slide->SetTimes(0, 400'000'000);
       doc.RelayoutMainTrack(-1);
     }
-    doc.GetPathSetting()->SetOutputFolder(UTF8ToString(home) + u"/Output/");
-    WideForceDirectories(UTF8ToString(home) + u"/Output/");
+    if (made) {
+      doc.GetPathSetting()->SetOutputFolder(UTF8ToString(home) + u"/Output/");
+      WideForceDirectories(UTF8ToString(home) + u"/Output/");
+      status = body(doc);
+    }
+  }
+  DoneGlobalPaths();
+  FreeComMgr();
+  std::error_code ignored;
+  std::filesystem::remove_all(home, ignored);
+  return status;
+}
+
+// The build page: the build dialog encoding a generated project of two
+// 40-second slideshows to movie files in a folder of its own. With a
+// screenshot, the dialog is written once the encoding is under way, and the
+// build is then stopped.
+int RunBuildPage(const std::string& screenshot, const std::string& expect) {
+  return RunOnDemoProject(u"Build demo", "build", {u"Summer", u"Winter"}, [&](TNVProjDoc& doc) {
+    int status = 0;
     TBuildRequest request;
     SetDVDEncodeDefaults(request.Params, 1);
     ApplyTVStandard(request.Params, TTVStandard::PAL, false);
@@ -394,12 +417,53 @@ int RunBuildPage(const std::string& screenshot, const std::string& expect) {
     ShowConvertor(nullptr, &doc, request, nullptr, prepare);
     SetBuildPromptProc(nullptr);
     if (!screenshot.empty()) status = saved && CheckPicture(screenshot, expect) ? 0 : 1;
-  }
-  DoneGlobalPaths();
-  FreeComMgr();
-  std::error_code ignored;
-  std::filesystem::remove_all(home, ignored);
-  return status;
+    return status;
+  });
+}
+
+// ---- publish: the upload dialog building a generated project, then showing
+// an upload under way (a progress record as the companion posts it; no
+// service is contacted). With --screenshot the building is written there
+// and the uploading beside it ("-uploading" before the extension).
+int RunUploadPage(const std::string& screenshot, const std::string& expect) {
+  return RunOnDemoProject(u"Upload demo", "upload", {u"Summer"}, [&](TNVProjDoc& doc) {
+    int status = 0;
+    TOutputEncodeParams params;
+    SetDVDEncodeDefaults(params, 1);
+    ApplyTVStandard(params, TTVStandard::PAL, false);
+    TUploadEnvironment environment;
+    environment.IsOnline = [] { return true; };
+    environment.Prompt = [](TForm*, const UnicodeString&, TUploadPrompt) { return int(mrYes); };
+    const TUploadEnvironment previous = SetUploadEnvironment(environment);
+    std::string uploading = screenshot;
+    const auto dot = uploading.rfind('.');
+    uploading.insert(dot == std::string::npos ? uploading.size() : dot, "-uploading");
+    bool saved = false;
+    const auto prepare = [&](TUploadForm* form) {
+      if (screenshot.empty()) return;
+      auto* poll = new TKXTimer(form);
+      poll->SetInterval(100);
+      poll->SetOnTimer([&saved, form, &screenshot, &uploading](TObject* sender) {
+        if (saved || form->pgbSub->Position() < 5) return;
+        saved = true;
+        static_cast<TKXTimer*>(sender)->SetEnabled(false);
+        form->Repaint();
+        SaveScreenAreaToPng({form->Handle()}, screenshot);
+        SendMessage(form->Uploader().Window(), WM_UPLOAD_PROGRESS, WPARAM{ytEventProgress} << 16 | ytStateSending, 60);
+        form->Repaint();
+        SaveScreenAreaToPng({form->Handle()}, uploading);
+        PostMessage(form->Handle(), WM_CLOSE, 0, 0);
+      });
+      poll->SetEnabled(true);
+    };
+    UnicodeString address;
+    TYou2BUploaderInfo details;
+    ShowYouTubeUpload(TPoint(512, 384), nullptr, &doc, address, &details, nullptr, params, prepare);
+    SetUploadEnvironment(previous);
+    if (!screenshot.empty())
+      status = saved && CheckPicture(screenshot, expect) && CheckPicture(uploading, expect) ? 0 : 1;
+    return status;
+  });
 }
 
 // ---- disc import (capdisc) ----
@@ -595,6 +659,7 @@ int main(int argc, char** argv) {
   }
   if (page == "skinned") return RunSkinnedPage(screenshot, expect);
   if (page == "build") return RunBuildPage(screenshot, expect);
+  if (page == "upload") return RunUploadPage(screenshot, expect);  // publish: the upload dialog
   if (page == "importdisc") return RunImportDiscPage(screenshot, expect);  // disc import (capdisc)
   if (page == "everyday" || page == "input" || page == "lists" || page == "profiles" ||
       page == "timeline" || page == "players" || page == "dialogs" || page == "organize" ||

@@ -93,6 +93,17 @@ constexpr std::uint32_t WM_CONVERTOR_START = 0x8000 + 300;
 // Posted by the build's sinks (any thread) to the build dialog: WParam = what
 // happened (TBuildProgressKind of output/ConvertorSinks.h), LParam = its value.
 constexpr std::uint32_t WM_CONVERTOR_PROGRESS = 0x8000 + 301;
+// ---- Publishing: the upload dialog ------------------------------------------------------------
+// Posted by the upload dialog to itself once it is shown: the building
+// starts. Both parameters 0.
+constexpr std::uint32_t WM_UPLOAD_START = 2074;
+// Posted by the upload companion's progress function (its transfer thread)
+// to the uploader's window: WParam = event << 16 | state, LParam = percent
+// sent (0 to 100).
+constexpr std::uint32_t WM_UPLOAD_PROGRESS = 8025;
+// Posted by the upload dialog's worker to the dialog: WParam = what happened
+// (TUploadBuildKind of output/YouTubeUpload.h), LParam = its value.
+constexpr std::uint32_t WM_UPLOAD_BUILD = 0x8000 + 340;
 // ---- The design surface (DVDMenuDesign/Diagrams) -----------------------------------------------
 // Control messages between the design surface (TDiagramPanel) and its items
 // (TDiagramItem), sent and broadcast synchronously on the main thread. Items
@@ -170,6 +181,8 @@ inline constexpr std::uint32_t kPrivateMessages[] = {
     WM_SCANCHANNEL,
     // publish: sign-in
     WM_SIGNIN_BRIDGE,
+    // publishing: the upload dialog
+    WM_UPLOAD_START, WM_UPLOAD_PROGRESS, WM_UPLOAD_BUILD,
 };
 
 namespace appmessages_detail {

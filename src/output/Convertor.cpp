@@ -232,7 +232,7 @@ void TConvertorForm::StartBuild(TMessage&) {
   sinks_->SetWindow(Handle());
   maker_->SetEventSink(sinks_.Get());
   maker_->SetPreviewWindow(plPreview->Handle());
-  worker_ = new TMovieMakeThread(this);
+  worker_ = new TMovieMakeThread([this] { RunBuildGuarded(); });
   worker_->Start();
 }
 

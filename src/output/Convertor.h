@@ -150,6 +150,8 @@ public:
 
   // The run, on the worker thread.
   void RunBuild();
+  // The run with its exceptions ending it as a failed build.
+  void RunBuildGuarded();
 
   // State, main thread.
   TBuildPhase Phase() const { return phase_; }

@@ -92,12 +92,12 @@ HRESULT TConvertorSinks::OnErase(Integer, Integer state) noexcept {
   return S_OK;
 }
 
-void TMovieMakeThread::Execute() {
+void TConvertorForm::RunBuildGuarded() {
   try {
-    form_->RunBuild();
+    RunBuild();
   } catch (const std::exception& e) {
     LogException(UnicodeString(u"Build: ") + UTF8ToString(e.what()));
-    form_->FailRun(GetLangString(u"INF_ErrorConvertVideo"));
+    FailRun(GetLangString(u"INF_ErrorConvertVideo"));
   }
 }
 

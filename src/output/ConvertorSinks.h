@@ -9,6 +9,7 @@
 // dialog is gone; Detach (the dialog's destructor) makes it post nothing
 // further.
 #include <atomic>
+#include <functional>
 
 #include "companions/include/COMSupport_TLB.h"
 #include "companions/include/MovieMaker_TLB.h"
@@ -48,15 +49,15 @@ private:
   std::atomic<HWND> window_{nullptr};
 };
 
-// Runs the dialog's build; made suspended and started by the dialog, which
-// waits for it before it is freed.
+// Runs a dialog's building (the build dialog's, the upload dialog's); made
+// suspended and started by the dialog, which waits for it before it is freed.
 class TMovieMakeThread : public TKXThread {
 public:
-  explicit TMovieMakeThread(TConvertorForm* form) : TKXThread(true), form_(form) {}
+  explicit TMovieMakeThread(std::function<void()> run) : TKXThread(true), run_(std::move(run)) {}
 
 protected:
-  void Execute() override;
+  void Execute() override { run_(); }
 
 private:
-  TConvertorForm* form_;
+  std::function<void()> run_;
 };

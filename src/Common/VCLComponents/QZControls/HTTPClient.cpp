@@ -256,6 +256,13 @@ void THTTPClient::Cancel() {
   transport_->Abort();
 }
 
+void THTTPClient::Stop() {
+  // Set before the transport's abort: a request that cleared the abort
+  // after it sees this.
+  stopped_.store(true);
+  Cancel();
+}
+
 void THTTPClient::Disconnect() {
   aborted_.store(true);
   state_.store(stClosed);
@@ -617,6 +624,144 @@ bool THTTPClient::Send(const UnicodeString& hostHeader, const UnicodeString& pat
         return false;
     }
   }
+}
+
+// ---- Requests of any method ----------------------------------------------------------------
+
+namespace {
+// A header name is a token; neither a name nor a value may end the line.
+bool IsHeaderName(const UnicodeString& name) {
+  if (name.empty()) return false;
+  for (char16_t c : name)
+    if (c <= 32 || c >= 127 || c == u':') return false;
+  return true;
+}
+bool IsHeaderValue(const UnicodeString& value) {
+  for (char16_t c : value)
+    if (c == u'\r' || c == u'\n' || c == 0) return false;
+  return true;
+}
+bool MethodTakesBody(const UnicodeString& method) {
+  return method == u"POST" || method == u"PUT" || method == u"PATCH";
+}
+// Closes a file descriptor when it goes.
+struct FdOwner {
+  int fd = -1;
+  ~FdOwner() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+}  // namespace
+
+bool THTTPClient::Perform(const THttpRequestSpec& spec, TStream& target) {
+  Position = 0;
+  aborted_.store(false);
+  transport_->ClearAbort();
+  if (stopped_.load()) {
+    aborted_.store(true);
+    state_.store(stClosed);
+    return false;
+  }
+  if (!IsHeaderName(spec.Method) || !IsHeaderValue(spec.ContentType)) return false;
+  for (const auto& [name, value] : spec.Headers)
+    if (!IsHeaderName(name) || !IsHeaderValue(value)) return false;
+  UnicodeString hostPort, path, port, host, lastSegment;
+  if (!ParseUrl(spec.Url, hostPort, path, port, host, lastSegment) || host.empty()) return false;
+  for (char16_t c : path)
+    if (c <= 32 || c == 127) return false;
+  const bool fileBody = !spec.BodyFile.empty();
+  FdOwner file;
+  if (fileBody) {
+    // The whole range must be there before anything is sent.
+    file.fd = ::open(UTF8Encode(spec.BodyFile).c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || spec.BodyOffset < 0 || spec.BodyLength < 0 ||
+        spec.BodyOffset + spec.BodyLength > static_cast<Int64>(st.st_size))
+      return false;
+  }
+  const Int64 bodyLength = fileBody ? spec.BodyLength : static_cast<Int64>(spec.Body.size());
+  const bool https = StartsText(u"https://", spec.Url);
+  if (transport_->UseSSL() != https) transport_->Close();
+  transport_->SetUseSSL(https);
+  if (port.empty()) port = u"80";
+  if (!Connect(host, port)) return false;
+
+  UnicodeString head = spec.Method + Format(u" %s HTTP/1.%d\r\n", {path, HttpMinorVersion});
+  head += Format(u"Host: %s\r\n", {hostPort});
+  head += Format(u"Accept: %s\r\n", {Accept});
+  if (!UserAgent.empty()) head += Format(u"User-Agent: %s\r\n", {UserAgent});
+  head += KeepAlive ? u"Connection: Keep-Alive\r\n" : u"Connection: close\r\n";
+  if (AcceptCompression) head += u"Accept-Encoding: gzip,deflate\r\n";
+  for (const auto& [name, value] : spec.Headers) head += name + u": " + value + u"\r\n";
+  if (!spec.ContentType.empty()) head += u"Content-Type: " + spec.ContentType + u"\r\n";
+  if (bodyLength > 0 || MethodTakesBody(spec.Method)) head += Format(u"Content-Length: %d\r\n", {bodyLength});
+  head += u"\r\n";
+  const AnsiString headBytes = UTF8Encode(head);
+  DebugOut(Format(u"Http %s Host: %s, URL: %s", {spec.Method, hostPort, path}));
+
+  bool ok;
+  bool resent = false;
+  for (;;) {
+    ok = transport_->SendText(headBytes) == static_cast<int>(headBytes.size());
+    if (ok && bodyLength > 0) ok = SendSpecBody(spec, file.fd);
+    if (ok)
+      ok = ReadHead();
+    else if (!aborted_.load())
+      state_.store(stSendFailed);
+    // The server may have closed the kept connection meanwhile: once more
+    // on a new one, but only without a body (the body may have arrived; the
+    // caller decides whether to send it again).
+    if (ok || !ConnectionReused || aborted_.load() || headTooLarge_ || resent || bodyLength > 0) break;
+    resent = true;
+    ConnectionReused = false;
+    transport_->Close();
+    state_.store(stRunning);
+    if (!OpenTransport()) break;
+  }
+  if (ok) {
+    StatusCode = Pos(u" ", Headers[0]) == 0 ? 0 : StrToIntDef(ExtractNumberAt(Headers[0], Pos(u" ", Headers[0]) + 1), 0);
+    ok = StatusCode >= 100 && ReadSpecResponse(spec, target);
+  }
+  if (ok) {
+    state_.store(stDone);
+  } else if (transport_->Connected()) {
+    transport_->Close();
+  }
+  return ok;
+}
+
+bool THTTPClient::SendSpecBody(const THttpRequestSpec& spec, int fd) {
+  const Int64 length = fd >= 0 ? spec.BodyLength : static_cast<Int64>(spec.Body.size());
+  const Int64 piece = std::clamp<Int64>(BufferSize, 1024, 65536);
+  std::unique_ptr<char[]> buffer(fd >= 0 ? new char[static_cast<size_t>(piece)] : nullptr);
+  Int64 sent = 0;
+  while (sent < length) {
+    const int want = static_cast<int>(std::min(piece, length - sent));
+    const char* data;
+    if (fd >= 0) {
+      const ssize_t n = ::pread(fd, buffer.get(), static_cast<size_t>(want), static_cast<off_t>(spec.BodyOffset + sent));
+      if (n != want) return false;  // the file shrank under us
+      data = buffer.get();
+    } else {
+      data = spec.Body.data() + sent;
+    }
+    if (transport_->Send(data, want) != want) return false;
+    sent += want;
+    if (OnSendProgress) OnSendProgress(this, sent, length);
+  }
+  return true;
+}
+
+bool THTTPClient::ReadSpecResponse(const THttpRequestSpec& spec, TStream& target) {
+  const UnicodeString length = FindHeaderValue(u"Content-Length");
+  lengthKnown_ = IsDigitText(length) && length.size() <= 18;
+  ContentLength = lengthKnown_ ? StrToInt64(length) : 0;
+  // Informational answers, 204, 304 and answers to HEAD carry no body.
+  if (StatusCode < 200 || StatusCode == 204 || StatusCode == 304 || spec.Method == u"HEAD") {
+    if (!(KeepAlive && IsKeepAlive())) Disconnect();
+    return true;
+  }
+  return ReadBody(target);
 }
 
 // ---- Bodies --------------------------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/Classes.h"
@@ -44,6 +45,23 @@ struct TMultiPartFormData {
 using TMultiPartFormDataArray = std::vector<TMultiPartFormData>;
 
 using THttpProgressEvent = std::function<void(TObject* sender, Int64 position, Int64 total)>;
+
+// One request of any method for THTTPClient::Perform. The body is either
+// the text Body or, when BodyFile is set, BodyLength bytes of that file from
+// BodyOffset, read as they are sent (nothing holds the range whole).
+// Content-Length is sent with every body and with every POST, PUT and PATCH.
+struct THttpRequestSpec {
+  UnicodeString Method = u"GET";
+  UnicodeString Url;
+  // Extra header lines, name and value; a name or value holding CR, LF or
+  // (in the name) a colon or blank makes the request fail unsent.
+  std::vector<std::pair<UnicodeString, UnicodeString>> Headers;
+  UnicodeString ContentType;
+  AnsiString Body;
+  UnicodeString BodyFile;
+  Int64 BodyOffset = 0;
+  Int64 BodyLength = 0;
+};
 
 // ---- URL and header helpers ------------------------------------------------------
 // Only "http://" and "https://" URLs (any case). hostPort is the authority
@@ -107,6 +125,17 @@ public:
   // The general request: body parts, range and If-Modified-Since (0: none).
   bool Request(const UnicodeString& url, const TMultiPartFormDataArray& body, Int64 rangeLength, Int64 rangeStart,
                bool useRange, TDateTime ifModifiedSince, TStream& target);
+  // Sends one request as spec says and reads its whole response, whatever
+  // its status (StatusCode; Headers hold Location and the like): redirects
+  // are not followed and no cookie goes with it. True when the response
+  // arrived whole (State 0); false when it could not be sent or read, or a
+  // file range cannot be read in full. A request without a body is sent
+  // once more when a kept connection turns out closed; one with a body never
+  // goes twice. OnSendProgress follows the body as it goes out (position
+  // within the body, its length).
+  bool Perform(const THttpRequestSpec& spec, TStream& target);
+  THttpProgressEvent OnSendProgress;
+
   // Downloads into fileName through a temporary file in the same folder,
   // written as the body arrives, that replaces it only when the download
   // succeeded. With either cache
@@ -123,6 +152,9 @@ public:
 
   // From any thread: Aborted, State 3, and the running request stops.
   void Cancel();
+  // From any thread: Cancel, and every later Perform fails unsent. A
+  // request just starting cannot miss it, as it can miss a Cancel.
+  void Stop();
   // In the request thread: Aborted, State 3, the connection closed.
   void Disconnect();
   Byte GetState() const { return state_.load(); }
@@ -150,6 +182,8 @@ private:
                        const TMultiPartFormDataArray& body, Int64 rangeLength, Int64 rangeStart, bool useRange,
                        TDateTime ifModifiedSince) const;
   bool SendBody(const TMultiPartFormDataArray& body);
+  bool SendSpecBody(const THttpRequestSpec& spec, int fd);
+  bool ReadSpecResponse(const THttpRequestSpec& spec, TStream& target);
   bool ReadHead();
   bool ReadBody(TStream& target);
   bool ReadChunked(TStream& out, char* buffer, bool& reusable);
@@ -164,6 +198,7 @@ private:
   std::unique_ptr<TKXTCPClient> transport_;
   std::atomic<Byte> state_{stClosed};
   std::atomic<bool> aborted_{false};
+  std::atomic<bool> stopped_{false};
   bool lengthKnown_ = false;   // the response announced its length
   bool headTooLarge_ = false;  // the response head passed the transport's limits
 };

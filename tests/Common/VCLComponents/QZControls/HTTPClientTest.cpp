@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -536,6 +537,157 @@ TEST_F(HttpTest, DownloadIntoAFolderThatDoesNotExistFails) {
     if (c.ReadRequest(r)) c.Send(Response(200, "x"));
   });
   EXPECT_FALSE(client.DownloadToFileEx(W(server.Url()), u"", 0, 0, false, false, false, u"/nonexistent-dir/x/y.bin"));
+}
+
+// ---- Requests of any method ----------------------------------------------------------------------------
+
+TEST_F(HttpTest, PerformSendsAFileRangeWithItsHeaders) {
+  testsupport::TTempFolder dir;
+  std::string data;
+  for (int i = 0; i < 100000; ++i) data += static_cast<char>(i * 7);
+  std::ofstream(dir.Sub("f.bin"), std::ios::binary) << data;
+  Recording server([](const Request&, Conn& c) {
+    return c.Send(Response(308, "", "Range: bytes=0-70009\r\n"));
+  });
+  THttpRequestSpec spec;
+  spec.Method = u"PUT";
+  spec.Url = W(server.server.Url("/s/1?id=2"));
+  spec.Headers = {{u"Content-Range", u"bytes 10-70009/100000"}, {u"X-A", u"b"}};
+  spec.ContentType = u"video/mp4";
+  spec.BodyFile = dir.WSub("f.bin");
+  spec.BodyOffset = 10;
+  spec.BodyLength = 70000;
+  std::vector<Int64> sent;
+  client.OnSendProgress = [&](TObject*, Int64 position, Int64 total) {
+    EXPECT_EQ(total, 70000);
+    sent.push_back(position);
+  };
+  TStringStream target;
+  ASSERT_TRUE(client.Perform(spec, target));
+  EXPECT_EQ(client.StatusCode, 308);
+  EXPECT_EQ(client.FindHeaderValue(u"Range"), u"bytes=0-70009");
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "PUT");
+  EXPECT_EQ(requests[0].path, "/s/1?id=2");
+  EXPECT_EQ(requests[0].Header("content-range"), "bytes 10-70009/100000");
+  EXPECT_EQ(requests[0].Header("x-a"), "b");
+  EXPECT_EQ(requests[0].Header("content-type"), "video/mp4");
+  EXPECT_EQ(requests[0].Header("content-length"), "70000");
+  EXPECT_FALSE(requests[0].Has("cookie"));
+  EXPECT_TRUE(requests[0].body == data.substr(10, 70000));
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back(), 70000);
+}
+
+TEST_F(HttpTest, PerformAnswersAnyStatusAndFollowsNoRedirect) {
+  Recording other([](const Request&, Conn& c) { return c.Send(Response(200, "elsewhere")); });
+  const struct {
+    int status;
+    std::string body;
+    std::string extra;
+  } cases[] = {
+      {302, "moved", "Location: " + other.server.Url("/") + "\r\n"},
+      {500, "try later", ""},
+      {201, "{\"id\":\"v\"}", ""},
+      {204, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    Recording server([&](const Request&, Conn& conn) { return conn.Send(Response(c.status, c.body, c.extra)); });
+    THttpRequestSpec spec;
+    spec.Method = u"POST";
+    spec.Url = W(server.server.Url("/x"));
+    TStringStream target;
+    ASSERT_TRUE(client.Perform(spec, target));
+    EXPECT_EQ(client.StatusCode, c.status);
+    EXPECT_EQ(target.DataString(), c.body);
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    // A POST without a body still says so.
+    EXPECT_EQ(requests[0].Header("content-length"), "0");
+  }
+  EXPECT_EQ(other.server.Accepts(), 0);
+}
+
+TEST_F(HttpTest, PerformRefusesWhatItCannotSendWhole) {
+  testsupport::TTempFolder dir;
+  std::ofstream(dir.Sub("small.bin"), std::ios::binary) << "0123456789";
+  Recording server([](const Request&, Conn& c) { return c.Send(Response(200, "ok")); });
+  const auto make = [&] {
+    THttpRequestSpec spec;
+    spec.Method = u"PUT";
+    spec.Url = W(server.server.Url("/x"));
+    return spec;
+  };
+  std::vector<std::pair<const char*, THttpRequestSpec>> cases;
+  {
+    auto spec = make();
+    spec.Headers = {{u"X-Evil", u"a\r\nInjected: 1"}};
+    cases.push_back({"a value that ends the line", spec});
+  }
+  {
+    auto spec = make();
+    spec.Headers = {{u"Bad Name", u"x"}};
+    cases.push_back({"a name with a blank", spec});
+  }
+  {
+    auto spec = make();
+    spec.BodyFile = dir.WSub("small.bin");
+    spec.BodyOffset = 5;
+    spec.BodyLength = 6;
+    cases.push_back({"a range past the file's end", spec});
+  }
+  {
+    auto spec = make();
+    spec.BodyFile = dir.WSub("missing.bin");
+    spec.BodyLength = 1;
+    cases.push_back({"a missing file", spec});
+  }
+  {
+    auto spec = make();
+    spec.Url = u"ftp://127.0.0.1/x";
+    cases.push_back({"not http", spec});
+  }
+  for (const auto& [name, spec] : cases) {
+    SCOPED_TRACE(name);
+    TStringStream target;
+    EXPECT_FALSE(client.Perform(spec, target));
+  }
+  EXPECT_EQ(server.server.Accepts(), 0);
+}
+
+TEST_F(HttpTest, PerformSendsABodyOnceEvenOnAKeptConnection) {
+  // The kept connection's second request is read and dropped unanswered.
+  for (const bool withBody : {true, false}) {
+    SCOPED_TRACE(withBody ? "with a body" : "without a body");
+    std::atomic<int> seen{0};
+    Recording server([&](const Request&, Conn& c) {
+      if (++seen == 2) return false;
+      return c.Send(KeepAliveResponse("ok"));
+    });
+    THttpRequestSpec spec;
+    spec.Method = u"PUT";
+    spec.Url = W(server.server.Url("/x"));
+    if (withBody) spec.Body = "payload";
+    TStringStream target;
+    ASSERT_TRUE(client.Perform(spec, target));
+    TStringStream second;
+    EXPECT_EQ(client.Perform(spec, second), !withBody);
+    EXPECT_EQ(server.Requests().size(), withBody ? 2u : 3u);
+    client.Disconnect();
+  }
+}
+
+TEST_F(HttpTest, StoppedClientSendsNothingMore) {
+  Recording server([](const Request&, Conn& c) { return c.Send(Response(200, "ok")); });
+  THttpRequestSpec spec;
+  spec.Url = W(server.server.Url("/x"));
+  TStringStream target;
+  ASSERT_TRUE(client.Perform(spec, target));
+  client.Stop();
+  EXPECT_FALSE(client.Perform(spec, target));
+  EXPECT_EQ(server.Requests().size(), 1u);
 }
 
 // ---- URL helpers -------------------------------------------------------------------------------------------

@@ -1,0 +1,485 @@
+// The upload dialog: building the pieces on its worker, then uploading the
+// first through the upload companion.
+#include <cmath>
+
+#include "Common/VCLComponents/KXControls/KXButton.h"
+#include "Common/VCLComponents/KXControls/KXClasses.h"
+#include "Common/VCLComponents/KXControls/KXExtCtrls.h"
+#include "Common/VCLComponents/KXControls/KXProgressBar.h"
+#include "core/AppMessages.h"
+#include "core/ComMgr.h"
+#include "core/GenerateMsgBox.h"
+#include "core/GlobalHelpers.h"
+#include "core/LogUtils.h"
+#include "core/MultiLang.h"
+#include "core/TokenStore.h"
+#include "core/VideoService.h"
+#include "core/WideFileUtils.h"
+#include "core/ZLMProductClient.h"
+#include "output/Convertor.h"
+#include "output/ConvertorSinks.h"
+#include "output/OutputProfiles.h"
+#include "output/YouTubeUpload.h"
+#include "platform/rtl/TypInfo.h"
+#include "platform/user/Messages.h"
+#include "platform/vcl/MessageBox.h"
+#include "project/NVProject.h"
+
+LUMIVO_PUBLISHED(TUploadForm) {
+  p.Field(u"imgYou2BLogo", &TUploadForm::imgYou2BLogo)
+   .Field(u"lblInstruction", &TUploadForm::lblInstruction)
+   .Field(u"lblStep", &TUploadForm::lblStep)
+   .Field(u"lblStatus", &TUploadForm::lblStatus)
+   .Field(u"pgbSub", &TUploadForm::pgbSub)
+   .Field(u"lblTotal", &TUploadForm::lblTotal)
+   .Field(u"pgbTotal", &TUploadForm::pgbTotal)
+   .Field(u"btnOKOrCancel", &TUploadForm::btnOKOrCancel)
+   .Method(u"SkinFormCreate", &TUploadForm::SkinFormCreate)
+   .Method(u"SkinFormShow", &TUploadForm::SkinFormShow)
+   .Method(u"SkinFormCloseQuery", &TUploadForm::SkinFormCloseQuery)
+   .Method(u"SkinFormClose", &TUploadForm::SkinFormClose)
+   .Method(u"btnOKOrCancelClick", &TUploadForm::btnOKOrCancelClick);
+}
+
+LUMIVO_MESSAGE_MAP(TUploadForm) {
+  m.On(WM_UPLOAD_START, &TUploadForm::StartBuild)
+   .On(WM_UPLOAD_BUILD, &TUploadForm::BuildMessage)
+   .On(WM_SYSCOMMAND, &TUploadForm::WMSysCommand);
+}
+
+// The movie maker's events, posted to the dialog's window from the encoding
+// thread. Counted: the maker may keep it after the dialog is gone; Detach
+// makes it post nothing further.
+class TUploadMakerSink : public TComObject<TUploadMakerSink, IMovieMakerEvents> {
+public:
+  void SetWindow(HWND window) { window_.store(window); }
+  void Detach() { window_.store(nullptr); }
+  HRESULT OnEvent(Integer code, Integer value, Integer) noexcept override {
+    HWND window = window_.load();
+    if (!window) return S_OK;
+    if (code == mmeProgress)
+      PostMessage(window, WM_UPLOAD_BUILD, static_cast<WPARAM>(TUploadBuildKind::StepPosition), value);
+    else if (code == mmeDone)
+      PostMessage(window, WM_UPLOAD_BUILD, static_cast<WPARAM>(TUploadBuildKind::PieceDone), value);
+    return S_OK;
+  }
+
+private:
+  std::atomic<HWND> window_{nullptr};
+};
+
+namespace {
+const TClassRegistration registration{TUploadForm::StaticClass()};
+
+TUploadEnvironment environment;
+TUploadSignInProc signInProc;
+TUploadForm* activeUploadForm = nullptr;
+TPoint uploadPoint;
+
+// The program's name at the service.
+constexpr char16_t ApplicationName[] = u"Lumivo";
+
+int DefaultPrompt(TForm* owner, const UnicodeString& text, TUploadPrompt kind) {
+  switch (kind) {
+    case TUploadPrompt::Information: return ShowSkinMsgBoxOn(owner, text, static_cast<int>(TMsgBoxKind::Information));
+    case TUploadPrompt::Warning: return MessageBoxByIcon(owner ? owner->Handle() : nullptr, text, MB_OK | MB_ICONWARNING);
+    case TUploadPrompt::YesNo: return ShowSkinMsgBoxOn(owner, text, static_cast<int>(TMsgBoxKind::Question));
+    case TUploadPrompt::RetryCancel:
+      return MessageBoxByIcon(owner ? owner->Handle() : nullptr, text, MB_RETRYCANCEL | MB_ICONWARNING);
+  }
+  return mrCancel;
+}
+
+Integer RoundHalf(double value) { return static_cast<Integer>(std::lround(value)); }
+}  // namespace
+
+TUploadEnvironment SetUploadEnvironment(TUploadEnvironment value) {
+  return std::exchange(environment, std::move(value));
+}
+TUploadSignInProc SetUploadSignInProc(TUploadSignInProc proc) { return std::exchange(signInProc, std::move(proc)); }
+
+namespace {
+UnicodeString StoredAccessToken(const UnicodeString& account) {
+  TServiceTokens tokens;
+  return GetTokenStore().Load(account, tokens) ? tokens.AccessToken : UnicodeString();
+}
+
+UnicodeString RefreshedAccessToken(const TVideoServiceSettings& service, const UnicodeString& account) {
+  TServiceTokens tokens;
+  if (!GetTokenStore().Load(account, tokens) || tokens.RefreshToken.empty()) return UnicodeString();
+  return RefreshStoredTokens(service, account, tokens) == TTokenOutcome::Ok ? tokens.AccessToken : UnicodeString();
+}
+}  // namespace
+TUploadForm* ActiveUploadForm() { return activeUploadForm; }
+
+std::vector<TBuildTimeInterval> SplitIntoPieces(TMediaTime duration) {
+  std::vector<TBuildTimeInterval> pieces;
+  TMediaTime start = 0;
+  for (TMediaTime remaining = duration; remaining > 0; remaining -= UploadPieceStep) {
+    if (remaining > UploadPieceStep) {
+      pieces.push_back({start, start + UploadPieceStep});
+      start += UploadPieceStep;
+    } else {
+      pieces.push_back({start, duration});
+    }
+  }
+  return pieces;
+}
+
+// ---- The dialog ------------------------------------------------------------------------------
+TUploadForm::TUploadForm(TComponent* owner) : TSkinForm(owner), sink_(new TUploadMakerSink()) {}
+
+TUploadForm::~TUploadForm() {
+  // The transfer first: nothing it posted reaches a dialog on its way out.
+  uploader_.reset();
+  WaitForWorker();
+  sink_->Detach();
+  if (maker_) maker_->SetEventSink(nullptr);
+  if (activeUploadForm == this) activeUploadForm = nullptr;
+}
+
+void TUploadForm::Setup(TNVProjDoc* document, const TOutputEncodeParams& params, TYou2BUploaderInfo* details,
+                        TBurnEngineManager* manager) {
+  document_ = document;
+  params_ = params;
+  details_ = details;
+  manager_ = manager;
+  if (document_) pathSetting_ = document_->GetPathSetting();
+}
+
+void TUploadForm::SkinFormCreate(TObject*) {
+  TranslateForm(this);
+  SetLeft(uploadPoint.X - RoundHalf(Width() / 2.0));
+  SetTop(uploadPoint.Y - RoundHalf(Height() / 4.0));
+  uploader_ = std::make_unique<TYouTubeUploaderEx>();
+  uploader_->OnProgress = [this](Integer percent) { UploadProgress(percent); };
+  uploader_->OnUploaded = [this] { Uploaded(); };
+  uploader_->OnFailed = [this] { UploadFailed(); };
+  uploader_->OnAuthorizationFailed = [this] { AuthorizationFailed(); };
+  if (IYouTubeUploader* uploader = uploader_->Uploader()) {
+    uploader->SetTokenRefresh(this, [](void* owner, IYouTubeUploader* u) -> Integer {
+      // On the transfer's thread: the dialog's service and details stay put
+      // while its transfer runs.
+      const auto* form = static_cast<TUploadForm*>(owner);
+      const UnicodeString account = form->details_ ? form->details_->AccountId : UnicodeString();
+      const UnicodeString token = environment.RefreshToken ? environment.RefreshToken(form->service_, account)
+                                                           : RefreshedAccessToken(form->service_, account);
+      if (token.empty()) return 0;
+      u->SetAccessToken(token.c_str());
+      return 1;
+    });
+    if (environment.RetryWait)
+      uploader->SetRetryWait(this, [](void*, Cardinal ms) {
+        if (environment.RetryWait) environment.RetryWait(ms);
+      });
+  }
+  {
+    std::lock_guard lock(filesMutex_);
+    files_.clear();
+  }
+  state_ = TState::Initial;
+  finished_ = failed_ = cancelConfirmed_ = false;
+  cancelRequested_ = false;
+}
+
+void TUploadForm::SkinFormShow(TObject*) { PostMessage(Handle(), WM_UPLOAD_START, 0, 0); }
+
+int TUploadForm::Prompt(const UnicodeString& text, TUploadPrompt kind) {
+  return environment.Prompt ? environment.Prompt(this, text, kind) : DefaultPrompt(this, text, kind);
+}
+
+void TUploadForm::CloseWith(Integer result) { SetModalResult(result); }
+
+void TUploadForm::SetState(TState state) {
+  state_ = state;
+  switch (state) {
+    case TState::Building: lblStatus->SetCaption(GetLangString(u"INF_BuildSlideshow")); break;
+    case TState::Built: lblStatus->SetCaption(GetLangString(u"INF_BuildFinish")); break;
+    case TState::Uploading: lblStatus->SetCaption(GetLangString(u"INF_Uploading")); break;
+    case TState::Initial: break;
+  }
+  if (OnState) OnState(state);
+}
+
+void TUploadForm::StartBuild(TMessage&) {
+  if (maker_ || worker_) return;
+  const bool online = environment.IsOnline ? environment.IsOnline() : IsOnline();
+  if (!online) {
+    failed_ = true;
+    Prompt(GetLangString(u"INF_FailedConnect"), TUploadPrompt::Information);
+    CloseWith(mrCancel);
+    return;
+  }
+  LogInfo(Format(u"Will Create Interface of %s dll", {UnicodeString(MovieMakerModuleName)}));
+  if (environment.CreateMovieMaker)
+    maker_ = environment.CreateMovieMaker();
+  else
+    CreateComObjectFromDll(CLSID_MovieMaker, MovieMakerModuleName, maker_);
+  if (!maker_) {
+    LogCallError(u"Failed to create interface of FMovieMaker");
+    return;
+  }
+  piecesBuilt_ = 0;
+  pgbTotal->SetPosition(0);
+  window_ = Handle();
+  sink_->SetWindow(window_);
+  maker_->SetEventSink(sink_.Get());
+  worker_ = new TMovieMakeThread([this] {
+    try {
+      BuildPieces();
+    } catch (const std::exception& e) {
+      LogException(UnicodeString(u"Upload build: ") + UTF8ToString(e.what()));
+      Post(TUploadBuildKind::Built, 0);
+    }
+  });
+  worker_->Start();
+  ReportUsageEvent(u"output_youtube");
+}
+
+void TUploadForm::Post(TUploadBuildKind kind, LPARAM value) {
+  if (window_) PostMessage(window_, WM_UPLOAD_BUILD, static_cast<WPARAM>(kind), value);
+}
+
+// ---- Building (worker) ---------------------------------------------------------------------------
+void TUploadForm::BuildPieces() {
+  Post(TUploadBuildKind::Building, 0);
+  Byte record[OutputEncodeParamsSize];
+  WriteOutputEncodeParams(params_, record);
+  maker_->SetParams(record);
+  WideDeleteFolder(WideIncludeTrailingBackslash(WorkingFolder()) + u"KVRTemp/", 0, true);
+  WideString folderText;
+  if (pathSetting_) pathSetting_->GetOutputFolder(&folderText);
+  const UnicodeString folder = WideIncludeTrailingBackslash(folderText);
+
+  const Integer count = document_ ? document_->GetSlideshowCount() : 0;
+  Integer total = 0;
+  for (Integer i = 0; i < count; ++i)
+    total += static_cast<Integer>(SplitIntoPieces(document_->GetSlideshowDuration(i)).size());
+  piecesToBuild_ = total;
+
+  for (Integer i = 0; i < count; ++i) {
+    const UnicodeString name = BuildFileName(document_->GetSlideshowName(i), i);
+    const std::vector<TBuildTimeInterval> pieces = SplitIntoPieces(document_->GetSlideshowDuration(i));
+    TComPtr<ITimelineObj> source;
+    if (TComPtr<ITimeline> slideshow = document_->GetSlideshow(i)) source = slideshow.As<ITimelineObj>();
+    if (!source || FAILED(maker_->SetSource(source.Get()))) {
+      LogInfo(u"FMovieMaker failed to SetSource object!!!");
+      continue;
+    }
+    for (size_t k = 0; k < pieces.size(); ++k) {
+      const UnicodeString number = IntToStr(static_cast<Integer>(k + 1));
+      const UnicodeString path = MakeUniqueFileName(folder + name + u"[" + number + u"].mp4");
+      maker_->SetOutputFile(path);
+      maker_->SetRange(pieces[k].Start, pieces[k].Stop);
+      maker_->SetStartOption(true);
+      maker_->Start();
+      if (FAILED(maker_->WaitDone())) {
+        // A piece that did not build is neither listed nor left behind.
+        LogInfo(u"FMovieMaker failed to Waiting...");
+        WideDeleteFile(path);
+        if (cancelRequested_) break;
+        continue;
+      }
+      {
+        std::lock_guard lock(filesMutex_);
+        files_.push_back({path, TSlideNameRec{pieces.size() > 1 ? name + u" " + number : name}});
+      }
+      if (cancelRequested_) break;
+    }
+    if (cancelRequested_) {
+      Post(TUploadBuildKind::Cancelled, 0);
+      return;
+    }
+  }
+  Post(TUploadBuildKind::Built, 0);
+}
+
+std::vector<std::pair<UnicodeString, TSlideNameRec>> TUploadForm::BuiltFiles() const {
+  std::lock_guard lock(filesMutex_);
+  return files_;
+}
+
+// ---- Building (main thread) -----------------------------------------------------------------------
+void TUploadForm::BuildMessage(TMessage& m) {
+  const double totalMax = pgbTotal->Max();
+  const Integer pieces = std::max<Integer>(piecesToBuild_.load(), 1);
+  switch (static_cast<TUploadBuildKind>(m.WParam)) {
+    case TUploadBuildKind::StepPosition: {
+      const Integer value = static_cast<Integer>(m.LParam);
+      pgbSub->SetPosition(value);
+      pgbTotal->SetPosition(RoundHalf(RoundHalf(totalMax / 2 / pieces) * value / 100.0) +
+                            RoundHalf(static_cast<double>(piecesBuilt_) / pieces * totalMax / 2));
+      break;
+    }
+    case TUploadBuildKind::PieceDone:
+      pgbSub->SetPosition(100);
+      ++piecesBuilt_;
+      pgbTotal->SetPosition(RoundHalf(static_cast<double>(piecesBuilt_) / pieces * totalMax / 2));
+      break;
+    case TUploadBuildKind::Building: SetState(TState::Building); break;
+    case TUploadBuildKind::Cancelled:
+      WaitForWorker();
+      CloseWith(mrCancel);
+      break;
+    case TUploadBuildKind::Built: BuildDone(); break;
+  }
+}
+
+void TUploadForm::BuildDone() {
+  pgbSub->SetPosition(0);
+  SetState(TState::Built);
+  WaitForWorker();
+  const auto files = BuiltFiles();
+  if (files.empty()) {
+    LogInfo(u"Builded slidwshow is lower than 1");
+    failed_ = true;
+    Prompt(GetLangString(u"INF_NoPieceBuilt"), TUploadPrompt::Information);
+    CloseWith(mrCancel);
+    return;
+  }
+  if (!cancelRequested_ && !closed_) StartUpload();
+}
+
+// ---- Uploading (main thread) ----------------------------------------------------------------------
+void TUploadForm::StartUpload() {
+  for (;;) {
+    const bool online = environment.IsOnline ? environment.IsOnline() : IsOnline();
+    if (online) break;
+    if (Prompt(GetLangString(u"INF_NetworkNotConnected"), TUploadPrompt::RetryCancel) != mrRetry) {
+      Finish();
+      return;
+    }
+  }
+  service_ = environment.Service ? environment.Service() : LoadVideoServiceSettings();
+  const auto files = BuiltFiles();
+  if (!service_.IsSet()) {
+    failed_ = true;
+    Prompt(GetLangString(u"INF_NoVideoService"), TUploadPrompt::Information);
+    CloseWith(mrCancel);
+    return;
+  }
+  if (files.empty() || !uploader_->Valid()) {
+    UploadFailed();
+    return;
+  }
+  const UnicodeString account = details_ ? details_->AccountId : UnicodeString();
+  uploader_->Uploader()->SetServiceUrls(service_.UploadURL.c_str(), service_.WatchURL.c_str());
+  uploader_->SetDeveloperKey(ApplicationName, service_.ClientID);
+  uploader_->SetAccessToken(environment.AccessToken ? environment.AccessToken(account) : StoredAccessToken(account));
+  uploader_->SetVideoFile(files.front().first);
+  const TYou2BUploaderInfo details = details_ ? *details_ : TYou2BUploaderInfo();
+  uploader_->SetCategory(details.Category);
+  uploader_->SetTitle(details.Title.empty() ? GetLangString(u"INF_VideoName") : details.Title);
+  uploader_->SetDescription(details.Description);
+  uploader_->SetTags(details.Tags);
+  uploader_->SetPrivate(details.Private != 0);
+  if (!uploader_->StartUpload()) UploadFailed();
+}
+
+void TUploadForm::UploadProgress(Integer percent) {
+  pgbSub->SetPosition(percent);
+  const double half = pgbTotal->Max() / 2.0;
+  // Every built piece counts, though only the first goes up.
+  const Integer built = std::max<Integer>(static_cast<Integer>(BuiltFiles().size()), 1);
+  pgbTotal->SetPosition(RoundHalf(half) + RoundHalf(percent / 100.0 * half / built));
+  SetState(TState::Uploading);
+}
+
+void TUploadForm::Uploaded() {
+  LogInfo(u"Ending upload...");
+  Finish();
+}
+
+void TUploadForm::Finish() {
+  pgbSub->SetPosition(pgbSub->Max());
+  pgbTotal->SetPosition(pgbTotal->Max());
+  finished_ = true;
+  btnOKOrCancel->SetCaption(GetLangString(u"INF_OK"));
+  lblStatus->SetCaption(GetLangString(u"INF_FinishUploading"));
+}
+
+void TUploadForm::UploadFailed() {
+  const auto files = BuiltFiles();
+  if (!files.empty() && Prompt(GetLangString(u"INF_FailedUpload"), TUploadPrompt::YesNo) == mrYes) {
+    const UnicodeString folder = WideExtractFilePath(files.front().first);
+    if (environment.OpenFolder)
+      environment.OpenFolder(folder);
+    else
+      ShellOpen(folder);
+  }
+  failed_ = true;
+  CloseWith(mrCancel);
+}
+
+void TUploadForm::AuthorizationFailed() {
+  Prompt(GetLangString(u"INF_AuthorizedFailure"), TUploadPrompt::Warning);
+  const TUploadSignInProc& signIn = environment.SignIn ? environment.SignIn : signInProc;
+  if (signIn && signIn(this)) StartUpload();
+}
+
+// ---- Closing -----------------------------------------------------------------------------------
+void TUploadForm::btnOKOrCancelClick(TObject*) {
+  if (!finished_) {
+    ReportUsageEvent(u"output_cancel_btn");
+    if (Prompt(GetLangString(u"INF_BuildingHint"), TUploadPrompt::YesNo) != mrYes) return;
+    cancelConfirmed_ = true;
+  }
+  cancelRequested_ = !finished_;
+  CloseWith(finished_ ? mrOk : mrCancel);
+}
+
+void TUploadForm::SkinFormCloseQuery(TObject*, bool& canClose) {
+  canClose = true;
+  if (!finished_ && !failed_ && !cancelConfirmed_ &&
+      Prompt(GetLangString(u"INF_BuildingHint"), TUploadPrompt::YesNo) != mrYes) {
+    canClose = false;
+    return;
+  }
+  cancelRequested_ = !finished_;
+}
+
+void TUploadForm::SkinFormClose(TObject*, TCloseAction&) {
+  closed_ = true;
+  if (worker_ && maker_) maker_->Stop();
+  // The transfer ends with the dialog's answer: a closed dialog uploads nothing further.
+  if (!finished_ && uploader_) uploader_->Cancel();
+}
+
+void TUploadForm::WaitForWorker() {
+  // The worker's last post may arrive while this waits: its handler then
+  // finds the wait already under way.
+  if (!worker_ || waitingForWorker_) return;
+  waitingForWorker_ = true;
+  while (!worker_->Finished()) {
+    Application->ProcessMessages();
+    CheckSynchronize(10);
+  }
+  worker_->WaitFor();
+  delete worker_;
+  worker_ = nullptr;
+  waitingForWorker_ = false;
+}
+
+void TUploadForm::WMSysCommand(TMessage& m) {
+  if ((m.WParam & 0xFFF0) == SC_MINIMIZE) {
+    if (TForm* main = Application->MainForm()) main->SetEnabled(true);
+    Application->Minimize();
+    m.Result = 0;
+    return;
+  }
+  InheritedMessage(m);
+}
+
+Integer ShowYouTubeUpload(const TPoint& point, TComponent* owner, TNVProjDoc* document, UnicodeString& videoUrl,
+                          TYou2BUploaderInfo* details, TBurnEngineManager* manager,
+                          const TOutputEncodeParams& params, const std::function<void(TUploadForm*)>& prepare) {
+  uploadPoint = point;
+  std::unique_ptr<TUploadForm> form(CreateSkinned<TUploadForm>(owner));
+  form->Setup(document, params, details, manager);
+  if (prepare) prepare(form.get());
+  activeUploadForm = form.get();
+  const Integer result = form->ShowModal();
+  form->WaitForWorker();
+  videoUrl = form->ResultUrl();
+  return result;
+}

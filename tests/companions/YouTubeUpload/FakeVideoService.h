@@ -1,0 +1,60 @@
+#pragma once
+// An in-process video service for the upload tests: HTTPS on 127.0.0.1 with
+// a certificate of the tests' trusted CA (the caller sets the trust store),
+// taking resumable uploads as the upload companion sends them. Faults are
+// queued and hit the next requests in order, whatever their kind.
+#include <deque>
+#include <optional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Common/VCLComponents/QZControls/NetTestSupport.h"
+
+namespace yttest {
+
+enum class Fault {
+  Pass,          // served as usual
+  Drop,          // a PUT keeps the first half of its bytes, then the connection drops
+  ServerError,   // 500
+  Unauthorized,  // 401
+  Forbidden,     // 403
+  Block,         // nothing is answered until Release, then the connection drops
+  NoLocation,    // the POST is answered 200 without Location
+};
+
+class FakeVideoService {
+public:
+  explicit FakeVideoService(nettest::TestPki& pki);
+  ~FakeVideoService();
+
+  std::string UploadUrl() const;
+  std::string SessionUrl() const;
+  void Queue(Fault fault, int times = 1);
+  // The bearer token accepted from now on.
+  void AcceptToken(const std::string& token);
+  // The bytes of the upload the service holds.
+  std::string Held();
+  // Every request so far (bodies of PUTs left out past their first bytes).
+  std::vector<nettest::Request> Requests();
+  // Opened once a Block fault holds a request.
+  nettest::Gate blocked;
+  // Lets a blocked request go on (it then drops).
+  void Release() { release_.Open(); }
+  void Stop() { server_.Stop(); }
+
+  std::string videoId = "vid42";
+
+private:
+  bool Serve(const nettest::Request& request, nettest::Conn& conn);
+
+  std::mutex mutex_;
+  std::deque<Fault> faults_;
+  std::string token_ = "token-1";
+  std::string held_;
+  std::vector<nettest::Request> requests_;
+  nettest::Gate release_;
+  nettest::Server server_;
+};
+
+}  // namespace yttest

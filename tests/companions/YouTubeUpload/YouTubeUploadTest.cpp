@@ -1,0 +1,288 @@
+// The upload companion against the in-process service: the resumable
+// transfer in 8-MiB pieces, resuming where the service says after a drop,
+// the token refreshed once after a 401, the tries and their waits, Cancel,
+// and the texts of the protocol.
+#include "companions/include/YouTubeUpload.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Common/VCLComponents/QZControls/SSLInterface.h"
+#include "TestSupport.h"
+#include "companions/YouTubeUpload/FakeVideoService.h"
+#include "companions/YouTubeUpload/UploadJson.h"
+#include "core/ComMgr.h"
+
+using namespace nettest;
+using namespace yttest;
+
+namespace {
+
+UnicodeString W(const std::string& s) { return UTF8ToString(s); }
+
+// A file of size bytes whose every byte tells its place.
+std::string MakeVideo(const testsupport::TTempFolder& dir, long long size) {
+  std::string data(static_cast<size_t>(size), '\0');
+  for (long long i = 0; i < size; ++i) data[static_cast<size_t>(i)] = static_cast<char>((i * 131 + i / 251) & 0xFF);
+  std::ofstream(dir.Sub("movie.mp4"), std::ios::binary).write(data.data(), static_cast<std::streamsize>(size));
+  return data;
+}
+
+// The module, one uploader, and what it reported.
+class Uploader {
+public:
+  Uploader() {
+    module_ = ::dlopen(UTF8Encode(ComMgrProgramFolder() + YouTubeUploadModuleName).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module_) return;
+    create_ = reinterpret_cast<TYTCreateUploaderProc>(::dlsym(module_, YTCreateUploaderExportName));
+    destroy_ = reinterpret_cast<TYTDestroyUploaderProc>(::dlsym(module_, YTDestroyUploaderExportName));
+    if (create_) create_(&object);
+    if (object) {
+      object->SetCallback(this, [](void* owner, const TYTProgressRecord* r) {
+        auto* self = static_cast<Uploader*>(owner);
+        std::lock_guard lock(self->mutex_);
+        self->records.push_back(*r);
+        self->changed_.notify_all();
+      });
+      object->SetRetryWait(this, [](void* owner, Cardinal ms) {
+        auto* self = static_cast<Uploader*>(owner);
+        std::lock_guard lock(self->mutex_);
+        self->waits.push_back(ms);
+      });
+      object->SetTokenRefresh(this, [](void* owner, IYouTubeUploader* u) -> Integer {
+        auto* self = static_cast<Uploader*>(owner);
+        ++self->refreshes;
+        if (self->newToken.empty()) return 0;
+        u->SetAccessToken(W(self->newToken).c_str());
+        return 1;
+      });
+    }
+  }
+  ~Uploader() {
+    if (object) destroy_(object);
+    if (module_) ::dlclose(module_);
+  }
+
+  void Start(const std::string& uploadUrl, const std::string& file, const std::string& token = "token-1") {
+    object->SetDeveloperKey(u"Lumivo", u"client-7");
+    object->SetAccessToken(W(token).c_str());
+    object->SetVideoFile(W(file).c_str());
+    object->SetCategory(u"22");
+    object->SetTitle(u"Summer \"trip\"");
+    object->SetDescription(u"Line one\nline two");
+    object->SetTags(u"beach, sea,,family ");
+    object->SetPrivate(WordTrue);
+    object->SetServiceUrls(W(uploadUrl).c_str(), u"https://watch.test/v/{id}");
+    ASSERT_EQ(object->StartUpload(), S_OK);
+  }
+  // The last event, once the transfer has ended (bounded wait).
+  Word Finish() {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(20), [this] { return Ended(); });
+    return Ended() ? records.back().Event : Word(0);
+  }
+  std::string Result() {
+    const char* url = nullptr;
+    object->GetResultUrl(&url);
+    return url ? url : "";
+  }
+  std::vector<Cardinal> Waits() {
+    std::lock_guard lock(mutex_);
+    return waits;
+  }
+
+  IYouTubeUploader* object = nullptr;
+  std::vector<TYTProgressRecord> records;
+  std::vector<Cardinal> waits;
+  std::atomic<int> refreshes{0};
+  std::string newToken;
+
+private:
+  bool Ended() const {
+    if (records.empty()) return false;
+    const auto& r = records.back();
+    return r.Event == ytEventFailed || r.Event == ytEventFileError || r.Event == ytEventAuthFailed ||
+           (r.Event == ytEventStatus && r.State == ytStateDone);
+  }
+  void* module_ = nullptr;
+  TYTCreateUploaderProc create_ = nullptr;
+  TYTDestroyUploaderProc destroy_ = nullptr;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+};
+
+class YouTubeUploadTest : public ::testing::Test {
+protected:
+  void SetUp() override { SetSSLTrustStore(W(pki.CaFile()), u""); }
+  void TearDown() override { SetSSLTrustStore(u"", u""); }
+  std::vector<std::string> Ranges() {
+    std::vector<std::string> ranges;
+    for (const Request& r : service.Requests())
+      ranges.push_back(r.method + " " + r.Header("content-range"));
+    return ranges;
+  }
+  TestPki pki;
+  FakeVideoService service{pki};
+  testsupport::TTempFolder dir;
+};
+
+constexpr long long MiB = 1 << 20;
+
+TEST_F(YouTubeUploadTest, WholeFileGoesUpInPiecesAndAnswersTheWatchAddress) {
+  const long long size = 20 * MiB + 123;
+  const std::string video = MakeVideo(dir, size);
+  Uploader up;
+  ASSERT_NE(up.object, nullptr);
+  up.Start(service.UploadUrl(), dir.Sub("movie.mp4"));
+  ASSERT_EQ(up.Finish(), ytEventStatus);
+  EXPECT_EQ(up.Result(), "https://watch.test/v/vid42");
+  EXPECT_TRUE(service.Held() == video);
+  const std::string n = std::to_string(size);
+  EXPECT_EQ(Ranges(), (std::vector<std::string>{"POST ", "PUT bytes 0-8388607/" + n,
+                                                "PUT bytes 8388608-16777215/" + n,
+                                                "PUT bytes 16777216-" + std::to_string(size - 1) + "/" + n}));
+  const Request post = service.Requests()[0];
+  EXPECT_EQ(post.path, "/upload?part=snippet");
+  EXPECT_EQ(post.Header("authorization"), "Bearer token-1");
+  EXPECT_EQ(post.Header("x-upload-content-length"), n);
+  EXPECT_EQ(post.Header("x-client-id"), "client-7");
+  EXPECT_EQ(post.Header("user-agent"), "Lumivo");
+  EXPECT_EQ(post.body,
+            "{\"snippet\":{\"title\":\"Summer \\\"trip\\\"\",\"description\":\"Line one\\nline two\","
+            "\"tags\":[\"beach\",\"sea\",\"family\"],\"categoryId\":\"22\"},\"status\":{\"privacyStatus\":\"private\"}}");
+  // Started, progress rising to all, done.
+  ASSERT_GE(up.records.size(), 3u);
+  EXPECT_EQ(up.records.front().Event, ytEventStatus);
+  EXPECT_EQ(up.records.front().State, ytStateStarted);
+  Cardinal last = 0;
+  for (size_t i = 1; i + 1 < up.records.size(); ++i) {
+    EXPECT_EQ(up.records[i].Event, ytEventProgress);
+    EXPECT_EQ(up.records[i].State, ytStateSending);
+    EXPECT_EQ(up.records[i].All, static_cast<Cardinal>(size));
+    EXPECT_GE(up.records[i].Done, last);
+    last = up.records[i].Done;
+  }
+  EXPECT_EQ(last, static_cast<Cardinal>(size));
+  EXPECT_TRUE(up.Waits().empty());
+}
+
+TEST_F(YouTubeUploadTest, DropMidFileResumesWhereTheServiceSays) {
+  const long long size = 20 * MiB;
+  const std::string video = MakeVideo(dir, size);
+  Uploader up;
+  // The POST fails once; then the first PUT goes through and the second
+  // drops with half of its bytes held.
+  service.Queue(Fault::ServerError);
+  service.Queue(Fault::Pass, 2);
+  service.Queue(Fault::Drop);
+  up.Start(service.UploadUrl(), dir.Sub("movie.mp4"));
+  ASSERT_EQ(up.Finish(), ytEventStatus);
+  EXPECT_TRUE(service.Held() == video);
+  const std::string n = std::to_string(size);
+  EXPECT_EQ(Ranges(), (std::vector<std::string>{"POST ", "POST ", "PUT bytes 0-8388607/" + n,
+                                                "PUT bytes 8388608-16777215/" + n, "PUT bytes */" + n,
+                                                "PUT bytes 12582912-20971519/" + n}));
+  EXPECT_EQ(up.Waits(), (std::vector<Cardinal>{1000, 1000}));
+  EXPECT_EQ(up.Result(), "https://watch.test/v/vid42");
+}
+
+struct FailureCase {
+  const char* name;
+  std::vector<Fault> script;
+  std::string accepted;  // the token the service takes
+  std::string newToken;  // what the refresher gives; empty: refused
+  Word event;            // how the transfer ends
+  std::vector<Cardinal> waits;
+  int refreshes;
+  size_t requests;
+};
+
+TEST_F(YouTubeUploadTest, FailuresEndOrRecoverAsTheyShould) {
+  const std::vector<FailureCase> cases = {
+      {"five server errors in a row", {Fault::Pass, Fault::ServerError, Fault::ServerError, Fault::ServerError,
+        Fault::ServerError, Fault::ServerError}, "token-1", "", ytEventFailed, {1000, 2000, 4000, 8000}, 0, 6},
+      {"four server errors, then it goes on", {Fault::Pass, Fault::ServerError, Fault::ServerError,
+        Fault::ServerError, Fault::ServerError}, "token-1", "", ytEventStatus, {1000, 2000, 4000, 8000}, 0, 7},
+      {"a 401 refreshes and repeats", {}, "token-2", "token-2", ytEventStatus, {}, 1, 3},
+      {"a refused refresh", {Fault::Pass, Fault::Unauthorized}, "token-1", "", ytEventAuthFailed, {}, 1, 2},
+      {"the new token refused too", {}, "token-0", "token-2", ytEventAuthFailed, {}, 1, 2},
+      {"a refusal other than 401", {Fault::Pass, Fault::Forbidden}, "token-1", "", ytEventFailed, {}, 0, 2},
+      {"no upload address in the answer", {Fault::NoLocation}, "token-1", "", ytEventFailed, {}, 0, 1},
+  };
+  const std::string video = MakeVideo(dir, 1000);
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeVideoService fake(pki);
+    fake.AcceptToken(c.accepted);
+    for (Fault f : c.script) fake.Queue(f);
+    Uploader up;
+    up.newToken = c.newToken;
+    up.Start(fake.UploadUrl(), dir.Sub("movie.mp4"));
+    EXPECT_EQ(up.Finish(), c.event);
+    EXPECT_EQ(up.Waits(), c.waits);
+    EXPECT_EQ(up.refreshes.load(), c.refreshes);
+    const auto requests = fake.Requests();
+    EXPECT_EQ(requests.size(), c.requests);
+    if (c.event == ytEventStatus) {
+      EXPECT_TRUE(fake.Held() == video);
+      if (c.refreshes > 0) {
+        EXPECT_EQ(requests.back().Header("authorization"), "Bearer token-2");
+      }
+    } else {
+      EXPECT_EQ(up.Result(), "");
+    }
+  }
+}
+
+TEST_F(YouTubeUploadTest, CancelStopsTheTransferAndReportsNothingMore) {
+  MakeVideo(dir, 3 * MiB);
+  Uploader up;
+  service.Queue(Fault::Pass);
+  service.Queue(Fault::Block);
+  up.Start(service.UploadUrl(), dir.Sub("movie.mp4"));
+  ASSERT_TRUE(service.blocked.Wait(10000));
+  EXPECT_EQ(up.object->Cancel(), S_OK);
+  service.Release();
+  service.Stop();
+  EXPECT_EQ(service.Requests().size(), 2u);
+  for (const auto& r : up.records) {
+    EXPECT_NE(r.Event, ytEventFailed);
+    EXPECT_FALSE(r.Event == ytEventStatus && r.State == ytStateDone);
+  }
+  EXPECT_EQ(up.Result(), "");
+}
+
+TEST_F(YouTubeUploadTest, RefusedBeforeAnythingIsSent) {
+  Uploader up;
+  // Plain http is never an upload address.
+  up.object->SetServiceUrls(u"http://localhost/upload", u"");
+  EXPECT_EQ(up.object->StartUpload(), E_INVALIDARG);
+  // A file that is not there.
+  up.Start(service.UploadUrl(), dir.Sub("missing.mp4"));
+  EXPECT_EQ(up.Finish(), ytEventFileError);
+  EXPECT_TRUE(service.Requests().empty());
+}
+
+TEST(UploadTexts, VideoIdOfTheAnswer) {
+  const struct {
+    const char* json;
+    const char* id;
+  } cases[] = {
+      {R"({"kind":"video","id":"abc-1_Z"})", "abc-1_Z"},
+      {R"( { "snippet" : {"id":"inner", "tags":["id","x"]}, "id" : "outer" } )", "outer"},
+      {R"({"snippet":{"id":"inner"}})", ""},
+      {R"(["id","x"])", ""},
+      {R"({"id":5})", ""},
+      {R"({"id":"unterminated)", ""},
+      {"<html>502</html>", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UTF8Encode(ExtractVideoId(c.json)), c.id) << c.json;
+}
+
+}  // namespace

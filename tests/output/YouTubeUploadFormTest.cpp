@@ -1,0 +1,436 @@
+// The upload dialog over a generated project, a scripted movie maker and
+// the in-process video service: the pieces it builds and the one it
+// uploads, failed pieces, the service's failures and refusals, Cancel, the
+// uploader's progress records, and the dialog's look in the default skin.
+#include "output/YouTubeUpload.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "Common/VCLComponents/KXControls/KXButton.h"
+#include "Common/VCLComponents/KXControls/KXExtCtrls.h"
+#include "Common/VCLComponents/KXControls/KXProgressBar.h"
+#include "Common/VCLComponents/QZControls/SSLInterface.h"
+#include "companions/YouTubeUpload/FakeVideoService.h"
+#include "core/AppMessages.h"
+#include "core/MultiLang.h"
+#include "core/VideoService.h"
+#include "core/StartupPaths.h"
+#include "core/XmlConfig.h"
+#include "platform/display/Display.h"
+#include "platform/vcl/Graphics.h"
+#include "project/ProjectFrontTestSupport.h"
+
+using namespace projecttest;
+using namespace yttest;
+
+namespace {
+
+constexpr TMediaTime Minute = 600'000'000;
+
+// A movie maker that writes each piece as a small file telling its range,
+// with a result per piece (in the order they are made).
+class TPieceMaker : public TComObject<TPieceMaker, IMovieMaker> {
+public:
+  HRESULT SetSource(ITimelineObj* source) noexcept override { return source ? S_OK : E_POINTER; }
+  HRESULT SetOutputFile(const WideString& path) noexcept override {
+    outputs.push_back(path);
+    return S_OK;
+  }
+  HRESULT SetParams(const Byte*) noexcept override { return S_OK; }
+  HRESULT SetEventSink(IMovieMakerEvents* s) noexcept override {
+    sink = s;
+    return S_OK;
+  }
+  HRESULT SetPreviewWindow(HWND) noexcept override { return S_OK; }
+  HRESULT EnablePreview(WordBool) noexcept override { return S_OK; }
+  HRESULT SetStartOption(WordBool) noexcept override { return S_OK; }
+  HRESULT Start() noexcept override { return S_OK; }
+  HRESULT Pause() noexcept override { return S_OK; }
+  HRESULT Stop() noexcept override { return S_OK; }
+  HRESULT SetRange(TMediaTime start, TMediaTime stop) noexcept override {
+    ranges.push_back({start, stop});
+    return S_OK;
+  }
+  HRESULT WaitDone() noexcept override {
+    const size_t index = outputs.size() - 1;
+    const HRESULT hr = index < results.size() ? results[index] : S_OK;
+    if (sink) sink->OnEvent(mmeProgress, 50, 0);
+    // A failed encoding may leave a part behind; the dialog removes it.
+    std::ofstream file(UTF8Encode(outputs.back()), std::ios::binary);
+    file << "piece " << ranges.back().Start << "-" << ranges.back().Stop << std::string(4000, char('a' + index));
+    if (sink) sink->OnEvent(mmeDone, SUCCEEDED(hr) ? 1 : 0, 0);
+    return hr;
+  }
+
+  std::vector<UnicodeString> outputs;
+  std::vector<TBuildTimeInterval> ranges;
+  std::vector<HRESULT> results;
+  IMovieMakerEvents* sink = nullptr;
+};
+
+struct TPromptSeen {
+  UnicodeString text;
+  TUploadPrompt kind;
+};
+
+std::string ReadAll(const UnicodeString& path) {
+  std::ifstream in(UTF8Encode(path), std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class YouTubeUploadFormTest : public ProjectFrontTest {
+protected:
+  void SetUp() override {
+    ProjectFrontTest::SetUp();
+    SetSSLTrustStore(UTF8ToString(pki.CaFile()), u"");
+    doc = std::make_unique<TNVProjDoc>();
+    ASSERT_TRUE(doc->NewProject(1));
+    UserConfig->SetString(u"ProjectPathSetting", u"TempPath", folder.WSub(u"temp"));
+    out = folder.Sub("out");
+    std::filesystem::create_directories(out);
+    doc->GetPathSetting()->SetOutputFolder(UTF8ToString(out));
+    maker = new TPieceMaker();
+    SetUploadEnvironment({
+        [this] { return TComPtr<IMovieMaker>(maker.Get()); },
+        [this] { return online; },
+        [this](TForm*, const UnicodeString& text, TUploadPrompt kind) {
+          prompts.push_back({text, kind});
+          if (onPrompt) onPrompt(text);
+          if (answers.empty()) return kind == TUploadPrompt::YesNo ? int(mrNo) : kind == TUploadPrompt::RetryCancel ? int(mrCancel) : int(mrOk);
+          const int answer = answers.front();
+          answers.erase(answers.begin());
+          return answer;
+        },
+        [this] {
+          TVideoServiceSettings service;
+          if (!serviceSet) return service;
+          service.AuthorizeURL = u"https://auth.test/authorize";
+          service.TokenURL = u"https://auth.test/token";
+          service.UploadURL = UTF8ToString(this->service->UploadUrl());
+          service.WatchURL = u"https://watch.test/v/{id}";
+          service.ClientID = u"client-7";
+          return service;
+        },
+        [this](const UnicodeString& account) {
+          accounts.push_back(account);
+          return token;
+        },
+        [this](const TVideoServiceSettings& service, const UnicodeString& account) {
+          accounts.push_back(u"refresh " + account + u" at " + service.TokenURL);
+          return refreshed;
+        },
+        [this](TForm*) {
+          ++signIns;
+          token = u"token-3";
+          service->AcceptToken("token-3");
+          return true;
+        },
+        [this](const UnicodeString& f) { opened.push_back(f); },
+        [this](Cardinal ms) { waits.push_back(ms); },
+    });
+  }
+  void TearDown() override {
+    SetUploadEnvironment({});
+    SetSSLTrustStore(u"", u"");
+    doc.reset();
+    ProjectFrontTest::TearDown();
+  }
+
+  void Slideshow(const UnicodeString& name, TMediaTime length) {
+    TComPtr<ITimeline> show;
+    ASSERT_TRUE(doc->AddSlideshow(show));
+    show->SetName(name);
+    TComPtr<ITimelineObj> slide;
+    ASSERT_TRUE(CreateColorMedia(slide));
+    ASSERT_EQ(doc->GetCurrentMainTrack()->Add(slide.Get()), S_OK);
+    ASSERT_EQ(slide->SetTimes(0, length), S_OK);
+    doc->RelayoutMainTrack(-1);
+  }
+
+  // Runs the dialog; OK is clicked once it finished.
+  Integer Run(const std::function<void(TUploadForm*)>& more = nullptr) {
+    return ShowYouTubeUpload(TPoint(500, 400), nullptr, doc.get(), url, &details, nullptr, params,
+                             [&](TUploadForm* form) {
+                               auto uploaded = form->Uploader().OnUploaded;
+                               form->Uploader().OnUploaded = [form, uploaded] {
+                                 uploaded();
+                                 form->btnOKOrCancel->Click();
+                               };
+                               dialog = form;
+                               if (more) more(form);
+                             });
+  }
+  bool Prompted(const char16_t* id, TUploadPrompt kind) const {
+    for (const auto& p : prompts)
+      if (p.kind == kind && p.text == GetLangString(id)) return true;
+    return false;
+  }
+  std::string Metadata() {
+    for (const auto& r : service->Requests())
+      if (r.method == "POST") return r.body;
+    return "";
+  }
+
+  nettest::TestPki pki;
+  std::unique_ptr<FakeVideoService> service = std::make_unique<FakeVideoService>(pki);
+  std::unique_ptr<TNVProjDoc> doc;
+  TComPtr<TPieceMaker> maker;
+  TOutputEncodeParams params;
+  TYou2BUploaderInfo details;
+  UnicodeString url;
+  UnicodeString token = u"token-1";
+  UnicodeString refreshed;
+  bool online = true;
+  bool serviceSet = true;
+  int signIns = 0;
+  std::vector<TPromptSeen> prompts;
+  std::vector<int> answers;
+  std::function<void(const UnicodeString&)> onPrompt;
+  std::vector<UnicodeString> opened;
+  std::vector<Cardinal> waits;
+  std::vector<UnicodeString> accounts;
+  TUploadForm* dialog = nullptr;
+  std::string out;
+};
+
+// ---- Pieces --------------------------------------------------------------------------------
+TEST(UploadPieces, SlideshowsAreCutIntoPiecesOfTenMinutesAtMost) {
+  const TMediaTime S = UploadPieceStep;
+  EXPECT_EQ(SplitIntoPieces(25 * Minute),
+            (std::vector<TBuildTimeInterval>{{0, S}, {S, 2 * S}, {2 * S, 25 * Minute}}));
+  EXPECT_EQ(SplitIntoPieces(9 * Minute), (std::vector<TBuildTimeInterval>{{0, 9 * Minute}}));
+  EXPECT_EQ(SplitIntoPieces(S), (std::vector<TBuildTimeInterval>{{0, S}}));
+  EXPECT_TRUE(SplitIntoPieces(0).empty());
+}
+
+TEST_F(YouTubeUploadFormTest, TwentyFiveMinutesBuildThreePiecesAndOnlyTheFirstGoesUp) {
+  Slideshow(u"Trip/Day", 25 * Minute);
+  EXPECT_EQ(Run(), mrOk);
+  const TMediaTime S = UploadPieceStep;
+  EXPECT_EQ(maker->ranges, (std::vector<TBuildTimeInterval>{{0, S}, {S, 2 * S}, {2 * S, 25 * Minute}}));
+  const UnicodeString base = UTF8ToString(out) + u"/Trip_Day[";
+  EXPECT_EQ(maker->outputs,
+            (std::vector<UnicodeString>{base + u"1].mp4", base + u"2].mp4", base + u"3].mp4"}));
+  EXPECT_EQ(url, u"https://watch.test/v/vid42");
+  // The first piece, byte for byte; the others stay in the output folder.
+  EXPECT_TRUE(service->Held() == ReadAll(base + u"1].mp4"));
+  EXPECT_TRUE(std::filesystem::exists(UTF8Encode(base + u"3].mp4")));
+  // A blank title goes up as the default name.
+  EXPECT_NE(Metadata().find("\"title\":\"My Movie\""), std::string::npos) << Metadata();
+  EXPECT_TRUE(prompts.empty());
+}
+
+TEST_F(YouTubeUploadFormTest, DialogStatesAndBars) {
+  Slideshow(u"Trip", 25 * Minute);
+  std::vector<std::string> seen;
+  Run([&](TUploadForm* form) {
+    auto progress = form->Uploader().OnProgress;
+    form->Uploader().OnProgress = [&, form, progress](Integer percent) {
+      progress(percent);
+      seen.push_back(std::to_string(static_cast<int>(form->State())) + ":" + std::to_string(form->PiecesBuilt()) +
+                     ":" + std::to_string(form->pgbTotal->Position()));
+    };
+    auto uploaded = form->Uploader().OnUploaded;
+    form->Uploader().OnUploaded = [&, form, uploaded] {
+      form->Repaint();
+      EXPECT_EQ(form->BuiltFiles().size(), 3u);
+      EXPECT_EQ(form->BuiltFiles()[1].second.Name, u"Trip 2");
+      uploaded();
+      EXPECT_TRUE(form->Finished());
+      EXPECT_EQ(form->btnOKOrCancel->Caption(), GetLangString(u"INF_OK"));
+      EXPECT_EQ(form->lblStatus->Caption(), GetLangString(u"INF_FinishUploading"));
+      EXPECT_EQ(form->pgbTotal->Position(), form->pgbTotal->Max());
+    };
+  });
+  // Uploading: the total bar past the building's half, a third of the rest
+  // at most (three pieces built, one goes up).
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), "2:3:67");
+}
+
+TEST_F(YouTubeUploadFormTest, AFailedPieceIsDroppedAndTheNextGoesUp) {
+  Slideshow(u"Trip", 25 * Minute);
+  maker->results = {E_FAIL};
+  EXPECT_EQ(Run(), mrOk);
+  const UnicodeString base = UTF8ToString(out) + u"/Trip[";
+  EXPECT_FALSE(std::filesystem::exists(UTF8Encode(base + u"1].mp4"))) << "a failed piece is deleted";
+  EXPECT_TRUE(service->Held() == ReadAll(base + u"2].mp4"));
+}
+
+TEST_F(YouTubeUploadFormTest, EndsWithoutAnUploadWhenItCannot) {
+  const struct {
+    const char* name;
+    bool online;
+    bool serviceSet;
+    std::vector<HRESULT> results;
+    const char16_t* message;
+    TUploadPrompt kind;
+  } cases[] = {
+      {"offline before building", false, true, {}, u"INF_FailedConnect", TUploadPrompt::Information},
+      {"no piece built", true, true, {E_FAIL}, u"INF_NoPieceBuilt", TUploadPrompt::Information},
+      {"no video service set", true, false, {}, u"INF_NoVideoService", TUploadPrompt::Information},
+  };
+  Slideshow(u"Trip", 2 * Minute);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    prompts.clear();
+    online = c.online;
+    serviceSet = c.serviceSet;
+    maker->results = c.results;
+    maker->outputs.clear();
+    maker->ranges.clear();
+    EXPECT_EQ(Run(), mrCancel);
+    EXPECT_TRUE(Prompted(c.message, c.kind));
+    EXPECT_EQ(url, u"");
+    EXPECT_TRUE(service->Requests().empty());
+  }
+  // Nothing left of the failed piece; the built one stays where the user finds it.
+  EXPECT_EQ(nettest::ListFolder(out), std::vector<std::string>{"Trip[1].mp4"});
+}
+
+TEST_F(YouTubeUploadFormTest, ServiceFailuresOfferTheFolder) {
+  Slideshow(u"Trip", 2 * Minute);
+  service->Queue(Fault::Pass);
+  service->Queue(Fault::ServerError, 5);
+  answers = {mrYes};
+  EXPECT_EQ(Run(), mrCancel);
+  EXPECT_TRUE(Prompted(u"INF_FailedUpload", TUploadPrompt::YesNo));
+  EXPECT_EQ(opened, std::vector<UnicodeString>{UTF8ToString(out) + u"/"});
+  EXPECT_EQ(waits, (std::vector<Cardinal>{1000, 2000, 4000, 8000}));
+  EXPECT_EQ(url, u"");
+}
+
+TEST_F(YouTubeUploadFormTest, TokensAreRefreshedOnceThenSignInAgain) {
+  Slideshow(u"Trip", 2 * Minute);
+  // The stored token is stale: a refreshed one is taken.
+  service->AcceptToken("token-2");
+  refreshed = u"token-2";
+  details.AccountId = u"uid-1";
+  EXPECT_EQ(Run(), mrOk);
+  EXPECT_EQ(signIns, 0);
+  EXPECT_EQ(accounts, (std::vector<UnicodeString>{u"uid-1", u"refresh uid-1 at https://auth.test/token"}));
+  EXPECT_EQ(service->Requests().back().Header("authorization"), "Bearer token-2");
+
+  // The refresh is refused: the sign-in page, then the upload again.
+  service = std::make_unique<FakeVideoService>(pki);
+  service->AcceptToken("token-9");
+  refreshed = u"";
+  EXPECT_EQ(Run(), mrOk);
+  EXPECT_TRUE(Prompted(u"INF_AuthorizedFailure", TUploadPrompt::Warning));
+  EXPECT_EQ(signIns, 1);
+  EXPECT_EQ(url, u"https://watch.test/v/vid42");
+  EXPECT_EQ(service->Requests().back().Header("authorization"), "Bearer token-3");
+}
+
+TEST_F(YouTubeUploadFormTest, CancelMidTransferStopsIt) {
+  Slideshow(u"Trip", 2 * Minute);
+  service->Queue(Fault::Pass);
+  service->Queue(Fault::Block);
+  answers = {mrYes};
+  EXPECT_EQ(Run([&](TUploadForm* form) {
+              auto progress = form->Uploader().OnProgress;
+              form->Uploader().OnProgress = [&, form, progress](Integer percent) {
+                progress(percent);
+                if (percent == 100 && service->blocked.Wait(10000)) form->btnOKOrCancel->Click();
+              };
+            }),
+            mrCancel);
+  EXPECT_TRUE(Prompted(u"INF_BuildingHint", TUploadPrompt::YesNo));
+  EXPECT_EQ(url, u"");
+  service->Release();
+  service->Stop();
+  EXPECT_EQ(service->Requests().size(), 2u);
+}
+
+// ---- Look ------------------------------------------------------------------------------------------
+// A control's box in its form's window coordinates.
+TRect Box(TCustomForm* form, TControl* c) {
+  RECT wr;
+  GetWindowRect(form->Handle(), &wr);
+  const TPoint p = c->ClientToScreen(TPoint(0, 0));
+  return TRect(p.X - wr.left, p.Y - wr.top, p.X - wr.left + c->Width(), p.Y - wr.top + c->Height());
+}
+
+TEST_F(YouTubeUploadFormTest, LooksFinishedWhileBuildingAndUploading) {
+  Slideshow(u"Trip", 2 * Minute);
+  std::vector<std::string> probed;
+  Run([&](TUploadForm* form) {
+    form->OnState = [&, form](TUploadForm::TState state) {
+      if (state != TUploadForm::TState::Building && state != TUploadForm::TState::Uploading) return;
+      if (state == TUploadForm::TState::Uploading && form->pgbSub->Position() < 100) return;
+      const std::string name = state == TUploadForm::TState::Building ? "building" : "uploading";
+      if (std::find(probed.begin(), probed.end(), name) != probed.end()) return;
+      probed.push_back(name);
+      // Painted now, without handling what is queued behind this state.
+      form->Repaint();
+      const HWND top = form->Handle();
+      // The logo: its red frame and white play mark.
+      const TRect logo = Box(form, form->imgYou2BLogo);
+      EXPECT_TRUE(controlstest::Near(vcltest::Pixel(top, logo.Left + 8, logo.Top + 30), 0xD93A32, 30))
+          << std::hex << vcltest::Pixel(top, logo.Left + 8, logo.Top + 30);
+      // The instruction, the step and the status are written.
+      for (TControl* label : {static_cast<TControl*>(form->lblInstruction), static_cast<TControl*>(form->lblStep),
+                              static_cast<TControl*>(form->lblStatus), static_cast<TControl*>(form->lblTotal)})
+        EXPECT_FALSE(controlstest::InkBox(top, Box(form, label)).IsEmpty()) << name << " " << N(label->Name());
+      // The step bar: empty while building starts, full once the piece went up.
+      const TRect bar = Box(form, form->pgbSub);
+      const DWORD left = vcltest::Pixel(top, bar.Left + 4, bar.Top + bar.Height() / 2);
+      const DWORD right = vcltest::Pixel(top, bar.Right - 4, bar.Top + bar.Height() / 2);
+      if (name == "building")
+        EXPECT_TRUE(controlstest::Near(left, right, 4)) << std::hex << left << " " << right;
+      else
+        EXPECT_TRUE(controlstest::Near(left, right, 4) && !controlstest::Near(left, vcltest::Pixel(top, bar.Left + 4, bar.Top - 6), 20))
+            << std::hex << left << " " << right;
+      EXPECT_FALSE(controlstest::InkBox(top, Box(form, form->btnOKOrCancel)).IsEmpty());
+      if (const char* dir = std::getenv("LUMIVO_CAPTURE_SHOTS"))
+        SaveWindowToPng(top, UTF8ToString(std::string(dir) + "/upload-" + name + ".png"));
+    };
+  });
+  EXPECT_EQ(probed, (std::vector<std::string>{"building", "uploading"}));
+}
+
+// ---- Progress records ------------------------------------------------------------------------------
+TEST_F(YouTubeUploadFormTest, UploaderRecordsBecomeNotifications) {
+  TYouTubeUploaderEx uploader;
+  std::vector<std::string> calls;
+  uploader.OnProgress = [&](Integer p) { calls.push_back("progress " + std::to_string(p)); };
+  uploader.OnUploaded = [&] { calls.push_back("uploaded"); };
+  uploader.OnFailed = [&] { calls.push_back("failed"); };
+  uploader.OnAuthorizationFailed = [&] { calls.push_back("authorization"); };
+  const struct {
+    Word event, state;
+    LPARAM percent;
+    const char* call;  // nil: nothing
+  } cases[] = {
+      {1, 6, 0, "uploaded"},      {1, 3, 0, nullptr},   {2, 5, 42, "progress 42"}, {2, 3, 42, nullptr},
+      {3, 0, 0, "failed"},        {5, 9, 0, "failed"},  {6, 0, 0, "authorization"}, {4, 6, 0, nullptr},
+      {7, 6, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    calls.clear();
+    const WPARAM w = (WPARAM{c.event} << 16) | c.state;
+    // Through the uploader's window, as the companion posts it.
+    ASSERT_NE(uploader.Window(), nullptr);
+    SendMessage(uploader.Window(), WM_UPLOAD_PROGRESS, w, c.percent);
+    EXPECT_EQ(calls, c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{})
+        << c.event << "/" << c.state;
+  }
+  const struct {
+    Cardinal done, all;
+    Integer percent;
+  } percents[] = {{0, 0, 0}, {5, 0, 0}, {1, 3, 33}, {2, 3, 67}, {3, 3, 100}, {9, 3, 100}, {0xFFFFFFFF, 0xFFFFFFFF, 100}};
+  for (const auto& p : percents) {
+    TYTProgressRecord r{};
+    r.Done = p.done;
+    r.All = p.all;
+    EXPECT_EQ(TYouTubeUploaderEx::PercentOf(r), p.percent) << p.done << "/" << p.all;
+  }
+}
+
+}  // namespace
