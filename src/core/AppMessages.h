@@ -140,6 +140,12 @@ constexpr std::uint32_t WM_DEVICELOST = 1833;
 // its value.
 constexpr std::uint32_t WM_SCANCHANNEL = 0x8000 + 330;
 
+// ---- publish: sign-in ---------------------------------------------------------------------------
+// Posted by the sign-in listener's thread to the waiting page when a bridge
+// call is queued for it (the calls travel in the page's own queue). Both
+// parameters 0.
+constexpr std::uint32_t WM_SIGNIN_BRIDGE = 0x8000 + 347;
+
 // ---- Every number above, once ------------------------------------------------------------------
 inline constexpr std::uint32_t kPrivateMessages[] = {
     WM_LANGUAGECHANGED,  WM_TRANSLATEQUERY, CM_SKINCHANGED,  WM_SKINANIMATE_TICK,
@@ -162,6 +168,8 @@ inline constexpr std::uint32_t kPrivateMessages[] = {
     WM_DEVICELOST,
     // TV settings dialog
     WM_SCANCHANNEL,
+    // publish: sign-in
+    WM_SIGNIN_BRIDGE,
 };
 
 namespace appmessages_detail {

@@ -20,6 +20,8 @@ namespace {
 constexpr size_t kMaxHead = 16 * 1024;
 // How long one connection may take to send its request.
 constexpr int kRequestWaitMs = 5000;
+// How long a finished connection is drained at most per read.
+constexpr int kDrainWaitMs = 250;
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -209,9 +211,26 @@ void TLoopbackRedirect::Serve(int fd) {
   if (!valid || taken_.exchange(true)) {
     rejected_++;
     SendAll(fd, HttpResponse(400, "Bad Request", pages_.Rejected));
+    Finish(fd);
     return;
   }
   SendAll(fd, HttpResponse(200, "OK", pages_.Done));
-  shutdown(fd, SHUT_WR);
+  Finish(fd);
   if (!stopping_ && handler_) handler_(result);
+}
+
+void TLoopbackRedirect::Finish(int fd) {
+  // Our side is done; what the client still sends is read and dropped (a
+  // little, briefly), so that closing does not reset the connection before
+  // the client has read the answer.
+  shutdown(fd, SHUT_WR);
+  size_t drained = 0;
+  while (drained < kMaxHead * 4) {
+    pollfd fds[2] = {{fd, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
+    if (poll(fds, 2, kDrainWaitMs) <= 0 || fds[1].revents) return;
+    char buffer[4096];
+    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return;
+    drained += static_cast<size_t>(n);
+  }
 }

@@ -64,6 +64,7 @@ public:
 private:
   void Run();
   void Serve(int fd);
+  void Finish(int fd);
 
   std::string path_;
   std::string state_;
