@@ -130,6 +130,7 @@ constexpr char kUsage[] =
     "  --page build           the build dialog making movie files of a generated project\n"
     "  --page importdisc      the disc import dialog over generated photos on a test drive\n"
     "  --page create          the create stage on the DVD target and on a file target\n"
+    "  --page publish         the publish page for the video service, signed out and in\n"
     "  --screenshot out.png   writes the page to a PNG file and exits (controls: the\n"
     "                         form with its pop-up menu open; skinned: the screen\n"
     "                         area of the form and the open question; everyday and\n"
@@ -593,6 +594,8 @@ int main(int argc, char** argv) {
   if (page == "capture") return RunSectionPage(page, screenshot, expect);
   // create page: the create stage on the DVD target and on a file target.
   if (page == "create") return RunSectionPage(page, screenshot, expect);
+  // publish page: the create stage's page for the video service, signed out and in.
+  if (page == "publish") return RunSectionPage(page, screenshot, expect);
   if (page != "controls") {
     std::fprintf(stderr, "%s", kUsage);
     return 2;

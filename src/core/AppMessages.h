@@ -146,6 +146,11 @@ constexpr std::uint32_t WM_SCANCHANNEL = 0x8000 + 330;
 // parameters 0.
 constexpr std::uint32_t WM_SIGNIN_BRIDGE = 0x8000 + 347;
 
+// ---- Publishing to the video service (publish page)
+// Posted by the category list (output/YouTubeSettings.h) to its own window
+// once its download ended and the document was read; both parameters 0.
+constexpr std::uint32_t WM_YOUTUBE_CATEGORIES = 8026;
+
 // ---- Every number above, once ------------------------------------------------------------------
 inline constexpr std::uint32_t kPrivateMessages[] = {
     WM_LANGUAGECHANGED,  WM_TRANSLATEQUERY, CM_SKINCHANGED,  WM_SKINANIMATE_TICK,
@@ -170,6 +175,8 @@ inline constexpr std::uint32_t kPrivateMessages[] = {
     WM_SCANCHANNEL,
     // publish: sign-in
     WM_SIGNIN_BRIDGE,
+    // publish page
+    WM_YOUTUBE_CATEGORIES,
 };
 
 namespace appmessages_detail {
