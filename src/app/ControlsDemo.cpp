@@ -135,6 +135,7 @@ constexpr char kUsage[] =
     "  --page importdisc      the disc import dialog over generated photos on a test drive\n"
     "  --page create          the create stage on the DVD target and on a file target\n"
     "  --page signin          the video service's sign-in and its waiting page\n"
+    "  --page publish         the publish page for the video service, signed out and in\n"
     "  --screenshot out.png   writes the page to a PNG file and exits (controls: the\n"
     "                         form with its pop-up menu open; skinned: the screen\n"
     "                         area of the form and the open question; everyday and\n"
@@ -682,6 +683,8 @@ int main(int argc, char** argv) {
   if (page == "create") return RunSectionPage(page, screenshot, expect);
   // publish: the video service's sign-in and its waiting page.
   if (page == "signin") return RunSectionPage(page, screenshot, expect);
+  // publish page: the create stage's page for the video service, signed out and in.
+  if (page == "publish") return RunSectionPage(page, screenshot, expect);
   if (page != "controls") {
     std::fprintf(stderr, "%s", kUsage);
     return 2;

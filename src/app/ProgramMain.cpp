@@ -27,6 +27,7 @@
 #include "core/WideFileUtils.h"
 #include "core/XmlConfig.h"
 #include "output/OutputProfiles.h"
+#include "output/YouTubeSettings.h"
 #include "platform/display/Display.h"
 #include "platform/gdiplus/GdiPlus.h"
 #include "platform/rtl/SysUtils.h"
@@ -292,6 +293,9 @@ bool StartApplication() {
   };
   InstallSaveProjectDialog();
   InstallSlideshowDialogs();
+  // The video service's categories are fetched once in the background; the
+  // start-up does not wait for them.
+  StartYouTubeCategoryDownload();
   MainFormFirstShow = true;
   Application->CreateForm<TKVRMainForm>();
   Application->Run();

@@ -10,7 +10,8 @@
 // StartApplication: languages and skin, folders and per-user settings, the
 // documents folder and the free space, the project path settings, the
 // splash, the media layer, the question about a project saved during a
-// crash, the start window, then the main window and the message loop.
+// crash, the start window, the fetch of the video service's categories (not
+// waited for), then the main window and the message loop.
 //
 // Main thread only.
 #include <functional>

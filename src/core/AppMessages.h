@@ -157,6 +157,11 @@ constexpr std::uint32_t WM_SCANCHANNEL = 0x8000 + 330;
 // parameters 0.
 constexpr std::uint32_t WM_SIGNIN_BRIDGE = 0x8000 + 347;
 
+// ---- Publishing to the video service (publish page)
+// Posted by the category list (output/YouTubeSettings.h) to its own window
+// once its download ended and the document was read; both parameters 0.
+constexpr std::uint32_t WM_YOUTUBE_CATEGORIES = 8026;
+
 // ---- Every number above, once ------------------------------------------------------------------
 inline constexpr std::uint32_t kPrivateMessages[] = {
     WM_LANGUAGECHANGED,  WM_TRANSLATEQUERY, CM_SKINCHANGED,  WM_SKINANIMATE_TICK,
@@ -183,6 +188,8 @@ inline constexpr std::uint32_t kPrivateMessages[] = {
     WM_SIGNIN_BRIDGE,
     // publishing: the upload dialog
     WM_UPLOAD_START, WM_UPLOAD_PROGRESS, WM_UPLOAD_BUILD,
+    // publish page
+    WM_YOUTUBE_CATEGORIES,
 };
 
 namespace appmessages_detail {

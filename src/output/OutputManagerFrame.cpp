@@ -117,6 +117,7 @@ LUMIVO_PUBLISHED(TOutputManagerFrame) {
    .Field(u"rb43", &TOutputManagerFrame::rb43)
    .Method(u"SkinFrameResize", &TOutputManagerFrame::SkinFrameResize)
    .Method(u"btnToDVDClick", &TOutputManagerFrame::btnToDVDClick)
+   .Method(u"btnYoutubeClick", &TOutputManagerFrame::btnYoutubeClick)
    .Method(u"TargetButtonClick", &TOutputManagerFrame::TargetButtonClick)
    .Method(u"cbBurnEngineChange", &TOutputManagerFrame::cbBurnEngineChange)
    .Method(u"cbxBurnDeviceChange", &TOutputManagerFrame::cbxBurnDeviceChange)

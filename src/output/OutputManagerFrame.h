@@ -6,8 +6,8 @@
 // target with its profile chooser. On the right one of the panels is in
 // front: the DVD panel (the DVD menu designer above the option tabs and the
 // disc-usage bar with Start) or the video panel (the video settings frame of
-// the chosen profile). The YouTube target is not offered yet: its button
-// stays hidden and its panel empty.
+// the chosen profile) or the YouTube panel (the publish page,
+// output/CreateYou2B.h, made on first use).
 //
 // State. The stage keeps the output settings record, the output kind (9 for
 // the disc, 0 for a file; every change also goes to the global OutputKind,
@@ -48,6 +48,7 @@
 
 class TBurnEngineManager;
 class TCreateVideo;
+class TCreateYou2B;
 class IMenuDesigner;
 class TDVDMenuDesignFrame;
 class TKXButton;
@@ -138,6 +139,11 @@ public:
   void ChooseDVDFolder();
   void ChooseIsoFile();
   void SelectTarget(TKXSkinButton* button, TProfilePane* chooser);
+  // The YouTube panel in front of the DVD panel; the publish page made on
+  // first use (the record filled for YouTube and copied into it); the
+  // sign-in started while no account is signed in.
+  void ShowYouTubePage();
+  TCreateYou2B* You2BPage() const { return you2BPage_; }
   void ShowDVDPanel(bool show);
   void SetStageButtonsVisible(bool visible);
   void ProfileChosen(TObject* sender);
@@ -213,6 +219,7 @@ public:
   // Handlers the design binds by name.
   void SkinFrameResize(TObject* sender);
   void btnToDVDClick(TObject* sender);
+  void btnYoutubeClick(TObject* sender);
   void TargetButtonClick(TObject* sender);
   void cbBurnEngineChange(TObject* sender);
   void cbxBurnDeviceChange(TObject* sender);
@@ -262,6 +269,7 @@ private:
   std::array<TProfilePane*, 4> choosers_{};
   TProfilePane* openChooser_ = nullptr;
   TCreateVideo* videoFrame_ = nullptr;
+  TCreateYou2B* you2BPage_ = nullptr;
   TKXSkinButton* lastPressed_ = nullptr;
   TKXSkinButton* hoverButton_ = nullptr;
   bool clicked_ = false;

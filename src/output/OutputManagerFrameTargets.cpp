@@ -7,11 +7,13 @@
 #include "DVDMenuDesign/DVDMenuDesignFrame.h"
 #include "NVControls/Preview.h"
 #include "output/CreateVideo.h"
+#include "output/CreateYou2B.h"
 #include "output/OutputEncodeFill.h"
 #include "output/OutputManagerFrame.h"
 #include "output/OutputProfiles.h"
 #include "output/ProfilePane.h"
 #include "platform/vcl/Forms.h"
+#include "project/NVProject.h"
 
 namespace {
 
@@ -109,6 +111,24 @@ void TOutputManagerFrame::btnToDVDClick(TObject*) {
   lastPressed_ = btnToDVD;
   clicked_ = true;
   SelectTarget(btnToDVD, nullptr);
+}
+
+void TOutputManagerFrame::btnYoutubeClick(TObject*) {
+  lastPressed_ = btnYoutube;
+  ShowYouTubePage();
+}
+
+void TOutputManagerFrame::ShowYouTubePage() {
+  pnlDVDSetting->SetVisible(false);
+  pnlYou2B->SetVisible(true);
+  pnlYou2B->BringToFront();
+  if (!you2BPage_) {
+    // The page keeps its own copy of the record, taken now.
+    SetYouTubeEncodeParams(params_, ProjectResizeMode(document_ ? document_->GetEncodeFormatSetting().Get() : nullptr,
+                                                      params_.ResizeMode));
+    you2BPage_ = CreateYou2BPage(pnlYou2B, document_, params_, burnEngines_.get());
+  }
+  if (!YouTube || !YouTube->IsSignedIn()) you2BPage_->btnSignIn->Click();
 }
 
 void TOutputManagerFrame::ShowDVDPanel(bool show) {

@@ -52,8 +52,8 @@ void SetSetting(const char16_t* section, const char16_t* key, const UnicodeStrin
 
 }  // namespace
 
-// Made and entered the first time: the targets shown (the YouTube, Facebook
-// and Twitter buttons not), the designer made in the DVD panel and
+// Made and entered the first time: the targets shown (the Facebook and
+// Twitter buttons not), the designer made in the DVD panel and
 // registered, the DVD panel in front with the form's defaults, and without
 // a burner the burn controls off while Start stays on for the DVD folder.
 TEST_F(CreateStageTest, EnteringTheFirstTimeShowsTheDVDPanelWithItsDefaults) {
@@ -63,10 +63,11 @@ TEST_F(CreateStageTest, EnteringTheFirstTimeShowsTheDVDPanelWithItsDefaults) {
   stage->EnterCreateModule();
   Pump();
 
-  for (TControl* shown : std::initializer_list<TControl*>{stage->btnToDVD, stage->btnToComputer, stage->btnHD,
-                                                          stage->btniPod, stage->btnMobile, stage->pnlLeft})
+  for (TControl* shown :
+       std::initializer_list<TControl*>{stage->btnToDVD, stage->btnToComputer, stage->btnHD, stage->btniPod,
+                                        stage->btnMobile, stage->btnYoutube, stage->pnlLeft})
     EXPECT_TRUE(shown->Visible()) << N(shown->Name());
-  for (TControl* hidden : std::initializer_list<TControl*>{stage->btnYoutube, stage->btnFacebook, stage->btnTwitter})
+  for (TControl* hidden : std::initializer_list<TControl*>{stage->btnFacebook, stage->btnTwitter})
     EXPECT_FALSE(hidden->Visible()) << N(hidden->Name());
 
   ASSERT_NE(stage->Designer(), nullptr);

@@ -131,7 +131,7 @@ TEST_F(CreatePageTest, TheOptionsDialogsChoicesReachTheStagesRecord) {
 }
 
 // The stage in the default skin: the DVD target's down face, the file
-// targets' faces, the green Start and the disc bar, no YouTube button; a
+// targets' faces, the green Start and the disc bar, the YouTube target's face; a
 // chooser open beside its target; the video frame with its own Start.
 TEST_F(CreateStageTest, PixelsOfTheStageInTheDefaultSkin) {
   EnteredStage();
@@ -145,7 +145,7 @@ TEST_F(CreateStageTest, PixelsOfTheStageInTheDefaultSkin) {
   EXPECT_TRUE(Near(at(stage->btnToDVD, 30, 34), 0x3D7BD0, 24)) << std::hex << at(stage->btnToDVD, 30, 34);
   EXPECT_TRUE(Near(at(stage->btnToComputer, 30, 34), 0xF2F0EC, 24)) << std::hex << at(stage->btnToComputer, 30, 34);
   EXPECT_TRUE(Near(at(stage->btnStart, 6, 28), 0x3E9A5A, 30)) << std::hex << at(stage->btnStart, 6, 28);
-  EXPECT_TRUE(Near(at(stage->btnYoutube, 30, 34), 0xF5F1EE, 8)) << "no YouTube button: the page shows through";
+  EXPECT_TRUE(Near(at(stage->btnYoutube, 30, 34), 0xEAF1FB, 24)) << std::hex << at(stage->btnYoutube, 30, 34);
   const int trackEnd = stage->pbDiscSpace->Width() - 3;
   EXPECT_TRUE(Near(at(stage->pbDiscSpace, trackEnd, 8), 0xEEF0F3, 24)) << std::hex << at(stage->pbDiscSpace, trackEnd, 8);
   EXPECT_TRUE(Near(at(stage->pbDiscSpace, 3, 8), 0x4FA866, 24)) << "the used part in the fill below 90 %";
