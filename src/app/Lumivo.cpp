@@ -11,6 +11,7 @@
 #include "app/ProgramMain.h"
 #include "core/WideFileUtils.h"
 #include "output/DeviceImportForm.h"
+#include "output/CreateYou2B.h"
 #include "output/OutputManagerFrame.h"
 #include "platform/vcl/Forms.h"
 
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
   RegisterDeviceImport();
   // create page: the create stage plugs into the main window.
   RegisterCreatePage();
+  RegisterPublishing();
   // menu styles: the Edit DVD Menu dialog's style and thumbnail tabs, and
   // the slideshow properties dialog's thumbnail page.
   InstallMenuStyleTabs();

@@ -18,6 +18,7 @@
 #include "core/StartupPaths.h"
 #include "core/TokenStore.h"
 #include "core/VideoService.h"
+#include "app/WebContainer.h"
 #include "core/WideFileUtils.h"
 #include "output/OutputStageRules.h"
 #include "platform/rtl/SysUtils.h"
@@ -271,6 +272,7 @@ void TCreateYou2B::btnShareToYou2BClick(TObject*) {
 
   TYou2BUploaderInfo details;
   details.UserName = YouTube->Email;
+  details.AccountId = YouTube->Oauth_uid;
   details.Title = edtTitle->Text();
   details.Description = memDescription->Text();
   details.Category = YouTube->CategoryTerm;
@@ -372,4 +374,13 @@ TCreateYou2B* CreateYou2BPage(TWinControl* panel, TNVProjDoc* document, const TO
   page->SetBurnEngines(manager);
   page->Show();
   return page;
+}
+
+void RegisterPublishing() {
+  SetYouTubeUploadProc([](const TPoint& point, TComponent* owner, TNVProjDoc* document, UnicodeString& videoUrl,
+                          TYou2BUploaderInfo* details, TBurnEngineManager* manager,
+                          const TOutputEncodeParams& params) {
+    return ShowYouTubeUpload(point, owner, document, videoUrl, details, manager, params);
+  });
+  SetUploadSignInProc([](TForm*) { return ShowYouTubeLogin(); });
 }

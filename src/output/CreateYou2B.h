@@ -158,3 +158,8 @@ private:
 // record and the manager, and shows it.
 TCreateYou2B* CreateYou2BPage(TWinControl* panel, TNVProjDoc* document, const TOutputEncodeParams& params,
                               TBurnEngineManager* manager);
+
+// Installs the build and upload dialog as the page's upload entry and the
+// browser sign-in as the dialog's way back when the service refuses the
+// stored account; the program calls it at start-up.
+void RegisterPublishing();

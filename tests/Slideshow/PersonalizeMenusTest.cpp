@@ -500,7 +500,8 @@ TEST_F(MenusTest, PickedItemsRunTheirCommandsOnThePopupItem) {
       {"edit a caption", main(0), {"miMediaSegCaption"}, {"edit 43"}, ""},
       {"copy a clip", main(0), {"miMediaSegCopy"}, {"copy"}, ""},
       {"insert photos", main(0), {"miMediasegInsert", "miInertMedia"}, {}, "add_media_menu"},
-      {"add blank slide", [](MenusTest& t) { return t.RowItem(tikMainRow); }, {"miAddFormBalckClip"}, {},
+      // The new slide is edited at once, so the user can caption it.
+      {"add blank slide", [](MenusTest& t) { return t.RowItem(tikMainRow); }, {"miAddFormBalckClip"}, {"edit 43"},
        "add_blank_menu"},
       {"insert music", [](MenusTest& t) { return t.RowItem(tikAudioRow); }, {"miInsertMusic"}, {}, "add_music_menu"},
       {"edit a transition", [](MenusTest& t) { return t.TransitionOf(1); }, {"miEdit"}, {"edit 45"}, ""},

@@ -378,6 +378,7 @@ TEST_F(PublishPageTest, PublishingHandsTheDetailsToTheUpload) {
     }
     const TUploadCall& call = uploads[0];
     EXPECT_EQ(N(call.details.UserName), "ada@example.org");
+    EXPECT_EQ(N(call.details.AccountId), "uid-1") << "the upload finds the account's tokens by it";
     EXPECT_EQ(N(call.details.Title), c.handedTitle);
     EXPECT_EQ(N(call.details.Tags), c.handedTags);
     EXPECT_EQ(N(call.details.Description), "A walk in the hills");
