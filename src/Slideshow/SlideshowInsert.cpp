@@ -66,10 +66,12 @@ bool RefusedByMode(const UnicodeString& file, bool advanced) {
 }
 
 // Gives the main window, the slideshow list and the page's input back, and
-// frees the progress window, on every way out of an insert.
+// frees the progress window, on every way out of an insert. Disabling the
+// main window takes the keyboard focus from it; the control that had it
+// gets it back, so the keys (Delete, Ctrl+V) go on reaching the timeline.
 class TInsertRun {
 public:
-  explicit TInsertRun(TPersonalizeFrame& page) : page_(page) {
+  explicit TInsertRun(TPersonalizeFrame& page) : page_(page), focus_(GetFocus()) {
     EnableMainForm(false);
     page_.EnableSlideshowList(false);
   }
@@ -77,6 +79,7 @@ public:
     progress_.reset();
     EnableMainForm(true);
     page_.EnableSlideshowList(true);
+    if (focus_ && IsWindow(focus_) && !GetFocus()) SetFocus(focus_);
   }
   TInsertRun(const TInsertRun&) = delete;
   TInsertRun& operator=(const TInsertRun&) = delete;
@@ -90,6 +93,7 @@ public:
 
 private:
   TPersonalizeFrame& page_;
+  HWND focus_;
   std::unique_ptr<TProgressMsgForm> progress_;
 };
 

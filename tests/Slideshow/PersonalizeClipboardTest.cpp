@@ -354,7 +354,9 @@ TEST_F(ClipboardTest, ACopiedMainElementIsPastedInFrontOfTheTarget) {
   Click(ItemAt(Mgr()->GetMainRow(0).Get(), 3).Get());
   page->CopySelection();
   PlayHead(5);
+  page->FTimelineCtrl->SetFocus();
   page->PasteClipboard();
+  EXPECT_EQ(GetFocus(), page->FTimelineCtrl->Handle()) << "the Delete key reaches the pasted clip at once";
   std::vector<ITimelineObj*> after = Elements(Main().Get());
   ASSERT_EQ(after.size(), 5u);
   EXPECT_EQ(after, (std::vector<ITimelineObj*>{e[0], after[1], e[1], e[2], e[3]}));
