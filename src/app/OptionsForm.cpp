@@ -10,6 +10,7 @@
 #include "core/MultiLang.h"
 #include "core/SettingsFile.h"
 #include "core/StartupPaths.h"
+#include "core/TokenStore.h"
 #include "core/WideFileUtils.h"
 #include "core/XmlConfig.h"
 #include "platform/rtl/KnownFolders.h"
@@ -30,6 +31,7 @@ LUMIVO_PUBLISHED(TOptionsForm) {
    .Field(u"lblTempPath", &TOptionsForm::lblTempPath)
    .Field(u"beTempPath", &TOptionsForm::beTempPath)
    .Field(u"lblSavePath", &TOptionsForm::lblSavePath)
+   .Field(u"lblTokenStore", &TOptionsForm::lblTokenStore)
    .Field(u"edtSavePath", &TOptionsForm::edtSavePath)
    .Field(u"grpDuration", &TOptionsForm::grpDuration)
    .Field(u"lblPhoto", &TOptionsForm::lblPhoto)
@@ -144,6 +146,9 @@ void TOptionsForm::SkinFormCreate(TObject*) {
 
 void TOptionsForm::SkinFormShow(TObject*) {
   rzcbSynchronize->SetCaption(GetLangString(u"INF_Sync"));
+  lblTokenStore->SetCaption(GetLangString(GetTokenStore().Kind() == TTokenStoreKind::Keyring
+                                              ? u"INF_TokenStoreKeyring"
+                                              : u"INF_TokenStoreFile"));
   LoadOptions();
 }
 

@@ -56,6 +56,8 @@ public:
   TKXButtonEdit* beTempPath = nullptr;
   TKXLabel* lblSavePath = nullptr;
   TKXButtonEdit* edtSavePath = nullptr;
+  // Where the video service's sign-ins are kept (the keyring or a private file).
+  TKXLabel* lblTokenStore = nullptr;
   TKXGroupBox* grpDuration = nullptr;
   TKXLabel* lblPhoto = nullptr;
   TKXEdit* edtPhoto = nullptr;

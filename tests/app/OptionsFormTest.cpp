@@ -11,6 +11,7 @@
 #include "companions/include/OutputEncodeParams.h"
 #include "core/SettingsFile.h"
 #include "core/StartupPaths.h"
+#include "core/TokenStore.h"
 #include "core/WideFileUtils.h"
 #include "platform/display/Display.h"
 #include "platform/rtl/KnownFolders.h"
@@ -289,4 +290,33 @@ TEST_F(OptionsFormTest, BothPagesInTheDefaultSkin) {
   const TPoint edit = form->edtPhoto->ClientToScreen(TPoint(form->edtPhoto->Width() - 8, form->edtPhoto->Height() / 2));
   const DWORD box = PixelAt(form, edit.X - window.left, edit.Y - window.top);
   EXPECT_GT(box & 255, 0xE0u) << std::hex << box;
+}
+
+// The general page names where the video service's sign-ins are kept: the
+// keyring when the desktop has one, else the private file.
+TEST_F(OptionsFormTest, TheGeneralPageSaysWhereSignInsAreKept) {
+  class TKindOnlyStore final : public ITokenStore {
+  public:
+    explicit TKindOnlyStore(TTokenStoreKind kind) : kind_(kind) {}
+    TTokenStoreKind Kind() const override { return kind_; }
+    bool Load(const UnicodeString&, TServiceTokens&) override { return false; }
+    bool Save(const UnicodeString&, const TServiceTokens&) override { return true; }
+    bool Delete(const UnicodeString&) override { return true; }
+
+  private:
+    TTokenStoreKind kind_;
+  };
+  const std::pair<TTokenStoreKind, const char16_t*> cases[] = {
+      {TTokenStoreKind::Keyring, u"INF_TokenStoreKeyring"},
+      {TTokenStoreKind::File, u"INF_TokenStoreFile"},
+  };
+  for (const auto& [kind, id] : cases) {
+    SCOPED_TRACE(N(id));
+    std::unique_ptr<ITokenStore> previous = SetTokenStore(std::make_unique<TKindOnlyStore>(kind));
+    TOptionsForm* form = Open();
+    EXPECT_TRUE(form->lblTokenStore->Visible());
+    EXPECT_FALSE(GetLangString(id).empty());
+    EXPECT_EQ(N(form->lblTokenStore->Caption()), N(GetLangString(id)));
+    SetTokenStore(std::move(previous));
+  }
 }
