@@ -72,6 +72,17 @@ void WaitForDemoFrame(TWinControl* view, unsigned framesBefore) {
   }
 }
 
+void AddDemoMeadowPhotos(ITimelineTrack* track, const std::filesystem::path& folder, int count, std::int64_t length) {
+  if (!track) return;
+  for (int i = 0; i < count; ++i) {
+    const UnicodeString path = UTF8ToString((folder / ("meadow" + std::to_string(i) + ".png")).string());
+    TComPtr<IPhoto> photo;
+    if (!DrawDemoMeadow(path, i) || !CreatePhotoMedia(photo, path)) continue;
+    if (length > 0) photo.As<ITimelineObj>()->SetTimes(0, length);
+    track->Add(photo.As<ITimelineObj>().Get());
+  }
+}
+
 bool DrawDemoMeadow(const UnicodeString& path, int index) {
   constexpr int w = 320, h = 180;
   std::vector<std::uint32_t> pixels(static_cast<size_t>(w) * h);

@@ -67,6 +67,11 @@ bool SaveDemoPng(const UnicodeString& path, int w, int h, const std::vector<std:
 // follows the index, with a flower of the index's colour; false when it
 // could not be written.
 bool DrawDemoMeadow(const UnicodeString& path, int index);
+// Appends count meadow photos (meadow<i>.png in folder) to the track, each
+// `length` long (0: the length the photo is made with); a picture that
+// cannot be made is left out.
+void AddDemoMeadowPhotos(class ITimelineTrack* track, const std::filesystem::path& folder, int count,
+                         std::int64_t length = 0);
 
 
 // A new project of the mode (pmStandard, pmAdvanced) for a page's sample,

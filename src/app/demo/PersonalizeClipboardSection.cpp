@@ -30,13 +30,7 @@ bool Fill(TNVProjDoc& doc, const std::filesystem::path& folder) {
   if (doc.GetSlideshowCount() == 0 && !doc.AddSlideshow(show)) return false;
   doc.SetCurrentSlideshowIndex(0);
   const TComPtr<ITimelineTrack> main = doc.GetCurrentMainTrack();
-  for (int i = 0; i < 4; ++i) {
-    const UnicodeString path = UTF8ToString((folder / ("meadow" + std::to_string(i) + ".png")).string());
-    TComPtr<IPhoto> photo;
-    if (!DrawDemoMeadow(path, i) || !CreatePhotoMedia(photo, path)) continue;
-    photo.As<ITimelineObj>()->SetTimes(0, 4 * kSecond);
-    main->Add(photo.As<ITimelineObj>().Get());
-  }
+  AddDemoMeadowPhotos(main.Get(), folder, 4, 4 * kSecond);
   main->Update();
   // Three clips of the shipped song, 3 s each, one after the other.
   for (int i = 0; i < 3; ++i) {

@@ -44,13 +44,7 @@ TNVProjDoc* SampleProject(int which) {
     if (doc->GetSlideshowCount() == 0 && !doc->AddSlideshow(show)) return nullptr;
     doc->SetCurrentSlideshowIndex(0);
     const TComPtr<ITimelineTrack> main = doc->GetCurrentMainTrack();
-    for (int i = 0; i < 8; ++i) {
-      const UnicodeString path = UTF8ToString((folder / ("meadow" + std::to_string(i) + ".png")).string());
-      TComPtr<IPhoto> photo;
-      if (!DrawDemoMeadow(path, i) || !CreatePhotoMedia(photo, path)) continue;
-      photo.As<ITimelineObj>()->SetTimes(0, 4 * kSecond);
-      main->Add(photo.As<ITimelineObj>().Get());
-    }
+    AddDemoMeadowPhotos(main.Get(), folder, 8, 4 * kSecond);
     main->Update();
     TMediaTime duration = 0;
     doc->GetCurrentSlideshow()->GetDuration(&duration);

@@ -24,12 +24,7 @@ TNVProjDoc* SampleProject() {
     TComPtr<ITimeline> slideshow;
     if (doc.GetSlideshowCount() == 0 && !doc.AddSlideshow(slideshow)) return false;
     const TComPtr<ITimelineTrack> main = doc.GetMainTrack(0, 0);
-    for (int i = 0; i < 3; ++i) {
-      const UnicodeString path = UTF8ToString((folder / ("meadow" + std::to_string(i) + ".jpg")).string());
-      TComPtr<IPhoto> element;
-      if (!DrawDemoMeadow(path, i) || !CreatePhotoMedia(element, path)) continue;
-      main->Add(element.As<ITimelineObj>().Get());
-    }
+    AddDemoMeadowPhotos(main.Get(), folder, 3);
     doc.RelayoutMainTrack(0);
     return true;
   });
