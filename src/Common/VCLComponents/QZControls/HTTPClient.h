@@ -125,7 +125,7 @@ public:
   // The general request: body parts, range and If-Modified-Since (0: none).
   bool Request(const UnicodeString& url, const TMultiPartFormDataArray& body, Int64 rangeLength, Int64 rangeStart,
                bool useRange, TDateTime ifModifiedSince, TStream& target);
-  // Sends one request as spec says and reads its whole response, whatever
+  // Sends the described request and reads its whole response, whatever
   // its status (StatusCode; Headers hold Location and the like): redirects
   // are not followed and no cookie goes with it. True when the response
   // arrived whole (State 0); false when it could not be sent or read, or a
