@@ -32,6 +32,7 @@
 #include "app/MainForm.h"
 #include "app/StagePages.h"
 #include "benchmarks/BenchPhotos.h"
+#include "benchmarks/BenchWorkDir.h"
 #include "core/ComMgr.h"
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
@@ -146,17 +147,8 @@ void BM_Model(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  char tmpl[] = "/tmp/lumivo-bench-insert-XXXXXX";
-  const char* dir = mkdtemp(tmpl);
-  if (!dir) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  workDir = dir;
-  setenv("LUMIVO_HOME", (workDir + "/home").c_str(), 1);
-  std::filesystem::create_directories(workDir + "/home");
-  std::filesystem::create_directories(workDir + "/tmp");
-  setenv("TMPDIR", (workDir + "/tmp").c_str(), 1);
+  workDir = benchtools::MakeBenchWorkDir("insert", true);
+  if (workDir.empty()) return 1;
   const UnicodeString bin = WideExtractFilePath(WideParamStr(0));
   LoadLanguages(bin + u"Resource/KVRLanguages/*.dat");
   SelectLanguage(u"ENU");
@@ -171,7 +163,7 @@ int main(int argc, char** argv) {
   RegisterPersonalizePage();
 
   const int count = PhotoCount();
-  std::fprintf(stderr, "bench_insert: making %d photos of %dx%d in %s\n", count, kPhotoW, kPhotoH, dir);
+  std::fprintf(stderr, "bench_insert: making %d photos of %dx%d in %s\n", count, kPhotoW, kPhotoH, workDir.c_str());
   std::vector<std::string> paths;
   benchphotos::MakePhotos(count, kPhotoW, kPhotoH, workDir + "/photos", paths);
   for (const std::string& path : paths) photos.push_back(UTF8ToString(path));

@@ -26,6 +26,7 @@
 
 #include "Common/VCLComponents/KXControls/KXPhotoView.h"
 #include "benchmarks/BenchPhotos.h"
+#include "benchmarks/BenchWorkDir.h"
 #include "benchmarks/BenchTools.h"
 #include "Common/VCLComponents/KXControls/KXSkinEngine.h"
 #include "Organize/Organize.h"
@@ -149,15 +150,8 @@ void BM_DragToFront(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  char tmpl[] = "/tmp/lumivo-bench-organize-XXXXXX";
-  const char* dir = mkdtemp(tmpl);
-  if (!dir) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  workDir = dir;
-  setenv("LUMIVO_HOME", (workDir + "/home").c_str(), 1);
-  std::filesystem::create_directories(workDir + "/home");
+  workDir = benchtools::MakeBenchWorkDir("organize", false);
+  if (workDir.empty()) return 1;
   const UnicodeString bin = WideExtractFilePath(WideParamStr(0));
   LoadLanguages(bin + u"Resource/KVRLanguages/*.dat");
   SelectLanguage(u"ENU");
@@ -167,7 +161,7 @@ int main(int argc, char** argv) {
   SkinEngine->SetSkinPath(bin + u"Skin/KVRDefault");
 
   const int count = PhotoCount();
-  std::fprintf(stderr, "bench_organize: making %d photos of %dx%d in %s\n", count, kPhotoW, kPhotoH, dir);
+  std::fprintf(stderr, "bench_organize: making %d photos of %dx%d in %s\n", count, kPhotoW, kPhotoH, workDir.c_str());
   MakePhotos(count, kPhotoW, kPhotoH, workDir + "/photos", photos);
   vipsTool = benchtools::FindTool("vipsthumbnail");
 

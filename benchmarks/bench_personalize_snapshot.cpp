@@ -25,6 +25,7 @@
 
 #include "Common/VCLComponents/KXControls/KXSkinEngine.h"
 #include "benchmarks/BenchPhotos.h"
+#include "benchmarks/BenchWorkDir.h"
 #include "NVControls/NVTimelineCtrl.h"
 #include "Slideshow/Resource/TimelinePageHost.h"
 #include "core/ComMgr.h"
@@ -155,17 +156,8 @@ void BM_SnapshotEmpty(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  char tmpl[] = "/tmp/lumivo-bench-snapshot-XXXXXX";
-  const char* dir = mkdtemp(tmpl);
-  if (!dir) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  workDir = dir;
-  setenv("LUMIVO_HOME", (workDir + "/home").c_str(), 1);
-  std::filesystem::create_directories(workDir + "/home");
-  std::filesystem::create_directories(workDir + "/tmp");
-  setenv("TMPDIR", (workDir + "/tmp").c_str(), 1);
+  workDir = benchtools::MakeBenchWorkDir("snapshot", true);
+  if (workDir.empty()) return 1;
   const UnicodeString bin = WideExtractFilePath(WideParamStr(0));
   LoadLanguages(bin + u"Resource/KVRLanguages/*.dat");
   SelectLanguage(u"ENU");
@@ -174,7 +166,7 @@ int main(int argc, char** argv) {
   InitTransPlugins(0);
   SetDisplay(std::make_unique<HeadlessDisplay>());
   SkinEngine->SetSkinPath(bin + u"Skin/KVRDefault");
-  std::fprintf(stderr, "bench_personalize_snapshot: making %d photos of %dx%d in %s\n", kPhotos, kPhotoW, kPhotoH, dir);
+  std::fprintf(stderr, "bench_personalize_snapshot: making %d photos of %dx%d in %s\n", kPhotos, kPhotoW, kPhotoH, workDir.c_str());
   MakePhotos();
   {
     TPageBench page;
