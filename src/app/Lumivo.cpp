@@ -7,6 +7,7 @@
 #include "Common/VCLComponents/KXControls/KXSkinEngine.h"
 #include "DVDMenuDesign/MenuStyleTabs.h"
 #include "Organize/Organize.h"
+#include "Slideshow/Editor/Editors.h"
 #include "Slideshow/Slideshow.h"
 #include "app/ProgramMain.h"
 #include "core/WideFileUtils.h"
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
   // create page: the create stage plugs into the main window.
   RegisterCreatePage();
   RegisterPublishing();
+  // editors: the media and title editors plug into the pages' entry points.
+  RegisterEditors();
   // menu styles: the Edit DVD Menu dialog's style and thumbnail tabs, and
   // the slideshow properties dialog's thumbnail page.
   InstallMenuStyleTabs();
