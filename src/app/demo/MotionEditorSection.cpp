@@ -10,6 +10,7 @@
 #include "Slideshow/Resource/MotionLibrary.h"
 #include "app/demo/DemoSections.h"
 #include "core/ComMgr.h"
+#include "core/StartupPaths.h"
 #include "project/NVProject.h"
 #include "platform/vcl/Forms.h"
 
@@ -28,6 +29,9 @@ UnicodeString Photo() {
   const UnicodeString file = UTF8ToString((folder / "meadow.png").string());
   if (DrawDemoMeadow(file, 2)) path = file;
   InitComMgr();
+  // The preview photo's thumbnails go below the scratch folder.
+  std::filesystem::create_directories(folder / "Project");
+  if (ProjectWorkFolder.empty()) ProjectWorkFolder = UTF8ToString((folder / "Project").string()) + u"/";
   InitMotionMgr();
   return path;
 }
@@ -65,7 +69,10 @@ void Shown(TWinControl* host) {
   }
   dialog->SetPopupMode(pmExplicit);
   dialog->SetPopupParent(page);
-  if (dialog->HandleAllocated()) dialog->RecreateWnd();
+  if (dialog->HandleAllocated()) {
+    dialog->RecreateWnd();
+    dialog->MotionPlayer->BindPlayer();  // its window went with the old one
+  }
   dialog->SetPosition(poDesigned);
   const TPoint at = page->ClientToScreen(TPoint(0, page->ClientHeight() + 40));
   dialog->SetBounds(at.X, at.Y, dialog->Width(), dialog->Height());
