@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -133,27 +134,47 @@ TPanel* PanelOf(HWND window) {
   return nullptr;
 }
 
-void Press(TPanel& panel, POINT at) {
+// What a press at `at` would drag: a corner (which side of its anchor it
+// lies on), the whole rectangle, or nothing.
+struct THit {
+  TDrag Drag = TDrag::None;
+  int SideX = 1, SideY = 1;
+};
+
+THit HitTest(const TPanel& panel, POINT at) {
+  THit hit;
   const TDoubleRect frame = FrameRect(panel.Window);
-  if (frame.W <= 0 || frame.H <= 0) return;
-  const TKeyRect k = motionkeys::KeyRectInFrame(panel.Key);
-  const TDoubleRect key = InFrame(frame, k);
-  std::copy(panel.Key, panel.Key + 4, panel.PressKey);
-  panel.PressAt = at;
-  panel.Drag = TDrag::None;
+  if (frame.W <= 0 || frame.H <= 0) return hit;
+  const TDoubleRect key = InFrame(frame, motionkeys::KeyRectInFrame(panel.Key));
   for (int sx : {-1, 1})
     for (int sy : {-1, 1}) {
       const double cx = sx < 0 ? key.X : key.X + key.W, cy = sy < 0 ? key.Y : key.Y + key.H;
-      if (std::abs(at.x - cx) <= kHandleReach && std::abs(at.y - cy) <= kHandleReach) {
-        panel.Drag = TDrag::Size;
-        panel.SideX = sx;
-        panel.SideY = sy;
-        panel.AnchorX = sx < 0 ? k.Right : k.Left;
-        panel.AnchorY = sy < 0 ? k.Bottom : k.Top;
-      }
+      if (std::abs(at.x - cx) <= kHandleReach && std::abs(at.y - cy) <= kHandleReach) hit = {TDrag::Size, sx, sy};
     }
-  if (panel.Drag == TDrag::None && at.x >= key.X && at.x < key.X + key.W && at.y >= key.Y && at.y < key.Y + key.H)
-    panel.Drag = TDrag::Move;
+  if (hit.Drag == TDrag::None && at.x >= key.X && at.x < key.X + key.W && at.y >= key.Y && at.y < key.Y + key.H)
+    hit.Drag = TDrag::Move;
+  return hit;
+}
+
+LPCWSTR CursorOf(const THit& hit) {
+  switch (hit.Drag) {
+    case TDrag::Move: return IDC_SIZEALL;
+    case TDrag::Size: return hit.SideX == hit.SideY ? IDC_SIZENWSE : IDC_SIZENESW;
+    case TDrag::None: break;
+  }
+  return IDC_ARROW;
+}
+
+void Press(TPanel& panel, POINT at) {
+  const THit hit = HitTest(panel, at);
+  const TKeyRect k = motionkeys::KeyRectInFrame(panel.Key);
+  std::copy(panel.Key, panel.Key + 4, panel.PressKey);
+  panel.PressAt = at;
+  panel.Drag = hit.Drag;
+  panel.SideX = hit.SideX;
+  panel.SideY = hit.SideY;
+  panel.AnchorX = hit.SideX < 0 ? k.Right : k.Left;
+  panel.AnchorY = hit.SideY < 0 ? k.Bottom : k.Top;
   if (panel.Drag != TDrag::None) SetCapture(panel.Window);
 }
 
@@ -200,6 +221,16 @@ LRESULT ViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         ReleaseCapture();
       }
       return 0;
+    case WM_SETCURSOR:
+      if (LOWORD(static_cast<std::uintptr_t>(lParam)) == HTCLIENT) {
+        POINT pt{};
+        GetCursorPos(&pt);
+        ScreenToClient(hwnd, &pt);
+        const THit hit = panel->Drag != TDrag::None ? THit{panel->Drag, panel->SideX, panel->SideY} : HitTest(*panel, pt);
+        SetCursor(LoadCursor(nullptr, CursorOf(hit)));
+        return TRUE;
+      }
+      break;
     case WM_CAPTURECHANGED:
       panel->Drag = TDrag::None;
       return 0;

@@ -16,6 +16,7 @@
 #include "Common/VCLComponents/KXControls/KXSkinButton.h"
 #include "NVControls/PlayView.h"
 #include "Slideshow/Editor/CustomMotionEditor.h"
+#include "Slideshow/Editor/MotionEditLibrary.h"
 #include "Slideshow/Resource/MotionLibrary.h"
 #include "companions/ProjectModel/ModelTestSupport.h"
 #include "companions/Render/RenderTestSupport.h"
@@ -190,6 +191,19 @@ TEST_F(CustomMotionEditorTest, DraggingABeginRectangleChangesKeyZeroOnlyAndReset
   EXPECT_TRUE(Near(At(dialog->pnlEnd, 50, 40), 0x730000, 30)) << std::hex << At(dialog->pnlEnd, 50, 40);
   EXPECT_TRUE(Near(At(dialog->pnlEnd, 100, 8), 0)) << "outside the frame";
 
+  // The pointer tells what a press would drag: the rectangle, a corner, nothing.
+  const struct {
+    TPoint at;
+    LPCWSTR cursor;
+  } pointers[] = {{TPoint(100, 74), IDC_SIZEALL}, {TPoint(51, 47), IDC_SIZENWSE}, {TPoint(149, 47), IDC_SIZENESW},
+                  {TPoint(20, 130), IDC_ARROW}};
+  for (const auto& p : pointers) {
+    const TPoint screen = dialog->pnlBegin->ClientToScreen(p.at);
+    vcltest::MouseMove(screen.X, screen.Y);
+    Pump();
+    EXPECT_EQ(GetCursor(), LoadCursor(nullptr, p.cursor)) << p.at.X << "," << p.at.Y;
+  }
+
   // Moved 20 px right and 14 px down: 0.1 of the frame's width and 0.125 of its height.
   Drag(dialog->pnlBegin, TPoint(100, 74), TPoint(120, 88));
   TCustomMotionConfig edited = Edited();
@@ -234,6 +248,26 @@ TEST_F(CustomMotionEditorTest, APictureThatCannotBeReadShowsTheMessageAndPlayAnd
   EXPECT_EQ(dialog->ModalResult(), mrNone);
   ASSERT_EQ(boxes.size(), 2u);
   for (const auto& box : boxes) EXPECT_EQ(N(box.Text), "Failed get config....");
+}
+
+// The library refuses what it cannot do: a panel without a picture or past
+// the eighth, a reset of a panel that is not there, a read into nothing.
+TEST_F(CustomMotionEditorTest, TheEditorLibraryRefusesWhatItCannotDo) {
+  Open(2, quad);
+  const float key[4] = {0, 0, 0, 1};
+  EXPECT_EQ(ResetMotionPosition(2), E_INVALIDARG);
+  EXPECT_EQ(ResetMotionPosition(-2), E_INVALIDARG);
+  EXPECT_EQ(GetCustomMotionConfigEx(nullptr), 0);
+  EXPECT_EQ(NewMotionPosition(nullptr, key), E_INVALIDARG);
+  EXPECT_EQ(NewMotionPosition(dialog->pnlBegin->Handle(), nullptr), E_INVALIDARG);
+  for (int i = 2; i < 8; ++i) EXPECT_EQ(NewMotionPosition(dialog->pnlBegin->Handle(), key), S_OK) << i;
+  EXPECT_EQ(NewMotionPosition(dialog->pnlBegin->Handle(), key), E_FAIL);
+  TCustomMotionConfig config;
+  ASSERT_EQ(GetCustomMotionConfigEx(&config), 1);
+  EXPECT_EQ(config.Count, 8);
+  EXPECT_EQ(InitCustomMotionEdt(quad, 0), E_INVALIDARG);
+  EXPECT_EQ(GetCustomMotionConfigEx(&config), 0) << "no picture any more";
+  EXPECT_EQ(NewMotionPosition(dialog->pnlBegin->Handle(), key), E_FAIL);
 }
 
 // Play gives the preview photo the edited motion: its first frame shows
