@@ -1,6 +1,7 @@
 // The motion library: the program's pan-and-zoom presets, read from
-// Resource/Motions.xml, by index and name.
+// Resource/Motions.xml, by index and name; and the motion previews playing.
 #include <algorithm>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -11,6 +12,15 @@
 namespace {
 std::mutex lock;
 std::vector<TMotionPreset> presets;
+
+struct TPreview {
+  int Cookie = 0;
+  TMotionPreviewStop Stop = nullptr;
+  void* Context = nullptr;
+};
+std::mutex previewLock;
+std::vector<TPreview> previews;
+int lastCookie = 0;
 }  // namespace
 
 LUMIVO_COMPANION_EXPORT HRESULT InitMotionMgr(const char16_t* presetsFile) {
@@ -43,4 +53,31 @@ LUMIVO_COMPANION_EXPORT HRESULT GetDefaultMotionName(int index, char16_t* buffer
   std::copy_n(name.data(), n, buffer);
   buffer[n] = u'\0';
   return S_OK;
+}
+
+LUMIVO_COMPANION_EXPORT int RegisterMotionPreview(TMotionPreviewStop stop, void* context) {
+  if (!stop) return 0;
+  try {
+    std::lock_guard<std::mutex> guard(previewLock);
+    if (lastCookie == std::numeric_limits<int>::max()) lastCookie = 0;
+    previews.push_back({++lastCookie, stop, context});
+    return lastCookie;
+  } catch (...) {
+    return 0;
+  }
+}
+
+LUMIVO_COMPANION_EXPORT void UnregisterMotionPreview(int cookie) {
+  std::lock_guard<std::mutex> guard(previewLock);
+  std::erase_if(previews, [cookie](const TPreview& p) { return p.Cookie == cookie; });
+}
+
+LUMIVO_COMPANION_EXPORT void StopMotion() {
+  // Taken out first: a stop function may register or unregister again.
+  std::vector<TPreview> stopping;
+  {
+    std::lock_guard<std::mutex> guard(previewLock);
+    stopping.swap(previews);
+  }
+  for (const TPreview& p : stopping) p.Stop(p.Context);
 }

@@ -37,10 +37,10 @@ void SaveVisualSide(IXMLNode& node, const TTransitionData& transition, const TMo
   WriteInt(*m, u"keys", motion.Config.Count);
   for (Integer i = 0; i < motion.Config.Count; ++i) {
     IXMLNodePtr key = m->AddChild(u"key");
-    WriteFloat(*key, u"left", motion.Config.Keys[i][0]);
-    WriteFloat(*key, u"top", motion.Config.Keys[i][1]);
-    WriteFloat(*key, u"right", motion.Config.Keys[i][2]);
-    WriteFloat(*key, u"bottom", motion.Config.Keys[i][3]);
+    WriteFloat(*key, u"x", motion.Config.Keys[i][0]);
+    WriteFloat(*key, u"y", motion.Config.Keys[i][1]);
+    if (motion.Config.Keys[i][2] != 0) WriteFloat(*key, u"reserved", motion.Config.Keys[i][2]);
+    WriteFloat(*key, u"size", motion.Config.Keys[i][3]);
   }
 }
 
@@ -70,10 +70,10 @@ void LoadVisualSide(IXMLNode& node, TTransitionData& transition, TMotionData& mo
     Integer count = 0;
     for (const IXMLNodePtr& key : ChildElements(*m)) {
       if (key->GetNodeName() != u"key" || count >= 8) continue;
-      motion.Config.Keys[count][0] = static_cast<float>(ReadFloat(*key, u"left", 0));
-      motion.Config.Keys[count][1] = static_cast<float>(ReadFloat(*key, u"top", 0));
-      motion.Config.Keys[count][2] = static_cast<float>(ReadFloat(*key, u"right", 0));
-      motion.Config.Keys[count][3] = static_cast<float>(ReadFloat(*key, u"bottom", 0));
+      motion.Config.Keys[count][0] = static_cast<float>(ReadFloat(*key, u"x", 0));
+      motion.Config.Keys[count][1] = static_cast<float>(ReadFloat(*key, u"y", 0));
+      motion.Config.Keys[count][2] = static_cast<float>(ReadFloat(*key, u"reserved", 0));
+      motion.Config.Keys[count][3] = static_cast<float>(ReadFloat(*key, u"size", 0));
       ++count;
     }
     motion.Config.Count = count;

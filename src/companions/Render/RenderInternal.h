@@ -1,6 +1,7 @@
 #pragma once
-// Pieces shared by the units of the renderer (not part of its interface):
-// shared cairo surfaces, the caches of decoded pictures and open video
+// Pieces shared by the units of the renderer (not part of its interface;
+// the custom motion editor library decodes its picture with DecodePicture,
+// so that it shows what the movie shows): shared cairo surfaces, the caches of decoded pictures and open video
 // clips that the drawing threads share, and the drawing steps that live in
 // units of their own (transitions, captions).
 #include <cairo.h>

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Common/VCLComponents/KXControls/KXxmldom.h"
+#include "companions/MotionMgr/MotionKeys.h"
 #include "companions/MotionMgr/MotionPresets.h"
 #include "companions/include/MotionMgrApi.h"
 #include "core/ComMgr.h"
@@ -277,7 +278,7 @@ bool ReadPicture(ITimelineObj* e, double mainVolume, TSlideshowPlan& plan, Unico
         motion->GetCustomMotion(&config);
         for (Integer i = 0; i < std::min<Integer>(config.Count, 8); ++i) {
           const float* k = config.Keys[i];
-          if (k[2] > k[0] && k[3] > k[1]) p.Motion.push_back({k[0], k[1], k[2], k[3]});
+          if (motionkeys::IsUsableKey(k)) p.CustomMotion.push_back({k[0], k[1], k[2], k[3]});
         }
       } else {
         Integer preset = 0;

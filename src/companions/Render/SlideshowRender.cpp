@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "companions/MotionMgr/MotionKeys.h"
 #include "companions/Render/RenderInternal.h"
 
 namespace render {
@@ -14,23 +15,56 @@ namespace render {
 
 namespace {
 
-TRectF MotionRect(const TPlanPicture& p, TMediaTime t) {
-  if (p.Motion.empty()) return TRectF();
-  if (p.Motion.size() == 1 || p.Stop <= p.Start) return p.Motion.front();
+// Where t falls among n keys spread evenly over the element: key i, and
+// the part u (0..1) of the way to key i + 1.
+void KeyPosition(const TPlanPicture& p, TMediaTime t, std::size_t n, std::size_t& i, double& u) {
+  i = 0;
+  u = 0;
+  if (n < 2 || p.Stop <= p.Start) return;
   const double f = std::clamp(double(t - p.Start) / double(p.Stop - p.Start), 0.0, 1.0);
-  const double pos = f * double(p.Motion.size() - 1);
-  const std::size_t i = std::min(std::size_t(pos), p.Motion.size() - 2);
-  const double u = pos - double(i);
-  const TRectF& a = p.Motion[i];
-  const TRectF& b = p.Motion[i + 1];
+  const double pos = f * double(n - 1);
+  i = std::min(std::size_t(pos), n - 2);
+  u = pos - double(i);
+}
+
+TRectF Between(const TRectF& a, const TRectF& b, double u) {
   return {a.Left + (b.Left - a.Left) * u, a.Top + (b.Top - a.Top) * u, a.Right + (b.Right - a.Right) * u,
           a.Bottom + (b.Bottom - a.Bottom) * u};
+}
+
+TRectF CustomKeyRect(const std::array<float, 4>& key, double pictureAspect, double frameAspect) {
+  const motionkeys::TKeyRect r = motionkeys::KeyRectInPicture(key.data(), pictureAspect, frameAspect);
+  return {r.Left, r.Top, r.Right, r.Bottom};
+}
+
+// The part of the picture (fractions of it) shown at t. A custom motion's
+// keys are rectangles of the frame's aspect around the picture, so they
+// need the picture's and the frame's aspects (width / height).
+TRectF MotionRect(const TPlanPicture& p, TMediaTime t, double pictureAspect, double frameAspect) {
+  std::size_t i = 0;
+  double u = 0;
+  if (!p.CustomMotion.empty()) {
+    const std::size_t n = p.CustomMotion.size();
+    KeyPosition(p, t, n, i, u);
+    const TRectF a = CustomKeyRect(p.CustomMotion[i], pictureAspect, frameAspect);
+    return n < 2 ? a : Between(a, CustomKeyRect(p.CustomMotion[i + 1], pictureAspect, frameAspect), u);
+  }
+  if (p.Motion.empty()) return TRectF();
+  KeyPosition(p, t, p.Motion.size(), i, u);
+  return p.Motion.size() < 2 ? p.Motion.front() : Between(p.Motion[i], p.Motion[i + 1], u);
+}
+
+double AspectOf(cairo_surface_t* s) {
+  const int h = cairo_image_surface_get_height(s);
+  return h > 0 ? double(cairo_image_surface_get_width(s)) / h : 1.0;
 }
 
 double MaxZoom(const TPlanPicture& p) {
   double zoom = 1.0;
   for (const auto& r : p.Motion)
     zoom = std::max(zoom, 1.0 / std::max(0.05, std::min(r.Right - r.Left, r.Bottom - r.Top)));
+  // A custom key's size is a part of a frame at least as large as the picture.
+  for (const auto& k : p.CustomMotion) zoom = std::max(zoom, 1.0 / std::max(0.05, double(k[3])));
   return std::min(zoom, 4.0);
 }
 
@@ -57,8 +91,8 @@ struct TDrawContext {
 };
 
 // Where surface s, or its part r (fractions), goes in the W x H frame in
-// the resize mode: scaled by Kx, Ky, its part's top left at Dx, Dy, Dw x Dh
-// in size.
+// the resize mode: scaled by Kx, Ky, the part's pixels from Rx, Ry on at
+// Dx, Dy, Dw x Dh in size.
 struct TFit {
   double Rx = 0, Ry = 0, Kx = 1, Ky = 1, Dx = 0, Dy = 0, Dw = 0, Dh = 0;
 };
@@ -85,6 +119,16 @@ TFit FitOf(cairo_surface_t* s, const TRectF& r, Integer resizeMode, int W, int H
   f.Dh = rh * f.Ky;
   f.Dx = (W - f.Dw) / 2;
   f.Dy = (H - f.Dh) / 2;
+  // A part reaching past the picture (a custom motion's letterboxed frame)
+  // shows the background there: only the picture's own pixels are drawn.
+  const double x0 = std::max(0.0, f.Rx), x1 = std::min(sw, f.Rx + rw);
+  const double y0 = std::max(0.0, f.Ry), y1 = std::min(sh, f.Ry + rh);
+  f.Dx += (x0 - f.Rx) * f.Kx;
+  f.Dy += (y0 - f.Ry) * f.Ky;
+  f.Dw = std::max(0.0, x1 - x0) * f.Kx;
+  f.Dh = std::max(0.0, y1 - y0) * f.Ky;
+  f.Rx = x0;
+  f.Ry = y0;
   return f;
 }
 
@@ -203,7 +247,7 @@ bool DrawElement(cairo_t* cr, const TDrawContext& dc, const TPlanPicture& p, TMe
   }
   if (p.Scene) {
     // The motion's rectangle of the scene fills the frame.
-    const TRectF r = MotionRect(p, t);
+    const TRectF r = MotionRect(p, t, double(W) / H, double(W) / H);
     const double rw = std::max(0.01, r.Right - r.Left), rh = std::max(0.01, r.Bottom - r.Top);
     cairo_scale(cr, 1 / rw, 1 / rh);
     cairo_translate(cr, -r.Left * W, -r.Top * H);
@@ -229,7 +273,7 @@ bool DrawElement(cairo_t* cr, const TDrawContext& dc, const TPlanPicture& p, TMe
       cairo_restore(cr);
       return false;
     }
-    const TFit fit = FitOf(shot.get(), MotionRect(p, t), dc.Settings.ResizeMode, W, H);
+    const TFit fit = FitOf(shot.get(), MotionRect(p, t, AspectOf(shot.get()), double(W) / H), dc.Settings.ResizeMode, W, H);
     const bool ok = PaintBackground(cr, dc, error, HiddenBy(shot.get(), fit, W, H));
     if (ok) DrawFitted(cr, shot.get(), fit, W, H);
     cairo_restore(cr);
@@ -242,7 +286,8 @@ bool DrawElement(cairo_t* cr, const TDrawContext& dc, const TPlanPicture& p, TMe
     cairo_restore(cr);
     return false;
   }
-  const TFit fit = FitOf(pic.Surface.get(), MotionRect(p, t), dc.Settings.ResizeMode, W, H);
+  const TFit fit =
+      FitOf(pic.Surface.get(), MotionRect(p, t, AspectOf(pic.Surface.get()), double(W) / H), dc.Settings.ResizeMode, W, H);
   const bool ok = PaintBackground(cr, dc, error, HiddenBy(pic.Surface.get(), fit, W, H));
   if (ok) DrawFitted(cr, pic.Surface.get(), fit, W, H);
   cairo_restore(cr);
@@ -362,7 +407,9 @@ bool TSlideshowRenderer::Render(TMediaTime t, TFrame& frame, UnicodeString& erro
         ok = false;
       }
       photos.push_back(held.back().Surface.get());
-      const TRectF r = k >= 0 ? MotionRect(pics[k], t) : TRectF();
+      // A slot's frame is the photo itself.
+      const double aspect = held.back().Surface ? AspectOf(held.back().Surface.get()) : 1.0;
+      const TRectF r = k >= 0 ? MotionRect(pics[k], t, aspect, aspect) : TRectF();
       parts.push_back({r.Left, r.Top, r.Right, r.Bottom});
     }
     if (ok) DrawPlanScene(s, t, cr.get(), W, H, photos, parts);

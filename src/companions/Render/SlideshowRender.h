@@ -9,6 +9,7 @@
 //
 // The plan also lists the sound clips (music, voice, preset audio) that the
 // audio mixer (AudioMix.h) turns into samples.
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -82,6 +83,9 @@ struct TPlanPicture {
   // stretched over Start .. Stop, its motion panning and zooming it.
   std::shared_ptr<const TScene> Scene;
   std::vector<TRectF> Motion; // key rectangles from start to stop; empty: no motion
+  // A custom motion's keys from start to stop (companions/MotionMgr/MotionKeys.h:
+  // rectangles of the frame's aspect); when there are any, Motion is empty.
+  std::vector<std::array<float, 4>> CustomMotion;
   // The transition into this element from the one before it.
   bool HasTransition = false;
   TTransitionKind Transition = TTransitionKind::CrossFade;

@@ -241,8 +241,12 @@ protected:
   ~IColorMedia() = default;
 };
 
-// A custom pan-and-zoom motion: up to eight key rectangles (left, top,
-// right, bottom as fractions of the picture) and how many are used.
+// A custom pan-and-zoom motion: up to eight keys, spread evenly from the
+// element's start to its stop, and how many are used. A key is a rectangle
+// of the movie's aspect: its centre's offset from the picture's centre (in
+// widths and heights of the frame around the picture), a reserved 0, and
+// its size as a part of that frame, so (0, 0, 0, 1) is the whole picture
+// (companions/MotionMgr/MotionKeys.h).
 struct TCustomMotionConfig {
   float Keys[8][4] = {};
   Integer Count = 0;

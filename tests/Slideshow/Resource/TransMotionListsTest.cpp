@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "ResourceTestSupport.h"
 #include "Slideshow/Resource/Favorites.h"
@@ -143,6 +146,36 @@ TEST_F(TransMotionListsTest, MotionPresetsAndFavourites) {
             N(GetLangString(u"INF_Tran_" + NormalizeResourceName(GetTransPluginNameById(slide)))));
   EXPECT_EQ(transitions.Depth, 0);
   EXPECT_EQ(view.Depth, 0);
+}
+
+// StopMotion stops every preview playing once, in the order they began;
+// a preview that ended by itself is not stopped, and a stop that begins a
+// new preview leaves that one for the next StopMotion.
+TEST_F(TransMotionListsTest, StopMotionStopsThePreviewsPlaying) {
+  std::vector<std::string> stopped;
+  auto first = std::make_unique<TMotionPreviewRegistration>([&] { stopped.push_back("first"); });
+  std::unique_ptr<TMotionPreviewRegistration> again;
+  TMotionPreviewRegistration second([&] {
+    stopped.push_back("second");
+    again = std::make_unique<TMotionPreviewRegistration>([&] { stopped.push_back("again"); });
+  });
+  auto ended = std::make_unique<TMotionPreviewRegistration>([&] { stopped.push_back("ended"); });
+  EXPECT_TRUE(first->Registered() && second.Registered() && ended->Registered());
+  ended.reset();
+  StopMotion();
+  EXPECT_EQ(stopped, (std::vector<std::string>{"first", "second"}));
+  EXPECT_FALSE(first->Registered());
+  first.reset();  // forgotten by the library already: nothing to undo
+  StopMotion();
+  EXPECT_EQ(stopped, (std::vector<std::string>{"first", "second", "again"}));
+  StopMotion();
+  EXPECT_EQ(stopped.size(), 3u);
+  // Without the module nothing is registered and nothing stops.
+  DeInitMotionMgr();
+  TMotionPreviewRegistration orphan([&] { stopped.push_back("orphan"); });
+  EXPECT_FALSE(orphan.Registered());
+  StopMotion();
+  EXPECT_EQ(stopped.size(), 3u);
 }
 
 TEST_F(TransMotionListsTest, WithoutTheMotionLibraryTheListsAreEmpty) {

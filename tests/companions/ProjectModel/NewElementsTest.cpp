@@ -100,6 +100,15 @@ TEST(OtherMediaTest, SavedWithItsTransitionAndMotionAndReadBack) {
     transition->SetLength(Sec(1));
     media.As<IMotion>()->SetMotion(WordTrue);
     media.As<IMotion>()->SetPresetIndex(2);
+    // Custom keys are kept as given (a reserved value that is not 0 too).
+    TCustomMotionConfig keys;
+    keys.Count = 2;
+    keys.Keys[0][3] = 1;
+    keys.Keys[1][0] = 0.125f;
+    keys.Keys[1][1] = -0.25f;
+    keys.Keys[1][2] = 3;
+    keys.Keys[1][3] = 0.5f;
+    ASSERT_EQ(media.As<IMotion>()->SetCustomMotion(keys), S_OK);
     ASSERT_EQ(track->Add(media.As<ITimelineObj>().Get()), S_OK) << "a main-track element";
     ASSERT_EQ(doc->Save(folder + u"Trip.kvr", nullptr), S_OK);
   }
@@ -131,6 +140,12 @@ TEST(OtherMediaTest, SavedWithItsTransitionAndMotionAndReadBack) {
   Integer preset = -1;
   element.As<IMotion>()->GetPresetIndex(&preset);
   EXPECT_EQ(preset, 2);
+  TCustomMotionConfig keys;
+  element.As<IMotion>()->GetCustomMotion(&keys);
+  ASSERT_EQ(keys.Count, 2);
+  const float expected[2][4] = {{0, 0, 0, 1}, {0.125f, -0.25f, 3, 0.5f}};
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(keys.Keys[i][j], expected[i][j]) << i << " " << j;
 
   // Gone from its place: missing media, listed, the element keeps its length.
   ASSERT_TRUE(WideDeleteFile(folder + u"Glow.swf"));

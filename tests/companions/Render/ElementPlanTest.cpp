@@ -58,7 +58,7 @@ TEST_F(ElementPlanTest, APhotoOfATrackPlaysFromZeroWithItsMotionAndWithoutItsTra
   ASSERT_TRUE(show.AddPhoto(dir / u"red.png", 2));
   auto photo = show.AddPhoto(dir / u"quad.png", 2);
   ASSERT_TRUE(photo);
-  TShow::SetMotion(photo.Get(), {{0, 0, 1, 1}, {0.5f, 0.5f, 1, 1}});
+  TShow::SetMotion(photo.Get(), {{0, 0, 0, 1}, {0.25f, 0.25f, 0, 0.5f}});
   show.SetTransition(photo.Get(), u"{CrossFade}", 1);
   show.Update();
   TMediaTime start = 0, stop = 0;

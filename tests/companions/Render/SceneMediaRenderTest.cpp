@@ -77,7 +77,7 @@ TEST_F(SceneMediaRenderTest, TheSceneShowsOverItsSpanStretchedToIt) {
 }
 
 TEST_F(SceneMediaRenderTest, MotionZoomsIntoTheSceneAndATransitionLeadsIntoIt) {
-  TShow::SetMotion(scene.Get(), {{0, 0, 0.5f, 0.5f}});
+  TShow::SetMotion(scene.Get(), {{-0.25f, -0.25f, 0, 0.5f}});
   show.Update();
   // The scene's top-left quarter fills the frame: the box's corner reaches
   // into the bottom right.

@@ -83,7 +83,7 @@ TEST_F(SceneRenderTest, PhotoPansAndZoomsInsideItsSlot) {
   pm::CreateModelObject(pm::TModelModule::AVElement, CLSID_PhotoMedia, IAVMedia::InterfaceId, photo.PutVoid());
   ASSERT_EQ(photo->LoadFile(dir / u"quad.png"), S_OK);
   ASSERT_TRUE(photo.As<IMotion>());
-  TShow::SetMotion(photo.Get(), {{0, 0, 1, 1}, {0.5f, 0.5f, 1, 1}});  // whole, then the bottom right quarter
+  TShow::SetMotion(photo.Get(), {{0, 0, 0, 1}, {0.25f, 0.25f, 0, 0.5f}});  // whole, then the bottom right quarter
   ASSERT_EQ(style->AddPhoto(photo.As<ITimelineObj>().Get()), S_OK);
   show.Main->Clear();
   ASSERT_EQ(show.Main->Add(style.As<ITimelineObj>().Get()), S_OK);

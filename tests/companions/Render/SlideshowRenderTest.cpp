@@ -135,7 +135,7 @@ TEST_F(SlideshowRenderTest, MotionMovesFromStartToEndRectangle) {
   ASSERT_TRUE(MakeQuadPicture(dir / u"quad.png", 320, 240, kRed, kGreen, kBlue, kWhite));
   auto photo = show.AddPhoto(dir / u"quad.png", 4);
   ASSERT_TRUE(photo);
-  TShow::SetMotion(photo.Get(), {{0, 0, 1, 1}, {0.5f, 0.5f, 1, 1}});  // whole picture, then the bottom right quadrant
+  TShow::SetMotion(photo.Get(), {{0, 0, 0, 1}, {0.25f, 0.25f, 0, 0.5f}});  // whole picture, then the bottom right quadrant
   auto plan = Plan();
   ASSERT_EQ(plan->Pictures.size(), 1u);
   const TFrame first = Frame(plan, 0);
@@ -148,6 +148,33 @@ TEST_F(SlideshowRenderTest, MotionMovesFromStartToEndRectangle) {
   const TFrame half = Frame(plan, Sec(2));
   EXPECT_TRUE(Near(half.Pixel(150, 110), kWhite));
   EXPECT_TRUE(Near(half.Pixel(20, 20), kRed));
+}
+
+// A custom key is a rectangle of the frame's aspect around the picture: a
+// portrait picture in a landscape frame shows whole between background
+// bars under the key (0, 0, 0, 1), whatever the resize mode; a key over the
+// bottom right quarter shows the picture's bottom right quadrant and the
+// bar beside it; a key of no size is left out.
+TEST_F(SlideshowRenderTest, CustomKeysAreRectanglesOfTheFrameAroundThePicture) {
+  ASSERT_TRUE(MakeQuadPicture(dir / u"tall.png", 160, 240, kRed, kGreen, kBlue, kWhite));
+  auto photo = show.AddPhoto(dir / u"tall.png", 4);
+  ASSERT_TRUE(photo);
+  TShow::SetMotion(photo.Get(), {{0, 0, 0, 1}, {0.25f, 0.25f, 0, 0.5f}, {0.1f, 0.1f, 0, 0}});
+  auto plan = Plan();
+  ASSERT_EQ(plan->Pictures[0].CustomMotion.size(), 2u);
+  for (int mode : {0, 1, 3}) {
+    SCOPED_TRACE(mode);
+    const TFrame first = Frame(plan, 0, 320, 240, mode);
+    EXPECT_TRUE(Near(first.Pixel(100, 60), kRed));
+    EXPECT_TRUE(Near(first.Pixel(220, 180), kWhite));
+    EXPECT_TRUE(Near(first.Pixel(40, 120), kBlack));
+    EXPECT_TRUE(Near(first.Pixel(290, 120), kBlack));
+    const TFrame last = Frame(plan, Sec(4) - 1, 320, 240, mode);
+    EXPECT_TRUE(Near(last.Pixel(20, 20), kWhite));
+    EXPECT_TRUE(Near(last.Pixel(140, 220), kWhite));
+    EXPECT_TRUE(Near(last.Pixel(180, 20), kBlack));
+    EXPECT_TRUE(Near(last.Pixel(300, 220), kBlack));
+  }
 }
 
 TEST_F(SlideshowRenderTest, TransitionsBlendBothPicturesHalfWay) {
