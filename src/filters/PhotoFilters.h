@@ -132,6 +132,7 @@ struct TFill {
   std::uint32_t Colors[3] = {0xFF000000, 0xFF808080, 0xFFFFFFFF};  // ARGB, opaque
   int Direction = 0;                                               // TFillDirection code; others read as 0
   TFillType Type = TFillType::Solid;
+  bool operator==(const TFill&) const = default;
 };
 // Fills the buffer's part of the whole picture: solid with colour 1, or a
 // gradient from colour 1 through colour 2 to colour 3 along the direction.
