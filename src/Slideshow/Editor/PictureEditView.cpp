@@ -11,6 +11,16 @@
 
 // ---- TPictureEditView ------------------------------------------------------------------------
 
+LUMIVO_PUBLISHED(TPictureEditView) {
+  p.Event(u"OnLButtonDown", &TPictureEditView::OnLButtonDown)
+   .Event(u"OnRButtonDown", &TPictureEditView::OnRButtonDown)
+   .Event(u"OnLButtonDoubleClick", &TPictureEditView::OnLButtonDoubleClick)
+   .Event(u"OnCropingImage", &TPictureEditView::OnCropingImage)
+   .Event(u"OnMovedObject", &TPictureEditView::OnMovedObject)
+   .Event(u"OnDeleteObject", &TPictureEditView::OnDeleteObject)
+   .Event(u"OnRedeyeRegionChanged", &TPictureEditView::OnRedeyeRegionChanged);
+}
+
 LUMIVO_MESSAGE_MAP(TPictureEditView) {
   m.On(WM_PE_LBUTTONDOWN, &TPictureEditView::WMLButtonDown);
   m.On(WM_PE_RBUTTONDOWN, &TPictureEditView::WMRButtonDown);

@@ -9,13 +9,6 @@
 
 namespace pe {
 
-using filters::TFilterId;
-
-TEdits::TEdits() {
-  for (int i = 0; i < filters::FilterCount; ++i)
-    for (int j = 0; j < filters::FilterInfo(i)->ParamCount; ++j)
-      Filters[std::size_t(i)].Params[std::size_t(j)] = filters::FilterInfo(i)->Defaults[j];
-}
 
 void TOutputGeometry::ToSource(double x, double y, double& sx, double& sy) const {
   const bool swaps = (RotateFlip & 1) != 0;
@@ -167,20 +160,9 @@ void DrawBase(const TEdits& edits, const TPicture* src, double ratio, const TOut
   }
 }
 
-// The filters in the order they are applied: the automatic repair, the
-// colour adjustment, then the chosen ones.
-constexpr TFilterId kOrder[] = {
-    TFilterId::AutoAdjust, TFilterId::HueSaturationLightness, TFilterId::BrightnessContrast,
-    TFilterId::Monochrome, TFilterId::Blur,       TFilterId::Carve,       TFilterId::Embossment,
-    TFilterId::Flash,      TFilterId::Inverse,    TFilterId::Canvas,      TFilterId::Wood,
-    TFilterId::Sharpen,    TFilterId::Tint,       TFilterId::RedGreenBlue, TFilterId::Levels,
-    TFilterId::Ribbon,     TFilterId::Grid3D,     TFilterId::Mosaic,      TFilterId::OldPhoto,
-};
-static_assert(sizeof kOrder / sizeof kOrder[0] == filters::FilterCount);
-
 TEdits WithoutFilters(const TEdits& edits) {
   TEdits e = edits;
-  for (TFilterState& f : e.Filters) f = TFilterState{};
+  for (TFilterState& f : e.Filters) f.On = false;
   return e;
 }
 
@@ -195,25 +177,8 @@ TPicture CutOut(const TPicture& from, int dx, int dy, int w, int h) {
 
 }  // namespace
 
-int FilterMargin(const TEdits& edits, const filters::TFilterGeometry& g) {
-  int margin = 0;
-  for (TFilterId id : kOrder) {
-    const TFilterState& f = edits.Filters[std::size_t(id)];
-    if (f.On) margin += filters::Margin(id, f.Params, g);
-  }
-  return margin;
-}
-
-void ApplyEditFilters(const TEdits& edits, const filters::TPixelBuffer& b, const filters::TFilterGeometry& g,
-                      const filters::TAutoLevels& levels) {
-  for (TFilterId id : kOrder) {
-    const TFilterState& f = edits.Filters[std::size_t(id)];
-    if (f.On) filters::ApplyFilter(id, f.Params, b, g, &levels);
-  }
-}
-
 filters::TAutoLevels TPictureDocument::Levels(const TEdits& edits) {
-  if (!edits.Filters[std::size_t(TFilterId::AutoAdjust)].On) return {};
+  if (!edits.Filters[std::size_t(filters::TFilterId::AutoAdjust)].On) return {};
   const TEdits key = WithoutFilters(edits);
   if (levels_ && levels_->first == key) return levels_->second;
   // A small render of the same edits, so previews and saves stretch alike.
@@ -230,7 +195,7 @@ TPicture TPictureDocument::RenderPart(const TEdits& edits, const TOutputGeometry
   w = std::clamp(w, 0, g.FullWidth - x), h = std::clamp(h, 0, g.FullHeight - y);
   if (!IsOpen() || w <= 0 || h <= 0) return {};
   const filters::TFilterGeometry whole{g.FullWidth, g.FullHeight, 0, 0};
-  const int margin = FilterMargin(edits, whole);
+  const int margin = filters::TotalMargin(edits.Filters, whole);
   const int ex0 = std::max(0, x - margin), ey0 = std::max(0, y - margin);
   const int ex1 = std::min(g.FullWidth, x + w + margin), ey1 = std::min(g.FullHeight, y + h + margin);
   TBaseKey key{WithoutFilters(edits), g.Base, g.RotateFlip, g.Scale, ex0, ey0, ex1 - ex0, ey1 - ey0};
@@ -242,7 +207,7 @@ TPicture TPictureDocument::RenderPart(const TEdits& edits, const TOutputGeometry
   }
   const filters::TAutoLevels levels = Levels(edits);
   TPicture part = base_->second;
-  ApplyEditFilters(edits, part.Buffer(), {g.FullWidth, g.FullHeight, ex0, ey0}, levels);
+  filters::ApplyFilters(edits.Filters, part.Buffer(), {g.FullWidth, g.FullHeight, ex0, ey0}, &levels);
   return CutOut(part, x - ex0, y - ey0, w, h);
 }
 
@@ -257,7 +222,7 @@ TPicture TPictureDocument::RenderFull(const TEdits& edits) {
   const TOutputGeometry g = Geometry(edits, false, 1);
   TPicture out(g.FullWidth, g.FullHeight);
   const filters::TFilterGeometry whole{g.FullWidth, g.FullHeight, 0, 0};
-  const int margin = FilterMargin(edits, whole);
+  const int margin = filters::TotalMargin(edits.Filters, whole);
   const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
   const int bandHeight = std::max(32, (g.FullHeight + threads * 4 - 1) / (threads * 4));
   const int bands = (g.FullHeight + bandHeight - 1) / bandHeight;
@@ -268,7 +233,7 @@ TPicture TPictureDocument::RenderFull(const TEdits& edits) {
       const int ey0 = std::max(0, y0 - margin), ey1 = std::min(g.FullHeight, y1 + margin);
       TPicture part(g.FullWidth, ey1 - ey0);
       DrawBase(edits, edits.Filled ? nullptr : &source, 1, g, 0, ey0, part);
-      ApplyEditFilters(edits, part.Buffer(), {g.FullWidth, g.FullHeight, 0, ey0}, levels);
+      filters::ApplyFilters(edits.Filters, part.Buffer(), {g.FullWidth, g.FullHeight, 0, ey0}, &levels);
       std::memcpy(&out.Pixels[std::size_t(y0) * std::size_t(g.FullWidth)],
                   &part.Pixels[std::size_t(y0 - ey0) * std::size_t(g.FullWidth)],
                   std::size_t(y1 - y0) * std::size_t(g.FullWidth) * 4);

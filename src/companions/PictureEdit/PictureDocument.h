@@ -35,20 +35,15 @@ struct TRegion {
   bool operator==(const TRegion&) const = default;
 };
 
-struct TFilterState {
-  bool On = false;
-  filters::TFilterParams Params{0, 0, 0};
-  bool operator==(const TFilterState&) const = default;
-};
+using TFilterState = filters::TFilterSetting;
 
 struct TEdits {
-  TEdits();
   int CropType = 0;  // 0 none, 1 16:9, 2 4:3, 3 free
   bool Cropped = false;
   TRectF Crop;
   int RotateFlip = 0;
   std::vector<TRegion> RedEyes;
-  std::array<TFilterState, filters::FilterCount> Filters;
+  filters::TFilterSettings Filters = filters::DefaultFilterSettings();
   bool Filled = false;
   filters::TFill Fill;
   bool operator==(const TEdits&) const = default;
@@ -127,11 +122,5 @@ private:
   };
   std::optional<std::pair<TBaseKey, TPicture>> base_;
 };
-
-// The total margin the edits' filters read around a part.
-int FilterMargin(const TEdits& edits, const filters::TFilterGeometry& g);
-// Applies the edits' filters to a buffer lying at g in the whole output.
-void ApplyEditFilters(const TEdits& edits, const filters::TPixelBuffer& b, const filters::TFilterGeometry& g,
-                      const filters::TAutoLevels& levels);
 
 }  // namespace pe
