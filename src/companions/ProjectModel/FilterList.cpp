@@ -1,6 +1,7 @@
 // The elements' filter list (see FilterList.h).
 #include "companions/ProjectModel/FilterList.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pm {
