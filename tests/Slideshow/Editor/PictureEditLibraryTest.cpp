@@ -7,6 +7,7 @@
 #include <turbojpeg.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "Slideshow/Resource/ResEditUtils.h"
 #include "TestSupport.h"
 #include "core/ComMgr.h"
+#include "platform/display/Display.h"
 #include "platform/vcl/VclTestSupport.h"
 
 namespace {
@@ -362,6 +364,19 @@ TEST_F(PictureEditLibraryTest, TheCropFrameAndTheRedEyeMarksShowInTheView) {
   EXPECT_TRUE(controlstest::Near(centre, 0x646464, 8));
   SetPictureEditTool(0);
   EXPECT_TRUE(controlstest::Near(At(40, 60), 0x646464, 8)) << "marks show with the tool only";
+  if (const char* out = std::getenv("LUMIVO_SHOT_DIR")) {
+    // A filtered photo with its crop frame and a red-eye mark, to look at.
+    ASSERT_TRUE(OpenPictureFile(Fixture("shot.jpg", Compress(Make(640, 480, [](int x, int y) {
+      return TRgb{40 + x * 200 / 640, 80 + y * 150 / 480, 200 - x * 120 / 640};
+    })))));
+    const Integer tint[4] = {30, 70, 0, 0};
+    ApplyFilterEffect(9, tint);
+    SetCropType(1);
+    SetPictureEditTool(1);
+    AddRedEyeRegion(100, 100, 160, 150);
+    At(0, 0);
+    SaveWindowToPng(form->Handle(), UTF8ToString(std::string(out) + "/pictureeditview.png"));
+  }
 }
 
 TEST_F(PictureEditLibraryTest, TheEffectObjectListsTheLibrarysFiltersWithThePanelsCaptionsAndPictures) {
