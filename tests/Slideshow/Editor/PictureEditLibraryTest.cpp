@@ -291,6 +291,7 @@ TEST_F(PictureEditLibraryTest, ARedEyeRegionIsDrawnCorrectedWhereDrawnAndRemoved
 }
 
 TEST_F(PictureEditLibraryTest, EditsUndoRedoAndRestore) {
+  EXPECT_FALSE(UndoEdit()) << "nothing open, nothing to undo";
   ASSERT_TRUE(OpenPictureFile(Fixture("u.jpg", Compress(Make(80, 60, [](int x, int y) { return Quadrant(x, y, 80, 60); })))));
   EXPECT_FALSE(CanUndoEdit());
   RotateImage2(1);
