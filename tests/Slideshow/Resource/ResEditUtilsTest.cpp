@@ -3,6 +3,7 @@
 #include "Slideshow/Resource/ResEditUtils.h"
 
 #include "ResourceTestSupport.h"
+#include "TestSupport.h"
 #include "core/MultiLang.h"
 
 namespace restest {
@@ -83,18 +84,26 @@ TEST(ResEditUtilsTest, OneGeneratorRepeatsUnderASeed) {
 }
 
 TEST(ResEditUtilsTest, PictureForwardersWithoutTheLibraryAnswerFalse) {
+  // A program folder without the library.
+  const testsupport::TTempFolder empty;
+  SetProgramFolderForTests(empty.WPath());
   FreePictureEditLibrary();
   Integer l = 1, t = 2, r = 3, b = 4;
+  float fl = 1, ft = 2, fr = 3, fb = 4;
   EXPECT_FALSE(OpenPictureFile(u"/tmp/x.jpg"));
   EXPECT_EQ(SetProjectTempDir(u"/tmp"), 0);
   EXPECT_FALSE(SaveEditedPicture(u"/tmp/y.jpg"));
-  EXPECT_FALSE(SetImageCropRect(l, t, r, b));
+  EXPECT_FALSE(SetImageCropRect(fl, ft, fr, fb));
   EXPECT_EQ(GetRotateFlip(), 0);
   EXPECT_EQ(GetRedEyeCount(), 0);
   EXPECT_FALSE(GetRedEyeRegion(0, l, t, r, b));
   EXPECT_FALSE(RestoreRedEye());
   EXPECT_EQ(l, 1);
+  EXPECT_EQ(GetFilterEffectCount(), 0);
+  EXPECT_EQ(GetFilterEffectName(0), u"");
+  EXPECT_FALSE(CreatePictureEditView(nullptr, 0, 0, 10, 10));
   FreePictureEditLibrary();
+  SetProgramFolderForTests(UnicodeString());
 }
 
 }  // namespace
