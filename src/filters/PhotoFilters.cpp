@@ -459,4 +459,43 @@ void ApplyFilter(TFilterId id, const TFilterParams& raw, const TPixelBuffer& b, 
   }
 }
 
+// ---- Lists of filters ------------------------------------------------------------------------
+
+namespace {
+
+constexpr TFilterId kOrder[] = {
+    TFilterId::AutoAdjust, TFilterId::HueSaturationLightness, TFilterId::BrightnessContrast,
+    TFilterId::Monochrome, TFilterId::Blur,       TFilterId::Carve,        TFilterId::Embossment,
+    TFilterId::Flash,      TFilterId::Inverse,    TFilterId::Canvas,       TFilterId::Wood,
+    TFilterId::Sharpen,    TFilterId::Tint,       TFilterId::RedGreenBlue, TFilterId::Levels,
+    TFilterId::Ribbon,     TFilterId::Grid3D,     TFilterId::Mosaic,       TFilterId::OldPhoto,
+};
+static_assert(sizeof kOrder / sizeof kOrder[0] == FilterCount);
+
+}  // namespace
+
+TFilterSettings DefaultFilterSettings() {
+  TFilterSettings settings;
+  for (int i = 0; i < FilterCount; ++i)
+    for (int j = 0; j < kFilters[i].ParamCount; ++j) settings[std::size_t(i)].Params[std::size_t(j)] = kFilters[i].Defaults[j];
+  return settings;
+}
+
+bool AnyOn(const TFilterSettings& settings) {
+  return std::any_of(settings.begin(), settings.end(), [](const TFilterSetting& s) { return s.On; });
+}
+
+int TotalMargin(const TFilterSettings& settings, const TFilterGeometry& geometry) {
+  int margin = 0;
+  for (TFilterId id : kOrder)
+    if (settings[std::size_t(id)].On) margin += Margin(id, settings[std::size_t(id)].Params, geometry);
+  return margin;
+}
+
+void ApplyFilters(const TFilterSettings& settings, const TPixelBuffer& buffer, const TFilterGeometry& geometry,
+                  const TAutoLevels* levels) {
+  for (TFilterId id : kOrder)
+    if (settings[std::size_t(id)].On) ApplyFilter(id, settings[std::size_t(id)].Params, buffer, geometry, levels);
+}
+
 }  // namespace filters

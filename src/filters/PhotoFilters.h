@@ -105,6 +105,25 @@ int Margin(TFilterId id, const TFilterParams& params, const TFilterGeometry& geo
 void ApplyFilter(TFilterId id, const TFilterParams& params, const TPixelBuffer& buffer,
                  const TFilterGeometry& geometry, const TAutoLevels* levels = nullptr);
 
+// ---- Lists of filters ------------------------------------------------------------------------
+// One entry per filter, indexed by TFilterId: switched on or off, with its
+// parameters. When several are on they apply in one fixed order: the
+// automatic repair, the colour adjustment (hue, saturation, lightness; then
+// contrast), then the rest in the list's order.
+struct TFilterSetting {
+  bool On = false;
+  TFilterParams Params{0, 0, 0};
+  bool operator==(const TFilterSetting&) const = default;
+};
+using TFilterSettings = std::array<TFilterSetting, FilterCount>;
+// Every filter off, with its default parameters.
+TFilterSettings DefaultFilterSettings();
+bool AnyOn(const TFilterSettings& settings);
+// The margin the switched-on filters read together.
+int TotalMargin(const TFilterSettings& settings, const TFilterGeometry& geometry);
+void ApplyFilters(const TFilterSettings& settings, const TPixelBuffer& buffer, const TFilterGeometry& geometry,
+                  const TAutoLevels* levels = nullptr);
+
 // ---- Blank slides --------------------------------------------------------------------------
 // The twelve gradient patterns by their stored codes. The editor's list
 // shows them in the order of the codes except that its seventh and eighth
@@ -132,6 +151,7 @@ struct TFill {
   std::uint32_t Colors[3] = {0xFF000000, 0xFF808080, 0xFFFFFFFF};  // ARGB, opaque
   int Direction = 0;                                               // TFillDirection code; others read as 0
   TFillType Type = TFillType::Solid;
+  bool operator==(const TFill&) const = default;
 };
 // Fills the buffer's part of the whole picture: solid with colour 1, or a
 // gradient from colour 1 through colour 2 to colour 3 along the direction.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "companions/ProjectModel/FilterList.h"
 #include "companions/ProjectModel/MediaProbe.h"
 #include "companions/ProjectModel/MediaRender.h"
 #include "companions/ProjectModel/ModelBase.h"
@@ -352,36 +353,6 @@ protected:
   TMediaTime trimOut_ = 0;
 };
 
-// ---- Filters of the pixel module ----------------------------------------------------------
-// The filters a photo is shown through: the pixel module's list
-// (filters/PhotoFilters.h) in its order, each switched on or off with three
-// parameters on 1..100 (what a filter does not use stays at its default).
-// Saved as one "filter" element per filter that is on or off its defaults,
-// by name, as a video's filters are.
-class TFilterList {
-public:
-  TFilterList();
-  void Save(IXMLNode& node) const;
-  void Load(IXMLNode& node);
-
-  // IVideoFilters; GetParams' count is the filter's number of parameters.
-  HRESULT GetCount(Integer* count) const noexcept;
-  HRESULT GetName(Integer index, WideString* name) const noexcept;
-  HRESULT IsEnabled(Integer index, WordBool* enabled) const noexcept;
-  HRESULT GetParamCount(Integer index, Integer* count) const noexcept;
-  HRESULT GetParams(Integer index, Integer* paramCount, double* p0, double* p1, double* p2) const noexcept;
-  HRESULT GetParamName(Integer index, Integer param, WideString* name) const noexcept;
-  HRESULT Enable(Integer index, WordBool enabled) noexcept;
-  HRESULT SetParams(Integer index, double p0, double p1, double p2) noexcept;
-
-private:
-  struct TState {
-    bool Enabled = false;
-    int Values[3] = {0, 0, 0};
-  };
-  std::vector<TState> states_;
-};
-
 // ---- Classes ------------------------------------------------------------------------------
 class TSubtitle;
 
@@ -395,7 +366,7 @@ struct TKeptCaption {
   void Load(IXMLNode& node, TLoadContext& context);
 };
 
-class TPhoto : public TVisualObject<TPhoto, IPhoto, IAVMedia, IVideoFilters> {
+class TPhoto : public TWithFilters<TVisualObject<TPhoto, IPhoto, IAVMedia, IVideoFilters>> {
 public:
   TPhoto();
   void* BaseInterface(const GUID& iid) noexcept;
@@ -448,26 +419,6 @@ public:
   HRESULT SetTrimIn(TMediaTime value) noexcept override;
   HRESULT GetTrimOut(TMediaTime* value) noexcept override;
   HRESULT SetTrimOut(TMediaTime value) noexcept override;
-  // IVideoFilters
-  HRESULT GetCount(Integer* count) noexcept override { return filters_.GetCount(count); }
-  HRESULT GetName(Integer index, WideString* name) noexcept override { return filters_.GetName(index, name); }
-  HRESULT IsEnabled(Integer index, WordBool* enabled) noexcept override {
-    return filters_.IsEnabled(index, enabled);
-  }
-  HRESULT GetParamCount(Integer index, Integer* count) noexcept override {
-    return filters_.GetParamCount(index, count);
-  }
-  HRESULT GetParams(Integer index, Integer* paramCount, double* p0, double* p1, double* p2) noexcept override {
-    return filters_.GetParams(index, paramCount, p0, p1, p2);
-  }
-  HRESULT GetParamName(Integer index, Integer param, WideString* name) noexcept override {
-    return filters_.GetParamName(index, param, name);
-  }
-  HRESULT Enable(Integer index, WordBool enabled) noexcept override { return filters_.Enable(index, enabled); }
-  HRESULT SetParams(Integer index, double p0, double p1, double p2) noexcept override {
-    return filters_.SetParams(index, p0, p1, p2);
-  }
-
   const TMediaSource& Source() const { return source_; }
 
 private:
@@ -485,12 +436,11 @@ private:
   Integer cropRef_[2] = {0, 0};
   std::vector<TRedEye> redEyes_;
   Integer adjust_[4] = {50, 50, 50, 50};
-  TFilterList filters_;
 };
 
 class TVideoSound : public TWithAudio<TComObject<TVideoSound, IAudio>> {};
 
-class TVideo : public TSourcedMedia<TVisualObject<TVideo, IVideo, IAVMedia, IVideoFilters>> {
+class TVideo : public TWithFilters<TSourcedMedia<TVisualObject<TVideo, IVideo, IAVMedia, IVideoFilters>>> {
 public:
   TVideo();
   Integer Type() const override { return mtVideo; }
@@ -522,23 +472,9 @@ public:
   HRESULT SetBackgroundColor(Cardinal color) noexcept override;
   // IAVMedia
   HRESULT LoadFile(const WideString& path) noexcept override;
-  // IVideoFilters
-  HRESULT GetCount(Integer* count) noexcept override;
-  HRESULT GetName(Integer index, WideString* name) noexcept override;
-  HRESULT IsEnabled(Integer index, WordBool* enabled) noexcept override;
-  HRESULT GetParamCount(Integer index, Integer* count) noexcept override;
-  HRESULT GetParams(Integer index, Integer* paramCount, double* p0, double* p1, double* p2) noexcept override;
-  HRESULT GetParamName(Integer index, Integer param, WideString* name) noexcept override;
-  HRESULT Enable(Integer index, WordBool enabled) noexcept override;
-  HRESULT SetParams(Integer index, double p0, double p1, double p2) noexcept override;
-
   const TMediaSource& Source() const { return source_; }
 
 private:
-  struct TFilterState {
-    bool Enabled = false;
-    double Values[3] = {0, 0, 0};
-  };
   void ResetSound();
 
   Integer cropMode_ = 0;
@@ -546,7 +482,6 @@ private:
   Integer rotateFlip_ = 0;
   UnicodeString backgroundPicture_;
   Cardinal backgroundColor_ = 0xFF000000;
-  std::vector<TFilterState> filters_;
   TComPtr<TVideoSound> sound_;
 };
 

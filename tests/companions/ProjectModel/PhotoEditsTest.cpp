@@ -133,7 +133,7 @@ TEST(PhotoFilters, APhotoKeepsThePixelModulesFiltersThroughTheProject) {
     filters->GetParamCount(16, &params);
     EXPECT_EQ(params, 3);
     EXPECT_EQ(filters->Enable(19, WordTrue), E_INVALIDARG);
-    // Wood on with its parameters; Mosaic off but changed; a value outside 1..100 takes the default.
+    // Wood on with its parameters; Mosaic off but changed; a value beyond 100 is brought into range.
     filters->SetParams(7, 20, 80, 500);
     filters->Enable(7, WordTrue);
     filters->SetParams(14, 33, 0, 0);
@@ -157,7 +157,7 @@ TEST(PhotoFilters, APhotoKeepsThePixelModulesFiltersThroughTheProject) {
   double p0 = 0, p1 = 0, p2 = 0;
   filters->GetParams(7, &pc, &p0, &p1, &p2);
   EXPECT_EQ(pc, 3);
-  EXPECT_EQ((std::vector<double>{p0, p1, p2}), (std::vector<double>{20, 80, 50})) << "500 became the default";
+  EXPECT_EQ((std::vector<double>{p0, p1, p2}), (std::vector<double>{20, 80, 100})) << "500 is brought into range";
   filters->GetParams(14, &pc, &p0, &p1, &p2);
   EXPECT_EQ(p0, 33);
 }
