@@ -187,21 +187,20 @@ void TPictureEditorFrame::LoadClip(const TTimeLineParams& Params) {
     b->SetShowHint(true);
 }
 
+UnicodeString TPictureEditorFrame::PictureToOpen(HRESULT (IPhoto::*Path)(WideString*)) const {
+  WideString path;
+  if (IPhoto* photo = Photo()) (photo->*Path)(&path);
+  return IsBlankPath(path) ? MediaFileOf(element_.Get()) : UnicodeString(path);
+}
+
 void TPictureEditorFrame::LoadBlank() {
   modified_ = false;
   selectedFilter_ = initialFilter_ = -1;
-  IPhoto* photo = Photo();
-  UnicodeString path;
-  if (photo) {
-    WideString edited;
-    photo->GetEditedFile(&edited);
-    path = edited;
-  }
+  const UnicodeString path = PictureToOpen(&IPhoto::GetEditedFile);
   if (const TComPtr<IColorMedia> colours = TComPtr<ITimelineObj>(element_).As<IColorMedia>()) {
     colours->GetColors(&colours_[0], &colours_[1], &colours_[2], &direction_);
     colours->GetFillType(&fillType_);
   }
-  if (IsBlankPath(path)) path = MediaFileOf(element_.Get());
   hasPicture_ = !IsBlankPath(path) && WideFileExists(path);
   if (hasPicture_) {
     SetProjectTempDir(TempFolder);
@@ -217,14 +216,7 @@ void TPictureEditorFrame::LoadPhoto() {
   modified_ = false;
   selectedFilter_ = initialFilter_ = -1;
   cropPending_ = false;
-  IPhoto* photo = Photo();
-  UnicodeString source;
-  if (photo) {
-    WideString picture;
-    photo->GetSourcePicture(&picture);
-    source = picture;
-  }
-  if (IsBlankPath(source)) source = MediaFileOf(element_.Get());
+  const UnicodeString source = PictureToOpen(&IPhoto::GetSourcePicture);
   hasPicture_ = UprightPictureSize(source, pictureWidth_, pictureHeight_);
   if (hasPicture_) {
     SetProjectTempDir(TempFolder);

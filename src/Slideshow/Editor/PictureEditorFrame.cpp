@@ -191,9 +191,11 @@ void TPictureEditorFrame::AfterConstruction() {
   TSkinFrame::AfterConstruction();
   TranslateFrame(this);
   if (!SameText(GetCurrentLanguageCode(), u"ENU")) {
-    // Longer texts than English: the two wide captions get room.
-    rbNoCrop->SetBounds(rbNoCrop->Left(), rbNoCrop->Top(), 100, 13);
-    rbManual->SetBounds(rbManual->Left(), rbManual->Top(), 100, 13);
+    // Longer texts than English: the two wide captions get a fixed room.
+    for (TKXRadioButton* rb : {rbNoCrop, rbManual}) {
+      rb->SetAutoSize(false);
+      rb->SetBounds(rb->Left(), rb->Top(), 100, 13);
+    }
   }
   crop_ = std::make_unique<TPhotoCropObj>();
   effect_ = std::make_unique<TPhotoEffectObj>();

@@ -289,6 +289,8 @@ private:
   // on it; false when the picture needs no such crop.
   bool CropToFile(const UnicodeString& Cropped);
   IPhoto* Photo() const;
+  // The element's picture of that kind (edited or source), else its media file.
+  UnicodeString PictureToOpen(HRESULT (IPhoto::*Path)(WideString*)) const;
 
   Integer aspectCode_ = 3;
   TTimeLineParams params_;

@@ -244,6 +244,37 @@ TEST_F(PhotoEditsTest, AnUncroppedPhotoShowsZeroAndItsOwnSize) {
   EXPECT_EQ(frame->edtRight->Text(), u"800");
 }
 
+TEST_F(PhotoEditsTest, AnUneditedPhotoSavesNeutralValuesToAFreshPictureNeverOverItsSources) {
+  // An edited path that names the photo's own files (as a broken project
+  // might) is never written: the save goes to a fresh temporary picture.
+  const UnicodeString source = EyesPicture("big.png", 800, 600);
+  const Integer index = AddPhoto(source, true);
+  WideString working;
+  PhotoAt(index)->GetSourcePicture(&working);
+  const std::string sourceBytes = testsupport::ReadBytes(source), workingBytes = testsupport::ReadBytes(working);
+  for (const UnicodeString& stale : {source, UnicodeString(working)}) {
+    SCOPED_TRACE(UTF8Encode(stale));
+    PhotoAt(index)->SetEditedFile(stale);
+    TPictureEditorFrame* frame = Frame();
+    Load(frame, index);
+    EXPECT_TRUE(frame->rbNoCrop->Checked());
+    EXPECT_EQ(frame->tbHue->Position(), 50);
+    EXPECT_EQ(frame->SelectedFilter(), -1);
+    frame->SaveEdits();
+    WideString edited;
+    PhotoAt(index)->GetEditedFile(&edited);
+    EXPECT_NE(edited, source);
+    EXPECT_NE(edited, working);
+    EXPECT_EQ(WideExtractFilePath(edited), TempFolder);
+    EXPECT_TRUE(WideFileExists(edited));
+    Integer hue = 0, s = 0, b = 0, c = 0;
+    PhotoAt(index)->GetColorAdjust(&hue, &s, &b, &c);
+    EXPECT_EQ((std::vector<Integer>{hue, s, b, c}), (std::vector<Integer>{50, 50, 50, 50}));
+  }
+  EXPECT_EQ(testsupport::ReadBytes(source), sourceBytes);
+  EXPECT_EQ(testsupport::ReadBytes(working), workingBytes);
+}
+
 TEST_F(PhotoEditsTest, RestoreThenSaveStoresNoEditsAndCountsNoFilterEvent) {
   const Integer index = AddPhoto(EyesPicture("a.png", 320, 240));
   TPictureEditorFrame* frame = Frame();

@@ -150,6 +150,16 @@ TEST_F(PictureEditorFrameTest, EveryDirectionChosenAndSavedIsChosenAgainOnReopen
   EXPECT_TRUE(WideFileExists(edited)) << "the saved fill is the slide's edited picture";
 }
 
+TEST_F(PictureEditorFrameTest, InAnotherLanguageTheWideCropStylesGetRoom) {
+  EXPECT_NE(Frame()->rbNoCrop->Width(), 100) << "English keeps the design";
+  SelectEnglishAs("DEU");
+  TPictureEditorFrame* frame = NewFrame();
+  for (TKXRadioButton* rb : {frame->rbNoCrop, frame->rbManual}) {
+    EXPECT_EQ(rb->Width(), 100);
+    EXPECT_EQ(rb->Height(), 13);
+  }
+}
+
 TEST_F(PictureEditorFrameTest, TheChosenToolTabIsDrawnInTheAccent) {
   TPictureEditorFrame* frame = Frame();
   Load(frame, AddPhoto(EyesPicture("a.png", 320, 240)));
