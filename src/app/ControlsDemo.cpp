@@ -137,6 +137,8 @@ constexpr char kUsage[] =
     "  --page signin          the video service's sign-in and its waiting page\n"
     "  --page publish         the publish page for the video service, signed out and in\n"
     "  --page motioneditor    the custom motion dialog playing a photo's motion\n"
+    "  --page photoeditor     the photo editor on a cropped, filtered photo\n"
+    "  --page photoeditorblank  the photo editor on a blank slide with a gradient\n"
     "  --screenshot out.png   writes the page to a PNG file and exits (controls: the\n"
     "                         form with its pop-up menu open; skinned: the screen\n"
     "                         area of the form and the open question; everyday and\n"
@@ -688,6 +690,8 @@ int main(int argc, char** argv) {
   if (page == "publish") return RunSectionPage(page, screenshot, expect);
   // custom motion (motion): the custom motion dialog playing its preview.
   if (page == "motioneditor") return RunSectionPage(page, screenshot, expect);
+  // photo editor: a cropped, filtered photo; a gradient slide.
+  if (page == "photoeditor" || page == "photoeditorblank") return RunSectionPage(page, screenshot, expect);
   if (page != "controls") {
     std::fprintf(stderr, "%s", kUsage);
     return 2;

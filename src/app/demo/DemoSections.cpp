@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "Common/VCLComponents/KXControls/KXExtCtrls.h"
+#include "Common/VCLComponents/KXControls/KXPhotoView.h"
 #include "platform/gdiplus/GdiPlus.h"
 #include "core/ComMgr.h"
 #include "core/StartupPaths.h"
@@ -70,6 +71,19 @@ void WaitForDemoFrame(TWinControl* view, unsigned framesBefore) {
     if (DemoFrameCount(view) > framesBefore) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+}
+
+void WaitForDemoThumbs(TKXPhotoView* view) {
+  if (!view) return;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    Application->ProcessMessages();
+    CheckSynchronize(2);
+    bool done = true;
+    for (int i = 0; i < view->Items()->Count(); ++i) done = done && view->Items()->GetItem(i)->ThumbDone;
+    if (done || std::chrono::steady_clock::now() > limit) break;
+  }
+  Application->ProcessMessages();
 }
 
 void AddDemoMeadowPhotos(ITimelineTrack* track, const std::filesystem::path& folder, int count, std::int64_t length) {

@@ -92,3 +92,6 @@ TNVProjDoc* DemoSampleProject(const std::string& scratch, Integer mode,
 void WaitForDemoFrame(TWinControl* view, unsigned framesBefore = 0);
 // The frames the player view's window has shown so far.
 unsigned DemoFrameCount(TWinControl* view);
+// For a screenshot: handles messages until every item of the photo view has
+// its thumbnail (built on the view's worker), for ten seconds at the most.
+void WaitForDemoThumbs(class TKXPhotoView* view);

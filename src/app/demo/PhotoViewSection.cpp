@@ -7,7 +7,6 @@
 // instead (scanned as the program scans a folder, thumbnails built as they
 // are painted), for trying the view on thousands of photos:
 //   LUMIVO_DEMO_PHOTO_FOLDER=~/Pictures build/bin/lumivo_demo --page lists
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -97,19 +96,7 @@ void Ready(TWinControl* host) {
 }
 
 // For the picture: the thumbnails are built before it is taken.
-void Shown(TWinControl* host) {
-  TKXPhotoView* view = View(host);
-  if (!view) return;
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  for (;;) {
-    Application->ProcessMessages();
-    CheckSynchronize(2);
-    bool done = true;
-    for (int i = 0; i < view->Items()->Count(); ++i) done = done && view->Items()->GetItem(i)->ThumbDone;
-    if (done || std::chrono::steady_clock::now() > limit) break;
-  }
-  Application->ProcessMessages();
-}
+void Shown(TWinControl* host) { WaitForDemoThumbs(View(host)); }
 
 const bool kRegistered = RegisterDemoSection({"lists", 40, kWidth, kHeight, &Build, &Shown, &Ready});
 

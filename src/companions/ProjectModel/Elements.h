@@ -356,7 +356,17 @@ protected:
 // ---- Classes ------------------------------------------------------------------------------
 class TSubtitle;
 
-class TPhoto : public TVisualObject<TPhoto, IPhoto, IAVMedia> {
+// The caption a photo or a blank slide keeps (a subtitle element), copied,
+// saved and loaded with it.
+struct TKeptCaption {
+  TComPtr<ISubtitle> Caption;
+  HRESULT Set(ISubtitle* caption);
+  void CloneTo(TKeptCaption& copy) const;
+  void Save(IXMLNode& node, TSaveContext& context) const;
+  void Load(IXMLNode& node, TLoadContext& context);
+};
+
+class TPhoto : public TWithFilters<TVisualObject<TPhoto, IPhoto, IAVMedia, IVideoFilters>> {
 public:
   TPhoto();
   void* BaseInterface(const GUID& iid) noexcept;
@@ -409,7 +419,6 @@ public:
   HRESULT SetTrimIn(TMediaTime value) noexcept override;
   HRESULT GetTrimOut(TMediaTime* value) noexcept override;
   HRESULT SetTrimOut(TMediaTime value) noexcept override;
-
   const TMediaSource& Source() const { return source_; }
 
 private:
@@ -420,7 +429,7 @@ private:
   UnicodeString imagePath_;
   UnicodeString usedPicture_;
   bool fixed_ = false;
-  TComPtr<ISubtitle> caption_;
+  TKeptCaption caption_;
   Integer orientation_ = 0;
   Integer cropType_ = 0;
   float crop_[4] = {0, 0, 0, 0};
@@ -492,9 +501,15 @@ public:
   HRESULT LoadFile(const WideString& path) noexcept override;
 };
 
-class TColorSlide : public TVisualObject<TColorSlide, IColorMedia> {
+// A blank slide: its colours are what it shows. It also answers IPhoto and
+// IAVMedia so that the photo editor can open it like a photo: its media
+// file is the picture CreatePicture wrote (or UsePicture named), and the
+// editor's saved picture is its edited file. It is never turned, cropped or
+// adjusted; those edits are refused.
+class TColorSlide : public TVisualObject<TColorSlide, IColorMedia, IPhoto, IAVMedia> {
 public:
   TColorSlide();
+  void* BaseInterface(const GUID& iid) noexcept;
   Integer Type() const override { return mtColor; }
   Integer Kind() const override { return okVisual; }
   const char16_t* XmlName() const override { return u"color"; }
@@ -510,10 +525,56 @@ public:
   HRESULT SetDirection(Integer direction) noexcept override;
   HRESULT CreatePicture(const WideString& path, Integer width, Integer height) noexcept override;
 
+  void CollectFiles(std::vector<UnicodeString>& files) const override;
+  // IFlashPhotoChange
+  HRESULT SavePicture(Integer width, Integer height, const WideString& path) noexcept override;
+  HRESULT UsePicture(const WideString& path) noexcept override;
+  // IPhoto
+  HRESULT GetWidth(Integer* width) noexcept override;
+  HRESULT GetHeight(Integer* height) noexcept override;
+  HRESULT SetImagePath(const WideString& path) noexcept override;
+  HRESULT GetImagePath(WideString* path) noexcept override;
+  HRESULT SetFixedImage(WordBool fixed) noexcept override;
+  HRESULT IsFixedImage(WordBool* fixed) noexcept override;
+  HRESULT GetDateTaken(TDateTime* value) noexcept override;
+  HRESULT CanEdit(WordBool* editable) noexcept override;
+  HRESULT SetCaption(ISubtitle* caption) noexcept override;
+  HRESULT GetCaption(ISubtitle** caption) noexcept override;
+  HRESULT SetOrientation(Integer value) noexcept override;
+  HRESULT GetOrientation(Integer* value) noexcept override;
+  HRESULT SetCropType(Integer type) noexcept override;
+  HRESULT GetCropType(Integer* type) noexcept override;
+  HRESULT SetCropRect(float left, float top, float right, float bottom, Integer pictureWidth,
+                      Integer pictureHeight) noexcept override;
+  HRESULT GetCropRect(float* left, float* top, float* right, float* bottom, Integer* pictureWidth,
+                      Integer* pictureHeight) noexcept override;
+  HRESULT SetRedEyeRegion(Integer index, Integer left, Integer top, Integer right, Integer bottom,
+                          Integer pictureWidth, Integer pictureHeight) noexcept override;
+  HRESULT GetRedEyeCount(Integer* count) noexcept override;
+  HRESULT GetRedEyeRegion(Integer index, Integer* left, Integer* top, Integer* right, Integer* bottom,
+                          Integer* pictureWidth, Integer* pictureHeight) noexcept override;
+  HRESULT ClearRedEyeRegion() noexcept override;
+  HRESULT SetColorAdjust(Integer hue, Integer saturation, Integer brightness, Integer contrast) noexcept override;
+  HRESULT GetColorAdjust(Integer* hue, Integer* saturation, Integer* brightness, Integer* contrast) noexcept override;
+  HRESULT GetSourcePicture(WideString* path) noexcept override;
+  // IAVMedia
+  HRESULT GetFileName(WideString* path) noexcept override;
+  HRESULT LoadFile(const WideString& path) noexcept override;
+  HRESULT IsOpen(WordBool* open) noexcept override;
+  HRESULT GetMediaInfo(TMediaInfo* info) noexcept override;
+  HRESULT GetTrimIn(TMediaTime* value) noexcept override;
+  HRESULT SetTrimIn(TMediaTime value) noexcept override;
+  HRESULT GetTrimOut(TMediaTime* value) noexcept override;
+  HRESULT SetTrimOut(TMediaTime value) noexcept override;
+
 private:
   Cardinal colors_[3] = {0xFF000000, 0xFF808080, 0xFFFFFFFF};
   Integer direction_ = 0;
   Integer fillType_ = 1;
+  UnicodeString picture_;             // the written picture: the media file
+  Integer pictureSize_[2] = {0, 0};
+  UnicodeString edited_;              // the photo editor's saved picture
+  TKeptCaption caption_;
 };
 
 class TStyle : public TVisualObject<TStyle, IFlashSprite> {

@@ -7,6 +7,7 @@
 #include "companions/MediaTime/VideoFrame.h"
 #include "companions/ProjectModel/ModelBase.h"
 #include "core/WideFileUtils.h"
+#include "filters/BlankFill.h"
 #include "platform/gdiplus/GdiPlus.h"
 
 namespace pm {
@@ -137,39 +138,12 @@ bool MakeColorPicture(Integer width, Integer height, Cardinal color1, Cardinal c
                       Integer fillType, Integer direction, TPicture& picture) {
   if (width <= 0 || height <= 0) return false;
   std::vector<std::uint32_t> pixels(static_cast<size_t>(width) * height);
-  if (fillType != 2 && fillType != 3) {
-    std::fill(pixels.begin(), pixels.end(), color1);
-  } else {
-    const double angle = (((direction % 12) + 12) % 12) * M_PI / 6.0;
-    const double dx = std::cos(angle), dy = std::sin(angle);
-    // Project the corners to find the range the gradient spans.
-    double lo = 1e300, hi = -1e300;
-    for (double cx : {0.0, double(width)})
-      for (double cy : {0.0, double(height)}) {
-        const double p = cx * dx + cy * dy;
-        lo = std::min(lo, p);
-        hi = std::max(hi, p);
-      }
-    const double span = hi - lo > 0 ? hi - lo : 1;
-    auto mix = [](Cardinal a, Cardinal b, double t) {
-      Cardinal result = 0;
-      for (int shift = 0; shift < 32; shift += 8) {
-        const double ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
-        result |= static_cast<Cardinal>(std::lround(ca + (cb - ca) * t)) << shift;
-      }
-      return result;
-    };
-    for (Integer y = 0; y < height; ++y)
-      for (Integer x = 0; x < width; ++x) {
-        const double t = ((x + 0.5) * dx + (y + 0.5) * dy - lo) / span;
-        Cardinal c;
-        if (fillType == 2)
-          c = mix(color1, color2, t);
-        else
-          c = t < 0.5 ? mix(color1, color2, t * 2) : mix(color2, color3, (t - 0.5) * 2);
-        pixels[static_cast<size_t>(y) * width + x] = c;
-      }
-  }
+  filters::TPixelBuffer buffer;
+  buffer.Data = reinterpret_cast<std::uint8_t*>(pixels.data());
+  buffer.Width = width;
+  buffer.Height = height;
+  buffer.Stride = width * 4;
+  filters::FillBlankPicture(color1, color2, color3, direction, fillType, buffer);
   return FromPixels(width, height, reinterpret_cast<const std::uint8_t*>(pixels.data()), width * 4,
                     PixelFormat32bppARGB, picture);
 }

@@ -9,6 +9,42 @@
 
 namespace pm {
 
+// ---- Kept caption ------------------------------------------------------------------------
+
+HRESULT TKeptCaption::Set(ISubtitle* caption) {
+  if (caption && !ElementOf(caption)) return E_INVALIDARG;
+  Caption = caption;
+  return S_OK;
+}
+
+void TKeptCaption::CloneTo(TKeptCaption& copy) const {
+  copy.Caption.Reset();
+  if (Caption)
+    if (TElement* c = ElementOf(Caption.Get())) {
+      TElementRef cloned(c->CloneElement());
+      cloned->Obj()->QueryInterface(ISubtitle::InterfaceId, copy.Caption.PutVoid());
+    }
+}
+
+void TKeptCaption::Save(IXMLNode& node, TSaveContext& context) const {
+  if (Caption)
+    if (TElement* c = ElementOf(Caption.Get())) {
+      IXMLNodePtr holder = node.AddChild(u"caption");
+      SaveElement(*c, *holder, context);
+    }
+}
+
+void TKeptCaption::Load(IXMLNode& node, TLoadContext& context) {
+  Caption.Reset();
+  if (IXMLNodePtr holder = FindChild(node, u"caption")) {
+    std::vector<IXMLNodePtr> children = ChildElements(*holder);
+    if (!children.empty()) {
+      TElementRef caption = LoadElement(*children.front(), context);
+      caption->Obj()->QueryInterface(ISubtitle::InterfaceId, Caption.PutVoid());
+    }
+  }
+}
+
 // ---- Photo -------------------------------------------------------------------------------
 
 TPhoto::TPhoto() { stop_ = DefaultPhotoLength; }
@@ -25,17 +61,14 @@ TElement* TPhoto::CloneElement() const {
   copy->imagePath_ = imagePath_;
   copy->usedPicture_ = usedPicture_;
   copy->fixed_ = fixed_;
-  if (caption_)
-    if (TElement* c = ElementOf(caption_.Get())) {
-      TElementRef cloned(c->CloneElement());
-      cloned->Obj()->QueryInterface(ISubtitle::InterfaceId, copy->caption_.PutVoid());
-    }
+  caption_.CloneTo(copy->caption_);
   copy->orientation_ = orientation_;
   copy->cropType_ = cropType_;
   std::copy(std::begin(crop_), std::end(crop_), copy->crop_);
   std::copy(std::begin(cropRef_), std::end(cropRef_), copy->cropRef_);
   copy->redEyes_ = redEyes_;
   std::copy(std::begin(adjust_), std::end(adjust_), copy->adjust_);
+  copy->filters_ = filters_;
   return copy;
 }
 
@@ -72,12 +105,9 @@ void TPhoto::Save(IXMLNode& node, TSaveContext& context) const {
     WriteInt(*a, u"brightness", adjust_[2]);
     WriteInt(*a, u"contrast", adjust_[3]);
   }
+  filters_.Save(node);
   SaveVisual(node, context);
-  if (caption_)
-    if (TElement* c = ElementOf(caption_.Get())) {
-      IXMLNodePtr holder = node.AddChild(u"caption");
-      SaveElement(*c, *holder, context);
-    }
+  caption_.Save(node, context);
 }
 
 void TPhoto::Load(IXMLNode& node, TLoadContext& context) {
@@ -109,15 +139,9 @@ void TPhoto::Load(IXMLNode& node, TLoadContext& context) {
     adjust_[2] = std::clamp(ReadInt32(*a, u"brightness", 50), 1, 100);
     adjust_[3] = std::clamp(ReadInt32(*a, u"contrast", 50), 1, 100);
   }
+  filters_.Load(node);
   LoadVisual(node, context);
-  caption_.Reset();
-  if (IXMLNodePtr holder = FindChild(node, u"caption")) {
-    std::vector<IXMLNodePtr> children = ChildElements(*holder);
-    if (!children.empty()) {
-      TElementRef caption = LoadElement(*children.front(), context);
-      caption->Obj()->QueryInterface(ISubtitle::InterfaceId, caption_.PutVoid());
-    }
-  }
+  caption_.Load(node, context);
 }
 
 void TPhoto::CollectFiles(std::vector<UnicodeString>& files) const {
@@ -127,17 +151,22 @@ void TPhoto::CollectFiles(std::vector<UnicodeString>& files) const {
 }
 
 bool TPhoto::RenderFrame(TMediaTime, Integer width, Integer height, TPicture& picture, UnicodeString& error) {
-  const bool original = imagePath_.empty() && usedPicture_.empty();
-  const UnicodeString& file = !imagePath_.empty() ? imagePath_ : !usedPicture_.empty() ? usedPicture_ : source_.File;
+  // The edited picture carries every edit (its turn and crop included) and
+  // is shown as it is. Otherwise the working picture (upright already) or
+  // the file (upright by its recorded orientation) gets the photo's turn
+  // and crop.
+  const bool edited = !imagePath_.empty();
+  const bool original = !edited && usedPicture_.empty();
+  const UnicodeString& file = edited ? imagePath_ : !usedPicture_.empty() ? usedPicture_ : source_.File;
   if (file.empty()) {
     error = u"the photo has no file";
     return false;
   }
-  // Edited copies and working pictures are upright already.
-  const Integer turn = original ? orientation_ : 0;
+  const Integer turn = edited ? 0 : orientation_;
   const Integer exifTurn = original ? ExifOrientationToRotateFlip(source_.Info.Orientation) : 0;
   Integer wantW = width, wantH = height;
-  const bool crop = cropType_ != 0 && crop_[2] > crop_[0] && crop_[3] > crop_[1] && cropRef_[0] > 0 && cropRef_[1] > 0;
+  const bool crop = !edited && cropType_ != 0 && crop_[2] > crop_[0] && crop_[3] > crop_[1] && cropRef_[0] > 0 &&
+                    cropRef_[1] > 0;
   if (crop) {
     wantW = static_cast<Integer>(std::ceil(width * cropRef_[0] / double(crop_[2] - crop_[0])));
     wantH = static_cast<Integer>(std::ceil(height * cropRef_[1] / double(crop_[3] - crop_[1])));
@@ -199,13 +228,9 @@ HRESULT TPhoto::CanEdit(WordBool* editable) noexcept {
   return PutOut(editable, ToWordBool(source_.Info.Format != u"gif"));
 }
 
-HRESULT TPhoto::SetCaption(ISubtitle* caption) noexcept {
-  if (caption && !ElementOf(caption)) return E_INVALIDARG;
-  caption_ = caption;
-  return S_OK;
-}
+HRESULT TPhoto::SetCaption(ISubtitle* caption) noexcept { return caption_.Set(caption); }
 
-HRESULT TPhoto::GetCaption(ISubtitle** caption) noexcept { return PutRef(caption, caption_.Get()); }
+HRESULT TPhoto::GetCaption(ISubtitle** caption) noexcept { return PutRef(caption, caption_.Caption.Get()); }
 
 HRESULT TPhoto::SetOrientation(Integer value) noexcept {
   if (value < 0 || value > 7) return E_INVALIDARG;

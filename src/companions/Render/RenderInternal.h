@@ -116,9 +116,9 @@ void ReadTransitionLook(ITransition* tr, TMediaTime leadIn, TPlanPicture& p);
 void ReadColorPicture(IColorMedia* color, TPlanPicture& p);
 // A sound's volume (times a.Volume), mute and fades, into a.
 void ReadSoundLook(IAudio* sound, TPlanAudio& a);
-// A photo as a picture of the plan: the picture shown (the edited copy or
-// the one set with UsePicture when there is one; false, error naming it,
-// when the file is missing) and its turn and flip.
+// A photo as a picture of the plan: its edited picture as it is when it has
+// one, else the picture set with UsePicture (or its file) turned and flipped
+// by its orientation; false, error naming it, when the file is missing.
 bool ReadPhotoPicture(ITimelineObj* e, IPhoto* photo, TPlanPicture& p, UnicodeString& error);
 // A video clip as a picture of the plan: its file (false, error naming it,
 // when the file is missing), its turn and flip, its crop and filters.

@@ -192,9 +192,12 @@ void ReadSoundLook(IAudio* sound, TPlanAudio& a) {
 }
 
 bool ReadPhotoPicture(ITimelineObj* e, IPhoto* photo, TPlanPicture& p, UnicodeString& error) {
+  // The edited picture carries every edit, its turn included: it is shown as
+  // it is. Only the unedited picture is turned by the photo's orientation.
   WideString path;
-  photo->GetSourcePicture(&path);
-  if (path.empty()) photo->GetImagePath(&path);
+  photo->GetEditedFile(&path);
+  const bool edited = !path.empty();
+  if (!edited) photo->GetSourcePicture(&path);
   if (path.empty())
     if (auto media = AsI<IAVMedia>(e)) media->GetFileName(&path);
   if (path.empty() || !WideFileExists(path)) {
@@ -202,7 +205,8 @@ bool ReadPhotoPicture(ITimelineObj* e, IPhoto* photo, TPlanPicture& p, UnicodeSt
     return false;
   }
   p.Path = path;
-  photo->GetOrientation(&p.RotateFlip);
+  p.RotateFlip = 0;
+  if (!edited) photo->GetRotateFlip(&p.RotateFlip);
   if (p.RotateFlip < 0 || p.RotateFlip > 7) p.RotateFlip = 0;
   return true;
 }
@@ -226,14 +230,17 @@ bool ReadPicture(ITimelineObj* e, double mainVolume, TSlideshowPlan& plan, Unico
                  TCaptionEffects& effects) {
   TPlanPicture p;
   e->GetTimes(&p.Start, &p.Stop);
-  if (auto color = AsI<IColorMedia>(e)) {
-    ReadColorPicture(color.Get(), p);
-  } else if (auto photo = AsI<IPhoto>(e)) {
-    if (!ReadPhotoPicture(e, photo.Get(), p, error)) return false;
+  // Photos and blank slides keep a caption over their span.
+  if (auto photo = AsI<IPhoto>(e)) {
     TComPtr<ISubtitle> caption;
     photo->GetCaption(caption.Put());
     TPlanCaption c;
     if (caption && ReadCaption(caption.Get(), p.Start, p.Stop, c, effects)) plan.Captions.push_back(c);
+  }
+  if (auto color = AsI<IColorMedia>(e)) {
+    ReadColorPicture(color.Get(), p);
+  } else if (auto photo = AsI<IPhoto>(e)) {
+    if (!ReadPhotoPicture(e, photo.Get(), p, error)) return false;
   } else if (auto other = AsI<IOtherMedia>(e)) {
     WideString path;
     other->GetFile(&path);

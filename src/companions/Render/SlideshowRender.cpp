@@ -8,6 +8,7 @@
 
 #include "companions/MotionMgr/MotionKeys.h"
 #include "companions/Render/RenderInternal.h"
+#include "filters/BlankFill.h"
 
 namespace render {
 
@@ -218,30 +219,24 @@ bool DrawElement(cairo_t* cr, const TDrawContext& dc, const TPlanPicture& p, TMe
   if ((p.IsColor || p.Path.empty()) && !PaintBackground(cr, dc, error)) return false;
   cairo_save(cr);
   if (p.IsColor) {
-    if (p.FillType == 2 || p.FillType == 3) {
-      // Along the direction, from the frame's first corner to its last.
-      const double angle = (((p.GradientDirection % 12) + 12) % 12) * M_PI / 6.0;
-      const double dx = std::cos(angle), dy = std::sin(angle);
-      double lo = 1e300, hi = -1e300;
-      for (double cx : {0.0, double(W)})
-        for (double cy : {0.0, double(H)}) {
-          lo = std::min(lo, cx * dx + cy * dy);
-          hi = std::max(hi, cx * dx + cy * dy);
-        }
-      CairoPatternPtr g(cairo_pattern_create_linear(lo * dx, lo * dy, hi * dx, hi * dy));
-      auto stop = [&g](double at, Cardinal c) {
-        cairo_pattern_add_color_stop_rgb(g.get(), at, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
-                                         (c & 0xFF) / 255.0);
-      };
-      stop(0, p.Color);
-      if (p.FillType == 3) stop(0.5, p.Color2);
-      stop(1, p.FillType == 3 ? p.Color3 : p.Color2);
-      cairo_set_source(cr, g.get());
-      cairo_paint(cr);
-    } else {
-      SetColor(cr, p.Color | 0xFF000000u);
-      cairo_paint(cr);
+    // The pixel module's fill, drawn once at the frame's size.
+    CairoSurfacePtr fill(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H));
+    if (cairo_surface_status(fill.get()) != CAIRO_STATUS_SUCCESS) {
+      cairo_restore(cr);
+      error = u"Out of memory for a blank slide";
+      return false;
     }
+    cairo_surface_flush(fill.get());
+    filters::TPixelBuffer buffer;
+    buffer.Data = cairo_image_surface_get_data(fill.get());
+    buffer.Width = W;
+    buffer.Height = H;
+    buffer.Stride = cairo_image_surface_get_stride(fill.get());
+    filters::FillBlankPicture(p.Color | 0xFF000000u, p.Color2 | 0xFF000000u, p.Color3 | 0xFF000000u,
+                              p.GradientDirection, p.FillType, buffer);
+    cairo_surface_mark_dirty(fill.get());
+    cairo_set_source_surface(cr, fill.get(), 0, 0);
+    cairo_paint(cr);
     cairo_restore(cr);
     return true;
   }

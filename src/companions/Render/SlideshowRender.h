@@ -64,7 +64,7 @@ struct TPlanPicture {
   Cardinal Color = 0xFF000000;
   Cardinal Color2 = 0, Color3 = 0;
   Integer FillType = 1;       // 1 solid, 2 Color to Color2, 3 Color to Color2 to Color3
-  Integer GradientDirection = 0;  // steps of 30 degrees, 0 left to right, 3 top to bottom
+  Integer GradientDirection = 0;  // one of the twelve patterns of filters::TFillDirection
   UnicodeString Path;         // the picture file shown (edited copy when there is one),
                               // or the video file; empty: only the background shows
   bool IsVideo = false;       // Path is a video clip, shown from ClipStart on

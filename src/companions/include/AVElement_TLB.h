@@ -223,10 +223,13 @@ protected:
 class IColorMedia : public IUnknown {
 public:
   static constexpr GUID InterfaceId = MakeGuid("{EA068EFD-EF8A-4BED-8060-A14A8A697BF1}");
-  // Direction 0 to 11: the gradient's angle in steps of 30 degrees.
+  // Direction 0 to 11: the gradient's pattern (filters::TFillDirection: left
+  // to right, right to left, top to bottom, bottom to top, the four
+  // diagonals, edges in and centre out as a square and as a circle).
   virtual HRESULT GetColors(Cardinal* color1, Cardinal* color2, Cardinal* color3, Integer* direction) noexcept = 0;
   virtual HRESULT SetColors(Cardinal color1, Cardinal color2, Cardinal color3, Integer direction) noexcept = 0;
-  // 1 solid (color1), 2 gradient of color1 and color2, 3 gradient of all three.
+  // 1 solid (color1), 3 gradient of all three (2, from older projects, a
+  // gradient of color1 and color2).
   virtual HRESULT GetFillType(Integer* type) noexcept = 0;
   virtual HRESULT SetFillType(Integer type) noexcept = 0;
   virtual HRESULT SetDirection(Integer direction) noexcept = 0;

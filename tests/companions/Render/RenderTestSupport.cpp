@@ -95,6 +95,26 @@ bool MakeQuadPicture(const UnicodeString& path, int width, int height, Cardinal 
   return st == Ok;
 }
 
+render::TFrame LoadFrame(const UnicodeString& path) {
+  render::TFrame frame;
+  GpBitmap* bitmap = nullptr;
+  if (GdipCreateBitmapFromFile(path.c_str(), &bitmap) != Ok || !bitmap) return frame;
+  std::uint32_t w = 0, h = 0;
+  GdipGetImageWidth(bitmap, &w);
+  GdipGetImageHeight(bitmap, &h);
+  frame.Width = Integer(w);
+  frame.Height = Integer(h);
+  frame.Pixels.resize(std::size_t(w) * h);
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) {
+      ARGB p = 0;
+      GdipBitmapGetPixel(bitmap, int(x), int(y), &p);
+      frame.Pixels[std::size_t(y) * w + x] = p & 0xFFFFFF;
+    }
+  GdipDisposeImage(bitmap);
+  return frame;
+}
+
 namespace {
 
 template <class I>

@@ -42,6 +42,8 @@ bool MakeQuadJpeg(const UnicodeString& path, int width, int height, Cardinal tl,
 // A width x height JPEG with a pattern that differs per seed (the
 // benchmarks' photos).
 bool MakePatternJpeg(const UnicodeString& path, int width, int height, int seed);
+// A picture file's pixels (0xRRGGBB); empty when it cannot be read.
+render::TFrame LoadFrame(const UnicodeString& path);
 inline bool MakeSolidPicture(const UnicodeString& path, int width, int height, Cardinal rgb) {
   return MakeQuadPicture(path, width, height, rgb, rgb, rgb, rgb);
 }

@@ -14,6 +14,7 @@
 #include "companions/Render/SlideshowRender.h"
 #include "companions/ProjectModel/ModelFactory.h"
 #include "core/WideFileUtils.h"
+#include "filters/BlankFill.h"
 
 using namespace rtest;
 using render::TFrame;
@@ -101,6 +102,39 @@ TEST_F(SlideshowRenderTest, PhotoShowsUprightByItsFileAndTurnedByItsOrientation)
   EXPECT_TRUE(Near(f.Pixel(130, 180), kRed, 40)) << std::hex << f.Pixel(130, 180);
 }
 
+// The edited picture carries every edit, its turn included: the movie and
+// the element's thumbnails show it as it is, never the picture it was made
+// from turned by the stored orientation.
+TEST_F(SlideshowRenderTest, EditedPhotoIsShownAsItIs) {
+  ASSERT_TRUE(MakeQuadPicture(dir / u"source.png", 320, 240, kRed, kBlue, kRed, kBlue));
+  ASSERT_TRUE(MakeQuadPicture(dir / u"working.png", 320, 240, kRed, kBlue, kRed, kBlue));
+  ASSERT_TRUE(MakeQuadPicture(dir / u"edited.png", 320, 240, kGreen, kGreen, kWhite, kWhite));
+  auto photo = show.AddPhoto(dir / u"source.png", 2);
+  ASSERT_TRUE(photo);
+  auto edits = photo.As<IPhoto>();
+  ASSERT_EQ(edits->UsePicture(dir / u"working.png"), S_OK);
+  edits->SetRotateFlip(poRotate180);
+  edits->SetCropType(2);
+  edits->SetCropRect(0, 0, 160, 120, 320, 240);
+  edits->SetEditedFile(dir / u"edited.png");
+  const TFrame f = Frame(Plan(), Sec(1));
+  EXPECT_TRUE(Near(f.Pixel(80, 60), kGreen)) << std::hex << f.Pixel(80, 60);
+  EXPECT_TRUE(Near(f.Pixel(240, 180), kWhite)) << std::hex << f.Pixel(240, 180);
+
+  const UnicodeString thumb = dir / u"thumb.png";
+  ASSERT_EQ(photo.As<IThumbnailImage>()->WriteThumbnail(thumb, 320, 240, 0, rmStretch), S_OK);
+  const TFrame t = LoadFrame(thumb);
+  ASSERT_EQ(t.Width, 320);
+  EXPECT_TRUE(Near(t.Pixel(80, 60), kGreen)) << std::hex << t.Pixel(80, 60);
+  EXPECT_TRUE(Near(t.Pixel(240, 180), kWhite)) << std::hex << t.Pixel(240, 180);
+
+  // Without an edited picture the working picture shows, turned by the orientation.
+  edits->SetEditedFile(u"");
+  const TFrame turned = Frame(Plan(), Sec(1));
+  EXPECT_TRUE(Near(turned.Pixel(80, 120), kBlue)) << std::hex << turned.Pixel(80, 120);
+  EXPECT_TRUE(Near(turned.Pixel(240, 120), kRed)) << std::hex << turned.Pixel(240, 120);
+}
+
 TEST_F(SlideshowRenderTest, BlankSlidesShowTheirColourOrGradient) {
   TComPtr<IColorMedia> slide;
   pm::CreateModelObject(pm::TModelModule::AVElement, CLSID_ColorMedia, IColorMedia::InterfaceId, slide.PutVoid());
@@ -115,9 +149,10 @@ TEST_F(SlideshowRenderTest, BlankSlidesShowTheirColourOrGradient) {
     Cardinal Left, Middle, Right, Top, Bottom;  // at the middle of each edge and the centre
   } cases[] = {
       {1, 0, kRed, kRed, kRed, kRed, kRed},
-      {2, 0, kRed, 0x800080, kBlue, 0x800080, 0x800080},
+      {2, 0, kRed, 0x800080, kBlue, 0x800080, 0x800080},  // two colours (older projects)
       {3, 0, kRed, kBlue, kGreen, kBlue, kBlue},
-      {2, 3, 0x800080, 0x800080, 0x800080, kRed, kBlue},  // 90 degrees: top to bottom
+      {3, 3, kBlue, kBlue, kBlue, kGreen, kRed},  // bottom to top
+      {3, 9, kGreen, kRed, kGreen, kGreen, kGreen},  // centre out, square
   };
   for (const auto& c : cases) {
     slide->SetFillType(c.FillType);
@@ -128,6 +163,40 @@ TEST_F(SlideshowRenderTest, BlankSlidesShowTheirColourOrGradient) {
     EXPECT_TRUE(Near(f.Pixel(319, 120), c.Right, 16)) << c.FillType << std::hex << " " << f.Pixel(319, 120);
     EXPECT_TRUE(Near(f.Pixel(160, 0), c.Top, 16)) << c.FillType << std::hex << " " << f.Pixel(160, 0);
     EXPECT_TRUE(Near(f.Pixel(160, 239), c.Bottom, 16)) << c.FillType << std::hex << " " << f.Pixel(160, 239);
+  }
+}
+
+// The twelve gradient directions: the movie's frame, the slide's written
+// picture and the pixel module's own fill are the same picture.
+TEST_F(SlideshowRenderTest, BlankSlideDirectionsAreThePixelModulesFillsEverywhere) {
+  TComPtr<IColorMedia> slide;
+  pm::CreateModelObject(pm::TModelModule::AVElement, CLSID_ColorMedia, IColorMedia::InterfaceId, slide.PutVoid());
+  ASSERT_TRUE(slide);
+  auto obj = slide.As<ITimelineObj>();
+  obj->SetTimes(0, Sec(2));
+  ASSERT_EQ(show.Main->Add(obj.Get()), S_OK);
+  show.Update();
+  slide->SetFillType(3);
+  const Cardinal c1 = 0xFFFF0000u, c2 = 0xFF0000FFu, c3 = 0xFF00FF00u;
+  std::vector<std::uint32_t> expected(320 * 240);
+  filters::TPixelBuffer buffer{reinterpret_cast<std::uint8_t*>(expected.data()), 320, 240, 320 * 4};
+  const int probes[][2] = {{0, 0}, {319, 0}, {0, 239}, {319, 239}, {160, 120}, {80, 60}, {240, 200}};
+  for (int direction = 0; direction < filters::FillDirectionCount; ++direction) {
+    SCOPED_TRACE(direction);
+    slide->SetColors(c1, c2, c3, direction);
+    filters::FillBlankPicture(c1, c2, c3, direction, 3, buffer);
+    const TFrame frame = Frame(Plan(), Sec(1));
+    const UnicodeString path = dir / u"slide.png";
+    ASSERT_EQ(slide->CreatePicture(path, 320, 240), S_OK);
+    const TFrame written = LoadFrame(path);
+    ASSERT_EQ(written.Width, 320);
+    for (const auto& p : probes) {
+      const Cardinal want = expected[size_t(p[1]) * 320 + size_t(p[0])] & 0xFFFFFF;
+      EXPECT_TRUE(Near(frame.Pixel(p[0], p[1]), want, 3)) << p[0] << "," << p[1] << std::hex << " "
+                                                          << frame.Pixel(p[0], p[1]) << " " << want;
+      EXPECT_TRUE(Near(written.Pixel(p[0], p[1]), want, 3)) << p[0] << "," << p[1] << std::hex << " "
+                                                            << written.Pixel(p[0], p[1]) << " " << want;
+    }
   }
 }
 
