@@ -202,8 +202,12 @@ public:
       });
       if (!sought) return nullptr;
     }
+    // Frames well before the time are decoded (the ones after depend on
+    // them) but not converted: a seek far from its key frame costs the
+    // decoding alone. The ring stays a run of frames without gaps.
+    const TMediaTime keepFrom = time - MediaTimeUnitsPerSecond / 2;
     while (!eof_ && decodedTo_ <= time)
-      if (!DecodeOne(error)) return nullptr;
+      if (!DecodeOne(error, keepFrom)) return nullptr;
     if (TSurfacePtr s = FromRing(time)) return s;
     if (!ring_.empty()) return ring_.back().Surface;
     error = u"No picture in the video " + path_;
@@ -262,13 +266,21 @@ private:
     return true;
   }
 
-  // Decodes the next frame into the ring; false on a decoding error.
-  bool DecodeOne(UnicodeString& error) {
+  // Decodes the next frame into the ring; one that ends by keepFrom is
+  // skipped, and the ring emptied (it holds no frames before a gap). False
+  // on a decoding error.
+  bool DecodeOne(UnicodeString& error, TMediaTime keepFrom = -1) {
     for (;;) {
       int r = avcodec_receive_frame(codec_.get(), frame_.get());
       if (r == 0) {
         const Int64 pts = frame_->best_effort_timestamp;
         const TMediaTime t = pts == AV_NOPTS_VALUE ? decodedTo_ + 1 : ClipTime(format_.get(), stream_, pts, origin_);
+        if (keepFrom >= 0 && t + frameLength_ <= keepFrom) {
+          av_frame_unref(frame_.get());
+          ring_.clear();
+          decodedTo_ = t + frameLength_;
+          return true;
+        }
         TSurfacePtr s = Convert();
         av_frame_unref(frame_.get());
         if (!s) {
