@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <memory>
 #include <vector>
 
 #include "../tests/companions/ProjectModel/ModelTestSupport.h"
@@ -63,25 +62,6 @@ TClipFixture& Fixture() {
   return fixture;
 }
 
-struct TDragPlayer {
-  explicit TDragPlayer(std::shared_ptr<const render::TSlideshowPlan> plan)
-      : Window(std::move(plan), kWidth, kHeight, [this](const render::TFrame& f) {
-          LastShown = f.Time;
-          LastShownAt = Clock::now();
-          ++ShownCount;
-        }) {}
-  nvplayer::TPlayback& Playback() { return Window.Playback(); }
-  template <class F>
-  void RunUntil(F done, Clock::time_point end) {
-    Window.RunUntilTime(done, end);
-  }
-
-  TMediaTime LastShown = -1;
-  Clock::time_point LastShownAt;
-  Int64 ShownCount = 0;
-  benchplayback::TPlaybackWindow Window;
-};
-
 void BM_CutHandleDrag(benchmark::State& state) {
   TClipFixture& fixture = Fixture();
   if (!fixture.Ok) {
@@ -96,48 +76,31 @@ void BM_CutHandleDrag(benchmark::State& state) {
   const TDrag drags[] = {{100, 12},  {500, -10}, {250, 400}, {900, -500}, {333, 3},
                          {620, -40}, {50, 200},  {980, -8},  {410, 60},   {770, -250}};
   for (auto _ : state) {
-    TDragPlayer player(fixture.Plan);
+    benchplayback::TDragPlayer player(fixture.Plan, kWidth, kHeight);
     auto& playback = player.Playback();
+    render::TRenderSettings settings = playback.RenderSettings();
+    settings.DecoderThreads = nvplayer::kEditDecoderThreads;  // as the clip editor's player
+    playback.SetRenderSettings(settings);
     playback.Pause();
     player.RunUntil([&] { return player.ShownCount > 0; }, Clock::now() + std::chrono::seconds(10));
     const TMediaTime length = playback.Duration();
-    const auto interval = std::chrono::duration<double>(1.0 / kMovesPerSecond);
-    std::vector<double> latencies;
-    Int64 shownWhileDragging = 0, moves = 0, missed = 0;
+    std::vector<std::vector<TMediaTime>> targets;
     for (const TDrag& drag : drags) {
-      const Int64 shownBefore = player.ShownCount;
-      TMediaTime target = 0;
-      auto next = Clock::now();
-      auto last = next;
+      std::vector<TMediaTime>& moves = targets.emplace_back();
       for (int m = 0; m < kMovesPerDrag; ++m) {
         const int position = std::clamp(drag.From + drag.Steps * (m + 1) / kMovesPerDrag, 0, kBarMax);
         // As the clip editor: the bar's position as a percent, the player's
         // time rounded to the 100-ns unit.
         const double percent = position / 10.0;
-        target = TMediaTime(std::llround(percent / 100.0 * double(length)));
-        last = Clock::now();
-        playback.Seek(target);
-        ++moves;
-        next += std::chrono::duration_cast<Clock::duration>(interval);
-        if (m + 1 < kMovesPerDrag) player.RunUntil([] { return false; }, next);
+        moves.push_back(TMediaTime(std::llround(percent / 100.0 * double(length))));
       }
-      player.RunUntil([&] { return player.LastShown == target && player.LastShownAt >= last; },
-                      last + std::chrono::seconds(5));
-      if (player.LastShown == target && player.LastShownAt >= last)
-        latencies.push_back(std::chrono::duration<double, std::milli>(player.LastShownAt - last).count());
-      else
-        ++missed;
-      shownWhileDragging += player.ShownCount - shownBefore;
-      player.RunUntil([] { return false; }, Clock::now() + std::chrono::milliseconds(200));
     }
-    std::sort(latencies.begin(), latencies.end());
-    double sum = 0;
-    for (double l : latencies) sum += l;
-    state.counters["drags"] = double(latencies.size());
-    state.counters["missed"] = double(missed);
-    state.counters["last_move_mean_ms"] = latencies.empty() ? 0 : sum / double(latencies.size());
-    state.counters["last_move_max_ms"] = latencies.empty() ? 0 : latencies.back();
-    state.counters["frames_per_move"] = moves ? double(shownWhileDragging) / double(moves) : 0;
+    const benchplayback::TDragStats stats = benchplayback::RunDrags(player, targets, kMovesPerSecond);
+    state.counters["drags"] = double(stats.LatenciesMs.size());
+    state.counters["missed"] = double(stats.Missed);
+    state.counters["last_move_mean_ms"] = stats.MeanMs();
+    state.counters["last_move_max_ms"] = stats.MaxMs();
+    state.counters["frames_per_move"] = stats.FramesPerMove();
   }
 }
 BENCHMARK(BM_CutHandleDrag)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);

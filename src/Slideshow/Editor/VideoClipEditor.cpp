@@ -160,6 +160,8 @@ LUMIVO_PUBLISHED(TVideoClipEditorFrame) {
 TVideoClipEditorFrame::TVideoClipEditorFrame(TComponent* owner) : TSkinFrame(owner) {}
 
 TVideoClipEditorFrame::~TVideoClipEditorFrame() {
+  // Whoever listens may be going too: the frame tells nobody any more.
+  OnModified = nullptr;
   // A crop chosen but not applied is dropped: the clip keeps no half-made crop.
   if (btnApply && btnApply->Enabled()) DropPendingCrop();
   // The controls outlive this body: nothing of theirs may call back here.

@@ -291,8 +291,10 @@ private:
     }
     settings.ResizeMode = resizeMode_;
     settings.CacheBytes = std::size_t(96) << 20;
+    if (kind_ == TPlayerKind::Edit) settings.DecoderThreads = kEditDecoderThreads;
     const render::TRenderSettings& was = playback_.RenderSettings();
-    if (was.Width == settings.Width && was.Height == settings.Height && was.ResizeMode == settings.ResizeMode)
+    if (was.Width == settings.Width && was.Height == settings.Height && was.ResizeMode == settings.ResizeMode &&
+        was.DecoderThreads == settings.DecoderThreads)
       return;
     playback_.SetRenderSettings(settings);
     UpdateCropGeometry();

@@ -25,6 +25,9 @@ namespace nvplayer {
 inline constexpr Int64 kFrameRate = 30;
 inline constexpr Integer kSampleRate = 48000, kChannels = 2;
 inline constexpr TMediaTime kFrameLength = MediaTimeUnitsPerSecond / kFrameRate;
+// The decoder threads of the clip editor's player, which seeks one file
+// frame by frame (its handles, typed times).
+inline constexpr Integer kEditDecoderThreads = 4;
 
 class TSoundFeeder;
 class TProducerReaper;

@@ -180,7 +180,8 @@ void TPictureCache::Trim(const std::u16string& keep) {
 // seeking back. Times are the clip's, from the file's start (FileTime.h).
 class TVideoSource {
 public:
-  TVideoSource(UnicodeString path, int maxW, int maxH) : path_(std::move(path)), maxW_(maxW), maxH_(maxH) {}
+  TVideoSource(UnicodeString path, int maxW, int maxH, int threads)
+      : path_(std::move(path)), maxW_(maxW), maxH_(maxH), threads_(std::max(1, threads)) {}
 
   // The frame shown at time (from the file's start); the last frame past the end.
   TSurfacePtr Get(TMediaTime time, UnicodeString& error) {
@@ -253,7 +254,7 @@ private:
     }
     codec_.reset(avcodec_alloc_context3(decoder));
     avcodec_parameters_to_context(codec_.get(), format_->streams[stream_]->codecpar);
-    codec_->thread_count = 1;  // callers already work in parallel; one decoder per file
+    codec_->thread_count = threads_;
     if (avcodec_open2(codec_.get(), decoder, nullptr) < 0) {
       error = u"Cannot decode the video " + path_;
       return false;
@@ -339,6 +340,7 @@ private:
   std::mutex mutex_;
   UnicodeString path_;
   int maxW_, maxH_;
+  int threads_;
   // Made in this order and freed in the reverse one, the file last.
   media::InputFilePtr format_;
   media::CodecContextPtr codec_;
@@ -359,7 +361,7 @@ TSurfacePtr TVideoCache::Get(const UnicodeString& path, TMediaTime time, Unicode
   {
     std::lock_guard<std::mutex> lock(mutex_);
     auto& slot = sources_[path];
-    if (!slot) slot = std::make_shared<TVideoSource>(path, maxW_, maxH_);
+    if (!slot) slot = std::make_shared<TVideoSource>(path, maxW_, maxH_, decoderThreads_);
     source = slot;
   }
   return source->Get(time, error);

@@ -619,6 +619,19 @@ TEST_F(VideoClipFrameTest, ManualThenTheFilterPanelLeavesTheClipWithoutCrop) {
   EXPECT_EQ(frame->btnFilter->Top(), frame->btnCrop->Top() + frame->btnCrop->Height() + 1);
 }
 
+TEST_F(VideoClipFrameTest, AFrameClosedWithACropNotAppliedLeavesTheClipWithoutCrop) {
+  const TComPtr<ITimelineObj> clip = OpenClip(4, true, 320, 240);
+  frame->rbManual->Click();
+  frame->btnApplyClick(frame->btnApply);
+  frame->rb16To9->Click();
+  ASSERT_TRUE(frame->btnApply->Enabled());
+  host.reset();  // the frame goes with its form
+  Integer mode = -1;
+  clip.As<IVideo>()->GetCropMode(&mode);
+  EXPECT_EQ(mode, 0);
+  EXPECT_TRUE(player->Called("CropMode 0") && player->Called("ApplyCrop"));
+}
+
 TEST_F(VideoClipFrameTest, ACropFrameDraggedInThePreviewFillsTheBoxes) {
   OpenClip(4, true, 320, 240);
   frame->rb4to3->Click();
