@@ -162,6 +162,22 @@ constexpr std::uint32_t WM_SIGNIN_BRIDGE = 0x8000 + 347;
 // once its download ended and the document was read; both parameters 0.
 constexpr std::uint32_t WM_YOUTUBE_CATEGORIES = 8026;
 
+// ---- The picture-editing library's view (photo editor) ----------------------------------------
+// Posted by the view of PictureEdit.so to the window it was created in.
+// LBUTTONDOWN and LBUTTONDBLCLK: both parameters 0; RBUTTONDOWN: WParam =
+// x | y << 16 (view pixels); CROPPINGIMAGE: the crop frame is being dragged;
+// MOVEDOBJECT: a red-eye region was moved; DELETEOBJECT: WParam = the kind
+// of object (1 a red-eye region), LParam = its index, removed by Delete;
+// REDEYECHANGED: a red-eye region was drawn, moved or resized. 0x595 is
+// left unused. Parameters 0 where not said.
+constexpr std::uint32_t WM_PE_LBUTTONDOWN = 0x590;
+constexpr std::uint32_t WM_PE_RBUTTONDOWN = 0x591;
+constexpr std::uint32_t WM_PE_LBUTTONDBLCLK = 0x592;
+constexpr std::uint32_t WM_PE_CROPPINGIMAGE = 0x593;
+constexpr std::uint32_t WM_PE_MOVEDOBJECT = 0x594;
+constexpr std::uint32_t WM_PE_DELETEOBJECT = 0x596;
+constexpr std::uint32_t WM_PE_REDEYECHANGED = 0x597;
+
 // ---- Every number above, once ------------------------------------------------------------------
 inline constexpr std::uint32_t kPrivateMessages[] = {
     WM_LANGUAGECHANGED,  WM_TRANSLATEQUERY, CM_SKINCHANGED,  WM_SKINANIMATE_TICK,
@@ -190,6 +206,9 @@ inline constexpr std::uint32_t kPrivateMessages[] = {
     WM_UPLOAD_START, WM_UPLOAD_PROGRESS, WM_UPLOAD_BUILD,
     // publish page
     WM_YOUTUBE_CATEGORIES,
+    // the picture-editing library's view
+    WM_PE_LBUTTONDOWN, WM_PE_RBUTTONDOWN, WM_PE_LBUTTONDBLCLK, WM_PE_CROPPINGIMAGE, WM_PE_MOVEDOBJECT,
+    WM_PE_DELETEOBJECT, WM_PE_REDEYECHANGED,
 };
 
 namespace appmessages_detail {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <type_traits>
 #include <string>
 
 #include "companions/include/PictureEdit.h"
@@ -191,7 +192,7 @@ bool SetRotateFlip(Integer State) {
   if (f) f(State);
   return f != nullptr;
 }
-bool SetImageCropRect(Integer& Left, Integer& Top, Integer& Right, Integer& Bottom) {
+bool SetImageCropRect(float& Left, float& Top, float& Right, float& Bottom) {
   auto f = PictureEditProc<TpeSetImageCropRect>("peSetImageCropRect");
   if (f) f(&Left, &Top, &Right, &Bottom);
   return f != nullptr;
@@ -226,7 +227,8 @@ bool AddRedEyeRegion(Integer Left, Integer Top, Integer Right, Integer Bottom) {
 }
 Integer GetRedEyeCount() {
   auto f = PictureEditProc<TpeGetRedEyeCount>("peGetRedEyeCount");
-  return f ? f(nullptr) : 0;
+  int count = 0;
+  return f ? f(&count) : 0;
 }
 bool GetRedEyeRegion(Integer Index, Integer& Left, Integer& Top, Integer& Right, Integer& Bottom) {
   auto f = PictureEditProc<TpeGetRedEyeRegion>("peGetRedEyeRegion");
@@ -246,4 +248,114 @@ bool RestoreRedEye() {
   auto f = PictureEditProc<TpeRestoreRedEye>("peRestoreRedEye");
   if (f) f();
   return f != nullptr;
+}
+
+// ---- Picture-editing library: the photo editor's view, crop, filters, fills and undo --------
+namespace {
+
+// Calls the export Name with the arguments when the library has it: true
+// when it ran, its result (if any) in Result.
+template <class F, class R, class... A>
+bool CallPe(const char* Name, R* Result, A... Args) {
+  auto f = PictureEditProc<F>(Name);
+  if (!f) return false;
+  if constexpr (std::is_void_v<R>) {
+    f(Args...);
+  } else {
+    *Result = f(Args...);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CreatePictureEditView(HWND Parent, Integer X, Integer Y, Integer Width, Integer Height) {
+  int made = 0;
+  return CallPe<TpeCreatePictureEditView>("peCreatePictureEditView", &made, static_cast<void*>(Parent), X, Y,
+                                          Width, Height) && made != 0;
+}
+bool DestroyPictureEditView() { return CallPe<TpeDestroyPictureEditView, void>("peDestroyPictureEditView", nullptr); }
+bool UndoEdit() {
+  int done = 0;
+  return CallPe<TpeUndoEdit>("peUndoEdit", &done) && done != 0;
+}
+bool RedoEdit() {
+  int done = 0;
+  return CallPe<TpeRedoEdit>("peRedoEdit", &done) && done != 0;
+}
+bool CanUndoEdit() {
+  int can = 0;
+  return CallPe<TpeCanUndoEdit>("peCanUndoEdit", &can) && can != 0;
+}
+bool CanRedoEdit() {
+  int can = 0;
+  return CallPe<TpeCanRedoEdit>("peCanRedoEdit", &can) && can != 0;
+}
+Integer GetCropType() {
+  int type = 0;
+  CallPe<TpeGetCropType>("peGetCropType", &type);
+  return type;
+}
+bool SetCropType(Integer Type) { return CallPe<TpeSetCropType, void>("peSetCropType", nullptr, Type); }
+bool EnableCropImage(Integer Flag) { return CallPe<TpeEnableCropImage, void>("peEnableCropImage", nullptr, Flag); }
+bool CropImage() { return CallPe<TpeCropImage, void>("peCropImage", nullptr); }
+bool CancelCropImage() { return CallPe<TpeCancelCropImage, void>("peCancelCropImage", nullptr); }
+bool IsCroped() {
+  int cropped = 0;
+  return CallPe<TpeIsCroped>("peIsCroped", &cropped) && cropped != 0;
+}
+bool GetImageCropRect(float& Left, float& Top, float& Right, float& Bottom) {
+  return CallPe<TpeGetImageCropRect, void>("peGetImageCropRect", nullptr, &Left, &Top, &Right, &Bottom);
+}
+bool CropImageRect(float Left, float Top, float Right, float Bottom, const UnicodeString& Source,
+                   const UnicodeString& Target) {
+  int written = 0;
+  return CallPe<TpeCropImageRect>("peCropImageRect", &written, Left, Top, Right, Bottom, Source.c_str(),
+                                  Target.c_str()) && written != 0;
+}
+Integer GetFilterEffectCount() {
+  int count = 0;
+  CallPe<TpeGetFilterEffectCount>("peGetFilterEffectCount", &count);
+  return count;
+}
+UnicodeString GetFilterEffectName(Integer Index) {
+  const char16_t* name = nullptr;
+  CallPe<TpeGetFilterEffectName>("peGetFilterEffectName", &name, Index);
+  return name ? UnicodeString(name) : UnicodeString();
+}
+UnicodeString GetFilterParamName(Integer Filter, Integer Param) {
+  char16_t buffer[256] = {};
+  int found = 0;
+  if (!CallPe<TpeGetFilterParamName>("peGetFilterParamName", &found, Filter, Param, buffer) || !found) return {};
+  buffer[255] = 0;
+  return UnicodeString(buffer);
+}
+bool GetFilterEffectParam(Integer Filter, Integer& Count, Integer (&Values)[4]) {
+  int found = 0;
+  return CallPe<TpeGetFilterEffectParam>("peGetFilterEffectParam", &found, Filter, &Count, Values) && found != 0;
+}
+bool EnableFilterEffect(Integer Filter, Integer Flag) {
+  return CallPe<TpeEnableFilterEffect, void>("peEnableFilterEffect", nullptr, Filter, Flag);
+}
+bool ApplyFilterEffect(Integer Filter, const Integer (&Values)[4]) {
+  return CallPe<TpeApplyFilterEffect, void>("peApplyFilterEffect", nullptr, Filter, static_cast<const int*>(Values));
+}
+bool IsFilterEffectApplyed(Integer Filter) {
+  int applied = 0;
+  return CallPe<TpeIsFilterEffectApplyed>("peIsFilterEffectApplyed", &applied, Filter) && applied != 0;
+}
+bool FillColor(Cardinal Color1, Cardinal Color2, Cardinal Color3, Integer Direction, Integer FillType) {
+  return CallPe<TpeFillColor, void>("peFillColor", nullptr, std::uint32_t(Color1), std::uint32_t(Color2),
+                                    std::uint32_t(Color3), Direction, FillType);
+}
+bool GetColor(Cardinal& Color1, Cardinal& Color2, Cardinal& Color3, Integer& Direction, Integer& FillType) {
+  std::uint32_t c[3] = {0, 0, 0};
+  int direction = 0, type = 0;
+  if (!CallPe<TpeGetColor, void>("peGetColor", nullptr, &c[0], &c[1], &c[2], &direction, &type)) return false;
+  Color1 = c[0];
+  Color2 = c[1];
+  Color3 = c[2];
+  Direction = direction;
+  FillType = type;
+  return true;
 }

@@ -12,6 +12,7 @@
 #include "companions/include/AVElement_TLB.h"
 #include "companions/include/EditService_TLB.h"
 #include "platform/rtl/System.h"
+#include "platform/user/Messages.h"
 
 class TNVProjDoc;
 class TNVTimelineService;
@@ -77,7 +78,7 @@ bool SaveEditedPicture(const UnicodeString& Path);
 bool RestoreCurrentPicture();
 bool ZoomInZoomOutPicture(Integer Step);
 bool SetRotateFlip(Integer State);
-bool SetImageCropRect(Integer& Left, Integer& Top, Integer& Right, Integer& Bottom);
+bool SetImageCropRect(float& Left, float& Top, float& Right, float& Bottom);
 bool RotateImage2(Integer Code);
 // Turns the picture file Source a quarter turn into Target (1 right, 3
 // left; Target may be Source): an upright JPEG, written whole or not at all.
@@ -93,3 +94,31 @@ bool CorrectRedEye(Byte On);
 bool RestoreRedEye();
 // For tests: forget the loaded library, so the next forwarder looks again.
 void FreePictureEditLibrary();
+// ---- Picture-editing library: the photo editor's view, crop, filters, fills and undo --------
+// Each forwards to the export of the same name with "pe" before it; without
+// the library they answer false, 0, "" or nothing.
+bool CreatePictureEditView(HWND Parent, Integer X, Integer Y, Integer Width, Integer Height);
+bool DestroyPictureEditView();
+bool UndoEdit();
+bool RedoEdit();
+bool CanUndoEdit();
+bool CanRedoEdit();
+Integer GetCropType();
+bool SetCropType(Integer Type);
+bool EnableCropImage(Integer Flag);
+bool CropImage();
+bool CancelCropImage();
+bool IsCroped();
+bool GetImageCropRect(float& Left, float& Top, float& Right, float& Bottom);
+bool CropImageRect(float Left, float Top, float Right, float Bottom, const UnicodeString& Source,
+                   const UnicodeString& Target);
+Integer GetFilterEffectCount();
+UnicodeString GetFilterEffectName(Integer Index);
+UnicodeString GetFilterParamName(Integer Filter, Integer Param);
+// Count 0..3 and four values; false when the library or the filter is missing.
+bool GetFilterEffectParam(Integer Filter, Integer& Count, Integer (&Values)[4]);
+bool EnableFilterEffect(Integer Filter, Integer Flag);
+bool ApplyFilterEffect(Integer Filter, const Integer (&Values)[4]);
+bool IsFilterEffectApplyed(Integer Filter);
+bool FillColor(Cardinal Color1, Cardinal Color2, Cardinal Color3, Integer Direction, Integer FillType);
+bool GetColor(Cardinal& Color1, Cardinal& Color2, Cardinal& Color3, Integer& Direction, Integer& FillType);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "companions/ProjectModel/FilterList.h"
 #include "companions/ProjectModel/MediaProbe.h"
 #include "companions/ProjectModel/MediaRender.h"
 #include "companions/ProjectModel/ModelBase.h"
@@ -430,7 +431,7 @@ private:
 
 class TVideoSound : public TWithAudio<TComObject<TVideoSound, IAudio>> {};
 
-class TVideo : public TSourcedMedia<TVisualObject<TVideo, IVideo, IAVMedia, IVideoFilters>> {
+class TVideo : public TWithFilters<TSourcedMedia<TVisualObject<TVideo, IVideo, IAVMedia, IVideoFilters>>> {
 public:
   TVideo();
   Integer Type() const override { return mtVideo; }
@@ -462,23 +463,9 @@ public:
   HRESULT SetBackgroundColor(Cardinal color) noexcept override;
   // IAVMedia
   HRESULT LoadFile(const WideString& path) noexcept override;
-  // IVideoFilters
-  HRESULT GetCount(Integer* count) noexcept override;
-  HRESULT GetName(Integer index, WideString* name) noexcept override;
-  HRESULT IsEnabled(Integer index, WordBool* enabled) noexcept override;
-  HRESULT GetParamCount(Integer index, Integer* count) noexcept override;
-  HRESULT GetParams(Integer index, Integer* paramCount, double* p0, double* p1, double* p2) noexcept override;
-  HRESULT GetParamName(Integer index, Integer param, WideString* name) noexcept override;
-  HRESULT Enable(Integer index, WordBool enabled) noexcept override;
-  HRESULT SetParams(Integer index, double p0, double p1, double p2) noexcept override;
-
   const TMediaSource& Source() const { return source_; }
 
 private:
-  struct TFilterState {
-    bool Enabled = false;
-    double Values[3] = {0, 0, 0};
-  };
   void ResetSound();
 
   Integer cropMode_ = 0;
@@ -486,7 +473,6 @@ private:
   Integer rotateFlip_ = 0;
   UnicodeString backgroundPicture_;
   Cardinal backgroundColor_ = 0xFF000000;
-  std::vector<TFilterState> filters_;
   TComPtr<TVideoSound> sound_;
 };
 

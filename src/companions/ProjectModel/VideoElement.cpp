@@ -10,37 +10,7 @@ namespace pm {
 
 // ---- Video -------------------------------------------------------------------------------
 
-namespace {
-
-struct TFilterInfo {
-  const char16_t* Name;
-  Integer ParamCount;
-  const char16_t* ParamNames[3];
-  double Min[3];
-  double Max[3];
-  double Default[3];
-};
-
-const TFilterInfo kFilters[] = {
-    {u"Brightness", 1, {u"Level"}, {-1}, {1}, {0}},
-    {u"Contrast", 1, {u"Level"}, {0}, {2}, {1}},
-    {u"Saturation", 1, {u"Level"}, {0}, {2}, {1}},
-    {u"Sharpen", 1, {u"Amount"}, {0}, {1}, {0.5}},
-    {u"Blur", 1, {u"Radius"}, {0}, {10}, {2}},
-    {u"Denoise", 1, {u"Strength"}, {0}, {1}, {0.5}},
-    {u"Gray", 0, {}, {}, {}, {}},
-    {u"Sepia", 0, {}, {}, {}, {}},
-    {u"Color balance", 3, {u"Red", u"Green", u"Blue"}, {-1, -1, -1}, {1, 1, 1}, {0, 0, 0}},
-};
-constexpr Integer kFilterCount = static_cast<Integer>(sizeof kFilters / sizeof kFilters[0]);
-
-}  // namespace
-
-TVideo::TVideo() {
-  filters_.resize(kFilterCount);
-  for (Integer i = 0; i < kFilterCount; ++i)
-    for (int j = 0; j < 3; ++j) filters_[static_cast<size_t>(i)].Values[j] = kFilters[i].Default[j];
-}
+TVideo::TVideo() = default;
 
 void TVideo::ResetSound() {
   if (source_.Info.AudioStreams <= 0) {
@@ -86,17 +56,7 @@ void TVideo::Save(IXMLNode& node, TSaveContext& context) const {
   IXMLNodePtr bg = node.AddChild(u"background");
   WriteText(*bg, u"picture", context.StorePath(backgroundPicture_));
   WriteColor(*bg, u"color", backgroundColor_);
-  for (Integer i = 0; i < kFilterCount; ++i) {
-    const TFilterState& f = filters_[static_cast<size_t>(i)];
-    bool changed = f.Enabled;
-    for (int j = 0; j < kFilters[i].ParamCount; ++j) changed = changed || f.Values[j] != kFilters[i].Default[j];
-    if (!changed) continue;
-    IXMLNodePtr filter = node.AddChild(u"filter");
-    WriteText(*filter, u"name", kFilters[i].Name);
-    WriteBool(*filter, u"on", f.Enabled);
-    static const char16_t* names[3] = {u"p0", u"p1", u"p2"};
-    for (int j = 0; j < kFilters[i].ParamCount; ++j) WriteFloat(*filter, names[j], f.Values[j]);
-  }
+  filters_.Save(node);
   if (sound_) {
     IXMLNodePtr s = node.AddChild(u"sound");
     sound_->audio_.Save(*s);
@@ -125,19 +85,7 @@ void TVideo::Load(IXMLNode& node, TLoadContext& context) {
     backgroundPicture_ = context.ResolveOther(ReadText(*bg, u"picture"));
     backgroundColor_ = ReadColor(*bg, u"color", 0xFF000000);
   }
-  for (const IXMLNodePtr& child : ChildElements(node)) {
-    if (child->GetNodeName() != u"filter") continue;
-    const UnicodeString name = ReadText(*child, u"name");
-    for (Integer i = 0; i < kFilterCount; ++i) {
-      if (name != kFilters[i].Name) continue;
-      TFilterState& f = filters_[static_cast<size_t>(i)];
-      f.Enabled = ReadBool(*child, u"on", false);
-      static const char16_t* names[3] = {u"p0", u"p1", u"p2"};
-      for (int j = 0; j < kFilters[i].ParamCount; ++j)
-        f.Values[j] = std::clamp(ReadFloat(*child, names[j], kFilters[i].Default[j]), kFilters[i].Min[j],
-                                 kFilters[i].Max[j]);
-    }
-  }
+  filters_.Load(node);
   sound_.Reset();
   if (IXMLNodePtr s = FindChild(node, u"sound")) {
     sound_ = TComPtr<TVideoSound>(new TVideoSound);
@@ -232,56 +180,6 @@ HRESULT TVideo::LoadFile(const WideString& path) noexcept {
     if (SUCCEEDED(hr)) ResetSound();
     return hr;
   });
-}
-
-HRESULT TVideo::GetCount(Integer* count) noexcept { return PutOut(count, kFilterCount); }
-
-HRESULT TVideo::GetName(Integer index, WideString* name) noexcept {
-  if (index < 0 || index >= kFilterCount) return E_INVALIDARG;
-  return PutOut(name, UnicodeString(kFilters[index].Name));
-}
-
-HRESULT TVideo::IsEnabled(Integer index, WordBool* enabled) noexcept {
-  if (index < 0 || index >= kFilterCount) return E_INVALIDARG;
-  return PutOut(enabled, ToWordBool(filters_[static_cast<size_t>(index)].Enabled));
-}
-
-HRESULT TVideo::GetParamCount(Integer index, Integer* count) noexcept {
-  if (index < 0 || index >= kFilterCount) return E_INVALIDARG;
-  return PutOut(count, kFilters[index].ParamCount);
-}
-
-HRESULT TVideo::GetParams(Integer index, Integer* paramCount, double* p0, double* p1, double* p2) noexcept {
-  if (!paramCount || !p0 || !p1 || !p2) return E_POINTER;
-  if (index < 0 || index >= kFilterCount) return E_INVALIDARG;
-  const TFilterState& f = filters_[static_cast<size_t>(index)];
-  *paramCount = kFilters[index].ParamCount;
-  *p0 = f.Values[0];
-  *p1 = f.Values[1];
-  *p2 = f.Values[2];
-  return S_OK;
-}
-
-HRESULT TVideo::GetParamName(Integer index, Integer param, WideString* name) noexcept {
-  if (index < 0 || index >= kFilterCount || param < 0 || param >= kFilters[index].ParamCount) return E_INVALIDARG;
-  return PutOut(name, UnicodeString(kFilters[index].ParamNames[param]));
-}
-
-HRESULT TVideo::Enable(Integer index, WordBool enabled) noexcept {
-  if (index < 0 || index >= kFilterCount) return E_INVALIDARG;
-  filters_[static_cast<size_t>(index)].Enabled = enabled != 0;
-  return S_OK;
-}
-
-HRESULT TVideo::SetParams(Integer index, double p0, double p1, double p2) noexcept {
-  if (index < 0 || index >= kFilterCount) return E_INVALIDARG;
-  const double values[3] = {p0, p1, p2};
-  TFilterState& f = filters_[static_cast<size_t>(index)];
-  for (int j = 0; j < kFilters[index].ParamCount; ++j) {
-    const double v = std::isfinite(values[j]) ? values[j] : kFilters[index].Default[j];
-    f.Values[j] = std::clamp(v, kFilters[index].Min[j], kFilters[index].Max[j]);
-  }
-  return S_OK;
 }
 
 }  // namespace pm

@@ -151,7 +151,7 @@ bool ReadOverlay(ITimelineObj* e, TPlanOverlay& o, UnicodeString& error);
 // null when out of memory.
 TSurfacePtr CroppedCopy(cairo_surface_t* s, const TRectF& crop);
 // Runs the filters, in order, over an ARGB32 image surface the caller owns.
-void ApplyVideoFilters(cairo_surface_t* s, const std::vector<TPlanFilter>& filters);
+void ApplyVideoFilters(cairo_surface_t* s, const filters::TFilterSettings& settings);
 
 // Draws a caption at time t into the W x H frame.
 void DrawCaption(cairo_t* cr, const TPlanCaption& c, TMediaTime t, int W, int H);

@@ -140,30 +140,20 @@ void ReadVideoLook(ITimelineObj* e, IVideo* video, TPlanPicture& p) {
     p.HasCrop = p.Crop.Right > p.Crop.Left && p.Crop.Bottom > p.Crop.Top &&
                 (p.Crop.Left > 0 || p.Crop.Top > 0 || p.Crop.Right < 1 || p.Crop.Bottom < 1);
   }
-  auto filters = AsI<IVideoFilters>(e);
-  if (!filters) return;
-  static const struct {
-    const char16_t* Name;
-    TVideoFilterKind Kind;
-  } kKinds[] = {{u"Brightness", TVideoFilterKind::Brightness}, {u"Contrast", TVideoFilterKind::Contrast},
-                {u"Saturation", TVideoFilterKind::Saturation}, {u"Sharpen", TVideoFilterKind::Sharpen},
-                {u"Blur", TVideoFilterKind::Blur},             {u"Denoise", TVideoFilterKind::Denoise},
-                {u"Gray", TVideoFilterKind::Gray},             {u"Sepia", TVideoFilterKind::Sepia},
-                {u"Color balance", TVideoFilterKind::ColorBalance}};
+  auto list = AsI<IVideoFilters>(e);
+  if (!list) return;
+  // The model's list is the pixel module's, entry for entry.
   Integer count = 0;
-  filters->GetCount(&count);
-  for (Integer i = 0; i < count; ++i) {
+  list->GetCount(&count);
+  for (Integer i = 0; i < std::min<Integer>(count, filters::FilterCount); ++i) {
     WordBool on = WordFalse;
-    WideString name;
-    if (FAILED(filters->IsEnabled(i, &on)) || !on || FAILED(filters->GetName(i, &name))) continue;
-    for (const auto& k : kKinds)
-      if (name == k.Name) {
-        TPlanFilter f;
-        f.Kind = k.Kind;
-        Integer n = 0;
-        filters->GetParams(i, &n, &f.P[0], &f.P[1], &f.P[2]);
-        p.Filters.push_back(f);
-      }
+    if (FAILED(list->IsEnabled(i, &on)) || !on) continue;
+    Integer n = 0;
+    double v[3] = {0, 0, 0};
+    list->GetParams(i, &n, &v[0], &v[1], &v[2]);
+    filters::TFilterSetting& f = p.Filters[std::size_t(i)];
+    f.On = true;
+    for (int j = 0; j < 3; ++j) f.Params[std::size_t(j)] = int(std::lround(v[j]));
   }
 }
 

@@ -219,11 +219,11 @@ bool DrawElement(cairo_t* cr, const TDrawContext& dc, const TPlanPicture& p, TMe
   }
   if (p.IsVideo) {
     TSurfacePtr shot = dc.Videos.Get(p.Path, p.ClipStart + RepeatTime(t, p.Start, p.Period), error);
-    if (shot && (p.HasCrop || !p.Filters.empty())) {
-      shot = CroppedCopy(shot.get(), p.HasCrop ? p.Crop : TRectF());
-      if (shot) ApplyVideoFilters(shot.get(), p.Filters);
-    }
+    // Filters see the picture as shown (cropped and turned), as the editors do.
+    const bool filtered = filters::AnyOn(p.Filters);
+    if (shot && (p.HasCrop || filtered)) shot = CroppedCopy(shot.get(), p.HasCrop ? p.Crop : TRectF());
     if (shot && p.RotateFlip > 0) shot = Turned(shot.get(), p.RotateFlip);
+    if (shot && filtered) ApplyVideoFilters(shot.get(), p.Filters);
     if (!shot) {
       if (error.empty()) error = u"Out of memory for the video " + p.Path;
       cairo_restore(cr);

@@ -16,6 +16,7 @@
 
 #include "companions/Render/ScenePlan.h"
 #include "companions/include/NvBase_TLB.h"
+#include "filters/PhotoFilters.h"
 #include "platform/rtl/System.h"
 
 class ISubtitle;
@@ -55,12 +56,6 @@ enum class TTransitionKind {
 // the right, 3 down (docs/formats/movie-maker.md).
 TTransitionKind TransitionKindOf(const UnicodeString& id, Integer* direction);
 
-// The filters a video clip can be played through, in the order applied.
-enum class TVideoFilterKind { Brightness, Contrast, Saturation, Sharpen, Blur, Denoise, Gray, Sepia, ColorBalance };
-struct TPlanFilter {
-  TVideoFilterKind Kind = TVideoFilterKind::Brightness;
-  double P[3] = {0, 0, 0};  // the filter's parameters (docs/formats/movie-maker.md)
-};
 
 struct TPlanPicture {
   TMediaTime Start = 0, Stop = 0;
@@ -76,7 +71,7 @@ struct TPlanPicture {
   TMediaTime Period = 0;      // > 0: the video's part from ClipStart this long plays again and again
   bool HasCrop = false;       // a video shows only Crop (fractions of its picture, before turning)
   TRectF Crop;
-  std::vector<TPlanFilter> Filters;  // a video's filters
+  filters::TFilterSettings Filters = filters::DefaultFilterSettings();  // a video's filters (pixel module)
   Integer RotateFlip = 0;     // the photo's own turn and flip
   // A scene shown as the element (other media): drawn over the frame,
   // stretched over Start .. Stop, its motion panning and zooming it.

@@ -22,6 +22,7 @@
 #include "NVControls/PlayView.h"
 #include "Slideshow/Editor/VideoClipEditor.h"
 #include "companions/include/EditService_TLB.h"
+#include "filters/PhotoFilters.h"
 #include "platform/com/ComBase.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
@@ -669,6 +670,21 @@ TEST_F(VideoClipFrameTest, TheFilterListOffersAllButTheLastThreeFilters) {
     const int selected = count == 8 ? 3 : 0;
     EXPECT_EQ(frame->pvVideoFilter->Selected(), frame->pvVideoFilter->Items()->Item(selected)) << count;
   }
+}
+
+TEST_F(VideoClipFrameTest, AClipOffersThePixelModulesShownFilters) {
+  OpenClip(4);
+  frame->btnFilterClick(frame->btnFilter);
+  TKXPhotoList* items = frame->pvVideoFilter->Items();
+  ASSERT_EQ(items->Count(), filters::ShownFilterCount + 1);
+  for (int i = 0; i < filters::ShownFilterCount; ++i)
+    EXPECT_EQ(N(items->Item(i + 1)->Caption()), N(GetPhotoEffectCaption(filters::FilterInfo(i)->Name))) << i;
+  // Chosen, a filter is on in the clip the renderer draws.
+  frame->pvVideoFilter->SetSelected(items->Item(2));
+  frame->pvVideoFilterClick(frame->pvVideoFilter);
+  WordBool on = WordFalse;
+  frame->Clip().As<IVideoFilters>()->IsEnabled(1, &on);
+  EXPECT_TRUE(on);
 }
 
 TEST_F(VideoClipFrameTest, ChoosingAFilterSwitchesItInTheClipAndShowsItsParameters) {

@@ -85,10 +85,11 @@ TEST(ResEditUtilsTest, OneGeneratorRepeatsUnderASeed) {
 TEST(ResEditUtilsTest, PictureForwardersWithoutTheLibraryAnswerFalse) {
   FreePictureEditLibrary();
   Integer l = 1, t = 2, r = 3, b = 4;
+  float fl = 1, ft = 2, fr = 3, fb = 4;
   EXPECT_FALSE(OpenPictureFile(u"/tmp/x.jpg"));
   EXPECT_EQ(SetProjectTempDir(u"/tmp"), 0);
   EXPECT_FALSE(SaveEditedPicture(u"/tmp/y.jpg"));
-  EXPECT_FALSE(SetImageCropRect(l, t, r, b));
+  EXPECT_FALSE(SetImageCropRect(fl, ft, fr, fb));
   EXPECT_EQ(GetRotateFlip(), 0);
   EXPECT_EQ(GetRedEyeCount(), 0);
   EXPECT_FALSE(GetRedEyeRegion(0, l, t, r, b));

@@ -612,15 +612,15 @@ TEST_F(SlideshowRenderTest, VideoClipIsCroppedAndFiltered) {
     Cardinal Expected;
   } cases[] = {
       {nullptr, 0, 0, 0, kRed},
-      {u"Gray", 0, 0, 0, 0x4C4C4C},
-      {u"Brightness", -0.5, 0, 0, 0x800000},
-      {u"Contrast", 0, 0, 0, 0x808080},
-      {u"Color balance", 0, 0.5, 0, 0xFF4000},
-      {u"Sepia", 0, 0, 0, 0x645945},
+      {u"Monochrome", 0, 0, 0, 0x4C4C4C},
+      {u"Inverse", 0, 0, 0, 0x00FFFF},
+      {u"Red Green Blue", 50, 100, 50, 0xFF8000},
+      {u"Brightness Contrast", 1, 50, 0, 0x808080},
+      {u"Hue Saturation Lightness", 50, 1, 50, 0x4C4C4C},
       // A plain area stays as it is under the neighbourhood filters.
-      {u"Blur", 10, 0, 0, kRed},
-      {u"Sharpen", 1, 0, 0, kRed},
-      {u"Denoise", 1, 0, 0, kRed},
+      {u"Blur", 100, 0, 0, kRed},
+      {u"Sharpen", 100, 0, 0, kRed},
+      {u"Mosaic", 100, 0, 0, kRed},
   };
   for (const auto& c : cases) {
     Integer index = -1;

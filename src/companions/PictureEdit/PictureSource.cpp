@@ -1,0 +1,222 @@
+// Reading and writing the picture-editing library's pictures (see PictureSource.h).
+#include "companions/PictureEdit/PictureSource.h"
+
+#include <turbojpeg.h>
+
+#include <libexif/exif-data.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/WideFileUtils.h"
+#include "platform/gdiplus/GdiPlus.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace pe {
+
+namespace {
+
+struct TTjFree {
+  void operator()(void* h) const { tjDestroy(h); }
+};
+struct TImageFree {
+  void operator()(GpBitmap* b) const { GdipDisposeImage(b); }
+};
+
+std::string LoadBytes(const UnicodeString& path) {
+  if (!WideFileExists(path)) return {};
+  try {
+    TMemoryStream file;
+    file.LoadFromFile(path);
+    return std::string(static_cast<const char*>(file.Memory()), static_cast<size_t>(file.Size()));
+  } catch (...) {
+    return {};
+  }
+}
+
+
+TPicture Upright(TPicture picture, int rotateFlip) {
+  if (rotateFlip == 0 || picture.Empty()) return picture;
+  const bool swaps = SwapsSides(rotateFlip);
+  TPicture out(swaps ? picture.Height : picture.Width, swaps ? picture.Width : picture.Height);
+  filters::RotateFlipPixels(picture.Buffer(), rotateFlip, out.Buffer());
+  return out;
+}
+
+// The smallest of libjpeg-turbo's scales that keeps the decoded picture at
+// least minWidth x minHeight (unturned sides); full size for 0 x 0.
+void ScaledJpegSize(int width, int height, int minWidth, int minHeight, int& w, int& h) {
+  w = width, h = height;
+  if (minWidth <= 0 && minHeight <= 0) return;
+  int count = 0;
+  tjscalingfactor* factors = tjGetScalingFactors(&count);
+  for (int i = 0; factors && i < count; ++i) {
+    const int sw = TJSCALED(width, factors[i]), sh = TJSCALED(height, factors[i]);
+    if (sw >= minWidth && sh >= minHeight && sw <= width && sw < w) w = sw, h = sh;
+  }
+}
+
+TPicture DecodeJpeg(const std::string& bytes, int minWidth, int minHeight) {
+  std::unique_ptr<void, TTjFree> tj(tjInitDecompress());
+  if (!tj) return {};
+  int width = 0, height = 0, subsamp = 0, colorspace = 0;
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (tjDecompressHeader3(tj.get(), data, bytes.size(), &width, &height, &subsamp, &colorspace) != 0) return {};
+  const int rotateFlip = ExifOrientationToRotateFlip(RecordedJpegOrientation(bytes));
+  // The wanted size is of the upright picture.
+  const bool swaps = SwapsSides(rotateFlip);
+  int w = 0, h = 0;
+  ScaledJpegSize(width, height, swaps ? minHeight : minWidth, swaps ? minWidth : minHeight, w, h);
+  TPicture picture(w, h);
+  if (tjDecompress2(tj.get(), data, bytes.size(), reinterpret_cast<unsigned char*>(picture.Pixels.data()), w,
+                    w * 4, h, TJPF_BGRA, TJFLAG_FASTDCT) != 0 &&
+      tjGetErrorCode(tj.get()) == TJERR_FATAL)
+    return {};
+  return Upright(std::move(picture), rotateFlip);
+}
+
+int PropertyOrientation(GpBitmap* bitmap) {
+  std::uint32_t size = 0;
+  if (GdipGetPropertyItemSize(bitmap, PropertyTagOrientation, &size) != Ok || size < sizeof(PropertyItem)) return 1;
+  std::unique_ptr<unsigned char[]> buffer(new unsigned char[size]);
+  auto* item = reinterpret_cast<PropertyItem*>(buffer.get());
+  if (GdipGetPropertyItem(bitmap, PropertyTagOrientation, size, item) != Ok || !item->value || item->length < 2)
+    return 1;
+  std::uint16_t orientation = 0;
+  std::memcpy(&orientation, item->value, 2);
+  return orientation;
+}
+
+// Area average down to a whole fraction of the size that keeps at least the wanted size.
+TPicture Reduce(TPicture picture, int minWidth, int minHeight) {
+  if (minWidth <= 0 && minHeight <= 0) return picture;
+  int step = 1;
+  while (picture.Width / (step + 1) >= std::max(1, minWidth) && picture.Height / (step + 1) >= std::max(1, minHeight))
+    ++step;
+  if (step == 1) return picture;
+  TPicture out(picture.Width / step, picture.Height / step);
+  const int n = step * step;
+  for (int y = 0; y < out.Height; ++y)
+    for (int x = 0; x < out.Width; ++x) {
+      unsigned s[4] = {0, 0, 0, 0};
+      for (int dy = 0; dy < step; ++dy)
+        for (int dx = 0; dx < step; ++dx) {
+          const std::uint32_t p = picture.At(x * step + dx, y * step + dy);
+          for (int c = 0; c < 4; ++c) s[c] += (p >> (8 * c)) & 0xFF;
+        }
+      std::uint32_t v = 0;
+      for (int c = 0; c < 4; ++c) v |= std::uint32_t(s[c] / unsigned(n)) << (8 * c);
+      out.Pixels[std::size_t(y) * std::size_t(out.Width) + std::size_t(x)] = v;
+    }
+  return out;
+}
+
+TPicture DecodeOther(const std::string& bytes, int minWidth, int minHeight) {
+  TPointerStream in(bytes.data(), static_cast<Int64>(bytes.size()));
+  GpBitmap* raw = nullptr;
+  if (GdipCreateBitmapFromStream(&in, &raw) != Ok || !raw) return {};
+  std::unique_ptr<GpBitmap, TImageFree> bitmap(raw);
+  const int rotateFlip = ExifOrientationToRotateFlip(PropertyOrientation(raw));
+  std::uint32_t w = 0, h = 0;
+  GdipGetImageWidth(raw, &w);
+  GdipGetImageHeight(raw, &h);
+  if (w == 0 || h == 0) return {};
+  TPicture picture{int(w), int(h)};
+  GpRect rect{0, 0, std::int32_t(w), std::int32_t(h)};
+  BitmapData data{};
+  if (GdipBitmapLockBits(raw, &rect, ImageLockModeRead, PixelFormat32bppARGB, &data) != Ok) return {};
+  for (std::uint32_t y = 0; y < h; ++y)
+    std::memcpy(&picture.Pixels[std::size_t(y) * w], static_cast<const std::uint8_t*>(data.Scan0) + std::ptrdiff_t(y) * data.Stride,
+                std::size_t(w) * 4);
+  GdipBitmapUnlockBits(raw, &data);
+  const bool swaps = SwapsSides(rotateFlip);
+  return Upright(Reduce(std::move(picture), swaps ? minHeight : minWidth, swaps ? minWidth : minHeight), rotateFlip);
+}
+
+UnicodeString Extension(const UnicodeString& path) {
+  UnicodeString ext = WideExtractFileExt(path);
+  for (auto& c : ext) c = c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+  return ext;
+}
+
+}  // namespace
+
+bool IsJpegData(const std::string& bytes) {
+  return bytes.size() > 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+         static_cast<unsigned char>(bytes[1]) == 0xD8;
+}
+
+int RecordedJpegOrientation(const std::string& bytes) {
+  ExifData* exif = exif_data_new_from_data(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                           static_cast<unsigned int>(bytes.size()));
+  if (!exif) return 0;
+  int orientation = 0;
+  if (ExifEntry* e = exif_data_get_entry(exif, EXIF_TAG_ORIENTATION)) {
+    if (e->format == EXIF_FORMAT_SHORT && e->components >= 1)
+      orientation = exif_get_short(e->data, exif_data_get_byte_order(exif));
+  }
+  exif_data_unref(exif);
+  return orientation >= 1 && orientation <= 8 ? orientation : 0;
+}
+
+bool ReadPictureSize(const UnicodeString& path, int& width, int& height) {
+  width = height = 0;
+  const std::string bytes = LoadBytes(path);
+  if (bytes.empty()) return false;
+  if (IsJpegData(bytes)) {
+    std::unique_ptr<void, TTjFree> tj(tjInitDecompress());
+    int subsamp = 0, colorspace = 0;
+    if (!tj || tjDecompressHeader3(tj.get(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                                   &width, &height, &subsamp, &colorspace) != 0)
+      return false;
+    if (SwapsSides(ExifOrientationToRotateFlip(RecordedJpegOrientation(bytes)))) std::swap(width, height);
+    return width > 0 && height > 0;
+  }
+  const TPicture picture = DecodeOther(bytes, 0, 0);
+  width = picture.Width, height = picture.Height;
+  return !picture.Empty();
+}
+
+TPicture ReadPicture(const UnicodeString& path, int minWidth, int minHeight) {
+  return DecodePicture(LoadBytes(path), minWidth, minHeight);
+}
+
+TPicture DecodePicture(const std::string& bytes, int minWidth, int minHeight) {
+  if (bytes.empty()) return {};
+  if (IsJpegData(bytes)) {
+    TPicture picture = DecodeJpeg(bytes, minWidth, minHeight);
+    if (!picture.Empty()) return picture;
+  }
+  return DecodeOther(bytes, minWidth, minHeight);
+}
+
+std::string EncodePicture(const TPicture& picture, const UnicodeString& path) {
+  if (picture.Empty()) return {};
+  const UnicodeString ext = Extension(path);
+  const CLSID* other = ext == u".png" ? &EncoderClsidPNG
+                       : ext == u".bmp" ? &EncoderClsidBMP
+                       : ext == u".tif" || ext == u".tiff" ? &EncoderClsidTIFF
+                                                           : nullptr;
+  if (!other) {
+    std::unique_ptr<void, TTjFree> tj(tjInitCompress());
+    if (!tj) return {};
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    const int rc = tjCompress2(tj.get(), reinterpret_cast<const unsigned char*>(picture.Pixels.data()), picture.Width,
+                               picture.Width * 4, picture.Height, TJPF_BGRX, &out, &size, TJSAMP_420, 92, 0);
+    std::string bytes = rc == 0 && out ? std::string(reinterpret_cast<const char*>(out), size) : std::string();
+    tjFree(out);
+    return bytes;
+  }
+  GpBitmap* raw = nullptr;
+  if (GdipCreateBitmapFromScan0(picture.Width, picture.Height, picture.Width * 4, PixelFormat32bppARGB,
+                                reinterpret_cast<const std::uint8_t*>(picture.Pixels.data()), &raw) != Ok || !raw)
+    return {};
+  std::unique_ptr<GpBitmap, TImageFree> bitmap(raw);
+  TStringStream stream;
+  if (GdipSaveImageToStream(raw, &stream, other, nullptr) != Ok) return {};
+  return stream.DataString();
+}
+
+}  // namespace pe
