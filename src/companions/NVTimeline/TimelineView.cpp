@@ -5,38 +5,14 @@
 #include <algorithm>
 
 #include "platform/gdiplus/GdiPlus.h"
+#include "platform/user/ObjectWindowClass.h"
 
 using namespace nvtl;
 
-namespace {
-
-constexpr char16_t kClassName[] = u"NVTimelineView";
-constexpr char16_t kViewProp[] = u"NVTimelineView";
-
-LRESULT ViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto* view = static_cast<TNVView*>(GetProp(hwnd, kViewProp));
-  if (!view) return DefWindowProc(hwnd, msg, wParam, lParam);
-  return view->HandleMessage(msg, wParam, lParam);
-}
-
-// Views alive: the class goes with the last one, so that a module loaded
-// again registers its own procedure.
-int liveViews = 0;
-
-bool RegisterViewClass() {
-  WNDCLASSEX wc;
-  if (GetClassInfoEx(nullptr, kClassName, &wc)) return true;
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = &ViewProc;
-  wc.lpszClassName = kClassName;
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  return RegisterClassEx(&wc) != 0;
-}
-
-}  // namespace
+using TViewClass = TObjectWindowClass<TNVView>;
 
 TNVView::TNVView() : link_(std::make_shared<TNVViewLink>()) {
-  ++liveViews;
+  TViewClass::AddObject();
   link_->View = this;
   for (int k = 0; k < 7; ++k) tracks_[k] = TComPtr<TNVNode>(new TNVNode(13 + k, link_));
   handlePart_ = TComPtr<TNVNode>(new TNVNode(static_cast<Integer>(TNVItemKind::PlayHeadHandle), link_));
@@ -56,7 +32,7 @@ TNVView::~TNVView() {
     track->Detach();
   }
   ClearThumbnails();
-  if (--liveViews == 0) UnregisterClass(kClassName, nullptr);
+  TViewClass::RemoveObject();
 }
 
 HRESULT TNVView::CreateViewWindow(HWND parent, const RECT& rect, HWND* window) {
@@ -64,12 +40,12 @@ HRESULT TNVView::CreateViewWindow(HWND parent, const RECT& rect, HWND* window) {
   *window = nullptr;
   if (hwnd_) return E_UNEXPECTED;
   if (!parent || !IsWindow(parent)) return E_FAIL;
-  if (!RegisterViewClass()) return E_FAIL;
-  HWND hwnd = CreateWindowEx(0, kClassName, u"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, rect.left, rect.top,
+  if (!TViewClass::Register()) return E_FAIL;
+  HWND hwnd = CreateWindowEx(0, TNVView::kWindowClass, u"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, rect.left, rect.top,
                              rect.right - rect.left, rect.bottom - rect.top, parent, nullptr, nullptr, nullptr);
   if (!hwnd) return E_FAIL;
   hwnd_ = hwnd;
-  SetProp(hwnd_, kViewProp, this);
+  TViewClass::Attach(hwnd_, this);
   layoutDirty_ = true;
   *window = hwnd_;
   return S_OK;
@@ -80,7 +56,7 @@ HRESULT TNVView::DestroyViewWindow() {
   StopAutoScroll();
   HWND hwnd = std::exchange(hwnd_, nullptr);
   if (IsWindow(hwnd)) {
-    RemoveProp(hwnd, kViewProp);
+    TViewClass::Detach(hwnd);
     ::DestroyWindow(hwnd);
   }
   ReleaseBuffer();
@@ -271,7 +247,7 @@ LRESULT TNVView::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
       if (hwnd_ == hwnd) {
         StopAutoScroll();
-        RemoveProp(hwnd, kViewProp);
+        TViewClass::Detach(hwnd);
         hwnd_ = nullptr;
       }
       return 0;

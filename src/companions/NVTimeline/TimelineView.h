@@ -74,6 +74,8 @@ struct THit {
 
 class TNVView {
 public:
+  // The window class of the views, and the property that finds a window's view.
+  static constexpr char16_t kWindowClass[] = u"NVTimelineView";
   TNVView();
   ~TNVView();
   TNVView(const TNVView&) = delete;

@@ -7,36 +7,19 @@
 
 #include "core/AppMessages.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/user/ObjectWindowClass.h"
 
 namespace pe {
 
 namespace {
 
-constexpr char16_t kClassName[] = u"PictureEditView";
-constexpr char16_t kViewProp[] = u"PictureEditView";
 constexpr int kHandle = 7;        // handle squares, view pixels
 constexpr int kGrip = 6;          // how near a handle a press takes it
 constexpr double kMinCrop = 8;    // output pixels
 constexpr std::uint32_t kFrame = 0xFFFFFFFFu, kHandleFill = 0xFFFFFFFFu, kHandleEdge = 0xFF202020u;
 constexpr std::uint32_t kMark = 0xFFFFD800u, kMarkChosen = 0xFF30E0FFu, kBackground = 0xFF000000u;
 
-LRESULT ViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto* view = static_cast<TEditView*>(GetProp(hwnd, kViewProp));
-  if (!view) return DefWindowProc(hwnd, msg, wParam, lParam);
-  return view->HandleMessage(msg, wParam, lParam);
-}
-
-int liveViews = 0;
-
-bool RegisterViewClass() {
-  WNDCLASSEX wc;
-  if (GetClassInfoEx(nullptr, kClassName, &wc)) return true;
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = &ViewProc;
-  wc.lpszClassName = kClassName;
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  return RegisterClassEx(&wc) != 0;
-}
+using TViewClass = TObjectWindowClass<TEditView>;
 
 double AspectOf(int cropType) { return cropType == 1 ? 16.0 / 9 : cropType == 2 ? 4.0 / 3 : 0; }
 
@@ -104,23 +87,25 @@ TRectF DefaultCropRect(const TPictureDocument& doc, const TEdits& edits, int typ
   return Normalized(ax, ay, bx, by);
 }
 
-TEditView::TEditView(TPictureDocument& document, TViewState& state) : doc_(document), state_(state) { ++liveViews; }
+TEditView::TEditView(TPictureDocument& document, TViewState& state) : doc_(document), state_(state) {
+  TViewClass::AddObject();
+}
 
 TEditView::~TEditView() {
   if (hwnd_ && IsWindow(hwnd_)) {
-    RemoveProp(hwnd_, kViewProp);
+    TViewClass::Detach(hwnd_);
     DestroyWindow(hwnd_);
   }
-  if (--liveViews == 0) UnregisterClass(kClassName, nullptr);
+  TViewClass::RemoveObject();
 }
 
 bool TEditView::Create(HWND parent, int x, int y, int width, int height) {
-  if (!parent || !IsWindow(parent) || !RegisterViewClass()) return false;
-  hwnd_ = CreateWindowEx(0, kClassName, u"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, x, y, std::max(0, width),
+  if (!parent || !IsWindow(parent) || !TViewClass::Register()) return false;
+  hwnd_ = CreateWindowEx(0, kWindowClass, u"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, x, y, std::max(0, width),
                          std::max(0, height), parent, nullptr, nullptr, nullptr);
   if (!hwnd_) return false;
   parent_ = parent;
-  SetProp(hwnd_, kViewProp, this);
+  TViewClass::Attach(hwnd_, this);
   return true;
 }
 

@@ -33,6 +33,8 @@ struct TViewLayout {
 
 class TEditView {
 public:
+  // The window class of the view, and the property that finds a window's view.
+  static constexpr char16_t kWindowClass[] = u"PictureEditView";
   TEditView(TPictureDocument& document, TViewState& state);
   ~TEditView();
   // False when the window cannot be made.

@@ -64,6 +64,7 @@ struct TOutputGeometry {
 
 class TPictureDocument {
 public:
+  TPictureDocument() { Close(); }
   // False (nothing open) when the file cannot be read.
   bool Open(const UnicodeString& path);
   void Close();

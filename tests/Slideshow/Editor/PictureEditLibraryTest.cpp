@@ -18,6 +18,7 @@
 #include "Slideshow/Editor/PictureEditView.h"
 #include "Slideshow/Resource/ResEditUtils.h"
 #include "TestSupport.h"
+#include "companions/PictureEdit/JpegFixtures.h"
 #include "core/ComMgr.h"
 #include "platform/display/Display.h"
 #include "platform/vcl/VclTestSupport.h"
@@ -28,73 +29,18 @@ using testsupport::ReadBytes;
 using testsupport::TTempFolder;
 using testsupport::WriteBytes;
 
-struct TRgb {
-  int r = 0, g = 0, b = 0;
-};
-
-struct TPixels {
-  int w = 0, h = 0;
-  std::vector<unsigned char> rgb;
-  TRgb At(int x, int y) const {
-    const unsigned char* p = &rgb[std::size_t((y * w + x) * 3)];
-    return {p[0], p[1], p[2]};
-  }
-};
-
-bool Near(TRgb a, TRgb b, int tolerance = 40) {
-  return std::abs(a.r - b.r) < tolerance && std::abs(a.g - b.g) < tolerance && std::abs(a.b - b.b) < tolerance;
-}
-
-TPixels Make(int w, int h, const std::function<TRgb(int, int)>& colour) {
-  TPixels p{w, h, std::vector<unsigned char>(std::size_t(w * h * 3))};
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const TRgb c = colour(x, y);
-      unsigned char* d = &p.rgb[std::size_t((y * w + x) * 3)];
-      d[0] = (unsigned char)c.r, d[1] = (unsigned char)c.g, d[2] = (unsigned char)c.b;
-    }
-  return p;
-}
+using jpegtest::Compress;
+using jpegtest::Decompress;
+using jpegtest::Make;
+using jpegtest::Near;
+using jpegtest::TPixels;
+using jpegtest::TRgb;
+using jpegtest::WithOrientation;
 
 // Top-left red, top-right green, bottom-left blue, bottom-right white.
 TRgb Quadrant(int x, int y, int w, int h) {
   static const TRgb q[4] = {{220, 30, 30}, {30, 200, 30}, {30, 30, 220}, {250, 250, 250}};
   return q[(y < h / 2 ? 0 : 2) + (x < w / 2 ? 0 : 1)];
-}
-
-std::string Compress(const TPixels& p) {
-  tjhandle h = tjInitCompress();
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  const int rc = tjCompress2(h, p.rgb.data(), p.w, 0, p.h, TJPF_RGB, &out, &size, TJSAMP_444, 95, 0);
-  std::string bytes = rc == 0 ? std::string(reinterpret_cast<char*>(out), size) : std::string();
-  tjFree(out);
-  tjDestroy(h);
-  return bytes;
-}
-
-TPixels Decompress(const std::string& bytes) {
-  TPixels p;
-  tjhandle h = tjInitDecompress();
-  int sub = 0, space = 0;
-  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-  if (tjDecompressHeader3(h, data, bytes.size(), &p.w, &p.h, &sub, &space) == 0) {
-    p.rgb.resize(std::size_t(p.w * p.h * 3));
-    if (tjDecompress2(h, data, bytes.size(), p.rgb.data(), p.w, 0, p.h, TJPF_RGB, 0) != 0) p = TPixels{};
-  }
-  tjDestroy(h);
-  return p;
-}
-
-// An APP1 segment recording EXIF orientation o, put right after the start marker.
-std::string WithOrientation(const std::string& jpeg, int o) {
-  const std::string tiff = std::string("II*\0\x08\0\0\0", 8) + std::string("\x01\0", 2) +
-                           std::string("\x12\x01\x03\0\x01\0\0\0", 8) + std::string(1, char(o)) +
-                           std::string("\0\0\0", 3) + std::string("\0\0\0\0", 4);
-  const std::string body = std::string("Exif\0\0", 6) + tiff;
-  const std::size_t len = body.size() + 2;
-  return jpeg.substr(0, 2) + "\xFF\xE1" + std::string(1, char(len >> 8)) + std::string(1, char(len & 0xFF)) + body +
-         jpeg.substr(2);
 }
 
 class PictureEditLibraryTest : public controlstest::ControlsTest {
@@ -291,6 +237,7 @@ TEST_F(PictureEditLibraryTest, ARedEyeRegionIsDrawnCorrectedWhereDrawnAndRemoved
 }
 
 TEST_F(PictureEditLibraryTest, EditsUndoRedoAndRestore) {
+  EXPECT_FALSE(UndoEdit()) << "nothing open, nothing to undo";
   ASSERT_TRUE(OpenPictureFile(Fixture("u.jpg", Compress(Make(80, 60, [](int x, int y) { return Quadrant(x, y, 80, 60); })))));
   EXPECT_FALSE(CanUndoEdit());
   RotateImage2(1);

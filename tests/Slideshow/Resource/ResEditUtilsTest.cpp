@@ -3,6 +3,7 @@
 #include "Slideshow/Resource/ResEditUtils.h"
 
 #include "ResourceTestSupport.h"
+#include "TestSupport.h"
 #include "core/MultiLang.h"
 
 namespace restest {
@@ -83,6 +84,9 @@ TEST(ResEditUtilsTest, OneGeneratorRepeatsUnderASeed) {
 }
 
 TEST(ResEditUtilsTest, PictureForwardersWithoutTheLibraryAnswerFalse) {
+  // A program folder without the library.
+  const testsupport::TTempFolder empty;
+  SetProgramFolderForTests(empty.WPath());
   FreePictureEditLibrary();
   Integer l = 1, t = 2, r = 3, b = 4;
   float fl = 1, ft = 2, fr = 3, fb = 4;
@@ -95,7 +99,11 @@ TEST(ResEditUtilsTest, PictureForwardersWithoutTheLibraryAnswerFalse) {
   EXPECT_FALSE(GetRedEyeRegion(0, l, t, r, b));
   EXPECT_FALSE(RestoreRedEye());
   EXPECT_EQ(l, 1);
+  EXPECT_EQ(GetFilterEffectCount(), 0);
+  EXPECT_EQ(GetFilterEffectName(0), u"");
+  EXPECT_FALSE(CreatePictureEditView(nullptr, 0, 0, 10, 10));
   FreePictureEditLibrary();
+  SetProgramFolderForTests(UnicodeString());
 }
 
 }  // namespace

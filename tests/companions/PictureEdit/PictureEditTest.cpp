@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "JpegFixtures.h"
 #include "TestSupport.h"
 #include "companions/include/PictureEdit.h"
 #include "core/WideFileUtils.h"
@@ -23,69 +24,22 @@ using testsupport::ReadBytes;
 using testsupport::TTempFolder;
 using testsupport::WriteBytes;
 
-struct TRgb {
-  int r, g, b;
-};
+using jpegtest::Compress;
+using jpegtest::Decompress;
+using jpegtest::Near;
+using jpegtest::TPixels;
+using jpegtest::TRgb;
+using jpegtest::WithOrientation;
+
 // Four quadrant colours: top-left red, top-right green, bottom-left blue,
 // bottom-right white.
 constexpr std::array<TRgb, 4> kQuadrants{{{220, 30, 30}, {30, 200, 30}, {30, 30, 220}, {250, 250, 250}}};
 
-struct TPixels {
-  int w = 0, h = 0;
-  std::vector<unsigned char> rgb;
-  TRgb At(int x, int y) const {
-    const unsigned char* p = &rgb[static_cast<size_t>((y * w + x) * 3)];
-    return {p[0], p[1], p[2]};
-  }
-};
-
 TPixels Quadrants(int w, int h) {
-  TPixels p{w, h, std::vector<unsigned char>(static_cast<size_t>(w * h * 3))};
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const TRgb c = kQuadrants[static_cast<size_t>((y < h / 2 ? 0 : 2) + (x < w / 2 ? 0 : 1))];
-      unsigned char* d = &p.rgb[static_cast<size_t>((y * w + x) * 3)];
-      d[0] = static_cast<unsigned char>(c.r), d[1] = static_cast<unsigned char>(c.g), d[2] = static_cast<unsigned char>(c.b);
-    }
-  return p;
+  return jpegtest::Make(w, h, [w, h](int x, int y) {
+    return kQuadrants[std::size_t((y < h / 2 ? 0 : 2) + (x < w / 2 ? 0 : 1))];
+  });
 }
-
-std::string Compress(const TPixels& p, int subsampling) {
-  tjhandle h = tjInitCompress();
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  const int rc = tjCompress2(h, p.rgb.data(), p.w, 0, p.h, TJPF_RGB, &out, &size, subsampling, 95, 0);
-  std::string bytes = rc == 0 ? std::string(reinterpret_cast<char*>(out), size) : std::string();
-  tjFree(out);
-  tjDestroy(h);
-  return bytes;
-}
-
-TPixels Decompress(const std::string& bytes) {
-  TPixels p;
-  tjhandle h = tjInitDecompress();
-  int sub = 0, space = 0;
-  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-  if (tjDecompressHeader3(h, data, bytes.size(), &p.w, &p.h, &sub, &space) == 0) {
-    p.rgb.resize(static_cast<size_t>(p.w * p.h * 3));
-    if (tjDecompress2(h, data, bytes.size(), p.rgb.data(), p.w, 0, p.h, TJPF_RGB, 0) != 0) p = TPixels{};
-  }
-  tjDestroy(h);
-  return p;
-}
-
-// An APP1 segment recording EXIF orientation o, put right after the start marker.
-std::string WithOrientation(const std::string& jpeg, int o) {
-  const std::string tiff = std::string("II*\0\x08\0\0\0", 8) + std::string("\x01\0", 2) +
-                           std::string("\x12\x01\x03\0\x01\0\0\0", 8) + std::string(1, static_cast<char>(o)) +
-                           std::string("\0\0\0", 3) + std::string("\0\0\0\0", 4);
-  const std::string body = std::string("Exif\0\0", 6) + tiff;
-  const size_t len = body.size() + 2;
-  return jpeg.substr(0, 2) + "\xFF\xE1" + std::string(1, static_cast<char>(len >> 8)) +
-         std::string(1, static_cast<char>(len & 0xFF)) + body + jpeg.substr(2);
-}
-
-bool Near(TRgb a, TRgb b) { return std::abs(a.r - b.r) < 40 && std::abs(a.g - b.g) < 40 && std::abs(a.b - b.b) < 40; }
 
 class PictureEditTest : public ::testing::Test {
 protected:
