@@ -5,10 +5,12 @@
 // it: a 10 ms tick and the drawing threads' wake-ups. Each frame shown goes
 // to the window and then to the benchmark's handler. One window at a time
 // (the window procedure finds it through a static); main thread only.
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "../tests/companions/Render/RenderTestSupport.h"
 #include "companions/NvPlayer/Playback.h"
@@ -123,5 +125,74 @@ private:
   HWND window_ = nullptr;
   std::unique_ptr<nvplayer::TPlayback> playback_;
 };
+
+// The engine in a window at width x height with the last frame shown and
+// when: what the drag benchmarks watch.
+struct TDragPlayer {
+  TDragPlayer(std::shared_ptr<const render::TSlideshowPlan> plan, int width, int height)
+      : Window(std::move(plan), width, height, [this](const render::TFrame& f) {
+          LastShown = f.Time;
+          LastShownAt = Clock::now();
+          ++ShownCount;
+        }) {}
+  nvplayer::TPlayback& Playback() { return Window.Playback(); }
+  template <class F>
+  void RunUntil(F done, Clock::time_point end) {
+    Window.RunUntilTime(done, end);
+  }
+
+  TMediaTime LastShown = -1;
+  Clock::time_point LastShownAt;
+  Int64 ShownCount = 0;
+  TPlaybackWindow Window;
+};
+
+// What dragging measured: per drag the time from its last move's seek to
+// that time's frame shown (sorted), the drags whose frame never came, and
+// the frames shown while the moves came.
+struct TDragStats {
+  std::vector<double> LatenciesMs;
+  Int64 Missed = 0, Moves = 0, ShownWhileDragging = 0;
+  double MeanMs() const {
+    double sum = 0;
+    for (double l : LatenciesMs) sum += l;
+    return LatenciesMs.empty() ? 0 : sum / double(LatenciesMs.size());
+  }
+  double MaxMs() const { return LatenciesMs.empty() ? 0 : LatenciesMs.back(); }
+  double FramesPerMove() const { return Moves ? double(ShownWhileDragging) / double(Moves) : 0; }
+};
+
+// Drags: each a run of seek targets made at movesPerSecond, the last one
+// waited for (5 s at the most), then a pause of 200 ms.
+inline TDragStats RunDrags(TDragPlayer& player, const std::vector<std::vector<TMediaTime>>& drags,
+                           double movesPerSecond) {
+  TDragStats stats;
+  const auto interval = std::chrono::duration<double>(1.0 / movesPerSecond);
+  for (const std::vector<TMediaTime>& targets : drags) {
+    if (targets.empty()) continue;
+    const Int64 shownBefore = player.ShownCount;
+    auto next = Clock::now();
+    auto last = next;  // when the last move's seek was made
+    for (std::size_t m = 0; m < targets.size(); ++m) {
+      last = Clock::now();
+      player.Playback().Seek(targets[m]);
+      ++stats.Moves;
+      next += std::chrono::duration_cast<Clock::duration>(interval);
+      // The pause between moves; the last one waits for its frame below.
+      if (m + 1 < targets.size()) player.RunUntil([] { return false; }, next);
+    }
+    const TMediaTime target = targets.back();
+    auto done = [&] { return player.LastShown == target && player.LastShownAt >= last; };
+    player.RunUntil(done, last + std::chrono::seconds(5));
+    if (done())
+      stats.LatenciesMs.push_back(std::chrono::duration<double, std::milli>(player.LastShownAt - last).count());
+    else
+      ++stats.Missed;
+    stats.ShownWhileDragging += player.ShownCount - shownBefore;
+    player.RunUntil([] { return false; }, Clock::now() + std::chrono::milliseconds(200));
+  }
+  std::sort(stats.LatenciesMs.begin(), stats.LatenciesMs.end());
+  return stats;
+}
 
 }  // namespace benchplayback

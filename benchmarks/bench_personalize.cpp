@@ -37,27 +37,6 @@ benchplayback::TPatternPlan& Fixture() {
   return fixture;
 }
 
-// The engine in a headless window, as the player's window runs it, with the
-// last frame shown and when.
-struct TDragPlayer {
-  explicit TDragPlayer(std::shared_ptr<const render::TSlideshowPlan> plan)
-      : Window(std::move(plan), kWidth, kHeight, [this](const render::TFrame& f) {
-          LastShown = f.Time;
-          LastShownAt = Clock::now();
-          ++ShownCount;
-        }) {}
-  nvplayer::TPlayback& Playback() { return Window.Playback(); }
-  template <class F>
-  void RunUntil(F done, Clock::time_point end) {
-    Window.RunUntilTime(done, end);
-  }
-
-  TMediaTime LastShown = -1;
-  Clock::time_point LastShownAt;
-  Int64 ShownCount = 0;
-  benchplayback::TPlaybackWindow Window;
-};
-
 void BM_PlayHeadDrag(benchmark::State& state) {
   benchplayback::TPatternPlan& fixture = Fixture();
   if (!fixture.Ok) {
@@ -65,47 +44,25 @@ void BM_PlayHeadDrag(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    TDragPlayer player(fixture.Plan);
-    auto& playback = player.Playback();
+    benchplayback::TDragPlayer player(fixture.Plan, kWidth, kHeight);
     player.RunUntil([&] { return player.ShownCount > 0; }, Clock::now() + std::chrono::seconds(10));
-    const TMediaTime duration = playback.Duration();
-    const auto interval = std::chrono::duration<double>(1.0 / kMovesPerSecond);
-    std::vector<double> latencies;
-    Int64 shownWhileDragging = 0, moves = 0, missed = 0;
+    const TMediaTime duration = player.Playback().Duration();
+    std::vector<std::vector<TMediaTime>> drags;
     for (int drag = 0; drag < kDrags; ++drag) {
       // Each drag sweeps a stretch of the slideshow, left to right or back.
       const TMediaTime from = duration * drag / kDrags, span = duration / kDrags;
-      const Int64 shownBefore = player.ShownCount;
-      TMediaTime target = from;
-      auto next = Clock::now();
-      auto last = next;  // when the last move's seek was made
+      std::vector<TMediaTime>& targets = drags.emplace_back();
       for (int m = 0; m < kMovesPerDrag; ++m) {
         const TMediaTime at = drag % 2 ? from + span - span * m / kMovesPerDrag : from + span * m / kMovesPerDrag;
-        target = at / nvplayer::kFrameLength * nvplayer::kFrameLength;
-        last = Clock::now();
-        playback.Seek(target);
-        ++moves;
-        next += std::chrono::duration_cast<Clock::duration>(interval);
-        // The pause between moves; the last one waits for its frame below.
-        if (m + 1 < kMovesPerDrag) player.RunUntil([] { return false; }, next);
+        targets.push_back(at / nvplayer::kFrameLength * nvplayer::kFrameLength);
       }
-      player.RunUntil([&] { return player.LastShown == target && player.LastShownAt >= last; },
-                      last + std::chrono::seconds(5));
-      if (player.LastShown == target && player.LastShownAt >= last)
-        latencies.push_back(std::chrono::duration<double, std::milli>(player.LastShownAt - last).count());
-      else
-        ++missed;
-      shownWhileDragging += player.ShownCount - shownBefore;
-      player.RunUntil([] { return false; }, Clock::now() + std::chrono::milliseconds(200));
     }
-    std::sort(latencies.begin(), latencies.end());
-    double sum = 0;
-    for (double l : latencies) sum += l;
-    state.counters["drags"] = double(latencies.size());
-    state.counters["missed"] = double(missed);
-    state.counters["last_move_mean_ms"] = latencies.empty() ? 0 : sum / double(latencies.size());
-    state.counters["last_move_max_ms"] = latencies.empty() ? 0 : latencies.back();
-    state.counters["frames_per_move"] = moves ? double(shownWhileDragging) / double(moves) : 0;
+    const benchplayback::TDragStats stats = benchplayback::RunDrags(player, drags, kMovesPerSecond);
+    state.counters["drags"] = double(stats.LatenciesMs.size());
+    state.counters["missed"] = double(stats.Missed);
+    state.counters["last_move_mean_ms"] = stats.MeanMs();
+    state.counters["last_move_max_ms"] = stats.MaxMs();
+    state.counters["frames_per_move"] = stats.FramesPerMove();
   }
 }
 BENCHMARK(BM_PlayHeadDrag)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);

@@ -125,6 +125,7 @@ constexpr char kUsage[] =
     "  --page menudesign      the DVD menu design surface on a sample project\n"
     "  --page menustyles      the DVD menu dialog's style and thumbnail tabs\n"
     "  --page menutabs        the DVD menu dialog's background and music tabs\n"
+    "  --page clipeditor      the clip editor's page for a video clip (cropped, trimmed)\n"
     "  --page personalize     the personalize stage on a generated project (storyboard)\n"
     "  --page personalizetimeline  the same in the timeline\n"
     "  --page personalizemenu the personalize timeline with a clip's popup menu open\n"
@@ -692,6 +693,8 @@ int main(int argc, char** argv) {
   if (page == "motioneditor") return RunSectionPage(page, screenshot, expect);
   // photo editor: a cropped, filtered photo; a gradient slide.
   if (page == "photoeditor" || page == "photoeditorblank") return RunSectionPage(page, screenshot, expect);
+  // video clip editor: the clip editor's page for a cropped, trimmed clip.
+  if (page == "clipeditor") return RunSectionPage(page, screenshot, expect);
   if (page != "controls") {
     std::fprintf(stderr, "%s", kUsage);
     return 2;

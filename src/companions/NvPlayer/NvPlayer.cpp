@@ -91,7 +91,9 @@ public:
     return Guard([&] {
       if (!std::isfinite(position)) return E_INVALIDARG;
       const double p = std::clamp(position, 0.0, 100.0);
-      playback_.Seek(TMediaTime(p / 100.0 * double(playback_.Duration())));
+      // Rounded, not cut: a percent that stands for a frame's start must not
+      // land a fraction of a unit before it, on the frame before.
+      playback_.Seek(TMediaTime(std::llround(p / 100.0 * double(playback_.Duration()))));
       return S_OK;
     });
   }
@@ -289,8 +291,10 @@ private:
     }
     settings.ResizeMode = resizeMode_;
     settings.CacheBytes = std::size_t(96) << 20;
+    if (kind_ == TPlayerKind::Edit) settings.DecoderThreads = kEditDecoderThreads;
     const render::TRenderSettings& was = playback_.RenderSettings();
-    if (was.Width == settings.Width && was.Height == settings.Height && was.ResizeMode == settings.ResizeMode)
+    if (was.Width == settings.Width && was.Height == settings.Height && was.ResizeMode == settings.ResizeMode &&
+        was.DecoderThreads == settings.DecoderThreads)
       return;
     playback_.SetRenderSettings(settings);
     UpdateCropGeometry();

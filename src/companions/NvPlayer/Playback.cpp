@@ -170,6 +170,7 @@ void TPlayback::Halt() {
 
 void TPlayback::MakeRenderer() {
   Drop(still_);
+  stillWaiting_ = false;
   Halt();
   renderer_.reset();
   if (plan_) renderer_ = std::make_shared<render::TSlideshowRenderer>(plan_, settings_);
@@ -246,7 +247,17 @@ void TPlayback::StartClock() {
 }
 
 void TPlayback::DrawStill(TMediaTime t) {
-  Drop(still_);
+  if (still_) {
+    // Its drawing cannot be cut short: the new time waits for it.
+    stillWaiting_ = true;
+    stillAt_ = t;
+    return;
+  }
+  StartStill(t);
+}
+
+void TPlayback::StartStill(TMediaTime t) {
+  stillWaiting_ = false;
   if (!renderer_) return;
   render::TFrameProducer::TOptions options;
   options.First = std::min(t, std::max<TMediaTime>(0, Duration() - 1));
@@ -265,6 +276,7 @@ void TPlayback::Play() {
   }
   state_ = TState::Playing;
   Drop(still_);
+  stillWaiting_ = false;
   StartRun(position_);
 }
 
@@ -323,6 +335,7 @@ TPlayback::TStepResult TPlayback::Step() {
       if (!error.empty()) LogCallError(u"NvPlayer: " + error);
       still_.reset();
     }
+    if (!still_ && stillWaiting_) StartStill(stillAt_);
   }
   if (state_ == TState::Playing && producer_) {
     if (!clockRunning_ && !pending_) {

@@ -25,6 +25,9 @@ namespace nvplayer {
 inline constexpr Int64 kFrameRate = 30;
 inline constexpr Integer kSampleRate = 48000, kChannels = 2;
 inline constexpr TMediaTime kFrameLength = MediaTimeUnitsPerSecond / kFrameRate;
+// The decoder threads of the clip editor's player, which seeks one file
+// frame by frame (its handles, typed times).
+inline constexpr Integer kEditDecoderThreads = 4;
 
 class TSoundFeeder;
 class TProducerReaper;
@@ -95,7 +98,11 @@ private:
   TMediaTime ClockNow() const;
   void Halt();
   void StartRun(TMediaTime from);
+  // Draws the frame at t while paused or stopped. One still is drawn at a
+  // time: asked again meanwhile, the latest time waits for it (seeks while
+  // dragging coalesce, the latest wins) instead of queueing behind it.
   void DrawStill(TMediaTime t);
+  void StartStill(TMediaTime t);
   void MakeRenderer();
   void StartClock();
   // Lets the producer go without waiting for its drawing threads.
@@ -110,6 +117,8 @@ private:
   // the frames they were drawing).
   std::unique_ptr<TProducerReaper> reaper_;
   std::unique_ptr<render::TFrameProducer> producer_, still_;
+  bool stillWaiting_ = false;  // a still is asked for, to be drawn once the one drawing is done
+  TMediaTime stillAt_ = 0;
   std::unique_ptr<render::TFrame> pending_;
   TSoundSinkPtr sink_;
   bool soundTried_ = false;

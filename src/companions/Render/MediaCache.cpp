@@ -180,7 +180,8 @@ void TPictureCache::Trim(const std::u16string& keep) {
 // seeking back. Times are the clip's, from the file's start (FileTime.h).
 class TVideoSource {
 public:
-  TVideoSource(UnicodeString path, int maxW, int maxH) : path_(std::move(path)), maxW_(maxW), maxH_(maxH) {}
+  TVideoSource(UnicodeString path, int maxW, int maxH, int threads)
+      : path_(std::move(path)), maxW_(maxW), maxH_(maxH), threads_(std::max(1, threads)) {}
 
   // The frame shown at time (from the file's start); the last frame past the end.
   TSurfacePtr Get(TMediaTime time, UnicodeString& error) {
@@ -202,8 +203,12 @@ public:
       });
       if (!sought) return nullptr;
     }
+    // Frames well before the time are decoded (the ones after depend on
+    // them) but not converted: a seek far from its key frame costs the
+    // decoding alone. The ring stays a run of frames without gaps.
+    const TMediaTime keepFrom = time - MediaTimeUnitsPerSecond / 2;
     while (!eof_ && decodedTo_ <= time)
-      if (!DecodeOne(error)) return nullptr;
+      if (!DecodeOne(error, keepFrom)) return nullptr;
     if (TSurfacePtr s = FromRing(time)) return s;
     if (!ring_.empty()) return ring_.back().Surface;
     error = u"No picture in the video " + path_;
@@ -249,7 +254,7 @@ private:
     }
     codec_.reset(avcodec_alloc_context3(decoder));
     avcodec_parameters_to_context(codec_.get(), format_->streams[stream_]->codecpar);
-    codec_->thread_count = 1;  // callers already work in parallel; one decoder per file
+    codec_->thread_count = threads_;
     if (avcodec_open2(codec_.get(), decoder, nullptr) < 0) {
       error = u"Cannot decode the video " + path_;
       return false;
@@ -262,13 +267,21 @@ private:
     return true;
   }
 
-  // Decodes the next frame into the ring; false on a decoding error.
-  bool DecodeOne(UnicodeString& error) {
+  // Decodes the next frame into the ring; one that ends by keepFrom is
+  // skipped, and the ring emptied (it holds no frames before a gap). False
+  // on a decoding error.
+  bool DecodeOne(UnicodeString& error, TMediaTime keepFrom = -1) {
     for (;;) {
       int r = avcodec_receive_frame(codec_.get(), frame_.get());
       if (r == 0) {
         const Int64 pts = frame_->best_effort_timestamp;
         const TMediaTime t = pts == AV_NOPTS_VALUE ? decodedTo_ + 1 : ClipTime(format_.get(), stream_, pts, origin_);
+        if (keepFrom >= 0 && t + frameLength_ <= keepFrom) {
+          av_frame_unref(frame_.get());
+          ring_.clear();
+          decodedTo_ = t + frameLength_;
+          return true;
+        }
         TSurfacePtr s = Convert();
         av_frame_unref(frame_.get());
         if (!s) {
@@ -327,6 +340,7 @@ private:
   std::mutex mutex_;
   UnicodeString path_;
   int maxW_, maxH_;
+  int threads_;
   // Made in this order and freed in the reverse one, the file last.
   media::InputFilePtr format_;
   media::CodecContextPtr codec_;
@@ -347,7 +361,7 @@ TSurfacePtr TVideoCache::Get(const UnicodeString& path, TMediaTime time, Unicode
   {
     std::lock_guard<std::mutex> lock(mutex_);
     auto& slot = sources_[path];
-    if (!slot) slot = std::make_shared<TVideoSource>(path, maxW_, maxH_);
+    if (!slot) slot = std::make_shared<TVideoSource>(path, maxW_, maxH_, decoderThreads_);
     source = slot;
   }
   return source->Get(time, error);

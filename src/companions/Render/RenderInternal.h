@@ -91,7 +91,8 @@ class TVideoSource;
 // The open video files of a renderer, one decoder each.
 class TVideoCache {
 public:
-  TVideoCache(int maxW, int maxH) : maxW_(maxW), maxH_(maxH) {}
+  TVideoCache(int maxW, int maxH, int decoderThreads = 1)
+      : maxW_(maxW), maxH_(maxH), decoderThreads_(decoderThreads) {}
   // The frame of the file at time (from the file's start), at most the
   // frame's size; null (error set) when it cannot be decoded.
   TSurfacePtr Get(const UnicodeString& path, TMediaTime time, UnicodeString& error);
@@ -102,6 +103,7 @@ private:
   std::mutex mutex_;
   std::map<std::u16string, std::shared_ptr<TVideoSource>> sources_;
   int maxW_, maxH_;
+  int decoderThreads_;
 };
 
 // Draws the frame of a transition at progress p (0..1) from the old

@@ -75,7 +75,7 @@ TSlideshowRenderer::TSlideshowRenderer(std::shared_ptr<const TSlideshowPlan> pla
     : plan_(std::move(plan)),
       settings_(settings),
       cache_(std::make_unique<TPictureCache>(settings.CacheBytes)),
-      videos_(std::make_unique<TVideoCache>(settings.Width, settings.Height)) {}
+      videos_(std::make_unique<TVideoCache>(settings.Width, settings.Height, settings.DecoderThreads)) {}
 
 TSlideshowRenderer::~TSlideshowRenderer() = default;
 

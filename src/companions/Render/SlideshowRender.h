@@ -231,6 +231,11 @@ struct TRenderSettings {
   // Decoded pictures kept for reuse (each at most about the frame's size
   // times the largest zoom of its motion).
   std::size_t CacheBytes = std::size_t(256) << 20;
+  // Threads of each video file's decoder: 1 where frames are drawn on
+  // several threads at once; more where one file's frames are sought one
+  // at a time (the clip editor), so the run from a key frame is decoded
+  // sooner.
+  Integer DecoderThreads = 1;
 };
 
 class TPictureCache;

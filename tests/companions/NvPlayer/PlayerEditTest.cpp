@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "PlayerTestSupport.h"
+#include "companions/ProjectModel/ModelTestSupport.h"
 #include "companions/Render/SlideshowRender.h"
 #include "platform/user/WinMessages.h"
 
@@ -93,6 +94,55 @@ TEST_F(EditPlayerTest, TrimsGoIntoTheClipAndTheEditPreviewPlaysThem) {
   Int64 position = 0;
   player->GetPosition(&position);
   EXPECT_EQ(position, Sec(1.5));
+}
+
+// Frame n of a 30 fps, 160 x 90 clip with a key frame every 45 frames shows
+// n in binary: eight upright bars of 20 pixels, bit b white in bar b.
+bool MakeNumberedClip(const UnicodeString& path, double seconds) {
+  pmtest::TVideoLook look;
+  look.Fps = 30;
+  look.Gop = 45;
+  look.Paint = [](std::int64_t n, std::uint8_t* luma, int stride, int w, int h) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) luma[y * stride + x] = (n >> std::min(7, x * 8 / w)) & 1 ? 235 : 16;
+  };
+  return pmtest::MakeMediaFile(path, seconds, true, false, 160, 90, look).Ok;
+}
+
+TEST_F(EditPlayerTest, ATrimShowsItsOwnFrameAndTheEditPreviewStartsThere) {
+  ASSERT_TRUE(MakeNumberedClip(dir / u"numbers.mp4", 3));
+  Load(dir / u"numbers.mp4");
+  // The number the picture shows.
+  auto shown = [&] {
+    int n = 0;
+    for (int b = 0; b < 8; ++b)
+      if ((Pixel(10 + 20 * b, 45) & 0xFF) > 128) n |= 1 << b;
+    return n;
+  };
+  EXPECT_EQ(shown(), 0);
+  // A percent that stands for a frame's start shows that frame, never the
+  // one before it by a fraction of a unit.
+  TMediaTime length = 0;
+  clip.As<IAVMedia>()->GetSourceLength(&length);
+  for (int frame = 1; frame < 90; ++frame) {
+    // The first whole 100-ns unit of the frame.
+    const double percent = double((frame * MediaTimeUnitsPerSecond + 29) / 30) * 100.0 / double(length);
+    Edited([&] { return player->Seek(percent, WordTrue); });
+    ASSERT_EQ(shown(), frame) << length;
+  }
+  // The clip editor's typed start 00:00:01.10 with the player at the start
+  // (frame 33, decoded on from the key frame at 0), then its seek to the
+  // trim bar's position, 366 of 1000: a time just before the trim, so the
+  // trim's own first frame shows.
+  Edited([&] { return player->Seek(0, WordTrue); });
+  Edited([&] { return editer->SetTrimStart(Sec(1.1)); });
+  EXPECT_EQ(shown(), 33);
+  player->Seek(36.6, WordTrue);
+  // The edit preview starts on the trim's first frame.
+  const UINT before = FramesShown();
+  ASSERT_EQ(editer->PlayPreview(), S_OK);
+  WaitFrame(before);
+  EXPECT_EQ(shown(), 33);
 }
 
 TEST_F(EditPlayerTest, TurnsAndFlipsGoIntoTheClipOnTopOfEachOther) {

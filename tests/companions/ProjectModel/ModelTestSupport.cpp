@@ -118,7 +118,13 @@ bool Drain(AVFormatContext* format, TEncoder& enc, AVFrame* frame) {
 }  // namespace
 
 TMadeMedia MakeMediaFile(const UnicodeString& path, double seconds, bool video, bool audio, int width, int height) {
+  return MakeMediaFile(path, seconds, video, audio, width, height, TVideoLook{});
+}
+
+TMadeMedia MakeMediaFile(const UnicodeString& path, double seconds, bool video, bool audio, int width, int height,
+                         const TVideoLook& look) {
   TMadeMedia result;
+  const int fps = look.Fps;
   av_log_set_level(AV_LOG_FATAL);  // the encoders' reports are of no interest here
   const std::string file = UTF8Encode(path);
   const UnicodeString ext = LowerCase(WideExtractFileExt(path));
@@ -133,12 +139,17 @@ TMadeMedia MakeMediaFile(const UnicodeString& path, double seconds, bool video, 
     v.Codec = avcodec_alloc_context3(codec);
     v.Codec->width = width;
     v.Codec->height = height;
-    v.Codec->time_base = AVRational{1, 25};
-    v.Codec->framerate = AVRational{25, 1};
+    v.Codec->time_base = AVRational{1, fps};
+    v.Codec->framerate = AVRational{fps, 1};
     v.Codec->pix_fmt = AV_PIX_FMT_YUV420P;
-    v.Codec->gop_size = 12;
+    v.Codec->gop_size = look.Gop;
     if (format->oformat->flags & AVFMT_GLOBALHEADER) v.Codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (std::strcmp(codec->name, "libx264") == 0) av_opt_set(v.Codec->priv_data, "preset", "ultrafast", 0);
+    if (look.Paint) {
+      // A painted picture keeps its key frames where asked: none added at a change of scene.
+      v.Codec->keyint_min = look.Gop;
+      if (std::strcmp(codec->name, "libx264") == 0) av_opt_set(v.Codec->priv_data, "x264-params", "scenecut=0", 0);
+    }
     ok = ok && avcodec_open2(v.Codec, codec, nullptr) >= 0;
     v.Stream = avformat_new_stream(format, nullptr);
     ok = ok && v.Stream && avcodec_parameters_from_context(v.Stream->codecpar, v.Codec) >= 0;
@@ -177,17 +188,21 @@ TMadeMedia MakeMediaFile(const UnicodeString& path, double seconds, bool video, 
     ok = ok && av_frame_get_buffer(a.Frame, 0) >= 0;
   }
   ok = ok && avio_open(&format->pb, file.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(format, nullptr) >= 0;
-  const Int64 frames = video ? static_cast<Int64>(seconds * 25 + 0.5) : 0;
+  const Int64 frames = video ? static_cast<Int64>(seconds * fps + 0.5) : 0;
   const Int64 samples = audio ? static_cast<Int64>(seconds * 44100 + 0.5) : 0;
   while (ok) {
-    const double vt = video && v.Next < frames ? v.Next / 25.0 : 1e9;
+    const double vt = video && v.Next < frames ? double(v.Next) / fps : 1e9;
     const double at = audio && a.Next < samples ? a.Next / 44100.0 : 1e9;
     if (vt >= 1e9 && at >= 1e9) break;
     if (vt <= at) {
       av_frame_make_writable(v.Frame);
-      for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-          v.Frame->data[0][y * v.Frame->linesize[0] + x] = static_cast<std::uint8_t>(x + y + v.Next * 8);
+      if (look.Paint) {
+        look.Paint(v.Next, v.Frame->data[0], v.Frame->linesize[0], width, height);
+      } else {
+        for (int y = 0; y < height; ++y)
+          for (int x = 0; x < width; ++x)
+            v.Frame->data[0][y * v.Frame->linesize[0] + x] = static_cast<std::uint8_t>(x + y + v.Next * 8);
+      }
       for (int p = 1; p < 3; ++p)
         for (int y = 0; y < height / 2; ++y) std::memset(v.Frame->data[p] + y * v.Frame->linesize[p], 128, width / 2);
       v.Frame->pts = v.Next++;

@@ -2,6 +2,8 @@
 // What the project model tests share: objects made by class id and media
 // fixtures made on the spot (pictures through the imaging layer and libexif,
 // clips and sound through FFmpeg's encoders).
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,5 +47,15 @@ struct TMadeMedia {
 };
 TMadeMedia MakeMediaFile(const UnicodeString& path, double seconds, bool video, bool audio, int width = 160,
                          int height = 120);
+// The picture of such a file: its rate, a key frame every Gop frames, and
+// the brightness (luma) of frame n, painted row by row (nil: a diagonal
+// ramp that moves with n).
+struct TVideoLook {
+  int Fps = 25;
+  int Gop = 12;
+  std::function<void(std::int64_t frame, std::uint8_t* luma, int stride, int width, int height)> Paint;
+};
+TMadeMedia MakeMediaFile(const UnicodeString& path, double seconds, bool video, bool audio, int width, int height,
+                         const TVideoLook& look);
 
 }  // namespace pmtest
