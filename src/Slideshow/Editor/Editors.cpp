@@ -1,5 +1,8 @@
 #include "Slideshow/Editor/Editors.h"
 
+#include "Slideshow/Editor/EditorDialogs.h"  // volume, transition and duration dialogs
+
 void RegisterEditors() {
   // One call per editor family, each in its own block.
+  RegisterDialogEditors();  // volume, transition and duration dialogs
 }
