@@ -27,11 +27,8 @@ constexpr TMediaTime kSecond = MediaTimeUnitsPerSecond;
 // Four photos of 4 s, each but the last with a 1.5 s "Wipe Left" into the
 // next, and a song under them.
 bool Fill(TNVProjDoc& doc, const std::filesystem::path& folder) {
-  TComPtr<ITimeline> show;
-  if (doc.GetSlideshowCount() == 0 && !doc.AddSlideshow(show)) return false;
-  doc.SetCurrentSlideshowIndex(0);
-  const TComPtr<ITimelineTrack> main = doc.GetCurrentMainTrack();
-  AddDemoMeadowPhotos(main.Get(), folder, 4, 4 * kSecond);
+  const TComPtr<ITimelineTrack> main = FillDemoMeadowSlideshow(doc, folder, 4, 4 * kSecond);
+  if (!main) return false;
   TTransitionId wipe = nullptr;
   for (Integer i = 0; i < GetTransPluginCount(); ++i)
     if (GetTransPluginNameByIndex(i) == u"Wipe Left") wipe = GetTransPluginIdByIndex(i);
@@ -115,23 +112,15 @@ void Build(TWinControl* host) {
   });
 }
 
-// The dialogs beside the page; the volume pop-up last, so it keeps the
-// activation it lives by.
+// The dialogs beside the page, the transition dialog playing; the volume
+// pop-up last, kept when the page takes the activation back.
 void Shown(TWinControl* host) {
   auto* page = dynamic_cast<TCustomForm*>(host->Owner());
   TNVProjDoc* doc = Sample();
   if (!page || !doc) return;
-  auto place = [page](TCustomForm* dialog, int x, int y) {
-    dialog->SetPopupMode(pmExplicit);
-    dialog->SetPopupParent(page);
-    if (dialog->HandleAllocated()) dialog->RecreateWnd();
-    dialog->SetPosition(poDesigned);
-    const TPoint at = page->ClientToScreen(TPoint(x, y));
-    dialog->SetBounds(at.X, at.Y, dialog->Width(), dialog->Height());
-  };
   const int below = page->ClientHeight() + 40;
   TTranslationEditorForm* transition = MakeTransitionDialog(page, doc);
-  place(transition, 0, below);
+  PlaceDemoDialog(page, transition, 0, below);
   // Its window was made again for the new owner: the preview goes onto it.
   transition->TransPlayer->ResetPlayer();
   transition->Show();
@@ -143,20 +132,18 @@ void Shown(TWinControl* host) {
   events.ItemIndex = 1;
   duration->SetEvents(events);
   duration->LoadDurations(doc->GetCurrentMainTrack().Get());
-  place(duration, transition->Width() + 16, below);
+  PlaceDemoDialog(page, duration, transition->Width() + 16, below);
   duration->Show();
   TStyleDurationFormEditor* style = TStyleDurationFormEditor::CreateWithLimits(page, 8 * kSecond, 60 * kSecond,
                                                                                2 * kSecond);
-  place(style, transition->Width() + 16, below + duration->Height() + 16);
+  PlaceDemoDialog(page, style, transition->Width() + 16, below + duration->Height() + 16);
   style->Show();
 
   if (const TComPtr<IAudioTrack> track = MusicTrack(doc)) {
     track->SetVolume(140);
     const TPoint at = page->ClientToScreen(TPoint(page->ClientWidth() + 80, below - 16));
     auto* popup = CreateSkinned<TAudioTrackVolumeSettingForm>(page);
-    popup->SetPopupMode(pmExplicit);
-    popup->SetPopupParent(page);
-    if (popup->HandleAllocated()) popup->RecreateWnd();
+    PlaceDemoDialog(page, popup, 0, 0);
     popup->ShowForTrack(at.X, at.Y, track.Get());
     // For the picture it stays when the page takes the activation back.
     popup->OnDeactivate = nullptr;

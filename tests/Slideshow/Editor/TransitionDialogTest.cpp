@@ -10,6 +10,7 @@
 #include "Slideshow/Editor/TranslationEditor.h"
 #include "Slideshow/Resource/ResourceEditors.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/VclTestSupport.h"
 
 #include "EditorDialogsTestSupport.h"
 
@@ -245,4 +246,25 @@ TEST_F(TransitionDialogTest, ThePagesEntryChangesTheTimeline) {
     EXPECT_EQ(nvtls::TransitionLengthOf(MainElement(1).Get()), all ? Sec(0.5) : Sec(2));
     EXPECT_EQ(nvtls::TransitionLengthOf(MainElement(0).Get()), all ? Sec(0.5) : Sec(1));
   }
+}
+
+// In the default skin the play button shows the pause face while the
+// preview plays and the play face once it stopped.
+TEST_F(TransitionDialogTest, ThePlayButtonShowsPauseWhilePlaying) {
+  Scene();
+  TTranslationEditorForm* dialog = Bound(1);
+  RECT window{};
+  GetWindowRect(dialog->Handle(), &window);
+  auto dark = [&](int x, int y) {
+    Pump();
+    const TPoint p = dialog->btnPlay->ClientToScreen(TPoint(x, y));
+    return vcltest::IsDark(vcltest::Pixel(dialog->Handle(), p.X - window.left, p.Y - window.top));
+  };
+  ASSERT_FALSE(dialog->Stopped());
+  EXPECT_TRUE(dark(10, 12)) << "the pause face's first bar";
+  EXPECT_FALSE(dark(13, 12)) << "between the bars";
+  Player().Send(npeComplete);
+  ASSERT_TRUE(dialog->Stopped());
+  EXPECT_FALSE(dark(10, 12)) << "left of the play face's triangle";
+  EXPECT_TRUE(dark(13, 12)) << "the triangle";
 }

@@ -165,3 +165,40 @@ TEST_F(VolumePopupTest, ThePagesVolumeEntryOpensItForTheRowsTrack) {
   popup->Close();
   Pump();
 }
+
+// In the default skin a muted track shows the ticked box (filled with the
+// accent blue) over the pop-up's body, and the slider's fill still at the
+// volume.
+TEST_F(VolumePopupTest, TheMutedPictureShowsTheTickAndTheVolume) {
+  for (bool mute : {false, true}) {
+    SCOPED_TRACE(mute);
+    music->SetMute(mute ? WordTrue : WordFalse);
+    music->SetVolume(150);
+    TAudioTrackVolumeSettingForm* popup = Open();
+    ASSERT_TRUE(popup);
+    Pump();
+    HWND wnd = popup->Handle();
+    auto at = [&](TControl* control, int x, int y) {
+      const TPoint p = control->ClientToScreen(TPoint(x, y));
+      return vcltest::Pixel(wnd, p.X - popup->Left(), p.Y - popup->Top());
+    };
+    auto accent = [](DWORD rgb) { return int(rgb & 0xFF) - int((rgb >> 16) & 0xFF) > 0x50; };
+    int filled = 0;
+    for (int x = 0; x < 18; ++x)
+      for (int y = 0; y < popup->cbMute->Height(); ++y)
+        if (accent(at(popup->cbMute, x, y))) ++filled;
+    EXPECT_EQ(filled > 40, mute) << filled << " accent pixels in the box";
+    // The fill reaches three quarters of the way up (150 of 200).
+    TNVVolumTrackBar* bar = popup->VolumTrackBar;
+    const TRect thumb = bar->ThumbRect();
+    const DWORD fill = at(bar, bar->Width() / 2, thumb.Bottom + 10);
+    const DWORD track = at(bar, bar->Width() / 2, thumb.Top - 10);
+    EXPECT_TRUE(accent(fill)) << std::hex << fill << " is the blue fill";
+    EXPECT_NE(fill, track);
+    // Nothing of the frame's corner is drawn again behind the box.
+    EXPECT_EQ(at(popup->cbMute, popup->cbMute->Width() - 2, 1),
+              at(popup, popup->cbMute->Left() - 4, popup->cbMute->Top() + 1));
+    popup->Close();
+    Pump();
+  }
+}
