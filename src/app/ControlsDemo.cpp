@@ -140,6 +140,7 @@ constexpr char kUsage[] =
     "  --page motioneditor    the custom motion dialog playing a photo's motion\n"
     "  --page photoeditor     the photo editor on a cropped, filtered photo\n"
     "  --page photoeditorblank  the photo editor on a blank slide with a gradient\n"
+    "  --page editordialogs   the volume pop-up, the transition and the duration dialogs\n"
     "  --screenshot out.png   writes the page to a PNG file and exits (controls: the\n"
     "                         form with its pop-up menu open; skinned: the screen\n"
     "                         area of the form and the open question; everyday and\n"
@@ -695,6 +696,8 @@ int main(int argc, char** argv) {
   if (page == "photoeditor" || page == "photoeditorblank") return RunSectionPage(page, screenshot, expect);
   // video clip editor: the clip editor's page for a cropped, trimmed clip.
   if (page == "clipeditor") return RunSectionPage(page, screenshot, expect);
+  // editor dialogs: the volume pop-up, the transition dialog (playing) and the duration dialogs.
+  if (page == "editordialogs") return RunSectionPage(page, screenshot, expect);
   if (page != "controls") {
     std::fprintf(stderr, "%s", kUsage);
     return 2;

@@ -1,8 +1,10 @@
 #include "Slideshow/Editor/Editors.h"
 
 #include "Slideshow/Editor/CustomMotionEditor.h"
+#include "Slideshow/Editor/EditorDialogs.h"  // volume, transition and duration dialogs
 
 void RegisterEditors() {
   // One call per editor family, each in its own block.
   RegisterMotionEditors();
+  RegisterDialogEditors();  // volume, transition and duration dialogs
 }

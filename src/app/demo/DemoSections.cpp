@@ -148,3 +148,22 @@ TNVProjDoc* DemoSampleProject(const std::string& scratch, Integer mode,
   }
   return project.get();
 }
+
+TComPtr<ITimelineTrack> FillDemoMeadowSlideshow(TNVProjDoc& doc, const std::filesystem::path& folder, int count,
+                                                std::int64_t length) {
+  TComPtr<ITimeline> show;
+  if (doc.GetSlideshowCount() == 0 && !doc.AddSlideshow(show)) return nullptr;
+  doc.SetCurrentSlideshowIndex(0);
+  const TComPtr<ITimelineTrack> main = doc.GetCurrentMainTrack();
+  AddDemoMeadowPhotos(main.Get(), folder, count, length);
+  return main;
+}
+
+void PlaceDemoDialog(TCustomForm* page, TCustomForm* dialog, int x, int y) {
+  dialog->SetPopupMode(pmExplicit);
+  dialog->SetPopupParent(page);
+  if (dialog->HandleAllocated()) dialog->RecreateWnd();
+  dialog->SetPosition(poDesigned);
+  const TPoint at = page->ClientToScreen(TPoint(x, y));
+  dialog->SetBounds(at.X, at.Y, dialog->Width(), dialog->Height());
+}

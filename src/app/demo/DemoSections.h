@@ -21,9 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/ComBase.h"
 #include "platform/rtl/System.h"
 #include "platform/user/Messages.h"
 
+class ITimelineTrack;
 class TKXLabel;
 class TNVProjDoc;
 class TWinControl;
@@ -73,6 +75,16 @@ bool DrawDemoMeadow(const UnicodeString& path, int index);
 void AddDemoMeadowPhotos(class ITimelineTrack* track, const std::filesystem::path& folder, int count,
                          std::int64_t length = 0);
 
+
+// Slideshow 0 (made when the project has none) as the current one, with
+// count meadow photos of `length` on its main track; its main track, nil
+// when no slideshow could be made.
+TComPtr<ITimelineTrack> FillDemoMeadowSlideshow(TNVProjDoc& doc, const std::filesystem::path& folder, int count,
+                                                std::int64_t length);
+// For a screenshot: a dialog beside the page, at (x, y) of the page's
+// client area, owned by the page's window (its window made again for that
+// when it had one), not yet shown.
+void PlaceDemoDialog(class TCustomForm* page, class TCustomForm* dialog, int x, int y);
 
 // A new project of the mode (pmStandard, pmAdvanced) for a page's sample,
 // with the companion loader started. Its work folder is the "Project" folder

@@ -114,14 +114,7 @@ void Build(TWinControl* host) {
 void Shown(TWinControl* host) {
   auto* page = dynamic_cast<TCustomForm*>(host->Owner());
   if (!page) return;
-  auto place = [page](TCustomForm* dialog, int x, int y) {
-    dialog->SetPopupMode(pmExplicit);
-    dialog->SetPopupParent(page);
-    if (dialog->HandleAllocated()) dialog->RecreateWnd();
-    dialog->SetPosition(poDesigned);
-    const TPoint at = page->ClientToScreen(TPoint(x, y));
-    dialog->SetBounds(at.X, at.Y, dialog->Width(), dialog->Height());
-  };
+  auto place = [page](TCustomForm* dialog, int x, int y) { PlaceDemoDialog(page, dialog, x, y); };
   auto* options = CreateSkinned<TOptionsForm>(page);
   options->SetDocument(SampleProject());
   const int below = page->ClientHeight() + 40;

@@ -26,11 +26,8 @@ constexpr TMediaTime kSecond = MediaTimeUnitsPerSecond;
 constexpr char16_t kAreaName[] = u"pnlDemoPersonalizeClipboard";
 
 bool Fill(TNVProjDoc& doc, const std::filesystem::path& folder) {
-  TComPtr<ITimeline> show;
-  if (doc.GetSlideshowCount() == 0 && !doc.AddSlideshow(show)) return false;
-  doc.SetCurrentSlideshowIndex(0);
-  const TComPtr<ITimelineTrack> main = doc.GetCurrentMainTrack();
-  AddDemoMeadowPhotos(main.Get(), folder, 4, 4 * kSecond);
+  const TComPtr<ITimelineTrack> main = FillDemoMeadowSlideshow(doc, folder, 4, 4 * kSecond);
+  if (!main) return false;
   main->Update();
   // Three clips of the shipped song, 3 s each, one after the other.
   for (int i = 0; i < 3; ++i) {

@@ -474,8 +474,10 @@ void TSkinForm::Paint() {
     const TRect content = GetContentRect(false);
     if (!content.IsEmpty()) ExcludeClipRect(dc, content.Left, content.Top, content.Right, content.Bottom);
     // Window coordinates from here on: the skin is drawn as over the frame.
+    // An offset, not a new origin: a transparent child paints this form into
+    // its own DC with the origin already moved to the child.
     const TRect client = ClientRectInWindow();
-    SetWindowOrgEx(dc, client.Left, client.Top, nullptr);
+    OffsetWindowOrgEx(dc, client.Left, client.Top, nullptr);
     PaintNCBuffered(dc, client, &TBaseForm::PaintNC, false, false);
   }
   TBaseForm::Paint();
