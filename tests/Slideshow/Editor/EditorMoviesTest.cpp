@@ -263,6 +263,31 @@ TEST_F(EditorMovies, ACaptionFrameIsTheRenderersAtTheSameEffectTime) {
   EXPECT_FALSE(movie->Animated());
 }
 
+// The effects play on the message clock from "startEffect" to the end of
+// the caption's span; then the host stops ticking, and another
+// "startEffect" plays them again from the start.
+TEST_F(EditorMovies, CaptionEffectsPlayOnTheClockToTheEndOfTheSpan) {
+  Load(u"Resource/FlashInterface/", u"SubTitleEdit.swf", 320, 180);
+  auto caption = MakeCaption(u"Clocked", 3, 100, 100);
+  TFlashTextEffect effects;
+  ASSERT_GT(effects.GetCount(), 0);
+  caption->SetEffect(effects.GetEffectXml(0));
+  host->CallFunction(EditData(u"<playData version=\"KVR_6.0\">" + PlayItem(caption.Get(), 3, 320, 180, 0, false) +
+                              u"</playData>"));
+  EXPECT_FALSE(host->Playing()) << "still until asked";
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    host->CallFunction(InvokeRequestXml({u"startEffect", {}}));
+    EXPECT_TRUE(host->Playing());
+    clock.Advance(3000);
+    Pump();
+    EXPECT_TRUE(host->Playing());
+    clock.Advance(1500);
+    Pump();
+    EXPECT_FALSE(host->Playing()) << "the span of 4 s is over";
+  }
+}
+
 // Clip art on a 470 x 398 stage, under a comma locale, in a folder whose
 // name holds markup characters: moved, scaled by a corner, turned by its
 // handle and faded by the slider, each reported as six values in the
