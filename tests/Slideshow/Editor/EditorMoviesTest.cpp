@@ -363,6 +363,30 @@ TEST_F(EditorMovies, ClipArtMovedScaledTurnedAndFadedReportsSixValues) {
   EXPECT_EQ(centre & 0xFFFF, 0u);
 }
 
+// A clip-art scene is drawn as its first picture at the size it names
+// (Balloon: 120 x 200 in the 800 x 600 space), so its corner handles sit
+// there.
+TEST_F(EditorMovies, AClipArtSceneShowsAtTheSizeItNames) {
+  Load(u"", u"ClipArtEdit.swf", 400, 300);
+  const UnicodeString scene = ComMgrProgramFolder() + u"Resource/ClipArt/Festival/Balloon.swf";
+  host->CallFunction(EditData(u"<edit><viewItem url=\"" + EscapeXmlText(scene, true) +
+                              u"\" x=\"200\" y=\"150\" scaleX=\"1.0000000000\" scaleY=\"1.0000000000\""
+                              u" alpha=\"1.0000000000\" rotation=\"0\" bgURL=\"\" stageWidth=\"400\""
+                              u" stageHeight=\"300\"/></edit>"));
+  const std::vector<uint32_t> frame = Frame(host->LoadedMovie(), 400, 300);
+  EXPECT_NE(frame[150 * 400 + 200] & 0xFFFFFF, 0u) << "the balloon at the centre";
+  EXPECT_EQ(frame[150 * 400 + 240] & 0xFFFFFF, 0u) << "beside its 60 x 100 pixels";
+  heard.clear();
+  DragFromTo(230, 200, 260, 250);
+  ASSERT_FALSE(heard.empty());
+  TParamGetter report(heard.back(), TFlashParamMode::Strings);
+  double scaleX = 0, scaleY = 0;
+  ASSERT_TRUE(ReadMovieNumber(report.GetParam(3), scaleX));
+  ASSERT_TRUE(ReadMovieNumber(report.GetParam(4), scaleY));
+  EXPECT_NEAR(scaleX, 2, 1e-9);
+  EXPECT_NEAR(scaleY, 2, 1e-9);
+}
+
 // A title over a colour, then over a template scene; its text dragged in
 // the 800 x 600 space, reported as two strings.
 TEST_F(EditorMovies, TitleBackgroundsAndItsTextDragged) {
