@@ -89,9 +89,12 @@ TEST_F(FlashBridge, EveryCharacterOfARequestComesThrough) {
   for (const UnicodeString& text : texts) {
     TParamBuilder builder(u"f\u00e9" + text);
     builder.AddParam(TFlashParamKind::String, text);
-    TParamGetter getter(builder.GetInvokeXml(), TFlashParamMode::Strings);
-    EXPECT_EQ(getter.GetFunctionName(), u"f\u00e9" + text) << N(text);
-    EXPECT_EQ(getter.GetParam(1), text) << N(text);
+    // A declared legacy encoding changes no character of the text.
+    for (const UnicodeString& prefix : {UnicodeString(), UnicodeString(u"<?xml version=\"1.0\" encoding=\"GB2312\"?> ")}) {
+      TParamGetter getter(prefix + builder.GetInvokeXml(), TFlashParamMode::Strings);
+      EXPECT_EQ(getter.GetFunctionName(), u"f\u00e9" + text) << N(text) << N(prefix);
+      EXPECT_EQ(getter.GetParam(1), text) << N(text) << N(prefix);
+    }
   }
 }
 
