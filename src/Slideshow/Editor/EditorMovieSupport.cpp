@@ -66,6 +66,8 @@ void PaintStretched(cairo_t* cr, cairo_surface_t* picture, double w, double h) {
   cairo_scale(cr, w / pw, h / ph);
   cairo_set_source_surface(cr, picture, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  // The edge pixels continue outwards, so the scaled edges do not fade.
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
   cairo_paint(cr);
   cairo_restore(cr);
 }

@@ -425,6 +425,21 @@ TEST_F(EditorMovies, TitleBackgroundsAndItsTextDragged) {
   DragFromTo(165, 135, 185, 145);
   EXPECT_TRUE(heard.empty());
 
+  // A picture, stretched over the stage.
+  testsupport::TTempFolder folder{"lumivo-titlemovie"};
+  const std::string picture = folder.Sub("green.png");
+  {
+    CairoSurfacePtr green(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 48));
+    CairoPtr cr(cairo_create(green.get()));
+    cairo_set_source_rgb(cr.get(), 0, 1, 0);
+    cairo_paint(cr.get());
+    ASSERT_EQ(cairo_surface_write_to_png(green.get(), picture.c_str()), CAIRO_STATUS_SUCCESS);
+  }
+  ASSERT_EQ(title->LoadBackgroundImage(UTF8ToString(picture)), S_OK);
+  ASSERT_EQ(title->GetEditXml(W, H, &xml), S_OK);
+  host->CallFunction(EditData(xml));
+  EXPECT_EQ(Frame(host->LoadedMovie(), W, H)[(H - 3) * W + W - 3], 0xFF00FF00u);
+
   // A template scene: drawn and played by the movie's clock.
   title->SetBackgroundKind(bkTemplate);
   title->SetFile(ComMgrProgramFolder() + u"Resource/IntroCredit/TitleFade.swf");
