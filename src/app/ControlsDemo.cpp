@@ -141,6 +141,7 @@ constexpr char kUsage[] =
     "  --page photoeditor     the photo editor on a cropped, filtered photo\n"
     "  --page photoeditorblank  the photo editor on a blank slide with a gradient\n"
     "  --page editordialogs   the volume pop-up, the transition and the duration dialogs\n"
+    "  --page titlemovies     the title editors' movies: a caption, clip art and an intro\n"
     "  --screenshot out.png   writes the page to a PNG file and exits (controls: the\n"
     "                         form with its pop-up menu open; skinned: the screen\n"
     "                         area of the form and the open question; everyday and\n"
@@ -698,6 +699,8 @@ int main(int argc, char** argv) {
   if (page == "clipeditor") return RunSectionPage(page, screenshot, expect);
   // editor dialogs: the volume pop-up, the transition dialog (playing) and the duration dialogs.
   if (page == "editordialogs") return RunSectionPage(page, screenshot, expect);
+  // title editors: the editor movies fed their editors' documents.
+  if (page == "titlemovies") return RunSectionPage(page, screenshot, expect);
   if (page != "controls") {
     std::fprintf(stderr, "%s", kUsage);
     return 2;

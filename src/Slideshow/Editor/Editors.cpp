@@ -2,9 +2,11 @@
 
 #include "Slideshow/Editor/CustomMotionEditor.h"
 #include "Slideshow/Editor/EditorDialogs.h"  // volume, transition and duration dialogs
+#include "Slideshow/Editor/TitleEditors.h"
 
 void RegisterEditors() {
   // One call per editor family, each in its own block.
   RegisterMotionEditors();
   RegisterDialogEditors();  // volume, transition and duration dialogs
+  RegisterTitleEditors();
 }

@@ -661,8 +661,10 @@ struct TTextData {
   UnicodeString Effect;
   TMediaTime EffectLength = 0;
 
-  // The text's whole description as one XML element.
-  UnicodeString EditXml() const;
+  // The text's whole description as one XML element, placed in the caption
+  // space of the aspect code, for a stage of width x height pixels
+  // (docs/formats/editor-movies.md).
+  UnicodeString EditXml(Integer aspect, Integer width, Integer height) const;
   TMediaTime NaturalDuration() const;
   void Save(IXMLNode& node, TSaveContext& context) const;
   void Load(IXMLNode& node, TLoadContext& context);
@@ -754,18 +756,20 @@ public:
     });
   }
   HRESULT GetEffect(WideString* xml) noexcept override { return PutOut(xml, text_.Effect); }
-  HRESULT GetEditXml(WideString* xml) noexcept override {
+  HRESULT GetEditXml(Integer aspect, Integer width, Integer height, WideString* xml) noexcept override {
     if (!xml) return E_POINTER;
     return Guard([&] {
-      *xml = text_.EditXml();
+      *xml = text_.EditXml(aspect, width, height);
       return S_OK;
     });
   }
-  HRESULT GetPlayItemXml(WideString* xml) noexcept override {
+  HRESULT GetPlayItemXml(Integer aspect, Integer width, Integer height, Integer index, WordBool selected,
+                         WideString* xml) noexcept override {
     if (!xml) return E_POINTER;
     return Guard([&] {
-      *xml = u"<item start=\"" + IntToStr(this->start_) + u"\" stop=\"" + IntToStr(this->stop_) + u"\">" +
-             text_.EditXml() + u"</item>";
+      *xml = u"<item index=\"" + IntToStr(index) + u"\" selected=\"" + (selected ? u"1" : u"0") + u"\" start=\"" +
+             IntToStr(this->start_) + u"\" stop=\"" + IntToStr(this->stop_) + u"\">" +
+             text_.EditXml(aspect, width, height) + u"</item>";
       return S_OK;
     });
   }

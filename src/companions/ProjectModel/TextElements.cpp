@@ -20,15 +20,23 @@ bool ParseEffectLength(const UnicodeString& xml, TMediaTime& length) {
   }
 }
 
-UnicodeString TTextData::EditXml() const {
+UnicodeString TTextData::EditXml(Integer aspect, Integer width, Integer height) const {
   auto attr = [](const char16_t* name, const UnicodeString& value) {
     return UnicodeString(u" ") + name + u"=\"" + EscapeXmlText(value, true) + u"\"";
   };
+  // The place in the caption space of the aspect asked for: 800 wide, 600
+  // high for code 2, 450 for every other; a place kept for the other space
+  // keeps its share of the height.
+  auto spaceHeight = [](Integer code) { return code == 2 ? 600.0 : 450.0; };
+  const double y = Y * spaceHeight(aspect) / spaceHeight(Aspect);
   UnicodeString xml = u"<text";
   xml += attr(u"text", Text);
-  xml += attr(u"aspect", IntToStr(Aspect));
+  xml += attr(u"aspect", IntToStr(aspect));
   xml += attr(u"x", FloatText(X));
-  xml += attr(u"y", FloatText(Y));
+  xml += attr(u"y", FloatText(float(y)));
+  xml += attr(u"stageWidth", IntToStr(width));
+  xml += attr(u"stageHeight", IntToStr(height));
+  xml += attr(u"background", EditorPicture);
   xml += attr(u"font", FontName);
   xml += attr(u"size", IntToStr(FontSize));
   xml += attr(u"style", IntToStr(FontStyle));

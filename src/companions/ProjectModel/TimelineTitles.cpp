@@ -257,7 +257,7 @@ HRESULT TIntroCredit::GetEditXml(Integer width, Integer height, WideString* xml)
                          u"\" length=\"" + IntToStr(titleLength_) + u"\">";
     if (caption_) {
       WideString captionXml;
-      caption_->GetEditXml(&captionXml);
+      caption_->GetEditXml(2, width, height, &captionXml);  // titles place their text in the 800 x 600 space
       text += captionXml;
     }
     *xml = text + u"</title>";

@@ -154,7 +154,4 @@ TSurfacePtr CroppedCopy(cairo_surface_t* s, const TRectF& crop);
 // Runs the filters, in order, over an ARGB32 image surface the caller owns.
 void ApplyVideoFilters(cairo_surface_t* s, const filters::TFilterSettings& settings);
 
-// Draws a caption at time t into the W x H frame.
-void DrawCaption(cairo_t* cr, const TPlanCaption& c, TMediaTime t, int W, int H);
-
 }  // namespace render

@@ -58,34 +58,14 @@ Integer TrackCount(ITimeline* show, HRESULT (ITimeline::*group)(ITrackGroup**)) 
 }  // namespace
 
 std::shared_ptr<const TScene> TCaptionEffects::Find(const UnicodeString& xml) {
-  if (xml.empty() || Folder.empty()) return nullptr;
-  UnicodeString name;
-  try {
-    IXMLDocumentPtr document = LoadXmlFromString(xml);
-    IXMLNodePtr root = document ? document->GetDocumentElement() : nullptr;
-    if (!root || root->GetNodeName() != u"effect") return nullptr;
-    name = root->GetAttribute(u"name");
-  } catch (const Exception&) {
-    return nullptr;
-  }
-  // A plain file name only: the project file must not point the
-  // renderer at any other file.
-  if (name.empty() || name == u"." || name == u".." || name.find_first_of(u"/\\:") != UnicodeString::npos)
-    return nullptr;
-  auto found = Loaded.find(name);
+  if (Folder.empty()) return nullptr;
+  const UnicodeString file = CaptionEffectFileName(xml);
+  if (file.empty()) return nullptr;
+  auto found = Loaded.find(file);
   if (found != Loaded.end()) return found->second;
-  std::shared_ptr<const TScene> scene;
-  auto loaded = std::make_shared<TScene>();
-  UnicodeString why;
-  const UnicodeString path = Folder + name + u".swf";
-  if (WideFileExists(path) && LoadScene(path, *loaded, why) && loaded->Root == u"caption" && loaded->Duration > 0)
-    for (const TSceneLayer& layer : loaded->Layers)
-      if (layer.Kind == TSceneLayerKind::Text) {
-        scene = loaded;
-        break;
-      }
-  Loaded.emplace(name, scene);
-    return scene;
+  std::shared_ptr<const TScene> scene = LoadCaptionEffect(Folder + file);
+  Loaded.emplace(file, scene);
+  return scene;
 }
 
 namespace {
@@ -107,24 +87,21 @@ bool ReadCaption(ISubtitle* s, TMediaTime start, TMediaTime stop, TPlanCaption& 
   c.Shadow = shadow != 0;
   s->GetShadowColor(&c.ShadowColor);
   s->GetShadowOpacity(&c.ShadowOpacity);
-  c.ShadowOpacity = std::clamp(c.ShadowOpacity, Integer(0), Integer(100));
   s->GetShadowBlur(&c.ShadowBlur);
-  c.ShadowBlur = std::clamp(c.ShadowBlur, Integer(0), Integer(50));
   s->GetShadowAngle(&c.ShadowAngle);
   s->GetShadowDistance(&c.ShadowDistance);
-  c.ShadowDistance = std::clamp(c.ShadowDistance, Integer(0), Integer(100));
   WordBool glow = WordFalse;
   s->GetDisplayFlag(&glow);
   c.Glow = glow != 0;
   s->GetHalationColor(&c.GlowColor);
   s->GetDisplayValue(&c.GlowWidth);
-  c.GlowWidth = std::clamp(c.GlowWidth, Integer(0), Integer(50));
+  ClampCaptionLook(c);
   WideString effect;
   s->GetEffect(&effect);
   c.Effect = effects.Find(effect);
   Integer aspect = 2;
   s->GetPosition(&aspect, &c.X, &c.Y);
-  c.SpaceHeight = aspect == 3 ? 450 : 600;
+  c.SpaceHeight = CaptionSpaceHeight(aspect);
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include "companions/Render/ScenePlan.h"
 #include "companions/include/NvBase_TLB.h"
 #include "filters/PhotoFilters.h"
+#include "scene/SceneCaption.h"
 #include "platform/rtl/System.h"
 
 class ISubtitle;
@@ -89,31 +90,9 @@ struct TPlanPicture {
   TMediaTime LeadIn = 0;
 };
 
-struct TPlanCaption {
-  TMediaTime Start = 0, Stop = 0;
-  UnicodeString Text;
-  UnicodeString FontName;
-  Integer FontSize = 20;  // points in the 800-wide caption space
-  Integer FontStyle = 0;  // bold 1, italic 2, underline 4, strike-out 8
-  Cardinal Color = 0xFFFFFFFF;
-  Integer Alignment = 0;  // 0 left, 1 centre, 2 right
-  bool Shadow = false;
-  Cardinal ShadowColor = 0xFF000000;
-  Integer ShadowOpacity = 100;  // percent
-  Integer ShadowBlur = 0;       // radius in the caption space
-  Integer ShadowAngle = 45;     // where the shadow falls: degrees clockwise from the right
-  Integer ShadowDistance = 3;   // in the caption space
-  // The glow: a ring of GlowColor GlowWidth wide around the letters.
-  bool Glow = false;
-  Cardinal GlowColor = 0xFF000000;
-  Integer GlowWidth = 0;
-  float X = 0, Y = 0;     // top left in the caption space
-  Integer SpaceHeight = 600;  // 600 (4:3 space) or 450 (16:9 space)
-  // The caption effect: its text layer's movement (offset, scale, turn,
-  // opacity against the layer's own values) carries the caption, the
-  // scene stretched over the caption's span. Null: none.
-  std::shared_ptr<const TScene> Effect;
-};
+// A caption over the frame; drawn by the scene library's DrawCaption, which
+// the editors' movies share.
+using TPlanCaption = TCaptionLook;
 
 // A clip art or an effect over the frame.
 struct TPlanOverlay {

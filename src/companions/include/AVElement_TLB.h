@@ -447,10 +447,14 @@ public:
   // an empty text removes it.
   virtual HRESULT SetEffect(const WideString& xml) noexcept = 0;
   virtual HRESULT GetEffect(WideString* xml) noexcept = 0;
-  // Everything about the text as one XML element, for the editors.
-  virtual HRESULT GetEditXml(WideString* xml) noexcept = 0;
-  // The text as the player takes it: the edit XML plus its times.
-  virtual HRESULT GetPlayItemXml(WideString* xml) noexcept = 0;
+  // Everything about the text as one XML element, for the editors' movies
+  // (docs/formats/editor-movies.md): its place in the caption space of the
+  // aspect code, for a stage of width x height pixels.
+  virtual HRESULT GetEditXml(Integer aspect, Integer width, Integer height, WideString* xml) noexcept = 0;
+  // The text as the caption editor's movie takes it: the edit XML with its
+  // times, its index among the captions sent and whether it is selected.
+  virtual HRESULT GetPlayItemXml(Integer aspect, Integer width, Integer height, Integer index, WordBool selected,
+                                 WideString* xml) noexcept = 0;
   virtual HRESULT GetEffectLength(TMediaTime* length) noexcept = 0;
   // The length the text needs for itself: its effect plus a reading time
   // (2 s and 50 ms per character); 0 for an empty text without effect.

@@ -21,6 +21,21 @@ namespace {
 constexpr Cardinal kTickMs = 40;
 }  // namespace
 
+// Marks a call into the movie: a movie unloaded during it lives on until the
+// outermost call returns.
+class TShockwaveFlashEx::TMovieCall {
+public:
+  explicit TMovieCall(TShockwaveFlashEx& host) : host_(host) { ++host_.movieCalls_; }
+  ~TMovieCall() {
+    if (--host_.movieCalls_ == 0) host_.retired_.clear();
+  }
+  TMovieCall(const TMovieCall&) = delete;
+  TMovieCall& operator=(const TMovieCall&) = delete;
+
+private:
+  TShockwaveFlashEx& host_;
+};
+
 LUMIVO_PUBLISHED(TShockwaveFlashEx) {
   p.Str(u"Movie", &TShockwaveFlashEx::Movie, &TShockwaveFlashEx::SetMovie)
    .Bool(u"Menu", &TShockwaveFlashEx::Menu, &TShockwaveFlashEx::SetMenu).Default(true)
@@ -58,6 +73,7 @@ void TShockwaveFlashEx::SetBase(const UnicodeString& value) {
 
 void TShockwaveFlashEx::Unload() {
   timer_->SetEnabled(false);
+  if (movieCalls_ > 0 && movieObject_) retired_.push_back(std::move(movieObject_));
   movieObject_.reset();
   played_ = 0;
   pressed_ = false;
@@ -83,6 +99,8 @@ void TShockwaveFlashEx::Load() {
   movieObject_->Attach(this);
   movieObject_->SetTime(0);
   Play();
+  TMovieCall call(*this);
+  movieObject_->Started();
 }
 
 bool TShockwaveFlashEx::Playing() const { return timer_->Enabled(); }
@@ -110,10 +128,21 @@ void TShockwaveFlashEx::Tick(TObject*) {
   if (!movieObject_) return;
   movieObject_->SetTime(PlayedSeconds());
   Invalidate();
+  if (!movieObject_->Animated()) Stop();
+}
+
+void TShockwaveFlashEx::RestartTime() {
+  timer_->SetEnabled(false);
+  played_ = 0;
+  if (movieObject_) movieObject_->SetTime(0);
+  Play();
+  Invalidate();
 }
 
 UnicodeString TShockwaveFlashEx::CallFunction(const UnicodeString& request) {
-  return movieObject_ ? movieObject_->CallFunction(request) : UnicodeString();
+  if (!movieObject_) return {};
+  TMovieCall call(*this);
+  return movieObject_->CallFunction(request);
 }
 
 UnicodeString TShockwaveFlashEx::CallOut(const UnicodeString& request) {
@@ -178,7 +207,10 @@ void TShockwaveFlashEx::WndProc(TMessage& m) {
   // The movie takes the mouse messages it gets: none goes on to the
   // control's own handling, which the host has done above.
   m.Result = 0;
-  if (!ReadMouse(m) && movieObject_) movieObject_->MouseMessage(m.Msg, m.WParam, m.LParam);
+  if (!ReadMouse(m) && movieObject_) {
+    TMovieCall call(*this);
+    movieObject_->MouseMessage(m.Msg, m.WParam, m.LParam);
+  }
 }
 
 void TShockwaveFlashEx::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {

@@ -30,13 +30,16 @@
 // Time: an animated movie is told its time (seconds since it started,
 // stopped time left out) on every tick of a timer on the message clock
 // while it plays; a movie starts playing when loaded, Stop and Play pause
-// and resume it.
+// and resume it. A movie that stops being animated stops the timer; one
+// that starts an animation of its own restarts its time (RestartTime).
 //
 // Threads and lifetimes: the host, the movies and the class registry are
 // main-thread objects, except that a movie may call out from any thread (the
 // call waits until the main thread has run OnFlashCall). The host owns its
 // movie and frees it on the next load, an empty Movie and its own
-// destruction; a movie ends its own threads in its destructor.
+// destruction; a movie ends its own threads in its destructor. A movie
+// unloaded while the host is inside one of its calls (an OnFlashCall
+// handler that changes Movie) is freed once that call has returned.
 #include <functional>
 #include <memory>
 #include <vector>
@@ -77,6 +80,9 @@ public:
   virtual UnicodeString CallOut(const UnicodeString& request) = 0;
   // The movie's picture changed. Main thread.
   virtual void MovieChanged() = 0;
+  // The movie's time starts again from 0 and runs while the movie is
+  // animated (a movie that starts an animation of its own). Main thread.
+  virtual void RestartTime() = 0;
 
 protected:
   ~TFlashMovieSite() = default;
@@ -99,6 +105,11 @@ public:
   // it has played.
   virtual bool Animated() const { return false; }
   virtual void SetTime(double seconds) {}
+  // Called once when the host has loaded the movie, inside the Movie
+  // setter, after Attach and SetTime(0): a movie that tells its host it is
+  // ready does so here, so the host's handler hears it before the setter
+  // returns.
+  virtual void Started() {}
 
   // Set by the host before any other call; valid while the movie lives.
   void Attach(TFlashMovieSite* site) { site_ = site; }
@@ -170,6 +181,7 @@ protected:
 private:
   UnicodeString CallOut(const UnicodeString& request) override;
   void MovieChanged() override { Invalidate(); }
+  void RestartTime() override;
   void Unload();
   void Load();
   // The mouse message as the host reads it; true when it is kept from the
@@ -183,6 +195,10 @@ private:
   bool lockMouseClick_ = false;
   bool pressed_ = false;
   std::unique_ptr<TFlashMovie> movieObject_;
+  // Calls into the movie under way, and the movies unloaded meanwhile.
+  int movieCalls_ = 0;
+  std::vector<std::unique_ptr<TFlashMovie>> retired_;
+  class TMovieCall;
   TKXTimer* timer_ = nullptr;
   DWORD playStart_ = 0;  // GetTickCount when play last began
   double played_ = 0;    // seconds played before that

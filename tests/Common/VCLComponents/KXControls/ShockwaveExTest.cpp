@@ -327,4 +327,32 @@ TEST_F(MovieHostTest, RefusedMoviesLoadNothingAndAreLogged) {
   EXPECT_EQ(host->CallFunction(InvokeRequestXml({u"echo", {{u"string", u"x"}}})), u"");
 }
 
+// A movie that reports "ready" when started: the host's handler hears it
+// inside the Movie setter. A handler that loads another movie meanwhile
+// (the one calling is unloaded under it) is safe: the movie calling lives
+// until its call returns.
+class TReadyMovie : public TRecordingMovie {
+public:
+  void Started() override { Site()->CallOut(InvokeRequestXml({u"ready", {}})); }
+};
+
+TEST_F(MovieHostTest, AMovieReadyWhenStartedIsHeardInsideTheSetter) {
+  RegisterFlashMovieClass(u"ReadyMovie", [] { return std::make_unique<TReadyMovie>(); });
+  WriteFile(folder.Sub("Ready.movie"), "<movie version=\"1\" class=\"ReadyMovie\"/>");
+  std::vector<UnicodeString> heard;
+  host->OnFlashCall = [&](TObject*, const UnicodeString& request) {
+    TInvokeRequest r;
+    ASSERT_TRUE(ReadInvokeRequest(request, r));
+    heard.push_back(r.Name + u" " + host->Movie());
+    if (heard.size() == 1) host->SetMovie(u"Test.movie");
+  };
+  host->SetMovie(u"Ready.movie");
+  EXPECT_EQ(heard, (std::vector<UnicodeString>{u"ready Ready.movie"}));
+  EXPECT_EQ(host->LoadedMovie(), TRecordingMovie::Last) << "the movie the handler loaded";
+  EXPECT_EQ(host->Movie(), u"Test.movie");
+  host->SetMovie(u"Ready.movie");
+  EXPECT_EQ(heard.size(), 2u) << "each load reports once";
+  RegisterFlashMovieClass(u"ReadyMovie", nullptr);
+}
+
 }  // namespace

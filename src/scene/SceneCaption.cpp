@@ -1,3 +1,8 @@
+// Drawing a caption: its layout, shadow, glow and letters, moved by its
+// effect scene.
+#include "scene/SceneCaption.h"
+
+#include <cairo.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -5,12 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "companions/Render/RenderInternal.h"
+#include "Common/VCLComponents/KXControls/KXxmldom.h"
+#include "platform/gdi/CairoOwners.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace render {
 
 namespace {
+
+void SetColor(cairo_t* cr, Cardinal argb) {
+  cairo_set_source_rgba(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
+                        ((argb >> 24) & 0xFF) / 255.0);
+}
 
 // Spreads an A8 mask: three box blurs of the radius, near enough a
 // gaussian of it.
@@ -40,7 +51,7 @@ void BlurMask(cairo_surface_t* mask, int radius) {
   cairo_surface_mark_dirty(mask);
 }
 
-PangoLayoutPtr CaptionLayout(cairo_t* cr, const TPlanCaption& c, double sx) {
+PangoLayoutPtr CaptionLayout(cairo_t* cr, const TCaptionLook& c, double sx) {
   PangoLayoutPtr layout(pango_cairo_create_layout(cr));
   PangoFontDescriptionPtr font(pango_font_description_new());
   const std::string family = UTF8Encode(c.FontName.empty() ? UnicodeString(u"Sans") : c.FontName);
@@ -65,7 +76,7 @@ PangoLayoutPtr CaptionLayout(cairo_t* cr, const TPlanCaption& c, double sx) {
 }
 
 // The shadow, the glow and the letters, the layout's top left at x, y.
-void PaintCaption(cairo_t* cr, const TPlanCaption& c, PangoLayout* layout, double x, double y, double sx) {
+void PaintCaption(cairo_t* cr, const TCaptionLook& c, PangoLayout* layout, double x, double y, double sx) {
   if (c.Shadow && c.ShadowOpacity > 0) {
     const double angle = c.ShadowAngle * M_PI / 180.0;
     const double dx = c.ShadowDistance * sx * std::cos(angle), dy = c.ShadowDistance * sx * std::sin(angle);
@@ -112,7 +123,50 @@ void PaintCaption(cairo_t* cr, const TPlanCaption& c, PangoLayout* layout, doubl
 
 }  // namespace
 
-void DrawCaption(cairo_t* cr, const TPlanCaption& c, TMediaTime t, int W, int H) {
+Integer CaptionSpaceHeight(Integer aspect) { return aspect == 2 ? 600 : 450; }
+
+void ClampCaptionLook(TCaptionLook& c) {
+  c.ShadowOpacity = std::clamp(c.ShadowOpacity, Integer(0), Integer(100));
+  c.ShadowBlur = std::clamp(c.ShadowBlur, Integer(0), Integer(50));
+  c.ShadowDistance = std::clamp(c.ShadowDistance, Integer(0), Integer(100));
+  c.GlowWidth = std::clamp(c.GlowWidth, Integer(0), Integer(50));
+}
+
+UnicodeString CaptionEffectFileName(const UnicodeString& xml) {
+  if (xml.empty()) return {};
+  UnicodeString name;
+  try {
+    IXMLDocumentPtr document = LoadXmlFromString(xml);
+    IXMLNodePtr root = document ? document->GetDocumentElement() : nullptr;
+    if (!root || root->GetNodeName() != u"effect") return {};
+    name = root->GetAttribute(u"name");
+  } catch (const Exception&) {
+    return {};
+  }
+  // A plain file name only: the project file must not point the drawing at
+  // any other file.
+  if (name.empty() || name == u"." || name == u".." || name.find_first_of(u"/\\:") != UnicodeString::npos) return {};
+  return name + u".swf";
+}
+
+std::shared_ptr<const TScene> LoadCaptionEffect(const UnicodeString& path) {
+  auto loaded = std::make_shared<TScene>();
+  UnicodeString why;
+  if (!LoadScene(path, *loaded, why) || loaded->Root != u"caption" || loaded->Duration <= 0) return nullptr;
+  for (const TSceneLayer& layer : loaded->Layers)
+    if (layer.Kind == TSceneLayerKind::Text) return loaded;
+  return nullptr;
+}
+
+TCaptionBox CaptionBox(cairo_t* cr, const TCaptionLook& c, int W, int H) {
+  const double sx = W / 800.0, sy = H / double(c.SpaceHeight);
+  PangoLayoutPtr layout = CaptionLayout(cr, c, sx);
+  PangoRectangle ink{}, logical{};
+  pango_layout_get_pixel_extents(layout.get(), &ink, &logical);
+  return {c.X * sx + logical.x, c.Y * sy + logical.y, double(logical.width), double(logical.height)};
+}
+
+void DrawCaption(cairo_t* cr, const TCaptionLook& c, Int64 t, int W, int H) {
   const double sx = W / 800.0, sy = H / double(c.SpaceHeight);
   PangoLayoutPtr owner = CaptionLayout(cr, c, sx);
   PangoLayout* layout = owner.get();

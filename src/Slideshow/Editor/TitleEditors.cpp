@@ -1,0 +1,5 @@
+#include "Slideshow/Editor/TitleEditors.h"
+
+#include "Slideshow/Editor/EditorMovies.h"
+
+void RegisterTitleEditors() { RegisterEditorMovies(); }
