@@ -125,6 +125,7 @@ constexpr char kUsage[] =
     "  --page menudesign      the DVD menu design surface on a sample project\n"
     "  --page menustyles      the DVD menu dialog's style and thumbnail tabs\n"
     "  --page menutabs        the DVD menu dialog's background and music tabs\n"
+    "  --page musiceditor     the music editor over a sample music track\n"
     "  --page personalize     the personalize stage on a generated project (storyboard)\n"
     "  --page personalizetimeline  the same in the timeline\n"
     "  --page personalizemenu the personalize timeline with a clip's popup menu open\n"
@@ -685,6 +686,8 @@ int main(int argc, char** argv) {
   if (page == "signin") return RunSectionPage(page, screenshot, expect);
   // publish page: the create stage's page for the video service, signed out and in.
   if (page == "publish") return RunSectionPage(page, screenshot, expect);
+  // music editor: the songs of a sample music track, the first one's waveform trimmed.
+  if (page == "musiceditor") return RunSectionPage(page, screenshot, expect);
   if (page != "controls") {
     std::fprintf(stderr, "%s", kUsage);
     return 2;
