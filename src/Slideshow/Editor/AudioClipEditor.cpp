@@ -13,6 +13,7 @@
 #include "NVControls/PlayView.h"
 #include "Slideshow/Editor/AudioWaveBar.h"
 #include "Slideshow/Resource/ImportMgr.h"
+#include "Slideshow/Resource/MusicClips.h"
 #include "Slideshow/Resource/ResEditUtils.h"
 #include "Slideshow/Resource/ResourceEditors.h"
 #include "app/ProgressMsgForm.h"
@@ -100,15 +101,6 @@ void BackupAudio(IAudio* element, TAudioBackupData& data) {
   if (const auto obj = As<ITimelineObj>(element)) obj->GetTimes(&data.Start, &data.End);
 }
 
-bool SetAudioTrim(IAVMedia* media, TMediaTime start, TMediaTime end) {
-  if (!media) return false;
-  TMediaTime out = 0;
-  media->GetEndOffset(&out);
-  // An in-point at or after the current out-point is refused: the out-point goes first then.
-  if (start >= out) return SUCCEEDED(media->SetEndOffset(end)) && SUCCEEDED(media->SetStartOffset(start));
-  return SUCCEEDED(media->SetStartOffset(start)) && SUCCEEDED(media->SetEndOffset(end));
-}
-
 void RestoreAudio(IAudio* element, const TAudioBackupData& data) {
   if (!element) return;
   element->SetFadeIn(data.FadeIn ? WordTrue : WordFalse);
@@ -117,7 +109,7 @@ void RestoreAudio(IAudio* element, const TAudioBackupData& data) {
   element->SetFadeInLength(data.FadeInLength);
   element->SetFadeOutLength(data.FadeOutLength);
   element->SetMute(data.Mute ? WordTrue : WordFalse);
-  SetAudioTrim(As<IAVMedia>(element).Get(), data.StartOffset, data.EndOffset);
+  SetMediaTrim(As<IAVMedia>(element).Get(), data.StartOffset, data.EndOffset);
   if (const auto obj = As<ITimelineObj>(element)) obj->SetTimes(data.Start, data.End);
 }
 
@@ -368,13 +360,8 @@ void TAudioClipEditorForm::UpdateTotalLength() {
 
 void TAudioClipEditorForm::SetAutoFades(IAudio* clip) {
   if (!clip) return;
-  const TMediaTime length = TrimOut(clip) - TrimIn(clip);
-  if (length <= 0) return;
-  TMediaTime fade;
-  if (length <= 2 * kSecond) fade = 0;
-  else if (length <= 6 * kSecond) fade = kSecond;
-  else if (length < 15 * kSecond) fade = 2 * kSecond;
-  else fade = 5 * kSecond;
+  TMediaTime fade = 0;
+  if (!MusicFadeLength(TrimOut(clip) - TrimIn(clip), fade)) return;
   clip->SetFadeInLength(fade);
   clip->SetFadeOutLength(fade);
   ShowWaveLook(clip);
@@ -604,7 +591,7 @@ void TAudioClipEditorForm::vtbAudioCutRangeChange(TKXVideoTrackBar*, int) {
     }
     settingBar_ = false;
   }
-  SetAudioTrim(media.Get(), start, end);
+  SetMediaTrim(media.Get(), start, end);
   RefreshPlayer();
   if (movedCut_ == cpCutStart) {
     SeekPlayer(vtbAudio->Position());
@@ -635,7 +622,7 @@ void TAudioClipEditorForm::btnResetClick(TObject*) {
 void TAudioClipEditorForm::ResetClip() {
   const TComPtr<IAudio> clip = PlayerClip();
   SeekPlayer(0);
-  SetAudioTrim(As<IAVMedia>(clip.Get()).Get(), 0, sourceLength_);
+  SetMediaTrim(As<IAVMedia>(clip.Get()).Get(), 0, sourceLength_);
   SetBar(0, vtbAudio->Max(), 0);
   lblMinLen->SetCaption(FormatMediaTime(true, 0));
   lblMaxLen->SetCaption(FormatMediaTime(true, sourceLength_));

@@ -77,9 +77,6 @@ void CloneAudio(IAudio* element, TComPtr<IAudio>& copy);
 void CloneAudioFile(IAudio* source, TComPtr<IAudio>& copy);
 // The open dialog's filter for songs.
 UnicodeString GetAudioImportFilter();
-// The trimmed part of the element as [start, end), set in an order the
-// element accepts; false when it refuses.
-bool SetAudioTrim(IAVMedia* media, TMediaTime start, TMediaTime end);
 
 class TAudioClipEditorForm : public TSkinForm {
   LUMIVO_CLASS(TAudioClipEditorForm, TSkinForm)

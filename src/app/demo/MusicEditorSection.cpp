@@ -7,6 +7,7 @@
 #include "NVControls/PlayView.h"
 #include "Slideshow/Editor/AudioClipEditor.h"
 #include "Slideshow/Editor/AudioWaveBar.h"
+#include "Slideshow/Resource/MusicClips.h"
 #include "app/demo/DemoSections.h"
 #include "core/ComMgr.h"
 #include "platform/media/Waveform.h"
@@ -44,7 +45,7 @@ TSample* Sample() {
     TMediaTime length = 0;
     song.As<IAVMedia>()->GetSourceLength(&length);
     if (i == 0) {
-      SetAudioTrim(song.As<IAVMedia>().Get(), length / 8, length * 3 / 4);
+      SetMediaTrim(song.As<IAVMedia>().Get(), length / 8, length * 3 / 4);
       song->SetFadeIn(WordTrue);
       song->SetFadeOut(WordTrue);
       song->SetFadeInLength(length / 10);

@@ -1,17 +1,14 @@
 #include "platform/media/Waveform.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <string>
 
 #include "companions/MediaTime/MediaOwners.h"
+#include "platform/rtl/CacheEntries.h"
 #include "platform/rtl/KnownFolders.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Threads.h"
@@ -178,86 +175,33 @@ TCacheSettings& CacheSettings() {
   return s;
 }
 
-struct Fd {
-  int fd;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-bool ReadAll(int fd, void* data, size_t size) {
-  auto* p = static_cast<char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::read(fd, p, size);
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool WriteAll(int fd, const void* data, size_t size) {
-  const auto* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(fd, p, size);
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 std::string CacheKey(const std::string& path, const struct stat& st) {
   return path + '\n' + std::to_string(st.st_size) + '\n' + std::to_string(st.st_mtim.tv_sec) + '.' +
          std::to_string(st.st_mtim.tv_nsec);
 }
 
-std::string EntryPath(const std::string& folder, const std::string& key) {
-  char name[32];
-  std::snprintf(name, sizeof name, "%016zx.peaks", std::hash<std::string>()(key));
-  return folder + "/" + name;
-}
-
+// An entry: the header of CacheEntries.h, the duration, the count of peaks
+// and the peaks.
 bool ReadEntry(const std::string& entry, const std::string& key, TPeakTable& table) {
-  Fd f{::open(entry.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (f.fd < 0) return false;
-  char magic[4];
-  std::uint32_t version = 0, keyLen = 0, count = 0;
+  cacheentry::TReader reader(entry, kMagic, kVersion, key);
+  std::uint32_t count = 0;
   Int64 duration = 0;
-  if (!ReadAll(f.fd, magic, 4) || std::memcmp(magic, kMagic, 4) != 0 || !ReadAll(f.fd, &version, 4) ||
-      version != kVersion || !ReadAll(f.fd, &keyLen, 4) || keyLen != key.size())
-    return false;
-  std::string stored(keyLen, '\0');
-  if (!ReadAll(f.fd, stored.data(), keyLen) || stored != key || !ReadAll(f.fd, &duration, 8) ||
-      !ReadAll(f.fd, &count, 4) || duration < 0 || count > (1u << 28))
+  if (!reader.Ok() || !reader.Read(&duration, 8) || !reader.Read(&count, 4) || duration < 0 || count > (1u << 28))
     return false;
   TPeakTable read;
   read.Duration = duration;
   read.Peaks.resize(count);
-  if (!ReadAll(f.fd, read.Peaks.data(), count * sizeof(float))) return false;
+  if (!reader.Read(read.Peaks.data(), count * sizeof(float))) return false;
   table = std::move(read);
   return true;
 }
 
-void MakeFolders(const std::string& folder) {
-  for (size_t at = 1; at <= folder.size(); ++at)
-    if (at == folder.size() || folder[at] == '/') ::mkdir(folder.substr(0, at).c_str(), 0700);
-}
-
 void WriteEntry(const std::string& folder, const std::string& entry, const std::string& key, const TPeakTable& table) {
-  MakeFolders(folder);
-  const std::string temp = entry + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(GetCurrentThreadId());
-  bool ok;
-  {
-    Fd f{::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
-    if (f.fd < 0) return;
-    const auto keyLen = static_cast<std::uint32_t>(key.size());
-    const auto count = static_cast<std::uint32_t>(table.Peaks.size());
-    ok = WriteAll(f.fd, kMagic, 4) && WriteAll(f.fd, &kVersion, 4) && WriteAll(f.fd, &keyLen, 4) &&
-         WriteAll(f.fd, key.data(), key.size()) && WriteAll(f.fd, &table.Duration, 8) && WriteAll(f.fd, &count, 4) &&
-         WriteAll(f.fd, table.Peaks.data(), count * sizeof(float));
-  }
-  if (!ok || ::rename(temp.c_str(), entry.c_str()) != 0) ::unlink(temp.c_str());
+  cacheentry::TWriter writer(folder, entry, kMagic, kVersion, key);
+  const auto count = static_cast<std::uint32_t>(table.Peaks.size());
+  if (writer.Write(&table.Duration, 8) && writer.Write(&count, 4) &&
+      writer.Write(table.Peaks.data(), count * sizeof(float)))
+    writer.Commit();
 }
 
 }  // namespace
@@ -291,7 +235,7 @@ bool LoadPeakTable(const UnicodeString& path, TPeakTable& table, UnicodeString& 
   }
   const std::string folder = UTF8Encode(PeakCacheFolder());
   const std::string key = CacheKey(file, st);
-  const std::string entry = folder.empty() ? std::string() : EntryPath(folder, key);
+  const std::string entry = folder.empty() ? std::string() : cacheentry::EntryPath(folder, key, ".peaks");
   if (!entry.empty() && ReadEntry(entry, key, table)) {
     if (fromCache) *fromCache = true;
     return true;

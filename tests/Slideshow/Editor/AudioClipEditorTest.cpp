@@ -17,6 +17,7 @@
 #include "NVControls/PlayView.h"
 #include "Slideshow/Editor/AudioClipEditor.h"
 #include "Slideshow/Editor/AudioWaveBar.h"
+#include "Slideshow/Resource/MusicClips.h"
 #include "Slideshow/Resource/ResEditUtils.h"
 #include "Slideshow/Resource/ResourceEditors.h"
 #include "companions/ProjectModel/ModelTestSupport.h"
@@ -219,7 +220,7 @@ TEST_F(MusicEditorTest, CancelRestoresEverySongAFailedCopyIncluded) {
   const UnicodeString lost = Song("lost.wav", 8);
   const TComPtr<IAudio> gone = Put(lost);
   gone->SetVolume(70);
-  SetAudioTrim(gone.As<IAVMedia>().Get(), Sec(1), Sec(6));
+  SetMediaTrim(gone.As<IAVMedia>().Get(), Sec(1), Sec(6));
   gone.As<ITimelineObj>()->SetTimes(Sec(12), Sec(17));
   std::vector<TAudioBackupData> before;
   for (IAudio* a : {kept.Get(), gone.Get()}) {
@@ -463,7 +464,7 @@ TEST_F(MusicEditorTest, WithoutATrackNothingOpens) {
 TEST_F(MusicEditorTest, CloneAudioFileCopiesTheFileOnly) {
   const TComPtr<IAudio> song = Put(Song("song.wav", 6));
   song->SetVolume(30);
-  SetAudioTrim(song.As<IAVMedia>().Get(), Sec(1), Sec(3));
+  SetMediaTrim(song.As<IAVMedia>().Get(), Sec(1), Sec(3));
   TComPtr<IAudio> copy;
   CloneAudioFile(song.Get(), copy);
   ASSERT_TRUE(copy);
