@@ -13,21 +13,15 @@ constexpr int kBtnW = 28, kBtnH = 24;
 enum class Mark { Add, Remove, Up, Down };
 constexpr Mark kButtons[] = {Mark::Add, Mark::Remove, Mark::Up, Mark::Down};
 
-void Bar(cairo_t* cr, double x, double y, double w, double h, Rgb ink) {
-  Set(cr, ink);
-  cairo_rectangle(cr, x, y, w, h);
-  cairo_fill(cr);
-}
-
 void DrawButton(cairo_t* cr, double x, double y, Mark mark, const State& s) {
   Face(cr, x + 1, y + 1, kBtnW - 2, kBtnH - 2, 4, s.fill, s.border);
   const double cx = x + kBtnW / 2.0, cy = y + kBtnH / 2.0;
   switch (mark) {
     case Mark::Add:
-      Bar(cr, cx - 5, cy - 1, 10, 2, s.ink);
-      Bar(cr, cx - 1, cy - 5, 2, 10, s.ink);
+      FillBar(cr, cx - 5, cy - 1, 10, 2, s.ink);
+      FillBar(cr, cx - 1, cy - 5, 2, 10, s.ink);
       break;
-    case Mark::Remove: Bar(cr, cx - 5, cy - 1, 10, 2, s.ink); break;
+    case Mark::Remove: FillBar(cr, cx - 5, cy - 1, 10, 2, s.ink); break;
     case Mark::Up: Arrow(cr, 2, cx, cy, 12, s.ink); break;
     case Mark::Down: Arrow(cr, 3, cx, cy, 12, s.ink); break;
   }

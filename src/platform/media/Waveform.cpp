@@ -4,12 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <string>
 
 #include "companions/MediaTime/MediaOwners.h"
 #include "platform/rtl/CacheEntries.h"
-#include "platform/rtl/KnownFolders.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Threads.h"
 
@@ -164,15 +162,9 @@ namespace {
 constexpr char kMagic[4] = {'L', 'P', 'K', 'T'};
 constexpr std::uint32_t kVersion = 1;
 
-struct TCacheSettings {
-  std::mutex mutex;
-  UnicodeString folder;
-  bool set = false;
-};
-
-TCacheSettings& CacheSettings() {
-  static TCacheSettings s;
-  return s;
+cacheentry::TCacheFolder& CacheFolder() {
+  static auto* folder = new cacheentry::TCacheFolder(u"waveforms");  // workers may outlive static destruction
+  return *folder;
 }
 
 std::string CacheKey(const std::string& path, const struct stat& st) {
@@ -206,22 +198,9 @@ void WriteEntry(const std::string& folder, const std::string& entry, const std::
 
 }  // namespace
 
-void SetPeakCacheFolder(const UnicodeString& folder) {
-  TCacheSettings& s = CacheSettings();
-  std::lock_guard lock(s.mutex);
-  s.folder = folder;
-  s.set = true;
-}
+void SetPeakCacheFolder(const UnicodeString& folder) { CacheFolder().Set(folder); }
 
-UnicodeString PeakCacheFolder() {
-  TCacheSettings& s = CacheSettings();
-  std::lock_guard lock(s.mutex);
-  if (!s.set) {
-    s.folder = GetKnownFolder(kfCache) + u"/lumivo/waveforms";
-    s.set = true;
-  }
-  return s.folder;
-}
+UnicodeString PeakCacheFolder() { return CacheFolder().Get(); }
 
 bool LoadPeakTable(const UnicodeString& path, TPeakTable& table, UnicodeString& error, bool* fromCache,
                    const std::atomic<bool>* cancel) {

@@ -10,6 +10,8 @@
 #include <functional>
 #include <thread>
 
+#include "platform/rtl/KnownFolders.h"
+
 namespace cacheentry {
 
 namespace {
@@ -42,6 +44,21 @@ void MakeFolders(const std::string& folder) {
 }
 
 }  // namespace
+
+void TCacheFolder::Set(const UnicodeString& folder) {
+  std::lock_guard lock(mutex_);
+  folder_ = folder;
+  set_ = true;
+}
+
+UnicodeString TCacheFolder::Get() {
+  std::lock_guard lock(mutex_);
+  if (!set_) {
+    folder_ = GetKnownFolder(kfCache) + u"/lumivo/" + name_;
+    set_ = true;
+  }
+  return folder_;
+}
 
 std::string EntryPath(const std::string& folder, const std::string& key, const char* extension) {
   std::uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a

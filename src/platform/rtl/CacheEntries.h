@@ -11,9 +11,27 @@
 // number of threads may read and write entries of one folder at once.
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
+#include "platform/rtl/System.h"
+
 namespace cacheentry {
+
+// Where a cache keeps its entries: set by the program (empty: no cache),
+// else the user's cache folder + "/lumivo/" + the cache's own name.
+class TCacheFolder {
+public:
+  explicit TCacheFolder(const char16_t* name) : name_(name) {}
+  void Set(const UnicodeString& folder);
+  UnicodeString Get();
+
+private:
+  const char16_t* name_;
+  std::mutex mutex_;
+  UnicodeString folder_;
+  bool set_ = false;
+};
 
 // folder + "/" + 16 hex digits of the key's FNV-1a hash + extension (".thm").
 std::string EntryPath(const std::string& folder, const std::string& key, const char* extension);

@@ -19,7 +19,6 @@
 #include "core/WideFileUtils.h"
 #include "platform/gdiplus/GdiPlus.h"
 #include "platform/rtl/CacheEntries.h"
-#include "platform/rtl/KnownFolders.h"
 
 namespace {
 
@@ -28,8 +27,7 @@ std::atomic<Int64> decodes{0};
 struct Settings {
   std::mutex mutex;
   UnicodeString skinFolder;
-  UnicodeString cacheFolder;
-  bool cacheFolderSet = false;
+  cacheentry::TCacheFolder cacheFolder{u"thumbnails"};
   // Read from the skin on first use, dropped by ReleaseShellCaches.
   std::shared_ptr<const TShellThumb> kinds;
   std::shared_ptr<const TShellThumb> error;
@@ -225,22 +223,9 @@ void SetShellSkinFolder(const UnicodeString& folder) {
   s.error.reset();
 }
 
-void SetShellThumbCacheFolder(const UnicodeString& folder) {
-  Settings& s = State();
-  std::lock_guard lock(s.mutex);
-  s.cacheFolder = folder;
-  s.cacheFolderSet = true;
-}
+void SetShellThumbCacheFolder(const UnicodeString& folder) { State().cacheFolder.Set(folder); }
 
-UnicodeString ShellThumbCacheFolder() {
-  Settings& s = State();
-  std::lock_guard lock(s.mutex);
-  if (!s.cacheFolderSet) {
-    s.cacheFolder = GetKnownFolder(kfCache) + u"/lumivo/thumbnails";
-    s.cacheFolderSet = true;
-  }
-  return s.cacheFolder;
-}
+UnicodeString ShellThumbCacheFolder() { return State().cacheFolder.Get(); }
 
 void FitThumbSize(int width, int height, int boxWidth, int boxHeight, int& fitWidth, int& fitHeight) {
   fitWidth = width;
