@@ -16,6 +16,7 @@
 #include "Common/VCLComponents/KXControls/KXSkinButton.h"
 #include "NVControls/PlayView.h"
 #include "Slideshow/Editor/AudioClipEditor.h"
+#include "app/SmallDialogs.h"
 #include "Slideshow/Editor/AudioWaveBar.h"
 #include "Slideshow/Resource/MusicClips.h"
 #include "Slideshow/Resource/ResEditUtils.h"
@@ -451,6 +452,41 @@ TEST_F(MusicEditorTest, TheDefaultSkinDrawsThePreviewButtonsAndTheMutePictures) 
   Pump();
   EXPECT_TRUE(form->imgDisableVol->Visible());
   EXPECT_FALSE(redBox(form->imgDisableVol).IsEmpty()) << "the crossed-out speaker";
+}
+
+// On an empty list a double-click adds; a file that is no song is listed
+// under "INF_NotSupport" after the run and the others are added.
+TEST_F(MusicEditorTest, AnEmptyListAddsOnADoubleClickAndListsWhatItCannotRead) {
+  Open(0);
+  EXPECT_EQ(form->SelectedIndex(), -1);
+  EXPECT_FALSE(form->btnPlay->Enabled());
+  EXPECT_FALSE(form->vtbAudio->Enabled());
+  const UnicodeString good = Song("good.wav", 2);
+  const UnicodeString junk = folder.WSub("songs/junk.mp3");
+  std::ofstream(N(junk)) << "this is no song";
+  std::vector<std::string> listed;
+  const HWND runner = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg != WM_USER + 80) return;
+    for (int i = 0; i < Screen->CustomFormCount(); ++i)
+      if (auto* lose = dynamic_cast<TLoseDlgForm*>(Screen->CustomForms(i))) {
+        listed.push_back(N(lose->lblDescription->Caption()));
+        for (int k = 0; k < lose->meoLoseList->Lines()->Count(); ++k)
+          listed.push_back(N(lose->meoLoseList->Lines()->Strings(k)));
+        lose->SetModalResult(mrOk);
+      }
+  });
+  Application->OnModalBegin = [&](TObject*) { PostMessage(runner, WM_USER + 80, 0, 0); };
+  TFileDialogScript files;
+  files.Choose({junk, good});
+  form->lvAudioDblClick(form->lvAudio);
+  Application->OnModalBegin = nullptr;
+  DeallocateHWnd(runner);
+  EXPECT_EQ(Names(), std::vector<std::string>{"good.wav"});
+  EXPECT_EQ(Rows(), Names());
+  EXPECT_EQ(form->SelectedIndex(), 0);
+  EXPECT_TRUE(form->btnPlay->Enabled());
+  EXPECT_EQ(N(form->lblTotalTime->Caption()), "Total Length: 00:00:02");
+  EXPECT_EQ(listed, (std::vector<std::string>{N(GetLangString(u"INF_NotSupport")), N(junk)}));
 }
 
 TEST_F(MusicEditorTest, WithoutATrackNothingOpens) {
