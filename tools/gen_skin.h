@@ -40,6 +40,8 @@ void Face(cairo_t* cr, double x, double y, double w, double h, double r, Rgb fil
           double borderWidth = 1);
 // Caption-button glyphs: restore (0), minimise (1), maximise (2), close (3).
 void Glyph(cairo_t* cr, int kind, double cx, double cy, Rgb ink);
+// A rectangle filled with the colour.
+void FillBar(cairo_t* cr, double x, double y, double w, double h, Rgb ink);
 // Triangle arrow pointing left (0), right (1), up (2) or down (3), centred.
 void Arrow(cairo_t* cr, int dir, double cx, double cy, double size, Rgb ink);
 

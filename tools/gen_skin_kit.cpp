@@ -212,6 +212,12 @@ void Glyph(cairo_t* cr, int kind, double cx, double cy, Rgb ink) {
   cairo_stroke(cr);
 }
 
+void FillBar(cairo_t* cr, double x, double y, double w, double h, Rgb ink) {
+  Set(cr, ink);
+  cairo_rectangle(cr, x, y, w, h);
+  cairo_fill(cr);
+}
+
 void Arrow(cairo_t* cr, int dir, double cx, double cy, double size, Rgb ink) {
   Set(cr, ink);
   const double s = size / 2;

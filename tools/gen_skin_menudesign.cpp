@@ -28,28 +28,22 @@ constexpr Mark kButtons[] = {Mark::First,      Mark::Previous,    Mark::Next,   
                              Mark::AlignRight, Mark::AlignTop,    Mark::AlignMiddle, Mark::AlignBottom,
                              Mark::SameWidth,  Mark::SameHeight};
 
-void Bar(cairo_t* cr, double x, double y, double w, double h, Rgb ink) {
-  Set(cr, ink);
-  cairo_rectangle(cr, x, y, w, h);
-  cairo_fill(cr);
-}
-
 // Two boxes and the line they are aligned on; vertical: a horizontal line.
 void Align(cairo_t* cr, double cx, double cy, int where, bool vertical, Rgb ink) {
   // where: 0 start, 1 middle, 2 end.
   const double line = where == 0 ? -7 : where == 1 ? 0 : 7;
   if (!vertical) {
-    Bar(cr, cx + line - 0.5, cy - 8, 1, 16, ink);
+    FillBar(cr, cx + line - 0.5, cy - 8, 1, 16, ink);
     const double a = where == 0 ? cx - 6 : where == 1 ? cx - 5 : cx - 4;
     const double b = where == 0 ? cx - 6 : where == 1 ? cx - 3 : cx + 0;
-    Bar(cr, a, cy - 6, 10, 4, ink);
-    Bar(cr, b, cy + 2, 6, 4, ink);
+    FillBar(cr, a, cy - 6, 10, 4, ink);
+    FillBar(cr, b, cy + 2, 6, 4, ink);
   } else {
-    Bar(cr, cx - 8, cy + line - 0.5, 16, 1, ink);
+    FillBar(cr, cx - 8, cy + line - 0.5, 16, 1, ink);
     const double a = where == 0 ? cy - 6 : where == 1 ? cy - 5 : cy - 4;
     const double b = where == 0 ? cy - 6 : where == 1 ? cy - 3 : cy + 0;
-    Bar(cr, cx - 6, a, 4, 10, ink);
-    Bar(cr, cx + 2, b, 4, 6, ink);
+    FillBar(cr, cx - 6, a, 4, 10, ink);
+    FillBar(cr, cx + 2, b, 4, 6, ink);
   }
 }
 
@@ -58,20 +52,20 @@ void DrawButton(cairo_t* cr, double x, double y, Mark mark, const State& s) {
   const double cx = x + kBtnW / 2.0, cy = y + kBtnH / 2.0;
   switch (mark) {
     case Mark::First:
-      Bar(cr, cx - 6, cy - 5, 2, 10, s.ink);
+      FillBar(cr, cx - 6, cy - 5, 2, 10, s.ink);
       Arrow(cr, 0, cx + 1, cy, 9, s.ink);
       break;
     case Mark::Previous: Arrow(cr, 0, cx, cy, 10, s.ink); break;
     case Mark::Next: Arrow(cr, 1, cx, cy, 10, s.ink); break;
     case Mark::Last:
       Arrow(cr, 1, cx - 1, cy, 9, s.ink);
-      Bar(cr, cx + 4, cy - 5, 2, 10, s.ink);
+      FillBar(cr, cx + 4, cy - 5, 2, 10, s.ink);
       break;
     case Mark::Save:
       // A disk: body, label and shutter.
       Face(cr, cx - 6, cy - 6, 12, 12, 1.5, s.ink, s.ink);
-      Bar(cr, cx - 3.5, cy - 6, 7, 4, s.fill);
-      Bar(cr, cx - 4, cy + 1, 8, 4, s.fill);
+      FillBar(cr, cx - 3.5, cy - 6, 7, 4, s.fill);
+      FillBar(cr, cx - 4, cy + 1, 8, 4, s.fill);
       break;
     case Mark::Restore: {
       // A turning arrow.
@@ -93,12 +87,12 @@ void DrawButton(cairo_t* cr, double x, double y, Mark mark, const State& s) {
     case Mark::AlignMiddle: Align(cr, cx, cy, 1, true, s.ink); break;
     case Mark::AlignBottom: Align(cr, cx, cy, 2, true, s.ink); break;
     case Mark::SameWidth:
-      Bar(cr, cx - 7, cy - 6, 14, 4, s.ink);
-      Bar(cr, cx - 7, cy + 2, 14, 4, s.ink);
+      FillBar(cr, cx - 7, cy - 6, 14, 4, s.ink);
+      FillBar(cr, cx - 7, cy + 2, 14, 4, s.ink);
       break;
     case Mark::SameHeight:
-      Bar(cr, cx - 6, cy - 7, 4, 14, s.ink);
-      Bar(cr, cx + 2, cy - 7, 4, 14, s.ink);
+      FillBar(cr, cx - 6, cy - 7, 4, 14, s.ink);
+      FillBar(cr, cx + 2, cy - 7, 4, 14, s.ink);
       break;
   }
 }

@@ -18,25 +18,19 @@ constexpr int kBtnW = 28, kBtnH = 24, kVolTop = 96, kVol = 20;
 enum class Mark { Play, Pause, Stop, Reset };
 constexpr Mark kButtons[] = {Mark::Play, Mark::Pause, Mark::Stop, Mark::Reset};
 
-void Bar(cairo_t* cr, double x, double y, double w, double h, Rgb ink) {
-  Set(cr, ink);
-  cairo_rectangle(cr, x, y, w, h);
-  cairo_fill(cr);
-}
-
 void DrawButton(cairo_t* cr, double x, double y, Mark mark, const State& s) {
   Face(cr, x + 1, y + 1, kBtnW - 2, kBtnH - 2, 4, s.fill, s.border);
   const double cx = x + kBtnW / 2.0, cy = y + kBtnH / 2.0;
   switch (mark) {
     case Mark::Play: Arrow(cr, 1, cx + 1, cy, 11, s.ink); break;
     case Mark::Pause:
-      Bar(cr, cx - 5, cy - 5, 3.5, 10, s.ink);
-      Bar(cr, cx + 1.5, cy - 5, 3.5, 10, s.ink);
+      FillBar(cr, cx - 5, cy - 5, 3.5, 10, s.ink);
+      FillBar(cr, cx + 1.5, cy - 5, 3.5, 10, s.ink);
       break;
-    case Mark::Stop: Bar(cr, cx - 4.5, cy - 4.5, 9, 9, s.ink); break;
+    case Mark::Stop: FillBar(cr, cx - 4.5, cy - 4.5, 9, 9, s.ink); break;
     case Mark::Reset: {
       // Back to the start: a bar and a double arrow pointing at it.
-      Bar(cr, cx - 7, cy - 5, 2, 10, s.ink);
+      FillBar(cr, cx - 7, cy - 5, 2, 10, s.ink);
       Set(cr, s.ink);
       for (double off : {-4.0, 2.0}) {
         cairo_move_to(cr, cx + off, cy);

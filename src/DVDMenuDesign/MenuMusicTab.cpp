@@ -13,6 +13,7 @@
 #include "DVDMenuDesign/EditDVDMenuForm.h"
 #include "NVControls/PlayView.h"
 #include "Slideshow/Resource/ImportMgr.h"
+#include "Slideshow/Resource/MusicClips.h"
 #include "Slideshow/Resource/ResEditUtils.h"
 #include "core/ComMgr.h"
 #include "core/GenerateMsgBox.h"
@@ -78,15 +79,6 @@ UnicodeString DefaultMusicPath() {
 }
 
 }  // namespace
-
-bool MenuMusicFadeLength(TMediaTime d, TMediaTime& fade) {
-  if (d <= 0) return false;
-  if (d <= 2 * kSecond) fade = 0;
-  else if (d <= 6 * kSecond) fade = kSecond;
-  else if (d < 15 * kSecond) fade = 2 * kSecond;
-  else fade = 5 * kSecond;
-  return true;
-}
 
 LUMIVO_PUBLISHED(TAudioClipEditorFrame) {
   p.Field(u"cbBackgroundMusic", &TAudioClipEditorFrame::cbBackgroundMusic)
@@ -187,16 +179,7 @@ TMediaTime TAudioClipEditorFrame::TrimEnd() const {
 }
 
 void TAudioClipEditorFrame::SetTrim(TMediaTime start, TMediaTime end) {
-  const TComPtr<IAVMedia> media = TComPtr<ITimelineObj>(CurrentMusic()).As<IAVMedia>();
-  if (!media) return;
-  // An in-point after the current out-point is refused: move the out-point first then.
-  if (start > TrimEnd()) {
-    media->SetTrimOut(end);
-    media->SetTrimIn(start);
-  } else {
-    media->SetTrimIn(start);
-    media->SetTrimOut(end);
-  }
+  SetMediaTrim(TComPtr<ITimelineObj>(CurrentMusic()).As<IAVMedia>().Get(), start, end);
 }
 
 void TAudioClipEditorFrame::ShowTimes(TMediaTime start, TMediaTime end) {
@@ -286,7 +269,7 @@ void TAudioClipEditorFrame::UpdateEnabledStates() {
 void TAudioClipEditorFrame::UpdateFadeLengths() {
   const TComPtr<IAudio> audio = TComPtr<ITimelineObj>(CurrentMusic()).As<IAudio>();
   TMediaTime fade = 0;
-  if (!audio || !MenuMusicFadeLength(TrimEnd() - TrimStart(), fade)) return;
+  if (!audio || !MusicFadeLength(TrimEnd() - TrimStart(), fade)) return;
   audio->SetFadeInLength(fade);
   audio->SetFadeOutLength(fade);
 }

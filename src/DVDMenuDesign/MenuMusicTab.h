@@ -32,10 +32,6 @@ class TKXSkinButton;
 class TKXSkinImage;
 class TKXVideoTrackBar;
 
-// The fade length for a trimmed length d (both fades); false when d <= 0
-// (nothing is set then).
-bool MenuMusicFadeLength(TMediaTime d, TMediaTime& fade);
-
 class TAudioClipEditorFrame : public TSkinFrame {
   LUMIVO_CLASS(TAudioClipEditorFrame, TSkinFrame)
 

@@ -126,6 +126,7 @@ constexpr char kUsage[] =
     "  --page menustyles      the DVD menu dialog's style and thumbnail tabs\n"
     "  --page menutabs        the DVD menu dialog's background and music tabs\n"
     "  --page clipeditor      the clip editor's page for a video clip (cropped, trimmed)\n"
+    "  --page musiceditor     the music editor over a sample music track\n"
     "  --page personalize     the personalize stage on a generated project (storyboard)\n"
     "  --page personalizetimeline  the same in the timeline\n"
     "  --page personalizemenu the personalize timeline with a clip's popup menu open\n"
@@ -701,6 +702,8 @@ int main(int argc, char** argv) {
   if (page == "editordialogs") return RunSectionPage(page, screenshot, expect);
   // title editors: the editor movies fed their editors' documents.
   if (page == "titlemovies") return RunSectionPage(page, screenshot, expect);
+  // music editor: the songs of a sample music track, the first one's waveform trimmed.
+  if (page == "musiceditor") return RunSectionPage(page, screenshot, expect);
   if (page != "controls") {
     std::fprintf(stderr, "%s", kUsage);
     return 2;

@@ -19,6 +19,7 @@
 #include "DVDMenuDesign/MenuTabsTestSupport.h"
 #include "NVControls/PlayView.h"
 #include "companions/ProjectModel/ModelTestSupport.h"
+#include "Slideshow/Resource/MusicClips.h"
 #include "Slideshow/Resource/ResEditUtils.h"
 #include "core/ComMgr.h"
 #include "core/WideFileUtils.h"
@@ -102,7 +103,7 @@ TEST(MenuMusicFades, FollowTheTrimmedLength) {
                      {400, true, 5}};
   for (const auto& c : cases) {
     TMediaTime fade = -7;
-    EXPECT_EQ(MenuMusicFadeLength(Sec(c.seconds), fade), c.set) << c.seconds;
+    EXPECT_EQ(MusicFadeLength(Sec(c.seconds), fade), c.set) << c.seconds;
     EXPECT_EQ(fade, c.set ? Sec(c.fade) : -7) << c.seconds;
   }
 }

@@ -18,7 +18,7 @@
 #include "companions/MediaTime/VideoFrame.h"
 #include "core/WideFileUtils.h"
 #include "platform/gdiplus/GdiPlus.h"
-#include "platform/rtl/KnownFolders.h"
+#include "platform/rtl/CacheEntries.h"
 
 namespace {
 
@@ -27,8 +27,7 @@ std::atomic<Int64> decodes{0};
 struct Settings {
   std::mutex mutex;
   UnicodeString skinFolder;
-  UnicodeString cacheFolder;
-  bool cacheFolderSet = false;
+  cacheentry::TCacheFolder cacheFolder{u"thumbnails"};
   // Read from the skin on first use, dropped by ReleaseShellCaches.
   std::shared_ptr<const TShellThumb> kinds;
   std::shared_ptr<const TShellThumb> error;
@@ -123,62 +122,18 @@ std::string CacheKey(const std::string& path, const struct stat& st, int width, 
          std::to_string(height);
 }
 
-std::string EntryPath(const std::string& folder, const std::string& key) {
-  std::uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a
-  for (unsigned char c : key) h = (h ^ c) * 0x100000001b3ull;
-  char name[32];
-  std::snprintf(name, sizeof name, "/%016llx.thm", static_cast<unsigned long long>(h));
-  return folder + name;
-}
-
-bool ReadAll(int fd, void* to, size_t size) {
-  auto* p = static_cast<std::uint8_t*>(to);
-  while (size > 0) {
-    const ssize_t n = ::read(fd, p, size);
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool WriteAll(int fd, const void* from, size_t size) {
-  const auto* p = static_cast<const std::uint8_t*>(from);
-  while (size > 0) {
-    const ssize_t n = ::write(fd, p, size);
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-struct Fd {
-  int fd;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 enum class TCacheLookup { Missing, Thumb, Failed };
 
 TCacheLookup ReadEntry(const std::string& file, const std::string& key, TShellThumb& out) {
-  Fd f{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (f.fd < 0) return TCacheLookup::Missing;
-  char magic[4];
-  std::uint32_t version = 0, keyLen = 0;
-  if (!ReadAll(f.fd, magic, 4) || std::memcmp(magic, kMagic, 4) != 0 || !ReadAll(f.fd, &version, 4) ||
-      version != kVersion || !ReadAll(f.fd, &keyLen, 4) || keyLen != key.size())
-    return TCacheLookup::Missing;
-  std::string stored(keyLen, '\0');
-  if (!ReadAll(f.fd, stored.data(), keyLen) || stored != key) return TCacheLookup::Missing;
+  cacheentry::TReader reader(file, kMagic, kVersion, key);
   std::int32_t w = 0, h = 0;
   std::uint32_t packed = 0;
-  if (!ReadAll(f.fd, &w, 4) || !ReadAll(f.fd, &h, 4) || !ReadAll(f.fd, &packed, 4)) return TCacheLookup::Missing;
+  if (!reader.Ok() || !reader.Read(&w, 4) || !reader.Read(&h, 4) || !reader.Read(&packed, 4))
+    return TCacheLookup::Missing;
   if (w == 0 && h == 0) return TCacheLookup::Failed;
   if (w < 0 || h < 0 || w > 16384 || h > 16384 || packed > (64u << 20)) return TCacheLookup::Missing;
   std::vector<std::uint8_t> bytes(packed);
-  if (!ReadAll(f.fd, bytes.data(), packed)) return TCacheLookup::Missing;
+  if (!reader.Read(bytes.data(), packed)) return TCacheLookup::Missing;
   TShellThumb thumb;
   thumb.Width = w;
   thumb.Height = h;
@@ -191,13 +146,6 @@ TCacheLookup ReadEntry(const std::string& file, const std::string& key, TShellTh
   return TCacheLookup::Thumb;
 }
 
-void MakeFolders(const std::string& folder) {
-  for (size_t at = 1; at <= folder.size(); ++at)
-    if (at == folder.size() || folder[at] == '/') ::mkdir(folder.substr(0, at).c_str(), 0700);
-}
-
-// Written to a temporary file beside the entry and renamed over it, so a
-// reader finds the old entry, the new one or none, never half of one.
 void WriteEntry(const std::string& folder, const std::string& file, const std::string& key, const TShellThumb* thumb) {
   std::vector<std::uint8_t> packed;
   if (thumb) {
@@ -208,21 +156,11 @@ void WriteEntry(const std::string& folder, const std::string& file, const std::s
       return;
     packed.resize(size);
   }
-  MakeFolders(folder);
-  const std::string temp = file + ".tmp" + std::to_string(::getpid()) + "-" +
-                           std::to_string(std::hash<std::thread::id>()(std::this_thread::get_id()));
-  bool ok;
-  {
-    Fd f{::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
-    if (f.fd < 0) return;
-    const std::uint32_t keyLen = static_cast<std::uint32_t>(key.size());
-    const std::int32_t w = thumb ? thumb->Width : 0, h = thumb ? thumb->Height : 0;
-    const std::uint32_t size = static_cast<std::uint32_t>(packed.size());
-    ok = WriteAll(f.fd, kMagic, 4) && WriteAll(f.fd, &kVersion, 4) && WriteAll(f.fd, &keyLen, 4) &&
-         WriteAll(f.fd, key.data(), key.size()) && WriteAll(f.fd, &w, 4) && WriteAll(f.fd, &h, 4) &&
-         WriteAll(f.fd, &size, 4) && WriteAll(f.fd, packed.data(), packed.size());
-  }
-  if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) ::unlink(temp.c_str());
+  cacheentry::TWriter writer(folder, file, kMagic, kVersion, key);
+  const std::int32_t w = thumb ? thumb->Width : 0, h = thumb ? thumb->Height : 0;
+  const std::uint32_t size = static_cast<std::uint32_t>(packed.size());
+  if (writer.Write(&w, 4) && writer.Write(&h, 4) && writer.Write(&size, 4) && writer.Write(packed.data(), packed.size()))
+    writer.Commit();
 }
 
 // A picture of the skin folder, read once.
@@ -285,22 +223,9 @@ void SetShellSkinFolder(const UnicodeString& folder) {
   s.error.reset();
 }
 
-void SetShellThumbCacheFolder(const UnicodeString& folder) {
-  Settings& s = State();
-  std::lock_guard lock(s.mutex);
-  s.cacheFolder = folder;
-  s.cacheFolderSet = true;
-}
+void SetShellThumbCacheFolder(const UnicodeString& folder) { State().cacheFolder.Set(folder); }
 
-UnicodeString ShellThumbCacheFolder() {
-  Settings& s = State();
-  std::lock_guard lock(s.mutex);
-  if (!s.cacheFolderSet) {
-    s.cacheFolder = GetKnownFolder(kfCache) + u"/lumivo/thumbnails";
-    s.cacheFolderSet = true;
-  }
-  return s.cacheFolder;
-}
+UnicodeString ShellThumbCacheFolder() { return State().cacheFolder.Get(); }
 
 void FitThumbSize(int width, int height, int boxWidth, int boxHeight, int& fitWidth, int& fitHeight) {
   fitWidth = width;
@@ -321,7 +246,7 @@ bool GetShellThumbnail(const UnicodeString& fileName, int width, int height, boo
   const UnicodeString cacheFolder = ShellThumbCacheFolder();
   const std::string folder = UTF8Encode(cacheFolder);
   const std::string key = CacheKey(path, st, width, height);
-  const std::string entry = folder.empty() ? std::string() : EntryPath(folder, key);
+  const std::string entry = folder.empty() ? std::string() : cacheentry::EntryPath(folder, key, ".thm");
   if (!entry.empty()) {
     switch (ReadEntry(entry, key, thumb)) {
       case TCacheLookup::Thumb:
