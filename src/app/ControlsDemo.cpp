@@ -136,6 +136,7 @@ constexpr char kUsage[] =
     "  --page create          the create stage on the DVD target and on a file target\n"
     "  --page signin          the video service's sign-in and its waiting page\n"
     "  --page publish         the publish page for the video service, signed out and in\n"
+    "  --page voiceover       the voice-over recorder over a generated project, mid-take\n"
     "  --screenshot out.png   writes the page to a PNG file and exits (controls: the\n"
     "                         form with its pop-up menu open; skinned: the screen\n"
     "                         area of the form and the open question; everyday and\n"
@@ -685,6 +686,8 @@ int main(int argc, char** argv) {
   if (page == "signin") return RunSectionPage(page, screenshot, expect);
   // publish page: the create stage's page for the video service, signed out and in.
   if (page == "publish") return RunSectionPage(page, screenshot, expect);
+  // voice-over: the recorder over a generated project, a take under way.
+  if (page == "voiceover") return RunSectionPage(page, screenshot, expect);
   if (page != "controls") {
     std::fprintf(stderr, "%s", kUsage);
     return 2;
