@@ -174,9 +174,10 @@ void Shown(TWinControl* host) {
     Listen(1500);
     recorder->btnStopRecordClick(recorder);
   }
-  recorder->SeekToTime(15 * kSecond);
+  // Long enough for Stop to be offered (from the third second).
+  recorder->SeekToTime(13 * kSecond);
   recorder->btnStartRecordClick(recorder);
-  Listen(1500);
+  Listen(3300);
 
   TComPtr<IDeviceManager> manager;
   TComPtr<IDeviceCapture> capture;
