@@ -100,8 +100,6 @@ TfrmImportRecord::TfrmImportRecord(TComponent* owner) : TSkinForm(owner) {
 }
 
 TfrmImportRecord::~TfrmImportRecord() {
-  // The take under way is kept and placed, as OK would.
-  if (recording_) StopRecording();
   if (tmrLevel) tmrLevel->SetEnabled(false);
   if (Tmr) Tmr->SetEnabled(false);
   if (manager_) manager_->Uninitialize();
@@ -145,6 +143,10 @@ void TfrmImportRecord::SkinFormCreate(TObject*) {
 
   OnShow = [this](TObject* sender) { SkinFormShow(sender); };
   OnKeyDown = [this](TObject* sender, Word& key, TShiftState shift) { SkinFormKeyDown(sender, key, shift); };
+  // Closed from its frame while recording: the take is kept, as OK keeps it.
+  OnCloseQuery = [this](TObject* sender, bool&) {
+    if (recording_) btnStopRecordClick(sender);
+  };
   btnStartRecord->OnClick = [this](TObject* sender) { btnStartRecordClick(sender); };
   btnStopRecord->OnClick = [this](TObject* sender) { btnStopRecordClick(sender); };
   btnPlay->OnClick = [this](TObject* sender) { btnPlayClick(sender); };

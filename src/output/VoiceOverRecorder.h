@@ -180,6 +180,8 @@ private:
   // The replacing placement of the finished take over the clips it overlaps.
   void InsertRecording(ITimelineObj* take);
   bool DeleteRecordClip(int index);
+  // Undo (redo false) or redo of the bar's last history entry on the track.
+  void StepHistory(bool redo);
   // Clip `index` rebuilt from an area's values and inserted at index.
   bool RestoreRecordClip(int index, const TAreaItem* item);
   // Gives area `index` the times, offsets and edges of clip `index`.

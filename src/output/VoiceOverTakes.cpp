@@ -336,28 +336,21 @@ void TfrmImportRecord::btnDelClick(TObject*) {
   SeekAccurate();
 }
 
-void TfrmImportRecord::btnUndoClick(TObject*) {
-  if (recording_ || !RecTB->CanUndo()) return;
-  int index = -1;
-  TAreaItem* item = nullptr;
-  if (!RecTB->Undo(index, item)) return;
-  if (item->Kind == TAreaKind::Added)
-    DeleteRecordClip(index);
-  else
-    RestoreRecordClip(index, item);
-  SeekAccurate();
-  UpdateUndoRedo();
-}
+void TfrmImportRecord::btnUndoClick(TObject*) { StepHistory(false); }
 
-void TfrmImportRecord::btnRedoClick(TObject*) {
-  if (recording_ || !RecTB->CanRedo()) return;
+void TfrmImportRecord::btnRedoClick(TObject*) { StepHistory(true); }
+
+// An addition taken back or a deletion done again removes the clip at the
+// area's index; the reverse rebuilds it there from the area's values.
+void TfrmImportRecord::StepHistory(bool redo) {
+  if (recording_ || !(redo ? RecTB->CanRedo() : RecTB->CanUndo())) return;
   int index = -1;
   TAreaItem* item = nullptr;
-  if (!RecTB->Redo(index, item)) return;
-  if (item->Kind == TAreaKind::Added)
-    RestoreRecordClip(index, item);
-  else
+  if (!(redo ? RecTB->Redo(index, item) : RecTB->Undo(index, item))) return;
+  if ((item->Kind == TAreaKind::Added) != redo)
     DeleteRecordClip(index);
+  else
+    RestoreRecordClip(index, item);
   SeekAccurate();
   UpdateUndoRedo();
 }

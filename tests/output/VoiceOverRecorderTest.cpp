@@ -290,6 +290,21 @@ TEST_F(VoiceOverTest, TheEndOfTheSlideshowStopsTheTake) {
   EXPECT_TRUE(recorder->btnPlay->Visible());
 }
 
+// Closing the recorder from its frame while recording keeps the take, as
+// OK does.
+TEST_F(VoiceOverTest, ClosingWhileRecordingKeepsTheTake) {
+  OpenRecorder();
+  ShowTime(3);
+  recorder->btnStartRecordClick(recorder);
+  Feed(card, 1);
+  ShowTime(4);
+  recorder->Close();
+  Pump();
+  EXPECT_FALSE(recorder->Recording());
+  ASSERT_EQ(TrackClips().size(), 1u);
+  EXPECT_DOUBLE_EQ(TrackClips()[0].start, 3.0);
+}
+
 // The mix sliders set the track volumes; muting keeps the program's
 // playback volume and unmuting brings it back; the slider sets it.
 TEST_F(VoiceOverTest, MixAndVolume) {

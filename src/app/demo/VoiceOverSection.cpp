@@ -59,16 +59,7 @@ bool Fill(TNVProjDoc& doc, const fs::path& folder) {
   const TComPtr<ITimelineTrack> main = doc.GetCurrentMainTrack();
   AddDemoMeadowPhotos(main.Get(), folder, 6, 4 * kSecond);
   main->Update();
-  TMediaTime duration = 0;
-  doc.GetCurrentSlideshow()->GetDuration(&duration);
-  TComPtr<IAudio> song;
-  if (CreateAudioMedia(song, ComMgrProgramFolder() + u"Resource/Music/Sunny Day.mp3")) {
-    const TComPtr<ITimelineObj> clip = song.As<ITimelineObj>();
-    TMediaTime start = 0, stop = 0;
-    clip->GetTimes(&start, &stop);
-    clip->SetTimes(0, std::min(stop - start, duration));
-    doc.GetAudioTrack(0, 0)->Add(clip.Get());
-  }
+  AddDemoSong(doc);
   return true;
 }
 
