@@ -122,21 +122,8 @@ bool TfrmImportRecord::DeleteRecordClip(int index) {
 
 bool TfrmImportRecord::RestoreRecordClip(int index, const TAreaItem* item) {
   TComPtr<ITimelineTrack> voice = VoiceTrack();
-  TComPtr<IAudio> audio;
-  if (!CreateAudioMedia(audio, item->Caption) || !audio) {
-    Trace(u"Failed to create audio in UndoClick procedure");
-    return false;
-  }
-  TComPtr<ITimelineObj> clip = audio.As<ITimelineObj>();
-  if (!clip) {
-    Trace(u"Failed to convert audio to timelineobj in UndoClick procedure");
-    return false;
-  }
-  if (!audio.As<IAVMedia>()) {
-    Trace(u"Failed to convert audio to avMedia");
-    return false;
-  }
-  if (!voice || !SetClip(clip.Get(), item->StartOffset, item->EndOffset, item->ClipStart, item->ClipEnd) ||
+  const TComPtr<ITimelineObj> clip = MakeRecordClip(item->Caption, "Failed to create audio in UndoClick procedure");
+  if (!voice || !clip || !SetClip(clip.Get(), item->StartOffset, item->EndOffset, item->ClipStart, item->ClipEnd) ||
       FAILED(voice->InsertAt(index, clip.Get())))
     return false;
   voice->RelayoutAll();
