@@ -14,6 +14,7 @@
 #include "output/DeviceImportForm.h"
 #include "output/CreateYou2B.h"
 #include "output/OutputManagerFrame.h"
+#include "output/VoiceOverRecorder.h"
 #include "platform/vcl/Forms.h"
 
 int main(int argc, char** argv) {
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
   RegisterPublishing();
   // editors: the media and title editors plug into the pages' entry points.
   RegisterEditors();
+  // voice-over: the recorder plugs into the personalize page's Voice Over.
+  RegisterVoiceOver();
   // menu styles: the Edit DVD Menu dialog's style and thumbnail tabs, and
   // the slideshow properties dialog's thumbnail page.
   InstallMenuStyleTabs();

@@ -131,7 +131,8 @@ void DebugOutput(const UnicodeString& Text);
 // A network interface other than loopback is up.
 bool IsOnline();
 bool IsLeftMouseButtonDown();
-// The default device's master playback volume as 0 to 255 (0 without one).
+// The program's own playback volume (the gain of its sound sinks) as 0 to
+// 255; the desktop's volume is left alone.
 Integer GetWaveVolume();
 void SetWaveVolume(Integer Volume);
 

@@ -1,5 +1,4 @@
 // File, folder and system routines of the global helpers (GlobalHelpers.h).
-#include <alsa/asoundlib.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <ifaddrs.h>
@@ -8,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -21,6 +21,7 @@
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
 #include "Common/VCLComponents/KXControls/KXxmldom.h"
+#include "platform/media/SoundSink.h"
 #include "platform/rtl/FileDescriptor.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Controls.h"
@@ -232,67 +233,11 @@ bool IsOnline() {
 
 bool IsLeftMouseButtonDown() { return (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0; }
 
-namespace {
+// The program's own playback volume: the gain of its sound sinks, 0..255
+// as 0..1; the desktop's volume is left alone.
+Integer GetWaveVolume() { return static_cast<Integer>(std::lround(SoundOutputGain() * 255)); }
 
-// The default card's mixer with its master playback element, closed when
-// it goes out of scope; empty without a sound device.
-class TMasterMixer {
-public:
-  TMasterMixer() {
-    if (snd_mixer_open(&mixer_, 0) < 0) {
-      mixer_ = nullptr;
-      return;
-    }
-    if (snd_mixer_attach(mixer_, "default") < 0 || snd_mixer_selem_register(mixer_, nullptr, nullptr) < 0 ||
-        snd_mixer_load(mixer_) < 0)
-      return;
-    snd_mixer_selem_id_t* id = nullptr;
-    snd_mixer_selem_id_alloca(&id);
-    for (const char* name : {"Master", "PCM"}) {
-      snd_mixer_selem_id_set_index(id, 0);
-      snd_mixer_selem_id_set_name(id, name);
-      element_ = snd_mixer_find_selem(mixer_, id);
-      if (element_ && snd_mixer_selem_has_playback_volume(element_)) break;
-      element_ = nullptr;
-    }
-  }
-  ~TMasterMixer() {
-    if (mixer_) snd_mixer_close(mixer_);
-  }
-  TMasterMixer(const TMasterMixer&) = delete;
-  TMasterMixer& operator=(const TMasterMixer&) = delete;
-  snd_mixer_elem_t* Element() const { return element_; }
-
-private:
-  snd_mixer_t* mixer_ = nullptr;
-  snd_mixer_elem_t* element_ = nullptr;
-};
-
-}  // namespace
-
-Integer GetWaveVolume() {
-  TMasterMixer mixer;
-  snd_mixer_elem_t* e = mixer.Element();
-  if (!e) return 0;
-  long low = 0, high = 0;
-  snd_mixer_selem_get_playback_volume_range(e, &low, &high);
-  if (high <= low) return 0;
-  long left = 0, right = 0;
-  snd_mixer_selem_get_playback_volume(e, SND_MIXER_SCHN_FRONT_LEFT, &left);
-  if (snd_mixer_selem_get_playback_volume(e, SND_MIXER_SCHN_FRONT_RIGHT, &right) < 0) right = left;
-  const long loudest = std::max(left, right);
-  return static_cast<Integer>(((loudest - low) * 255 + (high - low) / 2) / (high - low));
-}
-
-void SetWaveVolume(Integer Volume) {
-  TMasterMixer mixer;
-  snd_mixer_elem_t* e = mixer.Element();
-  if (!e) return;
-  long low = 0, high = 0;
-  snd_mixer_selem_get_playback_volume_range(e, &low, &high);
-  const long v = low + (std::clamp<Integer>(Volume, 0, 255) * (high - low) + 127) / 255;
-  snd_mixer_selem_set_playback_volume_all(e, v);
-}
+void SetWaveVolume(Integer Volume) { SetSoundOutputGain(std::clamp<Integer>(Volume, 0, 255) / 255.0); }
 
 // ---- Main window ---------------------------------------------------------------------------------
 

@@ -97,6 +97,19 @@ void AddDemoMeadowPhotos(ITimelineTrack* track, const std::filesystem::path& fol
   }
 }
 
+void AddDemoSong(TNVProjDoc& doc) {
+  const TComPtr<ITimeline> show = doc.GetCurrentSlideshow();
+  TComPtr<IAudio> song;
+  if (!show || !CreateAudioMedia(song, ComMgrProgramFolder() + u"Resource/Music/Sunny Day.mp3")) return;
+  TMediaTime duration = 0;
+  show->GetDuration(&duration);
+  const TComPtr<ITimelineObj> clip = song.As<ITimelineObj>();
+  TMediaTime start = 0, stop = 0;
+  clip->GetTimes(&start, &stop);
+  clip->SetTimes(0, std::min(stop - start, duration));
+  doc.GetAudioTrack(doc.GetCurrentSlideshowIndex(), 0)->Add(clip.Get());
+}
+
 bool DrawDemoMeadow(const UnicodeString& path, int index) {
   constexpr int w = 320, h = 180;
   std::vector<std::uint32_t> pixels(static_cast<size_t>(w) * h);

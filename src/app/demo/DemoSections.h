@@ -74,6 +74,9 @@ bool DrawDemoMeadow(const UnicodeString& path, int index);
 // cannot be made is left out.
 void AddDemoMeadowPhotos(class ITimelineTrack* track, const std::filesystem::path& folder, int count,
                          std::int64_t length = 0);
+// Puts the shipped song "Sunny Day" under the current slideshow, as long as
+// the slideshow at the most; nothing when it cannot be read.
+void AddDemoSong(class TNVProjDoc& doc);
 
 
 // Slideshow 0 (made when the project has none) as the current one, with

@@ -46,16 +46,7 @@ TNVProjDoc* SampleProject(int which) {
     const TComPtr<ITimelineTrack> main = doc->GetCurrentMainTrack();
     AddDemoMeadowPhotos(main.Get(), folder, 8, 4 * kSecond);
     main->Update();
-    TMediaTime duration = 0;
-    doc->GetCurrentSlideshow()->GetDuration(&duration);
-    TComPtr<IAudio> song;
-    if (CreateAudioMedia(song, ComMgrProgramFolder() + u"Resource/Music/Sunny Day.mp3")) {
-      const TComPtr<ITimelineObj> clip = song.As<ITimelineObj>();
-      TMediaTime start = 0, stop = 0;
-      clip->GetTimes(&start, &stop);
-      clip->SetTimes(0, std::min(stop - start, duration));
-      doc->GetAudioTrack(0, 0)->Add(clip.Get());
-    }
+    AddDemoSong(*doc);
     project = std::move(doc);
   } catch (const Exception&) {
     project.reset();

@@ -6,6 +6,7 @@
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/media/SdlAudio.h"
 #include "platform/rtl/SysUtils.h"
@@ -114,13 +115,50 @@ TSoundSinkOpener SetSoundSinkOpener(TSoundSinkOpener opener) {
   return opener;
 }
 
+namespace {
+
+std::atomic<double> outputGain{1.0};
+
+// A sink handed out by OpenSoundSink: the opened one, fed through the
+// program's playback gain.
+class TGainSoundSink : public ISoundSink {
+public:
+  explicit TGainSoundSink(TSoundSinkPtr inner) : inner_(std::move(inner)) {}
+  Integer Rate() const override { return inner_->Rate(); }
+  Integer Channels() const override { return inner_->Channels(); }
+  bool Write(const float* samples, Integer frames) override {
+    const double gain = outputGain.load();
+    if (gain == 1.0 || frames <= 0) return inner_->Write(samples, frames);
+    std::lock_guard<std::mutex> lock(mutex_);
+    scaled_.assign(samples, samples + std::size_t(frames) * std::size_t(inner_->Channels()));
+    for (float& v : scaled_) v = float(v * gain);
+    return inner_->Write(scaled_.data(), frames);
+  }
+  Int64 Played() const override { return inner_->Played(); }
+  Int64 Queued() const override { return inner_->Queued(); }
+  void Pause(bool paused) override { inner_->Pause(paused); }
+  void Flush() override { inner_->Flush(); }
+
+private:
+  TSoundSinkPtr inner_;
+  std::mutex mutex_;
+  std::vector<float> scaled_;
+};
+
+}  // namespace
+
+void SetSoundOutputGain(double gain) { outputGain.store(std::clamp(gain, 0.0, 1.0)); }
+
+double SoundOutputGain() { return outputGain.load(); }
+
 TSoundSinkPtr OpenSoundSink(Integer rate, Integer channels, UnicodeString& error) {
   TSoundSinkOpener opener;
   {
     std::lock_guard<std::mutex> lock(openerMutex);
     opener = installedOpener;
   }
-  return opener ? opener(rate, channels, error) : OpenDeviceSoundSink(rate, channels, error);
+  TSoundSinkPtr sink = opener ? opener(rate, channels, error) : OpenDeviceSoundSink(rate, channels, error);
+  return sink ? std::make_shared<TGainSoundSink>(std::move(sink)) : nullptr;
 }
 
 // ---- The memory sink --------------------------------------------------------------------

@@ -43,8 +43,14 @@ using TSoundSinkPtr = std::shared_ptr<ISoundSink>;
 // Opens a sink; nil with error set when there is no sound device.
 using TSoundSinkOpener = std::function<TSoundSinkPtr(Integer rate, Integer channels, UnicodeString& error)>;
 
-// Opens a sink through the installed opener.
+// Opens a sink through the installed opener. What is written to it is
+// scaled by the program's playback gain at the time of writing.
 TSoundSinkPtr OpenSoundSink(Integer rate, Integer channels, UnicodeString& error);
+// The program's own playback volume: the gain (0 silent, 1 as written,
+// clipped to that range) of every sink OpenSoundSink hands out; the
+// desktop's volume is left alone. Any thread.
+void SetSoundOutputGain(double gain);
+double SoundOutputGain();
 // Installs the opener (an empty one: the sound device); returns the one before.
 TSoundSinkOpener SetSoundSinkOpener(TSoundSinkOpener opener);
 // The sound device through SDL2.

@@ -77,4 +77,31 @@ TEST(SoundSinkOpener, TheInstalledOpenerIsUsedAndAnEmptyOneMeansTheDevice) {
   SetSoundSinkOpener(before);
 }
 
+// The program's playback volume scales what its sinks are given from the
+// next write on, whatever sink the opener made; the gain stays within 0..1.
+TEST(SoundSinkOpener, TheProgramsGainScalesWhatItsSinksPlay) {
+  std::shared_ptr<TMemorySoundSink> memory;
+  TSoundSinkOpener before = SetSoundSinkOpener([&](Integer rate, Integer channels, UnicodeString&) -> TSoundSinkPtr {
+    return memory = std::make_shared<TMemorySoundSink>(rate, channels);
+  });
+  UnicodeString error;
+  TSoundSinkPtr sink = OpenSoundSink(1000, 2, error);
+  ASSERT_TRUE(sink);
+  const std::vector<float> frame{0.5f, -0.5f};
+  struct {
+    double gain, expected, left;
+  } cases[] = {{1.0, 1.0, 0.5f}, {0.25, 0.25, 0.125f}, {0.0, 0.0, 0.0f}, {-1.0, 0.0, 0.0f}, {3.0, 1.0, 0.5f}};
+  for (const auto& c : cases) {
+    SetSoundOutputGain(c.gain);
+    EXPECT_EQ(SoundOutputGain(), c.expected) << c.gain;
+    ASSERT_TRUE(sink->Write(frame.data(), 1));
+    const std::vector<float> written = memory->WrittenSinceFlush();
+    EXPECT_FLOAT_EQ(written[written.size() - 2], float(c.left)) << c.gain;
+    EXPECT_FLOAT_EQ(written.back(), -float(c.left)) << c.gain;
+  }
+  EXPECT_EQ(frame[0], 0.5f) << "the caller's samples are left as they were";
+  SetSoundOutputGain(1.0);
+  SetSoundSinkOpener(before);
+}
+
 }  // namespace

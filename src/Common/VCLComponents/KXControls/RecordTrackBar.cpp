@@ -186,6 +186,10 @@ bool TCustomRecordTrackBar::DeleteArea(int index) {
   copy->Data = listed->Data;
   copy->Tag = listed->Tag;
   copy->Time = listed->Time;
+  copy->ClipStart = listed->ClipStart;
+  copy->ClipEnd = listed->ClipEnd;
+  copy->StartOffset = listed->StartOffset;
+  copy->EndOffset = listed->EndOffset;
   copy->Index = index;
   if (!areas_->Delete(index)) return false;
   undo_.Push(index, copy);
@@ -241,6 +245,15 @@ bool TCustomRecordTrackBar::Redo(int& index, TAreaItem*& item) {
   redo_.Delete(last);
   Redraw();
   return true;
+}
+
+void TCustomRecordTrackBar::ClearRedo() {
+  while (redo_.Count() > 0) redo_.Delete(redo_.LastIndex());
+}
+
+void TCustomRecordTrackBar::ClearHistory() {
+  ClearRedo();
+  while (undo_.Count() > 0) undo_.Delete(undo_.LastIndex());
 }
 
 bool TCustomRecordTrackBar::CurrentAreaOverlaps() const {

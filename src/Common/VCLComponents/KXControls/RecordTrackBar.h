@@ -51,6 +51,11 @@ public:
   // The owner's own values: the bar neither reads nor copies them.
   UnicodeString OwnerText;
   int OwnerValues[3] = {};
+  // The recording's clip as the owner last placed it: start and end on the
+  // track, start and end offset in its file (100-ns units). The bar keeps
+  // them with the area and copies them into a deletion's copy, so an undo
+  // can rebuild the clip; it never reads them.
+  Int64 ClipStart = 0, ClipEnd = 0, StartOffset = 0, EndOffset = 0;
 
 private:
   std::unique_ptr<TArea> area_;
@@ -127,6 +132,11 @@ public:
   bool Redo(int& index, TAreaItem*& item);
   bool CanUndo() const { return undo_.Count() > 0; }
   bool CanRedo() const { return redo_.Count() > 0; }
+  // Forgets what could be redone (a new action makes it stale), or both
+  // histories (after the owner changed areas in ways the history does not
+  // record). The items stay alive with the bar.
+  void ClearRedo();
+  void ClearHistory();
 
   TAreaItem* GetCurrentArea() const { return areas_->GetItem(SelectedIndex); }
   bool CurrentAreaOverlaps() const;

@@ -132,6 +132,8 @@ TEST_F(RecordTrackBarTest, DeletionsAreUndoneByListingTheCopyAgain) {
   TRecordTrackBar* bar = MakeBar();
   int data = 7;
   bar->AddArea(u"a", false, 10, 40, 5, &data, 99);
+  TAreaItem* a = bar->GetAreas()->GetItem(0);
+  a->ClipStart = 11, a->ClipEnd = 44, a->StartOffset = 3, a->EndOffset = 36;
   bar->AddArea(u"b", false, 100, 140, 0, nullptr, 0);
   EXPECT_FALSE(bar->DeleteArea(2));
   EXPECT_FALSE(bar->DeleteArea(-1));
@@ -147,10 +149,34 @@ TEST_F(RecordTrackBarTest, DeletionsAreUndoneByListingTheCopyAgain) {
   EXPECT_EQ(item->Data, &data);
   EXPECT_EQ(item->Tag, 5);
   EXPECT_EQ(item->Time, 99);
+  EXPECT_EQ((std::vector<Int64>{item->ClipStart, item->ClipEnd, item->StartOffset, item->EndOffset}),
+            (std::vector<Int64>{11, 44, 3, 36}))
+      << "the clip's values travel with the copy, so an undo can rebuild it";
   EXPECT_EQ(Lefts(bar), (std::vector<int>{10, 100}));
   ASSERT_TRUE(bar->Redo(index, item));
   EXPECT_EQ(index, 0);
   EXPECT_EQ(Lefts(bar), (std::vector<int>{100}));
+}
+
+// The owner empties the redo history on a new action and both histories
+// after changes the history does not record; the areas stay listed.
+TEST_F(RecordTrackBarTest, HistoriesAreEmptiedOnRequest) {
+  TRecordTrackBar* bar = MakeBar();
+  bar->AddArea(u"a", true, 10, 40, 0, nullptr, 0);
+  bar->AddArea(u"b", true, 100, 140, 0, nullptr, 0);
+  int index = -1;
+  TAreaItem* item = nullptr;
+  ASSERT_TRUE(bar->Undo(index, item));
+  ASSERT_TRUE(bar->CanRedo());
+  bar->ClearRedo();
+  EXPECT_FALSE(bar->CanRedo());
+  EXPECT_TRUE(bar->CanUndo());
+  ASSERT_TRUE(bar->Undo(index, item));
+  ASSERT_TRUE(bar->Redo(index, item));
+  bar->ClearHistory();
+  EXPECT_FALSE(bar->CanUndo());
+  EXPECT_FALSE(bar->CanRedo());
+  EXPECT_EQ(Lefts(bar), (std::vector<int>{10}));
 }
 
 TEST_F(RecordTrackBarTest, ANewRecordingRemovesTheAreasItCovers) {
