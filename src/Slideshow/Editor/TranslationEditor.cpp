@@ -1,5 +1,6 @@
 #include "Slideshow/Editor/TranslationEditor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -123,6 +124,9 @@ void TTranslationEditorForm::SkinFormShow(TObject*) { ShowTransitionName(); }
 void TTranslationEditorForm::ShowTransitionName() {
   WideString name;
   if (transition_) transition_->GetFileName(&name);
+  // A transition put on from the library keeps only its plug-in's id; its
+  // name is the plug-in's.
+  if ((name.empty() || name == pluginId_) && !pluginId_.empty()) name = GetTransPluginNameById(pluginId_.c_str());
   lblTransitionName->SetCaption(GetLangString(u"INF_Tran_" + MakeTransitionKey(name)));
   stopped_ = true;
   if (document_) TransPlayer->LoadSource(document_->GetCurrentSlideshow().As<ITimelineObj>().Get());
@@ -156,15 +160,17 @@ void TTranslationEditorForm::btnPlayClick(TObject*) {
     return;
   }
   if (!transition_) return;
+  // The transition leads into its clip: it plays from the clip's start,
+  // over the end of the clip before it.
   TMediaTime start = 0, end = 0;
   nvtls::TimesOf(transition_.Get(), start, end);
-  TMediaTime from = end;
+  TMediaTime to = start;
   if (cbEnableTransition->Checked()) {
     TMediaTime length = 0;
     transition_->GetDuration(&length);
-    from = end - length;
+    to = std::min(start + length, end);
   }
-  TransPlayer->SetPlayRange(from, end);
+  TransPlayer->SetPlayRange(start, to);
   TransPlayer->Play();
   btnPlay->SetSkinName(u"ccButtonPause");
   btnPlay->SetHint(GetLangString(u"INF_PauseHint"));

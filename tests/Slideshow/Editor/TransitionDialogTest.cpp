@@ -71,8 +71,9 @@ TEST_F(TransitionDialogTest, TheCaptionKeyComesFromTheName) {
 // The dialog shows the transition's translated name, its rotation and
 // division where its plug-in has them (the division list 1 to 16), its
 // length written with "." whatever the locale, and starts the preview on
-// the transition's stretch of the slideshow: the clip's end less the
-// length, to the clip's end.
+// the transition's stretch of the slideshow: the clip's first seconds, the
+// transition's length. A transition put on from the library knows only its
+// plug-in's id: the name shown is the plug-in's.
 TEST_F(TransitionDialogTest, ShowsTheTransitionAndPlaysItsStretch) {
   Scene();
   FormatSettings.DecimalSeparator = u',';
@@ -90,10 +91,12 @@ TEST_F(TransitionDialogTest, ShowsTheTransitionAndPlaysItsStretch) {
 
   playertest::TFakePlayer& player = Player();
   EXPECT_EQ(player.source.Get(), Doc()->GetCurrentSlideshow().As<ITimelineObj>().Get());
-  const TMediaTime end = nvtls::StopOf(MainElement(1).Get());
+  // The transition leads into its clip: the preview plays the clip's first
+  // 1.5 s, where the movie shows the transition.
+  const TMediaTime start = nvtls::StartOf(MainElement(1).Get());
   EXPECT_TRUE(player.range);
-  EXPECT_EQ(player.rangeStart, end - Sec(1.5));
-  EXPECT_EQ(player.rangeStop, end);
+  EXPECT_EQ(player.rangeStart, start);
+  EXPECT_EQ(player.rangeStop, start + Sec(1.5));
   EXPECT_EQ(player.Count("Play"), 1);
   EXPECT_FALSE(dialog->Stopped());
   EXPECT_EQ(N(dialog->btnPlay->SkinName()), "ccButtonPause");
@@ -111,6 +114,10 @@ TEST_F(TransitionDialogTest, ShowsTheTransitionAndPlaysItsStretch) {
   dialog = Bound(0);
   EXPECT_FALSE(dialog->cbRotation->Enabled());
   EXPECT_FALSE(dialog->cbDivistion->Enabled());
+
+  TransitionOf(0)->SetName(u"");
+  dialog = Bound(0);
+  EXPECT_EQ(N(dialog->lblTransitionName->Caption()), "Fade");
 }
 
 // An option change stops the preview, goes into the transition at once and
