@@ -216,6 +216,7 @@ TEST_F(TextFontFormTest, LoadingWritesNothingAndSlidersShowHundredths) {
   EXPECT_TRUE(TTextFontForm::Read(caption.Get()).Halation);
   EXPECT_TRUE(form->vtbHalationValue->Enabled());
 
+  Pump();
   if (const char* shots = std::getenv("LUMIVO_SHELL_SHOTS"))
     SaveWindowToPng(form->Handle(), UTF8ToString(std::string(shots) + "/text_font_dialog.png"));
 }
