@@ -178,6 +178,10 @@ constexpr std::uint32_t WM_PE_MOVEDOBJECT = 0x594;
 constexpr std::uint32_t WM_PE_DELETEOBJECT = 0x596;
 constexpr std::uint32_t WM_PE_REDEYECHANGED = 0x597;
 
+// The font dialog changed its caption (sent to the dialog's owner after every
+// change, both parameters 0): the owner sends its edit data to its movie again.
+constexpr std::uint32_t WM_TEXTFONT_CHANGED = 6579;  // 0x19B3
+
 // ---- Every number above, once ------------------------------------------------------------------
 inline constexpr std::uint32_t kPrivateMessages[] = {
     WM_LANGUAGECHANGED,  WM_TRANSLATEQUERY, CM_SKINCHANGED,  WM_SKINANIMATE_TICK,
@@ -209,6 +213,8 @@ inline constexpr std::uint32_t kPrivateMessages[] = {
     // the picture-editing library's view
     WM_PE_LBUTTONDOWN, WM_PE_RBUTTONDOWN, WM_PE_LBUTTONDBLCLK, WM_PE_CROPPINGIMAGE, WM_PE_MOVEDOBJECT,
     WM_PE_DELETEOBJECT, WM_PE_REDEYECHANGED,
+    // the font dialog
+    WM_TEXTFONT_CHANGED,
 };
 
 namespace appmessages_detail {
