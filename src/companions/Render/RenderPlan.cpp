@@ -265,9 +265,14 @@ bool ReadPicture(ITimelineObj* e, double mainVolume, TSlideshowPlan& plan, Unico
   if (auto tr = AsI<ITransition>(e)) {
     WordBool on = WordFalse;
     tr->HasTransition(&on);
-    TMediaTime lead = 0;
+    TMediaTime lead = 0, length = 0;
     tr->GetLeadIn(&lead);
-    if (on && lead > 0) ReadTransitionLook(tr.Get(), lead, p);
+    tr->GetLength(&length);
+    // Over an overlap with the element before, the transition plays across
+    // both; without one (a transition just applied lengthens its element
+    // instead) it takes the start of the element's own span.
+    const TMediaTime span = lead > 0 ? lead : std::min(length, p.Stop - p.Start);
+    if (on && span > 0) ReadTransitionLook(tr.Get(), span, p);
   }
   plan.Pictures.push_back(std::move(p));
   return true;

@@ -380,7 +380,10 @@ bool TSlideshowRenderer::Render(TMediaTime t, TFrame& frame, UnicodeString& erro
       {
         CairoPtr ca(cairo_create(a));
         CairoPtr cb(cairo_create(b));
-        ok = DrawElement(ca.get(), dc, pics[cur - 1], t, error) && DrawElement(cb.get(), dc, p, t, error);
+        // Past its end the picture before holds its last frame.
+        const TPlanPicture& before = pics[cur - 1];
+        ok = DrawElement(ca.get(), dc, before, std::min(t, std::max(before.Start, before.Stop - 1)), error) &&
+             DrawElement(cb.get(), dc, p, t, error);
       }
       if (ok) ComposeTransition(cr.get(), p, a, b, progress, W, H);
     } else {

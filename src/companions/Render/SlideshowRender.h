@@ -87,6 +87,8 @@ struct TPlanPicture {
   TTransitionKind Transition = TTransitionKind::CrossFade;
   Integer Direction = 0;
   Integer Division = 1;       // pieces the pattern is divided into (1..16)
+  // How long the transition plays from Start: the overlap with the element
+  // before, or without one the transition's length inside this element.
   TMediaTime LeadIn = 0;
 };
 

@@ -223,7 +223,10 @@ TEST_F(TextFontFormTest, LoadingWritesNothingAndSlidersShowHundredths) {
 
 // Every control moved away from what the caption had.
 void ChangeEverything(TTextFontForm* form) {
-  form->lsbFont->SetItemIndex(form->lsbFont->Items()->Count() - 1);
+  // Another family than the one shown (the last one may be it, depending
+  // on the machine's fonts).
+  const int lastFont = form->lsbFont->Items()->Count() - 1;
+  form->lsbFont->SetItemIndex(form->lsbFont->ItemIndex() == lastFont ? 0 : lastFont);
   form->lsbFontClick(form->lsbFont);
   form->lsbStyle->SetItemIndex(3);
   form->lsbStyleClick(form->lsbStyle);

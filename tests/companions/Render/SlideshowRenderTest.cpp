@@ -272,6 +272,30 @@ TEST_F(SlideshowRenderTest, TransitionsBlendBothPicturesHalfWay) {
   }
 }
 
+// A transition given to an element without an overlap (as applying one on
+// the personalize page does: the element grows by its length) still plays,
+// over the element's first second, from the last frame before it.
+TEST_F(SlideshowRenderTest, TransitionWithoutOverlapPlaysOverTheElementsStart) {
+  ASSERT_TRUE(MakeSolidPicture(dir / u"red.png", 320, 240, kRed));
+  ASSERT_TRUE(MakeSolidPicture(dir / u"blue.png", 320, 240, kBlue));
+  ASSERT_TRUE(show.AddPhoto(dir / u"red.png", 3));
+  auto second = show.AddPhoto(dir / u"blue.png", 3);
+  ASSERT_TRUE(second);
+  show.SetTransition(second.Get(), kFadeId, 1);
+  second.As<ITransition>()->SetLeadIn(0);
+  show.Update();
+  auto plan = Plan();
+  ASSERT_EQ(plan->Pictures.size(), 2u);
+  const auto& into = plan->Pictures[1];
+  EXPECT_EQ(into.Start, plan->Pictures[0].Stop);
+  ASSERT_TRUE(into.HasTransition);
+  EXPECT_EQ(into.LeadIn, Sec(1));
+  EXPECT_TRUE(Near(Frame(plan, into.Start - 1).Pixel(160, 120), kRed));
+  const TFrame mid = Frame(plan, into.Start + Sec(1) / 2);
+  EXPECT_TRUE(Near(mid.Pixel(160, 120), 0x800080, 16)) << std::hex << mid.Pixel(160, 120);
+  EXPECT_TRUE(Near(Frame(plan, into.Start + Sec(1)).Pixel(160, 120), kBlue));
+}
+
 TEST_F(SlideshowRenderTest, CaptionShowsDuringItsSpanOnly) {
   ASSERT_TRUE(MakeSolidPicture(dir / u"black.png", 320, 240, kBlack));
   ASSERT_TRUE(show.AddPhoto(dir / u"black.png", 4));
