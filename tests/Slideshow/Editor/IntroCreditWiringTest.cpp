@@ -94,7 +94,8 @@ protected:
   }
   static Int64 ItemLength(INVControlItem* item) {
     Int64 length = -1;
-    if (item) TNVTimeLineMgr::GetItemInfo(item)->GetLength(&length);
+    if (item)
+      if (const TComPtr<INVVideoItemInfo> info = TNVTimeLineMgr::GetVideoItemInfo(item)) info->GetLength(&length);
     return length;
   }
   // The dialog the page opened, running modally.
