@@ -1,6 +1,7 @@
 #include "Slideshow/Editor/IntroCreditEditor.h"
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 
 #include "Slideshow/Editor/FlashBridge.h"
@@ -113,6 +114,14 @@ TMediaTime SourceLengthOf(IIntroCredit* title) {
 }
 
 void Place(TControl* control, const TRect& r) { control->SetBounds(r.Left, r.Top, r.Width(), r.Height()); }
+
+// A path as compared with the template pictures: "." and ".." steps and
+// doubled separators resolved, letters in one case. The catalogue names its
+// pictures with a "./" step that a path kept elsewhere may not have.
+UnicodeString ComparablePath(const UnicodeString& path) {
+  const std::filesystem::path normal = std::filesystem::path(UTF8Encode(path).c_str()).lexically_normal();
+  return UpperCase(UTF8ToString(normal.string()));
+}
 
 }  // namespace
 
@@ -376,9 +385,9 @@ void TfrmIntroCredit::LoadFromTitles() {
     WideString file;
     titles_[i]->GetFile(&file);
     if (file.empty()) continue;
-    const UnicodeString picture = UpperCase(WideChangeFileExt(file, u".png"));
+    const UnicodeString picture = ComparablePath(WideChangeFileExt(file, u".png"));
     for (Integer t = 0; t < pvIntroCredit->Items()->Count(); ++t) {
-      if (UpperCase(TemplatePicture(t)) != picture) continue;
+      if (ComparablePath(TemplatePicture(t)) != picture) continue;
       SelectTemplate(t);
       if (templateIndex_ < 0) templateIndex_ = t;
       break;

@@ -30,10 +30,14 @@ bool AddTitle(TNVProjDoc& doc, const std::filesystem::path& folder, TSample samp
   TComPtr<ISubtitle> text;
   if (!show || !CreateIntroCredit(title) || !CreateSubtitle(text, false)) return false;
   text->SetAlignment(1);
-  text->SetPosition(2, 190, 250);
-  text->SetFontSize(48);
+  text->SetPosition(2, 150, 250);
+  text->SetFontName(u"DejaVu Sans");
+  text->SetFontSize(36);
+  text->SetFontStyle(1);
   text->SetFontColor(0xFFFFFFFF);
   text->SetShadow(WordTrue);
+  text->SetShadowColor(0xFF000000);
+  text->SetHalation(WordFalse);
   title->SetCaption(text.Get());
   switch (sample) {
     case TSample::Template:
@@ -44,7 +48,7 @@ bool AddTitle(TNVProjDoc& doc, const std::filesystem::path& folder, TSample samp
     case TSample::Picture: {
       const UnicodeString meadow = UTF8ToString((folder / "meadow2.png").string());
       if (!DrawDemoMeadow(meadow, 2)) return false;
-      text->SetText(u"A Day in the Meadow");
+      text->SetText(u"Meadow Days");
       title->SetBackgroundKind(bkPicture);
       title->SetFile(meadow);
       break;
@@ -95,6 +99,7 @@ void Build(TWinControl* host, TSample sample, const char* scratch) {
 void Shown(TSample sample) {
   TfrmIntroCredit* editor = PageOf(sample).Editor;
   if (!editor) return;
+  WaitForDemoThumbs(editor->pvIntroCredit);
   for (TShockwaveFlashEx* movie : {editor->IntroEditor, editor->CreditEditor}) {
     if (!movie->LoadedMovie()) continue;
     movie->Stop();

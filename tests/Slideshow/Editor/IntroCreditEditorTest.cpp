@@ -211,8 +211,12 @@ TEST_F(IntroCreditEditorTest, ATemplateTheTitleUsesIsFoundByItsPictureInAnyLette
     const char* name;
     UnicodeString file;
   };
+  // The catalogue names its pictures with a "./" step; a path kept elsewhere
+  // may be written without it.
+  const UnicodeString direct = UTF8ToString(std::filesystem::path(N(movie)).lexically_normal().string());
+  ASSERT_NE(N(direct), N(movie));
   for (const TCase& c : {TCase{"as listed", movie}, TCase{"upper case", UpperCase(movie)},
-                         TCase{"lower case", LowerCase(movie)}}) {
+                         TCase{"lower case", LowerCase(movie)}, TCase{"without the step", direct}}) {
     SCOPED_TRACE(c.name);
     const TComPtr<IIntroCredit> own = Title(false, u"Welcome", bkTemplate, c.file, 9);
     Open();
