@@ -223,7 +223,10 @@ TEST_F(TextFontFormTest, LoadingWritesNothingAndSlidersShowHundredths) {
 
 // Every control moved away from what the caption had.
 void ChangeEverything(TTextFontForm* form) {
-  form->lsbFont->SetItemIndex(form->lsbFont->Items()->Count() - 1);
+  // Another family than the caption's: the last listed, or the first when
+  // the caption has the last one (a machine with only a few families).
+  const int last = form->lsbFont->Items()->Count() - 1;
+  form->lsbFont->SetItemIndex(form->lsbFont->Items()->Strings(last) == form->edtFont->Text() ? 0 : last);
   form->lsbFontClick(form->lsbFont);
   form->lsbStyle->SetItemIndex(3);
   form->lsbStyleClick(form->lsbStyle);
