@@ -399,8 +399,11 @@ const char* const kGroups[] = {"Animals", "Environment", "Festival", "Funny", "O
 const TItem kEffects[] = {{nullptr, "Snow", "Snow"},         {nullptr, "Bubbles", "Bubbles"},
                           {nullptr, "Confetti", "Confetti"}, {nullptr, "Hearts", "Falling Hearts"},
                           {nullptr, "Sparkle", "Sparkle"}};
-const TItem kTemplates[] = {{nullptr, "TitleFade", "Title Fade"},
+// The first entry stands for no template (the title editor's own colour or
+// picture background); the third is the editor's default template.
+const TItem kTemplates[] = {{nullptr, "Custom", "Custom"},
                             {nullptr, "PhotoIntro", "Photo Intro"},
+                            {nullptr, "TitleFade", "Title Fade"},
                             {nullptr, "CreditsRoll", "Credits Roll"},
                             {nullptr, "TheEnd", "The End"}};
 
@@ -423,6 +426,25 @@ void TemplateThumbnail(const TItem& item) {
   Color(cr, 0xE0B84C);
   if (name == "PhotoIntro") {
     DrawFitted(cr, Path("IntroCredit/Filmstrip.png"), 120, 90, 4);
+  } else if (name == "Custom") {
+    // Three colour swatches and a picture: a background of one's own.
+    const unsigned swatches[] = {0xFFFFFF, 0x3D7BD0, 0xD9534F};
+    for (int i = 0; i < 3; ++i) {
+      Color(cr, swatches[i]);
+      cairo_rectangle(cr, 18 + i * 16, 30, 12, 30);
+      cairo_fill(cr);
+    }
+    Color(cr, 0xE0B84C);
+    cairo_rectangle(cr, 70, 30, 34, 30);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+    cairo_move_to(cr, 72, 58);
+    cairo_line_to(cr, 82, 44);
+    cairo_line_to(cr, 90, 52);
+    cairo_line_to(cr, 95, 47);
+    cairo_line_to(cr, 102, 58);
+    cairo_close_path(cr);
+    cairo_fill(cr);
   } else {
     const int lines = name == "CreditsRoll" ? 5 : 2;
     for (int i = 0; i < lines; ++i) {

@@ -536,6 +536,14 @@ void Captions() {
 
 void Templates() {
   Picture("IntroCredit", "Filmstrip.png", 200, 150, Filmstrip);
+  // The catalogue's first entry: the title editor's own background instead
+  // of a template; shown in the resource panel as a plain title.
+  Text("IntroCredit", "Custom.swf",
+       "<template version=\"1\" name=\"Custom\" duration=\"4\">\n"
+       "  <layer type=\"solid\" color=\"#000000\"/>\n"
+       "  <layer type=\"text\" caption=\"1\" text=\"My Slideshow\" font=\"Sans Bold\" size=\"56\">\n"
+       "    <key time=\"0\" opacity=\"0\" ease=\"ease-in-out\"/><key time=\"1\" opacity=\"1\"/>\n  </layer>\n"
+       "</template>\n");
   Text("IntroCredit", "TitleFade.swf",
        "<template version=\"1\" name=\"TitleFade\" duration=\"5\">\n"
        "  <layer type=\"gradient\" color=\"#0D1B2A\" color2=\"#1B263B\" angle=\"90\"/>\n"
@@ -560,6 +568,45 @@ void Templates() {
        "  <layer type=\"solid\" color=\"#000000\"/>\n"
        "  <layer type=\"text\" caption=\"1\" text=\"Thanks for watching\" font=\"Sans\" size=\"36\" y=\"700\">\n"
        "    <key time=\"0\"/><key time=\"100%\" y=\"-100\"/>\n  </layer>\n"
+       "</template>\n");
+  // Each template's credit: <name>_Credit.swf beside it.
+  Text("IntroCredit", "Custom_Credit.swf",
+       "<template version=\"1\" name=\"Custom_Credit\" duration=\"4\">\n"
+       "  <layer type=\"solid\" color=\"#000000\"/>\n"
+       "  <layer type=\"text\" caption=\"1\" text=\"The End\" font=\"Sans Bold\" size=\"56\">\n"
+       "    <key time=\"0\" opacity=\"0\" ease=\"ease-in-out\"/><key time=\"1\" opacity=\"1\"/>\n  </layer>\n"
+       "</template>\n");
+  Text("IntroCredit", "TitleFade_Credit.swf",
+       "<template version=\"1\" name=\"TitleFade_Credit\" duration=\"5\">\n"
+       "  <layer type=\"gradient\" color=\"#1B263B\" color2=\"#0D1B2A\" angle=\"90\"/>\n"
+       "  <layer type=\"text\" caption=\"1\" text=\"Thanks for watching\" font=\"Serif Bold\" size=\"56\" y=\"280\">\n"
+       "    <key time=\"0\" opacity=\"0\" ease=\"ease-in-out\"/><key time=\"1.5\" opacity=\"1\"/>"
+       "<key time=\"4\" ease=\"ease-in-out\"/><key time=\"100%\" opacity=\"0\"/>\n  </layer>\n"
+       "  <layer type=\"solid\" color=\"#E0B84C\" y=\"340\" width=\"300\" height=\"3\">\n"
+       "    <key time=\"0\" scale=\"1\" ease=\"ease-in-out\"/><key time=\"4\"/><key time=\"100%\" scale=\"0\"/>\n"
+       "  </layer>\n"
+       "</template>\n");
+  Text("IntroCredit", "PhotoIntro_Credit.swf",
+       "<template version=\"1\" name=\"PhotoIntro_Credit\" duration=\"6\">\n"
+       "  <slot start=\"0\" stop=\"6\"/>\n"
+       "  <layer type=\"solid\" color=\"#000000\"/>\n"
+       "  <layer type=\"photo\" slot=\"1\">\n"
+       "    <key time=\"0\" scale=\"1\" ease=\"ease-in-out\"/><key time=\"4.5\" opacity=\"1\"/>"
+       "<key time=\"100%\" scale=\"1.15\" opacity=\"0\"/>\n  </layer>\n"
+       "  <layer type=\"image\" src=\"Filmstrip.png\"/>\n"
+       "</template>\n");
+  Text("IntroCredit", "CreditsRoll_Credit.swf",
+       "<template version=\"1\" name=\"CreditsRoll_Credit\" duration=\"10\">\n"
+       "  <layer type=\"solid\" color=\"#000000\"/>\n"
+       "  <layer type=\"text\" caption=\"1\" text=\"Thanks for watching\" font=\"Sans\" size=\"36\" y=\"700\">\n"
+       "    <key time=\"0\"/><key time=\"100%\" y=\"-100\"/>\n  </layer>\n"
+       "</template>\n");
+  Text("IntroCredit", "TheEnd_Credit.swf",
+       "<template version=\"1\" name=\"TheEnd_Credit\" duration=\"5\">\n"
+       "  <layer type=\"solid\" color=\"#000000\">\n"
+       "    <key time=\"0\" opacity=\"0\" ease=\"ease-in-out\"/><key time=\"1.5\" opacity=\"1\"/>\n  </layer>\n"
+       "  <layer type=\"text\" caption=\"1\" text=\"The End\" font=\"Serif Italic\" size=\"72\">\n"
+       "    <key time=\"1\" opacity=\"0\" ease=\"ease-in-out\"/><key time=\"2.5\" opacity=\"1\"/>\n  </layer>\n"
        "</template>\n");
   Text("IntroCredit", "TheEnd.swf",
        "<template version=\"1\" name=\"TheEnd\" duration=\"5\">\n"

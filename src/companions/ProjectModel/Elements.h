@@ -896,6 +896,10 @@ private:
   double alpha_ = 1;
 };
 
+// The length of a scene file that draws something (named as the renderer
+// reads scenes: ".swf" or ".xml"); 0 for any other file.
+TMediaTime SceneFileLength(const UnicodeString& path);
+
 // Other media: a scene file shown on the main track, the scene stretched
 // over the element's span. The scene is read when the file is loaded and
 // again, once, when the element is first drawn.

@@ -34,6 +34,12 @@ TMediaTime LengthOf(const render::TScene& scene) {
 
 }  // namespace
 
+TMediaTime SceneFileLength(const UnicodeString& path) {
+  render::TScene scene;
+  UnicodeString error;
+  return ReadShowableScene(path, scene, error) ? LengthOf(scene) : 0;
+}
+
 TOtherMedia::TOtherMedia() { stop_ = DefaultPhotoLength; }
 
 TElement* TOtherMedia::CloneElement() const {

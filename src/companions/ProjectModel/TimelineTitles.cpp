@@ -235,6 +235,8 @@ HRESULT TIntroCredit::SetFile(const WideString& path) noexcept {
     UnicodeString error;
     if (!path.empty() && ProbeMedia(path, info, error) && info.MediaKind == TMediaKind::Video)
       templateLength_ = info.Duration;
+    else if (!path.empty())
+      templateLength_ = SceneFileLength(path);  // a template scene runs its own length
     return S_OK;
   });
 }
