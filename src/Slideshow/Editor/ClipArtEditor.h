@@ -21,6 +21,8 @@
 // Threads and lifetimes: main thread only. The dialog lives for one
 // ShowClipArtEditor call and holds a reference to the element for its
 // lifetime.
+#include <memory>
+
 #include "Common/VCLComponents/KXControls/SkinForm.h"
 #include "companions/include/AVElement_TLB.h"
 #include "platform/com/ComBase.h"

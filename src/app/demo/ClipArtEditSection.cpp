@@ -17,15 +17,13 @@ namespace {
 constexpr int kWidth = 420, kHeight = 80;
 
 // The drawn photo, made once; empty when it cannot be written.
-UnicodeString Photo() {
-  static UnicodeString path;
-  static bool tried = false;
-  if (tried) return path;
-  tried = true;
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "lumivo-demo-clipartedit";
-  std::filesystem::create_directories(folder);
-  const UnicodeString file = UTF8ToString((folder / "meadow.png").string());
-  if (DrawDemoMeadow(file, 3)) path = file;
+const UnicodeString& Photo() {
+  static const UnicodeString path = [] {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "lumivo-demo-clipartedit";
+    std::filesystem::create_directories(folder);
+    const UnicodeString file = UTF8ToString((folder / "meadow.png").string());
+    return DrawDemoMeadow(file, 3) ? file : UnicodeString();
+  }();
   return path;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "Common/VCLComponents/KXControls/KXButton.h"
 #include "Common/VCLComponents/KXControls/KXxmldom.h"
@@ -164,6 +165,12 @@ protected:
           if (auto* d = dynamic_cast<TfrmClipArtEdit*>(Screen->CustomForms(i)); d && !acted) {
             acted = true;
             this->act(d);
+            // A way out that failed would leave the dialog open for good.
+            Application->ProcessMessages();
+            if (d->ModalResult() == mrNone) {
+              ADD_FAILURE() << "the dialog is still open";
+              d->SetModalResult(mrAbort);
+            }
             return;
           }
         if (boxReader) boxReader(nullptr);
@@ -235,6 +242,26 @@ TEST_F(ClipArtEditorTest, PathsWithMarkupCharactersReachTheMovieIntact) {
   dialog = nullptr;
   Open(2, photo + u".missing");
   EXPECT_EQ(N(LoadXmlFromString(LastDocument())->GetDocumentElement()->GetFirstChild()->GetAttribute(u"bgURL")), "");
+}
+
+// The document goes only to a movie whose file is there.
+TEST_F(ClipArtEditorTest, NothingIsSentWhenTheMovieFileIsGone) {
+  Listen();
+  auto* host = new TShockwaveFlashEx(nullptr);
+  std::unique_ptr<TShockwaveFlashEx> owner(host);
+  TElementEditor editor(host);
+  TEditDataValues values;
+  values.StageWidth = 320;
+  values.StageHeight = 240;
+  editor.LoadMovie(ComMgrProgramFolder() + u"ClipArtEdit.swf");
+  ASSERT_NE(host->LoadedMovie(), nullptr);
+  gHeard.clear();
+  EXPECT_TRUE(editor.SendEditData(values));
+  EXPECT_EQ(gHeard.size(), 1u);
+  host->SetBase(UTF8ToString(folder.Sub("")));  // no ClipArtEdit.swf there
+  gHeard.clear();
+  EXPECT_FALSE(editor.SendEditData(values));
+  EXPECT_TRUE(gHeard.empty());
 }
 
 // ---- What the movie reports -------------------------------------------------------------------------

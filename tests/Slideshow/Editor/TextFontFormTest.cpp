@@ -223,7 +223,10 @@ TEST_F(TextFontFormTest, LoadingWritesNothingAndSlidersShowHundredths) {
 
 // Every control moved away from what the caption had.
 void ChangeEverything(TTextFontForm* form) {
-  form->lsbFont->SetItemIndex(form->lsbFont->Items()->Count() - 1);
+  // The last family but the one the caption has (which may be the last installed).
+  int last = form->lsbFont->Items()->Count() - 1;
+  if (last > 0 && form->lsbFont->Items()->Strings(last) == form->edtFont->Text()) --last;
+  form->lsbFont->SetItemIndex(last);
   form->lsbFontClick(form->lsbFont);
   form->lsbStyle->SetItemIndex(3);
   form->lsbStyleClick(form->lsbStyle);
