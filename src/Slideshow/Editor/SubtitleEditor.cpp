@@ -17,7 +17,7 @@
 #include "core/ComMgr.h"
 #include "core/GlobalHelpers.h"
 #include "core/MultiLang.h"
-#include "core/ZLMProductClient.h"
+#include "project/ProjectFrontHooks.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -68,9 +68,11 @@ constexpr int kSkinnedFormButtonRows = 50;
 constexpr int kWideHost = 700, kNarrowGroupWidth = 220;
 constexpr int kModeZeroGap = 15, kModeOneGap = 6;
 
-// The program-wide values of the most recently made frame.
+// The program-wide values of the most recently made frame: its aspect
+// code and whether its parent is a form (kept as that answer, not as the
+// parent, which may be gone before a later frame is freed).
 Integer aspectCode = 3;
-TWinControl* frameParent = nullptr;
+bool parentIsForm = false;
 
 UnicodeString TextOf(ISubtitle* object) {
   WideString text;
@@ -124,7 +126,7 @@ void TSubtitleEditorFrame::AfterConstruction() {
 
 TSubtitleEditorFrame* CreateSubtitleEditorFrame(TWinControl* Parent, Integer AspectCode) {
   aspectCode = AspectCode;
-  frameParent = Parent;
+  parentIsForm = dynamic_cast<TCustomForm*>(Parent) != nullptr;
   auto* frame = CreateSkinned<TSubtitleEditorFrame>(Parent);
   frame->SetParent(Parent);
   frame->ArrangeFrame();
@@ -217,8 +219,8 @@ Integer TSubtitleEditorFrame::GetCaptionEffectIndex() const {
 }
 
 void TSubtitleEditorFrame::ReportCaptionAdded() {
-  if (mode_ != 0 || dynamic_cast<TCustomForm*>(frameParent) || !startingText_.empty() || !mmSubtitle) return;
-  if (Trim(mmSubtitle->Text()) != Trim(startingText_)) ReportUsageEvent(u"add_caption_photo");
+  if (mode_ != 0 || parentIsForm || !startingText_.empty() || !mmSubtitle) return;
+  if (Trim(mmSubtitle->Text()) != Trim(startingText_)) ReportUsage(u"add_caption_photo", UnicodeString());
 }
 
 void TSubtitleEditorFrame::LoadMovie() {
@@ -237,8 +239,8 @@ void TSubtitleEditorFrame::ShowCaption() {
 void TSubtitleEditorFrame::ShowObject(ISubtitle* Object) {
   startingText_ = TextOf(Object);
   {
-    // The change handler runs as for typing: it writes the same text back
-    // and sends the edit data.
+    // The change handler runs as for typing and writes the same text back;
+    // the edit data go once, from whoever showed the object.
     const bool before = showing_;
     showing_ = true;
     mmSubtitle->SetText(startingText_);
@@ -349,7 +351,7 @@ void TSubtitleEditorFrame::mmSubtitleChange(TObject*) {
   if (mode_ == 0) {
     if (!caption_) return;
     caption_->SetText(text);
-    SendEditData();
+    if (!showing_) SendEditData();
     return;
   }
   if (!labels_) return;
@@ -357,7 +359,7 @@ void TSubtitleEditorFrame::mmSubtitleChange(TObject*) {
   ISubtitle* label = Label(index);
   if (!label) return;
   label->SetText(text);
-  SendEditDataSelecting(index);
+  if (!showing_) SendEditDataSelecting(index);
 }
 
 void TSubtitleEditorFrame::mmSubtitleKeyDown(TObject*, Word& Key, TShiftState Shift) {
@@ -411,14 +413,17 @@ void TSubtitleEditorFrame::pvEffectClick(TObject*) {
   if (element) {
     TMediaTime newStart = 0, newStop = 0;
     element->GetTimes(&newStart, &newStop);
-    // Choosing an effect never shortens the caption.
-    if (newStop - newStart < stop - start)
-      element->SetTimes(start, stop);
-    else
-      element->SetTimes(newStart, newStop);
+    KeepCaptionSpan(start, stop, newStart, newStop);
+    element->SetTimes(newStart, newStop);
   }
   SendEditData();
   StartEffect();
+}
+
+void KeepCaptionSpan(TMediaTime OldStart, TMediaTime OldStop, TMediaTime& NewStart, TMediaTime& NewStop) {
+  if (NewStop - NewStart >= OldStop - OldStart) return;
+  NewStart = OldStart;
+  NewStop = OldStop;
 }
 
 // ---- Layout ---------------------------------------------------------------------------------------
