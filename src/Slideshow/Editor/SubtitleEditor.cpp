@@ -99,6 +99,8 @@ void TSubtitleEditorFrame::AfterConstruction() {
   TranslateFrame(this);
   effects_ = std::make_unique<TFlashTextEffect>();
   ready_ = false;
+  // The frame is laid out to its host's size every time: it never scrolls.
+  SetAutoScroll(false);
   mmSubtitle->SetMaxLength(kMaxTextLength);
   mmSubtitle->SetScrollBars(ssVertical);
   btnPlay->OnClick = [this](TObject* s) { btnPlayClick(s); };

@@ -81,7 +81,7 @@ public:
   TKXSkinButton* btnHAlignLeft = nullptr;
   TKXSkinButton* btnHAlignCenter = nullptr;
   TKXSkinButton* btnHAlignRight = nullptr;
-  TKXButton* btnTT = nullptr;
+  TKXSkinButton* btnTT = nullptr;
   TKXPhotoView* pvEffect = nullptr;
 
   // Reads the design, translates the frame and loads the effect list.
