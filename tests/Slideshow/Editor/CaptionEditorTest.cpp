@@ -7,6 +7,7 @@
 // form; the preview fitted into the background picture; pixel probes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
 #include <string>
 #include <vector>
@@ -573,6 +574,98 @@ TEST_F(CaptionEditorTest, TheFrameFillsItsHostAboveTheDialogButtons) {
   EXPECT_EQ(small->gbEditor->Left(), 600 - 220 - 3);
   EXPECT_EQ(small->imgBackGround->Width(), small->gbEditor->Left() - 13);
   EXPECT_EQ(small->pnlView->Width() % 16, 0);
+}
+
+// Handles messages until the first effect has its picture (built on the
+// view's worker), ten seconds at the most.
+bool WaitForFirstThumb(TKXPhotoView* view) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (view->Items()->Count() > 0 && !view->Items()->GetItem(0)->ThumbDone &&
+         std::chrono::steady_clock::now() < limit) {
+    Application->ProcessMessages();
+    CheckSynchronize(2);
+  }
+  Application->ProcessMessages();
+  return view->Items()->Count() > 0 && view->Items()->GetItem(0)->ThumbDone;
+}
+
+// ---- In the default skin ------------------------------------------------------------------------
+
+// The dialog as the user sees it, on the real caption movie: the photo in
+// the 16:9 panel with black above and below, the caption's ink on it, the
+// alignment glyphs' lines flush to their side, the font glyph and the
+// effects' pictures.
+TEST_F(CaptionEditorTest, TheDialogInTheDefaultSkin) {
+  RegisterEditorMovies();
+  const UnicodeString photo = Photo("meadow.png", 320, 180);
+  caption->SetEditorPicture(photo);
+  caption->SetText(u"WWWW");
+  caption->SetFontColor(0xFF000000);
+  caption->SetShadow(WordFalse);
+  caption->SetDisplayFlag(WordFalse);
+  caption->SetPosition(3, 300, 200);
+  auto* dialog = CreateSkinned<TTrackSubtitleEditor>(host);
+  dialog->Init(caption.Get(), 3);
+  dialog->SetBounds(0, 0, dialog->Width(), dialog->Height());
+  dialog->Show();
+  Pump();
+  TSubtitleEditorFrame* frame = dialog->Frame();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(frame->Ready());
+  HWND top = dialog->Handle();
+  auto at = [&](TControl* control, int x, int y) {
+    const TPoint p = control->ClientToScreen(TPoint(x, y));
+    return vcltest::Pixel(top, p.X - dialog->Left(), p.Y - dialog->Top());
+  };
+  auto inkIn = [&](TControl* control) {
+    const TPoint p = control->ClientToScreen(TPoint(0, 0));
+    const TRect area(p.X - dialog->Left(), p.Y - dialog->Top(), p.X - dialog->Left() + control->Width(),
+                     p.Y - dialog->Top() + control->Height());
+    TRect box = controlstest::InkBox(top, area, 0x70);
+    if (!box.IsEmpty()) box.Offset(-area.Left, -area.Top);
+    return box;
+  };
+  // The picture's black bands and the photo between them (white test photo).
+  TKXPanel* view = frame->pnlView;
+  EXPECT_TRUE(vcltest::IsDark(at(frame->imgBackGround, 256, 10), 0x20));
+  EXPECT_FALSE(vcltest::IsDark(at(view, 10, 10), 0x20)) << "the photo fills the panel";
+  // The black caption in the middle of the panel.
+  const TRect captionInk = controlstest::InkBox(top, TRect(view->ClientToScreen(TPoint(0, 0)).X - dialog->Left(),
+                                                           view->ClientToScreen(TPoint(0, 0)).Y - dialog->Top(),
+                                                           view->ClientToScreen(TPoint(view->Width(), 0)).X -
+                                                               dialog->Left(),
+                                                           view->ClientToScreen(TPoint(0, view->Height())).Y -
+                                                               dialog->Top()));
+  EXPECT_FALSE(captionInk.IsEmpty()) << "the caption is drawn on the photo";
+  EXPECT_LT(captionInk.Width(), view->Width() / 2) << "only the caption is dark, not the photo";
+  // Alignment glyphs: the short lines keep to the button's side.
+  const TRect left = inkIn(frame->btnHAlignLeft), right = inkIn(frame->btnHAlignRight);
+  ASSERT_FALSE(left.IsEmpty());
+  ASSERT_FALSE(right.IsEmpty());
+  auto rowInk = [&](TControl* button, int y) {
+    int first = -1, last = -1;
+    for (int x = 4; x < button->Width() - 4; ++x)
+      if (vcltest::IsDark(at(button, x, y), 0x70)) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    return std::pair{first, last};
+  };
+  // Rows of a long and a short line, found by scanning the glyph.
+  std::vector<std::pair<int, int>> leftRows, rightRows;
+  for (int y = 4; y < 20; ++y) {
+    if (auto r = rowInk(frame->btnHAlignLeft, y); r.first >= 0) leftRows.push_back(r);
+    if (auto r = rowInk(frame->btnHAlignRight, y); r.first >= 0) rightRows.push_back(r);
+  }
+  ASSERT_GE(leftRows.size(), 2u);
+  ASSERT_GE(rightRows.size(), 2u);
+  for (const auto& r : leftRows) EXPECT_EQ(r.first, leftRows.front().first) << "flush left";
+  for (const auto& r : rightRows) EXPECT_EQ(r.second, rightRows.front().second) << "flush right";
+  EXPECT_FALSE(inkIn(frame->btnTT).IsEmpty()) << "the font glyph";
+  // The effects' pictures: dark tiles once their thumbnails are built.
+  ASSERT_TRUE(WaitForFirstThumb(frame->pvEffect));
+  EXPECT_FALSE(inkIn(frame->pvEffect).IsEmpty());
+  delete dialog;
 }
 
 }  // namespace
