@@ -7,6 +7,8 @@
 // form; the preview fitted into the background picture; pixel probes.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <chrono>
 #include <regex>
 #include <string>
@@ -597,8 +599,18 @@ bool WaitForFirstThumb(TKXPhotoView* view) {
 // effects' pictures.
 TEST_F(CaptionEditorTest, TheDialogInTheDefaultSkin) {
   RegisterEditorMovies();
-  const UnicodeString photo = Photo("meadow.png", 320, 180);
-  caption->SetEditorPicture(photo);
+  // A plain light photo: only the caption is dark on it.
+  const std::string photo = folder.Sub("light.png");
+  {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 320, 180);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 0.85, 0.9, 0.95);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    ASSERT_EQ(cairo_surface_write_to_png(surface, photo.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(surface);
+  }
+  caption->SetEditorPicture(UTF8ToString(photo));
   caption->SetText(u"WWWW");
   caption->SetFontColor(0xFF000000);
   caption->SetShadow(WordFalse);
