@@ -248,15 +248,18 @@ void TSubtitleEditorFrame::ShowObject(ISubtitle* Object) {
     mmSubtitle->SetText(startingText_);
     showing_ = before;
   }
-  WideString xml;
-  Object->GetEffect(&xml);
-  if (!xml.empty()) {
-    const UnicodeString name = TFlashTextEffect::GetEffectNameOfXml(xml);
-    TKXPhotoList* items = pvEffect->Items();
-    for (int i = 0; i < items->Count(); ++i)
-      items->GetItem(i)->SetSelected(i < effects_->GetCount() && effects_->GetEffectName(i) == name);
-  }
+  SelectEffectOf(Object);
   bound_ = true;
+}
+
+void TSubtitleEditorFrame::SelectEffectOf(ISubtitle* Object) {
+  WideString xml;
+  if (Object) Object->GetEffect(&xml);
+  if (xml.empty()) return;
+  const UnicodeString name = TFlashTextEffect::GetEffectNameOfXml(xml);
+  TKXPhotoList* items = pvEffect->Items();
+  for (int i = 0; i < items->Count(); ++i)
+    items->GetItem(i)->SetSelected(i < effects_->GetCount() && effects_->GetEffectName(i) == name);
 }
 
 UnicodeString TSubtitleEditorFrame::PlayItem(ISubtitle* Object, int Index, bool Selected) const {
@@ -453,6 +456,8 @@ void TSubtitleEditorFrame::FillEffectList() {
   }
   pvEffect->SetGroupView(true);
   items->EndUpdate();
+  // A refill (the frame shown again) keeps the shown object's effect chosen.
+  if (bound_) SelectEffectOf(Target());
 }
 
 void TSubtitleEditorFrame::ArrangeFrame() {

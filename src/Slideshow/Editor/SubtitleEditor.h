@@ -142,6 +142,8 @@ private:
   void LoadMovie();
   void ShowCaption();
   void ShowObject(ISubtitle* Object);
+  // Selects the chooser's items of the object's effect.
+  void SelectEffectOf(ISubtitle* Object);
   void SetAlignment(Integer Alignment);
   void SetTextPosition(const UnicodeString& X, const UnicodeString& Y, int Id);
   void SendPlayData(const UnicodeString& Items);

@@ -211,6 +211,12 @@ TEST_F(CaptionEditorTest, BindingShowsTheCaptionAndSelectsItsEffect) {
   for (int i = 0; i < frame->pvEffect->Items()->Count(); ++i)
     EXPECT_EQ(frame->pvEffect->Items()->GetItem(i)->Selected(), i == 3) << i;
   EXPECT_EQ(frame->GetCaptionEffectIndex(), 3);
+  // Hidden and shown again (a tab left and back), the chooser is filled anew
+  // with the effect still chosen.
+  frame->Hide();
+  frame->Show();
+  Pump();
+  EXPECT_TRUE(frame->pvEffect->Items()->GetItem(3)->Selected());
   ASSERT_EQ(log.calls, std::vector<std::string>{"setEditData"}) << "the caption goes once the movie is ready";
   EXPECT_FALSE(frame->btnAdd->Visible());
   EXPECT_EQ(frame->btnHAlignCenter->Left() - frame->btnHAlignLeft->Left() - frame->btnHAlignLeft->Width(), 15);
