@@ -147,6 +147,7 @@ constexpr char kUsage[] =
     "  --page introcreditpicture  the same on an intro over a picture\n"
     "  --page introcreditcolour   the same on a credit over a colour\n"
     "  --page clipartedit     the clip-art placement editor over a photo\n"
+    "  --page captioneditor   the subtitle dialog on a styled caption, the menu dialog's Text tab\n"
     "  --page voiceover       the voice-over recorder over a generated project, mid-take\n"
     "  --screenshot out.png   writes the page to a PNG file and exits (controls: the\n"
     "                         form with its pop-up menu open; skinned: the screen\n"
@@ -712,6 +713,8 @@ int main(int argc, char** argv) {
     return RunSectionPage(page, screenshot, expect);
   // clip-art editor: the placement editor with a turned, faded sticker over a photo.
   if (page == "clipartedit") return RunSectionPage(page, screenshot, expect);
+  // caption editor: the subtitle-track dialog mid-effect, the Text tab on a menu page's labels.
+  if (page == "captioneditor") return RunSectionPage(page, screenshot, expect);
   // music editor: the songs of a sample music track, the first one's waveform trimmed.
   if (page == "musiceditor") return RunSectionPage(page, screenshot, expect);
   // voice-over: the recorder over a generated project, a take under way.
