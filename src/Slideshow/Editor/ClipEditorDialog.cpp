@@ -14,6 +14,7 @@
 #include "Common/VCLComponents/KXControls/KXPhotoView.h"
 #include "Common/VCLComponents/KXControls/KXSkinButton.h"
 #include "Common/VCLComponents/KXControls/KXTrackBar.h"
+#include "NVControls/PlayView.h"
 #include "Slideshow/Editor/PictureEditorFrame.h"
 #include "Slideshow/Editor/SubtitleEditor.h"
 #include "Slideshow/Editor/VideoClipEditor.h"
@@ -65,6 +66,13 @@ UnicodeString ThumbnailPicture(ITimelineObj* clip) {
   WideString picture;
   if (const TComPtr<IThumbnailImage> thumb = As<IThumbnailImage>(clip)) thumb->GetThumbnailFile(&picture);
   return picture.empty() ? GetMediaFileName(clip) : UnicodeString(picture);
+}
+
+// The clip's thumbnail written to a new file: the views that keep decoded
+// pictures by their path (the timeline) show the new picture.
+void RewriteThumbnail(ITimelineObj* clip) {
+  if (const TComPtr<IThumbnailImage> thumb = As<IThumbnailImage>(clip)) thumb->SetThumbnailFile(WideString());
+  SaveObjectThumbnail(clip);
 }
 
 TComPtr<ITimelineObj> ClipOf(IMediaList* track, Integer index) {
@@ -158,8 +166,10 @@ void TVideoTrackClipEditorForm::ShowItemEditor() {
     if (photoFrame_) photoFrame_->SetVisible(false);
     ShowVideoPage();
   } else if (IsPhotoKind(kind)) {
-    StopVideoPreview();
-    if (videoFrame_) videoFrame_->SetVisible(false);
+    if (videoFrame_) {
+      videoFrame_->SetVisible(false);
+      if (videoFrame_->Player) videoFrame_->Player->Stop();
+    }
     ShowPhotoPages();
   }
 }
@@ -387,13 +397,13 @@ void TVideoTrackClipEditorForm::CommitItem(Integer Index) {
   if (!params_->TimelineService) return;
   params_->TimelineService->UpdateMainTrack(Index, true);
   Step(TClipEditorStep::UpdateMainTrack, Index);
-  if (const TComPtr<ITimelineObj> clip = ClipAt(Index)) SaveObjectThumbnail(clip.Get());
+  if (const TComPtr<ITimelineObj> clip = ClipAt(Index)) RewriteThumbnail(clip.Get());
 }
 
 void TVideoTrackClipEditorForm::RefreshThumbnail(Integer Index) {
   const TComPtr<ITimelineObj> clip = ClipAt(Index);
   if (!clip) return;
-  SaveObjectThumbnail(clip.Get());
+  RewriteThumbnail(clip.Get());
   if (Index < 0 || Index >= pvThumbnail->Items()->Count()) return;
   TKXPhotoItem* item = pvThumbnail->Items()->GetItem(Index);
   item->SetFileName(ThumbnailPicture(clip.Get()));
