@@ -1,0 +1,109 @@
+// The caption editor on the text labels of a DVD menu page (mode 1), and
+// the Edit DVD Menu dialog's Text tab that hosts it.
+#include "Common/VCLComponents/KXControls/KXButton.h"
+#include "Common/VCLComponents/KXControls/KXMemo.h"
+#include "DVDMenuDesign/DVDMenuDesginEx.h"
+#include "DVDMenuDesign/DVDMenuDesignFrame.h"
+#include "DVDMenuDesign/DVDMenuProperty.h"
+#include "DVDMenuDesign/EditDVDMenuForm.h"
+#include "DVDMenuDesign/MenuDesignerAccess.h"
+#include "Slideshow/Editor/FlashBridge.h"
+#include "Slideshow/Editor/SubtitleEditor.h"
+#include "platform/rtl/SysUtils.h"
+#include "project/NVProject.h"
+
+void TSubtitleEditorFrame::BindMenuLabels(TSubtitlePropertyList* Labels, bool SelectLast) {
+  labels_ = Labels;
+  caption_.Reset();
+  backup_.Reset();
+  mode_ = 1;
+  ArrangeButtons();
+  selectLast_ = SelectLast;
+  LoadMovie();
+  if (!labels_) return;
+  if (labels_->GetCount() == 0) {
+    AddMenuLabel();
+    return;
+  }
+  ShowMenuLabel(GetCurrentLabelIndex());
+  SendEditData();
+}
+
+TDVDMenuPageEx* TSubtitleEditorFrame::CurrentMenuPage() const {
+  TDVDMenuDesignFrame* designer = designer_ ? designer_ : dynamic_cast<TDVDMenuDesignFrame*>(CurrentMenuDesigner());
+  return designer ? designer->GetCurrentPage() : nullptr;
+}
+
+int TSubtitleEditorFrame::GetCurrentLabelIndex() const {
+  int index = GetCurrentMenuLabelIndex();
+  // The movie's last report wins: the last entry it called selected.
+  if (CurrentMenuDesigner())
+    for (const TFlashObjectInfo& object : FlashObjectList())
+      if (object.Selected) index = object.Id;
+  return index;
+}
+
+ISubtitle* TSubtitleEditorFrame::Label(int Index) const {
+  if (!labels_ || Index < 0 || Index >= labels_->GetCount()) return nullptr;
+  return labels_->GetItem(Index);
+}
+
+int TSubtitleEditorFrame::CountEmptyLabels() const {
+  int empty = 0;
+  for (int i = 0; labels_ && i < labels_->GetCount(); ++i)
+    if (Trim(UnicodeString([&] {
+          WideString text;
+          labels_->GetItem(i)->GetText(&text);
+          return text;
+        }())).empty())
+      ++empty;
+  return empty;
+}
+
+void TSubtitleEditorFrame::SetLabelBackground(ISubtitle* Label) const {
+  if (TDVDMenuPageEx* page = CurrentMenuPage()) Label->SetEditorPicture(page->BackgroundFile());
+}
+
+void TSubtitleEditorFrame::ShowMenuLabel(int Index) {
+  if (ISubtitle* label = Label(Index)) ShowObject(label);
+}
+
+void TSubtitleEditorFrame::btnAddClick(TObject*) { AddMenuLabel(); }
+
+void TSubtitleEditorFrame::AddMenuLabel() {
+  if (mode_ != 1 || !labels_ || CountEmptyLabels() > 0) return;
+  TComPtr<IMenuText> text;
+  if (!CreateMenuText(text)) return;
+  text->SetTextKind(0);
+  const TComPtr<ISubtitle> label = text.As<ISubtitle>();
+  if (!label) return;
+  labels_->Add(label.Get());
+  SetLabelBackground(label.Get());
+  if (TDVDMenuPageEx* page = CurrentMenuPage()) page->AddLabel();
+  SendEditData(true);
+  ShowMenuLabel(labels_->GetCount() - 1);
+}
+
+// ---- The Text tab ---------------------------------------------------------------------------------
+
+namespace {
+
+// The frame needs no commit: it writes into the page's texts as the user
+// edits.
+class TTextTab : public IEditMenuTab {};
+
+}  // namespace
+
+void RegisterMenuTextTab() {
+  SetEditMenuTabFactory(TEditMenuTab::Text, [](const TEditMenuTabSite& site) -> std::unique_ptr<IEditMenuTab> {
+    const TEditDVDMenuContext& context = *site.Context;
+    TDVDMenuPageProperty* page = context.PageProperties ? context.PageProperties->Items(context.PageIndex) : nullptr;
+    if (!page) return nullptr;
+    const Integer aspect = context.Document ? context.Document->GetAspectSetting() : 3;
+    TSubtitleEditorFrame* frame = CreateSubtitleEditorFrame(site.Sheet, aspect);
+    frame->SetMenuDesigner(context.Designer);
+    frame->BindMenuLabels(&page->Texts, site.SelectLast);
+    TextTabOpened = true;
+    return std::make_unique<TTextTab>();
+  });
+}
