@@ -135,6 +135,11 @@ void TVideoTrackClipEditorForm::FormCreate(TObject*) {
   lastClicked_ = -1;
   // One row of thumbnails that scrolls sideways.
   pvThumbnail->IconOptions()->SetArrangement(iaLeft);
+  // The strip only shows and chooses: no reordering, no drops.
+  pvThumbnail->SetCanChangeOrder(false);
+  pvThumbnail->SetCanDragPhoto(false);
+  pvThumbnail->SetAcceptDropFiles(false);
+  pvThumbnail->SetMultiSelect(false);
   // The buttons follow the strip whenever it scrolls.
   stripProc_ = pvThumbnail->WindowProc;
   pvThumbnail->WindowProc = [this](TMessage& m) { StripWindowProc(m); };
@@ -235,6 +240,10 @@ void TVideoTrackClipEditorForm::SetupThumbnailView() {
   pvThumbnail->SetCustomThumbWidth(many ? 72 : 84);
   pvThumbnail->SetCustomThumbHeight(many ? 54 : 70);
   pvThumbnail->SetHorzSpacing(kThumbSpacing);
+  // One row without labels: no room kept under the thumbnails for them.
+  if (pvThumbnail->HandleAllocated())
+    SendMessage(pvThumbnail->Handle(), LVM_SETICONSPACING, 0,
+                MAKELPARAM(WORD(pvThumbnail->CellWidth() + kThumbSpacing), WORD(pvThumbnail->CellHeight() + kThumbSpacing)));
   pvThumbnail->Items()->StopThumbThread();
   pvThumbnail->Items()->ClearPhotos();
 }

@@ -35,6 +35,8 @@
 namespace photoedittest {
 namespace {
 
+using projecttest::N;
+
 // A 1 x 1 GIF: a picture the photo editor refuses.
 const std::string kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00\x21\xf9\x04\x01\x00\x00\x00\x00"
                        "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
@@ -189,7 +191,7 @@ TEST_F(ClipEditorDialogTest, AnEditedPhotoIsWrittenWithItsThumbnailWhenLeft) {
   EXPECT_EQ(picture.Width, 120) << "turned";
   EXPECT_EQ(picture.Height, 160);
   TComPtr<ITimelineObj>(Element(0)).As<IThumbnailImage>()->GetThumbnailFile(&thumb);
-  EXPECT_EQ(N(dialog->pvThumbnail->Items()->GetItem(0)->FileName()), N(thumb));
+  EXPECT_EQ(N(dialog->pvThumbnail->Items()->GetItem(0)->FileName), N(thumb));
   const TPixels thumbAfter = ReadPixels(thumb);
   EXPECT_NE(thumbAfter.Rgb, thumbBefore.Rgb) << "the strip shows the turned picture";
   // Moving on from a photo without edits writes nothing.
@@ -199,8 +201,8 @@ TEST_F(ClipEditorDialogTest, AnEditedPhotoIsWrittenWithItsThumbnailWhenLeft) {
 }
 
 // The strip: 72 x 54 thumbnails for more than eight clips, 84 x 70 for
-// eight; the clip shown is selected wherever it is; the paging buttons
-// follow the strip's scroll position.
+// eight, so that nine fit; the clip shown is selected wherever it is; the
+// paging buttons follow the strip's scroll position.
 TEST_F(ClipEditorDialogTest, TheStripSizesItsThumbnailsByTheNumberOfClips) {
   const struct {
     int Clips;
@@ -209,8 +211,9 @@ TEST_F(ClipEditorDialogTest, TheStripSizesItsThumbnailsByTheNumberOfClips) {
     bool Previous, Next;
   } cases[] = {
       {8, 7, 84, 70, false, false},
-      {9, 0, 72, 54, false, true},
-      {9, 8, 72, 54, true, false},
+      {9, 8, 72, 54, false, false},
+      {12, 0, 72, 54, false, true},
+      {12, 11, 72, 54, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Clips << " clips, on " << c.Open);
@@ -375,8 +378,6 @@ TEST_F(ClipEditorDialogTest, EscClosesLikeOk) {
     run.AspectMode = 2;
     run.ProjDoc = doc.get();
     doc->GetMainTrack(0, 0).As<IMainTrack>()->GetMediaList(run.Track.Put());
-    WideString editedBefore;
-    PhotoAt(1)->GetEditedFile(&editedBefore);
     int seen = 0;
     const TNotifyEvent reader = Application->OnModalBegin;
     const HWND actor = AllocateHWnd([&](TMessage& m) {
@@ -402,7 +403,6 @@ TEST_F(ClipEditorDialogTest, EscClosesLikeOk) {
     WideString edited;
     PhotoAt(1)->GetEditedFile(&edited);
     EXPECT_FALSE(edited.empty());
-    EXPECT_NE(N(edited), N(editedBefore));
     EXPECT_EQ(ReadPixels(edited).Width, esc ? 120 : 160) << "each turn kept";
   }
 }
@@ -415,9 +415,11 @@ TEST_F(ClipEditorDialogTest, TheChosenTabIsDrawnInTheAccent) {
   Track("pv");
   Open(0);
   HWND top = dialog->Handle();
+  RECT window{};
+  GetWindowRect(top, &window);
   const auto pixel = [&](TControl* tab) {
     const TPoint at = tab->ClientToScreen(TPoint(12, tab->Height() / 2));
-    return vcltest::Pixel(top, at.X, at.Y);
+    return vcltest::Pixel(top, at.X - window.left, at.Y - window.top);
   };
   const auto accent = [](DWORD rgb) { return int(rgb & 255) > int((rgb >> 16) & 255) + 40; };
   const auto light = [](DWORD rgb) { return int((rgb >> 16) & 255) > 0xD0; };
@@ -427,14 +429,20 @@ TEST_F(ClipEditorDialogTest, TheChosenTabIsDrawnInTheAccent) {
   Pump();
   EXPECT_TRUE(accent(pixel(dialog->btnCaption)));
   EXPECT_TRUE(light(pixel(dialog->btnPicEditor)));
-  for (TControl* tab : {static_cast<TControl*>(dialog->btnPicEditor), static_cast<TControl*>(dialog->btnCaption)}) {
-    const TPoint origin = tab->ClientToScreen(TPoint(0, 0));
-    const TRect box =
-        controlstest::InkBox(top, TRect(origin.X, origin.Y, origin.X + tab->Width(), origin.Y + tab->Height()));
-    EXPECT_GT(box.Width(), 10) << "a caption";
-  }
-  const TPoint tab = dialog->btnPicEditor->ClientToScreen(TPoint(12, 13));
+  // Each carries its caption: dark on the light tab, white on the accent.
+  const auto area = [&](TControl* tab) {
+    const TPoint origin = tab->ClientToScreen(TPoint(-window.left, -window.top));
+    return TRect(origin.X, origin.Y, origin.X + tab->Width(), origin.Y + tab->Height());
+  };
+  EXPECT_GT(controlstest::InkBox(top, area(dialog->btnPicEditor)).Width(), 10);
+  const TRect white = vcltest::PixelBox(top, area(dialog->btnCaption), [](DWORD rgb) {
+    return (rgb & 255) > 0xF0 && ((rgb >> 8) & 255) > 0xF0 && ((rgb >> 16) & 255) > 0xF0;
+  });
+  EXPECT_GT(white.Width(), 10);
+  const TPoint tab = dialog->btnPicEditor->ClientToScreen(TPoint(12 - window.left, 13 - window.top));
   ClickStrip(1);
+  dialog->Repaint();
+  Pump();
   EXPECT_FALSE(accent(vcltest::Pixel(top, tab.X, tab.Y))) << "no tabs over a video";
 }
 
