@@ -228,6 +228,24 @@ TEST_F(ClipEditorDialogTest, TheStripSizesItsThumbnailsByTheNumberOfClips) {
     EXPECT_EQ(N(dialog->Caption()), N(GetLangString(u"INF_PhotoEditTitle") + u" - " + IntToStr(c.Open + 1) + u"/" +
                                        IntToStr(c.Clips)));
   }
+  // Next pages the strip; Right moves to the next clip, a click to the clip clicked.
+  Open(0);
+  dialog->btnNext->Click();
+  EXPECT_TRUE(dialog->btnPrevious->Enabled());
+  dialog->btnPrevious->Click();
+  EXPECT_FALSE(dialog->btnPrevious->Enabled());
+  dialog->pvThumbnail->SetFocus();
+  vcltest::Key(VK_RIGHT);
+  Pump();
+  EXPECT_EQ(params.ItemIndex, 1);
+  EXPECT_EQ(StripSelection(), 1);
+  EXPECT_TRUE(dialog->btnPrevious->Enabled());
+  const TRect cell = dialog->pvThumbnail->Items()->Item(3)->DisplayRect(drBounds);
+  const TPoint at = dialog->pvThumbnail->ClientToScreen(TPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2));
+  vcltest::Click(at.X, at.Y);
+  Pump();
+  EXPECT_EQ(params.ItemIndex, 3);
+  EXPECT_EQ(StripSelection(), 3);
 }
 
 // A video shows its frame alone; photos and blank slides the two tabs.

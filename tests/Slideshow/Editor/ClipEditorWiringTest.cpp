@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <set>
 
 #include "Common/VCLComponents/KXControls/KXPhotoView.h"
 #include "Common/VCLComponents/KXControls/KXSkinButton.h"
@@ -17,6 +16,7 @@
 #include "Slideshow/Editor/Editors.h"
 #include "Slideshow/Editor/PictureEditorFrame.h"
 #include "app/ClipEditorLink.h"
+#include "app/MainForm.h"
 #include "companions/include/EditService_TLB.h"
 #include "filters/PhotoFilters.h"
 #include "platform/gdiplus/GdiPlus.h"
@@ -30,6 +30,8 @@
 
 namespace {
 
+using projecttest::N;
+
 // What the user did in the dialog, run once per dialog inside its modal
 // loop (message boxes are still read by the fixture).
 class TClipEditorActor {
@@ -40,7 +42,8 @@ public:
       if (m.Msg != kAct) return;
       for (int i = 0; i < Screen->CustomFormCount(); ++i)
         if (auto* dialog = dynamic_cast<TVideoTrackClipEditorForm*>(Screen->CustomForms(i)))
-          if (acted_.insert(dialog).second) {
+          if (dialog->Tag() == 0) {
+            dialog->SetTag(1);  // acted on
             Seen seen;
             seen.Index = dialog->Params()->ItemIndex;
             seen.Kind = dialog->CurrentKind();
@@ -73,7 +76,6 @@ public:
 private:
   HWND window_ = nullptr;
   TNotifyEvent before_;
-  std::set<void*> acted_;
 };
 
 std::ostream& operator<<(std::ostream& out, const TClipEditorActor::Seen& s) {
@@ -156,14 +158,19 @@ TEST_F(ClipEditorPersonalizeTest, TheMenusAndDoubleClicksOpenTheDialogAndTheTime
   const TRect photo = TimelinePixels(Green);
   RECT window{};
   GetWindowRect(form->Handle(), &window);
-  vcltest::MouseMove(window.left + (photo.Left + photo.Right) / 2, window.top + (photo.Top + photo.Bottom) / 2);
+  // The green photo is the last clip: the box's right end is on it.
+  vcltest::MouseMove(window.left + photo.Right - 6, window.top + (photo.Top + photo.Bottom) / 2);
   Pump();
-  ASSERT_EQ(page->TimeLineMgr()->GetHotItem().Get(), MainItem(2).Get());
+  const TComPtr<INVControlItem> hot = page->TimeLineMgr()->GetHotItem();
+  ASSERT_TRUE(hot);
+  ASSERT_EQ(nvtls::KindOf(hot.Get()), tikMainItem);
+  ASSERT_EQ(TNVTimeLineMgr::GetItemIndex(hot.Get()), 2);
   page->FTimelineCtrlDblClick(nullptr);
   ASSERT_EQ(actor->shown.size(), 1u);
   EXPECT_EQ(actor->shown[0], (TClipEditorActor::Seen{2, mtPhoto, false}));
   EXPECT_FALSE(TimelinePixels(Magenta).IsEmpty()) << "the timeline shows the inverted photo";
-  EXPECT_TRUE(TimelinePixels(Green).IsEmpty());
+  const DWORD there = vcltest::Pixel(form->Handle(), photo.Right - 6, (photo.Top + photo.Bottom) / 2);
+  EXPECT_TRUE(Magenta(there)) << std::hex << there;
 
   // The clip's menu: Edit Caption opens on the caption, Edit Clip on the picture.
   actor->Act = nullptr;
@@ -208,7 +215,8 @@ protected:
 
 TEST_F(ClipEditorOrganizeTest, EditEditClipAndAddCaptionsOpenTheDialog) {
   NewProject(1);
-  AddMedia({Photo("a.png", 160, 120), Photo("b.png", 160, 120)});
+  std::filesystem::create_directories(folder.Sub("media"));
+  AddMedia({Photo("a.png", 160, 120), GreenPicture(folder.WSub("media/green.png"))});
   TOrganizeFrame* organize = Page();
   organize->ReloadMediaStrip(false);
   organize->pvMediaFilesShow->SetItemIndex(1);
@@ -217,13 +225,23 @@ TEST_F(ClipEditorOrganizeTest, EditEditClipAndAddCaptionsOpenTheDialog) {
   organize->actListOrganizeUpdate(nullptr, handled);
   EXPECT_TRUE(organize->btnEditMedia->Enabled());
 
+  // Edit: the strip then shows the element's new thumbnail.
+  const UnicodeString before = organize->pvMediaFilesShow->Items()->GetItem(1)->FileName;
+  actor->Act = InvertPhoto;
   organize->btnEditMediaClick(nullptr);
+  actor->Act = nullptr;
+  const UnicodeString after = organize->pvMediaFilesShow->Items()->GetItem(1)->FileName;
+  EXPECT_NE(N(after), N(before));
+  EXPECT_EQ(N(after), N(MediaItemPicture(static_cast<ITimelineObj*>(
+                          organize->pvMediaFilesShow->Items()->GetItem(1)->Data()))));
+
   organize->pvMediaFilesShow->SetItemIndex(1);
   organize->miEditClipClick(nullptr);
   organize->pvMediaFilesShow->SetItemIndex(0);
   organize->miAddCaptionsClick(nullptr);
   EXPECT_EQ(actor->shown, (std::vector<TClipEditorActor::Seen>{
                               {1, mtPhoto, false}, {1, mtPhoto, false}, {0, mtPhoto, true}}));
+  EXPECT_TRUE(boxes.empty());
 }
 
 }  // namespace
