@@ -219,9 +219,17 @@ void TVideoTrackClipEditorForm::ShowPhotoPages() {
 }
 
 void TVideoTrackClipEditorForm::ChooseSheet(bool Caption) {
+  // The page control keeps a sheet that holds the focus: the focus leaves it first.
+  TKXTabSheet* leaving = Caption ? tsPicEditor : tsCaption;
+  if (ActiveControl() && leaving->ContainsControl(ActiveControl()))
+    SetActiveControl(pvThumbnail->CanFocus() ? static_cast<TWinControl*>(pvThumbnail) : nullptr);
   btnCaption->SetDown(Caption);
   btnPicEditor->SetDown(!Caption);
   pcEditor->SetActivePage(Caption ? tsCaption : tsPicEditor);
+  // A frame shown on the other sheet (as the frames show themselves when
+  // made) shows that sheet too: only the chosen one stays.
+  tsPicEditor->SetVisible(!Caption);
+  tsCaption->SetVisible(Caption);
 }
 
 void TVideoTrackClipEditorForm::UpdateTitle() {

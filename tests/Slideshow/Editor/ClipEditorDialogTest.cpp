@@ -271,7 +271,11 @@ TEST_F(ClipEditorDialogTest, EachKindShowsItsEditor) {
     EXPECT_EQ(dialog->btnCaption->Visible(), c.Tabs);
     EXPECT_EQ(dialog->pcEditor->Visible(), c.Tabs);
     EXPECT_EQ(dialog->VideoFrame()->Visible(), !c.Tabs);
-    if (c.Tabs) EXPECT_TRUE(dialog->PhotoFrame()->Visible());
+    if (c.Tabs) {
+      EXPECT_TRUE(dialog->PhotoFrame()->Visible());
+      EXPECT_TRUE(dialog->tsPicEditor->Visible()) << "the Edit sheet shows";
+      EXPECT_FALSE(dialog->tsCaption->Visible());
+    }
   }
   EXPECT_EQ(dialog->PhotoFrame()->IsBlank(), false) << "the photo was loaded after the blank slide";
 }
@@ -332,6 +336,8 @@ TEST_F(ClipEditorDialogTest, TheCaptionSheetBindsTheCaptionAndDetachesAnEmptiedO
   EXPECT_FALSE(dialog->PhotoLoaded()) << "the photo editor waits for its sheet";
   EXPECT_TRUE(dialog->btnCaption->Down());
   EXPECT_EQ(dialog->pcEditor->ActivePage(), dialog->tsCaption);
+  EXPECT_TRUE(dialog->tsCaption->Visible());
+  EXPECT_FALSE(dialog->tsPicEditor->Visible());
   const TComPtr<ISubtitle> caption = CaptionOf(0);
   ASSERT_TRUE(caption);
   const UnicodeString first = dialog->BackdropFile();
@@ -345,6 +351,8 @@ TEST_F(ClipEditorDialogTest, TheCaptionSheetBindsTheCaptionAndDetachesAnEmptiedO
   Pump();
   dialog->btnPicEditorClick(dialog->btnPicEditor);
   EXPECT_TRUE(dialog->PhotoLoaded());
+  EXPECT_TRUE(dialog->tsPicEditor->Visible());
+  EXPECT_FALSE(dialog->tsCaption->Visible());
   EXPECT_TRUE(CaptionOf(0));
   EXPECT_EQ(LoadDefaultTextFont().EffectIndex, dialog->CaptionFrame()->GetCaptionEffectIndex());
 
