@@ -50,6 +50,7 @@
 #include "DVDMenuDesign/DVDMenuDesginEx.h"
 #include "DVDMenuDesign/DVDMenuProperty.h"
 #include "DVDMenuDesign/DVDMenuTemplateList.h"
+#include "DVDMenuDesign/MenuDesignerAccess.h"
 
 class TDVDMenuRes;
 class TDVDMenuResMgr;
@@ -74,7 +75,7 @@ class TBasicAction;
 enum class TEditMenuTab : int;
 struct TEditDVDMenuContext;
 
-class TDVDMenuDesignFrame : public TSkinFrame, public IMenuTemplateListHost {
+class TDVDMenuDesignFrame : public TSkinFrame, public IMenuTemplateListHost, public IMenuDesigner {
   LUMIVO_CLASS(TDVDMenuDesignFrame, TSkinFrame)
   LUMIVO_MESSAGES(TDVDMenuDesignFrame)
 
@@ -323,6 +324,9 @@ public:
   bool RunEditDialog(TEditMenuTab tab, bool selectLast);
   // The focused element when it is a text, else the page's first text.
   TDVDMenuLabel* GetCurrentLabel() const;
+  // What dialogs outside the designer ask of it (MenuDesignerAccess.h).
+  int CurrentMenuLabelIndex() override;
+  void ShowPageAndSelectFrame(int page, int frame) override;
   // The menu text of the current label, brought up to date from the label
   // and the page's background; nil when the label has none.
   ISubtitle* GetCurrentSubtitle();

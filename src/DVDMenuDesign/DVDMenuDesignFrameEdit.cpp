@@ -59,6 +59,18 @@ TDVDMenuLabel* TDVDMenuDesignFrame::GetCurrentLabel() const {
   return page->GetLabel(0);
 }
 
+int TDVDMenuDesignFrame::CurrentMenuLabelIndex() {
+  TDVDMenuPageEx* page = GetCurrentPage();
+  TDVDMenuLabel* label = GetCurrentLabel();
+  return page && label ? page->IndexOfLabel(label) : -1;
+}
+
+void TDVDMenuDesignFrame::ShowPageAndSelectFrame(int page, int frame) {
+  ShowPage(page);
+  if (TDVDMenuPageEx* shown = GetCurrentPage())
+    if (TDVDMenuFrame* item = shown->GetFrame(frame)) shown->SelectItem(item);
+}
+
 ISubtitle* TDVDMenuDesignFrame::GetCurrentSubtitle() {
   TDVDMenuPageEx* page = GetCurrentPage();
   TDVDMenuPageProperty* property = properties_->Items(pageIndex_);

@@ -144,6 +144,7 @@ constexpr char kUsage[] =
     "  --page photoeditorblank  the photo editor on a blank slide with a gradient\n"
     "  --page editordialogs   the volume pop-up, the transition and the duration dialogs\n"
     "  --page titlemovies     the title editors' movies: a caption, clip art and an intro\n"
+    "  --page captioneditor   the subtitle dialog on a styled caption, the menu dialog's Text tab\n"
     "  --page voiceover       the voice-over recorder over a generated project, mid-take\n"
     "  --screenshot out.png   writes the page to a PNG file and exits (controls: the\n"
     "                         form with its pop-up menu open; skinned: the screen\n"
@@ -707,6 +708,8 @@ int main(int argc, char** argv) {
   if (page == "editordialogs") return RunSectionPage(page, screenshot, expect);
   // title editors: the editor movies fed their editors' documents.
   if (page == "titlemovies") return RunSectionPage(page, screenshot, expect);
+  // caption editor: the subtitle-track dialog mid-effect, the Text tab on a menu page's labels.
+  if (page == "captioneditor") return RunSectionPage(page, screenshot, expect);
   // music editor: the songs of a sample music track, the first one's waveform trimmed.
   if (page == "musiceditor") return RunSectionPage(page, screenshot, expect);
   // voice-over: the recorder over a generated project, a take under way.

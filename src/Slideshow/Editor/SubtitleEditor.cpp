@@ -17,7 +17,7 @@
 #include "core/ComMgr.h"
 #include "core/GlobalHelpers.h"
 #include "core/MultiLang.h"
-#include "core/ZLMProductClient.h"
+#include "project/ProjectFrontHooks.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -68,9 +68,11 @@ constexpr int kSkinnedFormButtonRows = 50;
 constexpr int kWideHost = 700, kNarrowGroupWidth = 220;
 constexpr int kModeZeroGap = 15, kModeOneGap = 6;
 
-// The program-wide values of the most recently made frame.
+// The program-wide values of the most recently made frame: its aspect
+// code and whether its parent is a form (kept as that answer, not as the
+// parent, which may be gone before a later frame is freed).
 Integer aspectCode = 3;
-TWinControl* frameParent = nullptr;
+bool parentIsForm = false;
 
 UnicodeString TextOf(ISubtitle* object) {
   WideString text;
@@ -97,6 +99,8 @@ void TSubtitleEditorFrame::AfterConstruction() {
   TranslateFrame(this);
   effects_ = std::make_unique<TFlashTextEffect>();
   ready_ = false;
+  // The frame is laid out to its host's size every time: it never scrolls.
+  SetAutoScroll(false);
   mmSubtitle->SetMaxLength(kMaxTextLength);
   mmSubtitle->SetScrollBars(ssVertical);
   btnPlay->OnClick = [this](TObject* s) { btnPlayClick(s); };
@@ -124,7 +128,7 @@ void TSubtitleEditorFrame::AfterConstruction() {
 
 TSubtitleEditorFrame* CreateSubtitleEditorFrame(TWinControl* Parent, Integer AspectCode) {
   aspectCode = AspectCode;
-  frameParent = Parent;
+  parentIsForm = dynamic_cast<TCustomForm*>(Parent) != nullptr;
   auto* frame = CreateSkinned<TSubtitleEditorFrame>(Parent);
   frame->SetParent(Parent);
   frame->ArrangeFrame();
@@ -217,8 +221,8 @@ Integer TSubtitleEditorFrame::GetCaptionEffectIndex() const {
 }
 
 void TSubtitleEditorFrame::ReportCaptionAdded() {
-  if (mode_ != 0 || dynamic_cast<TCustomForm*>(frameParent) || !startingText_.empty() || !mmSubtitle) return;
-  if (Trim(mmSubtitle->Text()) != Trim(startingText_)) ReportUsageEvent(u"add_caption_photo");
+  if (mode_ != 0 || parentIsForm || !startingText_.empty() || !mmSubtitle) return;
+  if (Trim(mmSubtitle->Text()) != Trim(startingText_)) ReportUsage(u"add_caption_photo", UnicodeString());
 }
 
 void TSubtitleEditorFrame::LoadMovie() {
@@ -237,22 +241,25 @@ void TSubtitleEditorFrame::ShowCaption() {
 void TSubtitleEditorFrame::ShowObject(ISubtitle* Object) {
   startingText_ = TextOf(Object);
   {
-    // The change handler runs as for typing: it writes the same text back
-    // and sends the edit data.
+    // The change handler runs as for typing and writes the same text back;
+    // the edit data go once, from whoever showed the object.
     const bool before = showing_;
     showing_ = true;
     mmSubtitle->SetText(startingText_);
     showing_ = before;
   }
-  WideString xml;
-  Object->GetEffect(&xml);
-  if (!xml.empty()) {
-    const UnicodeString name = TFlashTextEffect::GetEffectNameOfXml(xml);
-    TKXPhotoList* items = pvEffect->Items();
-    for (int i = 0; i < items->Count(); ++i)
-      items->GetItem(i)->SetSelected(i < effects_->GetCount() && effects_->GetEffectName(i) == name);
-  }
+  SelectEffectOf(Object);
   bound_ = true;
+}
+
+void TSubtitleEditorFrame::SelectEffectOf(ISubtitle* Object) {
+  WideString xml;
+  if (Object) Object->GetEffect(&xml);
+  if (xml.empty()) return;
+  const UnicodeString name = TFlashTextEffect::GetEffectNameOfXml(xml);
+  TKXPhotoList* items = pvEffect->Items();
+  for (int i = 0; i < items->Count(); ++i)
+    items->GetItem(i)->SetSelected(i < effects_->GetCount() && effects_->GetEffectName(i) == name);
 }
 
 UnicodeString TSubtitleEditorFrame::PlayItem(ISubtitle* Object, int Index, bool Selected) const {
@@ -349,7 +356,7 @@ void TSubtitleEditorFrame::mmSubtitleChange(TObject*) {
   if (mode_ == 0) {
     if (!caption_) return;
     caption_->SetText(text);
-    SendEditData();
+    if (!showing_) SendEditData();
     return;
   }
   if (!labels_) return;
@@ -357,7 +364,7 @@ void TSubtitleEditorFrame::mmSubtitleChange(TObject*) {
   ISubtitle* label = Label(index);
   if (!label) return;
   label->SetText(text);
-  SendEditDataSelecting(index);
+  if (!showing_) SendEditDataSelecting(index);
 }
 
 void TSubtitleEditorFrame::mmSubtitleKeyDown(TObject*, Word& Key, TShiftState Shift) {
@@ -411,14 +418,17 @@ void TSubtitleEditorFrame::pvEffectClick(TObject*) {
   if (element) {
     TMediaTime newStart = 0, newStop = 0;
     element->GetTimes(&newStart, &newStop);
-    // Choosing an effect never shortens the caption.
-    if (newStop - newStart < stop - start)
-      element->SetTimes(start, stop);
-    else
-      element->SetTimes(newStart, newStop);
+    KeepCaptionSpan(start, stop, newStart, newStop);
+    element->SetTimes(newStart, newStop);
   }
   SendEditData();
   StartEffect();
+}
+
+void KeepCaptionSpan(TMediaTime OldStart, TMediaTime OldStop, TMediaTime& NewStart, TMediaTime& NewStop) {
+  if (NewStop - NewStart >= OldStop - OldStart) return;
+  NewStart = OldStart;
+  NewStop = OldStop;
 }
 
 // ---- Layout ---------------------------------------------------------------------------------------
@@ -446,6 +456,8 @@ void TSubtitleEditorFrame::FillEffectList() {
   }
   pvEffect->SetGroupView(true);
   items->EndUpdate();
+  // A refill (the frame shown again) keeps the shown object's effect chosen.
+  if (bound_) SelectEffectOf(Target());
 }
 
 void TSubtitleEditorFrame::ArrangeFrame() {

@@ -81,7 +81,7 @@ public:
   TKXSkinButton* btnHAlignLeft = nullptr;
   TKXSkinButton* btnHAlignCenter = nullptr;
   TKXSkinButton* btnHAlignRight = nullptr;
-  TKXButton* btnTT = nullptr;
+  TKXSkinButton* btnTT = nullptr;
   TKXPhotoView* pvEffect = nullptr;
 
   // Reads the design, translates the frame and loads the effect list.
@@ -142,6 +142,8 @@ private:
   void LoadMovie();
   void ShowCaption();
   void ShowObject(ISubtitle* Object);
+  // Selects the chooser's items of the object's effect.
+  void SelectEffectOf(ISubtitle* Object);
   void SetAlignment(Integer Alignment);
   void SetTextPosition(const UnicodeString& X, const UnicodeString& Y, int Id);
   void SendPlayData(const UnicodeString& Items);
@@ -163,7 +165,7 @@ private:
   UnicodeString startingText_;
   TWinControl* host_ = nullptr;
   TDVDMenuDesignFrame* designer_ = nullptr;
-  // The memo's text set by the frame itself while showing an object.
+  // An object is being shown in the memo: its change handler sends nothing.
   bool showing_ = false;
 };
 
@@ -198,6 +200,12 @@ Integer RunTrackSubtitleEditor(TComponent* Page, ISubtitle* Caption, Integer Asp
 // Plugs the dialog into the personalize page's entry point and the frame
 // into the Edit DVD Menu dialog's Text tab.
 void RegisterCaptionEditor();
+
+// The times a caption takes after a new effect moved them from
+// (OldStart, OldStop) to (NewStart, NewStop): the new ones, unless their
+// span is shorter, then the old ones. Choosing an effect never shortens a
+// caption.
+void KeepCaptionSpan(TMediaTime OldStart, TMediaTime OldStop, TMediaTime& NewStart, TMediaTime& NewStop);
 
 // Makes a frame on Parent for a movie of AspectCode (2: 4:3, any other
 // value 16:9) and shows it.
