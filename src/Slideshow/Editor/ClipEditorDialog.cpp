@@ -212,10 +212,17 @@ void TVideoTrackClipEditorForm::ShowPhotoPages() {
   captionLoaded_ = false;
   if (captionFrame_)
     captionFrame_->ReportCaptionAdded();
-  else
+  else {
+    // The caption editor lays itself out to its sheet's size when made: a
+    // sheet not yet shown gets the size the shown one has.
+    if (tsCaption->Width() != tsPicEditor->Width() || tsCaption->Height() != tsPicEditor->Height())
+      tsCaption->SetBounds(tsPicEditor->Left(), tsPicEditor->Top(), tsPicEditor->Width(), tsPicEditor->Height());
     captionFrame_ = CreateSubtitleEditorFrame(tsCaption, params_->AspectMode);
-  if (captionFirst_) BindNewCaption();
+  }
+  // The chosen sheet shows before the caption is bound: the caption movie
+  // starts in a window on screen.
   ChooseSheet(captionFirst_);
+  if (captionFirst_) BindNewCaption();
 }
 
 void TVideoTrackClipEditorForm::ChooseSheet(bool Caption) {

@@ -12,7 +12,9 @@
 #include "Common/VCLComponents/KXControls/KXPhotoView.h"
 #include "NVControls/PlayView.h"
 #include "Common/VCLComponents/KXControls/KXSkinButton.h"
+#include "Common/VCLComponents/KXControls/ShockwaveEx.h"
 #include "Slideshow/Editor/ClipEditorDialog.h"
+#include "Slideshow/Editor/Editors.h"
 #include "Slideshow/Editor/PictureEditorFrame.h"
 #include "Slideshow/Editor/SubtitleEditor.h"
 #include "Slideshow/Editor/VideoClipEditor.h"
@@ -98,6 +100,8 @@ void AddButton(TWinControl* host, const UnicodeString& name, int x, Integer inde
 }
 
 void Build(TWinControl* host) {
+  // The caption movie, and the dialog behind the pages' entry point, as at start-up.
+  RegisterEditors();
   AddDemoTitle(host, u"lblDemoClipEditorDialog");
   AddButton(host, u"btnDemoClipEditorPhoto", 8, kPhoto, false);
   AddButton(host, u"btnDemoClipEditorVideo", 152, kVideo, false);
@@ -138,10 +142,21 @@ void ShownVideo(TWinControl* host) {
   Application->ProcessMessages();
 }
 
+// The caption typed, half-way into its entrance over the photo.
 void ShownCaption(TWinControl* host) {
   if (TVideoTrackClipEditorForm* dialog = ShowDialog(host, kPhoto, true))
-    if (TSubtitleEditorFrame* frame = dialog->CaptionFrame())
-      if (frame->mmSubtitle) frame->mmSubtitle->SetText(u"A summer meadow");
+    if (TSubtitleEditorFrame* frame = dialog->CaptionFrame()) {
+      Application->ProcessMessages();
+      WaitForDemoThumbs(frame->pvEffect);
+      frame->mmSubtitle->SetText(u"A summer meadow");
+      Application->ProcessMessages();
+      frame->btnPlayClick(nullptr);
+      if (TFlashMovie* movie = frame->swfSubtitle->LoadedMovie()) {
+        frame->swfSubtitle->Stop();
+        movie->SetTime(0.6);
+        frame->swfSubtitle->Invalidate();
+      }
+    }
   Application->ProcessMessages();
 }
 

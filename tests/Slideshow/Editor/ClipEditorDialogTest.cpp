@@ -17,10 +17,12 @@
 #include "Common/VCLComponents/KXControls/KXPhotoView.h"
 #include "Common/VCLComponents/KXControls/KXSkinButton.h"
 #include "Common/VCLComponents/KXControls/ControlsTestSupport.h"
+#include "Common/VCLComponents/KXControls/ShockwaveEx.h"
 #include "NVControls/PlayerTestSupport.h"
 #include "Slideshow/Editor/ClipEditorDialog.h"
 #include "Slideshow/Editor/PhotoEditorTestSupport.h"
 #include "Slideshow/Editor/SubtitleEditor.h"
+#include "Slideshow/Editor/TitleEditors.h"
 #include "Slideshow/Editor/VideoClipEditor.h"
 #include "companions/include/EditService_TLB.h"
 #include "core/MultiLang.h"
@@ -44,6 +46,10 @@ const std::string kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x
 
 class ClipEditorDialogTest : public PhotoEditorTest {
 protected:
+  void SetUp() override {
+    PhotoEditorTest::SetUp();
+    RegisterTitleEditors();  // the caption movie
+  }
   void TearDown() override {
     dialog.reset();
     Pump();
@@ -345,6 +351,7 @@ TEST_F(ClipEditorDialogTest, TheCaptionSheetBindsTheCaptionAndDetachesAnEmptiedO
   const TPixels backdrop = ReadPixels(first);
   EXPECT_EQ(backdrop.Width, 720);
   EXPECT_EQ(backdrop.Height, 540);
+  EXPECT_TRUE(dialog->CaptionFrame()->Ready()) << "the caption movie runs over it";
 
   // Text typed: the caption stays, its effect is remembered.
   dialog->CaptionFrame()->mmSubtitle->SetText(u"Hello");
