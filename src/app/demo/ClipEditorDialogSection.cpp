@@ -39,13 +39,7 @@ bool Fill(TNVProjDoc& doc, const std::filesystem::path& folder) {
   if (!doc.AddSlideshow(slideshow)) return false;
   const TComPtr<ITimelineTrack> main = doc.GetMainTrack(0, 0);
   AddDemoMeadowPhotos(main.Get(), folder, 1);
-  TComPtr<ITimelineObj> blank;
-  if (!CreateColorMedia(blank)) return false;
-  const TComPtr<IColorMedia> colours = blank.As<IColorMedia>();
-  colours->SetColors(0xFFFFF4D6u, 0xFFE8A13Au, 0xFF1E3C78u, 11);
-  colours->SetFillType(3);
-  if (FAILED(colours->CreatePicture(TempFolder + u"demo-clipeditor-blank.jpg", 800, 600))) return false;
-  main->Add(blank.Get());
+  if (!AddDemoGradientSlide(main.Get(), TempFolder + u"demo-clipeditor-blank.jpg")) return false;
   TComPtr<IVideo> video;
   if (!CreateVideoMedia(video, ComMgrProgramFolder() + u"MenuRes/BackGround/Aspect169/Dynamic Waves.avi"))
     return false;
