@@ -87,6 +87,28 @@ TPictureViewLayout LayoutPictureView(const TRect& Background, Integer AspectCode
   return layout;
 }
 
+void PlacePictureView(const TPictureAreaControls& Area, Integer AspectCode, bool SidesAlongView) {
+  TControl* picture = Area.Background;
+  const TRect background(picture->Left(), picture->Top(), picture->Left() + picture->Width(),
+                         picture->Top() + picture->Height());
+  const TPictureViewLayout layout = LayoutPictureView(background, AspectCode);
+  const TRect& v = layout.View;
+  Area.View->SetBounds(v.Left, v.Top, v.Width(), v.Height());
+  // The lines sit one pixel outside the view.
+  const int sideTop = SidesAlongView ? v.Top : background.Top;
+  const int sideHeight = SidesAlongView ? v.Height() : background.Height();
+  Area.Top->SetBounds(background.Left, v.Top - 1, background.Width(), 1);
+  Area.Bottom->SetBounds(background.Left, v.Bottom, background.Width(), 1);
+  Area.Left->SetBounds(v.Left - 1, sideTop, 1, sideHeight);
+  Area.Right->SetBounds(v.Right, sideTop, 1, sideHeight);
+  Area.Top->SetVisible(layout.HorizontalLines);
+  Area.Bottom->SetVisible(layout.HorizontalLines);
+  Area.Left->SetVisible(layout.VerticalLines);
+  Area.Right->SetVisible(layout.VerticalLines);
+  picture->SendToBack();
+  for (TControl* line : {Area.Top, Area.Bottom, Area.Left, Area.Right}) line->BringToFront();
+}
+
 LUMIVO_PUBLISHED(TPictureEditorFrame) {
   p.Field(u"imgBackGround", &TPictureEditorFrame::imgBackGround)
    .Field(u"imgBackGroundTop", &TPictureEditorFrame::imgBackGroundTop)
@@ -280,24 +302,8 @@ void TPictureEditorFrame::SetSliderSilently(TKXVideoTrackBar* Bar, int Position)
 // ---- The picture area ----------------------------------------------------------------------------
 
 void TPictureEditorFrame::LayoutView() {
-  const TRect background(imgBackGround->Left(), imgBackGround->Top(), imgBackGround->Left() + imgBackGround->Width(),
-                         imgBackGround->Top() + imgBackGround->Height());
-  const TPictureViewLayout layout = LayoutPictureView(background, aspectCode_);
-  const TRect& v = layout.View;
-  pnlView->SetBounds(v.Left, v.Top, v.Width(), v.Height());
-  // The lines sit one pixel outside the view, across the background.
-  imgBackGroundTop->SetBounds(background.Left, v.Top - 1, background.Width(), 1);
-  imgBackGroundBtm->SetBounds(background.Left, v.Bottom, background.Width(), 1);
-  imgBackGroundLeft->SetBounds(v.Left - 1, background.Top, 1, background.Height());
-  imgBackGroundRight->SetBounds(v.Right, background.Top, 1, background.Height());
-  imgBackGroundTop->SetVisible(layout.HorizontalLines);
-  imgBackGroundBtm->SetVisible(layout.HorizontalLines);
-  imgBackGroundLeft->SetVisible(layout.VerticalLines);
-  imgBackGroundRight->SetVisible(layout.VerticalLines);
-  imgBackGround->SendToBack();
-  for (TControl* line : {static_cast<TControl*>(imgBackGroundTop), static_cast<TControl*>(imgBackGroundBtm),
-                         static_cast<TControl*>(imgBackGroundLeft), static_cast<TControl*>(imgBackGroundRight)})
-    line->BringToFront();
+  PlacePictureView({imgBackGround, pnlView, imgBackGroundTop, imgBackGroundBtm, imgBackGroundLeft, imgBackGroundRight},
+                   aspectCode_);
 }
 
 void TPictureEditorFrame::BuildView() {

@@ -64,6 +64,23 @@ struct TPictureViewLayout {
 };
 TPictureViewLayout LayoutPictureView(const TRect& Background, Integer AspectCode);
 
+// The controls of a picture area: the background picture, the view over it
+// and the four one-pixel guide lines.
+struct TPictureAreaControls {
+  TControl* Background = nullptr;
+  TControl* View = nullptr;
+  TControl* Top = nullptr;
+  TControl* Bottom = nullptr;
+  TControl* Left = nullptr;
+  TControl* Right = nullptr;
+};
+// Places the view by LayoutPictureView over the background's bounds, the
+// lines one pixel outside it (top and bottom across the background, the
+// sides as high as the background, or as the view with SidesAlongView),
+// shows the lines the layout asks for, sends the background to the back
+// and brings the lines to the front.
+void PlacePictureView(const TPictureAreaControls& Area, Integer AspectCode, bool SidesAlongView = false);
+
 // The twelve direction items: caption string id and picture file name.
 struct TBlankDirectionItem {
   const char16_t* StringId;

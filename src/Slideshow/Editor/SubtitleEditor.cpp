@@ -503,21 +503,8 @@ void TSubtitleEditorFrame::ArrangeButtons() {
 void TSubtitleEditorFrame::imgBackGroundResize(TObject*) { FitPreviewArea(); }
 
 void TSubtitleEditorFrame::FitPreviewArea() {
-  const TRect picture(imgBackGround->Left(), imgBackGround->Top(), imgBackGround->Left() + imgBackGround->Width(),
-                      imgBackGround->Top() + imgBackGround->Height());
-  const TPictureViewLayout layout = LayoutPictureView(picture, aspectCode);
-  const TRect& v = layout.View;
-  pnlView->SetBounds(v.Left, v.Top, v.Width(), v.Height());
-  imgBackGroundTop->SetBounds(picture.Left, v.Top - 1, picture.Width(), 1);
-  imgBackGroundBtm->SetBounds(picture.Left, v.Bottom, picture.Width(), 1);
-  imgBackGroundLeft->SetBounds(v.Left - 1, v.Top, 1, v.Height());
-  imgBackGroundRight->SetBounds(v.Right, v.Top, 1, v.Height());
-  imgBackGroundTop->SetVisible(layout.HorizontalLines);
-  imgBackGroundBtm->SetVisible(layout.HorizontalLines);
-  imgBackGroundLeft->SetVisible(layout.VerticalLines);
-  imgBackGroundRight->SetVisible(layout.VerticalLines);
-  imgBackGround->SendToBack();
-  for (TControl* line : std::initializer_list<TControl*>{imgBackGroundTop, imgBackGroundBtm, imgBackGroundLeft,
-                                                         imgBackGroundRight})
-    if (line->Visible()) line->BringToFront();
+  // The side lines are as high as the panel.
+  PlacePictureView(
+      {imgBackGround, pnlView, imgBackGroundTop, imgBackGroundBtm, imgBackGroundLeft, imgBackGroundRight}, aspectCode,
+      true);
 }

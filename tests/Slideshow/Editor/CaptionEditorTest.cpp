@@ -187,7 +187,6 @@ TEST_F(CaptionEditorTest, NothingGoesBeforeTheMovieIsReadyThenOneEditDataPerEdit
   caption->GetEffect(&effect);
   EXPECT_EQ(N(TFlashTextEffect::GetEffectNameOfXml(effect)), N(TFlashTextEffect().GetEffectName(2)));
   EXPECT_EQ(frame->GetCaptionEffectIndex(), 2);
-  EXPECT_EQ(frame->pvEffect->Items()->GetItem(2)->Caption().empty(), false);
 
   // Alignment needs a text; a request of another name changes nothing.
   Reset();
@@ -208,6 +207,17 @@ TEST_F(CaptionEditorTest, BindingShowsTheCaptionAndSelectsItsEffect) {
   frame->BindCaption(caption.Get());
   EXPECT_EQ(N(frame->mmSubtitle->Text()), "Hello");
   EXPECT_EQ(frame->pvEffect->Items()->Count(), effects.GetCount());
+  // One group of the effects' preview pictures, under their captions.
+  ASSERT_EQ(frame->pvEffect->Groups()->Count(), 1);
+  EXPECT_EQ(N(frame->pvEffect->Groups()->Items(0)->Header()), "Text Effects");
+  for (int i = 0; i < effects.GetCount(); ++i) {
+    const TKXPhotoItem* item = frame->pvEffect->Items()->GetItem(i);
+    const std::string file = N(item->FileName);
+    EXPECT_NE(file.find("Resource/SubtitleImage/" + N(effects.GetEffectName(i)) + ".png"), std::string::npos) << file;
+    EXPECT_TRUE(WideFileExists(item->FileName)) << file;
+    EXPECT_EQ(item->GroupID(), 0);
+  }
+  EXPECT_EQ(N(frame->pvEffect->Items()->GetItem(1)->Caption()), "Slide Up") << "the effect's display name";
   for (int i = 0; i < frame->pvEffect->Items()->Count(); ++i)
     EXPECT_EQ(frame->pvEffect->Items()->GetItem(i)->Selected(), i == 3) << i;
   EXPECT_EQ(frame->GetCaptionEffectIndex(), 3);

@@ -223,7 +223,11 @@ TEST_F(TextFontFormTest, LoadingWritesNothingAndSlidersShowHundredths) {
 
 // Every control moved away from what the caption had.
 void ChangeEverything(TTextFontForm* form) {
-  form->lsbFont->SetItemIndex(form->lsbFont->Items()->Count() - 1);
+  // The last family listed, or the one before it when the caption already
+  // has that one (a machine may have no family sorted after it).
+  int font = form->lsbFont->Items()->Count() - 1;
+  if (font > 0 && form->lsbFont->Items()->Strings(font) == form->edtFont->Text()) --font;
+  form->lsbFont->SetItemIndex(font);
   form->lsbFontClick(form->lsbFont);
   form->lsbStyle->SetItemIndex(3);
   form->lsbStyleClick(form->lsbStyle);
