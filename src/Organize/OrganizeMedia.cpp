@@ -251,8 +251,13 @@ void TOrganizeFrame::EditSelectedMedia() {
   if (index < 0 || !HasClipEditor()) return;
   OrganizePlayer->Stop();
   EditClip(index, false);
+  // The editor writes new thumbnail files: each item shows its element's.
   TKXPhotoList* items = pvMediaFilesShow->Items();
-  for (int i = 0; i < items->Count(); ++i) items->GetItem(i)->RebuildThumb();
+  for (int i = 0; i < items->Count(); ++i) {
+    TKXPhotoItem* item = items->GetItem(i);
+    if (ITimelineObj* element = ItemElement(item)) item->SetFileName(MediaItemPicture(element));
+    item->RebuildThumb();
+  }
   OrganizePlayer->SetSource(nullptr, false);
   ShowMediaInPlayer(index);
 }

@@ -126,6 +126,7 @@ constexpr char kUsage[] =
     "  --page menustyles      the DVD menu dialog's style and thumbnail tabs\n"
     "  --page menutabs        the DVD menu dialog's background and music tabs\n"
     "  --page clipeditor      the clip editor's page for a video clip (cropped, trimmed)\n"
+    "  --page clipeditordialog[video|caption]  the clip editor dialog on a photo, a video or a caption\n"
     "  --page musiceditor     the music editor over a sample music track\n"
     "  --page personalize     the personalize stage on a generated project (storyboard)\n"
     "  --page personalizetimeline  the same in the timeline\n"
@@ -704,6 +705,9 @@ int main(int argc, char** argv) {
   if (page == "photoeditor" || page == "photoeditorblank") return RunSectionPage(page, screenshot, expect);
   // video clip editor: the clip editor's page for a cropped, trimmed clip.
   if (page == "clipeditor") return RunSectionPage(page, screenshot, expect);
+  // clip editor dialog: the dialog on a cropped, filtered photo, on a video, on a caption.
+  if (page == "clipeditordialog" || page == "clipeditordialogvideo" || page == "clipeditordialogcaption")
+    return RunSectionPage(page, screenshot, expect);
   // editor dialogs: the volume pop-up, the transition dialog (playing) and the duration dialogs.
   if (page == "editordialogs") return RunSectionPage(page, screenshot, expect);
   // title editors: the editor movies fed their editors' documents.

@@ -1,6 +1,7 @@
 #include "Slideshow/Editor/Editors.h"
 
 #include "Slideshow/Editor/AudioClipEditor.h"
+#include "Slideshow/Editor/ClipEditorDialog.h"
 #include "Slideshow/Editor/CustomMotionEditor.h"
 #include "Slideshow/Editor/EditorDialogs.h"  // volume, transition and duration dialogs
 #include "Slideshow/Editor/TitleEditors.h"
@@ -11,4 +12,5 @@ void RegisterEditors() {
   RegisterDialogEditors();  // volume, transition and duration dialogs
   RegisterTitleEditors();
   RegisterMusicEditors();
+  RegisterClipEditor();
 }

@@ -97,6 +97,16 @@ void AddDemoMeadowPhotos(ITimelineTrack* track, const std::filesystem::path& fol
   }
 }
 
+bool AddDemoGradientSlide(ITimelineTrack* track, const UnicodeString& picture) {
+  TComPtr<ITimelineObj> blank;
+  if (!track || !CreateColorMedia(blank)) return false;
+  const TComPtr<IColorMedia> colours = blank.As<IColorMedia>();
+  colours->SetColors(0xFFFFF4D6u, 0xFFE8A13Au, 0xFF1E3C78u, 11);
+  colours->SetFillType(3);
+  if (FAILED(colours->CreatePicture(picture, 800, 600))) return false;
+  return SUCCEEDED(track->Add(blank.Get()));
+}
+
 void AddDemoSong(TNVProjDoc& doc) {
   const TComPtr<ITimeline> show = doc.GetCurrentSlideshow();
   TComPtr<IAudio> song;

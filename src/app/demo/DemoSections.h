@@ -74,6 +74,9 @@ bool DrawDemoMeadow(const UnicodeString& path, int index);
 // cannot be made is left out.
 void AddDemoMeadowPhotos(class ITimelineTrack* track, const std::filesystem::path& folder, int count,
                          std::int64_t length = 0);
+// Appends a blank slide of a three-colour gradient whose 800 x 600 picture
+// is written to `picture`; false when it could not be made.
+bool AddDemoGradientSlide(class ITimelineTrack* track, const UnicodeString& picture);
 // Puts the shipped song "Sunny Day" under the current slideshow, as long as
 // the slideshow at the most; nothing when it cannot be read.
 void AddDemoSong(class TNVProjDoc& doc);

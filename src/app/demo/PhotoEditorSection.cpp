@@ -24,14 +24,7 @@ TNVProjDoc* Sample() {
     if (!doc.AddSlideshow(slideshow)) return false;
     const TComPtr<ITimelineTrack> main = doc.GetMainTrack(0, 0);
     AddDemoMeadowPhotos(main.Get(), folder, 1);
-    TComPtr<ITimelineObj> blank;
-    if (!CreateColorMedia(blank)) return false;
-    const TComPtr<IColorMedia> colours = blank.As<IColorMedia>();
-    colours->SetColors(0xFFFFF4D6u, 0xFFE8A13Au, 0xFF1E3C78u, 11);
-    colours->SetFillType(3);
-    const UnicodeString picture = TempFolder + u"demo-blank.jpg";
-    if (FAILED(colours->CreatePicture(picture, 800, 600))) return false;
-    main->Add(blank.Get());
+    if (!AddDemoGradientSlide(main.Get(), TempFolder + u"demo-blank.jpg")) return false;
     doc.RelayoutMainTrack(0);
     // The photo's stored edits: a 4:3 crop of its middle and the Wood filter.
     TComPtr<ITimelineObj> element;
