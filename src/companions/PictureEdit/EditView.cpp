@@ -372,15 +372,16 @@ void TEditView::MouseUp(POINT p) {
   Invalidate();
 }
 
-void TEditView::KeyDown(WPARAM key) {
-  if (key != VK_DELETE || state_.Tool != 1) return;
+bool TEditView::KeyDown(WPARAM key) {
+  if (key != VK_DELETE || state_.Tool != 1) return false;
   std::vector<TRegion>& regions = doc_.Live().RedEyes;
   const int index = state_.Selected;
-  if (index < 0 || index >= int(regions.size())) return;
+  if (index < 0 || index >= int(regions.size())) return true;
   regions.erase(regions.begin() + index);
   state_.Selected = -1;
   Post(WM_PE_DELETEOBJECT, 1, index);
   Invalidate();
+  return true;
 }
 
 LRESULT TEditView::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -397,7 +398,12 @@ LRESULT TEditView::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       Post(WM_PE_RBUTTONDOWN, WPARAM(std::uint32_t(p.x & 0xFFFF) | (std::uint32_t(p.y & 0xFFFF) << 16)));
       return 0;
     }
-    case WM_KEYDOWN: KeyDown(wParam); return 0;
+    case WM_KEYDOWN:
+      // The view takes the keyboard on a click; keys it has no use for (the
+      // host's Ctrl+Z and Ctrl+Y) go on to the window it sits in.
+      if (!KeyDown(wParam))
+        if (HWND parent = GetParent(hwnd_)) return SendMessage(parent, WM_KEYDOWN, wParam, lParam);
+      return 0;
     case WM_CAPTURECHANGED: drag_ = TDrag::None; return 0;
     default: return DefWindowProc(hwnd_, msg, wParam, lParam);
   }

@@ -66,7 +66,8 @@ private:
   void MouseDown(POINT p);
   void MouseMove(POINT p);
   void MouseUp(POINT p);
-  void KeyDown(WPARAM key);
+  // True when the key was the view's own.
+  bool KeyDown(WPARAM key);
   // The crop frame in output pixels, and back.
   TRectF PendingInOutput(const TViewLayout& l) const;
   void SetPendingFromOutput(const TViewLayout& l, const TRectF& r);

@@ -17,6 +17,7 @@
 #include "Common/VCLComponents/KXControls/KXTrackBar.h"
 #include "Slideshow/Editor/PhotoEditorTestSupport.h"
 #include "Slideshow/Editor/PictureEditView.h"
+#include "platform/vcl/VclTestSupport.h"
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
@@ -340,6 +341,17 @@ TEST_F(PhotoEditsTest, UndoAndRedoWalkTheEditsAndTheSlidersFollow) {
   frame->RedoStep();
   EXPECT_EQ(frame->tbHue->Position(), 20);
   EXPECT_EQ(frame->lblHueValue->Caption(), u"20");
+  // From the keyboard: a click in the picture gives the keyboard to the
+  // library's view, whose Ctrl+Z still reaches the frame.
+  Pump();
+  const TPoint inside = frame->View()->ClientToScreen(TPoint(frame->View()->Width() / 2, frame->View()->Height() / 2));
+  vcltest::Click(inside.X, inside.Y);
+  Pump();
+  vcltest::KeyDown(VK_CONTROL);
+  vcltest::Key('Z');
+  vcltest::KeyUp(VK_CONTROL);
+  Pump();
+  EXPECT_EQ(frame->tbHue->Position(), 50);
 }
 
 }  // namespace
