@@ -139,6 +139,7 @@ TSubtitleEditorFrame* CreateSubtitleEditorFrame(TWinControl* Parent, Integer Asp
 void TSubtitleEditorFrame::BindCaption(ISubtitle* Caption) {
   caption_ = Caption;
   labels_ = nullptr;
+  chosen_ = -1;
   mode_ = 0;
   ArrangeButtons();
   backup_.Reset();

@@ -112,8 +112,9 @@ public:
   // one, that of the designer registered for dialogs (MenuDesignerAccess.h).
   void SetMenuDesigner(TDVDMenuDesignFrame* Designer) { designer_ = Designer; }
   TDVDMenuPageEx* CurrentMenuPage() const;
-  // Mode 1: the label the movie last reported selected, else the
-  // designer's selected one.
+  // Mode 1: the label the movie last reported selected, else the one the
+  // frame last selected itself (a label made by Add), else the designer's
+  // selected one.
   int GetCurrentLabelIndex() const;
   // Lays out the frame in its host, the buttons for the mode and the
   // preview in the background picture.
@@ -159,6 +160,9 @@ private:
   TComPtr<ISubtitle> backup_;
   TSubtitlePropertyList* labels_ = nullptr;
   bool selectLast_ = false;
+  // Mode 1: the label the frame selected itself (-1: none); it stands until
+  // the movie reports a selection again.
+  int chosen_ = -1;
   std::unique_ptr<TFlashTextEffect> effects_;
   bool ready_ = false;
   bool bound_ = false;

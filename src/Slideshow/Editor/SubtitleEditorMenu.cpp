@@ -14,6 +14,7 @@
 
 void TSubtitleEditorFrame::BindMenuLabels(TSubtitlePropertyList* Labels, bool SelectLast) {
   labels_ = Labels;
+  chosen_ = -1;
   caption_.Reset();
   backup_.Reset();
   mode_ = 1;
@@ -35,7 +36,7 @@ TDVDMenuPageEx* TSubtitleEditorFrame::CurrentMenuPage() const {
 }
 
 int TSubtitleEditorFrame::GetCurrentLabelIndex() const {
-  int index = GetCurrentMenuLabelIndex();
+  int index = chosen_ >= 0 ? chosen_ : GetCurrentMenuLabelIndex();
   // The movie's last report wins: the last entry it called selected.
   if (CurrentMenuDesigner())
     for (const TFlashObjectInfo& object : FlashObjectList())
@@ -80,8 +81,14 @@ void TSubtitleEditorFrame::AddMenuLabel() {
   labels_->Add(label.Get());
   SetLabelBackground(label.Get());
   if (TDVDMenuPageEx* page = CurrentMenuPage()) page->AddLabel();
+  // The new label is the current one from now on: the movie's earlier
+  // report and the designer's label no longer say which label the memo
+  // edits, or showing the empty label would blank the old one and typing
+  // would go there.
+  chosen_ = labels_->GetCount() - 1;
+  for (TFlashObjectInfo& object : FlashObjectList()) object.Selected = false;
   SendEditData(true);
-  ShowMenuLabel(labels_->GetCount() - 1);
+  ShowMenuLabel(chosen_);
 }
 
 // ---- The Text tab ---------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "Slideshow/Editor/EditorMovies.h"
 #include "Slideshow/Editor/SubtitleEditor.h"
 #include "Slideshow/Editor/TitleEditors.h"
+#include "core/WideFileUtils.h"
 
 namespace menupagestest {
 namespace {
@@ -44,9 +45,16 @@ protected:
   }
   // The dialog on the designer's current page, opened on the Text tab as the
   // designer's Edit Text (selectLast false) or Add Text (true) do.
-  TSubtitleEditorFrame* OpenTextTab(bool selectLast) {
+  TSubtitleEditorFrame* OpenTextTab(bool selectLast, bool shipped = false) {
     NewProject(3);
     designer = Frame(3);
+    if (shipped) {
+      // The shipped library beside the executable, its factory default
+      // template making the pages.
+      TMenuLibraryPlaces places = Places();
+      places.ProgramFolder = WideExtractFilePath(WideParamStr(0));
+      designer->SetLibraryPlaces(places);
+    }
     Enter(designer);
     holder = designer;
     SetCurrentDesigner(&holder);
@@ -135,6 +143,53 @@ TEST_F(CaptionMenuTabTest, AddMakesAUserLabelOnTheTextsAndThePageSelectedAndShow
   frame->btnAdd->Click();
   EXPECT_EQ(Texts().GetCount(), texts + 1);
   EXPECT_EQ(page->LabelCount(), labels + 1);
+}
+
+// A page of the shipped factory template, its one title text given, and
+// the movie reporting that title selected as the designer's label: Add
+// makes a second, empty label the memo edits, the title keeps its text,
+// typing goes into the new label, and once it has a text Add makes another.
+TEST_F(CaptionMenuTabTest, AddOnAShippedTemplatePageEditsTheNewLabelAndKeepsTheTitle) {
+  TSubtitleEditorFrame* frame = OpenTextTab(false, true);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(N(WideExtractFileName(designer->CurrentTemplatePath())), "Simple Blue.ini");
+  TDVDMenuPageEx* page = designer->GetCurrentPage();
+  ASSERT_EQ(Texts().GetCount(), 1);
+  ASSERT_EQ(page->LabelCount(), 1);
+  auto text = [&](int i) {
+    WideString t;
+    Texts().GetItem(i)->GetText(&t);
+    return N(t);
+  };
+  ASSERT_EQ(text(0), "My Slideshows");
+  ASSERT_EQ(N(frame->mmSubtitle->Text()), "My Slideshows");
+  ASSERT_NE(log.site, nullptr);
+  log.site->CallOut(TextInfoChange({{0, 60, 40, true}}));
+  ASSERT_EQ(frame->GetCurrentLabelIndex(), 0);
+
+  frame->btnAdd->Click();
+  ASSERT_EQ(Texts().GetCount(), 2);
+  EXPECT_EQ(page->LabelCount(), 2);
+  EXPECT_EQ(MenuTextKind(Texts().GetItem(1)), 0);
+  EXPECT_EQ(N(frame->mmSubtitle->Text()), "");
+  EXPECT_EQ(frame->GetCurrentLabelIndex(), 1);
+  EXPECT_EQ(text(0), "My Slideshows");
+
+  frame->mmSubtitle->SetText(u"Holidays");
+  EXPECT_EQ(text(1), "Holidays");
+  EXPECT_EQ(text(0), "My Slideshows");
+
+  frame->btnAdd->Click();
+  ASSERT_EQ(Texts().GetCount(), 3);
+  EXPECT_EQ(page->LabelCount(), 3);
+  EXPECT_EQ(text(0), "My Slideshows");
+  EXPECT_EQ(text(1), "Holidays");
+  EXPECT_EQ(text(2), "");
+
+  // The movie reporting the title selected again: the memo edits the title.
+  log.site->CallOut(TextInfoChange({{0, 60, 40, true}, {1, 60, 120, false}, {2, 60, 200, false}}));
+  EXPECT_EQ(frame->GetCurrentLabelIndex(), 0);
+  EXPECT_EQ(N(frame->mmSubtitle->Text()), "My Slideshows");
 }
 
 }  // namespace
