@@ -135,4 +135,20 @@ std::string PersonalizeTest::RenderLog() {
   return renders;
 }
 
+TModalScript::TModalScript(std::function<void()>& slot) : slot_(slot) {
+  runner_ = AllocateHWnd([this](TMessage& m) {
+    if (m.Msg == WM_USER + 83 && slot_) std::exchange(slot_, nullptr)();
+  });
+  before_ = Application->OnModalBegin;
+  Application->OnModalBegin = [this](TObject* sender) {
+    if (before_) before_(sender);
+    PostMessage(runner_, WM_USER + 83, 0, 0);
+  };
+}
+
+TModalScript::~TModalScript() {
+  Application->OnModalBegin = before_;
+  DeallocateHWnd(runner_);
+}
+
 }  // namespace perstest

@@ -5,6 +5,7 @@
 // recording player object behind the page's video view, styles of k
 // one-second slots and photos made on the spot, the usage events counted and
 // the render messages the main window received, in order.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,23 @@ protected:
   std::vector<std::string> usage;
   std::string renders;
   int photos = 0;
+};
+
+// Runs the script in its slot inside the next modal loop the page opens,
+// from a message posted when the loop begins (after the hook that was
+// there, such as the project front's box reader). The slot is emptied
+// before the script runs; the previous hook is put back on destruction.
+class TModalScript {
+public:
+  explicit TModalScript(std::function<void()>& slot);
+  ~TModalScript();
+  TModalScript(const TModalScript&) = delete;
+  TModalScript& operator=(const TModalScript&) = delete;
+
+private:
+  std::function<void()>& slot_;
+  HWND runner_ = nullptr;
+  TNotifyEvent before_;
 };
 
 }  // namespace perstest

@@ -2,6 +2,7 @@
 // of the subtitle row opens the subtitle-track dialog on it; what OK keeps
 // reaches the track and the row, Cancel leaves both as they were.
 #include <functional>
+#include <memory>
 
 #include "Common/VCLComponents/KXControls/KXButton.h"
 #include "Common/VCLComponents/KXControls/KXMemo.h"
@@ -27,18 +28,11 @@ protected:
   void SetUp() override {
     PersonalizeTest::SetUp();
     RegisterTitleEditors();
-    runner = AllocateHWnd([this](TMessage& m) {
-      if (m.Msg == WM_USER + 83 && script) std::exchange(script, nullptr)();
-    });
-    const TNotifyEvent boxes = Application->OnModalBegin;
-    Application->OnModalBegin = [this, boxes](TObject* s) {
-      if (boxes) boxes(s);
-      PostMessage(runner, WM_USER + 83, 0, 0);
-    };
+    modal = std::make_unique<TModalScript>(script);
   }
   void TearDown() override {
     SetShowTrackSubtitleEditorProc(nullptr);
-    DeallocateHWnd(runner);
+    modal.reset();
     PersonalizeTest::TearDown();
   }
   // An advanced slideshow of three photos with the subtitles "One" (0-1 s)
@@ -100,7 +94,7 @@ protected:
     EXPECT_EQ(Dialog(), nullptr);
   }
 
-  HWND runner = nullptr;
+  std::unique_ptr<TModalScript> modal;
   std::function<void()> script;
 };
 

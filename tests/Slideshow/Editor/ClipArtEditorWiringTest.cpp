@@ -6,6 +6,7 @@
 // nothing.
 #include <cmath>
 #include <functional>
+#include <memory>
 
 #include "Common/VCLComponents/KXControls/KXButton.h"
 #include "Common/VCLComponents/KXControls/ShockwaveEx.h"
@@ -33,20 +34,12 @@ protected:
   void SetUp() override {
     PersonalizeTest::SetUp();
     RegisterTitleEditors();
-    runner = AllocateHWnd([this](TMessage& m) {
-      if (m.Msg == WM_USER + 83 && script) std::exchange(script, nullptr)();
-    });
-    // The project front's box reader runs first; the editor's script after it.
-    const TNotifyEvent boxReader = Application->OnModalBegin;
-    Application->OnModalBegin = [this, boxReader](TObject* s) {
-      if (boxReader) boxReader(s);
-      PostMessage(runner, WM_USER + 83, 0, 0);
-    };
+    modal = std::make_unique<TModalScript>(script);
   }
   void TearDown() override {
     SetShowClipArtEditorProc(nullptr);
     SetResetClipArtElementProc(nullptr);
-    DeallocateHWnd(runner);
+    modal.reset();
     PersonalizeTest::TearDown();
   }
   // An advanced 16:9 slideshow of two photos in the timeline view, the
@@ -103,7 +96,7 @@ protected:
     };
   }
 
-  HWND runner = nullptr;
+  std::unique_ptr<TModalScript> modal;
   std::function<void()> script;
   int opened = 0;
   Integer aspect = -1;

@@ -5,6 +5,7 @@
 // keeps nothing.
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "NVControls/NVTimelineCtrl.h"
 #include "Slideshow/Editor/IntroCreditEditor.h"
@@ -31,18 +32,11 @@ protected:
   void SetUp() override {
     PersonalizeTest::SetUp();
     RegisterTitleEditors();
-    runner = AllocateHWnd([this](TMessage& m) {
-      if (m.Msg == WM_USER + 79 && script) std::exchange(script, nullptr)();
-    });
-    const TNotifyEvent boxes = Application->OnModalBegin;
-    Application->OnModalBegin = [this, boxes](TObject* s) {
-      if (boxes) boxes(s);
-      PostMessage(runner, WM_USER + 79, 0, 0);
-    };
+    modal = std::make_unique<TModalScript>(script);
   }
   void TearDown() override {
     SetShowIntroCreditEditorProc(nullptr);
-    DeallocateHWnd(runner);
+    modal.reset();
     PersonalizeTest::TearDown();
   }
   // An advanced slideshow of two photos, in the timeline view, with an
@@ -123,7 +117,7 @@ protected:
     return -1;
   }
 
-  HWND runner = nullptr;
+  std::unique_ptr<TModalScript> modal;
   std::function<void()> script;
   bool ran = false;
 };

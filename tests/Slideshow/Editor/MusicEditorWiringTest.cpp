@@ -3,6 +3,7 @@
 // on that song; what OK keeps reaches the timeline, Cancel keeps nothing.
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "Common/VCLComponents/KXControls/KXButton.h"
 #include "Common/VCLComponents/KXControls/KXComCtrls.h"
@@ -26,19 +27,11 @@ protected:
   void SetUp() override {
     PersonalizeTest::SetUp();
     RegisterMusicEditors();
-    runner = AllocateHWnd([this](TMessage& m) {
-      if (m.Msg == WM_USER + 79 && script) std::exchange(script, nullptr)();
-    });
-    // The project front's box reader runs first; the editor's script after it.
-    const TNotifyEvent boxes = Application->OnModalBegin;
-    Application->OnModalBegin = [this, boxes](TObject* s) {
-      if (boxes) boxes(s);
-      PostMessage(runner, WM_USER + 79, 0, 0);
-    };
+    modal = std::make_unique<TModalScript>(script);
   }
   void TearDown() override {
     SetShowAudioClipEditorProc(nullptr);
-    DeallocateHWnd(runner);
+    modal.reset();
     PersonalizeTest::TearDown();
   }
   // An advanced slideshow of three photos with songs of 6 s and 8 s on the
@@ -79,7 +72,7 @@ protected:
     return out;
   }
 
-  HWND runner = nullptr;
+  std::unique_ptr<TModalScript> modal;
   std::function<void()> script;
 };
 
