@@ -8,6 +8,7 @@
 
 #include <cairo.h>
 
+#include <functional>
 #include <string>
 
 namespace genskin {
@@ -55,6 +56,11 @@ void AccentButtonFaces(cairo_t* cr, double y, const State (&states)[5]);
 
 // Bold text centred on (cx, cy) at the font size.
 void CenteredText(cairo_t* cr, const char* text, double cx, double cy, double size, Rgb ink);
+
+// Rows of w x h buttons from top down, each row's four states (normal, hot,
+// down, disabled) side by side; draw paints one button at (x, y).
+void DrawButtonRows(double top, int w, int h, int rows,
+                    const std::function<void(double x, double y, int row, const State& state)>& draw);
 
 // A transparent ARGB surface of w x h.
 cairo_surface_t* NewSurface(int w, int h);

@@ -41,8 +41,8 @@ bool CaptionEditor(const std::string& dir) {
   constexpr int rows = sizeof(kButtons) / sizeof(kButtons[0]);
   cairo_surface_t* surface = NewSurface(4 * kBtnW, rows * kBtnH);
   cairo_t* cr = cairo_create(surface);
-  for (int k = 0; k < rows; ++k)
-    for (int s = 0; s < 4; ++s) DrawButton(cr, s * kBtnW, k * kBtnH, kButtons[k], kButtonStates[s]);
+  DrawButtonRows(0, kBtnW, kBtnH, rows,
+                 [&](double x, double y, int row, const State& state) { DrawButton(cr, x, y, kButtons[row], state); });
   cairo_destroy(cr);
   return SavePng(surface, dir + "/CaptionEditor.png");
 }

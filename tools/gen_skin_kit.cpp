@@ -66,6 +66,12 @@ void CenteredText(cairo_t* cr, const char* text, double cx, double cy, double si
   cairo_show_text(cr, text);
 }
 
+void DrawButtonRows(double top, int w, int h, int rows,
+                    const std::function<void(double x, double y, int row, const State& state)>& draw) {
+  for (int k = 0; k < rows; ++k)
+    for (int s = 0; s < 4; ++s) draw(s * w, top + k * h, k, kButtonStates[s]);
+}
+
 cairo_surface_t* NewSurface(int w, int h) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   cairo_t* cr = cairo_create(s);

@@ -108,8 +108,8 @@ bool MenuDesign(const std::string& dir) {
   Set(cr, Hex(0xE8EBEF), 0.85);
   cairo_rectangle(cr, 32, 0, 16, 16);
   cairo_fill(cr);
-  for (int k = 0; k < rows; ++k)
-    for (int s = 0; s < 4; ++s) DrawButton(cr, s * kBtnW, kBtnTop + k * kBtnH, kButtons[k], kButtonStates[s]);
+  DrawButtonRows(kBtnTop, kBtnW, kBtnH, rows,
+                 [&](double x, double y, int row, const State& state) { DrawButton(cr, x, y, kButtons[row], state); });
   cairo_destroy(cr);
   return SavePng(surface, dir + "/MenuDesign.png");
 }

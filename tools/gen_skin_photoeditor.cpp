@@ -103,8 +103,8 @@ bool PhotoEditor(const std::string& dir) {
   cairo_surface_t* surface = NewSurface(4 * kTabW, kBtnTop + rows * kBtnH);
   cairo_t* cr = cairo_create(surface);
   for (int s = 0; s < 4; ++s) DrawTab(cr, s * kTabW, s);
-  for (int k = 0; k < rows; ++k)
-    for (int s = 0; s < 4; ++s) DrawButton(cr, s * kBtnW, kBtnTop + k * kBtnH, kButtons[k], kButtonStates[s]);
+  DrawButtonRows(kBtnTop, kBtnW, kBtnH, rows,
+                 [&](double x, double y, int row, const State& state) { DrawButton(cr, x, y, kButtons[row], state); });
   cairo_destroy(cr);
   return SavePng(surface, dir + "/PhotoEditor.png");
 }

@@ -27,8 +27,8 @@ void DrawButton(cairo_t* cr, double x, double y, int align, const State& s) {
 bool TitleAlign(const std::string& dir) {
   cairo_surface_t* surface = NewSurface(4 * kBtnW, kRows * kBtnH);
   cairo_t* cr = cairo_create(surface);
-  for (int k = 0; k < kRows; ++k)
-    for (int s = 0; s < 4; ++s) DrawButton(cr, s * kBtnW, k * kBtnH, k, kButtonStates[s]);
+  DrawButtonRows(0, kBtnW, kBtnH, kRows,
+                 [&](double x, double y, int row, const State& state) { DrawButton(cr, x, y, row, state); });
   cairo_destroy(cr);
   return SavePng(surface, dir + "/TitleAlign.png");
 }
