@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "../tests/companions/Render/RenderTestSupport.h"
+#include "../tests/render/RenderTestSupport.h"
 #include "companions/NvPlayer/Playback.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/gdi/Gdi.h"

@@ -18,8 +18,8 @@
 #include <cmath>
 #include <vector>
 
-#include "../tests/companions/ProjectModel/ModelTestSupport.h"
-#include "../tests/companions/Render/RenderTestSupport.h"
+#include "../tests/projectmodel/ModelTestSupport.h"
+#include "../tests/render/RenderTestSupport.h"
 #include "BenchPlayback.h"
 
 using Clock = std::chrono::steady_clock;

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/media/Waveform.h"
+#include "mediatime/Waveform.h"
 #include "platform/rtl/SysUtils.h"
 // After the program's headers (BenchTools.h).
 #include "benchmarks/BenchTools.h"

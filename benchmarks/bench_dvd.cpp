@@ -31,8 +31,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "../tests/companions/Render/RenderTestSupport.h"
-#include "Common/VCLComponents/KXControls/KXSkinEngine.h"
+#include "../tests/render/RenderTestSupport.h"
+#include "skin/KXSkinEngine.h"
 #include "core/ComMgr.h"
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
@@ -41,7 +41,7 @@ extern "C" {
 #include "output/OutputEncodeFill.h"
 #include "output/PowerScheme.h"
 #include "platform/vcl/Forms.h"
-#include "project/NVProject.h"
+#include "model/NVProject.h"
 
 // After the program's headers: fcntl.h's LOCK_* names would clash with theirs.
 #include <signal.h>

@@ -17,10 +17,10 @@
 #include <fstream>
 #include <string>
 
-#include "Common/VCLComponents/KXControls/KXComboBox.h"
-#include "Common/VCLComponents/KXControls/KXFileDialog.h"
-#include "Common/VCLComponents/KXControls/KXPhotoView.h"
-#include "Common/VCLComponents/KXControls/KXSkinEngine.h"
+#include "controls/KXComboBox.h"
+#include "controls/dialogs/KXFileDialog.h"
+#include "controls/lists/KXPhotoView.h"
+#include "skin/KXSkinEngine.h"
 #include "core/MultiLang.h"
 #include "core/WideFileUtils.h"
 #include "platform/display/HeadlessDisplay.h"

@@ -25,10 +25,10 @@
 #include <string>
 #include <vector>
 
-#include "Common/VCLComponents/KXControls/KXSkinEngine.h"
-#include "Slideshow/Resource/ResourceHooks.h"
-#include "Slideshow/Resource/TransitionResView.h"
-#include "Slideshow/Slideshow.h"
+#include "skin/KXSkinEngine.h"
+#include "resources/ResourceHooks.h"
+#include "resources/TransitionResView.h"
+#include "personalize/Slideshow.h"
 #include "app/MainForm.h"
 #include "app/StagePages.h"
 #include "benchmarks/BenchPhotos.h"
@@ -42,7 +42,7 @@
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/user/WindowSystem.h"
 #include "platform/vcl/Forms.h"
-#include "project/NVProject.h"
+#include "model/NVProject.h"
 
 namespace {
 

@@ -35,21 +35,21 @@
 #include <functional>
 #include <string>
 
-#include "Common/VCLComponents/KXControls/GDIPOBJ.h"
-#include "Common/VCLComponents/KXControls/KXSkinEngine.h"
-#include "DVDMenuDesign/DVDMenuDesignFrame.h"
-#include "DVDMenuDesign/DVDMenuResMgr.h"
-#include "DVDMenuDesign/Diagrams.h"
+#include "skin/GDIPOBJ.h"
+#include "skin/KXSkinEngine.h"
+#include "menudesign/DVDMenuDesignFrame.h"
+#include "menudesign/DVDMenuResMgr.h"
+#include "menudesign/Diagrams.h"
 #include "core/ComMgr.h"
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
 #include "core/XmlConfig.h"
 #include "platform/display/HeadlessDisplay.h"
-#include "platform/gdiplus/GdiPlus.h"
+#include "gdiplus/GdiPlus.h"
 #include "platform/user/WindowSystem.h"
 #include "platform/vcl/Forms.h"
-#include "project/NVProject.h"
+#include "model/NVProject.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "Common/VCLComponents/QZControls/HTTPClient.h"
-#include "Common/VCLComponents/QZControls/KXSockets.h"
+#include "core/net/HTTPClient.h"
+#include "core/net/KXSockets.h"
 #include "platform/rtl/Classes.h"
 
 extern char** environ;

@@ -24,12 +24,12 @@
 #include <string>
 #include <vector>
 
-#include "Common/VCLComponents/KXControls/KXPhotoView.h"
+#include "controls/lists/KXPhotoView.h"
 #include "benchmarks/BenchPhotos.h"
 #include "benchmarks/BenchWorkDir.h"
 #include "benchmarks/BenchTools.h"
-#include "Common/VCLComponents/KXControls/KXSkinEngine.h"
-#include "Organize/Organize.h"
+#include "skin/KXSkinEngine.h"
+#include "organize/Organize.h"
 #include "core/ComMgr.h"
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
@@ -37,8 +37,8 @@
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/user/WindowSystem.h"
 #include "platform/vcl/Forms.h"
-#include "project/NVProject.h"
-#include "project/OrganizeSlideshowServer.h"
+#include "model/NVProject.h"
+#include "model/OrganizeSlideshowServer.h"
 
 namespace {
 

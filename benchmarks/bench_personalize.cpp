@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "../tests/companions/Render/RenderTestSupport.h"
+#include "../tests/render/RenderTestSupport.h"
 #include "BenchPlayback.h"
 
 using namespace rtest;

@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
-#include "Common/VCLComponents/KXControls/KXSkinEngine.h"
+#include "skin/KXSkinEngine.h"
 #include "benchmarks/BenchPhotos.h"
 #include "benchmarks/BenchWorkDir.h"
-#include "NVControls/NVTimelineCtrl.h"
-#include "Slideshow/Resource/TimelinePageHost.h"
+#include "model/players/NVTimelineCtrl.h"
+#include "resources/TimelinePageHost.h"
 #include "core/ComMgr.h"
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
@@ -36,8 +36,8 @@
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/user/WindowSystem.h"
 #include "platform/vcl/Forms.h"
-#include "project/NVProject.h"
-#include "project/NVTimelineService.h"
+#include "model/NVProject.h"
+#include "model/NVTimelineService.h"
 
 namespace {
 

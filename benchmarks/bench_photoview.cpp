@@ -34,16 +34,16 @@
 #include <string>
 #include <vector>
 
-#include "Common/VCLComponents/KXControls/KXPhotoView.h"
+#include "controls/lists/KXPhotoView.h"
 #include "benchmarks/BenchTools.h"
-#include "Common/VCLComponents/KXControls/KXSkinEngine.h"
+#include "skin/KXSkinEngine.h"
 #include "core/WideFileUtils.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/user/WindowSystem.h"
 #include "platform/vcl/Forms.h"
-#include "Common/VCLComponents/KXControls/ThumbThread.h"
-#include "platform/gdiplus/GdiPlus.h"
-#include "tests/companions/ProjectModel/ModelTestSupport.h"
+#include "controls/lists/ThumbThread.h"
+#include "gdiplus/GdiPlus.h"
+#include "tests/projectmodel/ModelTestSupport.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/companions/Render/RenderTestSupport.h"
+#include "../tests/render/RenderTestSupport.h"
 #include "BenchPlayback.h"
 
 using namespace rtest;

@@ -12,8 +12,8 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "ModelTestSupport.h"
-#include "companions/ProjectModel/MediaProbe.h"
+#include "projectmodel/ModelTestSupport.h"
+#include "projectmodel/MediaProbe.h"
 #include "core/WideFileUtils.h"
 
 namespace {

@@ -29,9 +29,9 @@
 #include <string>
 #include <vector>
 
-#include "../tests/companions/Render/RenderTestSupport.h"
-#include "companions/Render/MovieEncode.h"
-#include "platform/gdiplus/GdiPlus.h"
+#include "../tests/render/RenderTestSupport.h"
+#include "render/MovieEncode.h"
+#include "gdiplus/GdiPlus.h"
 #include "BenchTools.h"
 
 extern char** environ;

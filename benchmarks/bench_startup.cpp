@@ -27,7 +27,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "ModelTestSupport.h"
+#include "projectmodel/ModelTestSupport.h"
 #include "core/WideFileUtils.h"
 
 extern char** environ;

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdiplus/GdiPlus.h"
+#include "gdiplus/GdiPlus.h"
 #include "platform/rtl/SysUtils.h"
 
 extern char** environ;

@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "Common/VCLComponents/KXControls/KXSkinEngine.h"
-#include "NVControls/NVTimelineCtrl.h"
+#include "skin/KXSkinEngine.h"
+#include "model/players/NVTimelineCtrl.h"
 #include "core/WideFileUtils.h"
 #include "platform/display/HeadlessDisplay.h"
-#include "platform/gdiplus/GdiPlus.h"
+#include "gdiplus/GdiPlus.h"
 #include "platform/user/WindowSystem.h"
 #include "platform/vcl/Forms.h"
 

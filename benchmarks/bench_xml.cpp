@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "Common/VCLComponents/KXControls/KXxmldom.h"
+#include "core/xml/KXxmldom.h"
 #include "platform/rtl/Classes.h"
 
 namespace {

@@ -31,11 +31,11 @@
 
 #include "gen_media_kit.h"
 
-#include "Slideshow/Resource/ResCipher.h"
-#include "Slideshow/Resource/ResEditUtils.h"
-#include "companions/MotionMgr/MotionPresets.h"
-#include "companions/ProjectModel/ModelFactory.h"
-#include "companions/Render/SlideshowRender.h"
+#include "resources/ResCipher.h"
+#include "resources/ResEditUtils.h"
+#include "core/MotionPresets.h"
+#include "projectmodel/ModelFactory.h"
+#include "render/SlideshowRender.h"
 #include "companions/include/AVElement_TLB.h"
 #include "companions/include/EditService_TLB.h"
 #include "core/TextCipher.h"

@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <string>
 
-#include "Common/VCLComponents/KXControls/KXxmldom.h"
+#include "core/xml/KXxmldom.h"
 #include "platform/gdi/CairoOwners.h"
 #include "platform/rtl/SysUtils.h"
 #include "scene/SceneCaption.h"

@@ -1,6 +1,6 @@
 #include "app/BaseDialog.h"
 
-#include "Common/VCLComponents/KXControls/KXRadioButton.h"
+#include "controls/KXRadioButton.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/user/WinMessages.h"
 #include "platform/vcl/StdCtrls.h"

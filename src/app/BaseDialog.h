@@ -7,8 +7,8 @@
 // to a radio button selects it, and minimising minimises the application.
 // Descendants set up their controls in InitControls and decide in DoOk.
 // Main thread only.
-#include "Common/VCLComponents/KXControls/KXButton.h"
-#include "Common/VCLComponents/KXControls/KXExtCtrls.h"
+#include "controls/KXButton.h"
+#include "controls/KXExtCtrls.h"
 #include "platform/vcl/Forms.h"
 
 class TfrmBase : public TForm {

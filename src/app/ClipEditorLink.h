@@ -7,7 +7,7 @@
 // a test, before any caller runs).
 #include <functional>
 
-#include "Slideshow/Resource/ResEditUtils.h"
+#include "resources/ResEditUtils.h"
 
 // Runs the editor modally on the record's clip (the caller owns the record
 // for the run), on the caption page when captionPage is set.

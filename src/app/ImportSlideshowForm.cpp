@@ -6,16 +6,16 @@
 #include "app/SmallDialogs.h"
 #include "companions/include/EditService_TLB.h"
 #include "companions/include/ProjectDoc_TLB.h"
-#include "core/GenerateMsgBox.h"
+#include "controls/dialogs/GenerateMsgBox.h"
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
 #include "core/XmlConfig.h"
-#include "core/ZLMProductClient.h"
+#include "controls/ZLMProductClient.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
-#include "project/NVProject.h"
+#include "model/NVProject.h"
 
 LUMIVO_PUBLISHED(TImportSlideshowForm) {
   p.Field(u"lv", &TImportSlideshowForm::lv)

@@ -9,10 +9,10 @@
 //
 // Main thread only. RunImportSlideshowsDialog makes, runs and frees the
 // dialog; the document is the caller's.
-#include "Common/VCLComponents/KXControls/KXButton.h"
-#include "Common/VCLComponents/KXControls/KXCheckBox.h"
-#include "Common/VCLComponents/KXControls/KXComCtrls.h"
-#include "Common/VCLComponents/KXControls/SkinForm.h"
+#include "controls/KXButton.h"
+#include "controls/KXCheckBox.h"
+#include "controls/lists/KXComCtrls.h"
+#include "controls/forms/SkinForm.h"
 #include "platform/com/ComBase.h"
 
 class TNVProjDoc;

@@ -17,8 +17,8 @@
 #include <memory>
 #include <vector>
 
-#include "Common/VCLComponents/KXControls/KXxmldom.h"
-#include "Common/VCLComponents/QZControls/HttpGet.h"
+#include "core/xml/KXxmldom.h"
+#include "core/net/HttpGet.h"
 #include "platform/rtl/SysUtils.h"
 
 // ---- The settings file -----------------------------------------------------------------------------

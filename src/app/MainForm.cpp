@@ -7,16 +7,16 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "Common/VCLComponents/KXControls/KXClasses.h"
+#include "core/KXClasses.h"
 #include "app/CrashRecovery.h"
 #include "app/SlideshowDialogs.h"
-#include "app/WebPages.h"
-#include "core/GlobalHelpers.h"
-#include "core/ZLMProductClient.h"
+#include "controls/WebPages.h"
+#include "controls/GlobalHelpers.h"
+#include "controls/ZLMProductClient.h"
 #include "app/SmallDialogs.h"
 #include "app/StartWindow.h"
 #include "core/AppMessages.h"
-#include "core/GenerateMsgBox.h"
+#include "controls/dialogs/GenerateMsgBox.h"
 #include "core/LogUtils.h"
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
@@ -24,8 +24,8 @@
 #include "platform/rtl/TypInfo.h"
 #include "platform/user/WinMessages.h"
 #include "platform/vcl/Menus.h"
-#include "project/NVProject.h"
-#include "project/ProjectFrontHooks.h"
+#include "model/NVProject.h"
+#include "model/ProjectFrontHooks.h"
 
 TKVRMainForm* MainForm = nullptr;
 

@@ -19,9 +19,9 @@
 #include <memory>
 #include <vector>
 
-#include "Common/VCLComponents/KXControls/KXExtCtrls.h"
-#include "Common/VCLComponents/KXControls/KXSkinButton.h"
-#include "Common/VCLComponents/KXControls/SkinForm.h"
+#include "controls/KXExtCtrls.h"
+#include "controls/KXSkinButton.h"
+#include "controls/forms/SkinForm.h"
 #include "app/StagePages.h"
 #include "companions/include/AVElement_TLB.h"
 

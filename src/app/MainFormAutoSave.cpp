@@ -1,13 +1,13 @@
 // The main window's auto save and crash backup: a silent copy of a changed
 // project beside it, written on the timer, on entering the create stage and
 // for an exception nothing caught.
-#include "Common/VCLComponents/KXControls/KXClasses.h"
+#include "core/KXClasses.h"
 #include "app/CrashRecovery.h"
 #include "app/MainForm.h"
 #include "core/LogUtils.h"
 #include "core/WideFileUtils.h"
 #include "platform/vcl/Forms.h"
-#include "project/NVProject.h"
+#include "model/NVProject.h"
 
 namespace {
 // The build dialog of the create stage: while it is open ticks do nothing.

@@ -1,7 +1,7 @@
 #include "app/MediaComponents.h"
 
-#include "Slideshow/Resource/MotionLibrary.h"
-#include "Slideshow/Resource/ResourceHooks.h"
+#include "resources/MotionLibrary.h"
+#include "resources/ResourceHooks.h"
 #include "core/ComMgr.h"
 #include "core/LogUtils.h"
 #include "core/TransPlugins.h"
@@ -10,7 +10,7 @@
 #include "output/BurnEngine.h"
 #include "output/Convertor.h"
 #include "platform/com/ComBase.h"
-#include "project/NVProject.h"
+#include "model/NVProject.h"
 
 namespace {
 

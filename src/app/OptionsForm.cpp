@@ -3,20 +3,20 @@
 #include <cmath>
 #include <memory>
 
-#include "companions/include/OutputEncodeParams.h"
+#include "core/OutputEncodeParams.h"
 #include "companions/include/ProjectDoc_TLB.h"
 #include "core/BrowseForFolder.h"
-#include "core/GlobalHelpers.h"
+#include "controls/GlobalHelpers.h"
 #include "core/MultiLang.h"
 #include "core/SettingsFile.h"
 #include "core/StartupPaths.h"
-#include "core/TokenStore.h"
+#include "core/net/TokenStore.h"
 #include "core/WideFileUtils.h"
 #include "core/XmlConfig.h"
 #include "platform/rtl/KnownFolders.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
-#include "project/NVProject.h"
+#include "model/NVProject.h"
 
 LUMIVO_PUBLISHED(TOptionsForm) {
   p.Field(u"pcSetting", &TOptionsForm::pcSetting)

@@ -20,14 +20,14 @@
 // Main thread only; ShowOptions makes, runs and frees the dialog.
 #include <functional>
 
-#include "Common/VCLComponents/KXControls/KXButton.h"
-#include "Common/VCLComponents/KXControls/KXCheckBox.h"
-#include "Common/VCLComponents/KXControls/KXEdit.h"
-#include "Common/VCLComponents/KXControls/KXExtCtrls.h"
-#include "Common/VCLComponents/KXControls/KXGroupBox.h"
-#include "Common/VCLComponents/KXControls/KXPageControl.h"
-#include "Common/VCLComponents/KXControls/KXRadioButton.h"
-#include "Common/VCLComponents/KXControls/SkinForm.h"
+#include "controls/KXButton.h"
+#include "controls/KXCheckBox.h"
+#include "controls/KXEdit.h"
+#include "controls/KXExtCtrls.h"
+#include "controls/KXGroupBox.h"
+#include "controls/KXPageControl.h"
+#include "controls/KXRadioButton.h"
+#include "controls/forms/SkinForm.h"
 
 class TNVProjDoc;
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "Common/VCLComponents/KXControls/KXClasses.h"
+#include "core/KXClasses.h"
 #include "LumivoVersion.h"
 #include "app/CrashRecovery.h"
 #include "app/MainForm.h"
@@ -15,10 +15,10 @@
 #include "app/SlideshowPropertyForm.h"
 #include "app/SplashForm.h"
 #include "app/StartWindow.h"
-#include "core/GlobalHelpers.h"
-#include "core/ZLMProductClient.h"
+#include "controls/GlobalHelpers.h"
+#include "controls/ZLMProductClient.h"
 #include "core/ComMgr.h"
-#include "core/GenerateMsgBox.h"
+#include "controls/dialogs/GenerateMsgBox.h"
 #include "core/LogUtils.h"
 #include "core/MultiLang.h"
 #include "core/SettingsFile.h"
@@ -29,7 +29,7 @@
 #include "output/OutputProfiles.h"
 #include "output/YouTubeSettings.h"
 #include "platform/display/Display.h"
-#include "platform/gdiplus/GdiPlus.h"
+#include "gdiplus/GdiPlus.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/user/Windows.h"
 #include "platform/vcl/Forms.h"

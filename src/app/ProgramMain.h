@@ -18,6 +18,7 @@
 
 #include "platform/com/ComBase.h"
 #include "platform/rtl/System.h"
+#include "model/ProgramMainMessages.h"
 
 // Returns the process exit code: 0, 1 when the companion loader is missing,
 // 2 when there is no display.
@@ -70,6 +71,3 @@ void ShowSplash();
 void CloseSplash();
 bool SplashShown();
 
-// The error box (kind 4): text, a line break, the system's text of the
-// result's low 16 bits and the path.
-void ShowErrorWithHResult(const UnicodeString& text, HRESULT result, const UnicodeString& path);

@@ -5,14 +5,14 @@
 #include <memory>
 
 #include "core/BrowseForFolder.h"
-#include "core/GenerateMsgBox.h"
+#include "controls/dialogs/GenerateMsgBox.h"
 #include "core/MultiLang.h"
 #include "core/SettingsFile.h"
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
-#include "project/ProjectFrontHooks.h"
+#include "model/ProjectFrontHooks.h"
 
 LUMIVO_PUBLISHED(TSaveProjectForm) {
   p.Field(u"lblProjName", &TSaveProjectForm::lblProjName)

@@ -7,12 +7,12 @@
 // the folder as the default for the next time.
 //
 // The project front calls it through SetShowSaveProjectProc
-// (project/ProjectFrontHooks.h); InstallSaveProjectDialog registers it.
+// (model/ProjectFrontHooks.h); InstallSaveProjectDialog registers it.
 // Main thread only.
-#include "Common/VCLComponents/KXControls/KXButton.h"
-#include "Common/VCLComponents/KXControls/KXEdit.h"
-#include "Common/VCLComponents/KXControls/KXExtCtrls.h"
-#include "Common/VCLComponents/KXControls/SkinForm.h"
+#include "controls/KXButton.h"
+#include "controls/KXEdit.h"
+#include "controls/KXExtCtrls.h"
+#include "controls/forms/SkinForm.h"
 
 class TSaveProjectForm : public TSkinForm {
   LUMIVO_CLASS(TSaveProjectForm, TSkinForm)

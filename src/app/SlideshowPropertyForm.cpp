@@ -2,19 +2,19 @@
 
 #include <cmath>
 
-#include "Common/VCLComponents/KXControls/GDIPOBJ.h"
-#include "Slideshow/Resource/ImportMgr.h"
+#include "skin/GDIPOBJ.h"
+#include "resources/ImportMgr.h"
 #include "app/ImportSlideshowForm.h"
 #include "app/SlideshowDialogs.h"
 #include "companions/include/EditService_TLB.h"
-#include "core/GenerateMsgBox.h"
-#include "core/GlobalHelpers.h"
+#include "controls/dialogs/GenerateMsgBox.h"
+#include "controls/GlobalHelpers.h"
 #include "core/MultiLang.h"
 #include "core/WideFileUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Canvas.h"
-#include "project/NVProject.h"
+#include "model/NVProject.h"
 
 LUMIVO_PUBLISHED(TSlideshowPreview) {}
 

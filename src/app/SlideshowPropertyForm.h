@@ -19,15 +19,15 @@
 #include <functional>
 #include <memory>
 
-#include "Common/VCLComponents/KXControls/ColorBoxEx.h"
-#include "Common/VCLComponents/KXControls/KXButton.h"
-#include "Common/VCLComponents/KXControls/KXComboBox.h"
-#include "Common/VCLComponents/KXControls/KXEdit.h"
-#include "Common/VCLComponents/KXControls/KXExtCtrls.h"
-#include "Common/VCLComponents/KXControls/KXGroupBox.h"
-#include "Common/VCLComponents/KXControls/KXPageControl.h"
-#include "Common/VCLComponents/KXControls/KXRadioButton.h"
-#include "Common/VCLComponents/KXControls/SkinForm.h"
+#include "controls/ColorBoxEx.h"
+#include "controls/KXButton.h"
+#include "controls/KXComboBox.h"
+#include "controls/KXEdit.h"
+#include "controls/KXExtCtrls.h"
+#include "controls/KXGroupBox.h"
+#include "controls/KXPageControl.h"
+#include "controls/KXRadioButton.h"
+#include "controls/forms/SkinForm.h"
 #include "platform/com/ComBase.h"
 
 class TNVProjDoc;

@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "LumivoVersion.h"
-#include "app/WebPages.h"
-#include "core/GlobalHelpers.h"
-#include "core/GenerateMsgBox.h"
+#include "controls/WebPages.h"
+#include "controls/GlobalHelpers.h"
+#include "controls/dialogs/GenerateMsgBox.h"
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"

@@ -8,11 +8,11 @@
 // Main thread only.
 #include <vector>
 
-#include "Common/VCLComponents/KXControls/KXButton.h"
-#include "Common/VCLComponents/KXControls/KXExtCtrls.h"
-#include "Common/VCLComponents/KXControls/KXListBox.h"
-#include "Common/VCLComponents/KXControls/KXMemo.h"
-#include "Common/VCLComponents/KXControls/SkinForm.h"
+#include "controls/KXButton.h"
+#include "controls/KXExtCtrls.h"
+#include "controls/lists/KXListBox.h"
+#include "controls/KXMemo.h"
+#include "controls/forms/SkinForm.h"
 
 class TLoseDlgForm : public TSkinForm {
   LUMIVO_CLASS(TLoseDlgForm, TSkinForm)

@@ -2,8 +2,8 @@
 // The splash the start-up shows while the media layer starts: the product's
 // picture (skin "SplashAdvanced"), the version, a legal notice and a line at
 // the bottom. A click on it or Esc closes it early (CloseSplash). Main thread.
-#include "Common/VCLComponents/KXControls/KXExtCtrls.h"
-#include "Common/VCLComponents/KXControls/SkinForm.h"
+#include "controls/KXExtCtrls.h"
+#include "controls/forms/SkinForm.h"
 
 class TSplashForm : public TSkinForm {
   LUMIVO_CLASS(TSplashForm, TSkinForm)

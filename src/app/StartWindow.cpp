@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "app/WebPages.h"
-#include "core/GlobalHelpers.h"
+#include "controls/WebPages.h"
+#include "controls/GlobalHelpers.h"
 #include "app/SmallDialogs.h"
 #include "app/UpdateForm.h"
-#include "core/GenerateMsgBox.h"
+#include "controls/dialogs/GenerateMsgBox.h"
 #include "core/LogUtils.h"
 #include "core/MultiLang.h"
 #include "core/ShellOpen.h"
@@ -15,7 +15,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/user/WinMessages.h"
 #include "platform/vcl/Menus.h"
-#include "project/ProjectFrontHooks.h"
+#include "model/ProjectFrontHooks.h"
 
 LUMIVO_PUBLISHED(TfrmKVRSuiteMain) {
   p.Field(u"sbtnUpd", &TfrmKVRSuiteMain::sbtnUpd)

@@ -5,9 +5,9 @@
 // a menu of the help pages and the about box; Update stays hidden until the
 // update check exists. Pressing the mouse anywhere but on a button drags the
 // window. Main thread only.
-#include "Common/VCLComponents/KXControls/KXExtCtrls.h"
-#include "Common/VCLComponents/KXControls/KXSkinButton.h"
-#include "Common/VCLComponents/KXControls/SkinForm.h"
+#include "controls/KXExtCtrls.h"
+#include "controls/KXSkinButton.h"
+#include "controls/forms/SkinForm.h"
 
 class TPopupMenu;
 

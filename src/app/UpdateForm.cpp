@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/GlobalHelpers.h"
+#include "controls/GlobalHelpers.h"
 #include "core/MultiLang.h"
 #include "core/WideFileUtils.h"
 #include "platform/rtl/KnownFolders.h"

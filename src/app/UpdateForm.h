@@ -14,11 +14,11 @@
 //
 // Main thread only. Closing the window frees it; freeing it cancels its
 // request and download, so no result reaches a window that is gone.
-#include "Common/VCLComponents/KXControls/KXButton.h"
-#include "Common/VCLComponents/KXControls/KXExtCtrls.h"
-#include "Common/VCLComponents/KXControls/KXPanel.h"
-#include "Common/VCLComponents/KXControls/KXRadioButton.h"
-#include "Common/VCLComponents/KXControls/SkinForm.h"
+#include "controls/KXButton.h"
+#include "controls/KXExtCtrls.h"
+#include "controls/KXPanel.h"
+#include "controls/KXRadioButton.h"
+#include "controls/forms/SkinForm.h"
 #include "app/LiveUpdate.h"
 #include "platform/vcl/ProgressBar.h"
 

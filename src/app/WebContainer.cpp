@@ -3,16 +3,16 @@
 #include <deque>
 #include <mutex>
 
-#include "Common/VCLComponents/QZControls/HTTPClient.h"
+#include "core/net/HTTPClient.h"
 #include "core/AppMessages.h"
-#include "core/GenerateMsgBox.h"
-#include "core/GlobalHelpers.h"
+#include "controls/dialogs/GenerateMsgBox.h"
+#include "controls/GlobalHelpers.h"
 #include "core/LogUtils.h"
-#include "core/LoopbackRedirect.h"
+#include "core/net/LoopbackRedirect.h"
 #include "core/MultiLang.h"
 #include "core/ShellOpen.h"
 #include "core/StartupPaths.h"
-#include "core/TokenStore.h"
+#include "core/net/TokenStore.h"
 #include "platform/rtl/TypInfo.h"
 
 LUMIVO_PUBLISHED(TRttiExternal) {

@@ -6,7 +6,7 @@
 // state, and waits in TfrmWebContainer, our waiting page, for the browser
 // to come back to a listener on 127.0.0.1 (an ephemeral port, core/
 // LoopbackRedirect.h). The code that comes back is exchanged at the token
-// endpoint for the tokens, which go to the token store (core/TokenStore.h),
+// endpoint for the tokens, which go to the token store (core/net/TokenStore.h),
 // and for the account's name, e-mail and id.
 //
 // The waiting page learns the outcome as the service's page once told it:
@@ -24,7 +24,7 @@
 
 #include "app/BaseDialog.h"
 #include "core/Json.h"
-#include "core/VideoService.h"
+#include "core/net/VideoService.h"
 
 class TfrmWebContainer;
 class TLoopbackRedirect;

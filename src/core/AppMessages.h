@@ -104,7 +104,7 @@ constexpr std::uint32_t WM_UPLOAD_PROGRESS = 8025;
 // Posted by the upload dialog's worker to the dialog: WParam = what happened
 // (TUploadBuildKind of output/YouTubeUpload.h), LParam = its value.
 constexpr std::uint32_t WM_UPLOAD_BUILD = 0x8000 + 340;
-// ---- The design surface (DVDMenuDesign/Diagrams) -----------------------------------------------
+// ---- The design surface (menudesign/Diagrams) -----------------------------------------------
 // Control messages between the design surface (TDiagramPanel) and its items
 // (TDiagramItem), sent and broadcast synchronously on the main thread. Items
 // ask the panel; the panel answers, and relays the drag protocol to every item.

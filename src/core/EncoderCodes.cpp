@@ -1,4 +1,4 @@
-#include "companions/include/EncoderCodes.h"
+#include "core/EncoderCodes.h"
 
 namespace {
 

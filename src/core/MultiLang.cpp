@@ -1,7 +1,7 @@
 #include "core/MultiLang.h"
 
-#include "Common/VCLComponents/KXControls/KXXMLPersistent.h"
-#include "Common/VCLComponents/KXControls/TextStreams.h"
+#include "core/xml/KXXMLPersistent.h"
+#include "core/TextStreams.h"
 #include "core/WideFileUtils.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"

@@ -14,8 +14,8 @@
 // window's controls so that texts built in code are rebuilt.
 #include <memory>
 
-#include "Common/VCLComponents/KXControls/KXClasses.h"
-#include "Common/VCLComponents/KXControls/KXxmldom.h"
+#include "core/KXClasses.h"
+#include "core/xml/KXxmldom.h"
 #include "core/AppMessages.h"  // WM_LANGUAGECHANGED, WM_TRANSLATEQUERY
 #include "platform/rtl/System.h"
 

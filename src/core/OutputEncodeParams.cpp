@@ -1,4 +1,4 @@
-#include "companions/include/OutputEncodeParams.h"
+#include "core/OutputEncodeParams.h"
 
 #include <cstring>
 

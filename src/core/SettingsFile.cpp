@@ -9,8 +9,8 @@
 #include <mutex>
 #include <string>
 
-#include "Common/VCLComponents/KXControls/TextStreams.h"
-#include "Common/VCLComponents/KXControls/XMLLookupTables.h"
+#include "core/TextStreams.h"
+#include "core/xml/XMLLookupTables.h"
 #include "core/LogUtils.h"
 #include "core/WideFileUtils.h"
 #include "platform/rtl/SysUtils.h"

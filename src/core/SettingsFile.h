@@ -17,7 +17,7 @@
 //    never silently overwritten with a document that lost its settings.
 #include <functional>
 
-#include "Common/VCLComponents/KXControls/KXxmldom.h"
+#include "core/xml/KXxmldom.h"
 #include "platform/rtl/System.h"
 
 // ---- Value texts -----------------------------------------------------------------------

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "Common/VCLComponents/QZControls/GlobalUtils.h"
+#include "core/net/GlobalUtils.h"
 #include "core/XmlConfig.h"
 #include "platform/rtl/SysUtils.h"
 

@@ -161,7 +161,7 @@ void FillBlank(const TFill& fill, const TPixelBuffer& buffer, const TFilterGeome
 // Codes 0..7: the rotate-flip types (1 a quarter turn right, 3 left, 4 a
 // mirror left to right, 6 top to bottom, the others their compositions).
 // (A picture of EXIF orientation 1..8 is shown upright by the code
-// ExifOrientationToRotateFlip of platform/gdiplus/GdiPlus.h gives; SwapsSides
+// ExifOrientationToRotateFlip of gdiplus/GdiPlus.h gives; SwapsSides
 // there tells whether a code swaps width and height.)
 int ComposeRotateFlip(int state, int operation);  // operation applied after state
 // Dest must be Width x Height of Source, or Height x Width when the code swaps sides.

@@ -16,14 +16,14 @@
 // running then is stopped first. The notify object the scan is given lives
 // as long as the capture object keeps it and forgets the dialog when the
 // dialog goes.
-#include "Common/VCLComponents/KXControls/KXButton.h"
-#include "Common/VCLComponents/KXControls/KXComCtrls.h"
-#include "Common/VCLComponents/KXControls/KXComboBox.h"
-#include "Common/VCLComponents/KXControls/KXExtCtrls.h"
-#include "Common/VCLComponents/KXControls/KXGroupBox.h"
-#include "Common/VCLComponents/KXControls/KXProgressBar.h"
-#include "Common/VCLComponents/KXControls/KXRadioButton.h"
-#include "Common/VCLComponents/KXControls/SkinForm.h"
+#include "controls/KXButton.h"
+#include "controls/lists/KXComCtrls.h"
+#include "controls/KXComboBox.h"
+#include "controls/KXExtCtrls.h"
+#include "controls/KXGroupBox.h"
+#include "controls/KXProgressBar.h"
+#include "controls/KXRadioButton.h"
+#include "controls/forms/SkinForm.h"
 #include "companions/include/DeviceImport_TLB.h"
 
 class TScanNotifyRelay;

@@ -24,10 +24,10 @@
 #include <functional>
 #include <memory>
 
-#include "Common/VCLComponents/KXControls/SkinForm.h"
+#include "controls/forms/SkinForm.h"
 #include "companions/include/COMSupport_TLB.h"
 #include "companions/include/MovieMaker_TLB.h"
-#include "companions/include/OutputEncodeParams.h"
+#include "core/OutputEncodeParams.h"
 #include "companions/include/ProjectDoc_TLB.h"
 #include "companions/include/TaviBurn_TLB.h"
 

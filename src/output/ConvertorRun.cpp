@@ -2,11 +2,11 @@
 // the slideshows and menu pages, authoring, the image and the burn loop.
 #include <vector>
 
-#include "Common/VCLComponents/KXControls/KXCheckBox.h"
-#include "Common/VCLComponents/KXControls/KXExtCtrls.h"
+#include "controls/KXCheckBox.h"
+#include "controls/KXExtCtrls.h"
 #include "core/AppMessages.h"
 #include "core/ComMgr.h"
-#include "core/GlobalHelpers.h"
+#include "controls/GlobalHelpers.h"
 #include "core/LogUtils.h"
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
@@ -16,7 +16,7 @@
 #include "output/ConvertorSinks.h"
 #include "output/OutputProfiles.h"
 #include "platform/rtl/SysUtils.h"
-#include "project/NVProject.h"
+#include "model/NVProject.h"
 
 namespace {
 // The author's button kind for a hot area's kind: a frame plays its title,

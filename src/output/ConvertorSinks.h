@@ -14,7 +14,7 @@
 #include "companions/include/COMSupport_TLB.h"
 #include "companions/include/MovieMaker_TLB.h"
 #include "companions/include/TaviBurn_TLB.h"
-#include "Common/VCLComponents/KXControls/KXClasses.h"
+#include "core/KXClasses.h"
 #include "platform/user/Windows.h"
 
 class TConvertorForm;

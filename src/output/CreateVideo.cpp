@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "Common/VCLComponents/KXControls/KXButton.h"
-#include "Common/VCLComponents/KXControls/KXComboBox.h"
-#include "Common/VCLComponents/KXControls/KXCommon.h"
-#include "Common/VCLComponents/KXControls/KXEdit.h"
-#include "Common/VCLComponents/KXControls/KXExtCtrls.h"
-#include "Common/VCLComponents/KXControls/KXGroupBox.h"
+#include "controls/KXButton.h"
+#include "controls/KXComboBox.h"
+#include "skin/KXCommon.h"
+#include "controls/KXEdit.h"
+#include "controls/KXExtCtrls.h"
+#include "controls/KXGroupBox.h"
 #include "companions/include/EncMgr.h"
 #include "companions/include/ProjectDoc_TLB.h"
 #include "core/BrowseForFolder.h"

@@ -14,7 +14,7 @@
 // encoder library (EncoderLibrary()) when it is made; a missing library
 // raises there. Main thread; the profile shown belongs to the chooser and
 // must outlive its showing.
-#include "Common/VCLComponents/KXControls/SkinForm.h"
+#include "controls/forms/SkinForm.h"
 #include "output/OutputEncodeFill.h"
 
 class IPathSetting;

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <memory>
 
-#include "Common/VCLComponents/KXControls/GDIPOBJ.h"
+#include "skin/GDIPOBJ.h"
 #include "core/AppMessages.h"
 #include "core/ComMgr.h"
-#include "core/GenerateMsgBox.h"
+#include "controls/dialogs/GenerateMsgBox.h"
 #include "core/MultiLang.h"
 #include "core/SelectDirectory.h"
 #include "core/StartupPaths.h"

@@ -25,15 +25,15 @@
 #include <functional>
 #include <vector>
 
-#include "Common/VCLComponents/KXControls/KXButton.h"
-#include "Common/VCLComponents/KXControls/KXClasses.h"
-#include "Common/VCLComponents/KXControls/KXComboBox.h"
-#include "Common/VCLComponents/KXControls/KXEdit.h"
-#include "Common/VCLComponents/KXControls/KXExtCtrls.h"
-#include "Common/VCLComponents/KXControls/KXGroupBox.h"
-#include "Common/VCLComponents/KXControls/KXPhotoView.h"
-#include "Common/VCLComponents/KXControls/SkinForm.h"
-#include "Slideshow/Resource/ImportMgr.h"
+#include "controls/KXButton.h"
+#include "core/KXClasses.h"
+#include "controls/KXComboBox.h"
+#include "controls/KXEdit.h"
+#include "controls/KXExtCtrls.h"
+#include "controls/KXGroupBox.h"
+#include "controls/lists/KXPhotoView.h"
+#include "controls/forms/SkinForm.h"
+#include "resources/ImportMgr.h"
 #include "companions/include/DeviceImport_TLB.h"
 #include "output/DeviceCaptureRules.h"
 

@@ -9,11 +9,11 @@
 // while it lives; the control names it shows are copied when it is filled.
 #include <vector>
 
-#include "Common/VCLComponents/KXControls/KXButton.h"
-#include "Common/VCLComponents/KXControls/KXExtCtrls.h"
-#include "Common/VCLComponents/KXControls/KXGroupBox.h"
-#include "Common/VCLComponents/KXControls/KXTrackBar.h"
-#include "Common/VCLComponents/KXControls/SkinForm.h"
+#include "controls/KXButton.h"
+#include "controls/KXExtCtrls.h"
+#include "controls/KXGroupBox.h"
+#include "controls/KXTrackBar.h"
+#include "controls/forms/SkinForm.h"
 #include "companions/include/DeviceImport_TLB.h"
 
 class TFormDeviceProperty : public TSkinForm {

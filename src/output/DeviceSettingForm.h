@@ -8,12 +8,12 @@
 // Main thread only. The dialog works on the recorder's device manager,
 // capture object and device, which the recorder owns; the device handed in
 // by reference follows the choice.
-#include "Common/VCLComponents/KXControls/KXButton.h"
-#include "Common/VCLComponents/KXControls/KXCheckBox.h"
-#include "Common/VCLComponents/KXControls/KXComboBox.h"
-#include "Common/VCLComponents/KXControls/KXExtCtrls.h"
-#include "Common/VCLComponents/KXControls/KXGroupBox.h"
-#include "Common/VCLComponents/KXControls/SkinForm.h"
+#include "controls/KXButton.h"
+#include "controls/KXCheckBox.h"
+#include "controls/KXComboBox.h"
+#include "controls/KXExtCtrls.h"
+#include "controls/KXGroupBox.h"
+#include "controls/forms/SkinForm.h"
 #include "output/VoiceOverDevices.h"
 
 #include <memory>

@@ -5,12 +5,12 @@
 #include <memory>
 #include <mutex>
 
-#include "Common/VCLComponents/KXControls/KXSkinEngine.h"
-#include "Slideshow/Resource/ImportMgr.h"
-#include "app/ProgressMsgForm.h"
+#include "skin/KXSkinEngine.h"
+#include "resources/ImportMgr.h"
+#include "model/ProgressMsgForm.h"
 #include "core/BrowseForFolder.h"
 #include "core/ComMgr.h"
-#include "core/GenerateMsgBox.h"
+#include "controls/dialogs/GenerateMsgBox.h"
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
@@ -20,7 +20,7 @@
 #include "platform/rtl/TypInfo.h"
 #include "platform/user/Windows.h"
 #include "platform/vcl/MessageBox.h"
-#include "project/NVProject.h"
+#include "model/NVProject.h"
 
 LUMIVO_PUBLISHED(TFormImportDisk) {
   p.Field(u"lblFileName", &TFormImportDisk::lblFileName)

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "companions/include/EncoderCodes.h"
+#include "core/EncoderCodes.h"
 #include "companions/include/ProjectDoc_TLB.h"
 #include "core/SettingsFile.h"
 #include "core/StartupPaths.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The create stage's fillers of the output settings record
-// (companions/include/OutputEncodeParams.h): the DVD defaults, the video
+// (core/OutputEncodeParams.h): the DVD defaults, the video
 // quality, the TV standard, a file profile's chosen entries, YouTube, and
 // the two values copied back from the project. They are the stage's
 // operations on its own record; what the stage reads from its controls
@@ -8,7 +8,7 @@
 // entries) comes in as arguments, so the stage only wires its controls to
 // them. Per-user settings go through the settings store UserConfig (defaults
 // without it). Main thread.
-#include "companions/include/OutputEncodeParams.h"
+#include "core/OutputEncodeParams.h"
 #include "platform/rtl/System.h"
 
 class IEncodeFormatSetting;

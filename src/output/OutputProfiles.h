@@ -21,7 +21,7 @@
 // numbered variant of an output file name. Main thread only.
 #include <vector>
 
-#include "Common/VCLComponents/KXControls/KXxmldom.h"
+#include "core/xml/KXxmldom.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/System.h"
 

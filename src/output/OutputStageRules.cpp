@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/GlobalHelpers.h"
+#include "controls/GlobalHelpers.h"
 #include "core/LogUtils.h"
 #include "core/MultiLang.h"
 #include "core/WideFileUtils.h"

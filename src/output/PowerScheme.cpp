@@ -5,7 +5,7 @@
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
-#include "Common/VCLComponents/KXControls/KXClasses.h"
+#include "core/KXClasses.h"
 #include "core/LogUtils.h"
 #include "platform/display/Display.h"
 #include "platform/rtl/SysUtils.h"

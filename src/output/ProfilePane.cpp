@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "Common/VCLComponents/KXControls/KXNCScrlbr.h"
-#include "Common/VCLComponents/KXControls/KXSkinEngine.h"
+#include "skin/KXNCScrlbr.h"
+#include "skin/KXSkinEngine.h"
 #include "core/MultiLang.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/rtl/TypInfo.h"

@@ -23,7 +23,7 @@
 #include <functional>
 #include <memory>
 
-#include "Common/VCLComponents/KXControls/KXSkinButton.h"
+#include "controls/KXSkinButton.h"
 #include "output/OutputProfiles.h"
 #include "platform/vcl/Controls.h"
 

@@ -7,10 +7,10 @@
 //
 // Main thread only. The dialog holds references to the device and the
 // manager while it lives.
-#include "Common/VCLComponents/KXControls/KXButton.h"
-#include "Common/VCLComponents/KXControls/KXComboBox.h"
-#include "Common/VCLComponents/KXControls/KXExtCtrls.h"
-#include "Common/VCLComponents/KXControls/SkinForm.h"
+#include "controls/KXButton.h"
+#include "controls/KXComboBox.h"
+#include "controls/KXExtCtrls.h"
+#include "controls/forms/SkinForm.h"
 #include "companions/include/DeviceImport_TLB.h"
 
 class TFormRecordSetting : public TSkinForm {

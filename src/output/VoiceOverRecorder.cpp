@@ -5,9 +5,9 @@
 
 #include <cmath>
 
-#include "Slideshow/Resource/ResourceEditors.h"
-#include "core/GenerateMsgBox.h"
-#include "core/GlobalHelpers.h"
+#include "resources/ResourceEditors.h"
+#include "controls/dialogs/GenerateMsgBox.h"
+#include "controls/GlobalHelpers.h"
 #include "core/LogUtils.h"
 #include "core/MultiLang.h"
 #include "core/SelectDirectory.h"
@@ -16,8 +16,8 @@
 #include "output/DeviceImportForm.h"
 #include "output/DeviceSettingForm.h"
 #include "output/RecordCfgXMLParse.h"
-#include "project/NVProject.h"
-#include "project/NVTimelineService.h"
+#include "model/NVProject.h"
+#include "model/NVTimelineService.h"
 #include "platform/rtl/TypInfo.h"
 
 LUMIVO_PUBLISHED(TfrmImportRecord) {

@@ -28,18 +28,18 @@
 #include <functional>
 #include <memory>
 
-#include "Common/VCLComponents/KXControls/KXButton.h"
-#include "Common/VCLComponents/KXControls/KXClasses.h"
-#include "Common/VCLComponents/KXControls/KXEdit.h"
-#include "Common/VCLComponents/KXControls/KXExtCtrls.h"
-#include "Common/VCLComponents/KXControls/KXGroupBox.h"
-#include "Common/VCLComponents/KXControls/KXProgressBar.h"
-#include "Common/VCLComponents/KXControls/KXSkinButton.h"
-#include "Common/VCLComponents/KXControls/KXTrackBar.h"
-#include "Common/VCLComponents/KXControls/RecordTrackBar.h"
-#include "Common/VCLComponents/KXControls/SkinForm.h"
-#include "Common/VCLComponents/KXControls/VolumeTrackBar.h"
-#include "NVControls/PlayView.h"
+#include "controls/KXButton.h"
+#include "core/KXClasses.h"
+#include "controls/KXEdit.h"
+#include "controls/KXExtCtrls.h"
+#include "controls/KXGroupBox.h"
+#include "controls/KXProgressBar.h"
+#include "controls/KXSkinButton.h"
+#include "controls/KXTrackBar.h"
+#include "controls/RecordTrackBar.h"
+#include "controls/forms/SkinForm.h"
+#include "controls/VolumeTrackBar.h"
+#include "model/players/PlayView.h"
 #include "output/VoiceOverDevices.h"
 
 class ITimeline;

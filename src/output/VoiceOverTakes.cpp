@@ -3,14 +3,14 @@
 // redoing, with the bar's areas kept in step with the track's clips.
 #include <algorithm>
 
-#include "core/GenerateMsgBox.h"
-#include "core/GlobalHelpers.h"
+#include "controls/dialogs/GenerateMsgBox.h"
+#include "controls/GlobalHelpers.h"
 #include "core/LogUtils.h"
 #include "core/MultiLang.h"
 #include "core/WideFileUtils.h"
 #include "output/VoiceOverRecorder.h"
-#include "project/NVProject.h"
-#include "project/NVTimelineService.h"
+#include "model/NVProject.h"
+#include "model/NVTimelineService.h"
 
 namespace {
 

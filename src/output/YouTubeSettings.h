@@ -25,7 +25,7 @@
 #include <memory>
 #include <vector>
 
-#include "Common/VCLComponents/KXControls/KXClasses.h"
+#include "core/KXClasses.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/user/Windows.h"
 

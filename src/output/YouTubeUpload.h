@@ -16,12 +16,12 @@
 #include <mutex>
 #include <vector>
 
-#include "Common/VCLComponents/KXControls/SkinForm.h"
+#include "controls/forms/SkinForm.h"
 #include "companions/include/MovieMaker_TLB.h"
-#include "companions/include/OutputEncodeParams.h"
+#include "core/OutputEncodeParams.h"
 #include "companions/include/ProjectDoc_TLB.h"
 #include "companions/include/YouTubeUpload.h"
-#include "core/VideoService.h"
+#include "core/net/VideoService.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Types.h"
 

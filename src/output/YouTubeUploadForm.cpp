@@ -2,20 +2,20 @@
 // first through the upload companion.
 #include <cmath>
 
-#include "Common/VCLComponents/KXControls/KXButton.h"
-#include "Common/VCLComponents/KXControls/KXClasses.h"
-#include "Common/VCLComponents/KXControls/KXExtCtrls.h"
-#include "Common/VCLComponents/KXControls/KXProgressBar.h"
+#include "controls/KXButton.h"
+#include "core/KXClasses.h"
+#include "controls/KXExtCtrls.h"
+#include "controls/KXProgressBar.h"
 #include "core/AppMessages.h"
 #include "core/ComMgr.h"
-#include "core/GenerateMsgBox.h"
-#include "core/GlobalHelpers.h"
+#include "controls/dialogs/GenerateMsgBox.h"
+#include "controls/GlobalHelpers.h"
 #include "core/LogUtils.h"
 #include "core/MultiLang.h"
-#include "core/TokenStore.h"
-#include "core/VideoService.h"
+#include "core/net/TokenStore.h"
+#include "core/net/VideoService.h"
 #include "core/WideFileUtils.h"
-#include "core/ZLMProductClient.h"
+#include "controls/ZLMProductClient.h"
 #include "output/Convertor.h"
 #include "output/ConvertorSinks.h"
 #include "output/OutputProfiles.h"
@@ -23,7 +23,7 @@
 #include "platform/rtl/TypInfo.h"
 #include "platform/user/Messages.h"
 #include "platform/vcl/MessageBox.h"
-#include "project/NVProject.h"
+#include "model/NVProject.h"
 
 LUMIVO_PUBLISHED(TUploadForm) {
   p.Field(u"imgYou2BLogo", &TUploadForm::imgYou2BLogo)

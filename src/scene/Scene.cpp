@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "Common/VCLComponents/KXControls/KXxmldom.h"
+#include "core/xml/KXxmldom.h"
 #include "platform/gdi/CairoOwners.h"
 #include "platform/rtl/SysUtils.h"
 

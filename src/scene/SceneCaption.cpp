@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Common/VCLComponents/KXControls/KXxmldom.h"
+#include "core/xml/KXxmldom.h"
 #include "platform/gdi/CairoOwners.h"
 #include "platform/rtl/SysUtils.h"
 

@@ -8,21 +8,21 @@
 #include <memory>
 #include <string>
 
-#include "Common/VCLComponents/KXControls/ControlsTestSupport.h"
+#include "controls/ControlsTestSupport.h"
 #include "TestSupport.h"
 #include "app/ChildProcess.h"
 #include "app/CrashRecovery.h"
 #include "app/MainForm.h"
 #include "app/ProgramMain.h"
-#include "companions/ProjectModel/ModelTestSupport.h"
-#include "companions/ProjectModel/ProjectDocument.h"
+#include "projectmodel/ModelTestSupport.h"
+#include "projectmodel/ProjectDocument.h"
 #include "core/ComMgr.h"
-#include "core/GenerateMsgBox.h"
+#include "controls/dialogs/GenerateMsgBox.h"
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
 #include "core/XmlConfig.h"
-#include "project/NVProject.h"
+#include "model/NVProject.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include "app/ImportSlideshowForm.h"
 #include "app/OptionsTestSupport.h"
 #include "app/SmallDialogs.h"
-#include "companions/ProjectModel/ModelTestSupport.h"
+#include "projectmodel/ModelTestSupport.h"
 #include "companions/include/AVElement_TLB.h"
 #include "companions/include/EditService_TLB.h"
 #include "core/WideFileUtils.h"
 #include "core/XmlConfig.h"
 #include "platform/vcl/Dialogs.h"
-#include "project/ProjectFrontHooks.h"
+#include "model/ProjectFrontHooks.h"
 
 using namespace optionstest;
 

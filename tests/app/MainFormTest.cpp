@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Common/VCLComponents/KXControls/KXClasses.h"
+#include "core/KXClasses.h"
 #include "app/CrashRecovery.h"
 #include "app/MainForm.h"
 #include "app/ProgramMain.h"
@@ -17,9 +17,9 @@
 #include "core/XmlConfig.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Menus.h"
-#include "project/NVProject.h"
-#include "project/ProjectFrontHooks.h"
-#include "project/ProjectFrontTestSupport.h"
+#include "model/NVProject.h"
+#include "model/ProjectFrontHooks.h"
+#include "model/ProjectFrontTestSupport.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "app/OptionsForm.h"
 #include "app/OptionsTestSupport.h"
-#include "companions/include/OutputEncodeParams.h"
+#include "core/OutputEncodeParams.h"
 #include "core/SettingsFile.h"
 #include "core/StartupPaths.h"
-#include "core/TokenStore.h"
+#include "core/net/TokenStore.h"
 #include "core/WideFileUtils.h"
 #include "platform/display/Display.h"
 #include "platform/rtl/KnownFolders.h"

@@ -4,9 +4,9 @@
 #include <filesystem>
 
 #include "companions/include/EditService_TLB.h"
-#include "Common/VCLComponents/KXControls/KXSkinEngine.h"
+#include "skin/KXSkinEngine.h"
 #include "app/SmallDialogs.h"
-#include "core/GenerateMsgBox.h"
+#include "controls/dialogs/GenerateMsgBox.h"
 #include "core/SettingsFile.h"
 #include "core/StartupPaths.h"
 #include "core/XmlConfig.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/MultiLang.h"
-#include "project/ProjectFrontTestSupport.h"
+#include "model/ProjectFrontTestSupport.h"
 
 namespace optionstest {
 

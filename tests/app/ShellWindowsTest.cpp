@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <memory>
 
-#include "Common/VCLComponents/KXControls/KXRadioButton.h"
-#include "Common/VCLComponents/KXControls/KXSkinEngine.h"
+#include "controls/KXRadioButton.h"
+#include "skin/KXSkinEngine.h"
 #include "app/BaseDialog.h"
 #include "app/MainForm.h"
-#include "app/WebPages.h"
+#include "controls/WebPages.h"
 #include "core/ComMgr.h"
-#include "core/GlobalHelpers.h"
+#include "controls/GlobalHelpers.h"
 #include "app/ProgramMain.h"
 #include "app/SaveProjectForm.h"
 #include "app/SmallDialogs.h"
@@ -26,8 +26,8 @@
 #include "core/XmlConfig.h"
 #include "platform/display/Display.h"
 #include "platform/vcl/Menus.h"
-#include "project/ProjectFrontHooks.h"
-#include "project/ProjectFrontTestSupport.h"
+#include "model/ProjectFrontHooks.h"
+#include "model/ProjectFrontTestSupport.h"
 
 namespace {
 

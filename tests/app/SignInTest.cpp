@@ -11,10 +11,10 @@
 #include "app/OptionsTestSupport.h"
 #include "app/WebContainer.h"
 #include "core/CompanionTestSupport.h"
-#include "core/GlobalHelpers.h"
+#include "controls/GlobalHelpers.h"
 #include "core/ShellOpen.h"
-#include "core/TokenStore.h"
-#include "core/VideoServiceTestSupport.h"
+#include "core/net/TokenStore.h"
+#include "core/net/VideoServiceTestSupport.h"
 #include "core/XmlConfig.h"
 #include "platform/vcl/VclTestSupport.h"
 

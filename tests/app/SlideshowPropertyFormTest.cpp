@@ -11,7 +11,7 @@
 #include "app/SlideshowPropertyForm.h"
 #include "companions/include/EditService_TLB.h"
 #include "platform/display/Display.h"
-#include "platform/gdiplus/GdiPlus.h"
+#include "gdiplus/GdiPlus.h"
 #include "platform/vcl/Dialogs.h"
 
 using namespace optionstest;

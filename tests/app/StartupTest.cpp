@@ -6,14 +6,14 @@
 
 #include "app/CrashRecovery.h"
 #include "app/ProgramMain.h"
-#include "core/GenerateMsgBox.h"
+#include "controls/dialogs/GenerateMsgBox.h"
 #include "core/MultiLang.h"
 #include "core/SettingsFile.h"
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
 #include "core/XmlConfig.h"
 #include "output/OutputProfiles.h"
-#include "project/ProjectFrontTestSupport.h"
+#include "model/ProjectFrontTestSupport.h"
 
 namespace {
 

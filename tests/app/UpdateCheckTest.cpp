@@ -14,9 +14,9 @@
 #include <functional>
 #include <mutex>
 
-#include "Common/VCLComponents/KXControls/KXxmldom.h"
-#include "Common/VCLComponents/QZControls/NetTestSupport.h"
-#include "Common/VCLComponents/QZControls/SSLInterface.h"
+#include "core/xml/KXxmldom.h"
+#include "core/net/NetTestSupport.h"
+#include "core/net/SSLInterface.h"
 #include "app/OptionsTestSupport.h"
 #include "app/StartWindow.h"
 #include "app/UpdateForm.h"

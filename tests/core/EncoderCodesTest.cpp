@@ -1,7 +1,7 @@
 // The table of container and encoder codes: codes as the record and the
 // profile files spell them, lookups by code and Format, and names FFmpeg
 // knows.
-#include "companions/include/EncoderCodes.h"
+#include "core/EncoderCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "companions/include/OutputEncodeParams.h"
+#include "core/OutputEncodeParams.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "Common/VCLComponents/KXControls/KXXMLPersistent.h"
+#include "core/xml/KXXMLPersistent.h"
 #include "core/MultiLang.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/TypInfo.h"

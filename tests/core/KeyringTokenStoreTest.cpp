@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/TokenStore.h"
+#include "core/net/TokenStore.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {

@@ -5,13 +5,13 @@
 
 #include "app/MediaComponents.h"
 #include "app/ProgramMain.h"
-#include "Slideshow/Resource/MotionLibrary.h"  // resources
+#include "resources/MotionLibrary.h"  // resources
 #include "core/CompanionTestSupport.h"
 #include "core/MultiLang.h"
 #include "core/SettingsFile.h"
 #include "core/XmlConfig.h"
 #include "platform/com/ComBase.h"
-#include "platform/gdiplus/GdiPlus.h"
+#include "gdiplus/GdiPlus.h"
 #include "platform/display/HeadlessDisplay.h"
 
 namespace {

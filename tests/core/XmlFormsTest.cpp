@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Common/VCLComponents/KXControls/KXXMLPersistent.h"
+#include "core/xml/KXXMLPersistent.h"
 #include "core/ComMgr.h"
 #include "core/MultiLang.h"
 #include "core/WideFileUtils.h"

@@ -12,7 +12,7 @@
 #include "core/MultiLang.h"
 #include "output/CaptureDeviceFakes.h"
 #include "platform/display/Display.h"
-#include "project/ProjectFrontTestSupport.h"
+#include "model/ProjectFrontTestSupport.h"
 
 using namespace capturefake;
 using projecttest::N;

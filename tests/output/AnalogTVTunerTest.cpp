@@ -11,7 +11,7 @@
 #include "core/XmlConfig.h"
 #include "output/AnalogTVForm.h"
 #include "output/CaptureTestSupport.h"
-#include "project/ProjectFrontTestSupport.h"
+#include "model/ProjectFrontTestSupport.h"
 
 using projecttest::N;
 

@@ -11,7 +11,7 @@
 #include "core/XmlConfig.h"
 #include "output/Convertor.h"
 #include "output/PowerScheme.h"
-#include "project/NVProject.h"
+#include "model/NVProject.h"
 
 class TBuildRunHooks {
 public:

@@ -3,8 +3,8 @@
 // the glyph buttons show their pictures on the plain face.
 #include <gtest/gtest.h>
 
-#include "Common/VCLComponents/KXControls/ControlsTestSupport.h"
-#include "Common/VCLComponents/KXControls/KXButton.h"
+#include "controls/ControlsTestSupport.h"
+#include "controls/KXButton.h"
 
 using namespace controlstest;
 

@@ -16,7 +16,7 @@
 #include "output/OutputEncodeFill.h"
 #include "output/BuildRunHooks.h"
 #include "output/PowerScheme.h"
-#include "project/ProjectFrontTestSupport.h"
+#include "model/ProjectFrontTestSupport.h"
 
 using namespace projecttest;
 using namespace dvdtest;

@@ -10,10 +10,10 @@
 #include <mutex>
 #include <vector>
 
-#include "Common/VCLComponents/KXControls/KXButton.h"
-#include "Common/VCLComponents/KXControls/KXCheckBox.h"
-#include "Common/VCLComponents/KXControls/KXPanel.h"
-#include "Common/VCLComponents/KXControls/KXProgressBar.h"
+#include "controls/KXButton.h"
+#include "controls/KXCheckBox.h"
+#include "controls/KXPanel.h"
+#include "controls/KXProgressBar.h"
 #include "core/AppMessages.h"
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
@@ -21,7 +21,7 @@
 #include "output/BurnEngine.h"
 #include "output/ConvertorSinks.h"
 #include "output/PowerScheme.h"
-#include "project/ProjectFrontTestSupport.h"
+#include "model/ProjectFrontTestSupport.h"
 
 using namespace projecttest;
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "DVDMenuDesign/MenuPagesTestSupport.h"
+#include "menudesign/MenuPagesTestSupport.h"
 #include "companions/include/TaviBurn_TLB.h"
-#include "output/OutputManagerFrame.h"
+#include "outputstage/OutputManagerFrame.h"
 
 namespace createstagetest {
 

@@ -11,11 +11,11 @@
 #include <memory>
 #include <vector>
 
-#include "Common/VCLComponents/KXControls/ControlsTestSupport.h"
-#include "Common/VCLComponents/KXControls/KXButton.h"
-#include "Common/VCLComponents/KXControls/KXComboBox.h"
-#include "Common/VCLComponents/KXControls/KXEdit.h"
-#include "Common/VCLComponents/KXControls/KXExtCtrls.h"
+#include "controls/ControlsTestSupport.h"
+#include "controls/KXButton.h"
+#include "controls/KXComboBox.h"
+#include "controls/KXEdit.h"
+#include "controls/KXExtCtrls.h"
 #include "TestSupport.h"
 #include "output/CreateVideoTestSupport.h"
 #include "companions/include/EncMgr.h"

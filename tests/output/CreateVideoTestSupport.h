@@ -7,7 +7,7 @@
 #include <fstream>
 #include <memory>
 
-#include "Common/VCLComponents/KXControls/ControlsTestSupport.h"
+#include "controls/ControlsTestSupport.h"
 #include "TestSupport.h"
 #include "core/BrowseForFolder.h"
 #include "core/ComMgr.h"

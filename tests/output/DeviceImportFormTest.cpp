@@ -10,7 +10,7 @@
 #include <fstream>
 #include <functional>
 
-#include "core/GenerateMsgBox.h"
+#include "controls/dialogs/GenerateMsgBox.h"
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
@@ -23,7 +23,7 @@
 #include "platform/display/Display.h"
 #include "platform/user/WindowVideo.h"
 #include "platform/vcl/Dialogs.h"
-#include "project/ProjectFrontTestSupport.h"
+#include "model/ProjectFrontTestSupport.h"
 
 using namespace capturefake;
 using projecttest::N;

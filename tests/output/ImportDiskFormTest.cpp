@@ -16,19 +16,19 @@
 #include <fstream>
 #include <functional>
 
-#include "Common/VCLComponents/KXControls/KXPanel.h"
-#include "app/ProgressMsgForm.h"
+#include "controls/KXPanel.h"
+#include "model/ProgressMsgForm.h"
 #include "companions/DeviceImport/DiscTestSupport.h"
-#include "companions/ProjectModel/ModelTestSupport.h"
+#include "projectmodel/ModelTestSupport.h"
 #include "core/BrowseForFolder.h"
 #include "core/ComMgr.h"
-#include "core/GenerateMsgBox.h"
+#include "controls/dialogs/GenerateMsgBox.h"
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
 #include "core/XmlConfig.h"
 #include "platform/display/Display.h"
 #include "platform/vcl/MessageBox.h"
-#include "project/ProjectFrontTestSupport.h"
+#include "model/ProjectFrontTestSupport.h"
 
 using projecttest::N;
 

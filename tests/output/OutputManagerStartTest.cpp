@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "Common/VCLComponents/KXControls/KXButton.h"
-#include "Common/VCLComponents/KXControls/KXCheckBox.h"
-#include "Common/VCLComponents/KXControls/KXEdit.h"
-#include "Common/VCLComponents/KXControls/KXSkinButton.h"
-#include "companions/Render/RenderTestSupport.h"
+#include "controls/KXButton.h"
+#include "controls/KXCheckBox.h"
+#include "controls/KXEdit.h"
+#include "controls/KXSkinButton.h"
+#include "render/RenderTestSupport.h"
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"

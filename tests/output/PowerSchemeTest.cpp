@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "Common/VCLComponents/KXControls/ControlsTestSupport.h"
+#include "controls/ControlsTestSupport.h"
 
 namespace {
 

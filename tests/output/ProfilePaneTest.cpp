@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Common/VCLComponents/KXControls/ControlsTestSupport.h"
+#include "controls/ControlsTestSupport.h"
 #include "TestSupport.h"
 #include "core/MultiLang.h"
 #include "platform/display/HeadlessDisplay.h"

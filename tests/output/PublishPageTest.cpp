@@ -5,26 +5,26 @@
 // service checks, the video's address), and pixel probes in the default
 // skin. The sign-in and the upload are scripted; the service is a loopback
 // HTTPS server.
-#include "output/CreateYou2B.h"
+#include "outputstage/CreateYou2B.h"
 
 #include <filesystem>
 #include <fstream>
 
-#include "Common/VCLComponents/KXControls/KXButton.h"
-#include "Common/VCLComponents/KXControls/KXCheckBox.h"
-#include "Common/VCLComponents/KXControls/KXComboBox.h"
-#include "Common/VCLComponents/KXControls/KXEdit.h"
-#include "Common/VCLComponents/KXControls/KXExtCtrls.h"
-#include "Common/VCLComponents/KXControls/KXGroupBox.h"
-#include "Common/VCLComponents/KXControls/KXMemo.h"
-#include "Common/VCLComponents/KXControls/KXPanel.h"
-#include "Common/VCLComponents/KXControls/KXSkinButton.h"
-#include "Common/VCLComponents/QZControls/NetTestSupport.h"
-#include "Common/VCLComponents/QZControls/SSLInterface.h"
+#include "controls/KXButton.h"
+#include "controls/KXCheckBox.h"
+#include "controls/KXComboBox.h"
+#include "controls/KXEdit.h"
+#include "controls/KXExtCtrls.h"
+#include "controls/KXGroupBox.h"
+#include "controls/KXMemo.h"
+#include "controls/KXPanel.h"
+#include "controls/KXSkinButton.h"
+#include "core/net/NetTestSupport.h"
+#include "core/net/SSLInterface.h"
 #include "core/MultiLang.h"
 #include "core/ShellOpen.h"
 #include "core/StartupPaths.h"
-#include "core/TokenStore.h"
+#include "core/net/TokenStore.h"
 #include "core/XmlConfig.h"
 #include "output/CreateStageTestSupport.h"
 #include "output/OutputEncodeFill.h"

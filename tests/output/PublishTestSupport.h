@@ -4,7 +4,7 @@
 #include <map>
 #include <mutex>
 
-#include "core/TokenStore.h"
+#include "core/net/TokenStore.h"
 
 namespace publishtest {
 

@@ -13,7 +13,7 @@
 #include "output/CaptureDeviceFakes.h"
 #include "platform/display/Display.h"
 #include "platform/media/SoundCapture.h"
-#include "project/ProjectFrontTestSupport.h"
+#include "model/ProjectFrontTestSupport.h"
 
 using namespace capturefake;
 using projecttest::N;

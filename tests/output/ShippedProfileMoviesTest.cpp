@@ -12,9 +12,9 @@ extern "C" {
 
 #include <map>
 
-#include "Common/VCLComponents/KXControls/KXComboBox.h"
-#include "companions/Render/ProfileMoviesSupport.h"
-#include "companions/include/EncoderCodes.h"
+#include "controls/KXComboBox.h"
+#include "render/ProfileMoviesSupport.h"
+#include "core/EncoderCodes.h"
 #include "output/CreateVideoTestSupport.h"
 #include "output/OutputProfiles.h"
 

@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "Common/VCLComponents/KXControls/KXSkinEngine.h"
+#include "skin/KXSkinEngine.h"
 #include "core/MultiLang.h"
 #include "core/WideFileUtils.h"
 #include "output/OutputProfiles.h"

@@ -10,11 +10,11 @@
 #include <random>
 
 #include "companions/DeviceImport/AudioTakeSupport.h"
-#include "core/GlobalHelpers.h"
+#include "controls/GlobalHelpers.h"
 #include "core/MultiLang.h"
 #include "output/VoiceOverTestSupport.h"
 #include "platform/vcl/VclTestSupport.h"
-#include "project/NVTimelineService.h"
+#include "model/NVTimelineService.h"
 
 using namespace votest;
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "Slideshow/Resource/ResourceEditors.h"
+#include "resources/ResourceEditors.h"
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
 #include "output/DeviceSettingForm.h"
@@ -17,7 +17,7 @@
 #include "output/VoiceOverTestSupport.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/VclTestSupport.h"
-#include "project/NVTimelineService.h"
+#include "model/NVTimelineService.h"
 
 using namespace votest;
 

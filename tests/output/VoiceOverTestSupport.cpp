@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "core/GenerateMsgBox.h"
+#include "controls/dialogs/GenerateMsgBox.h"
 #include "core/WideFileUtils.h"
 #include "output/RecordCfgXMLParse.h"
-#include "project/NVTimelineService.h"
+#include "model/NVTimelineService.h"
 #include "platform/vcl/Forms.h"
 
 namespace votest {

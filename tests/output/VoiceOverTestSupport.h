@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Slideshow/PersonalizeTestSupport.h"
+#include "personalize/PersonalizeTestSupport.h"
 #include "output/VoiceOverRecorder.h"
 #include "platform/media/SoundCapture.h"
 #include "platform/media/SoundSink.h"

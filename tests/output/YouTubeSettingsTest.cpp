@@ -9,15 +9,15 @@
 #include <fstream>
 #include <map>
 
-#include "Common/VCLComponents/QZControls/NetTestSupport.h"
-#include "Common/VCLComponents/QZControls/SSLInterface.h"
+#include "core/net/NetTestSupport.h"
+#include "core/net/SSLInterface.h"
 #include "core/StartupPaths.h"
-#include "core/TokenStore.h"
+#include "core/net/TokenStore.h"
 #include "core/WideFileUtils.h"
 #include "core/XmlConfig.h"
 #include "output/PublishTestSupport.h"
 #include "platform/vcl/Forms.h"
-#include "project/ProjectFrontTestSupport.h"
+#include "model/ProjectFrontTestSupport.h"
 
 using namespace nettest;
 using projecttest::N;

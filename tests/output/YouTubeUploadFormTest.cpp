@@ -10,19 +10,19 @@
 #include <sstream>
 #include <vector>
 
-#include "Common/VCLComponents/KXControls/KXButton.h"
-#include "Common/VCLComponents/KXControls/KXExtCtrls.h"
-#include "Common/VCLComponents/KXControls/KXProgressBar.h"
-#include "Common/VCLComponents/QZControls/SSLInterface.h"
+#include "controls/KXButton.h"
+#include "controls/KXExtCtrls.h"
+#include "controls/KXProgressBar.h"
+#include "core/net/SSLInterface.h"
 #include "companions/YouTubeUpload/FakeVideoService.h"
 #include "core/AppMessages.h"
 #include "core/MultiLang.h"
-#include "core/VideoService.h"
+#include "core/net/VideoService.h"
 #include "core/StartupPaths.h"
 #include "core/XmlConfig.h"
 #include "platform/display/Display.h"
 #include "platform/vcl/Graphics.h"
-#include "project/ProjectFrontTestSupport.h"
+#include "model/ProjectFrontTestSupport.h"
 
 using namespace projecttest;
 using namespace yttest;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "companions/ProjectModel/StyleFile.h"
+#include "projectmodel/StyleFile.h"
 #include "scene/Scene.h"
 
 using namespace render;

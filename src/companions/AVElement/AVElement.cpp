@@ -1,5 +1,5 @@
 // AVElement.so: hands out the media elements (photos, videos, audio, colour slides, styles, texts, clip art, effects, scenes shown as media, transitions between two pictures) of the project model.
-#include "companions/ProjectModel/ModelFactory.h"
+#include "projectmodel/ModelFactory.h"
 #include "core/CompanionModule.h"
 
 LUMIVO_COMPANION_EXPORT HRESULT DllGetClassObjectEx(const GUID* clsid, const GUID* iid, void** obj) {

@@ -21,8 +21,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "Common/VCLComponents/KXControls/KXxmldom.h"
-#include "companions/MediaTime/MediaOwners.h"
+#include "core/xml/KXxmldom.h"
+#include "mediatime/MediaOwners.h"
 #include "companions/COMSupport/DVDAuthorInternal.h"
 #include "platform/rtl/ChildProcess.h"
 #include "platform/rtl/FileDescriptor.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "companions/COMSupport/DVDAuthorInternal.h"
-#include "companions/Render/RenderInternal.h"
+#include "render/RenderInternal.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace comsupport {

@@ -11,7 +11,7 @@ extern "C" {
 
 #include "companions/DeviceImport/CaptureSource.h"
 #include "companions/DeviceImport/Recorder.h"
-#include "companions/MediaTime/MediaOwners.h"
+#include "mediatime/MediaOwners.h"
 #include "core/AppMessages.h"
 #include "platform/user/WindowVideo.h"
 #include "platform/user/Windows.h"

@@ -19,7 +19,7 @@ extern "C" {
 #include <memory>
 
 #include "companions/DeviceImport/DeviceImportInternal.h"
-#include "companions/MediaTime/MediaOwners.h"
+#include "mediatime/MediaOwners.h"
 
 namespace deviceimport {
 

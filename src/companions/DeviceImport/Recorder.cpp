@@ -14,7 +14,7 @@ extern "C" {
 #include <vector>
 
 #include "companions/DeviceImport/Recorder.h"
-#include "companions/MediaTime/MediaOwners.h"
+#include "mediatime/MediaOwners.h"
 
 namespace deviceimport {
 

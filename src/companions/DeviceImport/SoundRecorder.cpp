@@ -12,7 +12,7 @@ extern "C" {
 #include "companions/DeviceImport/DeviceImportInternal.h"
 #include "companions/DeviceImport/Recorder.h"
 #include "companions/DeviceImport/SoundRecorder.h"
-#include "companions/MediaTime/MediaOwners.h"
+#include "mediatime/MediaOwners.h"
 
 namespace deviceimport {
 

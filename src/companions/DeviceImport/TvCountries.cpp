@@ -3,7 +3,7 @@
 
 #include <mutex>
 
-#include "Common/VCLComponents/KXControls/KXxmldom.h"
+#include "core/xml/KXxmldom.h"
 #include "core/ComMgr.h"
 #include "core/SettingsFile.h"
 #include "core/WideFileUtils.h"

@@ -11,9 +11,9 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
-#include "companions/MediaTime/MuxerCodecs.h"
+#include "mediatime/MuxerCodecs.h"
 #include "companions/include/EncMgr.h"
-#include "companions/include/EncoderCodes.h"
+#include "core/EncoderCodes.h"
 #include "core/CompanionModule.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // MenuVideo.so: hands out DVD menu pages, frames and buttons of the project model.
-#include "companions/ProjectModel/ModelFactory.h"
+#include "projectmodel/ModelFactory.h"
 #include "core/CompanionModule.h"
 
 LUMIVO_COMPANION_EXPORT HRESULT DllGetClassObjectEx(const GUID* clsid, const GUID* iid, void** obj) {

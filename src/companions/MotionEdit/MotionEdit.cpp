@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "companions/MotionMgr/MotionKeys.h"
-#include "companions/Render/RenderInternal.h"
+#include "core/MotionKeys.h"
+#include "render/RenderInternal.h"
 #include "companions/include/AVElement_TLB.h"
 #include "companions/include/MotionEditApi.h"
 #include "core/CompanionModule.h"

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "companions/MotionMgr/MotionPresets.h"
+#include "core/MotionPresets.h"
 #include "companions/include/MotionMgrApi.h"
 #include "core/CompanionModule.h"
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "companions/Render/MovieEncode.h"
+#include "render/MovieEncode.h"
 #include "companions/include/EditService_TLB.h"
 #include "companions/include/MovieMaker_TLB.h"
 #include "companions/include/ProjectDoc_TLB.h"

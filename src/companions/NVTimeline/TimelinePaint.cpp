@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "companions/NVTimeline/TimelineView.h"
-#include "platform/gdiplus/GdiPlus.h"
+#include "gdiplus/GdiPlus.h"
 
 using namespace nvtl;
 

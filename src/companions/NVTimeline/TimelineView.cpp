@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/gdiplus/GdiPlus.h"
+#include "gdiplus/GdiPlus.h"
 #include "platform/user/ObjectWindowClass.h"
 
 using namespace nvtl;

@@ -16,8 +16,8 @@
 #include <functional>
 #include <memory>
 
-#include "companions/Render/AudioMix.h"
-#include "companions/Render/SlideshowRender.h"
+#include "render/AudioMix.h"
+#include "render/SlideshowRender.h"
 #include "platform/media/SoundSink.h"
 
 namespace nvplayer {

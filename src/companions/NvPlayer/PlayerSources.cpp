@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "companions/Render/RenderInternal.h"
+#include "render/RenderInternal.h"
 #include "companions/include/ProjectDoc_TLB.h"
 
 namespace nvplayer {

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "companions/NvPlayer/PlayerView.h"
-#include "companions/Render/SlideshowRender.h"
+#include "render/SlideshowRender.h"
 #include "companions/include/NvBase_TLB.h"
 
 class IProjectDocument;

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "companions/Render/SlideshowRender.h"
+#include "render/SlideshowRender.h"
 #include "platform/user/Windows.h"
 
 namespace nvplayer {

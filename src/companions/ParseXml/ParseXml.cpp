@@ -6,7 +6,7 @@
 // same file, in this process or elsewhere). Every write is a
 // reload-modify-save of the file under the file's lock, written at once and
 // atomically.
-#include "Common/VCLComponents/KXControls/KXxmldom.h"
+#include "core/xml/KXxmldom.h"
 #include "core/CompanionModule.h"
 #include "core/SettingsFile.h"
 #include "core/XmlParse_TLB.h"

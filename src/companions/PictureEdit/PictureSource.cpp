@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "core/WideFileUtils.h"
-#include "platform/gdiplus/GdiPlus.h"
+#include "gdiplus/GdiPlus.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 

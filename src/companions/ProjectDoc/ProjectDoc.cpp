@@ -1,5 +1,5 @@
 // ProjectDoc.so: hands out the project document of the project model.
-#include "companions/ProjectModel/ModelFactory.h"
+#include "projectmodel/ModelFactory.h"
 #include "core/CompanionModule.h"
 
 LUMIVO_COMPANION_EXPORT HRESULT DllGetClassObjectEx(const GUID* clsid, const GUID* iid, void** obj) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Common/VCLComponents/KXControls/KXxmldom.h"
+#include "core/xml/KXxmldom.h"
 #include "core/CompanionModule.h"
 #include "core/SettingsFile.h"
 #include "core/TransPlugins_TLB.h"

@@ -12,8 +12,8 @@
 
 #include <unistd.h>
 
-#include "Common/VCLComponents/KXControls/KXxmldom.h"
-#include "Common/VCLComponents/KXControls/TextStreams.h"
+#include "core/xml/KXxmldom.h"
+#include "core/TextStreams.h"
 #include "companions/include/Win7Utils_TLB.h"
 #include "core/CompanionModule.h"
 #include "core/LogUtils.h"

@@ -11,11 +11,11 @@
 #include <mutex>
 #include <thread>
 
-#include "Common/VCLComponents/QZControls/GlobalUtils.h"
-#include "Common/VCLComponents/QZControls/HTTPClient.h"
+#include "core/net/GlobalUtils.h"
+#include "core/net/HTTPClient.h"
 #include "companions/YouTubeUpload/UploadJson.h"
 #include "core/CompanionModule.h"
-#include "core/VideoService.h"
+#include "core/net/VideoService.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {

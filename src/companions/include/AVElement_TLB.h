@@ -249,7 +249,7 @@ protected:
 // of the movie's aspect: its centre's offset from the picture's centre (in
 // widths and heights of the frame around the picture), a reserved 0, and
 // its size as a part of that frame, so (0, 0, 0, 1) is the whole picture
-// (companions/MotionMgr/MotionKeys.h).
+// (core/MotionKeys.h).
 struct TCustomMotionConfig {
   float Keys[8][4] = {};
   Integer Count = 0;

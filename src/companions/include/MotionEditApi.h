@@ -2,7 +2,7 @@
 // The entry points of the custom motion editor library MotionEdit.so: one
 // picture at a time, shown in panels of the custom motion dialog, each with
 // the rectangle of one key of a custom motion (the keys' meaning:
-// companions/MotionMgr/MotionKeys.h), which the user moves by dragging it
+// core/MotionKeys.h), which the user moves by dragging it
 // and sizes by dragging a corner. The library's windows are children of the
 // panels; they live from NewMotionPosition to DeInitCustomMotionEdt (or the
 // panel's end). Main thread only; the functions never throw.

@@ -12,7 +12,7 @@
 // Conventions as in NvBase_TLB.h: status codes, 16-bit flags, times in
 // 100-ns units.
 #include "companions/include/NvBase_TLB.h"
-#include "companions/include/OutputEncodeParams.h"
+#include "core/OutputEncodeParams.h"
 
 // Events the movie maker sends to its sink.
 enum : Integer {

@@ -15,7 +15,7 @@ extern "C" {
 #include <vector>
 
 #include "TestSupport.h"
-#include "companions/MediaTime/MediaOwners.h"
+#include "mediatime/MediaOwners.h"
 #include "platform/rtl/ChildProcess.h"
 
 namespace disctest {

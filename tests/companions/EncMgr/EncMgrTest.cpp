@@ -11,8 +11,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "companions/include/EncoderCodes.h"
-#include "companions/include/OutputEncodeParams.h"
+#include "core/EncoderCodes.h"
+#include "core/OutputEncodeParams.h"
 #include "core/ComMgr.h"
 #include "core/CompanionModule.h"
 #include "output/EncoderLibrary.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "companions/NVTimeline/TimelineTestSupport.h"
-#include "platform/gdiplus/GdiPlus.h"
+#include "gdiplus/GdiPlus.h"
 
 namespace tltest {
 namespace {

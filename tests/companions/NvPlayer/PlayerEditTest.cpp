@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "PlayerTestSupport.h"
-#include "companions/ProjectModel/ModelTestSupport.h"
-#include "companions/Render/SlideshowRender.h"
+#include "projectmodel/ModelTestSupport.h"
+#include "render/SlideshowRender.h"
 #include "platform/user/WinMessages.h"
 
 using namespace ptest;

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "PlayerTestSupport.h"
-#include "companions/ProjectModel/ModelFactory.h"
-#include "companions/Render/SlideshowRender.h"
+#include "projectmodel/ModelFactory.h"
+#include "render/SlideshowRender.h"
 #include "companions/include/ProjectDoc_TLB.h"
 #include "platform/user/WinMessages.h"
 

@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "PlayerTestSupport.h"
-#include "companions/Render/AudioMix.h"
-#include "companions/Render/SlideshowRender.h"
+#include "render/AudioMix.h"
+#include "render/SlideshowRender.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "companions/ProjectModel/ModelFactory.h"
+#include "projectmodel/ModelFactory.h"
 #include "core/CompanionTestSupport.h"
 #include "platform/user/WindowVideo.h"
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "../Render/RenderTestSupport.h"
+#include "../../render/RenderTestSupport.h"
 #include "companions/include/NvPlayer_TLB.h"
 #include "platform/media/SoundSink.h"
 #include "platform/user/Messages.h"

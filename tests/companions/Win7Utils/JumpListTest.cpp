@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "Common/VCLComponents/KXControls/KXxmldom.h"
+#include "core/xml/KXxmldom.h"
 #include "companions/include/Win7Utils_TLB.h"
 #include "core/CompanionTestSupport.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Common/VCLComponents/QZControls/NetTestSupport.h"
+#include "core/net/NetTestSupport.h"
 
 namespace yttest {
 

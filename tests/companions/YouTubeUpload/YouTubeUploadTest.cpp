@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Common/VCLComponents/QZControls/SSLInterface.h"
+#include "core/net/SSLInterface.h"
 #include "TestSupport.h"
 #include "companions/YouTubeUpload/FakeVideoService.h"
 #include "companions/YouTubeUpload/UploadJson.h"

@@ -3,7 +3,7 @@
 // window's timer (the fake message clock) and stops it again.
 #include "platform/vcl/ProgressBar.h"
 
-#include "Common/VCLComponents/KXControls/ControlsTestSupport.h"
+#include "controls/ControlsTestSupport.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/VclTestSupport.h"
 

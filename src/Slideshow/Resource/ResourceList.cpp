@@ -1,7 +1,0 @@
-#include "Slideshow/Resource/ResourceList.h"
-
-#include "platform/vcl/Forms.h"
-
-void ProcessPendingResourceMessages() {
-  if (Application) Application->ProcessMessages();
-}

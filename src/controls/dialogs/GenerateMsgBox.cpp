@@ -1,0 +1,109 @@
+// The program's message box.
+#include "controls/dialogs/GenerateMsgBox.h"
+
+#include <memory>
+#include <optional>
+
+#include "core/MultiLang.h"
+#include "platform/rtl/TypInfo.h"
+
+namespace {
+
+// The result the last button click stored; read only after a button closed
+// the box with OK.
+int gButtonResult = mrOk;
+
+std::optional<TMsgBoxKind> KindOf(int kind) {
+  if (kind < 0 || kind > static_cast<int>(TMsgBoxKind::Success)) return std::nullopt;
+  return static_cast<TMsgBoxKind>(kind);
+}
+
+}  // namespace
+
+LUMIVO_PUBLISHED(TGenerateMsgboxForm) {
+  p.Field(u"edt1", &TGenerateMsgboxForm::edt1)
+   .Field(u"img1", &TGenerateMsgboxForm::img1)
+   .Field(u"btnOk2", &TGenerateMsgboxForm::btnOk2)
+   .Field(u"btnYes1", &TGenerateMsgboxForm::btnYes1)
+   .Field(u"btnBtnNo1", &TGenerateMsgboxForm::btnBtnNo1)
+   .Field(u"btnYes2", &TGenerateMsgboxForm::btnYes2)
+   .Field(u"btnNo2", &TGenerateMsgboxForm::btnNo2)
+   .Field(u"btnCancel2", &TGenerateMsgboxForm::btnCancel2)
+   .Method(u"SkinFormCreate", &TGenerateMsgboxForm::SkinFormCreate)
+   .Method(u"SkinFormKeyDown", &TGenerateMsgboxForm::SkinFormKeyDown)
+   .Method(u"btnYes1KeyDown", &TGenerateMsgboxForm::btnYes1KeyDown)
+   .Method(u"btnOk2Click", &TGenerateMsgboxForm::btnOk2Click)
+   .Method(u"btnYes1Click", &TGenerateMsgboxForm::btnYes1Click)
+   .Method(u"btnBtnNo1Click", &TGenerateMsgboxForm::btnBtnNo1Click)
+   .Method(u"btnYes2Click", &TGenerateMsgboxForm::btnYes2Click)
+   .Method(u"btnNo2Click", &TGenerateMsgboxForm::btnNo2Click)
+   .Method(u"btnCancel2Click", &TGenerateMsgboxForm::btnCancel2Click);
+}
+
+TGenerateMsgboxForm::TGenerateMsgboxForm(TComponent* owner) : TSkinForm(owner) {}
+
+void TGenerateMsgboxForm::SkinFormCreate(TObject*) {
+  TranslateForm(this);
+  // Without a language the design's caption stays rather than none.
+  SetCaption(GetLangStringDef(u"INF_MainTitleAdv", Caption()));
+}
+
+void TGenerateMsgboxForm::CloseOnEscape(Word& key) {
+  if (key != VK_ESCAPE) return;
+  key = 0;  // no cancel button takes it as well
+  Close();
+}
+
+void TGenerateMsgboxForm::SkinFormKeyDown(TObject*, Word& key, TShiftState) { CloseOnEscape(key); }
+void TGenerateMsgboxForm::btnYes1KeyDown(TObject*, Word& key, TShiftState) { CloseOnEscape(key); }
+
+void TGenerateMsgboxForm::ButtonResult(int result) {
+  gButtonResult = result;
+  SetModalResult(mrOk);
+}
+
+void TGenerateMsgboxForm::btnOk2Click(TObject*) { ButtonResult(mrOk); }
+void TGenerateMsgboxForm::btnYes1Click(TObject*) { ButtonResult(mrYes); }
+void TGenerateMsgboxForm::btnBtnNo1Click(TObject*) { ButtonResult(mrNo); }
+void TGenerateMsgboxForm::btnYes2Click(TObject*) { ButtonResult(mrYes); }
+void TGenerateMsgboxForm::btnNo2Click(TObject*) { ButtonResult(mrNo); }
+void TGenerateMsgboxForm::btnCancel2Click(TObject*) { ButtonResult(mrCancel); }
+
+void TGenerateMsgboxForm::LayoutForKind(int kindNumber) {
+  const std::optional<TMsgBoxKind> kind = KindOf(kindNumber);
+  if (!kind) return;
+  const bool ok = *kind != TMsgBoxKind::Question && *kind != TMsgBoxKind::QuestionCancel;
+  const bool twoChoices = *kind == TMsgBoxKind::Question;
+  const bool threeChoices = *kind == TMsgBoxKind::QuestionCancel;
+  const bool okCancel = *kind == TMsgBoxKind::OkCancel;
+  btnOk2->SetVisible(ok);
+  btnYes1->SetVisible(twoChoices);
+  btnBtnNo1->SetVisible(twoChoices);
+  btnYes2->SetVisible(threeChoices);
+  btnNo2->SetVisible(threeChoices);
+  btnCancel2->SetVisible(threeChoices || okCancel);
+  if (okCancel) btnOk2->SetLeft(btnCancel2->Left() - btnOk2->Width() - 20);
+  switch (*kind) {
+    case TMsgBoxKind::Information: img1->SetSkinName(u"imgInformation"); break;
+    case TMsgBoxKind::Error: img1->SetSkinName(u"imgError"); break;
+    case TMsgBoxKind::Success: img1->SetSkinName(u"ImgOk"); break;
+    default: img1->SetSkinName(u"imgQuestion"); break;
+  }
+}
+
+int ShowSkinMsgBox(const UnicodeString& text, int kind) {
+  return ShowSkinMsgBoxOn(Screen ? Screen->ActiveForm() : nullptr, text, kind);
+}
+
+int ShowSkinMsgBoxOn(TComponent* owner, const UnicodeString& text, int kind) {
+  std::unique_ptr<TGenerateMsgboxForm> box(CreateSkinned<TGenerateMsgboxForm>(owner));
+  box->LayoutForKind(kind);
+  box->edt1->SetCaption(text);
+  const bool byButton = box->ShowModal() == mrOk;
+  switch (KindOf(kind).value_or(TMsgBoxKind::Information)) {
+    case TMsgBoxKind::Question: return byButton ? gButtonResult : mrNo;
+    case TMsgBoxKind::QuestionCancel:
+    case TMsgBoxKind::OkCancel: return byButton ? gButtonResult : mrCancel;
+    default: return mrOk;
+  }
+}

@@ -1,0 +1,336 @@
+// GIF through giflib. A single picture stays 8-bit indexed; an animation is
+// composited frame by frame (disposal methods, transparency) into 32-bit ARGB
+// along the time dimension, with the frame delays as property 0x5100 and the
+// loop count as 0x5101.
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "gdiplus/GdiPlusInternal.h"
+
+namespace gdip {
+
+namespace {
+
+struct GifReader {
+  const std::uint8_t* data;
+  size_t size;
+  size_t pos;
+};
+
+int ReadGif(GifFileType* gif, GifByteType* out, int len) {
+  auto* r = static_cast<GifReader*>(gif->UserData);
+  size_t n = std::min<size_t>(static_cast<size_t>(len), r->size - r->pos);
+  std::memcpy(out, r->data + r->pos, n);
+  r->pos += n;
+  return static_cast<int>(n);
+}
+
+struct GifCloser {
+  void operator()(GifFileType* g) const {
+    int err = 0;
+    DGifCloseFile(g, &err);
+  }
+};
+using GifPtr = std::unique_ptr<GifFileType, GifCloser>;
+
+const ColorMapObject* MapOf(const GifFileType* gif, int i) {
+  const SavedImage& img = gif->SavedImages[i];
+  return img.ImageDesc.ColorMap ? img.ImageDesc.ColorMap : gif->SColorMap;
+}
+
+ARGB MapColor(const ColorMapObject* map, int idx) {
+  if (map && idx < map->ColorCount) {
+    const GifColorType& c = map->Colors[idx];
+    return 0xFF000000u | (static_cast<std::uint32_t>(c.Red) << 16) | (static_cast<std::uint32_t>(c.Green) << 8) |
+           c.Blue;
+  }
+  // No colour table: grey ramp.
+  std::uint32_t g = static_cast<std::uint32_t>(idx & 0xFF);
+  return 0xFF000000u | (g << 16) | (g << 8) | g;
+}
+
+// The part of a frame on a width x height screen; empty (x0 == x1 or
+// y0 == y1) for a frame lying wholly outside it, which damaged files have.
+void ClipFrame(const GifImageDesc& d, int width, int height, int& x0, int& y0, int& x1, int& y1) {
+  x0 = std::clamp(d.Left, 0, width);
+  y0 = std::clamp(d.Top, 0, height);
+  x1 = std::clamp(d.Left + d.Width, x0, width);
+  y1 = std::clamp(d.Top + d.Height, y0, height);
+}
+
+class GifSource : public FrameSource {
+public:
+  explicit GifSource(GifPtr gif) : gif_(std::move(gif)) {
+    width_ = gif_->SWidth;
+    height_ = gif_->SHeight;
+  }
+
+  GpStatus Decode(std::uint32_t index, Pixels& out, float&, float&) override {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (index >= static_cast<std::uint32_t>(gif_->ImageCount)) return InvalidParameter;
+    int target = static_cast<int>(index);
+    if (drawn_ < 0 || target < drawn_) {
+      canvas_.assign(static_cast<size_t>(width_) * height_, 0);
+      drawn_ = -1;
+    }
+    while (drawn_ < target) {
+      if (drawn_ >= 0) Dispose(drawn_);
+      int next = drawn_ + 1;
+      if (Gcb(next).DisposalMode == DISPOSE_PREVIOUS) saved_ = canvas_;
+      Draw(next);
+      drawn_ = next;
+    }
+    out.Allocate(width_, height_, Storage::Argb);
+    out.argb = canvas_;
+    return Ok;
+  }
+
+private:
+  GraphicsControlBlock Gcb(int i) const {
+    GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+    DGifSavedExtensionToGCB(gif_.get(), i, &gcb);
+    return gcb;
+  }
+
+  void Clip(int i, int& x0, int& y0, int& x1, int& y1) const {
+    ClipFrame(gif_->SavedImages[i].ImageDesc, width_, height_, x0, y0, x1, y1);
+  }
+
+  void Dispose(int i) {
+    int mode = Gcb(i).DisposalMode;
+    if (mode == DISPOSE_BACKGROUND) {
+      int x0, y0, x1, y1;
+      Clip(i, x0, y0, x1, y1);
+      for (int y = y0; y < y1; ++y)
+        std::fill(canvas_.begin() + static_cast<std::ptrdiff_t>(y) * width_ + x0,
+                  canvas_.begin() + static_cast<std::ptrdiff_t>(y) * width_ + x1, 0u);
+    } else if (mode == DISPOSE_PREVIOUS && saved_.size() == canvas_.size()) {
+      canvas_ = saved_;
+    }
+  }
+
+  void Draw(int i) {
+    const SavedImage& img = gif_->SavedImages[i];
+    const GifImageDesc& d = img.ImageDesc;
+    if (!img.RasterBits) return;
+    const ColorMapObject* map = MapOf(gif_.get(), i);
+    int transparent = Gcb(i).TransparentColor;
+    int x0, y0, x1, y1;
+    Clip(i, x0, y0, x1, y1);
+    for (int y = y0; y < y1; ++y) {
+      const GifByteType* src = img.RasterBits + static_cast<size_t>(y - d.Top) * d.Width;
+      std::uint32_t* dst = canvas_.data() + static_cast<size_t>(y) * width_;
+      for (int x = x0; x < x1; ++x) {
+        int idx = src[x - d.Left];
+        if (idx != transparent) dst[x] = MapColor(map, idx);
+      }
+    }
+  }
+
+  GifPtr gif_;
+  int width_ = 0;
+  int height_ = 0;
+  std::mutex mutex_;
+  std::vector<std::uint32_t> canvas_;
+  std::vector<std::uint32_t> saved_;
+  int drawn_ = -1;
+};
+
+// Skips the data sub-blocks at `at` up to their terminator; false when the
+// data ends first.
+bool SkipSubBlocks(const std::uint8_t* d, size_t n, size_t& at) {
+  while (at < n) {
+    std::uint8_t len = d[at++];
+    if (len == 0) return true;
+    at += len;
+  }
+  return false;
+}
+
+// The sizes a GIF declares, checked against the picture size limit before
+// the library reads it: it allocates each frame at the size the frame
+// declares. A damaged structure is left for the library to refuse.
+GpStatus CheckGifSizes(const std::uint8_t* d, size_t n) {
+  if (n < 13) return Ok;
+  if (GpStatus st = CheckPictureSize(Le16(d + 6), Le16(d + 8)); st != Ok) return st;
+  size_t at = 13;
+  if (d[10] & 0x80) at += 3 * (static_cast<size_t>(2) << (d[10] & 7));  // global colour table
+  while (at < n) {
+    const std::uint8_t kind = d[at++];
+    if (kind == 0x21) {  // extension: its label, then sub-blocks
+      ++at;
+      if (!SkipSubBlocks(d, n, at)) break;
+    } else if (kind == 0x2C) {  // frame: descriptor, local colour table, code size, sub-blocks
+      if (at + 9 > n) break;
+      if (GpStatus st = CheckPictureSize(Le16(d + at + 4), Le16(d + at + 6)); st != Ok) return st;
+      const std::uint8_t flags = d[at + 8];
+      at += 9;
+      if (flags & 0x80) at += 3 * (static_cast<size_t>(2) << (flags & 7));
+      ++at;
+      if (!SkipSubBlocks(d, n, at)) break;
+    } else {
+      break;  // the trailer, or damage
+    }
+  }
+  return Ok;
+}
+
+// The loop count of the NETSCAPE2.0 application extension, or -1.
+int LoopCount(const GifFileType* gif) {
+  auto scan = [](int count, const ExtensionBlock* blocks) {
+    for (int i = 0; i + 1 < count; ++i) {
+      const ExtensionBlock& b = blocks[i];
+      if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount >= 11 &&
+          (std::memcmp(b.Bytes, "NETSCAPE2.0", 11) == 0 || std::memcmp(b.Bytes, "ANIMEXTS1.0", 11) == 0)) {
+        const ExtensionBlock& s = blocks[i + 1];
+        if (s.Function == CONTINUE_EXT_FUNC_CODE && s.ByteCount >= 3 && s.Bytes[0] == 1)
+          return s.Bytes[1] | (s.Bytes[2] << 8);
+      }
+    }
+    return -1;
+  };
+  int n = -1;
+  if (gif->ImageCount > 0) n = scan(gif->SavedImages[0].ExtensionBlockCount, gif->SavedImages[0].ExtensionBlocks);
+  if (n < 0) n = scan(gif->ExtensionBlockCount, gif->ExtensionBlocks);
+  return n;
+}
+
+}  // namespace
+
+GpStatus LoadGif(const SharedBytes& data, size_t offset, LoadedImage& out) {
+  if (GpStatus st = CheckGifSizes(data->data() + offset, data->size() - offset); st != Ok) return st;
+  GifReader reader{data->data() + offset, data->size() - offset, 0};
+  int err = 0;
+  GifPtr gif(DGifOpen(&reader, ReadGif, &err));
+  if (!gif) return err == D_GIF_ERR_NOT_ENOUGH_MEM ? OutOfMemory : GenericError;
+  if (DGifSlurp(gif.get()) != GIF_OK || gif->ImageCount < 1) {
+    return gif->Error == D_GIF_ERR_NOT_ENOUGH_MEM ? OutOfMemory : GenericError;
+  }
+  out.consumed = reader.pos;
+  if (gif->SWidth <= 0 || gif->SHeight <= 0) {
+    gif->SWidth = gif->SavedImages[0].ImageDesc.Left + gif->SavedImages[0].ImageDesc.Width;
+    gif->SHeight = gif->SavedImages[0].ImageDesc.Top + gif->SavedImages[0].ImageDesc.Height;
+  }
+  if (gif->SWidth <= 0 || gif->SHeight <= 0) return GenericError;
+  if (GpStatus st = CheckPictureSize(gif->SWidth, gif->SHeight); st != Ok) return st;
+  int frames = gif->ImageCount;
+  out.type = ImageTypeBitmap;
+  out.rawFormat = ImageFormatGIF;
+  out.width = gif->SWidth;
+  out.height = gif->SHeight;
+  out.flags = ImageFlagsHasRealPixelSize | ImageFlagsReadOnly | ImageFlagsColorSpaceRGB;
+
+  std::vector<std::uint32_t> delays(frames);
+  for (int i = 0; i < frames; ++i) {
+    GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+    if (DGifSavedExtensionToGCB(gif.get(), i, &gcb) == GIF_OK) delays[i] = static_cast<std::uint32_t>(gcb.DelayTime);
+  }
+  SetProperty(out.props, PropertyTagFrameDelay, PropertyTagTypeLong, delays.data(), delays.size() * 4);
+  int loops = LoopCount(gif.get());
+  if (loops >= 0) {
+    std::uint16_t v = static_cast<std::uint16_t>(loops);
+    SetProperty(out.props, PropertyTagLoopCount, PropertyTagTypeShort, &v, 2);
+  }
+
+  // A single picture keeps its palette when the frame can be held indexed.
+  if (frames == 1) {
+    const SavedImage& img = gif->SavedImages[0];
+    const GifImageDesc& d = img.ImageDesc;
+    const ColorMapObject* map = MapOf(gif.get(), 0);
+    GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+    DGifSavedExtensionToGCB(gif.get(), 0, &gcb);
+    int count = map ? map->ColorCount : 256;
+    bool covers = d.Left == 0 && d.Top == 0 && d.Width == out.width && d.Height == out.height;
+    int fill = gcb.TransparentColor;
+    if (!covers && fill < 0 && count < 256) fill = count++;
+    if (img.RasterBits && (covers || fill >= 0)) {
+      Pixels& px = out.pixels;
+      px.Allocate(out.width, out.height, Storage::Indexed);
+      px.palette.resize(count);
+      for (int i = 0; i < count; ++i) px.palette[i] = MapColor(map, i);
+      if (fill >= 0 && fill < count) px.palette[fill] = 0;
+      if (gcb.TransparentColor >= 0 && gcb.TransparentColor < count) {
+        px.palette[gcb.TransparentColor] &= 0x00FFFFFFu;
+        px.paletteFlags = PaletteFlagsHasAlpha;
+      }
+      if (!covers) std::fill(px.index.begin(), px.index.end(), static_cast<std::uint8_t>(fill));
+      int x0, y0, x1, y1;
+      ClipFrame(d, out.width, out.height, x0, y0, x1, y1);
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+          px.index[static_cast<size_t>(y) * out.width + x] =
+              img.RasterBits[static_cast<size_t>(y - d.Top) * d.Width + (x - d.Left)];
+      out.format = PixelFormat8bppIndexed;
+      out.frameDimension = FrameDimensionPage;
+      out.frameCount = 1;
+      out.decoded = true;
+      if (px.paletteFlags & PaletteFlagsHasAlpha) out.flags |= ImageFlagsHasAlpha;
+      return Ok;
+    }
+  }
+
+  auto source = std::make_shared<GifSource>(std::move(gif));
+  float dx = 96, dy = 96;
+  GpStatus st = source->Decode(0, out.pixels, dx, dy);
+  if (st != Ok) return st;
+  out.format = PixelFormat32bppARGB;
+  out.flags |= ImageFlagsHasAlpha;
+  out.frameDimension = frames > 1 ? FrameDimensionTime : FrameDimensionPage;
+  out.frameCount = static_cast<std::uint32_t>(frames);
+  out.source = std::move(source);
+  out.decoded = true;
+  return Ok;
+}
+
+// ---- Encoding ------------------------------------------------------------------------
+
+namespace {
+
+int WriteGif(GifFileType* gif, const GifByteType* data, int len) {
+  auto* out = static_cast<Bytes*>(gif->UserData);
+  out->insert(out->end(), data, data + len);
+  return len;
+}
+
+}  // namespace
+
+GpStatus SaveGif(const EncodeInput& in, const EncoderParameters*, Bytes& out) {
+  const Pixels& src = in.pixels;
+  std::vector<std::uint8_t> idx;
+  std::vector<ARGB> pal;
+  int transparent = -1;
+  QuantizeToPalette(src, 256, idx, pal, transparent);
+  int bits = 1;
+  while ((1 << bits) < static_cast<int>(pal.size())) ++bits;
+  std::vector<GifColorType> colors(static_cast<size_t>(1) << bits, GifColorType{0, 0, 0});
+  for (size_t i = 0; i < pal.size(); ++i)
+    colors[i] = GifColorType{static_cast<GifByteType>(pal[i] >> 16), static_cast<GifByteType>(pal[i] >> 8),
+                             static_cast<GifByteType>(pal[i])};
+  ColorMapObject* map = GifMakeMapObject(1 << bits, colors.data());
+  if (!map) return OutOfMemory;
+  int err = 0;
+  GifFileType* gif = EGifOpen(&out, WriteGif, &err);
+  if (!gif) {
+    GifFreeMapObject(map);
+    return GenericError;
+  }
+  bool ok = true;
+  EGifSetGifVersion(gif, true);
+  ok = ok && EGifPutScreenDesc(gif, src.width, src.height, bits, 0, map) == GIF_OK;
+  if (ok && transparent >= 0) {
+    GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, transparent};
+    GifByteType ext[4];
+    size_t len = EGifGCBToExtension(&gcb, ext);
+    ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(len), ext) == GIF_OK;
+  }
+  ok = ok && EGifPutImageDesc(gif, 0, 0, src.width, src.height, false, nullptr) == GIF_OK;
+  for (int y = 0; ok && y < src.height; ++y)
+    ok = EGifPutLine(gif, idx.data() + static_cast<size_t>(y) * src.width, src.width) == GIF_OK;
+  if (EGifCloseFile(gif, &err) != GIF_OK) ok = false;
+  GifFreeMapObject(map);
+  return ok ? Ok : GenericError;
+}
+
+}  // namespace gdip

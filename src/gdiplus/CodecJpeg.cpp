@@ -1,0 +1,315 @@
+// JPEG through libjpeg-turbo. Loading reads the header only; the pixels are
+// decoded when first needed, and a thumbnail is decoded straight at a reduced
+// size by the DCT scaling of the decoder, which is what makes thumbnails of
+// large photos fast.
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+
+#include <cmath>
+
+#include "gdiplus/GdiPlusInternal.h"
+
+namespace gdip {
+
+namespace {
+
+struct JpegError {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+};
+
+void OnJpegError(j_common_ptr c) { std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); }
+void OnJpegMessage(j_common_ptr, int) {}
+void OnJpegOutput(j_common_ptr) {}
+
+// A decompressor with its error handler; the helpers below run every libjpeg
+// call that can fail under setjmp and touch no C++ objects there.
+struct Decompressor {
+  jpeg_decompress_struct cinfo;
+  JpegError err;
+  bool created = false;
+  ~Decompressor() {
+    if (created) jpeg_destroy_decompress(&cinfo);
+  }
+};
+
+bool OpenHeader(Decompressor* d, const std::uint8_t* data, size_t size) {
+  std::memset(&d->cinfo, 0, sizeof(d->cinfo));
+  d->cinfo.err = jpeg_std_error(&d->err.pub);
+  d->err.pub.error_exit = OnJpegError;
+  d->err.pub.emit_message = OnJpegMessage;
+  d->err.pub.output_message = OnJpegOutput;
+  if (setjmp(d->err.jump)) return false;
+  jpeg_create_decompress(&d->cinfo);
+  d->created = true;
+  jpeg_mem_src(&d->cinfo, data, static_cast<unsigned long>(size));
+  jpeg_save_markers(&d->cinfo, JPEG_APP0 + 1, 0xFFFF);
+  return jpeg_read_header(&d->cinfo, TRUE) == JPEG_HEADER_OK;
+}
+
+bool Start(Decompressor* d) {
+  if (setjmp(d->err.jump)) return false;
+  return jpeg_start_decompress(&d->cinfo) != 0;
+}
+
+bool ReadAll(Decompressor* d, JSAMPROW* rows) {
+  if (setjmp(d->err.jump)) return false;
+  while (d->cinfo.output_scanline < d->cinfo.output_height) {
+    JDIMENSION n = jpeg_read_scanlines(&d->cinfo, rows + d->cinfo.output_scanline,
+                                       d->cinfo.output_height - d->cinfo.output_scanline);
+    if (n == 0) break;
+  }
+  jpeg_finish_decompress(&d->cinfo);
+  return true;
+}
+
+bool IsCmyk(const jpeg_decompress_struct& c) {
+  return c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK;
+}
+
+// Decodes the whole picture (or a scaled one: scale M/8) into Rgb storage.
+GpStatus DecodeInto(const std::uint8_t* data, size_t size, unsigned scaleNum, Pixels& out) {
+  Decompressor d;
+  if (!OpenHeader(&d, data, size)) return GenericError;
+  bool cmyk = IsCmyk(d.cinfo);
+  d.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
+  d.cinfo.scale_num = scaleNum;
+  d.cinfo.scale_denom = 8;
+  if (scaleNum < 8) {
+    // A reduced picture is resampled again afterwards: the fast paths of the
+    // decoder cost nothing visible there.
+    d.cinfo.dct_method = JDCT_IFAST;
+    d.cinfo.do_fancy_upsampling = FALSE;
+    d.cinfo.do_block_smoothing = FALSE;
+  }
+  if (!Start(&d)) return GenericError;
+  int w = static_cast<int>(d.cinfo.output_width), h = static_cast<int>(d.cinfo.output_height);
+  out.Allocate(w, h, Storage::Rgb);
+  std::vector<JSAMPROW> rows(h);
+  for (int y = 0; y < h; ++y) rows[y] = reinterpret_cast<JSAMPROW>(out.Row(y));
+  if (!ReadAll(&d, rows.data())) return GenericError;
+  if (cmyk) {
+    bool inverted = d.cinfo.saw_Adobe_marker;
+    for (auto& px : out.argb) {
+      std::uint32_t c = px & 0xFF, m = (px >> 8) & 0xFF, yy = (px >> 16) & 0xFF, k = px >> 24;
+      if (!inverted) {
+        c = 255 - c;
+        m = 255 - m;
+        yy = 255 - yy;
+        k = 255 - k;
+      }
+      std::uint32_t r = c * k / 255, g = m * k / 255, b = yy * k / 255;
+      px = 0xFF000000u | (r << 16) | (g << 8) | b;
+    }
+  }
+  return Ok;
+}
+
+class JpegSource : public FrameSource {
+public:
+  JpegSource(SharedBytes data, size_t offset, size_t size, int width, int height)
+      : data_(std::move(data)), offset_(offset), size_(size), width_(width), height_(height) {}
+
+  GpStatus Decode(std::uint32_t index, Pixels& out, float&, float&) override {
+    if (index != 0) return InvalidParameter;
+    return DecodeInto(data_->data() + offset_, size_, 8, out);
+  }
+
+  bool DecodeScaled(int minW, int minH, Pixels& out) override {
+    unsigned m = 1;
+    while (m < 8 && ((static_cast<long>(width_) * m + 7) / 8 < minW || (static_cast<long>(height_) * m + 7) / 8 < minH))
+      ++m;
+    return DecodeInto(data_->data() + offset_, size_, m, out) == Ok;
+  }
+
+private:
+  SharedBytes data_;
+  size_t offset_;
+  size_t size_;
+  int width_;
+  int height_;
+};
+
+}  // namespace
+
+GpStatus LoadJpeg(const SharedBytes& data, size_t offset, LoadedImage& out) {
+  const std::uint8_t* d = data->data() + offset;
+  size_t n = data->size() - offset;
+  Decompressor dec;
+  if (!OpenHeader(&dec, d, n)) return GenericError;
+  const jpeg_decompress_struct& c = dec.cinfo;
+  out.type = ImageTypeBitmap;
+  out.rawFormat = ImageFormatJPEG;
+  out.format = PixelFormat24bppRGB;
+  out.width = static_cast<int>(c.image_width);
+  out.height = static_cast<int>(c.image_height);
+  if (out.width <= 0 || out.height <= 0) return GenericError;
+  if (GpStatus st = CheckPictureSize(out.width, out.height); st != Ok) return st;
+  out.flags = ImageFlagsHasRealPixelSize | ImageFlagsReadOnly;
+  if (c.num_components == 1)
+    out.flags |= ImageFlagsColorSpaceGRAY;
+  else if (IsCmyk(c))
+    out.flags |= c.jpeg_color_space == JCS_YCCK ? ImageFlagsColorSpaceYCCK : ImageFlagsColorSpaceCMYK;
+  else
+    out.flags |= ImageFlagsColorSpaceYCBCR;
+  if (c.density_unit == 1 || c.density_unit == 2) {
+    double k = c.density_unit == 2 ? 2.54 : 1.0;
+    if (c.X_density && c.Y_density) {
+      out.dpiX = static_cast<float>(c.X_density * k);
+      out.dpiY = static_cast<float>(c.Y_density * k);
+      out.flags |= ImageFlagsHasRealDPI;
+    }
+  }
+  for (jpeg_saved_marker_ptr m = c.marker_list; m; m = m->next) {
+    if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0) {
+      ParseExif(m->data + 6, m->data_length - 6, out.props);
+      break;
+    }
+  }
+  out.source = std::make_shared<JpegSource>(data, offset, n, out.width, out.height);
+  out.decoded = false;
+  out.consumed = n;
+  return Ok;
+}
+
+// ---- Encoding ------------------------------------------------------------------------
+
+namespace {
+
+struct Compressor {
+  jpeg_compress_struct cinfo;
+  JpegError err;
+  bool created = false;
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  ~Compressor() {
+    if (created) jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+  }
+};
+
+bool Compress(Compressor* c, int width, int height, int quality, float dpiX, float dpiY, JSAMPROW* rows) {
+  std::memset(&c->cinfo, 0, sizeof(c->cinfo));
+  c->cinfo.err = jpeg_std_error(&c->err.pub);
+  c->err.pub.error_exit = OnJpegError;
+  c->err.pub.emit_message = OnJpegMessage;
+  c->err.pub.output_message = OnJpegOutput;
+  if (setjmp(c->err.jump)) return false;
+  jpeg_create_compress(&c->cinfo);
+  c->created = true;
+  jpeg_mem_dest(&c->cinfo, &c->buffer, &c->size);
+  c->cinfo.image_width = static_cast<JDIMENSION>(width);
+  c->cinfo.image_height = static_cast<JDIMENSION>(height);
+  c->cinfo.input_components = 4;
+  c->cinfo.in_color_space = JCS_EXT_BGRX;
+  jpeg_set_defaults(&c->cinfo);
+  jpeg_set_quality(&c->cinfo, quality, TRUE);
+  c->cinfo.density_unit = 1;
+  c->cinfo.X_density = static_cast<UINT16>(std::lround(dpiX > 0 && dpiX < 65535 ? dpiX : 96));
+  c->cinfo.Y_density = static_cast<UINT16>(std::lround(dpiY > 0 && dpiY < 65535 ? dpiY : 96));
+  c->cinfo.optimize_coding = TRUE;
+  jpeg_start_compress(&c->cinfo, TRUE);
+  while (c->cinfo.next_scanline < c->cinfo.image_height)
+    jpeg_write_scanlines(&c->cinfo, rows + c->cinfo.next_scanline, c->cinfo.image_height - c->cinfo.next_scanline);
+  jpeg_finish_compress(&c->cinfo);
+  return true;
+}
+
+}  // namespace
+
+GpStatus SaveJpeg(const EncodeInput& in, const EncoderParameters* params, Bytes& out) {
+  std::int64_t quality = ParamLong(params, EncoderQuality, 90);
+  if (quality < 0 || quality > 100) return InvalidParameter;
+  std::int64_t transform = ParamLong(params, EncoderTransformation, 0);
+  Pixels px = ToArgb(in.pixels);
+  float dpiX = in.dpiX, dpiY = in.dpiY;
+  switch (transform) {
+    case 0: break;
+    case EncoderValueTransformRotate90: RotateFlip(px, Rotate90FlipNone); std::swap(dpiX, dpiY); break;
+    case EncoderValueTransformRotate180: RotateFlip(px, Rotate180FlipNone); break;
+    case EncoderValueTransformRotate270: RotateFlip(px, Rotate270FlipNone); std::swap(dpiX, dpiY); break;
+    case EncoderValueTransformFlipHorizontal: RotateFlip(px, RotateNoneFlipX); break;
+    case EncoderValueTransformFlipVertical: RotateFlip(px, Rotate180FlipX); break;
+    default: return InvalidParameter;
+  }
+  std::vector<JSAMPROW> rows(px.height);
+  for (int y = 0; y < px.height; ++y) rows[y] = reinterpret_cast<JSAMPROW>(px.Row(y));
+  Compressor c;
+  if (!Compress(&c, px.width, px.height, static_cast<int>(quality), dpiX, dpiY, rows.data())) return GenericError;
+  out.assign(c.buffer, c.buffer + c.size);
+  return Ok;
+}
+
+// ---- EXIF -------------------------------------------------------------------------------
+
+namespace {
+
+struct ExifReader {
+  const std::uint8_t* d;
+  size_t n;
+  bool big;
+  std::uint16_t U16(size_t o) const { return big ? static_cast<std::uint16_t>((d[o] << 8) | d[o + 1]) : Le16(d + o); }
+  std::uint32_t U32(size_t o) const {
+    return big ? (static_cast<std::uint32_t>(d[o]) << 24) | (static_cast<std::uint32_t>(d[o + 1]) << 16) |
+                     (static_cast<std::uint32_t>(d[o + 2]) << 8) | d[o + 3]
+               : Le32(d + o);
+  }
+};
+
+size_t TypeSize(std::uint16_t type) {
+  switch (type) {
+    case 1: case 2: case 6: case 7: return 1;
+    case 3: case 8: return 2;
+    case 4: case 9: case 11: return 4;
+    case 5: case 10: case 12: return 8;
+    default: return 0;
+  }
+}
+
+void ReadIfd(const ExifReader& r, size_t ifd, int depth, std::vector<Property>& props) {
+  if (depth > 2 || ifd + 2 > r.n) return;
+  unsigned count = r.U16(ifd);
+  if (count > 1000) return;
+  for (unsigned i = 0; i < count; ++i) {
+    size_t e = ifd + 2 + static_cast<size_t>(i) * 12;
+    if (e + 12 > r.n) return;
+    std::uint16_t tag = r.U16(e), type = r.U16(e + 2);
+    std::uint32_t num = r.U32(e + 4);
+    size_t unit = TypeSize(type);
+    if (!unit || num > (1u << 24)) continue;
+    size_t bytes = unit * num;
+    size_t at = bytes <= 4 ? e + 8 : r.U32(e + 8);
+    if (at > r.n || bytes > r.n - at) continue;
+    if (tag == 0x8769 || tag == 0x8825) {  // Exif and GPS sub-directories
+      ReadIfd(r, r.U32(e + 8), depth + 1, props);
+      continue;
+    }
+    Bytes value(r.d + at, r.d + at + bytes);
+    // Values are kept in host (little-endian) order.
+    if (r.big && unit > 1) {
+      size_t word = (unit == 8) ? 4 : unit;
+      for (size_t k = 0; k + word <= value.size(); k += word)
+        for (size_t a = 0, b = word - 1; a < b; ++a, --b) std::swap(value[k + a], value[k + b]);
+    }
+    SetProperty(props, tag, type, value.data(), value.size());
+  }
+}
+
+}  // namespace
+
+void ParseExif(const std::uint8_t* data, size_t size, std::vector<Property>& props) {
+  if (size < 8) return;
+  ExifReader r{data, size, false};
+  if (data[0] == 'M' && data[1] == 'M')
+    r.big = true;
+  else if (!(data[0] == 'I' && data[1] == 'I'))
+    return;
+  if (r.U16(2) != 42) return;
+  ReadIfd(r, r.U32(4), 0, props);
+}
+
+}  // namespace gdip

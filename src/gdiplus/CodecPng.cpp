@@ -1,0 +1,221 @@
+// PNG through libpng: every colour type is read as 8-bit BGRA (alpha kept)
+// or BGRX; written as RGBA, RGB or a palette with transparency entries.
+#include <png.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "gdiplus/GdiPlusInternal.h"
+
+namespace gdip {
+
+namespace {
+
+void OnPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void OnPngWarning(png_structp, png_const_charp) {}
+
+struct PngReader {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  const std::uint8_t* data = nullptr;
+  size_t size = 0;
+  size_t pos = 0;
+  bool alpha = false;
+  int width = 0;
+  int height = 0;
+  float dpiX = 96;
+  float dpiY = 96;
+  bool realDpi = false;
+  ~PngReader() {
+    if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+  }
+};
+
+void ReadBytes(png_structp png, png_bytep out, png_size_t len) {
+  auto* r = static_cast<PngReader*>(png_get_io_ptr(png));
+  if (len > r->size - r->pos) png_error(png, "truncated");
+  std::memcpy(out, r->data + r->pos, len);
+  r->pos += len;
+}
+
+bool ReadHeader(PngReader* r) {
+  r->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+  if (!r->png) return false;
+  r->info = png_create_info_struct(r->png);
+  if (!r->info) return false;
+  if (setjmp(png_jmpbuf(r->png))) return false;
+  png_set_read_fn(r->png, r, ReadBytes);
+  png_read_info(r->png, r->info);
+  png_uint_32 w = 0, h = 0;
+  int depth = 0, colorType = 0;
+  png_get_IHDR(r->png, r->info, &w, &h, &depth, &colorType, nullptr, nullptr, nullptr);
+  if (w == 0 || h == 0 || w > 0x7FFF'FFFF || h > 0x7FFF'FFFF) return false;
+  r->width = static_cast<int>(w);
+  r->height = static_cast<int>(h);
+  r->alpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(r->png, r->info, PNG_INFO_tRNS);
+  png_uint_32 resX = 0, resY = 0;
+  int unit = 0;
+  if (png_get_pHYs(r->png, r->info, &resX, &resY, &unit) && unit == PNG_RESOLUTION_METER && resX && resY) {
+    r->dpiX = static_cast<float>(std::round(resX * 0.0254 * 100.0) / 100.0);
+    r->dpiY = static_cast<float>(std::round(resY * 0.0254 * 100.0) / 100.0);
+    r->realDpi = true;
+  }
+  png_set_expand(r->png);
+  png_set_scale_16(r->png);
+  if (!(colorType & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(r->png);
+  png_set_bgr(r->png);
+  if (!r->alpha) png_set_filler(r->png, 0xFF, PNG_FILLER_AFTER);
+  png_set_interlace_handling(r->png);
+  png_read_update_info(r->png, r->info);
+  return png_get_rowbytes(r->png, r->info) == static_cast<size_t>(r->width) * 4;
+}
+
+bool ReadRows(PngReader* r, png_bytep* rows) {
+  if (setjmp(png_jmpbuf(r->png))) return false;
+  png_read_image(r->png, rows);
+  png_read_end(r->png, nullptr);
+  return true;
+}
+
+GpStatus Decode(const std::uint8_t* data, size_t size, Pixels& out, PngReader& r) {
+  r.data = data;
+  r.size = size;
+  if (!ReadHeader(&r)) return GenericError;
+  if (GpStatus st = CheckPictureSize(r.width, r.height); st != Ok) return st;
+  out.Allocate(r.width, r.height, r.alpha ? Storage::Argb : Storage::Rgb);
+  std::vector<png_bytep> rows(r.height);
+  for (int y = 0; y < r.height; ++y) rows[y] = reinterpret_cast<png_bytep>(out.Row(y));
+  if (!ReadRows(&r, rows.data())) return GenericError;
+  return Ok;
+}
+
+}  // namespace
+
+GpStatus DecodePngPixels(const std::uint8_t* data, size_t size, Pixels& out, PixelFormat& format, float& dpiX,
+                         float& dpiY) {
+  PngReader r;
+  GpStatus st = Decode(data, size, out, r);
+  if (st != Ok) return st;
+  format = r.alpha ? PixelFormat32bppARGB : PixelFormat24bppRGB;
+  dpiX = r.dpiX;
+  dpiY = r.dpiY;
+  return Ok;
+}
+
+GpStatus LoadPng(const SharedBytes& data, size_t offset, LoadedImage& out) {
+  PngReader r;
+  GpStatus st = Decode(data->data() + offset, data->size() - offset, out.pixels, r);
+  if (st != Ok) return st;
+  out.type = ImageTypeBitmap;
+  out.rawFormat = ImageFormatPNG;
+  out.format = r.alpha ? PixelFormat32bppARGB : PixelFormat24bppRGB;
+  out.flags = ImageFlagsHasRealPixelSize | ImageFlagsReadOnly | ImageFlagsColorSpaceRGB | FlagsForFormat(out.format);
+  if (r.realDpi) out.flags |= ImageFlagsHasRealDPI;
+  out.dpiX = r.dpiX;
+  out.dpiY = r.dpiY;
+  out.width = r.width;
+  out.height = r.height;
+  out.decoded = true;
+  out.consumed = r.pos;
+  return Ok;
+}
+
+// ---- Encoding ------------------------------------------------------------------------
+
+namespace {
+
+struct PngWriter {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  Bytes* out = nullptr;
+  ~PngWriter() {
+    if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
+  }
+};
+
+void WriteBytes(png_structp png, png_bytep data, png_size_t len) {
+  auto* w = static_cast<PngWriter*>(png_get_io_ptr(png));
+  w->out->insert(w->out->end(), data, data + len);
+}
+void FlushBytes(png_structp) {}
+
+struct PngImageSpec {
+  int width;
+  int height;
+  int colorType;  // PNG_COLOR_TYPE_*
+  const png_color* palette;
+  int paletteCount;
+  const png_byte* trans;
+  int transCount;
+  float dpiX;
+  float dpiY;
+};
+
+bool WritePng(PngWriter* w, const PngImageSpec& s, png_bytep* rows) {
+  w->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+  if (!w->png) return false;
+  w->info = png_create_info_struct(w->png);
+  if (!w->info) return false;
+  if (setjmp(png_jmpbuf(w->png))) return false;
+  png_set_write_fn(w->png, w, WriteBytes, FlushBytes);
+  png_set_IHDR(w->png, w->info, static_cast<png_uint_32>(s.width), static_cast<png_uint_32>(s.height), 8,
+               s.colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (s.colorType == PNG_COLOR_TYPE_PALETTE) {
+    png_set_PLTE(w->png, w->info, s.palette, s.paletteCount);
+    if (s.transCount > 0) png_set_tRNS(w->png, w->info, s.trans, s.transCount, nullptr);
+  }
+  if (s.dpiX > 0 && s.dpiY > 0)
+    png_set_pHYs(w->png, w->info, static_cast<png_uint_32>(std::lround(s.dpiX / 0.0254)),
+                 static_cast<png_uint_32>(std::lround(s.dpiY / 0.0254)), PNG_RESOLUTION_METER);
+  png_write_info(w->png, w->info);
+  if (s.colorType != PNG_COLOR_TYPE_PALETTE) {
+    png_set_bgr(w->png);
+    if (s.colorType == PNG_COLOR_TYPE_RGB) png_set_filler(w->png, 0, PNG_FILLER_AFTER);
+  }
+  png_write_image(w->png, rows);
+  png_write_end(w->png, nullptr);
+  return true;
+}
+
+}  // namespace
+
+GpStatus SavePng(const EncodeInput& in, const EncoderParameters*, Bytes& out) {
+  const Pixels& src = in.pixels;
+  PngWriter w;
+  w.out = &out;
+  PngImageSpec spec{src.width, src.height, PNG_COLOR_TYPE_RGB_ALPHA, nullptr, 0, nullptr, 0, in.dpiX, in.dpiY};
+  std::vector<png_bytep> rows(src.height);
+  if (src.storage == Storage::Indexed && !src.palette.empty()) {
+    std::vector<png_color> pal(src.palette.size());
+    std::vector<png_byte> trans(src.palette.size());
+    int transCount = 0;
+    for (size_t i = 0; i < src.palette.size(); ++i) {
+      ARGB c = src.palette[i];
+      pal[i] = png_color{static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8), static_cast<png_byte>(c)};
+      trans[i] = static_cast<png_byte>(c >> 24);
+      if (trans[i] != 255) transCount = static_cast<int>(i) + 1;
+    }
+    spec.colorType = PNG_COLOR_TYPE_PALETTE;
+    spec.palette = pal.data();
+    spec.paletteCount = static_cast<int>(pal.size());
+    spec.trans = trans.data();
+    spec.transCount = transCount;
+    std::vector<std::uint8_t> idx = src.index;
+    for (int y = 0; y < src.height; ++y) rows[y] = idx.data() + static_cast<size_t>(y) * src.width;
+    if (!WritePng(&w, spec, rows.data())) return GenericError;
+    return Ok;
+  }
+  Pixels px = ToArgb(src);
+  bool alpha = false;
+  for (std::uint32_t c : px.argb)
+    if ((c >> 24) != 255) {
+      alpha = true;
+      break;
+    }
+  spec.colorType = alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+  for (int y = 0; y < px.height; ++y) rows[y] = reinterpret_cast<png_bytep>(px.Row(y));
+  if (!WritePng(&w, spec, rows.data())) return GenericError;
+  return Ok;
+}
+
+}  // namespace gdip

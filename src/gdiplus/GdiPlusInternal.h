@@ -1,0 +1,242 @@
+#pragma once
+// Inner workings shared by the parts of our GDI+: image storage, codecs and
+// pixel conversions. Not for use outside src/gdiplus.
+#include <cairo.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/gdi/CairoOwners.h"
+#include "gdiplus/GdiPlus.h"
+
+namespace gdip {
+
+using Bytes = std::vector<std::uint8_t>;
+using SharedBytes = std::shared_ptr<const Bytes>;
+
+// How the pixels of an image are held. 32-bit storages keep one uint32
+// 0xAARRGGBB per pixel (row after row, no padding); the indexed storage one
+// byte per pixel and a palette. The reported pixel format of the image may be
+// narrower (24 bpp, 16 bpp, 1 or 4 bpp indexed): LockBits converts.
+enum class Storage { Argb, Pargb, Rgb, Indexed };
+
+struct Pixels {
+  int width = 0;
+  int height = 0;
+  Storage storage = Storage::Argb;
+  std::vector<std::uint32_t> argb;  // 32-bit storages
+  std::vector<std::uint8_t> index;  // indexed storage
+  std::vector<ARGB> palette;
+  std::uint32_t paletteFlags = 0;
+
+  void Allocate(int w, int h, Storage s);
+  std::uint32_t* Row(int y) { return argb.data() + static_cast<size_t>(y) * width; }
+  const std::uint32_t* Row(int y) const { return argb.data() + static_cast<size_t>(y) * width; }
+};
+
+struct Property {
+  PROPID id = 0;
+  std::uint16_t type = 0;
+  Bytes value;
+};
+
+// Decodes the frames (GIF frames, TIFF pages) or the deferred pixels (JPEG) of
+// an image from the encoded bytes it keeps. Shared between clones; safe for
+// concurrent use.
+class FrameSource {
+public:
+  virtual ~FrameSource() = default;
+  virtual GpStatus Decode(std::uint32_t index, Pixels& out, float& dpiX, float& dpiY) = 0;
+  // Frame 0 decoded straight at a reduced size no smaller than minW x minH
+  // (JPEG scaling in the DCT). False when the source cannot do that.
+  virtual bool DecodeScaled(int minW, int minH, Pixels& out) { return false; }
+};
+
+// What a decoder reports about a file.
+struct LoadedImage {
+  ImageType type = ImageTypeBitmap;
+  GUID rawFormat{};
+  PixelFormat format = PixelFormat32bppARGB;
+  std::uint32_t flags = 0;
+  float dpiX = 96.0f;
+  float dpiY = 96.0f;
+  int width = 0;
+  int height = 0;
+  std::vector<Property> props;
+  GUID frameDimension{};  // all zero: one frame only
+  std::uint32_t frameCount = 1;
+  std::shared_ptr<FrameSource> source;
+  bool decoded = false;  // pixels hold frame 0 already
+  Pixels pixels;
+  size_t consumed = 0;  // bytes of the input that make up the image
+};
+
+struct LockState {
+  bool active = false;
+  GpRect rect{};
+  std::uint32_t flags = 0;
+  PixelFormat format = 0;
+  std::vector<std::uint8_t> buffer;
+  void* scan0 = nullptr;
+  std::int32_t stride = 0;
+};
+
+}  // namespace gdip
+
+struct GpImage {
+  GpImage() = default;
+  GpImage(const GpImage&) = delete;
+  GpImage& operator=(const GpImage&) = delete;
+
+  ImageType type = ImageTypeBitmap;
+  GUID rawFormat{};
+  PixelFormat format = PixelFormat32bppARGB;  // the reported pixel format
+  std::uint32_t flags = 0;
+  float dpiX = 96.0f;
+  float dpiY = 96.0f;
+  int width = 0;
+  int height = 0;
+
+  // The pixels of the active frame live in `pixels`, in `surface`
+  // (premultiplied, for drawing) or in both; the flags tell which is current.
+  gdip::Pixels pixels;
+  bool pixelsValid = false;
+  CairoSurfacePtr surface;
+  bool surfaceValid = false;
+  // Pixels not decoded yet (deferred JPEG decoding, for fast thumbnails).
+  bool decoded = true;
+  std::shared_ptr<gdip::FrameSource> source;
+  GUID frameDimension{};
+  std::uint32_t frameCount = 1;
+  std::uint32_t activeFrame = 0;
+
+  std::vector<gdip::Property> props;
+  gdip::LockState lock;
+};
+
+namespace gdip {
+
+// ---- Storage management --------------------------------------------------------
+GpStatus EnsureDecoded(GpImage* image);
+// The pixels, current, for reading.
+GpStatus EnsurePixels(GpImage* image);
+// The premultiplied surface, current, for drawing from it.
+GpStatus EnsureSurface(GpImage* image);
+inline void PixelsChanged(GpImage* image) { image->surfaceValid = false; }
+inline void SurfaceChanged(GpImage* image) { image->pixelsValid = false; }
+// Replaces the image's content by a new active frame.
+void SetPixels(GpImage* image, Pixels&& pixels);
+Storage StorageFor(PixelFormat format);
+bool IsSupportedFormat(PixelFormat format);
+std::uint32_t FlagsForFormat(PixelFormat format);
+
+inline bool IsBitmap(GpImage* image) { return image && image->type == ImageTypeBitmap; }
+
+// ---- Pixel conversions ---------------------------------------------------------
+inline std::uint32_t Premultiply(std::uint32_t argb) {
+  std::uint32_t a = argb >> 24;
+  if (a == 255) return argb;
+  if (a == 0) return 0;
+  std::uint32_t r = ((argb >> 16) & 0xFF) * a + 127;
+  std::uint32_t g = ((argb >> 8) & 0xFF) * a + 127;
+  std::uint32_t b = (argb & 0xFF) * a + 127;
+  r = (r + (r >> 8)) >> 8;
+  g = (g + (g >> 8)) >> 8;
+  b = (b + (b >> 8)) >> 8;
+  return (a << 24) | (r << 16) | (g << 8) | b;
+}
+inline std::uint32_t Unpremultiply(std::uint32_t p) {
+  std::uint32_t a = p >> 24;
+  if (a == 255) return p;
+  if (a == 0) return 0;
+  auto ch = [a](std::uint32_t c) {
+    std::uint32_t v = (c * 255 + a / 2) / a;
+    return v > 255 ? 255u : v;
+  };
+  return (a << 24) | (ch((p >> 16) & 0xFF) << 16) | (ch((p >> 8) & 0xFF) << 8) | ch(p & 0xFF);
+}
+// One row of pixels as non-premultiplied ARGB.
+void ReadArgbRow(const Pixels& px, int y, int x0, int count, std::uint32_t* out);
+// Stores non-premultiplied ARGB into a row (indexed storage: nearest palette entry).
+void WriteArgbRow(Pixels& px, int y, int x0, int count, const std::uint32_t* in);
+// Packs non-premultiplied ARGB into a row of the given pixel format.
+void PackRow(const std::uint32_t* argb, int count, PixelFormat format, std::uint8_t* dst);
+// Unpacks a row of the given pixel format into non-premultiplied ARGB.
+void UnpackRow(const std::uint8_t* src, int count, PixelFormat format, const std::vector<ARGB>& palette,
+               std::uint32_t* argb);
+// Nearest palette entry (alpha counts).
+std::uint8_t NearestIndex(const std::vector<ARGB>& palette, std::uint32_t argb);
+// Resamples premultiplied pixels: area averaging when shrinking, linear when
+// enlarging, separately per axis.
+void ResamplePremultiplied(const std::uint32_t* src, int sw, int sh, int srcStride, std::uint32_t* dst, int dw,
+                           int dh);
+// Reduces ARGB pixels to at most maxColors palette entries: the exact colours
+// when there are few enough, else a fixed colour cube. A pixel with alpha
+// below 128 maps to a transparent entry.
+void QuantizeToPalette(const Pixels& src, int maxColors, std::vector<std::uint8_t>& indices,
+                       std::vector<ARGB>& palette, int& transparentIndex);
+// The pixels of the active frame as a new 32-bit ARGB image (for encoders).
+Pixels ToArgb(const Pixels& px);
+void RotateFlip(Pixels& px, RotateFlipType type);
+
+// ---- Codecs --------------------------------------------------------------------
+// Ok when a picture of the size may be decoded, else OutOfMemory (the picture
+// size limit). Every decoder asks as soon as it knows a size, before it or
+// its library allocates pixels.
+GpStatus CheckPictureSize(std::int64_t width, std::int64_t height);
+
+enum class Format { Unknown, Bmp, Jpeg, Png, Gif, Tiff, Icon, Wmf, Emf };
+Format Sniff(const std::uint8_t* data, size_t size);
+
+GpStatus LoadBmp(const SharedBytes& data, size_t offset, LoadedImage& out);
+GpStatus LoadIcon(const SharedBytes& data, size_t offset, LoadedImage& out);
+GpStatus LoadJpeg(const SharedBytes& data, size_t offset, LoadedImage& out);
+GpStatus LoadPng(const SharedBytes& data, size_t offset, LoadedImage& out);
+GpStatus LoadGif(const SharedBytes& data, size_t offset, LoadedImage& out);
+GpStatus LoadTiff(const SharedBytes& data, size_t offset, LoadedImage& out);
+GpStatus LoadMetafile(const SharedBytes& data, size_t offset, LoadedImage& out);
+// Decodes a BMP or PNG held in memory (icon entries); the DIB form has no
+// file header and, for icons, a doubled height and an AND mask.
+GpStatus DecodeDib(const std::uint8_t* data, size_t size, bool iconMask, Pixels& out, PixelFormat& format);
+GpStatus DecodePngPixels(const std::uint8_t* data, size_t size, Pixels& out, PixelFormat& format, float& dpiX,
+                         float& dpiY);
+
+struct EncodeInput {
+  const Pixels& pixels;
+  PixelFormat format;
+  float dpiX;
+  float dpiY;
+  const std::vector<Property>& props;
+};
+// Encoder parameter look-up: the first Long value of the parameter, or def.
+std::int64_t ParamLong(const EncoderParameters* params, const GUID& guid, std::int64_t def);
+
+GpStatus SaveBmp(const EncodeInput& in, const EncoderParameters* params, Bytes& out);
+GpStatus SaveJpeg(const EncodeInput& in, const EncoderParameters* params, Bytes& out);
+GpStatus SavePng(const EncodeInput& in, const EncoderParameters* params, Bytes& out);
+GpStatus SaveGif(const EncodeInput& in, const EncoderParameters* params, Bytes& out);
+GpStatus SaveTiff(const EncodeInput& in, const EncoderParameters* params, Bytes& out);
+
+// EXIF block (the TIFF structure after "Exif\0\0") to property items.
+void ParseExif(const std::uint8_t* data, size_t size, std::vector<Property>& props);
+void SetProperty(std::vector<Property>& props, PROPID id, std::uint16_t type, const void* value, size_t length);
+const Property* FindProperty(const std::vector<Property>& props, PROPID id);
+
+// Little-endian readers for our own parsers.
+inline std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+inline std::uint32_t Le32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+inline void PutLe16(Bytes& b, std::uint32_t v) {
+  b.push_back(static_cast<std::uint8_t>(v));
+  b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+inline void PutLe32(Bytes& b, std::uint32_t v) {
+  PutLe16(b, v & 0xFFFF);
+  PutLe16(b, v >> 16);
+}
+
+}  // namespace gdip

@@ -1,0 +1,36 @@
+#include "mediatime/MediaOwners.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/buffer.h>
+#include <libavutil/frame.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace media {
+
+void MediaHandleRelease::operator()(AVCodecContext* p) const noexcept { avcodec_free_context(&p); }
+void MediaHandleRelease::operator()(AVFrame* p) const noexcept { av_frame_free(&p); }
+void MediaHandleRelease::operator()(AVPacket* p) const noexcept { av_packet_free(&p); }
+void MediaHandleRelease::operator()(SwsContext* p) const noexcept { sws_freeContext(p); }
+void MediaHandleRelease::operator()(SwrContext* p) const noexcept { swr_free(&p); }
+void MediaHandleRelease::operator()(AVBufferPool* p) const noexcept { av_buffer_pool_uninit(&p); }
+
+void InputFileRelease::operator()(AVFormatContext* p) const noexcept { avformat_close_input(&p); }
+
+int OpenInputFile(InputFilePtr& file, const char* path) {
+  file.reset();
+  AVFormatContext* opened = nullptr;
+  const int rc = avformat_open_input(&opened, path, nullptr, nullptr);
+  file.reset(opened);  // nil when it failed: the library freed what it had made
+  return rc;
+}
+
+void OutputFileRelease::operator()(AVFormatContext* p) const noexcept {
+  if (p->pb) avio_closep(&p->pb);
+  avformat_free_context(p);
+}
+
+}  // namespace media

@@ -1,0 +1,243 @@
+// The element routines of the project front: thumbnails, temp names, photo
+// files, orientation, transitions, the cached shipped pictures and the
+// number-box handlers.
+#include <fstream>
+#include <memory>
+
+#include "skin/GDIPOBJ.h"
+#include "model/ProgramMainMessages.h"
+#include "core/ComMgr.h"
+#include "controls/dialogs/GenerateMsgBox.h"
+#include "controls/GlobalHelpers.h"
+#include "core/MultiLang.h"
+#include "core/SettingsFile.h"
+#include "core/StartupPaths.h"
+#include "core/WideFileUtils.h"
+#include "core/XmlConfig.h"
+#include "platform/vcl/StdCtrls.h"
+#include "model/NVProjectInternal.h"
+
+namespace {
+
+constexpr TMediaTime ThumbnailOffset = 30'000'000;
+constexpr Integer ThumbnailWidth = 120;
+constexpr Integer ThumbnailHeight = 90;
+
+template <class I>
+TComPtr<I> Side(IUnknown* element) {
+  return TComPtr<IUnknown>(element).As<I>();
+}
+
+UnicodeString LosePicturePath() { return ComMgrProgramFolder() + LoseBitmapName; }
+
+// A path for a new thumbnail: the element's own unless it has none or has
+// the lose picture.
+UnicodeString ThumbnailTarget(const UnicodeString& current) {
+  if (current.empty() || SameText(current, LosePicturePath())) return NewTempJpegName();
+  return current;
+}
+
+// A written thumbnail becomes the element's; one that could not be written
+// is reported, and the element shows the lose picture instead.
+template <class Keep>
+bool KeepThumbnail(HRESULT written, const UnicodeString& path, Keep keep) {
+  if (SUCCEEDED(written)) {
+    keep(path);
+    return true;
+  }
+  ShowErrorWithHResult(GetLangString(u"INF_SaveImageLose"), written, path);
+  keep(LosePicturePath());
+  return false;
+}
+
+}  // namespace
+
+UnicodeString NewTempJpegName() { return TempFolder + NewGuidName(u".jpg"); }
+
+// ---- Element values -------------------------------------------------------------------------------
+TMediaTime GetObjectDuration(IUnknown* element) {
+  TMediaTime duration = 0;
+  if (TComPtr<ITimelineObj> e = Side<ITimelineObj>(element)) e->GetDuration(&duration);
+  return duration;
+}
+
+TMediaTime GetObjectClipLength(IUnknown* element) {
+  TMediaTime start = 0, stop = 0;
+  if (TComPtr<ITimelineObj> e = Side<ITimelineObj>(element)) {
+    e->GetClipStart(&start);
+    e->GetClipStop(&stop);
+  }
+  return stop - start;
+}
+
+TMediaTime GetObjectSourceLength(IUnknown* element) {
+  TMediaTime length = 0;
+  if (TComPtr<ITimelineObj> e = Side<ITimelineObj>(element)) e->GetSourceLength(&length);
+  return length;
+}
+
+UnicodeString GetMediaFileName(IUnknown* element) {
+  WideString path;
+  if (TComPtr<IAVMedia> media = Side<IAVMedia>(element)) media->GetFileName(&path);
+  return path;
+}
+
+TMediaTime GetTransitionLength(IUnknown* element) {
+  TComPtr<ITransition> transition = Side<ITransition>(element);
+  WordBool on = WordFalse;
+  TMediaTime length = 0;
+  if (transition && SUCCEEDED(transition->HasTransition(&on)) && on) transition->GetLength(&length);
+  return on ? length : 0;
+}
+
+UnicodeString GetPhotoSourcePath(IUnknown* element) {
+  WideString path;
+  if (TComPtr<IPhoto> photo = Side<IPhoto>(element)) photo->GetSourcePicture(&path);
+  return path.empty() ? GetMediaFileName(element) : path;
+}
+
+bool IsStyleFull(IFlashSprite* style) {
+  if (!style) return true;
+  Integer photos = 0, slots = 0;
+  style->GetPhotoCount(&photos);
+  style->GetSlotCount(&slots);
+  return photos == slots;
+}
+
+bool IsElementKind3(IUnknown* element) {
+  Integer kind = 0;
+  TComPtr<ITimelineObj> e = Side<ITimelineObj>(element);
+  return e && SUCCEEDED(e->GetObjectKind(&kind)) && kind == 3;
+}
+
+Integer NextOrientation(Integer value, Integer op) {
+  switch (op) {
+    case 1: return value == 3 ? 0 : value + 1;
+    case 3: return value == 0 ? 3 : value - 1;
+    case 4: return value ^ 4;
+    case 6: return value ^ 6;
+    default: return value;
+  }
+}
+
+bool IsPhotoFile(const UnicodeString& file) {
+  const UnicodeString ext = LowerCase(WideExtractFileExt(file));
+  if (ext.empty() || GetLangString(u"Const_PhotoFilter").find(ext) == UnicodeString::npos) return false;
+  std::ifstream in(UTF8Encode(file), std::ios::binary);
+  if (!in) return false;
+  unsigned char head[3] = {};
+  in.read(reinterpret_cast<char*>(head), 3);
+  // Files of two bytes or less count as 00 00.
+  const unsigned magic = in.gcount() > 2 ? (head[0] << 8 | head[1]) : 0;
+  static constexpr unsigned Known[] = {0x424D, 0xFFD8, 0x4749, 0x0A05, 0x8950, 0x3842, 0x59A6,
+                                       0x01DA, 0x4949, 0x464F, 0x0101, 0x0000, 0x0100, 0xD7CD};
+  for (unsigned known : Known)
+    if (magic == known) return true;
+  return false;
+}
+
+// ---- Thumbnails -----------------------------------------------------------------------------------
+bool SaveObjectThumbnail(IUnknown* element) {
+  TComPtr<IThumbnailImage> thumbnail = Side<IThumbnailImage>(element);
+  TComPtr<ITimelineObj> timed = Side<ITimelineObj>(element);
+  if (!thumbnail) return false;
+  WideString current;
+  thumbnail->GetThumbnailPath(&current);
+  const UnicodeString path = ThumbnailTarget(current);
+  TMediaTime start = 0, stop = 0;
+  if (timed) timed->GetTimes(&start, &stop);
+  // The picture is asked for relative to the element's start.
+  const TMediaTime at = start + ThumbnailOffset < stop ? ThumbnailOffset : 0;
+  const HRESULT hr = thumbnail->WriteThumbnail(path, ThumbnailWidth, ThumbnailHeight, at, rmFit);
+  return KeepThumbnail(hr, path, [&](const UnicodeString& kept) { thumbnail->SetThumbnailPath(kept); });
+}
+
+UnicodeString GetObjectThumbnailPath(IUnknown* element) {
+  TComPtr<IThumbnailImage> thumbnail = Side<IThumbnailImage>(element);
+  if (!thumbnail) return UnicodeString();
+  WideString path;
+  thumbnail->GetThumbnailPath(&path);
+  if (path.empty() || !WideFileExists(path)) {
+    SaveObjectThumbnail(element);
+    thumbnail->GetThumbnailPath(&path);
+  }
+  return path;
+}
+
+bool RefreshSlideThumbnail(ITimeline* slideshow, TMediaTime time) {
+  if (!slideshow) return false;
+  WideString current;
+  slideshow->GetThumbnailPath(&current);
+  const UnicodeString path = ThumbnailTarget(current);
+  const HRESULT hr = slideshow->RenderThumbnail(time + 1, ThumbnailWidth, ThumbnailHeight, rmFit, path);
+  return KeepThumbnail(hr, path, [&](const UnicodeString& kept) { slideshow->SetThumbnailPath(kept); });
+}
+
+// ---- Shipped pictures -----------------------------------------------------------------------------
+namespace {
+
+std::unique_ptr<TGPBitmap> itemBackground, slideBackground, losePicture;
+
+UnicodeString SkinFolder() {
+  UnicodeString path = u"Skin", name = u"KVRDefault";
+  if (ProgramConfig) {
+    path = ProgramConfig->GetString(u"System", u"SkinPath", path);
+    name = ProgramConfig->GetString(u"System", u"DefSkin", name);
+  }
+  return ComMgrProgramFolder() + path + u"/" + name + u"/";
+}
+
+TGPBitmap* Cached(std::unique_ptr<TGPBitmap>& slot, const UnicodeString& file) {
+  if (!slot && WideFileExists(file)) slot = TGPBitmap::CreateFromFile(file);
+  return slot.get();
+}
+
+}  // namespace
+
+TGPBitmap* LoadPVItemBackground() { return Cached(itemBackground, SkinFolder() + u"PVItemBackground.png"); }
+TGPBitmap* LoadPVSlideBackground() { return Cached(slideBackground, SkinFolder() + u"PVSlideBackground.png"); }
+TGPBitmap* LoadLoseBitmap() { return Cached(losePicture, LosePicturePath()); }
+
+void FreeMediaPictures() {
+  itemBackground.reset();
+  slideBackground.reset();
+  losePicture.reset();
+}
+
+// ---- Number boxes ---------------------------------------------------------------------------------
+void SuppressContextPopup(TObject*, TPoint, bool& handled) { handled = true; }
+
+void FilterFloatKey(const UnicodeString& text, const UnicodeString& selected, WideChar& key) {
+  constexpr WideChar CtrlC = 3, Backspace = 8, Enter = 13;
+  if ((key >= u'0' && key <= u'9') || key == CtrlC || key == Backspace || key == Enter) return;
+  if (key == u'.') {
+    // A second point only replaces a selection holding the first.
+    if (text.find(u'.') != UnicodeString::npos && selected.find(u'.') == UnicodeString::npos) key = 0;
+    return;
+  }
+  key = 0;
+}
+
+void FilterFloatEditKey(TObject* edit, WideChar& key) {
+  auto* box = dynamic_cast<TCustomEdit*>(edit);
+  FilterFloatKey(box ? box->Text() : UnicodeString(), box ? box->SelText() : UnicodeString(), key);
+}
+
+bool NormalizeFloatText(UnicodeString& text) {
+  if (text.empty()) text = u"0.0";
+  if (text.front() == u'.') text.insert(text.begin(), u'0');
+  if (text.back() == u'.') text.push_back(u'0');
+  double value = 0;
+  return TryTextToSettingFloat(text, value);
+}
+
+void NormalizeFloatEditText(TObject* edit) {
+  auto* box = dynamic_cast<TCustomEdit*>(edit);
+  if (!box) return;
+  UnicodeString text = box->Text();
+  const bool number = NormalizeFloatText(text);
+  if (text != box->Text()) box->SetText(text);
+  if (number) return;
+  ShowSkinMsgBox(GetLangString(u"INF_InvalidFloat"), static_cast<int>(TMsgBoxKind::Information));
+  if (box->CanFocus()) box->SetFocus();
+}

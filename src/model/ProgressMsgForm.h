@@ -1,0 +1,63 @@
+#pragma once
+// The progress window: a skinned, non-modal window with a text, a bar and
+// Cancel that long operations on the main thread feed with a maximum and a
+// position. It never runs a loop of its own: the caller shows it, pumps
+// pending messages between its steps and reads Canceled. While the window
+// exists it keeps the window it was made for disabled; freeing it (or any
+// recreation of its handle) enables that window again.
+//
+// Main thread only. The caller owns the window (no owner component).
+#include "controls/KXButton.h"
+#include "controls/KXExtCtrls.h"
+#include "controls/KXProgressBar.h"
+#include "controls/forms/SkinForm.h"
+
+class TProgressMsgForm : public TSkinForm {
+  LUMIVO_CLASS(TProgressMsgForm, TSkinForm)
+
+public:
+  explicit TProgressMsgForm(TComponent* owner);
+  ~TProgressMsgForm() override;
+  // The window for owner (nil: none): owner's window gets the enable value
+  // at once (0 disables it).
+  static TProgressMsgForm* CreateForOwner(TWinControl* owner, Integer enableValue);
+
+  // A negative value is taken as 0 and always applied; an unchanged value
+  // does nothing.
+  void SetMax(Integer value);
+  // An unchanged value does nothing; otherwise the bar shows it at once.
+  void SetPosition(Integer value);
+  Integer Max() const { return max_; }
+  Integer Position() const { return position_; }
+  // No Cancel, no close button, no border icons; the bar takes the width.
+  void SetNotCancelable();
+
+  bool Canceled = false;
+
+  // Components of the design.
+  TKXLabel* lblTip = nullptr;
+  TKXProgressBar* pgbProgress = nullptr;
+  TKXButton* btnCancel = nullptr;
+
+  // Handlers the design binds by name.
+  void btnCancelClick(TObject* sender);
+  void SkinFormCloseQuery(TObject* sender, bool& canClose);
+  void SkinFormCreate(TObject* sender);
+  void SkinFormShow(TObject* sender);
+
+  void WndProc(TMessage& message) override;
+
+protected:
+  void DestroyWindowHandle() override;
+
+private:
+  // The corner that answers no hit: twice the "Icon" part of "SkinForm2".
+  TSize DeadCorner() const;
+  // The owner window ends enabled.
+  void EnableOwner();
+
+  HWND ownerWindow_ = nullptr;
+  Integer ownerEnable_ = 0;
+  Integer max_ = 0;
+  Integer position_ = 0;
+};

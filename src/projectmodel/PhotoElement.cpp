@@ -1,0 +1,354 @@
+// Photos.
+#include "projectmodel/Elements.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/WideFileUtils.h"
+#include "gdiplus/GdiPlus.h"
+
+namespace pm {
+
+// ---- Kept caption ------------------------------------------------------------------------
+
+HRESULT TKeptCaption::Set(ISubtitle* caption) {
+  if (caption && !ElementOf(caption)) return E_INVALIDARG;
+  Caption = caption;
+  return S_OK;
+}
+
+void TKeptCaption::CloneTo(TKeptCaption& copy) const {
+  copy.Caption.Reset();
+  if (Caption)
+    if (TElement* c = ElementOf(Caption.Get())) {
+      TElementRef cloned(c->CloneElement());
+      cloned->Obj()->QueryInterface(ISubtitle::InterfaceId, copy.Caption.PutVoid());
+    }
+}
+
+void TKeptCaption::Save(IXMLNode& node, TSaveContext& context) const {
+  if (Caption)
+    if (TElement* c = ElementOf(Caption.Get())) {
+      IXMLNodePtr holder = node.AddChild(u"caption");
+      SaveElement(*c, *holder, context);
+    }
+}
+
+void TKeptCaption::Load(IXMLNode& node, TLoadContext& context) {
+  Caption.Reset();
+  if (IXMLNodePtr holder = FindChild(node, u"caption")) {
+    std::vector<IXMLNodePtr> children = ChildElements(*holder);
+    if (!children.empty()) {
+      TElementRef caption = LoadElement(*children.front(), context);
+      caption->Obj()->QueryInterface(ISubtitle::InterfaceId, Caption.PutVoid());
+    }
+  }
+}
+
+// ---- Photo -------------------------------------------------------------------------------
+
+TPhoto::TPhoto() { stop_ = DefaultPhotoLength; }
+
+void* TPhoto::BaseInterface(const GUID& iid) noexcept {
+  if (iid == IFlashPhotoChange::InterfaceId) return static_cast<IFlashPhotoChange*>(static_cast<IPhoto*>(this));
+  return nullptr;
+}
+
+TElement* TPhoto::CloneElement() const {
+  auto* copy = new TPhoto;
+  CopyVisualTo(*copy);
+  copy->source_ = source_;
+  copy->imagePath_ = imagePath_;
+  copy->usedPicture_ = usedPicture_;
+  copy->fixed_ = fixed_;
+  caption_.CloneTo(copy->caption_);
+  copy->orientation_ = orientation_;
+  copy->cropType_ = cropType_;
+  std::copy(std::begin(crop_), std::end(crop_), copy->crop_);
+  std::copy(std::begin(cropRef_), std::end(cropRef_), copy->cropRef_);
+  copy->redEyes_ = redEyes_;
+  std::copy(std::begin(adjust_), std::end(adjust_), copy->adjust_);
+  copy->filters_ = filters_;
+  return copy;
+}
+
+void TPhoto::Save(IXMLNode& node, TSaveContext& context) const {
+  TElement::Save(node, context);
+  source_.Save(node, context);
+  if (!imagePath_.empty()) WriteText(node, u"edited", context.StorePath(imagePath_));
+  if (!usedPicture_.empty()) WriteText(node, u"picture", context.StorePath(usedPicture_));
+  if (fixed_) WriteBool(node, u"fixed", true);
+  if (orientation_ != 0) WriteInt(node, u"orientation", orientation_);
+  if (cropType_ != 0) {
+    IXMLNodePtr crop = node.AddChild(u"crop");
+    WriteInt(*crop, u"type", cropType_);
+    WriteFloat(*crop, u"left", crop_[0]);
+    WriteFloat(*crop, u"top", crop_[1]);
+    WriteFloat(*crop, u"right", crop_[2]);
+    WriteFloat(*crop, u"bottom", crop_[3]);
+    WriteInt(*crop, u"width", cropRef_[0]);
+    WriteInt(*crop, u"height", cropRef_[1]);
+  }
+  for (const TRedEye& r : redEyes_) {
+    IXMLNodePtr eye = node.AddChild(u"redEye");
+    WriteInt(*eye, u"left", r.Left);
+    WriteInt(*eye, u"top", r.Top);
+    WriteInt(*eye, u"right", r.Right);
+    WriteInt(*eye, u"bottom", r.Bottom);
+    WriteInt(*eye, u"width", r.Width);
+    WriteInt(*eye, u"height", r.Height);
+  }
+  if (adjust_[0] != 50 || adjust_[1] != 50 || adjust_[2] != 50 || adjust_[3] != 50) {
+    IXMLNodePtr a = node.AddChild(u"adjust");
+    WriteInt(*a, u"hue", adjust_[0]);
+    WriteInt(*a, u"saturation", adjust_[1]);
+    WriteInt(*a, u"brightness", adjust_[2]);
+    WriteInt(*a, u"contrast", adjust_[3]);
+  }
+  filters_.Save(node);
+  SaveVisual(node, context);
+  caption_.Save(node, context);
+}
+
+void TPhoto::Load(IXMLNode& node, TLoadContext& context) {
+  TElement::Load(node, context);
+  source_.Load(node, context);
+  imagePath_ = context.ResolveOther(ReadText(node, u"edited"));
+  usedPicture_ = context.ResolveOther(ReadText(node, u"picture"));
+  fixed_ = ReadBool(node, u"fixed", false);
+  orientation_ = std::clamp(ReadInt32(node, u"orientation", 0), 0, 7);
+  if (IXMLNodePtr crop = FindChild(node, u"crop")) {
+    cropType_ = std::clamp(ReadInt32(*crop, u"type", 0), 0, 3);
+    crop_[0] = static_cast<float>(ReadFloat(*crop, u"left", 0));
+    crop_[1] = static_cast<float>(ReadFloat(*crop, u"top", 0));
+    crop_[2] = static_cast<float>(ReadFloat(*crop, u"right", 0));
+    crop_[3] = static_cast<float>(ReadFloat(*crop, u"bottom", 0));
+    cropRef_[0] = ReadInt32(*crop, u"width", 0);
+    cropRef_[1] = ReadInt32(*crop, u"height", 0);
+  }
+  redEyes_.clear();
+  for (const IXMLNodePtr& child : ChildElements(node)) {
+    if (child->GetNodeName() != u"redEye") continue;
+    redEyes_.push_back(TRedEye{ReadInt32(*child, u"left", 0), ReadInt32(*child, u"top", 0),
+                               ReadInt32(*child, u"right", 0), ReadInt32(*child, u"bottom", 0),
+                               ReadInt32(*child, u"width", 0), ReadInt32(*child, u"height", 0)});
+  }
+  if (IXMLNodePtr a = FindChild(node, u"adjust")) {
+    adjust_[0] = std::clamp(ReadInt32(*a, u"hue", 50), 1, 100);
+    adjust_[1] = std::clamp(ReadInt32(*a, u"saturation", 50), 1, 100);
+    adjust_[2] = std::clamp(ReadInt32(*a, u"brightness", 50), 1, 100);
+    adjust_[3] = std::clamp(ReadInt32(*a, u"contrast", 50), 1, 100);
+  }
+  filters_.Load(node);
+  LoadVisual(node, context);
+  caption_.Load(node, context);
+}
+
+void TPhoto::CollectFiles(std::vector<UnicodeString>& files) const {
+  if (!source_.File.empty()) files.push_back(source_.File);
+  if (!imagePath_.empty()) files.push_back(imagePath_);
+  if (!usedPicture_.empty()) files.push_back(usedPicture_);
+}
+
+bool TPhoto::RenderFrame(TMediaTime, Integer width, Integer height, TPicture& picture, UnicodeString& error) {
+  // The edited picture carries every edit (its turn and crop included) and
+  // is shown as it is. Otherwise the working picture (upright already) or
+  // the file (upright by its recorded orientation) gets the photo's turn
+  // and crop.
+  const bool edited = !imagePath_.empty();
+  const bool original = !edited && usedPicture_.empty();
+  const UnicodeString& file = edited ? imagePath_ : !usedPicture_.empty() ? usedPicture_ : source_.File;
+  if (file.empty()) {
+    error = u"the photo has no file";
+    return false;
+  }
+  const Integer turn = edited ? 0 : orientation_;
+  const Integer exifTurn = original ? ExifOrientationToRotateFlip(source_.Info.Orientation) : 0;
+  Integer wantW = width, wantH = height;
+  const bool crop = !edited && cropType_ != 0 && crop_[2] > crop_[0] && crop_[3] > crop_[1] && cropRef_[0] > 0 &&
+                    cropRef_[1] > 0;
+  if (crop) {
+    wantW = static_cast<Integer>(std::ceil(width * cropRef_[0] / double(crop_[2] - crop_[0])));
+    wantH = static_cast<Integer>(std::ceil(height * cropRef_[1] / double(crop_[3] - crop_[1])));
+  }
+  if (SwapsSides(turn)) std::swap(wantW, wantH);
+  if (!LoadPicture(file, exifTurn, wantW, wantH, picture, error)) return false;
+  if (turn != 0 && !RotateFlip(picture, turn)) {
+    error = u"the photo cannot be turned";
+    return false;
+  }
+  if (crop) CropPicture(picture, crop_[0], crop_[1], crop_[2], crop_[3], cropRef_[0], cropRef_[1]);
+  return true;
+}
+
+HRESULT TPhoto::SavePicture(Integer width, Integer height, const WideString& path) noexcept {
+  if (path.empty() || width <= 0 || height <= 0) return E_INVALIDARG;
+  return WriteElementPicture(*this, path, width, height, 0, DefaultPictureResizeMode());
+}
+
+HRESULT TPhoto::UsePicture(const WideString& path) noexcept {
+  return Guard([&] {
+    if (!path.empty() && !WideFileExists(path)) return E_INVALIDARG;
+    usedPicture_ = path;
+    return S_OK;
+  });
+}
+
+HRESULT TPhoto::GetWidth(Integer* width) noexcept {
+  return PutOut(width, SwapsSides(orientation_) ? source_.Info.ShownHeight() : source_.Info.ShownWidth());
+}
+
+HRESULT TPhoto::GetHeight(Integer* height) noexcept {
+  return PutOut(height, SwapsSides(orientation_) ? source_.Info.ShownWidth() : source_.Info.ShownHeight());
+}
+
+HRESULT TPhoto::SetImagePath(const WideString& path) noexcept {
+  return Guard([&] {
+    imagePath_ = path;
+    return S_OK;
+  });
+}
+
+HRESULT TPhoto::GetImagePath(WideString* path) noexcept { return PutOut(path, imagePath_); }
+
+HRESULT TPhoto::SetFixedImage(WordBool fixed) noexcept {
+  fixed_ = fixed != 0;
+  return S_OK;
+}
+
+HRESULT TPhoto::IsFixedImage(WordBool* fixed) noexcept { return PutOut(fixed, ToWordBool(fixed_)); }
+
+HRESULT TPhoto::GetDateTaken(TDateTime* value) noexcept {
+  if (!value) return E_POINTER;
+  *value = source_.Info.HasDate ? source_.Info.DateTaken : 0;
+  return source_.Info.HasDate ? S_OK : S_FALSE;
+}
+
+HRESULT TPhoto::CanEdit(WordBool* editable) noexcept {
+  return PutOut(editable, ToWordBool(source_.Info.Format != u"gif"));
+}
+
+HRESULT TPhoto::SetCaption(ISubtitle* caption) noexcept { return caption_.Set(caption); }
+
+HRESULT TPhoto::GetCaption(ISubtitle** caption) noexcept { return PutRef(caption, caption_.Caption.Get()); }
+
+HRESULT TPhoto::SetOrientation(Integer value) noexcept {
+  if (value < 0 || value > 7) return E_INVALIDARG;
+  orientation_ = value;
+  return S_OK;
+}
+
+HRESULT TPhoto::GetOrientation(Integer* value) noexcept { return PutOut(value, orientation_); }
+
+HRESULT TPhoto::SetCropType(Integer type) noexcept {
+  if (type < 0 || type > 3) return E_INVALIDARG;
+  cropType_ = type;
+  return S_OK;
+}
+
+HRESULT TPhoto::GetCropType(Integer* type) noexcept { return PutOut(type, cropType_); }
+
+HRESULT TPhoto::SetCropRect(float left, float top, float right, float bottom, Integer pictureWidth,
+                            Integer pictureHeight) noexcept {
+  if (pictureWidth < 0 || pictureHeight < 0) return E_INVALIDARG;
+  crop_[0] = left;
+  crop_[1] = top;
+  crop_[2] = right;
+  crop_[3] = bottom;
+  cropRef_[0] = pictureWidth;
+  cropRef_[1] = pictureHeight;
+  return S_OK;
+}
+
+HRESULT TPhoto::GetCropRect(float* left, float* top, float* right, float* bottom, Integer* pictureWidth,
+                            Integer* pictureHeight) noexcept {
+  if (!left || !top || !right || !bottom || !pictureWidth || !pictureHeight) return E_POINTER;
+  *left = crop_[0];
+  *top = crop_[1];
+  *right = crop_[2];
+  *bottom = crop_[3];
+  *pictureWidth = cropRef_[0];
+  *pictureHeight = cropRef_[1];
+  return S_OK;
+}
+
+HRESULT TPhoto::SetRedEyeRegion(Integer index, Integer left, Integer top, Integer right, Integer bottom,
+                                Integer pictureWidth, Integer pictureHeight) noexcept {
+  if (index < 0 || index > static_cast<Integer>(redEyes_.size())) return E_INVALIDARG;
+  return Guard([&] {
+    const TRedEye r{left, top, right, bottom, pictureWidth, pictureHeight};
+    if (index == static_cast<Integer>(redEyes_.size()))
+      redEyes_.push_back(r);
+    else
+      redEyes_[static_cast<size_t>(index)] = r;
+    return S_OK;
+  });
+}
+
+HRESULT TPhoto::GetRedEyeCount(Integer* count) noexcept {
+  return PutOut(count, static_cast<Integer>(redEyes_.size()));
+}
+
+HRESULT TPhoto::GetRedEyeRegion(Integer index, Integer* left, Integer* top, Integer* right, Integer* bottom,
+                                Integer* pictureWidth, Integer* pictureHeight) noexcept {
+  if (!left || !top || !right || !bottom || !pictureWidth || !pictureHeight) return E_POINTER;
+  if (index < 0 || index >= static_cast<Integer>(redEyes_.size())) return E_INVALIDARG;
+  const TRedEye& r = redEyes_[static_cast<size_t>(index)];
+  *left = r.Left;
+  *top = r.Top;
+  *right = r.Right;
+  *bottom = r.Bottom;
+  *pictureWidth = r.Width;
+  *pictureHeight = r.Height;
+  return S_OK;
+}
+
+HRESULT TPhoto::ClearRedEyeRegion() noexcept {
+  redEyes_.clear();
+  return S_OK;
+}
+
+HRESULT TPhoto::SetColorAdjust(Integer hue, Integer saturation, Integer brightness, Integer contrast) noexcept {
+  for (Integer v : {hue, saturation, brightness, contrast})
+    if (v < 1 || v > 100) return E_INVALIDARG;
+  adjust_[0] = hue;
+  adjust_[1] = saturation;
+  adjust_[2] = brightness;
+  adjust_[3] = contrast;
+  return S_OK;
+}
+
+HRESULT TPhoto::GetColorAdjust(Integer* hue, Integer* saturation, Integer* brightness, Integer* contrast) noexcept {
+  if (!hue || !saturation || !brightness || !contrast) return E_POINTER;
+  *hue = adjust_[0];
+  *saturation = adjust_[1];
+  *brightness = adjust_[2];
+  *contrast = adjust_[3];
+  return S_OK;
+}
+
+HRESULT TPhoto::GetSourcePicture(WideString* path) noexcept { return PutOut(path, usedPicture_); }
+
+HRESULT TPhoto::GetFileName(WideString* path) noexcept { return PutOut(path, source_.File); }
+
+HRESULT TPhoto::LoadFile(const WideString& path) noexcept {
+  return Guard([&] {
+    TMediaSource source;
+    const HRESULT hr = source.Load(path, TMediaKind::Picture);
+    if (FAILED(hr)) return hr;
+    source_ = std::move(source);
+    fixed_ = source_.Info.Format == u"gif";
+    return S_OK;
+  });
+}
+
+HRESULT TPhoto::IsOpen(WordBool* open) noexcept { return PutOut(open, ToWordBool(source_.Open)); }
+
+HRESULT TPhoto::GetMediaInfo(TMediaInfo* info) noexcept { return PutOut(info, ToMediaInfo(source_.Info)); }
+
+HRESULT TPhoto::GetTrimIn(TMediaTime* value) noexcept { return PutOut(value, TMediaTime(0)); }
+HRESULT TPhoto::SetTrimIn(TMediaTime) noexcept { return E_NOTIMPL; }
+HRESULT TPhoto::GetTrimOut(TMediaTime* value) noexcept { return PutOut(value, Length()); }
+HRESULT TPhoto::SetTrimOut(TMediaTime) noexcept { return E_NOTIMPL; }
+
+}  // namespace pm

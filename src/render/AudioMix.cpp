@@ -1,0 +1,248 @@
+#include "render/AudioMix.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <cmath>
+
+#include "mediatime/FileTime.h"
+#include "mediatime/MediaOwners.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace render {
+
+using media::ClipTime;
+using media::FileOrigin;
+using media::StreamTime;
+
+namespace {
+
+Int64 ToFrames(TMediaTime t, Integer rate) {
+  return Int64(std::llround(double(t) * rate / double(MediaTimeUnitsPerSecond)));
+}
+
+}  // namespace
+
+// One clip: its decoder, opened when the mix first reaches it and closed
+// after it.
+struct TAudioMixer::TClip {
+  TPlanAudio Info;
+  Int64 StartFrame = 0, EndFrame = 0;  // in the range, sample frames
+  Int64 FadeInFrames = 0, FadeOutFrames = 0, LengthFrames = 0;
+  Integer Rate = 0, Channels = 0;
+
+  // Made in this order and freed in the reverse one, the file last.
+  media::InputFilePtr Format;
+  media::CodecContextPtr Codec;
+  media::ResamplerPtr Swr;
+  media::PacketPtr Packet;
+  media::FramePtr Frame;
+  int Stream = -1;
+  bool Opened = false, Closed = false, Eof = false;
+  Int64 Discard = 0;           // output frames still to drop after the seek
+  Int64 Silence = 0;           // frames of silence still to play before the sound starts
+  TMediaTime Origin = 0;       // the clip's start on the file's clock
+  TMediaTime SeekTarget = 0;   // clip time wanted first
+  TMediaTime SeekBack = -1;    // how far before it the last seek went; -1: none (read from the start)
+  bool FirstFrame = true;
+  std::vector<float> Buffer;   // resampled, interleaved, not yet used
+  std::size_t BufferPos = 0;
+
+  ~TClip() { Close(); }
+
+  void Close() {
+    Frame.reset();
+    Packet.reset();
+    Swr.reset();
+    Codec.reset();
+    Format.reset();
+    Buffer.clear();
+    BufferPos = 0;
+    Closed = true;
+  }
+
+  bool Open(Int64 skipFrames, UnicodeString& error) {
+    Opened = true;
+    const std::string path = UTF8Encode(Info.Path);
+    if (media::OpenInputFile(Format, path.c_str()) < 0 || avformat_find_stream_info(Format.get(), nullptr) < 0) {
+      error = (Info.IsVideo ? u"Cannot open the video " : u"Cannot open the sound file ") + Info.Path;
+      return false;
+    }
+    const AVCodec* decoder = nullptr;
+    Stream = av_find_best_stream(Format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    if (Stream < 0 || !decoder) {
+      error = u"No sound in " + Info.Path;
+      return false;
+    }
+    Codec.reset(avcodec_alloc_context3(decoder));
+    avcodec_parameters_to_context(Codec.get(), Format->streams[Stream]->codecpar);
+    if (avcodec_open2(Codec.get(), decoder, nullptr) < 0) {
+      error = u"Cannot decode the sound of " + Info.Path;
+      return false;
+    }
+    AVChannelLayout outLayout;
+    av_channel_layout_default(&outLayout, Channels);
+    if (Codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+      av_channel_layout_default(&Codec->ch_layout, Codec->ch_layout.nb_channels > 0 ? Codec->ch_layout.nb_channels : 2);
+    SwrContext* resampler = nullptr;
+    const bool made = swr_alloc_set_opts2(&resampler, &outLayout, AV_SAMPLE_FMT_FLT, Rate, &Codec->ch_layout,
+                                          Codec->sample_fmt, Codec->sample_rate, 0, nullptr) >= 0;
+    Swr.reset(resampler);
+    if (!made || swr_init(Swr.get()) < 0) {
+      av_channel_layout_uninit(&outLayout);
+      error = u"Cannot resample the sound of " + Info.Path;
+      return false;
+    }
+    av_channel_layout_uninit(&outLayout);
+    Packet.reset(av_packet_alloc());
+    Frame.reset(av_frame_alloc());
+    Origin = FileOrigin(Format.get());
+    SeekTarget = Info.TrimIn + TMediaTime(double(skipFrames) * MediaTimeUnitsPerSecond / Rate);
+    const Int64 first = Format->streams[Stream]->start_time;
+    if (first == AV_NOPTS_VALUE ? SeekTarget > 0 : StreamTime(Format.get(), Stream, SeekTarget, Origin) > first)
+      SeekBefore(0);
+    return true;
+  }
+
+  // Seeks to back before the wanted time.
+  void SeekBefore(TMediaTime back) {
+    SeekBack = back;
+    av_seek_frame(Format.get(), Stream, StreamTime(Format.get(), Stream, SeekTarget - back, Origin),
+                  AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(Codec.get());
+  }
+
+  // Whether the first sound after a seek (at, clip time; nothing: the end)
+  // came too late: files without an index land near the time, not before
+  // it. Then the seek goes further back, until it has gone back past the
+  // start (where a later sound is the file's own).
+  bool SoughtTooFar(const TMediaTime* at) {
+    if (SeekBack < 0 || SeekTarget - SeekBack < 0 || (at && *at <= SeekTarget)) return false;
+    SeekBefore(media::FurtherBack(SeekBack));
+    return true;
+  }
+
+  // Decodes one more piece into Buffer; false at the end of the file.
+  bool DecodeMore(UnicodeString& error) {
+    for (;;) {
+      int r = avcodec_receive_frame(Codec.get(), Frame.get());
+      if (r == 0) {
+        if (FirstFrame && Frame->pts != AV_NOPTS_VALUE) {
+          // The sound before the wanted time is dropped; when the sound
+          // starts after it (later than the pictures), silence keeps the two
+          // together.
+          const TMediaTime at = ClipTime(Format.get(), Stream, Frame->pts, Origin);
+          if (SoughtTooFar(&at)) {
+            av_frame_unref(Frame.get());
+            continue;
+          }
+          if (at < SeekTarget) Discard = ToFrames(SeekTarget - at, Rate);
+          if (at > SeekTarget) Silence = ToFrames(at - SeekTarget, Rate);
+        }
+        FirstFrame = false;
+        const int outMax = swr_get_out_samples(Swr.get(), Frame->nb_samples);
+        std::vector<float> tmp(std::size_t(std::max(outMax, 0)) * std::size_t(Channels));
+        uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(tmp.data())};
+        const int got = swr_convert(Swr.get(), outPlanes, outMax, const_cast<const uint8_t**>(Frame->extended_data),
+                                    Frame->nb_samples);
+        av_frame_unref(Frame.get());
+        if (got <= 0) continue;
+        Int64 skip = std::min<Int64>(Discard, got);
+        Discard -= skip;
+        Buffer.insert(Buffer.end(), tmp.begin() + skip * Channels, tmp.begin() + Int64(got) * Channels);
+        if (Int64(got) > skip) return true;
+        continue;
+      }
+      if (r == AVERROR_EOF) {
+        if (FirstFrame && SoughtTooFar(nullptr)) continue;
+        return false;
+      }
+      if (r != AVERROR(EAGAIN)) {
+        error = u"Cannot decode the sound of " + Info.Path;
+        return false;
+      }
+      r = av_read_frame(Format.get(), Packet.get());
+      if (r < 0) {
+        avcodec_send_packet(Codec.get(), nullptr);
+        continue;
+      }
+      if (Packet->stream_index == Stream) avcodec_send_packet(Codec.get(), Packet.get());
+      av_packet_unref(Packet.get());
+    }
+  }
+
+  // Adds n frames of the clip, from clip frame c0 on, into out.
+  bool MixInto(float* out, Int64 c0, Int64 n, UnicodeString& error) {
+    for (Int64 k = 0; k < n; ++k) {
+      if (Silence == 0 && BufferPos >= Buffer.size()) {
+        Buffer.clear();
+        BufferPos = 0;
+        if (Eof || !DecodeMore(error)) {
+          Eof = true;
+          if (!error.empty()) return false;
+          return true;  // the source ended early: the rest is silence
+        }
+      }
+      if (Silence > 0) {
+        --Silence;
+        continue;
+      }
+      const Int64 c = c0 + k;
+      double gain = Info.Volume;
+      if (FadeInFrames > 0 && c < FadeInFrames) gain *= double(c) / double(FadeInFrames);
+      if (FadeOutFrames > 0 && LengthFrames - c < FadeOutFrames)
+        gain *= std::max(0.0, double(LengthFrames - c) / double(FadeOutFrames));
+      for (Integer ch = 0; ch < Channels; ++ch) out[k * Channels + ch] += float(Buffer[BufferPos + std::size_t(ch)] * gain);
+      BufferPos += std::size_t(Channels);
+    }
+    return true;
+  }
+};
+
+TAudioMixer::TAudioMixer(const TSlideshowPlan& plan, TMediaTime rangeStart, TMediaTime rangeStop, Integer sampleRate,
+                         Integer channels)
+    : rate_(sampleRate), channels_(channels) {
+  total_ = std::max<Int64>(0, ToFrames(rangeStop - rangeStart, rate_));
+  for (const auto& a : plan.Audio) {
+    if (a.Stop <= rangeStart || a.Start >= rangeStop) continue;
+    auto clip = std::make_unique<TClip>();
+    clip->Info = a;
+    clip->Rate = rate_;
+    clip->Channels = channels_;
+    clip->StartFrame = ToFrames(a.Start - rangeStart, rate_);
+    clip->EndFrame = ToFrames(a.Stop - rangeStart, rate_);
+    clip->LengthFrames = clip->EndFrame - clip->StartFrame;
+    clip->FadeInFrames = ToFrames(a.FadeIn, rate_);
+    clip->FadeOutFrames = ToFrames(a.FadeOut, rate_);
+    clips_.push_back(std::move(clip));
+  }
+}
+
+TAudioMixer::~TAudioMixer() = default;
+
+bool TAudioMixer::Read(float* out, Integer frames, UnicodeString& error) {
+  std::fill(out, out + Int64(frames) * channels_, 0.0f);
+  const Int64 a = position_, b = position_ + frames;
+  for (auto& clip : clips_) {
+    if (clip->Closed) continue;
+    const Int64 from = std::max(a, clip->StartFrame), to = std::min(b, clip->EndFrame);
+    if (to <= from) {
+      if (clip->EndFrame <= a) clip->Close();
+      continue;
+    }
+    if (!clip->Opened && !clip->Open(from - clip->StartFrame, error)) return false;
+    if (!clip->MixInto(out + (from - a) * channels_, from - clip->StartFrame, to - from, error)) return false;
+    if (clip->EndFrame <= b) clip->Close();
+  }
+  for (Int64 i = 0; i < Int64(frames) * channels_; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  position_ = b;
+  return true;
+}
+
+}  // namespace render

@@ -1,0 +1,135 @@
+#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "render/SlideshowRender.h"
+#include "platform/rtl/Threads.h"
+
+namespace render {
+
+// ---- Frames on several threads, in order -----------------------------------------------
+
+struct TFrameProducer::TState {
+  const TSlideshowRenderer& Renderer;
+  TOptions Options;
+  TFinishStep Finish;
+  TReadyHook OnReady;
+  std::mutex Mutex;
+  // Separate wake-ups for the workers (room in the window) and for Next (a
+  // frame done), one worker per frame taken: waking every thread each time
+  // takes processor time from the encoder the frames feed.
+  std::condition_variable Room, Ready;
+  Int64 NextToClaim = 0;
+  Int64 NextToHand = 0;
+  Int64 Window = 0;
+  bool Stop = false;
+  bool Failed = false;
+  UnicodeString Error;
+  std::map<Int64, TFrame> Done;
+  // Pixel buffers handed back through Next, drawn into again: a 1080p frame
+  // is 8 MB, and a fresh one each frame costs the kernel its page clearing.
+  // Never more than the frames that can be in flight at once.
+  std::vector<std::vector<Cardinal>> Spare;
+  std::vector<std::thread> Workers;
+
+  TState(const TSlideshowRenderer& r, const TOptions& o, TFinishStep f, TReadyHook ready)
+      : Renderer(r), Options(o), Finish(std::move(f)), OnReady(std::move(ready)) {}
+
+  void Work() {
+    for (;;) {
+      Int64 index = 0;
+      TFrame frame;
+      {
+        std::unique_lock<std::mutex> lock(Mutex);
+        Room.wait(lock, [&] { return Stop || NextToClaim >= Options.Count || NextToClaim < NextToHand + Window; });
+        if (Stop || NextToClaim >= Options.Count) return;
+        index = NextToClaim++;
+        if (NextToClaim >= Options.Count) Room.notify_all();  // the others can end
+        if (!Spare.empty()) {
+          frame.Pixels = std::move(Spare.back());
+          Spare.pop_back();
+        }
+      }
+      UnicodeString error;
+      const bool ok = Renderer.Render(FrameTime(Options.First, index, Options.RateNum, Options.RateDen), frame, error) &&
+                      (!Finish || Finish(index, frame, error));
+      {
+        std::lock_guard<std::mutex> lock(Mutex);
+        if (!ok) {
+          if (!Failed) {
+            Failed = true;
+            Error = error;
+          }
+          Stop = true;
+          Room.notify_all();
+        } else {
+          Done.emplace(index, std::move(frame));
+        }
+        Ready.notify_all();
+      }
+      if (OnReady) OnReady();
+    }
+  }
+};
+
+TFrameProducer::TFrameProducer(const TSlideshowRenderer& renderer, const TOptions& options, TFinishStep finish,
+                               TReadyHook onReady)
+    : state_(std::make_unique<TState>(renderer, options, std::move(finish), std::move(onReady))) {
+  Integer threads = options.Threads > 0 ? options.Threads : Integer(UsableProcessorCount());
+  state_->Window = Int64(threads) * 2;
+  for (Integer i = 0; i < threads; ++i) state_->Workers.emplace_back([s = state_.get()] { s->Work(); });
+}
+
+TFrameProducer::~TFrameProducer() {
+  Cancel();
+  for (auto& w : state_->Workers) w.join();
+}
+
+void TFrameProducer::Cancel() {
+  std::lock_guard<std::mutex> lock(state_->Mutex);
+  state_->Stop = true;
+  state_->Room.notify_all();
+  state_->Ready.notify_all();
+}
+
+bool TFrameProducer::Next(TFrame& frame, UnicodeString& error) {
+  TState& s = *state_;
+  std::unique_lock<std::mutex> lock(s.Mutex);
+  if (s.NextToHand >= s.Options.Count) return false;
+  s.Ready.wait(lock, [&] { return s.Done.count(s.NextToHand) || s.Stop; });
+  return HandOut(frame, error);
+}
+
+bool TFrameProducer::TryNext(TFrame& frame, bool& ended, UnicodeString& error) {
+  TState& s = *state_;
+  std::unique_lock<std::mutex> lock(s.Mutex);
+  ended = s.NextToHand >= s.Options.Count || (s.Stop && !s.Done.count(s.NextToHand));
+  if (ended) {
+    if (s.Failed) error = s.Error;
+    return false;
+  }
+  if (!s.Done.count(s.NextToHand)) return false;
+  return HandOut(frame, error);
+}
+
+bool TFrameProducer::HandOut(TFrame& frame, UnicodeString& error) {
+  TState& s = *state_;
+  auto it = s.Done.find(s.NextToHand);
+  if (it == s.Done.end()) {
+    error = s.Failed ? s.Error : UnicodeString(u"Stopped");
+    return false;
+  }
+  // The caller's previous frame is overwritten here: its buffer goes back
+  // to the workers instead of being freed.
+  if (frame.Pixels.capacity() > 0 && Int64(s.Spare.size()) < s.Window) s.Spare.push_back(std::move(frame.Pixels));
+  frame = std::move(it->second);
+  s.Done.erase(it);
+  ++s.NextToHand;
+  s.Room.notify_one();
+  return true;
+}
+
+}  // namespace render

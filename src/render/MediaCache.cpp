@@ -1,0 +1,377 @@
+#include "render/RenderInternal.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+
+#include "mediatime/FileTime.h"
+#include "mediatime/MediaOwners.h"
+#include "gdiplus/GdiPlus.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace render {
+
+using media::ClipTime;
+using media::FileOrigin;
+using media::StreamTime;
+
+// ---- Pictures ------------------------------------------------------------------------------
+
+namespace {
+
+// The turn and flip that shows a picture upright by the orientation its
+// file records (EXIF 1 to 8); 0 when it records none.
+Integer FileRotateFlip(GpImage* image) {
+  std::uint32_t size = 0;
+  if (GdipGetPropertyItemSize(image, PropertyTagOrientation, &size) != Ok || size < sizeof(PropertyItem)) return 0;
+  std::vector<std::uint8_t> block(size);
+  auto* item = reinterpret_cast<PropertyItem*>(block.data());
+  if (GdipGetPropertyItem(image, PropertyTagOrientation, size, item) != Ok || !item->value || item->length < 2)
+    return 0;
+  std::uint16_t orientation = 0;
+  std::memcpy(&orientation, item->value, 2);
+  return ExifOrientationToRotateFlip(orientation);
+}
+
+}  // namespace
+
+TDecoded DecodePicture(const UnicodeString& path, Integer rotateFlip, Integer needW, Integer needH) {
+  TDecoded r;
+  GpImage* image = nullptr;
+  if (GdipLoadImageFromFile(path.c_str(), &image) != Ok || !image) {
+    r.Error = u"Cannot read the picture " + path;
+    return r;
+  }
+  std::uint32_t w = 0, h = 0;
+  GdipGetImageWidth(image, &w);
+  GdipGetImageHeight(image, &h);
+  // First upright as the file says, then the photo's own turn and flip.
+  const Integer fileRotateFlip = FileRotateFlip(image);
+  if (SwapsSides(fileRotateFlip) != SwapsSides(rotateFlip)) std::swap(needW, needH);
+  if (w > 0 && h > 0 && needW > 0 && needH > 0) {
+    // Large pictures (JPEG: scaled while decoding) only as large as needed.
+    const double scale = std::min(1.0, std::max(double(needW) / w, double(needH) / h));
+    const auto tw = std::uint32_t(std::max(1.0, std::ceil(w * scale)));
+    const auto th = std::uint32_t(std::max(1.0, std::ceil(h * scale)));
+    if (tw < w || th < h) {
+      GpImage* thumb = nullptr;
+      if (GdipGetImageThumbnail(image, tw, th, &thumb, nullptr, nullptr) == Ok && thumb) {
+        GdipDisposeImage(image);
+        image = thumb;
+      }
+    }
+  }
+  if (fileRotateFlip != 0) GdipImageRotateFlip(image, RotateFlipType(fileRotateFlip));
+  if (rotateFlip != 0) GdipImageRotateFlip(image, RotateFlipType(rotateFlip));
+  GdipGetImageWidth(image, &w);
+  GdipGetImageHeight(image, &h);
+  // Decoded straight into the surface's own pixels: a camera-sized picture
+  // is not copied a second time.
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, int(w));  // RGB24's too
+  auto* pixels = w > 0 && h > 0 && stride > 0 ? static_cast<unsigned char*>(std::malloc(std::size_t(stride) * h))
+                                               : nullptr;
+  BitmapData data{};
+  data.Width = w;
+  data.Height = h;
+  data.Stride = stride;
+  data.PixelFormat = PixelFormat32bppPARGB;
+  data.Scan0 = pixels;
+  GpRect rect{0, 0, std::int32_t(w), std::int32_t(h)};
+  const bool decoded =
+      pixels && GdipBitmapLockBits(image, &rect, ImageLockModeRead | ImageLockModeUserInputBuf, PixelFormat32bppPARGB,
+                                   &data) == Ok;
+  if (decoded) GdipBitmapUnlockBits(image, &data);
+  GdipDisposeImage(image);
+  if (!decoded) {
+    std::free(pixels);
+    r.Error = (pixels || w == 0 || h == 0 ? u"Cannot decode the picture " : u"Out of memory for the picture ") + path;
+    return r;
+  }
+  // An opaque picture (every photo) is kept without alpha: drawn over the
+  // frame it replaces what is under it instead of blending with it, which
+  // is the cheaper compositing, and the frame need not be painted under it.
+  bool opaque = true;
+  for (std::uint32_t y = 0; y < h && opaque; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(pixels + std::size_t(y) * std::size_t(stride));
+    std::uint32_t all = 0xFF000000u;
+    for (std::uint32_t x = 0; x < w; ++x) all &= row[x];
+    opaque = (all & 0xFF000000u) == 0xFF000000u;
+  }
+  static cairo_user_data_key_t ownedPixels;
+  CairoSurfacePtr s(cairo_image_surface_create_for_data(pixels, opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
+                                                        int(w), int(h), stride));
+  if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_set_user_data(s.get(), &ownedPixels, pixels, std::free) != CAIRO_STATUS_SUCCESS) {
+    std::free(pixels);
+    r.Error = u"Out of memory for the picture " + path;
+    return r;
+  }
+  r.Surface = TSurfacePtr(std::move(s));
+  r.Bytes = std::size_t(stride) * h;
+  return r;
+}
+
+
+TDecoded TPictureCache::Get(const UnicodeString& path, Integer rotateFlip, Integer needW, Integer needH) {
+  const std::u16string key = path + u'|' + char16_t(u'0' + rotateFlip) + u'|' +
+                             UTF8ToString(std::to_string(needW) + "x" + std::to_string(needH));
+  std::shared_future<TDecoded> future;
+  std::promise<TDecoded> promise;
+  bool mine = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = entries_.find(key);
+    if (it != entries_.end()) {
+      lru_.splice(lru_.end(), lru_, it->second.Position);
+      future = it->second.Future;
+    } else {
+      future = promise.get_future().share();
+      lru_.push_back(key);
+      entries_[key] = TEntry{future, std::prev(lru_.end()), 0};
+      mine = true;
+      ++decodes_;
+    }
+  }
+  if (mine) {
+    TDecoded d = DecodePicture(path, rotateFlip, needW, needH);
+    const std::size_t bytes = d.Bytes;
+    promise.set_value(std::move(d));
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = entries_.find(key);
+    if (it != entries_.end()) {
+      it->second.Bytes = bytes;
+      bytes_ += bytes;
+    }
+    Trim(key);
+  }
+  return future.get();
+}
+
+
+void TPictureCache::Trim(const std::u16string& keep) {
+  while (bytes_ > limit_ && !lru_.empty()) {
+    auto victim = std::find_if(lru_.begin(), lru_.end(), [&](const std::u16string& k) {
+      const TEntry& e = entries_.at(k);
+      return k != keep && e.Bytes > 0;
+    });
+    if (victim == lru_.end()) break;
+    bytes_ -= entries_.at(*victim).Bytes;
+    entries_.erase(*victim);
+    lru_.erase(victim);
+  }
+}
+
+
+// ---- Video clips ----------------------------------------------------------------------
+
+
+// One video file: a decoder that moves forward through the file, and the
+// frames decoded last (as drawable surfaces, at most the frame's size), so
+// that threads asking for nearby times in any order are served without
+// seeking back. Times are the clip's, from the file's start (FileTime.h).
+class TVideoSource {
+public:
+  TVideoSource(UnicodeString path, int maxW, int maxH, int threads)
+      : path_(std::move(path)), maxW_(maxW), maxH_(maxH), threads_(std::max(1, threads)) {}
+
+  // The frame shown at time (from the file's start); the last frame past the end.
+  TSurfacePtr Get(TMediaTime time, UnicodeString& error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!format_ && !Open(error)) return nullptr;
+    if (TSurfacePtr s = FromRing(time)) return s;
+    // Ahead: decoding on reaches the time (or the end was reached and the
+    // ring holds the last frames).
+    const bool ahead = !ring_.empty() && time >= ring_.front().Time &&
+                       (eof_ || time < decodedTo_ + 2 * MediaTimeUnitsPerSecond);
+    if (!ahead) {
+      // Jump: seek to a key frame before the time and decode from there
+      // (further back when the seek landed after it, FileTime.h).
+      const bool sought = media::SeekNotAfter(time, [&](TMediaTime at, TMediaTime& first) {
+        SeekTo(at);
+        if (!DecodeOne(error)) return false;
+        if (!ring_.empty()) first = ring_.front().Time;
+        return true;
+      });
+      if (!sought) return nullptr;
+    }
+    // Frames well before the time are decoded (the ones after depend on
+    // them) but not converted: a seek far from its key frame costs the
+    // decoding alone. The ring stays a run of frames without gaps.
+    const TMediaTime keepFrom = time - MediaTimeUnitsPerSecond / 2;
+    while (!eof_ && decodedTo_ <= time)
+      if (!DecodeOne(error, keepFrom)) return nullptr;
+    if (TSurfacePtr s = FromRing(time)) return s;
+    if (!ring_.empty()) return ring_.back().Surface;
+    error = u"No picture in the video " + path_;
+    return nullptr;
+  }
+
+private:
+  struct TShot {
+    TMediaTime Time;
+    TSurfacePtr Surface;
+  };
+
+  TSurfacePtr FromRing(TMediaTime time) {
+    // The last frame that starts at or before the time, when a later one
+    // (or the end) shows it is still on screen then.
+    for (std::size_t i = ring_.size(); i-- > 0;)
+      if (ring_[i].Time <= time) {
+        if (i + 1 < ring_.size() || eof_ || time < decodedTo_) return ring_[i].Surface;
+        return nullptr;
+      }
+    return nullptr;
+  }
+
+  void SeekTo(TMediaTime time) {
+    av_seek_frame(format_.get(), stream_, StreamTime(format_.get(), stream_, time, origin_), AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(codec_.get());
+    ring_.clear();
+    eof_ = false;
+    decodedTo_ = -1;
+  }
+
+  bool Open(UnicodeString& error) {
+    const std::string path = UTF8Encode(path_);
+    if (media::OpenInputFile(format_, path.c_str()) < 0 || avformat_find_stream_info(format_.get(), nullptr) < 0) {
+      error = u"Cannot open the video " + path_;
+      return false;
+    }
+    const AVCodec* decoder = nullptr;
+    stream_ = av_find_best_stream(format_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    if (stream_ < 0 || !decoder) {
+      error = u"No picture in the video " + path_;
+      return false;
+    }
+    codec_.reset(avcodec_alloc_context3(decoder));
+    avcodec_parameters_to_context(codec_.get(), format_->streams[stream_]->codecpar);
+    codec_->thread_count = threads_;
+    if (avcodec_open2(codec_.get(), decoder, nullptr) < 0) {
+      error = u"Cannot decode the video " + path_;
+      return false;
+    }
+    packet_.reset(av_packet_alloc());
+    frame_.reset(av_frame_alloc());
+    origin_ = FileOrigin(format_.get());
+    const AVRational r = format_->streams[stream_]->avg_frame_rate;
+    frameLength_ = r.num > 0 ? TMediaTime(double(MediaTimeUnitsPerSecond) * r.den / r.num) : MediaTimeUnitsPerSecond / 25;
+    return true;
+  }
+
+  // Decodes the next frame into the ring; one that ends by keepFrom is
+  // skipped, and the ring emptied (it holds no frames before a gap). False
+  // on a decoding error.
+  bool DecodeOne(UnicodeString& error, TMediaTime keepFrom = -1) {
+    for (;;) {
+      int r = avcodec_receive_frame(codec_.get(), frame_.get());
+      if (r == 0) {
+        const Int64 pts = frame_->best_effort_timestamp;
+        const TMediaTime t = pts == AV_NOPTS_VALUE ? decodedTo_ + 1 : ClipTime(format_.get(), stream_, pts, origin_);
+        if (keepFrom >= 0 && t + frameLength_ <= keepFrom) {
+          av_frame_unref(frame_.get());
+          ring_.clear();
+          decodedTo_ = t + frameLength_;
+          return true;
+        }
+        TSurfacePtr s = Convert();
+        av_frame_unref(frame_.get());
+        if (!s) {
+          error = u"Out of memory for the video " + path_;
+          return false;
+        }
+        ring_.push_back({t, s});
+        decoded_.fetch_add(1, std::memory_order_relaxed);
+        if (ring_.size() > 48) ring_.pop_front();
+        decodedTo_ = t + frameLength_;
+        return true;
+      }
+      if (r == AVERROR_EOF) {
+        eof_ = true;
+        return true;
+      }
+      if (r != AVERROR(EAGAIN)) {
+        error = u"Cannot decode the video " + path_;
+        return false;
+      }
+      r = av_read_frame(format_.get(), packet_.get());
+      if (r < 0) {
+        avcodec_send_packet(codec_.get(), nullptr);
+        continue;
+      }
+      if (packet_->stream_index == stream_) avcodec_send_packet(codec_.get(), packet_.get());
+      av_packet_unref(packet_.get());
+    }
+  }
+
+  TSurfacePtr Convert() {
+    const int w = frame_->width, h = frame_->height;
+    if (w <= 0 || h <= 0) return nullptr;
+    const double k = std::min(1.0, std::max(double(maxW_) / w, double(maxH_) / h));
+    const int ow = std::max(1, int(std::lround(w * k))), oh = std::max(1, int(std::lround(h * k)));
+    // The cached scaler is kept when it fits and freed when it does not.
+    sws_.reset(sws_getCachedContext(sws_.release(), w, h, AVPixelFormat(frame_->format), ow, oh, AV_PIX_FMT_RGB32,
+                                    SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (!sws_) return nullptr;
+    CairoSurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_RGB24, ow, oh));
+    if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+    cairo_surface_flush(s.get());
+    uint8_t* dst[1] = {cairo_image_surface_get_data(s.get())};
+    const int stride[1] = {cairo_image_surface_get_stride(s.get())};
+    sws_scale(sws_.get(), frame_->data, frame_->linesize, 0, h, dst, stride);
+    cairo_surface_mark_dirty(s.get());
+    return TSurfacePtr(std::move(s));
+  }
+
+public:
+  // Frames decoded so far.
+  std::size_t Decoded() const { return decoded_.load(std::memory_order_relaxed); }
+
+private:
+  std::atomic<std::size_t> decoded_{0};
+  std::mutex mutex_;
+  UnicodeString path_;
+  int maxW_, maxH_;
+  int threads_;
+  // Made in this order and freed in the reverse one, the file last.
+  media::InputFilePtr format_;
+  media::CodecContextPtr codec_;
+  media::PacketPtr packet_;
+  media::FramePtr frame_;
+  media::ScalerPtr sws_;
+  int stream_ = -1;
+  bool eof_ = false;
+  TMediaTime decodedTo_ = -1;
+  TMediaTime frameLength_ = 0;
+  TMediaTime origin_ = 0;  // the clip's start on the file's clock
+  std::deque<TShot> ring_;
+};
+
+
+TSurfacePtr TVideoCache::Get(const UnicodeString& path, TMediaTime time, UnicodeString& error) {
+  std::shared_ptr<TVideoSource> source;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto& slot = sources_[path];
+    if (!slot) slot = std::make_shared<TVideoSource>(path, maxW_, maxH_, decoderThreads_);
+    source = slot;
+  }
+  return source->Get(time, error);
+}
+
+std::size_t TVideoCache::Decoded() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::size_t n = 0;
+  for (const auto& [path, source] : sources_) n += source->Decoded();
+  return n;
+}
+
+}  // namespace render

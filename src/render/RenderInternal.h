@@ -1,0 +1,157 @@
+#pragma once
+// Pieces shared by the units of the renderer (not part of its interface;
+// the custom motion editor library decodes its picture with DecodePicture,
+// so that it shows what the movie shows): shared cairo surfaces, the caches of decoded pictures and open video
+// clips that the drawing threads share, and the drawing steps that live in
+// units of their own (transitions, captions).
+#include <cairo.h>
+
+#include <cstddef>
+#include <future>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "render/SlideshowRender.h"
+#include "companions/include/EditService_TLB.h"
+#include "platform/gdi/CairoOwners.h"
+
+class IAudio;
+class IColorMedia;
+class ITransition;
+class IPhoto;
+class IVideo;
+
+namespace render {
+
+// The object as interface I; nil when it does not answer it (or is nil).
+template <class I>
+TComPtr<I> AsI(IUnknown* obj) {
+  TComPtr<I> r;
+  if (obj) obj->QueryInterface(I::InterfaceId, r.PutVoid());
+  return r;
+}
+
+// A decoded picture shared by the caches and the frames drawing it; made from
+// a CairoSurfacePtr, whose release it takes over.
+using TSurfacePtr = std::shared_ptr<cairo_surface_t>;
+
+inline void SetColor(cairo_t* cr, Cardinal argb) {
+  cairo_set_source_rgba(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
+                        ((argb >> 24) & 0xFF) / 255.0);
+}
+
+struct TDecoded {
+  TSurfacePtr Surface;
+  UnicodeString Error;
+  std::size_t Bytes = 0;
+};
+
+// The picture file decoded upright (its recorded orientation, then
+// rotateFlip applied), scaled down while decoding when it is much larger
+// than needW x needH.
+TDecoded DecodePicture(const UnicodeString& path, Integer rotateFlip, Integer needW, Integer needH);
+
+// Decoded pictures by file, turn and size; each decoded once by the first
+// thread that asks, the others wait for it. Least recently used pictures go
+// when the byte limit is passed.
+class TPictureCache {
+public:
+  explicit TPictureCache(std::size_t limit) : limit_(limit) {}
+
+  TDecoded Get(const UnicodeString& path, Integer rotateFlip, Integer needW, Integer needH);
+  std::size_t Decodes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return decodes_;
+  }
+
+private:
+  struct TEntry {
+    std::shared_future<TDecoded> Future;
+    std::list<std::u16string>::iterator Position;
+    std::size_t Bytes;
+  };
+
+  void Trim(const std::u16string& keep);
+
+  mutable std::mutex mutex_;
+  std::map<std::u16string, TEntry> entries_;
+  std::list<std::u16string> lru_;
+  std::size_t bytes_ = 0;
+  std::size_t limit_;
+  std::size_t decodes_ = 0;
+};
+
+
+class TVideoSource;
+
+// The open video files of a renderer, one decoder each.
+class TVideoCache {
+public:
+  TVideoCache(int maxW, int maxH, int decoderThreads = 1)
+      : maxW_(maxW), maxH_(maxH), decoderThreads_(decoderThreads) {}
+  // The frame of the file at time (from the file's start), at most the
+  // frame's size; null (error set) when it cannot be decoded.
+  TSurfacePtr Get(const UnicodeString& path, TMediaTime time, UnicodeString& error);
+  // Video frames decoded so far, over every file.
+  std::size_t Decoded();
+
+private:
+  std::mutex mutex_;
+  std::map<std::u16string, std::shared_ptr<TVideoSource>> sources_;
+  int maxW_, maxH_;
+  int decoderThreads_;
+};
+
+// Draws the frame of a transition at progress p (0..1) from the old
+// element's picture to the new one's, both W x H.
+void ComposeTransition(cairo_t* cr, const TPlanPicture& into, cairo_surface_t* from, cairo_surface_t* to, double p,
+                       int W, int H);
+
+// The transition into p from the picture before it (its kind, direction and
+// division), leadIn long.
+void ReadTransitionLook(ITransition* tr, TMediaTime leadIn, TPlanPicture& p);
+// A blank slide's colours and fill as a picture of the plan.
+void ReadColorPicture(IColorMedia* color, TPlanPicture& p);
+// A sound's volume (times a.Volume), mute and fades, into a.
+void ReadSoundLook(IAudio* sound, TPlanAudio& a);
+// A photo as a picture of the plan: its edited picture as it is when it has
+// one, else the picture set with UsePicture (or its file) turned and flipped
+// by its orientation; false, error naming it, when the file is missing.
+bool ReadPhotoPicture(ITimelineObj* e, IPhoto* photo, TPlanPicture& p, UnicodeString& error);
+// A video clip as a picture of the plan: its file (false, error naming it,
+// when the file is missing), its turn and flip, its crop and filters.
+bool ReadVideoPicture(ITimelineObj* e, IVideo* video, TPlanPicture& p, UnicodeString& error);
+
+// The caption effects met while a plan is read, each loaded once from
+// Folder (with a trailing "/"; empty: captions are drawn still).
+struct TCaptionEffects {
+  UnicodeString Folder;
+  std::map<UnicodeString, std::shared_ptr<const TScene>> Loaded;
+  // The scene an effect XML names; null when there is none to draw.
+  std::shared_ptr<const TScene> Find(const UnicodeString& xml);
+};
+
+// An element of a main track (photo, video clip, blank slide, other media)
+// as a picture of the plan at its times on its track, with its motion,
+// transition, caption and, for a clip, its sound at mainVolume.
+bool ReadPicture(ITimelineObj* e, double mainVolume, TSlideshowPlan& plan, UnicodeString& error,
+                 TCaptionEffects& effects);
+// An intro or credit title at its times: its picture, its caption, and its
+// template scene into scenes.
+bool ReadTitle(IIntroCredit* title, TSlideshowPlan& plan, std::vector<TPlanScene>& scenes, UnicodeString& error,
+               TCaptionEffects& effects);
+// Clip art or an effect drawn as a picture at its times; o.Path stays empty
+// when there is nothing to draw (a scene, no picture, fully transparent).
+bool ReadOverlay(ITimelineObj* e, TPlanOverlay& o, UnicodeString& error);
+
+// A private copy of the part crop (fractions) of an ARGB32 image surface;
+// null when out of memory.
+TSurfacePtr CroppedCopy(cairo_surface_t* s, const TRectF& crop);
+// Runs the filters, in order, over an ARGB32 image surface the caller owns.
+void ApplyVideoFilters(cairo_surface_t* s, const filters::TFilterSettings& settings);
+
+}  // namespace render

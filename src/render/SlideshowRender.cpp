@@ -1,0 +1,425 @@
+#include "render/SlideshowRender.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/MotionKeys.h"
+#include "render/RenderInternal.h"
+#include "filters/BlankFill.h"
+
+namespace render {
+
+// ---- Drawing -----------------------------------------------------------------------------
+
+namespace {
+
+// Where t falls among n keys spread evenly over the element: key i, and
+// the part u (0..1) of the way to key i + 1.
+void KeyPosition(const TPlanPicture& p, TMediaTime t, std::size_t n, std::size_t& i, double& u) {
+  i = 0;
+  u = 0;
+  if (n < 2 || p.Stop <= p.Start) return;
+  const double f = std::clamp(double(t - p.Start) / double(p.Stop - p.Start), 0.0, 1.0);
+  const double pos = f * double(n - 1);
+  i = std::min(std::size_t(pos), n - 2);
+  u = pos - double(i);
+}
+
+TRectF Between(const TRectF& a, const TRectF& b, double u) {
+  return {a.Left + (b.Left - a.Left) * u, a.Top + (b.Top - a.Top) * u, a.Right + (b.Right - a.Right) * u,
+          a.Bottom + (b.Bottom - a.Bottom) * u};
+}
+
+TRectF CustomKeyRect(const std::array<float, 4>& key, double pictureAspect, double frameAspect) {
+  const motionkeys::TKeyRect r = motionkeys::KeyRectInPicture(key.data(), pictureAspect, frameAspect);
+  return {r.Left, r.Top, r.Right, r.Bottom};
+}
+
+// The part of the picture (fractions of it) shown at t. A custom motion's
+// keys are rectangles of the frame's aspect around the picture, so they
+// need the picture's and the frame's aspects (width / height).
+TRectF MotionRect(const TPlanPicture& p, TMediaTime t, double pictureAspect, double frameAspect) {
+  std::size_t i = 0;
+  double u = 0;
+  if (!p.CustomMotion.empty()) {
+    const std::size_t n = p.CustomMotion.size();
+    KeyPosition(p, t, n, i, u);
+    const TRectF a = CustomKeyRect(p.CustomMotion[i], pictureAspect, frameAspect);
+    return n < 2 ? a : Between(a, CustomKeyRect(p.CustomMotion[i + 1], pictureAspect, frameAspect), u);
+  }
+  if (p.Motion.empty()) return TRectF();
+  KeyPosition(p, t, p.Motion.size(), i, u);
+  return p.Motion.size() < 2 ? p.Motion.front() : Between(p.Motion[i], p.Motion[i + 1], u);
+}
+
+double AspectOf(cairo_surface_t* s) {
+  const int h = cairo_image_surface_get_height(s);
+  return h > 0 ? double(cairo_image_surface_get_width(s)) / h : 1.0;
+}
+
+double MaxZoom(const TPlanPicture& p) {
+  double zoom = 1.0;
+  for (const auto& r : p.Motion)
+    zoom = std::max(zoom, 1.0 / std::max(0.05, std::min(r.Right - r.Left, r.Bottom - r.Top)));
+  // A custom key's size is a part of a frame at least as large as the picture.
+  for (const auto& k : p.CustomMotion) zoom = std::max(zoom, 1.0 / std::max(0.05, double(k[3])));
+  return std::min(zoom, 4.0);
+}
+
+}  // namespace
+
+TSlideshowRenderer::TSlideshowRenderer(std::shared_ptr<const TSlideshowPlan> plan, const TRenderSettings& settings)
+    : plan_(std::move(plan)),
+      settings_(settings),
+      cache_(std::make_unique<TPictureCache>(settings.CacheBytes)),
+      videos_(std::make_unique<TVideoCache>(settings.Width, settings.Height, settings.DecoderThreads)) {}
+
+TSlideshowRenderer::~TSlideshowRenderer() = default;
+
+std::size_t TSlideshowRenderer::DecodeCount() const { return cache_->Decodes(); }
+std::size_t TSlideshowRenderer::VideoDecodeCount() const { return videos_->Decoded(); }
+
+namespace {
+
+struct TDrawContext {
+  const TSlideshowPlan& Plan;
+  const TRenderSettings& Settings;
+  TPictureCache& Cache;
+  TVideoCache& Videos;
+};
+
+// Where surface s, or its part r (fractions), goes in the W x H frame in
+// the resize mode: scaled by Kx, Ky, the part's pixels from Rx, Ry on at
+// Dx, Dy, Dw x Dh in size.
+struct TFit {
+  double Rx = 0, Ry = 0, Kx = 1, Ky = 1, Dx = 0, Dy = 0, Dw = 0, Dh = 0;
+};
+
+TFit FitOf(cairo_surface_t* s, const TRectF& r, Integer resizeMode, int W, int H) {
+  TFit f;
+  const double sw = cairo_image_surface_get_width(s), sh = cairo_image_surface_get_height(s);
+  f.Rx = r.Left * sw;
+  f.Ry = r.Top * sh;
+  const double rw = std::max(1.0, (r.Right - r.Left) * sw), rh = std::max(1.0, (r.Bottom - r.Top) * sh);
+  f.Kx = W / rw;
+  f.Ky = H / rh;
+  switch (resizeMode) {
+    case 0:
+      break;
+    case 3:
+      f.Kx = f.Ky = std::max(f.Kx, f.Ky);
+      break;
+    default:
+      f.Kx = f.Ky = std::min(f.Kx, f.Ky);
+      break;
+  }
+  f.Dw = rw * f.Kx;
+  f.Dh = rh * f.Ky;
+  f.Dx = (W - f.Dw) / 2;
+  f.Dy = (H - f.Dh) / 2;
+  // A part reaching past the picture (a custom motion's letterboxed frame)
+  // shows the background there: only the picture's own pixels are drawn.
+  const double x0 = std::max(0.0, f.Rx), x1 = std::min(sw, f.Rx + rw);
+  const double y0 = std::max(0.0, f.Ry), y1 = std::min(sh, f.Ry + rh);
+  f.Dx += (x0 - f.Rx) * f.Kx;
+  f.Dy += (y0 - f.Ry) * f.Ky;
+  f.Dw = std::max(0.0, x1 - x0) * f.Kx;
+  f.Dh = std::max(0.0, y1 - y0) * f.Ky;
+  f.Rx = x0;
+  f.Ry = y0;
+  return f;
+}
+
+// Whole pixels of the frame.
+struct TPixelRect {
+  int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+  bool Empty() const { return X1 <= X0 || Y1 <= Y0; }
+};
+
+// The pixels that the fitted surface s covers whole and hides, whatever is
+// under them: none when s has transparency.
+TPixelRect HiddenBy(cairo_surface_t* s, const TFit& f, int W, int H) {
+  if (cairo_surface_get_content(s) != CAIRO_CONTENT_COLOR) return {};
+  return {int(std::ceil(std::max(0.0, f.Dx))), int(std::ceil(std::max(0.0, f.Dy))),
+          int(std::floor(std::min<double>(W, f.Dx + f.Dw))), int(std::floor(std::min<double>(H, f.Dy + f.Dh)))};
+}
+
+void DrawFitted(cairo_t* cr, cairo_surface_t* s, const TFit& f, int W, int H) {
+  cairo_save(cr);
+  cairo_rectangle(cr, std::max(0.0, f.Dx), std::max(0.0, f.Dy), std::min<double>(W, f.Dw), std::min<double>(H, f.Dh));
+  cairo_clip(cr);
+  cairo_translate(cr, f.Dx, f.Dy);
+  cairo_scale(cr, f.Kx, f.Ky);
+  cairo_set_source_surface(cr, s, -f.Rx, -f.Ry);
+  cairo_pattern_t* pat = cairo_get_source(cr);
+  cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(pat, CAIRO_FILTER_BILINEAR);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
+// Draws surface s, or its part r (fractions), into the W x H frame in the
+// resize mode.
+void DrawFitted(cairo_t* cr, cairo_surface_t* s, const TRectF& r, Integer resizeMode, int W, int H) {
+  DrawFitted(cr, s, FitOf(s, r, resizeMode, W, H), W, H);
+}
+
+// The slideshow's background: its colour, and its picture filling the frame;
+// except under hidden, which a picture drawn next covers whole anyway.
+bool PaintBackground(cairo_t* cr, const TDrawContext& dc, UnicodeString& error, const TPixelRect& hidden = {}) {
+  const int W = dc.Settings.Width, H = dc.Settings.Height;
+  TDecoded pic;
+  if (!dc.Plan.BackgroundPicture.empty()) {
+    pic = dc.Cache.Get(dc.Plan.BackgroundPicture, 0, W, H);
+    if (!pic.Surface) {
+      error = pic.Error;
+      return false;
+    }
+  }
+  cairo_save(cr);
+  if (!hidden.Empty()) {
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_rectangle(cr, 0, 0, W, H);
+    cairo_rectangle(cr, hidden.X0, hidden.Y0, hidden.X1 - hidden.X0, hidden.Y1 - hidden.Y0);
+    cairo_clip(cr);
+  }
+  SetColor(cr, dc.Plan.Background);
+  cairo_paint(cr);
+  if (pic.Surface) DrawFitted(cr, pic.Surface.get(), TRectF(), 3, W, H);
+  cairo_restore(cr);
+  return true;
+}
+
+// A copy of s turned and flipped as a picture of rotate-flip type rf is.
+TSurfacePtr Turned(cairo_surface_t* s, Integer rf) {
+  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  const int quarter = rf & 3;
+  const int nw = quarter & 1 ? h : w, nh = quarter & 1 ? w : h;
+  CairoSurfacePtr out(cairo_image_surface_create(cairo_image_surface_get_format(s), nw, nh));
+  if (cairo_surface_status(out.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+  CairoPtr cr(cairo_create(out.get()));
+  if (rf >= 4) {  // the flip applies after the turn
+    cairo_translate(cr.get(), nw, 0);
+    cairo_scale(cr.get(), -1, 1);
+  }
+  cairo_translate(cr.get(), nw / 2.0, nh / 2.0);
+  cairo_rotate(cr.get(), quarter * M_PI / 2);
+  cairo_translate(cr.get(), -w / 2.0, -h / 2.0);
+  cairo_set_source_surface(cr.get(), s, 0, 0);
+  cairo_paint(cr.get());
+  return TSurfacePtr(std::move(out));
+}
+
+// Draws one element of the main track over the whole frame.
+bool DrawElement(cairo_t* cr, const TDrawContext& dc, const TPlanPicture& p, TMediaTime t, UnicodeString& error) {
+  const int W = dc.Settings.Width, H = dc.Settings.Height;
+  if ((p.IsColor || p.Path.empty()) && !PaintBackground(cr, dc, error)) return false;
+  cairo_save(cr);
+  if (p.IsColor) {
+    // The pixel module's fill, drawn once at the frame's size.
+    CairoSurfacePtr fill(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H));
+    if (cairo_surface_status(fill.get()) != CAIRO_STATUS_SUCCESS) {
+      cairo_restore(cr);
+      error = u"Out of memory for a blank slide";
+      return false;
+    }
+    cairo_surface_flush(fill.get());
+    filters::TPixelBuffer buffer;
+    buffer.Data = cairo_image_surface_get_data(fill.get());
+    buffer.Width = W;
+    buffer.Height = H;
+    buffer.Stride = cairo_image_surface_get_stride(fill.get());
+    filters::FillBlankPicture(p.Color | 0xFF000000u, p.Color2 | 0xFF000000u, p.Color3 | 0xFF000000u,
+                              p.GradientDirection, p.FillType, buffer);
+    cairo_surface_mark_dirty(fill.get());
+    cairo_set_source_surface(cr, fill.get(), 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    return true;
+  }
+  if (p.Scene) {
+    // The motion's rectangle of the scene fills the frame.
+    const TRectF r = MotionRect(p, t, double(W) / H, double(W) / H);
+    const double rw = std::max(0.01, r.Right - r.Left), rh = std::max(0.01, r.Bottom - r.Top);
+    cairo_scale(cr, 1 / rw, 1 / rh);
+    cairo_translate(cr, -r.Left * W, -r.Top * H);
+    TPlanScene scene;
+    scene.Start = p.Start;
+    scene.Stop = p.Stop;
+    scene.Scene = p.Scene;
+    DrawPlanScene(scene, t, cr, W, H, {});
+  }
+  if (p.Path.empty()) {
+    cairo_restore(cr);
+    return true;
+  }
+  if (p.IsVideo) {
+    TSurfacePtr shot = dc.Videos.Get(p.Path, p.ClipStart + RepeatTime(t, p.Start, p.Period), error);
+    // Filters see the picture as shown (cropped and turned), as the editors do.
+    const bool filtered = filters::AnyOn(p.Filters);
+    if (shot && (p.HasCrop || filtered)) shot = CroppedCopy(shot.get(), p.HasCrop ? p.Crop : TRectF());
+    if (shot && p.RotateFlip > 0) shot = Turned(shot.get(), p.RotateFlip);
+    if (shot && filtered) ApplyVideoFilters(shot.get(), p.Filters);
+    if (!shot) {
+      if (error.empty()) error = u"Out of memory for the video " + p.Path;
+      cairo_restore(cr);
+      return false;
+    }
+    const TFit fit = FitOf(shot.get(), MotionRect(p, t, AspectOf(shot.get()), double(W) / H), dc.Settings.ResizeMode, W, H);
+    const bool ok = PaintBackground(cr, dc, error, HiddenBy(shot.get(), fit, W, H));
+    if (ok) DrawFitted(cr, shot.get(), fit, W, H);
+    cairo_restore(cr);
+    return ok;
+  }
+  const double zoom = MaxZoom(p);
+  TDecoded pic = dc.Cache.Get(p.Path, p.RotateFlip, Integer(std::ceil(W * zoom)), Integer(std::ceil(H * zoom)));
+  if (!pic.Surface) {
+    error = pic.Error;
+    cairo_restore(cr);
+    return false;
+  }
+  const TFit fit =
+      FitOf(pic.Surface.get(), MotionRect(p, t, AspectOf(pic.Surface.get()), double(W) / H), dc.Settings.ResizeMode, W, H);
+  const bool ok = PaintBackground(cr, dc, error, HiddenBy(pic.Surface.get(), fit, W, H));
+  if (ok) DrawFitted(cr, pic.Surface.get(), fit, W, H);
+  cairo_restore(cr);
+  return ok;
+}
+
+// The drawing thread's own W x H surface number i (0 or 1) for the two
+// pictures of a transition; null when out of memory. Contents are left from
+// the last use.
+cairo_surface_t* TransitionSurface(int i, int W, int H) {
+  thread_local CairoSurfacePtr own[2];
+  CairoSurfacePtr& s = own[i];
+  if (s && (cairo_image_surface_get_width(s.get()) != W || cairo_image_surface_get_height(s.get()) != H)) s.reset();
+  if (!s) {
+    s.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, W, H));
+    if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) s.reset();
+  }
+  return s.get();
+}
+
+bool DrawOverlay(cairo_t* cr, const TDrawContext& dc, const TPlanOverlay& o, UnicodeString& error) {
+  const int W = dc.Settings.Width, H = dc.Settings.Height;
+  TDecoded pic = dc.Cache.Get(o.Path, 0, W, H);
+  if (!pic.Surface) {
+    error = pic.Error;
+    return false;
+  }
+  cairo_surface_t* s = pic.Surface.get();
+  const double sw = cairo_image_surface_get_width(s), sh = cairo_image_surface_get_height(s);
+  const double alpha = std::clamp(o.Alpha, 0.0, 1.0);
+  cairo_save(cr);
+  if (o.FullFrame) {
+    cairo_scale(cr, W / sw, H / sh);
+  } else {
+    const double kx = W / 800.0, ky = H / 600.0;
+    const double w = (o.Width > 0 ? o.Width : sw) * kx, h = (o.Height > 0 ? o.Height : sh) * ky;
+    cairo_translate(cr, o.X * kx, o.Y * ky);
+    cairo_rotate(cr, o.Rotation * M_PI / 180);
+    cairo_scale(cr, w / sw, h / sh);
+    cairo_translate(cr, -sw / 2, -sh / 2);
+  }
+  cairo_set_source_surface(cr, s, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+  cairo_paint_with_alpha(cr, alpha);
+  cairo_restore(cr);
+  return true;
+}
+
+}  // namespace
+
+bool TSlideshowRenderer::Render(TMediaTime t, TFrame& frame, UnicodeString& error) const {
+  const int W = settings_.Width, H = settings_.Height;
+  if (W <= 0 || H <= 0) {
+    error = u"Bad frame size";
+    return false;
+  }
+  frame.Width = W;
+  frame.Height = H;
+  frame.Time = t;
+  // Not cleared: every way below paints the whole frame opaque first (the
+  // background, or black under a transition), and a cleared 1080p frame is
+  // an 8 MB write of its own.
+  frame.Pixels.resize(std::size_t(W) * std::size_t(H));
+  CairoSurfacePtr target(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(frame.Pixels.data()),
+                                                             CAIRO_FORMAT_ARGB32, W, H, W * 4));
+  CairoPtr cr(cairo_create(target.get()));
+  const TDrawContext dc{*plan_, settings_, *cache_, *videos_};
+
+  // The element covering t (the later one where two overlap).
+  const auto& pics = plan_->Pictures;
+  int cur = -1;
+  for (int i = int(pics.size()) - 1; i >= 0; --i)
+    if (pics[i].Start <= t && t < pics[i].Stop) {
+      cur = i;
+      break;
+    }
+  bool ok = true;
+  if (cur < 0) {
+    ok = PaintBackground(cr.get(), dc, error);
+  } else {
+    const TPlanPicture& p = pics[cur];
+    if (cur > 0 && p.HasTransition && t < p.Start + p.LeadIn) {
+      const double progress = double(t - p.Start) / double(p.LeadIn);
+      // A cross-fade paints the old picture over the whole frame first;
+      // other transitions may leave parts of it black.
+      if (p.Transition != TTransitionKind::CrossFade) std::fill(frame.Pixels.begin(), frame.Pixels.end(), 0xFF000000u);
+      // Both pictures are painted over whole (the background first), so
+      // the thread's surfaces of the frame's size serve frame after frame.
+      cairo_surface_t* a = TransitionSurface(0, W, H);
+      cairo_surface_t* b = TransitionSurface(1, W, H);
+      if (!a || !b) {
+        error = u"Out of memory for a transition";
+        return false;
+      }
+      {
+        CairoPtr ca(cairo_create(a));
+        CairoPtr cb(cairo_create(b));
+        // Past its end the picture before holds its last frame.
+        const TPlanPicture& before = pics[cur - 1];
+        ok = DrawElement(ca.get(), dc, before, std::min(t, std::max(before.Start, before.Stop - 1)), error) &&
+             DrawElement(cb.get(), dc, p, t, error);
+      }
+      if (ok) ComposeTransition(cr.get(), p, a, b, progress, W, H);
+    } else {
+      ok = DrawElement(cr.get(), dc, p, t, error);
+    }
+  }
+  for (const auto& s : plan_->Scenes) {
+    if (!ok || t < s.Start || t >= s.Stop) continue;
+    std::vector<TDecoded> held;  // keeps the photos alive while drawn
+    std::vector<cairo_surface_t*> photos;
+    std::vector<TScenePart> parts;  // each photo's pan and zoom inside its slot
+    for (Integer k : s.Photos) {
+      const double zoom = k >= 0 ? MaxZoom(pics[k]) : 1.0;
+      held.push_back(k >= 0 ? cache_->Get(pics[k].Path, pics[k].RotateFlip, Integer(std::ceil(W * zoom)),
+                                          Integer(std::ceil(H * zoom)))
+                            : TDecoded());
+      if (k >= 0 && !held.back().Surface) {
+        error = held.back().Error;
+        ok = false;
+      }
+      photos.push_back(held.back().Surface.get());
+      // A slot's frame is the photo itself.
+      const double aspect = held.back().Surface ? AspectOf(held.back().Surface.get()) : 1.0;
+      const TRectF r = k >= 0 ? MotionRect(pics[k], t, aspect, aspect) : TRectF();
+      parts.push_back({r.Left, r.Top, r.Right, r.Bottom});
+    }
+    if (ok) DrawPlanScene(s, t, cr.get(), W, H, photos, parts);
+  }
+  if (ok && !plan_->Insets.empty()) ok = DrawInsets(cr.get(), t, error);
+  for (const auto& o : plan_->Overlays)
+    if (ok && o.Start <= t && t < o.Stop) ok = DrawOverlay(cr.get(), dc, o, error);
+  if (ok)
+    for (const auto& c : plan_->Captions)
+      if (c.Start <= t && t < c.Stop) DrawCaption(cr.get(), c, t, W, H);
+  cairo_surface_flush(target.get());
+  return ok;
+}
+
+}  // namespace render

@@ -1,0 +1,7 @@
+#include "resources/ResourceList.h"
+
+#include "platform/vcl/Forms.h"
+
+void ProcessPendingResourceMessages() {
+  if (Application) Application->ProcessMessages();
+}

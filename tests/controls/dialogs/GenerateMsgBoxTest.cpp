@@ -1,0 +1,260 @@
+// The program's message box on the headless display with the default skin
+// and the English texts: each kind closed in each way and the answer it
+// gives, the buttons and icon of each kind, the translated texts, and where
+// its design comes from.
+#include "controls/dialogs/GenerateMsgBox.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "controls/ControlsTestSupport.h"
+#include "core/xml/KXXMLPersistent.h"
+#include "TestSupport.h"
+#include "core/ComMgr.h"
+#include "core/MultiLang.h"
+
+using namespace controlstest;
+
+namespace {
+
+// How a box is closed.
+enum class TWay { Click, Enter, Escape, CloseBox, AltF4, Close };
+
+const char* WayName(TWay way) {
+  switch (way) {
+    case TWay::Click: return "click";
+    case TWay::Enter: return "Enter";
+    case TWay::Escape: return "Escape";
+    case TWay::CloseBox: return "close box";
+    case TWay::AltF4: return "Alt+F4";
+    default: return "WM_CLOSE";
+  }
+}
+
+// What a box showed while it was open.
+struct TSeen {
+  bool open = false;
+  UnicodeString caption;
+  UnicodeString icon;
+  std::vector<UnicodeString> buttons;  // visible, in tab order
+  std::vector<UnicodeString> captions;
+  UnicodeString focused;
+  UnicodeString text;
+};
+
+class MsgBoxTest : public ControlsTest {
+protected:
+  void SetUp() override {
+    ControlsTest::SetUp();
+    ASSERT_GE(LoadLanguages(BinFolder() + u"Resource/KVRLanguages/*.dat"), 1);
+    ASSERT_TRUE(SelectLanguage(u"ENU"));
+    owner = MakeForm(150, 120, 640, 420);
+    owner->SetBorderStyle(bsSingle);
+    owner->Show();
+    Pump();
+  }
+  void TearDown() override {
+    if (worker) DeallocateHWnd(worker);
+    ControlsTest::TearDown();
+  }
+
+  // Runs the box; once it is open (its modal loop handles a message posted
+  // when the loop began), notes what it shows and runs act on it.
+  int Run(const UnicodeString& text, int kind, const std::function<void(TGenerateMsgboxForm*)>& act,
+          TSeen& seen) {
+    seen = TSeen();
+    if (worker) DeallocateHWnd(worker);
+    worker = AllocateHWnd([&, act](TMessage& m) {
+      if (m.Msg != WM_APP + 7) return;
+      TGenerateMsgboxForm* box = OpenBox();
+      if (!box || !box->Visible()) return;
+      seen.open = true;
+      seen.caption = box->Caption();
+      seen.icon = box->img1->SkinName();
+      seen.text = box->edt1->Caption();
+      for (TKXButton* b : {box->btnOk2, box->btnYes1, box->btnBtnNo1, box->btnYes2, box->btnNo2, box->btnCancel2})
+        if (b->Visible()) {
+          seen.buttons.push_back(b->Name());
+          seen.captions.push_back(b->Caption());
+        }
+      if (auto* f = dynamic_cast<TKXButton*>(box->ActiveControl())) seen.focused = f->Name();
+      act(box);
+    });
+    Application->OnModalBegin = [this](TObject*) { PostMessage(worker, WM_APP + 7, 0, 0); };
+    const int result = ShowSkinMsgBoxOn(owner, text, kind);
+    Application->OnModalBegin = nullptr;
+    return result;
+  }
+
+  static TGenerateMsgboxForm* OpenBox() {
+    for (int i = 0; i < Screen->CustomFormCount(); ++i)
+      if (auto* box = dynamic_cast<TGenerateMsgboxForm*>(Screen->CustomForms(i))) return box;
+    return nullptr;
+  }
+  static TPoint Centre(TControl* c) { return c->ClientToScreen(TPoint(c->Width() / 2, c->Height() / 2)); }
+
+  TForm* owner = nullptr;
+  HWND worker = nullptr;
+};
+
+TEST_F(MsgBoxTest, EachKindAnswersForEachWayOfClosing) {
+  struct Case {
+    int kind;
+    TWay way;
+    const char16_t* button;  // for TWay::Click
+    int expected;
+  };
+  const Case cases[] = {
+      // Information, error and success: 1 however they close.
+      {0, TWay::Click, u"btnOk2", 1},     {0, TWay::Enter, nullptr, 1},     {0, TWay::Escape, nullptr, 1},
+      {0, TWay::CloseBox, nullptr, 1},    {0, TWay::AltF4, nullptr, 1},     {0, TWay::Close, nullptr, 1},
+      {4, TWay::Click, u"btnOk2", 1},     {4, TWay::Escape, nullptr, 1},    {4, TWay::CloseBox, nullptr, 1},
+      {5, TWay::Click, u"btnOk2", 1},     {5, TWay::Enter, nullptr, 1},     {5, TWay::AltF4, nullptr, 1},
+      // Question: the button's answer, else No.
+      {1, TWay::Click, u"btnYes1", 6},    {1, TWay::Click, u"btnBtnNo1", 7}, {1, TWay::Enter, nullptr, 6},
+      {1, TWay::Escape, nullptr, 7},      {1, TWay::CloseBox, nullptr, 7},  {1, TWay::AltF4, nullptr, 7},
+      {1, TWay::Close, nullptr, 7},
+      // Question with cancel: the button's answer, else Cancel.
+      {3, TWay::Click, u"btnYes2", 6},    {3, TWay::Click, u"btnNo2", 7},   {3, TWay::Click, u"btnCancel2", 2},
+      {3, TWay::Enter, nullptr, 6},       {3, TWay::Escape, nullptr, 2},    {3, TWay::CloseBox, nullptr, 2},
+      {3, TWay::AltF4, nullptr, 2},       {3, TWay::Close, nullptr, 2},
+      // OK and Cancel.
+      {2, TWay::Click, u"btnOk2", 1},     {2, TWay::Click, u"btnCancel2", 2}, {2, TWay::Enter, nullptr, 1},
+      {2, TWay::Escape, nullptr, 2},      {2, TWay::CloseBox, nullptr, 2},
+      // An unknown kind answers 1.
+      {9, TWay::Escape, nullptr, 1},      {9, TWay::Click, u"btnNo2", 1},
+  };
+  for (const Case& c : cases) {
+    const std::string what = "kind " + std::to_string(c.kind) + ", " + WayName(c.way) +
+                             (c.button ? " " + UTF8Encode(UnicodeString(c.button)) : std::string());
+    TSeen seen;
+    const int result = Run(u"Question text", c.kind, [&](TGenerateMsgboxForm* box) {
+      switch (c.way) {
+        case TWay::Click: {
+          auto* b = dynamic_cast<TKXButton*>(box->FindComponent(c.button));
+          ASSERT_NE(b, nullptr) << what;
+          const TPoint p = Centre(b);
+          vcltest::Click(p.X, p.Y);
+          break;
+        }
+        case TWay::Enter: vcltest::Key(VK_RETURN); break;
+        case TWay::Escape: vcltest::Key(VK_ESCAPE); break;
+        case TWay::CloseBox: {
+          const TRect r = box->CloseButton()->BoundsRect();
+          RECT wr;
+          GetWindowRect(box->Handle(), &wr);
+          vcltest::Click(wr.left + (r.Left + r.Right) / 2, wr.top + (r.Top + r.Bottom) / 2);
+          break;
+        }
+        case TWay::AltF4:
+          vcltest::KeyDown(VK_MENU);
+          vcltest::Key(VK_F4);
+          vcltest::KeyUp(VK_MENU);
+          break;
+        case TWay::Close: PostMessage(box->Handle(), WM_CLOSE, 0, 0); break;
+      }
+    }, seen);
+    EXPECT_TRUE(seen.open) << what;
+    EXPECT_EQ(result, c.expected) << what;
+    EXPECT_EQ(Screen->CustomFormCount(), 1) << what << ": the box is freed";
+  }
+}
+
+TEST_F(MsgBoxTest, KindsShowTheirButtonsAndIcon) {
+  struct Case {
+    int kind;
+    std::vector<UnicodeString> buttons;
+    const char16_t* icon;
+  };
+  const Case cases[] = {
+      {0, {u"btnOk2"}, u"imgInformation"},
+      {1, {u"btnYes1", u"btnBtnNo1"}, u"imgQuestion"},
+      {2, {u"btnOk2", u"btnCancel2"}, u"imgQuestion"},
+      {3, {u"btnYes2", u"btnNo2", u"btnCancel2"}, u"imgQuestion"},
+      {4, {u"btnOk2"}, u"imgError"},
+      {5, {u"btnOk2"}, u"ImgOk"},
+  };
+  for (const Case& c : cases) {
+    TSeen seen;
+    int okLeft = 0, cancelLeft = 0;
+    Run(u"Text", c.kind, [&](TGenerateMsgboxForm* box) {
+      okLeft = box->btnOk2->Left();
+      cancelLeft = box->btnCancel2->Left();
+      PostMessage(box->Handle(), WM_CLOSE, 0, 0);
+    }, seen);
+    EXPECT_EQ(seen.buttons, c.buttons) << "kind " << c.kind;
+    EXPECT_EQ(seen.icon, c.icon) << "kind " << c.kind;
+    EXPECT_EQ(seen.focused, c.buttons.front()) << "kind " << c.kind << ": Enter answers with the first button";
+    if (c.kind == 2) {
+      EXPECT_EQ(okLeft, cancelLeft - 79 - 20) << "OK sits left of Cancel";
+    }
+  }
+}
+
+TEST_F(MsgBoxTest, TextsComeFromTheLanguageFile) {
+  TSeen seen;
+  Run(u"Save the changes?", 3, [](TGenerateMsgboxForm* box) { PostMessage(box->Handle(), WM_CLOSE, 0, 0); },
+      seen);
+  EXPECT_EQ(seen.caption, GetLangString(u"INF_MainTitleAdv"));
+  EXPECT_EQ(seen.caption, u"Lumivo") << "the program's title, not the design's caption";
+  EXPECT_EQ(seen.captions, (std::vector<UnicodeString>{u"&Yes", u"&No", u"Cancel"}));
+  EXPECT_EQ(seen.text, u"Save the changes?");
+
+  Run(u"Done", 0, [](TGenerateMsgboxForm* box) { PostMessage(box->Handle(), WM_CLOSE, 0, 0); }, seen);
+  EXPECT_EQ(seen.captions, std::vector<UnicodeString>{u"OK"});
+}
+
+TEST_F(MsgBoxTest, ShowSkinMsgBoxOwnsTheBoxByTheActiveForm) {
+  owner->SetFocus();
+  Pump();
+  ASSERT_EQ(Screen->ActiveForm(), owner);
+  TComponent* boxOwner = nullptr;
+  if (worker) DeallocateHWnd(worker);
+  worker = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg != WM_APP + 8) return;
+    if (TGenerateMsgboxForm* box = OpenBox()) {
+      boxOwner = box->Owner();
+      PostMessage(box->Handle(), WM_CLOSE, 0, 0);
+    }
+  });
+  Application->OnModalBegin = [this](TObject*) { PostMessage(worker, WM_APP + 8, 0, 0); };
+  EXPECT_EQ(ShowSkinMsgBox(u"Hello", 1), 7);
+  Application->OnModalBegin = nullptr;
+  EXPECT_EQ(boxOwner, owner);
+}
+
+TEST_F(MsgBoxTest, DesignComesFromTheProgramFolderElseFromTheCompiledDesign) {
+  testsupport::TTempFolder folder("lumivo-msgbox");
+  SetProgramFolderForTests(folder.WPath() + u"/");
+  struct TRestore {
+    ~TRestore() { SetProgramFolderForTests(u""); }
+  } restore;
+  {
+    std::unique_ptr<TGenerateMsgboxForm> box(CreateSkinned<TGenerateMsgboxForm>(nullptr));
+    ASSERT_NE(box->edt1, nullptr);
+    EXPECT_EQ(box->edt1->Width(), 322) << "compiled in";
+    EXPECT_EQ(box->ClientWidth(), 409);
+    EXPECT_EQ(box->ClientHeight(), 159);
+    EXPECT_EQ(box->btnCancel2->Left(), 322);
+    EXPECT_TRUE(box->btnBtnNo1->Cancel());
+    EXPECT_FALSE(box->btnYes1->Cancel());
+    EXPECT_EQ(box->Position(), poOwnerFormCenter);
+  }
+  AnsiString design;
+  ASSERT_TRUE(FindEmbeddedForm(u"TGenerateMsgboxForm", design));
+  std::string text(design.begin(), design.end());
+  const std::string from = "Name=\"edt1\" Left=\"77\" Top=\"17\" Width=\"322\"";
+  const size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, from.size(), "Name=\"edt1\" Left=\"77\" Top=\"17\" Width=\"300\"");
+  testsupport::WriteBytes(folder.Sub("xforms/TGenerateMsgboxForm.xfm"), text);
+  {
+    std::unique_ptr<TGenerateMsgboxForm> box(CreateSkinned<TGenerateMsgboxForm>(nullptr));
+    EXPECT_EQ(box->edt1->Width(), 300) << "the xforms folder";
+  }
+}
+
+}  // namespace

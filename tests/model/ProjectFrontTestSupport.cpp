@@ -1,0 +1,111 @@
+#include "model/ProjectFrontTestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "projectmodel/ModelTestSupport.h"
+#include "core/ComMgr.h"
+#include "controls/dialogs/GenerateMsgBox.h"
+#include "core/MultiLang.h"
+#include "core/StartupPaths.h"
+#include "core/WideFileUtils.h"
+#include "model/ProjectFrontHooks.h"
+
+namespace projecttest {
+
+namespace {
+constexpr UINT ReadBoxMessage = WM_APP + 21;
+}
+
+void ProjectFrontTest::SetUp() {
+  ControlsTest::SetUp();
+  ASSERT_GE(LoadLanguages(controlstest::BinFolder() + u"Resource/KVRLanguages/*.dat"), 1);
+  ASSERT_TRUE(SelectLanguage(u"ENU"));
+  home = folder.Sub("home");
+  std::filesystem::create_directories(home);
+  homeGuard = std::make_unique<TEnvGuard>("LUMIVO_HOME", home);
+  InitComMgr();
+  InitGlobalPaths();
+  ASSERT_FALSE(ProjectWorkFolder.empty());
+  // Every box is read and closed as soon as its modal loop runs.
+  worker = AllocateHWnd([this](TMessage& m) {
+    if (m.Msg != ReadBoxMessage) return;
+    for (int i = 0; i < Screen->CustomFormCount(); ++i)
+      if (auto* box = dynamic_cast<TGenerateMsgboxForm*>(Screen->CustomForms(i))) {
+        boxes.push_back({box->edt1->Caption(), box->img1->SkinName()});
+        box->SetModalResult(mrCancel);
+        return;
+      }
+  });
+  Application->OnModalBegin = [this](TObject*) { PostMessage(worker, ReadBoxMessage, 0, 0); };
+  SetShowFileInBrowser([](const UnicodeString&) {});
+}
+
+void ProjectFrontTest::TearDown() {
+  Application->OnModalBegin = nullptr;
+  if (worker) DeallocateHWnd(worker);
+  SetShowFileInBrowser(nullptr);
+  SetDiskSpaceCheck(nullptr);
+  SetShowSaveProjectProc(nullptr);
+  SetAddProjectToHistoryProc(nullptr);
+  SetCreateRandomStyleProc(nullptr);
+  SetRandomNonZeroProc(nullptr);
+  FreeMediaPictures();
+  DoneGlobalPaths();
+  // The loader goes with the test that loaded it: a later test may bring
+  // its own program folder.
+  FreeComMgr();
+  OutputKind = 0;
+  homeGuard.reset();
+  ControlsTest::TearDown();
+}
+
+bool ProjectFrontTest::Showed(const char16_t* id) const {
+  const UnicodeString text = GetLangString(id);
+  for (const TShownBox& box : boxes)
+    if (box.Text.find(text) != UnicodeString::npos) return true;
+  return false;
+}
+
+UnicodeString ProjectFrontTest::Photo(const std::string& name, int width, int height) {
+  const UnicodeString path = folder.WSub("media/" + name);
+  std::filesystem::create_directories(folder.Sub("media"));
+  EXPECT_TRUE(pmtest::MakePicture(path, width, height)) << name;
+  return path;
+}
+
+UnicodeString ProjectFrontTest::Clip(const std::string& name, double seconds) {
+  const UnicodeString path = folder.WSub("media/" + name);
+  std::filesystem::create_directories(folder.Sub("media"));
+  EXPECT_TRUE(pmtest::MakeMediaFile(path, seconds, true, true).Ok) << name;
+  return path;
+}
+
+TComPtr<IFlashSprite> ProjectFrontTest::OneSecondSlotsStyle(Integer k) {
+  const UnicodeString file = folder.WSub("styles/Style" + std::to_string(k) + ".swf");
+  if (!WideFileExists(file)) {
+    std::vector<std::pair<double, double>> slots;
+    for (Integer i = 0; i < k; ++i) slots.emplace_back(i, i + 1);
+    WideForceDirectories(WideExtractFileDir(file));
+    pmtest::WriteStyleFile(file, k, slots);
+  }
+  TComPtr<IFlashSprite> style;
+  EXPECT_TRUE(CreateFlashSprite(style));
+  if (style) EXPECT_EQ(style->Load(file), S_OK);
+  return style;
+}
+
+void ProjectFrontTest::SelectEnglishAs(const std::string& code) {
+  std::ifstream in(UTF8Encode(controlstest::BinFolder() + u"Resource/KVRLanguages/English.dat"));
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string other = text.str();
+  other.replace(other.find("Id=\"ENU\""), 9, "Id=\"" + code + "\"");
+  std::filesystem::create_directories(folder.Sub("languages"));
+  std::ofstream(folder.Sub("languages/Other.dat")) << other;
+  ASSERT_EQ(LoadLanguages(folder.WSub("languages/*.dat")), 1);
+  ASSERT_TRUE(SelectLanguage(UTF8ToString(code)));
+}
+
+}  // namespace projecttest

@@ -1,0 +1,57 @@
+#pragma once
+// What the project front tests share: the headless display with the default
+// skin and the English texts, the real companion modules of the build's
+// program folder, a home folder of the test's own (documents, settings,
+// project folders), the message boxes the code under test shows (read and
+// closed through the modal-loop hook), and media made on the spot.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/ControlsTestSupport.h"
+#include "TestSupport.h"
+#include "model/NVProject.h"
+
+namespace projecttest {
+
+using testsupport::TEnvGuard;
+using testsupport::TTempFolder;
+
+inline std::string N(const UnicodeString& s) { return UTF8Encode(s); }
+
+// One message box as the user saw it.
+struct TShownBox {
+  UnicodeString Text;
+  UnicodeString Icon;  // the skin name of its icon
+};
+
+class ProjectFrontTest : public controlstest::ControlsTest {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The texts of the boxes shown so far, and whether one held the text of id.
+  bool Showed(const char16_t* id) const;
+  std::vector<TShownBox> boxes;
+
+  // Media below the test's folder.
+  UnicodeString Photo(const std::string& name, int width = 64, int height = 48);
+  UnicodeString Clip(const std::string& name, double seconds);
+  // A style of k one-second slots (its file written below the test's
+  // folder on first use).
+  TComPtr<IFlashSprite> OneSecondSlotsStyle(Integer k);
+  // The shipped English file loaded under another language's code and
+  // selected: a language with longer texts than English.
+  void SelectEnglishAs(const std::string& code);
+
+  TTempFolder folder{"lumivo-project"};
+  std::string home;
+
+private:
+  std::unique_ptr<TEnvGuard> homeGuard;
+  HWND worker = nullptr;
+};
+
+}  // namespace projecttest

@@ -1,0 +1,299 @@
+// The organize page's media commands on a real project in the default skin:
+// add and insert runs through the scripted open dialog (with their style
+// keys, refusals, cover and cancel), deleting with and without the question,
+// turning a photo that stays turned after Save As and reopening, files
+// dropped from a file manager, dragging in the strip, and the commands that
+// wait for the editor and the device windows.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "controls/lists/KXPhotoView.h"
+#include "controls/KXSkinButton.h"
+#include "organize/OrganizeCommandsSupport.h"
+#include "organize/OrganizeMediaOps.h"
+#include "resources/ImportMgr.h"
+#include "app/ClipEditorLink.h"
+#include "model/ProgressMsgForm.h"
+#include "core/MultiLang.h"
+#include "core/WideFileUtils.h"
+#include "platform/display/HeadlessDisplay.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/VclTestSupport.h"
+#include "model/OrganizeSlideshowServer.h"
+#include "core/StartupPaths.h"
+#include "model/ProjectFrontHooks.h"
+
+namespace {
+
+using namespace organizetest;
+using TNames = std::vector<std::string>;
+
+class OrganizeMediaTest : public OrganizeCommandsTest {
+protected:
+  // A slideshow holding the named media (photos, ".mp4" clips), the page entered.
+  void Start(Integer mode, const TNames& names) {
+    NewProject(mode);
+    std::vector<UnicodeString> files;
+    for (const std::string& name : names) files.push_back(Media(name));
+    if (!files.empty()) AddMedia(files);
+    Page()->EnterStage();
+    Pump();
+  }
+  UnicodeString Media(const std::string& name) {
+    return name.find(".mp4") != std::string::npos ? Clip(name, 2) : Photo(name, 32, 24);
+  }
+  std::vector<UnicodeString> MediaFiles(const TNames& names) {
+    std::vector<UnicodeString> files;
+    for (const std::string& name : names) files.push_back(Media(name));
+    return files;
+  }
+  void ExpectStripIsDocument() {
+    EXPECT_EQ(StripCaptions(), DocumentMedia());
+    for (int i = 0; i < page->pvMediaFilesShow->Items()->Count(); ++i)
+      EXPECT_EQ(TOrganizeFrame::ItemElement(page->pvMediaFilesShow->Items()->GetItem(i)),
+                CurrentMediaAt(*doc, i).Get())
+          << i;
+  }
+};
+
+TEST_F(OrganizeMediaTest, InsertingTwoBeforeTheSelectedThirdItem) {
+  Start(1, {"a.png", "b.png", "c.png", "d.png", "e.png"});
+  SelectItems({3});
+  dialogs->Choose(MediaFiles({"x.png", "y.mp4"}));
+  page->miInsertPhotosClick(nullptr);
+  Pump();
+  EXPECT_EQ(StripCaptions(), (TNames{"a.png", "b.png", "c.png", "x.png", "y.mp4", "d.png", "e.png"}));
+  ExpectStripIsDocument();
+  EXPECT_EQ(SelectedItems(), (std::vector<int>{3}));
+  EXPECT_EQ(page->CurrentMediaIndex(), 3);
+  EXPECT_EQ(page->InsertIndex(), -1);
+  EXPECT_EQ(Count("add_media_menu"), 1);
+  EXPECT_EQ(Count("import_photo_amount"), 1);
+  EXPECT_EQ(Count("import_video_amount"), 1);
+}
+
+TEST_F(OrganizeMediaTest, AStandardRunRefusesClipsDrawsItsKeysAndMakesTheFirstPhotoTheCover) {
+  std::vector<Integer> draws;
+  SetRandomNonZeroProc([&](Integer max) {
+    draws.push_back(max);
+    return max;
+  });
+  Start(0, {});
+  // A clip first: refused, and the first photo placed is the cover.
+  dialogs->Choose(MediaFiles({"clip.mp4", "a.png", "b.png", "c.png"}));
+  page->btnAddFilesClick(page->btnAddFiles);
+  Pump();
+  EXPECT_EQ(StripCaptions(), (TNames{"a.png", "b.png", "c.png"}));
+  ExpectStripIsDocument();
+  // Keys from the files left, none for the refused clip.
+  EXPECT_EQ(draws, (std::vector<Integer>{3, 2, 1}));
+  ASSERT_EQ(loseLists.size(), 1u);
+  EXPECT_EQ(loseLists[0].Description, N(GetLangString(u"INF_NotSupport")));
+  EXPECT_EQ(loseLists[0].Files, (TNames{"clip.mp4"}));
+  EXPECT_EQ(doc->GetSlideshowThumbMode(0), 1);
+  EXPECT_EQ(doc->GetSlideshowThumbPath(0), Media("a.png"));
+  EXPECT_EQ(SelectedItems(), (std::vector<int>{0}));
+  EXPECT_EQ(Count("add_media_btn"), 1);
+
+  // Twenty more: no key above 8.
+  draws.clear();
+  TNames many;
+  for (int i = 0; i < 20; ++i) many.push_back("m" + std::to_string(i) + ".png");
+  dialogs->Choose(MediaFiles(many));
+  page->miAddMediaClick(nullptr);
+  Pump();
+  ASSERT_EQ(draws.size(), 20u);
+  EXPECT_EQ(*std::max_element(draws.begin(), draws.end()), 8);
+  EXPECT_EQ(page->pvMediaFilesShow->Items()->Count(), 23);
+  ExpectStripIsDocument();
+}
+
+TEST_F(OrganizeMediaTest, CancellingARunKeepsWhatWasPlaced) {
+  Start(1, {"a.png"});
+  // Cancel is pressed while the second new file is counted.
+  SetReportUsageProc([this](const UnicodeString& event, const UnicodeString&) {
+    events.push_back(N(event));
+    if (Count("import_photo_amount") == 2)
+      for (int i = 0; i < Screen->CustomFormCount(); ++i)
+        if (auto* progress = dynamic_cast<TProgressMsgForm*>(Screen->CustomForms(i))) progress->Canceled = true;
+  });
+  dialogs->Choose(MediaFiles({"b.png", "c.png", "d.png", "e.png"}));
+  page->miAddMediaClick(nullptr);
+  Pump();
+  EXPECT_EQ(DocumentMedia(), (TNames{"a.png", "b.png", "c.png"}));
+  ExpectStripIsDocument();
+  for (int i = 0; i < Screen->CustomFormCount(); ++i)
+    EXPECT_EQ(dynamic_cast<TProgressMsgForm*>(Screen->CustomForms(i)), nullptr) << "the progress window is freed";
+}
+
+TEST_F(OrganizeMediaTest, DeletingAsksOnlyForMoreThanOne) {
+  struct Case {
+    const char* name;
+    std::vector<int> selected;
+    int answer;
+    TNames after;
+    bool asked;
+  };
+  const Case cases[] = {
+      {"one, unasked", {1}, mrNo, {"a.png", "c.png", "d.png"}, false},
+      {"two, yes", {0, 2}, mrYes, {"b.png", "d.png"}, true},
+      {"two, no", {0, 2}, mrNo, {"a.png", "b.png", "c.png", "d.png"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    delete form;
+    form = nullptr;
+    page = nullptr;
+    boxes.clear();
+    Start(1, {"a.png", "b.png", "c.png", "d.png"});
+    SelectItems(c.selected);
+    answer = c.answer;
+    page->btnDeleteMedia->Click();
+    Pump();
+    EXPECT_EQ(StripCaptions(), c.after);
+    ExpectStripIsDocument();
+    EXPECT_EQ(Showed(u"INF_DeleteSelectClip"), c.asked);
+  }
+}
+
+TEST_F(OrganizeMediaTest, TheOnlyPhotoOfAStyleTakesItsStyleAlong) {
+  NewProject(0);
+  TOrganizeMgr organize(*doc);
+  organize.BeginInsertBatch(true);
+  // Styles of one, one and two slots.
+  const std::pair<const char*, Integer> files[] = {{"a.png", 1}, {"b.png", 1}, {"c.png", 2}, {"d.png", 2}};
+  for (const auto& [name, key] : files) ASSERT_TRUE(organize.AddMediaFile(Media(name), false, key, 0));
+  organize.RelayoutMainTrack();
+  Page()->EnterStage();
+  Pump();
+  Integer styles = 0;
+  doc->GetCurrentMainTrack()->GetCount(&styles);
+  ASSERT_EQ(styles, 3);
+  SelectItems({1});
+  Word key = VK_DELETE;
+  page->pvMediaFilesShowKeyDown(nullptr, key, TShiftState());
+  Pump();
+  doc->GetCurrentMainTrack()->GetCount(&styles);
+  EXPECT_EQ(styles, 2);
+  EXPECT_EQ(StripCaptions(), (TNames{"a.png", "c.png", "d.png"}));
+  ExpectStripIsDocument();
+}
+
+TEST_F(OrganizeMediaTest, ATurnedPhotoStaysTurnedAfterSaveAsAndReopening) {
+  Start(1, {"a.png", "b.png"});
+  SelectItems({0});
+  page->btnRotateClockwise->Click();  // "Turn Left"
+  Pump();
+  SelectItems({0});
+  page->btnRotateClockwise->Click();
+  Pump();
+  TComPtr<IPhoto> photo = CurrentMediaAt(*doc, 0).As<IPhoto>();
+  Integer orientation = -1;
+  photo->GetOrientation(&orientation);
+  EXPECT_EQ(orientation, 2);
+  const UnicodeString copy = PhotoImagePath(CurrentMediaAt(*doc, 0).Get());
+  EXPECT_TRUE(WideFileExists(copy));
+  EXPECT_NE(copy, Media("a.png"));
+  EXPECT_EQ(N(WideExtractFileDir(copy)).substr(N(WideExtractFileDir(copy)).size() - 7), "Rotated");
+
+  // Saved elsewhere, the program gone (its work folder's temporary files
+  // with it), the project opened again: the photo is still turned.
+  UnicodeString saved = folder.WSub("saved/Trip.kvr");
+  std::filesystem::create_directories(folder.Sub("saved"));
+  ASSERT_TRUE(doc->SaveProject(saved, false));
+  delete form;
+  form = nullptr;
+  page = nullptr;
+  doc.reset();
+  DeleteProjectTempFolder();
+  doc = std::make_unique<TNVProjDoc>();
+  ASSERT_TRUE(doc->OpenProject(saved));
+  TComPtr<ITimelineObj> reopened = CurrentMediaAt(*doc, 0);
+  reopened.As<IPhoto>()->GetOrientation(&orientation);
+  EXPECT_EQ(orientation, 2);
+  EXPECT_EQ(PhotoImagePath(reopened.Get()), copy);
+  EXPECT_TRUE(WideFileExists(copy));
+}
+
+TEST_F(OrganizeMediaTest, FilesDroppedOnAnItemGoInFrontOfItInOneRun) {
+  Start(1, {"a.png", "b.png", "c.png"});
+  const TNames dropped = {"x.png", "y.png", "z.png"};
+  std::string list;
+  for (const UnicodeString& file : MediaFiles(dropped)) list += "file://" + N(file) + "\r\n";
+  const TPoint at = ItemCentre(2);
+  ASSERT_TRUE(Headless()->DropUris(at.X, at.Y, list));
+  Pump();
+  EXPECT_EQ(StripCaptions(), (TNames{"a.png", "b.png", "x.png", "y.png", "z.png", "c.png"}));
+  ExpectStripIsDocument();
+  EXPECT_EQ(SelectedItems(), (std::vector<int>{2}));
+  // Dropped below the last item: appended.
+  const TPoint below = page->pvMediaFilesShow->ClientToScreen(TPoint(page->pvMediaFilesShow->Width() - 5, 5));
+  ASSERT_TRUE(Headless()->DropUris(below.X, below.Y,
+                                                                     "file://" + N(Media("w.png")) + "\r\n"));
+  Pump();
+  EXPECT_EQ(StripCaptions().back(), "w.png");
+  ExpectStripIsDocument();
+}
+
+TEST_F(OrganizeMediaTest, DraggingAnItemToTheFrontReordersTheDocument) {
+  Start(1, {"a.png", "b.png", "c.png", "d.png"});
+  const TPoint from = ItemCentre(3), to = ItemCentre(0) - TPoint(page->pvMediaFilesShow->CellWidth() / 2 - 4, 0);
+  vcltest::MouseMove(from.X, from.Y);
+  vcltest::LeftDown();
+  for (int step = 1; step <= 8; ++step)
+    vcltest::MouseMove(from.X + (to.X - from.X) * step / 8, from.Y + (to.Y - from.Y) * step / 8);
+  vcltest::LeftUp();
+  Pump();
+  EXPECT_EQ(StripCaptions(), (TNames{"d.png", "a.png", "b.png", "c.png"}));
+  ExpectStripIsDocument();
+}
+
+TEST_F(OrganizeMediaTest, EditingWaitsForTheEditorAndDevicesForTheirWindows) {
+  Start(1, {"a.png", "b.png"});
+  SelectItems({0});
+  bool handled = false;
+  page->actListOrganizeUpdate(nullptr, handled);
+  for (TMenuItem* item : {page->miFromDevice, page->miAddFromDVCamcorder, page->miInsertCameraDevice, page->miInsertDvDc})
+    EXPECT_FALSE(item->Visible()) << N(item->Name());
+  EXPECT_FALSE(page->btnEditMedia->Enabled());
+  // A double click on an item opens nothing; on the empty strip it adds.
+  page->pvMediaFilesShowDblClick(nullptr);
+  EXPECT_EQ(page->pvMediaFilesShow->Items()->Count(), 2);
+  page->pvMediaFilesShow->ClearSelection();
+  dialogs->Choose(MediaFiles({"c.png"}));
+  page->pvMediaFilesShowDblClick(nullptr);
+  Pump();
+  EXPECT_EQ(Count("add_media_click"), 1);
+  EXPECT_EQ(Count("add_media_menu") + Count("add_media_btn") + Count("add_media_pre"), 0);
+  EXPECT_EQ(page->pvMediaFilesShow->Items()->Count(), 3);
+
+  // With an editor registered, it opens on the selected item.
+  std::vector<Integer> opened;
+  SetShowClipEditorProc([&](TTimeLineParams& params, bool) { opened.push_back(params.ItemIndex); });
+  SelectItems({1});
+  page->btnEditMediaClick(nullptr);
+  SetShowClipEditorProc(nullptr);
+  EXPECT_EQ(opened, (std::vector<Integer>{1}));
+}
+
+// Once the device import windows register, the device items show and "Add
+// From Camera/Device" adds what the disc import window hands back.
+TEST_F(OrganizeMediaTest, DeviceItemsShowOnceTheDeviceWindowsRegister) {
+  const std::vector<UnicodeString> fromDisc = MediaFiles({"disc1.png", "disc2.mp4"});
+  SetDeviceImport({[](HWND, bool& found, TFileList&) { return found = true; },
+                   [&fromDisc](HWND, int, TFileList& files) { files = fromDisc; }});
+  struct TUnregister {
+    ~TUnregister() { SetDeviceImport({}); }
+  } unregister;
+  Start(1, {"a.png"});
+  page->UpdateAddMenus();
+  for (TMenuItem* item : {page->miFromDevice, page->miAddFromDVCamcorder, page->miInsertCameraDevice, page->miInsertDvDc})
+    EXPECT_TRUE(item->Visible()) << N(item->Name());
+  page->miFromDeviceClick(nullptr);
+  Pump();
+  EXPECT_EQ(StripCaptions(), (TNames{"a.png", "disc1.png", "disc2.mp4"}));
+  ExpectStripIsDocument();
+}
+
+}  // namespace

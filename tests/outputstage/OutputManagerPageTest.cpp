@@ -1,0 +1,190 @@
+// The create stage as the real main window's create page (made at
+// start-up, entered and left through the stage buttons), and pixel probes
+// of the stage in the default skin: the DVD panel with the designer, a
+// chooser open, the video panel.
+#include <filesystem>
+
+#include "controls/KXButton.h"
+#include "controls/KXPanel.h"
+#include "controls/KXProgressBar.h"
+#include "controls/KXSkinButton.h"
+#include "menudesign/DVDMenuDesignFrame.h"
+#include "app/MainForm.h"
+#include "app/OptionsForm.h"
+#include "app/ProgramMain.h"
+#include "app/StagePages.h"
+#include "core/StartupPaths.h"
+#include "core/XmlConfig.h"
+#include "output/CreateStageTestSupport.h"
+#include "output/CreateVideo.h"
+#include "output/ProfilePane.h"
+#include "platform/display/Display.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/VclTestSupport.h"
+
+using namespace createstagetest;
+using controlstest::Near;
+
+namespace {
+
+class CreatePageTest : public CreateStageTest {
+protected:
+  void SetUp() override {
+    CreateStageTest::SetUp();
+    SetStartupProjectPath(u"");
+    ProgramConfig = new TXmlConfig(folder.WSub("lumivo.xml"));
+    RegisterCreatePage();
+    // The page as the program makes it, its designer reading the test's
+    // library and its engines the test's.
+    TCreateCreatePageProc made = SetCreateCreatePageProc(nullptr);
+    SetCreateCreatePageProc([this, made](TKVRMainForm& f, TNVProjDoc& d) {
+      std::unique_ptr<ICreatePage> page = made(f, d);
+      page->Control()->SetName(u"CreatePage");
+      stage = dynamic_cast<TOutputManagerFrame*>(page->Control());
+      stage->SetMenuLibraryPlaces(Places());
+      stage->SetBurnEngines(TComPtr<IBurnEngineManager>(engines.Get()));
+      return page;
+    });
+  }
+  void TearDown() override {
+    delete main;
+    main = nullptr;
+    stage = nullptr;
+    Pump();
+    SetCreateCreatePageProc(nullptr);
+    delete ProgramConfig;
+    ProgramConfig = nullptr;
+    CreateStageTest::TearDown();
+  }
+
+  TKVRMainForm* main = nullptr;
+};
+
+// Made and initialised with the main window; entered through the stage
+// button with the designer made in its DVD panel; left for another stage
+// with the record and the designer's menu stored in the project.
+TEST_F(CreatePageTest, TheMainWindowEntersAndLeavesTheStage) {
+  main = CreateSkinned<TKVRMainForm>(nullptr);
+  Pump();
+  ASSERT_NE(stage, nullptr) << "the create page is made at start-up";
+  EXPECT_FALSE(stage->Visible());
+  EXPECT_EQ(stage->Parent(), main);
+  EXPECT_EQ(stage->Designer(), nullptr);
+  TNVProjDoc* project = main->ProjectDoc();
+  for (int i = 0; i < 2; ++i) {
+    if (project->GetSlideshowCount() <= i) {
+      TComPtr<ITimeline> s;
+      ASSERT_TRUE(project->AddSlideshow(s));
+    }
+    TComPtr<IPhoto> photo;
+    ASSERT_TRUE(CreatePhotoMedia(photo, Photo("p" + std::to_string(i) + ".png")));
+    project->GetMainTrack(i, 0)->Add(photo.As<ITimelineObj>().Get());
+    project->RelayoutMainTrack(i);
+  }
+
+  main->DoNavClick(main->btnCreator);
+  Pump();
+  EXPECT_EQ(main->GetCurrentPage(), 2);
+  EXPECT_TRUE(stage->Visible());
+  ASSERT_NE(stage->Designer(), nullptr);
+  EXPECT_TRUE(stage->Designer()->Visible());
+  EXPECT_EQ(stage->Designer()->Parent(), stage->pnlDVDSetting);
+  EXPECT_TRUE(stage->btnToDVD->Visible());
+  EXPECT_GE(stage->Top(), main->imgSlideMgr->Top()) << "the page sits below the stage bar";
+
+  stage->Params().Width = 704;
+  main->DoNavClick(main->btnOrgnalize);
+  Pump();
+  EXPECT_EQ(main->GetCurrentPage(), 0);
+  EXPECT_FALSE(stage->btnToDVD->Visible());
+  TOutputEncodeParams stored{};
+  ASSERT_EQ(project->GetEncodeFormatSetting()->ReadParams(&stored), S_OK);
+  EXPECT_EQ(stored.Width, 704);
+  EXPECT_GT(project->GetDVDMenuCount(), 0) << "the designer wrote its menu on leaving";
+}
+
+// After the options dialog closes with OK, the project's stored Aspect and
+// ResizeMode come into the stage's record.
+TEST_F(CreatePageTest, TheOptionsDialogsChoicesReachTheStagesRecord) {
+  main = CreateSkinned<TKVRMainForm>(nullptr);
+  Pump();
+  ASSERT_NE(stage, nullptr);
+  stage->Params().Aspect = 99;
+  stage->Params().ResizeMode = 99;
+  constexpr UINT kAnswer = WM_USER + 91;
+  HWND helper = AllocateHWnd([](TMessage& m) {
+    if (m.Msg != kAnswer) return;
+    for (int i = 0; i < Screen->CustomFormCount(); ++i)
+      if (auto* options = dynamic_cast<TOptionsForm*>(Screen->CustomForms(i)); options && options->Visible())
+        options->btnOK->Click();
+  });
+  const TNotifyEvent previous = Application->OnModalBegin;
+  Application->OnModalBegin = [helper](TObject*) { PostMessage(helper, kAnswer, 0, 0); };
+  main->btnSettingClick(nullptr);
+  Application->OnModalBegin = previous;
+  DeallocateHWnd(helper);
+  TOutputEncodeParams stored{};
+  ASSERT_EQ(main->ProjectDoc()->GetEncodeFormatSetting()->ReadParams(&stored), S_OK);
+  EXPECT_EQ(stage->Params().Aspect, stored.Aspect);
+  EXPECT_EQ(stage->Params().ResizeMode, stored.ResizeMode);
+  EXPECT_NE(stage->Params().Aspect, 99);
+}
+
+// The stage in the default skin: the DVD target's down face, the file
+// targets' faces, the green Start and the disc bar, the YouTube target's face; a
+// chooser open beside its target; the video frame with its own Start.
+TEST_F(CreateStageTest, PixelsOfTheStageInTheDefaultSkin) {
+  EnteredStage();
+  SetAppActive(true);
+  SettleFades();
+  HWND top = form->Handle();
+  auto at = [&](TControl* c, int dx, int dy) {
+    const TPoint p = form->ScreenToClient(c->Parent()->ClientToScreen(TPoint{c->Left() + dx, c->Top() + dy}));
+    return vcltest::Pixel(top, p.X, p.Y);
+  };
+  EXPECT_TRUE(Near(at(stage->btnToDVD, 30, 34), 0x3D7BD0, 24)) << std::hex << at(stage->btnToDVD, 30, 34);
+  EXPECT_TRUE(Near(at(stage->btnToComputer, 30, 34), 0xF2F0EC, 24)) << std::hex << at(stage->btnToComputer, 30, 34);
+  EXPECT_TRUE(Near(at(stage->btnStart, 6, 28), 0x3E9A5A, 30)) << std::hex << at(stage->btnStart, 6, 28);
+  EXPECT_TRUE(Near(at(stage->btnYoutube, 30, 34), 0xEAF1FB, 24)) << std::hex << at(stage->btnYoutube, 30, 34);
+  const int trackEnd = stage->pbDiscSpace->Width() - 3;
+  EXPECT_TRUE(Near(at(stage->pbDiscSpace, trackEnd, 8), 0xEEF0F3, 24)) << std::hex << at(stage->pbDiscSpace, trackEnd, 8);
+  EXPECT_TRUE(Near(at(stage->pbDiscSpace, 3, 8), 0x4FA866, 24)) << "the used part in the fill below 90 %";
+
+  // The designer shows the menu page on the library's 16:9 background.
+  TDVDMenuDesignFrame* designer = stage->Designer();
+  const TPoint designerAt = form->ScreenToClient(designer->ClientToScreen(TPoint{0, 0}));
+  const TRect designerArea(designerAt.X, designerAt.Y, designerAt.X + designer->Width(),
+                           designerAt.Y + designer->Height());
+  EXPECT_FALSE(vcltest::PixelBox(top, designerArea, [](DWORD rgb) {
+                 return Near(rgb, menupagestest::kBack169, 12);
+               }).IsEmpty());
+  const TPoint hd = stage->btnHD->Parent()->ClientToScreen(TPoint{stage->btnHD->Left() + 100, stage->btnHD->Top() + 20});
+  vcltest::MouseMove(hd.X, hd.Y);
+  Pump();
+  TProfilePane* chooser = stage->Chooser(1);
+  ASSERT_TRUE(chooser->IsPoppedUp());
+  RECT r{};
+  GetWindowRect(chooser->Handle(), &r);
+  EXPECT_GT(r.right - r.left, 100);
+  EXPECT_GT(r.bottom - r.top, 100);
+  // It shows its profiles: texts and icons drawn on its own surface.
+  EXPECT_FALSE(controlstest::InkBox(chooser->Handle(), TRect(0, 0, r.right - r.left, r.bottom - r.top)).IsEmpty());
+  TKXSkinButton* computer = stage->btnToComputer;
+  SaveWindowToPng(chooser->Handle(), UTF8ToString(folder.Sub("chooser.png")));
+  chooser->CloseUp();
+
+  TProfilePane* pane = stage->Chooser(0);
+  stage->SelectTarget(computer, pane);
+  pane->SetSelectedProfileID(pane->Profiles()->Items(0)->ProfileID());
+  pane->OnSelect(pane);
+  pane->CloseUp();
+  Pump();
+  SettleFades();
+  ASSERT_NE(stage->VideoFrame(), nullptr);
+  TKXButton* videoStart = stage->VideoFrame()->btnStart;
+  EXPECT_TRUE(Near(at(videoStart, 6, 22), 0x3D7BD0, 30)) << std::hex << at(videoStart, 6, 22);
+  EXPECT_TRUE(Near(at(computer, 30, 34), 0x6E7F94, 24)) << "the chosen file target is down";
+  SaveWindowToPng(top, UTF8ToString(folder.Sub("video.png")));
+}
+
+}  // namespace

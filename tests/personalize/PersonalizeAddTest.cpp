@@ -1,0 +1,561 @@
+// The personalize page's add commands in the real main window over the real
+// project model and timeline view: photos and videos under the progress
+// window with the refused files listed once, group sizes from the scripted
+// random source, inserts that move the other tracks along, blank slides of
+// the project's shape, music with and without the packing option,
+// subtitles at the play-head through a scripted editor, and the voice-over
+// command with a scripted recorder and device check.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "controls/KXComboBox.h"
+#include "controls/KXMemo.h"
+#include "controls/KXSkinButton.h"
+#include "resources/ResourceEditors.h"
+#include "app/MainForm.h"
+#include "model/ProgressMsgForm.h"
+#include "app/SmallDialogs.h"
+#include "projectmodel/ModelTestSupport.h"
+#include "controls/dialogs/GenerateMsgBox.h"
+#include "core/MultiLang.h"
+#include "core/StartupPaths.h"
+#include "core/WideFileUtils.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
+#include "model/NVTimelineService.h"
+#include "model/NVTimelineServiceInternal.h"
+#include "model/ProjectFrontHooks.h"
+
+#include "PersonalizeTestSupport.h"
+
+namespace {
+
+using namespace perstest;
+using nvtls::CountOf;
+using nvtls::ElementAt;
+using nvtls::ItemAt;
+using nvtls::StartOf;
+using nvtls::StopOf;
+using pmtest::Sec;
+
+constexpr UINT AnswerModalMessage = WM_APP + 23;
+
+// Width and height from a JPEG's frame header; {0, 0} when there is none.
+std::pair<int, int> JpegSize(const UnicodeString& path) {
+  std::ifstream in(UTF8Encode(path), std::ios::binary);
+  std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (size_t i = 2; i + 9 < b.size();) {
+    if (b[i] != 0xFF) return {0, 0};
+    const unsigned char marker = b[i + 1];
+    const size_t length = static_cast<size_t>(b[i + 2] << 8 | b[i + 3]);
+    if (marker >= 0xC0 && marker <= 0xC2) return {b[i + 7] << 8 | b[i + 8], b[i + 5] << 8 | b[i + 6]};
+    i += 2 + length;
+  }
+  return {0, 0};
+}
+
+class AddTest : public PersonalizeTest {
+protected:
+  void SetUp() override {
+    PersonalizeTest::SetUp();
+    savedMoveLater_ = MoveLaterMusic;
+    // Each modal window is answered once its loop runs: a box is read and
+    // closed, the refused-files window read and closed with OK.
+    worker_ = AllocateHWnd([this](TMessage& m) {
+      if (m.Msg != AnswerModalMessage) return;
+      for (int i = 0; i < Screen->CustomFormCount(); ++i) {
+        TCustomForm* shown = Screen->CustomForms(i);
+        if (auto* box = dynamic_cast<TGenerateMsgboxForm*>(shown)) {
+          boxes.push_back({box->edt1->Caption(), box->img1->SkinName()});
+          box->SetModalResult(mrCancel);
+          return;
+        }
+        if (auto* lose = dynamic_cast<TLoseDlgForm*>(shown)) {
+          TLoseList list{lose->lblDescription->Caption(), {}};
+          for (int line = 0; line < lose->meoLoseList->Lines()->Count(); ++line)
+            list.Files.push_back(WideExtractFileName(lose->meoLoseList->Lines()->Strings(line)));
+          loseLists.push_back(list);
+          lose->SetModalResult(mrOk);
+          return;
+        }
+      }
+    });
+    Application->OnModalBegin = [this](TObject*) { PostMessage(worker_, AnswerModalMessage, 0, 0); };
+    SetRandomNonZeroProc([this](Integer max) {
+      draws.push_back(max);
+      return max;
+    });
+    TPersonalizeCommands commands;
+    commands.EditItem = [this](TPersonalizeFrame&, INVControlItem* item) { edited.push_back(nvtls::KindOf(item)); };
+    SetPersonalizeCommands(commands);
+  }
+  void TearDown() override {
+    SetPersonalizeCommands({});
+    SetShowTrackSubtitleEditorProc(nullptr);
+    SetShowVoiceOverRecorderProc(nullptr);
+    SetHasAudioRecordingDeviceProc(nullptr);
+    MoveLaterMusic = savedMoveLater_;
+    dialogs.reset();
+    PersonalizeTest::TearDown();
+    if (worker_) DeallocateHWnd(worker_);
+  }
+
+  void Start(Integer mode) {
+    Open(mode);
+    ASSERT_TRUE(Enter());
+    Pump();
+  }
+
+  // Files below the test's folder: photos (.png, .jpg), videos (.mp4) and
+  // anything else as a few bytes of text.
+  UnicodeString File(const UnicodeString& name) {
+    const std::string utf8 = UTF8Encode(name);
+    const UnicodeString ext = LowerCase(WideExtractFileExt(name));
+    if (ext == u".png" || ext == u".jpg") return Photo(utf8);
+    if (ext == u".mp4") return Clip(utf8, 1);
+    const UnicodeString path = folder.WSub("media/" + utf8);
+    std::filesystem::create_directories(folder.Sub("media"));
+    std::ofstream(UTF8Encode(path)) << "not a picture";
+    return path;
+  }
+  std::vector<UnicodeString> Files(const std::vector<UnicodeString>& names) {
+    std::vector<UnicodeString> out;
+    for (const UnicodeString& name : names) out.push_back(File(name));
+    return out;
+  }
+  TComPtr<ITimelineObj> Audio(const std::string& name, double seconds) {
+    const UnicodeString path = AudioFile(name, seconds);
+    TComPtr<IAudio> audio;
+    EXPECT_TRUE(CreateAudioMedia(audio, path));
+    return audio.As<ITimelineObj>();
+  }
+  UnicodeString AudioFile(const std::string& name, double seconds) {
+    const UnicodeString path = folder.WSub("media/" + name);
+    if (!WideFileExists(path)) {
+      std::filesystem::create_directories(folder.Sub("media"));
+      EXPECT_TRUE(pmtest::MakeMediaFile(path, seconds, false, true).Ok) << name;
+    }
+    return path;
+  }
+
+  TNVTimeLineMgr* Mgr() const { return page->TimeLineMgr(); }
+  TNVTimelineService* Service() const { return page->TimelineService(); }
+  TComPtr<ITimelineTrack> Main() const { return Doc()->GetCurrentMainTrack(); }
+  TComPtr<ITimelineTrack> Music() const { return Doc()->GetAudioTrack(Doc()->GetCurrentSlideshowIndex(), 0); }
+  TComPtr<ITimelineTrack> Subtitles() const {
+    return Doc()->GetSubtitleTrack(Doc()->GetCurrentSlideshowIndex(), 0);
+  }
+  TComPtr<INVControlItem> Row(TComPtr<INVItemList> row) const { return TNVTimeLineMgr::GetControlItem(row.Get()); }
+  // The file names of the main track's media in play order (the photos of
+  // the styles in a standard project).
+  std::vector<UnicodeString> Media() const {
+    std::vector<UnicodeString> out;
+    for (Integer i = 0; i < CountOf(Main().Get()); ++i) {
+      const TComPtr<ITimelineObj> element = ElementAt(Main().Get(), i);
+      if (const TComPtr<IFlashSprite> style = element.As<IFlashSprite>()) {
+        for (Integer p = 0; p < nvtls::PhotoCountOf(style.Get()); ++p) {
+          TComPtr<ITimelineObj> photo;
+          style->GetPhoto(p, photo.Put());
+          out.push_back(WideExtractFileName(GetMediaFileName(photo.Get())));
+        }
+      } else {
+        out.push_back(WideExtractFileName(GetMediaFileName(element.Get())));
+      }
+    }
+    return out;
+  }
+  bool ProgressWindowShown() const {
+    for (int i = 0; i < Screen->CustomFormCount(); ++i)
+      if (dynamic_cast<TProgressMsgForm*>(Screen->CustomForms(i))) return true;
+    return false;
+  }
+  void AddSubtitle(double start, double length, const UnicodeString& text = u"Caption") {
+    TComPtr<ISubtitle> subtitle;
+    ASSERT_TRUE(CreateSubtitle(subtitle));
+    subtitle->SetText(text);
+    const TComPtr<ITimelineObj> element = subtitle.As<ITimelineObj>();
+    ASSERT_EQ(element->SetTimes(Sec(start), Sec(start + length)), S_OK);
+    ASSERT_EQ(Subtitles()->Add(element.Get()), S_OK);
+  }
+
+  struct TLoseList {
+    UnicodeString Description;
+    std::vector<UnicodeString> Files;
+  };
+  std::vector<TLoseList> loseLists;
+  std::vector<Integer> draws;
+  std::vector<TTimelineItemKind> edited;
+  std::unique_ptr<TFileDialogScript> dialogs = std::make_unique<TFileDialogScript>();
+
+private:
+  HWND worker_ = nullptr;
+  bool savedMoveLater_ = true;
+};
+
+// ---- Photos and videos ------------------------------------------------------------------------------------
+TEST_F(AddTest, GroupSizesDrawFromTheFilesLeftAndNeverAboveEight) {
+  Start(0);
+  dialogs->Choose(Files({u"a.png", u"b.png", u"c.png"}));
+  page->AddByCommand(6);
+  Pump();
+  EXPECT_EQ(draws, (std::vector<Integer>{3, 2, 1}));
+  EXPECT_EQ(Media(), (std::vector<UnicodeString>{u"a.png", u"b.png", u"c.png"}));
+  EXPECT_EQ(std::count(usage.begin(), usage.end(), "import_photo_amount"), 3);
+
+  draws.clear();
+  std::vector<UnicodeString> many;
+  for (int i = 0; i < 20; ++i) many.push_back(UTF8ToString("m" + std::to_string(i) + ".png"));
+  dialogs->Choose(Files(many));
+  page->AddByCommand(6);
+  Pump();
+  ASSERT_EQ(draws.size(), 20u);
+  EXPECT_EQ(*std::max_element(draws.begin(), draws.end()), 8);
+  EXPECT_EQ(draws.back(), 1);
+  EXPECT_EQ(Media().size(), 23u);
+  EXPECT_TRUE(loseLists.empty());
+}
+
+TEST_F(AddTest, RefusedFilesAreListedOnceAtTheEndByMode) {
+  const UnicodeString unsafeVideo = u"bad\xD800.mp4";
+  struct Case {
+    const char* name;
+    Integer mode;
+    std::vector<UnicodeString> files;
+    std::vector<UnicodeString> inserted;
+    std::vector<UnicodeString> refused;
+  };
+  const Case cases[] = {
+      {"advanced: photos and videos in any script; a name the code page cannot hold only for photos",
+       1,
+       {u"a.png", u"Фото.png", unsafeVideo, u"视频.mp4", u"notes.txt"},
+       {u"a.png", u"Фото.png", u"视频.mp4"},
+       {unsafeVideo, u"notes.txt"}},
+      {"standard: photos only",
+       0,
+       {u"照片.png", u"clip.mp4", u"Фото.jpg", u"notes.txt"},
+       {u"照片.png", u"Фото.jpg"},
+       {u"clip.mp4", u"notes.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    delete form;
+    form = nullptr;
+    loseLists.clear();
+    Start(c.mode);
+    std::vector<UnicodeString> paths;
+    for (const UnicodeString& name : c.files)
+      paths.push_back(name == unsafeVideo ? folder.WSub("media/") + name : File(name));
+    page->InsertMediaFiles(paths, nullptr);
+    Pump();
+    EXPECT_EQ(Media(), c.inserted);
+    ASSERT_EQ(loseLists.size(), 1u);
+    EXPECT_EQ(loseLists[0].Description, GetLangString(u"INF_NotSupport"));
+    EXPECT_EQ(loseLists[0].Files, c.refused);
+  }
+}
+
+TEST_F(AddTest, CancelKeepsWhatWasInsertedAndGivesTheWindowBack) {
+  Start(1);
+  Clips(1);
+  // Cancel is pressed while the second new file is counted.
+  SetReportUsageProc([this](const UnicodeString& event, const UnicodeString&) {
+    usage.push_back(N(event));
+    if (std::count(usage.begin(), usage.end(), "import_photo_amount") == 2)
+      for (int i = 0; i < Screen->CustomFormCount(); ++i)
+        if (auto* progress = dynamic_cast<TProgressMsgForm*>(Screen->CustomForms(i))) {
+          EXPECT_FALSE(form->Enabled()) << "the main window waits while files go in";
+          EXPECT_FALSE(page->cbxSlideshowList->Enabled());
+          progress->btnCancelClick(progress->btnCancel);
+        }
+  });
+  dialogs->Choose(Files({u"b.png", u"c.png", u"d.png", u"e.png"}));
+  page->AddByCommand(6);
+  Pump();
+  EXPECT_EQ(Media(), (std::vector<UnicodeString>{u"photo0.png", u"b.png", u"c.png"}));
+  EXPECT_EQ(CountOf(Mgr()->GetMainRow(0).Get()), 3);
+  EXPECT_TRUE(form->Enabled());
+  EXPECT_TRUE(page->cbxSlideshowList->Enabled());
+  EXPECT_FALSE(ProgressWindowShown());
+  // The first new element is selected.
+  EXPECT_EQ(TNVTimeLineMgr::GetItemIndex(Mgr()->GetFocusedItem().Get()), 1);
+}
+
+TEST_F(AddTest, AnInsertAtAnItemMovesTheLaterObjectsOfTheOtherTracks) {
+  Start(1);
+  Clips(3);  // 0-4, 4-8, 8-12 s
+  AddSubtitle(1, 1);
+  AddSubtitle(6, 1);
+  page->RebuildRowsFromDocument();
+  const TMediaTime before = Duration();
+  TComPtr<INVControlItem> second = ItemAt(Mgr()->GetMainRow(0).Get(), 1);
+  page->InsertMediaFiles(Files({u"x.png", u"y.png"}), second.Get());
+  Pump();
+  EXPECT_EQ(Media(), (std::vector<UnicodeString>{u"photo0.png", u"x.png", u"y.png", u"photo1.png", u"photo2.png"}));
+  const TMediaTime grown = Duration() - before;
+  ASSERT_GT(grown, 0);
+  EXPECT_EQ(StartOf(ElementAt(Subtitles().Get(), 0).Get()), Sec(1)) << "before the insert point";
+  EXPECT_EQ(StartOf(ElementAt(Subtitles().Get(), 1).Get()), Sec(6) + grown) << "after it";
+  EXPECT_EQ(CountOf(Mgr()->GetMainRow(0).Get()), 5);
+  EXPECT_EQ(TNVTimeLineMgr::GetItemStart(ItemAt(Mgr()->GetSubtitleRow(0).Get(), 1).Get()), Sec(6) + grown);
+  EXPECT_EQ(TNVTimeLineMgr::GetItemIndex(Mgr()->GetFocusedItem().Get()), 1);
+}
+
+// ---- Blank slides -----------------------------------------------------------------------------------------
+TEST_F(AddTest, ABlankSlideHasTheProjectsShapeAndIsEditedAtOnce) {
+  struct Case {
+    Integer aspect;
+    std::pair<int, int> size;
+  };
+  for (const Case& c : {Case{3, {800, 450}}, Case{2, {800, 600}}}) {
+    SCOPED_TRACE(c.aspect);
+    delete form;
+    form = nullptr;
+    edited.clear();
+    SaveProjectWizardAspect(c.aspect);
+    Start(1);
+    Clips(2);
+    std::set<std::filesystem::path> before;
+    std::filesystem::create_directories(UTF8Encode(TempFolder));
+    for (const auto& entry : std::filesystem::directory_iterator(UTF8Encode(TempFolder))) before.insert(entry.path());
+    page->AddByCommand(5);
+    Pump();
+    ASSERT_EQ(CountOf(Main().Get()), 3);
+    const TComPtr<ITimelineObj> slide = ElementAt(Main().Get(), 2);
+    ASSERT_TRUE(slide.As<IColorMedia>());
+    // Its picture is the one new 800-wide JPEG in the project's temp folder
+    // (beside the slide's thumbnail).
+    std::vector<std::pair<int, int>> pictures;
+    for (const auto& entry : std::filesystem::directory_iterator(UTF8Encode(TempFolder)))
+      if (entry.path().extension() == ".jpg" && !before.count(entry.path())) {
+        const std::pair<int, int> size = JpegSize(UTF8ToString(entry.path().string()));
+        if (size.first == 800) pictures.push_back(size);
+      }
+    EXPECT_EQ(pictures, (std::vector<std::pair<int, int>>{c.size}));
+    EXPECT_EQ(edited, (std::vector<TTimelineItemKind>{tikMainItem}));
+    EXPECT_EQ(TNVTimeLineMgr::GetItemIndex(Mgr()->GetFocusedItem().Get()), 2);
+  }
+}
+
+// ---- Music ------------------------------------------------------------------------------------------------
+TEST_F(AddTest, MusicAfterClipTwoIsPackedOnlyWithTheOption) {
+  struct Case {
+    bool moveLater;
+    std::vector<double> starts;
+  };
+  // Clips at 0-3, 4-6, 8-10 and 14-16 s; the new 2-s clip goes in at the
+  // play-head (11 s), after clip 2.
+  const Case cases[] = {
+      {true, {0, 4, 8, 10, 12}},
+      {false, {0, 4, 8, 11, 14}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.moveLater);
+    delete form;
+    form = nullptr;
+    MoveLaterMusic = c.moveLater;
+    Start(1);
+    Clips(5);
+    const double clips[][2] = {{0, 3}, {4, 2}, {8, 2}, {14, 2}};
+    for (const auto& clip : clips) {
+      const TComPtr<ITimelineObj> audio = Audio("song" + std::to_string(static_cast<int>(clip[1])) + ".wav", clip[1]);
+      audio->SetTimes(Sec(clip[0]), Sec(clip[0] + clip[1]));
+      Music()->Add(audio.Get());
+    }
+    page->RebuildRowsFromDocument();
+    page->ShowTimelineView();
+    page->SetCursorPosition(Sec(11));
+    Pump();
+    const TComPtr<INVControlItem> last = ItemAt(Mgr()->GetAudioRow(0).Get(), 3);
+    page->InsertAudioFiles({AudioFile("new.wav", 2)}, last.Get());
+    Pump();
+    ASSERT_EQ(CountOf(Music().Get()), 5);
+    std::vector<double> starts;
+    for (Integer i = 0; i < 5; ++i) {
+      const TComPtr<ITimelineObj> clip = ElementAt(Music().Get(), i);
+      starts.push_back(static_cast<double>(StartOf(clip.Get())) / kSec);
+      EXPECT_EQ(TNVTimeLineMgr::GetItemStart(ItemAt(Mgr()->GetAudioRow(0).Get(), i).Get()), StartOf(clip.Get()));
+    }
+    EXPECT_EQ(starts, c.starts);
+    EXPECT_EQ(WideExtractFileName(GetMediaFileName(ElementAt(Music().Get(), 3).Get())), u"new.wav");
+    EXPECT_TRUE(form->Enabled());
+  }
+}
+
+TEST_F(AddTest, MusicFilesAreRefusedByNameFirstThenByFormat) {
+  Start(1);
+  Clips(2);
+  page->ShowTimelineView();
+  const UnicodeString badName = folder.WSub("media/") + u"bad\xDC00.wav";
+  page->InsertAudioFiles({AudioFile("ok.wav", 1), File(u"notes.txt"), badName},
+                         Row(Mgr()->GetAudioRow(0)).Get());
+  Pump();
+  EXPECT_EQ(CountOf(Music().Get()), 1);
+  ASSERT_EQ(loseLists.size(), 2u);
+  EXPECT_EQ(loseLists[0].Description, GetLangString(u"INF_NotSupportUnicodeFile"));
+  EXPECT_EQ(loseLists[0].Files, (std::vector<UnicodeString>{WideExtractFileName(badName)}));
+  EXPECT_EQ(loseLists[1].Description, GetLangString(u"INF_NotSupport"));
+  EXPECT_EQ(loseLists[1].Files, (std::vector<UnicodeString>{u"notes.txt"}));
+}
+
+// ---- Subtitles --------------------------------------------------------------------------------------------
+TEST_F(AddTest, ANewSubtitleFitsBeforeTheNextOne) {
+  TMediaTime defaultLength = 0;
+  {
+    TComPtr<ISubtitle> probe;
+    ASSERT_TRUE(CreateSubtitle(probe));
+    TMediaTime start = 0, stop = 0;
+    probe.As<ITimelineObj>()->GetTimes(&start, &stop);
+    defaultLength = stop - start;
+  }
+  struct Case {
+    const char* name;
+    double next;  // start of the later subtitle, 0 for none
+    bool added;
+    TMediaTime length;
+  };
+  const Case cases[] = {
+      {"half a second before the next: refused", 2.5, false, 0},
+      {"two seconds before the next: as long as the room", 4, true, Sec(2)},
+      {"no later subtitle: the default length", 0, true, defaultLength},
+  };
+  int editorRuns = 0;
+  SetShowTrackSubtitleEditorProc([&](TComponent*, ISubtitle* subtitle, Integer) {
+    ++editorRuns;
+    subtitle->SetText(u"New");
+    return 1;
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    delete form;
+    form = nullptr;
+    boxes.clear();
+    editorRuns = 0;
+    Start(1);
+    Clips(3);
+    if (c.next > 0) AddSubtitle(c.next, 1);
+    page->RebuildRowsFromDocument();
+    page->ShowTimelineView();
+    page->SetCursorPosition(Sec(2));
+    Pump();
+    const Integer before = CountOf(Subtitles().Get());
+    EXPECT_EQ(page->InsertAtItem(Row(Mgr()->GetSubtitleRow(0)).Get()), c.added);
+    Pump();
+    EXPECT_EQ(CountOf(Subtitles().Get()), before + (c.added ? 1 : 0));
+    EXPECT_EQ(editorRuns, c.added ? 1 : 0);
+    if (c.added) {
+      const TComPtr<ITimelineObj> made = ElementAt(Subtitles().Get(), 0);
+      EXPECT_EQ(StartOf(made.Get()), Sec(2));
+      EXPECT_EQ(StopOf(made.Get()) - StartOf(made.Get()), c.length);
+      EXPECT_TRUE(boxes.empty());
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].Text, Format(GetLangString(u"Slideshow.SubtitleInsertNoTime"), {1}));
+    }
+  }
+}
+
+TEST_F(AddTest, AtASubtitleItsEditorRunsAndAClearedTextDeletesOnlyIt) {
+  Start(1);
+  Clips(3);
+  AddSubtitle(1, 1, u"one");
+  AddSubtitle(3, 1, u"two");
+  AddSubtitle(5, 1, u"three");
+  page->RebuildRowsFromDocument();
+  page->ShowTimelineView();
+  const TComPtr<INVItemList> row = Mgr()->GetSubtitleRow(0);
+  row->SelectAll();
+  page->SetCursorPosition(Sec(3.5));
+  Pump();
+  std::vector<UnicodeString> seen;
+  UnicodeString answer = u"TWO";
+  SetShowTrackSubtitleEditorProc([&](TComponent*, ISubtitle* subtitle, Integer) {
+    WideString text;
+    subtitle->GetText(&text);
+    seen.push_back(text);
+    WideString picture;
+    subtitle->GetEditorPicture(&picture);
+    EXPECT_TRUE(WideFileExists(picture)) << "the snapshot at the play-head is behind the text";
+    subtitle->SetText(answer);
+    return 1;
+  });
+  EXPECT_FALSE(page->InsertAtItem(ItemAt(row.Get(), 1).Get()));
+  Pump();
+  ASSERT_EQ(CountOf(Subtitles().Get()), 3);
+
+  answer = u"";
+  EXPECT_FALSE(page->InsertAtItem(Row(row).Get()));
+  Pump();
+  EXPECT_EQ(seen, (std::vector<UnicodeString>{u"two", u"TWO"}));
+  ASSERT_EQ(CountOf(Subtitles().Get()), 2);
+  EXPECT_EQ(CountOf(row.Get()), 2);
+  WideString first, last;
+  TComPtr<ITimelineObj>(ElementAt(Subtitles().Get(), 0)).As<ISubtitle>()->GetText(&first);
+  TComPtr<ITimelineObj>(ElementAt(Subtitles().Get(), 1)).As<ISubtitle>()->GetText(&last);
+  EXPECT_EQ(first, u"one");
+  EXPECT_EQ(last, u"three");
+  EXPECT_TRUE(boxes.empty()) << "nothing is asked";
+}
+
+// ---- Voice-over -------------------------------------------------------------------------------------------
+TEST_F(AddTest, VoiceOverNeedsARecorderContentAndADevice) {
+  Start(1);
+  page->ShowTimelineView();
+  struct TRun {
+    TMediaTime start;
+    Integer aspect;
+  };
+  std::vector<TRun> runs;
+  bool device = false;
+  SetHasAudioRecordingDeviceProc([&] { return device; });
+
+  // Nothing plugged in: Voice Over stays disabled even with content.
+  Clips(3);
+  page->UpdateButtons();
+  EXPECT_FALSE(page->CanRecordVoice());
+  EXPECT_FALSE(page->btnTimeline_AddRecord->Enabled());
+
+  SetShowVoiceOverRecorderProc([&](ITimeline*, TNVTimelineService*, Integer aspect, TMediaTime start) {
+    runs.push_back({start, aspect});
+  });
+  page->UpdateButtons();
+  EXPECT_TRUE(page->CanRecordVoice());
+  EXPECT_TRUE(page->btnTimeline_AddRecord->Enabled());
+
+  // No device: the message, no recording.
+  page->SetCursorPosition(Sec(5));
+  page->AddByCommand(4);
+  Pump();
+  EXPECT_TRUE(runs.empty());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text, GetLangString(u"INF_NoRecordingDevice"));
+
+  // With a device the recorder runs at the play-head.
+  device = true;
+  page->AddByCommand(4);
+  Pump();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].start, Sec(5));
+  EXPECT_EQ(runs[0].aspect, page->WideAspect() ? 3 : 2);
+  EXPECT_EQ(Mgr()->GetCursorTime(), Sec(5));
+
+  // A play-head at the end records from the start.
+  page->SetCursorPosition(Duration());
+  EXPECT_EQ(page->GetInsertTime(), 0);
+}
+
+TEST_F(AddTest, VoiceOverIsDisabledOnAnEmptySlideshow) {
+  Start(1);
+  SetShowVoiceOverRecorderProc([](ITimeline*, TNVTimelineService*, Integer, TMediaTime) {});
+  SetHasAudioRecordingDeviceProc([] { return true; });
+  page->UpdateButtons();
+  EXPECT_FALSE(page->CanRecordVoice());
+  EXPECT_FALSE(page->btnTimeline_AddRecord->Enabled());
+  EXPECT_FALSE(page->RecordVoiceOverAt(nullptr, 0));
+}
+
+}  // namespace

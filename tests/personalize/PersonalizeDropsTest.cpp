@@ -1,0 +1,79 @@
+// Drops onto the personalize page's timeline from its own resource panel,
+// in the real main window: the page's control hands the drag to the page's
+// engine, which applies and previews what was dropped, and a drag over the
+// storyboard that needs the timeline's rows turns the page to its timeline.
+#include "controls/KXSkinButton.h"
+#include "model/players/NVTimelineCtrl.h"
+#include "resources/ClipArtResView.h"
+#include "resources/ResourceMgrFrame.h"
+
+#include "PersonalizeTestSupport.h"
+#include "../resources/TimelineDragSupport.h"
+
+namespace {
+
+using namespace perstest;
+
+class PersonalizeDropsTest : public PersonalizeTest {};
+
+TEST_F(PersonalizeDropsTest, ATransitionFromThePanelLandsOnTheClipAndPlaysItsStretch) {
+  Open(1);
+  ASSERT_NE(Enter(), nullptr);
+  Clips(3);
+  auto* view = dynamic_cast<TTranslationResViewFrame*>(page->ResourcePanel()->View(TResourceType::Transition));
+  ASSERT_TRUE(view);
+  dragtest::ListTransitions(view, 2);
+  const TPoint target = dragtest::OnTimeline(page->FTimelineCtrl, tikMainItem, 1);
+  dragtest::DragTo(clock, dragtest::OnItem(view->pvResource, 1), target);
+
+  TComPtr<ITimelineObj> clip;
+  Doc()->GetCurrentMainTrack()->GetItem(1, clip.Put());
+  WordBool on = 0;
+  WideString id;
+  TMediaTime length = 0, start = 0, stop = 0;
+  clip.As<ITransition>()->HasTransition(&on);
+  clip.As<ITransition>()->GetTransitionID(&id);
+  clip.As<ITransition>()->GetLength(&length);
+  clip->GetTimes(&start, &stop);
+  EXPECT_TRUE(on);
+  EXPECT_EQ(N(id), "t1");
+  EXPECT_EQ(std::count(usage.begin(), usage.end(), "apply_transition_drag"), 1);
+  EXPECT_EQ(Player().rangeStart, stop - length);
+  EXPECT_EQ(Player().rangeStop, stop);
+  EXPECT_FALSE(page->Dropped()) << "the view's end of the drag took it";
+  EXPECT_FALSE(page->ResourcePreview());
+}
+
+TEST_F(PersonalizeDropsTest, ClipArtOverTheStoryboardTurnsThePageToItsTimeline) {
+  Open(1);
+  ASSERT_NE(Enter(), nullptr);
+  Clips(2);
+  ASSERT_TRUE(page->IsStoryboardView());
+  page->ResourcePanel()->ShowResourceType(static_cast<Integer>(TResourceType::ClipArt));
+  auto* clipArts = dynamic_cast<TClipArtRewViewFrame*>(page->ResourcePanel()->View(TResourceType::ClipArt));
+  ASSERT_TRUE(clipArts);
+  ASSERT_GT(clipArts->pvClipArt->Items()->Count(), 0) << "the shipped clip art";
+  const TPoint from = dragtest::OnItem(clipArts->pvClipArt, 0);
+  clock.Advance(1000);
+  vcltest::MouseMove(from.X, from.Y);
+  vcltest::LeftDown();
+  dragtest::Pump();
+  vcltest::MouseMove(from.X + 10, from.Y + 10);
+  dragtest::Pump();
+  const TPoint over = page->FTimelineCtrl->ClientToScreen(TPoint(page->FTimelineCtrl->Width() / 2, 60));
+  vcltest::MouseMove(over.X, over.Y);
+  dragtest::Pump();
+  EXPECT_EQ(page->ViewMode(), 3);
+  EXPECT_EQ(N(page->FTimelineCtrl->SkinName()), "TimelineBoardSkin");
+  EXPECT_TRUE(page->btnTimeline_TimelineView->Down());
+  vcltest::Key(VK_ESCAPE);
+  vcltest::LeftUp();
+  dragtest::Pump();
+  EXPECT_EQ(std::count(usage.begin(), usage.end(), "apply_clipart_drag"), 0);
+  TComPtr<ITimelineTrack> clipArtTrack = Doc()->GetClipArtTrack(Doc()->GetCurrentSlideshowIndex());
+  Integer count = -1;
+  clipArtTrack->GetCount(&count);
+  EXPECT_EQ(count, 0);
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+#include "ModelTestSupport.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libexif/exif-data.h>
+}
+
+#include "core/WideFileUtils.h"
+#include "gdiplus/GdiPlus.h"
+
+namespace pmtest {
+
+void WriteStyleFile(const UnicodeString& path, double duration, const std::vector<std::pair<double, double>>& slots,
+                    bool empty) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<style version=\"1\" name=\"Test\" duration=\"" +
+                    std::to_string(duration) + "\"" + (empty ? " empty=\"1\"" : "") + ">\n";
+  for (auto [a, b] : slots) xml += "  <slot start=\"" + std::to_string(a) + "\" stop=\"" + std::to_string(b) + "\"/>\n";
+  xml += "</style>\n";
+  WriteBytes(path, xml);
+}
+
+namespace {
+
+// A picture with a gradient, as the imaging layer's bitmap.
+GpImage* GradientBitmap(int width, int height) {
+  std::vector<std::uint32_t> pixels(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      pixels[static_cast<size_t>(y) * width + x] =
+          0xFF000000u | (static_cast<std::uint32_t>(x * 255 / std::max(1, width - 1)) << 16) |
+          (static_cast<std::uint32_t>(y * 255 / std::max(1, height - 1)) << 8) | 0x40;
+  GpImage* bitmap = nullptr;
+  GdipCreateBitmapFromScan0(width, height, width * 4, PixelFormat32bppARGB,
+                            reinterpret_cast<const std::uint8_t*>(pixels.data()), &bitmap);
+  return bitmap;
+}
+
+ExifEntry* EntryFor(ExifData* exif, ExifIfd ifd, ExifTag tag) {
+  if (ExifEntry* e = exif_content_get_entry(exif->ifd[ifd], tag)) return e;
+  ExifEntry* e = exif_entry_new();
+  exif_content_add_entry(exif->ifd[ifd], e);
+  exif_entry_initialize(e, tag);
+  exif_entry_unref(e);
+  return e;
+}
+
+}  // namespace
+
+bool MakePicture(const UnicodeString& path, int width, int height) {
+  GpImage* bitmap = GradientBitmap(width, height);
+  if (!bitmap) return false;
+  const bool png = LowerCase(WideExtractFileExt(path)) == u".png";
+  const GpStatus st = GdipSaveImageToFile(bitmap, path.c_str(), png ? &EncoderClsidPNG : &EncoderClsidJPEG, nullptr);
+  GdipDisposeImage(bitmap);
+  return st == Ok;
+}
+
+bool MakeJpegWithExif(const UnicodeString& path, int width, int height, int orientation, const char* taken) {
+  if (!MakePicture(path, width, height)) return false;
+  std::string jpeg = ReadBytes(path);
+  ExifData* exif = exif_data_new();
+  exif_data_set_byte_order(exif, EXIF_BYTE_ORDER_INTEL);
+  ExifEntry* o = EntryFor(exif, EXIF_IFD_0, EXIF_TAG_ORIENTATION);
+  exif_set_short(o->data, EXIF_BYTE_ORDER_INTEL, static_cast<ExifShort>(orientation));
+  ExifEntry* d = EntryFor(exif, EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL);
+  if (d->data && d->size >= 20) {
+    std::memcpy(d->data, taken, 19);
+    d->data[19] = 0;
+  }
+  unsigned char* data = nullptr;
+  unsigned int size = 0;
+  exif_data_save_data(exif, &data, &size);
+  exif_data_unref(exif);
+  if (!data) return false;
+  std::string segment = "\xFF\xE1";
+  segment += static_cast<char>((size + 2) >> 8);
+  segment += static_cast<char>((size + 2) & 0xFF);
+  segment.append(reinterpret_cast<const char*>(data), size);
+  std::free(data);
+  jpeg.insert(2, segment);  // right after the start-of-image marker
+  WriteBytes(path, jpeg);
+  return true;
+}
+
+namespace {
+
+struct TEncoder {
+  AVCodecContext* Codec = nullptr;
+  AVStream* Stream = nullptr;
+  AVFrame* Frame = nullptr;
+  Int64 Next = 0;  // next pts in the codec's time base
+  ~TEncoder() {
+    av_frame_free(&Frame);
+    avcodec_free_context(&Codec);
+  }
+};
+
+bool Drain(AVFormatContext* format, TEncoder& enc, AVFrame* frame) {
+  if (avcodec_send_frame(enc.Codec, frame) < 0) return false;
+  AVPacket* packet = av_packet_alloc();
+  while (avcodec_receive_packet(enc.Codec, packet) == 0) {
+    av_packet_rescale_ts(packet, enc.Codec->time_base, enc.Stream->time_base);
+    packet->stream_index = enc.Stream->index;
+    av_interleaved_write_frame(format, packet);
+  }
+  av_packet_free(&packet);
+  return true;
+}
+
+}  // namespace
+
+TMadeMedia MakeMediaFile(const UnicodeString& path, double seconds, bool video, bool audio, int width, int height) {
+  return MakeMediaFile(path, seconds, video, audio, width, height, TVideoLook{});
+}
+
+TMadeMedia MakeMediaFile(const UnicodeString& path, double seconds, bool video, bool audio, int width, int height,
+                         const TVideoLook& look) {
+  TMadeMedia result;
+  const int fps = look.Fps;
+  av_log_set_level(AV_LOG_FATAL);  // the encoders' reports are of no interest here
+  const std::string file = UTF8Encode(path);
+  const UnicodeString ext = LowerCase(WideExtractFileExt(path));
+  AVFormatContext* format = nullptr;
+  if (avformat_alloc_output_context2(&format, nullptr, nullptr, file.c_str()) < 0 || !format) return result;
+  TEncoder v, a;
+  bool ok = true;
+  if (video) {
+    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+    if (!codec) codec = avcodec_find_encoder(AV_CODEC_ID_H264);
+    if (!codec) codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    v.Codec = avcodec_alloc_context3(codec);
+    v.Codec->width = width;
+    v.Codec->height = height;
+    v.Codec->time_base = AVRational{1, fps};
+    v.Codec->framerate = AVRational{fps, 1};
+    v.Codec->pix_fmt = AV_PIX_FMT_YUV420P;
+    v.Codec->gop_size = look.Gop;
+    if (format->oformat->flags & AVFMT_GLOBALHEADER) v.Codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (std::strcmp(codec->name, "libx264") == 0) av_opt_set(v.Codec->priv_data, "preset", "ultrafast", 0);
+    if (look.Paint) {
+      // A painted picture keeps its key frames where asked: none added at a change of scene.
+      v.Codec->keyint_min = look.Gop;
+      if (std::strcmp(codec->name, "libx264") == 0) av_opt_set(v.Codec->priv_data, "x264-params", "scenecut=0", 0);
+    }
+    ok = ok && avcodec_open2(v.Codec, codec, nullptr) >= 0;
+    v.Stream = avformat_new_stream(format, nullptr);
+    ok = ok && v.Stream && avcodec_parameters_from_context(v.Stream->codecpar, v.Codec) >= 0;
+    if (ok) v.Stream->time_base = v.Codec->time_base;
+    result.VideoEncoder = codec->name;
+    v.Frame = av_frame_alloc();
+    v.Frame->format = v.Codec->pix_fmt;
+    v.Frame->width = width;
+    v.Frame->height = height;
+    ok = ok && av_frame_get_buffer(v.Frame, 0) >= 0;
+  }
+  if (audio && ok) {
+    const AVCodec* codec = ext == u".wav"   ? avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE)
+                           : ext == u".mp3" ? avcodec_find_encoder_by_name("libmp3lame")
+                                            : avcodec_find_encoder(AV_CODEC_ID_AAC);
+    if (!codec) {
+      avformat_free_context(format);
+      return result;
+    }
+    a.Codec = avcodec_alloc_context3(codec);
+    a.Codec->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+    a.Codec->sample_rate = 44100;
+    av_channel_layout_default(&a.Codec->ch_layout, 2);
+    a.Codec->time_base = AVRational{1, 44100};
+    a.Codec->bit_rate = 128000;
+    if (format->oformat->flags & AVFMT_GLOBALHEADER) a.Codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    ok = ok && avcodec_open2(a.Codec, codec, nullptr) >= 0;
+    a.Stream = avformat_new_stream(format, nullptr);
+    ok = ok && a.Stream && avcodec_parameters_from_context(a.Stream->codecpar, a.Codec) >= 0;
+    if (ok) a.Stream->time_base = a.Codec->time_base;
+    a.Frame = av_frame_alloc();
+    a.Frame->format = a.Codec->sample_fmt;
+    av_channel_layout_copy(&a.Frame->ch_layout, &a.Codec->ch_layout);
+    a.Frame->sample_rate = 44100;
+    a.Frame->nb_samples = a.Codec->frame_size > 0 ? a.Codec->frame_size : 1024;
+    ok = ok && av_frame_get_buffer(a.Frame, 0) >= 0;
+  }
+  ok = ok && avio_open(&format->pb, file.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(format, nullptr) >= 0;
+  const Int64 frames = video ? static_cast<Int64>(seconds * fps + 0.5) : 0;
+  const Int64 samples = audio ? static_cast<Int64>(seconds * 44100 + 0.5) : 0;
+  while (ok) {
+    const double vt = video && v.Next < frames ? double(v.Next) / fps : 1e9;
+    const double at = audio && a.Next < samples ? a.Next / 44100.0 : 1e9;
+    if (vt >= 1e9 && at >= 1e9) break;
+    if (vt <= at) {
+      av_frame_make_writable(v.Frame);
+      if (look.Paint) {
+        look.Paint(v.Next, v.Frame->data[0], v.Frame->linesize[0], width, height);
+      } else {
+        for (int y = 0; y < height; ++y)
+          for (int x = 0; x < width; ++x)
+            v.Frame->data[0][y * v.Frame->linesize[0] + x] = static_cast<std::uint8_t>(x + y + v.Next * 8);
+      }
+      for (int p = 1; p < 3; ++p)
+        for (int y = 0; y < height / 2; ++y) std::memset(v.Frame->data[p] + y * v.Frame->linesize[p], 128, width / 2);
+      v.Frame->pts = v.Next++;
+      ok = Drain(format, v, v.Frame);
+    } else {
+      av_frame_make_writable(a.Frame);
+      // The last frame holds what is left where the encoder allows it.
+      const bool shortLast = a.Codec->codec->capabilities &
+                             (AV_CODEC_CAP_VARIABLE_FRAME_SIZE | AV_CODEC_CAP_SMALL_LAST_FRAME);
+      if (shortLast && samples - a.Next < a.Frame->nb_samples) a.Frame->nb_samples = static_cast<int>(samples - a.Next);
+      const int n = a.Frame->nb_samples;
+      for (int i = 0; i < n; ++i) {
+        const double s = std::sin(2 * M_PI * 440 * double(a.Next + i) / 44100) * 0.3;
+        for (int c = 0; c < 2; ++c) {
+          switch (a.Codec->sample_fmt) {
+            case AV_SAMPLE_FMT_FLTP: reinterpret_cast<float*>(a.Frame->data[c])[i] = static_cast<float>(s); break;
+            case AV_SAMPLE_FMT_S16P: reinterpret_cast<int16_t*>(a.Frame->data[c])[i] = static_cast<int16_t>(s * 32767); break;
+            case AV_SAMPLE_FMT_S32P: reinterpret_cast<int32_t*>(a.Frame->data[c])[i] = static_cast<int32_t>(s * 2147483647.0); break;
+            case AV_SAMPLE_FMT_S16: reinterpret_cast<int16_t*>(a.Frame->data[0])[2 * i + c] = static_cast<int16_t>(s * 32767); break;
+            default: break;
+          }
+        }
+      }
+      a.Frame->pts = a.Next;
+      a.Next += n;
+      ok = Drain(format, a, a.Frame);
+    }
+  }
+  if (ok && video) ok = Drain(format, v, nullptr);
+  if (ok && audio) ok = Drain(format, a, nullptr);
+  if (ok) ok = av_write_trailer(format) >= 0;
+  if (format->pb) avio_closep(&format->pb);
+  avformat_free_context(format);
+  result.Ok = ok;
+  return result;
+}
+
+}  // namespace pmtest

@@ -1,0 +1,61 @@
+#pragma once
+// What the project model tests share: objects made by class id and media
+// fixtures made on the spot (pictures through the imaging layer and libexif,
+// clips and sound through FFmpeg's encoders).
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "projectmodel/ModelFactory.h"
+#include "companions/include/ProjectDoc_TLB.h"
+#include "platform/rtl/SysUtils.h"
+// By its place: the benchmarks compile this header without the tests' include folder.
+#include "../TestSupport.h"
+
+namespace pmtest {
+
+inline TMediaTime Sec(double seconds) { return static_cast<TMediaTime>(seconds * MediaTimeUnitsPerSecond + 0.5); }
+
+template <class I>
+TComPtr<I> Make(pm::TModelModule module, const GUID& clsid) {
+  TComPtr<I> object;
+  pm::CreateModelObject(module, clsid, I::InterfaceId, object.PutVoid());
+  return object;
+}
+
+using testsupport::ReadBytes;
+using testsupport::TTempFolder;
+using testsupport::WriteBytes;
+
+// A style file with the slots (seconds).
+void WriteStyleFile(const UnicodeString& path, double duration, const std::vector<std::pair<double, double>>& slots,
+                    bool empty = false);
+// A picture of width x height (PNG or JPEG by extension).
+bool MakePicture(const UnicodeString& path, int width, int height);
+// A JPEG carrying EXIF orientation and date taken ("YYYY:MM:DD HH:MM:SS").
+bool MakeJpegWithExif(const UnicodeString& path, int width, int height, int orientation, const char* taken);
+
+// A media file of the given length: a video stream (H.264 when an encoder
+// for it is installed, else MPEG-4 part 2) and/or a sound stream (AAC in
+// MP4, PCM in WAV, MP3 with LAME). Returns the video encoder's name ("" for
+// sound only); an empty optional name means the file could not be made.
+struct TMadeMedia {
+  bool Ok = false;
+  std::string VideoEncoder;
+};
+TMadeMedia MakeMediaFile(const UnicodeString& path, double seconds, bool video, bool audio, int width = 160,
+                         int height = 120);
+// The picture of such a file: its rate, a key frame every Gop frames, and
+// the brightness (luma) of frame n, painted row by row (nil: a diagonal
+// ramp that moves with n).
+struct TVideoLook {
+  int Fps = 25;
+  int Gop = 12;
+  std::function<void(std::int64_t frame, std::uint8_t* luma, int stride, int width, int height)> Paint;
+};
+TMadeMedia MakeMediaFile(const UnicodeString& path, double seconds, bool video, bool audio, int width, int height,
+                         const TVideoLook& look);
+
+}  // namespace pmtest

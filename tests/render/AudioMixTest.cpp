@@ -1,0 +1,170 @@
+// The mixed sound of a slideshow: clips placed on the timeline with their
+// in-points, volumes and fades, resampled, silent where nothing plays.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RenderTestSupport.h"
+#include "TestSupport.h"
+#include "render/AudioMix.h"
+#include "render/MovieEncode.h"
+
+using namespace rtest;
+
+namespace {
+
+// The loudest sample of each 10 ms block of the mix of plan over [0, seconds).
+std::vector<float> Peaks(const render::TSlideshowPlan& plan, double seconds) {
+  render::TAudioMixer mixer(plan, 0, Sec(seconds), 48000, 2);
+  std::vector<float> peaks;
+  std::vector<float> block(480 * 2);
+  UnicodeString error;
+  while (mixer.Position() < mixer.TotalFrames()) {
+    EXPECT_TRUE(mixer.Read(block.data(), 480, error)) << UTF8Encode(error);
+    float peak = 0;
+    for (float v : block) peak = std::max(peak, std::fabs(v));
+    peaks.push_back(peak);
+  }
+  return peaks;
+}
+
+TEST(AudioMix, ClipsArePlacedScaledAndFaded) {
+  TTempDir dir;
+  ASSERT_TRUE(MakeToneWav(dir / u"tone.wav", 3, 44100));  // amplitude 12000 / 32768
+  const float full = 12000.0f / 32768;
+  render::TPlanAudio clip;
+  clip.Path = dir / u"tone.wav";
+  clip.Start = Sec(0.5);
+  clip.Stop = Sec(1.5);
+  clip.TrimIn = Sec(1);
+
+  render::TSlideshowPlan plan;
+  plan.Audio = {clip};
+  auto peaks = Peaks(plan, 2);
+  ASSERT_EQ(peaks.size(), 200u);
+  EXPECT_EQ(peaks[10], 0.0f);                  // before the clip
+  EXPECT_NEAR(peaks[100], full, 0.02);         // inside it
+  EXPECT_EQ(peaks[160], 0.0f);                 // after it
+
+  plan.Audio[0].Volume = 0.5;
+  plan.Audio[0].FadeIn = Sec(0.5);
+  peaks = Peaks(plan, 2);
+  EXPECT_LT(peaks[55], full * 0.5f * 0.2f);    // early in the fade-in
+  EXPECT_NEAR(peaks[140], full * 0.5f, 0.02);  // after it, at half volume
+
+  // An in-point beyond the file's end leaves silence, not a failure.
+  plan.Audio[0] = clip;
+  plan.Audio[0].TrimIn = Sec(10);
+  peaks = Peaks(plan, 2);
+  EXPECT_EQ(peaks[100], 0.0f);
+}
+
+TEST(AudioMix, MovieCarriesTheMixedMusic) {
+  TTempDir dir;
+  ASSERT_TRUE(MakeToneWav(dir / u"tone.wav", 3, 44100));
+  const float full = 12000.0f / 32768;
+  auto plan = std::make_shared<render::TSlideshowPlan>();
+  plan->Duration = Sec(2);
+  render::TPlanAudio music;
+  music.Path = dir / u"tone.wav";
+  music.Start = Sec(0.5);
+  music.Stop = Sec(1.5);
+  plan->Audio = {music};
+  const UnicodeString movie = dir / u"movie.mp4";
+  UnicodeString error;
+  ASSERT_EQ(render::RunMovieJob(plan, render::FormatFromParams(Mp4Params(64, 48, 25)), 0, Sec(2), movie, {}, error),
+            render::TMovieJobResult::Done)
+      << UTF8Encode(error);
+
+  // The movie's own sound, read back through the mixer (AAC in MP4).
+  render::TSlideshowPlan back;
+  render::TPlanAudio clip;
+  clip.Path = movie;
+  clip.Stop = Sec(2);
+  back.Audio = {clip};
+  const auto peaks = Peaks(back, 2);
+  EXPECT_LT(peaks[10], 0.01f);
+  EXPECT_NEAR(peaks[100], full, 0.05);
+  EXPECT_LT(peaks[180], 0.01f);
+}
+
+// The sound of camcorder and broadcast files, whose clock starts late, is
+// timed from the stream's start like their pictures.
+TEST(AudioMix, SoundOfAStreamStartingLateIsTimedFromItsStart) {
+  TTempDir dir;
+  const struct {
+    const char* Muxer;
+    const char16_t* File;
+  } files[] = {{"mpegts", u"late.ts"}, {"mpeg", u"late.mpg"}};
+  // The clip sounds during its second second only.
+  const struct {
+    double InPoint;
+    std::vector<std::pair<double, bool>> Probes;  // time, whether the tone sounds then
+  } cases[] = {
+      {0, {{0.5, false}, {1.5, true}, {2.5, false}}},
+      {1, {{0.5, true}, {1.5, false}}},
+      {0.5, {{0.25, false}, {0.75, true}, {1.75, false}}},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.Muxer);
+    ASSERT_TRUE(MakeLateStartClip(dir / f.File, f.Muxer, 10));
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << "in-point " << c.InPoint);
+      render::TPlanAudio clip;
+      clip.Path = dir / f.File;
+      clip.Stop = Sec(3 - c.InPoint);
+      clip.TrimIn = Sec(c.InPoint);
+      render::TSlideshowPlan plan;
+      plan.Audio = {clip};
+      const auto peaks = Peaks(plan, 3 - c.InPoint);
+      for (const auto& [time, sounds] : c.Probes) {
+        const float peak = peaks.at(std::size_t(time * 100));
+        if (sounds)
+          EXPECT_GT(peak, 0.25f) << "at " << time;
+        else
+          EXPECT_LT(peak, 0.02f) << "at " << time;
+      }
+    }
+  }
+}
+
+TEST(AudioMix, UnreadableClipFails) {
+  TTempDir dir;
+  ASSERT_TRUE(MakeSolidPicture(dir / u"not-sound.png", 8, 8, 0));
+  render::TSlideshowPlan plan;
+  render::TPlanAudio clip;
+  clip.Path = dir / u"not-sound.png";
+  clip.Stop = Sec(1);
+  plan.Audio = {clip};
+  render::TAudioMixer mixer(plan, 0, Sec(1), 48000, 2);
+  std::vector<float> block(480 * 2);
+  UnicodeString error;
+  EXPECT_FALSE(mixer.Read(block.data(), 480, error));
+  EXPECT_NE(error.find(u"not-sound.png"), UnicodeString::npos);
+}
+
+// The sound of a video clip whose file was damaged after it was added: the
+// error names the file as the video it is.
+TEST(AudioMix, DamagedVideoClipIsNamedAVideo) {
+  TTempDir dir;
+  const UnicodeString clipPath = dir / u"clip.mp4";
+  ASSERT_TRUE(MakeColourClip(clipPath, {0x00FF00}, 1));
+  TShow show;
+  ASSERT_TRUE(show.AddClip(clipPath));
+  render::TSlideshowPlan plan;
+  UnicodeString error;
+  ASSERT_TRUE(render::BuildPlan(show.Slideshow.Get(), plan, error)) << UTF8Encode(error);
+  ASSERT_EQ(plan.Audio.size(), 1u);
+  testsupport::WriteBytes(clipPath, std::string(4096, '\x5A'));
+  render::TAudioMixer mixer(plan, 0, Sec(1), 48000, 2);
+  std::vector<float> block(480 * 2);
+  EXPECT_FALSE(mixer.Read(block.data(), 480, error));
+  EXPECT_NE(error.find(clipPath), UnicodeString::npos) << UTF8Encode(error);
+  EXPECT_NE(error.find(u"video"), UnicodeString::npos) << UTF8Encode(error);
+  EXPECT_EQ(error.find(u"sound file"), UnicodeString::npos) << UTF8Encode(error);
+}
+
+}  // namespace

@@ -1,0 +1,766 @@
+// Frames of small generated slideshows, probed by pixels: pictures fitted to
+// the frame, motion at its start and end, transitions half way, captions
+// during their span only, frames on several threads in order, and a missing
+// picture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <mutex>
+
+#include "RenderTestSupport.h"
+#include "render/MovieEncode.h"
+#include "render/SlideshowRender.h"
+#include "projectmodel/ModelFactory.h"
+#include "core/WideFileUtils.h"
+#include "filters/BlankFill.h"
+
+using namespace rtest;
+using render::TFrame;
+using render::TSlideshowPlan;
+
+namespace {
+
+constexpr Cardinal kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF, kBlack = 0x000000;
+constexpr const char16_t* kFadeId = u"{A796442C-ACDE-5436-81C3-65CBDF04FC00}";
+constexpr const char16_t* kWipeRightId = u"{7645A3EF-7237-54B7-9476-69DAC7887DBE}";
+
+class SlideshowRenderTest : public ::testing::Test {
+protected:
+  std::shared_ptr<TSlideshowPlan> Plan() {
+    auto plan = std::make_shared<TSlideshowPlan>();
+    UnicodeString error;
+    EXPECT_TRUE(render::BuildPlan(show.Slideshow.Get(), *plan, error)) << UTF8Encode(error);
+    return plan;
+  }
+  TFrame Frame(const std::shared_ptr<TSlideshowPlan>& plan, TMediaTime t, int w = 320, int h = 240, int mode = 1) {
+    return DrawFrame(plan, t, w, h, mode);
+  }
+  // The centre pixels of count frames from first at rate frames a second,
+  // drawn 64 x 48 on four threads and handed out in order.
+  std::vector<Cardinal> CentresInOrder(const std::shared_ptr<TSlideshowPlan>& plan, TMediaTime first, int count,
+                                       int rate) {
+    render::TRenderSettings settings;
+    settings.Width = 64;
+    settings.Height = 48;
+    render::TSlideshowRenderer renderer(plan, settings);
+    render::TFrameProducer producer(renderer, {first, count, rate, 1, 4});
+    std::vector<Cardinal> centres;
+    TFrame frame;
+    UnicodeString error;
+    while (int(centres.size()) < count && producer.Next(frame, error)) centres.push_back(frame.Pixel(32, 24));
+    EXPECT_EQ(int(centres.size()), count) << UTF8Encode(error);
+    return centres;
+  }
+
+  TTempDir dir;
+  TShow show;
+};
+
+TEST_F(SlideshowRenderTest, PictureIsFittedOverTheBackground) {
+  ASSERT_TRUE(MakeSolidPicture(dir / u"wide.png", 400, 200, kRed));
+  show.Slideshow->SetBackgroundColor(kBlue);
+  ASSERT_TRUE(show.AddPhoto(dir / u"wide.png", 2));
+  auto plan = Plan();
+  // 400 x 200 fitted into 320 x 240: 320 x 160, rows 40 to 199.
+  const TFrame fit = Frame(plan, Sec(1));
+  EXPECT_TRUE(Near(fit.Pixel(160, 120), kRed));
+  EXPECT_TRUE(Near(fit.Pixel(5, 45), kRed));
+  EXPECT_TRUE(Near(fit.Pixel(160, 20), kBlue));
+  EXPECT_TRUE(Near(fit.Pixel(160, 225), kBlue));
+  // Fill mode covers the frame, cutting the sides.
+  const TFrame fill = Frame(plan, Sec(1), 320, 240, 3);
+  EXPECT_TRUE(Near(fill.Pixel(160, 5), kRed));
+  // After the last element only the background shows.
+  EXPECT_TRUE(Near(Frame(plan, Sec(2.5)).Pixel(160, 120), kBlue));
+
+  // A background picture fills the frame behind the fitted picture.
+  ASSERT_TRUE(MakeSolidPicture(dir / u"back.png", 64, 64, kGreen));
+  show.Slideshow->SetBackgroundPicture(dir / u"back.png");
+  plan = Plan();
+  const TFrame behind = Frame(plan, Sec(1));
+  EXPECT_TRUE(Near(behind.Pixel(160, 20), kGreen));
+  EXPECT_TRUE(Near(behind.Pixel(160, 120), kRed));
+  EXPECT_TRUE(Near(Frame(plan, Sec(2.5)).Pixel(160, 120), kGreen));
+}
+
+TEST_F(SlideshowRenderTest, PhotoShowsUprightByItsFileAndTurnedByItsOrientation) {
+  // Stored as left red / right blue, recorded as turned (EXIF 6): shown as
+  // top red / bottom blue, 160 x 320, fitted to columns 100 to 219.
+  ASSERT_TRUE(MakeQuadJpeg(dir / u"turned.jpg", 320, 160, kRed, kBlue, kRed, kBlue, 6));
+  auto photo = show.AddPhoto(dir / u"turned.jpg", 2);
+  ASSERT_TRUE(photo);
+  TFrame f = Frame(Plan(), Sec(1));
+  EXPECT_TRUE(Near(f.Pixel(190, 60), kRed, 40)) << std::hex << f.Pixel(190, 60);
+  EXPECT_TRUE(Near(f.Pixel(130, 180), kBlue, 40)) << std::hex << f.Pixel(130, 180);
+  EXPECT_TRUE(Near(f.Pixel(50, 120), kBlack));
+  // The photo's own half turn on top: blue above red.
+  photo.As<IPhoto>()->SetOrientation(poRotate180);
+  f = Frame(Plan(), Sec(1));
+  EXPECT_TRUE(Near(f.Pixel(190, 60), kBlue, 40)) << std::hex << f.Pixel(190, 60);
+  EXPECT_TRUE(Near(f.Pixel(130, 180), kRed, 40)) << std::hex << f.Pixel(130, 180);
+}
+
+// The edited picture carries every edit, its turn included: the movie and
+// the element's thumbnails show it as it is, never the picture it was made
+// from turned by the stored orientation.
+TEST_F(SlideshowRenderTest, EditedPhotoIsShownAsItIs) {
+  ASSERT_TRUE(MakeQuadPicture(dir / u"source.png", 320, 240, kRed, kBlue, kRed, kBlue));
+  ASSERT_TRUE(MakeQuadPicture(dir / u"working.png", 320, 240, kRed, kBlue, kRed, kBlue));
+  ASSERT_TRUE(MakeQuadPicture(dir / u"edited.png", 320, 240, kGreen, kGreen, kWhite, kWhite));
+  auto photo = show.AddPhoto(dir / u"source.png", 2);
+  ASSERT_TRUE(photo);
+  auto edits = photo.As<IPhoto>();
+  ASSERT_EQ(edits->UsePicture(dir / u"working.png"), S_OK);
+  edits->SetRotateFlip(poRotate180);
+  edits->SetCropType(2);
+  edits->SetCropRect(0, 0, 160, 120, 320, 240);
+  edits->SetEditedFile(dir / u"edited.png");
+  const TFrame f = Frame(Plan(), Sec(1));
+  EXPECT_TRUE(Near(f.Pixel(80, 60), kGreen)) << std::hex << f.Pixel(80, 60);
+  EXPECT_TRUE(Near(f.Pixel(240, 180), kWhite)) << std::hex << f.Pixel(240, 180);
+
+  const UnicodeString thumb = dir / u"thumb.png";
+  ASSERT_EQ(photo.As<IThumbnailImage>()->WriteThumbnail(thumb, 320, 240, 0, rmStretch), S_OK);
+  const TFrame t = LoadFrame(thumb);
+  ASSERT_EQ(t.Width, 320);
+  EXPECT_TRUE(Near(t.Pixel(80, 60), kGreen)) << std::hex << t.Pixel(80, 60);
+  EXPECT_TRUE(Near(t.Pixel(240, 180), kWhite)) << std::hex << t.Pixel(240, 180);
+
+  // Without an edited picture the working picture shows, turned by the orientation.
+  edits->SetEditedFile(u"");
+  const TFrame turned = Frame(Plan(), Sec(1));
+  EXPECT_TRUE(Near(turned.Pixel(80, 120), kBlue)) << std::hex << turned.Pixel(80, 120);
+  EXPECT_TRUE(Near(turned.Pixel(240, 120), kRed)) << std::hex << turned.Pixel(240, 120);
+}
+
+TEST_F(SlideshowRenderTest, BlankSlidesShowTheirColourOrGradient) {
+  TComPtr<IColorMedia> slide;
+  pm::CreateModelObject(pm::TModelModule::AVElement, CLSID_ColorMedia, IColorMedia::InterfaceId, slide.PutVoid());
+  ASSERT_TRUE(slide);
+  slide->SetColors(0xFF000000u | kRed, 0xFF000000u | kBlue, 0xFF000000u | kGreen, 0);
+  auto obj = slide.As<ITimelineObj>();
+  obj->SetTimes(0, Sec(2));
+  ASSERT_EQ(show.Main->Add(obj.Get()), S_OK);
+  show.Update();
+  const struct {
+    Integer FillType, Direction;
+    Cardinal Left, Middle, Right, Top, Bottom;  // at the middle of each edge and the centre
+  } cases[] = {
+      {1, 0, kRed, kRed, kRed, kRed, kRed},
+      {2, 0, kRed, 0x800080, kBlue, 0x800080, 0x800080},  // two colours (older projects)
+      {3, 0, kRed, kBlue, kGreen, kBlue, kBlue},
+      {3, 3, kBlue, kBlue, kBlue, kGreen, kRed},  // bottom to top
+      {3, 9, kGreen, kRed, kGreen, kGreen, kGreen},  // centre out, square
+  };
+  for (const auto& c : cases) {
+    slide->SetFillType(c.FillType);
+    slide->SetColors(0xFF000000u | kRed, 0xFF000000u | kBlue, 0xFF000000u | kGreen, c.Direction);
+    const TFrame f = Frame(Plan(), Sec(1));
+    EXPECT_TRUE(Near(f.Pixel(0, 120), c.Left, 16)) << c.FillType << std::hex << " " << f.Pixel(0, 120);
+    EXPECT_TRUE(Near(f.Pixel(160, 120), c.Middle, 16)) << c.FillType << std::hex << " " << f.Pixel(160, 120);
+    EXPECT_TRUE(Near(f.Pixel(319, 120), c.Right, 16)) << c.FillType << std::hex << " " << f.Pixel(319, 120);
+    EXPECT_TRUE(Near(f.Pixel(160, 0), c.Top, 16)) << c.FillType << std::hex << " " << f.Pixel(160, 0);
+    EXPECT_TRUE(Near(f.Pixel(160, 239), c.Bottom, 16)) << c.FillType << std::hex << " " << f.Pixel(160, 239);
+  }
+}
+
+// The twelve gradient directions: the movie's frame, the slide's written
+// picture and the pixel module's own fill are the same picture.
+TEST_F(SlideshowRenderTest, BlankSlideDirectionsAreThePixelModulesFillsEverywhere) {
+  TComPtr<IColorMedia> slide;
+  pm::CreateModelObject(pm::TModelModule::AVElement, CLSID_ColorMedia, IColorMedia::InterfaceId, slide.PutVoid());
+  ASSERT_TRUE(slide);
+  auto obj = slide.As<ITimelineObj>();
+  obj->SetTimes(0, Sec(2));
+  ASSERT_EQ(show.Main->Add(obj.Get()), S_OK);
+  show.Update();
+  slide->SetFillType(3);
+  const Cardinal c1 = 0xFFFF0000u, c2 = 0xFF0000FFu, c3 = 0xFF00FF00u;
+  std::vector<std::uint32_t> expected(320 * 240);
+  filters::TPixelBuffer buffer{reinterpret_cast<std::uint8_t*>(expected.data()), 320, 240, 320 * 4};
+  const int probes[][2] = {{0, 0}, {319, 0}, {0, 239}, {319, 239}, {160, 120}, {80, 60}, {240, 200}};
+  for (int direction = 0; direction < filters::FillDirectionCount; ++direction) {
+    SCOPED_TRACE(direction);
+    slide->SetColors(c1, c2, c3, direction);
+    filters::FillBlankPicture(c1, c2, c3, direction, 3, buffer);
+    const TFrame frame = Frame(Plan(), Sec(1));
+    const UnicodeString path = dir / u"slide.png";
+    ASSERT_EQ(slide->CreatePicture(path, 320, 240), S_OK);
+    const TFrame written = LoadFrame(path);
+    ASSERT_EQ(written.Width, 320);
+    for (const auto& p : probes) {
+      const Cardinal want = expected[size_t(p[1]) * 320 + size_t(p[0])] & 0xFFFFFF;
+      EXPECT_TRUE(Near(frame.Pixel(p[0], p[1]), want, 3)) << p[0] << "," << p[1] << std::hex << " "
+                                                          << frame.Pixel(p[0], p[1]) << " " << want;
+      EXPECT_TRUE(Near(written.Pixel(p[0], p[1]), want, 3)) << p[0] << "," << p[1] << std::hex << " "
+                                                            << written.Pixel(p[0], p[1]) << " " << want;
+    }
+  }
+}
+
+TEST_F(SlideshowRenderTest, MotionMovesFromStartToEndRectangle) {
+  ASSERT_TRUE(MakeQuadPicture(dir / u"quad.png", 320, 240, kRed, kGreen, kBlue, kWhite));
+  auto photo = show.AddPhoto(dir / u"quad.png", 4);
+  ASSERT_TRUE(photo);
+  TShow::SetMotion(photo.Get(), {{0, 0, 0, 1}, {0.25f, 0.25f, 0, 0.5f}});  // whole picture, then the bottom right quadrant
+  auto plan = Plan();
+  ASSERT_EQ(plan->Pictures.size(), 1u);
+  const TFrame first = Frame(plan, 0);
+  EXPECT_TRUE(Near(first.Pixel(60, 60), kRed));
+  EXPECT_TRUE(Near(first.Pixel(260, 60), kGreen));
+  EXPECT_TRUE(Near(first.Pixel(60, 180), kBlue));
+  const TFrame last = Frame(plan, Sec(4) - 1);
+  for (auto [x, y] : {std::pair{10, 10}, {310, 10}, {10, 230}, {160, 120}}) EXPECT_TRUE(Near(last.Pixel(x, y), kWhite));
+  // Half way the bottom right quadrant covers more than its quarter.
+  const TFrame half = Frame(plan, Sec(2));
+  EXPECT_TRUE(Near(half.Pixel(150, 110), kWhite));
+  EXPECT_TRUE(Near(half.Pixel(20, 20), kRed));
+}
+
+// A custom key is a rectangle of the frame's aspect around the picture: a
+// portrait picture in a landscape frame shows whole between background
+// bars under the key (0, 0, 0, 1), whatever the resize mode; a key over the
+// bottom right quarter shows the picture's bottom right quadrant and the
+// bar beside it; a key of no size is left out.
+TEST_F(SlideshowRenderTest, CustomKeysAreRectanglesOfTheFrameAroundThePicture) {
+  ASSERT_TRUE(MakeQuadPicture(dir / u"tall.png", 160, 240, kRed, kGreen, kBlue, kWhite));
+  auto photo = show.AddPhoto(dir / u"tall.png", 4);
+  ASSERT_TRUE(photo);
+  TShow::SetMotion(photo.Get(), {{0, 0, 0, 1}, {0.25f, 0.25f, 0, 0.5f}, {0.1f, 0.1f, 0, 0}});
+  auto plan = Plan();
+  ASSERT_EQ(plan->Pictures[0].CustomMotion.size(), 2u);
+  for (int mode : {0, 1, 3}) {
+    SCOPED_TRACE(mode);
+    const TFrame first = Frame(plan, 0, 320, 240, mode);
+    EXPECT_TRUE(Near(first.Pixel(100, 60), kRed));
+    EXPECT_TRUE(Near(first.Pixel(220, 180), kWhite));
+    EXPECT_TRUE(Near(first.Pixel(40, 120), kBlack));
+    EXPECT_TRUE(Near(first.Pixel(290, 120), kBlack));
+    const TFrame last = Frame(plan, Sec(4) - 1, 320, 240, mode);
+    EXPECT_TRUE(Near(last.Pixel(20, 20), kWhite));
+    EXPECT_TRUE(Near(last.Pixel(140, 220), kWhite));
+    EXPECT_TRUE(Near(last.Pixel(180, 20), kBlack));
+    EXPECT_TRUE(Near(last.Pixel(300, 220), kBlack));
+  }
+}
+
+TEST_F(SlideshowRenderTest, TransitionsBlendBothPicturesHalfWay) {
+  ASSERT_TRUE(MakeSolidPicture(dir / u"red.png", 320, 240, kRed));
+  ASSERT_TRUE(MakeSolidPicture(dir / u"blue.png", 320, 240, kBlue));
+  ASSERT_TRUE(show.AddPhoto(dir / u"red.png", 3));
+  auto second = show.AddPhoto(dir / u"blue.png", 3);
+  ASSERT_TRUE(second);
+  const struct {
+    const char16_t* Id;
+    Cardinal Left, Right;  // colours at x 40 and x 280 half way
+  } cases[] = {{kFadeId, 0x800080, 0x800080}, {kWipeRightId, kBlue, kRed}};
+  for (const auto& c : cases) {
+    show.SetTransition(second.Get(), c.Id, 1);
+    auto plan = Plan();
+    ASSERT_EQ(plan->Pictures.size(), 2u);
+    const auto& into = plan->Pictures[1];
+    ASSERT_TRUE(into.HasTransition);
+    EXPECT_EQ(into.Start, plan->Pictures[0].Stop - Sec(1));
+    const TFrame mid = Frame(plan, into.Start + into.LeadIn / 2);
+    EXPECT_TRUE(Near(mid.Pixel(40, 120), c.Left, 16)) << std::hex << mid.Pixel(40, 120);
+    EXPECT_TRUE(Near(mid.Pixel(280, 120), c.Right, 16)) << std::hex << mid.Pixel(280, 120);
+    // Before and after the overlap each picture shows alone.
+    EXPECT_TRUE(Near(Frame(plan, into.Start - 1).Pixel(160, 120), kRed));
+    EXPECT_TRUE(Near(Frame(plan, into.Start + into.LeadIn).Pixel(160, 120), kBlue));
+  }
+}
+
+// A transition given to an element without an overlap (as applying one on
+// the personalize page does: the element grows by its length) still plays,
+// over the element's first second, from the last frame before it.
+TEST_F(SlideshowRenderTest, TransitionWithoutOverlapPlaysOverTheElementsStart) {
+  ASSERT_TRUE(MakeSolidPicture(dir / u"red.png", 320, 240, kRed));
+  ASSERT_TRUE(MakeSolidPicture(dir / u"blue.png", 320, 240, kBlue));
+  ASSERT_TRUE(show.AddPhoto(dir / u"red.png", 3));
+  auto second = show.AddPhoto(dir / u"blue.png", 3);
+  ASSERT_TRUE(second);
+  show.SetTransition(second.Get(), kFadeId, 1);
+  second.As<ITransition>()->SetLeadIn(0);
+  show.Update();
+  auto plan = Plan();
+  ASSERT_EQ(plan->Pictures.size(), 2u);
+  const auto& into = plan->Pictures[1];
+  EXPECT_EQ(into.Start, plan->Pictures[0].Stop);
+  ASSERT_TRUE(into.HasTransition);
+  EXPECT_EQ(into.LeadIn, Sec(1));
+  EXPECT_TRUE(Near(Frame(plan, into.Start - 1).Pixel(160, 120), kRed));
+  const TFrame mid = Frame(plan, into.Start + Sec(1) / 2);
+  EXPECT_TRUE(Near(mid.Pixel(160, 120), 0x800080, 16)) << std::hex << mid.Pixel(160, 120);
+  EXPECT_TRUE(Near(Frame(plan, into.Start + Sec(1)).Pixel(160, 120), kBlue));
+}
+
+TEST_F(SlideshowRenderTest, CaptionShowsDuringItsSpanOnly) {
+  ASSERT_TRUE(MakeSolidPicture(dir / u"black.png", 320, 240, kBlack));
+  ASSERT_TRUE(show.AddPhoto(dir / u"black.png", 4));
+  auto caption = show.AddCaption(u"WWWW", 1, 2);
+  caption->SetFontSize(40);
+  caption->SetFontColor(0xFFFFFFFF);
+  caption->SetPosition(2, 100, 200);
+  auto plan = Plan();
+  auto lit = [](const TFrame& f) {
+    int n = 0;
+    for (Cardinal p : f.Pixels) n += R(p) > 128;
+    return n;
+  };
+  EXPECT_EQ(lit(Frame(plan, Sec(0.5))), 0);
+  const TFrame during = Frame(plan, Sec(1.5));
+  EXPECT_GT(lit(during), 200);
+  // The text sits below the caption position (y 200 of 600 is row 80 of 240).
+  for (int y = 0; y < 78; ++y)
+    for (int x = 0; x < 320; ++x) ASSERT_LE(R(during.Pixel(x, y)), 128) << x << "," << y;
+  EXPECT_EQ(lit(Frame(plan, Sec(2.5))), 0);
+}
+
+// The box of the pixels that pass, and how many do.
+struct TPixelBox {
+  int Count = 0, Left = 1 << 30, Top = 1 << 30, Right = -1, Bottom = -1;
+  double CenterX() const { return (Left + Right) / 2.0; }
+};
+template <class F>
+TPixelBox BoxOf(const TFrame& f, F pass) {
+  TPixelBox b;
+  for (int y = 0; y < f.Height; ++y)
+    for (int x = 0; x < f.Width; ++x)
+      if (pass(f.Pixel(x, y))) {
+        ++b.Count;
+        b.Left = std::min(b.Left, x);
+        b.Right = std::max(b.Right, x);
+        b.Top = std::min(b.Top, y);
+        b.Bottom = std::max(b.Bottom, y);
+      }
+  return b;
+}
+bool IsWhite(Cardinal p) { return R(p) > 230 && G(p) > 230 && B(p) > 230; }
+bool IsRed(Cardinal p) { return R(p) > 200 && G(p) < 60 && B(p) < 60; }
+bool IsGreen(Cardinal p) { return G(p) > 200 && R(p) < 60 && B(p) < 60; }
+
+class CaptionLookTest : public SlideshowRenderTest {
+protected:
+  // A white "WWWW" at (100, 200) of the 800 x 600 space over black, drawn
+  // 1:1 into an 800 x 600 frame.
+  TComPtr<ISubtitle> Caption(double start = 0, double stop = 4) {
+    EXPECT_TRUE(MakeSolidPicture(dir / u"black.png", 320, 240, kBlack));
+    EXPECT_TRUE(show.AddPhoto(dir / u"black.png", 4));
+    auto caption = show.AddCaption(u"WWWW", start, stop);
+    caption->SetFontSize(40);
+    caption->SetFontStyle(1);
+    caption->SetFontColor(0xFFFFFFFF);
+    caption->SetPosition(2, 100, 200);
+    return caption;
+  }
+  TFrame Draw(TMediaTime t, const UnicodeString& effects = UnicodeString()) {
+    auto plan = std::make_shared<TSlideshowPlan>();
+    UnicodeString error;
+    EXPECT_TRUE(effects.empty() ? render::BuildPlan(show.Slideshow.Get(), *plan, error)
+                                : render::BuildPlan(show.Slideshow.Get(), *plan, error, effects))
+        << UTF8Encode(error);
+    return Frame(plan, t, 800, 600);
+  }
+};
+
+TEST_F(CaptionLookTest, GlowRingsTheLettersInItsColour) {
+  auto caption = Caption();
+  EXPECT_EQ(BoxOf(Draw(Sec(1)), IsRed).Count, 0);
+  caption->SetDisplayFlag(WordTrue);
+  caption->SetHalationColor(0xFFFF0000);
+  caption->SetDisplayValue(4);
+  const TFrame f = Draw(Sec(1));
+  const TPixelBox text = BoxOf(f, IsWhite), ring = BoxOf(f, IsRed);
+  ASSERT_GT(text.Count, 200);
+  ASSERT_GT(ring.Count, 200);
+  // Around the letters on every side, about the width asked for.
+  for (int d : {text.Left - ring.Left, ring.Right - text.Right, text.Top - ring.Top, ring.Bottom - text.Bottom}) {
+    EXPECT_GE(d, 2);
+    EXPECT_LE(d, 6);
+  }
+  // Just left of the first letter's leftmost white pixel on its row: red.
+  for (int y = text.Top; y <= text.Bottom; ++y)
+    for (int x = text.Left; x < text.Left + 40; ++x)
+      if (IsWhite(f.Pixel(x, y))) {
+        EXPECT_TRUE(IsRed(f.Pixel(x - 3, y))) << x << "," << y << std::hex << " " << f.Pixel(x - 3, y);
+        y = text.Bottom;
+        break;
+      }
+}
+
+TEST_F(CaptionLookTest, ShadowFallsAtItsAngleAndDistance) {
+  auto caption = Caption();
+  caption->SetShadow(WordTrue);
+  caption->SetShadowColor(0xFF00FF00);
+  caption->SetShadowOpacity(100);
+  caption->SetShadowBlur(0);
+  caption->SetShadowDistance(12);
+  const struct {
+    Integer Angle;
+    int Dx, Dy;
+  } cases[] = {{0, 12, 0}, {90, 0, 12}, {180, -12, 0}, {45, 8, 8}};
+  for (const auto& c : cases) {
+    caption->SetShadowAngle(c.Angle);
+    const TFrame f = Draw(Sec(1));
+    const TPixelBox text = BoxOf(f, IsWhite), shadow = BoxOf(f, IsGreen);
+    ASSERT_GT(shadow.Count, 100) << c.Angle;
+    // The shadow is the letters moved: its far edge lies the offset beyond
+    // theirs.
+    EXPECT_NEAR(c.Dx >= 0 ? shadow.Right - text.Right : shadow.Left - text.Left, c.Dx, 2) << c.Angle;
+    EXPECT_NEAR(c.Dy >= 0 ? shadow.Bottom - text.Bottom : shadow.Top - text.Top, c.Dy, 2) << c.Angle;
+  }
+  // Half opacity over black: half the green.
+  caption->SetShadowAngle(90);
+  caption->SetShadowOpacity(50);
+  const TFrame half = Draw(Sec(1));
+  const TPixelBox text = BoxOf(half, IsWhite);
+  const TPixelBox shade = BoxOf(half, [](Cardinal p) { return G(p) > 110 && G(p) < 145 && R(p) < 30; });
+  EXPECT_GT(shade.Count, 100);
+  EXPECT_GT(shade.Bottom, text.Bottom);
+  // A blur spreads it beyond the sharp shadow.
+  caption->SetShadowOpacity(100);
+  caption->SetShadowBlur(4);
+  const TPixelBox soft = BoxOf(Draw(Sec(1)), [](Cardinal p) { return G(p) > 8 && R(p) < 30; });
+  EXPECT_GE(soft.Bottom - text.Bottom, 12 + 3);
+  EXPECT_LE(soft.Top, text.Top + 12 - 3);
+}
+
+TEST_F(CaptionLookTest, EffectSceneMovesTheCaption) {
+  // The text enters from 600 to the right over the first half of the
+  // scene, stretched over the caption's 4 seconds.
+  {
+    std::ofstream out(UTF8Encode(dir / u"Enter.swf"));
+    out << R"(<?xml version="1.0" encoding="UTF-8"?>
+<caption version="1" name="Enter" duration="4">
+  <layer type="text" caption="1" text="Enter" x="400" y="500">
+    <key time="0" x="1000"/><key time="2" x="400"/>
+  </layer>
+</caption>
+)";
+  }
+  auto caption = Caption();
+  const double still = BoxOf(Draw(Sec(3), dir.Path()), IsWhite).CenterX();
+  const struct {
+    const char16_t* Effect;
+    bool Moves;
+  } cases[] = {{u"<effect name=\"Enter\" length=\"20000000\"/>", true},
+               {u"<effect name=\"Missing\" length=\"20000000\"/>", false},
+               {u"<effect name=\"../Enter\" length=\"20000000\"/>", false}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(caption->SetEffect(c.Effect), S_OK);
+    // At 0.5 s the scene's text is 450 to the right of its place; from 2 s
+    // on it stands there.
+    const TPixelBox early = BoxOf(Draw(Sec(0.5), dir.Path()), IsWhite);
+    ASSERT_GT(early.Count, 100) << UTF8Encode(c.Effect);
+    EXPECT_NEAR(early.CenterX() - still, c.Moves ? 450 : 0, 3) << UTF8Encode(c.Effect);
+    EXPECT_NEAR(BoxOf(Draw(Sec(3), dir.Path()), IsWhite).CenterX(), still, 1) << UTF8Encode(c.Effect);
+  }
+}
+
+TEST_F(CaptionLookTest, ShippedFadeOutEffectHidesTheCaptionAtItsEnd) {
+  auto caption = Caption();
+  ASSERT_EQ(caption->SetEffect(u"<effect name=\"FadeOut\" length=\"10000000\"/>"), S_OK);
+  // Read from the shipped set beside the libraries.
+  EXPECT_GT(BoxOf(Draw(Sec(1)), IsWhite).Count, 200);
+  EXPECT_EQ(BoxOf(Draw(Sec(3.99)), [](Cardinal p) { return R(p) > 40; }).Count, 0);
+}
+
+TEST_F(SlideshowRenderTest, ClipArtShowsAtItsPlaceDuringItsSpan) {
+  ASSERT_TRUE(MakeSolidPicture(dir / u"red.png", 320, 240, kRed));
+  ASSERT_TRUE(MakeSolidPicture(dir / u"art.png", 80, 40, kGreen));
+  ASSERT_TRUE(show.AddPhoto(dir / u"red.png", 4));
+  auto art = show.AddClipArt(dir / u"art.png", 1, 2);
+  ASSERT_TRUE(art);
+  art->SetX(200);  // centre at column 80, row 60 of 320 x 240
+  art->SetY(150);
+  art->SetScaleX(1);
+  art->SetScaleY(1);
+  art->SetAlpha(1);
+  auto plan = Plan();
+  ASSERT_EQ(plan->Overlays.size(), 1u);
+  // Natural size 80 x 40 of the 800 x 600 space: 32 x 16 pixels.
+  const TFrame during = Frame(plan, Sec(1.5));
+  EXPECT_TRUE(Near(during.Pixel(80, 60), kGreen));
+  EXPECT_TRUE(Near(during.Pixel(80 + 13, 60 + 5), kGreen));
+  EXPECT_TRUE(Near(during.Pixel(80 + 20, 60), kRed));
+  EXPECT_TRUE(Near(during.Pixel(80, 60 + 12), kRed));
+  EXPECT_TRUE(Near(Frame(plan, Sec(2.5)).Pixel(80, 60), kRed));
+  // Half transparent: both colours.
+  art->SetAlpha(0.5);
+  EXPECT_TRUE(Near(Frame(Plan(), Sec(1.5)).Pixel(80, 60), 0x808000, 16));
+}
+
+TEST_F(SlideshowRenderTest, ProducerHandsFramesInOrderAndDecodesEachPictureOnce) {
+  ASSERT_TRUE(MakeSolidPicture(dir / u"red.png", 640, 480, kRed));
+  ASSERT_TRUE(MakeSolidPicture(dir / u"green.png", 640, 480, kGreen));
+  ASSERT_TRUE(show.AddPhoto(dir / u"red.png", 1));
+  ASSERT_TRUE(show.AddPhoto(dir / u"green.png", 1));
+  show.AddCaption(u"Text drawn on several threads", 0, 2)->SetPosition(2, 10, 500);
+  auto plan = Plan();
+  render::TRenderSettings settings;
+  settings.Width = 64;
+  settings.Height = 48;
+  render::TSlideshowRenderer renderer(plan, settings);
+  render::TFrameProducer producer(renderer, {0, 50, 25, 1, 4});
+  TFrame frame;
+  UnicodeString error;
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(producer.Next(frame, error)) << i;
+    EXPECT_EQ(frame.Time, Sec(i / 25.0));
+    EXPECT_TRUE(Near(frame.Pixel(32, 24), i < 25 ? kRed : kGreen)) << i;
+  }
+  EXPECT_FALSE(producer.Next(frame, error));
+  EXPECT_EQ(renderer.DecodeCount(), 2u);
+
+  // A cache too small for both pictures keeps only the last one.
+  settings.CacheBytes = 1;
+  render::TSlideshowRenderer small(plan, settings);
+  for (double t : {0.5, 1.5, 0.5}) ASSERT_TRUE(small.Render(Sec(t), frame, error));
+  EXPECT_EQ(small.DecodeCount(), 3u);
+}
+
+TEST_F(SlideshowRenderTest, ProducerFinishStepRunsOnEachFrameBeforeItIsHandedOut) {
+  ASSERT_TRUE(MakeSolidPicture(dir / u"red.png", 64, 48, kRed));
+  ASSERT_TRUE(show.AddPhoto(dir / u"red.png", 2));
+  auto plan = Plan();
+  render::TRenderSettings settings;
+  settings.Width = 64;
+  settings.Height = 48;
+  render::TSlideshowRenderer renderer(plan, settings);
+  for (const Int64 failAt : {Int64(-1), Int64(20)}) {
+    std::mutex mutex;
+    std::vector<int> seen(30, 0);
+    render::TFrameProducer producer(renderer, {0, 30, 25, 1, 4}, [&](Int64 index, TFrame& frame, UnicodeString& e) {
+      if (index == failAt) {
+        e = u"No room for frame 20";
+        return false;
+      }
+      frame.Pixels[0] = 0xFF000000u | Cardinal(index);
+      std::lock_guard<std::mutex> lock(mutex);
+      ++seen[std::size_t(index)];
+      return true;
+    });
+    TFrame frame;
+    UnicodeString error;
+    int handed = 0;
+    while (producer.Next(frame, error)) {
+      EXPECT_EQ(frame.Pixel(0, 0), 0xFF000000u | Cardinal(handed)) << handed;
+      EXPECT_TRUE(Near(frame.Pixel(32, 24), kRed));
+      ++handed;
+    }
+    if (failAt < 0) {
+      EXPECT_EQ(handed, 30);
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), 30);
+    } else {
+      // The frames before the failed one may or may not be handed out first.
+      EXPECT_LE(handed, failAt);
+      EXPECT_EQ(error, u"No room for frame 20");
+    }
+  }
+}
+
+TEST_F(SlideshowRenderTest, FrameIsPaintedWholeWhateverItsBufferHeld) {
+  // Buffers are drawn into again without being cleared: nothing they held
+  // may show, beside a picture, under a transition or after the last one.
+  ASSERT_TRUE(MakeSolidPicture(dir / u"red.png", 160, 240, kRed));
+  ASSERT_TRUE(MakeSolidPicture(dir / u"green.png", 160, 240, kGreen));
+  show.Slideshow->SetBackgroundColor(kBlue);
+  ASSERT_TRUE(show.AddPhoto(dir / u"red.png", 2));
+  auto faded = show.AddPhoto(dir / u"green.png", 2);
+  auto pushed = show.AddPhoto(dir / u"red.png", 2);
+  ASSERT_TRUE(faded && pushed);
+  show.SetTransition(faded.Get(), kFadeId, 1);
+  show.SetTransition(pushed.Get(), u"{F7E08B62-09AF-596A-85E5-92238BB151DE}", 1);  // Push
+  auto plan = Plan();
+  ASSERT_EQ(plan->Pictures.size(), 3u);
+  const auto& pics = plan->Pictures;
+  render::TRenderSettings settings;
+  settings.Width = 320;  // the 160 x 240 pictures leave bands of background
+  settings.Height = 240;
+  render::TSlideshowRenderer renderer(plan, settings);
+  for (const TMediaTime t : {Sec(0.5), pics[1].Start + pics[1].LeadIn / 2, pics[2].Start + pics[2].LeadIn * 3 / 10,
+                             plan->Duration + Sec(1)}) {
+    TFrame frame;
+    frame.Pixels.assign(320 * 240, 0xFFFF00FFu);  // magenta from an earlier use
+    UnicodeString error;
+    ASSERT_TRUE(renderer.Render(t, frame, error)) << UTF8Encode(error);
+    EXPECT_EQ(std::count_if(frame.Pixels.begin(), frame.Pixels.end(), [](Cardinal p) { return Near(p, 0xFF00FF, 60); }),
+              0)
+        << t;
+  }
+}
+
+TEST_F(SlideshowRenderTest, MissingPictureFailsThePlanNamingTheFile) {
+  const UnicodeString path = dir / u"gone.png";
+  ASSERT_TRUE(MakeSolidPicture(path, 32, 32, kRed));
+  ASSERT_TRUE(show.AddPhoto(path, 1));
+  ASSERT_TRUE(WideDeleteFile(path));
+  TSlideshowPlan plan;
+  UnicodeString error;
+  EXPECT_FALSE(render::BuildPlan(show.Slideshow.Get(), plan, error));
+  EXPECT_NE(error.find(path), UnicodeString::npos) << UTF8Encode(error);
+}
+
+TEST_F(SlideshowRenderTest, VideoClipShowsItsFramesFromItsInPoint) {
+  // Green for half a second, then blue.
+  const UnicodeString clipPath = dir / u"clip.mp4";
+  ASSERT_TRUE(MakeColourClip(clipPath, {kGreen, kBlue}, 0.5));
+  UnicodeString error;
+
+  ASSERT_TRUE(MakeSolidPicture(dir / u"red.png", 320, 240, kRed));
+  ASSERT_TRUE(show.AddPhoto(dir / u"red.png", 1));
+  auto clip = show.AddClip(clipPath);
+  ASSERT_TRUE(clip);
+  auto plan = Plan();
+  ASSERT_EQ(plan->Pictures.size(), 2u);
+  ASSERT_TRUE(plan->Pictures[1].IsVideo);
+  EXPECT_TRUE(Near(Frame(plan, Sec(0.5)).Pixel(160, 120), kRed));
+
+  // On several threads, in order: green, then blue half a second in.
+  const auto centres = CentresInOrder(plan, plan->Pictures[1].Start, 25, 25);
+  for (int i = 0; i < int(centres.size()); ++i) {
+    if (i == 12) continue;  // the frame at the change may be either colour
+    EXPECT_TRUE(Near(centres[i], i < 12 ? kGreen : kBlue, 40)) << i << std::hex << " " << centres[i];
+  }
+
+  // Its in-point half a second in: blue from its start.
+  ASSERT_EQ(clip.As<IAVMedia>()->SetTrimIn(Sec(0.5)), S_OK);
+  show.Update();
+  plan = Plan();
+  EXPECT_TRUE(Near(Frame(plan, plan->Pictures[1].Start + Sec(0.1)).Pixel(160, 120), kBlue, 40));
+}
+
+// Camcorder and broadcast files (MPEG transport and program streams) keep
+// the recording's clock: the clip is timed from the stream's start, not from
+// time 0 of that clock.
+TEST_F(SlideshowRenderTest, VideoClipOfAStreamStartingLateIsTimedFromItsStart) {
+  const struct {
+    const char* Muxer;
+    const char16_t* File;
+  } files[] = {{"mpegts", u"late.ts"}, {"mpeg", u"late.mpg"}};
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.Muxer);
+    const UnicodeString clipPath = dir / f.File;
+    ASSERT_TRUE(MakeLateStartClip(clipPath, f.Muxer, 10));
+    TShow clipShow;
+    auto clip = clipShow.AddClip(clipPath);
+    ASSERT_TRUE(clip);
+    const struct {
+      double InPoint;
+      double Time;
+      Cardinal Colour;
+    } probes[] = {
+        {0, 0.1, kRed},   {0, 0.9, kRed},     {0, 1.5, kGreen}, {0, 2.5, kBlue}, {0, 2.95, kBlue},  // the end too
+        {1, 0.1, kGreen}, {1, 1.5, kBlue},    {2.2, 0.3, kBlue},
+        {0, 0.5, kRed},  // back again: a seek towards the start
+    };
+    for (const auto& p : probes) {
+      SCOPED_TRACE(testing::Message() << "in-point " << p.InPoint << " at " << p.Time);
+      ASSERT_EQ(clip.As<IAVMedia>()->SetTrimIn(Sec(p.InPoint)), S_OK);
+      clipShow.Update();
+      auto plan = std::make_shared<TSlideshowPlan>();
+      UnicodeString error;
+      ASSERT_TRUE(render::BuildPlan(clipShow.Slideshow.Get(), *plan, error)) << UTF8Encode(error);
+      ASSERT_EQ(plan->Pictures.size(), 1u);
+      EXPECT_NEAR(double(plan->Pictures[0].Stop - plan->Pictures[0].Start), double(Sec(3 - p.InPoint)), Sec(0.05));
+      const TFrame frame = Frame(plan, Sec(p.Time), 64, 48);
+      EXPECT_TRUE(Near(frame.Pixel(32, 24), p.Colour, 40)) << std::hex << frame.Pixel(32, 24);
+    }
+
+    // Played through at 10 frames a second on several threads: a second of
+    // each colour, to the end.
+    ASSERT_EQ(clip.As<IAVMedia>()->SetTrimIn(0), S_OK);
+    clipShow.Update();
+    auto plan = std::make_shared<TSlideshowPlan>();
+    UnicodeString error;
+    ASSERT_TRUE(render::BuildPlan(clipShow.Slideshow.Get(), *plan, error)) << UTF8Encode(error);
+    const auto centres = CentresInOrder(plan, 0, 30, 10);
+    for (int i = 0; i < int(centres.size()); ++i) {
+      if (i % 10 == 0) continue;  // the frame at a change may be either colour
+      EXPECT_TRUE(Near(centres[i], i < 10 ? kRed : i < 20 ? kGreen : kBlue, 40)) << i << std::hex << " " << centres[i];
+    }
+  }
+}
+
+TEST_F(SlideshowRenderTest, VideoClipIsTurnedByItsOrientation) {
+  ASSERT_TRUE(MakeQuadPicture(dir / u"quad.png", 160, 120, kRed, kGreen, kBlue, kWhite));
+  const UnicodeString clipPath = dir / u"quad.mp4";
+  ASSERT_TRUE(MakePictureClip(clipPath, dir / u"quad.png", 0.4));
+  auto clip = show.AddClip(clipPath);
+  ASSERT_TRUE(clip);
+  const struct {
+    Integer RotateFlip;
+    Cardinal TopLeft, TopRight, BottomLeft;
+  } cases[] = {{poNone, kRed, kGreen, kBlue},
+               {poRotate90, kBlue, kRed, kWhite},  // shown 120 x 160: columns 70 to 249
+               {poRotate180, kWhite, kBlue, kGreen},
+               {poFlipX, kGreen, kRed, kWhite}};
+  for (const auto& c : cases) {
+    clip.As<IVideo>()->SetRotateFlip(c.RotateFlip);
+    const TFrame f = Frame(Plan(), Sec(0.2));
+    EXPECT_TRUE(Near(f.Pixel(110, 50), c.TopLeft, 40)) << c.RotateFlip << std::hex << " " << f.Pixel(110, 50);
+    EXPECT_TRUE(Near(f.Pixel(210, 50), c.TopRight, 40)) << c.RotateFlip << std::hex << " " << f.Pixel(210, 50);
+    EXPECT_TRUE(Near(f.Pixel(110, 190), c.BottomLeft, 40)) << c.RotateFlip << std::hex << " " << f.Pixel(110, 190);
+  }
+}
+
+TEST_F(SlideshowRenderTest, VideoClipIsCroppedAndFiltered) {
+  ASSERT_TRUE(MakeQuadPicture(dir / u"quad.png", 160, 120, kRed, kGreen, kBlue, kWhite));
+  const UnicodeString clipPath = dir / u"quad.mp4";
+  ASSERT_TRUE(MakePictureClip(clipPath, dir / u"quad.png", 0.4));
+  auto clip = show.AddClip(clipPath);
+  ASSERT_TRUE(clip);
+  // The red quarter alone fills the frame.
+  ASSERT_EQ(clip.As<IVideo>()->SetCropMode(3), S_OK);
+  ASSERT_EQ(clip.As<IVideo>()->SetCropRect(0, 0, 80, 60), S_OK);
+  auto filters = clip.As<IVideoFilters>();
+  auto indexOf = [&](const char16_t* name) {
+    Integer n = 0;
+    filters->GetCount(&n);
+    for (Integer i = 0; i < n; ++i) {
+      WideString s;
+      filters->GetName(i, &s);
+      if (s == name) return i;
+    }
+    return Integer(-1);
+  };
+  const struct {
+    const char16_t* Filter;  // nil: none
+    double P0, P1, P2;
+    Cardinal Expected;
+  } cases[] = {
+      {nullptr, 0, 0, 0, kRed},
+      {u"Monochrome", 0, 0, 0, 0x4C4C4C},
+      {u"Inverse", 0, 0, 0, 0x00FFFF},
+      {u"Red Green Blue", 50, 100, 50, 0xFF8000},
+      {u"Brightness Contrast", 1, 50, 0, 0x808080},
+      {u"Hue Saturation Lightness", 50, 1, 50, 0x4C4C4C},
+      // A plain area stays as it is under the neighbourhood filters.
+      {u"Blur", 100, 0, 0, kRed},
+      {u"Sharpen", 100, 0, 0, kRed},
+      {u"Mosaic", 100, 0, 0, kRed},
+  };
+  for (const auto& c : cases) {
+    Integer index = -1;
+    if (c.Filter) {
+      index = indexOf(c.Filter);
+      ASSERT_GE(index, 0) << UTF8Encode(c.Filter);
+      filters->Enable(index, WordTrue);
+      filters->SetParams(index, c.P0, c.P1, c.P2);
+    }
+    const TFrame f = Frame(Plan(), Sec(0.2));
+    for (const auto& [x, y] : {std::pair{20, 20}, std::pair{300, 220}, std::pair{160, 120}})
+      EXPECT_TRUE(Near(f.Pixel(x, y), c.Expected, 30))
+          << (c.Filter ? UTF8Encode(c.Filter) : "none") << " at " << x << "," << y << std::hex << " " << f.Pixel(x, y);
+    if (index >= 0) filters->Enable(index, WordFalse);
+  }
+}
+
+TEST(FrameTime, ExactAtNtscRate) {
+  EXPECT_EQ(render::FrameTime(0, 30000, 30000, 1001), Sec(1001));
+  EXPECT_EQ(render::FrameTime(Sec(1), 1, 25, 1), Sec(1.04));
+}
+
+}  // namespace

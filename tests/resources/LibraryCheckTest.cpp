@@ -1,0 +1,302 @@
+// The shipped resource library (the build's Resource folder), checked as the
+// program reads it: every catalogued item's files are there under their
+// exact names and load, every caption the data implies is in the English
+// texts, the clip-art groups and style photo counts are complete, and every
+// transition and motion preset has its picture. Then a new user's first
+// project: 30 photos in random shipped styles, with shipped transitions,
+// motions and music, rendered by the movie maker.
+#include <map>
+#include <set>
+
+#include "ResourceTestSupport.h"
+#include "resources/MotionLibrary.h"
+#include "resources/RQResource.h"
+#include "resources/ResEditUtils.h"
+#include "resources/ResourceHooks.h"
+#include "resources/ResourceXml.h"
+#include "resources/StyleRes.h"
+#include "resources/TransMotionLists.h"
+#include "render/RenderTestSupport.h"
+#include "companions/include/MovieMaker_TLB.h"
+#include "core/ComMgr.h"
+#include "core/MultiLang.h"
+#include "core/StartupPaths.h"
+#include "core/TransPlugins.h"
+#include "core/WideFileUtils.h"
+#include "gdiplus/GdiPlus.h"
+#include "model/ProjectFrontHooks.h"
+#include "scene/Scene.h"
+
+namespace restest {
+namespace {
+
+// The picture decodes (JPEG or PNG) and is not empty.
+bool Decodes(const UnicodeString& path) {
+  GpImage* image = nullptr;
+  if (GdipLoadImageFromFile(path.c_str(), &image) != Ok || !image) return false;
+  std::uint32_t width = 0;
+  GdipGetImageWidth(image, &width);
+  GdipDisposeImage(image);
+  return width > 0;
+}
+
+// The scene file loads and has that root element.
+bool SceneOf(const UnicodeString& path, const char16_t* root, Integer* slots = nullptr) {
+  render::TScene scene;
+  UnicodeString error;
+  if (!render::LoadScene(path, scene, error)) {
+    ADD_FAILURE() << N(path) << ": " << N(error);
+    return false;
+  }
+  if (slots) *slots = scene.SlotCount;
+  return scene.Root == root;
+}
+
+bool HasLangString(const UnicodeString& id) { return GetLangStringDef(id, u"\x01") != u"\x01"; }
+
+class LibraryCheckTest : public ResourceTest {
+protected:
+  UnicodeString Bin() { return ComMgrProgramFolder(); }
+  // The items of a catalogue, as the program finds it.
+  std::vector<IXMLNodePtr> CatalogItems(const UnicodeString& path) {
+    IXMLDocumentPtr document = LoadResourceDocument(path);
+    return ElementChildren(FirstElementChild(FindElementChild(document->GetDocumentElement(), u"Folder")));
+  }
+};
+
+TEST_F(LibraryCheckTest, CataloguedItemsExistAndLoad) {
+  TRQResource res(GetSetupIniPath());
+  ASSERT_EQ(N(res.LanguageID), "1033");
+  ASSERT_EQ(N(res.AgentID), "0");
+  for (const UnicodeString& folder : {res.Decorations, res.ClipArt, res.Effect, res.Sound, res.IntroEnd, res.Language,
+                                      res.Musics, res.Other, res.Photos, res.Profile, res.Skin, res.Templates,
+                                      res.Themes, res.ArtWord})
+    EXPECT_TRUE(WideDirectoryExists(res.ProgramFolder + folder)) << N(folder);
+
+  // Clip art: the five groups in order, each listed with every item.
+  IXMLDocumentPtr clipArts = LoadResourceDocument(res.GetCatalogPath(u"Cliparts.xml"));
+  std::vector<std::string> groups;
+  size_t items = 0;
+  for (const IXMLNodePtr& group :
+       ElementChildren(FirstElementChild(FindElementChild(clipArts->GetDocumentElement(), u"Folder")))) {
+    groups.push_back(N(group->GetAttribute(u"Name")));
+    EXPECT_FALSE(ElementChildren(group).empty()) << groups.back();
+    items += ElementChildren(group).size();
+  }
+  EXPECT_EQ(groups, (std::vector<std::string>{"Animals", "Environment", "Festival", "Funny", "Others"}));
+  TMemoryResourceList clipView;
+  res.FillClipArtView(1, UnicodeString(), clipView);
+  EXPECT_EQ(clipView.Items.size(), items);
+  EXPECT_EQ(clipView.Groups.size(), 5u);
+  for (const TResourceListItem& item : clipView.Items) {
+    EXPECT_TRUE(Decodes(item.FileName)) << N(item.FileName);
+    EXPECT_TRUE(SceneOf(WideChangeFileExt(item.FileName, u".swf"), u"clipart")) << N(item.FileName);
+  }
+  TStringList categories;
+  res.ListClipArtCategories(categories);
+  EXPECT_EQ(categories.Count(), 5);
+
+  const struct {
+    const char16_t* catalogue;
+    void (TRQResource::*fill)(IResourceList&) const;
+    const char16_t* scene;  // root of the scene beside the thumbnail; nil: a sound
+  } kinds[] = {{u"Effects.xml", &TRQResource::FillEffectView, u"effect"},
+               {u"IntroEnd.xml", &TRQResource::FillIntroCreditView, u"template"},
+               {u"Sounds.xml", &TRQResource::FillSoundView, nullptr}};
+  for (const auto& kind : kinds) {
+    const UnicodeString path = UnicodeString(kind.catalogue) == u"IntroEnd.xml" ? res.GetIntroEndCatalogPath()
+                                                                                  : res.GetCatalogPath(kind.catalogue);
+    TMemoryResourceList view;
+    (res.*kind.fill)(view);
+    EXPECT_EQ(view.Items.size(), CatalogItems(path).size()) << N(kind.catalogue);
+    EXPECT_GE(view.Items.size(), 3u) << N(kind.catalogue);
+    for (const TResourceListItem& item : view.Items) {
+      if (kind.scene) {
+        EXPECT_TRUE(Decodes(item.FileName)) << N(item.FileName);
+        EXPECT_TRUE(SceneOf(WideChangeFileExt(item.FileName, u".swf"), kind.scene)) << N(item.FileName);
+      } else {
+        EXPECT_TRUE(Decodes(item.Thumbnail));
+        const rtest::TProbe probe = rtest::ProbeMovie(item.FileName);
+        EXPECT_TRUE(probe.Ok) << N(item.FileName);
+        EXPECT_EQ(probe.AudioCodec, "mp3");
+        EXPECT_GE(probe.Duration, 20.0) << N(item.FileName);
+        EXPECT_LE(probe.Duration, 40.5) << N(item.FileName);
+      }
+    }
+  }
+}
+
+TEST_F(LibraryCheckTest, EveryCaptionIsInTheTexts) {
+  TRQResource res(GetSetupIniPath());
+  // Every catalogued name has its caption in the tables.
+  std::set<std::string> keys;
+  for (int i = 0; i < res.Captions().Count(); ++i) keys.insert(N(UpperCase(res.Captions().Names(i))));
+  const auto named = [&](const UnicodeString& name) {
+    UnicodeString key = StringReplace(StringReplace(StringReplace(name, u" ", u"_", rfReplaceAll), u"&", u".",
+                                                    rfReplaceAll),
+                                      u"'", u"-", rfReplaceAll);
+    return keys.count(N(UpperCase(key))) == 1;
+  };
+  for (const char16_t* catalogue : {u"Effects.xml", u"Sounds.xml"})
+    for (const IXMLNodePtr& item : CatalogItems(res.GetCatalogPath(catalogue)))
+      EXPECT_TRUE(named(item->GetAttribute(u"Name"))) << N(item->GetAttribute(u"Name"));
+  for (const IXMLNodePtr& item : CatalogItems(res.GetIntroEndCatalogPath()))
+    EXPECT_TRUE(named(item->GetAttribute(u"Name"))) << N(item->GetAttribute(u"Name"));
+  for (const char16_t* group : ClipArtGroupNames) EXPECT_TRUE(named(group)) << N(group);
+  // The caption effects of the effect list.
+  IXMLDocumentPtr effects = LoadResourceDocument(Bin() + u"Resource/FlashInterface/EffectList.xml");
+  for (const IXMLNodePtr& effect : ElementChildren(effects->GetDocumentElement()))
+    EXPECT_TRUE(named(effect->GetAttribute(u"name"))) << N(effect->GetAttribute(u"name"));
+
+  // The language file: transitions, their kinds, the motion presets, the style groups.
+  ASSERT_TRUE(InitTransPlugins(0));
+  for (Integer i = 0; i < GetTransPluginCount(); ++i)
+    EXPECT_TRUE(HasLangString(u"INF_Tran_" + NormalizeResourceName(GetTransPluginNameByIndex(i))))
+        << N(GetTransPluginNameByIndex(i));
+  for (Integer g = 0; g < GetTransPluginGroupCount(); ++g)
+    EXPECT_NE(N(GetTransitionKindCaption(GetTransPluginGroupName(g))), N(GetTransPluginGroupName(g)));
+  ReleaseTransPlugins();
+  ASSERT_TRUE(InitMotionMgr());
+  for (Integer i = 0; i < GetDefaultMotionCount(); ++i) {
+    const UnicodeString name = GetDefaultMotionName(i);
+    EXPECT_EQ(name.find_first_of(u" &"), UnicodeString::npos) << N(name);  // list and favourite IDs agree
+    EXPECT_TRUE(HasLangString(u"INF_" + name)) << N(name);
+  }
+  DeInitMotionMgr();
+  EXPECT_TRUE(HasLangString(u"INF_StylePhotoDesc"));
+  EXPECT_TRUE(HasLangString(u"INF_StylePhotosDesc"));
+}
+
+TEST_F(LibraryCheckTest, StylesEveryCategoryAndEveryCount) {
+  // Every category of the random-style codes has a style; every count 1 .. 9 has one.
+  for (Integer code = 2; code <= 10; ++code) {
+    bool any = false;
+    for (Integer count = 1; count <= 9 && !any; ++count) any = !RandomStylePath(code, count).empty();
+    EXPECT_TRUE(any) << code;
+  }
+  TMemoryResourceList view;
+  FillStyleView(view, UnicodeString(), true);
+  std::vector<Integer> counts;
+  for (const auto& group : view.Groups) counts.push_back(group.Id);
+  std::sort(counts.begin(), counts.end());
+  EXPECT_EQ(counts, (std::vector<Integer>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  // Every style is described, previewed, and takes as many photos as its entry says.
+  for (const TResourceListItem& item : view.Items) {
+    EXPECT_TRUE(Decodes(item.FileName)) << N(item.FileName);
+    EXPECT_TRUE(WideFileExists(WideChangeFileExt(item.FileName, u".xml")));
+    Integer slots = 0;
+    EXPECT_TRUE(SceneOf(WideChangeFileExt(item.FileName, u".swf"), u"style", &slots)) << N(item.FileName);
+    EXPECT_EQ(slots, item.GroupId) << N(item.FileName);
+    EXPECT_NE(N(item.Caption), "");
+  }
+  EXPECT_GE(view.Items.size(), 14u);
+  for (const char* photo : {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "A", "B"})
+    EXPECT_TRUE(Decodes(Bin() + u"Resource/StyleRes/Preview/" + UTF8ToString(photo) + u".jpg")) << photo;
+}
+
+TEST_F(LibraryCheckTest, EveryTransitionAndPresetHasItsPicture) {
+  ASSERT_TRUE(InitTransPlugins(0));
+  for (Integer i = 0; i < GetTransPluginCount(); ++i)
+    EXPECT_TRUE(Decodes(TransitionPicturePath(GetTransPluginNameByIndex(i)))) << N(GetTransPluginNameByIndex(i));
+  ReleaseTransPlugins();
+  ASSERT_TRUE(InitMotionMgr());
+  ASSERT_GT(GetDefaultMotionCount(), 0);
+  for (Integer i = 0; i < GetDefaultMotionCount(); ++i)
+    EXPECT_TRUE(Decodes(MotionPicturePath(GetDefaultMotionName(i)))) << N(GetDefaultMotionName(i));
+  EXPECT_TRUE(Decodes(MotionPicturePath(u"default")));
+  DeInitMotionMgr();
+}
+
+TEST_F(LibraryCheckTest, NewUsersProjectOfRandomShippedStylesRenders) {
+  InstallResourceHooks();
+  SetResourceRandomSeed(30);
+  ASSERT_TRUE(InitTransPlugins(0));
+  ASSERT_TRUE(InitMotionMgr());
+  TNVProjDoc doc;
+  ASSERT_TRUE(doc.NewProject(0));
+  TComPtr<ITimeline> show;
+  ASSERT_TRUE(doc.AddSlideshow(show));
+  TComPtr<ITimelineTrack> track = doc.GetCurrentMainTrack();
+  for (int i = 0; i < 30; ++i) {
+    TComPtr<IPhoto> photo;
+    ASSERT_TRUE(CreatePhotoMedia(photo, Photo("photo" + std::to_string(i) + ".jpg", 96 + i, 72)));
+    ASSERT_EQ(track->Add(photo.As<ITimelineObj>().Get()), S_OK);
+  }
+  ASSERT_TRUE(doc.AutoArrangeStyles(track.Get()));
+  // Every photo went into a shipped style.
+  Integer count = 0, photos = 0;
+  track->GetCount(&count);
+  ASSERT_GT(count, 3);
+  TMemoryResourceList transitions, motions, sounds;
+  FillTransitionView(transitions, 1, UnicodeString());
+  FillMotionView(motions, 1);
+  TRQResource(GetSetupIniPath()).FillSoundView(sounds);
+  ASSERT_FALSE(transitions.Items.empty());
+  ASSERT_FALSE(motions.Items.empty());
+  ASSERT_FALSE(sounds.Items.empty());
+  for (Integer i = 0; i < count; ++i) {
+    TComPtr<ITimelineObj> element;
+    track->GetItem(i, element.Put());
+    TComPtr<IFlashSprite> style = element.As<IFlashSprite>();
+    ASSERT_TRUE(style) << i;
+    WideString file;
+    style->GetFile(&file);
+    EXPECT_EQ(N(WideExtractFilePath(file)), N(Bin() + u"Resource/StyleRes/"));
+    Integer held = 0;
+    style->GetPhotoCount(&held);
+    photos += held;
+    for (Integer p = 0; p < held; ++p) {
+      TComPtr<ITimelineObj> photo;
+      if (SUCCEEDED(style->GetPhoto(p, photo.Put())) && photo) {
+        TComPtr<IMotion> motion = photo.As<IMotion>();
+        if (!motion) continue;
+        motion->SetMotionID(IntToStr(motions.Items[static_cast<size_t>(p) % motions.Items.size()].Data));
+        motion->SetMotion(WordTrue);
+      }
+    }
+    if (i > 0) {
+      TComPtr<ITransition> transition = element.As<ITransition>();
+      ASSERT_TRUE(transition);
+      const auto id = reinterpret_cast<TTransitionId>(static_cast<std::intptr_t>(
+          transitions.Items[static_cast<size_t>(i) % transitions.Items.size()].Data));
+      transition->SetTransition(WordTrue);
+      transition->SetTransitionID(id);
+      transition->SetLength(10'000'000);
+      transition->SetLeadIn(10'000'000);
+    }
+  }
+  EXPECT_EQ(photos, 30);
+  track->Relayout(0);
+  TMediaTime length = 0;
+  show->GetDuration(&length);
+  ASSERT_GT(length, 20'000'000);
+  TComPtr<IAudio> music;
+  ASSERT_TRUE(CreateAudioMedia(music, sounds.Items[0].FileName));
+  music.As<ITimelineObj>()->SetTimes(0, std::min<TMediaTime>(length, 200'000'000));
+  TComPtr<ITrackGroup> audio;
+  show->GetAudioGroup(audio.Put());
+  TComPtr<ITimelineTrack> musicTrack;
+  audio->GetTrack(0, musicTrack.Put());
+  ASSERT_EQ(musicTrack->Add(music.As<ITimelineObj>().Get()), S_OK);
+
+  TComPtr<IMovieMaker> maker;
+  ASSERT_TRUE(CreateComObjectFromDll(CLSID_MovieMaker, MovieMakerModuleName, maker));
+  const std::vector<Byte> record = rtest::Record(u"MMP4", u"MP4V", u"MAAC", 160, 120, 10, 0, 5);
+  ASSERT_EQ(maker->SetParams(record.data()), S_OK);
+  ASSERT_EQ(maker->SetSource(show.As<ITimelineObj>().Get()), S_OK);  // the slideshow itself
+  const UnicodeString out = folder.WSub("first.mp4");
+  ASSERT_EQ(maker->SetOutputFile(out), S_OK);
+  maker->SetStartOption(WordTrue);
+  ASSERT_EQ(maker->Start(), S_OK);
+  ASSERT_EQ(maker->WaitDone(), S_OK);
+  const rtest::TProbe probe = rtest::ProbeMovie(out);
+  ASSERT_TRUE(probe.Ok);
+  EXPECT_EQ(probe.Width, 160);
+  EXPECT_EQ(probe.AudioCodec, "aac");
+  EXPECT_NEAR(probe.VideoDuration, double(length) / 10'000'000, 0.2);
+  DeInitMotionMgr();
+  ReleaseTransPlugins();
+}
+
+}  // namespace
+}  // namespace restest
