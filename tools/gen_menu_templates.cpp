@@ -608,6 +608,177 @@ void DynamicLights(cairo_t* cr, double w, double h, double) {
   }
 }
 
+void SimpleSand(cairo_t* cr, double w, double h, double) {
+  LinearFill(cr, 0, 0, 0, h, 0xEFE6D8, 0xD9C9AE);
+  cairo_paint(cr);
+  cairo_rectangle(cr, 0, h * 0.2, w, h * 0.004);
+  cairo_rectangle(cr, 0, h * 0.83, w, h * 0.004);
+  Rgb(cr, 0x8D6E63, 0.6);
+  cairo_fill(cr);
+}
+
+void NatureAutumn(cairo_t* cr, double w, double h, double) {
+  LinearFill(cr, 0, 0, 0, h, 0xFFCC80, 0xBF360C);
+  cairo_paint(cr);
+  TRandom random(17);
+  const unsigned colors[] = {0xE65100, 0xFFB300, 0x8D3A0F, 0xD84315};
+  for (int i = 0; i < 45; ++i) {
+    cairo_save(cr);
+    cairo_translate(cr, random.Next() * w, random.Next() * h);
+    cairo_rotate(cr, random.Next() * M_PI);
+    cairo_scale(cr, h * 0.03, h * 0.013);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+    Rgb(cr, colors[i % 4], 0.7);
+    cairo_fill(cr);
+  }
+}
+
+void BabyBlocks(cairo_t* cr, double w, double h, double) {
+  LinearFill(cr, 0, 0, 0, h, 0xFFFDE7, 0xFFF3C4);
+  cairo_paint(cr);
+  const unsigned colors[] = {0xEF9A9A, 0x90CAF9, 0xA5D6A7, 0xFFE082};
+  for (int i = 0; i < 12; ++i) {
+    const double s = h * 0.07, x = w * (0.02 + 0.085 * i);
+    RoundedRect(cr, x, h * 0.9, s, s, s * 0.15);
+    Rgb(cr, colors[i % 4]);
+    cairo_fill(cr);
+  }
+}
+
+void ProfessionalSteel(cairo_t* cr, double w, double h, double) {
+  LinearFill(cr, 0, 0, w, h, 0x37474F, 0x102027);
+  cairo_paint(cr);
+  cairo_move_to(cr, w * 0.6, 0);
+  cairo_line_to(cr, w, 0);
+  cairo_line_to(cr, w, h * 0.5);
+  cairo_close_path(cr);
+  Rgb(cr, 0x4FC3F7, 0.12);
+  cairo_fill(cr);
+  cairo_rectangle(cr, 0, h * 0.95, w, h * 0.01);
+  Rgb(cr, 0x4FC3F7, 0.5);
+  cairo_fill(cr);
+}
+
+void ChristmasNight(cairo_t* cr, double w, double h, double) {
+  LinearFill(cr, 0, 0, 0, h, 0x0D1B3E, 0x1A3A6E);
+  cairo_paint(cr);
+  TRandom random(23);
+  for (int i = 0; i < 50; ++i) {
+    Star(cr, random.Next() * w, random.Next() * h * 0.7, h * (0.004 + 0.008 * random.Next()));
+    Rgb(cr, 0xFFF9C4, 0.9);
+    cairo_fill(cr);
+  }
+  for (int i = 0; i < 3; ++i) {  // fir trees
+    const double x = w * (0.08 + 0.1 * i), base = h * 0.98, tall = h * (0.3 - 0.05 * (i % 2));
+    cairo_move_to(cr, x, base - tall);
+    cairo_line_to(cr, x + tall * 0.35, base);
+    cairo_line_to(cr, x - tall * 0.35, base);
+    cairo_close_path(cr);
+    Rgb(cr, 0x1B5E20);
+    cairo_fill(cr);
+  }
+}
+
+void ChristmasRed(cairo_t* cr, double w, double h, double) {
+  LinearFill(cr, 0, 0, 0, h, 0xC62828, 0x7F0000);
+  cairo_paint(cr);
+  Rgb(cr, 0xFFD54F, 0.35);
+  cairo_set_line_width(cr, h * 0.01);
+  for (double x = -h; x < w; x += h * 0.25) {
+    cairo_move_to(cr, x, h);
+    cairo_line_to(cr, x + h * 0.25, h * 0.88);
+  }
+  cairo_stroke(cr);
+  for (int i = 0; i < 4; ++i) {  // baubles on strings
+    const double x = w * (0.7 + 0.08 * i), y = h * (0.1 + 0.05 * (i % 2));
+    cairo_move_to(cr, x, 0);
+    cairo_line_to(cr, x, y);
+    Rgb(cr, 0xFFD54F);
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+    cairo_arc(cr, x, y + h * 0.025, h * 0.025, 0, 2 * M_PI);
+    Rgb(cr, i % 2 ? 0xFFD54F : 0xFFFFFF);
+    cairo_fill(cr);
+  }
+}
+
+void BirthdayBalloons(cairo_t* cr, double w, double h, double) {
+  LinearFill(cr, 0, 0, 0, h, 0x81D4FA, 0xE1F5FE);
+  cairo_paint(cr);
+  const unsigned colors[] = {0xEF5350, 0xFFCA28, 0x66BB6A, 0xAB47BC, 0x42A5F5};
+  for (int i = 0; i < 5; ++i) {
+    const double x = w * (0.78 + 0.045 * i), y = h * (0.12 + 0.04 * (i % 3));
+    cairo_move_to(cr, x, y + h * 0.05);
+    cairo_line_to(cr, w * 0.86, h * 0.4);
+    Rgb(cr, 0x546E7A);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, h * 0.035, h * 0.048);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+    Rgb(cr, colors[i]);
+    cairo_fill(cr);
+  }
+}
+
+void BirthdayStripes(cairo_t* cr, double w, double h, double) {
+  const unsigned colors[] = {0xFF8A80, 0xFFD180, 0xFFFF8D, 0xB9F6CA, 0x80D8FF};
+  for (int i = 0; i * w / 20 < w + h; ++i) {
+    cairo_move_to(cr, i * w / 20 - h, h);
+    cairo_line_to(cr, i * w / 20, 0);
+    cairo_line_to(cr, (i + 1) * w / 20, 0);
+    cairo_line_to(cr, (i + 1) * w / 20 - h, h);
+    cairo_close_path(cr);
+    Rgb(cr, colors[i % 5]);
+    cairo_fill(cr);
+  }
+  cairo_rectangle(cr, 0, 0, w, h);
+  Rgb(cr, 0xFFFFFF, 0.45);
+  cairo_fill(cr);
+}
+
+void WeddingLace(cairo_t* cr, double w, double h, double) {
+  LinearFill(cr, 0, 0, 0, h, 0xFFFFFF, 0xF1E4E8);
+  cairo_paint(cr);
+  Rgb(cr, 0xD8B4C0, 0.6);
+  cairo_set_line_width(cr, 1.5);
+  for (double x = 0; x < w; x += h * 0.06) {
+    for (double y : {h * 0.03, h * 0.97}) {
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, x + h * 0.03, y, h * 0.025, 0, 2 * M_PI);
+    }
+  }
+  cairo_stroke(cr);
+}
+
+void WeddingHearts(cairo_t* cr, double w, double h, double) {
+  LinearFill(cr, 0, 0, w, h, 0xF8BBD0, 0xFCE4EC);
+  cairo_paint(cr);
+  TRandom random(29);
+  for (int i = 0; i < 24; ++i) {
+    Heart(cr, random.Next() * w, random.Next() * h, h * (0.012 + 0.02 * random.Next()));
+    Rgb(cr, 0xFFFFFF, 0.55);
+    cairo_fill(cr);
+  }
+}
+
+// The motion background: a slow drift of glowing dots, one cycle over t.
+void DynamicDrift(cairo_t* cr, double w, double h, double t) {
+  LinearFill(cr, 0, 0, 0, h, 0x311B92, 0x1A0933);
+  cairo_paint(cr);
+  TRandom random(31);
+  for (int i = 0; i < 40; ++i) {
+    const double x = random.Next() * w, y0 = random.Next() * h, r = h * (0.004 + 0.01 * random.Next());
+    const double y = std::fmod(y0 - t * h + h, h);
+    cairo_arc(cr, x, y, r, 0, 2 * M_PI);
+    Rgb(cr, i % 2 ? 0xB388FF : 0xFFFFFF, 0.6);
+    cairo_fill(cr);
+  }
+}
+
 // ---- Motion backgrounds ----------------------------------------------------------------------
 // A short MPEG-4 part 2 video in AVI of the design, looping once.
 void EncodeMotion(TBackgroundDraw draw, int w, int h, const std::string& rel) {
@@ -695,14 +866,36 @@ const TTemplate kTemplates[] = {
      "Project Review", 0x1A2A4A, false, 0, 0x1E88E5, 0xE53935},
     {"Occasions", "Christmas Snow", "Christmas", "Christmas", ChristmasSnow, false, "Snow", "Round Gold", 4,
      "Happy Holidays", 0xFFFFFF, true, 16, 0xFFD54F, 0xEF5350},
-    {"Occasions", "Birthday Candles", "Christmas", "Birthday", BirthdayCandles, false, "Gold", "Round Gold", 3,
+    {"Occasions", "Birthday Candles", "Birthday", "Birthday", BirthdayCandles, false, "Gold", "Round Gold", 3,
      "Happy Birthday!", 0xFFD54F, false, 8, 0xFFFFFF, 0xFF4081},
-    {"Occasions", "Wedding Rings", "Christmas", "Wedding", WeddingRings, false, "Gold", "Heart Pink", 2,
+    {"Occasions", "Wedding Rings", "Wedding", "Wedding", WeddingRings, false, "Gold", "Heart Pink", 2,
      "Forever\\nTogether", 0x8D6E1F, true, 0, 0xC9A227, 0xAD1457},
     {"Dynamic", "Dynamic Waves", "Dynamic", "\\", DynamicWaves, true, "White", "Round Blue", 4, "Our Story",
      0xFFFFFF, false, 16, 0xFFEB3B, 0xFF5252},
     {"Dynamic", "Dynamic Lights", "Dynamic", "\\", DynamicLights, false, "Gold", "Round Gold", 6, "Night Lights",
      0xFFE082, true, 8, 0xFFD54F, 0xFF7043},
+    {"Simple", "Simple Sand", "Simple", "\\", SimpleSand, false, "Film", "Pill White", 4, "Our Photos", 0x4E342E,
+     true, 0, 0x6D4C41, 0xD84315},
+    {"Nature", "Nature Autumn", "Nature", "\\", NatureAutumn, false, "Leaf", "Round Gold", 4, "Autumn Days",
+     0xFFF8E1, true, 8, 0xFFEB3B, 0x5D4037},
+    {"Baby", "Baby Blocks", "Baby and Kids", "\\", BabyBlocks, false, "Oval", "Round Blue", 3, "First Steps",
+     0x1565C0, false, 0, 0xEF6C00, 0xD81B60},
+    {"Professional", "Professional Steel", "Professional", "\\", ProfessionalSteel, false, "White", "Square Dark",
+     4, "Annual Meeting", 0xECEFF1, false, 8, 0x4FC3F7, 0xFFB74D},
+    {"Occasions", "Christmas Night", "Christmas", "Christmas", ChristmasNight, false, "Snow", "Round Gold", 3,
+     "Silent Night", 0xFFF9C4, true, 16, 0xFFD54F, 0xEF5350},
+    {"Occasions", "Christmas Red", "Christmas", "Christmas", ChristmasRed, false, "Gold", "Pill White", 6,
+     "Merry Christmas", 0xFFFFFF, true, 8, 0xFFD54F, 0x1B5E20},
+    {"Occasions", "Birthday Balloons", "Birthday", "Birthday", BirthdayBalloons, false, "White", "Round Blue", 4,
+     "Party Time", 0x0D47A1, false, 16, 0xEF5350, 0xFFCA28},
+    {"Occasions", "Birthday Stripes", "Birthday", "Birthday", BirthdayStripes, false, "Film", "Heart Pink", 6,
+     "Another Year", 0x4A148C, false, 0, 0x00897B, 0xFF4081},
+    {"Occasions", "Wedding Lace", "Wedding", "Wedding", WeddingLace, false, "Oval", "Pill White", 4, "Our Wedding Day",
+     0x880E4F, true, 0, 0xC9A227, 0xAD1457},
+    {"Occasions", "Wedding Hearts", "Wedding", "Wedding", WeddingHearts, false, "White", "Heart Pink", 3,
+     "Just Married", 0xAD1457, true, 16, 0xFFFFFF, 0x880E4F},
+    {"Dynamic", "Dynamic Drift", "Dynamic", "\\", DynamicDrift, true, "Ink", "Square Dark", 4, "Memories",
+     0xEDE7F6, false, 16, 0xB388FF, 0xFF4081},
 };
 
 constexpr const char* DefaultTemplate = "Template/Simple/Simple Blue.ini";
@@ -902,6 +1095,16 @@ std::string Escape(const std::string& s) {
   return out;
 }
 
+// A template's item number in the catalogue, kept once given: the first
+// thirteen are numbered as the first catalogue listed them (the dynamic two
+// first), the later ones by their place in the list.
+int CatalogueId(size_t index) {
+  constexpr size_t FirstDynamic = 11, FirstCatalogue = 13;
+  if (index >= FirstCatalogue) return 1001 + int(index);
+  if (index >= FirstDynamic) return 1001 + int(index - FirstDynamic);
+  return 1003 + int(index);
+}
+
 // The shipped templates as installed items: their previews are found
 // beside them (a preview file's "_" stands for " " and "-" for "'").
 void Catalogue() {
@@ -919,24 +1122,29 @@ void Catalogue() {
       {2, "KVRMenuStaticTemplate", "Static DVD menu templates", 203, "Baby and Kids"},
       {2, "KVRMenuStaticTemplate", "Static DVD menu templates", 204, "Professional"},
       {2, "KVRMenuStaticTemplate", "Static DVD menu templates", 205, "Christmas"},
+      {2, "KVRMenuStaticTemplate", "Static DVD menu templates", 206, "Birthday"},
+      {2, "KVRMenuStaticTemplate", "Static DVD menu templates", 207, "Wedding"},
   };
   std::ostringstream s;
   s << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<resource>\n";
-  int itemId = 1001;
   for (size_t i = 0; i < std::size(categories); ++i) {
     const TCategory& c = categories[i];
     if (i == 0 || categories[i - 1].TypeId != c.TypeId)
       s << "  <type id=\"" << c.TypeId << "\" name=\"" << c.Type << "\" description=\"" << c.Description
-        << "\" category_count=\"" << (c.TypeId == 1 ? 1 : 5) << "\">\n";
+        << "\" category_count=\""
+        << std::count_if(std::begin(categories), std::end(categories),
+                         [&](const TCategory& other) { return other.TypeId == c.TypeId; })
+        << "\">\n";
     int count = 0;
     for (const TTemplate& t : kTemplates) count += std::string(t.Catalogue) == c.Name;
     s << "    <category id=\"" << c.Id << "\" name=\"" << c.Name << "\" res_count=\"" << count << "\">\n";
     for (const TTemplate& t : kTemplates) {
       if (std::string(t.Catalogue) != c.Name) continue;
+      const int itemId = CatalogueId(size_t(&t - kTemplates));
       std::string file = t.Name;
       std::replace(file.begin(), file.end(), ' ', '_');
       std::replace(file.begin(), file.end(), '\'', '-');
-      s << "      <item id=\"" << itemId++ << "\" name=\"" << Escape(t.Name) << "\" group_name=\"" << Escape(t.Group)
+      s << "      <item id=\"" << itemId << "\" name=\"" << Escape(t.Name) << "\" group_name=\"" << Escape(t.Group)
         << "\" update_time=\"2026-12-01 12:00:00\" attach_extracted=\"True\">\n"
         << "        <preview>menu/preview/" << file << ".jpg</preview>\n"
         << "        <src>menu/template/" << file << ".dat</src>\n"

@@ -20,7 +20,8 @@ struct TFolderEntry {
 constexpr TFolderEntry TemplateCategoryFolders[] = {
     {u"Dynamic", u"Dynamic"},     {u"Simple", u"Simple"},
     {u"Nature", u"Nature"},       {u"Baby and Kids", u"Baby"},
-    {u"Professional", u"Professional"}, {u"Christmas", u"Occasions"}};
+    {u"Professional", u"Professional"}, {u"Christmas", u"Occasions"},
+    {u"Birthday", u"Occasions"},  {u"Wedding", u"Occasions"}};
 
 constexpr TFolderEntry TemplateGroupFolders[] = {
     {u"Wedding", u"Wedding"},       {u"Mother's day", u"Occasions"}, {u"Valentine's Day", u"Occasions"},

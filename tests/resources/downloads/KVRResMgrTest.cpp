@@ -98,7 +98,9 @@ TEST(TemplateFoldersTest, CategoryThenGroupThenOccasions) {
   } cases[] = {{"Baby and Kids", "Wedding", "Baby"},     {"baby AND kids", "", "Baby"},
                {"Christmas", "", "Occasions"},           {"Dynamic", "", "Dynamic"},
                {"Unlisted", "Mother's day", "Occasions"}, {"Unlisted", "Travel", "Travel"},
-               {"Unlisted", "Unknown", "Occasions"},     {"", "", "Occasions"}};
+               {"Unlisted", "Unknown", "Occasions"},     {"", "", "Occasions"},
+               // The shipped birthday and wedding templates are listed under their own names.
+               {"Birthday", "", "Occasions"},            {"Wedding", "Wedding", "Occasions"}};
   testsupport::TTempFolder folder;
   TResMgr mgr(folder.WPath());
   TResType* type = mgr.Types.Add();
