@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +33,7 @@
 #include "gen_media_kit.h"
 
 #include "resources/ResCipher.h"
+#include "scene/Scene.h"
 #include "resources/ResEditUtils.h"
 #include "core/MotionPresets.h"
 #include "projectmodel/ModelFactory.h"
@@ -394,18 +396,37 @@ const TItem kClipArts[] = {
     {"Festival", "Star", "Star"},        {"Festival", "Heart", "Heart"},        {"Festival", "Balloon", "Balloon"},
     {"Festival", "Ribbon", "Ribbon"},    {"Funny", "Smiley", "Smiley"},         {"Funny", "Glasses", "Funny Glasses"},
     {"Funny", "Nose", "Clown Nose"},     {"Others", "Arrow", "Arrow"},          {"Others", "Note", "Music Note"},
+    {"Animals", "Dog", "Dog"},           {"Animals", "Butterfly", "Butterfly"}, {"Animals", "Owl", "Owl"},
+    {"Animals", "Turtle", "Turtle"},     {"Animals", "Bee", "Bee"},             {"Environment", "Tree", "Tree"},
+    {"Environment", "Moon", "Moon"},     {"Environment", "Rainbow", "Rainbow"}, {"Environment", "Leaf", "Leaf"},
+    {"Environment", "Mountain", "Mountain"},
+    {"Festival", "Gift", "Gift"},        {"Festival", "Candle", "Candle"},      {"Festival", "Cake", "Birthday Cake"},
+    {"Festival", "Firework", "Firework"}, {"Festival", "Crown", "Crown"},       {"Funny", "Mustache", "Mustache"},
+    {"Funny", "PartyHat", "Party Hat"},  {"Funny", "Wink", "Wink"},             {"Funny", "BowTie", "Bow Tie"},
+    {"Others", "Camera", "Camera"},      {"Others", "Bubble", "Speech Bubble"}, {"Others", "Lightning", "Lightning"},
+    {"Others", "Check", "Check Mark"},   {"Others", "Pin", "Map Pin"},
 };
 const char* const kGroups[] = {"Animals", "Environment", "Festival", "Funny", "Others"};
 const TItem kEffects[] = {{nullptr, "Snow", "Snow"},         {nullptr, "Bubbles", "Bubbles"},
                           {nullptr, "Confetti", "Confetti"}, {nullptr, "Hearts", "Falling Hearts"},
-                          {nullptr, "Sparkle", "Sparkle"}};
+                          {nullptr, "Sparkle", "Sparkle"},  {nullptr, "Rain", "Rain"},
+                          {nullptr, "Leaves", "Falling Leaves"}, {nullptr, "Petals", "Petals"},
+                          {nullptr, "Fireflies", "Fireflies"}, {nullptr, "Balloons", "Balloons"},
+                          {nullptr, "Bokeh", "Bokeh Lights"}, {nullptr, "Stars", "Falling Stars"}};
 // The first entry stands for no template (the title editor's own colour or
 // picture background); the third is the editor's default template.
 const TItem kTemplates[] = {{nullptr, "Custom", "Custom"},
                             {nullptr, "PhotoIntro", "Photo Intro"},
                             {nullptr, "TitleFade", "Title Fade"},
                             {nullptr, "CreditsRoll", "Credits Roll"},
-                            {nullptr, "TheEnd", "The End"}};
+                            {nullptr, "TheEnd", "The End"},
+                            {nullptr, "SlideIn", "Slide In"},
+                            {nullptr, "ZoomBurst", "Zoom Burst"},
+                            {nullptr, "Sunrise", "Sunrise"},
+                            {nullptr, "SpinIn", "Spin In"},
+                            {nullptr, "Curtain", "Curtain"},
+                            {nullptr, "PhotoFrame", "Photo Frame"},
+                            {nullptr, "DropIn", "Drop In"}};
 
 void Thumbnail(const std::string& picture, const std::string& rel, unsigned top, unsigned bottom, bool jpeg) {
   TSurface s(120, 90);
@@ -417,17 +438,50 @@ void Thumbnail(const std::string& picture, const std::string& rel, unsigned top,
   else WritePng(rel, s);
 }
 
-// The titles have no picture of their own: a small drawing of each kind.
+// A JPEG file as an opaque cairo surface (the sample photos).
+cairo_surface_t* ReadJpeg(const std::string& rel) {
+  FILE* in = std::fopen(Path(rel).c_str(), "rb");
+  if (!in) {
+    Fail("cannot read " + rel);
+    return cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+  }
+  jpeg_decompress_struct d{};
+  jpeg_error_mgr err{};
+  d.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&d);
+  jpeg_stdio_src(&d, in);
+  jpeg_read_header(&d, TRUE);
+  d.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&d);
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(d.output_width), int(d.output_height));
+  unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  std::vector<unsigned char> row(std::size_t(d.output_width) * 3);
+  while (d.output_scanline < d.output_height) {
+    unsigned char* out = data + std::size_t(d.output_scanline) * std::size_t(stride);
+    JSAMPROW r = row.data();
+    jpeg_read_scanlines(&d, &r, 1);
+    for (std::size_t x = 0; x < d.output_width; ++x)
+      reinterpret_cast<std::uint32_t*>(out)[x] =
+          0xFF000000u | unsigned(row[x * 3]) << 16 | unsigned(row[x * 3 + 1]) << 8 | row[x * 3 + 2];
+  }
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+  std::fclose(in);
+  cairo_surface_mark_dirty(s);
+  return s;
+}
+
+// A title template's picture: the template itself, drawn by the scene
+// library a little past its middle (the title in place), with a sample photo
+// in its slot. The first entry has no template of its own: three colour
+// swatches and a picture stand for a background of one's own.
 void TemplateThumbnail(const TItem& item) {
   TSurface s(120, 90);
   cairo_t* cr = cairo_create(s.s);
   const std::string name = item.Name;
-  Gradient(cr, 120, 90, name == "TitleFade" ? 0x1B263B : 0x111111, 0x000000);
-  Color(cr, 0xE0B84C);
-  if (name == "PhotoIntro") {
-    DrawFitted(cr, Path("IntroCredit/Filmstrip.png"), 120, 90, 4);
-  } else if (name == "Custom") {
-    // Three colour swatches and a picture: a background of one's own.
+  if (name == "Custom") {
+    Gradient(cr, 120, 90, 0x111111, 0x000000);
     const unsigned swatches[] = {0xFFFFFF, 0x3D7BD0, 0xD9534F};
     for (int i = 0; i < 3; ++i) {
       Color(cr, swatches[i]);
@@ -446,12 +500,17 @@ void TemplateThumbnail(const TItem& item) {
     cairo_close_path(cr);
     cairo_fill(cr);
   } else {
-    const int lines = name == "CreditsRoll" ? 5 : 2;
-    for (int i = 0; i < lines; ++i) {
-      const double width = name == "CreditsRoll" ? 50 + 10 * (i % 2) : (i == 0 ? 70 : 40);
-      cairo_rectangle(cr, 60 - width / 2, 45 - lines * 6 + i * 12, width, i == 0 && lines == 2 ? 8 : 4);
+    render::TScene scene;
+    UnicodeString error;
+    if (!render::LoadScene(UTF8ToString(Path("IntroCredit/" + name + ".swf")), scene, error)) {
+      Fail("template " + name + ": " + UTF8Encode(error));
+    } else {
+      cairo_surface_t* photo = ReadJpeg("StyleRes/Preview/A.jpg");
+      render::TSceneDrawInput input;
+      input.Photos.assign(std::size_t(std::max(0, int(scene.SlotCount))), photo);
+      render::DrawScene(scene, scene.Duration * 0.6, cr, 120, 90, input);
+      cairo_surface_destroy(photo);
     }
-    cairo_fill(cr);
   }
   cairo_destroy(cr);
   WritePng("IntroCredit/" + name + ".png", s);

@@ -17,6 +17,8 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -66,6 +68,11 @@ void Heart(cairo_t* cr, double cx, double cy, double r) {
   cairo_curve_to(cr, cx - r * 1.4, cy - r * 0.1, cx - r * 0.6, cy - r * 1.1, cx, cy - r * 0.4);
   cairo_curve_to(cr, cx + r * 0.6, cy - r * 1.1, cx + r * 1.4, cy - r * 0.1, cx, cy + r * 0.9);
   cairo_close_path(cr);
+}
+
+void RoundedDot(cairo_t* cr, double cx, double cy, double r) {
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
 }
 
 void Outline(cairo_t* cr, unsigned fill, unsigned line, double width = 4) {
@@ -413,6 +420,417 @@ void ClipArts() {
     Color(cr, 0xFFFFFF, 0.6);
     cairo_fill(cr);
   }, kPulse);
+  // ---- The larger set: more animals, nature, festivities, faces and signs.
+  g_clipArtGroup = "Animals";
+  ClipArt("Dog", 160, 160, [](cairo_t* cr) {
+    for (double side : {-1.0, 1.0}) {  // floppy ears
+      cairo_save(cr);
+      cairo_translate(cr, 80 + side * 50, 78);
+      cairo_rotate(cr, side * 0.35);
+      cairo_scale(cr, 18, 38);
+      cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+      cairo_restore(cr);
+      Outline(cr, 0x8D6E63, 0x4E342E, 3);
+    }
+    cairo_arc(cr, 80, 88, 50, 0, 2 * M_PI);
+    Outline(cr, 0xD7B899, 0x4E342E, 3);
+    for (double side : {-1.0, 1.0}) {
+      cairo_arc(cr, 80 + side * 18, 78, 6, 0, 2 * M_PI);
+      Color(cr, 0x212121);
+      cairo_fill(cr);
+    }
+    cairo_save(cr);
+    cairo_translate(cr, 80, 102);
+    cairo_scale(cr, 12, 8);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+    Color(cr, 0x212121);
+    cairo_fill(cr);
+    cairo_arc(cr, 80, 116, 10, 0.1 * M_PI, 0.9 * M_PI);
+    Color(cr, 0xE57373);
+    cairo_fill(cr);
+  }, kSway);
+  ClipArt("Butterfly", 160, 160, [](cairo_t* cr) {
+    for (double side : {-1.0, 1.0}) {
+      for (auto [dy, r] : {std::pair{-22.0, 34.0}, {24.0, 24.0}}) {
+        cairo_arc(cr, 80 + side * (r + 4), 80 + dy, r, 0, 2 * M_PI);
+        Outline(cr, dy < 0 ? 0xBA68C8 : 0x4FC3F7, 0x4A148C, 3);
+      }
+      cairo_arc(cr, 80 + side * 36, 58, 9, 0, 2 * M_PI);
+      Color(cr, 0xFFF176);
+      cairo_fill(cr);
+    }
+    cairo_save(cr);
+    cairo_translate(cr, 80, 82);
+    cairo_scale(cr, 6, 40);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+    Color(cr, 0x311B92);
+    cairo_fill(cr);
+  }, kPulse);
+  ClipArt("Owl", 160, 160, [](cairo_t* cr) {
+    cairo_move_to(cr, 36, 40);
+    cairo_line_to(cr, 56, 52);
+    cairo_line_to(cr, 104, 52);
+    cairo_line_to(cr, 124, 40);
+    cairo_line_to(cr, 128, 110);
+    cairo_curve_to(cr, 124, 160, 36, 160, 32, 110);
+    cairo_close_path(cr);
+    Outline(cr, 0x8D6E63, 0x3E2723, 3);
+    for (double side : {-1.0, 1.0}) {
+      cairo_arc(cr, 80 + side * 22, 80, 18, 0, 2 * M_PI);
+      Outline(cr, 0xFFFFFF, 0x3E2723, 3);
+      cairo_arc(cr, 80 + side * 22, 80, 8, 0, 2 * M_PI);
+      Color(cr, 0x212121);
+      cairo_fill(cr);
+    }
+    cairo_move_to(cr, 74, 96);
+    cairo_line_to(cr, 86, 96);
+    cairo_line_to(cr, 80, 108);
+    cairo_close_path(cr);
+    Outline(cr, 0xFFB300, 0x8D5B00, 2);
+  }, kSway);
+  ClipArt("Turtle", 200, 120, [](cairo_t* cr) {
+    cairo_arc(cr, 166, 70, 18, 0, 2 * M_PI);
+    Outline(cr, 0x9CCC65, 0x33691E, 3);
+    for (double x : {62.0, 132.0}) {
+      cairo_arc(cr, x, 98, 12, 0, 2 * M_PI);
+      Outline(cr, 0x9CCC65, 0x33691E, 3);
+    }
+    cairo_arc(cr, 98, 84, 56, M_PI, 2 * M_PI);
+    cairo_close_path(cr);
+    Outline(cr, 0x558B2F, 0x1B5E20, 3);
+    Color(cr, 0x33691E);
+    cairo_set_line_width(cr, 2);
+    for (double x : {74.0, 98.0, 122.0}) {
+      cairo_move_to(cr, x, 84);
+      cairo_line_to(cr, x, 40);
+    }
+    cairo_stroke(cr);
+    cairo_arc(cr, 172, 66, 3, 0, 2 * M_PI);
+    Color(cr, 0x111111);
+    cairo_fill(cr);
+  }, bob120.c_str());
+  ClipArt("Bee", 160, 160, [](cairo_t* cr) {
+    for (double side : {-1.0, 1.0}) {
+      cairo_arc(cr, 80 + side * 20, 46, 22, 0, 2 * M_PI);
+      Color(cr, 0xE1F5FE, 0.85);
+      cairo_fill_preserve(cr);
+      Color(cr, 0x81D4FA);
+      cairo_set_line_width(cr, 2);
+      cairo_stroke(cr);
+    }
+    cairo_save(cr);
+    cairo_translate(cr, 80, 96);
+    cairo_scale(cr, 52, 38);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+    Outline(cr, 0xFFCA28, 0x3E2723, 3);
+    cairo_save(cr);
+    cairo_translate(cr, 80, 96);
+    cairo_scale(cr, 52, 38);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+    cairo_clip(cr);
+    Color(cr, 0x3E2723);
+    for (double x : {60.0, 86.0, 112.0}) cairo_rectangle(cr, x, 50, 12, 90);
+    cairo_fill(cr);
+    cairo_reset_clip(cr);
+    cairo_arc(cr, 42, 88, 4, 0, 2 * M_PI);
+    Color(cr, 0x111111);
+    cairo_fill(cr);
+  }, bob200.c_str());
+  g_clipArtGroup = "Environment";
+  ClipArt("Tree", 120, 200, [](cairo_t* cr) {
+    cairo_rectangle(cr, 50, 130, 20, 66);
+    Outline(cr, 0x795548, 0x3E2723, 3);
+    for (auto [cx, cy, r] : {std::tuple{60.0, 70.0, 46.0}, {36.0, 104.0, 30.0}, {84.0, 104.0, 30.0}}) {
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+    }
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    Outline(cr, 0x43A047, 0x1B5E20, 3);
+  }, kSway);
+  ClipArt("Moon", 160, 160, [](cairo_t* cr) {
+    // A crescent: the full disc with a smaller one cut out of its upper right.
+    cairo_arc(cr, 80, 80, 64, 0, 2 * M_PI);
+    Outline(cr, 0xFFF59D, 0xF9A825, 3);
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_arc(cr, 108, 64, 54, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_save(cr);
+    cairo_arc(cr, 80, 80, 64, 0, 2 * M_PI);
+    cairo_clip(cr);
+    cairo_arc(cr, 108, 64, 54, 0, 2 * M_PI);
+    Color(cr, 0xF9A825);
+    cairo_set_line_width(cr, 3);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+    Star(cr, 124, 112, 10, 4, 0.35);
+    Color(cr, 0xFFF59D);
+    cairo_fill(cr);
+  }, kSway);
+  ClipArt("Rainbow", 200, 120, [](cairo_t* cr) {
+    const unsigned bands[] = {0xE53935, 0xFB8C00, 0xFDD835, 0x43A047, 0x1E88E5, 0x8E24AA};
+    cairo_set_line_width(cr, 10);
+    for (int i = 0; i < 6; ++i) {
+      cairo_arc(cr, 100, 112, 90 - i * 10, M_PI, 2 * M_PI);
+      Color(cr, bands[i]);
+      cairo_stroke(cr);
+    }
+  }, kPulse);
+  ClipArt("Leaf", 160, 160, [](cairo_t* cr) {
+    cairo_move_to(cr, 24, 136);
+    cairo_curve_to(cr, 20, 40, 100, 14, 140, 20);
+    cairo_curve_to(cr, 146, 70, 110, 146, 24, 136);
+    cairo_close_path(cr);
+    Outline(cr, 0x7CB342, 0x33691E, 3);
+    cairo_move_to(cr, 24, 136);
+    cairo_curve_to(cr, 60, 100, 100, 60, 136, 24);
+    cairo_set_line_width(cr, 3);
+    Color(cr, 0x33691E);
+    cairo_stroke(cr);
+  }, kSway);
+  ClipArt("Mountain", 200, 120, [](cairo_t* cr) {
+    cairo_move_to(cr, 4, 116);
+    cairo_line_to(cr, 70, 20);
+    cairo_line_to(cr, 110, 72);
+    cairo_line_to(cr, 140, 40);
+    cairo_line_to(cr, 196, 116);
+    cairo_close_path(cr);
+    Outline(cr, 0x78909C, 0x37474F, 3);
+    cairo_move_to(cr, 70, 20);
+    cairo_line_to(cr, 86, 43);
+    cairo_line_to(cr, 76, 38);
+    cairo_line_to(cr, 66, 46);
+    cairo_line_to(cr, 56, 40);
+    cairo_close_path(cr);
+    Color(cr, 0xFFFFFF);
+    cairo_fill(cr);
+  }, bob120.c_str());
+  g_clipArtGroup = "Festival";
+  ClipArt("Gift", 160, 160, [](cairo_t* cr) {
+    cairo_rectangle(cr, 26, 66, 108, 84);
+    Outline(cr, 0x1E88E5, 0x0D47A1, 3);
+    cairo_rectangle(cr, 18, 48, 124, 22);
+    Outline(cr, 0x42A5F5, 0x0D47A1, 3);
+    cairo_rectangle(cr, 72, 48, 16, 102);
+    Color(cr, 0xFDD835);
+    cairo_fill(cr);
+    for (double side : {-1.0, 1.0}) {
+      cairo_save(cr);
+      cairo_translate(cr, 80 + side * 20, 36);
+      cairo_rotate(cr, side * -0.5);
+      cairo_scale(cr, 22, 11);
+      cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+      cairo_restore(cr);
+      Outline(cr, 0xFDD835, 0xC49000, 3);
+    }
+  }, kPulse);
+  ClipArt("Candle", 120, 200, [](cairo_t* cr) {
+    cairo_rectangle(cr, 40, 80, 40, 114);
+    Outline(cr, 0xFFFFFF, 0xB0BEC5, 3);
+    Color(cr, 0xEF5350);
+    for (double y = 90; y < 190; y += 24) {
+      cairo_move_to(cr, 40, y);
+      cairo_line_to(cr, 80, y + 12);
+      cairo_line_to(cr, 80, y + 20);
+      cairo_line_to(cr, 40, y + 8);
+      cairo_close_path(cr);
+    }
+    cairo_fill(cr);
+    cairo_move_to(cr, 60, 20);
+    cairo_curve_to(cr, 80, 48, 74, 72, 60, 74);
+    cairo_curve_to(cr, 46, 72, 40, 48, 60, 20);
+    Outline(cr, 0xFFB300, 0xE65100, 2);
+  }, kPulse);
+  ClipArt("Cake", 160, 160, [](cairo_t* cr) {
+    cairo_rectangle(cr, 22, 84, 116, 60);
+    Outline(cr, 0xF8BBD0, 0xAD1457, 3);
+    cairo_move_to(cr, 22, 84);
+    for (double x = 22; x <= 138; x += 14.5) cairo_curve_to(cr, x + 3, 104, x + 11, 104, x + 14.5, 84);
+    Color(cr, 0xFFFFFF);
+    cairo_fill(cr);
+    cairo_rectangle(cr, 14, 142, 132, 8);
+    Outline(cr, 0xECEFF1, 0x90A4AE, 2);
+    for (double x : {52.0, 80.0, 108.0}) {
+      cairo_rectangle(cr, x - 4, 54, 8, 30);
+      Outline(cr, 0x81D4FA, 0x0277BD, 2);
+      cairo_save(cr);
+      cairo_translate(cr, x, 44);
+      cairo_scale(cr, 5, 9);
+      cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+      cairo_restore(cr);
+      Color(cr, 0xFFB300);
+      cairo_fill(cr);
+    }
+  }, kSway);
+  ClipArt("Firework", 160, 160, [](cairo_t* cr) {
+    const unsigned colors[] = {0xFF5252, 0xFFD740, 0x69F0AE, 0x40C4FF};
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_width(cr, 5);
+    for (int i = 0; i < 16; ++i) {
+      const double a = i * M_PI / 8, r0 = i % 2 ? 24 : 16, r1 = i % 2 ? 70 : 56;
+      cairo_move_to(cr, 80 + r0 * std::cos(a), 80 + r0 * std::sin(a));
+      cairo_line_to(cr, 80 + r1 * std::cos(a), 80 + r1 * std::sin(a));
+      Color(cr, colors[i % 4]);
+      cairo_stroke(cr);
+    }
+  }, kPulse);
+  ClipArt("Crown", 200, 120, [](cairo_t* cr) {
+    cairo_move_to(cr, 24, 104);
+    cairo_line_to(cr, 16, 26);
+    cairo_line_to(cr, 60, 64);
+    cairo_line_to(cr, 100, 14);
+    cairo_line_to(cr, 140, 64);
+    cairo_line_to(cr, 184, 26);
+    cairo_line_to(cr, 176, 104);
+    cairo_close_path(cr);
+    Outline(cr, 0xFFD54F, 0xB28704, 3);
+    for (auto [x, rgb] : {std::pair{60.0, 0xE53935u}, {100.0, 0x1E88E5u}, {140.0, 0x43A047u}}) {
+      cairo_arc(cr, x, 86, 8, 0, 2 * M_PI);
+      Color(cr, rgb);
+      cairo_fill(cr);
+    }
+  }, kSway);
+  g_clipArtGroup = "Funny";
+  ClipArt("Mustache", 200, 100, [](cairo_t* cr) {
+    for (double side : {-1.0, 1.0}) {
+      cairo_move_to(cr, 100, 40);
+      cairo_curve_to(cr, 100 + side * 30, 20, 100 + side * 70, 30, 100 + side * 90, 60);
+      cairo_curve_to(cr, 100 + side * 80, 44, 100 + side * 60, 80, 100, 60);
+      cairo_close_path(cr);
+      Outline(cr, 0x4E342E, 0x2E1B12, 3);
+    }
+  }, kSway);
+  ClipArt("PartyHat", 120, 160, [](cairo_t* cr) {
+    cairo_move_to(cr, 60, 16);
+    cairo_line_to(cr, 108, 146);
+    cairo_line_to(cr, 12, 146);
+    cairo_close_path(cr);
+    Outline(cr, 0xAB47BC, 0x4A148C, 3);
+    Color(cr, 0xFFEB3B);
+    for (double y : {60.0, 100.0}) {
+      cairo_arc(cr, 60 - (y - 60) * 0.12, y, 7, 0, 2 * M_PI);
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, 60 + (y - 40) * 0.2, y + 20, 6, 0, 2 * M_PI);
+      cairo_new_sub_path(cr);
+    }
+    cairo_fill(cr);
+    Star(cr, 60, 14, 14, 6, 0.5);
+    Outline(cr, 0xFF7043, 0xBF360C, 2);
+  }, kSway);
+  ClipArt("Wink", 160, 160, [](cairo_t* cr) {
+    cairo_arc(cr, 80, 80, 70, 0, 2 * M_PI);
+    Outline(cr, 0xFFD54F, 0xC49000, 4);
+    cairo_save(cr);
+    cairo_translate(cr, 55, 62);
+    cairo_scale(cr, 8, 13);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+    Color(cr, 0x3E2723);
+    cairo_fill(cr);
+    cairo_set_line_width(cr, 6);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_move_to(cr, 92, 64);
+    cairo_line_to(cr, 118, 60);
+    cairo_stroke(cr);
+    cairo_arc(cr, 80, 86, 38, 0.2 * M_PI, 0.8 * M_PI);
+    cairo_stroke(cr);
+    cairo_arc(cr, 94, 118, 10, 0, M_PI);
+    Color(cr, 0xE57373);
+    cairo_fill(cr);
+  }, kPulse);
+  ClipArt("BowTie", 200, 100, [](cairo_t* cr) {
+    cairo_move_to(cr, 100, 50);
+    cairo_line_to(cr, 20, 14);
+    cairo_line_to(cr, 20, 86);
+    cairo_close_path(cr);
+    cairo_move_to(cr, 100, 50);
+    cairo_line_to(cr, 180, 14);
+    cairo_line_to(cr, 180, 86);
+    cairo_close_path(cr);
+    Outline(cr, 0xE53935, 0x7F0000, 3);
+    RoundedDot(cr, 100, 50, 16);
+    Outline(cr, 0xC62828, 0x7F0000, 3);
+    Color(cr, 0xFFFFFF, 0.85);
+    for (auto [x, y] : {std::pair{44.0, 40.0}, {50.0, 62.0}, {150.0, 40.0}, {156.0, 62.0}}) {
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, x, y, 5, 0, 2 * M_PI);
+    }
+    cairo_fill(cr);
+  }, kPulse);
+  g_clipArtGroup = "Others";
+  ClipArt("Camera", 200, 140, [](cairo_t* cr) {
+    cairo_rectangle(cr, 70, 16, 50, 22);
+    Outline(cr, 0x546E7A, 0x263238, 3);
+    cairo_rectangle(cr, 14, 32, 172, 96);
+    Outline(cr, 0x78909C, 0x263238, 3);
+    cairo_arc(cr, 100, 80, 36, 0, 2 * M_PI);
+    Outline(cr, 0x263238, 0x000000, 3);
+    cairo_arc(cr, 100, 80, 22, 0, 2 * M_PI);
+    Outline(cr, 0x4FC3F7, 0x01579B, 3);
+    cairo_arc(cr, 92, 72, 6, 0, 2 * M_PI);
+    Color(cr, 0xFFFFFF, 0.8);
+    cairo_fill(cr);
+    cairo_rectangle(cr, 154, 42, 20, 12);
+    Color(cr, 0xFFF59D);
+    cairo_fill(cr);
+  }, kPulse);
+  ClipArt("Bubble", 200, 140, [](cairo_t* cr) {
+    cairo_save(cr);
+    cairo_translate(cr, 100, 60);
+    cairo_scale(cr, 90, 52);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+    cairo_move_to(cr, 60, 100);
+    cairo_line_to(cr, 40, 136);
+    cairo_line_to(cr, 88, 108);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    Outline(cr, 0xFFFFFF, 0x37474F, 4);
+    Color(cr, 0x37474F);
+    for (double x : {70.0, 100.0, 130.0}) {
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, x, 60, 8, 0, 2 * M_PI);
+    }
+    cairo_fill(cr);
+  }, bob200.c_str());
+  ClipArt("Lightning", 120, 200, [](cairo_t* cr) {
+    cairo_move_to(cr, 70, 6);
+    cairo_line_to(cr, 20, 110);
+    cairo_line_to(cr, 56, 110);
+    cairo_line_to(cr, 40, 194);
+    cairo_line_to(cr, 104, 80);
+    cairo_line_to(cr, 66, 80);
+    cairo_line_to(cr, 92, 6);
+    cairo_close_path(cr);
+    Outline(cr, 0xFFEB3B, 0xF57F17, 3);
+  }, kPulse);
+  ClipArt("Check", 160, 160, [](cairo_t* cr) {
+    cairo_arc(cr, 80, 80, 70, 0, 2 * M_PI);
+    Outline(cr, 0x43A047, 0x1B5E20, 4);
+    cairo_set_line_width(cr, 16);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_move_to(cr, 44, 82);
+    cairo_line_to(cr, 70, 108);
+    cairo_line_to(cr, 118, 56);
+    Color(cr, 0xFFFFFF);
+    cairo_stroke(cr);
+  }, kPulse);
+  ClipArt("Pin", 120, 160, [](cairo_t* cr) {
+    cairo_move_to(cr, 60, 156);
+    cairo_curve_to(cr, 40, 110, 12, 90, 12, 58);
+    cairo_arc(cr, 60, 58, 48, M_PI, 2 * M_PI);
+    cairo_curve_to(cr, 108, 90, 80, 110, 60, 156);
+    cairo_close_path(cr);
+    Outline(cr, 0xE53935, 0x8E0000, 3);
+    cairo_arc(cr, 60, 58, 18, 0, 2 * M_PI);
+    Color(cr, 0xFFFFFF);
+    cairo_fill(cr);
+  }, bob200.c_str());
 }
 
 // ---- Effects --------------------------------------------------------------
@@ -486,6 +904,93 @@ void Effects() {
     Color(cr, 0xFFF6C0, 0.9);
     cairo_fill(cr);
   });
+  Effect("Rain", 3, false, [](cairo_t* cr, std::mt19937& r) {
+    std::uniform_real_distribution<double> px(0, 400), py(0, 300), length(8, 16);
+    Color(cr, 0xCFE8FF, 0.6);
+    cairo_set_line_width(cr, 1.2);
+    for (int i = 0; i < 110; ++i) {
+      const double x = px(r), y = py(r), l = length(r);
+      cairo_move_to(cr, x, y);
+      cairo_line_to(cr, x - l * 0.15, y + l);
+    }
+    cairo_stroke(cr);
+  });
+  Effect("Leaves", 12, false, [](cairo_t* cr, std::mt19937& r) {
+    std::uniform_real_distribution<double> px(0, 400), py(0, 300), turn(0, M_PI), size(5, 9);
+    const unsigned colors[] = {0xE65100, 0xFFA000, 0xBF360C, 0x8D6E00};
+    for (int i = 0; i < 26; ++i) {
+      cairo_save(cr);
+      cairo_translate(cr, px(r), py(r));
+      cairo_rotate(cr, turn(r));
+      const double s = size(r);
+      cairo_move_to(cr, -s, 0);
+      cairo_curve_to(cr, -s * 0.4, -s * 0.7, s * 0.4, -s * 0.7, s, 0);
+      cairo_curve_to(cr, s * 0.4, s * 0.7, -s * 0.4, s * 0.7, -s, 0);
+      Color(cr, colors[i % 4], 0.9);
+      cairo_fill(cr);
+      cairo_restore(cr);
+    }
+  });
+  Effect("Petals", 11, false, [](cairo_t* cr, std::mt19937& r) {
+    std::uniform_real_distribution<double> px(0, 400), py(0, 300), turn(0, M_PI), size(3, 6);
+    for (int i = 0; i < 36; ++i) {
+      cairo_save(cr);
+      cairo_translate(cr, px(r), py(r));
+      cairo_rotate(cr, turn(r));
+      cairo_scale(cr, size(r), size(r) * 0.6);
+      cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+      cairo_restore(cr);
+      Color(cr, i % 3 ? 0xF8BBD0 : 0xFFFFFF, 0.9);
+      cairo_fill(cr);
+    }
+  });
+  Effect("Fireflies", 12, true, [](cairo_t* cr, std::mt19937& r) {
+    std::uniform_real_distribution<double> px(0, 400), py(0, 300), size(4, 9);
+    for (int i = 0; i < 28; ++i) {
+      const double x = px(r), y = py(r), s = size(r);
+      cairo_pattern_t* glow = cairo_pattern_create_radial(x, y, 0, x, y, s);
+      cairo_pattern_add_color_stop_rgba(glow, 0, 1, 0.97, 0.6, 0.95);
+      cairo_pattern_add_color_stop_rgba(glow, 1, 0.8, 1, 0.3, 0);
+      cairo_set_source(cr, glow);
+      cairo_arc(cr, x, y, s, 0, 2 * M_PI);
+      cairo_fill(cr);
+      cairo_pattern_destroy(glow);
+    }
+  });
+  Effect("Balloons", 10, true, [](cairo_t* cr, std::mt19937& r) {
+    std::uniform_real_distribution<double> px(10, 390), py(0, 300), size(7, 12);
+    const unsigned colors[] = {0xE53935, 0xFDD835, 0x43A047, 0x1E88E5, 0x8E24AA};
+    for (int i = 0; i < 14; ++i) {
+      const double x = px(r), y = py(r), s = size(r);
+      cairo_move_to(cr, x, y + s * 1.2);
+      cairo_line_to(cr, x + 2, y + s * 3);
+      Color(cr, 0xFFFFFF, 0.7);
+      cairo_set_line_width(cr, 1);
+      cairo_stroke(cr);
+      cairo_save(cr);
+      cairo_translate(cr, x, y);
+      cairo_scale(cr, s, s * 1.25);
+      cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+      cairo_restore(cr);
+      Color(cr, colors[i % 5], 0.9);
+      cairo_fill(cr);
+    }
+  });
+  Effect("Bokeh", 14, true, [](cairo_t* cr, std::mt19937& r) {
+    std::uniform_real_distribution<double> px(0, 400), py(0, 300), size(8, 22);
+    const unsigned colors[] = {0xFFE082, 0xFFAB91, 0x80DEEA, 0xFFFFFF};
+    for (int i = 0; i < 22; ++i) {
+      cairo_arc(cr, px(r), py(r), size(r), 0, 2 * M_PI);
+      Color(cr, colors[i % 4], 0.22);
+      cairo_fill(cr);
+    }
+  });
+  Effect("Stars", 9, false, [](cairo_t* cr, std::mt19937& r) {
+    std::uniform_real_distribution<double> px(0, 400), py(0, 300), size(2, 6);
+    for (int i = 0; i < 45; ++i) Star(cr, px(r), py(r), size(r));
+    Color(cr, 0xFFF59D, 0.9);
+    cairo_fill(cr);
+  });
 }
 
 // ---- Caption effects ------------------------------------------------------
@@ -533,6 +1038,90 @@ void Captions() {
 }
 
 // ---- Intro and credit templates -------------------------------------------
+
+// An intro template and its credit (<name>_Credit.swf): a background, the
+// caption's text moving in (intro) or out (credit), and any layers over it.
+struct TTitleLook {
+  const char* Name;
+  double Seconds;
+  const char* Background;  // layer elements under the text
+  const char* Font;
+  int Size;
+  const char* Color;
+  const char* IntroKeys;   // the text's keys in the intro
+  const char* CreditKeys;  // ... in the credit
+  const char* Over;        // layers over the text in the intro ("" for none)
+  const char* CreditOver;  // ... in the credit
+  bool Photo;              // the background holds a photo slot
+};
+
+void TitleTemplate(const TTitleLook& look, bool credit) {
+  const std::string name = std::string(look.Name) + (credit ? "_Credit" : "");
+  std::ostringstream x;
+  x << "<template version=\"1\" name=\"" << name << "\" duration=\"" << Num(look.Seconds) << "\">\n";
+  if (look.Photo) x << "  <slot start=\"0\" stop=\"" << Num(look.Seconds) << "\"/>\n";
+  x << look.Background << "  <layer type=\"text\" caption=\"1\" text=\"" << (credit ? "The End" : "My Slideshow")
+    << "\" font=\"" << look.Font << "\" size=\"" << look.Size << "\" color=\"" << look.Color << "\""
+    << (look.Photo ? " y=\"540\"" : "") << ">\n    " << (credit ? look.CreditKeys : look.IntroKeys)
+    << "\n  </layer>\n" << (credit ? look.CreditOver : look.Over) << "</template>\n";
+  Text("IntroCredit", name + ".swf", x.str());
+}
+
+const TTitleLook kTitleLooks[] = {
+    {"SlideIn", 5, "  <layer type=\"gradient\" color=\"#3E2723\" color2=\"#000000\" angle=\"0\"/>\n", "Sans Bold", 56,
+     "#FFE0B2",
+     "<key time=\"0\" x=\"-300\" ease=\"ease-in-out\"/><key time=\"1.2\" x=\"400\"/><key time=\"4\" opacity=\"1\" "
+     "ease=\"ease-in-out\"/><key time=\"100%\" opacity=\"0\"/>",
+     "<key time=\"0\" x=\"1100\" ease=\"ease-in-out\"/><key time=\"1.2\" x=\"400\"/>", "", "", false},
+    {"ZoomBurst", 5, "  <layer type=\"solid\" color=\"#0B0B2A\"/>\n", "Sans Bold", 60, "#FFFFFF",
+     "<key time=\"0\" scale=\"3\" opacity=\"0\" ease=\"ease-in-out\"/><key time=\"1\" scale=\"1\" opacity=\"1\"/>"
+     "<key time=\"4\" ease=\"ease-in-out\"/><key time=\"100%\" opacity=\"0\"/>",
+     "<key time=\"0\" scale=\"0.3\" opacity=\"0\" ease=\"ease-in-out\"/><key time=\"1.2\" scale=\"1\" opacity=\"1\"/>",
+     "", "", false},
+    {"Sunrise", 6,
+     "  <layer type=\"gradient\" color=\"#FFB300\" color2=\"#4A148C\" angle=\"90\"/>\n"
+     "  <layer type=\"solid\" color=\"#80FFF3E0\" y=\"470\" height=\"4\"/>\n",
+     "Serif Bold", 60, "#FFFFFF",
+     "<key time=\"0\" y=\"700\" opacity=\"0\" ease=\"ease-in-out\"/><key time=\"2\" y=\"300\" opacity=\"1\"/>"
+     "<key time=\"5\" ease=\"ease-in-out\"/><key time=\"100%\" opacity=\"0\"/>",
+     "<key time=\"0\" y=\"300\" ease=\"ease-in-out\"/><key time=\"4\" opacity=\"1\" ease=\"ease-in-out\"/>"
+     "<key time=\"100%\" y=\"420\" opacity=\"0\"/>",
+     "", "", false},
+    {"SpinIn", 5, "  <layer type=\"gradient\" color=\"#004D40\" color2=\"#000000\" angle=\"90\"/>\n", "Sans Bold", 56,
+     "#A7FFEB",
+     "<key time=\"0\" rotation=\"-360\" scale=\"0\" ease=\"ease-in-out\"/><key time=\"1.5\" rotation=\"0\" scale=\"1\"/>"
+     "<key time=\"4\" opacity=\"1\" ease=\"ease-in-out\"/><key time=\"100%\" opacity=\"0\"/>",
+     "<key time=\"0\" ease=\"ease-in-out\"/><key time=\"3.5\" rotation=\"0\" scale=\"1\" ease=\"ease-in-out\"/>"
+     "<key time=\"100%\" rotation=\"360\" scale=\"0\"/>",
+     "", "", false},
+    {"Curtain", 6, "  <layer type=\"solid\" color=\"#000000\"/>\n", "Serif Bold", 60, "#FFD54F",
+     "<key time=\"0\"/>", "<key time=\"0\"/>",
+     "  <layer type=\"solid\" color=\"#8B0000\" x=\"200\" width=\"400\">\n"
+     "    <key time=\"0.5\" x=\"200\" ease=\"ease-in-out\"/><key time=\"3\" x=\"-200\"/>\n  </layer>\n"
+     "  <layer type=\"solid\" color=\"#8B0000\" x=\"600\" width=\"400\">\n"
+     "    <key time=\"0.5\" x=\"600\" ease=\"ease-in-out\"/><key time=\"3\" x=\"1000\"/>\n  </layer>\n",
+     "  <layer type=\"solid\" color=\"#8B0000\" x=\"-200\" width=\"400\">\n"
+     "    <key time=\"2.5\" x=\"-200\" ease=\"ease-in-out\"/><key time=\"5\" x=\"200\"/>\n  </layer>\n"
+     "  <layer type=\"solid\" color=\"#8B0000\" x=\"1000\" width=\"400\">\n"
+     "    <key time=\"2.5\" x=\"1000\" ease=\"ease-in-out\"/><key time=\"5\" x=\"600\"/>\n  </layer>\n",
+     false},
+    {"PhotoFrame", 6,
+     "  <layer type=\"gradient\" color=\"#ECEFF1\" color2=\"#90A4AE\" angle=\"90\"/>\n"
+     "  <layer type=\"solid\" color=\"#FFFFFF\" y=\"260\" width=\"560\" height=\"420\" rotation=\"-2\"/>\n"
+     "  <layer type=\"photo\" slot=\"1\" y=\"260\" width=\"520\" height=\"380\" rotation=\"-2\">\n"
+     "    <key time=\"0\" opacity=\"0\" ease=\"ease-in-out\"/><key time=\"1.5\" opacity=\"1\"/>\n  </layer>\n",
+     "Serif Italic", 44, "#263238",
+     "<key time=\"1\" opacity=\"0\" ease=\"ease-in-out\"/><key time=\"2.5\" opacity=\"1\"/>",
+     "<key time=\"1\" opacity=\"0\" ease=\"ease-in-out\"/><key time=\"2.5\" opacity=\"1\"/>", "", "", true},
+    {"DropIn", 5, "  <layer type=\"gradient\" color=\"#1A237E\" color2=\"#000000\" angle=\"90\"/>\n", "Sans Bold",
+     60, "#FFFFFF",
+     "<key time=\"0\" y=\"-60\"/><key time=\"0.8\" y=\"310\" ease=\"ease-in-out\"/><key time=\"1\" y=\"290\" "
+     "ease=\"ease-in-out\"/><key time=\"1.2\" y=\"300\"/><key time=\"4\" opacity=\"1\" ease=\"ease-in-out\"/>"
+     "<key time=\"100%\" opacity=\"0\"/>",
+     "<key time=\"0\" y=\"300\"/><key time=\"3.5\" y=\"300\" ease=\"ease-in-out\"/><key time=\"100%\" y=\"700\"/>",
+     "", "", false},
+};
+
 
 void Templates() {
   Picture("IntroCredit", "Filmstrip.png", 200, 150, Filmstrip);
@@ -615,6 +1204,8 @@ void Templates() {
        "  <layer type=\"text\" caption=\"1\" text=\"The End\" font=\"Serif Italic\" size=\"72\">\n"
        "    <key time=\"1\" opacity=\"0\" ease=\"ease-in-out\"/><key time=\"2.5\" opacity=\"1\"/>\n  </layer>\n"
        "</template>\n");
+  for (const TTitleLook& look : kTitleLooks)
+    for (bool credit : {false, true}) TitleTemplate(look, credit);
 }
 
 }  // namespace

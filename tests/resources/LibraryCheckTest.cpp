@@ -15,6 +15,7 @@
 #include "resources/ResourceHooks.h"
 #include "resources/ResourceXml.h"
 #include "resources/StyleRes.h"
+#include "resources/downloads/KVRResMgr.h"
 #include "resources/TransMotionLists.h"
 #include "render/RenderTestSupport.h"
 #include "companions/include/MovieMaker_TLB.h"
@@ -205,6 +206,50 @@ TEST_F(LibraryCheckTest, EveryTransitionAndPresetHasItsPicture) {
     EXPECT_TRUE(Decodes(MotionPicturePath(GetDefaultMotionName(i)))) << N(GetDefaultMotionName(i));
   EXPECT_TRUE(Decodes(MotionPicturePath(u"default")));
   DeInitMotionMgr();
+}
+
+// Enough of each kind to choose from; every title template has its credit.
+TEST_F(LibraryCheckTest, EnoughOfEachKindToChooseFrom) {
+  TRQResource res(GetSetupIniPath());
+  TMemoryResourceList clipArts, effects, titles;
+  res.FillClipArtView(1, UnicodeString(), clipArts);
+  res.FillEffectView(effects);
+  res.FillIntroCreditView(titles);
+  EXPECT_GE(clipArts.Items.size(), 40u);
+  EXPECT_GE(effects.Items.size(), 12u);
+  EXPECT_GE(titles.Items.size(), 12u);
+  for (const TResourceListItem& item : titles.Items) {
+    const UnicodeString credit = WideChangeFileExt(item.FileName, u"") + u"_Credit.swf";
+    EXPECT_TRUE(SceneOf(credit, u"template")) << N(credit);
+  }
+  ASSERT_TRUE(InitMotionMgr());
+  EXPECT_GE(GetDefaultMotionCount(), 24);
+  DeInitMotionMgr();
+}
+
+// The shipped menu templates: at least three in every category of the
+// catalogue, each found in its folder with its preview, and an item's group
+// never naming another category than the one it is listed in.
+TEST_F(LibraryCheckTest, MenuTemplatesThreeInEveryCategoryUnderTheirOwnNames) {
+  IXMLDocumentPtr catalogue = LoadResourceDocument(Bin() + u"OLRes/QZOfflineRes.xml");
+  ASSERT_TRUE(catalogue);
+  std::set<std::string> names;
+  for (const IXMLNodePtr& type : ElementChildren(catalogue->GetDocumentElement()))
+    for (const IXMLNodePtr& category : ElementChildren(type)) {
+      const UnicodeString name = category->GetAttribute(u"name");
+      names.insert(N(name));
+      const std::vector<IXMLNodePtr> items = ElementChildren(category);
+      EXPECT_GE(items.size(), 3u) << N(name);
+      EXPECT_EQ(N(category->GetAttribute(u"res_count")), std::to_string(items.size())) << N(name);
+      const UnicodeString folder = Bin() + u"MenuRes/Template/" + TemplateCategoryFolder(name) + u"/";
+      for (const IXMLNodePtr& item : items) {
+        const UnicodeString title = item->GetAttribute(u"name"), group = item->GetAttribute(u"group_name");
+        EXPECT_TRUE(group == u"\\" || group == name) << N(title) << " in " << N(name) << " grouped " << N(group);
+        EXPECT_TRUE(WideFileExists(folder + title + u".ini")) << N(folder + title);
+        EXPECT_TRUE(Decodes(folder + title + u".jpg")) << N(folder + title);
+      }
+    }
+  for (const char* own : {"Birthday", "Wedding", "Christmas"}) EXPECT_EQ(names.count(own), 1u) << own;
 }
 
 TEST_F(LibraryCheckTest, NewUsersProjectOfRandomShippedStylesRenders) {
