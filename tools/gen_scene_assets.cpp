@@ -163,6 +163,29 @@ void Styles() {
     cairo_pattern_destroy(p);
   });
   Picture("StyleRes", "Filmstrip.png", 200, 150, Filmstrip);
+  // Small hearts in the corners, and confetti along the edges.
+  Picture("StyleRes", "Hearts.png", 200, 150, [](cairo_t* cr) {
+    for (auto [x, y, r] : {std::tuple{14.0, 14.0, 8.0}, {30.0, 10.0, 5.0}, {186.0, 136.0, 8.0}, {170.0, 140.0, 5.0},
+                           {186.0, 14.0, 6.0}, {14.0, 136.0, 6.0}})
+      Heart(cr, x, y, r);
+    Color(cr, 0xFF5C8A, 0.9);
+    cairo_fill(cr);
+  });
+  Picture("StyleRes", "Confetti.png", 200, 150, [](cairo_t* cr) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> u(0, 1);
+    const unsigned colors[] = {0xE53935, 0xFDD835, 0x43A047, 0x1E88E5, 0x8E24AA};
+    for (int i = 0; i < 80; ++i) {
+      // Along one of the four edges, a few pixels deep.
+      const int edge = i % 4;
+      const double along = u(random), depth = 2 + 7 * u(random);
+      const double x = edge < 2 ? along * 200 : (edge == 2 ? depth : 200 - depth);
+      const double y = edge < 2 ? (edge == 0 ? depth : 150 - depth) : along * 150;
+      cairo_arc(cr, x, y, 1.2 + 1.3 * u(random), 0, 2 * M_PI);
+      Color(cr, colors[i % 5], 0.9);
+      cairo_fill(cr);
+    }
+  });
   const TStyleLook looks[] = {
       {"Spotlight", 1, 0x101018, 0x303048, 0, "Vignette.png"},
       {"Postcard", 1, 0xF3E6C8, 0xC9A66B, 4, nullptr},
@@ -178,6 +201,32 @@ void Styles() {
       {"Twins", 2, 0xAD1457, 0x310819, 3, nullptr},
       {"Pinboard", 4, 0x8D6E63, 0x3E2723, 6, nullptr},
       {"Headline", 2, 0x0B3D2E, 0x021510, 0, nullptr},
+      {"Portrait", 1, 0x37474F, 0x102027, 0, nullptr},
+      {"Moonlight", 1, 0x1A237E, 0x000000, 0, "Vignette.png"},
+      {"Keepsake", 1, 0xF8BBD0, 0x880E4F, 3, "Hearts.png"},
+      {"Mirror", 2, 0x455A64, 0x1C313A, 0, nullptr},
+      {"Sweethearts", 2, 0xE91E63, 0x4A0E24, 4, "Hearts.png"},
+      {"Triptych", 3, 0x5D4037, 0x1B0F0B, 0, nullptr},
+      {"Seaside", 3, 0x4DD0E1, 0x01579B, 3, "Confetti.png"},
+      {"Matinee", 3, 0x3E2723, 0x000000, 0, "Filmstrip.png"},
+      {"Windows", 4, 0x00695C, 0x002420, 0, nullptr},
+      {"Picnic", 4, 0xAED581, 0x33691E, 4, "Confetti.png"},
+      {"Newsreel", 4, 0x263238, 0x000000, 0, "Vignette.png"},
+      {"Memories", 5, 0xA1887F, 0x3E2723, 3, "Vignette.png"},
+      {"Carnival", 5, 0xFFB300, 0xBF360C, 4, "Confetti.png"},
+      {"Premiere", 5, 0x311B92, 0x000000, 0, "Filmstrip.png"},
+      {"Heartwall", 6, 0xAD1457, 0x3A0620, 2, "Hearts.png"},
+      {"Showcase", 6, 0xECEFF1, 0x78909C, 0, nullptr},
+      {"Holiday", 6, 0x29B6F6, 0x0D47A1, 3, "Confetti.png"},
+      {"Garden", 7, 0x7CB342, 0x1B5E20, 2, nullptr},
+      {"Exhibition", 7, 0xBDBDBD, 0x424242, 0, nullptr},
+      {"Storyboard", 7, 0x212121, 0x000000, 0, "Filmstrip.png"},
+      {"Fiesta", 8, 0xFF7043, 0x6D1B00, 3, "Confetti.png"},
+      {"Album", 8, 0xD7CCC8, 0x5D4037, 2, nullptr},
+      {"Prism", 8, 0x7E57C2, 0x0D47A1, 1, nullptr},
+      {"Grid", 9, 0x546E7A, 0x1C2A30, 0, nullptr},
+      {"Patchwork", 9, 0xFFCC80, 0x8D6E63, 4, nullptr},
+      {"Starry", 9, 0x0D1B3E, 0x000000, 0, "Vignette.png"},
   };
   for (const TStyleLook& look : looks) Style(look);
 }
