@@ -622,51 +622,110 @@ struct TLoop {
   double Seconds;
   double Tempo;               // beats a minute
   std::vector<std::vector<int>> Chords;  // MIDI notes, one chord a bar
-  bool Arpeggio;
+  bool Arpeggio;              // an arpeggio over the chords, else a bass line
+  bool Drums;                 // a soft kick on the beats and a hi-hat between
+  double Brightness;          // overtones of the lead, 0 (pure) to 1
+  unsigned Seed;              // the melody's draw
 };
 
 double Note(int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
 
-// Chords (soft pads) with an arpeggio or a bass over them, as 44.1 kHz stereo.
+// The level the pieces are brought to: a mean (RMS) of -20 dB full scale,
+// under a voice-over.
+constexpr double kMeanLevel = 0.1;
+
+// A piece as 44.1 kHz stereo: soft pads on the chords, an arpeggio or a bass
+// line, a melody of chord tones drawn from the piece's seed (silent in the
+// first and last two bars), and soft drums where asked; faded in and out,
+// then brought to the mean level.
 std::vector<float> Synthesize(const TLoop& loop, int rate) {
   const std::size_t n = std::size_t(loop.Seconds * rate);
   std::vector<float> samples(n * 2);
   const double beat = 60.0 / loop.Tempo, bar = 4 * beat;
+  const int bars = int(loop.Seconds / bar);
+  // The melody: a chord tone (or the note between two) on each half beat, some held over.
+  std::mt19937 random(loop.Seed);
+  std::vector<int> melody(std::size_t(bars + 1) * 8, 0);
+  for (int b = 2; b < bars - 2; ++b) {
+    const std::vector<int>& chord = loop.Chords[std::size_t(b) % loop.Chords.size()];
+    for (int step = 0; step < 8; ++step) {
+      const unsigned draw = random() % 8;
+      if (draw < 2 && step > 0) continue;  // held over from the step before
+      melody[std::size_t(b) * 8 + std::size_t(step)] = chord[draw % chord.size()] + 12 + (draw == 7 ? 2 : 0);
+    }
+  }
+  uint32_t noise = 22222;
+  double sumSquares = 0;
+  std::vector<double> mono(n);
   for (std::size_t i = 0; i < n; ++i) {
     const double t = double(i) / rate;
-    const std::vector<int>& chord = loop.Chords[std::size_t(t / bar) % loop.Chords.size()];
+    const int barIndex = int(t / bar);
+    const std::vector<int>& chord = loop.Chords[std::size_t(barIndex) % loop.Chords.size()];
     const double inBar = std::fmod(t, bar);
     double v = 0;
-    for (int note : chord) v += 0.08 * std::sin(2 * M_PI * Note(note) * t) * (0.6 + 0.4 * std::exp(-inBar * 1.5));
+    for (int note : chord) v += 0.06 * std::sin(2 * M_PI * Note(note) * t) * (0.6 + 0.4 * std::exp(-inBar * 1.5));
     const double step = loop.Arpeggio ? beat / 2 : beat;
     const int k = int(inBar / step);
     const double inStep = std::fmod(inBar, step);
-    const int lead = loop.Arpeggio ? chord[std::size_t(k) % chord.size()] + 12 : chord[0] - 12;
+    const int low = loop.Arpeggio ? chord[std::size_t(k) % chord.size()] : chord[0] - 12;
     const double envelope = std::exp(-inStep * (loop.Arpeggio ? 6 : 3));
-    v += 0.22 * envelope * (std::sin(2 * M_PI * Note(lead) * t) + 0.3 * std::sin(4 * M_PI * Note(lead) * t));
-    // Fade in and out over the loop's ends.
-    const double edge = std::min({1.0, t / 0.05, (loop.Seconds - t) / 0.05});
-    const float s = float(std::clamp(v * edge, -1.0, 1.0));
-    const double pan = loop.Arpeggio ? 0.5 + 0.3 * std::sin(k * 1.3) : 0.5;
-    samples[2 * i] = float(s * (1.2 - pan));
-    samples[2 * i + 1] = float(s * (0.2 + pan));
+    v += 0.14 * envelope * (std::sin(2 * M_PI * Note(low) * t) + 0.3 * std::sin(4 * M_PI * Note(low) * t));
+    // The melody, held until the next note.
+    const std::size_t half = std::size_t(t / (beat / 2));
+    std::size_t from = half;
+    while (from > 0 && half < melody.size() && melody[from] == 0 && from + 2 > half) --from;
+    if (half < melody.size() && melody[from] != 0) {
+      const double f = Note(melody[from]), since = t - double(from) * beat / 2;
+      double tone = std::sin(2 * M_PI * f * t);
+      for (int h = 2; h <= 4; ++h) tone += loop.Brightness / h * std::sin(2 * M_PI * h * f * t);
+      v += 0.16 * std::exp(-since * 2.5) * std::min(1.0, since / 0.01) * tone;
+    }
+    if (loop.Drums && barIndex >= 1) {
+      const double inBeat = std::fmod(t, beat);
+      v += 0.35 * std::exp(-inBeat * 18) * std::sin(2 * M_PI * (50 + 70 * std::exp(-inBeat * 30)) * inBeat);
+      noise = noise * 1664525u + 1013904223u;
+      const double white = double(noise >> 8) / double(1u << 24) * 2 - 1;
+      const double offBeat = std::fmod(t + beat / 2, beat);
+      v += 0.05 * std::exp(-offBeat * 40) * white;
+    }
+    const double edge = std::min({1.0, t / 1.5, (loop.Seconds - t) / 3.0});
+    mono[i] = v * edge;
+    sumSquares += mono[i] * mono[i];
+  }
+  const double gain = kMeanLevel / std::sqrt(sumSquares / double(std::max<std::size_t>(n, 1)));
+  for (std::size_t i = 0; i < n; ++i) {
+    const double t = double(i) / rate;
+    const double s = std::clamp(mono[i] * gain, -0.98, 0.98);
+    // A slow sway between the speakers.
+    const double pan = 0.5 + 0.15 * std::sin(2 * M_PI * t / (8 * bar));
+    samples[2 * i] = float(std::clamp(s * (1.5 - pan), -0.99, 0.99));
+    samples[2 * i + 1] = float(std::clamp(s * (0.5 + pan), -0.99, 0.99));
   }
   return samples;
 }
 
-// Encodes the loop as MP3 (FFmpeg's libraries, bit-exact, no tags of the encoder's version).
+// Encodes the piece as MP3 (FFmpeg's libraries, bit-exact, no tags of the
+// encoder's version) at a modest rate: the library keeps small.
 void EncodeMp3(const TLoop& loop) {
   const int rate = 44100;
   const std::string rel = std::string("Music/") + loop.Name + ".mp3";
   fs::create_directories(fs::path(Path(rel)).parent_path());
-  const std::string error = genmedia::EncodeMp3(Path(rel), Synthesize(loop, rate), rate, 96000);
+  const std::string error = genmedia::EncodeMp3(Path(rel), Synthesize(loop, rate), rate, 64000);
   if (!error.empty()) Fail(error);
 }
 
 const TLoop kLoops[] = {
-    {"Sunny Day", "Sunny Day", 24, 112, {{60, 64, 67}, {67, 71, 74}, {69, 72, 76}, {65, 69, 72}}, true},
-    {"Quiet Lake", "Quiet Lake", 32, 72, {{57, 60, 64}, {53, 57, 60}, {48, 52, 55}, {55, 59, 62}}, false},
-    {"Party Time", "Party Time", 20, 128, {{62, 66, 69}, {59, 62, 66}, {55, 59, 62}, {57, 61, 64}}, true},
+    {"Sunny Day", "Sunny Day", 75, 112, {{60, 64, 67}, {67, 71, 74}, {69, 72, 76}, {65, 69, 72}}, true, true, 0.4, 1},
+    {"Quiet Lake", "Quiet Lake", 96, 72, {{57, 60, 64}, {53, 57, 60}, {48, 52, 55}, {55, 59, 62}}, false, false, 0.1, 2},
+    {"Party Time", "Party Time", 66, 128, {{62, 66, 69}, {59, 62, 66}, {55, 59, 62}, {57, 61, 64}}, true, true, 0.7, 3},
+    {"Morning Walk", "Morning Walk", 80, 96, {{65, 69, 72}, {62, 65, 69}, {58, 62, 65}, {60, 64, 67}}, false, true, 0.3, 4},
+    {"Gentle Rain", "Gentle Rain", 110, 64, {{52, 55, 59}, {48, 52, 55}, {53, 57, 60}, {47, 50, 55}}, true, false, 0.05, 5},
+    {"Road Trip", "Road Trip", 84, 120, {{64, 68, 71}, {62, 66, 69}, {57, 61, 64}, {64, 68, 71}}, false, true, 0.6, 6},
+    {"Lullaby", "Lullaby", 90, 60, {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}}, true, false, 0.0, 7},
+    {"Celebration", "Celebration", 62, 136, {{67, 71, 74}, {64, 67, 71}, {60, 64, 67}, {62, 66, 69}}, true, true, 0.8, 8},
+    {"Memories", "Memories", 100, 80, {{57, 60, 64}, {55, 59, 62}, {53, 57, 60}, {52, 56, 59}}, false, false, 0.2, 9},
+    {"Summer Breeze", "Summer Breeze", 78, 104, {{60, 64, 67, 71}, {57, 60, 64, 67}, {62, 65, 69, 72}, {55, 59, 62, 65}},
+     false, true, 0.35, 10},
 };
 
 void Music() {

@@ -120,8 +120,9 @@ TEST_F(LibraryCheckTest, CataloguedItemsExistAndLoad) {
         const rtest::TProbe probe = rtest::ProbeMovie(item.FileName);
         EXPECT_TRUE(probe.Ok) << N(item.FileName);
         EXPECT_EQ(probe.AudioCodec, "mp3");
-        EXPECT_GE(probe.Duration, 20.0) << N(item.FileName);
-        EXPECT_LE(probe.Duration, 40.5) << N(item.FileName);
+        // Pieces long enough to carry a slideshow.
+        EXPECT_GE(probe.Duration, 60.0) << N(item.FileName);
+        EXPECT_LE(probe.Duration, 180.5) << N(item.FileName);
       }
     }
   }
@@ -225,6 +226,14 @@ TEST_F(LibraryCheckTest, EnoughOfEachKindToChooseFrom) {
   ASSERT_TRUE(InitMotionMgr());
   EXPECT_GE(GetDefaultMotionCount(), 24);
   DeInitMotionMgr();
+  TMemoryResourceList sounds, styles;
+  res.FillSoundView(sounds);
+  EXPECT_GE(sounds.Items.size(), 10u);
+  FillStyleView(styles, UnicodeString(), true);
+  EXPECT_GE(styles.Items.size(), 40u);
+  std::map<Integer, int> perCount;
+  for (const TResourceListItem& item : styles.Items) ++perCount[item.GroupId];
+  for (Integer count = 1; count <= 9; ++count) EXPECT_GE(perCount[count], 3) << count << " photos";
 }
 
 // The shipped menu templates: at least three in every category of the
