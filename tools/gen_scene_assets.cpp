@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <random>
 #include <sstream>
 #include <string>
@@ -68,6 +69,27 @@ void Heart(cairo_t* cr, double cx, double cy, double r) {
   cairo_curve_to(cr, cx - r * 1.4, cy - r * 0.1, cx - r * 0.6, cy - r * 1.1, cx, cy - r * 0.4);
   cairo_curve_to(cr, cx + r * 0.6, cy - r * 1.1, cx + r * 1.4, cy - r * 0.1, cx, cy + r * 0.9);
   cairo_close_path(cr);
+}
+
+// A closed polygon through the points, as a new path piece.
+void Polygon(cairo_t* cr, std::initializer_list<std::pair<double, double>> points) {
+  bool first = true;
+  for (auto [x, y] : points) {
+    if (first) cairo_move_to(cr, x, y);
+    else cairo_line_to(cr, x, y);
+    first = false;
+  }
+  cairo_close_path(cr);
+}
+
+// An ellipse around (cx, cy), turned by angle (radians) clockwise, as a new path piece.
+void Ellipse(cairo_t* cr, double cx, double cy, double rx, double ry, double angle = 0) {
+  cairo_save(cr);
+  cairo_translate(cr, cx, cy);
+  if (angle != 0) cairo_rotate(cr, angle);
+  cairo_scale(cr, rx, ry);
+  cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+  cairo_restore(cr);
 }
 
 void RoundedDot(cairo_t* cr, double cx, double cy, double r) {
@@ -282,11 +304,7 @@ void ClipArts() {
     cairo_move_to(cr, 60, 130);
     cairo_curve_to(cr, 40, 160, 80, 170, 60, 198);
     cairo_stroke(cr);
-    cairo_save(cr);
-    cairo_translate(cr, 60, 68);
-    cairo_scale(cr, 50, 62);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-    cairo_restore(cr);
+    Ellipse(cr, 60, 68, 50, 62);
     Outline(cr, 0x3FA7E6, 0x1F6FA0);
   }, bob200.c_str());
   g_clipArtGroup = "Environment";
@@ -318,25 +336,12 @@ void ClipArts() {
   }, bob120.c_str());
   g_clipArtGroup = "Others";
   ClipArt("Arrow", 200, 100, [](cairo_t* cr) {
-    cairo_move_to(cr, 10, 35);
-    cairo_line_to(cr, 120, 35);
-    cairo_line_to(cr, 120, 10);
-    cairo_line_to(cr, 190, 50);
-    cairo_line_to(cr, 120, 90);
-    cairo_line_to(cr, 120, 65);
-    cairo_line_to(cr, 10, 65);
-    cairo_close_path(cr);
+    Polygon(cr, {{10, 35}, {120, 35}, {120, 10}, {190, 50}, {120, 90}, {120, 65}, {10, 65}});
     Outline(cr, 0x43A047, 0x1B5E20);
   }, kPulse);
   g_clipArtGroup = "Festival";
   ClipArt("Ribbon", 200, 100, [](cairo_t* cr) {
-    cairo_move_to(cr, 5, 30);
-    cairo_line_to(cr, 195, 30);
-    cairo_line_to(cr, 180, 55);
-    cairo_line_to(cr, 195, 80);
-    cairo_line_to(cr, 5, 80);
-    cairo_line_to(cr, 20, 55);
-    cairo_close_path(cr);
+    Polygon(cr, {{5, 30}, {195, 30}, {180, 55}, {195, 80}, {5, 80}, {20, 55}});
     Outline(cr, 0xD32F2F, 0x7F0000, 3);
   }, kSway);
   g_clipArtGroup = "Others";
@@ -347,12 +352,7 @@ void ClipArts() {
     cairo_line_to(cr, 86, 20);
     cairo_line_to(cr, 110, 40);
     cairo_stroke(cr);
-    cairo_save(cr);
-    cairo_translate(cr, 64, 124);
-    cairo_rotate(cr, -0.4);
-    cairo_scale(cr, 26, 18);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-    cairo_restore(cr);
+    Ellipse(cr, 64, 124, 26, 18, -0.4);
     cairo_fill(cr);
   }, kSway);
   g_clipArtGroup = "Environment";
@@ -399,16 +399,9 @@ void ClipArts() {
     cairo_fill(cr);
   }, kSway);
   ClipArt("Fish", 200, 120, [](cairo_t* cr) {
-    cairo_move_to(cr, 150, 60);
-    cairo_line_to(cr, 195, 25);
-    cairo_line_to(cr, 195, 95);
-    cairo_close_path(cr);
+    Polygon(cr, {{150, 60}, {195, 25}, {195, 95}});
     Outline(cr, 0x29B6F6, 0x01579B, 3);
-    cairo_save(cr);
-    cairo_translate(cr, 90, 60);
-    cairo_scale(cr, 75, 45);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-    cairo_restore(cr);
+    Ellipse(cr, 90, 60, 75, 45);
     Outline(cr, 0x4FC3F7, 0x01579B, 3);
     cairo_arc(cr, 45, 50, 7, 0, 2 * M_PI);
     Color(cr, 0x0D2030);
@@ -417,10 +410,7 @@ void ClipArts() {
   ClipArt("Bird", 160, 160, [](cairo_t* cr) {
     cairo_arc(cr, 76, 92, 48, 0, 2 * M_PI);
     Outline(cr, 0xEF5350, 0x8E1B18, 3);
-    cairo_move_to(cr, 120, 84);
-    cairo_line_to(cr, 150, 92);
-    cairo_line_to(cr, 120, 102);
-    cairo_close_path(cr);
+    Polygon(cr, {{120, 84}, {150, 92}, {120, 102}});
     Outline(cr, 0xFFB300, 0xA86E00, 2);
     cairo_move_to(cr, 40, 90);
     cairo_curve_to(cr, 50, 60, 90, 70, 88, 100);
@@ -435,11 +425,7 @@ void ClipArts() {
     cairo_arc(cr, 80, 80, 70, 0, 2 * M_PI);
     Outline(cr, 0xFFEB3B, 0xC49000, 4);
     for (double side : {-1.0, 1.0}) {
-      cairo_save(cr);
-      cairo_translate(cr, 80 + side * 25, 62);
-      cairo_scale(cr, 8, 13);
-      cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-      cairo_restore(cr);
+      Ellipse(cr, 80 + side * 25, 62, 8, 13);
       Color(cr, 0x3E2723);
       cairo_fill(cr);
     }
@@ -473,12 +459,7 @@ void ClipArts() {
   g_clipArtGroup = "Animals";
   ClipArt("Dog", 160, 160, [](cairo_t* cr) {
     for (double side : {-1.0, 1.0}) {  // floppy ears
-      cairo_save(cr);
-      cairo_translate(cr, 80 + side * 50, 78);
-      cairo_rotate(cr, side * 0.35);
-      cairo_scale(cr, 18, 38);
-      cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-      cairo_restore(cr);
+      Ellipse(cr, 80 + side * 50, 78, 18, 38, side * 0.35);
       Outline(cr, 0x8D6E63, 0x4E342E, 3);
     }
     cairo_arc(cr, 80, 88, 50, 0, 2 * M_PI);
@@ -488,11 +469,7 @@ void ClipArts() {
       Color(cr, 0x212121);
       cairo_fill(cr);
     }
-    cairo_save(cr);
-    cairo_translate(cr, 80, 102);
-    cairo_scale(cr, 12, 8);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-    cairo_restore(cr);
+    Ellipse(cr, 80, 102, 12, 8);
     Color(cr, 0x212121);
     cairo_fill(cr);
     cairo_arc(cr, 80, 116, 10, 0.1 * M_PI, 0.9 * M_PI);
@@ -509,11 +486,7 @@ void ClipArts() {
       Color(cr, 0xFFF176);
       cairo_fill(cr);
     }
-    cairo_save(cr);
-    cairo_translate(cr, 80, 82);
-    cairo_scale(cr, 6, 40);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-    cairo_restore(cr);
+    Ellipse(cr, 80, 82, 6, 40);
     Color(cr, 0x311B92);
     cairo_fill(cr);
   }, kPulse);
@@ -533,10 +506,7 @@ void ClipArts() {
       Color(cr, 0x212121);
       cairo_fill(cr);
     }
-    cairo_move_to(cr, 74, 96);
-    cairo_line_to(cr, 86, 96);
-    cairo_line_to(cr, 80, 108);
-    cairo_close_path(cr);
+    Polygon(cr, {{74, 96}, {86, 96}, {80, 108}});
     Outline(cr, 0xFFB300, 0x8D5B00, 2);
   }, kSway);
   ClipArt("Turtle", 200, 120, [](cairo_t* cr) {
@@ -569,17 +539,9 @@ void ClipArts() {
       cairo_set_line_width(cr, 2);
       cairo_stroke(cr);
     }
-    cairo_save(cr);
-    cairo_translate(cr, 80, 96);
-    cairo_scale(cr, 52, 38);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-    cairo_restore(cr);
+    Ellipse(cr, 80, 96, 52, 38);
     Outline(cr, 0xFFCA28, 0x3E2723, 3);
-    cairo_save(cr);
-    cairo_translate(cr, 80, 96);
-    cairo_scale(cr, 52, 38);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-    cairo_restore(cr);
+    Ellipse(cr, 80, 96, 52, 38);
     cairo_clip(cr);
     Color(cr, 0x3E2723);
     for (double x : {60.0, 86.0, 112.0}) cairo_rectangle(cr, x, 50, 12, 90);
@@ -643,19 +605,9 @@ void ClipArts() {
     cairo_stroke(cr);
   }, kSway);
   ClipArt("Mountain", 200, 120, [](cairo_t* cr) {
-    cairo_move_to(cr, 4, 116);
-    cairo_line_to(cr, 70, 20);
-    cairo_line_to(cr, 110, 72);
-    cairo_line_to(cr, 140, 40);
-    cairo_line_to(cr, 196, 116);
-    cairo_close_path(cr);
+    Polygon(cr, {{4, 116}, {70, 20}, {110, 72}, {140, 40}, {196, 116}});
     Outline(cr, 0x78909C, 0x37474F, 3);
-    cairo_move_to(cr, 70, 20);
-    cairo_line_to(cr, 86, 43);
-    cairo_line_to(cr, 76, 38);
-    cairo_line_to(cr, 66, 46);
-    cairo_line_to(cr, 56, 40);
-    cairo_close_path(cr);
+    Polygon(cr, {{70, 20}, {86, 43}, {76, 38}, {66, 46}, {56, 40}});
     Color(cr, 0xFFFFFF);
     cairo_fill(cr);
   }, bob120.c_str());
@@ -669,12 +621,7 @@ void ClipArts() {
     Color(cr, 0xFDD835);
     cairo_fill(cr);
     for (double side : {-1.0, 1.0}) {
-      cairo_save(cr);
-      cairo_translate(cr, 80 + side * 20, 36);
-      cairo_rotate(cr, side * -0.5);
-      cairo_scale(cr, 22, 11);
-      cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-      cairo_restore(cr);
+      Ellipse(cr, 80 + side * 20, 36, 22, 11, side * -0.5);
       Outline(cr, 0xFDD835, 0xC49000, 3);
     }
   }, kPulse);
@@ -707,11 +654,7 @@ void ClipArts() {
     for (double x : {52.0, 80.0, 108.0}) {
       cairo_rectangle(cr, x - 4, 54, 8, 30);
       Outline(cr, 0x81D4FA, 0x0277BD, 2);
-      cairo_save(cr);
-      cairo_translate(cr, x, 44);
-      cairo_scale(cr, 5, 9);
-      cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-      cairo_restore(cr);
+      Ellipse(cr, x, 44, 5, 9);
       Color(cr, 0xFFB300);
       cairo_fill(cr);
     }
@@ -729,14 +672,7 @@ void ClipArts() {
     }
   }, kPulse);
   ClipArt("Crown", 200, 120, [](cairo_t* cr) {
-    cairo_move_to(cr, 24, 104);
-    cairo_line_to(cr, 16, 26);
-    cairo_line_to(cr, 60, 64);
-    cairo_line_to(cr, 100, 14);
-    cairo_line_to(cr, 140, 64);
-    cairo_line_to(cr, 184, 26);
-    cairo_line_to(cr, 176, 104);
-    cairo_close_path(cr);
+    Polygon(cr, {{24, 104}, {16, 26}, {60, 64}, {100, 14}, {140, 64}, {184, 26}, {176, 104}});
     Outline(cr, 0xFFD54F, 0xB28704, 3);
     for (auto [x, rgb] : {std::pair{60.0, 0xE53935u}, {100.0, 0x1E88E5u}, {140.0, 0x43A047u}}) {
       cairo_arc(cr, x, 86, 8, 0, 2 * M_PI);
@@ -755,10 +691,7 @@ void ClipArts() {
     }
   }, kSway);
   ClipArt("PartyHat", 120, 160, [](cairo_t* cr) {
-    cairo_move_to(cr, 60, 16);
-    cairo_line_to(cr, 108, 146);
-    cairo_line_to(cr, 12, 146);
-    cairo_close_path(cr);
+    Polygon(cr, {{60, 16}, {108, 146}, {12, 146}});
     Outline(cr, 0xAB47BC, 0x4A148C, 3);
     Color(cr, 0xFFEB3B);
     for (double y : {60.0, 100.0}) {
@@ -774,11 +707,7 @@ void ClipArts() {
   ClipArt("Wink", 160, 160, [](cairo_t* cr) {
     cairo_arc(cr, 80, 80, 70, 0, 2 * M_PI);
     Outline(cr, 0xFFD54F, 0xC49000, 4);
-    cairo_save(cr);
-    cairo_translate(cr, 55, 62);
-    cairo_scale(cr, 8, 13);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-    cairo_restore(cr);
+    Ellipse(cr, 55, 62, 8, 13);
     Color(cr, 0x3E2723);
     cairo_fill(cr);
     cairo_set_line_width(cr, 6);
@@ -793,14 +722,8 @@ void ClipArts() {
     cairo_fill(cr);
   }, kPulse);
   ClipArt("BowTie", 200, 100, [](cairo_t* cr) {
-    cairo_move_to(cr, 100, 50);
-    cairo_line_to(cr, 20, 14);
-    cairo_line_to(cr, 20, 86);
-    cairo_close_path(cr);
-    cairo_move_to(cr, 100, 50);
-    cairo_line_to(cr, 180, 14);
-    cairo_line_to(cr, 180, 86);
-    cairo_close_path(cr);
+    Polygon(cr, {{100, 50}, {20, 14}, {20, 86}});
+    Polygon(cr, {{100, 50}, {180, 14}, {180, 86}});
     Outline(cr, 0xE53935, 0x7F0000, 3);
     RoundedDot(cr, 100, 50, 16);
     Outline(cr, 0xC62828, 0x7F0000, 3);
@@ -829,11 +752,7 @@ void ClipArts() {
     cairo_fill(cr);
   }, kPulse);
   ClipArt("Bubble", 200, 140, [](cairo_t* cr) {
-    cairo_save(cr);
-    cairo_translate(cr, 100, 60);
-    cairo_scale(cr, 90, 52);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-    cairo_restore(cr);
+    Ellipse(cr, 100, 60, 90, 52);
     cairo_move_to(cr, 60, 100);
     cairo_line_to(cr, 40, 136);
     cairo_line_to(cr, 88, 108);
@@ -847,14 +766,7 @@ void ClipArts() {
     cairo_fill(cr);
   }, bob200.c_str());
   ClipArt("Lightning", 120, 200, [](cairo_t* cr) {
-    cairo_move_to(cr, 70, 6);
-    cairo_line_to(cr, 20, 110);
-    cairo_line_to(cr, 56, 110);
-    cairo_line_to(cr, 40, 194);
-    cairo_line_to(cr, 104, 80);
-    cairo_line_to(cr, 66, 80);
-    cairo_line_to(cr, 92, 6);
-    cairo_close_path(cr);
+    Polygon(cr, {{70, 6}, {20, 110}, {56, 110}, {40, 194}, {104, 80}, {66, 80}, {92, 6}});
     Outline(cr, 0xFFEB3B, 0xF57F17, 3);
   }, kPulse);
   ClipArt("Check", 160, 160, [](cairo_t* cr) {
@@ -983,12 +895,8 @@ void Effects() {
   Effect("Petals", 11, false, [](cairo_t* cr, std::mt19937& r) {
     std::uniform_real_distribution<double> px(0, 400), py(0, 300), turn(0, M_PI), size(3, 6);
     for (int i = 0; i < 36; ++i) {
-      cairo_save(cr);
-      cairo_translate(cr, px(r), py(r));
-      cairo_rotate(cr, turn(r));
-      cairo_scale(cr, size(r), size(r) * 0.6);
-      cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-      cairo_restore(cr);
+      const double x = px(r), y = py(r), turned = turn(r), s = size(r);
+      Ellipse(cr, x, y, s, s * 0.6, turned);
       Color(cr, i % 3 ? 0xF8BBD0 : 0xFFFFFF, 0.9);
       cairo_fill(cr);
     }
@@ -1016,11 +924,7 @@ void Effects() {
       Color(cr, 0xFFFFFF, 0.7);
       cairo_set_line_width(cr, 1);
       cairo_stroke(cr);
-      cairo_save(cr);
-      cairo_translate(cr, x, y);
-      cairo_scale(cr, s, s * 1.25);
-      cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-      cairo_restore(cr);
+      Ellipse(cr, x, y, s, s * 1.25);
       Color(cr, colors[i % 5], 0.9);
       cairo_fill(cr);
     }
