@@ -2,7 +2,7 @@
 // gen_scene_assets (run that first): the set-up file, the catalogues and
 // caption tables, a thumbnail beside every catalogued item, the style
 // catalogue (enciphered) with a description and a rendered preview per
-// style, the sample photos, the music loops, the pictures of the
+// style, the sample photos, the music pieces, the pictures of the
 // transitions (the renderer's middle frame from A.jpg to B.jpg, a quarter
 // of the way where the middle is black) and of the
 // motion presets. Built by the CMake target lumivo_gen_resources (not part

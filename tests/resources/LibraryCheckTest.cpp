@@ -2,7 +2,9 @@
 // program reads it: every catalogued item's files are there under their
 // exact names and load, every caption the data implies is in the English
 // texts, the clip-art groups and style photo counts are complete, and every
-// transition and motion preset has its picture. Then a new user's first
+// transition and motion preset has its picture; there is enough of each kind
+// to choose from, and every menu-template category of the catalogue holds
+// three templates or more, found under its own name. Then a new user's first
 // project: 30 photos in random shipped styles, with shipped transitions,
 // motions and music, rendered by the movie maker.
 #include <map>
