@@ -592,7 +592,9 @@ TEST(Codecs, EmfHeadersAreReadWithoutOverflow) {
     Bytes bytes;
     GpStatus status;
   } cases[] = {
-      {"frame across the whole range", EmfDeclaring(INT_MIN, INT_MIN, INT_MAX, INT_MAX), GenericError},
+      {"frame across the whole range: the bounds count", EmfDeclaring(INT_MIN, INT_MIN, INT_MAX, INT_MAX), Ok},
+      {"both across the whole range", EmfDeclaring(INT_MIN, INT_MIN, INT_MAX, INT_MAX, INT_MIN, INT_MIN, INT_MAX, INT_MAX),
+       GenericError},
       {"bounds across the whole range", EmfDeclaring(0, 0, 0, 0, INT_MIN, INT_MIN, INT_MAX, INT_MAX), GenericError},
       {"bounds one past the largest", EmfDeclaring(0, 0, 0, 0, 0, 0, INT_MAX, 10), GenericError},
       {"reversed frame, sane bounds", EmfDeclaring(10, 10, 0, 0, 0, 0, 99, 49), Ok},

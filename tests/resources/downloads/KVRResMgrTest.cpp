@@ -335,7 +335,10 @@ TEST_F(TemplateMgrTest, LinksAreNeverInstalledNorFollowed) {
   testsupport::WriteBytes(zip, MakeZip(scratch, {{"Template/ok.ini", "ok"}, {"b/x.txt", "escaped"}}));
   EXPECT_EQ(InstallZipArchive(W(zip), W(MenuRes()), reason), TZipInstallResult::Refused) << UTF8Encode(reason);
   EXPECT_FALSE(fs::exists(folder.Sub("x.txt")));
-  EXPECT_EQ(Tree(MenuRes()), std::vector<std::string>{"b"});  // nothing placed, no staging folder left
+  std::vector<std::string> names;  // nothing placed, no staging folder left
+  for (const auto& entry : fs::directory_iterator(MenuRes())) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"b"});
+  EXPECT_TRUE(fs::is_symlink(MenuRes() + "/b"));
 
   // A file in the place of the link is replaced; the link's target is not touched.
   testsupport::WriteBytes(folder.Sub("target.ini"), "outside");
