@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string_view>
 
 #include "core/IniUtils.h"
 #include "core/MultiLang.h"
@@ -91,6 +92,28 @@ UnicodeString GetUpdateUrl() {
   }
   url = Trim(url);
   return IsHttpsAddress(url) ? url : UnicodeString();
+}
+
+UnicodeString FormUpdateAddress(const UnicodeString& pattern, const UnicodeString& productId,
+                                const UnicodeString& version) {
+  UnicodeString out;
+  int used = 0;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == u'%' && i + 1 < pattern.size()) {
+      if (pattern[i + 1] == u'%') {
+        out += u'%';
+        ++i;
+        continue;
+      }
+      if (pattern[i + 1] == u's' && used < 2) {
+        out += used++ == 0 ? productId : version;
+        ++i;
+        continue;
+      }
+    }
+    out += pattern[i];
+  }
+  return out;
 }
 
 int CompareVersionText(const UnicodeString& a, const UnicodeString& b) {
@@ -206,6 +229,33 @@ bool TUpdateResponse::ReadFromXml(const IXMLNodePtr& root) {
   return true;
 }
 
+namespace {
+
+// The service writes a note's line breaks as character references, and
+// some replies escape them once more ("&amp;#10;"): what arrives as the
+// text "&#10;" (or "&#13;", "&#xA;", "&#xD;") is a line break.
+UnicodeString DecodeLineBreakReferences(const UnicodeString& text) {
+  static const char16_t* const references[] = {u"&#10;", u"&#13;", u"&#xA;", u"&#xa;", u"&#xD;", u"&#xd;"};
+  UnicodeString out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    bool matched = false;
+    for (const char16_t* reference : references) {
+      const std::u16string_view ref(reference);
+      if (text.compare(i, ref.size(), ref) == 0) {
+        out += u'\n';
+        i += ref.size();
+        matched = true;
+        break;
+      }
+    }
+    if (!matched) out += text[i++];
+  }
+  return out;
+}
+
+}  // namespace
+
 UnicodeString TUpdateResponse::BuildWhatsNewHtml() const {
   UnicodeString html =
       Format(u"<h4><b>%s:</b><br></h4>", {EscapeXmlText(GetLangStringDef(u"INF_WhatsNew", u"What's new"), true)});
@@ -213,7 +263,7 @@ UnicodeString TUpdateResponse::BuildWhatsNewHtml() const {
   for (const auto& item : Versions) {
     UnicodeString list;
     size_t start = 0;
-    const UnicodeString& text = item->Text;
+    const UnicodeString text = DecodeLineBreakReferences(item->Text);
     while (start <= text.size()) {
       size_t end = text.find_first_of(u"\r\n", start);
       if (end == UnicodeString::npos) end = text.size();

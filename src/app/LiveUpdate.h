@@ -63,6 +63,12 @@ bool IsUpdateDue(Integer periodDays, TDateTime lastCheck, TDateTime now);
 // as none (empty).
 UnicodeString GetUpdateUrl();
 bool IsHttpsAddress(const UnicodeString& url);
+// The address of the update check from the template: its first "%s" takes
+// the product id, its second the version, "%%" gives "%"; every other "%"
+// stays as it is (the template is the user's text, never a format pattern,
+// and an address may hold percent-escapes).
+UnicodeString FormUpdateAddress(const UnicodeString& pattern, const UnicodeString& productId,
+                                const UnicodeString& version);
 
 // Dotted versions compared part by part as numbers ("1.0.10" after
 // "1.0.9"; a missing part counts as 0): below 0, 0 or above 0.

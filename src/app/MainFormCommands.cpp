@@ -7,6 +7,7 @@
 #include "app/SlideshowDialogs.h"
 #include "app/OptionsForm.h"
 #include "app/MainForm.h"
+#include "app/SingleInstance.h"
 #include "controls/WebPages.h"
 #include "controls/GlobalHelpers.h"
 #include "app/ProgramMain.h"
@@ -403,14 +404,10 @@ bool TKVRMainForm::ConvertProjectMode(bool keepVideo) {
 // ---- A project handed over by a second start -----------------------------------------------------
 void TKVRMainForm::WMOuterProj(TMessage& message) {
   LogInfo(u"receive message WM_OUTERPROJ");
-  const ATOM atom = static_cast<ATOM>(message.LParam);
-  WideChar buffer[261] = {};
-  const UINT length = GlobalGetAtomName(atom, reinterpret_cast<LPWSTR>(buffer), 261);
-  // The atom is ours to delete whatever happens to the request.
-  GlobalDeleteAtom(atom);
+  // The path is ours to take whatever happens to the request.
+  const UnicodeString path = TakeHandedOverProjectPath(message.LParam);
   message.Result = 0;
   if (FBusy || !FProjectDoc) return;
-  const UnicodeString path(buffer, length);
   if (path.empty() || SameText(path, FProjectDoc->GetProjectFileName())) return;
   if (!AskSaveProject()) return;
   OpenProject(path);

@@ -132,8 +132,8 @@ void TakeSecondStart(const UnicodeString& path) {
   main->Show();
   main->BringToFront();
   if (path.empty() || !WideFileExists(path)) return;
-  const ATOM atom = GlobalAddAtom(reinterpret_cast<LPCWSTR>(path.c_str()));
-  if (atom && !PostMessage(main->Handle(), WM_OUTERPROJ, 0, atom)) GlobalDeleteAtom(atom);
+  const LPARAM ticket = HandOverProjectPath(path);
+  if (!PostMessage(main->Handle(), WM_OUTERPROJ, 0, ticket)) TakeHandedOverProjectPath(ticket);
 }
 
 // The start-up's closing part on every way out.

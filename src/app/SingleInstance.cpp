@@ -1,5 +1,7 @@
 #include "app/SingleInstance.h"
 
+#include <map>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -118,6 +120,29 @@ UnicodeString InstanceFileStem(const UnicodeString& name) {
 
 UnicodeString InstanceLockPath(const UnicodeString& name) {
   return GetKnownFolder(kfRuntime) + u"/" + InstanceFileStem(name) + u".lock";
+}
+
+namespace {
+std::map<LPARAM, UnicodeString>& HandedOverPaths() {
+  static std::map<LPARAM, UnicodeString> paths;
+  return paths;
+}
+}  // namespace
+
+LPARAM HandOverProjectPath(const UnicodeString& path) {
+  static LPARAM next = 0;
+  const LPARAM ticket = ++next;
+  HandedOverPaths()[ticket] = path;
+  return ticket;
+}
+
+UnicodeString TakeHandedOverProjectPath(LPARAM ticket) {
+  auto& paths = HandedOverPaths();
+  const auto it = paths.find(ticket);
+  if (it == paths.end()) return UnicodeString();
+  UnicodeString path = std::move(it->second);
+  paths.erase(it);
+  return path;
 }
 
 UnicodeString InstanceSocketPath(const UnicodeString& name) {

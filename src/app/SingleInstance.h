@@ -29,6 +29,13 @@ UnicodeString InstanceFileStem(const UnicodeString& name);
 UnicodeString InstanceLockPath(const UnicodeString& name);
 UnicodeString InstanceSocketPath(const UnicodeString& name);
 
+// Project paths handed over by second starts, waiting for the main window:
+// the message WM_OUTERPROJ carries the ticket, so a path of any length the
+// file system allows travels whole (a global atom holds 255 characters).
+// Main thread only. A ticket is taken once; an unknown one gives "".
+LPARAM HandOverProjectPath(const UnicodeString& path);
+UnicodeString TakeHandedOverProjectPath(LPARAM ticket);
+
 class TInstanceLock {
 public:
   using TRequestHandler = std::function<void(const UnicodeString& path)>;

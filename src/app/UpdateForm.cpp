@@ -282,14 +282,7 @@ void TUpdateMainForm::StartCheck(const UnicodeString& productId, const UnicodeSt
     return;
   }
   const UnicodeString pattern = GetUpdateUrl();
-  UnicodeString url;
-  if (!pattern.empty()) {
-    try {
-      url = Format(pattern, {productId, version});
-    } catch (const Exception&) {
-      url.clear();
-    }
-  }
+  const UnicodeString url = FormUpdateAddress(pattern, productId, version);
   if (!IsHttpsAddress(url)) {
     UpdateMessageBox(nullptr, Lang(u"INF_LiveUpdateConfigInvalid", u"No update service is set."), MB_ICONERROR);
     Close();

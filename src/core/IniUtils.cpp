@@ -286,12 +286,56 @@ void FillList(TStrings* list, const std::vector<UnicodeString>& names, bool ansi
 
 }  // namespace
 
+namespace {
+
+UnicodeString AsciiLower(const UnicodeString& text) {
+  UnicodeString out = text;
+  for (char16_t& c : out)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  return out;
+}
+
+// A found value (or Default) cut as a wide or an ANSI read cuts it.
+UnicodeString FinishRead(bool found, const UnicodeString& value, const UnicodeString& Default, bool wide) {
+  UnicodeString text = found ? value : Default;
+  if (wide) {
+    if (text.size() > WideReadLimit) text.resize(WideReadLimit);
+    return text;
+  }
+  std::string bytes = EncodeAnsi(text);
+  if (bytes.size() > AnsiReadLimit) bytes.resize(AnsiReadLimit);
+  return DecodeAnsi(bytes);
+}
+
+}  // namespace
+
+TIniSnapshot::TIniSnapshot(const UnicodeString& File) {
+  IniText ini;
+  if (!LoadIni(File, ini)) return;
+  std::map<UnicodeString, bool> sections;  // seen; true: the first of its name, being read
+  bool reading = false;
+  UnicodeString section, name, key, value;
+  for (const UnicodeString& line : ini.lines) {
+    if (SectionName(line, name)) {
+      section = AsciiLower(name);
+      reading = sections.emplace(section, true).second;
+      continue;
+    }
+    if (reading && KeyLine(line, key, value)) values_.emplace(std::make_pair(section, AsciiLower(key)), value);
+  }
+}
+
+UnicodeString TIniSnapshot::ReadString(const UnicodeString& Section, const UnicodeString& Key,
+                                       const UnicodeString& Default) const {
+  const auto it = values_.find({AsciiLower(Section), AsciiLower(Key)});
+  return FinishRead(it != values_.end(), it == values_.end() ? UnicodeString() : it->second, Default, IsWindowsNT);
+}
+
 UnicodeString IniReadStringWide(const UnicodeString& File, const UnicodeString& Section, const UnicodeString& Key,
                                 const UnicodeString& Default) {
   UnicodeString value;
-  if (!ReadValue(File, Section, Key, value)) value = Default;
-  if (value.size() > WideReadLimit) value.resize(WideReadLimit);
-  return value;
+  const bool found = ReadValue(File, Section, Key, value);
+  return FinishRead(found, value, Default, true);
 }
 
 void IniWriteStringWide(const UnicodeString& File, const UnicodeString& Section, const UnicodeString& Key,
@@ -302,10 +346,8 @@ void IniWriteStringWide(const UnicodeString& File, const UnicodeString& Section,
 UnicodeString IniReadStringAnsi(const UnicodeString& File, const UnicodeString& Section, const UnicodeString& Key,
                                 const UnicodeString& Default) {
   UnicodeString value;
-  if (!ReadValue(File, Section, Key, value)) value = Default;
-  std::string bytes = EncodeAnsi(value);
-  if (bytes.size() > AnsiReadLimit) bytes.resize(AnsiReadLimit);
-  return DecodeAnsi(bytes);
+  const bool found = ReadValue(File, Section, Key, value);
+  return FinishRead(found, value, Default, false);
 }
 
 void IniWriteStringAnsi(const UnicodeString& File, const UnicodeString& Section, const UnicodeString& Key,

@@ -13,6 +13,8 @@
 // the file's encoding (an ANSI file is written back as UTF-8) and line
 // breaks; a line break inside a written value becomes a blank, so a value can
 // never add lines of its own.
+#include <map>
+
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/System.h"
 
@@ -61,3 +63,16 @@ UnicodeString IniReadStringAnsi(const UnicodeString& File, const UnicodeString& 
 void IniWriteStringAnsi(const UnicodeString& File, const UnicodeString& Section, const UnicodeString& Key,
                         const UnicodeString& Value);
 void IniReadSectionAnsi(const UnicodeString& File, const UnicodeString& Section, TStrings* List);
+
+// One INI file read once, for a reader that asks for many keys: the same
+// rules and results as IniReadString, without reading the file per key.
+// A missing or unreadable file reads as empty.
+class TIniSnapshot {
+public:
+  explicit TIniSnapshot(const UnicodeString& File);
+  UnicodeString ReadString(const UnicodeString& Section, const UnicodeString& Key, const UnicodeString& Default) const;
+
+private:
+  // By A-Z-lowered section and key; the first section and key of a name.
+  std::map<std::pair<UnicodeString, UnicodeString>, UnicodeString> values_;
+};

@@ -1,5 +1,7 @@
 #include "core/MotionPresets.h"
 
+#include <cmath>
+
 #include "core/xml/KXxmldom.h"
 #include "core/SettingsFile.h"
 #include "core/WideFileUtils.h"
@@ -24,6 +26,8 @@ std::vector<TMotionPreset> ReadMotionPresets(const UnicodeString& Path) {
           double v = 0;
           ok = ok && TryTextToSettingFloat(key->GetAttribute(names[i]), v);
           r[i] = static_cast<float>(v);
+          // An infinite or undefined corner (or one beyond float) is no place.
+          ok = ok && std::isfinite(r[i]);
         }
         if (ok && r[2] > r[0] && r[3] > r[1]) preset.Keys.push_back(r);
       }

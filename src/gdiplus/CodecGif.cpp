@@ -151,10 +151,12 @@ bool SkipSubBlocks(const std::uint8_t* d, size_t n, size_t& at) {
 
 // The sizes a GIF declares, checked against the picture size limit before
 // the library reads it: it allocates each frame at the size the frame
-// declares. A damaged structure is left for the library to refuse.
+// declares and holds all frames at once, so their sum counts as well. A
+// damaged structure is left for the library to refuse.
 GpStatus CheckGifSizes(const std::uint8_t* d, size_t n) {
   if (n < 13) return Ok;
   if (GpStatus st = CheckPictureSize(Le16(d + 6), Le16(d + 8)); st != Ok) return st;
+  std::int64_t frameArea = 0;
   size_t at = 13;
   if (d[10] & 0x80) at += 3 * (static_cast<size_t>(2) << (d[10] & 7));  // global colour table
   while (at < n) {
@@ -164,7 +166,8 @@ GpStatus CheckGifSizes(const std::uint8_t* d, size_t n) {
       if (!SkipSubBlocks(d, n, at)) break;
     } else if (kind == 0x2C) {  // frame: descriptor, local colour table, code size, sub-blocks
       if (at + 9 > n) break;
-      if (GpStatus st = CheckPictureSize(Le16(d + at + 4), Le16(d + at + 6)); st != Ok) return st;
+      frameArea += static_cast<std::int64_t>(Le16(d + at + 4)) * Le16(d + at + 6);
+      if (GpStatus st = CheckPictureSize(frameArea, 1); st != Ok) return st;
       const std::uint8_t flags = d[at + 8];
       at += 9;
       if (flags & 0x80) at += 3 * (static_cast<size_t>(2) << (flags & 7));

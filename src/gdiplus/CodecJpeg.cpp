@@ -9,6 +9,8 @@
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "gdiplus/GdiPlusInternal.h"
@@ -46,6 +48,11 @@ bool OpenHeader(Decompressor* d, const std::uint8_t* data, size_t size) {
   if (setjmp(d->err.jump)) return false;
   jpeg_create_decompress(&d->cinfo);
   d->created = true;
+  // The whole-picture buffers of progressive and multi-scan pictures stay
+  // inside the picture budget: beyond it the decoder stops with an error
+  // (it has no backing store) instead of taking the memory.
+  const std::uint64_t budget = PictureByteLimit();
+  d->cinfo.mem->max_memory_to_use = static_cast<long>(std::min<std::uint64_t>(budget, LONG_MAX));
   jpeg_mem_src(&d->cinfo, data, static_cast<unsigned long>(size));
   jpeg_save_markers(&d->cinfo, JPEG_APP0 + 1, 0xFFFF);
   return jpeg_read_header(&d->cinfo, TRUE) == JPEG_HEADER_OK;
@@ -116,6 +123,8 @@ public:
 
   GpStatus Decode(std::uint32_t index, Pixels& out, float&, float&) override {
     if (index != 0) return InvalidParameter;
+    // Loaded for a thumbnail above the limit: never at full size.
+    if (GpStatus st = CheckPictureSize(width_, height_); st != Ok) return st;
     return DecodeInto(data_->data() + offset_, size_, 8, out);
   }
 
@@ -123,6 +132,8 @@ public:
     unsigned m = 1;
     while (m < 8 && ((static_cast<long>(width_) * m + 7) / 8 < minW || (static_cast<long>(height_) * m + 7) / 8 < minH))
       ++m;
+    if (CheckPictureSize((static_cast<long>(width_) * m + 7) / 8, (static_cast<long>(height_) * m + 7) / 8) != Ok)
+      return false;
     return DecodeInto(data_->data() + offset_, size_, m, out) == Ok;
   }
 
@@ -148,7 +159,9 @@ GpStatus LoadJpeg(const SharedBytes& data, size_t offset, LoadedImage& out) {
   out.width = static_cast<int>(c.image_width);
   out.height = static_cast<int>(c.image_height);
   if (out.width <= 0 || out.height <= 0) return GenericError;
-  if (GpStatus st = CheckPictureSize(out.width, out.height); st != Ok) return st;
+  if (GpStatus st = out.reducedOnly ? CheckReducedSize(out.width, out.height) : CheckPictureSize(out.width, out.height);
+      st != Ok)
+    return st;
   out.flags = ImageFlagsHasRealPixelSize | ImageFlagsReadOnly;
   if (c.num_components == 1)
     out.flags |= ImageFlagsColorSpaceGRAY;

@@ -1,5 +1,6 @@
 // WMF and EMF are recognised by their headers only: the image has the
 // metafile's size and resolution and renders blank.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -17,6 +18,11 @@ public:
     if (GpStatus st = CheckPictureSize(w_, h_); st != Ok) return st;
     out.Allocate(w_, h_, Storage::Argb);
     return Ok;
+  }
+  // A thumbnail of a blank picture is blank: never made at full size.
+  bool DecodeScaled(int minW, int minH, Pixels& out) override {
+    out.Allocate(std::clamp(minW, 1, w_), std::clamp(minH, 1, h_), Storage::Pargb);
+    return true;
   }
 
 private:
@@ -59,11 +65,13 @@ GpStatus LoadMetafile(const SharedBytes& data, size_t offset, LoadedImage& out) 
       dpiX = static_cast<float>(devX * 25.4 / mmX);
       dpiY = static_cast<float>(devY * 25.4 / mmY);
     }
-    w = static_cast<int>(std::lround((frameR - frameL) * dpiX / 2540.0));
-    h = static_cast<int>(std::lround((frameB - frameT) * dpiY / 2540.0));
+    // In 64 bits and doubles: the header's numbers are anything a file says.
+    auto side = [](std::int64_t extent) { return extent > 0 && extent <= 1000000 ? static_cast<int>(extent) : 0; };
+    w = side(std::llround(std::min(1e12, (static_cast<double>(frameR) - frameL) * dpiX / 2540.0)));
+    h = side(std::llround(std::min(1e12, (static_cast<double>(frameB) - frameT) * dpiY / 2540.0)));
     if (w <= 0 || h <= 0) {
-      w = i32(16) - i32(8) + 1;
-      h = i32(20) - i32(12) + 1;
+      w = side(static_cast<std::int64_t>(i32(16)) - i32(8) + 1);
+      h = side(static_cast<std::int64_t>(i32(20)) - i32(12) + 1);
     }
     if (bytes >= 88 && bytes <= n) consumed = bytes;
     out.rawFormat = ImageFormatEMF;
@@ -88,6 +96,9 @@ GpStatus LoadMetafile(const SharedBytes& data, size_t offset, LoadedImage& out) 
     return GenericError;
   }
   if (w <= 0 || h <= 0 || w > 1000000 || h > 1000000) return GenericError;
+  // Drawn blank at its size: a size beyond the budget is refused now, not
+  // at the first drawing.
+  if (GpStatus st = CheckPictureSize(w, h); st != Ok) return st;
   out.type = ImageTypeMetafile;
   out.format = PixelFormat32bppRGB;
   out.flags = ImageFlagsScalable | ImageFlagsHasRealDPI | ImageFlagsReadOnly;

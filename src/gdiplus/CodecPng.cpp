@@ -26,6 +26,7 @@ struct PngReader {
   float dpiX = 96;
   float dpiY = 96;
   bool realDpi = false;
+  bool interlaced = false;
   ~PngReader() {
     if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
   }
@@ -38,7 +39,10 @@ void ReadBytes(png_structp png, png_bytep out, png_size_t len) {
   r->pos += len;
 }
 
-bool ReadHeader(PngReader* r) {
+// Reads the header and sets the transforms; rows are then BGRA / BGRX.
+// deinterlace: libpng assembles interlaced rows (the caller holds the whole
+// picture); otherwise each pass's rows come as they are (see ReduceRows).
+bool ReadHeader(PngReader* r, bool deinterlace = true) {
   r->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
   if (!r->png) return false;
   r->info = png_create_info_struct(r->png);
@@ -65,7 +69,8 @@ bool ReadHeader(PngReader* r) {
   if (!(colorType & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(r->png);
   png_set_bgr(r->png);
   if (!r->alpha) png_set_filler(r->png, 0xFF, PNG_FILLER_AFTER);
-  png_set_interlace_handling(r->png);
+  r->interlaced = png_get_interlace_type(r->png, r->info) == PNG_INTERLACE_ADAM7;
+  if (deinterlace) png_set_interlace_handling(r->png);
   png_read_update_info(r->png, r->info);
   return png_get_rowbytes(r->png, r->info) == static_cast<size_t>(r->width) * 4;
 }
@@ -77,10 +82,8 @@ bool ReadRows(PngReader* r, png_bytep* rows) {
   return true;
 }
 
-GpStatus Decode(const std::uint8_t* data, size_t size, Pixels& out, PngReader& r) {
-  r.data = data;
-  r.size = size;
-  if (!ReadHeader(&r)) return GenericError;
+// The rows after the header into a picture of the reader's size.
+GpStatus ReadPixels(PngReader& r, Pixels& out) {
   if (GpStatus st = CheckPictureSize(r.width, r.height); st != Ok) return st;
   out.Allocate(r.width, r.height, r.alpha ? Storage::Argb : Storage::Rgb);
   std::vector<png_bytep> rows(r.height);
@@ -88,6 +91,68 @@ GpStatus Decode(const std::uint8_t* data, size_t size, Pixels& out, PngReader& r
   if (!ReadRows(&r, rows.data())) return GenericError;
   return Ok;
 }
+
+GpStatus Decode(const std::uint8_t* data, size_t size, Pixels& out, PngReader& r) {
+  r.data = data;
+  r.size = size;
+  if (!ReadHeader(&r)) return GenericError;
+  return ReadPixels(r, out);
+}
+
+// Feeds every row (of every pass of an interlaced picture, each pixel at
+// its place) to the reducer, one row held at a time.
+bool ReduceRows(PngReader* r, std::uint32_t* row, RowReducer& reducer) {
+  if (setjmp(png_jmpbuf(r->png))) return false;
+  if (!r->interlaced) {
+    for (int y = 0; y < r->height; ++y) {
+      png_read_row(r->png, reinterpret_cast<png_bytep>(row), nullptr);
+      reducer.Add(y, row, r->width);
+    }
+    return true;
+  }
+  const auto w = static_cast<png_uint_32>(r->width), h = static_cast<png_uint_32>(r->height);
+  for (int pass = 0; pass < 7; ++pass) {
+    const png_uint_32 cols = PNG_PASS_COLS(w, pass), rows = PNG_PASS_ROWS(h, pass);
+    if (cols == 0 || rows == 0) continue;  // libpng skips empty passes too
+    for (png_uint_32 i = 0; i < rows; ++i) {
+      png_read_row(r->png, reinterpret_cast<png_bytep>(row), nullptr);
+      const auto y = static_cast<int>(PNG_PASS_START_ROW(pass) + (i << PNG_PASS_ROW_SHIFT(pass)));
+      reducer.Add(y, row, static_cast<int>(cols), static_cast<int>(PNG_PASS_START_COL(pass)),
+                  1 << PNG_PASS_COL_SHIFT(pass));
+    }
+  }
+  return true;
+}
+
+// A PNG kept undecoded (above the size limit, loaded for a thumbnail): a
+// full decode is refused by the limit; a reduced one reads row by row.
+class PngSource : public FrameSource {
+public:
+  PngSource(SharedBytes data, size_t offset, size_t size) : data_(std::move(data)), offset_(offset), size_(size) {}
+
+  GpStatus Decode(std::uint32_t index, Pixels& out, float&, float&) override {
+    if (index != 0) return InvalidParameter;
+    PngReader r;
+    return gdip::Decode(data_->data() + offset_, size_, out, r);
+  }
+
+  bool DecodeScaled(int minW, int minH, Pixels& out) override {
+    PngReader r;
+    r.data = data_->data() + offset_;
+    r.size = size_;
+    if (!ReadHeader(&r, false) || CheckReducedSize(r.width, r.height) != Ok) return false;
+    RowReducer reducer(r.width, r.height, minW, minH);
+    std::vector<std::uint32_t> row(static_cast<size_t>(r.width));
+    if (!ReduceRows(&r, row.data(), reducer)) return false;
+    out = reducer.Finish();
+    return true;
+  }
+
+private:
+  SharedBytes data_;
+  size_t offset_;
+  size_t size_;
+};
 
 }  // namespace
 
@@ -104,8 +169,16 @@ GpStatus DecodePngPixels(const std::uint8_t* data, size_t size, Pixels& out, Pix
 
 GpStatus LoadPng(const SharedBytes& data, size_t offset, LoadedImage& out) {
   PngReader r;
-  GpStatus st = Decode(data->data() + offset, data->size() - offset, out.pixels, r);
-  if (st != Ok) return st;
+  r.data = data->data() + offset;
+  r.size = data->size() - offset;
+  if (!ReadHeader(&r)) return GenericError;
+  const bool deferred = out.reducedOnly && CheckPictureSize(r.width, r.height) != Ok;
+  if (deferred) {
+    if (GpStatus st = CheckReducedSize(r.width, r.height); st != Ok) return st;
+    out.source = std::make_shared<PngSource>(data, offset, r.size);
+  } else if (GpStatus st = ReadPixels(r, out.pixels); st != Ok) {
+    return st;
+  }
   out.type = ImageTypeBitmap;
   out.rawFormat = ImageFormatPNG;
   out.format = r.alpha ? PixelFormat32bppARGB : PixelFormat24bppRGB;
@@ -115,8 +188,8 @@ GpStatus LoadPng(const SharedBytes& data, size_t offset, LoadedImage& out) {
   out.dpiY = r.dpiY;
   out.width = r.width;
   out.height = r.height;
-  out.decoded = true;
-  out.consumed = r.pos;
+  out.decoded = !deferred;
+  out.consumed = deferred ? r.size : r.pos;
   return Ok;
 }
 

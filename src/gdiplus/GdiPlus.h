@@ -378,15 +378,24 @@ void GdiplusShutdown(std::uintptr_t token);
 
 // ---- Images -------------------------------------------------------------------
 // The picture size limit, in pixels (width x height of a picture, a frame or
-// a page), process-wide: 16384 x 16384 by default, more than the sensor of
-// any camera, and 1 GiB of 32-bit pixels. A file that declares more (damaged,
-// or made to exhaust memory) is refused by every decoder before it allocates.
-constexpr std::uint64_t DefaultPictureSizeLimit = std::uint64_t{16384} * 16384;
+// a page, and of all frames of an animation together), process-wide: the
+// budget of one full decode. 8192 x 8192 by default (64 megapixels, 256 MiB
+// of 32-bit pixels, and as much again once drawn), more than the sensors of
+// nearly all cameras; the program settings can raise it. A file that
+// declares more (damaged, or made to exhaust memory) is refused by every
+// decoder before it allocates.
+constexpr std::uint64_t DefaultPictureSizeLimit = std::uint64_t{8192} * 8192;
 // 0 restores the default.
 void GdipSetPictureSizeLimit(std::uint64_t pixels);
 std::uint64_t GdipGetPictureSizeLimit();
 
 GpStatus GdipLoadImageFromFile(const char16_t* filename, GpImage** image);
+// Our own addition, for thumbnails: as GdipLoadImageFromFile, but a JPEG or
+// PNG above the picture size limit (up to four times it) loads as well,
+// undecoded; GdipGetImageThumbnail reduces it while decoding (JPEG scaling
+// in the decoder, PNG row by row), and anything that needs its full pixels
+// fails with OutOfMemory.
+GpStatus GdipLoadImageFromFileForThumbnail(const char16_t* filename, GpImage** image);
 GpStatus GdipLoadImageFromFileICM(const char16_t* filename, GpImage** image);
 GpStatus GdipLoadImageFromStream(TStream* stream, GpImage** image);
 GpStatus GdipLoadImageFromStreamICM(TStream* stream, GpImage** image);

@@ -246,11 +246,26 @@ namespace {
 std::atomic<std::uint64_t> pictureSizeLimit{DefaultPictureSizeLimit};
 }  // namespace
 
-GpStatus CheckPictureSize(std::int64_t width, std::int64_t height) {
+namespace {
+GpStatus CheckSize(std::int64_t width, std::int64_t height, std::uint64_t limit) {
   if (width <= 0 || height <= 0) return Ok;  // the decoder refuses these itself
-  const std::uint64_t limit = pictureSizeLimit.load(std::memory_order_relaxed);
   if (static_cast<std::uint64_t>(width) > limit / static_cast<std::uint64_t>(height)) return OutOfMemory;
   return Ok;
+}
+}  // namespace
+
+GpStatus CheckPictureSize(std::int64_t width, std::int64_t height) {
+  return CheckSize(width, height, pictureSizeLimit.load(std::memory_order_relaxed));
+}
+
+GpStatus CheckReducedSize(std::int64_t width, std::int64_t height) {
+  const std::uint64_t limit = pictureSizeLimit.load(std::memory_order_relaxed);
+  return CheckSize(width, height, limit > UINT64_MAX / ReducedSizeFactor ? UINT64_MAX : limit * ReducedSizeFactor);
+}
+
+std::uint64_t PictureByteLimit() {
+  const std::uint64_t limit = pictureSizeLimit.load(std::memory_order_relaxed);
+  return limit > UINT64_MAX / 4 ? UINT64_MAX : limit * 4;
 }
 
 }  // namespace gdip
@@ -354,8 +369,10 @@ GpImage* MakeImage(LoadedImage& li) {
   return img;
 }
 
-GpStatus LoadFromBytes(const SharedBytes& data, size_t offset, GpImage** image, size_t* consumed) {
+GpStatus LoadFromBytes(const SharedBytes& data, size_t offset, GpImage** image, size_t* consumed,
+                       bool reducedOnly = false) {
   LoadedImage li;
+  li.reducedOnly = reducedOnly;
   GpStatus st = Decode(data, offset, li);
   if (st != Ok) return st;
   if (li.frameDimension == GUID{}) li.frameDimension = FrameDimensionPage;
@@ -364,13 +381,13 @@ GpStatus LoadFromBytes(const SharedBytes& data, size_t offset, GpImage** image, 
   return Ok;
 }
 
-GpStatus LoadFromFile(const char16_t* filename, GpImage** image) {
+GpStatus LoadFromFile(const char16_t* filename, GpImage** image, bool reducedOnly = false) {
   if (!filename || !image) return InvalidParameter;
   *image = nullptr;
   auto bytes = std::make_shared<Bytes>();
   GpStatus st = ReadWholeFile(filename, *bytes);
   if (st != Ok) return st;
-  return LoadFromBytes(bytes, 0, image, nullptr);
+  return LoadFromBytes(bytes, 0, image, nullptr, reducedOnly);
 }
 
 GpStatus LoadFromStream(TStream* stream, GpImage** image) {
@@ -414,6 +431,9 @@ void GdipSetPictureSizeLimit(std::uint64_t pixels) {
 std::uint64_t GdipGetPictureSizeLimit() { return gdip::pictureSizeLimit.load(std::memory_order_relaxed); }
 
 GpStatus GdipLoadImageFromFile(const char16_t* filename, GpImage** image) { return LoadFromFile(filename, image); }
+GpStatus GdipLoadImageFromFileForThumbnail(const char16_t* filename, GpImage** image) {
+  return LoadFromFile(filename, image, true);
+}
 GpStatus GdipLoadImageFromFileICM(const char16_t* filename, GpImage** image) { return LoadFromFile(filename, image); }
 GpStatus GdipLoadImageFromStream(TStream* stream, GpImage** image) { return LoadFromStream(stream, image); }
 GpStatus GdipLoadImageFromStreamICM(TStream* stream, GpImage** image) { return LoadFromStream(stream, image); }

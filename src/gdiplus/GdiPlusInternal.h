@@ -71,6 +71,10 @@ struct LoadedImage {
   bool decoded = false;  // pixels hold frame 0 already
   Pixels pixels;
   size_t consumed = 0;  // bytes of the input that make up the image
+  // Set by the caller before decoding: only reduced pixels (a thumbnail)
+  // will be asked, so a picture above the size limit may load undecoded
+  // where its decoder can reduce it while decoding (see CheckReducedSize).
+  bool reducedOnly = false;
 };
 
 struct LockState {
@@ -186,6 +190,30 @@ void RotateFlip(Pixels& px, RotateFlipType type);
 // size limit). Every decoder asks as soon as it knows a size, before it or
 // its library allocates pixels.
 GpStatus CheckPictureSize(std::int64_t width, std::int64_t height);
+// The same for a picture that is only decoded reduced (row by row or scaled
+// in the decoder): up to ReducedSizeFactor times the limit, since nothing
+// near its full size is ever held, only the work of reading it grows.
+constexpr std::uint64_t ReducedSizeFactor = 4;
+GpStatus CheckReducedSize(std::int64_t width, std::int64_t height);
+// The limit in bytes of 32-bit pixels (what a decoder's own buffers may take).
+std::uint64_t PictureByteLimit();
+
+// Box-averages the rows of a picture, arriving in any order and any pass,
+// into one no smaller than minW x minH (whole-number steps), so that a
+// thumbnail never needs the picture at full size.
+class RowReducer {
+public:
+  RowReducer(int width, int height, int minW, int minH);
+  // Non-premultiplied ARGB pixels of row y at columns x0, x0 + step, ...
+  void Add(int y, const std::uint32_t* argb, int count, int x0 = 0, int step = 1);
+  // The reduced picture, premultiplied.
+  Pixels Finish() const;
+
+private:
+  int width_, height_, stepX_, stepY_, outW_, outH_;
+  std::vector<std::uint64_t> sums_;  // a, r, g, b premultiplied, per cell
+  std::vector<std::uint32_t> counts_;
+};
 
 enum class Format { Unknown, Bmp, Jpeg, Png, Gif, Tiff, Icon, Wmf, Emf };
 Format Sniff(const std::uint8_t* data, size_t size);

@@ -516,4 +516,45 @@ void QuantizeToPalette(const Pixels& src, int maxColors, std::vector<std::uint8_
   (void)maxColors;
 }
 
+// ---- Reduction while decoding ------------------------------------------------
+
+RowReducer::RowReducer(int width, int height, int minW, int minH)
+    : width_(std::max(width, 1)), height_(std::max(height, 1)) {
+  stepX_ = std::max(1, width_ / std::max(minW, 1));
+  stepY_ = std::max(1, height_ / std::max(minH, 1));
+  outW_ = (width_ + stepX_ - 1) / stepX_;
+  outH_ = (height_ + stepY_ - 1) / stepY_;
+  sums_.assign(static_cast<size_t>(outW_) * outH_ * 4, 0);
+  counts_.assign(static_cast<size_t>(outW_) * outH_, 0);
+}
+
+void RowReducer::Add(int y, const std::uint32_t* argb, int count, int x0, int step) {
+  if (y < 0 || y >= height_ || step < 1) return;
+  const size_t row = static_cast<size_t>(y / stepY_) * outW_;
+  for (int i = 0, x = x0; i < count && x < width_; ++i, x += step) {
+    if (x < 0) continue;
+    const std::uint32_t p = Premultiply(argb[i]);
+    const size_t cell = row + static_cast<size_t>(x / stepX_);
+    std::uint64_t* sum = &sums_[cell * 4];
+    sum[0] += p >> 24;
+    sum[1] += (p >> 16) & 0xFF;
+    sum[2] += (p >> 8) & 0xFF;
+    sum[3] += p & 0xFF;
+    ++counts_[cell];
+  }
+}
+
+Pixels RowReducer::Finish() const {
+  Pixels out;
+  out.Allocate(outW_, outH_, Storage::Pargb);
+  for (size_t cell = 0; cell < counts_.size(); ++cell) {
+    const std::uint64_t n = counts_[cell];
+    if (n == 0) continue;  // rows the file never gave stay transparent
+    const std::uint64_t* sum = &sums_[cell * 4];
+    auto avg = [n](std::uint64_t v) { return static_cast<std::uint32_t>((v + n / 2) / n); };
+    out.argb[cell] = (avg(sum[0]) << 24) | (avg(sum[1]) << 16) | (avg(sum[2]) << 8) | avg(sum[3]);
+  }
+  return out;
+}
+
 }  // namespace gdip

@@ -153,9 +153,10 @@ namespace {
 
 class TIniReader : public TDVDMenuRes::TReader {
 public:
-  explicit TIniReader(const UnicodeString& path) : path_(path) {}
+  // The file is read once, whatever the number of keys asked.
+  explicit TIniReader(const UnicodeString& path) : ini_(path) {}
   UnicodeString String(const UnicodeString& section, const UnicodeString& key) override {
-    return IniReadString(path_, section, key, UnicodeString());
+    return ini_.ReadString(section, key, UnicodeString());
   }
   Integer Int(const UnicodeString& section, const UnicodeString& key, Integer Default) override {
     return MenuResTextToInt(String(section, key), Default);
@@ -163,7 +164,7 @@ public:
   bool Bool(const UnicodeString& section, const UnicodeString& key) override { return Int(section, key, 0) != 0; }
 
 private:
-  UnicodeString path_;
+  TIniSnapshot ini_;
 };
 
 class TStoreReader : public TDVDMenuRes::TReader {
@@ -230,8 +231,16 @@ void TDVDMenuRes::LoadItems(TReader& reader) {
   const UnicodeString framesFolder =
       manager_ ? manager_->GetResourceFolder(TMenuResourceKind::Frames) : UnicodeString();
 
+  auto boundedCount = [&](const UnicodeString& section, const char16_t* key) {
+    const Integer n = reader.Int(section, key, 0);
+    if (n <= MaxSectionElements) return n;
+    LogInfo(u"Menu template " + FileName + u": " + section + u"/" + key + u" = " + IntToStr(n) + u" is more than a page holds; " +
+            IntToStr(MaxSectionElements) + u" read");
+    return MaxSectionElements;
+  };
+
   auto readLabels = [&](const UnicodeString& section, TDVDMenuResItemList& list) {
-    const Integer count = reader.Int(section, u"text_num", 0);
+    const Integer count = boundedCount(section, u"text_num");
     TextCount = count;
     for (Integer i = 0; i < count; ++i) {
       auto label = std::make_unique<TDVDMenuResLabel>(this);
@@ -265,7 +274,7 @@ void TDVDMenuRes::LoadItems(TReader& reader) {
   };
 
   auto readFrames = [&](const UnicodeString& section, TDVDMenuResItemList& list) {
-    const Integer count = reader.Int(section, u"frame_num", 0);
+    const Integer count = boundedCount(section, u"frame_num");
     FrameCount = count;
     for (Integer i = 0; i < count; ++i) {
       auto frame = std::make_unique<TDVDMenuResFrame>(this);

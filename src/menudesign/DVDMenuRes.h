@@ -192,6 +192,9 @@ class TDVDMenuRes {
 public:
   static constexpr Integer DefaultWidth = 757;
   static constexpr Integer DefaultHeight = 568;
+  // Labels and frames one section may hold: far more than a page can show
+  // (a count beyond is clamped; a damaged template cannot make thousands).
+  static constexpr Integer MaxSectionElements = 64;
 
   // Both lists empty, width 757, height 568. manager and category may be nil.
   TDVDMenuRes(TDVDMenuResMgr* manager, const UnicodeString& name, TDVDMenuResCatetory* category);

@@ -9,6 +9,7 @@
 #include "core/KXClasses.h"
 #include "app/CrashRecovery.h"
 #include "app/MainForm.h"
+#include "app/SingleInstance.h"
 #include "app/ProgramMain.h"
 #include "core/AppMessages.h"
 #include "core/MultiLang.h"
@@ -398,27 +399,30 @@ TEST_F(MainFormTest, TheRecoveredBackupIsWrittenAgain) {
 }
 
 // A project handed over by a second start: the open project changes nothing;
-// another one is opened; the atom goes either way.
+// another one is opened, whatever the length of its path; the ticket is
+// taken either way.
 TEST_F(MainFormTest, AHandedOverProjectIsOpenedUnlessItIsOpenAlready) {
   Open();
   Slideshows(3, {0, 1, 2});
-  const UnicodeString other = folder.WSub("Other/Other.kvr");
-  WideForceDirectories(folder.WSub("Other"));
+  // Deeper than a global atom could carry (255 characters).
+  const UnicodeString deep = folder.WSub("Other/" + std::string(120, 'd') + "/" + std::string(120, 'e'));
+  const UnicodeString other = deep + u"/Other.kvr";
+  ASSERT_GT(other.size(), 255u);
+  WideForceDirectories(deep);
   ASSERT_TRUE(form->ProjectDoc()->SaveProject(other, false));
   TComPtr<ITimeline> s;
   form->ProjectDoc()->NewProject(0);
   form->ProjectDoc()->AddSlideshow(s);
   Application->OnModalBegin = nullptr;
-  ATOM same = GlobalAddAtom(reinterpret_cast<LPCWSTR>(form->ProjectDoc()->GetProjectFileName().c_str()));
+  const LPARAM same = HandOverProjectPath(form->ProjectDoc()->GetProjectFileName());
   SendMessage(form->Handle(), WM_OUTERPROJ, 0, same);
   EXPECT_EQ(form->ProjectDoc()->GetSlideshowCount(), 1);
-  ATOM atom = GlobalAddAtom(reinterpret_cast<LPCWSTR>(other.c_str()));
-  SendMessage(form->Handle(), WM_OUTERPROJ, 0, atom);
+  const LPARAM ticket = HandOverProjectPath(other);
+  SendMessage(form->Handle(), WM_OUTERPROJ, 0, ticket);
   EXPECT_EQ(form->ProjectDoc()->GetSlideshowCount(), 3);
   EXPECT_EQ(form->ProjectDoc()->GetProjectFileName(), other);
-  WideChar name[10];
-  EXPECT_EQ(GlobalGetAtomName(atom, reinterpret_cast<LPWSTR>(name), 10), 0u);
-  EXPECT_EQ(GlobalGetAtomName(same, reinterpret_cast<LPWSTR>(name), 10), 0u);
+  EXPECT_EQ(TakeHandedOverProjectPath(ticket), u"");
+  EXPECT_EQ(TakeHandedOverProjectPath(same), u"");
 }
 
 // The recent menu: the document's mode first, a separator, the other mode.

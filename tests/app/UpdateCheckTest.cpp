@@ -76,6 +76,37 @@ TEST(UpdateRules, DownloadNamesStayInTheirFolder) {
 
 // The reply: its fields, the what's-new page with blank lines skipped and
 // every text escaped, and the replies that are no answer.
+// The address template is the user's text: its first two "%s" take the
+// product id and the version, "%%" gives "%", anything else stays.
+TEST(UpdateCheck, TheAddressTemplateTakesOnlyItsPlaceholders) {
+  struct Case {
+    const char16_t* pattern;
+    const char16_t* address;
+  } cases[] = {
+      {u"https://h/check?p=%s&v=%s", u"https://h/check?p=18&v=2.1"},
+      {u"https://h/check?p=%s", u"https://h/check?p=18"},
+      {u"https://h/%s/%s/%s", u"https://h/18/2.1/%s"},
+      {u"https://h/a%20b?p=%s&v=%s&x=100%%", u"https://h/a%20b?p=18&v=2.1&x=100%"},
+      {u"https://h/%1500000000s?v=%d%x%", u"https://h/%1500000000s?v=%d%x%"},
+      {u"", u""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FormUpdateAddress(c.pattern, u"18", u"2.1"), c.address) << N(c.pattern);
+}
+
+// Line breaks that arrive as the text of a character reference (the reply
+// escaped once more) break the note into items as real ones do.
+TEST(UpdateCheck, LineBreakReferencesInNotesBreakLines) {
+  IXMLDocumentPtr document = LoadXmlFromUtf8(AnsiString(
+      "<r><WhatNews><v><Version>3</Version><Text>Faster&amp;#10;Safer&amp;#13;&amp;#10;Smaller&amp;#xA;"
+      "&amp;#38;</Text></v></WhatNews></r>"));
+  TUpdateResponse response;
+  ASSERT_TRUE(response.ReadFromXml(document->GetDocumentElement()));
+  EXPECT_EQ(N(response.BuildWhatsNewHtml()),
+            "<h4><b>What&apos;s new:</b><br></h4><h5>Version 3:</h5><ul><li>Faster</li><li>Safer</li>"
+            "<li>Smaller</li><li>&amp;#38;</li></ul>");
+}
+
 TEST(UpdateRules, RepliesAndTheWhatsNewPage) {
   const std::string sum(64, 'a');
   auto read = [](const std::string& xml, TUpdateResponse& response) {

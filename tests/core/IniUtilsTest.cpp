@@ -18,6 +18,27 @@ protected:
   const UnicodeString file_ = folder_.WSub("test.ini");
 };
 
+// A file read once gives every key as a read per key does: first section
+// and first key of a name, any A-Z case, quotes, blanks, encodings, a cut
+// long value, defaults for what is missing.
+TEST_F(IniUtilsTest, ASnapshotReadsAsEachReadDoes) {
+  const std::string big(5000, 'v');
+  for (const std::string& text :
+       {std::string("[Main]\r\nName = \"Quoted\"  \r\nname=second\r\n; Skip=1\r\nLong=" + big +
+                    "\r\n[Other]\r\nKey=o\r\n[MAIN]\r\nLate=ignored\r\nName=ignored\r\n"),
+        std::string("\xEF\xBB\xBF[Main]\nName=No\xC3\xABl\n[Other]\nKey = o \n"),
+        std::string("no section=1\n[Main\nName='single'\n")}) {
+    Write(text);
+    const TIniSnapshot snapshot(file_);
+    for (const auto& [section, key] : std::vector<std::pair<const char16_t*, const char16_t*>>{
+             {u"Main", u"Name"}, {u"main", u"NAME"}, {u"Main", u"Skip"}, {u"Main", u"Long"}, {u"Main", u"Late"},
+             {u"Other", u"Key"}, {u"Missing", u"Key"}, {u"Main", u"no section"}})
+      EXPECT_EQ(snapshot.ReadString(section, key, u"dflt"), IniReadString(file_, section, key, u"dflt"))
+          << N(section) << "/" << N(key) << " in " << text.substr(0, 20);
+  }
+  EXPECT_EQ(TIniSnapshot(folder_.WSub("missing.ini")).ReadString(u"A", u"B", u"d"), u"d");
+}
+
 TEST_F(IniUtilsTest, ReadIntegerAndBool) {
   Write(
       "[Numbers]\r\n"

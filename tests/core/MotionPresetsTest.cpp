@@ -40,6 +40,13 @@ TEST(MotionPresetsTest, ReadsNamesAndUsableKeys) {
   EXPECT_TRUE(ReadMotionPresets(dir.WSub("missing.xml")).empty());
   WriteText(dir.Sub("broken.xml"), "<Motions><Motion>");
   EXPECT_TRUE(ReadMotionPresets(dir.WSub("broken.xml")).empty());
+  // A corner that is infinite, undefined or beyond a float is no place.
+  for (const char* value : {"inf", "-INF", "nan", "1e39", "1e999"}) {
+    WriteText(dir.Sub("odd.xml"), std::string("<Motions><Motion Name='A'><Key Left='0' Top='0' Right='1' Bottom='1'/>"
+                                              "<Key Left='0' Top='0' Right='") +
+                                      value + "' Bottom='1'/></Motion></Motions>");
+    EXPECT_TRUE(ReadMotionPresets(dir.WSub("odd.xml")).empty()) << value;
+  }
 }
 
 TEST(MotionPresetsTest, TheRendererDrawsThePresetOfTheTable) {

@@ -1,6 +1,9 @@
 // Decoding and encoding through our GDI+: round trips per format, frames,
 // property items, thumbnails and direct pixel access.
 #include <gtest/gtest.h>
+#include <png.h>
+
+#include <climits>
 
 #include "gdiplus/ImagingFixtures.h"
 
@@ -382,6 +385,42 @@ Bytes TiffDeclaring(std::uint32_t w, std::uint32_t h) {
   return ReadBytes(UTF8ToString(path));
 }
 
+// A GIF of two 1 x 1 frames on a 6000 x 6000 screen, both frames then made
+// to declare fw x fh: each within the budget, both together beyond it.
+Bytes GifFramesDeclaring(std::uint16_t fw, std::uint16_t fh) {
+  Bytes b = MakeGif(6000, 6000, {{0, 0, 1, 1, 0, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, {0}},
+                                 {0, 0, 1, 1, 0, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, {0}}},
+                    false);
+  const std::uint8_t descriptor[] = {0x2C, 0, 0, 0, 0, 1, 0, 1, 0};
+  int patched = 0;
+  for (size_t i = 0; i + sizeof descriptor <= b.size(); ++i)
+    if (std::memcmp(b.data() + i, descriptor, sizeof descriptor) == 0) {
+      b[i + 5] = static_cast<std::uint8_t>(fw);
+      b[i + 6] = static_cast<std::uint8_t>(fw >> 8);
+      b[i + 7] = static_cast<std::uint8_t>(fh);
+      b[i + 8] = static_cast<std::uint8_t>(fh >> 8);
+      ++patched;
+    }
+  EXPECT_EQ(patched, 2);
+  return b;
+}
+
+// The EMF of MakeEmf with its frame (0.01 mm, on a 25.4-dpi reference
+// device: a hundredth of a pixel each) and bounds replaced.
+Bytes EmfDeclaring(std::int32_t frameL, std::int32_t frameT, std::int32_t frameR, std::int32_t frameB,
+                   std::int32_t boundL = 0, std::int32_t boundT = 0, std::int32_t boundR = 0,
+                   std::int32_t boundB = 0) {
+  Bytes b = MakeEmf();
+  auto put = [&b](size_t at, std::int32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
+  };
+  for (auto [at, v] : {std::pair<size_t, std::int32_t>{8, boundL}, {12, boundT}, {16, boundR}, {20, boundB},
+                       {24, frameL}, {28, frameT}, {32, frameR}, {36, frameB}, {72, 254}, {76, 254},
+                       {80, 254}, {84, 254}})
+    put(at, v);
+  return b;
+}
+
 // An icon whose one entry is a DIB header declaring w x h.
 Bytes IconDeclaring(std::int32_t w, std::int32_t h) {
   Bytes dib;
@@ -420,12 +459,20 @@ INSTANTIATE_TEST_SUITE_P(
                     HugePicture{"GifScreenFromItsFrame", [] { return GifDeclaring(0, 0, 20000, 20000); }},
                     HugePicture{"Tiff", [] { return TiffDeclaring(20000, 20000); }},
                     HugePicture{"BmpRle8", [] { return BmpFile(20000, 20000, 8, 1, {0, 0xFFFFFF}, {0, 1}); }},
-                    HugePicture{"Icon", [] { return IconDeclaring(20000, 20000); }}),
+                    HugePicture{"Icon", [] { return IconDeclaring(20000, 20000); }},
+                    // 160 megapixels, as damaged files were found declaring.
+                    HugePicture{"GifSixteenByTen", [] { return GifDeclaring(16000, 10000, 1, 1); }},
+                    HugePicture{"BmpRle4SixteenByTen", [] { return BmpFile(16000, 10000, 4, 2, {0, 0xFFFFFF}, {0, 1}); }},
+                    HugePicture{"GifFramesTogether", [] { return GifFramesDeclaring(6000, 6000); }},
+                    HugePicture{"EmfBeyondTheBudget", [] { return EmfDeclaring(0, 0, 1'000'000 * 100, 100 * 100); }}),
     [](const testing::TestParamInfo<HugePicture>& info) { return std::string(info.param.name); });
 
 TEST(Codecs, ThePictureSizeLimitIsASetting) {
   EXPECT_EQ(DefaultPictureSizeLimit, GdipGetPictureSizeLimit());
-  EXPECT_GE(DefaultPictureSizeLimit, std::uint64_t{200'000'000});  // every camera's sensor
+  // One full decode: its 32-bit pixels and their drawn copy within 512 MiB,
+  // and still the sensor of nearly every camera (61 megapixels).
+  EXPECT_LE(DefaultPictureSizeLimit * 8, std::uint64_t{512} << 20);
+  EXPECT_GE(DefaultPictureSizeLimit, std::uint64_t{61'000'000});
   struct Restore {
     ~Restore() { GdipSetPictureSizeLimit(0); }
   } restore;
@@ -445,6 +492,131 @@ TEST(Codecs, ThePictureSizeLimitIsASetting) {
   }
   GdipSetPictureSizeLimit(0);
   EXPECT_EQ(DefaultPictureSizeLimit, GdipGetPictureSizeLimit());
+}
+
+// A PNG of w x h written row by row (red left half, blue right half),
+// interlaced or not.
+Bytes PngRows(int w, int h, bool interlaced) {
+  Bytes out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        auto* o = static_cast<Bytes*>(png_get_io_ptr(p));
+        o->insert(o->end(), data, data + n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_byte> row(static_cast<size_t>(w) * 3);
+  for (int x = 0; x < w; ++x) {
+    row[x * 3] = x < w / 2 ? 255 : 0;
+    row[x * 3 + 2] = x < w / 2 ? 0 : 255;
+  }
+  const int passes = png_set_interlace_handling(png);
+  for (int pass = 0; pass < passes; ++pass)
+    for (int y = 0; y < h; ++y) png_write_row(png, row.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+// Pictures above the full-decode budget: refused by a plain load, and made
+// into thumbnails without a full decode when loaded for one (JPEG scaled in
+// the decoder, PNG row by row), up to four times the budget.
+TEST(Codecs, PicturesAboveTheBudgetOnlyBecomeThumbnails) {
+  struct Restore {
+    ~Restore() { GdipSetPictureSizeLimit(0); }
+  } restore;
+  GdipSetPictureSizeLimit(100 * 100);
+  GpBitmap* halves = MakeBitmap(192, 180, [](int x, int) { return x < 96 ? 0xFFFF0000u : 0xFF0000FFu; });
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    bool reducible;  // within four times the budget
+  } cases[] = {
+      {"png", PngRows(192, 180, false), true},
+      {"interlaced png", PngRows(192, 180, true), true},
+      {"jpeg", Encode(halves, EncoderClsidJPEG), true},
+      {"png beyond four times", PngRows(240, 180, false), false},
+      {"bmp", Encode(halves, EncoderClsidBMP), false},
+  };
+  GdipDisposeImage(halves);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const UnicodeString path = TempPath("large-picture");
+    WriteBytes(path, c.bytes);
+    GpImage* image = nullptr;
+    EXPECT_EQ(OutOfMemory, GdipLoadImageFromFile(path.c_str(), &image));
+    EXPECT_EQ(nullptr, image);
+    const GpStatus loaded = GdipLoadImageFromFileForThumbnail(path.c_str(), &image);
+    if (!c.reducible) {
+      EXPECT_EQ(OutOfMemory, loaded);
+      continue;
+    }
+    ASSERT_EQ(Ok, loaded);
+    std::uint32_t w = 0, h = 0;
+    GdipGetImageWidth(image, &w);
+    GdipGetImageHeight(image, &h);
+    EXPECT_EQ(h, 180u);
+    GpImage* thumb = nullptr;
+    ASSERT_EQ(Ok, GdipGetImageThumbnail(image, 16, 10, &thumb, nullptr, nullptr));
+    EXPECT_TRUE(Near(PixelOf(thumb, 2, 5), 0xFFFF0000u, 24)) << std::hex << PixelOf(thumb, 2, 5);
+    EXPECT_TRUE(Near(PixelOf(thumb, 13, 5), 0xFF0000FFu, 24)) << std::hex << PixelOf(thumb, 13, 5);
+    GdipDisposeImage(thumb);
+    // Its full pixels are never made.
+    ARGB pixel = 0;
+    EXPECT_EQ(OutOfMemory, GdipBitmapGetPixel(image, 0, 0, &pixel));
+    GdipDisposeImage(image);
+  }
+  // Within the budget the thumbnail load is a plain load.
+  GdipSetPictureSizeLimit(0);
+  const UnicodeString path = TempPath("small-picture");
+  WriteBytes(path, PngRows(20, 10, true));
+  GpImage* image = nullptr;
+  ASSERT_EQ(Ok, GdipLoadImageFromFileForThumbnail(path.c_str(), &image));
+  EXPECT_EQ(PixelOf(image, 0, 0), 0xFFFF0000u);
+  EXPECT_EQ(PixelOf(image, 19, 9), 0xFF0000FFu);
+  GdipDisposeImage(image);
+}
+
+// EMF headers with extreme frames and bounds: read in 64 bits (no
+// overflow), sizes beyond reason refused; a blank metafile's thumbnail is
+// made without drawing it at its size.
+TEST(Codecs, EmfHeadersAreReadWithoutOverflow) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    GpStatus status;
+  } cases[] = {
+      {"frame across the whole range: the bounds count", EmfDeclaring(INT_MIN, INT_MIN, INT_MAX, INT_MAX), Ok},
+      {"both across the whole range", EmfDeclaring(INT_MIN, INT_MIN, INT_MAX, INT_MAX, INT_MIN, INT_MIN, INT_MAX, INT_MAX),
+       GenericError},
+      {"bounds across the whole range", EmfDeclaring(0, 0, 0, 0, INT_MIN, INT_MIN, INT_MAX, INT_MAX), GenericError},
+      {"bounds one past the largest", EmfDeclaring(0, 0, 0, 0, 0, 0, INT_MAX, 10), GenericError},
+      {"reversed frame, sane bounds", EmfDeclaring(10, 10, 0, 0, 0, 0, 99, 49), Ok},
+      {"wide and low", EmfDeclaring(0, 0, 289995 * 100, 96 * 100), Ok},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPointerStream s(c.bytes.data(), static_cast<Int64>(c.bytes.size()));
+    GpImage* img = nullptr;
+    ASSERT_EQ(c.status, GdipLoadImageFromStream(&s, &img));
+    if (!img) continue;
+    std::uint32_t w = 0, h = 0;
+    GdipGetImageWidth(img, &w);
+    GdipGetImageHeight(img, &h);
+    EXPECT_GT(w, 0u);
+    EXPECT_LE(w, 1000000u);
+    EXPECT_GT(h, 0u);
+    GpImage* thumb = nullptr;
+    EXPECT_EQ(Ok, GdipGetImageThumbnail(img, 120, 120, &thumb, nullptr, nullptr));
+    GdipDisposeImage(thumb);
+    GdipDisposeImage(img);
+  }
 }
 
 TEST(Codecs, ABmpHeightWithoutAPositiveCounterpartIsRefused) {

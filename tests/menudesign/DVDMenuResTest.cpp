@@ -319,4 +319,26 @@ TEST_F(MenuTemplateFile, MissingOrForeignFilesReadAsEmptyAndStayUntouched) {
   EXPECT_FALSE(WideFileExists(lib.W("missing.ini")));
 }
 
+TEST_F(MenuTemplateFile, CountsBeyondWhatAPageHoldsAreClamped) {
+  // A 44-byte template asking for two billion labels and frames in each
+  // section: each section gives at most MaxSectionElements elements, the
+  // ones that exist keep their values.
+  lib.Write("MenuRes/Template/Simple/Many.ini",
+            "[Version]\nVer=1\n[Items]\ntext_num=2000000000\ntext0_content=First\n"
+            "[Frame]\nframe_num=0x7FFFFFFF\n[RootMenu]\ntext_num=99999\nframe_num=65\n");
+  TDVDMenuRes tpl(&mgr, UnicodeString(), nullptr);
+  tpl.LoadFromFile(lib.W("MenuRes/Template/Simple/Many.ini"));
+  const Integer max = TDVDMenuRes::MaxSectionElements;
+  EXPECT_EQ(tpl.Items().Count(), 2 * max);
+  EXPECT_EQ(tpl.RootItems().Count(), 2 * max);
+  EXPECT_EQ(tpl.GetFrameCount(), max);
+  EXPECT_EQ(static_cast<TDVDMenuResLabel*>(tpl.Items().Items(0))->Content, u"First");
+  // A count within the bound is read as it is.
+  lib.Write("MenuRes/Template/Simple/Few.ini", "[Version]\nVer=1\n[Frame]\nframe_num=64\n[Items]\ntext_num=3\n");
+  TDVDMenuRes few(&mgr, UnicodeString(), nullptr);
+  few.LoadFromFile(lib.W("MenuRes/Template/Simple/Few.ini"));
+  EXPECT_EQ(few.GetFrameCount(), 64);
+  EXPECT_EQ(few.Items().Count(), 67);
+}
+
 }  // namespace

@@ -36,6 +36,11 @@ std::string LoadBytes(const UnicodeString& path) {
 }
 
 
+bool WithinPictureBudget(int width, int height) {
+  return width > 0 && height > 0 &&
+         static_cast<std::uint64_t>(width) <= GdipGetPictureSizeLimit() / static_cast<std::uint64_t>(height);
+}
+
 TPicture Upright(TPicture picture, int rotateFlip) {
   if (rotateFlip == 0 || picture.Empty()) return picture;
   const bool swaps = SwapsSides(rotateFlip);
@@ -63,6 +68,10 @@ TPicture DecodeJpeg(const std::string& bytes, int minWidth, int minHeight) {
   int width = 0, height = 0, subsamp = 0, colorspace = 0;
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   if (tjDecompressHeader3(tj.get(), data, bytes.size(), &width, &height, &subsamp, &colorspace) != 0) return {};
+  // The picture budget of every full decode holds here too, whatever the
+  // wanted size: a progressive or multi-scan picture is buffered whole by
+  // the decoder before any reduction (and a tiny file can declare any size).
+  if (!WithinPictureBudget(width, height)) return {};
   const int rotateFlip = ExifOrientationToRotateFlip(RecordedJpegOrientation(bytes));
   // The wanted size is of the upright picture.
   const bool swaps = SwapsSides(rotateFlip);
@@ -70,7 +79,7 @@ TPicture DecodeJpeg(const std::string& bytes, int minWidth, int minHeight) {
   ScaledJpegSize(width, height, swaps ? minHeight : minWidth, swaps ? minWidth : minHeight, w, h);
   TPicture picture(w, h);
   if (tjDecompress2(tj.get(), data, bytes.size(), reinterpret_cast<unsigned char*>(picture.Pixels.data()), w,
-                    w * 4, h, TJPF_BGRA, TJFLAG_FASTDCT) != 0 &&
+                    w * 4, h, TJPF_BGRA, TJFLAG_FASTDCT | TJFLAG_LIMITSCANS) != 0 &&
       tjGetErrorCode(tj.get()) == TJERR_FATAL)
     return {};
   return Upright(std::move(picture), rotateFlip);

@@ -170,13 +170,15 @@ private:
   }
 
   // The first byte the service does not hold yet, from a 308's Range
-  // ("bytes=0-N"; none: nothing held). -1 when the answer makes no sense.
+  // ("bytes=0-N" with N inside the file; none: nothing held). -1 when the
+  // answer makes no sense for this file: any other form, another start, a
+  // last byte past the file's end.
   Int64 HeldUpTo(Int64 size) const {
-    const UnicodeString range = client_->FindHeaderValue(u"Range");
+    const UnicodeString range = Trim(client_->FindHeaderValue(u"Range"));
     if (range.empty()) return 0;
-    const auto dash = range.rfind(u'-');
-    if (!StartsText(u"bytes=", range) || dash == UnicodeString::npos) return -1;
-    const UnicodeString last = range.substr(dash + 1);
+    const UnicodeString prefix = u"bytes=0-";
+    if (!StartsText(prefix, range)) return -1;
+    const UnicodeString last = range.substr(prefix.size());
     if (!IsDigitText(last) || last.size() > 18) return -1;
     const Int64 next = StrToInt64(last) + 1;
     return next <= size ? next : -1;
@@ -308,6 +310,15 @@ private:
         if (held > offset || !askHeld) tries = 0;
         offset = held;
         askHeld = false;
+        if (offset == size) {
+          // Everything held but no final answer: there is nothing left to
+          // send (an empty range cannot be written), so ask again, as a try.
+          if (++tries >= YTMaxTries) {
+            Log(u"Upload: the service holds the whole file but does not end the upload");
+            return Ended(ytEventFailed);
+          }
+          askHeld = true;
+        }
         continue;
       }
       Log(Format(u"Upload: the service refused the upload (%d)", {status}));

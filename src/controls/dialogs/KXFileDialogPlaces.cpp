@@ -63,7 +63,10 @@ std::vector<TFileDialogPlace> ReadGtkBookmarks(const UnicodeString& fileName) {
     // "file://host/path": only the local host (empty or "localhost").
     if (rest.compare(0, 9, "localhost") == 0) rest.erase(0, 9);
     if (rest.empty() || rest[0] != '/') continue;
-    const UnicodeString folder = ResolveTypedPath(u"/", UTF8ToString(PercentDecode(rest)));
+    const std::string decoded = PercentDecode(rest);
+    // "%00" would give a folder name with a NUL in it: no such folder exists.
+    if (decoded.find('\0') != std::string::npos || label.find('\0') != std::string::npos) continue;
+    const UnicodeString folder = ResolveTypedPath(u"/", UTF8ToString(decoded));
     if (!WideDirectoryExists(folder)) continue;
     TFileDialogPlace place;
     place.Folder = folder;

@@ -73,10 +73,12 @@ bool ToThumb(GpImage* image, TShellThumb& out) {
   return true;
 }
 
-// Loads a picture file reduced to fit width x height (0, 0: as it is).
+// Loads a picture file reduced to fit width x height (0, 0: as it is). A
+// picture above the full-decode budget still gets its thumbnail where the
+// decoder can reduce while it reads (JPEG, PNG).
 bool LoadPicture(const UnicodeString& path, int width, int height, TShellThumb& out) {
   GpImage* raw = nullptr;
-  if (GdipLoadImageFromFile(path.c_str(), &raw) != Ok || !raw) return false;
+  if (GdipLoadImageFromFileForThumbnail(path.c_str(), &raw) != Ok || !raw) return false;
   ImagePtr image(raw);
   std::uint32_t w = 0, h = 0;
   GdipGetImageWidth(raw, &w);

@@ -127,16 +127,22 @@ TDateTime ParseInternetDate(UnicodeString& text) {
       s = TrimLeft(s);
     }
     CutToken(s, u" ", true, token);
-    int year = NumberOr(token, 1900);
-    if (year == 1900) {
+    int year = NumberOr(token, -1);
+    if (year == -1) {
       // asctime order: the time comes before the year.
-      year = NumberOr(s, 1900);
+      year = NumberOr(s, -1);
       s = token;
     }
+    if (year < 0) return 0;
     if (year < 80)
       year += 2000;
     else if (year < 100)
       year += 1900;
+    // Days before 1900 would need the date-time value's negative form, in
+    // which a time of day counts backwards: such a date is refused (0, as
+    // unreadable; a cookie with it counts as expired) rather than read a
+    // day off.
+    if (year < 1900) return 0;
     TDateTime result;
     if (!TryEncodeDate(static_cast<Word>(year), static_cast<Word>(month), static_cast<Word>(day), result))
       return 0;

@@ -36,7 +36,8 @@ int MonthFromName(const UnicodeString& name);
 int DayFromName(const UnicodeString& name);
 // The date and time of an HTTP date text, without its zone; text is left
 // holding what follows the time (the zone, trimmed). 0 when it cannot be
-// read. Two-digit years: below 80 are 20xx, 80 to 99 are 19xx.
+// read, and for years before 1900. Two-digit years: below 80 are 20xx, 80
+// to 99 are 19xx.
 TDateTime ParseInternetDate(UnicodeString& text);
 // "+hhmm" / "-hhmm" (the first five characters after trimming) as a signed
 // day fraction; 0 for anything else.

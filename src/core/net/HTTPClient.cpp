@@ -265,6 +265,10 @@ void THTTPClient::Stop() {
 
 void THTTPClient::Disconnect() {
   aborted_.store(true);
+  CloseAfterResponse();
+}
+
+void THTTPClient::CloseAfterResponse() {
   state_.store(stClosed);
   transport_->Close();
 }
@@ -758,7 +762,7 @@ bool THTTPClient::ReadSpecResponse(const THttpRequestSpec& spec, TStream& target
   ContentLength = lengthKnown_ ? StrToInt64(length) : 0;
   // Informational answers, 204, 304 and answers to HEAD carry no body.
   if (StatusCode < 200 || StatusCode == 204 || StatusCode == 304 || spec.Method == u"HEAD") {
-    if (!(KeepAlive && IsKeepAlive())) Disconnect();
+    if (!(KeepAlive && IsKeepAlive())) CloseAfterResponse();
     return true;
   }
   return ReadBody(target);
@@ -771,7 +775,7 @@ bool THTTPClient::ReadBody(TStream& target) {
   bool reusable = KeepAlive && IsKeepAlive();
   if (StatusCode == 304) {
     if (OnProgress) OnProgress(this, 100, 100);
-    if (!reusable) Disconnect();
+    if (!reusable) CloseAfterResponse();
     return true;
   }
   // A coded body is decoded as it arrives: nothing holds it whole.
@@ -793,7 +797,8 @@ bool THTTPClient::ReadBody(TStream& target) {
   bool complete = chunked ? ReadChunked(out, buffer, reusable) : ReadPlain(out, buffer);
   if (complete && decoder) complete = decoder->Finish();
   if (!complete) return false;
-  if (!reusable) Disconnect();
+  // A complete response is a success, whatever becomes of the connection.
+  if (!reusable) CloseAfterResponse();
   return true;
 }
 

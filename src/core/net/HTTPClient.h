@@ -186,6 +186,9 @@ private:
   bool ReadSpecResponse(const THttpRequestSpec& spec, TStream& target);
   bool ReadHead();
   bool ReadBody(TStream& target);
+  // Drops the connection after a complete response: unlike Disconnect, the
+  // request does not count as aborted.
+  void CloseAfterResponse();
   bool ReadChunked(TStream& out, char* buffer, bool& reusable);
   bool ReadPlain(TStream& out, char* buffer);
   bool ReadChunkSize(Int64& size);

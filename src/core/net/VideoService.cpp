@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include "core/net/GlobalUtils.h"
@@ -76,7 +77,10 @@ TTokenReply ReadTokenReply(const TPostResult& post, const TTokenRequestOptions& 
   reply.Outcome = TTokenOutcome::Ok;
   reply.Tokens.AccessToken = access;
   reply.Tokens.RefreshToken = post.Body[u"refresh_token"].AsString();
-  const Int64 expiresIn = post.Body[u"expires_in"].AsInt(0);
+  // Any number may come: a token lives at most a year here, so the sum
+  // never overflows (the token is renewed sooner, never later).
+  constexpr Int64 MaxExpiresIn = 366LL * 24 * 3600;
+  const Int64 expiresIn = std::min(post.Body[u"expires_in"].AsInt(0), MaxExpiresIn);
   if (expiresIn > 0) reply.Tokens.ExpiresAt = Now(options.Clock) + expiresIn;
   const UnicodeString idToken = post.Body[u"id_token"].AsString();
   if (!idToken.empty()) ReadIdTokenClaims(UTF8Encode(idToken), reply.Account);

@@ -21,6 +21,7 @@
 //
 // Threads: everything here runs in the main thread, except the progress
 // handlers (the download thread; they only store numbers).
+#include <cstdint>
 #include <memory>
 
 #include "resources/downloads/QZOLResMgr.h"
@@ -109,11 +110,22 @@ private:
 
 // ---- Archives ----------------------------------------------------------------------------
 enum class TZipInstallResult { Installed, Missing, Refused, Broken };
+// What one template archive may hold: entries, bytes of one entry and of
+// all entries unpacked (a template is a few pictures and an INI file).
+struct TZipLimits {
+  std::uint64_t Entries = 4096;
+  std::uint64_t EntryBytes = std::uint64_t{64} << 20;
+  std::uint64_t TotalBytes = std::uint64_t{256} << 20;
+};
 // Checks every entry of the archive, unpacks it into a staging folder below
 // root and moves what it holds into root (folders re-created, files
-// replaced). Refused: an entry named with "..", an absolute name, or a link
-// leading out of root; nothing is written then. reason tells why.
-TZipInstallResult InstallZipArchive(const UnicodeString& zipFile, const UnicodeString& root, UnicodeString& reason);
+// replaced). Refused: an entry named with "..", an absolute name, a link or
+// any other entry that is no plain file or folder, more entries or bytes
+// than the limits allow, or an installed link or file where a folder must
+// go (nothing is ever written through a link). Broken: data that does not
+// read back as declared. Either way nothing is written. reason tells why.
+TZipInstallResult InstallZipArchive(const UnicodeString& zipFile, const UnicodeString& root, UnicodeString& reason,
+                                    const TZipLimits& limits = {});
 
 // ---- Dispatchers -------------------------------------------------------------------------
 class TMenuResDispatcher : public TComObject<TMenuResDispatcher, IKVRResDispatcher> {

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -49,9 +48,7 @@ struct TEntry {
   zip_uint64_t index = 0;
   std::vector<std::string> parts;  // the name's components, without "." and empty ones
   bool folder = false;
-  bool link = false;
-  std::string target;  // a link's target
-  zip_uint64_t size = 0;
+  zip_uint64_t size = 0;  // as the archive declares it
 };
 
 std::vector<std::string> SplitName(const std::string& name) {
@@ -81,7 +78,8 @@ std::string Join(const std::vector<std::string>& parts, size_t count) {
 }
 
 // Reads an entry's whole content; false when it does not read back whole
-// (a broken archive: short data, a bad checksum).
+// or gives more than it declares (a broken archive: short data, a bad
+// checksum, data that inflates past its stated size).
 bool ReadEntry(zip_t* archive, const TEntry& entry, const std::function<bool(const char*, size_t)>& sink) {
   TZipFileOwner file(zip_fopen_index(archive, entry.index, 0));
   if (!file) return false;
@@ -92,14 +90,16 @@ bool ReadEntry(zip_t* archive, const TEntry& entry, const std::function<bool(con
     if (n < 0) return false;
     if (n == 0) break;
     total += static_cast<zip_uint64_t>(n);
+    if (total > entry.size) return false;
     if (!sink(buffer, static_cast<size_t>(n))) return false;
   }
   return total == entry.size;
 }
 
-// Reads and checks every entry's name. False with the reason when the
-// archive must be refused.
-bool CheckEntries(zip_t* archive, std::vector<TEntry>& entries, std::string& reason, bool& broken) {
+// Reads and checks every entry's name, kind and declared size. False with
+// the reason when the archive must be refused.
+bool CheckEntries(zip_t* archive, const TZipLimits& limits, std::vector<TEntry>& entries, std::string& reason,
+                  bool& broken) {
   broken = false;
   const zip_int64_t count = zip_get_num_entries(archive, 0);
   if (count < 0) {
@@ -107,11 +107,15 @@ bool CheckEntries(zip_t* archive, std::vector<TEntry>& entries, std::string& rea
     reason = "no entries";
     return false;
   }
-  std::set<std::string> links;
+  if (static_cast<zip_uint64_t>(count) > limits.Entries) {
+    reason = "too many entries (" + std::to_string(count) + ")";
+    return false;
+  }
+  zip_uint64_t total = 0;
   for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(archive, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
+    if (zip_stat_index(archive, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE)) {
       broken = true;
       reason = "unreadable entry";
       return false;
@@ -136,43 +140,28 @@ bool CheckEntries(zip_t* archive, std::vector<TEntry>& entries, std::string& rea
       reason = "unnamed entry";
       return false;
     }
+    // An installed link can lead anywhere, and a later archive would write
+    // through it: templates need none, so no link (nor device) is taken.
     zip_uint8_t opsys = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, i, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX &&
-        S_ISLNK(static_cast<mode_t>(attributes >> 16))) {
-      entry.link = true;
-      if (!ReadEntry(archive, entry, [&](const char* data, size_t n) {
-            entry.target.append(data, n);
-            return entry.target.size() < 4096;
-          })) {
-        broken = true;
-        reason = "unreadable link " + name;
-        return false;
-      }
-      // The target, from the link's folder, must stay inside.
-      if (IsAbsoluteName(entry.target)) {
-        reason = "link out of the folder " + name;
-        return false;
-      }
-      long depth = static_cast<long>(entry.parts.size()) - 1;
-      for (const auto& part : SplitName(entry.target)) {
-        depth += part == ".." ? -1 : 1;
-        if (depth < 0) {
-          reason = "link out of the folder " + name;
-          return false;
-        }
-      }
-      links.insert(Join(entry.parts, entry.parts.size()));
+    const bool unixEntry = zip_file_get_external_attributes(archive, i, 0, &opsys, &attributes) == 0 &&
+                      opsys == ZIP_OPSYS_UNIX;
+    const mode_t type = static_cast<mode_t>(attributes >> 16) & S_IFMT;
+    if (unixEntry && type != 0 && type != S_IFREG && type != S_IFDIR) {
+      reason = "entry that is no plain file or folder " + name;
+      return false;
+    }
+    if (entry.size > limits.EntryBytes) {
+      reason = "entry too large " + name;
+      return false;
+    }
+    total += entry.size;
+    if (total > limits.TotalBytes) {
+      reason = "archive too large unpacked";
+      return false;
     }
     entries.push_back(std::move(entry));
   }
-  // What is written through a link cannot be told by its name.
-  for (const auto& entry : entries)
-    for (size_t n = 1; n < entry.parts.size(); ++n)
-      if (links.count(Join(entry.parts, n))) {
-        reason = "entry through a link " + Join(entry.parts, entry.parts.size());
-        return false;
-      }
   return true;
 }
 
@@ -187,10 +176,6 @@ bool Unpack(zip_t* archive, const std::vector<TEntry>& entries, const std::strin
     }
     fs::create_directories(fs::path(path).parent_path(), ec);
     if (ec) return reason = "cannot make the folder of " + path, false;
-    if (entry.link) {
-      if (::symlink(entry.target.c_str(), path.c_str()) != 0) return reason = "cannot link " + path, false;
-      continue;
-    }
     ::unlink(path.c_str());  // a later entry of the same name replaces the earlier one
     TFdCloser fd{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
     if (fd.fd < 0) return reason = "cannot create " + path, false;
@@ -208,8 +193,31 @@ bool Unpack(zip_t* archive, const std::vector<TEntry>& entries, const std::strin
   return true;
 }
 
-// Moves the staged tree into root: folders made where missing, files and
-// links replacing what is there.
+// Whether the staged tree can go into root without following a link: a
+// folder goes where nothing is or a real folder is; a file where nothing is
+// or a file or link is (a link is replaced, never written through).
+bool CanPlace(const fs::path& from, const fs::path& to, std::string& reason) {
+  std::error_code ec;
+  for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path target = to / it->path().filename();
+    const fs::file_status staged = it->symlink_status(ec);
+    if (ec) break;
+    std::error_code missing;
+    const fs::file_status there = fs::symlink_status(target, missing);
+    const bool exists = !missing && fs::exists(there);
+    if (fs::is_directory(staged)) {
+      if (exists && !fs::is_directory(there)) return reason = "something that is no folder is in the way of " + target.string(), false;
+      if (exists && !CanPlace(it->path(), target, reason)) return false;
+      continue;
+    }
+    if (exists && fs::is_directory(there)) return reason = "a folder is in the way of " + target.string(), false;
+  }
+  if (ec) return reason = "cannot read " + from.string(), false;
+  return true;
+}
+
+// Moves the staged tree into root: folders made where missing, files
+// replacing what is there (CanPlace has checked the way).
 bool MoveIntoPlace(const fs::path& from, const fs::path& to, std::string& reason) {
   std::error_code ec;
   for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
@@ -217,15 +225,17 @@ bool MoveIntoPlace(const fs::path& from, const fs::path& to, std::string& reason
     const fs::file_status status = it->symlink_status(ec);
     if (ec) break;
     if (fs::is_directory(status)) {
-      if (!fs::is_directory(target)) {
+      std::error_code missing;
+      const fs::file_status there = fs::symlink_status(target, missing);
+      if (missing || !fs::exists(there)) {
         fs::create_directory(target, ec);
         if (ec) return reason = "cannot make " + target.string(), false;
+      } else if (!fs::is_directory(there)) {
+        return reason = "something that is no folder is in the way of " + target.string(), false;
       }
       if (!MoveIntoPlace(it->path(), target, reason)) return false;
       continue;
     }
-    if (fs::is_directory(fs::symlink_status(target, ec)))
-      return reason = "a folder is in the way of " + target.string(), false;
     fs::rename(it->path(), target, ec);
     if (ec) return reason = "cannot place " + target.string(), false;
   }
@@ -235,7 +245,8 @@ bool MoveIntoPlace(const fs::path& from, const fs::path& to, std::string& reason
 
 }  // namespace
 
-TZipInstallResult InstallZipArchive(const UnicodeString& zipFile, const UnicodeString& root, UnicodeString& reason) {
+TZipInstallResult InstallZipArchive(const UnicodeString& zipFile, const UnicodeString& root, UnicodeString& reason,
+                                    const TZipLimits& limits) {
   const std::string zipPath = UTF8Encode(zipFile);
   const std::string rootPath = UTF8Encode(root);
   std::string why;
@@ -252,7 +263,7 @@ TZipInstallResult InstallZipArchive(const UnicodeString& zipFile, const UnicodeS
   }
   std::vector<TEntry> entries;
   bool broken = false;
-  if (!CheckEntries(archive.get(), entries, why, broken)) {
+  if (!CheckEntries(archive.get(), limits, entries, why, broken)) {
     reason = UTF8ToString(why);
     return broken ? TZipInstallResult::Broken : TZipInstallResult::Refused;
   }
@@ -264,7 +275,15 @@ TZipInstallResult InstallZipArchive(const UnicodeString& zipFile, const UnicodeS
     return TZipInstallResult::Broken;
   }
   TFolderRemover staging{pattern};
-  if (!Unpack(archive.get(), entries, staging.path, why) || !MoveIntoPlace(staging.path, rootPath, why)) {
+  if (!Unpack(archive.get(), entries, staging.path, why)) {
+    reason = UTF8ToString(why);
+    return TZipInstallResult::Broken;
+  }
+  if (!CanPlace(staging.path, rootPath, why)) {
+    reason = UTF8ToString(why);
+    return TZipInstallResult::Refused;
+  }
+  if (!MoveIntoPlace(staging.path, rootPath, why)) {
     reason = UTF8ToString(why);
     return TZipInstallResult::Broken;
   }

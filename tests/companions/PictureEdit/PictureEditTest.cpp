@@ -144,4 +144,23 @@ TEST_F(PictureEditTest, FailuresLeaveTheTargetAsItWas) {
   EXPECT_EQ(rotate_(nullptr, u"/tmp/x.jpg", 1), E_POINTER);
 }
 
+// A small JPEG that declares 20001 x 20001 pixels (400 megapixels, not
+// turnable without loss): the picture budget refuses it before any pixel is
+// allocated, and the target stays as it was.
+TEST_F(PictureEditTest, APictureAboveTheBudgetIsRefused) {
+  std::string huge = Compress(Quadrants(16, 16), TJSAMP_444);
+  const size_t sof = huge.find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+  for (size_t at : {sof + 5, sof + 7}) {  // height, then width
+    huge[at] = static_cast<char>(20001 >> 8);
+    huge[at + 1] = static_cast<char>(20001 & 0xFF);
+  }
+  EXPECT_LT(huge.size(), 1000u);
+  const std::string source = temp_.Sub("huge.jpg"), target = temp_.Sub("t.jpg");
+  WriteBytes(source, huge);
+  WriteBytes(target, "old");
+  EXPECT_NE(Turn(source, target, 1), S_OK);
+  EXPECT_EQ(ReadBytes(target), "old");
+}
+
 }  // namespace

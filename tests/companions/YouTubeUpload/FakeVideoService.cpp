@@ -72,6 +72,7 @@ bool FakeVideoService::Serve(const Request& request, Conn& conn) {
       case Fault::Unauthorized: lock.unlock(); return conn.Send(Response(401, "{}"));
       case Fault::Forbidden: lock.unlock(); return conn.Send(Response(403, "{}"));
       case Fault::NoLocation: lock.unlock(); return conn.Send(Response(200, "{}"));
+      case Fault::OddRange: lock.unlock(); return conn.Send(Response(308, "", "Range: " + oddRange + "\r\n"));
       case Fault::Block:
         lock.unlock();
         blocked.Open();

@@ -21,6 +21,7 @@ enum class Fault {
   Forbidden,     // 403
   Block,         // nothing is answered until Release, then the connection drops
   NoLocation,    // the POST is answered 200 without Location
+  OddRange,      // a PUT is answered 308 with the Range header oddRange, holding nothing
 };
 
 class FakeVideoService {
@@ -44,6 +45,7 @@ public:
   void Stop() { server_.Stop(); }
 
   std::string videoId = "vid42";
+  std::string oddRange;  // the value of Range that OddRange answers
 
 private:
   bool Serve(const nettest::Request& request, nettest::Conn& conn);

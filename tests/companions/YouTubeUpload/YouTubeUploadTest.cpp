@@ -240,6 +240,38 @@ TEST_F(YouTubeUploadTest, FailuresEndOrRecoverAsTheyShould) {
   }
 }
 
+// A status answer's range is checked against the file: only "bytes=0-N"
+// inside it is taken, and a range holding the whole file without a final
+// answer makes the uploader ask again, never send an empty range.
+TEST_F(YouTubeUploadTest, OddRangesNeverMakeAMalformedRequest) {
+  MakeVideo(dir, 1000);
+  const std::vector<std::string> firstTwo = {"POST ", "PUT bytes 0-999/1000"};
+  struct Case {
+    const char* range;
+    Word event;
+    std::vector<std::string> ranges;
+  } cases[] = {
+      {"bytes=5-9", ytEventFailed, firstTwo},
+      {"bytes=-9", ytEventFailed, firstTwo},
+      {"bytes=0-1000", ytEventFailed, firstTwo},
+      {"bytes=0-9, 20-29", ytEventFailed, firstTwo},
+      {"bytes=0-999", ytEventStatus, {"POST ", "PUT bytes 0-999/1000", "PUT bytes */1000", "PUT bytes 0-999/1000"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.range);
+    FakeVideoService fake(pki);
+    fake.oddRange = c.range;
+    fake.Queue(Fault::Pass);
+    fake.Queue(Fault::OddRange);
+    Uploader up;
+    up.Start(fake.UploadUrl(), dir.Sub("movie.mp4"));
+    EXPECT_EQ(up.Finish(), c.event);
+    std::vector<std::string> ranges;
+    for (const Request& r : fake.Requests()) ranges.push_back(r.method + " " + r.Header("content-range"));
+    EXPECT_EQ(ranges, c.ranges);
+  }
+}
+
 TEST_F(YouTubeUploadTest, CancelStopsTheTransferAndReportsNothingMore) {
   MakeVideo(dir, 3 * MiB);
   Uploader up;

@@ -72,6 +72,7 @@ TEST_F(FileDialogHome, PlacesAreHomeTheUserFoldersThatExistAndLocalBookmarks) {
              "file://" + h + "/Music\n"
              "sftp://server/photos Server\n"
              "file://" + h + "/gone Gone\n"
+             "file://" + h + "/Music%00/etc Nul\n"  // a NUL in a folder name: dropped
              "file://localhost" + h + "/Pictures/\n");
   const std::vector<TFileDialogPlace> places = FileDialogPlaces();
   struct TExpected {

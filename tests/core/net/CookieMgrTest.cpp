@@ -59,6 +59,11 @@ TEST(InternetDate, ParsesTheThreeHttpFormsAndVariants) {
       {u"", 0, u""},
       {u"31 Foo 2020 10:00:00 GMT", 0, nullptr},  // unknown month
       {u"30 Feb 2020 10:00:00 GMT", 0, nullptr},  // no such day
+      // Before 1900 the date-time value counts its time backwards: refused.
+      {u"Fri, 29 Dec 1899 18:00:00 GMT", 0, nullptr},
+      {u"Wed, 01 Jan 1800 12:00:00 GMT", 0, nullptr},
+      {u"Mon, 01 Jan 1900 06:00:00 GMT", At(1900, 1, 1, 6, 0, 0), u"GMT"},  // no asctime year either
+      {u"Mon Jan  1 06:00:00 1900", At(1900, 1, 1, 6, 0, 0), u""},
   };
   for (const auto& c : cases) {
     UnicodeString text = c.text;

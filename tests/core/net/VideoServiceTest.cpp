@@ -203,6 +203,30 @@ TEST_F(TokenEndpointTest, ACodeIsExchangedWithItsVerifierForTokensAndTheAccount)
   ExpectNoSecretLogged(log, {"AT-secret-1", "RT-secret-1", "the code"});
 }
 
+// A complete reply is an answer whatever becomes of the connection after
+// it; a lifetime of any size gives an expiry a year ahead at most.
+TEST_F(TokenEndpointTest, ACompleteReplyOnAClosingConnectionAndAnyLifetimeAreTaken) {
+  struct Case {
+    const char* what;
+    std::string body, headers;
+    Int64 expiresAt;
+  } cases[] = {
+      {"closing connection", R"({"access_token":"AT","expires_in":60})", "Connection: close\r\n", 1700000060},
+      {"huge lifetime", R"({"access_token":"AT","expires_in":99999999999999})", "", 1700000000 + 366LL * 24 * 3600},
+      {"negative lifetime", R"({"access_token":"AT","expires_in":-5})", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake.Reply(200, c.body, c.headers);
+    TTokenRequestOptions options;
+    options.Clock = [] { return Int64{1700000000}; };
+    const TTokenReply reply = ExchangeAuthorizationCode(fake.Settings(), u"code", "VERIFIER",
+                                                        u"http://127.0.0.1:9/callback", options);
+    EXPECT_EQ(reply.Outcome, TTokenOutcome::Ok);
+    EXPECT_EQ(reply.Tokens.ExpiresAt, c.expiresAt);
+  }
+}
+
 TEST_F(TokenEndpointTest, EachAnswerOfTheEndpointHasItsOutcome) {
   struct Case {
     const char* name;

@@ -59,16 +59,17 @@ FakeTokenEndpoint::FakeTokenEndpoint() {
         nettest::Request request;
         while (conn.ReadRequest(request)) {
           int status;
-          std::string body;
+          std::string body, headers;
           {
             std::lock_guard lock(mutex_);
             requests_.push_back({request.method, request.path, DecodeForm(request.body)});
             status = status_;
             body = body_;
+            headers = headers_;
           }
           arrived_.Open();
           if (hold_) release_.Wait();
-          if (!conn.Send(nettest::Response(status, body, "Content-Type: application/json\r\n"))) return;
+          if (!conn.Send(nettest::Response(status, body, "Content-Type: application/json\r\n" + headers))) return;
         }
       },
       pki_.ServerContext({}, {"127.0.0.1"}));
@@ -80,10 +81,11 @@ FakeTokenEndpoint::~FakeTokenEndpoint() {
   SetSSLTrustStore(u"", u"");
 }
 
-void FakeTokenEndpoint::Reply(int status, const std::string& body) {
+void FakeTokenEndpoint::Reply(int status, const std::string& body, const std::string& headers) {
   std::lock_guard lock(mutex_);
   status_ = status;
   body_ = body;
+  headers_ = headers;
 }
 
 std::vector<FormRequest> FakeTokenEndpoint::Requests() {

@@ -33,7 +33,7 @@ public:
   ~FakeTokenEndpoint();
 
   // The next replies: status and JSON body.
-  void Reply(int status, const std::string& body);
+  void Reply(int status, const std::string& body, const std::string& headers = std::string());
   std::vector<FormRequest> Requests();
   // From now on a request is held unanswered until Release (or a few
   // seconds); WaitForRequest waits until one arrived.
@@ -53,6 +53,7 @@ private:
   std::mutex mutex_;
   int status_ = 200;
   std::string body_ = "{}";
+  std::string headers_;  // more header lines, each ending "\r\n"
   std::vector<FormRequest> requests_;
   std::atomic<bool> hold_{false};
   nettest::Gate arrived_;

@@ -304,7 +304,8 @@ TEST_F(TemplateMgrTest, ArchivesAreRefusedForTheirEntriesAndBrokenForTheirData) 
       {"parent entry", MakeZip(scratch, {{"../x", "x"}}), TZipInstallResult::Refused},
       {"absolute entry", MakeZip(scratch, {{"/tmp/x", "x"}}), TZipInstallResult::Refused},
       {"link out", MakeZip(scratch, {{"a/out", "../..", true}}), TZipInstallResult::Refused},
-      {"link to the root", MakeZip(scratch, {{"a/up", "..", true}}), TZipInstallResult::Installed},
+      {"link to the root", MakeZip(scratch, {{"a/up", "..", true}}), TZipInstallResult::Refused},
+      {"chained links", MakeZip(scratch, {{"a", ".", true}, {"b", "a/..", true}}), TZipInstallResult::Refused},
       {"corrupt data", corrupt, TZipInstallResult::Broken},
       {"no archive", "garbage", TZipInstallResult::Broken},
   };
@@ -320,16 +321,93 @@ TEST_F(TemplateMgrTest, ArchivesAreRefusedForTheirEntriesAndBrokenForTheirData) 
             TZipInstallResult::Missing);
 }
 
-TEST_F(TemplateMgrTest, ALinkInsideTheFolderIsKept) {
+TEST_F(TemplateMgrTest, LinksAreNeverInstalledNorFollowed) {
   UnicodeString reason;
   const std::string zip = scratch.Sub("inside.zip");
+  // A link that stays inside is refused as well: once installed, a later
+  // archive could write through it.
   testsupport::WriteBytes(zip, MakeZip(scratch, {{TemplateIni, "ini"}, {"Template/same.ini", "Occasions/Happy Mother's Day.ini", true}}));
+  EXPECT_EQ(InstallZipArchive(W(zip), W(MenuRes()), reason), TZipInstallResult::Refused);
+  EXPECT_EQ(Tree(MenuRes()), std::vector<std::string>{});
+
+  // A link already there (left by an older version, or made by hand) is
+  // not followed: an archive with a folder of the link's name is refused.
+  fs::create_directories(MenuRes());
+  ASSERT_EQ(::symlink("..", (MenuRes() + "/b").c_str()), 0);
+  testsupport::WriteBytes(zip, MakeZip(scratch, {{"Template/ok.ini", "ok"}, {"b/x.txt", "escaped"}}));
+  EXPECT_EQ(InstallZipArchive(W(zip), W(MenuRes()), reason), TZipInstallResult::Refused) << UTF8Encode(reason);
+  EXPECT_FALSE(fs::exists(folder.Sub("x.txt")));
+  std::vector<std::string> names;  // nothing placed, no staging folder left
+  for (const auto& entry : fs::directory_iterator(MenuRes())) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"b"});
+  EXPECT_TRUE(fs::is_symlink(MenuRes() + "/b"));
+
+  // A file in the place of the link is replaced; the link's target is not touched.
+  testsupport::WriteBytes(folder.Sub("target.ini"), "outside");
+  fs::remove(MenuRes() + "/b");
+  ASSERT_EQ(::symlink("../target.ini", (MenuRes() + "/c.ini").c_str()), 0);
+  testsupport::WriteBytes(zip, MakeZip(scratch, {{"c.ini", "inside"}}));
   ASSERT_EQ(InstallZipArchive(W(zip), W(MenuRes()), reason), TZipInstallResult::Installed) << UTF8Encode(reason);
-  EXPECT_EQ(testsupport::ReadBytes(MenuRes() + "/Template/same.ini"), "ini");
+  EXPECT_FALSE(fs::is_symlink(MenuRes() + "/c.ini"));
+  EXPECT_EQ(testsupport::ReadBytes(MenuRes() + "/c.ini"), "inside");
+  EXPECT_EQ(testsupport::ReadBytes(folder.Sub("target.ini")), "outside");
+
   // Installing again replaces what is there, read-only files too.
+  testsupport::WriteBytes(zip, MakeZip(scratch, {{TemplateIni, "ini"}}));
+  ASSERT_EQ(InstallZipArchive(W(zip), W(MenuRes()), reason), TZipInstallResult::Installed) << UTF8Encode(reason);
   ::chmod((MenuRes() + "/" + TemplateIni).c_str(), 0444);
   ASSERT_EQ(InstallZipArchive(W(zip), W(MenuRes()), reason), TZipInstallResult::Installed) << UTF8Encode(reason);
-  EXPECT_EQ(Tree(MenuRes()).size(), 4u);  // no staging folder left
+  EXPECT_EQ(Tree(MenuRes()).size(), 4u);  // c.ini and the template's three; no staging folder left
+}
+
+TEST_F(TemplateMgrTest, ArchivesBeyondTheirBoundsLeaveNothing) {
+  // Stored entries: their sizes are what they declare; deflated ones are
+  // bounded by the bytes that come out as well (see below).
+  TZipLimits limits;
+  limits.Entries = 3;
+  limits.EntryBytes = 100;
+  limits.TotalBytes = 150;
+  struct Case {
+    const char* what;
+    std::vector<ZipEntry> entries;
+    TZipInstallResult result;
+  } cases[] = {
+      {"within the bounds", {{"a.ini", std::string(100, 'a')}, {"b.ini", std::string(50, 'b')}}, TZipInstallResult::Installed},
+      {"too many entries", {{"a", "a"}, {"b", "b"}, {"c", "c"}, {"d", "d"}}, TZipInstallResult::Refused},
+      {"one entry too large", {{"a.ini", std::string(101, 'a')}}, TZipInstallResult::Refused},
+      {"all entries too large", {{"a.ini", std::string(100, 'a')}, {"b.ini", std::string(51, 'b')}}, TZipInstallResult::Refused},
+  };
+  const std::string zip = scratch.Sub("bounded.zip");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ec;
+    fs::remove_all(MenuRes(), ec);
+    testsupport::WriteBytes(zip, MakeZip(scratch, c.entries));
+    UnicodeString reason;
+    EXPECT_EQ(InstallZipArchive(W(zip), W(MenuRes()), reason, limits), c.result) << UTF8Encode(reason);
+    if (c.result != TZipInstallResult::Installed) EXPECT_EQ(Tree(MenuRes()), std::vector<std::string>{});
+  }
+
+  // An entry that inflates past the size it declares is broken (its
+  // header's size is lowered after the archive is made).
+  const std::string big(4000, 'x');
+  std::string bytes = MakeZip(scratch, {{"a.ini", big}});
+  for (size_t at = bytes.find("PK\x01\x02"); at != std::string::npos && at + 28 <= bytes.size();
+       at = bytes.find("PK\x01\x02", at + 4)) {
+    bytes[at + 24] = 10;  // the central directory's uncompressed size: 10
+    bytes[at + 25] = bytes[at + 26] = bytes[at + 27] = 0;
+  }
+  for (size_t at = bytes.find("PK\x03\x04"); at != std::string::npos && at + 26 <= bytes.size();
+       at = bytes.find("PK\x03\x04", at + 4)) {
+    bytes[at + 22] = 10;  // the local header's
+    bytes[at + 23] = bytes[at + 24] = bytes[at + 25] = 0;
+  }
+  std::error_code ec;
+  fs::remove_all(MenuRes(), ec);
+  testsupport::WriteBytes(zip, bytes);
+  UnicodeString reason;
+  EXPECT_NE(InstallZipArchive(W(zip), W(MenuRes()), reason), TZipInstallResult::Installed);
+  EXPECT_EQ(Tree(MenuRes()), std::vector<std::string>{});
 }
 
 TEST_F(TemplateMgrTest, EachDownloadStateHasItsReaction) {
