@@ -297,7 +297,7 @@ void TKVRMainForm::DoNavClick(TObject* sender) {
         entered->SetVisible(true);
         FOrganizePage->EnterStage();
       }
-      StartAutoSaveTimer();
+      ResumeAutoSaveTimer();
       break;
     case stPersonalize:
       imgSlideMgr->SetVisible(true);
@@ -317,7 +317,7 @@ void TKVRMainForm::DoNavClick(TObject* sender) {
         }
       }
       if (FPersonalizePage) entered = FPersonalizePage->Control();
-      StartAutoSaveTimer();
+      ResumeAutoSaveTimer();
       break;
     case stCreate:
       EnsureCreatePage();

@@ -63,7 +63,8 @@ public:
   // ---- Project commands (MainFormCommands.cpp)
   void OpenStartupProject();
   void NewProject(Integer mode);
-  void OpenProject(const UnicodeString& path);
+  // False when the project was not opened (the message shown).
+  bool OpenProject(const UnicodeString& path);
   bool AskSaveProject();
   void SwitchMode();
   bool ConvertProjectMode(bool keepVideo);
@@ -72,6 +73,12 @@ public:
 
   // ---- Auto save and crash backup (MainFormAutoSave.cpp)
   void StartAutoSaveTimer();
+  // Starts the timer when it is off (after the create stage); a running
+  // count is left as it is.
+  void ResumeAutoSaveTimer();
+  // The build dialog of the create stage is open: the auto save waits and
+  // no other project may replace the one being built.
+  static bool BuildDialogOpen();
   void AutoSave();
   HRESULT SaveBackup();
   void SaveProjectOnCrash();

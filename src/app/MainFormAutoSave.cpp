@@ -9,14 +9,11 @@
 #include "platform/vcl/Forms.h"
 #include "model/NVProject.h"
 
-namespace {
-// The build dialog of the create stage: while it is open ticks do nothing.
-bool BuildDialogOpen() {
+bool TKVRMainForm::BuildDialogOpen() {
   for (int i = 0; i < Screen->CustomFormCount(); ++i)
     if (Screen->CustomForms(i)->ClassNameIs(u"TConvertorForm")) return true;
   return false;
 }
-}  // namespace
 
 void TKVRMainForm::StartAutoSaveTimer() {
   if (!TimerAutoSave) return;
@@ -24,6 +21,12 @@ void TKVRMainForm::StartAutoSaveTimer() {
   // Disabling first restarts the count.
   TimerAutoSave->SetEnabled(false);
   TimerAutoSave->SetEnabled(true);
+}
+
+void TKVRMainForm::ResumeAutoSaveTimer() {
+  // A running count goes on: a user who moves between the stages more often
+  // than the interval still gets the backup of changes not yet copied.
+  if (TimerAutoSave && !TimerAutoSave->Enabled()) StartAutoSaveTimer();
 }
 
 void TKVRMainForm::AutoSave() {

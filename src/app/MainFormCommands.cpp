@@ -70,9 +70,12 @@ void TKVRMainForm::OpenStartupProject() {
     OpenProject(recovered);
   } else if (!argument.empty() && WideFileExists(argument)) {
     LogInfo(u"The IsDoubleClickOpenProj function result is true");
-    OpenProject(argument);
-    UserMode = FProjectDoc->GetMode();
-    AddProjectToHistory(argument, UserMode);
+    if (OpenProject(argument)) {
+      UserMode = FProjectDoc->GetMode();
+      AddProjectToHistory(argument, UserMode);
+    } else if (FProjectDoc->GetSlideshowCount() == 0) {
+      NewProject(UserMode);
+    }
   } else {
     DeleteProjectTempFolder();
     NewProject(UserMode);
@@ -131,8 +134,14 @@ bool TKVRMainForm::AskSaveProject() {
 }
 
 // ---- Open ----------------------------------------------------------------------------------------
-void TKVRMainForm::OpenProject(const UnicodeString& path) {
-  if (FBusy) return;
+bool TKVRMainForm::OpenProject(const UnicodeString& path) {
+  if (FBusy) return false;
+  // Nothing here reads the old formats: the file is left as it is.
+  if (IsOldProjectFile(path)) {
+    ShowSkinMsgBox(Format(GetLangString(u"MainForm.OldFormatProject"), {path}),
+                   static_cast<int>(TMsgBoxKind::Information));
+    return false;
+  }
   StartAutoSaveTimer();
   {
     TBusyScope busy(FBusy);
@@ -142,16 +151,17 @@ void TKVRMainForm::OpenProject(const UnicodeString& path) {
     } enableAtEnd{this};
     if (!WideFileExists(path)) {
       ShowSkinMsgBox(Format(GetLangString(u"MainForm.LoseProjectFile"), {path}), static_cast<int>(TMsgBoxKind::Error));
-      return;
+      return false;
     }
     EnablePersonalize(false);
     const bool recovering = !path.empty() && path == GetCrashRecoveryProject();
     if (!FProjectDoc->OpenProject(path)) {
-      ShowSkinMsgBox(Format(GetLangString(u"MainForm.LoadProjectLose"), {path}),
+      const bool newer = FProjectDoc->LastOpenResult() == E_PROJECT_VERSION;
+      ShowSkinMsgBox(Format(GetLangString(newer ? u"MainForm.ProjectTooNew" : u"MainForm.LoadProjectLose"), {path}),
                      static_cast<int>(TMsgBoxKind::Information));
       FBusy = false;
       NewProject(UserMode);
-      return;
+      return false;
     }
     const Integer status = FProjectDoc->GetLoadStatus();
     if (status >= lsStyleMissing && status <= lsResourceMissing) {
@@ -163,7 +173,7 @@ void TKVRMainForm::OpenProject(const UnicodeString& path) {
         FOrganizePage->RebuildSlideshowLists();
         FOrganizePage->ReloadMedia();
       }
-      return;
+      return false;
     }
     FProjectDoc->SetCurrentSlideshowIndex(0);
     if (const Integer missing = FProjectDoc->GetMissingFileCount(); missing > 0) {
@@ -184,6 +194,7 @@ void TKVRMainForm::OpenProject(const UnicodeString& path) {
     }
   }
   RefreshAfterProjectLoad();
+  return true;
 }
 
 void TKVRMainForm::miOpenClick(TObject*) {
@@ -193,18 +204,9 @@ void TKVRMainForm::miOpenClick(TObject*) {
   dialog.SetTitle(GetLangString(u"VF_ProjectOpenTitle"));
   dialog.SetFilter(GetLangString(u"VF_ProjectFilter"));
   if (!dialog.Execute(Handle())) return;
-  UnicodeString name = dialog.FileName();
-  const bool old = IsOldProjectFile(name);
-  if (old) {
-    if (ShowSkinMsgBox(GetLangString(u"INF_OldVersionPrj"), static_cast<int>(TMsgBoxKind::Question)) != mrYes) return;
-    const UnicodeString copy = name + u".old";
-    if (!WideFileExists(copy)) WideCopyFile(name, copy, true);
-    const UnicodeString converted = WideChangeFileExt(name, u".kvr");
-    WideMoveFileEx(name, converted, 0);
-    name = converted;
-  }
-  OpenProject(name);
-  if (old) FProjectDoc->SaveProjectToFolder();
+  const UnicodeString name = dialog.FileName();
+  // A project that could not be opened stays out of the recent projects.
+  if (!OpenProject(name)) return;
   AddToRecent(name, FProjectDoc->GetMode());
   if (FCurrentPage == stPersonalize && FPersonalizePage)
     FPersonalizePage->SelectResourceCategory(FProjectDoc->GetMode() == 1 ? 0 : 6);
@@ -407,10 +409,10 @@ void TKVRMainForm::WMOuterProj(TMessage& message) {
   // The path is ours to take whatever happens to the request.
   const UnicodeString path = TakeHandedOverProjectPath(message.LParam);
   message.Result = 0;
-  if (FBusy || !FProjectDoc) return;
+  if (FBusy || !FProjectDoc || BuildDialogOpen()) return;
   if (path.empty() || SameText(path, FProjectDoc->GetProjectFileName())) return;
   if (!AskSaveProject()) return;
-  OpenProject(path);
+  if (!OpenProject(path)) return;
   AddToRecent(path, UserMode);
   if (FCurrentPage == stPersonalize && FPersonalizePage) {
     const Integer category = UserMode == 1 ? 0 : 6;

@@ -218,10 +218,28 @@ bool LoadProjectPathSetting() {
 UnicodeString AskCrashRecovery() {
   const UnicodeString backup = Trim(GetCrashRecoveryProject());
   if (backup.empty()) return backup;
-  if (ShowSkinMsgBox(GetLangString(u"INF_ExceptionOut"), static_cast<int>(TMsgBoxKind::Question)) == mrYes)
+  // No window of the program is left to own the question: the splash has
+  // just closed and goes once the next messages are handled.
+  if (ShowSkinMsgBoxOn(nullptr, GetLangString(u"INF_ExceptionOut"), static_cast<int>(TMsgBoxKind::Question)) == mrYes)
     return backup;
   ClearCrashRecoveryProject();
   return UnicodeString();
+}
+
+UnicodeString ShowSplashAndAskCrashRecovery() {
+  ShowSplash();
+  InitMediaComponents();
+  if (splash && splashHoldMs > 0) {
+    // The splash stays at least its time, its window handling input meanwhile.
+    TKXTimer hold(nullptr);
+    hold.SetInterval(splashHoldMs);
+    bool held = false;
+    hold.SetOnTimer([&held](TObject*) { held = true; });
+    hold.SetEnabled(true);
+    while (!held && splash) Application->HandleMessage();
+  }
+  CloseSplash();
+  return AskCrashRecovery();
 }
 
 bool NeedsModeChooser(const UnicodeString& recoveredBackup) {
@@ -266,19 +284,7 @@ bool StartApplication() {
   StartCoreServices();
   if (!CheckDocumentsAndFreeSpace()) return false;
   if (!LoadProjectPathSetting()) return false;
-  ShowSplash();
-  InitMediaComponents();
-  if (splash && splashHoldMs > 0) {
-    // The splash stays at least its time, its window handling input meanwhile.
-    TKXTimer hold(nullptr);
-    hold.SetInterval(splashHoldMs);
-    bool held = false;
-    hold.SetOnTimer([&held](TObject*) { held = true; });
-    hold.SetEnabled(true);
-    while (!held && splash) Application->HandleMessage();
-  }
-  CloseSplash();
-  const UnicodeString backup = AskCrashRecovery();
+  const UnicodeString backup = ShowSplashAndAskCrashRecovery();
   if (NeedsModeChooser(backup) && !ShowModeChooser()) {
     Application->Terminate();
     return false;

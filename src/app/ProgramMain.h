@@ -62,6 +62,10 @@ bool EnsureDirectory(const UnicodeString& path);
 // offered ("INF_ExceptionOut", Yes/No); any answer but Yes deletes it with
 // its record. The backup path that remains, or "".
 UnicodeString AskCrashRecovery();
+// The start-up from the splash to the crash question, in the order the
+// program runs them: the splash shown, the media layer started, the splash
+// held for its time and closed, then AskCrashRecovery. Its answer.
+UnicodeString ShowSplashAndAskCrashRecovery();
 // Whether the start window runs: no existing file on the command line and
 // no backup left to open.
 bool NeedsModeChooser(const UnicodeString& recoveredBackup);

@@ -298,7 +298,8 @@ bool TNVProjDoc::NewProject(Integer mode) {
 bool TNVProjDoc::OpenProject(const UnicodeString& path) {
   TLoadProcess progress(nullptr);
   progress.Show();
-  bool ok = SUCCEEDED(document_->Open(path, &progress));
+  lastOpen_ = document_->Open(path, &progress);
+  const bool ok = SUCCEEDED(lastOpen_);
   if (ok) {
     if (jumpList_) jumpList_->AddRecentPath(WideExpandFileName(path));
     ApplyProjectPaths(GetPathSetting().Get(), path);

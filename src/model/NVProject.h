@@ -127,6 +127,9 @@ public:
   // the document or its folders could not be set up.
   bool NewProject(Integer mode);
   bool OpenProject(const UnicodeString& path);
+  // What the document answered to the last OpenProject (E_PROJECT_VERSION:
+  // a project of a newer version).
+  HRESULT LastOpenResult() const { return lastOpen_; }
   // The project's name, folder and temp folder from the file path; the temp
   // folder is made. False (after the message) when it cannot be made.
   bool ApplyProjectPaths(IPathSetting* pathSetting, const UnicodeString& filePath);
@@ -243,6 +246,7 @@ private:
   TComPtr<ITrackGroup> MainGroup(ITimeline* slideshow, int line) const;
 
   TComPtr<IProjectDocument> document_;
+  HRESULT lastOpen_ = S_OK;
   Integer slideNameCounter_ = 1;
   TComPtr<IJumpList> jumpList_;
 };

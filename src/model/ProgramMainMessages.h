@@ -5,6 +5,9 @@
 #include "platform/com/ComBase.h"
 #include "platform/rtl/System.h"
 
-// The error box (kind 4): text, a line break, the system's text of the
-// result's low 16 bits and the path.
+// The error box (kind 4): the text; on a line of its own the system's
+// sentence for a result that carries a system error number (facility 7:
+// its low 16 bits); the path on a line of its own.
 void ShowErrorWithHResult(const UnicodeString& text, HRESULT result, const UnicodeString& path);
+// The box's text.
+UnicodeString ErrorWithHResultText(const UnicodeString& text, HRESULT result, const UnicodeString& path);

@@ -1,5 +1,11 @@
 #include "output/Convertor.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+
 #include "controls/KXButton.h"
 #include "controls/KXCheckBox.h"
 #include "core/KXClasses.h"
@@ -150,10 +156,39 @@ UnicodeString WorkingFolder() {
   return folder.empty() ? WideGetTempPath() : folder;
 }
 
+namespace {
+
+// This run's build folder, once made; the build worker asks for it too.
+std::mutex buildTempLock;
+UnicodeString buildTemp;
+
+// A folder of this user's that nobody else may enter (not a link to one).
+bool IsPrivateFolder(const UnicodeString& folder) {
+  struct stat st {};
+  return ::lstat(UTF8Encode(WideExcludeTrailingBackslash(folder)).c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+         st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+}  // namespace
+
 UnicodeString BuildTempFolder() {
-  const UnicodeString folder = WideIncludeTrailingBackslash(WorkingFolder()) + u"KVRTemp/";
-  WideForceDirectories(folder);
-  return folder;
+  std::lock_guard<std::mutex> lock(buildTempLock);
+  const UnicodeString base = WideIncludeTrailingBackslash(WorkingFolder());
+  if (!buildTemp.empty() && StartsText(base, buildTemp)) {
+    if (IsPrivateFolder(buildTemp)) return buildTemp;
+    // Emptied by a build's clean-up: made again under its name, unless
+    // something else took the name meanwhile.
+    if (::mkdir(UTF8Encode(WideExcludeTrailingBackslash(buildTemp)).c_str(), 0700) == 0) return buildTemp;
+  }
+  WideForceDirectories(base);
+  std::string name = UTF8Encode(base) + "KVRTemp-XXXXXX";
+  if (!::mkdtemp(name.data())) {
+    LogInfo(u"Cannot make the build folder in " + base + u": " + SysErrorMessage(errno));
+    buildTemp.clear();
+    return buildTemp;
+  }
+  buildTemp = UTF8ToString(name) + u"/";
+  return buildTemp;
 }
 
 // ---- The dialog ------------------------------------------------------------------------------

@@ -113,7 +113,10 @@ UnicodeString MakeDVDFolderName(const UnicodeString& folder, const UnicodeString
 // The working folder: the per-user ProjectPathSetting/TempPath, default the
 // system's temporary folder.
 UnicodeString WorkingFolder();
-// The build's temporary folder: the working folder + "KVRTemp/", created.
+// The build's temporary folder: a folder of this run's own in the working
+// folder ("KVRTemp-" and a random part, open to this user only), made on
+// first use and again after a build removed it; other users and runs have
+// their own. "" when none can be made.
 UnicodeString BuildTempFolder();
 
 // ---- The dialog ------------------------------------------------------------------------------

@@ -246,7 +246,7 @@ void TUploadForm::BuildPieces() {
   Byte record[OutputEncodeParamsSize];
   WriteOutputEncodeParams(params_, record);
   maker_->SetParams(record);
-  WideDeleteFolder(WideIncludeTrailingBackslash(WorkingFolder()) + u"KVRTemp/", 0, true);
+  WideDeleteFolder(BuildTempFolder(), 0, true);
   WideString folderText;
   if (pathSetting_) pathSetting_->GetOutputFolder(&folderText);
   const UnicodeString folder = WideIncludeTrailingBackslash(folderText);

@@ -51,6 +51,8 @@ void TAudioClip::CollectFiles(std::vector<UnicodeString>& files) const {
   if (!source_.File.empty()) files.push_back(source_.File);
 }
 
+void TAudioClip::VisitPaths(const TPathVisitor& visit) { visit(source_.File); }
+
 HRESULT TAudioClip::LoadFile(const WideString& path) noexcept {
   return Guard([&] { return TakeFile(path, TMediaKind::Audio, true); });
 }

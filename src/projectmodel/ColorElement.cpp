@@ -68,6 +68,13 @@ void TColorSlide::CollectFiles(std::vector<UnicodeString>& files) const {
   if (!edited_.empty()) files.push_back(edited_);
 }
 
+void TColorSlide::VisitPaths(const TPathVisitor& visit) {
+  VisitVisualPaths(visit);
+  visit(picture_);
+  visit(edited_);
+  if (TElement* caption = ElementOf(caption_.Caption.Get())) caption->VisitPaths(visit);
+}
+
 bool TColorSlide::RenderFrame(TMediaTime, Integer width, Integer height, TPicture& picture, UnicodeString& error) {
   if (!MakeColorPicture(width, height, colors_[0], colors_[1], colors_[2], fillType_, direction_, picture)) {
     error = u"out of memory";

@@ -157,6 +157,7 @@ HRESULT TMediaSource::Load(const UnicodeString& path, TMediaKind want, bool orVi
   File = path;
   Info = info;
   Open = true;
+  Recorded = TFileStamp();
   return S_OK;
 }
 
@@ -164,10 +165,15 @@ void TMediaSource::Save(IXMLNode& node, TSaveContext& context) const {
   WriteText(node, u"file", context.StorePath(File));
   TFileStamp stamp;
   TProbeInfo cached;
-  // The stamp the information belongs to, so the next open can trust it.
+  // The stamp the information belongs to, so the next open can trust it;
+  // for a file that is not there now, the one recorded when it was, so that
+  // relinking still knows the file it looks for.
   if (Open && CachedProbe(File, stamp, cached)) {
     WriteInt(node, u"size", stamp.Size);
     WriteInt(node, u"modified", stamp.ModifiedNs);
+  } else if (!Open && Recorded.Size >= 0) {
+    WriteInt(node, u"size", Recorded.Size);
+    WriteInt(node, u"modified", Recorded.ModifiedNs);
   }
   IXMLNodePtr m = node.AddChild(u"media");
   WriteText(*m, u"kind", KindName(Info.MediaKind));
@@ -189,6 +195,7 @@ void TMediaSource::Save(IXMLNode& node, TSaveContext& context) const {
 void TMediaSource::Load(IXMLNode& node, TLoadContext& context) {
   const Int64 size = ReadInt(node, u"size", -1);
   const Int64 modified = ReadInt(node, u"modified", 0);
+  Recorded = TFileStamp{size, modified};
   File = context.ResolveMedia(ReadText(node, u"file"), size);
   Info = TProbeInfo();
   if (IXMLNodePtr m = FindChild(node, u"media")) {

@@ -208,6 +208,7 @@ public:
                          Integer resizeMode) noexcept override {
     return WriteElementPicture(*this, path, width, height, time, resizeMode);
   }
+  void VisitPaths(const TPathVisitor& visit) override { VisitVisualPaths(visit); }
 
 protected:
   void CopyVisualTo(TVisualObject& copy) const {
@@ -222,6 +223,7 @@ protected:
   void LoadVisual(IXMLNode& node, TLoadContext& context) {
     LoadVisualSide(node, this->transition_, motion_, thumbnail_, context);
   }
+  void VisitVisualPaths(const TPathVisitor& visit) { visit(thumbnail_); }
 
   TMotionData motion_;
   UnicodeString thumbnail_;
@@ -232,6 +234,9 @@ struct TMediaSource {
   UnicodeString File;
   TProbeInfo Info;
   bool Open = false;
+  // The size and time the project file recorded, kept while the file is
+  // not there (Size -1: none).
+  TFileStamp Recorded;
 
   // Probes path and takes it when it is of the kind wanted.
   HRESULT Load(const UnicodeString& path, TMediaKind want, bool orVideo = false);
@@ -377,6 +382,7 @@ public:
   void Save(IXMLNode& node, TSaveContext& context) const override;
   void Load(IXMLNode& node, TLoadContext& context) override;
   void CollectFiles(std::vector<UnicodeString>& files) const override;
+  void VisitPaths(const TPathVisitor& visit) override;
   bool RenderFrame(TMediaTime time, Integer width, Integer height, TPicture& picture, UnicodeString& error) override;
 
   // IFlashPhotoChange
@@ -451,6 +457,7 @@ public:
   void Save(IXMLNode& node, TSaveContext& context) const override;
   void Load(IXMLNode& node, TLoadContext& context) override;
   void CollectFiles(std::vector<UnicodeString>& files) const override;
+  void VisitPaths(const TPathVisitor& visit) override;
   bool RenderFrame(TMediaTime time, Integer width, Integer height, TPicture& picture, UnicodeString& error) override;
 
   // IVideo
@@ -495,6 +502,7 @@ public:
   void Save(IXMLNode& node, TSaveContext& context) const override;
   void Load(IXMLNode& node, TLoadContext& context) override;
   void CollectFiles(std::vector<UnicodeString>& files) const override;
+  void VisitPaths(const TPathVisitor& visit) override;
   // Brings in- and out-point back inside the source and the stop in line.
   void Reset();
 
@@ -526,6 +534,7 @@ public:
   HRESULT CreatePicture(const WideString& path, Integer width, Integer height) noexcept override;
 
   void CollectFiles(std::vector<UnicodeString>& files) const override;
+  void VisitPaths(const TPathVisitor& visit) override;
   // IFlashPhotoChange
   HRESULT SavePicture(Integer width, Integer height, const WideString& path) noexcept override;
   HRESULT UsePicture(const WideString& path) noexcept override;
@@ -591,6 +600,7 @@ public:
   void Save(IXMLNode& node, TSaveContext& context) const override;
   void Load(IXMLNode& node, TLoadContext& context) override;
   void CollectFiles(std::vector<UnicodeString>& files) const override;
+  void VisitPaths(const TPathVisitor& visit) override;
   bool RenderFrame(TMediaTime time, Integer width, Integer height, TPicture& picture, UnicodeString& error) override;
 
   const std::vector<TElementRef>& Photos() const { return photos_; }
@@ -680,6 +690,11 @@ public:
     return iid == IFlashMerge::InterfaceId ? static_cast<IFlashMerge*>(static_cast<ISubtitle*>(this)) : nullptr;
   }
   Integer Kind() const override { return okText; }
+
+  void VisitPaths(const TPathVisitor& visit) override {
+    visit(text_.EditorPicture);
+    visit(text_.MergePicture);
+  }
 
   HRESULT GetMergePicture(WideString* path) noexcept override { return PutOut(path, text_.MergePicture); }
   HRESULT GetContentLength(TMediaTime* length) noexcept override { return PutOut(length, text_.NaturalDuration()); }
@@ -836,6 +851,7 @@ public:
   void Save(IXMLNode& node, TSaveContext& context) const override;
   void Load(IXMLNode& node, TLoadContext& context) override;
   void CollectFiles(std::vector<UnicodeString>& files) const override;
+  void VisitPaths(const TPathVisitor& visit) override;
   bool RenderFrame(TMediaTime time, Integer width, Integer height, TPicture& picture, UnicodeString& error) override;
 
   HRESULT GetMergePicture(WideString* path) noexcept override;
@@ -876,6 +892,7 @@ public:
   void Save(IXMLNode& node, TSaveContext& context) const override;
   void Load(IXMLNode& node, TLoadContext& context) override;
   void CollectFiles(std::vector<UnicodeString>& files) const override;
+  void VisitPaths(const TPathVisitor& visit) override;
   bool RenderFrame(TMediaTime time, Integer width, Integer height, TPicture& picture, UnicodeString& error) override;
 
   HRESULT GetMergePicture(WideString* path) noexcept override;
@@ -913,6 +930,7 @@ public:
   void Save(IXMLNode& node, TSaveContext& context) const override;
   void Load(IXMLNode& node, TLoadContext& context) override;
   void CollectFiles(std::vector<UnicodeString>& files) const override;
+  void VisitPaths(const TPathVisitor& visit) override;
   bool RenderFrame(TMediaTime time, Integer width, Integer height, TPicture& picture, UnicodeString& error) override;
 
   // IOtherMedia
@@ -941,6 +959,10 @@ public:
   TElement* CloneElement() const override;
   void Save(IXMLNode& node, TSaveContext& context) const override;
   void Load(IXMLNode& node, TLoadContext& context) override;
+  void VisitPaths(const TPathVisitor& visit) override {
+    visit(first_);
+    visit(second_);
+  }
 
   // ITransitionPictures
   HRESULT SetPictures(const WideString& first, const WideString& second) noexcept override;

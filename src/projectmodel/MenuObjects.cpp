@@ -293,6 +293,17 @@ void TMenuPage::CollectFiles(std::vector<UnicodeString>& files) const {
     if (!button->Picture.empty()) files.push_back(button->Picture);
 }
 
+void TMenuPage::VisitPaths(const TPathVisitor& visit) {
+  if (background_) background_->VisitPaths(visit);
+  if (music_) music_->VisitPaths(visit);
+  for (const auto& frame : frames_) {
+    visit(frame->Picture);
+    if (frame->Content) frame->Content->VisitPaths(visit);
+  }
+  for (const auto& button : buttons_) visit(button->Picture);
+  for (const TElementRef& text : texts_) text->VisitPaths(visit);
+}
+
 HRESULT TMenuPage::SetMenuBackground(ITimelineObj* element, TMediaTime start, TMediaTime stop) noexcept {
   TElement* e = ElementOf(element);
   TComPtr<ITimeline> show = e ? TComPtr<ITimeline>() : SlideshowOf(element);
@@ -528,6 +539,11 @@ void TDVDMenuMgr::Load(IXMLNode& node, TLoadContext& context) {
 
 void TDVDMenuMgr::CollectFiles(std::vector<UnicodeString>& files) const {
   for (const TElementRef& page : pages_) page->CollectFiles(files);
+}
+
+void TDVDMenuMgr::VisitPaths(const TPathVisitor& visit) {
+  visit(template_);
+  for (const TElementRef& page : pages_) page->VisitPaths(visit);
 }
 
 }  // namespace pm

@@ -66,6 +66,7 @@ public:
   void Save(IXMLNode& node, TSaveContext& context) const override;
   void Load(IXMLNode& node, TLoadContext& context) override;
   void CollectFiles(std::vector<UnicodeString>& files) const override;
+  void VisitPaths(const TPathVisitor& visit) override;
 
   // IMenuPage
   HRESULT SetMenuBackground(ITimelineObj* element, TMediaTime start, TMediaTime stop) noexcept override;
@@ -123,6 +124,7 @@ public:
   void Save(IXMLNode& node, TSaveContext& context) const;
   void Load(IXMLNode& node, TLoadContext& context);
   void CollectFiles(std::vector<UnicodeString>& files) const;
+  void VisitPaths(const TPathVisitor& visit);
 
 private:
   std::vector<TElementRef> pages_;

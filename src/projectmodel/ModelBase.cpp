@@ -9,6 +9,7 @@
 
 #include "projectmodel/Elements.h"
 #include "projectmodel/Timeline.h"
+#include "core/ComMgr.h"
 #include "core/LogUtils.h"
 #include "core/WideFileUtils.h"
 
@@ -207,6 +208,32 @@ UnicodeString Below(const UnicodeString& folder, const UnicodeString& path) {
   return UnicodeString();
 }
 
+// The shipped resources (styles, clip art, effects, title and menu
+// templates) live in these folders of the program's folder. The project
+// file names them from there ("library:Resource/StyleRes/x.swf"), so that a
+// project still finds them once the program is installed elsewhere.
+constexpr char16_t kLibraryMark[] = u"library:";
+constexpr const char16_t* kLibraryFolders[] = {u"Resource/", u"MenuRes/", u"OLRes/"};
+
+UnicodeString BelowLibrary(const UnicodeString& path) {
+  const UnicodeString rest = Below(FolderWithSlash(ComMgrProgramFolder()), path);
+  for (const char16_t* folder : kLibraryFolders)
+    if (rest.rfind(folder, 0) == 0) return rest;
+  return UnicodeString();
+}
+
+// A resource recorded by the absolute path of another installation: the
+// same file below this program's library folders, "" when there is none.
+UnicodeString InThisLibrary(const UnicodeString& path) {
+  for (const char16_t* folder : kLibraryFolders) {
+    const size_t at = path.rfind(UnicodeString(u"/") + folder);
+    if (at == UnicodeString::npos) continue;
+    const UnicodeString here = FolderWithSlash(ComMgrProgramFolder()) + path.substr(at + 1);
+    if (WideFileExists(here)) return here;
+  }
+  return UnicodeString();
+}
+
 }  // namespace
 
 TSaveContext::TSaveContext(const UnicodeString& projectFolder, bool relative, const UnicodeString& recordedFolder)
@@ -224,6 +251,8 @@ UnicodeString TSaveContext::StorePath(const UnicodeString& path) const {
   if (!relative_) return normal;
   UnicodeString stored = Below(folder_, normal);
   if (stored.empty()) stored = Below(recorded_, normal);
+  if (stored.empty())
+    if (const UnicodeString shipped = BelowLibrary(normal); !shipped.empty()) stored = kLibraryMark + shipped;
   return stored.empty() ? normal : stored;
 }
 
@@ -253,8 +282,18 @@ Int64 FileSizeOf(const UnicodeString& path) {
 UnicodeString TLoadContext::Candidate(const UnicodeString& stored, bool& found) const {
   const UnicodeString path = NormalizePathDelimiters(stored);
   found = false;
+  if (path.rfind(kLibraryMark, 0) == 0) {
+    const UnicodeString shipped = FolderWithSlash(ComMgrProgramFolder()) + path.substr(std::size(kLibraryMark) - 1);
+    found = !verify_ || WideFileExists(shipped);
+    return shipped;
+  }
   if (IsAbsolute(path)) {
     found = !verify_ || WideFileExists(path);
+    if (!found)
+      if (const UnicodeString here = InThisLibrary(path); !here.empty()) {
+        found = true;
+        return here;
+      }
     return path;
   }
   const UnicodeString here = fileFolder_ + path;

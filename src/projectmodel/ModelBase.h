@@ -3,6 +3,7 @@
 // object of ProjectDoc.so, EditService.so and AVElement.so shares. Nothing
 // here crosses the module boundary except through the interfaces of
 // companions/include.
+#include <functional>
 #include <map>
 #include <memory>
 #include <new>
@@ -15,6 +16,9 @@
 #include "platform/rtl/SysUtils.h"
 
 namespace pm {
+
+// Hands each file path a model object holds to a visitor that may replace it.
+using TPathVisitor = std::function<void(UnicodeString&)>;
 
 // Asked of a model object through QueryInterface, it answers the object's
 // TElement (or TSlideshow) itself: how the model recognises its own objects
@@ -138,6 +142,10 @@ public:
   virtual void Load(IXMLNode& node, TLoadContext& context);
   // The files the element uses (media, edited copies, pictures).
   virtual void CollectFiles(std::vector<UnicodeString>& files) const {}
+  // Every file path the element holds (media, working copies, pictures),
+  // each handed to visit; a project saved elsewhere takes its working
+  // files along and points to the copies.
+  virtual void VisitPaths(const TPathVisitor& visit) {}
 
   // A picture of the element at time (from its start), at least about
   // width x height; false with a reason when there is none.

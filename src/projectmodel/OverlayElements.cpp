@@ -121,6 +121,11 @@ bool TClipArt::RenderFrame(TMediaTime, Integer width, Integer height, TPicture& 
   return RenderOverlayPicture(info_, u"clip art", width, height, picture, error);
 }
 
+void TClipArt::VisitPaths(const TPathVisitor& visit) {
+  visit(file_);
+  visit(mergePicture_);
+}
+
 HRESULT TClipArt::GetMergePicture(WideString* path) noexcept { return PutOut(path, mergePicture_); }
 HRESULT TClipArt::GetContentLength(TMediaTime* length) noexcept { return PutOut(length, info_.Duration); }
 
@@ -184,6 +189,11 @@ void TEffect::CollectFiles(std::vector<UnicodeString>&) const {}
 
 bool TEffect::RenderFrame(TMediaTime, Integer width, Integer height, TPicture& picture, UnicodeString& error) {
   return RenderOverlayPicture(info_, u"effect", width, height, picture, error);
+}
+
+void TEffect::VisitPaths(const TPathVisitor& visit) {
+  visit(file_);
+  visit(mergePicture_);
 }
 
 HRESULT TEffect::GetMergePicture(WideString* path) noexcept { return PutOut(path, mergePicture_); }

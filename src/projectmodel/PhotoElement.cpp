@@ -150,14 +150,24 @@ void TPhoto::CollectFiles(std::vector<UnicodeString>& files) const {
   if (!usedPicture_.empty()) files.push_back(usedPicture_);
 }
 
+void TPhoto::VisitPaths(const TPathVisitor& visit) {
+  VisitVisualPaths(visit);
+  visit(source_.File);
+  visit(imagePath_);
+  visit(usedPicture_);
+  if (TElement* caption = ElementOf(caption_.Caption.Get())) caption->VisitPaths(visit);
+}
+
 bool TPhoto::RenderFrame(TMediaTime, Integer width, Integer height, TPicture& picture, UnicodeString& error) {
   // The edited picture carries every edit (its turn and crop included) and
   // is shown as it is. Otherwise the working picture (upright already) or
   // the file (upright by its recorded orientation) gets the photo's turn
-  // and crop.
-  const bool edited = !imagePath_.empty();
-  const bool original = !edited && usedPicture_.empty();
-  const UnicodeString& file = edited ? imagePath_ : !usedPicture_.empty() ? usedPicture_ : source_.File;
+  // and crop. A working picture or edited copy that is gone (its scratch
+  // folder emptied) is made again from the photo's own file the same way.
+  const bool edited = !imagePath_.empty() && WideFileExists(imagePath_);
+  const bool working = !edited && !usedPicture_.empty() && WideFileExists(usedPicture_);
+  const bool original = !edited && !working;
+  const UnicodeString& file = edited ? imagePath_ : working ? usedPicture_ : source_.File;
   if (file.empty()) {
     error = u"the photo has no file";
     return false;

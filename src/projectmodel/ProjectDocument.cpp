@@ -295,6 +295,12 @@ std::vector<UnicodeString> TDocumentState::Files() const {
   return files;
 }
 
+void TDocumentState::VisitPaths(const TPathVisitor& visit) {
+  visit(Settings->TempFolder);
+  for (const auto& slideshow : Timelines->Slideshows()) slideshow->VisitPaths(visit);
+  Menus->VisitPaths(visit);
+}
+
 TFilePlace TDocumentState::Place() const {
   if (OpenedPlace) return {Settings->Folder, OpenedPlace->Name, OpenedPlace->Folder};
   return {Settings->Folder, Settings->Name, Settings->Folder};
@@ -316,6 +322,7 @@ HRESULT TProjectDocument::New(const WideString& projectFolder) noexcept {
   return Guard([&] {
     TDocumentState fresh(options_);
     if (!projectFolder.empty()) fresh.Settings->SetProjectFolder(projectFolder);
+    fresh.WorkFolder = fresh.Settings->Folder;
     state_ = std::move(fresh);
     return S_OK;
   });
@@ -334,6 +341,7 @@ HRESULT TProjectDocument::Open(const WideString& path, IProgressSink* sink) noex
       loaded.Settings->Folder = FolderOf(path);
       loaded.Settings->Name = WideChangeFileExt(WideExtractFileName(path), u"");
     }
+    loaded.WorkFolder = loaded.Settings->Folder;
     state_ = std::move(loaded);
     return S_OK;
   });
@@ -349,16 +357,29 @@ HRESULT TProjectDocument::Save(const WideString& path, IProgressSink* sink) noex
     state_.Settings->Folder = folder;
     state_.Settings->Name = name;
     UnicodeString error;
-    const std::string bytes = SerializeProject(state_, {folder, name, folder}, fileOptions_.RelativePaths);
     HRESULT hr = S_OK;
     if (!WideDirectoryExists(folder)) WideForceDirectories(folder);
-    if (!WriteFileAtomic(path, bytes, error)) {
-      ModelLog(u"cannot save the project \"" + path + u"\": " + error);
+    // A project file in another folder stands on its own: the working files
+    // of its old folder go along (copied: the old project may still use them).
+    std::map<UnicodeString, UnicodeString> moved;
+    if (IsProjectFile(path) && !CopyWorkingFiles(folder, moved)) hr = E_FAIL;
+    if (SUCCEEDED(hr)) {
+      const std::string bytes = SerializeProject(state_, {folder, name, folder}, fileOptions_.RelativePaths, moved);
+      if (!WriteFileAtomic(path, bytes, error)) {
+        ModelLog(u"cannot save the project \"" + path + u"\": " + error);
+        hr = E_FAIL;
+      }
+    }
+    if (FAILED(hr)) {
+      for (const auto& [from, to] : moved) WideDeleteFile(to);
       state_.Settings->Folder = oldFolder;
       state_.Settings->Name = oldName;
-      hr = E_FAIL;
     } else if (IsProjectFile(path)) {
       state_.OpenedPlace.reset();  // its file records where the project is now
+      state_.VisitPaths([&](UnicodeString& file) {
+        if (auto it = moved.find(file); it != moved.end()) file = it->second;
+      });
+      state_.WorkFolder = folder;
     }
     if (sink) {
       if (SUCCEEDED(hr)) sink->StepProgress(1);
@@ -366,6 +387,33 @@ HRESULT TProjectDocument::Save(const WideString& path, IProgressSink* sink) noex
     }
     return hr;
   });
+}
+
+bool TProjectDocument::CopyWorkingFiles(const UnicodeString& folder, std::map<UnicodeString, UnicodeString>& copied) {
+  const UnicodeString from = state_.WorkFolder;
+  if (from.empty() || SameText(WideIncludeTrailingBackslash(from), WideIncludeTrailingBackslash(folder))) return true;
+  std::vector<UnicodeString> files;
+  state_.VisitPaths([&](UnicodeString& file) { files.push_back(file); });
+  std::set<UnicodeString> taken;
+  for (const UnicodeString& file : files) {
+    if (file.empty() || copied.count(file)) continue;
+    UnicodeString sub;
+    for (const char16_t* name : {u"Temp/", u"Rotated/"})
+      if (StartsText(from + name, file) && file.size() > from.size() + std::char_traits<char16_t>::length(name)) sub = name;
+    if (sub.empty() || !WideFileExists(file)) continue;
+    UnicodeString target = folder + file.substr(from.size());
+    // Never over a file of the folder's own.
+    const UnicodeString base = WideChangeFileExt(target, u""), ext = WideExtractFileExt(target);
+    for (int n = 2; WideFileExists(target) || !taken.insert(target).second; ++n)
+      target = base + u" (" + IntToStr(n) + u")" + ext;
+    WideForceDirectories(WideExtractFilePath(target));
+    if (!WideCopyFile(file, target, true)) {
+      ModelLog(u"cannot copy the working file \"" + file + u"\" to \"" + target + u"\"");
+      return false;
+    }
+    copied[file] = target;
+  }
+  return true;
 }
 
 HRESULT TProjectDocument::SaveTempCopy(const WideString& path) noexcept {
@@ -421,21 +469,34 @@ HRESULT TProjectDocument::Backup(const WideString& path, IProgressSink* sink) no
     }
     if (sink) sink->BeginProgress(static_cast<Integer>(files.size()) + 1);
     std::map<UnicodeString, UnicodeString> remap;
+    std::vector<UnicodeString> copies;
     std::set<UnicodeString> names;
+    // Files in the media folder already (a backup backed up in place) stay
+    // where they are, and their names are taken.
+    for (const UnicodeString& file : files)
+      if (SameText(FolderOf(file), mediaFolder)) {
+        names.insert(LowerCase(WideExtractFileName(file)));
+        remap[file] = file;
+      }
     HRESULT hr = S_OK;
     for (size_t i = 0; i < files.size() && SUCCEEDED(hr); ++i) {
-      // Files of the same name from different folders get numbered names.
-      const UnicodeString base = WideChangeFileExt(WideExtractFileName(files[i]), u"");
-      const UnicodeString ext = WideExtractFileExt(files[i]);
-      UnicodeString name = base + ext;
-      for (int n = 2; !names.insert(LowerCase(name)).second; ++n) name = base + u" (" + IntToStr(n) + u")" + ext;
-      const UnicodeString target = mediaFolder + name;
-      if (!WideCopyFile(files[i], target, false)) {
-        ModelLog(u"cannot copy \"" + files[i] + u"\" into the backup");
-        hr = E_FAIL;
-        break;
+      if (remap.count(files[i]) == 0) {
+        // Files of the same name from different folders get numbered names;
+        // a file already in the folder is never written over.
+        const UnicodeString base = WideChangeFileExt(WideExtractFileName(files[i]), u"");
+        const UnicodeString ext = WideExtractFileExt(files[i]);
+        UnicodeString name = base + ext;
+        for (int n = 2; WideFileExists(mediaFolder + name) || !names.insert(LowerCase(name)).second; ++n)
+          name = base + u" (" + IntToStr(n) + u")" + ext;
+        const UnicodeString target = mediaFolder + name;
+        if (!WideCopyFile(files[i], target, true)) {
+          ModelLog(u"cannot copy \"" + files[i] + u"\" into the backup");
+          hr = E_FAIL;
+          break;
+        }
+        remap[files[i]] = target;
+        copies.push_back(target);
       }
-      remap[files[i]] = target;
       if (sink && sink->StepProgress(static_cast<Integer>(i + 1)) != S_OK) hr = E_ABORT;
     }
     if (SUCCEEDED(hr)) {
@@ -449,7 +510,7 @@ HRESULT TProjectDocument::Backup(const WideString& path, IProgressSink* sink) no
       }
     }
     if (FAILED(hr)) {
-      for (const auto& [from, to] : remap) WideDeleteFile(to);
+      for (const UnicodeString& copy : copies) WideDeleteFile(copy);
       WideRemoveDir(mediaFolder);
     }
     if (sink) sink->EndProgress(hr);

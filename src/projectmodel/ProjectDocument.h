@@ -126,12 +126,19 @@ struct TDocumentState {
     UnicodeString Folder, Name;
   };
   std::optional<TOpenedPlace> OpenedPlace;
+  // The folder whose "Temp" and "Rotated" sub-folders hold the working
+  // files made for this project (pictures, thumbnails, edited and turned
+  // copies): the folder of a new project, of the file opened, of the last
+  // save. Saved as a project file elsewhere, the project takes them along.
+  UnicodeString WorkFolder;
   // Whether the program is to wrap the main tracks into styles, as
   // WantsArranging answered after the last open, import or change of mode.
   bool AutoArrange = false;
 
   explicit TDocumentState(const TModelContext& options);
   std::vector<UnicodeString> Files() const;
+  // Every file path the project holds, handed to visit (TElement::VisitPaths).
+  void VisitPaths(const TPathVisitor& visit);
   // In the standard mode, whether a main track holds anything but styles.
   bool WantsArranging() const;
   // Where a copy of the project says it belongs (see OpenedPlace).
@@ -198,6 +205,12 @@ public:
 private:
   // The media the backup copies: existing files, each once.
   void BackupFiles(std::vector<UnicodeString>& files, std::vector<UnicodeString>& missing) const;
+  // Copies the existing files the project uses below the Temp and Rotated
+  // folders of its work folder to the same places below folder (a file of
+  // that name already there is kept: the copy gets a numbered name); copied
+  // maps each to its copy. False (with the copies so far in copied) when
+  // one cannot be copied.
+  bool CopyWorkingFiles(const UnicodeString& folder, std::map<UnicodeString, UnicodeString>& copied);
 
   TModelContext options_;
   TDocumentOptions fileOptions_;

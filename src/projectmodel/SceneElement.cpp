@@ -72,6 +72,11 @@ void TOtherMedia::CollectFiles(std::vector<UnicodeString>& files) const {
   if (!file_.empty()) files.push_back(file_);
 }
 
+void TOtherMedia::VisitPaths(const TPathVisitor& visit) {
+  VisitVisualPaths(visit);
+  visit(file_);
+}
+
 bool TOtherMedia::RenderFrame(TMediaTime time, Integer width, Integer height, TPicture& picture,
                               UnicodeString& error) {
   if (!scene_) {

@@ -119,6 +119,13 @@ void TStyle::CollectFiles(std::vector<UnicodeString>& files) const {
   for (const TElementRef& photo : photos_) photo->CollectFiles(files);
 }
 
+void TStyle::VisitPaths(const TPathVisitor& visit) {
+  VisitVisualPaths(visit);
+  visit(file_);
+  visit(mergePicture_);
+  for (const TElementRef& photo : photos_) photo->VisitPaths(visit);
+}
+
 bool TStyle::RenderFrame(TMediaTime time, Integer width, Integer height, TPicture& picture, UnicodeString& error) {
   const TMediaTime at = start_ + time;
   for (const TElementRef& photo : photos_)

@@ -198,6 +198,7 @@ public:
   void Save(IXMLNode& node, TSaveContext& context) const override;
   void Load(IXMLNode& node, TLoadContext& context) override;
   void CollectFiles(std::vector<UnicodeString>& files) const override;
+  void VisitPaths(const TPathVisitor& visit) override;
   bool RenderFrame(TMediaTime time, Integer width, Integer height, TPicture& picture, UnicodeString& error) override;
 
   // IFlashPhotoChange
@@ -260,6 +261,8 @@ public:
   void Save(IXMLNode& node, TSaveContext& context) const;
   void Load(IXMLNode& node, TLoadContext& context);
   void CollectFiles(std::vector<UnicodeString>& files) const;
+  // Every file path of the slideshow and all it holds (TElement::VisitPaths).
+  void VisitPaths(const TPathVisitor& visit);
 
   // ITimelineOperate
   HRESULT InsertRange(TMediaTime position, TMediaTime length) noexcept override;

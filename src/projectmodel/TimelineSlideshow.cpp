@@ -387,4 +387,15 @@ void TSlideshow::CollectFiles(std::vector<UnicodeString>& files) const {
       for (const TElementRef& e : track->Items()) e->CollectFiles(files);
 }
 
+void TSlideshow::VisitPaths(const TPathVisitor& visit) {
+  visit(backgroundPicture_);
+  visit(thumbnail_);
+  visit(cover_.Path);
+  for (IIntroCredit* title : {intro_.Get(), credit_.Get()})
+    if (TElement* e = ElementOf(title)) e->VisitPaths(visit);
+  for (const auto& group : groups_)
+    for (const auto& track : group->Tracks())
+      for (const TElementRef& e : track->Items()) e->VisitPaths(visit);
+}
+
 }  // namespace pm

@@ -142,6 +142,12 @@ void TIntroCredit::CollectFiles(std::vector<UnicodeString>& files) const {
   cover_.CollectFiles(files);
 }
 
+void TIntroCredit::VisitPaths(const TPathVisitor& visit) {
+  visit(file_);
+  visit(cover_.Path);
+  if (TElement* caption = ElementOf(caption_.Get())) caption->VisitPaths(visit);
+}
+
 bool TIntroCredit::RenderFrame(TMediaTime time, Integer width, Integer height, TPicture& picture,
                                UnicodeString& error) {
   if (backgroundKind_ == bkPicture && !file_.empty()) return LoadPicture(file_, 0, width, height, picture, error);

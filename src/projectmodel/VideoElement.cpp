@@ -99,6 +99,12 @@ void TVideo::CollectFiles(std::vector<UnicodeString>& files) const {
   if (!backgroundPicture_.empty()) files.push_back(backgroundPicture_);
 }
 
+void TVideo::VisitPaths(const TPathVisitor& visit) {
+  VisitVisualPaths(visit);
+  visit(source_.File);
+  visit(backgroundPicture_);
+}
+
 bool TVideo::RenderFrame(TMediaTime time, Integer width, Integer height, TPicture& picture, UnicodeString& error) {
   if (source_.File.empty()) {
     error = u"the video has no file";

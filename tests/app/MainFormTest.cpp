@@ -1,6 +1,7 @@
 // The main window over the real project document: stage switches with
 // recording pages, the captions held during a preview, ClickButton, the auto
 // save on the fake clock, the crash backup and the project commands.
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "model/NVProject.h"
 #include "model/ProjectFrontHooks.h"
 #include "model/ProjectFrontTestSupport.h"
+#include "output/Convertor.h"
 
 namespace {
 
@@ -358,6 +360,39 @@ TEST_F(MainFormTest, AutoSaveTicksOnTheClock) {
   EXPECT_TRUE(WideFileExists(backup));
 }
 
+// A user who moves between the stages more often than the interval still
+// gets the backup: the count runs from before the first change not yet
+// copied, whatever the stages do.
+TEST_F(MainFormTest, AutoSaveFiresForAUserWhoSwitchesStages) {
+  ProgramConfig->SetString(u"AutoSave", u"SaveInterval", u"1");
+  Open();
+  Slideshows(1, {0});
+  for (int step = 0; step < 4 && Backup().empty(); ++step) {
+    clock.Advance(30000);
+    Pump();
+    form->DoNavClick(step % 2 == 0 ? form->btnSliderShow : form->btnOrgnalize);
+    Pump();
+  }
+  const UnicodeString backup = Backup();
+  EXPECT_EQ(backup, ProjectWorkFolder + u"Project.bak") << "within the interval and a switch";
+  EXPECT_TRUE(WideFileExists(backup));
+}
+
+// A backup that cannot be read, chosen at the start: one clear box, and the
+// program goes on with a new project; the record goes with it.
+TEST_F(MainFormTest, ADamagedRecoveredBackupGivesANewProject) {
+  const UnicodeString backup = ProjectWorkFolder + u"Project.bak";
+  testsupport::WriteBytes(backup, "<LumivoProject version=\"1\"><slideshows>cut off here");
+  SetCrashRecoveryProject(backup);
+  Open();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text, Format(GetLangString(u"MainForm.LoadProjectLose"), {backup}));
+  EXPECT_EQ(form->ProjectDoc()->GetSlideshowCount(), 1);
+  EXPECT_EQ(form->GetCurrentPage(), 0);
+  EXPECT_TRUE(GetCrashRecoveryProject().empty());
+  EXPECT_TRUE(Backup().empty());
+}
+
 // A cancelled close keeps the program and its auto save running; a normal
 // close removes the backup with its record.
 TEST_F(MainFormTest, CancelledCloseRestartsTheTimerAndCloseClearsTheBackup) {
@@ -517,4 +552,82 @@ TEST_F(MainFormTest, FileOpenThroughTheOpenDialog) {
   EXPECT_EQ(script.Requests()[0].Title, GetLangString(u"VF_ProjectOpenTitle"));
   EXPECT_EQ(WideIncludeTrailingBackslash(script.Requests()[0].Folder),
             WideIncludeTrailingBackslash(GetDefaultProjectSavePath()));
+}
+
+// Opening through File > Open: a damaged file, a project of a newer version
+// and an old-format file each say what is wrong (the path on a line of its
+// own), stay out of the recent projects, and change no file; the old
+// format's unrelated ".kvr" namesake is neither opened nor written.
+TEST_F(MainFormTest, FailedOpensSayWhyAndStayOutOfTheRecentList) {
+  std::vector<UnicodeString> history;
+  SetAddProjectToHistoryProc([&](const UnicodeString& path, Integer) { history.push_back(path); });
+  Open();
+  Slideshows(2, {0, 1});
+  ASSERT_TRUE(form->ProjectDoc()->SaveProject(folder.WSub("Mine/Mine.kvr"), false));
+  const UnicodeString damaged = folder.WSub("Damaged/Damaged.kvr");
+  const UnicodeString newer = folder.WSub("Newer/Newer.kvr");
+  const UnicodeString old = folder.WSub("Old/Trip.psa");
+  const UnicodeString namesake = folder.WSub("Old/Trip.kvr");
+  testsupport::WriteBytes(damaged, "<LumivoProject version=\"1\"><slideshows>");
+  testsupport::WriteBytes(newer, "<LumivoProject version=\"7\" mode=\"0\"></LumivoProject>");
+  testsupport::WriteBytes(old, "an old project");
+  testsupport::WriteBytes(namesake, "another project");
+  struct Case {
+    UnicodeString path;
+    const char16_t* message;
+    Integer slideshows;  // afterwards
+  };
+  const Case cases[] = {
+      {old, u"MainForm.OldFormatProject", 2},
+      {damaged, u"MainForm.LoadProjectLose", 1},
+      {newer, u"MainForm.ProjectTooNew", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(N(c.path));
+    boxes.clear();
+    TFileDialogScript script;
+    script.Choose({c.path});
+    form->miOpenClick(form);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, Format(GetLangString(c.message), {c.path}));
+    EXPECT_EQ(boxes[0].Text.substr(boxes[0].Text.size() - c.path.size() - 1), u"\n" + c.path);
+    EXPECT_EQ(form->ProjectDoc()->GetSlideshowCount(), c.slideshows);
+  }
+  EXPECT_TRUE(history.empty());
+  EXPECT_EQ(testsupport::ReadBytes(old), "an old project");
+  EXPECT_EQ(testsupport::ReadBytes(namesake), "another project");
+  EXPECT_FALSE(WideFileExists(old + u".old"));
+  SetAddProjectToHistoryProc(nullptr);
+}
+
+// The error box with a system result: a system error number gives its
+// sentence, any other result none (no "Unknown error"); the path stands on
+// a line of its own.
+TEST(ErrorWithHResult, SentencesAndThePathOnItsOwnLine) {
+  const UnicodeString text = u"The picture could not be saved.";
+  EXPECT_EQ(ErrorWithHResultText(text, E_FAIL, u"/tmp/x.jpg"), text + u"\r\n/tmp/x.jpg");
+  EXPECT_EQ(ErrorWithHResultText(text, HRESULT_FROM_WIN32(ENOSPC), u"/tmp/x.jpg"),
+            text + u"\r\n" + SysErrorMessage(ENOSPC) + u".\r\n/tmp/x.jpg");
+  EXPECT_EQ(ErrorWithHResultText(text, E_FAIL, u""), text);
+}
+
+// While the build dialog runs, a project handed over by a second start is
+// ignored: the project being built stays (the atom still goes).
+TEST_F(MainFormTest, AHandOverDuringABuildIsIgnored) {
+  Open();
+  Slideshows(3, {0, 1, 2});
+  const UnicodeString other = folder.WSub("Other/Other.kvr");
+  ASSERT_TRUE(form->ProjectDoc()->SaveProject(other, false));
+  form->NewProject(0);
+  Application->OnModalBegin = nullptr;
+  auto* build = new TConvertorForm(nullptr);
+  ATOM atom = GlobalAddAtom(reinterpret_cast<LPCWSTR>(other.c_str()));
+  SendMessage(form->Handle(), WM_OUTERPROJ, 0, atom);
+  EXPECT_EQ(form->ProjectDoc()->GetSlideshowCount(), 1);
+  WideChar name[10];
+  EXPECT_EQ(GlobalGetAtomName(atom, reinterpret_cast<LPWSTR>(name), 10), 0u);
+  delete build;
+  atom = GlobalAddAtom(reinterpret_cast<LPCWSTR>(other.c_str()));
+  SendMessage(form->Handle(), WM_OUTERPROJ, 0, atom);
+  EXPECT_EQ(form->ProjectDoc()->GetSlideshowCount(), 3);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/CrashRecovery.h"
+#include "app/MediaComponents.h"
 #include "app/ProgramMain.h"
 #include "controls/dialogs/GenerateMsgBox.h"
 #include "core/MultiLang.h"
@@ -164,4 +165,32 @@ TEST_F(StartupChecksTest, CrashQuestionAndStartWindow) {
     EXPECT_EQ(NeedsModeChooser(kept), c.startWindow);
     ClearCrashRecoveryProject();
   }
+}
+
+// The question in the real order of the start: the splash shown and
+// closed (its window goes once the next messages are handled), then the
+// question, which no closing window may own. Yes keeps the backup for the
+// main window, No deletes it; neither brings the start down.
+TEST_F(StartupChecksTest, TheCrashQuestionComesAfterTheSplashCloses) {
+  for (int answer : {mrYes, mrNo}) {
+    SCOPED_TRACE(answer);
+    boxes.clear();
+    const UnicodeString backup = ProjectWorkFolder + u"Project.bak";
+    testsupport::WriteBytes(backup, "not a project: damaged on the way");
+    SetCrashRecoveryProject(backup);
+    Answer(answer);
+    // The hold only waits on the clock; what counts is the order.
+    SetSplashHoldMs(0);
+    const UnicodeString kept = ShowSplashAndAskCrashRecovery();
+    Pump();
+    TearDownWorker();
+    EXPECT_FALSE(SplashShown());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, GetLangString(u"INF_ExceptionOut"));
+    EXPECT_EQ(kept, answer == mrYes ? backup : UnicodeString());
+    EXPECT_EQ(WideFileExists(backup), answer == mrYes);
+    ClearCrashRecoveryProject();
+  }
+  SetSplashHoldMs(200);
+  DoneMediaComponents();
 }

@@ -550,6 +550,30 @@ TEST_F(ConvertorTest, DiscBuildAuthorsMakesTheImageAndBurnsEachCopy) {
   EXPECT_FALSE(std::filesystem::exists(UTF8Encode(BuildTempFolder()) + "Slideshow0.mpg"));
 }
 
+// The build's scratch folder is this run's own: not the name every run and
+// every user used to share (whose files a build deleted), open to this user
+// only, the same for the whole run.
+TEST_F(ConvertorTest, TheBuildFolderIsPrivateToTheRun) {
+  const UnicodeString shared = WideIncludeTrailingBackslash(WorkingFolder()) + u"KVRTemp/";
+  WideForceDirectories(shared);
+  std::ofstream(UTF8Encode(shared) + "theirs.mpg") << "another user's build";
+  Slideshows(1, {u"Trip"});
+  request.FileExtension = u".mp4";
+  EXPECT_EQ(Run(), mrOk);
+  EXPECT_TRUE(std::filesystem::exists(UTF8Encode(shared) + "theirs.mpg"));
+  const UnicodeString own = BuildTempFolder();
+  ASSERT_FALSE(own.empty());
+  EXPECT_NE(own, shared);
+  EXPECT_EQ(WideExtractFilePath(WideExcludeTrailingBackslash(own)), WideIncludeTrailingBackslash(WorkingFolder()));
+  const auto perms = std::filesystem::status(UTF8Encode(own)).permissions();
+  EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+  EXPECT_EQ(BuildTempFolder(), own);
+  // Removed by a build's clean-up, it comes back under its name.
+  std::filesystem::remove_all(UTF8Encode(own));
+  EXPECT_EQ(BuildTempFolder(), own);
+  EXPECT_TRUE(std::filesystem::is_directory(UTF8Encode(own)));
+}
+
 TEST_F(ConvertorTest, WithoutAMenuTheTitlesAloneAreAuthoredForNTSC) {
   Slideshows(1);
   Disc(false, false, false);

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "ModelTestSupport.h"
+#include "core/ComMgr.h"
 #include "core/WideFileUtils.h"
+#include "projectmodel/ModelBase.h"
 
 using namespace pmtest;
 using pm::TModelModule;
@@ -791,4 +794,219 @@ TEST(ProjectFile, StandardModeAsksForStylesWhenPhotosAreLoose) {
     p.Doc->GetAutoArrangeStyles(&arrange);
     EXPECT_EQ(arrange, step.Arrange);
   }
+}
+
+// A project begun untitled keeps its working files (thumbnails, the cover,
+// working pictures, edited and turned copies) in the Temp and Rotated
+// folders of the untitled folder, which the next start empties. Saved as a
+// project file elsewhere, it takes them along: copies below its own folder,
+// the references in the file and in the open project pointing to them, a
+// file of that name already there left alone; saving again copies nothing.
+TEST(ProjectFile, ASavedProjectTakesItsWorkingFilesAlong) {
+  TTempFolder dir{"lumivo-scratch"};
+  const UnicodeString untitled = dir.WSub(u"Projects/Project/");
+  const UnicodeString trip = dir.WSub(u"Trips/Trip/");
+  auto doc = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
+  ASSERT_EQ(doc->New(untitled), S_OK);
+  TComPtr<ITimelineMgr> manager;
+  doc->GetTimelineMgr(manager.Put());
+  TComPtr<ITimeline> show;
+  manager->CreateSlideshow(show.Put());
+  manager->Append(show.Get());
+  TComPtr<ITrackGroup> main;
+  show->GetMainGroup(main.Put());
+  TComPtr<ITimelineTrack> track;
+  main->GetTrack(0, track.Put());
+  std::vector<TComPtr<IPhoto>> photos;
+  for (int i = 0; i < 3; ++i) {
+    const UnicodeString path = dir.WSub(u"Pictures/p" + IntToStr(i) + u".png");
+    WideForceDirectories(dir.WSub(u"Pictures"));
+    ASSERT_TRUE(MakePicture(path, 64, 48));
+    auto photo = Make<IAVMedia>(TModelModule::AVElement, CLSID_PhotoMedia);
+    ASSERT_EQ(photo->LoadFile(path), S_OK);
+    track->Add(photo.As<ITimelineObj>().Get());
+    photos.push_back(photo.As<IPhoto>());
+  }
+  auto scratch = [&](const char16_t* name) {
+    const UnicodeString path = untitled + name;
+    WideForceDirectories(WideExtractFilePath(path));
+    EXPECT_TRUE(MakePicture(path, 32, 24));
+    return path;
+  };
+  const UnicodeString turned = scratch(u"Rotated/turned.jpg");
+  const UnicodeString working = scratch(u"Temp/working.jpg");
+  const UnicodeString thumb = scratch(u"Temp/thumb.jpg");
+  const UnicodeString cover = scratch(u"Temp/cover.jpg");
+  ASSERT_EQ(photos[0]->SetImagePath(turned), S_OK);
+  ASSERT_EQ(photos[1]->UsePicture(working), S_OK);
+  ASSERT_EQ(photos[2].As<IThumbnailImage>()->SetThumbnailPath(thumb), S_OK);
+  ASSERT_EQ(show->SetThumbnailPath(cover), S_OK);
+  // A file of the new folder's own with the name of one of them.
+  WideForceDirectories(trip + u"Temp");
+  ASSERT_TRUE(MakePicture(trip + u"Temp/thumb.jpg", 8, 8));
+  const std::string own = ReadBytes(trip + u"Temp/thumb.jpg");
+
+  ASSERT_EQ(doc->Save(trip + u"Trip.kvr", nullptr), S_OK);
+  EXPECT_EQ(ReadBytes(trip + u"Temp/thumb.jpg"), own);
+  const std::string saved = ReadBytes(trip + u"Trip.kvr");
+  EXPECT_EQ(saved.find(UTF8Encode(untitled)), std::string::npos) << saved;
+  // The open project uses the copies from now on.
+  WideString path;
+  photos[0]->GetImagePath(&path);
+  EXPECT_EQ(path, trip + u"Rotated/turned.jpg");
+  photos[1]->GetSourcePicture(&path);
+  EXPECT_EQ(path, trip + u"Temp/working.jpg");
+  photos[2].As<IThumbnailImage>()->GetThumbnailPath(&path);
+  EXPECT_EQ(path, trip + u"Temp/thumb (2).jpg");
+  show->GetThumbnailPath(&path);
+  EXPECT_EQ(path, trip + u"Temp/cover.jpg");
+  // Saving again into its folder copies nothing more.
+  ASSERT_EQ(doc->Save(trip + u"Trip.kvr", nullptr), S_OK);
+  EXPECT_EQ(ReadBytes(trip + u"Trip.kvr"), saved);
+  EXPECT_FALSE(WideFileExists(trip + u"Temp/cover (2).jpg"));
+
+  // The next start empties the untitled folder; the project opens whole.
+  std::filesystem::remove_all(UTF8Encode(untitled));
+  auto reopened = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
+  ASSERT_EQ(reopened->Open(trip + u"Trip.kvr", nullptr), S_OK);
+  Integer missing = -1;
+  reopened->GetMissingFileCount(&missing);
+  EXPECT_EQ(missing, 0);
+  TComPtr<ITimelineMgr> again;
+  reopened->GetTimelineMgr(again.Put());
+  TComPtr<ITimeline> againShow;
+  again->GetItem(0, againShow.Put());
+  againShow->GetThumbnailPath(&path);
+  EXPECT_EQ(path, trip + u"Temp/cover.jpg");
+  EXPECT_TRUE(WideFileExists(path));
+  TComPtr<ITrackGroup> againMain;
+  againShow->GetMainGroup(againMain.Put());
+  TComPtr<ITimelineTrack> againTrack;
+  againMain->GetTrack(0, againTrack.Put());
+  TComPtr<ITimelineObj> first;
+  againTrack->GetItem(0, first.Put());
+  first.As<IPhoto>()->GetImagePath(&path);
+  EXPECT_EQ(path, trip + u"Rotated/turned.jpg");
+  EXPECT_TRUE(WideFileExists(path));
+}
+
+// A photo whose working picture or edited copy is gone is drawn from its
+// own file: its thumbnail is written, not refused.
+TEST(ProjectFile, APhotoWithoutItsWorkingPictureIsDrawnFromItsFile) {
+  TTempFolder dir{"lumivo-working"};
+  const UnicodeString file = dir.WSub(u"p.png");
+  ASSERT_TRUE(MakePicture(file, 64, 48));
+  for (bool edited : {false, true}) {
+    SCOPED_TRACE(edited);
+    auto photo = Make<IAVMedia>(TModelModule::AVElement, CLSID_PhotoMedia);
+    ASSERT_EQ(photo->LoadFile(file), S_OK);
+    const UnicodeString copy = dir.WSub(u"Temp/copy.jpg");
+    WideForceDirectories(dir.WSub(u"Temp"));
+    ASSERT_TRUE(MakePicture(copy, 64, 48));
+    if (edited) ASSERT_EQ(photo.As<IPhoto>()->SetImagePath(copy), S_OK);
+    else ASSERT_EQ(photo.As<IPhoto>()->UsePicture(copy), S_OK);
+    ASSERT_TRUE(WideDeleteFile(copy));
+    const UnicodeString thumb = dir.WSub(u"thumb.jpg");
+    EXPECT_EQ(photo.As<IThumbnailImage>()->WriteThumbnail(thumb, 120, 90, 0, 1), S_OK);
+    EXPECT_TRUE(WideFileExists(thumb));
+    WideDeleteFile(thumb);
+  }
+}
+
+// A photo that is not there keeps the size and time its project recorded:
+// opening does not change the project, and a save keeps them for the
+// relink.
+TEST(ProjectFile, AMissingPhotoKeepsItsRecord) {
+  TProject p;
+  ASSERT_EQ(p.Doc->Save(p.File, nullptr), S_OK);
+  const std::string saved = ReadBytes(p.File);
+  ASSERT_TRUE(WideMoveFileEx(p.Photos[1], p.Dir.WSub(u"away.png"), 0));
+  auto doc = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
+  ASSERT_EQ(doc->Open(p.File, nullptr), S_OK);
+  ASSERT_EQ(p.Missing(doc.Get()), 1);
+  const UnicodeString copy = p.Dir.WSub(u"copy.tempxdss");
+  ASSERT_EQ(doc->SaveTempCopy(copy), S_OK);
+  EXPECT_TRUE(SameBytes(copy, p.File));
+  ASSERT_EQ(doc->Save(p.File, nullptr), S_OK);
+  EXPECT_EQ(ReadBytes(p.File), saved);
+}
+
+// Backing up an opened backup in place copies only what is missing, and a
+// photo named like one of the backup's media gets a name of its own: no
+// file another element uses is written over.
+TEST(ProjectFile, BackupInPlaceNeverWritesOverItsMedia) {
+  TProject p;
+  ASSERT_EQ(p.Doc->Save(p.File, nullptr), S_OK);
+  TTempFolder target{"lumivo-model"};
+  const UnicodeString backup = target.WSub(u"Trip backup.kvr");
+  const UnicodeString media = target.WSub(u"Trip backup Media/");
+  ASSERT_EQ(p.Doc->Backup(backup, nullptr), S_OK);
+  const std::string p0 = ReadBytes(media + u"p0.png");
+  ASSERT_FALSE(p0.empty());
+
+  auto doc = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
+  ASSERT_EQ(doc->Open(backup, nullptr), S_OK);
+  ASSERT_EQ(doc->Backup(backup, nullptr), S_OK) << "in place";
+  EXPECT_EQ(ReadBytes(media + u"p0.png"), p0);
+
+  // Another picture of the same name, from elsewhere.
+  const UnicodeString other = target.WSub(u"New/p0.png");
+  WideForceDirectories(target.WSub(u"New"));
+  ASSERT_TRUE(MakePicture(other, 90, 70));
+  auto photo = Make<IAVMedia>(TModelModule::AVElement, CLSID_PhotoMedia);
+  ASSERT_EQ(photo->LoadFile(other), S_OK);
+  TComPtr<ITrackGroup> main;
+  p.Slideshow(doc.Get())->GetMainGroup(main.Put());
+  TComPtr<ITimelineTrack> track;
+  main->GetTrack(0, track.Put());
+  track->Add(photo.As<ITimelineObj>().Get());
+  ASSERT_EQ(doc->Backup(backup, nullptr), S_OK);
+  EXPECT_EQ(ReadBytes(media + u"p0.png"), p0);
+  EXPECT_EQ(ReadBytes(media + u"p0 (2).png"), ReadBytes(other));
+
+  // The backup opens with every picture, each its own.
+  auto again = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
+  ASSERT_EQ(again->Open(backup, nullptr), S_OK);
+  EXPECT_EQ(p.Missing(again.Get()), 0);
+  TComPtr<ITrackGroup> againMain;
+  p.Slideshow(again.Get())->GetMainGroup(againMain.Put());
+  TComPtr<ITimelineTrack> againTrack;
+  againMain->GetTrack(0, againTrack.Put());
+  TComPtr<ITimelineObj> first, last;
+  againTrack->GetItem(0, first.Put());
+  againTrack->GetItem(4, last.Put());
+  WideString a, b;
+  first.As<IAVMedia>()->GetFileName(&a);
+  last.As<IAVMedia>()->GetFileName(&b);
+  EXPECT_EQ(a, media + u"p0.png");
+  EXPECT_EQ(b, media + u"p0 (2).png");
+}
+
+// Shipped resources are stored by their place in the program's library, so
+// a project still finds them after the program moved; the absolute form of
+// an older file is read from the same place below the new installation.
+TEST(ProjectFile, ShippedResourcesFollowTheProgram) {
+  TTempFolder dir{"lumivo-library"};
+  const UnicodeString first = dir.WSub(u"first/"), second = dir.WSub(u"second/");
+  const UnicodeString style = u"Resource/StyleRes/Party.xml";
+  for (const UnicodeString& install : {first, second}) {
+    WideForceDirectories(install + u"Resource/StyleRes");
+    testsupport::WriteBytes(install + style, "style");
+  }
+  const UnicodeString project = dir.WSub(u"Trip/");
+  struct TProgramFolderBack {
+    ~TProgramFolderBack() { SetProgramFolderForTests(u""); }
+  } back;
+  SetProgramFolderForTests(first);
+  pm::TSaveContext save(project, true);
+  EXPECT_EQ(save.StorePath(first + style), u"library:" + style);
+  EXPECT_EQ(save.StorePath(first + u"lumivo.xml"), first + u"lumivo.xml") << "not a resource";
+  EXPECT_EQ(save.StorePath(project + u"Photos/p.jpg"), u"Photos/p.jpg");
+  // The program now lives in the second folder; the first is gone.
+  SetProgramFolderForTests(second);
+  std::filesystem::remove_all(UTF8Encode(first));
+  pm::TLoadContext load(project, project, true, 0);
+  EXPECT_EQ(load.ResolveOther(u"library:" + style), second + style);
+  EXPECT_EQ(load.ResolveOther(first + style), second + style);
+  EXPECT_EQ(load.ResolveOther(first + u"Resource/StyleRes/Gone.xml"), first + u"Resource/StyleRes/Gone.xml");
 }

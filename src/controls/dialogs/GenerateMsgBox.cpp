@@ -92,7 +92,10 @@ void TGenerateMsgboxForm::LayoutForKind(int kindNumber) {
 }
 
 int ShowSkinMsgBox(const UnicodeString& text, int kind) {
-  return ShowSkinMsgBoxOn(Screen ? Screen->ActiveForm() : nullptr, text, kind);
+  // A hidden form may be on its way out (closed and released): owning the
+  // box, it would free it with itself while the box is still shown.
+  TForm* active = Screen ? Screen->ActiveForm() : nullptr;
+  return ShowSkinMsgBoxOn(active && active->Visible() ? active : nullptr, text, kind);
 }
 
 int ShowSkinMsgBoxOn(TComponent* owner, const UnicodeString& text, int kind) {

@@ -57,7 +57,7 @@ private:
   void CloseOnEscape(Word& key);
 };
 
-// The box over the screen's active form.
+// The box over the screen's active form when it is shown (none otherwise).
 int ShowSkinMsgBox(const UnicodeString& text, int kind);
 // The box owned by owner (nil: none), its text and kind; the answer.
 int ShowSkinMsgBoxOn(TComponent* owner, const UnicodeString& text, int kind);
