@@ -173,6 +173,19 @@ TEST_F(ShellWindowsTest, AboutBoxClosesWithOk) {
   Shot(form, "About");
   EXPECT_EQ(N(form->lblVersion->Caption()).rfind("Version: ", 0), 0u);
   EXPECT_TRUE(Bluish(At(form, 300, 300))) << std::hex << At(form, 300, 300);
+  // The picture carries the name and its tagline down to y 138; the labels
+  // stand below it, one under another, and the links read on the navy.
+  const TKXLabel* const column[] = {form->lblVersion, form->lblDescription, form->lblCopyright,
+                                    form->lblMore,    form->lblHomePage,    form->lblProduct};
+  EXPECT_GE(form->lblVersion->Top(), 140) << "below the tagline";
+  for (size_t i = 1; i < std::size(column); ++i)
+    EXPECT_GE(column[i]->Top(), column[i - 1]->Top() + column[i - 1]->Height()) << N(column[i]->Name());
+  EXPECT_LE(form->lblProduct->Top() + form->lblProduct->Height(), form->ClientHeight());
+  for (const TKXLabel* link : {form->lblHomePage, form->lblProduct}) {
+    const TColor c = link->InactiveFontColor();
+    const int light = (c & 0xFF) * 3 + ((c >> 8) & 0xFF) * 6 + ((c >> 16) & 0xFF);
+    EXPECT_GT(light, 1600) << N(link->Name()) << " is light: " << std::hex << c;
+  }
   Word key = VK_RETURN;
   form->SkinFormKeyDown(form, key, {});
   EXPECT_EQ(form->ModalResult(), mrOk);
