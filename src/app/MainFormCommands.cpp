@@ -1,6 +1,7 @@
 // The main window's project commands: the project at start-up, new, open,
 // open recent, save, save as, backup, change of mode, a project handed over
 // by a second start, and the close request.
+#include <algorithm>
 #include <memory>
 
 #include "app/CrashRecovery.h"
@@ -229,10 +230,15 @@ void TKVRMainForm::RefreshRecentMenu() {
       other = HistoryGroup(document, GroupOfMode(mode == 1 ? 0 : 1));
     }
   }
+  // The lists keep the oldest first; the menu shows the newest first, each
+  // project by its file name with the full path in its hint.
+  std::reverse(own.begin(), own.end());
+  std::reverse(other.begin(), other.end());
   int next = 0;
-  auto show = [&](const UnicodeString& caption) {
+  auto show = [&](const UnicodeString& path) {
     if (next >= RecentItemCount) return;
-    recentItems_[next]->SetCaption(caption);
+    recentItems_[next]->SetCaption(path == u"-" ? path : WideExtractFileName(path));
+    recentItems_[next]->SetHint(path == u"-" ? UnicodeString() : path);
     recentItems_[next]->SetVisible(true);
     ++next;
   };
@@ -244,9 +250,9 @@ void TKVRMainForm::RefreshRecentMenu() {
 
 void TKVRMainForm::miRecentClick(TObject* sender) {
   auto* item = dynamic_cast<TMenuItem*>(sender);
-  if (!item || item->Caption() == u"-") return;
+  if (!item || item->Caption() == u"-" || item->Hint().empty()) return;
   if (!AskSaveProject()) return;
-  const UnicodeString path = item->Caption();
+  const UnicodeString path = item->Hint();
   const UnicodeString key = LowerCase(Trim(path));
   UnicodeString file;
   bool found = false;

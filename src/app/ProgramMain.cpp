@@ -32,6 +32,7 @@
 #include "gdiplus/GdiPlus.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/user/Windows.h"
+#include "platform/vcl/ExceptionPresenter.h"
 #include "platform/vcl/Forms.h"
 
 namespace {
@@ -284,6 +285,12 @@ bool StartApplication() {
   StartCoreServices();
   if (!CheckDocumentsAndFreeSpace()) return false;
   if (!LoadProjectPathSetting()) return false;
+  // From here on the texts and the skin are loaded: an exception nothing
+  // caught is told in the program's own box.
+  SetExceptionPresenter(ShowExceptionMsgBox);
+  struct TPresenterEnd {
+    ~TPresenterEnd() { SetExceptionPresenter(nullptr); }
+  } presenterEnd;
   const UnicodeString backup = ShowSplashAndAskCrashRecovery();
   if (NeedsModeChooser(backup) && !ShowModeChooser()) {
     Application->Terminate();

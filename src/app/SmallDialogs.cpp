@@ -201,9 +201,9 @@ TAboutForm::TAboutForm(TComponent* owner) : TSkinForm(owner) {}
 void TAboutForm::Prepare() {
   TranslateForm(this);
   if (GetCurrentLanguageCode() != u"ENU") {
-    lblMore->SetTop(238);
-    lblHomePage->SetTop(255);
-    lblProduct->SetTop(272);
+    lblMore->SetTop(246);
+    lblHomePage->SetTop(263);
+    lblProduct->SetTop(280);
   }
   const UnicodeString version =
       Format(u"%d.%d.%d", {LUMIVO_VERSION_MAJOR, LUMIVO_VERSION_MINOR, LUMIVO_VERSION_PATCH});

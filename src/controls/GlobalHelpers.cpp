@@ -101,10 +101,10 @@ int MessageBoxWithCaption(HWND Owner, const UnicodeString& Text, const UnicodeSt
 
 int MessageBoxByIcon(HWND Owner, const UnicodeString& Text, UINT Flags) {
   const UINT icon = Flags & MB_ICONMASK;
-  UnicodeString caption = u"Information";
-  if ((icon & MB_ICONWARNING) == MB_ICONWARNING) caption = u"Warning";
-  else if (icon & MB_ICONERROR) caption = u"Error";
-  else if (icon & MB_ICONQUESTION) caption = u"Confirm";
+  UnicodeString caption = GetLangStringDef(u"MsgBox_Information", u"Information");
+  if ((icon & MB_ICONWARNING) == MB_ICONWARNING) caption = GetLangStringDef(u"MsgBox_Warning", u"Warning");
+  else if (icon & MB_ICONERROR) caption = GetLangStringDef(u"MsgBox_Error", u"Error");
+  else if (icon & MB_ICONQUESTION) caption = GetLangStringDef(u"MsgBox_Confirm", u"Confirm");
   return MessageBoxWithCaption(Owner, Text, caption, Flags);
 }
 

@@ -2,6 +2,7 @@
 #include "controls/WebPages.h"
 
 #include "core/net/GlobalUtils.h"
+#include "controls/dialogs/GenerateMsgBox.h"
 #include "core/ComMgr.h"
 #include "controls/GlobalHelpers.h"
 #include "core/LogUtils.h"
@@ -30,8 +31,10 @@ bool OpenPageByKey(const UnicodeString& Key) {
   if (Key.size() <= 5) return false;
   const UnicodeString url = AgentAddress(Key.substr(5));
   if (url.empty()) {
-    LogInfo(u"No address for \"" + Key + u"\"");
-    return false;
+    // No web page is set up for this link: the help page that ships with
+    // the program answers instead of nothing at all.
+    LogInfo(u"No address for \"" + Key + u"\": the help page opens");
+    return OpenHelpFile();
   }
   return OpenUrlInBrowser(url, true);
 }
@@ -46,9 +49,15 @@ bool OpenHelpFile() {
   UnicodeString file;
   if (TLanguageMgr* languages = LanguageMgr())
     if (TLanguageItem* current = languages->CurrentItem()) file = current->HelpFile();
-  if (file.empty() || !WideFileExists(file)) file = ComMgrProgramFolder() + u"Help.html";
+  // The English page that ships with the program, then a page of the
+  // installer's own beside the program.
+  for (const UnicodeString& fallback :
+       {ComMgrProgramFolder() + u"Resource/KVRLanguages/Help/English.html", ComMgrProgramFolder() + u"Help.html"})
+    if (file.empty() || !WideFileExists(file)) file = fallback;
   if (ShellOpen(file)) return true;
   MessageBeep(0);
+  LogCallError(u"Open the help page " + file);
+  ShowSkinMsgBox(Format(GetLangString(u"INF_HelpNotOpened"), {file}), static_cast<int>(TMsgBoxKind::Error));
   return false;
 }
 

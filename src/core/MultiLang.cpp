@@ -9,6 +9,7 @@
 #include "platform/vcl/Component.h"
 #include "platform/vcl/EditWindow.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/MessageBoxTexts.h"
 
 namespace {
 
@@ -228,6 +229,7 @@ struct ManagerHolder {
   ~ManagerHolder() {
     if (!manager) return;
     SetEditMenuTextSource(nullptr);
+    SetMessageBoxTextSource(nullptr);
     manager->FreeInstance();
   }
 };
@@ -239,6 +241,8 @@ TLanguageMgr* LanguageMgr() {
     holder.manager = TSingleton::NewInstance<TLanguageMgr>();
     // The edit window's context menu speaks the selected language.
     SetEditMenuTextSource(&GetLangStringDef);
+    // So do the plain message box's buttons.
+    SetMessageBoxTextSource(&GetLangStringDef);
   }
   return holder.manager;
 }

@@ -16,6 +16,7 @@
 #include "core/XmlConfig.h"
 #include "platform/vcl/StdCtrls.h"
 #include "model/NVProjectInternal.h"
+#include "model/VideoFiles.h"
 
 namespace {
 
@@ -108,6 +109,16 @@ bool IsElementKind3(IUnknown* element) {
   Integer kind = 0;
   TComPtr<ITimelineObj> e = Side<ITimelineObj>(element);
   return e && SUCCEEDED(e->GetObjectKind(&kind)) && kind == 3;
+}
+
+bool IsVideoFileName(const UnicodeString& file) {
+  static const char16_t* const kVideo[] = {u".avi", u".mp4", u".mpg", u".mpeg", u".vob", u".3gp", u".wmv",
+                                           u".asf", u".rm", u".rmvb", u".dat", u".mov", u".flv", u".m2ts",
+                                           u".tp", u".trp", u".ts", u".tod", u".mod", u".mkv", u".m4v", u".webm"};
+  const UnicodeString ext = LowerCase(WideExtractFileExt(file));
+  for (const char16_t* known : kVideo)
+    if (ext == known) return true;
+  return false;
 }
 
 Integer NextOrientation(Integer value, Integer op) {

@@ -316,7 +316,8 @@ bool TNVTimelineService::FillAudioItem(INVItemInfo* info, ITimelineObj* element)
   FillAudioTimes(info, element, media);
   WideString file;
   if (media) media->GetFileName(&file);
-  info->SetCaption(file);
+  // The file's name reads on a short item; its folder does not.
+  info->SetCaption(WideExtractFileName(file));
   return true;
 }
 

@@ -27,6 +27,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "model/NVProject.h"
+#include "model/VideoFiles.h"
 #include "model/OrganizeSlideshowServer.h"
 
 namespace {
@@ -133,7 +134,7 @@ bool TOrganizeFrame::AddFiles(const std::vector<UnicodeString>& files, bool inse
   const bool standard = ProjectMode() == 0;
   const Integer countBefore = CurrentMediaCount(*document_);
   const Integer total = static_cast<Integer>(files.size());
-  std::vector<UnicodeString> refused;
+  std::vector<UnicodeString> refused, videos;
   bool completed = true;
   organizeMgr_->BeginInsertBatch(true);
   TKXPhotoList* items = list->Items();
@@ -142,10 +143,12 @@ bool TOrganizeFrame::AddFiles(const std::vector<UnicodeString>& files, bool inse
     Application->ProcessMessages();
     const UnicodeString& file = files[static_cast<size_t>(p)];
     if ((standard && !IsPhotoFile(file)) || !IsAnsiSafeText(file)) {
-      refused.push_back(file);
+      // A video clip is no fault of the file: the standard mode takes
+      // photos only, and the user is told so apart.
+      (standard && IsVideoFileName(file) && IsAnsiSafeText(file) ? videos : refused).push_back(file);
       continue;
     }
-    const Integer skipped = static_cast<Integer>(refused.size());
+    const Integer skipped = static_cast<Integer>(refused.size() + videos.size());
     const Integer key = AddRunStyleKey(p, total);
     if (!PlaceMediaFile(*organizeMgr_, file, insert, key, insert ? start + p - skipped : 0)) {
       refused.push_back(file);
@@ -184,6 +187,7 @@ bool TOrganizeFrame::AddFiles(const std::vector<UnicodeString>& files, bool inse
   organizeMgr_->RelayoutMainTrack();
   items->EndUpdate();
   if (!refused.empty()) ShowMissingFiles(this, refused, GetLangString(u"INF_NotSupport"));
+  if (!videos.empty()) ShowMissingFiles(this, videos, GetLangString(u"INF_VideoNeedsAdvanced"));
   const Integer count = items->Count();
   if (!collapsed_ && !insert) {
     if (count > 0) {

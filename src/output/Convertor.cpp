@@ -209,6 +209,13 @@ void TConvertorForm::Setup(TNVProjDoc* document, const TBuildRequest& request, T
     dvdSetting_ = document_->GetDVDSetting();
     pathSetting_ = document_->GetPathSetting();
   }
+  // Turning the computer off after burning is offered only when a disc is
+  // burned.
+  WordBool burn = false;
+  if (dvdSetting_) dvdSetting_->GetBurn(&burn);
+  const bool burning = OutputKind == OutputKindDisc && burn;
+  if (!burning) cbShut->SetChecked(false);
+  cbShut->SetVisible(burning);
 }
 
 void TConvertorForm::SkinFormCreate(TObject*) {
@@ -245,7 +252,11 @@ void TConvertorForm::StartBuild(TMessage&) {
   else
     CreateComObjectFromDll(CLSID_MovieMaker, MovieMakerModuleName, maker_);
   if (!maker_) {
+    // Without the movie maker nothing can be built: say so and end the run
+    // rather than wait for a build that never starts.
     LogCallError(u"Create the movie maker");
+    FailRun(GetLangString(u"INF_ErrorConvertVideo") + u"\n\n" +
+            Format(GetLangString(u"INF_ComponentMissing"), {UnicodeString(MovieMakerModuleName)}));
     return;
   }
   if (manager_ && HasBurner(*manager_, manager_->CurrentEngine().Get()))

@@ -353,9 +353,16 @@ bool TConvertorForm::TakeBurner() {
 }
 
 void TConvertorForm::BurnDiscs(bool imageMade) {
-  if (!TakeBurner()) return;
   WideString image, label;
   if (pathSetting_) pathSetting_->GetIsoFile(&image);
+  if (!TakeBurner()) {
+    // The burner went away while the rest was made: the run ends saying so,
+    // and what was made stays where it is.
+    LogCallError(u"The burner is gone");
+    const UnicodeString kept = imageMade ? UnicodeString(image) : dvdFolder_;
+    FailRun(GetLangString(u"INF_BurnError") + u"\n\n" + Format(GetLangString(u"INF_BurnerGone"), {kept}));
+    return;
+  }
   Integer burned = 0;
   const Integer copies = request_.Copies;
   for (Integer copy = 1; copy <= copies; ++copy) {

@@ -254,7 +254,12 @@ void TCreateYou2B::btnShareToYou2BClick(TObject*) {
   YouTube->CategoryTerm = ChosenCategoryTerm();
   YouTube->Save();
   if (!ServiceReady()) return;
-  if (!YouTube->IsSignedIn()) btnSignInClick(btnSignIn);
+  if (!YouTube->IsSignedIn()) {
+    btnSignInClick(btnSignIn);
+    // A sign-in the user cancelled (or that failed) ends the publishing:
+    // nothing is built, nothing goes up without a token.
+    if (!YouTube->IsSignedIn()) return;
+  }
 
   // The movie must fit in the output folder's file system.
   WideString folder;

@@ -17,6 +17,7 @@
 #include "core/StartupPaths.h"
 #include "platform/vcl/Forms.h"
 #include "model/NVProject.h"
+#include "model/VideoFiles.h"
 #include "model/NVTimelineService.h"
 #include "model/NVTimelineServiceInternal.h"
 #include "model/ProjectFrontHooks.h"
@@ -155,7 +156,7 @@ void TPersonalizeFrame::InsertMediaFiles(const std::vector<UnicodeString>& files
   TInsertRun run(*this);
   const TMediaTime endBefore = insert.From > 0 ? StopOf(ElementAt(insert.Main.Get(), insert.From - 1).Get()) : 0;
 
-  std::vector<UnicodeString> refused;
+  std::vector<UnicodeString> refused, videos;
   const Integer total = static_cast<Integer>(files.size());
   TProgressMsgForm& progress = run.ShowProgress(total);
   const bool advanced = UserMode == 1;
@@ -165,7 +166,9 @@ void TPersonalizeFrame::InsertMediaFiles(const std::vector<UnicodeString>& files
     progress.SetPosition(n + 1);
     const UnicodeString& file = files[static_cast<size_t>(n)];
     if (RefusedByMode(file, advanced)) {
-      refused.push_back(file);
+      // A video clip in the standard mode is told apart: it needs the
+      // advanced mode, it is not a bad file.
+      (!advanced && IsVideoFileName(file) && IsAnsiSafeText(file) ? videos : refused).push_back(file);
     } else {
       const Integer group = RandomNonZero(std::min(total - n, kMaxGroup));
       const bool placed = insert.AtEnd ? FTimelineService->InsertMediaFile(file, group, 0)
@@ -176,6 +179,7 @@ void TPersonalizeFrame::InsertMediaFiles(const std::vector<UnicodeString>& files
     if (progress.Canceled) break;
   }
   if (!refused.empty()) ShowMissingFiles(this, refused, GetLangString(u"INF_NotSupport"));
+  if (!videos.empty()) ShowMissingFiles(this, videos, GetLangString(u"INF_VideoNeedsAdvanced"));
 
   FTimelineService->UpdateMainTrack(insert.From);
   if (const TMediaTime grown = insert.Grown(); grown > 0) insert.Show->InsertRange(endBefore, grown);

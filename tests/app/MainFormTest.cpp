@@ -460,7 +460,8 @@ TEST_F(MainFormTest, AHandedOverProjectIsOpenedUnlessItIsOpenAlready) {
   EXPECT_EQ(TakeHandedOverProjectPath(same), u"");
 }
 
-// The recent menu: the document's mode first, a separator, the other mode.
+// The recent menu: the document's mode first, a separator, the other mode;
+// newest first, by file name with the full path in the hint.
 TEST_F(MainFormTest, RecentMenuShowsBothGroups) {
   UnicodeString file;
   ASSERT_TRUE(GetUserSettingsFile(file));
@@ -472,13 +473,20 @@ TEST_F(MainFormTest, RecentMenuShowsBothGroups) {
   testsupport::WriteBytes(file, xml);
   Open();
   form->RefreshRecentMenu();
-  std::vector<std::string> shown;
+  std::vector<std::string> shown, hints;
   for (int i = 0; i < TKVRMainForm::RecentItemCount; ++i)
-    if (form->RecentItem(i)->Visible()) shown.push_back(N(form->RecentItem(i)->Caption()));
+    if (form->RecentItem(i)->Visible()) {
+      shown.push_back(N(form->RecentItem(i)->Caption()));
+      hints.push_back(N(form->RecentItem(i)->Hint()));
+    }
   ASSERT_EQ(shown.size(), 11u);
-  EXPECT_EQ(shown[0], "/s/0.kvr") << "the document is standard";
+  EXPECT_EQ(shown[0], "4.kvr") << "the document is standard; the newest first";
+  EXPECT_EQ(hints[0], "/s/4.kvr");
+  EXPECT_EQ(shown[4], "0.kvr");
   EXPECT_EQ(shown[5], "-");
-  EXPECT_EQ(shown[6], "/a/0.kvr");
+  EXPECT_EQ(shown[6], "4.kvr");
+  EXPECT_EQ(hints[6], "/a/4.kvr");
+  EXPECT_EQ(hints[10], "/a/0.kvr");
   EXPECT_TRUE(form->miOpenRecent->Enabled());
 }
 

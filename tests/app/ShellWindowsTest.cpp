@@ -28,6 +28,7 @@
 #include "platform/vcl/Menus.h"
 #include "model/ProjectFrontHooks.h"
 #include "model/ProjectFrontTestSupport.h"
+#include "controls/MsgBoxAnswerer.h"
 
 namespace {
 
@@ -172,6 +173,19 @@ TEST_F(ShellWindowsTest, AboutBoxClosesWithOk) {
   Shot(form, "About");
   EXPECT_EQ(N(form->lblVersion->Caption()).rfind("Version: ", 0), 0u);
   EXPECT_TRUE(Bluish(At(form, 300, 300))) << std::hex << At(form, 300, 300);
+  // The picture carries the name and its tagline down to y 138; the labels
+  // stand below it, one under another, and the links read on the navy.
+  const TKXLabel* const column[] = {form->lblVersion, form->lblDescription, form->lblCopyright,
+                                    form->lblMore,    form->lblHomePage,    form->lblProduct};
+  EXPECT_GE(form->lblVersion->Top(), 140) << "below the tagline";
+  for (size_t i = 1; i < std::size(column); ++i)
+    EXPECT_GE(column[i]->Top(), column[i - 1]->Top() + column[i - 1]->Height()) << N(column[i]->Name());
+  EXPECT_LE(form->lblProduct->Top() + form->lblProduct->Height(), form->ClientHeight());
+  for (const TKXLabel* link : {form->lblHomePage, form->lblProduct}) {
+    const TColor c = link->InactiveFontColor();
+    const int light = (c & 0xFF) * 3 + ((c >> 8) & 0xFF) * 6 + ((c >> 16) & 0xFF);
+    EXPECT_GT(light, 1600) << N(link->Name()) << " is light: " << std::hex << c;
+  }
   Word key = VK_RETURN;
   form->SkinFormKeyDown(form, key, {});
   EXPECT_EQ(form->ModalResult(), mrOk);
@@ -413,8 +427,8 @@ TEST_F(ShellWindowsTest, BaseDialogKeys) {
 
 // ---- Page links -------------------------------------------------------------------------------------
 // "open:help" in any case opens the English help page we ship; a page key
-// opens its configured web address with the product id; an empty address,
-// or one that is no web address, opens nothing.
+// opens its configured web address with the product id; an empty address
+// opens the help page instead; one that is no web address opens nothing.
 TEST_F(ShellWindowsTest, PageLinksOpenWebPagesAndTheHelpPage) {
   std::vector<std::string> opened;
   SetDesktopOpener([&](const std::string& argument) {
@@ -426,10 +440,14 @@ TEST_F(ShellWindowsTest, PageLinksOpenWebPagesAndTheHelpPage) {
   EXPECT_NE(opened[0].find("Help/English.html"), std::string::npos) << opened[0];
   EXPECT_TRUE(std::filesystem::exists(opened[0]));
 
-  // The shipped settings hold no addresses.
+  // The shipped settings hold no addresses: each link opens the help page.
+  for (const char16_t* key : {u"open:HelpPage", u"open:SupportPage", u"open:ContactPage", u"open:HomePage"}) {
+    opened.clear();
+    EXPECT_TRUE(OpenPageByKey(key)) << N(key);
+    ASSERT_EQ(opened.size(), 1u) << N(key);
+    EXPECT_NE(opened[0].find("Help/English.html"), std::string::npos) << opened[0];
+  }
   opened.clear();
-  EXPECT_FALSE(OpenPageByKey(u"open:SupportPage"));
-  EXPECT_TRUE(opened.empty());
 
   // A program folder of the test's own with configured addresses (the
   // shipped Agent.ini stays as it is: other tests read it meanwhile).
@@ -446,6 +464,19 @@ TEST_F(ShellWindowsTest, PageLinksOpenWebPagesAndTheHelpPage) {
   SetDesktopOpener(nullptr);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], "https://example.org/support?p=42");
+}
+
+// A help page that cannot be opened is told, with its path.
+TEST_F(ShellWindowsTest, AHelpPageThatCannotOpenIsTold) {
+  SetDesktopOpener([](const std::string&) { return false; });
+  struct TRestoreOpener {
+    ~TRestoreOpener() { SetDesktopOpener(nullptr); }
+  } restoreOpener;
+  controlstest::TMsgBoxAnswerer answerer;
+  EXPECT_FALSE(OpenPageByKey(u"open:HelpPage"));
+  EXPECT_EQ(answerer.Count, 1);
+  EXPECT_EQ(answerer.Told.find(GetLangString(u"INF_HelpNotOpened").substr(0, 20)), 0u) << N(answerer.Told);
+  EXPECT_NE(answerer.Told.find(u"Help/English.html"), UnicodeString::npos) << N(answerer.Told);
 }
 
 // The suite page opens in the desktop's browser; only web addresses.

@@ -19,6 +19,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/display/Display.h"
 #include "platform/vcl/MessageBox.h"
+#include "platform/vcl/MessageBoxTexts.h"
 
 using namespace controlstest;
 
@@ -289,6 +290,25 @@ TEST_F(PlainBoxTest, ButtonsAnswerAndEscapeOnlyCancelsWhereTheBoxCan) {
   });
   EXPECT_EQ(steps, 2) << "still open after Escape and the close box";
   EXPECT_EQ(result, IDYES);
+}
+
+// The captions and buttons are the language's: the selected language's
+// texts by id, the English words only without a language.
+TEST_F(PlainBoxTest, CaptionsAndButtonsComeFromTheLanguage) {
+  ASSERT_GE(LoadLanguages(BinFolder() + u"Resource/KVRLanguages/*.dat"), 1);
+  ASSERT_TRUE(SelectLanguage(u"ENU"));
+  for (const char16_t* id : {u"MsgBox_Information", u"MsgBox_Warning", u"MsgBox_Error", u"MsgBox_Confirm",
+                             u"MsgBox_OK", u"MsgBox_Cancel", u"MsgBox_Yes", u"MsgBox_No"})
+    EXPECT_FALSE(GetLangString(id).empty()) << N(id) << " is in the English file";
+  const TMessageBoxTextSource before =
+      SetMessageBoxTextSource([](const UnicodeString& id, const UnicodeString&) { return u"[" + id + u"]"; });
+  std::vector<std::string> captions;
+  Run(MB_YESNOCANCEL, [&](TMessageBoxForm* box) {
+    for (int i = 0; i < box->ButtonCount(); ++i) captions.push_back(N(box->Button(i)->Caption()));
+    box->SetModalResult(IDCANCEL);
+  });
+  SetMessageBoxTextSource(before);
+  EXPECT_EQ(captions, (std::vector<std::string>{"[MsgBox_Yes]", "[MsgBox_No]", "[MsgBox_Cancel]"}));
 }
 
 TEST_F(PlainBoxTest, TheBoxShowsCaptionTextIconAndButtons) {

@@ -87,15 +87,19 @@ protected:
   std::vector<std::string> opened;
 };
 
-TEST_F(PageLinksTest, HelpOpensOurPageAndEmptyAddressesOpenNothing) {
+TEST_F(PageLinksTest, HelpOpensOurPageAndEmptyAddressesOpenItToo) {
   OpenPageByKey(u"OPEN:HELP");
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_NE(opened[0].find("Resource/KVRLanguages/Help/English.html"), std::string::npos) << opened[0];
   opened.clear();
+  // The shipped addresses are empty: the links open the help page rather
+  // than nothing; a share needs a product page and opens nothing.
   OpenHomePage();
   OpenPageByKey(u"open:NoSuchPage");
   ShareOnFacebook();
-  EXPECT_TRUE(opened.empty()) << "the shipped addresses are empty";
+  ASSERT_EQ(opened.size(), 2u);
+  for (const std::string& page : opened)
+    EXPECT_NE(page.find("Resource/KVRLanguages/Help/English.html"), std::string::npos) << page;
   EXPECT_EQ(N(GetLearnMoreURL()), "");
 }
 

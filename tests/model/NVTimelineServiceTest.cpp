@@ -214,7 +214,7 @@ TEST_F(TimelineServiceCoreTest, ClipCaptions) {
   };
   for (const Case& c : {Case{Mgr()->GetEffectRow(0), 0, u"Stars"}, Case{Mgr()->GetEffectRow(0), 1, u"STARS.SWF"},
                         Case{Mgr()->GetClipArtRow(0), 0, u"Sun"}, Case{Mgr()->GetPresetAudioRow(0), 0, u"Rain"},
-                        Case{Mgr()->GetAudioRow(0), 0, folder.WSub("media/Song.mp3")}})
+                        Case{Mgr()->GetAudioRow(0), 0, u"Song.mp3"}})
     EXPECT_EQ(N(Caption(Item(c.row.Get(), c.index).Get())), N(c.caption));
   EXPECT_TRUE(RowsMatchTracks());
 }

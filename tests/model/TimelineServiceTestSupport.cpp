@@ -87,7 +87,9 @@ TShown Expected(TLane lane, ITimelineObj* element) {
         media->GetSourceLength(&want.Source);
         WideString file;
         media->GetFileName(&file);
-        want.Caption = lane == TLane::Audio ? file : StripAll(file, u".mp3");
+        // Music by its file name; preset audio also without ".mp3".
+        const UnicodeString name(file);
+        want.Caption = lane == TLane::Audio ? name.substr(name.find_last_of(u"/\\") + 1) : StripAll(file, u".mp3");
       }
       break;
     case TLane::Subtitle:

@@ -80,7 +80,8 @@ TEST_F(OrganizeMediaTest, AStandardRunRefusesClipsDrawsItsKeysAndMakesTheFirstPh
     return max;
   });
   Start(0, {});
-  // A clip first: refused, and the first photo placed is the cover.
+  // A clip first: refused as needing the advanced mode, and the first photo
+  // placed is the cover.
   dialogs->Choose(MediaFiles({"clip.mp4", "a.png", "b.png", "c.png"}));
   page->btnAddFilesClick(page->btnAddFiles);
   Pump();
@@ -89,7 +90,7 @@ TEST_F(OrganizeMediaTest, AStandardRunRefusesClipsDrawsItsKeysAndMakesTheFirstPh
   // Keys from the files left, none for the refused clip.
   EXPECT_EQ(draws, (std::vector<Integer>{3, 2, 1}));
   ASSERT_EQ(loseLists.size(), 1u);
-  EXPECT_EQ(loseLists[0].Description, N(GetLangString(u"INF_NotSupport")));
+  EXPECT_EQ(loseLists[0].Description, N(GetLangString(u"INF_VideoNeedsAdvanced")));
   EXPECT_EQ(loseLists[0].Files, (TNames{"clip.mp4"}));
   EXPECT_EQ(doc->GetSlideshowThumbMode(0), 1);
   EXPECT_EQ(doc->GetSlideshowThumbPath(0), Media("a.png"));

@@ -16,6 +16,7 @@
 #include "controls/KXProgressBar.h"
 #include "core/AppMessages.h"
 #include "core/MultiLang.h"
+#include "core/WideFileUtils.h"
 #include "core/StartupPaths.h"
 #include "core/XmlConfig.h"
 #include "output/BurnEngine.h"
@@ -299,6 +300,8 @@ public:
 class TFakeEngine : public TComObject<TFakeEngine, IBurnEngine> {
 public:
   explicit TFakeEngine(TComPtr<TFakeBurner> burner) : burner_(std::move(burner)) {}
+  // The drive goes away (unplugged, or taken by another program).
+  void RemoveBurner() { burner_.Reset(); }
   HRESULT GetName(WideString* name) noexcept override {
     *name = u"fake";
     return S_OK;
@@ -709,6 +712,62 @@ TEST_F(ConvertorTest, AFailedBurnTriesEachEngineOnceMore) {
   Engines({first, TComPtr<TFakeBurner>(), good});
   EXPECT_EQ(Run(), mrOk);
   EXPECT_EQ(good->burns.size(), 1u);
+}
+
+// A component that is missing ends the run with a message instead of
+// leaving the dialog waiting; what was made stays.
+TEST_F(ConvertorTest, AMissingMovieMakerOrBurnerEndsTheRunSayingWhat) {
+  Slideshows(1);
+  // No movie maker at all: nothing starts.
+  SetBuildComponents({[] { return TComPtr<IMovieMaker>(); },
+                      [this] { return TComPtr<IDVDAuthor>(author.Get()); },
+                      [] { return TComPtr<IDVDAuthorLog>(); }});
+  EXPECT_EQ(Run(), mrCancel);
+  EXPECT_TRUE(phases.empty());
+  ASSERT_TRUE(Prompted(u"INF_ErrorConvertVideo", TBuildPrompt::Error));
+  EXPECT_NE(prompts.back().text.find(UnicodeString(MovieMakerModuleName)), UnicodeString::npos);
+
+  // The burner goes away while the DVD is authored.
+  SetBuildComponents({[this] { return TComPtr<IMovieMaker>(maker.Get()); },
+                      [this] { return TComPtr<IDVDAuthor>(author.Get()); },
+                      [] { return TComPtr<IDVDAuthorLog>(); }});
+  prompts.clear();
+  phases.clear();
+  Disc(false, false, true);
+  auto burner = TComPtr<TFakeBurner>(new TFakeBurner());
+  Engines({burner});
+  request.Params = params;
+  UnicodeString folder;
+  const Integer result = ShowConvertor(nullptr, doc.get(), request, manager.get(), [&](TConvertorForm* f) {
+    f->OnPhase = [&, f](TBuildPhase p) {
+      phases.push_back(static_cast<int>(p));
+      if (p == TBuildPhase::Authoring) fakeManager->engines[0]->RemoveBurner();
+      if (p == TBuildPhase::AuthorFinished) folder = f->DVDFolder();
+    };
+  });
+  EXPECT_EQ(result, mrCancel);
+  EXPECT_TRUE(burner->burns.empty());
+  ASSERT_TRUE(Prompted(u"INF_BurnError", TBuildPrompt::Error));
+  ASSERT_FALSE(folder.empty());
+  EXPECT_NE(prompts.back().text.find(folder), UnicodeString::npos) << "says where the DVD folder is";
+  EXPECT_TRUE(WideDirectoryExists(folder)) << "the DVD folder is kept";
+}
+
+// Turning the computer off is offered when a disc is burned, not for a file.
+TEST_F(ConvertorTest, ShutDownIsOfferedOnlyWhenBurning) {
+  Slideshows(1);
+  const struct {
+    Integer kind;
+    bool burn;
+    bool offered;
+  } cases[] = {{0, false, false}, {0, true, false}, {OutputKindDisc, false, false}, {OutputKindDisc, true, true}};
+  for (const auto& c : cases) {
+    OutputKind = c.kind;
+    doc->GetDVDSetting()->SetBurn(c.burn);
+    std::unique_ptr<TConvertorForm> form(CreateSkinned<TConvertorForm>(nullptr));
+    form->Setup(doc.get(), request, manager.get());
+    EXPECT_EQ(form->cbShut->Visible(), c.offered) << c.kind << " " << c.burn;
+  }
 }
 
 // ---- Pause, close, erase: the main thread acts while a component works ----------------------

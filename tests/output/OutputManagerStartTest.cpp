@@ -112,7 +112,7 @@ TEST_F(CreateStageStartTest, ARefusedDVDStartShowsOneMessageAndBuildsNothing) {
 }
 
 // End to end on the real components: an MP4 profile writes a movie that
-// plays into the chosen folder; the DVD target with "Create DVD  Folder"
+// plays into the chosen folder; the DVD target with "Create DVD Folder"
 // writes a VIDEO_TS. Each build sits in one render bracket.
 TEST_F(CreateStageStartTest, StartMakesAMovieFileAndADVDFolder) {
   EnteredStage({}, 1);

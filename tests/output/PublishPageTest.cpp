@@ -395,6 +395,28 @@ TEST_F(PublishPageTest, PublishingHandsTheDetailsToTheUpload) {
   EXPECT_EQ(signIns, 1) << "signed in once, by the target's click";
 }
 
+// Publishing while signed out asks for the sign-in first; a sign-in the
+// user cancels ends it there: nothing is built or uploaded.
+TEST_F(PublishPageTest, ACancelledSignInStopsThePublishing) {
+  Service(true);
+  signInSucceeds = false;
+  TCreateYou2B* page = Page();
+  ASSERT_NE(page, nullptr);
+  ASSERT_FALSE(YouTube->IsSignedIn());
+  FreeBytes(Estimate(page) + 1);
+  const int before = signIns;
+  uploads.clear();
+  page->btnShareToYou2B->Click();
+  Pump();
+  EXPECT_EQ(signIns, before + 1) << "asked to sign in";
+  EXPECT_TRUE(uploads.empty()) << "no build, no upload with an empty token";
+
+  signInSucceeds = true;
+  page->btnShareToYou2B->Click();
+  Pump();
+  EXPECT_EQ(uploads.size(), 1u);
+}
+
 // The page in the default skin, signed out and signed in: the service's red
 // mark beside the title, Sign in where Sign out will stand, the account's
 // e-mail only once signed in; the group in the middle of the panel.

@@ -228,18 +228,21 @@ TEST_F(AddTest, RefusedFilesAreListedOnceAtTheEndByMode) {
     std::vector<UnicodeString> files;
     std::vector<UnicodeString> inserted;
     std::vector<UnicodeString> refused;
+    std::vector<UnicodeString> needAdvanced;  // video clips in the standard mode, listed apart
   };
   const Case cases[] = {
       {"advanced: photos and videos in any script; a name the code page cannot hold only for photos",
        1,
        {u"a.png", u"Фото.png", unsafeVideo, u"视频.mp4", u"notes.txt"},
        {u"a.png", u"Фото.png", u"视频.mp4"},
-       {unsafeVideo, u"notes.txt"}},
+       {unsafeVideo, u"notes.txt"},
+       {}},
       {"standard: photos only",
        0,
        {u"照片.png", u"clip.mp4", u"Фото.jpg", u"notes.txt"},
        {u"照片.png", u"Фото.jpg"},
-       {u"clip.mp4", u"notes.txt"}},
+       {u"notes.txt"},
+       {u"clip.mp4"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -253,9 +256,13 @@ TEST_F(AddTest, RefusedFilesAreListedOnceAtTheEndByMode) {
     page->InsertMediaFiles(paths, nullptr);
     Pump();
     EXPECT_EQ(Media(), c.inserted);
-    ASSERT_EQ(loseLists.size(), 1u);
+    ASSERT_EQ(loseLists.size(), c.needAdvanced.empty() ? 1u : 2u);
     EXPECT_EQ(loseLists[0].Description, GetLangString(u"INF_NotSupport"));
     EXPECT_EQ(loseLists[0].Files, c.refused);
+    if (!c.needAdvanced.empty()) {
+      EXPECT_EQ(loseLists[1].Description, GetLangString(u"INF_VideoNeedsAdvanced"));
+      EXPECT_EQ(loseLists[1].Files, c.needAdvanced);
+    }
   }
 }
 

@@ -1,17 +1,25 @@
 // The program's message box.
 #include "controls/dialogs/GenerateMsgBox.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
+#include "core/LogUtils.h"
 #include "core/MultiLang.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/vcl/Canvas.h"
 
 namespace {
 
 // The result the last button click stored; read only after a button closed
 // the box with OK.
 int gButtonResult = mrOk;
+
+// The longest line a text grows the box to before it grows downwards.
+constexpr int kComfortableWidth = 560;
+// Room kept free around the box on the screen.
+constexpr int kScreenMargin = 40;
 
 std::optional<TMsgBoxKind> KindOf(int kind) {
   if (kind < 0 || kind > static_cast<int>(TMsgBoxKind::Success)) return std::nullopt;
@@ -91,6 +99,61 @@ void TGenerateMsgboxForm::LayoutForKind(int kindNumber) {
   }
 }
 
+void TGenerateMsgboxForm::SetText(const UnicodeString& text) {
+  edt1->SetCaption(text);
+  const int designWidth = edt1->Width();
+  const int designHeight = edt1->Height();
+  // Measured the way the label draws: wrapped, with its font.
+  const auto measure = [&](int width) {
+    TRect rect(0, 0, width, 0);
+    HDC dc = CreateCompatibleDC(nullptr);
+    {
+      TCanvas* canvas = edt1->Canvas();
+      TCanvasPaintScope measuring(*canvas, dc);
+      canvas->Font()->Assign(edt1->Font());
+      UnicodeString shown = text;
+      TTextFormat format{tfCalcRect, tfWordBreak, tfExpandTabs};
+      if (!edt1->ShowAccelChar()) format.Include(tfNoPrefix);
+      canvas->TextRect(rect, shown, format);
+    }
+    DeleteDC(dc);
+    return rect;
+  };
+  // What the box may grow to: the work area less the box's other parts.
+  const TRect work = Screen ? Screen->WorkAreaRect() : TRect(0, 0, 1024, 768);
+  const int frameWidth = Width() - edt1->Width();
+  const int frameHeight = Height() - edt1->Height();
+  const int maxWidth = std::max(designWidth, work.Width() - kScreenMargin - frameWidth);
+  const int maxHeight = std::max(designHeight, work.Height() - kScreenMargin - frameHeight);
+  const int comfortable = std::clamp(kComfortableWidth, designWidth, maxWidth);
+  int width = designWidth;
+  TRect need = measure(width);
+  while ((need.Height() > designHeight || need.Width() > width) && width < comfortable) {
+    width = std::min(comfortable, width + 40);
+    need = measure(width);
+  }
+  // A word that still does not fit (no blank, no separator) widens the
+  // label up to the screen rather than being cut.
+  if (need.Width() > width) {
+    width = std::min(maxWidth, need.Width());
+    need = measure(width);
+  }
+  const int height = std::clamp(need.Height(), designHeight, maxHeight);
+  if (width == designWidth && height == designHeight) return;
+  // The buttons are anchored to the right and bottom: they follow the frame.
+  SetClientWidth(ClientWidth() + width - designWidth);
+  SetClientHeight(ClientHeight() + height - designHeight);
+  edt1->SetBounds(edt1->Left(), edt1->Top(), width, height);
+}
+
+void ShowExceptionMsgBox(const Exception& e) {
+  LogException(UnicodeString(UTF8ToString(e.ClassName())) + u": " + e.Message());
+  const UnicodeString text = Format(
+      GetLangStringDef(u"INF_UnexpectedError", u"The action could not be completed because of an unexpected error:\n\n%s"),
+      {e.Message()});
+  ShowSkinMsgBox(text, static_cast<int>(TMsgBoxKind::Error));
+}
+
 int ShowSkinMsgBox(const UnicodeString& text, int kind) {
   // A hidden form may be on its way out (closed and released): owning the
   // box, it would free it with itself while the box is still shown.
@@ -101,7 +164,7 @@ int ShowSkinMsgBox(const UnicodeString& text, int kind) {
 int ShowSkinMsgBoxOn(TComponent* owner, const UnicodeString& text, int kind) {
   std::unique_ptr<TGenerateMsgboxForm> box(CreateSkinned<TGenerateMsgboxForm>(owner));
   box->LayoutForKind(kind);
-  box->edt1->SetCaption(text);
+  box->SetText(text);
   const bool byButton = box->ShowModal() == mrOk;
   switch (KindOf(kind).value_or(TMsgBoxKind::Information)) {
     case TMsgBoxKind::Question: return byButton ? gButtonResult : mrNo;

@@ -8,6 +8,11 @@
 // 3 question with cancel (Yes, No, Cancel), 4 error (OK), 5 success (OK);
 // other kinds keep the design and answer 1.
 //
+// The text: the label keeps the design's size for short texts; a longer
+// one widens the box (and the label) up to a comfortable line length, then
+// lengthens it, never past the screen's work area. Lines wrap at blanks, and
+// a word wider than the line (a path) after its folder separators.
+//
 // One box per call, made, shown modally and freed inside it. Main thread
 // only. The unit sits in the controls library beside the skinned form it
 // is made of.
@@ -28,6 +33,8 @@ public:
   // Shows and hides the buttons and picks the icon for the kind (a number
   // outside the kinds keeps the design).
   void LayoutForKind(int kind);
+  // Puts text into the label and sizes the box for it (see above).
+  void SetText(const UnicodeString& text);
 
   // Components of the design.
   TKXLabel* edt1 = nullptr;
@@ -61,3 +68,7 @@ private:
 int ShowSkinMsgBox(const UnicodeString& text, int kind);
 // The box owned by owner (nil: none), its text and kind; the answer.
 int ShowSkinMsgBoxOn(TComponent* owner, const UnicodeString& text, int kind);
+// An exception the program did not expect, told in the box (kind error) with
+// the language file's "INF_UnexpectedError" around its message, and logged.
+// The application's exception presenter (TApplication::SetExceptionPresenter).
+void ShowExceptionMsgBox(const Exception& e);

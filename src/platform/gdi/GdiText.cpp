@@ -591,7 +591,8 @@ std::size_t TrimRightLen(const std::u16string& s, std::size_t from, std::size_t 
   return to;
 }
 
-// Breaks a paragraph into lines of at most width pixels at blanks.
+// Breaks a paragraph into lines of at most width pixels at blanks; a word
+// wider than the line also after a "/" or "\\".
 void WrapParagraph(FontCache& c, const Font& f, const std::u16string& para, const LineStyle& style, int width,
                    bool breakWords, std::vector<Line>& out) {
   std::size_t n = para.size();
@@ -620,6 +621,21 @@ void WrapParagraph(FontCache& c, const Font& f, const std::u16string& para, cons
     LineStyle ls = SliceStyle(style, start, visible);
     std::u16string text = para.substr(start, visible - start);
     int lw = Width(c, f, text, &ls);
+    if (lw > width) {
+      // A word wider than the line (a path, an address) breaks after the
+      // last folder separator that fits, so it stays readable whole.
+      for (std::size_t k = visible - 1; k > start; --k) {
+        if (para[k - 1] != u'/' && para[k - 1] != u'\\') continue;
+        LineStyle ks = SliceStyle(style, start, k);
+        const int kw = Width(c, f, para.substr(start, k - start), &ks);
+        if (kw > width) continue;
+        best = visible = k;
+        ls = ks;
+        text = para.substr(start, k - start);
+        lw = kw;
+        break;
+      }
+    }
     if (breakWords && lw > width && visible - start > 1) {
       // Longest prefix that fits, at least one character.
       std::size_t lo = 1, hi = visible - start;

@@ -58,6 +58,12 @@ int WrapEnd(const TEditState& e, int paragraph, const std::vector<int>& xs, int 
     end = j;
   }
   if (end > 0) return end;
+  // A word wider than the line (a path) breaks after the last folder
+  // separator that fits before it breaks anywhere.
+  for (int k = n - 1; k > from; --k) {
+    if (xs[static_cast<size_t>(k)] < 0 || (at(k - 1) != u'/' && at(k - 1) != u'\\')) continue;
+    if (xs[static_cast<size_t>(k)] - xs[static_cast<size_t>(from)] <= width) return k;
+  }
   int j = from + 1;
   while (j < n && xs[static_cast<size_t>(j)] < 0) ++j;
   end = j;

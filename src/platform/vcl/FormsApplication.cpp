@@ -1,9 +1,11 @@
 // TApplication: the message loop, idle handling, hints, exceptions and the
 // application window.
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/ExceptionPresenter.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <unistd.h>
 
 #include "platform/rtl/Threads.h"
@@ -164,9 +166,32 @@ void TApplication::HandleExceptionPtr(TObject* sender, std::exception_ptr error)
   }
 }
 
+namespace {
+TExceptionPresenter& ExceptionPresenter() {
+  static TExceptionPresenter presenter;
+  return presenter;
+}
+}  // namespace
+
 void TApplication::ShowException(const Exception& e) {
-  UnicodeString msg = e.Message();
-  std::fprintf(stderr, "%s: %s\n", e.ClassName(), UTF8Encode(msg).c_str());
+  const auto toStandardError = [&] {
+    std::fprintf(stderr, "%s: %s\n", e.ClassName(), UTF8Encode(e.Message()).c_str());
+  };
+  const TExceptionPresenter presenter = ExceptionPresenter();
+  if (!presenter) {
+    toStandardError();
+    return;
+  }
+  // The presenter's own failure must not hide the first one.
+  try {
+    presenter(e);
+  } catch (...) {
+    toStandardError();
+  }
+}
+
+TExceptionPresenter SetExceptionPresenter(TExceptionPresenter presenter) {
+  return std::exchange(ExceptionPresenter(), std::move(presenter));
 }
 
 bool TApplication::ExecuteAction(TBasicAction* action) {

@@ -1,7 +1,9 @@
 // The window system's plain message box (MessageBox.h).
 #include "platform/vcl/MessageBox.h"
+#include "platform/vcl/MessageBoxTexts.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/gdi/Gdi.h"
 #include "platform/rtl/TypInfo.h"
@@ -19,18 +21,28 @@ constexpr int kMinTextWidth = 160;
 
 struct TButtonSpec {
   int id;
-  const char16_t* caption;
+  const char16_t* textId;
+  const char16_t* caption;  // when no language gives one
 };
 
 std::vector<TButtonSpec> ButtonsOf(UINT flags) {
+  const TButtonSpec ok{IDOK, u"MsgBox_OK", u"OK"}, cancel{IDCANCEL, u"MsgBox_Cancel", u"Cancel"},
+      yes{IDYES, u"MsgBox_Yes", u"&Yes"}, no{IDNO, u"MsgBox_No", u"&No"},
+      retry{IDRETRY, u"MsgBox_Retry", u"&Retry"};
   switch (flags & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}};
-    case MB_ABORTRETRYIGNORE: return {{IDABORT, u"&Abort"}, {IDRETRY, u"&Retry"}, {IDIGNORE, u"&Ignore"}};
-    case MB_YESNOCANCEL: return {{IDYES, u"&Yes"}, {IDNO, u"&No"}, {IDCANCEL, u"Cancel"}};
-    case MB_YESNO: return {{IDYES, u"&Yes"}, {IDNO, u"&No"}};
-    case MB_RETRYCANCEL: return {{IDRETRY, u"&Retry"}, {IDCANCEL, u"Cancel"}};
-    default: return {{IDOK, u"OK"}};
+    case MB_OKCANCEL: return {ok, cancel};
+    case MB_ABORTRETRYIGNORE:
+      return {{IDABORT, u"MsgBox_Abort", u"&Abort"}, retry, {IDIGNORE, u"MsgBox_Ignore", u"&Ignore"}};
+    case MB_YESNOCANCEL: return {yes, no, cancel};
+    case MB_YESNO: return {yes, no};
+    case MB_RETRYCANCEL: return {retry, cancel};
+    default: return {ok};
   }
+}
+
+TMessageBoxTextSource& TextSource() {
+  static TMessageBoxTextSource source;
+  return source;
 }
 
 }  // namespace
@@ -114,7 +126,7 @@ TMessageBoxForm::TMessageBoxForm(TComponent* owner, const UnicodeString& text, c
   SetColor(clBtnFace);
   for (const TButtonSpec& spec : ButtonsOf(flags)) {
     auto* button = new TMessageBoxButton(this, spec.id);
-    button->SetCaption(spec.caption);
+    button->SetCaption(MessageBoxText(spec.textId, spec.caption));
     button->SetParent(this);
     buttons_.push_back(button);
   }
@@ -224,4 +236,12 @@ int MessageBox(HWND owner, const UnicodeString& text, const UnicodeString& capti
   std::unique_ptr<TMessageBoxForm> box(new TMessageBoxForm(ownerForm, text, caption, flags));
   const int result = box->ShowModal();
   return result == mrNone ? IDCANCEL : result;
+}
+
+TMessageBoxTextSource SetMessageBoxTextSource(TMessageBoxTextSource source) {
+  return std::exchange(TextSource(), std::move(source));
+}
+
+UnicodeString MessageBoxText(const UnicodeString& id, const UnicodeString& fallback) {
+  return TextSource() ? TextSource()(id, fallback) : fallback;
 }

@@ -15,6 +15,8 @@
 #include "TestSupport.h"
 #include "core/ComMgr.h"
 #include "core/MultiLang.h"
+#include "platform/vcl/Canvas.h"
+#include "platform/vcl/ExceptionPresenter.h"
 
 using namespace controlstest;
 
@@ -255,6 +257,118 @@ TEST_F(MsgBoxTest, DesignComesFromTheProgramFolderElseFromTheCompiledDesign) {
     std::unique_ptr<TGenerateMsgboxForm> box(CreateSkinned<TGenerateMsgboxForm>(nullptr));
     EXPECT_EQ(box->edt1->Width(), 300) << "the xforms folder";
   }
+}
+
+// A text in the box is readable whole: wrapped at the label's width it
+// needs no more room than the label has, and the box stays on the screen.
+TEST_F(MsgBoxTest, LongTextsGrowTheBoxAndWrapAtBlanksAndSeparators) {
+  UnicodeString deepPath = u"/home/someone/Videos";
+  for (int i = 0; i < 14; ++i) deepPath += u"/Holiday_in_the_mountains_" + IntToStr(i);
+  deepPath += u"/Project.kvr";
+  UnicodeString sentence;
+  for (int i = 0; i < 40; ++i) sentence += u"The disc could not be burned because of a failure. ";
+  UnicodeString manyLines;
+  for (int i = 0; i < 200; ++i) manyLines += u"Line " + IntToStr(i) + u"\n";
+  const struct {
+    const char* what;
+    UnicodeString text;
+    bool grows;
+  } cases[] = {
+      {"short", u"Done", false},
+      {"sentence", sentence, true},
+      {"path", u"The project could not be opened: " + deepPath, true},
+      {"windows path", u"C:\\Users\\someone\\" + deepPath.substr(1), true},
+      {"many lines", manyLines, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TSeen seen;
+    TRect label, need, box, client, ok;
+    const TRect work = Screen->WorkAreaRect();
+    Run(c.text, 4, [&](TGenerateMsgboxForm* b) {
+      label = b->edt1->BoundsRect();
+      RECT wr;
+      GetWindowRect(b->Handle(), &wr);
+      box = TRect(wr.left, wr.top, wr.right, wr.bottom);
+      client = b->ClientRect();
+      ok = b->btnOk2->BoundsRect();
+      TCanvas* canvas = b->edt1->Canvas();
+      HDC dc = CreateCompatibleDC(nullptr);
+      {
+        TCanvasPaintScope measuring(*canvas, dc);
+        canvas->Font()->Assign(b->edt1->Font());
+        need = TRect(0, 0, label.Width(), 0);
+        UnicodeString text = c.text;
+        canvas->TextRect(need, text, TTextFormat{tfCalcRect, tfWordBreak, tfExpandTabs});
+      }
+      DeleteDC(dc);
+      PostMessage(b->Handle(), WM_CLOSE, 0, 0);
+    }, seen);
+    ASSERT_TRUE(seen.open);
+    EXPECT_EQ(seen.text, c.text) << "the label keeps the text as given";
+    if (!c.grows) {
+      EXPECT_EQ(label.Width(), 322);
+      EXPECT_EQ(label.Height(), 84);
+      EXPECT_EQ(client.Width(), 409);
+      continue;
+    }
+    EXPECT_GT(label.Width() * label.Height(), 322 * 84);
+    EXPECT_LE(need.Width(), label.Width()) << "no line is cut at the right";
+    if (c.text != manyLines) EXPECT_LE(need.Height(), label.Height()) << "no line is cut at the bottom";
+    EXPECT_TRUE(work.Contains(box.TopLeft())) << "on the screen";
+    EXPECT_LE(box.Right, work.Right);
+    EXPECT_LE(box.Bottom, work.Bottom);
+    EXPECT_GE(ok.Top, label.Bottom) << "the button stays below the text";
+    EXPECT_LE(ok.Right, client.Right);
+    EXPECT_LE(ok.Bottom, client.Bottom);
+  }
+}
+
+TEST_F(MsgBoxTest, UnexpectedErrorsAreToldInTheBoxWithTheLanguageText) {
+  const TExceptionPresenter before = SetExceptionPresenter(ShowExceptionMsgBox);
+  const TExceptionEvent handler = Application->OnException;
+  Application->OnException = nullptr;
+  struct TRestore {
+    TExceptionPresenter presenter;
+    TExceptionEvent handler;
+    ~TRestore() {
+      SetExceptionPresenter(presenter);
+      Application->OnException = handler;
+    }
+  } restore{before, handler};
+  // The box opens from inside the exception's handling, as an action that
+  // failed in the message loop would.
+  std::vector<TSeen> told;
+  if (worker) DeallocateHWnd(worker);
+  worker = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg != WM_APP + 7) return;
+    TGenerateMsgboxForm* box = OpenBox();
+    if (!box || !box->Visible()) return;
+    TSeen s;
+    s.text = box->edt1->Caption();
+    s.icon = box->img1->SkinName();
+    s.caption = box->Caption();
+    told.push_back(s);
+    PostMessage(box->Handle(), WM_CLOSE, 0, 0);
+  });
+  Application->OnModalBegin = [this](TObject*) { PostMessage(worker, WM_APP + 7, 0, 0); };
+  const auto raise = [](auto error) {
+    try {
+      throw error;
+    } catch (...) {
+      Application->HandleException(nullptr);
+    }
+  };
+  raise(EConvertError(u"'abc' is not a valid number"));
+  raise(EAbort(u"quiet"));
+  raise(std::runtime_error("plain"));
+  Application->OnModalBegin = nullptr;
+  ASSERT_EQ(told.size(), 2u) << "an abort stays silent";
+  EXPECT_EQ(told[0].text, Format(GetLangString(u"INF_UnexpectedError"), {UnicodeString(u"'abc' is not a valid number")}));
+  EXPECT_NE(told[0].text.find(u"unexpected error"), UnicodeString::npos);
+  EXPECT_EQ(told[0].icon, u"imgError");
+  EXPECT_EQ(told[0].caption, u"Lumivo");
+  EXPECT_NE(told[1].text.find(u"plain"), UnicodeString::npos);
 }
 
 }  // namespace

@@ -152,6 +152,28 @@ TEST(Text, CalcRectMatchesTheExtentAndWordBreakAddsLines) {
   EXPECT_EQ(2 * tm.tmHeight, DrawTextW(c.d.dc, u"a\nb", -1, &big, DT_CALCRECT));
 }
 
+// A path wider than the line breaks after its folder separators (either
+// kind), each line as wide as fits; a word without one still stays whole.
+TEST(Text, AWordWiderThanTheLineBreaksAfterFolderSeparators) {
+  TextCanvas c;
+  TEXTMETRICW tm = c.Metrics();
+  for (const char16_t* path : {u"/home/someone/Videos/Holiday/Project.kvr", u"C:\\Users\\someone\\Videos\\Project.kvr"}) {
+    const std::u16string text(path);
+    const int width = c.Extent(u"/home/someone/").cx;
+    RECT r = c.Calc(text.c_str(), RECT{0, 0, width, 500}, DT_WORDBREAK);
+    EXPECT_LE(r.right, width) << "no line wider than the box";
+    EXPECT_GE(r.bottom, 3 * tm.tmHeight);
+  }
+  // Words before the path keep their line; the path starts the next.
+  const int width = c.Extent(u"/home/someone/Videos/").cx;
+  RECT r = c.Calc(u"Missing: /home/someone/Videos/Holiday/Project.kvr", RECT{0, 0, width, 500}, DT_WORDBREAK);
+  EXPECT_LE(r.right, width);
+  EXPECT_EQ(3 * tm.tmHeight, r.bottom);
+  SIZE word = c.Extent(u"abcdefghij");
+  r = c.Calc(u"abcdefghij", RECT{0, 0, word.cx / 2, 500}, DT_WORDBREAK);
+  EXPECT_EQ(tm.tmHeight, r.bottom);
+}
+
 TEST(Text, PrefixesAreRemovedFromTheMeasure) {
   TextCanvas c;
   EXPECT_EQ(c.Extent(u"File").cx, c.Calc(u"&File", RECT{0, 0, 500, 500}, DT_SINGLELINE).right);

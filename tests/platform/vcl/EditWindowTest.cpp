@@ -204,6 +204,9 @@ TEST_F(EditWindowTest, WrapTable) {
       {u"one two three", u"three", {0, 4, 8}},
       {u"one   two", u"one", {0, 6}},             // blanks stay at the end of the line
       {u"aaaaaaaaaa", u"aaaa", {0, 4, 8}},          // a long word breaks between characters
+      {u"/ab/cd/ef", u"/ab/cd/", {0, 7}},           // a path after its last separator that fits
+      {u"C:\\ab\\cd", u"C:\\ab\\", {0, 6}},     // ... of either kind
+      {u"x /aa/bb/cc", u"/aa/bb/", {0, 2, 9}},      // a blank first, then the separators
       {u"a\U0001F600\U0001F600\U0001F600", u"a", {0, 1, 3, 5}},  // ... never inside a pair
       {u"ab cd\r\nef", u"ab cd ef gh", {0, 7}},     // a line break ends a line
       {u"one two three", u"one two three four", {0}},
