@@ -765,7 +765,7 @@ void WeddingHearts(cairo_t* cr, double w, double h, double) {
   }
 }
 
-// The motion background: a slow drift of glowing dots, one cycle over t.
+// A slow drift of glowing dots (t moves them, one cycle over 0..1).
 void DynamicDrift(cairo_t* cr, double w, double h, double t) {
   LinearFill(cr, 0, 0, 0, h, 0x311B92, 0x1A0933);
   cairo_paint(cr);
@@ -894,7 +894,7 @@ const TTemplate kTemplates[] = {
      0x880E4F, true, 0, 0xC9A227, 0xAD1457},
     {"Occasions", "Wedding Hearts", "Wedding", "Wedding", WeddingHearts, false, "White", "Heart Pink", 3,
      "Just Married", 0xAD1457, true, 16, 0xFFFFFF, 0x880E4F},
-    {"Dynamic", "Dynamic Drift", "Dynamic", "\\", DynamicDrift, true, "Ink", "Square Dark", 4, "Memories",
+    {"Dynamic", "Dynamic Drift", "Dynamic", "\\", DynamicDrift, false, "Ink", "Square Dark", 4, "Memories",
      0xEDE7F6, false, 16, 0xB388FF, 0xFF4081},
 };
 
