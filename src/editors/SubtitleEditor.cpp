@@ -1,5 +1,8 @@
 #include "editors/SubtitleEditor.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "controls/KXButton.h"
 #include "controls/KXExtCtrls.h"
 #include "controls/KXGroupBox.h"
@@ -23,6 +26,7 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "model/FlashTextEffect.h"
+#include "scene/SceneCaption.h"
 
 LUMIVO_PUBLISHED(TSubtitleEditorFrame) {
   p.Field(u"imgBackGround", &TSubtitleEditorFrame::imgBackGround)
@@ -73,6 +77,46 @@ constexpr int kModeZeroGap = 15, kModeOneGap = 6;
 // parent, which may be gone before a later frame is freed).
 Integer aspectCode = 3;
 bool parentIsForm = false;
+
+// Captions are placed in a space 800 wide whatever the aspect; one placed by
+// its alignment keeps this far from the frame's side.
+constexpr double kCaptionSpaceWidth = 800, kAlignMargin = 40;
+
+// The width the text takes in the caption space, as the movie draws it.
+double TextWidthOf(ISubtitle* text) {
+  render::TCaptionLook look;
+  WideString value, font;
+  text->GetText(&value);
+  text->GetFontName(&font);
+  text->GetFontSize(&look.FontSize);
+  text->GetFontStyle(&look.FontStyle);
+  look.Text = value;
+  look.FontName = font;
+  return render::CaptionTextWidth(look);
+}
+
+// Moves the text horizontally to x, kept inside the frame's width (a text
+// wider than the frame starts at its left side).
+void PlaceTextAt(ISubtitle* text, double x, double width) {
+  Integer aspect = 2;
+  float oldX = 0, y = 0;
+  text->GetPosition(&aspect, &oldX, &y);
+  x = std::clamp(x, 0.0, std::max(0.0, kCaptionSpaceWidth - width));
+  if (float(x) != oldX) text->SetPosition(aspect, float(std::round(x)), y);
+}
+
+// After the text changed from oldWidth: the side its alignment names stays
+// where it was (the left edge, the middle or the right edge), and the text
+// stays inside the frame.
+void KeepTextAligned(ISubtitle* text, double oldWidth) {
+  Integer aspect = 2, alignment = 0;
+  float x = 0, y = 0;
+  text->GetPosition(&aspect, &x, &y);
+  text->GetAlignment(&alignment);
+  const double width = TextWidthOf(text);
+  const double shift = alignment == 1 ? (oldWidth - width) / 2 : alignment == 2 ? oldWidth - width : 0;
+  PlaceTextAt(text, x + shift, width);
+}
 
 UnicodeString TextOf(ISubtitle* object) {
   WideString text;
@@ -356,7 +400,9 @@ void TSubtitleEditorFrame::mmSubtitleChange(TObject*) {
   const UnicodeString text = mmSubtitle->Text();
   if (mode_ == 0) {
     if (!caption_) return;
+    const double oldWidth = TextWidthOf(caption_.Get());
     caption_->SetText(text);
+    KeepTextAligned(caption_.Get(), oldWidth);
     if (!showing_) SendEditData();
     return;
   }
@@ -364,7 +410,9 @@ void TSubtitleEditorFrame::mmSubtitleChange(TObject*) {
   const int index = GetCurrentLabelIndex();
   ISubtitle* label = Label(index);
   if (!label) return;
+  const double oldWidth = TextWidthOf(label);
   label->SetText(text);
+  KeepTextAligned(label, oldWidth);
   if (!showing_) SendEditDataSelecting(index);
 }
 
@@ -388,6 +436,14 @@ void TSubtitleEditorFrame::SetAlignment(Integer Alignment) {
   ISubtitle* target = Target();
   if (!target) return;
   target->SetAlignment(Alignment);
+  // The text goes to that side of the frame, or to its middle, and keeps
+  // to it as it is typed (KeepTextAligned).
+  const double width = TextWidthOf(target);
+  PlaceTextAt(target,
+              Alignment == 1   ? (kCaptionSpaceWidth - width) / 2
+              : Alignment == 2 ? kCaptionSpaceWidth - kAlignMargin - width
+                               : kAlignMargin,
+              width);
   SendEditData();
 }
 
@@ -399,7 +455,16 @@ void TSubtitleEditorFrame::btnTTClick(TObject*) {
   if (ISubtitle* target = Target()) ShowTextFontDialog(this, target);
 }
 
-void TSubtitleEditorFrame::WMTextFontChanged(TMessage&) { SendEditData(); }
+void TSubtitleEditorFrame::WMTextFontChanged(TMessage&) {
+  // A larger font must not push the text past the frame's side.
+  if (ISubtitle* target = Target()) {
+    Integer aspect = 2;
+    float x = 0, y = 0;
+    target->GetPosition(&aspect, &x, &y);
+    PlaceTextAt(target, x, TextWidthOf(target));
+  }
+  SendEditData();
+}
 
 void TSubtitleEditorFrame::btnPlayClick(TObject*) {
   SendEditData();

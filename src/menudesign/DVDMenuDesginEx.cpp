@@ -10,6 +10,7 @@
 #include "core/WideFileUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "model/NVProject.h"
+#include "scene/SceneCaption.h"
 
 namespace {
 
@@ -268,7 +269,10 @@ void CopyMenuTextToLabel(ISubtitle* caption, TDVDMenuLabel* label) {
   label->SetShadow(shadow != WordFalse);
   label->SetAlignment(alignment == 1 ? taCenter : alignment == 2 ? taRightJustify : taLeftJustify);
   const TDiagramRectF r = label->GetLogicalRectF();
-  label->SetLogicalBoundsF(TDiagramRectF{float(768.0 * x / 800.0), float(height * y / 600.0), r.Width, r.Height});
+  // The caption's place is in the caption space of its aspect: 800 x 600
+  // for 4:3, 800 x 450 for 16:9 (the text editor writes the latter).
+  const double spaceHeight = render::CaptionSpaceHeight(aspect);
+  label->SetLogicalBoundsF(TDiagramRectF{float(768.0 * x / 800.0), float(height * y / spaceHeight), r.Width, r.Height});
   label->Invalidate();
 }
 

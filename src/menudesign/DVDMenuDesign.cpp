@@ -512,11 +512,13 @@ void TDVDMenuLabel::SaveToResItem(TDVDMenuResItem* item) {
   label->HalationColor = Integer(halationColor_);
 }
 
+float TDVDMenuLabel::PixelFontSize() { return float(FontSizeF() * 96.0 / 72.0 * GetZoom()); }
+
 void TDVDMenuLabel::DoDrawText(TGPGraphics& graphics, TGPRectF& rect, bool calculate) {
   TGPStringFormat format;
   format.SetAlignment(LabelAlignment(alignment_));
   const double zoom = GetZoom();
-  std::unique_ptr<TGPFont> font(CreateGPFontSafe(Font()->Name(), FontStyleToBits(Font()->Style()), float(FontSizeF() * zoom)));
+  std::unique_ptr<TGPFont> font(CreateGPFontSafe(Font()->Name(), FontStyleToBits(Font()->Style()), PixelFontSize()));
   const UnicodeString text = GetText();
   if (calculate) {
     TGPRectF box = wordWrap_ ? graphics.MeasureString(text, font.get(), TGPRectF{0, 0, rect.Width, rect.Height}, &format)
@@ -562,7 +564,7 @@ void TDVDMenuLabel::DrawHalationText(TGPGraphics& graphics, const TGPRectF& rect
   }
   const TGPFontFamily* face = family ? family.get() : TGPFontFamily::GenericSansSerif();
   TGPGraphicsPath path;
-  path.AddString(GetText(), face, FontStyleToBits(Font()->Style()), REAL(zoom * FontSizeF()), TGPRectF{0, 0, REAL(w), REAL(h)},
+  path.AddString(GetText(), face, FontStyleToBits(Font()->Style()), REAL(PixelFontSize()), TGPRectF{0, 0, REAL(w), REAL(h)},
                  &format);
 
   const Byte alpha = HasShadow() ? Byte(shadowOpacity_ & 0xFF) : 255;

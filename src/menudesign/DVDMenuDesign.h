@@ -229,6 +229,9 @@ public:
   void PaintContent(TGPGraphics& graphics) override;
 
 private:
+  // The text's size in pixels at the zoom: its font size is in points, at
+  // 96 dots per inch, as the menu renderer draws it on the disc.
+  float PixelFontSize();
   void DrawHalationText(TGPGraphics& graphics, const TDiagramRectF& rect);
   void CMFontChanged(TMessage& message);
   void CMTextChanged(TMessage& message);

@@ -144,13 +144,16 @@ void TPersonalizeFrame::FTimelineCtrlMouseDown(TObject*, TMouseButton button, TS
     return;
   }
   if (shift.Contains(ssRight)) FPopupItem = hot;
-  if (!FDocument || FDocument->IsCurrentSlideshowEmpty() || !HotItemIsItem()) return;
+  // A left press on the ruler has put the play-head there (the view acts
+  // first) and drags it on as its handle would: the preview follows.
+  const bool onRuler = button == mbLeft && KindOf(hot.Get()) == tikRuler;
+  if (!FDocument || FDocument->IsCurrentSlideshowEmpty() || (!HotItemIsItem() && !onRuler)) return;
   EnsurePlayerOnSlideshow();
   if (button == mbLeft) {
     // As when the slider is grabbed: paused now, resumed on release.
     PBTrackButtonDown(PB);
     SyncPlayerToCursor();
-    if (KindOf(hot.Get()) == tikPlayHeadHandle) FCursorDragging = true;
+    if (onRuler || KindOf(hot.Get()) == tikPlayHeadHandle) FCursorDragging = true;
   }
   UpdateButtons();
 }

@@ -245,7 +245,7 @@ private:
 // ---- Slideshows ------------------------------------------------------------------------------
 // A slideshow also answers ITimelineObj, the way the player and the movie
 // maker take their source: it runs from 0 to where its main track ends.
-class TSlideshow : public TComObject<TSlideshow, ITimeline, IMediaMode, ITimelineObj> {
+class TSlideshow : public TComObject<TSlideshow, ITimeline, IMediaMode, ITimelineObj, IMusicFit> {
 public:
   explicit TSlideshow(TContextPtr context);
   ~TSlideshow() override;
@@ -273,6 +273,8 @@ public:
   HRESULT ResizeRange(TMediaTime position, TMediaTime oldLength, TMediaTime newLength) noexcept override;
   // ITimeline and ITimelineObj
   HRESULT GetDuration(TMediaTime* duration) noexcept override;
+  // IMusicFit: the project's music switch.
+  HRESULT GetFitMusic(WordBool* fit) noexcept override;
   // ITimeline
   HRESULT GetMainGroup(ITrackGroup** group) noexcept override;
   HRESULT GetAudioGroup(ITrackGroup** group) noexcept override;

@@ -98,6 +98,7 @@ HRESULT TSlideshow::GetDuration(TMediaTime* duration) noexcept {
   }
   return PutOut(duration, end);
 }
+HRESULT TSlideshow::GetFitMusic(WordBool* fit) noexcept { return PutOut(fit, ToWordBool(context_->MusicSync)); }
 HRESULT TSlideshow::GetMainGroup(ITrackGroup** group) noexcept { return PutRef<ITrackGroup>(group, groups_[tkMain].Get()); }
 HRESULT TSlideshow::GetAudioGroup(ITrackGroup** group) noexcept { return PutRef<ITrackGroup>(group, groups_[tkAudio].Get()); }
 

@@ -280,6 +280,38 @@ bool ReadPicture(ITimelineObj* e, double mainVolume, TSlideshowPlan& plan, Unico
 
 namespace {
 
+// The music track's clips fitted to a slideshow that ends at end: laid end
+// to end as they lie (gaps kept), they play again from where the last one
+// stops until the slideshow ends; a clip still playing then stops there,
+// its fade-out (if any) ending with the slideshow, and one that would start
+// later is dropped.
+void FitMusicToLength(std::vector<TPlanAudio>& music, TMediaTime end) {
+  std::vector<TPlanAudio> fitted;
+  if (music.empty() || end <= 0) {
+    music.clear();
+    return;
+  }
+  std::stable_sort(music.begin(), music.end(), [](const TPlanAudio& a, const TPlanAudio& b) { return a.Start < b.Start; });
+  const TMediaTime first = music.front().Start;
+  TMediaTime last = first;
+  for (const TPlanAudio& a : music) last = std::max(last, a.Stop);
+  const TMediaTime period = last - first;
+  for (TMediaTime shift = 0; first + shift < end; shift += period) {
+    for (const TPlanAudio& a : music) {
+      TPlanAudio copy = a;
+      copy.Start += shift;
+      copy.Stop = std::min(a.Stop + shift, end);
+      if (copy.Start < end) fitted.push_back(std::move(copy));
+    }
+    if (period <= 0) break;
+  }
+  music = std::move(fitted);
+}
+
+}  // namespace
+
+namespace {
+
 // Whether a title's template file is a scene (our own template format, kept
 // under the extension the catalogue gives templates) rather than a movie.
 bool IsSceneTemplate(const UnicodeString& path) {
@@ -499,8 +531,11 @@ bool BuildPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error, con
   }
 
   // Sound: music, recorded voice, preset audio.
+  WordBool fitMusic = WordFalse;
+  if (auto fit = show.As<IMusicFit>()) fit->GetFitMusic(&fitMusic);
   const Integer audioTracks = TrackCount(show.Get(), &ITimeline::GetAudioGroup);
   for (Integer t = 0; t < audioTracks; ++t) {
+    std::vector<TPlanAudio> sounds;
     auto track = TrackOf(show.Get(), &ITimeline::GetAudioGroup, t);
     if (!track) continue;
     double trackVolume = 1.0;
@@ -529,8 +564,10 @@ bool BuildPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error, con
         error = u"Sound file not found: " + a.Path;
         return false;
       }
-      plan.Audio.push_back(a);
+      sounds.push_back(a);
     }
+    if (t == 0 && fitMusic) FitMusicToLength(sounds, plan.Duration);
+    for (auto& a : sounds) plan.Audio.push_back(std::move(a));
   }
   return true;
 }

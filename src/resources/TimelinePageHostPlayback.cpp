@@ -178,6 +178,8 @@ void TTimelinePageHost::PlayClick() {
       return;
     case TPlayState::Paused:
     case TPlayState::Stopped:
+      // Play plays the slideshow, not the stretch a preview was limited to.
+      player_->ClearPlayRange();
       break;
     default:
       EndRender();
@@ -238,6 +240,9 @@ void TTimelinePageHost::PlayerEnd() {
       if (stop_) stop_->SetEnabled(false);
     }
   } else {
+    // A preview of a stretch (a transition or motion just applied) plays
+    // once: what plays next is the whole slideshow again.
+    player_->ClearPlayRange();
     const double at = player_->Position();
     StopPlayback();
     LogDebug(Format(u"Stop at %f percent position", {at}));
@@ -266,6 +271,8 @@ void TTimelinePageHost::BarClick() {
   LogDebug(u"Progress Seek Accurate.");
   const double percent = bar_->Position();
   if (!PlayerOnSlideshow()) EnsurePlayerOnSlideshow();
+  // The slider spans the whole slideshow, whatever a preview played.
+  player_->ClearPlayRange();
   player_->Seek(percent, true);
   if (TNVTimeLineMgr* mgr = Mgr(); mgr && PlayerOnSlideshow()) {
     mgr->SetCursorTime(player_->GetPosition());
@@ -279,7 +286,10 @@ void TTimelinePageHost::BarDrag() {
 }
 
 void TTimelinePageHost::BarGrab() {
-  if (!player_ || player_->State() == TPlayState::Paused) return;
+  if (!player_) return;
+  // The slider spans the whole slideshow, whatever a preview played.
+  if (PlayerOnSlideshow()) player_->ClearPlayRange();
+  if (player_->State() == TPlayState::Paused) return;
   stateBeforeSeek_ = static_cast<Byte>(player_->State());
   PausePlayback();
 }
@@ -311,6 +321,9 @@ void TTimelinePageHost::SyncPlayerToCursor() {
   }
   if (bar_) bar_->SetPosition(static_cast<int>(cursor * 100 / duration));
   player_->Seek(static_cast<double>(cursor) * 100.0 / static_cast<double>(duration), true);
+  // A paused player reports no position: the label follows the play-head
+  // here, as it follows the slider.
+  ShowTime(cursor, duration);
 }
 
 void TTimelinePageHost::SetCursorPosition(TMediaTime Time) {

@@ -199,8 +199,21 @@ void PaintSurface(cairo_t* cr, cairo_surface_t* surface, double w, double h, boo
   cairo_rectangle(cr, -w / 2, -h / 2, w, h);
   cairo_clip(cr);
   if (cover) {
-    const double s = std::max(w / sw, h / sh);
-    cairo_scale(cr, s, s);
+    // A photo keeps its shape on the frame: a scene drawn on a frame of
+    // another shape (a 4:3 style on a 16:9 movie) is stretched, so the
+    // photo is fitted to the box as the frame shows it, not as the scene
+    // lays it out.
+    double ux = 1, uy = 0, vx = 0, vy = 1;
+    cairo_user_to_device_distance(cr, &ux, &uy);
+    cairo_user_to_device_distance(cr, &vx, &vy);
+    const double ax = std::hypot(ux, uy), ay = std::hypot(vx, vy);
+    if (ax > 0 && ay > 0) {
+      const double s = std::max(w * ax / sw, h * ay / sh);
+      cairo_scale(cr, s / ax, s / ay);
+    } else {
+      const double s = std::max(w / sw, h / sh);
+      cairo_scale(cr, s, s);
+    }
   } else {
     cairo_scale(cr, w / sw, h / sh);
   }

@@ -158,6 +158,12 @@ std::shared_ptr<const TScene> LoadCaptionEffect(const UnicodeString& path) {
   return nullptr;
 }
 
+double CaptionTextWidth(const TCaptionLook& c) {
+  CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
+  CairoPtr cr(cairo_create(surface.get()));
+  return CaptionBox(cr.get(), c, 800, c.SpaceHeight).Width;
+}
+
 TCaptionBox CaptionBox(cairo_t* cr, const TCaptionLook& c, int W, int H) {
   const double sx = W / 800.0, sy = H / double(c.SpaceHeight);
   PangoLayoutPtr layout = CaptionLayout(cr, c, sx);

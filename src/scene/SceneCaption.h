@@ -63,6 +63,10 @@ std::shared_ptr<const TScene> LoadCaptionEffect(const UnicodeString& path);
 // into a W x H frame at the origin of cr.
 void DrawCaption(cairo_t* cr, const TCaptionLook& c, Int64 t, int W, int H);
 
+// The width of the caption's text at rest in the 800-wide caption space
+// (its layout's logical width): what an editor keeps inside the frame.
+double CaptionTextWidth(const TCaptionLook& c);
+
 // Where the caption's text lies at rest in the W x H frame (its layout's
 // logical box), for finding it under the mouse.
 struct TCaptionBox {

@@ -37,6 +37,7 @@
 #include "model/KVRFont.h"
 #include "model/ProjectFrontHooks.h"
 #include "model/ProjectFrontTestSupport.h"
+#include "scene/SceneCaption.h"
 
 namespace {
 
@@ -197,6 +198,79 @@ TEST_F(CaptionEditorTest, NothingGoesBeforeTheMovieIsReadyThenOneEditDataPerEdit
   EXPECT_TRUE(log.calls.empty());
   caption->GetAlignment(&alignment);
   EXPECT_EQ(alignment, 1);
+}
+
+// The caption as the movie draws it on an 800 x 450 frame: the first and
+// last columns holding ink (-1, -1 when none).
+std::pair<int, int> InkColumns(ISubtitle* text) {
+  render::TCaptionLook look;
+  WideString value, font;
+  text->GetText(&value);
+  text->GetFontName(&font);
+  look.Text = value;
+  look.FontName = font;
+  text->GetFontSize(&look.FontSize);
+  text->GetFontStyle(&look.FontStyle);
+  text->GetAlignment(&look.Alignment);
+  Integer aspect = 2;
+  text->GetPosition(&aspect, &look.X, &look.Y);
+  look.SpaceHeight = render::CaptionSpaceHeight(aspect);
+  const int w = 800, h = 450;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(surface);
+  render::DrawCaption(cr, look, 0, w, h);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  int first = -1, last = -1;
+  for (int x = 0; x < w; ++x)
+    for (int y = 0; y < h; ++y)
+      if (data[y * stride + x * 4 + 3] > 64) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+  cairo_surface_destroy(surface);
+  return {first, last};
+}
+
+// A new caption typed long stays whole inside the frame; the alignment
+// buttons put it at the frame's left, middle or right, and it keeps to
+// that side as its text changes: measured on the frame the movie draws.
+TEST_F(CaptionEditorTest, ACaptionStaysInTheFrameAndTheAlignmentPlacesIt) {
+  TComPtr<ISubtitle> fresh;
+  ASSERT_TRUE(CreateSubtitle(fresh));
+  fresh->SetFontSize(48);
+  TSubtitleEditorFrame* frame = Make(host);
+  frame->BindCaption(fresh.Get());
+  frame->mmSubtitle->SetText(u"My Test Slideshow");
+  auto ink = InkColumns(fresh.Get());
+  ASSERT_GE(ink.first, 0) << "the caption shows";
+  EXPECT_LT(ink.second, 799) << "the caption ends inside the frame: " << ink.first << ".." << ink.second;
+  const int width = ink.second - ink.first;
+
+  frame->btnHAlignCenter->Click();
+  ink = InkColumns(fresh.Get());
+  EXPECT_NEAR((ink.first + ink.second) / 2.0, 400, 6) << ink.first << ".." << ink.second;
+  frame->mmSubtitle->SetText(u"My Test Slideshow 2");
+  ink = InkColumns(fresh.Get());
+  EXPECT_GT(ink.second - ink.first, width);
+  EXPECT_NEAR((ink.first + ink.second) / 2.0, 400, 6) << "typing keeps it centred: " << ink.first << ".." << ink.second;
+
+  // The text's box lies 40 from the side; its ink a letter's side bearing
+  // (a few pixels at this size) inside that.
+  frame->btnHAlignRight->Click();
+  ink = InkColumns(fresh.Get());
+  EXPECT_NEAR(ink.second, 756, 6);
+  frame->mmSubtitle->SetText(u"My Test");
+  EXPECT_NEAR(InkColumns(fresh.Get()).second, 756, 6) << "typing keeps its right edge";
+
+  frame->btnHAlignLeft->Click();
+  EXPECT_NEAR(InkColumns(fresh.Get()).first, 44, 6);
+  Integer alignment = -1;
+  fresh->GetAlignment(&alignment);
+  EXPECT_EQ(alignment, 0);
 }
 
 TEST_F(CaptionEditorTest, BindingShowsTheCaptionAndSelectsItsEffect) {

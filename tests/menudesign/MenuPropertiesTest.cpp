@@ -1,12 +1,14 @@
 // The designer's copies of the project's menu: page length, labels and
 // caption objects, texts applied to a page, and a page saved as a custom
 // template and read back.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include "menudesign/DVDMenuProperty.h"
 #include "menudesign/MenuPagesTestSupport.h"
 #include "projectmodel/ModelTestSupport.h"
 #include "core/WideFileUtils.h"
+#include "render/SlideshowRender.h"
 
 namespace menupagestest {
 namespace {
@@ -90,6 +92,51 @@ TEST_F(MenuPropertiesTest, LabelsAndCaptionObjectsMeetInTheirTwoSpaces) {
   EXPECT_EQ(back->Alignment(), taRightJustify);
   EXPECT_EQ(N(back->GetText()), "Right");
   EXPECT_TRUE(back->HasShadow());
+}
+
+// The text editor of Edit DVD Menu writes a 16:9 menu's texts in the
+// 800 x 450 caption space: they land where they were put, not a quarter
+// higher.
+TEST_F(MenuPropertiesTest, ATextPlacedInEitherCaptionSpaceLandsWhereItWasPut) {
+  TDVDMenuPageEx* page = Page();
+  const struct {
+    Integer Aspect;
+    float X, Y;
+  } cases[] = {{2, 400, 300}, {3, 400, 225}, {3, 200, 45}};
+  for (const auto& c : cases) {
+    const TComPtr<ISubtitle> caption = Text(u"Placed");
+    ASSERT_EQ(caption->SetPosition(c.Aspect, c.X, c.Y), S_OK);
+    TDVDMenuLabel* label = page->AddLabel();
+    CopyMenuTextToLabel(caption.Get(), label);
+    const double space = c.Aspect == 2 ? 600 : 450;
+    EXPECT_NEAR(label->GetLogicalRectF().X, 768 * c.X / 800, 0.01) << c.Aspect << " " << c.Y;
+    EXPECT_NEAR(label->GetLogicalRectF().Y, 432 * c.Y / space, 0.01) << c.Aspect << " " << c.Y;
+  }
+}
+
+// The designer draws a label's text at the size the menu renderer draws the
+// same text on the disc (font sizes are points): a title as wide in both.
+TEST_F(MenuPropertiesTest, ALabelsTextIsAsWideAsTheRenderedMenuDrawsIt) {
+  TDVDMenuPageEx* page = Page();
+  for (const float size : {18.0f, 30.0f, 48.0f}) {
+    TDVDMenuLabel* label = page->AddLabel();
+    label->Font()->SetName(u"DejaVu Sans");
+    label->SetText(u"My Test Slideshow");
+    label->SetFontSizeF(size);
+    label->AdjustSize();
+    const TComPtr<ISubtitle> caption = Text(u"");
+    CopyLabelToMenuText(caption.Get(), label);
+    render::TPlanCaption look;
+    ASSERT_TRUE(render::ReadPlanCaption(caption.Get(), 0, 10'000'000, look, UnicodeString()));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 768, 432);
+    cairo_t* cr = cairo_create(surface);
+    const render::TCaptionBox drawn = render::CaptionBox(cr, look, 768, 432);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    const double designed = label->GetLogicalRectF().Width;
+    EXPECT_NEAR(designed / drawn.Width, 1.0, 0.08) << "size " << size << ": designer " << designed << ", disc "
+                                                   << drawn.Width;
+  }
 }
 
 TEST_F(MenuPropertiesTest, BlankTextsGoWithTheirLabels) {

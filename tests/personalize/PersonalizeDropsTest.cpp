@@ -2,6 +2,8 @@
 // in the real main window: the page's control hands the drag to the page's
 // engine, which applies and previews what was dropped, and a drag over the
 // storyboard that needs the timeline's rows turns the page to its timeline.
+#include <functional>
+
 #include "controls/KXSkinButton.h"
 #include "model/players/NVTimelineCtrl.h"
 #include "resources/ClipArtResView.h"
@@ -14,15 +16,23 @@ namespace {
 
 using namespace perstest;
 
-class PersonalizeDropsTest : public PersonalizeTest {};
+class PersonalizeDropsTest : public PersonalizeTest {
+protected:
+  // The page entered on a slideshow of three clips, its transition view
+  // listing two transitions; nil when that cannot be made.
+  TTranslationResViewFrame* ThreeClipsAndTwoTransitions() {
+    Open(1);
+    if (!Enter()) return nullptr;
+    Clips(3);
+    auto* view = dynamic_cast<TTranslationResViewFrame*>(page->ResourcePanel()->View(TResourceType::Transition));
+    if (view) dragtest::ListTransitions(view, 2);
+    return view;
+  }
+};
 
 TEST_F(PersonalizeDropsTest, ATransitionFromThePanelLandsOnTheClipAndPlaysItsStretch) {
-  Open(1);
-  ASSERT_NE(Enter(), nullptr);
-  Clips(3);
-  auto* view = dynamic_cast<TTranslationResViewFrame*>(page->ResourcePanel()->View(TResourceType::Transition));
+  TTranslationResViewFrame* view = ThreeClipsAndTwoTransitions();
   ASSERT_TRUE(view);
-  dragtest::ListTransitions(view, 2);
   const TPoint target = dragtest::OnTimeline(page->FTimelineCtrl, tikMainItem, 1);
   dragtest::DragTo(clock, dragtest::OnItem(view->pvResource, 1), target);
 
@@ -42,6 +52,34 @@ TEST_F(PersonalizeDropsTest, ATransitionFromThePanelLandsOnTheClipAndPlaysItsStr
   EXPECT_EQ(Player().rangeStop, stop);
   EXPECT_FALSE(page->Dropped()) << "the view's end of the drag took it";
   EXPECT_FALSE(page->ResourcePreview());
+}
+
+// The stretch a dropped transition plays is a preview of it alone: when it
+// has played, or when the user plays or takes the slider, the whole
+// slideshow plays again.
+TEST_F(PersonalizeDropsTest, ATransitionsPreviewRangeLastsOnlyForThePreview) {
+  TTranslationResViewFrame* view = ThreeClipsAndTwoTransitions();
+  ASSERT_TRUE(view);
+  const struct {
+    const char* Name;
+    std::function<void()> After;
+  } cases[] = {
+      {"the preview ends", [this] { Player().Send(npeComplete); }},
+      {"pause, then play",
+       [this] {
+         page->FBtnPlayClick(page->btnPlay);
+         page->FBtnPlayClick(page->btnPlay);
+       }},
+      {"the slider taken", [this] { page->PBTrackButtonDown(nullptr); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TPoint target = dragtest::OnTimeline(page->FTimelineCtrl, tikMainItem, 1);
+    dragtest::DragTo(clock, dragtest::OnItem(view->pvResource, 1), target);
+    ASSERT_TRUE(Player().range) << "the transition's stretch plays";
+    c.After();
+    EXPECT_FALSE(Player().range);
+  }
 }
 
 TEST_F(PersonalizeDropsTest, ClipArtOverTheStoryboardTurnsThePageToItsTimeline) {

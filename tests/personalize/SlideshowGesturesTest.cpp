@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "controls/KXSkinButton.h"
+#include "controls/GlobalHelpers.h"
 #include "controls/KXTrackBar.h"
 #include "model/players/NVTimelineCtrl.h"
 #include "model/players/PlayView.h"
@@ -197,6 +198,17 @@ protected:
       if (call.rfind("Seek", 0) == 0) out.push_back(call);
     return out;
   }
+  // The last seek asked since the last call goes to the play-head, and the
+  // slider shows it (duration: the slideshow's).
+  void ExpectPreviewAtPlayHead(TMediaTime duration) {
+    const TMediaTime now = Mgr()->GetCursorTime();
+    const double percent = static_cast<double>(now) * 100.0 / static_cast<double>(duration);
+    const std::vector<std::string> seeks = Seeks();
+    ASSERT_FALSE(seeks.empty());
+    EXPECT_EQ(seeks.back(), "Seek " + std::to_string(static_cast<int>(percent)) + " exact");
+    EXPECT_EQ(page->PB->Position(), static_cast<int>(now * 100 / duration));
+    EXPECT_EQ(N(page->lblDisplay->Caption()), N(FormatDuration100ns(now) + u" / " + FormatDuration100ns(duration)));
+  }
   int Count(const std::string& event) const { return static_cast<int>(std::count(usage.begin(), usage.end(), event)); }
 
   std::vector<std::string> calls;
@@ -226,11 +238,8 @@ TEST_F(GesturesTest, ThePreviewFollowsTheDraggedPlayHead) {
     const TMediaTime now = Mgr()->GetCursorTime();
     EXPECT_GT(now, last) << dx;
     last = now;
-    const double percent = static_cast<double>(now) * 100.0 / static_cast<double>(duration);
-    const std::vector<std::string> seeks = Seeks();
-    ASSERT_FALSE(seeks.empty()) << dx;
-    EXPECT_EQ(seeks.back(), "Seek " + std::to_string(static_cast<int>(percent)) + " exact") << dx;
-    EXPECT_EQ(page->PB->Position(), static_cast<int>(now * 100 / duration)) << dx;
+    SCOPED_TRACE(dx);
+    ExpectPreviewAtPlayHead(duration);
   }
   Release();
   EXPECT_FALSE(page->CursorDragging());
@@ -239,6 +248,31 @@ TEST_F(GesturesTest, ThePreviewFollowsTheDraggedPlayHead) {
   Seeks();
   MoveTo(TPoint(handle.X + 120, handle.Y));
   EXPECT_TRUE(Seeks().empty());
+}
+
+// A click on the ruler puts the play-head there and the preview (player
+// and slider) with it; a drag along the ruler carries both on.
+TEST_F(GesturesTest, AClickOnTheRulerMovesThePreviewToThePlayHead) {
+  AdvancedTimeline();
+  const TMediaTime duration = Duration();
+  ASSERT_GT(duration, 0);
+  const TPoint ruler = On(tikRuler);
+  Player().Take();
+  TMediaTime last = 0;
+  for (int dx : {60, 100}) {
+    if (dx == 60)
+      Press(TPoint(ruler.X + dx, ruler.Y));
+    else
+      MoveTo(TPoint(ruler.X + dx, ruler.Y));
+    const TMediaTime now = Mgr()->GetCursorTime();
+    ASSERT_GT(now, last) << dx;
+    ASSERT_LT(now, duration) << dx;
+    last = now;
+    SCOPED_TRACE(dx);
+    ExpectPreviewAtPlayHead(duration);
+  }
+  Release();
+  EXPECT_FALSE(page->CursorDragging());
 }
 
 // ---- Changes made in the view ------------------------------------------------------------------------

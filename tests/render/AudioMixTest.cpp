@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "RenderTestSupport.h"
+#include "projectmodel/ModelFactory.h"
+#include "companions/include/ProjectDoc_TLB.h"
 #include "TestSupport.h"
 #include "render/AudioMix.h"
 #include "render/MovieEncode.h"
@@ -165,6 +167,62 @@ TEST(AudioMix, DamagedVideoClipIsNamedAVideo) {
   EXPECT_NE(error.find(clipPath), UnicodeString::npos) << UTF8Encode(error);
   EXPECT_NE(error.find(u"video"), UnicodeString::npos) << UTF8Encode(error);
   EXPECT_EQ(error.find(u"sound file"), UnicodeString::npos) << UTF8Encode(error);
+}
+
+// The project's "fit the background music" switch, measured in the mixed
+// sound of its slideshow: on, a short song plays again until the slideshow
+// ends and a long one stops with its fade-out at the end; off, the song
+// plays once as it lies and then there is silence.
+TEST(AudioMix, MusicIsFittedToTheSlideshowWhileTheProjectAsks) {
+  TTempDir dir;
+  ASSERT_TRUE(MakeSolidPicture(dir / u"photo.png", 64, 48, 0x336699));
+  ASSERT_TRUE(MakeToneWav(dir / u"song.wav", 3, 44100));
+  const float full = 12000.0f / 32768;
+  const struct {
+    bool Fit;
+    double Photo, SongStart, SongStop, FadeOut;
+    std::vector<std::pair<double, bool>> Probes;  // time, whether the song sounds at full level then
+  } cases[] = {
+      // A 2-s song starting at 0.5 s in an 8-s slideshow: after it, the song again and again.
+      {true, 8, 0.5, 2.5, 0, {{0.2, false}, {1, true}, {2.7, true}, {4.6, true}, {6.6, true}, {7.9, true}}},
+      {false, 8, 0.5, 2.5, 0, {{1, true}, {2.7, false}, {4.6, false}, {7.9, false}}},
+      // A 3-s song in a 2-s slideshow: its 1-s fade-out ends with the slideshow.
+      {true, 2, 0, 3, 1, {{0.5, true}, {1.95, false}}},
+      {false, 2, 0, 3, 1, {{0.5, true}, {1.95, true}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "fit " << c.Fit << ", slideshow " << c.Photo << " s");
+    TComPtr<IProjectDocument> project;
+    pm::CreateModelObject(pm::TModelModule::ProjectDoc, CLSID_ProjectDocument, IProjectDocument::InterfaceId,
+                          project.PutVoid());
+    ASSERT_TRUE(project);
+    ASSERT_EQ(project->SetMusicSynchronize(c.Fit ? WordTrue : WordFalse), S_OK);
+    TComPtr<ITimelineMgr> slideshows;
+    ASSERT_EQ(project->GetTimelineMgr(slideshows.Put()), S_OK);
+    TComPtr<ITimeline> slideshow;
+    ASSERT_EQ(slideshows->CreateSlideshow(slideshow.Put()), S_OK);
+    ASSERT_EQ(slideshows->Append(slideshow.Get()), S_OK);
+    TShow show(slideshow);
+    ASSERT_TRUE(show.AddPhoto(dir / u"photo.png", c.Photo));
+    auto song = show.AddMusic(dir / u"song.wav", c.SongStart, c.SongStop);
+    ASSERT_TRUE(song);
+    if (c.FadeOut > 0) {
+      song.As<IAudio>()->SetFadeOut(WordTrue);
+      song.As<IAudio>()->SetFadeOutLength(Sec(c.FadeOut));
+    }
+    render::TSlideshowPlan plan;
+    UnicodeString error;
+    ASSERT_TRUE(render::BuildPlan(show.Slideshow.Get(), plan, error)) << UTF8Encode(error);
+    ASSERT_EQ(plan.Duration, Sec(c.Photo));
+    const auto peaks = Peaks(plan, c.Photo);
+    for (const auto& [time, sounds] : c.Probes) {
+      const float peak = peaks.at(std::size_t(time * 100));
+      if (sounds)
+        EXPECT_NEAR(peak, full, 0.02) << "at " << time;
+      else
+        EXPECT_LT(peak, full * 0.2f) << "at " << time;
+    }
+  }
 }
 
 }  // namespace

@@ -95,6 +95,18 @@ bool MakeQuadPicture(const UnicodeString& path, int width, int height, Cardinal 
   return st == Ok;
 }
 
+bool MakeBandPicture(const UnicodeString& path, int width, int height, const std::vector<Cardinal>& bands) {
+  if (bands.empty()) return false;
+  GpBitmap* bitmap = nullptr;
+  if (GdipCreateBitmapFromScan0(width, height, 0, PixelFormat32bppARGB, nullptr, &bitmap) != Ok) return false;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      GdipBitmapSetPixel(bitmap, x, y, 0xFF000000u | bands[std::size_t(y) * bands.size() / std::size_t(height)]);
+  const GpStatus st = GdipSaveImageToFile(bitmap, path.c_str(), &EncoderClsidPNG, nullptr);
+  GdipDisposeImage(bitmap);
+  return st == Ok;
+}
+
 render::TFrame LoadFrame(const UnicodeString& path) {
   render::TFrame frame;
   GpBitmap* bitmap = nullptr;
@@ -134,8 +146,9 @@ TComPtr<ITimelineTrack> TrackOf(ITimeline* show, HRESULT (ITimeline::*group)(ITr
 
 }  // namespace
 
-TShow::TShow() {
-  Slideshow = Make<ITimeline>(pm::TModelModule::EditService, CLSID_Timeline);
+TShow::TShow() : TShow(Make<ITimeline>(pm::TModelModule::EditService, CLSID_Timeline)) {}
+
+TShow::TShow(TComPtr<ITimeline> slideshow) : Slideshow(std::move(slideshow)) {
   Main = TrackOf(Slideshow.Get(), &ITimeline::GetMainGroup, 0);
   Captions = TrackOf(Slideshow.Get(), &ITimeline::GetSubtitleGroup, 0);
   Music = TrackOf(Slideshow.Get(), &ITimeline::GetAudioGroup, 0);

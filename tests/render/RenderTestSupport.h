@@ -42,6 +42,10 @@ bool MakeQuadJpeg(const UnicodeString& path, int width, int height, Cardinal tl,
 // A width x height JPEG with a pattern that differs per seed (the
 // benchmarks' photos).
 bool MakePatternJpeg(const UnicodeString& path, int width, int height, int seed);
+// A PNG of width x height in horizontal bands of equal height, top to
+// bottom in the colours (0xRRGGBB): where a picture is cut or stretched
+// shows in which rows a band ends.
+bool MakeBandPicture(const UnicodeString& path, int width, int height, const std::vector<Cardinal>& bands);
 // A picture file's pixels (0xRRGGBB); empty when it cannot be read.
 render::TFrame LoadFrame(const UnicodeString& path);
 inline bool MakeSolidPicture(const UnicodeString& path, int width, int height, Cardinal rgb) {
@@ -51,6 +55,8 @@ inline bool MakeSolidPicture(const UnicodeString& path, int width, int height, C
 // A slideshow made by the model (outside any project).
 struct TShow {
   TShow();
+  // The tracks of a slideshow made elsewhere (a project's).
+  explicit TShow(TComPtr<ITimeline> slideshow);
   TComPtr<ITimeline> Slideshow;
   TComPtr<ITimelineTrack> Main, Captions, Music, ClipArt;
   // Appends a photo of the file, seconds long; nil when the model refuses it.

@@ -216,6 +216,12 @@ public:
     *has = playback_.HasRange() ? WordTrue : WordFalse;
     return S_OK;
   }
+  HRESULT ClearRange() noexcept override {
+    return Guard([&] {
+      playback_.ClearRange();
+      return S_OK;
+    });
+  }
 
   // ---- INvPlayerSize
   HRESULT SetSize(Integer width, Integer height) noexcept override {

@@ -234,7 +234,22 @@ protected:
   ~IIntroCredit() = default;
 };
 
-// A slideshow. It also answers IMediaMode: its cover.
+// The project's switch "fit the background music to the length of the
+// slideshow", as its slideshows answer it (on for a slideshow outside any
+// project). While it is on, the music track's sound plays again from its
+// first clip until the slideshow ends, and music still playing when the
+// slideshow ends stops there with its fade-out; off, the music plays as it
+// lies on the track.
+class IMusicFit : public IUnknown {
+public:
+  static constexpr GUID InterfaceId = MakeGuid("{567925EB-E566-4C6F-8D1F-CF7ACC728DEA}");
+  virtual HRESULT GetFitMusic(WordBool* fit) noexcept = 0;
+
+protected:
+  ~IMusicFit() = default;
+};
+
+// A slideshow. It also answers IMediaMode (its cover) and IMusicFit.
 class ITimeline : public ITimelineOperate {
 public:
   static constexpr GUID InterfaceId = MakeGuid("{B126B2F3-D3F1-4BB8-81A5-52153E04E620}");

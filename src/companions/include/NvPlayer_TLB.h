@@ -150,6 +150,8 @@ public:
   // comes at stop. stop <= start: E_INVALIDARG. A new source has no range.
   virtual HRESULT SetRange(TMediaTime start, TMediaTime stop) noexcept = 0;
   virtual HRESULT HasRange(WordBool* has) noexcept = 0;
+  // Drops the range: the whole source plays again.
+  virtual HRESULT ClearRange() noexcept = 0;
 
   HRESULT SetPlayRange(TMediaTime start, TMediaTime stop) noexcept { return SetRange(start, stop); }
 

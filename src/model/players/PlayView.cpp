@@ -207,6 +207,10 @@ WordBool TVideoPlayer::HasPlayRange() const {
   return has;
 }
 
+void TVideoPlayer::ClearPlayRange() {
+  if (const TComPtr<INvPlayRange> range = player_.As<INvPlayRange>()) range->ClearRange();
+}
+
 bool TVideoPlayer::PlayEditPreview() {
   const TComPtr<IVideoEditer> editer = player_.As<IVideoEditer>();
   if (!editer) return false;

@@ -123,6 +123,8 @@ public:
   // False when the player has no range interface.
   bool SetPlayRange(TMediaTime start, TMediaTime stop);
   WordBool HasPlayRange() const;
+  // The whole source plays again (nothing without a range interface).
+  void ClearPlayRange();
   // Plays the clip editor's edit; false when the player cannot.
   bool PlayEditPreview();
 

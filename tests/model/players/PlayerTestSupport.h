@@ -121,6 +121,11 @@ public:
     *has = range ? -1 : 0;
     return S_OK;
   }
+  // Not noted among the calls: it changes what plays, not the picture.
+  HRESULT ClearRange() noexcept override {
+    range = false;
+    return S_OK;
+  }
   HRESULT SetPictureRect(const RECT& rect) noexcept override {
     pictureRect = rect;
     return Note("SetPictureRect");
