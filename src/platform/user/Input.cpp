@@ -267,7 +267,17 @@ bool TranslateMouse(TMsg& m) {
   if (IsButtonUp(raw)) SetSync(raw == WM_LBUTTONUP ? VK_LBUTTON : raw == WM_RBUTTONUP ? VK_RBUTTON : VK_MBUTTON, false);
 
   if (raw == WM_MOUSEWHEEL || raw == WM_MOUSEHWHEEL) {
-    Window* target = Find(focusWnd);
+    // The wheel scrolls what the pointer is over (a window that does not
+    // want it passes it to its parent). While a window holds the mouse
+    // (a drop-down list, a menu) or the pointer is over no window of the
+    // program or a disabled one, it goes to the focus as before.
+    Window* target = nullptr;
+    if (!Find(captureWnd)) {
+      LRESULT hit = HTCLIENT;
+      Window* over = HitWindow(pt, &hit);
+      if (over && hit != HTERROR && over->thread == GetCurrentThreadId()) target = over;
+    }
+    if (!target) target = Find(focusWnd);
     if (!target) target = Find(activeWnd);
     if (!target) return false;
     m.hwnd = target->handle;
