@@ -459,6 +459,9 @@ void TKVRMainForm::btnSettingClick(TObject*) {
   params.Aspect = GetProjectWizardAspect();
   params.ResizeMode = GetProjectWizardResize();
   FProjectDoc->WriteEncodeFormat(params);
+  // The players show the pictures as the new resize mode says.
+  if (FOrganizePage) FOrganizePage->ApplyResizeMode();
+  if (FPersonalizePage) FPersonalizePage->ApplyResizeMode();
   // create page: its record follows the project's.
   if (FCreatePage) FCreatePage->ReadProjectDVDSettings();
   if (TComPtr<ITimeline> slideshow = FProjectDoc->GetCurrentSlideshow()) slideshow->Changed();

@@ -252,6 +252,17 @@ void TOptionsForm::LoadOptions() {
 
 void TOptionsForm::rbResizeClick(TObject*) { UpdatePreview(); }
 
+void TOptionsForm::SetDocument(TNVProjDoc* document) {
+  document_ = document;
+  documentSyncKnown_ = document_ && document_->GetDocument() &&
+                       SUCCEEDED(document_->GetDocument()->GetMusicSynchronize(&documentSync_));
+}
+
+void TOptionsForm::RevertDocument() {
+  if (documentSyncKnown_ && document_ && document_->GetDocument())
+    document_->GetDocument()->SetMusicSynchronize(documentSync_);
+}
+
 void TOptionsForm::rzcbSynchronizeClick(TObject*) {
   if (document_ && document_->GetDocument())
     document_->GetDocument()->SetMusicSynchronize(rzcbSynchronize->Checked() ? WordTrue : WordFalse);
@@ -386,5 +397,6 @@ bool ShowOptions(TControl* owner, TNVProjDoc* document, bool flag) {
   form->SetDocument(document);
   const bool ok = form->ShowModal() == mrOk;
   if (ok) form->SaveOptions();
+  else form->RevertDocument();
   return ok;
 }

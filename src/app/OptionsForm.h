@@ -40,7 +40,11 @@ class TOptionsForm : public TSkinForm {
 public:
   explicit TOptionsForm(TComponent* owner);
 
-  void SetDocument(TNVProjDoc* document) { document_ = document; }
+  // The project the synchronize box acts on at once; Cancel gives it back
+  // the state it had here.
+  void SetDocument(TNVProjDoc* document);
+  // Cancel: what the dialog changed at once in the project goes back.
+  void RevertDocument();
   void SetCallerFlag(bool flag) { callerFlag_ = flag; }
 
   TKXPageControl* pcSetting = nullptr;
@@ -114,6 +118,8 @@ private:
   Integer loadedResize_ = 1;
   UnicodeString loadedTemp_, loadedProject_;
   bool loadedSync_ = true;
+  bool documentSyncKnown_ = false;
+  WordBool documentSync_ = WordTrue;
   bool loadedMoveLater_ = true;
   double loadedPhotoSeconds_ = 4;
   double loadedTransitionSeconds_ = 2;

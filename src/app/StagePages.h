@@ -44,6 +44,8 @@ public:
   // Up and Down on the organize stage go to the slideshow list while it is shown.
   virtual bool SlideshowListVisible() = 0;
   virtual void SlideshowListKeyDown(Word& key) = 0;
+  // The project's resize mode changed (Options): the preview player takes it.
+  virtual void ApplyResizeMode() = 0;
 };
 
 // ---- Personalize page -------------------------------------------------------------------------
@@ -68,6 +70,8 @@ public:
   virtual void ReleasePlayer() = 0;
   virtual void HideIntroAndCredit() = 0;
   virtual void StopPlayer() = 0;
+  // The project's resize mode changed (Options): the player takes it.
+  virtual void ApplyResizeMode() = 0;
 };
 
 // ---- Create page --------------------------------------------------------------------------------

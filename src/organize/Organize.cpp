@@ -356,6 +356,7 @@ public:
     return frame_->ListMode() == TOrganizeListMode::Thumbnails && frame_->SlideshowListVisible();
   }
   void SlideshowListKeyDown(Word& key) override { frame_->stSlideshowViewKeyDown(frame_, key, TShiftState()); }
+  void ApplyResizeMode() override { frame_->ApplyResizeMode(); }
 
 private:
   TOrganizeFrame* frame_;

@@ -163,6 +163,8 @@ public:
 
   // ---- Preview player (OrganizePlayer.cpp)
   void PreparePlayer();
+  // The project's resize mode changed: the live player takes it.
+  void ApplyResizeMode();
   void ShowMediaInPlayer(Integer index);
   void PlayPreview();
   void PausePreview();

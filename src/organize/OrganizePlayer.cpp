@@ -26,6 +26,10 @@ TComPtr<IAVMedia> MediaOf(ITimelineObj* element) { return TComPtr<ITimelineObj>(
 
 }  // namespace
 
+void TOrganizeFrame::ApplyResizeMode() {
+  if (OrganizePlayer->Player()) OrganizePlayer->SetResizeMode(document_->GetResizeMode());
+}
+
 void TOrganizeFrame::PreparePlayer() {
   const Integer aspect = GetProjectWizardAspect();
   const Integer resize = document_->GetResizeMode();

@@ -414,6 +414,10 @@ public:
   // The page's own stop, so the Play button's look and the render bracket
   // follow.
   void StopPlayer() override { frame_->StopPlayback(); }
+  void ApplyResizeMode() override {
+    if (frame_->Player && frame_->GetProjectDoc())
+      frame_->Player->SetResizeMode(frame_->GetProjectDoc()->GetResizeMode());
+  }
 
 private:
   TPersonalizeFrame* frame_;

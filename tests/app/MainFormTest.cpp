@@ -77,6 +77,7 @@ public:
   void ClearPersonalizeReload() override {}
   bool SlideshowListVisible() override { return false; }
   void SlideshowListKeyDown(Word&) override {}
+  void ApplyResizeMode() override { Note("resize"); }
 };
 
 class TPersonalize : public TRecordingPage<IPersonalizePage> {
@@ -94,6 +95,7 @@ public:
   void ReleasePlayer() override {}
   void HideIntroAndCredit() override {}
   void StopPlayer() override {}
+  void ApplyResizeMode() override { Note("resize"); }
 };
 
 class TCreate : public TRecordingPage<ICreatePage> {

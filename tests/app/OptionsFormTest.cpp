@@ -139,8 +139,9 @@ TEST_F(OptionsFormTest, OkWritesTheChangedGroups) {
   EXPECT_EQ(doc.GetResizeMode(), 0);
 }
 
-// The synchronize box acts on the project at once; Cancel leaves the file.
-TEST_F(OptionsFormTest, SynchronizeActsAtOnceAndCancelKeepsTheFile) {
+// The synchronize box acts on the project at once; Cancel gives the project
+// its old state back and leaves the file.
+TEST_F(OptionsFormTest, SynchronizeActsAtOnceAndCancelUndoesIt) {
   WriteSettings(kFullSettings);
   TNVProjDoc doc;
   ASSERT_TRUE(doc.NewProject(pmAdvanced));
@@ -151,15 +152,18 @@ TEST_F(OptionsFormTest, SynchronizeActsAtOnceAndCancelKeepsTheFile) {
         EXPECT_FALSE(f->rzcbSynchronize->Checked());
         EXPECT_EQ(N(f->rzcbSynchronize->Caption()), N(GetLangString(u"INF_Sync")));
         f->rzcbSynchronize->Click();
+        WordBool now = WordFalse;
+        doc.GetDocument()->GetMusicSynchronize(&now);
+        EXPECT_TRUE(now);  // at once
         f->SetModalResult(mrCancel);
         return true;
       }
     return false;
   });
   EXPECT_FALSE(ShowOptions(nullptr, &doc, false));
-  WordBool on = WordFalse;
+  WordBool on = WordTrue;
   doc.GetDocument()->GetMusicSynchronize(&on);
-  EXPECT_TRUE(on);
+  EXPECT_FALSE(on);
   EXPECT_EQ(SettingsBytes(), kFullSettings);
 }
 

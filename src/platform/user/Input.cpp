@@ -267,7 +267,17 @@ bool TranslateMouse(TMsg& m) {
   if (IsButtonUp(raw)) SetSync(raw == WM_LBUTTONUP ? VK_LBUTTON : raw == WM_RBUTTONUP ? VK_RBUTTON : VK_MBUTTON, false);
 
   if (raw == WM_MOUSEWHEEL || raw == WM_MOUSEHWHEEL) {
-    Window* target = Find(focusWnd);
+    // The wheel scrolls what the pointer is over (a window that does not
+    // want it passes it to its parent). While a window holds the mouse
+    // (a drop-down list, a menu) or the pointer is over no window of the
+    // program or a disabled one, it goes to the focus as before.
+    Window* target = nullptr;
+    if (!Find(captureWnd)) {
+      LRESULT hit = HTCLIENT;
+      Window* over = HitWindow(pt, &hit);
+      if (over && hit != HTERROR && over->thread == GetCurrentThreadId()) target = over;
+    }
+    if (!target) target = Find(focusWnd);
     if (!target) target = Find(activeWnd);
     if (!target) return false;
     m.hwnd = target->handle;
@@ -583,9 +593,45 @@ void InjectText(const UnicodeString& text, DWORD time) {
   for (WideChar c : text) PostRaw(TMsg{nullptr, WM_CHAR, static_cast<WPARAM>(c), 0, time, {}});
 }
 
+namespace {
+// The window that takes the activation meant for a disabled top-level: its
+// enabled owned window in front (a modal dialog), else the active window
+// while it is enabled, else the frontmost enabled one of its thread.
+Window* ActivatableFor(Window* disabled) {
+  auto usable = [&](Window* c) {
+    return c && c != disabled && !c->dead && (c->style & WS_VISIBLE) && !(c->style & WS_DISABLED) &&
+           !(c->style & WS_MINIMIZE) && !(c->exStyle & WS_EX_NOACTIVATE) && c->thread == disabled->thread;
+  };
+  for (Window* c : Desktop()->children)
+    if (usable(c) && IsOwnedByWindow(c, disabled)) return c;
+  if (Window* active = Find(activeWnd); usable(active)) return active;
+  for (Window* c : Desktop()->children)
+    if (usable(c)) return c;
+  return nullptr;
+}
+}  // namespace
+
 void DisplayFocusChanged(HWND topLevel, bool focused) {
   Window* top = Find(topLevel);
   if (!top) return;
+  if (focused && (top->style & WS_DISABLED)) {
+    // A disabled window (the owner of a modal dialog, reported late by the
+    // window manager) takes no activation: were it raised over the dialog,
+    // the first click on the dialog would land on it and be lost. The dialog
+    // keeps or gets it, in front, and the display is told so.
+    Window* to = ActivatableFor(top);
+    if (!to) return;
+    HWND h = to->handle;
+    if (activeWnd != h) {
+      ActivateTopLevel(to, WA_ACTIVE);
+      return;
+    }
+    if (Desktop()->children.empty() || Desktop()->children.front() != to)
+      SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (Window* again = Find(h); again && again->displayCreated && (again->style & WS_VISIBLE))
+      Display().ActivateTopLevel(h);
+    return;
+  }
   if (focused) {
     if (activeWnd != topLevel && (top->style & WS_VISIBLE) && !(top->exStyle & WS_EX_NOACTIVATE)) {
       struct Reported {

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "platform/rtl/TypInfo.h"
+#include "platform/vcl/Forms.h"
 
 namespace {
 constexpr int kImageCallback = -1;
@@ -823,10 +824,23 @@ bool TCustomTreeView::CustomDrawItem(TTreeNode* node, TCustomDrawState state, TC
 }
 
 // ---- Messages ----------------------------------------------------------------------------------------------
+void TCustomTreeView::WndProc(TMessage& message) {
+  if ((message.Msg == WM_LBUTTONDOWN || message.Msg == WM_LBUTTONDBLCLK) && DragMode() == dmAutomatic &&
+      !IsDragging()) {
+    if (Application) Application->HintMouseMessage(this, message);
+    Dispatch(message);
+    return;
+  }
+  TWinControl::WndProc(message);
+}
+
 void TCustomTreeView::CNNotify(TMessage& m) {
   auto* hdr = reinterpret_cast<NMHDR*>(m.LParam);
   m.Result = 0;
   switch (hdr->code) {
+    case TVN_BEGINDRAG:
+      if (DragMode() == dmAutomatic && !IsDragging()) BeginDrag(true);
+      return;
     case TVN_DELETEITEM: {
       if (recreating_) return;
       auto* nm = reinterpret_cast<NMTREEVIEW*>(hdr);

@@ -262,6 +262,9 @@ protected:
   // The window's style bits of the properties.
   DWORD TreeStyle() const;
 
+  // A press in automatic drag mode is the window's (it selects the node);
+  // the drag starts when the window reports the pointer past the threshold.
+  void WndProc(TMessage& message) override;
   void CNNotify(TMessage& m);
   void CMFontChanged(TMessage& m);
   void CMColorChanged(TMessage& m);

@@ -589,8 +589,14 @@ protected:
       if (!sc.empty()) c->TextRect(textRect, sc, TTextFormat{tfRight, tfVerticalCenter, tfSingleLine, tfNoPrefix});
       c->Font()->SetStyle(plain);
       if (item->Count() > 0) {
-        TRect arrow(r.Right - 18, r.Top, r.Right - 4, r.Bottom);
-        c->TextRect(arrow, u">", TTextFormat{tfCenter, tfVerticalCenter, tfSingleLine});
+        // A sub-menu's arrow: a small solid triangle pointing right, in the text's colour.
+        const int midY = (r.Top + r.Bottom) / 2;
+        const TPoint arrow[] = {TPoint(r.Right - 13, midY - 4), TPoint(r.Right - 9, midY), TPoint(r.Right - 13, midY + 4)};
+        c->Brush()->SetStyle(bsSolid);
+        c->Brush()->SetColor(c->Font()->Color());
+        c->Pen()->SetColor(c->Font()->Color());
+        c->Polygon(arrow);
+        c->Brush()->SetStyle(bsClear);
       }
     }
   }

@@ -226,7 +226,20 @@ void TCustomCombo::DestroyWnd() {
   TCustomListControl::DestroyWnd();
 }
 
+namespace {
+// Escape and Enter while the list is down close the list: they are the
+// drop-down's, not the form's (no key preview, no Cancel or default button).
+bool IsDropDownKey(const TMessage& m, TCustomCombo* combo) {
+  return m.Msg == WM_KEYDOWN && (m.WParam == VK_ESCAPE || m.WParam == VK_RETURN) && combo->HandleAllocated() &&
+         combo->DroppedDown();
+}
+}  // namespace
+
 void TCustomCombo::WndProc(TMessage& m) {
+  if (IsDropDownKey(m, this)) {
+    DefaultHandler(m);
+    return;
+  }
   if (m.Msg >= WM_CTLCOLORMSGBOX && m.Msg <= WM_CTLCOLORSTATIC) {
     // The drop-down list makes itself known when it first paints.
     HWND from = reinterpret_cast<HWND>(m.LParam);
@@ -252,7 +265,7 @@ void TCustomCombo::ComboWndProc(TMessage& m, HWND wnd, WNDPROC prev) {
       break;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
-      if (wnd != listHandle_ && DoKeyDown(m)) return;
+      if (wnd != listHandle_ && !IsDropDownKey(m, this) && DoKeyDown(m)) return;
       // The edit is no control of its own: the form's dialog keys (Tab, and
       // Enter and Escape while the list is closed) are offered from here.
       const WPARAM key = m.WParam;

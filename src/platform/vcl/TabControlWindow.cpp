@@ -461,7 +461,9 @@ void ButtonDown(TTabState* s, POINT pt) {
   UINT flags = 0;
   int i = HitTest(s, pt, &flags);
   if (i < 0) return;
-  if (s->Has(TCS_FOCUSONBUTTONDOWN) && !s->Has(TCS_FOCUSNEVER)) SetFocus(s->hwnd);
+  // A clicked tab takes the focus (the keys, Ctrl+Tab among them, are the
+  // strip's next), unless the strip never takes it.
+  if (!s->Has(TCS_FOCUSNEVER) && GetFocus() != s->hwnd) SetFocus(s->hwnd);
   SelectByUser(s, i);
 }
 

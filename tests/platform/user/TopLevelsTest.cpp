@@ -124,6 +124,33 @@ TEST_F(TopLevels, FocusTheDisplayReportsActivatesWithoutBeingToldBack) {
   EXPECT_EQ(display->LastActivated(), a);
 }
 
+// The window manager may report the focus on a window the program has
+// disabled (a modal dialog's owner, reported late): the dialog stays active
+// and in front, where the next click finds it, and the display hears so.
+TEST_F(TopLevels, AFocusReportOnADisabledOwnerLeavesTheDialogActiveInFront) {
+  HWND owner = Make(kFramed, 0, 0, 200, 200);
+  HWND dialog = Make(kFramed, 50, 50, 100, 100, owner);
+  ASSERT_EQ(GetActiveWindow(), dialog);
+  EnableWindow(owner, false);
+  DisplayFocusChanged(owner, true);
+  EXPECT_EQ(GetActiveWindow(), dialog);
+  EXPECT_EQ(WindowFromPoint(POINT{100, 100}), dialog);
+  EXPECT_EQ(display->LastActivated(), dialog);
+
+  // Activated elsewhere meanwhile (another window of the program), the
+  // report on the disabled owner hands the activation to its dialog.
+  HWND other = Make(kFramed, 300, 0, 100, 100);
+  ASSERT_EQ(GetActiveWindow(), other);
+  DisplayFocusChanged(owner, true);
+  EXPECT_EQ(GetActiveWindow(), dialog);
+  EXPECT_EQ(WindowFromPoint(POINT{100, 100}), dialog);
+
+  // Enabled again, the owner takes a reported focus as any window does.
+  EnableWindow(owner, true);
+  DisplayFocusChanged(owner, true);
+  EXPECT_EQ(GetActiveWindow(), owner);
+}
+
 TEST_F(TopLevels, TaskbarButtonFollowsTheExtendedStyleAndTheOwner) {
   HWND owner = Make(kFramed, 0, 0, 100, 100);
   struct Case {

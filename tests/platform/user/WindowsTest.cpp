@@ -417,32 +417,53 @@ TEST_F(Keyboard, AltKeysAreSystemKeysAndKeyStateFollowsTheMessages) {
   EXPECT_EQ(Of(WM_SYSKEYUP, top).size(), 2u);
 }
 
-TEST_F(Keyboard, WheelGoesToTheFocusAndBubblesUntilHandled) {
+TEST_F(Keyboard, WheelGoesToTheWindowUnderThePointerAndBubblesUntilHandled) {
   HWND top = Make(WS_POPUP | WS_VISIBLE, 0, 0, 200, 200);
   HWND child = Make(WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, top);
   HWND other = Make(WS_CHILD | WS_VISIBLE, 100, 100, 50, 50, top);
   Pump();
   SetFocus(child);
   Clear();
-  display->MouseMove(120, 120);  // over another window: the focus still gets it
+  display->MouseMove(120, 120);  // over another window than the focus: that window gets it
   display->Wheel(-WHEEL_DELTA);
   Pump();
   auto wheel = Of(WM_MOUSEWHEEL);
   ASSERT_EQ(wheel.size(), 2u);
-  EXPECT_EQ(wheel[0].hwnd, child);
+  EXPECT_EQ(wheel[0].hwnd, other);
   EXPECT_EQ(wheel[1].hwnd, top);  // DefWindowProc passed it on
   EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheel[0].wParam), -WHEEL_DELTA);
   EXPECT_EQ(PointFromLParam(wheel[0].lParam), (POINT{120, 120}));
-  EXPECT_TRUE(Of(WM_MOUSEWHEEL, other).empty());
+  EXPECT_TRUE(Of(WM_MOUSEWHEEL, child).empty());
+  EXPECT_EQ(GetFocus(), child);  // the wheel moves no focus
 
-  handler = [child](HWND h, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
-    if (h == child && msg == WM_MOUSEWHEEL) return 0;
+  handler = [other](HWND h, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (h == other && msg == WM_MOUSEWHEEL) return 0;
     return std::nullopt;
   };
   Clear();
   display->Wheel(WHEEL_DELTA);
   Pump();
   EXPECT_EQ(Of(WM_MOUSEWHEEL).size(), 1u);
+  handler = nullptr;
+
+  // Where no window of the program is under the pointer, or while a window
+  // holds the mouse, the focus has it.
+  struct Row {
+    POINT at;
+    bool captured;
+    HWND expected;
+  } rows[] = {{{500, 500}, false, child}, {{120, 120}, true, child}, {{20, 20}, false, child}};
+  for (const Row& row : rows) {
+    if (row.captured) SetCapture(top);
+    Clear();
+    display->MouseMove(row.at.x, row.at.y);
+    display->Wheel(-WHEEL_DELTA);
+    Pump();
+    wheel = Of(WM_MOUSEWHEEL);
+    ASSERT_FALSE(wheel.empty()) << row.at.x;
+    EXPECT_EQ(wheel[0].hwnd, row.expected) << row.at.x;
+    ReleaseCapture();
+  }
 }
 
 // ---- Sending and posting ----------------------------------------------------------------------------

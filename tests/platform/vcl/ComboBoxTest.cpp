@@ -6,6 +6,7 @@
 // clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,42 @@ TEST_F(ComboBoxTest, HotTrackingPickOnReleaseEscapeAndAClickOutside) {
   other->SetFocus();
   Pump();
   EXPECT_FALSE(c->DroppedDown());
+}
+
+// A form that previews keys (a dialog closing on Escape) hears Escape and
+// Enter only once the list is closed: while it is down they close the list.
+TEST_F(ComboBoxTest, EscapeAndEnterOnAnOpenListCloseOnlyTheList) {
+  for (TComboBoxStyle style : {csDropDownList, csDropDown}) {
+    SCOPED_TRACE(style == csDropDownList ? "drop-down list" : "drop-down");
+    TComboBox* c = AddCombo(style, 5);
+    c->SetItemIndex(1);
+    std::vector<Word> previewed;
+    form->SetKeyPreview(true);
+    form->OnKeyDown = [&](TObject*, Word& key, TShiftState) { previewed.push_back(key); };
+    c->SetFocus();
+    Pump();
+
+    Key(VK_F4);
+    ASSERT_TRUE(c->DroppedDown());
+    Key(VK_ESCAPE);
+    EXPECT_FALSE(c->DroppedDown());
+    EXPECT_TRUE(std::find(previewed.begin(), previewed.end(), VK_ESCAPE) == previewed.end());
+    EXPECT_EQ(c->ItemIndex(), 1);
+
+    Key(VK_F4);
+    Key(VK_DOWN);
+    Key(VK_RETURN);
+    EXPECT_FALSE(c->DroppedDown());
+    EXPECT_EQ(c->ItemIndex(), 2);
+    EXPECT_TRUE(std::find(previewed.begin(), previewed.end(), VK_RETURN) == previewed.end());
+
+    // Closed, Escape is the form's again.
+    Key(VK_ESCAPE);
+    EXPECT_FALSE(std::find(previewed.begin(), previewed.end(), VK_ESCAPE) == previewed.end());
+    form->OnKeyDown = nullptr;
+    delete c;
+    Pump();
+  }
 }
 
 TEST_F(ComboBoxTest, KeysOfAClosedListSelectAndNotify) {

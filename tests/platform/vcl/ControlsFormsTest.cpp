@@ -87,6 +87,107 @@ TEST_F(VclTest, ShowModalDisablesTheOwnerAndRestoresItWhenAHandlerRaises) {
   EXPECT_THROW(owner->ShowModal(), EInvalidOperation);
 }
 
+// A pop-up menu that picks its first item by a click, injected once the
+// menu waits for input, as a user would.
+class TClickingPopupMenu : public TPopupMenu {
+public:
+  explicit TClickingPopupMenu(TComponent* owner) : TPopupMenu(owner) {}
+
+protected:
+  void MenuIdle() override {
+    if (clicked_ || !PopupWindow()) return;
+    clicked_ = true;
+    RECT r{};
+    GetWindowRect(PopupWindow(), &r);
+    vcltest::Click(r.left + 20, r.top + 8);
+  }
+
+private:
+  bool clicked_ = false;
+};
+
+// A dialog opened from a button's click, or from the click on a pop-up
+// menu's item that the button opened, takes the very first click on its
+// own button: nothing the button or the menu held the mouse with is left,
+// and a window manager reporting the focus late on the disabled owner
+// does not put the owner in front of it.
+TEST_F(VclTest, AModalFormOpenedFromAClickTakesItsFirstClick) {
+  struct Case {
+    bool throughMenu;
+    bool lateFocusOnOwner;
+  } cases[] = {{false, false}, {true, false}, {true, true}};
+  for (const Case& c : cases) {
+    const bool throughMenu = c.throughMenu;
+    SCOPED_TRACE(throughMenu ? "from a pop-up menu's item" : "from a button");
+    SCOPED_TRACE(c.lateFocusOnOwner ? "focus reported on the owner" : "");
+    auto* owner = Make<TForm>();
+    owner->SetBorderStyle(bsNone);
+    owner->SetBounds(100, 100, 300, 200);
+    auto* button = new TShape(owner);  // a button without a window of its own
+    button->SetParent(owner);
+    button->SetBounds(10, 10, 80, 24);
+    auto* dialog = Make<TForm>();
+    dialog->SetBorderStyle(bsNone);
+    dialog->SetPosition(poDesigned);
+    dialog->SetBounds(150, 150, 200, 150);  // over its owner
+    auto* ok = new TFillControl(dialog);
+    ok->SetParent(dialog);
+    ok->SetBounds(20, 20, 80, 30);
+    int okClicks = 0;
+    ok->OnClick = [&](TObject*) {
+      ++okClicks;
+      dialog->SetModalResult(mrOk);
+    };
+    bool injected = false;
+    dialog->OnShow = [&](TObject*) {
+      if (injected) return;
+      injected = true;
+      // The report comes once the dialog is up, before the click.
+      if (c.lateFocusOnOwner) PostMessage(dialog->Handle(), WM_APP + 5, 0, 0);
+      vcltest::Click(180, 180);
+    };
+    HWND ownerHandle = owner->Handle();
+    Application->OnMessage = [&](TMsg& msg, bool& handled) {
+      if (msg.message != WM_APP + 5) return;
+      ASSERT_EQ(GetActiveWindow(), dialog->Handle());
+      DisplayFocusChanged(ownerHandle, true);
+      handled = true;
+    };
+    // Once the injected click is spent, a dialog still open has missed it.
+    Application->OnIdle = [&](TObject*, bool& done) {
+      if (!injected || !dialog->FormState().Contains(fsModal)) return;
+      dialog->SetModalResult(mrAbort);
+      done = false;
+    };
+    int result = mrNone;
+    auto* menu = new TClickingPopupMenu(owner);
+    auto* item = new TMenuItem(menu);
+    item->SetCaption(u"Open");
+    item->OnClick = [&](TObject*) { result = dialog->ShowModal(); };
+    menu->Items()->Add(item);
+    button->OnClick = [&](TObject*) {
+      if (!throughMenu) {
+        result = dialog->ShowModal();
+        return;
+      }
+      const TPoint below = button->ClientToScreen(TPoint(0, button->Height()));
+      menu->Popup(below.X, below.Y);
+    };
+    owner->Show();
+    Pump();
+    vcltest::Click(120, 120);
+    Pump();
+    Application->OnIdle = nullptr;
+    Application->OnMessage = nullptr;
+    EXPECT_EQ(result, mrOk);
+    EXPECT_EQ(okClicks, 1);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_TRUE(IsWindowEnabled(owner->Handle()));
+    owner->Hide();
+    Pump();
+  }
+}
+
 // ---- Forms ------------------------------------------------------------------------------------------------------
 TEST_F(VclTest, BorderStyleAndIconsMakeTheWindowStyle) {
   struct Case {

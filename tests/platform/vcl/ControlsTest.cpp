@@ -4,6 +4,7 @@
 // maps (forms in ControlsFormsTest.cpp, canvases in ControlsCanvasTest.cpp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -584,6 +585,42 @@ TEST_F(VclTest, PopupMenuShowsShortcutTextAfterATabAndTheDefaultItemBold) {
   EXPECT_GT(rows[1].right, 0);  // "Alt+F4" at the right
   EXPECT_EQ(rows[2].right, 0);  // nothing there without it
   EXPECT_EQ(rows[2].left, rows[1].left);  // the tab and what follows are not in the caption
+}
+
+// A sub-menu's row ends in a solid arrow pointing right: its ink is a
+// column widest in the row's middle, narrowing to a point above and below.
+TEST_F(VclTest, PopupMenuDrawsASolidArrowForASubMenu) {
+  auto* form = Make<TForm>();
+  form->Show();
+  auto* menu = new TLookingPopupMenu(form);
+  menu->Items()->Add(NewSubMenu(u"More", {NewItem(u"Inside", 0, false, true, nullptr)}));
+  std::vector<int> widths;  // ink per pixel row in the last 20 pixels of the item
+  menu->look = [&](HWND h) {
+    RECT r;
+    GetWindowRect(h, &r);
+    const int w = r.right - r.left;
+    const DWORD back = vcltest::Pixel(h, w - 4, 3);
+    for (int y = 2; y < 24; ++y) {
+      int n = 0;
+      for (int x = w - 22; x < w - 3; ++x)
+        if (vcltest::Pixel(h, x, y) != back) ++n;
+      widths.push_back(n);
+    }
+  };
+  menu->Popup(50, 50);
+  // The rows with ink, top to bottom: they widen one by one to the tip's row
+  // and narrow one by one after it (a glyph's strokes do not).
+  std::vector<int> ink;
+  for (int n : widths)
+    if (n > 0) ink.push_back(n);
+  ASSERT_GE(ink.size(), 5u);
+  const size_t tip = static_cast<size_t>(std::max_element(ink.begin(), ink.end()) - ink.begin());
+  EXPECT_GE(ink[tip], 4);
+  EXPECT_GT(tip, 0u);
+  EXPECT_LT(tip, ink.size() - 1);
+  for (size_t i = 1; i < ink.size(); ++i)
+    if (i <= tip) EXPECT_LT(ink[i - 1], ink[i]) << i;
+    else EXPECT_GT(ink[i - 1], ink[i]) << i;
 }
 
 // A control with a message map of its own.

@@ -146,6 +146,24 @@ TEST_F(TabTest, AUsersChangeAsksAndReportsAndSettingTheIndexDoesNot) {
   EXPECT_EQ(tabs->TabIndex(), 0);
 }
 
+TEST_F(TabTest, AClickedTabTakesTheFocus) {
+  auto* other = new TFillControl(form);
+  other->SetParent(form);
+  other->SetBounds(320, 10, 60, 60);
+  other->SetTabStop(true);
+  Pump();
+  other->SetFocus();
+  Pump();
+  ASSERT_EQ(GetFocus(), other->Handle());
+  ClickTab(1);
+  EXPECT_EQ(tabs->TabIndex(), 1);
+  EXPECT_EQ(GetFocus(), tabs->Handle());
+  // The keys are the strip's now.
+  vcltest::Key(VK_RIGHT);
+  Pump();
+  EXPECT_EQ(tabs->TabIndex(), 2);
+}
+
 TEST_F(TabTest, ImagesHitTestAndHighlight) {
   TImageList images(nullptr);
   TBitmap strip;

@@ -302,6 +302,55 @@ TEST_F(TreeTest, CustomDrawItemPaintsOrSkipsANode) {
   EXPECT_EQ(vcltest::Pixel(form->Handle(), cp.X, cp.Y), 0xFF0000u);
 }
 
+// In automatic drag mode a click is a click: it selects the node and ends no
+// drag; only a press that moves past the drag threshold drags, and the drop
+// reaches the target.
+TEST_F(TreeTest, AutomaticDragModeClicksSelectAndDragsOnlyPastTheThreshold) {
+  tree->SetDragMode(dmAutomatic);
+  std::vector<std::string> log;
+  tree->OnEndDrag = [&](TObject*, TObject* target, int, int) { log.push_back(target ? "end on tree" : "end nil"); };
+  tree->OnDragOver = [&](TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; };
+  tree->OnDragDrop = [&](TObject*, TObject*, int, int y) { log.push_back("drop on " + Name(tree->GetNodeAt(5, y))); };
+  const TRect rowB = b->DisplayRect(true);
+  const TRect rowC = c->DisplayRect(true);
+  ClickAt(rowB.Left + 2, rowB.Top + 2);
+  EXPECT_EQ(Name(tree->Selected()), "B");
+  EXPECT_FALSE(IsDragging());
+  EXPECT_TRUE(log.empty());
+
+  // A press that wobbles less than the threshold is still a click.
+  TPoint p = Screen(rowC.Left + 2, rowC.Top + 2);
+  vcltest::MouseMove(p.X, p.Y);
+  vcltest::LeftDown();
+  Pump();
+  vcltest::MouseMove(p.X + 1, p.Y);
+  Pump();
+  EXPECT_FALSE(IsDragging());
+  vcltest::LeftUp();
+  clock.Advance(1000);
+  Pump();
+  EXPECT_EQ(Name(tree->Selected()), "C");
+  EXPECT_TRUE(log.empty());
+
+  // Pressed on B and moved well past the threshold onto A: a drag, dropped on A.
+  p = Screen(rowB.Left + 2, rowB.Top + 2);
+  vcltest::MouseMove(p.X, p.Y);
+  vcltest::LeftDown();
+  Pump();
+  EXPECT_FALSE(IsDragging());
+  const TRect rowA = a->DisplayRect(true);
+  TPoint to = Screen(rowA.Left + 2, rowA.Top + 2);
+  vcltest::MouseMove(to.X, to.Y + 1);
+  Pump();
+  EXPECT_TRUE(IsDragging());
+  vcltest::MouseMove(to.X, to.Y);
+  Pump();
+  vcltest::LeftUp();
+  Pump();
+  EXPECT_FALSE(IsDragging());
+  EXPECT_EQ(log, (std::vector<std::string>{"drop on A", "end on tree"}));
+}
+
 TEST_F(TreeTest, DeletionReportsEveryNodeChildrenFirst) {
   std::vector<std::string> gone;
   tree->OnDeletion = [&](TObject*, TTreeNode* n) { gone.push_back(Name(n)); };
