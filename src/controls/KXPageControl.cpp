@@ -540,6 +540,10 @@ void TKXPageControl::MoveTab(int curIndex, int newIndex) {
 void TKXPageControl::ChangeActivePage(TKXTabSheet* page) {
   if (activePage_ == page) return;
   TCustomForm* form = GetParentForm(this);
+  // A form being taken apart (a dialog freed after its modal run, the focus
+  // still inside the page that goes) moves no focus: its pages are hidden.
+  if (form && (form->ComponentState().Contains(csDestroying) || ComponentState().Contains(csDestroying)))
+    form = nullptr;
   if (form && activePage_ && activePage_->ContainsControl(form->ActiveControl())) {
     form->SetActiveControl(activePage_);
     if (form->ActiveControl() != activePage_) {

@@ -102,8 +102,8 @@ void TDurationEditorForm::edtTransitionChange(TObject*) { RuleDurationBox(edtTra
 void TDurationEditorForm::CheckPhotoBox() {
   if (!edtPhoto->Enabled()) return;
   double value = 0;
-  if (Trim(edtPhoto->Text()).empty()) edtPhoto->SetText(SecondsText(photoValue_));
-  else if (ReadSecondsText(edtPhoto->Text(), value) && SecondsToMediaTime(value) < kPhotoMinimum)
+  if (KeepSecondsOfEmptyBox(edtPhoto, photoValue_)) return;
+  if (ReadSecondsText(edtPhoto->Text(), value) && SecondsToMediaTime(value) < kPhotoMinimum)
     edtPhoto->SetText(SecondsText(0.2));
 }
 

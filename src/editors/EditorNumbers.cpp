@@ -44,3 +44,9 @@ void ApplyTypedNumberRule(TCustomEdit* edit, const std::function<bool(double val
   edit->SetText(ruled);
   edit->SetSelStart(static_cast<int>(ruled.size()));
 }
+
+bool KeepSecondsOfEmptyBox(TCustomEdit* edit, double seconds) {
+  if (!edit || !Trim(edit->GetText()).empty()) return false;
+  edit->SetText(SecondsText(seconds));
+  return true;
+}

@@ -33,3 +33,6 @@ UnicodeString RuleTypedNumber(const UnicodeString& text, const std::function<boo
 // when the rule changes it, so the change this raises changes nothing more.
 void ApplyTypedNumberRule(TCustomEdit* edit, const std::function<bool(double value)>& tooLarge,
                           const UnicodeString& limitText);
+// A box the user emptied keeps its value: a blank text shows seconds again
+// (true); any other text is left alone (false).
+bool KeepSecondsOfEmptyBox(TCustomEdit* edit, double seconds);

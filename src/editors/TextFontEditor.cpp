@@ -124,6 +124,23 @@ std::vector<UnicodeString> InstalledFontFamilies() {
   return names;
 }
 
+UnicodeString MatchInstalledFontFamily(const UnicodeString& family) {
+  if (!FcInit()) return UnicodeString();
+  const std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(), FcPatternDestroy);
+  if (!pattern) return UnicodeString();
+  const AnsiString name = UTF8Encode(family);
+  if (!name.empty()) FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+  FcDefaultSubstitute(pattern.get());
+  FcResult result = FcResultNoMatch;
+  const std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> match(FcFontMatch(nullptr, pattern.get(), &result),
+                                                                      FcPatternDestroy);
+  FcChar8* matched = nullptr;
+  if (!match || FcPatternGetString(match.get(), FC_FAMILY, 0, &matched) != FcResultMatch || !matched)
+    return UnicodeString();
+  return UTF8ToString(reinterpret_cast<const char*>(matched));
+}
+
 TTextFontForm::TTextFontForm(TComponent* owner) : TSkinForm(owner) {}
 
 TTextFontForm::~TTextFontForm() {
@@ -191,7 +208,15 @@ void TTextFontForm::LoadControls() {
   if (!caption_) return;
   const TSnapshot now = Read(caption_.Get());
   SelectText(lsbFont, now.FontName);
-  lsbFontClick(lsbFont);
+  if (lsbFont->ItemIndex() >= 0) {
+    lsbFontClick(lsbFont);
+  } else {
+    // A family this machine does not have (the default one on a plain
+    // system) is drawn in fontconfig's match for it: that family is shown
+    // selected. The caption keeps its name until the user picks a family.
+    SelectText(lsbFont, MatchInstalledFontFamily(now.FontName));
+    if (lsbFont->ItemIndex() >= 0) SetEditText(edtFont, lsbFont->Items()->Strings(lsbFont->ItemIndex()));
+  }
 
   Integer entry = 0;
   if ((now.Style & kBoldItalic) == kBoldItalic) entry = 3;

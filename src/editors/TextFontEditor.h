@@ -25,6 +25,9 @@
 // The installed font families (fontconfig), each once, sorted, without the
 // vertical-writing names that begin with "@".
 std::vector<UnicodeString> InstalledFontFamilies();
+// The installed family fontconfig draws text of family in (its best match);
+// empty when fontconfig has none.
+UnicodeString MatchInstalledFontFamily(const UnicodeString& family);
 
 class TTextFontForm : public TSkinForm {
   LUMIVO_CLASS(TTextFontForm, TSkinForm)

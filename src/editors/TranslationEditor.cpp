@@ -109,6 +109,7 @@ void TTranslationEditorForm::SetTransition(Integer index) {
   transition_->GetDivision(&division_);
   transition_->GetRotation(&rotation_);
   transition_->GetDuration(&duration_);
+  lastSeconds_ = static_cast<double>(duration_) / MediaTimeUnitsPerSecond;
   if (!enabled_) {
     cbEnableTransition->SetChecked(false);
     return;
@@ -222,20 +223,25 @@ void TTranslationEditorForm::edtTransitionContextPopup(TObject* sender, TPoint m
   SuppressContextPopup(sender, mousePos, handled);
 }
 
-void TTranslationEditorForm::edtTransitionExit(TObject* sender) { NormalizeFloatEditText(sender); }
+void TTranslationEditorForm::edtTransitionExit(TObject* sender) {
+  if (KeepSecondsOfEmptyBox(edtTransition, lastSeconds_)) return;
+  NormalizeFloatEditText(sender);
+  ReadSecondsText(edtTransition->Text(), lastSeconds_);
+}
 
 void TTranslationEditorForm::edtTransitionKeyPress(TObject* sender, WideChar& key) { FilterFloatEditKey(sender, key); }
 
 void TTranslationEditorForm::SkinFormClose(TObject*, TCloseAction&) {
   if (TransPlayer->IsPlaying()) TransPlayer->Stop();
   if (ModalResult() == mrOk) {
-    double value = 0;
-    const bool number = ReadSecondsText(edtTransition->Text(), value);
-    if (cbAppllyToAll->Checked() && number && OnApplyDurationToAll) {
+    // Enter presses OK without leaving the box: an emptied box (or one with
+    // no number) keeps the last length it held.
+    double value = lastSeconds_;
+    ReadSecondsText(edtTransition->Text(), value);
+    if (cbAppllyToAll->Checked() && OnApplyDurationToAll) {
       OnApplyDurationToAll(SecondsToMediaTime(value));
       ReportUsage(u"set_transition_duration_all", UnicodeString());
     }
-    if (!number) value = 0;
     if (OnDurationChanged && value >= 0) {
       OnDurationChanged(index_, SecondsToMediaTime(value));
       ReportUsage(u"set_transition_duration", UnicodeString());

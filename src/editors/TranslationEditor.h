@@ -11,6 +11,8 @@
 // (100-ns units). The length box takes seconds with two decimals and "."
 // as the mark; a value of the maximum (program setting
 // Duration/TransitionMax, 20) or more, or no number, becomes the maximum.
+// A box the user emptied keeps the last length it held, on leaving it and
+// on OK: clearing it never sets a transition of no length.
 //
 // The preview starts when the dialog shows and stops at the range's end,
 // on every option or length change, and on close. Made, bound, shown
@@ -112,6 +114,8 @@ private:
   WideString pluginId_;
   Integer division_ = 1, rotation_ = 0;
   TMediaTime duration_ = 0;
+  // The last length the box held as a number, in seconds.
+  double lastSeconds_ = 0;
   // What the transition's plug-in lets the user change.
   bool supportsRotation_ = false, supportsDivision_ = false;
 };

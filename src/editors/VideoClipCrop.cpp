@@ -86,9 +86,12 @@ void TVideoClipEditorFrame::LoadCropRect() {
     r = cropBounds_[1];
     b = cropBounds_[3];
   }
-  // Right and bottom are limited by the picture, not by the cut size: a
-  // stored crop shows as it is and survives an edit of another box.
+  // Every box is limited by the picture, not by the cut size nor by the
+  // design's limit: a stored crop shows as it is (a left edge past 1000 on
+  // a wide clip too) and survives an edit of another box.
+  edtLeft->SetMaxValue(cropBounds_[0]);
   edtRight->SetMaxValue(cropBounds_[1]);
+  edtTop->SetMaxValue(cropBounds_[2]);
   edtBottom->SetMaxValue(cropBounds_[3]);
   ShowCutRect(l, t, r, b);
 }

@@ -1,5 +1,7 @@
 #include "menudesign/DVDMenuRes.h"
 
+#include <algorithm>
+
 #include "menudesign/DVDMenuResMgr.h"
 #include "core/IniUtils.h"
 #include "core/LogUtils.h"
@@ -227,6 +229,14 @@ void TDVDMenuRes::LoadFromFile(const UnicodeString& path) {
   LoadItems(*reader);
 }
 
+UnicodeString TDVDMenuRes::ResolvePicture(const UnicodeString& libraryFolder, const UnicodeString& name) const {
+  const UnicodeString library = JoinMenuResPath(libraryFolder, name);
+  if (library.empty() || libraryFolder.empty() || WideFileExists(library) || Folder.empty()) return library;
+  // A picture the library does not hold was kept with the template.
+  const UnicodeString own = JoinMenuResPath(Folder, name);
+  return WideFileExists(own) ? own : library;
+}
+
 void TDVDMenuRes::LoadItems(TReader& reader) {
   const UnicodeString framesFolder =
       manager_ ? manager_->GetResourceFolder(TMenuResourceKind::Frames) : UnicodeString();
@@ -237,6 +247,16 @@ void TDVDMenuRes::LoadItems(TReader& reader) {
     LogInfo(u"Menu template " + FileName + u": " + section + u"/" + key + u" = " + IntToStr(n) + u" is more than a page holds; " +
             IntToStr(MaxSectionElements) + u" read");
     return MaxSectionElements;
+  };
+
+  auto readPictures = [&](const UnicodeString& section, TDVDMenuResItemList& list) {
+    const Integer count = boundedCount(section, u"pic_num");
+    for (Integer i = 0; i < count; ++i) {
+      auto picture = std::make_unique<TDVDMenuResImage>(this);
+      picture->PicturePath = JoinMenuResPath(Folder, reader.String(section, Numbered(u"pic", i, u"_path")));
+      ReadMenuResPos(reader.String(section, Numbered(u"pic", i, u"_pos")), picture->Bounds);
+      list.Add(std::move(picture));
+    }
   };
 
   auto readLabels = [&](const UnicodeString& section, TDVDMenuResItemList& list) {
@@ -278,7 +298,7 @@ void TDVDMenuRes::LoadItems(TReader& reader) {
     FrameCount = count;
     for (Integer i = 0; i < count; ++i) {
       auto frame = std::make_unique<TDVDMenuResFrame>(this);
-      frame->PicturePath = JoinMenuResPath(framesFolder, reader.String(section, Numbered(u"frame", i, u"_path")));
+      frame->PicturePath = ResolvePicture(framesFolder, reader.String(section, Numbered(u"frame", i, u"_path")));
       ReadMenuResPos(reader.String(section, Numbered(u"frame", i, u"_pos")), frame->Bounds);
       list.Add(std::move(frame));
     }
@@ -298,7 +318,7 @@ void TDVDMenuRes::LoadItems(TReader& reader) {
       if (path.empty() || pos.empty()) continue;
       auto button = std::make_unique<TDVDMenuResButton>(this);
       button->ButtonKind = kind;
-      button->PicturePath = JoinMenuResPath(button->GetResourceFolder(false), path);
+      button->PicturePath = ResolvePicture(button->GetResourceFolder(false), path);
       button->Caption = caption;
       const UnicodeString fontName = reader.String(section, prefix + u"btn_font_name");
       if (!fontName.empty()) button->Font->SetName(fontName);
@@ -316,9 +336,11 @@ void TDVDMenuRes::LoadItems(TReader& reader) {
   readLabels(u"RootMenu", rootItems_);
   readFrames(u"RootMenu", rootItems_);
   readButtons(u"RootMenu", rootItems_);
+  readPictures(u"RootMenu", rootItems_);
   readLabels(u"Items", items_);
   readFrames(u"Frame", items_);
   readButtons(u"Buttons", items_);
+  readPictures(u"Items", items_);
 }
 
 // ---- Writing ---------------------------------------------------------------------------------
@@ -345,17 +367,18 @@ void TDVDMenuRes::SaveItems(const UnicodeString& path) {
   store_->SetInt(u"Items", u"text_num", 0);
   FrameCount = 0;
   TextCount = 0;
-  WriteList(items_, false);
+  store_->SetInt(u"Items", u"pic_num", WriteList(items_, false));
   store_->SetInt(u"Frame", u"frame_num", FrameCount);
   store_->SetInt(u"Items", u"text_num", TextCount);
   FrameCount = 0;
   TextCount = 0;
-  WriteList(rootItems_, true);
+  store_->SetInt(u"RootMenu", u"pic_num", WriteList(rootItems_, true));
   store_->SetInt(u"RootMenu", u"frame_num", FrameCount);
   store_->SetInt(u"RootMenu", u"text_num", TextCount);
 }
 
-void TDVDMenuRes::WriteList(const TDVDMenuResItemList& list, bool root) {
+int TDVDMenuRes::WriteList(const TDVDMenuResItemList& list, bool root) {
+  int pictures = 0;
   for (TDVDMenuResItem* item : list) {
     switch (item->Kind()) {
       case TMenuResItemKind::Frame: {
@@ -372,6 +395,11 @@ void TDVDMenuRes::WriteList(const TDVDMenuResItemList& list, bool root) {
         const UnicodeString prefix = MenuButtonPrefix(button->ButtonKind);
         store_->SetString(section, prefix + u"btn_path", WideExtractFileName(button->PicturePath));
         store_->SetString(section, prefix + u"btn_pos", WriteMenuResPos(button->Bounds));
+        store_->SetString(section, prefix + u"btn_caption", button->Caption);
+        store_->SetString(section, prefix + u"btn_font_name", button->Font->Name());
+        store_->SetInt(section, prefix + u"btn_font_size", button->Font->Size());
+        store_->SetInt(section, prefix + u"btn_font_color", static_cast<Integer>(ColorToRGB(button->Font->Color())));
+        store_->SetInt(section, prefix + u"btn_font_style", FontStyleToBits(button->Font->Style()));
         break;
       }
       case TMenuResItemKind::Label: {
@@ -395,10 +423,55 @@ void TDVDMenuRes::WriteList(const TDVDMenuResItemList& list, bool root) {
         ++TextCount;
         break;
       }
-      case TMenuResItemKind::Picture:
+      case TMenuResItemKind::Picture: {
+        const UnicodeString section = root ? u"RootMenu" : u"Items";
+        auto* picture = static_cast<TDVDMenuResImage*>(item);
+        store_->SetString(section, Numbered(u"pic", pictures, u"_path"), WideExtractFileName(picture->PicturePath));
+        store_->SetString(section, Numbered(u"pic", pictures, u"_pos"), WriteMenuResPos(picture->Bounds));
+        ++pictures;
         break;
+      }
     }
   }
+  return pictures;
+}
+
+// ---- Pictures kept with the template -------------------------------------------------------------
+UnicodeString TDVDMenuRes::OwnPicturePrefix() const {
+  return WideChangeFileExt(WideExtractFileName(FileName), UnicodeString()) + u" ";
+}
+
+void TDVDMenuRes::KeepPicturesWithTemplate() {
+  if (Folder.empty()) return;
+  for (TDVDMenuResItemList* list : {&items_, &rootItems_})
+    for (TDVDMenuResItem* item : *list) {
+      if (item->Kind() == TMenuResItemKind::Label) continue;
+      auto* image = static_cast<TDVDMenuResImage*>(item);
+      const UnicodeString name = WideExtractFileName(image->PicturePath);
+      if (name.empty() || !WideFileExists(image->PicturePath)) continue;
+      // What the library gives back under that name needs no copy.
+      const UnicodeString library = JoinMenuResPath(item->GetResourceFolder(false), name);
+      if (item->Kind() != TMenuResItemKind::Picture && SameText(library, image->PicturePath)) continue;
+      if (SameText(WideExtractFilePath(image->PicturePath), Folder)) continue;  // already here
+      const UnicodeString kept = Folder + OwnPicturePrefix() + name;
+      WideForceDirectories(Folder);
+      if (WideCopyFile(image->PicturePath, kept, false)) image->PicturePath = kept;
+      else LogInfo(u"Menu template picture " + image->PicturePath + u" cannot be kept in " + Folder);
+    }
+}
+
+std::vector<UnicodeString> TDVDMenuRes::OwnPictures() const {
+  std::vector<UnicodeString> files;
+  const UnicodeString prefix = Folder + OwnPicturePrefix();
+  for (const TDVDMenuResItemList* list : {&items_, &rootItems_})
+    for (TDVDMenuResItem* item : *list) {
+      if (item->Kind() == TMenuResItemKind::Label) continue;
+      const UnicodeString& path = static_cast<TDVDMenuResImage*>(item)->PicturePath;
+      if (!Folder.empty() && path.size() > prefix.size() && SameText(path.substr(0, prefix.size()), prefix) &&
+          std::find(files.begin(), files.end(), path) == files.end())
+        files.push_back(path);
+    }
+  return files;
 }
 
 // ---- Queries ---------------------------------------------------------------------------------

@@ -14,7 +14,10 @@
 //   the store, which would set it aside.
 //
 // Names stored in a template (pictures, background, preview) are bare file
-// names joined to a library folder. A name with a ".." component could read
+// names joined to a library folder; a picture that folder does not hold is
+// looked for in the template's own folder, where a custom template keeps
+// the pictures the library lacks (and its picture elements). The custom
+// form stores button captions and fonts and the picture elements too. A name with a ".." component could read
 // any file: it is refused (the element gets no picture, so the template is
 // not usable) and logged.
 //
@@ -212,6 +215,15 @@ public:
   void SaveToFile(const UnicodeString& path);
   // The elements part of SaveToFile (needs the store SaveToFile opened).
   void SaveItems(const UnicodeString& path);
+  // Before a save as a custom template: every element picture that the
+  // library's folder of its kind would not give back under its file name
+  // (and every picture element, which has no library folder) is copied into
+  // the template's folder as "<template file name> <picture name>" and the
+  // element points at the copy. Reading finds such a copy: a name missing
+  // from its library folder is looked up in the template's folder.
+  void KeepPicturesWithTemplate();
+  // Those copies, for deleting them with the template.
+  std::vector<UnicodeString> OwnPictures() const;
 
   // The manager's background folder for the current aspect + the background
   // file name; empty without a name or when the name is refused.
@@ -252,7 +264,12 @@ public:
 
 private:
   void LoadItems(TReader& reader);
-  void WriteList(const TDVDMenuResItemList& list, bool root);
+  // Writes the list's elements; the number of pictures written.
+  int WriteList(const TDVDMenuResItemList& list, bool root);
+  // name joined to the library folder; when that file is missing, to the
+  // template's own folder if the file is there.
+  UnicodeString ResolvePicture(const UnicodeString& libraryFolder, const UnicodeString& name) const;
+  UnicodeString OwnPicturePrefix() const;
 
   TDVDMenuResMgr* manager_;
   TDVDMenuResCatetory* category_;

@@ -401,6 +401,8 @@ void TDVDMenuTemplateList::DeleteSelectedTemplate() {
   const UnicodeString file = tpl->FileName, preview = tpl->PreviewPath;
   if (!file.empty() && WideFileExists(file) && !WideDeleteFile(file)) LogInfo(u"Menu template " + file + u" cannot be deleted");
   if (!preview.empty() && WideFileExists(preview)) WideDeleteFile(preview);
+  for (const UnicodeString& picture : tpl->OwnPictures())
+    if (WideFileExists(picture)) WideDeleteFile(picture);
   selected->Delete();
   if (TDVDMenuResCatetory* category = tpl->Category()) category->Templates.Remove(tpl);
 }
@@ -417,6 +419,7 @@ void TDVDMenuTemplateList::SaveAsTemplate() {
   WideForceDirectories(tpl->Folder);
   if (!background.empty() && WideFileExists(background))
     WideCopyFile(background, tpl->Folder + WideExtractFileName(background), false);
+  tpl->KeepPicturesWithTemplate();
   tpl->SaveToFile(tpl->FileName);
   if (!tpl->PreviewPath.empty()) host_->SavePagePreview(tpl->PreviewPath);
   if (!current_ && controls_.Templates) AddCustomItem(tpl);

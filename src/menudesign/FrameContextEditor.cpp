@@ -261,14 +261,10 @@ bool TFrameContextEditorForm::UsePicture(const UnicodeString& path) {
     if (beBackGroundImage->CanFocus()) beBackGroundImage->SetFocus();
     return false;
   }
+  // Only shown here: the cover changes when the content is saved, so a
+  // dialog left with Cancel leaves the slideshow's cover as it was.
   picture_ = photo.As<ITimelineObj>();
-  const int index = EditedIndex();
-  if (index >= 0) {
-    document_->SetSlideshowThumbPath(path, index);
-    beBackGroundImage->SetText(document_->GetSlideshowThumbPath(index));
-  } else {
-    beBackGroundImage->SetText(path);
-  }
+  beBackGroundImage->SetText(path);
   Player->LoadSource(picture_.Get());
   Player->Pause();
   return true;
@@ -309,6 +305,7 @@ void TFrameContextEditorForm::SaveFrameContent() {
   TDVDMenuPageFrameContextProperty* context = menu && contexts_ ? contexts_->Items(index) : nullptr;
   const UnicodeString path = Trim(beBackGroundImage->Text());
   if (rbUseImage->Checked() && !path.empty() && WideFileExists(path)) {
+    document_->SetSlideshowThumbPath(path, index);
     document_->SetSlideshowThumbMode(1, index);
     if (context && picture_) {
       context->SetContent(picture_.Get());

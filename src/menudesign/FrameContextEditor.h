@@ -12,9 +12,9 @@
 //   the pages; a stored range longer than 6 minutes is cut to 6 minutes.
 // - Scene (the Thumbnail page of the slideshow properties dialog): the
 //   project's current slideshow; the stored range is shown as it is.
-// A picture path is written as soon as the picture is chosen; mode and
-// range when the content is saved (ApplyChanges, and before another
-// slideshow is chosen). The content is always saved into the slideshow the
+// Nothing is written while the user chooses: picture path, mode and range
+// go into the project when the content is saved (ApplyChanges, and before
+// another slideshow is chosen), so Cancel of the host dialog undoes them. The content is always saved into the slideshow the
 // controls show, whichever slideshow is current by then.
 //
 // Times are 100-ns units; cut positions percent of the slideshow's duration

@@ -569,8 +569,24 @@ bool TBackGroundSettingForm::CommitBackground() {
   }
 
   const bool wide = doc_->IsWideAspect();
-  const UnicodeString folder = kind == TMenuBackgroundKind::Color ? SharedSettingsFolder : TempFolder;
-  const UnicodeString path = WideIncludeTrailingBackslash(folder) + NewGuidName(u".jpg");
+  const Integer width = 768, height = wide ? 432 : 576;
+  // Every picture goes into the project's temporary folder, which goes with
+  // the project; the designer makes a missing one again from the
+  // background and deletes a page's picture it replaces. A colour's picture
+  // is named after the colour and size, so committing it again (every tab
+  // change and the closing commit) rewrites one file instead of adding one.
+  UnicodeString name = NewGuidName(u".jpg");
+  if (const TComPtr<IColorMedia> colour = p.Background.As<IColorMedia>()) {
+    Cardinal c1 = 0, c2 = 0, c3 = 0;
+    Integer direction = 0, fill = 1;
+    colour->GetColors(&c1, &c2, &c3, &direction);
+    colour->GetFillType(&fill);
+    // A plain colour is named by its colour; a gradient by all it is made of.
+    UnicodeString look = IntToHex(c1, 8);
+    if (fill != 1) look += u"_" + IntToStr(fill) + u"_" + IntToHex(c2, 8) + u"_" + IntToHex(c3, 8) + u"_" + IntToStr(direction);
+    name = u"MenuColor" + look + u"_" + IntToStr(width) + u"x" + IntToStr(height) + u".jpg";
+  }
+  const UnicodeString path = WideIncludeTrailingBackslash(TempFolder) + name;
   WideForceDirectories(WideExtractFilePath(path));
-  return WriteBackgroundPicture(p, path, doc_->GetResizeMode(), 768, wide ? 432 : 576);
+  return WriteBackgroundPicture(p, path, doc_->GetResizeMode(), width, height);
 }

@@ -15,7 +15,8 @@
 // - Committing stores the kind the player shows (a kind chosen without an
 //   element leaves the player on its previous source) into the page
 //   property, with the range in 100-ns units, and writes the background
-//   picture the designer lays under the page. The template-background flag
+//   picture the designer lays under the page into the project's temporary
+//   folder (one file per colour for a colour). The template-background flag
 //   survives only while the template's own picture or video stays.
 //
 // Threads and lifetimes: main thread only. The frame belongs to its tab

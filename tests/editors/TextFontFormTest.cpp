@@ -180,6 +180,25 @@ TEST_F(TextFontFormTest, InstalledFamiliesAreListedOnceEachAndSorted) {
   EXPECT_EQ(N(font), "DejaVu Sans");
 }
 
+// A family this machine does not have (the default caption font, on a
+// plain Linux system) shows fontconfig's match for it selected, in the list
+// and in the box; opening the dialog leaves the caption's family as it is.
+TEST_F(TextFontFormTest, AFamilyNotInstalledShowsItsInstalledMatchSelected) {
+  if (InstalledFontFamilies().empty()) GTEST_SKIP() << "no fonts on this machine";
+  const UnicodeString missing = u"Lumivo No Such Family";
+  const UnicodeString match = MatchInstalledFontFamily(missing);
+  ASSERT_FALSE(match.empty());
+  caption->SetFontName(missing);
+  Open();
+  const int index = form->lsbFont->ItemIndex();
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(N(form->lsbFont->Items()->Strings(index)), N(match));
+  EXPECT_EQ(N(form->edtFont->Text()), N(match));
+  WideString font;
+  caption->GetFontName(&font);
+  EXPECT_EQ(N(font), N(missing));
+}
+
 TEST_F(TextFontFormTest, LoadingWritesNothingAndSlidersShowHundredths) {
   caption->SetShadow(WordTrue);
   caption->SetShadowOpacity(25);

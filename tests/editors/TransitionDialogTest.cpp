@@ -156,8 +156,8 @@ TEST_F(TransitionDialogTest, OptionsApplyAtOnceAndTheLengthKeepsBelowTheMaximum)
 }
 
 // OK hands the length to the page: with "apply to all" first to all clips,
-// then to this one, each counted; a text that is no number counts as 0 for
-// this clip only.
+// then to this one, each counted; an emptied box keeps the length the
+// transition had, so it never becomes a transition of no length.
 TEST_F(TransitionDialogTest, OkSendsTheLengthAndApplyAllSendsBoth) {
   Scene();
   const struct {
@@ -168,7 +168,8 @@ TEST_F(TransitionDialogTest, OkSendsTheLengthAndApplyAllSendsBoth) {
   } cases[] = {
       {true, u"2.5", {"all 25000000", "one 1 25000000"}, {"set_transition_duration_all", "set_transition_duration"}},
       {false, u"0.75", {"one 1 7500000"}, {"set_transition_duration"}},
-      {true, u"", {"one 1 0"}, {"set_transition_duration"}},
+      {true, u"", {"all 15000000", "one 1 15000000"}, {"set_transition_duration_all", "set_transition_duration"}},
+      {false, u" ", {"one 1 15000000"}, {"set_transition_duration"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(N(c.Typed));
@@ -193,6 +194,34 @@ TEST_F(TransitionDialogTest, OkSendsTheLengthAndApplyAllSendsBoth) {
     EXPECT_EQ(calls, c.Calls);
     EXPECT_EQ(usage, c.Usage);
   }
+}
+
+// A box the user empties keeps the last length it held as a number: on
+// leaving it, and on OK pressed straight from it; a length typed and left
+// is the one kept from then on.
+TEST_F(TransitionDialogTest, AnEmptiedLengthBoxKeepsTheLastLength) {
+  Scene();
+  TTranslationEditorForm* dialog = Bound(1);
+  dialog->edtTransition->SetText(u"");
+  dialog->edtTransitionExit(dialog->edtTransition);
+  EXPECT_EQ(N(dialog->edtTransition->Text()), "1.5");
+  dialog->edtTransition->SetText(u"2.5");
+  dialog->edtTransitionExit(dialog->edtTransition);
+  dialog->edtTransition->SetText(u"");
+  dialog->edtTransitionExit(dialog->edtTransition);
+  EXPECT_EQ(N(dialog->edtTransition->Text()), "2.5");
+  dialog->Hide();
+  Pump();
+
+  // The page's entry: OK pressed with the box emptied.
+  OnModal([] {
+    auto* shown = Showing<TTranslationEditorForm>();
+    ASSERT_TRUE(shown);
+    shown->edtTransition->SetText(u"");
+    shown->btnOK->Click();
+  });
+  page->ShowTransitionEditor(1);
+  EXPECT_EQ(nvtls::TransitionLengthOf(MainElement(1).Get()), Sec(1.5));
 }
 
 // Cancel puts the plug-in, division and rotation back, and sends the stored

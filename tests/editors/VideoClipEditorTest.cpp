@@ -563,7 +563,8 @@ TEST_F(VideoClipFrameTest, AZeroCropIsTheWholePictureAndTheBoxesAreLimitedByIt) 
   EXPECT_EQ(Boxes(), (std::array<int, 4>{0, 0, 320, 180}));
   EXPECT_EQ(frame->edtRight->MaxValue(), 320);
   EXPECT_EQ(frame->edtBottom->MaxValue(), 180);
-  EXPECT_EQ(frame->edtLeft->MaxValue(), 1000);
+  EXPECT_EQ(frame->edtLeft->MaxValue(), 319);
+  EXPECT_EQ(frame->edtTop->MaxValue(), 179);
   EXPECT_EQ(N(frame->lblDisplayOrgSize->Caption()), "320 * 180 ");
   EXPECT_EQ(N(frame->lblDisplayCutSize->Caption()), "320 * 180 ");
   EXPECT_TRUE(frame->rbNoCrop->Checked());
@@ -586,6 +587,26 @@ TEST_F(VideoClipFrameTest, AStoredCropShowsAsItIsAndSurvivesAnEditOfAnotherBox) 
   player->Take();
   TypeCrop(frame->edtTop, 10);
   EXPECT_EQ(player->Take(), std::vector<std::string>{"CropRect 100 10 600 480"});
+}
+
+// A wide clip's stored left edge past 1000 shows as it is and is sent
+// unchanged with an edit of another box: left and top are limited by the
+// picture (its last column and row), as right and bottom are.
+TEST_F(VideoClipFrameTest, AStoredLeftEdgePastAThousandSurvivesAnEdit) {
+  OpenClip(1, true, 1280, 720);
+  const TComPtr<ITimelineObj> clip = frame->Clip();
+  clip.As<IVideo>()->SetCropMode(3);
+  clip.As<IVideo>()->SetCropRect(1100, 600, 1270, 715);
+  frame->StopPreview();
+  TComPtr<IMediaList> list;
+  doc->GetCurrentMainTrack().As<IMainTrack>()->GetMediaList(list.Put());
+  Edit(list, 1);
+  EXPECT_EQ(Boxes(), (std::array<int, 4>{1100, 600, 1270, 715}));
+  EXPECT_EQ(frame->edtLeft->MaxValue(), 1279);
+  EXPECT_EQ(frame->edtTop->MaxValue(), 719);
+  player->Take();
+  TypeCrop(frame->edtRight, 1260);
+  EXPECT_EQ(player->Take(), std::vector<std::string>{"CropRect 1100 600 1260 715"});
 }
 
 TEST_F(VideoClipFrameTest, ARectangleThatIsNoneIsNotSent) {

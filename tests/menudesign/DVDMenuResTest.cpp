@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "menudesign/MenuTemplateTestSupport.h"
 #include "core/CompanionTestSupport.h"
 #include "core/WideFileUtils.h"
@@ -219,7 +222,7 @@ TEST_F(MenuTemplateFile, CustomTemplateRoundTripsThroughTheSettingsStore) {
   frame->PicturePath = lib.W("MenuRes/Frames/frame.png");
   frame->Bounds = TRect(100, 100, 300, 250);
   made->Items().Add(std::move(frame));
-  auto picture = std::make_unique<TDVDMenuResImage>(made);  // pictures are not written
+  auto picture = std::make_unique<TDVDMenuResImage>(made);  // a picture without a file
   made->Items().Add(std::move(picture));
   for (auto [kind, file] : {std::pair{TMenuButtonKind::Prev, u"prev.png"}, {TMenuButtonKind::Next, u"next.png"},
                             {TMenuButtonKind::Play, u"play.png"}}) {
@@ -245,7 +248,7 @@ TEST_F(MenuTemplateFile, CustomTemplateRoundTripsThroughTheSettingsStore) {
   EXPECT_EQ(back.FocusColor, 0x00FF8040);
   EXPECT_EQ(back.PressColor, clRed);
   EXPECT_EQ(back.FillColor, clBlack);
-  ASSERT_EQ(back.Items().Count(), 1 + 1 + 3);
+  ASSERT_EQ(back.Items().Count(), 1 + 1 + 3 + 1);
   auto* read = static_cast<TDVDMenuResLabel*>(back.Items().Items(0));
   ASSERT_EQ(read->Kind(), TMenuResItemKind::Label);
   EXPECT_EQ(read->Content, u"First line\nsecond line");
@@ -269,6 +272,79 @@ TEST_F(MenuTemplateFile, CustomTemplateRoundTripsThroughTheSettingsStore) {
   EXPECT_EQ(back.FindButton(TMenuButtonKind::Play)->Bounds, TRect(1, 2, 11, 12));
   ASSERT_EQ(back.RootItems().Count(), 1);
   EXPECT_EQ(static_cast<TDVDMenuResLabel*>(back.RootItems().Items(0))->Content, u"Title");
+}
+
+// A page saved as a custom template comes back whole: button captions and
+// fonts, picture elements, and pictures the library does not hold (kept
+// beside the template under its name, deleted with it); pictures the
+// library holds stay there and are not copied.
+TEST_F(MenuTemplateFile, ACustomTemplateKeepsCaptionsFontsAndPictures) {
+  mgr.SetupCustomFolder();
+  TDVDMenuRes* made = mgr.NewCustomTemplate();
+  ASSERT_NE(made, nullptr);
+  lib.Write("elsewhere/logo.png", "logo");
+  lib.Write("elsewhere/star.png", "star");
+  struct ButtonCase {
+    TMenuButtonKind kind;
+    UnicodeString picture;
+    const char16_t* caption;
+    const char16_t* font;
+    int size;
+    TColor color;
+    TFontStyles style;
+  } const buttons[] = {
+      {TMenuButtonKind::Play, lib.W("MenuRes/PlayBtn/play.png"), u"Play all", u"Serif", 18, clRed, TFontStyles{fsBold}},
+      {TMenuButtonKind::Next, lib.W("elsewhere/star.png"), u"", u"Sans", 9, TColor(0x00336699),
+       TFontStyles{fsItalic, fsUnderline}},
+  };
+  for (const ButtonCase& c : buttons) {
+    auto button = std::make_unique<TDVDMenuResButton>(made);
+    button->ButtonKind = c.kind;
+    button->PicturePath = c.picture;
+    button->Caption = c.caption;
+    button->Font->SetName(c.font);
+    button->Font->SetSize(c.size);
+    button->Font->SetColor(c.color);
+    button->Font->SetStyle(c.style);
+    button->Bounds = TRect(10, 20, 74, 68);
+    made->Items().Add(std::move(button));
+  }
+  auto logo = std::make_unique<TDVDMenuResImage>(made);
+  logo->PicturePath = lib.W("elsewhere/logo.png");
+  logo->Bounds = TRect(5, 6, 55, 36);
+  made->RootItems().Add(std::move(logo));
+  made->KeepPicturesWithTemplate();
+  made->SaveToFile(made->FileName);
+
+  const UnicodeString keptStar = lib.W("Documents/Custom Template/Custom0 star.png");
+  const UnicodeString keptLogo = lib.W("Documents/Custom Template/Custom0 logo.png");
+  EXPECT_TRUE(WideFileExists(keptStar));
+  EXPECT_TRUE(WideFileExists(keptLogo));
+  EXPECT_FALSE(WideFileExists(lib.W("Documents/Custom Template/Custom0 play.png"))) << "in the library already";
+
+  TDVDMenuRes back(&mgr, UnicodeString(), nullptr);
+  back.LoadFromFile(made->FileName);
+  for (const ButtonCase& c : buttons) {
+    SCOPED_TRACE(N(c.caption));
+    const TDVDMenuResButton* read = back.FindButton(c.kind);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Caption, c.caption);
+    EXPECT_EQ(read->Font->Name(), c.font);
+    EXPECT_EQ(read->Font->Size(), c.size);
+    EXPECT_EQ(read->Font->Color(), c.color);
+    EXPECT_EQ(read->Font->Style(), c.style);
+    EXPECT_EQ(read->Bounds, TRect(10, 20, 74, 68));
+  }
+  EXPECT_EQ(back.FindButton(TMenuButtonKind::Play)->PicturePath, lib.W("MenuRes/PlayBtn/play.png"));
+  EXPECT_EQ(back.FindButton(TMenuButtonKind::Next)->PicturePath, keptStar);
+  ASSERT_EQ(back.RootItems().Count(), 1);
+  const auto* picture = static_cast<const TDVDMenuResImage*>(back.RootItems().Items(0));
+  ASSERT_EQ(picture->Kind(), TMenuResItemKind::Picture);
+  EXPECT_EQ(picture->PicturePath, keptLogo);
+  EXPECT_EQ(picture->Bounds, TRect(5, 6, 55, 36));
+  std::vector<UnicodeString> own = back.OwnPictures();
+  std::sort(own.begin(), own.end());
+  EXPECT_EQ(own, (std::vector<UnicodeString>{keptLogo, keptStar}));
 }
 
 // ---- Files that cannot be read -------------------------------------------------------------

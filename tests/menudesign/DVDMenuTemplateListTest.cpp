@@ -67,6 +67,7 @@ struct RecordingHost : IMenuTemplateListHost {
   std::vector<TDVDMenuRes*> applied;
   UnicodeString background;
   UnicodeString previewWritten;
+  UnicodeString logo;  // a picture element from outside the library, when set
   void ApplyTemplate(TDVDMenuRes* tpl) override { applied.push_back(tpl); }
   bool SavePageToTemplate(TDVDMenuRes* tpl, UnicodeString& pageBackground) override {
     tpl->Version = 3;
@@ -83,6 +84,11 @@ struct RecordingHost : IMenuTemplateListHost {
       button->PicturePath = tpl->Manager()->GetResourceFolder(folder) +
                             (kind == TMenuButtonKind::Prev ? u"prev.png" : kind == TMenuButtonKind::Next ? u"next.png" : u"play.png");
       tpl->Items().Add(std::move(button));
+    }
+    if (!logo.empty()) {
+      auto picture = std::make_unique<TDVDMenuResImage>(tpl);
+      picture->PicturePath = logo;
+      tpl->Items().Add(std::move(picture));
     }
     pageBackground = background;
     return true;
@@ -378,10 +384,16 @@ TEST_F(TemplateList, DefaultTemplateFromTheListUnlessItsFilesAreGone) {
 TEST_F(TemplateList, SaveAsTemplateThenDeleteItsOwnFiles) {
   list->LoadTemplates(2);
   Choose(u"Simple");
-  // Saved while an online category is shown: written, not listed.
+  // Saved while an online category is shown: written, not listed. A picture
+  // from outside the library is kept beside the template.
+  lib.Write("elsewhere/logo.png", "logo");
+  host.logo = lib.W("elsewhere/logo.png");
   list->SaveAsTemplate();
+  host.logo.clear();
   const UnicodeString saved = lib.W("Documents/Custom Template/Custom0.ini");
+  const UnicodeString keptLogo = lib.W("Documents/Custom Template/Custom0 logo.png");
   ASSERT_TRUE(WideFileExists(saved));
+  EXPECT_TRUE(WideFileExists(keptLogo));
   EXPECT_TRUE(WideFileExists(lib.W("Documents/Custom Template/page.jpg")));
   EXPECT_EQ(host.previewWritten, lib.W("Documents/Custom Template/Custom0.jpg"));
   EXPECT_EQ(view->Items()->Count(), 2);
@@ -404,6 +416,7 @@ TEST_F(TemplateList, SaveAsTemplateThenDeleteItsOwnFiles) {
   list->DeleteSelectedTemplate();
   EXPECT_FALSE(WideFileExists(lib.W("Documents/Custom Template/Our Trip.ini")));
   EXPECT_TRUE(WideFileExists(saved));
+  EXPECT_TRUE(WideFileExists(keptLogo)) << "Custom0's own picture stays with Custom0";
   EXPECT_EQ(Captions(), (std::vector<std::string>{"Custom0", "Custom1"}));
 
   // The Delete key in "Custom" deletes too (preview and all).
@@ -413,6 +426,7 @@ TEST_F(TemplateList, SaveAsTemplateThenDeleteItsOwnFiles) {
   Pump();
   EXPECT_FALSE(WideFileExists(saved));
   EXPECT_FALSE(WideFileExists(lib.W("Documents/Custom Template/Custom0.jpg")));
+  EXPECT_FALSE(WideFileExists(keptLogo));
   EXPECT_EQ(Captions(), (std::vector<std::string>{"Custom1"}));
 
   // Applying a custom template hands the template itself to the page.

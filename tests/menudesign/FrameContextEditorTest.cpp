@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -205,9 +207,10 @@ TEST_F(FrameContextEditorTest, APictureThenAnotherSlideshowWritesThePictureModeF
       editor->beBackGroundImageButtonClick(editor->beBackGroundImage);
     }
     EXPECT_TRUE(editor->rbUseImage->Checked());
-    EXPECT_EQ(N(doc->GetSlideshowThumbPath(0)), N(picture));
     EXPECT_EQ(N(editor->beBackGroundImage->Text()), N(picture));
-    EXPECT_EQ(doc->GetSlideshowThumbMode(0), 0);  // not saved yet
+    // Not saved yet: neither the picture nor its mode.
+    EXPECT_TRUE(doc->GetSlideshowThumbPath(0).empty());
+    EXPECT_EQ(doc->GetSlideshowThumbMode(0), 0);
     ASSERT_TRUE(editor->Player->GetSource());
     EXPECT_TRUE(editor->Player->GetSource().As<IPhoto>());
 
@@ -215,6 +218,7 @@ TEST_F(FrameContextEditorTest, APictureThenAnotherSlideshowWritesThePictureModeF
     editor->cbxSlideshowChange(editor->cbxSlideshow);
     Pump();
     EXPECT_EQ(doc->GetSlideshowThumbMode(0), 1);
+    EXPECT_EQ(N(doc->GetSlideshowThumbPath(0)), N(picture));
     EXPECT_EQ(doc->GetSlideshowThumbMode(1), 0);
     EXPECT_EQ(editor->EditedSlideshow(), doc->GetSlideshow(1).Get());
     EXPECT_TRUE(editor->rbUseVideo->Checked());
@@ -232,6 +236,44 @@ TEST_F(FrameContextEditorTest, APictureThenAnotherSlideshowWritesThePictureModeF
       EXPECT_EQ(doc->GetCurrentSlideshowIndex(), 1);
     }
   }
+}
+
+// The properties dialog run as the program runs it: a picture chosen on
+// its Thumbnail page and then Cancel leaves the slideshow's cover as it was
+// (no picture, range mode); OK makes the picture the cover.
+TEST_F(FrameContextEditorTest, CancelOfThePropertiesDialogLeavesTheCoverAsItWas) {
+  NewProject(2);
+  const UnicodeString picture = Png("cover.png", 120, 90, 0xFF3070D0u);
+  std::function<void()> script;
+  const HWND runner = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg == WM_USER + 78 && script) std::exchange(script, nullptr)();
+  });
+  Application->OnModalBegin = [&](TObject*) { PostMessage(runner, WM_USER + 78, 0, 0); };
+  for (bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    script = [&] {
+      TSlideshowPropertyForm* properties = nullptr;
+      for (int i = 0; i < Screen->CustomFormCount() && !properties; ++i)
+        properties = dynamic_cast<TSlideshowPropertyForm*>(Screen->CustomForms(i));
+      ASSERT_NE(properties, nullptr);
+      properties->pcSlideshow->SetActivePage(properties->tsThumbnail);
+      properties->pcSlideshowChange(properties->pcSlideshow);
+      auto* editor = Content<TFrameContextEditorForm>(properties->tsThumbnail);
+      ASSERT_NE(editor, nullptr);
+      {
+        TFileDialogScript files;
+        files.Choose({picture});
+        editor->beBackGroundImageButtonClick(editor->beBackGroundImage);
+      }
+      EXPECT_TRUE(editor->rbUseImage->Checked());
+      (ok ? properties->btnOK : properties->btnCancel)->Click();
+    };
+    EXPECT_EQ(RunSlideshowPropertyDialog(nullptr, 3, doc->GetSlideshow(0).Get(), *doc, nullptr), ok);
+    EXPECT_EQ(doc->GetSlideshowThumbMode(0), ok ? 1 : 0);
+    EXPECT_EQ(N(doc->GetSlideshowThumbPath(0)), ok ? N(picture) : std::string());
+  }
+  Application->OnModalBegin = nullptr;
+  DeallocateHWnd(runner);
 }
 
 // What a save writes for a range: the cover's mode and times from the cuts

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 #include "controls/ColorBoxEx.h"
 #include "controls/KXComboBox.h"
@@ -291,9 +292,10 @@ TEST_F(MenuBackgroundTabTest, UnsupportedFilesAreReportedAndChangeNothing) {
   EXPECT_TRUE(tab->beBackgroundVideo->Text().empty());
 }
 
-// A commit writes the picture the designer lays under the page: a colour's
-// beside the shared settings, anything else in the project's temporary
-// folder, at the menu size of the aspect.
+// A commit writes the picture the designer lays under the page into the
+// project's temporary folder, at the menu size of the aspect; a colour's
+// picture is one file per colour, however often it is committed, and
+// nothing goes into the machine-wide shared settings folder.
 TEST_F(MenuBackgroundTabTest, ACommitWritesTheBackgroundPicture) {
   TDVDMenuPageProperty property;
   TBackGroundSettingForm* tab = Tab(property);
@@ -312,8 +314,22 @@ TEST_F(MenuBackgroundTabTest, ACommitWritesTheBackgroundPicture) {
   EXPECT_EQ(fill, 1);
   const UnicodeString written = GetBackgroundPicturePath(property);
   EXPECT_TRUE(WideFileExists(written));
-  EXPECT_EQ(N(WideExtractFilePath(written)), N(WideIncludeTrailingBackslash(SharedSettingsFolder)));
+  EXPECT_EQ(N(WideExtractFilePath(written)), N(WideIncludeTrailingBackslash(TempFolder)));
   EXPECT_FALSE(property.TemplateBackground);
+  const auto jpegsIn = [](const UnicodeString& folder) {
+    int n = 0;
+    if (!folder.empty() && std::filesystem::exists(UTF8Encode(folder)))
+      for (const auto& entry : std::filesystem::directory_iterator(UTF8Encode(folder)))
+        n += entry.path().extension() == ".jpg" && entry.path().filename() != "PreviewColor.jpg";
+    return n;
+  };
+  const int temp = jpegsIn(TempFolder), shared = jpegsIn(SharedSettingsFolder);
+  EXPECT_TRUE(tab->CommitBackground());
+  EXPECT_TRUE(tab->CommitBackground());
+  EXPECT_EQ(N(GetBackgroundPicturePath(property)), N(written));
+  EXPECT_EQ(jpegsIn(TempFolder), temp);
+  EXPECT_EQ(jpegsIn(SharedSettingsFolder), shared);
+  EXPECT_EQ(shared, 0);
   // Opened again, the tab shows that very colour element.
   {
     TBackGroundSettingForm* again = Tab(property);
