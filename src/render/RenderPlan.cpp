@@ -287,10 +287,9 @@ namespace {
 // later is dropped.
 void FitMusicToLength(std::vector<TPlanAudio>& music, TMediaTime end) {
   std::vector<TPlanAudio> fitted;
-  if (music.empty() || end <= 0) {
-    music.clear();
-    return;
-  }
+  // A slideshow with nothing to show has no length to fit the music to: its
+  // music plays as placed.
+  if (music.empty() || end <= 0) return;
   std::stable_sort(music.begin(), music.end(), [](const TPlanAudio& a, const TPlanAudio& b) { return a.Start < b.Start; });
   const TMediaTime first = music.front().Start;
   TMediaTime last = first;

@@ -622,7 +622,7 @@ TEST(ErrorWithHResult, SentencesAndThePathOnItsOwnLine) {
 }
 
 // While the build dialog runs, a project handed over by a second start is
-// ignored: the project being built stays (the atom still goes).
+// ignored: the project being built stays (the handed-over path is still taken).
 TEST_F(MainFormTest, AHandOverDuringABuildIsIgnored) {
   Open();
   Slideshows(3, {0, 1, 2});
@@ -631,13 +631,12 @@ TEST_F(MainFormTest, AHandOverDuringABuildIsIgnored) {
   form->NewProject(0);
   Application->OnModalBegin = nullptr;
   auto* build = new TConvertorForm(nullptr);
-  ATOM atom = GlobalAddAtom(reinterpret_cast<LPCWSTR>(other.c_str()));
-  SendMessage(form->Handle(), WM_OUTERPROJ, 0, atom);
+  LPARAM ticket = HandOverProjectPath(other);
+  SendMessage(form->Handle(), WM_OUTERPROJ, 0, ticket);
   EXPECT_EQ(form->ProjectDoc()->GetSlideshowCount(), 1);
-  WideChar name[10];
-  EXPECT_EQ(GlobalGetAtomName(atom, reinterpret_cast<LPWSTR>(name), 10), 0u);
+  EXPECT_EQ(TakeHandedOverProjectPath(ticket), u"");
   delete build;
-  atom = GlobalAddAtom(reinterpret_cast<LPCWSTR>(other.c_str()));
-  SendMessage(form->Handle(), WM_OUTERPROJ, 0, atom);
+  ticket = HandOverProjectPath(other);
+  SendMessage(form->Handle(), WM_OUTERPROJ, 0, ticket);
   EXPECT_EQ(form->ProjectDoc()->GetSlideshowCount(), 3);
 }

@@ -213,8 +213,10 @@ TEST_F(OrganizeMediaTest, ATurnedPhotoStaysTurnedAfterSaveAsAndReopening) {
   TComPtr<ITimelineObj> reopened = CurrentMediaAt(*doc, 0);
   reopened.As<IPhoto>()->GetOrientation(&orientation);
   EXPECT_EQ(orientation, 2);
-  EXPECT_EQ(PhotoImagePath(reopened.Get()), copy);
-  EXPECT_TRUE(WideFileExists(copy));
+  // The turned copy went along into the saved project's own folder.
+  const UnicodeString kept = folder.WSub("saved/Rotated/") + WideExtractFileName(copy);
+  EXPECT_EQ(PhotoImagePath(reopened.Get()), kept);
+  EXPECT_TRUE(WideFileExists(kept));
 }
 
 TEST_F(OrganizeMediaTest, FilesDroppedOnAnItemGoInFrontOfItInOneRun) {

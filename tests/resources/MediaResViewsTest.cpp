@@ -592,7 +592,7 @@ TEST_F(MediaResViewsTest, ClipArtCategoriesFillOnACodeChangeAndFavouritesSortByC
   clipArt->SelectClipArtCategory(1, u"All Clip Art");
   EXPECT_EQ(clipArt->pvClipArt->Items()->Count(), 1) << "the same code again";
   clipArt->SelectClipArtCategory(2, u"Animals");
-  EXPECT_EQ(clipArt->pvClipArt->Items()->Count(), 3);
+  EXPECT_EQ(clipArt->pvClipArt->Items()->Count(), 8);  // the shipped Animals group
   EXPECT_EQ(N(clipArt->CategoryCaption), "Animals");
   // Favourites: two added from the group, the later one first; listed by caption.
   std::string early = N(clipArt->pvClipArt->Items()->GetItem(0)->Caption());
