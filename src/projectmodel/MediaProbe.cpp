@@ -276,7 +276,14 @@ bool ProbeUncached(const UnicodeString& path, TProbeInfo& info, UnicodeString& e
   info = TProbeInfo();
   bool isPicture = false;
   ++headerReads;
-  if (ProbePictureHeader(path, info, isPicture)) return true;
+  if (ProbePictureHeader(path, info, isPicture)) {
+    // A picture above the decoding budget could never be drawn at its size
+    // (working picture, preview, movie): it is refused like a damaged one.
+    if (std::uint64_t(info.Width) * std::uint64_t(info.Height) <= GdipGetPictureSizeLimit()) return true;
+    info = TProbeInfo();
+    error = u"the picture is larger than the program decodes";
+    return false;
+  }
   if (isPicture) {
     info = TProbeInfo();
     error = u"the picture's header cannot be read";

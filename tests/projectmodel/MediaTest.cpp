@@ -138,16 +138,23 @@ TEST(MediaProbe, ReadsPicturesVideosAndSound) {
 TEST(MediaProbe, UnreadableFilesFailWithALogLineAndChangeNothing) {
   const TMediaFiles& f = Files();
   TTempFolder dir{"lumivo-model"};
-  const UnicodeString noise = dir.WSub(u"noise.mp4"), cut = dir.WSub(u"cut.jpg"), text = dir.WSub(u"text.png");
+  const UnicodeString noise = dir.WSub(u"noise.mp4"), cut = dir.WSub(u"cut.jpg"), text = dir.WSub(u"text.png"),
+                      huge = dir.WSub(u"huge.gif");
   WriteBytes(noise, std::string(4096, '\x5A'));
   WriteBytes(cut, "\xFF\xD8\xFF\xE0\x00\x10JFIF");
   WriteBytes(text, "not a picture at all");
+  // 35 bytes declaring 16000 x 10000: above the decoding budget, so refused
+  // when added rather than failing later at every drawing.
+  WriteBytes(huge, std::string("GIF89a\x80\x3e\x10\x27\x80\x00\x00\x00\x00\x00\xff\xff\xff"
+                               ",\x00\x00\x00\x00\x80\x3e\x10\x27\x00\x02\x02\x44\x01\x00;",
+                               35));
   pm::SetModelLogSink(KeepLog);
   const struct {
     const UnicodeString& File;
     const GUID& Class;
   } cases[] = {{noise, CLSID_VideoMedia}, {cut, CLSID_PhotoMedia}, {text, CLSID_PhotoMedia},
-               {noise, CLSID_AudioMedia}, {f.Png, CLSID_VideoMedia}, {f.Silent, CLSID_AudioMedia}};
+               {noise, CLSID_AudioMedia}, {f.Png, CLSID_VideoMedia}, {f.Silent, CLSID_AudioMedia},
+               {huge, CLSID_PhotoMedia}};
   for (const auto& c : cases) {
     SCOPED_TRACE(UTF8Encode(c.File));
     logLines.clear();
