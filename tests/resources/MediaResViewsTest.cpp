@@ -573,9 +573,10 @@ TEST_F(MediaResViewsSoundTest, AClickPlaysTheLoopInTheViewsOwnPlayer) {
               music->Kit().FileOf(music->pvPreAudio->Selected()));
     PumpUntil([&] { return !sinks.empty(); });
     const std::shared_ptr<TMemorySoundSink> sink = sinks.back();
-    sink->WaitWritten(4800);
+    // Half a second: the shipped loops may open softly.
+    sink->WaitWritten(24000);
     const std::vector<float> got = sink->WrittenSinceFlush();
-    ASSERT_GE(got.size(), 4800u * 2);
+    ASSERT_GE(got.size(), 24000u * 2);
     float loudest = 0;
     for (float v : got) loudest = std::max(loudest, std::abs(v));
     EXPECT_GT(loudest, 0.01f) << "the loop is heard";
