@@ -22,17 +22,56 @@ endfunction()
 
 # lumivo_test(<name> LABEL <label> SOURCES <files...> DEPS <targets...>)
 # One test executable per group; every GoogleTest case becomes a ctest test.
+# A source that several test programs list (the support files, see
+# LUMIVO_SHARED_TEST_SOURCES) is compiled once, into a static library of its
+# own that each of them links. A program keeps only the shared libraries it
+# calls into (--as-needed), so that a test process maps no more than it uses.
 function(lumivo_test name)
   cmake_parse_arguments(T "" "LABEL" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  get_property(shared GLOBAL PROPERTY LUMIVO_SHARED_TEST_SOURCES)
+  set(own "")
+  set(support "")
+  foreach(source IN LISTS T_SOURCES)
+    if(source IN_LIST shared)
+      file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR}/tests ${source})
+      string(MAKE_C_IDENTIFIER "testsupport_${relative}" library)
+      if(NOT TARGET ${library})
+        # The first program's dependencies serve every program that lists it.
+        add_library(${library} STATIC ${source})
+        target_compile_options(${library} PRIVATE ${LUMIVO_WARNINGS})
+        target_include_directories(${library} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+        target_link_libraries(${library} PUBLIC ${T_DEPS} GTest::gtest GTest::gmock)
+      endif()
+      list(APPEND support ${library})
+    else()
+      list(APPEND own ${source})
+    endif()
+  endforeach()
+  add_executable(${name} ${own})
+  get_property(pch GLOBAL PROPERTY LUMIVO_TEST_PCH)
+  if(pch)
+    target_precompile_headers(${name} REUSE_FROM ${pch})
+  endif()
   target_compile_options(${name} PRIVATE ${LUMIVO_WARNINGS})
+  if(NOT T_DEPS)
+    # As the precompiled header was made (the libraries bring it otherwise).
+    target_compile_options(${name} PRIVATE -pthread)
+  endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_options(${name} PRIVATE -Wl,--as-needed)
+  if(support)
+    # Support files call one another: the linker looks through them as a group.
+    string(REPLACE ";" "," group "${support}")
+    set(support "$<LINK_GROUP:RESCAN,${group}>")
+  endif()
+  target_link_libraries(${name} PRIVATE ${support} ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   # Test names are the test program's own: a parameter's value is not pasted
   # into the name (values without a printer would show as raw bytes).
   gtest_discover_tests(${name}
     NO_PRETTY_VALUES
     PROPERTIES LABELS "${T_LABEL}"
     ENVIRONMENT "LUMIVO_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
+    # Fixture files made once per build (tests/FixtureCache.h).
+    ENVIRONMENT_MODIFICATION "LUMIVO_TEST_CACHE=set:${PROJECT_BINARY_DIR}/tests/fixture-cache"
     DISCOVERY_TIMEOUT 60)
 endfunction()

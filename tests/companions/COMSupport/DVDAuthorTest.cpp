@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "FixtureCache.h"
 #include "TestSupport.h"
 #include "companions/COMSupport/DVDPlayerTestSupport.h"
 #include "companions/COMSupport/DVDAuthorInternal.h"
@@ -109,11 +110,17 @@ protected:
         for (int i = 0; i < 3; ++i) {  // two titles and a menu page's movie
           const std::string size = std::string(standard) == "pal" ? "720x576" : "720x480";
           const std::string rate = std::string(standard) == "pal" ? "25" : "30000/1001";
-          made = made && RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
-                                  "testsrc=size=" + size + ":rate=" + rate, "-f", "lavfi", "-i",
-                                  "sine=frequency=440:sample_rate=48000", "-t", "1", "-target",
-                                  std::string(standard) + "-dvd", "-aspect", aspect, "-y",
-                                  Title(standard, aspect, i)});
+          const std::vector<std::string> command = {"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                                    "testsrc=size=" + size + ":rate=" + rate, "-f", "lavfi", "-i",
+                                                    "sine=frequency=440:sample_rate=48000", "-t", "1", "-target",
+                                                    std::string(standard) + "-dvd", "-aspect", aspect, "-y"};
+          std::string key;
+          for (const std::string& word : command) key += word + " ";
+          made = made && testsupport::MakeOnce(Title(standard, aspect, i), key, [&](const std::string& path) {
+                   std::vector<std::string> run = command;
+                   run.push_back(path);
+                   return RunTool(run);
+                 });
         }
     InitComMgr();
   }
