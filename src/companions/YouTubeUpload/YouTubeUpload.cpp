@@ -28,9 +28,6 @@ void Log(const UnicodeString& text) {
 
 UnicodeString Text(const char16_t* text) { return text ? UnicodeString(text) : UnicodeString(); }
 
-// The first wait after a failed try; each further one doubles.
-constexpr Cardinal FirstWaitMs = 1000;
-
 // How one request of the transfer ended.
 enum class TOutcome {
   Answered,  // a whole response arrived: see the status
@@ -157,8 +154,7 @@ private:
   }
 
   // Waits before the next try; false when the transfer was cancelled.
-  bool WaitBeforeTry(int tries) {
-    const Cardinal ms = FirstWaitMs << std::min(tries - 1, 10);
+  bool WaitBeforeTry(int tries, Cardinal ms) {
     Log(Format(u"Upload: try %d failed, next in %d ms", {tries, static_cast<Integer>(ms)}));
     if (wait_) {
       wait_(waitContext_, ms);
@@ -224,6 +220,8 @@ private:
     bool askHeld = false;    // ask what the service holds before sending more
     bool refreshed = false;  // the token was renewed since the last accepted request
     int tries = 0;           // failed tries in a row
+    Cardinal waited = 0;     // the waits since the service last took more
+    int heldAsks = 0;        // asks in a row answered "all held" without a final answer
     Int64 lastPercent = -1;
     client_->OnSendProgress = [&](TObject*, Int64 position, Int64) {
       const Int64 done = offset + position;
@@ -263,8 +261,11 @@ private:
       const Integer status = outcome == TOutcome::Answered ? client_->StatusCode : 0;
       if (outcome == TOutcome::Dropped || status >= 500) {
         Log(Format(u"Upload: %s failed (%d)", {spec.Method, status}));
-        if (++tries >= YTMaxTries) return Ended(ytEventFailed);
-        if (!WaitBeforeTry(tries)) return TEnd{};
+        ++tries;
+        if (waited >= YTRetrySpanMs) return Ended(ytEventFailed);
+        const Cardinal ms = std::min<Cardinal>(YTFirstRetryWaitMs << std::min(tries - 1, 16), YTLongestRetryWaitMs);
+        waited += ms;
+        if (!WaitBeforeTry(tries, ms)) return TEnd{};
         askHeld = !starting;
         continue;
       }
@@ -286,6 +287,7 @@ private:
         }
         session = location;
         tries = 0;
+        waited = 0;
         continue;
       }
       if (status == 200 || status == 201) {
@@ -307,13 +309,16 @@ private:
           return Ended(ytEventFailed);
         }
         // A try counts as answered once the service holds more than before.
-        if (held > offset || !askHeld) tries = 0;
+        if (held > offset || !askHeld) {
+          tries = 0;
+          waited = 0;
+        }
         offset = held;
         askHeld = false;
         if (offset == size) {
           // Everything held but no final answer: there is nothing left to
-          // send (an empty range cannot be written), so ask again, as a try.
-          if (++tries >= YTMaxTries) {
+          // send (an empty range cannot be written), so ask again.
+          if (++heldAsks >= YTMaxHeldAsks) {
             Log(u"Upload: the service holds the whole file but does not end the upload");
             return Ended(ytEventFailed);
           }

@@ -204,11 +204,18 @@ struct FailureCase {
 };
 
 TEST_F(YouTubeUploadTest, FailuresEndOrRecoverAsTheyShould) {
+  // Waits double from a second up to a minute; the transfer fails once they
+  // add up to five minutes without the service taking more.
+  const std::vector<Cardinal> fiveMinutes = {1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000, 60000, 60000};
+  const auto errors = [](int n) {
+    std::vector<Fault> script{Fault::Pass};
+    script.insert(script.end(), static_cast<size_t>(n), Fault::ServerError);
+    return script;
+  };
   const std::vector<FailureCase> cases = {
-      {"five server errors in a row", {Fault::Pass, Fault::ServerError, Fault::ServerError, Fault::ServerError,
-        Fault::ServerError, Fault::ServerError}, "token-1", "", ytEventFailed, {1000, 2000, 4000, 8000}, 0, 6},
-      {"four server errors, then it goes on", {Fault::Pass, Fault::ServerError, Fault::ServerError,
-        Fault::ServerError, Fault::ServerError}, "token-1", "", ytEventStatus, {1000, 2000, 4000, 8000}, 0, 7},
+      {"server errors for five minutes", errors(11), "token-1", "", ytEventFailed, fiveMinutes, 0, 12},
+      {"four server errors, then it goes on", errors(4), "token-1", "", ytEventStatus, {1000, 2000, 4000, 8000}, 0, 7},
+      {"ten server errors, then it goes on", errors(10), "token-1", "", ytEventStatus, fiveMinutes, 0, 13},
       {"a 401 refreshes and repeats", {}, "token-2", "token-2", ytEventStatus, {}, 1, 3},
       {"a refused refresh", {Fault::Pass, Fault::Unauthorized}, "token-1", "", ytEventAuthFailed, {}, 1, 2},
       {"the new token refused too", {}, "token-0", "token-2", ytEventAuthFailed, {}, 1, 2},
