@@ -85,12 +85,27 @@ public:
     return S_OK;
   }
 
+  HRESULT SetResumeSession(const char16_t* session) noexcept override { return Set(resume_, session); }
+  HRESULT GetSessionUrl(const char** url) noexcept override {
+    if (!url) return E_POINTER;
+    return CompanionGuard([&] {
+      std::lock_guard lock(mutex_);
+      sessionOut_ = session_;
+      *url = sessionOut_.c_str();
+      return S_OK;
+    });
+  }
+
   HRESULT StartUpload() noexcept override {
     return CompanionGuard([&] {
       if (running_.load()) return E_UNEXPECTED;
       if (!StartsText(u"https://", uploadUrl_)) return E_INVALIDARG;
       if (thread_.joinable()) thread_.join();
       result_.clear();
+      {
+        std::lock_guard lock(mutex_);
+        session_.clear();
+      }
       cancel_.store(false);
       running_.store(true);
       thread_ = std::thread([this] { Run(); });
@@ -136,6 +151,11 @@ private:
     record.Done = static_cast<Cardinal>(std::clamp<Int64>(done, 0, 0xFFFFFFFFLL));
     record.All = static_cast<Cardinal>(all);
     progress_(owner_, &record);
+  }
+
+  void OpenedSession(const UnicodeString& session) {
+    std::lock_guard lock(mutex_);
+    session_ = UTF8Encode(session);
   }
 
   UnicodeString Token() {
@@ -215,9 +235,11 @@ private:
       return Ended(ytEventFileError);
     }
     const Int64 size = st.st_size;
-    UnicodeString session;   // the upload's own address
-    Int64 offset = 0;        // the first byte the service does not hold
-    bool askHeld = false;    // ask what the service holds before sending more
+    // An upload opened by an earlier transfer is asked what it holds first.
+    UnicodeString session = StartsText(u"https://", resume_) ? resume_ : UnicodeString();  // the upload's own address
+    Int64 offset = 0;                  // the first byte the service does not hold
+    bool askHeld = !session.empty();   // ask what the service holds before sending more
+    if (!session.empty()) OpenedSession(session);
     bool refreshed = false;  // the token was renewed since the last accepted request
     int tries = 0;           // failed tries in a row
     Cardinal waited = 0;     // the waits since the service last took more
@@ -269,6 +291,13 @@ private:
         askHeld = !starting;
         continue;
       }
+      if (askHeld && (status == 404 || status == 410)) {
+        Log(u"Upload: the service no longer knows the upload; starting afresh");
+        session.clear();
+        askHeld = false;
+        offset = 0;
+        continue;
+      }
       if (status == 401) {
         // Once per refusal: a new token that is refused too ends the transfer.
         if (refreshed || !refresh_ || refresh_(refreshContext_, this) == 0) {
@@ -286,6 +315,7 @@ private:
           return Ended(ytEventFailed);
         }
         session = location;
+        OpenedSession(session);
         tries = 0;
         waited = 0;
         continue;
@@ -342,10 +372,13 @@ private:
   UnicodeString uploadUrl_;
   UnicodeString watchUrl_;
   UnicodeString file_;
+  UnicodeString resume_;
   TUploadDetails details_;
   std::string result_;
 
-  std::mutex mutex_;  // token_, client_ (against Cancel), the default wait
+  std::mutex mutex_;  // token_, client_ (against Cancel), session_, the default wait
+  std::string session_;     // the upload's address once opened
+  std::string sessionOut_;  // GetSessionUrl's answer
   std::condition_variable wake_;
   UnicodeString token_;
   std::unique_ptr<THTTPClient> client_;
