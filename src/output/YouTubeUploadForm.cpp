@@ -362,12 +362,7 @@ void TUploadForm::BuildPieces() {
 }
 
 UnicodeString TUploadForm::PieceTarget(const UnicodeString& name) const {
-  const UnicodeString ext = WideExtractFileExt(name);
-  const UnicodeString stem = name.substr(0, name.size() - ext.size());
-  UnicodeString candidate = name;
-  for (Int64 n = 1; WideFileGetAttr(candidate) != -1 && !published_->Find(candidate); ++n)
-    candidate = stem + u"(" + IntToStr(n) + u")" + ext;
-  return candidate;
+  return MakeUniqueFileName(name, [this](const UnicodeString& taken) { return published_->Find(taken) != nullptr; });
 }
 
 std::vector<std::pair<UnicodeString, TSlideNameRec>> TUploadForm::BuiltFiles() const {
