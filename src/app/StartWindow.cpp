@@ -20,6 +20,7 @@
 LUMIVO_PUBLISHED(TfrmKVRSuiteMain) {
   p.Field(u"sbtnUpd", &TfrmKVRSuiteMain::sbtnUpd)
    .Field(u"sbtnHelp", &TfrmKVRSuiteMain::sbtnHelp)
+   .Field(u"sbtnClose", &TfrmKVRSuiteMain::sbtnClose)
    .Field(u"sbtnStandard", &TfrmKVRSuiteMain::sbtnStandard)
    .Field(u"sbtnAdvanced", &TfrmKVRSuiteMain::sbtnAdvanced)
    .Field(u"lblStandardMode", &TfrmKVRSuiteMain::lblStandardMode)
@@ -32,6 +33,7 @@ LUMIVO_PUBLISHED(TfrmKVRSuiteMain) {
    .Method(u"sbtnStandardClick", &TfrmKVRSuiteMain::sbtnStandardClick)
    .Method(u"sbtnAdvancedClick", &TfrmKVRSuiteMain::sbtnAdvancedClick)
    .Method(u"sbtnHelpClick", &TfrmKVRSuiteMain::sbtnHelpClick)
+   .Method(u"sbtnCloseClick", &TfrmKVRSuiteMain::sbtnCloseClick)
    .Method(u"sbtnUpdClick", &TfrmKVRSuiteMain::sbtnUpdClick)
    .Method(u"SkinFormShow", &TfrmKVRSuiteMain::SkinFormShow)
    .Method(u"SkinFormCloseQuery", &TfrmKVRSuiteMain::SkinFormCloseQuery);
@@ -52,7 +54,9 @@ void TfrmKVRSuiteMain::SkinFormCreate(TObject*) {
   sbtnAdvanced->SetEnabled(true);
   sbtnStandard->SetHint(GetLangString(u"INF_StdHint"));
   sbtnAdvanced->SetHint(GetLangString(u"INF_AdvHint"));
-  if (GetCurrentLanguageCode() != u"ENU") sbtnUpd->SetBounds(360, sbtnUpd->Top(), 88, sbtnUpd->Height());
+  // Longer captions: Update widens to the left, still clear of Help.
+  if (GetCurrentLanguageCode() != u"ENU")
+    sbtnUpd->SetBounds(sbtnHelp->Left() - 6 - 88, sbtnUpd->Top(), 88, sbtnUpd->Height());
   sbtnUpd->OnClick = [this](TObject* s) { sbtnUpdClick(s); };
 }
 
@@ -132,6 +136,8 @@ void TfrmKVRSuiteMain::sbtnHelpClick(TObject*) {
   menu->Popup(at.X, at.Y);
 }
 
+void TfrmKVRSuiteMain::sbtnCloseClick(TObject*) { Close(); }
+
 void TfrmKVRSuiteMain::SkinFormKeyDown(TObject*, Word& key, TShiftState) {
   if (key == VK_F1) {
     OpenPageByKey(u"open:HelpPage");
@@ -145,8 +151,8 @@ void TfrmKVRSuiteMain::WMNCHitTest(TMessage& message) {
   const TPoint at = ScreenToClient(TPoint(static_cast<short>(LOWORD(message.LParam)),
                                           static_cast<short>(HIWORD(message.LParam))));
   for (TControl* control : {static_cast<TControl*>(sbtnUpd), static_cast<TControl*>(sbtnHelp),
-                            static_cast<TControl*>(sbtnStandard), static_cast<TControl*>(sbtnAdvanced),
-                            static_cast<TControl*>(lblAboutAdvanced)}) {
+                            static_cast<TControl*>(sbtnClose), static_cast<TControl*>(sbtnStandard),
+                            static_cast<TControl*>(sbtnAdvanced), static_cast<TControl*>(lblAboutAdvanced)}) {
     if (!control->Visible()) continue;
     if (at.X >= control->Left() && at.X <= control->Left() + control->Width() && at.Y >= control->Top() &&
         at.Y <= control->Top() + control->Height())

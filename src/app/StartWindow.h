@@ -2,9 +2,10 @@
 // The start window: the first window of a start without a project to open.
 // It offers the two working modes as large picture buttons; choosing one
 // sets the global project mode (UserMode) and closes it with OK. Help opens
-// a menu of the help pages and the about box; Update stays hidden until the
-// update check exists. Pressing the mouse anywhere but on a button drags the
-// window. Main thread only.
+// a menu of the help pages and the about box; Update offers the update
+// check while automatic updates are on. The close control closes it like
+// Alt+F4 (without a mode: the program ends). Pressing the mouse anywhere but
+// on a button drags the window. Main thread only.
 #include "controls/KXExtCtrls.h"
 #include "controls/KXSkinButton.h"
 #include "controls/forms/SkinForm.h"
@@ -26,6 +27,7 @@ public:
 
   TKXSkinButton* sbtnUpd = nullptr;
   TKXSkinButton* sbtnHelp = nullptr;
+  TKXSkinButton* sbtnClose = nullptr;
   TKXSkinButton* sbtnStandard = nullptr;
   TKXSkinButton* sbtnAdvanced = nullptr;
   TKXLabel* lblStandardMode = nullptr;
@@ -39,6 +41,7 @@ public:
   void sbtnStandardClick(TObject* sender);
   void sbtnAdvancedClick(TObject* sender);
   void sbtnHelpClick(TObject* sender);
+  void sbtnCloseClick(TObject* sender);
   // ---- options: the update check
   // The Update menu (check now, the period), made anew on each click.
   TPopupMenu* BuildUpdateMenu();

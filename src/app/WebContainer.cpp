@@ -200,6 +200,24 @@ TfrmWebContainer::TfrmWebContainer(TComponent* owner) : TfrmBase(owner), pending
   lblAddress->OnClick = [this](TObject* s) { lblAddressClick(s); };
   // The page holds a few lines: the base's buttons and line follow its bottom.
   SetClientHeight(180);
+
+  tmrLimit = new TKXTimer(this);
+  tmrLimit->SetEnabled(false);
+  tmrLimit->SetInterval(kSignInTimeLimitMs);
+  tmrLimit->SetOnTimer([this](TObject*) { TimeLimitReached(); });
+  OnShow = [this](TObject*) { tmrLimit->SetEnabled(true); };
+  OnHide = [this](TObject*) { tmrLimit->SetEnabled(false); };
+}
+
+void TfrmWebContainer::TimeLimitReached() {
+  tmrLimit->SetEnabled(false);
+  if (ModalResult() != mrNone) return;
+  LogInfo(u"Sign-in: not finished in time; the wait ends");
+  // Nothing the browser sends from now on is taken.
+  listener_.reset();
+  lastStatus_ = 408;
+  SetModalResult(mrCancel);
+  ShowSkinMsgBoxOn(this, GetLangString(u"INF_SignInTimedOut"), static_cast<int>(TMsgBoxKind::Information));
 }
 
 TfrmWebContainer::~TfrmWebContainer() {

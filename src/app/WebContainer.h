@@ -15,19 +15,27 @@
 // 471 refused by the user, 477 code refused, 478 token endpoint unreachable,
 // 411 no token in the reply, 500 anything else. Tokens never reach the log.
 //
-// Threads: the listener and the code exchange run on the listener's thread,
-// which posts the outcome to the waiting page; everything else is on the
-// main thread. The page stops the listener (and a running exchange) before
-// it goes, so nothing outlives it.
+// The wait has a limit (kSignInTimeLimitMs from when the page is shown):
+// a sign-in not finished by then is ended like Cancel, and the user is told
+// to try again ("INF_SignInTimedOut", status 408).
+//
+// Threads: the listener and the code exchange run on the listener's
+// threads, which post the outcome to the waiting page; everything else is
+// on the main thread. The page stops the listener (and a running exchange)
+// before it goes, so nothing outlives it.
 #include <functional>
 #include <memory>
 
 #include "app/BaseDialog.h"
+#include "core/KXClasses.h"
 #include "core/Json.h"
 #include "core/net/VideoService.h"
 
 class TfrmWebContainer;
 class TLoopbackRedirect;
+
+// How long the waiting page waits for the browser's sign-in.
+inline constexpr Cardinal kSignInTimeLimitMs = 10 * 60 * 1000;
 
 // ---- The page bridge -----------------------------------------------------------------------
 class TRttiExternal : public TObject {
@@ -74,6 +82,7 @@ public:
   TKXSkinImage* imgInfo = nullptr;
   TKXLabel* lblWaiting = nullptr;  // "continue in your browser"
   TKXLabel* lblAddress = nullptr;  // the address opened, as a hyperlink
+  TKXTimer* tmrLimit = nullptr;    // the sign-in's time limit, running while the page is shown
 
   // The address the browser was sent to (shown, and opened again on a click).
   void SetAddress(const UnicodeString& address);
@@ -106,6 +115,8 @@ protected:
 
 private:
   void WMSignInBridge(TMessage& message);
+  // The time limit passed: the wait ends, and the user is told.
+  void TimeLimitReached();
 
   UnicodeString address_;
   TSignedInAccount account_;

@@ -858,6 +858,20 @@ void TNVTimelineService::ClearTimelineView() {
 TComPtr<ITimelineObj> TNVTimelineService::GetMainElement(Integer index) const {
   return ElementAt(MainTrack().Get(), index);
 }
+UnicodeString TNVTimelineService::ItemHint(INVControlItem* item) const {
+  Integer kind = 0;
+  if (!mgr_ || !item || FAILED(item->GetKind(&kind)) || kind != tikAudioClip) return UnicodeString();
+  const Integer index = TNVTimeLineMgr::GetItemIndex(item);
+  const TComPtr<INVItemList> list = TNVTimeLineMgr::GetItemList(item);
+  for (Integer row = 0; row < 2 && index >= 0; ++row) {
+    if (mgr_->GetAudioRow(row).Get() != list.Get()) continue;
+    WideString file;
+    if (const TComPtr<IAVMedia> media = GetAudioElement(index, row)) media->GetFileName(&file);
+    return file;
+  }
+  return UnicodeString();
+}
+
 TComPtr<IAVMedia> TNVTimelineService::GetAudioElement(Integer index, Integer track) const {
   return As<IAVMedia>(ElementAt(AudioTrack(track).Get(), index).Get());
 }

@@ -219,6 +219,10 @@ public:
   void ClearOtherRows();
   void ClearTimelineView();
 
+  // The hint of a view item: the full path of a music or voice clip's file
+  // (its caption shows the file's name only); empty for any other item.
+  UnicodeString ItemHint(INVControlItem* item) const;
+
   // ---- Elements of the current slideshow (nil when absent)
   TComPtr<ITimelineObj> GetMainElement(Integer index) const;
   TComPtr<IAVMedia> GetAudioElement(Integer index, Integer track) const;

@@ -33,10 +33,12 @@ void TfrmDeviceSetting::SkinFormCreate(TObject*) {
   cbxDevice->OnSelect = [this](TObject* sender) { cbxDeviceSelect(sender); };
 }
 
-void TfrmDeviceSetting::SetDevices(IDeviceManager* manager, IDeviceCapture* capture, TRecordDevice* device) {
+void TfrmDeviceSetting::SetDevices(IDeviceManager* manager, IDeviceCapture* capture, TRecordDevice* device,
+                                   HWND lossWindow) {
   manager_ = manager;
   capture_ = capture;
   device_ = device;
+  lossWindow_ = lossWindow;
 }
 
 void TfrmDeviceSetting::SkinFormShow(TObject*) { LoadSettings(); }
@@ -76,7 +78,7 @@ void TfrmDeviceSetting::OpenSelectedDevice() {
   for (const UnicodeString& name : inputs.Names) cbxInputType->Items()->Add(name);
   cbxInputType->Items()->EndUpdate();
   cbxInputType->SetItemIndex(RecordInputFor(settings_.get(), index, inputs));
-  OpenAudioCaptureDevice(capture_.Get(), device.Get(), cbxInputType->ItemIndex(), true);
+  OpenAudioCaptureDevice(capture_.Get(), device.Get(), cbxInputType->ItemIndex(), true, lossWindow_);
 }
 
 void TfrmDeviceSetting::SaveSettings() {
@@ -85,9 +87,10 @@ void TfrmDeviceSetting::SaveSettings() {
   settings_->WriteValue(kPlaySoundWhenRecord, cbPlaySound->Checked() ? u"-1" : u"0");
 }
 
-void ShowDeviceSettings(IDeviceManager* manager, IDeviceCapture* capture, TRecordDevice& device, Integer& input) {
+void ShowDeviceSettings(IDeviceManager* manager, IDeviceCapture* capture, TRecordDevice& device, Integer& input,
+                        HWND lossWindow) {
   std::unique_ptr<TfrmDeviceSetting> form(CreateSkinned<TfrmDeviceSetting>(nullptr));
-  form->SetDevices(manager, capture, &device);
+  form->SetDevices(manager, capture, &device, lossWindow);
   if (form->ShowModal() != mrOk) return;
   form->SaveSettings();
   input = form->cbxInputType->ItemIndex();

@@ -27,8 +27,10 @@ public:
   explicit TfrmDeviceSetting(TComponent* owner);
   ~TfrmDeviceSetting() override;
 
-  // Called before the dialog is shown.
-  void SetDevices(IDeviceManager* manager, IDeviceCapture* capture, TRecordDevice* device);
+  // Called before the dialog is shown. A device chosen here tells
+  // lossWindow (the recorder's) when it goes away.
+  void SetDevices(IDeviceManager* manager, IDeviceCapture* capture, TRecordDevice* device,
+                  HWND lossWindow = nullptr);
   // Writes the three choices (OK only).
   void SaveSettings();
 
@@ -53,6 +55,7 @@ private:
   TComPtr<IDeviceManager> manager_;
   TComPtr<IDeviceCapture> capture_;
   TRecordDevice* device_ = nullptr;
+  HWND lossWindow_ = nullptr;
   Integer deviceCount_ = 0;
   std::unique_ptr<TRecordCfgXMLParse> settings_;
 };
@@ -60,4 +63,5 @@ private:
 // Runs the dialog modally over the recorder's objects; on OK stores the
 // choices and sets input to the chosen input line. Raises when the per-user
 // settings file cannot be had (the dialog is then not shown).
-void ShowDeviceSettings(IDeviceManager* manager, IDeviceCapture* capture, TRecordDevice& device, Integer& input);
+void ShowDeviceSettings(IDeviceManager* manager, IDeviceCapture* capture, TRecordDevice& device, Integer& input,
+                        HWND lossWindow);

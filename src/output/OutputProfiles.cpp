@@ -452,8 +452,13 @@ Int64 GetDiskFreeBytes(const UnicodeString& Path) {
   return static_cast<Int64>(info.f_bavail) * static_cast<Int64>(info.f_frsize);
 }
 
-UnicodeString MakeUniqueFileName(const UnicodeString& Path) {
-  auto exists = [](const UnicodeString& name) { return WideFileGetAttr(name) != -1; };
+UnicodeString MakeUniqueFileName(const UnicodeString& Path) { return MakeUniqueFileName(Path, nullptr); }
+
+UnicodeString MakeUniqueFileName(const UnicodeString& Path,
+                                 const std::function<bool(const UnicodeString& name)>& reusable) {
+  auto exists = [&](const UnicodeString& name) {
+    return WideFileGetAttr(name) != -1 && !(reusable && reusable(name));
+  };
   if (!exists(Path)) return Path;
   const UnicodeString ext = WideExtractFileExt(Path);
   const UnicodeString stem = Path.substr(0, Path.size() - ext.size());

@@ -19,6 +19,7 @@
 //
 // Also here: MakeFourCC, the free space of a path's volume and the first free
 // numbered variant of an output file name. Main thread only.
+#include <functional>
 #include <vector>
 
 #include "core/xml/KXxmldom.h"
@@ -281,6 +282,9 @@ Int64 GetDiskFreeBytes(const UnicodeString& Path);
 // Path when nothing exists there; else the first of "name(1).ext",
 // "name(2).ext", ... that does not exist.
 UnicodeString MakeUniqueFileName(const UnicodeString& Path);
+// The same, where a file that reusable accepts counts as free.
+UnicodeString MakeUniqueFileName(const UnicodeString& Path,
+                                 const std::function<bool(const UnicodeString& name)>& reusable);
 
 // The profile folder below the program folder: "<program>Resource/Profile/1033/0/".
 UnicodeString ProfileFolder();

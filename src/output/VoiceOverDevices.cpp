@@ -29,7 +29,8 @@ Integer RecordInputFor(const TRecordCfgXMLParse* settings, Integer deviceIndex, 
   return stored >= 0 && stored < static_cast<Integer>(inputs.Names.size()) ? stored : inputs.Microphone;
 }
 
-bool OpenAudioCaptureDevice(IDeviceCapture* capture, IDevice* device, Integer input, bool preview) {
+bool OpenAudioCaptureDevice(IDeviceCapture* capture, IDevice* device, Integer input, bool preview,
+                            HWND lossWindow) {
   if (!capture || !device) return false;
   WideString name;
   if (FAILED(device->GetName(&name))) return false;
@@ -37,6 +38,7 @@ bool OpenAudioCaptureDevice(IDeviceCapture* capture, IDevice* device, Integer in
   DEVICE_INIT_PARAM param;
   param.DeviceName = name.c_str();
   param.DeviceType = devTypeAudio;
+  param.VideoWindow = lossWindow;
   if (FAILED(capture->Init(&param))) return false;
   if (preview) capture->StartPreview();
   SelectAudioInput(capture, input);

@@ -37,8 +37,10 @@ Integer RecordInputFor(const TRecordCfgXMLParse* settings, Integer deviceIndex, 
 
 // Closes the capture object and opens it on the device (type 3); on
 // success starts reading when preview is set and selects the input line.
-// False when the device could not be opened.
-bool OpenAudioCaptureDevice(IDeviceCapture* capture, IDevice* device, Integer input, bool preview);
+// The capture object posts WM_DEVICELOST to lossWindow (when there is one)
+// if the device goes away. False when the device could not be opened.
+bool OpenAudioCaptureDevice(IDeviceCapture* capture, IDevice* device, Integer input, bool preview,
+                            HWND lossWindow);
 // The capture object's IAudioCaptureControl.SelectInput (nothing without one).
 void SelectAudioInput(IDeviceCapture* capture, Integer input);
 // The capture object's IAudioCaptureControl.SetMonitorMute (0: the input is

@@ -53,6 +53,8 @@ LUMIVO_PUBLISHED(TfrmImportRecord) {
    .Method(u"SkinFormCreate", &TfrmImportRecord::SkinFormCreate);
 }
 
+LUMIVO_MESSAGE_MAP(TfrmImportRecord) { m.On(WM_DEVICELOST, &TfrmImportRecord::WMDeviceLost); }
+
 namespace {
 
 const TClassRegistration registration{TfrmImportRecord::StaticClass(), TRecordTrackBar::StaticClass(),
@@ -200,7 +202,18 @@ void TfrmImportRecord::OpenRecordDevice() {
   if (FAILED(manager_->GetDevice(index, devKindAudio, device.Put())) || !device) return;
   device_ = {device, index};
   inputs_ = ReadAudioInputs(device.Get());
-  deviceOpen_ = OpenAudioCaptureDevice(capture_.Get(), device.Get(), RecordInput(), true);
+  deviceOpen_ = OpenAudioCaptureDevice(capture_.Get(), device.Get(), RecordInput(), true, Handle());
+}
+
+void TfrmImportRecord::WMDeviceLost(TMessage&) {
+  deviceOpen_ = false;
+  UpdateLevelTimer();
+  if (!recording_) return;  // Start tells the user
+  btnPauseClick(this);
+  ShowSkinMsgBoxOn(this, GetLangString(u"VoiceOver.DeviceLostWhileRecording"), static_cast<int>(TMsgBoxKind::Error));
+  // What was heard until the device went is in the file: placed like any take.
+  StopRecording();
+  UpdateUndoRedo();
 }
 
 Integer TfrmImportRecord::RecordInput() const { return RecordInputFor(settings_.get(), device_.Index, inputs_); }
@@ -230,8 +243,12 @@ void TfrmImportRecord::LevelTick(TObject*) {
 void TfrmImportRecord::btnDevSettingClick(TObject*) {
   if (!manager_ || !capture_) return;
   Integer input = RecordInput();
+  // Listed afresh, so a device connected since the dialog opened (or
+  // again after it went away) can be chosen.
+  manager_->Initialize();
+  manager_->GetDeviceCount(devKindAudio, &audioDeviceCount_);
   try {
-    ShowDeviceSettings(manager_.Get(), capture_.Get(), device_, input);
+    ShowDeviceSettings(manager_.Get(), capture_.Get(), device_, input, Handle());
   } catch (const Exception& e) {
     LogCallError(e.Message());
     return;

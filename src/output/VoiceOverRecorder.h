@@ -19,7 +19,9 @@
 // history does not record, so both histories are emptied.
 //
 // Threads: main thread only; the capture component reads the device on its
-// own thread and is only called from here.
+// own thread and is only called from here. When the device goes away the
+// component posts WM_DEVICELOST to the dialog's window: a take under way is
+// stopped there and kept (what was heard until then), and the user is told.
 //
 // Lifetimes: the dialog lives for one modal run (ShowVoiceOverRecorder).
 // It makes the device manager and capture object when it is created and
@@ -70,6 +72,7 @@ struct TVoiceOverArgs {
 
 class TfrmImportRecord : public TSkinForm {
   LUMIVO_CLASS(TfrmImportRecord, TSkinForm)
+  LUMIVO_MESSAGES(TfrmImportRecord)
 
 public:
   explicit TfrmImportRecord(TComponent* owner);
@@ -150,11 +153,15 @@ public:
   IDeviceCapture* CaptureObject() const { return capture_.Get(); }
   const TRecordDevice& OpenDevice() const { return device_; }
   Integer AudioDeviceCount() const { return audioDeviceCount_; }
+  // A device is open and has not gone away since.
+  bool DeviceOpen() const { return deviceOpen_; }
 
 private:
   // ---- Devices (VoiceOverRecorder.cpp)
   void OpenCaptureDevices();
   void OpenRecordDevice();
+  // The device stopped answering (posted by the capture component).
+  void WMDeviceLost(TMessage& message);
   void ApplyMonitorSetting();
   Integer RecordInput() const;
   void UpdateLevelTimer();

@@ -136,7 +136,13 @@ bool TfrmImportRecord::RestoreRecordClip(int index, const TAreaItem* item) {
 void TfrmImportRecord::btnStartRecordClick(TObject*) { StartRecording(); }
 
 void TfrmImportRecord::StartRecording() {
-  if (!capture_) return;
+  const auto tellUnavailable = [this] {
+    ShowSkinMsgBoxOn(this, GetLangString(u"VoiceOver.DeviceUnavailable"), static_cast<int>(TMsgBoxKind::Error));
+  };
+  if (!capture_ || !deviceOpen_) {
+    tellUnavailable();
+    return;
+  }
   const Integer input = RecordInput();
   SelectAudioInput(capture_.Get(), input);
   Integer state = capStateClosed;
@@ -158,7 +164,10 @@ void TfrmImportRecord::StartRecording() {
   param.AudioInput = input;
   recordStart_ = currentTime_;
   capture_->StartPreview();
-  if (FAILED(capture_->StartRecord(&param))) return;
+  if (FAILED(capture_->StartRecord(&param))) {
+    tellUnavailable();
+    return;
+  }
 
   recordFile_ = file;
   recording_ = true;

@@ -2,7 +2,10 @@
 // Publishing to the video service: the upload dialog ("Share to You Tube")
 // builds the project's slideshows into MP4 pieces of at most ten minutes
 // with the movie maker, then uploads the first piece through the upload
-// companion and hands back the address of the uploaded video.
+// companion and hands back the address of the uploaded video. A piece it
+// made before from the same project and settings is used again instead of
+// built beside the old one, and an upload of it the service holds in part
+// is taken up where it stopped (output/PublishedMovies.h).
 //
 // Threads: the building runs on the dialog's worker (TMovieMakeThread); the
 // worker changes no control itself, it posts to the dialog's window. The
@@ -33,6 +36,7 @@ class TKXLabel;
 class TKXProgressBar;
 class TMovieMakeThread;
 class TNVProjDoc;
+class TPublishedMovies;
 class TUploadMakerSink;
 
 // The upload details the publish page hands in. The dialog keeps the
@@ -104,6 +108,12 @@ public:
   bool StartUpload();
   UnicodeString GetResultUrl() const;
   void Cancel();
+  // The upload the service opened for this file before, taken up by the
+  // next StartUpload (empty: a new one).
+  void SetResumeSession(const UnicodeString& session);
+  // The address of the upload the service opened for the current or last
+  // transfer; empty before it opened one.
+  UnicodeString GetSessionUrl() const;
 
   // The percent a progress record stands for: done / all, at most 100, and
   // 0 when all is 0.
@@ -150,6 +160,9 @@ struct TUploadEnvironment {
   // The companion's waits between tries (the companion's own when empty);
   // runs on the transfer's thread.
   std::function<void(Cardinal milliseconds)> RetryWait;
+  // Where publishing remembers the movies it made and their unfinished
+  // uploads (output/PublishedMovies.h); empty: DefaultPublishedMoviesFile.
+  UnicodeString PublishedFile;
 };
 // Replaces the parts; returns the previous ones.
 TUploadEnvironment SetUploadEnvironment(TUploadEnvironment environment);
@@ -231,6 +244,11 @@ private:
   void CloseWith(Integer result);
   int Prompt(const UnicodeString& text, TUploadPrompt kind);
   void Post(TUploadBuildKind kind, LPARAM value);
+  // Where a piece goes: the name, or the first numbered variant, that is
+  // free or a movie publishing made (never a file of the user's).
+  UnicodeString PieceTarget(const UnicodeString& name) const;
+  // Keeps the address of the upload the service opened, for the next Publish.
+  void NoteSession();
 
   TNVProjDoc* document_ = nullptr;
   TComPtr<IPathSetting> pathSetting_;
@@ -253,6 +271,11 @@ private:
   bool failed_ = false;
   bool closed_ = false;
   TVideoServiceSettings service_;  // as the upload started: the refresh uses it off the main thread
+  // The movies publishing made; the worker's while it builds, then the main thread's.
+  std::unique_ptr<TPublishedMovies> published_;
+  UnicodeString projectDigest_;  // of the project and the output settings, as the building began
+  UnicodeString uploadFile_;     // the piece going up
+  UnicodeString sessionKey_;     // of the account, service and details it goes up with
   bool waitingForWorker_ = false;
   HWND window_ = nullptr;  // for the worker's posts
 };

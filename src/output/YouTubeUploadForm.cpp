@@ -15,10 +15,12 @@
 #include "core/net/TokenStore.h"
 #include "core/net/VideoService.h"
 #include "core/WideFileUtils.h"
+#include "controls/MD5Digest.h"
 #include "controls/ZLMProductClient.h"
 #include "output/Convertor.h"
 #include "output/ConvertorSinks.h"
 #include "output/OutputProfiles.h"
+#include "output/PublishedMovies.h"
 #include "output/YouTubeUpload.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/user/Messages.h"
@@ -102,6 +104,50 @@ namespace {
 UnicodeString StoredAccessToken(const UnicodeString& account) {
   TServiceTokens tokens;
   return GetTokenStore().Load(account, tokens) ? tokens.AccessToken : UnicodeString();
+}
+
+// The project as a save would write it, with the output settings: a movie
+// made from the same digest shows the same. Empty when the project cannot
+// be written out.
+UnicodeString ProjectDigest(TNVProjDoc* document, const TOutputEncodeParams& params) {
+  if (!document || !document->GetDocument()) return UnicodeString();
+  const UnicodeString copy = WideIncludeTrailingBackslash(BuildTempFolder()) + u"Publish.tempxdss";
+  WideForceDirectories(WideExtractFilePath(copy));
+  struct TRemove {
+    UnicodeString path;
+    ~TRemove() { WideDeleteFile(path); }
+  } remove{copy};
+  if (FAILED(document->GetDocument()->SaveTempCopy(copy))) return UnicodeString();
+  Byte record[OutputEncodeParamsSize];
+  WriteOutputEncodeParams(params, record);
+  TComPtr<IMD5> md5 = CreateMD5();
+  try {
+    md5->HashFile(copy);
+  } catch (const Exception&) {
+    return UnicodeString();
+  }
+  const UnicodeString project = md5->HexDigest();
+  md5->HashText(project);
+  md5->Update(record, sizeof record);
+  return md5->HexDigest();
+}
+
+// What a piece is made from: the project's digest, the slideshow and the range.
+UnicodeString PieceFingerprint(const UnicodeString& projectDigest, Integer slideshow, const TBuildTimeInterval& piece) {
+  if (projectDigest.empty()) return UnicodeString();
+  return MD5OfText(projectDigest + u"/" + IntToStr(slideshow) + u"/" + IntToStr(piece.Start) + u"-" +
+                   IntToStr(piece.Stop));
+}
+
+// Who an upload goes to and what it says: a stored upload is taken up only
+// for the same.
+UnicodeString SessionKey(const TVideoServiceSettings& service, const TYou2BUploaderInfo& details,
+                         const UnicodeString& title) {
+  UnicodeString text;
+  for (const UnicodeString& part : {details.AccountId, service.UploadURL, title, details.Description, details.Tags,
+                                    details.Category, UnicodeString(details.Private ? u"private" : u"public")})
+    text += IntToStr(static_cast<Integer>(part.size())) + u":" + part;
+  return MD5OfText(text);
 }
 
 UnicodeString RefreshedAccessToken(const TVideoServiceSettings& service, const UnicodeString& account) {
@@ -221,6 +267,9 @@ void TUploadForm::StartBuild(TMessage&) {
   }
   piecesBuilt_ = 0;
   pgbTotal->SetPosition(0);
+  published_ = std::make_unique<TPublishedMovies>(environment.PublishedFile.empty() ? DefaultPublishedMoviesFile()
+                                                                                    : environment.PublishedFile);
+  projectDigest_ = ProjectDigest(document_, params_);
   window_ = Handle();
   sink_->SetWindow(window_);
   maker_->SetEventSink(sink_.Get());
@@ -268,7 +317,21 @@ void TUploadForm::BuildPieces() {
     }
     for (size_t k = 0; k < pieces.size(); ++k) {
       const UnicodeString number = IntToStr(static_cast<Integer>(k + 1));
-      const UnicodeString path = MakeUniqueFileName(folder + name + u"[" + number + u"].mp4");
+      const TSlideNameRec shown{pieces.size() > 1 ? name + u" " + number : name};
+      const UnicodeString fingerprint = PieceFingerprint(projectDigest_, i, pieces[k]);
+      const UnicodeString path = PieceTarget(folder + name + u"[" + number + u"].mp4");
+      const TMadeMovie* made = published_->Find(path);
+      if (made && !fingerprint.empty() && made->Fingerprint == fingerprint) {
+        // Nothing it was made from changed: the movie is used as it is.
+        LogInfo(u"Publishing: a piece made before is used again");
+        {
+          std::lock_guard lock(filesMutex_);
+          files_.push_back({path, shown});
+        }
+        Post(TUploadBuildKind::PieceDone, 1);
+        if (cancelRequested_) break;
+        continue;
+      }
       maker_->SetOutputFile(path);
       maker_->SetRange(pieces[k].Start, pieces[k].Stop);
       maker_->SetStartOption(true);
@@ -277,12 +340,16 @@ void TUploadForm::BuildPieces() {
         // A piece that did not build is neither listed nor left behind.
         LogInfo(u"FMovieMaker failed to Waiting...");
         WideDeleteFile(path);
+        published_->Forget(path);
+        published_->Save();
         if (cancelRequested_) break;
         continue;
       }
+      published_->Made(path, fingerprint);
+      published_->Save();
       {
         std::lock_guard lock(filesMutex_);
-        files_.push_back({path, TSlideNameRec{pieces.size() > 1 ? name + u" " + number : name}});
+        files_.push_back({path, shown});
       }
       if (cancelRequested_) break;
     }
@@ -292,6 +359,10 @@ void TUploadForm::BuildPieces() {
     }
   }
   Post(TUploadBuildKind::Built, 0);
+}
+
+UnicodeString TUploadForm::PieceTarget(const UnicodeString& name) const {
+  return MakeUniqueFileName(name, [this](const UnicodeString& taken) { return published_->Find(taken) != nullptr; });
 }
 
 std::vector<std::pair<UnicodeString, TSlideNameRec>> TUploadForm::BuiltFiles() const {
@@ -368,15 +439,32 @@ void TUploadForm::StartUpload() {
   uploader_->SetAccessToken(environment.AccessToken ? environment.AccessToken(account) : StoredAccessToken(account));
   uploader_->SetVideoFile(files.front().first);
   const TYou2BUploaderInfo details = details_ ? *details_ : TYou2BUploaderInfo();
+  const UnicodeString title = details.Title.empty() ? GetLangString(u"INF_VideoName") : details.Title;
+  // An upload of this movie the service holds in part, to the same account
+  // with the same details, goes on where it stopped.
+  uploadFile_ = files.front().first;
+  sessionKey_ = SessionKey(service_, details, title);
+  const TMadeMovie* made = published_ ? published_->Find(uploadFile_) : nullptr;
+  uploader_->SetResumeSession(made && made->SessionKey == sessionKey_ ? made->Session : UnicodeString());
   uploader_->SetCategory(details.Category);
-  uploader_->SetTitle(details.Title.empty() ? GetLangString(u"INF_VideoName") : details.Title);
+  uploader_->SetTitle(title);
   uploader_->SetDescription(details.Description);
   uploader_->SetTags(details.Tags);
   uploader_->SetPrivate(details.Private != 0);
   if (!uploader_->StartUpload()) UploadFailed();
 }
 
+void TUploadForm::NoteSession() {
+  if (!published_ || uploadFile_.empty()) return;
+  const UnicodeString session = uploader_->GetSessionUrl();
+  const TMadeMovie* made = published_->Find(uploadFile_);
+  if (session.empty() || !made || (made->Session == session && made->SessionKey == sessionKey_)) return;
+  published_->SetSession(uploadFile_, sessionKey_, session);
+  published_->Save();
+}
+
 void TUploadForm::UploadProgress(Integer percent) {
+  NoteSession();
   pgbSub->SetPosition(percent);
   const double half = pgbTotal->Max() / 2.0;
   // Every built piece counts, though only the first goes up.
@@ -387,6 +475,11 @@ void TUploadForm::UploadProgress(Integer percent) {
 
 void TUploadForm::Uploaded() {
   LogInfo(u"Ending upload...");
+  // The video is up: publishing the movie again makes another one.
+  if (published_ && !uploadFile_.empty()) {
+    published_->SetSession(uploadFile_, sessionKey_, UnicodeString());
+    published_->Save();
+  }
   Finish();
 }
 
@@ -399,6 +492,7 @@ void TUploadForm::Finish() {
 }
 
 void TUploadForm::UploadFailed() {
+  NoteSession();
   const auto files = BuiltFiles();
   if (!files.empty() && Prompt(GetLangString(u"INF_FailedUpload"), TUploadPrompt::YesNo) == mrYes) {
     const UnicodeString folder = WideExtractFilePath(files.front().first);
@@ -442,7 +536,10 @@ void TUploadForm::SkinFormClose(TObject*, TCloseAction&) {
   closed_ = true;
   if (worker_ && maker_) maker_->Stop();
   // The transfer ends with the dialog's answer: a closed dialog uploads nothing further.
-  if (!finished_ && uploader_) uploader_->Cancel();
+  if (!finished_ && uploader_) {
+    uploader_->Cancel();
+    NoteSession();  // the next Publish takes it up
+  }
 }
 
 void TUploadForm::WaitForWorker() {

@@ -114,3 +114,13 @@ UnicodeString TYouTubeUploaderEx::GetResultUrl() const {
 void TYouTubeUploaderEx::Cancel() {
   if (uploader_) uploader_->Cancel();
 }
+
+void TYouTubeUploaderEx::SetResumeSession(const UnicodeString& session) {
+  if (uploader_) uploader_->SetResumeSession(session.c_str());
+}
+
+UnicodeString TYouTubeUploaderEx::GetSessionUrl() const {
+  const char* url = nullptr;
+  if (!uploader_ || FAILED(uploader_->GetSessionUrl(&url)) || !url) return UnicodeString();
+  return UTF8ToString(url);
+}

@@ -264,6 +264,11 @@ void TPersonalizeFrame::AfterConstruction() {
 
   FTimelineService = std::make_unique<TNVTimelineService>(FTimelineCtrl->TimeLineMgr());
   FTimelineService->SetPlayer(Player);
+  // Music and voice clips show their file's name; the hint tells where it is.
+  FTimelineCtrl->OnItemHint = [service = FTimelineService.get()](INVControlItem* item) {
+    return service->ItemHint(item);
+  };
+  FTimelineCtrl->SetShowHint(true);
   FPageHost = new TTimelinePageHost(this, FTimelineCtrl, Player, FTimelineService.get());
   WireComponents();
   WireTimelineEvents();

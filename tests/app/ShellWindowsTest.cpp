@@ -140,6 +140,41 @@ TEST_F(ShellWindowsTest, StartWindowChoosesTheMode) {
   }
 }
 
+// The start window's close control at the top right, clear of Help: no
+// drag area, its hint from the language file, drawn on the window; a click
+// closes the window without a mode (the program then ends).
+TEST_F(ShellWindowsTest, StartWindowClosesFromItsCloseControl) {
+  auto* form = CreateSkinned<TfrmKVRSuiteMain>(nullptr);
+  made.push_back(form);
+  form->Show();
+  Pump();
+  form->Repaint();
+  const TKXSkinButton* close = form->sbtnClose;
+  ASSERT_TRUE(close->Visible());
+  EXPECT_LE(close->Left() + close->Width(), form->ClientWidth());
+  EXPECT_LT(close->Top() + close->Height(), form->sbtnStandard->Top());
+  EXPECT_GE(close->Left(), form->sbtnHelp->Left() + form->sbtnHelp->Width());
+  EXPECT_GE(form->sbtnHelp->Left(), form->sbtnUpd->Left() + form->sbtnUpd->Width());
+  EXPECT_EQ(N(close->Hint()), "Close");
+  const TRect box(close->Left(), close->Top(), close->Left() + close->Width(), close->Top() + close->Height());
+  const DWORD body = At(form, 10, 320);
+  EXPECT_FALSE(vcltest::PixelBox(form->Handle(), box, [&](DWORD c) { return !controlstest::Near(c, body, 40); })
+                   .IsEmpty())
+      << "the control is drawn";
+  const TPoint centre = form->ClientToScreen(TPoint(box.Left + box.Width() / 2, box.Top + box.Height() / 2));
+  EXPECT_EQ(SendMessage(form->Handle(), WM_NCHITTEST, 0, MAKELPARAM(centre.X, centre.Y)), HTCLIENT);
+  usage.clear();
+  const Integer mode = UserMode;
+  vcltest::MouseMove(centre.X, centre.Y);
+  vcltest::LeftDown();
+  Pump();
+  vcltest::LeftUp();
+  Pump();
+  EXPECT_FALSE(form->Visible());
+  EXPECT_EQ(UserMode, mode);
+  EXPECT_TRUE(usage.empty()) << "no mode was chosen";
+}
+
 // The missing-files window: a long description wraps to the list's width and
 // pushes the list down while its bottom stays.
 TEST_F(ShellWindowsTest, MissingFilesDescriptionWrapsAboveTheList) {

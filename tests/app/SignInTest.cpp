@@ -3,8 +3,8 @@
 // loopback redirect with strangers and repeats refused, the code exchanged
 // with its verifier at a loopback HTTPS fake of the token endpoint, every
 // outcome's status and text with nothing stored, Cancel (also while the
-// exchange runs), no service set; the page bridge's functions; the waiting
-// page's pixels.
+// exchange runs), the time limit, no service set; the page bridge's
+// functions; the waiting page's pixels.
 
 #include <map>
 
@@ -225,6 +225,27 @@ TEST_F(SignInTest, CancelEndsTheWaitAlsoWhileTheCodeIsExchanged) {
   Application->ProcessMessages();
   EXPECT_FALSE(StoreHas(u"u-9"));
   EXPECT_TRUE(boxes.empty());
+}
+
+// The wait ends at its time limit: the user is told to sign in again, and
+// a browser that comes back later finds nobody listening.
+TEST_F(SignInTest, TheWaitEndsAtItsTimeLimit) {
+  const UnicodeString told = GetLangString(u"INF_SignInTimedOut");
+  ASSERT_FALSE(told.empty());
+  std::string redirect;
+  bool waitingBefore = false;
+  EXPECT_FALSE(SignIn([&](TfrmWebContainer* page, const std::string& address) {
+    redirect = Redirect(address, "state=" + QueryOf(address)["state"] + "&code=c");
+    clock.Advance(kSignInTimeLimitMs - 1);
+    Application->ProcessMessages();
+    waitingBefore = page->ModalResult() == mrNone && boxes.empty();
+    clock.Advance(1);
+  }));
+  EXPECT_TRUE(waitingBefore) << "still waiting just before the limit";
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(N(boxes[0].Text), N(told));
+  EXPECT_EQ(LoopbackGet(redirect), 0) << "nothing listens after the limit";
+  EXPECT_FALSE(StoreHas(u"u-9"));
 }
 
 TEST_F(SignInTest, WithoutAServiceSetItSaysSoAndSendsNothing) {

@@ -219,6 +219,34 @@ TEST_F(TimelineServiceCoreTest, ClipCaptions) {
   EXPECT_TRUE(RowsMatchTracks());
 }
 
+// Music and voice clips, captioned by their file's name, give the file's
+// full path as their hint; other items give none.
+TEST_F(TimelineServiceCoreTest, AudioClipHintsTellTheFullPath) {
+  StartProject(pmAdvanced);
+  const Integer show = doc->GetCurrentSlideshowIndex();
+  Place(doc->GetAudioTrack(show, 0).Get(), NewAudio("Song.mp3", 2).Get(), 0, 2);
+  Place(doc->GetAudioTrack(show, 0).Get(), NewAudio("Other.mp3", 2).Get(), 2, 2);
+  Place(doc->GetAudioTrack(show, 1).Get(), NewAudio("Voice.mp3", 2).Get(), 1, 2);
+  Place(doc->GetPresetAudioTrack(show).Get(), NewAudio("Rain.mp3", 2).Get(), 0, 2);
+  Place(doc->GetEffectTrack(show).Get(), NewEffect("Stars.swf", 2).Get(), 0, 2);
+  service->RebuildTimelineRows();
+
+  struct Case {
+    TComPtr<INVItemList> row;
+    Integer index;
+    UnicodeString hint;
+  };
+  for (const Case& c : {Case{Mgr()->GetAudioRow(0), 0, folder.WSub("media/Song.mp3")},
+                        Case{Mgr()->GetAudioRow(0), 1, folder.WSub("media/Other.mp3")},
+                        Case{Mgr()->GetAudioRow(1), 0, folder.WSub("media/Voice.mp3")},
+                        Case{Mgr()->GetPresetAudioRow(0), 0, u""}, Case{Mgr()->GetEffectRow(0), 0, u""}}) {
+    const TComPtr<INVControlItem> item = Item(c.row.Get(), c.index);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(N(service->ItemHint(item.Get())), N(c.hint));
+  }
+  EXPECT_EQ(N(service->ItemHint(nullptr)), "");
+}
+
 // ---- Refresh against reload ----------------------------------------------------------------------------
 
 TEST_F(TimelineServiceCoreTest, UpdateMainTrackRefreshesWhileCountsAgreeElseReloads) {

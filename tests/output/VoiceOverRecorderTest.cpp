@@ -3,7 +3,7 @@
 // times, when Start and Stop are offered, where takes land, the overwrite
 // table, declining it, deleting, undo and redo (also in generated
 // sequences), the end of the slideshow, the mix and volume controls, and
-// the recorder in the default skin.
+// the recorder in the default skin; a device that goes away.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +12,9 @@
 #include "companions/DeviceImport/AudioTakeSupport.h"
 #include "controls/GlobalHelpers.h"
 #include "core/MultiLang.h"
+#include "output/DeviceSettingForm.h"
 #include "output/VoiceOverTestSupport.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/VclTestSupport.h"
 #include "model/NVTimelineService.h"
 
@@ -333,4 +335,88 @@ TEST_F(VoiceOverTest, MixAndVolume) {
   recorder->vtbVolumn->SetPosition(51);
   EXPECT_EQ(GetWaveVolume(), 51);
   EXPECT_NEAR(SoundOutputGain(), 51 / 255.0, 0.002);
+}
+
+// A device that goes away in the middle of a take stops it: the user is
+// told, and what was heard until then is placed where it was spoken. The
+// level meter stops with the device.
+TEST_F(VoiceOverTest, ADeviceLostDuringATakeIsToldAndTheTakeKept) {
+  const UnicodeString told = GetLangString(u"VoiceOver.DeviceLostWhileRecording");
+  ASSERT_FALSE(told.empty());
+  OpenRecorder();
+  ShowTime(3);
+  recorder->btnStartRecordClick(recorder);
+  ASSERT_TRUE(recorder->Recording());
+  takes.push_back(recorder->RecordingFile());
+  Feed(card, 1.5);
+  ShowTime(4.5);
+  card.Vanish();
+  Pump();
+  EXPECT_FALSE(recorder->Recording());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text, told);
+  ExpectClips(TrackClips(), {{3, 4.5, 0, 1.5, 0}}, "the part recorded");
+  ExpectInStep("after the loss");
+  EXPECT_TRUE(recorder->btnStartRecord->Visible());
+  EXPECT_TRUE(recorder->btnPlay->Visible()) << "the preview is paused";
+  EXPECT_FALSE(recorder->tmrLevel->Enabled());
+  EXPECT_TRUE(recorder->btnUndo->Enabled()) << "the kept take can be taken back";
+}
+
+// Start without a device that answers says so and records nothing: the
+// device gone before the dialog opened, gone while it waited, or gone in
+// an earlier take. Device Settings lists the devices afresh, and a take
+// from the one chosen there goes ahead.
+TEST_F(VoiceOverTest, StartWithoutADeviceTellsTheUser) {
+  const UnicodeString told = GetLangString(u"VoiceOver.DeviceUnavailable");
+  ASSERT_FALSE(told.empty());
+  enum class TWhen { BeforeOpening, WhileWaiting, DuringATake };
+  double later = 10;  // each case's last take clear of the ones before
+  for (TWhen when : {TWhen::BeforeOpening, TWhen::WhileWaiting, TWhen::DuringATake}) {
+    const std::string where = when == TWhen::BeforeOpening  ? "before opening"
+                              : when == TWhen::WhileWaiting ? "while waiting"
+                                                            : "during a take";
+    TMemoryCaptureDevice device{u"Plugged Mic", 44100, 1};
+    device.AddTone(440, 0.5, 60);
+    UnregisterSoundCaptureDevice(&card);
+    UnregisterSoundCaptureDevice(&headset);
+    RegisterSoundCaptureDevice(&device);
+    if (when == TWhen::BeforeOpening) device.Vanish();
+    OpenRecorder();
+    ShowTime(2);
+    if (when == TWhen::DuringATake) {
+      recorder->btnStartRecordClick(recorder);
+      ASSERT_TRUE(recorder->Recording()) << where;
+      Feed(device, 0.5);
+    }
+    if (when != TWhen::BeforeOpening) device.Vanish();
+    Pump();
+    boxes.clear();
+    recorder->btnStartRecordClick(recorder);
+    EXPECT_FALSE(recorder->Recording()) << where;
+    ASSERT_EQ(boxes.size(), 1u) << where;
+    EXPECT_EQ(boxes[0].Text, told) << where;
+
+    RegisterSoundCaptureDevice(&headset);
+    modalAct = [] {
+      auto* dialog = dynamic_cast<TfrmDeviceSetting*>(Screen->ActiveCustomForm());
+      ASSERT_TRUE(dialog);
+      ASSERT_EQ(dialog->cbxDevice->Items()->Count(), 1) << "only the headset is listed";
+      dialog->SetModalResult(mrOk);
+    };
+    recorder->btnDevSettingClick(recorder);
+    EXPECT_EQ(headset.OpenedRate(), 48000) << where;
+    boxes.clear();
+    ShowTime(later += 3);
+    recorder->btnStartRecordClick(recorder);
+    EXPECT_TRUE(recorder->Recording()) << where;
+    Feed(headset, 0.5);
+    recorder->btnStopRecordClick(recorder);
+    EXPECT_TRUE(boxes.empty()) << where << ": " << (boxes.empty() ? "" : N(boxes[0].Text));
+    CloseRecorder();
+    UnregisterSoundCaptureDevice(&device);
+    UnregisterSoundCaptureDevice(&headset);
+  }
+  RegisterSoundCaptureDevice(&card);
+  RegisterSoundCaptureDevice(&headset);
 }

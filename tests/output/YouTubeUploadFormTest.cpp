@@ -1,6 +1,7 @@
 // The upload dialog over a generated project, a scripted movie maker and
 // the in-process video service: the pieces it builds and the one it
-// uploads, failed pieces, the service's failures and refusals, Cancel, the
+// uploads, failed pieces, the service's failures and refusals, Cancel,
+// publishing again (the movie made before, an upload taken up), the
 // uploader's progress records, and the dialog's look in the default skin.
 #include "output/YouTubeUpload.h"
 
@@ -133,6 +134,7 @@ protected:
         },
         [this](const UnicodeString& f) { opened.push_back(f); },
         [this](Cardinal ms) { waits.push_back(ms); },
+        folder.WSub(u"config/published.json"),
     });
   }
   void TearDown() override {
@@ -297,12 +299,13 @@ TEST_F(YouTubeUploadFormTest, EndsWithoutAnUploadWhenItCannot) {
 TEST_F(YouTubeUploadFormTest, ServiceFailuresOfferTheFolder) {
   Slideshow(u"Trip", 2 * Minute);
   service->Queue(Fault::Pass);
-  service->Queue(Fault::ServerError, 5);
+  service->Queue(Fault::ServerError, 11);
   answers = {mrYes};
   EXPECT_EQ(Run(), mrCancel);
   EXPECT_TRUE(Prompted(u"INF_FailedUpload", TUploadPrompt::YesNo));
   EXPECT_EQ(opened, std::vector<UnicodeString>{UTF8ToString(out) + u"/"});
-  EXPECT_EQ(waits, (std::vector<Cardinal>{1000, 2000, 4000, 8000}));
+  // Five minutes of growing waits before the upload is given up.
+  EXPECT_EQ(waits, (std::vector<Cardinal>{1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000, 60000, 60000}));
   EXPECT_EQ(url, u"");
 }
 
@@ -346,6 +349,97 @@ TEST_F(YouTubeUploadFormTest, CancelMidTransferStopsIt) {
   service->Release();
   service->Stop();
   EXPECT_EQ(service->Requests().size(), 2u);
+}
+
+// Publishing again builds no second copy: an unchanged project uses the
+// movie made before, a changed one is built over it; a file of that name
+// the user put there (or changed) is left alone and the movie takes the
+// next numbered name, which later Publishes then use.
+TEST_F(YouTubeUploadFormTest, PublishingAgainUsesTheMadeMovieAndNeverTheUsersFile) {
+  Slideshow(u"Trip", 2 * Minute);
+  const UnicodeString first = UTF8ToString(out) + u"/Trip[1].mp4";
+  const UnicodeString numbered = UTF8ToString(out) + u"/Trip[1](1).mp4";
+  const auto changeProject = [&] {
+    TComPtr<ITimelineObj> slide;
+    ASSERT_EQ(doc->GetCurrentMainTrack()->GetItem(0, slide.Put()), S_OK);
+    ASSERT_EQ(slide->SetTimes(0, 3 * Minute), S_OK);
+    doc->RelayoutMainTrack(-1);
+  };
+  const auto userFile = [&] { std::ofstream(UTF8Encode(first), std::ios::binary) << "the user's own movie"; };
+  const struct {
+    const char* step;
+    std::function<void()> before;
+    std::vector<UnicodeString> built;  // by this Publish
+    UnicodeString uploaded;
+    std::vector<std::string> folder;  // afterwards
+  } steps[] = {
+      {"the first Publish", nullptr, {first}, first, {"Trip[1].mp4"}},
+      {"nothing changed", nullptr, {}, first, {"Trip[1].mp4"}},
+      {"the project changed", changeProject, {first}, first, {"Trip[1].mp4"}},
+      {"the user's file in its place", userFile, {numbered}, numbered, {"Trip[1](1).mp4", "Trip[1].mp4"}},
+      {"nothing changed since", nullptr, {}, numbered, {"Trip[1](1).mp4", "Trip[1].mp4"}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.step);
+    if (step.before) step.before();
+    maker->outputs.clear();
+    service = std::make_unique<FakeVideoService>(pki);
+    EXPECT_EQ(Run(), mrOk);
+    EXPECT_EQ(maker->outputs, step.built);
+    std::vector<std::string> files = nettest::ListFolder(out);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, step.folder);
+    EXPECT_EQ(url, u"https://watch.test/v/vid42");
+    EXPECT_TRUE(service->Held() == ReadAll(step.uploaded));
+  }
+  EXPECT_EQ(ReadAll(first), "the user's own movie");
+}
+
+// An upload that stopped (the network gone for good, or the dialog closed)
+// goes on where the service holds it on the next Publish of the unchanged
+// project; other details make a new upload.
+TEST_F(YouTubeUploadFormTest, AStoppedUploadGoesOnAtTheNextPublish) {
+  Slideshow(u"Trip", 2 * Minute);
+  const UnicodeString movie = UTF8ToString(out) + u"/Trip[1].mp4";
+  // The transfer drops halfway and the service stays away (the drop and
+  // ten errors make the five minutes of waits).
+  const auto stopHalfway = [&] {
+    service->Queue(Fault::Pass);
+    service->Queue(Fault::Drop);
+    service->Queue(Fault::ServerError, 10);
+    EXPECT_EQ(Run(), mrCancel);
+    EXPECT_TRUE(Prompted(u"INF_FailedUpload", TUploadPrompt::YesNo));
+    EXPECT_FALSE(service->Held().empty());
+  };
+  const auto requestsOf = [&](size_t from) {
+    std::vector<std::string> seen;
+    const auto requests = service->Requests();
+    for (size_t i = from; i < requests.size(); ++i)
+      seen.push_back(requests[i].method + (requests[i].Header("content-range").rfind("bytes */", 0) == 0 ? " ask" : ""));
+    return seen;
+  };
+  stopHalfway();
+  size_t from = service->Requests().size();
+  EXPECT_EQ(Run(), mrOk);
+  EXPECT_EQ(requestsOf(from), (std::vector<std::string>{"PUT ask", "PUT"})) << "taken up, not begun again";
+  EXPECT_TRUE(service->Held() == ReadAll(movie));
+  EXPECT_EQ(url, u"https://watch.test/v/vid42");
+  EXPECT_EQ(maker->outputs.size(), 1u) << "the movie was built once";
+  // The upload's address is kept where only the user can read it.
+  EXPECT_EQ(std::filesystem::status(folder.Sub("config/published.json")).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  // Uploaded: the next Publish is a new video.
+  from = service->Requests().size();
+  EXPECT_EQ(Run(), mrOk);
+  EXPECT_EQ(requestsOf(from), (std::vector<std::string>{"POST", "PUT"}));
+
+  stopHalfway();
+  details.Title = u"Another title";
+  from = service->Requests().size();
+  EXPECT_EQ(Run(), mrOk);
+  EXPECT_EQ(requestsOf(from), (std::vector<std::string>{"POST", "PUT"})) << "other details, a new upload";
+  EXPECT_TRUE(service->Held() == ReadAll(movie));
 }
 
 // ---- Look ------------------------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 // project model and timeline view: what Copy and Cut take of a selection
 // made with the mouse, where Paste puts the copies, that a clipboard pastes
 // once, the cut marks, and cuts pasted after the slideshow was switched or
-// the timeline was changed by hand.
+// the timeline was changed by hand; the full-path hint of a music clip.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -243,6 +243,30 @@ TEST_F(ClipboardTest, ACopyPastesOnce) {
   page->PasteClipboard();
   EXPECT_EQ(Layout(Music(Show()).Get()), once);
   EXPECT_TRUE(RowShows(Mgr()->GetAudioRow(0).Get(), Music(Show()).Get()));
+}
+
+// A music clip shows its file's name; the mouse over it brings the hint
+// with the full path. A photo has no such hint.
+TEST_F(ClipboardTest, MusicHintsTellTheFullPath) {
+  Start(1);
+  const TComPtr<ITimelineObj> song = Audio("Song.mp3", 6);
+  Place(Music(Show()), song, 0, 6);
+  Rebuild();
+  WideString file;
+  ASSERT_EQ(song.As<IAVMedia>()->GetFileName(&file), S_OK);
+  const auto hintAt = [&](INVControlItem* item) {
+    const TPoint at = Ctrl()->ScreenToClient(On(item));
+    THintInfo info;
+    info.HintControl = Ctrl();
+    info.CursorPos = at;
+    info.HintStr = Ctrl()->Hint();
+    const bool shown = Ctrl()->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) == 0;
+    EXPECT_TRUE(info.CursorRect.Contains(at));
+    return shown ? info.HintStr : UnicodeString(u"(none)");
+  };
+  EXPECT_TRUE(Ctrl()->ShowHint());
+  EXPECT_EQ(N(hintAt(ItemAt(Mgr()->GetAudioRow(0).Get(), 0).Get())), N(UnicodeString(file)));
+  EXPECT_EQ(N(hintAt(ItemAt(Mgr()->GetMainRow(0).Get(), 0).Get())), "(none)");
 }
 
 // A voice-over stays where it was recorded: neither Copy nor Cut takes it,

@@ -28,9 +28,6 @@ void Log(const UnicodeString& text) {
 
 UnicodeString Text(const char16_t* text) { return text ? UnicodeString(text) : UnicodeString(); }
 
-// The first wait after a failed try; each further one doubles.
-constexpr Cardinal FirstWaitMs = 1000;
-
 // How one request of the transfer ended.
 enum class TOutcome {
   Answered,  // a whole response arrived: see the status
@@ -88,12 +85,27 @@ public:
     return S_OK;
   }
 
+  HRESULT SetResumeSession(const char16_t* session) noexcept override { return Set(resume_, session); }
+  HRESULT GetSessionUrl(const char** url) noexcept override {
+    if (!url) return E_POINTER;
+    return CompanionGuard([&] {
+      std::lock_guard lock(mutex_);
+      sessionOut_ = session_;
+      *url = sessionOut_.c_str();
+      return S_OK;
+    });
+  }
+
   HRESULT StartUpload() noexcept override {
     return CompanionGuard([&] {
       if (running_.load()) return E_UNEXPECTED;
       if (!StartsText(u"https://", uploadUrl_)) return E_INVALIDARG;
       if (thread_.joinable()) thread_.join();
       result_.clear();
+      {
+        std::lock_guard lock(mutex_);
+        session_.clear();
+      }
       cancel_.store(false);
       running_.store(true);
       thread_ = std::thread([this] { Run(); });
@@ -141,6 +153,11 @@ private:
     progress_(owner_, &record);
   }
 
+  void OpenedSession(const UnicodeString& session) {
+    std::lock_guard lock(mutex_);
+    session_ = UTF8Encode(session);
+  }
+
   UnicodeString Token() {
     std::lock_guard lock(mutex_);
     return token_;
@@ -157,8 +174,7 @@ private:
   }
 
   // Waits before the next try; false when the transfer was cancelled.
-  bool WaitBeforeTry(int tries) {
-    const Cardinal ms = FirstWaitMs << std::min(tries - 1, 10);
+  bool WaitBeforeTry(int tries, Cardinal ms) {
     Log(Format(u"Upload: try %d failed, next in %d ms", {tries, static_cast<Integer>(ms)}));
     if (wait_) {
       wait_(waitContext_, ms);
@@ -219,11 +235,15 @@ private:
       return Ended(ytEventFileError);
     }
     const Int64 size = st.st_size;
-    UnicodeString session;   // the upload's own address
-    Int64 offset = 0;        // the first byte the service does not hold
-    bool askHeld = false;    // ask what the service holds before sending more
+    // An upload opened by an earlier transfer is asked what it holds first.
+    UnicodeString session = StartsText(u"https://", resume_) ? resume_ : UnicodeString();  // the upload's own address
+    Int64 offset = 0;                  // the first byte the service does not hold
+    bool askHeld = !session.empty();   // ask what the service holds before sending more
+    if (!session.empty()) OpenedSession(session);
     bool refreshed = false;  // the token was renewed since the last accepted request
     int tries = 0;           // failed tries in a row
+    Cardinal waited = 0;     // the waits since the service last took more
+    int heldAsks = 0;        // asks in a row answered "all held" without a final answer
     Int64 lastPercent = -1;
     client_->OnSendProgress = [&](TObject*, Int64 position, Int64) {
       const Int64 done = offset + position;
@@ -263,9 +283,19 @@ private:
       const Integer status = outcome == TOutcome::Answered ? client_->StatusCode : 0;
       if (outcome == TOutcome::Dropped || status >= 500) {
         Log(Format(u"Upload: %s failed (%d)", {spec.Method, status}));
-        if (++tries >= YTMaxTries) return Ended(ytEventFailed);
-        if (!WaitBeforeTry(tries)) return TEnd{};
+        ++tries;
+        if (waited >= YTRetrySpanMs) return Ended(ytEventFailed);
+        const Cardinal ms = std::min<Cardinal>(YTFirstRetryWaitMs << std::min(tries - 1, 16), YTLongestRetryWaitMs);
+        waited += ms;
+        if (!WaitBeforeTry(tries, ms)) return TEnd{};
         askHeld = !starting;
+        continue;
+      }
+      if (askHeld && (status == 404 || status == 410)) {
+        Log(u"Upload: the service no longer knows the upload; starting afresh");
+        session.clear();
+        askHeld = false;
+        offset = 0;
         continue;
       }
       if (status == 401) {
@@ -285,7 +315,9 @@ private:
           return Ended(ytEventFailed);
         }
         session = location;
+        OpenedSession(session);
         tries = 0;
+        waited = 0;
         continue;
       }
       if (status == 200 || status == 201) {
@@ -307,13 +339,16 @@ private:
           return Ended(ytEventFailed);
         }
         // A try counts as answered once the service holds more than before.
-        if (held > offset || !askHeld) tries = 0;
+        if (held > offset || !askHeld) {
+          tries = 0;
+          waited = 0;
+        }
         offset = held;
         askHeld = false;
         if (offset == size) {
           // Everything held but no final answer: there is nothing left to
-          // send (an empty range cannot be written), so ask again, as a try.
-          if (++tries >= YTMaxTries) {
+          // send (an empty range cannot be written), so ask again.
+          if (++heldAsks >= YTMaxHeldAsks) {
             Log(u"Upload: the service holds the whole file but does not end the upload");
             return Ended(ytEventFailed);
           }
@@ -337,10 +372,13 @@ private:
   UnicodeString uploadUrl_;
   UnicodeString watchUrl_;
   UnicodeString file_;
+  UnicodeString resume_;
   TUploadDetails details_;
   std::string result_;
 
-  std::mutex mutex_;  // token_, client_ (against Cancel), the default wait
+  std::mutex mutex_;  // token_, client_ (against Cancel), session_, the default wait
+  std::string session_;     // the upload's address once opened
+  std::string sessionOut_;  // GetSessionUrl's answer
   std::condition_variable wake_;
   UnicodeString token_;
   std::unique_ptr<THTTPClient> client_;

@@ -10,7 +10,14 @@
 // Content-Range, each answered 308 with the bytes held in Range, the last
 // one 200 or 201 with the video's id. After a dropped connection or a 5xx
 // the uploader asks the upload's address what it holds ("bytes */size") and
-// goes on from there, up to five tries in a row with growing waits. A 401
+// goes on from there, trying again after growing waits (1 s, doubling, at
+// most a minute each) until it has waited five minutes without the service
+// taking more; any progress starts the waits afresh. Once the service has
+// opened the upload (before the first progress is told), GetSessionUrl
+// answers the upload's address; handed back through
+// SetResumeSession before a later StartUpload of the same file, the
+// transfer first asks that address what it holds and goes on from there
+// (when the service no longer knows it, 404 or 410, it starts afresh). A 401
 // asks the token refresher once for a new access token and repeats; without
 // one the transfer ends as "authorization failed".
 //
@@ -32,8 +39,15 @@ inline constexpr char YTDestroyUploaderExportName[] = "YTDestroyUploader";
 
 // The bytes of one PUT.
 inline constexpr Int64 YTChunkSize = Int64{8} << 20;
-// Tries in a row after a dropped connection or a server error.
-inline constexpr int YTMaxTries = 5;
+// The waits before trying again after a dropped connection or a server
+// error: the first, the longest, and how long the waits since the service
+// last took more may add up to before the transfer fails.
+inline constexpr Cardinal YTFirstRetryWaitMs = 1000;
+inline constexpr Cardinal YTLongestRetryWaitMs = 60000;
+inline constexpr Cardinal YTRetrySpanMs = 5 * 60000;
+// Asks in a row when the service holds the whole file but gives no final
+// answer.
+inline constexpr int YTMaxHeldAsks = 5;
 
 // What the progress function is told: Event with the State it concerns and,
 // while transferring, the bytes sent of all. Files past 4 GiB are counted in
@@ -98,6 +112,13 @@ public:
   virtual HRESULT SetServiceUrls(const char16_t* uploadUrl, const char16_t* watchUrl) noexcept = 0;
   virtual HRESULT SetTokenRefresh(void* context, TYTRefreshProc refresh) noexcept = 0;
   virtual HRESULT SetRetryWait(void* context, TYTWaitProc wait) noexcept = 0;
+  // The address of an upload of the same file a transfer opened before
+  // (empty: none); taken by the next StartUpload.
+  virtual HRESULT SetResumeSession(const char16_t* session) noexcept = 0;
+  // The address of the upload the service opened for the current (or last)
+  // transfer, UTF-8 owned by the uploader and valid until the next call;
+  // "" before the service opened one. May be called while a transfer runs.
+  virtual HRESULT GetSessionUrl(const char** url) noexcept = 0;
 
 protected:
   ~IYouTubeUploader() = default;

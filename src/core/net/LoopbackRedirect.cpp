@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <map>
+#include <system_error>
 
 #include "core/LogUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -173,13 +174,40 @@ void TLoopbackRedirect::Run() {
     pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
     if (poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
-      return;
+      break;
     }
-    if (fds[1].revents || stopping_) return;
+    if (fds[1].revents || stopping_) break;
     if (!(fds[0].revents & POLLIN)) continue;
     const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    Serve(fd);
+    if (fd >= 0) Accept(fd);
+  }
+  // The connections' waits end on the stop pipe too (or within their
+  // bounds, when the listener itself failed).
+  for (const auto& connection : connections_) connection->thread.join();
+  connections_.clear();
+}
+
+void TLoopbackRedirect::Accept(int fd) {
+  connections_.remove_if([](const std::unique_ptr<TConnection>& connection) {
+    if (!connection->done) return false;
+    connection->thread.join();
+    return true;
+  });
+  if (connections_.size() >= static_cast<size_t>(kMaxLoopbackConnections)) {
+    close(fd);
+    return;
+  }
+  auto connection = std::make_unique<TConnection>();
+  TConnection* self = connection.get();
+  connections_.push_back(std::move(connection));
+  try {
+    self->thread = std::thread([this, fd, self] {
+      Serve(fd);
+      close(fd);
+      self->done = true;
+    });
+  } catch (const std::system_error&) {
+    connections_.pop_back();
     close(fd);
   }
 }

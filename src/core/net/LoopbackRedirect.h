@@ -3,19 +3,24 @@
 // sign-in (RFC 8252, loopback interface redirection): plain HTTP on
 // 127.0.0.1 at a port the system picks, one path, one expected state.
 //
-// Each connection carries one request (read with bounded size and wait) and
-// is answered and closed. A request for another path, without the expected
+// Connections are served side by side (at most kMaxLoopbackConnections at
+// a time; more are closed at once), so a browser's idle or slow connection
+// never holds up the redirect. Each carries one request (read with bounded
+// size and wait) and is answered and closed. A request for another path, without the expected
 // state, or once the redirect has been taken already, gets a 400 page and
 // changes nothing. The first GET on the path with the right state gets the
 // "done" page; its code (or its error, e.g. access_denied) goes to the
 // handler, once, on the listener's thread.
 //
-// Threads: Start and Stop on the owner's thread; the handler runs on the
-// listener's thread and may block (the code exchange runs there). Stop
-// (also run by the destructor) calls the stop hook, wakes the listener
-// and waits for its thread, so no handler runs after it returns.
+// Threads: Start and Stop on the owner's thread; the listener's thread
+// accepts, and each connection is served on a thread of its own, where the
+// handler runs and may block (the code exchange runs there). Stop (also run
+// by the destructor) calls the stop hook, wakes the listener and waits for
+// its threads, so no handler runs after it returns.
 #include <atomic>
 #include <functional>
+#include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -33,6 +38,8 @@ struct TRedirectPages {
   std::string Done;      // after the redirect was taken
   std::string Rejected;  // with the 400
 };
+
+inline constexpr int kMaxLoopbackConnections = 16;
 
 class TLoopbackRedirect {
 public:
@@ -62,7 +69,14 @@ public:
                             TRedirectResult& result);
 
 private:
+  struct TConnection {
+    std::thread thread;
+    std::atomic<bool> done{false};
+  };
+
   void Run();
+  // Starts serving fd on a thread of its own (closes it when too many are).
+  void Accept(int fd);
   void Serve(int fd);
   void Finish(int fd);
 
@@ -80,4 +94,5 @@ private:
   std::mutex hookMutex_;
   std::function<void()> stopHook_;
   std::thread thread_;
+  std::list<std::unique_ptr<TConnection>> connections_;  // the listener thread's
 };

@@ -420,7 +420,8 @@ LUMIVO_MESSAGE_MAP(TNVTimelineCtrl) {
       .On(WM_TIMELINE_SEEK, &TNVTimelineCtrl::WMTimelineSeek)
       .On(WM_TIMELINE_BEGINSEEK, &TNVTimelineCtrl::WMTimelineBeginSeek)
       .On(WM_TIMELINE_ENDSEEK, &TNVTimelineCtrl::WMTimelineEndSeek)
-      .On(CM_SKINCHANGED, &TNVTimelineCtrl::CMSkinChanged);
+      .On(CM_SKINCHANGED, &TNVTimelineCtrl::CMSkinChanged)
+      .On(CM_HINTSHOW, &TNVTimelineCtrl::CMHintShow);
 }
 
 TNVTimelineCtrl::TNVTimelineCtrl(TComponent* owner)
@@ -513,6 +514,21 @@ void TNVTimelineCtrl::SetSecondSkinName(const UnicodeString& value) {
   if (value == secondSkinName_) return;
   secondSkinName_ = value;
   LookUpSkins();
+}
+
+void TNVTimelineCtrl::CMHintShow(TMessage& m) {
+  auto* info = reinterpret_cast<THintInfo*>(m.LParam);
+  const TComPtr<INVControlItem> hot = timeLineMgr_->GetHotItem();
+  const UnicodeString text = OnItemHint && hot ? OnItemHint(hot.Get()) : UnicodeString();
+  if (info) {
+    // The view tells no item's bounds: a move of a few pixels keeps the
+    // hint, a longer one asks again (for the item then under the mouse).
+    constexpr int kKeep = 4;
+    info->CursorRect = TRect(info->CursorPos.X - kKeep, info->CursorPos.Y - kKeep, info->CursorPos.X + kKeep + 1,
+                             info->CursorPos.Y + kKeep + 1);
+    info->HintStr = text;
+  }
+  m.Result = text.empty() ? 1 : 0;
 }
 
 void TNVTimelineCtrl::CMSkinChanged(TMessage& m) {

@@ -257,6 +257,9 @@ public:
   TNVSeek OnSeek;
   TNVSeek OnBeginSeek;
   TNVSeek OnEndSeek;
+  // The hint of the item under the mouse (the view's hot item); empty: no
+  // hint there. The hint stays while the mouse stays near where it showed.
+  std::function<UnicodeString(INVControlItem* item)> OnItemHint;
 
 protected:
   void CreateWnd() override;
@@ -280,6 +283,7 @@ private:
   void WMTimelineBeginSeek(TMessage& m);
   void WMTimelineEndSeek(TMessage& m);
   void CMSkinChanged(TMessage& m);
+  void CMHintShow(TMessage& m);
 
   std::unique_ptr<TNVTimeLineMgr> timeLineMgr_;
   TComPtr<TNVTimelineRenderSink> sink_;

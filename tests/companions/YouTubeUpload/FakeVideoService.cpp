@@ -73,6 +73,7 @@ bool FakeVideoService::Serve(const Request& request, Conn& conn) {
       case Fault::Forbidden: lock.unlock(); return conn.Send(Response(403, "{}"));
       case Fault::NoLocation: lock.unlock(); return conn.Send(Response(200, "{}"));
       case Fault::OddRange: lock.unlock(); return conn.Send(Response(308, "", "Range: " + oddRange + "\r\n"));
+      case Fault::Gone: lock.unlock(); return conn.Send(Response(404, "{}"));
       case Fault::Block:
         lock.unlock();
         blocked.Open();
@@ -86,6 +87,7 @@ bool FakeVideoService::Serve(const Request& request, Conn& conn) {
     return conn.Send(Response(401, "{}"));
   }
   if (request.method == "POST") {
+    held_.clear();
     lock.unlock();
     return conn.Send(Response(200, "", "Location: " + SessionUrl() + "\r\n"));
   }

@@ -1,8 +1,9 @@
 #pragma once
 // An in-process video service for the upload tests: HTTPS on 127.0.0.1 with
 // a certificate of the tests' trusted CA (the caller sets the trust store),
-// taking resumable uploads as the upload companion sends them. Faults are
-// queued and hit the next requests in order, whatever their kind.
+// taking resumable uploads as the upload companion sends them (a POST opens
+// a new upload, holding nothing). Faults are queued and hit the next
+// requests in order, whatever their kind.
 #include <deque>
 #include <optional>
 #include <mutex>
@@ -22,6 +23,7 @@ enum class Fault {
   Block,         // nothing is answered until Release, then the connection drops
   NoLocation,    // the POST is answered 200 without Location
   OddRange,      // a PUT is answered 308 with the Range header oddRange, holding nothing
+  Gone,          // 404: the service no longer knows the upload
 };
 
 class FakeVideoService {

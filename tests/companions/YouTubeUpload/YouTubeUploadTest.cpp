@@ -1,7 +1,7 @@
 // The upload companion against the in-process service: the resumable
-// transfer in 8-MiB pieces, resuming where the service says after a drop,
-// the token refreshed once after a 401, the tries and their waits, Cancel,
-// and the texts of the protocol.
+// transfer in 8-MiB pieces, resuming where the service says after a drop
+// and in a later transfer, the token refreshed once after a 401, the tries
+// and their waits, Cancel, and the texts of the protocol.
 #include "companions/include/YouTubeUpload.h"
 
 #include <dlfcn.h>
@@ -90,6 +90,11 @@ public:
   std::string Result() {
     const char* url = nullptr;
     object->GetResultUrl(&url);
+    return url ? url : "";
+  }
+  std::string Session() {
+    const char* url = nullptr;
+    object->GetSessionUrl(&url);
     return url ? url : "";
   }
   std::vector<Cardinal> Waits() {
@@ -204,11 +209,18 @@ struct FailureCase {
 };
 
 TEST_F(YouTubeUploadTest, FailuresEndOrRecoverAsTheyShould) {
+  // Waits double from a second up to a minute; the transfer fails once they
+  // add up to five minutes without the service taking more.
+  const std::vector<Cardinal> fiveMinutes = {1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000, 60000, 60000};
+  const auto errors = [](int n) {
+    std::vector<Fault> script{Fault::Pass};
+    script.insert(script.end(), static_cast<size_t>(n), Fault::ServerError);
+    return script;
+  };
   const std::vector<FailureCase> cases = {
-      {"five server errors in a row", {Fault::Pass, Fault::ServerError, Fault::ServerError, Fault::ServerError,
-        Fault::ServerError, Fault::ServerError}, "token-1", "", ytEventFailed, {1000, 2000, 4000, 8000}, 0, 6},
-      {"four server errors, then it goes on", {Fault::Pass, Fault::ServerError, Fault::ServerError,
-        Fault::ServerError, Fault::ServerError}, "token-1", "", ytEventStatus, {1000, 2000, 4000, 8000}, 0, 7},
+      {"server errors for five minutes", errors(11), "token-1", "", ytEventFailed, fiveMinutes, 0, 12},
+      {"four server errors, then it goes on", errors(4), "token-1", "", ytEventStatus, {1000, 2000, 4000, 8000}, 0, 7},
+      {"ten server errors, then it goes on", errors(10), "token-1", "", ytEventStatus, fiveMinutes, 0, 13},
       {"a 401 refreshes and repeats", {}, "token-2", "token-2", ytEventStatus, {}, 1, 3},
       {"a refused refresh", {Fault::Pass, Fault::Unauthorized}, "token-1", "", ytEventAuthFailed, {}, 1, 2},
       {"the new token refused too", {}, "token-0", "token-2", ytEventAuthFailed, {}, 1, 2},
@@ -288,6 +300,55 @@ TEST_F(YouTubeUploadTest, CancelStopsTheTransferAndReportsNothingMore) {
     EXPECT_FALSE(r.Event == ytEventStatus && r.State == ytStateDone);
   }
   EXPECT_EQ(up.Result(), "");
+}
+
+// An upload stopped after its first piece is taken up by a later transfer
+// (another uploader, as on the next Publish) from where the service holds
+// it; an upload the service no longer knows starts afresh.
+TEST_F(YouTubeUploadTest, AStoredUploadIsResumed) {
+  const long long size = 12 * MiB;
+  const std::string video = MakeVideo(dir, size);
+  const std::string n = std::to_string(size);
+  const std::string rest = "PUT bytes 8388608-" + std::to_string(size - 1) + "/" + n;
+  struct Case {
+    const char* name;
+    Fault ask;  // how the service answers the first question of the new transfer
+    std::vector<std::string> ranges;
+  } cases[] = {
+      {"the service holds the first piece", Fault::Pass, {"PUT bytes */" + n, rest}},
+      {"the service no longer knows it", Fault::Gone,
+       {"PUT bytes */" + n, "POST ", "PUT bytes 0-8388607/" + n, rest}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeVideoService fake(pki);
+    std::string session;
+    {
+      Uploader first;
+      EXPECT_EQ(first.Session(), "");
+      fake.Queue(Fault::Pass, 2);
+      fake.Queue(Fault::Block);
+      first.Start(fake.UploadUrl(), dir.Sub("movie.mp4"));
+      ASSERT_TRUE(fake.blocked.Wait(10000));
+      session = first.Session();
+      EXPECT_EQ(session, fake.SessionUrl());
+      first.object->Cancel();
+      fake.Release();
+    }
+    const size_t before = fake.Requests().size();
+    fake.Queue(c.ask);
+    Uploader next;
+    next.object->SetResumeSession(W(session).c_str());
+    next.Start(fake.UploadUrl(), dir.Sub("movie.mp4"));
+    ASSERT_EQ(next.Finish(), ytEventStatus);
+    EXPECT_TRUE(fake.Held() == video);
+    std::vector<std::string> ranges;
+    const auto requests = fake.Requests();
+    for (size_t i = before; i < requests.size(); ++i)
+      ranges.push_back(requests[i].method + " " + requests[i].Header("content-range"));
+    EXPECT_EQ(ranges, c.ranges);
+    EXPECT_EQ(next.Result(), "https://watch.test/v/vid42");
+  }
 }
 
 TEST_F(YouTubeUploadTest, RefusedBeforeAnythingIsSent) {

@@ -1,7 +1,8 @@
 // The sign-in listener on 127.0.0.1: which request targets are the expected
 // redirect, and over real connections that strangers, wrong states, other
 // methods, oversized heads and repeats get a 400 and change nothing, while
-// the one right redirect reaches the handler once.
+// the one right redirect reaches the handler once; connections are served
+// side by side.
 #include "core/net/LoopbackRedirect.h"
 
 #include <arpa/inet.h>
@@ -65,6 +66,20 @@ std::string Get(int port, const std::string& target) {
   return LoopbackExchange(port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
 }
 
+// A connection to the listener that has sent text and nothing more.
+int ConnectAndSend(int port, const std::string& text) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  timeval wait{5, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+  return fd;
+}
+
 class LoopbackListenerTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -121,14 +136,28 @@ TEST_F(LoopbackListenerTest, StrangersGet400AndTheRightRedirectCountsOnce) {
   EXPECT_EQ(Get(port, "/callback?state=S1&code=x"), "") << "nothing listens once stopped";
 }
 
+// A browser's connection that opened and said little waits on its own: the
+// redirect on another is answered meanwhile, and the first still gets its
+// answer (a 400: the redirect was taken) once its request is whole.
+TEST_F(LoopbackListenerTest, ConnectionsAreServedSideBySide) {
+  const int idle = ConnectAndSend(port, "GET /call");
+  const std::string done = Get(port, "/callback?state=S1&code=c");
+  EXPECT_EQ(done.rfind("HTTP/1.1 200 ", 0), 0u) << done.substr(0, 40);
+  const std::string rest = "back?state=S1&code=c HTTP/1.1\r\n\r\n";
+  send(idle, rest.data(), rest.size(), MSG_NOSIGNAL);
+  std::string answer;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = recv(idle, buffer, sizeof buffer, 0)) > 0) answer.append(buffer, static_cast<size_t>(n));
+  close(idle);
+  EXPECT_EQ(answer.rfind("HTTP/1.1 400 ", 0), 0u) << answer.substr(0, 40);
+  listener.Stop();
+  ASSERT_EQ(Results().size(), 1u);
+  EXPECT_EQ(N(Results()[0].Code), "c");
+}
+
 TEST_F(LoopbackListenerTest, StopEndsAWaitForASilentConnectionAndRunsTheHook) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  send(fd, "GET /call", 9, MSG_NOSIGNAL);  // and then nothing more
+  const int fd = ConnectAndSend(port, "GET /call");  // and then nothing more
   bool hookRan = false;
   listener.SetStopHook([&] { hookRan = true; });
   listener.Stop();
