@@ -151,6 +151,12 @@ TEST_F(LoopbackListenerTest, ConnectionsAreServedSideBySide) {
   while ((n = recv(idle, buffer, sizeof buffer, 0)) > 0) answer.append(buffer, static_cast<size_t>(n));
   close(idle);
   EXPECT_EQ(answer.rfind("HTTP/1.1 400 ", 0), 0u) << answer.substr(0, 40);
+  {
+    // The result is handed on once its connection has ended, which may come
+    // after the browser has read the answer.
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(cond.wait_for(lock, std::chrono::seconds(5), [this] { return !results.empty(); }));
+  }
   listener.Stop();
   ASSERT_EQ(Results().size(), 1u);
   EXPECT_EQ(N(Results()[0].Code), "c");
