@@ -79,9 +79,16 @@ void WaitForDemoThumbs(TKXPhotoView* view) {
   for (;;) {
     Application->ProcessMessages();
     CheckSynchronize(2);
-    bool done = true;
-    for (int i = 0; i < view->Items()->Count(); ++i) done = done && view->Items()->GetItem(i)->ThumbDone;
-    if (done || std::chrono::steady_clock::now() > limit) break;
+    // The view asks only for the thumbnails it shows: once some are built
+    // and none is still asked for, the picture is whole (the items out of
+    // sight are never built).
+    bool pending = false, built = view->Items()->Count() == 0;
+    for (int i = 0; i < view->Items()->Count(); ++i) {
+      const auto* item = view->Items()->GetItem(i);
+      pending = pending || item->ThumbPending;
+      built = built || item->ThumbDone || item->ThumbFailed;
+    }
+    if ((built && !pending) || std::chrono::steady_clock::now() > limit) break;
   }
   Application->ProcessMessages();
 }
