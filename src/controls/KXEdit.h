@@ -240,6 +240,8 @@ protected:
   virtual void ExitWithText() = 0;
   // Whether a typed character is kept.
   virtual bool KeepsChar(WideChar key) = 0;
+  // The text was set (not typed).
+  virtual void TextSet() {}
 
   void PaintNCButtons(HDC dc) override;
   int NCButtonsWidth() const override { return ColumnWidth; }
@@ -255,6 +257,7 @@ protected:
   void WMLButtonUp(TMessage& m);
   void WMTimer(TMessage& m);
   void CMExit(TMessage& m);
+  void CMTextChanged(TMessage& m);
 
 private:
   void Press(bool up, bool keyboard);
@@ -271,32 +274,37 @@ private:
 // text, its limits and steps (TSpinRange) and the changing events. A step
 // asks the events with the stepped value, then assigns it, which limits it
 // and asks them again; an allowed step fires OnClick.
+//
+// Text that is no number (a field the user emptied, a lone "-") stands for
+// the last value set (by the program, a step or leaving the control), not
+// for a number typed part-way: Value reads it, a step starts from it and
+// leaving the control shows it again. While the user types in the control,
+// assigning the value the text already stands for leaves the text (and the
+// caret) alone, so a handler that writes back what it read never garbles
+// what is being typed.
 template <class T, class TChangingEx>
 class TKXSpinValueEdit : public TKXCustomSpinButtons {
 public:
   TKXSpinValueEdit(TComponent* owner, TSpinRange<T> range) : TKXCustomSpinButtons(owner), range_(range) {}
 
-  // The text as a number (MinValue when it is none), limited to
-  // MinValue..MaxValue (no upper limit while MaxValue is 0).
-  T Value() const { return range_.Read(Text()); }
+  // The text as a number (the last number it held when it is none),
+  // limited to MinValue..MaxValue (no upper limit while MaxValue is 0).
+  T Value() const { return range_.Limit(Number()); }
   // Limited the same way, asked of the changing events, then written.
-  void SetValue(T value) {
-    value = range_.Limit(value);
-    if (DoCanChange(value, range_.Delta(value, range_.TextValue(Text())))) SetText(range_.Format(value));
-  }
+  void SetValue(T value) { Assign(value, Focused()); }
   T MinValue() const { return range_.MinValue; }
   // Ignored when unchanged or above MaxValue; raises a lower value.
   void SetMinValue(T value) {
     if (value == range_.MinValue || value > range_.MaxValue) return;
     range_.MinValue = value;
-    if (range_.TextValue(Text()) < value) SetValue(value);
+    if (Number() < value) SetValue(value);
   }
   T MaxValue() const { return range_.MaxValue; }
   // Ignored when unchanged or below MinValue; lowers a higher value.
   void SetMaxValue(T value) {
     if (value == range_.MaxValue || value < range_.MinValue) return;
     range_.MaxValue = value;
-    if (range_.TextValue(Text()) > value) SetValue(value);
+    if (Number() > value) SetValue(value);
   }
   T Increment() const { return range_.Increment; }
   void SetIncrement(T value) { range_.Increment = value; }
@@ -321,15 +329,32 @@ protected:
     SetValue(newValue);
     DoClick(up ? btPrev : btNext);
   }
-  // Leaving with text that is not a number gives MaxValue.
-  void ExitWithText() override {
-    T value{};
-    SetValue(TSpinRange<T>::Parse(Text(), value) ? value : range_.MaxValue);
-  }
+  // Leaving shows the value the text stands for in its plain form.
+  void ExitWithText() override { Assign(Number(), false); }
   bool KeepsChar(WideChar key) override { return range_.KeepsChar(key, Text()); }
+  void TextSet() override {
+    T value{};
+    if (TSpinRange<T>::Parse(Text(), value)) kept_ = value;
+  }
 
 private:
+  // The text as a number, or the value kept.
+  T Number() const {
+    T value{};
+    return TSpinRange<T>::Parse(Text(), value) ? value : kept_;
+  }
+  void Assign(T value, bool keepTyped) {
+    value = range_.Limit(value);
+    if (!DoCanChange(value, range_.Delta(value, Number()))) return;
+    T typed{};
+    const bool isNumber = TSpinRange<T>::Parse(Text(), typed);
+    if (keepTyped && (isNumber ? typed == value : kept_ == value)) return;
+    kept_ = value;
+    SetText(range_.Format(value));
+  }
+
   TSpinRange<T> range_;
+  T kept_{};
 };
 
 // ---- The integer spin edit -------------------------------------------------------------------------

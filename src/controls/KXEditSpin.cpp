@@ -30,7 +30,8 @@ LUMIVO_MESSAGE_MAP(TKXCustomSpinButtons) {
    .On(WM_MOUSELEAVE, &TKXCustomSpinButtons::WMMouseLeave)
    .On(WM_LBUTTONUP, &TKXCustomSpinButtons::WMLButtonUp)
    .On(WM_TIMER, &TKXCustomSpinButtons::WMTimer)
-   .On(CM_EXIT, &TKXCustomSpinButtons::CMExit);
+   .On(CM_EXIT, &TKXCustomSpinButtons::CMExit)
+   .On(CM_TEXTCHANGED, &TKXCustomSpinButtons::CMTextChanged);
 }
 
 TKXCustomSpinButtons::TKXCustomSpinButtons(TComponent* owner) : TKXCustomEdit(owner) {
@@ -136,14 +137,28 @@ void TKXCustomSpinButtons::WMNCMouseMove(TMessage& m) {
   TrackNonClientLeave();
 }
 
+// The pointer leaving the text for the buttons posts the text's leave after
+// the move onto a button has made it hot: the hot half follows the pointer,
+// not the order the two messages arrive in.
 void TKXCustomSpinButtons::WMMouseLeave(TMessage& m) {
   InheritedMessage(m);
-  SetHot(false, false);
+  if (m.Msg == WM_NCMOUSELEAVE) {
+    SetHot(false, false);
+    return;
+  }
+  POINT p{};
+  GetCursorPos(&p);
+  SetHot(UpRect(true).Contains(TPoint(p.x, p.y)), DownRect(true).Contains(TPoint(p.x, p.y)));
 }
 
+// The half under the press is the one pressed, whatever the hot flags
+// said before it.
 void TKXCustomSpinButtons::WMNCLButtonDown(TMessage& m) {
   InheritedMessage(m);
+  const POINT p = PointFromLParam(m.LParam);
+  SetHot(UpRect(true).Contains(TPoint(p.x, p.y)), DownRect(true).Contains(TPoint(p.x, p.y)));
   if (!upHot_ && !downHot_) return;
+  TrackNonClientLeave();
   SetCapture(WindowHandle());
   Press(upHot_, false);
 }
@@ -175,6 +190,11 @@ void TKXCustomSpinButtons::WMTimer(TMessage& m) {
 void TKXCustomSpinButtons::CMExit(TMessage& m) {
   InheritedMessage(m);
   ExitWithText();
+}
+
+void TKXCustomSpinButtons::CMTextChanged(TMessage& m) {
+  InheritedMessage(m);
+  TextSet();
 }
 
 void TKXCustomSpinButtons::PaintNCButtons(HDC dc) {

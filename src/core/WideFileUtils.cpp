@@ -6,6 +6,7 @@
 #include "core/WideFileUtils.h"
 
 #include <dirent.h>
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -541,9 +542,14 @@ bool WideDirectoryExists(const UnicodeString& Directory) {
 
 // ---- Folder search -------------------------------------------------------------------
 
+// The folder stays open for the entries' details; its matching names are
+// read at once and handed out in name order, letters compared without case
+// (names that differ only in case in code-unit order): the order the
+// disk gives varies from one file system to the next.
 struct TWideFindState {
   DIR* dir = nullptr;
-  UnicodeString mask;
+  std::vector<std::string> names;
+  std::size_t next = 0;
   ~TWideFindState() {
     if (dir) closedir(dir);
   }
@@ -551,19 +557,44 @@ struct TWideFindState {
 
 namespace {
 
+bool NameBefore(const UnicodeString& a, const UnicodeString& b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const char16_t x = a[i] >= u'a' && a[i] <= u'z' ? char16_t(a[i] - 32) : a[i];
+    const char16_t y = b[i] >= u'a' && b[i] <= u'z' ? char16_t(b[i] - 32) : b[i];
+    if (x != y) return x < y;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
+}
+
+Integer ReadMatchingNames(TWideFindState& state, const UnicodeString& mask) {
+  std::vector<std::pair<UnicodeString, std::string>> found;
+  for (;;) {
+    errno = 0;
+    dirent* e = readdir(state.dir);
+    if (!e) {
+      if (errno) return errno;
+      break;
+    }
+    UnicodeString name = UTF8ToString(e->d_name);
+    if (MaskMatches(mask, name)) found.emplace_back(std::move(name), e->d_name);
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return NameBefore(a.first, b.first); });
+  for (auto& f : found) state.names.push_back(std::move(f.second));
+  return 0;
+}
+
 Integer FindMatching(TWideSearchRec& F) {
   TWideFindState* state = F.FindHandle.get();
   if (!state || !state->dir) return EBADF;
   for (;;) {
-    errno = 0;
-    dirent* e = readdir(state->dir);
-    if (!e) return errno ? errno : ENOENT;
-    UnicodeString name = UTF8ToString(e->d_name);
-    if (!MaskMatches(state->mask, name)) continue;
+    if (state->next >= state->names.size()) return ENOENT;
+    const char* raw = state->names[state->next++].c_str();
+    const UnicodeString name = UTF8ToString(raw);
     FileInfo info;
     // A link shows what it points to; a dangling one shows itself.
-    if (!StatAt(dirfd(state->dir), e->d_name, 0, name, info) &&
-        !StatAt(dirfd(state->dir), e->d_name, AT_SYMLINK_NOFOLLOW, name, info))
+    if (!StatAt(dirfd(state->dir), raw, 0, name, info) && !StatAt(dirfd(state->dir), raw, AT_SYMLINK_NOFOLLOW, name, info))
       continue;  // gone since it was listed
     if (info.attr & F.ExcludeAttr) continue;
     F.Name = name;
@@ -589,9 +620,9 @@ Integer WideFindFirst(const UnicodeString& Path, Integer Attr, TWideSearchRec& F
   if (!dir) return errno;
   auto state = std::make_shared<TWideFindState>();
   state->dir = dir;
-  state->mask = WideExtractFileName(path);
   F.FindHandle = state;
-  Integer result = FindMatching(F);
+  Integer result = ReadMatchingNames(*state, WideExtractFileName(path));
+  if (result == 0) result = FindMatching(F);
   if (result != 0) WideFindClose(F);
   return result;
 }

@@ -122,7 +122,9 @@ struct TWideSearchRec {
 // Path is a folder plus a mask: "*" any run of characters, "?" one character,
 // "*.*" everything; letters A-Z match either case. Attr names the special
 // entries wanted: hidden, system and folder entries (0x16) not in Attr are
-// skipped. "." and ".." are returned like any folder. The result is 0 or the
+// skipped. "." and ".." are returned like any folder. Entries come in name
+// order, letters A-Z compared without case (names equal but for case in
+// code-unit order), whatever order the disk keeps them in. The result is 0 or the
 // error (ENOENT when nothing (more) matches); a failed WideFindFirst leaves no
 // search open.
 Integer WideFindFirst(const UnicodeString& Path, Integer Attr, TWideSearchRec& F);

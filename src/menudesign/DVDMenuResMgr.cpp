@@ -14,8 +14,8 @@ namespace {
 constexpr const char16_t* ConfigSection = u"CONFIG";
 constexpr const char16_t* DefaultTemplateKey = u"DEFAULT_TEMPLATE_PATH";
 
-// The names in folder matching mask, folders or files, in name order (A-Z
-// case ignored): the order the file system returns varies from disk to disk.
+// The names in folder matching mask, folders or files, in name order (the
+// search's own).
 std::vector<UnicodeString> ListFolder(const UnicodeString& folder, const UnicodeString& mask, bool folders) {
   std::vector<UnicodeString> names;
   TWideSearchRec rec;
@@ -26,10 +26,6 @@ std::vector<UnicodeString> ListFolder(const UnicodeString& folder, const Unicode
     } while (WideFindNext(rec) == 0);
     WideFindClose(rec);
   }
-  std::sort(names.begin(), names.end(), [](const UnicodeString& a, const UnicodeString& b) {
-    const int c = CompareText(a, b);
-    return c != 0 ? c < 0 : a < b;
-  });
   return names;
 }
 

@@ -155,6 +155,10 @@ TResPanelGeometry TResourceMgrFrame::ReadGeometry() const {
   g.SplitTop = imgSplit->Top();
   g.SplitHeight = imgSplit->Height();
   g.SavedTreeHeight = savedTreeHeight_;
+  if (tvCate->Visible() && tvCate->HandleAllocated()) {
+    const Integer row = Integer(SendMessage(tvCate->Handle(), TVM_GETITEMHEIGHT, 0, 0));
+    g.TreeContentHeight = tvCate->Items()->Count() * row + tvCate->Height() - tvCate->ClientHeight();
+  }
   return g;
 }
 

@@ -111,7 +111,9 @@ std::optional<TResourceType> FitResourcePanel(TResPanelGeometry& G, Integer Mode
                     HeightOf(G, T::Effect);
   buttons += Mode == 0 ? HeightOf(G, T::Style) : HeightOf(G, T::Transition) + HeightOf(G, T::Motion);
   const Integer room = PanelHeight - buttons - kBottomGap;
-  const Integer limit = Mode == 0 ? 200 : 120;
+  // With room, a tree grows to the mode's height, or to what shows all its
+  // rows when that is more (a larger font than the design's).
+  const Integer limit = std::max<Integer>(Mode == 0 ? 200 : 120, G.TreeContentHeight);
   TResourceType laidOut = Current;
   if (PanelHeight - kBottomGap < buttons + G.TreeHeight) {
     G.TreeHeight = room;

@@ -34,6 +34,7 @@ struct TResPanelGeometry {
   Integer TreeTop = 0, TreeHeight = 0;
   Integer SplitTop = 0, SplitHeight = 0;
   Integer SavedTreeHeight = 0;  // the tree's height kept between layouts
+  Integer TreeContentHeight = 0;  // what the tree needs to show every row at once (0: not known)
 
   Integer Bottom(TResourceType Button) const;
   Integer& Top(TResourceType Button) { return ButtonTop[static_cast<int>(Button)]; }

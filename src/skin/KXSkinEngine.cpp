@@ -20,6 +20,7 @@
 #include "platform/user/Windows.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
 
 LUMIVO_IMPLEMENT_CLASS(TSkinItemSlice)
 LUMIVO_IMPLEMENT_CLASS(TKXSkinEngine)
@@ -267,6 +268,34 @@ bool TKXSkinEngine::LoadSkinFile(const UnicodeString& fileName) {
 
 void TKXSkinEngine::SetSkinPath(const UnicodeString& folder) { reader_->SetFolder(folder); }
 
+namespace {
+
+// Pop-up menus take the colours of the skin's "PopupMenu" item, part 0:
+// state 0 the menu (brush the rows, font the text, pen the outline and the
+// separators), 1 the highlighted row, 3 a disabled item's text. What the
+// item leaves out stays the system's.
+void ApplyPopupMenuLook(TKXSkinEngine& engine) {
+  TPopupMenuLook look;
+  TSkinItemPart* part = engine.GetPart(u"PopupMenu", 0);
+  auto take = [](TColor& into, TColor from) {
+    if (from != clNone) into = from;
+  };
+  if (TSkinItemState* normal = part ? part->GetState(ssNormal) : nullptr) {
+    take(look.Background, normal->Brush.Color);
+    take(look.Text, normal->Font.Color);
+    take(look.Frame, normal->Pen.Color);
+    take(look.Line, normal->Pen.Color);
+  }
+  if (TSkinItemState* hot = part ? part->GetState(ssHot) : nullptr) {
+    take(look.HotBackground, hot->Brush.Color);
+    take(look.HotText, hot->Font.Color);
+  }
+  if (TSkinItemState* disabled = part ? part->GetState(ssDisabled) : nullptr) take(look.DisabledText, disabled->Font.Color);
+  SetPopupMenuLook(look);
+}
+
+}  // namespace
+
 void TKXSkinEngine::Reload(bool preload, const TSkinReloadCallback& callback, void* userData, int a, int b) {
   // The old skin stays alive until every listener has run.
   std::vector<std::unique_ptr<TSkinFile>> oldFiles = std::move(files_);
@@ -278,6 +307,7 @@ void TKXSkinEngine::Reload(bool preload, const TSkinReloadCallback& callback, vo
   cacheName_.clear();
   if (preload)
     for (const auto& name : std::vector<UnicodeString>(preload_)) LoadSkinFile(name);
+  if (this == SkinEngine) ApplyPopupMenuLook(*this);
   if (callback) callback(userData, this, a, b);
   // A listener may remove itself or another one (a window freed by its
   // handler): each walks a copy, and one removed meanwhile is not called.

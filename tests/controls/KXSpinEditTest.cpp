@@ -246,22 +246,122 @@ TEST_F(KXSpinEditTest, TypingKeepsOnlyWhatANumberTakes) {
   EXPECT_DOUBLE_EQ(decimal->Value(), 1.23);
 }
 
-TEST_F(KXSpinEditTest, LeavingWithTextThatIsNoNumberGivesMaxValue) {
+// Text that is no number stands for the last number the field held: it
+// reads as that value and shows it again when the user leaves; a number
+// is limited and written plainly.
+TEST_F(KXSpinEditTest, LeavingWithTextThatIsNoNumberKeepsTheLastValue) {
   const struct {
     const char16_t* typed;
+    Integer reads;
     const char16_t* after;
-  } kCases[] = {{u"abc", u"100"}, {u"", u"100"}, {u"250", u"100"}, {u"42", u"42"}};
+  } kCases[] = {{u"abc", 42, u"42"}, {u"", 42, u"42"}, {u"-", 42, u"42"},
+                {u"250", 100, u"100"}, {u"17", 17, u"17"}, {u"007", 7, u"7"}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(AnsiString(UTF8Encode(c.typed)).c_str());
+    spin->SetValue(42);
     Focus(spin);
     spin->SetText(c.typed);
+    EXPECT_EQ(spin->Value(), c.reads);
     Focus(other);
     EXPECT_EQ(spin->Text(), c.after);
   }
+  decimal->SetValue(2.5);
   Focus(decimal);
   decimal->SetText(u"x");
+  EXPECT_DOUBLE_EQ(decimal->Value(), 2.5);
   Focus(other);
-  EXPECT_EQ(decimal->Text(), u"100");
+  EXPECT_EQ(decimal->Text(), u"2.5");
+}
+
+// A field emptied with the keys keeps its value, steps from it, and the
+// value comes back when the user leaves.
+TEST_F(KXSpinEditTest, AFieldEmptiedByTheUserKeepsItsValue) {
+  spin->SetMaxValue(1000);
+  spin->SetValue(320);
+  Focus(spin);
+  vcltest::Key(VK_END);
+  for (int i = 0; i < 3; ++i) vcltest::Key(VK_BACK);
+  Pump();
+  ASSERT_EQ(spin->Text(), u"");
+  EXPECT_EQ(spin->Value(), 320);
+  Focus(other);
+  EXPECT_EQ(spin->Text(), u"320");
+
+  Focus(spin);
+  vcltest::Key(VK_END);
+  for (int i = 0; i < 3; ++i) vcltest::Key(VK_BACK);
+  vcltest::Key(VK_UP);
+  Pump();
+  EXPECT_EQ(spin->Text(), u"321") << "a step starts from the value kept";
+}
+
+// A handler that writes back the value it reads (as the clip editor does
+// with what its player accepted) leaves what the user types as typed: the
+// caret stays, an emptied field stays empty until the next digit.
+TEST_F(KXSpinEditTest, AValueWrittenBackWhileTypingKeepsTheTypedText) {
+  spin->SetMaxValue(1000);
+  spin->SetValue(5);
+  std::vector<UnicodeString> seen;
+  spin->OnChange = [&](TObject*) {
+    seen.push_back(spin->Text());
+    spin->SetValue(spin->Value());
+  };
+  Focus(spin);
+  vcltest::Key(VK_END);
+  vcltest::Key(VK_BACK);
+  vcltest::Type(u"120");
+  Pump();
+  EXPECT_EQ(spin->Text(), u"120");
+  EXPECT_EQ(seen, (std::vector<UnicodeString>{u"", u"1", u"12", u"120"}));
+  vcltest::Key(VK_HOME);
+  vcltest::Type(u"0");
+  Pump();
+  EXPECT_EQ(spin->Text(), u"0120") << "a leading zero stays while typing";
+  EXPECT_EQ(spin->Value(), 120);
+  vcltest::Key(VK_END);
+  vcltest::Type(u"4");
+  Pump();
+  EXPECT_EQ(spin->Text(), u"1000") << "a value past the limit written back shows the limit";
+  Focus(other);
+  Focus(spin);
+  vcltest::Key(VK_END);
+  vcltest::Type(u"\b\b\b\b");
+  Pump();
+  EXPECT_EQ(spin->Text(), u"");
+  Focus(other);
+  EXPECT_EQ(spin->Text(), u"1000");
+}
+
+// The pointer moved from the text straight onto a button: the leave of the
+// text comes after the move onto the button and must not take the button's
+// hot state, so the click steps from the value just typed.
+TEST_F(KXSpinEditTest, AClickOnAButtonStraightFromTheTextSteps) {
+  spin->SetMaxValue(1000);
+  const struct {
+    const char* what;
+    bool up;
+    Integer value;
+  } kCases[] = {{"up", true, 51}, {"down", false, 49}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    RECT w{};
+    GetWindowRect(spin->Handle(), &w);
+    vcltest::Click(w.left + 10, (w.top + w.bottom) / 2);
+    Pump();
+    ASSERT_TRUE(spin->Focused());
+    spin->SelectAll();
+    vcltest::Type(u"50");
+    Pump();
+    const POINT button = ScreenPoint(spin, c.up ? spin->UpRect(false) : spin->DownRect(false));
+    vcltest::MouseMove(button.x, button.y);
+    Pump();
+    vcltest::LeftDown();
+    Pump();
+    vcltest::LeftUp();
+    Pump();
+    EXPECT_EQ(spin->Value(), c.value);
+    EXPECT_FALSE(spin->UpPressed() || spin->DownPressed());
+  }
 }
 
 }  // namespace

@@ -477,6 +477,22 @@ TEST_F(WideFind, MasksAndAttributeTable) {
   for (const auto& c : cases) EXPECT_EQ(Names(c.mask, c.attr), c.names) << N(c.mask);
 }
 
+// Whatever order the disk keeps them in, entries come by name: letters
+// without case, a name before the longer names it begins, equal names but
+// for case in code-unit order.
+class WideFindOrder : public TempDir {};
+
+TEST_F(WideFindOrder, EntriesComeInNameOrder) {
+  for (const char* name : {"Z", "b10", "a", "_x", "B2", "c.dat", "A", "b1"}) WriteBytes(Sys(name), "1");
+  std::vector<std::string> names;
+  TWideSearchRec f;
+  ASSERT_EQ(WideFindFirst(Root() + u"/*", 0, f), 0);
+  do names.push_back(N(f.Name));
+  while (WideFindNext(f) == 0);
+  WideFindClose(f);
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "a", "b1", "b10", "B2", "c.dat", "Z", "_x"}));
+}
+
 TEST_F(WideFind, RecordAndErrors) {
   // Last write 2021-03-04 05:06:08 local time.
   TDateTime written = EncodeDateTime(2021, 3, 4, 5, 6, 8, 0);

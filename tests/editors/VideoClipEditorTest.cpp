@@ -26,6 +26,7 @@
 #include "platform/com/ComBase.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/VclTestSupport.h"
 #include "model/NVProject.h"
 #include "projectmodel/ModelTestSupport.h"
 #include "model/ProjectFrontTestSupport.h"
@@ -620,6 +621,53 @@ TEST_F(VideoClipFrameTest, ARectangleThatIsNoneIsNotSent) {
   EXPECT_TRUE(player->Take().empty());
   TypeCrop(frame->edtBottom, 500);  // above the picture: read as the limit
   EXPECT_EQ(frame->edtBottom->Value(), 240);
+}
+
+// Keys typed into a crop box through the window system: each box is read
+// back from the player as the user types, which must leave the digits as
+// typed (the caret where it was); an emptied box keeps its value and shows
+// it again when the user leaves it.
+TEST_F(VideoClipFrameTest, DigitsTypedIntoACropBoxStayAsTyped) {
+  OpenClip(4, true, 320, 240);
+  frame->rbManual->Click();
+  // The caret at the end of what the box shows (0, 0, 320).
+  const struct {
+    TKXSpinEdit* box;
+    const char16_t* keys;
+    const char16_t* typed;
+    const char* sent;
+    const char16_t* left;
+  } kCases[] = {{frame->edtLeft, u"120", u"0120", "CropRect 120 0 320 240", u"120"},
+                {frame->edtTop, u"35", u"035", "CropRect 120 35 320 240", u"35"},
+                {frame->edtRight, u"\b\b05", u"305", "CropRect 120 35 305 240", u"305"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(AnsiString(UTF8Encode(c.keys)).c_str());
+    host->FocusControl(c.box);
+    Pump();
+    vcltest::Key(VK_END);
+    player->Take();
+    vcltest::Type(c.keys);
+    Pump();
+    EXPECT_EQ(c.box->Text(), c.typed);
+    const std::vector<std::string> calls = player->Take();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), c.sent);
+    host->FocusControl(frame->edtBottom);
+    Pump();
+    EXPECT_EQ(c.box->Text(), c.left);
+  }
+  // Emptied, the box keeps its value for the player and on leaving.
+  host->FocusControl(frame->edtLeft);
+  Pump();
+  vcltest::Key(VK_END);
+  vcltest::Type(u"\b\b\b");
+  Pump();
+  EXPECT_EQ(frame->edtLeft->Text(), u"");
+  EXPECT_EQ(frame->edtLeft->Value(), 120);
+  host->FocusControl(frame->edtBottom);
+  Pump();
+  EXPECT_EQ(frame->edtLeft->Text(), u"120");
+  EXPECT_EQ(player->rect[0], 120);
 }
 
 TEST_F(VideoClipFrameTest, ManualThenTheFilterPanelLeavesTheClipWithoutCrop) {

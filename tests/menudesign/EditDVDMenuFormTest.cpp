@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/KXEdit.h"
 #include "menudesign/DVDMenuDesignFrame.h"
 #include "menudesign/DVDMenuProperty.h"
 #include "menudesign/EditDVDMenuForm.h"
@@ -286,6 +287,57 @@ TEST_F(EditDVDMenuFormTest, TheDialogIsLaidOutWithItsSixTabs) {
     SaveWindowToPng(form->Handle(), UTF8ToString(std::string(shots) + "/edit_dvd_menu.png"));
   }
   delete form;
+}
+
+}  // namespace
+}  // namespace menupagestest
+
+namespace menupagestest {
+namespace {
+
+// The real tabs, switched by a click on the strip: a tab's first showing
+// builds it while the click is still being handled, and the user's next
+// click must land where it aims (the music file's "..." button, OK).
+TEST_F(EditDVDMenuFormTest, TheFirstClickAfterATabChangeLands) {
+  for (int i = 0; i < kEditMenuTabCount; ++i) SetEditMenuTabFactory(TEditMenuTab(i), previous[i]);
+  TDVDMenuDesignFrame* frame = Designer(1);
+  TEditDVDMenuForm* form = Open(frame, TEditMenuTab::Background);
+  TKXButtonEdit* music = nullptr;
+  std::function<void(TComponent*)> find = [&](TComponent* c) {
+    for (int i = 0; i < c->ComponentCount(); ++i) {
+      if (auto* e = dynamic_cast<TKXButtonEdit*>(c->Components(i)); e && e->Name() == u"beMusic") music = e;
+      find(c->Components(i));
+    }
+  };
+  int clicks = 0;
+  form->btnOK->OnClick = [&](TObject*) { ++clicks; };
+  auto clickAt = [&](const TRect& screen) {
+    vcltest::MouseMove((screen.Left + screen.Right) / 2, (screen.Top + screen.Bottom) / 2);
+    Pump();
+    vcltest::LeftDown();
+    Pump();
+    vcltest::LeftUp();
+    Pump();
+  };
+  auto okRect = [&] { return form->btnOK->ClientToScreen(form->btnOK->ClientRect()); };
+  const TEditMenuTab kTabs[] = {TEditMenuTab::BackMusic, TEditMenuTab::Thumbnail, TEditMenuTab::FrameStyle,
+                                TEditMenuTab::Text, TEditMenuTab::ButtonStyle, TEditMenuTab::Background};
+  for (TEditMenuTab tab : kTabs) {
+    SCOPED_TRACE(kTabNames[int(tab)]);
+    Switch(form, tab);
+    EXPECT_EQ(GetCapture(), nullptr) << "the strip keeps no hold of the mouse";
+    clicks = 0;
+    if (tab == TEditMenuTab::BackMusic) {
+      find(form);
+      ASSERT_NE(music, nullptr);
+      music->OnButtonClick = [&](TObject*) { ++clicks; };
+      clickAt(music->ButtonRect(true));
+    } else {
+      clickAt(okRect());
+    }
+    EXPECT_EQ(clicks, 1);
+  }
+  if (music) music->OnButtonClick = nullptr;
 }
 
 }  // namespace

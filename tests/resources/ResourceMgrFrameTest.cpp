@@ -50,6 +50,7 @@ TEST(ResourcePanelLayout, TreeFitsUnderTheCurrentButtonForEveryModeTypeAndHeight
     Integer panel, tree;
     const char* laidOut;  // the type laid out, "-" when the column stays
     const char* shown;
+    Integer content = 0;  // the height that shows all the tree's rows
   };
   const Case cases[] = {
       // Advanced: room for the tree, a tree at the limit keeps its height.
@@ -69,11 +70,17 @@ TEST(ResourcePanelLayout, TreeFitsUnderTheCurrentButtonForEveryModeTypeAndHeight
       {0, T::Effect, 480, 120, "-", "St:1 Cl:34 Ef:67 Pa:100 Cr:133 tree:0+120 split:166+311"},
       // Any other mode: nothing moves.
       {2, T::Style, 480, 120, "-", "tree:0+120 split:0+0"},
+      // Rows that need more than the limit: the tree grows to show them all,
+      // as far as the room goes; rows needing less leave the limit.
+      {1, T::Transition, 480, 120, "0", "Tr:1 Mo:183 Cl:216 Ef:249 Pa:282 Cr:315 tree:33+150 split:348+129", 150},
+      {1, T::Transition, 300, 120, "0", "Tr:1 Mo:132 Cl:165 Ef:198 Pa:231 Cr:264 tree:33+99 split:297+0", 250},
+      {1, T::Transition, 480, 80, "0", "Tr:1 Mo:153 Cl:186 Ef:219 Pa:252 Cr:285 tree:33+120 split:318+159", 100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.mode) + "/" + std::to_string(static_cast<int>(c.type)) + "/" +
                  std::to_string(c.panel) + "/" + std::to_string(c.tree));
     TResPanelGeometry g = Column(c.tree);
+    g.TreeContentHeight = c.content;
     ApplyResourcePanelMode(g, c.mode, c.panel);
     const std::optional<T> laidOut = FitResourcePanel(g, c.mode, c.type, c.panel);
     EXPECT_EQ(laidOut ? std::to_string(static_cast<int>(*laidOut)) : "-", c.laidOut);
@@ -268,6 +275,26 @@ TEST_F(ResourceMgrFrameTest, TreeClicksBecomeTheViewsCategoryButNotForTypesWitho
     panel->tvCateClick(panel->tvCate);
   }
   for (T type : {T::Effect, T::PreAudio, T::IntroCredit}) EXPECT_TRUE(Log(type).Categories.empty());
+}
+
+// The transition tree of the advanced mode shows every category at once
+// (no vertical scroll bar) when the panel has the room, whatever the font
+// makes of the design's height.
+TEST_F(ResourceMgrFrameTest, TheTransitionTreeShowsAllItsRowsWhenThereIsRoom) {
+  TResourceMgrFrame* advanced = Panel(1);
+  advanced->SetParent(form);
+  advanced->SetBounds(0, 0, 380, 480);
+  form->Show();
+  Pump();
+  advanced->ShowResourceType(0);
+  Pump();
+  TKXTreeView* tree = advanced->tvCate;
+  ASSERT_TRUE(tree->Visible());
+  const int row = int(SendMessage(tree->Handle(), TVM_GETITEMHEIGHT, 0, 0));
+  EXPECT_GE(tree->ClientHeight(), tree->Items()->Count() * row);
+  EXPECT_FALSE(GetWindowLong(tree->Handle(), GWL_STYLE) & WS_VSCROLL);
+  EXPECT_EQ(advanced->btnMotion->Top(), tree->Top() + tree->Height()) << "the buttons under it move down";
+  delete advanced;
 }
 
 TEST_F(ResourceMgrFrameTest, TreesPerTypeAndMode) {

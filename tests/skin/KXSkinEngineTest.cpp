@@ -16,6 +16,7 @@
 #include "skin/KXCommon.h"
 #include "controls/SkinTestSupport.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/Menus.h"
 
 using namespace skintest;
 
@@ -561,6 +562,27 @@ TEST(DefaultSkin, EveryItemResolvesAndEveryImageStateFitsItsImage) {
   EXPECT_FALSE(PtInRegion(region, 0, 0));
   EXPECT_TRUE(PtInRegion(region, 100, 75));
   DeleteObject(region);
+}
+
+// The program's skin gives pop-up menus its colours; a skin without them
+// leaves the system's.
+TEST(DefaultSkin, PopupMenusTakeTheSkinsColours) {
+  SkinEngine->SetSkinPath(TestData() + u"/../../data/Skin/KVRDefault");
+  TSkinItemPart* part = SkinEngine->GetPart(u"PopupMenu", 0);
+  ASSERT_NE(part, nullptr);
+  const TPopupMenuLook& look = PopupMenuLook();
+  EXPECT_EQ(look.Background, part->GetState(ssNormal)->Brush.Color);
+  EXPECT_EQ(look.Text, part->GetState(ssNormal)->Font.Color);
+  EXPECT_EQ(look.Frame, part->GetState(ssNormal)->Pen.Color);
+  EXPECT_EQ(look.HotBackground, part->GetState(ssHot)->Brush.Color);
+  EXPECT_EQ(look.HotText, part->GetState(ssHot)->Font.Color);
+  EXPECT_EQ(look.DisabledText, part->GetState(ssDisabled)->Font.Color);
+  for (TColor c : {look.Background, look.Text, look.Frame, look.HotBackground, look.HotText, look.DisabledText})
+    EXPECT_GE(static_cast<int>(c), 0) << "a colour of its own, not a system one";
+
+  SkinEngine->SetSkinPath(SkinFolder(u"TestSkin2"));
+  EXPECT_EQ(PopupMenuLook(), TPopupMenuLook{});
+  SkinEngine->SetSkinPath(u"");
 }
 
 TEST(DefaultSkin, CaptionBandMatchesTheFrameImageAtEveryDpi) {

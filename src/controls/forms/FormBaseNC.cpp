@@ -107,7 +107,10 @@ void TBaseForm::UpdateCaptionButtonStates() {
   const TBorderIcons icons = BorderIcons();
   const bool normal = IsNormalFrame(BorderStyle());
   sysMenuIcon_->SetVisible(sysMenuIcon_->Visible() && icons.Contains(biSystemMenu));
-  minButton_->SetVisible(icons.Contains(biMinimize) && normal);
+  // A modal dialog keeps only its close button: minimised or maximised it
+  // would hide or cover the window it keeps disabled.
+  const bool modal = FormState().Contains(fsModal);
+  minButton_->SetVisible(icons.Contains(biMinimize) && normal && !modal);
   maxButton_->SetVisible(minButton_->Visible() && normal);
   maxButton_->SetEnabled(maxButton_->Visible() && icons.Contains(biMaximize));
   // Restore takes Maximize's place while the window is not in its normal
@@ -774,5 +777,7 @@ void TBaseForm::CMHintShow(TMessage& m) {
 
 void TBaseForm::CMShowingChanged(TMessage& m) {
   InheritedMessage(m);
-  if (Showing()) ArrangeCaptionButtons();
+  if (!Showing()) return;
+  UpdateCaptionButtonStates();  // shown modally or not
+  ArrangeCaptionButtons();
 }

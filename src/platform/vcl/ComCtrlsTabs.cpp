@@ -117,7 +117,12 @@ TCustomTabControl::TCustomTabControl(TComponent* owner) : TWinControl(owner) {
   canvas_ = std::make_unique<TCanvas>();
   SetBounds(Left(), Top(), 289, 193);
   SetTabStop(true);
-  SetControlStyle(ControlStyle() + TControlStyle{csAcceptsControls, csDoubleClicks, csOpaque});
+  // The strip does its work on the press and never holds the mouse: a page
+  // shown by the press may pump messages (its first showing builds it), and
+  // a capture taken after the release was handled there would swallow the
+  // user's next click.
+  SetControlStyle(ControlStyle() - TControlStyle{csCaptureMouse} +
+                  TControlStyle{csAcceptsControls, csDoubleClicks, csOpaque});
 }
 
 TCustomTabControl::~TCustomTabControl() {

@@ -146,9 +146,14 @@ void TWinControl::WMPrintClient(TMessage& m) {
   controlState_.Exclude(csPrintClient);
 }
 
+// The client area can change while the window keeps its size (a scroll bar
+// or a frame coming or going, a skinned caption of another height): what is
+// aligned or anchored follows the client area, not the window.
 void TWinControl::WMSize(TMessage& m) {
+  const int width = width_, height = height_;
   UpdateBounds();
   DefaultHandler(m);
+  if (width == width_ && height == height_) Realign();
 }
 
 void TWinControl::WMMove(TMessage& m) {

@@ -422,6 +422,17 @@ void TMenu::Notification(TComponent* component, TOperation operation) {
   if (operation == opRemove && component == images_) images_ = nullptr;
 }
 
+// ---- The look of pop-up menus -----------------------------------------------------------------------------------
+namespace {
+TPopupMenuLook& LookInUse() {
+  static TPopupMenuLook look;
+  return look;
+}
+}  // namespace
+
+const TPopupMenuLook& PopupMenuLook() { return LookInUse(); }
+void SetPopupMenuLook(const TPopupMenuLook& look) { LookInUse() = look; }
+
 // ---- The pop-up window ---------------------------------------------------------------------------------------------
 // One level of an open pop-up menu: the visible items of one parent item.
 class TPopupMenuWindow : public TCustomControl {
@@ -432,7 +443,7 @@ public:
       : TCustomControl(nullptr), menu_(menu), parentItem_(parentItem) {
     SetVisible(false);
     if (Screen) Font()->Assign(Screen->MenuFont());
-    SetColor(clMenu);
+    SetColor(PopupMenuLook().Background);
     for (int i = 0; i < parentItem->Count(); ++i)
       if (parentItem->Items(i)->Visible()) items_.push_back(parentItem->Items(i));
   }
@@ -546,31 +557,34 @@ public:
 protected:
   void CreateParams(TCreateParams& params) override {
     TCustomControl::CreateParams(params);
-    params.Style = WS_POPUP | WS_BORDER;
+    params.Style = WS_POPUP;
     params.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE;
     params.WndParent = nullptr;
   }
 
   void Paint() override {
+    const TPopupMenuLook& look = PopupMenuLook();
     TCanvas* c = Canvas();
     TRect client = ClientRect();
     c->Brush()->SetStyle(bsSolid);
-    c->Brush()->SetColor(clMenu);
+    c->Brush()->SetColor(look.Background);
     c->FillRect(client);
+    c->Brush()->SetColor(look.Frame);
+    c->FrameRect(client);
     for (int i = 0; i < static_cast<int>(items_.size()); ++i) {
       TMenuItem* item = items_[static_cast<size_t>(i)];
       TRect r = ItemRect(i);
       if (item->IsLine()) {
-        c->Pen()->SetColor(clBtnShadow);
+        c->Pen()->SetColor(look.Line);
         c->MoveTo(r.Left + 4, r.Top + r.Height() / 2);
         c->LineTo(r.Right - 4, r.Top + r.Height() / 2);
         continue;
       }
       bool hot = i == highlight_;
       c->Brush()->SetStyle(bsSolid);
-      c->Brush()->SetColor(hot ? clHighlight : clMenu);
+      c->Brush()->SetColor(hot ? look.HotBackground : look.Background);
       c->FillRect(r);
-      c->Font()->SetColor(!item->Enabled() ? clGrayText : hot ? clHighlightText : clMenuText);
+      c->Font()->SetColor(!item->Enabled() ? look.DisabledText : hot ? look.HotText : look.Text);
       c->Brush()->SetStyle(bsClear);
       if (item->Checked()) {
         TRect mark(r.Left + 6, r.Top + 6, r.Left + 16, r.Bottom - 6);

@@ -195,6 +195,21 @@ class TPopupMenuWindow;
 // until an item is picked or the menu is dismissed (Escape, a click outside,
 // CloseMenu); the picked item is clicked after the menu has closed. A
 // caption may carry its shortcut text after a tab; the Default item is bold.
+// The colours pop-up menus are drawn in: the system's until the program's
+// skin gives its own (main thread, read when a menu paints).
+struct TPopupMenuLook {
+  TColor Background = clMenu;
+  TColor Text = clMenuText;
+  TColor HotBackground = clHighlight;
+  TColor HotText = clHighlightText;
+  TColor DisabledText = clGrayText;
+  TColor Frame = clWindowFrame;  // the menu's outline
+  TColor Line = clBtnShadow;     // separators
+  bool operator==(const TPopupMenuLook&) const = default;
+};
+const TPopupMenuLook& PopupMenuLook();
+void SetPopupMenuLook(const TPopupMenuLook& look);
+
 class TPopupMenu : public TMenu {
   LUMIVO_CLASS(TPopupMenu, TMenu)
 

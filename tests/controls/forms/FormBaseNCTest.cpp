@@ -121,7 +121,9 @@ TEST_F(SkinnedFormTest, DisabledButtonsAnswerNeutralCodes) {
 }
 
 // Restore takes Maximize's place only while the window is maximised: a
-// dialog with nothing but the system menu shows its close box alone.
+// dialog with nothing but the system menu shows its close box alone, and so
+// does any form while it is shown modally (its owner waits disabled behind
+// it); shown again without a loop it has its buttons back.
 TEST_F(SkinnedFormTest, CaptionButtonsFollowTheBorderIconsAndTheWindowState) {
   struct Case {
     const char* what;
@@ -129,23 +131,52 @@ TEST_F(SkinnedFormTest, CaptionButtonsFollowTheBorderIconsAndTheWindowState) {
     TBorderIcons icons;
     bool maximized;
     bool min, max, restore, close;
+    bool modal = false;
   };
   const Case cases[] = {
       {"single border, system menu only", bsSingle, {biSystemMenu}, false, false, false, false, true},
       {"dialog border", bsDialog, {biSystemMenu}, false, false, false, false, true},
       {"sizeable, all icons", bsSizeable, {biSystemMenu, biMinimize, biMaximize}, false, true, true, false, true},
       {"sizeable, maximised", bsSizeable, {biSystemMenu, biMinimize, biMaximize}, true, true, false, true, true},
+      {"single border with minimise", bsSingle, {biSystemMenu, biMinimize}, false, true, true, false, true},
+      {"single border with minimise, modal", bsSingle, {biSystemMenu, biMinimize}, false, false, false, false, true,
+       true},
+      {"sizeable, all icons, modal", bsSizeable, {biSystemMenu, biMinimize, biMaximize}, false, false, false, false,
+       true, true},
   };
   for (const Case& c : cases) {
-    TSkinForm* form = Skinned(c.style, c.icons);
+    SCOPED_TRACE(c.what);
+    TSkinForm* form = Skinned(c.style, c.icons, !c.modal);
     if (c.maximized) {
       form->SetWindowState(wsMaximized);
       Pump();
     }
-    EXPECT_EQ(form->MinButton()->Visible(), c.min) << c.what;
-    EXPECT_EQ(form->MaxButton()->Visible(), c.max) << c.what;
-    EXPECT_EQ(form->RestoreButton()->Visible(), c.restore) << c.what;
-    EXPECT_EQ(form->CloseButton()->Visible(), c.close) << c.what;
+    auto check = [&] {
+      EXPECT_EQ(form->MinButton()->Visible(), c.min);
+      EXPECT_EQ(form->MaxButton()->Visible(), c.max);
+      EXPECT_EQ(form->RestoreButton()->Visible(), c.restore);
+      EXPECT_EQ(form->CloseButton()->Visible(), c.close);
+    };
+    if (c.modal) {
+      bool checked = false;
+      form->OnShow = [&](TObject*) { PostMessage(form->Handle(), WM_APP + 1, 0, 0); };
+      Application->OnMessage = [&](TMsg& msg, bool& handled) {
+        if (msg.message != WM_APP + 1) return;
+        check();
+        checked = true;
+        form->SetModalResult(mrOk);
+        handled = true;
+      };
+      form->ShowModal();
+      Application->OnMessage = nullptr;
+      form->OnShow = nullptr;
+      EXPECT_TRUE(checked);
+      form->Show();
+      Pump();
+      EXPECT_TRUE(form->MinButton()->Visible()) << "shown without a loop";
+    } else {
+      check();
+    }
     delete form;
     Forget(form);
   }

@@ -169,6 +169,17 @@ TEST_F(PhotoViewTest, LoadFromFolderFiltersNumbersAndEndsWhenClearedMidScan) {
   EXPECT_FALSE(view->ShowAnimate());
 }
 
+// A folder's pictures (the menu element styles among them) are listed by
+// name, not in the order the disk keeps them.
+TEST_F(PhotoViewTest, LoadFromFolderListsByName) {
+  for (const char* name : {"Star.png", "arrow10.png", "Round.png", "arrow2.png", "box.png"})
+    testsupport::WriteBytes(dir.Sub(name), "x");
+  view->Items()->LoadFromFolder(dir.WPath(), false);
+  std::vector<UnicodeString> names;
+  for (int i = 0; i < view->Items()->Count(); ++i) names.push_back(view->Items()->GetItem(i)->Caption());
+  EXPECT_EQ(names, (std::vector<UnicodeString>{u"arrow10.png", u"arrow2.png", u"box.png", u"Round.png", u"Star.png"}));
+}
+
 TEST_F(PhotoViewTest, SortsBySizePastFourGigabytesAndShufflesToAPermutation) {
   const std::string big = dir.Sub("big.mov");
   const int fd = ::open(big.c_str(), O_CREAT | O_WRONLY, 0600);

@@ -1,6 +1,9 @@
 // Forms of the control library on the headless display: modal forms, styles, closing, keys, icons and layout.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -387,6 +390,67 @@ TEST_F(VclTest, MinimiseAndRestoreKeepTheLayout) {
   Pump();
   EXPECT_EQ(anchored->BoundsRect(), before);
   EXPECT_FALSE(GetWindowLong(form->Handle(), GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL));
+}
+
+// The client area can change while the window keeps its size (a scroll
+// bar or a frame coming or going): controls anchored to the far sides keep
+// their distances to them, as with a change of the window's size.
+TEST_F(VclTest, AnchoredControlsFollowTheClientAreaWhenTheWindowKeepsItsSize) {
+  const struct {
+    const char* what;
+    std::function<void(TForm*)> change, undo;
+  } kCases[] = {
+      {"a horizontal scroll bar",
+       [](TForm* f) {
+         f->SetAutoScroll(false);
+         f->HorzScrollBar()->SetRange(2000);
+       },
+       [](TForm* f) { f->HorzScrollBar()->SetRange(0); }},
+      {"a vertical scroll bar",
+       [](TForm* f) {
+         f->SetAutoScroll(false);
+         f->VertScrollBar()->SetRange(2000);
+       },
+       [](TForm* f) { f->VertScrollBar()->SetRange(0); }},
+      {"the caption taken off",
+       [](TForm* f) {
+         HWND h = f->Handle();
+         SetWindowLong(h, GWL_STYLE, GetWindowLong(h, GWL_STYLE) & ~WS_CAPTION);
+         SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+       },
+       [](TForm* f) {
+         HWND h = f->Handle();
+         SetWindowLong(h, GWL_STYLE, GetWindowLong(h, GWL_STYLE) | WS_CAPTION);
+         SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+       }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    auto* form = Make<TForm>();
+    form->SetBounds(50, 50, 400, 300);
+    auto* anchored = new TFillControl(form);
+    anchored->SetParent(form);
+    anchored->SetBounds(form->ClientWidth() - 110, form->ClientHeight() - 40, 100, 30);
+    anchored->SetAnchors({akRight, akBottom});
+    form->Show();
+    Pump();
+    auto gaps = [&] {
+      return std::pair{form->ClientWidth() - anchored->Left() - anchored->Width(),
+                       form->ClientHeight() - anchored->Top() - anchored->Height()};
+    };
+    ASSERT_EQ(gaps(), (std::pair{10, 10}));
+    const TRect client = form->ClientRect();
+    c.change(form);
+    Pump();
+    ASSERT_NE(form->ClientRect(), client);
+    EXPECT_EQ(form->Width(), 400);
+    EXPECT_EQ(gaps(), (std::pair{10, 10}));
+    c.undo(form);
+    Pump();
+    EXPECT_EQ(form->ClientRect(), client);
+    EXPECT_EQ(gaps(), (std::pair{10, 10}));
+    form->Hide();
+  }
 }
 
 // The scroll range of an auto-scrolling form: controls that stay put when

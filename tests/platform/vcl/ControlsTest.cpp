@@ -623,6 +623,55 @@ TEST_F(VclTest, PopupMenuDrawsASolidArrowForASubMenu) {
     else EXPECT_GT(ink[i - 1], ink[i]) << i;
 }
 
+// Pop-up menus paint in the look they are given (the program's skin gives
+// its own): the menu, its outline, the highlighted row, a disabled item's
+// text and the separators.
+TEST_F(VclTest, PopupMenuDrawsInTheLookItIsGiven) {
+  const TPopupMenuLook system = PopupMenuLook();
+  TPopupMenuLook look;
+  look.Background = static_cast<TColor>(0x00F0E0D0);
+  look.Text = static_cast<TColor>(0x00102030);
+  look.HotBackground = static_cast<TColor>(0x0030C0F0);
+  look.HotText = static_cast<TColor>(0x00FFFFFF);
+  look.DisabledText = static_cast<TColor>(0x0080A0B0);
+  look.Frame = static_cast<TColor>(0x00405060);
+  look.Line = static_cast<TColor>(0x00607080);
+  SetPopupMenuLook(look);
+  auto rgb = [](TColor c) {
+    const auto v = static_cast<DWORD>(c);
+    return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
+  };
+  auto* form = Make<TForm>();
+  form->Show();
+  auto* menu = new TLookingPopupMenu(form);
+  menu->Items()->Add(NewItem(u"First", 0, false, true, nullptr));
+  menu->Items()->Add(NewLine());
+  menu->Items()->Add(NewItem(u"Greyed", 0, false, false, nullptr));
+  std::vector<DWORD> colours;  // every colour of the menu's pixels
+  TRect bounds;
+  menu->look = [&](HWND h) {
+    RECT r;
+    GetWindowRect(h, &r);
+    bounds = TRect(r);
+    for (int y = 0; y < r.bottom - r.top; ++y)
+      for (int x = 0; x < r.right - r.left; ++x) colours.push_back(vcltest::Pixel(h, x, y));
+  };
+  vcltest::Key(VK_DOWN);  // the first row highlighted once the menu reads its keys
+  menu->Popup(50, 50);
+  SetPopupMenuLook(system);
+  ASSERT_FALSE(colours.empty());
+  auto count = [&](TColor c) { return std::count(colours.begin(), colours.end(), rgb(c)); };
+  const int w = bounds.Width(), h = bounds.Height();
+  EXPECT_EQ(colours[0], rgb(look.Frame));
+  EXPECT_EQ(colours[static_cast<size_t>(w * h - 1)], rgb(look.Frame));
+  EXPECT_GE(count(look.Frame), 2 * (w + h) - 4);
+  EXPECT_GT(count(look.Background), 0);
+  EXPECT_GT(count(look.HotBackground), 200) << "the highlighted row";
+  EXPECT_GT(count(look.HotText), 0);
+  EXPECT_GT(count(look.DisabledText), 0);
+  EXPECT_GT(count(look.Line), 10) << "the separator";
+}
+
 // A control with a message map of its own.
 class TProbeControl : public TCustomControl {
   LUMIVO_CLASS(TProbeControl, TCustomControl)
