@@ -22,6 +22,7 @@
 #include "core/WideFileUtils.h"
 #include "core/XmlConfig.h"
 #include "output/BurnEngine.h"
+#include "output/Convertor.h"
 #include "output/CreateVideo.h"
 #include "output/OutputEncodeFill.h"
 #include "output/ProfilePane.h"
@@ -258,6 +259,7 @@ void TOutputManagerFrame::SetDVDMenuDesignFrame(TDVDMenuDesignFrame* designer) {
 void TOutputManagerFrame::EnterCreateModule() {
   LogInfo(u"--------------Enter Create Module--------------");
   SetStageButtonsVisible(true);
+  FollowProjectName();
   if (!designer_) MakeDesigner();
   if (videoFrame_ && pnlVideo->Visible()) videoFrame_->UpdateDiskFree();
   if (kind_ == 9 && pnlDVDSetting->Visible()) {
@@ -307,6 +309,8 @@ void TOutputManagerFrame::LoadOutputPaths() {
   }
   beDVDPath->SetText(dvdPath);
   beIsoPath->SetText(isoPath);
+  imageFollowsProject_ = ImageFollowsProject(isoPath);
+  FollowProjectName();
   if (paths_) paths_->SetOutputFolder(kind_ == 9 ? beDVDPath->Text() : VideoOutputFolder());
   cbGenIso->SetChecked(ConfigBool(u"Output", u"IsGenISO", false));
   cbGenDVDFiles->SetChecked(ConfigBool(u"Output", u"IsGenDVDFolder", true));

@@ -138,6 +138,9 @@ public:
   void SelectDefaultTVStandard();
   void ChooseDVDFolder();
   void ChooseIsoFile();
+  // The image shown and made takes the project's name, in the image folder,
+  // unless the user chose a file of their own.
+  void FollowProjectName();
   void SelectTarget(TKXSkinButton* button, TProfilePane* chooser);
   // The YouTube panel in front of the DVD panel; the publish page made on
   // first use (the record filled for YouTube and copied into it); the
@@ -263,6 +266,7 @@ private:
   Integer aspectKind_ = 3;
   bool loop_ = true;
   bool burnerPresent_ = false;
+  bool imageFollowsProject_ = true;
   TDVDMenuDesignFrame* designer_ = nullptr;
   // What the current-designer registration points at.
   IMenuDesigner* designerAccess_ = nullptr;

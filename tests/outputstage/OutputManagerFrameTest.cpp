@@ -119,7 +119,7 @@ TEST_F(CreateStageTest, InitialisationReadsThePerUserSettings) {
 
   const std::string fallback = N(GetProductDocumentsFolder(false)) + "/Output/";
   EXPECT_EQ(N(stage->beDVDPath->Text()), fallback);
-  EXPECT_EQ(N(stage->beIsoPath->Text()), fallback);
+  EXPECT_EQ(N(stage->beIsoPath->Text()), fallback + "ProjectKVRStandard.iso") << "the untitled project's image";
   EXPECT_EQ(N(UserConfig->GetString(u"ProjectPathSetting", u"OutputPath", u"")), fallback);
   EXPECT_EQ(N(UserConfig->GetString(u"ProjectPathSetting", u"ISOImageFile", u"")), fallback);
   EXPECT_TRUE(stage->cbGenIso->Checked());
@@ -285,6 +285,74 @@ TEST_F(CreateStageTest, StartIsEnabledWhileAProductIsChosen) {
       EXPECT_EQ(stage->cbxBurnDevice->Enabled(), c.burn);
     }
   }
+}
+
+// The volume label names a burned disc and a disc image alike: without a
+// burner it can be edited while an image is made, and what is typed is the
+// project's label at Start.
+TEST_F(CreateStageTest, TheVolumeLabelCanBeEditedForAnImageWithoutABurner) {
+  const struct {
+    const char* name;
+    bool burner, burn, image, editable;
+  } cases[] = {
+      {"no burner, no image", false, false, false, false},
+      {"no burner, an image", false, false, true, true},
+      {"a burner, burning", true, true, false, true},
+      {"a burner, only a folder", true, false, false, false},
+      {"a burner, only an image", true, false, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    delete form;
+    form = nullptr;
+    engines = TComPtr<TFakeEngines>(new TFakeEngines);
+    EnteredStage(c.burner ? std::vector<std::vector<UnicodeString>>{{u"Drive A"}}
+                          : std::vector<std::vector<UnicodeString>>{});
+    if (c.burner && stage->cbBurnSetting->Checked() != c.burn) stage->cbBurnSetting->Click();
+    if (stage->cbGenIso->Checked() != c.image) stage->cbGenIso->Click();
+    EXPECT_EQ(stage->edtVolume->Enabled(), c.editable);
+    if (!c.editable) continue;
+    stage->edtVolume->SetText(u"TRIP 2026");
+    stage->FillRecord();
+    WideString label;
+    doc->GetDVDSetting()->GetVolumeLabel(&label);
+    EXPECT_EQ(N(label), "TRIP 2026");
+  }
+}
+
+// The image is named after the project, like the DVD folder beside it:
+// when the stage is entered and again once Start's save has named the
+// project; a file the user chose keeps its name.
+TEST_F(CreateStageTest, TheImageIsNamedAfterTheProjectUnlessTheUserChoseAFile) {
+  const std::string images = folder.Sub("images");
+  std::filesystem::create_directories(images);
+  SetSetting(u"ProjectPathSetting", u"ISOImageFile", UTF8ToString(images) + u"/Project.iso");
+  Stage();
+  doc->GetPathSetting()->SetProjectName(u"Holiday");
+  stage->EnterCreateModule();
+  EXPECT_EQ(N(stage->beIsoPath->Text()), images + "/Holiday.iso");
+
+  doc->GetPathSetting()->SetProjectName(u"Trip");
+  stage->FillRecord();
+  stage->SaveProject();
+  const TStartState state = stage->ReadStartState();
+  EXPECT_EQ(N(state.ImageFile), images + "/Trip.iso");
+  WideString iso;
+  doc->GetPathSetting()->GetIsoFile(&iso);
+  EXPECT_EQ(N(iso), images + "/Trip.iso") << "the image the build makes";
+  EXPECT_EQ(N(UserConfig->GetString(u"ProjectPathSetting", u"ISOImageFile", u"")), images + "/Project.iso")
+      << "the next project's image takes its own name";
+
+  TFileDialogScript script;
+  script.Choose({UTF8ToString(images) + u"/best of"});
+  stage->beIsoPath->OnButtonClick(stage->beIsoPath);
+  doc->GetPathSetting()->SetProjectName(u"Later");
+  stage->SaveProject();
+  stage->LeaveCreateModule();
+  stage->EnterCreateModule();
+  EXPECT_EQ(N(stage->beIsoPath->Text()), images + "/best of.iso");
+  doc->GetPathSetting()->GetIsoFile(&iso);
+  EXPECT_EQ(N(iso), images + "/best of.iso");
 }
 
 // Typed into the volume label: a hyphen and a dot are dropped, an
