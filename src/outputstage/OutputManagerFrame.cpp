@@ -244,6 +244,11 @@ void TOutputManagerFrame::MakeDesigner() {
   SelectDefaultTVStandard();
 }
 
+void TOutputManagerFrame::EnterDesigner() {
+  designer_->EnterMenuModule();
+  designerEntered_ = true;
+}
+
 bool TOutputManagerFrame::EnsureDesigner() {
   if (designer_) return false;
   MakeDesigner();
@@ -263,7 +268,7 @@ void TOutputManagerFrame::EnterCreateModule() {
   if (!designer_) MakeDesigner();
   if (videoFrame_ && pnlVideo->Visible()) videoFrame_->UpdateDiskFree();
   if (kind_ == 9 && pnlDVDSetting->Visible()) {
-    designer_->EnterMenuModule();
+    EnterDesigner();
     btnToDVD->SetDown(true);
     btnToDVDClick(btnToDVD);
     designer_->BringToFront();
@@ -281,6 +286,7 @@ void TOutputManagerFrame::EnterCreateModule() {
 void TOutputManagerFrame::LeaveCreateModule() {
   StoreOutputSettings();
   if (designer_) designer_->LeaveMenuModule(false);
+  designerEntered_ = false;
   SetStageButtonsVisible(false);
   LogInfo(u"--------------Leave Output Module--------------");
 }

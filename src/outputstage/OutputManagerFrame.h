@@ -254,6 +254,8 @@ private:
   // The designer made in the DVD panel (not entered), the default TV
   // standard chosen.
   void MakeDesigner();
+  // The designer reads the project (its menu, the slideshows) again.
+  void EnterDesigner();
 
   TNVProjDoc* document_ = nullptr;
   TWinControl* mainWindow_ = nullptr;
@@ -267,6 +269,8 @@ private:
   bool loop_ = true;
   bool burnerPresent_ = false;
   bool imageFollowsProject_ = true;
+  // The designer read the project since the page was last entered.
+  bool designerEntered_ = false;
   TDVDMenuDesignFrame* designer_ = nullptr;
   // What the current-designer registration points at.
   IMenuDesigner* designerAccess_ = nullptr;

@@ -99,9 +99,13 @@ void TOutputManagerFrame::btnToDVDClick(TObject*) {
   if (pnlDVDSetting->Visible()) return;
   if (!designer_) {
     MakeDesigner();
-    designer_->EnterMenuModule();
+    EnterDesigner();
     designer_->Show();
     designer_->BringToFront();
+  } else if (!designerEntered_) {
+    // The page was entered on another target: the slideshows may have
+    // changed since the designer last read the project.
+    EnterDesigner();
   }
   if (kind_ == 9) ShowDVDPanel(true);
   btnStart->SetSkinName(u"btnBurn");

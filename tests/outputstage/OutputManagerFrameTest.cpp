@@ -465,6 +465,33 @@ TEST_F(CreateStageTest, TargetsOpenTheirChoosersAndAChoiceShowsTheVideoFrame) {
   EXPECT_EQ(stage->ReadStartState().Usage.Target, TOutputTarget::DVD);
 }
 
+// The page entered while a file target is chosen leaves the designer
+// alone; choosing the DVD target then has it read the project again, with
+// the slideshows added since it last did. Within one visit, the designer's
+// own changes stay when the target goes to a file and back.
+TEST_F(CreateStageTest, BackOnTheDVDTargetTheDesignerShowsTheSlideshowsAddedMeanwhile) {
+  EnteredStage({}, 1);
+  ASSERT_EQ(stage->Designer()->GetCurrentPage()->VisibleFrameCount(), 1);
+  TProfilePane* computer = stage->Chooser(0);
+  ASSERT_GT(computer->Profiles()->Count(), 0);
+  computer->SetSelectedProfileID(computer->Profiles()->Items(0)->ProfileID());
+  computer->OnSelect(computer);
+  ASSERT_EQ(stage->Kind(), 0);
+  stage->LeaveCreateModule();
+
+  AddSlideshows(5);
+  stage->EnterCreateModule();
+  stage->btnToDVD->Click();
+  Pump();
+  EXPECT_EQ(stage->Designer()->GetCurrentPage()->VisibleFrameCount(), 6);
+
+  stage->Designer()->SetModified(true);
+  computer->OnSelect(computer);
+  stage->btnToDVD->Click();
+  Pump();
+  EXPECT_TRUE(stage->Designer()->Modified()) << "the designer was not read again within the visit";
+}
+
 // In another language the captions are longer: the check boxes widen and
 // the group boxes, path edits, disc bar and volume label move right.
 TEST_F(CreateStageTest, OtherLanguagesMakeRoomForLongerCaptions) {
