@@ -331,6 +331,33 @@ TEST_F(MenuDesignToolsTest, AFrameAddedOnTheNextToLastPageMakesTheLastPageUnneed
   EXPECT_EQ(page->FrameCount(), 7);
 }
 
+// Adding a frame numbers the frames of every page again; the page worked on
+// stays the one shown, alone and with its background, and the next page
+// comes with its own background when the user goes there.
+TEST_F(MenuDesignToolsTest, AfterAFrameIsAddedThePageWorkedOnStaysTheOneShown) {
+  TDVDMenuDesignFrame* frame = Entered(13);
+  ASSERT_EQ(frame->Pages()->Count(), 3);
+  TDVDMenuPageEx* page = frame->GetCurrentPage();
+  frame->SetPopupPoint(page->ClientToScreen(TPoint(20, 20)));
+  frame->miAddFrameClick(frame);
+  Pump();
+  ASSERT_EQ(frame->Pages()->Count(), 2) << "seven and six frames hold the thirteen slideshows";
+  const auto shownAlone = [&](TDVDMenuPageEx* shown) {
+    for (int i = 0; i < frame->Pages()->Count(); ++i) {
+      TDVDMenuPageEx* p = frame->Pages()->Page(i);
+      EXPECT_EQ(p->Visible(), p == shown) << "page " << i;
+    }
+    EXPECT_EQ(frame->GetCurrentPage(), shown);
+    EXPECT_FALSE(shown->BackgroundFile().empty());
+    EXPECT_TRUE(shown->Background()->Graphic());
+  };
+  shownAlone(page);
+  frame->btnNextClick(frame);
+  Pump();
+  shownAlone(frame->Pages()->Page(1));
+  EXPECT_EQ(frame->Pages()->Page(1)->GetFrame(0)->FrameNumber(), 8);
+}
+
 TEST_F(MenuDesignToolsTest, ThePopupOffersWhatFitsTheFocusedElement) {
   TDVDMenuDesignFrame* frame = Entered(13);
   ASSERT_TRUE(frame->Pm);
