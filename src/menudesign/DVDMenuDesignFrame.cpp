@@ -528,7 +528,9 @@ void TDVDMenuDesignFrame::HookPage(TDVDMenuPageEx* page) {
   page->OnItemRemoved = [this](TObject*, TControl* control) {
     selection_.erase(std::remove(selection_.begin(), selection_.end(), control), selection_.end());
   };
-  page->OnDragEnd = [this](TObject*, TDiagramDragKind) { OnItemsChanged(); };
+  page->OnDragEnd = [this, page](TObject*, TDiagramDragKind) {
+    if (page->AnyItemChangedSinceDragStart()) OnItemsChanged();
+  };
   page->OnMouseDown = [this, page](TObject*, TMouseButton, TShiftState, int x, int y) {
     if (!page->ItemAtPoint(TPoint(x, y), true)) OnPageMouseDown();
   };
