@@ -89,6 +89,9 @@ void TOutputManagerFrame::SelectTarget(TKXSkinButton* button, TProfilePane* choo
     SetKind(9);
     ShowDVDPanel(true);
     SetDVDEncodeDefaults(params_, cbxVideoQuality->ItemIndex());
+    // The disc usage counts the disc at its quality, menus included, not
+    // the file last chosen.
+    SetVideoQuality();
   }
   openChooser_ = chooser;
   hoverButton_ = button;

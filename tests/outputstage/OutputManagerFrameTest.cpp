@@ -484,6 +484,10 @@ TEST_F(CreateStageTest, BackOnTheDVDTargetTheDesignerShowsTheSlideshowsAddedMean
   stage->btnToDVD->Click();
   Pump();
   EXPECT_EQ(stage->Designer()->GetCurrentPage()->VisibleFrameCount(), 6);
+  EXPECT_EQ(stage->Params().VideoBitrate, 8'000'000) << "the disc's quality, not the file's rate";
+  const TDiscUsage usage =
+      DiscUsage(doc->EstimateOutputSize(stage->Params().VideoBitrate, stage->Params().AudioBitrate), 0);
+  EXPECT_EQ(N(stage->lblDiscTotolSize->Caption()), N(usage.Label)) << "the disc usage counts the disc";
 
   stage->Designer()->SetModified(true);
   computer->OnSelect(computer);
