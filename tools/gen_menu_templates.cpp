@@ -361,18 +361,8 @@ void ButtonShape(cairo_t* cr, int shape, double w, double h) {
 }
 
 // A button picture of w x h: the shape with a light top, its edge, the glyph.
-void DrawButton(TCanvas& c, const TButtonStyle& style, TGlyph glyph, bool thumbnail) {
+void DrawButton(TCanvas& c, const TButtonStyle& style, TGlyph glyph) {
   cairo_t* cr = c.cr;
-  if (thumbnail) {
-    // The thumbnail style: the glyph alone with an edge, for buttons laid over pictures.
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    Rgb(cr, style.Fill);
-    Glyph(cr, glyph, c.w / 2.0, c.h / 2.0, c.h * 0.34);
-    Rgb(cr, style.Edge);
-    cairo_set_line_width(cr, 2);
-    Glyph(cr, glyph, c.w / 2.0, c.h / 2.0, c.h * 0.34);
-    return;
-  }
   ButtonShape(cr, style.Shape, c.w, c.h);
   LinearFill(cr, 0, 0, 0, c.h, style.Fill | 0x202020, style.Fill);
   cairo_fill_preserve(cr);
@@ -386,14 +376,24 @@ void DrawButton(TCanvas& c, const TButtonStyle& style, TGlyph glyph, bool thumbn
 void Buttons() {
   for (const TButtonStyle& style : kButtons) {
     const std::string file = std::string(style.Name) + ".png";
-    for (auto [glyph, folder] : {std::pair{TGlyph::Prev, "PrveBtn"}, {TGlyph::Next, "NextBtn"}, {TGlyph::Play, "PlayBtn"}}) {
+    // The style's thumbnail in the Button Style tab (80 x 30): its previous,
+    // play and next buttons side by side, under the name the three button
+    // folders give the style, which is how the tab finds them.
+    TCanvas strip(80, 30);
+    int cell = 0;
+    for (auto [glyph, folder] : {std::pair{TGlyph::Prev, "PrveBtn"}, {TGlyph::Play, "PlayBtn"}, {TGlyph::Next, "NextBtn"}}) {
       TCanvas c(64, 48);
-      DrawButton(c, style, glyph, false);
+      DrawButton(c, style, glyph);
       SavePng(c, std::string("MenuRes/") + folder + "/" + file);
-      TCanvas t(40, 30);
-      DrawButton(t, style, glyph, true);
-      SavePng(t, std::string("MenuRes/BtnThuml/") + (glyph == TGlyph::Prev ? "Prev " : glyph == TGlyph::Next ? "Next " : "Play ") + file);
+      const double scale = 26.0 / 64.0;
+      cairo_save(strip.cr);
+      cairo_translate(strip.cr, 1 + cell++ * 26.0, (30 - 48 * scale) / 2);
+      cairo_scale(strip.cr, scale, scale);
+      cairo_set_source_surface(strip.cr, c.surface, 0, 0);
+      cairo_paint(strip.cr);
+      cairo_restore(strip.cr);
     }
+    SavePng(strip, "MenuRes/BtnThuml/" + file);
     // Return and menu buttons: a rounded plate with an arrow back or three lines.
     TCanvas back(64, 48);
     ButtonShape(back.cr, style.Shape == 3 ? 1 : style.Shape, 64, 48);

@@ -501,7 +501,9 @@ void TDVDMenuDesignFrame::SetupPageItems(Integer first, Integer pageIndex, bool 
     const Integer number = first + k + 1;
     frame->SetFrameNumber(number);
     if (number <= slideshows) {
-      frame->Show();
+      // Only the frame: showing it the way a control shows itself would show
+      // a page kept behind the current one, in front of it.
+      frame->SetVisible(true);
       if (setPictures)
         if (TDVDMenuPageFrameContextProperty* context = contexts_->Items(first + k))
           frame->Thumbnail()->SetGraphic(context->Thumbnail());
@@ -526,7 +528,9 @@ void TDVDMenuDesignFrame::HookPage(TDVDMenuPageEx* page) {
   page->OnItemRemoved = [this](TObject*, TControl* control) {
     selection_.erase(std::remove(selection_.begin(), selection_.end(), control), selection_.end());
   };
-  page->OnDragEnd = [this](TObject*, TDiagramDragKind) { OnItemsChanged(); };
+  page->OnDragEnd = [this, page](TObject*, TDiagramDragKind) {
+    if (page->AnyItemChangedSinceDragStart()) OnItemsChanged();
+  };
   page->OnMouseDown = [this, page](TObject*, TMouseButton, TShiftState, int x, int y) {
     if (!page->ItemAtPoint(TPoint(x, y), true)) OnPageMouseDown();
   };

@@ -294,6 +294,12 @@ void TDiagramItem::SnapshotDragStart() {
   dragStartAngle_ = angle_;
 }
 
+bool TDiagramItem::ChangedSinceDragStart() const {
+  const TDiagramRectF& a = boundsF_;
+  const TDiagramRectF& b = dragStartBounds_;
+  return a.X != b.X || a.Y != b.Y || a.Width != b.Width || a.Height != b.Height || angle_ != dragStartAngle_;
+}
+
 void TDiagramItem::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   TControl::MouseDown(button, shift, x, y);
   if (shift.Contains(ssDouble)) return;

@@ -339,6 +339,12 @@ void TDiagramPanel::RestoreAllItems() {
   ForEachItem([](TDiagramItem* item) { item->RestoreDragStart(); });
 }
 
+bool TDiagramPanel::AnyItemChangedSinceDragStart() {
+  bool changed = false;
+  ForEachItem([&](TDiagramItem* item) { changed = changed || item->ChangedSinceDragStart(); });
+  return changed;
+}
+
 bool TDiagramPanel::HasOverlap() {
   if (ControlCount() < 2) return false;
   std::vector<TRect> region;

@@ -236,6 +236,8 @@ public:
   int HitZoneValue() const { return hitZone_; }
   const TDiagramRectF& DragStartBounds() const { return dragStartBounds_; }
   double DragStartAngle() const { return dragStartAngle_; }
+  // The bounds or the angle differ from the snapshot of the last drag start.
+  bool ChangedSinceDragStart() const;
   // Puts the snapshot back while a drag is armed (the panel undoes a drag).
   void RestoreDragStart();
   // Around a scroll of the panel: keeps the fractions of BoundsF.
@@ -344,6 +346,9 @@ public:
   void SelectAllItems(bool value);
   void DeselectAll();
   void RestoreAllItems();
+  // Some item was moved, resized or turned by the last drag (a click
+  // without a move changes nothing).
+  bool AnyItemChangedSinceDragStart();
   bool HasOverlap();
   TDiagramItem* FindNextItem(TDiagramItem* current, bool forward, bool wrap, bool checkTabStop);
   void SelectNextItem(TDiagramItem* current, bool forward, bool wrap, bool checkTabStop);

@@ -141,10 +141,34 @@ UnicodeString BuildFileName(const UnicodeString& name, Integer index) {
   return result;
 }
 
-UnicodeString MakeDVDFolderName(const UnicodeString& folder, const UnicodeString& projectName, Integer mode) {
+UnicodeString DiscName(const UnicodeString& projectName, Integer mode) {
   UnicodeString name = projectName;
   if (name == u"Project") name += mode == 1 ? u"KVRAdvanced" : u"KVRStandard";
-  const UnicodeString base = WideIncludeTrailingBackslash(folder) + name + u"_DVD";
+  return name;
+}
+
+namespace {
+
+bool EndsWithSeparator(const UnicodeString& path) {
+  return !path.empty() && (path.back() == u'/' || path.back() == u'\\');
+}
+
+}  // namespace
+
+bool ImageFollowsProject(const UnicodeString& imagePath) {
+  if (EndsWithSeparator(imagePath) || WideDirectoryExists(imagePath)) return true;
+  return SameText(WideExtractFileName(imagePath), u"Project.iso");
+}
+
+UnicodeString ProjectImageFile(const UnicodeString& imagePath, const UnicodeString& projectName, Integer mode) {
+  const UnicodeString folder = EndsWithSeparator(imagePath) || WideDirectoryExists(imagePath)
+                                   ? WideIncludeTrailingBackslash(imagePath)
+                                   : WideExtractFilePath(imagePath);
+  return folder + DiscName(projectName, mode) + u".iso";
+}
+
+UnicodeString MakeDVDFolderName(const UnicodeString& folder, const UnicodeString& projectName, Integer mode) {
+  const UnicodeString base = WideIncludeTrailingBackslash(folder) + DiscName(projectName, mode) + u"_DVD";
   UnicodeString result = base;
   for (int n = 1; WideDirectoryExists(result) || WideFileExists(result); ++n)
     result = base + u"(" + IntToStr(n) + u")";

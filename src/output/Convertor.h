@@ -110,6 +110,16 @@ UnicodeString BuildFileName(const UnicodeString& name, Integer index);
 // "KVRAdvanced" or "KVRStandard" (by mode); then "(1)", "(2)", ... appended
 // up to the first that does not exist. No trailing "/".
 UnicodeString MakeDVDFolderName(const UnicodeString& folder, const UnicodeString& projectName, Integer mode);
+// The name a project's disc goes by, in its DVD folder and its image: the
+// project's name, "Project" followed by "KVRAdvanced" or "KVRStandard".
+UnicodeString DiscName(const UnicodeString& projectName, Integer mode);
+// Whether an image path only names where images go, so that each project's
+// image takes the project's name there: a folder (ends with a separator, or
+// names an existing folder), or the shipped default file "Project.iso".
+bool ImageFollowsProject(const UnicodeString& imagePath);
+// The image file of a project in the folder of imagePath (the whole path
+// when it names a folder): the disc name with ".iso".
+UnicodeString ProjectImageFile(const UnicodeString& imagePath, const UnicodeString& projectName, Integer mode);
 // The working folder: the per-user ProjectPathSetting/TempPath, default the
 // system's temporary folder.
 UnicodeString WorkingFolder();

@@ -62,6 +62,8 @@ TBurnControlStates BurnControlStates(bool burnChecked, bool burnerPresent) {
   return {burnerPresent, burnChecked && burnerPresent};
 }
 
+bool VolumeLabelEnabled(const TBurnControlStates& burn, bool imageChecked) { return burn.BurnOptions || imageChecked; }
+
 // ---- Volume label -----------------------------------------------------------------------------
 bool VolumeLabelKeyAccepted(char16_t key) {
   return (key >= u'0' && key <= u'9') || (key >= u'A' && key <= u'Z') || (key >= u'a' && key <= u'z') || key == u'_' ||

@@ -61,12 +61,15 @@ bool StartButtonEnabled(TOutputKind kind, const TDVDProducts& products);
 
 struct TBurnControlStates {
   bool BurnSetting = false;  // cbBurnSetting: a burner exists
-  // cbxBurnDevice, edtVolume, cbxCopyCount and cbBurnEngine: checked and a
-  // burner exists; also the project's burn choice.
+  // cbxBurnDevice, cbxCopyCount and cbBurnEngine: checked and a burner
+  // exists; also the project's burn choice.
   bool BurnOptions = false;
   bool operator==(const TBurnControlStates&) const = default;
 };
 TBurnControlStates BurnControlStates(bool burnChecked, bool burnerPresent);
+// edtVolume: the label goes on a burned disc and into a disc image, so it
+// can be edited while either is made.
+bool VolumeLabelEnabled(const TBurnControlStates& burn, bool imageChecked);
 
 // ---- Volume label -----------------------------------------------------------------------------
 // The keys the volume label edit takes: digits, A to Z, a to z, "_", the

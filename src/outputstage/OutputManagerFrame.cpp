@@ -22,6 +22,7 @@
 #include "core/WideFileUtils.h"
 #include "core/XmlConfig.h"
 #include "output/BurnEngine.h"
+#include "output/Convertor.h"
 #include "output/CreateVideo.h"
 #include "output/OutputEncodeFill.h"
 #include "output/ProfilePane.h"
@@ -243,6 +244,11 @@ void TOutputManagerFrame::MakeDesigner() {
   SelectDefaultTVStandard();
 }
 
+void TOutputManagerFrame::EnterDesigner() {
+  designer_->EnterMenuModule();
+  designerEntered_ = true;
+}
+
 bool TOutputManagerFrame::EnsureDesigner() {
   if (designer_) return false;
   MakeDesigner();
@@ -258,10 +264,11 @@ void TOutputManagerFrame::SetDVDMenuDesignFrame(TDVDMenuDesignFrame* designer) {
 void TOutputManagerFrame::EnterCreateModule() {
   LogInfo(u"--------------Enter Create Module--------------");
   SetStageButtonsVisible(true);
+  FollowProjectName();
   if (!designer_) MakeDesigner();
   if (videoFrame_ && pnlVideo->Visible()) videoFrame_->UpdateDiskFree();
   if (kind_ == 9 && pnlDVDSetting->Visible()) {
-    designer_->EnterMenuModule();
+    EnterDesigner();
     btnToDVD->SetDown(true);
     btnToDVDClick(btnToDVD);
     designer_->BringToFront();
@@ -279,6 +286,7 @@ void TOutputManagerFrame::EnterCreateModule() {
 void TOutputManagerFrame::LeaveCreateModule() {
   StoreOutputSettings();
   if (designer_) designer_->LeaveMenuModule(false);
+  designerEntered_ = false;
   SetStageButtonsVisible(false);
   LogInfo(u"--------------Leave Output Module--------------");
 }
@@ -307,6 +315,8 @@ void TOutputManagerFrame::LoadOutputPaths() {
   }
   beDVDPath->SetText(dvdPath);
   beIsoPath->SetText(isoPath);
+  imageFollowsProject_ = ImageFollowsProject(isoPath);
+  FollowProjectName();
   if (paths_) paths_->SetOutputFolder(kind_ == 9 ? beDVDPath->Text() : VideoOutputFolder());
   cbGenIso->SetChecked(ConfigBool(u"Output", u"IsGenISO", false));
   cbGenDVDFiles->SetChecked(ConfigBool(u"Output", u"IsGenDVDFolder", true));

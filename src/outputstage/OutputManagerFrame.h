@@ -138,6 +138,9 @@ public:
   void SelectDefaultTVStandard();
   void ChooseDVDFolder();
   void ChooseIsoFile();
+  // The image shown and made takes the project's name, in the image folder,
+  // unless the user chose a file of their own.
+  void FollowProjectName();
   void SelectTarget(TKXSkinButton* button, TProfilePane* chooser);
   // The YouTube panel in front of the DVD panel; the publish page made on
   // first use (the record filled for YouTube and copied into it); the
@@ -251,6 +254,8 @@ private:
   // The designer made in the DVD panel (not entered), the default TV
   // standard chosen.
   void MakeDesigner();
+  // The designer reads the project (its menu, the slideshows) again.
+  void EnterDesigner();
 
   TNVProjDoc* document_ = nullptr;
   TWinControl* mainWindow_ = nullptr;
@@ -263,6 +268,9 @@ private:
   Integer aspectKind_ = 3;
   bool loop_ = true;
   bool burnerPresent_ = false;
+  bool imageFollowsProject_ = true;
+  // The designer read the project since the page was last entered.
+  bool designerEntered_ = false;
   TDVDMenuDesignFrame* designer_ = nullptr;
   // What the current-designer registration points at.
   IMenuDesigner* designerAccess_ = nullptr;

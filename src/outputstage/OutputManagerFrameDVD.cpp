@@ -90,8 +90,9 @@ void TOutputManagerFrame::cbxBurnDeviceChange(TObject*) {
 void TOutputManagerFrame::UpdateBurnControls() {
   const TBurnControlStates states = BurnControlStates(cbBurnSetting->Checked(), burnerPresent_);
   cbBurnSetting->SetEnabled(states.BurnSetting);
-  for (TControl* control : std::initializer_list<TControl*>{cbxBurnDevice, edtVolume, cbxCopyCount, cbBurnEngine})
+  for (TControl* control : std::initializer_list<TControl*>{cbxBurnDevice, cbxCopyCount, cbBurnEngine})
     control->SetEnabled(states.BurnOptions);
+  edtVolume->SetEnabled(VolumeLabelEnabled(states, cbGenIso->Checked()));
   if (TComPtr<IDVDSetting> dvd = DVDSettingOf(document_)) dvd->SetBurn(states.BurnOptions);
 }
 
@@ -123,6 +124,7 @@ void TOutputManagerFrame::cbGenIsoClick(TObject*) {
   if (TComPtr<IDVDSetting> dvd = DVDSettingOf(document_)) dvd->SetMakeIso(on);
   beIsoPath->SetEnabled(on);
   if (UserConfig) UserConfig->SetBool(u"Output", u"IsGenISO", on);
+  UpdateBurnControls();
   UpdateStartButton();
 }
 
@@ -206,6 +208,15 @@ void TOutputManagerFrame::UpdateDiscSpace() {
 
 // ---- Folders ---------------------------------------------------------------------------------------
 
+void TOutputManagerFrame::FollowProjectName() {
+  if (!imageFollowsProject_ || !paths_) return;
+  WideString name;
+  paths_->GetProjectName(&name);
+  const UnicodeString image = ProjectImageFile(beIsoPath->Text(), name, UserMode);
+  beIsoPath->SetText(image);
+  paths_->SetIsoFile(image);
+}
+
 void TOutputManagerFrame::ChooseDVDFolder() {
   UnicodeString chosen;
   if (!BrowseForFolder(GetLangString(u"INF_SelectFolder"), beDVDPath->Text(), chosen)) return;
@@ -237,6 +248,7 @@ void TOutputManagerFrame::ChooseIsoFile() {
   }
   if (!CheckTargetFolder(folder)) return;
   const UnicodeString image = WideChangeFileExt(chosen, u".iso");
+  imageFollowsProject_ = false;
   beIsoPath->SetText(image);
   if (paths_) paths_->SetIsoFile(image);
   if (UserConfig) UserConfig->SetString(u"ProjectPathSetting", u"ISOImageFile", Trim(image));

@@ -44,6 +44,8 @@ void TOutputManagerFrame::FillRecord() {
 void TOutputManagerFrame::SaveProject() {
   if (auto* main = dynamic_cast<TKVRMainForm*>(mainWindow_ ? mainWindow_ : dynamic_cast<TWinControl*>(Owner())))
     main->miSaveClick(main);
+  // Saving may have named the project (or renamed it).
+  FollowProjectName();
 }
 
 TKXSkinButton* TOutputManagerFrame::PressedTarget() const {

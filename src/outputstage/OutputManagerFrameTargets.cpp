@@ -89,6 +89,9 @@ void TOutputManagerFrame::SelectTarget(TKXSkinButton* button, TProfilePane* choo
     SetKind(9);
     ShowDVDPanel(true);
     SetDVDEncodeDefaults(params_, cbxVideoQuality->ItemIndex());
+    // The disc usage counts the disc at its quality, menus included, not
+    // the file last chosen.
+    SetVideoQuality();
   }
   openChooser_ = chooser;
   hoverButton_ = button;
@@ -99,9 +102,13 @@ void TOutputManagerFrame::btnToDVDClick(TObject*) {
   if (pnlDVDSetting->Visible()) return;
   if (!designer_) {
     MakeDesigner();
-    designer_->EnterMenuModule();
+    EnterDesigner();
     designer_->Show();
     designer_->BringToFront();
+  } else if (!designerEntered_) {
+    // The page was entered on another target: the slideshows may have
+    // changed since the designer last read the project.
+    EnterDesigner();
   }
   if (kind_ == 9) ShowDVDPanel(true);
   btnStart->SetSkinName(u"btnBurn");

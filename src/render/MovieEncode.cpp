@@ -285,7 +285,11 @@ private:
       // much time again, which the drawing then waits on.
       vc_->max_b_frames = 0;
       vc_->rc_max_rate = format_.MaxVideoBitrate;
-      vc_->rc_min_rate = 0;
+      // A disc is written at the rate its quality names, still pictures
+      // too: the disc usage and the capacity checks count that rate, and a
+      // disc made far smaller than shown would have the user pick a lower
+      // quality, or a second disc, for nothing.
+      vc_->rc_min_rate = format_.VideoBitrate;
       vc_->rc_buffer_size = kDvdVbvBits;
       vc_->rc_initial_buffer_occupancy = kDvdVbvBits * 3 / 4;
     } else if (format_.VideoCodec == "libx264") {

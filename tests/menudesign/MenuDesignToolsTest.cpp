@@ -15,6 +15,7 @@
 #include "menudesign/MenuPagesTestSupport.h"
 #include "platform/user/WinMessages.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/VclTestSupport.h"
 
 namespace menupagestest {
 namespace {
@@ -329,6 +330,67 @@ TEST_F(MenuDesignToolsTest, AFrameAddedOnTheNextToLastPageMakesTheLastPageUnneed
   // On the last page there is nothing to move on.
   frame->miAddFrameClick(frame);
   EXPECT_EQ(page->FrameCount(), 7);
+}
+
+// Adding a frame numbers the frames of every page again; the page worked on
+// stays the one shown, alone and with its background, and the next page
+// comes with its own background when the user goes there.
+TEST_F(MenuDesignToolsTest, AfterAFrameIsAddedThePageWorkedOnStaysTheOneShown) {
+  TDVDMenuDesignFrame* frame = Entered(13);
+  ASSERT_EQ(frame->Pages()->Count(), 3);
+  TDVDMenuPageEx* page = frame->GetCurrentPage();
+  frame->SetPopupPoint(page->ClientToScreen(TPoint(20, 20)));
+  frame->miAddFrameClick(frame);
+  Pump();
+  ASSERT_EQ(frame->Pages()->Count(), 2) << "seven and six frames hold the thirteen slideshows";
+  const auto shownAlone = [&](TDVDMenuPageEx* shown) {
+    for (int i = 0; i < frame->Pages()->Count(); ++i) {
+      TDVDMenuPageEx* p = frame->Pages()->Page(i);
+      EXPECT_EQ(p->Visible(), p == shown) << "page " << i;
+    }
+    EXPECT_EQ(frame->GetCurrentPage(), shown);
+    EXPECT_FALSE(shown->BackgroundFile().empty());
+    EXPECT_TRUE(shown->Background()->Graphic());
+  };
+  shownAlone(page);
+  frame->btnNextClick(frame);
+  Pump();
+  shownAlone(frame->Pages()->Page(1));
+  EXPECT_EQ(frame->Pages()->Page(1)->GetFrame(0)->FrameNumber(), 8);
+}
+
+// A click on an element selects it and changes nothing; only a drag that
+// moves it marks the menu changed.
+TEST_F(MenuDesignToolsTest, OnlyAClickThatMovesAnElementChangesTheMenu) {
+  TDVDMenuDesignFrame* frame = Entered(3);
+  TDVDMenuPageEx* page = frame->GetCurrentPage();
+  Pump();
+  TDVDMenuFrame* item = page->GetFrame(0);
+  const TRect before = item->BoundsRect();
+  const TPoint centre = page->ClientToScreen(TPoint((before.Left + before.Right) / 2, (before.Top + before.Bottom) / 2));
+  vcltest::MouseMove(centre.X, centre.Y);
+  Pump();
+  vcltest::LeftDown();
+  Pump();
+  vcltest::LeftUp();
+  Pump();
+  EXPECT_TRUE(item->Selected());
+  EXPECT_FALSE(frame->Modified()) << "a click alone";
+
+  // Pressed again away from the click, so not as a double click.
+  const TPoint grip(centre.X + 12, centre.Y + 10);
+  vcltest::MouseMove(grip.X, grip.Y);
+  Pump();
+  vcltest::LeftDown();
+  Pump();
+  for (int step = 1; step <= 10; ++step) {
+    vcltest::MouseMove(grip.X + 3 * step, grip.Y + 2 * step);
+    Pump();
+  }
+  vcltest::LeftUp();
+  Pump();
+  EXPECT_NE(item->BoundsRect().Left, before.Left);
+  EXPECT_TRUE(frame->Modified()) << "a drag that moved the frame";
 }
 
 TEST_F(MenuDesignToolsTest, ThePopupOffersWhatFitsTheFocusedElement) {

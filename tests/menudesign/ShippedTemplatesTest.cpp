@@ -4,6 +4,8 @@
 // entry pointing at an installed template with its preview.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "menudesign/DVDMenuResMgr.h"
 #include "menudesign/MenuTemplateTestSupport.h"
 #include "resources/downloads/KVRResMgr.h"
@@ -52,12 +54,12 @@ TEST_F(ShippedTemplates, EveryTemplateIsUsableAtBothAspects) {
         EXPECT_NE(tpl->GetBackgroundFile().find(aspect ? u"Aspect169" : u"Aspect43"), UnicodeString::npos);
         if (WideFileExists(WideChangeFileExt(tpl->GetBackgroundFile(), u".avi"))) ++motion;
       }
-      // The previous, next and play buttons come with their thumbnail style.
-      for (auto [kind, word] : {std::pair{TMenuButtonKind::Prev, u"Prev "}, {TMenuButtonKind::Next, u"Next "},
-                                {TMenuButtonKind::Play, u"Play "}}) {
+      // The previous, next and play buttons are of a style the Button Style
+      // tab offers: its thumbnail has their picture's name.
+      for (TMenuButtonKind kind : {TMenuButtonKind::Prev, TMenuButtonKind::Next, TMenuButtonKind::Play}) {
         const TDVDMenuResButton* button = tpl->FindButton(kind);
         ASSERT_NE(button, nullptr);
-        EXPECT_TRUE(WideFileExists(button->GetResourceFolder(true) + word + WideExtractFileName(button->PicturePath)));
+        EXPECT_TRUE(WideFileExists(button->GetResourceFolder(true) + WideExtractFileName(button->PicturePath)));
       }
     }
   }
@@ -70,6 +72,24 @@ TEST_F(ShippedTemplates, EveryTemplateIsUsableAtBothAspects) {
   ASSERT_NE(factory, nullptr);
   EXPECT_EQ(factory->Name, u"Simple Blue");
   EXPECT_TRUE(mgr.IsTemplateUsable(factory.get()));
+}
+
+// Each style the Button Style tab shows changes the previous, next and play
+// buttons alike: the thumbnail's name is a picture in each of their folders.
+TEST_F(ShippedTemplates, EveryButtonStyleHasItsPreviousNextAndPlayPictures) {
+  TDVDMenuResMgr mgr(places);
+  ASSERT_TRUE(mgr.LoadLibrary());
+  const UnicodeString thumbnails = mgr.GetResourceFolder(TMenuResourceKind::ThumbButtons);
+  int styles = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(UTF8Encode(thumbnails))) {
+    ++styles;
+    const UnicodeString name = UTF8ToString(entry.path().filename().string());
+    SCOPED_TRACE(N(name));
+    for (TMenuResourceKind kind : {TMenuResourceKind::PrevButton, TMenuResourceKind::NextButton,
+                                   TMenuResourceKind::PlayButton})
+      EXPECT_TRUE(WideFileExists(mgr.GetResourceFolder(kind) + name));
+  }
+  EXPECT_GE(styles, 6);
 }
 
 TEST_F(ShippedTemplates, CatalogueEntriesAreInstalledTemplates) {

@@ -510,6 +510,33 @@ TEST_F(ConvertorTest, NamesStayInsideTheirFolder) {
   EXPECT_EQ(MakeDVDFolderName(base + u"/", u"Trip", 1), base + u"/Trip_DVD");
 }
 
+// The image is named like the DVD folder beside it while its path only says
+// where images go (a folder, or the shipped "Project.iso"); a file the user
+// named keeps its name.
+TEST_F(ConvertorTest, TheImageTakesTheProjectsNameUnlessTheUserNamedIt) {
+  const UnicodeString base = UTF8ToString(out);
+  const struct {
+    const char* name;
+    UnicodeString path;
+    bool follows;
+    const char16_t* project;
+    Integer mode;
+    UnicodeString image;
+  } cases[] = {
+      {"a folder with a separator", base + u"/", true, u"Trip", 1, base + u"/Trip.iso"},
+      {"an existing folder", base, true, u"Trip", 0, base + u"/Trip.iso"},
+      {"the shipped default", base + u"/Project.iso", true, u"Trip", 1, base + u"/Trip.iso"},
+      {"an untitled project", base + u"/", true, u"Project", 1, base + u"/ProjectKVRAdvanced.iso"},
+      {"an untitled standard project", base + u"/", true, u"Project", 0, base + u"/ProjectKVRStandard.iso"},
+      {"a name of the user's", base + u"/holiday.iso", false, u"Trip", 1, base + u"/Trip.iso"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ImageFollowsProject(c.path), c.follows);
+    EXPECT_EQ(UTF8Encode(ProjectImageFile(c.path, c.project, c.mode)), UTF8Encode(c.image));
+  }
+}
+
 // ---- Runs -----------------------------------------------------------------------------------
 TEST_F(ConvertorTest, FileBuildWritesEachSlideshowAndShowsTheLast) {
   Slideshows(2, {u"Trip", u"../x"});

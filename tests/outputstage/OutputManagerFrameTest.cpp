@@ -119,7 +119,7 @@ TEST_F(CreateStageTest, InitialisationReadsThePerUserSettings) {
 
   const std::string fallback = N(GetProductDocumentsFolder(false)) + "/Output/";
   EXPECT_EQ(N(stage->beDVDPath->Text()), fallback);
-  EXPECT_EQ(N(stage->beIsoPath->Text()), fallback);
+  EXPECT_EQ(N(stage->beIsoPath->Text()), fallback + "ProjectKVRStandard.iso") << "the untitled project's image";
   EXPECT_EQ(N(UserConfig->GetString(u"ProjectPathSetting", u"OutputPath", u"")), fallback);
   EXPECT_EQ(N(UserConfig->GetString(u"ProjectPathSetting", u"ISOImageFile", u"")), fallback);
   EXPECT_TRUE(stage->cbGenIso->Checked());
@@ -287,6 +287,74 @@ TEST_F(CreateStageTest, StartIsEnabledWhileAProductIsChosen) {
   }
 }
 
+// The volume label names a burned disc and a disc image alike: without a
+// burner it can be edited while an image is made, and what is typed is the
+// project's label at Start.
+TEST_F(CreateStageTest, TheVolumeLabelCanBeEditedForAnImageWithoutABurner) {
+  const struct {
+    const char* name;
+    bool burner, burn, image, editable;
+  } cases[] = {
+      {"no burner, no image", false, false, false, false},
+      {"no burner, an image", false, false, true, true},
+      {"a burner, burning", true, true, false, true},
+      {"a burner, only a folder", true, false, false, false},
+      {"a burner, only an image", true, false, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    delete form;
+    form = nullptr;
+    engines = TComPtr<TFakeEngines>(new TFakeEngines);
+    EnteredStage(c.burner ? std::vector<std::vector<UnicodeString>>{{u"Drive A"}}
+                          : std::vector<std::vector<UnicodeString>>{});
+    if (c.burner && stage->cbBurnSetting->Checked() != c.burn) stage->cbBurnSetting->Click();
+    if (stage->cbGenIso->Checked() != c.image) stage->cbGenIso->Click();
+    EXPECT_EQ(stage->edtVolume->Enabled(), c.editable);
+    if (!c.editable) continue;
+    stage->edtVolume->SetText(u"TRIP 2026");
+    stage->FillRecord();
+    WideString label;
+    doc->GetDVDSetting()->GetVolumeLabel(&label);
+    EXPECT_EQ(N(label), "TRIP 2026");
+  }
+}
+
+// The image is named after the project, like the DVD folder beside it:
+// when the stage is entered and again once Start's save has named the
+// project; a file the user chose keeps its name.
+TEST_F(CreateStageTest, TheImageIsNamedAfterTheProjectUnlessTheUserChoseAFile) {
+  const std::string images = folder.Sub("images");
+  std::filesystem::create_directories(images);
+  SetSetting(u"ProjectPathSetting", u"ISOImageFile", UTF8ToString(images) + u"/Project.iso");
+  Stage();
+  doc->GetPathSetting()->SetProjectName(u"Holiday");
+  stage->EnterCreateModule();
+  EXPECT_EQ(N(stage->beIsoPath->Text()), images + "/Holiday.iso");
+
+  doc->GetPathSetting()->SetProjectName(u"Trip");
+  stage->FillRecord();
+  stage->SaveProject();
+  const TStartState state = stage->ReadStartState();
+  EXPECT_EQ(N(state.ImageFile), images + "/Trip.iso");
+  WideString iso;
+  doc->GetPathSetting()->GetIsoFile(&iso);
+  EXPECT_EQ(N(iso), images + "/Trip.iso") << "the image the build makes";
+  EXPECT_EQ(N(UserConfig->GetString(u"ProjectPathSetting", u"ISOImageFile", u"")), images + "/Project.iso")
+      << "the next project's image takes its own name";
+
+  TFileDialogScript script;
+  script.Choose({UTF8ToString(images) + u"/best of"});
+  stage->beIsoPath->OnButtonClick(stage->beIsoPath);
+  doc->GetPathSetting()->SetProjectName(u"Later");
+  stage->SaveProject();
+  stage->LeaveCreateModule();
+  stage->EnterCreateModule();
+  EXPECT_EQ(N(stage->beIsoPath->Text()), images + "/best of.iso");
+  doc->GetPathSetting()->GetIsoFile(&iso);
+  EXPECT_EQ(N(iso), images + "/best of.iso");
+}
+
 // Typed into the volume label: a hyphen and a dot are dropped, an
 // underscore and a blank kept. Ctrl+C in a path edit copies its text.
 TEST_F(CreateStageTest, VolumeLabelKeysAndCopyingAPath) {
@@ -395,6 +463,37 @@ TEST_F(CreateStageTest, TargetsOpenTheirChoosersAndAChoiceShowsTheVideoFrame) {
   EXPECT_EQ(N(stage->btnStart->SkinName()), "btnBurn");
   EXPECT_EQ(stage->LastPressed(), stage->btnToDVD);
   EXPECT_EQ(stage->ReadStartState().Usage.Target, TOutputTarget::DVD);
+}
+
+// The page entered while a file target is chosen leaves the designer
+// alone; choosing the DVD target then has it read the project again, with
+// the slideshows added since it last did. Within one visit, the designer's
+// own changes stay when the target goes to a file and back.
+TEST_F(CreateStageTest, BackOnTheDVDTargetTheDesignerShowsTheSlideshowsAddedMeanwhile) {
+  EnteredStage({}, 1);
+  ASSERT_EQ(stage->Designer()->GetCurrentPage()->VisibleFrameCount(), 1);
+  TProfilePane* computer = stage->Chooser(0);
+  ASSERT_GT(computer->Profiles()->Count(), 0);
+  computer->SetSelectedProfileID(computer->Profiles()->Items(0)->ProfileID());
+  computer->OnSelect(computer);
+  ASSERT_EQ(stage->Kind(), 0);
+  stage->LeaveCreateModule();
+
+  AddSlideshows(5);
+  stage->EnterCreateModule();
+  stage->btnToDVD->Click();
+  Pump();
+  EXPECT_EQ(stage->Designer()->GetCurrentPage()->VisibleFrameCount(), 6);
+  EXPECT_EQ(stage->Params().VideoBitrate, 8'000'000) << "the disc's quality, not the file's rate";
+  const TDiscUsage usage =
+      DiscUsage(doc->EstimateOutputSize(stage->Params().VideoBitrate, stage->Params().AudioBitrate), 0);
+  EXPECT_EQ(N(stage->lblDiscTotolSize->Caption()), N(usage.Label)) << "the disc usage counts the disc";
+
+  stage->Designer()->SetModified(true);
+  computer->OnSelect(computer);
+  stage->btnToDVD->Click();
+  Pump();
+  EXPECT_TRUE(stage->Designer()->Modified()) << "the designer was not read again within the visit";
 }
 
 // In another language the captions are longer: the check boxes widen and

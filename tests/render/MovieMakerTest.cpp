@@ -214,6 +214,33 @@ TEST_F(MovieMakerTest, WritesFileAndDvdMoviesAsTheRecordAsks) {
   }
 }
 
+// The create stage counts a disc at its chosen rates (video plus sound, a
+// fortieth more for the multiplex); a disc of plain still pictures, the
+// easiest there is to encode, takes that room too, at every quality.
+TEST_F(MovieMakerTest, DvdMoviesTakeTheRoomTheirRatesCount) {
+  const struct {
+    const char* Name;
+    Integer Video, Audio;
+  } cases[] = {
+      {"normal", 4'000'000, 128000},
+      {"very high", 8'000'000, 192000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TOutputEncodeParams params = RecordParams(u"mpg2", u"MP2V", u"AC3", 720, 576, 25, 1, 3);
+    params.VideoBitrate = c.Video;
+    params.MaxVideoBitrate = c.Video + 2'000'000;
+    params.AudioBitrate = c.Audio;
+    std::vector<Byte> record(OutputEncodeParamsSize);
+    WriteOutputEncodeParams(params, record.data());
+    const UnicodeString out = dir.Path() + u"room" + IntToStr(c.Video) + u".mpg";
+    Prepare(out, record);
+    ASSERT_EQ(Build(), S_OK);
+    const double counted = double(c.Video + c.Audio) / 8.0 * 2.0 * 1024.0 / 1000.0;
+    EXPECT_NEAR(double(FileSize(out)) / counted, 1.0, 0.1) << FileSize(out) << " bytes, counted " << counted;
+  }
+}
+
 // DVD frames are 720 pixels wide whatever the shape they are shown at, so
 // their pixels are not square: a square photo must still show square on the
 // television (its width in pixels times the pixel aspect equals its height),
