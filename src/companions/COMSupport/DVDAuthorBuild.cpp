@@ -81,13 +81,33 @@ std::string BackToMenu(const TAuthorSettings& settings) {
   return commands + "call vmgm menu 1;";
 }
 
+// The button to highlight when the disc comes back to a menu page, as the
+// page's highlight value (button number x 1024); 0 leaves the page's own.
+constexpr const char* kButtonRegister = "g4";
+
+// Going back to the menu page a title was started from (page 1 when none),
+// the button of the title that ended highlighted there when it has one.
+std::string BackToMenu(const TAuthorSettings& settings, const std::vector<TMenuPlan>& menus, std::size_t title) {
+  std::string commands;
+  for (std::size_t page = 1; page <= menus.size(); ++page) {
+    const auto& buttons = menus[page - 1].Buttons;
+    for (std::size_t b = 0; b < buttons.size(); ++b)
+      if (buttons[b].Title == int(title + 1)) {
+        commands += "if (" + std::string(kPageRegister) + " eq " + std::to_string(page) + ") " + kButtonRegister +
+                    " = " + std::to_string((b + 1) * 1024) + "; ";
+        break;
+      }
+  }
+  return commands + BackToMenu(settings);
+}
+
 // What a title does when it ends: the next title with the loop choice (the
 // last back to the menu, or to the start of a disc without one); else back
 // to its menu page, or the disc stops.
-std::string TitleEnd(const TAuthorSettings& settings, std::size_t index) {
+std::string TitleEnd(const TAuthorSettings& settings, const std::vector<TMenuPlan>& menus, std::size_t index) {
   const bool last = index + 1 >= settings.Titles.size();
   if (settings.Loop && !last) return "jump title " + std::to_string(index + 2) + ";";
-  if (!settings.Menus.empty()) return BackToMenu(settings);
+  if (!settings.Menus.empty()) return BackToMenu(settings, menus, index);
   return settings.Loop ? "jump title 1;" : "exit;";
 }
 
@@ -122,6 +142,9 @@ void WriteProject(const TAuthorSettings& settings, const std::vector<TMenuPlan>&
     const TMenuPlan& menu = menus[p];
     IXMLNodePtr pgc = menuGroup->AddChildElement(u"pgc");
     if (p == 0) pgc->SetAttribute(u"entry", u"title");
+    // Back from a title, its button is the highlighted one (once).
+    pgc->AddChildElement(u"pre")->SetText(UTF8ToString("if (" + std::string(kButtonRegister) + " gt 0) { button = " +
+                                                        kButtonRegister + "; " + kButtonRegister + " = 0; }"));
     IXMLNodePtr vob = pgc->AddChildElement(u"vob");
     vob->SetAttribute(u"file", UTF8ToString(menu.Movie));
     if (!menu.Loops) vob->SetAttribute(u"pause", u"inf");
@@ -140,7 +163,7 @@ void WriteProject(const TAuthorSettings& settings, const std::vector<TMenuPlan>&
     IXMLNodePtr vob = pgc->AddChildElement(u"vob");
     vob->SetAttribute(u"file", UTF8ToString(settings.Titles[i]));
     vob->SetAttribute(u"chapters", UTF8ToString(ChapterMarks(MovieSeconds(settings.Titles[i]))));
-    pgc->AddChildElement(u"post")->SetText(UTF8ToString(TitleEnd(settings, i)));
+    pgc->AddChildElement(u"post")->SetText(UTF8ToString(TitleEnd(settings, menus, i)));
   }
   document->SaveToFile(UTF8ToString(file), 2, 65001);
 }
@@ -278,6 +301,7 @@ bool PlanMenus(const TAuthorSettings& settings, std::vector<TMenuPlan>& plans, s
       const int target = button.Kind == dvdButtonFrame ? button.Target - 1 : button.Target;
       if (target >= 0 && target < titles) {
         b.Commands = startTitle + std::to_string(target + 1) + ";";
+        b.Title = target + 1;
       } else if (button.Kind != dvdButtonFrame && target >= titles && target < titles + pages) {
         b.Commands = "jump vmgm menu " + std::to_string(target - titles + 1) + ";";
       } else {

@@ -73,6 +73,7 @@ struct TMenuPlan {
     std::string Name;
     TPixelRect Area;
     std::string Commands;
+    int Title = 0;  // the title (from 1) the button starts; 0: none
   };
   std::string Movie;  // the page's movie; the one with its highlights once they are made
   bool Loops = true;
@@ -81,7 +82,7 @@ struct TMenuPlan {
 
 // The plans of all menu pages: a frame plays its title; previous, play and
 // next go to their target (titles first, then pages), a title started from
-// page p ending back there. False with error set for a target the disc does
+// page p ending back there with its button highlighted. False with error set for a target the disc does
 // not have.
 bool PlanMenus(const TAuthorSettings& settings, std::vector<TMenuPlan>& plans, std::string& error);
 

@@ -379,6 +379,16 @@ TEST_F(DVDAuthorTest, MenuPagesLeadWhereTheirButtonsSayAndTitlesComeBack) {
               EXPECT_EQ(player.Next(), AtTitle(2));
             }
             EXPECT_EQ(player.Next(), AtMenu(p));
+            // Back on the page, the button of the title that ended is the
+            // highlighted one (the page's first when it has none).
+            const TWhere ended = AtTitle(loop && target.title == 1 ? 2 : target.title);
+            int expected = 1;
+            for (std::size_t j = 0; j < page.size(); ++j)
+              if (page[j].leadsTo == ended) {
+                expected = int(j + 1);
+                break;
+              }
+            EXPECT_EQ(player.Highlight(), expected) << "after " << ended;
           }
         }
       }

@@ -90,6 +90,11 @@ public:
   }
   pci_t* Pci() { return nav_ ? dvdnav_get_current_nav_pci(nav_) : nullptr; }
   void Press(int button) { dvdnav_button_select_and_activate(nav_, Pci(), button); }
+  // The highlighted button of the page shown (from 1; 0 when none).
+  int Highlight() {
+    int32_t button = 0;
+    return nav_ && dvdnav_get_current_highlight(nav_, &button) == DVDNAV_STATUS_OK ? int(button) : 0;
+  }
 
 private:
   int PageAt(uint32_t sector) const {
