@@ -20,13 +20,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <dlfcn.h>
+#include "platform/rtl/LazyLibrary.h"
 
 #include <array>
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
+#include <cstddef>
 
 namespace media {
 
@@ -34,51 +31,22 @@ namespace {
 
 // The names the libraries were built against: the major version is the
 // binary interface, so the one the headers name is the one to open.
-constexpr std::array<const char*, 5> kSoNames = {
-    "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR),
-    "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),
-    "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR),
-    "libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR),
-    "libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR),
-};
-
-struct OpenLibraries {
-  std::array<std::once_flag, 5> once;
-  std::array<std::atomic<void*>, 5> handle{};
-};
-
-OpenLibraries& Libraries() {
-  static OpenLibraries libraries;
-  return libraries;
-}
-
-[[noreturn]] void Fail(const char* what, const char* name, const char* reason) {
-  std::fprintf(stderr, "lumivo: cannot %s %s: %s\n", what, name, reason ? reason : "not found");
-  std::abort();
-}
-
-void* Open(FFmpegLibrary library) {
-  const auto index = static_cast<std::size_t>(library);
-  OpenLibraries& libraries = Libraries();
-  std::call_once(libraries.once[index], [&] {
-    void* handle = dlopen(kSoNames[index], RTLD_NOW | RTLD_LOCAL);
-    if (!handle) Fail("open", kSoNames[index], dlerror());
-    libraries.handle[index].store(handle, std::memory_order_release);
-  });
-  return libraries.handle[index].load(std::memory_order_acquire);
+TLazyLibrary& Library(FFmpegLibrary library) {
+  static std::array<TLazyLibrary, 5> libraries{
+      TLazyLibrary("libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR)),
+      TLazyLibrary("libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR)),
+      TLazyLibrary("libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR)),
+      TLazyLibrary("libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR)),
+      TLazyLibrary("libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR)),
+  };
+  return libraries[static_cast<std::size_t>(library)];
 }
 
 }  // namespace
 
-void* FFmpegFunction(FFmpegLibrary library, const char* name) {
-  void* function = dlsym(Open(library), name);
-  if (!function) Fail("find", name, dlerror());
-  return function;
-}
+void* FFmpegFunction(FFmpegLibrary library, const char* name) { return Library(library).Function(name); }
 
-bool FFmpegLibraryLoaded(FFmpegLibrary library) {
-  return Libraries().handle[static_cast<std::size_t>(library)].load(std::memory_order_acquire) != nullptr;
-}
+bool FFmpegLibraryLoaded(FFmpegLibrary library) { return Library(library).Loaded(); }
 
 }  // namespace media
 

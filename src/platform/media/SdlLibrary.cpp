@@ -6,46 +6,24 @@
 // library; a module that links SDL itself keeps its own calls.
 #define DECLSPEC __attribute__((visibility("hidden")))
 #include <SDL.h>
-#include <dlfcn.h>
 
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
+#include "platform/rtl/LazyLibrary.h"
 
 namespace sdl {
 
 namespace {
 
 // SDL 2's binary interface has kept this name since its first release.
-constexpr const char* kSoName = "libSDL2-2.0.so.0";
-
-std::atomic<void*> gHandle{nullptr};
-
-[[noreturn]] void Fail(const char* what, const char* name, const char* reason) {
-  std::fprintf(stderr, "lumivo: cannot %s %s: %s\n", what, name, reason ? reason : "not found");
-  std::abort();
-}
-
-void* Open() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    void* handle = dlopen(kSoName, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) Fail("open", kSoName, dlerror());
-    gHandle.store(handle, std::memory_order_release);
-  });
-  return gHandle.load(std::memory_order_acquire);
+TLazyLibrary& Library() {
+  static TLazyLibrary library("libSDL2-2.0.so.0");
+  return library;
 }
 
 }  // namespace
 
-void* SdlFunction(const char* name) {
-  void* function = dlsym(Open(), name);
-  if (!function) Fail("find", name, dlerror());
-  return function;
-}
+void* SdlFunction(const char* name) { return Library().Function(name); }
 
-bool SdlLibraryLoaded() { return gHandle.load(std::memory_order_acquire) != nullptr; }
+bool SdlLibraryLoaded() { return Library().Loaded(); }
 
 }  // namespace sdl
 

@@ -68,14 +68,8 @@ std::string Get(int port, const std::string& target) {
 
 // A connection to the listener that has sent text and nothing more.
 int ConnectAndSend(int port, const std::string& text) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  timeval wait{5, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const int fd = videotest::LoopbackConnect(port);
+  EXPECT_GE(fd, 0);
   send(fd, text.data(), text.size(), MSG_NOSIGNAL);
   return fd;
 }

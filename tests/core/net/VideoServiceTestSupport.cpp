@@ -105,7 +105,7 @@ TVideoServiceSettings FakeTokenEndpoint::Settings() const {
   return s;
 }
 
-std::string LoopbackExchange(int port, const std::string& request) {
+int LoopbackConnect(int port) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   timeval wait{5, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
@@ -113,14 +113,21 @@ std::string LoopbackExchange(int port, const std::string& request) {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = htons(static_cast<uint16_t>(port));
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+  close(fd);
+  return -1;
+}
+
+std::string LoopbackExchange(int port, const std::string& request) {
+  const int fd = LoopbackConnect(port);
   std::string response;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+  if (fd >= 0) {
     send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     char buffer[4096];
     ssize_t n;
     while ((n = recv(fd, buffer, sizeof buffer, 0)) > 0) response.append(buffer, static_cast<size_t>(n));
+    close(fd);
   }
-  close(fd);
   return response;
 }
 

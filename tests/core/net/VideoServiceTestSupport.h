@@ -60,6 +60,8 @@ private:
   nettest::Gate release_;
 };
 
+// A connection to 127.0.0.1:port with a 5-s receive limit; -1 when refused.
+int LoopbackConnect(int port);
 // A browser's plain request to 127.0.0.1:port over a fresh connection,
 // read until the server closes (at most a few seconds); the whole response,
 // empty without a connection.
