@@ -92,7 +92,9 @@ TComPtr<IFlashSprite> ProjectFrontTest::OneSecondSlotsStyle(Integer k) {
   }
   TComPtr<IFlashSprite> style;
   EXPECT_TRUE(CreateFlashSprite(style));
-  if (style) EXPECT_EQ(style->Load(file), S_OK);
+  if (style) {
+    EXPECT_EQ(style->Load(file), S_OK);
+  }
   return style;
 }
 
