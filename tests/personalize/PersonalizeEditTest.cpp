@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "controls/KXSkinButton.h"
+#include "controls/KXTrackBar.h"
 #include "model/players/PlayView.h"
 #include "resources/IntroCreditResView.h"
 #include "resources/ResourceEditors.h"
@@ -784,6 +785,72 @@ TEST_F(DurationTest, TheDurationDialogGetsThePopupElementAndTheOperations) {
   seen.ApplyTransitionDurationToAll(Sec(1));
   EXPECT_EQ(nvtls::TransitionLengthOf(MainElement(0).Get()), Sec(1));
   EXPECT_EQ(nvtls::TransitionLengthOf(MainElement(1).Get()), Sec(1));
+}
+
+// After a length changed in a duration dialog the preview is read again and
+// shows the frame at the play-head, which stays where it was or, past the
+// new end, goes to it; the time label tells the play-head's time.
+TEST_F(DurationTest, AfterADurationChangeThePreviewShowsThePlayHeadsFrame) {
+  const struct {
+    const char* Name;
+    bool Standard;    // styles (else three photos with transitions)
+    bool AtEnd;       // the play-head at the end (else 6 s in, 1 s for styles)
+    std::function<void(TPersonalizeFrame*)> Edit;
+  } cases[] = {
+      {"a photo made longer", false, false,
+       [this](TPersonalizeFrame* p) {
+         SetShowDurationEditorProc([](TComponent*, ITimelineTrack*, const TDurationEditorCallbacks& c) {
+           c.SetPhotoDuration(1, Sec(5));
+         });
+         p->SetPopupItem(MainItem(1).Get());
+         p->miSetDurationClick(nullptr);
+       }},
+      {"the last photo made shorter under a play-head at the end", false, true,
+       [this](TPersonalizeFrame* p) {
+         SetShowDurationEditorProc([](TComponent*, ITimelineTrack*, const TDurationEditorCallbacks& c) {
+           c.SetPhotoDuration(2, Sec(1));
+         });
+         p->SetPopupItem(MainItem(2).Get());
+         p->miSetDurationClick(nullptr);
+       }},
+      {"a transition made shorter in its editor", false, false,
+       [](TPersonalizeFrame* p) {
+         SetShowTransitionEditorProc([](const TTransitionEditorArgs& args) { args.SetDuration(args.ElementIndex, Sec(1)); });
+         p->ShowTransitionEditor(1);
+       }},
+      {"a style made shorter under a play-head at the end", true, true,
+       [this](TPersonalizeFrame* p) {
+         SetShowStyleDurationEditorProc([](TComponent*, TMediaTime& length, TMediaTime, TMediaTime min) {
+           length = min;
+           return true;
+         });
+         p->SetPopupItem(MainItem(1).Get());
+         p->miStyleDurationClick(nullptr);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Standard)
+      Standard();
+    else
+      ThreePhotos();
+    page->EnsurePlayerOnSlideshow();
+    const TMediaTime before = Duration();
+    Mgr()->SetCursorTime(c.AtEnd ? before : c.Standard ? Sec(1) : Sec(6));
+    const TMediaTime cursor = Mgr()->GetCursorTime();
+    Player().Take();
+    c.Edit(page);
+
+    const TMediaTime duration = Duration();
+    const TMediaTime now = Mgr()->GetCursorTime();
+    EXPECT_EQ(now, std::min(cursor, duration));
+    const TPreviewCalls calls = ReadPreviewCalls(Player().Take());
+    EXPECT_TRUE(calls.Reread) << "the new lengths";
+    EXPECT_EQ(calls.LastSeek, "Seek " + std::to_string(static_cast<int>(double(now) * 100.0 / double(duration))) +
+                                  " exact");
+    EXPECT_EQ(page->PB->Position(), static_cast<int>(now * 100 / duration));
+    EXPECT_EQ(N(page->lblDisplay->Caption()), N(FormatDuration100ns(now) + u" / " + FormatDuration100ns(duration)));
+  }
 }
 
 // A style's duration is edited within the limits its item shows; the other
