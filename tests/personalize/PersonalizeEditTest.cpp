@@ -791,31 +791,29 @@ TEST_F(DurationTest, TheDurationDialogGetsThePopupElementAndTheOperations) {
 // shows the frame at the play-head, which stays where it was or, past the
 // new end, goes to it; the time label tells the play-head's time.
 TEST_F(DurationTest, AfterADurationChangeThePreviewShowsThePlayHeadsFrame) {
-  const struct {
+  struct TCase {
     const char* Name;
     bool Standard;    // styles (else three photos with transitions)
     bool AtEnd;       // the play-head at the end (else 6 s in, 1 s for styles)
     std::function<void(TPersonalizeFrame*)> Edit;
-  } cases[] = {
-      {"a photo made longer", false, false,
-       [this](TPersonalizeFrame* p) {
-         SetShowDurationEditorProc([](TComponent*, ITimelineTrack*, const TDurationEditorCallbacks& c) {
-           c.SetPhotoDuration(1, Sec(5));
-         });
-         p->SetPopupItem(MainItem(1).Get());
-         p->miSetDurationClick(nullptr);
-       }},
-      {"the last photo made shorter under a play-head at the end", false, true,
-       [this](TPersonalizeFrame* p) {
-         SetShowDurationEditorProc([](TComponent*, ITimelineTrack*, const TDurationEditorCallbacks& c) {
-           c.SetPhotoDuration(2, Sec(1));
-         });
-         p->SetPopupItem(MainItem(2).Get());
-         p->miSetDurationClick(nullptr);
-       }},
+  };
+  // Set Duration from photo index's pop-up menu, answered with the seconds.
+  const auto photoDuration = [this](Integer index, double seconds) {
+    return [this, index, seconds](TPersonalizeFrame* p) {
+      SetShowDurationEditorProc([index, seconds](TComponent*, ITimelineTrack*, const TDurationEditorCallbacks& c) {
+        c.SetPhotoDuration(index, Sec(seconds));
+      });
+      p->SetPopupItem(MainItem(index).Get());
+      p->miSetDurationClick(nullptr);
+    };
+  };
+  const TCase cases[] = {
+      {"a photo made longer", false, false, photoDuration(1, 5)},
+      {"the last photo made shorter under a play-head at the end", false, true, photoDuration(2, 1)},
       {"a transition made shorter in its editor", false, false,
        [](TPersonalizeFrame* p) {
-         SetShowTransitionEditorProc([](const TTransitionEditorArgs& args) { args.SetDuration(args.ElementIndex, Sec(1)); });
+         SetShowTransitionEditorProc(
+             [](const TTransitionEditorArgs& args) { args.SetDuration(args.ElementIndex, Sec(1)); });
          p->ShowTransitionEditor(1);
        }},
       {"a style made shorter under a play-head at the end", true, true,
