@@ -381,4 +381,7 @@ void TTimelinePageHost::IntroCreditChanged(IIntroCredit* Intro, IIntroCredit* Cr
     show->Changed();
   }
   if (OnTotalTimeChanged) OnTotalTimeChanged();
+  // The preview may still show a template previewed from the panel with its
+  // stand-in text, or the titles as they were: it shows them as made now.
+  ShowSlideshowAtCursor();
 }
