@@ -384,7 +384,10 @@ void PaintIris(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p
   // Closing is opening played back with the pictures' parts swapped.
   cairo_surface_t* under = st.Reverse ? to : from;
   cairo_surface_t* shown = st.Reverse ? from : to;
-  const double k = st.Reverse ? 1 - p : p;
+  double k = st.Reverse ? 1 - p : p;
+  // A star or a heart covers its cell only at well over twice the circle's
+  // reach; growing slower at first, it is seen whole for longer.
+  if (st.Shape == TIrisShape::Star || st.Shape == TIrisShape::Heart) k = std::pow(k, 1.5);
   PaintAt(cr, under, 0, 0);
   const double cw = double(W) / n, ch = double(H) / n;
   cairo_save(cr);

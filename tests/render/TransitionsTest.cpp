@@ -304,16 +304,19 @@ const TProbeCase kProbes[] = {
     {TTransitionKind::Iris, 0, 1, {.Shape = TIrisShape::Diamond}, 0.5, 0.8, 0.8, TSeen::Old},
     {TTransitionKind::Iris, 0, 1, {.Shape = TIrisShape::Oval}, 0.5, 0.82, 0.5, TSeen::New},
     {TTransitionKind::Iris, 0, 1, {.Shape = TIrisShape::Oval}, 0.5, 0.5, 0.12, TSeen::Old},
-    {TTransitionKind::Iris, 0, 1, {.Shape = TIrisShape::Star}, 0.5, 0.945, 0.31, TSeen::New},
-    {TTransitionKind::Iris, 0, 1, {.Shape = TIrisShape::Star}, 0.5, 0.945, 0.69, TSeen::Old},
     {TTransitionKind::Iris, 0, 1, {.Shape = TIrisShape::Cross}, 0.5, 0.1, 0.5, TSeen::New},
     {TTransitionKind::Iris, 0, 1, {.Shape = TIrisShape::Cross}, 0.5, 0.5, 0.05, TSeen::New},
     {TTransitionKind::Iris, 0, 1, {.Shape = TIrisShape::Cross}, 0.5, 0.1, 0.1, TSeen::Old},
-    // The heart a third grown: its lobes, the cleft between them, its tip.
-    {TTransitionKind::Iris, 0, 1, {.Shape = TIrisShape::Heart}, 0.3, 0.683, 0.1525, TSeen::New},
-    {TTransitionKind::Iris, 0, 1, {.Shape = TIrisShape::Heart}, 0.3, 0.5, 0.1525, TSeen::Old},
-    {TTransitionKind::Iris, 0, 1, {.Shape = TIrisShape::Heart}, 0.3, 0.5, 0.875, TSeen::New},
-    {TTransitionKind::Iris, 0, 1, {.Shape = TIrisShape::Heart}, 0.3, 0.65, 0.875, TSeen::Old},
+    // The star and the heart grow slower at first (their size goes with
+    // the progress to the power 1.5): half way, a point of the star and the
+    // space between two points; the heart's lobes, the cleft between them,
+    // its tip.
+    {TTransitionKind::Iris, 0, 1, {.Shape = TIrisShape::Star}, 0.5, 0.886, 0.3325, TSeen::New},
+    {TTransitionKind::Iris, 0, 1, {.Shape = TIrisShape::Star}, 0.5, 0.827, 0.642, TSeen::Old},
+    {TTransitionKind::Iris, 0, 1, {.Shape = TIrisShape::Heart}, 0.5, 0.7156, 0.0904, TSeen::New},
+    {TTransitionKind::Iris, 0, 1, {.Shape = TIrisShape::Heart}, 0.5, 0.5, 0.0904, TSeen::Old},
+    {TTransitionKind::Iris, 0, 1, {.Shape = TIrisShape::Heart}, 0.5, 0.5, 0.917, TSeen::New},
+    {TTransitionKind::Iris, 0, 1, {.Shape = TIrisShape::Heart}, 0.5, 0.6875, 0.917, TSeen::Old},
     // Closing: the old picture left in a shrinking circle or box.
     {TTransitionKind::Iris, 0, 1, {.Reverse = true}, 0.5, 0.5, 0.5, TSeen::Old},
     {TTransitionKind::Iris, 0, 1, {.Reverse = true}, 0.5, 0.05, 0.05, TSeen::New},
