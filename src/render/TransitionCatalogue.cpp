@@ -38,14 +38,14 @@ const TTransitionEntry kTransitions[] = {
     {u"{6F019EBA-5520-528C-ABA1-A397694606FD}", {TTransitionKind::RandomBars, 1, {}}},  // Random Bars Vertical
     {u"{9A98C451-B657-5F5C-8205-62DDF3A93C63}", {TTransitionKind::LumaFade, 0, {.Soft = 0.15}}},  // Shadow Fade
     {u"{44529FED-4638-5BBA-AED1-ED943E125A96}", {TTransitionKind::LumaFade, 0, {.Soft = 0.15, .Reverse = true}}},  // Light Fade
-    {u"{D222707D-5D2C-5E50-9425-CF5FB86665F3}", {TTransitionKind::DiagonalWipe, 0, {}}},  // Diagonal Wipe Up Left
-    {u"{398288AD-89FF-55F4-89B9-87966EF31CF1}", {TTransitionKind::DiagonalWipe, 2, {}}},  // Diagonal Wipe Down Right
+    {u"{D222707D-5D2C-5E50-9425-CF5FB86665F3}", {TTransitionKind::DiagonalWipe, 0, {}}},  // Diagonal Wipe
+    {u"{398288AD-89FF-55F4-89B9-87966EF31CF1}", {TTransitionKind::DiagonalWipe, 2, {}}},  // Diagonal Wipe Down
     {u"{31259FF3-7123-56D1-846D-70AC9035916C}", {TTransitionKind::Wipe, 3, {.Pieces = 8}}},  // Horizontal Blinds
     {u"{6DB60888-1B97-5685-8860-6414A57C1386}", {TTransitionKind::Wipe, 2, {.Pieces = 8}}},  // Vertical Blinds
-    {u"{B260F4CA-676B-5224-90CF-676839FFEB8C}", {TTransitionKind::Checker, 2, {.Pieces = 8}}},  // Checkerboard
+    {u"{B260F4CA-676B-5224-90CF-676839FFEB8C}", {TTransitionKind::Checker, 2, {.Pieces = 8}}},  // Checkers
     {u"{800215A9-1966-5B4B-851A-DE6BCFF12DC3}", {TTransitionKind::Comb, 0, {.Pieces = 8}}},  // Comb Horizontal
     {u"{3E2A6451-39F3-51EC-B7F5-515E437E0451}", {TTransitionKind::Comb, 1, {.Pieces = 8}}},  // Comb Vertical
-    {u"{A0C1B749-76C0-54E7-AD7D-875C766E27D4}", {TTransitionKind::Clock, 0, {.Reverse = true}}},  // Clock Wipe Anticlockwise
+    {u"{A0C1B749-76C0-54E7-AD7D-875C766E27D4}", {TTransitionKind::Clock, 0, {.Reverse = true}}},  // Clock Wipe Reverse
     {u"{99DA3986-C712-5664-BDE2-54F16EA61A8D}", {TTransitionKind::Clock, 0, {.Pieces = 4}}},  // Pinwheel
     {u"{8541D36F-39DA-5F2E-8695-61908C67BAC3}", {TTransitionKind::Fan, 0, {}}},  // Fan Wipe
     {u"{29DD5823-667F-56C9-94B7-F0FB284C19C2}", {TTransitionKind::Fan, 2, {}}},  // Fan Wipe Bottom
