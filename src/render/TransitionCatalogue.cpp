@@ -34,7 +34,7 @@ const TTransitionEntry kTransitions[] = {
     {u"{C1CFFC0B-D722-5015-A8E5-4BC46740A643}", {TTransitionKind::Door, 0, {}}},  // Door
     {u"{B72025E0-9950-5174-BAA9-44DD1EAE28BB}", {TTransitionKind::ZoomIn, 0, {}}},  // Zoom In
     {u"{2AE815E5-8BFB-584C-A02C-8AAFBDE43FD3}", {TTransitionKind::Dissolve, 0, {.Pieces = 24}}},  // Block Dissolve
-    {u"{D7AD2F9A-67F4-5E7D-B482-C936ADF2C4B3}", {TTransitionKind::RandomBars, 0, {}}},  // Random Bars Horizontal
+    {u"{D7AD2F9A-67F4-5E7D-B482-C936ADF2C4B3}", {TTransitionKind::RandomBars, 0, {}}},  // Random Bars
     {u"{6F019EBA-5520-528C-ABA1-A397694606FD}", {TTransitionKind::RandomBars, 1, {}}},  // Random Bars Vertical
     {u"{9A98C451-B657-5F5C-8205-62DDF3A93C63}", {TTransitionKind::LumaFade, 0, {.Soft = 0.15}}},  // Shadow Fade
     {u"{44529FED-4638-5BBA-AED1-ED943E125A96}", {TTransitionKind::LumaFade, 0, {.Soft = 0.15, .Reverse = true}}},  // Light Fade
