@@ -195,34 +195,37 @@ void DrawFlip(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p,
     DrawFace(cr, af, face.get(), {0, a * c, z - a * s, af.Width, -a * c, z + a * s}, focal);
 }
 
-// The old picture as two door halves hinged at the frame's sides, swinging
-// away from the viewer over the new picture.
-void DrawDoor(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p, Integer d, int W, int H) {
+namespace {
+
+// The old picture swinging away from the viewer over the new one, on hinges
+// at the frame's sides: as two door halves, or whole on the side the
+// movement goes to (the left, towards the left) like a single door.
+void DrawHinged(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p, Integer d, int W, int H,
+                bool halves) {
   PaintAt(cr, to, 0, 0);
   const TAxisFrame af = AxisFrame(d, W, H);
   const double a = af.Width / 2, focal = kFocalWidths * af.Width;
   const double th = p * M_PI / 2, c = std::cos(th), s = std::sin(th);
   TShaded dim;
   Shade(dim, from, 0.5 * s, W, H);
-  CairoPatternPtr door = SmoothPattern(dim.Get(from));
+  CairoPatternPtr leaf = SmoothPattern(dim.Get(from));
   TInAxisFrame in(cr, af);
-  DrawFace(cr, af, door.get(), {0, -a, focal, a, -a + a * c, focal + a * s}, focal);
-  DrawFace(cr, af, door.get(), {a, a - a * c, focal + a * s, af.Width, a, focal}, focal);
+  if (halves) {
+    DrawFace(cr, af, leaf.get(), {0, -a, focal, a, -a + a * c, focal + a * s}, focal);
+    DrawFace(cr, af, leaf.get(), {a, a - a * c, focal + a * s, af.Width, a, focal}, focal);
+  } else {
+    DrawFace(cr, af, leaf.get(), {0, -a, focal, af.Width, -a + af.Width * c, focal + af.Width * s}, focal);
+  }
 }
 
-// The old picture hinged at one side like a single door, swinging away from
-// the viewer: towards the left it hangs on the left side, its free edge
-// moving back and towards the hinge.
+}  // namespace
+
+void DrawDoor(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p, Integer d, int W, int H) {
+  DrawHinged(cr, from, to, p, d, W, H, true);
+}
+
 void DrawSwing(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p, Integer d, int W, int H) {
-  PaintAt(cr, to, 0, 0);
-  const TAxisFrame af = AxisFrame(d, W, H);
-  const double a = af.Width / 2, focal = kFocalWidths * af.Width;
-  const double th = p * M_PI / 2, c = std::cos(th), s = std::sin(th);
-  TShaded dim;
-  Shade(dim, from, 0.5 * s, W, H);
-  CairoPatternPtr panel = SmoothPattern(dim.Get(from));
-  TInAxisFrame in(cr, af);
-  DrawFace(cr, af, panel.get(), {0, -a, focal, af.Width, -a + af.Width * c, focal + af.Width * s}, focal);
+  DrawHinged(cr, from, to, p, d, W, H, false);
 }
 
 namespace {
