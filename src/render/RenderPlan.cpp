@@ -146,8 +146,11 @@ void ReadTransitionLook(ITransition* tr, TMediaTime leadIn, TPlanPicture& p) {
   p.HasTransition = true;
   p.Division = std::clamp<Integer>(division, 1, 16);
   p.LeadIn = leadIn;
-  p.Transition = TransitionKindOf(id, &p.Direction);
-  p.Direction = (p.Direction + std::clamp<Integer>(rotation, 0, 3)) % 4;
+  TTransitionLook look;
+  FindTransitionLook(id, look);
+  p.Transition = look.Kind;
+  p.TransitionStyle = look.Style;
+  p.Direction = (look.Direction + std::clamp<Integer>(rotation, 0, 3)) % 4;
 }
 
 void ReadColorPicture(IColorMedia* color, TPlanPicture& p) {

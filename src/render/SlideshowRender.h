@@ -31,14 +31,14 @@ struct TRectF {
   double Left = 0, Top = 0, Right = 1, Bottom = 1;
 };
 
-// How a transition is drawn (TransitionKindOf maps catalogue ids to these).
+// How a transition is drawn (FindTransitionLook maps catalogue ids to these).
 enum class TTransitionKind {
   CrossFade,
   Dissolve,   // the new picture's pixels appear in a scattered order
   FlashWhite,
   ThroughBlack,
   Wipe,       // the new picture uncovered by an edge moving across
-  Iris,       // ... by a growing circle
+  Iris,       // ... by a growing shape
   Clock,      // ... by a sweeping hand
   SlideIn,    // the new picture moves in over the old one
   SlideOut,   // the old picture moves out, uncovering the new one
@@ -50,12 +50,45 @@ enum class TTransitionKind {
   Flip,       // the picture turned over, the new one on its back
   Door,       // the old picture opening as two door halves
   ZoomIn,     // the old picture growing and fading out
+  RandomBars, // the new picture's bars appear in a scattered order
+  LumaFade,   // the new picture shows first where the old one is darkest
+  DiagonalWipe,  // ... uncovered by an edge moving from a corner
+  Checker,    // ... uncovered cell by cell, every other cell later
+  Comb,       // ... uncovered by strips wiped alternately from both sides
+  Fan,        // ... uncovered by two hands sweeping apart
+  Squeeze,    // the old picture squeezed out as the new one stretches in
+  Swing,      // the old picture hinged at one side swinging away
+  PageTurn,   // the old picture rolled away from a side
+  Grow,       // one picture growing (and turning) out of the frame's middle
 };
 
-// The drawing of a catalogue transition id ("{...}"); unknown ids
-// cross-fade. direction receives
-// the quarter turns of the movement: 0 towards the left, 1 up, 2 towards
-// the right, 3 down (docs/formats/movie-maker.md).
+// The shapes a growing iris can take.
+enum class TIrisShape { Circle, Box, Diamond, Oval, Star, Heart, Cross };
+
+// The finer points of a drawing that its catalogue entry fixes.
+struct TTransitionStyle {
+  // The entry's own pieces (bands, blades, cells, bars; 0: the drawing's
+  // usual); the element's division multiplies them.
+  Integer Pieces = 0;
+  double Soft = 0;        // width of a soft edge, as a fraction of the frame's width
+  bool Reverse = false;   // closing instead of opening, anticlockwise, the lights first
+  TIrisShape Shape = TIrisShape::Circle;
+  double Turns = 0;       // Grow: whole turns made on the way
+};
+
+// A catalogue transition: its drawing, the quarter turns of its movement (0
+// towards the left, 1 up, 2 towards the right, 3 down;
+// docs/formats/movie-maker.md) and its style.
+struct TTransitionLook {
+  TTransitionKind Kind = TTransitionKind::CrossFade;
+  Integer Direction = 0;
+  TTransitionStyle Style;
+};
+
+// The look of a catalogue transition id ("{...}", in any case); false, and
+// a plain cross-fade, for an id the renderer does not know.
+bool FindTransitionLook(const UnicodeString& id, TTransitionLook& look);
+// The drawing of an id and its direction (unknown ids cross-fade).
 TTransitionKind TransitionKindOf(const UnicodeString& id, Integer* direction);
 
 
@@ -87,6 +120,7 @@ struct TPlanPicture {
   TTransitionKind Transition = TTransitionKind::CrossFade;
   Integer Direction = 0;
   Integer Division = 1;       // pieces the pattern is divided into (1..16)
+  TTransitionStyle TransitionStyle;
   // How long the transition plays from Start: the overlap with the element
   // before, or without one the transition's length inside this element.
   TMediaTime LeadIn = 0;

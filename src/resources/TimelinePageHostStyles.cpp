@@ -61,6 +61,9 @@ void TTimelinePageHost::PreviewResourceObject(ITimelineObj* Element, bool Reload
     player_->Stop();
     player_->LoadSource(Element);
   } else {
+    // The player read the element when it loaded it; the view has changed
+    // it since (another transition, another motion), so it reads it again.
+    player_->Refresh();
     player_->Seek(0, true);
   }
   player_->Play();

@@ -20,6 +20,7 @@
 #include "resources/downloads/KVRResMgr.h"
 #include "resources/TransMotionLists.h"
 #include "render/RenderTestSupport.h"
+#include "render/SlideshowRender.h"
 #include "companions/include/MovieMaker_TLB.h"
 #include "core/ComMgr.h"
 #include "core/MultiLang.h"
@@ -211,6 +212,55 @@ TEST_F(LibraryCheckTest, EveryTransitionAndPresetHasItsPicture) {
   DeInitMotionMgr();
 }
 
+// Every catalogued transition is one the renderer draws: through the
+// transition element of the transition views, from the sample picture A to
+// B, it starts on A, ends on B and shows neither a quarter and half of the
+// way; and no two entries draw the same frames there.
+TEST_F(LibraryCheckTest, EveryTransitionIsDrawnByTheRendererInALookOfItsOwn) {
+  ASSERT_TRUE(InitTransPlugins(0));
+  const UnicodeString a = Bin() + u"Resource/StyleRes/Preview/A.jpg", b = Bin() + u"Resource/StyleRes/Preview/B.jpg";
+  constexpr int kW = 80, kH = 60;
+  // The mean difference of two frames' channels (0..255).
+  const auto apart = [](const render::TFrame& x, const render::TFrame& y) {
+    double sum = 0;
+    for (std::size_t i = 0; i < x.Pixels.size() && i < y.Pixels.size(); ++i)
+      for (int shift : {16, 8, 0})
+        sum += std::abs(int(x.Pixels[i] >> shift & 0xFF) - int(y.Pixels[i] >> shift & 0xFF));
+    return sum / (3.0 * double(kW * kH));
+  };
+  struct TDrawn {
+    std::string Name;
+    render::TFrame Quarter, Middle;
+  };
+  std::vector<TDrawn> drawn;
+  for (Integer i = 0; i < GetTransPluginCount(); ++i) {
+    const TTransitionId id = GetTransPluginIdByIndex(i);
+    const std::string name = N(GetTransPluginNameByIndex(i));
+    SCOPED_TRACE(name);
+    render::TTransitionLook look;
+    EXPECT_TRUE(render::FindTransitionLook(id, look));
+    TComPtr<ITimelineObj> element;
+    ASSERT_TRUE(CreateTransitionElement(element));
+    ASSERT_EQ(element.As<ITransitionPictures>()->SetPictures(a, b), S_OK);
+    ASSERT_EQ(element.As<ITransition>()->SetTransitionID(id), S_OK);
+    ASSERT_EQ(element->SetTimes(0, 40'000'000), S_OK);
+    ASSERT_EQ(element.As<ITransition>()->SetLength(20'000'000), S_OK);  // from 1 s to 3 s
+    auto plan = std::make_shared<render::TSlideshowPlan>();
+    UnicodeString error;
+    ASSERT_TRUE(render::BuildElementPlan(element.Get(), *plan, error)) << N(error);
+    const render::TFrame before = rtest::DrawFrame(plan, 5'000'000, kW, kH);
+    const render::TFrame after = rtest::DrawFrame(plan, 35'000'000, kW, kH);
+    EXPECT_LT(apart(rtest::DrawFrame(plan, 10'000'000, kW, kH), before), 1.0);
+    TDrawn d{name, rtest::DrawFrame(plan, 15'000'000, kW, kH), rtest::DrawFrame(plan, 20'000'000, kW, kH)};
+    EXPECT_GT(apart(d.Middle, before), 4.0);
+    EXPECT_GT(apart(d.Middle, after), 4.0);
+    for (const TDrawn& other : drawn)
+      EXPECT_GT(apart(d.Quarter, other.Quarter) + apart(d.Middle, other.Middle), 2.0) << "looks like " << other.Name;
+    drawn.push_back(std::move(d));
+  }
+  ReleaseTransPlugins();
+}
+
 // Enough of each kind to choose from; every title template has its credit.
 TEST_F(LibraryCheckTest, EnoughOfEachKindToChooseFrom) {
   TRQResource res(GetSetupIniPath());
@@ -228,6 +278,14 @@ TEST_F(LibraryCheckTest, EnoughOfEachKindToChooseFrom) {
   ASSERT_TRUE(InitMotionMgr());
   EXPECT_GE(GetDefaultMotionCount(), 24);
   DeInitMotionMgr();
+  // Transitions: 60 or more, at least five in every group.
+  ASSERT_TRUE(InitTransPlugins(0));
+  EXPECT_GE(GetTransPluginCount(), 60);
+  std::map<Integer, int> perGroup;
+  for (Integer i = 0; i < GetTransPluginCount(); ++i) ++perGroup[FindTransPluginGroup(GetTransPluginIdByIndex(i))];
+  EXPECT_EQ(perGroup.size(), std::size_t(GetTransPluginGroupCount()));
+  for (const auto& [group, count] : perGroup) EXPECT_GE(count, 5) << N(GetTransPluginGroupName(group));
+  ReleaseTransPlugins();
   TMemoryResourceList sounds, styles;
   res.FillSoundView(sounds);
   EXPECT_GE(sounds.Items.size(), 10u);
