@@ -1,6 +1,7 @@
 // DVD menu pages made into plans and frames: a page built through the
 // model's factories probed by pixels (background, frames with a picture or
-// a photo, buttons, a text) and by its plan (length, music); a video
+// a photo inside their decoration laid out in the page's shape, buttons, a
+// text) and by its plan (length, music); a video
 // background repeating its range; a slideshow drawn inside a rectangle; the
 // movie maker writing a DVD menu movie of the page's length at 4:3 and 16:9;
 // missing files named in the error.
