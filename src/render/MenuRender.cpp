@@ -2,18 +2,21 @@
 // inside a rectangle of the frame by a renderer of its own).
 //
 // A page covers the whole frame: its background is drawn like main-track
-// elements, slideshows and photos shown in frames are insets, frame and
-// button pictures are overlays stretched over their rectangles, and the
-// texts are captions in the 800 x 600 space.
+// elements, slideshows and photos shown in frames are insets bordered by
+// the frame's picture as the designer composes them, a frame picture
+// without content and button pictures are overlays stretched over their
+// rectangles, and the texts are captions in the 800 x 600 space.
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <map>
 #include <mutex>
 #include <tuple>
 
 #include "render/RenderInternal.h"
+#include "scene/FrameOutline.h"
 #include "companions/include/ProjectDoc_TLB.h"
 #include "core/WideFileUtils.h"
 
@@ -23,47 +26,122 @@ namespace render {
 
 // One renderer per inset plan and pixel size, shared by the drawing threads
 // (a renderer draws on several threads at once) and by the repeats of a
-// looping range.
+// looping range; and the frame pictures around insets, each stretched once
+// to the size it is drawn at.
 struct TSlideshowRenderer::TInsetRenderers {
   std::mutex Mutex;
   std::map<std::tuple<const TSlideshowPlan*, int, int>, std::shared_ptr<const TSlideshowRenderer>> Renderers;
+  std::map<std::tuple<UnicodeString, int, int>, TSurfacePtr> Frames;
 };
 
 std::shared_ptr<TSlideshowRenderer::TInsetRenderers> TSlideshowRenderer::NewInsetRenderers() {
   return std::make_shared<TInsetRenderers>();
 }
 
+namespace {
+
+// A rectangle of fractions in pixels of a W x H frame.
+struct TPixelRect {
+  int X0, Y0, X1, Y1;
+  int Width() const { return X1 - X0; }
+  int Height() const { return Y1 - Y0; }
+};
+
+TPixelRect ToPixels(const TRectF& r, int W, int H, bool keepInside) {
+  const auto edge = [keepInside](double f, int size) {
+    return int(std::lround((keepInside ? std::clamp(f, 0.0, 1.0) : f) * size));
+  };
+  return {edge(r.Left, W), edge(r.Top, H), edge(r.Right, W), edge(r.Bottom, H)};
+}
+
+TSurfacePtr Stretched(cairo_surface_t* picture, int w, int h) {
+  CairoSurfacePtr out(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+  {
+    CairoPtr cr(cairo_create(out.get()));
+    cairo_scale(cr.get(), double(w) / cairo_image_surface_get_width(picture),
+                double(h) / cairo_image_surface_get_height(picture));
+    cairo_set_source_surface(cr.get(), picture, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_GOOD);
+    cairo_paint(cr.get());
+  }
+  cairo_surface_flush(out.get());
+  return TSurfacePtr(std::move(out));
+}
+
+}  // namespace
+
 bool TSlideshowRenderer::DrawInsets(cairo_t* cr, TMediaTime t, UnicodeString& error) const {
   const int W = settings_.Width, H = settings_.Height;
   for (const TPlanInset& inset : plan_->Insets) {
     if (!inset.Plan || t < inset.Start || t >= inset.Stop) continue;
-    const auto edge = [](double f, int size) { return int(std::lround(std::clamp(f, 0.0, 1.0) * size)); };
-    const int x0 = edge(inset.Rect.Left, W), y0 = edge(inset.Rect.Top, H);
-    const int x1 = edge(inset.Rect.Right, W), y1 = edge(inset.Rect.Bottom, H);
-    if (x1 <= x0 || y1 <= y0) continue;
+    const bool framed = !inset.FramePicture.empty();
+    const TPixelRect at = ToPixels(inset.Rect, W, H, !framed);
+    if (at.Width() <= 0 || at.Height() <= 0) continue;
+    const TPixelRect frameAt = framed ? ToPixels(inset.Frame, W, H, false) : at;
+    if (frameAt.Width() <= 0 || frameAt.Height() <= 0) continue;
     std::shared_ptr<const TSlideshowRenderer> renderer;
+    TSurfacePtr framePicture;
     {
       std::lock_guard<std::mutex> lock(insets_->Mutex);
-      auto& slot = insets_->Renderers[{inset.Plan.get(), x1 - x0, y1 - y0}];
+      auto& slot = insets_->Renderers[{inset.Plan.get(), at.Width(), at.Height()}];
       if (!slot) {
         TRenderSettings settings = settings_;
-        settings.Width = x1 - x0;
-        settings.Height = y1 - y0;
+        settings.Width = at.Width();
+        settings.Height = at.Height();
         // The inset's pictures are small; its cache takes a share of ours.
         settings.CacheBytes = std::max<std::size_t>(settings_.CacheBytes / 4, std::size_t(16) << 20);
         slot = std::make_shared<TSlideshowRenderer>(inset.Plan, settings);
       }
       renderer = slot;
+      if (framed) {
+        auto found = insets_->Frames.find({inset.FramePicture, frameAt.Width(), frameAt.Height()});
+        if (found != insets_->Frames.end()) framePicture = found->second;
+      }
+    }
+    if (framed && !framePicture) {
+      const TDecoded decoded = cache_->Get(inset.FramePicture, 0, frameAt.Width(), frameAt.Height());
+      if (!decoded.Surface) {
+        error = decoded.Error;
+        return false;
+      }
+      framePicture = Stretched(decoded.Surface.get(), frameAt.Width(), frameAt.Height());
+      std::lock_guard<std::mutex> lock(insets_->Mutex);
+      insets_->Frames.try_emplace({inset.FramePicture, frameAt.Width(), frameAt.Height()}, framePicture);
     }
     TFrame frame;
     if (!renderer->Render(inset.SourceStart + RepeatTime(t, inset.Start, inset.Period), frame, error)) return false;
     CairoSurfacePtr picture(cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(frame.Pixels.data()), CAIRO_FORMAT_ARGB32, frame.Width, frame.Height,
         frame.Width * 4));
+    if (!framed) {
+      cairo_save(cr);
+      cairo_set_source_surface(cr, picture.get(), at.X0, at.Y0);
+      cairo_rectangle(cr, at.X0, at.Y0, frame.Width, frame.Height);
+      cairo_fill(cr);
+      cairo_restore(cr);
+      continue;
+    }
+    // The inset on black, cut to the frame and to its outline, then the
+    // frame picture over it.
+    CairoSurfacePtr inside(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, frameAt.Width(), frameAt.Height()));
+    {
+      CairoPtr g(cairo_create(inside.get()));
+      cairo_set_source_rgb(g.get(), 0, 0, 0);
+      cairo_paint(g.get());
+      cairo_set_source_surface(g.get(), picture.get(), at.X0 - frameAt.X0, at.Y0 - frameAt.Y0);
+      cairo_paint(g.get());
+    }
+    cairo_surface_flush(inside.get());
+    ClearOutsideFrameOutline(reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(inside.get())),
+                             cairo_image_surface_get_stride(inside.get()),
+                             reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(framePicture.get())),
+                             cairo_image_surface_get_stride(framePicture.get()), frameAt.Width(), frameAt.Height());
+    cairo_surface_mark_dirty(inside.get());
     cairo_save(cr);
-    cairo_set_source_surface(cr, picture.get(), x0, y0);
-    cairo_rectangle(cr, x0, y0, frame.Width, frame.Height);
-    cairo_fill(cr);
+    cairo_set_source_surface(cr, inside.get(), frameAt.X0, frameAt.Y0);
+    cairo_paint(cr);
+    cairo_set_source_surface(cr, framePicture.get(), frameAt.X0, frameAt.Y0);
+    cairo_paint(cr);
     cairo_restore(cr);
   }
   return true;
@@ -133,15 +211,28 @@ bool ReadContent(ITimelineObj* e, TMediaTime start, TMediaTime stop, TMediaTime 
   return true;
 }
 
-void AddInsets(const TContent& content, const TRectF& rect, TMediaTime duration, TSlideshowPlan& plan) {
-  if (content.Show)
-    plan.Insets.push_back({0, duration, rect, content.Show, content.ShowStart,
-                           LoopPeriod(content.ShowStart, content.ShowStop)});
+// The content's insets over rect; with a frame picture, bordered by it
+// over frame.
+void AddInsets(const TContent& content, const TRectF& rect, TMediaTime duration, TSlideshowPlan& plan,
+               const UnicodeString& framePicture = UnicodeString(), const TRectF& frame = TRectF()) {
+  const auto add = [&](std::shared_ptr<const TSlideshowPlan> inset, TMediaTime from, TMediaTime period) {
+    TPlanInset i;
+    i.Start = 0;
+    i.Stop = duration;
+    i.Rect = rect;
+    i.Plan = std::move(inset);
+    i.SourceStart = from;
+    i.Period = period;
+    i.FramePicture = framePicture;
+    i.Frame = frame;
+    plan.Insets.push_back(std::move(i));
+  };
+  if (content.Show) add(content.Show, content.ShowStart, LoopPeriod(content.ShowStart, content.ShowStop));
   if (!content.Pictures.empty()) {
     auto pictures = std::make_shared<TSlideshowPlan>();
     pictures->Duration = duration;
     pictures->Pictures = content.Pictures;
-    plan.Insets.push_back({0, duration, rect, std::move(pictures), 0});
+    add(std::move(pictures), 0, 0);
   }
 }
 
@@ -150,18 +241,32 @@ struct TPage {
   TMediaTime Duration;
 };
 
-TRectF PageRect(const TPage& page, Integer l, Integer t, Integer r, Integer b) {
+TRectF PageRect(const TPage& page, double l, double t, double r, double b) {
   return {l / page.Width, t / page.Height, r / page.Width, b / page.Height};
+}
+
+// Where a frame's content goes inside a frame picture, as the designer
+// lays its thumbnail out: in the page's shape (the shape thumbnails are
+// made in), as wide as the frame when the frame is wider than high, else
+// as high, centred on it; what reaches beyond the frame is cut.
+TRectF ThumbnailBox(const TPage& page, Integer l, Integer t, Integer r, Integer b) {
+  const double w = r - l, h = b - t, shape = page.Width / page.Height;
+  const double boxW = w > h ? w : h * shape, boxH = w > h ? w / shape : h;
+  const double x = l + (w - boxW) / 2, y = t + (h - boxH) / 2;
+  return PageRect(page, x, y, x + boxW, y + boxH);
+}
+
+bool CheckFile(const UnicodeString& path, UnicodeString& error) {
+  if (WideFileExists(path)) return true;
+  error = u"Picture file not found: " + path;
+  return false;
 }
 
 // A picture stretched over a rectangle of the page.
 bool AddPicture(const TPage& page, const UnicodeString& path, const TRectF& rect, TSlideshowPlan& plan,
                 UnicodeString& error) {
   if (path.empty() || rect.Right <= rect.Left || rect.Bottom <= rect.Top) return true;
-  if (!WideFileExists(path)) {
-    error = u"Picture file not found: " + path;
-    return false;
-  }
+  if (!CheckFile(path, error)) return false;
   TPlanOverlay o;
   o.Start = 0;
   o.Stop = page.Duration;
@@ -182,8 +287,11 @@ bool ReadFrame(const TPage& page, IMenuFrameObject* frame, TSlideshowPlan& plan,
   frame->GetRect(&l, &t, &r, &b);
   const TRectF rect = PageRect(page, l, t, r, b);
   if (rect.Right <= rect.Left || rect.Bottom <= rect.Top) return true;
-  // What the frame plays comes first; its picture (a still of it) stands
-  // in when it has none.
+  // The frame's picture is its decoration: what the frame plays shows
+  // inside it. Without a picture the content covers the frame; without
+  // content the picture shows alone.
+  WideString picture;
+  frame->GetPicturePath(&picture);
   TComPtr<ITimelineObj> element;
   TMediaTime start = 0, stop = 0;
   frame->GetContent(element.Put(), &start, &stop);
@@ -191,12 +299,15 @@ bool ReadFrame(const TPage& page, IMenuFrameObject* frame, TSlideshowPlan& plan,
     TContent content;
     if (!ReadContent(element.Get(), start, stop, page.Duration, content, error)) return false;
     if (content.Show || !content.Pictures.empty()) {
-      AddInsets(content, rect, page.Duration, plan);
+      if (picture.empty()) {
+        AddInsets(content, rect, page.Duration, plan);
+        return true;
+      }
+      if (!CheckFile(picture, error)) return false;
+      AddInsets(content, ThumbnailBox(page, l, t, r, b), page.Duration, plan, picture, rect);
       return true;
     }
   }
-  WideString picture;
-  frame->GetPicturePath(&picture);
   return AddPicture(page, picture, rect, plan, error);
 }
 

@@ -162,6 +162,14 @@ struct TPlanInset {
   std::shared_ptr<const TSlideshowPlan> Plan;
   TMediaTime SourceStart = 0;
   TMediaTime Period = 0;  // > 0: the time into the inset repeats with this period
+  // A decorative frame around the inset (a DVD menu's thumbnail frame), as
+  // the menu designer composes one: Frame (fractions of the frame; Rect may
+  // reach beyond it) is filled black, the inset drawn over it and cut to
+  // it, whatever lies outside the outer outline of FramePicture stretched
+  // over Frame cleared (scene/FrameOutline.h), and FramePicture drawn on
+  // top. Empty: no frame, the inset covers Rect (kept inside the frame).
+  UnicodeString FramePicture;
+  TRectF Frame;
 };
 
 // The time into something that started at start, at t; with a period > 0,
@@ -224,7 +232,8 @@ Integer MenuPageHeightFor(double displayAspect);
 // Reads a DVD menu page (IMenuPage, IMenuPageObject, and ITimelineObj for
 // its length) laid out on a pageWidth x pageHeight page: the background
 // (colour, photo, a video's range or a slideshow's range, repeated to fill
-// the page's length), the visible frames with their content or picture, the
+// the page's length), the visible frames with their content inside their
+// picture (either alone when the other is missing), the
 // visible buttons' pictures, the texts (drawn still) and the music. A file
 // that does not exist fails the plan; error names it.
 bool BuildMenuPlan(IUnknown* page, TSlideshowPlan& plan, UnicodeString& error);

@@ -1,6 +1,7 @@
 // DVD menu pages made into plans and frames: a page built through the
 // model's factories probed by pixels (background, frames with a picture or
-// a photo, buttons, a text) and by its plan (length, music); a video
+// a photo inside their decoration laid out in the page's shape, buttons, a
+// text) and by its plan (length, music); a video
 // background repeating its range; a slideshow drawn inside a rectangle; the
 // movie maker writing a DVD menu movie of the page's length at 4:3 and 16:9;
 // missing files named in the error.
@@ -53,6 +54,8 @@ protected:
     ASSERT_TRUE(MakeSolidPicture(dir / u"red.png", 64, 48, kRed));
     ASSERT_TRUE(MakeSolidPicture(dir / u"green.png", 32, 32, kGreen));
     ASSERT_TRUE(MakeSolidPicture(dir / u"yellow.png", 320, 240, kYellow));
+    // A decoration: clear for its outer 4%, red for the next 6%, clear inside.
+    ASSERT_TRUE(MakeFramePicture(dir / u"ring.png", 100, 100, 4, 6, kRed));
     ASSERT_TRUE(MakeToneWav(dir / u"tone.wav", 2));
     page = Make<IMenuPage>(pm::TModelModule::MenuVideo, CLSID_MenuPage);
     ASSERT_TRUE(page);
@@ -63,12 +66,12 @@ protected:
     color->SetColors(0xFF000000u | kBlue, 0, 0, 0);
     color->SetFillType(1);
     ASSERT_EQ(page->SetMenuBackground(color.As<ITimelineObj>().Get(), 0, 0), S_OK);
-    // A frame with a picture, one whose photo content replaces its picture,
-    // and a hidden one.
+    // A frame with a picture, one whose photo content shows inside its
+    // decoration, and a hidden one.
     AddFrame(50, 50, 250, 200, dir / u"red.png");
     photo = Make<ITimelineObj>(pm::TModelModule::AVElement, CLSID_PhotoMedia);
     ASSERT_EQ(photo.As<IAVMedia>()->LoadFile(dir / u"yellow.png"), S_OK);
-    AddFrame(300, 50, 500, 200, dir / u"red.png")->SetContent(photo.Get(), 0, 0);
+    AddFrame(300, 50, 500, 200, dir / u"ring.png")->SetContent(photo.Get(), 0, 0);
     AddFrame(550, 50, 700, 200, dir / u"red.png")->SetVisible(WordFalse);
     // A button over the page's centre and a hidden one.
     AddButton(328, 259, 428, 309, dir / u"green.png");
@@ -136,7 +139,9 @@ TEST_F(MenuRenderTest, PageItemsShowInTheirRectangles) {
       {"frame picture, centre", 150, 125, kRed},
       {"frame picture, stretched to its corner", 52, 198, kRed},
       {"just outside the frame", 253, 125, kBlue},
-      {"photo content before the frame's picture", 400, 125, kYellow},
+      {"photo content inside the frame's picture", 400, 125, kYellow},
+      {"the frame's picture around its content", 312, 125, kRed},
+      {"outside the outline of the frame's picture", 302, 125, kBlue},
       {"hidden frame", 625, 125, kBlue},
       {"button", 378, 284, kGreen},
       {"hidden button", 600, 425, kBlue},
@@ -191,6 +196,7 @@ TEST_F(MenuRenderTest, RepeatsOverALongPageStayOneEntry) {
   TComPtr<IMenuFrameObject> first;
   ASSERT_EQ(items->GetFrame(0, first.Put()), S_OK);
   ASSERT_EQ(first->SetContent(show.Slideshow.As<ITimelineObj>().Get(), 0, Sec(2)), S_OK);
+  first->SetPicturePath(u"");  // no decoration: the content covers the frame
   const TMediaTime hours = Sec(2 * 3600);
   ASSERT_EQ(page.As<ITimelineObj>()->SetTimes(0, hours), S_OK);
 
@@ -224,6 +230,7 @@ TEST_F(MenuRenderTest, MissingFileFailsThePlanAndIsNamed) {
       {"button picture", [&] { AddButton(10, 10, 20, 20, gone); }, gone},
       {"frame picture", [&] { AddFrame(10, 10, 20, 20, gone); }, gone},
       {"frame photo", [&] { WideDeleteFile(dir / u"yellow.png"); }, dir / u"yellow.png"},
+      {"decoration around a photo", [&] { WideDeleteFile(dir / u"ring.png"); }, dir / u"ring.png"},
       {"music", [&] { WideDeleteFile(dir / u"tone.wav"); }, dir / u"tone.wav"},
   };
   for (const auto& c : cases) {
@@ -250,9 +257,55 @@ TEST_F(MenuRenderTest, SlideshowBackgroundAndFrameContentPlayTheirRanges) {
   TComPtr<IMenuFrameObject> first;
   ASSERT_EQ(items->GetFrame(0, first.Put()), S_OK);
   ASSERT_EQ(first->SetContent(source.Get(), Sec(1), Sec(2)), S_OK);  // blue
+  first->SetPicturePath(u"");  // no decoration: the content covers the frame
   const TFrame f = Draw(Plan(), Sec(0.5), 757, 568);
   EXPECT_TRUE(Near(f.Pixel(700, 520), kRed)) << std::hex << f.Pixel(700, 520);
   EXPECT_TRUE(Near(f.Pixel(150, 125), kBlue)) << std::hex << f.Pixel(150, 125);
+}
+
+// Inside a decoration the content keeps the page's shape: as wide as a
+// frame wider than high (black above and below it), as high as a taller
+// frame (cut at its sides); outside the decoration's outline the page
+// shows.
+TEST_F(MenuRenderTest, ContentInsideAFramePictureKeepsThePagesShape) {
+  const struct {
+    const char* Name;
+    Integer L, T, R, B;
+    struct {
+      const char* Where;
+      int X, Y;  // from the frame's top left
+      Cardinal Color;
+    } Probes[4];
+  } cases[] = {
+      {"wider than high", 50, 250, 350, 546,
+       {{"margin", 3, 148, kBlue}, {"border", 20, 148, kRed}, {"above the content", 150, 32, 0},
+        {"content", 150, 148, kYellow}}},
+      {"higher than wide", 400, 200, 500, 440,
+       {{"margin", 1, 120, kBlue}, {"border", 7, 120, kRed}, {"content cut at the side", 14, 120, kYellow},
+        {"content at the top", 50, 30, kYellow}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto menu = Make<IMenuPage>(pm::TModelModule::MenuVideo, CLSID_MenuPage);
+    ASSERT_EQ(menu.As<ITimelineObj>()->SetTimes(0, Sec(1)), S_OK);
+    auto color = Make<IColorMedia>(pm::TModelModule::AVElement, CLSID_ColorMedia);
+    color->SetColors(0xFF000000u | kBlue, 0, 0, 0);
+    color->SetFillType(1);
+    ASSERT_EQ(menu->SetMenuBackground(color.As<ITimelineObj>().Get(), 0, 0), S_OK);
+    auto frame = Make<IMenuFrameObject>(pm::TModelModule::MenuVideo, CLSID_MenuFrame);
+    frame->SetRect(c.L, c.T, c.R, c.B);
+    frame->SetPicturePath(dir / u"ring.png");
+    ASSERT_EQ(frame->SetContent(photo.Get(), 0, 0), S_OK);
+    ASSERT_EQ(menu.As<IMenuPageObject>()->AddFrame(frame.Get()), S_OK);
+    auto plan = std::make_shared<TSlideshowPlan>();
+    UnicodeString error;
+    ASSERT_TRUE(render::BuildMenuPlan(menu.Get(), *plan, error)) << UTF8Encode(error);
+    const TFrame f = Draw(plan, 0, render::MenuPageWidth, render::MenuPageHeight);
+    for (const auto& p : c.Probes) {
+      const Cardinal got = f.Pixel(c.L + p.X, c.T + p.Y);
+      EXPECT_TRUE(Near(got, p.Color)) << p.Where << " " << std::hex << got;
+    }
+  }
 }
 
 TEST(MenuInsetTest, SlideshowShowsInsideItsRectangleFromItsSourceTime) {
@@ -270,7 +323,7 @@ TEST(MenuInsetTest, SlideshowShowsInsideItsRectangleFromItsSourceTime) {
   plan->Duration = Sec(3);
   plan->Background = 0xFF000000u | kGreen;
   // From 0.5 s the slideshow plays from its 0.25 s in the middle quarter.
-  plan->Insets.push_back({Sec(0.5), Sec(3), {0.25, 0.25, 0.75, 0.75}, inner, Sec(0.25)});
+  plan->Insets.push_back({Sec(0.5), Sec(3), {0.25, 0.25, 0.75, 0.75}, inner, Sec(0.25), 0, {}, {}});
   const struct {
     double Time;
     int X, Y;
