@@ -4,6 +4,7 @@
 #include "core/OutputEncodeParams.h"
 #include "core/LogUtils.h"
 #include "core/MultiLang.h"
+#include "core/WideFileUtils.h"
 #include "model/NVProjectInternal.h"
 #include "model/ProjectFrontHooks.h"
 
@@ -263,6 +264,27 @@ UnicodeString TNVProjDoc::GetSlideshowThumbPath(Integer index) const {
 
 void TNVProjDoc::SetSlideshowThumbPath(const UnicodeString& path, Integer index) {
   if (TComPtr<IMediaMode> cover = GetSlideshow(index).As<IMediaMode>()) cover->SetPath(path);
+}
+
+UnicodeString TNVProjDoc::GetSlideshowCoverPicture(Integer index) const {
+  const UnicodeString cover = GetSlideshowThumbPath(index);
+  if (cover.empty()) return cover;
+  const UnicodeString wanted = NormalizePathDelimiters(cover);
+  TComPtr<IMediaList> media;
+  if (TComPtr<IMainTrack> main = GetMainTrack(index, 0).As<IMainTrack>()) main->GetMediaList(media.Put());
+  Integer count = 0;
+  if (media) media->GetCount(&count);
+  for (Integer i = 0; i < count; ++i) {
+    TComPtr<ITimelineObj> element;
+    media->GetItem(i, element.Put());
+    TComPtr<IPhoto> photo = element.As<IPhoto>();
+    if (!photo) continue;
+    WideString edited;
+    photo->GetEditedFile(&edited);
+    for (const UnicodeString& file : {GetMediaFileName(element.Get()), UnicodeString(edited)})
+      if (!file.empty() && NormalizePathDelimiters(file) == wanted) return GetPhotoImagePath(element.Get());
+  }
+  return cover;
 }
 
 void TNVProjDoc::GetSlideshowThumbTime(ITimeline* slideshow, TMediaTime& start, TMediaTime& stop) const {

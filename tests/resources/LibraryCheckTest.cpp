@@ -199,6 +199,49 @@ TEST_F(LibraryCheckTest, StylesEveryCategoryAndEveryCount) {
     EXPECT_TRUE(Decodes(Bin() + u"Resource/StyleRes/Preview/" + UTF8ToString(photo) + u".jpg")) << photo;
 }
 
+// A style's item on the timeline shows each photo slot over the slot's time
+// in the style, the later slot over the earlier where they overlap. Every
+// shipped style gives each photo a fair part of its row that way (at least
+// half of an equal share), its slots follow in play order without a gap
+// from the style's start to its end, and neighbours overlap no longer than
+// a fade: the edits that carry a photo's time along with it (moving photos
+// between styles, replacing a style) add those times up as parts of the
+// style.
+TEST_F(LibraryCheckTest, EveryShippedStyleGivesEachPhotoItsShareOfTheTimeline) {
+  constexpr TMediaTime kFade = 10'000'000;
+  TMemoryResourceList styles;
+  FillStyleView(styles, UnicodeString(), true);
+  ASSERT_FALSE(styles.Items.empty());
+  for (const TResourceListItem& item : styles.Items) {
+    const UnicodeString file = WideChangeFileExt(item.FileName, u".swf");
+    SCOPED_TRACE(N(WideExtractFileName(file)));
+    TComPtr<IFlashSprite> style;
+    ASSERT_TRUE(CreateFlashSprite(style));
+    ASSERT_EQ(style->Load(file), S_OK);
+    TMediaTime start = 0, stop = 0;
+    style.As<ITimelineObj>()->GetTimes(&start, &stop);
+    const TMediaTime length = stop - start;
+    Integer slots = 0;
+    style->GetSlotCount(&slots);
+    ASSERT_GT(slots, 0);
+    std::vector<std::pair<TMediaTime, TMediaTime>> times(static_cast<size_t>(slots));
+    for (Integer i = 0; i < slots; ++i) style->GetSlotTime(i, &times[size_t(i)].first, &times[size_t(i)].second);
+    EXPECT_EQ(times.front().first, 0);
+    EXPECT_EQ(times.back().second, length);
+    for (size_t i = 0; i < times.size(); ++i) {
+      const auto [a, b] = times[i];
+      // Shown from its start until the next slot starts over it.
+      const TMediaTime shown = (i + 1 < times.size() ? std::min(b, times[i + 1].first) : b) - a;
+      EXPECT_GE(shown, length / slots / 2) << "slot " << i;
+      if (i == 0) continue;
+      const auto [before, beforeEnd] = times[i - 1];
+      EXPECT_GT(a, before) << "slot " << i << " in play order";
+      EXPECT_LE(a, beforeEnd) << "slot " << i << " leaves a gap";
+      EXPECT_LE(beforeEnd - a, kFade) << "slot " << i << " overlaps slot " << i - 1;
+    }
+  }
+}
+
 TEST_F(LibraryCheckTest, EveryTransitionAndPresetHasItsPicture) {
   ASSERT_TRUE(InitTransPlugins(0));
   for (Integer i = 0; i < GetTransPluginCount(); ++i)
