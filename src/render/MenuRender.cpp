@@ -18,7 +18,6 @@
 #include "render/RenderInternal.h"
 #include "scene/FrameOutline.h"
 #include "companions/include/MenuPageLength.h"
-#include "companions/include/ProjectDoc_TLB.h"
 #include "core/WideFileUtils.h"
 
 namespace render {
@@ -346,8 +345,6 @@ struct TMenuMusic {
 // A play cut by the page's end fades out over the music's fade-out length,
 // this long when it has none: the loop starts the music again without a jump.
 constexpr TMediaTime kSeamFade = MediaTimeUnitsPerSecond;
-// A shorter sound plays once: repeats of a click would flood the mix.
-constexpr TMediaTime kShortestRepeat = MediaTimeUnitsPerSecond / 10;
 
 // False with error set when its file is missing; true with no path when
 // there is nothing to hear.
@@ -356,12 +353,8 @@ bool ReadMusic(ITimelineObj* music, TMenuMusic& m, UnicodeString& error) {
   if (!media) return true;
   TPlanAudio& a = m.Play;
   media->GetFileName(&a.Path);
-  TMediaTime trimOut = 0, source = 0;
   media->GetTrimIn(&a.TrimIn);
-  media->GetTrimOut(&trimOut);
-  music->GetSourceLength(&source);
-  const TMediaTime length = trimOut > a.TrimIn ? trimOut - a.TrimIn : source - a.TrimIn;
-  m.Length = std::max<TMediaTime>(length, 0);
+  m.Length = MenuMusicPlayLength(music);
   TMediaTime fade = 0;
   if (auto au = AsI<IAudio>(music)) {
     ReadSoundLook(au.Get(), a);
@@ -379,17 +372,6 @@ bool ReadMusic(ITimelineObj* music, TMenuMusic& m, UnicodeString& error) {
   return true;
 }
 
-// How long the page plays before it starts again: its own length, or, when
-// its music is shorter and so repeats, whole plays of the music when they
-// fit in the longest menu, so that the seam falls where the music begins
-// again.
-TMediaTime LoopLength(TMediaTime page, const TMenuMusic& music) {
-  const TMediaTime m = music.Play.Path.empty() || music.Length < kShortestRepeat ? 0 : music.Length;
-  if (m <= 0 || m >= page || page > kMenuMaxLength) return page;
-  const TMediaTime whole = (page + m - 1) / m * m;
-  return whole <= kMenuMaxLength ? whole : page;
-}
-
 // The music over the page: played again and again from the page's start
 // (over six minutes at most of a page that claims more); a play the page's
 // end cuts fades out to it.
@@ -399,7 +381,7 @@ void AddMusic(const TPage& page, const TMenuMusic& music, TSlideshowPlan& plan) 
   play.Start = 0;
   play.Stop = music.Length > 0 ? music.Length : page.Duration;
   std::vector<TPlanAudio> plays{play};
-  if (music.Length >= kShortestRepeat) FitMusicToLength(plays, std::min(page.Duration, kMenuMaxLength));
+  if (music.Length >= kMenuShortestMusicRepeat) FitMusicToLength(plays, std::min(page.Duration, kMenuMaxLength));
   if (plays.empty()) return;
   TPlanAudio& last = plays.back();
   last.Stop = std::min(last.Stop, page.Duration);
@@ -439,7 +421,9 @@ bool BuildMenuPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error,
   menu->GetMenuMusic(musicElement.Put());
   TMenuMusic music;
   if (musicElement && !ReadMusic(musicElement.Get(), music, error)) return false;
-  const TPage page{double(pageWidth), double(pageHeight), LoopLength(std::max<TMediaTime>(stop - start, 0), music)};
+  // Music shorter than the page makes the page last whole plays of it.
+  const TPage page{double(pageWidth), double(pageHeight),
+                   MenuLoopLength(std::max<TMediaTime>(stop - start, 0), music.Length)};
   plan.Duration = page.Duration;
 
   TComPtr<ITimelineObj> background;
