@@ -5,6 +5,7 @@
 #include "core/LogUtils.h"
 #include "core/MultiLang.h"
 #include "core/WideFileUtils.h"
+#include "companions/include/MenuPageLength.h"
 #include "model/NVProjectInternal.h"
 #include "model/ProjectFrontHooks.h"
 
@@ -354,13 +355,14 @@ bool TNVProjDoc::HasTransitionApplied() const {
 // ---- Estimates ------------------------------------------------------------------------------------
 namespace {
 
-// Seconds of every menu page when the disc has menus; 0 otherwise.
+// Seconds of every menu page's movie (its length fitted to its music) when
+// the disc has menus; 0 otherwise.
 double MenuSeconds(const TNVProjDoc& doc) {
   TComPtr<IDVDSetting> disc = doc.GetDVDSetting();
   WordBool menus = WordFalse;
   if (!disc || FAILED(disc->GetMenuEnabled(&menus)) || !menus) return 0;
   TMediaTime total = 0;
-  for (Integer i = 0, n = doc.GetDVDMenuCount(); i < n; ++i) total += LengthOf(doc.GetDVDMenu(i).Get());
+  for (Integer i = 0, n = doc.GetDVDMenuCount(); i < n; ++i) total += MenuPageMovieLength(doc.GetDVDMenu(i).Get());
   return static_cast<double>(total) / MediaTimeUnitsPerSecond;
 }
 

@@ -17,7 +17,7 @@
 
 #include "render/RenderInternal.h"
 #include "scene/FrameOutline.h"
-#include "companions/include/ProjectDoc_TLB.h"
+#include "companions/include/MenuPageLength.h"
 #include "core/WideFileUtils.h"
 
 namespace render {
@@ -322,26 +322,72 @@ bool ReadButton(const TPage& page, IMenuButtonObject* button, TSlideshowPlan& pl
   return AddPicture(page, picture, PageRect(page, l, t, r, b), plan, error);
 }
 
-// The music from the page's start, for the page's length or until its used
-// part ends.
-bool ReadMusic(const TPage& page, ITimelineObj* music, TSlideshowPlan& plan, UnicodeString& error) {
+// How long a menu text's effect plays: the text's own span, else the
+// length its effect gives itself, else its scene's.
+TMediaTime MenuTextEffectLength(ITimelineObj* text, ISubtitle* caption, const TPlanCaption& look) {
+  TMediaTime start = 0, stop = 0;
+  text->GetTimes(&start, &stop);
+  if (stop > start) return stop - start;
+  TMediaTime length = 0;
+  caption->GetEffectLength(&length);
+  if (length > 0) return length;
+  return look.Effect ? TMediaTime(std::llround(look.Effect->Duration * MediaTimeUnitsPerSecond)) : 0;
+}
+
+// The page's music: one play of its used part from the page's start.
+// Length 0: its length is not known and the play runs on over the page.
+struct TMenuMusic {
+  TPlanAudio Play;
+  TMediaTime Length = 0;
+  TMediaTime SeamFade = 0;  // how long a play cut by the page's end fades out
+};
+
+// A play cut by the page's end fades out over the music's fade-out length,
+// this long when it has none: the loop starts the music again without a jump.
+constexpr TMediaTime kSeamFade = MediaTimeUnitsPerSecond;
+
+// False with error set when its file is missing; true with no path when
+// there is nothing to hear.
+bool ReadMusic(ITimelineObj* music, TMenuMusic& m, UnicodeString& error) {
   auto media = AsI<IAVMedia>(music);
   if (!media) return true;
-  TPlanAudio a;
+  TPlanAudio& a = m.Play;
   media->GetFileName(&a.Path);
-  TMediaTime trimOut = 0;
   media->GetTrimIn(&a.TrimIn);
-  media->GetTrimOut(&trimOut);
-  a.Start = 0;
-  a.Stop = trimOut > a.TrimIn ? std::min(page.Duration, trimOut - a.TrimIn) : page.Duration;
-  if (auto au = AsI<IAudio>(music)) ReadSoundLook(au.Get(), a);
-  if (a.Path.empty() || a.Stop <= a.Start || a.Volume <= 0) return true;
+  m.Length = MenuMusicPlayLength(music);
+  TMediaTime fade = 0;
+  if (auto au = AsI<IAudio>(music)) {
+    ReadSoundLook(au.Get(), a);
+    au->GetFadeOutLength(&fade);
+  }
+  m.SeamFade = fade > 0 ? fade : kSeamFade;
+  if (a.Path.empty() || a.Volume <= 0) {
+    a.Path.clear();
+    return true;
+  }
   if (!WideFileExists(a.Path)) {
     error = u"Sound file not found: " + a.Path;
     return false;
   }
-  plan.Audio.push_back(std::move(a));
   return true;
+}
+
+// The music over the page: played again and again from the page's start
+// (over six minutes at most of a page that claims more); a play the page's
+// end cuts fades out to it.
+void AddMusic(const TPage& page, const TMenuMusic& music, TSlideshowPlan& plan) {
+  if (music.Play.Path.empty() || page.Duration <= 0) return;
+  TPlanAudio play = music.Play;
+  play.Start = 0;
+  play.Stop = music.Length > 0 ? music.Length : page.Duration;
+  std::vector<TPlanAudio> plays{play};
+  if (music.Length >= kMenuShortestMusicRepeat) FitMusicToLength(plays, std::min(page.Duration, kMenuMaxLength));
+  if (plays.empty()) return;
+  TPlanAudio& last = plays.back();
+  last.Stop = std::min(last.Stop, page.Duration);
+  if (music.Length > 0 && last.Stop - last.Start < music.Length)
+    last.FadeOut = std::min(std::max(last.FadeOut, music.SeamFade), last.Stop - last.Start);
+  for (auto& a : plays) plan.Audio.push_back(std::move(a));
 }
 
 }  // namespace
@@ -371,7 +417,13 @@ bool BuildMenuPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error,
   }
   TMediaTime start = 0, stop = 0;
   times->GetTimes(&start, &stop);
-  const TPage page{double(pageWidth), double(pageHeight), std::max<TMediaTime>(stop - start, 0)};
+  TComPtr<ITimelineObj> musicElement;
+  menu->GetMenuMusic(musicElement.Put());
+  TMenuMusic music;
+  if (musicElement && !ReadMusic(musicElement.Get(), music, error)) return false;
+  // Music shorter than the page makes the page last whole plays of it.
+  const TPage page{double(pageWidth), double(pageHeight),
+                   MenuLoopLength(std::max<TMediaTime>(stop - start, 0), music.Length)};
   plan.Duration = page.Duration;
 
   TComPtr<ITimelineObj> background;
@@ -400,21 +452,25 @@ bool BuildMenuPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error,
     if (button && !ReadButton(page, button.Get(), plan, error)) return false;
   }
 
-  // Texts stand still over the whole page: a menu loops, and a text
-  // effect stretched over minutes would leave the text half hidden.
+  // Texts stay over the whole page; each one's effect plays from the page's
+  // start over the text's own length (what the caption editor plays), then
+  // the text stays as its effect leaves it. Stretched over the page, an
+  // effect would keep the text half hidden for minutes.
+  const UnicodeString effects = DefaultCaptionEffectFolder();
   n = 0;
   items->GetTextCount(&n);
   for (Integer i = 0; i < n; ++i) {
     TComPtr<ITimelineObj> text;
     items->GetText(i, text.Put());
+    auto s = AsI<ISubtitle>(text.Get());
     TPlanCaption caption;
-    if (auto s = AsI<ISubtitle>(text.Get()); s && ReadPlanCaption(s.Get(), 0, page.Duration, caption, UnicodeString()))
-      plan.Captions.push_back(std::move(caption));
+    if (!s || !ReadPlanCaption(s.Get(), 0, page.Duration, caption, effects)) continue;
+    caption.EffectLength = MenuTextEffectLength(text.Get(), s.Get(), caption);
+    plan.Captions.push_back(std::move(caption));
   }
 
-  TComPtr<ITimelineObj> music;
-  menu->GetMenuMusic(music.Put());
-  return !music || ReadMusic(page, music.Get(), plan, error);
+  AddMusic(page, music, plan);
+  return true;
 }
 
 }  // namespace render

@@ -281,13 +281,6 @@ bool ReadPicture(ITimelineObj* e, double mainVolume, TSlideshowPlan& plan, Unico
   return true;
 }
 
-namespace {
-
-// The music track's clips fitted to a slideshow that ends at end: laid end
-// to end as they lie (gaps kept), they play again from where the last one
-// stops until the slideshow ends; a clip still playing then stops there,
-// its fade-out (if any) ending with the slideshow, and one that would start
-// later is dropped.
 void FitMusicToLength(std::vector<TPlanAudio>& music, TMediaTime end) {
   std::vector<TPlanAudio> fitted;
   // A slideshow with nothing to show has no length to fit the music to: its
@@ -309,8 +302,6 @@ void FitMusicToLength(std::vector<TPlanAudio>& music, TMediaTime end) {
   }
   music = std::move(fitted);
 }
-
-}  // namespace
 
 namespace {
 

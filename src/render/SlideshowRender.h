@@ -233,9 +233,14 @@ Integer MenuPageHeightFor(double displayAspect);
 // its length) laid out on a pageWidth x pageHeight page: the background
 // (colour, photo, a video's range or a slideshow's range, repeated to fill
 // the page's length), the visible frames with their content inside their
-// picture (either alone when the other is missing), the
-// visible buttons' pictures, the texts (drawn still) and the music. A file
-// that does not exist fails the plan; error names it.
+// picture (either alone when the other is missing), the visible buttons'
+// pictures, the texts (each one's effect played from the page's start over
+// the text's own length, the text then staying as the effect leaves it) and
+// the music, played again and again over the page. Music shorter than the
+// page makes the plan last whole plays of it when they fit in six minutes,
+// so that the menu's loop starts again where the music does; a play the
+// page's end still cuts fades out to it. A file that does not exist fails
+// the plan; error names it.
 bool BuildMenuPlan(IUnknown* page, TSlideshowPlan& plan, UnicodeString& error);
 bool BuildMenuPlan(IUnknown* page, TSlideshowPlan& plan, UnicodeString& error, Integer pageWidth,
                    Integer pageHeight);

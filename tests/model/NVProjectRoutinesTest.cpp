@@ -1,5 +1,6 @@
 // The routines of the project front: orientation, photo files, number
-// boxes, thumbnails, size and length estimates and transition lengths.
+// boxes, thumbnails, size and length estimates (a disc menu counted as long
+// as its movie) and transition lengths.
 #include <filesystem>
 
 #include "skin/GDIPOBJ.h"
@@ -7,6 +8,7 @@
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
 #include "model/ProjectFrontTestSupport.h"
+#include "projectmodel/ModelTestSupport.h"
 
 using namespace projecttest;
 
@@ -196,6 +198,13 @@ TEST_F(RoutinesTest, EstimatesCountSlideshowsAndDiscMenus) {
   OutputKind = OutputKindDisc;
   EXPECT_DOUBLE_EQ(doc.EstimateOutputDuration(), 120.0);
   EXPECT_EQ(doc.EstimateOutputSize(8000, 192), 2 * 62915 - 1);  // 125829.12
+  // With 40 s of menu music the page's movie lasts two whole plays of it.
+  const UnicodeString tune = folder.WSub("tune.wav");
+  ASSERT_TRUE(pmtest::MakeMediaFile(tune, 40, false, true).Ok);
+  TComPtr<IAudio> music;
+  ASSERT_TRUE(CreateAudioMedia(music, tune));
+  ASSERT_EQ(doc.GetDVDMenu(0)->SetMenuMusic(music.As<ITimelineObj>().Get()), S_OK);
+  EXPECT_NEAR(doc.EstimateOutputDuration(), 140.0, 0.1);
   doc.GetDVDSetting()->SetMenuEnabled(WordFalse);
   EXPECT_DOUBLE_EQ(doc.GetTotalSeconds(), 60.0);
   EXPECT_EQ(doc.EstimateMenuSize(), 0);

@@ -1,19 +1,22 @@
 // DVD menu pages made into plans and frames: a page built through the
 // model's factories probed by pixels (background, frames with a picture or
 // a photo inside their decoration laid out in the page's shape, buttons, a
-// text) and by its plan (length, music); a video
-// background repeating its range; a slideshow drawn inside a rectangle; the
+// text) and by its plan (length, music); a video background repeating its
+// range; text effects and music over a looping page; a slideshow drawn
+// inside a rectangle; the
 // movie maker writing a DVD menu movie of the page's length at 4:3 and 16:9;
 // missing files named in the error.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "RenderTestSupport.h"
 #include "projectmodel/ModelFactory.h"
+#include "render/AudioMix.h"
 #include "render/MovieEncode.h"
 #include "render/SlideshowRender.h"
 #include "companions/include/MovieMaker_TLB.h"
@@ -159,13 +162,130 @@ TEST_F(MenuRenderTest, PageItemsShowInTheirRectangles) {
   EXPECT_GT(inside, 100);
   EXPECT_EQ(outside, 0);
 
-  // The music from the page's start, from its in-point at its volume,
-  // ending with its used part (1.5 s of the 2-s file).
-  ASSERT_EQ(plan->Audio.size(), 1u);
+  // The music from the page's start, from its in-point at its volume, its
+  // used part (1.5 s of the 2-s file) played twice over the 3-s page.
+  ASSERT_EQ(plan->Audio.size(), 2u);
   EXPECT_EQ(plan->Audio[0].Start, 0);
   EXPECT_EQ(plan->Audio[0].Stop, Sec(1.5));
-  EXPECT_EQ(plan->Audio[0].TrimIn, Sec(0.5));
-  EXPECT_DOUBLE_EQ(plan->Audio[0].Volume, 0.5);
+  EXPECT_EQ(plan->Audio[1].Start, Sec(1.5));
+  EXPECT_EQ(plan->Audio[1].Stop, Sec(3));
+  for (const auto& a : plan->Audio) {
+    EXPECT_EQ(a.TrimIn, Sec(0.5));
+    EXPECT_DOUBLE_EQ(a.Volume, 0.5);
+  }
+}
+
+// How strongly the fixture's white text shows in a frame: the reddest
+// pixel where it stands over the blue background, 0 (gone) to 1 (whole).
+double TextStrength(const TFrame& frame) {
+  Cardinal most = 0;
+  for (int y = 420; y < 500; ++y)
+    for (int x = 70; x < 300; ++x) most = std::max(most, (frame.Pixel(x, y) >> 16) & 0xFF);
+  return most / 255.0;
+}
+
+// A menu lasts minutes and loops; a text's effect plays from the page's
+// start over the text's own span (what the caption editor shows), and the
+// text then stays as the effect leaves it.
+TEST_F(MenuRenderTest, TextEffectPlaysFromThePageStartOverTheTextsOwnSpan) {
+  ASSERT_EQ(page.As<ITimelineObj>()->SetTimes(0, Sec(12)), S_OK);
+  TComPtr<ITimelineObj> text;
+  ASSERT_EQ(items->GetText(0, text.Put()), S_OK);
+  const auto caption = text.As<ISubtitle>();
+  const UnicodeString fadeIn = u"<effect name=\"FadeIn\" length=\"40000000\"/>";
+  const UnicodeString fadeOut = u"<effect name=\"FadeOut\" length=\"40000000\"/>";
+  const UnicodeString unknown = u"<effect name=\"NoSuchEffect\" length=\"40000000\"/>";
+  const struct {
+    const char* Name;
+    UnicodeString Effect;
+    double Span;  // the text's own times: 0 .. Span seconds
+    double Time;
+    double Least, Most;  // how strongly the text shows
+  } cases[] = {
+      {"no effect: whole from the start", u"", 4, 0, 0.9, 1},
+      {"fade in: hidden at the page's start", fadeIn, 4, 0, 0, 0.05},
+      {"fade in: half way through its first second", fadeIn, 4, 0.5, 0.3, 0.7},
+      {"fade in: whole after it", fadeIn, 4, 2, 0.9, 1},
+      {"fade in: still whole long after its span", fadeIn, 4, 10, 0.9, 1},
+      {"fade in over a longer span of the text's own", fadeIn, 8, 1, 0.3, 0.7},
+      {"fade out: whole before it", fadeOut, 4, 1, 0.9, 1},
+      {"fade out: stays gone after its span", fadeOut, 4, 10, 0, 0.05},
+      {"an effect there is no drawing of: whole from the start", unknown, 4, 0, 0.9, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_EQ(caption->SetEffect(c.Effect), S_OK);
+    ASSERT_EQ(text->SetTimes(0, Sec(c.Span)), S_OK);
+    const double strength = TextStrength(Draw(Plan(), Sec(c.Time), render::MenuPageWidth, render::MenuPageHeight));
+    EXPECT_GE(strength, c.Least);
+    EXPECT_LE(strength, c.Most);
+  }
+}
+
+// The loudest sample of each 10-ms block of the plan's mix over [from, to).
+std::vector<float> Peaks(const TSlideshowPlan& plan, TMediaTime from, TMediaTime to) {
+  render::TAudioMixer mixer(plan, from, to, 8000, 2);
+  std::vector<float> peaks, block(80 * 2);
+  UnicodeString error;
+  while (mixer.Position() < mixer.TotalFrames()) {
+    EXPECT_TRUE(mixer.Read(block.data(), 80, error)) << UTF8Encode(error);
+    float peak = 0;
+    for (float v : block) peak = std::max(peak, std::fabs(v));
+    peaks.push_back(peak);
+  }
+  return peaks;
+}
+
+// Music shorter than the page plays again and again, and the loop lasts
+// whole plays of it when they fit in six minutes, so the menu starts again
+// where its music does; when they do not fit (or an older project's page
+// is shorter than its music), the play cut by the page's end fades out to it.
+TEST_F(MenuRenderTest, MusicFillsTheLoopWithoutSilenceAndStartsAgainWithIt) {
+  const UnicodeString longTone = dir / u"long.wav";
+  ASSERT_TRUE(MakeToneWav(longTone, 120, 8000));
+  const float full = 12000.0f / 32768 * 0.5f;  // the tone at the music's volume
+  const struct {
+    const char* Name;
+    double Page, Music;  // seconds
+    double Loop;
+    int Plays;
+    bool CutAtTheSeam;
+  } cases[] = {
+      {"40 s of music on a 60-s page", 60, 40, 80, 2, false},
+      {"music as long as the page", 60, 60, 60, 1, false},
+      {"a short tune", 60, 7, 63, 9, false},
+      {"whole plays would pass six minutes", 350, 100, 350, 4, true},
+      {"a page shorter than its music", 60, 100, 60, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_EQ(page.As<ITimelineObj>()->SetTimes(0, Sec(c.Page)), S_OK);
+    ASSERT_EQ(music.As<IAVMedia>()->LoadFile(longTone), S_OK);
+    ASSERT_EQ(music.As<IAVMedia>()->SetTrimIn(0), S_OK);
+    ASSERT_EQ(music.As<IAVMedia>()->SetTrimOut(Sec(c.Music)), S_OK);
+    auto plan = Plan();
+    EXPECT_EQ(plan->Duration, Sec(c.Loop));
+    ASSERT_EQ(plan->Audio.size(), size_t(c.Plays));
+    for (int i = 0; i < c.Plays; ++i) {
+      EXPECT_EQ(plan->Audio[i].Start, Sec(c.Music * i)) << i;
+      EXPECT_EQ(plan->Audio[i].TrimIn, 0) << i;
+    }
+    EXPECT_EQ(plan->Audio.back().Stop, plan->Duration);
+    EXPECT_EQ(plan->Audio.back().FadeOut > 0, c.CutAtTheSeam);
+
+    // No silence anywhere in the loop's sound but at a seam that cuts the
+    // music: there it fades to nothing.
+    const std::vector<float> peaks = Peaks(*plan, 0, plan->Duration);
+    ASSERT_EQ(peaks.size(), size_t(std::llround(c.Loop * 100)));
+    const size_t quiet = size_t(std::count_if(peaks.begin(), peaks.end(), [&](float p) { return p < full * 0.5f; }));
+    if (c.CutAtTheSeam) {
+      EXPECT_LT(peaks.back(), full * 0.05f);
+      EXPECT_LE(quiet, 100u) << "only the last second fades";
+    } else {
+      EXPECT_NEAR(peaks.back(), full, 0.02);
+      EXPECT_EQ(quiet, 0u);
+    }
+  }
 }
 
 TEST_F(MenuRenderTest, VideoBackgroundRepeatsItsRangeOverThePage) {
