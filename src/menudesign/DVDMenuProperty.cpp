@@ -84,6 +84,33 @@ std::unique_ptr<TDVDMenuPageFrameContextProperty> CreateDefaultFrameContext(TNVP
   return context;
 }
 
+namespace {
+
+// The photo a stored frame already shows when it is the cover file and its
+// thumbnail on disk is at least as new as that file. Entering the designer
+// again keeps it: a project only looked at stays as it was saved, and no
+// new thumbnail is written for the same picture on every visit.
+TComPtr<IPhoto> StoredCoverPhoto(IMenuFrameObject* frame, const UnicodeString& cover) {
+  TComPtr<ITimelineObj> content;
+  TMediaTime start = 0, stop = 0;
+  if (FAILED(frame->GetContent(content.Put(), &start, &stop)) || !content) return {};
+  const auto photo = content.As<IPhoto>();
+  const auto media = content.As<IAVMedia>();
+  const auto thumbnail = content.As<IThumbnailImage>();
+  if (!photo || !media || !thumbnail) return {};
+  WideString file, picture;
+  media->GetFileName(&file);
+  thumbnail->GetThumbnailPath(&picture);
+  if (file != cover || picture.empty()) return {};
+  TDateTime created = 0, accessed = 0, coverWritten = 0, pictureWritten = 0;
+  if (!WideGetFileTimes(cover, created, accessed, coverWritten) ||
+      !WideGetFileTimes(picture, created, accessed, pictureWritten) || pictureWritten < coverWritten)
+    return {};
+  return photo;
+}
+
+}  // namespace
+
 void BuildMenuFrameContexts(TNVProjDoc* doc, TDVDMenuPageFrameContextPropertyList& list) {
   list.Clear();
   if (!doc) return;
@@ -110,8 +137,8 @@ void BuildMenuFrameContexts(TNVProjDoc* doc, TDVDMenuPageFrameContextPropertyLis
       const TComPtr<ITimeline> slideshow = doc->GetSlideshow(k);
       const UnicodeString cover = doc->GetSlideshowCoverPicture(k);
       if (doc->GetSlideshowThumbMode(k) == 1 && !cover.empty() && WideFileExists(cover)) {
-        TComPtr<IPhoto> photo;
-        if (CreatePhotoWithThumbnail(photo, cover, doc->GetResizeMode(), true, doc->IsWideAspect())) {
+        TComPtr<IPhoto> photo = StoredCoverPhoto(frame.Get(), cover);
+        if (photo || CreatePhotoWithThumbnail(photo, cover, doc->GetResizeMode(), true, doc->IsWideAspect())) {
           frame->SetContent(photo.As<ITimelineObj>().Get(), 0, 0);
           TComPtr<ITimelineObj> content;
           TMediaTime s = 0, e = 0;

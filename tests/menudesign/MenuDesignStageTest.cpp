@@ -131,6 +131,36 @@ TEST_F(MenuDesignStageTest, LeavingWritesAChangedMenuOnlyAndAlways) {
   EXPECT_NE(Stored0(), before);
 }
 
+// Opening a saved project and only looking at its menu leaves nothing to
+// save: the menu written back on entry is the one the file holds.
+TEST_F(MenuDesignStageTest, ASavedMenuLookedAtAgainLeavesNothingToSave) {
+  // Slideshow 1 shows a frame of its own, slideshow 0 its photo as a cover
+  // (a photo element with a thumbnail file of its own in the menu).
+  NewProject(2);
+  TComPtr<ITimelineObj> photo;
+  doc->GetMainTrack(0, 0)->GetItem(0, photo.Put());
+  doc->SetSlideshowThumbMode(1, 0);
+  doc->SetSlideshowThumbPath(GetMediaFileName(photo.Get()), 0);
+  TDVDMenuDesignFrame* first = Frame();
+  first->EnterMenuModule();
+  Pump();
+  first->LeaveMenuModule(true);
+  const UnicodeString path = folder.WSub(u"Looked/Looked.kvr");
+  ASSERT_TRUE(doc->SaveProject(path, false));
+  for (int visit = 0; visit < 2; ++visit) {
+    SCOPED_TRACE(visit);
+    doc = std::make_unique<TNVProjDoc>();
+    ASSERT_TRUE(doc->OpenProject(path));
+    TDVDMenuDesignFrame* frame = Frame();
+    frame->EnterMenuModule();
+    Pump();
+    frame->LeaveMenuModule(false);
+    bool untitled = true;
+    EXPECT_FALSE(doc->HasUnsavedChanges(untitled));
+    EXPECT_FALSE(untitled);
+  }
+}
+
 TEST_F(MenuDesignStageTest, RestorePutsBackTheStoredMenuOnlyWhenConfirmed) {
   TDVDMenuDesignFrame* frame = Entered(13);
   frame->btnLastClick(frame);
