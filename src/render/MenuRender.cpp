@@ -35,20 +35,29 @@ std::shared_ptr<TSlideshowRenderer::TInsetRenderers> TSlideshowRenderer::NewInse
 
 bool TSlideshowRenderer::DrawInsets(cairo_t* cr, TMediaTime t, UnicodeString& error) const {
   const int W = settings_.Width, H = settings_.Height;
+  // The frame's own pixels, which an inset is drawn straight into (wide
+  // ones too: its renderer then squeezes its drawing as this one does).
+  const int PW = settings_.PixelWidth > 0 ? settings_.PixelWidth : W;
+  const int PH = settings_.PixelHeight > 0 ? settings_.PixelHeight : H;
   for (const TPlanInset& inset : plan_->Insets) {
     if (!inset.Plan || t < inset.Start || t >= inset.Stop) continue;
     const auto edge = [](double f, int size) { return int(std::lround(std::clamp(f, 0.0, 1.0) * size)); };
-    const int x0 = edge(inset.Rect.Left, W), y0 = edge(inset.Rect.Top, H);
-    const int x1 = edge(inset.Rect.Right, W), y1 = edge(inset.Rect.Bottom, H);
+    const int x0 = edge(inset.Rect.Left, PW), y0 = edge(inset.Rect.Top, PH);
+    const int x1 = edge(inset.Rect.Right, PW), y1 = edge(inset.Rect.Bottom, PH);
     if (x1 <= x0 || y1 <= y0) continue;
+    // The inset's shape, in layout units.
+    const int w = std::max(1, int(std::lround(double(x1 - x0) * W / PW)));
+    const int h = std::max(1, int(std::lround(double(y1 - y0) * H / PH)));
     std::shared_ptr<const TSlideshowRenderer> renderer;
     {
       std::lock_guard<std::mutex> lock(insets_->Mutex);
       auto& slot = insets_->Renderers[{inset.Plan.get(), x1 - x0, y1 - y0}];
       if (!slot) {
         TRenderSettings settings = settings_;
-        settings.Width = x1 - x0;
-        settings.Height = y1 - y0;
+        settings.Width = w;
+        settings.Height = h;
+        settings.PixelWidth = x1 - x0;
+        settings.PixelHeight = y1 - y0;
         // The inset's pictures are small; its cache takes a share of ours.
         settings.CacheBytes = std::max<std::size_t>(settings_.CacheBytes / 4, std::size_t(16) << 20);
         slot = std::make_shared<TSlideshowRenderer>(inset.Plan, settings);
@@ -60,9 +69,12 @@ bool TSlideshowRenderer::DrawInsets(cairo_t* cr, TMediaTime t, UnicodeString& er
     CairoSurfacePtr picture(cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(frame.Pixels.data()), CAIRO_FORMAT_ARGB32, frame.Width, frame.Height,
         frame.Width * 4));
+    // Pixel for pixel onto the frame's: the same scale, placed on whole pixels.
+    const double kx = double(PW) / W, ky = double(PH) / H;
+    if (PW != W || PH != H) cairo_surface_set_device_scale(picture.get(), kx, ky);
     cairo_save(cr);
-    cairo_set_source_surface(cr, picture.get(), x0, y0);
-    cairo_rectangle(cr, x0, y0, frame.Width, frame.Height);
+    cairo_set_source_surface(cr, picture.get(), x0 / kx, y0 / ky);
+    cairo_rectangle(cr, x0 / kx, y0 / ky, frame.Width / kx, frame.Height / ky);
     cairo_fill(cr);
     cairo_restore(cr);
   }
