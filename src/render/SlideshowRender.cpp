@@ -312,10 +312,10 @@ cairo_surface_t* TransitionSurface(int i, cairo_surface_t* frame) {
   const int w = cairo_image_surface_get_width(frame), h = cairo_image_surface_get_height(frame);
   if (s && (cairo_image_surface_get_width(s.get()) != w || cairo_image_surface_get_height(s.get()) != h)) s.reset();
   if (!s) s = SurfaceLike(frame, CAIRO_FORMAT_RGB24);
-  if (s) {
-    const TPixelScale k = PixelScaleOf(frame);
+  // The same pixels may serve frames of another layout (an inset's).
+  const TPixelScale k = PixelScaleOf(frame);
+  if (s && (PixelScaleOf(s.get()).X != k.X || PixelScaleOf(s.get()).Y != k.Y))
     cairo_surface_set_device_scale(s.get(), k.X, k.Y);
-  }
   return s.get();
 }
 
