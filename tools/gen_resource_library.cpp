@@ -4,7 +4,7 @@
 // catalogue (enciphered) with a description and a rendered preview per
 // style, the sample photos, the music pieces, the pictures of the
 // transitions (the renderer's middle frame from A.jpg to B.jpg, a quarter
-// of the way where the middle is black) and of the
+// of the way where the middle is all black or all white) and of the
 // motion presets. Built by the CMake target lumivo_gen_resources (not part
 // of "all") and run by hand after a change:
 //   lumivo_gen_resources <source>/data/Resource
@@ -757,12 +757,18 @@ void Music() {
 
 // ---- Transition and motion pictures ------------------------------------------------------------
 
-// Whether a frame is black all over: a transition through black at its
-// darkest, or a turning one edge-on, shows nothing of itself there.
-bool AllDark(const std::vector<unsigned>& pixels) {
-  return std::all_of(pixels.begin(), pixels.end(), [](unsigned p) {
-    return (p >> 16 & 0xFF) < 32 && (p >> 8 & 0xFF) < 32 && (p & 0xFF) < 32;
-  });
+// Whether a frame is one flat shade all over, black or white: a transition
+// through black or white at its darkest or lightest, or a turning one
+// edge-on, shows nothing of itself there.
+bool AllFlat(const std::vector<unsigned>& pixels) {
+  const auto within = [&](int lo, int hi) {
+    return std::all_of(pixels.begin(), pixels.end(), [&](unsigned p) {
+      for (int shift : {16, 8, 0})
+        if (int(p >> shift & 0xFF) < lo || int(p >> shift & 0xFF) > hi) return false;
+      return true;
+    });
+  };
+  return within(0, 31) || within(224, 255);
 }
 
 void TransitionPictures() {
@@ -787,9 +793,9 @@ void TransitionPictures() {
     t->SetLeadIn(2 * kSecond);
     main->Update();
     // Half way through the transition (B starts 2 s before A stops), or a
-    // quarter of the way where that frame is black.
+    // quarter of the way where that frame is flat.
     auto pixels = Render(show.Get(), 2 * kSecond, 160, 120);
-    if (AllDark(pixels)) pixels = Render(show.Get(), 3 * kSecond / 2, 160, 120);
+    if (AllFlat(pixels)) pixels = Render(show.Get(), 3 * kSecond / 2, 160, 120);
     WriteJpegPixels("EffectImage/Transition/" + name + ".jpg", 160, 120, pixels, 82);
     // The timeline view's main items show the picture of their transition
     // by the name the element answers (its identifier: the program names no

@@ -143,7 +143,12 @@ void Style(const TStyleLook& look) {
   std::snprintf(c2, sizeof c2, "%06X", look.Bottom);
   std::ostringstream x;
   x << "<style version=\"1\" name=\"" << look.Name << "\" duration=\"" << Num(duration) << "\">\n";
-  for (int i = 0; i < n; ++i) x << "  <slot start=\"" << Num(0.5 * i) << "\" stop=\"" << Num(duration) << "\"/>\n";
+  // Each slot is its photo's share of the style, in play order: what the
+  // timeline shows for the photo and where its caption and pan and zoom
+  // run. The layers below keep every photo on screen from its entrance to
+  // the end all the same.
+  for (int i = 0; i < n; ++i)
+    x << "  <slot start=\"" << Num(duration * i / n) << "\" stop=\"" << Num(duration * (i + 1) / n) << "\"/>\n";
   x << "  <layer type=\"gradient\" color=\"#" << c1 << "\" color2=\"#" << c2 << "\" angle=\"90\"/>\n";
   for (int i = 0; i < n; ++i) {
     const int row = i / perRow;

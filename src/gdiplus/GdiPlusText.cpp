@@ -177,7 +177,10 @@ void Place(cairo_t* cr, std::u16string_view text, const std::string& family, dou
   if (f.flags & StringFormatFlagsDirectionRightToLeft)
     align = align == StringAlignmentNear ? StringAlignmentFar : align == StringAlignmentFar ? StringAlignmentNear : align;
   if (bounded && (!noWrap || ellipsis)) {
-    pango_layout_set_width(p.layout.get(), static_cast<int>(innerWidth * PANGO_SCALE));
+    // Rounded up: a width handed back from MeasureString (a float, often a
+    // hair under the measured line) must lay the text out on that one line
+    // again, not push its last word onto the next.
+    pango_layout_set_width(p.layout.get(), static_cast<int>(std::ceil(innerWidth * PANGO_SCALE)));
     pango_layout_set_wrap(p.layout.get(), PANGO_WRAP_WORD_CHAR);
     pango_layout_set_alignment(p.layout.get(), align == StringAlignmentCenter ? PANGO_ALIGN_CENTER
                                          : align == StringAlignmentFar  ? PANGO_ALIGN_RIGHT

@@ -7,6 +7,7 @@
 #include "skin/GPGraphics.h"
 #include "skin/KXCommon.h"
 #include "menudesign/DVDMenuRes.h"
+#include "scene/FrameOutline.h"
 #include "core/WideFileUtils.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/rtl/SysUtils.h"
@@ -268,22 +269,8 @@ void ClearOutsideFrame(TGPBitmap& composite, TGPBitmap& frame) {
   // of the thumbnail shows through where the pixel is transparent.
   composite.LockBits(&all, ImageLockModeRead | ImageLockModeWrite, PixelFormat32bppPARGB, out);
   frame.LockBits(&all, ImageLockModeRead, PixelFormat32bppARGB, in);
-  auto outAt = [&](Integer x, Integer y) -> std::uint32_t& {
-    return reinterpret_cast<std::uint32_t*>(static_cast<Byte*>(out.Scan0) + y * out.Stride)[x];
-  };
-  auto opaqueAt = [&](Integer x, Integer y) {
-    const std::uint32_t p = reinterpret_cast<const std::uint32_t*>(static_cast<const Byte*>(in.Scan0) + y * in.Stride)[x];
-    return (p >> 24) >= 128;
-  };
-  const Integer midX = cw / 2, midY = ch / 2;
-  for (Integer y = 0; y < ch; ++y) {
-    for (Integer x = 0; x <= midX && x < cw && !opaqueAt(x, y); ++x) outAt(x, y) = 0;
-    for (Integer x = cw - 1; x >= midX && !opaqueAt(x, y); --x) outAt(x, y) = 0;
-  }
-  for (Integer x = 0; x < cw; ++x) {
-    for (Integer y = 0; y <= midY && y < ch && !opaqueAt(x, y); ++y) outAt(x, y) = 0;
-    for (Integer y = ch - 1; y >= midY && !opaqueAt(x, y); --y) outAt(x, y) = 0;
-  }
+  render::ClearOutsideFrameOutline(static_cast<std::uint32_t*>(out.Scan0), out.Stride,
+                                   static_cast<const std::uint32_t*>(in.Scan0), in.Stride, cw, ch);
   frame.UnlockBits(in);
   composite.UnlockBits(out);
 }

@@ -108,7 +108,7 @@ void BuildMenuFrameContexts(TNVProjDoc* doc, TDVDMenuPageFrameContextPropertyLis
         continue;
       }
       const TComPtr<ITimeline> slideshow = doc->GetSlideshow(k);
-      const UnicodeString cover = doc->GetSlideshowThumbPath(k);
+      const UnicodeString cover = doc->GetSlideshowCoverPicture(k);
       if (doc->GetSlideshowThumbMode(k) == 1 && !cover.empty() && WideFileExists(cover)) {
         TComPtr<IPhoto> photo;
         if (CreatePhotoWithThumbnail(photo, cover, doc->GetResizeMode(), true, doc->IsWideAspect())) {

@@ -26,15 +26,13 @@
 
 #include "companions/include/AVElement_TLB.h"
 #include "companions/include/EditService_TLB.h"
+#include "companions/include/MenuPageLength.h"
 #include "companions/include/ProjectDoc_TLB.h"
 
 class TDVDMenuLabel;
 class TDVDMenuPageEx;
 class TGPGraphic;
 class TNVProjDoc;
-
-inline constexpr TMediaTime kMenuMinLength = 60 * MediaTimeUnitsPerSecond;
-inline constexpr TMediaTime kMenuMaxLength = 360 * MediaTimeUnitsPerSecond;
 
 // ---- Frame contexts ---------------------------------------------------------------------------
 class TDVDMenuItemProperty {

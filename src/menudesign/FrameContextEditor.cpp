@@ -175,7 +175,7 @@ void TFrameContextEditorForm::ShowSlideshowThumbnail() {
   edited_ = document_->GetSlideshow(index);
   picture_.Reset();
   cbxSlideshow->SetItemIndex(index);
-  const UnicodeString cover = document_->GetSlideshowThumbPath(index);
+  const UnicodeString cover = document_->GetSlideshowCoverPicture(index);
   if (document_->GetSlideshowThumbMode(index) == 1 && !cover.empty() && WideFileExists(cover)) {
     beBackGroundImage->SetText(cover);
     rbUseImage->SetChecked(true);

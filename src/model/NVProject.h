@@ -200,6 +200,12 @@ public:
   void SetSlideshowThumbMode(Integer mode, Integer index);
   UnicodeString GetSlideshowThumbPath(Integer index) const;
   void SetSlideshowThumbPath(const UnicodeString& path, Integer index);
+  // The picture a cover from a picture file shows. When the file is one of
+  // the slideshow's photos (its own file or its edited picture), the photo
+  // as the movie shows it now (GetPhotoImagePath), so that a crop, red-eye
+  // or turn made after the cover was chosen reaches the cover as well; any
+  // other file as it is.
+  UnicodeString GetSlideshowCoverPicture(Integer index) const;
   // Both -1 when never set.
   void GetSlideshowThumbTime(ITimeline* slideshow, TMediaTime& start, TMediaTime& stop) const;
   void SetSlideshowThumbTime(ITimeline* slideshow, TMediaTime start, TMediaTime stop);
@@ -324,6 +330,10 @@ bool GetMainTrackVolume(ITimeline* slideshow, Integer& volume);
 bool SetMainTrackVolume(ITimeline* slideshow, Integer volume);
 TMediaTime GetTransitionLength(IUnknown* element);
 UnicodeString GetPhotoSourcePath(IUnknown* element);
+// The picture a photo or blank slide shows now, as the movie shows it: its
+// edited picture (the photo editor's, or the turned copy) while that file
+// exists, else its own file.
+UnicodeString GetPhotoImagePath(IUnknown* element);
 bool IsStyleFull(IFlashSprite* style);
 bool IsElementKind3(IUnknown* element);
 

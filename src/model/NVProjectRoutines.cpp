@@ -97,6 +97,12 @@ UnicodeString GetPhotoSourcePath(IUnknown* element) {
   return path.empty() ? GetMediaFileName(element) : path;
 }
 
+UnicodeString GetPhotoImagePath(IUnknown* element) {
+  WideString path;
+  if (TComPtr<IPhoto> photo = Side<IPhoto>(element)) photo->GetEditedFile(&path);
+  return !path.empty() && WideFileExists(path) ? UnicodeString(path) : GetMediaFileName(element);
+}
+
 bool IsStyleFull(IFlashSprite* style) {
   if (!style) return true;
   Integer photos = 0, slots = 0;

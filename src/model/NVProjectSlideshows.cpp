@@ -4,6 +4,8 @@
 #include "core/OutputEncodeParams.h"
 #include "core/LogUtils.h"
 #include "core/MultiLang.h"
+#include "core/WideFileUtils.h"
+#include "companions/include/MenuPageLength.h"
 #include "model/NVProjectInternal.h"
 #include "model/ProjectFrontHooks.h"
 
@@ -265,6 +267,27 @@ void TNVProjDoc::SetSlideshowThumbPath(const UnicodeString& path, Integer index)
   if (TComPtr<IMediaMode> cover = GetSlideshow(index).As<IMediaMode>()) cover->SetPath(path);
 }
 
+UnicodeString TNVProjDoc::GetSlideshowCoverPicture(Integer index) const {
+  const UnicodeString cover = GetSlideshowThumbPath(index);
+  if (cover.empty()) return cover;
+  const UnicodeString wanted = NormalizePathDelimiters(cover);
+  TComPtr<IMediaList> media;
+  if (TComPtr<IMainTrack> main = GetMainTrack(index, 0).As<IMainTrack>()) main->GetMediaList(media.Put());
+  Integer count = 0;
+  if (media) media->GetCount(&count);
+  for (Integer i = 0; i < count; ++i) {
+    TComPtr<ITimelineObj> element;
+    media->GetItem(i, element.Put());
+    TComPtr<IPhoto> photo = element.As<IPhoto>();
+    if (!photo) continue;
+    WideString edited;
+    photo->GetEditedFile(&edited);
+    for (const UnicodeString& file : {GetMediaFileName(element.Get()), UnicodeString(edited)})
+      if (!file.empty() && NormalizePathDelimiters(file) == wanted) return GetPhotoImagePath(element.Get());
+  }
+  return cover;
+}
+
 void TNVProjDoc::GetSlideshowThumbTime(ITimeline* slideshow, TMediaTime& start, TMediaTime& stop) const {
   start = stop = -1;
   if (TComPtr<IMediaMode> cover = TComPtr<ITimeline>(slideshow).As<IMediaMode>()) cover->GetTime(&start, &stop);
@@ -332,13 +355,14 @@ bool TNVProjDoc::HasTransitionApplied() const {
 // ---- Estimates ------------------------------------------------------------------------------------
 namespace {
 
-// Seconds of every menu page when the disc has menus; 0 otherwise.
+// Seconds of every menu page's movie (its length fitted to its music) when
+// the disc has menus; 0 otherwise.
 double MenuSeconds(const TNVProjDoc& doc) {
   TComPtr<IDVDSetting> disc = doc.GetDVDSetting();
   WordBool menus = WordFalse;
   if (!disc || FAILED(disc->GetMenuEnabled(&menus)) || !menus) return 0;
   TMediaTime total = 0;
-  for (Integer i = 0, n = doc.GetDVDMenuCount(); i < n; ++i) total += LengthOf(doc.GetDVDMenu(i).Get());
+  for (Integer i = 0, n = doc.GetDVDMenuCount(); i < n; ++i) total += MenuPageMovieLength(doc.GetDVDMenu(i).Get());
   return static_cast<double>(total) / MediaTimeUnitsPerSecond;
 }
 

@@ -246,7 +246,7 @@ void TOrganizeFrame::BuildSlideStrip() {
     if (document_->IsSlideshowEmpty(i)) {
       picture = AlbumPicture();
     } else if (document_->GetSlideshowThumbMode(i) == 1) {
-      picture = document_->GetSlideshowThumbPath(i);
+      picture = document_->GetSlideshowCoverPicture(i);
     } else {
       TMediaTime start = 0, stop = 0;
       document_->GetSlideshowThumbTime(slideshow.Get(), start, stop);
@@ -294,7 +294,7 @@ void TOrganizeFrame::RefreshSlideshowCover(Integer index) {
   TSlide* slide = current >= 0 && current < stSlideshowView->Count() ? stSlideshowView->Slide(current) : nullptr;
   UnicodeString picture;
   if (document_->GetSlideshowThumbMode(current) == 1) {
-    picture = document_->GetSlideshowThumbPath(current);
+    picture = document_->GetSlideshowCoverPicture(current);
   } else {
     if (slide) slide->SetPicture(UnicodeString());
     TMediaTime start = 0, stop = 0;

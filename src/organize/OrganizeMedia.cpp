@@ -248,6 +248,8 @@ void TOrganizeFrame::EditClip(Integer index, bool captions) {
   params.Track = ::CurrentMediaList(*document_);
   params.EditorTime = 0;
   ShowClipEditor(params, captions);
+  // A crop, red-eye or turn saved by the editor shows on the cover too.
+  RefreshSlideshowCover(params.SlideshowIndex);
 }
 
 void TOrganizeFrame::EditSelectedMedia() {

@@ -86,12 +86,6 @@ UnicodeString RotatedPhotoFolder(const TNVProjDoc& doc) {
   return WideForceDirectories(rotated) ? rotated : UnicodeString();
 }
 
-UnicodeString PhotoImagePath(ITimelineObj* element) {
-  WideString path;
-  if (TComPtr<IPhoto> photo = TComPtr<ITimelineObj>(element).As<IPhoto>()) photo->GetImagePath(&path);
-  return path.empty() ? GetMediaFileName(element) : UnicodeString(path);
-}
-
 bool TurnPhotoElement(const TNVProjDoc& doc, ITimelineObj* element, Integer op) {
   TComPtr<IPhoto> photo = TComPtr<ITimelineObj>(element).As<IPhoto>();
   if (!photo || (op != 1 && op != 3)) return false;
@@ -129,7 +123,7 @@ bool SetCurrentCover(TNVProjDoc& doc, TOrganizeMgr& mgr, ITimelineObj* element) 
   switch (TypeOf(element)) {
     case mtPhoto:
     case mtColor:
-      doc.SetSlideshowThumbPath(PhotoImagePath(element), index);
+      doc.SetSlideshowThumbPath(GetPhotoImagePath(element), index);
       return true;
     case mtVideo: {
       doc.SetSlideshowThumbMode(0, index);

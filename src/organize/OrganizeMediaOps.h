@@ -48,13 +48,10 @@ UnicodeString RotatedPhotoFolder(const TNVProjDoc& doc);
 // fixed, or when the picture could not be turned.
 bool TurnPhotoElement(const TNVProjDoc& doc, ITimelineObj* element, Integer op);
 
-// The picture a photo shows now: its turned copy when it has one, else its file.
-UnicodeString PhotoImagePath(ITimelineObj* element);
-
 // The cover time of a clip that runs from start to stop: start, plus 2 s
 // when that stays before stop, plus 1 s more when that does too.
 TMediaTime ClipCoverTime(TMediaTime start, TMediaTime stop);
 // Makes the element the current slideshow's cover (see the page's
-// Set As Thumbnail): a photo or blank slide by its picture, a clip by a
-// frame at ClipCoverTime. False for other elements (cover mode still 1).
+// Set As Thumbnail): a photo or blank slide by the picture it shows now
+// (GetPhotoImagePath), a clip by a frame at ClipCoverTime. False for other elements (cover mode still 1).
 bool SetCurrentCover(TNVProjDoc& doc, TOrganizeMgr& mgr, ITimelineObj* element);

@@ -170,6 +170,10 @@ public:
   void SyncPlayerToCursor();
   void ResetCursor();
   void EnsurePlayerOnSlideshow();
+  // After an edit of the slideshow's lengths: the player reads it again and
+  // shows the play-head's frame (the play-head kept within the new length),
+  // the slider and the time label with it.
+  void ShowSlideshowAtCursor();
   void ShowTime(TMediaTime position, TMediaTime duration);
   void ShowTotalTime();
   void UpdateStopButton();

@@ -1,7 +1,8 @@
 // TPersonalizeFrame: how long photos, transitions and styles last. The
 // duration dialogs only hand values back; the page applies them to the
 // document and keeps the other tracks in step through the slideshow's range
-// operations, then lays the main track out again and rebuilds the rows.
+// operations, then lays the main track out again and rebuilds the rows; once
+// a dialog closes the preview shows the play-head's frame of the new lengths.
 //
 // Photo and transition durations belong to advanced projects, whose main
 // elements overlap by their transitions: an element's length is the previous
@@ -113,7 +114,7 @@ void TPersonalizeFrame::EditDuration() {
   callbacks.ApplyTransitionDurationToAll = [this](TMediaTime d) { ApplyTransitionDurationToAll(d); };
   callbacks.ApplyPhotoDurationToAll = [this](TMediaTime d) { ApplyPhotoDurationToAll(d); };
   ShowDurationEditor(this, FDocument->GetMainTrack(FDocument->GetCurrentSlideshowIndex(), 0).Get(), callbacks);
-  ShowTotalTime();
+  ShowSlideshowAtCursor();
 }
 
 void TPersonalizeFrame::EditStyleDuration() {
@@ -144,5 +145,5 @@ void TPersonalizeFrame::EditStyleDuration() {
   slideshow->ResizeRange(start, old, length);
   FTimelineService->UpdateMainTrack(index);
   FTimelineService->RebuildTimelineRows();
-  ShowTotalTime();
+  ShowSlideshowAtCursor();
 }

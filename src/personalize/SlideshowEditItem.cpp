@@ -106,7 +106,6 @@ void TPersonalizeFrame::EditItem(INVControlItem* item) {
       if (ItemHasTransition(item)) {
         Integer position = -1;
         if (FTimelineService->GetMainItemPosition(item, position) && position >= 0) ShowTransitionEditor(position);
-        ShowTotalTime();
       }
       break;
     case tikAudioClip:
@@ -250,4 +249,5 @@ void TPersonalizeFrame::ShowTransitionEditor(Integer index) {
   args.SetDuration = [this](Integer at, TMediaTime duration) { SetTransitionDuration(at, duration); };
   args.ApplyDurationToAll = [this](TMediaTime duration) { ApplyTransitionDurationToAll(duration); };
   ShowTransitionEditorDialog(args);
+  ShowSlideshowAtCursor();
 }

@@ -176,7 +176,6 @@ void TPersonalizeFrame::miEditClipClick(TObject* sender) {
 void TPersonalizeFrame::miSetDurationClick(TObject*) {
   if (!FPopupItem) return;
   EditDuration();
-  ShowTotalTime();
 }
 
 void TPersonalizeFrame::miStyleDurationClick(TObject*) { EditStyleDuration(); }
@@ -188,7 +187,6 @@ void TPersonalizeFrame::miMediaSegEditTransClick(TObject*) {
   Integer index = -1;
   if (item && ItemHasTransition(item.Get()) && MainElementOf(item.Get(), &index)) {
     ShowTransitionEditor(index);
-    ShowTotalTime();
   }
   UpdateButtons();
 }

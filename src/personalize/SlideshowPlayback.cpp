@@ -16,6 +16,7 @@ void TPersonalizeFrame::SetCursorPosition(TMediaTime time) { FPageHost->SetCurso
 void TPersonalizeFrame::SyncPlayerToCursor() { FPageHost->SyncPlayerToCursor(); }
 void TPersonalizeFrame::ResetCursor() { FPageHost->ResetCursor(); }
 void TPersonalizeFrame::EnsurePlayerOnSlideshow() { FPageHost->EnsurePlayerOnSlideshow(); }
+void TPersonalizeFrame::ShowSlideshowAtCursor() { FPageHost->ShowSlideshowAtCursor(); }
 void TPersonalizeFrame::ShowTime(TMediaTime position, TMediaTime duration) { FPageHost->ShowTime(position, duration); }
 void TPersonalizeFrame::ShowTotalTime() { FPageHost->ShowTotalTime(); }
 void TPersonalizeFrame::UpdateStopButton() { FPageHost->UpdateStopButton(); }

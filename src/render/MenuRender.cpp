@@ -2,19 +2,22 @@
 // inside a rectangle of the frame by a renderer of its own).
 //
 // A page covers the whole frame: its background is drawn like main-track
-// elements, slideshows and photos shown in frames are insets, frame and
-// button pictures are overlays stretched over their rectangles, and the
-// texts are captions in the 800 x 600 space.
+// elements, slideshows and photos shown in frames are insets bordered by
+// the frame's picture as the designer composes them, a frame picture
+// without content and button pictures are overlays stretched over their
+// rectangles, and the texts are captions in the 800 x 600 space.
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <map>
 #include <mutex>
 #include <tuple>
 
 #include "render/RenderInternal.h"
-#include "companions/include/ProjectDoc_TLB.h"
+#include "scene/FrameOutline.h"
+#include "companions/include/MenuPageLength.h"
 #include "core/WideFileUtils.h"
 
 namespace render {
@@ -23,15 +26,49 @@ namespace render {
 
 // One renderer per inset plan and pixel size, shared by the drawing threads
 // (a renderer draws on several threads at once) and by the repeats of a
-// looping range.
+// looping range; and the frame pictures around insets, each stretched once
+// to the size it is drawn at.
 struct TSlideshowRenderer::TInsetRenderers {
   std::mutex Mutex;
   std::map<std::tuple<const TSlideshowPlan*, int, int>, std::shared_ptr<const TSlideshowRenderer>> Renderers;
+  std::map<std::tuple<UnicodeString, int, int>, TSurfacePtr> Frames;
 };
 
 std::shared_ptr<TSlideshowRenderer::TInsetRenderers> TSlideshowRenderer::NewInsetRenderers() {
   return std::make_shared<TInsetRenderers>();
 }
+
+namespace {
+
+// A rectangle of fractions in pixels of a W x H frame.
+struct TPixelRect {
+  int X0, Y0, X1, Y1;
+  int Width() const { return X1 - X0; }
+  int Height() const { return Y1 - Y0; }
+};
+
+TPixelRect ToPixels(const TRectF& r, int W, int H, bool keepInside) {
+  const auto edge = [keepInside](double f, int size) {
+    return int(std::lround((keepInside ? std::clamp(f, 0.0, 1.0) : f) * size));
+  };
+  return {edge(r.Left, W), edge(r.Top, H), edge(r.Right, W), edge(r.Bottom, H)};
+}
+
+TSurfacePtr Stretched(cairo_surface_t* picture, int w, int h) {
+  CairoSurfacePtr out(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+  {
+    CairoPtr cr(cairo_create(out.get()));
+    cairo_scale(cr.get(), double(w) / cairo_image_surface_get_width(picture),
+                double(h) / cairo_image_surface_get_height(picture));
+    cairo_set_source_surface(cr.get(), picture, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_GOOD);
+    cairo_paint(cr.get());
+  }
+  cairo_surface_flush(out.get());
+  return TSurfacePtr(std::move(out));
+}
+
+}  // namespace
 
 bool TSlideshowRenderer::DrawInsets(cairo_t* cr, TMediaTime t, UnicodeString& error) const {
   const int W = settings_.Width, H = settings_.Height;
@@ -41,41 +78,80 @@ bool TSlideshowRenderer::DrawInsets(cairo_t* cr, TMediaTime t, UnicodeString& er
   const int PH = settings_.PixelHeight > 0 ? settings_.PixelHeight : H;
   for (const TPlanInset& inset : plan_->Insets) {
     if (!inset.Plan || t < inset.Start || t >= inset.Stop) continue;
-    const auto edge = [](double f, int size) { return int(std::lround(std::clamp(f, 0.0, 1.0) * size)); };
-    const int x0 = edge(inset.Rect.Left, PW), y0 = edge(inset.Rect.Top, PH);
-    const int x1 = edge(inset.Rect.Right, PW), y1 = edge(inset.Rect.Bottom, PH);
-    if (x1 <= x0 || y1 <= y0) continue;
-    // The inset's shape, in layout units.
-    const int w = std::max(1, int(std::lround(double(x1 - x0) * W / PW)));
-    const int h = std::max(1, int(std::lround(double(y1 - y0) * H / PH)));
+    // Placed on whole pixels of the frame (its own, which may not be square).
+    const bool framed = !inset.FramePicture.empty();
+    const TPixelRect at = ToPixels(inset.Rect, PW, PH, !framed);
+    if (at.Width() <= 0 || at.Height() <= 0) continue;
+    const TPixelRect frameAt = framed ? ToPixels(inset.Frame, PW, PH, false) : at;
+    if (frameAt.Width() <= 0 || frameAt.Height() <= 0) continue;
     std::shared_ptr<const TSlideshowRenderer> renderer;
+    TSurfacePtr framePicture;
     {
       std::lock_guard<std::mutex> lock(insets_->Mutex);
-      auto& slot = insets_->Renderers[{inset.Plan.get(), x1 - x0, y1 - y0}];
+      auto& slot = insets_->Renderers[{inset.Plan.get(), at.Width(), at.Height()}];
       if (!slot) {
         TRenderSettings settings = settings_;
-        settings.Width = w;
-        settings.Height = h;
-        settings.PixelWidth = x1 - x0;
-        settings.PixelHeight = y1 - y0;
+        // Laid out in the inset's shape, drawn on its pixels.
+        settings.Width = std::max(1, int(std::lround(double(at.Width()) * W / PW)));
+        settings.Height = std::max(1, int(std::lround(double(at.Height()) * H / PH)));
+        settings.PixelWidth = at.Width();
+        settings.PixelHeight = at.Height();
         // The inset's pictures are small; its cache takes a share of ours.
         settings.CacheBytes = std::max<std::size_t>(settings_.CacheBytes / 4, std::size_t(16) << 20);
         slot = std::make_shared<TSlideshowRenderer>(inset.Plan, settings);
       }
       renderer = slot;
+      if (framed) {
+        auto found = insets_->Frames.find({inset.FramePicture, frameAt.Width(), frameAt.Height()});
+        if (found != insets_->Frames.end()) framePicture = found->second;
+      }
+    }
+    if (framed && !framePicture) {
+      const TDecoded decoded = cache_->Get(inset.FramePicture, 0, frameAt.Width(), frameAt.Height());
+      if (!decoded.Surface) {
+        error = decoded.Error;
+        return false;
+      }
+      framePicture = Stretched(decoded.Surface.get(), frameAt.Width(), frameAt.Height());
+      std::lock_guard<std::mutex> lock(insets_->Mutex);
+      insets_->Frames.try_emplace({inset.FramePicture, frameAt.Width(), frameAt.Height()}, framePicture);
     }
     TFrame frame;
     if (!renderer->Render(inset.SourceStart + RepeatTime(t, inset.Start, inset.Period), frame, error)) return false;
     CairoSurfacePtr picture(cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(frame.Pixels.data()), CAIRO_FORMAT_ARGB32, frame.Width, frame.Height,
         frame.Width * 4));
-    // Pixel for pixel onto the frame's: the same scale, placed on whole pixels.
-    const double kx = double(PW) / W, ky = double(PH) / H;
-    if (PW != W || PH != H) cairo_surface_set_device_scale(picture.get(), kx, ky);
+    // Composed pixel for pixel onto the frame's own pixels: the inset, its
+    // outline cut and the frame picture (stretched to those pixels) alike.
     cairo_save(cr);
-    cairo_set_source_surface(cr, picture.get(), x0 / kx, y0 / ky);
-    cairo_rectangle(cr, x0 / kx, y0 / ky, frame.Width / kx, frame.Height / ky);
-    cairo_fill(cr);
+    cairo_scale(cr, double(W) / PW, double(H) / PH);
+    if (!framed) {
+      cairo_set_source_surface(cr, picture.get(), at.X0, at.Y0);
+      cairo_rectangle(cr, at.X0, at.Y0, frame.Width, frame.Height);
+      cairo_fill(cr);
+      cairo_restore(cr);
+      continue;
+    }
+    // The inset on black, cut to the frame and to its outline, then the
+    // frame picture over it.
+    CairoSurfacePtr inside(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, frameAt.Width(), frameAt.Height()));
+    {
+      CairoPtr g(cairo_create(inside.get()));
+      cairo_set_source_rgb(g.get(), 0, 0, 0);
+      cairo_paint(g.get());
+      cairo_set_source_surface(g.get(), picture.get(), at.X0 - frameAt.X0, at.Y0 - frameAt.Y0);
+      cairo_paint(g.get());
+    }
+    cairo_surface_flush(inside.get());
+    ClearOutsideFrameOutline(reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(inside.get())),
+                             cairo_image_surface_get_stride(inside.get()),
+                             reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(framePicture.get())),
+                             cairo_image_surface_get_stride(framePicture.get()), frameAt.Width(), frameAt.Height());
+    cairo_surface_mark_dirty(inside.get());
+    cairo_set_source_surface(cr, inside.get(), frameAt.X0, frameAt.Y0);
+    cairo_paint(cr);
+    cairo_set_source_surface(cr, framePicture.get(), frameAt.X0, frameAt.Y0);
+    cairo_paint(cr);
     cairo_restore(cr);
   }
   return true;
@@ -145,15 +221,28 @@ bool ReadContent(ITimelineObj* e, TMediaTime start, TMediaTime stop, TMediaTime 
   return true;
 }
 
-void AddInsets(const TContent& content, const TRectF& rect, TMediaTime duration, TSlideshowPlan& plan) {
-  if (content.Show)
-    plan.Insets.push_back({0, duration, rect, content.Show, content.ShowStart,
-                           LoopPeriod(content.ShowStart, content.ShowStop)});
+// The content's insets over rect; with a frame picture, bordered by it
+// over frame.
+void AddInsets(const TContent& content, const TRectF& rect, TMediaTime duration, TSlideshowPlan& plan,
+               const UnicodeString& framePicture = UnicodeString(), const TRectF& frame = TRectF()) {
+  const auto add = [&](std::shared_ptr<const TSlideshowPlan> inset, TMediaTime from, TMediaTime period) {
+    TPlanInset i;
+    i.Start = 0;
+    i.Stop = duration;
+    i.Rect = rect;
+    i.Plan = std::move(inset);
+    i.SourceStart = from;
+    i.Period = period;
+    i.FramePicture = framePicture;
+    i.Frame = frame;
+    plan.Insets.push_back(std::move(i));
+  };
+  if (content.Show) add(content.Show, content.ShowStart, LoopPeriod(content.ShowStart, content.ShowStop));
   if (!content.Pictures.empty()) {
     auto pictures = std::make_shared<TSlideshowPlan>();
     pictures->Duration = duration;
     pictures->Pictures = content.Pictures;
-    plan.Insets.push_back({0, duration, rect, std::move(pictures), 0});
+    add(std::move(pictures), 0, 0);
   }
 }
 
@@ -162,18 +251,32 @@ struct TPage {
   TMediaTime Duration;
 };
 
-TRectF PageRect(const TPage& page, Integer l, Integer t, Integer r, Integer b) {
+TRectF PageRect(const TPage& page, double l, double t, double r, double b) {
   return {l / page.Width, t / page.Height, r / page.Width, b / page.Height};
+}
+
+// Where a frame's content goes inside a frame picture, as the designer
+// lays its thumbnail out: in the page's shape (the shape thumbnails are
+// made in), as wide as the frame when the frame is wider than high, else
+// as high, centred on it; what reaches beyond the frame is cut.
+TRectF ThumbnailBox(const TPage& page, Integer l, Integer t, Integer r, Integer b) {
+  const double w = r - l, h = b - t, shape = page.Width / page.Height;
+  const double boxW = w > h ? w : h * shape, boxH = w > h ? w / shape : h;
+  const double x = l + (w - boxW) / 2, y = t + (h - boxH) / 2;
+  return PageRect(page, x, y, x + boxW, y + boxH);
+}
+
+bool CheckFile(const UnicodeString& path, UnicodeString& error) {
+  if (WideFileExists(path)) return true;
+  error = u"Picture file not found: " + path;
+  return false;
 }
 
 // A picture stretched over a rectangle of the page.
 bool AddPicture(const TPage& page, const UnicodeString& path, const TRectF& rect, TSlideshowPlan& plan,
                 UnicodeString& error) {
   if (path.empty() || rect.Right <= rect.Left || rect.Bottom <= rect.Top) return true;
-  if (!WideFileExists(path)) {
-    error = u"Picture file not found: " + path;
-    return false;
-  }
+  if (!CheckFile(path, error)) return false;
   TPlanOverlay o;
   o.Start = 0;
   o.Stop = page.Duration;
@@ -194,8 +297,11 @@ bool ReadFrame(const TPage& page, IMenuFrameObject* frame, TSlideshowPlan& plan,
   frame->GetRect(&l, &t, &r, &b);
   const TRectF rect = PageRect(page, l, t, r, b);
   if (rect.Right <= rect.Left || rect.Bottom <= rect.Top) return true;
-  // What the frame plays comes first; its picture (a still of it) stands
-  // in when it has none.
+  // The frame's picture is its decoration: what the frame plays shows
+  // inside it. Without a picture the content covers the frame; without
+  // content the picture shows alone.
+  WideString picture;
+  frame->GetPicturePath(&picture);
   TComPtr<ITimelineObj> element;
   TMediaTime start = 0, stop = 0;
   frame->GetContent(element.Put(), &start, &stop);
@@ -203,12 +309,15 @@ bool ReadFrame(const TPage& page, IMenuFrameObject* frame, TSlideshowPlan& plan,
     TContent content;
     if (!ReadContent(element.Get(), start, stop, page.Duration, content, error)) return false;
     if (content.Show || !content.Pictures.empty()) {
-      AddInsets(content, rect, page.Duration, plan);
+      if (picture.empty()) {
+        AddInsets(content, rect, page.Duration, plan);
+        return true;
+      }
+      if (!CheckFile(picture, error)) return false;
+      AddInsets(content, ThumbnailBox(page, l, t, r, b), page.Duration, plan, picture, rect);
       return true;
     }
   }
-  WideString picture;
-  frame->GetPicturePath(&picture);
   return AddPicture(page, picture, rect, plan, error);
 }
 
@@ -223,26 +332,72 @@ bool ReadButton(const TPage& page, IMenuButtonObject* button, TSlideshowPlan& pl
   return AddPicture(page, picture, PageRect(page, l, t, r, b), plan, error);
 }
 
-// The music from the page's start, for the page's length or until its used
-// part ends.
-bool ReadMusic(const TPage& page, ITimelineObj* music, TSlideshowPlan& plan, UnicodeString& error) {
+// How long a menu text's effect plays: the text's own span, else the
+// length its effect gives itself, else its scene's.
+TMediaTime MenuTextEffectLength(ITimelineObj* text, ISubtitle* caption, const TPlanCaption& look) {
+  TMediaTime start = 0, stop = 0;
+  text->GetTimes(&start, &stop);
+  if (stop > start) return stop - start;
+  TMediaTime length = 0;
+  caption->GetEffectLength(&length);
+  if (length > 0) return length;
+  return look.Effect ? TMediaTime(std::llround(look.Effect->Duration * MediaTimeUnitsPerSecond)) : 0;
+}
+
+// The page's music: one play of its used part from the page's start.
+// Length 0: its length is not known and the play runs on over the page.
+struct TMenuMusic {
+  TPlanAudio Play;
+  TMediaTime Length = 0;
+  TMediaTime SeamFade = 0;  // how long a play cut by the page's end fades out
+};
+
+// A play cut by the page's end fades out over the music's fade-out length,
+// this long when it has none: the loop starts the music again without a jump.
+constexpr TMediaTime kSeamFade = MediaTimeUnitsPerSecond;
+
+// False with error set when its file is missing; true with no path when
+// there is nothing to hear.
+bool ReadMusic(ITimelineObj* music, TMenuMusic& m, UnicodeString& error) {
   auto media = AsI<IAVMedia>(music);
   if (!media) return true;
-  TPlanAudio a;
+  TPlanAudio& a = m.Play;
   media->GetFileName(&a.Path);
-  TMediaTime trimOut = 0;
   media->GetTrimIn(&a.TrimIn);
-  media->GetTrimOut(&trimOut);
-  a.Start = 0;
-  a.Stop = trimOut > a.TrimIn ? std::min(page.Duration, trimOut - a.TrimIn) : page.Duration;
-  if (auto au = AsI<IAudio>(music)) ReadSoundLook(au.Get(), a);
-  if (a.Path.empty() || a.Stop <= a.Start || a.Volume <= 0) return true;
+  m.Length = MenuMusicPlayLength(music);
+  TMediaTime fade = 0;
+  if (auto au = AsI<IAudio>(music)) {
+    ReadSoundLook(au.Get(), a);
+    au->GetFadeOutLength(&fade);
+  }
+  m.SeamFade = fade > 0 ? fade : kSeamFade;
+  if (a.Path.empty() || a.Volume <= 0) {
+    a.Path.clear();
+    return true;
+  }
   if (!WideFileExists(a.Path)) {
     error = u"Sound file not found: " + a.Path;
     return false;
   }
-  plan.Audio.push_back(std::move(a));
   return true;
+}
+
+// The music over the page: played again and again from the page's start
+// (over six minutes at most of a page that claims more); a play the page's
+// end cuts fades out to it.
+void AddMusic(const TPage& page, const TMenuMusic& music, TSlideshowPlan& plan) {
+  if (music.Play.Path.empty() || page.Duration <= 0) return;
+  TPlanAudio play = music.Play;
+  play.Start = 0;
+  play.Stop = music.Length > 0 ? music.Length : page.Duration;
+  std::vector<TPlanAudio> plays{play};
+  if (music.Length >= kMenuShortestMusicRepeat) FitMusicToLength(plays, std::min(page.Duration, kMenuMaxLength));
+  if (plays.empty()) return;
+  TPlanAudio& last = plays.back();
+  last.Stop = std::min(last.Stop, page.Duration);
+  if (music.Length > 0 && last.Stop - last.Start < music.Length)
+    last.FadeOut = std::min(std::max(last.FadeOut, music.SeamFade), last.Stop - last.Start);
+  for (auto& a : plays) plan.Audio.push_back(std::move(a));
 }
 
 }  // namespace
@@ -272,7 +427,13 @@ bool BuildMenuPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error,
   }
   TMediaTime start = 0, stop = 0;
   times->GetTimes(&start, &stop);
-  const TPage page{double(pageWidth), double(pageHeight), std::max<TMediaTime>(stop - start, 0)};
+  TComPtr<ITimelineObj> musicElement;
+  menu->GetMenuMusic(musicElement.Put());
+  TMenuMusic music;
+  if (musicElement && !ReadMusic(musicElement.Get(), music, error)) return false;
+  // Music shorter than the page makes the page last whole plays of it.
+  const TPage page{double(pageWidth), double(pageHeight),
+                   MenuLoopLength(std::max<TMediaTime>(stop - start, 0), music.Length)};
   plan.Duration = page.Duration;
 
   TComPtr<ITimelineObj> background;
@@ -301,21 +462,25 @@ bool BuildMenuPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error,
     if (button && !ReadButton(page, button.Get(), plan, error)) return false;
   }
 
-  // Texts stand still over the whole page: a menu loops, and a text
-  // effect stretched over minutes would leave the text half hidden.
+  // Texts stay over the whole page; each one's effect plays from the page's
+  // start over the text's own length (what the caption editor plays), then
+  // the text stays as its effect leaves it. Stretched over the page, an
+  // effect would keep the text half hidden for minutes.
+  const UnicodeString effects = DefaultCaptionEffectFolder();
   n = 0;
   items->GetTextCount(&n);
   for (Integer i = 0; i < n; ++i) {
     TComPtr<ITimelineObj> text;
     items->GetText(i, text.Put());
+    auto s = AsI<ISubtitle>(text.Get());
     TPlanCaption caption;
-    if (auto s = AsI<ISubtitle>(text.Get()); s && ReadPlanCaption(s.Get(), 0, page.Duration, caption, UnicodeString()))
-      plan.Captions.push_back(std::move(caption));
+    if (!s || !ReadPlanCaption(s.Get(), 0, page.Duration, caption, effects)) continue;
+    caption.EffectLength = MenuTextEffectLength(text.Get(), s.Get(), caption);
+    plan.Captions.push_back(std::move(caption));
   }
 
-  TComPtr<ITimelineObj> music;
-  menu->GetMenuMusic(music.Put());
-  return !music || ReadMusic(page, music.Get(), plan, error);
+  AddMusic(page, music, plan);
+  return true;
 }
 
 }  // namespace render

@@ -142,6 +142,12 @@ bool ReadPhotoPicture(ITimelineObj* e, IPhoto* photo, TPlanPicture& p, UnicodeSt
 // when the file is missing), its turn and flip, its crop and filters.
 bool ReadVideoPicture(ITimelineObj* e, IVideo* video, TPlanPicture& p, UnicodeString& error);
 
+// Music clips fitted to a timeline that ends at end: laid end to end as
+// they lie (gaps kept), they play again from where the last one stops until
+// the end; a clip still playing then stops there, its fade-out (if any)
+// ending with the timeline, and one that would start later is dropped.
+void FitMusicToLength(std::vector<TPlanAudio>& music, TMediaTime end);
+
 // The caption effects met while a plan is read, each loaded once from
 // Folder (with a trailing "/"; empty: captions are drawn still).
 struct TCaptionEffects {

@@ -146,8 +146,11 @@ void ReadTransitionLook(ITransition* tr, TMediaTime leadIn, TPlanPicture& p) {
   p.HasTransition = true;
   p.Division = std::clamp<Integer>(division, 1, 16);
   p.LeadIn = leadIn;
-  p.Transition = TransitionKindOf(id, &p.Direction);
-  p.Direction = (p.Direction + std::clamp<Integer>(rotation, 0, 3)) % 4;
+  TTransitionLook look;
+  FindTransitionLook(id, look);
+  p.Transition = look.Kind;
+  p.TransitionStyle = look.Style;
+  p.Direction = (look.Direction + std::clamp<Integer>(rotation, 0, 3)) % 4;
 }
 
 void ReadColorPicture(IColorMedia* color, TPlanPicture& p) {
@@ -278,13 +281,6 @@ bool ReadPicture(ITimelineObj* e, double mainVolume, TSlideshowPlan& plan, Unico
   return true;
 }
 
-namespace {
-
-// The music track's clips fitted to a slideshow that ends at end: laid end
-// to end as they lie (gaps kept), they play again from where the last one
-// stops until the slideshow ends; a clip still playing then stops there,
-// its fade-out (if any) ending with the slideshow, and one that would start
-// later is dropped.
 void FitMusicToLength(std::vector<TPlanAudio>& music, TMediaTime end) {
   std::vector<TPlanAudio> fitted;
   // A slideshow with nothing to show has no length to fit the music to: its
@@ -306,8 +302,6 @@ void FitMusicToLength(std::vector<TPlanAudio>& music, TMediaTime end) {
   }
   music = std::move(fitted);
 }
-
-}  // namespace
 
 namespace {
 

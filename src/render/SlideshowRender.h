@@ -31,14 +31,14 @@ struct TRectF {
   double Left = 0, Top = 0, Right = 1, Bottom = 1;
 };
 
-// How a transition is drawn (TransitionKindOf maps catalogue ids to these).
+// How a transition is drawn (FindTransitionLook maps catalogue ids to these).
 enum class TTransitionKind {
   CrossFade,
   Dissolve,   // the new picture's pixels appear in a scattered order
   FlashWhite,
   ThroughBlack,
   Wipe,       // the new picture uncovered by an edge moving across
-  Iris,       // ... by a growing circle
+  Iris,       // ... by a growing shape
   Clock,      // ... by a sweeping hand
   SlideIn,    // the new picture moves in over the old one
   SlideOut,   // the old picture moves out, uncovering the new one
@@ -50,12 +50,45 @@ enum class TTransitionKind {
   Flip,       // the picture turned over, the new one on its back
   Door,       // the old picture opening as two door halves
   ZoomIn,     // the old picture growing and fading out
+  RandomBars, // the new picture's bars appear in a scattered order
+  LumaFade,   // the new picture shows first where the old one is darkest
+  DiagonalWipe,  // ... uncovered by an edge moving from a corner
+  Checker,    // ... uncovered cell by cell, every other cell later
+  Comb,       // ... uncovered by strips wiped alternately from both sides
+  Fan,        // ... uncovered by two hands sweeping apart
+  Squeeze,    // the old picture squeezed out as the new one stretches in
+  Swing,      // the old picture hinged at one side swinging away
+  PageTurn,   // the old picture rolled away from a side
+  Grow,       // one picture growing (and turning) out of the frame's middle
 };
 
-// The drawing of a catalogue transition id ("{...}"); unknown ids
-// cross-fade. direction receives
-// the quarter turns of the movement: 0 towards the left, 1 up, 2 towards
-// the right, 3 down (docs/formats/movie-maker.md).
+// The shapes a growing iris can take.
+enum class TIrisShape { Circle, Box, Diamond, Oval, Star, Heart, Cross };
+
+// The finer points of a drawing that its catalogue entry fixes.
+struct TTransitionStyle {
+  // The entry's own pieces (bands, blades, cells, bars; 0: the drawing's
+  // usual); the element's division multiplies them.
+  Integer Pieces = 0;
+  double Soft = 0;        // width of a soft edge, as a fraction of the frame's width
+  bool Reverse = false;   // closing instead of opening, anticlockwise, the lights first
+  TIrisShape Shape = TIrisShape::Circle;
+  double Turns = 0;       // Grow: whole turns made on the way
+};
+
+// A catalogue transition: its drawing, the quarter turns of its movement (0
+// towards the left, 1 up, 2 towards the right, 3 down;
+// docs/formats/movie-maker.md) and its style.
+struct TTransitionLook {
+  TTransitionKind Kind = TTransitionKind::CrossFade;
+  Integer Direction = 0;
+  TTransitionStyle Style;
+};
+
+// The look of a catalogue transition id ("{...}", in any case); false, and
+// a plain cross-fade, for an id the renderer does not know.
+bool FindTransitionLook(const UnicodeString& id, TTransitionLook& look);
+// The drawing of an id and its direction (unknown ids cross-fade).
 TTransitionKind TransitionKindOf(const UnicodeString& id, Integer* direction);
 
 
@@ -87,6 +120,7 @@ struct TPlanPicture {
   TTransitionKind Transition = TTransitionKind::CrossFade;
   Integer Direction = 0;
   Integer Division = 1;       // pieces the pattern is divided into (1..16)
+  TTransitionStyle TransitionStyle;
   // How long the transition plays from Start: the overlap with the element
   // before, or without one the transition's length inside this element.
   TMediaTime LeadIn = 0;
@@ -128,6 +162,14 @@ struct TPlanInset {
   std::shared_ptr<const TSlideshowPlan> Plan;
   TMediaTime SourceStart = 0;
   TMediaTime Period = 0;  // > 0: the time into the inset repeats with this period
+  // A decorative frame around the inset (a DVD menu's thumbnail frame), as
+  // the menu designer composes one: Frame (fractions of the frame; Rect may
+  // reach beyond it) is filled black, the inset drawn over it and cut to
+  // it, whatever lies outside the outer outline of FramePicture stretched
+  // over Frame cleared (scene/FrameOutline.h), and FramePicture drawn on
+  // top. Empty: no frame, the inset covers Rect (kept inside the frame).
+  UnicodeString FramePicture;
+  TRectF Frame;
 };
 
 // The time into something that started at start, at t; with a period > 0,
@@ -190,9 +232,15 @@ Integer MenuPageHeightFor(double displayAspect);
 // Reads a DVD menu page (IMenuPage, IMenuPageObject, and ITimelineObj for
 // its length) laid out on a pageWidth x pageHeight page: the background
 // (colour, photo, a video's range or a slideshow's range, repeated to fill
-// the page's length), the visible frames with their content or picture, the
-// visible buttons' pictures, the texts (drawn still) and the music. A file
-// that does not exist fails the plan; error names it.
+// the page's length), the visible frames with their content inside their
+// picture (either alone when the other is missing), the visible buttons'
+// pictures, the texts (each one's effect played from the page's start over
+// the text's own length, the text then staying as the effect leaves it) and
+// the music, played again and again over the page. Music shorter than the
+// page makes the plan last whole plays of it when they fit in six minutes,
+// so that the menu's loop starts again where the music does; a play the
+// page's end still cuts fades out to it. A file that does not exist fails
+// the plan; error names it.
 bool BuildMenuPlan(IUnknown* page, TSlideshowPlan& plan, UnicodeString& error);
 bool BuildMenuPlan(IUnknown* page, TSlideshowPlan& plan, UnicodeString& error, Integer pageWidth,
                    Integer pageHeight);

@@ -5,64 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "render/RenderInternal.h"
+#include "render/TransitionDrawing.h"
 
 namespace render {
-
-// ---- Transitions by catalogue id --------------------------------------------------------
-
-namespace {
-
-struct TTransitionEntry {
-  const char16_t* Id;
-  TTransitionKind Kind;
-  Integer Direction;
-};
-
-// The catalogue's ids (data/Resource/Transitions.xml) and how each is drawn.
-const TTransitionEntry kTransitions[] = {
-    {u"{A796442C-ACDE-5436-81C3-65CBDF04FC00}", TTransitionKind::CrossFade, 0},     // Fade
-    {u"{BDE78A2A-F416-59A5-B37D-EC4F2A2FE591}", TTransitionKind::Dissolve, 0},      // Dissolve
-    {u"{7747603C-221E-5927-99AA-69E06FC1E495}", TTransitionKind::FlashWhite, 0},    // Flash White
-    {u"{9A4EBCBB-5864-5DEC-A18C-7F1C81549F8A}", TTransitionKind::ThroughBlack, 0},  // Fade Through Black
-    {u"{9E3BF376-E6DB-5941-B0CA-1B49C71FDAAE}", TTransitionKind::Wipe, 0},          // Wipe Left
-    {u"{7645A3EF-7237-54B7-9476-69DAC7887DBE}", TTransitionKind::Wipe, 2},          // Wipe Right
-    {u"{F46A4189-1DE9-5628-ACD4-DEF29F1A4738}", TTransitionKind::Wipe, 1},          // Wipe Up
-    {u"{D09D1FB0-8826-5D94-8454-3E07613FA44E}", TTransitionKind::Wipe, 3},          // Wipe Down
-    {u"{66315626-FEA8-5B92-9B63-16753018A1AF}", TTransitionKind::Clock, 0},         // Clock Wipe
-    {u"{5ADC096E-393A-54C5-B0F3-F9A1D8814C30}", TTransitionKind::Iris, 0},          // Iris Circle
-    {u"{870E0C45-E870-5DE5-8FF0-A88DD0068EC1}", TTransitionKind::SlideIn, 0},       // Slide In
-    {u"{DB6ABEAD-B08F-53AB-BB8C-2136B1363AFB}", TTransitionKind::SlideOut, 0},      // Slide Out
-    {u"{F7E08B62-09AF-596A-85E5-92238BB151DE}", TTransitionKind::Push, 0},          // Push
-    {u"{8678B390-EA1B-5E23-9222-6C7B2CCA6B84}", TTransitionKind::SplitOpen, 0},     // Split Open
-    {u"{77D1CD12-5FBE-5A66-A699-CF86BE4AF981}", TTransitionKind::SplitClose, 0},    // Split Close
-    {u"{40B4F081-DDCE-5101-825C-A5276996C768}", TTransitionKind::Cube, 0},          // Cube
-    {u"{3430EBB8-68BE-56A7-97C3-DB17708EC2CC}", TTransitionKind::PageCurl, 0},      // Page Curl
-    {u"{C6B42884-5C50-5C69-8F62-7D2D89BFF743}", TTransitionKind::Flip, 0},          // Flip
-    {u"{C1CFFC0B-D722-5015-A8E5-4BC46740A643}", TTransitionKind::Door, 0},          // Door
-    {u"{B72025E0-9950-5174-BAA9-44DD1EAE28BB}", TTransitionKind::ZoomIn, 0},        // Zoom In
-};
-
-UnicodeString UpperId(const UnicodeString& id) {
-  UnicodeString s = id;
-  for (auto& c : s)
-    if (c >= u'a' && c <= u'z') c = char16_t(c - 32);
-  return s;
-}
-
-}  // namespace
-
-TTransitionKind TransitionKindOf(const UnicodeString& id, Integer* direction) {
-  const UnicodeString key = UpperId(id);
-  for (const auto& e : kTransitions)
-    if (key == e.Id) {
-      if (direction) *direction = e.Direction;
-      return e.Kind;
-    }
-  if (direction) *direction = 0;
-  return TTransitionKind::CrossFade;
-}
-
 
 namespace {
 
@@ -77,440 +22,12 @@ void DirectionOffset(Integer d, double f, int W, int H, double& ox, double& oy) 
   }
 }
 
-void PaintAt(cairo_t* cr, cairo_surface_t* s, double x, double y, double alpha = 1.0) {
-  cairo_save(cr);
-  cairo_set_source_surface(cr, s, x, y);
-  if (alpha >= 1.0) cairo_paint(cr); else cairo_paint_with_alpha(cr, alpha);
-  cairo_restore(cr);
-}
 
 // Where piece k of n of a length starts; on whole pixels of the frame
 // (pixel: its pixels per unit along the length), so that neighbouring
 // pieces meet without a blended seam.
 double PieceEdge(int k, int n, double length, double pixel = 1) {
   return std::round(k * length * pixel / n) / pixel;
-}
-
-// The stage behind the 3D drawings.
-void PaintStage(cairo_t* cr) {
-  cairo_save(cr);
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_paint(cr);
-  cairo_restore(cr);
-}
-
-// The W x H picture s darkened by amount (0..1): the shading of a turned
-// face. Holds a darkened copy, or nothing (the picture itself serves) when
-// the amount is nil or the copy cannot be made.
-struct TShaded {
-  CairoSurfacePtr Copy;
-  cairo_surface_t* Get(cairo_surface_t* original) const { return Copy ? Copy.get() : original; }
-};
-void Shade(TShaded& out, cairo_surface_t* s, double amount) {
-  if (amount <= 0.004) return;
-  CairoSurfacePtr copy = SurfaceLike(s, CAIRO_FORMAT_ARGB32);
-  if (!copy) return;
-  {
-    CairoPtr c(cairo_create(copy.get()));
-    cairo_set_source_surface(c.get(), s, 0, 0);
-    cairo_paint(c.get());
-    cairo_set_source_rgba(c.get(), 0, 0, 0, std::min(amount, 1.0));
-    cairo_paint(c.get());
-  }
-  cairo_surface_flush(copy.get());
-  out.Copy = std::move(copy);
-}
-
-// A surface pattern sampled smoothly, transparent outside the picture (which
-// gives the edges of the moving faces their soft border).
-CairoPatternPtr SmoothPattern(cairo_surface_t* s) {
-  CairoPatternPtr pattern(cairo_pattern_create_for_surface(s));
-  cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_BILINEAR);
-  return pattern;
-}
-
-// ---- Perspective faces ---------------------------------------------------------------------
-//
-// The turning drawings are worked out for one movement, towards the left
-// along x, in a frame of Width x Height ("across" and "along the axis");
-// Map carries that frame onto the real one for the direction (mirrored for
-// the right, transposed for up and down), for the faces and the pictures
-// alike, so that the pictures themselves are never mirrored or turned.
-
-struct TAxisFrame {
-  cairo_matrix_t Map;
-  double Width, Height;
-  double Pixel;  // the frame's pixels per unit across the axis frame
-};
-
-TAxisFrame AxisFrame(Integer d, int W, int H, const TPixelScale& k) {
-  TAxisFrame f;
-  switch (d & 3) {
-    case 0:
-      cairo_matrix_init_identity(&f.Map);
-      f.Width = W, f.Height = H, f.Pixel = k.X;
-      break;
-    case 2:  // x -> W - x
-      cairo_matrix_init(&f.Map, -1, 0, 0, 1, W, 0);
-      f.Width = W, f.Height = H, f.Pixel = k.X;
-      break;
-    case 1:  // (x, y) -> (y, x): the movement goes up
-      cairo_matrix_init(&f.Map, 0, 1, 1, 0, 0, 0);
-      f.Width = H, f.Height = W, f.Pixel = k.Y;
-      break;
-    default:  // (x, y) -> (y, H - x): the movement goes down
-      cairo_matrix_init(&f.Map, 0, -1, 1, 0, 0, H);
-      f.Width = H, f.Height = W, f.Pixel = k.Y;
-      break;
-  }
-  return f;
-}
-
-// A flat picture standing in space before a camera on the frame's centre:
-// its columns U0..U1 lie along a straight line from (X0, Z0) to (X1, Z1),
-// x across from the centre and z the depth, where depth Focal draws at the
-// picture's own size. Column U0 is the face's left edge seen from its front.
-struct TFace {
-  double U0, X0, Z0;
-  double U1, X1, Z1;
-};
-
-// Draws the face in thin strips across, each strip an affine copy of its
-// columns with the scale of its depth: perspective out of affine pieces.
-// cr's user space is the axis frame; pattern samples the real picture.
-void DrawFace(cairo_t* cr, const TAxisFrame& af, cairo_pattern_t* pattern, const TFace& f, double focal) {
-  const double cx = af.Width / 2, cy = af.Height / 2;
-  if (f.Z0 <= 0 || f.Z1 <= 0 || f.U1 <= f.U0) return;
-  // The columns run left to right on a face turned towards the camera; a
-  // face seen from behind (the cube's side still hidden) is not drawn.
-  const double sx0 = cx + focal * f.X0 / f.Z0, sx1 = cx + focal * f.X1 / f.Z1;
-  const double lo = std::max(0.0, sx0), hi = std::min(af.Width, sx1);
-  if (hi - lo < 0.25) return;
-  const double du = f.U1 - f.U0, dx = f.X1 - f.X0, dz = f.Z1 - f.Z0;
-  // Thin enough that the bend of the edges inside a strip stays under a
-  // pixel, few enough to stay quick on large frames; whole pixels of the
-  // frame, so that neighbouring strips meet without a blended seam.
-  const double pixels = af.Width * af.Pixel;
-  const double step = std::clamp(std::floor(pixels / 640), 2.0, 4.0) / af.Pixel;
-  for (double a = std::floor(lo / step) * step; a < hi; a += step) {
-    const double x0 = std::max(a, lo), x1 = std::min(a + step, hi);
-    if (x1 - x0 <= 0) continue;
-    // The column under the strip's middle, and the slope and scale there.
-    const double e = ((x0 + x1) / 2 - cx) / focal;
-    const double den = e * dz - dx;
-    if (std::fabs(den) < 1e-9) continue;
-    const double q = std::clamp((f.X0 - e * f.Z0) / den, 0.0, 1.0);
-    const double x = f.X0 + dx * q, z = f.Z0 + dz * q;
-    const double u = f.U0 + du * q;
-    const double s = focal / z;
-    double k = focal * (dx * z - x * dz) / (z * z * du);
-    if (std::fabs(k) < 1e-3) k = k < 0 ? -1e-3 : 1e-3;
-    // Column u -> screen x; rows scale about the centre line.
-    cairo_matrix_t toScreen;
-    cairo_matrix_init(&toScreen, k, 0, 0, s, cx + focal * x / z - k * u, cy - s * cy);
-    cairo_matrix_t fromScreen = toScreen;
-    if (cairo_matrix_invert(&fromScreen) != CAIRO_STATUS_SUCCESS) continue;
-    cairo_matrix_t sample;  // axis-frame screen -> axis-frame picture -> real picture
-    cairo_matrix_multiply(&sample, &fromScreen, &af.Map);
-    cairo_pattern_set_matrix(pattern, &sample);
-    cairo_set_source(cr, pattern);
-    cairo_rectangle(cr, x0, 0, x1 - x0, af.Height);
-    cairo_fill(cr);
-  }
-}
-
-// Sets cr's user space to the axis frame of direction d.
-struct TInAxisFrame {
-  cairo_t* Cr;
-  TInAxisFrame(cairo_t* cr, const TAxisFrame& af) : Cr(cr) {
-    cairo_save(cr);
-    cairo_transform(cr, &af.Map);
-  }
-  ~TInAxisFrame() { cairo_restore(Cr); }
-};
-
-// How far the camera stands from the pictures, in widths across: nearer
-// gives stronger perspective.
-constexpr double kFocalWidths = 1.5;
-
-// The old picture on the front of a cube, the new one on its side coming
-// in; the cube steps back while it turns so that its nearest edge keeps the
-// frame's height.
-void DrawCube(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p, Integer d, int W, int H) {
-  PaintStage(cr);
-  const TAxisFrame af = AxisFrame(d, W, H, PixelScaleOf(cairo_get_target(cr)));
-  const double a = af.Width / 2, focal = kFocalWidths * af.Width;
-  const double th = p * M_PI / 2, c = std::cos(th), s = std::sin(th);
-  const double back = focal + a + a * (c + s - 1);  // depth of the cube's middle
-  TShaded dimFrom, dimTo;  // a face darkens as it turns away
-  Shade(dimFrom, from, 0.45 * s);
-  Shade(dimTo, to, 0.45 * c);
-  CairoPatternPtr old = SmoothPattern(dimFrom.Get(from)), neu = SmoothPattern(dimTo.Get(to));
-  TInAxisFrame in(cr, af);
-  // Front face: column u at (u - a, -a) turned by th; side face: (a, u - a).
-  DrawFace(cr, af, old.get(), {0, -a * c - a * s, back + a * s - a * c, af.Width, a * c - a * s, back - a * s - a * c},
-           focal);
-  DrawFace(cr, af, neu.get(), {0, a * c - a * s, back - a * s - a * c, af.Width, a * c + a * s, back - a * s + a * c},
-           focal);
-}
-
-// The picture turned over about its middle line; past half way its back,
-// the new picture, shows. It steps back so that its nearer edge keeps the
-// frame's size.
-void DrawFlip(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p, Integer d, int W, int H) {
-  PaintStage(cr);
-  const TAxisFrame af = AxisFrame(d, W, H, PixelScaleOf(cairo_get_target(cr)));
-  const double a = af.Width / 2, focal = kFocalWidths * af.Width;
-  const double th = p * M_PI, c = std::cos(th), s = std::sin(th);
-  const bool front = p < 0.5;
-  TShaded dim;
-  Shade(dim, front ? from : to, 0.4 * s);
-  CairoPatternPtr face = SmoothPattern(dim.Get(front ? from : to));
-  TInAxisFrame in(cr, af);
-  const double z = focal + a * s;
-  // Column u of the front at x = u - a; the back's columns run the other way.
-  if (front)
-    DrawFace(cr, af, face.get(), {0, -a * c, z + a * s, af.Width, a * c, z - a * s}, focal);
-  else
-    DrawFace(cr, af, face.get(), {0, a * c, z - a * s, af.Width, -a * c, z + a * s}, focal);
-}
-
-// The old picture as two door halves hinged at the frame's sides, swinging
-// away from the viewer over the new picture.
-void DrawDoor(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p, Integer d, int W, int H) {
-  PaintAt(cr, to, 0, 0);
-  const TAxisFrame af = AxisFrame(d, W, H, PixelScaleOf(cairo_get_target(cr)));
-  const double a = af.Width / 2, focal = kFocalWidths * af.Width;
-  const double th = p * M_PI / 2, c = std::cos(th), s = std::sin(th);
-  TShaded dim;
-  Shade(dim, from, 0.5 * s);
-  CairoPatternPtr door = SmoothPattern(dim.Get(from));
-  TInAxisFrame in(cr, af);
-  DrawFace(cr, af, door.get(), {0, -a, focal, a, -a + a * c, focal + a * s}, focal);
-  DrawFace(cr, af, door.get(), {a, a - a * c, focal + a * s, af.Width, a, focal}, focal);
-}
-
-// ---- Page curl -----------------------------------------------------------------------------
-//
-// The old picture rolls up from a corner towards the opposite one around a
-// cylinder lying on it, the fold line square to the frame's diagonal. Along
-// the diagonal (s, from the corner) the roll sits over [t - R, t]: the
-// page from s = t back to t - pi R wraps round it (its front below, its
-// back on top), and the rest of the peeled page lies flat on top of the roll
-// face down, reflected over the fold; the new picture shows where the page
-// has left.
-
-struct TCurl {
-  double C0x, C0y;  // the peeled corner
-  double Nx, Ny;    // unit, towards the opposite corner
-  double Length;    // of the diagonal
-
-  // The band s0 <= s <= s1 across the frame.
-  void Band(cairo_t* cr, double s0, double s1) const {
-    const double e = 2 * Length, mx = -Ny * e, my = Nx * e;
-    cairo_move_to(cr, C0x + s0 * Nx - mx, C0y + s0 * Ny - my);
-    cairo_line_to(cr, C0x + s1 * Nx - mx, C0y + s1 * Ny - my);
-    cairo_line_to(cr, C0x + s1 * Nx + mx, C0y + s1 * Ny + my);
-    cairo_line_to(cr, C0x + s0 * Nx + mx, C0y + s0 * Ny + my);
-    cairo_close_path(cr);
-  }
-  // Sampling for the picture reflected over the line s = mid (screen ->
-  // picture; a reflection is its own inverse).
-  cairo_matrix_t Reflection(double mid) const {
-    const double shift = 2 * (C0x * Nx + C0y * Ny + mid);
-    cairo_matrix_t m;
-    cairo_matrix_init(&m, 1 - 2 * Nx * Nx, -2 * Nx * Ny, -2 * Nx * Ny, 1 - 2 * Ny * Ny, shift * Nx, shift * Ny);
-    return m;
-  }
-};
-
-// The pixels of a picture for sampling (premultiplied 0xAARRGGBB).
-struct TPixels {
-  const unsigned char* Data = nullptr;
-  int Stride = 0, Width = 0, Height = 0;
-  bool Opaque = false;  // no alpha kept: every pixel counts as opaque
-
-  explicit TPixels(cairo_surface_t* s) {
-    const cairo_format_t f = cairo_image_surface_get_format(s);
-    if (f != CAIRO_FORMAT_ARGB32 && f != CAIRO_FORMAT_RGB24) return;
-    cairo_surface_flush(s);
-    Data = cairo_image_surface_get_data(s);
-    Stride = cairo_image_surface_get_stride(s);
-    Width = cairo_image_surface_get_width(s);
-    Height = cairo_image_surface_get_height(s);
-    Opaque = f == CAIRO_FORMAT_RGB24;
-  }
-  std::uint32_t At(int x, int y) const {
-    const std::uint32_t v = reinterpret_cast<const std::uint32_t*>(Data + std::size_t(y) * Stride)[x];
-    return Opaque ? v | 0xFF000000u : v;
-  }
-  // a + (b - a) * w / 256 in every channel, two channels at a time.
-  static std::uint32_t Mix(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
-    const std::uint32_t rb = (((a & 0x00FF00FFu) * (256 - w) + (b & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
-    const std::uint32_t ag = ((((a >> 8) & 0x00FF00FFu) * (256 - w) + ((b >> 8) & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
-    return rb | (ag << 8);
-  }
-  // The colour at (x, y) (pixel edges on whole numbers) sampled smoothly,
-  // veiled with white (0..1), its colour channels then times keep, all
-  // times how much of a pixel there falls on the picture (alpha, r, g, b).
-  // False when none does.
-  bool Sample(double x, double y, double keep, double veil, float out[4]) const {
-    const double cover = std::clamp(std::min(x, Width - x) + 0.5, 0.0, 1.0) *
-                         std::clamp(std::min(y, Height - y) + 0.5, 0.0, 1.0);
-    if (cover <= 0) return false;
-    const double fx = x - 0.5, fy = y - 0.5;
-    const int ix = int(std::floor(fx)), iy = int(std::floor(fy));
-    const auto wx = std::uint32_t((fx - ix) * 256 + 0.5), wy = std::uint32_t((fy - iy) * 256 + 0.5);
-    const int x0 = std::clamp(ix, 0, Width - 1), x1 = std::clamp(ix + 1, 0, Width - 1);
-    const int y0 = std::clamp(iy, 0, Height - 1), y1 = std::clamp(iy + 1, 0, Height - 1);
-    const std::uint32_t v = Mix(Mix(At(x0, y0), At(x1, y0), wx), Mix(At(x0, y1), At(x1, y1), wx), wy);
-    const float a = float(v >> 24), c = float(cover), k = float(keep) * c;
-    const float lift = a * float(veil), stay = float(1 - veil);
-    out[0] = a * c;
-    for (int ch = 1; ch < 4; ++ch) out[ch] = (float((v >> (24 - 8 * ch)) & 0xFF) * stay + lift) * k;
-    return true;
-  }
-};
-
-// How much white lightens the back of the page.
-constexpr double kPageBackVeil = 0.55;
-
-// The roll of the page curl, pixel by pixel over its band [t - R, t): the
-// back of the page over the roll's top (the lighter picture), and below it
-// the front where the page starts to lift; both darken towards the roll's
-// outer edge, which faces away from the viewer. The band is laid out in
-// the frame's units and filled on the frame's own pixels (k of them per
-// unit), sampling the page's pixels (kf per unit).
-void DrawRoll(cairo_t* cr, const TCurl& c, cairo_surface_t* from, double t, double R, int W, int H) {
-  const TPixels page(from);
-  if (!page.Data || std::fabs(c.Nx) < 1e-9) return;
-  const TPixelScale k = PixelScaleOf(cairo_get_target(cr)), kf = PixelScaleOf(from);
-  const int PW = int(std::lround(W * k.X)), PH = int(std::lround(H * k.Y));
-  // The band's pixels, row by row: s = rowS + px Nx within [t - R, t), px
-  // the middle of pixel x in units.
-  auto span = [&](int y, int& xs, int& xe, double& rowS) {
-    rowS = ((y + 0.5) / k.Y - c.C0y) * c.Ny - c.C0x * c.Nx;
-    double xa = (t - R - rowS) / c.Nx * k.X, xb = (t - rowS) / c.Nx * k.X;
-    if (xa > xb) std::swap(xa, xb);
-    xs = std::max(0, int(std::floor(xa)));
-    xe = std::min(PW - 1, int(std::ceil(xb)));
-  };
-  int top = PH, bottom = -1, left = PW, right = -1;
-  for (int y = 0; y < PH; ++y) {
-    int xs, xe;
-    double rowS;
-    span(y, xs, xe, rowS);
-    if (xs > xe) continue;
-    top = std::min(top, y), bottom = y;
-    left = std::min(left, xs), right = std::max(right, xe);
-  }
-  if (bottom < 0) return;
-  CairoSurfacePtr roll(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, right - left + 1, bottom - top + 1));
-  if (cairo_surface_status(roll.get()) != CAIRO_STATUS_SUCCESS) return;  // starts transparent
-  if (!k.Square()) cairo_surface_set_device_scale(roll.get(), k.X, k.Y);
-  cairo_surface_flush(roll.get());
-  unsigned char* data = cairo_image_surface_get_data(roll.get());
-  const int stride = cairo_image_surface_get_stride(roll.get());
-  for (int y = top; y <= bottom; ++y) {
-    int xs, xe;
-    double rowS;
-    span(y, xs, xe, rowS);
-    const double py = (y + 0.5) / k.Y;
-    auto* row = reinterpret_cast<std::uint32_t*>(data + std::size_t(y - top) * stride);
-    for (int x = xs; x <= xe; ++x) {
-      const double px = (x + 0.5) / k.X, sd = rowS + px * c.Nx;
-      if (sd < t - R || sd >= t) continue;
-      const double rise = std::min(1.0, (t - sd) / R);
-      const double lower = std::asin(rise);  // turn round the roll, front half
-      const double keep = 1 - 0.4 * rise;
-      float f[4] = {0, 0, 0, 0}, b[4] = {0, 0, 0, 0};
-      const double sf = sd - (t - R * lower), sb = sd - (t - R * (M_PI - lower));  // back along the diagonal
-      const bool hasFront = page.Sample((px - sf * c.Nx) * kf.X, (py - sf * c.Ny) * kf.Y, keep, 0, f);
-      const bool hasBack = page.Sample((px - sb * c.Nx) * kf.X, (py - sb * c.Ny) * kf.Y, keep, kPageBackVeil, b);
-      if (!hasFront && !hasBack) continue;
-      const float under = 1 - b[0] / 255;
-      const float alpha = std::clamp(b[0] + f[0] * under + 0.5f, 0.0f, 255.0f);
-      std::uint32_t v = std::uint32_t(alpha);
-      for (int ch = 1; ch < 4; ++ch)  // premultiplied: no channel above alpha
-        v = (v << 8) | std::uint32_t(std::clamp(b[ch] + f[ch] * under + 0.5f, 0.0f, alpha));
-      row[x - left] = v;
-    }
-  }
-  cairo_surface_mark_dirty(roll.get());
-  PaintAt(cr, roll.get(), left / k.X, top / k.Y);
-}
-
-void DrawPageCurl(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p, Integer d, int W, int H) {
-  // The peeled corner turns with the movement: bottom right (towards the
-  // upper left), bottom left, top left, top right.
-  static const int kCorner[4][2] = {{1, 1}, {0, 1}, {0, 0}, {1, 0}};
-  TCurl c;
-  c.C0x = kCorner[d & 3][0] * double(W);
-  c.C0y = kCorner[d & 3][1] * double(H);
-  c.Length = std::hypot(W, H);
-  c.Nx = (W - 2 * c.C0x) / c.Length;
-  c.Ny = (H - 2 * c.C0y) / c.Length;
-  const double R = 0.12 * std::min(W, H);
-  const double t = p * (c.Length + R);  // the roll has left the frame at p = 1
-  if (t <= 0) {
-    PaintAt(cr, from, 0, 0);
-    return;
-  }
-  PaintAt(cr, to, 0, 0);
-  // The roll's shadow on the uncovered picture.
-  {
-    const double s0 = t - 1.5 * R, s1 = t - R;
-    CairoPatternPtr g(cairo_pattern_create_linear(c.C0x + s0 * c.Nx, c.C0y + s0 * c.Ny, c.C0x + s1 * c.Nx,
-                                                  c.C0y + s1 * c.Ny));
-    cairo_pattern_add_color_stop_rgba(g.get(), 0, 0, 0, 0, 0);
-    cairo_pattern_add_color_stop_rgba(g.get(), 1, 0, 0, 0, 0.5);
-    cairo_save(cr);
-    c.Band(cr, s0, t);
-    cairo_clip(cr);
-    cairo_set_source(cr, g.get());
-    cairo_paint(cr);
-    cairo_restore(cr);
-  }
-  // The page still lying flat; its edge takes whole pixels, as the roll
-  // does, so that no blended seam shows where the two meet.
-  cairo_save(cr);
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-  c.Band(cr, t, c.Length + 1);
-  cairo_clip(cr);
-  PaintAt(cr, from, 0, 0);
-  cairo_restore(cr);
-  DrawRoll(cr, c, from, t, R, W, H);
-  // The peeled page lying on top, face down: the frame reflected over the
-  // middle of the roll, its back lighter, with a faint shadow a little
-  // beyond it.
-  if (t - M_PI * R > 0) {
-    const double mid = t - M_PI * R / 2;  // page s = t - pi R lies at the roll's top, s = t
-    auto flap = [&](double dx, double dy) {
-      const double corners[4][2] = {{0, 0}, {double(W), 0}, {double(W), double(H)}, {0, double(H)}};
-      for (const auto& k : corners) {
-        const double off = 2 * ((k[0] - c.C0x) * c.Nx + (k[1] - c.C0y) * c.Ny - mid);
-        cairo_line_to(cr, k[0] - off * c.Nx + dx, k[1] - off * c.Ny + dy);
-      }
-      cairo_close_path(cr);
-    };
-    cairo_save(cr);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);  // meets the roll's pixels
-    c.Band(cr, t, c.Length + 1);
-    cairo_clip(cr);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
-    flap(0.05 * R, 0.05 * R);  // light from the upper left
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.2);
-    cairo_fill(cr);
-    CairoPatternPtr page = SmoothPattern(from);
-    const cairo_matrix_t m = c.Reflection(mid);
-    cairo_pattern_set_matrix(page.get(), &m);
-    flap(0, 0);
-    cairo_set_source(cr, page.get());
-    cairo_fill_preserve(cr);
-    cairo_set_source_rgba(cr, 1, 1, 1, kPageBackVeil);
-    cairo_fill(cr);
-    cairo_restore(cr);
-  }
 }
 
 // ---- Divided patterns ----------------------------------------------------------------------
@@ -581,15 +98,14 @@ void DrawZoomIn(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double 
 }
 
 // The order in which a dissolve shows the new picture: a value 0..255 per
-// cell of about two pixels of a 720-wide frame, scattered evenly, the same
-// in every frame and on every thread. Kept per drawing thread for the last
-// frame size.
-const std::vector<std::uint8_t>& DissolveOrder(int W, int H, int& cell) {
+// cell of cellW x cellH pixels, scattered evenly, the same in every frame
+// and on every thread. Kept per drawing thread for the last frame and cell
+// size.
+const std::vector<std::uint8_t>& DissolveOrder(int W, int H, int cellW, int cellH) {
   thread_local std::vector<std::uint8_t> order;
-  thread_local int ow = 0, oh = 0, ocell = 1;
-  if (ow != W || oh != H) {
-    ocell = std::max(1, int(std::lround(W / 360.0)));
-    const int cw = (W + ocell - 1) / ocell, ch = (H + ocell - 1) / ocell;
+  thread_local int ow = 0, oh = 0, ocw = 0, och = 0;
+  if (ow != W || oh != H || ocw != cellW || och != cellH) {
+    const int cw = (W + cellW - 1) / cellW, ch = (H + cellH - 1) / cellH;
     order.resize(std::size_t(cw) * std::size_t(ch));
     for (int y = 0; y < ch; ++y)
       for (int x = 0; x < cw; ++x) {
@@ -599,37 +115,385 @@ const std::vector<std::uint8_t>& DissolveOrder(int W, int H, int& cell) {
         h ^= h >> 12;
         order[std::size_t(y) * std::size_t(cw) + std::size_t(x)] = std::uint8_t(h >> 24);
       }
-    ow = W;
-    oh = H;
+    ow = W, oh = H, ocw = cellW, och = cellH;
   }
-  cell = ocell;
   return order;
 }
 
-void PaintDissolve(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p) {
-  PaintAt(cr, from, 0, 0);
-  // Cells of the frame's own pixels.
+// The new picture painted through a mask of the frame's own pixels (PW x
+// PH bytes, which may not be square) that fill sets row by row; without
+// memory for the mask, a fade (which still ends right).
+template <typename TFill>
+void PaintMasked(cairo_t* cr, cairo_surface_t* to, double p, TFill fill) {
   CairoSurfacePtr mask = SurfaceLike(cairo_get_target(cr), CAIRO_FORMAT_A8);
   if (!mask) {
-    PaintAt(cr, to, 0, 0, p);  // no memory for the pattern: a fade still ends right
+    PaintAt(cr, to, 0, 0, p);
     return;
   }
-  const int W = cairo_image_surface_get_width(mask.get()), H = cairo_image_surface_get_height(mask.get());
-  int cell = 1;
-  const std::vector<std::uint8_t>& order = DissolveOrder(W, H, cell);
-  const int cw = (W + cell - 1) / cell;
+  const int PH = cairo_image_surface_get_height(mask.get());
   cairo_surface_flush(mask.get());
   unsigned char* data = cairo_image_surface_get_data(mask.get());
   const int stride = cairo_image_surface_get_stride(mask.get());
-  const int threshold = int(std::lround(p * 256.0));
-  for (int y = 0; y < H; ++y) {
-    unsigned char* row = data + std::ptrdiff_t(y) * stride;
-    const std::uint8_t* cells = order.data() + std::size_t(y / cell) * std::size_t(cw);
-    for (int x = 0; x < W; ++x) row[x] = cells[x / cell] < threshold ? 0xFF : 0;
-  }
+  for (int y = 0; y < PH; ++y) fill(y, data + std::ptrdiff_t(y) * stride);
   cairo_surface_mark_dirty(mask.get());
   cairo_set_source_surface(cr, to, 0, 0);
   cairo_mask_surface(cr, mask.get(), 0, 0);
+}
+
+// The frame's own pixels, across and down.
+void FramePixels(cairo_t* cr, int& PW, int& PH) {
+  cairo_surface_t* target = cairo_get_target(cr);
+  PW = cairo_image_surface_get_width(target);
+  PH = cairo_image_surface_get_height(target);
+}
+
+// The new picture's cells shown in the scattered order, as many as the
+// transition has progressed; a cell is cellW x cellH units, made whole
+// pixels of the frame (at least one).
+void PaintDissolve(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p, double cellW, double cellH) {
+  PaintAt(cr, from, 0, 0);
+  const TPixelScale k = PixelScaleOf(cairo_get_target(cr));
+  int PW, PH;
+  FramePixels(cr, PW, PH);
+  const int cw = std::clamp(int(std::lround(cellW * k.X)), 1, std::max(1, PW));
+  const int ch = std::clamp(int(std::lround(cellH * k.Y)), 1, std::max(1, PH));
+  const std::vector<std::uint8_t>& order = DissolveOrder(PW, PH, cw, ch);
+  const int across = (PW + cw - 1) / cw;
+  const int threshold = int(std::lround(p * 256.0));
+  PaintMasked(cr, to, p, [&](int y, unsigned char* row) {
+    const std::uint8_t* cells = order.data() + std::size_t(y / ch) * std::size_t(across);
+    for (int x = 0; x < PW; ++x) row[x] = cells[x / cw] < threshold ? 0xFF : 0;
+  });
+}
+
+// The new picture showing first where the old one is darkest (or, with
+// lightsFirst, lightest), over a soft band of brightness; pixel by pixel of
+// the frame's own pixels, which the old picture shares.
+void PaintLumaFade(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p, double soft, bool lightsFirst) {
+  PaintAt(cr, from, 0, 0);
+  int PW, PH;
+  FramePixels(cr, PW, PH);
+  const cairo_format_t format = cairo_image_surface_get_format(from);
+  if ((format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) || cairo_image_surface_get_width(from) < PW ||
+      cairo_image_surface_get_height(from) < PH) {
+    PaintAt(cr, to, 0, 0, p);
+    return;
+  }
+  cairo_surface_flush(from);
+  const unsigned char* pixels = cairo_image_surface_get_data(from);
+  const int fromStride = cairo_image_surface_get_stride(from);
+  soft = std::max(soft, 0.01);
+  // A pixel of brightness L (0..255) shows the new picture by
+  // (p (1 + soft) - L / 255) / soft: none at the start, all at the end.
+  const double lead = p * (1 + soft) * 255, scale = 255 / (soft * 255);
+  PaintMasked(cr, to, p, [&](int y, unsigned char* row) {
+    const auto* in = reinterpret_cast<const std::uint32_t*>(pixels + std::ptrdiff_t(y) * fromStride);
+    for (int x = 0; x < PW; ++x) {
+      const std::uint32_t v = in[x];
+      double l = (299 * ((v >> 16) & 0xFF) + 587 * ((v >> 8) & 0xFF) + 114 * (v & 0xFF)) / 1000.0;
+      if (lightsFirst) l = 255 - l;
+      row[x] = std::uint8_t(std::clamp((lead - l) * scale, 0.0, 255.0) + 0.5);
+    }
+  });
+}
+
+// ---- Edges and shapes ----------------------------------------------------------------------
+
+// The axis a movement in direction d runs along: x for left and right.
+bool Across(Integer d) { return (d & 1) == 0; }
+// Whether it runs towards the start of its axis (left, up).
+bool Backwards(Integer d) { return (d & 3) < 2; }
+
+// A rectangle from a to a + len along the axis of d, across the whole frame.
+void AxisRect(cairo_t* cr, Integer d, double a, double len, int W, int H) {
+  if (Across(d)) cairo_rectangle(cr, a, 0, len, H); else cairo_rectangle(cr, 0, a, W, len);
+}
+
+// The new picture through a soft edge soft pixels wide between the points
+// (x0, y0), where it shows fully, and (x1, y1), where it ends; clipped to
+// the current path.
+void PaintThroughEdge(cairo_t* cr, cairo_surface_t* to, double x0, double y0, double x1, double y1) {
+  CairoPatternPtr edge(cairo_pattern_create_linear(x0, y0, x1, y1));
+  cairo_pattern_add_color_stop_rgba(edge.get(), 0, 0, 0, 0, 1);
+  cairo_pattern_add_color_stop_rgba(edge.get(), 1, 0, 0, 0, 0);
+  cairo_set_source_surface(cr, to, 0, 0);
+  cairo_mask(cr, edge.get());
+}
+
+// n bands along the movement, each uncovered from its own edge; with a
+// soft edge (pixels) the new picture fades in over that width behind it.
+void PaintWipe(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p, Integer d, int n, double soft,
+               int W, int H) {
+  PaintAt(cr, from, 0, 0);
+  const TPixelScale px = PixelScaleOf(cairo_get_target(cr));
+  const double L = Across(d) ? W : H, pixel = Across(d) ? px.X : px.Y;
+  cairo_save(cr);
+  if (soft <= 0) {
+    for (int k = 0; k < n; ++k) {
+      const double b0 = PieceEdge(k, n, L, pixel), b1 = PieceEdge(k + 1, n, L, pixel), len = (b1 - b0) * p;
+      AxisRect(cr, d, Backwards(d) ? b1 - len : b0, len, W, H);  // left / up uncover from the far edge
+    }
+    cairo_clip(cr);
+    PaintAt(cr, to, 0, 0);
+  } else {
+    for (int k = 0; k < n; ++k) {
+      const double b0 = PieceEdge(k, n, L, pixel), b1 = PieceEdge(k + 1, n, L, pixel), run = (b1 - b0 + soft) * p;
+      // The edge runs past the band's end by its own width, so that the
+      // band ends all new.
+      const double full = Backwards(d) ? b1 - run + soft : b0 + run - soft, end = Backwards(d) ? b1 - run : b0 + run;
+      cairo_save(cr);
+      AxisRect(cr, d, b0, b1 - b0, W, H);
+      cairo_clip(cr);
+      if (Across(d)) PaintThroughEdge(cr, to, full, 0, end, 0); else PaintThroughEdge(cr, to, 0, full, 0, end);
+      cairo_restore(cr);
+    }
+  }
+  cairo_restore(cr);
+}
+
+// An edge square to the frame's diagonal moving from a corner to the
+// opposite one, soft over soft pixels (at least one).
+void PaintDiagonalWipe(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p, Integer d, double soft,
+                       int W, int H) {
+  PaintAt(cr, from, 0, 0);
+  double x, y, nx, ny, length;
+  DiagonalFrom(d, W, H, x, y, nx, ny, length);
+  soft = std::max(soft, 1.0);
+  const double end = p * (length + soft), full = end - soft;
+  PaintThroughEdge(cr, to, x + full * nx, y + full * ny, x + end * nx, y + end * ny);
+}
+
+// Cells of about n across, each wiped in the movement's direction; every
+// other cell starts when its neighbours are done.
+void PaintChecker(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p, Integer d, int n, int W, int H) {
+  PaintAt(cr, from, 0, 0);
+  const int rows = std::max(1, int(std::lround(n * double(H) / W)));
+  const TPixelScale px = PixelScaleOf(cairo_get_target(cr));
+  cairo_save(cr);
+  for (int j = 0; j < rows; ++j)
+    for (int i = 0; i < n; ++i) {
+      const double q = std::clamp(2 * p - ((i + j) & 1), 0.0, 1.0);
+      const double l = PieceEdge(i, n, W, px.X), r = PieceEdge(i + 1, n, W, px.X);
+      const double t = PieceEdge(j, rows, H, px.Y), b = PieceEdge(j + 1, rows, H, px.Y);
+      if (Across(d)) {
+        const double len = (r - l) * q;
+        cairo_rectangle(cr, Backwards(d) ? r - len : l, t, len, b - t);
+      } else {
+        const double len = (b - t) * q;
+        cairo_rectangle(cr, l, Backwards(d) ? b - len : t, r - l, len);
+      }
+    }
+  cairo_clip(cr);
+  PaintAt(cr, to, 0, 0);
+  cairo_restore(cr);
+}
+
+// n strips square to the movement's axis, each wiped across the whole frame,
+// every other one from the far side.
+void PaintComb(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p, Integer d, int n, int W, int H) {
+  PaintAt(cr, from, 0, 0);
+  const double L = Across(d) ? W : H, S = Across(d) ? H : W, len = L * p;
+  const TPixelScale px = PixelScaleOf(cairo_get_target(cr));
+  const double pixel = Across(d) ? px.Y : px.X;
+  cairo_save(cr);
+  for (int k = 0; k < n; ++k) {
+    const double s0 = PieceEdge(k, n, S, pixel), s1 = PieceEdge(k + 1, n, S, pixel);
+    const double a = Backwards(k % 2 ? d + 2 : d) ? L - len : 0;
+    if (Across(d)) cairo_rectangle(cr, a, s0, len, s1 - s0); else cairo_rectangle(cr, s0, a, s1 - s0, len);
+  }
+  cairo_clip(cr);
+  PaintAt(cr, to, 0, 0);
+  cairo_restore(cr);
+}
+
+// The new picture uncovered by hands turning about the frame's middle from
+// the start angle of d (twelve o'clock, then three, six, nine): blades
+// hands each sweeping its share of the turn, clockwise or back; or, as a
+// fan, two hands sweeping apart.
+void PaintSweep(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p, Integer d, int blades,
+                bool anticlockwise, bool fan, int W, int H) {
+  PaintAt(cr, from, 0, 0);
+  const double cx = W / 2.0, cy = H / 2.0, radius = std::hypot(W, H) / 2;
+  const double a0 = -M_PI / 2 + (d & 3) * M_PI / 2;
+  cairo_save(cr);
+  if (fan) {
+    cairo_move_to(cr, cx, cy);
+    cairo_arc(cr, cx, cy, radius, a0 - M_PI * p, a0 + M_PI * p);
+    cairo_close_path(cr);
+  } else {
+    const double share = 2 * M_PI / blades;
+    for (int k = 0; k < blades; ++k) {
+      const double a = a0 + k * share;
+      cairo_move_to(cr, cx, cy);
+      if (anticlockwise) cairo_arc_negative(cr, cx, cy, radius, a, a - share * p);
+      else cairo_arc(cr, cx, cy, radius, a, a + share * p);
+      cairo_close_path(cr);
+    }
+  }
+  cairo_clip(cr);
+  PaintAt(cr, to, 0, 0);
+  cairo_restore(cr);
+}
+
+// The outline of a shape about (cx, cy) that covers the cw x ch cell round
+// it at size k = 1 and shrinks to its middle at k = 0. Circles and stars
+// and hearts keep their proportions; boxes, diamonds, ovals and crosses
+// take the cell's.
+void ShapePath(cairo_t* cr, TIrisShape shape, double cx, double cy, double cw, double ch, double k) {
+  const double hw = cw / 2 * k, hh = ch / 2 * k, reach = std::hypot(cw, ch) / 2 * k;
+  cairo_new_sub_path(cr);
+  switch (shape) {
+    case TIrisShape::Circle:
+      cairo_arc(cr, cx, cy, reach, 0, 2 * M_PI);
+      break;
+    case TIrisShape::Box:
+      cairo_rectangle(cr, cx - hw, cy - hh, 2 * hw, 2 * hh);
+      break;
+    case TIrisShape::Diamond:  // |x| / 2hw + |y| / 2hh <= 1 holds the cell's corners
+      cairo_move_to(cr, cx, cy - 2 * hh);
+      cairo_line_to(cr, cx + 2 * hw, cy);
+      cairo_line_to(cr, cx, cy + 2 * hh);
+      cairo_line_to(cr, cx - 2 * hw, cy);
+      cairo_close_path(cr);
+      break;
+    case TIrisShape::Oval:  // through the cell's corners
+      cairo_save(cr);
+      cairo_translate(cr, cx, cy);
+      cairo_scale(cr, std::max(hw * M_SQRT2, 1e-6), std::max(hh * M_SQRT2, 1e-6));
+      cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+      cairo_restore(cr);
+      break;
+    case TIrisShape::Star: {
+      // Five points, the inner ones at half the outer radius; the pentagon
+      // of the inner points holds the cell once it is reach from the middle.
+      const double outer = reach / (0.5 * std::cos(M_PI / 5));
+      for (int i = 0; i < 10; ++i) {
+        const double r = i % 2 ? outer / 2 : outer, a = -M_PI / 2 + i * M_PI / 5;
+        cairo_line_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+      }
+      cairo_close_path(cr);
+      break;
+    }
+    case TIrisShape::Heart: {
+      // The heart curve x = 16 sin^3 t, y = -(13 cos t - 5 cos 2t - 2 cos 3t
+      // - cos 4t) holds a disc of radius 8.2 round (0, 3.4).
+      const double unit = reach / 8.2;
+      for (int i = 0; i < 96; ++i) {
+        const double t = i * 2 * M_PI / 96, st = std::sin(t);
+        const double x = 16 * st * st * st;
+        const double y = -(13 * std::cos(t) - 5 * std::cos(2 * t) - 2 * std::cos(3 * t) - std::cos(4 * t));
+        cairo_line_to(cr, cx + x * unit, cy + (y - 3.4) * unit);
+      }
+      cairo_close_path(cr);
+      break;
+    }
+    case TIrisShape::Cross: {
+      // Arms as wide as the cell once grown, and two and a half times as long.
+      const double lx = 2.5 * hw, ly = 2.5 * hh;
+      const double pts[12][2] = {{-hw, -ly}, {hw, -ly}, {hw, -hh}, {lx, -hh}, {lx, hh},  {hw, hh},
+                                 {hw, ly},   {-hw, ly}, {-hw, hh}, {-lx, hh}, {-lx, -hh}, {-hw, -hh}};
+      for (const auto& pt : pts) cairo_line_to(cr, cx + pt[0], cy + pt[1]);
+      cairo_close_path(cr);
+      break;
+    }
+  }
+}
+
+// n x n shapes, each growing from the middle of its cell until it covers
+// the cell (with reverse: the old picture in shapes shrinking away). A
+// soft circle fades the picture in over soft pixels at its rim.
+void PaintIris(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p, int n, const TTransitionStyle& st,
+               double soft, int W, int H) {
+  // Closing is opening played back with the pictures' parts swapped.
+  cairo_surface_t* under = st.Reverse ? to : from;
+  cairo_surface_t* shown = st.Reverse ? from : to;
+  double k = st.Reverse ? 1 - p : p;
+  // A star or a heart covers its cell only at well over twice the circle's
+  // reach; growing slower at first, it is seen whole for longer.
+  if (st.Shape == TIrisShape::Star || st.Shape == TIrisShape::Heart) k = std::pow(k, 1.5);
+  PaintAt(cr, under, 0, 0);
+  const double cw = double(W) / n, ch = double(H) / n;
+  const TPixelScale px = PixelScaleOf(cairo_get_target(cr));
+  cairo_save(cr);
+  if (soft > 0 && st.Shape == TIrisShape::Circle) {
+    const double reach = std::hypot(cw, ch) / 2, rim = k * (reach + soft);
+    if (rim > 0)
+      for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+          const double cx = (i + 0.5) * cw, cy = (j + 0.5) * ch;
+          CairoPatternPtr glow(cairo_pattern_create_radial(cx, cy, 0, cx, cy, rim));
+          cairo_pattern_add_color_stop_rgba(glow.get(), 0, 0, 0, 0, std::min(1.0, rim / soft));
+          if (rim > soft) cairo_pattern_add_color_stop_rgba(glow.get(), (rim - soft) / rim, 0, 0, 0, 1);
+          cairo_pattern_add_color_stop_rgba(glow.get(), 1, 0, 0, 0, 0);
+          cairo_save(cr);
+          const double l = PieceEdge(i, n, W, px.X), t = PieceEdge(j, n, H, px.Y);
+          cairo_rectangle(cr, l, t, PieceEdge(i + 1, n, W, px.X) - l, PieceEdge(j + 1, n, H, px.Y) - t);
+          cairo_clip(cr);
+          cairo_set_source_surface(cr, shown, 0, 0);
+          cairo_mask(cr, glow.get());
+          cairo_restore(cr);
+        }
+  } else {
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) ShapePath(cr, st.Shape, (i + 0.5) * cw, (j + 0.5) * ch, cw, ch, k);
+    cairo_clip(cr);
+    PaintAt(cr, shown, 0, 0);
+  }
+  cairo_restore(cr);
+}
+
+// ---- Movements of the whole picture --------------------------------------------------------
+
+// Picture s squeezed into the rectangle (x, y, w, h) of the frame.
+void PaintSqueezed(cairo_t* cr, cairo_surface_t* s, double x, double y, double w, double h, int W, int H) {
+  if (w < 0.5 || h < 0.5) return;
+  cairo_save(cr);
+  cairo_rectangle(cr, x, y, w, h);
+  cairo_clip(cr);
+  cairo_translate(cr, x, y);
+  cairo_scale(cr, w / W, h / H);
+  cairo_set_source_surface(cr, s, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
+// The old picture squeezed towards the side the movement goes to while the
+// new one stretches in behind it from the other side.
+void DrawSqueeze(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p, Integer d, int W, int H) {
+  // The seam on a whole pixel of the frame.
+  const double pixel = Across(d) ? PixelScaleOf(cairo_get_target(cr)).X : PixelScaleOf(cairo_get_target(cr)).Y;
+  const double L = Across(d) ? W : H, old = std::round(L * pixel * (1 - p)) / pixel;
+  const double oldAt = Backwards(d) ? 0 : L - old, newAt = Backwards(d) ? old : 0;
+  if (Across(d)) {
+    PaintSqueezed(cr, from, oldAt, 0, old, H, W, H);
+    PaintSqueezed(cr, to, newAt, 0, W - old, H, W, H);
+  } else {
+    PaintSqueezed(cr, from, 0, oldAt, W, old, W, H);
+    PaintSqueezed(cr, to, 0, newAt, W, H - old, W, H);
+  }
+}
+
+// The new picture growing out of the frame's middle over the old one,
+// turning clockwise turns times on the way and ending upright (with
+// reverse: the old picture shrinking into the middle over the new one).
+void DrawGrow(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p, const TTransitionStyle& st, int W,
+              int H) {
+  cairo_surface_t* under = st.Reverse ? to : from;
+  cairo_surface_t* moving = st.Reverse ? from : to;
+  const double size = st.Reverse ? 1 - p : p;
+  PaintAt(cr, under, 0, 0);
+  if (size < 1e-3) return;
+  cairo_save(cr);
+  cairo_translate(cr, W / 2.0, H / 2.0);
+  cairo_rotate(cr, st.Turns * 2 * M_PI * (1 - size));
+  cairo_scale(cr, size, size);
+  cairo_translate(cr, -W / 2.0, -H / 2.0);
+  cairo_set_source_surface(cr, moving, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+  cairo_rectangle(cr, 0, 0, W, H);
+  cairo_fill(cr);
+  cairo_restore(cr);
 }
 
 }  // namespace
@@ -637,17 +501,36 @@ void PaintDissolve(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, doub
 void ComposeTransition(cairo_t* cr, const TPlanPicture& into, cairo_surface_t* from, cairo_surface_t* to, double p,
                        int W, int H) {
   const Integer d = into.Direction;
-  const int n = int(std::clamp<Integer>(into.Division, 1, 16));
+  const TTransitionStyle& st = into.TransitionStyle;
+  // The entry's own pieces (or usual when it names none) times the
+  // element's division.
+  const int division = int(std::clamp<Integer>(into.Division, 1, 16));
+  const auto pieces = [&](int usual) {
+    return std::clamp((st.Pieces > 0 ? int(std::min<Integer>(st.Pieces, 64)) : usual) * division, 1, 128);
+  };
+  const int n = pieces(1);
+  const double soft = std::max(0.0, st.Soft) * W;
   p = std::clamp(p, 0.0, 1.0);
-  // The frame's pixels per unit, on which pieces meet.
-  const TPixelScale k = PixelScaleOf(cairo_get_target(cr));
   switch (into.Transition) {
     case TTransitionKind::CrossFade:
       PaintAt(cr, from, 0, 0);
       PaintAt(cr, to, 0, 0, p);
       break;
-    case TTransitionKind::Dissolve:
-      PaintDissolve(cr, from, to, p);
+    case TTransitionKind::Dissolve: {
+      // Cells of about two pixels of a 720-wide frame, or st.Pieces across.
+      const double cell = W / (st.Pieces > 0 ? double(st.Pieces) : 360.0);
+      PaintDissolve(cr, from, to, p, cell, cell);
+      break;
+    }
+    case TTransitionKind::RandomBars: {
+      // Bars across the movement's axis: rows for left and right.
+      const int bars = pieces(60);
+      if (Across(d)) PaintDissolve(cr, from, to, p, W, double(H) / bars);
+      else PaintDissolve(cr, from, to, p, double(W) / bars, H);
+      break;
+    }
+    case TTransitionKind::LumaFade:
+      PaintLumaFade(cr, from, to, p, st.Soft, st.Reverse);
       break;
     case TTransitionKind::FlashWhite:
     case TTransitionKind::ThroughBlack: {
@@ -657,47 +540,27 @@ void ComposeTransition(cairo_t* cr, const TPlanPicture& into, cairo_surface_t* f
       cairo_paint(cr);
       break;
     }
-    case TTransitionKind::Wipe: {
-      // n bands along the movement, each uncovered from its own edge.
-      PaintAt(cr, from, 0, 0);
-      cairo_save(cr);
-      const bool across = (d & 1) == 0;
-      const double L = across ? W : H, pixel = across ? k.X : k.Y;
-      for (int i = 0; i < n; ++i) {
-        const double b0 = PieceEdge(i, n, L, pixel), b1 = PieceEdge(i + 1, n, L, pixel), len = (b1 - b0) * p;
-        const double start = (d & 3) < 2 ? b1 - len : b0;  // left / up uncover from the far edge
-        if (across) cairo_rectangle(cr, start, 0, len, H); else cairo_rectangle(cr, 0, start, W, len);
-      }
-      cairo_clip(cr);
-      PaintAt(cr, to, 0, 0);
-      cairo_restore(cr);
+    case TTransitionKind::Wipe:
+      PaintWipe(cr, from, to, p, d, n, soft, W, H);
       break;
-    }
+    case TTransitionKind::DiagonalWipe:
+      PaintDiagonalWipe(cr, from, to, p, d, soft, W, H);
+      break;
+    case TTransitionKind::Checker:
+      PaintChecker(cr, from, to, p, d, pieces(8), W, H);
+      break;
+    case TTransitionKind::Comb:
+      PaintComb(cr, from, to, p, d, pieces(8), W, H);
+      break;
     case TTransitionKind::Iris:
-    case TTransitionKind::Clock: {
-      PaintAt(cr, from, 0, 0);
-      cairo_save(cr);
-      if (into.Transition == TTransitionKind::Iris) {
-        // n x n circles, each growing from the middle of its cell until it
-        // covers the cell.
-        const double cw = double(W) / n, ch = double(H) / n, radius = std::hypot(cw, ch) / 2 * p;
-        for (int j = 0; j < n; ++j)
-          for (int i = 0; i < n; ++i) {
-            cairo_new_sub_path(cr);
-            cairo_arc(cr, (i + 0.5) * cw, (j + 0.5) * ch, radius, 0, 2 * M_PI);
-          }
-      } else {
-        const double radius = std::hypot(W, H) / 2;
-        const double a0 = -M_PI / 2 + (d & 3) * M_PI / 2;
-        cairo_move_to(cr, W / 2.0, H / 2.0);
-        cairo_arc(cr, W / 2.0, H / 2.0, radius, a0, a0 + 2 * M_PI * p);
-        cairo_close_path(cr);
-      }
-      cairo_clip(cr);
-      PaintAt(cr, to, 0, 0);
-      cairo_restore(cr);
+      PaintIris(cr, from, to, p, n, st, soft, W, H);
       break;
-    }
+    case TTransitionKind::Clock:
+      PaintSweep(cr, from, to, p, d, n, st.Reverse, false, W, H);
+      break;
+    case TTransitionKind::Fan:
+      PaintSweep(cr, from, to, p, d, 1, false, true, W, H);
+      break;
     case TTransitionKind::SlideIn:
     case TTransitionKind::SlideOut:
     case TTransitionKind::Push: {
@@ -706,18 +569,22 @@ void ComposeTransition(cairo_t* cr, const TPlanPicture& into, cairo_surface_t* f
         break;
       }
       // n strips along the movement, moving alternately one way and back.
-      const bool across = (d & 1) == 0;
-      const double L = across ? H : W, pixel = across ? k.Y : k.X;
-      for (int i = 0; i < n; ++i) {
-        const double b0 = PieceEdge(i, n, L, pixel), b1 = PieceEdge(i + 1, n, L, pixel);
+      const bool across = Across(d);
+      const TPixelScale px = PixelScaleOf(cairo_get_target(cr));
+      const double L = across ? H : W, pixel = across ? px.Y : px.X;
+      for (int k = 0; k < n; ++k) {
+        const double b0 = PieceEdge(k, n, L, pixel), b1 = PieceEdge(k + 1, n, L, pixel);
         cairo_save(cr);
         if (across) cairo_rectangle(cr, 0, b0, W, b1 - b0); else cairo_rectangle(cr, b0, 0, b1 - b0, H);
         cairo_clip(cr);
-        DrawSlide(cr, into.Transition, from, to, p, i % 2 ? (d + 2) & 3 : d, W, H);
+        DrawSlide(cr, into.Transition, from, to, p, k % 2 ? (d + 2) & 3 : d, W, H);
         cairo_restore(cr);
       }
       break;
     }
+    case TTransitionKind::Squeeze:
+      DrawSqueeze(cr, from, to, p, d, W, H);
+      break;
     case TTransitionKind::SplitOpen:
     case TTransitionKind::SplitClose: {
       PaintAt(cr, from, 0, 0);
@@ -751,8 +618,20 @@ void ComposeTransition(cairo_t* cr, const TPlanPicture& into, cairo_surface_t* f
     case TTransitionKind::Door:
       DrawDoor(cr, from, to, p, d, W, H);
       break;
+    case TTransitionKind::Swing:
+      DrawSwing(cr, from, to, p, d, W, H);
+      break;
+    case TTransitionKind::PageTurn:
+      DrawPageTurn(cr, from, to, p, d, W, H);
+      break;
     case TTransitionKind::ZoomIn:
-      DrawZoomIn(cr, from, to, p, n, W, H);
+      // Zooming out is zooming in played back with the pictures swapped:
+      // the new one shrinks from three times its size as it fades in.
+      if (st.Reverse) DrawZoomIn(cr, to, from, 1 - p, n, W, H);
+      else DrawZoomIn(cr, from, to, p, n, W, H);
+      break;
+    case TTransitionKind::Grow:
+      DrawGrow(cr, from, to, p, st, W, H);
       break;
   }
 }

@@ -185,7 +185,16 @@ void TResourceMgrFrame::ApplyProjectMode(Integer NewMode) {
   TResPanelGeometry g = ReadGeometry();
   if (!ApplyResourcePanelMode(g, NewMode, Height())) return;
   WriteGeometry(g);
-  PressButton(NewMode == 1 ? T::Transition : T::Style);
+  const T first = NewMode == 1 ? T::Transition : T::Style;
+  // The buttons now stand stacked without the tree's gap. Pressing another
+  // type lays the column out for it; the type already shown (the mode
+  // applied again after an import or a project opened on the page) is laid
+  // out here, else its tree would cover the buttons under it.
+  if (first == resourceType_) {
+    LayoutButtons(first);
+    FitCategoryTree();
+  }
+  PressButton(first);
 }
 
 void TResourceMgrFrame::PressButton(TResourceType Type) {

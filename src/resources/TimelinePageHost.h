@@ -144,6 +144,12 @@ public:
   // when it shows something else, read again when it already shows it (the
   // slideshow may have changed behind the page, on another stage).
   void ReloadPlayerSlideshow();
+  // The preview after an edit that changed the slideshow's contents or
+  // length: a resource preview ends, the player reads the slideshow again
+  // (loaded when it shows something else), the play-head stays where it
+  // was within the slideshow's new length, and the player, the slider and
+  // the time label go to it.
+  void ShowSlideshowAtCursor();
 
   // ---- Buttons
   // Play, Stop and the slider enabled for the player's state and source;

@@ -1,5 +1,6 @@
 #include "resources/TimelinePageHost.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "controls/KXSkinButton.h"
@@ -138,6 +139,23 @@ void TTimelinePageHost::EnsurePlayerOnSlideshow() {
 void TTimelinePageHost::ReloadPlayerSlideshow() {
   if (PlayerOnSlideshow()) player_->Refresh();
   else EnsurePlayerOnSlideshow();
+}
+
+void TTimelinePageHost::ShowSlideshowAtCursor() {
+  if (!player_ || !Slideshow()) return;
+  // Whatever the player showed (a template previewed from the panel, or the
+  // slideshow as it was before the edit) is read from the model again.
+  ReloadPlayerSlideshow();
+  resourcePreview_ = false;
+  TNVTimeLineMgr* mgr = Mgr();
+  if (!mgr) return;
+  const TMediaTime cursor = std::clamp<TMediaTime>(mgr->GetCursorTime(), 0, SlideshowDuration());
+  if (cursor != mgr->GetCursorTime()) {
+    mgr->SetCursorTime(cursor);
+    mgr->Invalidate();
+  }
+  SyncPlayerToCursor();
+  UpdateButtons();
 }
 
 // ---- The Play and Stop buttons -------------------------------------------------------------------

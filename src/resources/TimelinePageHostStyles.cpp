@@ -61,6 +61,9 @@ void TTimelinePageHost::PreviewResourceObject(ITimelineObj* Element, bool Reload
     player_->Stop();
     player_->LoadSource(Element);
   } else {
+    // The player read the element when it loaded it; the view has changed
+    // it since (another transition, another motion), so it reads it again.
+    player_->Refresh();
     player_->Seek(0, true);
   }
   player_->Play();
@@ -381,4 +384,7 @@ void TTimelinePageHost::IntroCreditChanged(IIntroCredit* Intro, IIntroCredit* Cr
     show->Changed();
   }
   if (OnTotalTimeChanged) OnTotalTimeChanged();
+  // The preview may still show a template previewed from the panel with its
+  // stand-in text, or the titles as they were: it shows them as made now.
+  ShowSlideshowAtCursor();
 }

@@ -186,12 +186,19 @@ void DrawCaption(cairo_t* cr, const TCaptionLook& c, Int64 t, int W, int H) {
     PaintCaption(cr, c, layout, x, y, sx);
     return;
   }
-  // The effect scene stretched over the caption's span; the caption keeps
-  // its own look and place, moved as the scene moves its text.
+  // The effect scene stretched over the caption's span (or played over its
+  // own length and then held at its end); the caption keeps its own look
+  // and place, moved as the scene moves its text.
   const TScene& scene = *c.Effect;
-  const double span = double(c.Stop - c.Start);
-  const double st = span > 0 ? double(t - c.Start) / span * scene.Duration : 0;
-  if (st >= moving->Start && st < moving->Stop) {
+  const Int64 into = t - c.Start;
+  const double span = double(c.EffectLength > 0 ? c.EffectLength : c.Stop - c.Start);
+  const bool held = c.EffectLength > 0 && into >= c.EffectLength;
+  const double st = held ? scene.Duration : span > 0 ? double(into) / span * scene.Duration : 0;
+  // Held, the text shows as its layer ends when the layer lasts to the
+  // scene's end.
+  const bool shown = held ? moving->Start < moving->Stop && moving->Stop >= scene.Duration
+                          : st >= moving->Start && st < moving->Stop;
+  if (shown) {
     const TSceneState now = EvaluateLayer(*moving, st);
     const TSceneState& base = moving->Base;
     const double dx = (now.X - base.X) * W / scene.Width, dy = (now.Y - base.Y) * H / scene.Height;

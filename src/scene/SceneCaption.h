@@ -42,6 +42,10 @@ struct TCaptionLook {
   // opacity against the layer's own values) carries the caption, the
   // scene stretched over the caption's span. Null: none.
   std::shared_ptr<const TScene> Effect;
+  // > 0: the effect plays over this long from Start instead, and the
+  // caption then stays as the effect leaves it (a menu text on a page that
+  // lasts minutes fades in over its effect's time, not over the page).
+  Int64 EffectLength = 0;
 };
 
 // The caption space's height for an aspect code: 600 for 2, 450 for any other.

@@ -2,6 +2,9 @@
 // states and containers, shapes, fonts and text.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "gdiplus/ImagingFixtures.h"
 
 using namespace imaging;
@@ -266,6 +269,28 @@ TEST_F(TextFixture, MeasureStringFollowsTextFormatAndAlignment) {
   GdipDeleteStringFormat(typographic);
   GdipDeleteStringFormat(centred);
   GdipDeleteStringFormat(noWrap);
+}
+
+// A box handed back by MeasureString (a float, often a hair under the line
+// it measured) lays the text out on that one line again: a label sized to
+// its text shows all of it, whatever the size.
+TEST_F(TextFixture, TextLaidOutInTheBoxItMeasuredStaysOnOneLine) {
+  Canvas c(10, 10, 0);
+  std::string wrapped;
+  for (const char16_t* text : {u"Second line", u"My Slideshows"}) {
+    for (double size = 8; size < 64; size += 0.37) {
+      GpFont* sized = nullptr;
+      ASSERT_EQ(Ok, GdipCreateFont(family, REAL(size), FontStyleBold, UnitPixel, &sized));
+      std::swap(font, sized);
+      const GpRectF box = Measure(c.g, text, GpRectF{0, 0, 0, 0}, nullptr);
+      int lines = 0;
+      Measure(c.g, text, GpRectF{0, 0, box.Width, box.Height}, nullptr, &lines);
+      std::swap(font, sized);
+      GdipDeleteFont(sized);
+      if (lines != 1) wrapped += " " + std::to_string(int(size * 100 + 0.5) / 100.0).substr(0, 5);
+    }
+  }
+  EXPECT_TRUE(wrapped.empty()) << "wrapped at sizes" << wrapped;
 }
 
 TEST_F(TextFixture, AddPathStringMakesOutlinesAtTheEmSize) {

@@ -276,6 +276,33 @@ TEST_F(FrameContextEditorTest, CancelOfThePropertiesDialogLeavesTheCoverAsItWas)
   DeallocateHWnd(runner);
 }
 
+// A cover chosen from one of the slideshow's photos, which was edited
+// afterwards, opens as the edited picture; saved, the menu's frame takes it.
+TEST_F(FrameContextEditorTest, AnEditedCoverPhotoOpensAsItsEdit) {
+  for (TFrameContentMode mode : kModes) {
+    SCOPED_TRACE(Name(mode));
+    Fresh(2);
+    TComPtr<ITimelineObj> photo;
+    doc->GetMainTrack(0, 0)->GetItem(0, photo.Put());
+    ASSERT_TRUE(photo.As<IPhoto>());
+    doc->SetSlideshowThumbMode(1, 0);
+    doc->SetSlideshowThumbPath(GetMediaFileName(photo.Get()), 0);
+    const UnicodeString edited = Png("edited.png", 64, 48, 0xFFD02020u);
+    photo.As<IPhoto>()->SetEditedFile(edited);
+    TFrameContextEditorForm* editor = Editor(mode, 0);
+    EXPECT_TRUE(editor->rbUseImage->Checked());
+    EXPECT_EQ(N(Trim(editor->beBackGroundImage->Text())), N(edited));
+    editor->ApplyChanges();
+    EXPECT_EQ(doc->GetSlideshowThumbMode(0), 1);
+    EXPECT_EQ(N(doc->GetSlideshowCoverPicture(0)), N(edited));
+    if (mode == TFrameContentMode::Menu) {
+      TDVDMenuPageFrameContextProperty* context = designer->FrameContexts()->Items(0);
+      ASSERT_TRUE(context->ContentIsPhoto());
+      EXPECT_EQ(N(GetMediaFileName(context->GetContent())), N(edited));
+    }
+  }
+}
+
 // What a save writes for a range: the cover's mode and times from the cuts
 // in both homes; in the menu also the frame context (range, the slideshow
 // as content, the picture at the start) and the frame's picture.

@@ -1,6 +1,7 @@
 // The designer frame's menu: pages from templates and from the project,
 // another template applied, a menu of the other aspect, slideshows added and
-// removed, the frame contexts, and a save that fails.
+// removed, the frame contexts (an edited cover photo among them), and a save
+// that fails.
 #include <gtest/gtest.h>
 
 #include "controls/KXComboBox.h"
@@ -8,6 +9,9 @@
 #include "controls/KXSkinButton.h"
 #include "controls/KXImage.h"
 #include "menudesign/DVDMenuDesignFrame.h"
+#include "menudesign/DVDMenuProperty.h"
+#include "skin/GDIPOBJ.h"
+#include "skin/GPGraphics.h"
 #include "menudesign/MenuPagesTestSupport.h"
 #include "projectmodel/ModelTestSupport.h"
 #include "controls/dialogs/GenerateMsgBox.h"
@@ -218,6 +222,40 @@ TEST_F(MenuDesignFrameTest, FrameContextsOfTheStoredMenu) {
   TDVDMenuPageProperty property;
   frame->SetPageBackground(&property, UnicodeString());
   EXPECT_FALSE(property.Background);
+}
+
+// A slideshow whose cover is one of its photos, edited afterwards (crop,
+// red-eye: the edited picture the movie shows): its frame shows the edit in
+// the designer, and the frame's content, which the disc's menu shows, is
+// the edited picture.
+TEST_F(MenuDesignFrameTest, AnEditedCoverPhotoShowsInItsFrame) {
+  constexpr Cardinal kEdited = 0xD02020;
+  NewProject(2);
+  TComPtr<ITimelineObj> photo;
+  doc->GetMainTrack(0, 0)->GetItem(0, photo.Put());
+  ASSERT_TRUE(photo.As<IPhoto>());
+  doc->SetSlideshowThumbMode(1, 0);
+  doc->SetSlideshowThumbPath(GetMediaFileName(photo.Get()), 0);
+  const UnicodeString edited = Png("edited.png", 64, 48, 0xFF000000u | kEdited);
+  photo.As<IPhoto>()->SetEditedFile(edited);
+  TDVDMenuDesignFrame* frame = Frame();
+  Enter(frame);
+  TDVDMenuPageFrameContextProperty* context = frame->FrameContexts()->Items(0);
+  ASSERT_NE(context, nullptr);
+  ASSERT_TRUE(context->ContentIsPhoto());
+  EXPECT_EQ(N(GetMediaFileName(context->GetContent())), N(edited));
+  const TGPImage* shown = context->Thumbnail()->GetImage();
+  ASSERT_NE(shown, nullptr);
+  const std::unique_ptr<TGPBitmap> pixels = TGPBitmap::FromNativeImage(shown->Native(), false);
+  const int w = context->Thumbnail()->Width(), h = context->Thumbnail()->Height();
+  const TGPRect centre{w / 2, h / 2, 1, 1};
+  BitmapData data{};
+  pixels->LockBits(&centre, ImageLockModeRead, PixelFormat32bppARGB, data);
+  const Cardinal pixel = *static_cast<const Cardinal*>(data.Scan0) & 0xFFFFFF;
+  pixels->UnlockBits(data);
+  EXPECT_TRUE(controlstest::Near(pixel, kEdited, 10)) << std::hex << pixel;
+  // The other slideshow keeps its frame of the slideshow.
+  EXPECT_FALSE(frame->FrameContexts()->Items(1)->ContentIsPhoto());
 }
 
 TEST_F(MenuDesignFrameTest, AFailingSaveKeepsTheStoredMenuAndTheModifiedFlag) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <tuple>
 #include <vector>
@@ -16,6 +17,9 @@
 #include "controls/KXSkinButton.h"
 #include "menudesign/DVDMenuDesignFrame.h"
 #include "menudesign/MenuPagesTestSupport.h"
+#include "core/CompanionTestSupport.h"
+#include "gdiplus/GdiPlus.h"
+#include "render/SlideshowRender.h"
 #include "model/players/Preview.h"
 #include "core/AppMessages.h"
 #include "core/XmlConfig.h"
@@ -287,6 +291,95 @@ TEST_F(MenuDesignStageTest, SavedHotAreasAreWhereThePagesShowTheirElements) {
     step.edit();
     if (frame->Modified()) ASSERT_TRUE(frame->SaveMenuToProject()) << step.what;
     ExpectStoredAsShown(frame, doc.get(), step.what);
+  }
+}
+
+// A page of a shipped template, its first frame in the template's own
+// decoration and then in two chosen on the Frame Style tab: the menu drawn
+// for the disc shows each decoration around the slideshow's thumbnail
+// where the designer shows it (probes as fractions of the frame).
+TEST_F(MenuDesignStageTest, TheDiscShowsTheFrameDecorationsTheDesignerShows) {
+  NewProject(2);
+  TDVDMenuDesignFrame* frame = Frame();
+  TMenuLibraryPlaces places;
+  places.ProgramFolder = UTF8ToString(comptest::BuildBinFolder()) + u"/";
+  places.DocumentsFolder = folder.WSub("docs") + u"/";
+  frame->SetLibraryPlaces(places);
+  frame->EnterMenuModule();
+  Pump();
+  TForm* form = static_cast<TForm*>(frame->Owner());
+  TDVDMenuResMgr shipped(places);
+  std::unique_ptr<TDVDMenuRes> res =
+      shipped.LoadTemplateFile(places.ProgramFolder + u"MenuRes/Template/Occasions/Wedding Rings.ini");
+  ASSERT_TRUE(res);
+  frame->ApplyTemplate(res.get());
+  const UnicodeString frames = places.ProgramFolder + u"MenuRes/Frames/";
+  enum class TSpot { Decoration, Thumbnail, Page };
+  const struct {
+    const char16_t* Style;  // nil: the template's own (gold)
+    struct {
+      double X, Y;
+      TSpot Spot;
+    } Probes[4];
+  } cases[] = {
+      {nullptr, {{0.5, 0.055, TSpot::Decoration}, {0.03, 0.5, TSpot::Decoration}, {0.5, 0.2, TSpot::Thumbnail},
+                 {0.5, 0.5, TSpot::Thumbnail}}},
+      {u"Oval.png", {{0.5, 0.065, TSpot::Decoration}, {0.04, 0.06, TSpot::Page}, {0.2, 0.5, TSpot::Thumbnail},
+                     {0.5, 0.5, TSpot::Thumbnail}}},
+      {u"Film.png", {{0.5, 0.06, TSpot::Decoration}, {0.02, 0.5, TSpot::Decoration}, {0.5, 0.3, TSpot::Thumbnail},
+                     {0.5, 0.5, TSpot::Thumbnail}}},
+  };
+  RECT wr{};
+  GetWindowRect(form->Handle(), &wr);
+  for (const auto& c : cases) {
+    const std::string style = c.Style ? N(c.Style) : "the template's own";
+    SCOPED_TRACE(style);
+    TDVDMenuPageEx* page = frame->GetCurrentPage();
+    ASSERT_TRUE(page);
+    TDVDMenuFrame* element = page->GetFrame(0);
+    if (c.Style) ASSERT_TRUE(element->LoadPicture(frames + c.Style));
+    page->DeselectAll();
+    page->SetFocusedItem(nullptr);
+    frame->SetModified(true);
+    Pump();
+    ASSERT_TRUE(frame->SaveMenuToProject());
+    const TComPtr<IMenuPage> stored = doc->GetDVDMenu(0);
+    auto plan = std::make_shared<render::TSlideshowPlan>();
+    UnicodeString error;
+    ASSERT_TRUE(render::BuildMenuPlan(stored.Get(), *plan, error, 757, 426)) << N(error);
+    render::TRenderSettings settings;
+    settings.Width = 757;
+    settings.Height = 426;
+    render::TSlideshowRenderer renderer(plan, settings);
+    render::TFrame disc;
+    ASSERT_TRUE(renderer.Render(0, disc, error)) << N(error);
+
+    GpBitmap* decoration = nullptr;
+    ASSERT_EQ(GdipCreateBitmapFromFile(element->PictureFile().c_str(), &decoration), Ok);
+    std::uint32_t dw = 0, dh = 0;
+    GdipGetImageWidth(decoration, &dw);
+    GdipGetImageHeight(decoration, &dh);
+    const TRect r = element->GetLogicalBoundingRect();
+    for (const auto& p : c.Probes) {
+      const TPoint onPage = element->ClientToParent(
+          TPoint(int(p.X * element->Width()), int(p.Y * element->Height())), page);
+      const TPoint screen = page->ClientToScreen(onPage);
+      const DWORD shown = vcltest::Pixel(form->Handle(), screen.X - wr.left, screen.Y - wr.top);
+      const int x = int(r.Left + p.X * r.Width()), y = int(r.Top + p.Y * r.Height());
+      const Cardinal made = disc.Pixels[size_t(y) * size_t(disc.Width) + size_t(x)] & 0xFFFFFF;
+      char where[96];
+      std::snprintf(where, sizeof where, "%.3f,%.3f designer %06X, disc %06X", p.X, p.Y, unsigned(shown),
+                    unsigned(made));
+      EXPECT_TRUE(controlstest::Near(made, shown, 48)) << where;
+      ARGB own = 0;
+      GdipBitmapGetPixel(decoration, int(p.X * dw), int(p.Y * dh), &own);
+      switch (p.Spot) {
+        case TSpot::Decoration: EXPECT_TRUE(controlstest::Near(made, own & 0xFFFFFF, 48)) << where; break;
+        case TSpot::Thumbnail:
+        case TSpot::Page: EXPECT_EQ(own >> 24, 0u) << "a clear spot of the decoration"; break;
+      }
+    }
+    GdipDisposeImage(decoration);
   }
 }
 

@@ -3,6 +3,9 @@
 // project's button kinds and the page control.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "skin/GDIPOBJ.h"
 #include "skin/GPGraphics.h"
 #include "menudesign/MenuPagesTestSupport.h"
@@ -102,6 +105,41 @@ TEST_F(MenuElementsTest, ARightAlignedLabelGrowsToTheLeft) {
   label->SetText(u"A much longer menu title");
   EXPECT_LT(label->BoundsF().X, 400);
   EXPECT_NEAR(label->BoundsF().X + label->BoundsF().Width, right, 0.01);
+}
+
+// A text added in Edit DVD Menu > Text gets a label that shows all of it:
+// the box measured for the text holds it on one line at every size.
+TEST_F(MenuElementsTest, ATextFromTheEditorShowsWholeInItsLabel) {
+  TDVDMenuPageEx* page = Page();
+  std::string cut;
+  for (Integer size = 16; size <= 60; ++size) {
+    TComPtr<IMenuText> made;
+    ASSERT_TRUE(CreateMenuText(made));
+    const TComPtr<ISubtitle> caption = made.As<ISubtitle>();
+    caption->SetText(u"Second line");
+    caption->SetFontName(u"DejaVu Sans");
+    caption->SetFontSize(size);
+    caption->SetFontColor(0xFFFFFF);
+    caption->SetPosition(2, 100, 100);
+    TDVDMenuLabel* label = page->AddLabel();
+    CopyMenuTextToLabel(caption.Get(), label);
+    const int w = int(std::ceil(label->BoundsF().Width)), h = int(std::ceil(label->BoundsF().Height));
+    ASSERT_GT(w, 20);
+    auto bitmap = TGPBitmap::CreateWithFormat(w, h, PixelFormat32bppARGB);
+    {
+      TGPGraphics graphics(bitmap.get());
+      graphics.Clear(0xFF000000);
+      label->PaintContent(graphics);
+    }
+    // "line" fills the right quarter of the box; pushed to a second line it
+    // would be cut off below.
+    int ink = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = w * 3 / 4; x < w; ++x)
+        if (((PixelAt(*bitmap, x, y) >> 8) & 0xFF) > 128) ++ink;
+    if (ink < 5) cut += " " + std::to_string(size);
+  }
+  EXPECT_TRUE(cut.empty()) << "the end cut off at sizes" << cut;
 }
 
 TEST_F(MenuElementsTest, AGlowSurroundsTheTextOnlyWithTheHalationBit) {

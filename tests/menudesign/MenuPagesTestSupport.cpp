@@ -15,18 +15,6 @@ namespace menupagestest {
 
 namespace {
 
-bool SavePixels(const UnicodeString& path, int w, int h, std::vector<std::uint32_t>& pixels) {
-  WideForceDirectories(WideExtractFileDir(path));
-  GpBitmap* bitmap = nullptr;
-  if (GdipCreateBitmapFromScan0(w, h, w * 4, PixelFormat32bppARGB, reinterpret_cast<BYTE*>(pixels.data()), &bitmap) !=
-      Ok)
-    return false;
-  const bool jpeg = SameText(WideExtractFileExt(path), u".jpg");
-  const bool ok = GdipSaveImageToFile(bitmap, path.c_str(), jpeg ? &EncoderClsidJPEG : &EncoderClsidPNG, nullptr) == Ok;
-  GdipDisposeImage(bitmap);
-  return ok;
-}
-
 UnicodeString Pos(int x, int y, int w, int h) {
   return UTF8ToString(std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(w) + "," + std::to_string(h));
 }
@@ -68,7 +56,7 @@ UnicodeString MenuPagesTest::Png(const std::string& name, int w, int h, Cardinal
     for (int y = window; y < h - window; ++y)
       for (int x = window; x < w - window; ++x) pixels[size_t(y) * w + x] = 0;
   const UnicodeString path = folder.WSub(name);
-  EXPECT_TRUE(SavePixels(path, w, h, pixels)) << name;
+  EXPECT_TRUE(pmtest::SavePixels(path, w, h, pixels)) << name;
   return path;
 }
 
@@ -79,7 +67,7 @@ UnicodeString MenuPagesTest::BandedPng(const std::string& name, int w, int h, Ca
     for (int x = 0; x < w; ++x)
       pixels[size_t(y) * w + x] = 0xFF000000u | (y < band || y >= h - band ? outer : middle);
   const UnicodeString path = folder.WSub(name);
-  EXPECT_TRUE(SavePixels(path, w, h, pixels)) << name;
+  EXPECT_TRUE(pmtest::SavePixels(path, w, h, pixels)) << name;
   return path;
 }
 

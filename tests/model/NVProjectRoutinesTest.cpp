@@ -1,5 +1,6 @@
 // The routines of the project front: orientation, photo files, number
-// boxes, thumbnails, size and length estimates and transition lengths.
+// boxes, thumbnails, size and length estimates (a disc menu counted as long
+// as its movie) and transition lengths.
 #include <filesystem>
 
 #include "skin/GDIPOBJ.h"
@@ -7,6 +8,7 @@
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
 #include "model/ProjectFrontTestSupport.h"
+#include "projectmodel/ModelTestSupport.h"
 
 using namespace projecttest;
 
@@ -196,11 +198,63 @@ TEST_F(RoutinesTest, EstimatesCountSlideshowsAndDiscMenus) {
   OutputKind = OutputKindDisc;
   EXPECT_DOUBLE_EQ(doc.EstimateOutputDuration(), 120.0);
   EXPECT_EQ(doc.EstimateOutputSize(8000, 192), 2 * 62915 - 1);  // 125829.12
+  // With 40 s of menu music the page's movie lasts two whole plays of it.
+  const UnicodeString tune = folder.WSub("tune.wav");
+  ASSERT_TRUE(pmtest::MakeMediaFile(tune, 40, false, true).Ok);
+  TComPtr<IAudio> music;
+  ASSERT_TRUE(CreateAudioMedia(music, tune));
+  ASSERT_EQ(doc.GetDVDMenu(0)->SetMenuMusic(music.As<ITimelineObj>().Get()), S_OK);
+  EXPECT_NEAR(doc.EstimateOutputDuration(), 140.0, 0.1);
   doc.GetDVDSetting()->SetMenuEnabled(WordFalse);
   EXPECT_DOUBLE_EQ(doc.GetTotalSeconds(), 60.0);
   EXPECT_EQ(doc.EstimateMenuSize(), 0);
   doc.ClearDVDMenus();
   EXPECT_EQ(doc.GetDVDMenuCount(), 0);
+}
+
+// A cover chosen from a picture file shows one of the slideshow's photos as
+// the movie shows it: its edit (crop, red-eye, turn), made before or after
+// the cover was chosen, while the edited picture is there.
+TEST_F(RoutinesTest, ACoverFromAPhotosFileShowsThePhotosEdit) {
+  TNVProjDoc doc;
+  ASSERT_TRUE(doc.NewProject(pmAdvanced));
+  const UnicodeString a = Photo("a.jpg"), aEdited = Photo("a-edited.jpg", 32, 32), b = Photo("b.jpg");
+  const UnicodeString c = Photo("c.jpg"), cEdited = Photo("c-edited.jpg", 32, 32), other = Photo("other.jpg");
+  const auto add = [&](const UnicodeString& file, const UnicodeString& edited) {
+    TComPtr<IPhoto> photo;
+    ASSERT_TRUE(CreatePhotoMedia(photo, file));
+    if (!edited.empty()) photo->SetEditedFile(edited);
+    ASSERT_EQ(doc.GetCurrentMainTrack()->Add(photo.As<ITimelineObj>().Get()), S_OK);
+  };
+  TComPtr<ITimeline> first, second;
+  ASSERT_TRUE(doc.AddSlideshow(first));
+  doc.SetCurrentSlideshowIndex(0);
+  add(a, aEdited);
+  add(b, UnicodeString());
+  ASSERT_TRUE(doc.AddSlideshow(second));
+  doc.SetCurrentSlideshowIndex(1);
+  add(c, cEdited);
+  const struct {
+    const char* what;
+    UnicodeString cover, shown;
+  } cases[] = {
+      {"a photo edited after it became the cover", a, aEdited},
+      {"a photo edited before", aEdited, aEdited},
+      {"the file written with backslashes", StringReplace(a, u"/", u"\\", rfReplaceAll), aEdited},
+      {"a photo without edits", b, b},
+      {"a picture that is no photo of the slideshow", other, other},
+      {"another slideshow's edited photo", c, c},
+      {"no cover", UnicodeString(), UnicodeString()},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    doc.SetSlideshowThumbPath(k.cover, 0);
+    EXPECT_EQ(N(doc.GetSlideshowCoverPicture(0)), N(k.shown));
+  }
+  // An edited picture that is gone leaves the photo's own file.
+  doc.SetSlideshowThumbPath(a, 0);
+  ASSERT_TRUE(WideDeleteFile(aEdited));
+  EXPECT_EQ(N(doc.GetSlideshowCoverPicture(0)), N(a));
 }
 
 TEST_F(RoutinesTest, TransitionLengthsMoveTheEndOnlyWithTheTrimFlag) {

@@ -75,6 +75,13 @@ UnicodeString ProjectFrontTest::Photo(const std::string& name, int width, int he
   return path;
 }
 
+UnicodeString ProjectFrontTest::Photo(const std::string& name, int width, int height, Cardinal rgb) {
+  const UnicodeString path = folder.WSub("media/" + name);
+  const std::vector<std::uint32_t> pixels(static_cast<size_t>(width) * height, 0xFF000000u | rgb);
+  EXPECT_TRUE(pmtest::SavePixels(path, width, height, pixels)) << name;
+  return path;
+}
+
 UnicodeString ProjectFrontTest::Clip(const std::string& name, double seconds) {
   const UnicodeString path = folder.WSub("media/" + name);
   std::filesystem::create_directories(folder.Sub("media"));
@@ -92,7 +99,9 @@ TComPtr<IFlashSprite> ProjectFrontTest::OneSecondSlotsStyle(Integer k) {
   }
   TComPtr<IFlashSprite> style;
   EXPECT_TRUE(CreateFlashSprite(style));
-  if (style) EXPECT_EQ(style->Load(file), S_OK);
+  if (style) {
+    EXPECT_EQ(style->Load(file), S_OK);
+  }
   return style;
 }
 

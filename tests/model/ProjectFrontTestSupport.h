@@ -38,6 +38,8 @@ protected:
 
   // Media below the test's folder.
   UnicodeString Photo(const std::string& name, int width = 64, int height = 48);
+  // A picture of one colour (0xRRGGBB).
+  UnicodeString Photo(const std::string& name, int width, int height, Cardinal rgb);
   UnicodeString Clip(const std::string& name, double seconds);
   // A style of k one-second slots (its file written below the test's
   // folder on first use).

@@ -216,7 +216,7 @@ TEST_F(OrganizeMediaOpsTest, TurningAPhotoKeepsOneCopyInTheProjectFolderAndSteps
   std::vector<std::string> copies;
   for (const auto& e : std::filesystem::directory_iterator(N(rotated))) copies.push_back(e.path().string());
   ASSERT_EQ(copies.size(), 1u) << "turned in place the second time";
-  EXPECT_EQ(PhotoImagePath(photo.Get()), UTF8ToString(copies[0]));
+  EXPECT_EQ(GetPhotoImagePath(photo.Get()), UTF8ToString(copies[0]));
   EXPECT_EQ(testsupport::ReadBytes(source).size(), std::filesystem::file_size(source)) << "the original is untouched";
   // Half a turn: red now on the right.
   {

@@ -2,8 +2,8 @@
 // add and insert runs through the scripted open dialog (with their style
 // keys, refusals, cover and cancel), deleting with and without the question,
 // turning a photo that stays turned after Save As and reopening, files
-// dropped from a file manager, dragging in the strip, and the commands that
-// wait for the editor and the device windows.
+// dropped from a file manager, dragging in the strip, the commands that
+// wait for the editor and the device windows, and an edit reaching the cover.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +12,8 @@
 #include "controls/KXSkinButton.h"
 #include "organize/OrganizeCommandsSupport.h"
 #include "organize/OrganizeMediaOps.h"
+#include "organize/SlideThumb.h"
+#include "controls/ControlsTestSupport.h"
 #include "resources/ImportMgr.h"
 #include "app/ClipEditorLink.h"
 #include "model/ProgressMsgForm.h"
@@ -193,7 +195,7 @@ TEST_F(OrganizeMediaTest, ATurnedPhotoStaysTurnedAfterSaveAsAndReopening) {
   Integer orientation = -1;
   photo->GetOrientation(&orientation);
   EXPECT_EQ(orientation, 2);
-  const UnicodeString copy = PhotoImagePath(CurrentMediaAt(*doc, 0).Get());
+  const UnicodeString copy = GetPhotoImagePath(CurrentMediaAt(*doc, 0).Get());
   EXPECT_TRUE(WideFileExists(copy));
   EXPECT_NE(copy, Media("a.png"));
   EXPECT_EQ(N(WideExtractFileDir(copy)).substr(N(WideExtractFileDir(copy)).size() - 7), "Rotated");
@@ -215,7 +217,7 @@ TEST_F(OrganizeMediaTest, ATurnedPhotoStaysTurnedAfterSaveAsAndReopening) {
   EXPECT_EQ(orientation, 2);
   // The turned copy went along into the saved project's own folder.
   const UnicodeString kept = folder.WSub("saved/Rotated/") + WideExtractFileName(copy);
-  EXPECT_EQ(PhotoImagePath(reopened.Get()), kept);
+  EXPECT_EQ(GetPhotoImagePath(reopened.Get()), kept);
   EXPECT_TRUE(WideFileExists(kept));
 }
 
@@ -278,6 +280,47 @@ TEST_F(OrganizeMediaTest, EditingWaitsForTheEditorAndDevicesForTheirWindows) {
   page->btnEditMediaClick(nullptr);
   SetShowClipEditorProc(nullptr);
   EXPECT_EQ(opened, (std::vector<Integer>{1}));
+}
+
+// The first photo added is the cover; a crop or red-eye saved in the editor
+// afterwards (the edited picture the movie shows) shows on the slideshow's
+// cover as soon as the editor closes, and again when the page is entered.
+TEST_F(OrganizeMediaTest, AnEditSavedInTheEditorShowsOnTheCover) {
+  constexpr Cardinal kOriginal = 0x20C020, kEdited = 0xD02020;
+  Start(0, {});
+  const UnicodeString first = Photo("first.png", 120, 90, kOriginal);
+  const UnicodeString edited = Photo("first-edited.png", 90, 90, kEdited);
+  dialogs->Choose({first, Media("b.png")});
+  page->btnAddFilesClick(page->btnAddFiles);
+  Pump();
+  ASSERT_EQ(doc->GetSlideshowThumbPath(0), first);
+  page->SetListMode(TOrganizeListMode::Thumbnails);
+  Pump();
+  const auto coverPixel = [&] {
+    TSlide* slide = page->stSlideshowView->Slide(0);
+    const TRect area = slide->PictureRect();
+    const TPoint p = slide->ClientToScreen(TPoint((area.Left + area.Right) / 2, (area.Top + area.Bottom) / 2));
+    const TPoint origin = form->ClientToScreen(TPoint(0, 0));
+    slide->Repaint();
+    return vcltest::Pixel(form->Handle(), p.X - origin.X, p.Y - origin.Y);
+  };
+  ASSERT_TRUE(controlstest::Near(coverPixel(), kOriginal, 8)) << std::hex << coverPixel();
+
+  // The editor saves its edit as the photo editor does: the edited picture.
+  SetShowClipEditorProc([&](TTimeLineParams& params, bool) {
+    TComPtr<ITimelineObj> photo;
+    params.Track->GetItem(params.ItemIndex, photo.Put());
+    ASSERT_TRUE(photo.As<IPhoto>());
+    photo.As<IPhoto>()->SetEditedFile(edited);
+  });
+  SelectItems({0});
+  page->btnEditMediaClick(nullptr);
+  SetShowClipEditorProc(nullptr);
+  Pump();
+  EXPECT_TRUE(controlstest::Near(coverPixel(), kEdited, 8)) << std::hex << coverPixel();
+  page->EnterStage();
+  Pump();
+  EXPECT_TRUE(controlstest::Near(coverPixel(), kEdited, 8)) << std::hex << coverPixel();
 }
 
 // Once the device import windows register, the device items show and "Add

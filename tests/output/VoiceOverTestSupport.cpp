@@ -158,7 +158,9 @@ void VoiceOverTest::ExpectInStep(const std::string& where) {
         << where << " #" << i;
     EXPECT_EQ(edges->Right, bar->TimeToPixel(RecordBarPosition(Duration(), TMediaTime(clips[i].end * kSec + 0.5))))
         << where << " #" << i;
-    if (i > 0) EXPECT_LE(clips[i - 1].end, clips[i].start) << where << ": the takes do not overlap";
+    if (i > 0) {
+      EXPECT_LE(clips[i - 1].end, clips[i].start) << where << ": the takes do not overlap";
+    }
   }
 }
 

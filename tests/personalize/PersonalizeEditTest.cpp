@@ -9,9 +9,15 @@
 #include <vector>
 
 #include "controls/KXSkinButton.h"
+#include "controls/KXTrackBar.h"
 #include "model/players/PlayView.h"
+#include "resources/IntroCreditResView.h"
 #include "resources/ResourceEditors.h"
+#include "resources/ResourceMgrFrame.h"
 #include "app/ClipEditorLink.h"
+#include "controls/GlobalHelpers.h"
+#include "controls/KXExtCtrls.h"
+#include "controls/lists/KXPhotoView.h"
 #include "projectmodel/ModelTestSupport.h"
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
@@ -536,6 +542,104 @@ TEST_F(EditTest, ATransitionMarkOpensItsEditorOnlyWithATransition) {
   EXPECT_EQ(edited, std::vector<Integer>{1});
 }
 
+// ---- The preview after an edit -----------------------------------------------------------------------
+
+// What the player was asked since the last Take, and whether it was made to
+// read its source again (loaded, or refreshed from the model) before the
+// seek that came last; that seek as "Seek <percent> exact".
+struct TPreviewCalls {
+  bool Reread = false;
+  bool Loaded = false;
+  std::string LastSeek;
+};
+TPreviewCalls ReadPreviewCalls(const std::vector<std::string>& calls) {
+  TPreviewCalls out;
+  bool reread = false;
+  for (const std::string& call : calls) {
+    if (call == "SetSource" || call == "Refresh") reread = true;
+    if (call == "SetSource") out.Loaded = true;
+    if (call.rfind("Seek", 0) == 0) {
+      out.LastSeek = call;
+      out.Reread = reread;
+    }
+  }
+  return out;
+}
+
+// After the title editor's OK the preview is the slideshow as it now stands,
+// at the play-head: a template previewed from the panel (drawn with its
+// stand-in text) gives way, a slideshow already shown is read again so the
+// typed title shows, and a play-head past the new end goes to it.
+TEST_F(EditTest, AfterTheTitleEditorsOkThePreviewShowsTheSlideshowAtThePlayHead) {
+  const struct {
+    const char* Name;
+    bool FromPanel;      // a template previewed from the panel, then double-clicked there (else the intro item)
+    bool RemoveIntro;    // the editor's answer: the intro unticked (else a new text)
+    bool PlayHeadAtEnd;  // else 6 s in
+  } cases[] = {
+      {"a template previewed from the panel, a title typed", true, false, false},
+      {"the slideshow shown, the intro item's title typed", false, false, false},
+      {"the intro taken out under a play-head at the end", false, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Advanced();
+    TComPtr<IIntroCredit> intro, credit;
+    Doc()->GetCurrentSlideshow()->GetIntro(intro.Put());
+    Doc()->GetCurrentSlideshow()->GetCredit(credit.Put());
+    ASSERT_TRUE(intro && credit);
+    intro->SetTitleLength(Sec(3));
+    Doc()->GetCurrentMainTrack()->Update();
+    page->RebuildRowsFromDocument();
+    page->EnsurePlayerOnSlideshow();
+    const TComPtr<ITimelineObj> show = Doc()->GetCurrentSlideshow().As<ITimelineObj>();
+    Mgr()->SetCursorTime(c.PlayHeadAtEnd ? Duration() : Sec(6));
+
+    SetShowIntroCreditEditorProc([&](TComponent*, Integer, TNVTimelineService*, const TIntroCreditChangedProc& changed,
+                                     Integer, TIntroCreditKind) {
+      // As the editor does: a copy of the slideshow's intro with the text typed.
+      TComPtr<ITimelineObj> copy;
+      EXPECT_EQ(intro.As<ITimelineObj>()->Clone(copy.Put()), S_OK);
+      TComPtr<ISubtitle> text;
+      EXPECT_TRUE(CreateSubtitle(text));
+      text->SetText(u"Our Summer");
+      copy.As<IIntroCredit>()->SetCaption(text.Get());
+      Player().Take();
+      changed(c.RemoveIntro ? nullptr : copy.As<IIntroCredit>().Get(), credit.Get());
+      return true;
+    });
+    if (c.FromPanel) {
+      page->ResourcePanel()->ShowResourceType(static_cast<Integer>(TResourceType::IntroCredit));
+      Pump();
+      auto* titles = dynamic_cast<TIntroCreditResViewFrame*>(page->ResourcePanel()->View(TResourceType::IntroCredit));
+      ASSERT_TRUE(titles);
+      ASSERT_GT(titles->pvIntroCredit->Items()->Count(), 1) << "the shipped templates";
+      titles->pvIntroCredit->SetItemIndex(1);
+      titles->PreviewIntroCredit();
+      ASSERT_TRUE(page->ResourcePreview());
+      ASSERT_EQ(Player().source.Get(), titles->PreviewObject());
+      titles->pvIntroCreditDblClick(titles->pvIntroCredit);
+    } else {
+      TComPtr<INVControlItem> introItem;
+      Mgr()->Timeline()->GetIntroItem(introItem.Put());
+      ASSERT_TRUE(introItem);
+      page->EditItem(introItem.Get());
+    }
+
+    const TMediaTime duration = Duration();
+    const TMediaTime now = Mgr()->GetCursorTime();
+    EXPECT_EQ(now, c.PlayHeadAtEnd ? duration : Sec(6));
+    const TPreviewCalls calls = ReadPreviewCalls(Player().Take());
+    EXPECT_EQ(Player().source.Get(), show.Get()) << "the slideshow, not the template";
+    EXPECT_FALSE(page->ResourcePreview());
+    EXPECT_EQ(calls.Loaded, c.FromPanel);
+    EXPECT_TRUE(calls.Reread) << "the titles as they are now";
+    EXPECT_EQ(calls.LastSeek, "Seek " + std::to_string(static_cast<int>(double(now) * 100.0 / double(duration))) +
+                                  " exact");
+    EXPECT_EQ(N(page->lblDisplay->Caption()), N(FormatDuration100ns(now) + u" / " + FormatDuration100ns(duration)));
+  }
+}
+
 // ---- Durations ----------------------------------------------------------------------------------------
 
 class DurationTest : public EditTest {
@@ -681,6 +785,70 @@ TEST_F(DurationTest, TheDurationDialogGetsThePopupElementAndTheOperations) {
   seen.ApplyTransitionDurationToAll(Sec(1));
   EXPECT_EQ(nvtls::TransitionLengthOf(MainElement(0).Get()), Sec(1));
   EXPECT_EQ(nvtls::TransitionLengthOf(MainElement(1).Get()), Sec(1));
+}
+
+// After a length changed in a duration dialog the preview is read again and
+// shows the frame at the play-head, which stays where it was or, past the
+// new end, goes to it; the time label tells the play-head's time.
+TEST_F(DurationTest, AfterADurationChangeThePreviewShowsThePlayHeadsFrame) {
+  struct TCase {
+    const char* Name;
+    bool Standard;    // styles (else three photos with transitions)
+    bool AtEnd;       // the play-head at the end (else 6 s in, 1 s for styles)
+    std::function<void(TPersonalizeFrame*)> Edit;
+  };
+  // Set Duration from photo index's pop-up menu, answered with the seconds.
+  const auto photoDuration = [this](Integer index, double seconds) {
+    return [this, index, seconds](TPersonalizeFrame* p) {
+      SetShowDurationEditorProc([index, seconds](TComponent*, ITimelineTrack*, const TDurationEditorCallbacks& c) {
+        c.SetPhotoDuration(index, Sec(seconds));
+      });
+      p->SetPopupItem(MainItem(index).Get());
+      p->miSetDurationClick(nullptr);
+    };
+  };
+  const TCase cases[] = {
+      {"a photo made longer", false, false, photoDuration(1, 5)},
+      {"the last photo made shorter under a play-head at the end", false, true, photoDuration(2, 1)},
+      {"a transition made shorter in its editor", false, false,
+       [](TPersonalizeFrame* p) {
+         SetShowTransitionEditorProc(
+             [](const TTransitionEditorArgs& args) { args.SetDuration(args.ElementIndex, Sec(1)); });
+         p->ShowTransitionEditor(1);
+       }},
+      {"a style made shorter under a play-head at the end", true, true,
+       [this](TPersonalizeFrame* p) {
+         SetShowStyleDurationEditorProc([](TComponent*, TMediaTime& length, TMediaTime, TMediaTime min) {
+           length = min;
+           return true;
+         });
+         p->SetPopupItem(MainItem(1).Get());
+         p->miStyleDurationClick(nullptr);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Standard)
+      Standard();
+    else
+      ThreePhotos();
+    page->EnsurePlayerOnSlideshow();
+    const TMediaTime before = Duration();
+    Mgr()->SetCursorTime(c.AtEnd ? before : c.Standard ? Sec(1) : Sec(6));
+    const TMediaTime cursor = Mgr()->GetCursorTime();
+    Player().Take();
+    c.Edit(page);
+
+    const TMediaTime duration = Duration();
+    const TMediaTime now = Mgr()->GetCursorTime();
+    EXPECT_EQ(now, std::min(cursor, duration));
+    const TPreviewCalls calls = ReadPreviewCalls(Player().Take());
+    EXPECT_TRUE(calls.Reread) << "the new lengths";
+    EXPECT_EQ(calls.LastSeek, "Seek " + std::to_string(static_cast<int>(double(now) * 100.0 / double(duration))) +
+                                  " exact");
+    EXPECT_EQ(page->PB->Position(), static_cast<int>(now * 100 / duration));
+    EXPECT_EQ(N(page->lblDisplay->Caption()), N(FormatDuration100ns(now) + u" / " + FormatDuration100ns(duration)));
+  }
 }
 
 // A style's duration is edited within the limits its item shows; the other

@@ -29,19 +29,6 @@ void WriteStyleFile(const UnicodeString& path, double duration, const std::vecto
 
 namespace {
 
-// A picture with a gradient, as the imaging layer's bitmap.
-GpImage* GradientBitmap(int width, int height) {
-  std::vector<std::uint32_t> pixels(static_cast<size_t>(width) * height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      pixels[static_cast<size_t>(y) * width + x] =
-          0xFF000000u | (static_cast<std::uint32_t>(x * 255 / std::max(1, width - 1)) << 16) |
-          (static_cast<std::uint32_t>(y * 255 / std::max(1, height - 1)) << 8) | 0x40;
-  GpImage* bitmap = nullptr;
-  GdipCreateBitmapFromScan0(width, height, width * 4, PixelFormat32bppARGB,
-                            reinterpret_cast<const std::uint8_t*>(pixels.data()), &bitmap);
-  return bitmap;
-}
 
 ExifEntry* EntryFor(ExifData* exif, ExifIfd ifd, ExifTag tag) {
   if (ExifEntry* e = exif_content_get_entry(exif->ifd[ifd], tag)) return e;
@@ -54,13 +41,27 @@ ExifEntry* EntryFor(ExifData* exif, ExifIfd ifd, ExifTag tag) {
 
 }  // namespace
 
-bool MakePicture(const UnicodeString& path, int width, int height) {
-  GpImage* bitmap = GradientBitmap(width, height);
-  if (!bitmap) return false;
+bool SavePixels(const UnicodeString& path, int width, int height, const std::vector<std::uint32_t>& pixels) {
+  if (width <= 0 || height <= 0 || pixels.size() != static_cast<size_t>(width) * height) return false;
+  WideForceDirectories(WideExtractFileDir(path));
+  GpBitmap* bitmap = nullptr;
+  if (GdipCreateBitmapFromScan0(width, height, width * 4, PixelFormat32bppARGB,
+                                reinterpret_cast<const std::uint8_t*>(pixels.data()), &bitmap) != Ok)
+    return false;
   const bool png = LowerCase(WideExtractFileExt(path)) == u".png";
   const GpStatus st = GdipSaveImageToFile(bitmap, path.c_str(), png ? &EncoderClsidPNG : &EncoderClsidJPEG, nullptr);
   GdipDisposeImage(bitmap);
   return st == Ok;
+}
+
+bool MakePicture(const UnicodeString& path, int width, int height) {
+  std::vector<std::uint32_t> pixels(static_cast<size_t>(std::max(width, 0)) * std::max(height, 0));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      pixels[static_cast<size_t>(y) * width + x] =
+          0xFF000000u | (static_cast<std::uint32_t>(x * 255 / std::max(1, width - 1)) << 16) |
+          (static_cast<std::uint32_t>(y * 255 / std::max(1, height - 1)) << 8) | 0x40;
+  return SavePixels(path, width, height, pixels);
 }
 
 bool MakeJpegWithExif(const UnicodeString& path, int width, int height, int orientation, const char* taken) {

@@ -32,6 +32,9 @@ using testsupport::WriteBytes;
 // A style file with the slots (seconds).
 void WriteStyleFile(const UnicodeString& path, double duration, const std::vector<std::pair<double, double>>& slots,
                     bool empty = false);
+// The pixels (0xAARRGGBB, row by row) as a picture file, PNG for ".png"
+// and JPEG otherwise; its folder is made when missing.
+bool SavePixels(const UnicodeString& path, int width, int height, const std::vector<std::uint32_t>& pixels);
 // A picture of width x height (PNG or JPEG by extension).
 bool MakePicture(const UnicodeString& path, int width, int height);
 // A JPEG carrying EXIF orientation and date taken ("YYYY:MM:DD HH:MM:SS").

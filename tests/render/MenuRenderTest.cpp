@@ -1,18 +1,22 @@
 // DVD menu pages made into plans and frames: a page built through the
 // model's factories probed by pixels (background, frames with a picture or
-// a photo, buttons, a text) and by its plan (length, music); a video
-// background repeating its range; a slideshow drawn inside a rectangle; the
+// a photo inside their decoration laid out in the page's shape, buttons, a
+// text) and by its plan (length, music); a video background repeating its
+// range; text effects and music over a looping page; a slideshow drawn
+// inside a rectangle; the
 // movie maker writing a DVD menu movie of the page's length at 4:3 and 16:9;
 // missing files named in the error.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "RenderTestSupport.h"
 #include "projectmodel/ModelFactory.h"
+#include "render/AudioMix.h"
 #include "render/MovieEncode.h"
 #include "render/SlideshowRender.h"
 #include "companions/include/MovieMaker_TLB.h"
@@ -53,6 +57,8 @@ protected:
     ASSERT_TRUE(MakeSolidPicture(dir / u"red.png", 64, 48, kRed));
     ASSERT_TRUE(MakeSolidPicture(dir / u"green.png", 32, 32, kGreen));
     ASSERT_TRUE(MakeSolidPicture(dir / u"yellow.png", 320, 240, kYellow));
+    // A decoration: clear for its outer 4%, red for the next 6%, clear inside.
+    ASSERT_TRUE(MakeFramePicture(dir / u"ring.png", 100, 100, 4, 6, kRed));
     ASSERT_TRUE(MakeToneWav(dir / u"tone.wav", 2));
     page = Make<IMenuPage>(pm::TModelModule::MenuVideo, CLSID_MenuPage);
     ASSERT_TRUE(page);
@@ -63,12 +69,12 @@ protected:
     color->SetColors(0xFF000000u | kBlue, 0, 0, 0);
     color->SetFillType(1);
     ASSERT_EQ(page->SetMenuBackground(color.As<ITimelineObj>().Get(), 0, 0), S_OK);
-    // A frame with a picture, one whose photo content replaces its picture,
-    // and a hidden one.
+    // A frame with a picture, one whose photo content shows inside its
+    // decoration, and a hidden one.
     AddFrame(50, 50, 250, 200, dir / u"red.png");
     photo = Make<ITimelineObj>(pm::TModelModule::AVElement, CLSID_PhotoMedia);
     ASSERT_EQ(photo.As<IAVMedia>()->LoadFile(dir / u"yellow.png"), S_OK);
-    AddFrame(300, 50, 500, 200, dir / u"red.png")->SetContent(photo.Get(), 0, 0);
+    AddFrame(300, 50, 500, 200, dir / u"ring.png")->SetContent(photo.Get(), 0, 0);
     AddFrame(550, 50, 700, 200, dir / u"red.png")->SetVisible(WordFalse);
     // A button over the page's centre and a hidden one.
     AddButton(328, 259, 428, 309, dir / u"green.png");
@@ -136,7 +142,9 @@ TEST_F(MenuRenderTest, PageItemsShowInTheirRectangles) {
       {"frame picture, centre", 150, 125, kRed},
       {"frame picture, stretched to its corner", 52, 198, kRed},
       {"just outside the frame", 253, 125, kBlue},
-      {"photo content before the frame's picture", 400, 125, kYellow},
+      {"photo content inside the frame's picture", 400, 125, kYellow},
+      {"the frame's picture around its content", 312, 125, kRed},
+      {"outside the outline of the frame's picture", 302, 125, kBlue},
       {"hidden frame", 625, 125, kBlue},
       {"button", 378, 284, kGreen},
       {"hidden button", 600, 425, kBlue},
@@ -154,13 +162,130 @@ TEST_F(MenuRenderTest, PageItemsShowInTheirRectangles) {
   EXPECT_GT(inside, 100);
   EXPECT_EQ(outside, 0);
 
-  // The music from the page's start, from its in-point at its volume,
-  // ending with its used part (1.5 s of the 2-s file).
-  ASSERT_EQ(plan->Audio.size(), 1u);
+  // The music from the page's start, from its in-point at its volume, its
+  // used part (1.5 s of the 2-s file) played twice over the 3-s page.
+  ASSERT_EQ(plan->Audio.size(), 2u);
   EXPECT_EQ(plan->Audio[0].Start, 0);
   EXPECT_EQ(plan->Audio[0].Stop, Sec(1.5));
-  EXPECT_EQ(plan->Audio[0].TrimIn, Sec(0.5));
-  EXPECT_DOUBLE_EQ(plan->Audio[0].Volume, 0.5);
+  EXPECT_EQ(plan->Audio[1].Start, Sec(1.5));
+  EXPECT_EQ(plan->Audio[1].Stop, Sec(3));
+  for (const auto& a : plan->Audio) {
+    EXPECT_EQ(a.TrimIn, Sec(0.5));
+    EXPECT_DOUBLE_EQ(a.Volume, 0.5);
+  }
+}
+
+// How strongly the fixture's white text shows in a frame: the reddest
+// pixel where it stands over the blue background, 0 (gone) to 1 (whole).
+double TextStrength(const TFrame& frame) {
+  Cardinal most = 0;
+  for (int y = 420; y < 500; ++y)
+    for (int x = 70; x < 300; ++x) most = std::max(most, (frame.Pixel(x, y) >> 16) & 0xFF);
+  return most / 255.0;
+}
+
+// A menu lasts minutes and loops; a text's effect plays from the page's
+// start over the text's own span (what the caption editor shows), and the
+// text then stays as the effect leaves it.
+TEST_F(MenuRenderTest, TextEffectPlaysFromThePageStartOverTheTextsOwnSpan) {
+  ASSERT_EQ(page.As<ITimelineObj>()->SetTimes(0, Sec(12)), S_OK);
+  TComPtr<ITimelineObj> text;
+  ASSERT_EQ(items->GetText(0, text.Put()), S_OK);
+  const auto caption = text.As<ISubtitle>();
+  const UnicodeString fadeIn = u"<effect name=\"FadeIn\" length=\"40000000\"/>";
+  const UnicodeString fadeOut = u"<effect name=\"FadeOut\" length=\"40000000\"/>";
+  const UnicodeString unknown = u"<effect name=\"NoSuchEffect\" length=\"40000000\"/>";
+  const struct {
+    const char* Name;
+    UnicodeString Effect;
+    double Span;  // the text's own times: 0 .. Span seconds
+    double Time;
+    double Least, Most;  // how strongly the text shows
+  } cases[] = {
+      {"no effect: whole from the start", u"", 4, 0, 0.9, 1},
+      {"fade in: hidden at the page's start", fadeIn, 4, 0, 0, 0.05},
+      {"fade in: half way through its first second", fadeIn, 4, 0.5, 0.3, 0.7},
+      {"fade in: whole after it", fadeIn, 4, 2, 0.9, 1},
+      {"fade in: still whole long after its span", fadeIn, 4, 10, 0.9, 1},
+      {"fade in over a longer span of the text's own", fadeIn, 8, 1, 0.3, 0.7},
+      {"fade out: whole before it", fadeOut, 4, 1, 0.9, 1},
+      {"fade out: stays gone after its span", fadeOut, 4, 10, 0, 0.05},
+      {"an effect there is no drawing of: whole from the start", unknown, 4, 0, 0.9, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_EQ(caption->SetEffect(c.Effect), S_OK);
+    ASSERT_EQ(text->SetTimes(0, Sec(c.Span)), S_OK);
+    const double strength = TextStrength(Draw(Plan(), Sec(c.Time), render::MenuPageWidth, render::MenuPageHeight));
+    EXPECT_GE(strength, c.Least);
+    EXPECT_LE(strength, c.Most);
+  }
+}
+
+// The loudest sample of each 10-ms block of the plan's mix over [from, to).
+std::vector<float> Peaks(const TSlideshowPlan& plan, TMediaTime from, TMediaTime to) {
+  render::TAudioMixer mixer(plan, from, to, 8000, 2);
+  std::vector<float> peaks, block(80 * 2);
+  UnicodeString error;
+  while (mixer.Position() < mixer.TotalFrames()) {
+    EXPECT_TRUE(mixer.Read(block.data(), 80, error)) << UTF8Encode(error);
+    float peak = 0;
+    for (float v : block) peak = std::max(peak, std::fabs(v));
+    peaks.push_back(peak);
+  }
+  return peaks;
+}
+
+// Music shorter than the page plays again and again, and the loop lasts
+// whole plays of it when they fit in six minutes, so the menu starts again
+// where its music does; when they do not fit (or an older project's page
+// is shorter than its music), the play cut by the page's end fades out to it.
+TEST_F(MenuRenderTest, MusicFillsTheLoopWithoutSilenceAndStartsAgainWithIt) {
+  const UnicodeString longTone = dir / u"long.wav";
+  ASSERT_TRUE(MakeToneWav(longTone, 120, 8000));
+  const float full = 12000.0f / 32768 * 0.5f;  // the tone at the music's volume
+  const struct {
+    const char* Name;
+    double Page, Music;  // seconds
+    double Loop;
+    int Plays;
+    bool CutAtTheSeam;
+  } cases[] = {
+      {"40 s of music on a 60-s page", 60, 40, 80, 2, false},
+      {"music as long as the page", 60, 60, 60, 1, false},
+      {"a short tune", 60, 7, 63, 9, false},
+      {"whole plays would pass six minutes", 350, 100, 350, 4, true},
+      {"a page shorter than its music", 60, 100, 60, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_EQ(page.As<ITimelineObj>()->SetTimes(0, Sec(c.Page)), S_OK);
+    ASSERT_EQ(music.As<IAVMedia>()->LoadFile(longTone), S_OK);
+    ASSERT_EQ(music.As<IAVMedia>()->SetTrimIn(0), S_OK);
+    ASSERT_EQ(music.As<IAVMedia>()->SetTrimOut(Sec(c.Music)), S_OK);
+    auto plan = Plan();
+    EXPECT_EQ(plan->Duration, Sec(c.Loop));
+    ASSERT_EQ(plan->Audio.size(), size_t(c.Plays));
+    for (int i = 0; i < c.Plays; ++i) {
+      EXPECT_EQ(plan->Audio[i].Start, Sec(c.Music * i)) << i;
+      EXPECT_EQ(plan->Audio[i].TrimIn, 0) << i;
+    }
+    EXPECT_EQ(plan->Audio.back().Stop, plan->Duration);
+    EXPECT_EQ(plan->Audio.back().FadeOut > 0, c.CutAtTheSeam);
+
+    // No silence anywhere in the loop's sound but at a seam that cuts the
+    // music: there it fades to nothing.
+    const std::vector<float> peaks = Peaks(*plan, 0, plan->Duration);
+    ASSERT_EQ(peaks.size(), size_t(std::llround(c.Loop * 100)));
+    const size_t quiet = size_t(std::count_if(peaks.begin(), peaks.end(), [&](float p) { return p < full * 0.5f; }));
+    if (c.CutAtTheSeam) {
+      EXPECT_LT(peaks.back(), full * 0.05f);
+      EXPECT_LE(quiet, 100u) << "only the last second fades";
+    } else {
+      EXPECT_NEAR(peaks.back(), full, 0.02);
+      EXPECT_EQ(quiet, 0u);
+    }
+  }
 }
 
 TEST_F(MenuRenderTest, VideoBackgroundRepeatsItsRangeOverThePage) {
@@ -191,6 +316,7 @@ TEST_F(MenuRenderTest, RepeatsOverALongPageStayOneEntry) {
   TComPtr<IMenuFrameObject> first;
   ASSERT_EQ(items->GetFrame(0, first.Put()), S_OK);
   ASSERT_EQ(first->SetContent(show.Slideshow.As<ITimelineObj>().Get(), 0, Sec(2)), S_OK);
+  first->SetPicturePath(u"");  // no decoration: the content covers the frame
   const TMediaTime hours = Sec(2 * 3600);
   ASSERT_EQ(page.As<ITimelineObj>()->SetTimes(0, hours), S_OK);
 
@@ -224,6 +350,7 @@ TEST_F(MenuRenderTest, MissingFileFailsThePlanAndIsNamed) {
       {"button picture", [&] { AddButton(10, 10, 20, 20, gone); }, gone},
       {"frame picture", [&] { AddFrame(10, 10, 20, 20, gone); }, gone},
       {"frame photo", [&] { WideDeleteFile(dir / u"yellow.png"); }, dir / u"yellow.png"},
+      {"decoration around a photo", [&] { WideDeleteFile(dir / u"ring.png"); }, dir / u"ring.png"},
       {"music", [&] { WideDeleteFile(dir / u"tone.wav"); }, dir / u"tone.wav"},
   };
   for (const auto& c : cases) {
@@ -250,9 +377,55 @@ TEST_F(MenuRenderTest, SlideshowBackgroundAndFrameContentPlayTheirRanges) {
   TComPtr<IMenuFrameObject> first;
   ASSERT_EQ(items->GetFrame(0, first.Put()), S_OK);
   ASSERT_EQ(first->SetContent(source.Get(), Sec(1), Sec(2)), S_OK);  // blue
+  first->SetPicturePath(u"");  // no decoration: the content covers the frame
   const TFrame f = Draw(Plan(), Sec(0.5), 757, 568);
   EXPECT_TRUE(Near(f.Pixel(700, 520), kRed)) << std::hex << f.Pixel(700, 520);
   EXPECT_TRUE(Near(f.Pixel(150, 125), kBlue)) << std::hex << f.Pixel(150, 125);
+}
+
+// Inside a decoration the content keeps the page's shape: as wide as a
+// frame wider than high (black above and below it), as high as a taller
+// frame (cut at its sides); outside the decoration's outline the page
+// shows.
+TEST_F(MenuRenderTest, ContentInsideAFramePictureKeepsThePagesShape) {
+  const struct {
+    const char* Name;
+    Integer L, T, R, B;
+    struct {
+      const char* Where;
+      int X, Y;  // from the frame's top left
+      Cardinal Color;
+    } Probes[4];
+  } cases[] = {
+      {"wider than high", 50, 250, 350, 546,
+       {{"margin", 3, 148, kBlue}, {"border", 20, 148, kRed}, {"above the content", 150, 32, 0},
+        {"content", 150, 148, kYellow}}},
+      {"higher than wide", 400, 200, 500, 440,
+       {{"margin", 1, 120, kBlue}, {"border", 7, 120, kRed}, {"content cut at the side", 14, 120, kYellow},
+        {"content at the top", 50, 30, kYellow}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto menu = Make<IMenuPage>(pm::TModelModule::MenuVideo, CLSID_MenuPage);
+    ASSERT_EQ(menu.As<ITimelineObj>()->SetTimes(0, Sec(1)), S_OK);
+    auto color = Make<IColorMedia>(pm::TModelModule::AVElement, CLSID_ColorMedia);
+    color->SetColors(0xFF000000u | kBlue, 0, 0, 0);
+    color->SetFillType(1);
+    ASSERT_EQ(menu->SetMenuBackground(color.As<ITimelineObj>().Get(), 0, 0), S_OK);
+    auto frame = Make<IMenuFrameObject>(pm::TModelModule::MenuVideo, CLSID_MenuFrame);
+    frame->SetRect(c.L, c.T, c.R, c.B);
+    frame->SetPicturePath(dir / u"ring.png");
+    ASSERT_EQ(frame->SetContent(photo.Get(), 0, 0), S_OK);
+    ASSERT_EQ(menu.As<IMenuPageObject>()->AddFrame(frame.Get()), S_OK);
+    auto plan = std::make_shared<TSlideshowPlan>();
+    UnicodeString error;
+    ASSERT_TRUE(render::BuildMenuPlan(menu.Get(), *plan, error)) << UTF8Encode(error);
+    const TFrame f = Draw(plan, 0, render::MenuPageWidth, render::MenuPageHeight);
+    for (const auto& p : c.Probes) {
+      const Cardinal got = f.Pixel(c.L + p.X, c.T + p.Y);
+      EXPECT_TRUE(Near(got, p.Color)) << p.Where << " " << std::hex << got;
+    }
+  }
 }
 
 TEST(MenuInsetTest, SlideshowShowsInsideItsRectangleFromItsSourceTime) {
@@ -270,7 +443,7 @@ TEST(MenuInsetTest, SlideshowShowsInsideItsRectangleFromItsSourceTime) {
   plan->Duration = Sec(3);
   plan->Background = 0xFF000000u | kGreen;
   // From 0.5 s the slideshow plays from its 0.25 s in the middle quarter.
-  plan->Insets.push_back({Sec(0.5), Sec(3), {0.25, 0.25, 0.75, 0.75}, inner, Sec(0.25)});
+  plan->Insets.push_back({Sec(0.5), Sec(3), {0.25, 0.25, 0.75, 0.75}, inner, Sec(0.25), 0, {}, {}});
   const struct {
     double Time;
     int X, Y;

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -102,6 +103,19 @@ bool MakeBandPicture(const UnicodeString& path, int width, int height, const std
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
       GdipBitmapSetPixel(bitmap, x, y, 0xFF000000u | bands[std::size_t(y) * bands.size() / std::size_t(height)]);
+  const GpStatus st = GdipSaveImageToFile(bitmap, path.c_str(), &EncoderClsidPNG, nullptr);
+  GdipDisposeImage(bitmap);
+  return st == Ok;
+}
+
+bool MakeFramePicture(const UnicodeString& path, int width, int height, int margin, int border, Cardinal rgb) {
+  GpBitmap* bitmap = nullptr;
+  if (GdipCreateBitmapFromScan0(width, height, 0, PixelFormat32bppARGB, nullptr, &bitmap) != Ok) return false;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int in = std::min({x, y, width - 1 - x, height - 1 - y});
+      GdipBitmapSetPixel(bitmap, x, y, in >= margin && in < margin + border ? 0xFF000000u | rgb : 0u);
+    }
   const GpStatus st = GdipSaveImageToFile(bitmap, path.c_str(), &EncoderClsidPNG, nullptr);
   GdipDisposeImage(bitmap);
   return st == Ok;

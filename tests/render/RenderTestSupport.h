@@ -46,6 +46,10 @@ bool MakePatternJpeg(const UnicodeString& path, int width, int height, int seed)
 // bottom in the colours (0xRRGGBB): where a picture is cut or stretched
 // shows in which rows a band ends.
 bool MakeBandPicture(const UnicodeString& path, int width, int height, const std::vector<Cardinal>& bands);
+// A PNG of width x height like a decorative frame: a clear margin, then an
+// opaque border of the colour (0xRRGGBB), clear inside (pixels from each
+// edge).
+bool MakeFramePicture(const UnicodeString& path, int width, int height, int margin, int border, Cardinal rgb);
 // A picture file's pixels (0xRRGGBB); empty when it cannot be read.
 render::TFrame LoadFrame(const UnicodeString& path);
 inline bool MakeSolidPicture(const UnicodeString& path, int width, int height, Cardinal rgb) {

@@ -780,6 +780,8 @@ TEST_F(SlideshowRenderTest, WidePixelsShowTheSquareFrameSqueezed) {
   ASSERT_TRUE(MakeQuadPicture(dir / u"quad.png", 320, 240, kRed, kGreen, kBlue, kWhite));
   ASSERT_TRUE(MakeQuadPicture(dir / u"quad2.png", 400, 225, 0xFFFF00, 0x00FFFF, 0xFF00FF, 0x808080));
   ASSERT_TRUE(MakeSolidPicture(dir / u"art.png", 80, 80, 0xFF00FF));
+  ASSERT_TRUE(MakeFramePicture(dir / u"ring.png", 100, 100, 8, 12, 0xFFFF00));
+  const UnicodeString ring = dir / u"ring.png";
   auto first = show.AddPhoto(dir / u"quad.png", 3);
   auto second = show.AddPhoto(dir / u"quad2.png", 3);
   ASSERT_TRUE(first && second);
@@ -797,6 +799,14 @@ TEST_F(SlideshowRenderTest, WidePixelsShowTheSquareFrameSqueezed) {
   ASSERT_EQ(base->Pictures.size(), 2u);
   const TMediaTime halfWay = base->Pictures[1].Start + base->Pictures[1].LeadIn / 2;
   using Kind = render::TTransitionKind;
+  using Shape = render::TIrisShape;
+  // The second picture coming in by kind in direction d with style st.
+  const auto into = [](Kind kind, Integer d, render::TTransitionStyle st, Integer division = 1) {
+    return [=](TSlideshowPlan& p) {
+      p.Pictures[1].Transition = kind, p.Pictures[1].Direction = d, p.Pictures[1].Division = division;
+      p.Pictures[1].TransitionStyle = st;
+    };
+  };
   const struct {
     const char* Name;
     std::function<void(TSlideshowPlan&)> Edit;
@@ -835,6 +845,37 @@ TEST_F(SlideshowRenderTest, WidePixelsShowTheSquareFrameSqueezed) {
       {"zoom in tiles",
        [](TSlideshowPlan& p) { p.Pictures[1].Transition = Kind::ZoomIn, p.Pictures[1].Division = 3; }, halfWay, 1},
       {"dissolve", [](TSlideshowPlan& p) { p.Pictures[1].Transition = Kind::Dissolve; }, halfWay, kH},
+      {"framed inset",
+       [&base, &ring](TSlideshowPlan& p) {
+         p.Insets.push_back({0, p.Duration, {0.15, 0.25, 0.55, 0.65}, base, Sec(4), 0, ring, {0.1, 0.2, 0.6, 0.7}});
+       },
+       Sec(0.2), 1},
+      {"soft wipe in strips", into(Kind::Wipe, 2, {.Soft = 0.08}, 3), halfWay, 1},
+      {"soft wipe up", into(Kind::Wipe, 1, {.Soft = 0.1}), halfWay, 1},
+      {"diagonal wipe", into(Kind::DiagonalWipe, 0, {.Soft = 0.05}), halfWay, 1},
+      {"star iris", into(Kind::Iris, 0, {.Shape = Shape::Star}), halfWay, 1},
+      {"closing box irises", into(Kind::Iris, 0, {.Reverse = true, .Shape = Shape::Box}, 3), halfWay, 1},
+      {"soft circle irises", into(Kind::Iris, 0, {.Soft = 0.05}, 3), halfWay, 1},
+      {"checkers", into(Kind::Checker, 0, {}), halfWay - Sec(0.2), 1},
+      {"checkers down", into(Kind::Checker, 3, {.Pieces = 5}), halfWay + Sec(0.2), 1},
+      {"comb", into(Kind::Comb, 1, {.Pieces = 7}), halfWay, 1},
+      {"fan", into(Kind::Fan, 0, {}), halfWay, 1},
+      {"clock anticlockwise", into(Kind::Clock, 3, {.Reverse = true}, 2), halfWay, 1},
+      {"page turn", into(Kind::PageTurn, 0, {}), halfWay, 1},
+      {"page turn up", into(Kind::PageTurn, 1, {}), halfWay, 1},
+      {"swing", into(Kind::Swing, 2, {}), halfWay, 1},
+      {"cube up", into(Kind::Cube, 1, {}), halfWay, 1},
+      {"spinning grow", into(Kind::Grow, 0, {.Turns = 1}), halfWay, 1},
+      {"shrink", into(Kind::Grow, 0, {.Reverse = true}), halfWay, 1},
+      {"squeeze", into(Kind::Squeeze, 0, {}), halfWay, 1},
+      {"squeeze down", into(Kind::Squeeze, 3, {}), halfWay, 1},
+      {"zoom out", into(Kind::ZoomIn, 0, {.Reverse = true}, 3), halfWay, 1},
+      {"random bars", into(Kind::RandomBars, 0, {}), halfWay, 1},
+      // As many bars in both (20 of 12.8 units: 13 pixels square, 9 wide).
+      {"random bars across", into(Kind::RandomBars, 1, {.Pieces = 20}), halfWay, kH},
+      {"block dissolve", into(Kind::Dissolve, 0, {.Pieces = 16}), halfWay, kH},
+      {"shadow fade", into(Kind::LumaFade, 0, {.Soft = 0.2}), halfWay, 1},
+      {"light fade", into(Kind::LumaFade, 0, {.Soft = 0.2, .Reverse = true}), halfWay, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

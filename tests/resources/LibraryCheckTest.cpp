@@ -20,6 +20,7 @@
 #include "resources/downloads/KVRResMgr.h"
 #include "resources/TransMotionLists.h"
 #include "render/RenderTestSupport.h"
+#include "render/SlideshowRender.h"
 #include "companions/include/MovieMaker_TLB.h"
 #include "core/ComMgr.h"
 #include "core/MultiLang.h"
@@ -198,6 +199,49 @@ TEST_F(LibraryCheckTest, StylesEveryCategoryAndEveryCount) {
     EXPECT_TRUE(Decodes(Bin() + u"Resource/StyleRes/Preview/" + UTF8ToString(photo) + u".jpg")) << photo;
 }
 
+// A style's item on the timeline shows each photo slot over the slot's time
+// in the style, the later slot over the earlier where they overlap. Every
+// shipped style gives each photo a fair part of its row that way (at least
+// half of an equal share), its slots follow in play order without a gap
+// from the style's start to its end, and neighbours overlap no longer than
+// a fade: the edits that carry a photo's time along with it (moving photos
+// between styles, replacing a style) add those times up as parts of the
+// style.
+TEST_F(LibraryCheckTest, EveryShippedStyleGivesEachPhotoItsShareOfTheTimeline) {
+  constexpr TMediaTime kFade = 10'000'000;
+  TMemoryResourceList styles;
+  FillStyleView(styles, UnicodeString(), true);
+  ASSERT_FALSE(styles.Items.empty());
+  for (const TResourceListItem& item : styles.Items) {
+    const UnicodeString file = WideChangeFileExt(item.FileName, u".swf");
+    SCOPED_TRACE(N(WideExtractFileName(file)));
+    TComPtr<IFlashSprite> style;
+    ASSERT_TRUE(CreateFlashSprite(style));
+    ASSERT_EQ(style->Load(file), S_OK);
+    TMediaTime start = 0, stop = 0;
+    style.As<ITimelineObj>()->GetTimes(&start, &stop);
+    const TMediaTime length = stop - start;
+    Integer slots = 0;
+    style->GetSlotCount(&slots);
+    ASSERT_GT(slots, 0);
+    std::vector<std::pair<TMediaTime, TMediaTime>> times(static_cast<size_t>(slots));
+    for (Integer i = 0; i < slots; ++i) style->GetSlotTime(i, &times[size_t(i)].first, &times[size_t(i)].second);
+    EXPECT_EQ(times.front().first, 0);
+    EXPECT_EQ(times.back().second, length);
+    for (size_t i = 0; i < times.size(); ++i) {
+      const auto [a, b] = times[i];
+      // Shown from its start until the next slot starts over it.
+      const TMediaTime shown = (i + 1 < times.size() ? std::min(b, times[i + 1].first) : b) - a;
+      EXPECT_GE(shown, length / slots / 2) << "slot " << i;
+      if (i == 0) continue;
+      const auto [before, beforeEnd] = times[i - 1];
+      EXPECT_GT(a, before) << "slot " << i << " in play order";
+      EXPECT_LE(a, beforeEnd) << "slot " << i << " leaves a gap";
+      EXPECT_LE(beforeEnd - a, kFade) << "slot " << i << " overlaps slot " << i - 1;
+    }
+  }
+}
+
 TEST_F(LibraryCheckTest, EveryTransitionAndPresetHasItsPicture) {
   ASSERT_TRUE(InitTransPlugins(0));
   for (Integer i = 0; i < GetTransPluginCount(); ++i)
@@ -209,6 +253,55 @@ TEST_F(LibraryCheckTest, EveryTransitionAndPresetHasItsPicture) {
     EXPECT_TRUE(Decodes(MotionPicturePath(GetDefaultMotionName(i)))) << N(GetDefaultMotionName(i));
   EXPECT_TRUE(Decodes(MotionPicturePath(u"default")));
   DeInitMotionMgr();
+}
+
+// Every catalogued transition is one the renderer draws: through the
+// transition element of the transition views, from the sample picture A to
+// B, it starts on A, ends on B and shows neither a quarter and half of the
+// way; and no two entries draw the same frames there.
+TEST_F(LibraryCheckTest, EveryTransitionIsDrawnByTheRendererInALookOfItsOwn) {
+  ASSERT_TRUE(InitTransPlugins(0));
+  const UnicodeString a = Bin() + u"Resource/StyleRes/Preview/A.jpg", b = Bin() + u"Resource/StyleRes/Preview/B.jpg";
+  constexpr int kW = 80, kH = 60;
+  // The mean difference of two frames' channels (0..255).
+  const auto apart = [](const render::TFrame& x, const render::TFrame& y) {
+    double sum = 0;
+    for (std::size_t i = 0; i < x.Pixels.size() && i < y.Pixels.size(); ++i)
+      for (int shift : {16, 8, 0})
+        sum += std::abs(int(x.Pixels[i] >> shift & 0xFF) - int(y.Pixels[i] >> shift & 0xFF));
+    return sum / (3.0 * double(kW * kH));
+  };
+  struct TDrawn {
+    std::string Name;
+    render::TFrame Quarter, Middle;
+  };
+  std::vector<TDrawn> drawn;
+  for (Integer i = 0; i < GetTransPluginCount(); ++i) {
+    const TTransitionId id = GetTransPluginIdByIndex(i);
+    const std::string name = N(GetTransPluginNameByIndex(i));
+    SCOPED_TRACE(name);
+    render::TTransitionLook look;
+    EXPECT_TRUE(render::FindTransitionLook(id, look));
+    TComPtr<ITimelineObj> element;
+    ASSERT_TRUE(CreateTransitionElement(element));
+    ASSERT_EQ(element.As<ITransitionPictures>()->SetPictures(a, b), S_OK);
+    ASSERT_EQ(element.As<ITransition>()->SetTransitionID(id), S_OK);
+    ASSERT_EQ(element->SetTimes(0, 40'000'000), S_OK);
+    ASSERT_EQ(element.As<ITransition>()->SetLength(20'000'000), S_OK);  // from 1 s to 3 s
+    auto plan = std::make_shared<render::TSlideshowPlan>();
+    UnicodeString error;
+    ASSERT_TRUE(render::BuildElementPlan(element.Get(), *plan, error)) << N(error);
+    const render::TFrame before = rtest::DrawFrame(plan, 5'000'000, kW, kH);
+    const render::TFrame after = rtest::DrawFrame(plan, 35'000'000, kW, kH);
+    EXPECT_LT(apart(rtest::DrawFrame(plan, 10'000'000, kW, kH), before), 1.0);
+    TDrawn d{name, rtest::DrawFrame(plan, 15'000'000, kW, kH), rtest::DrawFrame(plan, 20'000'000, kW, kH)};
+    EXPECT_GT(apart(d.Middle, before), 4.0);
+    EXPECT_GT(apart(d.Middle, after), 4.0);
+    for (const TDrawn& other : drawn)
+      EXPECT_GT(apart(d.Quarter, other.Quarter) + apart(d.Middle, other.Middle), 2.0) << "looks like " << other.Name;
+    drawn.push_back(std::move(d));
+  }
+  ReleaseTransPlugins();
 }
 
 // Enough of each kind to choose from; every title template has its credit.
@@ -228,6 +321,14 @@ TEST_F(LibraryCheckTest, EnoughOfEachKindToChooseFrom) {
   ASSERT_TRUE(InitMotionMgr());
   EXPECT_GE(GetDefaultMotionCount(), 24);
   DeInitMotionMgr();
+  // Transitions: 60 or more, at least five in every group.
+  ASSERT_TRUE(InitTransPlugins(0));
+  EXPECT_GE(GetTransPluginCount(), 60);
+  std::map<Integer, int> perGroup;
+  for (Integer i = 0; i < GetTransPluginCount(); ++i) ++perGroup[FindTransPluginGroup(GetTransPluginIdByIndex(i))];
+  EXPECT_EQ(perGroup.size(), std::size_t(GetTransPluginGroupCount()));
+  for (const auto& [group, count] : perGroup) EXPECT_GE(count, 5) << N(GetTransPluginGroupName(group));
+  ReleaseTransPlugins();
   TMemoryResourceList sounds, styles;
   res.FillSoundView(sounds);
   EXPECT_GE(sounds.Items.size(), 10u);

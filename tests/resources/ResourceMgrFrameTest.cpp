@@ -332,6 +332,47 @@ TEST_F(ResourceMgrFrameTest, TreesPerTypeAndMode) {
   EXPECT_EQ(clipArt.back(), "0:" + lang(u"INF_Favorite"));
 }
 
+// The mode applied again while the page shows (File > Import, a project
+// opened on the page) lays the column out for the mode's first type: its
+// tree right under its button, the mode's other buttons stacked under the
+// tree, none of them covered by it.
+TEST_F(ResourceMgrFrameTest, TheModeAppliedAgainLeavesNoButtonUnderTheTree) {
+  const struct {
+    Integer Mode;
+    TKXSkinButton* TResourceMgrFrame::*Shown;  // the type shown when the mode is applied again
+    const char* Name;
+  } cases[] = {
+      {0, &TResourceMgrFrame::btnStyle, "standard, styles shown"},
+      {1, &TResourceMgrFrame::btnTranslation, "advanced, transitions shown"},
+      {0, &TResourceMgrFrame::btnEffect, "standard, effects shown"},
+      {1, &TResourceMgrFrame::btnClipArt, "advanced, clip art shown"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TResourceMgrFrame* panel = Panel(c.Mode);
+    Press(panel->*c.Shown);
+    panel->ApplyProjectMode(c.Mode);
+
+    TKXSkinButton* first = c.Mode == 1 ? panel->btnTranslation : panel->btnStyle;
+    const std::vector<TKXSkinButton*> below =
+        c.Mode == 1 ? std::vector<TKXSkinButton*>{panel->btnMotion, panel->btnClipArt, panel->btnEffect,
+                                                  panel->btnPreAudio, panel->btnCredit}
+                    : std::vector<TKXSkinButton*>{panel->btnClipArt, panel->btnEffect, panel->btnPreAudio,
+                                                  panel->btnCredit};
+    EXPECT_TRUE(first->Down());
+    ASSERT_TRUE(panel->tvCate->Visible());
+    EXPECT_EQ(panel->tvCate->Top(), first->Top() + first->Height() - 1);
+    int top = panel->tvCate->Top() + panel->tvCate->Height();
+    for (TKXSkinButton* button : below) {
+      EXPECT_TRUE(button->Visible()) << N(button->Name());
+      EXPECT_EQ(button->Top(), top) << N(button->Name()) << ": under the one above, not under the tree";
+      top = button->Top() + button->Height();
+    }
+    EXPECT_LE(top, panel->Height()) << "the last button within the panel";
+    delete panel;
+  }
+}
+
 TEST_F(ResourceMgrFrameTest, ShippedEmptyAddressGivesNoLinkToTheFourLabelledViews) {
   TResourceMgrFrame* panel = Panel(1);
   EXPECT_EQ(N(panel->DownloadLink()), "");

@@ -308,6 +308,28 @@ TEST_F(PageHostTest, AClickedStylePlaysInThePlayerAndPlayReturnsToTheSlideshow) 
   EXPECT_FALSE(host->PauseResourcePreview(true));
 }
 
+// The views preview the same element again after changing it (another
+// transition chosen): the player reads it again before it plays it from the
+// start; another element is loaded.
+TEST_F(PageHostTest, PreviewingTheShownElementAgainReadsItAgain) {
+  Page(pmAdvanced);
+  Clips(1);
+  TComPtr<ITimelineObj> element;
+  ASSERT_TRUE(CreateTransitionElement(element));
+  host->PreviewResourceObject(element.Get(), false);
+  EXPECT_EQ(Player().source.Get(), element.Get());
+  Player().Take();
+  element.As<ITransition>()->SetTransitionID(u"{another}");
+  host->PreviewResourceObject(element.Get(), false);
+  const std::vector<std::string> calls = Player().Take();
+  const auto refresh = std::find(calls.begin(), calls.end(), "Refresh");
+  const auto seek = std::find(calls.begin(), calls.end(), "Seek 0 exact");
+  ASSERT_NE(refresh, calls.end());
+  ASSERT_NE(seek, calls.end());
+  EXPECT_LT(refresh, seek);
+  EXPECT_EQ(std::find(calls.begin(), calls.end(), "SetSource"), calls.end());
+}
+
 TEST_F(PageHostTest, ATitlePreviewTakesTheSlideshowsCaptionOrADefaultOne) {
   Page(pmAdvanced);
   Clips(1);

@@ -109,7 +109,12 @@ TEST_F(TransMotionListsTest, TransitionViewByKindInCaptionOrder) {
   FillTransitionView(fades, 2, GetLangString(u"INF_Fade"));
   EXPECT_FALSE(fades.GroupView);
   EXPECT_EQ(fades.Headings(), std::vector<std::string>{"0:" + N(GetLangString(u"INF_Fade"))});
-  EXPECT_EQ(fades.Items.size(), 4u);
+  // Exactly the fade group's transitions.
+  Integer inFade = 0;
+  for (Integer i = 0; i < GetTransPluginCount(); ++i)
+    inFade += GetTransPluginGroupName(FindTransPluginGroup(GetTransPluginIdByIndex(i))) == u"fade";
+  EXPECT_GE(inFade, 4);
+  EXPECT_EQ(fades.Items.size(), static_cast<size_t>(inFade));
   EXPECT_EQ(N(fades.Items[0].Caption), N(GetLangString(u"INF_Tran_Fade")));
 }
 
