@@ -6,12 +6,13 @@
 // slideshow and the menu page, then the DVD author writing VIDEO_TS with the
 // menu's buttons. In the same run, for comparison, the ffmpeg command-line
 // tool encoding as many frames with its PAL DVD target, as it stands and
-// with the two B-frames our encoder uses: frames drawn by our renderer and
-// converted to the encoder's 4:2:0 picture beforehand (a cycle of them held
-// in memory, piped raw), the same music from its file. Those runs are bound
-// by the encoder alone: the figures ours is held against. Skipped when
-// ffmpeg is not installed. Run by hand: bench_dvd (BENCH_DVD_SECONDS
-// shortens each slideshow for a quick look).
+// with two B-frames: frames drawn by our renderer and converted to the
+// encoder's 4:2:0 picture beforehand (a cycle of them held in memory, piped
+// raw), the same music from its file. Those runs are bound by the encoder
+// alone: the figures ours is held against. Skipped when ffmpeg is not
+// installed. Run by hand: bench_dvd (BENCH_DVD_SECONDS sets each
+// slideshow's length, 300 s unless given). The last line printed is
+// "ours / ffmpeg -target pal-dvd: R" for the run made.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -62,7 +63,7 @@ constexpr int kPhotoWidth = 2400, kPhotoHeight = 1600;
 constexpr int kFps = 25;
 // The menu page's movie.
 constexpr double kMenuSeconds = 30.0;
-// Frames drawn square at 1024 x 576 (16:9), encoded at 720 x 576.
+// Frames laid out square at 1024 x 576 (16:9), drawn and encoded at 720 x 576.
 constexpr int kDrawWidth = 1024, kDrawHeight = 576, kDvdWidth = 720, kDvdHeight = 576;
 // Distinct pictures held for the tool's run (about 0.6 MB each), sent over
 // and over: twelve seconds, motions and a cross-fade among them.
@@ -331,7 +332,7 @@ void BM_BuildDvd(benchmark::State& state) {
 }
 
 // The first kCycleFrames frames of the first slideshow, drawn as the movie
-// maker draws them and scaled to the DVD's 4:2:0 picture.
+// maker draws them (on the DVD's wide pixels) and made 4:2:0.
 bool DrawCycle(TFixture& f, std::vector<std::vector<std::uint8_t>>& cycle, std::string& why) {
   auto plan = std::make_shared<render::TSlideshowPlan>();
   UnicodeString error;
@@ -342,10 +343,12 @@ bool DrawCycle(TFixture& f, std::vector<std::vector<std::uint8_t>>& cycle, std::
   render::TRenderSettings settings;
   settings.Width = kDrawWidth;
   settings.Height = kDrawHeight;
+  settings.PixelWidth = kDvdWidth;
+  settings.PixelHeight = kDvdHeight;
   settings.ResizeMode = DvdParams().ResizeMode;
   render::TSlideshowRenderer renderer(plan, settings);
   render::TFrameProducer producer(renderer, {0, kCycleFrames, kFps, 1, 0});
-  SwsContext* sws = sws_getContext(kDrawWidth, kDrawHeight, AV_PIX_FMT_RGB32, kDvdWidth, kDvdHeight,
+  SwsContext* sws = sws_getContext(kDvdWidth, kDvdHeight, AV_PIX_FMT_RGB32, kDvdWidth, kDvdHeight,
                                    AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!sws) return false;
   render::TFrame frame;
@@ -363,8 +366,8 @@ bool DrawCycle(TFixture& f, std::vector<std::vector<std::uint8_t>>& cycle, std::
   return !cycle.empty();
 }
 
-// ffmpeg with its PAL DVD target as it stands (no B-frames), and with the
-// two B-frames between reference frames our encoder uses (state.range(0)).
+// ffmpeg with its PAL DVD target as it stands (no B-frames, as ours), and
+// with two B-frames between reference frames (state.range(0)).
 void BM_FfmpegPalDvd(benchmark::State& state) {
   TFixture& f = Fixture();
   if (!f.Ok) return state.SkipWithError(("could not make the project: " + f.Why).c_str());
@@ -424,6 +427,12 @@ void PrintSummary() {
     if (gOursSeconds > 0)
       std::printf("  ours / it: %.2f (processor time %.2f)\n", gOursSeconds / tool.Seconds, gOursCpu / tool.Cpu);
   }
+  // The one figure of the run, last, for scripts and logs.
+  const auto target = gTool.find(0);
+  if (gOursSeconds > 0 && target != gTool.end() && target->second.Seconds > 0)
+    std::printf("ours / ffmpeg -target pal-dvd: %.2f\n", gOursSeconds / target->second.Seconds);
+  else
+    std::printf("ours / ffmpeg -target pal-dvd: not measured in this run\n");
 }
 
 }  // namespace

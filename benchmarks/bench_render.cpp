@@ -153,8 +153,8 @@ void BM_EncodeMovie(benchmark::State& state) {
   EncodeAs(state, p, u"bench.mp4");
 }
 
-// A PAL 16:9 DVD title of the same slideshow: frames drawn with square
-// pixels at 1024 x 576 and scaled to the 720-wide MPEG-2 picture.
+// A PAL 16:9 DVD title of the same slideshow: frames laid out square at
+// 1024 x 576 and drawn straight into the 720-wide MPEG-2 picture.
 void BM_EncodeDvd(benchmark::State& state) {
   TOutputEncodeParams p;
   p.FourCC = TextToFourCC(u"mpg2");

@@ -72,12 +72,17 @@ TSurfacePtr Stretched(cairo_surface_t* picture, int w, int h) {
 
 bool TSlideshowRenderer::DrawInsets(cairo_t* cr, TMediaTime t, UnicodeString& error) const {
   const int W = settings_.Width, H = settings_.Height;
+  // The frame's own pixels, which an inset is drawn straight into (wide
+  // ones too: its renderer then squeezes its drawing as this one does).
+  const int PW = settings_.PixelWidth > 0 ? settings_.PixelWidth : W;
+  const int PH = settings_.PixelHeight > 0 ? settings_.PixelHeight : H;
   for (const TPlanInset& inset : plan_->Insets) {
     if (!inset.Plan || t < inset.Start || t >= inset.Stop) continue;
+    // Placed on whole pixels of the frame (its own, which may not be square).
     const bool framed = !inset.FramePicture.empty();
-    const TPixelRect at = ToPixels(inset.Rect, W, H, !framed);
+    const TPixelRect at = ToPixels(inset.Rect, PW, PH, !framed);
     if (at.Width() <= 0 || at.Height() <= 0) continue;
-    const TPixelRect frameAt = framed ? ToPixels(inset.Frame, W, H, false) : at;
+    const TPixelRect frameAt = framed ? ToPixels(inset.Frame, PW, PH, false) : at;
     if (frameAt.Width() <= 0 || frameAt.Height() <= 0) continue;
     std::shared_ptr<const TSlideshowRenderer> renderer;
     TSurfacePtr framePicture;
@@ -86,8 +91,11 @@ bool TSlideshowRenderer::DrawInsets(cairo_t* cr, TMediaTime t, UnicodeString& er
       auto& slot = insets_->Renderers[{inset.Plan.get(), at.Width(), at.Height()}];
       if (!slot) {
         TRenderSettings settings = settings_;
-        settings.Width = at.Width();
-        settings.Height = at.Height();
+        // Laid out in the inset's shape, drawn on its pixels.
+        settings.Width = std::max(1, int(std::lround(double(at.Width()) * W / PW)));
+        settings.Height = std::max(1, int(std::lround(double(at.Height()) * H / PH)));
+        settings.PixelWidth = at.Width();
+        settings.PixelHeight = at.Height();
         // The inset's pictures are small; its cache takes a share of ours.
         settings.CacheBytes = std::max<std::size_t>(settings_.CacheBytes / 4, std::size_t(16) << 20);
         slot = std::make_shared<TSlideshowRenderer>(inset.Plan, settings);
@@ -113,8 +121,11 @@ bool TSlideshowRenderer::DrawInsets(cairo_t* cr, TMediaTime t, UnicodeString& er
     CairoSurfacePtr picture(cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(frame.Pixels.data()), CAIRO_FORMAT_ARGB32, frame.Width, frame.Height,
         frame.Width * 4));
+    // Composed pixel for pixel onto the frame's own pixels: the inset, its
+    // outline cut and the frame picture (stretched to those pixels) alike.
+    cairo_save(cr);
+    cairo_scale(cr, double(W) / PW, double(H) / PH);
     if (!framed) {
-      cairo_save(cr);
       cairo_set_source_surface(cr, picture.get(), at.X0, at.Y0);
       cairo_rectangle(cr, at.X0, at.Y0, frame.Width, frame.Height);
       cairo_fill(cr);
@@ -137,7 +148,6 @@ bool TSlideshowRenderer::DrawInsets(cairo_t* cr, TMediaTime t, UnicodeString& er
                              reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(framePicture.get())),
                              cairo_image_surface_get_stride(framePicture.get()), frameAt.Width(), frameAt.Height());
     cairo_surface_mark_dirty(inside.get());
-    cairo_save(cr);
     cairo_set_source_surface(cr, inside.get(), frameAt.X0, frameAt.Y0);
     cairo_paint(cr);
     cairo_set_source_surface(cr, framePicture.get(), frameAt.X0, frameAt.Y0);

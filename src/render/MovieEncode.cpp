@@ -160,11 +160,11 @@ TMovieFormat FormatFromParams(const TOutputEncodeParams& p) {
 
 namespace {
 
-// The size frames are drawn at before they are scaled to the output's size:
-// square pixels in the shape the movie is shown at, never fewer than the
-// output has either way. A DVD frame is 720 pixels wide whatever its shape,
-// so PAL shown at 16:9 is drawn at 1024 x 576 and NTSC at 4:3 at 720 x 540;
-// a circle in a photo is then a circle on the screen.
+// The shape frames are laid out in: square units in the shape the movie is
+// shown at, never fewer than the output's pixels either way. A DVD frame is
+// 720 pixels wide whatever its shape, so PAL shown at 16:9 is laid out
+// 1024 x 576 and NTSC at 4:3 720 x 540, and drawn straight into the
+// output's pixels; a circle in a photo is then a circle on the screen.
 void DrawingSize(const TMovieFormat& f, Integer& width, Integer& height) {
   width = f.Width;
   height = f.Height;
@@ -432,15 +432,11 @@ LUMIVO_VECTORIZED void ToI420(const Cardinal* src, int w, int h, uint8_t* y, int
 // the encoder up for every frame). Pictures come from a
 // pool and are handed to the encoder by reference: it may keep them (the
 // reordering of B-frames) and they return to the pool when it lets go.
-// A 4:2:0 picture of another size (a DVD's wide pixels) is made in two
-// steps: 4:2:0 at the drawn size (ToI420), then each plane scaled bicubic;
-// the scaler's 8-bit planar path takes half the time of its own conversion
-// from 32-bit pixels, which the drawing threads otherwise spend on every
-// frame.
+// Frames are drawn on the encoder's own pixels (wide ones too), so the
+// conversion never scales: 4:2:0 by ToI420, any other format by the scaler.
 class TFrameConverter {
 public:
-  TFrameConverter(int srcW, int srcH, const AVCodecContext* vc)
-      : srcW_(srcW), srcH_(srcH), w_(vc->width), h_(vc->height), format_(vc->pix_fmt) {
+  explicit TFrameConverter(const AVCodecContext* vc) : w_(vc->width), h_(vc->height), format_(vc->pix_fmt) {
     size_ = av_image_fill_linesizes(linesize_, format_, w_) < 0 ? -1 : 0;
     for (int i = 0; i < 4 && size_ == 0; ++i) linesize_[i] = FFALIGN(linesize_[i], 64);
     ptrdiff_t linesizes[4] = {linesize_[0], linesize_[1], linesize_[2], linesize_[3]};
@@ -454,8 +450,8 @@ public:
 
   // On a drawing thread.
   bool Convert(Int64 index, const TFrame& frame, UnicodeString& error) {
-    if (frame.Width != srcW_ || frame.Height != srcH_ || !pool_) return Fail(error);
-    if (format_ == AV_PIX_FMT_YUV420P && srcW_ == w_ && srcH_ == h_) {
+    if (frame.Width != w_ || frame.Height != h_ || !pool_) return Fail(error);
+    if (format_ == AV_PIX_FMT_YUV420P) {
       media::FramePtr picture = NewPicture();
       if (!picture) return Fail(error);
       ToI420(frame.Pixels.data(), w_, h_, picture->data[0], picture->linesize[0], picture->data[1],
@@ -472,24 +468,11 @@ public:
         idle_.pop_back();
       }
     }
-    const bool planar = format_ == AV_PIX_FMT_YUV420P;
     if (!scaler.Sws)
-      scaler.Sws.reset(planar ? sws_getContext(srcW_, srcH_, AV_PIX_FMT_YUV420P, w_, h_, format_, SWS_BICUBIC,
-                                               nullptr, nullptr, nullptr)
-                              : sws_getContext(srcW_, srcH_, AV_PIX_FMT_RGB32, w_, h_, format_, SWS_BILINEAR,
-                                               nullptr, nullptr, nullptr));
+      scaler.Sws.reset(sws_getContext(w_, h_, AV_PIX_FMT_RGB32, w_, h_, format_, SWS_BILINEAR, nullptr, nullptr,
+                                      nullptr));
     media::FramePtr picture = scaler.Sws ? NewPicture() : nullptr;
-    if (picture && planar) {
-      // The drawn size's 4:2:0 planes, chroma rounded up for odd sizes.
-      const int cw = (srcW_ + 1) / 2, ch = (srcH_ + 1) / 2;
-      scaler.Planes.resize(std::size_t(srcW_) * std::size_t(srcH_) + 2 * std::size_t(cw) * std::size_t(ch));
-      uint8_t* const planes[3] = {scaler.Planes.data(), scaler.Planes.data() + std::size_t(srcW_) * std::size_t(srcH_),
-                                  scaler.Planes.data() + std::size_t(srcW_) * std::size_t(srcH_) +
-                                      std::size_t(cw) * std::size_t(ch)};
-      const int strides[3] = {srcW_, cw, cw};
-      ToI420(frame.Pixels.data(), srcW_, srcH_, planes[0], strides[0], planes[1], strides[1], planes[2], strides[2]);
-      sws_scale(scaler.Sws.get(), planes, strides, 0, srcH_, picture->data, picture->linesize);
-    } else if (picture) {
+    if (picture) {
       const uint8_t* src[1] = {reinterpret_cast<const uint8_t*>(frame.Pixels.data())};
       const int stride[1] = {frame.Width * 4};
       sws_scale(scaler.Sws.get(), src, stride, 0, frame.Height, picture->data, picture->linesize);
@@ -534,7 +517,7 @@ private:
     return f;
   }
 
-  const int srcW_, srcH_, w_, h_;
+  const int w_, h_;
   const AVPixelFormat format_;
   int linesize_[4] = {};
   size_t planeSize_[4] = {};
@@ -542,10 +525,9 @@ private:
   // The pool goes last: the pictures still held return their buffers to it
   // first (it lives on until the encoder lets go of those it holds).
   media::BufferPoolPtr pool_;
-  // A scaler and the drawn size's planes it reads, one per drawing thread.
+  // A converter of another pixel format, one per drawing thread.
   struct TScaler {
     media::ScalerPtr Sws;
-    std::vector<uint8_t> Planes;
   };
   std::mutex mutex_;
   std::vector<TScaler> idle_;  // at most one per drawing thread
@@ -589,6 +571,8 @@ TMovieJobResult RunMovieJob(std::shared_ptr<const TSlideshowPlan> plan, const TM
 
   TRenderSettings settings;
   DrawingSize(format, settings.Width, settings.Height);
+  settings.PixelWidth = format.Width;
+  settings.PixelHeight = format.Height;
   settings.ResizeMode = format.ResizeMode;
   TSlideshowRenderer renderer(plan, settings);
   TAudioMixer mixer(*plan, rangeStart, rangeStop, format.SampleRate, format.Channels);
@@ -600,7 +584,7 @@ TMovieJobResult RunMovieJob(std::shared_ptr<const TSlideshowPlan> plan, const TM
       result = TMovieJobResult::Failed;
     } else {
       // Outlives the producer, whose drawing threads use it.
-      TFrameConverter converter(settings.Width, settings.Height, writer.VideoContext());
+      TFrameConverter converter(writer.VideoContext());
       TFrameProducer producer(renderer, {rangeStart, count, format.RateNum, format.RateDen, threads},
                               [&converter](Int64 index, TFrame& frame, UnicodeString& e) {
                                 return converter.Convert(index, frame, e);

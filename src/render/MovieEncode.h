@@ -11,10 +11,10 @@
 // A code the table lacks, an encoder this build lacks or a pair the
 // container cannot hold is refused before anything is written. The movie is
 // written under a temporary name beside the output file and renamed only
-// when it is complete. Frames are drawn with square pixels in the shape the
-// movie is shown at and scaled to the output's size, so that a DVD's wide
+// when it is complete. Frames are laid out in the shape the movie is shown
+// at and drawn straight into the output's pixels, so that a DVD's wide
 // pixels (or any display aspect the record asks for) show pictures in their
-// true shape.
+// true shape without a scaling step.
 #include <functional>
 #include <string>
 
@@ -64,7 +64,8 @@ struct TMovieJobHooks {
   std::function<bool()> ShouldStop;
   // The percentage of the range done, each time it changes (0 to 100).
   std::function<void(Integer)> Progress;
-  // Every frame encoded, for a preview (may be empty).
+  // Every frame encoded, for a preview (may be empty): the output's pixels,
+  // which need not be square (its ShownWidth x ShownHeight is its shape).
   std::function<void(const TFrame&)> Frame;
 };
 

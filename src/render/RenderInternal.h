@@ -44,6 +44,22 @@ inline void SetColor(cairo_t* cr, Cardinal argb) {
                         ((argb >> 24) & 0xFF) / 255.0);
 }
 
+// The pixels of a frame surface per layout unit across and down (cairo's
+// device scale: 1 for square pixels). Surfaces of the frame's pixel size
+// carry it, so that drawing into and from them is done in layout units.
+struct TPixelScale {
+  double X = 1, Y = 1;
+  bool Square() const { return X == 1 && Y == 1; }
+};
+inline TPixelScale PixelScaleOf(cairo_surface_t* s) {
+  TPixelScale k;
+  cairo_surface_get_device_scale(s, &k.X, &k.Y);
+  return k;
+}
+// A fresh surface of format with the pixels and the scale of like (cleared:
+// transparent, or black without alpha); null when out of memory.
+CairoSurfacePtr SurfaceLike(cairo_surface_t* like, cairo_format_t format);
+
 struct TDecoded {
   TSurfacePtr Surface;
   UnicodeString Error;

@@ -14,6 +14,15 @@ namespace render {
 
 // ---- Drawing -----------------------------------------------------------------------------
 
+CairoSurfacePtr SurfaceLike(cairo_surface_t* like, cairo_format_t format) {
+  CairoSurfacePtr s(cairo_image_surface_create(format, cairo_image_surface_get_width(like),
+                                               cairo_image_surface_get_height(like)));
+  if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+  const TPixelScale k = PixelScaleOf(like);
+  if (!k.Square()) cairo_surface_set_device_scale(s.get(), k.X, k.Y);
+  return s;
+}
+
 namespace {
 
 // Where t falls among n keys spread evenly over the element: key i, and
@@ -89,6 +98,7 @@ struct TDrawContext {
   const TRenderSettings& Settings;
   TPictureCache& Cache;
   TVideoCache& Videos;
+  TPixelScale Scale;  // of the frame's pixels
 };
 
 // Where surface s, or its part r (fractions), goes in the W x H frame in
@@ -133,7 +143,7 @@ TFit FitOf(cairo_surface_t* s, const TRectF& r, Integer resizeMode, int W, int H
   return f;
 }
 
-// Whole pixels of the frame.
+// Whole pixels of the frame (its own pixels, which may not be square).
 struct TPixelRect {
   int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
   bool Empty() const { return X1 <= X0 || Y1 <= Y0; }
@@ -141,10 +151,11 @@ struct TPixelRect {
 
 // The pixels that the fitted surface s covers whole and hides, whatever is
 // under them: none when s has transparency.
-TPixelRect HiddenBy(cairo_surface_t* s, const TFit& f, int W, int H) {
+TPixelRect HiddenBy(cairo_surface_t* s, const TFit& f, int W, int H, const TPixelScale& k) {
   if (cairo_surface_get_content(s) != CAIRO_CONTENT_COLOR) return {};
-  return {int(std::ceil(std::max(0.0, f.Dx))), int(std::ceil(std::max(0.0, f.Dy))),
-          int(std::floor(std::min<double>(W, f.Dx + f.Dw))), int(std::floor(std::min<double>(H, f.Dy + f.Dh)))};
+  return {int(std::ceil(std::max(0.0, f.Dx) * k.X)), int(std::ceil(std::max(0.0, f.Dy) * k.Y)),
+          int(std::floor(std::min<double>(W, f.Dx + f.Dw) * k.X)),
+          int(std::floor(std::min<double>(H, f.Dy + f.Dh) * k.Y))};
 }
 
 void DrawFitted(cairo_t* cr, cairo_surface_t* s, const TFit& f, int W, int H) {
@@ -183,7 +194,9 @@ bool PaintBackground(cairo_t* cr, const TDrawContext& dc, UnicodeString& error, 
   if (!hidden.Empty()) {
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_rectangle(cr, 0, 0, W, H);
-    cairo_rectangle(cr, hidden.X0, hidden.Y0, hidden.X1 - hidden.X0, hidden.Y1 - hidden.Y0);
+    // On whole pixels of the frame, so that the clip stays a plain region.
+    const TPixelScale& k = dc.Scale;
+    cairo_rectangle(cr, hidden.X0 / k.X, hidden.Y0 / k.Y, (hidden.X1 - hidden.X0) / k.X, (hidden.Y1 - hidden.Y0) / k.Y);
     cairo_clip(cr);
   }
   SetColor(cr, dc.Plan.Background);
@@ -219,9 +232,10 @@ bool DrawElement(cairo_t* cr, const TDrawContext& dc, const TPlanPicture& p, TMe
   if ((p.IsColor || p.Path.empty()) && !PaintBackground(cr, dc, error)) return false;
   cairo_save(cr);
   if (p.IsColor) {
-    // The pixel module's fill, drawn once at the frame's size.
-    CairoSurfacePtr fill(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H));
-    if (cairo_surface_status(fill.get()) != CAIRO_STATUS_SUCCESS) {
+    // The pixel module's fill (laid out in fractions of the picture), drawn
+    // once on the frame's own pixels.
+    CairoSurfacePtr fill = SurfaceLike(cairo_get_target(cr), CAIRO_FORMAT_ARGB32);
+    if (!fill) {
       cairo_restore(cr);
       error = u"Out of memory for a blank slide";
       return false;
@@ -229,8 +243,8 @@ bool DrawElement(cairo_t* cr, const TDrawContext& dc, const TPlanPicture& p, TMe
     cairo_surface_flush(fill.get());
     filters::TPixelBuffer buffer;
     buffer.Data = cairo_image_surface_get_data(fill.get());
-    buffer.Width = W;
-    buffer.Height = H;
+    buffer.Width = cairo_image_surface_get_width(fill.get());
+    buffer.Height = cairo_image_surface_get_height(fill.get());
     buffer.Stride = cairo_image_surface_get_stride(fill.get());
     filters::FillBlankPicture(p.Color | 0xFF000000u, p.Color2 | 0xFF000000u, p.Color3 | 0xFF000000u,
                               p.GradientDirection, p.FillType, buffer);
@@ -269,7 +283,7 @@ bool DrawElement(cairo_t* cr, const TDrawContext& dc, const TPlanPicture& p, TMe
       return false;
     }
     const TFit fit = FitOf(shot.get(), MotionRect(p, t, AspectOf(shot.get()), double(W) / H), dc.Settings.ResizeMode, W, H);
-    const bool ok = PaintBackground(cr, dc, error, HiddenBy(shot.get(), fit, W, H));
+    const bool ok = PaintBackground(cr, dc, error, HiddenBy(shot.get(), fit, W, H, dc.Scale));
     if (ok) DrawFitted(cr, shot.get(), fit, W, H);
     cairo_restore(cr);
     return ok;
@@ -283,23 +297,25 @@ bool DrawElement(cairo_t* cr, const TDrawContext& dc, const TPlanPicture& p, TMe
   }
   const TFit fit =
       FitOf(pic.Surface.get(), MotionRect(p, t, AspectOf(pic.Surface.get()), double(W) / H), dc.Settings.ResizeMode, W, H);
-  const bool ok = PaintBackground(cr, dc, error, HiddenBy(pic.Surface.get(), fit, W, H));
+  const bool ok = PaintBackground(cr, dc, error, HiddenBy(pic.Surface.get(), fit, W, H, dc.Scale));
   if (ok) DrawFitted(cr, pic.Surface.get(), fit, W, H);
   cairo_restore(cr);
   return ok;
 }
 
-// The drawing thread's own W x H surface number i (0 or 1) for the two
-// pictures of a transition; null when out of memory. Contents are left from
-// the last use.
-cairo_surface_t* TransitionSurface(int i, int W, int H) {
+// The drawing thread's own surface number i (0 or 1), with the frame's
+// pixels and scale, for the two pictures of a transition; null when out of
+// memory. Contents are left from the last use.
+cairo_surface_t* TransitionSurface(int i, cairo_surface_t* frame) {
   thread_local CairoSurfacePtr own[2];
   CairoSurfacePtr& s = own[i];
-  if (s && (cairo_image_surface_get_width(s.get()) != W || cairo_image_surface_get_height(s.get()) != H)) s.reset();
-  if (!s) {
-    s.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, W, H));
-    if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) s.reset();
-  }
+  const int w = cairo_image_surface_get_width(frame), h = cairo_image_surface_get_height(frame);
+  if (s && (cairo_image_surface_get_width(s.get()) != w || cairo_image_surface_get_height(s.get()) != h)) s.reset();
+  if (!s) s = SurfaceLike(frame, CAIRO_FORMAT_RGB24);
+  // The same pixels may serve frames of another layout (an inset's).
+  const TPixelScale k = PixelScaleOf(frame);
+  if (s && (PixelScaleOf(s.get()).X != k.X || PixelScaleOf(s.get()).Y != k.Y))
+    cairo_surface_set_device_scale(s.get(), k.X, k.Y);
   return s.get();
 }
 
@@ -335,21 +351,29 @@ bool DrawOverlay(cairo_t* cr, const TDrawContext& dc, const TPlanOverlay& o, Uni
 
 bool TSlideshowRenderer::Render(TMediaTime t, TFrame& frame, UnicodeString& error) const {
   const int W = settings_.Width, H = settings_.Height;
-  if (W <= 0 || H <= 0) {
+  const int PW = settings_.PixelWidth > 0 ? settings_.PixelWidth : W;
+  const int PH = settings_.PixelHeight > 0 ? settings_.PixelHeight : H;
+  if (W <= 0 || H <= 0 || PW <= 0 || PH <= 0) {
     error = u"Bad frame size";
     return false;
   }
-  frame.Width = W;
-  frame.Height = H;
+  frame.Width = PW;
+  frame.Height = PH;
+  frame.ShownWidth = W;
+  frame.ShownHeight = H;
   frame.Time = t;
   // Not cleared: every way below paints the whole frame opaque first (the
   // background, or black under a transition), and a cleared 1080p frame is
   // an 8 MB write of its own.
-  frame.Pixels.resize(std::size_t(W) * std::size_t(H));
+  frame.Pixels.resize(std::size_t(PW) * std::size_t(PH));
   CairoSurfacePtr target(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(frame.Pixels.data()),
-                                                             CAIRO_FORMAT_ARGB32, W, H, W * 4));
+                                                             CAIRO_FORMAT_ARGB32, PW, PH, PW * 4));
+  // Everything below draws in layout units; the scale puts it on the
+  // frame's own pixels.
+  const TPixelScale scale{double(PW) / W, double(PH) / H};
+  if (!scale.Square()) cairo_surface_set_device_scale(target.get(), scale.X, scale.Y);
   CairoPtr cr(cairo_create(target.get()));
-  const TDrawContext dc{*plan_, settings_, *cache_, *videos_};
+  const TDrawContext dc{*plan_, settings_, *cache_, *videos_, scale};
 
   // The element covering t (the later one where two overlap).
   const auto& pics = plan_->Pictures;
@@ -371,8 +395,8 @@ bool TSlideshowRenderer::Render(TMediaTime t, TFrame& frame, UnicodeString& erro
       if (p.Transition != TTransitionKind::CrossFade) std::fill(frame.Pixels.begin(), frame.Pixels.end(), 0xFF000000u);
       // Both pictures are painted over whole (the background first), so
       // the thread's surfaces of the frame's size serve frame after frame.
-      cairo_surface_t* a = TransitionSurface(0, W, H);
-      cairo_surface_t* b = TransitionSurface(1, W, H);
+      cairo_surface_t* a = TransitionSurface(0, target.get());
+      cairo_surface_t* b = TransitionSurface(1, target.get());
       if (!a || !b) {
         error = u"Out of memory for a transition";
         return false;

@@ -246,16 +246,25 @@ bool BuildMenuPlan(IUnknown* page, TSlideshowPlan& plan, UnicodeString& error, I
                    Integer pageHeight);
 
 // A frame: Width x Height pixels of 32 bits (0xAARRGGBB in native order,
-// alpha always 0xFF), rows without padding.
+// alpha always 0xFF), rows without padding. ShownWidth x ShownHeight is the
+// shape it is shown at (the renderer's Width x Height): the same as its
+// pixels unless they are not square (a DVD's 720 x 576 shown at 16:9).
 struct TFrame {
   Integer Width = 0, Height = 0;
+  Integer ShownWidth = 0, ShownHeight = 0;
   TMediaTime Time = 0;
   std::vector<Cardinal> Pixels;
   Cardinal Pixel(Integer x, Integer y) const { return Pixels[std::size_t(y) * std::size_t(Width) + std::size_t(x)]; }
 };
 
 struct TRenderSettings {
+  // The frame's shape: everything is laid out in Width x Height units.
   Integer Width = 720, Height = 576;
+  // The frame's pixels when they are not square (0: Width x Height): a DVD
+  // frame shown at 16:9 is laid out 1024 x 576 and drawn straight into its
+  // 720 x 576 pixels, every drawing squeezed across by 720 / 1024, so that
+  // it needs no scaling afterwards and a circle still shows round.
+  Integer PixelWidth = 0, PixelHeight = 0;
   Integer ResizeMode = 1;  // as the element resize modes: 0 stretch, 1/2 fit, 3 fill
   // Decoded pictures kept for reuse (each at most about the frame's size
   // times the largest zoom of its motion).

@@ -2,9 +2,12 @@
 // The drawings of the transitions shared between the flat patterns
 // (Transitions.cpp) and the turning ones (TransitionTurns.cpp): each paints
 // the frame at progress p (0..1) from the old picture to the new one, both
-// W x H, onto cr; d is the movement's quarter turns (0 towards the left, 1
-// up, 2 towards the right, 3 down). Plain functions of their arguments,
-// safe on any drawing thread.
+// laid out W x H, onto cr; d is the movement's quarter turns (0 towards the
+// left, 1 up, 2 towards the right, 3 down). The frame's own pixels may not
+// be square: cr's target and the pictures carry the same device scale
+// (RenderInternal.h), and pieces, strips, masks and copies are made on
+// whole pixels of it. Plain functions of their arguments, safe on any
+// drawing thread.
 #include <cairo.h>
 
 #include <cmath>

@@ -20,17 +20,18 @@ void PaintStage(cairo_t* cr) {
   cairo_restore(cr);
 }
 
-// The W x H picture s darkened by amount (0..1): the shading of a turned
+// The picture s darkened by amount (0..1): the shading of a turned
 // face. Holds a darkened copy, or nothing (the picture itself serves) when
 // the amount is nil or the copy cannot be made.
 struct TShaded {
   CairoSurfacePtr Copy;
   cairo_surface_t* Get(cairo_surface_t* original) const { return Copy ? Copy.get() : original; }
 };
-void Shade(TShaded& out, cairo_surface_t* s, double amount, int W, int H) {
+void Shade(TShaded& out, cairo_surface_t* s, double amount) {
   if (amount <= 0.004) return;
-  CairoSurfacePtr copy(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H));
-  if (cairo_surface_status(copy.get()) != CAIRO_STATUS_SUCCESS) return;
+  // Its own pixels and scale: a copy, not a resampling.
+  CairoSurfacePtr copy = SurfaceLike(s, CAIRO_FORMAT_ARGB32);
+  if (!copy) return;
   {
     CairoPtr c(cairo_create(copy.get()));
     cairo_set_source_surface(c.get(), s, 0, 0);
@@ -61,26 +62,27 @@ CairoPatternPtr SmoothPattern(cairo_surface_t* s) {
 struct TAxisFrame {
   cairo_matrix_t Map;
   double Width, Height;
+  double Pixel;  // the frame's pixels per unit across the axis frame
 };
 
-TAxisFrame AxisFrame(Integer d, int W, int H) {
+TAxisFrame AxisFrame(Integer d, int W, int H, const TPixelScale& k) {
   TAxisFrame f;
   switch (d & 3) {
     case 0:
       cairo_matrix_init_identity(&f.Map);
-      f.Width = W, f.Height = H;
+      f.Width = W, f.Height = H, f.Pixel = k.X;
       break;
     case 2:  // x -> W - x
       cairo_matrix_init(&f.Map, -1, 0, 0, 1, W, 0);
-      f.Width = W, f.Height = H;
+      f.Width = W, f.Height = H, f.Pixel = k.X;
       break;
     case 1:  // (x, y) -> (y, x): the movement goes up
       cairo_matrix_init(&f.Map, 0, 1, 1, 0, 0, 0);
-      f.Width = H, f.Height = W;
+      f.Width = H, f.Height = W, f.Pixel = k.Y;
       break;
     default:  // (x, y) -> (y, H - x): the movement goes down
       cairo_matrix_init(&f.Map, 0, -1, 1, 0, 0, H);
-      f.Width = H, f.Height = W;
+      f.Width = H, f.Height = W, f.Pixel = k.Y;
       break;
   }
   return f;
@@ -108,8 +110,10 @@ void DrawFace(cairo_t* cr, const TAxisFrame& af, cairo_pattern_t* pattern, const
   if (hi - lo < 0.25) return;
   const double du = f.U1 - f.U0, dx = f.X1 - f.X0, dz = f.Z1 - f.Z0;
   // Thin enough that the bend of the edges inside a strip stays under a
-  // pixel, few enough to stay quick on large frames.
-  const double step = std::clamp(std::floor(af.Width / 640), 2.0, 4.0);
+  // pixel, few enough to stay quick on large frames; whole pixels of the
+  // frame, so that neighbouring strips meet without a blended seam.
+  const double pixels = af.Width * af.Pixel;
+  const double step = std::clamp(std::floor(pixels / 640), 2.0, 4.0) / af.Pixel;
   for (double a = std::floor(lo / step) * step; a < hi; a += step) {
     const double x0 = std::max(a, lo), x1 = std::min(a + step, hi);
     if (x1 - x0 <= 0) continue;
@@ -158,13 +162,13 @@ constexpr double kFocalWidths = 1.5;
 // frame's height.
 void DrawCube(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p, Integer d, int W, int H) {
   PaintStage(cr);
-  const TAxisFrame af = AxisFrame(d, W, H);
+  const TAxisFrame af = AxisFrame(d, W, H, PixelScaleOf(cairo_get_target(cr)));
   const double a = af.Width / 2, focal = kFocalWidths * af.Width;
   const double th = p * M_PI / 2, c = std::cos(th), s = std::sin(th);
   const double back = focal + a + a * (c + s - 1);  // depth of the cube's middle
   TShaded dimFrom, dimTo;  // a face darkens as it turns away
-  Shade(dimFrom, from, 0.45 * s, W, H);
-  Shade(dimTo, to, 0.45 * c, W, H);
+  Shade(dimFrom, from, 0.45 * s);
+  Shade(dimTo, to, 0.45 * c);
   CairoPatternPtr old = SmoothPattern(dimFrom.Get(from)), neu = SmoothPattern(dimTo.Get(to));
   TInAxisFrame in(cr, af);
   // Front face: column u at (u - a, -a) turned by th; side face: (a, u - a).
@@ -179,12 +183,12 @@ void DrawCube(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p,
 // frame's size.
 void DrawFlip(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p, Integer d, int W, int H) {
   PaintStage(cr);
-  const TAxisFrame af = AxisFrame(d, W, H);
+  const TAxisFrame af = AxisFrame(d, W, H, PixelScaleOf(cairo_get_target(cr)));
   const double a = af.Width / 2, focal = kFocalWidths * af.Width;
   const double th = p * M_PI, c = std::cos(th), s = std::sin(th);
   const bool front = p < 0.5;
   TShaded dim;
-  Shade(dim, front ? from : to, 0.4 * s, W, H);
+  Shade(dim, front ? from : to, 0.4 * s);
   CairoPatternPtr face = SmoothPattern(dim.Get(front ? from : to));
   TInAxisFrame in(cr, af);
   const double z = focal + a * s;
@@ -203,11 +207,11 @@ namespace {
 void DrawHinged(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p, Integer d, int W, int H,
                 bool halves) {
   PaintAt(cr, to, 0, 0);
-  const TAxisFrame af = AxisFrame(d, W, H);
+  const TAxisFrame af = AxisFrame(d, W, H, PixelScaleOf(cairo_get_target(cr)));
   const double a = af.Width / 2, focal = kFocalWidths * af.Width;
   const double th = p * M_PI / 2, c = std::cos(th), s = std::sin(th);
   TShaded dim;
-  Shade(dim, from, 0.5 * s, W, H);
+  Shade(dim, from, 0.5 * s);
   CairoPatternPtr leaf = SmoothPattern(dim.Get(from));
   TInAxisFrame in(cr, af);
   if (halves) {
@@ -319,26 +323,31 @@ constexpr double kPageBackVeil = 0.55;
 // The roll of the page curl, pixel by pixel over its band [t - R, t): the
 // back of the page over the roll's top (the lighter picture), and below it
 // the front where the page starts to lift; both darken towards the roll's
-// outer edge, which faces away from the viewer.
+// outer edge, which faces away from the viewer. The band is laid out in
+// the frame's units and filled on the frame's own pixels (k of them per
+// unit), sampling the page's pixels (kf per unit).
 void DrawRoll(cairo_t* cr, const TCurl& c, cairo_surface_t* from, double t, double R, int W, int H) {
   const TPixels page(from);
   if (!page.Data) return;
-  // The band's pixels, row by row: s = rowS + (x + 0.5) Nx within [t - R, t).
+  const TPixelScale k = PixelScaleOf(cairo_get_target(cr)), kf = PixelScaleOf(from);
+  const int PW = int(std::lround(W * k.X)), PH = int(std::lround(H * k.Y));
+  // The band's pixels, row by row: s = rowS + px Nx within [t - R, t), px
+  // the middle of pixel x in units.
   auto span = [&](int y, int& xs, int& xe, double& rowS) {
-    rowS = (y + 0.5 - c.C0y) * c.Ny - c.C0x * c.Nx;
+    rowS = ((y + 0.5) / k.Y - c.C0y) * c.Ny - c.C0x * c.Nx;
     if (std::fabs(c.Nx) < 1e-9) {  // rolling up or down: a row lies in the band whole or not at all
       const bool in = rowS >= t - R && rowS < t;
-      xs = in ? 0 : W;
-      xe = in ? W - 1 : 0;
+      xs = in ? 0 : PW;
+      xe = in ? PW - 1 : 0;
       return;
     }
-    double xa = (t - R - rowS) / c.Nx, xb = (t - rowS) / c.Nx;
+    double xa = (t - R - rowS) / c.Nx * k.X, xb = (t - rowS) / c.Nx * k.X;
     if (xa > xb) std::swap(xa, xb);
     xs = std::max(0, int(std::floor(xa)));
-    xe = std::min(W - 1, int(std::ceil(xb)));
+    xe = std::min(PW - 1, int(std::ceil(xb)));
   };
-  int top = H, bottom = -1, left = W, right = -1;
-  for (int y = 0; y < H; ++y) {
+  int top = PH, bottom = -1, left = PW, right = -1;
+  for (int y = 0; y < PH; ++y) {
     int xs, xe;
     double rowS;
     span(y, xs, xe, rowS);
@@ -349,6 +358,7 @@ void DrawRoll(cairo_t* cr, const TCurl& c, cairo_surface_t* from, double t, doub
   if (bottom < 0) return;
   CairoSurfacePtr roll(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, right - left + 1, bottom - top + 1));
   if (cairo_surface_status(roll.get()) != CAIRO_STATUS_SUCCESS) return;  // starts transparent
+  if (!k.Square()) cairo_surface_set_device_scale(roll.get(), k.X, k.Y);
   cairo_surface_flush(roll.get());
   unsigned char* data = cairo_image_surface_get_data(roll.get());
   const int stride = cairo_image_surface_get_stride(roll.get());
@@ -356,18 +366,18 @@ void DrawRoll(cairo_t* cr, const TCurl& c, cairo_surface_t* from, double t, doub
     int xs, xe;
     double rowS;
     span(y, xs, xe, rowS);
-    const double py = y + 0.5;
+    const double py = (y + 0.5) / k.Y;
     auto* row = reinterpret_cast<std::uint32_t*>(data + std::size_t(y - top) * stride);
     for (int x = xs; x <= xe; ++x) {
-      const double px = x + 0.5, sd = rowS + px * c.Nx;
+      const double px = (x + 0.5) / k.X, sd = rowS + px * c.Nx;
       if (sd < t - R || sd >= t) continue;
       const double rise = std::min(1.0, (t - sd) / R);
       const double lower = std::asin(rise);  // turn round the roll, front half
       const double keep = 1 - 0.4 * rise;
       float f[4] = {0, 0, 0, 0}, b[4] = {0, 0, 0, 0};
       const double sf = sd - (t - R * lower), sb = sd - (t - R * (M_PI - lower));  // back along the diagonal
-      const bool hasFront = page.Sample(px - sf * c.Nx, py - sf * c.Ny, keep, 0, f);
-      const bool hasBack = page.Sample(px - sb * c.Nx, py - sb * c.Ny, keep, kPageBackVeil, b);
+      const bool hasFront = page.Sample((px - sf * c.Nx) * kf.X, (py - sf * c.Ny) * kf.Y, keep, 0, f);
+      const bool hasBack = page.Sample((px - sb * c.Nx) * kf.X, (py - sb * c.Ny) * kf.Y, keep, kPageBackVeil, b);
       if (!hasFront && !hasBack) continue;
       const float under = 1 - b[0] / 255;
       const float alpha = std::clamp(b[0] + f[0] * under + 0.5f, 0.0f, 255.0f);
@@ -378,7 +388,7 @@ void DrawRoll(cairo_t* cr, const TCurl& c, cairo_surface_t* from, double t, doub
     }
   }
   cairo_surface_mark_dirty(roll.get());
-  PaintAt(cr, roll.get(), left, top);
+  PaintAt(cr, roll.get(), left / k.X, top / k.Y);
 }
 
 // Rolls the page c away, progress p.

@@ -23,9 +23,12 @@ void DirectionOffset(Integer d, double f, int W, int H, double& ox, double& oy) 
 }
 
 
-// Where piece k of n of a length starts; whole pixels, so that neighbouring
+// Where piece k of n of a length starts; on whole pixels of the frame
+// (pixel: its pixels per unit along the length), so that neighbouring
 // pieces meet without a blended seam.
-double PieceEdge(int k, int n, double length) { return std::round(k * length / n); }
+double PieceEdge(int k, int n, double length, double pixel = 1) {
+  return std::round(k * length * pixel / n) / pixel;
+}
 
 // ---- Divided patterns ----------------------------------------------------------------------
 
@@ -64,17 +67,18 @@ void DrawZoomIn(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double 
   CairoSurfacePtr layer;
   cairo_t* target = cr;
   CairoPtr layerCr;
+  const TPixelScale k = PixelScaleOf(cairo_get_target(cr));
   if (n > 1) {
-    layer.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H));
-    if (cairo_surface_status(layer.get()) == CAIRO_STATUS_SUCCESS) {
+    layer = SurfaceLike(cairo_get_target(cr), CAIRO_FORMAT_ARGB32);
+    if (layer) {
       layerCr.reset(cairo_create(layer.get()));
       target = layerCr.get();
     }
   }
   for (int j = 0; j < n; ++j)
     for (int i = 0; i < n; ++i) {
-      const double l = PieceEdge(i, n, W), r = PieceEdge(i + 1, n, W);
-      const double tp = PieceEdge(j, n, H), b = PieceEdge(j + 1, n, H);
+      const double l = PieceEdge(i, n, W, k.X), r = PieceEdge(i + 1, n, W, k.X);
+      const double tp = PieceEdge(j, n, H, k.Y), b = PieceEdge(j + 1, n, H, k.Y);
       const double mx = (l + r) / 2, my = (tp + b) / 2;
       cairo_save(target);
       cairo_translate(target, mx, my);
@@ -116,47 +120,62 @@ const std::vector<std::uint8_t>& DissolveOrder(int W, int H, int cellW, int cell
   return order;
 }
 
-// The new picture painted through a mask of W x H bytes that fill sets;
-// without memory for the mask, a fade (which still ends right).
+// The new picture painted through a mask of the frame's own pixels (PW x
+// PH bytes, which may not be square) that fill sets row by row; without
+// memory for the mask, a fade (which still ends right).
 template <typename TFill>
-void PaintMasked(cairo_t* cr, cairo_surface_t* to, double p, int W, int H, TFill fill) {
-  CairoSurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_A8, W, H));
-  if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS) {
+void PaintMasked(cairo_t* cr, cairo_surface_t* to, double p, TFill fill) {
+  CairoSurfacePtr mask = SurfaceLike(cairo_get_target(cr), CAIRO_FORMAT_A8);
+  if (!mask) {
     PaintAt(cr, to, 0, 0, p);
     return;
   }
+  const int PH = cairo_image_surface_get_height(mask.get());
   cairo_surface_flush(mask.get());
   unsigned char* data = cairo_image_surface_get_data(mask.get());
   const int stride = cairo_image_surface_get_stride(mask.get());
-  for (int y = 0; y < H; ++y) fill(y, data + std::ptrdiff_t(y) * stride);
+  for (int y = 0; y < PH; ++y) fill(y, data + std::ptrdiff_t(y) * stride);
   cairo_surface_mark_dirty(mask.get());
   cairo_set_source_surface(cr, to, 0, 0);
   cairo_mask_surface(cr, mask.get(), 0, 0);
 }
 
-// The new picture's cells of cellW x cellH pixels shown in the scattered
-// order, as many as the transition has progressed.
-void PaintDissolve(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p, int W, int H, int cellW,
-                   int cellH) {
+// The frame's own pixels, across and down.
+void FramePixels(cairo_t* cr, int& PW, int& PH) {
+  cairo_surface_t* target = cairo_get_target(cr);
+  PW = cairo_image_surface_get_width(target);
+  PH = cairo_image_surface_get_height(target);
+}
+
+// The new picture's cells shown in the scattered order, as many as the
+// transition has progressed; a cell is cellW x cellH units, made whole
+// pixels of the frame (at least one).
+void PaintDissolve(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p, double cellW, double cellH) {
   PaintAt(cr, from, 0, 0);
-  cellW = std::clamp(cellW, 1, W), cellH = std::clamp(cellH, 1, H);
-  const std::vector<std::uint8_t>& order = DissolveOrder(W, H, cellW, cellH);
-  const int cw = (W + cellW - 1) / cellW;
+  const TPixelScale k = PixelScaleOf(cairo_get_target(cr));
+  int PW, PH;
+  FramePixels(cr, PW, PH);
+  const int cw = std::clamp(int(std::lround(cellW * k.X)), 1, std::max(1, PW));
+  const int ch = std::clamp(int(std::lround(cellH * k.Y)), 1, std::max(1, PH));
+  const std::vector<std::uint8_t>& order = DissolveOrder(PW, PH, cw, ch);
+  const int across = (PW + cw - 1) / cw;
   const int threshold = int(std::lround(p * 256.0));
-  PaintMasked(cr, to, p, W, H, [&](int y, unsigned char* row) {
-    const std::uint8_t* cells = order.data() + std::size_t(y / cellH) * std::size_t(cw);
-    for (int x = 0; x < W; ++x) row[x] = cells[x / cellW] < threshold ? 0xFF : 0;
+  PaintMasked(cr, to, p, [&](int y, unsigned char* row) {
+    const std::uint8_t* cells = order.data() + std::size_t(y / ch) * std::size_t(across);
+    for (int x = 0; x < PW; ++x) row[x] = cells[x / cw] < threshold ? 0xFF : 0;
   });
 }
 
 // The new picture showing first where the old one is darkest (or, with
-// lightsFirst, lightest), over a soft band of brightness.
-void PaintLumaFade(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p, int W, int H, double soft,
-                   bool lightsFirst) {
+// lightsFirst, lightest), over a soft band of brightness; pixel by pixel of
+// the frame's own pixels, which the old picture shares.
+void PaintLumaFade(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p, double soft, bool lightsFirst) {
   PaintAt(cr, from, 0, 0);
+  int PW, PH;
+  FramePixels(cr, PW, PH);
   const cairo_format_t format = cairo_image_surface_get_format(from);
-  if ((format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) || cairo_image_surface_get_width(from) < W ||
-      cairo_image_surface_get_height(from) < H) {
+  if ((format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) || cairo_image_surface_get_width(from) < PW ||
+      cairo_image_surface_get_height(from) < PH) {
     PaintAt(cr, to, 0, 0, p);
     return;
   }
@@ -167,9 +186,9 @@ void PaintLumaFade(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, doub
   // A pixel of brightness L (0..255) shows the new picture by
   // (p (1 + soft) - L / 255) / soft: none at the start, all at the end.
   const double lead = p * (1 + soft) * 255, scale = 255 / (soft * 255);
-  PaintMasked(cr, to, p, W, H, [&](int y, unsigned char* row) {
+  PaintMasked(cr, to, p, [&](int y, unsigned char* row) {
     const auto* in = reinterpret_cast<const std::uint32_t*>(pixels + std::ptrdiff_t(y) * fromStride);
-    for (int x = 0; x < W; ++x) {
+    for (int x = 0; x < PW; ++x) {
       const std::uint32_t v = in[x];
       double l = (299 * ((v >> 16) & 0xFF) + 587 * ((v >> 8) & 0xFF) + 114 * (v & 0xFF)) / 1000.0;
       if (lightsFirst) l = 255 - l;
@@ -206,18 +225,19 @@ void PaintThroughEdge(cairo_t* cr, cairo_surface_t* to, double x0, double y0, do
 void PaintWipe(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p, Integer d, int n, double soft,
                int W, int H) {
   PaintAt(cr, from, 0, 0);
-  const double L = Across(d) ? W : H;
+  const TPixelScale px = PixelScaleOf(cairo_get_target(cr));
+  const double L = Across(d) ? W : H, pixel = Across(d) ? px.X : px.Y;
   cairo_save(cr);
   if (soft <= 0) {
     for (int k = 0; k < n; ++k) {
-      const double b0 = PieceEdge(k, n, L), b1 = PieceEdge(k + 1, n, L), len = (b1 - b0) * p;
+      const double b0 = PieceEdge(k, n, L, pixel), b1 = PieceEdge(k + 1, n, L, pixel), len = (b1 - b0) * p;
       AxisRect(cr, d, Backwards(d) ? b1 - len : b0, len, W, H);  // left / up uncover from the far edge
     }
     cairo_clip(cr);
     PaintAt(cr, to, 0, 0);
   } else {
     for (int k = 0; k < n; ++k) {
-      const double b0 = PieceEdge(k, n, L), b1 = PieceEdge(k + 1, n, L), run = (b1 - b0 + soft) * p;
+      const double b0 = PieceEdge(k, n, L, pixel), b1 = PieceEdge(k + 1, n, L, pixel), run = (b1 - b0 + soft) * p;
       // The edge runs past the band's end by its own width, so that the
       // band ends all new.
       const double full = Backwards(d) ? b1 - run + soft : b0 + run - soft, end = Backwards(d) ? b1 - run : b0 + run;
@@ -248,12 +268,13 @@ void PaintDiagonalWipe(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, 
 void PaintChecker(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p, Integer d, int n, int W, int H) {
   PaintAt(cr, from, 0, 0);
   const int rows = std::max(1, int(std::lround(n * double(H) / W)));
+  const TPixelScale px = PixelScaleOf(cairo_get_target(cr));
   cairo_save(cr);
   for (int j = 0; j < rows; ++j)
     for (int i = 0; i < n; ++i) {
       const double q = std::clamp(2 * p - ((i + j) & 1), 0.0, 1.0);
-      const double l = PieceEdge(i, n, W), r = PieceEdge(i + 1, n, W);
-      const double t = PieceEdge(j, rows, H), b = PieceEdge(j + 1, rows, H);
+      const double l = PieceEdge(i, n, W, px.X), r = PieceEdge(i + 1, n, W, px.X);
+      const double t = PieceEdge(j, rows, H, px.Y), b = PieceEdge(j + 1, rows, H, px.Y);
       if (Across(d)) {
         const double len = (r - l) * q;
         cairo_rectangle(cr, Backwards(d) ? r - len : l, t, len, b - t);
@@ -272,9 +293,11 @@ void PaintChecker(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, doubl
 void PaintComb(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p, Integer d, int n, int W, int H) {
   PaintAt(cr, from, 0, 0);
   const double L = Across(d) ? W : H, S = Across(d) ? H : W, len = L * p;
+  const TPixelScale px = PixelScaleOf(cairo_get_target(cr));
+  const double pixel = Across(d) ? px.Y : px.X;
   cairo_save(cr);
   for (int k = 0; k < n; ++k) {
-    const double s0 = PieceEdge(k, n, S), s1 = PieceEdge(k + 1, n, S);
+    const double s0 = PieceEdge(k, n, S, pixel), s1 = PieceEdge(k + 1, n, S, pixel);
     const double a = Backwards(k % 2 ? d + 2 : d) ? L - len : 0;
     if (Across(d)) cairo_rectangle(cr, a, s0, len, s1 - s0); else cairo_rectangle(cr, s0, a, s1 - s0, len);
   }
@@ -390,6 +413,7 @@ void PaintIris(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p
   if (st.Shape == TIrisShape::Star || st.Shape == TIrisShape::Heart) k = std::pow(k, 1.5);
   PaintAt(cr, under, 0, 0);
   const double cw = double(W) / n, ch = double(H) / n;
+  const TPixelScale px = PixelScaleOf(cairo_get_target(cr));
   cairo_save(cr);
   if (soft > 0 && st.Shape == TIrisShape::Circle) {
     const double reach = std::hypot(cw, ch) / 2, rim = k * (reach + soft);
@@ -402,8 +426,8 @@ void PaintIris(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p
           if (rim > soft) cairo_pattern_add_color_stop_rgba(glow.get(), (rim - soft) / rim, 0, 0, 0, 1);
           cairo_pattern_add_color_stop_rgba(glow.get(), 1, 0, 0, 0, 0);
           cairo_save(cr);
-          cairo_rectangle(cr, PieceEdge(i, n, W), PieceEdge(j, n, H), PieceEdge(i + 1, n, W) - PieceEdge(i, n, W),
-                          PieceEdge(j + 1, n, H) - PieceEdge(j, n, H));
+          const double l = PieceEdge(i, n, W, px.X), t = PieceEdge(j, n, H, px.Y);
+          cairo_rectangle(cr, l, t, PieceEdge(i + 1, n, W, px.X) - l, PieceEdge(j + 1, n, H, px.Y) - t);
           cairo_clip(cr);
           cairo_set_source_surface(cr, shown, 0, 0);
           cairo_mask(cr, glow.get());
@@ -437,7 +461,9 @@ void PaintSqueezed(cairo_t* cr, cairo_surface_t* s, double x, double y, double w
 // The old picture squeezed towards the side the movement goes to while the
 // new one stretches in behind it from the other side.
 void DrawSqueeze(cairo_t* cr, cairo_surface_t* from, cairo_surface_t* to, double p, Integer d, int W, int H) {
-  const double L = Across(d) ? W : H, old = std::round(L * (1 - p));
+  // The seam on a whole pixel of the frame.
+  const double pixel = Across(d) ? PixelScaleOf(cairo_get_target(cr)).X : PixelScaleOf(cairo_get_target(cr)).Y;
+  const double L = Across(d) ? W : H, old = std::round(L * pixel * (1 - p)) / pixel;
   const double oldAt = Backwards(d) ? 0 : L - old, newAt = Backwards(d) ? old : 0;
   if (Across(d)) {
     PaintSqueezed(cr, from, oldAt, 0, old, H, W, H);
@@ -492,19 +518,19 @@ void ComposeTransition(cairo_t* cr, const TPlanPicture& into, cairo_surface_t* f
       break;
     case TTransitionKind::Dissolve: {
       // Cells of about two pixels of a 720-wide frame, or st.Pieces across.
-      const int cell = std::max(1, int(std::lround(W / (st.Pieces > 0 ? double(st.Pieces) : 360.0))));
-      PaintDissolve(cr, from, to, p, W, H, cell, cell);
+      const double cell = W / (st.Pieces > 0 ? double(st.Pieces) : 360.0);
+      PaintDissolve(cr, from, to, p, cell, cell);
       break;
     }
     case TTransitionKind::RandomBars: {
       // Bars across the movement's axis: rows for left and right.
       const int bars = pieces(60);
-      if (Across(d)) PaintDissolve(cr, from, to, p, W, H, W, std::max(1, int(std::lround(double(H) / bars))));
-      else PaintDissolve(cr, from, to, p, W, H, std::max(1, int(std::lround(double(W) / bars))), H);
+      if (Across(d)) PaintDissolve(cr, from, to, p, W, double(H) / bars);
+      else PaintDissolve(cr, from, to, p, double(W) / bars, H);
       break;
     }
     case TTransitionKind::LumaFade:
-      PaintLumaFade(cr, from, to, p, W, H, st.Soft, st.Reverse);
+      PaintLumaFade(cr, from, to, p, st.Soft, st.Reverse);
       break;
     case TTransitionKind::FlashWhite:
     case TTransitionKind::ThroughBlack: {
@@ -544,8 +570,10 @@ void ComposeTransition(cairo_t* cr, const TPlanPicture& into, cairo_surface_t* f
       }
       // n strips along the movement, moving alternately one way and back.
       const bool across = Across(d);
+      const TPixelScale px = PixelScaleOf(cairo_get_target(cr));
+      const double L = across ? H : W, pixel = across ? px.Y : px.X;
       for (int k = 0; k < n; ++k) {
-        const double b0 = PieceEdge(k, n, across ? H : W), b1 = PieceEdge(k + 1, n, across ? H : W);
+        const double b0 = PieceEdge(k, n, L, pixel), b1 = PieceEdge(k + 1, n, L, pixel);
         cairo_save(cr);
         if (across) cairo_rectangle(cr, 0, b0, W, b1 - b0); else cairo_rectangle(cr, b0, 0, b1 - b0, H);
         cairo_clip(cr);

@@ -504,6 +504,54 @@ TEST_F(MovieMakerTest, PreviewOfALargerMovieComesAtThePanelsSize) {
   ASSERT_EQ(maker->SetPreviewWindow(nullptr), S_OK);
 }
 
+// A DVD's frames are drawn on its wide (or tall) pixels; the preview shows
+// them in the shape the disc is watched at, each part in its place: a 16:9
+// frame as a 320 x 180 picture in the 320 x 240 panel, an NTSC 4:3 frame
+// (720 x 480 pixels) filling it.
+TEST_F(MovieMakerTest, PreviewOfADvdShowsItsShapeNotItsPixels) {
+  constexpr Cardinal kGreen = 0x00FF00, kYellow = 0xFFFF00;
+  const struct {
+    const char* Name;
+    std::vector<Byte> Record;
+    int PhotoHeight;  // of a 320-wide photo of the shape the disc is shown at
+    int ShownHeight;  // in the 320 x 240 panel
+  } cases[] = {
+      {"PAL 16:9", Record(u"mpg2", u"MP2V", u"AC3", 720, 576, 25, 1, 3), 180, 180},
+      {"NTSC 4:3", Record(u"mpg2", u"MP2V", u"AC3", 720, 480, 29.97, 2, 2), 240, 240},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const UnicodeString photo = dir.Path() + u"shown" + IntToStr(c.PhotoHeight) + u".png";
+    ASSERT_TRUE(MakeQuadPicture(photo, 320, c.PhotoHeight, kRed, kGreen, kBlue, kYellow));
+    TShow quad;
+    ASSERT_TRUE(quad.AddPhoto(photo, 0.4));
+    TPreviewWindow preview;
+    ASSERT_NE(preview.panel, nullptr);
+    ASSERT_EQ(maker->SetParams(c.Record.data()), S_OK);
+    ASSERT_EQ(maker->SetSource(quad.Slideshow.As<ITimelineObj>().Get()), S_OK);
+    ASSERT_EQ(maker->SetOutputFile(dir.Path() + u"shown" + IntToStr(c.PhotoHeight) + u".mpg"), S_OK);
+    ASSERT_EQ(maker->SetPreviewWindow(preview.panel), S_OK);
+    maker->EnablePreview(WordTrue);
+    ASSERT_EQ(Build(), S_OK);
+    TWindowVideoInfo shown;
+    ASSERT_TRUE(GetWindowVideoFrameInfo(preview.panel, &shown));
+    EXPECT_EQ(shown.width, 320);
+    EXPECT_EQ(shown.height, c.ShownHeight);
+    ProcessMessages();
+    // The panel shows the picture centred at its own shape.
+    const int top = (240 - c.ShownHeight) / 2, h = c.ShownHeight;
+    const struct {
+      int x, y;
+      Cardinal colour;
+    } probes[] = {{80, top + h / 4, kRed},       {240, top + h / 4, kGreen}, {80, top + 3 * h / 4, kBlue},
+                  {240, top + 3 * h / 4, kYellow}, {3, top + 3, kRed},      {316, top + h - 4, kYellow}};
+    for (const auto& probe : probes)
+      EXPECT_TRUE(Near(preview.Pixel(probe.x, probe.y), probe.colour, 48))
+          << probe.x << "," << probe.y << ": " << std::hex << preview.Pixel(probe.x, probe.y);
+    ASSERT_EQ(maker->SetPreviewWindow(nullptr), S_OK);
+  }
+}
+
 TEST_F(MovieMakerTest, MissingPictureFailsTheBuildAndLogsTheFile) {
   std::vector<UnicodeString> log;
   gLog = &log;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -764,3 +766,191 @@ TEST(FrameTime, ExactAtNtscRate) {
 }
 
 }  // namespace
+
+// A frame laid out square and drawn on wide pixels (a DVD's 720 x 576 shown
+// at 16:9, here 256 x 144 on 180 x 144) shows what the square frame shows,
+// squeezed across: each wide pixel is the mean of the square columns it
+// stands for, give or take the next column (an edge may fall on either side
+// of a whole pixel), on every drawing path (photos with their motion, blank
+// slides, clip art, captions, insets, each kind of transition). Pieces of a
+// transition must meet on whole pixels of the frame, or a darker seam shows
+// where both blend their edges.
+TEST_F(SlideshowRenderTest, WidePixelsShowTheSquareFrameSqueezed) {
+  constexpr int kW = 256, kH = 144, kPW = 180;
+  ASSERT_TRUE(MakeQuadPicture(dir / u"quad.png", 320, 240, kRed, kGreen, kBlue, kWhite));
+  ASSERT_TRUE(MakeQuadPicture(dir / u"quad2.png", 400, 225, 0xFFFF00, 0x00FFFF, 0xFF00FF, 0x808080));
+  ASSERT_TRUE(MakeSolidPicture(dir / u"art.png", 80, 80, 0xFF00FF));
+  ASSERT_TRUE(MakeFramePicture(dir / u"ring.png", 100, 100, 8, 12, 0xFFFF00));
+  const UnicodeString ring = dir / u"ring.png";
+  auto first = show.AddPhoto(dir / u"quad.png", 3);
+  auto second = show.AddPhoto(dir / u"quad2.png", 3);
+  ASSERT_TRUE(first && second);
+  show.SetTransition(second.Get(), kFadeId, 1);
+  auto art = show.AddClipArt(dir / u"art.png", 0.5, 1.5);
+  ASSERT_TRUE(art);
+  art->SetX(560);
+  art->SetY(200);
+  art->SetRotation(30);
+  auto caption = show.AddCaption(u"Wide O", 0.5, 1.5);
+  caption->SetFontSize(36);
+  caption->SetFontColor(0xFFFFFFFF);
+  caption->SetPosition(2, 100, 300);
+  const auto base = Plan();
+  ASSERT_EQ(base->Pictures.size(), 2u);
+  const TMediaTime halfWay = base->Pictures[1].Start + base->Pictures[1].LeadIn / 2;
+  using Kind = render::TTransitionKind;
+  using Shape = render::TIrisShape;
+  // The second picture coming in by kind in direction d with style st.
+  const auto into = [](Kind kind, Integer d, render::TTransitionStyle st, Integer division = 1) {
+    return [=](TSlideshowPlan& p) {
+      p.Pictures[1].Transition = kind, p.Pictures[1].Direction = d, p.Pictures[1].Division = division;
+      p.Pictures[1].TransitionStyle = st;
+    };
+  };
+  const struct {
+    const char* Name;
+    std::function<void(TSlideshowPlan&)> Edit;
+    TMediaTime At;
+    int Block;  // compared by the means of Block x Block squares (a scattered pattern: one large square)
+  } cases[] = {
+      {"photo, clip art and caption", [](TSlideshowPlan&) {}, Sec(1), 1},
+      {"photo with a motion",
+       [](TSlideshowPlan& p) { p.Pictures[0].Motion = {{0, 0, 1, 1}, {0.2, 0.1, 0.7, 0.6}}; }, Sec(1.2), 1},
+      {"blank slide, round gradient",
+       [](TSlideshowPlan& p) {
+         p.Pictures[0].IsColor = true;
+         p.Pictures[0].Color = 0xFFFFFFFF;
+         p.Pictures[0].Color2 = 0xFF0000FF;
+         p.Pictures[0].FillType = 2;
+         p.Pictures[0].GradientDirection = int(filters::TFillDirection::InsideOutCircle);
+       },
+       Sec(0.2), 1},
+      {"inset",
+       [&base](TSlideshowPlan& p) { p.Insets.push_back({0, p.Duration, {0.1, 0.2, 0.6, 0.7}, base, Sec(4), 0}); },
+       Sec(0.2), 1},
+      {"iris", [](TSlideshowPlan& p) { p.Pictures[1].Transition = Kind::Iris, p.Pictures[1].Division = 2; }, halfWay, 1},
+      {"clock", [](TSlideshowPlan& p) { p.Pictures[1].Transition = Kind::Clock; }, halfWay, 1},
+      {"wipe in strips",
+       [](TSlideshowPlan& p) { p.Pictures[1].Transition = Kind::Wipe, p.Pictures[1].Division = 3; }, halfWay, 1},
+      {"push up in strips",
+       [](TSlideshowPlan& p) {
+         p.Pictures[1].Transition = Kind::Push, p.Pictures[1].Direction = 1, p.Pictures[1].Division = 7;
+       },
+       halfWay, 1},
+      {"split open", [](TSlideshowPlan& p) { p.Pictures[1].Transition = Kind::SplitOpen; }, halfWay, 1},
+      {"cube", [](TSlideshowPlan& p) { p.Pictures[1].Transition = Kind::Cube; }, halfWay, 1},
+      {"flip", [](TSlideshowPlan& p) { p.Pictures[1].Transition = Kind::Flip; }, halfWay - Sec(0.1), 1},
+      {"door", [](TSlideshowPlan& p) { p.Pictures[1].Transition = Kind::Door; }, halfWay, 1},
+      {"page curl", [](TSlideshowPlan& p) { p.Pictures[1].Transition = Kind::PageCurl; }, halfWay, 1},
+      {"zoom in tiles",
+       [](TSlideshowPlan& p) { p.Pictures[1].Transition = Kind::ZoomIn, p.Pictures[1].Division = 3; }, halfWay, 1},
+      {"dissolve", [](TSlideshowPlan& p) { p.Pictures[1].Transition = Kind::Dissolve; }, halfWay, kH},
+      {"framed inset",
+       [&base, &ring](TSlideshowPlan& p) {
+         p.Insets.push_back({0, p.Duration, {0.15, 0.25, 0.55, 0.65}, base, Sec(4), 0, ring, {0.1, 0.2, 0.6, 0.7}});
+       },
+       Sec(0.2), 1},
+      {"soft wipe in strips", into(Kind::Wipe, 2, {.Soft = 0.08}, 3), halfWay, 1},
+      {"soft wipe up", into(Kind::Wipe, 1, {.Soft = 0.1}), halfWay, 1},
+      {"diagonal wipe", into(Kind::DiagonalWipe, 0, {.Soft = 0.05}), halfWay, 1},
+      {"star iris", into(Kind::Iris, 0, {.Shape = Shape::Star}), halfWay, 1},
+      {"closing box irises", into(Kind::Iris, 0, {.Reverse = true, .Shape = Shape::Box}, 3), halfWay, 1},
+      {"soft circle irises", into(Kind::Iris, 0, {.Soft = 0.05}, 3), halfWay, 1},
+      {"checkers", into(Kind::Checker, 0, {}), halfWay - Sec(0.2), 1},
+      {"checkers down", into(Kind::Checker, 3, {.Pieces = 5}), halfWay + Sec(0.2), 1},
+      {"comb", into(Kind::Comb, 1, {.Pieces = 7}), halfWay, 1},
+      {"fan", into(Kind::Fan, 0, {}), halfWay, 1},
+      {"clock anticlockwise", into(Kind::Clock, 3, {.Reverse = true}, 2), halfWay, 1},
+      {"page turn", into(Kind::PageTurn, 0, {}), halfWay, 1},
+      {"page turn up", into(Kind::PageTurn, 1, {}), halfWay, 1},
+      {"swing", into(Kind::Swing, 2, {}), halfWay, 1},
+      {"cube up", into(Kind::Cube, 1, {}), halfWay, 1},
+      {"spinning grow", into(Kind::Grow, 0, {.Turns = 1}), halfWay, 1},
+      {"shrink", into(Kind::Grow, 0, {.Reverse = true}), halfWay, 1},
+      {"squeeze", into(Kind::Squeeze, 0, {}), halfWay, 1},
+      {"squeeze down", into(Kind::Squeeze, 3, {}), halfWay, 1},
+      {"zoom out", into(Kind::ZoomIn, 0, {.Reverse = true}, 3), halfWay, 1},
+      {"random bars", into(Kind::RandomBars, 0, {}), halfWay, 1},
+      // As many bars in both (20 of 12.8 units: 13 pixels square, 9 wide).
+      {"random bars across", into(Kind::RandomBars, 1, {.Pieces = 20}), halfWay, kH},
+      {"block dissolve", into(Kind::Dissolve, 0, {.Pieces = 16}), halfWay, kH},
+      {"shadow fade", into(Kind::LumaFade, 0, {.Soft = 0.2}), halfWay, 1},
+      {"light fade", into(Kind::LumaFade, 0, {.Soft = 0.2, .Reverse = true}), halfWay, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto plan = std::make_shared<TSlideshowPlan>(*base);
+    c.Edit(*plan);
+    const TFrame square = Frame(plan, c.At, kW, kH);
+    render::TRenderSettings settings;
+    settings.Width = kW;
+    settings.Height = kH;
+    settings.PixelWidth = kPW;
+    render::TSlideshowRenderer renderer(plan, settings);
+    TFrame wide;
+    UnicodeString error;
+    ASSERT_TRUE(renderer.Render(c.At, wide, error)) << UTF8Encode(error);
+    ASSERT_EQ(wide.Width, kPW);
+    ASSERT_EQ(wide.Height, kH);
+    EXPECT_EQ(wide.ShownWidth, kW);
+    EXPECT_EQ(wide.ShownHeight, kH);
+    // The square frame squeezed: channel ch of wide pixel (x, y).
+    auto squeezed = [&](int x, int y, int ch) {
+      const double a = double(x) * kW / kPW, b = double(x + 1) * kW / kPW;
+      double sum = 0;
+      for (int sx = int(a); sx < kW && sx < b; ++sx)
+        sum += (std::min<double>(b, sx + 1) - std::max<double>(a, sx)) * ((square.Pixel(sx, y) >> (8 * ch)) & 0xFF);
+      return sum / (b - a);
+    };
+    // Whether the squeezed square frame is even around wide pixel (x, y).
+    auto Even = [&](int x, int y) {
+      for (int ch = 0; ch < 3; ++ch) {
+        double lo = 255, hi = 0;
+        for (int j = std::max(0, y - 1); j <= std::min(kH - 1, y + 1); ++j)
+          for (int i = std::max(0, x - 1); i <= std::min(kPW - 1, x + 1); ++i) {
+            const double v = squeezed(i, j, ch);
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+          }
+        if (hi - lo > 16) return false;
+      }
+      return true;
+    };
+    int off = 0, cells = 0;
+    double total = 0;
+    for (int y = 0; y + c.Block <= kH; y += c.Block)
+      for (int x = 0; x + c.Block <= kPW; x += c.Block) {
+        double best = 255;
+        for (int dx = -1; dx <= 1; ++dx) {
+          if (x + dx < 0 || x + dx + c.Block > kPW) continue;
+          double worst = 0;
+          for (int ch = 0; ch < 3; ++ch) {
+            double want = 0, got = 0;
+            for (int j = 0; j < c.Block; ++j)
+              for (int i = 0; i < c.Block; ++i) {
+                want += squeezed(x + dx + i, y + j, ch);
+                got += (wide.Pixel(x + i, y + j) >> (8 * ch)) & 0xFF;
+              }
+            worst = std::max(worst, std::fabs(want - got) / (c.Block * c.Block));
+          }
+          best = std::min(best, worst);
+        }
+        total += best;
+        // Edges may blend differently; where the square frame is even, the
+        // wide one must be too.
+        off += best > 40 && (c.Block > 1 || Even(x, y));
+        ++cells;
+      }
+    if (getenv("H62D_DUMP")) {
+      auto dump = [](const TFrame& f, const std::string& name) {
+        std::ofstream o(name, std::ios::binary);
+        o << "P6 " << f.Width << " " << f.Height << " 255\n";
+        for (Cardinal p : f.Pixels) o.put(char(R(p))), o.put(char(G(p))), o.put(char(B(p)));
+      };
+      dump(square, std::string("/tmp/h62d_") + c.Name + "_sq.ppm");
+      dump(wide, std::string("/tmp/h62d_") + c.Name + "_wide.ppm");
+    }
+    EXPECT_LT(total / cells, 3.0);
+    EXPECT_EQ(off, 0) << off << " of " << cells << " pixels far from the squeezed square frame";
+  }
+}

@@ -33,11 +33,11 @@ void FittedSize(int fw, int fh, int cw, int ch, int& w, int& h) {
   h = std::max(1, h);
 }
 
-// The frame made smaller to w x h (no larger than it), each pixel the mean
-// of four points spread over the block of pixels it stands for: enough for
-// a preview, and the preview window then shows it without scaling and only
-// the small picture is copied to it. On the encoding thread, a few hundred
-// microseconds for a DVD frame.
+// The frame made w x h (smaller, or in its shown shape when its pixels are
+// not square), each pixel the mean of four points spread over the block of
+// pixels it stands for: enough for a preview, and the preview window then
+// shows it without scaling and only the small picture is copied to it. On
+// the encoding thread, a few hundred microseconds for a DVD frame.
 void ShrinkFrame(const render::TFrame& frame, int w, int h, std::vector<Cardinal>& out) {
   const int fw = frame.Width, fh = frame.Height;
   out.resize(std::size_t(w) * std::size_t(h));
@@ -293,10 +293,13 @@ private:
         cw = previewWidth_;
         ch = previewHeight_;
       }
-      int w = frame.Width, h = frame.Height;
+      // The frame in its shown shape (a DVD's wide pixels made square),
+      // made to fit the panel when larger.
+      int w = frame.ShownWidth > 0 ? frame.ShownWidth : frame.Width;
+      int h = frame.ShownHeight > 0 ? frame.ShownHeight : frame.Height;
+      if (cw > 0 && ch > 0 && (w > cw || h > ch)) FittedSize(w, h, cw, ch, w, h);
       const Cardinal* pixels = frame.Pixels.data();
-      if (cw > 0 && ch > 0 && (w > cw || h > ch)) {
-        FittedSize(frame.Width, frame.Height, cw, ch, w, h);
+      if (w != frame.Width || h != frame.Height) {
         ShrinkFrame(frame, w, h, shrunk);
         pixels = shrunk.data();
       }
