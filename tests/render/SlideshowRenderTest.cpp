@@ -941,15 +941,6 @@ TEST_F(SlideshowRenderTest, WidePixelsShowTheSquareFrameSqueezed) {
         off += best > 40 && (c.Block > 1 || Even(x, y));
         ++cells;
       }
-    if (getenv("H62D_DUMP")) {
-      auto dump = [](const TFrame& f, const std::string& name) {
-        std::ofstream o(name, std::ios::binary);
-        o << "P6 " << f.Width << " " << f.Height << " 255\n";
-        for (Cardinal p : f.Pixels) o.put(char(R(p))), o.put(char(G(p))), o.put(char(B(p)));
-      };
-      dump(square, std::string("/tmp/h62d_") + c.Name + "_sq.ppm");
-      dump(wide, std::string("/tmp/h62d_") + c.Name + "_wide.ppm");
-    }
     EXPECT_LT(total / cells, 3.0);
     EXPECT_EQ(off, 0) << off << " of " << cells << " pixels far from the squeezed square frame";
   }
