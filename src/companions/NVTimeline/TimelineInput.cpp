@@ -53,8 +53,25 @@ bool IsWithin(const TNVNode* node, const TNVNode* ancestor) {
 
 void TNVView::SetHot(TNVNode* node) {
   if (node == hot_.Get()) return;
+  // Only the boxes of the item left and the item entered change: a mouse
+  // passing over the view repaints two boxes, not the view.
+  InvalidateHotState(hot_.Get());
   hot_ = TComPtr<TNVNode>(node);
-  Invalidate();
+  InvalidateHotState(node);
+}
+
+void TNVView::InvalidateHotState(const TNVNode* node) {
+  if (!node || !hwnd_) return;
+  if (layoutDirty_ || IsPart(node)) {
+    Invalidate();
+    return;
+  }
+  for (const TBox& box : boxes_) {
+    if (box.Node != node) continue;
+    // Headers stand still; the other boxes scroll with the content.
+    const RECT rc = box.Role == TBoxRole::RowHeader ? box.Rect : ToClient(box.Rect);
+    InvalidateRect(hwnd_, &rc, false);
+  }
 }
 
 void TNVView::ClearAllSelections() {

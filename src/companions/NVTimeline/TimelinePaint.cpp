@@ -300,9 +300,14 @@ void TNVView::PaintBox(HDC dc, const TBox& box, const RECT& rc) {
 void TNVView::PaintHeaders(HDC dc) {
   const RECT area = RowsArea();
   sink_->DrawPart(dc, I(TNVSkinPart::HeaderColumn), 0, RECT{0, 0, kHeaderWidth, area.bottom + kScrollBarHeight});
+  // A header draws inside its box: those outside what is painted again
+  // (its name looked up and laid out for nothing) are left.
+  RECT clip{};
+  if (GetClipBox(dc, &clip) == ERROR) clip = RECT{0, 0, memWidth_, memHeight_};
   for (const TBox& box : boxes_) {
     if (box.Role != TBoxRole::RowHeader) continue;
     const RECT rc = box.Rect;
+    if (!Meets(rc, clip)) continue;
     const Integer state = focused_.Get() == box.Node ? 2 : hot_.Get() == box.Node ? 1 : 0;
     sink_->DrawPart(dc, I(TNVSkinPart::RowHeader), state, rc);
     sink_->DrawPart(dc, I(TNVSkinPart::DottedLine), 0, RECT{rc.left, rc.top, rc.right, rc.bottom - 1});

@@ -186,6 +186,9 @@ private:
   void SendSeek();
   LRESULT Notify(UINT msg, WPARAM wParam, LPARAM lParam);
   void Invalidate();
+  // Repaints what shows the node's hot state: its boxes (a row's header
+  // too); the whole view for the view's own parts or a stale layout.
+  void InvalidateHotState(const TNVNode* node);
   void SeekToX(int clientX);
 
   HWND hwnd_ = nullptr;
