@@ -225,11 +225,13 @@ void TNVView::MouseMove(POINT pt, WPARAM keys) {
   lastPt_ = pt;
   switch (gesture_) {
     case TGesture::None: {
+      const TNVNode* was = hot_.Get();
       SetHot(HitTest(pt).Node);
-      if (hot_ && IsTimeline() && (hot_->IsClip() || hot_->IsMainLike())) {
-        // The edge grips follow the mouse.
+      if (hot_ && hot_.Get() == was && IsTimeline() && (hot_->IsClip() || hot_->IsMainLike())) {
+        // The edge grips follow the mouse: the box is drawn again when the
+        // mouse goes onto a grip or off it (a new hot item's box already is).
         const RECT rc = ClientRectOf(hot_.Get());
-        InvalidateRect(hwnd_, &rc, false);
+        if (GripAt(*hot_, rc, before) != GripAt(*hot_, rc, pt)) InvalidateRect(hwnd_, &rc, false);
       }
       TRACKMOUSEEVENT tme;
       tme.dwFlags = TME_LEAVE;

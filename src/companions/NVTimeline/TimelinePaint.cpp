@@ -259,11 +259,16 @@ void TNVView::PaintBox(HDC dc, const TBox& box, const RECT& rc) {
         }
       }
       if (&node == hot_.Get() && IsTimeline() && gesture_ == TGesture::None) {
-        const POINT pt = lastPt_;
-        if (pt.x >= rc.right - kEdgeGrip && pt.x < rc.right)
-          sink_->DrawPart(dc, I(TNVSkinPart::TrimHandle), 1, RECT{rc.right - kEdgeGrip, rc.top, rc.right, rc.bottom});
-        else if (node.IsClip() && pt.x >= rc.left && pt.x < rc.left + kEdgeGrip)
-          sink_->DrawPart(dc, I(TNVSkinPart::TrimHandle), 0, RECT{rc.left, rc.top, rc.left + kEdgeGrip, rc.bottom});
+        switch (GripAt(node, rc, lastPt_)) {
+          case TGrip::Right:
+            sink_->DrawPart(dc, I(TNVSkinPart::TrimHandle), 1, RECT{rc.right - kEdgeGrip, rc.top, rc.right, rc.bottom});
+            break;
+          case TGrip::Left:
+            sink_->DrawPart(dc, I(TNVSkinPart::TrimHandle), 0, RECT{rc.left, rc.top, rc.left + kEdgeGrip, rc.bottom});
+            break;
+          case TGrip::None:
+            break;
+        }
       }
       if (node.CutMarked()) sink_->DrawPart(dc, I(TNVSkinPart::CutMark), 0, rc);
       return;
@@ -295,6 +300,12 @@ void TNVView::PaintBox(HDC dc, const TBox& box, const RECT& rc) {
     case TBoxRole::RowHeader:
       return;
   }
+}
+
+TNVView::TGrip TNVView::GripAt(const TNVNode& node, const RECT& rc, POINT pt) const {
+  if (pt.x >= rc.right - kEdgeGrip && pt.x < rc.right) return TGrip::Right;
+  if (node.IsClip() && pt.x >= rc.left && pt.x < rc.left + kEdgeGrip) return TGrip::Left;
+  return TGrip::None;
 }
 
 void TNVView::PaintHeaders(HDC dc) {

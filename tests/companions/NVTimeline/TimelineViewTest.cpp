@@ -944,9 +944,12 @@ TEST_F(TimelineGestureTest, MovesOverTheViewLeaveItAsAWholeRepaintDoes) {
     int X, Y;
     Integer Kind;  // hot after the move
   };
-  const TStep path[] = {{160, 60, 43},  {250, 60, 43},  {318, 60, 43}, {210, 35, 45}, {190, 35, 46},
-                        {200, 100, 47}, {50, 100, 21},  {50, 50, 20},  {600, 100, 21}, {120, 20, 4},
-                        {300, 10, 7},   {160, 60, 43},  {400, 150, 22}};
+  // Onto and off the edge grips within one item too (a main item's right
+  // edge, a clip's left and right edges).
+  const TStep path[] = {{160, 60, 43},  {250, 60, 43},  {318, 60, 43},  {300, 60, 43},  {317, 60, 43},
+                        {210, 35, 45},  {190, 35, 46},  {200, 100, 47}, {161, 100, 47}, {180, 100, 47},
+                        {238, 100, 47}, {162, 100, 47}, {50, 100, 21},  {50, 50, 20},   {600, 100, 21},
+                        {120, 20, 4},   {300, 10, 7},   {160, 60, 43},  {400, 150, 22}};
   for (const TStep& step : path) {
     SCOPED_TRACE(testing::Message() << "at " << step.X << "," << step.Y);
     MoveTo(step.X, step.Y);
