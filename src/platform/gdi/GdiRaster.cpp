@@ -670,8 +670,9 @@ BOOL RunBlit(DC& dst, const Source* src, BlitRequest q) {
   // The source columns the destination needs.
   int needMin = 0, needMax = 0;
   if (useSource && !prepared) {
-    needMin = *std::min_element(xmap.begin(), xmap.end());
-    needMax = *std::max_element(xmap.begin(), xmap.end()) + 1;
+    // The map runs one way (mirrored or not): its ends bound it.
+    needMin = std::min(xmap.front(), xmap.back());
+    needMax = std::max(xmap.front(), xmap.back()) + 1;
     needMin = std::max<int>(needMin, src->t.bounds.left);
     needMax = std::min<int>(needMax, src->t.bounds.right);
   }
