@@ -1,9 +1,20 @@
-# lumivo_layer(<name> SOURCES <files...> [DEPS <targets...>] [PKG <pkg-config modules...>])
+# lumivo_layer(<name> [UNITY] SOURCES <files...> [DEPS <targets...>] [PKG <pkg-config modules...>]
+#              [NO_UNITY <files...>])
 # One shared library per layer; the program, the tests and the companion
-# modules link the layers they need.
+# modules link the layers they need. UNITY compiles the layer's sources in
+# batches (each batch one compiler run: the shared headers are parsed once
+# per batch, about half the processor time of a cold build of the layer);
+# NO_UNITY names the files that cannot share a batch (names of their own in
+# an anonymous namespace that another file of the layer also uses).
 function(lumivo_layer name)
-  cmake_parse_arguments(L "" "" "SOURCES;DEPS;PKG" ${ARGN})
+  cmake_parse_arguments(L "UNITY" "" "SOURCES;DEPS;PKG;NO_UNITY" ${ARGN})
   add_library(${name} SHARED ${L_SOURCES})
+  if(L_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    if(L_NO_UNITY)
+      set_source_files_properties(${L_NO_UNITY} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endif()
   # Listed for the test that each exported function is defined only once.
   set_property(GLOBAL APPEND PROPERTY LUMIVO_LAYER_LIBRARIES ${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)

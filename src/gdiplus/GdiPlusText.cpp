@@ -494,7 +494,11 @@ GpStatus GdipDrawString(GpGraphics* graphics, const char16_t* string, std::int32
     cairo_rectangle(cr, layoutRect->X, layoutRect->Y, layoutRect->Width, layoutRect->Height);
     cairo_clip(cr);
   }
-  {
+  // Text outside everything it may draw on (a repaint of another part of a
+  // window) is not laid out.
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+  if (x2 > x1 && y2 > y1) {
     Placed p;
     Place(cr, text, font->family, FontWorldSize(font, graphics), font->style, *layoutRect, stringFormat, p);
     brush->Apply(cr);

@@ -111,15 +111,24 @@ bool DrawSlicedDC(HDC dest, const TRect& destRect, HDC source, const TRect& sour
 
     std::unique_ptr<TOffScreenDib> off;
     HDC target = dest;
-    if (transparency == stAlpha) {
-      off = std::make_unique<TOffScreenDib>(W, H);
+    // The blended pieces go onto a copy of the destination, which goes back
+    // through the destination's clip. Only the part of the rectangle inside
+    // that clip is copied (vx0 .. vx1, vy0 .. vy1): the copy's window origin
+    // puts the pieces where they are on the destination, and a piece's
+    // pixels outside the copy are not worked out.
+    RECT visible{0, 0, W, H};
+    const bool anyVisible = transparency != stAlpha || VisiblePart(dest, RECT{0, 0, W, H}, visible);
+    const int vw = visible.right - visible.left, vh = visible.bottom - visible.top;
+    if (transparency == stAlpha && anyVisible) {
+      off = std::make_unique<TOffScreenDib>(vw, vh);
       if (!off->Ok()) throw 0;
       SetStretchBltMode(off->dc, stretchMode);
-      if (!BitBlt(off->dc, 0, 0, W, H, dest, 0, 0, SRCCOPY)) throw 0;
+      SetWindowOrgEx(off->dc, visible.left, visible.top, nullptr);
+      if (!BitBlt(off->dc, visible.left, visible.top, vw, vh, dest, visible.left, visible.top, SRCCOPY)) throw 0;
       target = off->dc;
     }
     auto piece = [&](bool drawn, int sx, int sy, int pw, int ph, int dx, int dy, int dw, int dh) {
-      if (drawn && !DrawPiece(target, dx, dy, dw, dh, source, sx, sy, pw, ph, transparency, key)) ok = false;
+      if (drawn && anyVisible && !DrawPiece(target, dx, dy, dw, dh, source, sx, sy, pw, ph, transparency, key)) ok = false;
     };
     piece(tl, 0, 0, Ls, Ts, 0, 0, Ld, Td);
     piece(tr, Ls + Cw, 0, Rs, Ts, W - Rd, 0, Rd, Td);
@@ -130,7 +139,8 @@ bool DrawSlicedDC(HDC dest, const TRect& destRect, HDC source, const TRect& sour
     piece(left, 0, Ts, Ls, Ch, 0, cy, Ld, Hd);
     piece(right, Ls + Cw, Ts, Rs, Ch, W - Rd, cy, Rd, Hd);
     piece(bottom, Ls, Ts + Ch, Cw, Bs, cx, H - Bd, Wd, Bd);
-    if (off && !BitBlt(dest, 0, 0, W, H, off->dc, 0, 0, SRCCOPY)) ok = false;
+    if (off && !BitBlt(dest, visible.left, visible.top, vw, vh, off->dc, visible.left, visible.top, SRCCOPY))
+      ok = false;
   } catch (...) {
     ok = false;
   }

@@ -121,9 +121,66 @@ void BlendRowMasterPlain(const Cardinal* source, Cardinal* dest, Integer count, 
   }
 }
 
+#if LUMIVO_BLEND_SSE2
+namespace {
+
+// Four pixels of the vector formula at once, each with its own weight: w
+// holds the weight of pixel k in the four 16-bit lanes of that pixel (lo:
+// pixels 0 and 1, hi: pixels 2 and 3). The same lane arithmetic as
+// VectorPixel, so the bytes are the same.
+inline __m128i VectorQuad(__m128i s, __m128i d, __m128i wlo, __m128i whi) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i bias = _mm_set1_epi16(128);
+  const __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
+  const __m128i dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
+  __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(slo, dlo), wlo), _mm_slli_epi16(dlo, 8));
+  __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(shi, dhi), whi), _mm_slli_epi16(dhi, 8));
+  lo = _mm_srli_epi16(_mm_add_epi16(lo, bias), 8);
+  hi = _mm_srli_epi16(_mm_add_epi16(hi, bias), 8);
+  return _mm_packus_epi16(lo, hi);
+}
+
+// The alpha byte of each pixel spread over that pixel's four 16-bit lanes.
+inline void AlphaLanes(__m128i s, __m128i& lo, __m128i& hi) {
+  const __m128i zero = _mm_setzero_si128();
+  lo = _mm_unpacklo_epi8(s, zero);
+  hi = _mm_unpackhi_epi8(s, zero);
+  lo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lo, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+  hi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(hi, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+}
+
+}  // namespace
+#endif
+
 void BlendRowVector(const Cardinal* source, Cardinal* dest, Integer count) {
   if (!gAlphaTableReady) InitAlphaTable();
-  for (Integer i = 0; i < count; ++i) {
+  Integer i = 0;
+#if LUMIVO_BLEND_SSE2
+  // Skins are mostly runs of opaque or clear pixels: a group of four that is
+  // all one or the other is copied or left without arithmetic. A weight of
+  // 0 gives the destination back exactly, so only opaque pixels (copied
+  // with their alpha) need picking out of a mixed group.
+  const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 4 <= count; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+    const __m128i a = _mm_and_si128(s, alphaMask);
+    const __m128i opaque = _mm_cmpeq_epi32(a, alphaMask);
+    const int opaqueBits = _mm_movemask_epi8(opaque);
+    if (opaqueBits == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i), s);
+      continue;
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF) continue;
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + i));
+    __m128i wlo, whi;
+    AlphaLanes(s, wlo, whi);
+    __m128i r = VectorQuad(s, d, wlo, whi);
+    if (opaqueBits) r = _mm_or_si128(_mm_and_si128(opaque, s), _mm_andnot_si128(opaque, r));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i), r);
+  }
+#endif
+  for (; i < count; ++i) {
     Cardinal s = source[i];
     Cardinal a = s >> 24;
     if (a == 0) continue;
@@ -138,7 +195,25 @@ void BlendRowVector(const Cardinal* source, Cardinal* dest, Integer count) {
 void BlendRowMasterVector(const Cardinal* source, Cardinal* dest, Integer count, Integer master) {
   if (!gAlphaTableReady) InitAlphaTable();
   Cardinal m = static_cast<Cardinal>(std::clamp(master, 0, 255));
-  for (Integer i = 0; i < count; ++i) {
+  Integer i = 0;
+#if LUMIVO_BLEND_SSE2
+  // W = ((M + 1) x A) div 256 fits 16-bit lanes (at most 65280 before the
+  // shift); a weight of 0 gives the destination back exactly.
+  const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i scale = _mm_set1_epi16(static_cast<short>(m + 1));
+  for (; i + 4 <= count; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alphaMask), zero)) == 0xFFFF) continue;
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + i));
+    __m128i wlo, whi;
+    AlphaLanes(s, wlo, whi);
+    wlo = _mm_srli_epi16(_mm_mullo_epi16(wlo, scale), 8);
+    whi = _mm_srli_epi16(_mm_mullo_epi16(whi, scale), 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i), VectorQuad(s, d, wlo, whi));
+  }
+#endif
+  for (; i < count; ++i) {
     Cardinal s = source[i];
     Cardinal a = s >> 24;
     Cardinal w = MasterWeight(a, m);
@@ -273,20 +348,41 @@ DibBlend BlendOnDibs(HDC dest, int destX, int destY, HDC source, int sourceX, in
 
 }  // namespace
 
+bool VisiblePart(HDC dc, const RECT& area, RECT& part) {
+  part = area;
+  RECT clip{};
+  const int complexity = GetClipBox(dc, &clip);
+  if (complexity == ERROR) return area.left < area.right && area.top < area.bottom;
+  if (complexity == NULLREGION) return false;
+  part = RECT{std::max(area.left, clip.left), std::max(area.top, clip.top), std::min(area.right, clip.right),
+              std::min(area.bottom, clip.bottom)};
+  return part.left < part.right && part.top < part.bottom;
+}
+
 bool AlphaBlendDCStretched(HDC dest, int destX, int destY, int destWidth, int destHeight, HDC source,
                            int sourceX, int sourceY, int sourceWidth, int sourceHeight, BLENDFUNCTION blend) {
   if (destWidth <= 0 || destHeight <= 0) return false;
   if (blend.AlphaFormat != 0 && blend.AlphaFormat != AC_SRC_ALPHA) return true;
-  TOffScreenDib back(destWidth, destHeight);
-  TOffScreenDib front(destWidth, destHeight);
+  // Only the part of the destination its clip lets change is worked on (a
+  // skin's background stretched over a window while a small part of it is
+  // painted again). The stretch still spans the whole rectangle, so every
+  // pixel takes the source pixel it takes in a whole drawing.
+  RECT part{};
+  if (!VisiblePart(dest, RECT{destX, destY, destX + destWidth, destY + destHeight}, part)) return true;
+  const int x0 = part.left - destX, y0 = part.top - destY;
+  const int width = part.right - part.left, height = part.bottom - part.top;
+  TOffScreenDib back(width, height);
+  TOffScreenDib front(width, height);
   if (!back.Ok() || !front.Ok()) return false;
-  if (!BitBlt(back.dc, 0, 0, destWidth, destHeight, dest, destX, destY, SRCCOPY)) return false;
+  if (!BitBlt(back.dc, 0, 0, width, height, dest, destX + x0, destY + y0, SRCCOPY)) return false;
+  // The front's logical (x0, y0) is its first pixel.
+  SetWindowOrgEx(front.dc, x0, y0, nullptr);
   if (!StretchBlt(front.dc, 0, 0, destWidth, destHeight, source, sourceX, sourceY, sourceWidth, sourceHeight,
                   SRCCOPY))
     return false;
   // Both are DIB sections of one size: no way back here.
-  if (BlendOnDibs(back.dc, 0, 0, front.dc, 0, 0, destWidth, destHeight, blend) != DibBlend::Done) return false;
-  return BitBlt(dest, destX, destY, destWidth, destHeight, back.dc, 0, 0, SRCCOPY) != FALSE;
+  if (BlendOnDibs(back.dc, 0, 0, front.dc, x0, y0, width, height, blend) != DibBlend::Done) return false;
+  return BitBlt(dest, destX + x0, destY + y0, width, height, back.dc, 0, 0, SRCCOPY) != FALSE;
 }
 
 bool AlphaBlendDC(HDC dest, int destX, int destY, int destWidth, int destHeight, HDC source, int sourceX,

@@ -76,9 +76,14 @@ void BlendLineConstantPlain(const Cardinal* source, Cardinal* dest, Integer coun
 // an AlphaFormat other than 0 and 1 draws nothing and gives true.
 bool AlphaBlendDC(HDC dest, int destX, int destY, int destWidth, int destHeight, HDC source, int sourceX,
                   int sourceY, int sourceWidth, int sourceHeight, BLENDFUNCTION blend);
-// Through two 32-bit bitmaps of the destination size: the destination area
-// copied into one, the source area stretched into the other, blended with
-// AlphaBlendDC, copied back. False when a GDI call fails.
+// The part of the logical rectangle area inside the context's clip box
+// (the whole area when the box cannot be had); false when nothing of it is.
+bool VisiblePart(HDC dc, const RECT& area, RECT& part);
+// Through two 32-bit bitmaps the size of the part of the destination area
+// inside the destination's clip: that part copied into one, the source area
+// stretched over the whole destination area into the other (only the part
+// kept), blended with AlphaBlendDC, copied back. True without drawing when
+// nothing of the area is inside the clip; false when a GDI call fails.
 bool AlphaBlendDCStretched(HDC dest, int destX, int destY, int destWidth, int destHeight, HDC source,
                            int sourceX, int sourceY, int sourceWidth, int sourceHeight, BLENDFUNCTION blend);
 

@@ -1,6 +1,7 @@
 #include "ModelTestSupport.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -15,6 +16,8 @@ extern "C" {
 
 #include "core/WideFileUtils.h"
 #include "gdiplus/GdiPlus.h"
+
+#include "../FixtureCache.h"
 
 namespace pmtest {
 
@@ -116,6 +119,17 @@ bool Drain(AVFormatContext* format, TEncoder& enc, AVFrame* frame) {
   return true;
 }
 
+// The video encoder MakeMediaFile uses.
+const AVCodec* VideoCodec() {
+  const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+  if (!codec) codec = avcodec_find_encoder(AV_CODEC_ID_H264);
+  if (!codec) codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+  return codec;
+}
+
+TMadeMedia EncodeMediaFile(const UnicodeString& path, double seconds, bool video, bool audio, int width, int height,
+                           const TVideoLook& look);
+
 }  // namespace
 
 TMadeMedia MakeMediaFile(const UnicodeString& path, double seconds, bool video, bool audio, int width, int height) {
@@ -124,6 +138,29 @@ TMadeMedia MakeMediaFile(const UnicodeString& path, double seconds, bool video, 
 
 TMadeMedia MakeMediaFile(const UnicodeString& path, double seconds, bool video, bool audio, int width, int height,
                          const TVideoLook& look) {
+  // The plain look is the same file for the same arguments: encoded once
+  // per build (a painted look cannot be told apart by its arguments).
+  if (look.Paint) return EncodeMediaFile(path, seconds, video, audio, width, height, look);
+  TMadeMedia result;
+  if (video) {
+    const AVCodec* codec = VideoCodec();
+    if (!codec) return result;
+    result.VideoEncoder = codec->name;
+  }
+  const std::string extension = UTF8Encode(LowerCase(WideExtractFileExt(path)));
+  char key[256];
+  std::snprintf(key, sizeof key, "media %s %.17g %d %d %dx%d %d %d %s", extension.c_str(), seconds, int(video),
+                int(audio), width, height, look.Fps, look.Gop, result.VideoEncoder.c_str());
+  result.Ok = testsupport::MakeOnce(UTF8Encode(path), key, [&](const std::string& file) {
+    return EncodeMediaFile(UTF8ToString(file), seconds, video, audio, width, height, look).Ok;
+  });
+  return result;
+}
+
+namespace {
+
+TMadeMedia EncodeMediaFile(const UnicodeString& path, double seconds, bool video, bool audio, int width, int height,
+                           const TVideoLook& look) {
   TMadeMedia result;
   const int fps = look.Fps;
   av_log_set_level(AV_LOG_FATAL);  // the encoders' reports are of no interest here
@@ -134,9 +171,7 @@ TMadeMedia MakeMediaFile(const UnicodeString& path, double seconds, bool video, 
   TEncoder v, a;
   bool ok = true;
   if (video) {
-    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-    if (!codec) codec = avcodec_find_encoder(AV_CODEC_ID_H264);
-    if (!codec) codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    const AVCodec* codec = VideoCodec();
     v.Codec = avcodec_alloc_context3(codec);
     v.Codec->width = width;
     v.Codec->height = height;
@@ -240,5 +275,7 @@ TMadeMedia MakeMediaFile(const UnicodeString& path, double seconds, bool video, 
   result.Ok = ok;
   return result;
 }
+
+}  // namespace
 
 }  // namespace pmtest

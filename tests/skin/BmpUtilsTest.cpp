@@ -193,6 +193,69 @@ TEST(NineSliceDrawing, ClipRectLimitsTheDrawing) {
   EXPECT_EQ(kBackground, target.At(50, 20));
 }
 
+// Alpha pieces are worked out only where the destination's clip lets them
+// show: there the pixels are those of a drawing without a clip (the same
+// source pixel for each, the same blend with what was under it), elsewhere
+// the destination keeps its own. The source's colour and alpha and the
+// destination differ at every pixel, so a piece stretched from the wrong
+// place or blended onto the wrong pixel shows.
+TEST(NineSliceDrawing, AlphaPiecesUnderAClipDrawWhatAWholeDrawingDrawsThere) {
+  auto source = NewBitmap(pf32bit, 30, 30, 0);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 30; ++x)
+      PutPixel(*source, x, y, RGB(x * 8, y * 8, (x * y) % 256), static_cast<Byte>((x * 37 + y * 11) % 256));
+  auto background = [](int x, int y) { return RGB((x * 3) % 256, (y * 5) % 256, (x + y) % 256); };
+  auto target = [&] {
+    auto t = std::make_unique<SliceTarget>(100, 55);
+    for (int y = 0; y < 70; ++y)
+      for (int x = 0; x < 110; ++x) PutPixel(*t->bitmap, x, y, background(x, y));
+    return t;
+  };
+  auto whole = target();
+  ASSERT_TRUE(DrawSlicedBitmap(whole->dc(), whole->rect, source->Handle(), Rect(0, 0, 30, 30), kTen, kTen, stAlpha,
+                               clNone, spAll));
+
+  struct ClipCase {
+    const char* name;
+    std::vector<RECT> region;  // the destination's clip, bitmap pixels
+    const TRect* clipRect;     // the call's own clip, relative to the bitmap
+  };
+  static const TRect kOwnClip(30, 0, 60, 70);
+  const ClipCase cases[] = {
+      {"inside the centre", {{40, 20, 52, 31}}, nullptr},
+      {"across a corner and two edges", {{0, 0, 21, 19}}, nullptr},
+      {"across the far corner", {{98, 50, 110, 70}}, nullptr},
+      {"outside the rectangle", {{106, 62, 110, 70}}, nullptr},
+      {"two parts", {{8, 8, 12, 62}, {90, 10, 104, 14}}, nullptr},
+      {"region and the call's clip", {{20, 10, 80, 40}}, &kOwnClip},
+  };
+  for (const ClipCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto clipped = target();
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    for (const RECT& r : c.region) {
+      HRGN part = CreateRectRgn(r.left, r.top, r.right, r.bottom);
+      CombineRgn(region, region, part, RGN_OR);
+      DeleteObject(part);
+    }
+    SelectClipRgn(clipped->dc(), region);
+    ASSERT_TRUE(DrawSlicedBitmap(clipped->dc(), clipped->rect, source->Handle(), Rect(0, 0, 30, 30), kTen, kTen,
+                                 stAlpha, clNone, spAll, c.clipRect));
+    SelectClipRgn(clipped->dc(), nullptr);
+    int differences = 0;
+    for (int y = 0; y < 70; ++y)
+      for (int x = 0; x < 110; ++x) {
+        const bool shown = PtInRegion(region, x, y) &&
+                           (!c.clipRect || (x >= c.clipRect->Left && x < c.clipRect->Right &&
+                                            y >= c.clipRect->Top && y < c.clipRect->Bottom));
+        const COLORREF expected = shown ? PixelAt(*whole->bitmap, x, y) : background(x, y);
+        if (PixelAt(*clipped->bitmap, x, y) != expected && ++differences <= 5)
+          ADD_FAILURE() << "pixel (" << x << ", " << y << ")" << (shown ? " inside" : " outside") << " the clip";
+      }
+    DeleteObject(region);
+  }
+}
+
 TEST(NineSliceDrawing, EmptyDestinationOrUnknownModeFails) {
   auto source = NineColours();
   SliceTarget target(100, 40);

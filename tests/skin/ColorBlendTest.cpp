@@ -91,6 +91,33 @@ TEST(BlendAgreement, PlainAndVectorAgreeWithinOneInColourChannels) {
   }
 }
 
+// The vector routines work on groups of pixels with shortcuts for groups
+// all opaque or all clear: a row of any length from any start, with runs
+// of every kind, gives the bytes of the same routine applied one pixel at
+// a time.
+TEST(BlendAgreement, VectorRowsGiveThePixelByPixelBytesForAnyLengthAndStart) {
+  std::vector<Cardinal> source, dest;
+  const Cardinal alphas[] = {255, 255, 255, 255, 255, 0,   0,  0,  0, 0, 128, 1, 254, 255, 0,
+                             77,  255, 255, 0,   200, 255, 255, 255, 255, 3, 0, 0, 0, 0, 90};
+  for (Cardinal i = 0; i < 60; ++i) {
+    const Cardinal alpha = alphas[i % std::size(alphas)];
+    source.push_back((alpha << 24) | ((i * 2654435761u) & 0x00FFFFFFu));
+    dest.push_back(i * 40503u + 0x9E3779B9u);
+  }
+  for (int master : {-1, 0, 1, 128, 254, 255})
+    for (int start = 0; start < 4; ++start)
+      for (int count = 0; count + start <= 60; count += 1 + count / 4) {
+        std::vector<Cardinal> rows = dest, pixels = dest;
+        if (master < 0) BlendRowVector(source.data() + start, rows.data() + start, count);
+        else BlendRowMasterVector(source.data() + start, rows.data() + start, count, master);
+        for (int i = start; i < start + count; ++i) {
+          if (master < 0) BlendRowVector(&source[i], &pixels[i], 1);
+          else BlendRowMasterVector(&source[i], &pixels[i], 1, master);
+        }
+        ASSERT_EQ(pixels, rows) << "master " << master << " start " << start << " count " << count;
+      }
+}
+
 TEST(BlendAgreement, CountOfZeroOrLessBlendsNothing) {
   const Cardinal source[2] = {0xFFFFFFFF, 0xFFFFFFFF};
   for (Integer count : {0, -1}) {

@@ -53,8 +53,25 @@ bool IsWithin(const TNVNode* node, const TNVNode* ancestor) {
 
 void TNVView::SetHot(TNVNode* node) {
   if (node == hot_.Get()) return;
+  // Only the boxes of the item left and the item entered change: a mouse
+  // passing over the view repaints two boxes, not the view.
+  InvalidateHotState(hot_.Get());
   hot_ = TComPtr<TNVNode>(node);
-  Invalidate();
+  InvalidateHotState(node);
+}
+
+void TNVView::InvalidateHotState(const TNVNode* node) {
+  if (!node || !hwnd_) return;
+  if (layoutDirty_ || IsPart(node)) {
+    Invalidate();
+    return;
+  }
+  for (const TBox& box : boxes_) {
+    if (box.Node != node) continue;
+    // Headers stand still; the other boxes scroll with the content.
+    const RECT rc = box.Role == TBoxRole::RowHeader ? box.Rect : ToClient(box.Rect);
+    InvalidateRect(hwnd_, &rc, false);
+  }
 }
 
 void TNVView::ClearAllSelections() {
@@ -208,11 +225,13 @@ void TNVView::MouseMove(POINT pt, WPARAM keys) {
   lastPt_ = pt;
   switch (gesture_) {
     case TGesture::None: {
+      const TNVNode* was = hot_.Get();
       SetHot(HitTest(pt).Node);
-      if (hot_ && IsTimeline() && (hot_->IsClip() || hot_->IsMainLike())) {
-        // The edge grips follow the mouse.
+      if (hot_ && hot_.Get() == was && IsTimeline() && (hot_->IsClip() || hot_->IsMainLike())) {
+        // The edge grips follow the mouse: the box is drawn again when the
+        // mouse goes onto a grip or off it (a new hot item's box already is).
         const RECT rc = ClientRectOf(hot_.Get());
-        InvalidateRect(hwnd_, &rc, false);
+        if (GripAt(*hot_, rc, before) != GripAt(*hot_, rc, pt)) InvalidateRect(hwnd_, &rc, false);
       }
       TRACKMOUSEEVENT tme;
       tme.dwFlags = TME_LEAVE;

@@ -259,11 +259,16 @@ void TNVView::PaintBox(HDC dc, const TBox& box, const RECT& rc) {
         }
       }
       if (&node == hot_.Get() && IsTimeline() && gesture_ == TGesture::None) {
-        const POINT pt = lastPt_;
-        if (pt.x >= rc.right - kEdgeGrip && pt.x < rc.right)
-          sink_->DrawPart(dc, I(TNVSkinPart::TrimHandle), 1, RECT{rc.right - kEdgeGrip, rc.top, rc.right, rc.bottom});
-        else if (node.IsClip() && pt.x >= rc.left && pt.x < rc.left + kEdgeGrip)
-          sink_->DrawPart(dc, I(TNVSkinPart::TrimHandle), 0, RECT{rc.left, rc.top, rc.left + kEdgeGrip, rc.bottom});
+        switch (GripAt(node, rc, lastPt_)) {
+          case TGrip::Right:
+            sink_->DrawPart(dc, I(TNVSkinPart::TrimHandle), 1, RECT{rc.right - kEdgeGrip, rc.top, rc.right, rc.bottom});
+            break;
+          case TGrip::Left:
+            sink_->DrawPart(dc, I(TNVSkinPart::TrimHandle), 0, RECT{rc.left, rc.top, rc.left + kEdgeGrip, rc.bottom});
+            break;
+          case TGrip::None:
+            break;
+        }
       }
       if (node.CutMarked()) sink_->DrawPart(dc, I(TNVSkinPart::CutMark), 0, rc);
       return;
@@ -297,12 +302,23 @@ void TNVView::PaintBox(HDC dc, const TBox& box, const RECT& rc) {
   }
 }
 
+TNVView::TGrip TNVView::GripAt(const TNVNode& node, const RECT& rc, POINT pt) const {
+  if (pt.x >= rc.right - kEdgeGrip && pt.x < rc.right) return TGrip::Right;
+  if (node.IsClip() && pt.x >= rc.left && pt.x < rc.left + kEdgeGrip) return TGrip::Left;
+  return TGrip::None;
+}
+
 void TNVView::PaintHeaders(HDC dc) {
   const RECT area = RowsArea();
   sink_->DrawPart(dc, I(TNVSkinPart::HeaderColumn), 0, RECT{0, 0, kHeaderWidth, area.bottom + kScrollBarHeight});
+  // A header draws inside its box: those outside what is painted again
+  // (its name looked up and laid out for nothing) are left.
+  RECT clip{};
+  if (GetClipBox(dc, &clip) == ERROR) clip = RECT{0, 0, memWidth_, memHeight_};
   for (const TBox& box : boxes_) {
     if (box.Role != TBoxRole::RowHeader) continue;
     const RECT rc = box.Rect;
+    if (!Meets(rc, clip)) continue;
     const Integer state = focused_.Get() == box.Node ? 2 : hot_.Get() == box.Node ? 1 : 0;
     sink_->DrawPart(dc, I(TNVSkinPart::RowHeader), state, rc);
     sink_->DrawPart(dc, I(TNVSkinPart::DottedLine), 0, RECT{rc.left, rc.top, rc.right, rc.bottom - 1});

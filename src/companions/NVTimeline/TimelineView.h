@@ -186,6 +186,13 @@ private:
   void SendSeek();
   LRESULT Notify(UINT msg, WPARAM wParam, LPARAM lParam);
   void Invalidate();
+  // The edge grip a hot item on the timeline shows with the mouse at pt
+  // (its box at rc): the right edge's, a clip's left edge's, or none.
+  enum class TGrip { None, Left, Right };
+  TGrip GripAt(const TNVNode& node, const RECT& rc, POINT pt) const;
+  // Repaints what shows the node's hot state: its boxes (a row's header
+  // too); the whole view for the view's own parts or a stale layout.
+  void InvalidateHotState(const TNVNode* node);
   void SeekToX(int clientX);
 
   HWND hwnd_ = nullptr;

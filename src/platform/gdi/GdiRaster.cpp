@@ -383,11 +383,21 @@ struct Converter {
 // Pixel-centre sampling: destination pixel i of n takes source pixel
 // floor((2i + 1) * m / (2n)) of m.
 std::vector<int> NearestMap(int n, int m, bool mirror) {
+  // (2i + 1) * m over 2n kept as quotient and remainder, stepped by 2m:
+  // no division per pixel.
   std::vector<int> map(static_cast<std::size_t>(n));
-  std::int64_t num = m, den = 2 * static_cast<std::int64_t>(n);
+  const std::int64_t den = 2 * static_cast<std::int64_t>(n), step = 2 * static_cast<std::int64_t>(m);
+  const std::int64_t stepQuotient = step / den, stepRemainder = step % den;
+  std::int64_t quotient = m / den, remainder = m % den;
   for (int i = 0; i < n; ++i) {
-    int s = static_cast<int>(((2 * static_cast<std::int64_t>(i) + 1) * num) / den);
+    const int s = static_cast<int>(quotient);
     map[static_cast<std::size_t>(i)] = mirror ? m - 1 - s : s;
+    quotient += stepQuotient;
+    remainder += stepRemainder;
+    if (remainder >= den) {
+      remainder -= den;
+      ++quotient;
+    }
   }
   return map;
 }
@@ -660,8 +670,9 @@ BOOL RunBlit(DC& dst, const Source* src, BlitRequest q) {
   // The source columns the destination needs.
   int needMin = 0, needMax = 0;
   if (useSource && !prepared) {
-    needMin = *std::min_element(xmap.begin(), xmap.end());
-    needMax = *std::max_element(xmap.begin(), xmap.end()) + 1;
+    // The map runs one way (mirrored or not): its ends bound it.
+    needMin = std::min(xmap.front(), xmap.back());
+    needMax = std::max(xmap.front(), xmap.back()) + 1;
     needMin = std::max<int>(needMin, src->t.bounds.left);
     needMax = std::min<int>(needMax, src->t.bounds.right);
   }

@@ -228,9 +228,10 @@ struct TMenuFrame {
 inline bool ReadMenuFrame(const std::string& folder, const std::string& work, int width, int height,
                           TMenuFrame& menu) {
   const std::string vob = folder + "/VIDEO_TS/VIDEO_TS.VOB", raw = work + "/menu.rgb", spu = work + "/menu.spu";
-  if (!RunProgram("ffmpeg", {"-v", "error", "-i", vob, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24",
-                             "-s", std::to_string(width) + "x" + std::to_string(height), "-y", raw}) ||
-      !RunProgram("ffmpeg", {"-v", "error", "-i", vob, "-map", "0:s:0", "-c", "copy", "-f", "data", "-y", spu}))
+  // One run for both (a run of the tool costs more than the reading).
+  if (!RunProgram("ffmpeg", {"-v", "error", "-i", vob, "-map", "0:v:0", "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
+                             "rgb24", "-s", std::to_string(width) + "x" + std::to_string(height), "-y", raw, "-map",
+                             "0:s:0", "-c", "copy", "-f", "data", "-y", spu}))
     return false;
   std::ifstream rawFile(raw, std::ios::binary), spuFile(spu, std::ios::binary);
   const std::vector<uint8_t> frame((std::istreambuf_iterator<char>(rawFile)), std::istreambuf_iterator<char>());

@@ -7,7 +7,9 @@ namespace tltest {
 HRESULT TRecordingSink::DrawPart(HDC dc, Integer part, Integer state, const RECT& rect) noexcept {
   draws.push_back({TDraw::Part, part, state, rect, {}, nullptr, {}});
   if (auto fill = fills.find(part); fill != fills.end()) {
-    HBRUSH brush = CreateSolidBrush(fill->second);
+    const COLORREF colour =
+        shadeStates ? RGB(static_cast<BYTE>(state * 60), GetGValue(fill->second), GetBValue(fill->second)) : fill->second;
+    HBRUSH brush = CreateSolidBrush(colour);
     FillRect(dc, &rect, brush);
     DeleteObject(brush);
   }

@@ -40,6 +40,9 @@ public:
   std::vector<std::u16string> translated;
   // Parts the sink also fills with a colour (0x00BBGGRR), to see them on the window.
   std::map<Integer, COLORREF> fills;
+  // Filled parts take their state in the red channel (state x 60), so that
+  // states show on the window too.
+  bool shadeStates = false;
 };
 
 struct TEvent {

@@ -921,6 +921,52 @@ TEST_F(TimelineGestureTest, PaintsSelectedFocusedHotAndCutStates) {
   EXPECT_EQ(Rects(TNVSkinPart::CutMark), (std::vector<RECT>{{120, 26, 200, 86}}));
 }
 
+// A move of the mouse repaints what shows a hot state: after each move the
+// window is what a repaint of the whole view shows (no box left looking
+// hot, none hot left unshown, nothing else disturbed).
+TEST_F(TimelineGestureTest, MovesOverTheViewLeaveItAsAWholeRepaintDoes) {
+  sink_->shadeStates = true;
+  const std::pair<TNVSkinPart, COLORREF> fills[] = {
+      {TNVSkinPart::Background, RGB(0, 200, 200)}, {TNVSkinPart::HeaderColumn, RGB(0, 20, 40)},
+      {TNVSkinPart::RowHeader, RGB(0, 90, 30)},    {TNVSkinPart::RowBackground, RGB(0, 160, 90)},
+      {TNVSkinPart::MainItem, RGB(0, 50, 250)},    {TNVSkinPart::AudioClip, RGB(0, 250, 50)},
+      {TNVSkinPart::Transition, RGB(0, 120, 120)}, {TNVSkinPart::Motion, RGB(0, 70, 170)},
+      {TNVSkinPart::TrimHandle, RGB(0, 10, 10)},   {TNVSkinPart::PlayHeadHandle, RGB(0, 30, 220)}};
+  for (const auto& [part, colour] : fills) sink_->fills[static_cast<Integer>(part)] = colour;
+  Paint();
+  auto window = [&] {
+    std::vector<DWORD> pixels;
+    for (int y = 0; y < 260; ++y)
+      for (int x = 0; x < 800; ++x) pixels.push_back(vcltest::Pixel(parent_, x, y));
+    return pixels;
+  };
+  struct TStep {
+    int X, Y;
+    Integer Kind;  // hot after the move
+  };
+  // Onto and off the edge grips within one item too (a main item's right
+  // edge, a clip's left and right edges).
+  const TStep path[] = {{160, 60, 43},  {250, 60, 43},  {318, 60, 43},  {300, 60, 43},  {317, 60, 43},
+                        {210, 35, 45},  {190, 35, 46},  {200, 100, 47}, {161, 100, 47}, {180, 100, 47},
+                        {238, 100, 47}, {162, 100, 47}, {50, 100, 21},  {50, 50, 20},   {600, 100, 21},
+                        {120, 20, 4},   {300, 10, 7},   {160, 60, 43},  {400, 150, 22}};
+  for (const TStep& step : path) {
+    SCOPED_TRACE(testing::Message() << "at " << step.X << "," << step.Y);
+    MoveTo(step.X, step.Y);
+    TComPtr<INVControlItem> hot;
+    mgr_->GetHotItem(hot.Put());
+    ASSERT_EQ(KindOf(hot.Get()), step.Kind);
+    const std::vector<DWORD> moved = window();
+    Paint();
+    const std::vector<DWORD> whole = window();
+    int differences = 0;
+    for (size_t i = 0; i < whole.size(); ++i)
+      if (moved[i] != whole[i] && ++differences <= 3)
+        ADD_FAILURE() << "pixel (" << i % 800 << ", " << i / 800 << "): " << std::hex << moved[i] << " after the move, "
+                      << whole[i] << " repainted";
+  }
+}
+
 // ---- Drops, scrolling, zoom ----------------------------------------------------------------------------
 
 TEST_F(TimelineGestureTest, DropFeedbackShowsOnTheTargetAndGoesAgain) {

@@ -447,6 +447,33 @@ TEST(Stretch, NearestNeighbourMapsPixelCentres) {
   }
 }
 
+// Wide stretches both ways land each destination column on the source
+// column under its centre: floor((2i + 1) x source width / (2 x destination
+// width)), mirrored when the widths' signs differ.
+TEST(Stretch, NearestNeighbourHoldsForWideStretches) {
+  struct Case {
+    int srcW, dstW;
+    bool mirror;
+  };
+  for (const Case c : {Case{7, 1000, false}, Case{1000, 7, false}, Case{640, 1023, false}, Case{1023, 640, true},
+                       Case{3, 2048, true}, Case{999, 1000, false}}) {
+    SCOPED_TRACE(testing::Message() << c.srcW << " -> " << c.dstW << (c.mirror ? " mirrored" : ""));
+    Dib src(c.srcW, 1);
+    for (int x = 0; x < c.srcW; ++x) src.At(x, 0) = static_cast<std::uint32_t>(x);
+    Dib dst(c.dstW, 1, false, 0xFFFFFFFF);
+    SetStretchBltMode(dst.dc, COLORONCOLOR);
+    if (c.mirror)
+      ASSERT_TRUE(StretchBlt(dst.dc, c.dstW, 0, -c.dstW, 1, src.dc, 0, 0, c.srcW, 1, SRCCOPY));
+    else
+      ASSERT_TRUE(StretchBlt(dst.dc, 0, 0, c.dstW, 1, src.dc, 0, 0, c.srcW, 1, SRCCOPY));
+    for (int x = 0; x < c.dstW; ++x) {
+      const std::int64_t column = ((2 * static_cast<std::int64_t>(x) + 1) * c.srcW) / (2 * c.dstW);
+      const std::uint32_t expected = static_cast<std::uint32_t>(c.mirror ? c.srcW - 1 - column : column);
+      ASSERT_EQ(expected, dst.At(x, 0) & 0xFFFFFF) << "column " << x;
+    }
+  }
+}
+
 TEST(Stretch, HalftoneAveragesWhenShrinking) {
   Dib src(2, 1);
   src.At(0, 0) = 0x00000000;
