@@ -502,7 +502,9 @@ void TDVDMenuLabel::SaveToResItem(TDVDMenuResItem* item) {
 float TDVDMenuLabel::PixelFontSize() { return float(FontSizeF() * 96.0 / 72.0 * GetZoom()); }
 
 void TDVDMenuLabel::DoDrawText(TGPGraphics& graphics, TGPRectF& rect, bool calculate) {
-  TGPStringFormat format;
+  // Typographic, as the menu's renderer lays texts out: the text starts at
+  // the label's left edge, where the disc draws it.
+  TGPStringFormat format{TGPStringFormat::TTypographic{}};
   format.SetAlignment(LabelAlignment(alignment_));
   const double zoom = GetZoom();
   std::unique_ptr<TGPFont> font(CreateGPFontSafe(Font()->Name(), FontStyleToBits(Font()->Style()), PixelFontSize()));
@@ -541,7 +543,9 @@ void TDVDMenuLabel::DrawHalationText(TGPGraphics& graphics, const TGPRectF& rect
   const Integer sw = std::max<Integer>(1, Integer(Round(w / 3))), sh = std::max<Integer>(1, Integer(Round(h / 3)));
   const REAL fx = REAL(sw / w), fy = REAL(sh / h);
 
-  TGPStringFormat format;
+  // Typographic, as the menu's renderer lays texts out: the text starts at
+  // the label's left edge, where the disc draws it.
+  TGPStringFormat format{TGPStringFormat::TTypographic{}};
   format.SetAlignment(LabelAlignment(alignment_));
   std::unique_ptr<TGPFontFamily> family;
   try {

@@ -352,6 +352,8 @@ void TGPMatrix::GetElements(REAL elements[6]) const { Check(GdipGetMatrixElement
 TGPStringFormat::TGPStringFormat(std::int32_t formatFlags, std::uint16_t language) {
   lastResult_ = GdipCreateStringFormat(formatFlags, language, &native_);
 }
+// Our layer hands out a format of the caller's own for the generic one.
+TGPStringFormat::TGPStringFormat(TTypographic) { lastResult_ = GdipStringFormatGetGenericTypographic(&native_); }
 TGPStringFormat::~TGPStringFormat() {
   if (native_) GdipDeleteStringFormat(native_);
 }

@@ -200,6 +200,10 @@ class TGPStringFormat : public TGdiplusBase {
 public:
   // Never raises: a failure is kept as the last status.
   explicit TGPStringFormat(std::int32_t formatFlags = 0, std::uint16_t language = 0);
+  // The typographic format: no padding before and after the line, so text
+  // starts where its box starts (as the movie's captions are drawn).
+  struct TTypographic {};
+  explicit TGPStringFormat(TTypographic);
   ~TGPStringFormat() override;
   void SetAlignment(StringAlignment align);
   void SetLineAlignment(StringAlignment align);
