@@ -266,6 +266,18 @@ void CopyMenuTextToLabel(ISubtitle* caption, TDVDMenuLabel* label) {
   label->Font()->SetStyle(FontStyleFromBits(style & 0xF));
   label->SetText(text);
   label->SetHalation(halation != WordFalse);
+  // The shadow's place, colour and strength come with it: without them a
+  // label read back from the project draws its shadow right under the text.
+  Integer angle = 45, distance = 3, opacity = 50;
+  Cardinal shadowColor = 0;
+  caption->GetShadowAngle(&angle);
+  caption->GetShadowDistance(&distance);
+  caption->GetShadowOpacity(&opacity);
+  caption->GetShadowColor(&shadowColor);
+  const TLabelShadow look = LabelShadowOfMenuText(angle, distance, opacity);
+  label->SetShadowColor(TColor(shadowColor & 0xFFFFFF));
+  label->SetShadowOpacity(look.Alpha);
+  label->SetShadowOffset(look.OffsetX, look.OffsetY);
   label->SetShadow(shadow != WordFalse);
   label->SetAlignment(alignment == 1 ? taCenter : alignment == 2 ? taRightJustify : taLeftJustify);
   const TDiagramRectF r = label->GetLogicalRectF();
@@ -274,6 +286,23 @@ void CopyMenuTextToLabel(ISubtitle* caption, TDVDMenuLabel* label) {
   const double spaceHeight = render::CaptionSpaceHeight(aspect);
   label->SetLogicalBoundsF(TDiagramRectF{float(768.0 * x / 800.0), float(height * y / spaceHeight), r.Width, r.Height});
   label->Invalidate();
+}
+
+TLabelShadow LabelShadowOfMenuText(Integer angle, Integer distance, Integer opacity) {
+  const double turn = angle * M_PI / 180.0, length = std::clamp<Integer>(distance, 0, 100) * 768.0 / 800.0;
+  TLabelShadow look;
+  look.OffsetX = Integer(std::lround(length * std::cos(turn)));
+  look.OffsetY = Integer(std::lround(length * std::sin(turn)));
+  look.Alpha = Integer(std::lround(std::clamp<Integer>(opacity, 0, 100) * 255 / 100.0));
+  return look;
+}
+
+void MenuTextShadowOfLabel(Integer offsetX, Integer offsetY, Integer alpha, Integer& angle, Integer& distance,
+                           Integer& opacity) {
+  const double dx = offsetX * 800.0 / 768.0, dy = offsetY * 800.0 / 768.0;
+  distance = Integer(std::lround(std::hypot(dx, dy)));
+  angle = distance > 0 ? Integer((std::lround(std::atan2(dy, dx) * 180.0 / M_PI) + 360) % 360) : angle;
+  opacity = Integer(std::lround((alpha & 0xFF) * 100 / 255.0));
 }
 
 // ---- TDVDMenuPageListEx ------------------------------------------------------------------------

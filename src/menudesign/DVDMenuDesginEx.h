@@ -81,6 +81,21 @@ private:
 // onto the 768-wide menu of the aspect setting's height).
 void CopyMenuTextToLabel(ISubtitle* caption, TDVDMenuLabel* label);
 
+// A menu text's shadow as the label keeps it. The text holds an angle
+// (degrees clockwise from the right), a distance in the 800-wide caption
+// space and an opacity in percent; the label an offset in its 768-wide
+// logical pixels and an alpha byte.
+struct TLabelShadow {
+  Integer OffsetX = 0, OffsetY = 0;
+  Integer Alpha = 0;
+  bool operator==(const TLabelShadow&) const = default;
+};
+TLabelShadow LabelShadowOfMenuText(Integer angle, Integer distance, Integer opacity);
+// The other way: angle (0..359), distance and opacity of a label's offset
+// and alpha.
+void MenuTextShadowOfLabel(Integer offsetX, Integer offsetY, Integer alpha, Integer& angle, Integer& distance,
+                           Integer& opacity);
+
 // ---- Page list -------------------------------------------------------------------------------
 using TMenuFrameSavedEvent = std::function<void(TDVDMenuPageEx* page, IMenuFrameObject* frame, TDVDMenuFrame* element)>;
 using TMenuButtonSavedEvent =

@@ -346,6 +346,25 @@ void CopyLabelToMenuText(ISubtitle* caption, TDVDMenuLabel* label) {
   caption->SetFontStyle(FontStyleToBits(label->Font()->Style()));
   caption->SetText(label->GetText());
   caption->SetShadow(label->HasShadow() ? WordTrue : WordFalse);
+  if (label->HasShadow()) {
+    // The text keeps its own angle, distance and opacity while the label
+    // shows them unchanged: the label's whole pixels and alpha byte are
+    // coarser, and going through them would turn a 30-degree shadow to 27.
+    Integer angle = 45, distance = 3, opacity = 50;
+    Cardinal color = 0;
+    caption->GetShadowAngle(&angle);
+    caption->GetShadowDistance(&distance);
+    caption->GetShadowOpacity(&opacity);
+    caption->GetShadowColor(&color);
+    const TLabelShadow shown{label->ShadowOffsetX(), label->ShadowOffsetY(), label->ShadowOpacity() & 0xFF};
+    if (LabelShadowOfMenuText(angle, distance, opacity) != shown) {
+      MenuTextShadowOfLabel(shown.OffsetX, shown.OffsetY, shown.Alpha, angle, distance, opacity);
+      caption->SetShadowAngle(angle);
+      caption->SetShadowDistance(distance);
+      caption->SetShadowOpacity(opacity);
+    }
+    caption->SetShadowColor((color & 0xFF000000u) | (Cardinal(ColorToRGB(label->ShadowColor())) & 0xFFFFFFu));
+  }
   caption->SetHalation(label->HasHalation() ? WordTrue : WordFalse);
   if (!TextTabOpened) caption->SetEffect(TFlashTextEffect().GetEffectXml(0));
 }

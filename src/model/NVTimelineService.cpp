@@ -1012,6 +1012,9 @@ void TNVTimelineService::SeekPlayerToTime(TMediaTime time) {
     player_->SeekPlayer(0, true);
     return;
   }
-  player_->SeekPlayer(static_cast<double>(time * 100) / static_cast<double>(duration), true);
+  // The player keeps its own copy of the slideshow until it is refreshed,
+  // and takes the percent of that copy's length: after an edit that changed
+  // the length it must read the slideshow first, or it lands elsewhere.
   player_->RefreshPlayer();
+  player_->SeekPlayer(static_cast<double>(time * 100) / static_cast<double>(duration), true);
 }

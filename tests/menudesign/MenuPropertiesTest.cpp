@@ -2,6 +2,8 @@
 // caption objects, texts applied to a page, and a page saved as a custom
 // template and read back.
 #include <cairo.h>
+#include <cmath>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "menudesign/DVDMenuProperty.h"
@@ -92,6 +94,105 @@ TEST_F(MenuPropertiesTest, LabelsAndCaptionObjectsMeetInTheirTwoSpaces) {
   EXPECT_EQ(back->Alignment(), taRightJustify);
   EXPECT_EQ(N(back->GetText()), "Right");
   EXPECT_TRUE(back->HasShadow());
+}
+
+// Pixels of a label painted on grey (the shadow shows on it).
+std::vector<Cardinal> Painted(TDVDMenuLabel* label) {
+  const int w = int(label->BoundsF().Width), h = int(label->BoundsF().Height);
+  auto bitmap = TGPBitmap::CreateWithFormat(w, h, PixelFormat32bppARGB);
+  {
+    TGPGraphics graphics(bitmap.get());
+    graphics.Clear(0xFF808080);
+    label->PaintContent(graphics);
+  }
+  std::vector<Cardinal> pixels;
+  const TGPRect all{0, 0, w, h};
+  BitmapData data{};
+  bitmap->LockBits(&all, ImageLockModeRead, PixelFormat32bppARGB, data);
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const Cardinal*>(static_cast<const Byte*>(data.Scan0) + y * data.Stride);
+    pixels.insert(pixels.end(), row, row + w);
+  }
+  bitmap->UnlockBits(data);
+  return pixels;
+}
+
+// A label saved into the project's menu text and read back (the project
+// reopened) keeps its shadow where it was: not right under the letters.
+TEST_F(MenuPropertiesTest, ALabelsShadowSurvivesTheProjectRoundTrip) {
+  TDVDMenuPageEx* page = Page();
+  const struct {
+    Integer X, Y, Alpha;
+    TColor Color;
+  } cases[] = {{3, 3, 128, clBlack}, {0, 6, 255, TColor(0x800000)}, {-4, 2, 64, TColor(0x0000C0)}};
+  for (const auto& c : cases) {
+    TDVDMenuLabel* label = page->AddLabel();
+    label->Font()->SetName(u"DejaVu Sans");
+    label->Font()->SetColor(clWhite);
+    label->SetFontSizeF(float(30 * 768.0 / 800.0));  // 30 points in the caption space
+    label->SetText(u"My DVD");
+    label->SetShadowColor(c.Color);
+    label->SetShadowOpacity(c.Alpha);
+    label->SetShadowOffset(c.X, c.Y);
+    label->SetShadow(true);
+    const TComPtr<ISubtitle> caption = Text(u"");
+    CopyLabelToMenuText(caption.Get(), label);
+    TDVDMenuLabel* back = page->AddLabel();
+    CopyMenuTextToLabel(caption.Get(), back);
+    EXPECT_TRUE(back->HasShadow());
+    EXPECT_EQ(back->ShadowOffsetX(), c.X) << c.X << "," << c.Y;
+    EXPECT_EQ(back->ShadowOffsetY(), c.Y) << c.X << "," << c.Y;
+    EXPECT_EQ(back->ShadowOpacity() & 0xFF, c.Alpha);
+    EXPECT_EQ(back->ShadowColor(), c.Color);
+    EXPECT_EQ(back->BoundsF().Width, label->BoundsF().Width);
+    EXPECT_EQ(back->BoundsF().Height, label->BoundsF().Height);
+    EXPECT_TRUE(Painted(back) == Painted(label)) << "the label read back draws as it did, " << c.X << "," << c.Y;
+  }
+}
+
+// A menu text's own shadow (the text editor sets angle, distance and
+// opacity) reaches the label, and goes back to the text unchanged while the
+// label's shadow is not changed; a changed label's shadow is written.
+TEST_F(MenuPropertiesTest, AMenuTextsShadowReachesTheLabelAndComesBackUnchanged) {
+  TDVDMenuPageEx* page = Page();
+  const struct {
+    Integer Angle, Distance, Opacity;
+    Integer X, Y;  // the label's offset
+  } cases[] = {{45, 3, 50, 2, 2}, {90, 10, 100, 0, 10}, {30, 5, 70, 4, 2}, {180, 8, 20, -8, 0}};
+  for (const auto& c : cases) {
+    const TComPtr<ISubtitle> caption = Text(u"Title");
+    caption->SetShadow(WordTrue);
+    caption->SetShadowAngle(c.Angle);
+    caption->SetShadowDistance(c.Distance);
+    caption->SetShadowOpacity(c.Opacity);
+    TDVDMenuLabel* label = page->AddLabel();
+    CopyMenuTextToLabel(caption.Get(), label);
+    EXPECT_EQ(label->ShadowOffsetX(), c.X) << c.Angle;
+    EXPECT_EQ(label->ShadowOffsetY(), c.Y) << c.Angle;
+    EXPECT_EQ(label->ShadowOpacity(), Integer(std::lround(c.Opacity * 255 / 100.0))) << c.Angle;
+    CopyLabelToMenuText(caption.Get(), label);
+    Integer angle = 0, distance = 0, opacity = 0;
+    caption->GetShadowAngle(&angle);
+    caption->GetShadowDistance(&distance);
+    caption->GetShadowOpacity(&opacity);
+    EXPECT_EQ(angle, c.Angle);
+    EXPECT_EQ(distance, c.Distance);
+    EXPECT_EQ(opacity, c.Opacity);
+  }
+  // Moved in the designer: the text takes the label's shadow.
+  const TComPtr<ISubtitle> caption = Text(u"Title");
+  TDVDMenuLabel* label = page->AddLabel();
+  label->SetShadowOffset(0, -6);
+  label->SetShadowOpacity(255);
+  label->SetShadow(true);
+  CopyLabelToMenuText(caption.Get(), label);
+  Integer angle = 0, distance = 0, opacity = 0;
+  caption->GetShadowAngle(&angle);
+  caption->GetShadowDistance(&distance);
+  caption->GetShadowOpacity(&opacity);
+  EXPECT_EQ(angle, 270);
+  EXPECT_EQ(distance, 6);
+  EXPECT_EQ(opacity, 100);
 }
 
 // The text editor of Edit DVD Menu writes a 16:9 menu's texts in the

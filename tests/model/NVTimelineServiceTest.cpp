@@ -2,7 +2,10 @@
 // through its reloads, what each item kind carries into the view (fills),
 // refresh against reload, packing a row, the limits, selection and position
 // queries, and seeking.
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <functional>
 
 #include "projectmodel/ModelTestSupport.h"
 #include "core/ComMgr.h"
@@ -405,6 +408,68 @@ TEST_F(TimelineServiceCoreTest, SeekingByMediaAndTime) {
   service->SetPlayer(nullptr);
   service->SeekToMedia(0);
   EXPECT_EQ(player.Seeks.size(), 1u);
+}
+
+// A player as the preview's is: it reads the slideshow's length when it is
+// refreshed and keeps it, a seek's percent is of that kept length, and a
+// refresh keeps the time it stands on.
+class TLengthKeepingPlayer : public TRecordingPlayer {
+public:
+  explicit TLengthKeepingPlayer(std::function<TMediaTime()> length) : length_(std::move(length)) {}
+  TMediaTime Duration = 0, Position = 0;
+
+  void SeekPlayer(double percent, bool exact) override {
+    TRecordingPlayer::SeekPlayer(percent, exact);
+    Position = TMediaTime(std::llround(std::clamp(percent, 0.0, 100.0) / 100.0 * double(Duration)));
+  }
+  void RefreshPlayer() override {
+    TRecordingPlayer::RefreshPlayer();
+    Duration = length_();
+    Position = std::min(Position, Duration);
+  }
+
+private:
+  std::function<TMediaTime()> length_;
+};
+
+// An edit that changes the slideshow's length (a clip trimmed, a photo
+// added), then a seek to a media: the preview lands on that media's start.
+TEST_F(TimelineServiceCoreTest, AfterTheLengthChangesASeekLandsOnTheMediaStart) {
+  BuildAdvanced();
+  TLengthKeepingPlayer timed([this] {
+    TMediaTime duration = 0;
+    Show()->GetDuration(&duration);
+    return duration;
+  });
+  service->SetPlayer(&timed);
+  timed.RefreshPlayer();  // showing the slideshow as built
+  const TMediaTime before = timed.Duration;
+  ASSERT_GT(before, 0);
+
+  const struct {
+    double Added;  // seconds of a photo added at the end; < 0: the first photo taken out
+    Integer Media;
+  } cases[] = {{20, 3}, {6, 1}, {-1, 2}, {30, 4}};
+  for (const auto& c : cases) {
+    TComPtr<ITimelineTrack> main = MainTrack();
+    if (c.Added > 0) {
+      TComPtr<ITimelineObj> photo = NewPhoto();
+      const TMediaTime end = Stop(Element(main.Get(), Count(main.Get()) - 1).Get());
+      ASSERT_EQ(photo->SetTimes(end, end + TMediaTime(c.Added * kSec)), S_OK);
+      ASSERT_EQ(main->Add(photo.Get()), S_OK);
+    } else {
+      ASSERT_EQ(main->DeleteAt(0), S_OK);
+    }
+    ASSERT_EQ(main->Update(), S_OK);
+    TMediaTime now = 0;
+    Show()->GetDuration(&now);
+    ASSERT_NE(now, timed.Duration) << "the edit changes the length";
+    service->SeekToMedia(c.Media);
+    EXPECT_EQ(timed.Duration, now) << "the player shows the edited slideshow";
+    EXPECT_NEAR(double(timed.Position), double(doc->GetMediaStartTime(main.Get(), c.Media)), 1.0)
+        << "media " << c.Media << " after " << c.Added;
+  }
+  service->SetPlayer(&player);
 }
 
 // ---- Save and reopen ----------------------------------------------------------------------------------
