@@ -243,6 +243,15 @@ void TDVDMenuPageEx::PaintBackground(TGPGraphics& graphics) {
   graphics.Restore(state);
 }
 
+Cardinal MenuTextColorOf(TColor color, Cardinal stored) {
+  const Cardinal c = Cardinal(ColorToRGB(color));
+  return (stored & 0xFF000000u) | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+TColor LabelColorOf(Cardinal stored) {
+  return TColor(((stored >> 16) & 0xFF) | (stored & 0xFF00) | ((stored & 0xFF) << 16));
+}
+
 void CopyMenuTextToLabel(ISubtitle* caption, TDVDMenuLabel* label) {
   if (!caption || !label) return;
   const double height = GetProjectWizardAspect() == 3 ? 432 : 576;
@@ -262,7 +271,7 @@ void CopyMenuTextToLabel(ISubtitle* caption, TDVDMenuLabel* label) {
   caption->GetPosition(&aspect, &x, &y);
   label->Font()->SetName(name);
   label->SetFontSizeF(float(size * 768.0 / 800.0));
-  label->Font()->SetColor(TColor(color & 0xFFFFFF));
+  label->Font()->SetColor(LabelColorOf(color));
   label->Font()->SetStyle(FontStyleFromBits(style & 0xF));
   label->SetText(text);
   label->SetHalation(halation != WordFalse);
@@ -275,7 +284,7 @@ void CopyMenuTextToLabel(ISubtitle* caption, TDVDMenuLabel* label) {
   caption->GetShadowOpacity(&opacity);
   caption->GetShadowColor(&shadowColor);
   const TLabelShadow look = LabelShadowOfMenuText(angle, distance, opacity);
-  label->SetShadowColor(TColor(shadowColor & 0xFFFFFF));
+  label->SetShadowColor(LabelColorOf(shadowColor));
   label->SetShadowOpacity(look.Alpha);
   label->SetShadowOffset(look.OffsetX, look.OffsetY);
   label->SetShadow(shadow != WordFalse);

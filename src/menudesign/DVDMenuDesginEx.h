@@ -85,6 +85,11 @@ void CopyMenuTextToLabel(ISubtitle* caption, TDVDMenuLabel* label);
 // (degrees clockwise from the right), a distance in the 800-wide caption
 // space and an opacity in percent; the label an offset in its 768-wide
 // logical pixels and an alpha byte.
+// A text's colours are stored as the movie draws them (0xAARRGGBB); a label
+// holds a TColor (0x00BBGGRR). The stored alpha byte is kept.
+Cardinal MenuTextColorOf(TColor color, Cardinal stored);
+TColor LabelColorOf(Cardinal stored);
+
 struct TLabelShadow {
   Integer OffsetX = 0, OffsetY = 0;
   Integer Alpha = 0;

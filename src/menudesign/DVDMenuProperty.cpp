@@ -342,7 +342,9 @@ void CopyLabelToMenuText(ISubtitle* caption, TDVDMenuLabel* label) {
   caption->SetPosition(2, float(Round(r.X * 800.0 / 768.0)), float(Round(r.Y * 600.0 / MenuHeight())));
   caption->SetFontSize(Integer(Round(label->FontSizeF() * 800.0 / 768.0)));
   caption->SetFontName(label->Font()->Name());
-  caption->SetFontColor(Cardinal(ColorToRGB(label->Font()->Color())));
+  Cardinal fontColor = 0;
+  caption->GetFontColor(&fontColor);
+  caption->SetFontColor(MenuTextColorOf(label->Font()->Color(), fontColor));
   caption->SetFontStyle(FontStyleToBits(label->Font()->Style()));
   caption->SetText(label->GetText());
   caption->SetShadow(label->HasShadow() ? WordTrue : WordFalse);
@@ -363,7 +365,7 @@ void CopyLabelToMenuText(ISubtitle* caption, TDVDMenuLabel* label) {
       caption->SetShadowDistance(distance);
       caption->SetShadowOpacity(opacity);
     }
-    caption->SetShadowColor((color & 0xFF000000u) | (Cardinal(ColorToRGB(label->ShadowColor())) & 0xFFFFFFu));
+    caption->SetShadowColor(MenuTextColorOf(label->ShadowColor(), color));
   }
   caption->SetHalation(label->HasHalation() ? WordTrue : WordFalse);
   if (!TextTabOpened) caption->SetEffect(TFlashTextEffect().GetEffectXml(0));

@@ -6,6 +6,8 @@
 #include <vector>
 #include <gtest/gtest.h>
 
+#include <ios>
+
 #include "menudesign/DVDMenuProperty.h"
 #include "menudesign/MenuPagesTestSupport.h"
 #include "projectmodel/ModelTestSupport.h"
@@ -147,6 +149,44 @@ TEST_F(MenuPropertiesTest, ALabelsShadowSurvivesTheProjectRoundTrip) {
     EXPECT_EQ(back->BoundsF().Width, label->BoundsF().Width);
     EXPECT_EQ(back->BoundsF().Height, label->BoundsF().Height);
     EXPECT_TRUE(Painted(back) == Painted(label)) << "the label read back draws as it did, " << c.X << "," << c.Y;
+  }
+}
+
+// A label's colours reach its text as the movie and the text editor read
+// them (0xRRGGBB in the low bytes), keeping the stored alpha byte, and a
+// text's colours come back to the label as they were: a warm title of a
+// template must not turn blue on the disc.
+TEST_F(MenuPropertiesTest, ALabelsColoursReachItsTextAsTheMovieReadsThem) {
+  TDVDMenuPageEx* page = Page();
+  const struct {
+    TColor Label;   // 0x00BBGGRR
+    Cardinal Text;  // the text's colour before, then 0xAARRGGBB after
+    Cardinal Expected;
+  } cases[] = {
+      {TColor(0xE1F8FF), 0x00000000u, 0x00FFF8E1u},  // a template's cream title
+      {TColor(0x5714AD), 0xFF123456u, 0xFFAD1457u},  // crimson over a text with an alpha byte
+      {clWhite, 0x00FFFFFFu, 0x00FFFFFFu},
+  };
+  for (const auto& c : cases) {
+    TDVDMenuLabel* label = page->AddLabel();
+    label->Font()->SetName(u"DejaVu Sans");
+    label->SetText(u"Colour");
+    label->Font()->SetColor(c.Label);
+    label->SetShadowColor(c.Label);
+    label->SetShadow(true);
+    const TComPtr<ISubtitle> caption = Text(u"");
+    caption->SetFontColor(c.Text);
+    caption->SetShadowColor(c.Text);
+    CopyLabelToMenuText(caption.Get(), label);
+    Cardinal font = 0, shadow = 0;
+    caption->GetFontColor(&font);
+    caption->GetShadowColor(&shadow);
+    EXPECT_EQ(font, c.Expected) << std::hex << c.Expected;
+    EXPECT_EQ(shadow, c.Expected) << std::hex << c.Expected;
+    TDVDMenuLabel* back = page->AddLabel();
+    CopyMenuTextToLabel(caption.Get(), back);
+    EXPECT_EQ(back->Font()->Color(), c.Label);
+    EXPECT_EQ(back->ShadowColor(), c.Label);
   }
 }
 
