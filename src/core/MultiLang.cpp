@@ -78,6 +78,7 @@ bool TLanguageItem::Load() {
     if (!WideFileExists(fullFileName_)) return false;
     document_ = NewXmlDocument();
     // A file that does not parse is no language file, whatever was read of it.
+    strings_.reset();
     if (!document_->LoadFromFile(fullFileName_)) {
       document_.reset();
       return false;
@@ -112,13 +113,26 @@ IXMLNodePtr TLanguageItem::FindRootChild(const UnicodeString& Name) {
 
 UnicodeString TLanguageItem::GetString(const UnicodeString& ID, const UnicodeString& Default) {
   if (!document_) return Default;
-  IXMLNodePtr text = ChildElement(ChildElement(document_->GetDocumentElement(), u"Strings"), ID);
-  return text ? text->GetText() : Default;
+  const auto& strings = Strings();
+  const auto it = strings.find(UpperCase(ID));
+  return it != strings.end() ? it->second : Default;
+}
+
+const std::unordered_map<UnicodeString, UnicodeString>& TLanguageItem::Strings() {
+  if (!strings_) {
+    strings_ = std::make_unique<std::unordered_map<UnicodeString, UnicodeString>>();
+    const IXMLNodePtr parent = document_ ? ChildElement(document_->GetDocumentElement(), u"Strings") : nullptr;
+    if (parent)
+      for (IXMLNodePtr child = parent->GetFirstChild(); child; child = child->GetNextSibling())
+        if (child->GetNodeType() == ELEMENT_NODE) strings_->try_emplace(UpperCase(child->GetNodeName()), child->GetText());
+  }
+  return *strings_;
 }
 
 void TLanguageItem::FreeDocument() {
   LastXPath.clear();
   LastXPathNode.reset();
+  strings_.reset();
   document_.reset();
 }
 

@@ -6,13 +6,17 @@
 // (one element per string ID, its text the translation).
 //
 // The manager scans the files once, keeping only their header values, and
-// keeps the one selected document parsed for lookups. Main thread only.
+// keeps the one selected document parsed for lookups. The texts under
+// "Strings" are gathered into a table the first time one is asked for after
+// a load, so a lookup while painting is a hash probe, not a walk of the
+// document; the table goes with the document. Main thread only.
 //
 // Form translation applies the language's "Forms" element to a window: the
 // language font, then published properties by name (the window's own, its
 // components' and their sub-objects'), then WM_LANGUAGECHANGED through the
 // window's controls so that texts built in code are rebuilt.
 #include <memory>
+#include <unordered_map>
 
 #include "core/KXClasses.h"
 #include "core/xml/KXxmldom.h"
@@ -44,8 +48,9 @@ public:
   // The child element of the root with that name; nil when none or when the
   // file cannot be loaded.
   IXMLNodePtr FindRootChild(const UnicodeString& Name);
-  // The text of Strings/ID (white space kept); Default when no document is
-  // held (this does not load it) or either element is missing.
+  // The text of Strings/ID (white space kept; A-Z case ignored, the first
+  // of equal IDs counts); Default when no document is held (this does not
+  // load it) or either element is missing.
   UnicodeString GetString(const UnicodeString& ID, const UnicodeString& Default);
   // Drops the parsed document (the header values stay).
   void FreeDocument();
@@ -95,12 +100,16 @@ public:
 private:
   bool ReadDefault(const IXMLNodePtr& Node);
   bool ReadFont(const IXMLNodePtr& Node);
+  // The texts of "Strings" by UpperCase(ID) (SameText ignores the case of
+  // A-Z only), built on first use.
+  const std::unordered_map<UnicodeString, UnicodeString>& Strings();
 
   TLanguageList* owner_;
   UnicodeString fileName_;
   UnicodeString fullFileName_;
   UnicodeString folder_;
   IXMLDocumentPtr document_;
+  std::unique_ptr<std::unordered_map<UnicodeString, UnicodeString>> strings_;
   UnicodeString id_;
   UnicodeString name_;
   UnicodeString localeName_;

@@ -14,6 +14,7 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -73,7 +74,15 @@ UnicodeString Named(Cardinal code, const std::string& name) {
   return text;
 }
 
+std::atomic<Integer> drawingThreads{0}, encoderThreads{0};
+
 }  // namespace
+
+void SetMovieThreads(const TMovieThreads& threads) {
+  drawingThreads = std::max<Integer>(0, threads.Drawing);
+  encoderThreads = std::max<Integer>(0, threads.Encoder);
+}
+TMovieThreads MovieThreads() { return {drawingThreads, encoderThreads}; }
 
 bool CheckMovieFormat(const TMovieFormat& f, UnicodeString& error) {
   if (f.Muxer.empty()) {
@@ -272,7 +281,7 @@ private:
     vc_->pix_fmt = AV_PIX_FMT_YUV420P;
     vc_->bit_rate = format_.VideoBitrate;
     vc_->gop_size = format_.Gop;
-    vc_->thread_count = 0;
+    vc_->thread_count = int(MovieThreads().Encoder);
     if (format_.DisplayAspectNum > 0) {
       av_reduce(&vc_->sample_aspect_ratio.num, &vc_->sample_aspect_ratio.den,
                 Int64(format_.DisplayAspectNum) * format_.Height, Int64(format_.DisplayAspectDen) * format_.Width,
@@ -585,7 +594,8 @@ TMovieJobResult RunMovieJob(std::shared_ptr<const TSlideshowPlan> plan, const TM
     } else {
       // Outlives the producer, whose drawing threads use it.
       TFrameConverter converter(writer.VideoContext());
-      TFrameProducer producer(renderer, {rangeStart, count, format.RateNum, format.RateDen, threads},
+      const Integer drawing = threads > 0 ? threads : MovieThreads().Drawing;
+      TFrameProducer producer(renderer, {rangeStart, count, format.RateNum, format.RateDen, drawing},
                               [&converter](Int64 index, TFrame& frame, UnicodeString& e) {
                                 return converter.Convert(index, frame, e);
                               });

@@ -57,6 +57,19 @@ void FrameRateFraction(double rate, Int64& num, Int64& den);
 // and FFmpeg's names.
 bool CheckMovieFormat(const TMovieFormat& format, UnicodeString& error);
 
+// Threads each movie may use, for the whole process: drawing threads (where
+// the caller of RunMovieJob names none) and the video encoder's own. 0, the
+// program's setting, never changed by it, lets the machine's cores decide.
+// A process that makes many small movies side by side on a busy machine
+// sets small fixed numbers: the threads and the frames each keeps in flight
+// then cost more in memory traffic than they win. Read when an encoding
+// starts; any thread may set it.
+struct TMovieThreads {
+  Integer Drawing = 0, Encoder = 0;
+};
+void SetMovieThreads(const TMovieThreads& threads);
+TMovieThreads MovieThreads();
+
 // What a running encoding asks of its owner.
 struct TMovieJobHooks {
   // Called between frames: true stops the encoding (nothing is left under

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "core/CompanionTestSupport.h"
 #include "platform/vcl/EditWindow.h"
@@ -123,6 +124,76 @@ TEST_F(MultiLangTest, DefaultsOfTheLanguage) {
   EXPECT_EQ(N(german->Name()), N(fresh.Name()));
   EXPECT_TRUE(german->Style().Contains(fsUnderline) && german->Style().Contains(fsStrikeOut));
   EXPECT_EQ(N(LanguageMgr()->CurrentItem()->HelpFile()), "");
+}
+
+// Language files written by the test, so that a file can change on disk
+// between two scans.
+class LanguageFilesTest : public ::testing::Test {
+protected:
+  void Write(const std::string& name, const std::string& id, const std::string& strings) {
+    std::ofstream(folder_.Sub(name), std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LanguageResource Id=\"" << id << "\" name=\"" << id
+        << "\"><Strings>" << strings << "</Strings></LanguageResource>\n";
+  }
+  Integer Scan() { return LoadLanguages(folder_.WPath() + u"/*.dat"); }
+
+  testsupport::TTempFolder folder_;
+};
+
+TEST_F(LanguageFilesTest, LookupFollowsTheDocumentOfTheSelectedLanguage) {
+  Write("a.dat", "AAA",
+        "<Title>first</Title><TITLE>second</TITLE><!-- <Note>comment</Note> --><\xC3\x84pfel>apple</\xC3\x84pfel>"
+        "<Nested>a<b>b</b>c</Nested>");
+  Write("b.dat", "BBB", "<Title>other</Title>");
+  ASSERT_EQ(Scan(), 2);
+
+  ASSERT_TRUE(SelectLanguage(u"AAA"));
+  struct {
+    const char16_t* id;
+    const char* text;
+  } cases[] = {
+      {u"Title", "first"},  // the first of equal IDs
+      {u"title", "first"},
+      {u"Note", "dflt"},    // commented out
+      {u"\u00C4pfel", "apple"},
+      {u"\u00E4pfel", "dflt"},  // case is ignored for A-Z only
+      {u"Strings", "dflt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(N(c.id));
+    EXPECT_EQ(N(GetLangStringDef(c.id, u"dflt")), c.text);
+  }
+  EXPECT_EQ(N(GetLangString(u"Nested")), N(LanguageMgr()->CurrentItem()->FindRootChild(u"Strings")
+                                                ->GetChildNodes()->FindNode(u"Nested")->GetText()));
+
+  // Back and forth between languages.
+  ASSERT_TRUE(SelectLanguage(u"BBB"));
+  EXPECT_EQ(N(GetLangString(u"Title")), "other");
+  EXPECT_EQ(N(GetLangStringDef(u"Note", u"dflt")), "dflt");
+  ASSERT_TRUE(SelectLanguage(u"AAA"));
+  EXPECT_EQ(N(GetLangString(u"Title")), "first");
+
+  // A document dropped answers with the default until it is loaded again.
+  TLanguageItem* a = LanguageMgr()->CurrentItem();
+  a->FreeDocument();
+  EXPECT_EQ(N(GetLangStringDef(u"Title", u"dflt")), "dflt");
+  ASSERT_TRUE(a->Load());
+  EXPECT_EQ(N(GetLangString(u"Title")), "first");
+}
+
+TEST_F(LanguageFilesTest, ARescanReadsTheFilesAgain) {
+  Write("a.dat", "AAA", "<Title>before</Title><Gone>here</Gone>");
+  ASSERT_EQ(Scan(), 1);
+  ASSERT_TRUE(SelectLanguage(u"AAA"));
+  EXPECT_EQ(N(GetLangString(u"Title")), "before");
+
+  Write("a.dat", "AAA", "<Title>after</Title><Added>new</Added>");
+  ASSERT_EQ(Scan(), 1);
+  EXPECT_EQ(N(GetLangStringDef(u"Title", u"none selected")), "none selected");
+  ASSERT_TRUE(SelectLanguage(u"AAA"));
+  EXPECT_EQ(N(GetLangString(u"Title")), "after");
+  EXPECT_EQ(N(GetLangString(u"Added")), "new");
+  EXPECT_EQ(N(GetLangStringDef(u"Gone", u"dflt")), "dflt");
 }
 
 TEST(ShippedLanguages, EnglishIsThere) {

@@ -10,6 +10,7 @@ extern "C" {
 #include "mediatime/MediaOwners.h"
 #include "core/ComMgr.h"
 #include "core/WideFileUtils.h"
+#include "render/MovieEncode.h"
 
 namespace rtest {
 
@@ -107,6 +108,11 @@ void ExpectMovie(const UnicodeString& path, const TMovieExpectation& e) {
 void ProfileMovieTest::SetUpTestSuite() { InitComMgr(); }
 
 bool TSlideshowMovies::Prepare() {
+  // Each movie is two seconds at the profile's smallest size, and the suite
+  // runs these tests side by side: drawing and encoding spread over every
+  // core spend most of their time starting threads and faulting in the
+  // frames each keeps in flight.
+  render::SetMovieThreads({2, 1});
   const bool made = MakeSolidPicture(dir / u"red.png", 320, 240, 0xFF0000) &&
                     MakeSolidPicture(dir / u"blue.png", 320, 240, 0x0000FF) && MakeToneWav(dir / u"tone.wav", 3) &&
                     show.AddPhoto(dir / u"red.png", 1) && show.AddPhoto(dir / u"blue.png", 1) &&
