@@ -252,6 +252,15 @@ TColor LabelColorOf(Cardinal stored) {
   return TColor(((stored >> 16) & 0xFF) | (stored & 0xFF00) | ((stored & 0xFF) << 16));
 }
 
+TMenuTextShadow ReadMenuTextShadow(ISubtitle* caption) {
+  TMenuTextShadow shadow;
+  caption->GetShadowAngle(&shadow.Angle);
+  caption->GetShadowDistance(&shadow.Distance);
+  caption->GetShadowOpacity(&shadow.Opacity);
+  caption->GetShadowColor(&shadow.Color);
+  return shadow;
+}
+
 void CopyMenuTextToLabel(ISubtitle* caption, TDVDMenuLabel* label) {
   if (!caption || !label) return;
   const double height = GetProjectWizardAspect() == 3 ? 432 : 576;
@@ -277,14 +286,9 @@ void CopyMenuTextToLabel(ISubtitle* caption, TDVDMenuLabel* label) {
   label->SetHalation(halation != WordFalse);
   // The shadow's place, colour and strength come with it: without them a
   // label read back from the project draws its shadow right under the text.
-  Integer angle = 45, distance = 3, opacity = 50;
-  Cardinal shadowColor = 0;
-  caption->GetShadowAngle(&angle);
-  caption->GetShadowDistance(&distance);
-  caption->GetShadowOpacity(&opacity);
-  caption->GetShadowColor(&shadowColor);
-  const TLabelShadow look = LabelShadowOfMenuText(angle, distance, opacity);
-  label->SetShadowColor(LabelColorOf(shadowColor));
+  const TMenuTextShadow stored = ReadMenuTextShadow(caption);
+  const TLabelShadow look = LabelShadowOfMenuText(stored.Angle, stored.Distance, stored.Opacity);
+  label->SetShadowColor(LabelColorOf(stored.Color));
   label->SetShadowOpacity(look.Alpha);
   label->SetShadowOffset(look.OffsetX, look.OffsetY);
   label->SetShadow(shadow != WordFalse);

@@ -96,6 +96,13 @@ struct TLabelShadow {
   bool operator==(const TLabelShadow&) const = default;
 };
 TLabelShadow LabelShadowOfMenuText(Integer angle, Integer distance, Integer opacity);
+// A menu text's stored shadow, with the text editor's defaults where it
+// gives none.
+struct TMenuTextShadow {
+  Integer Angle = 45, Distance = 3, Opacity = 50;
+  Cardinal Color = 0;
+};
+TMenuTextShadow ReadMenuTextShadow(ISubtitle* caption);
 // The other way: angle (0..359), distance and opacity of a label's offset
 // and alpha.
 void MenuTextShadowOfLabel(Integer offsetX, Integer offsetY, Integer alpha, Integer& angle, Integer& distance,

@@ -352,20 +352,15 @@ void CopyLabelToMenuText(ISubtitle* caption, TDVDMenuLabel* label) {
     // The text keeps its own angle, distance and opacity while the label
     // shows them unchanged: the label's whole pixels and alpha byte are
     // coarser, and going through them would turn a 30-degree shadow to 27.
-    Integer angle = 45, distance = 3, opacity = 50;
-    Cardinal color = 0;
-    caption->GetShadowAngle(&angle);
-    caption->GetShadowDistance(&distance);
-    caption->GetShadowOpacity(&opacity);
-    caption->GetShadowColor(&color);
+    TMenuTextShadow stored = ReadMenuTextShadow(caption);
     const TLabelShadow shown{label->ShadowOffsetX(), label->ShadowOffsetY(), label->ShadowOpacity() & 0xFF};
-    if (LabelShadowOfMenuText(angle, distance, opacity) != shown) {
-      MenuTextShadowOfLabel(shown.OffsetX, shown.OffsetY, shown.Alpha, angle, distance, opacity);
-      caption->SetShadowAngle(angle);
-      caption->SetShadowDistance(distance);
-      caption->SetShadowOpacity(opacity);
+    if (LabelShadowOfMenuText(stored.Angle, stored.Distance, stored.Opacity) != shown) {
+      MenuTextShadowOfLabel(shown.OffsetX, shown.OffsetY, shown.Alpha, stored.Angle, stored.Distance, stored.Opacity);
+      caption->SetShadowAngle(stored.Angle);
+      caption->SetShadowDistance(stored.Distance);
+      caption->SetShadowOpacity(stored.Opacity);
     }
-    caption->SetShadowColor(MenuTextColorOf(label->ShadowColor(), color));
+    caption->SetShadowColor(MenuTextColorOf(label->ShadowColor(), stored.Color));
   }
   caption->SetHalation(label->HasHalation() ? WordTrue : WordFalse);
   if (!TextTabOpened) caption->SetEffect(TFlashTextEffect().GetEffectXml(0));
