@@ -79,7 +79,7 @@ TFrameProducer::TFrameProducer(const TSlideshowRenderer& renderer, const TOption
                                TReadyHook onReady)
     : state_(std::make_unique<TState>(renderer, options, std::move(finish), std::move(onReady))) {
   Integer threads = options.Threads > 0 ? options.Threads : Integer(UsableProcessorCount());
-  state_->Window = Int64(threads) * 2;
+  state_->Window = std::max<Int64>(options.Ahead, Int64(threads) * 2);
   for (Integer i = 0; i < threads; ++i) state_->Workers.emplace_back([s = state_.get()] { s->Work(); });
 }
 

@@ -320,6 +320,11 @@ public:
     Int64 Count = 0;
     Int64 RateNum = 25, RateDen = 1;
     Integer Threads = 0;  // 0: the number of processors
+    // Frames drawn ahead of the one handed out, at least two per thread. A movie
+    // job looks further ahead than a player, so that a slow stretch of
+    // frames (a photo decoded, a transition's two pictures) is drawn while
+    // the encoder works through cheap ones instead of holding it up.
+    Integer Ahead = 0;
   };
   // Run on the drawing thread after frame index is drawn, before it is
   // handed out (a conversion for an encoder, say), so that it runs in

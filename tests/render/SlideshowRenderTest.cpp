@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -561,6 +563,40 @@ TEST_F(SlideshowRenderTest, ProducerFinishStepRunsOnEachFrameBeforeItIsHandedOut
       EXPECT_EQ(error, u"No room for frame 20");
     }
   }
+}
+
+// A movie job has frames drawn far ahead of the encoder, so that a slow
+// stretch is drawn while cheap frames are encoded: as many as it asks for are
+// drawn before the first one is taken.
+TEST_F(SlideshowRenderTest, ProducerDrawsAsFarAheadAsAsked) {
+  ASSERT_TRUE(MakeSolidPicture(dir / u"red.png", 64, 48, kRed));
+  ASSERT_TRUE(show.AddPhoto(dir / u"red.png", 2));
+  auto plan = Plan();
+  render::TRenderSettings settings;
+  settings.Width = 64;
+  settings.Height = 48;
+  render::TSlideshowRenderer renderer(plan, settings);
+  std::mutex mutex;
+  std::condition_variable drawnMore;
+  int drawn = 0;
+  render::TFrameProducer::TOptions options{0, 50, 25, 1, 2};
+  options.Ahead = 20;
+  render::TFrameProducer producer(renderer, options, [&](Int64, TFrame&, UnicodeString&) {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++drawn;
+    drawnMore.notify_all();
+    return true;
+  });
+  {
+    // The time limit only keeps a failing run from hanging.
+    std::unique_lock<std::mutex> lock(mutex);
+    EXPECT_TRUE(drawnMore.wait_for(lock, std::chrono::seconds(60), [&] { return drawn >= 20; })) << drawn;
+  }
+  TFrame frame;
+  UnicodeString error;
+  int handed = 0;
+  while (producer.Next(frame, error)) ++handed;
+  EXPECT_EQ(handed, 50);
 }
 
 TEST_F(SlideshowRenderTest, FrameIsPaintedWholeWhateverItsBufferHeld) {
