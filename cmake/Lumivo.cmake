@@ -36,14 +36,14 @@ function(lumivo_layer name)
   endif()
 endfunction()
 
-# lumivo_test(<name> LABEL <label> SOURCES <files...> DEPS <targets...>)
+# lumivo_test(<name> LABEL <label> [COST <seconds>] SOURCES <files...> DEPS <targets...>)
 # One test executable per group; every GoogleTest case becomes a ctest test.
 # A source that several test programs list (the support files, see
 # LUMIVO_SHARED_TEST_SOURCES) is compiled once, into a static library of its
 # own that each of them links. A program keeps only the shared libraries it
 # calls into (--as-needed), so that a test process maps no more than it uses.
 function(lumivo_test name)
-  cmake_parse_arguments(T "" "LABEL" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(T "" "LABEL;COST" "SOURCES;DEPS" ${ARGN})
   get_property(shared GLOBAL PROPERTY LUMIVO_SHARED_TEST_SOURCES)
   set(own "")
   set(support "")
@@ -83,9 +83,16 @@ function(lumivo_test name)
   target_link_libraries(${name} PRIVATE ${support} ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   # Test names are the test program's own: a parameter's value is not pasted
   # into the name (values without a printer would show as raw bytes).
+  # COST: about the seconds the program's longest tests take. ctest starts
+  # the costliest first; without it a fresh build folder (no times of an
+  # earlier run yet) would start them in the order they are listed, and the
+  # run would end waiting on a few long tests started last.
+  if(NOT T_COST)
+    set(T_COST 0)
+  endif()
   gtest_discover_tests(${name}
     NO_PRETTY_VALUES
-    PROPERTIES LABELS "${T_LABEL}"
+    PROPERTIES LABELS "${T_LABEL}" COST ${T_COST}
     ENVIRONMENT "LUMIVO_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
     # Fixture files made once per build (tests/FixtureCache.h).
     ENVIRONMENT_MODIFICATION "LUMIVO_TEST_CACHE=set:${PROJECT_BINARY_DIR}/tests/fixture-cache"
