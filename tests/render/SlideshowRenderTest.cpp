@@ -41,15 +41,19 @@ protected:
   TFrame Frame(const std::shared_ptr<TSlideshowPlan>& plan, TMediaTime t, int w = 320, int h = 240, int mode = 1) {
     return DrawFrame(plan, t, w, h, mode);
   }
+  // A renderer of plan drawing 64 x 48 frames.
+  static std::unique_ptr<render::TSlideshowRenderer> SmallRenderer(const std::shared_ptr<TSlideshowPlan>& plan) {
+    render::TRenderSettings settings;
+    settings.Width = 64;
+    settings.Height = 48;
+    return std::make_unique<render::TSlideshowRenderer>(plan, settings);
+  }
   // The centre pixels of count frames from first at rate frames a second,
   // drawn 64 x 48 on four threads and handed out in order.
   std::vector<Cardinal> CentresInOrder(const std::shared_ptr<TSlideshowPlan>& plan, TMediaTime first, int count,
                                        int rate) {
-    render::TRenderSettings settings;
-    settings.Width = 64;
-    settings.Height = 48;
-    render::TSlideshowRenderer renderer(plan, settings);
-    render::TFrameProducer producer(renderer, {first, count, rate, 1, 4});
+    const auto renderer = SmallRenderer(plan);
+    render::TFrameProducer producer(*renderer, {first, count, rate, 1, 4});
     std::vector<Cardinal> centres;
     TFrame frame;
     UnicodeString error;
@@ -528,11 +532,8 @@ TEST_F(SlideshowRenderTest, ProducerHandsFramesInOrderAndDecodesEachPictureOnce)
 TEST_F(SlideshowRenderTest, ProducerFinishStepRunsOnEachFrameBeforeItIsHandedOut) {
   ASSERT_TRUE(MakeSolidPicture(dir / u"red.png", 64, 48, kRed));
   ASSERT_TRUE(show.AddPhoto(dir / u"red.png", 2));
-  auto plan = Plan();
-  render::TRenderSettings settings;
-  settings.Width = 64;
-  settings.Height = 48;
-  render::TSlideshowRenderer renderer(plan, settings);
+  const auto owned = SmallRenderer(Plan());
+  const render::TSlideshowRenderer& renderer = *owned;
   for (const Int64 failAt : {Int64(-1), Int64(20)}) {
     std::mutex mutex;
     std::vector<int> seen(30, 0);
@@ -571,11 +572,8 @@ TEST_F(SlideshowRenderTest, ProducerFinishStepRunsOnEachFrameBeforeItIsHandedOut
 TEST_F(SlideshowRenderTest, ProducerDrawsAsFarAheadAsAsked) {
   ASSERT_TRUE(MakeSolidPicture(dir / u"red.png", 64, 48, kRed));
   ASSERT_TRUE(show.AddPhoto(dir / u"red.png", 2));
-  auto plan = Plan();
-  render::TRenderSettings settings;
-  settings.Width = 64;
-  settings.Height = 48;
-  render::TSlideshowRenderer renderer(plan, settings);
+  const auto owned = SmallRenderer(Plan());
+  const render::TSlideshowRenderer& renderer = *owned;
   std::mutex mutex;
   std::condition_variable drawnMore;
   int drawn = 0;
