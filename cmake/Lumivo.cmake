@@ -42,6 +42,19 @@ endfunction()
 # LUMIVO_SHARED_TEST_SOURCES) is compiled once, into a static library of its
 # own that each of them links. A program keeps only the shared libraries it
 # calls into (--as-needed), so that a test process maps no more than it uses.
+# lumivo_lazy_library(<target> <NAME> <library file>): <target> calls the
+# library through forwarders that open it on first use
+# (platform/rtl/LazyLibrary.h) instead of linking it; the name the loader
+# knows it by (its soname, the binary interface the headers describe)
+# reaches the code as LUMIVO_<NAME>_SONAME.
+function(lumivo_lazy_library target name file)
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${file} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
+  if(failed OR NOT dump MATCHES "SONAME +([^ \n]+)")
+    message(FATAL_ERROR "No soname in ${file}")
+  endif()
+  target_compile_definitions(${target} PRIVATE LUMIVO_${name}_SONAME="${CMAKE_MATCH_1}")
+endfunction()
+
 function(lumivo_test name)
   cmake_parse_arguments(T "" "LABEL;COST" "SOURCES;DEPS" ${ARGN})
   get_property(shared GLOBAL PROPERTY LUMIVO_SHARED_TEST_SOURCES)

@@ -50,14 +50,8 @@ bool FFmpegLibraryLoaded(FFmpegLibrary library) { return Library(library).Loaded
 
 }  // namespace media
 
-// Each definition finds its real function once (a thread-safe local static)
-// and calls it with the arguments as they came.
-#define LUMIVO_FFMPEG(library, result, name, parameters, arguments)                                  \
-  extern "C" result name parameters {                                                                \
-    static const auto real =                                                                         \
-        reinterpret_cast<result(*) parameters>(media::FFmpegFunction(media::FFmpegLibrary::library, #name)); \
-    return real arguments;                                                                           \
-  }
+#define LUMIVO_FFMPEG(library, result, name, parameters, arguments) \
+  LUMIVO_LAZY_FUNCTION(media::Library(media::FFmpegLibrary::library), result, name, parameters, arguments)
 
 // Util
 LUMIVO_FFMPEG(Util, AVBufferRef *, av_buffer_alloc, (size_t size), (size))

@@ -9,32 +9,16 @@ extern "C" {
 }
 
 #include <gtest/gtest.h>
-#include <link.h>
 
-#include <string>
+#include "platform/rtl/MappedLibraries.h"
 
 namespace {
-
-bool Mapped(const std::string& name) {
-  struct Search {
-    std::string name;
-    bool found = false;
-  } search{name};
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void* data) {
-        auto* s = static_cast<Search*>(data);
-        if (info->dlpi_name && std::string(info->dlpi_name).find(s->name) != std::string::npos) s->found = true;
-        return 0;
-      },
-      &search);
-  return search.found;
-}
 
 TEST(FFmpegLibraries, EachLibraryIsOpenedByTheFirstCallIntoIt) {
   using media::FFmpegLibrary;
   using media::FFmpegLibraryLoaded;
-  ASSERT_FALSE(Mapped("libavformat.so")) << "FFmpeg came with the process";
-  ASSERT_FALSE(Mapped("libavutil.so"));
+  ASSERT_FALSE(LibraryMapped("libavformat.so")) << "FFmpeg came with the process";
+  ASSERT_FALSE(LibraryMapped("libavutil.so"));
   EXPECT_FALSE(FFmpegLibraryLoaded(FFmpegLibrary::Util));
 
   AVFrame* frame = av_frame_alloc();
@@ -42,15 +26,15 @@ TEST(FFmpegLibraries, EachLibraryIsOpenedByTheFirstCallIntoIt) {
   av_frame_free(&frame);
   EXPECT_EQ(frame, nullptr);
   EXPECT_TRUE(FFmpegLibraryLoaded(FFmpegLibrary::Util));
-  EXPECT_TRUE(Mapped("libavutil.so"));
+  EXPECT_TRUE(LibraryMapped("libavutil.so"));
   EXPECT_FALSE(FFmpegLibraryLoaded(FFmpegLibrary::Format));
-  EXPECT_FALSE(Mapped("libavformat.so")) << "a utility call opened the container library too";
+  EXPECT_FALSE(LibraryMapped("libavformat.so")) << "a utility call opened the container library too";
 
   const AVOutputFormat* mp4 = av_guess_format("mp4", nullptr, nullptr);
   ASSERT_NE(mp4, nullptr);
   EXPECT_STREQ(mp4->name, "mp4");
   EXPECT_TRUE(FFmpegLibraryLoaded(FFmpegLibrary::Format));
-  EXPECT_TRUE(Mapped("libavformat.so"));
+  EXPECT_TRUE(LibraryMapped("libavformat.so"));
 }
 
 }  // namespace

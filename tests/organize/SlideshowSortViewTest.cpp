@@ -12,6 +12,7 @@
 #include "controls/lists/KXPhotoView.h"
 #include "controls/KXSkinButton.h"
 #include "organize/OrganizeTestSupport.h"
+#include "projectmodel/ExifFixtures.h"
 #include "projectmodel/ModelTestSupport.h"
 #include "platform/vcl/Menus.h"
 

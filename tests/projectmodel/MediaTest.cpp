@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "ExifFixtures.h"
 #include "ModelTestSupport.h"
 #include "mediatime/LateStartClip.h"
 #include "projectmodel/MediaProbe.h"

@@ -11,7 +11,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
-#include <libexif/exif-data.h>
 }
 
 #include "core/WideFileUtils.h"
@@ -29,20 +28,6 @@ void WriteStyleFile(const UnicodeString& path, double duration, const std::vecto
   xml += "</style>\n";
   WriteBytes(path, xml);
 }
-
-namespace {
-
-
-ExifEntry* EntryFor(ExifData* exif, ExifIfd ifd, ExifTag tag) {
-  if (ExifEntry* e = exif_content_get_entry(exif->ifd[ifd], tag)) return e;
-  ExifEntry* e = exif_entry_new();
-  exif_content_add_entry(exif->ifd[ifd], e);
-  exif_entry_initialize(e, tag);
-  exif_entry_unref(e);
-  return e;
-}
-
-}  // namespace
 
 bool SavePixels(const UnicodeString& path, int width, int height, const std::vector<std::uint32_t>& pixels) {
   if (width <= 0 || height <= 0 || pixels.size() != static_cast<size_t>(width) * height) return false;
@@ -65,33 +50,6 @@ bool MakePicture(const UnicodeString& path, int width, int height) {
           0xFF000000u | (static_cast<std::uint32_t>(x * 255 / std::max(1, width - 1)) << 16) |
           (static_cast<std::uint32_t>(y * 255 / std::max(1, height - 1)) << 8) | 0x40;
   return SavePixels(path, width, height, pixels);
-}
-
-bool MakeJpegWithExif(const UnicodeString& path, int width, int height, int orientation, const char* taken) {
-  if (!MakePicture(path, width, height)) return false;
-  std::string jpeg = ReadBytes(path);
-  ExifData* exif = exif_data_new();
-  exif_data_set_byte_order(exif, EXIF_BYTE_ORDER_INTEL);
-  ExifEntry* o = EntryFor(exif, EXIF_IFD_0, EXIF_TAG_ORIENTATION);
-  exif_set_short(o->data, EXIF_BYTE_ORDER_INTEL, static_cast<ExifShort>(orientation));
-  ExifEntry* d = EntryFor(exif, EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL);
-  if (d->data && d->size >= 20) {
-    std::memcpy(d->data, taken, 19);
-    d->data[19] = 0;
-  }
-  unsigned char* data = nullptr;
-  unsigned int size = 0;
-  exif_data_save_data(exif, &data, &size);
-  exif_data_unref(exif);
-  if (!data) return false;
-  std::string segment = "\xFF\xE1";
-  segment += static_cast<char>((size + 2) >> 8);
-  segment += static_cast<char>((size + 2) & 0xFF);
-  segment.append(reinterpret_cast<const char*>(data), size);
-  std::free(data);
-  jpeg.insert(2, segment);  // right after the start-of-image marker
-  WriteBytes(path, jpeg);
-  return true;
 }
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // What the project model tests share: objects made by class id and media
-// fixtures made on the spot (pictures through the imaging layer and libexif,
-// clips and sound through FFmpeg's encoders).
+// fixtures made on the spot (pictures through the imaging layer, clips and
+// sound through FFmpeg's encoders; pictures with EXIF in ExifFixtures.h).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -37,8 +37,6 @@ void WriteStyleFile(const UnicodeString& path, double duration, const std::vecto
 bool SavePixels(const UnicodeString& path, int width, int height, const std::vector<std::uint32_t>& pixels);
 // A picture of width x height (PNG or JPEG by extension).
 bool MakePicture(const UnicodeString& path, int width, int height);
-// A JPEG carrying EXIF orientation and date taken ("YYYY:MM:DD HH:MM:SS").
-bool MakeJpegWithExif(const UnicodeString& path, int width, int height, int orientation, const char* taken);
 
 // A media file of the given length: a video stream (H.264 when an encoder
 // for it is installed, else MPEG-4 part 2) and/or a sound stream (AAC in

@@ -27,13 +27,8 @@ bool SdlLibraryLoaded() { return Library().Loaded(); }
 
 }  // namespace sdl
 
-// Each definition finds its real function once and calls it with the
-// arguments as they came.
-#define LUMIVO_SDL(result, name, parameters, arguments)                                                   \
-  extern "C" result name parameters {                                                                     \
-    static const auto real = reinterpret_cast<result(*) parameters>(sdl::SdlFunction(#name));           \
-    return real arguments;                                                                                \
-  }
+#define LUMIVO_SDL(result, name, parameters, arguments) \
+  LUMIVO_LAZY_FUNCTION(sdl::Library(), result, name, parameters, arguments)
 
 LUMIVO_SDL(void, SDL_ClearQueuedAudio, (SDL_AudioDeviceID dev), (dev))
 LUMIVO_SDL(void, SDL_CloseAudioDevice, (SDL_AudioDeviceID dev), (dev))

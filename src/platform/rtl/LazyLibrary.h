@@ -1,9 +1,14 @@
 #pragma once
 // A system library opened when the process first needs one of its
 // functions, not when it starts: libraries that bring many others along
-// (FFmpeg, SDL) cost every process that maps them, even one that never calls
-// them. Thread safe: the library is opened once, whoever asks first; it
-// stays open until the process ends (the object lives as long).
+// (FFmpeg, SDL, OpenSSL, ...) cost every process that maps them, even one
+// that never calls them. Thread safe: the library is opened once, whoever
+// asks first; it stays open until the process ends (the object lives as
+// long).
+//
+// A library used this way is not linked: its functions are defined, under
+// their own names, by LUMIVO_LAZY_FUNCTION in the unit that owns its
+// TLazyLibrary, and the first call of each finds the real one.
 #include <atomic>
 #include <mutex>
 
@@ -26,3 +31,21 @@ private:
   std::once_flag once_;
   std::atomic<void*> handle_{nullptr};
 };
+
+// Defines the C function `name` to call the function of the same name in
+// `library` (an expression naming a TLazyLibrary), found on its first call
+// (a thread-safe local static) and called straight after, with the arguments
+// as they came. `parameters` is the declaration's parameter list in
+// parentheses, `arguments` the names passed on, also in parentheses. A
+// variadic function cannot be forwarded this way: define it by hand on its
+// va_list form.
+#define LUMIVO_LAZY_FUNCTION(library, result, name, parameters, arguments)                        \
+  extern "C" result name parameters {                                                             \
+    static const auto real = reinterpret_cast<result(*) parameters>((library).Function(#name)); \
+    return real arguments;                                                                        \
+  }
+
+// The real function `name` of `library`, typed as the library's own header
+// declares it: for forwarders written by hand (a variadic function passed on
+// to its va_list form).
+#define LUMIVO_LAZY_REAL(library, name) reinterpret_cast<decltype(&name)>((library).Function(#name))

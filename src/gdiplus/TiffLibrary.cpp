@@ -1,0 +1,80 @@
+// The forwarding definitions of the libtiff functions the TIFF codec calls
+// (see the header).
+#include "gdiplus/TiffLibrary.h"
+
+#include <tiffio.h>
+
+#include "platform/rtl/LazyLibrary.h"
+
+#include <cstdarg>
+
+namespace gdip {
+
+namespace {
+
+TLazyLibrary& Library() {
+  static TLazyLibrary library(LUMIVO_TIFF_SONAME);
+  return library;
+}
+
+}  // namespace
+
+bool TiffLibraryLoaded() { return Library().Loaded(); }
+
+}  // namespace gdip
+
+#pragma GCC visibility push(hidden)
+
+#define LUMIVO_TIFF(result, name, parameters, arguments) \
+  LUMIVO_LAZY_FUNCTION(gdip::Library(), result, name, parameters, arguments)
+
+LUMIVO_TIFF(TIFF*, TIFFClientOpenExt,
+            (const char* name, const char* mode, thandle_t handle, TIFFReadWriteProc read, TIFFReadWriteProc write,
+             TIFFSeekProc seek, TIFFCloseProc close, TIFFSizeProc size, TIFFMapFileProc map, TIFFUnmapFileProc unmap,
+             TIFFOpenOptions* options),
+            (name, mode, handle, read, write, seek, close, size, map, unmap, options))
+LUMIVO_TIFF(void, TIFFClose, (TIFF * tif), (tif))
+LUMIVO_TIFF(uint32_t, TIFFDefaultStripSize, (TIFF * tif, uint32_t request), (tif, request))
+LUMIVO_TIFF(tdir_t, TIFFNumberOfDirectories, (TIFF * tif), (tif))
+LUMIVO_TIFF(TIFFOpenOptions*, TIFFOpenOptionsAlloc, (void), ())
+LUMIVO_TIFF(void, TIFFOpenOptionsFree, (TIFFOpenOptions * options), (options))
+LUMIVO_TIFF(void, TIFFOpenOptionsSetErrorHandlerExtR,
+            (TIFFOpenOptions * options, TIFFErrorHandlerExtR handler, void* data), (options, handler, data))
+LUMIVO_TIFF(void, TIFFOpenOptionsSetWarningHandlerExtR,
+            (TIFFOpenOptions * options, TIFFErrorHandlerExtR handler, void* data), (options, handler, data))
+LUMIVO_TIFF(int, TIFFReadRGBAImageOriented,
+            (TIFF * tif, uint32_t width, uint32_t height, uint32_t* raster, int orientation, int stop),
+            (tif, width, height, raster, orientation, stop))
+LUMIVO_TIFF(int, TIFFSetDirectory, (TIFF * tif, tdir_t directory), (tif, directory))
+LUMIVO_TIFF(int, TIFFWriteDirectory, (TIFF * tif), (tif))
+LUMIVO_TIFF(int, TIFFWriteScanline, (TIFF * tif, void* buf, uint32_t row, uint16_t sample), (tif, buf, row, sample))
+
+// The variadic field calls go to their va_list forms.
+extern "C" int TIFFGetField(TIFF* tif, uint32_t tag, ...) {
+  static const auto get = LUMIVO_LAZY_REAL(gdip::Library(), TIFFVGetField);
+  va_list values;
+  va_start(values, tag);
+  const int result = get(tif, tag, values);
+  va_end(values);
+  return result;
+}
+
+extern "C" int TIFFGetFieldDefaulted(TIFF* tif, uint32_t tag, ...) {
+  static const auto get = LUMIVO_LAZY_REAL(gdip::Library(), TIFFVGetFieldDefaulted);
+  va_list values;
+  va_start(values, tag);
+  const int result = get(tif, tag, values);
+  va_end(values);
+  return result;
+}
+
+extern "C" int TIFFSetField(TIFF* tif, uint32_t tag, ...) {
+  static const auto set = LUMIVO_LAZY_REAL(gdip::Library(), TIFFVSetField);
+  va_list values;
+  va_start(values, tag);
+  const int result = set(tif, tag, values);
+  va_end(values);
+  return result;
+}
+
+#pragma GCC visibility pop
