@@ -4,6 +4,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavdevice/avdevice.h>
 #include <libavformat/avformat.h>
 #include <libavformat/avio.h>
 #include <libavutil/buffer.h>
@@ -32,12 +33,13 @@ namespace {
 // The names the libraries were built against: the major version is the
 // binary interface, so the one the headers name is the one to open.
 TLazyLibrary& Library(FFmpegLibrary library) {
-  static std::array<TLazyLibrary, 5> libraries{
+  static std::array<TLazyLibrary, 6> libraries{
       TLazyLibrary("libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR)),
       TLazyLibrary("libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR)),
       TLazyLibrary("libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR)),
       TLazyLibrary("libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR)),
       TLazyLibrary("libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR)),
+      TLazyLibrary("libavdevice.so." AV_STRINGIFY(LIBAVDEVICE_VERSION_MAJOR)),
   };
   return libraries[static_cast<std::size_t>(library)];
 }
@@ -73,11 +75,13 @@ LUMIVO_FFMPEG(Util, int, av_frame_make_writable, (AVFrame *frame), (frame))
 LUMIVO_FFMPEG(Util, void, av_frame_move_ref, (AVFrame *dst, AVFrame *src), (dst, src))
 LUMIVO_FFMPEG(Util, void, av_frame_unref, (AVFrame *frame), (frame))
 LUMIVO_FFMPEG(Util, void, av_free, (void *ptr), (ptr))
+LUMIVO_FFMPEG(Util, void, av_freep, (void *ptr), (ptr))
 LUMIVO_FFMPEG(Util, int, av_image_fill_linesizes, (int linesizes[4], enum AVPixelFormat pix_fmt, int width), (linesizes, pix_fmt, width))
 LUMIVO_FFMPEG(Util, int, av_image_fill_plane_sizes, (size_t size[4], enum AVPixelFormat pix_fmt, int height, const ptrdiff_t linesizes[4]), (size, pix_fmt, height, linesizes))
 LUMIVO_FFMPEG(Util, void, av_log_default_callback, (void *avcl, int level, const char *fmt, va_list vl), (avcl, level, fmt, vl))
 LUMIVO_FFMPEG(Util, void, av_log_set_callback, (void (*callback)(void*, int, const char*, va_list)), (callback))
 LUMIVO_FFMPEG(Util, void, av_log_set_level, (int level), (level))
+LUMIVO_FFMPEG(Util, void *, av_malloc, (size_t size), (size))
 LUMIVO_FFMPEG(Util, int, av_opt_set, (void *obj, const char *name, const char *val, int search_flags), (obj, name, val, search_flags))
 LUMIVO_FFMPEG(Util, int, av_opt_set_int, (void *obj, const char *name, int64_t val, int search_flags), (obj, name, val, search_flags))
 LUMIVO_FFMPEG(Util, int, av_reduce, (int *dst_num, int *dst_den, int64_t num, int64_t den, int64_t max), (dst_num, dst_den, num, den, max))
@@ -97,6 +101,7 @@ LUMIVO_FFMPEG(Codec, void, avcodec_flush_buffers, (AVCodecContext *avctx), (avct
 LUMIVO_FFMPEG(Codec, void, avcodec_free_context, (AVCodecContext **avctx), (avctx))
 LUMIVO_FFMPEG(Codec, const char *, avcodec_get_name, (enum AVCodecID id), (id))
 LUMIVO_FFMPEG(Codec, int, avcodec_open2, (AVCodecContext *avctx, const AVCodec *codec, AVDictionary **options), (avctx, codec, options))
+LUMIVO_FFMPEG(Codec, int, avcodec_parameters_copy, (AVCodecParameters *dst, const AVCodecParameters *src), (dst, src))
 LUMIVO_FFMPEG(Codec, int, avcodec_parameters_from_context, (AVCodecParameters *par, const AVCodecContext *codec), (par, codec))
 LUMIVO_FFMPEG(Codec, int, avcodec_parameters_to_context, (AVCodecContext *codec, const AVCodecParameters *par), (codec, par))
 LUMIVO_FFMPEG(Codec, int, avcodec_receive_frame, (AVCodecContext *avctx, AVFrame *frame), (avctx, frame))
@@ -105,6 +110,7 @@ LUMIVO_FFMPEG(Codec, int, avcodec_send_frame, (AVCodecContext *avctx, const AVFr
 LUMIVO_FFMPEG(Codec, int, avcodec_send_packet, (AVCodecContext *avctx, const AVPacket *avpkt), (avctx, avpkt))
 // Format
 LUMIVO_FFMPEG(Format, int, av_find_best_stream, (AVFormatContext *ic, enum AVMediaType type, int wanted_stream_nb, int related_stream, const AVCodec **decoder_ret, int flags), (ic, type, wanted_stream_nb, related_stream, decoder_ret, flags))
+LUMIVO_FFMPEG(Format, const AVInputFormat *, av_find_input_format, (const char *short_name), (short_name))
 LUMIVO_FFMPEG(Format, const AVOutputFormat *, av_guess_format, (const char *short_name, const char *filename, const char *mime_type), (short_name, filename, mime_type))
 LUMIVO_FFMPEG(Format, AVRational, av_guess_frame_rate, (AVFormatContext *ctx, AVStream *stream, AVFrame *frame), (ctx, stream, frame))
 LUMIVO_FFMPEG(Format, int, av_interleaved_write_frame, (AVFormatContext *s, AVPacket *pkt), (s, pkt))
@@ -112,6 +118,7 @@ LUMIVO_FFMPEG(Format, int, av_read_frame, (AVFormatContext *s, AVPacket *pkt), (
 LUMIVO_FFMPEG(Format, int, av_seek_frame, (AVFormatContext *s, int stream_index, int64_t timestamp, int flags), (s, stream_index, timestamp, flags))
 LUMIVO_FFMPEG(Format, uint8_t *, av_stream_new_side_data, (AVStream *stream, enum AVPacketSideDataType type, size_t size), (stream, type, size))
 LUMIVO_FFMPEG(Format, int, av_write_trailer, (AVFormatContext *s), (s))
+LUMIVO_FFMPEG(Format, AVFormatContext *, avformat_alloc_context, (void), ())
 LUMIVO_FFMPEG(Format, int, avformat_alloc_output_context2, (AVFormatContext **ctx, const AVOutputFormat *oformat, const char *format_name, const char *filename), (ctx, oformat, format_name, filename))
 LUMIVO_FFMPEG(Format, void, avformat_close_input, (AVFormatContext **s), (s))
 LUMIVO_FFMPEG(Format, int, avformat_find_stream_info, (AVFormatContext *ic, AVDictionary **options), (ic, options))
@@ -120,8 +127,10 @@ LUMIVO_FFMPEG(Format, AVStream *, avformat_new_stream, (AVFormatContext *s, cons
 LUMIVO_FFMPEG(Format, int, avformat_open_input, (AVFormatContext **ps, const char *url, const AVInputFormat *fmt, AVDictionary **options), (ps, url, fmt, options))
 LUMIVO_FFMPEG(Format, int, avformat_query_codec, (const AVOutputFormat *ofmt, enum AVCodecID codec_id, int std_compliance), (ofmt, codec_id, std_compliance))
 LUMIVO_FFMPEG(Format, int, avformat_write_header, (AVFormatContext *s, AVDictionary **options), (s, options))
+LUMIVO_FFMPEG(Format, AVIOContext *, avio_alloc_context, (unsigned char *buffer, int buffer_size, int write_flag, void *opaque, int (*read_packet)(void *opaque, uint8_t *buf, int buf_size), int (*write_packet)(void *opaque, uint8_t *buf, int buf_size), int64_t (*seek)(void *opaque, int64_t offset, int whence)), (buffer, buffer_size, write_flag, opaque, read_packet, write_packet, seek))
 LUMIVO_FFMPEG(Format, int, avio_close_dyn_buf, (AVIOContext *s, uint8_t **pbuffer), (s, pbuffer))
 LUMIVO_FFMPEG(Format, int, avio_closep, (AVIOContext **s), (s))
+LUMIVO_FFMPEG(Format, void, avio_context_free, (AVIOContext **s), (s))
 LUMIVO_FFMPEG(Format, int, avio_open, (AVIOContext **s, const char *url, int flags), (s, url, flags))
 LUMIVO_FFMPEG(Format, int, avio_open_dyn_buf, (AVIOContext **s), (s))
 LUMIVO_FFMPEG(Format, void, avio_write, (AVIOContext *s, const unsigned char *buf, int size), (s, buf, size))
@@ -136,3 +145,5 @@ LUMIVO_FFMPEG(Resample, int, swr_convert, (struct SwrContext *s, uint8_t **out, 
 LUMIVO_FFMPEG(Resample, void, swr_free, (struct SwrContext **s), (s))
 LUMIVO_FFMPEG(Resample, int, swr_get_out_samples, (struct SwrContext *s, int in_samples), (s, in_samples))
 LUMIVO_FFMPEG(Resample, int, swr_init, (struct SwrContext *s), (s))
+// Device
+LUMIVO_FFMPEG(Device, void, avdevice_register_all, (void), ())

@@ -2,8 +2,8 @@
 // The FFmpeg libraries are opened when the process first calls into them,
 // not when it starts. Every FFmpeg function our libraries, companions and
 // tests call is defined by this unit under its own name: the first call of
-// one opens its library (libavutil, libavcodec, libavformat, libswscale or
-// libswresample, with what each needs) and finds the real function, which
+// one opens its library (libavutil, libavcodec, libavformat, libswscale,
+// libswresample or libavdevice, with what each needs) and finds the real function, which
 // every later call goes to straight. A process that never touches a media
 // file (most tests, the program until its first clip or movie) so never maps
 // the hundred-odd libraries FFmpeg brings along. Opening and looking up are
@@ -16,7 +16,7 @@
 
 namespace media {
 
-enum class FFmpegLibrary { Util, Codec, Format, Scale, Resample };
+enum class FFmpegLibrary { Util, Codec, Format, Scale, Resample, Device };
 
 // The real function `name` of `library`, opening the library on first use.
 // A library or function that cannot be found ends the process with a message
