@@ -46,8 +46,6 @@ TLazyLibrary& Library(FFmpegLibrary library) {
 
 }  // namespace
 
-void* FFmpegFunction(FFmpegLibrary library, const char* name) { return Library(library).Function(name); }
-
 bool FFmpegLibraryLoaded(FFmpegLibrary library) { return Library(library).Loaded(); }
 
 }  // namespace media

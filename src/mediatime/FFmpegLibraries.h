@@ -18,11 +18,6 @@ namespace media {
 
 enum class FFmpegLibrary { Util, Codec, Format, Scale, Resample, Device };
 
-// The real function `name` of `library`, opening the library on first use.
-// A library or function that cannot be found ends the process with a message
-// on stderr: the program is installed with FFmpeg and cannot work without it.
-void* FFmpegFunction(FFmpegLibrary library, const char* name);
-
 // Whether `library` has been opened in this process (for tests of the laziness).
 bool FFmpegLibraryLoaded(FFmpegLibrary library);
 

@@ -21,8 +21,6 @@ TLazyLibrary& Library() {
 
 }  // namespace
 
-void* SdlFunction(const char* name) { return Library().Function(name); }
-
 bool SdlLibraryLoaded() { return Library().Loaded(); }
 
 }  // namespace sdl
