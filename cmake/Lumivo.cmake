@@ -36,12 +36,6 @@ function(lumivo_layer name)
   endif()
 endfunction()
 
-# lumivo_test(<name> LABEL <label> [COST <seconds>] SOURCES <files...> DEPS <targets...>)
-# One test executable per group; every GoogleTest case becomes a ctest test.
-# A source that several test programs list (the support files, see
-# LUMIVO_SHARED_TEST_SOURCES) is compiled once, into a static library of its
-# own that each of them links. A program keeps only the shared libraries it
-# calls into (--as-needed), so that a test process maps no more than it uses.
 # lumivo_lazy_library(<target> <NAME> <library file>): <target> calls the
 # library through forwarders that open it on first use
 # (platform/rtl/LazyLibrary.h) instead of linking it; the name the loader
@@ -55,6 +49,12 @@ function(lumivo_lazy_library target name file)
   target_compile_definitions(${target} PRIVATE LUMIVO_${name}_SONAME="${CMAKE_MATCH_1}")
 endfunction()
 
+# lumivo_test(<name> LABEL <label> [COST <seconds>] SOURCES <files...> DEPS <targets...>)
+# One test executable per group; every GoogleTest case becomes a ctest test.
+# A source that several test programs list (the support files, see
+# LUMIVO_SHARED_TEST_SOURCES) is compiled once, into a static library of its
+# own that each of them links. A program keeps only the shared libraries it
+# calls into (--as-needed), so that a test process maps no more than it uses.
 function(lumivo_test name)
   cmake_parse_arguments(T "" "LABEL;COST" "SOURCES;DEPS" ${ARGN})
   get_property(shared GLOBAL PROPERTY LUMIVO_SHARED_TEST_SOURCES)
