@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <iterator>
+#include <vector>
+
 #include "core/net/OpenSslLibraries.h"
 #include "core/net/SecretLibrary.h"
 #include "gdiplus/TiffLibrary.h"
@@ -28,21 +32,41 @@ struct TLazy {
 };
 
 const TLazy kLazy[] = {
-    {"libcrypto.so", CryptoLoaded},          {"libssl.so", SslLoaded},
-    {"libsecret-1.so", net::SecretLibraryLoaded}, {"libsystemd.so", SystemdLibraryLoaded},
-    {"libtiff.so", gdip::TiffLibraryLoaded}, {"libzip.so", ZipLibraryLoaded},
-    {"libasound.so", sound::AlsaLibraryLoaded}, {"libexif.so", pm::ExifLibraryLoaded},
+    {"libcrypto.so", CryptoLoaded},
+    {"libssl.so", SslLoaded},
+    {"libsecret-1.so", net::SecretLibraryLoaded},
+    {"libsystemd.so", SystemdLibraryLoaded},
+    {"libtiff.so", gdip::TiffLibraryLoaded},
+    {"libzip.so", ZipLibraryLoaded},
+    {"libasound.so", sound::AlsaLibraryLoaded},
+    {"libexif.so", pm::ExifLibraryLoaded},
 };
 
+// Taken before any test runs: run as a whole, the program's earlier tests
+// may open some of them.
+struct TAtStart {
+  bool mapped;
+  bool loaded;
+};
+std::vector<TAtStart> TakeAtStart() {
+  std::vector<TAtStart> state;
+  for (const TLazy& lazy : kLazy) state.push_back({LibraryMapped(lazy.file), lazy.loaded()});
+  return state;
+}
+const std::vector<TAtStart> kAtStart = TakeAtStart();
+
 TEST(LazyLibraries, AProcessOfTheLayersStartsWithoutThem) {
-  for (const TLazy& lazy : kLazy) {
-    SCOPED_TRACE(lazy.file);
-    EXPECT_FALSE(LibraryMapped(lazy.file)) << "came with the process";
-    EXPECT_FALSE(lazy.loaded());
+  ASSERT_EQ(kAtStart.size(), std::size(kLazy));
+  for (std::size_t i = 0; i < kAtStart.size(); ++i) {
+    SCOPED_TRACE(kLazy[i].file);
+    EXPECT_FALSE(kAtStart[i].mapped) << "came with the process";
+    EXPECT_FALSE(kAtStart[i].loaded);
   }
 }
 
 TEST(LazyLibraries, TheFirstCallOpensTheLibraryItLivesIn) {
+  if (CryptoLoaded() || SslLoaded() || SystemdLibraryLoaded())
+    GTEST_SKIP() << "an earlier test in this process opened them";
   ASSERT_FALSE(LibraryMapped("libcrypto.so"));
   const EVP_MD* sha256 = EVP_sha256();
   ASSERT_NE(sha256, nullptr);
