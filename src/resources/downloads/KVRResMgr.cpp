@@ -153,7 +153,9 @@ TKVRResMgr::TKVRResMgr(Integer productId, const TComPtr<IKVRResDispatcher>& disp
 TKVRResMgr::~TKVRResMgr() {
   // No download may report to a manager on its way out.
   FreeDownloadThread(catalog_.get());
-  SaveCatalog();
+  // A catalogue never read that holds nothing is not written: it would
+  // empty the file on disk (the shipped catalogue among them).
+  if (catalog_->Loaded || catalog_->Types.Count() > 0) SaveCatalog();
   snapshot_.reset();
   catalog_.reset();
 }

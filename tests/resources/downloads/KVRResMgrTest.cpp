@@ -533,6 +533,20 @@ TEST_F(TemplateMgrTest, DestroyingTheManagerSavesTheCatalogue) {
   EXPECT_EQ(again.FindTypeByName(StaticTemplateTypeName)->Categorys.Items(0)->Items.Count(), 1);
 }
 
+// A manager that never read its catalogue and was given nothing leaves the
+// file on disk as it was, instead of writing an empty catalogue over it.
+TEST(TemplateMgrCatalogueTest, AManagerThatReadNothingLeavesTheCatalogueAlone) {
+  testsupport::TTempFolder folder{"lumivo-templates"};
+  const std::string catalogue = folder.Sub("OLRes/QZOfflineRes.xml");
+  const std::string shipped = R"(<?xml version="1.0" encoding="UTF-8"?>
+<resource><type id="2" name="static"><category id="20" name="Christmas" res_count="0"/></type></resource>
+)";
+  testsupport::WriteBytes(catalogue, shipped);
+  std::make_unique<TKVRResMgr>(18, TComPtr<IKVRResDispatcher>(), folder.WPath()).reset();
+  FreeDownloadThread();
+  EXPECT_EQ(testsupport::ReadBytes(catalogue), shipped);
+}
+
 // ---- The overlay ---------------------------------------------------------------------------
 struct RecordingPainter : IResOverlayPainter {
   std::vector<std::string> calls;
