@@ -6,8 +6,6 @@
 
 #include "platform/rtl/LazyLibrary.h"
 
-#include <cstdarg>
-
 namespace gdip {
 
 namespace {
@@ -50,31 +48,11 @@ LUMIVO_TIFF(int, TIFFWriteDirectory, (TIFF * tif), (tif))
 LUMIVO_TIFF(int, TIFFWriteScanline, (TIFF * tif, void* buf, uint32_t row, uint16_t sample), (tif, buf, row, sample))
 
 // The variadic field calls go to their va_list forms.
-extern "C" int TIFFGetField(TIFF* tif, uint32_t tag, ...) {
-  static const auto get = LUMIVO_LAZY_REAL(gdip::Library(), TIFFVGetField);
-  va_list values;
-  va_start(values, tag);
-  const int result = get(tif, tag, values);
-  va_end(values);
-  return result;
-}
-
-extern "C" int TIFFGetFieldDefaulted(TIFF* tif, uint32_t tag, ...) {
-  static const auto get = LUMIVO_LAZY_REAL(gdip::Library(), TIFFVGetFieldDefaulted);
-  va_list values;
-  va_start(values, tag);
-  const int result = get(tif, tag, values);
-  va_end(values);
-  return result;
-}
-
-extern "C" int TIFFSetField(TIFF* tif, uint32_t tag, ...) {
-  static const auto set = LUMIVO_LAZY_REAL(gdip::Library(), TIFFVSetField);
-  va_list values;
-  va_start(values, tag);
-  const int result = set(tif, tag, values);
-  va_end(values);
-  return result;
-}
+LUMIVO_LAZY_VARIADIC(gdip::Library(), int, TIFFGetField, TIFFVGetField, (TIFF * tif, uint32_t tag, ...), tag,
+                     (tif, tag, values))
+LUMIVO_LAZY_VARIADIC(gdip::Library(), int, TIFFGetFieldDefaulted, TIFFVGetFieldDefaulted,
+                     (TIFF * tif, uint32_t tag, ...), tag, (tif, tag, values))
+LUMIVO_LAZY_VARIADIC(gdip::Library(), int, TIFFSetField, TIFFVSetField, (TIFF * tif, uint32_t tag, ...), tag,
+                     (tif, tag, values))
 
 #pragma GCC visibility pop

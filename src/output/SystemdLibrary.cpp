@@ -6,8 +6,6 @@
 
 #include "platform/rtl/LazyLibrary.h"
 
-#include <cstdarg>
-
 namespace {
 
 TLazyLibrary& Library() {
@@ -28,22 +26,9 @@ LUMIVO_SYSTEMD(sd_bus*, sd_bus_flush_close_unref, (sd_bus * bus), (bus))
 LUMIVO_SYSTEMD(sd_bus_message*, sd_bus_message_unref, (sd_bus_message * m), (m))
 
 // The variadic calls go to their va_list forms.
-extern "C" int sd_bus_call_method(sd_bus* bus, const char* destination, const char* path, const char* interface,
-                                  const char* member, sd_bus_error* ret_error, sd_bus_message** reply,
-                                  const char* types, ...) {
-  static const auto call = LUMIVO_LAZY_REAL(Library(), sd_bus_call_methodv);
-  va_list values;
-  va_start(values, types);
-  const int result = call(bus, destination, path, interface, member, ret_error, reply, types, values);
-  va_end(values);
-  return result;
-}
-
-extern "C" int sd_bus_message_read(sd_bus_message* m, const char* types, ...) {
-  static const auto read = LUMIVO_LAZY_REAL(Library(), sd_bus_message_readv);
-  va_list values;
-  va_start(values, types);
-  const int result = read(m, types, values);
-  va_end(values);
-  return result;
-}
+LUMIVO_LAZY_VARIADIC(Library(), int, sd_bus_call_method, sd_bus_call_methodv,
+                     (sd_bus * bus, const char* destination, const char* path, const char* interface,
+                      const char* member, sd_bus_error* ret_error, sd_bus_message** reply, const char* types, ...),
+                     types, (bus, destination, path, interface, member, ret_error, reply, types, values))
+LUMIVO_LAZY_VARIADIC(Library(), int, sd_bus_message_read, sd_bus_message_readv,
+                     (sd_bus_message * m, const char* types, ...), types, (m, types, values))

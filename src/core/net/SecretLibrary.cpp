@@ -36,47 +36,55 @@ LUMIVO_SECRET(SecretService*, secret_service_get_sync, (SecretServiceFlags flags
 // The calls that take their attributes as name/value pairs cannot be
 // forwarded as they stand: each gathers the pairs into a table (as libsecret
 // itself does) and calls the form that takes the table.
+namespace {
+
+// The gathered table, released on every way out.
+struct TAttributes {
+  explicit TAttributes(GHashTable* gathered) : table(gathered) {}
+  TAttributes(const TAttributes&) = delete;
+  TAttributes& operator=(const TAttributes&) = delete;
+  ~TAttributes() {
+    if (table) g_hash_table_unref(table);
+  }
+  GHashTable* const table;
+};
+
+TAttributes Gather(const SecretSchema* schema, va_list pairs) {
+  static const auto build = LUMIVO_LAZY_REAL(net::Library(), secret_attributes_buildv);
+  return TAttributes(build(schema, pairs));
+}
+
+}  // namespace
+
 extern "C" gchar* secret_password_lookup_sync(const SecretSchema* schema, GCancellable* cancellable, GError** error,
                                               ...) {
-  static const auto build = LUMIVO_LAZY_REAL(net::Library(), secret_attributes_buildv);
   static const auto lookup = LUMIVO_LAZY_REAL(net::Library(), secret_password_lookupv_sync);
   va_list pairs;
   va_start(pairs, error);
-  GHashTable* attributes = build(schema, pairs);
+  const TAttributes attributes = Gather(schema, pairs);
   va_end(pairs);
-  if (!attributes) return nullptr;
-  gchar* password = lookup(schema, attributes, cancellable, error);
-  g_hash_table_unref(attributes);
-  return password;
+  return attributes.table ? lookup(schema, attributes.table, cancellable, error) : nullptr;
 }
 
 extern "C" gboolean secret_password_store_sync(const SecretSchema* schema, const gchar* collection,
                                                const gchar* label, const gchar* password, GCancellable* cancellable,
                                                GError** error, ...) {
-  static const auto build = LUMIVO_LAZY_REAL(net::Library(), secret_attributes_buildv);
   static const auto store = LUMIVO_LAZY_REAL(net::Library(), secret_password_storev_sync);
   va_list pairs;
   va_start(pairs, error);
-  GHashTable* attributes = build(schema, pairs);
+  const TAttributes attributes = Gather(schema, pairs);
   va_end(pairs);
-  if (!attributes) return FALSE;
-  const gboolean stored = store(schema, attributes, collection, label, password, cancellable, error);
-  g_hash_table_unref(attributes);
-  return stored;
+  return attributes.table ? store(schema, attributes.table, collection, label, password, cancellable, error) : FALSE;
 }
 
 extern "C" gboolean secret_password_clear_sync(const SecretSchema* schema, GCancellable* cancellable, GError** error,
                                                ...) {
-  static const auto build = LUMIVO_LAZY_REAL(net::Library(), secret_attributes_buildv);
   static const auto clear = LUMIVO_LAZY_REAL(net::Library(), secret_password_clearv_sync);
   va_list pairs;
   va_start(pairs, error);
-  GHashTable* attributes = build(schema, pairs);
+  const TAttributes attributes = Gather(schema, pairs);
   va_end(pairs);
-  if (!attributes) return FALSE;
-  const gboolean cleared = clear(schema, attributes, cancellable, error);
-  g_hash_table_unref(attributes);
-  return cleared;
+  return attributes.table ? clear(schema, attributes.table, cancellable, error) : FALSE;
 }
 
 #pragma GCC visibility pop

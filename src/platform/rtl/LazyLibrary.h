@@ -10,6 +10,7 @@
 // their own names, by LUMIVO_LAZY_FUNCTION in the unit that owns its
 // TLazyLibrary, and the first call of each finds the real one.
 #include <atomic>
+#include <cstdarg>
 #include <mutex>
 
 class TLazyLibrary {
@@ -37,8 +38,7 @@ private:
 // (a thread-safe local static) and called straight after, with the arguments
 // as they came. `parameters` is the declaration's parameter list in
 // parentheses, `arguments` the names passed on, also in parentheses. A
-// variadic function cannot be forwarded this way: define it by hand on its
-// va_list form.
+// variadic function goes to its va_list form: LUMIVO_LAZY_VARIADIC.
 #define LUMIVO_LAZY_FUNCTION(library, result, name, parameters, arguments)                        \
   extern "C" result name parameters {                                                             \
     static const auto real = reinterpret_cast<result(*) parameters>((library).Function(#name)); \
@@ -49,3 +49,16 @@ private:
 // declares it: for forwarders written by hand (a variadic function passed on
 // to its va_list form).
 #define LUMIVO_LAZY_REAL(library, name) reinterpret_cast<decltype(&name)>((library).Function(#name))
+
+// Defines the variadic C function `name` to call `vaName`, its va_list form
+// in `library`: `parameters` ends in `...` after the parameter `last`, and
+// `arguments` passes `values` (the va_list) where the form takes it.
+#define LUMIVO_LAZY_VARIADIC(library, result, name, vaName, parameters, last, arguments) \
+  extern "C" result name parameters {                                                   \
+    static const auto real = LUMIVO_LAZY_REAL(library, vaName);                         \
+    va_list values;                                                                     \
+    va_start(values, last);                                                             \
+    const result answer = real arguments;                                               \
+    va_end(values);                                                                     \
+    return answer;                                                                      \
+  }
