@@ -56,40 +56,18 @@ const char16_t kNoMotionInterface[] = u"Failed to query Motion Interface from Ph
 
 LUMIVO_PUBLISHED(TMotionResViewFrame) {
   p.Field(u"pvMotionStyle", &TMotionResViewFrame::pvMotionStyle)
-   .Field(u"btnRandom", &TMotionResViewFrame::btnRandom)
-   .Field(u"btnRandomPop", &TMotionResViewFrame::btnRandomPop)
-   .Field(u"btnApply", &TMotionResViewFrame::btnApply)
-   .Field(u"btnApplyPop", &TMotionResViewFrame::btnApplyPop)
    .Field(u"cbMotionType", &TMotionResViewFrame::cbMotionType)
    .Field(u"lblCategory", &TMotionResViewFrame::lblCategory)
-   .Field(u"actUpdate", &TMotionResViewFrame::actUpdate)
    .Field(u"actRandomPop", &TMotionResViewFrame::actRandomPop)
    .Field(u"actApplyPop", &TMotionResViewFrame::actApplyPop)
    .Field(u"pmMotionType", &TMotionResViewFrame::pmMotionType)
-   .Field(u"miRandomToCurrent", &TMotionResViewFrame::miRandomToCurrent)
-   .Field(u"miRandomToAll", &TMotionResViewFrame::miRandomToAll)
-   .Field(u"miApplyToCurrent", &TMotionResViewFrame::miApplyToCurrent)
-   .Field(u"miApplyToAll", &TMotionResViewFrame::miApplyToAll)
    .Field(u"pmiSplit", &TMotionResViewFrame::pmiSplit)
-   .Field(u"pmiAddOrDelete", &TMotionResViewFrame::pmiAddOrDelete)
-   .Method(u"btnApplyClick", &TMotionResViewFrame::btnApplyClick)
-   .Method(u"miApplyToCurrentClick", &TMotionResViewFrame::miApplyToCurrentClick)
-   .Method(u"miApplyToAllClick", &TMotionResViewFrame::miApplyToAllClick)
-   .Method(u"btnRandomClick", &TMotionResViewFrame::btnRandomClick)
-   .Method(u"miRandomToCurrentClick", &TMotionResViewFrame::miRandomToCurrentClick)
-   .Method(u"miRandomToAllClick", &TMotionResViewFrame::miRandomToAllClick)
    .Method(u"actRandomPopExecute", &TMotionResViewFrame::actRandomPopExecute)
    .Method(u"actApplyPopExecute", &TMotionResViewFrame::actApplyPopExecute)
-   .Method(u"cbMotionTypeChange", &TMotionResViewFrame::cbMotionTypeChange)
-   .Method(u"pmiAddOrDeleteClick", &TMotionResViewFrame::pmiAddOrDeleteClick)
-   .Method(u"actUpdateUpdate", &TMotionResViewFrame::actUpdateUpdate);
+   .Method(u"cbMotionTypeChange", &TMotionResViewFrame::cbMotionTypeChange);
 }
 
-TMotionResViewFrame::TMotionResViewFrame(TComponent* owner) : TSkinFrame(owner) {}
-
-TMotionResViewFrame::~TMotionResViewFrame() {
-  if (pvMotionStyle) pvMotionStyle->Items()->StopThumbThread();
-}
+TMotionResViewFrame::TMotionResViewFrame(TComponent* owner) : TApplyResViewFrame(owner, u"motion") {}
 
 void TMotionResViewFrame::AfterConstruction() {
   TSkinFrame::AfterConstruction();
@@ -98,13 +76,8 @@ void TMotionResViewFrame::AfterConstruction() {
   cbMotionType->Items()->Add(GetLangString(u"INF_ALLMotion"));
   cbMotionType->SetItemIndex(static_cast<int>(TMotionSource::All));
   motionObj_ = std::make_unique<TMotionObj>();
-  pmiSplit->SetCaption(u"-");
-  btnRandom->SetCaption(Trim(GetLangString(u"INF_Random")));
-  btnApply->SetCaption(Trim(GetLangString(u"INF_Apply")));
-  miApplyToCurrent->SetCaption(GetLangString(u"INF_ApplyToCurrent"));
-  miRandomToCurrent->SetCaption(GetLangString(u"INF_RandomToCurrent"));
-  miApplyToAll->SetCaption(GetLangString(u"INF_ApplyToAll"));
-  miRandomToAll->SetCaption(GetLangString(u"INF_RandomToAll"));
+  BindParts(pvMotionStyle, pmMotionType, actRandomPop, actApplyPop);
+  TranslateCommands(pmiSplit);
 
   TKXPhotoView* view = pvMotionStyle;
   WireResourcePhotoView<TMotionResViewFrame>(view, this,
@@ -146,7 +119,7 @@ void TMotionResViewFrame::RefreshMotionSource() {
 
 void TMotionResViewFrame::Refill() {
   // Each pass fills the source chosen last.
-  fillGate_.Run([this] { FillMotionView(*pvMotionStyle, Source); });
+  TApplyResViewFrame::Refill([this] { FillMotionView(*pvMotionStyle, Source); });
 }
 
 // ---- Which motion --------------------------------------------------------------------------------
@@ -244,35 +217,14 @@ void TMotionResViewFrame::ApplyToSelectedClips() {
 }
 
 // ---- Commands ------------------------------------------------------------------------------------
-bool TMotionResViewFrame::ApplyToSelection() {
-  if (!pvMotionStyle->Selected()) return false;
-  UseSelectedMotion = true;
+void TMotionResViewFrame::RunOnSelection(bool useSelected) {
+  UseSelectedMotion = useSelected;
   ApplyToSelectedClips();
-  return true;
 }
 
-bool TMotionResViewFrame::ApplyToAll() {
-  if (!pvMotionStyle->Selected()) return false;
-  UseSelectedMotion = true;
+void TMotionResViewFrame::RunOnAll(bool useSelected) {
+  UseSelectedMotion = useSelected;
   ApplyToAllClips();
-  ReportUsage(u"apply_all_motion", UnicodeString());
-  return true;
-}
-
-bool TMotionResViewFrame::RandomToSelection() {
-  if (pvMotionStyle->Items()->Count() == 0) return false;
-  UseSelectedMotion = false;
-  ApplyToSelectedClips();
-  ReportUsage(u"random_current_motion", UnicodeString());
-  return true;
-}
-
-bool TMotionResViewFrame::RandomToAll() {
-  if (pvMotionStyle->Items()->Count() == 0) return false;
-  UseSelectedMotion = false;
-  ApplyToAllClips();
-  ReportUsage(u"random_all_motion", UnicodeString());
-  return true;
 }
 
 // ---- Preview -------------------------------------------------------------------------------------
@@ -316,43 +268,18 @@ void TMotionResViewFrame::PreviewMotion() {
 }
 
 // ---- Favourites ----------------------------------------------------------------------------------
-void TMotionResViewFrame::AddFavoriteMotions() {
-  {
-    TResourceHourglass hourglass;
-    TKXPhotoList* items = pvMotionStyle->Items();
-    for (int i = 0; i < items->Count(); ++i) {
-      TKXPhotoItem* item = items->GetItem(i);
-      if (!item->Selected()) continue;
-      const Integer id = MotionIdOf(item);
-      if (!IsFavoriteMotion(id)) AddFavoriteMotion(id);
-    }
-  }
-  ReportUsage(u"favorite_motion", UnicodeString());
+void TMotionResViewFrame::AddFavorite(TKXPhotoItem* item) {
+  const Integer id = MotionIdOf(item);
+  if (!IsFavoriteMotion(id)) AddFavoriteMotion(id);
 }
 
-void TMotionResViewFrame::RemoveFavoriteMotions() {
-  TKXPhotoList* items = pvMotionStyle->Items();
-  std::vector<int> positions;
-  for (int i = items->Count() - 1; i >= 0; --i)
-    if (items->GetItem(i)->Selected()) positions.push_back(i);
-  TResourceHourglass hourglass;
-  items->BeginUpdate();
-  for (int i : positions) {
-    TKXPhotoItem* item = items->GetItem(i);
-    // The item goes whatever the settings file held.
-    RemoveFavoriteMotion(MotionIdOf(item));
-    item->Delete();
-  }
-  items->EndUpdate();
+bool TMotionResViewFrame::RemoveFavorite(TKXPhotoItem* item) {
+  // The item goes whatever the settings file held.
+  RemoveFavoriteMotion(MotionIdOf(item));
+  return true;
 }
 
 // ---- The clips -----------------------------------------------------------------------------------
-Integer TMotionResViewFrame::MainRowCount() const {
-  TNVTimeLineMgr* mgr = TimelineService ? TimelineService->GetTimelineMgr() : nullptr;
-  const TComPtr<INVItemList> row = mgr ? mgr->GetMainRow(0) : nullptr;
-  return row ? nvtls::CountOf(row.Get()) : 0;
-}
-
 bool TMotionResViewFrame::TrackHasPhoto() const {
   TNVProjDoc* doc = TimelineService ? TimelineService->GetDocument() : nullptr;
   const TComPtr<ITimelineTrack> track = doc ? doc->GetCurrentMainTrack() : nullptr;
@@ -375,99 +302,10 @@ bool TMotionResViewFrame::SelectionHasPhoto() const {
   return false;
 }
 
-bool TMotionResViewFrame::Playing() const { return host_ && host_->IsPlayingFromPage(); }
-
-// ---- Popup and enabling --------------------------------------------------------------------------
-void TMotionResViewFrame::PrepareMotionPopup(TMotionPopupKind kind) {
-  const bool listed = pvMotionStyle->Items()->Count() > 0;
-  const Integer clips = MainRowCount();
-  const bool randomKind = kind == TMotionPopupKind::RandomArrow || kind == TMotionPopupKind::Empty;
-  pmiAddOrDelete->SetVisible(kind == TMotionPopupKind::Empty || kind == TMotionPopupKind::Item);
-  miRandomToCurrent->SetVisible(randomKind);
-  miRandomToAll->SetVisible(randomKind);
-  miApplyToCurrent->SetVisible(!randomKind);
-  miApplyToAll->SetVisible(!randomKind);
-  TArrayInteger selectedClips;
-  if (TNVTimeLineMgr* mgr = TimelineService ? TimelineService->GetTimelineMgr() : nullptr)
-    if (const TComPtr<INVItemList> row = mgr->GetMainRow(0)) CollectVideoItemIndexes(row.Get(), selectedClips);
-  const bool clipSelected = !selectedClips.empty();
-  if (randomKind) {
-    const bool allowed = kind == TMotionPopupKind::RandomArrow || pvMotionStyle->SelCount() == 0;
-    miRandomToCurrent->SetEnabled(allowed && listed && clipSelected && SelectionHasPhoto());
-    miRandomToAll->SetEnabled(allowed && listed && clips > 0 && TrackHasPhoto());
-  } else {
-    const bool one = pvMotionStyle->SelCount() == 1;
-    miApplyToCurrent->SetEnabled(one && clipSelected && SelectionHasPhoto());
-    miApplyToAll->SetEnabled(one && clips > 0 && TrackHasPhoto());
-  }
-}
-
-void TMotionResViewFrame::ShowMotionPopup(TMotionPopupKind kind) {
-  PrepareMotionPopup(kind);
-  PopupAtMouse(pmMotionType);
-}
-
-void TMotionResViewFrame::UpdateCommands() {
-  const bool idle = !Playing();
-  const bool listed = pvMotionStyle->Items()->Count() > 0;
-  const bool selected = pvMotionStyle->Selected() != nullptr;
-  const bool clips = MainRowCount() > 0;
-  const bool trackPhoto = TrackHasPhoto();
-  const bool selectionPhoto = SelectionHasPhoto();
-  // The arrows carry their actions, so the actions hold their enabling.
-  actRandomPop->SetEnabled(listed && clips && idle && trackPhoto);
-  actApplyPop->SetEnabled(selected && clips && idle && trackPhoto);
-  btnRandom->SetEnabled(listed && clips && idle && selectionPhoto);
-  btnApply->SetEnabled(selected && clips && idle && selectionPhoto);
-}
-
-void TMotionResViewFrame::actUpdateUpdate(TBasicAction*, bool& handled) {
-  UpdateCommands();
-  handled = true;
-}
-
 // ---- Handlers ------------------------------------------------------------------------------------
-void TMotionResViewFrame::btnApplyClick(TObject*) {
-  if (ApplyToSelection()) ReportUsage(u"apply_motion_btn", UnicodeString());
-}
-void TMotionResViewFrame::miApplyToCurrentClick(TObject*) {
-  if (ApplyToSelection()) ReportUsage(u"apply_current_motion", UnicodeString());
-}
-void TMotionResViewFrame::pvMotionStyleDblClick(TObject*) {
-  if (ApplyToSelection()) ReportUsage(u"apply_motion_click", UnicodeString());
-}
-void TMotionResViewFrame::miApplyToAllClick(TObject*) { ApplyToAll(); }
-void TMotionResViewFrame::btnRandomClick(TObject*) { RandomToSelection(); }
-void TMotionResViewFrame::miRandomToCurrentClick(TObject*) { RandomToSelection(); }
-void TMotionResViewFrame::miRandomToAllClick(TObject*) { RandomToAll(); }
-void TMotionResViewFrame::actRandomPopExecute(TObject*) { ShowMotionPopup(TMotionPopupKind::RandomArrow); }
-void TMotionResViewFrame::actApplyPopExecute(TObject*) { ShowMotionPopup(TMotionPopupKind::ApplyArrow); }
+void TMotionResViewFrame::actRandomPopExecute(TObject*) { ShowPopup(TResourcePopupKind::RandomArrow); }
+void TMotionResViewFrame::actApplyPopExecute(TObject*) { ShowPopup(TResourcePopupKind::ApplyArrow); }
 void TMotionResViewFrame::cbMotionTypeChange(TObject*) { RefreshMotionSource(); }
-void TMotionResViewFrame::pmiAddOrDeleteClick(TObject*) {
-  if (FavoriteMenuMode == 1) AddFavoriteMotions();
-  else RemoveFavoriteMotions();
-}
-void TMotionResViewFrame::pvMotionStyleClick(TObject*) {
-  if (!IsLeftMouseButtonDown()) PreviewMotion();
-}
-void TMotionResViewFrame::pvMotionStyleEndDrag(TObject*, TObject*, int, int) {
-  if (TakeResourceDrop(host_)) return;
-  PreviewMotion();
-}
-void TMotionResViewFrame::pvMotionStyleKeyDown(TObject*, Word& key, TShiftState shift) {
-  if (key == 'A' && shift.Contains(ssCtrl)) pvMotionStyle->SelectAll();
-  else if (key == VK_DELETE && ShowsFavorites()) RemoveFavoriteMotions();
-}
-void TMotionResViewFrame::pvMotionStyleMouseDown(TObject*, TMouseButton button, TShiftState, int, int) {
-  const bool selected = pvMotionStyle->SelCount() > 0;
-  if (button == mbLeft) {
-    if (host_) host_->PauseResourcePreview(selected);
-    return;
-  }
-  if (button != mbRight) return;
-  FavoriteMenuMode = PrepareFavoriteMenuItem(pmiAddOrDelete, ShowsFavorites(), selected);
-  ShowMotionPopup(selected ? TMotionPopupKind::Item : TMotionPopupKind::Empty);
-}
 void TMotionResViewFrame::pvMotionStyleStartDrag(TObject*, TDragObject*&) {
   TListItem* selected = pvMotionStyle->Selected();
   if (!selected || !pvMotionStyle->ItemFocused() || pvMotionStyle->SelCount() > 1 || !TimelineService) return;

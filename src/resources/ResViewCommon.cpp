@@ -28,8 +28,10 @@ void WireResourcePhotoView(TKXPhotoView* view, TResourceListEvents events, const
   view->OnEndDrag = std::move(events.EndDrag);
   view->OnDragOver = [](TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; };
   const UnicodeString tipName(tipId);
+  // A cell shows two lines of its caption, and names cut there can read
+  // alike ("Zoom Out from Bottom ..."): the tip names the item whole first.
   view->OnInfoTip = [tipName](TObject*, TListItem* item, UnicodeString& tip) {
-    if (item) tip = GetLangString(tipName);
+    if (item) tip = item->Caption() + u"\n" + GetLangString(tipName);
   };
   SetUpResourcePhotoView(view);
 }

@@ -53,8 +53,9 @@ struct TResourceListEvents {
   std::function<void(TObject*, TObject*, int, int)> EndDrag;
 };
 
-// Hands the list its events, accepts drags over it, shows the text of
-// tipId as every item's tip and gives it the common set-up above.
+// Hands the list its events, accepts drags over it, shows an item's whole
+// caption and the text of tipId as its tip and gives it the common set-up
+// above.
 void WireResourcePhotoView(TKXPhotoView* view, TResourceListEvents events, const char16_t* tipId);
 
 // The same with the view's handlers named as its member functions.

@@ -23,9 +23,6 @@
 
 class IResourcePageHost;
 class TAction;
-class TActionList;
-class TBasicAction;
-class TKXButton;
 class TKXPhotoView;
 class TListItem;
 class TMenuItem;
@@ -36,24 +33,17 @@ class TVideoPlayer;
 // The transition categories: the favourites, every kind, then one kind each.
 enum class TTransitionCategory : Byte { Favorite = 0, All = 1, FirstKind = 2 };
 
-// The kinds of the transition popup: the random arrow, the apply arrow, a
-// right click on empty space, a right click on an item.
-enum class TTransitionPopupKind { RandomArrow = 0, ApplyArrow = 1, Empty = 2, Item = 3 };
+using TTransitionPopupKind = TResourcePopupKind;
 
-class TTranslationResViewFrame : public TSkinFrame, public IResourceView {
-  LUMIVO_CLASS(TTranslationResViewFrame, TSkinFrame)
+class TTranslationResViewFrame : public TApplyResViewFrame {
+  LUMIVO_CLASS(TTranslationResViewFrame, TApplyResViewFrame)
   LUMIVO_MESSAGES(TTranslationResViewFrame)
 
 public:
   explicit TTranslationResViewFrame(TComponent* owner);
-  ~TTranslationResViewFrame() override;
   // Reads and translates the design, sets the captions of the buttons and
   // the menu and sets up the list (60 x 45 thumbnails, dragging, no reorder).
   void AfterConstruction();
-
-  void SetHost(IResourcePageHost* host) { host_ = host; }
-  void SetTimelineService(TNVTimelineService* service) { TimelineService = service; }
-  void SetPlayer(TVideoPlayer* player) { Player = player; }
 
   // The identifier the page applies to the next clip: the selected item's
   // ("" when none) while UseSelectedTransition, else a random one.
@@ -67,94 +57,70 @@ public:
   void FillOnce();
 
   // ---- IResourceView (the panel's side)
-  TCustomFrame* Frame() override { return this; }
   // Host, service, player and the page's two apply handlers.
   void SetDependencies(const TResourceViewDeps& deps) override;
   void SelectCategory(Byte code, const UnicodeString& caption) override { SelectTransitionCategory(code, caption); }
   void Activate() override { FillOnce(); }
-  void SetDownloadLink(const UnicodeString&, const UnicodeString&) override {}
 
-  // ---- Commands (each answers whether it ran)
-  bool ApplyToSelection();
-  bool ApplyToAll();
-  bool RandomToSelection();
-  bool RandomToAll();
   // Plays the one selected transition between the pictures at the timeline
   // cursor (or the program's two sample pictures).
   void PreviewTransition();
-  void AddFavoriteTransitions();
-  void RemoveFavoriteTransitions();
+  void PreviewSelected() override { PreviewTransition(); }
+  void AddFavoriteTransitions() { AddFavorites(); }
+  void RemoveFavoriteTransitions() { RemoveFavorites(); }
 
   // ---- The clips of the main row
   // More than one clip selected, or one that is not the track's last.
   bool CanApplyTransition() const;
   bool HasSelectedClips() const;
-  Integer MainRowCount() const;
 
-  // Sets up the popup's items for the kind (shown, enabled).
-  void PrepareTransitionPopup(TTransitionPopupKind kind);
-  // PrepareTransitionPopup, then the popup at the mouse.
-  void ShowTransitionPopup(TTransitionPopupKind kind);
-  // The enabling rules of actUpdateUpdate (also run by it).
-  void UpdateCommands();
+  void PrepareTransitionPopup(TTransitionPopupKind kind) { PreparePopup(kind); }
+  void ShowTransitionPopup(TTransitionPopupKind kind) { ShowPopup(kind); }
+  bool ShowsFavorites() const override { return Category == static_cast<Byte>(TTransitionCategory::Favorite); }
 
   // The identifier text of a list item ("" for none).
   UnicodeString TransitionIdOf(TListItem* item) const;
 
   // ---- Components of the design
   TKXPhotoView* pvResource = nullptr;
-  TKXButton* btnRandom = nullptr;
-  TKXButton* btnRandomPop = nullptr;
-  TKXButton* btnApply = nullptr;
-  TKXButton* btnApplyPop = nullptr;
-  TActionList* actUpdate = nullptr;
   TAction *actRandom = nullptr, *actApply = nullptr;
   TPopupMenu* pmTransition = nullptr;
-  TMenuItem *miRandomToCurrent = nullptr, *miRandomToAll = nullptr, *miApplyToCurrent = nullptr,
-            *miApplyToAll = nullptr, *miSplit = nullptr, *pmiAddOrDelete = nullptr;
+  TMenuItem* miSplit = nullptr;
 
   // ---- Handlers the design binds by name
-  void btnApplyClick(TObject* sender);
-  void miApplyToCurrentClick(TObject* sender);
-  void pvResourceDblClick(TObject* sender);
-  void miApplyToAllClick(TObject* sender);
-  void btnRandomClick(TObject* sender);
-  void miRandomToCurrentClick(TObject* sender);
-  void miRandomToAllClick(TObject* sender);
+  void pvResourceDblClick(TObject*) { ListDblClick(); }
   void actRandomExecute(TObject* sender);
   void actApplyExecute(TObject* sender);
-  void pmiAddOrDeleteClick(TObject* sender);
-  void pvResourceClick(TObject* sender);
-  void pvResourceEndDrag(TObject* sender, TObject* target, int x, int y);
-  void pvResourceKeyDown(TObject* sender, Word& key, TShiftState shift);
-  void pvResourceMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+  void pvResourceClick(TObject*) { ListClick(); }
+  void pvResourceEndDrag(TObject*, TObject*, int, int) { ListEndDrag(); }
+  void pvResourceKeyDown(TObject*, Word& key, TShiftState shift) { ListKeyDown(key, shift); }
+  void pvResourceMouseDown(TObject*, TMouseButton button, TShiftState, int, int) { ListMouseDown(button); }
   void pvResourceStartDrag(TObject* sender, TDragObject*& dragObject);
-  void actUpdateUpdate(TBasicAction* action, bool& handled);
 
   // ---- State
   // The page's handlers: they walk the clips and call GetTransitionToApply.
   std::function<void()> OnApplyTransitionToSelection;
   std::function<void()> OnApplyTransitionToAll;
   bool UseSelectedTransition = true;
-  Byte FavoriteMenuMode = 1;  // 1 add, 0 remove
   Byte Category = static_cast<Byte>(TTransitionCategory::All);
   UnicodeString CategoryCaption;
-  TNVTimelineService* TimelineService = nullptr;
-  TVideoPlayer* Player = nullptr;
   bool Filled = false;
-  ITimelineObj* PreviewObject() const { return previewObject_.Get(); }
+
+protected:
+  void RunOnSelection(bool useSelected) override;
+  void RunOnAll(bool useSelected) override;
+  bool SelectionTakesItems() const override { return CanApplyTransition(); }
+  bool TrackTakesItems() const override { return MainRowCount() > 1; }
+  void AddFavorite(TKXPhotoItem* item) override;
+  bool RemoveFavorite(TKXPhotoItem* item) override;
 
 private:
   void CMShowingChanged(TMessage& m);
   void Refill();
-  bool Playing() const;
   // The selected clips of main row 0 (their indexes) and the main track's element count.
   Integer SelectedClips(std::vector<Integer>& indexes) const;
   Integer MainTrackCount() const;
 
-  IResourcePageHost* host_ = nullptr;
-  TResourceFillGate fillGate_;
-  TComPtr<ITimelineObj> previewObject_;
 };
 
 // Makes the view as a child of parent (client-aligned) with its neighbours.

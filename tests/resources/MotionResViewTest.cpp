@@ -20,6 +20,7 @@
 #include "model/ProgressMsgForm.h"
 #include "companions/include/AVElement_TLB.h"
 #include "core/ComMgr.h"
+#include "core/MultiLang.h"
 #include "core/WideFileUtils.h"
 #include "platform/display/Display.h"
 #include "platform/vcl/ActnList.h"
@@ -488,6 +489,30 @@ TEST_F(MotionResViewTest, SourcesListThePresetsOrTheFavouritesOnce) {
   if (const char* out = std::getenv("LUMIVO_SHOT_DIR"))
     SaveWindowToPng(viewForm->Handle(), UTF8ToString(std::string(out) + "/motionview.png"));
   view->pvMotionStyle->Items()->ClearPhotos();
+  DeInitMotionMgr();
+}
+
+// A cell shows two lines of a caption, so longer names are cut there and
+// some read alike ("Zoom Out from Bottom"): resting on an item names it
+// whole, ahead of the list's hint.
+TEST_F(MotionResViewTest, EveryItemsTipNamesItWhole) {
+  ASSERT_TRUE(InitMotionMgr());
+  view->Activate();
+  TKXPhotoList* items = view->pvMotionStyle->Items();
+  ASSERT_EQ(items->Count(), GetDefaultMotionCount());
+  ASSERT_TRUE(view->pvMotionStyle->OnInfoTip);
+  std::set<UnicodeString> firstLines;
+  for (int i = 0; i < items->Count(); ++i) {
+    TKXPhotoItem* item = items->GetItem(i);
+    UnicodeString tip = item->Caption();  // what the list hands its handler
+    view->pvMotionStyle->OnInfoTip(view->pvMotionStyle, item, tip);
+    const auto lineEnd = tip.find(u'\n');
+    ASSERT_NE(lineEnd, UnicodeString::npos) << N(tip);
+    EXPECT_EQ(tip.substr(0, lineEnd), GetDefaultMotionName(i));
+    EXPECT_EQ(tip.substr(lineEnd + 1), GetLangString(u"MotionResTips"));
+    firstLines.insert(tip.substr(0, lineEnd));
+  }
+  EXPECT_EQ(static_cast<int>(firstLines.size()), items->Count()) << "every motion told apart";
   DeInitMotionMgr();
 }
 
