@@ -259,7 +259,7 @@ bool WritePhoto(const UnicodeString& path) {
   constexpr int w = 320, h = 240;
   std::vector<std::uint32_t> pixels(size_t(w) * h);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) pixels[size_t(y) * w + x] = 0xFF000000u | (y < 150 ? 0x7FB2E5u : 0x4E8A3Cu) ^ (x & 16);
+    for (int x = 0; x < w; ++x) pixels[size_t(y) * w + x] = 0xFF000000u | ((y < 150 ? 0x7FB2E5u : 0x4E8A3Cu) ^ (x & 16));
   GpBitmap* bitmap = nullptr;
   if (GdipCreateBitmapFromScan0(w, h, w * 4, PixelFormat32bppARGB, reinterpret_cast<BYTE*>(pixels.data()), &bitmap) != Ok)
     return false;

@@ -131,6 +131,6 @@ void ReadyThumbnails(TWinControl* host) {
 
 const bool kThumbnails = RegisterDemoSection(
     {"organize", 10, kPageWidth, kPageHeight, &BuildThumbnails, nullptr, &ReadyThumbnails});
-const bool kSortView = RegisterDemoSection({"organize", 30, kPageWidth, kPageHeight, &BuildSortView});
+const bool kSortView = RegisterDemoSection({"organize", 30, kPageWidth, kPageHeight, &BuildSortView, nullptr});
 
 }  // namespace

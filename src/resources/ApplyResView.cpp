@@ -14,6 +14,7 @@
 #include "platform/vcl/Menus.h"
 #include "model/NVTimelineService.h"
 #include "model/NVTimelineServiceInternal.h"
+#include "model/ProjectFrontHooks.h"
 
 LUMIVO_PUBLISHED(TApplyResViewFrame) {
   p.Field(u"btnRandom", &TApplyResViewFrame::btnRandom)

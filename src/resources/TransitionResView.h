@@ -16,10 +16,7 @@
 // then only on a category change; the preview element is made once.
 #include <functional>
 
-#include "controls/forms/SkinForm.h"
-#include "resources/ResViewCommon.h"
-#include "resources/ResourceViews.h"
-#include "companions/include/NvBase_TLB.h"
+#include "resources/ApplyResView.h"
 
 class IResourcePageHost;
 class TAction;

@@ -64,7 +64,7 @@ protected:
     Pump();
     auto* view = dynamic_cast<TClipArtRewViewFrame*>(page->ResourcePanel()->View(TResourceType::ClipArt));
     EXPECT_TRUE(view);
-    if (view) EXPECT_GT(view->pvClipArt->Items()->Count(), 0) << "the shipped clip art";
+    if (view) { EXPECT_GT(view->pvClipArt->Items()->Count(), 0) << "the shipped clip art"; }
     return view;
   }
   static TfrmClipArtEdit* Dialog() {

@@ -101,7 +101,7 @@ TEST_F(DurationDialogsTest, LoadsThePhotoBetweenItsTransitions) {
   EXPECT_EQ(Load(4), nullptr);
   EXPECT_EQ(Load(-1), nullptr);
   const int runs = modalRuns;
-  ShowDurationEditor(page, Main().Get(), TDurationEditorCallbacks{9});
+  ShowDurationEditor(page, Main().Get(), TDurationEditorCallbacks{9, {}, {}, {}, {}});
   EXPECT_EQ(modalRuns, runs) << "nothing shown for a missing clip";
 }
 

@@ -256,7 +256,7 @@ TEST_F(EditorMovies, ACaptionFrameIsTheRenderersAtTheSameEffectTime) {
     size_t differing = 0;
     for (size_t i = 0; i < shown.size(); ++i) differing += shown[i] != expected[i];
     EXPECT_EQ(differing, 0u);
-    if (seconds < 1) EXPECT_NE(shown, still) << "the effect moves the caption in its first second";
+    if (seconds < 1) { EXPECT_NE(shown, still) << "the effect moves the caption in its first second"; }
   }
   // The effect ends with the caption's span: the movie stops.
   movie->SetTime(4.0);

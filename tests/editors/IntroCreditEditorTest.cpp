@@ -312,7 +312,7 @@ TEST_F(IntroCreditEditorTest, TheDurationBoxKeepsToItsLimits) {
     SCOPED_TRACE(N(c.typed));
     form->edtIntroTime->SetText(c.typed);
     EXPECT_EQ(N(form->edtIntroTime->Text()), c.shown);
-    if (c.end >= 0) EXPECT_EQ(End(form->Intro()), c.end);
+    if (c.end >= 0) { EXPECT_EQ(End(form->Intro()), c.end); }
   }
 }
 

@@ -221,7 +221,7 @@ TEST_F(PictureEditLibraryTest, ARedEyeRegionIsDrawnCorrectedWhereDrawnAndRemoved
   for (int y = 0; y < before.h; y += 3)
     for (int x = 0; x < before.w; x += 3) {
       const bool inside = x >= 72 && x < 128 && y >= 72 && y < 128;  // the region and the codec's blocks around it
-      if (!inside) EXPECT_TRUE(Near(before.At(x, y), after.At(x, y), 12)) << x << "," << y;
+      if (!inside) { EXPECT_TRUE(Near(before.At(x, y), after.At(x, y), 12)) << x << "," << y; }
     }
   // Moved by dragging, then chosen and removed with Delete.
   Drag(100, 150, 300, 150);

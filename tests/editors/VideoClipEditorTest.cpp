@@ -92,7 +92,7 @@ TEST(VideoClipTimes, CaretsAndParsing) {
   for (const auto& c : carets) {
     TTimeField f = TTimeField::Hours;
     EXPECT_EQ(TimeFieldAtCaret(c.caret, f), c.field) << c.caret;
-    if (c.field) EXPECT_EQ(f, c.which) << c.caret;
+    if (c.field) { EXPECT_EQ(f, c.which) << c.caret; }
   }
   EXPECT_EQ(ParseTimeText(u"00:00:01.10"), 11'000'000);
   EXPECT_EQ(ParseTimeText(u"01:02:03.04"), (3600 + 120 + 3) * kSec + 400'000);

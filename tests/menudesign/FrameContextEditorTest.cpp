@@ -409,7 +409,7 @@ TEST_F(FrameContextEditorTest, ProgressStopsAtTheCutEnd) {
     EXPECT_EQ(editor->vbt->Position(), step.position) << step.percent;
     EXPECT_EQ(editor->Player->IsPlaying(), step.playing) << step.percent;
     // Following the player never seeks it.
-    if (step.playing) EXPECT_EQ(player.Take(), std::vector<std::string>{}) << step.percent;
+    if (step.playing) { EXPECT_EQ(player.Take(), std::vector<std::string>{}) << step.percent; }
   }
   EXPECT_TRUE(editor->btnPlay->Visible());
   editor->btnPlay->Click();

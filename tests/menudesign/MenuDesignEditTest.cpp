@@ -301,7 +301,7 @@ TEST_F(MenuDesignEditTest, TheEditCommandFollowsTheFocusedElement) {
     if (c.popup) vcltest::Key(VK_ESCAPE);
     frame->btnEdit->Click();
     ASSERT_EQ(int(gRuns.size()), c.runs) << c.what;
-    if (c.runs) EXPECT_EQ(gRuns[0].Tab, c.tab) << c.what;
+    if (c.runs) { EXPECT_EQ(gRuns[0].Tab, c.tab) << c.what; }
     EXPECT_EQ(framePopup, c.popup) << c.what;
     if (c.popup) {
       // Below the command, its two entries shown.

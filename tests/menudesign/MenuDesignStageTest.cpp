@@ -319,7 +319,7 @@ TEST_F(MenuDesignStageTest, SavedHotAreasAreWhereThePagesShowTheirElements) {
   };
   for (const auto& step : steps) {
     step.edit();
-    if (frame->Modified()) ASSERT_TRUE(frame->SaveMenuToProject()) << step.what;
+    if (frame->Modified()) { ASSERT_TRUE(frame->SaveMenuToProject()) << step.what; }
     ExpectStoredAsShown(frame, doc.get(), step.what);
   }
 }
@@ -367,7 +367,7 @@ TEST_F(MenuDesignStageTest, TheDiscShowsTheFrameDecorationsTheDesignerShows) {
     TDVDMenuPageEx* page = frame->GetCurrentPage();
     ASSERT_TRUE(page);
     TDVDMenuFrame* element = page->GetFrame(0);
-    if (c.Style) ASSERT_TRUE(element->LoadPicture(frames + c.Style));
+    if (c.Style) { ASSERT_TRUE(element->LoadPicture(frames + c.Style)); }
     page->DeselectAll();
     page->SetFocusedItem(nullptr);
     frame->SetModified(true);

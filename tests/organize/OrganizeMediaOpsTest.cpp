@@ -128,7 +128,7 @@ TEST_F(OrganizeMediaOpsTest, AFailedStandardPlacementIsTriedAgainWithSmallerKeys
     const bool placed = PlaceMediaFile(*organize, Media(mode == 0 ? "x.png" : "x.mp4"), false, 5, 0);
     EXPECT_EQ(placed, mode == 1);
     EXPECT_EQ(draws.size(), mode == 0 ? 99u : 0u);
-    if (mode == 0) EXPECT_EQ(draws.front(), 5);
+    if (mode == 0) { EXPECT_EQ(draws.front(), 5); }
   }
 }
 
@@ -174,7 +174,7 @@ TEST_F(OrganizeMediaOpsTest, ReorderingFollowsTheListAndStylesKeepTheirPhotoCoun
     std::vector<std::string> names;
     for (Integer i = 0; i < CurrentMediaCount(*doc); ++i) names.push_back(NameOf(CurrentMediaAt(*doc, i).Get()));
     EXPECT_EQ(names, (std::vector<std::string>{"d.png", "a.png", "c.png", "b.png"}));
-    if (mode == 0) EXPECT_EQ(Layout(), (std::vector<std::vector<std::string>>{{"d.png", "a.png"}, {"c.png", "b.png"}}));
+    if (mode == 0) { EXPECT_EQ(Layout(), (std::vector<std::vector<std::string>>{{"d.png", "a.png"}, {"c.png", "b.png"}})); }
     ExpectLaidOut();
   }
 }

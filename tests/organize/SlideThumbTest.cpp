@@ -154,7 +154,7 @@ TEST_F(SlideThumbTest, DraggingReordersOnlyPastTheThresholdAndOutOfItsSlot) {
     EXPECT_FALSE(strip->Marker()->Visible());
     for (Integer i = 0; i < strip->Count(); ++i)
       EXPECT_EQ(strip->Slide(i)->Top(), strip->SlotTop(i) - strip->ScrollPosition()) << i;
-    if (c.exchanged.empty()) EXPECT_EQ(strip->Slide(c.slide)->Top(), slotBefore);
+    if (c.exchanged.empty()) { EXPECT_EQ(strip->Slide(c.slide)->Top(), slotBefore); }
     EXPECT_EQ(strip->Slide(c.exchanged.empty() ? c.slide : c.exchanged[0].second)->Cursor(), crDefault);
     exchanges.clear();
   }
@@ -214,7 +214,7 @@ TEST_F(SlideThumbTest, RenamingCommitsOnEnterAndFocusLossAndCancelsOnEsc) {
     int titleChanges;
   };
   TEdit* other = nullptr;
-  for (const Case c : {Case{"Enter", 0, "Trip", 1}, Case{"Esc", 1, "Old", 0}, Case{"focus loss", 2, "Trip", 1}}) {
+  for (const Case& c : {Case{"Enter", 0, "Trip", 1}, Case{"Esc", 1, "Old", 0}, Case{"focus loss", 2, "Trip", 1}}) {
     SCOPED_TRACE(c.name);
     Strip({u"Old"});
     form->SetFocus();

@@ -164,7 +164,7 @@ TEST_F(YouTubeSettingsTest, TheStartupFetchReplacesTheKeptListOnlyWithCategories
     EXPECT_EQ(TDownYou2BCateThread::FetchCategoryFile(UTF8ToString(c.address), folder), c.replaced) << c.name;
     EXPECT_EQ(Read(kept), c.replaced ? kDocument : old) << c.name;
     EXPECT_FALSE(std::filesystem::exists(kept + ".new")) << c.name;
-    if (c.address.empty()) EXPECT_EQ(server.Accepts(), accepts) << c.name;
+    if (c.address.empty()) { EXPECT_EQ(server.Accepts(), accepts) << c.name; }
   }
 }
 

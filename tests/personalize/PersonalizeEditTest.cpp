@@ -686,8 +686,8 @@ TEST_P(PhotoDurationTest, APhotoDurationCountsBothTransitions) {
   page->SetPhotoDuration(c.Index, Sec(5));
   EXPECT_EQ(Length(MainElement(c.Index).Get()), c.Length);
   EXPECT_EQ(Start(after.Get()), Sec(20) + c.Length - oldLength);
-  if (c.Index > 0) EXPECT_EQ(Start(under.Get()), underStart) << "the incoming transition stays";
-  if (c.Index < 2) EXPECT_EQ(Start(MainElement(c.Index + 1).Get()), start + c.Length - Sec(2));
+  if (c.Index > 0) { EXPECT_EQ(Start(under.Get()), underStart) << "the incoming transition stays"; }
+  if (c.Index < 2) { EXPECT_EQ(Start(MainElement(c.Index + 1).Get()), start + c.Length - Sec(2)); }
   EXPECT_EQ(TNVTimeLineMgr::GetItemLength(MainItem(c.Index).Get()), c.Length) << "the view";
 }
 

@@ -428,11 +428,12 @@ TEST_F(MenusTest, EachKindPreparesItsMenu) {
         TMenuItem* item = Mi(s.item);
         ASSERT_TRUE(item);
         // Edit of a transition's menu shows only while that menu is open.
-        if (std::string(s.item) != "miEdit" || KindOf(target.Get()) != tikTransition)
+        if (std::string(s.item) != "miEdit" || KindOf(target.Get()) != tikTransition) {
           EXPECT_EQ(item->Visible(), s.visible);
+        }
         // What a hidden item would be is nobody's concern.
-        if (s.visible) EXPECT_EQ(item->Enabled(), s.enabled);
-        if (s.caption) EXPECT_EQ(N(item->Caption()), Lang(s.caption));
+        if (s.visible) { EXPECT_EQ(item->Enabled(), s.enabled); }
+        if (s.caption) { EXPECT_EQ(N(item->Caption()), Lang(s.caption)); }
       }
     }
   }
@@ -711,7 +712,7 @@ TEST_F(MenusTest, DeleteAllAsksForTheKindAndRow) {
       EXPECT_EQ(asked, std::vector<std::string>{Lang(c.question)});
       EXPECT_EQ(CountOf(track.Get()), reply == mrYes ? 0 : count);
       EXPECT_EQ(CountOf(Mgr()->GetRowItem(c.row, c.rowIndex).Get()), reply == mrYes ? 0 : count) << "the row follows";
-      if (c.row != tikAudioRow) EXPECT_EQ(CountOf(Track(tikAudioRow, 0).Get()), music) << "the music stays";
+      if (c.row != tikAudioRow) { EXPECT_EQ(CountOf(Track(tikAudioRow, 0).Get()), music) << "the music stays"; }
       EXPECT_EQ(page->PopupItem(), nullptr);
     }
   }

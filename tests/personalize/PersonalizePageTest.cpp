@@ -96,7 +96,7 @@ TEST_F(PersonalizePageTest, ModeAndViewTable) {
     EXPECT_EQ(N(page->miAddMedia->Caption()), N(GetLangString(c.addCaption)));
     for (TControl* zoom : std::initializer_list<TControl*>{page->BtnZoomIn, page->BtnZoomOut, page->pbTimeline_Zoom})
       EXPECT_EQ(zoom->Visible(), c.timeline) << N(zoom->Name());
-    if (c.timeline) EXPECT_EQ(usage, std::vector<std::string>{"timelin_btn"});
+    if (c.timeline) { EXPECT_EQ(usage, std::vector<std::string>{"timelin_btn"}); }
     // Every entry starts again in the storyboard.
     form->DoNavClick(form->btnOrgnalize);
     Pump();

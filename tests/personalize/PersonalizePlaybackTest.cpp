@@ -190,7 +190,7 @@ TEST_F(PersonalizePlaybackTest, TheSliderPausesWhilstHeldAndResumesOnlyWhatPlaye
     Pump();
     EXPECT_FALSE(page->Player->IsPlaying());
     EXPECT_EQ(page->StateBeforeSeek(), playing ? 1 : 0);
-    if (playing) EXPECT_TRUE(Contains(Calls(), "Pause"));
+    if (playing) { EXPECT_TRUE(Contains(Calls(), "Pause")); }
     // The buttons treat a held slider as playback.
     EXPECT_EQ(page->btnTimeline_AddMusic->Enabled(), !playing);
     vcltest::MouseMove(at.X + 60, at.Y);

@@ -193,7 +193,7 @@ TEST_F(MovieMakerTest, WritesFileAndDvdMoviesAsTheRecordAsks) {
     EXPECT_LE(p.MaxGop, c.MaxGop);  // DVD players need a key frame at least every 15 (PAL) / 18 (NTSC)
     // DVD movies are encoded without B-frames: as good at the DVD rate, and
     // the encoder then keeps pace with the drawing.
-    if (std::string(c.Format) == "mpeg") EXPECT_EQ(p.BFrames, 0);
+    if (std::string(c.Format) == "mpeg") { EXPECT_EQ(p.BFrames, 0); }
     if (c.DisplayAspect > 0) {
       EXPECT_NEAR(double(p.SarNum) / p.SarDen * p.Width / p.Height, c.DisplayAspect, 0.01);
     }

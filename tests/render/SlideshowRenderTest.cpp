@@ -860,7 +860,7 @@ TEST_F(SlideshowRenderTest, WidePixelsShowTheSquareFrameSqueezed) {
        },
        Sec(0.2), 1},
       {"inset",
-       [&base](TSlideshowPlan& p) { p.Insets.push_back({0, p.Duration, {0.1, 0.2, 0.6, 0.7}, base, Sec(4), 0}); },
+       [&base](TSlideshowPlan& p) { p.Insets.push_back({0, p.Duration, {0.1, 0.2, 0.6, 0.7}, base, Sec(4), 0, {}, {}}); },
        Sec(0.2), 1},
       {"iris", [](TSlideshowPlan& p) { p.Pictures[1].Transition = Kind::Iris, p.Pictures[1].Division = 2; }, halfWay, 1},
       {"clock", [](TSlideshowPlan& p) { p.Pictures[1].Transition = Kind::Clock; }, halfWay, 1},

@@ -508,7 +508,7 @@ TEST_F(MotionResViewTest, EveryItemsTipNamesItWhole) {
     view->pvMotionStyle->OnInfoTip(view->pvMotionStyle, item, tip);
     const auto lineEnd = tip.find(u'\n');
     ASSERT_NE(lineEnd, UnicodeString::npos) << N(tip);
-    EXPECT_EQ(tip.substr(0, lineEnd), GetDefaultMotionName(i));
+    EXPECT_EQ(tip.substr(0, lineEnd), item->Caption());
     EXPECT_EQ(tip.substr(lineEnd + 1), GetLangString(u"MotionResTips"));
     firstLines.insert(tip.substr(0, lineEnd));
   }

@@ -78,7 +78,7 @@ TEST_F(RQResourceTest, WithoutSetupFileTheErrorIsLoggedAndNamesStay) {
   EXPECT_EQ(N(res.LanguageID), "");
   EXPECT_EQ(N(res.ReadAgentID()), "");
   EXPECT_EQ(res.Captions().Count(), 0);
-  if (log.Active()) EXPECT_TRUE(log.Contains("Resource XML File not exists!"));
+  if (log.Active()) { EXPECT_TRUE(log.Contains("Resource XML File not exists!")); }
 }
 
 TEST_F(RQResourceTest, CataloguesOfTheAgentElseOfTheDefaultAgent) {
@@ -128,7 +128,7 @@ TEST_F(RQResourceTest, EffectAndSoundViewsListItemsWhoseFilesExist) {
   WriteLibrary("0");
   TRQResource res = Open();
   TMemoryResourceList effects;
-  effects.Items.push_back({u"stale"});
+  effects.Items.push_back({u"stale", {}, {}});
   res.FillEffectView(effects);
   EXPECT_EQ(effects.Captions(), std::vector<std::string>{"Snowfall"});
   EXPECT_EQ(N(effects.Items[0].FileName), Tree() + "/Resource/Decor/Effect/Snow.jpg");

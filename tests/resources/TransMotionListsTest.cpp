@@ -42,7 +42,7 @@ TEST_F(TransMotionListsTest, NamesKindsAndPictures) {
   for (const auto& k : kinds) {
     const UnicodeString want = k.id ? GetLangString(k.id) : UnicodeString(k.group);
     EXPECT_EQ(N(GetTransitionKindCaption(k.group)), N(want)) << N(k.group);
-    if (k.id) EXPECT_NE(N(want), N(k.id));  // the language file has it
+    if (k.id) { EXPECT_NE(N(want), N(k.id)); }  // the language file has it
   }
   EXPECT_EQ(N(NormalizeResourceName(u"  Cross & Zoom ")), "Cross_And_Zoom");
   EXPECT_EQ(N(NormalizeResourceName(u"Zoom In")), "Zoom_In");

@@ -4,6 +4,7 @@
 #include "platform/vcl/ComCtrlsTreeView.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "platform/rtl/TypInfo.h"
@@ -316,7 +317,8 @@ TRect TTreeNode::DisplayRect(bool textOnly) const {
   HWND h = WindowOf(this);
   if (!h) return TRect(0, 0, 0, 0);
   RECT r{};
-  *reinterpret_cast<HTREEITEM*>(&r) = itemId_;
+  // The message takes the item in the rectangle's first bytes.
+  std::memcpy(static_cast<void*>(&r), &itemId_, sizeof itemId_);
   if (!SendMessage(h, TVM_GETITEMRECT, textOnly ? 1 : 0, reinterpret_cast<LPARAM>(&r))) return TRect(0, 0, 0, 0);
   return TRect(r.left, r.top, r.right, r.bottom);
 }

@@ -5,6 +5,7 @@
 // state lives in a record owned by the window and freed with it
 // (WM_NCDESTROY); the user-interface thread only.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <vector>
@@ -837,7 +838,9 @@ LRESULT TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case TVM_GETITEMRECT: {
       auto* r = reinterpret_cast<RECT*>(lParam);
       if (!r) return FALSE;
-      TNode* n = NodeOf(s, *reinterpret_cast<HTREEITEM*>(lParam));
+      HTREEITEM item = nullptr;
+      std::memcpy(&item, static_cast<const void*>(r), sizeof item);
+      TNode* n = NodeOf(s, item);
       int row = n ? RowOf(s, n) : -1;
       if (row < 0) return FALSE;
       TRowLayout l = Layout(s, n, row);

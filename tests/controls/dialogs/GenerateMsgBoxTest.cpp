@@ -314,7 +314,7 @@ TEST_F(MsgBoxTest, LongTextsGrowTheBoxAndWrapAtBlanksAndSeparators) {
     }
     EXPECT_GT(label.Width() * label.Height(), 322 * 84);
     EXPECT_LE(need.Width(), label.Width()) << "no line is cut at the right";
-    if (c.text != manyLines) EXPECT_LE(need.Height(), label.Height()) << "no line is cut at the bottom";
+    if (c.text != manyLines) { EXPECT_LE(need.Height(), label.Height()) << "no line is cut at the bottom"; }
     EXPECT_TRUE(work.Contains(box.TopLeft())) << "on the screen";
     EXPECT_LE(box.Right, work.Right);
     EXPECT_LE(box.Bottom, work.Bottom);

@@ -385,7 +385,7 @@ TEST_F(TemplateMgrTest, ArchivesBeyondTheirBoundsLeaveNothing) {
     testsupport::WriteBytes(zip, MakeZip(scratch, c.entries));
     UnicodeString reason;
     EXPECT_EQ(InstallZipArchive(W(zip), W(MenuRes()), reason, limits), c.result) << UTF8Encode(reason);
-    if (c.result != TZipInstallResult::Installed) EXPECT_EQ(Tree(MenuRes()), std::vector<std::string>{});
+    if (c.result != TZipInstallResult::Installed) { EXPECT_EQ(Tree(MenuRes()), std::vector<std::string>{}); }
   }
 
   // An entry that inflates past the size it declares is broken (its
