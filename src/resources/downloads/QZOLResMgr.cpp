@@ -3,6 +3,9 @@
 #include "resources/downloads/QZOLResMgr.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "core/net/HTTPClient.h"
 #include "core/net/HttpGet.h"
@@ -10,6 +13,7 @@
 #include "controls/dialogs/GenerateMsgBox.h"
 #include "core/LogUtils.h"
 #include "core/MultiLang.h"
+#include "core/TextStreams.h"
 #include "core/WideFileUtils.h"
 #include "core/XmlConfig.h"
 
@@ -332,6 +336,19 @@ void TResMgr::ReadTypes(const IXMLNodePtr& root, const UnicodeString& typeName) 
   Loaded = true;
 }
 
+namespace {
+
+// The file holds exactly these bytes.
+bool FileHolds(const UnicodeString& fileName, const TMemoryStream& bytes) {
+  std::ifstream in(UTF8Encode(fileName), std::ios::binary);
+  if (!in) return false;
+  const std::string held{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return held.size() == static_cast<size_t>(const_cast<TMemoryStream&>(bytes).Size()) &&
+         std::equal(held.begin(), held.end(), static_cast<const char*>(bytes.Memory()));
+}
+
+}  // namespace
+
 bool TResMgr::SaveCatalog() {
   try {
     IXMLDocumentPtr document = NewXmlDocument();
@@ -339,6 +356,12 @@ bool TResMgr::SaveCatalog() {
     IXMLNodePtr root = document->AddChild(u"resource");
     const bool dotTime = IsDotTimeLocale();
     for (TResType* type : Types) type->WriteToNode(root->AddChild(u"type"), dotTime);
+    // The catalogue lives in the program folder, which every process started
+    // from it shares; one writing it locks it against the others for a
+    // moment. A catalogue that holds what it held is left as it is.
+    TMemoryStream text;
+    document->SaveToStream(text, xofIndent, CP_UTF8);
+    if (FileHolds(CatalogFile(), text)) return true;
     if (!WideDirectoryExists(CatalogFolder()) && !WideForceDirectories(CatalogFolder()))
       throw Exception(u"cannot create " + CatalogFolder());
     SaveXmlFileUtf8(document, CatalogFile());

@@ -4,6 +4,11 @@
 // configured service).
 #include "resources/downloads/QZOLResMgr.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "core/net/HttpGet.h"
@@ -190,6 +195,34 @@ TEST_F(CatalogTest, CatalogFileRoundTripsTheTreeAndMergesByTypeName) {
   only.LoadCatalog();
   EXPECT_EQ(only.Types.Count(), 2);
   EXPECT_EQ(only.Types.Items(0)->Categorys.Count(), 1);  // merged, not doubled
+}
+
+// Every process started from the program folder reads and saves the one
+// catalogue there, and one saving it holds it locked for a moment. A save
+// that would write what the file holds leaves it alone, so it never meets
+// another's lock (a headless process would wait forever on the message).
+TEST_F(CatalogTest, ASaveThatChangesNothingLeavesTheFileAlone) {
+  AddItem(1);
+  ASSERT_TRUE(mgr->SaveCatalog());
+  const std::string saved = testsupport::ReadBytes(mgr->CatalogFile());
+  const int other = ::open(UTF8Encode(mgr->CatalogFile()).c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0) << "another process saving it";
+  struct stat before {};
+  ASSERT_EQ(::stat(UTF8Encode(mgr->CatalogFile()).c_str(), &before), 0);
+  EXPECT_TRUE(mgr->SaveCatalog());
+  EXPECT_TRUE(shown.empty()) << "nothing to tell";
+  struct stat after {};
+  ASSERT_EQ(::stat(UTF8Encode(mgr->CatalogFile()).c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "not replaced";
+  // A change is still written once the other is done.
+  AddItem(2);
+  EXPECT_FALSE(mgr->SaveCatalog()) << "locked by the other";
+  ::close(other);
+  shown.clear();
+  EXPECT_TRUE(mgr->SaveCatalog());
+  EXPECT_TRUE(shown.empty());
+  EXPECT_NE(testsupport::ReadBytes(mgr->CatalogFile()), saved);
 }
 
 TEST_F(CatalogTest, AnUnwritableCatalogueShowsNoRightAndKeepsTheTree) {
