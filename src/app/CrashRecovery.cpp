@@ -13,6 +13,7 @@ namespace {
 
 constexpr char16_t kSection[] = u"Exception";
 constexpr char16_t kKey[] = u"ProjectPath";
+constexpr char16_t kModeKey[] = u"ProjectMode";
 constexpr Cardinal kDefaultMinutes = 15;
 
 // logind's PowerOff, not interactive: the user chose it before the build.
@@ -44,8 +45,16 @@ void ClearCrashRecoveryProject() {
   if (UserConfig) UserConfig->SetString(kSection, kKey, UnicodeString());
 }
 
-void SetCrashRecoveryProject(const UnicodeString& path) {
-  if (UserConfig) UserConfig->SetString(kSection, kKey, path);
+void SetCrashRecoveryProject(const UnicodeString& path, Integer mode) {
+  if (!UserConfig) return;
+  UserConfig->SetString(kSection, kKey, path);
+  UserConfig->SetString(kSection, kModeKey, mode == 0 || mode == 1 ? IntToStr(mode) : UnicodeString());
+}
+
+Integer GetCrashRecoveryMode() {
+  if (!UserConfig) return -1;
+  const UnicodeString text = UserConfig->GetString(kSection, kModeKey, UnicodeString());
+  return text == u"0" ? 0 : text == u"1" ? 1 : -1;
 }
 
 Cardinal AutoSaveIntervalMs(const UnicodeString& minutes) {

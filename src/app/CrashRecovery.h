@@ -17,8 +17,11 @@
 UnicodeString GetCrashRecoveryProject();
 // Deletes the recorded backup (when it exists) and empties the record.
 void ClearCrashRecoveryProject();
-// Records path as the crash backup.
-void SetCrashRecoveryProject(const UnicodeString& path);
+// Records path as the crash backup, with the project's mode (-1: not known).
+void SetCrashRecoveryProject(const UnicodeString& path, Integer mode = -1);
+// The mode recorded with the backup (0 standard, 1 advanced), or -1. A backup
+// that cannot be read still tells the mode its project was in.
+Integer GetCrashRecoveryMode();
 
 // The auto-save interval in milliseconds for the program setting
 // AutoSave/SaveInterval (minutes): a whole number from 1 to 10080 (a week)

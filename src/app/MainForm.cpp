@@ -161,6 +161,9 @@ void TKVRMainForm::SkinFormCreate(TObject*) {
   LogInfo(u"Create Main Window...");
   FBusy = false;
   FProjectDoc = std::make_unique<TNVProjDoc>();
+  // A project saved under a new name takes the paths that follow its name
+  // (the disc image) into its file.
+  FProjectDoc->SetOnPlaced([this] { SettleProjectPaths(); });
   // The band under the stage buttons scales with the screen.
   imgSlideMgr->SetHeight(static_cast<int>(std::lround(PixelsPerInch() * 54 / 100.0)));
   OpenStartupProject();
@@ -542,6 +545,10 @@ void TKVRMainForm::WMSysCommand(TMessage& message) {
       return;
     case SC_RESTORE:
       SetWindowState(FLastWindowState == 2 ? wsMaximized : wsNormal);
+      // The build dialog enables the main window to take the whole program
+      // to the task bar; coming back, the project being built stays out of
+      // reach until the build ends.
+      if (BuildDialogOpen()) SetEnabled(false);
       return;
     default:
       InheritedMessage(message);

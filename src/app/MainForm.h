@@ -174,6 +174,8 @@ private:
   void EnablePersonalize(bool enabled);
   void ShowStage(TWinControl* shown, TWinControl* hidden);
   void AddToRecent(const UnicodeString& path, Integer mode);
+  // The create page brings the paths that follow the project's name along.
+  void SettleProjectPaths();
   void FreePages();
 
   TKXSkinButton* FPendingNavButton = nullptr;

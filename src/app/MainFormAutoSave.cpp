@@ -53,7 +53,7 @@ HRESULT TKVRMainForm::SaveBackup() {
   FProjectDoc->IsUntitled(name);
   const UnicodeString path = WideExtractFilePath(FProjectDoc->GetProjectFileName()) + name + u".bak";
   const HRESULT result = FProjectDoc->SaveCopyTo(path);
-  SetCrashRecoveryProject(path);
+  SetCrashRecoveryProject(path, FProjectDoc->GetMode());
   return result;
 }
 

@@ -43,6 +43,20 @@ bool IsOldProjectFile(const UnicodeString& path) {
 
 UnicodeString UntitledProjectFile() { return ProjectWorkFolder + u"Project" + u".kvr"; }
 
+// A plain start leaves nothing of an earlier untitled project behind: its
+// Temp folder and its turned copies go. A project saved into that folder
+// keeps its turned copies.
+void ClearUntitledScratch() {
+  DeleteProjectTempFolder();
+  if (ProjectWorkFolder.empty()) return;
+  TWideSearchRec found;
+  if (WideFindFirst(ProjectWorkFolder + u"*.kvr", 0, found) == 0) {
+    WideFindClose(found);
+    return;
+  }
+  WideDeleteFolder(ProjectWorkFolder + u"Rotated", 0, true);
+}
+
 // The paths of one group of the recent projects, in file order.
 std::vector<UnicodeString> HistoryGroup(const IXMLDocumentPtr& document, const UnicodeString& group) {
   std::vector<UnicodeString> paths;
@@ -68,6 +82,9 @@ void TKVRMainForm::OpenStartupProject() {
   const UnicodeString recovered = GetCrashRecoveryProject();
   const UnicodeString argument = StartupProjectPath();
   if (!recovered.empty()) {
+    // Should the backup not open, the new project is made in the mode the
+    // crashed one was in, as the start window was skipped for it.
+    if (const Integer mode = GetCrashRecoveryMode(); mode >= 0) UserMode = mode;
     OpenProject(recovered);
   } else if (!argument.empty() && WideFileExists(argument)) {
     LogInfo(u"The IsDoubleClickOpenProj function result is true");
@@ -78,10 +95,11 @@ void TKVRMainForm::OpenStartupProject() {
       NewProject(UserMode);
     }
   } else {
-    DeleteProjectTempFolder();
+    ClearUntitledScratch();
     NewProject(UserMode);
   }
-  EnsureCreatePage();
+  // The create page made now settles the paths of the project just opened.
+  FProjectDoc->SettlePaths([this] { EnsureCreatePage(); });
   FCurrentPage = stNone;
   FSwitching = false;
   btnOrgnalize->SetDown(true);
@@ -194,8 +212,14 @@ bool TKVRMainForm::OpenProject(const UnicodeString& path) {
           if (TComPtr<ITimelineTrack> track = FProjectDoc->GetMainTrack(i, 0)) FProjectDoc->AutoArrangeStyles(track.Get());
     }
   }
+  // Paths that follow the project are brought along; the user changed nothing.
+  FProjectDoc->SettlePaths([this] { SettleProjectPaths(); });
   RefreshAfterProjectLoad();
   return true;
+}
+
+void TKVRMainForm::SettleProjectPaths() {
+  if (FCreatePage) FCreatePage->SettleProjectPaths();
 }
 
 void TKVRMainForm::miOpenClick(TObject*) {

@@ -128,7 +128,9 @@ void ApplyPictureSizeLimit() {
 void TakeSecondStart(const UnicodeString& path) {
   TForm* main = Application->MainForm();
   if (!main) return;
-  if (main->WindowState() == wsMinimized) main->SetWindowState(wsNormal);
+  // A window manager may have minimised the window without the form's word.
+  if (main->WindowState() == wsMinimized || (main->HandleAllocated() && IsIconic(main->Handle())))
+    main->SetWindowState(wsNormal);
   main->SetWindowState(wsMaximized);
   main->Show();
   main->BringToFront();
@@ -326,6 +328,7 @@ int ProgramMain() {
     std::fprintf(stderr, "%s", kNoDisplay);
     return 2;
   }
+  SetDebugFlag(ReadDebugFlag(ExeFolderPath(UnicodeString())));
   try {
     InitComMgr();
   } catch (const Exception& e) {

@@ -95,6 +95,8 @@ public:
   // create page: the options dialog changed the project's stored record; its
   // Aspect and ResizeMode go into the page's own.
   virtual void ReadProjectDVDSettings() = 0;
+  // The disc image named after the project follows the project's name.
+  virtual void SettleProjectPaths() {}
 };
 
 // ---- Registration ---------------------------------------------------------------------------------

@@ -2,6 +2,9 @@
 // unsaved-changes test, with the progress sink they report to.
 #include "model/NVProject.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -15,6 +18,7 @@
 #include "core/MultiLang.h"
 #include "core/SettingsFile.h"
 #include "core/StartupPaths.h"
+#include "core/FileContent.h"
 #include "core/WideFileUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
@@ -46,14 +50,41 @@ bool HasRoomFor(const UnicodeString& path, Int64 bytes) {
   return HasEnoughDiskSpace(ExistingFolderOf(path), bytes);
 }
 
-
-// Same size and the same bytes.
-bool SameFileContent(const UnicodeString& a, const UnicodeString& b) {
-  std::ifstream fa(UTF8Encode(a), std::ios::binary), fb(UTF8Encode(b), std::ios::binary);
-  if (!fa || !fb) return false;
-  return std::equal(std::istreambuf_iterator<char>(fa), std::istreambuf_iterator<char>(),
-                    std::istreambuf_iterator<char>(fb), std::istreambuf_iterator<char>());
+// The whole file; empty when it cannot be read.
+std::string ReadFileBytes(const UnicodeString& path) {
+  std::ifstream in(UTF8Encode(path), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+// A file system refusal of writing: read-only, no right, or in the way.
+bool IsWriteRefusal(int error) {
+  return error == EROFS || error == EACCES || error == EPERM || error == ENOTDIR || error == EEXIST;
+}
+
+// The nearest existing folder of path refuses new files.
+bool FolderRefusesWriting(const UnicodeString& path) {
+  const UnicodeString folder = ExistingFolderOf(path);
+  return !folder.empty() && ::access(UTF8Encode(folder).c_str(), W_OK) != 0 && IsWriteRefusal(errno);
+}
+
+// The project's name, folder and temp folder, to be put back after a failed save.
+struct TProjectPlace {
+  WideString name, folder, temp;
+  UnicodeString tempFolder;
+  explicit TProjectPlace(IPathSetting* paths) : tempFolder(TempFolder) {
+    if (!paths) return;
+    paths->GetProjectName(&name);
+    paths->GetProjectFolder(&folder);
+    paths->GetTempFolder(&temp);
+  }
+  void Restore(IPathSetting* paths) const {
+    TempFolder = tempFolder;
+    if (!paths) return;
+    paths->SetProjectName(name);
+    paths->SetProjectFolder(folder);
+    paths->SetTempFolder(temp);
+  }
+};
 
 // The ProjectWizard and MusicSetting values of the per-user settings file.
 struct TWizardSettings {
@@ -250,10 +281,26 @@ bool TNVProjDoc::HasUnsavedChanges(bool& untitled) {
     untitled = false;
     // A copy that cannot be written counts as a change: the user is asked.
     if (FAILED(document_->SaveTempCopy(tempCopy))) return true;
-    return !SameFileContent(file, tempCopy);
+    if (!settled_.empty()) return ReadFileBytes(tempCopy) != settled_;
+    return !WideSameFileContent(file, tempCopy);
   }
   untitled = true;
   return !IsProjectEmpty();
+}
+
+bool TNVProjDoc::ReadContent(std::string& bytes) {
+  const UnicodeString tempCopy = TempFolder + u"TempPrj" + u".tempxdss";
+  if (!document_ || FAILED(document_->SaveTempCopy(tempCopy))) return false;
+  bytes = ReadFileBytes(tempCopy);
+  return !bytes.empty();
+}
+
+void TNVProjDoc::SettlePaths(const std::function<void()>& settle) {
+  bool untitled = false;
+  const bool clean = document_ && !HasUnsavedChanges(untitled) && !untitled;
+  settle();
+  std::string settled;
+  if (clean && ReadContent(settled)) settled_ = std::move(settled);
 }
 
 bool TNVProjDoc::ApplyProjectPaths(IPathSetting* pathSetting, const UnicodeString& filePath) {
@@ -279,6 +326,7 @@ bool TNVProjDoc::ApplyProjectPaths(IPathSetting* pathSetting, const UnicodeStrin
 bool TNVProjDoc::NewProject(Integer mode) {
   NVProjectAssert(static_cast<bool>(document_), 1287);
   NVProjectAssert(!ProjectWorkFolder.empty(), 1288);
+  settled_.clear();
   bool ok = SUCCEEDED(document_->New(ProjectWorkFolder));
   if (ok) {
     TComPtr<IPathSetting> paths = GetPathSetting();
@@ -298,6 +346,7 @@ bool TNVProjDoc::NewProject(Integer mode) {
 bool TNVProjDoc::OpenProject(const UnicodeString& path) {
   TLoadProcess progress(nullptr);
   progress.Show();
+  settled_.clear();
   lastOpen_ = document_->Open(path, &progress);
   const bool ok = SUCCEEDED(lastOpen_);
   if (ok) {
@@ -308,29 +357,77 @@ bool TNVProjDoc::OpenProject(const UnicodeString& path) {
   return ok;
 }
 
-bool TNVProjDoc::SaveProject(const UnicodeString& path, bool showProgress) {
+HRESULT TNVProjDoc::WriteProjectAt(const UnicodeString& path, bool showProgress, bool& folderRefused) {
+  folderRefused = false;
   TLoadProcess progress(nullptr);
   if (showProgress) progress.Show();
-  if (!ApplyProjectPaths(GetPathSetting().Get(), path)) return false;
+  TComPtr<IPathSetting> paths = GetPathSetting();
+  const TProjectPlace before(paths.Get());
+  auto placeBack = [&] {
+    before.Restore(paths.Get());
+    if (onPlaced_) onPlaced_();
+  };
+  const UnicodeString folder = WideExtractFilePath(path);
+  errno = 0;
+  if (!WideForceDirectories(folder + u"Temp/") || !WideDirectoryExists(folder + u"Temp/")) {
+    const int error = errno ? errno : EACCES;
+    folderRefused = IsWriteRefusal(error) || FolderRefusesWriting(folder);
+    return static_cast<HRESULT>(0x80070000u | static_cast<Cardinal>(error & 0xFFFF));
+  }
+  if (!ApplyProjectPaths(paths.Get(), path)) {
+    placeBack();
+    return E_FAIL;
+  }
+  if (onPlaced_) onPlaced_();
   const HRESULT hr = document_->Save(path, &progress);
   if (FAILED(hr)) {
-    ShowErrorWithHResult(GetLangString(u"INF_SaveProjectLose"), hr, path);
-    return false;
+    folderRefused = FolderRefusesWriting(folder);
+    placeBack();
+    return hr;
   }
-  return true;
+  settled_.clear();
+  return S_OK;
+}
+
+void TNVProjDoc::ShowSaveFailure(HRESULT hr, const UnicodeString& path, bool folderRefused) const {
+  if (folderRefused) {
+    // The folder the user chose for the project, and what to do.
+    const UnicodeString chosen = WideExtractFileDir(WideExcludeTrailingBackslash(WideExtractFilePath(path)));
+    ShowSkinMsgBox(Format(GetLangString(u"SaveProject.FolderNotWritable"), {chosen}),
+                   static_cast<int>(TMsgBoxKind::Error));
+    return;
+  }
+  ShowErrorWithHResult(GetLangString(u"INF_SaveProjectLose"), hr, path);
+}
+
+bool TNVProjDoc::SaveProject(const UnicodeString& path, bool showProgress) {
+  bool folderRefused = false;
+  const HRESULT hr = WriteProjectAt(path, showProgress, folderRefused);
+  if (SUCCEEDED(hr)) return true;
+  ShowSaveFailure(hr, path, folderRefused);
+  return false;
 }
 
 bool TNVProjDoc::SaveProjectAs(UnicodeString& path) {
   const Integer mode = GetMode();
-  if (!ShowSaveProject(mode, UnicodeString(), path)) return false;
-  path += ProjectExt;
-  if (SaveProject(path, true)) {
-    AddProjectToHistory(path, mode);
-    return true;
+  for (;;) {
+    // The dialog remembers the folder it gives; a save that fails there
+    // leaves the last folder that took a project.
+    const UnicodeString lastFolder = GetDefaultProjectSavePath();
+    const UnicodeString lastSaveFolder = ProjectSaveFolder;
+    if (!ShowSaveProject(mode, UnicodeString(), path)) return false;
+    path += ProjectExt;
+    bool folderRefused = false;
+    const HRESULT hr = WriteProjectAt(path, true, folderRefused);
+    if (SUCCEEDED(hr)) {
+      AddProjectToHistory(path, mode);
+      return true;
+    }
+    SetDefaultProjectSavePath(lastFolder);
+    ProjectSaveFolder = lastSaveFolder;
+    ShowSaveFailure(hr, path, folderRefused);
+    if (!folderRefused) return false;
   }
-  ShowSkinMsgBox(Format(GetLangString(u"SaveProject.FailedToSaveProject"), {path}),
-                 static_cast<int>(TMsgBoxKind::Information));
-  return false;
 }
 
 bool TNVProjDoc::SaveProjectToFolder() {
@@ -342,6 +439,7 @@ bool TNVProjDoc::SaveProjectToFolder() {
     ShowErrorWithHResult(GetLangString(u"INF_SaveProjectLose"), hr, path);
     return false;
   }
+  settled_.clear();
   return true;
 }
 
@@ -372,8 +470,15 @@ HRESULT TNVProjDoc::SaveCopyTo(const UnicodeString& path) {
 
 bool TNVProjDoc::BackupProject() {
   UnicodeString path;
-  if (!ShowSaveProject(GetMode(), GetLangString(u"INF_BackUpProject"), path)) return false;
-  path += ProjectExt;
+  for (;;) {
+    if (!ShowSaveProject(GetMode(), GetLangString(u"INF_BackUpProject"), path)) return false;
+    path += ProjectExt;
+    // A backup written over the open project's file would leave it pointing
+    // at the backup's copies of its media: the user picks another place.
+    if (!SameText(WideExpandFileName(path), WideExpandFileName(GetProjectFileName()))) break;
+    ShowSkinMsgBox(Format(GetLangString(u"SaveProject.OpenProjectBackup"), {path}),
+                   static_cast<int>(TMsgBoxKind::Information));
+  }
   TProjectBackupInfo info;
   document_->GetBackupInfo(&info);
   if (!HasRoomFor(WideExtractFilePath(path), info.TotalBytes)) {

@@ -20,6 +20,7 @@
 // creation to its destruction; the references it hands out are counted and
 // outlive it safely.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "companions/include/ProjectDoc_TLB.h"
@@ -123,6 +124,15 @@ public:
   bool IsUntitled(UnicodeString& name) const;
   // Whether closing the project would lose anything (see the source).
   bool HasUnsavedChanges(bool& untitled);
+  // Runs settle, which brings paths that follow the project (the disc image
+  // named after it) up to date. What it changes in a project that matched
+  // its file is no change of the user's: the project still counts as saved.
+  void SettlePaths(const std::function<void()>& settle);
+  // Called once the project has its name and folder and before it is
+  // written, and again when a save fails and the old place comes back: the
+  // pages bring the paths that follow the project's name along, so the file
+  // holds the project's own paths. Nil: nothing to settle.
+  void SetOnPlaced(std::function<void()> placed) { onPlaced_ = std::move(placed); }
   // A new empty project in the project work folder, in the mode. False when
   // the document or its folders could not be set up.
   bool NewProject(Integer mode);
@@ -133,8 +143,12 @@ public:
   // The project's name, folder and temp folder from the file path; the temp
   // folder is made. False (after the message) when it cannot be made.
   bool ApplyProjectPaths(IPathSetting* pathSetting, const UnicodeString& filePath);
+  // Saves under path, which becomes the project's file. On failure the
+  // project keeps its name, folder and temp folder, and one box says why.
   bool SaveProject(const UnicodeString& path, bool showProgress);
   // Asks for a name (save-project dialog) and saves there; path: the file.
+  // A folder that cannot be written is said in one box and the dialog comes
+  // back; the project and the dialog's folder stay as they were.
   bool SaveProjectAs(UnicodeString& path);
   bool SaveProjectToFolder();
   bool SaveOrSaveAs(bool untitled);
@@ -251,7 +265,20 @@ private:
   void SetUpDocument();
   TComPtr<ITrackGroup> MainGroup(ITimeline* slideshow, int line) const;
 
+  // Writes the project to path as its new file; no box. S_OK, or why not
+  // (folderRefused: its folder cannot be written). The place comes back
+  // on failure.
+  HRESULT WriteProjectAt(const UnicodeString& path, bool showProgress, bool& folderRefused);
+  // The box for a failed save to path.
+  void ShowSaveFailure(HRESULT hr, const UnicodeString& path, bool folderRefused) const;
+  // The project's content as a temp copy holds it; false when it cannot be had.
+  bool ReadContent(std::string& bytes);
+
   TComPtr<IProjectDocument> document_;
+  std::function<void()> onPlaced_;
+  // The content counted as saved when it differs from the file only by
+  // settled paths; empty: the file is the measure.
+  std::string settled_;
   HRESULT lastOpen_ = S_OK;
   Integer slideNameCounter_ = 1;
   TComPtr<IJumpList> jumpList_;

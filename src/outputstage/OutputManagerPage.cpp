@@ -34,6 +34,7 @@ public:
       if (TPreviewFrame* preview = designer->PreviewFrame(); preview && preview->Visible()) preview->LeavePreview();
   }
   void ReadProjectDVDSettings() override { frame_->ReadProjectDVDSettings(); }
+  void SettleProjectPaths() override { frame_->FollowProjectName(); }
   void ReleaseObjects() override {
     StopPlayer();
     if (TProfilePane* open = frame_->OpenChooser()) open->CloseUp();

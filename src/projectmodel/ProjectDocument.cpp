@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 
+#include "core/FileContent.h"
 #include "core/WideFileUtils.h"
 
 namespace pm {
@@ -482,20 +483,31 @@ HRESULT TProjectDocument::Backup(const WideString& path, IProgressSink* sink) no
     for (size_t i = 0; i < files.size() && SUCCEEDED(hr); ++i) {
       if (remap.count(files[i]) == 0) {
         // Files of the same name from different folders get numbered names;
-        // a file already in the folder is never written over.
+        // a file already in the folder is never written over, and one that
+        // holds the same bytes (an earlier backup's copy) serves again.
         const UnicodeString base = WideChangeFileExt(WideExtractFileName(files[i]), u"");
         const UnicodeString ext = WideExtractFileExt(files[i]);
         UnicodeString name = base + ext;
-        for (int n = 2; WideFileExists(mediaFolder + name) || !names.insert(LowerCase(name)).second; ++n)
+        bool reused = false;
+        for (int n = 2;; ++n) {
+          if (!names.count(LowerCase(name))) {
+            if (!WideFileExists(mediaFolder + name)) break;
+            if (WideSameFileContent(files[i], mediaFolder + name)) {
+              reused = true;
+              break;
+            }
+          }
           name = base + u" (" + IntToStr(n) + u")" + ext;
+        }
+        names.insert(LowerCase(name));
         const UnicodeString target = mediaFolder + name;
-        if (!WideCopyFile(files[i], target, true)) {
+        if (!reused && !WideCopyFile(files[i], target, true)) {
           ModelLog(u"cannot copy \"" + files[i] + u"\" into the backup");
           hr = E_FAIL;
           break;
         }
         remap[files[i]] = target;
-        copies.push_back(target);
+        if (!reused) copies.push_back(target);
       }
       if (sink && sink->StepProgress(static_cast<Integer>(i + 1)) != S_OK) hr = E_ABORT;
     }

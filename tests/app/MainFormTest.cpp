@@ -1,6 +1,7 @@
 // The main window over the real project document: stage switches with
 // recording pages, the captions held during a preview, ClickButton, the auto
 // save on the fake clock, the crash backup and the project commands.
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
@@ -639,4 +640,160 @@ TEST_F(MainFormTest, AHandOverDuringABuildIsIgnored) {
   ticket = HandOverProjectPath(other);
   SendMessage(form->Handle(), WM_OUTERPROJ, 0, ticket);
   EXPECT_EQ(form->ProjectDoc()->GetSlideshowCount(), 3);
+}
+
+namespace {
+
+// The save-project dialog as the user answers it, one answer per showing;
+// an empty answer cancels it.
+struct TDialogAnswers {
+  std::vector<UnicodeString> answers;
+  size_t shown = 0;
+  void Install() {
+    SetShowSaveProjectProc([this](Integer, const UnicodeString&, UnicodeString& path) {
+      const UnicodeString answer = shown < answers.size() ? answers[shown] : UnicodeString();
+      ++shown;
+      path = answer;
+      return !answer.empty();
+    });
+  }
+};
+
+}  // namespace
+
+// Saved as "A", then saved as into a folder that cannot be written (a file
+// stands where the project's folder would go): one error box that names the
+// folder and asks for another, the dialog again (cancelled here); the
+// project keeps its name, its file and the dialog's last good folder, and
+// the next Ctrl+S writes its own file without asking.
+TEST_F(MainFormTest, AFailedSaveAsKeepsTheProjectWhereItWas) {
+  Open();
+  Slideshows(1, {0});
+  TDialogAnswers dialog{{folder.WSub("Good/A/A")}};
+  dialog.Install();
+  form->miSaveClick(form);
+  const UnicodeString saved = folder.WSub("Good/A/A.kvr");
+  ASSERT_EQ(form->ProjectDoc()->GetProjectFileName(), saved);
+  SetDefaultProjectSavePath(folder.WSub("Good/"));
+  const UnicodeString title = form->Caption();
+  ASSERT_NE(title.find(u"A"), UnicodeString::npos);
+
+  testsupport::WriteBytes(folder.WSub("Blocked"), "a file where the folder would be");
+  dialog = {{folder.WSub("Blocked/B/B")}};
+  dialog.Install();
+  boxes.clear();
+  form->miSaveAsClick(form);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text, Format(GetLangString(u"SaveProject.FolderNotWritable"), {folder.WSub("Blocked")}));
+  EXPECT_EQ(boxes[0].Icon, u"imgError");
+  EXPECT_EQ(dialog.shown, 2u) << "the dialog comes back for another folder";
+  EXPECT_EQ(form->ProjectDoc()->GetProjectFileName(), saved);
+  EXPECT_EQ(form->Caption(), title);
+  EXPECT_EQ(GetDefaultProjectSavePath(), folder.WSub("Good/"));
+  EXPECT_EQ(TempFolder, folder.WSub("Good/A/Temp/"));
+
+  form->ProjectDoc()->GetCurrentSlideshow()->SetName(u"Changed");
+  boxes.clear();
+  form->miSaveClick(form);
+  EXPECT_EQ(dialog.shown, 2u) << "Ctrl+S writes the project's own file";
+  EXPECT_TRUE(boxes.empty());
+  bool untitled = true;
+  EXPECT_FALSE(form->ProjectDoc()->HasUnsavedChanges(untitled));
+  EXPECT_FALSE(untitled);
+}
+
+// A backup under the open project's own name and folder is refused with a
+// box that says so, and the dialog asks again; the project's file stays as
+// it was. A backup replaced in the same place reuses the copies that hold
+// the same bytes; a different file of the same name still gets a name of
+// its own, and no file is written over.
+TEST_F(MainFormTest, BackupsNeverReplaceTheOpenProjectNorDoubleTheirMedia) {
+  Open();
+  TNVProjDoc* doc = form->ProjectDoc();
+  std::filesystem::create_directories(folder.Sub("media/other"));
+  TComPtr<IPhoto> photo;
+  ASSERT_TRUE(CreatePhotoMedia(photo, Photo("same.png", 64, 48, 0x336699)));
+  doc->GetMainTrack(0, 0)->Add(photo.As<ITimelineObj>().Get());
+  TDialogAnswers dialog{{folder.WSub("Mine/Mine")}};
+  dialog.Install();
+  form->miSaveClick(form);
+  const UnicodeString own = folder.WSub("Mine/Mine.kvr");
+  ASSERT_EQ(doc->GetProjectFileName(), own);
+  const std::string ownBytes = testsupport::ReadBytes(N(own));
+
+  dialog = {{folder.WSub("Mine/Mine")}};
+  dialog.Install();
+  boxes.clear();
+  form->miBackupProjectClick(form);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text, Format(GetLangString(u"SaveProject.OpenProjectBackup"), {own}));
+  EXPECT_EQ(dialog.shown, 2u);
+  EXPECT_EQ(testsupport::ReadBytes(N(own)), ownBytes);
+  EXPECT_FALSE(std::filesystem::exists(N(folder.WSub("Mine/Mine Media"))));
+  EXPECT_EQ(doc->GetProjectFileName(), own);
+
+  const std::string media = N(folder.WSub("Safe/Mine Media"));
+  auto mediaFiles = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(media)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  auto backUp = [&] {
+    dialog = {{folder.WSub("Safe/Mine")}};
+    dialog.Install();
+    form->miBackupProjectClick(form);
+  };
+  backUp();
+  const std::vector<std::string> first = mediaFiles();
+  ASSERT_NE(std::find(first.begin(), first.end(), "same.png"), first.end());
+  backUp();  // replacing the earlier backup
+  EXPECT_EQ(mediaFiles(), first) << "the copies there serve again";
+  // Another picture of that name: the copy there is not written over.
+  ASSERT_TRUE(CreatePhotoMedia(photo, Photo("other/same.png", 64, 48, 0x993366)));
+  doc->GetMainTrack(0, 0)->Add(photo.As<ITimelineObj>().Get());
+  const std::string firstBytes = testsupport::ReadBytes(media + "/same.png");
+  backUp();
+  const std::vector<std::string> third = mediaFiles();
+  EXPECT_NE(std::find(third.begin(), third.end(), "same (2).png"), third.end());
+  EXPECT_EQ(std::find(third.begin(), third.end(), "same (3).png"), third.end());
+  EXPECT_EQ(testsupport::ReadBytes(media + "/same.png"), firstBytes);
+  EXPECT_EQ(doc->GetProjectFileName(), own);
+}
+
+// A plain start empties the untitled project's scratch: its Temp folder and
+// its turned copies; a project saved in that folder keeps its turned copies.
+TEST_F(MainFormTest, APlainStartEmptiesTheUntitledScratch) {
+  for (bool savedThere : {false, true}) {
+    SCOPED_TRACE(savedThere);
+    delete form;
+    form = nullptr;
+    testsupport::WriteBytes(ProjectWorkFolder + u"Temp/left.tmp", "x");
+    testsupport::WriteBytes(ProjectWorkFolder + u"Rotated/turned.jpg", "x");
+    if (savedThere) testsupport::WriteBytes(ProjectWorkFolder + u"Mine.kvr", "a saved project");
+    Open();
+    EXPECT_FALSE(WideFileExists(ProjectWorkFolder + u"Temp/left.tmp"));
+    EXPECT_EQ(WideFileExists(ProjectWorkFolder + u"Rotated/turned.jpg"), savedThere);
+  }
+}
+
+// The program started in advanced mode crashes with a backup; the backup is
+// damaged before the next start, where the start window is skipped for it:
+// the new project is made in the crashed project's mode.
+TEST_F(MainFormTest, ANewProjectAfterADamagedBackupKeepsTheCrashedMode) {
+  UserMode = 1;
+  Open();
+  Slideshows(1, {0});
+  ASSERT_EQ(form->SaveBackup(), S_OK);
+  const UnicodeString backup = Backup();
+  delete form;  // the crash: the backup and its record stay
+  form = nullptr;
+  testsupport::WriteBytes(backup, "<LumivoProject version=\"1\"><slideshows>cut off here");
+  UserMode = 0;  // what a start without the start window begins with
+  Open();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text, Format(GetLangString(u"MainForm.LoadProjectLose"), {backup}));
+  EXPECT_EQ(form->ProjectDoc()->GetMode(), 1);
+  EXPECT_EQ(UserMode, 1);
+  EXPECT_NE(form->Caption().find(GetLangString(u"INF_ADV_MODE")), UnicodeString::npos);
 }

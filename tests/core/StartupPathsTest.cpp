@@ -2,6 +2,9 @@
 #include "core/StartupPaths.h"
 
 #include <gtest/gtest.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/MediaComponents.h"
 #include "app/ProgramMain.h"
@@ -309,6 +312,71 @@ TEST_F(StartupTest, MediaLayerStartsAndStopsInOrder) {
   std::string log;
   for (const auto& entry : fs::directory_iterator(home_ + "/data/Corvane/KVR/Log")) log += ReadBytes(entry.path());
   EXPECT_NE(log.find("Info: [KVR] Finish UnInitialize..."), std::string::npos);
+}
+
+// The debug flag as the program's start sets it: "debug.txt" beside the
+// executable turns it on, its absence leaves it off. With it on, the media
+// layer's stop writes what is still allocated (the heap's figures, the
+// windows, forms and components alive) as the last lines before the log
+// closes; with it off, nothing of that.
+TEST_F(StartupTest, TheDebugFlagAddsTheMemoryLeftAtExitToTheLog) {
+  fs::create_directories(Sys("Resource"));
+  fs::copy_file(BuildBinFolder() + "/Resource/Transitions.xml", Sys("Resource/Transitions.xml"));
+  fs::copy_file(BuildBinFolder() + "/MotionMgr.so", Sys("MotionMgr.so"));
+  fs::copy_file(BuildBinFolder() + "/Resource/Motions.xml", Sys("Resource/Motions.xml"));
+  for (bool debugFile : {false, true}) {
+    SCOPED_TRACE(debugFile);
+    if (debugFile) WriteBytes(Sys("debug.txt"), "");
+    SetDebugFlag(ReadDebugFlag(UTF8ToString(root_)));
+    EXPECT_EQ(DebugFlag(), debugFile);
+    if (!ComMgrLoaded()) InitComMgr();
+    LogCapture capture;
+    ProgramConfig = new TXmlConfig(W("lumivo.xml"));
+    InitMediaComponents();
+    DoneMediaComponents();
+    std::vector<std::string> lines = capture.Lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 2], "Info: [KVR] Finish UnInitialize...");
+    const bool reported = lines.size() >= 5 && lines[lines.size() - 4].rfind("Info: [KVR] Memory left at exit: ", 0) == 0 &&
+                          lines[lines.size() - 3].rfind("Info: [KVR] Objects left at exit: ", 0) == 0;
+    EXPECT_EQ(reported, debugFile);
+    if (reported) {
+      EXPECT_NE(lines[lines.size() - 4].find(" bytes in use on the heap"), std::string::npos);
+    }
+  }
+  SetDebugFlag(false);
+}
+
+// A debugger attached to the program sets the flag too (the kernel's
+// TracerPid of the process), without any file.
+TEST_F(StartupTest, ADebuggerAttachedSetsTheDebugFlag) {
+  int toChild[2], toParent[2];
+  ASSERT_EQ(::pipe(toChild), 0);
+  ASSERT_EQ(::pipe(toParent), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Untraced first, then traced once the parent says so.
+    const char before = ReadDebugFlag(UTF8ToString(root_)) ? '1' : '0';
+    char go = 0;
+    if (::write(toParent[1], &before, 1) != 1 || ::read(toChild[0], &go, 1) != 1) ::_exit(2);
+    const char after = ReadDebugFlag(UTF8ToString(root_)) ? '1' : '0';
+    ::_exit(::write(toParent[1], &after, 1) == 1 ? 0 : 3);
+  }
+  char answer[2] = {};
+  ssize_t n = ::read(toParent[0], &answer[0], 1);
+  const bool attached = ::ptrace(PTRACE_SEIZE, child, nullptr, nullptr) == 0;
+  const char go = 'g';
+  EXPECT_EQ(::write(toChild[1], &go, 1), 1);
+  n += ::read(toParent[0], &answer[1], 1);
+  if (attached) ::ptrace(PTRACE_DETACH, child, nullptr, nullptr);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) ::close(fd);
+  if (!attached) GTEST_SKIP() << "this system lets no process trace another";
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(answer[0], '0') << "no debugger, no debug.txt";
+  EXPECT_EQ(answer[1], '1') << "traced";
 }
 
 }  // namespace

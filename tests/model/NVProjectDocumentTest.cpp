@@ -254,8 +254,8 @@ TEST_F(DocumentTest, SavingInPlaceAsACopyAndFailingToSave) {
   EXPECT_EQ(doc.GetProjectFileName(), file);
   EXPECT_FALSE(doc.HasUnsavedChanges(untitled));
   EXPECT_TRUE(boxes.empty());
-  // A folder where the file would go: the save fails with the message and
-  // the path; save as adds its own.
+  // A folder where the file would go: the save fails with one box, the
+  // message and the path, and the project stays in its own file.
   fs::create_directories(folder.Sub("Taken/Taken.kvr"));
   SetShowSaveProjectProc([&](Integer, const UnicodeString&, UnicodeString& path) {
     path = folder.WSub("Taken/Taken");
@@ -263,10 +263,12 @@ TEST_F(DocumentTest, SavingInPlaceAsACopyAndFailingToSave) {
   });
   UnicodeString path;
   EXPECT_FALSE(doc.SaveProjectAs(path));
-  ASSERT_EQ(boxes.size(), 2u);
+  ASSERT_EQ(boxes.size(), 1u);
   EXPECT_TRUE(Showed(u"INF_SaveProjectLose"));
+  EXPECT_EQ(boxes[0].Icon, u"imgError");
   EXPECT_NE(boxes[0].Text.find(folder.WSub("Taken/Taken.kvr")), UnicodeString::npos);
-  EXPECT_EQ(boxes[1].Text, u"Failed to save the project to \"" + folder.WSub("Taken/Taken.kvr") + u"\".");
+  EXPECT_EQ(doc.GetProjectFileName(), file);
+  EXPECT_FALSE(doc.HasUnsavedChanges(untitled));
 }
 
 TEST_F(DocumentTest, ImportingReadsSlideshowsOfAProjectOfTheSameMode) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "controls/KXButton.h"
+#include "controls/KXEdit.h"
 #include "controls/KXPanel.h"
 #include "controls/KXProgressBar.h"
 #include "controls/KXSkinButton.h"
@@ -14,8 +15,12 @@
 #include "app/ProgramMain.h"
 #include "app/StagePages.h"
 #include "core/StartupPaths.h"
+#include "core/WideFileUtils.h"
+#include "model/ProjectFrontHooks.h"
 #include "core/XmlConfig.h"
 #include "output/CreateStageTestSupport.h"
+#include "output/BuildRunHooks.h"
+#include "output/Convertor.h"
 #include "output/CreateVideo.h"
 #include "output/ProfilePane.h"
 #include "platform/display/Display.h"
@@ -128,6 +133,130 @@ TEST_F(CreatePageTest, TheOptionsDialogsChoicesReachTheStagesRecord) {
   EXPECT_EQ(stage->Params().Aspect, stored.Aspect);
   EXPECT_EQ(stage->Params().ResizeMode, stored.ResizeMode);
   EXPECT_NE(stage->Params().Aspect, 99);
+}
+
+// The user's order: advanced mode, two photos, Ctrl+S as "A", exit; the
+// program started again with A.kvr and closed without a touch asks nothing.
+// The file holds the project's own disc image; a file an earlier version
+// wrote with the untitled image path settles to the project's name on
+// opening without counting as a change.
+TEST_F(CreatePageTest, ASavedProjectReopensUnchanged) {
+  UserMode = 1;
+  main = CreateSkinned<TKVRMainForm>(nullptr);
+  Pump();
+  for (int i = 0; i < 2; ++i) {
+    TComPtr<IPhoto> photo;
+    ASSERT_TRUE(CreatePhotoMedia(photo, Photo("p" + std::to_string(i) + ".png")));
+    main->ProjectDoc()->GetMainTrack(0, 0)->Add(photo.As<ITimelineObj>().Get());
+  }
+  main->ProjectDoc()->RelayoutMainTrack(0);
+  SetShowSaveProjectProc([this](Integer, const UnicodeString&, UnicodeString& path) {
+    path = folder.WSub("Projects/A/A");
+    return true;
+  });
+  main->miSaveClick(main);
+  const UnicodeString file = folder.WSub("Projects/A/A.kvr");
+  ASSERT_TRUE(WideFileExists(file));
+  const std::string saved = testsupport::ReadBytes(file);
+  EXPECT_NE(saved.find("/A.iso\""), std::string::npos) << "the file holds the project's own image";
+  bool canClose = false;
+  main->SkinFormCloseQuery(main, canClose);
+  ASSERT_TRUE(canClose);
+  delete main;
+  main = nullptr;
+  Pump();
+
+  std::string earlier = saved;
+  earlier.replace(earlier.find("/A.iso\""), 7, "/ProjectKVRAdvanced.iso\"");
+  for (const std::string& bytes : {saved, earlier}) {
+    SCOPED_TRACE(&bytes == &saved ? "as saved" : "as an earlier version wrote it");
+    testsupport::WriteBytes(file, bytes);
+    UserMode = 0;  // the start window is skipped for a project on the command line
+    SetStartupProjectPath(file);
+    main = CreateSkinned<TKVRMainForm>(nullptr);
+    Pump();
+    ASSERT_EQ(main->ProjectDoc()->GetProjectFileName(), file);
+    WideString image;
+    main->ProjectDoc()->GetPathSetting()->GetIsoFile(&image);
+    EXPECT_EQ(WideExtractFileName(image), u"A.iso");
+    boxes.clear();
+    canClose = false;
+    main->SkinFormCloseQuery(main, canClose);
+    EXPECT_TRUE(canClose);
+    EXPECT_TRUE(boxes.empty()) << "no save question";
+    delete main;
+    main = nullptr;
+    Pump();
+  }
+}
+
+// A build runs; the user minimises its dialog (the whole program goes to
+// the task bar and the main window is enabled for it) and restores the
+// program: the main window is disabled again until the build ends.
+TEST_F(CreatePageTest, RestoringDuringABuildKeepsTheMainWindowDisabled) {
+  std::filesystem::create_directories(folder.Sub("work"));
+  TBuildRunHooks hooks(folder.WSub(u"work"));
+  main = CreateSkinned<TKVRMainForm>(nullptr);
+  // The program's main form, as the start-up makes it.
+  Application->SetMainForm(main);
+  Pump();
+  TComPtr<IPhoto> photo;
+  ASSERT_TRUE(CreatePhotoMedia(photo, Photo("p.png")));
+  main->ProjectDoc()->GetMainTrack(0, 0)->Add(photo.As<ITimelineObj>().Get());
+  main->ProjectDoc()->RelayoutMainTrack(0);
+  SetShowSaveProjectProc([this](Integer, const UnicodeString&, UnicodeString& path) {
+    path = folder.WSub("Projects/Built/Built");
+    return true;
+  });
+  main->DoNavClick(main->btnCreator);
+  Pump();
+  ASSERT_EQ(main->GetCurrentPage(), 2);
+  const UnicodeString out = folder.WSub("movies");
+  std::filesystem::create_directories(N(out));
+  UserConfig->SetString(u"ProjectPathSetting", u"OutputPath", out);
+  TProfilePane* computer = stage->Chooser(0);
+  TProfileItem* chosen = nullptr;
+  for (int i = 0; i < computer->Profiles()->Count() && !chosen; ++i)
+    if (computer->Profiles()->Items(i)->Format == u".mp4" && computer->Profiles()->Items(i)->Enabled)
+      chosen = computer->Profiles()->Items(i);
+  ASSERT_NE(chosen, nullptr);
+  SetAppActive(true);
+  stage->SelectTarget(stage->btnToComputer, computer);
+  computer->SetSelectedProfileID(chosen->ProfileID());
+  computer->OnSelect(computer);
+  computer->CloseUp();
+  Pump();
+  ASSERT_NE(stage->VideoFrame(), nullptr);
+  stage->VideoFrame()->edtOutPut->SetText(out);
+
+  int seen = 0;
+  bool enabledMinimised = false, enabledRestored = true;
+  constexpr UINT kDuringBuild = WM_USER + 92;
+  HWND helper = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg != kDuringBuild || seen) return;
+    for (int i = 0; i < Screen->CustomFormCount(); ++i)
+      if (TCustomForm* build = Screen->CustomForms(i); build->ClassNameIs(u"TConvertorForm") && build->Visible()) {
+        ++seen;
+        SendMessage(build->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        enabledMinimised = IsWindowEnabled(main->Handle());
+        SendMessage(main->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+        enabledRestored = IsWindowEnabled(main->Handle());
+      }
+  });
+  const TNotifyEvent previous = Application->OnModalBegin;
+  Application->OnModalBegin = [&](TObject* sender) {
+    PostMessage(helper, kDuringBuild, 0, 0);
+    if (previous) previous(sender);
+  };
+  stage->VideoFrame()->btnStart->Click();
+  Pump();
+  Application->OnModalBegin = previous;
+  DeallocateHWnd(helper);
+  ASSERT_EQ(seen, 1) << "the build dialog ran";
+  EXPECT_TRUE(enabledMinimised) << "the build took the program to the task bar";
+  EXPECT_FALSE(enabledRestored) << "the project being built stays out of reach";
+  EXPECT_TRUE(IsWindowEnabled(main->Handle())) << "enabled again when the build ended";
+  Application->SetMainForm(nullptr);
 }
 
 // The stage in the default skin: the DVD target's down face, the file

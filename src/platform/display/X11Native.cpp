@@ -567,6 +567,9 @@ bool NextEvent(Connection* c, Event* out) {
         if (!h || e.xproperty.atom != c->wmState || e.xproperty.state != PropertyNewValue) break;
         long state = ReadWmState(c, e.xproperty.window);
         if (state != IconicState && state != NormalState) break;
+        // The window manager's word is the window's state now: a later
+        // restore by the program must map it again.
+        if (WinState* st = c->State(h)) st->iconic = state == IconicState;
         out->kind = Event::EvIconic;
         out->down = state == IconicState;
         return true;

@@ -393,6 +393,22 @@ void Peer::Unmap(unsigned long window) {
   XSync(impl_->kbd, False);
 }
 
+void Peer::Iconify(unsigned long window) {
+  ::Display* d = impl_->kbd;
+  const Atom wmState = XInternAtom(d, "WM_STATE", False);
+  long state[2] = {IconicState, None};
+  XChangeProperty(d, static_cast<::Window>(window), wmState, wmState, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(state), 2);
+  XUnmapWindow(d, static_cast<::Window>(window));
+  XSync(d, False);
+}
+
+bool Peer::Viewable(unsigned long window) {
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(impl_->kbd, static_cast<::Window>(window), &attributes) &&
+         attributes.map_state == IsViewable;
+}
+
 std::vector<std::string> Peer::WindowTypes(unsigned long window) {
   ::Display* d = impl_->kbd;
   std::vector<std::string> names;

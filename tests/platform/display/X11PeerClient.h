@@ -61,6 +61,11 @@ public:
   void UngrabPointer();
   // Unmaps another client's window, which ends a pointer grab it holds.
   void Unmap(unsigned long window);
+  // Iconifies another client's window as a window manager does: WM_STATE
+  // IconicState, then unmapped.
+  void Iconify(unsigned long window);
+  // Whether the window is mapped and viewable.
+  bool Viewable(unsigned long window);
   // The names of a window's _NET_WM_WINDOW_TYPE atoms.
   std::vector<std::string> WindowTypes(unsigned long window);
   void Sync();
