@@ -157,9 +157,14 @@ void TCreateYou2B::ShowSignedIn(bool signedIn) {
   lbAccount->SetVisible(signedIn);
   if (!signedIn || !YouTube) return;
   lbAccount->SetCaption(YouTube->Email);
-  edtTitle->SetText(YouTube->Title);
-  memDescription->SetText(YouTube->Description);
-  edtTag->SetText(YouTube->Tags);
+  // The stored details fill only what the user has not typed in: a sign-in
+  // (again) must not throw away a title written for this movie.
+  const auto fill = [](TCustomEdit* field, const UnicodeString& stored) {
+    if (!field->Modified()) field->SetText(stored);
+  };
+  fill(edtTitle, YouTube->Title);
+  fill(memDescription, YouTube->Description);
+  fill(edtTag, YouTube->Tags);
 }
 
 void TCreateYou2B::btnSignInClick(TObject*) {
