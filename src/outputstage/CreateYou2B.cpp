@@ -13,6 +13,7 @@
 #include "core/xml/KXxmldom.h"
 #include "controls/dialogs/GenerateMsgBox.h"
 #include "controls/GlobalHelpers.h"
+#include "core/KXClasses.h"
 #include "core/LogUtils.h"
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
@@ -146,6 +147,13 @@ void TCreateYou2B::AfterConstruction() {
   // Publishing needs the build and upload the program installs.
   btnShareToYou2B->SetEnabled(static_cast<bool>(UploadProc()));
   CentreGroup();
+  signOutSettle_ = new TKXTimer(this);
+  signOutSettle_->SetEnabled(false);
+  signOutSettle_->SetInterval(kSignOutSettleMs);
+  signOutSettle_->SetOnTimer([this](TObject*) {
+    signOutSettle_->SetEnabled(false);
+    btnSignOut->SetEnabled(true);
+  });
   ShowSignedIn(YouTube->IsSignedIn());
 }
 
@@ -179,6 +187,11 @@ void TCreateYou2B::btnSignInClick(TObject*) {
   }
   ShowSignedIn(YouTube->IsSignedIn());
   if (!YouTube->IsSignedIn()) return;
+  // Sign out now stands where Sign in stood: a click aimed at Sign in that
+  // arrives just after the browser finished must not undo the sign-in.
+  btnSignOut->SetEnabled(false);
+  signOutSettle_->SetEnabled(false);
+  signOutSettle_->SetEnabled(true);
   YouTube->Save();
   try {
     RememberAccount(AccountFile(), YouTube->Email, YouTube->Oauth_uid);

@@ -76,6 +76,8 @@ protected:
     // tokens in the store.
     SetYouTubeSignInProc([this](TSignedInAccount& account) {
       ++signIns;
+      // The user in the browser meanwhile.
+      clock.Advance(browserMs);
       if (!signInSucceeds) return false;
       account = {u"Ada", u"ada@example.org", u"uid-1"};
       store->Save(u"uid-1", TServiceTokens{u"access-1", u"refresh-1", 0});
@@ -185,6 +187,7 @@ protected:
   TTableFileSystem files;
   int signIns = 0;
   bool signInSucceeds = true;
+  Int64 browserMs = 0;  // the time the sign-in takes in the browser
   std::vector<TUploadCall> uploads;
   UnicodeString uploadAnswer = u"https://video.example/watch?v=abc123";
   std::vector<std::string> opened;
@@ -296,6 +299,38 @@ TEST_F(PublishPageTest, SigningInAndOutKeepsTheAccountListAndTheTokenStore) {
   }
 }
 
+// Showing the page starts the sign-in by itself. The browser finishes it
+// while the user is on the way to "Sign in": the click lands where "Sign
+// out" now stands, and must not undo the sign-in. Sign out takes clicks once
+// it has stood there a moment.
+TEST_F(PublishPageTest, AClickMeantForSignInDoesNotUndoTheSignIn) {
+  replies["/revoke"] = nettest::Response(200, "");
+  Service(true, "/revoke");
+  browserMs = 1000;
+  EnteredStage();
+  SetAppActive(true);
+  ClickOn(stage->btnYoutube);
+  TCreateYou2B* page = stage->You2BPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(signIns, 1);
+  ASSERT_TRUE(page->btnSignOut->Visible());
+  clock.Advance(1000);
+  Pump();
+  ClickOn(page->btnSignOut);
+  EXPECT_TRUE(YouTube->IsSignedIn());
+  EXPECT_TRUE(store->Has(u"uid-1"));
+  EXPECT_TRUE(Requests().empty()) << "nothing revoked";
+  EXPECT_TRUE(page->btnSignOut->Visible());
+
+  clock.Advance(kSignOutSettleMs);
+  Pump();
+  ClickOn(page->btnSignOut);
+  EXPECT_FALSE(YouTube->IsSignedIn());
+  EXPECT_FALSE(store->Has(u"uid-1"));
+  ASSERT_EQ(Requests().size(), 1u);
+  EXPECT_EQ(Requests()[0].path, "/revoke");
+}
+
 // What the user typed stays through a sign-out and a sign-in and is what
 // goes up; a field left alone takes the stored value.
 TEST_F(PublishPageTest, SigningInAgainKeepsWhatTheUserTyped) {
@@ -311,6 +346,8 @@ TEST_F(PublishPageTest, SigningInAgainKeepsWhatTheUserTyped) {
   TypeInto(page->edtTitle, u"Harbour at dawn");
   TypeInto(page->memDescription, u"Boats leaving");
   ASSERT_EQ(N(page->edtTitle->Text()), "Harbour at dawn");
+  clock.Advance(kSignOutSettleMs);  // the typing took its time
+  Pump();
   ClickOn(page->btnSignOut);
   ASSERT_TRUE(page->btnSignIn->Visible());
   ClickOn(page->btnSignIn);
@@ -491,6 +528,8 @@ TEST_F(PublishPageTest, PixelsOfThePageSignedOutAndIn) {
 
   signInSucceeds = true;
   page->btnSignIn->Click();
+  Pump();
+  clock.Advance(kSignOutSettleMs);  // Sign out as it stands once the sign-in settled
   Pump();
   SettleFades();
   EXPECT_FALSE(controlstest::InkBox(top, account).IsEmpty()) << "the account's e-mail";
