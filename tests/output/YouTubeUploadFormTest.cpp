@@ -430,13 +430,18 @@ TEST_F(YouTubeUploadFormTest, AnOutageIsShownWhileItLastsAndToldWhenItEndsTheUpl
     service->Queue(Fault::Drop, c.lostTries);
     prompts.clear();
     std::vector<std::string> seen;  // the dialog at each wait: its status and step bar
+    bool fits = true;               // the status whole on its line
     EXPECT_EQ(Run([&](TUploadForm* form) {
                 form->OnState = [&, form](TUploadForm::TState state) {
-                  if (state == TUploadForm::TState::Reconnecting)
-                    seen.push_back(N(form->lblStatus->Caption()) + " " + std::to_string(form->pgbSub->Position()));
+                  if (state != TUploadForm::TState::Reconnecting) return;
+                  seen.push_back(N(form->lblStatus->Caption()) + " " + std::to_string(form->pgbSub->Position()));
+                  TBitmap bitmap;
+                  bitmap.Canvas()->Font()->Assign(form->lblStatus->Font());
+                  fits = fits && bitmap.Canvas()->TextWidth(form->lblStatus->Caption()) <= form->lblStatus->Width();
                 };
               }),
               c.result);
+    EXPECT_TRUE(fits);
     // Waits after each lost try but the last of an outage for good.
     const size_t waited = c.result == mrOk ? size_t(c.lostTries) : size_t(c.lostTries - 1);
     EXPECT_EQ(seen, std::vector<std::string>(waited, reconnecting + " 40"));
