@@ -352,6 +352,35 @@ TEST_F(YouTubeUploadFormTest, EndsWithoutAnUploadWhenItCannot) {
   EXPECT_EQ(nettest::ListFolder(out), std::vector<std::string>{"Trip[1].mp4"});
 }
 
+// The connection gone once the movie is built, and the user chooses not to
+// try again: the dialog ends but does not say the video is published.
+TEST_F(YouTubeUploadFormTest, AnUploadNeverStartedIsNotToldAsPublished) {
+  Slideshow(u"Trip", 2 * Minute);
+  UnicodeString status;
+  bool finished = false;
+  Run([&](TUploadForm* form) {
+    form->OnState = [&](TUploadForm::TState state) {
+      if (state == TUploadForm::TState::Built) online = false;  // gone while the movie was made
+    };
+    // The user answers Cancel, then closes the dialog.
+    onPrompt = [form](const UnicodeString& text) {
+      if (text == GetLangString(u"INF_NetworkNotConnected")) PostMessage(form->Handle(), WM_CLOSE, 0, 0);
+    };
+    auto closeQuery = form->OnCloseQuery;
+    form->OnCloseQuery = [&, form, closeQuery](TObject* sender, bool& canClose) {
+      status = form->lblStatus->Caption();
+      finished = form->Finished();
+      if (closeQuery) closeQuery(sender, canClose);
+    };
+  });
+  onPrompt = nullptr;
+  EXPECT_TRUE(Prompted(u"INF_NetworkNotConnected", TUploadPrompt::RetryCancel));
+  EXPECT_TRUE(finished) << "it ends: OK closes it";
+  EXPECT_EQ(status, GetLangString(u"INF_UploadNotStarted"));
+  EXPECT_EQ(url, u"");
+  EXPECT_TRUE(service->Requests().empty());
+}
+
 TEST_F(YouTubeUploadFormTest, ServiceFailuresOfferTheFolder) {
   Slideshow(u"Trip", 2 * Minute);
   service->Queue(Fault::Pass);
