@@ -198,7 +198,13 @@ bool TConvertorForm::EncodeSources(bool menus, std::vector<UnicodeString>& outpu
     });
     const HRESULT hr = maker_->WaitDone();
     if (FAILED(hr)) {
-      FailRun(GetLangString(u"INF_ErrorConvertVideo"));
+      // The maker's reason, where the user can act on it: a full disk is
+      // the output folder's (a movie file) or the working folder's (the
+      // pieces of a disc).
+      UnicodeString text = GetLangString(u"INF_ErrorConvertVideo");
+      if (hr == MOVIEMAKER_E_DISKFULL)
+        text += u"\n\n" + GetLangString(menus || disc ? u"NV.TempPathNotEnoughSpace" : u"NV.VideoPathNotEnoughSpace");
+      FailRun(text);
       return false;
     }
     if (!running_) {

@@ -209,11 +209,13 @@ void TfrmImportRecord::WMDeviceLost(TMessage&) {
   deviceOpen_ = false;
   UpdateLevelTimer();
   if (!recording_) return;  // Start tells the user
+  // The take ends where the device went, before the user is told: the
+  // capture goes on writing (silence) while the message waits for OK.
   btnPauseClick(this);
-  ShowSkinMsgBoxOn(this, GetLangString(u"VoiceOver.DeviceLostWhileRecording"), static_cast<int>(TMsgBoxKind::Error));
-  // What was heard until the device went is in the file: placed like any take.
   StopRecording();
   UpdateUndoRedo();
+  // What was heard until the device went is in the file, placed like any take.
+  ShowSkinMsgBoxOn(this, GetLangString(u"VoiceOver.DeviceLostWhileRecording"), static_cast<int>(TMsgBoxKind::Error));
 }
 
 Integer TfrmImportRecord::RecordInput() const { return RecordInputFor(settings_.get(), device_.Index, inputs_); }

@@ -76,10 +76,17 @@ struct TSlideNameRec {
 // function (the companion's transfer thread) posts WM_UPLOAD_PROGRESS to
 // it, and the window runs the notifications on the main thread. Destroying
 // the wrapper cancels any transfer and waits for it.
+// Why a transfer is trying again, or gave up trying.
+enum class TUploadTrouble {
+  NoAnswer,     // the connection failed or dropped
+  ServerError,  // the service answered with a server error
+};
+
 class TYouTubeUploaderEx {
 public:
   using TNotify = std::function<void()>;
   using TProgressNotify = std::function<void(Integer percent)>;
+  using TTroubleNotify = std::function<void(TUploadTrouble trouble, Integer percent)>;
 
   TYouTubeUploaderEx();
   ~TYouTubeUploaderEx();
@@ -91,9 +98,14 @@ public:
   IYouTubeUploader* Uploader() const { return uploader_; }
   HWND Window() const { return window_; }
 
+  // The percent the service has confirmed it holds.
   TProgressNotify OnProgress;
   TNotify OnUploaded;
   TNotify OnFailed;
+  // A try failed: the transfer waits to try again (percent: what the service holds).
+  TTroubleNotify OnRetrying;
+  // The transfer gave up trying again; unassigned: OnFailed.
+  TTroubleNotify OnGaveUp;
   TNotify OnAuthorizationFailed;
   TNotify OnStarted;  // left unassigned by the dialog
 
@@ -185,7 +197,9 @@ class TUploadForm : public TSkinForm {
   LUMIVO_MESSAGES(TUploadForm)
 
 public:
-  enum class TState : Byte { Building = 0, Built = 1, Uploading = 2, Initial = 3 };
+  // Reconnecting: uploading, but the last try failed and the transfer waits
+  // to try again.
+  enum class TState : Byte { Building = 0, Built = 1, Uploading = 2, Initial = 3, Reconnecting = 4 };
 
   explicit TUploadForm(TComponent* owner);
   ~TUploadForm() override;
@@ -236,10 +250,17 @@ private:
   void BuildDone();
   void StartUpload();
   void UploadProgress(Integer percent);
+  void UploadRetrying(TUploadTrouble trouble, Integer percent);
+  void UploadGaveUp(TUploadTrouble trouble, Integer percent);
+  // The bars at what the service holds of the piece going up.
+  void ShowUploaded(Integer percent);
   void Uploaded();
   void UploadFailed();
+  // Offers the folder of the built movie after the text; then the dialog ends as failed.
+  void FailWith(const UnicodeString& text);
   void AuthorizationFailed();
-  void Finish();
+  // Ends the run with OK; published: the video went up.
+  void Finish(bool published);
   void SetState(TState state);
   void CloseWith(Integer result);
   int Prompt(const UnicodeString& text, TUploadPrompt kind);
@@ -267,6 +288,7 @@ private:
   TState state_ = TState::Initial;
   bool finished_ = false;
   std::atomic<bool> cancelRequested_{false};
+  std::atomic<bool> diskFull_{false};  // a piece failed because the output folder's disk is full
   bool cancelConfirmed_ = false;
   bool failed_ = false;
   bool closed_ = false;

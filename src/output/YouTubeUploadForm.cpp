@@ -201,6 +201,8 @@ void TUploadForm::SkinFormCreate(TObject*) {
   uploader_->OnProgress = [this](Integer percent) { UploadProgress(percent); };
   uploader_->OnUploaded = [this] { Uploaded(); };
   uploader_->OnFailed = [this] { UploadFailed(); };
+  uploader_->OnRetrying = [this](TUploadTrouble trouble, Integer percent) { UploadRetrying(trouble, percent); };
+  uploader_->OnGaveUp = [this](TUploadTrouble trouble, Integer percent) { UploadGaveUp(trouble, percent); };
   uploader_->OnAuthorizationFailed = [this] { AuthorizationFailed(); };
   if (IYouTubeUploader* uploader = uploader_->Uploader()) {
     uploader->SetTokenRefresh(this, [](void* owner, IYouTubeUploader* u) -> Integer {
@@ -242,6 +244,7 @@ void TUploadForm::SetState(TState state) {
     case TState::Building: lblStatus->SetCaption(GetLangString(u"INF_BuildSlideshow")); break;
     case TState::Built: lblStatus->SetCaption(GetLangString(u"INF_BuildFinish")); break;
     case TState::Uploading: lblStatus->SetCaption(GetLangString(u"INF_Uploading")); break;
+    case TState::Reconnecting:  // the caller says what the trouble is
     case TState::Initial: break;
   }
   if (OnState) OnState(state);
@@ -336,9 +339,10 @@ void TUploadForm::BuildPieces() {
       maker_->SetRange(pieces[k].Start, pieces[k].Stop);
       maker_->SetStartOption(true);
       maker_->Start();
-      if (FAILED(maker_->WaitDone())) {
+      if (const HRESULT hr = maker_->WaitDone(); FAILED(hr)) {
         // A piece that did not build is neither listed nor left behind.
         LogInfo(u"FMovieMaker failed to Waiting...");
+        if (hr == MOVIEMAKER_E_DISKFULL) diskFull_ = true;
         WideDeleteFile(path);
         published_->Forget(path);
         published_->Save();
@@ -404,7 +408,9 @@ void TUploadForm::BuildDone() {
   if (files.empty()) {
     LogInfo(u"Builded slidwshow is lower than 1");
     failed_ = true;
-    Prompt(GetLangString(u"INF_NoPieceBuilt"), TUploadPrompt::Information);
+    UnicodeString text = GetLangString(u"INF_NoPieceBuilt");
+    if (diskFull_) text += u"\n\n" + GetLangString(u"NV.VideoPathNotEnoughSpace");
+    Prompt(text, TUploadPrompt::Information);
     CloseWith(mrCancel);
     return;
   }
@@ -417,7 +423,7 @@ void TUploadForm::StartUpload() {
     const bool online = environment.IsOnline ? environment.IsOnline() : IsOnline();
     if (online) break;
     if (Prompt(GetLangString(u"INF_NetworkNotConnected"), TUploadPrompt::RetryCancel) != mrRetry) {
-      Finish();
+      Finish(false);
       return;
     }
   }
@@ -463,14 +469,36 @@ void TUploadForm::NoteSession() {
   published_->Save();
 }
 
-void TUploadForm::UploadProgress(Integer percent) {
-  NoteSession();
+void TUploadForm::ShowUploaded(Integer percent) {
   pgbSub->SetPosition(percent);
   const double half = pgbTotal->Max() / 2.0;
   // Every built piece counts, though only the first goes up.
   const Integer built = std::max<Integer>(static_cast<Integer>(BuiltFiles().size()), 1);
   pgbTotal->SetPosition(RoundHalf(half) + RoundHalf(percent / 100.0 * half / built));
+}
+
+void TUploadForm::UploadProgress(Integer percent) {
+  NoteSession();
+  ShowUploaded(percent);
   SetState(TState::Uploading);
+}
+
+void TUploadForm::UploadRetrying(TUploadTrouble trouble, Integer percent) {
+  NoteSession();
+  // The bars go back to what the service holds: what was sent since may not have arrived.
+  ShowUploaded(percent);
+  lblStatus->SetCaption(GetLangString(trouble == TUploadTrouble::NoAnswer ? u"INF_UploadReconnecting"
+                                                                           : u"INF_UploadRetrying"));
+  SetState(TState::Reconnecting);
+}
+
+void TUploadForm::UploadGaveUp(TUploadTrouble trouble, Integer percent) {
+  NoteSession();
+  ShowUploaded(percent);
+  // What happened, and that the next Publish goes on from what the service holds.
+  const UnicodeString text = GetLangString(trouble == TUploadTrouble::NoAnswer ? u"INF_UploadConnectionLost"
+                                                                                : u"INF_UploadServiceFailing");
+  FailWith(Format(text, {percent}));
 }
 
 void TUploadForm::Uploaded() {
@@ -480,21 +508,39 @@ void TUploadForm::Uploaded() {
     published_->SetSession(uploadFile_, sessionKey_, UnicodeString());
     published_->Save();
   }
-  Finish();
+  Finish(true);
 }
 
-void TUploadForm::Finish() {
-  pgbSub->SetPosition(pgbSub->Max());
-  pgbTotal->SetPosition(pgbTotal->Max());
+void TUploadForm::Finish(bool published) {
   finished_ = true;
   btnOKOrCancel->SetCaption(GetLangString(u"INF_OK"));
+  if (!published) {
+    // Ended before anything went up (no connection, and the user chose not
+    // to try again): the movie waits in the output folder.
+    lblStatus->SetCaption(GetLangString(u"INF_UploadNotStarted"));
+    return;
+  }
+  pgbSub->SetPosition(pgbSub->Max());
+  pgbTotal->SetPosition(pgbTotal->Max());
   lblStatus->SetCaption(GetLangString(u"INF_FinishUploading"));
+  // Only the first movie went up: when the project became several, the
+  // user learns which one and where the others are.
+  const auto files = BuiltFiles();
+  if (!uploadFile_.empty() && files.size() > 1)
+    Prompt(Format(GetLangString(u"INF_PublishedFirstPart"),
+                  {static_cast<Integer>(files.size()), files.front().second.Name,
+                   WideExcludeTrailingBackslash(WideExtractFilePath(files.front().first))}),
+           TUploadPrompt::Information);
 }
 
 void TUploadForm::UploadFailed() {
   NoteSession();
+  FailWith(GetLangString(u"INF_FailedUpload"));
+}
+
+void TUploadForm::FailWith(const UnicodeString& text) {
   const auto files = BuiltFiles();
-  if (!files.empty() && Prompt(GetLangString(u"INF_FailedUpload"), TUploadPrompt::YesNo) == mrYes) {
+  if (!files.empty() && Prompt(text, TUploadPrompt::YesNo) == mrYes) {
     const UnicodeString folder = WideExtractFilePath(files.front().first);
     if (environment.OpenFolder)
       environment.OpenFolder(folder);

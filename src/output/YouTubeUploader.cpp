@@ -14,6 +14,10 @@
 namespace {
 // The companion's log lines go nowhere: they may name the upload's address.
 void SilentLog(const char16_t*) {}
+
+TUploadTrouble TroubleOf(Word state) {
+  return state == ytStateServerError ? TUploadTrouble::ServerError : TUploadTrouble::NoAnswer;
+}
 }  // namespace
 
 TYouTubeUploaderEx::TYouTubeUploaderEx() {
@@ -72,6 +76,10 @@ void TYouTubeUploaderEx::Dispatch(WPARAM wParam, LPARAM lParam) {
     if (OnStarted) OnStarted();
   } else if (event == ytEventProgress && state == ytStateSending) {
     if (OnProgress) OnProgress(static_cast<Integer>(lParam));
+  } else if (event == ytEventProgress && (state == ytStateNoAnswer || state == ytStateServerError)) {
+    if (OnRetrying) OnRetrying(TroubleOf(state), static_cast<Integer>(lParam));
+  } else if (event == ytEventFailed && (state == ytStateNoAnswer || state == ytStateServerError) && OnGaveUp) {
+    OnGaveUp(TroubleOf(state), static_cast<Integer>(lParam));
   } else if (event == ytEventFailed || event == ytEventFileError) {
     if (OnFailed) OnFailed();
   } else if (event == ytEventAuthFailed) {

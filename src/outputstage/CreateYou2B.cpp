@@ -13,6 +13,7 @@
 #include "core/xml/KXxmldom.h"
 #include "controls/dialogs/GenerateMsgBox.h"
 #include "controls/GlobalHelpers.h"
+#include "core/KXClasses.h"
 #include "core/LogUtils.h"
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
@@ -146,6 +147,13 @@ void TCreateYou2B::AfterConstruction() {
   // Publishing needs the build and upload the program installs.
   btnShareToYou2B->SetEnabled(static_cast<bool>(UploadProc()));
   CentreGroup();
+  signOutSettle_ = new TKXTimer(this);
+  signOutSettle_->SetEnabled(false);
+  signOutSettle_->SetInterval(kSignOutSettleMs);
+  signOutSettle_->SetOnTimer([this](TObject*) {
+    signOutSettle_->SetEnabled(false);
+    btnSignOut->SetEnabled(true);
+  });
   ShowSignedIn(YouTube->IsSignedIn());
 }
 
@@ -157,9 +165,14 @@ void TCreateYou2B::ShowSignedIn(bool signedIn) {
   lbAccount->SetVisible(signedIn);
   if (!signedIn || !YouTube) return;
   lbAccount->SetCaption(YouTube->Email);
-  edtTitle->SetText(YouTube->Title);
-  memDescription->SetText(YouTube->Description);
-  edtTag->SetText(YouTube->Tags);
+  // The stored details fill only what the user has not typed in: a sign-in
+  // (again) must not throw away a title written for this movie.
+  const auto fill = [](TCustomEdit* field, const UnicodeString& stored) {
+    if (!field->Modified()) field->SetText(stored);
+  };
+  fill(edtTitle, YouTube->Title);
+  fill(memDescription, YouTube->Description);
+  fill(edtTag, YouTube->Tags);
 }
 
 void TCreateYou2B::btnSignInClick(TObject*) {
@@ -174,6 +187,11 @@ void TCreateYou2B::btnSignInClick(TObject*) {
   }
   ShowSignedIn(YouTube->IsSignedIn());
   if (!YouTube->IsSignedIn()) return;
+  // Sign out now stands where Sign in stood: a click aimed at Sign in that
+  // arrives just after the browser finished must not undo the sign-in.
+  btnSignOut->SetEnabled(false);
+  signOutSettle_->SetEnabled(false);
+  signOutSettle_->SetEnabled(true);
   YouTube->Save();
   try {
     RememberAccount(AccountFile(), YouTube->Email, YouTube->Oauth_uid);

@@ -39,6 +39,7 @@ class TKXLabel;
 class TKXMaskEdit;
 class TKXMemo;
 class TKXSkinImage;
+class TKXTimer;
 class TNVProjDoc;
 class IStartFileSystem;
 
@@ -52,6 +53,12 @@ using TYouTubeSignInProc = std::function<bool(TSignedInAccount& account)>;
 using TYouTubeUploadProc =
     std::function<Integer(const TPoint& point, TComponent* owner, TNVProjDoc* document, UnicodeString& videoUrl,
                           TYou2BUploaderInfo* details, TBurnEngineManager* manager, const TOutputEncodeParams& params)>;
+// How long Sign out takes no click after a sign-in put it where Sign in
+// stood. Showing the page starts the sign-in by itself, and the browser may
+// finish it while the user is still on the way to "Sign in": that click
+// then lands on "Sign out" and would undo the sign-in it meant to make.
+inline constexpr Cardinal kSignOutSettleMs = 2000;
+
 // Replace the entry points (sign-in nil: ShowYouTubeLogin again); return
 // the previous.
 TYouTubeSignInProc SetYouTubeSignInProc(TYouTubeSignInProc proc);
@@ -152,6 +159,7 @@ private:
   std::unique_ptr<TYouTubeCategories> categories_;
   TCategoryList local_;
   bool downloadedShown_ = false;
+  TKXTimer* signOutSettle_ = nullptr;  // enables btnSignOut once a sign-in has settled
 };
 
 // Makes the page on panel (filling it) for the document with a copy of the

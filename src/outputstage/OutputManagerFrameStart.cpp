@@ -4,6 +4,7 @@
 #include "controls/KXCheckBox.h"
 #include "controls/KXComboBox.h"
 #include "controls/KXEdit.h"
+#include "controls/KXPanel.h"
 #include "controls/KXProgressBar.h"
 #include "controls/KXRadioButton.h"
 #include "controls/KXSkinButton.h"
@@ -115,4 +116,7 @@ void TOutputManagerFrame::RunBuild() {
   request.Copies = cbxCopyCount->ItemIndex() + 1;
   if (kind_ != 9 && videoFrame_ && videoFrame_->Profile()) request.FileExtension = videoFrame_->Profile()->Format;
   ShowConvertor(this, document_, request, burnEngines_.get());
+  // The build took space (or filled the disk and gave it back): the page
+  // shows what is free now.
+  if (videoFrame_ && pnlVideo->Visible()) videoFrame_->UpdateDiskFree();
 }

@@ -15,6 +15,7 @@ extern "C" {
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -207,6 +208,9 @@ public:
   }
 
   const AVCodecContext* VideoContext() const { return vc_.get(); }
+  // A write failed because the file system holding the movie is full (or
+  // the user's quota on it is used up).
+  bool DiskFull() const { return diskFull_; }
 
   // A picture of the encoder's size and format (from TFrameConverter); the
   // encoder takes its own reference.
@@ -268,6 +272,7 @@ private:
 
   bool Fail(UnicodeString& error, const std::string& what, int code) {
     error = UTF8ToString(code < 0 ? what + " (" + AvError(code) + ")" : what);
+    if (code == AVERROR(ENOSPC) || code == AVERROR(EDQUOT)) diskFull_ = true;
     return false;
   }
 
@@ -377,6 +382,7 @@ private:
   }
 
   TMovieFormat format_;
+  bool diskFull_ = false;
   // Freed in the reverse order of these declarations: the sound frame, the
   // packet, the video then the sound encoder, and last the file (its output
   // closed when Finish has not closed it, with no trailer).
@@ -595,6 +601,7 @@ TMovieJobResult RunMovieJob(std::shared_ptr<const TSlideshowPlan> plan, const TM
   TAudioMixer mixer(*plan, rangeStart, rangeStop, format.SampleRate, format.Channels);
 
   TMovieJobResult result = TMovieJobResult::Done;
+  bool diskFull = false;
   {
     TWriter writer;
     if (!writer.Open(format, tempPath, error)) {
@@ -643,12 +650,14 @@ TMovieJobResult RunMovieJob(std::shared_ptr<const TSlideshowPlan> plan, const TM
           (!writer.WriteAudioUntil(mixer, seconds + 1, error) || !writer.Finish(error)))
         result = TMovieJobResult::Failed;
     }
+    diskFull = writer.DiskFull();
   }
   if (result == TMovieJobResult::Done && std::rename(tempPath.c_str(), finalPath.c_str()) != 0) {
     error = u"Cannot rename the finished movie to " + outputPath;
     result = TMovieJobResult::Failed;
   }
   if (result != TMovieJobResult::Done) std::remove(tempPath.c_str());
+  if (result == TMovieJobResult::Failed && diskFull) return TMovieJobResult::DiskFull;
   return result;
 }
 

@@ -82,7 +82,9 @@ struct TMovieJobHooks {
   std::function<void(const TFrame&)> Frame;
 };
 
-enum class TMovieJobResult { Done, Stopped, Failed };
+// DiskFull: failed because the file system holding the movie is full; like
+// any failure, nothing is left under the output name or beside it.
+enum class TMovieJobResult { Done, Stopped, Failed, DiskFull };
 
 // Encodes [rangeStart, rangeStop) of the plan into outputPath. A stop before
 // the range's end is clamped to the slideshow's duration.

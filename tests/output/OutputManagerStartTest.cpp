@@ -1,15 +1,19 @@
 // The create stage's Start as the stage runs it: the folder a file
 // target's edit names is the one checked, a refusal shows one message and
 // sends no render bracket, and on the real components Start writes a movie
-// file that plays and a DVD folder, each inside one render bracket.
+// file that plays and a DVD folder, each inside one render bracket; a disk
+// that fills during the build is told as such and leaves nothing behind.
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "controls/KXButton.h"
 #include "controls/KXCheckBox.h"
 #include "controls/KXEdit.h"
+#include "controls/KXExtCtrls.h"
 #include "controls/KXSkinButton.h"
 #include "render/RenderTestSupport.h"
+#include "skin/KXCommon.h"
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
@@ -17,13 +21,49 @@
 #include "output/Convertor.h"
 #include "output/CreateStageTestSupport.h"
 #include "output/CreateVideo.h"
+#include "output/OutputProfiles.h"
+#include "output/OutputStageRules.h"
 #include "output/BuildRunHooks.h"
 #include "output/ProfilePane.h"
 #include "platform/vcl/Forms.h"
 
+// Last: it defines names the platform headers above use for their own.
+#include <sys/mount.h>
+
 using namespace createstagetest;
 
 namespace {
+
+// A small file system of its own (tmpfs) mounted at path for the object's
+// life; Mounted() is false where the system does not let the test mount one.
+class TSmallDisk {
+public:
+  TSmallDisk(const std::string& path, const std::string& size) : path_(path) {
+    std::filesystem::create_directories(path);
+    mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, ("size=" + size).c_str()) == 0;
+  }
+  ~TSmallDisk() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  TSmallDisk(const TSmallDisk&) = delete;
+  TSmallDisk& operator=(const TSmallDisk&) = delete;
+  bool Mounted() const { return mounted_; }
+
+private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+// The start's check finds room everywhere: a disk then fills only while the
+// movie is written.
+class TRoomAtTheStart : public IStartFileSystem {
+public:
+  bool FolderExists(const UnicodeString& folder) const override {
+    return LocalStartFileSystem().FolderExists(folder);
+  }
+  bool FileExists(const UnicodeString& path) const override { return LocalStartFileSystem().FileExists(path); }
+  Int64 FreeBytes(const UnicodeString&) const override { return Int64(1) << 40; }
+};
 
 class CreateStageStartTest : public CreateStageTest {
 protected:
@@ -149,6 +189,34 @@ TEST_F(CreateStageStartTest, StartMakesAMovieFileAndADVDFolder) {
         std::filesystem::exists(entry.path() / "VIDEO_TS.IFO"))
       videoTs = true;
   EXPECT_TRUE(videoTs) << (prompts().empty() ? "" : prompts().back());
+}
+
+// A disk that fills up while the movie is written: the message says the
+// output folder has no room, nothing of the movie is left behind, and the
+// page shows the space free afterwards.
+TEST_F(CreateStageStartTest, ADiskThatFillsDuringTheBuildIsToldAsSuch) {
+  const std::string stick = folder.Sub("stick");
+  TSmallDisk disk(stick, "1m");
+  if (!disk.Mounted()) GTEST_SKIP() << "a small file system cannot be mounted here (it needs CAP_SYS_ADMIN)";
+  EnteredStage({}, 1);
+  ChooseProfile(u".mp4", UTF8ToString(stick));
+  const UnicodeString shownBefore = stage->VideoFrame()->lblDiskFree->Caption();
+  // Another program takes most of the stick before Start.
+  std::ofstream(stick + "/other.bin", std::ios::binary) << std::string(1024 * 1024 - 16 * 1024, 'x');
+  TRoomAtTheStart room;
+  stage->SetStartFileSystem(&room);
+  stage->VideoFrame()->btnStart->Click();
+  Pump();
+  stage->SetStartFileSystem(nullptr);
+  ASSERT_EQ(prompts().size(), 1u);
+  EXPECT_EQ(prompts()[0],
+            N(GetLangString(u"INF_ErrorConvertVideo") + u"\n\n" + GetLangString(u"NV.VideoPathNotEnoughSpace")));
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(stick)) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"other.bin"}) << "nothing of the movie stays";
+  const UnicodeString shown = stage->VideoFrame()->lblDiskFree->Caption();
+  EXPECT_EQ(shown, FormatByteSize(std::uint64_t(GetDiskFreeBytes(UTF8ToString(stick)))));
+  EXPECT_NE(shown, shownBefore);
 }
 
 }  // namespace

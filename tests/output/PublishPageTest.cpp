@@ -1,6 +1,6 @@
 // The publish page on the create stage: made through the YouTube target,
 // signing in and out (the account list, revoking at the service, the token
-// store), the categories shown and the term published, publishing (the
+// store, what the user typed kept), the categories shown and the term published, publishing (the
 // details handed to the upload, the stored settings, the free-space and
 // service checks, the video's address), and pixel probes in the default
 // skin. The sign-in and the upload are scripted; the service is a loopback
@@ -76,6 +76,8 @@ protected:
     // tokens in the store.
     SetYouTubeSignInProc([this](TSignedInAccount& account) {
       ++signIns;
+      // The user in the browser meanwhile.
+      clock.Advance(browserMs);
       if (!signInSucceeds) return false;
       account = {u"Ada", u"ada@example.org", u"uid-1"};
       store->Save(u"uid-1", TServiceTokens{u"access-1", u"refresh-1", 0});
@@ -143,6 +145,20 @@ protected:
 
   std::string Stored(const char16_t* key) { return N(UserConfig->GetString(u"YouTobe", key, u"<none>")); }
 
+  // A press and release of the left button on the middle of the control.
+  void ClickOn(TControl* control) {
+    const TPoint centre = control->ClientToScreen(TPoint{control->Width() / 2, control->Height() / 2});
+    vcltest::Click(centre.X, centre.Y);
+    Pump();
+  }
+  // The text typed into the field, over all it held (the user selects it and types).
+  void TypeInto(TCustomEdit* field, const UnicodeString& text) {
+    ClickOn(field);
+    field->SelectAll();
+    vcltest::Type(text);
+    Pump();
+  }
+
   nettest::TestPki pki;
   std::mutex requestsMutex;
   std::vector<nettest::Request> requests;
@@ -171,6 +187,7 @@ protected:
   TTableFileSystem files;
   int signIns = 0;
   bool signInSucceeds = true;
+  Int64 browserMs = 0;  // the time the sign-in takes in the browser
   std::vector<TUploadCall> uploads;
   UnicodeString uploadAnswer = u"https://video.example/watch?v=abc123";
   std::vector<std::string> opened;
@@ -280,6 +297,71 @@ TEST_F(PublishPageTest, SigningInAndOutKeepsTheAccountListAndTheTokenStore) {
       EXPECT_NE(sent.back().body.find("token=refresh-1"), std::string::npos) << sent.back().body;
     }
   }
+}
+
+// Showing the page starts the sign-in by itself. The browser finishes it
+// while the user is on the way to "Sign in": the click lands where "Sign
+// out" now stands, and must not undo the sign-in. Sign out takes clicks once
+// it has stood there a moment.
+TEST_F(PublishPageTest, AClickMeantForSignInDoesNotUndoTheSignIn) {
+  replies["/revoke"] = nettest::Response(200, "");
+  Service(true, "/revoke");
+  browserMs = 1000;
+  EnteredStage();
+  SetAppActive(true);
+  ClickOn(stage->btnYoutube);
+  TCreateYou2B* page = stage->You2BPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(signIns, 1);
+  ASSERT_TRUE(page->btnSignOut->Visible());
+  clock.Advance(1000);
+  Pump();
+  ClickOn(page->btnSignOut);
+  EXPECT_TRUE(YouTube->IsSignedIn());
+  EXPECT_TRUE(store->Has(u"uid-1"));
+  EXPECT_TRUE(Requests().empty()) << "nothing revoked";
+  EXPECT_TRUE(page->btnSignOut->Visible());
+
+  clock.Advance(kSignOutSettleMs);
+  Pump();
+  ClickOn(page->btnSignOut);
+  EXPECT_FALSE(YouTube->IsSignedIn());
+  EXPECT_FALSE(store->Has(u"uid-1"));
+  ASSERT_EQ(Requests().size(), 1u);
+  EXPECT_EQ(Requests()[0].path, "/revoke");
+}
+
+// What the user typed stays through a sign-out and a sign-in and is what
+// goes up; a field left alone takes the stored value.
+TEST_F(PublishPageTest, SigningInAgainKeepsWhatTheUserTyped) {
+  UserConfig->SetString(u"YouTobe", u"Title", u"My Movie");
+  UserConfig->SetString(u"YouTobe", u"Description", u"Stored words");
+  UserConfig->SetString(u"YouTobe", u"Tags", u"summer, hills");
+  Service(true);
+  TCreateYou2B* page = Page();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(page->btnSignOut->Visible()) << "signed in by the target's click";
+  EXPECT_EQ(N(page->edtTitle->Text()), "My Movie") << "the stored details fill the untouched fields";
+
+  TypeInto(page->edtTitle, u"Harbour at dawn");
+  TypeInto(page->memDescription, u"Boats leaving");
+  ASSERT_EQ(N(page->edtTitle->Text()), "Harbour at dawn");
+  clock.Advance(kSignOutSettleMs);  // the typing took its time
+  Pump();
+  ClickOn(page->btnSignOut);
+  ASSERT_TRUE(page->btnSignIn->Visible());
+  ClickOn(page->btnSignIn);
+  ASSERT_TRUE(page->btnSignOut->Visible());
+  EXPECT_EQ(N(page->edtTitle->Text()), "Harbour at dawn");
+  EXPECT_EQ(N(page->memDescription->Text()), "Boats leaving");
+  EXPECT_EQ(N(page->edtTag->Text()), "summer, hills");
+
+  FreeBytes(Estimate(page) + 1);
+  ClickOn(page->btnShareToYou2B);
+  ASSERT_EQ(uploads.size(), 1u);
+  EXPECT_EQ(N(uploads[0].details.Title), "Harbour at dawn");
+  EXPECT_EQ(N(uploads[0].details.Description), "Boats leaving");
+  EXPECT_EQ(Stored(u"Title"), "Harbour at dawn");
 }
 
 // The categories: the shipped list at first; the service's list replaces it
@@ -446,6 +528,8 @@ TEST_F(PublishPageTest, PixelsOfThePageSignedOutAndIn) {
 
   signInSucceeds = true;
   page->btnSignIn->Click();
+  Pump();
+  clock.Advance(kSignOutSettleMs);  // Sign out as it stands once the sign-in settled
   Pump();
   SettleFades();
   EXPECT_FALSE(controlstest::InkBox(top, account).IsEmpty()) << "the account's e-mail";

@@ -363,6 +363,30 @@ TEST_F(VoiceOverTest, ADeviceLostDuringATakeIsToldAndTheTakeKept) {
   EXPECT_TRUE(recorder->btnUndo->Enabled()) << "the kept take can be taken back";
 }
 
+// The take ends where the device went. The sound layer goes on handing
+// silence for a device that is gone, until the device is closed: neither
+// what it hands before the dialog hears of the loss nor what it hands while
+// the user reads the message joins the take.
+TEST_F(VoiceOverTest, ATakeEndsWhereTheDeviceWent) {
+  OpenRecorder();
+  ShowTime(3);
+  recorder->btnStartRecordClick(recorder);
+  ASSERT_TRUE(recorder->Recording());
+  takes.push_back(recorder->RecordingFile());
+  Feed(card, 1.5);
+  ShowTime(4.5);
+  card.Vanish(TMemoryCaptureDevice::TAfterLoss::Silence);
+  Feed(card, 1);  // before the dialog handles the loss
+  whileBoxOpen = [&] { Feed(card, 7); };
+  Pump();
+  whileBoxOpen = nullptr;
+  EXPECT_FALSE(recorder->Recording());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text, GetLangString(u"VoiceOver.DeviceLostWhileRecording"));
+  ExpectClips(TrackClips(), {{3, 4.5, 0, 1.5, 0}}, "only what was heard before the loss");
+  ExpectInStep("after the loss");
+}
+
 // Start without a device that answers says so and records nothing: the
 // device gone before the dialog opened, gone while it waited, or gone in
 // an earlier take. Device Settings lists the devices afresh, and a take

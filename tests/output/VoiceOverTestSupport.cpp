@@ -35,6 +35,7 @@ void VoiceOverTest::SetUp() {
     for (int i = 0; i < Screen->CustomFormCount(); ++i)
       if (auto* box = dynamic_cast<TGenerateMsgboxForm*>(Screen->CustomForms(i))) {
         boxes.push_back({box->edt1->Caption(), box->img1->SkinName()});
+        if (whileBoxOpen) whileBoxOpen();
         if (answer == mrYes)
           box->btnYes1Click(box);
         else if (answer == mrNo)

@@ -57,6 +57,8 @@ protected:
 
   // Message boxes: each is recorded in `boxes` and answered with `answer`.
   int answer = mrCancel;
+  // Runs while each message box is open, before it is answered.
+  std::function<void()> whileBoxOpen;
   // Run once on the next modal dialog that is no message box.
   std::function<void()> modalAct;
 

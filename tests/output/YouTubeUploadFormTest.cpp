@@ -1,7 +1,8 @@
 // The upload dialog over a generated project, a scripted movie maker and
 // the in-process video service: the pieces it builds and the one it
-// uploads, failed pieces, the service's failures and refusals, Cancel,
-// publishing again (the movie made before, an upload taken up), the
+// uploads, failed pieces, the service's failures and refusals, an outage
+// (shown while it lasts, told when it ends the upload), what the end says,
+// Cancel, publishing again (the movie made before, an upload taken up), the
 // uploader's progress records, and the dialog's look in the default skin.
 #include "output/YouTubeUpload.h"
 
@@ -62,7 +63,8 @@ public:
     if (sink) sink->OnEvent(mmeProgress, 50, 0);
     // A failed encoding may leave a part behind; the dialog removes it.
     std::ofstream file(UTF8Encode(outputs.back()), std::ios::binary);
-    file << "piece " << ranges.back().Start << "-" << ranges.back().Stop << std::string(4000, char('a' + index));
+    file << "piece " << ranges.back().Start << "-" << ranges.back().Stop
+         << std::string(pieceBytes, char('a' + index));
     if (sink) sink->OnEvent(mmeDone, SUCCEEDED(hr) ? 1 : 0, 0);
     return hr;
   }
@@ -70,6 +72,7 @@ public:
   std::vector<UnicodeString> outputs;
   std::vector<TBuildTimeInterval> ranges;
   std::vector<HRESULT> results;
+  std::size_t pieceBytes = 4000;  // of each piece written
   IMovieMakerEvents* sink = nullptr;
 };
 
@@ -168,9 +171,10 @@ protected:
                                if (more) more(form);
                              });
   }
-  bool Prompted(const char16_t* id, TUploadPrompt kind) const {
+  bool Prompted(const char16_t* id, TUploadPrompt kind) const { return PromptedText(GetLangString(id), kind); }
+  bool PromptedText(const UnicodeString& text, TUploadPrompt kind) const {
     for (const auto& p : prompts)
-      if (p.kind == kind && p.text == GetLangString(id)) return true;
+      if (p.kind == kind && p.text == text) return true;
     return false;
   }
   std::string Metadata() {
@@ -225,7 +229,9 @@ TEST_F(YouTubeUploadFormTest, TwentyFiveMinutesBuildThreePiecesAndOnlyTheFirstGo
   EXPECT_TRUE(std::filesystem::exists(UTF8Encode(base + u"3].mp4")));
   // A blank title goes up as the default name.
   EXPECT_NE(Metadata().find("\"title\":\"My Movie\""), std::string::npos) << Metadata();
-  EXPECT_TRUE(prompts.empty());
+  // Only the end's word on the other pieces.
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_EQ(prompts[0].kind, TUploadPrompt::Information);
 }
 
 TEST_F(YouTubeUploadFormTest, DialogStatesAndBars) {
@@ -254,6 +260,56 @@ TEST_F(YouTubeUploadFormTest, DialogStatesAndBars) {
   // at most (three pieces built, one goes up).
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back(), "2:3:67");
+}
+
+// The end of a publish says all of it: the status line, whole on its one
+// line, that the video is published; and only when the project became
+// several videos, which one went up and where the others are.
+TEST_F(YouTubeUploadFormTest, TheEndSaysWhatWasPublished) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<const char16_t*, TMediaTime>> slideshows;
+    Integer videos;             // made; more than one are told
+    const char16_t* published;  // the one that went up
+  } cases[] = {
+      {"one short slideshow", {{u"Trip", 2 * Minute}}, 1, u"Trip"},
+      {"a slideshow of 25 minutes", {{u"Trip", 25 * Minute}}, 3, u"Trip 1"},
+      {"two slideshows", {{u"Trip", 2 * Minute}, {u"Walk", 3 * Minute}}, 2, u"Trip"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc = std::make_unique<TNVProjDoc>();
+    ASSERT_TRUE(doc->NewProject(1));
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out);
+    doc->GetPathSetting()->SetOutputFolder(UTF8ToString(out));
+    for (const auto& [name, length] : c.slideshows) Slideshow(name, length);
+    service = std::make_unique<FakeVideoService>(pki);
+    prompts.clear();
+    UnicodeString status;
+    bool fits = false;
+    EXPECT_EQ(Run([&](TUploadForm* form) {
+                auto uploaded = form->Uploader().OnUploaded;
+                form->Uploader().OnUploaded = [&, form, uploaded] {
+                  uploaded();
+                  status = form->lblStatus->Caption();
+                  TBitmap bitmap;
+                  bitmap.Canvas()->Font()->Assign(form->lblStatus->Font());
+                  fits = bitmap.Canvas()->TextWidth(status) <= form->lblStatus->Width();
+                };
+              }),
+              mrOk);
+    EXPECT_EQ(status, GetLangString(u"INF_FinishUploading"));
+    EXPECT_TRUE(fits) << N(status);
+    if (c.videos == 1) {
+      EXPECT_TRUE(prompts.empty());
+      continue;
+    }
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].kind, TUploadPrompt::Information);
+    EXPECT_EQ(prompts[0].text,
+              Format(GetLangString(u"INF_PublishedFirstPart"), {c.videos, UnicodeString(c.published), UTF8ToString(out)}));
+  }
 }
 
 TEST_F(YouTubeUploadFormTest, AFailedPieceIsDroppedAndTheNextGoesUp) {
@@ -296,13 +352,43 @@ TEST_F(YouTubeUploadFormTest, EndsWithoutAnUploadWhenItCannot) {
   EXPECT_EQ(nettest::ListFolder(out), std::vector<std::string>{"Trip[1].mp4"});
 }
 
+// The connection gone once the movie is built, and the user chooses not to
+// try again: the dialog ends but does not say the video is published.
+TEST_F(YouTubeUploadFormTest, AnUploadNeverStartedIsNotToldAsPublished) {
+  Slideshow(u"Trip", 2 * Minute);
+  UnicodeString status;
+  bool finished = false;
+  Run([&](TUploadForm* form) {
+    form->OnState = [&](TUploadForm::TState state) {
+      if (state == TUploadForm::TState::Built) online = false;  // gone while the movie was made
+    };
+    // The user answers Cancel, then closes the dialog.
+    onPrompt = [form](const UnicodeString& text) {
+      if (text == GetLangString(u"INF_NetworkNotConnected")) PostMessage(form->Handle(), WM_CLOSE, 0, 0);
+    };
+    auto closeQuery = form->OnCloseQuery;
+    form->OnCloseQuery = [&, form, closeQuery](TObject* sender, bool& canClose) {
+      status = form->lblStatus->Caption();
+      finished = form->Finished();
+      if (closeQuery) closeQuery(sender, canClose);
+    };
+  });
+  onPrompt = nullptr;
+  EXPECT_TRUE(Prompted(u"INF_NetworkNotConnected", TUploadPrompt::RetryCancel));
+  EXPECT_TRUE(finished) << "it ends: OK closes it";
+  EXPECT_EQ(status, GetLangString(u"INF_UploadNotStarted"));
+  EXPECT_EQ(url, u"");
+  EXPECT_TRUE(service->Requests().empty());
+}
+
 TEST_F(YouTubeUploadFormTest, ServiceFailuresOfferTheFolder) {
   Slideshow(u"Trip", 2 * Minute);
   service->Queue(Fault::Pass);
   service->Queue(Fault::ServerError, 11);
   answers = {mrYes};
   EXPECT_EQ(Run(), mrCancel);
-  EXPECT_TRUE(Prompted(u"INF_FailedUpload", TUploadPrompt::YesNo));
+  // It says what happened and that Publish goes on from what the service holds.
+  EXPECT_TRUE(PromptedText(Format(GetLangString(u"INF_UploadServiceFailing"), {0}), TUploadPrompt::YesNo));
   EXPECT_EQ(opened, std::vector<UnicodeString>{UTF8ToString(out) + u"/"});
   // Five minutes of growing waits before the upload is given up.
   EXPECT_EQ(waits, (std::vector<Cardinal>{1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000, 60000, 60000}));
@@ -340,7 +426,8 @@ TEST_F(YouTubeUploadFormTest, CancelMidTransferStopsIt) {
               auto progress = form->Uploader().OnProgress;
               form->Uploader().OnProgress = [&, form, progress](Integer percent) {
                 progress(percent);
-                if (percent == 100 && service->blocked.Wait(10000)) form->btnOKOrCancel->Click();
+                // The upload opened; its first piece is held up at the service.
+                if (percent == 0 && service->blocked.Wait(10000)) form->btnOKOrCancel->Click();
               };
             }),
             mrCancel);
@@ -349,6 +436,52 @@ TEST_F(YouTubeUploadFormTest, CancelMidTransferStopsIt) {
   service->Release();
   service->Stop();
   EXPECT_EQ(service->Requests().size(), 2u);
+}
+
+// An outage in the middle of the upload: while the service cannot be
+// reached the dialog says so, its bars at what the service holds (not what
+// was sent before the connection went); an outage for good ends saying
+// what happened and that Publish goes on where the upload stopped.
+TEST_F(YouTubeUploadFormTest, AnOutageIsShownWhileItLastsAndToldWhenItEndsTheUpload) {
+  Slideshow(u"Trip", 2 * Minute);
+  maker->pieceBytes = 20 << 20;
+  const UnicodeString movie = UTF8ToString(out) + u"/Trip[1].mp4";
+  const std::string reconnecting = N(GetLangString(u"INF_UploadReconnecting"));
+  const struct {
+    const char* name;
+    int lostTries;  // the piece that drops, then asks that find no service
+    Integer result;
+  } cases[] = {{"the service comes back", 3, mrOk}, {"the service stays away", 11, mrCancel}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service = std::make_unique<FakeVideoService>(pki);
+    service->Queue(Fault::Pass, 2);  // the upload opened, its first 8 MiB held
+    service->Queue(Fault::Drop, c.lostTries);
+    prompts.clear();
+    std::vector<std::string> seen;  // the dialog at each wait: its status and step bar
+    bool fits = true;               // the status whole on its line
+    EXPECT_EQ(Run([&](TUploadForm* form) {
+                form->OnState = [&, form](TUploadForm::TState state) {
+                  if (state != TUploadForm::TState::Reconnecting) return;
+                  seen.push_back(N(form->lblStatus->Caption()) + " " + std::to_string(form->pgbSub->Position()));
+                  TBitmap bitmap;
+                  bitmap.Canvas()->Font()->Assign(form->lblStatus->Font());
+                  fits = fits && bitmap.Canvas()->TextWidth(form->lblStatus->Caption()) <= form->lblStatus->Width();
+                };
+              }),
+              c.result);
+    EXPECT_TRUE(fits);
+    // Waits after each lost try but the last of an outage for good.
+    const size_t waited = c.result == mrOk ? size_t(c.lostTries) : size_t(c.lostTries - 1);
+    EXPECT_EQ(seen, std::vector<std::string>(waited, reconnecting + " 40"));
+    if (c.result == mrOk) {
+      EXPECT_TRUE(service->Held() == ReadAll(movie));
+      EXPECT_TRUE(prompts.empty());
+    } else {
+      EXPECT_TRUE(PromptedText(Format(GetLangString(u"INF_UploadConnectionLost"), {40}), TUploadPrompt::YesNo));
+      EXPECT_EQ(url, u"");
+    }
+  }
 }
 
 // Publishing again builds no second copy: an unchanged project uses the
@@ -408,7 +541,7 @@ TEST_F(YouTubeUploadFormTest, AStoppedUploadGoesOnAtTheNextPublish) {
     service->Queue(Fault::Drop);
     service->Queue(Fault::ServerError, 10);
     EXPECT_EQ(Run(), mrCancel);
-    EXPECT_TRUE(Prompted(u"INF_FailedUpload", TUploadPrompt::YesNo));
+    EXPECT_TRUE(PromptedText(Format(GetLangString(u"INF_UploadServiceFailing"), {0}), TUploadPrompt::YesNo));
     EXPECT_FALSE(service->Held().empty());
   };
   const auto requestsOf = [&](size_t from) {
@@ -497,6 +630,13 @@ TEST_F(YouTubeUploadFormTest, UploaderRecordsBecomeNotifications) {
   uploader.OnUploaded = [&] { calls.push_back("uploaded"); };
   uploader.OnFailed = [&] { calls.push_back("failed"); };
   uploader.OnAuthorizationFailed = [&] { calls.push_back("authorization"); };
+  const auto trouble = [](TUploadTrouble t) { return t == TUploadTrouble::NoAnswer ? "no answer " : "server error "; };
+  uploader.OnRetrying = [&](TUploadTrouble t, Integer p) {
+    calls.push_back(std::string("retrying ") + trouble(t) + std::to_string(p));
+  };
+  uploader.OnGaveUp = [&](TUploadTrouble t, Integer p) {
+    calls.push_back(std::string("gave up ") + trouble(t) + std::to_string(p));
+  };
   const struct {
     Word event, state;
     LPARAM percent;
@@ -505,6 +645,8 @@ TEST_F(YouTubeUploadFormTest, UploaderRecordsBecomeNotifications) {
       {1, 6, 0, "uploaded"},      {1, 3, 0, nullptr},   {2, 5, 42, "progress 42"}, {2, 3, 42, nullptr},
       {3, 0, 0, "failed"},        {5, 9, 0, "failed"},  {6, 0, 0, "authorization"}, {4, 6, 0, nullptr},
       {7, 6, 0, nullptr},
+      {2, 7, 40, "retrying no answer 40"}, {2, 8, 12, "retrying server error 12"},
+      {3, 7, 40, "gave up no answer 40"},  {3, 8, 12, "gave up server error 12"},
   };
   for (const auto& c : cases) {
     calls.clear();

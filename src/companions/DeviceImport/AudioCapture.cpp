@@ -177,6 +177,14 @@ bool TAudioSession::SelectInput(Integer index) {
 Integer TAudioSession::TakePeak() { return peak_.exchange(0); }
 
 void TAudioSession::Heard(const float* samples, Integer frames) {
+  if (lost_.load()) {
+    // The sound layer goes on with silence of its own for a device that is
+    // gone: a voice take ends where the device went. A video capture's sound
+    // keeps its pace beside the frames.
+    std::lock_guard<std::mutex> guard(recordLock_);
+    if (taker_) taker_(samples, frames);
+    return;
+  }
   const size_t count = size_t(frames) * size_t(channels_);
   float loudest = 0;
   for (size_t i = 0; i < count; ++i) loudest = std::max(loudest, std::fabs(samples[i]));

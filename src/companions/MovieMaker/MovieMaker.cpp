@@ -311,9 +311,9 @@ private:
     UnicodeString error;
     const render::TMovieJobResult r = render::RunMovieJob(plan, format, start, stop, output, hooks, error);
     HRESULT result = S_OK;
-    if (r == render::TMovieJobResult::Failed) {
+    if (r == render::TMovieJobResult::Failed || r == render::TMovieJobResult::DiskFull) {
       LogCallError(u"MovieMaker: " + error + u" (" + output + u")");
-      result = E_FAIL;
+      result = r == render::TMovieJobResult::DiskFull ? MOVIEMAKER_E_DISKFULL : E_FAIL;
     } else if (r == render::TMovieJobResult::Stopped) {
       LogInfo(u"MovieMaker: stopped, nothing written to " + output);
       result = E_ABORT;

@@ -244,14 +244,9 @@ private:
     int tries = 0;           // failed tries in a row
     Cardinal waited = 0;     // the waits since the service last took more
     int heldAsks = 0;        // asks in a row answered "all held" without a final answer
-    Int64 lastPercent = -1;
-    client_->OnSendProgress = [&](TObject*, Int64 position, Int64) {
-      const Int64 done = offset + position;
-      const Int64 percent = done * 100 / size;
-      if (percent == lastPercent) return;
-      lastPercent = percent;
-      Notify(ytEventProgress, ytStateSending, done, size);
-    };
+    // Progress is what the service confirmed: told when it opens the
+    // upload, after each answer saying what it holds, and at the end.
+    const auto tellHeld = [&] { Notify(ytEventProgress, ytStateSending, offset, size); };
     for (;;) {
       if (cancel_.load()) return TEnd{};
       THttpRequestSpec spec;
@@ -283,10 +278,12 @@ private:
       const Integer status = outcome == TOutcome::Answered ? client_->StatusCode : 0;
       if (outcome == TOutcome::Dropped || status >= 500) {
         Log(Format(u"Upload: %s failed (%d)", {spec.Method, status}));
+        const Word trouble = outcome == TOutcome::Dropped ? ytStateNoAnswer : ytStateServerError;
         ++tries;
-        if (waited >= YTRetrySpanMs) return Ended(ytEventFailed);
+        if (waited >= YTRetrySpanMs) return TEnd{ytEventFailed, trouble, offset, size};
         const Cardinal ms = std::min<Cardinal>(YTFirstRetryWaitMs << std::min(tries - 1, 16), YTLongestRetryWaitMs);
         waited += ms;
+        Notify(ytEventProgress, trouble, offset, size);
         if (!WaitBeforeTry(tries, ms)) return TEnd{};
         askHeld = !starting;
         continue;
@@ -318,6 +315,7 @@ private:
         OpenedSession(session);
         tries = 0;
         waited = 0;
+        tellHeld();
         continue;
       }
       if (status == 200 || status == 201) {
@@ -329,6 +327,8 @@ private:
         TVideoServiceSettings service;
         service.WatchURL = watchUrl_;
         result_ = UTF8Encode(service.WatchAddress(id));
+        offset = size;
+        tellHeld();
         Log(u"Upload: done");
         return TEnd{ytEventStatus, ytStateDone, size, size};
       }
@@ -345,6 +345,7 @@ private:
         }
         offset = held;
         askHeld = false;
+        tellHeld();
         if (offset == size) {
           // Everything held but no final answer: there is nothing left to
           // send (an empty range cannot be written), so ask again.

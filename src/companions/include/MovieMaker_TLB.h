@@ -57,8 +57,9 @@ public:
   // True: the next Start begins a new encoding (from the start of the range).
   virtual HRESULT SetStartOption(WordBool fresh) noexcept = 0;
   // Waits until the current encoding has ended: S_OK when the movie was
-  // written, E_ABORT after Stop, E_FAIL (and a log line) after a failure;
-  // S_FALSE when nothing was started.
+  // written, E_ABORT after Stop, MOVIEMAKER_E_DISKFULL when the file system
+  // holding the movie filled up, E_FAIL after any other failure (both with
+  // a log line, and no file left behind); S_FALSE when nothing was started.
   virtual HRESULT WaitDone() noexcept = 0;
   // Begins a new encoding after SetStartOption(true), or resumes a paused
   // one; E_FAIL when there is nothing to begin or resume (also while it
@@ -79,6 +80,10 @@ public:
 protected:
   ~IMovieMaker() = default;
 };
+
+// The encoding failed because the disk holding the movie is full (the
+// system's "disk full" error as a result code).
+inline constexpr HRESULT MOVIEMAKER_E_DISKFULL = HRESULT_FROM_WIN32(112);
 
 inline constexpr char16_t MovieMakerModuleName[] = u"MovieMaker.so";
 inline constexpr GUID CLSID_MovieMaker = MakeGuid("{DAF2D5A1-E2CD-4714-B49F-F35E7BCE1910}");

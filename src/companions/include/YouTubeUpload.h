@@ -12,7 +12,9 @@
 // the uploader asks the upload's address what it holds ("bytes */size") and
 // goes on from there, trying again after growing waits (1 s, doubling, at
 // most a minute each) until it has waited five minutes without the service
-// taking more; any progress starts the waits afresh. Once the service has
+// taking more; any progress starts the waits afresh. Each wait is told
+// (ytEventProgress with the trouble), and so is the giving up (ytEventFailed
+// with the trouble). Once the service has
 // opened the upload (before the first progress is told), GetSessionUrl
 // answers the upload's address; handed back through
 // SetResumeSession before a later StartUpload of the same file, the
@@ -50,8 +52,10 @@ inline constexpr Cardinal YTRetrySpanMs = 5 * 60000;
 inline constexpr int YTMaxHeldAsks = 5;
 
 // What the progress function is told: Event with the State it concerns and,
-// while transferring, the bytes sent of all. Files past 4 GiB are counted in
-// larger units (both fields alike), so Done / All stays the share sent.
+// while transferring, the bytes the service has confirmed it holds of all
+// (never what was merely handed to the connection: after an outage that
+// may be far more than arrived). Files past 4 GiB are counted in larger
+// units (both fields alike), so Done / All stays the share held.
 struct TYTProgressRecord {
   Word State;
   Word Reserved1;
@@ -67,7 +71,7 @@ static_assert(offsetof(TYTProgressRecord, All) == 12);
 
 // Events and states.
 inline constexpr Word ytEventStatus = 1;      // State ytStateStarted or ytStateDone
-inline constexpr Word ytEventProgress = 2;    // State ytStateSending
+inline constexpr Word ytEventProgress = 2;    // State ytStateSending, or the trouble it is trying again after
 inline constexpr Word ytEventFailed = 3;      // the service or the network failed the transfer
 inline constexpr Word ytEventFileError = 5;   // the video file cannot be read, or no details
 inline constexpr Word ytEventAuthFailed = 6;  // the access token was refused and no new one came
@@ -75,6 +79,13 @@ inline constexpr Word ytStateIdle = 0;
 inline constexpr Word ytStateStarted = 3;
 inline constexpr Word ytStateSending = 5;
 inline constexpr Word ytStateDone = 6;
+// The trouble a try ran into: with ytEventProgress, the uploader waits to
+// try again; with ytEventFailed, it gave up after waiting YTRetrySpanMs
+// (Done / All: what the service held when it last said; a later transfer
+// of the same upload goes on from there). A failed event with ytStateIdle
+// is a refusal or an answer it cannot use: trying again would not help.
+inline constexpr Word ytStateNoAnswer = 7;     // the connection failed or dropped: no answer came
+inline constexpr Word ytStateServerError = 8;  // the service answered with a server error (5xx)
 
 using TYTProgressProc = void (*)(void* owner, const TYTProgressRecord* record);
 using TYTLogProc = void (*)(const char16_t* text);

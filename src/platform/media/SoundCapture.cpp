@@ -296,10 +296,11 @@ float TMemoryCaptureDevice::SampleAt(Int64 frame, Integer rate) const {
 
 Int64 TMemoryCaptureDevice::Feed(Int64 frames) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!open_ || open_->paused_ || vanished_ || frames <= 0) return 0;
+  if (!open_ || open_->paused_ || frames <= 0) return 0;
+  if (vanished_ && afterLoss_ == TAfterLoss::Nothing) return 0;
   const Integer rate = open_->rate_, channels = open_->channels_;
   std::vector<float> samples(size_t(frames) * size_t(channels));
-  for (Int64 i = 0; i < frames; ++i) {
+  for (Int64 i = 0; i < frames && !vanished_; ++i) {
     const float value = SampleAt(position_ + i, rate);
     std::fill_n(samples.begin() + std::ptrdiff_t(i * channels), channels, value);
   }
@@ -308,10 +309,11 @@ Int64 TMemoryCaptureDevice::Feed(Int64 frames) {
   return frames;
 }
 
-void TMemoryCaptureDevice::Vanish() {
+void TMemoryCaptureDevice::Vanish(TAfterLoss after) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (vanished_) return;
   vanished_ = true;
+  afterLoss_ = after;
   if (open_ && !open_->lost_.exchange(true) && open_->handlers_.Lost) open_->handlers_.Lost();
 }
 

@@ -83,11 +83,16 @@ public:
   void AddSilence(double seconds);
   // Hands the next frames of the script to the open capture's handler on the
   // calling thread; returns the frames handed (0 while none is open and
-  // delivering, or once the device vanished).
+  // delivering, or once the device vanished, unless it vanished with
+  // TAfterLoss::Silence).
   Int64 Feed(Int64 frames);
+  // What an open capture hears after its device went: nothing, or silence
+  // at the pace it is fed, as the system's sound layer keeps the stream of
+  // a disconnected device going.
+  enum class TAfterLoss { Nothing, Silence };
   // The device goes away: it is no longer listed or opened, and the open
   // capture hears Lost (on the calling thread).
-  void Vanish();
+  void Vanish(TAfterLoss after = TAfterLoss::Nothing);
 
   Integer SelectedInput() const;
   // The rate and channels of the open capture (0 while none is).
@@ -114,6 +119,7 @@ private:
   class TMemoryCapture* open_ = nullptr;
   Integer selected_ = 0;
   bool vanished_ = false;
+  TAfterLoss afterLoss_ = TAfterLoss::Nothing;
 };
 
 // Lists the device (after the ones registered before) until it vanishes or

@@ -404,4 +404,20 @@ TEST_F(AudioCaptureTest, GoneDevicesAreRefusedAndALostOneToldOnce) {
   EXPECT_EQ(lost, 1);
 }
 
+// The system's sound layer goes on handing silence for a device that is
+// gone; a take ends where the device went all the same.
+TEST_F(AudioCaptureTest, ATakeEndsWhereItsDeviceWent) {
+  card.AddTone(440, 0.5, 1.0);
+  ASSERT_EQ(Open(u"Sound Card", window), S_OK);
+  const std::string path = folder.Sub("lost.mp3");
+  ASSERT_EQ(Record(path), S_OK);
+  ASSERT_EQ(FeedOnAudioThread(card, 22050), 22050);
+  card.Vanish(TMemoryCaptureDevice::TAfterLoss::Silence);
+  EXPECT_EQ(FeedOnAudioThread(card, 44100 * 3), 44100 * 3) << "handed on as the sound layer does";
+  ProcessMessages();
+  EXPECT_EQ(lost, 1);
+  ASSERT_EQ(capture->StopRecord(), S_OK);
+  EXPECT_NEAR(double(Decode(path).samples.size()), 22050, 1152);
+}
+
 }  // namespace

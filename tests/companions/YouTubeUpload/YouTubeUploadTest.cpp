@@ -1,7 +1,8 @@
 // The upload companion against the in-process service: the resumable
 // transfer in 8-MiB pieces, resuming where the service says after a drop
-// and in a later transfer, the token refreshed once after a 401, the tries
-// and their waits, Cancel, and the texts of the protocol.
+// and in a later transfer, progress as the service confirms it, the token
+// refreshed once after a 401, the tries and their waits, Cancel, and the
+// texts of the protocol.
 #include "companions/include/YouTubeUpload.h"
 
 #include <dlfcn.h>
@@ -195,6 +196,47 @@ TEST_F(YouTubeUploadTest, DropMidFileResumesWhereTheServiceSays) {
                                                 "PUT bytes 12582912-20971519/" + n}));
   EXPECT_EQ(up.Waits(), (std::vector<Cardinal>{1000, 1000}));
   EXPECT_EQ(up.Result(), "https://watch.test/v/vid42");
+}
+
+// Progress is what the service says it holds, never what was handed to
+// the connection; each wait after a failed try is told with its trouble
+// and what the service holds, and so is the giving up.
+TEST_F(YouTubeUploadTest, ProgressIsWhatTheServiceHolds) {
+  const long long size = 20 * MiB;
+  MakeVideo(dir, size);
+  const auto told = [](const Uploader& up) {
+    std::vector<std::string> seen;
+    for (const TYTProgressRecord& r : up.records)
+      if (r.Event == ytEventProgress || r.Event == ytEventFailed)
+        seen.push_back(std::to_string(r.Event) + "/" + std::to_string(r.State) + " " + std::to_string(r.Done / MiB));
+    return seen;
+  };
+  {
+    SCOPED_TRACE("a drop, then the service is back");
+    Uploader up;
+    // The second piece drops with half of it held; the next ask meets a
+    // server error before the service answers again.
+    service.Queue(Fault::Pass, 2);
+    service.Queue(Fault::Drop);
+    service.Queue(Fault::ServerError);
+    up.Start(service.UploadUrl(), dir.Sub("movie.mp4"));
+    ASSERT_EQ(up.Finish(), ytEventStatus);
+    EXPECT_EQ(told(up), (std::vector<std::string>{"2/5 0", "2/5 8", "2/7 8", "2/8 8", "2/5 12", "2/5 20"}));
+  }
+  {
+    SCOPED_TRACE("the service stays away");
+    FakeVideoService away(pki);
+    away.Queue(Fault::Pass, 2);
+    away.Queue(Fault::Drop);
+    away.Queue(Fault::ServerError, 10);
+    Uploader up;
+    up.Start(away.UploadUrl(), dir.Sub("movie.mp4"));
+    ASSERT_EQ(up.Finish(), ytEventFailed);
+    std::vector<std::string> expected = {"2/5 0", "2/5 8", "2/7 8"};
+    expected.insert(expected.end(), 9, "2/8 8");
+    expected.push_back("3/8 8");  // gave up after server errors, 8 MiB held
+    EXPECT_EQ(told(up), expected);
+  }
 }
 
 struct FailureCase {
