@@ -7,6 +7,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <X11/Xlib.h>
@@ -32,6 +33,11 @@ struct WinState {
     RECT bounds;
   };
   std::deque<Move> moves;
+  // Where the server last had the window by its reports (screen
+  // coordinates), and its parent: the root window, or a window manager's
+  // frame, to which real reports are relative.
+  RECT placed{};
+  ::Window parent = 0;
   // Text input: the window's input context (made when it first gets the
   // focus) and where its caret is, for a method that shows its window there.
   XIC ic = nullptr;
@@ -103,6 +109,7 @@ struct Connection {
   HWND grabbed = nullptr;           // the top-level holding our pointer grab
   unsigned long grabSerial = 0;     // the request that took it: older crossing events are stale
   HWND grabLost = nullptr;          // a grab that could not be taken, reported by the next NextEvent
+  std::optional<Event> held;        // a pointer event that waits for its window's new place to go first
   std::map<HWND, WinState> windows;
   std::map<::Window, HWND> handles;
   std::map<int, Cursor> cursors;

@@ -103,6 +103,29 @@ long ReadWmState(Connection* c, ::Window w) {
   return state;
 }
 
+// The window's rectangle on the screen as the server has it now (false
+// when the window is gone).
+bool BoundsOnScreen(Connection* c, ::Window w, RECT* out) {
+  ::Window root = 0, child = 0;
+  int x = 0, y = 0, rx = 0, ry = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  if (!XGetGeometry(c->dpy, w, &root, &x, &y, &width, &height, &border, &depth)) return false;
+  if (!XTranslateCoordinates(c->dpy, w, c->root, 0, 0, &rx, &ry, &child)) return false;
+  *out = RECT{rx, ry, rx + static_cast<LONG>(width), ry + static_cast<LONG>(height)};
+  return true;
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+void OffsetRect(RECT& r, LONG dx, LONG dy) {
+  r.left += dx;
+  r.right += dx;
+  r.top += dy;
+  r.bottom += dy;
+}
+
 }  // namespace
 
 Connection* Open(const char* name) {
@@ -183,6 +206,8 @@ void CreateWindow(Connection* c, HWND hwnd, const RECT& b, bool popup, bool drop
   ::Window w = XCreateWindow(c->dpy, c->root, b.left, b.top, width, height, 0, 24, InputOutput, c->visual,
                              CWOverrideRedirect | CWEventMask | CWBackPixel | CWBorderPixel | CWColormap, &a);
   c->windows[hwnd].xid = w;
+  c->windows[hwnd].placed = b;
+  c->windows[hwnd].parent = c->root;
   c->handles[w] = hwnd;
   if (popup && dropDownMenu) {
     // Not managed (override-redirect), but compositors read the type to
@@ -490,6 +515,29 @@ RECT WorkArea(Connection* c) {
 
 unsigned long NativeWindow(Connection* c, HWND hwnd) { return c->Win(hwnd); }
 
+namespace {
+
+// A pointer event shows where the server has its window (the root position
+// less the position in the window). Where that is not the place last
+// reported, nor one a move of ours still on its way asks for, the window
+// was moved without a report reaching us (a window manager framing it, a
+// report of an earlier placement passed on): the place goes first, and the
+// pointer event after it, so that it lands where the user sees the window.
+void PlaceBeforePointer(Connection* c, HWND h, ::Window w, POINT origin, Event* out) {
+  WinState* st = c->State(h);
+  if (!st || st->xid != w || (origin.x == st->placed.left && origin.y == st->placed.top)) return;
+  for (const WinState::Move& m : st->moves)
+    if (origin.x == m.bounds.left && origin.y == m.bounds.top) return;
+  OffsetRect(st->placed, origin.x - st->placed.left, origin.y - st->placed.top);
+  c->held = *out;
+  *out = Event{};
+  out->kind = Event::EvConfigure;
+  out->hwnd = h;
+  out->rect = st->placed;
+}
+
+}  // namespace
+
 bool NextEvent(Connection* c, Event* out) {
   ReopenInputMethod(c);
   if (HWND lost = c->grabLost) {
@@ -497,6 +545,11 @@ bool NextEvent(Connection* c, Event* out) {
     *out = Event{};
     out->kind = Event::EvGrabLost;
     out->hwnd = lost;
+    return true;
+  }
+  if (c->held) {
+    *out = std::move(*c->held);
+    c->held.reset();
     return true;
   }
   while (XPending(c->dpy)) {
@@ -536,33 +589,39 @@ bool NextEvent(Connection* c, Event* out) {
         WinState* st = c->State(h);
         if (!st || e.xconfigure.window != st->xid) break;
         const XConfigureEvent& ce = e.xconfigure;
-        POINT at{ce.x, ce.y};
-        if (!ce.send_event) {
-          // A real event is relative to the parent, which may be a window manager's frame.
-          int rx = 0, ry = 0;
-          ::Window child;
-          XTranslateCoordinates(c->dpy, st->xid, c->root, 0, 0, &rx, &ry, &child);
-          at = POINT{rx, ry};
-        }
-        RECT r{at.x, at.y, at.x + ce.width, at.y + ce.height};
-        auto own = std::find_if(st->moves.begin(), st->moves.end(), [&](const WinState::Move& m) {
-          return m.bounds.left == r.left && m.bounds.top == r.top && m.bounds.right == r.right &&
-                 m.bounds.bottom == r.bottom;
-        });
+        // A real report of a child of the root window is in root coordinates
+        // as of the event, and taken as it stands: the server is not asked
+        // then, for a window manager taking the window into its frame moves
+        // it through other places meanwhile (the new frame's own start),
+        // which an answer read later could catch while nothing reports the
+        // frame's move after it. A real report of a framed window is
+        // relative to the frame, and a window manager's synthetic one may
+        // tell of an earlier placement: where the window is, the server says
+        // (its answer is at least as new as the report).
+        RECT r{ce.x, ce.y, ce.x + ce.width, ce.y + ce.height};
+        if ((ce.send_event || st->parent != c->root) && !BoundsOnScreen(c, st->xid, &r)) break;
+        st->placed = r;
+        auto own = std::find_if(st->moves.begin(), st->moves.end(),
+                                [&](const WinState::Move& m) { return SameRect(m.bounds, r); });
         if (own != st->moves.end()) {
           bool latest = own + 1 == st->moves.end();
           st->moves.erase(st->moves.begin(), own + 1);
           // The answer to an older move of ours is out of date. The answer to
-          // the latest is passed on: it undoes a report of a window manager's
-          // state from before our move, which may have come in between.
+          // the latest is passed on: it undoes any report of an earlier state
+          // that came in between.
           if (!latest) break;
-        } else if (!ce.send_event && !st->moves.empty() && ce.serial < st->moves.back().serial) {
-          break;  // the server's report from before our latest move
+        } else if (!st->moves.empty() && ce.serial < st->moves.back().serial) {
+          // Sent before the server had our latest move, which is still to be
+          // answered (with the place it gives the window).
+          break;
         }
         out->kind = Event::EvConfigure;
         out->rect = r;
         return true;
       }
+      case ReparentNotify:
+        if (WinState* st = c->State(h); st && e.xreparent.window == st->xid) st->parent = e.xreparent.parent;
+        break;
       case PropertyNotify: {
         if (!h || e.xproperty.atom != c->wmState || e.xproperty.state != PropertyNewValue) break;
         long state = ReadWmState(c, e.xproperty.window);
@@ -577,21 +636,26 @@ bool NextEvent(Connection* c, Event* out) {
       case MotionNotify:
         out->kind = Event::EvMotion;
         out->pt = POINT{e.xmotion.x_root, e.xmotion.y_root};
+        PlaceBeforePointer(c, h, e.xmotion.window, POINT{e.xmotion.x_root - e.xmotion.x, e.xmotion.y_root - e.xmotion.y},
+                           out);
         return true;
       case ButtonPress:
       case ButtonRelease: {
         out->down = e.type == ButtonPress;
         out->pt = POINT{e.xbutton.x_root, e.xbutton.y_root};
+        const POINT origin{e.xbutton.x_root - e.xbutton.x, e.xbutton.y_root - e.xbutton.y};
         unsigned b = e.xbutton.button;
         if (b >= 1 && b <= 3) {
           out->kind = Event::EvButton;
           out->button = static_cast<int>(b);
+          PlaceBeforePointer(c, h, e.xbutton.window, origin, out);
           return true;
         }
         if (b >= 4 && b <= 7 && out->down) {
           out->kind = Event::EvWheel;
           out->horizontal = b >= 6;
           out->delta = (b == 4 || b == 7) ? 120 : -120;
+          PlaceBeforePointer(c, h, e.xbutton.window, origin, out);
           return true;
         }
         break;

@@ -1,0 +1,60 @@
+#pragma once
+// A window manager stand-in for the tests of the X11 display, on connections
+// of its own and written straight on Xlib: it takes the redirection of the
+// root window's children (and the WM_S<screen> selection), puts every
+// top-level the program maps into a parent window of its own (the frame) and
+// answers each move of a framed window as window managers do, with a
+// synthetic ConfigureNotify in root coordinates. Its manners:
+// - LateReports: the frame goes at an offset from where the program asked,
+//   and each report is followed by a second one, of where the window was
+//   when it was made: the late report of an earlier placement that a window
+//   manager lagging behind sends.
+// - Silent: the frame is made at the root's corner and the window taken
+//   into it there; once the program has set the focus on the window (it has
+//   read the events of the map by then) the frame goes where the window was,
+//   and nothing is reported: from the program's side the window never moved.
+// A window the program withdraws leaves its frame, back on the root window.
+//
+// Threads: the manager serves its events on a thread of its own. The test
+// drives the pointer (XTEST) and waits for what the manager saw from any
+// other thread; every wait is bounded by the peer's patience.
+#include <memory>
+
+#include "platform/rtl/WinTypes.h"
+
+namespace x11peer {
+
+class FramingManager {
+public:
+  enum class TManner { LateReports, Silent };
+  FramingManager(TManner manner, POINT offset);  // Ok() tells whether it manages the screen
+  ~FramingManager();
+  bool Ok() const;
+
+  // Waits until `count` maps of program windows were framed and placed in
+  // all (counting every map, also of a window shown again); the client's
+  // rectangle on the screen at the last of them. False when they do not come.
+  bool WaitFramed(int count, RECT* client, unsigned long* window = nullptr);
+  // The same without waiting (for the program's own thread, which must go on
+  // serving its events meanwhile).
+  bool Framed(int count, RECT* client);
+  // Waits until `count` override-redirect windows (pop-ups: menus, hints)
+  // were mapped in all; the last one's rectangle.
+  bool WaitPopups(int count, RECT* where);
+  // Waits until the framed window was withdrawn by the program.
+  bool WaitWithdrawn(unsigned long window);
+  // Asks the program to close a window, as a close button of a frame does
+  // (WM_DELETE_WINDOW).
+  void AskToClose(unsigned long window);
+
+  // The pointer, through XTEST (root coordinates).
+  void Press(POINT at);
+  void Release(POINT at);
+  void Click(POINT at);
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace x11peer
