@@ -419,6 +419,9 @@ void TVideoClipEditorFrame::btnStopClick(TObject*) { StopPreview(); }
 void TVideoClipEditorFrame::StopPreview() {
   Player->Stop();
   SetBarPosition(vtbVideo->CutStartPos());
+  // A stopped player keeps the last picture it drew, black once the clip
+  // has played to its end: the frame at the play-head shows instead.
+  Player->Seek(vtbVideo->Position() / 10.0, true);
   TMediaTime in = 0, out = 0;
   if (const TComPtr<IAVMedia> media = Media()) {
     media->GetTrimIn(&in);

@@ -415,6 +415,26 @@ TEST_F(VideoClipFrameTest, LoadingShowsTheTrimAndStartsTheEditPreview) {
   EXPECT_TRUE(frame->btnPlay->Visible());
 }
 
+// The clip plays to its end, or Stop is clicked: the player stops and then
+// shows the frame at the play-head, the cut start (a stopped player keeps
+// the last picture it drew, which at the clip's end is black).
+TEST_F(VideoClipFrameTest, StoppingShowsTheFrameAtThePlayHead) {
+  const TComPtr<ITimelineObj> clip = OpenClip(10);
+  DragCut(cpCutStart, 300);
+  for (bool complete : {true, false}) {
+    frame->btnPlayClick(frame->btnPlay);
+    ASSERT_EQ(frame->PlayState(), 0);
+    player->Take();
+    if (complete)
+      player->sink->OnPlayerEvent(npeComplete, nullptr, 0);
+    else
+      frame->btnStopClick(frame->btnStop);
+    EXPECT_EQ(player->Take(), (std::vector<std::string>{"Stop", "Seek 300 exact"})) << complete;
+    EXPECT_EQ(frame->vtbVideo->Position(), 300) << complete;
+    EXPECT_EQ(frame->PlayState(), 2) << complete;
+  }
+}
+
 TEST_F(VideoClipFrameTest, TypedTimesTrimTheClipKeepingTheMinimumFromTheOtherBox) {
   const TComPtr<ITimelineObj> clip = OpenClip(10);
   frame->btnPauseClick(frame->btnPause);
