@@ -119,13 +119,6 @@ bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-void OffsetRect(RECT& r, LONG dx, LONG dy) {
-  r.left += dx;
-  r.right += dx;
-  r.top += dy;
-  r.bottom += dy;
-}
-
 }  // namespace
 
 Connection* Open(const char* name) {
@@ -521,14 +514,19 @@ namespace {
 // less the position in the window). Where that is not the place last
 // reported, nor one a move of ours still on its way asks for, the window
 // was moved without a report reaching us (a window manager framing it, a
-// report of an earlier placement passed on): the place goes first, and the
-// pointer event after it, so that it lands where the user sees the window.
+// report of an earlier placement passed on): the place (with the size the
+// server gives) goes first, and the pointer event after it, so that it
+// lands where the user sees the window.
 void PlaceBeforePointer(Connection* c, HWND h, ::Window w, POINT origin, Event* out) {
   WinState* st = c->State(h);
   if (!st || st->xid != w || (origin.x == st->placed.left && origin.y == st->placed.top)) return;
   for (const WinState::Move& m : st->moves)
     if (origin.x == m.bounds.left && origin.y == m.bounds.top) return;
-  OffsetRect(st->placed, origin.x - st->placed.left, origin.y - st->placed.top);
+  ::Window root = 0;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  if (!XGetGeometry(c->dpy, w, &root, &x, &y, &width, &height, &border, &depth)) return;
+  st->placed = RECT{origin.x, origin.y, origin.x + static_cast<LONG>(width), origin.y + static_cast<LONG>(height)};
   c->held = *out;
   *out = Event{};
   out->kind = Event::EvConfigure;
