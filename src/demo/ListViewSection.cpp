@@ -48,6 +48,8 @@ void Build(TWinControl* host) {
   view->SetProgressSkin(u"ProgressBar");
   view->SetProgressColumn(2);
   view->SetHideSelection(false);
+  // Columns may be dragged into another order by their header cells.
+  view->SetFullDrag(true);
   // The flat one-pixel frame in the skin's border colour.
   view->SetCtl3D(false);
   view->SetBorderColor(static_cast<TColor>(0xD2C7BF));

@@ -107,7 +107,16 @@ void TDurationEditorForm::CheckPhotoBox() {
     edtPhoto->SetText(SecondsText(0.2));
 }
 
-void TDurationEditorForm::edtTransitionExit(TObject*) { CheckPhotoBox(); }
+// An emptied transition box shows its loaded length again, as the photo
+// box does: a blank box would read as no transition length at all.
+void TDurationEditorForm::CheckTransitionBox() {
+  if (edtTransition->Enabled()) KeepSecondsOfEmptyBox(edtTransition, transitionValue_);
+}
+
+void TDurationEditorForm::edtTransitionExit(TObject*) {
+  CheckTransitionBox();
+  CheckPhotoBox();
+}
 
 void TDurationEditorForm::edtTransitionKeyPress(TObject* sender, WideChar& key) { FilterFloatEditKey(sender, key); }
 
@@ -118,6 +127,7 @@ void TDurationEditorForm::edtTransitionContextPopup(TObject* sender, TPoint mous
 void TDurationEditorForm::SkinFormClose(TObject*, TCloseAction&) {
   if (ModalResult() != mrOk) return;
   // Enter presses OK without leaving the box: its checks come first.
+  CheckTransitionBox();
   CheckPhotoBox();
   double photo = 0, transition = 0;
   const bool photoRead = ReadSecondsText(edtPhoto->Text(), photo);

@@ -52,17 +52,19 @@ public:
   TKXButton* btnCancel = nullptr;
 
   void SkinFormCreate(TObject* sender);
-  // With OK: the leave checks of the photo box, then the events.
+  // With OK: the leave checks of both boxes, then the events.
   void SkinFormClose(TObject* sender, TCloseAction& action);
   void edtPhotoChange(TObject* sender);
   void edtTransitionChange(TObject* sender);
-  // Leaving either box checks the photo box (while it is enabled).
+  // Leaving either box checks both (each while it is enabled): an emptied
+  // box shows its loaded value again, the photo at least 0.2 s.
   void edtTransitionExit(TObject* sender);
   void edtTransitionKeyPress(TObject* sender, WideChar& key);
   void edtTransitionContextPopup(TObject* sender, TPoint mousePos, bool& handled);
 
 private:
   void CheckPhotoBox();
+  void CheckTransitionBox();
 
   TDurationEditorCallbacks events_;
   TComPtr<ITimelineTrack> track_;

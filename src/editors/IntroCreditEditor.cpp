@@ -764,14 +764,13 @@ void TfrmIntroCredit::edtCreditTimeChange(TObject*) { TimeChanged(kCredit); }
 void TfrmIntroCredit::TimeChanged(int page) {
   TPage& p = pages_[page];
   double typed = 0;
-  if (!ReadMovieNumber(p.Time->Text(), typed)) {
-    p.Time->SetText(u"0");
-    return;  // the text set runs this handler again
-  }
-  if (typed > kMaximumSeconds) {
+  if (ReadMovieNumber(p.Time->Text(), typed) && typed > kMaximumSeconds) {
     p.Time->SetText(MovieNumberText(kMaximumSeconds, 1));
     return;
   }
+  // A box being retyped (emptied, or no number yet) stands for the length
+  // it held last, which it shows again when left; the title keeps that
+  // length meanwhile (writing "0" here would lose it to the minimum).
   if (const TComPtr<ITimelineObj> title = titles_[page].As<ITimelineObj>())
     title->SetTimes(0, static_cast<TMediaTime>(std::llround(p.Time->Value() * kUnitsPerSecond)));
 }

@@ -332,6 +332,29 @@ TEST_F(KXSpinEditTest, AValueWrittenBackWhileTypingKeepsTheTypedText) {
   EXPECT_EQ(spin->Text(), u"1000");
 }
 
+// Ctrl+A selects the whole number, as in every text box, though a spin
+// edit lets only a number's characters through: BackSpace then empties it
+// and the digit typed next stands alone.
+TEST_F(KXSpinEditTest, CtrlASelectsTheWholeNumber) {
+  spin->SetMaxValue(10000);
+  spin->SetValue(1919);
+  decimal->SetMaxValue(100);
+  decimal->SetValue(19.5);
+  for (TWinControl* box : std::initializer_list<TWinControl*>{spin, decimal}) {
+    SCOPED_TRACE(box == spin ? "integer" : "decimal");
+    Focus(box);
+    vcltest::Key(VK_HOME);
+    vcltest::Key(VK_RIGHT);
+    vcltest::KeyDown(VK_CONTROL);
+    vcltest::Key('A');
+    vcltest::KeyUp(VK_CONTROL);
+    vcltest::Key(VK_BACK);
+    vcltest::Key('5');
+    Pump();
+    EXPECT_EQ(box == spin ? spin->Text() : decimal->Text(), u"5");
+  }
+}
+
 // The pointer moved from the text straight onto a button: the leave of the
 // text comes after the move onto the button and must not take the button's
 // hot state, so the click steps from the value just typed.

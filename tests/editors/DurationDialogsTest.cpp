@@ -206,6 +206,43 @@ TEST_F(DurationDialogsTest, EnterInThePhotoBoxAppliesItsChecksFirst) {
   }
 }
 
+// The boxes retyped with the keys in the shown dialog: Ctrl+A takes the
+// whole number though the box lets only a number's characters through, so
+// the digit typed next replaces it; the transition box emptied with
+// BackSpace and left with Tab shows its loaded length again, as the photo
+// box does, and OK sends what the boxes show.
+TEST_F(DurationDialogsTest, TheKeysRetypeTheBoxesAndAnEmptiedBoxShowsItsValueAgain) {
+  ThreePhotos();
+  std::vector<std::string> seen;
+  OnModal([&] {
+    auto* dialog = Showing<TDurationEditorForm>();
+    ASSERT_TRUE(dialog);
+    dialog->FocusControl(dialog->edtPhoto);
+    Application->ProcessMessages();
+    vcltest::Key(VK_HOME);
+    vcltest::KeyDown(VK_CONTROL);
+    vcltest::Key('A');
+    vcltest::KeyUp(VK_CONTROL);
+    vcltest::Key('7');
+    Application->ProcessMessages();
+    seen.push_back(N(dialog->edtPhoto->Text()));
+    vcltest::Key(VK_TAB);
+    vcltest::Key(VK_END);
+    vcltest::Key(VK_BACK);
+    Application->ProcessMessages();
+    seen.push_back(N(dialog->edtTransition->Text()));
+    vcltest::Key(VK_TAB);
+    Application->ProcessMessages();
+    seen.push_back(N(dialog->edtTransition->Text()));
+    dialog->btnOK->Click();
+  });
+  TDurationEditorCallbacks events = Recording();
+  events.ItemIndex = 1;
+  ShowDurationEditor(page, Main().Get(), events);
+  EXPECT_EQ(seen, (std::vector<std::string>{"7", "", "1"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"transition 1 10000000", "photo 1 70000000"}));
+}
+
 // The style dialog: typing past the upper limit gives it at once, leaving
 // the box or OK brings the value within both limits, OK with an empty box
 // keeps the length, Cancel keeps it too.

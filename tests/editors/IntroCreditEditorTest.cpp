@@ -165,6 +165,29 @@ protected:
     form->pvIntroCredit->SetItemFocused(items->GetItem(index));
     form->pvIntroCreditClick(form->pvIntroCredit);
   }
+  // RunIntroCreditEditor as the page runs it, with script acting in the
+  // dialog once its modal loop runs; its result.
+  bool RunModal(const std::function<void(TfrmIntroCredit* dialog)>& script) {
+    std::function<void()> act = [&] {
+      TfrmIntroCredit* dialog = nullptr;
+      for (int i = 0; i < Screen->CustomFormCount(); ++i)
+        if (auto* f = dynamic_cast<TfrmIntroCredit*>(Screen->CustomForms(i))) dialog = f;
+      ASSERT_NE(dialog, nullptr);
+      script(dialog);
+    };
+    const HWND runner = AllocateHWnd([&](TMessage& m) {
+      if (m.Msg == WM_USER + 79 && act) std::exchange(act, nullptr)();
+    });
+    const TNotifyEvent boxes = Application->OnModalBegin;
+    Application->OnModalBegin = [&](TObject* s) {
+      if (boxes) boxes(s);
+      PostMessage(runner, WM_USER + 79, 0, 0);
+    };
+    const bool result = RunIntroCreditEditor(nullptr, 3, service.get(), nullptr, -1, TIntroCreditKind::Intro);
+    Application->OnModalBegin = boxes;
+    DeallocateHWnd(runner);
+    return result;
+  }
   std::vector<TSent> SentTo(TShockwaveFlashEx* movie) const {
     std::vector<TSent> sent;
     for (const TSent& s : log.Sent)
@@ -308,11 +331,86 @@ TEST_F(IntroCreditEditorTest, TheDurationBoxKeepsToItsLimits) {
     TMediaTime end;
   };
   for (const TCase& c : {TCase{u"150", "100.0", 1'000'000'000}, TCase{u"12.5", "12.5", 125'000'000},
-                         TCase{u"100", "100", 1'000'000'000}, TCase{u"", "0", -1}}) {
+                         TCase{u"100", "100", 1'000'000'000}, TCase{u"", "", 1'000'000'000},
+                         TCase{u".", ".", 1'000'000'000}}) {
     SCOPED_TRACE(N(c.typed));
     form->edtIntroTime->SetText(c.typed);
     EXPECT_EQ(N(form->edtIntroTime->Text()), c.shown);
     if (c.end >= 0) { EXPECT_EQ(End(form->Intro()), c.end); }
+  }
+}
+
+// A length retyped with the keys: typed and left with Tab, come back to
+// with Shift+Tab and emptied with BackSpace. While the box is empty the
+// title keeps the typed length, and leaving the empty box shows it again
+// (not "0", which leaving would have raised to the minimum).
+TEST_F(IntroCreditEditorTest, AnEmptiedDurationBoxKeepsTheTypedLength) {
+  Title(false, u"Hello", bkColor, u"", 6);
+  Title(true, u"Bye", bkColor, u"", 6);
+  Open();
+  for (const bool credit : {false, true}) {
+    SCOPED_TRACE(credit ? "credit" : "intro");
+    form->pcIntroCredit->SetActivePage(credit ? form->tsCredit : form->tsIntro);
+    TKXSpinEditEx* box = credit ? form->edtCreditTime : form->edtIntroTime;
+    IIntroCredit* title = credit ? form->Credit() : form->Intro();
+    form->FocusControl(box);
+    Pump();
+    ASSERT_TRUE(box->Focused());
+    box->SelectAll();
+    vcltest::Type(u"12");
+    vcltest::Key(VK_TAB);
+    Pump();
+    ASSERT_FALSE(box->Focused());
+    const UnicodeString shown = box->Text();
+    EXPECT_EQ(End(title), 12 * kSec);
+
+    vcltest::KeyDown(VK_SHIFT);
+    vcltest::Key(VK_TAB);
+    vcltest::KeyUp(VK_SHIFT);
+    Pump();
+    ASSERT_TRUE(box->Focused());
+    vcltest::Key(VK_END);
+    for (size_t i = 0; i < shown.size(); ++i) vcltest::Key(VK_BACK);
+    Pump();
+    EXPECT_EQ(N(box->Text()), "") << "the box stays as the user left it";
+    EXPECT_EQ(End(title), 12 * kSec);
+    vcltest::Key(VK_TAB);
+    Pump();
+    EXPECT_EQ(box->Text(), shown);
+    EXPECT_EQ(End(title), 12 * kSec);
+  }
+}
+
+// Esc in either text box cancels the dialog, as from its other controls;
+// Return there still breaks the line.
+TEST_F(IntroCreditEditorTest, EscInATextBoxCancels) {
+  Title(false, u"Hello", bkColor, u"", 6);
+  Title(true, u"Bye", bkColor, u"", 6);
+  for (const bool credit : {false, true}) {
+    SCOPED_TRACE(credit ? "credit" : "intro");
+    std::string typed;
+    bool cancelled = false;
+    const bool result = RunModal([&](TfrmIntroCredit* dialog) {
+      dialog->pcIntroCredit->SetActivePage(credit ? dialog->tsCredit : dialog->tsIntro);
+      TKXMemo* memo = credit ? dialog->mmCreditText : dialog->mmIntroText;
+      dialog->FocusControl(memo);
+      Pump();
+      vcltest::KeyDown(VK_CONTROL);
+      vcltest::Key(VK_END);
+      vcltest::KeyUp(VK_CONTROL);
+      vcltest::Key(VK_RETURN);
+      vcltest::Type(u"x");
+      Pump();
+      typed = N(memo->Text());
+      EXPECT_EQ(dialog->ModalResult(), mrNone);
+      vcltest::Key(VK_ESCAPE);
+      Pump();
+      cancelled = dialog->ModalResult() == mrCancel;
+      if (!cancelled) dialog->btnOK->Click();  // ends the loop all the same
+    });
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(typed, credit ? "Bye\r\nx" : "Hello\r\nx");
   }
 }
 

@@ -189,6 +189,7 @@ private:
 
 #include "controls/forms/KXFlatFrame.h"
 #include "platform/vcl/ComCtrlsListView.h"
+#include "platform/vcl/ListActns.h"
 
 class TKXCustomListView;
 class TKXListItems;
@@ -426,6 +427,9 @@ public:
   TKXListItems* Items() const { return static_cast<TKXListItems*>(TCustomListView::Items()); }
   TKXListColumns* Columns() const { return static_cast<TKXListColumns*>(TCustomListView::Columns()); }
   TKXListColumn* Column(int index) const { return Columns()->Items(index); }
+  TKXListColumn* ColumnOfSubItem(int subItem) const {
+    return static_cast<TKXListColumn*>(TCustomListView::ColumnOfSubItem(subItem));
+  }
   TKXListGroups* Groups() const { return static_cast<TKXListGroups*>(TCustomListView::Groups()); }
   TKXWorkAreas* WorkAreas() const { return workAreas_.get(); }
   TKXIconOptions* IconOptions() const { return static_cast<TKXIconOptions*>(TCustomListView::IconOptions()); }
@@ -505,11 +509,16 @@ public:
   // whether the mark goes after it.
   int InsertMarkHitTest(int x, int y, bool& after);
   // Shows the insert mark before or after (flags LVIM_AFTER) the item: a
-  // cyan bar with serifs, 8 pixels wide, as high as an item; -1 removes it.
-  // A drag image shown is hidden while the view repaints.
+  // cyan bar with serifs, 8 pixels wide, as high as an item, blinking as a
+  // caret with the caret blink time set to 500 ms while it shows; -1 removes
+  // it and gives the blink time back. A drag image shown is hidden while
+  // the view repaints.
   void SetInsertMark(int index, DWORD flags, TDragImageList* dragImages = nullptr);
   int InsertMarkIndex() const { return insertIndex_; }
   bool InsertMarkAfter() const { return insertAfter_; }
+  // The window timer of the mark's blink, and its time.
+  static constexpr UINT_PTR kInsertCaretTimer = 12;
+  static constexpr UINT kInsertCaretBlink = 500;
   TKXAutoScroller& AutoScroller() { return autoScroller_; }
   // The custom editor of the edit in progress (nil: none).
   HWND CustomEditor() const { return customEditor_; }
@@ -540,6 +549,10 @@ protected:
   void CNNotify(TMessage& message) override;
   void InsertItem(TListItem* item) override;
   void Delete(TListItem* item) override;
+  // The item the user selects is a list action's choice too.
+  void DoSelectItem(TListItem* item, bool selected) override;
+  // A TKXListViewActionLink.
+  std::unique_ptr<TControlActionLink> CreateActionLink() override;
   virtual void SortMarkChange(TKXListColumn* column);
   // With an OnInfoTip handler an item's tip is the application's (skinned)
   // hint at the pointer instead of the control's own tooltip.
@@ -575,7 +588,10 @@ private:
   static LRESULT CustomEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   // Where the insert mark is drawn (empty: none), and drawing it.
   TRect InsertMarkRect();
+  void InvalidateInsertMark(bool erase);
   void PaintInsertMark(HDC dc);
+  // One blink: the mark shown or hidden in turn.
+  void BlinkInsertCaret();
   void RemoveInsertCaret();
   bool ScrollBy(int dx, int dy);
   void WMNCPaint(TMessage& m);
@@ -615,6 +631,8 @@ private:
   // The caret insert mark.
   int insertIndex_ = -1;
   bool insertAfter_ = false;
+  bool caretShown_ = false;  // the blink's phase: drawn now
+  UINT savedBlinkTime_ = 0;  // the caret blink time before the mark showed
   // Drag and drop.
   TKXAutoScroller autoScroller_;
   TCursor savedDragCursor_ = crDrag;
@@ -633,6 +651,22 @@ class TKXListView : public TKXCustomListView {
 
 public:
   explicit TKXListView(TComponent* owner) : TKXCustomListView(owner) {}
+};
+
+// The link of a view to its action. With a list action the action's
+// entries become the view's items (caption, image index, data), its images
+// the view's small and large images and its ItemIndex the selected item;
+// the item the user selects becomes the action's ItemIndex.
+class TKXListViewActionLink : public TListActionLink {
+public:
+  explicit TKXListViewActionLink(TKXCustomListView* client) : TListActionLink(client), view_(client) {}
+  void SetImages(TCustomImageList* value) override;
+
+protected:
+  void AddItem(const UnicodeString& caption, Integer imageIndex, Pointer data) override;
+
+private:
+  TKXCustomListView* view_;
 };
 
 // ---- File-kind image lists ---------------------------------------------------------------------------------

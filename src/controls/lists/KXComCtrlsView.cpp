@@ -505,10 +505,10 @@ void TKXCustomListView::CNNotify(TMessage& message) {
         if (customEditor_) EndCustomEdit(false);
         if (IsEditing()) SendMessage(WindowHandle(), LVM_CANCELEDITLABEL, 0, 0);
         // Every other column's mark goes; the clicked one cycles.
+        TKXListColumn* clicked = ColumnOfSubItem(nm->iSubItem);
         for (int i = 0; i < Columns()->Count(); ++i)
-          if (i != nm->iSubItem) Column(i)->SetSortMark(TKXColumnSortStyle::smsNone);
-        if (nm->iSubItem >= 0 && nm->iSubItem < Columns()->Count())
-          Column(nm->iSubItem)->SetSortMark(NextSortMark(Column(nm->iSubItem)->SortMark()));
+          if (Column(i) != clicked) Column(i)->SetSortMark(TKXColumnSortStyle::smsNone);
+        if (clicked) clicked->SetSortMark(NextSortMark(clicked->SortMark()));
         break;
       }
       case LVN_BEGINLABELEDITW:
@@ -600,6 +600,10 @@ void TKXCustomListView::WndProc(TMessage& message) {
         autoScroller_.Timer();
         return;
       }
+      if (message.WParam == kInsertCaretTimer) {
+        BlinkInsertCaret();
+        return;
+      }
       break;
     case WM_NOTIFY: {
       auto* hdr = reinterpret_cast<NMHDR*>(message.LParam);
@@ -645,3 +649,26 @@ void TKXCustomListView::WndProc(TMessage& message) {
 namespace {
 const TClassRegistration registration{TKXListView::StaticClass()};
 }  // namespace
+
+// ---- The action link -----------------------------------------------------------------------------------
+void TKXCustomListView::DoSelectItem(TListItem* item, bool selected) {
+  TCustomListView::DoSelectItem(item, selected);
+  if (selected && item)
+    if (auto* link = dynamic_cast<TListActionLink*>(ActionLink())) link->ItemChosen(item->Index());
+}
+
+std::unique_ptr<TControlActionLink> TKXCustomListView::CreateActionLink() {
+  return std::make_unique<TKXListViewActionLink>(this);
+}
+
+void TKXListViewActionLink::SetImages(TCustomImageList* value) {
+  view_->SetSmallImages(value);
+  view_->SetLargeImages(value);
+}
+
+void TKXListViewActionLink::AddItem(const UnicodeString& caption, Integer imageIndex, Pointer data) {
+  TKXListItem* item = view_->Items()->Add();
+  item->SetCaption(caption);
+  item->SetImageIndex(imageIndex);
+  item->SetData(data);
+}

@@ -104,24 +104,49 @@ void TKXCustomListView::SetInsertMark(int index, DWORD flags, TDragImageList* dr
   if (index == insertIndex_ && after == insertAfter_) return;
   const bool imageShown = dragImages && dragImages->Dragging();
   if (imageShown) dragImages->HideDragImage();
-  if (HandleAllocated()) {
-    const TRect old = InsertMarkRect();
-    if (!old.IsEmpty()) InvalidateRect(WindowHandle(), reinterpret_cast<const RECT*>(&old), true);
+  InvalidateInsertMark(true);
+  if (index < 0) {
+    RemoveInsertCaret();
+  } else {
+    // The mark blinks as a caret does, at a steady 500 ms while it shows;
+    // the user's blink time comes back when it goes.
+    if (insertIndex_ < 0) {
+      savedBlinkTime_ = GetCaretBlinkTime();
+      SetCaretBlinkTime(kInsertCaretBlink);
+    }
+    insertIndex_ = index;
+    insertAfter_ = after;
+    // A new place shows the mark at once and starts its blink again.
+    caretShown_ = true;
+    if (HandleAllocated()) SetTimer(WindowHandle(), kInsertCaretTimer, GetCaretBlinkTime(), nullptr);
+    InvalidateInsertMark(false);
   }
-  insertIndex_ = index;
-  insertAfter_ = index >= 0 && after;
-  if (HandleAllocated()) {
-    const TRect now = InsertMarkRect();
-    if (!now.IsEmpty()) InvalidateRect(WindowHandle(), reinterpret_cast<const RECT*>(&now), false);
-    UpdateWindow(WindowHandle());
-  }
+  if (HandleAllocated()) UpdateWindow(WindowHandle());
   if (imageShown) dragImages->ShowDragImage();
 }
 
-void TKXCustomListView::RemoveInsertCaret() { insertIndex_ = -1; }
+void TKXCustomListView::InvalidateInsertMark(bool erase) {
+  if (!HandleAllocated()) return;
+  const TRect r = InsertMarkRect();
+  if (!r.IsEmpty()) InvalidateRect(WindowHandle(), reinterpret_cast<const RECT*>(&r), erase);
+}
+
+void TKXCustomListView::BlinkInsertCaret() {
+  if (insertIndex_ < 0) return;
+  caretShown_ = !caretShown_;
+  InvalidateInsertMark(!caretShown_);
+}
+
+void TKXCustomListView::RemoveInsertCaret() {
+  if (insertIndex_ >= 0) SetCaretBlinkTime(savedBlinkTime_);
+  if (HandleAllocated()) KillTimer(WindowHandle(), kInsertCaretTimer);
+  insertIndex_ = -1;
+  insertAfter_ = false;
+  caretShown_ = false;
+}
 
 void TKXCustomListView::PaintInsertMark(HDC dc) {
-  const TRect r = InsertMarkRect();
+  const TRect r = caretShown_ ? InsertMarkRect() : TRect();
   if (r.IsEmpty()) return;
   // A 2-pixel bar with serifs stepping in over three rows at both ends.
   HBRUSH brush = CreateSolidBrush(0x00FFFF00);

@@ -33,8 +33,7 @@ std::vector<TKXHeaderCell> TKXCustomListView::HeaderCells() {
     RECT r{};
     SendMessage(header, HDM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
     cell.Rect = TRect(r.left, r.top, r.right, r.bottom);
-    if (index < Columns()->Count()) {
-      TKXListColumn* column = Column(index);
+    if (TKXListColumn* column = ColumnOfSubItem(index)) {
       cell.Caption = column->Caption();
       cell.Alignment = column->Alignment();
       cell.SortMark = column->SortMark();
@@ -183,9 +182,8 @@ bool TKXCustomListView::HeaderNotify(NMHEADERW& nm, LRESULT& result) {
         result = 0;
         return true;
       }
-      if (nm.iItem >= 0 && nm.iItem < Columns()->Count()) {
+      if (TKXListColumn* column = ColumnOfSubItem(nm.iItem)) {
         SendMessage(WindowHandle(), LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(nm.iItem), LVSCW_AUTOSIZE);
-        TKXListColumn* column = Column(nm.iItem);
         column->SetWidth(ClampColumnWidth(column->Width(), column->MinWidth(), column->MaxWidth()));
         if (IsCustomDrawn(dtControl, cdPrePaint) || IsCustomDrawn(dtItem, cdPrePaint)) Invalidate();
       }
@@ -193,10 +191,8 @@ bool TKXCustomListView::HeaderNotify(NMHEADERW& nm, LRESULT& result) {
     case HDN_ENDTRACKW: {
       TMessage pass{WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&nm), 0};
       TCustomListView::WndProc(pass);
-      if (nm.iItem >= 0 && nm.iItem < Columns()->Count()) {
-        TKXListColumn* column = Column(nm.iItem);
+      if (TKXListColumn* column = ColumnOfSubItem(nm.iItem))
         column->SetWidth(ClampColumnWidth(column->Width(), column->MinWidth(), column->MaxWidth()));
-      }
       result = pass.Result;
       return true;
     }

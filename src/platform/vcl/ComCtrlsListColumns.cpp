@@ -63,7 +63,7 @@ void TListColumn::SetAlignment(TAlignment value) {
 TWidth TListColumn::Width() const {
   TCustomListView* view = ListView();
   if (view && view->HandleAllocated() && view->ViewStyle() == vsReport)
-    return static_cast<TWidth>(SendMessage(view->WindowHandle(), LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(Index()), 0));
+    return static_cast<TWidth>(SendMessage(view->WindowHandle(), LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(subItem_), 0));
   return width_;
 }
 
@@ -103,12 +103,12 @@ void TListColumn::SetImageIndex(int value) {
 void TListColumn::ReadWidth(bool byUser) {
   TCustomListView* view = ListView();
   if (!view || !view->HandleAllocated()) return;
-  const int w = static_cast<int>(SendMessage(view->WindowHandle(), LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(Index()), 0));
+  const int w = static_cast<int>(SendMessage(view->WindowHandle(), LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(subItem_), 0));
   int clamped = std::max(w, minWidth_);
   if (maxWidth_ > 0) clamped = std::min(clamped, maxWidth_);
   width_ = clamped;
   if (byUser) widthType_ = clamped;
-  if (clamped != w) SendMessage(view->WindowHandle(), LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(Index()), MAKELPARAM(clamped, 0));
+  if (clamped != w) SendMessage(view->WindowHandle(), LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(subItem_), MAKELPARAM(clamped, 0));
 }
 
 void TListColumn::DoChange() {
@@ -144,6 +144,17 @@ TPersistent* TListColumns::GetOwner() { return owner_; }
 void TListColumns::Update(TCollectionItem* item) {
   if (item) owner_->UpdateColumn(item->Index());
   else owner_->UpdateColumns();
+}
+
+void TListColumns::Notify(TCollectionItem* item, TCollectionNotification action) {
+  auto* column = dynamic_cast<TListColumn*>(item);
+  if (!column) return;
+  if (action == cnAdded) {
+    column->subItem_ = Count() - 1;
+  } else if (action == cnExtracting) {
+    for (int c = 0; c < Count(); ++c)
+      if (TListColumn* other = Items(c); other != column && other->subItem_ > column->subItem_) --other->subItem_;
+  }
 }
 
 // ---- TListGroup -----------------------------------------------------------------------------------------

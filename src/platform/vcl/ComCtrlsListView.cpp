@@ -2,6 +2,8 @@
 // styles, image lists, columns and groups, selection and search, sorting,
 // and the window's notifications turned into the view's events.
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
@@ -296,15 +298,19 @@ void TCustomListView::WndProc(TMessage& message) {
 
 void TCustomListView::WMNotifyHeader(TMessage& message) {
   auto* nm = reinterpret_cast<NMHEADERW*>(message.LParam);
+  // The header names the window's column: the sub-item index.
+  TListColumn* column = ColumnOfSubItem(nm->iItem);
   switch (nm->hdr.code) {
     case HDN_ENDTRACKW:
     case HDN_DIVIDERDBLCLICKW:
-      if (nm->iItem >= 0 && nm->iItem < columns_->Count()) columns_->Items(nm->iItem)->ReadWidth(true);
+      if (column) column->ReadWidth(true);
+      break;
+    case HDN_ENDDRAG:
+      // The new order is final once the header lets the capture go.
+      if (message.Result == 0) columnDropped_ = true;
       break;
     case HDN_ITEMCHANGEDW:
-      if (nm->pitem && (nm->pitem->mask & HDI_ORDER) && OnColumnDragged) OnColumnDragged(this);
-      if (nm->pitem && (nm->pitem->mask & HDI_WIDTH) && nm->iItem >= 0 && nm->iItem < columns_->Count())
-        columns_->Items(nm->iItem)->width_ = nm->pitem->cxy;
+      if (nm->pitem && (nm->pitem->mask & HDI_WIDTH) && column) column->width_ = nm->pitem->cxy;
       break;
     case NM_RCLICK: {
       POINT pt{};
@@ -312,8 +318,8 @@ void TCustomListView::WMNotifyHeader(TMessage& message) {
       ::ScreenToClient(header_, &pt);
       HDHITTESTINFO info;
       info.pt = pt;
-      const int column = static_cast<int>(SendMessage(header_, HDM_HITTEST, 0, reinterpret_cast<LPARAM>(&info)));
-      if (column >= 0 && column < columns_->Count()) ColRightClick(columns_->Items(column), TPoint(pt.x, pt.y));
+      const int hit = static_cast<int>(SendMessage(header_, HDM_HITTEST, 0, reinterpret_cast<LPARAM>(&info)));
+      if (TListColumn* clicked = hit >= 0 ? ColumnOfSubItem(hit) : nullptr) ColRightClick(clicked, TPoint(pt.x, pt.y));
       break;
     }
     default: break;
@@ -340,6 +346,22 @@ LRESULT TCustomListView::HeaderProcThunk(HWND hwnd, UINT msg, WPARAM wParam, LPA
 
 void TCustomListView::HeaderWndProc(TMessage& message) {
   message.Result = headerProc_ ? CallWindowProc(headerProc_, header_, message.Msg, message.WParam, message.LParam) : 0;
+  if (message.Msg == WM_CAPTURECHANGED && std::exchange(columnDropped_, false)) ColumnsDragged();
+}
+
+void TCustomListView::ColumnsDragged() {
+  const int count = columns_->Count();
+  std::vector<int> order(static_cast<size_t>(count));
+  if (count > 0 && HandleAllocated() &&
+      SendMessage(WindowHandle(), LVM_GETCOLUMNORDERARRAY, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(order.data()))) {
+    std::vector<TListColumn*> shown;
+    for (int sub : order)
+      if (TListColumn* column = ColumnOfSubItem(sub)) shown.push_back(column);
+    columns_->BeginUpdate();
+    for (size_t i = 0; i < shown.size(); ++i) shown[i]->SetIndex(static_cast<int>(i));
+    columns_->EndUpdate();
+  }
+  if (OnColumnDragged) OnColumnDragged(this);
 }
 
 LRESULT TCustomListView::EditProcThunk(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -537,26 +559,47 @@ void TCustomListView::SetAllocBy(int value) {
 }
 
 // ---- Columns and groups into the window -------------------------------------------------------------------
+TListColumn* TCustomListView::ColumnOfSubItem(int subItem) const {
+  for (int c = 0; c < columns_->Count(); ++c)
+    if (columns_->Items(c)->subItem_ == subItem) return columns_->Items(c);
+  return nullptr;
+}
+
 void TCustomListView::UpdateColumns() {
   if (!HandleAllocated()) return;
   HWND h = WindowHandle();
-  while (SendMessage(h, LVM_DELETECOLUMN, 0, 0)) {
+  const int count = columns_->Count();
+  int present = 0;
+  LVCOLUMNW probe;
+  probe.mask = LVCF_WIDTH;
+  while (SendMessage(h, LVM_GETCOLUMNW, static_cast<WPARAM>(present), reinterpret_cast<LPARAM>(&probe))) ++present;
+  // Only a change in their number makes the window's columns again: a new
+  // order or new fields leave them, with the items' sub-items under them.
+  if (present != count) {
+    while (SendMessage(h, LVM_DELETECOLUMN, 0, 0)) {
+    }
+    for (int c = 0; c < count; ++c) {
+      LVCOLUMNW lc;
+      lc.mask = LVCF_WIDTH;
+      lc.cx = 50;
+      SendMessage(h, LVM_INSERTCOLUMNW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&lc));
+    }
   }
-  for (int c = 0; c < columns_->Count(); ++c) {
-    LVCOLUMNW lc;
-    lc.mask = LVCF_WIDTH;
-    lc.cx = 50;
-    SendMessage(h, LVM_INSERTCOLUMNW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&lc));
+  std::vector<int> order;
+  for (int c = 0; c < count; ++c) {
     UpdateColumn(c);
+    order.push_back(columns_->Items(c)->subItem_);
   }
+  if (count > 0) SendMessage(h, LVM_SETCOLUMNORDERARRAY, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(order.data()));
 }
 
 void TCustomListView::UpdateColumn(int index) {
   if (!HandleAllocated() || index < 0 || index >= columns_->Count()) return;
   HWND h = WindowHandle();
-  LVCOLUMNW present;
-  if (SendMessage(h, LVM_GETCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&present)) == 0) return;
   TListColumn* column = columns_->Items(index);
+  const auto sub = static_cast<WPARAM>(column->subItem_);
+  LVCOLUMNW present;
+  if (SendMessage(h, LVM_GETCOLUMNW, sub, reinterpret_cast<LPARAM>(&present)) == 0) return;
   LVCOLUMNW lc;
   lc.mask = LVCF_TEXT | LVCF_FMT | LVCF_IMAGE | LVCF_MINWIDTH;
   UnicodeString caption = column->caption_;
@@ -565,9 +608,9 @@ void TCustomListView::UpdateColumn(int index) {
   if (column->imageIndex_ >= 0) lc.fmt |= LVCFMT_IMAGE;
   lc.iImage = column->imageIndex_;
   lc.cxMin = column->minWidth_;
-  SendMessage(h, LVM_SETCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&lc));
+  SendMessage(h, LVM_SETCOLUMNW, sub, reinterpret_cast<LPARAM>(&lc));
   TWidth width = column->autoSize_ ? ColumnHeaderWidth : column->widthType_;
-  SendMessage(h, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(index), MAKELPARAM(static_cast<WORD>(width), 0));
+  SendMessage(h, LVM_SETCOLUMNWIDTH, sub, MAKELPARAM(static_cast<WORD>(width), 0));
   if (width < 0) column->ReadWidth(false);
 }
 

@@ -277,6 +277,10 @@ public:
   void SetImageIndex(int value);
   Integer Tag() const { return tag_; }
   void SetTag(Integer value) { tag_ = value; }
+  // The column's index in the window: the sub-item it shows (0: the
+  // caption). Its place in the collection is the place it is shown at,
+  // which a header drag changes; the sub-item it shows stays.
+  int SubItemIndex() const { return subItem_; }
   UnicodeString DisplayName() const override;
   void Assign(TPersistent* source) override;
   using TPersistent::Assign;
@@ -301,6 +305,7 @@ private:
   TWidth maxWidth_ = 0;
   int imageIndex_ = -1;
   Integer tag_ = 0;
+  int subItem_ = 0;
 };
 
 class TListColumns : public TCollection {
@@ -318,6 +323,9 @@ public:
 
 protected:
   void Update(TCollectionItem* item) override;
+  // A new column shows the next sub-item; a column that goes takes its
+  // sub-item index with it and the ones after it move up.
+  void Notify(TCollectionItem* item, TCollectionNotification action) override;
 
 private:
   TCustomListView* owner_;
@@ -411,6 +419,8 @@ public:
   TListItems* Items() const { return items_.get(); }
   void SetItems(TListItems* value) { items_->Assign(value); }
   TListColumns* Columns() const { return columns_.get(); }
+  // The column showing the window's column (sub-item) index; nil when none.
+  TListColumn* ColumnOfSubItem(int subItem) const;
   void SetColumns(TListColumns* value) { columns_->Assign(value); }
   TListColumn* Column(int index) const { return columns_->Items(index); }
   TListGroups* Groups() const { return groups_.get(); }
@@ -588,8 +598,11 @@ protected:
 
   // The header window (nil without a window).
   HWND HeaderHandle() const { return header_; }
-  // The window's columns and groups again from the collections.
+  // The window's columns and groups again from the collections: each
+  // column's fields into the window column of its sub-item, and the
+  // collection's order as the order they are shown in.
   void UpdateColumns();
+  // The column at that place in the collection.
   void UpdateColumn(int index);
   void UpdateGroups();
   // The window's style from the properties, without making it again.
@@ -613,6 +626,9 @@ private:
   LRESULT CustomDrawNotify(NMLVCUSTOMDRAW& cd);
   static int DefaultCompare(LPARAM a, LPARAM b, LPARAM data);
   void WMNotifyHeader(TMessage& message);
+  // After a header drag: the collection in the order the columns are shown
+  // now, then OnColumnDragged.
+  void ColumnsDragged();
   void CMFontChanged(TMessage& message);
   void CMColorChanged(TMessage& message);
   void WMMouseWheel(TMessage& message);
@@ -645,6 +661,7 @@ private:
   TCustomImageList* stateImages_ = nullptr;
   HWND header_ = nullptr;
   WNDPROC headerProc_ = nullptr;
+  bool columnDropped_ = false;  // a header drag ended; the header still holds the capture
   HWND edit_ = nullptr;
   WNDPROC editProc_ = nullptr;
   LRESULT controlDrawAnswer_ = 0;

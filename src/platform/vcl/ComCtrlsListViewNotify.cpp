@@ -87,7 +87,7 @@ void TCustomListView::CNNotify(TMessage& message) {
     case LVN_DELETEALLITEMS: message.Result = 0; break;
     case LVN_COLUMNCLICK: {
       auto* nm = reinterpret_cast<NMLISTVIEW*>(hdr);
-      if (nm->iSubItem >= 0 && nm->iSubItem < columns_->Count()) ColClick(columns_->Items(nm->iSubItem));
+      if (TListColumn* column = ColumnOfSubItem(nm->iSubItem)) ColClick(column);
       break;
     }
     case LVN_BEGINLABELEDITW: {

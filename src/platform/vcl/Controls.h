@@ -626,6 +626,9 @@ public:
   // The link's values changed (or, with checkDefaults, the link was made:
   // only values still at their defaults are taken).
   virtual void ActionChange(TObject* sender, bool checkDefaults);
+  // The link SetAction makes: a descendant links its own way (a list
+  // control fills itself from a list action).
+  virtual std::unique_ptr<TControlActionLink> CreateActionLink();
   // Runs the action when the control has one (CM_ACTIONEXECUTE, Click).
   virtual bool ExecuteAction(TBasicAction* action);
   virtual bool UpdateAction(TBasicAction* action);

@@ -374,12 +374,14 @@ void TControl::SetAction(TBasicAction* value) {
     actionLink_.reset();
     return;
   }
-  if (!actionLink_) actionLink_ = std::make_unique<TControlActionLink>(this);
-  actionLink_->SetAction(value);
+  if (!actionLink_) actionLink_ = CreateActionLink();
   actionLink_->OnChange = [this](TObject* sender) { ActionChange(sender, false); };
+  actionLink_->SetAction(value);
   ActionChange(value, ComponentState().Contains(csLoading));
   value->FreeNotification(this);
 }
+
+std::unique_ptr<TControlActionLink> TControl::CreateActionLink() { return std::make_unique<TControlActionLink>(this); }
 
 void TControl::ActionChange(TObject* sender, bool checkDefaults) {
   auto* action = dynamic_cast<TCustomAction*>(sender);

@@ -74,7 +74,14 @@ void TWinControl::WMKeyDown(TMessage& m) {
   bool dialogKey = key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE || key == VK_LEFT || key == VK_RIGHT ||
                    key == VK_UP || key == VK_DOWN;
   if (dialogKey) {
-    LRESULT code = Perform(WM_GETDLGCODE);
+    // The control is told which key it is asked about (lParam: the key
+    // message), as a dialog asks: a memo wants Return but not Escape.
+    TMsg asked;
+    asked.hwnd = HandleAllocated() ? WindowHandle() : nullptr;
+    asked.message = m.Msg;
+    asked.wParam = key;
+    asked.lParam = m.LParam;
+    LRESULT code = Perform(WM_GETDLGCODE, 0, reinterpret_cast<LPARAM>(&asked));
     // Tab needs DLGC_WANTTAB, the arrows DLGC_WANTARROWS, Return and Escape
     // DLGC_WANTALLKEYS (a memo wants its returns but lets Tab move on).
     const bool arrow = key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN;

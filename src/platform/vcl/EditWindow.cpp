@@ -333,6 +333,11 @@ void KeyDown(TEditState& e, UINT vk) {
       if (shift) Paste(e);
       else if (ctrl) Copy(e);
       break;
+    case 'A':
+      // Select all on the key itself, not only on its Ctrl+A character: a
+      // box that lets only digits through its key filter still selects all.
+      if (ctrl && GetKeyState(VK_MENU) >= 0) SetSelection(e, 0, e.Length());
+      break;
     default: break;
   }
 }
@@ -615,7 +620,11 @@ LRESULT Handle(TEditState& e, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND: return 1;  // the background is painted with the text
     case WM_GETDLGCODE: {
       LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-      if (e.Multi()) code |= DLGC_WANTALLKEYS;
+      // A multi-line box takes Return for its lines; Escape it has no use
+      // for, so it goes on to the dialog (its Cancel button).
+      const auto* asked = reinterpret_cast<const TMsg*>(lParam);
+      const bool escape = asked && asked->message == WM_KEYDOWN && asked->wParam == VK_ESCAPE;
+      if (e.Multi() && !escape) code |= DLGC_WANTALLKEYS;
       return code;
     }
     case WM_SETTEXT:

@@ -273,6 +273,24 @@ int DropOrder(THeaderState* s, int x) {
   return std::max(0, s->Count() - 1);
 }
 
+// The order a dragged item takes when dropped at x: the slot it lands in
+// front of (the end past the last middle), one less when that slot lies
+// beyond the item's own, which leaves its place.
+int DroppedOrder(THeaderState* s, int item, int x) {
+  int slot = static_cast<int>(s->order.size());
+  int left = 0;
+  for (size_t k = 0; k < s->order.size(); ++k) {
+    const int w = s->items[static_cast<size_t>(s->order[k])].cxy;
+    if (x < left + w / 2) {
+      slot = static_cast<int>(k);
+      break;
+    }
+    left += w;
+  }
+  const auto own = std::find(s->order.begin(), s->order.end(), item) - s->order.begin();
+  return slot > own ? slot - 1 : slot;
+}
+
 void TrackTo(THeaderState* s, int x) {
   HDITEMW hd;
   hd.mask = HDI_WIDTH;
@@ -348,9 +366,14 @@ LRESULT Mouse(THeaderState* s, UINT msg, WPARAM wParam, LPARAM lParam) {
       const int item = s->pressItem;
       s->press = TPress::None;
       s->pressItem = -1;
-      if (GetCapture() == hwnd) ReleaseCapture();
+      // A drag lets the capture go only after its end is told and the new
+      // order set, so the owner's capture-changed sees the final order.
+      if (press != TPress::Drag && GetCapture() == hwnd) ReleaseCapture();
       InvalidateRect(hwnd, nullptr, true);
-      if (!s->Valid(item)) return 0;
+      if (!s->Valid(item)) {
+        if (GetCapture() == hwnd) ReleaseCapture();
+        return 0;
+      }
       if (press == TPress::Divider) {
         HDITEMW hd;
         hd.mask = HDI_WIDTH;
@@ -363,8 +386,9 @@ LRESULT Mouse(THeaderState* s, UINT msg, WPARAM wParam, LPARAM lParam) {
       } else if (press == TPress::Drag) {
         HDITEMW hd;
         hd.mask = HDI_ORDER;
-        hd.iOrder = DropOrder(s, pt.x);
+        hd.iOrder = DroppedOrder(s, item, pt.x);
         if (NotifyItem(s, HDN_ENDDRAG, item, 0, &hd) == 0) SetItem(s, item, hd, true);
+        if (GetCapture() == hwnd) ReleaseCapture();
       }
       return 0;
     }

@@ -1,13 +1,15 @@
 // The skinned list view on the headless display with the default skin:
 // header clicks and sort marks, resizing and its limits, the header's height
 // and looks, the progress column, moving items, streamed items, owner data,
-// check boxes, custom editors and the drag cursors with auto-scrolling.
+// check boxes, custom editors, the drag cursors with auto-scrolling, the
+// blinking insert mark, header drags and the link to a list action.
 #include <gtest/gtest.h>
 
 #include "controls/ControlsTestSupport.h"
 #include "controls/lists/KXComCtrls.h"
 #include "platform/user/CommCtrlHeader.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/ImgList.h"
 
 namespace {
 
@@ -83,6 +85,18 @@ protected:
     return out;
   }
   DWORD FormPixel(int x, int y) { return vcltest::Pixel(form->WindowHandle(), x, y); }
+  // The box of the cyan insert mark's pixels over the view's client area
+  // (form coordinates); empty when it does not show.
+  TRect CyanBox() {
+    const TPoint origin = view->ClientToParent(TPoint(0, 0), form);
+    const TRect area(origin.X, origin.Y, origin.X + view->ClientWidth(), origin.Y + view->ClientHeight());
+    return vcltest::PixelBox(form->WindowHandle(), area, [](DWORD rgb) { return rgb == 0x00FFFF; });
+  }
+  std::vector<UnicodeString> ColumnCaptions() {
+    std::vector<UnicodeString> out;
+    for (int i = 0; i < view->Columns()->Count(); ++i) out.push_back(view->Column(i)->Caption());
+    return out;
+  }
 
   TForm* form = nullptr;
   TTestListView* view = nullptr;
@@ -479,11 +493,7 @@ TEST_F(KXListViewTest, InsertMarkHitTestAndTheCyanMark) {
   EXPECT_EQ(2, view->InsertMarkHitTest(view->ClientWidth() - 5, view->ClientHeight() - 5, after));
   EXPECT_TRUE(after);
 
-  auto cyan = [&] {
-    const TPoint origin = view->ClientToParent(TPoint(0, 0), form);
-    const TRect area(origin.X, origin.Y, origin.X + view->ClientWidth(), origin.Y + view->ClientHeight());
-    return vcltest::PixelBox(form->WindowHandle(), area, [](DWORD rgb) { return rgb == 0x00FFFF; });
-  };
+  auto cyan = [&] { return CyanBox(); };
   EXPECT_TRUE(cyan().IsEmpty());
   view->SetInsertMark(0, LVIM_AFTER);
   Pump();
@@ -498,6 +508,135 @@ TEST_F(KXListViewTest, InsertMarkHitTestAndTheCyanMark) {
   view->SetInsertMark(-1, 0);
   Pump();
   EXPECT_TRUE(cyan().IsEmpty());
+}
+
+// The mark blinks as a caret: shown at once, hidden and shown again every
+// 500 ms whatever the user's blink time, shown at once again at a new place
+// (the blink starts over), and gone with the user's blink time back when it
+// is removed.
+TEST_F(KXListViewTest, TheInsertMarkBlinksAsACaret) {
+  view->SetViewStyle(vsIcon);
+  AddRows(3);
+  const UINT usersBlink = GetCaretBlinkTime();
+  SetCaretBlinkTime(530);
+  view->SetInsertMark(0, LVIM_AFTER);
+  Pump();
+  EXPECT_FALSE(CyanBox().IsEmpty());
+  EXPECT_EQ(GetCaretBlinkTime(), 500u);
+  const struct {
+    int advance;
+    int moveTo;  // -2: stays
+    bool shown;
+  } steps[] = {{500, -2, false}, {500, -2, true}, {300, 1, true}, {300, -2, true}, {200, -2, false},
+               {500, -2, true},  {0, -1, false},  {1000, -2, false}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(testing::Message() << "+" << step.advance << " ms, to " << step.moveTo);
+    clock.Advance(step.advance);
+    Pump();
+    if (step.moveTo != -2) view->SetInsertMark(step.moveTo, 0);
+    Pump();
+    EXPECT_EQ(!CyanBox().IsEmpty(), step.shown);
+  }
+  EXPECT_EQ(GetCaretBlinkTime(), 530u) << "the user's blink time is back";
+  SetCaretBlinkTime(usersBlink);
+}
+
+// ---- Header drag ------------------------------------------------------------------------------------------------
+// With full drag on, a header cell dragged past its neighbour's middle puts
+// the column collection into the order shown before OnColumnDragged runs;
+// every column keeps showing its own sub-item, and what is set through the
+// collection afterwards (a width, a click's sort mark) lands on the column
+// shown at that place.
+TEST_F(KXListViewTest, AHeaderDragPutsTheColumnsIntoTheShownOrder) {
+  AddRows(2);
+  view->SetFullDrag(true);
+  std::vector<std::vector<UnicodeString>> seen;
+  view->OnColumnDragged = [&](TObject*) { seen.push_back(ColumnCaptions()); };
+  const TRect name = HeaderCell(0), length = HeaderCell(1);
+  const int y = (name.Top + name.Bottom) / 2;
+  const TPoint from = form->ClientToScreen(TPoint((name.Left + name.Right) / 2, y));
+  const TPoint to = form->ClientToScreen(TPoint(length.Right - 20, y));
+  vcltest::MouseMove(from.X, from.Y);
+  vcltest::LeftDown();
+  Pump();
+  for (int x = from.X; x <= to.X; x += 20) {
+    vcltest::MouseMove(x, from.Y);
+    Pump();
+  }
+  vcltest::LeftUp();
+  Pump();
+  const std::vector<UnicodeString> shown{u"Length", u"Name", u"Rendered"};
+  EXPECT_EQ(ColumnCaptions(), shown);
+  ASSERT_EQ(seen.size(), 1u) << "one drag, one event";
+  EXPECT_EQ(seen[0], shown) << "the collection is in order when the event runs";
+  EXPECT_EQ(view->Column(0)->SubItemIndex(), 1);
+  EXPECT_EQ(view->Column(1)->SubItemIndex(), 0);
+  RECT sub{LVIR_LABEL, 1, 0, 0};
+  SendMessage(view->WindowHandle(), LVM_GETSUBITEMRECT, 0, reinterpret_cast<LPARAM>(&sub));
+  EXPECT_EQ(sub.left, 0) << "the lengths show first";
+
+  view->Column(0)->SetWidth(150);
+  Pump();
+  EXPECT_NEAR(HeaderCell(1).Width(), 150, 2) << "the first cell shown is the length's";
+  EXPECT_NEAR(HeaderCell(0).Width(), 100, 2);
+  EXPECT_EQ(HeaderCell(0).Left, HeaderCell(1).Right);
+  const TRect first = HeaderCell(1);
+  ClickAt(form->ClientToScreen(TPoint((first.Left + first.Right) / 2, y)));
+  EXPECT_EQ(view->Column(0)->SortMark(), TKXColumnSortStyle::smsAsc);
+  EXPECT_EQ(view->Column(1)->SortMark(), TKXColumnSortStyle::smsNone);
+}
+
+// ---- The action link ------------------------------------------------------------------------------------------
+// A list action drives the view through its link: linking fills the view
+// with the action's entries (captions, images, data) and images, the
+// action's choice selects the item, a click on an item becomes the action's
+// choice, a new entry shows at once, the action's Enabled reaches the view,
+// and a virtual action's entries come from its events.
+TEST_F(KXListViewTest, AListActionDrivesTheViewThroughItsLink) {
+  AddRows(2);  // the view's own rows give way to the action's entries
+  auto* images = new TImageList(form);
+  auto* action = new TStaticListAction(form);
+  int data = 0;
+  action->Items()->AddItem(u"Beach", 0, &data);
+  action->Items()->AddItem(u"Forest", 1);
+  action->Items()->AddItem(u"City", 2);
+  action->SetImages(images);
+  std::vector<int> chosen;
+  action->OnItemSelected = [&](TObject*, int index) { chosen.push_back(index); };
+  view->SetAction(action);
+  Pump();
+  EXPECT_EQ(Captions(), (std::vector<UnicodeString>{u"Beach", u"Forest", u"City"}));
+  EXPECT_EQ(view->Items()->Item(1)->ImageIndex(), 1);
+  EXPECT_EQ(view->Items()->Item(0)->Data(), &data);
+  EXPECT_EQ(view->SmallImages(), images);
+  EXPECT_EQ(view->LargeImages(), images);
+
+  action->SetItemIndex(2);
+  Pump();
+  EXPECT_EQ(view->ItemIndex(), 2);
+  const TRect label = ItemRect(0, LVIR_LABEL);
+  ClickAt(ToScreen(TPoint(label.Left + 6, (label.Top + label.Bottom) / 2)));
+  EXPECT_EQ(action->ItemIndex(), 0);
+  EXPECT_EQ(chosen, (std::vector<int>{2, 0}));
+
+  action->Items()->AddItem(u"Desert");
+  Pump();
+  EXPECT_EQ(Captions(), (std::vector<UnicodeString>{u"Beach", u"Forest", u"City", u"Desert"}));
+  EXPECT_EQ(view->ItemIndex(), 0);
+  action->SetEnabled(false);
+  EXPECT_FALSE(view->Enabled());
+
+  auto* takes = new TVirtualListAction(form);
+  takes->OnGetItemCount = [](TCustomListAction*, int& count) { count = 2; };
+  takes->OnGetItem = [](TCustomListAction*, int index, UnicodeString& caption, Integer& image, Pointer&) {
+    caption = u"Take " + IntToStr(index + 1);
+    image = index;
+  };
+  view->SetAction(takes);
+  Pump();
+  EXPECT_TRUE(view->Enabled());
+  EXPECT_EQ(Captions(), (std::vector<UnicodeString>{u"Take 1", u"Take 2"}));
+  EXPECT_EQ(view->Items()->Item(1)->ImageIndex(), 1);
 }
 
 // ---- Frame and file-kind images ---------------------------------------------------------------------------------

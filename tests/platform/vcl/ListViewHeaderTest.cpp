@@ -167,12 +167,17 @@ TEST_F(HeaderTest, AutomaticColumnWidths) {
 namespace {
 
 // Header drag and drop (FullDrag): a column dragged past its neighbour's
-// middle moves there; the rows follow the new order.
+// middle moves there; the rows follow the new order, and so does the column
+// collection by the time OnColumnDragged runs.
 TEST_F(HeaderTest, DraggingAColumnReordersIt) {
   TListView* view = AddView(vsReport, 2);
   view->SetFullDrag(true);
   int dragged = 0;
-  view->OnColumnDragged = [&](TObject*) { ++dragged; };
+  UnicodeString firstWhenDragged;
+  view->OnColumnDragged = [&](TObject*) {
+    ++dragged;
+    firstWhenDragged = view->Columns()->Items(0)->Caption();
+  };
   POINT p{40, 5};
   ClientToScreen(Header(view), &p);
   vcltest::MouseMove(p.x, p.y);
@@ -189,6 +194,8 @@ TEST_F(HeaderTest, DraggingAColumnReordersIt) {
   EXPECT_EQ(order[0], 1);
   EXPECT_EQ(order[1], 0);
   EXPECT_EQ(dragged, 1);
+  EXPECT_EQ(firstWhenDragged, u"Size");
+  EXPECT_EQ(view->Columns()->Items(1)->Caption(), u"Name");
   RECT sub{LVIR_LABEL, 1, 0, 0};
   SendMessage(view->Handle(), LVM_GETSUBITEMRECT, 0, reinterpret_cast<LPARAM>(&sub));
   EXPECT_EQ(sub.left, 0) << "the size column comes first";
