@@ -198,10 +198,42 @@ GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, std::uint32_t 
       r.Y + r.Height > bitmap->height)
     return InvalidParameter;
   if (!(flags & (ImageLockModeRead | ImageLockModeWrite)) || !IsSupportedFormat(format)) return InvalidParameter;
+  LockState& lk = bitmap->lock;
+  // The whole picture read into the caller's buffer before it was ever
+  // decoded: the decoder's rows go straight there and the image stays
+  // undecoded, so a large picture is held once, not twice.
+  if (flags == (ImageLockModeRead | ImageLockModeUserInputBuf) && data->Scan0 && !bitmap->decoded &&
+      bitmap->source && bitmap->activeFrame == 0 && r.X == 0 && r.Y == 0 && r.Width == bitmap->width &&
+      r.Height == bitmap->height && !IsIndexedPixelFormat(format)) {
+    auto* scan0 = static_cast<std::uint8_t*>(data->Scan0);
+    const std::int32_t stride = data->Stride;
+    GpStatus direct = NotImplemented;
+    try {
+      direct = bitmap->source->DecodeRows([&](int y, const std::uint32_t* argb) {
+        if (y >= 0 && y < r.Height) PackRow(argb, r.Width, format, scan0 + static_cast<std::ptrdiff_t>(y) * stride);
+      });
+    } catch (const std::bad_alloc&) {
+      return OutOfMemory;
+    }
+    if (direct != NotImplemented) {
+      if (direct != Ok) return direct;
+      lk.scan0 = scan0;
+      lk.stride = stride;
+      lk.buffer.clear();
+      lk.active = true;
+      lk.rect = r;
+      lk.flags = flags;
+      lk.format = format;
+      data->Width = static_cast<std::uint32_t>(r.Width);
+      data->Height = static_cast<std::uint32_t>(r.Height);
+      data->PixelFormat = format;
+      data->Reserved = 0;
+      return Ok;
+    }
+  }
   GpStatus st = EnsurePixels(bitmap);
   if (st != Ok) return st;
   if (IsIndexedPixelFormat(format) && bitmap->pixels.storage != Storage::Indexed) return InvalidParameter;
-  LockState& lk = bitmap->lock;
   try {
     if (flags & ImageLockModeUserInputBuf) {
       if (!data->Scan0) return InvalidParameter;
