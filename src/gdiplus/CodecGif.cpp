@@ -65,7 +65,8 @@ void ClipFrame(const GifImageDesc& d, int width, int height, int& x0, int& y0, i
 class GifSource : public FrameSource {
 public:
   // whole: the working copies of compositing fit the budget; otherwise only
-  // the first frame is made, and only row by row.
+  // the first frame is made, row by row (reduced, or into a reader's own
+  // buffer).
   GifSource(GifPtr gif, bool whole) : gif_(std::move(gif)), whole_(whole) {
     width_ = gif_->SWidth;
     height_ = gif_->SHeight;
@@ -316,7 +317,9 @@ GpStatus LoadGif(const SharedBytes& data, size_t offset, LoadedImage& out) {
   }
 
   // Compositing holds the screen in 32 bits three times over: the canvas,
-  // the frame handed out, and the saved canvas of "restore previous".
+  // the frame handed out, and the saved canvas of "restore previous". Beyond
+  // the budget the frames are refused (as a picture too large) while the
+  // first frame alone, which needs none of them, is still read.
   bool restores = false;
   for (int i = 0; i < frames; ++i) {
     GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
@@ -325,7 +328,6 @@ GpStatus LoadGif(const SharedBytes& data, size_t offset, LoadedImage& out) {
   }
   const std::uint64_t screenBytes = std::uint64_t{4} * static_cast<std::uint64_t>(out.width) * out.height;
   const bool whole = screenBytes * (restores ? 3 : 2) <= PictureByteLimit();
-  if (!whole && !out.reducedOnly) return OutOfMemory;
   out.format = PixelFormat32bppARGB;
   out.flags |= ImageFlagsHasAlpha;
   out.frameDimension = frames > 1 ? FrameDimensionTime : FrameDimensionPage;

@@ -167,34 +167,39 @@ TEST(DecodeCost, AWholeReadIntoTheCallersBufferIsTheDecodedPicture) {
 
 // An animation is composited on a canvas, handed out as a frame, and for
 // "restore previous" saved: three screens of 32-bit pixels. Beyond the
-// budget such a GIF is refused like a picture too large, however small its
-// frames; its first frame still makes a thumbnail, never its full pixels.
+// budget its frames are refused like a picture too large, however small
+// they are; its first frame, which needs none of the copies, still makes a
+// thumbnail and fills a reader's own buffer.
 TEST(DecodeCost, AnAnimationsWorkingCopiesCountInTheBudget) {
   // 10,000 pixels: 40,000 bytes; a 60 x 60 screen is 14,400 bytes a copy.
   LimitGuard limit(100 * 100);
   const struct {
     const char* name;
     int disposal;
-    GpStatus plain;
+    GpStatus frames;
   } cases[] = {{"canvas and frame", DISPOSE_DO_NOT, Ok}, {"and the saved canvas", DISPOSE_PREVIOUS, OutOfMemory}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const UnicodeString path = TempPath("animation.gif");
-    WriteBytes(path, TwoFrameGif(60, 60, c.disposal));
-    GpImage* image = nullptr;
-    EXPECT_EQ(c.plain, GdipLoadImageFromFile(path.c_str(), &image));
-    if (image) {
-      EXPECT_EQ(PixelOf(image, 0, 0), 0xFFFF0000u);
-      GdipDisposeImage(image);
-    }
-    ASSERT_EQ(Ok, GdipLoadImageFromFileForThumbnail(path.c_str(), &image));
+    const Bytes bytes = TwoFrameGif(60, 60, c.disposal);
+    GpImage* image = Load(bytes);
+    ASSERT_NE(image, nullptr);
+    ARGB pixel = 0;
+    EXPECT_EQ(c.frames, GdipBitmapGetPixel(image, 0, 0, &pixel));
+    const GUID time = FrameDimensionTime;
+    EXPECT_EQ(c.frames, GdipImageSelectActiveFrame(image, &time, 1));
+    GdipDisposeImage(image);
+
+    image = Load(bytes);
+    GpStatus st = GenericError;
+    const std::vector<std::uint32_t> first = ReadWhole(image, PixelFormat32bppARGB, st);
+    ASSERT_EQ(Ok, st);
+    EXPECT_EQ(first[0], 0xFFFF0000u);
+    EXPECT_EQ(first[59], 0u);  // the screen outside the frame
     GpImage* thumb = nullptr;
     ASSERT_EQ(Ok, GdipGetImageThumbnail(image, 12, 12, &thumb, nullptr, nullptr));
     EXPECT_TRUE(Near(PixelOf(thumb, 1, 6), 0xFFFF0000u, 8)) << std::hex << PixelOf(thumb, 1, 6);
-    EXPECT_EQ(PixelOf(thumb, 10, 6) >> 24, 0u);  // the screen outside the frame
+    EXPECT_EQ(PixelOf(thumb, 10, 6) >> 24, 0u);
     GdipDisposeImage(thumb);
-    ARGB pixel = 0;
-    EXPECT_EQ(c.plain, GdipBitmapGetPixel(image, 0, 0, &pixel));
     GdipDisposeImage(image);
   }
 }
@@ -227,7 +232,9 @@ TEST(DecodeCost, AProgressiveFullColourJpegInsideTheBudgetLoads) {
     GdipDisposeImage(thumb);
     ARGB pixel = 0;
     EXPECT_EQ(c.full, GdipBitmapGetPixel(image, c.width - 1, 0, &pixel));
-    if (c.full == Ok) EXPECT_TRUE(Near(pixel, 0xFF143CDCu, 12)) << std::hex << pixel;
+    if (c.full == Ok) {
+      EXPECT_TRUE(Near(pixel, 0xFF143CDCu, 12)) << std::hex << pixel;
+    }
     GdipDisposeImage(image);
   }
 }
