@@ -99,7 +99,7 @@ bool IsCmyk(const jpeg_decompress_struct& c) {
 }
 
 // A row as the decoder gives it (BGRX, or CMYK bytes) into opaque ARGB.
-void ToArgb(std::uint32_t* row, int count, bool cmyk, bool inverted) {
+void RowToArgb(std::uint32_t* row, int count, bool cmyk, bool inverted) {
   for (int i = 0; i < count; ++i) {
     std::uint32_t& px = row[i];
     if (!cmyk) {
@@ -140,7 +140,7 @@ GpStatus DecodeWith(const std::uint8_t* data, size_t size, unsigned scaleNum, Be
   if (GpStatus st = begin(w, h); st != Ok) return st;
   const bool inverted = d.cinfo.saw_Adobe_marker;
   auto converted = [&](int y) {
-    ToArgb(rowAt(y), w, cmyk, inverted);
+    RowToArgb(rowAt(y), w, cmyk, inverted);
     done(y);
   };
   return ReadRows(&d, rowAt, converted) ? Ok : GenericError;

@@ -202,6 +202,7 @@ GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, std::uint32_t 
   // The whole picture read into the caller's buffer before it was ever
   // decoded: the decoder's rows go straight there and the image stays
   // undecoded, so a large picture is held once, not twice.
+  bool filled = false;
   if (flags == (ImageLockModeRead | ImageLockModeUserInputBuf) && data->Scan0 && !bitmap->decoded &&
       bitmap->source && bitmap->activeFrame == 0 && r.X == 0 && r.Y == 0 && r.Width == bitmap->width &&
       r.Height == bitmap->height && !IsIndexedPixelFormat(format)) {
@@ -215,25 +216,14 @@ GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, std::uint32_t 
     } catch (const std::bad_alloc&) {
       return OutOfMemory;
     }
-    if (direct != NotImplemented) {
-      if (direct != Ok) return direct;
-      lk.scan0 = scan0;
-      lk.stride = stride;
-      lk.buffer.clear();
-      lk.active = true;
-      lk.rect = r;
-      lk.flags = flags;
-      lk.format = format;
-      data->Width = static_cast<std::uint32_t>(r.Width);
-      data->Height = static_cast<std::uint32_t>(r.Height);
-      data->PixelFormat = format;
-      data->Reserved = 0;
-      return Ok;
-    }
+    if (direct != NotImplemented && direct != Ok) return direct;
+    filled = direct == Ok;
   }
-  GpStatus st = EnsurePixels(bitmap);
-  if (st != Ok) return st;
-  if (IsIndexedPixelFormat(format) && bitmap->pixels.storage != Storage::Indexed) return InvalidParameter;
+  if (!filled) {
+    GpStatus st = EnsurePixels(bitmap);
+    if (st != Ok) return st;
+    if (IsIndexedPixelFormat(format) && bitmap->pixels.storage != Storage::Indexed) return InvalidParameter;
+  }
   try {
     if (flags & ImageLockModeUserInputBuf) {
       if (!data->Scan0) return InvalidParameter;
@@ -248,7 +238,7 @@ GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, std::uint32_t 
   } catch (const std::bad_alloc&) {
     return OutOfMemory;
   }
-  if (flags & ImageLockModeRead)
+  if ((flags & ImageLockModeRead) && !filled)
     LoadRows(bitmap->pixels, r, format, static_cast<std::uint8_t*>(lk.scan0), lk.stride);
   lk.active = true;
   lk.rect = r;
