@@ -1,7 +1,9 @@
 // GIF through giflib. A single picture stays 8-bit indexed; an animation is
 // composited frame by frame (disposal methods, transparency) into 32-bit ARGB
 // along the time dimension, with the frame delays as property 0x5100 and the
-// loop count as 0x5101.
+// loop count as 0x5101. An animation's frames are composited when first
+// needed; its first frame alone (a thumbnail, a reader's own buffer) is
+// made row by row without the screen-sized working copies.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -62,7 +64,10 @@ void ClipFrame(const GifImageDesc& d, int width, int height, int& x0, int& y0, i
 
 class GifSource : public FrameSource {
 public:
-  explicit GifSource(GifPtr gif) : gif_(std::move(gif)) {
+  // whole: the working copies of compositing fit the budget; otherwise only
+  // the first frame is made, row by row (reduced, or into a reader's own
+  // buffer).
+  GifSource(GifPtr gif, bool whole) : gif_(std::move(gif)), whole_(whole) {
     width_ = gif_->SWidth;
     height_ = gif_->SHeight;
   }
@@ -70,6 +75,7 @@ public:
   GpStatus Decode(std::uint32_t index, Pixels& out, float&, float&) override {
     std::lock_guard<std::mutex> guard(mutex_);
     if (index >= static_cast<std::uint32_t>(gif_->ImageCount)) return InvalidParameter;
+    if (!whole_) return OutOfMemory;
     int target = static_cast<int>(index);
     if (drawn_ < 0 || target < drawn_) {
       canvas_.assign(static_cast<size_t>(width_) * height_, 0);
@@ -87,7 +93,42 @@ public:
     return Ok;
   }
 
+  GpStatus DecodeRows(const RowSink& sink) override {
+    FirstFrameRows(sink);
+    return Ok;
+  }
+
+  bool DecodeScaled(int minW, int minH, Pixels& out) override {
+    RowReducer reducer(width_, height_, minW, minH);
+    FirstFrameRows([&](int y, const std::uint32_t* argb) { reducer.Add(y, argb, width_); });
+    out = reducer.Finish();
+    return true;
+  }
+
 private:
+  // The first frame is the first frame's pixels on a transparent screen,
+  // whatever its disposal: one row at a time.
+  void FirstFrameRows(const RowSink& sink) const {
+    std::vector<std::uint32_t> row(static_cast<size_t>(width_));
+    const SavedImage& img = gif_->SavedImages[0];
+    const GifImageDesc& d = img.ImageDesc;
+    const ColorMapObject* map = MapOf(gif_.get(), 0);
+    const int transparent = Gcb(0).TransparentColor;
+    int x0, y0, x1, y1;
+    Clip(0, x0, y0, x1, y1);
+    for (int y = 0; y < height_; ++y) {
+      std::fill(row.begin(), row.end(), 0u);
+      if (img.RasterBits && y >= y0 && y < y1) {
+        const GifByteType* src = img.RasterBits + static_cast<size_t>(y - d.Top) * d.Width;
+        for (int x = x0; x < x1; ++x) {
+          const int idx = src[x - d.Left];
+          if (idx != transparent) row[x] = MapColor(map, idx);
+        }
+      }
+      sink(y, row.data());
+    }
+  }
+
   GraphicsControlBlock Gcb(int i) const {
     GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
     DGifSavedExtensionToGCB(gif_.get(), i, &gcb);
@@ -130,6 +171,7 @@ private:
   }
 
   GifPtr gif_;
+  bool whole_;
   int width_ = 0;
   int height_ = 0;
   std::mutex mutex_;
@@ -274,16 +316,24 @@ GpStatus LoadGif(const SharedBytes& data, size_t offset, LoadedImage& out) {
     }
   }
 
-  auto source = std::make_shared<GifSource>(std::move(gif));
-  float dx = 96, dy = 96;
-  GpStatus st = source->Decode(0, out.pixels, dx, dy);
-  if (st != Ok) return st;
+  // Compositing holds the screen in 32 bits three times over: the canvas,
+  // the frame handed out, and the saved canvas of "restore previous". Beyond
+  // the budget the frames are refused (as a picture too large) while the
+  // first frame alone, which needs none of them, is still read.
+  bool restores = false;
+  for (int i = 0; i < frames; ++i) {
+    GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+    DGifSavedExtensionToGCB(gif.get(), i, &gcb);
+    restores = restores || gcb.DisposalMode == DISPOSE_PREVIOUS;
+  }
+  const std::uint64_t screenBytes = std::uint64_t{4} * static_cast<std::uint64_t>(out.width) * out.height;
+  const bool whole = screenBytes * (restores ? 3 : 2) <= PictureByteLimit();
   out.format = PixelFormat32bppARGB;
   out.flags |= ImageFlagsHasAlpha;
   out.frameDimension = frames > 1 ? FrameDimensionTime : FrameDimensionPage;
   out.frameCount = static_cast<std::uint32_t>(frames);
-  out.source = std::move(source);
-  out.decoded = true;
+  out.source = std::make_shared<GifSource>(std::move(gif), whole);
+  out.decoded = false;
   return Ok;
 }
 

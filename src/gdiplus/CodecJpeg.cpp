@@ -8,6 +8,8 @@
 #include <cstring>
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
+// After jpeglib.h: the error codes.
+#include <jerror.h>
 
 #include <algorithm>
 #include <climits>
@@ -48,27 +50,45 @@ bool OpenHeader(Decompressor* d, const std::uint8_t* data, size_t size) {
   if (setjmp(d->err.jump)) return false;
   jpeg_create_decompress(&d->cinfo);
   d->created = true;
-  // The whole-picture buffers of progressive and multi-scan pictures stay
-  // inside the picture budget: beyond it the decoder stops with an error
-  // (it has no backing store) instead of taking the memory.
-  const std::uint64_t budget = PictureByteLimit();
-  d->cinfo.mem->max_memory_to_use = static_cast<long>(std::min<std::uint64_t>(budget, LONG_MAX));
   jpeg_mem_src(&d->cinfo, data, static_cast<unsigned long>(size));
   jpeg_save_markers(&d->cinfo, JPEG_APP0 + 1, 0xFFFF);
   return jpeg_read_header(&d->cinfo, TRUE) == JPEG_HEADER_OK;
 }
 
+// The output size of the scale chosen, then the start of decompression. A
+// progressive or multi-scan picture is buffered whole by the decoder (as
+// coefficients: up to 6 bytes a pixel for full-resolution colour) before
+// any row comes out. That buffer and the decoded picture together stay
+// within the budget of one full decode and its drawn copy (twice the
+// picture byte limit): beyond it the decoder stops with an error (it has no
+// backing store) instead of taking the memory. A reduced picture leaves
+// nearly all of it to the buffer, so every picture within the size limit
+// has its thumbnail.
 bool Start(Decompressor* d) {
   if (setjmp(d->err.jump)) return false;
+  jpeg_calc_output_dimensions(&d->cinfo);
+  const std::uint64_t budget = PictureByteLimit() > UINT64_MAX / 2 ? UINT64_MAX : PictureByteLimit() * 2;
+  const std::uint64_t output = std::uint64_t{d->cinfo.output_width} * d->cinfo.output_height * 4;
+  d->cinfo.mem->max_memory_to_use =
+      static_cast<long>(std::clamp<std::uint64_t>(budget > output ? budget - output : 0, 1, LONG_MAX));
   return jpeg_start_decompress(&d->cinfo) != 0;
 }
 
-bool ReadAll(Decompressor* d, JSAMPROW* rows) {
+// Whether the decoder stopped for want of memory (beyond its budget).
+bool OutOfMemoryError(const Decompressor& d) {
+  return d.err.pub.msg_code == JERR_NO_BACKING_STORE || d.err.pub.msg_code == JERR_OUT_OF_MEMORY;
+}
+
+// Reads the rows one at a time: rowAt(y) says where row y goes (output
+// width pixels of 32 bits), done(y) is told once it is there.
+template <class RowAt, class Done>
+bool ReadRows(Decompressor* d, RowAt& rowAt, Done& done) {
   if (setjmp(d->err.jump)) return false;
   while (d->cinfo.output_scanline < d->cinfo.output_height) {
-    JDIMENSION n = jpeg_read_scanlines(&d->cinfo, rows + d->cinfo.output_scanline,
-                                       d->cinfo.output_height - d->cinfo.output_scanline);
-    if (n == 0) break;
+    const auto y = static_cast<int>(d->cinfo.output_scanline);
+    JSAMPROW row = reinterpret_cast<JSAMPROW>(rowAt(y));
+    if (jpeg_read_scanlines(&d->cinfo, &row, 1) != 1) return false;
+    done(y);
   }
   jpeg_finish_decompress(&d->cinfo);
   return true;
@@ -78,11 +98,33 @@ bool IsCmyk(const jpeg_decompress_struct& c) {
   return c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK;
 }
 
-// Decodes the whole picture (or a scaled one: scale M/8) into Rgb storage.
-GpStatus DecodeInto(const std::uint8_t* data, size_t size, unsigned scaleNum, Pixels& out) {
+// A row as the decoder gives it (BGRX, or CMYK bytes) into opaque ARGB.
+void RowToArgb(std::uint32_t* row, int count, bool cmyk, bool inverted) {
+  for (int i = 0; i < count; ++i) {
+    std::uint32_t& px = row[i];
+    if (!cmyk) {
+      px |= 0xFF000000u;
+      continue;
+    }
+    std::uint32_t c = px & 0xFF, m = (px >> 8) & 0xFF, yy = (px >> 16) & 0xFF, k = px >> 24;
+    if (!inverted) {
+      c = 255 - c;
+      m = 255 - m;
+      yy = 255 - yy;
+      k = 255 - k;
+    }
+    std::uint32_t r = c * k / 255, g = m * k / 255, b = yy * k / 255;
+    px = 0xFF000000u | (r << 16) | (g << 8) | b;
+  }
+}
+
+// Decodes the picture at scale M/8: begin(w, h) is told its size before
+// the first row, then rows go as in ReadRows, each turned into ARGB.
+template <class Begin, class RowAt, class Done>
+GpStatus DecodeWith(const std::uint8_t* data, size_t size, unsigned scaleNum, Begin begin, RowAt rowAt, Done done) {
   Decompressor d;
   if (!OpenHeader(&d, data, size)) return GenericError;
-  bool cmyk = IsCmyk(d.cinfo);
+  const bool cmyk = IsCmyk(d.cinfo);
   d.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
   d.cinfo.scale_num = scaleNum;
   d.cinfo.scale_denom = 8;
@@ -93,27 +135,26 @@ GpStatus DecodeInto(const std::uint8_t* data, size_t size, unsigned scaleNum, Pi
     d.cinfo.do_fancy_upsampling = FALSE;
     d.cinfo.do_block_smoothing = FALSE;
   }
-  if (!Start(&d)) return GenericError;
-  int w = static_cast<int>(d.cinfo.output_width), h = static_cast<int>(d.cinfo.output_height);
-  out.Allocate(w, h, Storage::Rgb);
-  std::vector<JSAMPROW> rows(h);
-  for (int y = 0; y < h; ++y) rows[y] = reinterpret_cast<JSAMPROW>(out.Row(y));
-  if (!ReadAll(&d, rows.data())) return GenericError;
-  if (cmyk) {
-    bool inverted = d.cinfo.saw_Adobe_marker;
-    for (auto& px : out.argb) {
-      std::uint32_t c = px & 0xFF, m = (px >> 8) & 0xFF, yy = (px >> 16) & 0xFF, k = px >> 24;
-      if (!inverted) {
-        c = 255 - c;
-        m = 255 - m;
-        yy = 255 - yy;
-        k = 255 - k;
-      }
-      std::uint32_t r = c * k / 255, g = m * k / 255, b = yy * k / 255;
-      px = 0xFF000000u | (r << 16) | (g << 8) | b;
-    }
-  }
-  return Ok;
+  if (!Start(&d)) return OutOfMemoryError(d) ? OutOfMemory : GenericError;
+  const int w = static_cast<int>(d.cinfo.output_width), h = static_cast<int>(d.cinfo.output_height);
+  if (GpStatus st = begin(w, h); st != Ok) return st;
+  const bool inverted = d.cinfo.saw_Adobe_marker;
+  auto converted = [&](int y) {
+    RowToArgb(rowAt(y), w, cmyk, inverted);
+    done(y);
+  };
+  return ReadRows(&d, rowAt, converted) ? Ok : GenericError;
+}
+
+// Decodes the whole picture (or a scaled one: scale M/8) into Rgb storage.
+GpStatus DecodeInto(const std::uint8_t* data, size_t size, unsigned scaleNum, Pixels& out) {
+  return DecodeWith(
+      data, size, scaleNum,
+      [&](int w, int h) {
+        out.Allocate(w, h, Storage::Rgb);
+        return Ok;
+      },
+      [&](int y) { return out.Row(y); }, [](int) {});
 }
 
 class JpegSource : public FrameSource {
@@ -126,6 +167,18 @@ public:
     // Loaded for a thumbnail above the limit: never at full size.
     if (GpStatus st = CheckPictureSize(width_, height_); st != Ok) return st;
     return DecodeInto(data_->data() + offset_, size_, 8, out);
+  }
+
+  GpStatus DecodeRows(const RowSink& sink) override {
+    if (GpStatus st = CheckPictureSize(width_, height_); st != Ok) return st;
+    std::vector<std::uint32_t> row;
+    return DecodeWith(
+        data_->data() + offset_, size_, 8,
+        [&](int w, int) {
+          row.resize(static_cast<size_t>(w));
+          return Ok;
+        },
+        [&](int) { return row.data(); }, [&](int y) { sink(y, row.data()); });
   }
 
   bool DecodeScaled(int minW, int minH, Pixels& out) override {

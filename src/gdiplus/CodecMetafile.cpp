@@ -19,6 +19,13 @@ public:
     out.Allocate(w_, h_, Storage::Argb);
     return Ok;
   }
+  // Into a reader's own buffer: transparent rows, one held at a time.
+  GpStatus DecodeRows(const RowSink& sink) override {
+    if (GpStatus st = CheckPictureSize(w_, h_); st != Ok) return st;
+    const std::vector<std::uint32_t> row(static_cast<size_t>(w_), 0u);
+    for (int y = 0; y < h_; ++y) sink(y, row.data());
+    return Ok;
+  }
   // A thumbnail of a blank picture is blank: never made at full size.
   bool DecodeScaled(int minW, int minH, Pixels& out) override {
     out.Allocate(std::clamp(minW, 1, w_), std::clamp(minH, 1, h_), Storage::Pargb);

@@ -1,7 +1,12 @@
 // PNG through libpng: every colour type is read as 8-bit BGRA (alpha kept)
 // or BGRX; written as RGBA, RGB or a palette with transparency entries.
+// Loading reads the header only; the pixels are decoded when first needed,
+// at full size, row by row into a reader's own buffer, or reduced row by
+// row for a thumbnail, so a small file declaring a large picture costs
+// what is asked of it.
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -82,6 +87,20 @@ bool ReadRows(PngReader* r, png_bytep* rows) {
   return true;
 }
 
+// The bytes of the PNG at the start of data: its chunks up to IEND (all of
+// data when it ends first).
+size_t PngLength(const std::uint8_t* data, size_t size) {
+  std::uint64_t at = 8;
+  while (at + 12 <= size) {
+    const std::uint64_t length = (static_cast<std::uint64_t>(data[at]) << 24) | (data[at + 1] << 16) |
+                                 (data[at + 2] << 8) | data[at + 3];
+    const bool end = std::memcmp(data + at + 4, "IEND", 4) == 0;
+    at += 12 + length;
+    if (end) return static_cast<size_t>(std::min<std::uint64_t>(at, size));
+  }
+  return size;
+}
+
 // The rows after the header into a picture of the reader's size.
 GpStatus ReadPixels(PngReader& r, Pixels& out) {
   if (GpStatus st = CheckPictureSize(r.width, r.height); st != Ok) return st;
@@ -99,17 +118,22 @@ GpStatus Decode(const std::uint8_t* data, size_t size, Pixels& out, PngReader& r
   return ReadPixels(r, out);
 }
 
+// Hands every row of a non-interlaced picture to the sink, one held at a time.
+bool ReadEachRow(PngReader* r, std::uint32_t* row, const FrameSource::RowSink& sink) {
+  if (setjmp(png_jmpbuf(r->png))) return false;
+  for (int y = 0; y < r->height; ++y) {
+    png_read_row(r->png, reinterpret_cast<png_bytep>(row), nullptr);
+    sink(y, row);
+  }
+  return true;
+}
+
 // Feeds every row (of every pass of an interlaced picture, each pixel at
 // its place) to the reducer, one row held at a time.
 bool ReduceRows(PngReader* r, std::uint32_t* row, RowReducer& reducer) {
+  if (!r->interlaced)
+    return ReadEachRow(r, row, [&](int y, const std::uint32_t* argb) { reducer.Add(y, argb, r->width); });
   if (setjmp(png_jmpbuf(r->png))) return false;
-  if (!r->interlaced) {
-    for (int y = 0; y < r->height; ++y) {
-      png_read_row(r->png, reinterpret_cast<png_bytep>(row), nullptr);
-      reducer.Add(y, row, r->width);
-    }
-    return true;
-  }
   const auto w = static_cast<png_uint_32>(r->width), h = static_cast<png_uint_32>(r->height);
   for (int pass = 0; pass < 7; ++pass) {
     const png_uint_32 cols = PNG_PASS_COLS(w, pass), rows = PNG_PASS_ROWS(h, pass);
@@ -124,11 +148,24 @@ bool ReduceRows(PngReader* r, std::uint32_t* row, RowReducer& reducer) {
   return true;
 }
 
-// A PNG kept undecoded (above the size limit, loaded for a thumbnail): a
-// full decode is refused by the limit; a reduced one reads row by row.
+// The pixels of a loaded PNG. Above the size limit (loaded for a
+// thumbnail) a full decode is refused by the limit; a reduced one reads row
+// by row.
 class PngSource : public FrameSource {
 public:
   PngSource(SharedBytes data, size_t offset, size_t size) : data_(std::move(data)), offset_(offset), size_(size) {}
+
+  // Non-interlaced pictures only: an interlaced one is assembled whole.
+  GpStatus DecodeRows(const RowSink& sink) override {
+    PngReader r;
+    r.data = data_->data() + offset_;
+    r.size = size_;
+    if (!ReadHeader(&r, false)) return GenericError;
+    if (r.interlaced) return NotImplemented;
+    if (GpStatus st = CheckPictureSize(r.width, r.height); st != Ok) return st;
+    std::vector<std::uint32_t> row(static_cast<size_t>(r.width));
+    return ReadEachRow(&r, row.data(), sink) ? Ok : GenericError;
+  }
 
   GpStatus Decode(std::uint32_t index, Pixels& out, float&, float&) override {
     if (index != 0) return InvalidParameter;
@@ -172,13 +209,11 @@ GpStatus LoadPng(const SharedBytes& data, size_t offset, LoadedImage& out) {
   r.data = data->data() + offset;
   r.size = data->size() - offset;
   if (!ReadHeader(&r)) return GenericError;
-  const bool deferred = out.reducedOnly && CheckPictureSize(r.width, r.height) != Ok;
-  if (deferred) {
-    if (GpStatus st = CheckReducedSize(r.width, r.height); st != Ok) return st;
-    out.source = std::make_shared<PngSource>(data, offset, r.size);
-  } else if (GpStatus st = ReadPixels(r, out.pixels); st != Ok) {
+  const bool reduced = out.reducedOnly && CheckPictureSize(r.width, r.height) != Ok;
+  if (GpStatus st = reduced ? CheckReducedSize(r.width, r.height) : CheckPictureSize(r.width, r.height); st != Ok)
     return st;
-  }
+  const size_t length = PngLength(r.data, r.size);
+  out.source = std::make_shared<PngSource>(data, offset, length);
   out.type = ImageTypeBitmap;
   out.rawFormat = ImageFormatPNG;
   out.format = r.alpha ? PixelFormat32bppARGB : PixelFormat24bppRGB;
@@ -188,8 +223,8 @@ GpStatus LoadPng(const SharedBytes& data, size_t offset, LoadedImage& out) {
   out.dpiY = r.dpiY;
   out.width = r.width;
   out.height = r.height;
-  out.decoded = !deferred;
-  out.consumed = deferred ? r.size : r.pos;
+  out.decoded = false;
+  out.consumed = length;
   return Ok;
 }
 

@@ -198,10 +198,32 @@ GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, std::uint32_t 
       r.Y + r.Height > bitmap->height)
     return InvalidParameter;
   if (!(flags & (ImageLockModeRead | ImageLockModeWrite)) || !IsSupportedFormat(format)) return InvalidParameter;
-  GpStatus st = EnsurePixels(bitmap);
-  if (st != Ok) return st;
-  if (IsIndexedPixelFormat(format) && bitmap->pixels.storage != Storage::Indexed) return InvalidParameter;
   LockState& lk = bitmap->lock;
+  // The whole picture read into the caller's buffer before it was ever
+  // decoded: the decoder's rows go straight there and the image stays
+  // undecoded, so a large picture is held once, not twice.
+  bool filled = false;
+  if (flags == (ImageLockModeRead | ImageLockModeUserInputBuf) && data->Scan0 && !bitmap->decoded &&
+      bitmap->source && bitmap->activeFrame == 0 && r.X == 0 && r.Y == 0 && r.Width == bitmap->width &&
+      r.Height == bitmap->height && !IsIndexedPixelFormat(format)) {
+    auto* scan0 = static_cast<std::uint8_t*>(data->Scan0);
+    const std::int32_t stride = data->Stride;
+    GpStatus direct = NotImplemented;
+    try {
+      direct = bitmap->source->DecodeRows([&](int y, const std::uint32_t* argb) {
+        if (y >= 0 && y < r.Height) PackRow(argb, r.Width, format, scan0 + static_cast<std::ptrdiff_t>(y) * stride);
+      });
+    } catch (const std::bad_alloc&) {
+      return OutOfMemory;
+    }
+    if (direct != NotImplemented && direct != Ok) return direct;
+    filled = direct == Ok;
+  }
+  if (!filled) {
+    GpStatus st = EnsurePixels(bitmap);
+    if (st != Ok) return st;
+    if (IsIndexedPixelFormat(format) && bitmap->pixels.storage != Storage::Indexed) return InvalidParameter;
+  }
   try {
     if (flags & ImageLockModeUserInputBuf) {
       if (!data->Scan0) return InvalidParameter;
@@ -216,7 +238,7 @@ GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, std::uint32_t 
   } catch (const std::bad_alloc&) {
     return OutOfMemory;
   }
-  if (flags & ImageLockModeRead)
+  if ((flags & ImageLockModeRead) && !filled)
     LoadRows(bitmap->pixels, r, format, static_cast<std::uint8_t*>(lk.scan0), lk.stride);
   lk.active = true;
   lk.rect = r;

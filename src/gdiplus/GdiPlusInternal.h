@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -52,6 +53,14 @@ public:
   // Frame 0 decoded straight at a reduced size no smaller than minW x minH
   // (JPEG scaling in the DCT). False when the source cannot do that.
   virtual bool DecodeScaled(int minW, int minH, Pixels& out) { return false; }
+  // Frame 0 at full size handed over row by row (y, non-premultiplied ARGB
+  // of the whole row), without the decoder holding the whole picture: for a
+  // reader with a buffer of its own (a LockBits of the whole picture into
+  // the caller's buffer), so that the pixels exist once. Rows come in any
+  // order, each once. NotImplemented when the source cannot; the caller then
+  // decodes as usual.
+  using RowSink = std::function<void(int y, const std::uint32_t* argb)>;
+  virtual GpStatus DecodeRows(const RowSink& sink) { return NotImplemented; }
 };
 
 // What a decoder reports about a file.

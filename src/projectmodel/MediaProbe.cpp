@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -187,8 +188,10 @@ bool ProbePictureHeader(const UnicodeString& path, TProbeInfo& info, bool& isPic
       info.Height = static_cast<Integer>(Le16(head + 20));
     } else {
       info.Width = static_cast<Integer>(Le32(head + 18));
-      const Integer h = static_cast<Integer>(Le32(head + 22));
-      info.Height = h < 0 ? -h : h;
+      // Negative: rows stored top-down. The most negative height has no
+      // positive counterpart (its negation overflows) and is refused.
+      const std::int32_t h = static_cast<std::int32_t>(Le32(head + 22));
+      info.Height = h == INT32_MIN ? 0 : h < 0 ? -h : h;
     }
     return info.Width > 0 && info.Height > 0;
   }

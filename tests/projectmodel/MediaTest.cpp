@@ -173,6 +173,43 @@ TEST(MediaProbe, UnreadableFilesFailWithALogLineAndChangeNothing) {
   EXPECT_EQ(missing->LoadFile(dir.WSub(u"absent.jpg")), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
 }
 
+// A BMP's height is negative for rows stored top-down; its size is the
+// height without the sign. The most negative height has no such size: the
+// header is refused as unreadable, not turned into a size by an overflow.
+TEST(MediaProbe, BmpHeightsOfEitherSignAndTheOneWithoutACounterpart) {
+  TTempFolder dir{"lumivo-model"};
+  const UnicodeString unreadable = u"the picture's header cannot be read";
+  const struct {
+    std::int32_t Height;
+    UnicodeString Error;
+  } cases[] = {{48, u""},
+               {-48, u""},
+               {INT32_MIN + 1, u"the picture is larger than the program decodes"},
+               {INT32_MIN, unreadable},
+               {0, unreadable}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Height);
+    // 41 bytes: the file header and the start of a 40-byte info header
+    // (width 64, the height, planes, bits a pixel and zeros).
+    std::string bmp = std::string("BM") + std::string(12, '\0') + std::string("\x28\0\0\0\x40\0\0\0", 8);
+    for (int i = 0; i < 4; ++i) bmp.push_back(static_cast<char>(static_cast<std::uint32_t>(c.Height) >> (8 * i)));
+    bmp += std::string("\x01\0\x18\0", 4);  // one plane, 24 bits a pixel
+    bmp.resize(41, '\0');
+    ASSERT_EQ(bmp.size(), 41u);
+    const UnicodeString path = dir.WSub(u"picture.bmp");
+    WriteBytes(path, bmp);
+    pm::ResetProbeCache();
+    pm::TProbeInfo info;
+    UnicodeString error;
+    EXPECT_EQ(pm::ProbeMedia(path, info, error), c.Error.empty());
+    EXPECT_EQ(error, c.Error) << UTF8Encode(error);
+    if (c.Error.empty()) {
+      EXPECT_EQ(info.Width, 64);
+      EXPECT_EQ(info.Height, 48);
+    }
+  }
+}
+
 TEST(MediaProbe, ResultsAreKeptWhileTheFileIsUnchanged) {
   TTempFolder dir{"lumivo-model"};
   const UnicodeString png = dir.WSub(u"kept.png");

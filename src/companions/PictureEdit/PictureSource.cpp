@@ -97,50 +97,85 @@ int PropertyOrientation(GpBitmap* bitmap) {
   return orientation;
 }
 
-// Area average down to a whole fraction of the size that keeps at least the wanted size.
-TPicture Reduce(TPicture picture, int minWidth, int minHeight) {
-  if (minWidth <= 0 && minHeight <= 0) return picture;
-  int step = 1;
-  while (picture.Width / (step + 1) >= std::max(1, minWidth) && picture.Height / (step + 1) >= std::max(1, minHeight))
-    ++step;
-  if (step == 1) return picture;
-  TPicture out(picture.Width / step, picture.Height / step);
-  const int n = step * step;
-  for (int y = 0; y < out.Height; ++y)
-    for (int x = 0; x < out.Width; ++x) {
-      unsigned s[4] = {0, 0, 0, 0};
-      for (int dy = 0; dy < step; ++dy)
-        for (int dx = 0; dx < step; ++dx) {
-          const std::uint32_t p = picture.At(x * step + dx, y * step + dy);
-          for (int c = 0; c < 4; ++c) s[c] += (p >> (8 * c)) & 0xFF;
-        }
-      std::uint32_t v = 0;
-      for (int c = 0; c < 4; ++c) v |= std::uint32_t(s[c] / unsigned(n)) << (8 * c);
-      out.Pixels[std::size_t(y) * std::size_t(out.Width) + std::size_t(x)] = v;
-    }
-  return out;
-}
-
-TPicture DecodeOther(const std::string& bytes, int minWidth, int minHeight) {
+// The bitmap of a picture file's bytes, its pixels not decoded yet (the
+// decoders read headers only on loading).
+std::unique_ptr<GpBitmap, TImageFree> OpenBitmap(const std::string& bytes) {
   TPointerStream in(bytes.data(), static_cast<Int64>(bytes.size()));
   GpBitmap* raw = nullptr;
-  if (GdipCreateBitmapFromStream(&in, &raw) != Ok || !raw) return {};
-  std::unique_ptr<GpBitmap, TImageFree> bitmap(raw);
-  const int rotateFlip = ExifOrientationToRotateFlip(PropertyOrientation(raw));
+  if (GdipCreateBitmapFromStream(&in, &raw) != Ok) raw = nullptr;
+  return std::unique_ptr<GpBitmap, TImageFree>(raw);
+}
+
+// The pixels of a bitmap as they are, read straight into the picture.
+TPicture ReadPixels(GpBitmap* bitmap) {
   std::uint32_t w = 0, h = 0;
-  GdipGetImageWidth(raw, &w);
-  GdipGetImageHeight(raw, &h);
+  GdipGetImageWidth(bitmap, &w);
+  GdipGetImageHeight(bitmap, &h);
   if (w == 0 || h == 0) return {};
   TPicture picture{int(w), int(h)};
   GpRect rect{0, 0, std::int32_t(w), std::int32_t(h)};
   BitmapData data{};
-  if (GdipBitmapLockBits(raw, &rect, ImageLockModeRead, PixelFormat32bppARGB, &data) != Ok) return {};
-  for (std::uint32_t y = 0; y < h; ++y)
-    std::memcpy(&picture.Pixels[std::size_t(y) * w], static_cast<const std::uint8_t*>(data.Scan0) + std::ptrdiff_t(y) * data.Stride,
-                std::size_t(w) * 4);
-  GdipBitmapUnlockBits(raw, &data);
+  data.Width = w;
+  data.Height = h;
+  data.Stride = std::int32_t(w) * 4;
+  data.PixelFormat = PixelFormat32bppARGB;
+  data.Scan0 = picture.Pixels.data();
+  if (GdipBitmapLockBits(bitmap, &rect, ImageLockModeRead | ImageLockModeUserInputBuf, PixelFormat32bppARGB, &data) !=
+      Ok)
+    return {};
+  GdipBitmapUnlockBits(bitmap, &data);
+  return picture;
+}
+
+// A picture file other than a plain JPEG through the imaging layer, reduced
+// (area average, by a whole step that keeps at least the wanted size) where
+// the decoder can while it reads: the full picture is never made for that.
+TPicture DecodeOther(const std::string& bytes, int minWidth, int minHeight) {
+  auto bitmap = OpenBitmap(bytes);
+  if (!bitmap) return {};
+  const int rotateFlip = ExifOrientationToRotateFlip(PropertyOrientation(bitmap.get()));
+  std::uint32_t w = 0, h = 0;
+  GdipGetImageWidth(bitmap.get(), &w);
+  GdipGetImageHeight(bitmap.get(), &h);
+  if (w == 0 || h == 0) return {};
   const bool swaps = SwapsSides(rotateFlip);
-  return Upright(Reduce(std::move(picture), swaps ? minHeight : minWidth, swaps ? minWidth : minHeight), rotateFlip);
+  const int wantW = std::max(1, swaps ? minHeight : minWidth), wantH = std::max(1, swaps ? minWidth : minHeight);
+  std::uint32_t step = 1;
+  if (minWidth > 0 || minHeight > 0)
+    while (w / (step + 1) >= std::uint32_t(wantW) && h / (step + 1) >= std::uint32_t(wantH)) ++step;
+  if (step == 1) return Upright(ReadPixels(bitmap.get()), rotateFlip);
+  GpImage* thumb = nullptr;
+  if (GdipGetImageThumbnail(bitmap.get(), w / step, h / step, &thumb, nullptr, nullptr) != Ok || !thumb) return {};
+  std::unique_ptr<GpBitmap, TImageFree> reduced(thumb);
+  return Upright(ReadPixels(reduced.get()), rotateFlip);
+}
+
+// True when the decoder holds the whole JPEG before its first row (as
+// coefficients, up to 6 bytes a pixel): progressive pictures, and sequential
+// ones whose first scan lacks some of the components.
+bool BuffersWholeJpeg(const std::string& bytes) {
+  const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t at = 2;
+  unsigned components = 0;
+  while (at + 4 <= n) {
+    if (d[at] != 0xFF) return false;
+    const unsigned char marker = d[at + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++at;
+      continue;
+    }
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+      at += 2;
+      continue;
+    }
+    if (marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE) return true;
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame && at + 9 < n) components = d[at + 9];
+    if (marker == 0xDA) return d[at + 4] < components;
+    at += 2 + ((std::size_t(d[at + 2]) << 8) | d[at + 3]);
+  }
+  return false;
 }
 
 UnicodeString Extension(const UnicodeString& path) {
@@ -182,9 +217,15 @@ bool ReadPictureSize(const UnicodeString& path, int& width, int& height) {
     if (SwapsSides(ExifOrientationToRotateFlip(RecordedJpegOrientation(bytes)))) std::swap(width, height);
     return width > 0 && height > 0;
   }
-  const TPicture picture = DecodeOther(bytes, 0, 0);
-  width = picture.Width, height = picture.Height;
-  return !picture.Empty();
+  // The decoders read only the header on loading.
+  auto bitmap = OpenBitmap(bytes);
+  if (!bitmap) return false;
+  std::uint32_t w = 0, h = 0;
+  GdipGetImageWidth(bitmap.get(), &w);
+  GdipGetImageHeight(bitmap.get(), &h);
+  width = int(w), height = int(h);
+  if (SwapsSides(ExifOrientationToRotateFlip(PropertyOrientation(bitmap.get())))) std::swap(width, height);
+  return width > 0 && height > 0;
 }
 
 TPicture ReadPicture(const UnicodeString& path, int minWidth, int minHeight) {
@@ -193,7 +234,9 @@ TPicture ReadPicture(const UnicodeString& path, int minWidth, int minHeight) {
 
 TPicture DecodePicture(const std::string& bytes, int minWidth, int minHeight) {
   if (bytes.empty()) return {};
-  if (IsJpegData(bytes)) {
+  // A JPEG the decoder buffers whole goes through the imaging layer, which
+  // keeps that buffer within the picture budget.
+  if (IsJpegData(bytes) && !BuffersWholeJpeg(bytes)) {
     TPicture picture = DecodeJpeg(bytes, minWidth, minHeight);
     if (!picture.Empty()) return picture;
   }

@@ -39,13 +39,18 @@ UnicodeString TrimXmlWhiteSpace(const UnicodeString& s) {
   return s.substr(b, e - b);
 }
 
-void AppendEscaped(UnicodeString& out, std::u16string_view text, bool apos, bool expandLineFeeds) {
+void AppendEscaped(UnicodeString& out, std::u16string_view text, bool apos, bool expandLineFeeds,
+                   bool keepCarriageReturns) {
   out.reserve(out.size() + text.size() + text.size() / 10);
   const size_t n = text.size();
   for (size_t i = 0; i < n; ++i) {
     const WideChar c = text[i];
     switch (c) {
       case u'\r':
+        if (keepCarriageReturns) {
+          out.append(u"&#13;");
+          break;
+        }
         out.append(u"&#10;");
         if (!expandLineFeeds && i + 1 < n && text[i + 1] == u'\n') ++i;
         break;

@@ -167,6 +167,11 @@ UnicodeString XmlNodeTypeName(Byte nodeType);
 constexpr Byte xofNone = 0;         // no line breaks, no indentation
 constexpr Byte xofLineBreaks = 1;   // CR LF between lines
 constexpr Byte xofIndent = 2;       // CR LF and two spaces per level; empty elements end in " />"
+// Added to an output format: line breaks inside text and attribute values are
+// written exactly, a CR as "&#13;" and an LF as "&#10;", instead of each
+// break (CR, LF or CR LF) becoming one "&#10;". For files whose values must
+// read back unchanged, CRs included.
+constexpr Byte xofKeepCarriageReturns = 0x10;
 
 // DOM error codes carried by EXMLException.
 constexpr int HIERARCHY_REQUEST_ERR = 3;        // a node inserted where it does not belong
@@ -612,7 +617,12 @@ public:
   Word GetCodePage() override;
   void SetCodePage(Word codePage) override;
   Byte GetOutputFormat() override { return outputFormat_; }
-  void SetOutputFormat(Byte format) override { outputFormat_ = format; }
+  // xofKeepCarriageReturns is kept apart: the format itself is one of the
+  // three layouts.
+  void SetOutputFormat(Byte format) override {
+    outputFormat_ = format & ~xofKeepCarriageReturns;
+    keepCarriageReturns_ = (format & xofKeepCarriageReturns) != 0;
+  }
   void IncIndent() override;
   void DecIndent() override;
   void WriteLineBreak(bool force) override;
@@ -676,6 +686,7 @@ private:
   UnicodeString previousBuffer_;
   UnicodeString out_;
   Byte outputFormat_ = xofNone;
+  bool keepCarriageReturns_ = false;
   Integer indent_ = -1;
 };
 

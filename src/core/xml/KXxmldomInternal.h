@@ -21,8 +21,10 @@ UnicodeString TrimXmlWhiteSpace(const UnicodeString& s);
 // a CR followed by an LF is one break, every other CR and every LF is one of
 // its own, so no break is lost (two LFs in a row give two references). With
 // expandLineFeeds every LF counts as a CR LF pair of its own, so a CR before
-// it is a break by itself.
-void AppendEscaped(UnicodeString& out, std::u16string_view text, bool apos, bool expandLineFeeds);
+// it is a break by itself. With keepCarriageReturns every CR is "&#13;" and
+// every LF "&#10;", so the text reads back exactly.
+void AppendEscaped(UnicodeString& out, std::u16string_view text, bool apos, bool expandLineFeeds,
+                   bool keepCarriageReturns = false);
 
 // A free node of a class (no document).
 TXMLNode* NewFree(TXMLNodeClass nodeClass);

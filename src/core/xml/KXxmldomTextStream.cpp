@@ -110,7 +110,7 @@ void TXMLTextStream::WriteText(std::u16string_view text) {
 }
 
 void TXMLTextStream::WriteEscapedText(std::u16string_view text, bool escapeApostrophes, bool expandLineFeeds) {
-  AppendEscaped(out_, text, escapeApostrophes, expandLineFeeds);
+  AppendEscaped(out_, text, escapeApostrophes, expandLineFeeds, keepCarriageReturns_);
   FlushIfFull();
 }
 

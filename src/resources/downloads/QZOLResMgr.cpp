@@ -356,15 +356,18 @@ bool TResMgr::SaveCatalog() {
     IXMLNodePtr root = document->AddChild(u"resource");
     const bool dotTime = IsDotTimeLocale();
     for (TResType* type : Types) type->WriteToNode(root->AddChild(u"type"), dotTime);
+    // Names and descriptions come from the service as they are: a CR in
+    // them is written as a CR, so the catalogue reads back what was saved.
+    const Byte format = xofIndent | xofKeepCarriageReturns;
     // The catalogue lives in the program folder, which every process started
     // from it shares; one writing it locks it against the others for a
     // moment. A catalogue that holds what it held is left as it is.
     TMemoryStream text;
-    document->SaveToStream(text, xofIndent, CP_UTF8);
+    document->SaveToStream(text, format, CP_UTF8);
     if (FileHolds(CatalogFile(), text)) return true;
     if (!WideDirectoryExists(CatalogFolder()) && !WideForceDirectories(CatalogFolder()))
       throw Exception(u"cannot create " + CatalogFolder());
-    SaveXmlFileUtf8(document, CatalogFile());
+    document->SaveToFile(CatalogFile(), format, CP_UTF8);
     return true;
   } catch (const Exception& e) {
     LogInfo(u"SaveCatalog: " + e.Message());

@@ -225,6 +225,36 @@ TEST_F(CatalogTest, ASaveThatChangesNothingLeavesTheFileAlone) {
   EXPECT_NE(testsupport::ReadBytes(mgr->CatalogFile()), saved);
 }
 
+// Names as the catalogue file gives them, line breaks of every kind
+// included: read, saved again and read back, each is the same, a CR as a CR.
+TEST_F(CatalogTest, LineBreaksInNamesSurviveASaveAndALoad) {
+  const struct {
+    const char* written;  // the attribute as the file holds it
+    const char16_t* name;
+  } cases[] = {{"A&#13;B", u"A\rB"}, {"A&#13;&#10;B", u"A\r\nB"}, {"A&#10;B", u"A\nB"},
+               {"&#13;&#13;A&#10;&#13;", u"\r\rA\n\r"}};
+  ASSERT_TRUE(WideForceDirectories(mgr->CatalogFolder()));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    testsupport::WriteBytes(mgr->CatalogFile(),
+                            std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><resource>"
+                                        "<type id=\"7\" name=\"Tpl\" description=\"d\" category_count=\"1\">"
+                                        "<category id=\"3\" name=\"Nature\" res_count=\"1\">"
+                                        "<item id=\"1\" name=\"") +
+                                c.written + "\" group_name=\"g\" attach_extracted=\"False\"/>"
+                                            "</category></type></resource>");
+    TResMgr first(folder.WPath());
+    first.LoadCatalog();
+    ASSERT_EQ(first.Types.Count(), 1);
+    EXPECT_EQ(first.Types.Items(0)->Categorys.Items(0)->Items.Items(0)->Name, c.name);
+    ASSERT_TRUE(first.SaveCatalog());
+    TResMgr again(folder.WPath());
+    again.LoadCatalog();
+    ASSERT_EQ(again.Types.Count(), 1);
+    EXPECT_EQ(again.Types.Items(0)->Categorys.Items(0)->Items.Items(0)->Name, c.name);
+  }
+}
+
 TEST_F(CatalogTest, AnUnwritableCatalogueShowsNoRightAndKeepsTheTree) {
   testsupport::WriteBytes(folder.Sub("OLRes"), "a file where the folder should be");
   AddItem(1);

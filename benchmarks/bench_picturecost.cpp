@@ -1,0 +1,336 @@
+// What reading a picture costs, in peak memory and time, in every reader of
+// the program: the media probe, the photo editor (size, full picture,
+// thumbnail), the renderer (full size and for a 1280 x 720 frame), the shell
+// thumbnail and a plain full load. Each reader runs in a process of its own
+// (this program started again with "--read READER FILE"), so its peak
+// resident size (getrusage of the child) is its own.
+//
+// The pictures are made first in a temporary folder: small files that
+// declare large pictures, as damaged or hostile files do, and a real photo of
+// the budget's size (BENCH_PICTURECOST_PHOTO=0 leaves it out: it takes a few
+// seconds to encode). The target is at most 512 MiB and 2 s for every file
+// under 1 MB in every reader.
+//
+//   bench_picturecost                      the table of every picture and reader
+//   bench_picturecost --read READER FILE   one reader on one file (prints what it got)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+#include <png.h>
+
+#include "companions/PictureEdit/PictureSource.h"
+#include "controls/lists/ShellExtractThumb.h"
+#include "gdiplus/GdiPlus.h"
+#include "platform/rtl/SysUtils.h"
+#include "projectmodel/MediaProbe.h"
+#include "render/RenderInternal.h"
+
+namespace {
+
+using Bytes = std::string;
+
+// ---- The pictures ------------------------------------------------------------------------
+
+void PutLe(Bytes& b, std::uint32_t v, int n) {
+  for (int i = 0; i < n; ++i) b.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+// Two 1 x 1 frames on an 8192 x 8192 screen, the first restored to the
+// screen before it ("restore previous"): 66 bytes.
+Bytes GifRestorePrevious() {
+  Bytes b = "GIF89a";
+  PutLe(b, 8192, 2);
+  PutLe(b, 8192, 2);
+  b += std::string("\x80\x00\x00", 3);               // a global table of two colours
+  b += std::string("\xFF\x00\x00\x00\x00\xFF", 6);   // red, blue
+  for (int disposal : {3, 1}) {
+    b += std::string("\x21\xF9\x04", 3);
+    b.push_back(static_cast<char>(disposal << 2));
+    b += std::string("\x0A\x00\x00\x00", 4);  // delay 10, no transparency, terminator
+    b += std::string("\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10);
+    b += std::string("\x02\x02\x44\x01\x00", 5);  // LZW: one pixel of colour 0
+  }
+  b.push_back(';');
+  return b;
+}
+
+// A PNG of w x h in one colour (about 195 KB at 8192 x 8192).
+Bytes FlatPng(int w, int h) {
+  Bytes out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        static_cast<Bytes*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
+      },
+      nullptr);
+  png_set_compression_level(png, 9);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_byte> row(static_cast<size_t>(w) * 3, 0x80);
+  for (int y = 0; y < h; ++y) png_write_row(png, row.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+// An EMF header alone (108 bytes) framing 8000 x 8000 pixels.
+Bytes EmfHeader() {
+  Bytes b;
+  auto i32 = [&b](std::int32_t v) { PutLe(b, static_cast<std::uint32_t>(v), 4); };
+  i32(1);    // EMR_HEADER
+  i32(108);  // its size
+  for (int v : {0, 0, 7999, 7999}) i32(v);           // bounds
+  for (int v : {0, 0, 800000, 800000}) i32(v);       // frame, 0.01 mm: 8000 px at 25.4 dpi
+  i32(0x464D4520);                                   // " EMF"
+  i32(0x10000);                                      // version
+  i32(108);                                          // bytes
+  i32(1);                                            // records
+  PutLe(b, 1, 2);                                    // handles
+  PutLe(b, 0, 2);                                    // reserved
+  i32(0);                                            // description length
+  i32(0);                                            // description offset
+  i32(0);                                            // palette entries
+  for (int v : {254, 254, 254, 254}) i32(v);          // device pixels, millimetres
+  while (b.size() < 108) b.push_back('\0');
+  return b;
+}
+
+// A JPEG of w x h: progressive or sequential, colour at full resolution
+// (4:4:4) or halved (4:2:0); flat, or with a photo's texture (large file).
+Bytes MakeJpeg(int w, int h, bool progressive, bool fullColour, bool textured) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &buffer, &size);
+  c.image_width = static_cast<JDIMENSION>(w);
+  c.image_height = static_cast<JDIMENSION>(h);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 85, TRUE);
+  for (int i = 0; i < 3; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+  if (!fullColour) c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 2;
+  if (progressive) jpeg_simple_progression(&c);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<JSAMPLE> row(static_cast<size_t>(w) * 3, 0x60);
+  std::uint32_t s = 0x9E3779B9u;
+  while (c.next_scanline < c.image_height) {
+    const int y = static_cast<int>(c.next_scanline);
+    if (textured)
+      for (int x = 0; x < w; ++x) {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        const int noise = static_cast<int>(s & 15);
+        row[x * 3] = static_cast<JSAMPLE>(x * 255 / w + noise);
+        row[x * 3 + 1] = static_cast<JSAMPLE>(y * 255 / h / 2 + ((x / 64 + y / 64) % 2) * 60 + noise);
+        row[x * 3 + 2] = static_cast<JSAMPLE>(128 + noise);
+      }
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  Bytes out(reinterpret_cast<const char*>(buffer), size);
+  std::free(buffer);
+  return out;
+}
+
+// The start of a BMP (41 bytes) whose height is the most negative number.
+Bytes BmpMostNegativeHeight() {
+  Bytes b = "BM";
+  PutLe(b, 41, 4);
+  PutLe(b, 0, 4);
+  PutLe(b, 54, 4);
+  PutLe(b, 40, 4);
+  PutLe(b, 64, 4);
+  PutLe(b, 0x80000000u, 4);
+  PutLe(b, 1, 2);   // planes
+  PutLe(b, 24, 2);  // bits a pixel
+  b.resize(41, '\0');
+  return b;
+}
+
+// ---- The readers ---------------------------------------------------------------------------
+
+std::string Size(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
+
+const std::map<std::string, std::function<std::string(const UnicodeString&)>>& Readers() {
+  static const std::map<std::string, std::function<std::string(const UnicodeString&)>> readers = {
+      {"probe",
+       [](const UnicodeString& path) {
+         pm::TProbeInfo info;
+         UnicodeString error;
+         return pm::ProbeMedia(path, info, error) ? Size(info.Width, info.Height) : "refused: " + UTF8Encode(error);
+       }},
+      {"editor-size",
+       [](const UnicodeString& path) {
+         int w = 0, h = 0;
+         return pe::ReadPictureSize(path, w, h) ? Size(w, h) : std::string("refused");
+       }},
+      {"editor-full",
+       [](const UnicodeString& path) {
+         const pe::TPicture p = pe::ReadPicture(path);
+         return p.Empty() ? std::string("refused") : Size(p.Width, p.Height);
+       }},
+      {"editor-thumb",
+       [](const UnicodeString& path) {
+         const pe::TPicture p = pe::ReadPicture(path, 160, 120);
+         return p.Empty() ? std::string("refused") : Size(p.Width, p.Height);
+       }},
+      {"render-full",
+       [](const UnicodeString& path) {
+         const render::TDecoded d = render::DecodePicture(path, 0, 0, 0);
+         return d.Surface ? Size(cairo_image_surface_get_width(d.Surface.get()),
+                                 cairo_image_surface_get_height(d.Surface.get()))
+                          : "refused: " + UTF8Encode(d.Error);
+       }},
+      {"render-720",
+       [](const UnicodeString& path) {
+         const render::TDecoded d = render::DecodePicture(path, 0, 1280, 720);
+         return d.Surface ? Size(cairo_image_surface_get_width(d.Surface.get()),
+                                 cairo_image_surface_get_height(d.Surface.get()))
+                          : "refused: " + UTF8Encode(d.Error);
+       }},
+      {"shell-thumb",
+       [](const UnicodeString& path) {
+         TShellThumb thumb;
+         return GetShellThumbnail(path, 160, 120, true, thumb) ? Size(thumb.Width, thumb.Height)
+                                                                : std::string("refused");
+       }},
+      {"full-load",
+       [](const UnicodeString& path) {
+         GpImage* image = nullptr;
+         if (GdipLoadImageFromFile(path.c_str(), &image) != Ok) return std::string("refused");
+         std::uint32_t w = 0, h = 0;
+         GdipGetImageWidth(image, &w);
+         GdipGetImageHeight(image, &h);
+         ARGB pixel = 0;
+         const GpStatus st = GdipBitmapGetPixel(image, 0, 0, &pixel);
+         GdipDisposeImage(image);
+         return st == Ok ? Size(int(w), int(h)) : "refused: status " + std::to_string(st);
+       }},
+  };
+  return readers;
+}
+
+int ReadOne(const std::string& reader, const std::string& file) {
+  auto it = Readers().find(reader);
+  if (it == Readers().end()) {
+    std::fprintf(stderr, "bench_picturecost: no reader %s\n", reader.c_str());
+    return 2;
+  }
+  std::uintptr_t token = 0;
+  GdiplusStartupInput input;
+  GdiplusStartup(&token, &input, nullptr);
+  std::printf("%s\n", it->second(UTF8ToString(file)).c_str());
+  std::fflush(stdout);
+  return 0;
+}
+
+// ---- The table -------------------------------------------------------------------------------
+
+struct Run {
+  double peakMiB = 0;
+  double seconds = 0;
+  std::string result;
+};
+
+Run Measure(const std::string& self, const std::string& reader, const std::string& file) {
+  int out[2];
+  Run run;
+  if (pipe(out) != 0) return run;
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    execl(self.c_str(), self.c_str(), "--read", reader.c_str(), file.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  char buffer[512];
+  ssize_t n;
+  while ((n = read(out[0], buffer, sizeof buffer)) > 0) run.result.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.peakMiB = usage.ru_maxrss / 1024.0;
+  while (!run.result.empty() && run.result.back() == '\n') run.result.pop_back();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    run.result = "ended by " + (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                                    : "status " + std::to_string(WEXITSTATUS(status)));
+  return run;
+}
+
+int Table(const std::string& self) {
+  const char* base = std::getenv("TMPDIR");
+  std::string dir = std::string(base && *base ? base : "/tmp") + "/lumivo-picturecost-XXXXXX";
+  if (!mkdtemp(dir.data())) return 1;
+  struct Picture {
+    std::string name;
+    Bytes bytes;
+  };
+  std::vector<Picture> pictures = {
+      {"restore-previous-8192.gif", GifRestorePrevious()},
+      {"flat-8192.png", FlatPng(8192, 8192)},
+      {"header-8000.emf", EmfHeader()},
+      {"progressive-8192.jpg", MakeJpeg(8192, 8192, true, false, false)},
+      {"progressive-444-8000x6000.jpg", MakeJpeg(8000, 6000, true, true, false)},
+      {"progressive-444-8192.jpg", MakeJpeg(8192, 8192, true, true, false)},
+      {"most-negative-height.bmp", BmpMostNegativeHeight()},
+  };
+  const char* photo = std::getenv("BENCH_PICTURECOST_PHOTO");
+  if (!photo || std::strcmp(photo, "0") != 0)
+    pictures.push_back({"photo-8192.jpg", MakeJpeg(8192, 8192, false, false, true)});
+  std::printf("%-31s %9s  %-13s %9s %7s  %s\n", "picture", "bytes", "reader", "peak MiB", "seconds", "result");
+  for (const Picture& p : pictures) {
+    const std::string path = dir + "/" + p.name;
+    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+      std::fwrite(p.bytes.data(), 1, p.bytes.size(), f);
+      std::fclose(f);
+    }
+    for (const auto& [reader, read] : Readers()) {
+      const Run run = Measure(self, reader, path);
+      std::printf("%-31s %9zu  %-13s %9.0f %7.2f  %s\n", p.name.c_str(), p.bytes.size(), reader.c_str(), run.peakMiB,
+                  run.seconds, run.result.c_str());
+      std::fflush(stdout);
+    }
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--read") == 0) return ReadOne(argv[2], argv[3]);
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return 1;
+  self[n] = 0;
+  return Table(self);
+}
