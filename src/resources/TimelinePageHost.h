@@ -219,8 +219,6 @@ private:
   void ShowView(bool Timeline);
   TComPtr<ITimeline> Slideshow() const;
   TComPtr<ITimelineTrack> MainTrack() const;
-  // The image path of the first photo in the current slideshow's play order; empty when it has none.
-  UnicodeString FirstSlideshowPhoto() const;
   TMediaTime SlideshowDuration() const;
   Integer DocumentMode() const;
   // The segment (style item) of the focused item: a style itself, a photo

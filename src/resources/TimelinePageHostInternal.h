@@ -14,8 +14,6 @@ constexpr TTimelineItemKind kDragTransitionOrStyle = 45, kDragMotion = 46, kDrag
 // The program's picture (below its folder) a snapshot shows when there is
 // nothing to render.
 inline constexpr char16_t kEmptySnapshotFile[] = u"Resource/Subtitle.jpg";
-// The photo a title template's preview shows while the slideshow has none (under the program folder).
-inline constexpr char16_t kSampleTitlePhoto[] = u"Resource/StyleRes/Preview/1.jpg";
 // Snapshot sizes: 720 wide, 16:9 or 4:3.
 constexpr Integer kSnapshotWidth = 720, kSnapshotHeightWide = 405, kSnapshotHeightNarrow = 540;
 // More elements than this get a progress window when a transition goes to all.

@@ -56,10 +56,8 @@ void TTimelinePageHost::PreviewResourceObject(ITimelineObj* Element, bool Reload
     }
     // A template's photo slot shows what the title will show in the
     // slideshow: its first photo; a sample photo while it has none.
-    UnicodeString photo = FirstSlideshowPhoto();
-    if (photo.empty()) photo = ComMgrProgramFolder() + kSampleTitlePhoto;
     title->SetMode(1);
-    title->SetPath(photo);
+    title->SetPath(TitlePreviewPhoto(MainTrack().Get()));
   }
   resourcePreview_ = true;
   UpdateButtons();
@@ -75,19 +73,6 @@ void TTimelinePageHost::PreviewResourceObject(ITimelineObj* Element, bool Reload
   player_->Play();
   SetPlayLook(false);
   UpdateButtons();
-}
-
-UnicodeString TTimelinePageHost::FirstSlideshowPhoto() const {
-  TComPtr<IMediaList> list;
-  const TComPtr<IMainTrack> main = As<IMainTrack>(MainTrack().Get());
-  if (!main || FAILED(main->GetMediaList(list.Put())) || !list) return UnicodeString();
-  Integer n = 0;
-  list->GetCount(&n);
-  for (Integer i = 0; i < n; ++i) {
-    TComPtr<ITimelineObj> element;
-    if (SUCCEEDED(list->GetItem(i, element.Put())) && As<IPhoto>(element.Get())) return GetPhotoImagePath(element.Get());
-  }
-  return UnicodeString();
 }
 
 bool TTimelinePageHost::PauseResourcePreview(bool ViewHasSelection) {
