@@ -2,8 +2,8 @@
 // "MenuRes" (frames with an opaque outline around a clear window; previous,
 // next and play buttons in several styles with their thumbnail-style
 // variants; return and menu buttons; every background for 4:3 (768 x 576)
-// and 16:9 (768 x 432), one with a short motion background beside its
-// still), the templates of each category with their previews, the template
+// and 16:9 (768 x 432), the dynamic ones with a short motion background
+// beside their still), the templates of each category with their previews, the template
 // settings file naming the factory default, the catalogue entries of the
 // templates as installed items (OLRes/QZOfflineRes.xml), and the default
 // menu music "Resource/Default.mp3". Everything is drawn or synthesised
@@ -590,16 +590,21 @@ void DynamicWaves(cairo_t* cr, double w, double h, double t) {
   }
 }
 
-void DynamicLights(cairo_t* cr, double w, double h, double) {
+// Soft lights that glow and fade in turn, each swaying on a small circle
+// (t moves them, one cycle over 0..1).
+void DynamicLights(cairo_t* cr, double w, double h, double t) {
   LinearFill(cr, 0, 0, w, h, 0x212121, 0x3E2723);
   cairo_paint(cr);
   TRandom random(3);
   const unsigned colors[] = {0xFFB300, 0xFF7043, 0xFFF176, 0xF48FB1};
   for (int i = 0; i < 30; ++i) {
-    const double x = random.Next() * w, y = random.Next() * h, r = h * (0.03 + 0.07 * random.Next());
+    const double phase = 2 * M_PI * (t + i / 30.0);
+    const double x = random.Next() * w + h * 0.02 * std::cos(phase), y = random.Next() * h + h * 0.02 * std::sin(phase);
+    const double r = h * (0.03 + 0.07 * random.Next());
+    const double glow = 0.35 * (0.55 + 0.45 * std::sin(phase + i));
     cairo_pattern_t* p = cairo_pattern_create_radial(x, y, 0, x, y, r);
     const unsigned c = colors[i % 4];
-    cairo_pattern_add_color_stop_rgba(p, 0, ((c >> 16) & 255) / 255.0, ((c >> 8) & 255) / 255.0, (c & 255) / 255.0, 0.35);
+    cairo_pattern_add_color_stop_rgba(p, 0, ((c >> 16) & 255) / 255.0, ((c >> 8) & 255) / 255.0, (c & 255) / 255.0, glow);
     cairo_pattern_add_color_stop_rgba(p, 1, ((c >> 16) & 255) / 255.0, ((c >> 8) & 255) / 255.0, (c & 255) / 255.0, 0);
     cairo_set_source(cr, p);
     cairo_arc(cr, x, y, r, 0, 2 * M_PI);
@@ -847,6 +852,9 @@ struct TTemplate {
   unsigned Focus, Press;  // highlight colours (RGB)
 };
 
+// The template list shows a name from the first built-in category word
+// found anywhere in it ("Balloons" holds "all"): in these names a category
+// word stands only as a word of its own.
 const TTemplate kTemplates[] = {
     {"Simple", "Simple Blue", "Simple", "\\", SimpleBlue, false, "White", "Round Blue", 4, "My Slideshows", 0xFFFFFF,
      false, 8, 0xFFEB3B, 0xFF5252},
@@ -872,7 +880,7 @@ const TTemplate kTemplates[] = {
      "Forever\\nTogether", 0x8D6E1F, true, 0, 0xC9A227, 0xAD1457},
     {"Dynamic", "Dynamic Waves", "Dynamic", "\\", DynamicWaves, true, "White", "Round Blue", 4, "Our Story",
      0xFFFFFF, false, 16, 0xFFEB3B, 0xFF5252},
-    {"Dynamic", "Dynamic Lights", "Dynamic", "\\", DynamicLights, false, "Gold", "Round Gold", 6, "Night Lights",
+    {"Dynamic", "Dynamic Lights", "Dynamic", "\\", DynamicLights, true, "Gold", "Round Gold", 6, "Night Lights",
      0xFFE082, true, 8, 0xFFD54F, 0xFF7043},
     {"Simple", "Simple Sand", "Simple", "\\", SimpleSand, false, "Film", "Pill White", 4, "Our Photos", 0x4E342E,
      true, 0, 0x6D4C41, 0xD84315},
@@ -886,7 +894,7 @@ const TTemplate kTemplates[] = {
      "Silent Night", 0xFFF9C4, true, 16, 0xFFD54F, 0xEF5350},
     {"Occasions", "Christmas Red", "Christmas", "Christmas", ChristmasRed, false, "Gold", "Pill White", 6,
      "Merry Christmas", 0xFFFFFF, true, 8, 0xFFD54F, 0x1B5E20},
-    {"Occasions", "Birthday Balloons", "Birthday", "Birthday", BirthdayBalloons, false, "White", "Round Blue", 4,
+    {"Occasions", "Birthday Party", "Birthday", "Birthday", BirthdayBalloons, false, "White", "Round Blue", 4,
      "Party Time", 0x0D47A1, false, 16, 0xEF5350, 0xFFCA28},
     {"Occasions", "Birthday Stripes", "Birthday", "Birthday", BirthdayStripes, false, "Film", "Heart Pink", 6,
      "Another Year", 0x4A148C, false, 0, 0x00897B, 0xFF4081},
@@ -894,7 +902,7 @@ const TTemplate kTemplates[] = {
      0x880E4F, true, 0, 0xC9A227, 0xAD1457},
     {"Occasions", "Wedding Hearts", "Wedding", "Wedding", WeddingHearts, false, "White", "Heart Pink", 3,
      "Just Married", 0xAD1457, true, 16, 0xFFFFFF, 0x880E4F},
-    {"Dynamic", "Dynamic Drift", "Dynamic", "\\", DynamicDrift, false, "Ink", "Square Dark", 4, "Memories",
+    {"Dynamic", "Dynamic Drift", "Dynamic", "\\", DynamicDrift, true, "Ink", "Square Dark", 4, "Memories",
      0xEDE7F6, false, 16, 0xB388FF, 0xFF4081},
 };
 

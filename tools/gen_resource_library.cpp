@@ -3,9 +3,8 @@
 // caption tables, a thumbnail beside every catalogued item, the style
 // catalogue (enciphered) with a description and a rendered preview per
 // style, the sample photos, the music pieces, the pictures of the
-// transitions (the renderer's middle frame from A.jpg to B.jpg, a quarter
-// of the way where the middle is all black or all white) and of the
-// motion presets. Built by the CMake target lumivo_gen_resources (not part
+// transitions (a frame of each from A.jpg to B.jpg that shows its own
+// motion, drawn by the renderer) and of the motion presets. Built by the CMake target lumivo_gen_resources (not part
 // of "all") and run by hand after a change:
 //   lumivo_gen_resources <source>/data/Resource
 // Every random draw has a fixed seed, so a second run writes the same bytes.
@@ -309,7 +308,7 @@ const TStyleInfo kStyles[] = {
     {"Gallery", "Photo_Wall", "Gallery", "Six photos on a gallery wall."},
     {"Pinboard", "Photo_Wall", "Pinboard", "Four photos pinned to a board."},
     {"Scrapbook", "Special", "Scrapbook", "Five photos in a scrapbook."},
-    {"Headline", "Subtitle", "Headline", "Two photos with room for a caption."},
+    {"Headline", "Subtitle", "Headline", "Two photos above a headline."},
     {"Portrait", "Generals", "Portrait", "One photo framed on slate."},
     {"Moonlight", "Themes", "Moonlight", "One photo in a moonlit glow."},
     {"Keepsake", "Loves", "Keepsake", "One photo among little hearts."},
@@ -320,7 +319,7 @@ const TStyleInfo kStyles[] = {
     {"Matinee", "Movies", "Matinee", "Three photos on a film strip."},
     {"Windows", "Collage", "Windows", "Four photos as window panes."},
     {"Picnic", "Colourful", "Picnic", "Four photos tossed on the grass."},
-    {"Newsreel", "Subtitle", "Newsreel", "Four photos on a dark screen."},
+    {"Newsreel", "Subtitle", "Newsreel", "Four photos on a dark screen with a news line."},
     {"Memories", "Generals", "Memories", "Five photos in soft sepia light."},
     {"Carnival", "Colourful", "Carnival", "Five photos with bright confetti."},
     {"Premiere", "Movies", "Premiere", "Five photos on a film strip."},
@@ -329,7 +328,7 @@ const TStyleInfo kStyles[] = {
     {"Holiday", "Special", "Holiday", "Six photos on a blue summer sky."},
     {"Garden", "Themes", "Garden", "Seven photos on green leaves."},
     {"Exhibition", "Photo_Wall", "Exhibition", "Seven photos in a grey exhibition hall."},
-    {"Storyboard", "Subtitle", "Storyboard", "Seven photos on a film strip."},
+    {"Storyboard", "Subtitle", "Storyboard", "Seven photos on a film strip with a title line."},
     {"Fiesta", "Special", "Fiesta", "Eight photos with confetti."},
     {"Album", "Generals", "Album", "Eight photos in a family album."},
     {"Prism", "Themes", "Prism", "Eight photos in violet and blue."},
@@ -439,6 +438,13 @@ const TItem kEffects[] = {{nullptr, "Snow", "Snow"},         {nullptr, "Bubbles"
                           {nullptr, "Leaves", "Falling Leaves"}, {nullptr, "Petals", "Petals"},
                           {nullptr, "Fireflies", "Fireflies"}, {nullptr, "Balloons", "Balloons"},
                           {nullptr, "Bokeh", "Bokeh Lights"}, {nullptr, "Stars", "Falling Stars"}};
+// The sky each effect's thumbnail shows it in (top and bottom colours), in
+// the order above: a winter night for snow, a grey sky for rain, ...
+const unsigned kEffectSkies[][2] = {{0x1A2A4A, 0x3A5378}, {0x0277BD, 0x01395E}, {0x5E35B1, 0x1A0B3D},
+                                    {0x880E4F, 0x2A0418}, {0x0B1033, 0x1C2462}, {0x455A64, 0x1C262B},
+                                    {0x33691E, 0x102208}, {0x6A1B9A, 0x2B0A40}, {0x06140A, 0x17301B},
+                                    {0x4FC3F7, 0x0288D1}, {0x1B1B1B, 0x3E2723}, {0x000814, 0x0D1B3E}};
+static_assert(std::size(kEffectSkies) == std::size(kEffects));
 // The first entry stands for no template (the title editor's own colour or
 // picture background); the third is the editor's default template.
 const TItem kTemplates[] = {{nullptr, "Custom", "Custom"},
@@ -454,14 +460,57 @@ const TItem kTemplates[] = {{nullptr, "Custom", "Custom"},
                             {nullptr, "PhotoFrame", "Photo Frame"},
                             {nullptr, "DropIn", "Drop In"}};
 
-void Thumbnail(const std::string& picture, const std::string& rel, unsigned top, unsigned bottom, bool jpeg) {
+// The mean lightness (0..1) of a picture's visible pixels, each counted by
+// its opacity.
+double Lightness(const std::string& png) {
+  TSurface picture(png);
+  if (!picture.Ok()) return 0;
+  cairo_surface_flush(picture.s);
+  const unsigned char* data = cairo_image_surface_get_data(picture.s);
+  const int stride = cairo_image_surface_get_stride(picture.s);
+  double light = 0, weight = 0;
+  for (int y = 0; y < picture.H(); ++y)
+    for (int x = 0; x < picture.W(); ++x) {
+      const unsigned p = *reinterpret_cast<const unsigned*>(data + y * stride + x * 4);
+      const unsigned a = p >> 24;
+      if (a == 0) continue;
+      // Premultiplied: the channels are already scaled by the opacity.
+      light += (0.3 * (p >> 16 & 255) + 0.59 * (p >> 8 & 255) + 0.11 * (p & 255)) / 255.0;
+      weight += a / 255.0;
+    }
+  return weight > 0 ? light / weight : 0;
+}
+
+// A clip art's thumbnail: the picture fitted on a pale sky, or on a blue
+// one when the picture itself is pale (a cloud, a snowflake), so it stands out.
+void ClipArtThumbnail(const std::string& picture, const std::string& rel) {
+  const bool pale = Lightness(Path(picture)) > 0.8;
+  TSurface s(120, 90);
+  cairo_t* cr = cairo_create(s.s);
+  Gradient(cr, 120, 90, pale ? 0x64B5F6 : 0xFFFFFF, pale ? 0x1565C0 : 0xDDE6EE);
+  DrawFitted(cr, Path(picture), 120, 90, 8);
+  cairo_destroy(cr);
+  WriteJpeg(rel, s);
+}
+
+// An effect's thumbnail: the middle of its full-frame picture at a little
+// more than the size it plays at in a 800 x 600 movie (the whole picture
+// fitted into a thumbnail leaves specks a pixel wide), over a sky of its own.
+void EffectThumbnail(const std::string& picture, const std::string& rel, unsigned top, unsigned bottom) {
   TSurface s(120, 90);
   cairo_t* cr = cairo_create(s.s);
   Gradient(cr, 120, 90, top, bottom);
-  DrawFitted(cr, Path(picture), 120, 90, 8);
+  TSurface effect(Path(picture));
+  if (!effect.Ok()) {
+    Fail("cannot read " + picture);
+  } else {
+    const double scale = 120.0 / (effect.W() / 2.0);
+    cairo_scale(cr, scale, scale);
+    cairo_set_source_surface(cr, effect.s, -effect.W() / 4.0, -effect.H() / 4.0);
+    cairo_paint(cr);
+  }
   cairo_destroy(cr);
-  if (jpeg) WriteJpeg(rel, s);
-  else WritePng(rel, s);
+  WriteJpeg(rel, s);
 }
 
 // A JPEG file as an opaque cairo surface (the sample photos).
@@ -570,7 +619,7 @@ void Catalogues() {
       clip << "        <Item Path=\"ClipArt/" << g << "\" Name=\"" << item.Name << "\"/>\n";
       clipCaptions << "  <" << key(item.Name) << ">" << Escape(item.Caption) << "</" << key(item.Name) << ">\n";
       const std::string base = std::string("ClipArt/") + g + "/" + item.Name;
-      Thumbnail(base + ".png", base + ".jpg", 0xFFFFFF, 0xDDE6EE, true);
+      ClipArtThumbnail(base + ".png", base + ".jpg");
     }
     clip << "      </Group>\n";
   }
@@ -580,11 +629,12 @@ void Catalogues() {
 
   std::ostringstream effects, effectCaptions;
   effects << "<Effects>\n  <Folder>\n    <Items>\n";
-  for (const TItem& item : kEffects) {
+  for (std::size_t i = 0; i < std::size(kEffects); ++i) {
+    const TItem& item = kEffects[i];
     effects << "      <Item Path=\"Effects\" Name=\"" << item.Name << "\"/>\n";
     effectCaptions << "  <" << key(item.Name) << ">" << Escape(item.Caption) << "</" << key(item.Name) << ">\n";
-    Thumbnail(std::string("Effects/") + item.Name + ".png", std::string("Effects/") + item.Name + ".jpg", 0x2B3A55,
-              0x0B1020, true);
+    EffectThumbnail(std::string("Effects/") + item.Name + ".png", std::string("Effects/") + item.Name + ".jpg",
+                    kEffectSkies[i][0], kEffectSkies[i][1]);
   }
   effects << "    </Items>\n  </Folder>\n</Effects>\n";
   WriteText("1033/0/Effects.xml", Xml(effects.str()));
@@ -771,10 +821,27 @@ bool AllFlat(const std::vector<unsigned>& pixels) {
   return within(0, 31) || within(224, 255);
 }
 
+// The mean difference of two pictures' channels (0..255).
+double Apart(const std::vector<unsigned>& a, const std::vector<unsigned>& b) {
+  double sum = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+    for (int shift : {16, 8, 0}) sum += std::abs(int(a[i] >> shift & 0xFF) - int(b[i] >> shift & 0xFF));
+  return sum / (3.0 * double(std::max<std::size_t>(1, std::min(a.size(), b.size()))));
+}
+
+// Each transition's picture is a frame of it from A.jpg to B.jpg where it
+// shows its own motion: half way through where that frame is neither flat
+// nor the picture of another transition (a clock wipe half way round is a
+// wipe from the side), else the first such frame of a few further in and
+// out. The transitions are taken in list order, so the choice is the same
+// on every run.
 void TransitionPictures() {
   std::ifstream in(Path("Transitions.xml"));
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::regex item("id=\"([^\"]+)\" name=\"([^\"]+)\"");
+  // Clearly apart: the library check holds every two pictures at least this far apart.
+  constexpr double kApart = 6.0;
+  std::vector<std::vector<unsigned>> drawn;
   for (auto m = std::sregex_iterator(text.begin(), text.end(), item); m != std::sregex_iterator(); ++m) {
     const std::string id = (*m)[1], name = (*m)[2];
     auto show = Make<ITimeline>(pm::TModelModule::EditService, CLSID_Timeline);
@@ -792,10 +859,21 @@ void TransitionPictures() {
     t->SetLength(2 * kSecond);
     t->SetLeadIn(2 * kSecond);
     main->Update();
-    // Half way through the transition (B starts 2 s before A stops), or a
-    // quarter of the way where that frame is flat.
-    auto pixels = Render(show.Get(), 2 * kSecond, 160, 120);
-    if (AllFlat(pixels)) pixels = Render(show.Get(), 3 * kSecond / 2, 160, 120);
+    // B starts 1 s in and the transition takes 2 s.
+    std::vector<unsigned> pixels, first;
+    for (double part : {0.5, 0.35, 0.65, 0.25, 0.75, 0.15, 0.85}) {
+      pixels = Render(show.Get(), kSecond + TMediaTime(part * 2 * kSecond), 160, 120);
+      if (first.empty() && !AllFlat(pixels)) first = pixels;
+      if (!AllFlat(pixels) &&
+          std::all_of(drawn.begin(), drawn.end(), [&](const auto& other) { return Apart(pixels, other) >= kApart; }))
+        break;
+      pixels.clear();
+    }
+    if (pixels.empty()) {
+      Fail("transition " + name + " looks like another at every frame tried");
+      pixels = first.empty() ? Render(show.Get(), 2 * kSecond, 160, 120) : first;
+    }
+    drawn.push_back(pixels);
     WriteJpegPixels("EffectImage/Transition/" + name + ".jpg", 160, 120, pixels, 82);
     // The timeline view's main items show the picture of their transition
     // by the name the element answers (its identifier: the program names no
@@ -826,18 +904,34 @@ void MotionPicture(const std::string& name, const std::vector<std::array<float, 
     cairo_set_line_width(cr, last ? 3 : 1.5);
     cairo_stroke(cr);
   }
-  if (keys.size() >= 2) {
-    const auto& a = keys.front();
-    const auto& b = keys.back();
-    const double x0 = (a[0] + a[2]) / 2 * w, y0 = (a[1] + a[3]) / 2 * h, x1 = (b[0] + b[2]) / 2 * w,
-                 y1 = (b[1] + b[3]) / 2 * h;
-    Color(cr, 0xFF6F00);
-    cairo_set_line_width(cr, 2);
+  // The path from key to key. A path of several legs keeps each leg on its
+  // right-hand lane with a head at its end, so a way there and back shows
+  // both ways rather than one line.
+  const bool legs = keys.size() > 2;
+  Color(cr, 0xFF6F00);
+  cairo_set_line_width(cr, 2);
+  for (std::size_t i = 1; i < keys.size(); ++i) {
+    const auto& a = keys[i - 1];
+    const auto& b = keys[i];
+    double x0 = (a[0] + a[2]) / 2 * w, y0 = (a[1] + a[3]) / 2 * h, x1 = (b[0] + b[2]) / 2 * w, y1 = (b[1] + b[3]) / 2 * h;
+    const double length = std::hypot(x1 - x0, y1 - y0);
+    const double ux = length > 0 ? (x1 - x0) / length : 0, uy = length > 0 ? (y1 - y0) / length : 0;
+    if (legs) {
+      x0 -= uy * 3, y0 += ux * 3, x1 -= uy * 3, y1 += ux * 3;
+    }
     cairo_move_to(cr, x0, y0);
     cairo_line_to(cr, x1, y1);
     cairo_stroke(cr);
-    cairo_arc(cr, x1, y1, 3.5, 0, 2 * M_PI);
-    cairo_fill(cr);
+    if (legs && length > 0) {
+      cairo_move_to(cr, x1 + ux * 2, y1 + uy * 2);
+      cairo_line_to(cr, x1 - ux * 6 - uy * 4, y1 - uy * 6 + ux * 4);
+      cairo_line_to(cr, x1 - ux * 6 + uy * 4, y1 - uy * 6 - ux * 4);
+      cairo_close_path(cr);
+      cairo_fill(cr);
+    } else if (i + 1 == keys.size()) {
+      cairo_arc(cr, x1, y1, 3.5, 0, 2 * M_PI);
+      cairo_fill(cr);
+    }
   }
   cairo_destroy(cr);
   WritePng("EffectImage/Effect/" + name + ".png", s);

@@ -127,6 +127,7 @@ struct TStyleLook {
   unsigned Top, Bottom;  // background gradient
   double Tilt;           // degrees, alternating per photo
   const char* Frame;     // an image layer over everything, or nullptr
+  const char* Text = nullptr;  // a subtitle style's line, on a band below the photos
 };
 
 void Style(const TStyleLook& look) {
@@ -137,7 +138,9 @@ void Style(const TStyleLook& look) {
   const int rows = (n + perRow - 1) / perRow;
   // Clear of the film strip's edges where there is one.
   const double margin = look.Frame && std::string(look.Frame) == "Filmstrip.png" ? 56 : 30;
-  const double cellH = (600 - margin * 2) / rows;
+  // A subtitle style keeps a band under the photos for its line.
+  const double band = look.Text ? 76 : 0;
+  const double cellH = (600 - margin * 2 - band) / rows;
   char c1[8], c2[8];
   std::snprintf(c1, sizeof c1, "%06X", look.Top);
   std::snprintf(c2, sizeof c2, "%06X", look.Bottom);
@@ -174,6 +177,17 @@ void Style(const TStyleLook& look) {
       << Num(w) << "\" height=\"" << Num(h) << "\">\n";
     keys(x);
     x << "  </layer>\n";
+  }
+  if (look.Text) {
+    // The line fades in with the first photo and out with the style.
+    const double y = 600 - margin - band / 2;
+    std::ostringstream k;
+    k << "    <key time=\"0.3\" opacity=\"0\" ease=\"ease-in-out\"/>\n    <key time=\"1.3\" opacity=\"1\"/>\n"
+      << "    <key time=\"" << Num(duration - 0.6) << "\" ease=\"ease-in-out\"/>\n    <key time=\"100%\" opacity=\"0\"/>\n";
+    x << "  <layer type=\"solid\" color=\"#A0000000\" y=\"" << Num(y) << "\" width=\"" << Num(800 - margin * 2)
+      << "\" height=\"" << Num(band - 16) << "\">\n" << k.str() << "  </layer>\n";
+    x << "  <layer type=\"text\" text=\"" << look.Text
+      << "\" font=\"Sans Bold\" size=\"36\" color=\"#FFFFFF\" y=\"" << Num(y) << "\">\n" << k.str() << "  </layer>\n";
   }
   if (look.Frame) x << "  <layer type=\"image\" src=\"" << look.Frame << "\"/>\n";
   x << "</style>\n";
@@ -227,7 +241,7 @@ void Styles() {
       {"Sunset", 3, 0xF57C00, 0x4A148C, 2, nullptr},
       {"Twins", 2, 0xAD1457, 0x310819, 3, nullptr},
       {"Pinboard", 4, 0x8D6E63, 0x3E2723, 6, nullptr},
-      {"Headline", 2, 0x0B3D2E, 0x021510, 0, nullptr},
+      {"Headline", 2, 0x0B3D2E, 0x021510, 0, nullptr, "The Big Story"},
       {"Portrait", 1, 0x37474F, 0x102027, 0, nullptr},
       {"Moonlight", 1, 0x1A237E, 0x000000, 0, "Vignette.png"},
       {"Keepsake", 1, 0xF8BBD0, 0x880E4F, 3, "Hearts.png"},
@@ -238,7 +252,7 @@ void Styles() {
       {"Matinee", 3, 0x3E2723, 0x000000, 0, "Filmstrip.png"},
       {"Windows", 4, 0x00695C, 0x002420, 0, nullptr},
       {"Picnic", 4, 0xAED581, 0x33691E, 4, "Confetti.png"},
-      {"Newsreel", 4, 0x263238, 0x000000, 0, "Vignette.png"},
+      {"Newsreel", 4, 0x263238, 0x000000, 0, "Vignette.png", "News of the Day"},
       {"Memories", 5, 0xA1887F, 0x3E2723, 3, "Vignette.png"},
       {"Carnival", 5, 0xFFB300, 0xBF360C, 4, "Confetti.png"},
       {"Premiere", 5, 0x311B92, 0x000000, 0, "Filmstrip.png"},
@@ -247,7 +261,7 @@ void Styles() {
       {"Holiday", 6, 0x29B6F6, 0x0D47A1, 3, "Confetti.png"},
       {"Garden", 7, 0x7CB342, 0x1B5E20, 2, nullptr},
       {"Exhibition", 7, 0xBDBDBD, 0x424242, 0, nullptr},
-      {"Storyboard", 7, 0x212121, 0x000000, 0, "Filmstrip.png"},
+      {"Storyboard", 7, 0x212121, 0x000000, 0, "Filmstrip.png", "Scene by Scene"},
       {"Fiesta", 8, 0xFF7043, 0x6D1B00, 3, "Confetti.png"},
       {"Album", 8, 0xD7CCC8, 0x5D4037, 2, nullptr},
       {"Prism", 8, 0x7E57C2, 0x0D47A1, 1, nullptr},

@@ -17,6 +17,7 @@
 #include "core/LogUtils.h"
 #include "core/MultiLang.h"
 #include "core/WideFileUtils.h"
+#include "core/xml/KXxmldom.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Canvas.h"
@@ -792,6 +793,20 @@ void TfrmIntroCredit::Send(TShockwaveFlashEx* movie, const UnicodeString& functi
   movie->CallFunction(request.GetInvokeXml());
 }
 
+// A title that names no photo previews its template's photo slots with the
+// photo the slideshow will show there (the title keeps naming none).
+UnicodeString TfrmIntroCredit::WithPreviewPhoto(IIntroCredit* title, UnicodeString xml) const {
+  Integer mode = 0;
+  WideString named;
+  if (SUCCEEDED(title->GetMode(&mode)) && mode == 1) title->GetPath(&named);
+  const UnicodeString root = u"<title ";
+  if (!named.empty() || xml.compare(0, root.size(), root) != 0) return xml;
+  TComPtr<ITimelineTrack> main;
+  if (service_ && service_->GetDocument())
+    main = service_->GetDocument()->GetMainTrack(service_->GetDocument()->GetCurrentSlideshowIndex(), 0);
+  return xml.insert(root.size(), u"photo=\"" + EscapeXmlText(TitlePreviewPhoto(main.Get()), true) + u"\" ");
+}
+
 void TfrmIntroCredit::SendTitleData() {
   if (!bothReady_) return;
   const int active = ActivePage();
@@ -804,7 +819,7 @@ void TfrmIntroCredit::SendTitleData() {
     }
     WideString xml;
     titles_[i]->GetEditXml(IntroEditor->Width(), IntroEditor->Height(), &xml);
-    Send(pages_[i].Movie, u"setEditData", xml);
+    Send(pages_[i].Movie, u"setEditData", WithPreviewPhoto(titles_[i].Get(), xml));
   }
 }
 

@@ -229,6 +229,7 @@ private:
   void FlashCall(int page, const UnicodeString& request);
 
   void SendTitleData();
+  UnicodeString WithPreviewPhoto(IIntroCredit* title, UnicodeString xml) const;
   void SendTextData(ISubtitle* text);
   void Send(TShockwaveFlashEx* movie, const UnicodeString& function, const UnicodeString& document);
   void SetTitleTextPosition(const UnicodeString& x, const UnicodeString& y);

@@ -45,6 +45,8 @@ protected:
     } else if (kind_ == kTemplateBackground && scene_) {
       render::TSceneDrawInput input;
       input.Caption = look_.Text;
+      // Every photo slot shows the title's photo, as in the movie made.
+      if (photo_) input.Photos.assign(std::size_t(std::max<Integer>(0, scene_->SlotCount)), photo_.get());
       render::DrawScene(*scene_, sceneTime_, cr, w, h, input);
     }
     // A template that writes the title's text itself shows it there, as in
@@ -76,6 +78,11 @@ private:
         kind_ = kind;
         file_ = file;
         LoadBackground();
+      }
+      const UnicodeString photo = root->GetAttribute(u"photo");
+      if (photo != photoFile_) {
+        photoFile_ = photo;
+        photo_ = photo.empty() ? TPicture() : LoadPicture(photo, 1920, 1080);
       }
       IXMLNodePtr text = ChildElement(*root, u"text");
       hasText_ = text != nullptr;
@@ -142,6 +149,8 @@ private:
   Int64 span_ = 0;
   TPicture picture_;
   std::shared_ptr<render::TScene> scene_;
+  UnicodeString photoFile_;
+  TPicture photo_;  // the photo of the template's slots (title XML "photo")
   double sceneTime_ = 0;
   bool hasText_ = false;
   render::TCaptionLook look_;

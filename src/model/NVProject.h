@@ -361,6 +361,10 @@ UnicodeString GetPhotoSourcePath(IUnknown* element);
 // edited picture (the photo editor's, or the turned copy) while that file
 // exists, else its own file.
 UnicodeString GetPhotoImagePath(IUnknown* element);
+// The photo a title template's photo slot shows in a preview, as it will in
+// the slideshow of that main track: the image path of its first photo in
+// play order; a sample photo of the program while the track holds none.
+UnicodeString TitlePreviewPhoto(ITimelineTrack* mainTrack);
 bool IsStyleFull(IFlashSprite* style);
 bool IsElementKind3(IUnknown* element);
 

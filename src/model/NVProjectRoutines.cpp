@@ -30,6 +30,8 @@ TComPtr<I> Side(IUnknown* element) {
 }
 
 UnicodeString LosePicturePath() { return ComMgrProgramFolder() + LoseBitmapName; }
+// The sample photo of the program a title preview shows without photos of its own.
+constexpr const char16_t* SampleTitlePhotoName = u"Resource/StyleRes/Preview/1.jpg";
 
 // A path for a new thumbnail: the element's own unless it has none or has
 // the lose picture.
@@ -101,6 +103,20 @@ UnicodeString GetPhotoImagePath(IUnknown* element) {
   WideString path;
   if (TComPtr<IPhoto> photo = Side<IPhoto>(element)) photo->GetEditedFile(&path);
   return !path.empty() && WideFileExists(path) ? UnicodeString(path) : GetMediaFileName(element);
+}
+
+UnicodeString TitlePreviewPhoto(ITimelineTrack* mainTrack) {
+  TComPtr<IMediaList> list;
+  if (TComPtr<IMainTrack> main = Side<IMainTrack>(mainTrack); main && SUCCEEDED(main->GetMediaList(list.Put())) && list) {
+    Integer n = 0;
+    list->GetCount(&n);
+    for (Integer i = 0; i < n; ++i) {
+      TComPtr<ITimelineObj> element;
+      if (SUCCEEDED(list->GetItem(i, element.Put())) && Side<IPhoto>(element.Get()))
+        return GetPhotoImagePath(element.Get());
+    }
+  }
+  return ComMgrProgramFolder() + SampleTitlePhotoName;
 }
 
 bool IsStyleFull(IFlashSprite* style) {

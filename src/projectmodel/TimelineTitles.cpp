@@ -262,7 +262,10 @@ HRESULT TIntroCredit::GetEditXml(Integer width, Integer height, WideString* xml)
     UnicodeString text = u"<title width=\"" + IntToStr(width) + u"\" height=\"" + IntToStr(height) +
                          u"\" background=\"" + IntToStr(backgroundKind_) + u"\" file=\"" +
                          EscapeXmlText(file_, true) + u"\" color=\"" + ColorText(backgroundColor_) +
-                         u"\" length=\"" + IntToStr(titleLength_) + u"\">";
+                         u"\" length=\"" + IntToStr(titleLength_) + u"\"";
+    // The photo the title names for its template's photo slots.
+    if (cover_.Mode == 1 && !cover_.Path.empty()) text += u" photo=\"" + EscapeXmlText(cover_.Path, true) + u"\"";
+    text += u">";
     if (caption_) {
       WideString captionXml;
       caption_->GetEditXml(2, width, height, &captionXml);  // titles place their text in the 800 x 600 space

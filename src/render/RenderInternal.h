@@ -163,9 +163,12 @@ struct TCaptionEffects {
 bool ReadPicture(ITimelineObj* e, double mainVolume, TSlideshowPlan& plan, UnicodeString& error,
                  TCaptionEffects& effects);
 // An intro or credit title at its times: its picture, its caption, and its
-// template scene into scenes.
+// template scene into scenes. A template with photo slots shows in them the
+// photo the title names (its picture mode with a path), else showPhoto (the
+// slideshow's first photo; none: the slots stay empty); the title's picture
+// in the plan carries that photo and every slot of the scene points at it.
 bool ReadTitle(IIntroCredit* title, TSlideshowPlan& plan, std::vector<TPlanScene>& scenes, UnicodeString& error,
-               TCaptionEffects& effects);
+               TCaptionEffects& effects, const TPlanPicture* showPhoto = nullptr);
 // Clip art or an effect drawn as a picture at its times; o.Path stays empty
 // when there is nothing to draw (a scene, no picture, fully transparent).
 bool ReadOverlay(ITimelineObj* e, TPlanOverlay& o, UnicodeString& error);

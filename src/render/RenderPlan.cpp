@@ -312,6 +312,36 @@ bool IsSceneTemplate(const UnicodeString& path) {
   return ext == u".swf" || ext == u".xml";
 }
 
+// The photo of a template title's slots into the title's picture p: the
+// picture the title names, else the slideshow's photo (none: p stays
+// without a picture). The scene covers it; under a transition from the
+// title it stands for the title's last frame.
+bool ReadTitlePhoto(IIntroCredit* title, const TPlanPicture* showPhoto, TPlanPicture& p, UnicodeString& error) {
+  Integer mode = 0;
+  WideString named;
+  if (SUCCEEDED(title->GetMode(&mode)) && mode == 1) title->GetPath(&named);
+  if (!named.empty()) {
+    if (!WideFileExists(named)) {
+      error = u"Picture file not found: " + named;
+      return false;
+    }
+    p.Path = named;
+  } else if (showPhoto) {
+    p.Path = showPhoto->Path;
+    p.RotateFlip = showPhoto->RotateFlip;
+  }
+  return true;
+}
+
+// The slideshow's first photo in play order (a video or a blank slide is
+// none); null when it has none.
+const TPlanPicture* FirstPhoto(const std::vector<TPlanPicture>& pictures) {
+  const TPlanPicture* first = nullptr;
+  for (const TPlanPicture& p : pictures)
+    if (!p.Path.empty() && !p.IsVideo && !p.IsColor && !p.Scene && (!first || p.Start < first->Start)) first = &p;
+  return first;
+}
+
 }  // namespace
 
 // An intro or credit title: it takes the main track's place over its span
@@ -320,7 +350,7 @@ bool IsSceneTemplate(const UnicodeString& path) {
 // caption. A template scene with caption="1" texts shows the caption's text
 // in the template's own look; otherwise the caption is drawn as a caption.
 bool ReadTitle(IIntroCredit* title, TSlideshowPlan& plan, std::vector<TPlanScene>& scenes, UnicodeString& error,
-               TCaptionEffects& effects) {
+               TCaptionEffects& effects, const TPlanPicture* showPhoto) {
   auto obj = AsI<ITimelineObj>(title);
   if (!obj) return true;
   TPlanPicture p;
@@ -348,6 +378,9 @@ bool ReadTitle(IIntroCredit* title, TSlideshowPlan& plan, std::vector<TPlanScene
       scene.Scene = std::move(loaded);
       scene.Start = p.Start;
       scene.Stop = p.Stop;
+      if (scene.Scene->SlotCount > 0 && !ReadTitlePhoto(title, showPhoto, p, error)) return false;
+      if (!p.Path.empty())
+        scene.Photos.assign(std::size_t(scene.Scene->SlotCount), Integer(plan.Pictures.size()));
     } else {
       p.Path = file;
       p.IsVideo = true;
@@ -474,17 +507,34 @@ bool BuildPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error, con
       if (e && !ReadPicture(e.Get(), mainVolume, plan, error, effects)) return false;
     }
   }
-  // The intro and credit titles, in the main track's place.
+  // The intro and credit titles, in the main track's place; a template's
+  // photo slots take the slideshow's first photo.
   std::vector<TPlanScene> titleScenes;
+  const TPlanPicture* firstPhoto = FirstPhoto(plan.Pictures);
+  const TPlanPicture showPhoto = firstPhoto ? *firstPhoto : TPlanPicture();
   for (auto get : {&ITimeline::GetIntro, &ITimeline::GetCredit}) {
     TComPtr<IIntroCredit> title;
     if (SUCCEEDED((show.Get()->*get)(title.Put())) && title &&
-        !ReadTitle(title.Get(), plan, titleScenes, error, effects))
+        !ReadTitle(title.Get(), plan, titleScenes, error, effects, firstPhoto ? &showPhoto : nullptr))
       return false;
   }
   for (const TPlanPicture& p : plan.Pictures) plan.Duration = std::max(plan.Duration, p.Stop);
-  std::stable_sort(plan.Pictures.begin(), plan.Pictures.end(),
-                   [](const TPlanPicture& a, const TPlanPicture& b) { return a.Start < b.Start; });
+  // In time order; the titles' scenes follow their pictures there.
+  std::vector<std::size_t> order(plan.Pictures.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return plan.Pictures[a].Start < plan.Pictures[b].Start; });
+  std::vector<TPlanPicture> sorted;
+  std::vector<Integer> placed(order.size());
+  sorted.reserve(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    placed[order[i]] = Integer(i);
+    sorted.push_back(std::move(plan.Pictures[order[i]]));
+  }
+  plan.Pictures = std::move(sorted);
+  for (TPlanScene& scene : titleScenes)
+    for (Integer& photo : scene.Photos)
+      if (photo >= 0) photo = placed[std::size_t(photo)];
 
   // Overlays: effects (track 0), then clip art (track 1).
   for (Integer t = 0; t < 2; ++t) {

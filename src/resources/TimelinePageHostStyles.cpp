@@ -54,6 +54,10 @@ void TTimelinePageHost::PreviewResourceObject(ITimelineObj* Element, bool Reload
       caption->GetNaturalDuration(&captionLength);
       Element->SetTimes(0, titleLength + captionLength);
     }
+    // A template's photo slot shows what the title will show in the
+    // slideshow: its first photo; a sample photo while it has none.
+    title->SetMode(1);
+    title->SetPath(TitlePreviewPhoto(MainTrack().Get()));
   }
   resourcePreview_ = true;
   UpdateButtons();

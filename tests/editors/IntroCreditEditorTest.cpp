@@ -4,8 +4,8 @@
 // slideshow without titles opens with, templates found by their pictures,
 // the durations from the template and the text effect, the duration box's
 // limits, OK and Cancel, the movies' readiness, the text's place reported
-// by the movie under a comma locale, picture backgrounds, the preview's
-// fitting and its look.
+// by the movie under a comma locale, picture backgrounds, a template's photo
+// slot in the preview, the preview's fitting and its look.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -22,6 +22,9 @@
 #include "core/WideFileUtils.h"
 #include "platform/display/Display.h"
 #include "gdiplus/GdiPlus.h"
+#include <cairo.h>
+
+#include "platform/gdi/CairoOwners.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/VclTestSupport.h"
 #include "model/NVTimelineService.h"
@@ -548,6 +551,54 @@ TEST_F(IntroCreditEditorTest, NothingIsSentBeforeBothMoviesAreReady) {
   EXPECT_EQ(credit[0].Document.rfind("<title ", 0), 0u) << "the page change sends the title";
   EXPECT_EQ(credit[1].Function, "setEditData");
   EXPECT_EQ(credit[2].Function, "startEffect");
+}
+
+// A template's photo slot shows in the preview the photo the title will
+// show in the slideshow: the one it names, else the slideshow's first; the
+// title itself keeps naming what it named.
+TEST_F(IntroCreditEditorTest, ATemplatesPhotoSlotPreviewsTheNamedOrTheSlideshowsFirstPhoto) {
+  for (Cardinal rgb : {0xE01010u, 0x10E010u}) {
+    TComPtr<IPhoto> photo;
+    ASSERT_TRUE(CreatePhotoMedia(photo, Photo("photo" + std::to_string(rgb) + ".png", 160, 120, rgb)));
+    TComPtr<ITimelineTrack> main = doc->GetMainTrack(doc->GetCurrentSlideshowIndex(), 0);
+    ASSERT_EQ(main->Add(photo.As<ITimelineObj>().Get()), S_OK);
+  }
+  const UnicodeString named = Photo("named.png", 160, 120, 0xE0E010);
+  // The middle of the frame's photo, well into the title (the photo has faded in).
+  const auto slot = [&](TShockwaveFlashEx* editor) {
+    TFlashMovie* movie = editor->LoadedMovie();
+    movie->SetTime(4);
+    const int w = editor->Width(), h = editor->Height();
+    CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+    CairoPtr cr(cairo_create(surface.get()));
+    movie->Draw(cr.get(), w, h);
+    cairo_surface_flush(surface.get());
+    const unsigned char* data = cairo_image_surface_get_data(surface.get());
+    const int x = w / 2, y = h * 260 / 600;
+    return reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(surface.get()))[x] & 0xFFFFFF;
+  };
+  const auto near = [](uint32_t p, uint32_t rgb) {
+    for (int shift : {16, 8, 0})
+      if (std::abs(int(p >> shift & 0xFF) - int(rgb >> shift & 0xFF)) > 24) return false;
+    return true;
+  };
+  for (bool naming : {false, true}) {
+    SCOPED_TRACE(naming);
+    TComPtr<IIntroCredit> intro = Title(false, u"Summer", bkColor, u"", 5);
+    if (naming) {
+      intro->SetMode(1);
+      intro->SetPath(named);
+    }
+    Open();
+    ChooseTemplate(IndexOf("PhotoFrame"));
+    const uint32_t shown = slot(form->IntroEditor);
+    EXPECT_TRUE(near(shown, naming ? 0xE0E010 : 0xE01010)) << std::hex << shown;
+    Integer mode = 0;
+    form->Intro()->GetMode(&mode);
+    EXPECT_EQ(mode, naming ? 1 : 0);
+    delete form;
+    form = nullptr;
+  }
 }
 
 TEST_F(IntroCreditEditorTest, TheMoviesPlaceAndTheLineBreaksTravelWithDotsAndLineFeeds) {

@@ -1,7 +1,8 @@
 // Intro and credit titles in the movie: they take the main track's place
 // over their span (colour, picture or template background, with their
-// caption), the slideshow lasts until the credit has ended, and a title
-// whose file is missing fails the plan naming the file.
+// caption), a template's photo slot shows a photo of the slideshow, the
+// slideshow lasts until the credit has ended, and a title whose file is
+// missing fails the plan naming the file.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -141,6 +142,66 @@ TEST_F(TitlesTest, TemplateSceneShowsTheCaptionInItsText) {
   EXPECT_TRUE(plan.Captions.empty());  // not drawn twice
   EXPECT_TRUE(Near(Frame(plan, Sec(0.5)).Pixel(5, 5), kGreen));
   EXPECT_TRUE(Near(Frame(plan, Length(intro.Get()) + Sec(1)).Pixel(5, 5), kRed));
+}
+
+// A template with a photo slot shows a photo there: the one the title
+// names, else the slideshow's first photo, in the movie and in the
+// title's own preview.
+TEST_F(TitlesTest, TemplatePhotoSlotShowsTheNamedOrTheFirstPhoto) {
+  constexpr Cardinal kYellow = 0xFFFF00;
+  // Blue, with the slot over the left half.
+  for (const char16_t* name : {u"Framed.swf", u"Framed_Credit.swf"})
+    std::ofstream(UTF8Encode(dir / name)) << "<template version=\"1\" name=\"Framed\" duration=\"4\">"
+                                            "<slot start=\"0\" stop=\"4\"/>"
+                                            "<layer type=\"solid\" color=\"#0000FF\"/>"
+                                            "<layer type=\"photo\" slot=\"1\" x=\"200\" width=\"400\"/>"
+                                            "</template>";
+  ASSERT_TRUE(MakeSolidPicture(dir / u"first.png", 160, 120, kRed));
+  ASSERT_TRUE(MakeSolidPicture(dir / u"second.png", 160, 120, kGreen));
+  ASSERT_TRUE(MakeSolidPicture(dir / u"named.png", 160, 120, kYellow));
+  ASSERT_TRUE(show.AddPhoto(dir / u"first.png", 4));
+  ASSERT_TRUE(show.AddPhoto(dir / u"second.png", 4));
+  auto intro = Title(2, u"Summer");
+  intro->SetBackgroundKind(bkTemplate);
+  intro->SetFile(dir / u"Framed.swf");
+  AddIntro(intro.Get());
+  auto credit = Title(2, u"The End");
+  credit->SetBackgroundKind(bkTemplate);
+  credit->SetFile(dir / u"Framed_Credit.swf");
+  AddCredit(credit.Get());
+  const TMediaTime introLength = Length(intro.Get()), creditStart = introLength + Sec(8);
+
+  // Left: the slot; right: the template's own blue.
+  const auto expect = [&](const TSlideshowPlan& plan, TMediaTime at, Cardinal slot, const char* what) {
+    const TFrame frame = Frame(plan, at);
+    EXPECT_TRUE(Near(frame.Pixel(30, 60), slot)) << what << ": " << std::hex << frame.Pixel(30, 60);
+    EXPECT_TRUE(Near(frame.Pixel(130, 60), kBlue)) << what << ": " << std::hex << frame.Pixel(130, 60);
+  };
+  TSlideshowPlan plan;
+  UnicodeString error;
+  ASSERT_TRUE(Plan(plan, error)) << UTF8Encode(error);
+  expect(plan, Sec(1), kRed, "intro");
+  expect(plan, creditStart + Sec(1), kRed, "credit");
+  EXPECT_TRUE(Near(Frame(plan, introLength + Sec(1)).Pixel(30, 60), kRed));
+  EXPECT_TRUE(Near(Frame(plan, introLength + Sec(5)).Pixel(30, 60), kGreen));
+
+  // The photo the intro names instead; the credit keeps the first.
+  ASSERT_EQ(intro->SetMode(1), S_OK);
+  ASSERT_EQ(intro->SetPath(dir / u"named.png"), S_OK);
+  ASSERT_TRUE(Plan(plan, error)) << UTF8Encode(error);
+  expect(plan, Sec(1), kYellow, "named");
+  expect(plan, creditStart + Sec(1), kRed, "credit beside a named intro");
+
+  // The title alone, as its preview plays it: the named photo; none named, the slot stays empty.
+  ASSERT_TRUE(render::BuildElementPlan(intro.Get(), plan, error)) << UTF8Encode(error);
+  expect(plan, Sec(1), kYellow, "preview");
+  ASSERT_TRUE(render::BuildElementPlan(credit.Get(), plan, error)) << UTF8Encode(error);
+  expect(plan, Sec(1), kBlue, "preview without a photo");
+
+  // A named photo that is gone fails the plan, naming it.
+  ASSERT_EQ(intro->SetPath(dir / u"gone.png"), S_OK);
+  EXPECT_FALSE(Plan(plan, error));
+  EXPECT_NE(error.find(u"gone.png"), UnicodeString::npos) << UTF8Encode(error);
 }
 
 TEST_F(TitlesTest, MissingTitleFileFailsNamingIt) {

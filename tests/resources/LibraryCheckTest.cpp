@@ -4,9 +4,13 @@
 // texts, the clip-art groups and style photo counts are complete, and every
 // transition and motion preset has its picture; there is enough of each kind
 // to choose from, and every menu-template category of the catalogue holds
-// three templates or more, found under its own name. Then a new user's first
+// three templates or more, found under its own name. Every picture tells
+// its item from the others of its kind, every thumbnail shows its item,
+// every item has what its category names, and no menu template's name holds
+// a category word inside a word of its own. Then a new user's first
 // project: 30 photos in random shipped styles, with shipped transitions,
 // motions and music, rendered by the movie maker.
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -28,7 +32,9 @@
 #include "core/TransPlugins.h"
 #include "core/WideFileUtils.h"
 #include "gdiplus/GdiPlus.h"
+#include "menudesign/DVDMenuTemplateList.h"
 #include "model/ProjectFrontHooks.h"
+#include "projectmodel/MediaRender.h"
 #include "scene/Scene.h"
 
 namespace restest {
@@ -304,6 +310,148 @@ TEST_F(LibraryCheckTest, EveryTransitionIsDrawnByTheRendererInALookOfItsOwn) {
   ReleaseTransPlugins();
 }
 
+// The mean difference of two pictures' channels (0..255); pictures of
+// different sizes are as far apart as can be.
+double Apart(const render::TFrame& a, const render::TFrame& b) {
+  if (a.Width != b.Width || a.Height != b.Height || a.Pixels.empty()) return 255;
+  double sum = 0;
+  for (std::size_t i = 0; i < a.Pixels.size(); ++i)
+    for (int shift : {16, 8, 0}) sum += std::abs(int(a.Pixels[i] >> shift & 0xFF) - int(b.Pixels[i] >> shift & 0xFF));
+  return sum / (3.0 * double(a.Pixels.size()));
+}
+
+// The share of a picture's pixels that stand out from their row: the
+// thumbnails' backdrops run from top to bottom, so an item missing or lost
+// in its backdrop leaves next to none.
+double InkShare(const render::TFrame& f) {
+  if (f.Width <= 0 || f.Height <= 0) return 0;
+  std::size_t ink = 0;
+  for (int y = 0; y < f.Height; ++y) {
+    int median[3];
+    for (int c = 0; c < 3; ++c) {
+      std::vector<int> row;
+      for (int x = 0; x < f.Width; ++x) row.push_back(int(f.Pixel(x, y) >> (16 - 8 * c) & 0xFF));
+      std::nth_element(row.begin(), row.begin() + f.Width / 2, row.end());
+      median[c] = row[std::size_t(f.Width / 2)];
+    }
+    for (int x = 0; x < f.Width; ++x) {
+      int most = 0;
+      for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(int(f.Pixel(x, y) >> (16 - 8 * c) & 0xFF) - median[c]));
+      if (most > 40) ++ink;
+    }
+  }
+  return double(ink) / double(f.Width * f.Height);
+}
+
+// Every picture tells its item from the others of its kind: no two
+// transition or motion pictures, thumbnails or style previews are alike, and
+// every thumbnail shows its item plainly on its backdrop.
+TEST_F(LibraryCheckTest, EveryPictureShowsItsOwnItem) {
+  TRQResource res(GetSetupIniPath());
+  // Thresholds: the mean difference (0..255) every two pictures of the kind
+  // keep at least, and the share of a thumbnail's pixels its item takes.
+  struct TKind {
+    std::string Name;
+    double MinApart, MinInk;
+    std::vector<UnicodeString> Files;
+  };
+  const auto files = [](const TMemoryResourceList& view) {
+    std::vector<UnicodeString> f;
+    for (const TResourceListItem& item : view.Items) f.push_back(item.FileName);
+    return f;
+  };
+  std::vector<TKind> kinds;
+  {
+    TKind transitions{"transition", 3, 0, {}};
+    EXPECT_TRUE(InitTransPlugins(0));
+    for (Integer i = 0; i < GetTransPluginCount(); ++i)
+      transitions.Files.push_back(TransitionPicturePath(GetTransPluginNameByIndex(i)));
+    ReleaseTransPlugins();
+    TKind motions{"motion", 1.5, 0, {}};
+    EXPECT_TRUE(InitMotionMgr());
+    for (Integer i = 0; i < GetDefaultMotionCount(); ++i) motions.Files.push_back(MotionPicturePath(GetDefaultMotionName(i)));
+    DeInitMotionMgr();
+    kinds.push_back(std::move(transitions));
+    kinds.push_back(std::move(motions));
+  }
+  TMemoryResourceList effects, clipArts, titles, styles;
+  res.FillEffectView(effects);
+  res.FillClipArtView(1, UnicodeString(), clipArts);
+  res.FillIntroCreditView(titles);
+  FillStyleView(styles, UnicodeString(), true);
+  kinds.push_back({"effect", 8, 0.01, files(effects)});
+  kinds.push_back({"clip art", 5, 0.03, files(clipArts)});
+  kinds.push_back({"title", 3, 0.01, files(titles)});
+  kinds.push_back({"style", 6, 0, files(styles)});
+  for (const TKind& kind : kinds) {
+    SCOPED_TRACE(kind.Name);
+    ASSERT_GE(kind.Files.size(), 3u);
+    std::vector<render::TFrame> pictures;
+    for (const UnicodeString& file : kind.Files) {
+      pictures.push_back(rtest::LoadFrame(file));
+      EXPECT_FALSE(pictures.back().Pixels.empty()) << N(file);
+      EXPECT_GE(InkShare(pictures.back()), kind.MinInk) << N(file) << " hardly shows its item";
+    }
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+      for (std::size_t j = 0; j < i; ++j)
+        EXPECT_GE(Apart(pictures[i], pictures[j]), kind.MinApart)
+            << N(WideExtractFileName(kind.Files[i])) << " looks like " << N(WideExtractFileName(kind.Files[j]));
+  }
+}
+
+// Every item has what its category names: the subtitle styles a line of
+// text, the dynamic menu templates a background that moves.
+TEST_F(LibraryCheckTest, ItemsHaveWhatTheirCategoryNames) {
+  TMemoryResourceList subtitles;
+  FillStyleView(subtitles, u"Subtitle", false);
+  ASSERT_GE(subtitles.Items.size(), 3u);
+  for (const TResourceListItem& item : subtitles.Items) {
+    render::TScene scene;
+    UnicodeString error;
+    ASSERT_TRUE(render::LoadScene(WideChangeFileExt(item.FileName, u".swf"), scene, error)) << N(error);
+    EXPECT_TRUE(std::any_of(scene.Layers.begin(), scene.Layers.end(),
+                            [](const render::TSceneLayer& l) {
+                              return l.Kind == render::TSceneLayerKind::Text && !l.Text.empty();
+                            }))
+        << N(item.FileName) << " has no text";
+  }
+
+  IXMLDocumentPtr catalogue = LoadResourceDocument(Bin() + u"OLRes/QZOfflineRes.xml");
+  ASSERT_TRUE(catalogue);
+  int dynamic = 0;
+  for (const IXMLNodePtr& type : ElementChildren(catalogue->GetDocumentElement()))
+    for (const IXMLNodePtr& category : ElementChildren(type)) {
+      if (category->GetAttribute(u"name") != u"Dynamic") continue;
+      for (const IXMLNodePtr& item : ElementChildren(category)) {
+        ++dynamic;
+        const UnicodeString title = item->GetAttribute(u"name");
+        for (const char16_t* aspect : {u"Aspect43", u"Aspect169"}) {
+          // The designer plays the movie beside the background picture.
+          const UnicodeString movie = Bin() + u"MenuRes/BackGround/" + aspect + u"/" + title + u".avi";
+          SCOPED_TRACE(N(movie));
+          ASSERT_TRUE(WideFileExists(movie));
+          const rtest::TProbe probe = rtest::ProbeMovie(movie);
+          ASSERT_TRUE(probe.Ok);
+          // Its first frame and a frame a third in differ.
+          pm::TPicture first, later;
+          UnicodeString error;
+          ASSERT_TRUE(pm::DecodeVideoFrame(movie, 0, 96, 72, first, error)) << N(error);
+          ASSERT_TRUE(pm::DecodeVideoFrame(movie, TMediaTime(probe.Duration * 1e7 / 3), 96, 72, later, error));
+          int changed = 0;
+          for (Integer y = 0; y < first.Height(); y += 4)
+            for (Integer x = 0; x < first.Width(); x += 4) {
+              ARGB a = 0, b = 0;
+              GdipBitmapGetPixel(first.Bitmap(), x, y, &a);
+              GdipBitmapGetPixel(later.Bitmap(), x, y, &b);
+              if (!rtest::Near(a & 0xFFFFFF, b & 0xFFFFFF, 6)) ++changed;
+            }
+          EXPECT_GT(changed, 10) << "the background stands still";
+        }
+      }
+    }
+  EXPECT_GE(dynamic, 3);
+}
+
 // Enough of each kind to choose from; every title template has its credit.
 TEST_F(LibraryCheckTest, EnoughOfEachKindToChooseFrom) {
   TRQResource res(GetSetupIniPath());
@@ -362,6 +510,34 @@ TEST_F(LibraryCheckTest, MenuTemplatesThreeInEveryCategoryUnderTheirOwnNames) {
       }
     }
   for (const char* own : {"Birthday", "Wedding", "Christmas"}) EXPECT_EQ(names.count(own), 1u) << own;
+}
+
+// The template list shows a name from the first built-in category word
+// found anywhere in it: in a shipped template's name such a word stands only
+// as a word of its own ("Balloons" would list as "All" + "oons").
+TEST_F(LibraryCheckTest, MenuTemplateNamesHoldCategoryWordsOnlyAsWords) {
+  IXMLDocumentPtr catalogue = LoadResourceDocument(Bin() + u"OLRes/QZOfflineRes.xml");
+  ASSERT_TRUE(catalogue);
+  int templates = 0;
+  for (const IXMLNodePtr& type : ElementChildren(catalogue->GetDocumentElement()))
+    for (const IXMLNodePtr& category : ElementChildren(type))
+      for (const IXMLNodePtr& item : ElementChildren(category)) {
+        ++templates;
+        // As the list reads a name: blanks as "_", letter case aside.
+        const auto normal = [](UnicodeString text) {
+          for (char16_t& c : text) c = c == u' ' ? u'_' : c == u'\'' ? u'-' : c;
+          return UpperCase(text);
+        };
+        const UnicodeString name = normal(item->GetAttribute(u"name"));
+        const auto boundary = [&](std::size_t at) { return at == 0 || at >= name.size() || name[at - 1] == u'_'; };
+        for (const char16_t* builtIn : MenuBuiltInCategories) {
+          const UnicodeString word = normal(builtIn);
+          for (std::size_t at = name.find(word); at != UnicodeString::npos; at = name.find(word, at + 1))
+            EXPECT_TRUE(boundary(at) && (at + word.size() == name.size() || name[at + word.size()] == u'_'))
+                << N(item->GetAttribute(u"name")) << " holds " << N(builtIn) << " inside a word";
+        }
+      }
+  EXPECT_GE(templates, 20);
 }
 
 TEST_F(LibraryCheckTest, NewUsersProjectOfRandomShippedStylesRenders) {

@@ -362,6 +362,38 @@ TEST_F(PageHostTest, ATitlePreviewTakesTheSlideshowsCaptionOrADefaultOne) {
   }
 }
 
+// A template's photo slot shows in the preview what the title will show in
+// the slideshow: its first photo, in both modes; a sample photo while the
+// slideshow has none.
+TEST_F(PageHostTest, ATitlePreviewShowsTheSlideshowsFirstPhotoOrASampleOne) {
+  for (Integer mode : {pmStandard, pmAdvanced}) {
+    SCOPED_TRACE(mode);
+    Page(mode);
+    std::string first = N(ComMgrProgramFolder() + u"Resource/StyleRes/Preview/1.jpg");
+    for (bool photos : {false, true}) {
+      if (photos) {
+        if (mode == pmStandard) Segments({{2, 2}, {1, 1}});
+        else Clips(2);
+        TComPtr<IMediaList> list;
+        ASSERT_EQ(MainTrack().As<IMainTrack>()->GetMediaList(list.Put()), S_OK);
+        TComPtr<ITimelineObj> photo;
+        ASSERT_EQ(list->GetItem(0, photo.Put()), S_OK);
+        first = N(GetPhotoImagePath(photo.Get()));
+      }
+      TComPtr<IIntroCredit> title;
+      ASSERT_TRUE(CreateIntroCredit(title));
+      title->SetTitleLength(3 * kSec);
+      host->PreviewResourceObject(title.As<ITimelineObj>().Get(), false);
+      Integer named = 0;
+      WideString path;
+      title->GetMode(&named);
+      title->GetPath(&path);
+      EXPECT_EQ(named, 1);
+      EXPECT_EQ(N(path), first);
+    }
+  }
+}
+
 // ---- The panel as drawn --------------------------------------------------------------------------
 
 TEST_F(PageHostTest, ApplyIsDrawnEnabledOrDisabledInBothModes) {
