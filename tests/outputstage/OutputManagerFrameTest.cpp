@@ -585,9 +585,9 @@ TEST_F(CreateStageTest, ChoosingTheDVDFolderAndTheImageFile) {
   EXPECT_EQ(N(UserConfig->GetString(u"ProjectPathSetting", u"ISOImageFile", u"")), image);
 }
 
-// The designer made the first time brings the TV standard of the user's
+// A new project, which keeps no TV standard, takes the one of the user's
 // locale; later entries keep what the user chose.
-TEST_F(CreateStageTest, TheFirstDesignerBringsTheLocalesTVStandard) {
+TEST_F(CreateStageTest, ANewProjectTakesTheLocalesTVStandard) {
   const struct {
     const char* lang;
     bool ntsc;
@@ -597,6 +597,7 @@ TEST_F(CreateStageTest, TheFirstDesignerBringsTheLocalesTVStandard) {
     testsupport::TEnvGuard all("LC_ALL", std::nullopt), messages("LC_MESSAGES", std::nullopt), lang("LANG", c.lang);
     delete form;
     form = nullptr;
+    doc.reset();
     engines = TComPtr<TFakeEngines>(new TFakeEngines);
     EnteredStage();
     EXPECT_EQ(stage->rbtnNTSC->Checked(), c.ntsc);
