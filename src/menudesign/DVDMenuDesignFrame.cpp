@@ -205,6 +205,9 @@ void TDVDMenuDesignFrame::RebuildForAspect() {
   }
   library_->Aspect = aspect_ == 3 ? 1 : 0;
   ReloadFromProject();
+  // The texts kept their share of the page; on a lower page one near its
+  // foot may reach beyond it.
+  for (int i = 0; i < pages_->Count(); ++i) pages_->Page(i)->KeepLabelsInside();
   UpdateSlideshowFlags();
   pageIndex_ = -1;
   ShowPage(0);
