@@ -195,6 +195,9 @@ void TDVDMenuDesignFrame::LeaveMenuModule(bool force) {
 
 void TDVDMenuDesignFrame::RebuildForAspect() {
   if (!document_ || document_->GetDVDMenuCount() == 0 || !templatesLoaded_) return;
+  // The pages are read back from the project in the other shape: what was
+  // changed on them since the last save goes there first.
+  if (Modified()) SaveMenuToProject();
   // The page shown goes last: it may be the control under the mouse.
   std::unique_ptr<TDVDMenuPageEx> shown;
   if (Visible() && GetCurrentPage()) {

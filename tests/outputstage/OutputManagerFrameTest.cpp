@@ -621,9 +621,9 @@ TEST_F(CreateStageTest, ANewProjectTakesTheLocalesTVStandard) {
 }
 
 // A text the user added on a 16:9 menu and placed in the page's lower
-// quarter, saved and opened again, keeps its share of the page through
-// 4:3 and back, again and again, inside the page; the menu stored for the
-// disc puts it there too.
+// quarter, saved and opened again, moved once more and not saved, keeps its
+// share of the page through 4:3 and back, again and again, inside the page;
+// the menu stored for the disc puts it there too.
 TEST_F(CreateStageTest, AnAddedTextKeepsItsPlaceOnThePageThroughAspectSwitches) {
   const TShowEditDVDMenuProc dialog = SetShowEditDVDMenuProc(NameTheAddedText);
   struct TDialogBack {
@@ -646,7 +646,7 @@ TEST_F(CreateStageTest, AnAddedTextKeepsItsPlaceOnThePageThroughAspectSwitches) 
   r.Y = 0.8f * float(page->PageHeight());
   label->SetLogicalBoundsF(r);
   designer->OnItemsChanged();
-  const double left = r.X / page->PageWidth(), top = r.Y / page->PageHeight();
+  const double left = r.X / page->PageWidth();
   stage->LeaveCreateModule();
   const UnicodeString path = folder.WSub(u"Seaside/Seaside.kvr");
   ASSERT_TRUE(doc->SaveProject(path, false));
@@ -662,6 +662,15 @@ TEST_F(CreateStageTest, AnAddedTextKeepsItsPlaceOnThePageThroughAspectSwitches) 
   ASSERT_TRUE(doc->OpenProject(path));
   EnteredStage();
   designer = stage->Designer();
+  // Dragged a little further and the aspect switched without a save: the
+  // switch keeps the new place too.
+  page = designer->GetCurrentPage();
+  label = page->GetLabel(added);
+  r = label->GetLogicalRectF();
+  r.Y = 0.78f * float(page->PageHeight());
+  label->SetLogicalBoundsF(r);
+  designer->OnItemsChanged();
+  const double top = r.Y / page->PageHeight();
   const char* steps[] = {"opened", "4:3", "16:9", "4:3 again", "16:9 again"};
   for (int step = 0; step < 5; ++step) {
     SCOPED_TRACE(steps[step]);
