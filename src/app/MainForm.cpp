@@ -374,6 +374,8 @@ void TKVRMainForm::ApplyMode() {
 }
 
 void TKVRMainForm::RefreshAfterProjectLoad() {
+  // First: leaving the create page below writes its record into the project.
+  if (FCreatePage) FCreatePage->ProjectOpened();
   ApplyMode();
   const Integer category = UserMode == 1 ? 0 : 6;
   switch (FCurrentPage) {

@@ -80,6 +80,9 @@ public:
   virtual ~ICreatePage() = default;
   virtual TWinControl* Control() = 0;
   virtual void InitOutputPage() = 0;
+  // A project was opened (or made anew): the page takes the disc choices it
+  // stores, before anything of the page is written into it.
+  virtual void ProjectOpened() = 0;
   // Makes the DVD menu designer inside the page when it has none.
   virtual void EnsureMenuDesigner() = 0;
   virtual void EnterCreateModule() = 0;

@@ -89,6 +89,7 @@ LUMIVO_FFMPEG(Util, int, av_strerror, (int errnum, char *errbuf, size_t errbuf_s
 // Codec
 LUMIVO_FFMPEG(Codec, AVPacket *, av_packet_alloc, (void), ())
 LUMIVO_FFMPEG(Codec, void, av_packet_free, (AVPacket **pkt), (pkt))
+LUMIVO_FFMPEG(Codec, uint8_t *, av_packet_get_side_data, (const AVPacket *pkt, enum AVPacketSideDataType type, size_t *size), (pkt, type, size))
 LUMIVO_FFMPEG(Codec, void, av_packet_rescale_ts, (AVPacket *pkt, AVRational tb_src, AVRational tb_dst), (pkt, tb_src, tb_dst))
 LUMIVO_FFMPEG(Codec, void, av_packet_unref, (AVPacket *pkt), (pkt))
 LUMIVO_FFMPEG(Codec, AVCodecContext *, avcodec_alloc_context3, (const AVCodec *codec), (codec))

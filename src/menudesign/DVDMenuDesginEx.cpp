@@ -87,6 +87,19 @@ int TDVDMenuPageEx::IndexOfLabel(TDVDMenuLabel* label) const {
   return -1;
 }
 
+void TDVDMenuPageEx::KeepLabelsInside() {
+  const float width = float(PageWidth()), height = float(PageHeight());
+  if (width <= 0 || height <= 0) return;
+  for (int i = 0; i < LabelCount(); ++i) {
+    TDVDMenuLabel* label = GetLabel(i);
+    TDiagramRectF r = label->GetLogicalRectF();
+    const TDiagramRectF before = r;
+    r.X = std::max(0.0f, std::min(r.X, width - r.Width));
+    r.Y = std::max(0.0f, std::min(r.Y, height - r.Height));
+    if (r.X != before.X || r.Y != before.Y) label->SetLogicalBoundsF(r);
+  }
+}
+
 int TDVDMenuPageEx::LeadingVisibleFrames() const {
   int count = 0;
   for (TDVDMenuItem* item : *Items()) {
@@ -261,9 +274,16 @@ TMenuTextShadow ReadMenuTextShadow(ISubtitle* caption) {
   return shadow;
 }
 
+double LabelMenuHeight(TDVDMenuLabel* label) {
+  if (const auto* page = label ? dynamic_cast<TDiagramPanel*>(label->Parent()) : nullptr;
+      page && page->PageWidth() > 0 && page->PageHeight() > 0)
+    return 768.0 * page->PageHeight() / page->PageWidth();
+  return GetProjectWizardAspect() == 3 ? 432 : 576;
+}
+
 void CopyMenuTextToLabel(ISubtitle* caption, TDVDMenuLabel* label) {
   if (!caption || !label) return;
-  const double height = GetProjectWizardAspect() == 3 ? 432 : 576;
+  const double height = LabelMenuHeight(label);
   WideString name, text;
   Integer size = 0, style = 0, alignment = 0, aspect = 2;
   Cardinal color = 0;

@@ -48,6 +48,9 @@ public:
   int IndexOfLabel(TDVDMenuLabel* label) const;
   // The frames before the first hidden one.
   int LeadingVisibleFrames() const;
+  // Every label that reaches beyond the page moved back inside it, as far
+  // as it fits (a page made lower by a switch of the aspect).
+  void KeepLabelsInside();
 
   // Frames, buttons, then texts of the project's menu page.
   void LoadFromMenuPage(IMenuPageObject* page);
@@ -78,8 +81,16 @@ private:
 };
 
 // Fills a label from a menu text of the project (800 x 600 caption space
-// onto the 768-wide menu of the aspect setting's height).
+// onto the 768-wide menu of the label's page, LabelMenuHeight high).
 void CopyMenuTextToLabel(ISubtitle* caption, TDVDMenuLabel* label);
+
+// How high the 768-wide menu is that a label's place is counted in: that of
+// the shape of the page it lies on, or of the aspect setting when it lies on
+// none. A caption's place is a share of the page: a page of the other shape
+// (a stored menu read back before it takes the aspect switched to) places
+// its texts in its own shape, and they keep their share of it when it is
+// resized.
+double LabelMenuHeight(TDVDMenuLabel* label);
 
 // A menu text's shadow as the label keeps it. The text holds an angle
 // (degrees clockwise from the right), a distance in the 800-wide caption

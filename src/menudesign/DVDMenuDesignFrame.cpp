@@ -195,6 +195,9 @@ void TDVDMenuDesignFrame::LeaveMenuModule(bool force) {
 
 void TDVDMenuDesignFrame::RebuildForAspect() {
   if (!document_ || document_->GetDVDMenuCount() == 0 || !templatesLoaded_) return;
+  // The pages are read back from the project in the other shape: what was
+  // changed on them since the last save goes there first.
+  if (Modified()) SaveMenuToProject();
   // The page shown goes last: it may be the control under the mouse.
   std::unique_ptr<TDVDMenuPageEx> shown;
   if (Visible() && GetCurrentPage()) {
@@ -205,6 +208,9 @@ void TDVDMenuDesignFrame::RebuildForAspect() {
   }
   library_->Aspect = aspect_ == 3 ? 1 : 0;
   ReloadFromProject();
+  // The texts kept their share of the page; on a lower page one near its
+  // foot may reach beyond it.
+  for (int i = 0; i < pages_->Count(); ++i) pages_->Page(i)->KeepLabelsInside();
   UpdateSlideshowFlags();
   pageIndex_ = -1;
   ShowPage(0);

@@ -330,16 +330,10 @@ UnicodeString GetBackgroundPicturePath(const TDVDMenuPageProperty& property) {
 
 // ---- Labels and caption objects ----------------------------------------------------------------
 
-namespace {
-
-double MenuHeight() { return GetProjectWizardAspect() == 3 ? 432 : 576; }
-
-}  // namespace
-
 void CopyLabelToMenuText(ISubtitle* caption, TDVDMenuLabel* label) {
   if (!caption || !label) return;
   const TDiagramRectF r = label->GetLogicalRectF();
-  caption->SetPosition(2, float(Round(r.X * 800.0 / 768.0)), float(Round(r.Y * 600.0 / MenuHeight())));
+  caption->SetPosition(2, float(Round(r.X * 800.0 / 768.0)), float(Round(r.Y * 600.0 / LabelMenuHeight(label))));
   caption->SetFontSize(Integer(Round(label->FontSizeF() * 800.0 / 768.0)));
   caption->SetFontName(label->Font()->Name());
   Cardinal fontColor = 0;

@@ -171,6 +171,7 @@ void TOutputManagerFrame::AfterConstruction() {
   for (const char16_t* id : {u"INF_VideoQualityNormal", u"INF_VideoQualityHigh", u"INF_VideoQualityVeryHigh"})
     cbxVideoQuality->Items()->Add(GetLangString(id));
   cbxVideoQuality->SetItemIndex(2);
+  formVolumeLabel_ = edtVolume->Text();
   WireControls();
   burnEngines_ = std::make_unique<TBurnEngineManager>();
 }
@@ -179,6 +180,12 @@ void TOutputManagerFrame::WireControls() {
   // The volume label takes only the keys a disc's label may hold.
   edtVolume->OnKeyPress = [](TObject*, WideChar& key) {
     if (!VolumeLabelKeyAccepted(key)) key = 0;
+  };
+  // The label is the project's as soon as it is typed: a save keeps it
+  // whether or not a disc was made since.
+  edtVolume->OnChange = [this](TObject*) {
+    if (readingProject_ || !document_) return;
+    if (TComPtr<IDVDSetting> dvd = document_->GetDVDSetting()) dvd->SetVolumeLabel(edtVolume->Text());
   };
   CopyPathOnCtrlC(beDVDPath);
   CopyPathOnCtrlC(beIsoPath);
@@ -228,6 +235,7 @@ void TOutputManagerFrame::InitOutputPage() {
   SetKind(9);
   LoadOutputPaths();
   LoadDVDAdvancedSettings();
+  ReadProjectDiscChoices();
   UpdateBurnControls();
   CreateChoosers();
   SetStageButtonsVisible(false);
@@ -238,10 +246,6 @@ void TOutputManagerFrame::MakeDesigner() {
   if (libraryPlaces_) designer->SetLibraryPlaces(*libraryPlaces_);
   designer->SetAspect(aspectKind_);
   SetDVDMenuDesignFrame(designer);
-  // The TV standard follows the user's locale once, when the designer is
-  // first made, whichever way that happens (the main window makes it before
-  // entering the page).
-  SelectDefaultTVStandard();
 }
 
 void TOutputManagerFrame::EnterDesigner() {
@@ -277,6 +281,9 @@ void TOutputManagerFrame::EnterCreateModule() {
       rb169->SetChecked(true);
     else
       rb43->SetChecked(true);
+    // The record follows the chosen standard from here on: leaving the page
+    // stores it in the project.
+    ApplyTVStandard();
     SetVideoQuality();
     if (cbDisableMenu->Checked()) cbDisableMenuClick(cbDisableMenu);
   }
@@ -293,6 +300,30 @@ void TOutputManagerFrame::LeaveCreateModule() {
 
 void TOutputManagerFrame::ReadProjectDVDSettings() {
   ::ReadProjectDVDSettings(params_, document_ ? document_->GetEncodeFormatSetting().Get() : nullptr);
+}
+
+void TOutputManagerFrame::ReadProjectDiscChoices() {
+  readingProject_ = true;
+  struct TReadEnd {
+    bool& flag;
+    ~TReadEnd() { flag = false; }
+  } readEnd{readingProject_};
+  WideString label;
+  TOutputEncodeParams stored{};
+  if (document_) {
+    if (TComPtr<IDVDSetting> dvd = document_->GetDVDSetting()) dvd->GetVolumeLabel(&label);
+    if (TComPtr<IEncodeFormatSetting> format = document_->GetEncodeFormatSetting()) format->ReadParams(&stored);
+  }
+  edtVolume->SetText(label.empty() ? formVolumeLabel_ : UnicodeString(label));
+  if (stored.Norm == onNormNTSC)
+    rbtnNTSC->SetChecked(true);
+  else if (stored.Norm == onNormPAL)
+    rbtnPAL->SetChecked(true);
+  else
+    SelectDefaultTVStandard();
+  // The record takes the standard at once: it is what the page writes into
+  // the project when it is left. The aspect stays the page's own.
+  ::ApplyTVStandard(params_, rbtnPAL->Checked() ? TTVStandard::PAL : TTVStandard::NTSC, aspectKind_ == 3);
 }
 
 // ---- Paths and settings ------------------------------------------------------------------------
@@ -354,6 +385,8 @@ void TOutputManagerFrame::SaveDVDOutputSettings() {
       dvd->SetMenuEnabled(!cbDisableMenu->Checked());
       dvd->SetLoop(loop_);
     }
+  // The TV standard the disc is made in is kept with the project.
+  StoreRecord();
   SetConfigBool(u"Output", u"IsGenISO", cbGenIso->Checked());
   SetConfigBool(u"Output", u"IsGenDVDFolder", cbGenDVDFiles->Checked());
   if (burnerPresent_) SetConfigBool(u"Output", u"IsBurn", cbBurnSetting->Checked());
@@ -363,9 +396,14 @@ void TOutputManagerFrame::SaveDVDOutputSettings() {
   SetConfigInt(u"DVDAdvanceSetting", u"VideoQuality", cbxVideoQuality->ItemIndex());
 }
 
-void TOutputManagerFrame::StoreOutputSettings() {
+void TOutputManagerFrame::StoreRecord() {
   if (!document_) return;
   if (TComPtr<IEncodeFormatSetting> format = document_->GetEncodeFormatSetting()) format->WriteParams(&params_);
+}
+
+void TOutputManagerFrame::StoreOutputSettings() {
+  if (!document_) return;
+  StoreRecord();
   if (paths_) {
     paths_->SetOutputFolder(kind_ == 9 ? beDVDPath->Text() : VideoOutputFolder());
     paths_->SetIsoFile(beIsoPath->Text());

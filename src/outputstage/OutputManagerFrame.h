@@ -106,6 +106,11 @@ public:
   void LeaveCreateModule();
   // Aspect and ResizeMode of the project's stored record into the stage's.
   void ReadProjectDVDSettings();
+  // The disc choices a project keeps into the DVD panel and the record, when
+  // the page is made and whenever a project is opened: its volume label (the
+  // form's own where it keeps none) and the TV standard of its stored record
+  // (the locale's where it keeps none).
+  void ReadProjectDiscChoices();
 
   // ---- State
   Integer Kind() const { return kind_; }
@@ -256,6 +261,8 @@ private:
   void MakeDesigner();
   // The designer reads the project (its menu, the slideshows) again.
   void EnterDesigner();
+  // The record into the project's encode-format settings.
+  void StoreRecord();
 
   TNVProjDoc* document_ = nullptr;
   TWinControl* mainWindow_ = nullptr;
@@ -269,6 +276,10 @@ private:
   bool loop_ = true;
   bool burnerPresent_ = false;
   bool imageFollowsProject_ = true;
+  // The volume label of the form, shown for a project that keeps none.
+  UnicodeString formVolumeLabel_;
+  // The panel shows what the project keeps: nothing of it is written back.
+  bool readingProject_ = false;
   // The designer read the project since the page was last entered.
   bool designerEntered_ = false;
   TDVDMenuDesignFrame* designer_ = nullptr;

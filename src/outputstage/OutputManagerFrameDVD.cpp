@@ -164,7 +164,11 @@ void TOutputManagerFrame::ApplyTVStandard() {
   ::ApplyTVStandard(params_, rbtnPAL->Checked() ? TTVStandard::PAL : TTVStandard::NTSC, rb169->Checked());
 }
 
-void TOutputManagerFrame::rbtnTVStandardClick(TObject*) { ApplyTVStandard(); }
+void TOutputManagerFrame::rbtnTVStandardClick(TObject*) {
+  ApplyTVStandard();
+  // Kept with the project at once: a save without a disc made keeps it too.
+  StoreRecord();
+}
 
 void TOutputManagerFrame::BtnStandardClick(TObject*) {
   const Integer answer = ShowCountryList();
@@ -173,6 +177,7 @@ void TOutputManagerFrame::BtnStandardClick(TObject*) {
   else if (answer == 0)
     rbtnPAL->SetChecked(true);
   ApplyTVStandard();
+  StoreRecord();
 }
 
 void TOutputManagerFrame::SelectDefaultTVStandard() {

@@ -16,6 +16,7 @@ public:
 
   TWinControl* Control() override { return frame_; }
   void InitOutputPage() override { frame_->InitOutputPage(); }
+  void ProjectOpened() override { frame_->ReadProjectDiscChoices(); }
   void EnsureMenuDesigner() override { frame_->EnsureDesigner(); }
   void EnterCreateModule() override { frame_->EnterCreateModule(); }
   void LeaveCreateModule() override { frame_->LeaveCreateModule(); }

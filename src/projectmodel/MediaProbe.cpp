@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +15,7 @@
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
+#include <libavutil/intreadwrite.h>
 #include <libexif/exif-data.h>
 }
 
@@ -220,6 +222,40 @@ UnicodeString AvErrorText(int code) {
   return UTF8ToString(buffer);
 }
 
+// How long a sound file plays: the samples of its packets less those its
+// decoder drops (an encoder's delay at the start, its padding at the end).
+// A container's own length counts whole coded frames, delay and padding
+// included, or is guessed from the bit rate: a menu's music looped by it
+// would fall silent before each new play. 0 when a packet leaves its
+// length unknown.
+TMediaTime PlayedSoundLength(const std::string& file, int stream) {
+  media::InputFilePtr owner;
+  if (media::OpenInputFile(owner, file.c_str()) < 0 || avformat_find_stream_info(owner.get(), nullptr) < 0 ||
+      stream >= int(owner->nb_streams))
+    return 0;
+  const AVStream* s = owner->streams[stream];
+  const int rate = s->codecpar->sample_rate;
+  if (rate <= 0) return 0;
+  media::PacketPtr packet(av_packet_alloc());
+  if (!packet) return 0;
+  Int64 samples = 0;
+  while (av_read_frame(owner.get(), packet.get()) >= 0) {
+    const bool ours = packet->stream_index == stream;
+    Int64 n = ours ? av_rescale_q(packet->duration, s->time_base, AVRational{1, rate}) : 0;
+    if (ours) {
+      size_t size = 0;
+      if (const uint8_t* skip = av_packet_get_side_data(packet.get(), AV_PKT_DATA_SKIP_SAMPLES, &size);
+          skip && size >= 8)
+        n -= Int64(AV_RL32(skip)) + Int64(AV_RL32(skip + 4));
+    }
+    const bool known = !ours || packet->duration > 0;
+    av_packet_unref(packet.get());
+    if (!known) return 0;
+    samples += std::max<Int64>(n, 0);
+  }
+  return samples > 0 ? TMediaTime(av_rescale(samples, 10000000, rate)) : 0;
+}
+
 bool ProbeContainer(const UnicodeString& path, TProbeInfo& info, UnicodeString& error) {
   media::InputFilePtr owner;
   const std::string file = UTF8Encode(path);
@@ -260,11 +296,13 @@ bool ProbeContainer(const UnicodeString& path, TProbeInfo& info, UnicodeString& 
     info.Duration = context->duration * (10000000 / AV_TIME_BASE);
   else
     info.Duration = longest;
-  if (info.HasVideo)
+  if (info.HasVideo) {
     info.MediaKind = TMediaKind::Video;
-  else if (info.AudioStreams > 0)
+  } else if (info.AudioStreams > 0) {
     info.MediaKind = TMediaKind::Audio;
-  else {
+    const int sound = av_find_best_stream(context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (const TMediaTime played = sound >= 0 ? PlayedSoundLength(file, sound) : 0; played > 0) info.Duration = played;
+  } else {
     error = u"the file holds neither pictures nor sound";
     return false;
   }

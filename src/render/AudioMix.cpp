@@ -51,6 +51,7 @@ struct TAudioMixer::TClip {
   TMediaTime SeekTarget = 0;   // clip time wanted first
   TMediaTime SeekBack = -1;    // how far before it the last seek went; -1: none (read from the start)
   bool FirstFrame = true;
+  bool SwrDrained = false;     // the resampler gave what it held at the file's end
   std::vector<float> Buffer;   // resampled, interleaved, not yet used
   std::size_t BufferPos = 0;
 
@@ -82,6 +83,10 @@ struct TAudioMixer::TClip {
     }
     Codec.reset(avcodec_alloc_context3(decoder));
     avcodec_parameters_to_context(Codec.get(), Format->streams[Stream]->codecpar);
+    // The decoder times what it drops at the start (an encoder's delay) on
+    // the stream's clock: without it the sound after the delay would count
+    // as early and lose its first milliseconds to the seek's trimming.
+    Codec->pkt_timebase = Format->streams[Stream]->time_base;
     if (avcodec_open2(Codec.get(), decoder, nullptr) < 0) {
       error = u"Cannot decode the sound of " + Info.Path;
       return false;
@@ -146,22 +151,14 @@ struct TAudioMixer::TClip {
           if (at > SeekTarget) Silence = ToFrames(at - SeekTarget, Rate);
         }
         FirstFrame = false;
-        const int outMax = swr_get_out_samples(Swr.get(), Frame->nb_samples);
-        std::vector<float> tmp(std::size_t(std::max(outMax, 0)) * std::size_t(Channels));
-        uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(tmp.data())};
-        const int got = swr_convert(Swr.get(), outPlanes, outMax, const_cast<const uint8_t**>(Frame->extended_data),
-                                    Frame->nb_samples);
+        const Int64 kept = Convert(const_cast<const uint8_t**>(Frame->extended_data), Frame->nb_samples);
         av_frame_unref(Frame.get());
-        if (got <= 0) continue;
-        Int64 skip = std::min<Int64>(Discard, got);
-        Discard -= skip;
-        Buffer.insert(Buffer.end(), tmp.begin() + skip * Channels, tmp.begin() + Int64(got) * Channels);
-        if (Int64(got) > skip) return true;
+        if (kept > 0) return true;
         continue;
       }
       if (r == AVERROR_EOF) {
         if (FirstFrame && SoughtTooFar(nullptr)) continue;
-        return false;
+        return Drained();
       }
       if (r != AVERROR(EAGAIN)) {
         error = u"Cannot decode the sound of " + Info.Path;
@@ -175,6 +172,31 @@ struct TAudioMixer::TClip {
       if (Packet->stream_index == Stream) avcodec_send_packet(Codec.get(), Packet.get());
       av_packet_unref(Packet.get());
     }
+  }
+
+  // Resamples count frames of the decoder's (nil: the sound the resampler
+  // still holds) into Buffer, less what is still to be dropped; the frames
+  // kept.
+  Int64 Convert(const uint8_t** in, int count) {
+    const int outMax = swr_get_out_samples(Swr.get(), count);
+    if (outMax <= 0) return 0;
+    std::vector<float> tmp(std::size_t(outMax) * std::size_t(Channels));
+    uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(tmp.data())};
+    const int got = swr_convert(Swr.get(), outPlanes, outMax, in, count);
+    if (got <= 0) return 0;
+    const Int64 skip = std::min<Int64>(Discard, got);
+    Discard -= skip;
+    Buffer.insert(Buffer.end(), tmp.begin() + skip * Channels, tmp.begin() + Int64(got) * Channels);
+    return Int64(got) - skip;
+  }
+
+  // At the file's end the resampler still holds the last few milliseconds
+  // for its filter: a play that ended without them would fall silent just
+  // before the next one starts. False when nothing was left.
+  bool Drained() {
+    if (SwrDrained) return false;
+    SwrDrained = true;
+    return Convert(nullptr, 0) > 0;
   }
 
   // Adds n frames of the clip, from clip frame c0 on, into out.

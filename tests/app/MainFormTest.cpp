@@ -103,6 +103,7 @@ class TCreate : public TRecordingPage<ICreatePage> {
 public:
   using TRecordingPage::TRecordingPage;
   void InitOutputPage() override { Note("init"); }
+  void ProjectOpened() override {}
   void EnsureMenuDesigner() override {}
   void EnterCreateModule() override { Note("enter"); }
   void LeaveCreateModule() override { Note("leave"); }

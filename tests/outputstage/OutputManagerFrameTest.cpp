@@ -18,6 +18,8 @@
 #include "controls/KXRadioButton.h"
 #include "controls/KXSkinButton.h"
 #include "menudesign/DVDMenuDesignFrame.h"
+#include "menudesign/DVDMenuProperty.h"
+#include "menudesign/EditDVDMenuEntry.h"
 #include "menudesign/MenuDesignerAccess.h"
 #include "core/AppMessages.h"
 #include "core/BrowseForFolder.h"
@@ -34,6 +36,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/VclTestSupport.h"
+#include "render/SlideshowRender.h"
 
 using namespace createstagetest;
 
@@ -48,6 +51,14 @@ std::vector<std::string> Items(TKXComboBox* box) {
 // The per-user settings a stage reads, cleared to their defaults or set.
 void SetSetting(const char16_t* section, const char16_t* key, const UnicodeString& value) {
   UserConfig->SetString(section, key, value);
+}
+
+// The Text tab as the user fills it for a text just added: it is named.
+TModalResult NameTheAddedText(const TEditDVDMenuContext& context, TEditMenuTab, bool, bool& textTabShown) {
+  TSubtitlePropertyList& texts = context.PageProperties->Items(context.PageIndex)->Texts;
+  texts.GetItem(texts.GetCount() - 1)->SetText(u"Seaside");
+  textTabShown = true;
+  return mrOk;
 }
 
 }  // namespace
@@ -585,9 +596,9 @@ TEST_F(CreateStageTest, ChoosingTheDVDFolderAndTheImageFile) {
   EXPECT_EQ(N(UserConfig->GetString(u"ProjectPathSetting", u"ISOImageFile", u"")), image);
 }
 
-// The designer made the first time brings the TV standard of the user's
+// A new project, which keeps no TV standard, takes the one of the user's
 // locale; later entries keep what the user chose.
-TEST_F(CreateStageTest, TheFirstDesignerBringsTheLocalesTVStandard) {
+TEST_F(CreateStageTest, ANewProjectTakesTheLocalesTVStandard) {
   const struct {
     const char* lang;
     bool ntsc;
@@ -597,6 +608,7 @@ TEST_F(CreateStageTest, TheFirstDesignerBringsTheLocalesTVStandard) {
     testsupport::TEnvGuard all("LC_ALL", std::nullopt), messages("LC_MESSAGES", std::nullopt), lang("LANG", c.lang);
     delete form;
     form = nullptr;
+    doc.reset();
     engines = TComPtr<TFakeEngines>(new TFakeEngines);
     EnteredStage();
     EXPECT_EQ(stage->rbtnNTSC->Checked(), c.ntsc);
@@ -605,5 +617,86 @@ TEST_F(CreateStageTest, TheFirstDesignerBringsTheLocalesTVStandard) {
     stage->LeaveCreateModule();
     stage->EnterCreateModule();
     EXPECT_TRUE(stage->rbtnNTSC->Checked()) << "the user's choice stays";
+  }
+}
+
+// A text the user added on a 16:9 menu and placed in the page's lower
+// quarter, saved and opened again, moved once more and not saved, keeps its
+// share of the page through 4:3 and back, again and again, inside the page;
+// the menu stored for the disc puts it there too.
+TEST_F(CreateStageTest, AnAddedTextKeepsItsPlaceOnThePageThroughAspectSwitches) {
+  const TShowEditDVDMenuProc dialog = SetShowEditDVDMenuProc(NameTheAddedText);
+  struct TDialogBack {
+    TShowEditDVDMenuProc Proc;
+    ~TDialogBack() { SetShowEditDVDMenuProc(Proc); }
+  } dialogBack{dialog};
+  EnteredStage();
+  ASSERT_TRUE(stage->rb169->Checked());
+  TDVDMenuDesignFrame* designer = stage->Designer();
+  TDVDMenuPageEx* page = designer->GetCurrentPage();
+  ASSERT_NE(page, nullptr);
+  designer->miAddTextClick(designer);
+  const int added = page->LabelCount() - 1;
+  ASSERT_GE(added, 1);
+  TDVDMenuLabel* label = page->GetLabel(added);
+  ASSERT_EQ(label->GetText(), u"Seaside");
+  // Dragged into the page's lower quarter.
+  TDiagramRectF r = label->GetLogicalRectF();
+  r.X = 0.4f * float(page->PageWidth());
+  r.Y = 0.8f * float(page->PageHeight());
+  label->SetLogicalBoundsF(r);
+  designer->OnItemsChanged();
+  const double left = r.X / page->PageWidth();
+  stage->LeaveCreateModule();
+  const UnicodeString path = folder.WSub(u"Seaside/Seaside.kvr");
+  ASSERT_TRUE(doc->SaveProject(path, false));
+
+  // The program quit and the project opened by a new one.
+  delete form;
+  form = nullptr;
+  stage = nullptr;
+  delete mainWindow;
+  mainWindow = nullptr;
+  Pump();
+  doc = std::make_unique<TNVProjDoc>();
+  ASSERT_TRUE(doc->OpenProject(path));
+  EnteredStage();
+  designer = stage->Designer();
+  // Dragged a little further and the aspect switched without a save: the
+  // switch keeps the new place too.
+  page = designer->GetCurrentPage();
+  label = page->GetLabel(added);
+  r = label->GetLogicalRectF();
+  r.Y = 0.78f * float(page->PageHeight());
+  label->SetLogicalBoundsF(r);
+  designer->OnItemsChanged();
+  const double top = r.Y / page->PageHeight();
+  const char* steps[] = {"opened", "4:3", "16:9", "4:3 again", "16:9 again"};
+  for (int step = 0; step < 5; ++step) {
+    SCOPED_TRACE(steps[step]);
+    if (step > 0) (step % 2 ? stage->rb43 : stage->rb169)->Click();
+    Pump();
+    page = designer->GetCurrentPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->PageHeight(), step % 2 ? 568 : 426);
+    ASSERT_EQ(page->LabelCount(), added + 1);
+    label = page->GetLabel(added);
+    EXPECT_EQ(label->GetText(), u"Seaside");
+    const TDiagramRectF at = label->GetLogicalRectF();
+    EXPECT_NEAR(at.X / page->PageWidth(), left, 0.01);
+    EXPECT_NEAR(at.Y / page->PageHeight(), top, 0.01);
+    EXPECT_LE(at.Y + at.Height, float(page->PageHeight())) << "inside the page";
+
+    // Where the disc's menu draws it: the same share of its page.
+    const TComPtr<IMenuPage> stored = doc->GetDVDMenu(0);
+    ASSERT_TRUE(stored);
+    render::TSlideshowPlan plan;
+    UnicodeString error;
+    ASSERT_TRUE(render::BuildMenuPlan(stored.Get(), plan, error, render::MenuPageWidth,
+                                      render::MenuPageHeightFor(step % 2 ? 4.0 / 3.0 : 16.0 / 9.0)))
+        << N(error);
+    ASSERT_EQ(int(plan.Captions.size()), added + 1);
+    const render::TPlanCaption& text = plan.Captions[std::size_t(added)];
+    EXPECT_NEAR(text.Y / text.SpaceHeight, at.Y / page->PageHeight(), 0.015);
   }
 }

@@ -5,9 +5,12 @@
 #include <filesystem>
 
 #include "controls/KXButton.h"
+#include "controls/KXCheckBox.h"
 #include "controls/KXEdit.h"
+#include "controls/KXPageControl.h"
 #include "controls/KXPanel.h"
 #include "controls/KXProgressBar.h"
+#include "controls/KXRadioButton.h"
 #include "controls/KXSkinButton.h"
 #include "menudesign/DVDMenuDesignFrame.h"
 #include "app/MainForm.h"
@@ -62,6 +65,17 @@ protected:
     CreateStageTest::TearDown();
   }
 
+  // The program quit as the user quits it: the window closed (nothing left
+  // unsaved), then gone.
+  void Quit() {
+    main->Close();
+    Pump();
+    delete main;
+    main = nullptr;
+    stage = nullptr;
+    Pump();
+  }
+
   TKVRMainForm* main = nullptr;
 };
 
@@ -106,6 +120,77 @@ TEST_F(CreatePageTest, TheMainWindowEntersAndLeavesTheStage) {
   ASSERT_EQ(project->GetEncodeFormatSetting()->ReadParams(&stored), S_OK);
   EXPECT_EQ(stored.Width, 704);
   EXPECT_GT(project->GetDVDMenuCount(), 0) << "the designer wrote its menu on leaving";
+}
+
+// The disc choices a user made stay with the project: the typed volume
+// label and the chosen TV standard (the other one than the locale's) come
+// back after the project is saved, the program quit and started again with
+// it, and the next Start makes the disc with them. Saved once after Start
+// filled its record and once with nothing made.
+TEST_F(CreatePageTest, TheVolumeLabelAndTheTVStandardComeBackWithTheProject) {
+  const struct {
+    const char* Lang;
+    const char16_t* Label;
+    bool Ntsc;  // chosen
+    bool Started;
+  } cases[] = {{"de_DE.UTF-8", u"SEASIDE_2026", true, true}, {"en_US.UTF-8", u"TRIP 2026", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Lang);
+    testsupport::TEnvGuard all("LC_ALL", std::nullopt), messages("LC_MESSAGES", std::nullopt), lang("LANG", c.Lang);
+    const UnicodeString file = folder.WSub(std::string("seaside_") + (c.Ntsc ? "ntsc" : "pal") + ".kvr");
+    SetStartupProjectPath(u"");
+    main = CreateSkinned<TKVRMainForm>(nullptr);
+    Pump();
+    TNVProjDoc* project = main->ProjectDoc();
+    TComPtr<IPhoto> photo;
+    ASSERT_TRUE(CreatePhotoMedia(photo, Photo("p0.png")));
+    project->GetMainTrack(0, 0)->Add(photo.As<ITimelineObj>().Get());
+    project->RelayoutMainTrack(0);
+    main->DoNavClick(main->btnCreator);
+    Pump();
+    ASSERT_NE(stage, nullptr);
+    EXPECT_EQ(stage->rbtnNTSC->Checked(), !c.Ntsc) << "the locale's standard first";
+    EXPECT_EQ(N(stage->edtVolume->Text()), "My DVD");
+
+    // An image is made (no burner here): its label is typed on the Options tab.
+    if (!stage->cbGenIso->Checked()) stage->cbGenIso->Click();
+    stage->pcDVDParameter->SetActivePage(stage->tsOptions);
+    Pump();
+    ASSERT_TRUE(stage->edtVolume->Enabled());
+    stage->edtVolume->SetText(u"");
+    main->FocusControl(stage->edtVolume);
+    Pump();
+    for (const WideChar k : UnicodeString(c.Label)) {
+      vcltest::Key(0, UnicodeString(1, k));
+      Pump();
+    }
+    ASSERT_EQ(stage->edtVolume->Text(), c.Label);
+    (c.Ntsc ? stage->rbtnNTSC : stage->rbtnPAL)->Click();
+    if (c.Started) stage->FillRecord();
+    ASSERT_TRUE(project->SaveProject(file, false));
+    Quit();
+
+    SetStartupProjectPath(file);
+    main = CreateSkinned<TKVRMainForm>(nullptr);
+    Pump();
+    project = main->ProjectDoc();
+    ASSERT_EQ(N(project->GetProjectFileName()), N(file));
+    main->DoNavClick(main->btnCreator);
+    Pump();
+    ASSERT_NE(stage, nullptr);
+    EXPECT_EQ(stage->edtVolume->Text(), c.Label);
+    EXPECT_EQ(stage->rbtnNTSC->Checked(), c.Ntsc);
+    EXPECT_EQ(stage->rbtnPAL->Checked(), !c.Ntsc);
+    // What Start makes the disc with.
+    stage->FillRecord();
+    WideString label;
+    project->GetDVDSetting()->GetVolumeLabel(&label);
+    EXPECT_EQ(label, c.Label);
+    EXPECT_EQ(stage->Params().Norm, c.Ntsc ? 2 : 1);
+    EXPECT_EQ(stage->Params().Height, c.Ntsc ? 480 : 576);
+    ASSERT_TRUE(project->SaveProject(file, false));
+    Quit();
+  }
 }
 
 // After the options dialog closes with OK, the project's stored Aspect and

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "RenderTestSupport.h"
+#include "projectmodel/ModelTestSupport.h"
 #include "projectmodel/ModelFactory.h"
 #include "render/AudioMix.h"
 #include "render/MovieEncode.h"
@@ -236,6 +237,23 @@ std::vector<float> Peaks(const TSlideshowPlan& plan, TMediaTime from, TMediaTime
   return peaks;
 }
 
+// The longest run of the plan's mix over [from, to) without a sound, in
+// seconds: a tone passes zero now and then, never for a millisecond.
+double LongestHush(const TSlideshowPlan& plan, TMediaTime from, TMediaTime to) {
+  render::TAudioMixer mixer(plan, from, to, 8000, 2);
+  std::vector<float> block(800 * 2);
+  UnicodeString error;
+  Int64 run = 0, longest = 0;
+  while (mixer.Position() < mixer.TotalFrames()) {
+    EXPECT_TRUE(mixer.Read(block.data(), 800, error)) << UTF8Encode(error);
+    for (std::size_t i = 0; i < block.size(); i += 2) {
+      run = std::fabs(block[i]) < 1e-4f && std::fabs(block[i + 1]) < 1e-4f ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+  }
+  return double(longest) / 8000;
+}
+
 // Music shorter than the page plays again and again, and the loop lasts
 // whole plays of it when they fit in six minutes, so the menu starts again
 // where its music does; when they do not fit (or an older project's page
@@ -243,26 +261,35 @@ std::vector<float> Peaks(const TSlideshowPlan& plan, TMediaTime from, TMediaTime
 TEST_F(MenuRenderTest, MusicFillsTheLoopWithoutSilenceAndStartsAgainWithIt) {
   const UnicodeString longTone = dir / u"long.wav";
   ASSERT_TRUE(MakeToneWav(longTone, 120, 8000));
-  const float full = 12000.0f / 32768 * 0.5f;  // the tone at the music's volume
+  // A coded file as users bring: its frames hold the encoder's delay and
+  // padding besides the 40.05 s it plays.
+  const UnicodeString coded = dir / u"tune.mp3";
+  ASSERT_TRUE(pmtest::MakeMediaFile(coded, 40.05, false, true).Ok);
   const struct {
     const char* Name;
     double Page, Music;  // seconds
     double Loop;
     int Plays;
     bool CutAtTheSeam;
+    bool Coded;  // the whole coded file, else the tone trimmed to Music
   } cases[] = {
-      {"40 s of music on a 60-s page", 60, 40, 80, 2, false},
-      {"music as long as the page", 60, 60, 60, 1, false},
-      {"a short tune", 60, 7, 63, 9, false},
-      {"whole plays would pass six minutes", 350, 100, 350, 4, true},
-      {"a page shorter than its music", 60, 100, 60, 1, true},
+      {"40 s of music on a 60-s page", 60, 40, 80, 2, false, false},
+      {"music as long as the page", 60, 60, 60, 1, false, false},
+      {"a short tune", 60, 7, 63, 9, false, false},
+      {"whole plays would pass six minutes", 350, 100, 350, 4, true, false},
+      {"a page shorter than its music", 60, 100, 60, 1, true, false},
+      {"a coded tune played to its end", 60, 40.05, 80.1, 2, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     ASSERT_EQ(page.As<ITimelineObj>()->SetTimes(0, Sec(c.Page)), S_OK);
-    ASSERT_EQ(music.As<IAVMedia>()->LoadFile(longTone), S_OK);
-    ASSERT_EQ(music.As<IAVMedia>()->SetTrimIn(0), S_OK);
-    ASSERT_EQ(music.As<IAVMedia>()->SetTrimOut(Sec(c.Music)), S_OK);
+    ASSERT_EQ(music.As<IAVMedia>()->LoadFile(c.Coded ? coded : longTone), S_OK);
+    // A file just taken plays whole.
+    if (!c.Coded) {
+      ASSERT_EQ(music.As<IAVMedia>()->SetTrimOut(Sec(c.Music)), S_OK);
+    }
+    // The tone at the music's volume.
+    const float full = (c.Coded ? 0.3f : 12000.0f / 32768) * 0.5f;
     auto plan = Plan();
     EXPECT_EQ(plan->Duration, Sec(c.Loop));
     ASSERT_EQ(plan->Audio.size(), size_t(c.Plays));
@@ -277,13 +304,18 @@ TEST_F(MenuRenderTest, MusicFillsTheLoopWithoutSilenceAndStartsAgainWithIt) {
     // music: there it fades to nothing.
     const std::vector<float> peaks = Peaks(*plan, 0, plan->Duration);
     ASSERT_EQ(peaks.size(), size_t(std::llround(c.Loop * 100)));
-    const size_t quiet = size_t(std::count_if(peaks.begin(), peaks.end(), [&](float p) { return p < full * 0.5f; }));
+    std::vector<size_t> quiet;
+    for (size_t i = 0; i < peaks.size(); ++i)
+      if (peaks[i] < full * 0.5f) quiet.push_back(i);
     if (c.CutAtTheSeam) {
       EXPECT_LT(peaks.back(), full * 0.05f);
-      EXPECT_LE(quiet, 100u) << "only the last second fades";
+      EXPECT_LE(quiet.size(), 100u) << "only the last second fades";
     } else {
       EXPECT_NEAR(peaks.back(), full, 0.02);
-      EXPECT_EQ(quiet, 0u);
+      EXPECT_TRUE(quiet.empty()) << quiet.size() << " quiet blocks of 10 ms, the first at "
+                                 << (quiet.empty() ? 0.0 : quiet.front() / 100.0) << " s";
+      // Not even a click of silence where one play hands over to the next.
+      EXPECT_LT(LongestHush(*plan, 0, plan->Duration), 0.001);
     }
   }
 }
