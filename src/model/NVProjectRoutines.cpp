@@ -103,12 +103,12 @@ UnicodeString GetPhotoSourcePath(IUnknown* element) {
   return path.empty() ? GetMediaFileName(element) : path;
 }
 
-namespace {
-
 bool TurnsOrCrops(const TShownPicture& shown) {
   return shown.RotateFlip != 0 || shown.CropLeft > 0 || shown.CropTop > 0 || shown.CropRight < 1 ||
          shown.CropBottom < 1;
 }
+
+namespace {
 
 // The photo as it is shown now, written once into the working folder under
 // a name that follows the file and the edits replayed on it; empty when it
