@@ -357,9 +357,12 @@ bool GetMainTrackVolume(ITimeline* slideshow, Integer& volume);
 bool SetMainTrackVolume(ITimeline* slideshow, Integer volume);
 TMediaTime GetTransitionLength(IUnknown* element);
 UnicodeString GetPhotoSourcePath(IUnknown* element);
-// The picture a photo or blank slide shows now, as the movie shows it: its
-// edited picture (the photo editor's, or the turned copy) while that file
-// exists, else its own file.
+// The picture file a photo or blank slide shows now, as the movie shows it
+// (IPhoto::GetShownPicture): its edited picture (the photo editor's, or the
+// turned copy) while that file exists, else its own media file; when that
+// alone would show it unturned or uncropped (the edited copy gone), a
+// picture of it with its turn and crop replayed, written once into the
+// working folder.
 UnicodeString GetPhotoImagePath(IUnknown* element);
 // The photo a title template's photo slot shows in a preview, as it will in
 // the slideshow of that main track: the image path of its first photo in

@@ -14,5 +14,9 @@ TMediaTime PhotoDefaultLength();
 TMediaTime TransitionDefaultLength();
 
 // Writes a 1920 x 1080 working picture of the photo to a new temp ".jpg"
-// and has the photo show it; false when it cannot be written.
+// and has the photo show it; false when it cannot be written. The photo's
+// edits are replayed on a working picture, so one that is turned, cropped
+// or edited keeps its own picture (false).
 bool UseWorkingPicture(IUnknown* photo);
+// Whether a photo shown from its own picture has a turn or a crop to replay.
+bool TurnsOrCrops(const TShownPicture& shown);

@@ -1,10 +1,16 @@
 // The element routines of the project front: thumbnails, temp names, photo
 // files, orientation, transitions, the cached shipped pictures and the
 // number-box handlers.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "skin/GDIPOBJ.h"
+#include "gdiplus/GdiPlus.h"
 #include "model/ProgramMainMessages.h"
 #include "core/ComMgr.h"
 #include "controls/dialogs/GenerateMsgBox.h"
@@ -99,10 +105,52 @@ UnicodeString GetPhotoSourcePath(IUnknown* element) {
   return path.empty() ? GetMediaFileName(element) : path;
 }
 
+bool TurnsOrCrops(const TShownPicture& shown) {
+  return shown.RotateFlip != 0 || shown.CropLeft > 0 || shown.CropTop > 0 || shown.CropRight < 1 ||
+         shown.CropBottom < 1;
+}
+
+namespace {
+
+// The photo as it is shown now, written once into the working folder under
+// a name that follows the file and the edits replayed on it; empty when it
+// cannot be written.
+UnicodeString WriteShownPicture(IPhoto* photo, const TShownPicture& shown) {
+  UnicodeString key = shown.File + u"|" + IntToStr(shown.RotateFlip);
+  for (float part : {shown.CropLeft, shown.CropTop, shown.CropRight, shown.CropBottom})
+    key += u"|" + IntToStr(static_cast<Integer>(std::lround(part * 10000)));
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(std::hash<std::u16string>()(key)));
+  const UnicodeString path = TempFolder + u"shown-" + UTF8ToString(hex) + u".jpg";
+  if (WideFileExists(path)) return path;
+  // The kept part at its own size, in the shape it is shown.
+  Integer width = 0, height = 0;
+  photo->GetWidth(&width);
+  photo->GetHeight(&height);
+  if (SwapsSides(shown.RotateFlip)) std::swap(width, height);
+  width = std::max<Integer>(1, static_cast<Integer>(std::lround(width * double(shown.CropRight - shown.CropLeft))));
+  height = std::max<Integer>(1, static_cast<Integer>(std::lround(height * double(shown.CropBottom - shown.CropTop))));
+  if (SwapsSides(shown.RotateFlip)) std::swap(width, height);
+  WideForceDirectories(TempFolder);
+  return SUCCEEDED(photo->SavePicture(width, height, path)) ? path : UnicodeString();
+}
+
+}  // namespace
+
 UnicodeString GetPhotoImagePath(IUnknown* element) {
-  WideString path;
-  if (TComPtr<IPhoto> photo = Side<IPhoto>(element)) photo->GetEditedFile(&path);
-  return !path.empty() && WideFileExists(path) ? UnicodeString(path) : GetMediaFileName(element);
+  TComPtr<IPhoto> photo = Side<IPhoto>(element);
+  TShownPicture shown;
+  if (!photo || FAILED(photo->GetShownPicture(&shown)) || shown.File.empty()) return GetMediaFileName(element);
+  if (!shown.Replayed) return shown.File;  // the edited picture
+  // Without its edited copy, the photo's own file shows it unturned: a
+  // picture with its turn and crop replayed stands in.
+  if (TurnsOrCrops(shown) && WideFileExists(shown.File)) {
+    const UnicodeString made = WriteShownPicture(photo.Get(), shown);
+    if (!made.empty()) return made;
+  }
+  // Nothing to replay: the photo's own file at its full size (rather than
+  // a reduced working picture).
+  return GetMediaFileName(element);
 }
 
 UnicodeString TitlePreviewPhoto(ITimelineTrack* mainTrack) {

@@ -342,9 +342,11 @@ protected:
 };
 
 // The picture a media item of the strip or the grid shows: the element's
-// recorded thumbnail file when it is there, else its media file (the
-// strip's worker then draws it when it comes into view). Nothing is decoded
-// or written here, so a large slideshow opens at once.
+// recorded thumbnail file when it is there, else the picture a photo shows
+// (GetPhotoImagePath) or a clip's media file (the strip's worker then draws
+// it when it comes into view). Nothing is decoded or written here, so a
+// large slideshow opens at once, except for a turned or cropped photo that
+// lost both its thumbnail and its edited copy.
 UnicodeString MediaItemPicture(ITimelineObj* element);
 
 // The text of a media item's number: "%.2d" of index + 1 ("01", "100").

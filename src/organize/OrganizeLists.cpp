@@ -456,6 +456,9 @@ UnicodeString MediaItemPicture(ITimelineObj* element) {
   if (const TComPtr<IThumbnailImage> thumbnail = TComPtr<ITimelineObj>(element).As<IThumbnailImage>())
     thumbnail->GetThumbnailPath(&path);
   if (!path.empty() && WideFileExists(path)) return path;
+  // A photo's thumbnail gone: the photo as it is shown (turned, cropped),
+  // never its file as it is.
+  if (TComPtr<ITimelineObj>(element).As<IPhoto>()) return GetPhotoImagePath(element);
   return GetMediaFileName(element);
 }
 

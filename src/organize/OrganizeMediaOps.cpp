@@ -95,6 +95,12 @@ bool TurnPhotoElement(const TNVProjDoc& doc, ITimelineObj* element, Integer op) 
   WideString copy;
   photo->GetImagePath(&copy);
   UnicodeString source = copy;
+  // A turned copy that is gone is turned on from the photo as it is shown
+  // now (its turn replayed), into the same file.
+  if (!copy.empty() && !WideFileExists(copy)) {
+    source = GetPhotoImagePath(element);
+    WideForceDirectories(WideExtractFilePath(copy));
+  }
   if (copy.empty()) {
     const UnicodeString folder = RotatedPhotoFolder(doc);
     if (folder.empty()) return false;

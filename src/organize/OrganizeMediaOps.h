@@ -43,7 +43,8 @@ void ReorderCurrentMedia(TNVProjDoc& doc, const std::vector<ITimelineObj*>& orde
 UnicodeString RotatedPhotoFolder(const TNVProjDoc& doc);
 // Turns a photo element a quarter turn (op 1 right, 3 left) into its turned
 // copy (made in RotatedPhotoFolder on its first turn, turned in place
-// afterwards); its orientation steps on and its thumbnail is written again.
+// afterwards, or made again from the photo as shown when it is gone); its
+// orientation steps on and its thumbnail is written again.
 // False, with the element unchanged, for anything but a photo that is not
 // fixed, or when the picture could not be turned.
 bool TurnPhotoElement(const TNVProjDoc& doc, ITimelineObj* element, Integer op);

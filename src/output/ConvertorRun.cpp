@@ -200,10 +200,14 @@ bool TConvertorForm::EncodeSources(bool menus, std::vector<UnicodeString>& outpu
     if (FAILED(hr)) {
       // The maker's reason, where the user can act on it: a full disk is
       // the output folder's (a movie file) or the working folder's (the
-      // pieces of a disc).
+      // pieces of a disc); a picture that could not be read is named, so
+      // that the user knows what to put back or take out.
       UnicodeString text = GetLangString(u"INF_ErrorConvertVideo");
+      WideString unreadable;
       if (hr == MOVIEMAKER_E_DISKFULL)
         text += u"\n\n" + GetLangString(menus || disc ? u"NV.TempPathNotEnoughSpace" : u"NV.VideoPathNotEnoughSpace");
+      else if (SUCCEEDED(maker_->GetFailedFile(&unreadable)) && !unreadable.empty())
+        text += u"\n\n" + Format(GetLangString(u"INF_PictureCannotBeRead"), {UnicodeString(unreadable)});
       FailRun(text);
       return false;
     }

@@ -234,4 +234,16 @@ HRESULT TColorSlide::GetColorAdjust(Integer* hue, Integer* saturation, Integer* 
 // Its picture is its media file.
 HRESULT TColorSlide::GetSourcePicture(WideString* path) noexcept { return PutOut(path, UnicodeString()); }
 
+// A blank slide is its edited picture while that is there, else its written
+// picture; it is never turned nor cropped.
+HRESULT TColorSlide::GetShownPicture(TShownPicture* shown) noexcept {
+  if (!shown) return E_POINTER;
+  return Guard([&] {
+    TShownPicture made;
+    made.File = !edited_.empty() && WideFileExists(edited_) ? edited_ : picture_;
+    *shown = std::move(made);
+    return S_OK;
+  });
+}
+
 }  // namespace pm

@@ -416,6 +416,7 @@ public:
   HRESULT SetColorAdjust(Integer hue, Integer saturation, Integer brightness, Integer contrast) noexcept override;
   HRESULT GetColorAdjust(Integer* hue, Integer* saturation, Integer* brightness, Integer* contrast) noexcept override;
   HRESULT GetSourcePicture(WideString* path) noexcept override;
+  HRESULT GetShownPicture(TShownPicture* shown) noexcept override;
   // IAVMedia
   HRESULT GetFileName(WideString* path) noexcept override;
   HRESULT LoadFile(const WideString& path) noexcept override;
@@ -428,6 +429,11 @@ public:
   const TMediaSource& Source() const { return source_; }
 
 private:
+  // How the photo is drawn now; original: File is the photo's own file
+  // (upright by the orientation it records, which the other files have
+  // applied already).
+  TShownPicture Shown(bool& original) const;
+
   struct TRedEye {
     Integer Left, Top, Right, Bottom, Width, Height;
   };
@@ -566,6 +572,7 @@ public:
   HRESULT SetColorAdjust(Integer hue, Integer saturation, Integer brightness, Integer contrast) noexcept override;
   HRESULT GetColorAdjust(Integer* hue, Integer* saturation, Integer* brightness, Integer* contrast) noexcept override;
   HRESULT GetSourcePicture(WideString* path) noexcept override;
+  HRESULT GetShownPicture(TShownPicture* shown) noexcept override;
   // IAVMedia
   HRESULT GetFileName(WideString* path) noexcept override;
   HRESULT LoadFile(const WideString& path) noexcept override;

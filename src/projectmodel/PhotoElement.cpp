@@ -158,36 +158,65 @@ void TPhoto::VisitPaths(const TPathVisitor& visit) {
   if (TElement* caption = ElementOf(caption_.Caption.Get())) caption->VisitPaths(visit);
 }
 
+TShownPicture TPhoto::Shown(bool& original) const {
+  TShownPicture shown;
+  original = false;
+  // The edited picture carries every edit (its turn and crop included).
+  if (!imagePath_.empty() && WideFileExists(imagePath_)) {
+    shown.File = imagePath_;
+    return shown;
+  }
+  // Otherwise the working picture, or the photo's own file, with the edits
+  // replayed. An edited copy or working picture that is gone (its folder
+  // emptied, the file deleted) is made up for the same way.
+  const bool working = !usedPicture_.empty() && WideFileExists(usedPicture_);
+  original = !working;
+  shown.File = working ? usedPicture_ : source_.File;
+  shown.RotateFlip = orientation_;
+  shown.Replayed = WordTrue;
+  // The crop is kept in the pixels of the picture the editor opened (the
+  // working picture or the file, before the turn).
+  if (cropType_ != 0 && cropRef_[0] > 0 && cropRef_[1] > 0) {
+    const auto part = [](float value, Integer whole) { return std::clamp(value / float(whole), 0.0f, 1.0f); };
+    const float l = part(crop_[0], cropRef_[0]), t = part(crop_[1], cropRef_[1]);
+    const float r = part(crop_[2], cropRef_[0]), b = part(crop_[3], cropRef_[1]);
+    if (r > l && b > t) {
+      shown.CropLeft = l;
+      shown.CropTop = t;
+      shown.CropRight = r;
+      shown.CropBottom = b;
+    }
+  }
+  return shown;
+}
+
 bool TPhoto::RenderFrame(TMediaTime, Integer width, Integer height, TPicture& picture, UnicodeString& error) {
-  // The edited picture carries every edit (its turn and crop included) and
-  // is shown as it is. Otherwise the working picture (upright already) or
-  // the file (upright by its recorded orientation) gets the photo's turn
-  // and crop. A working picture or edited copy that is gone (its scratch
-  // folder emptied) is made again from the photo's own file the same way.
-  const bool edited = !imagePath_.empty() && WideFileExists(imagePath_);
-  const bool working = !edited && !usedPicture_.empty() && WideFileExists(usedPicture_);
-  const bool original = !edited && !working;
-  const UnicodeString& file = edited ? imagePath_ : working ? usedPicture_ : source_.File;
-  if (file.empty()) {
+  bool original = false;
+  const TShownPicture shown = Shown(original);
+  if (shown.File.empty()) {
     error = u"the photo has no file";
     return false;
   }
-  const Integer turn = edited ? 0 : orientation_;
-  const Integer exifTurn = original ? ExifOrientationToRotateFlip(source_.Info.Orientation) : 0;
+  // The picture before the turn, large enough that its kept part fills the
+  // size asked.
   Integer wantW = width, wantH = height;
-  const bool crop = !edited && cropType_ != 0 && crop_[2] > crop_[0] && crop_[3] > crop_[1] && cropRef_[0] > 0 &&
-                    cropRef_[1] > 0;
+  if (SwapsSides(shown.RotateFlip)) std::swap(wantW, wantH);
+  const float keptW = shown.CropRight - shown.CropLeft, keptH = shown.CropBottom - shown.CropTop;
+  const bool crop = keptW < 1 || keptH < 1;
   if (crop) {
-    wantW = static_cast<Integer>(std::ceil(width * cropRef_[0] / double(crop_[2] - crop_[0])));
-    wantH = static_cast<Integer>(std::ceil(height * cropRef_[1] / double(crop_[3] - crop_[1])));
+    wantW = static_cast<Integer>(std::ceil(wantW / double(keptW)));
+    wantH = static_cast<Integer>(std::ceil(wantH / double(keptH)));
   }
-  if (SwapsSides(turn)) std::swap(wantW, wantH);
-  if (!LoadPicture(file, exifTurn, wantW, wantH, picture, error)) return false;
-  if (turn != 0 && !RotateFlip(picture, turn)) {
+  const Integer exifTurn = original ? ExifOrientationToRotateFlip(source_.Info.Orientation) : 0;
+  if (!LoadPicture(shown.File, exifTurn, wantW, wantH, picture, error)) return false;
+  if (crop && !CropPicture(picture, shown.CropLeft, shown.CropTop, shown.CropRight, shown.CropBottom, 1, 1)) {
+    error = u"the photo cannot be cropped";
+    return false;
+  }
+  if (shown.RotateFlip != 0 && !RotateFlip(picture, shown.RotateFlip)) {
     error = u"the photo cannot be turned";
     return false;
   }
-  if (crop) CropPicture(picture, crop_[0], crop_[1], crop_[2], crop_[3], cropRef_[0], cropRef_[1]);
   return true;
 }
 
@@ -338,6 +367,15 @@ HRESULT TPhoto::GetColorAdjust(Integer* hue, Integer* saturation, Integer* brigh
 }
 
 HRESULT TPhoto::GetSourcePicture(WideString* path) noexcept { return PutOut(path, usedPicture_); }
+
+HRESULT TPhoto::GetShownPicture(TShownPicture* shown) noexcept {
+  if (!shown) return E_POINTER;
+  return Guard([&] {
+    bool original = false;
+    *shown = Shown(original);
+    return S_OK;
+  });
+}
 
 HRESULT TPhoto::GetFileName(WideString* path) noexcept { return PutOut(path, source_.File); }
 

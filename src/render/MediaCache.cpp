@@ -13,6 +13,7 @@ extern "C" {
 #include <deque>
 #include <string>
 
+#include "core/WideFileUtils.h"
 #include "mediatime/FileTime.h"
 #include "mediatime/MediaOwners.h"
 #include "gdiplus/GdiPlus.h"
@@ -118,6 +119,15 @@ TDecoded DecodePicture(const UnicodeString& path, Integer rotateFlip, Integer ne
   r.Surface = TSurfacePtr(std::move(s));
   r.Bytes = std::size_t(stride) * h;
   return r;
+}
+
+UnicodeString FirstUnreadablePicture(const TSlideshowPlan& plan) {
+  for (const TPlanPicture& p : plan.Pictures) {
+    if (p.Path.empty() || p.IsVideo || p.IsColor) continue;
+    // The smallest size asked: a JPEG is decoded at an eighth of its size.
+    if (!WideFileExists(p.Path) || !DecodePicture(p.Path, 0, 1, 1).Surface) return p.Path;
+  }
+  return UnicodeString();
 }
 
 

@@ -134,9 +134,11 @@ void ReadTransitionLook(ITransition* tr, TMediaTime leadIn, TPlanPicture& p);
 void ReadColorPicture(IColorMedia* color, TPlanPicture& p);
 // A sound's volume (times a.Volume), mute and fades, into a.
 void ReadSoundLook(IAudio* sound, TPlanAudio& a);
-// A photo as a picture of the plan: its edited picture as it is when it has
-// one, else the picture set with UsePicture (or its file) turned and flipped
-// by its orientation; false, error naming it, when the file is missing.
+// A photo as a picture of the plan, as the photo says it is shown
+// (IPhoto::GetShownPicture): its edited picture as it is, or, without one,
+// its working picture or own file with its crop, turn, colour adjustment and
+// filters replayed; false, error and p.Path naming the file, when that is
+// missing.
 bool ReadPhotoPicture(ITimelineObj* e, IPhoto* photo, TPlanPicture& p, UnicodeString& error);
 // A video clip as a picture of the plan: its file (false, error naming it,
 // when the file is missing), its turn and flip, its crop and filters.
@@ -159,9 +161,11 @@ struct TCaptionEffects {
 
 // An element of a main track (photo, video clip, blank slide, other media)
 // as a picture of the plan at its times on its track, with its motion,
-// transition, caption and, for a clip, its sound at mainVolume.
+// transition, caption and, for a clip, its sound at mainVolume. A photo
+// whose picture is missing fails, unless missing is given: then it shows
+// nothing over its span (the background) and missing names the file.
 bool ReadPicture(ITimelineObj* e, double mainVolume, TSlideshowPlan& plan, UnicodeString& error,
-                 TCaptionEffects& effects);
+                 TCaptionEffects& effects, std::vector<UnicodeString>* missing = nullptr);
 // An intro or credit title at its times: its picture, its caption, and its
 // template scene into scenes. A template with photo slots shows in them the
 // photo the title names (its picture mode with a path), else showPhoto (the

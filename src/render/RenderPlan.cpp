@@ -105,19 +105,8 @@ bool ReadCaption(ISubtitle* s, TMediaTime start, TMediaTime stop, TPlanCaption& 
   return true;
 }
 
-// A video clip's crop and its enabled filters.
-void ReadVideoLook(ITimelineObj* e, IVideo* video, TPlanPicture& p) {
-  Integer mode = 0, left = 0, top = 0, right = 0, bottom = 0, w = 0, h = 0;
-  video->GetCropMode(&mode);
-  video->GetCropRect(&left, &top, &right, &bottom);
-  video->GetWidth(&w);
-  video->GetHeight(&h);
-  if (mode != 0 && w > 0 && h > 0 && right > left && bottom > top) {
-    p.Crop = {std::clamp(double(left) / w, 0.0, 1.0), std::clamp(double(top) / h, 0.0, 1.0),
-              std::clamp(double(right) / w, 0.0, 1.0), std::clamp(double(bottom) / h, 0.0, 1.0)};
-    p.HasCrop = p.Crop.Right > p.Crop.Left && p.Crop.Bottom > p.Crop.Top &&
-                (p.Crop.Left > 0 || p.Crop.Top > 0 || p.Crop.Right < 1 || p.Crop.Bottom < 1);
-  }
+// The element's enabled filters.
+void ReadFilterList(ITimelineObj* e, TPlanPicture& p) {
   auto list = AsI<IVideoFilters>(e);
   if (!list) return;
   // The model's list is the pixel module's, entry for entry.
@@ -133,6 +122,39 @@ void ReadVideoLook(ITimelineObj* e, IVideo* video, TPlanPicture& p) {
     f.On = true;
     for (int j = 0; j < 3; ++j) f.Params[std::size_t(j)] = int(std::lround(v[j]));
   }
+}
+
+// A video clip's crop and its enabled filters.
+void ReadVideoLook(ITimelineObj* e, IVideo* video, TPlanPicture& p) {
+  Integer mode = 0, left = 0, top = 0, right = 0, bottom = 0, w = 0, h = 0;
+  video->GetCropMode(&mode);
+  video->GetCropRect(&left, &top, &right, &bottom);
+  video->GetWidth(&w);
+  video->GetHeight(&h);
+  if (mode != 0 && w > 0 && h > 0 && right > left && bottom > top) {
+    p.Crop = {std::clamp(double(left) / w, 0.0, 1.0), std::clamp(double(top) / h, 0.0, 1.0),
+              std::clamp(double(right) / w, 0.0, 1.0), std::clamp(double(bottom) / h, 0.0, 1.0)};
+    p.HasCrop = p.Crop.Right > p.Crop.Left && p.Crop.Bottom > p.Crop.Top &&
+                (p.Crop.Left > 0 || p.Crop.Top > 0 || p.Crop.Right < 1 || p.Crop.Bottom < 1);
+  }
+  ReadFilterList(e, p);
+}
+
+// A photo's edits beyond its crop and turn, for a picture that does not
+// carry them: its filters and its colour adjustment, which the photo editor
+// draws with the colour filters (hue, saturation and brightness; contrast).
+void ReadPhotoFilters(ITimelineObj* e, IPhoto* photo, TPlanPicture& p) {
+  ReadFilterList(e, p);
+  Integer hue = 50, saturation = 50, brightness = 50, contrast = 50;
+  if (FAILED(photo->GetColorAdjust(&hue, &saturation, &brightness, &contrast))) return;
+  const auto set = [&](filters::TFilterId id, const filters::TFilterParams& params) {
+    if (filters::IsNeutral(id, params)) return;
+    filters::TFilterSetting& f = p.Filters[std::size_t(id)];
+    f.On = true;
+    f.Params = params;
+  };
+  set(filters::TFilterId::HueSaturationLightness, {int(hue), int(saturation), int(brightness)});
+  set(filters::TFilterId::BrightnessContrast, {int(contrast), 50, 0});
 }
 
 }  // namespace
@@ -172,22 +194,24 @@ void ReadSoundLook(IAudio* sound, TPlanAudio& a) {
 }
 
 bool ReadPhotoPicture(ITimelineObj* e, IPhoto* photo, TPlanPicture& p, UnicodeString& error) {
-  // The edited picture carries every edit, its turn included: it is shown as
-  // it is. Only the unedited picture is turned by the photo's orientation.
-  WideString path;
-  photo->GetEditedFile(&path);
-  const bool edited = !path.empty();
-  if (!edited) photo->GetSourcePicture(&path);
-  if (path.empty())
-    if (auto media = AsI<IAVMedia>(e)) media->GetFileName(&path);
-  if (path.empty() || !WideFileExists(path)) {
-    error = u"Picture file not found: " + path;
+  // The photo says what it shows (its edited picture, or its own file with
+  // its edits to replay); every drawing of it asks the same.
+  TShownPicture shown;
+  if (FAILED(photo->GetShownPicture(&shown))) shown = TShownPicture();
+  if (shown.File.empty())
+    if (auto media = AsI<IAVMedia>(e)) media->GetFileName(&shown.File);
+  p.Path = shown.File;
+  if (shown.File.empty() || !WideFileExists(shown.File)) {
+    error = u"Picture file not found: " + shown.File;
     return false;
   }
-  p.Path = path;
-  p.RotateFlip = 0;
-  if (!edited) photo->GetRotateFlip(&p.RotateFlip);
-  if (p.RotateFlip < 0 || p.RotateFlip > 7) p.RotateFlip = 0;
+  p.RotateFlip = shown.RotateFlip >= 0 && shown.RotateFlip <= 7 ? shown.RotateFlip : 0;
+  const TRectF crop{std::clamp<double>(shown.CropLeft, 0, 1), std::clamp<double>(shown.CropTop, 0, 1),
+                    std::clamp<double>(shown.CropRight, 0, 1), std::clamp<double>(shown.CropBottom, 0, 1)};
+  p.HasCrop = crop.Right > crop.Left && crop.Bottom > crop.Top &&
+              (crop.Left > 0 || crop.Top > 0 || crop.Right < 1 || crop.Bottom < 1);
+  if (p.HasCrop) p.Crop = crop;
+  if (shown.Replayed) ReadPhotoFilters(e, photo, p);
   return true;
 }
 
@@ -207,7 +231,7 @@ bool ReadVideoPicture(ITimelineObj* e, IVideo* video, TPlanPicture& p, UnicodeSt
 }
 
 bool ReadPicture(ITimelineObj* e, double mainVolume, TSlideshowPlan& plan, UnicodeString& error,
-                 TCaptionEffects& effects) {
+                 TCaptionEffects& effects, std::vector<UnicodeString>* missing) {
   TPlanPicture p;
   e->GetTimes(&p.Start, &p.Stop);
   // Photos and blank slides keep a caption over their span.
@@ -220,7 +244,12 @@ bool ReadPicture(ITimelineObj* e, double mainVolume, TSlideshowPlan& plan, Unico
   if (auto color = AsI<IColorMedia>(e)) {
     ReadColorPicture(color.Get(), p);
   } else if (auto photo = AsI<IPhoto>(e)) {
-    if (!ReadPhotoPicture(e, photo.Get(), p, error)) return false;
+    if (!ReadPhotoPicture(e, photo.Get(), p, error)) {
+      if (!missing) return false;
+      missing->push_back(p.Path);
+      p.Path.clear();
+      error.clear();
+    }
   } else if (auto other = AsI<IOtherMedia>(e)) {
     WideString path;
     other->GetFile(&path);
@@ -449,8 +478,22 @@ UnicodeString DefaultCaptionEffectFolder() {
   return folder.empty() ? folder : folder + u"Resource/CaptionEffects/";
 }
 
+namespace {
+
+// The slideshow's plan; missing as for ReadPicture.
+bool ReadPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error, const UnicodeString& captionEffects,
+              std::vector<UnicodeString>* missing);
+
+}  // namespace
+
 bool BuildPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error) {
   return BuildPlan(source, plan, error, DefaultCaptionEffectFolder());
+}
+
+bool BuildPreviewPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error,
+                      std::vector<UnicodeString>& missing) {
+  missing.clear();
+  return ReadPlan(source, plan, error, DefaultCaptionEffectFolder(), &missing);
 }
 
 bool ReadPlanCaption(ISubtitle* text, TMediaTime start, TMediaTime stop, TPlanCaption& caption,
@@ -463,6 +506,13 @@ bool ReadPlanCaption(ISubtitle* text, TMediaTime start, TMediaTime stop, TPlanCa
 }
 
 bool BuildPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error, const UnicodeString& captionEffects) {
+  return ReadPlan(source, plan, error, captionEffects, nullptr);
+}
+
+namespace {
+
+bool ReadPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error, const UnicodeString& captionEffects,
+              std::vector<UnicodeString>* missing) {
   plan = TSlideshowPlan();
   TCaptionEffects effects;
   effects.Folder = captionEffects;
@@ -504,7 +554,7 @@ bool BuildPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error, con
     for (Integer i = 0; i < n; ++i) {
       TComPtr<ITimelineObj> e;
       if (list) list->GetItem(i, e.Put()); else main->GetItem(i, e.Put());
-      if (e && !ReadPicture(e.Get(), mainVolume, plan, error, effects)) return false;
+      if (e && !ReadPicture(e.Get(), mainVolume, plan, error, effects, missing)) return false;
     }
   }
   // The intro and credit titles, in the main track's place; a template's
@@ -614,6 +664,8 @@ bool BuildPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error, con
   }
   return true;
 }
+
+}  // namespace
 
 TMediaTime FrameTime(TMediaTime first, Int64 index, Int64 rateNum, Int64 rateDen) {
   // index * den / num seconds, in 100-ns units, without overflow for long runs.

@@ -78,6 +78,30 @@ double MaxZoom(const TPlanPicture& p) {
   return std::min(zoom, 4.0);
 }
 
+// A crop given before the turn, as fractions of the picture after it.
+TRectF TurnedCrop(const TRectF& crop, Integer rotateFlip) {
+  double x0 = crop.Left, y0 = crop.Top, x1 = crop.Right, y1 = crop.Bottom;
+  filters::RotateFlipPoint(int(rotateFlip), 1, 1, x0, y0);
+  filters::RotateFlipPoint(int(rotateFlip), 1, 1, x1, y1);
+  return {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+}
+
+// A picture of the plan as shown: decoded upright and turned (shared with
+// the other threads through the cache), then, on a private copy, its crop
+// and its filters. The picture is decoded large enough that its kept part
+// covers needW x needH.
+TDecoded ShownPicture(TPictureCache& cache, const TPlanPicture& p, double needW, double needH) {
+  const TRectF crop = p.HasCrop ? TurnedCrop(p.Crop, p.RotateFlip) : TRectF();
+  const double keptW = std::max(0.01, crop.Right - crop.Left), keptH = std::max(0.01, crop.Bottom - crop.Top);
+  TDecoded pic = cache.Get(p.Path, p.RotateFlip, Integer(std::ceil(needW / keptW)), Integer(std::ceil(needH / keptH)));
+  const bool filtered = filters::AnyOn(p.Filters);
+  if (!pic.Surface || !(p.HasCrop || filtered)) return pic;
+  TSurfacePtr shown = CroppedCopy(pic.Surface.get(), crop);
+  if (!shown) return {nullptr, u"Out of memory for the picture " + p.Path, 0};
+  if (filtered) ApplyVideoFilters(shown.get(), p.Filters);
+  return {std::move(shown), UnicodeString(), 0};
+}
+
 }  // namespace
 
 TSlideshowRenderer::TSlideshowRenderer(std::shared_ptr<const TSlideshowPlan> plan, const TRenderSettings& settings)
@@ -289,7 +313,7 @@ bool DrawElement(cairo_t* cr, const TDrawContext& dc, const TPlanPicture& p, TMe
     return ok;
   }
   const double zoom = MaxZoom(p);
-  TDecoded pic = dc.Cache.Get(p.Path, p.RotateFlip, Integer(std::ceil(W * zoom)), Integer(std::ceil(H * zoom)));
+  TDecoded pic = ShownPicture(dc.Cache, p, W * zoom, H * zoom);
   if (!pic.Surface) {
     error = pic.Error;
     cairo_restore(cr);
@@ -421,9 +445,7 @@ bool TSlideshowRenderer::Render(TMediaTime t, TFrame& frame, UnicodeString& erro
     std::vector<TScenePart> parts;  // each photo's pan and zoom inside its slot
     for (Integer k : s.Photos) {
       const double zoom = k >= 0 ? MaxZoom(pics[k]) : 1.0;
-      held.push_back(k >= 0 ? cache_->Get(pics[k].Path, pics[k].RotateFlip, Integer(std::ceil(W * zoom)),
-                                          Integer(std::ceil(H * zoom)))
-                            : TDecoded());
+      held.push_back(k >= 0 ? ShownPicture(*cache_, pics[k], W * zoom, H * zoom) : TDecoded());
       if (k >= 0 && !held.back().Surface) {
         error = held.back().Error;
         ok = false;

@@ -99,15 +99,16 @@ struct TPlanPicture {
   Cardinal Color2 = 0, Color3 = 0;
   Integer FillType = 1;       // 1 solid, 2 Color to Color2, 3 Color to Color2 to Color3
   Integer GradientDirection = 0;  // one of the twelve patterns of filters::TFillDirection
-  UnicodeString Path;         // the picture file shown (edited copy when there is one),
+  UnicodeString Path;         // the picture file shown (a photo's: IPhoto::GetShownPicture),
                               // or the video file; empty: only the background shows
   bool IsVideo = false;       // Path is a video clip, shown from ClipStart on
   TMediaTime ClipStart = 0;
   TMediaTime Period = 0;      // > 0: the video's part from ClipStart this long plays again and again
-  bool HasCrop = false;       // a video shows only Crop (fractions of its picture, before turning)
+  bool HasCrop = false;       // only Crop shows (fractions of the picture, before turning)
   TRectF Crop;
-  filters::TFilterSettings Filters = filters::DefaultFilterSettings();  // a video's filters (pixel module)
-  Integer RotateFlip = 0;     // the photo's own turn and flip
+  // The filters (pixel module) of a video, or of a photo whose edits are replayed.
+  filters::TFilterSettings Filters = filters::DefaultFilterSettings();
+  Integer RotateFlip = 0;     // the turn and flip (after the crop)
   // A scene shown as the element (other media): drawn over the frame,
   // stretched over Start .. Stop, its motion panning and zooming it.
   std::shared_ptr<const TScene> Scene;
@@ -204,6 +205,16 @@ UnicodeString DefaultCaptionEffectFolder();
 // not installed, leaves the caption without its effect.
 bool BuildPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error);
 bool BuildPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error, const UnicodeString& captionEffects);
+// As BuildPlan, for a player: a photo whose picture file is missing does
+// not fail the plan, so that the others are still seen; the background
+// shows over its span, and missing names the file.
+bool BuildPreviewPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error,
+                      std::vector<UnicodeString>& missing);
+
+// The first photo picture of the plan (in its order) that cannot be read,
+// missing or not decodable: what a failed movie names for the user; empty
+// when every one can be read.
+UnicodeString FirstUnreadablePicture(const TSlideshowPlan& plan);
 
 // A caption read from a text element for the span start to stop; false for
 // an empty text or span. Its effect is looked up in captionEffects (empty:

@@ -136,6 +136,28 @@ TEST_F(StylesTest, ArrangingWrapsEveryPhotoInOrderIntoStylesOfAtMostEight) {
   ExpectContiguous();
 }
 
+// Arranged photos are given a reduced working picture, which their edits
+// are replayed on when they are shown. A photo that is turned (its turned
+// copy gone) keeps its own file: a working picture written as it shows
+// would be turned a second time.
+TEST_F(StylesTest, ArrangingGivesWorkingPicturesOnlyToPhotosWithoutEdits) {
+  const TComPtr<ITimelineObj> plain = NewPhoto(0), turned = NewPhoto(1);
+  ASSERT_EQ(turned.As<IPhoto>()->SetOrientation(poRotate90), S_OK);
+  for (const TComPtr<ITimelineObj>& photo : {plain, turned}) ASSERT_EQ(track->Add(photo.Get()), S_OK);
+  SetRandomNonZeroProc([](Integer) { return 2; });
+  SetCreateRandomStyleProc([&](Integer, Integer count, TComPtr<IFlashSprite>& style) {
+    style = Style(count);
+    return static_cast<bool>(style);
+  });
+  EXPECT_TRUE(doc->AutoArrangeStyles(track.Get()));
+  TShownPicture shown;
+  ASSERT_EQ(plain.As<IPhoto>()->GetShownPicture(&shown), S_OK);
+  EXPECT_NE(shown.File, GetMediaFileName(plain.Get())) << "a working picture";
+  ASSERT_EQ(turned.As<IPhoto>()->GetShownPicture(&shown), S_OK);
+  EXPECT_EQ(shown.File, GetMediaFileName(turned.Get()));
+  EXPECT_EQ(shown.RotateFlip, poRotate90);
+}
+
 TEST_F(StylesTest, ArrangingStopsWhenNoStyleCanBeMadeAndStillLaysTheTrackOut) {
   std::vector<TComPtr<ITimelineObj>> keep;
   for (int i = 0; i < 6; ++i) {

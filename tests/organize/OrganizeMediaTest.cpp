@@ -6,6 +6,7 @@
 // wait for the editor and the device windows, and an edit reaching the cover.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 
 #include "controls/lists/KXPhotoView.h"
@@ -19,6 +20,8 @@
 #include "model/ProgressMsgForm.h"
 #include "core/MultiLang.h"
 #include "core/WideFileUtils.h"
+#include "gdiplus/GdiPlus.h"
+#include "projectmodel/ModelTestSupport.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/VclTestSupport.h"
@@ -219,6 +222,109 @@ TEST_F(OrganizeMediaTest, ATurnedPhotoStaysTurnedAfterSaveAsAndReopening) {
   const UnicodeString kept = folder.WSub("saved/Rotated/") + WideExtractFileName(copy);
   EXPECT_EQ(GetPhotoImagePath(reopened.Get()), kept);
   EXPECT_TRUE(WideFileExists(kept));
+}
+
+// The colour at a point of a picture file (fractions of its width and
+// height): "red", "blue", "green" or "other".
+std::string ColourAt(const UnicodeString& path, double fx, double fy) {
+  GpBitmap* bitmap = nullptr;
+  if (GdipCreateBitmapFromFile(path.c_str(), &bitmap) != Ok || !bitmap) return "unreadable " + N(path);
+  std::uint32_t w = 0, h = 0;
+  GdipGetImageWidth(bitmap, &w);
+  GdipGetImageHeight(bitmap, &h);
+  ARGB p = 0;
+  GdipBitmapGetPixel(bitmap, int(w * fx), int(h * fy), &p);
+  GdipDisposeImage(bitmap);
+  const int r = int((p >> 16) & 255), g = int((p >> 8) & 255), b = int(p & 255);
+  if (r > 150 && g < 100 && b < 100) return "red";
+  if (b > 150 && r < 100 && g < 100) return "blue";
+  if (g > 150 && r < 100 && b < 100) return "green";
+  return "other";
+}
+
+// A picture file described by what tells the split photo's turn: the
+// colours of the middles of its top and bottom quarters. Turned right, the
+// photo's left half (red) is on top of its right half (blue): "red over
+// blue", on its own or in the middle of a wider picture. Unturned, the
+// middle column is one colour from top to bottom.
+std::string Describe(const UnicodeString& path) {
+  return ColourAt(path, 0.5, 0.25) + " over " + ColourAt(path, 0.5, 0.75);
+}
+
+// A photo turned on the page whose turned copy was deleted afterwards (the
+// project saved, the program gone, the copy deleted, the project opened
+// again): the strip, the cover and the slideshow's picture for the menus
+// show it turned as they did with the copy, the other photos as they are;
+// turning it again turns on from there.
+TEST_F(OrganizeMediaTest, ATurnedPhotoWhoseCopyWasDeletedStaysTurnedEverywhere) {
+  std::vector<std::uint32_t> halves(32 * 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 32; ++x) halves[size_t(y * 32 + x)] = x < 16 ? 0xFFE01010u : 0xFF1010E0u;
+  const UnicodeString split = folder.WSub("media/split.png");
+  ASSERT_TRUE(pmtest::SavePixels(split, 32, 16, halves));
+  NewProject(1);
+  AddMedia({Photo("a.png", 32, 16, 0x10E010), split, Photo("c.png", 32, 16, 0x10E010),
+            Photo("d.png", 32, 16, 0x10E010)});
+  Page()->EnterStage();
+  Pump();
+  SelectItems({1});
+  page->btnRotateCounterClockwiseClick(nullptr);  // a quarter turn right
+  Pump();
+  SelectItems({1});
+  page->miSetThumbnailClick(nullptr);
+  Pump();
+  const UnicodeString saved = folder.WSub("Trip/Trip.kvr");
+  std::filesystem::create_directories(folder.Sub("Trip"));
+  ASSERT_TRUE(doc->SaveProject(saved, false));
+
+  // What is seen: each strip item, the cover, and the slideshow's picture
+  // at each photo as the menus' thumbnails draw it.
+  const auto seen = [&] {
+    std::vector<std::string> looks;
+    TKXPhotoList* items = page->pvMediaFilesShow->Items();
+    for (int i = 0; i < items->Count(); ++i) looks.push_back("strip " + Describe(items->GetItem(i)->FileName));
+    looks.push_back("cover " + Describe(doc->GetSlideshowCoverPicture(0)));
+    const TComPtr<ITimeline> slideshow = doc->GetSlideshow(0);
+    for (int i = 0; i < CurrentMediaCount(*doc); ++i) {
+      TMediaTime start = 0, stop = 0;
+      CurrentMediaAt(*doc, i)->GetTimes(&start, &stop);
+      const UnicodeString frame = folder.WSub("frame" + std::to_string(i) + ".jpg");
+      EXPECT_EQ(slideshow->RenderThumbnail((start + stop) / 2, 160, 120, 1, frame), S_OK);
+      looks.push_back("menu " + Describe(frame));
+      WideDeleteFile(frame);
+    }
+    return looks;
+  };
+  const std::vector<std::string> turned = seen();
+  ASSERT_EQ(turned[1], "strip red over blue");
+  EXPECT_EQ(turned[4], "cover red over blue");
+  EXPECT_EQ(turned[6], "menu red over blue");
+
+  WideString copy;
+  CurrentMediaAt(*doc, 1).As<IPhoto>()->GetEditedFile(&copy);
+  ASSERT_TRUE(WideFileExists(copy));
+  delete form;
+  form = nullptr;
+  page = nullptr;
+  doc.reset();
+  DeleteProjectTempFolder();
+  ASSERT_TRUE(WideDeleteFile(copy));
+  doc = std::make_unique<TNVProjDoc>();
+  ASSERT_TRUE(doc->OpenProject(saved));
+  Page()->EnterStage();
+  Pump();
+  EXPECT_EQ(seen(), turned);
+  EXPECT_FALSE(WideFileExists(copy)) << "looking writes nothing into the project";
+
+  // Turned right once more: half a turn now, into its copy made again.
+  SelectItems({1});
+  page->btnRotateCounterClockwiseClick(nullptr);
+  Pump();
+  Integer orientation = -1;
+  CurrentMediaAt(*doc, 1).As<IPhoto>()->GetOrientation(&orientation);
+  EXPECT_EQ(orientation, 2);
+  ASSERT_TRUE(WideFileExists(copy));
+  EXPECT_EQ(ColourAt(copy, 0.25, 0.5) + " beside " + ColourAt(copy, 0.75, 0.5), "blue beside red");
 }
 
 TEST_F(OrganizeMediaTest, FilesDroppedOnAnItemGoInFrontOfItInOneRun) {

@@ -101,8 +101,13 @@ public:
     return S_OK;
   }
   HRESULT SetRange(TMediaTime, TMediaTime) noexcept override { return S_OK; }
+  HRESULT GetFailedFile(WideString* path) noexcept override {
+    *path = failedFile;
+    return S_OK;
+  }
 
   std::vector<UnicodeString> outputs;
+  UnicodeString failedFile;
   std::vector<HRESULT> results;
   HRESULT refuseSource = S_OK;
   std::atomic<bool> paused{false}, stopped{false};
@@ -616,7 +621,7 @@ TEST_F(ConvertorTest, WithoutAMenuTheTitlesAloneAreAuthoredForNTSC) {
 
 // Each failure ends the run with its message and Cancel, and the dialog can close.
 TEST_F(ConvertorTest, FailuresEndTheRunWithTheirMessage) {
-  enum class F { Encode, Source, AuthorSetup, AuthorBuild, ToolMissing, AuthorMissing, Image, NoImageMaker };
+  enum class F { Encode, Unreadable, Source, AuthorSetup, AuthorBuild, ToolMissing, AuthorMissing, Image, NoImageMaker };
   const struct {
     F failure;
     const char16_t* message;
@@ -624,6 +629,7 @@ TEST_F(ConvertorTest, FailuresEndTheRunWithTheirMessage) {
     const char16_t* sentence;
   } cases[] = {
       {F::Encode, u"INF_ErrorConvertVideo", {4}, nullptr},
+      {F::Unreadable, u"INF_ErrorConvertVideo", {4}, u"/photos/gone.jpg"},
       {F::Source, u"INF_ErrorConvertVideo", {4}, nullptr},
       {F::AuthorSetup, u"INF_DVDAuthorError", {4, 6, 7}, nullptr},
       {F::AuthorBuild, u"INF_DVDAuthorError", {4, 6, 7}, u"ERR: no video format specified"},
@@ -642,7 +648,8 @@ TEST_F(ConvertorTest, FailuresEndTheRunWithTheirMessage) {
     phases.clear();
     Disc(false, true, false);
     Engines({});
-    if (c.failure == F::Encode) maker->results = {E_FAIL};
+    if (c.failure == F::Encode || c.failure == F::Unreadable) maker->results = {E_FAIL};
+    if (c.failure == F::Unreadable) maker->failedFile = u"/photos/gone.jpg";
     if (c.failure == F::Source) maker->refuseSource = E_INVALIDARG;
     if (c.failure == F::AuthorSetup) author->standardResult = E_FAIL;
     if (c.failure == F::AuthorBuild) {

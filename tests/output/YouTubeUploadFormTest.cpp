@@ -57,6 +57,10 @@ public:
     ranges.push_back({start, stop});
     return S_OK;
   }
+  HRESULT GetFailedFile(WideString* path) noexcept override {
+    path->clear();
+    return S_OK;
+  }
   HRESULT WaitDone() noexcept override {
     const size_t index = outputs.size() - 1;
     const HRESULT hr = index < results.size() ? results[index] : S_OK;

@@ -136,11 +136,68 @@ TEST_F(SlideshowRenderTest, EditedPhotoIsShownAsItIs) {
   EXPECT_TRUE(Near(t.Pixel(80, 60), kGreen)) << std::hex << t.Pixel(80, 60);
   EXPECT_TRUE(Near(t.Pixel(240, 180), kWhite)) << std::hex << t.Pixel(240, 180);
 
-  // Without an edited picture the working picture shows, turned by the orientation.
+  // Without an edited picture the working picture shows, turned by the
+  // orientation (uncropped here; the crop replayed: below).
+  edits->SetCropType(0);
   edits->SetEditedFile(u"");
   const TFrame turned = Frame(Plan(), Sec(1));
   EXPECT_TRUE(Near(turned.Pixel(80, 120), kBlue)) << std::hex << turned.Pixel(80, 120);
   EXPECT_TRUE(Near(turned.Pixel(240, 120), kRed)) << std::hex << turned.Pixel(240, 120);
+}
+
+// A photo whose edited picture is gone (its copy deleted, its folder
+// emptied) is drawn from its own file with its edits replayed: the kept part
+// cut first, then turned, then its filters and colour adjustment. The
+// renderer (players, movie) and the model's own pictures (thumbnails,
+// covers, menu thumbnails) agree on the cut and the turn.
+TEST_F(SlideshowRenderTest, APhotoWithoutItsEditedPictureIsDrawnWithItsEditsReplayed) {
+  // Red, blue over green, white; the left half kept (red over green), then
+  // a quarter turn right: green on the left, red on the right, 240 x 160.
+  ASSERT_TRUE(MakeQuadPicture(dir / u"source.png", 320, 240, kRed, kBlue, kGreen, kWhite));
+  auto photo = show.AddPhoto(dir / u"source.png", 2);
+  ASSERT_TRUE(photo);
+  auto edits = photo.As<IPhoto>();
+  edits->SetCropType(3);
+  edits->SetCropRect(0, 0, 160, 240, 320, 240);
+  edits->SetRotateFlip(poRotate90);
+  edits->SetEditedFile(dir / u"gone.png");
+
+  const UnicodeString thumb = dir / u"thumb.png";
+  ASSERT_EQ(photo.As<IThumbnailImage>()->WriteThumbnail(thumb, 240, 160, 0, rmStretch), S_OK);
+  const TFrame t = LoadFrame(thumb);
+  ASSERT_EQ(t.Width, 240);
+  EXPECT_TRUE(Near(t.Pixel(60, 80), kGreen)) << std::hex << t.Pixel(60, 80);
+  EXPECT_TRUE(Near(t.Pixel(180, 80), kRed)) << std::hex << t.Pixel(180, 80);
+
+  auto list = photo.As<IVideoFilters>();
+  Integer inverse = -1, count = 0;
+  list->GetCount(&count);
+  for (Integer i = 0; i < count; ++i) {
+    WideString name;
+    list->GetName(i, &name);
+    if (name == u"Inverse") inverse = i;
+  }
+  ASSERT_GE(inverse, 0);
+  const struct {
+    const char* Name;
+    bool Inverse;
+    Integer Saturation;  // of the colour adjustment; 50 unchanged
+    Cardinal Left, Right;
+  } cases[] = {
+      {"cut and turned", false, 50, kGreen, kRed},
+      {"a filter", true, 50, 0xFF00FF, 0x00FFFF},
+      {"the colour adjustment", false, 1, 0x969696, 0x4C4C4C},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    list->Enable(inverse, c.Inverse ? WordTrue : WordFalse);
+    edits->SetColorAdjust(50, c.Saturation, 50, 50);
+    // 240 x 160 fitted into 320 x 240: rows 13 to 226.
+    const TFrame f = Frame(Plan(), Sec(1));
+    EXPECT_TRUE(Near(f.Pixel(80, 120), c.Left, 40)) << std::hex << f.Pixel(80, 120);
+    EXPECT_TRUE(Near(f.Pixel(240, 120), c.Right, 40)) << std::hex << f.Pixel(240, 120);
+    EXPECT_TRUE(Near(f.Pixel(160, 5), kBlack)) << std::hex << f.Pixel(160, 5);
+  }
 }
 
 TEST_F(SlideshowRenderTest, BlankSlidesShowTheirColourOrGradient) {

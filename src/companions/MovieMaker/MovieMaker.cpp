@@ -180,6 +180,17 @@ public:
     return S_OK;
   }
 
+  HRESULT GetFailedFile(WideString* path) noexcept override {
+    if (!path) return E_POINTER;
+    std::lock_guard<std::mutex> lock(mutex_);
+    try {
+      *path = failedFile_;
+    } catch (...) {
+      return E_OUTOFMEMORY;
+    }
+    return S_OK;
+  }
+
   HRESULT WaitDone() noexcept override {
     HRESULT result;
     {
@@ -221,6 +232,7 @@ private:
     state_ = TState::Starting;
     result_ = E_FAIL;
     stopRequested_ = false;
+    failedFile_.clear();
     lock.unlock();
     Join();
     lock.lock();
@@ -241,7 +253,14 @@ private:
       planned = render::BuildMenuPlan(source_.Get(), *plan, error, render::MenuPageWidth,
                                       render::MenuPageHeightFor(aspect));
     } else {
-      planned = render::BuildPlan(source_.Get(), *plan, error);
+      // Read as the players read it, so that a photo whose picture is
+      // missing is named for the user rather than only in the log.
+      std::vector<UnicodeString> missing;
+      planned = render::BuildPreviewPlan(source_.Get(), *plan, error, missing);
+      if (planned && !missing.empty()) {
+        failedFile_ = missing.front();
+        return FailStart(lock, u"Picture file not found: " + failedFile_);
+      }
     }
     if (!planned) return FailStart(lock, error);
     const TMediaTime start = rangeStart_;
@@ -311,8 +330,10 @@ private:
     UnicodeString error;
     const render::TMovieJobResult r = render::RunMovieJob(plan, format, start, stop, output, hooks, error);
     HRESULT result = S_OK;
+    UnicodeString unreadable;
     if (r == render::TMovieJobResult::Failed || r == render::TMovieJobResult::DiskFull) {
       LogCallError(u"MovieMaker: " + error + u" (" + output + u")");
+      if (r == render::TMovieJobResult::Failed) unreadable = render::FirstUnreadablePicture(*plan);
       result = r == render::TMovieJobResult::DiskFull ? MOVIEMAKER_E_DISKFULL : E_FAIL;
     } else if (r == render::TMovieJobResult::Stopped) {
       LogInfo(u"MovieMaker: stopped, nothing written to " + output);
@@ -320,6 +341,7 @@ private:
     }
     if (TComPtr<IMovieMakerEvents> sink = Sink()) sink->OnEvent(mmeDone, result == S_OK ? 1 : 0, 0);
     std::lock_guard<std::mutex> lock(mutex_);
+    failedFile_ = std::move(unreadable);
     result_ = result;
     state_ = TState::Finished;
     cv_.notify_all();
@@ -348,6 +370,7 @@ private:
   int previewWidth_ = 0, previewHeight_ = 0;  // its client area when it was set
   bool previewOn_ = false;
   TMediaTime rangeStart_ = 0, rangeStop_ = -1;
+  UnicodeString failedFile_;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "render/RenderInternal.h"
 #include "companions/include/ProjectDoc_TLB.h"
+#include "core/LogUtils.h"
 
 namespace nvplayer {
 
@@ -19,7 +20,9 @@ bool ReadPlayerSource(ITimelineObj* source, const TSourceState& state, const TPl
                                render::MenuPageHeightFor(request.FrameAspect)))
       return false;
   } else if (AsI<ITimeline>(source)) {
-    if (!render::BuildPlan(source, plan, error)) return false;
+    std::vector<UnicodeString> missing;
+    if (!render::BuildPreviewPlan(source, plan, error, missing)) return false;
+    for (const UnicodeString& file : missing) LogCallError(u"NvPlayer: Picture file not found: " + file);
   } else if (!render::BuildElementPlan(source, plan, error, request.WholeSource)) {
     return false;
   }

@@ -93,6 +93,23 @@ enum : Integer {
   poRotate270FlipX = 7,
 };
 
+// How a photo is drawn now (IPhoto::GetShownPicture). Its edited picture,
+// while that file is there, carries every edit and is drawn as it is.
+// Otherwise (never edited, or the edited copy gone) its working picture or
+// its own file is drawn with the photo's edits replayed: the crop first,
+// then the turn. Every path that draws a photo (its thumbnail, the players,
+// the movie, the menus) asks this one answer, so that they agree.
+struct TShownPicture {
+  WideString File;          // the picture file drawn; empty when the photo has none
+  Integer RotateFlip = 0;   // turned and flipped by this (0..7) after the file's own orientation
+  // The kept part, as fractions of the picture before the turn; 0, 0, 1, 1: all of it.
+  float CropLeft = 0, CropTop = 0, CropRight = 1, CropBottom = 1;
+  // True when the edits are replayed on File (its colour adjustment and
+  // filters too); false when File is the edited picture or there is nothing
+  // to replay.
+  WordBool Replayed = WordFalse;
+};
+
 class IPhoto : public IFlashPhotoChange {
 public:
   static constexpr GUID InterfaceId = MakeGuid("{CCF66426-619D-47C9-A14F-6F0E4A905959}");
@@ -137,6 +154,8 @@ public:
                                  Integer* contrast) noexcept = 0;
   // The picture the photo is shown from (UsePicture); empty: the media file.
   virtual HRESULT GetSourcePicture(WideString* path) noexcept = 0;
+  // How the photo is drawn now (TShownPicture).
+  virtual HRESULT GetShownPicture(TShownPicture* shown) noexcept = 0;
 
   HRESULT SetEditedFile(const WideString& path) noexcept { return SetImagePath(path); }
   HRESULT GetEditedFile(WideString* path) noexcept { return GetImagePath(path); }

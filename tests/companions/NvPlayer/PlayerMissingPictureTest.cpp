@@ -1,0 +1,177 @@
+// A saved project whose pictures went missing, opened again by a fresh
+// document, on the player and the movie maker loaded like the program loads
+// them: a turned photo whose turned copy was deleted plays and builds turned
+// (from its own file, its turn replayed) with the photos around it as they
+// are; a photo that cannot be read at all leaves the others playing, and the
+// movie that cannot be made names it.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "PlayerTestSupport.h"
+#include "companions/include/MovieMaker_TLB.h"
+#include "core/ComMgr.h"
+#include "core/CompanionTestSupport.h"
+#include "core/WideFileUtils.h"
+#include "projectmodel/ModelTestSupport.h"
+
+using namespace ptest;
+
+namespace {
+
+constexpr Cardinal kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00FF00, kYellow = 0xFFFF00;
+constexpr int kW = 160, kH = 90;
+
+class MissingPictureTest : public PlayerTest {
+protected:
+  // Four photos of 1 s in a project saved as Trip: red, the second split
+  // (left half red, right half blue) and turned a quarter right with its
+  // turned copy in Trip/Rotated/ as turning makes it, green, yellow.
+  void SetUp() override {
+    PlayerTest::SetUp();
+    ASSERT_TRUE(rtest::MakeSolidPicture(dir / u"a.png", kW, kH, kRed));
+    ASSERT_TRUE(rtest::MakeQuadPicture(dir / u"b.png", kW, kH, kRed, kBlue, kRed, kBlue));
+    ASSERT_TRUE(rtest::MakeSolidPicture(dir / u"c.png", kW, kH, kGreen));
+    ASSERT_TRUE(rtest::MakeSolidPicture(dir / u"d.png", kW, kH, kYellow));
+    ASSERT_TRUE(WideForceDirectories(trip + u"Rotated"));
+    ASSERT_TRUE(rtest::MakeQuadPicture(copy, kH, kW, kRed, kRed, kBlue, kBlue));
+
+    auto doc = pmtest::Make<IProjectDocument>(pm::TModelModule::ProjectDoc, CLSID_ProjectDocument);
+    ASSERT_EQ(doc->New(trip), S_OK);
+    TComPtr<ITimelineMgr> manager;
+    doc->GetTimelineMgr(manager.Put());
+    TComPtr<ITimeline> slideshow;
+    manager->CreateSlideshow(slideshow.Put());
+    manager->Append(slideshow.Get());
+    rtest::TShow show(slideshow);
+    for (const char16_t* name : {u"a.png", u"b.png", u"c.png", u"d.png"}) ASSERT_TRUE(show.AddPhoto(dir / name, 1));
+    show.Update();
+    TComPtr<ITimelineObj> second;
+    show.Main->GetItem(1, second.Put());
+    ASSERT_EQ(second.As<IPhoto>()->SetImagePath(copy), S_OK);
+    ASSERT_EQ(second.As<IPhoto>()->SetOrientation(poRotate90), S_OK);
+    ASSERT_EQ(doc->Save(trip + u"Trip.kvr", nullptr), S_OK);
+  }
+
+  // The project opened by a fresh document, and its slideshow.
+  ITimelineObj* Reopen() {
+    opened = pmtest::Make<IProjectDocument>(pm::TModelModule::ProjectDoc, CLSID_ProjectDocument);
+    EXPECT_EQ(opened->Open(trip + u"Trip.kvr", nullptr), S_OK);
+    TComPtr<ITimelineMgr> manager;
+    opened->GetTimelineMgr(manager.Put());
+    TComPtr<ITimeline> slideshow;
+    if (manager) manager->GetItem(0, slideshow.Put());
+    shown = slideshow.As<ITimelineObj>();
+    return shown.Get();
+  }
+
+  // The player's picture at percent of the slideshow.
+  void SeekTo(double percent) {
+    const UINT before = FramesShown();
+    ASSERT_EQ(player->Seek(percent, WordTrue), S_OK);
+    WaitFrame(before);
+  }
+
+  // Builds [start, stop) seconds of the slideshow into an MP4 file.
+  HRESULT Build(ITimelineObj* source, double start, double stop, const UnicodeString& out) {
+    maker.Reset();
+    if (!CreateComObjectFromDll(CLSID_MovieMaker, MovieMakerModuleName, maker)) return E_NOINTERFACE;
+    const std::vector<Byte> record = rtest::Record(u"MMP4", u"MP4V", u"MAAC", kW, kH, 25, 0, 5);
+    maker->SetParams(record.data());
+    maker->SetSource(source);
+    maker->SetRange(Sec(start), Sec(stop));
+    maker->SetOutputFile(out);
+    maker->SetStartOption(WordTrue);
+    const HRESULT started = maker->Start();
+    const HRESULT done = maker->WaitDone();
+    return FAILED(started) ? started : done;
+  }
+
+  const UnicodeString trip = dir / u"Trip/";
+  const UnicodeString copy = dir / u"Trip/Rotated/turned.png";
+  TComPtr<IProjectDocument> opened;
+  TComPtr<ITimelineObj> shown;
+  TComPtr<IMovieMaker> maker;
+};
+
+// The second photo turned a quarter right, fitted into the frame: a
+// standing picture in the middle, red over blue. Unturned it would fill the
+// frame, red on the left.
+void ExpectTurned(Cardinal top, Cardinal bottom) {
+  EXPECT_TRUE(rtest::Near(top, kRed, 40)) << std::hex << top;
+  EXPECT_TRUE(rtest::Near(bottom, kBlue, 40)) << std::hex << bottom;
+}
+
+TEST_F(MissingPictureTest, ADeletedTurnedCopyPlaysAndBuildsTurnedAsBefore) {
+  for (bool deleted : {false, true}) {
+    SCOPED_TRACE(deleted ? "its turned copy deleted" : "with its turned copy");
+    if (deleted) {
+      ASSERT_TRUE(WideDeleteFile(copy));
+    }
+    ITimelineObj* source = Reopen();
+    ASSERT_TRUE(source);
+
+    UseNoSound();
+    player = MakePlayer(CLSID_NvPlayer, 0, 0, kW, kH);
+    ASSERT_EQ(player->SetSource(source), S_OK);
+    WaitFrame(0);
+    EXPECT_TRUE(rtest::Near(Pixel(70, 45), kRed)) << "the first photo";
+    SeekTo(37.5);
+    ExpectTurned(Pixel(70, 20), Pixel(70, 70));
+    EXPECT_TRUE(rtest::Near(Pixel(10, 45), 0x000000)) << "beside the standing picture";
+    SeekTo(62.5);
+    EXPECT_TRUE(rtest::Near(Pixel(70, 45), kGreen)) << "the third photo";
+    player->Reset();
+    player.Reset();
+
+    // The movie of the second photo's second, then of the whole slideshow.
+    const UnicodeString part = dir / (deleted ? u"part-deleted.mp4" : u"part.mp4");
+    ASSERT_EQ(Build(source, 1.2, 1.8, part), S_OK);
+    const rtest::TProbe probe = rtest::ProbeMovie(part);
+    ASSERT_TRUE(probe.Ok);
+    ASSERT_EQ(probe.FirstFrame.size(), std::size_t(kW) * kH);
+    ExpectTurned(probe.FirstFrame[20 * kW + 70], probe.FirstFrame[70 * kW + 70]);
+    EXPECT_EQ(Build(source, 0, 4, dir / (deleted ? u"all-deleted.mp4" : u"all.mp4")), S_OK);
+  }
+  EXPECT_FALSE(WideFileExists(copy)) << "playing and building write nothing into the project";
+}
+
+TEST_F(MissingPictureTest, APhotoThatCannotBeReadLeavesTheOthersPlayingAndIsNamedByTheBuild) {
+  ASSERT_TRUE(WideDeleteFile(copy));
+  ASSERT_TRUE(WideDeleteFile(dir / u"b.png"));
+  comptest::LogCapture capture;
+  ITimelineObj* source = Reopen();
+  ASSERT_TRUE(source);
+  UseNoSound();
+  player = MakePlayer(CLSID_NvPlayer, 0, 0, kW, kH);
+  ASSERT_EQ(player->SetSource(source), S_OK);
+  WaitFrame(0);
+  EXPECT_TRUE(rtest::Near(Pixel(70, 45), kRed)) << "the first photo";
+  SeekTo(37.5);
+  EXPECT_TRUE(rtest::Near(Pixel(70, 45), 0x000000)) << "the background where the photo is missing";
+  SeekTo(87.5);
+  EXPECT_TRUE(rtest::Near(Pixel(70, 45), kYellow)) << "the fourth photo";
+  EXPECT_TRUE(capture.Contains("b.png"));
+  player->Reset();
+  player.Reset();
+
+  const UnicodeString out = dir / u"show.mp4";
+  EXPECT_EQ(Build(source, 0, 4, out), E_FAIL);
+  EXPECT_FALSE(WideFileExists(out));
+  WideString named;
+  ASSERT_EQ(maker->GetFailedFile(&named), S_OK);
+  EXPECT_EQ(named, dir / u"b.png");
+
+  // A picture that is there but does not decode fails the movie when it is
+  // reached; the build names it too.
+  pmtest::WriteBytes(dir / u"b.png", "not a picture");
+  EXPECT_EQ(Build(source, 0, 4, out), E_FAIL);
+  ASSERT_EQ(maker->GetFailedFile(&named), S_OK);
+  EXPECT_EQ(named, dir / u"b.png");
+  // A movie that is made names nothing.
+  EXPECT_EQ(Build(source, 2, 4, out), S_OK);
+  ASSERT_EQ(maker->GetFailedFile(&named), S_OK);
+  EXPECT_TRUE(named.empty());
+}
+
+}  // namespace
