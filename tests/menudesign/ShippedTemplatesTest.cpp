@@ -65,7 +65,7 @@ TEST_F(ShippedTemplates, EveryTemplateIsUsableAtBothAspects) {
   }
   EXPECT_GE(categories, 6);
   EXPECT_GE(templates, 12);
-  EXPECT_EQ(motion, 2);  // one template, both aspects
+  EXPECT_EQ(motion, 6);  // the three dynamic templates, both aspects
   EXPECT_TRUE(WideFileExists(places.ProgramFolder + u"Resource/Default.mp3"));
 
   const std::unique_ptr<TDVDMenuRes> factory = mgr.LoadDefaultTemplate();
