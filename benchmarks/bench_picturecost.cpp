@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -27,20 +28,19 @@
 #include <map>
 #include <string>
 #include <vector>
-// jpeglib.h needs size_t and FILE declared first.
-#include <jpeglib.h>
-#include <png.h>
-
 #include "companions/PictureEdit/PictureSource.h"
 #include "controls/lists/ShellExtractThumb.h"
 #include "gdiplus/GdiPlus.h"
 #include "platform/rtl/SysUtils.h"
 #include "projectmodel/MediaProbe.h"
 #include "render/RenderInternal.h"
+#include "tests/gdiplus/EncodedPictures.h"
 
 namespace {
 
 using Bytes = std::string;
+
+Bytes AsBytes(const encoded::Bytes& bytes) { return Bytes(bytes.begin(), bytes.end()); }
 
 // ---- The pictures ------------------------------------------------------------------------
 
@@ -69,24 +69,9 @@ Bytes GifRestorePrevious() {
 
 // A PNG of w x h in one colour (about 195 KB at 8192 x 8192).
 Bytes FlatPng(int w, int h) {
-  Bytes out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_set_write_fn(
-      png, &out,
-      [](png_structp p, png_bytep data, png_size_t n) {
-        static_cast<Bytes*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
-      },
-      nullptr);
-  png_set_compression_level(png, 9);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<png_byte> row(static_cast<size_t>(w) * 3, 0x80);
-  for (int y = 0; y < h; ++y) png_write_row(png, row.data());
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return out;
+  return AsBytes(encoded::EncodePng(w, h, {false, false, 9}, [w](int, std::uint8_t* row) {
+    std::fill(row, row + static_cast<size_t>(w) * 3, std::uint8_t{0x80});
+  }));
 }
 
 // An EMF header alone (108 bytes) framing 8000 x 8000 pixels.
@@ -114,45 +99,22 @@ Bytes EmfHeader() {
 // A JPEG of w x h: progressive or sequential, colour at full resolution
 // (4:4:4) or halved (4:2:0); flat, or with a photo's texture (large file).
 Bytes MakeJpeg(int w, int h, bool progressive, bool fullColour, bool textured) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buffer, &size);
-  c.image_width = static_cast<JDIMENSION>(w);
-  c.image_height = static_cast<JDIMENSION>(h);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 85, TRUE);
-  for (int i = 0; i < 3; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
-  if (!fullColour) c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 2;
-  if (progressive) jpeg_simple_progression(&c);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<JSAMPLE> row(static_cast<size_t>(w) * 3, 0x60);
   std::uint32_t s = 0x9E3779B9u;
-  while (c.next_scanline < c.image_height) {
-    const int y = static_cast<int>(c.next_scanline);
-    if (textured)
-      for (int x = 0; x < w; ++x) {
-        s ^= s << 13;
-        s ^= s >> 17;
-        s ^= s << 5;
-        const int noise = static_cast<int>(s & 15);
-        row[x * 3] = static_cast<JSAMPLE>(x * 255 / w + noise);
-        row[x * 3 + 1] = static_cast<JSAMPLE>(y * 255 / h / 2 + ((x / 64 + y / 64) % 2) * 60 + noise);
-        row[x * 3 + 2] = static_cast<JSAMPLE>(128 + noise);
-      }
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  Bytes out(reinterpret_cast<const char*>(buffer), size);
-  std::free(buffer);
-  return out;
+  return AsBytes(encoded::EncodeJpeg(w, h, {progressive, fullColour, 85}, [&](int y, std::uint8_t* row) {
+    if (!textured) {
+      std::fill(row, row + static_cast<size_t>(w) * 3, std::uint8_t{0x60});
+      return;
+    }
+    for (int x = 0; x < w; ++x) {
+      s ^= s << 13;
+      s ^= s >> 17;
+      s ^= s << 5;
+      const int noise = static_cast<int>(s & 15);
+      row[x * 3] = static_cast<std::uint8_t>(x * 255 / w + noise);
+      row[x * 3 + 1] = static_cast<std::uint8_t>(y * 255 / h / 2 + ((x / 64 + y / 64) % 2) * 60 + noise);
+      row[x * 3 + 2] = static_cast<std::uint8_t>(128 + noise);
+    }
+  }));
 }
 
 // The start of a BMP (41 bytes) whose height is the most negative number.

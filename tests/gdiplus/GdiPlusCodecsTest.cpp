@@ -1,7 +1,7 @@
 // Decoding and encoding through our GDI+: round trips per format, frames,
 // property items, thumbnails and direct pixel access.
 #include <gtest/gtest.h>
-#include <png.h>
+#include "gdiplus/EncodedPictures.h"
 
 #include <climits>
 
@@ -497,31 +497,13 @@ TEST(Codecs, ThePictureSizeLimitIsASetting) {
 // A PNG of w x h written row by row (red left half, blue right half),
 // interlaced or not.
 Bytes PngRows(int w, int h, bool interlaced) {
-  Bytes out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_set_write_fn(
-      png, &out,
-      [](png_structp p, png_bytep data, png_size_t n) {
-        auto* o = static_cast<Bytes*>(png_get_io_ptr(p));
-        o->insert(o->end(), data, data + n);
-      },
-      nullptr);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
-               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<png_byte> row(static_cast<size_t>(w) * 3);
-  for (int x = 0; x < w; ++x) {
-    row[x * 3] = x < w / 2 ? 255 : 0;
-    row[x * 3 + 2] = x < w / 2 ? 0 : 255;
-  }
-  const int passes = png_set_interlace_handling(png);
-  for (int pass = 0; pass < passes; ++pass)
-    for (int y = 0; y < h; ++y) png_write_row(png, row.data());
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return out;
+  return encoded::EncodePng(w, h, {false, interlaced, -1}, [w](int, std::uint8_t* row) {
+    for (int x = 0; x < w; ++x) {
+      row[x * 3] = x < w / 2 ? 255 : 0;
+      row[x * 3 + 1] = 0;
+      row[x * 3 + 2] = x < w / 2 ? 0 : 255;
+    }
+  });
 }
 
 // Pictures above the full-decode budget: refused by a plain load, and made

@@ -3,11 +3,7 @@
 // decoded image gives; the working copies of an animation and the buffer of
 // a progressive JPEG count in the picture budget, and a picture that fits the
 // budget loads while one beyond it still has its thumbnail.
-#include <cstdio>
-// jpeglib.h needs size_t and FILE declared first.
-#include <jpeglib.h>
-#include <png.h>
-
+#include "EncodedPictures.h"
 #include "ImagingFixtures.h"
 
 using namespace imaging;
@@ -22,74 +18,28 @@ struct LimitGuard {
 // A JPEG of w x h, a left and a right half of two colours, progressive or
 // sequential, with the colour at full resolution (4:4:4) or halved (4:2:0).
 Bytes MakeJpeg(int w, int h, bool progressive, bool fullColour) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buffer, &size);
-  c.image_width = static_cast<JDIMENSION>(w);
-  c.image_height = static_cast<JDIMENSION>(h);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 90, TRUE);
-  for (int i = 0; i < 3; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
-  if (!fullColour) c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 2;
-  if (progressive) jpeg_simple_progression(&c);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<JSAMPLE> row(static_cast<size_t>(w) * 3);
-  for (int x = 0; x < w; ++x) {
-    const bool left = x < w / 2;
-    row[x * 3] = left ? 200 : 20;
-    row[x * 3 + 1] = left ? 40 : 60;
-    row[x * 3 + 2] = left ? 30 : 220;
-  }
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  Bytes out(buffer, buffer + size);
-  std::free(buffer);
-  return out;
+  return encoded::EncodeJpeg(w, h, {progressive, fullColour, 90}, [w](int, std::uint8_t* row) {
+    for (int x = 0; x < w; ++x) {
+      const bool left = x < w / 2;
+      row[x * 3] = left ? 200 : 20;
+      row[x * 3 + 1] = left ? 40 : 60;
+      row[x * 3 + 2] = left ? 30 : 220;
+    }
+  });
 }
 
 // A PNG of w x h with alpha, gradients, interlaced or not (our encoder
 // writes no interlaced pictures).
 Bytes MakePng(int w, int h, bool interlaced) {
-  Bytes out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_set_write_fn(
-      png, &out,
-      [](png_structp p, png_bytep data, png_size_t n) {
-        auto* o = static_cast<Bytes*>(png_get_io_ptr(p));
-        o->insert(o->end(), data, data + n);
-      },
-      nullptr);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB_ALPHA,
-               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<png_bytep> rows(static_cast<size_t>(h));
-  std::vector<png_byte> pixels(static_cast<size_t>(w) * h * 4);
-  for (int y = 0; y < h; ++y) {
-    rows[y] = pixels.data() + static_cast<size_t>(y) * w * 4;
+  return encoded::EncodePng(w, h, {true, interlaced, -1}, [w, h](int y, std::uint8_t* row) {
     for (int x = 0; x < w; ++x) {
-      png_bytep p = rows[y] + x * 4;
-      p[0] = static_cast<png_byte>(x * 255 / w);
-      p[1] = static_cast<png_byte>(y * 255 / h);
+      std::uint8_t* p = row + x * 4;
+      p[0] = static_cast<std::uint8_t>(x * 255 / w);
+      p[1] = static_cast<std::uint8_t>(y * 255 / h);
       p[2] = 90;
-      p[3] = static_cast<png_byte>(255 - (x + y) % 200);
+      p[3] = static_cast<std::uint8_t>(255 - (x + y) % 200);
     }
-  }
-  png_write_image(png, rows.data());
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return out;
+  });
 }
 
 // Two frames on a w x h screen: the first a red left half, the second one
