@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "skin/GDIPOBJ.h"
 #include "skin/GPGraphics.h"
 #include "menudesign/DVDMenuDesginEx.h"
 #include "menudesign/DVDMenuRes.h"
@@ -65,10 +66,7 @@ bool RenderSlideshowFrame(TNVProjDoc* doc, ITimeline* slideshow, TGPGraphic& tar
   if (!doc || !slideshow) return false;
   const bool wide = doc->IsWideAspect();
   Integer width = 768, height = wide ? 432 : 576;
-  if (thumbnail) {
-    width = wide ? 256 : 160;
-    height = wide ? 144 : 120;
-  }
+  if (thumbnail) MenuThumbnailBox(wide, width, height);
   TMemoryStream stream;
   if (FAILED(slideshow->RenderFrameToStream(time, width, height, doc->GetResizeMode(), &stream)) ||
       stream.Size() == 0)
@@ -86,11 +84,31 @@ std::unique_ptr<TDVDMenuPageFrameContextProperty> CreateDefaultFrameContext(TNVP
 
 namespace {
 
+// Whether a thumbnail was made for the menu's present shape: it spans the
+// width or the height of that shape's box (its own shape may be the
+// photo's). One made while the menu had the other shape is letterboxed for
+// it: drawn in this shape's frames it shows the photo small on a black mat,
+// or cut, where the disc shows it filling the frame.
+bool MadeForShape(const UnicodeString& picture, bool wide) {
+  Integer boxWidth = 0, boxHeight = 0;
+  MenuThumbnailBox(wide, boxWidth, boxHeight);
+  try {
+    // Only the header is read until the pixels are asked for.
+    const std::unique_ptr<TGPImage> image = TGPImage::FromFile(picture);
+    if (!image) return false;
+    const Integer w = Integer(image->GetWidth()), h = Integer(image->GetHeight());
+    return (w == boxWidth && h <= boxHeight) || (h == boxHeight && w <= boxWidth);
+  } catch (const GDIPlusException&) {
+    return false;  // unreadable: made again
+  }
+}
+
 // The photo a stored frame already shows when it is the cover file and its
-// thumbnail on disk is at least as new as that file. Entering the designer
-// again keeps it: a project only looked at stays as it was saved, and no
-// new thumbnail is written for the same picture on every visit.
-TComPtr<IPhoto> StoredCoverPhoto(IMenuFrameObject* frame, const UnicodeString& cover) {
+// thumbnail on disk is at least as new as that file and made for the menu's
+// shape. Entering the designer again keeps it: a project only looked at
+// stays as it was saved, and no new thumbnail is written for the same
+// picture on every visit.
+TComPtr<IPhoto> StoredCoverPhoto(IMenuFrameObject* frame, const UnicodeString& cover, bool wide) {
   TComPtr<ITimelineObj> content;
   TMediaTime start = 0, stop = 0;
   if (FAILED(frame->GetContent(content.Put(), &start, &stop)) || !content) return {};
@@ -104,7 +122,8 @@ TComPtr<IPhoto> StoredCoverPhoto(IMenuFrameObject* frame, const UnicodeString& c
   if (file != cover || picture.empty()) return {};
   TDateTime created = 0, accessed = 0, coverWritten = 0, pictureWritten = 0;
   if (!WideGetFileTimes(cover, created, accessed, coverWritten) ||
-      !WideGetFileTimes(picture, created, accessed, pictureWritten) || pictureWritten < coverWritten)
+      !WideGetFileTimes(picture, created, accessed, pictureWritten) || pictureWritten < coverWritten ||
+      !MadeForShape(picture, wide))
     return {};
   return photo;
 }
@@ -137,7 +156,7 @@ void BuildMenuFrameContexts(TNVProjDoc* doc, TDVDMenuPageFrameContextPropertyLis
       const TComPtr<ITimeline> slideshow = doc->GetSlideshow(k);
       const UnicodeString cover = doc->GetSlideshowCoverPicture(k);
       if (doc->GetSlideshowThumbMode(k) == 1 && !cover.empty() && WideFileExists(cover)) {
-        TComPtr<IPhoto> photo = StoredCoverPhoto(frame.Get(), cover);
+        TComPtr<IPhoto> photo = StoredCoverPhoto(frame.Get(), cover, doc->IsWideAspect());
         if (photo || CreatePhotoWithThumbnail(photo, cover, doc->GetResizeMode(), true, doc->IsWideAspect())) {
           frame->SetContent(photo.As<ITimelineObj>().Get(), 0, 0);
           TComPtr<ITimelineObj> content;

@@ -301,8 +301,11 @@ bool CreateColorMedia(TComPtr<ITimelineObj>& element);
 bool CreateVideoMedia(TComPtr<IVideo>& element, const UnicodeString& file);
 bool CreateOtherMedia(TComPtr<IOtherMedia>& element, const UnicodeString& file);
 bool CreatePhotoMedia(TComPtr<IPhoto>& element, const UnicodeString& file);
+// The box menu frame thumbnails are made in: 256 x 144 for a wide menu
+// (large), else 160 x 120.
+void MenuThumbnailBox(bool large, Integer& width, Integer& height);
 // thumbnailResize: the resize mode of the thumbnail (taken at time 0); large:
-// 256 x 144 instead of 160 x 120.
+// made in the wide box (see MenuThumbnailBox).
 bool CreatePhotoWithThumbnail(TComPtr<IPhoto>& element, const UnicodeString& file, Integer thumbnailResize,
                               bool makeThumbnail, bool large);
 bool CreateOneSecondPhoto(TComPtr<ITimelineObj>& element, const UnicodeString& file);

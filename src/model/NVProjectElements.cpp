@@ -92,13 +92,19 @@ bool CreatePhotoMedia(TComPtr<IPhoto>& element, const UnicodeString& file) {
   return true;
 }
 
+void MenuThumbnailBox(bool large, Integer& width, Integer& height) {
+  width = large ? 256 : 160;
+  height = large ? 144 : 120;
+}
+
 bool CreatePhotoWithThumbnail(TComPtr<IPhoto>& element, const UnicodeString& file, Integer thumbnailResize,
                               bool makeThumbnail, bool large) {
   if (!Make(CLSID_PhotoMedia, AVElementModuleName, element) || !LoadInto(element, file)) return false;
   if (makeThumbnail) {
     if (TComPtr<IThumbnailImage> thumbnail = element.As<IThumbnailImage>()) {
       const UnicodeString path = NewTempJpegName();
-      const Integer width = large ? 256 : 160, height = large ? 144 : 120;
+      Integer width = 0, height = 0;
+      MenuThumbnailBox(large, width, height);
       if (SUCCEEDED(thumbnail->WriteThumbnail(path, width, height, 0, thumbnailResize)))
         thumbnail->SetThumbnailPath(path);
     }

@@ -3,8 +3,11 @@
 // (burners, products, disc usage, the volume label, copying a path), the
 // target buttons and their choosers, and Start's checks as the stage feeds
 // them.
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
 
 #include "controls/KXButton.h"
 #include "controls/KXCheckBox.h"
@@ -17,9 +20,14 @@
 #include "controls/KXProgressBar.h"
 #include "controls/KXRadioButton.h"
 #include "controls/KXSkinButton.h"
+#include "app/SlideshowPropertyForm.h"
 #include "menudesign/DVDMenuDesignFrame.h"
 #include "menudesign/DVDMenuProperty.h"
 #include "menudesign/EditDVDMenuEntry.h"
+#include "menudesign/EditDVDMenuForm.h"
+#include "menudesign/FrameContextEditor.h"
+#include "menudesign/MenuElementStyleForm.h"
+#include "menudesign/MenuStyleTabs.h"
 #include "menudesign/MenuDesignerAccess.h"
 #include "core/AppMessages.h"
 #include "core/BrowseForFolder.h"
@@ -36,7 +44,9 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/VclTestSupport.h"
+#include "render/RenderTestSupport.h"
 #include "render/SlideshowRender.h"
+#include "skin/GDIPOBJ.h"
 
 using namespace createstagetest;
 
@@ -698,5 +708,134 @@ TEST_F(CreateStageTest, AnAddedTextKeepsItsPlaceOnThePageThroughAspectSwitches) 
     ASSERT_EQ(int(plan.Captions.size()), added + 1);
     const render::TPlanCaption& text = plan.Captions[std::size_t(added)];
     EXPECT_NEAR(text.Y / text.SpaceHeight, at.Y / page->PageHeight(), 0.015);
+  }
+}
+
+namespace {
+
+// The share of the frame's width that shows the colour along its middle
+// row: in the designer's composite of the frame, and in the disc's menu
+// page drawn in page units.
+bool NearRgb(Cardinal p, Cardinal rgb) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(int((p >> shift) & 0xFF) - int((rgb >> shift) & 0xFF)) > 24) return false;
+  return true;
+}
+
+double DesignerShare(TDVDMenuFrame* frame, Cardinal rgb) {
+  frame->ComposeFrameBitmap();
+  TGPBitmap* composite = frame->ComposedBitmap();
+  if (!composite) return -1;
+  const int w = int(composite->GetWidth()), h = int(composite->GetHeight());
+  const TGPRect all{0, 0, w, h};
+  BitmapData data{};
+  composite->LockBits(&all, ImageLockModeRead, PixelFormat32bppARGB, data);
+  const auto* row = reinterpret_cast<const Cardinal*>(static_cast<const Byte*>(data.Scan0) + (h / 2) * data.Stride);
+  int n = 0;
+  for (int x = 0; x < w; ++x) n += NearRgb(row[x], rgb);
+  composite->UnlockBits(data);
+  return double(n) / w;
+}
+
+double DiscShare(IMenuPage* page, IMenuFrameObject* frame, double aspect, Integer resizeMode, Cardinal rgb) {
+  auto plan = std::make_shared<render::TSlideshowPlan>();
+  UnicodeString error;
+  const Integer height = render::MenuPageHeightFor(aspect);
+  if (!render::BuildMenuPlan(page, *plan, error, render::MenuPageWidth, height)) return -1;
+  const render::TFrame shown = rtest::DrawFrame(plan, 0, render::MenuPageWidth, height, resizeMode);
+  Integer l = 0, t = 0, r = 0, b = 0;
+  frame->GetRect(&l, &t, &r, &b);
+  int n = 0;
+  for (Integer x = l; x < r; ++x) n += NearRgb(shown.Pixel(x, (t + b) / 2), rgb);
+  return double(n) / double(r - l);
+}
+
+}  // namespace
+
+// A picture chosen as the first slideshow's thumbnail on the 16:9 menu,
+// saved, the program started again on the project, the menu made 4:3 and
+// 16:9 again: the designer's frame shows the picture as the disc's menu
+// does, at every step (not the letterboxed thumbnail made for the other
+// shape, small on a black mat or cut).
+TEST_F(CreateStageTest, AThumbnailPictureShowsAsTheDiscShowsItAfterAspectSwitches) {
+  InstallMenuStyleTabs();
+  struct TTabsBack {
+    ~TTabsBack() {
+      for (TEditMenuTab tab : {TEditMenuTab::Thumbnail, TEditMenuTab::FrameStyle, TEditMenuTab::ButtonStyle})
+        SetEditMenuTabFactory(tab, {});
+      SetSlideshowThumbnailEditorFactory(nullptr);
+    }
+  } tabsBack;
+  constexpr Cardinal kCover = 0x20C040;
+  // Upright: whichever shape its thumbnail was made for shows in its width.
+  const UnicodeString cover = Png("cover.png", 90, 120, 0xFF000000u | kCover);
+  EnteredStage();
+  ASSERT_TRUE(stage->rb169->Checked());
+  TDVDMenuDesignFrame* designer = stage->Designer();
+  TDVDMenuPageEx* page = designer->GetCurrentPage();
+  ASSERT_NE(page, nullptr);
+  page->SelectAllItems(false);
+  page->SelectItem(page->GetFrame(0));
+  // Chosen on the Edit DVD Menu dialog's Thumbnail tab.
+  std::function<void()> script = [&] {
+    TEditDVDMenuForm* dialog = nullptr;
+    for (int i = 0; i < Screen->CustomFormCount() && !dialog; ++i)
+      dialog = dynamic_cast<TEditDVDMenuForm*>(Screen->CustomForms(i));
+    ASSERT_NE(dialog, nullptr);
+    dialog->pcEditMenu->SetActivePage(dialog->tsThumbnail);
+    dialog->pcEditMenuChange(dialog->pcEditMenu);
+    TFrameContextEditorForm* editor = nullptr;
+    for (int i = 0; i < dialog->tsThumbnail->ControlCount() && !editor; ++i)
+      editor = dynamic_cast<TFrameContextEditorForm*>(dialog->tsThumbnail->Controls(i));
+    ASSERT_NE(editor, nullptr);
+    {
+      TFileDialogScript files;
+      files.Choose({cover});
+      editor->beBackGroundImageButtonClick(editor->beBackGroundImage);
+    }
+    dialog->btnOK->Click();
+  };
+  const HWND runner = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg == WM_USER + 78 && script) std::exchange(script, nullptr)();
+  });
+  const TNotifyEvent modalBefore = Application->OnModalBegin;
+  Application->OnModalBegin = [&](TObject*) { PostMessage(runner, WM_USER + 78, 0, 0); };
+  designer->btnMenuEditClick(designer->btnMenuEdit);
+  Application->OnModalBegin = modalBefore;
+  DeallocateHWnd(runner);
+  ASSERT_EQ(doc->GetSlideshowThumbMode(0), 1);
+  stage->LeaveCreateModule();
+  const UnicodeString path = folder.WSub(u"Cover/Cover.kvr");
+  ASSERT_TRUE(doc->SaveProject(path, false));
+
+  // The program quit and the project opened by a new one.
+  delete form;
+  form = nullptr;
+  stage = nullptr;
+  delete mainWindow;
+  mainWindow = nullptr;
+  Pump();
+  doc = std::make_unique<TNVProjDoc>();
+  ASSERT_TRUE(doc->OpenProject(path));
+  EnteredStage();
+  designer = stage->Designer();
+  const char* steps[] = {"opened", "4:3", "16:9"};
+  for (int step = 0; step < 3; ++step) {
+    SCOPED_TRACE(steps[step]);
+    if (step > 0) (step == 1 ? stage->rb43 : stage->rb169)->Click();
+    Pump();
+    const bool wide = step != 1;
+    TDVDMenuFrame* shown = FindMenuFrame(designer->Pages(), 1);
+    ASSERT_NE(shown, nullptr);
+    const double inDesigner = DesignerShare(shown, kCover);
+    const TComPtr<IMenuPageObject> stored = doc->GetDVDMenu(0).As<IMenuPageObject>();
+    ASSERT_TRUE(stored);
+    TComPtr<IMenuFrameObject> frame;
+    ASSERT_EQ(stored->GetFrame(0, frame.Put()), S_OK);
+    const double onDisc = DiscShare(doc->GetDVDMenu(0).Get(), frame.Get(), wide ? 16.0 / 9.0 : 4.0 / 3.0,
+                                    doc->GetResizeMode(), kCover);
+    // The upright picture fills its shape's height: 3/4 of it across.
+    EXPECT_NEAR(onDisc, (wide ? 9.0 / 16.0 : 3.0 / 4.0) * 0.75, 0.03);
+    EXPECT_NEAR(inDesigner, onDisc, 0.03);
   }
 }
