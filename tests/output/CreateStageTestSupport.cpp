@@ -99,15 +99,30 @@ void CreateStageTest::SetUp() {
   engines = TComPtr<TFakeEngines>(new TFakeEngines);
 }
 
+namespace {
+template <class T>
+void Free(T*& window) {
+  delete window;
+  window = nullptr;
+}
+}  // namespace
+
 void CreateStageTest::TearDown() {
-  delete form;
-  form = nullptr;
+  Free(form);
   stage = nullptr;
-  delete mainWindow;
-  mainWindow = nullptr;
+  Free(mainWindow);
   Pump();
   engines = nullptr;
   MenuPagesTest::TearDown();
+}
+
+void CreateStageTest::Restart(const UnicodeString& path) {
+  Free(form);
+  stage = nullptr;
+  Free(mainWindow);
+  Pump();
+  doc = std::make_unique<TNVProjDoc>();
+  ASSERT_TRUE(doc->OpenProject(path));
 }
 
 TOutputManagerFrame* CreateStageTest::Stage(std::vector<std::vector<UnicodeString>> burners, int slideshows) {

@@ -62,6 +62,9 @@ protected:
   TOutputManagerFrame* Stage(std::vector<std::vector<UnicodeString>> engines = {}, int slideshows = 2);
   // Initialised and entered, as the main window does on the first visit.
   TOutputManagerFrame* EnteredStage(std::vector<std::vector<UnicodeString>> engines = {}, int slideshows = 2);
+  // The program quit and started again on the project at path: the stage
+  // and its windows freed, the project read afresh (no stage made yet).
+  void Restart(const UnicodeString& path);
   // The program made active (or not), as the window system reports it.
   void SetAppActive(bool active);
   // The record's video rate that makes the project's estimate `bytes`.

@@ -662,14 +662,7 @@ TEST_F(CreateStageTest, AnAddedTextKeepsItsPlaceOnThePageThroughAspectSwitches) 
   ASSERT_TRUE(doc->SaveProject(path, false));
 
   // The program quit and the project opened by a new one.
-  delete form;
-  form = nullptr;
-  stage = nullptr;
-  delete mainWindow;
-  mainWindow = nullptr;
-  Pump();
-  doc = std::make_unique<TNVProjDoc>();
-  ASSERT_TRUE(doc->OpenProject(path));
+  ASSERT_NO_FATAL_FAILURE(Restart(path));
   EnteredStage();
   designer = stage->Designer();
   // Dragged a little further and the aspect switched without a save: the
@@ -809,14 +802,7 @@ TEST_F(CreateStageTest, AThumbnailPictureShowsAsTheDiscShowsItAfterAspectSwitche
   ASSERT_TRUE(doc->SaveProject(path, false));
 
   // The program quit and the project opened by a new one.
-  delete form;
-  form = nullptr;
-  stage = nullptr;
-  delete mainWindow;
-  mainWindow = nullptr;
-  Pump();
-  doc = std::make_unique<TNVProjDoc>();
-  ASSERT_TRUE(doc->OpenProject(path));
+  ASSERT_NO_FATAL_FAILURE(Restart(path));
   EnteredStage();
   designer = stage->Designer();
   const char* steps[] = {"opened", "4:3", "16:9"};
