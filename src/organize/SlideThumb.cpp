@@ -453,7 +453,11 @@ void TSlideThumb::LayoutSlides(Integer from, Integer to, bool force, bool pumpin
     const int top = SlotTop(i) - ScrollPosition();
     if (force || slide->Top() != top) {
       slide->SetTop(top);
-      if (pumping && Visible() && Application) Application->ProcessMessages();
+      // Painted at once, so that the slides move visibly one after another.
+      // Only painting: input handled here would run inside the caller's
+      // change of the strip (a click that filled it again freed the slide
+      // being added).
+      if (pumping && Visible()) Update();
     }
   }
 }

@@ -218,6 +218,8 @@ private:
   Integer FirstSlideHeight() const;
   // Width and height of every slide and the marker's width from the client width.
   void FitSlides();
+  // Places slides from..to in their slots (force: even those already
+  // there); pumping: each moved slide is painted at once while shown.
   void LayoutSlides(Integer from, Integer to, bool force, bool pumping);
   void LayoutAll(bool pumping) { LayoutSlides(0, Count() - 1, true, pumping); }
   // Sizes, layout and scroll range after slides came, went or the strip resized.

@@ -284,4 +284,27 @@ TEST_F(SlideThumbTest, SlidesPaintSelectedHoveredAndPlainBodies) {
   EXPECT_EQ(selected.PictureFrame, static_cast<TColor>(0x123456));
 }
 
+// Slides move into place on the shown strip without handling the input
+// waiting meanwhile: a click that fills the strip again, handled inside the
+// layout, freed the slide still being added.
+TEST_F(SlideThumbTest, AddingASlideLeavesWaitingInputForLater) {
+  Strip({u"One", u"Two"});
+  bool refilled = false;
+  const HWND user = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg != WM_USER + 5) return;
+    refilled = true;
+    strip->Clear();
+    strip->AddSlide(u"Again", u"");
+  });
+  PostMessage(user, WM_USER + 5, 0, 0);
+  TSlide* added = strip->AddSlide(u"Three", u"");
+  EXPECT_FALSE(refilled) << "the waiting message ran inside the layout";
+  ASSERT_EQ(strip->Count(), 3);
+  EXPECT_EQ(strip->Slide(2), added);
+  Pump();
+  EXPECT_TRUE(refilled);
+  EXPECT_EQ(Titles(), std::vector<std::string>{"Again"});
+  DeallocateHWnd(user);
+}
+
 }  // namespace
