@@ -85,7 +85,7 @@ TKXSkinButton::TKXSkinButton(TComponent* owner) : TGraphicControl(owner) {
   skin_.Init(this);
   glyphSkin_.Init(this);
   glyph_ = std::make_unique<TPicture>();
-  glyph_->OnChange = [this](TObject*) { Invalidate(); };
+  glyph_->OnChange = [this](TObject*) { FaceChanged(); };
   ApplySkin();
 }
 
@@ -110,7 +110,7 @@ void TKXSkinButton::ApplySkin() {
     else if (part->FillMode == 2) stretchFace_ = true;
   }
   SetTransparent(!skin_.Part || skin_.Part->IsTransparent() || !stretchFace_);
-  Invalidate();
+  FaceChanged();
 }
 
 void TKXSkinButton::ApplyGlyphSkin() {
@@ -120,7 +120,7 @@ void TKXSkinButton::ApplyGlyphSkin() {
     if (part->FillMode == 1) stretch_ = false;
     else if (part->FillMode == 2) stretch_ = true;
   }
-  Invalidate();
+  FaceChanged();
 }
 
 void TKXSkinButton::SetSkinName(const TSkinName& value) {
@@ -133,7 +133,10 @@ void TKXSkinButton::SetGlyphSkinName(const TSkinName& value) {
   ApplyGlyphSkin();
 }
 
-void TKXSkinButton::SetGlyph(TPicture* value) { AssignButtonGlyph(this, glyph_, value); }
+void TKXSkinButton::SetGlyph(TPicture* value) {
+  StopFade();
+  AssignButtonGlyph(this, glyph_, value);
+}
 
 void TKXSkinButton::SetDown(bool value) {
   if (down_ == value) return;
@@ -209,6 +212,14 @@ bool TKXSkinButton::NeedsStateRepaint() const {
 
 void TKXSkinButton::StopFade() {
   if (fade_) fade_->Stop();
+}
+
+void TKXSkinButton::FaceChanged() {
+  // A running hover fade blends the looks it captured before the change: a
+  // play button turned into a pause button by its own click would go on
+  // showing play until the pointer left. The new face shows at once.
+  StopFade();
+  Invalidate();
 }
 
 bool TKXSkinButton::Inside(int x, int y) { return x >= 0 && x < ClientWidth() && y >= 0 && y <= ClientHeight(); }

@@ -125,6 +125,8 @@ private:
   void SetHot(bool value);
   void SetButtonState(TState value);
   void StopFade();
+  // The face, the glyph skin or the glyph picture changed.
+  void FaceChanged();
   // Inside for the button: the bottom row y = ClientHeight still counts.
   bool Inside(int x, int y);
   bool PressedLook() const { return state_ == TState::Pressed || down_; }

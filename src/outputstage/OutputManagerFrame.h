@@ -252,6 +252,9 @@ private:
   void CreateChoosers();
   void TargetEnter(TKXSkinButton* button);
   TProfilePane* ChooserOf(TKXSkinButton* button) const;
+  // A chooser closed by a left press on its own target button passes the
+  // press on to the button.
+  void PassPressToTarget(TProfilePane* chooser, TKXSkinButton* button);
   TKXSkinButton* PressedTarget() const;
   void SetKind(Integer kind);
   // The video settings frame's output edit; "" before the first choice.

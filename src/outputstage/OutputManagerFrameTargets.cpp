@@ -176,7 +176,29 @@ void TOutputManagerFrame::ProfileChosen(TObject* sender) {
 }
 
 void TOutputManagerFrame::ProfilePaneClosed(TObject* sender) {
-  if (sender == openChooser_) openChooser_ = nullptr;
+  const bool wasOpen = sender == openChooser_;
+  if (wasOpen) openChooser_ = nullptr;
   TKXSkinButton* previous = lastPressed_ ? lastPressed_ : btnToDVD;
   previous->SetDown(true);
+  if (wasOpen) PassPressToTarget(dynamic_cast<TProfilePane*>(sender), hoverButton_);
+}
+
+void TOutputManagerFrame::PassPressToTarget(TProfilePane* chooser, TKXSkinButton* button) {
+  // The chooser pops up as soon as the pointer is on its button and holds
+  // the mouse: a press on that button closes it and would be spent there,
+  // so the user's first click on the button seemed to do nothing. Only
+  // while the left button is down over the button itself (not over the
+  // chooser, which overlaps it) does the press go on to it, so that its
+  // release there clicks it.
+  if (!chooser || !button || !button->Parent() || GetKeyState(VK_LBUTTON) >= 0) return;
+  POINT screen{};
+  if (!GetCursorPos(&screen)) return;
+  RECT paneRect{};
+  if (chooser->HandleAllocated() && GetWindowRect(chooser->WindowHandle(), &paneRect) &&
+      PtInRect(&paneRect, screen))
+    return;
+  TWinControl* parent = button->Parent();
+  const TPoint at = parent->ScreenToClient(TPoint{screen.x, screen.y});
+  if (!button->BoundsRect().Contains(at)) return;
+  PostMessage(parent->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, PointToLParam(POINT{at.X, at.Y}));
 }

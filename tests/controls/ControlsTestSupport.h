@@ -28,6 +28,22 @@ inline TRect InkBox(HWND topLevel, const TRect& area, DWORD limit = 0x90) {
   return vcltest::PixelBox(topLevel, area, [limit](DWORD rgb) { return vcltest::IsDark(rgb, limit); });
 }
 
+// The pixels of a rectangle of a top-level window (window coordinates,
+// right/bottom exclusive), row by row.
+inline std::vector<DWORD> Pixels(HWND topLevel, const TRect& area) {
+  std::vector<DWORD> pixels;
+  for (int y = area.Top; y < area.Bottom; ++y)
+    for (int x = area.Left; x < area.Right; ++x) pixels.push_back(vcltest::Pixel(topLevel, x, y));
+  return pixels;
+}
+// How many pixels of two such captures differ (extra pixels of the longer
+// one count as differing).
+inline std::size_t DifferingPixels(const std::vector<DWORD>& a, const std::vector<DWORD>& b) {
+  std::size_t n = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
+  return n;
+}
+
 // Channels within tolerance of each other.
 inline bool Near(DWORD a, DWORD b, int tolerance = 6) {
   for (int shift = 0; shift <= 16; shift += 8) {

@@ -1,6 +1,7 @@
 // The skin buttons on the headless display with the default skin: radio
 // groups, toggles and push buttons driven by the mouse, where a release
 // counts as inside, the refused margin, the faces of the tool-button skin,
+// a face swapped by the button's own click while the pointer stays on it,
 // the associate button's repeating click on the fake clock and its caption
 // glyphs, and the caption cut to fit (including a rectangle lower than one
 // line, which must end).
@@ -258,6 +259,54 @@ TEST_F(KXSkinButtonTest, FacesAndGlyphsOfTheToolButtonSkin) {
   b->SetEnabled(false);
   Pump();
   EXPECT_TRUE(Near(face(b), kOff)) << std::hex << face(b);
+}
+
+// A play button that turns into a pause button in its own click handler, as
+// the players' buttons do, shows the new face at once while the pointer
+// stays on it: the hover fade that began when the pointer came in must not
+// go on drawing the face it captured before the click. The press and the
+// release of a quick click arrive before the next paint, or one paint apart.
+TEST_F(KXSkinButtonTest, AFaceChangedByTheClickShowsAtOnceUnderThePointer) {
+  TForm* form = MakeForm(kFormX, kFormY, 200, 80, clRed);
+  TKXSkinButton* pause = AddButton(form, u"pause", 120, 20, 28, 28);
+  pause->SetSkinName(u"btnNewPause");
+  TKXSkinButton* play = AddButton(form, u"play", 20, 20, 28, 28);
+  form->Show();
+  Pump();
+  HWND w = form->Handle();
+  auto look = [&](TControl* c) { return Pixels(w, c->BoundsRect()); };
+  auto hover = [&](TControl* c) {
+    vcltest::MouseMove(kFormX + c->Left() + c->Width() / 2, kFormY + c->Top() + c->Height() / 2);
+    Pump();
+  };
+  // The hot pause face, faded in to its end, as the reference.
+  hover(pause);
+  SettleFades();
+  const std::vector<DWORD> hotPause = look(pause);
+
+  struct Case {
+    const char* what;
+    bool paintBetween;  // a paint between the press and the release
+  };
+  for (const Case c : {Case{"press and release together", false}, Case{"a paint between them", true}}) {
+    SCOPED_TRACE(c.what);
+    play->SetSkinName(u"btnNewPlay");
+    play->OnClick = [play](TObject*) { play->SetSkinName(u"btnNewPause"); };
+    vcltest::MouseMove(kFormX + 100, kFormY + 70);
+    Pump();
+    SettleFades();
+    hover(play);  // the hover fade starts with this paint
+    const std::vector<DWORD> hotPlay = look(play);
+    ASSERT_GT(DifferingPixels(hotPlay, hotPause), 20u);
+    vcltest::LeftDown();
+    if (c.paintBetween) Pump();
+    vcltest::LeftUp();
+    Pump();
+    EXPECT_EQ(play->SkinName(), u"btnNewPause");
+    EXPECT_EQ(DifferingPixels(look(play), hotPause), 0u) << "right after the click";
+    SettleFades();
+    EXPECT_EQ(DifferingPixels(look(play), hotPause), 0u) << "once the fade would have ended";
+  }
 }
 
 TEST_F(KXSkinButtonTest, AssociateButtonRepeatsItsClickWhileHeld) {

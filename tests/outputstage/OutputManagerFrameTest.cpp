@@ -21,6 +21,7 @@
 #include "controls/KXRadioButton.h"
 #include "controls/KXSkinButton.h"
 #include "app/SlideshowPropertyForm.h"
+#include "controls/MsgBoxAnswerer.h"
 #include "menudesign/DVDMenuDesignFrame.h"
 #include "menudesign/DVDMenuProperty.h"
 #include "menudesign/EditDVDMenuEntry.h"
@@ -484,6 +485,51 @@ TEST_F(CreateStageTest, TargetsOpenTheirChoosersAndAChoiceShowsTheVideoFrame) {
   EXPECT_EQ(N(stage->btnStart->SkinName()), "btnBurn");
   EXPECT_EQ(stage->LastPressed(), stage->btnToDVD);
   EXPECT_EQ(stage->ReadStartState().Usage.Target, TOutputTarget::DVD);
+}
+
+// The chooser pops up as the pointer comes onto its target and holds the
+// mouse; the user then clicks the target, as after closing the message of
+// the sharing page: the first click acts. The chooser closes on the press
+// and the press goes on to the button, whose click pops the chooser up
+// again with the target pressed. A press elsewhere only closes it.
+TEST_F(CreateStageTest, AClickOnATargetWhoseChooserPoppedUpOnEntryActsTheFirstTime) {
+  EnteredStage();
+  SetAppActive(true);
+  auto centre = [](TControl* c) {
+    return c->Parent()->ClientToScreen(TPoint{c->Left() + c->Width() / 2, c->Top() + c->Height() / 2});
+  };
+  auto clickAt = [&](const TPoint& at) {
+    vcltest::MouseMove(at.X, at.Y);
+    Pump();
+    vcltest::LeftDown();
+    Pump();
+    vcltest::LeftUp();
+    Pump();
+  };
+  {
+    // The sharing page, opened by a click, tells that no service is set up
+    // in a message box, which the user closes.
+    controlstest::TMsgBoxAnswerer answerer;
+    clickAt(centre(stage->btnYoutube));
+    EXPECT_EQ(answerer.Count, 1);
+  }
+  TProfilePane* computer = stage->Chooser(0);
+  const TPoint at = centre(stage->btnToComputer);
+  vcltest::MouseMove(at.X, at.Y);
+  Pump();
+  ASSERT_TRUE(computer->IsPoppedUp()) << "the pointer's entry pops the chooser up";
+
+  clickAt(at);
+  EXPECT_TRUE(computer->IsPoppedUp()) << "the click on the target shows its chooser";
+  EXPECT_EQ(stage->OpenChooser(), computer);
+  EXPECT_TRUE(stage->btnToComputer->Down());
+  EXPECT_EQ(GetCapture(), computer->Handle()) << "the chooser holds the mouse again";
+
+  // A press on the stage away from the targets only closes the chooser.
+  clickAt(stage->ClientToScreen(TPoint{stage->Width() / 2, stage->Height() - 5}));
+  EXPECT_FALSE(computer->IsPoppedUp());
+  EXPECT_EQ(stage->OpenChooser(), nullptr);
+  EXPECT_FALSE(stage->btnToComputer->Down());
 }
 
 // The page entered while a file target is chosen leaves the designer
