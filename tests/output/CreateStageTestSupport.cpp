@@ -1,7 +1,12 @@
 #include "output/CreateStageTestSupport.h"
 
 #include "core/AppMessages.h"
+#include "controls/KXEdit.h"
+#include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
+#include "core/XmlConfig.h"
+#include "output/CreateVideo.h"
+#include "output/ProfilePane.h"
 #include "platform/vcl/Forms.h"
 
 namespace createstagetest {
@@ -114,6 +119,24 @@ void CreateStageTest::TearDown() {
   Pump();
   engines = nullptr;
   MenuPagesTest::TearDown();
+}
+
+void CreateStageTest::ChooseProfile(const char16_t* extension, const UnicodeString& outputFolder) {
+  UserConfig->SetString(u"ProjectPathSetting", u"OutputPath", outputFolder);
+  TProfilePane* computer = stage->Chooser(0);
+  TProfileItem* chosen = nullptr;
+  for (int i = 0; i < computer->Profiles()->Count() && !chosen; ++i)
+    if (computer->Profiles()->Items(i)->Format == extension && computer->Profiles()->Items(i)->Enabled)
+      chosen = computer->Profiles()->Items(i);
+  ASSERT_NE(chosen, nullptr);
+  SetAppActive(true);
+  stage->SelectTarget(stage->btnToComputer, computer);
+  computer->SetSelectedProfileID(chosen->ProfileID());
+  computer->OnSelect(computer);
+  computer->CloseUp();
+  Pump();
+  ASSERT_NE(stage->VideoFrame(), nullptr);
+  stage->VideoFrame()->edtOutPut->SetText(outputFolder);
 }
 
 void CreateStageTest::Restart(const UnicodeString& path) {

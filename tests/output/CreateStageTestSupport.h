@@ -65,6 +65,9 @@ protected:
   // The program quit and started again on the project at path: the stage
   // and its windows freed, the project read afresh (no stage made yet).
   void Restart(const UnicodeString& path);
+  // The computer target's profile whose file ends in extension, chosen as
+  // the chooser chooses it; the video frame's folder is the one given.
+  void ChooseProfile(const char16_t* extension, const UnicodeString& outputFolder);
   // The program made active (or not), as the window system reports it.
   void SetAppActive(bool active);
   // The record's video rate that makes the project's estimate `bytes`.

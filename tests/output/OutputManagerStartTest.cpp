@@ -78,26 +78,6 @@ protected:
     CreateStageTest::TearDown();
   }
 
-  // The computer target's profile whose file ends in extension, chosen as
-  // the chooser chooses it; the video frame's folder is the one given.
-  void ChooseProfile(const char16_t* extension, const UnicodeString& outputFolder) {
-    UserConfig->SetString(u"ProjectPathSetting", u"OutputPath", outputFolder);
-    TProfilePane* computer = stage->Chooser(0);
-    TProfileItem* chosen = nullptr;
-    for (int i = 0; i < computer->Profiles()->Count() && !chosen; ++i)
-      if (computer->Profiles()->Items(i)->Format == extension && computer->Profiles()->Items(i)->Enabled)
-        chosen = computer->Profiles()->Items(i);
-    ASSERT_NE(chosen, nullptr);
-    SetAppActive(true);
-    stage->SelectTarget(stage->btnToComputer, computer);
-    computer->SetSelectedProfileID(chosen->ProfileID());
-    computer->OnSelect(computer);
-    computer->CloseUp();
-    Pump();
-    ASSERT_NE(stage->VideoFrame(), nullptr);
-    stage->VideoFrame()->edtOutPut->SetText(outputFolder);
-  }
-
   std::unique_ptr<TBuildRunHooks> hooks;
   std::vector<std::string>& prompts() { return hooks->prompts; }
 };

@@ -298,21 +298,7 @@ TEST_F(CreatePageTest, RestoringDuringABuildKeepsTheMainWindowDisabled) {
   ASSERT_EQ(main->GetCurrentPage(), 2);
   const UnicodeString out = folder.WSub("movies");
   std::filesystem::create_directories(N(out));
-  UserConfig->SetString(u"ProjectPathSetting", u"OutputPath", out);
-  TProfilePane* computer = stage->Chooser(0);
-  TProfileItem* chosen = nullptr;
-  for (int i = 0; i < computer->Profiles()->Count() && !chosen; ++i)
-    if (computer->Profiles()->Items(i)->Format == u".mp4" && computer->Profiles()->Items(i)->Enabled)
-      chosen = computer->Profiles()->Items(i);
-  ASSERT_NE(chosen, nullptr);
-  SetAppActive(true);
-  stage->SelectTarget(stage->btnToComputer, computer);
-  computer->SetSelectedProfileID(chosen->ProfileID());
-  computer->OnSelect(computer);
-  computer->CloseUp();
-  Pump();
-  ASSERT_NE(stage->VideoFrame(), nullptr);
-  stage->VideoFrame()->edtOutPut->SetText(out);
+  ASSERT_NO_FATAL_FAILURE(ChooseProfile(u".mp4", out));
 
   int seen = 0;
   bool enabledMinimised = false, enabledRestored = true;
