@@ -343,13 +343,7 @@ TEST_F(VoiceOverTest, MixAndVolume) {
 TEST_F(VoiceOverTest, ADeviceLostDuringATakeIsToldAndTheTakeKept) {
   const UnicodeString told = GetLangString(u"VoiceOver.DeviceLostWhileRecording");
   ASSERT_FALSE(told.empty());
-  OpenRecorder();
-  ShowTime(3);
-  recorder->btnStartRecordClick(recorder);
-  ASSERT_TRUE(recorder->Recording());
-  takes.push_back(recorder->RecordingFile());
-  Feed(card, 1.5);
-  ShowTime(4.5);
+  ASSERT_NO_FATAL_FAILURE(RecordFromThreeSeconds());
   card.Vanish();
   Pump();
   EXPECT_FALSE(recorder->Recording());
@@ -368,13 +362,7 @@ TEST_F(VoiceOverTest, ADeviceLostDuringATakeIsToldAndTheTakeKept) {
 // what it hands before the dialog hears of the loss nor what it hands while
 // the user reads the message joins the take.
 TEST_F(VoiceOverTest, ATakeEndsWhereTheDeviceWent) {
-  OpenRecorder();
-  ShowTime(3);
-  recorder->btnStartRecordClick(recorder);
-  ASSERT_TRUE(recorder->Recording());
-  takes.push_back(recorder->RecordingFile());
-  Feed(card, 1.5);
-  ShowTime(4.5);
+  ASSERT_NO_FATAL_FAILURE(RecordFromThreeSeconds());
   card.Vanish(TMemoryCaptureDevice::TAfterLoss::Silence);
   Feed(card, 1);  // before the dialog handles the loss
   whileBoxOpen = [&] { Feed(card, 7); };

@@ -87,6 +87,16 @@ void VoiceOverTest::ShowTime(double seconds) {
   Pump();
 }
 
+void VoiceOverTest::RecordFromThreeSeconds() {
+  OpenRecorder();
+  ShowTime(3);
+  recorder->btnStartRecordClick(recorder);
+  ASSERT_TRUE(recorder->Recording());
+  takes.push_back(recorder->RecordingFile());
+  Feed(card, 1.5);
+  ShowTime(4.5);
+}
+
 void VoiceOverTest::Feed(TMemoryCaptureDevice& device, double seconds) {
   const Int64 frames = static_cast<Int64>(seconds * device.Rate());
   std::thread audio([&] {

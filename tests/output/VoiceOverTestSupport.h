@@ -41,6 +41,9 @@ protected:
   // A take from start for length seconds of a tone (amplitude 0.5): the
   // preview at start, Start, the device fed, the preview at the end, Stop.
   void Take(double start, double length);
+  // The recorder opened, a take started at 3 s on the sound card and fed
+  // for 1.5 s, the preview at 4.5 s; the take's file kept in `takes`.
+  void RecordFromThreeSeconds();
   // Feeds the device seconds of its script (as its audio thread would).
   void Feed(TMemoryCaptureDevice& device, double seconds);
 
