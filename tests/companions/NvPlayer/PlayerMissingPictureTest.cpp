@@ -65,6 +65,14 @@ protected:
     return shown.Get();
   }
 
+  // A silent player on source, its first frame shown: the first photo.
+  void PlayFromTheStart(ITimelineObj* source) {
+    UseNoSound();
+    player = MakePlayer(CLSID_NvPlayer, 0, 0, kW, kH);
+    ASSERT_EQ(player->SetSource(source), S_OK);
+    WaitFrame(0);
+    EXPECT_TRUE(rtest::Near(Pixel(70, 45), kRed)) << "the first photo";
+  }
   // The player's picture at percent of the slideshow.
   void SeekTo(double percent) {
     const UINT before = FramesShown();
@@ -111,11 +119,7 @@ TEST_F(MissingPictureTest, ADeletedTurnedCopyPlaysAndBuildsTurnedAsBefore) {
     ITimelineObj* source = Reopen();
     ASSERT_TRUE(source);
 
-    UseNoSound();
-    player = MakePlayer(CLSID_NvPlayer, 0, 0, kW, kH);
-    ASSERT_EQ(player->SetSource(source), S_OK);
-    WaitFrame(0);
-    EXPECT_TRUE(rtest::Near(Pixel(70, 45), kRed)) << "the first photo";
+    ASSERT_NO_FATAL_FAILURE(PlayFromTheStart(source));
     SeekTo(37.5);
     ExpectTurned(Pixel(70, 20), Pixel(70, 70));
     EXPECT_TRUE(rtest::Near(Pixel(10, 45), 0x000000)) << "beside the standing picture";
@@ -142,11 +146,7 @@ TEST_F(MissingPictureTest, APhotoThatCannotBeReadLeavesTheOthersPlayingAndIsName
   comptest::LogCapture capture;
   ITimelineObj* source = Reopen();
   ASSERT_TRUE(source);
-  UseNoSound();
-  player = MakePlayer(CLSID_NvPlayer, 0, 0, kW, kH);
-  ASSERT_EQ(player->SetSource(source), S_OK);
-  WaitFrame(0);
-  EXPECT_TRUE(rtest::Near(Pixel(70, 45), kRed)) << "the first photo";
+  ASSERT_NO_FATAL_FAILURE(PlayFromTheStart(source));
   SeekTo(37.5);
   EXPECT_TRUE(rtest::Near(Pixel(70, 45), 0x000000)) << "the background where the photo is missing";
   SeekTo(87.5);
