@@ -44,6 +44,15 @@ void Check(HRESULT hr, const char16_t* call) {
   if (FAILED(hr)) throw EAuthorSetup{call};
 }
 
+// The movie's folder went away or refuses writing: which one, and what to
+// do. The pieces of a disc go to the working folder, a movie file to the
+// output folder.
+UnicodeString FolderGoneSentence(bool workingFolder, const UnicodeString& moviePath) {
+  const UnicodeString folder = workingFolder ? WorkingFolder() : WideExtractFilePath(moviePath);
+  return Format(GetLangString(workingFolder ? u"INF_WorkFolderGone" : u"INF_OutputFolderGone"),
+                {WideExcludeTrailingBackslash(folder)});
+}
+
 // Why the authoring failed, in the user's words.
 UnicodeString AuthorFailureSentence(HRESULT hr, const UnicodeString& detail) {
   if (hr == DVDAUTHOR_E_TOOLMISSING) return Format(GetLangString(u"INF_ToolMissing"), {detail});
@@ -59,9 +68,11 @@ void TConvertorSinks::Post(TBuildProgressKind kind, Integer value) noexcept {
 }
 
 HRESULT TConvertorSinks::OnEvent(Integer code, Integer value, Integer) noexcept {
+  // A source that failed or was stopped is not a step done: the bars stay
+  // at what was made.
   if (code == mmeProgress)
     Post(TBuildProgressKind::StepPosition, value);
-  else if (code == mmeDone)
+  else if (code == mmeDone && value == 1)
     Post(TBuildProgressKind::StepDone, 0);
   return S_OK;
 }
@@ -111,6 +122,7 @@ void TConvertorForm::Abandon() {
 
 void TConvertorForm::FailRun(const UnicodeString& message) {
   failed_ = true;
+  OnMain([&] { EndWork(); });
   if (!cancelled_) Prompt(message, TBuildPrompt::Error);
   CloseWith(mrCancel);
 }
@@ -206,6 +218,8 @@ bool TConvertorForm::EncodeSources(bool menus, std::vector<UnicodeString>& outpu
       WideString unreadable;
       if (hr == MOVIEMAKER_E_DISKFULL)
         text += u"\n\n" + GetLangString(menus || disc ? u"NV.TempPathNotEnoughSpace" : u"NV.VideoPathNotEnoughSpace");
+      else if (hr == MOVIEMAKER_E_FOLDERGONE)
+        text += u"\n\n" + FolderGoneSentence(menus || disc, path);
       else if (SUCCEEDED(maker_->GetFailedFile(&unreadable)) && !unreadable.empty())
         text += u"\n\n" + Format(GetLangString(u"INF_PictureCannotBeRead"), {UnicodeString(unreadable)});
       FailRun(text);
