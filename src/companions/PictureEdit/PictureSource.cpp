@@ -232,8 +232,12 @@ TPicture ReadPicture(const UnicodeString& path, int minWidth, int minHeight) {
   return DecodePicture(LoadBytes(path), minWidth, minHeight);
 }
 
+bool IsJpegOverScanLimit(const std::string& bytes) {
+  return GdipIsJpegOverScanLimit(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
 TPicture DecodePicture(const std::string& bytes, int minWidth, int minHeight) {
-  if (bytes.empty()) return {};
+  if (bytes.empty() || IsJpegOverScanLimit(bytes)) return {};
   // A JPEG the decoder buffers whole goes through the imaging layer, which
   // keeps that buffer within the picture budget.
   if (IsJpegData(bytes) && !BuffersWholeJpeg(bytes)) {
