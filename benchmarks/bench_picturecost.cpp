@@ -333,7 +333,7 @@ int Table(const std::string& self) {
       {"progressive-444-8192.jpg", MakeJpeg(8192, 8192, true, true, false)},
       {"most-negative-height.bmp", BmpMostNegativeHeight()},
       {"scans-1000-8192-grey.jpg", ManyScans(1000)},
-      {"scans-8500-8192-grey.jpg", ManyScans(8500)},
+      {"scans-6000-8192-grey.jpg", ManyScans(6000)},
       {"interlaced-8192.png", InterlacedPng(8192, 8192)},
       {"header-1804x32811.tif", TiffHeader(1804, 32811)},
       {"flat-8192.tif", FlatTiff(8192, 8192)},

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include "gdiplus/GdiPlusInternal.h"
 
@@ -145,6 +146,8 @@ GpStatus DecodeWith(const std::uint8_t* data, size_t size, unsigned scaleNum, Be
   if (!OpenHeader(&d, data, size)) return GenericError;
   const bool cmyk = IsCmyk(d.cinfo);
   d.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
+  // A picture of many scans is weighed before its decoder walks them.
+  if (jpeg_has_multiple_scans(&d.cinfo) && GdipIsJpegOverScanLimit(data, size)) return ValueOverflow;
   d.cinfo.scale_num = scaleNum;
   d.cinfo.scale_denom = 8;
   if (scaleNum < 8) {
@@ -402,23 +405,60 @@ void ParseExif(const std::uint8_t* data, size_t size, std::vector<Property>& pro
 
 bool GdipIsJpegOverScanLimit(const std::uint8_t* data, std::size_t size) {
   if (!data || size < 4 || data[0] != 0xFF || data[1] != 0xD8) return false;
+  struct Component {
+    int id;
+    std::uint64_t blocks;
+  };
+  std::vector<Component> components;
+  std::uint64_t coefficients = 0, work = 0;
   int scans = 0;
   std::size_t at = 2;
   while (at + 4 <= size) {
-    if (data[at] != 0xFF) return false;
-    const std::uint8_t marker = data[at + 1];
-    if (marker == 0xFF) {  // fill byte
+    if (data[at] != 0xFF || data[at + 1] == 0xFF) {  // stray bytes, which the decoder skips too; fill bytes
       ++at;
       continue;
     }
+    const std::uint8_t marker = data[at + 1];
     if (marker == 0xD9) return false;  // the end of the picture
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
       at += 2;
       continue;
     }
-    at += 2 + ((std::size_t{data[at + 2]} << 8) | data[at + 3]);
+    const std::size_t length = (std::size_t{data[at + 2]} << 8) | data[at + 3];
+    const std::uint8_t* p = data + at + 4;
+    const std::size_t n = std::min(size - (at + 4), length >= 2 ? length - 2 : 0);
+    at += 2 + length;
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame && n >= 6 && components.empty()) {
+      // The blocks of each component, by its sampling against the largest.
+      const std::uint64_t height = (p[1] << 8) | p[2], width = (p[3] << 8) | p[4];
+      const int count = p[5];
+      int hMax = 1, vMax = 1;
+      for (int i = 0; i < count && 8 + 3 * std::size_t(i) < n; ++i) {
+        hMax = std::max(hMax, p[7 + 3 * i] >> 4);
+        vMax = std::max(vMax, p[7 + 3 * i] & 15);
+      }
+      for (int i = 0; i < count && 8 + 3 * std::size_t(i) < n; ++i) {
+        const int h = std::max(1, p[7 + 3 * i] >> 4), v = std::max(1, p[7 + 3 * i] & 15);
+        const std::uint64_t w8 = ((width * h + hMax - 1) / hMax + 7) / 8, h8 = ((height * v + vMax - 1) / vMax + 7) / 8;
+        components.push_back({p[6 + 3 * i], w8 * h8});
+        coefficients += w8 * h8 * 64;
+      }
+    }
     if (marker != 0xDA) continue;
     if (++scans > JpegScanLimit) return true;
+    // The scan's work: the blocks of its components, each its band of
+    // coefficients (Ss to Se).
+    if (n >= 1 && n >= 1 + 2 * std::size_t(p[0]) + 3) {
+      const int count = p[0];
+      const int ss = p[1 + 2 * count], se = p[2 + 2 * count];
+      std::uint64_t blocks = 0;
+      for (int i = 0; i < count; ++i)
+        for (const Component& c : components)
+          if (c.id == p[1 + 2 * i]) blocks += c.blocks;
+      work += blocks * static_cast<std::uint64_t>(std::max(1, se - ss + 1));
+      if (coefficients > 0 && work > coefficients * JpegScanWorkLimit) return true;
+    }
     // The scan's coded data runs to the next marker other than a restart.
     while (at + 1 < size && !(data[at] == 0xFF && data[at + 1] != 0 && (data[at + 1] < 0xD0 || data[at + 1] > 0xD7)))
       ++at;

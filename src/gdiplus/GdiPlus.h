@@ -388,14 +388,19 @@ constexpr std::uint64_t DefaultPictureSizeLimit = std::uint64_t{8192} * 8192;
 // 0 restores the default.
 void GdipSetPictureSizeLimit(std::uint64_t pixels);
 std::uint64_t GdipGetPictureSizeLimit();
-// The most scans a JPEG may have. Every scan of a progressive picture walks
-// all of its blocks again, so a small file of thousands of nearly empty
-// scans would take minutes to decode; cameras and editors write about ten.
-// A JPEG with more is refused by every reader with ValueOverflow as soon as
-// its decoder reaches the scan after the last one allowed.
+// The most scans a JPEG may have, and the most work its scans may ask:
+// every scan of a progressive picture walks the blocks of its components
+// again (each block's coefficients in its band), so a small file of many
+// nearly empty scans would take minutes to decode. The work of all scans
+// together (blocks times coefficients of each scan's band) may be at most
+// JpegScanWorkLimit times the picture's coefficients; cameras and editors
+// write about ten scans of two to three times. A JPEG over either limit is
+// refused by every reader with ValueOverflow before its decoder reaches the
+// scan beyond them.
 constexpr int JpegScanLimit = 100;
-// Whether a file's bytes are a JPEG with more scans than JpegScanLimit (the
-// reason a reader gives when it refuses one); reads the markers only.
+constexpr int JpegScanWorkLimit = 8;
+// Whether a file's bytes are a JPEG over those limits (the reason a reader
+// gives when it refuses one); walks its markers, decodes nothing.
 bool GdipIsJpegOverScanLimit(const std::uint8_t* data, std::size_t size);
 
 GpStatus GdipLoadImageFromFile(const char16_t* filename, GpImage** image);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace encoded {
@@ -61,32 +62,32 @@ inline Bytes EncodeJpeg(int w, int h, const TJpegOptions& options, const TRowFil
   return out;
 }
 
-// The JPEG with its last scan (with the tables written just before it)
-// repeated `copies` more times before the end: a small file that makes a
-// decoder walk the whole picture once per scan, as hostile files do.
-inline Bytes WithLastScanRepeated(const Bytes& jpeg, int copies) {
-  size_t groupStart = 0, end = 0, at = 2;
+// The JPEG with one of its scans (with the tables written just before it;
+// scan -1: the last) repeated `copies` more times right after it: a small
+// file that makes a decoder walk the picture once more per scan, as hostile
+// files do.
+inline Bytes WithScanRepeated(const Bytes& jpeg, int scan, int copies) {
+  std::vector<std::pair<size_t, size_t>> groups;  // each scan with its tables
+  size_t groupStart = 0, at = 2;
   bool afterScan = true;  // a new group of tables and scan starts here
   while (at + 2 <= jpeg.size() && jpeg[at] == 0xFF) {
     const std::uint8_t marker = jpeg[at + 1];
-    if (marker == 0xD9) {
-      end = at;
-      break;
-    }
+    if (marker == 0xD9) break;
     if (afterScan) groupStart = at;
     const size_t length = (size_t{jpeg[at + 2]} << 8) | jpeg[at + 3];
     at += 2 + length;
     afterScan = marker == 0xDA;
-    if (afterScan)
-      while (at + 1 < jpeg.size() && !(jpeg[at] == 0xFF && jpeg[at + 1] != 0 && (jpeg[at + 1] < 0xD0 || jpeg[at + 1] > 0xD7)))
-        ++at;
+    if (!afterScan) continue;
+    while (at + 1 < jpeg.size() && !(jpeg[at] == 0xFF && jpeg[at + 1] != 0 && (jpeg[at + 1] < 0xD0 || jpeg[at + 1] > 0xD7)))
+      ++at;
+    groups.emplace_back(groupStart, at);
   }
-  if (end == 0) return jpeg;
-  Bytes out(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(end));
+  if (groups.empty()) return jpeg;
+  const auto [from, to] = groups[scan < 0 || scan >= int(groups.size()) ? groups.size() - 1 : size_t(scan)];
+  Bytes out(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(to));
   for (int i = 0; i < copies; ++i)
-    out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(groupStart),
-               jpeg.begin() + static_cast<std::ptrdiff_t>(end));
-  out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(end), jpeg.end());
+    out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(from), jpeg.begin() + static_cast<std::ptrdiff_t>(to));
+  out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(to), jpeg.end());
   return out;
 }
 
@@ -99,13 +100,15 @@ inline int JpegScanCount(const Bytes& jpeg) {
 }
 
 // A progressive grey JPEG of w x h in one flat colour (its scans after the
-// first hold little but runs of empty blocks), its last scan repeated up to
-// `scans` scans in all (at least the six it is written with).
-inline Bytes FlatJpegOfScans(int w, int h, int scans) {
+// first hold little but runs of empty blocks) of `scans` scans in all (at
+// least the six it is written with): its last scan repeated, each copy
+// walking every coefficient of the picture but the first again, or with
+// cheapScans its DC refinement, each copy one coefficient a block.
+inline Bytes FlatJpegOfScans(int w, int h, int scans, bool cheapScans = false) {
   const Bytes honest = EncodeJpeg(w, h, {true, true, 90, true}, [w](int, std::uint8_t* row) {
     std::fill(row, row + static_cast<size_t>(w) * 3, std::uint8_t{0x60});
   });
-  return WithLastScanRepeated(honest, scans - JpegScanCount(honest));
+  return WithScanRepeated(honest, cheapScans ? 4 : -1, scans - JpegScanCount(honest));
 }
 
 struct TTiffOptions {

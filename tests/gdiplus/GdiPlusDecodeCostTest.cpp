@@ -212,19 +212,27 @@ TEST(DecodeCost, ATiffIsLoadedFromItsHeaderAndReducedBandByBand) {
   }
 }
 
-// A JPEG of more scans than the limit is refused by every way of reading
-// it, each reaching the limit once and no more; one of as many scans as
-// the limit allows reads everywhere.
-TEST(DecodeCost, AJpegOfMoreScansThanTheLimitIsRefusedEverywhere) {
+// A JPEG of more scans than the limit, or whose scans ask more work than
+// the limit (each walking the blocks again), is refused by every way of
+// reading it, each stopping before it walks them, and never read a second
+// time; one within both limits reads everywhere.
+TEST(DecodeCost, AJpegOverTheScanLimitsIsRefusedEverywhere) {
+  // 64 x 48 grey: 48 blocks; its six honest scans walk 191 coefficients a
+  // block of the 512 allowed, each further full scan 63, each DC scan 1.
   const struct {
     const char* name;
     int scans;
+    bool cheap;
     GpStatus status;
-  } cases[] = {{"honest", 6, Ok}, {"at the limit", JpegScanLimit, Ok}, {"one more", JpegScanLimit + 1, ValueOverflow},
-               {"thousands", 3000, ValueOverflow}};
+  } cases[] = {{"honest", 6, false, Ok},
+               {"work within the limit", 11, false, Ok},
+               {"work over the limit", 12, false, ValueOverflow},
+               {"cheap scans up to the count limit", JpegScanLimit, true, Ok},
+               {"one scan more", JpegScanLimit + 1, true, ValueOverflow},
+               {"thousands", 3000, false, ValueOverflow}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Bytes bytes = encoded::FlatJpegOfScans(64, 48, c.scans);
+    const Bytes bytes = encoded::FlatJpegOfScans(64, 48, c.scans, c.cheap);
     ASSERT_EQ(encoded::JpegScanCount(bytes), c.scans);
     EXPECT_EQ(GdipIsJpegOverScanLimit(bytes.data(), bytes.size()), c.status != Ok);
     GpImage* image = Load(bytes);
