@@ -210,22 +210,20 @@ GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, std::uint32_t 
       r.Width == bitmap->width && r.Height == bitmap->height && !IsIndexedPixelFormat(format)) {
     GpStatus direct = NotImplemented;
     try {
-      if (userBuffer) {
-        lk.scan0 = data->Scan0;
-        lk.stride = data->Stride;
-      } else {
-        lk.stride = StrideFor(r.Width, format);
-        lk.buffer.assign(static_cast<size_t>(lk.stride) * r.Height, 0);
-        lk.scan0 = lk.buffer.data();
-      }
-      auto* scan0 = static_cast<std::uint8_t*>(lk.scan0);
-      const std::int32_t stride = lk.stride;
+      lk.scan0 = userBuffer ? data->Scan0 : nullptr;
+      lk.stride = userBuffer ? data->Stride : StrideFor(r.Width, format);
       direct = bitmap->source->DecodeRows([&](int y, const std::uint32_t* argb) {
-        if (y >= 0 && y < r.Height) PackRow(argb, r.Width, format, scan0 + static_cast<std::ptrdiff_t>(y) * stride);
+        if (!lk.scan0) {  // the lock's own buffer, once the decoder has rows to give
+          lk.buffer.assign(static_cast<size_t>(lk.stride) * r.Height, 0);
+          lk.scan0 = lk.buffer.data();
+        }
+        if (y >= 0 && y < r.Height)
+          PackRow(argb, r.Width, format, static_cast<std::uint8_t*>(lk.scan0) + static_cast<std::ptrdiff_t>(y) * lk.stride);
       });
     } catch (const std::bad_alloc&) {
       direct = OutOfMemory;
     }
+    if (direct == Ok && !lk.scan0) direct = GenericError;  // no rows came
     if (direct != Ok) {
       lk.buffer.clear();
       lk.buffer.shrink_to_fit();

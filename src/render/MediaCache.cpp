@@ -46,7 +46,7 @@ Integer FileRotateFlip(GpImage* image) {
 // Why a picture could not be decoded, for the log.
 UnicodeString PictureFailure(GpStatus status, const UnicodeString& path) {
   if (status == ValueOverflow)
-    return u"Cannot decode the picture " + path + u": a JPEG of more than " + IntToStr(JpegScanLimit) + u" scans";
+    return u"Cannot decode the picture " + path + u": a JPEG of more scans (or scan work) than the decoders take";
   if (status == OutOfMemory) return u"Out of memory for the picture " + path;
   return u"Cannot decode the picture " + path;
 }
