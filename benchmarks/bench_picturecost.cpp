@@ -168,6 +168,19 @@ Bytes BmpMostNegativeHeight() {
 
 std::string Size(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
 
+// A picture loaded through the imaging layer and used(image, w, h); its
+// size, or the status that refused it.
+std::string ThroughImaging(const UnicodeString& path, const std::function<GpStatus(GpImage*, int, int)>& use) {
+  GpImage* image = nullptr;
+  if (GdipLoadImageFromFile(path.c_str(), &image) != Ok) return "refused";
+  std::uint32_t w = 0, h = 0;
+  GdipGetImageWidth(image, &w);
+  GdipGetImageHeight(image, &h);
+  const GpStatus st = w && h ? use(image, int(w), int(h)) : GenericError;
+  GdipDisposeImage(image);
+  return st == Ok ? Size(int(w), int(h)) : "refused: status " + std::to_string(st);
+}
+
 const std::map<std::string, std::function<std::string(const UnicodeString&)>>& Readers() {
   static const std::map<std::string, std::function<std::string(const UnicodeString&)>> readers = {
       {"probe",
@@ -213,49 +226,36 @@ const std::map<std::string, std::function<std::string(const UnicodeString&)>>& R
        }},
       {"full-load",
        [](const UnicodeString& path) {
-         GpImage* image = nullptr;
-         if (GdipLoadImageFromFile(path.c_str(), &image) != Ok) return std::string("refused");
-         std::uint32_t w = 0, h = 0;
-         GdipGetImageWidth(image, &w);
-         GdipGetImageHeight(image, &h);
-         ARGB pixel = 0;
-         const GpStatus st = GdipBitmapGetPixel(image, 0, 0, &pixel);
-         GdipDisposeImage(image);
-         return st == Ok ? Size(int(w), int(h)) : "refused: status " + std::to_string(st);
+         return ThroughImaging(path, [](GpImage* image, int, int) {
+           ARGB pixel = 0;
+           return GdipBitmapGetPixel(image, 0, 0, &pixel);
+         });
        }},
       {"lock-whole",
        [](const UnicodeString& path) {
-         GpImage* image = nullptr;
-         if (GdipLoadImageFromFile(path.c_str(), &image) != Ok) return std::string("refused");
-         std::uint32_t w = 0, h = 0;
-         GdipGetImageWidth(image, &w);
-         GdipGetImageHeight(image, &h);
-         BitmapData data{};
-         GpRect rect{0, 0, std::int32_t(w), std::int32_t(h)};
-         const GpStatus st = GdipBitmapLockBits(image, &rect, ImageLockModeRead, PixelFormat32bppARGB, &data);
-         if (st == Ok) GdipBitmapUnlockBits(image, &data);
-         GdipDisposeImage(image);
-         return st == Ok ? Size(int(w), int(h)) : "refused: status " + std::to_string(st);
+         return ThroughImaging(path, [](GpImage* image, int w, int h) {
+           BitmapData data{};
+           GpRect rect{0, 0, w, h};
+           const GpStatus st = GdipBitmapLockBits(image, &rect, ImageLockModeRead, PixelFormat32bppARGB, &data);
+           if (st == Ok) GdipBitmapUnlockBits(image, &data);
+           return st;
+         });
        }},
       {"draw-720",
        [](const UnicodeString& path) {
-         GpImage* image = nullptr;
-         if (GdipLoadImageFromFile(path.c_str(), &image) != Ok) return std::string("refused");
-         std::uint32_t w = 0, h = 0;
-         GdipGetImageWidth(image, &w);
-         GdipGetImageHeight(image, &h);
-         GpBitmap* frame = nullptr;
-         GpGraphics* g = nullptr;
-         GpStatus st = GdipCreateBitmapFromScan0(1280, 720, 0, PixelFormat32bppARGB, nullptr, &frame);
-         if (st == Ok) st = GdipGetImageGraphicsContext(frame, &g);
-         // Fitted into the frame, as a picture item is placed.
-         const double k = w && h ? std::min(1280.0 / w, 720.0 / h) : 0;
-         const auto dw = std::int32_t(w * k), dh = std::int32_t(h * k);
-         if (st == Ok) st = GdipDrawImageRectI(g, image, (1280 - dw) / 2, (720 - dh) / 2, dw, dh);
-         if (g) GdipDeleteGraphics(g);
-         if (frame) GdipDisposeImage(frame);
-         GdipDisposeImage(image);
-         return st == Ok ? Size(dw, dh) : "refused: status " + std::to_string(st);
+         return ThroughImaging(path, [](GpImage* image, int w, int h) {
+           GpBitmap* frame = nullptr;
+           GpGraphics* g = nullptr;
+           GpStatus st = GdipCreateBitmapFromScan0(1280, 720, 0, PixelFormat32bppARGB, nullptr, &frame);
+           if (st == Ok) st = GdipGetImageGraphicsContext(frame, &g);
+           // Fitted into the frame, as a picture item is placed.
+           const double k = std::min(1280.0 / w, 720.0 / h);
+           const auto dw = std::int32_t(w * k), dh = std::int32_t(h * k);
+           if (st == Ok) st = GdipDrawImageRectI(g, image, (1280 - dw) / 2, (720 - dh) / 2, dw, dh);
+           if (g) GdipDeleteGraphics(g);
+           if (frame) GdipDisposeImage(frame);
+           return st;
+         });
        }},
   };
   return readers;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "gdiplus/GdiPlusInternal.h"
+#include "gdiplus/JpegScanLimit.h"
 
 namespace gdip {
 

@@ -388,20 +388,6 @@ constexpr std::uint64_t DefaultPictureSizeLimit = std::uint64_t{8192} * 8192;
 // 0 restores the default.
 void GdipSetPictureSizeLimit(std::uint64_t pixels);
 std::uint64_t GdipGetPictureSizeLimit();
-// The most scans a JPEG may have, and the most work its scans may ask:
-// every scan of a progressive picture walks the blocks of its components
-// again (each block's coefficients in its band), so a small file of many
-// nearly empty scans would take minutes to decode. The work of all scans
-// together (blocks times coefficients of each scan's band) may be at most
-// JpegScanWorkLimit times the picture's coefficients; cameras and editors
-// write about ten scans of two to three times. A JPEG over either limit is
-// refused by every reader with ValueOverflow before its decoder reaches the
-// scan beyond them.
-constexpr int JpegScanLimit = 100;
-constexpr int JpegScanWorkLimit = 8;
-// Whether a file's bytes are a JPEG over those limits (the reason a reader
-// gives when it refuses one); walks its markers, decodes nothing.
-bool GdipIsJpegOverScanLimit(const std::uint8_t* data, std::size_t size);
 
 GpStatus GdipLoadImageFromFile(const char16_t* filename, GpImage** image);
 // Our own addition, for thumbnails: as GdipLoadImageFromFile, but a JPEG or
@@ -465,10 +451,6 @@ GpStatus GdipCloneBitmapArea(REAL x, REAL y, REAL width, REAL height, PixelForma
                              GpBitmap* srcBitmap, GpBitmap** dstBitmap);
 GpStatus GdipCloneBitmapAreaI(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                               PixelFormat format, GpBitmap* srcBitmap, GpBitmap** dstBitmap);
-// A whole picture locked for reading before its pixels were decoded is
-// decoded straight into the lock's buffer (the caller's own, or one of the
-// lock's), and the image stays undecoded; a decoded picture locked for
-// reading in the layout its pixels are held in is read where they are.
 GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, std::uint32_t flags, PixelFormat format,
                             BitmapData* lockedBitmapData);
 GpStatus GdipBitmapUnlockBits(GpBitmap* bitmap, BitmapData* lockedBitmapData);
@@ -557,9 +539,6 @@ GpStatus GdipFillEllipse(GpGraphics* graphics, GpBrush* brush, REAL x, REAL y, R
 GpStatus GdipFillEllipseI(GpGraphics* graphics, GpBrush* brush, std::int32_t x, std::int32_t y,
                           std::int32_t width, std::int32_t height);
 GpStatus GdipFillPath(GpGraphics* graphics, GpBrush* brush, GpPath* path);
-// A picture not decoded yet and drawn at most half its size (on the device)
-// is drawn from a copy reduced while decoding, as its thumbnail is made,
-// kept for the next such draw: a picture too large to hold whole is drawn.
 GpStatus GdipDrawImage(GpGraphics* graphics, GpImage* image, REAL x, REAL y);
 GpStatus GdipDrawImageI(GpGraphics* graphics, GpImage* image, std::int32_t x, std::int32_t y);
 GpStatus GdipDrawImageRect(GpGraphics* graphics, GpImage* image, REAL x, REAL y, REAL width, REAL height);

@@ -189,6 +189,10 @@ GpStatus GdipCloneBitmapArea(REAL x, REAL y, REAL width, REAL height, PixelForma
                               static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), format, src, dst);
 }
 
+// A whole picture locked for reading before its pixels were decoded is
+// decoded straight into the lock's buffer (the caller's own, or one of the
+// lock's), and the image stays undecoded; a decoded picture locked for
+// reading in the layout its pixels are held in is read where they are.
 GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, std::uint32_t flags, PixelFormat format,
                             BitmapData* data) {
   if (!IsBitmap(bitmap) || !data) return InvalidParameter;

@@ -11,7 +11,7 @@
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
-#include "gdiplus/GdiPlus.h"
+#include "gdiplus/JpegScanLimit.h"
 #include "output/BurnEngine.h"
 #include "output/Convertor.h"
 #include "output/ConvertorSinks.h"

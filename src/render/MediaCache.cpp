@@ -17,6 +17,7 @@ extern "C" {
 #include "mediatime/FileTime.h"
 #include "mediatime/MediaOwners.h"
 #include "gdiplus/GdiPlus.h"
+#include "gdiplus/JpegScanLimit.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace render {

@@ -8,6 +8,7 @@
 // Whether an image holds its decoded pixels: a whole read that goes
 // straight to the reader leaves them undecoded.
 #include "gdiplus/GdiPlusInternal.h"
+#include "gdiplus/JpegScanLimit.h"
 
 using namespace imaging;
 

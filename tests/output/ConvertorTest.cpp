@@ -5,7 +5,7 @@
 #include "output/Convertor.h"
 
 #include "../gdiplus/EncodedPictures.h"
-#include "gdiplus/GdiPlus.h"
+#include "gdiplus/JpegScanLimit.h"
 
 #include <condition_variable>
 #include <filesystem>

@@ -14,7 +14,7 @@
 #include "core/ComMgr.h"
 #include "core/CompanionTestSupport.h"
 #include "core/WideFileUtils.h"
-#include "gdiplus/GdiPlus.h"
+#include "gdiplus/JpegScanLimit.h"
 #include "projectmodel/ModelTestSupport.h"
 
 using namespace ptest;

@@ -17,7 +17,7 @@
 #include "TestSupport.h"
 #include "companions/include/PictureEdit.h"
 #include "core/WideFileUtils.h"
-#include "gdiplus/GdiPlus.h"
+#include "gdiplus/JpegScanLimit.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {

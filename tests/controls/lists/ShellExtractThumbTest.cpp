@@ -8,7 +8,7 @@
 
 #include "../../gdiplus/EncodedPictures.h"
 #include "controls/lists/ShellExtractThumb.h"
-#include "gdiplus/GdiPlus.h"
+#include "gdiplus/JpegScanLimit.h"
 #include "mediaframe/VideoFrame.h"
 #include "projectmodel/ModelTestSupport.h"
 #include "core/WideFileUtils.h"
