@@ -11,10 +11,12 @@
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
+#include "gdiplus/JpegScanLimit.h"
 #include "output/BurnEngine.h"
 #include "output/Convertor.h"
 #include "output/ConvertorSinks.h"
 #include "output/OutputProfiles.h"
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 #include "model/NVProject.h"
 
@@ -28,6 +30,21 @@ Integer AuthorButtonKind(Integer hotAreaKind) {
     case 2: return dvdButtonPlay;
     case 3: return dvdButtonNext;
     default: return dvdButtonNone;
+  }
+}
+
+// Whether a picture the movie maker could not read is a JPEG of more scans
+// than the decoders take: the user is told why, since the file opens
+// elsewhere (slowly).
+bool IsJpegOverScanLimit(const UnicodeString& path) {
+  if (!WideFileExists(path)) return false;
+  try {
+    TMemoryStream file;
+    file.LoadFromFile(path);
+    return GdipIsJpegOverScanLimit(static_cast<const std::uint8_t*>(file.Memory()),
+                                   static_cast<std::size_t>(file.Size()));
+  } catch (...) {
+    return false;
   }
 }
 
@@ -221,7 +238,9 @@ bool TConvertorForm::EncodeSources(bool menus, std::vector<UnicodeString>& outpu
       else if (hr == MOVIEMAKER_E_FOLDERGONE)
         text += u"\n\n" + FolderGoneSentence(menus || disc, path);
       else if (SUCCEEDED(maker_->GetFailedFile(&unreadable)) && !unreadable.empty())
-        text += u"\n\n" + Format(GetLangString(u"INF_PictureCannotBeRead"), {UnicodeString(unreadable)});
+        text += u"\n\n" + Format(GetLangString(IsJpegOverScanLimit(unreadable) ? u"INF_PictureTooManyScans"
+                                                                               : u"INF_PictureCannotBeRead"),
+                                  {UnicodeString(unreadable)});
       FailRun(text);
       return false;
     }

@@ -4,6 +4,9 @@
 // names of output files and DVD folders, and the author's progress bar.
 #include "output/Convertor.h"
 
+#include "../gdiplus/EncodedPictures.h"
+#include "gdiplus/JpegScanLimit.h"
+
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -723,6 +726,38 @@ TEST_F(ConvertorTest, TheEndShowsWhatWasDone) {
     EXPECT_FALSE(cancel);
     EXPECT_EQ(step, c.step);
     EXPECT_EQ(total, c.total);
+  }
+}
+
+// The picture the movie maker could not read is named with the reason the
+// user can act on: a JPEG of more scans than the decoders take is told
+// apart from a damaged picture.
+TEST_F(ConvertorTest, AnUnreadablePictureIsNamedWithItsReason) {
+  const encoded::Bytes scans = encoded::FlatJpegOfScans(64, 48, JpegScanLimit + 1);
+  const encoded::Bytes honest = encoded::FlatJpegOfScans(64, 48, 6);
+  const struct {
+    const char* file;
+    encoded::Bytes bytes;
+    const char16_t* reason;
+  } cases[] = {{"scans.jpg", scans, u"INF_PictureTooManyScans"},
+               {"honest.jpg", honest, u"INF_PictureCannotBeRead"},
+               {"gone.jpg", {}, u"INF_PictureCannotBeRead"}};
+  Slideshows(1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = folder.Sub(c.file);
+    if (!c.bytes.empty()) std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.bytes.data()),
+                                                                      static_cast<std::streamsize>(c.bytes.size()));
+    maker = new TFakeMaker();
+    prompts.clear();
+    maker->results = {E_FAIL};
+    maker->failedFile = UTF8ToString(path);
+    EXPECT_EQ(Run(), mrCancel);
+    ASSERT_TRUE(Prompted(u"INF_ErrorConvertVideo", TBuildPrompt::Error));
+    UnicodeString reason = GetLangString(c.reason);
+    reason = reason.substr(0, reason.find(u'%'));
+    EXPECT_NE(prompts.back().text.find(reason), UnicodeString::npos) << UTF8Encode(prompts.back().text);
+    EXPECT_NE(prompts.back().text.find(UTF8ToString(path)), UnicodeString::npos);
   }
 }
 
