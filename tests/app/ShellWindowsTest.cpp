@@ -78,8 +78,11 @@ TEST_F(ShellWindowsTest, MainWindowInTheDefaultSkin) {
   Shot(form, "MainForm");
   EXPECT_TRUE(Bluish(At(form, 700, 10))) << std::hex << At(form, 700, 10);
   EXPECT_TRUE(controlstest::Near(At(form, 500, 400), 0xEEF1F5, 12)) << std::hex << At(form, 500, 400);
-  // The logo's gold mark.
-  const DWORD mark = At(form, 24, 24);
+  // The logo's gold mark (the client area lies inside the sizing border).
+  RECT window{};
+  GetWindowRect(form->Handle(), &window);
+  const TPoint client = form->ClientToScreen(TPoint(0, 0));
+  const DWORD mark = At(form, client.X - window.left + 24, client.Y - window.top + 24);
   EXPECT_GT((mark >> 16) & 255, 0xC0u) << std::hex << mark;
   // White ink of the stage captions inside the buttons.
   const TRect organize(form->btnOrgnalize->Left(), form->btnOrgnalize->Top(),

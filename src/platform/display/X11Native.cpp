@@ -161,6 +161,8 @@ Connection* Open(const char* name) {
   c->netWmIcon = XInternAtom(dpy, "_NET_WM_ICON", False);
   c->netWmWindowType = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False);
   c->netWmWindowTypeDropdownMenu = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", False);
+  c->netSupported = XInternAtom(dpy, "_NET_SUPPORTED", False);
+  c->netWmMoveResize = XInternAtom(dpy, "_NET_WM_MOVERESIZE", False);
   OpenSelection(c);
   OpenInputMethod(c);
   OpenDnd(c);
@@ -183,6 +185,7 @@ void Close(Connection* c) {
 int Fd(Connection* c) { return ConnectionNumber(c->dpy); }
 bool Queued(Connection* c) { return XQLength(c->dpy) > 0; }
 void Flush(Connection* c) { XFlush(c->dpy); }
+void Sync(Connection* c) { XSync(c->dpy, False); }
 void ResetScreenSaver(Connection* c) {
   XResetScreenSaver(c->dpy);
   XFlush(c->dpy);
@@ -361,6 +364,88 @@ void SetIconic(Connection* c, HWND hwnd, bool iconic) {
       XUnmapWindow(c->dpy, st->xid);  // nobody to iconify it to
   }
   XFlush(c->dpy);
+}
+
+namespace {
+
+// Whether the running window manager says it drives moves and resizes for
+// its clients (_NET_SUPPORTED). A manager that publishes no list is asked
+// all the same.
+bool ManagerSizes(Connection* c) {
+  if (!WindowManagerRuns(c)) return false;
+  Atom type;
+  int format;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool listed = false, supported = false;
+  if (XGetWindowProperty(c->dpy, c->root, c->netSupported, 0, 4096, False, XA_ATOM, &type, &format, &count, &after,
+                         &data) == 0 &&
+      data && format == 32) {
+    listed = true;
+    auto* atoms = reinterpret_cast<Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i) supported = supported || atoms[i] == c->netWmMoveResize;
+  }
+  if (data) XFree(data);
+  return !listed || supported;
+}
+
+// _NET_WM_MOVERESIZE directions of the window system's edges (WMSZ_LEFT 1
+// .. WMSZ_BOTTOMRIGHT 8); -1: none.
+long MoveResizeDirection(int edge) {
+  switch (edge) {
+    case 1: return 7;  // left
+    case 2: return 3;  // right
+    case 3: return 1;  // top
+    case 4: return 0;  // top left
+    case 5: return 2;  // top right
+    case 6: return 5;  // bottom
+    case 7: return 6;  // bottom left
+    case 8: return 4;  // bottom right
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+bool StartManagerResize(Connection* c, HWND hwnd, int edge, POINT at, SIZE minSize, SIZE maxSize) {
+  WinState* st = c->State(hwnd);
+  const long direction = MoveResizeDirection(edge);
+  if (!st || !st->shown || direction < 0 || !ManagerSizes(c)) return false;
+  // The limits the window keeps (the form's constraints, the screen).
+  XSizeHints size;
+  std::memset(&size, 0, sizeof size);
+  size.flags = PPosition | USPosition;
+  size.x = st->placed.left;
+  size.y = st->placed.top;
+  if (minSize.cx > 0 || minSize.cy > 0) {
+    size.flags |= PMinSize;
+    size.min_width = std::max<int>(1, minSize.cx);
+    size.min_height = std::max<int>(1, minSize.cy);
+  }
+  if (maxSize.cx > 0 && maxSize.cy > 0) {
+    size.flags |= PMaxSize;
+    size.max_width = maxSize.cx;
+    size.max_height = maxSize.cy;
+  }
+  XSetWMNormalHints(c->dpy, st->xid, &size);
+  // The manager takes the pointer: no grab of ours (nor the press's own) may
+  // stand in its way.
+  XUngrabPointer(c->dpy, CurrentTime);
+  c->grabbed = nullptr;
+  XEvent e;
+  std::memset(&e, 0, sizeof e);
+  e.xclient.type = ClientMessage;
+  e.xclient.window = st->xid;
+  e.xclient.message_type = c->netWmMoveResize;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = at.x;
+  e.xclient.data.l[1] = at.y;
+  e.xclient.data.l[2] = direction;
+  e.xclient.data.l[3] = 1;  // the left button
+  e.xclient.data.l[4] = 1;  // from a normal application
+  XSendEvent(c->dpy, c->root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(c->dpy);
+  return true;
 }
 
 void SetIcon(Connection* c, HWND hwnd, const std::vector<unsigned long>& cardinals) {

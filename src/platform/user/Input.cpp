@@ -447,6 +447,11 @@ DWORD KeyStateFlags() {
 
 bool ButtonDown(UINT vk) { return (syncKeys[vk & 0xFF] & 0x80) != 0; }
 
+void ForgetButton(UINT vk) {
+  SetSync(vk, false);
+  SetAsync(vk, false);
+}
+
 UINT DoubleClickTime() { return doubleClickTime.load(); }
 
 void WindowGone(Window* w) {
@@ -615,6 +620,15 @@ void DisplayFocusChanged(HWND topLevel, bool focused) {
   Window* top = Find(topLevel);
   if (!top) return;
   if (focused && (top->style & WS_DISABLED)) {
+    // A disabled window brought back (a task-bar click) whose modal dialog
+    // the user minimised: the dialog is asked back too, or the program would
+    // show nothing the user can reach.
+    for (Window* c : Desktop()->children)
+      if (c != top && !c->dead && (c->style & WS_VISIBLE) && (c->style & WS_MINIMIZE) && !(c->style & WS_DISABLED) &&
+          c->thread == top->thread && IsOwnedByWindow(c, top)) {
+        PostMessage(c->handle, WM_SYSCOMMAND, SC_RESTORE, 0);
+        break;
+      }
     // A disabled window (the owner of a modal dialog, reported late by the
     // window manager) takes no activation: were it raised over the dialog,
     // the first click on the dialog would land on it and be lost. The dialog

@@ -4,6 +4,8 @@
 // moves coming back without an echo, the task-bar button rule and the icon.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/user/UserTestSupport.h"
 #include "platform/user/WindowSystem.h"
 
@@ -65,6 +67,41 @@ TEST_F(TopLevels, MinimisedWindowsAreIconifiedWhereTheyAreAndTheWindowManagerAsk
   display->ManagerIconify(top, false);
   Pump();
   EXPECT_TRUE(IsIconic(top));
+  EXPECT_TRUE(display->Find(top)->iconic) << "the display shows what the program decided";
+}
+
+// Between the window manager's report and the program's answer the window
+// may be moved, redrawn or raised (a modal loop runs, the caption repaints):
+// none of it may take the display back to the state the manager just left.
+TEST_F(TopLevels, TheWindowManagersStateHoldsUntilTheProgramAnswers) {
+  struct Step {
+    const char* name;
+    void (*act)(HWND);
+  };
+  const Step steps[] = {
+      {"frame changed", [](HWND h) { SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED); }},
+      {"moved", [](HWND h) { SetWindowPos(h, nullptr, 130, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); }},
+      {"brought to the top", [](HWND h) { BringWindowToTop(h); }},
+  };
+  for (const Step& step : steps) {
+    for (const bool restoring : {true, false}) {
+      SCOPED_TRACE(std::string(step.name) + (restoring ? ", restored" : ", iconified"));
+      HWND top = Make(kFramed, 100, 100, 300, 200);
+      if (restoring) ShowWindow(top, SW_MINIMIZE);
+      Clear();
+      display->ManagerIconify(top, !restoring);
+      step.act(top);
+      EXPECT_EQ(display->Find(top)->iconic, !restoring) << "before the answer";
+      Pump();
+      EXPECT_EQ(SystemCommands(), std::vector<WPARAM>{static_cast<WPARAM>(restoring ? SC_RESTORE : SC_MINIMIZE)});
+      EXPECT_EQ(IsIconic(top), !restoring);
+      EXPECT_EQ(display->Find(top)->iconic, !restoring) << "after the answer";
+      // Later changes of the program's own reach the display again.
+      ShowWindow(top, restoring ? SW_MINIMIZE : SW_RESTORE);
+      EXPECT_EQ(display->Find(top)->iconic, restoring);
+      DestroyWindow(top);
+    }
+  }
 }
 
 TEST_F(TopLevels, WindowManagerMovesReachTheWindowWithoutComingBackToTheDisplay) {
