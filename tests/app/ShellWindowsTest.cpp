@@ -95,6 +95,39 @@ TEST_F(ShellWindowsTest, MainWindowInTheDefaultSkin) {
   EXPECT_EQ(N(form->Caption()), "Lumivo [Standard Mode] - Untitled");
 }
 
+// The main window restored is sized by its borders: each band answers its
+// sizing code; its caption bar is the client's, with no button of the frame
+// hidden anywhere (a press there would minimise or close the window).
+// Maximised, it has no sizing borders.
+TEST_F(ShellWindowsTest, MainWindowIsSizedByItsBordersWhenRestored) {
+  auto* form = CreateSkinned<TKVRMainForm>(nullptr);
+  made.push_back(form);
+  form->SetWindowState(wsNormal);
+  form->SetBounds(100, 50, 1024, 720);
+  form->Show();
+  Pump();
+  auto hit = [&](int x, int y) {
+    RECT r{};
+    GetWindowRect(form->Handle(), &r);
+    return SendMessage(form->Handle(), WM_NCHITTEST, 0, PointToLParam(POINT{r.left + x, r.top + y}));
+  };
+  struct Spot {
+    int x, y;
+    LRESULT code;
+  };
+  const Spot spots[] = {{1, 1, HTTOPLEFT},      {500, 1, HTTOP},    {1022, 1, HTTOPRIGHT}, {1022, 300, HTRIGHT},
+                        {1022, 718, HTBOTTOMRIGHT}, {500, 718, HTBOTTOM}, {1, 718, HTBOTTOMLEFT}, {1, 300, HTLEFT},
+                        {10, 10, HTCLIENT},      {500, 10, HTCLIENT}, {1012, 10, HTCLIENT}};
+  for (const Spot& s : spots) EXPECT_EQ(hit(s.x, s.y), s.code) << s.x << ", " << s.y;
+  form->SetWindowState(wsMaximized);
+  Pump();
+  for (const Spot& s : spots) {
+    const LRESULT code = hit(s.x, s.y);
+    EXPECT_FALSE(code >= HTLEFT && code <= HTBOTTOMRIGHT) << s.x << ", " << s.y;
+    EXPECT_FALSE(code == HTMINBUTTON || code == HTMAXBUTTON || code == HTCLOSE) << s.x << ", " << s.y;
+  }
+}
+
 // The splash: the picture with the version; a click closes it.
 TEST_F(ShellWindowsTest, SplashShowsTheVersionAndClosesOnAClick) {
   ShowSplash();

@@ -188,6 +188,31 @@ TEST_F(TopLevels, AFocusReportOnADisabledOwnerLeavesTheDialogActiveInFront) {
   EXPECT_EQ(GetActiveWindow(), owner);
 }
 
+// The user minimised a modal dialog (a window manager that iconifies it
+// alone, or none at all): reaching its disabled owner, by the task bar or a
+// click, asks the dialog back, or nothing of the program could be used.
+TEST_F(TopLevels, ReachingADisabledOwnerAsksItsMinimisedDialogBack) {
+  for (const bool byClick : {false, true}) {
+    SCOPED_TRACE(byClick ? "a click on the owner" : "the owner focused by the window manager");
+    HWND owner = Make(kFramed, 0, 0, 200, 200);
+    HWND dialog = Make(kFramed, 50, 50, 100, 100, owner);
+    EnableWindow(owner, false);
+    ShowWindow(dialog, SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(dialog));
+    Clear();
+    if (byClick)
+      display->Click(150, 150);
+    else
+      DisplayFocusChanged(owner, true);
+    Pump();
+    EXPECT_EQ(SystemCommands(), std::vector<WPARAM>{SC_RESTORE});
+    EXPECT_FALSE(IsIconic(dialog));
+    EXPECT_FALSE(IsWindowEnabled(owner));
+    DestroyWindow(dialog);
+    DestroyWindow(owner);
+  }
+}
+
 TEST_F(TopLevels, TaskbarButtonFollowsTheExtendedStyleAndTheOwner) {
   HWND owner = Make(kFramed, 0, 0, 100, 100);
   struct Case {
