@@ -107,7 +107,7 @@ struct Connection {
   // ---- output profiles: drop-down pop-ups and the pointer grab they hold.
   Atom netWmWindowType = 0, netWmWindowTypeDropdownMenu = 0;
   // ---- sizing by the window manager
-  Atom netSupported = 0, netWmMoveResize = 0;
+  Atom netSupported = 0, netWmMoveResize = 0, netSupportingWmCheck = 0;
   HWND grabbed = nullptr;           // the top-level holding our pointer grab
   unsigned long grabSerial = 0;     // the request that took it: older crossing events are stale
   HWND grabLost = nullptr;          // a grab that could not be taken, reported by the next NextEvent

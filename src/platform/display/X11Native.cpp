@@ -47,7 +47,29 @@ unsigned CursorFontShape(int idc) {
 
 namespace {
 
-bool WindowManagerRuns(Connection* c) { return XGetSelectionOwner(c->dpy, c->wmManager) != 0; }
+// The window a property of type WINDOW names (0: none).
+::Window WindowProperty(Connection* c, ::Window w, Atom property) {
+  Atom type;
+  int format;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  ::Window named = 0;
+  if (XGetWindowProperty(c->dpy, w, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == 0 &&
+      data && format == 32 && count == 1)
+    named = static_cast<::Window>(reinterpret_cast<unsigned long*>(data)[0]);
+  if (data) XFree(data);
+  return named;
+}
+
+// A window manager announces itself by owning WM_S<screen>, or (managers
+// that do not take that selection) through _NET_SUPPORTING_WM_CHECK: the
+// window the root names names itself, so a manager gone leaves no answer.
+// Without one nobody iconifies, maps or sizes windows for the program.
+bool WindowManagerRuns(Connection* c) {
+  if (XGetSelectionOwner(c->dpy, c->wmManager) != 0) return true;
+  const ::Window check = WindowProperty(c, c->root, c->netSupportingWmCheck);
+  return check != 0 && WindowProperty(c, check, c->netSupportingWmCheck) == check;
+}
 
 // The state a window manager gives the window when it is mapped next.
 void SetInitialState(Connection* c, ::Window w, bool iconic) {
@@ -162,6 +184,7 @@ Connection* Open(const char* name) {
   c->netWmWindowType = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False);
   c->netWmWindowTypeDropdownMenu = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", False);
   c->netSupported = XInternAtom(dpy, "_NET_SUPPORTED", False);
+  c->netSupportingWmCheck = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
   c->netWmMoveResize = XInternAtom(dpy, "_NET_WM_MOVERESIZE", False);
   OpenSelection(c);
   OpenInputMethod(c);

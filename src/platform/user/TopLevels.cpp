@@ -142,6 +142,9 @@ void DisplayCommandAnswered(HWND hwnd, WPARAM command) {
   if (sc != SC_MINIMIZE && sc != SC_RESTORE) return;
   Window* top = Find(hwnd);
   if (!top || !top->IsTopLevel() || !top->displayIconicReported) return;
+  // A command of an earlier report (a minimise still queued when the manager
+  // brought the window back) answers nothing of the latest one.
+  if ((sc == SC_MINIMIZE) != top->displayIconic) return;
   top->displayIconicReported = false;
   // A command refused (or answered otherwise) takes the display back to the
   // program's state.

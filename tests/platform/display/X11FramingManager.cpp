@@ -40,6 +40,7 @@ struct FramingManager::Impl {
   ::Window root = 0;
   POINT offset{};
   TManner manner = TManner::LateReports;
+  bool alone = false;  // iconify and bring back a window without its family
   bool ok = false;
   int stopFd = -1;
   std::thread worker;
@@ -117,6 +118,7 @@ struct FramingManager::Impl {
   }
 
   std::vector<::Window> Family(::Window w) {
+    if (alone) return clients.count(w) && clients[w].frame ? std::vector<::Window>{w} : std::vector<::Window>{};
     const ::Window top = FamilyTop(w);
     std::vector<::Window> out;
     for (auto& [client, c] : clients)
@@ -134,22 +136,23 @@ struct FramingManager::Impl {
   }
 
   void Iconify(::Window w) {
-    bool any = false;
+    std::vector<::Window> iconified;
     for (::Window client : Family(w)) {
       Client& c = clients[client];
       if (c.iconic) continue;
-      any = true;
+      iconified.push_back(client);
       c.iconic = true;
       SetWmState(client, 3);  // IconicState
       ++c.ignoreUnmaps;
       XUnmapWindow(wm, client);
       XUnmapWindow(wm, c.frame);
-      NoteIconic(client, true);
     }
     XSync(wm, False);
-    if (!any) return;
+    if (iconified.empty()) return;
+    // One step for the test: whoever sees the windows iconic sees it counted.
     std::lock_guard lock(mutex);
     ++iconifications;
+    for (::Window client : iconified) iconicNow.insert(client);
     changed.notify_all();
   }
 
@@ -384,11 +387,13 @@ struct FramingManager::Impl {
   }
 };
 
-FramingManager::FramingManager(TManner manner, POINT offset) : impl_(std::make_unique<Impl>()) {
+FramingManager::FramingManager(TManner manner, POINT offset, TAnnounce announce, TIconify iconify)
+    : impl_(std::make_unique<Impl>()) {
   XInitThreads();
   Impl& m = *impl_;
   m.offset = offset;
   m.manner = manner;
+  m.alone = iconify == TIconify::Alone;
   m.wm = XOpenDisplay(nullptr);
   m.input = XOpenDisplay(nullptr);
   m.stopFd = eventfd(0, EFD_NONBLOCK);
@@ -408,11 +413,18 @@ FramingManager::FramingManager(TManner manner, POINT offset) : impl_(std::make_u
   XSync(m.wm, False);
   XSetErrorHandler(previous);
   if (gOtherManager) return;
-  // Window managers own WM_S<screen>: the program asks it whether one runs.
+  // Window managers own WM_S<screen>, or name a window of theirs on the
+  // root (one that names itself): the program asks whether one runs.
   ::Window marker = XCreateSimpleWindow(m.wm, m.root, -10, -10, 1, 1, 0, 0, 0);
   m.marker = marker;
-  std::string selection = "WM_S" + std::to_string(DefaultScreen(m.wm));
-  XSetSelectionOwner(m.wm, XInternAtom(m.wm, selection.c_str(), False), marker, CurrentTime);
+  if (announce == TAnnounce::Selection) {
+    std::string selection = "WM_S" + std::to_string(DefaultScreen(m.wm));
+    XSetSelectionOwner(m.wm, XInternAtom(m.wm, selection.c_str(), False), marker, CurrentTime);
+  } else {
+    const Atom check = XInternAtom(m.wm, "_NET_SUPPORTING_WM_CHECK", False);
+    XChangeProperty(m.wm, marker, check, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&marker), 1);
+    XChangeProperty(m.wm, m.root, check, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&marker), 1);
+  }
   XSync(m.wm, False);
   // What it does for its clients beyond framing them.
   Atom supported[] = {m.netActiveWindow, m.netMoveResize};
@@ -430,7 +442,10 @@ FramingManager::~FramingManager() {
     (void)!write(m.stopFd, &one, sizeof one);
     m.worker.join();
   }
-  if (m.wm && m.ok) XDeleteProperty(m.wm, m.root, XInternAtom(m.wm, "_NET_SUPPORTED", False));
+  if (m.wm && m.ok) {
+    XDeleteProperty(m.wm, m.root, XInternAtom(m.wm, "_NET_SUPPORTED", False));
+    XDeleteProperty(m.wm, m.root, XInternAtom(m.wm, "_NET_SUPPORTING_WM_CHECK", False));
+  }
   if (m.wm) XCloseDisplay(m.wm);  // the frames go with the connection; their clients go back to the root
   if (m.input) XCloseDisplay(m.input);
   close(m.stopFd);

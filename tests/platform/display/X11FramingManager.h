@@ -35,7 +35,15 @@ namespace x11peer {
 class FramingManager {
 public:
   enum class TManner { LateReports, Silent };
-  FramingManager(TManner manner, POINT offset);  // Ok() tells whether it manages the screen
+  // How it tells clients that it runs: owning WM_S<screen>, or only through
+  // _NET_SUPPORTING_WM_CHECK as some managers do.
+  enum class TAnnounce { Selection, SupportingCheck };
+  // Whether a window is iconified and brought back with its family (most
+  // managers) or alone.
+  enum class TIconify { Family, Alone };
+  // Ok(): it manages the screen.
+  FramingManager(TManner manner, POINT offset, TAnnounce announce = TAnnounce::Selection,
+                 TIconify iconify = TIconify::Family);
   ~FramingManager();
   bool Ok() const;
 

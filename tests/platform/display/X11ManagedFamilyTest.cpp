@@ -134,6 +134,8 @@ struct TFamilyCase {
   TPlace place;
   TWho minimised;  // the window the user minimises
   TWho activated;  // the one the task bar (or the window list) brings back
+  FramingManager::TAnnounce announce = FramingManager::TAnnounce::Selection;
+  FramingManager::TIconify iconify = FramingManager::TIconify::Family;
 };
 
 void PrintTo(const TFamilyCase& c, std::ostream* os) { *os << c.name; }
@@ -142,7 +144,7 @@ class X11ManagedFamily : public X11Session, public ::testing::WithParamInterface
 
 TEST_P(X11ManagedFamily, MinimiseAndRestoreDuringAModalRunNeverLeaveTheProgramHidden) {
   const TFamilyCase& param = GetParam();
-  FramingManager wm(FramingManager::TManner::LateReports, POINT{0, 0});
+  FramingManager wm(FramingManager::TManner::LateReports, POINT{0, 0}, param.announce, param.iconify);
   ASSERT_TRUE(wm.Ok()) << "another window manager runs";
 
   TSeen seen;
@@ -234,7 +236,12 @@ INSTANTIATE_TEST_SUITE_P(
                       TFamilyCase{"MaximisedDialogMinimisedMainActivated", TPlace::Maximised, TWho::Dialog, TWho::Main},
                       TFamilyCase{"MaximisedMainMinimisedDialogActivated", TPlace::Maximised, TWho::Main, TWho::Dialog},
                       TFamilyCase{"MovedDialogMinimisedMainActivated", TPlace::Moved, TWho::Dialog, TWho::Main},
-                      TFamilyCase{"MovedMainMinimisedDialogActivated", TPlace::Moved, TWho::Main, TWho::Dialog}),
+                      TFamilyCase{"MovedMainMinimisedDialogActivated", TPlace::Moved, TWho::Main, TWho::Dialog},
+                      // A manager that iconifies a window alone, known only by its
+                      // _NET_SUPPORTING_WM_CHECK window: the program itself takes
+                      // the main window to the task bar and the dialog back.
+                      TFamilyCase{"AloneDialogMinimisedMainActivated", TPlace::Normal, TWho::Dialog, TWho::Main,
+                                  FramingManager::TAnnounce::SupportingCheck, FramingManager::TIconify::Alone}),
     [](const ::testing::TestParamInfo<TFamilyCase>& info) { return info.param.name; });
 
 }  // namespace

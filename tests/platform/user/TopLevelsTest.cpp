@@ -188,6 +188,23 @@ TEST_F(TopLevels, AFocusReportOnADisabledOwnerLeavesTheDialogActiveInFront) {
   EXPECT_EQ(GetActiveWindow(), owner);
 }
 
+// Iconified and brought back before the program read its first command:
+// that minimise, still queued, answers nothing of the restore that followed.
+TEST_F(TopLevels, AMinimiseQueuedBeforeARestoreDoesNotIconifyAgain) {
+  HWND top = Make(kFramed, 100, 100, 300, 200);
+  display->ManagerIconify(top, true);  // SC_MINIMIZE queued
+  ShowWindow(top, SW_MINIMIZE);        // the program minimised it meanwhile (a dialog's minimise)
+  display->ManagerIconify(top, false);  // SC_RESTORE queued behind it
+  TMsg m;
+  ASSERT_TRUE(PeekMessage(&m, top, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_REMOVE));
+  ASSERT_EQ(m.wParam & 0xFFF0, static_cast<WPARAM>(SC_MINIMIZE));
+  DispatchMessage(&m);
+  EXPECT_FALSE(display->Find(top)->iconic) << "the manager's restore holds";
+  Pump();
+  EXPECT_FALSE(IsIconic(top));
+  EXPECT_FALSE(display->Find(top)->iconic);
+}
+
 // The user minimised a modal dialog (a window manager that iconifies it
 // alone, or none at all): reaching its disabled owner, by the task bar or a
 // click, asks the dialog back, or nothing of the program could be used.
