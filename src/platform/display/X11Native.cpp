@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -46,6 +47,20 @@ unsigned CursorFontShape(int idc) {
 }  // namespace
 
 namespace {
+
+// A request about a client window to the window manager: a client message
+// to the root window, where managers listen.
+void AskManager(Connection* c, ::Window w, Atom type, std::initializer_list<long> data) {
+  XEvent e;
+  std::memset(&e, 0, sizeof e);
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = type;
+  e.xclient.format = 32;
+  int i = 0;
+  for (long value : data) e.xclient.data.l[i++] = value;
+  XSendEvent(c->dpy, c->root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
 
 // The window a property of type WINDOW names (0: none).
 ::Window WindowProperty(Connection* c, ::Window w, Atom property) {
@@ -357,19 +372,11 @@ void SetSkipTaskbar(Connection* c, HWND hwnd, bool skip) {
     WriteNetState(c, *st);
     return;
   }
-  // A mapped window's states belong to the window manager: ask it.
+  // A mapped window's states belong to the window manager: ask it
+  // (_NET_WM_STATE_ADD 1 / _NET_WM_STATE_REMOVE 0, from a normal application).
   if (skip) st->skipWritten = true;
-  XEvent e;
-  std::memset(&e, 0, sizeof e);
-  e.xclient.type = ClientMessage;
-  e.xclient.window = st->xid;
-  e.xclient.message_type = c->netWmState;
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = skip ? 1 : 0;  // _NET_WM_STATE_ADD / _NET_WM_STATE_REMOVE
-  e.xclient.data.l[1] = static_cast<long>(c->skipTaskbar);
-  e.xclient.data.l[2] = static_cast<long>(c->skipPager);
-  e.xclient.data.l[3] = 1;  // from a normal application
-  XSendEvent(c->dpy, c->root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  AskManager(c, st->xid, c->netWmState,
+             {skip ? 1L : 0L, static_cast<long>(c->skipTaskbar), static_cast<long>(c->skipPager), 1L});
   XFlush(c->dpy);
 }
 
@@ -455,18 +462,8 @@ bool StartManagerResize(Connection* c, HWND hwnd, int edge, POINT at, SIZE minSi
   // stand in its way.
   XUngrabPointer(c->dpy, CurrentTime);
   c->grabbed = nullptr;
-  XEvent e;
-  std::memset(&e, 0, sizeof e);
-  e.xclient.type = ClientMessage;
-  e.xclient.window = st->xid;
-  e.xclient.message_type = c->netWmMoveResize;
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = at.x;
-  e.xclient.data.l[1] = at.y;
-  e.xclient.data.l[2] = direction;
-  e.xclient.data.l[3] = 1;  // the left button
-  e.xclient.data.l[4] = 1;  // from a normal application
-  XSendEvent(c->dpy, c->root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  // With the left button, from a normal application.
+  AskManager(c, st->xid, c->netWmMoveResize, {static_cast<long>(at.x), static_cast<long>(at.y), direction, 1L, 1L});
   XFlush(c->dpy);
   return true;
 }

@@ -374,6 +374,15 @@ struct FramingManager::Impl {
     r.bottom += dy;
   }
 
+  // Waits until the counter reaches count; then the last thing it counted.
+  template <class T>
+  bool WaitCounted(const int& counter, int count, const T& last, T* out) {
+    if (!Wait([&] { return counter >= count; })) return false;
+    std::lock_guard lock(mutex);
+    if (out) *out = last;
+    return true;
+  }
+
   template <class Pred>
   bool Wait(Pred pred) {
     std::unique_lock lock(mutex);
@@ -472,10 +481,7 @@ bool FramingManager::Framed(int count, RECT* client) {
 
 bool FramingManager::WaitPopups(int count, RECT* where) {
   Impl& m = *impl_;
-  if (!m.Wait([&] { return m.popupCount >= count; })) return false;
-  std::lock_guard lock(m.mutex);
-  if (where) *where = m.lastPopup;
-  return true;
+  return m.WaitCounted(m.popupCount, count, m.lastPopup, where);
 }
 
 bool FramingManager::WaitWithdrawn(unsigned long window) {
@@ -483,23 +489,11 @@ bool FramingManager::WaitWithdrawn(unsigned long window) {
   return m.Wait([&] { return m.withdrawn.count(static_cast<::Window>(window)) > 0; });
 }
 
-void FramingManager::AskToClose(unsigned long window) {
-  Impl& m = *impl_;
-  XEvent e;
-  std::memset(&e, 0, sizeof e);
-  e.xclient.type = ClientMessage;
-  e.xclient.window = static_cast<::Window>(window);
-  e.xclient.message_type = XInternAtom(m.input, "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = static_cast<long>(XInternAtom(m.input, "WM_DELETE_WINDOW", False));
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(m.input, static_cast<::Window>(window), False, NoEventMask, &e);
-  XSync(m.input, False);
-}
-
 namespace {
 
-void SendToRoot(::Display* d, ::Window window, Atom type, long l0, long l1 = 0, long l2 = 0) {
+// A client message about a window, sent to `to` (the window itself, or the
+// root where managers listen) as another client sends it.
+void SendAbout(::Display* d, ::Window to, long mask, ::Window window, Atom type, long l0, long l1 = 0, long l2 = 0) {
   XEvent e;
   std::memset(&e, 0, sizeof e);
   e.xclient.type = ClientMessage;
@@ -509,11 +503,22 @@ void SendToRoot(::Display* d, ::Window window, Atom type, long l0, long l1 = 0, 
   e.xclient.data.l[0] = l0;
   e.xclient.data.l[1] = l1;
   e.xclient.data.l[2] = l2;
-  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XSendEvent(d, to, False, mask, &e);
   XSync(d, False);
 }
 
+void SendToRoot(::Display* d, ::Window window, Atom type, long l0, long l1 = 0, long l2 = 0) {
+  SendAbout(d, DefaultRootWindow(d), SubstructureRedirectMask | SubstructureNotifyMask, window, type, l0, l1, l2);
+}
+
 }  // namespace
+
+void FramingManager::AskToClose(unsigned long window) {
+  Impl& m = *impl_;
+  SendAbout(m.input, static_cast<::Window>(window), NoEventMask, static_cast<::Window>(window),
+            XInternAtom(m.input, "WM_PROTOCOLS", False), static_cast<long>(XInternAtom(m.input, "WM_DELETE_WINDOW", False)),
+            CurrentTime);
+}
 
 void FramingManager::Minimise(unsigned long window) {
   SendToRoot(impl_->input, static_cast<::Window>(window), XInternAtom(impl_->input, "WM_CHANGE_STATE", False), 3);
@@ -555,10 +560,7 @@ bool FramingManager::Fence() {
 
 bool FramingManager::WaitMoveResize(int count, MoveResize* last) {
   Impl& m = *impl_;
-  if (!m.Wait([&] { return m.moveResizes >= count; })) return false;
-  std::lock_guard lock(m.mutex);
-  if (last) *last = m.lastMoveResize;
-  return true;
+  return m.WaitCounted(m.moveResizes, count, m.lastMoveResize, last);
 }
 
 void FramingManager::Press(POINT at) { impl_->Button(at, true); }
