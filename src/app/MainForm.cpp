@@ -549,8 +549,12 @@ void TKVRMainForm::WMSysCommand(TMessage& message) {
       SetWindowState(FLastWindowState == 2 ? wsMaximized : wsNormal);
       // The build dialog enables the main window to take the whole program
       // to the task bar; coming back, the project being built stays out of
-      // reach until the build ends.
-      if (BuildDialogOpen()) SetEnabled(false);
+      // reach until the build ends, and the dialog comes back above it.
+      if (TCustomForm* build = BuildDialog()) {
+        SetEnabled(false);
+        if (build->HandleAllocated() && IsIconic(build->Handle()))
+          SendMessage(build->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+      }
       return;
     default:
       InheritedMessage(message);

@@ -79,6 +79,7 @@ public:
   // The build dialog of the create stage is open: the auto save waits and
   // no other project may replace the one being built.
   static bool BuildDialogOpen();
+  static TCustomForm* BuildDialog();  // nil: none open
   void AutoSave();
   HRESULT SaveBackup();
   void SaveProjectOnCrash();

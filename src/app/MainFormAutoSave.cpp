@@ -9,11 +9,13 @@
 #include "platform/vcl/Forms.h"
 #include "model/NVProject.h"
 
-bool TKVRMainForm::BuildDialogOpen() {
+TCustomForm* TKVRMainForm::BuildDialog() {
   for (int i = 0; i < Screen->CustomFormCount(); ++i)
-    if (Screen->CustomForms(i)->ClassNameIs(u"TConvertorForm")) return true;
-  return false;
+    if (Screen->CustomForms(i)->ClassNameIs(u"TConvertorForm")) return Screen->CustomForms(i);
+  return nullptr;
 }
+
+bool TKVRMainForm::BuildDialogOpen() { return BuildDialog() != nullptr; }
 
 void TKVRMainForm::StartAutoSaveTimer() {
   if (!TimerAutoSave) return;

@@ -442,18 +442,36 @@ void TConvertorForm::cbHidePreviewClick(TObject*) {
 }
 
 void TConvertorForm::WMSysCommand(TMessage& m) {
-  if ((m.WParam & 0xFFF0) == SC_MINIMIZE) {
-    DoMinimize();
-    m.Result = 0;
-    return;
+  switch (m.WParam & 0xFFF0) {
+    case SC_MINIMIZE:
+      DoMinimize();
+      InheritedMessage(m);  // the dialog goes with it, as its window manager has it
+      m.Result = 0;
+      return;
+    case SC_RESTORE:
+      InheritedMessage(m);
+      DoRestore();
+      return;
+    default: InheritedMessage(m);
   }
-  InheritedMessage(m);
 }
 
 void TConvertorForm::DoMinimize() {
   // The whole program goes to the task bar.
   if (TForm* main = Application->MainForm()) main->SetEnabled(true);
   Application->Minimize();
+}
+
+void TConvertorForm::DoRestore() {
+  // Back from the task bar or a window list: the main window comes back
+  // with the dialog, disabled until the build ends (its own restore sees to
+  // that).
+  TForm* main = Application->MainForm();
+  if (!main || !main->HandleAllocated()) return;
+  if (IsIconic(main->Handle()))
+    SendMessage(main->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+  else if (FormState().Contains(fsModal))
+    main->SetEnabled(false);
 }
 
 void TConvertorForm::SkinFormCloseQuery(TObject*, bool& canClose) {

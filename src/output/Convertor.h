@@ -196,6 +196,7 @@ public:
 
 protected:
   void DoMinimize();
+  void DoRestore();
   void WMSysCommand(TMessage& m);
 
 private:

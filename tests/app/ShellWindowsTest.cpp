@@ -78,8 +78,11 @@ TEST_F(ShellWindowsTest, MainWindowInTheDefaultSkin) {
   Shot(form, "MainForm");
   EXPECT_TRUE(Bluish(At(form, 700, 10))) << std::hex << At(form, 700, 10);
   EXPECT_TRUE(controlstest::Near(At(form, 500, 400), 0xEEF1F5, 12)) << std::hex << At(form, 500, 400);
-  // The logo's gold mark.
-  const DWORD mark = At(form, 24, 24);
+  // The logo's gold mark (the client area lies inside the sizing border).
+  RECT window{};
+  GetWindowRect(form->Handle(), &window);
+  const TPoint client = form->ClientToScreen(TPoint(0, 0));
+  const DWORD mark = At(form, client.X - window.left + 24, client.Y - window.top + 24);
   EXPECT_GT((mark >> 16) & 255, 0xC0u) << std::hex << mark;
   // White ink of the stage captions inside the buttons.
   const TRect organize(form->btnOrgnalize->Left(), form->btnOrgnalize->Top(),
@@ -90,6 +93,39 @@ TEST_F(ShellWindowsTest, MainWindowInTheDefaultSkin) {
   EXPECT_TRUE(form->btnSetting->Enabled());
   EXPECT_TRUE(form->miImport->Enabled());
   EXPECT_EQ(N(form->Caption()), "Lumivo [Standard Mode] - Untitled");
+}
+
+// The main window restored is sized by its borders: each band answers its
+// sizing code; its caption bar is the client's, with no button of the frame
+// hidden anywhere (a press there would minimise or close the window).
+// Maximised, it has no sizing borders.
+TEST_F(ShellWindowsTest, MainWindowIsSizedByItsBordersWhenRestored) {
+  auto* form = CreateSkinned<TKVRMainForm>(nullptr);
+  made.push_back(form);
+  form->SetWindowState(wsNormal);
+  form->SetBounds(100, 50, 1024, 720);
+  form->Show();
+  Pump();
+  auto hit = [&](int x, int y) {
+    RECT r{};
+    GetWindowRect(form->Handle(), &r);
+    return SendMessage(form->Handle(), WM_NCHITTEST, 0, PointToLParam(POINT{r.left + x, r.top + y}));
+  };
+  struct Spot {
+    int x, y;
+    LRESULT code;
+  };
+  const Spot spots[] = {{1, 1, HTTOPLEFT},      {500, 1, HTTOP},    {1022, 1, HTTOPRIGHT}, {1022, 300, HTRIGHT},
+                        {1022, 718, HTBOTTOMRIGHT}, {500, 718, HTBOTTOM}, {1, 718, HTBOTTOMLEFT}, {1, 300, HTLEFT},
+                        {10, 10, HTCLIENT},      {500, 10, HTCLIENT}, {1012, 10, HTCLIENT}};
+  for (const Spot& s : spots) EXPECT_EQ(hit(s.x, s.y), s.code) << s.x << ", " << s.y;
+  form->SetWindowState(wsMaximized);
+  Pump();
+  for (const Spot& s : spots) {
+    const LRESULT code = hit(s.x, s.y);
+    EXPECT_FALSE(code >= HTLEFT && code <= HTBOTTOMRIGHT) << s.x << ", " << s.y;
+    EXPECT_FALSE(code == HTMINBUTTON || code == HTMAXBUTTON || code == HTCLOSE) << s.x << ", " << s.y;
+  }
 }
 
 // The splash: the picture with the version; a click closes it.

@@ -276,8 +276,10 @@ TEST_F(CreatePageTest, ASavedProjectReopensUnchanged) {
 }
 
 // A build runs; the user minimises its dialog (the whole program goes to
-// the task bar and the main window is enabled for it) and restores the
-// program: the main window is disabled again until the build ends.
+// the task bar, the dialog with it, and the main window is enabled for it)
+// and brings the program back, once from the main window's task-bar button
+// and once from the dialog: either way both come back, the main window
+// disabled again until the build ends.
 TEST_F(CreatePageTest, RestoringDuringABuildKeepsTheMainWindowDisabled) {
   std::filesystem::create_directories(folder.Sub("work"));
   TBuildRunHooks hooks(folder.WSub(u"work"));
@@ -300,18 +302,29 @@ TEST_F(CreatePageTest, RestoringDuringABuildKeepsTheMainWindowDisabled) {
   std::filesystem::create_directories(N(out));
   ASSERT_NO_FATAL_FAILURE(ChooseProfile(u".mp4", out));
 
+  struct TRound {
+    bool enabledMinimised = false, bothMinimised = false;
+    bool enabledRestored = true, mainShown = false, dialogShown = false;
+  };
+  TRound rounds[2];  // restored from the main window, then from the dialog
   int seen = 0;
-  bool enabledMinimised = false, enabledRestored = true;
   constexpr UINT kDuringBuild = WM_USER + 92;
   HWND helper = AllocateHWnd([&](TMessage& m) {
     if (m.Msg != kDuringBuild || seen) return;
     for (int i = 0; i < Screen->CustomFormCount(); ++i)
       if (TCustomForm* build = Screen->CustomForms(i); build->ClassNameIs(u"TConvertorForm") && build->Visible()) {
         ++seen;
-        SendMessage(build->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
-        enabledMinimised = IsWindowEnabled(main->Handle());
-        SendMessage(main->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
-        enabledRestored = IsWindowEnabled(main->Handle());
+        const HWND dialog = build->Handle(), mainWnd = main->Handle();
+        for (int round = 0; round < 2; ++round) {
+          TRound& r = rounds[round];
+          SendMessage(dialog, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+          r.enabledMinimised = IsWindowEnabled(mainWnd);
+          r.bothMinimised = IsIconic(mainWnd) && IsIconic(dialog);
+          SendMessage(round == 0 ? mainWnd : dialog, WM_SYSCOMMAND, SC_RESTORE, 0);
+          r.enabledRestored = IsWindowEnabled(mainWnd);
+          r.mainShown = IsWindowVisible(mainWnd) && !IsIconic(mainWnd);
+          r.dialogShown = IsWindowVisible(dialog) && !IsIconic(dialog);
+        }
       }
   });
   const TNotifyEvent previous = Application->OnModalBegin;
@@ -324,8 +337,15 @@ TEST_F(CreatePageTest, RestoringDuringABuildKeepsTheMainWindowDisabled) {
   Application->OnModalBegin = previous;
   DeallocateHWnd(helper);
   ASSERT_EQ(seen, 1) << "the build dialog ran";
-  EXPECT_TRUE(enabledMinimised) << "the build took the program to the task bar";
-  EXPECT_FALSE(enabledRestored) << "the project being built stays out of reach";
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "restored from the main window" : "restored from the dialog");
+    const TRound& r = rounds[round];
+    EXPECT_TRUE(r.enabledMinimised) << "the build took the program to the task bar";
+    EXPECT_TRUE(r.bothMinimised);
+    EXPECT_FALSE(r.enabledRestored) << "the project being built stays out of reach";
+    EXPECT_TRUE(r.mainShown);
+    EXPECT_TRUE(r.dialogShown);
+  }
   EXPECT_TRUE(IsWindowEnabled(main->Handle())) << "enabled again when the build ended";
   Application->SetMainForm(nullptr);
 }

@@ -107,10 +107,7 @@ void TBaseForm::UpdateCaptionButtonStates() {
   const TBorderIcons icons = BorderIcons();
   const bool normal = IsNormalFrame(BorderStyle());
   sysMenuIcon_->SetVisible(sysMenuIcon_->Visible() && icons.Contains(biSystemMenu));
-  // A modal dialog keeps only its close button: minimised or maximised it
-  // would hide or cover the window it keeps disabled.
-  const bool modal = FormState().Contains(fsModal);
-  minButton_->SetVisible(icons.Contains(biMinimize) && normal && !modal);
+  minButton_->SetVisible(icons.Contains(biMinimize) && normal);
   maxButton_->SetVisible(minButton_->Visible() && normal);
   maxButton_->SetEnabled(maxButton_->Visible() && icons.Contains(biMaximize));
   // Restore takes Maximize's place while the window is not in its normal
@@ -734,7 +731,16 @@ void TBaseForm::WMSettingChange(TMessage& m) {
 void TBaseForm::WMGetMinMaxInfo(TMessage& m) {
   InheritedMessage(m);
   auto* info = reinterpret_cast<MINMAXINFO*>(m.LParam);
-  if (!info || !IsNCSkinned()) return;
+  if (!info) return;
+  // The form's constraints are the track sizes: a sizing border (or the
+  // window manager that drives it) keeps the window within them.
+  if (const TSizeConstraints* c = Constraints()) {
+    if (c->MinWidth() > 0) info->ptMinTrackSize.x = c->MinWidth();
+    if (c->MinHeight() > 0) info->ptMinTrackSize.y = c->MinHeight();
+    if (c->MaxWidth() > 0) info->ptMaxTrackSize.x = c->MaxWidth();
+    if (c->MaxHeight() > 0) info->ptMaxTrackSize.y = c->MaxHeight();
+  }
+  if (!IsNCSkinned()) return;
   MONITORINFO mi;
   if (!GetMonitorInfo(MonitorFromWindow(WindowHandle(), MONITOR_DEFAULTTONEAREST), &mi)) return;
   const TNCMetrics& sys = *systemMetrics_;
@@ -777,7 +783,5 @@ void TBaseForm::CMHintShow(TMessage& m) {
 
 void TBaseForm::CMShowingChanged(TMessage& m) {
   InheritedMessage(m);
-  if (!Showing()) return;
-  UpdateCaptionButtonStates();  // shown modally or not
-  ArrangeCaptionButtons();
+  if (Showing()) ArrangeCaptionButtons();
 }

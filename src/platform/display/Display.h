@@ -69,6 +69,14 @@ public:
   // Minimised windows are iconified where they are (the window system keeps
   // its own minimised rectangle to itself); false brings one back.
   virtual void SetTopLevelIconic(HWND hwnd, bool iconic) = 0;
+  // A press on a sizing border (edge: a WMSZ_* value) hands the resize to the
+  // window manager, which drives it with the pointer from the screen point
+  // on and keeps the window within the track sizes (a maximum of 0: none).
+  // False where nobody can take it: the window system sizes the window itself.
+  virtual bool StartManagerResize(HWND hwnd, int edge, POINT screenPt, SIZE minTrack, SIZE maxTrack) {
+    (void)hwnd, (void)edge, (void)screenPt, (void)minTrack, (void)maxTrack;
+    return false;
+  }
   // The pictures of the window's icon, largest first (empty: none).
   virtual void SetTopLevelIcon(HWND hwnd, const std::vector<TDisplayIcon>& icons) = 0;
   // The rectangle (window coordinates) of the surface changed.

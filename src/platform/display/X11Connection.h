@@ -106,6 +106,8 @@ struct Connection {
   Atom wmState = 0, wmManager = 0, netWmState = 0, skipTaskbar = 0, skipPager = 0, netWmIcon = 0, compositor = 0;
   // ---- output profiles: drop-down pop-ups and the pointer grab they hold.
   Atom netWmWindowType = 0, netWmWindowTypeDropdownMenu = 0;
+  // ---- sizing by the window manager
+  Atom netSupported = 0, netWmMoveResize = 0, netSupportingWmCheck = 0;
   HWND grabbed = nullptr;           // the top-level holding our pointer grab
   unsigned long grabSerial = 0;     // the request that took it: older crossing events are stale
   HWND grabLost = nullptr;          // a grab that could not be taken, reported by the next NextEvent

@@ -44,6 +44,9 @@ void X11Display::ActivateTopLevel(HWND hwnd) { xnative::Focus(impl_->c, hwnd); }
 void X11Display::SetTopLevelOpacity(HWND hwnd, BYTE alpha) { xnative::SetOpacity(impl_->c, hwnd, alpha); }
 void X11Display::SetTopLevelTaskbar(HWND hwnd, bool shown) { xnative::SetSkipTaskbar(impl_->c, hwnd, !shown); }
 void X11Display::SetTopLevelIconic(HWND hwnd, bool iconic) { xnative::SetIconic(impl_->c, hwnd, iconic); }
+bool X11Display::StartManagerResize(HWND hwnd, int edge, POINT screenPt, SIZE minTrack, SIZE maxTrack) {
+  return xnative::StartManagerResize(impl_->c, hwnd, edge, screenPt, minTrack, maxTrack);
+}
 bool X11Display::Composites() const { return xnative::Composites(impl_->c); }
 
 void X11Display::SetTopLevelIcon(HWND hwnd, const std::vector<TDisplayIcon>& icons) {
@@ -124,6 +127,7 @@ void X11Display::ResetScreenSaver() { xnative::ResetScreenSaver(impl_->c); }
 
 void X11Display::SetSelectionTimeout(int ms) { xnative::SetSelectionTimeout(impl_->c, ms); }
 unsigned long X11Display::NativeWindow(HWND hwnd) const { return xnative::NativeWindow(impl_->c, hwnd); }
+void X11Display::Sync() { xnative::Sync(impl_->c); }
 
 int X11Display::WaitFd() const { return xnative::Fd(impl_->c); }
 bool X11Display::HasPending() const { return xnative::Queued(impl_->c); }

@@ -37,6 +37,7 @@ public:
   void SetTopLevelOpacity(HWND hwnd, BYTE alpha) override;
   void SetTopLevelTaskbar(HWND hwnd, bool shown) override;
   void SetTopLevelIconic(HWND hwnd, bool iconic) override;
+  bool StartManagerResize(HWND hwnd, int edge, POINT screenPt, SIZE minTrack, SIZE maxTrack) override;
   void SetTopLevelIcon(HWND hwnd, const std::vector<TDisplayIcon>& icons) override;
   void Present(HWND hwnd, cairo_surface_t* surface, const RECT& dirty) override;
   void SetCursorShape(int idcShape) override;
@@ -58,6 +59,9 @@ public:
   void SetSelectionTimeout(int ms);
   // The X window of a top-level (0: none), for tests acting as another client.
   unsigned long NativeWindow(HWND hwnd) const;
+  // Returns once the server has handled every request sent so far (tests
+  // acting as another client wait for what the program asked).
+  void Sync();
 
   // IMessageSource
   void Pump() override;

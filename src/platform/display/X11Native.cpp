@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -47,7 +48,43 @@ unsigned CursorFontShape(int idc) {
 
 namespace {
 
-bool WindowManagerRuns(Connection* c) { return XGetSelectionOwner(c->dpy, c->wmManager) != 0; }
+// A request about a client window to the window manager: a client message
+// to the root window, where managers listen.
+void AskManager(Connection* c, ::Window w, Atom type, std::initializer_list<long> data) {
+  XEvent e;
+  std::memset(&e, 0, sizeof e);
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = type;
+  e.xclient.format = 32;
+  int i = 0;
+  for (long value : data) e.xclient.data.l[i++] = value;
+  XSendEvent(c->dpy, c->root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
+// The window a property of type WINDOW names (0: none).
+::Window WindowProperty(Connection* c, ::Window w, Atom property) {
+  Atom type;
+  int format;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  ::Window named = 0;
+  if (XGetWindowProperty(c->dpy, w, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == 0 &&
+      data && format == 32 && count == 1)
+    named = static_cast<::Window>(reinterpret_cast<unsigned long*>(data)[0]);
+  if (data) XFree(data);
+  return named;
+}
+
+// A window manager announces itself by owning WM_S<screen>, or (managers
+// that do not take that selection) through _NET_SUPPORTING_WM_CHECK: the
+// window the root names names itself, so a manager gone leaves no answer.
+// Without one nobody iconifies, maps or sizes windows for the program.
+bool WindowManagerRuns(Connection* c) {
+  if (XGetSelectionOwner(c->dpy, c->wmManager) != 0) return true;
+  const ::Window check = WindowProperty(c, c->root, c->netSupportingWmCheck);
+  return check != 0 && WindowProperty(c, check, c->netSupportingWmCheck) == check;
+}
 
 // The state a window manager gives the window when it is mapped next.
 void SetInitialState(Connection* c, ::Window w, bool iconic) {
@@ -161,6 +198,9 @@ Connection* Open(const char* name) {
   c->netWmIcon = XInternAtom(dpy, "_NET_WM_ICON", False);
   c->netWmWindowType = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False);
   c->netWmWindowTypeDropdownMenu = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", False);
+  c->netSupported = XInternAtom(dpy, "_NET_SUPPORTED", False);
+  c->netSupportingWmCheck = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+  c->netWmMoveResize = XInternAtom(dpy, "_NET_WM_MOVERESIZE", False);
   OpenSelection(c);
   OpenInputMethod(c);
   OpenDnd(c);
@@ -183,6 +223,7 @@ void Close(Connection* c) {
 int Fd(Connection* c) { return ConnectionNumber(c->dpy); }
 bool Queued(Connection* c) { return XQLength(c->dpy) > 0; }
 void Flush(Connection* c) { XFlush(c->dpy); }
+void Sync(Connection* c) { XSync(c->dpy, False); }
 void ResetScreenSaver(Connection* c) {
   XResetScreenSaver(c->dpy);
   XFlush(c->dpy);
@@ -331,19 +372,11 @@ void SetSkipTaskbar(Connection* c, HWND hwnd, bool skip) {
     WriteNetState(c, *st);
     return;
   }
-  // A mapped window's states belong to the window manager: ask it.
+  // A mapped window's states belong to the window manager: ask it
+  // (_NET_WM_STATE_ADD 1 / _NET_WM_STATE_REMOVE 0, from a normal application).
   if (skip) st->skipWritten = true;
-  XEvent e;
-  std::memset(&e, 0, sizeof e);
-  e.xclient.type = ClientMessage;
-  e.xclient.window = st->xid;
-  e.xclient.message_type = c->netWmState;
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = skip ? 1 : 0;  // _NET_WM_STATE_ADD / _NET_WM_STATE_REMOVE
-  e.xclient.data.l[1] = static_cast<long>(c->skipTaskbar);
-  e.xclient.data.l[2] = static_cast<long>(c->skipPager);
-  e.xclient.data.l[3] = 1;  // from a normal application
-  XSendEvent(c->dpy, c->root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  AskManager(c, st->xid, c->netWmState,
+             {skip ? 1L : 0L, static_cast<long>(c->skipTaskbar), static_cast<long>(c->skipPager), 1L});
   XFlush(c->dpy);
 }
 
@@ -361,6 +394,78 @@ void SetIconic(Connection* c, HWND hwnd, bool iconic) {
       XUnmapWindow(c->dpy, st->xid);  // nobody to iconify it to
   }
   XFlush(c->dpy);
+}
+
+namespace {
+
+// Whether the running window manager says it drives moves and resizes for
+// its clients (_NET_SUPPORTED). A manager that publishes no list is asked
+// all the same.
+bool ManagerSizes(Connection* c) {
+  if (!WindowManagerRuns(c)) return false;
+  Atom type;
+  int format;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool listed = false, supported = false;
+  if (XGetWindowProperty(c->dpy, c->root, c->netSupported, 0, 4096, False, XA_ATOM, &type, &format, &count, &after,
+                         &data) == 0 &&
+      data && format == 32) {
+    listed = true;
+    auto* atoms = reinterpret_cast<Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i) supported = supported || atoms[i] == c->netWmMoveResize;
+  }
+  if (data) XFree(data);
+  return !listed || supported;
+}
+
+// _NET_WM_MOVERESIZE directions of the window system's edges (WMSZ_LEFT 1
+// .. WMSZ_BOTTOMRIGHT 8); -1: none.
+long MoveResizeDirection(int edge) {
+  switch (edge) {
+    case 1: return 7;  // left
+    case 2: return 3;  // right
+    case 3: return 1;  // top
+    case 4: return 0;  // top left
+    case 5: return 2;  // top right
+    case 6: return 5;  // bottom
+    case 7: return 6;  // bottom left
+    case 8: return 4;  // bottom right
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+bool StartManagerResize(Connection* c, HWND hwnd, int edge, POINT at, SIZE minSize, SIZE maxSize) {
+  WinState* st = c->State(hwnd);
+  const long direction = MoveResizeDirection(edge);
+  if (!st || !st->shown || direction < 0 || !ManagerSizes(c)) return false;
+  // The limits the window keeps (the form's constraints, the screen).
+  XSizeHints size;
+  std::memset(&size, 0, sizeof size);
+  size.flags = PPosition | USPosition;
+  size.x = st->placed.left;
+  size.y = st->placed.top;
+  if (minSize.cx > 0 || minSize.cy > 0) {
+    size.flags |= PMinSize;
+    size.min_width = std::max<int>(1, minSize.cx);
+    size.min_height = std::max<int>(1, minSize.cy);
+  }
+  if (maxSize.cx > 0 && maxSize.cy > 0) {
+    size.flags |= PMaxSize;
+    size.max_width = maxSize.cx;
+    size.max_height = maxSize.cy;
+  }
+  XSetWMNormalHints(c->dpy, st->xid, &size);
+  // The manager takes the pointer: no grab of ours (nor the press's own) may
+  // stand in its way.
+  XUngrabPointer(c->dpy, CurrentTime);
+  c->grabbed = nullptr;
+  // With the left button, from a normal application.
+  AskManager(c, st->xid, c->netWmMoveResize, {static_cast<long>(at.x), static_cast<long>(at.y), direction, 1L, 1L});
+  XFlush(c->dpy);
+  return true;
 }
 
 void SetIcon(Connection* c, HWND hwnd, const std::vector<unsigned long>& cardinals) {

@@ -47,6 +47,7 @@ bool Queued(Connection* c);
 // False when no event is pending.
 bool NextEvent(Connection* c, Event* e);
 void Flush(Connection* c);
+void Sync(Connection* c);  // every request sent so far handled by the server
 // Restarts the screen saver's and display power saving's wait.
 void ResetScreenSaver(Connection* c);
 
@@ -67,6 +68,10 @@ bool Composites(Connection* c);
 void SetSkipTaskbar(Connection* c, HWND hwnd, bool skip);
 // Iconified by the window manager (without one: unmapped); false maps it again.
 void SetIconic(Connection* c, HWND hwnd, bool iconic);
+// Asks the window manager to size the window from an edge (WMSZ_*) with the
+// pointer pressed at the root point (_NET_WM_MOVERESIZE), the track sizes
+// written as its size hints first. False when no manager that does it runs.
+bool StartManagerResize(Connection* c, HWND hwnd, int edge, POINT at, SIZE minSize, SIZE maxSize);
 // The _NET_WM_ICON cardinals (width, height, pixels, ... per picture); empty: none.
 void SetIcon(Connection* c, HWND hwnd, const std::vector<unsigned long>& cardinals);
 // ARGB32 pixels (native endian) of the whole window; the rectangle to show.

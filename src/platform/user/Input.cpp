@@ -255,6 +255,18 @@ bool IsDoubleClick(UINT down, HWND hwnd, DWORD time, POINT pt) {
          std::abs(pt.y - lastClick.pt.y) <= Metric(SM_CYDOUBLECLK) / 2;
 }
 
+// A disabled window the user reaches (a task-bar click, a click on it)
+// whose modal dialog was minimised: the dialog is asked back, or the
+// program would show nothing the user can work with.
+void AskBackMinimisedDialog(Window* disabled) {
+  for (Window* c : Desktop()->children)
+    if (c != disabled && !c->dead && (c->style & WS_VISIBLE) && (c->style & WS_MINIMIZE) &&
+        !(c->style & WS_DISABLED) && c->thread == disabled->thread && IsOwnedByWindow(c, disabled)) {
+      PostMessage(c->handle, WM_SYSCOMMAND, SC_RESTORE, 0);
+      return;
+    }
+}
+
 bool TranslateMouse(TMsg& m) {
   UINT raw = m.message;
   POINT pt = m.pt;
@@ -304,6 +316,8 @@ bool TranslateMouse(TMsg& m) {
 
   if (hit == HTERROR) {
     Send(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), MAKELPARAM(static_cast<int>(HTERROR), static_cast<int>(raw)));
+    if (IsButtonDown(raw))
+      if (Window* top = Find(h) ? TopLevelOf(target) : nullptr) AskBackMinimisedDialog(top);
     return false;
   }
   if (!cap && IsButtonDown(raw)) {
@@ -446,6 +460,11 @@ DWORD KeyStateFlags() {
 }
 
 bool ButtonDown(UINT vk) { return (syncKeys[vk & 0xFF] & 0x80) != 0; }
+
+void ForgetButton(UINT vk) {
+  SetSync(vk, false);
+  SetAsync(vk, false);
+}
 
 UINT DoubleClickTime() { return doubleClickTime.load(); }
 
@@ -615,6 +634,7 @@ void DisplayFocusChanged(HWND topLevel, bool focused) {
   Window* top = Find(topLevel);
   if (!top) return;
   if (focused && (top->style & WS_DISABLED)) {
+    AskBackMinimisedDialog(top);
     // A disabled window (the owner of a modal dialog, reported late by the
     // window manager) takes no activation: were it raised over the dialog,
     // the first click on the dialog would land on it and be lost. The dialog

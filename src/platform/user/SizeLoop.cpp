@@ -2,11 +2,38 @@
 // driven by the mouse or, started with no button down, by the keyboard.
 #include <algorithm>
 
+#include "platform/display/Display.h"
 #include "platform/user/WindowImpl.h"
 
 namespace wsys {
 
 // ---- Move and size loop ------------------------------------------------------------------------------------
+
+namespace {
+
+// A top-level sized by the mouse under a window manager: the manager drives
+// the resize (its moves come back as reports, placing the window), within
+// the window's track sizes. The press ends with the manager, which keeps the
+// release: the window system forgets the button. False when the display
+// sizes nothing itself.
+bool ManagerSizes(Window* w, WPARAM edge, POINT start) {
+  HWND h = w->handle;
+  MINMAXINFO mmi{};
+  mmi.ptMinTrackSize = POINT{Metric(SM_CXMINTRACK), Metric(SM_CYMINTRACK)};
+  mmi.ptMaxTrackSize = POINT{Metric(SM_CXMAXTRACK), Metric(SM_CYMAXTRACK)};
+  Send(w, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+  if (!Find(h)) return true;
+  if (!Display().StartManagerResize(h, static_cast<int>(edge), start, SIZE{mmi.ptMinTrackSize.x, mmi.ptMinTrackSize.y},
+                                    SIZE{mmi.ptMaxTrackSize.x, mmi.ptMaxTrackSize.y}))
+    return false;
+  if (GetCapture() == h) ReleaseCapture();
+  ForgetButton(VK_LBUTTON);
+  Send(w, WM_ENTERSIZEMOVE, 0, 0);
+  if (Find(h)) Send(w, WM_EXITSIZEMOVE, 0, 0);
+  return true;
+}
+
+}  // namespace
 
 // Moves or sizes the window until the button is released (Enter ends too,
 // Escape puts it back). Started from the system menu with no button down, the
@@ -22,6 +49,7 @@ void SizeLoop(Window* w, WPARAM command, POINT start) {
   if (!move && !keyboard && (edge < WMSZ_LEFT || edge > WMSZ_BOTTOMRIGHT)) return;
   if (!move && keyboard) edge = 0;  // the first arrows choose
   if (keyboard) GetCursorPos(&start);
+  if (!move && !keyboard && w->IsTopLevel() && w->displayCreated && ManagerSizes(w, edge, start)) return;
   RECT orig = w->rect;                                   // parent-client coordinates
   POINT po = w->parent ? ClientOrigin(w->parent) : POINT{0, 0};  // parent client origin on screen
   Send(w, WM_ENTERSIZEMOVE, 0, 0);

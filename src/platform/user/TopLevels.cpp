@@ -118,7 +118,9 @@ void DisplayMoveTo(Window* top, const RECT& screenBounds) {
 void DisplaySync(Window* top, bool boundsChanged, bool showChanged, bool activate) {
   if (!top->displayCreated) return;
   bool iconic = (top->style & WS_MINIMIZE) != 0;
-  if (iconic != top->displayIconic) {
+  if (iconic == top->displayIconic) {
+    top->displayIconicReported = false;  // the program followed the window manager
+  } else if (!top->displayIconicReported) {
     top->displayIconic = iconic;
     Display().SetTopLevelIconic(top->handle, iconic);
   }
@@ -133,6 +135,20 @@ void DisplaySync(Window* top, bool boundsChanged, bool showChanged, bool activat
     }
     Display().ShowTopLevel(top->handle, shown, activate);
   }
+}
+
+void DisplayCommandAnswered(HWND hwnd, WPARAM command) {
+  const WPARAM sc = command & 0xFFF0;
+  if (sc != SC_MINIMIZE && sc != SC_RESTORE) return;
+  Window* top = Find(hwnd);
+  if (!top || !top->IsTopLevel() || !top->displayIconicReported) return;
+  // A command of an earlier report (a minimise still queued when the manager
+  // brought the window back) answers nothing of the latest one.
+  if ((sc == SC_MINIMIZE) != top->displayIconic) return;
+  top->displayIconicReported = false;
+  // A command refused (or answered otherwise) takes the display back to the
+  // program's state.
+  DisplaySync(top, false, false, false);
 }
 
 void DisplayTitle(Window* top) {
@@ -206,6 +222,10 @@ void DisplayIconicChanged(HWND topLevel, bool iconic) {
   if (!top || !top->IsTopLevel() || !top->displayCreated || top->displayIconic == iconic) return;
   top->displayIconic = iconic;
   bool minimised = (top->style & WS_MINIMIZE) != 0;
+  // Until the program has answered, nothing may take the display back to the
+  // window's old state: a window restored from the task bar and moved, drawn
+  // or enabled before its SC_RESTORE arrives would be iconified again.
+  top->displayIconicReported = iconic != minimised;
   if (iconic && !minimised) PostMessage(topLevel, WM_SYSCOMMAND, SC_MINIMIZE, 0);
   if (!iconic && minimised) PostMessage(topLevel, WM_SYSCOMMAND, SC_RESTORE, 0);
 }

@@ -174,6 +174,7 @@ void Dispatcher(HWND hwnd, TMessage& m) {
     return;
   }
   m.Result = CallProc(w, m.Msg, m.WParam, m.LParam);
+  if (m.Msg == WM_SYSCOMMAND) DisplayCommandAnswered(hwnd, m.WParam);
 }
 
 void InstallDispatcher() {

@@ -146,6 +146,10 @@ struct Window {
   // What the display was last told (or reported itself) of a top-level window.
   RECT displayBounds{};  // screen coordinates
   bool displayIconic = false;
+  // The window manager iconified or restored the window and the program has
+  // not answered yet (its WM_SYSCOMMAND is on its way): until it has, the
+  // display keeps the manager's state, whatever the window is moved to.
+  bool displayIconicReported = false;
   bool displayTaskbar = true;
   bool displayPopup = false;  // made on the display as a pop-up (not managed)
   HMENU systemMenu = nullptr;  // made by GetSystemMenu, freed with the window
@@ -271,6 +275,9 @@ void ActivateNext(Window* leaving);
 bool IsOwnedByWindow(Window* w, Window* owner);
 DWORD KeyStateFlags();  // MK_* of the buttons and shift keys now
 bool ButtonDown(UINT vk);
+// The button went up where the program does not hear of it (a window
+// manager took the press over): up from now on, without a message.
+void ForgetButton(UINT vk);
 void SetCursorShape(HCURSOR cursor);
 HCURSOR StandardCursor(int idc);
 // The picture of a cursor made from one (ImageCursors.cpp); nil for others.
@@ -284,6 +291,9 @@ UINT DoubleClickTime();
 void DisplayCreate(Window* top);
 void DisplayDestroy(Window* top);
 void DisplaySync(Window* top, bool boundsChanged, bool showChanged, bool activate);
+// A posted WM_SYSCOMMAND was handled: when it answered the window manager's
+// iconify or restore, the display now shows what the program decided.
+void DisplayCommandAnswered(HWND hwnd, WPARAM command);
 void DisplayShape(Window* top);
 void DisplayTitle(Window* top);
 void DisplayIcon(Window* top);     // after WM_SETICON or a class icon change

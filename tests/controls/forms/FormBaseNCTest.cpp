@@ -105,6 +105,59 @@ TEST_F(SkinnedFormTest, HitTestFollowsTheSkinnedFrameForEveryBorderStyleAndState
   }
 }
 
+// The sizing bands of a sizeable form are strict (the right and bottom ones
+// a pixel narrower than the border) and each shows its sizing cursor; a
+// point just inside a band's limit is no longer a border.
+TEST_F(SkinnedFormTest, SizingBandsAreStrictAndShowTheSizingCursors) {
+  TSkinForm* form = Skinned(bsSizeable);
+  const int w = form->Width(), h = form->Height();
+  // Borders: 5 left, 6 right, 7 bottom, the system's 4 on top.
+  struct Spot {
+    const char* what;
+    POINT at;
+    LRESULT hit;
+    LPCWSTR cursor;  // nil: not a sizing cursor
+  };
+  const Spot spots[] = {
+      {"left band", {4, 150}, HTLEFT, IDC_SIZEWE},
+      {"left limit", {5, 150}, HTCLIENT, nullptr},
+      {"right band", {w - 5, 150}, HTRIGHT, IDC_SIZEWE},
+      {"right limit", {w - 6, 150}, HTNOWHERE, nullptr},  // the pixel the strict band leaves out
+      {"top band", {150, 3}, HTTOP, IDC_SIZENS},
+      {"top limit", {150, 4}, HTCAPTION, nullptr},
+      {"bottom band", {150, h - 6}, HTBOTTOM, IDC_SIZENS},
+      {"bottom limit", {150, h - 7}, HTNOWHERE, nullptr},
+      {"top-left", {0, 0}, HTTOPLEFT, IDC_SIZENWSE},
+      {"top-right", {w - 1, 3}, HTTOPRIGHT, IDC_SIZENESW},
+      {"bottom-left", {4, h - 1}, HTBOTTOMLEFT, IDC_SIZENESW},
+      {"bottom-right", {w - 5, h - 6}, HTBOTTOMRIGHT, IDC_SIZENWSE},
+  };
+  const HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+  for (const Spot& spot : spots) {
+    SCOPED_TRACE(spot.what);
+    EXPECT_EQ(HitTest(form, spot.at.x, spot.at.y), spot.hit);
+    MoveTo(form, spot.at.x, spot.at.y);
+    if (spot.cursor)
+      EXPECT_EQ(GetCursor(), LoadCursor(nullptr, spot.cursor));
+    else
+      EXPECT_EQ(GetCursor(), arrow);
+  }
+}
+
+// What a sizing border keeps to, here or in a window manager's hands: the
+// form's constraints, each only where it is set.
+TEST_F(SkinnedFormTest, ConstraintsAreTheTrackSizes) {
+  TSkinForm* form = Skinned(bsSizeable);
+  MINMAXINFO plain{};
+  SendMessage(form->Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&plain));
+  form->Constraints()->SetMinWidth(300);
+  form->Constraints()->SetMaxHeight(500);
+  MINMAXINFO limited{};
+  SendMessage(form->Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limited));
+  EXPECT_EQ(limited.ptMinTrackSize, (POINT{300, plain.ptMinTrackSize.y}));
+  EXPECT_EQ(limited.ptMaxTrackSize, (POINT{plain.ptMaxTrackSize.x, 500}));
+}
+
 TEST_F(SkinnedFormTest, DisabledButtonsAnswerNeutralCodes) {
   TSkinForm* form = Skinned(bsSizeable);
   const int w = form->Width();
@@ -121,9 +174,9 @@ TEST_F(SkinnedFormTest, DisabledButtonsAnswerNeutralCodes) {
 }
 
 // Restore takes Maximize's place only while the window is maximised: a
-// dialog with nothing but the system menu shows its close box alone, and so
-// does any form while it is shown modally (its owner waits disabled behind
-// it); shown again without a loop it has its buttons back.
+// dialog with nothing but the system menu shows its close box alone. A form
+// shown modally keeps the buttons its border icons ask for: a dialog that
+// asks for minimise has it while its owner waits disabled behind it.
 TEST_F(SkinnedFormTest, CaptionButtonsFollowTheBorderIconsAndTheWindowState) {
   struct Case {
     const char* what;
@@ -139,9 +192,10 @@ TEST_F(SkinnedFormTest, CaptionButtonsFollowTheBorderIconsAndTheWindowState) {
       {"sizeable, all icons", bsSizeable, {biSystemMenu, biMinimize, biMaximize}, false, true, true, false, true},
       {"sizeable, maximised", bsSizeable, {biSystemMenu, biMinimize, biMaximize}, true, true, false, true, true},
       {"single border with minimise", bsSingle, {biSystemMenu, biMinimize}, false, true, true, false, true},
-      {"single border with minimise, modal", bsSingle, {biSystemMenu, biMinimize}, false, false, false, false, true,
+      {"single border with minimise, modal", bsSingle, {biSystemMenu, biMinimize}, false, true, true, false, true,
        true},
-      {"sizeable, all icons, modal", bsSizeable, {biSystemMenu, biMinimize, biMaximize}, false, false, false, false,
+      {"single border, system menu only, modal", bsSingle, {biSystemMenu}, false, false, false, false, true, true},
+      {"sizeable, all icons, modal", bsSizeable, {biSystemMenu, biMinimize, biMaximize}, false, true, true, false,
        true, true},
   };
   for (const Case& c : cases) {
@@ -173,7 +227,7 @@ TEST_F(SkinnedFormTest, CaptionButtonsFollowTheBorderIconsAndTheWindowState) {
       EXPECT_TRUE(checked);
       form->Show();
       Pump();
-      EXPECT_TRUE(form->MinButton()->Visible()) << "shown without a loop";
+      EXPECT_EQ(form->MinButton()->Visible(), c.min) << "shown without a loop";
     } else {
       check();
     }

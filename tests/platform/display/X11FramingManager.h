@@ -14,6 +14,14 @@
 //   read the events of the map by then) the frame goes where the window was,
 //   and nothing is reported: from the program's side the window never moved.
 // A window the program withdraws leaves its frame, back on the root window.
+// Minimising and activating go as in managers that keep a dialog with the
+// window it is transient for: a window is iconified (WM_STATE IconicState,
+// frame and window unmapped) and brought back (a task-bar click:
+// _NET_ACTIVE_WINDOW) together with its family, the window at the top of its
+// WM_TRANSIENT_FOR chain and every window transient for that one. The
+// program's own iconify request (WM_CHANGE_STATE) and a map request of an
+// iconified window are answered the same way. A press that asks for a move
+// or resize (_NET_WM_MOVERESIZE) is noted.
 //
 // Threads: the manager serves its events on a thread of its own. The test
 // drives the pointer (XTEST) and waits for what the manager saw from any
@@ -27,7 +35,15 @@ namespace x11peer {
 class FramingManager {
 public:
   enum class TManner { LateReports, Silent };
-  FramingManager(TManner manner, POINT offset);  // Ok() tells whether it manages the screen
+  // How it tells clients that it runs: owning WM_S<screen>, or only through
+  // _NET_SUPPORTING_WM_CHECK as some managers do.
+  enum class TAnnounce { Selection, SupportingCheck };
+  // Whether a window is iconified and brought back with its family (most
+  // managers) or alone.
+  enum class TIconify { Family, Alone };
+  // Ok(): it manages the screen.
+  FramingManager(TManner manner, POINT offset, TAnnounce announce = TAnnounce::Selection,
+                 TIconify iconify = TIconify::Family);
   ~FramingManager();
   bool Ok() const;
 
@@ -46,6 +62,32 @@ public:
   // Asks the program to close a window, as a close button of a frame does
   // (WM_DELETE_WINDOW).
   void AskToClose(unsigned long window);
+
+  // As the user's minimise (xdotool windowminimize: WM_CHANGE_STATE) and a
+  // task-bar click (xdotool windowactivate: _NET_ACTIVE_WINDOW) ask the
+  // manager: both act on the window's whole family.
+  void Minimise(unsigned long window);
+  void Activate(unsigned long window);
+  // Waits until the window is iconic (or shown) by the manager's word.
+  bool WaitIconic(unsigned long window, bool iconic);
+  bool Iconic(unsigned long window);
+  // How many times a family was iconified, on anyone's request.
+  int Iconifications();
+  // Waits until the manager has handled every request the server had taken
+  // before this call (of any client: the program's connection must have
+  // been synchronised first).
+  bool Fence();
+
+  // A move or resize the program asked the manager to drive.
+  struct MoveResize {
+    unsigned long window = 0;
+    POINT at{};         // root coordinates of the press
+    long direction = -1;  // _NET_WM_MOVERESIZE_*: 0 top-left, clockwise to 7 left; 8 move
+    long button = 0;
+    SIZE minSize{};  // the window's WM_NORMAL_HINTS then (0: none)
+    SIZE maxSize{};
+  };
+  bool WaitMoveResize(int count, MoveResize* last);
 
   // The pointer, through XTEST (root coordinates).
   void Press(POINT at);

@@ -4,6 +4,8 @@
 // moves coming back without an echo, the task-bar button rule and the icon.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/user/UserTestSupport.h"
 #include "platform/user/WindowSystem.h"
 
@@ -65,6 +67,41 @@ TEST_F(TopLevels, MinimisedWindowsAreIconifiedWhereTheyAreAndTheWindowManagerAsk
   display->ManagerIconify(top, false);
   Pump();
   EXPECT_TRUE(IsIconic(top));
+  EXPECT_TRUE(display->Find(top)->iconic) << "the display shows what the program decided";
+}
+
+// Between the window manager's report and the program's answer the window
+// may be moved, redrawn or raised (a modal loop runs, the caption repaints):
+// none of it may take the display back to the state the manager just left.
+TEST_F(TopLevels, TheWindowManagersStateHoldsUntilTheProgramAnswers) {
+  struct Step {
+    const char* name;
+    void (*act)(HWND);
+  };
+  const Step steps[] = {
+      {"frame changed", [](HWND h) { SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED); }},
+      {"moved", [](HWND h) { SetWindowPos(h, nullptr, 130, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); }},
+      {"brought to the top", [](HWND h) { BringWindowToTop(h); }},
+  };
+  for (const Step& step : steps) {
+    for (const bool restoring : {true, false}) {
+      SCOPED_TRACE(std::string(step.name) + (restoring ? ", restored" : ", iconified"));
+      HWND top = Make(kFramed, 100, 100, 300, 200);
+      if (restoring) ShowWindow(top, SW_MINIMIZE);
+      Clear();
+      display->ManagerIconify(top, !restoring);
+      step.act(top);
+      EXPECT_EQ(display->Find(top)->iconic, !restoring) << "before the answer";
+      Pump();
+      EXPECT_EQ(SystemCommands(), std::vector<WPARAM>{static_cast<WPARAM>(restoring ? SC_RESTORE : SC_MINIMIZE)});
+      EXPECT_EQ(IsIconic(top), !restoring);
+      EXPECT_EQ(display->Find(top)->iconic, !restoring) << "after the answer";
+      // Later changes of the program's own reach the display again.
+      ShowWindow(top, restoring ? SW_MINIMIZE : SW_RESTORE);
+      EXPECT_EQ(display->Find(top)->iconic, restoring);
+      DestroyWindow(top);
+    }
+  }
 }
 
 TEST_F(TopLevels, WindowManagerMovesReachTheWindowWithoutComingBackToTheDisplay) {
@@ -149,6 +186,48 @@ TEST_F(TopLevels, AFocusReportOnADisabledOwnerLeavesTheDialogActiveInFront) {
   EnableWindow(owner, true);
   DisplayFocusChanged(owner, true);
   EXPECT_EQ(GetActiveWindow(), owner);
+}
+
+// Iconified and brought back before the program read its first command:
+// that minimise, still queued, answers nothing of the restore that followed.
+TEST_F(TopLevels, AMinimiseQueuedBeforeARestoreDoesNotIconifyAgain) {
+  HWND top = Make(kFramed, 100, 100, 300, 200);
+  display->ManagerIconify(top, true);  // SC_MINIMIZE queued
+  ShowWindow(top, SW_MINIMIZE);        // the program minimised it meanwhile (a dialog's minimise)
+  display->ManagerIconify(top, false);  // SC_RESTORE queued behind it
+  TMsg m;
+  ASSERT_TRUE(PeekMessage(&m, top, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_REMOVE));
+  ASSERT_EQ(m.wParam & 0xFFF0, static_cast<WPARAM>(SC_MINIMIZE));
+  DispatchMessage(&m);
+  EXPECT_FALSE(display->Find(top)->iconic) << "the manager's restore holds";
+  Pump();
+  EXPECT_FALSE(IsIconic(top));
+  EXPECT_FALSE(display->Find(top)->iconic);
+}
+
+// The user minimised a modal dialog (a window manager that iconifies it
+// alone, or none at all): reaching its disabled owner, by the task bar or a
+// click, asks the dialog back, or nothing of the program could be used.
+TEST_F(TopLevels, ReachingADisabledOwnerAsksItsMinimisedDialogBack) {
+  for (const bool byClick : {false, true}) {
+    SCOPED_TRACE(byClick ? "a click on the owner" : "the owner focused by the window manager");
+    HWND owner = Make(kFramed, 0, 0, 200, 200);
+    HWND dialog = Make(kFramed, 50, 50, 100, 100, owner);
+    EnableWindow(owner, false);
+    ShowWindow(dialog, SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(dialog));
+    Clear();
+    if (byClick)
+      display->Click(150, 150);
+    else
+      DisplayFocusChanged(owner, true);
+    Pump();
+    EXPECT_EQ(SystemCommands(), std::vector<WPARAM>{SC_RESTORE});
+    EXPECT_FALSE(IsIconic(dialog));
+    EXPECT_FALSE(IsWindowEnabled(owner));
+    DestroyWindow(dialog);
+    DestroyWindow(owner);
+  }
 }
 
 TEST_F(TopLevels, TaskbarButtonFollowsTheExtendedStyleAndTheOwner) {
