@@ -291,7 +291,7 @@ public:
   // limited to MinValue..MaxValue (no upper limit while MaxValue is 0).
   T Value() const { return range_.Limit(Number()); }
   // Limited the same way, asked of the changing events, then written.
-  void SetValue(T value) { Assign(value, Focused()); }
+  void SetValue(T value) { PutValue(value, Focused()); }
   T MinValue() const { return range_.MinValue; }
   // Ignored when unchanged or above MaxValue; raises a lower value.
   void SetMinValue(T value) {
@@ -330,7 +330,7 @@ protected:
     DoClick(up ? btPrev : btNext);
   }
   // Leaving shows the value the text stands for in its plain form.
-  void ExitWithText() override { Assign(Number(), false); }
+  void ExitWithText() override { PutValue(Number(), false); }
   bool KeepsChar(WideChar key) override { return range_.KeepsChar(key, Text()); }
   void TextSet() override {
     T value{};
@@ -343,7 +343,7 @@ private:
     T value{};
     return TSpinRange<T>::Parse(Text(), value) ? value : kept_;
   }
-  void Assign(T value, bool keepTyped) {
+  void PutValue(T value, bool keepTyped) {
     value = range_.Limit(value);
     if (!DoCanChange(value, range_.Delta(value, Number()))) return;
     T typed{};

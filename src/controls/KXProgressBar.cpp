@@ -47,7 +47,7 @@ void TKXProgressBar::SetSkinName(const TSkinName& value) {
   ApplySkin();
 }
 
-void TKXProgressBar::Changed() {
+void TKXProgressBar::DoChange() {
   if (OnChange) OnChange(this);
 }
 
@@ -58,7 +58,7 @@ void TKXProgressBar::SetMax(Integer value) {
   if (position_ > max_) position_ = max_;
   UpdateRepaintStep();
   Invalidate();
-  Changed();
+  DoChange();
 }
 
 void TKXProgressBar::SetMin(Integer value) {
@@ -67,7 +67,7 @@ void TKXProgressBar::SetMin(Integer value) {
   if (position_ < min_) position_ = min_;
   UpdateRepaintStep();
   Invalidate();
-  Changed();
+  DoChange();
 }
 
 void TKXProgressBar::SetPosition(Integer value) {
@@ -79,7 +79,7 @@ void TKXProgressBar::SetPosition(Integer value) {
     paintedPosition_ = value;
     Invalidate();
   }
-  Changed();
+  DoChange();
 }
 
 void TKXProgressBar::SetTransparent(bool value) {

@@ -48,7 +48,8 @@ protected:
 
 private:
   void UpdateRepaintStep();
-  void Changed();
+  // OnChange (not the control's own Changed, which tells the parent).
+  void DoChange();
 
   TControlSkinPart skin_;
   Integer max_ = 100;

@@ -239,10 +239,11 @@ int GrowDelta(int capacity) {
   return 4;
 }
 
-void IndexError(int index) { throw EListError(u"List index out of bounds (%d)", {index}); }
+void IndexError(int index) { throw EListError(Format(u"List index out of bounds (%d)", {index})); }
 
 void CheckCapacity(int capacity, int count) {
-  if (capacity < count || capacity > 0x7FFFFFF) throw EListError(u"List capacity out of bounds (%d)", {capacity});
+  if (capacity < count || capacity > 0x7FFFFFF)
+    throw EListError(Format(u"List capacity out of bounds (%d)", {capacity}));
 }
 
 const void* CodeIdentity(const void* memberPointerBytes, std::size_t size) {

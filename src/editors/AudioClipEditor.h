@@ -122,7 +122,7 @@ public:
   int PlayState() const { return playState_; }
   TMediaTime SourceLength() const { return sourceLength_; }
   TMediaTime MinimumClipLength() const { return minLength_; }
-  bool Loaded() const { return loaded_; }
+  bool IsLoaded() const { return loaded_; }
   Integer SelectedIndex() const;
   // Whether the backup of song i is the element itself (no copy could be made).
   bool BackupIsOwnElement(int i) const { return backups_.at(std::size_t(i)).Own; }

@@ -70,7 +70,7 @@ public:
   IIntroCredit* Intro() const { return titles_[0].Get(); }
   IIntroCredit* Credit() const { return titles_[1].Get(); }
   bool CreatedNew() const { return createdNew_; }
-  bool Loaded() const { return loaded_; }
+  bool IsLoaded() const { return loaded_; }
   bool MoviesReady() const { return ready_[0] && ready_[1]; }
   Integer TemplateIndex() const { return templateIndex_; }
 

@@ -96,7 +96,7 @@ public:
   bool LoadPicture(const UnicodeString& name);
   bool AutoSize() const { return autoSize_; }
   // On: the element takes the picture's size at once.
-  void SetAutoSize(bool value);
+  void SetAutoSize(bool value) override;
   void ApplyAutoSize();
 
   void LoadFromResItem(TDVDMenuResItem* item) override;
@@ -211,7 +211,7 @@ public:
   Integer ShadowOffsetY() const { return shadowOffsetY_; }
   void SetShadowOffset(Integer x, Integer y);
   bool AutoSize() const { return autoSize_; }
-  void SetAutoSize(bool value);
+  void SetAutoSize(bool value) override;
   // 0 left, 1 right, 2 centre.
   TAlignment Alignment() const { return alignment_; }
   void SetAlignment(TAlignment value);
@@ -220,7 +220,7 @@ public:
 
   // Measures the text and takes its size (only with AutoSize); a
   // right-aligned label keeps its right edge.
-  void AdjustSize();
+  void AdjustSize() override;
   // Measures (calculate) into rect, or draws into it.
   void DoDrawText(TGPGraphics& graphics, TDiagramRectF& rect, bool calculate);
 

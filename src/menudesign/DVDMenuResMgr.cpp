@@ -102,7 +102,7 @@ TMenuLibraryPlaces TMenuLibraryPlaces::Program() {
 }
 
 // ---- The downloads' view of the library ------------------------------------------------------
-class TDVDMenuResMgr::TRegistry : public IMenuTemplateRegistry {
+class TDVDMenuResMgr::TRegistry final : public IMenuTemplateRegistry {
 public:
   explicit TRegistry(TDVDMenuResMgr* owner) : owner_(owner) {}
   bool HasCategory(const UnicodeString& category) override {

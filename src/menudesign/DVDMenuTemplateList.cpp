@@ -362,12 +362,18 @@ void TDVDMenuTemplateList::ListContextPopup(TObject*, const TPoint&, bool& handl
 }
 
 void TDVDMenuTemplateList::ListInfoTip(TObject*, TListItem* item, UnicodeString& tip) {
-  if (!current_ || !item) return;
+  if (!item) return;
+  // A cell cuts a long name ("Professional_..."), and names that start alike
+  // then read the same: the tip names the item whole, on its first line.
+  tip = item->Caption();
+  if (!current_) return;
   const int state = TResItem::StateOf(static_cast<TResItem*>(item->Data()));
-  if (state == 0) tip = GetLangString(u"Info_DblDownload");
-  else if (state == 2 || state == 3) tip = GetLangString(u"Info_DblCancelDownload");
+  UnicodeString hint;
+  if (state == 0) hint = GetLangString(u"Info_DblDownload");
+  else if (state == 2 || state == 3) hint = GetLangString(u"Info_DblCancelDownload");
   else return;
-  if (controls_.Templates) controls_.Templates->SetHint(tip);
+  tip += u"\n" + hint;
+  if (controls_.Templates) controls_.Templates->SetHint(hint);
 }
 
 void TDVDMenuTemplateList::PopupOpened(TObject*) { UpdateTemplateMenu(); }

@@ -79,7 +79,7 @@ public:
   TMediaTime MinimumTrim() const { return minTrim_; }
   // 0 playing, 1 paused, 2 stopped.
   int PlayState() const { return playState_; }
-  bool Loaded() const { return loaded_; }
+  bool IsLoaded() const { return loaded_; }
   // Bar position <-> time, the fraction dropped (0 for an empty source).
   TMediaTime TimeAt(int position) const;
   int PositionAt(TMediaTime time) const;

@@ -83,9 +83,19 @@ public:
     transition_.Rotation = value;
     return S_OK;
   }
+#if defined(__clang__)
+#pragma clang diagnostic push
+  // In a clip or photo Base also has IVideoFilters' GetName(index, name),
+  // which TWithFilters answers above this; Base names both interfaces'
+  // GetName, so no using-declaration can bring that one in here.
+#pragma clang diagnostic ignored "-Woverloaded-virtual"
+#endif
   HRESULT GetName(WideString* name) noexcept override {
     return PutOut(name, transition_.Name.empty() ? transition_.Id : transition_.Name);
   }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
   HRESULT SetName(const WideString& name) noexcept override {
     return Guard([&] {
       transition_.Name = name;

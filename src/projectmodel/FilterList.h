@@ -40,6 +40,7 @@ private:
 template <class Base>
 class TWithFilters : public Base {
 public:
+  using Base::GetName;  // the transition's name, beside a filter's
   HRESULT GetCount(Integer* count) noexcept override { return PutOut(count, TFilterList::Count()); }
   HRESULT GetName(Integer index, WideString* name) noexcept override { return filters_.GetName(index, name); }
   HRESULT IsEnabled(Integer index, WordBool* enabled) noexcept override { return filters_.IsEnabled(index, enabled); }

@@ -158,7 +158,7 @@ bool TKXFileSkinReader::SelectSkin(const UnicodeString& name) {
 
 void TKXFileSkinReader::SetFolder(const UnicodeString& folderText) {
   // Folder names from settings may use back-slashes.
-  const UnicodeString folder = StringReplace(folderText, u"\\", u"/", {rfReplaceAll});
+  const UnicodeString folder = StringReplace(folderText, u"\\", u"/", rfReplaceAll);
   if (folder == folder_) return;
   folder_ = folder;
   if (engine_) engine_->Reload(true);

@@ -261,7 +261,8 @@ public:
   void LoadFromStream(TStream&) override {}
   void SaveToStream(TStream&) override {}
   bool Equals(const TSkinItemSlice& other) const;
-  void AssignTo(TPersistent* dest) const;
+  // Copies the slice into a bitmap (also through dest->Assign(slice)).
+  void AssignTo(TPersistent* dest) override;
   void Read(IXMLNode& node);
 
 private:

@@ -458,11 +458,15 @@ void TSkinItemSlice::Draw(TCanvas* canvas, const TRect& rect) {
                TransparentColor, spAll, nullptr);
 }
 
-void TSkinItemSlice::AssignTo(TPersistent* dest) const {
+void TSkinItemSlice::AssignTo(TPersistent* dest) {
   auto* bmp = dynamic_cast<TBitmap*>(dest);
+  if (!bmp) {
+    TGraphic::AssignTo(dest);
+    return;
+  }
   const TSkinImageRef* ref = item_ ? item_->ImageRef() : nullptr;
   TBitmap* src = ref ? ref->GetBitmap() : nullptr;
-  if (!bmp || !src) return;
+  if (!src) return;
   CopyBitmapRect(src, Rect, bmp);
   if (TransparentColor != clDefault && TransparentColor != clNone) bmp->SetTransparentColor(TransparentColor);
 }

@@ -309,6 +309,62 @@ TEST_F(KXSkinButtonTest, AFaceChangedByTheClickShowsAtOnceUnderThePointer) {
   }
 }
 
+// The editors' play and pause buttons share one place: a click on one hides
+// it and shows the other. Under the pointer resting there, the one shown
+// has the hot face, as it would after a move of the pointer.
+TEST_F(KXSkinButtonTest, TheButtonShownInThePlaceOfTheOneClickedIsHot) {
+  TForm* form = MakeForm(kFormX, kFormY, 200, 80, clRed);
+  TKXSkinButton* play = AddButton(form, u"play", 20, 20, 28, 28);
+  TKXSkinButton* pause = AddButton(form, u"pause", 20, 20, 28, 28);
+  play->SetSkinName(u"btnNewPlay");
+  pause->SetSkinName(u"btnNewPause");
+  auto show = [&](TKXSkinButton* shown) {
+    play->SetVisible(shown == play);
+    pause->SetVisible(shown == pause);
+  };
+  play->OnClick = [&](TObject*) { show(pause); };
+  pause->OnClick = [&](TObject*) { show(play); };
+  form->Show();
+  Pump();
+  HWND w = form->Handle();
+  auto look = [&] { return Pixels(w, play->BoundsRect()); };
+  auto pointAt = [&](int x, int y) {
+    vcltest::MouseMove(kFormX + x, kFormY + y);
+    Pump();
+    SettleFades();
+  };
+  // Each face at rest and hot, the pointer brought to it.
+  std::vector<DWORD> cold[2], hot[2];
+  for (int i = 0; i < 2; ++i) {
+    show(i == 0 ? play : pause);
+    pointAt(150, 70);
+    cold[i] = look();
+    pointAt(34, 34);
+    hot[i] = look();
+    ASSERT_GT(DifferingPixels(cold[i], hot[i]), 20u) << i;
+  }
+  show(play);
+  pointAt(150, 70);
+  pointAt(34, 34);
+
+  struct Case {
+    const char* what;
+    TKXSkinButton* shown;
+    int face;
+  } cases[] = {{"play clicked", pause, 1}, {"pause clicked", play, 0}, {"play again", pause, 1}};
+  for (const Case& c : cases) {
+    vcltest::LeftDown();
+    Pump();
+    vcltest::LeftUp();
+    Pump();
+    SettleFades();
+    ASSERT_TRUE(c.shown->Visible()) << c.what;
+    EXPECT_TRUE(c.shown->Hot()) << c.what;
+    EXPECT_FALSE((c.shown == play ? pause : play)->Hot()) << c.what;
+    EXPECT_EQ(DifferingPixels(look(), hot[c.face]), 0u) << c.what;
+  }
+}
+
 TEST_F(KXSkinButtonTest, AssociateButtonRepeatsItsClickWhileHeld) {
   TForm* form = MakeForm(kFormX, kFormY, 200, 60);
   auto* a = new TAssociateSkinButton(form);

@@ -454,6 +454,29 @@ TEST_F(MusicEditorTest, TheDefaultSkinDrawsThePreviewButtonsAndTheMutePictures) 
   EXPECT_FALSE(redBox(form->imgDisableVol).IsEmpty()) << "the crossed-out speaker";
 }
 
+// Play and Pause share one place: the one a click shows under the resting
+// pointer has the hot face, as after a move of the pointer.
+TEST_F(MusicEditorTest, PlayAndPauseShowHotUnderTheRestingPointer) {
+  Put(Song("song.wav", 5));
+  Open(0);
+  ASSERT_EQ(form->btnPlay->BoundsRect(), form->btnPause->BoundsRect());
+  const TPoint at = form->btnPlay->ClientToScreen(TPoint(form->btnPlay->Width() / 2, form->btnPlay->Height() / 2));
+  vcltest::MouseMove(at.X, at.Y);
+  Pump();
+  ASSERT_TRUE(form->btnPlay->Hot());
+  for (TKXSkinButton* shown : {form->btnPause, form->btnPlay, form->btnPause}) {
+    vcltest::LeftDown();
+    Pump();
+    vcltest::LeftUp();
+    Pump();
+    TKXSkinButton* hidden = shown == form->btnPlay ? form->btnPause : form->btnPlay;
+    ASSERT_TRUE(shown->Visible()) << N(shown->Name());
+    EXPECT_TRUE(shown->Hot()) << N(shown->Name());
+    EXPECT_FALSE(hidden->Hot()) << N(hidden->Name());
+  }
+  form->btnStop->Click();
+}
+
 // On an empty list a double-click adds; a file that is no song is listed
 // under "INF_NotSupport" after the run and the others are added.
 TEST_F(MusicEditorTest, AnEmptyListAddsOnADoubleClickAndListsWhatItCannotRead) {

@@ -302,18 +302,6 @@ TEST_F(TemplateList, PopupEntriesFollowTheDownloadState) {
   item->Requests = 0;
   item->AttachExtracted = false;
 
-  // Info tips: download, cancel, nothing for the installed.
-  UnicodeString tip;
-  list->ListInfoTip(view, Select("Simple_Green"), tip);
-  EXPECT_EQ(tip, u"Double-click to download this template");
-  item->Requests = 6;
-  list->ListInfoTip(view, Select("Simple_Green"), tip);
-  EXPECT_EQ(tip, u"Double-click to cancel the download");
-  UnicodeString none;
-  list->ListInfoTip(view, Select("Simple_Blue"), none);
-  EXPECT_EQ(none, u"");
-  item->Requests = 0;
-
   // The popup opens only over a selection.
   view->ClearSelection();
   bool handled = false;
@@ -331,6 +319,59 @@ TEST_F(TemplateList, PopupEntriesFollowTheDownloadState) {
   EXPECT_TRUE(controls.Delete->Visible());
   EXPECT_FALSE(controls.SetAsDefault->Enabled());
   EXPECT_FALSE(controls.Download->Enabled());
+}
+
+// A cell cuts a long name, so names that start alike read the same there:
+// resting the pointer on any item, installed, to download, downloading, or
+// a custom one, tips its whole name first, then what a double click does.
+TEST_F(TemplateList, RestingOnAnItemTipsItsWholeName) {
+  list->LoadTemplates(2);
+  Choose(u"Simple");
+  Pump();
+  auto tipAt = [&](const std::string& caption) {
+    view->ClearSelection();
+    TKXPhotoItem* item = nullptr;
+    for (int i = 0; i < view->Items()->Count(); ++i)
+      if (N(view->Items()->Item(i)->Caption()) == caption) item = view->Items()->GetItem(i);
+    if (!item) return "no item " + caption;
+    const TRect r = item->DisplayRect(drIcon);
+    const TPoint at = view->ClientToScreen(TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    vcltest::MouseMove(at.X, at.Y);
+    Pump();
+    clock.Advance(1000);
+    Pump();
+    THintWindow* shown = Application->HintWindow();
+    const std::string tip = shown && shown->HandleAllocated() && IsWindowVisible(shown->WindowHandle())
+                                ? N(shown->Caption())
+                                : std::string("none");
+    Application->CancelHint();
+    vcltest::MouseMove(0, 0);
+    Pump();
+    return tip;
+  };
+  TResItem* green = Online("Simple_Green");
+  struct Case {
+    const char* caption;
+    Byte requests;
+    const char* tip;
+  } cases[] = {
+      {"Simple_Blue", 0, "Simple_Blue"},
+      {"Simple_Green", 0, "Simple_Green\nDouble-click to download this template"},
+      {"Simple_Green", rrPreview, "Simple_Green"},
+      {"Simple_Green", rrAttachment, "Simple_Green\nDouble-click to cancel the download"},
+  };
+  for (const Case& c : cases) {
+    green->Requests = c.requests;
+    EXPECT_EQ(tipAt(c.caption), c.tip) << c.caption << " " << int(c.requests);
+  }
+  green->Requests = 0;
+
+  // A custom template is named whole too.
+  list->SaveAsTemplate();
+  Choose(u"Custom");
+  ASSERT_EQ(view->Items()->Count(), 1);
+  const std::string custom = N(view->Items()->Item(0)->Caption());
+  EXPECT_EQ(tipAt(custom), custom);
 }
 
 TEST_F(TemplateList, ClicksApplyDoubleClicksDownloadOrCancel) {

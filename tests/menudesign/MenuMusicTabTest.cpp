@@ -226,7 +226,7 @@ TEST_F(MenuMusicTabTest, TheDefaultMusicBox) {
   EXPECT_TRUE(tab->btnPlay->Enabled());
   EXPECT_FALSE(tab->btnStop->Enabled());
   EXPECT_FALSE(tab->btnReset->Enabled());
-  EXPECT_TRUE(tab->Loaded());
+  EXPECT_TRUE(tab->IsLoaded());
 
   tab->cbBackgroundMusic->Click();
   Pump();
@@ -250,7 +250,7 @@ TEST_F(MenuMusicTabTest, ASourceOfLengthZeroKeepsEveryPositionAtZero) {
   ASSERT_EQ(length, 0);
   for (int i = 0; i < pages.Count(); ++i) pages.Items(i)->Music = empty;
   TAudioClipEditorFrame* tab = Tab();
-  EXPECT_TRUE(tab->Loaded());
+  EXPECT_TRUE(tab->IsLoaded());
   EXPECT_EQ(tab->SourceLength(), 0);
   EXPECT_EQ(tab->MinimumTrim(), 0);
   EXPECT_EQ(tab->vtbAudio->CutStartPos(), 0);

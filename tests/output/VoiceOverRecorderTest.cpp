@@ -292,6 +292,28 @@ TEST_F(VoiceOverTest, TheEndOfTheSlideshowStopsTheTake) {
   EXPECT_TRUE(recorder->btnPlay->Visible());
 }
 
+// Play and Pause share one place: the one a click shows under the resting
+// pointer has the hot face, as after a move of the pointer.
+TEST_F(VoiceOverTest, PlayAndPauseShowHotUnderTheRestingPointer) {
+  OpenRecorder();
+  TKXSkinButton* play = recorder->btnPlay;
+  TKXSkinButton* pause = recorder->btnPause;
+  ASSERT_EQ(play->BoundsRect(), pause->BoundsRect());
+  const TPoint at = play->ClientToScreen(TPoint(play->Width() / 2, play->Height() / 2));
+  vcltest::MouseMove(at.X, at.Y);
+  Pump();
+  ASSERT_TRUE(play->Hot());
+  for (TKXSkinButton* shown : {pause, play, pause}) {
+    vcltest::LeftDown();
+    Pump();
+    vcltest::LeftUp();
+    Pump();
+    ASSERT_TRUE(shown->Visible()) << N(shown->Name());
+    EXPECT_TRUE(shown->Hot()) << N(shown->Name());
+    EXPECT_FALSE((shown == play ? pause : play)->Hot()) << N(shown->Name());
+  }
+}
+
 // Closing the recorder from its frame while recording keeps the take, as
 // OK does.
 TEST_F(VoiceOverTest, ClosingWhileRecordingKeepsTheTake) {

@@ -383,7 +383,7 @@ public:
   TRect Rect() const { return rect_; }
   void SetRect(const TRect& value);
   UnicodeString DisplayName() const override { return displayName_; }
-  void SetDisplayName(const UnicodeString& value) { displayName_ = value; }
+  void SetDisplayName(const UnicodeString& value) override { displayName_ = value; }
   TColor Color() const { return color_; }
   void SetColor(TColor value) { color_ = value; }
   void Assign(TPersistent* source) override;

@@ -138,7 +138,7 @@ int TKXListItems::Count() const {
 
 TKXListItem* TKXListItems::Item(int index) const {
   if (ownList_) {
-    if (index < 0 || index >= Count()) throw EListError(u"List index out of bounds (%d)", {index});
+    if (index < 0 || index >= Count()) throw EListError(Format(u"List index out of bounds (%d)", {index}));
     return (*ownList_)[static_cast<size_t>(index)];
   }
   return static_cast<TKXListItem*>(TListItems::Item(index));
@@ -217,7 +217,7 @@ void TKXListItems::SyncOwnList() {
 
 void TKXListItems::Move(int from, int to) {
   const int n = Count();
-  if (from < 0 || from >= n) throw EListError(u"List index out of bounds (%d)", {from});
+  if (from < 0 || from >= n) throw EListError(Format(u"List index out of bounds (%d)", {from}));
   if (to < 0 || to >= n) to = n - 1;
   if (from == to) return;
   if (ownList_) {

@@ -19,12 +19,15 @@ namespace {
 // The largest list the platform allows (its pointer lists cap at MaxInt div 16).
 constexpr int MaxListSize = 0x7FFFFFFF / 16;
 
+// The text is formatted before the exception is made: beside the
+// (message, help context) constructor, Clang would take {value} for the
+// help context.
 [[noreturn]] void ListError(const char16_t* format, int value) {
-  throw EListError(format, {value});
+  throw EListError(Format(format, {value}));
 }
 
 [[noreturn]] void StringListError(const char16_t* format, int value) {
-  throw EStringListError(format, {value});
+  throw EStringListError(Format(format, {value}));
 }
 
 [[noreturn]] void StringListError(const char16_t* message) { throw EStringListError(message); }

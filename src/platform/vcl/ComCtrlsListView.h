@@ -607,7 +607,6 @@ protected:
   void UpdateGroups();
   // The window's style from the properties, without making it again.
   void UpdateStyle();
-  bool Updating() const { return items_->UpdateCount() > 0; }
 
 private:
   friend class TListItems;

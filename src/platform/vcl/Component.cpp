@@ -16,7 +16,7 @@ bool IsValidComponentName(const UnicodeString& name) {
   return std::all_of(name.begin() + 1, name.end(), IsIdentChar);
 }
 
-[[noreturn]] void IndexError(int index) { throw EListError(u"List index out of bounds (%d)", {index}); }
+[[noreturn]] void IndexError(int index) { throw EListError(Format(u"List index out of bounds (%d)", {index})); }
 
 }  // namespace
 

@@ -342,12 +342,33 @@ void TControl::SetParentBiDiMode(bool value) {
   if (value && parent_) Perform(CM_PARENTBIDIMODECHANGED);
 }
 
+namespace {
+// A graphic control shown or hidden under a pointer at rest changes what the
+// pointer is over without a move of it: a pause button shown in the place of
+// the play button just clicked would stay cold until the pointer moved. The
+// control now under the pointer takes it over at once, as a move would give.
+// Windowed controls are left to the window system's enter and leave.
+void FollowPointerAtRest(TControl* control) {
+  TWinControl* parent = control->Parent();
+  if (!parent || dynamic_cast<TWinControl*>(control) || !parent->HandleAllocated() ||
+      parent->ComponentState().Contains(csDestroying))
+    return;
+  POINT screen{};
+  if (!GetCursorPos(&screen) || WindowFromPoint(screen) != parent->WindowHandle()) return;
+  const TPoint pos = parent->ScreenToClient(TPoint(screen.x, screen.y));
+  if (!parent->ClientRect().Contains(pos)) return;
+  TControl* under = parent->ControlAtPos(pos, false);
+  SetMouseControl(under ? under : parent);
+}
+}  // namespace
+
 void TControl::SetVisible(bool value) {
   if (visible_ == value) return;
   VisibleChanging();
   visible_ = value;
   Perform(CM_VISIBLECHANGED, value ? 1 : 0);
   RequestAlign();
+  FollowPointerAtRest(this);
 }
 
 void TControl::Show() {

@@ -15,7 +15,6 @@ namespace {
 constexpr int kIconPad = 2;      // around an icon in its cell
 constexpr int kLabelPad = 2;     // text inside its label rectangle
 constexpr int kCellPad = 4;      // between a small icon and its label
-constexpr int kColumnPad = 6;    // text inside a report column
 constexpr int kDefaultListWidth = 100;
 constexpr int kIconLabelLines = 2;
 

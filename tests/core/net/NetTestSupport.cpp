@@ -30,8 +30,6 @@ namespace nettest {
 
 namespace {
 
-constexpr int kWaitMs = 5000;
-
 std::string Lower(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -106,7 +106,8 @@ TEST(Threads, AnExceptionLeavingExecuteBecomesFatalException) {
     const char* className;  // nil: not of the Exception family
     UnicodeString message;
   } cases[] = {
-      {[] { throw EListError(u"List index out of bounds (%d)", {3}); }, "EListError", u"List index out of bounds (3)"},
+      {[] { throw EListError(Format(u"List index out of bounds (%d)", {3})); }, "EListError",
+       u"List index out of bounds (3)"},
       {[] { throw Exception(u"plain"); }, "Exception", u"plain"},
       {[] { throw std::runtime_error("not ours"); }, nullptr, u""},
   };

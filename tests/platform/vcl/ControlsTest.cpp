@@ -266,6 +266,71 @@ TEST_F(VclTest, MouseMovesSendEnterAndLeave) {
   EXPECT_EQ(seen, (std::vector<std::string>{"panel+", "panel-", "panel+"}));
 }
 
+// A graphic control that comes or goes under a pointer at rest (a pause
+// button shown where the play button just clicked was) is entered or left
+// at once, as a move would; one that comes or goes elsewhere, or under a
+// window that covers the spot, changes nothing.
+TEST_F(VclTest, AControlShownOrHiddenUnderTheRestingPointerIsEnteredOrLeft) {
+  auto* form = Make<TForm>();
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(100, 100, 300, 200);
+  std::vector<std::string> seen;
+  auto label = [&](const char* name, int x, bool visible) {
+    auto* c = new TLabelControl(form);
+    c->SetParent(form);
+    c->SetBounds(x, 10, 50, 20);
+    c->SetVisible(visible);
+    c->OnMouseEnter = [&seen, name](TObject*) { seen.push_back(std::string(name) + "+"); };
+    c->OnMouseLeave = [&seen, name](TObject*) { seen.push_back(std::string(name) + "-"); };
+    return c;
+  };
+  TLabelControl* play = label("play", 10, true);
+  TLabelControl* pause = label("pause", 10, false);
+  TLabelControl* other = label("other", 200, false);
+  form->Show();
+  Pump();
+  vcltest::MouseMove(100 + 20, 100 + 15);  // over play
+  Pump();
+  ASSERT_EQ(seen, (std::vector<std::string>{"play+"}));
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::string> seen;
+    TControl* over;
+  } cases[] = {
+      {"play gives its place to pause", [&] { play->SetVisible(false);
+         pause->SetVisible(true); },
+       {"play-", "pause+"}, pause},
+      {"and back", [&] { pause->SetVisible(false);
+         play->SetVisible(true); }, {"pause-", "play+"}, play},
+      {"another control comes and goes elsewhere", [&] { other->SetVisible(true);
+         other->SetVisible(false); }, {},
+       play},
+      {"play goes, nothing in its place", [&] { play->SetVisible(false); }, {"play-"}, form},
+  };
+  for (const Case& c : cases) {
+    seen.clear();
+    c.change();
+    EXPECT_EQ(seen, c.seen) << c.what;
+    EXPECT_EQ(GetMouseControl(), c.over) << c.what;
+  }
+
+  // Under a window that covers the spot the pointer is not over the form.
+  auto* cover = Make<TForm>();
+  cover->SetBorderStyle(bsNone);
+  cover->SetBounds(110, 105, 60, 40);
+  cover->Show();
+  Pump();
+  vcltest::MouseMove(100 + 21, 100 + 15);
+  Pump();
+  ASSERT_EQ(GetMouseControl(), cover);
+  seen.clear();
+  play->SetVisible(true);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(GetMouseControl(), cover);
+}
+
 // ---- Pop-up menus ---------------------------------------------------------------------------------------------
 TEST_F(VclTest, PopupMenuItemClickedThroughInjectedInput) {
   auto* form = Make<TForm>();
