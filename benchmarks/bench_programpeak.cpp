@@ -6,9 +6,10 @@
 //             H.264 and AAC, a cross-fade between the pictures), through the
 //             project document and the movie maker modules as the program
 //             loads them;
-//   organize  three large photos clicked one after another in the organize
-//             preview (a click every 200 ms): the player's engine given each
-//             photo at the preview's 1280 x 720, until the last one shows.
+//   organize  three large progressive photos clicked one after another in
+//             the organize preview (a click every 200 ms): the player's
+//             engine given each photo at the preview's 1280 x 720, until the
+//             last one shows.
 // The slideshow holds the costly pictures of bench_picturecost that the
 // model takes (the BMP whose height is the most negative number is refused
 // by every reader) and three 48-Mpx photos. The program itself is then
@@ -17,6 +18,7 @@
 // the program's peak during that work. The aim: at most 700 MiB.
 //
 //   bench_programpeak                            the table
+//   BENCH_PROGRAMPEAK_KEEP=1 bench_programpeak   the same, the project kept
 //   bench_programpeak --case NAME PROJECT        one case
 #include <fcntl.h>
 #include <poll.h>
@@ -63,8 +65,11 @@ using pmtest::Make;
 
 constexpr const char16_t* kFadeId = u"{A796442C-ACDE-5436-81C3-65CBDF04FC00}";
 constexpr double kPhotoSeconds = 3, kFadeSeconds = 1;
-// The 48-Mpx photos, by name; the organize case clicks them.
+// The 48-Mpx photos, by name.
 const char* const kPhotos[] = {"photo-48mpx-1.jpg", "photo-48mpx-2.jpg", "photo-48mpx-3.jpg"};
+// What the organize case clicks: the large progressive photos, whose
+// decoding, even reduced, buffers the whole picture.
+const char* const kClicked[] = {"progressive-444-8000x6000.jpg", "progressive-8192.jpg", "progressive-444-8192.jpg"};
 
 // A value of /proc/self/status in KiB (VmRSS, VmHWM).
 long StatusKiB(const char* key) {
@@ -144,14 +149,14 @@ std::string CaseOrganize(const std::string& project) {
   };
   std::printf("before %ld\n", StatusKiB("VmRSS"));
   const auto start = std::chrono::steady_clock::now();
-  for (const char* name : kPhotos) {
+  for (const char* name : kClicked) {
     auto plan = std::make_shared<render::TSlideshowPlan>();
     render::TPlanPicture p;
     p.Stop = plan->Duration = rtest::Sec(4);
     p.Path = UTF8ToString((folder / name).string());
     plan->Pictures.push_back(p);
     playback.SetPlan(plan);
-    if (name != kPhotos[2]) stepFor(std::chrono::milliseconds(200), [] { return false; });
+    if (name != kClicked[2]) stepFor(std::chrono::milliseconds(200), [] { return false; });
   }
   if (!stepFor(std::chrono::seconds(60), [&] { return playback.Shown() > 0; })) return "the last photo never showed";
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -318,8 +323,13 @@ int Table(const std::string& self) {
                 program + increase, run.seconds, run.result.c_str());
     std::fflush(stdout);
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(work, ignored);
+  const char* keep = std::getenv("BENCH_PROGRAMPEAK_KEEP");
+  if (keep && std::strcmp(keep, "1") == 0) {
+    std::printf("\nkept: %s\n", project.c_str());
+  } else {
+    std::error_code ignored;
+    std::filesystem::remove_all(work, ignored);
+  }
   return 0;
 }
 

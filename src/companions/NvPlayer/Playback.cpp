@@ -270,7 +270,11 @@ void TPlayback::SetPlan(std::shared_ptr<const render::TSlideshowPlan> plan) {
   shownTime_ = -1;
   dropped_ = shown_ = 0;
   MakeRenderer();
-  if (plan_) DrawStill(0);
+  if (!plan_) return;
+  DrawStill(0);
+  // The pictures after the first are decoded while the user has not
+  // pressed Play yet.
+  preparer_ = std::make_unique<TPicturePreparer>(renderer_, 0);
 }
 
 void TPlayback::SetRenderSettings(const render::TRenderSettings& settings) {

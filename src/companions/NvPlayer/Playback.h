@@ -11,9 +11,9 @@
 // is dropped; when the drawing falls behind the clock it skips ahead to
 // the clock, and the first frame drawn then shows even if it is late (a
 // slow stretch still shows every picture, a few frames a second, while
-// the time goes on). While a run plays,
-// the next pictures are decoded ahead at the size the frames draw them. A
-// seek discards the frames drawn ahead and the sound queued.
+// the time goes on). From a new plan on and while a run plays, the next
+// pictures are decoded ahead at the size the frames draw them. A seek
+// discards the frames drawn ahead and the sound queued.
 //
 // Threads: every member is called on the player's thread (the main
 // thread). The producer's drawing threads and the feeder's thread call
@@ -123,7 +123,7 @@ private:
   // the frames they were drawing).
   std::unique_ptr<TProducerReaper> reaper_;
   std::unique_ptr<render::TFrameProducer> producer_, still_;
-  // Decodes the next pictures while a run plays.
+  // Decodes the next pictures (from a new plan on, and while a run plays).
   std::unique_ptr<TPicturePreparer> preparer_;
   TMediaTime runFirst_ = 0;  // the time of the run's first frame
   // After the drawing skipped ahead to the clock: the frames from this
