@@ -1,15 +1,19 @@
-// What reading a picture costs, in peak memory and time, in every reader of
-// the program: the media probe, the photo editor (size, full picture,
-// thumbnail), the renderer (full size and for a 1280 x 720 frame), the shell
-// thumbnail and a plain full load. Each reader runs in a process of its own
-// (this program started again with "--read READER FILE"), so its peak
-// resident size (getrusage of the child) is its own.
+// What reading a picture costs, in peak memory, time and processor time,
+// in every reader of the program: the media probe, the photo editor (size,
+// full picture, thumbnail), the renderer (full size and for a 1280 x 720
+// frame), the shell thumbnail, a plain full load, the whole picture locked
+// for reading without a buffer of the reader's own, and the picture drawn
+// through the imaging layer into a 1280 x 720 bitmap (as the menu designer
+// draws a picture item). Each reader runs in a process of its own (this
+// program started again with "--read READER FILE"), so its peak resident
+// size and processor time (getrusage of the child) are its own.
 //
 // The pictures are made first in a temporary folder: small files that
-// declare large pictures, as damaged or hostile files do, and a real photo of
-// the budget's size (BENCH_PICTURECOST_PHOTO=0 leaves it out: it takes a few
-// seconds to encode). The target is at most 512 MiB and 2 s for every file
-// under 1 MB in every reader.
+// declare large pictures, as damaged or hostile files do (JPEGs of
+// thousands of progressive scans among them), and a real photo of the
+// budget's size (BENCH_PICTURECOST_PHOTO=0 leaves it out: it takes a few
+// seconds to encode). The target is at most 512 MiB and 3 s of processor
+// time for every file under 1 MB in every reader, or a refusal.
 //
 //   bench_picturecost                      the table of every picture and reader
 //   bench_picturecost --read READER FILE   one reader on one file (prints what it got)
@@ -19,6 +23,7 @@
 
 #include <chrono>
 #include <algorithm>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,18 +35,151 @@
 #include "companions/PictureEdit/PictureSource.h"
 #include "controls/lists/ShellExtractThumb.h"
 #include "gdiplus/GdiPlus.h"
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 #include "projectmodel/MediaProbe.h"
 #include "render/RenderInternal.h"
-#include "CostlyPictures.h"
+#include "tests/gdiplus/EncodedPictures.h"
 
 namespace {
 
-using namespace costly;
+using Bytes = std::string;
+
+Bytes AsBytes(const encoded::Bytes& bytes) { return Bytes(bytes.begin(), bytes.end()); }
+
+// ---- The pictures ------------------------------------------------------------------------
+
+void PutLe(Bytes& b, std::uint32_t v, int n) {
+  for (int i = 0; i < n; ++i) b.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+// Two 1 x 1 frames on an 8192 x 8192 screen, the first restored to the
+// screen before it ("restore previous"): 66 bytes.
+Bytes GifRestorePrevious() {
+  Bytes b = "GIF89a";
+  PutLe(b, 8192, 2);
+  PutLe(b, 8192, 2);
+  b += std::string("\x80\x00\x00", 3);               // a global table of two colours
+  b += std::string("\xFF\x00\x00\x00\x00\xFF", 6);   // red, blue
+  for (int disposal : {3, 1}) {
+    b += std::string("\x21\xF9\x04", 3);
+    b.push_back(static_cast<char>(disposal << 2));
+    b += std::string("\x0A\x00\x00\x00", 4);  // delay 10, no transparency, terminator
+    b += std::string("\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10);
+    b += std::string("\x02\x02\x44\x01\x00", 5);  // LZW: one pixel of colour 0
+  }
+  b.push_back(';');
+  return b;
+}
+
+// A PNG of w x h in one colour (about 195 KB at 8192 x 8192).
+Bytes FlatPng(int w, int h) {
+  return AsBytes(encoded::EncodePng(w, h, {false, false, 9}, [w](int, std::uint8_t* row) {
+    std::fill(row, row + static_cast<size_t>(w) * 3, std::uint8_t{0x80});
+  }));
+}
+
+// An EMF header alone (108 bytes) framing 8000 x 8000 pixels.
+Bytes EmfHeader() {
+  Bytes b;
+  auto i32 = [&b](std::int32_t v) { PutLe(b, static_cast<std::uint32_t>(v), 4); };
+  i32(1);    // EMR_HEADER
+  i32(108);  // its size
+  for (int v : {0, 0, 7999, 7999}) i32(v);           // bounds
+  for (int v : {0, 0, 800000, 800000}) i32(v);       // frame, 0.01 mm: 8000 px at 25.4 dpi
+  i32(0x464D4520);                                   // " EMF"
+  i32(0x10000);                                      // version
+  i32(108);                                          // bytes
+  i32(1);                                            // records
+  PutLe(b, 1, 2);                                    // handles
+  PutLe(b, 0, 2);                                    // reserved
+  i32(0);                                            // description length
+  i32(0);                                            // description offset
+  i32(0);                                            // palette entries
+  for (int v : {254, 254, 254, 254}) i32(v);          // device pixels, millimetres
+  while (b.size() < 108) b.push_back('\0');
+  return b;
+}
+
+// A JPEG of w x h: progressive or sequential, colour at full resolution
+// (4:4:4) or halved (4:2:0); flat, or with a photo's texture (large file).
+Bytes MakeJpeg(int w, int h, bool progressive, bool fullColour, bool textured) {
+  std::uint32_t s = 0x9E3779B9u;
+  return AsBytes(encoded::EncodeJpeg(w, h, {progressive, fullColour, 85}, [&](int y, std::uint8_t* row) {
+    if (!textured) {
+      std::fill(row, row + static_cast<size_t>(w) * 3, std::uint8_t{0x60});
+      return;
+    }
+    for (int x = 0; x < w; ++x) {
+      s ^= s << 13;
+      s ^= s >> 17;
+      s ^= s << 5;
+      const int noise = static_cast<int>(s & 15);
+      row[x * 3] = static_cast<std::uint8_t>(x * 255 / w + noise);
+      row[x * 3 + 1] = static_cast<std::uint8_t>(y * 255 / h / 2 + ((x / 64 + y / 64) % 2) * 60 + noise);
+      row[x * 3 + 2] = static_cast<std::uint8_t>(128 + noise);
+    }
+  }));
+}
+
+// A flat grey 8192 x 8192 progressive JPEG of `scans` scans, its last scan
+// repeated (about 110 bytes each).
+Bytes ManyScans(int scans) { return AsBytes(encoded::FlatJpegOfScans(8192, 8192, scans)); }
+
+// An interlaced PNG of one colour.
+Bytes InterlacedPng(int w, int h) {
+  return AsBytes(encoded::EncodePng(w, h, {false, true, 9}, [w](int, std::uint8_t* row) {
+    std::fill(row, row + static_cast<size_t>(w) * 3, std::uint8_t{0x80});
+  }));
+}
+
+// A TIFF's header alone (its pixel data missing), declaring w x h.
+Bytes TiffHeader(int w, int h) {
+  return AsBytes(encoded::EncodeTiff(w, h, {0, 0, false, false}, [](int, std::uint8_t*) {}));
+}
+
+// A TIFF of w x h in one colour, written by our encoder (LZW, strips).
+Bytes FlatTiff(int w, int h) {
+  GpBitmap* bitmap = nullptr;
+  if (GdipCreateBitmapFromScan0(w, h, 0, PixelFormat24bppRGB, nullptr, &bitmap) != Ok) return {};
+  TMemoryStream stream;
+  const GpStatus st = GdipSaveImageToStream(bitmap, &stream, &EncoderClsidTIFF, nullptr);
+  GdipDisposeImage(bitmap);
+  if (st != Ok) return {};
+  return Bytes(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+}
+
+// The start of a BMP (41 bytes) whose height is the most negative number.
+Bytes BmpMostNegativeHeight() {
+  Bytes b = "BM";
+  PutLe(b, 41, 4);
+  PutLe(b, 0, 4);
+  PutLe(b, 54, 4);
+  PutLe(b, 40, 4);
+  PutLe(b, 64, 4);
+  PutLe(b, 0x80000000u, 4);
+  PutLe(b, 1, 2);   // planes
+  PutLe(b, 24, 2);  // bits a pixel
+  b.resize(41, '\0');
+  return b;
+}
 
 // ---- The readers ---------------------------------------------------------------------------
 
 std::string Size(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
+
+// A picture loaded through the imaging layer and used(image, w, h); its
+// size, or the status that refused it.
+std::string ThroughImaging(const UnicodeString& path, const std::function<GpStatus(GpImage*, int, int)>& use) {
+  GpImage* image = nullptr;
+  if (GdipLoadImageFromFile(path.c_str(), &image) != Ok) return "refused";
+  std::uint32_t w = 0, h = 0;
+  GdipGetImageWidth(image, &w);
+  GdipGetImageHeight(image, &h);
+  const GpStatus st = w && h ? use(image, int(w), int(h)) : GenericError;
+  GdipDisposeImage(image);
+  return st == Ok ? Size(int(w), int(h)) : "refused: status " + std::to_string(st);
+}
 
 const std::map<std::string, std::function<std::string(const UnicodeString&)>>& Readers() {
   static const std::map<std::string, std::function<std::string(const UnicodeString&)>> readers = {
@@ -88,15 +226,36 @@ const std::map<std::string, std::function<std::string(const UnicodeString&)>>& R
        }},
       {"full-load",
        [](const UnicodeString& path) {
-         GpImage* image = nullptr;
-         if (GdipLoadImageFromFile(path.c_str(), &image) != Ok) return std::string("refused");
-         std::uint32_t w = 0, h = 0;
-         GdipGetImageWidth(image, &w);
-         GdipGetImageHeight(image, &h);
-         ARGB pixel = 0;
-         const GpStatus st = GdipBitmapGetPixel(image, 0, 0, &pixel);
-         GdipDisposeImage(image);
-         return st == Ok ? Size(int(w), int(h)) : "refused: status " + std::to_string(st);
+         return ThroughImaging(path, [](GpImage* image, int, int) {
+           ARGB pixel = 0;
+           return GdipBitmapGetPixel(image, 0, 0, &pixel);
+         });
+       }},
+      {"lock-whole",
+       [](const UnicodeString& path) {
+         return ThroughImaging(path, [](GpImage* image, int w, int h) {
+           BitmapData data{};
+           GpRect rect{0, 0, w, h};
+           const GpStatus st = GdipBitmapLockBits(image, &rect, ImageLockModeRead, PixelFormat32bppARGB, &data);
+           if (st == Ok) GdipBitmapUnlockBits(image, &data);
+           return st;
+         });
+       }},
+      {"draw-720",
+       [](const UnicodeString& path) {
+         return ThroughImaging(path, [](GpImage* image, int w, int h) {
+           GpBitmap* frame = nullptr;
+           GpGraphics* g = nullptr;
+           GpStatus st = GdipCreateBitmapFromScan0(1280, 720, 0, PixelFormat32bppARGB, nullptr, &frame);
+           if (st == Ok) st = GdipGetImageGraphicsContext(frame, &g);
+           // Fitted into the frame, as a picture item is placed.
+           const double k = std::min(1280.0 / w, 720.0 / h);
+           const auto dw = std::int32_t(w * k), dh = std::int32_t(h * k);
+           if (st == Ok) st = GdipDrawImageRectI(g, image, (1280 - dw) / 2, (720 - dh) / 2, dw, dh);
+           if (g) GdipDeleteGraphics(g);
+           if (frame) GdipDisposeImage(frame);
+           return st;
+         });
        }},
   };
   return readers;
@@ -121,6 +280,7 @@ int ReadOne(const std::string& reader, const std::string& file) {
 struct Run {
   double peakMiB = 0;
   double seconds = 0;
+  double cpuSeconds = 0;  // user and system
   std::string result;
 };
 
@@ -147,6 +307,8 @@ Run Measure(const std::string& self, const std::string& reader, const std::strin
   wait4(pid, &status, 0, &usage);
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.peakMiB = usage.ru_maxrss / 1024.0;
+  run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   while (!run.result.empty() && run.result.back() == '\n') run.result.pop_back();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     run.result = "ended by " + (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
@@ -158,11 +320,34 @@ int Table(const std::string& self) {
   const char* base = std::getenv("TMPDIR");
   std::string dir = std::string(base && *base ? base : "/tmp") + "/lumivo-picturecost-XXXXXX";
   if (!mkdtemp(dir.data())) return 1;
-  std::vector<Picture> pictures = CostlyPictures();
+  struct Picture {
+    std::string name;
+    Bytes bytes;
+  };
+  std::vector<Picture> pictures = {
+      {"restore-previous-8192.gif", GifRestorePrevious()},
+      {"flat-8192.png", FlatPng(8192, 8192)},
+      {"header-8000.emf", EmfHeader()},
+      {"progressive-8192.jpg", MakeJpeg(8192, 8192, true, false, false)},
+      {"progressive-444-8000x6000.jpg", MakeJpeg(8000, 6000, true, true, false)},
+      {"progressive-444-8192.jpg", MakeJpeg(8192, 8192, true, true, false)},
+      {"most-negative-height.bmp", BmpMostNegativeHeight()},
+      {"scans-1000-8192-grey.jpg", ManyScans(1000)},
+      {"scans-6000-8192-grey.jpg", ManyScans(6000)},
+      {"interlaced-8192.png", InterlacedPng(8192, 8192)},
+      {"header-1804x32811.tif", TiffHeader(1804, 32811)},
+      {"flat-8192.tif", FlatTiff(8192, 8192)},
+  };
+  // BENCH_PICTURECOST_ONLY=part: only the pictures whose name holds part.
+  if (const char* only = std::getenv("BENCH_PICTURECOST_ONLY"); only && *only)
+    pictures.erase(std::remove_if(pictures.begin(), pictures.end(),
+                                  [only](const Picture& p) { return p.name.find(only) == std::string::npos; }),
+                   pictures.end());
   const char* photo = std::getenv("BENCH_PICTURECOST_PHOTO");
   if (!photo || std::strcmp(photo, "0") != 0)
     pictures.push_back({"photo-8192.jpg", MakeJpeg(8192, 8192, false, false, true)});
-  std::printf("%-31s %9s  %-13s %9s %7s  %s\n", "picture", "bytes", "reader", "peak MiB", "seconds", "result");
+  std::printf("%-31s %9s  %-13s %9s %7s %7s  %s\n", "picture", "bytes", "reader", "peak MiB", "seconds", "cpu s",
+              "result");
   for (const Picture& p : pictures) {
     const std::string path = dir + "/" + p.name;
     if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
@@ -171,8 +356,8 @@ int Table(const std::string& self) {
     }
     for (const auto& [reader, read] : Readers()) {
       const Run run = Measure(self, reader, path);
-      std::printf("%-31s %9zu  %-13s %9.0f %7.2f  %s\n", p.name.c_str(), p.bytes.size(), reader.c_str(), run.peakMiB,
-                  run.seconds, run.result.c_str());
+      std::printf("%-31s %9zu  %-13s %9.0f %7.2f %7.2f  %s\n", p.name.c_str(), p.bytes.size(), reader.c_str(),
+                  run.peakMiB, run.seconds, run.cpuSeconds, run.result.c_str());
       std::fflush(stdout);
     }
   }

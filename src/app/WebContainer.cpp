@@ -93,6 +93,9 @@ TJsonValue BridgeCall(const char16_t* func, TJsonValue paras = TJsonValue()) {
   return call;
 }
 
+// The waiting page of the sign-in that is open; nil when none is.
+TfrmWebContainer* openWaitingPage = nullptr;
+
 }  // namespace
 
 // ---- TRttiExternal ----------------------------------------------------------------------------
@@ -291,6 +294,13 @@ bool CheckVideoServiceSet(const TVideoServiceSettings& settings) {
 bool ShowYouTubeLogin(TSignedInAccount* account) { return ShowYouTubeLogin(LoadVideoServiceSettings(), account); }
 
 bool ShowYouTubeLogin(const TVideoServiceSettings& settings, TSignedInAccount* account) {
+  // One sign-in at a time: while its page waits, another would open the
+  // browser again and leave the user two sign-ins to finish.
+  if (openWaitingPage) {
+    LogInfo(u"Sign-in: one is already open; it is brought to the front");
+    openWaitingPage->BringToFront();
+    return false;
+  }
   if (!CheckVideoServiceSet(settings)) return false;
   const AnsiString verifier = NewRandomToken();
   const AnsiString state = NewRandomToken();
@@ -344,13 +354,17 @@ bool ShowYouTubeLogin(const TVideoServiceSettings& settings, TSignedInAccount* a
     if (running->client) running->client->Cancel();
   });
   form->Attach(std::move(listener));
+  openWaitingPage = form.get();
+  struct TClosed {
+    ~TClosed() { openWaitingPage = nullptr; }
+  } closed;
 
   const UnicodeString address = BuildAuthorizeAddress(settings, redirectUri, state, PkceChallenge(verifier));
   form->SetAddress(address);
   if (!OpenDocumentSafely(address)) LogInfo(u"Sign-in: the browser could not be started; the page shows the link");
-  const bool closed = form->ShowModal() == mrOk;
+  const bool ended = form->ShowModal() == mrOk;
   form->Attach(nullptr);  // stops the listener and a running exchange
-  const bool signedIn = closed && form->SignedIn();
+  const bool signedIn = ended && form->SignedIn();
   if (signedIn && account) *account = form->Account();
   return signedIn;
 }

@@ -135,7 +135,9 @@ bool CheckVideoServiceSet(const TVideoServiceSettings& settings);
 // Signs in with the program settings' video service. True when an account
 // signed in: its name, e-mail and id in account, its tokens in the token
 // store. False when the service is not set (said, nothing sent), the user
-// cancelled, or the service refused (its warning shown).
+// cancelled, or the service refused (its warning shown). While a sign-in's
+// page is open, another call opens nothing: it brings that page to the
+// front and answers false.
 bool ShowYouTubeLogin(TSignedInAccount* account = nullptr);
 // The same with the given settings (tests, and callers that loaded them).
 bool ShowYouTubeLogin(const TVideoServiceSettings& settings, TSignedInAccount* account);

@@ -98,11 +98,11 @@ public:
     return Ok;
   }
 
-  bool DecodeScaled(int minW, int minH, Pixels& out) override {
+  GpStatus DecodeScaled(int minW, int minH, Pixels& out) override {
     RowReducer reducer(width_, height_, minW, minH);
     FirstFrameRows([&](int y, const std::uint32_t* argb) { reducer.Add(y, argb, width_); });
     out = reducer.Finish();
-    return true;
+    return Ok;
   }
 
 private:

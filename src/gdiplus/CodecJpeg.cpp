@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include "gdiplus/GdiPlusInternal.h"
+#include "gdiplus/JpegScanLimit.h"
 
 namespace gdip {
 
@@ -35,11 +37,23 @@ void OnJpegOutput(j_common_ptr) {}
 struct Decompressor {
   jpeg_decompress_struct cinfo;
   JpegError err;
+  jpeg_progress_mgr progress;
+  bool tooManyScans = false;
   bool created = false;
   ~Decompressor() {
     if (created) jpeg_destroy_decompress(&cinfo);
   }
 };
+
+// Called by the decoder before each step of its input (an iMCU row or a
+// marker): stops it once it has reached a scan beyond the limit, before
+// that scan's work.
+void OnJpegProgress(j_common_ptr c) {
+  auto* d = static_cast<Decompressor*>(c->client_data);
+  if (d->cinfo.input_scan_number <= JpegScanLimit) return;
+  d->tooManyScans = true;
+  std::longjmp(d->err.jump, 1);
+}
 
 bool OpenHeader(Decompressor* d, const std::uint8_t* data, size_t size) {
   std::memset(&d->cinfo, 0, sizeof(d->cinfo));
@@ -47,9 +61,13 @@ bool OpenHeader(Decompressor* d, const std::uint8_t* data, size_t size) {
   d->err.pub.error_exit = OnJpegError;
   d->err.pub.emit_message = OnJpegMessage;
   d->err.pub.output_message = OnJpegOutput;
+  d->progress = jpeg_progress_mgr{};
+  d->progress.progress_monitor = OnJpegProgress;
   if (setjmp(d->err.jump)) return false;
   jpeg_create_decompress(&d->cinfo);
   d->created = true;
+  d->cinfo.client_data = d;
+  d->cinfo.progress = &d->progress;
   jpeg_mem_src(&d->cinfo, data, static_cast<unsigned long>(size));
   jpeg_save_markers(&d->cinfo, JPEG_APP0 + 1, 0xFFFF);
   return jpeg_read_header(&d->cinfo, TRUE) == JPEG_HEADER_OK;
@@ -74,9 +92,12 @@ bool Start(Decompressor* d) {
   return jpeg_start_decompress(&d->cinfo) != 0;
 }
 
-// Whether the decoder stopped for want of memory (beyond its budget).
-bool OutOfMemoryError(const Decompressor& d) {
-  return d.err.pub.msg_code == JERR_NO_BACKING_STORE || d.err.pub.msg_code == JERR_OUT_OF_MEMORY;
+// Why the decoder stopped: too many scans, want of memory (beyond its
+// budget), or damaged data.
+GpStatus FailureOf(const Decompressor& d) {
+  if (d.tooManyScans) return ValueOverflow;
+  if (d.err.pub.msg_code == JERR_NO_BACKING_STORE || d.err.pub.msg_code == JERR_OUT_OF_MEMORY) return OutOfMemory;
+  return GenericError;
 }
 
 // Reads the rows one at a time: rowAt(y) says where row y goes (output
@@ -126,6 +147,8 @@ GpStatus DecodeWith(const std::uint8_t* data, size_t size, unsigned scaleNum, Be
   if (!OpenHeader(&d, data, size)) return GenericError;
   const bool cmyk = IsCmyk(d.cinfo);
   d.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
+  // A picture of many scans is weighed before its decoder walks them.
+  if (jpeg_has_multiple_scans(&d.cinfo) && GdipIsJpegOverScanLimit(data, size)) return ValueOverflow;
   d.cinfo.scale_num = scaleNum;
   d.cinfo.scale_denom = 8;
   if (scaleNum < 8) {
@@ -135,7 +158,7 @@ GpStatus DecodeWith(const std::uint8_t* data, size_t size, unsigned scaleNum, Be
     d.cinfo.do_fancy_upsampling = FALSE;
     d.cinfo.do_block_smoothing = FALSE;
   }
-  if (!Start(&d)) return OutOfMemoryError(d) ? OutOfMemory : GenericError;
+  if (!Start(&d)) return FailureOf(d);
   const int w = static_cast<int>(d.cinfo.output_width), h = static_cast<int>(d.cinfo.output_height);
   if (GpStatus st = begin(w, h); st != Ok) return st;
   const bool inverted = d.cinfo.saw_Adobe_marker;
@@ -143,7 +166,7 @@ GpStatus DecodeWith(const std::uint8_t* data, size_t size, unsigned scaleNum, Be
     RowToArgb(rowAt(y), w, cmyk, inverted);
     done(y);
   };
-  return ReadRows(&d, rowAt, converted) ? Ok : GenericError;
+  return ReadRows(&d, rowAt, converted) ? Ok : FailureOf(d);
 }
 
 // Decodes the whole picture (or a scaled one: scale M/8) into Rgb storage.
@@ -181,13 +204,14 @@ public:
         [&](int) { return row.data(); }, [&](int y) { sink(y, row.data()); });
   }
 
-  bool DecodeScaled(int minW, int minH, Pixels& out) override {
+  GpStatus DecodeScaled(int minW, int minH, Pixels& out) override {
     unsigned m = 1;
     while (m < 8 && ((static_cast<long>(width_) * m + 7) / 8 < minW || (static_cast<long>(height_) * m + 7) / 8 < minH))
       ++m;
-    if (CheckPictureSize((static_cast<long>(width_) * m + 7) / 8, (static_cast<long>(height_) * m + 7) / 8) != Ok)
-      return false;
-    return DecodeInto(data_->data() + offset_, size_, m, out) == Ok;
+    if (GpStatus st = CheckPictureSize((static_cast<long>(width_) * m + 7) / 8, (static_cast<long>(height_) * m + 7) / 8);
+        st != Ok)
+      return st;
+    return DecodeInto(data_->data() + offset_, size_, m, out);
   }
 
 private:
@@ -379,3 +403,66 @@ void ParseExif(const std::uint8_t* data, size_t size, std::vector<Property>& pro
 }
 
 }  // namespace gdip
+
+bool GdipIsJpegOverScanLimit(const std::uint8_t* data, std::size_t size) {
+  if (!data || size < 4 || data[0] != 0xFF || data[1] != 0xD8) return false;
+  struct Component {
+    int id;
+    std::uint64_t blocks;
+  };
+  std::vector<Component> components;
+  std::uint64_t coefficients = 0, work = 0;
+  int scans = 0;
+  std::size_t at = 2;
+  while (at + 4 <= size) {
+    if (data[at] != 0xFF || data[at + 1] == 0xFF) {  // stray bytes, which the decoder skips too; fill bytes
+      ++at;
+      continue;
+    }
+    const std::uint8_t marker = data[at + 1];
+    if (marker == 0xD9) return false;  // the end of the picture
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+      at += 2;
+      continue;
+    }
+    const std::size_t length = (std::size_t{data[at + 2]} << 8) | data[at + 3];
+    const std::uint8_t* p = data + at + 4;
+    const std::size_t n = std::min(size - (at + 4), length >= 2 ? length - 2 : 0);
+    at += 2 + length;
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame && n >= 6 && components.empty()) {
+      // The blocks of each component, by its sampling against the largest.
+      const std::uint64_t height = (p[1] << 8) | p[2], width = (p[3] << 8) | p[4];
+      const int count = p[5];
+      int hMax = 1, vMax = 1;
+      for (int i = 0; i < count && 8 + 3 * std::size_t(i) < n; ++i) {
+        hMax = std::max(hMax, p[7 + 3 * i] >> 4);
+        vMax = std::max(vMax, p[7 + 3 * i] & 15);
+      }
+      for (int i = 0; i < count && 8 + 3 * std::size_t(i) < n; ++i) {
+        const int h = std::max(1, p[7 + 3 * i] >> 4), v = std::max(1, p[7 + 3 * i] & 15);
+        const std::uint64_t w8 = ((width * h + hMax - 1) / hMax + 7) / 8, h8 = ((height * v + vMax - 1) / vMax + 7) / 8;
+        components.push_back({p[6 + 3 * i], w8 * h8});
+        coefficients += w8 * h8 * 64;
+      }
+    }
+    if (marker != 0xDA) continue;
+    if (++scans > JpegScanLimit) return true;
+    // The scan's work: the blocks of its components, each its band of
+    // coefficients (Ss to Se).
+    if (n >= 1 && n >= 1 + 2 * std::size_t(p[0]) + 3) {
+      const int count = p[0];
+      const int ss = p[1 + 2 * count], se = p[2 + 2 * count];
+      std::uint64_t blocks = 0;
+      for (int i = 0; i < count; ++i)
+        for (const Component& c : components)
+          if (c.id == p[1 + 2 * i]) blocks += c.blocks;
+      work += blocks * static_cast<std::uint64_t>(std::max(1, se - ss + 1));
+      if (coefficients > 0 && work > coefficients * JpegScanWorkLimit) return true;
+    }
+    // The scan's coded data runs to the next marker other than a restart.
+    while (at + 1 < size && !(data[at] == 0xFF && data[at + 1] != 0 && (data[at + 1] < 0xD0 || data[at + 1] > 0xD7)))
+      ++at;
+  }
+  return false;
+}

@@ -27,9 +27,9 @@ public:
     return Ok;
   }
   // A thumbnail of a blank picture is blank: never made at full size.
-  bool DecodeScaled(int minW, int minH, Pixels& out) override {
+  GpStatus DecodeScaled(int minW, int minH, Pixels& out) override {
     out.Allocate(std::clamp(minW, 1, w_), std::clamp(minH, 1, h_), Storage::Pargb);
-    return true;
+    return Ok;
   }
 
 private:

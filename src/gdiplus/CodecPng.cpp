@@ -128,11 +128,11 @@ bool ReadEachRow(PngReader* r, std::uint32_t* row, const FrameSource::RowSink& s
   return true;
 }
 
-// Feeds every row (of every pass of an interlaced picture, each pixel at
-// its place) to the reducer, one row held at a time.
-bool ReduceRows(PngReader* r, std::uint32_t* row, RowReducer& reducer) {
-  if (!r->interlaced)
-    return ReadEachRow(r, row, [&](int y, const std::uint32_t* argb) { reducer.Add(y, argb, r->width); });
+// Hands every row of every pass of an interlaced picture to put(y, row,
+// count, x0, step): the pass's count pixels of row y, which lie at columns
+// x0, x0 + step, ... One row is held at a time.
+template <class Put>
+bool ReadEachPassRow(PngReader* r, std::uint32_t* row, Put& put) {
   if (setjmp(png_jmpbuf(r->png))) return false;
   const auto w = static_cast<png_uint_32>(r->width), h = static_cast<png_uint_32>(r->height);
   for (int pass = 0; pass < 7; ++pass) {
@@ -141,10 +141,45 @@ bool ReduceRows(PngReader* r, std::uint32_t* row, RowReducer& reducer) {
     for (png_uint_32 i = 0; i < rows; ++i) {
       png_read_row(r->png, reinterpret_cast<png_bytep>(row), nullptr);
       const auto y = static_cast<int>(PNG_PASS_START_ROW(pass) + (i << PNG_PASS_ROW_SHIFT(pass)));
-      reducer.Add(y, row, static_cast<int>(cols), static_cast<int>(PNG_PASS_START_COL(pass)),
-                  1 << PNG_PASS_COL_SHIFT(pass));
+      put(y, row, static_cast<int>(cols), static_cast<int>(PNG_PASS_START_COL(pass)), 1 << PNG_PASS_COL_SHIFT(pass));
     }
   }
+  return true;
+}
+
+// Feeds every row (of every pass of an interlaced picture, each pixel at
+// its place) to the reducer, one row held at a time.
+bool ReduceRows(PngReader* r, std::uint32_t* row, RowReducer& reducer) {
+  if (!r->interlaced)
+    return ReadEachRow(r, row, [&](int y, const std::uint32_t* argb) { reducer.Add(y, argb, r->width); });
+  auto put = [&](int y, const std::uint32_t* argb, int count, int x0, int step) {
+    reducer.Add(y, argb, count, x0, step);
+  };
+  return ReadEachPassRow(r, row, put);
+}
+
+// Hands the whole rows of an interlaced picture to the sink. The last of
+// its seven passes is every odd row whole, so those go out as they come;
+// the even rows are gathered from the first six passes (half the picture
+// held) and go out once those passes are done.
+bool InterlacedRows(PngReader* r, std::uint32_t* row, const FrameSource::RowSink& sink) {
+  const auto w = static_cast<size_t>(r->width);
+  std::vector<std::uint32_t> even(w * ((static_cast<size_t>(r->height) + 1) / 2));
+  int nextEven = 0;
+  auto flushEven = [&] {
+    for (; nextEven < r->height; nextEven += 2) sink(nextEven, even.data() + w * static_cast<size_t>(nextEven / 2));
+  };
+  auto put = [&](int y, const std::uint32_t* argb, int count, int x0, int step) {
+    if (y % 2 == 1) {  // the last pass: a whole odd row
+      flushEven();
+      sink(y, argb);
+      return;
+    }
+    std::uint32_t* to = even.data() + w * static_cast<size_t>(y / 2);
+    for (int i = 0; i < count; ++i) to[x0 + i * step] = argb[i];
+  };
+  if (!ReadEachPassRow(r, row, put)) return false;
+  flushEven();
   return true;
 }
 
@@ -155,16 +190,16 @@ class PngSource : public FrameSource {
 public:
   PngSource(SharedBytes data, size_t offset, size_t size) : data_(std::move(data)), offset_(offset), size_(size) {}
 
-  // Non-interlaced pictures only: an interlaced one is assembled whole.
+  // An interlaced picture holds half of itself on the way (see InterlacedRows).
   GpStatus DecodeRows(const RowSink& sink) override {
     PngReader r;
     r.data = data_->data() + offset_;
     r.size = size_;
     if (!ReadHeader(&r, false)) return GenericError;
-    if (r.interlaced) return NotImplemented;
     if (GpStatus st = CheckPictureSize(r.width, r.height); st != Ok) return st;
     std::vector<std::uint32_t> row(static_cast<size_t>(r.width));
-    return ReadEachRow(&r, row.data(), sink) ? Ok : GenericError;
+    return (r.interlaced ? InterlacedRows(&r, row.data(), sink) : ReadEachRow(&r, row.data(), sink)) ? Ok
+                                                                                                     : GenericError;
   }
 
   GpStatus Decode(std::uint32_t index, Pixels& out, float&, float&) override {
@@ -173,16 +208,17 @@ public:
     return gdip::Decode(data_->data() + offset_, size_, out, r);
   }
 
-  bool DecodeScaled(int minW, int minH, Pixels& out) override {
+  GpStatus DecodeScaled(int minW, int minH, Pixels& out) override {
     PngReader r;
     r.data = data_->data() + offset_;
     r.size = size_;
-    if (!ReadHeader(&r, false) || CheckReducedSize(r.width, r.height) != Ok) return false;
+    if (!ReadHeader(&r, false)) return GenericError;
+    if (GpStatus st = CheckReducedSize(r.width, r.height); st != Ok) return st;
     RowReducer reducer(r.width, r.height, minW, minH);
     std::vector<std::uint32_t> row(static_cast<size_t>(r.width));
-    if (!ReduceRows(&r, row.data(), reducer)) return false;
+    if (!ReduceRows(&r, row.data(), reducer)) return GenericError;
     out = reducer.Finish();
-    return true;
+    return Ok;
   }
 
 private:

@@ -54,7 +54,16 @@ toff_t SeekProc(thandle_t h, toff_t off, int whence) {
 
 int CloseProc(thandle_t) { return 0; }
 toff_t SizeProc(thandle_t h) { return static_cast<toff_t>(static_cast<MemFile*>(h)->Size()); }
-int MapProc(thandle_t, void**, toff_t*) { return 0; }
+// A file read from memory is "mapped" where it lies: libtiff reads its
+// strips and tiles in place (its own reading of tiles that are not mapped
+// misjudges their byte counts).
+int MapProc(thandle_t h, void** base, toff_t* size) {
+  auto* f = static_cast<MemFile*>(h);
+  if (!f->data) return 0;
+  *base = const_cast<std::uint8_t*>(f->data);
+  *size = static_cast<toff_t>(f->size);
+  return 1;
+}
 void UnmapProc(thandle_t, void*, toff_t) {}
 int Quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
@@ -93,6 +102,18 @@ void Resolution(TIFF* t, float& dpiX, float& dpiY, bool& real) {
   }
 }
 
+// The RGBA interface's pixel (R in the low byte, alpha premultiplied) as
+// premultiplied ARGB.
+inline std::uint32_t FromRgba(std::uint32_t c) { return (c & 0xFF00FF00u) | ((c & 0xFF) << 16) | ((c >> 16) & 0xFF); }
+
+struct RgbaImageEnd {
+  void operator()(TIFFRGBAImage* img) const { TIFFRGBAImageEnd(img); }
+};
+
+// The pages of a TIFF, each decoded when it is selected. The first page is
+// also read band by band (a strip or a row of tiles at a time: what the
+// file stores together), for a reader with a buffer of its own and for a
+// reduced picture, so that neither needs the page whole in memory.
 class TiffSource : public FrameSource {
 public:
   TiffSource(SharedBytes data, size_t offset) : data_(std::move(data)) {
@@ -100,7 +121,7 @@ public:
     file_.size = data_->size() - offset;
   }
   bool Open() {
-    tif_.reset(gdip::Open(&file_, "rm"));
+    tif_.reset(gdip::Open(&file_, "r"));
     return tif_ != nullptr;
   }
   TIFF* Tiff() { return tif_.get(); }
@@ -110,44 +131,123 @@ public:
     TIFF* t = tif_.get();
     if (!TIFFSetDirectory(t, static_cast<tdir_t>(index))) return InvalidParameter;
     std::uint32_t w = 0, h = 0;
-    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
-    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
-    if (w == 0 || h == 0 || w > 0x7FFFFFFF / 4 || h > 0x7FFFFFFF / 4) return GenericError;
-    if (GpStatus st = CheckPictureSize(w, h); st != Ok) return st;
+    if (GpStatus st = PageSize(t, w, h, false); st != Ok) return st;
     bool alpha = HasAlpha(t);
     bool real = false;
     Resolution(t, dpiX, dpiY, real);
     out.Allocate(static_cast<int>(w), static_cast<int>(h), alpha ? Storage::Pargb : Storage::Rgb);
-    if (!TIFFReadRGBAImageOriented(t, w, h, out.argb.data(), ORIENTATION_TOPLEFT, 0)) return GenericError;
-    // The RGBA interface gives R in the low byte (and premultiplied alpha).
-    for (auto& c : out.argb) c = (c & 0xFF00FF00u) | ((c & 0xFF) << 16) | ((c >> 16) & 0xFF);
+    // A strip or tile that cannot be read fails the picture, as damaged data
+    // does in the other decoders, at once: carrying on costs a failed read
+    // per strip of a file whose pixel data is missing.
+    if (!TIFFReadRGBAImageOriented(t, w, h, out.argb.data(), ORIENTATION_TOPLEFT, 1)) return GenericError;
+    for (auto& c : out.argb) c = FromRgba(c);
+    return Ok;
+  }
+
+  GpStatus DecodeRows(const RowSink& sink) override {
+    std::vector<std::uint32_t> row;
+    return Bands(false, [&](int y, const std::uint32_t* rgba, int w) {
+      row.resize(static_cast<size_t>(w));
+      for (int x = 0; x < w; ++x) row[x] = Unpremultiply(FromRgba(rgba[x]));
+      sink(y, row.data());
+    });
+  }
+
+  GpStatus DecodeScaled(int minW, int minH, Pixels& out) override {
+    std::unique_ptr<RowReducer> reducer;
+    std::vector<std::uint32_t> row;
+    const GpStatus st = Bands(true, [&](int y, const std::uint32_t* rgba, int w) {
+      if (!reducer) reducer = std::make_unique<RowReducer>(w, height_, minW, minH);
+      row.resize(static_cast<size_t>(w));
+      for (int x = 0; x < w; ++x) row[x] = Unpremultiply(FromRgba(rgba[x]));
+      reducer->Add(y, row.data(), w);
+    });
+    if (st != Ok) return st;
+    if (!reducer) return GenericError;
+    out = reducer->Finish();
     return Ok;
   }
 
 private:
+  // The size of the current page, checked against the limit of a full
+  // decode, or of a reduced one.
+  GpStatus PageSize(TIFF* t, std::uint32_t& w, std::uint32_t& h, bool reduced) {
+    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+    if (w == 0 || h == 0 || w > 0x7FFFFFFF / 4 || h > 0x7FFFFFFF / 4) return GenericError;
+    height_ = static_cast<int>(h);
+    return reduced ? CheckReducedSize(w, h) : CheckPictureSize(w, h);
+  }
+
+  // Decodes the first page band by band, top to bottom; put(y, rgba, w)
+  // takes each row as the RGBA interface gives it.
+  template <class Put>
+  GpStatus Bands(bool reduced, Put put) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    TIFF* t = tif_.get();
+    if (!TIFFSetDirectory(t, 0)) return GenericError;
+    std::uint32_t w = 0, h = 0;
+    if (GpStatus st = PageSize(t, w, h, reduced); st != Ok) return st;
+    std::uint32_t band = 0;
+    if (TIFFIsTiled(t))
+      TIFFGetField(t, TIFFTAG_TILELENGTH, &band);
+    else
+      TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &band);
+    band = std::clamp<std::uint32_t>(band, 1, h);
+    // One band is held as 32-bit pixels: a picture stored in one large
+    // strip is held whole, within the limit of a full decode.
+    if (GpStatus st = CheckPictureSize(w, band); st != Ok) return st;
+    char message[1024] = {};
+    TIFFRGBAImage img{};
+    if (!TIFFRGBAImageOK(t, message) || !TIFFRGBAImageBegin(&img, t, 1, message)) return GenericError;
+    std::unique_ptr<TIFFRGBAImage, RgbaImageEnd> end(&img);
+    img.req_orientation = ORIENTATION_TOPLEFT;
+    // Stored bottom row first: each band comes out upside down, and the
+    // bands from the bottom of the picture.
+    const bool flipped = img.orientation == ORIENTATION_BOTLEFT || img.orientation == ORIENTATION_BOTRIGHT ||
+                         img.orientation == ORIENTATION_LEFTBOT || img.orientation == ORIENTATION_RIGHTBOT;
+    std::vector<std::uint32_t> raster(static_cast<size_t>(w) * band);
+    for (std::uint32_t y = 0; y < h; y += band) {
+      const std::uint32_t n = std::min(band, h - y);
+      img.row_offset = static_cast<int>(y);
+      img.col_offset = 0;
+      if (!TIFFRGBAImageGet(&img, raster.data(), w, n)) return GenericError;
+      for (std::uint32_t j = 0; j < n; ++j)
+        put(static_cast<int>(flipped ? h - y - n + j : y + j), raster.data() + static_cast<size_t>(j) * w,
+            static_cast<int>(w));
+    }
+    return Ok;
+  }
+
   SharedBytes data_;
   MemFile file_;
   TiffPtr tif_;
   std::mutex mutex_;
+  int height_ = 0;
 };
 
 }  // namespace
 
+// Reads the header of the first page only: its pixels are decoded when they
+// are first needed, whole, band by band or reduced.
 GpStatus LoadTiff(const SharedBytes& data, size_t offset, LoadedImage& out) {
   auto source = std::make_shared<TiffSource>(data, offset);
   if (!source->Open()) return GenericError;
   TIFF* t = source->Tiff();
   int pages = TIFFNumberOfDirectories(t);
   if (pages < 1) return GenericError;
-  TIFFSetDirectory(t, 0);
+  if (!TIFFSetDirectory(t, 0)) return GenericError;
+  std::uint32_t w = 0, h = 0;
+  TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+  if (w == 0 || h == 0 || w > 0x7FFFFFFF / 4 || h > 0x7FFFFFFF / 4) return GenericError;
+  if (GpStatus st = out.reducedOnly ? CheckReducedSize(w, h) : CheckPictureSize(w, h); st != Ok) return st;
   bool alpha = HasAlpha(t);
   std::uint16_t photometric = PHOTOMETRIC_RGB;
   TIFFGetFieldDefaulted(t, TIFFTAG_PHOTOMETRIC, &photometric);
   float dx = 96, dy = 96;
   bool real = false;
   Resolution(t, dx, dy, real);
-  GpStatus st = source->Decode(0, out.pixels, dx, dy);
-  if (st != Ok) return st;
   out.type = ImageTypeBitmap;
   out.rawFormat = ImageFormatTIFF;
   out.format = alpha ? PixelFormat32bppARGB : PixelFormat24bppRGB;
@@ -158,13 +258,13 @@ GpStatus LoadTiff(const SharedBytes& data, size_t offset, LoadedImage& out) {
   if (real) out.flags |= ImageFlagsHasRealDPI;
   out.dpiX = dx;
   out.dpiY = dy;
-  out.width = out.pixels.width;
-  out.height = out.pixels.height;
+  out.width = static_cast<int>(w);
+  out.height = static_cast<int>(h);
   out.frameDimension = FrameDimensionPage;
   out.frameCount = static_cast<std::uint32_t>(pages);
-  out.decoded = true;
+  out.decoded = false;
   out.consumed = data->size() - offset;
-  if (pages > 1) out.source = std::move(source);
+  out.source = std::move(source);
   return Ok;
 }
 

@@ -78,6 +78,38 @@ double PixelsPerUnit(const GpImage* image, GpUnit unit, bool vertical) {
   }
 }
 
+// The picture an undecoded image is drawn from when the destination on the
+// device is at most half its source in both directions: frame 0 reduced
+// while decoding, so that a picture too large to hold whole (or just large)
+// is drawn without its full pixels, as its thumbnail is made. Null when the
+// image is drawn from its own pixels; status tells a reduced decode's
+// failure.
+GpImage* ReducedForDrawing(GpGraphics* g, GpImage* image, double dw, double dh, double sw, double sh,
+                           GpStatus& status) {
+  status = Ok;
+  if (image->decoded || !image->source || image->activeFrame != 0) return nullptr;
+  const cairo_matrix_t m = DeviceMatrix(g);
+  const double deviceW = std::abs(dw) * std::hypot(m.xx, m.yx), deviceH = std::abs(dh) * std::hypot(m.xy, m.yy);
+  const double needW = std::ceil(image->width * deviceW / sw), needH = std::ceil(image->height * deviceH / sh);
+  if (!(needW * 2 <= image->width && needH * 2 <= image->height)) return nullptr;
+  const int minW = std::max(1, static_cast<int>(needW)), minH = std::max(1, static_cast<int>(needH));
+  if (image->reduced && image->reduced->width >= minW && image->reduced->height >= minH) return image->reduced.get();
+  Pixels px;
+  status = image->source->DecodeScaled(minW, minH, px);
+  if (status == NotImplemented) {
+    status = Ok;
+    return nullptr;
+  }
+  if (status != Ok) return nullptr;
+  auto reduced = std::make_unique<GpImage>();
+  reduced->format = image->format;
+  reduced->dpiX = image->dpiX;
+  reduced->dpiY = image->dpiY;
+  SetPixels(reduced.get(), std::move(px));
+  image->reduced = std::move(reduced);
+  return image->reduced.get();
+}
+
 GpStatus DrawImageCore(GpGraphics* g, GpImage* image, double dx, double dy, double dw, double dh, double sx,
                        double sy, double sw, double sh, GpUnit srcUnit, const GpImageAttributes* attrs,
                        DrawImageAbort callback, void* callbackData) {
@@ -104,7 +136,22 @@ GpStatus DrawImageCore(GpGraphics* g, GpImage* image, double dx, double dy, doub
     dy += dh;
     dh = -dh;
   }
-  GpStatus st = EnsureDecoded(image);
+  GpStatus st = Ok;
+  try {
+    if (GpImage* reduced = ReducedForDrawing(g, image, dw, dh, sw, sh, st)) {
+      // The source rectangle in the reduced picture's pixels.
+      const double kx = double(reduced->width) / image->width, ky = double(reduced->height) / image->height;
+      sx *= kx;
+      sw *= kx;
+      sy *= ky;
+      sh *= ky;
+      image = reduced;
+    }
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory;
+  }
+  if (st != Ok) return st;
+  st = EnsureDecoded(image);
   if (st != Ok) return st;
   int cx0 = std::max(0, static_cast<int>(std::floor(sx))), cy0 = std::max(0, static_cast<int>(std::floor(sy)));
   int cx1 = std::min(image->width, static_cast<int>(std::ceil(sx + sw)));

@@ -96,6 +96,7 @@ void SetPixels(GpImage* image, Pixels&& pixels) {
   image->pixelsValid = true;
   image->surfaceValid = false;
   image->decoded = true;
+  image->reduced.reset();
 }
 
 GpStatus EnsurePixels(GpImage* image) {

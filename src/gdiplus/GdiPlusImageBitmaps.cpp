@@ -189,6 +189,10 @@ GpStatus GdipCloneBitmapArea(REAL x, REAL y, REAL width, REAL height, PixelForma
                               static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), format, src, dst);
 }
 
+// A whole picture locked for reading before its pixels were decoded is
+// decoded straight into the lock's buffer (the caller's own, or one of the
+// lock's), and the image stays undecoded; a decoded picture locked for
+// reading in the layout its pixels are held in is read where they are.
 GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, std::uint32_t flags, PixelFormat format,
                             BitmapData* data) {
   if (!IsBitmap(bitmap) || !data) return InvalidParameter;
@@ -199,47 +203,68 @@ GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, std::uint32_t 
     return InvalidParameter;
   if (!(flags & (ImageLockModeRead | ImageLockModeWrite)) || !IsSupportedFormat(format)) return InvalidParameter;
   LockState& lk = bitmap->lock;
-  // The whole picture read into the caller's buffer before it was ever
-  // decoded: the decoder's rows go straight there and the image stays
-  // undecoded, so a large picture is held once, not twice.
+  const bool userBuffer = (flags & ImageLockModeUserInputBuf) != 0;
+  if (userBuffer && !data->Scan0) return InvalidParameter;
+  const bool readOnly = (flags & ~ImageLockModeUserInputBuf) == ImageLockModeRead;
+  // The whole picture read before it was ever decoded: the decoder's rows
+  // go straight into the caller's buffer, or the lock's own, and the image
+  // stays undecoded, so a large picture is held once, not twice.
   bool filled = false;
-  if (flags == (ImageLockModeRead | ImageLockModeUserInputBuf) && data->Scan0 && !bitmap->decoded &&
-      bitmap->source && bitmap->activeFrame == 0 && r.X == 0 && r.Y == 0 && r.Width == bitmap->width &&
-      r.Height == bitmap->height && !IsIndexedPixelFormat(format)) {
-    auto* scan0 = static_cast<std::uint8_t*>(data->Scan0);
-    const std::int32_t stride = data->Stride;
+  if (readOnly && !bitmap->decoded && bitmap->source && bitmap->activeFrame == 0 && r.X == 0 && r.Y == 0 &&
+      r.Width == bitmap->width && r.Height == bitmap->height && !IsIndexedPixelFormat(format)) {
     GpStatus direct = NotImplemented;
     try {
+      lk.scan0 = userBuffer ? data->Scan0 : nullptr;
+      lk.stride = userBuffer ? data->Stride : StrideFor(r.Width, format);
       direct = bitmap->source->DecodeRows([&](int y, const std::uint32_t* argb) {
-        if (y >= 0 && y < r.Height) PackRow(argb, r.Width, format, scan0 + static_cast<std::ptrdiff_t>(y) * stride);
+        if (!lk.scan0) {  // the lock's own buffer, once the decoder has rows to give
+          lk.buffer.assign(static_cast<size_t>(lk.stride) * r.Height, 0);
+          lk.scan0 = lk.buffer.data();
+        }
+        if (y >= 0 && y < r.Height)
+          PackRow(argb, r.Width, format, static_cast<std::uint8_t*>(lk.scan0) + static_cast<std::ptrdiff_t>(y) * lk.stride);
       });
     } catch (const std::bad_alloc&) {
-      return OutOfMemory;
+      direct = OutOfMemory;
     }
-    if (direct != NotImplemented && direct != Ok) return direct;
+    if (direct == Ok && !lk.scan0) direct = GenericError;  // no rows came
+    if (direct != Ok) {
+      lk.buffer.clear();
+      lk.buffer.shrink_to_fit();
+      lk.scan0 = nullptr;
+      if (direct != NotImplemented) return direct;
+    }
     filled = direct == Ok;
   }
   if (!filled) {
     GpStatus st = EnsurePixels(bitmap);
     if (st != Ok) return st;
     if (IsIndexedPixelFormat(format) && bitmap->pixels.storage != Storage::Indexed) return InvalidParameter;
-  }
-  try {
-    if (flags & ImageLockModeUserInputBuf) {
-      if (!data->Scan0) return InvalidParameter;
-      lk.scan0 = data->Scan0;
-      lk.stride = data->Stride;
-      lk.buffer.clear();
-    } else {
-      lk.stride = StrideFor(r.Width, format);
-      lk.buffer.assign(static_cast<size_t>(lk.stride) * r.Height, 0);
-      lk.scan0 = lk.buffer.data();
+    Pixels& px = bitmap->pixels;
+    const bool sameLayout = (format == PixelFormat32bppARGB && px.storage == Storage::Argb) ||
+                            (format == PixelFormat32bppPARGB && px.storage == Storage::Pargb);
+    try {
+      if (userBuffer) {
+        lk.scan0 = data->Scan0;
+        lk.stride = data->Stride;
+        lk.buffer.clear();
+        if (flags & ImageLockModeRead) LoadRows(px, r, format, static_cast<std::uint8_t*>(lk.scan0), lk.stride);
+      } else if (readOnly && sameLayout) {
+        // Read only, in the layout the pixels are held in: the caller reads
+        // them where they are (as the platform's own does), not a copy.
+        lk.scan0 = px.Row(r.Y) + r.X;
+        lk.stride = px.width * 4;
+        lk.buffer.clear();
+      } else {
+        lk.stride = StrideFor(r.Width, format);
+        lk.buffer.assign(static_cast<size_t>(lk.stride) * r.Height, 0);
+        lk.scan0 = lk.buffer.data();
+        if (flags & ImageLockModeRead) LoadRows(px, r, format, lk.buffer.data(), lk.stride);
+      }
+    } catch (const std::bad_alloc&) {
+      return OutOfMemory;
     }
-  } catch (const std::bad_alloc&) {
-    return OutOfMemory;
   }
-  if ((flags & ImageLockModeRead) && !filled)
-    LoadRows(bitmap->pixels, r, format, static_cast<std::uint8_t*>(lk.scan0), lk.stride);
   lk.active = true;
   lk.rect = r;
   lk.flags = flags;

@@ -225,8 +225,11 @@ GpStatus GdipGetImageThumbnail(GpImage* image, std::uint32_t thumbWidth, std::ui
   try {
     Pixels scaled;
     const Pixels* src = nullptr;
-    if (!image->decoded && image->activeFrame == 0 && image->source &&
-        image->source->DecodeScaled(tw, th, scaled)) {
+    GpStatus reduced = NotImplemented;
+    if (!image->decoded && image->activeFrame == 0 && image->source)
+      reduced = image->source->DecodeScaled(tw, th, scaled);
+    if (reduced != NotImplemented && reduced != Ok) return reduced;
+    if (reduced == Ok) {
       src = &scaled;
     } else {
       GpStatus st = EnsurePixels(image);

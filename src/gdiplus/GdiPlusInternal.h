@@ -51,8 +51,11 @@ public:
   virtual ~FrameSource() = default;
   virtual GpStatus Decode(std::uint32_t index, Pixels& out, float& dpiX, float& dpiY) = 0;
   // Frame 0 decoded straight at a reduced size no smaller than minW x minH
-  // (JPEG scaling in the DCT). False when the source cannot do that.
-  virtual bool DecodeScaled(int minW, int minH, Pixels& out) { return false; }
+  // (JPEG scaling in the DCT, other pictures averaged row by row), without
+  // the picture ever held at full size. NotImplemented when the source
+  // cannot do that (the caller then decodes as usual); any other failure is
+  // the picture's own, which a full decode would meet as well.
+  virtual GpStatus DecodeScaled(int minW, int minH, Pixels& out) { return NotImplemented; }
   // Frame 0 at full size handed over row by row (y, non-premultiplied ARGB
   // of the whole row), without the decoder holding the whole picture: for a
   // reader with a buffer of its own (a LockBits of the whole picture into
@@ -127,6 +130,9 @@ struct GpImage {
 
   std::vector<gdip::Property> props;
   gdip::LockState lock;
+  // While the pixels are not decoded: frame 0 reduced for drawing it much
+  // smaller than it is (kept for the next draw of the same size or less).
+  std::unique_ptr<GpImage> reduced;
 };
 
 namespace gdip {

@@ -44,6 +44,13 @@ LUMIVO_TIFF(int, TIFFReadRGBAImageOriented,
             (TIFF * tif, uint32_t width, uint32_t height, uint32_t* raster, int orientation, int stop),
             (tif, width, height, raster, orientation, stop))
 LUMIVO_TIFF(int, TIFFSetDirectory, (TIFF * tif, tdir_t directory), (tif, directory))
+LUMIVO_TIFF(int, TIFFIsTiled, (TIFF * tif), (tif))
+LUMIVO_TIFF(int, TIFFRGBAImageOK, (TIFF * tif, char message[1024]), (tif, message))
+LUMIVO_TIFF(int, TIFFRGBAImageBegin, (TIFFRGBAImage * img, TIFF* tif, int stop, char message[1024]),
+            (img, tif, stop, message))
+LUMIVO_TIFF(int, TIFFRGBAImageGet, (TIFFRGBAImage * img, uint32_t* raster, uint32_t width, uint32_t height),
+            (img, raster, width, height))
+LUMIVO_TIFF(void, TIFFRGBAImageEnd, (TIFFRGBAImage * img), (img))
 LUMIVO_TIFF(int, TIFFWriteDirectory, (TIFF * tif), (tif))
 LUMIVO_TIFF(int, TIFFWriteScanline, (TIFF * tif, void* buf, uint32_t row, uint16_t sample), (tif, buf, row, sample))
 

@@ -91,9 +91,9 @@ const char16_t* PhaseTextId(TBuildPhase phase) {
   return nullptr;
 }
 
-bool IsEncoding(TBuildPhase phase) {
-  return phase == TBuildPhase::Menu || phase == TBuildPhase::Slideshow || phase == TBuildPhase::FileFinished;
-}
+// Pause, Cancel and "Show preview" act on an encoding that runs: once the
+// work has ended (finished or failed) they are disabled behind its message.
+bool IsEncoding(TBuildPhase phase) { return phase == TBuildPhase::Menu || phase == TBuildPhase::Slideshow; }
 
 // A template from the language file with its arguments; the template itself
 // when it does not take them (a translation that dropped the place holder).
@@ -357,6 +357,12 @@ void TConvertorForm::SetPhase(TBuildPhase phase) {
     btnPause->SetEnabled(encoding);
     btnCancel->SetEnabled(encoding);
   }
+}
+
+void TConvertorForm::EndWork() {
+  cbHidePreview->SetEnabled(false);
+  btnPause->SetEnabled(false);
+  btnCancel->SetEnabled(false);
 }
 
 void TConvertorForm::ShowPreviewOrPicture() {

@@ -208,6 +208,8 @@ private:
   void StepDone();
   void UpdateTotal();
   void ShowPreviewOrPicture();
+  // The work ended (a failure): nothing is left to pause or cancel.
+  void EndWork();
   void SetPauseCaption(const char16_t* id);
   void FinishPhase(TBuildPhase phase);
   void CloseWith(Integer result);

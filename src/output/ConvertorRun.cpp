@@ -11,10 +11,12 @@
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
+#include "gdiplus/JpegScanLimit.h"
 #include "output/BurnEngine.h"
 #include "output/Convertor.h"
 #include "output/ConvertorSinks.h"
 #include "output/OutputProfiles.h"
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 #include "model/NVProject.h"
 
@@ -31,6 +33,21 @@ Integer AuthorButtonKind(Integer hotAreaKind) {
   }
 }
 
+// Whether a picture the movie maker could not read is a JPEG of more scans
+// than the decoders take: the user is told why, since the file opens
+// elsewhere (slowly).
+bool IsJpegOverScanLimit(const UnicodeString& path) {
+  if (!WideFileExists(path)) return false;
+  try {
+    TMemoryStream file;
+    file.LoadFromFile(path);
+    return GdipIsJpegOverScanLimit(static_cast<const std::uint8_t*>(file.Memory()),
+                                   static_cast<std::size_t>(file.Size()));
+  } catch (...) {
+    return false;
+  }
+}
+
 bool IsPlaceholderButtonPicture(const UnicodeString& path) {
   return path.find(u"Btn\\123.png") != UnicodeString::npos || path.find(u"Btn/123.png") != UnicodeString::npos;
 }
@@ -42,6 +59,15 @@ struct EAuthorSetup {
 
 void Check(HRESULT hr, const char16_t* call) {
   if (FAILED(hr)) throw EAuthorSetup{call};
+}
+
+// The movie's folder went away or refuses writing: which one, and what to
+// do. The pieces of a disc go to the working folder, a movie file to the
+// output folder.
+UnicodeString FolderGoneSentence(bool workingFolder, const UnicodeString& moviePath) {
+  const UnicodeString folder = workingFolder ? WorkingFolder() : WideExtractFilePath(moviePath);
+  return Format(GetLangString(workingFolder ? u"INF_WorkFolderGone" : u"INF_OutputFolderGone"),
+                {WideExcludeTrailingBackslash(folder)});
 }
 
 // Why the authoring failed, in the user's words.
@@ -59,9 +85,11 @@ void TConvertorSinks::Post(TBuildProgressKind kind, Integer value) noexcept {
 }
 
 HRESULT TConvertorSinks::OnEvent(Integer code, Integer value, Integer) noexcept {
+  // A source that failed or was stopped is not a step done: the bars stay
+  // at what was made.
   if (code == mmeProgress)
     Post(TBuildProgressKind::StepPosition, value);
-  else if (code == mmeDone)
+  else if (code == mmeDone && value == 1)
     Post(TBuildProgressKind::StepDone, 0);
   return S_OK;
 }
@@ -111,6 +139,7 @@ void TConvertorForm::Abandon() {
 
 void TConvertorForm::FailRun(const UnicodeString& message) {
   failed_ = true;
+  OnMain([&] { EndWork(); });
   if (!cancelled_) Prompt(message, TBuildPrompt::Error);
   CloseWith(mrCancel);
 }
@@ -206,8 +235,12 @@ bool TConvertorForm::EncodeSources(bool menus, std::vector<UnicodeString>& outpu
       WideString unreadable;
       if (hr == MOVIEMAKER_E_DISKFULL)
         text += u"\n\n" + GetLangString(menus || disc ? u"NV.TempPathNotEnoughSpace" : u"NV.VideoPathNotEnoughSpace");
+      else if (hr == MOVIEMAKER_E_FOLDERGONE)
+        text += u"\n\n" + FolderGoneSentence(menus || disc, path);
       else if (SUCCEEDED(maker_->GetFailedFile(&unreadable)) && !unreadable.empty())
-        text += u"\n\n" + Format(GetLangString(u"INF_PictureCannotBeRead"), {UnicodeString(unreadable)});
+        text += u"\n\n" + Format(GetLangString(IsJpegOverScanLimit(unreadable) ? u"INF_PictureTooManyScans"
+                                                                               : u"INF_PictureCannotBeRead"),
+                                  {UnicodeString(unreadable)});
       FailRun(text);
       return false;
     }

@@ -235,8 +235,15 @@ void TCreateVideo::ShowOutputFolder() {
 }
 
 void TCreateVideo::UpdateDiskFree() {
-  const Int64 bytes = GetDiskFreeBytes(OutputFolder());
-  lblDiskFree->SetCaption(bytes < 0 ? IntToStr(bytes) : FormatByteSize(std::uint64_t(bytes)));
+  const UnicodeString folder = OutputFolder();
+  // A folder that went away has no space to tell: the user learns that it
+  // is gone and to choose another; a space that cannot be asked is unknown.
+  if (!WideDirectoryExists(folder)) {
+    lblDiskFree->SetCaption(GetLangString(u"INF_SaveToMissing"));
+  } else {
+    const Int64 bytes = GetDiskFreeBytes(folder);
+    lblDiskFree->SetCaption(bytes < 0 ? GetLangString(u"INF_FreeSpaceUnknown") : FormatByteSize(std::uint64_t(bytes)));
+  }
   SkinFrameResize(this);
 }
 

@@ -30,6 +30,13 @@ UnicodeString Refuse(IOutputStartHost& host, const char16_t* id, std::initialize
   return id;
 }
 
+// A folder the build would write to is missing: the box says which, and
+// what the user can do about it.
+UnicodeString RefuseMissingFolder(IOutputStartHost& host, const UnicodeString& folder) {
+  host.ShowInformation(u"INF_NotPath", LangText(u"INF_NotPath", {folder}) + u" " + LangText(u"INF_ChooseAnotherFolder"));
+  return u"INF_NotPath";
+}
+
 }  // namespace
 
 // ---- Disc usage -----------------------------------------------------------------------------
@@ -197,17 +204,17 @@ UnicodeString CheckStartPaths(IOutputStartHost& host, const TStartState& s, cons
   if (s.Kind != TOutputKind::Disc) {
     // The edit holds the output folder itself: that folder must exist, not
     // only its parent.
-    if (!files.FolderExists(EditFolder(s.VideoFolder))) return Refuse(host, u"INF_NotPath", {s.VideoFolder});
+    if (!files.FolderExists(EditFolder(s.VideoFolder))) return RefuseMissingFolder(host, s.VideoFolder);
     return u"";
   }
   if (s.Products.Image) {
     const UnicodeString folder = EditFolder(WideExtractFilePath(s.ImageFile));
     if (!IsAnsiSafeText(folder)) return Refuse(host, u"INF_NotSupportUnicodeFile");
-    if (!files.FolderExists(folder)) return Refuse(host, u"INF_NotPath", {folder});
+    if (!files.FolderExists(folder)) return RefuseMissingFolder(host, folder);
   }
   if (s.Products.Folder) {
     if (!IsAnsiSafeText(s.DVDFolder)) return Refuse(host, u"INF_NotSupportUnicodeFile");
-    if (!files.FolderExists(EditFolder(s.DVDFolder))) return Refuse(host, u"INF_NotPath", {s.DVDFolder});
+    if (!files.FolderExists(EditFolder(s.DVDFolder))) return RefuseMissingFolder(host, s.DVDFolder);
   }
   if (s.Products.Burn && s.Products.BurnerPresent) {
     // The bar holds its position to 100; anything at or past it is over.

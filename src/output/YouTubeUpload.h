@@ -82,6 +82,13 @@ enum class TUploadTrouble {
   ServerError,  // the service answered with a server error
 };
 
+// What the service answered last (TYouTubeUploaderEx::LastAnswer).
+struct TServiceAnswer {
+  Integer Status = 0;     // its HTTP status; 0: the last request got no answer
+  UnicodeString Message;  // its own words, when it gave any
+  bool HeldAnswered = false;  // a give-up's share is what the service said it holds now
+};
+
 class TYouTubeUploaderEx {
 public:
   using TNotify = std::function<void()>;
@@ -126,6 +133,8 @@ public:
   // The address of the upload the service opened for the current or last
   // transfer; empty before it opened one.
   UnicodeString GetSessionUrl() const;
+  // What the service answered last in the current or last transfer.
+  TServiceAnswer LastAnswer() const;
 
   // The percent a progress record stands for: done / all, at most 100, and
   // 0 when all is 0.
@@ -262,6 +271,8 @@ private:
   // Ends the run with OK; published: the video went up.
   void Finish(bool published);
   void SetState(TState state);
+  // The question a stop asks: about the building, or about the upload.
+  UnicodeString StopQuestion() const;
   void CloseWith(Integer result);
   int Prompt(const UnicodeString& text, TUploadPrompt kind);
   void Post(TUploadBuildKind kind, LPARAM value);
@@ -289,6 +300,7 @@ private:
   bool finished_ = false;
   std::atomic<bool> cancelRequested_{false};
   std::atomic<bool> diskFull_{false};  // a piece failed because the output folder's disk is full
+  std::atomic<bool> folderGone_{false};  // a piece failed because the output folder is gone or read-only
   bool cancelConfirmed_ = false;
   bool failed_ = false;
   bool closed_ = false;
@@ -301,6 +313,12 @@ private:
   bool waitingForWorker_ = false;
   HWND window_ = nullptr;  // for the worker's posts
 };
+
+// The failure box's text for the service's last answer: the plain message
+// when nothing answered; otherwise that the service refused (a status of
+// 400 or more) or answered what cannot be used, with its status and its own
+// words, then what the user can do.
+UnicodeString UploadFailureText(const TServiceAnswer& answer);
 
 // The upload dialog in progress; nil when none.
 TUploadForm* ActiveUploadForm();

@@ -61,7 +61,7 @@ public:
     if (!window) return S_OK;
     if (code == mmeProgress)
       PostMessage(window, WM_UPLOAD_BUILD, static_cast<WPARAM>(TUploadBuildKind::StepPosition), value);
-    else if (code == mmeDone)
+    else if (code == mmeDone && value == 1)  // a failed piece is not one built: the bars stay at what was made
       PostMessage(window, WM_UPLOAD_BUILD, static_cast<WPARAM>(TUploadBuildKind::PieceDone), value);
     return S_OK;
   }
@@ -343,6 +343,7 @@ void TUploadForm::BuildPieces() {
         // A piece that did not build is neither listed nor left behind.
         LogInfo(u"FMovieMaker failed to Waiting...");
         if (hr == MOVIEMAKER_E_DISKFULL) diskFull_ = true;
+        if (hr == MOVIEMAKER_E_FOLDERGONE) folderGone_ = true;
         WideDeleteFile(path);
         published_->Forget(path);
         published_->Save();
@@ -410,6 +411,11 @@ void TUploadForm::BuildDone() {
     failed_ = true;
     UnicodeString text = GetLangString(u"INF_NoPieceBuilt");
     if (diskFull_) text += u"\n\n" + GetLangString(u"NV.VideoPathNotEnoughSpace");
+    if (folderGone_) {
+      WideString folder;
+      if (pathSetting_) pathSetting_->GetOutputFolder(&folder);
+      text += u"\n\n" + Format(GetLangString(u"INF_OutputFolderGone"), {WideExcludeTrailingBackslash(folder)});
+    }
     Prompt(text, TUploadPrompt::Information);
     CloseWith(mrCancel);
     return;
@@ -495,10 +501,14 @@ void TUploadForm::UploadRetrying(TUploadTrouble trouble, Integer percent) {
 void TUploadForm::UploadGaveUp(TUploadTrouble trouble, Integer percent) {
   NoteSession();
   ShowUploaded(percent);
-  // What happened, and that the next Publish goes on from what the service holds.
+  // What happened, what the service holds (as it said when asked at the
+  // end, or, when it could not be asked, the last it confirmed), and that
+  // the next Publish goes on from there.
   const UnicodeString text = GetLangString(trouble == TUploadTrouble::NoAnswer ? u"INF_UploadConnectionLost"
                                                                                 : u"INF_UploadServiceFailing");
-  FailWith(Format(text, {percent}));
+  const bool asked = uploader_->LastAnswer().HeldAnswered;
+  const UnicodeString held = Format(GetLangString(asked ? u"INF_UploadHeldNow" : u"INF_UploadHeldConfirmed"), {percent});
+  FailWith(Format(text, {held}));
 }
 
 void TUploadForm::Uploaded() {
@@ -535,7 +545,19 @@ void TUploadForm::Finish(bool published) {
 
 void TUploadForm::UploadFailed() {
   NoteSession();
-  FailWith(GetLangString(u"INF_FailedUpload"));
+  FailWith(UploadFailureText(uploader_ ? uploader_->LastAnswer() : TServiceAnswer()));
+}
+
+UnicodeString UploadFailureText(const TServiceAnswer& answer) {
+  // Nothing answered (the file could not be read, the upload could not
+  // start): the plain message.
+  if (answer.Status == 0) return GetLangString(u"INF_FailedUpload");
+  // A refusal, or an answer that is not the service's: which, with the
+  // status and the service's own words, then what the user can do.
+  UnicodeString text = Format(GetLangString(answer.Status >= 400 ? u"INF_UploadRefused" : u"INF_UploadUnusableAnswer"),
+                              {answer.Status});
+  if (!answer.Message.empty()) text += u" " + Format(GetLangString(u"INF_UploadServiceSaid"), {answer.Message});
+  return text + u"\n\n" + GetLangString(u"INF_UploadWhatToDo");
 }
 
 void TUploadForm::FailWith(const UnicodeString& text) {
@@ -558,10 +580,16 @@ void TUploadForm::AuthorizationFailed() {
 }
 
 // ---- Closing -----------------------------------------------------------------------------------
+UnicodeString TUploadForm::StopQuestion() const {
+  // Once the movie is built, what a stop ends is the upload.
+  const bool uploading = state_ == TState::Built || state_ == TState::Uploading || state_ == TState::Reconnecting;
+  return GetLangString(uploading ? u"INF_UploadingHint" : u"INF_BuildingHint");
+}
+
 void TUploadForm::btnOKOrCancelClick(TObject*) {
   if (!finished_) {
     ReportUsageEvent(u"output_cancel_btn");
-    if (Prompt(GetLangString(u"INF_BuildingHint"), TUploadPrompt::YesNo) != mrYes) return;
+    if (Prompt(StopQuestion(), TUploadPrompt::YesNo) != mrYes) return;
     cancelConfirmed_ = true;
   }
   cancelRequested_ = !finished_;
@@ -570,8 +598,7 @@ void TUploadForm::btnOKOrCancelClick(TObject*) {
 
 void TUploadForm::SkinFormCloseQuery(TObject*, bool& canClose) {
   canClose = true;
-  if (!finished_ && !failed_ && !cancelConfirmed_ &&
-      Prompt(GetLangString(u"INF_BuildingHint"), TUploadPrompt::YesNo) != mrYes) {
+  if (!finished_ && !failed_ && !cancelConfirmed_ && Prompt(StopQuestion(), TUploadPrompt::YesNo) != mrYes) {
     canClose = false;
     return;
   }

@@ -132,3 +132,15 @@ UnicodeString TYouTubeUploaderEx::GetSessionUrl() const {
   if (!uploader_ || FAILED(uploader_->GetSessionUrl(&url)) || !url) return UnicodeString();
   return UTF8ToString(url);
 }
+
+TServiceAnswer TYouTubeUploaderEx::LastAnswer() const {
+  TServiceAnswer answer;
+  Integer status = 0;
+  const char* message = nullptr;
+  WordBool held = WordFalse;
+  if (!uploader_ || FAILED(uploader_->GetLastAnswer(&status, &message, &held))) return answer;
+  answer.Status = status;
+  answer.Message = message ? UTF8ToString(message) : UnicodeString();
+  answer.HeldAnswered = held != 0;
+  return answer;
+}

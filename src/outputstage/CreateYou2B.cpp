@@ -147,13 +147,6 @@ void TCreateYou2B::AfterConstruction() {
   // Publishing needs the build and upload the program installs.
   btnShareToYou2B->SetEnabled(static_cast<bool>(UploadProc()));
   CentreGroup();
-  signOutSettle_ = new TKXTimer(this);
-  signOutSettle_->SetEnabled(false);
-  signOutSettle_->SetInterval(kSignOutSettleMs);
-  signOutSettle_->SetOnTimer([this](TObject*) {
-    signOutSettle_->SetEnabled(false);
-    btnSignOut->SetEnabled(true);
-  });
   ShowSignedIn(YouTube->IsSignedIn());
 }
 
@@ -175,10 +168,26 @@ void TCreateYou2B::ShowSignedIn(bool signedIn) {
   fill(edtTag, YouTube->Tags);
 }
 
+void TCreateYou2B::StartSignInOnShow() {
+  if (signInStartedOnShow_ || signingIn_ || (YouTube && YouTube->IsSignedIn())) return;
+  signInStartedOnShow_ = true;
+  btnSignIn->Click();
+}
+
 void TCreateYou2B::btnSignInClick(TObject*) {
-  if (!ServiceReady()) return;
+  // One sign-in at a time: its waiting page is open, the browser with it.
+  if (signingIn_ || !ServiceReady()) return;
   TSignedInAccount account;
-  if (RunSignIn(account)) {
+  bool signedIn = false;
+  {
+    signingIn_ = true;
+    struct TDone {
+      bool& flag;
+      ~TDone() { flag = false; }
+    } done{signingIn_};
+    signedIn = RunSignIn(account);
+  }
+  if (signedIn) {
     YouTube->Name = account.Name;
     YouTube->Email = account.Email;
     YouTube->Oauth_uid = account.OauthUid;
@@ -187,11 +196,6 @@ void TCreateYou2B::btnSignInClick(TObject*) {
   }
   ShowSignedIn(YouTube->IsSignedIn());
   if (!YouTube->IsSignedIn()) return;
-  // Sign out now stands where Sign in stood: a click aimed at Sign in that
-  // arrives just after the browser finished must not undo the sign-in.
-  btnSignOut->SetEnabled(false);
-  signOutSettle_->SetEnabled(false);
-  signOutSettle_->SetEnabled(true);
   YouTube->Save();
   try {
     RememberAccount(AccountFile(), YouTube->Email, YouTube->Oauth_uid);
@@ -202,6 +206,11 @@ void TCreateYou2B::btnSignInClick(TObject*) {
 }
 
 void TCreateYou2B::btnSignOutClick(TObject*) {
+  if (!YouTube || !YouTube->IsSignedIn()) return;
+  // Signing out revokes the sign-in at the service: only when the user
+  // says so, never on a click that was meant for Sign in.
+  const UnicodeString question = Format(GetLangString(u"INF_SignOutQuestion"), {YouTube->Email});
+  if (ShowSkinMsgBox(question, static_cast<int>(TMsgBoxKind::Question)) != mrYes) return;
   const UnicodeString uid = YouTube->Oauth_uid;
   Disconnect(uid);
   YouTube->Access_token.clear();

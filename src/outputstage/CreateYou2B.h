@@ -16,6 +16,11 @@
 // e-mail as UserName, the service's id as Oauth_uid); it holds no password
 // and no token: tokens live in the token store. Its controls stay hidden.
 //
+// Signing out revokes the account's sign-in, so it happens only when the
+// user answers Yes to the question it asks: Sign out stands where Sign in
+// stood once a sign-in finished, and a click meant for Sign in must not
+// undo it. At most one sign-in is open at a time.
+//
 // Sign-in and upload go through replaceable entry points and the free-space
 // question through a replaceable file system, so tests script them. While
 // the video service is not set, Sign in and Publish say so and send nothing. Main thread only; the create stage makes
@@ -39,7 +44,6 @@ class TKXLabel;
 class TKXMaskEdit;
 class TKXMemo;
 class TKXSkinImage;
-class TKXTimer;
 class TNVProjDoc;
 class IStartFileSystem;
 
@@ -53,12 +57,6 @@ using TYouTubeSignInProc = std::function<bool(TSignedInAccount& account)>;
 using TYouTubeUploadProc =
     std::function<Integer(const TPoint& point, TComponent* owner, TNVProjDoc* document, UnicodeString& videoUrl,
                           TYou2BUploaderInfo* details, TBurnEngineManager* manager, const TOutputEncodeParams& params)>;
-// How long Sign out takes no click after a sign-in put it where Sign in
-// stood. Showing the page starts the sign-in by itself, and the browser may
-// finish it while the user is still on the way to "Sign in": that click
-// then lands on "Sign out" and would undo the sign-in it meant to make.
-inline constexpr Cardinal kSignOutSettleMs = 2000;
-
 // Replace the entry points (sign-in nil: ShowYouTubeLogin again); return
 // the previous.
 TYouTubeSignInProc SetYouTubeSignInProc(TYouTubeSignInProc proc);
@@ -81,6 +79,13 @@ public:
   void SetBurnEngines(TBurnEngineManager* manager) { burnEngines_ = manager; }
   // The file system the free-space check asks (nil: the real one).
   void SetFileSystem(const IStartFileSystem* files) { files_ = files; }
+
+  // Showing the page starts the sign-in by itself the first time it finds
+  // nobody signed in; later showings leave it to Sign in and Publish, so
+  // that coming back to the page does not open the browser again.
+  void StartSignInOnShow();
+  // A sign-in is open (its waiting page shown): no other starts meanwhile.
+  bool SigningIn() const { return signingIn_; }
 
   // btnSignIn only when signed out; btnSignOut and lbAccount only when
   // signed in, lbAccount with the e-mail, the edits with the stored details.
@@ -159,7 +164,8 @@ private:
   std::unique_ptr<TYouTubeCategories> categories_;
   TCategoryList local_;
   bool downloadedShown_ = false;
-  TKXTimer* signOutSettle_ = nullptr;  // enables btnSignOut once a sign-in has settled
+  bool signingIn_ = false;
+  bool signInStartedOnShow_ = false;
 };
 
 // Makes the page on panel (filling it) for the document with a copy of the

@@ -135,7 +135,7 @@ void TOutputManagerFrame::ShowYouTubePage() {
                                                       params_.ResizeMode));
     you2BPage_ = CreateYou2BPage(pnlYou2B, document_, params_, burnEngines_.get());
   }
-  if (!YouTube || !YouTube->IsSignedIn()) you2BPage_->btnSignIn->Click();
+  you2BPage_->StartSignInOnShow();
 }
 
 void TOutputManagerFrame::ShowDVDPanel(bool show) {

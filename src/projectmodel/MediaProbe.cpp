@@ -152,6 +152,31 @@ bool ProbeJpeg(TFileReader& file, TProbeInfo& info) {
   return false;
 }
 
+// Reads the size of a TIFF's first page from its first directory: a few
+// hundred bytes, whatever the picture. (Its orientation tag is not applied
+// by the readers, which show the rows as stored, flipped at most.)
+bool ProbeTiff(TFileReader& file, const std::uint8_t* head, TProbeInfo& info) {
+  const bool big = head[0] == 'M';
+  auto u16 = [big](const std::uint8_t* p) { return big ? Be16(p) : Le16(p); };
+  auto u32 = [big](const std::uint8_t* p) { return big ? Be32(p) : Le32(p); };
+  const Int64 directory = u32(head + 4);
+  std::uint8_t count[2];
+  if (directory < 8 || !file.ReadAt(directory, count, 2)) return false;
+  const unsigned entries = u16(count);
+  if (entries == 0 || entries > 4096) return false;
+  std::vector<std::uint8_t> table(size_t{entries} * 12);
+  if (!file.ReadAt(directory + 2, table.data(), table.size())) return false;
+  for (unsigned i = 0; i < entries; ++i) {
+    const std::uint8_t* e = table.data() + size_t{i} * 12;
+    const unsigned tag = u16(e), type = u16(e + 2);
+    if (u32(e + 4) != 1 || (type != 3 && type != 4)) continue;  // one SHORT or LONG
+    const std::uint32_t value = type == 3 ? u16(e + 8) : u32(e + 8);
+    if (tag == 256) info.Width = static_cast<Integer>(std::min<std::uint32_t>(value, INT32_MAX));
+    if (tag == 257) info.Height = static_cast<Integer>(std::min<std::uint32_t>(value, INT32_MAX));
+  }
+  return info.Width > 0 && info.Height > 0;
+}
+
 bool ProbePictureHeader(const UnicodeString& path, TProbeInfo& info, bool& isPicture) {
   isPicture = false;
   TFileReader file(path);
@@ -197,12 +222,16 @@ bool ProbePictureHeader(const UnicodeString& path, TProbeInfo& info, bool& isPic
     }
     return info.Width > 0 && info.Height > 0;
   }
-  const bool tiff = (head[0] == 'I' && head[1] == 'I' && head[2] == 42 && head[3] == 0) ||
-                    (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == 42);
-  if (tiff || IsPictureName(path)) {
+  if ((head[0] == 'I' && head[1] == 'I' && head[2] == 42 && head[3] == 0) ||
+      (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == 42)) {
+    isPicture = true;
+    info.Format = u"tiff";
+    return ProbeTiff(file, head, info);
+  }
+  if (IsPictureName(path)) {
     // Other formats: the imaging layer reads their header.
     isPicture = true;
-    info.Format = tiff ? u"tiff" : WideExtractFileExt(path).substr(std::min<size_t>(1, WideExtractFileExt(path).size()));
+    info.Format = WideExtractFileExt(path).substr(std::min<size_t>(1, WideExtractFileExt(path).size()));
     GpImage* image = nullptr;
     if (GdipLoadImageFromFile(path.c_str(), &image) != Ok || !image) return false;
     std::uint32_t w = 0, h = 0;

@@ -19,6 +19,7 @@ extern "C" {
 #include "mediatime/MediaOwners.h"
 #include "gdiplus/DecodeBudget.h"
 #include "gdiplus/GdiPlus.h"
+#include "gdiplus/JpegScanLimit.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace render {
@@ -43,6 +44,14 @@ Integer FileRotateFlip(GpImage* image) {
   std::uint16_t orientation = 0;
   std::memcpy(&orientation, item->value, 2);
   return ExifOrientationToRotateFlip(orientation);
+}
+
+// Why a picture could not be decoded, for the log.
+UnicodeString PictureFailure(GpStatus status, const UnicodeString& path) {
+  if (status == ValueOverflow)
+    return u"Cannot decode the picture " + path + u": a JPEG of more scans (or scan work) than the decoders take";
+  if (status == OutOfMemory) return u"Out of memory for the picture " + path;
+  return u"Cannot decode the picture " + path;
 }
 
 }  // namespace
@@ -78,13 +87,18 @@ TDecoded DecodePicture(const UnicodeString& path, Integer rotateFlip, Integer ne
     const auto tw = std::uint32_t(std::max(1.0, std::ceil(w * scale)));
     const auto th = std::uint32_t(std::max(1.0, std::ceil(h * scale)));
     if (tw < w || th < h) {
+      // A picture that cannot be reduced cannot be read whole either: it is
+      // not tried a second time.
       GpImage* thumb = nullptr;
-      if (GdipGetImageThumbnail(image, tw, th, &thumb, abort,
-                                const_cast<void*>(static_cast<const void*>(cancelled))) == Ok &&
-          thumb) {
-        GdipDisposeImage(image);
-        image = thumb;
+      const GpStatus st = GdipGetImageThumbnail(image, tw, th, &thumb, abort,
+                                                const_cast<void*>(static_cast<const void*>(cancelled)));
+      GdipDisposeImage(image);
+      if (st != Ok || !thumb) {
+        if (thumb) GdipDisposeImage(thumb);
+        r.Error = st == Aborted ? u"Decoding given up: " + path : PictureFailure(st, path);
+        return r;
       }
+      image = thumb;
     }
   }
   if (cancelled && cancelled->load()) {
@@ -109,15 +123,16 @@ TDecoded DecodePicture(const UnicodeString& path, Integer rotateFlip, Integer ne
   data.PixelFormat = PixelFormat32bppPARGB;
   data.Scan0 = pixels;
   GpRect rect{0, 0, std::int32_t(w), std::int32_t(h)};
-  const bool decoded =
-      pixels && GdipBitmapLockBits(image, &rect, ImageLockModeRead | ImageLockModeUserInputBuf, PixelFormat32bppPARGB,
-                                   &data) == Ok;
-  if (decoded) GdipBitmapUnlockBits(image, &data);
+  const GpStatus st = pixels ? GdipBitmapLockBits(image, &rect, ImageLockModeRead | ImageLockModeUserInputBuf,
+                                                  PixelFormat32bppPARGB, &data)
+                             : w == 0 || h == 0 ? GenericError
+                                                : OutOfMemory;
+  if (st == Ok) GdipBitmapUnlockBits(image, &data);
   GdipDisposeImage(image);
   share.reset();
-  if (!decoded) {
+  if (st != Ok) {
     std::free(pixels);
-    r.Error = (pixels || w == 0 || h == 0 ? u"Cannot decode the picture " : u"Out of memory for the picture ") + path;
+    r.Error = PictureFailure(st, path);
     return r;
   }
   // An opaque picture (every photo) is kept without alpha: drawn over the

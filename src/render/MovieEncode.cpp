@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -559,6 +560,14 @@ private:
 
 }  // namespace
 
+namespace {
+// A system error that means the movie's folder is not there (any more) or
+// may not be written.
+bool IsFolderTrouble(int error) {
+  return error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM || error == EROFS;
+}
+}  // namespace
+
 TMovieJobResult RunMovieJob(std::shared_ptr<const TSlideshowPlan> plan, const TMovieFormat& format,
                             TMediaTime rangeStart, TMediaTime rangeStop, const UnicodeString& outputPath,
                             const TMovieJobHooks& hooks, UnicodeString& error, Integer threads) {
@@ -579,17 +588,22 @@ TMovieJobResult RunMovieJob(std::shared_ptr<const TSlideshowPlan> plan, const TM
   const std::string finalPath = UTF8Encode(outputPath);
   // A fresh temporary name beside the output: never someone else's file.
   std::string tempPath;
+  int createError = 0;
   for (int i = 0; i < 100 && tempPath.empty(); ++i) {
     const std::string name = finalPath + (i ? "." + std::to_string(i) : std::string()) + ".part";
     const int fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
     if (fd >= 0) {
       ::close(fd);
       tempPath = name;
+    } else if (errno != EEXIST) {
+      createError = errno;
+      break;
     }
   }
   if (tempPath.empty()) {
     error = u"Cannot create a file beside " + outputPath;
-    return TMovieJobResult::Failed;
+    if (createError) error += u": " + SysErrorMessage(createError);
+    return IsFolderTrouble(createError) ? TMovieJobResult::FolderGone : TMovieJobResult::Failed;
   }
 
   TRenderSettings settings;
@@ -602,6 +616,7 @@ TMovieJobResult RunMovieJob(std::shared_ptr<const TSlideshowPlan> plan, const TM
 
   TMovieJobResult result = TMovieJobResult::Done;
   bool diskFull = false;
+  bool folderGone = false;
   {
     TWriter writer;
     if (!writer.Open(format, tempPath, error)) {
@@ -643,7 +658,19 @@ TMovieJobResult RunMovieJob(std::shared_ptr<const TSlideshowPlan> plan, const TM
         }
         if (hooks.Frame) hooks.Frame(frame);
         const Integer percent = Integer((i + 1) * 100 / count);
-        if (percent != lastPercent && hooks.Progress) hooks.Progress(percent);
+        if (percent != lastPercent) {
+          // Writing into a file whose folder was deleted goes on without an
+          // error until the end: the movie's file is looked for as each
+          // percent is done, so that the run stops soon after.
+          struct stat st {};
+          if (::stat(tempPath.c_str(), &st) != 0 && IsFolderTrouble(errno)) {
+            error = u"The folder of the movie went away: " + outputPath;
+            folderGone = true;
+            result = TMovieJobResult::Failed;
+            break;
+          }
+          if (hooks.Progress) hooks.Progress(percent);
+        }
         lastPercent = percent;
       }
       if (result == TMovieJobResult::Done &&
@@ -653,10 +680,13 @@ TMovieJobResult RunMovieJob(std::shared_ptr<const TSlideshowPlan> plan, const TM
     diskFull = writer.DiskFull();
   }
   if (result == TMovieJobResult::Done && std::rename(tempPath.c_str(), finalPath.c_str()) != 0) {
-    error = u"Cannot rename the finished movie to " + outputPath;
+    const int why = errno;
+    error = u"Cannot rename the finished movie to " + outputPath + u": " + SysErrorMessage(why);
+    folderGone = IsFolderTrouble(why);
     result = TMovieJobResult::Failed;
   }
   if (result != TMovieJobResult::Done) std::remove(tempPath.c_str());
+  if (result == TMovieJobResult::Failed && folderGone) return TMovieJobResult::FolderGone;
   if (result == TMovieJobResult::Failed && diskFull) return TMovieJobResult::DiskFull;
   return result;
 }

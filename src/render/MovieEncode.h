@@ -82,9 +82,12 @@ struct TMovieJobHooks {
   std::function<void(const TFrame&)> Frame;
 };
 
-// DiskFull: failed because the file system holding the movie is full; like
-// any failure, nothing is left under the output name or beside it.
-enum class TMovieJobResult { Done, Stopped, Failed, DiskFull };
+// DiskFull: failed because the file system holding the movie is full;
+// FolderGone: the movie's folder does not exist (or went away while the
+// movie was made: noticed when the next percent is done) or cannot be
+// written. Like any failure, nothing is left under the output name or
+// beside it.
+enum class TMovieJobResult { Done, Stopped, Failed, DiskFull, FolderGone };
 
 // Encodes [rangeStart, rangeStop) of the plan into outputPath. A stop before
 // the range's end is clamped to the slideshow's duration.

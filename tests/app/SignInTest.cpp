@@ -227,6 +227,33 @@ TEST_F(SignInTest, CancelEndsTheWaitAlsoWhileTheCodeIsExchanged) {
   EXPECT_TRUE(boxes.empty());
 }
 
+// One sign-in at a time: while its page waits for the browser, asking for
+// another opens no second browser page and no second waiting page; the one
+// open still signs in. Once it ended, a new one may start.
+TEST_F(SignInTest, ASecondSignInWhileOneIsOpenOpensNothing) {
+  fake.Reply(200, TokenReply("AT-1", "u-1"));
+  TSignedInAccount account;
+  bool second = true;
+  int pages = 0;
+  EXPECT_TRUE(SignIn(
+      [&](TfrmWebContainer*, const std::string& address) {
+        TSignedInAccount other;
+        second = ShowYouTubeLogin(fake.Settings(), &other);
+        for (int i = 0; i < Screen->CustomFormCount(); ++i)
+          if (dynamic_cast<TfrmWebContainer*>(Screen->CustomForms(i))) ++pages;
+        EXPECT_EQ(LoopbackGet(Redirect(address, "state=" + QueryOf(address)["state"] + "&code=c")), 200);
+      },
+      &account));
+  EXPECT_FALSE(second);
+  EXPECT_EQ(pages, 1) << "no second waiting page";
+  EXPECT_EQ(opened.size(), 1u) << "the browser opened once";
+  EXPECT_EQ(N(account.OauthUid), "u-1");
+
+  opened.clear();
+  EXPECT_FALSE(SignIn([](TfrmWebContainer* page, const std::string&) { page->btnCancel->Click(); }));
+  EXPECT_EQ(opened.size(), 1u) << "a new sign-in once the first ended";
+}
+
 // The wait ends at its time limit: the user is told to sign in again, and
 // a browser that comes back later finds nobody listening.
 TEST_F(SignInTest, TheWaitEndsAtItsTimeLimit) {

@@ -9,9 +9,11 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace encoded {
@@ -25,6 +27,7 @@ struct TJpegOptions {
   bool progressive = false;
   bool fullColour = true;  // colour at full resolution (4:4:4), else halved (4:2:0)
   int quality = 90;
+  bool grey = false;  // one grey component made from the rows given
 };
 
 inline Bytes EncodeJpeg(int w, int h, const TJpegOptions& options, const TRowFill& fill) {
@@ -41,8 +44,9 @@ inline Bytes EncodeJpeg(int w, int h, const TJpegOptions& options, const TRowFil
   c.in_color_space = JCS_RGB;
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, options.quality, TRUE);
-  for (int i = 0; i < 3; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
-  if (!options.fullColour) c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 2;
+  if (options.grey) jpeg_set_colorspace(&c, JCS_GRAYSCALE);
+  for (int i = 0; i < c.num_components; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+  if (!options.fullColour && !options.grey) c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 2;
   if (options.progressive) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);
   std::vector<JSAMPLE> row(static_cast<size_t>(w) * 3);
@@ -55,6 +59,169 @@ inline Bytes EncodeJpeg(int w, int h, const TJpegOptions& options, const TRowFil
   jpeg_destroy_compress(&c);
   Bytes out(buffer, buffer + size);
   std::free(buffer);
+  return out;
+}
+
+// The JPEG with one of its scans (with the tables written just before it;
+// scan -1: the last) repeated `copies` more times right after it: a small
+// file that makes a decoder walk the picture once more per scan, as hostile
+// files do.
+inline Bytes WithScanRepeated(const Bytes& jpeg, int scan, int copies) {
+  std::vector<std::pair<size_t, size_t>> groups;  // each scan with its tables
+  size_t groupStart = 0, at = 2;
+  bool afterScan = true;  // a new group of tables and scan starts here
+  while (at + 2 <= jpeg.size() && jpeg[at] == 0xFF) {
+    const std::uint8_t marker = jpeg[at + 1];
+    if (marker == 0xD9) break;
+    if (afterScan) groupStart = at;
+    const size_t length = (size_t{jpeg[at + 2]} << 8) | jpeg[at + 3];
+    at += 2 + length;
+    afterScan = marker == 0xDA;
+    if (!afterScan) continue;
+    while (at + 1 < jpeg.size() && !(jpeg[at] == 0xFF && jpeg[at + 1] != 0 && (jpeg[at + 1] < 0xD0 || jpeg[at + 1] > 0xD7)))
+      ++at;
+    groups.emplace_back(groupStart, at);
+  }
+  if (groups.empty()) return jpeg;
+  const auto [from, to] = groups[scan < 0 || scan >= int(groups.size()) ? groups.size() - 1 : size_t(scan)];
+  Bytes out(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(to));
+  for (int i = 0; i < copies; ++i)
+    out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(from), jpeg.begin() + static_cast<std::ptrdiff_t>(to));
+  out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(to), jpeg.end());
+  return out;
+}
+
+// How many scans a JPEG has.
+inline int JpegScanCount(const Bytes& jpeg) {
+  int scans = 0;
+  for (size_t i = 0; i + 1 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) ++scans;
+  return scans;
+}
+
+// A progressive grey JPEG of w x h in one flat colour (its scans after the
+// first hold little but runs of empty blocks) of `scans` scans in all (at
+// least the six it is written with): its last scan repeated, each copy
+// walking every coefficient of the picture but the first again, or with
+// cheapScans its DC refinement, each copy one coefficient a block.
+inline Bytes FlatJpegOfScans(int w, int h, int scans, bool cheapScans = false) {
+  const Bytes honest = EncodeJpeg(w, h, {true, true, 90, true}, [w](int, std::uint8_t* row) {
+    std::fill(row, row + static_cast<size_t>(w) * 3, std::uint8_t{0x60});
+  });
+  return WithScanRepeated(honest, cheapScans ? 4 : -1, scans - JpegScanCount(honest));
+}
+
+struct TTiffOptions {
+  int tile = 0;          // tiles of tile x tile pixels; 0: strips
+  int rowsPerStrip = 0;  // 0: the whole picture in one strip
+  bool bottomUp = false; // rows stored bottom first (orientation 4)
+  bool withPixels = true;  // false: the header alone, its pixel data beyond the end of the file
+};
+
+// An uncompressed 8-bit RGB TIFF, written by hand (tests cannot reach the
+// codec's libtiff): little-endian, one directory, the pixel data after it.
+inline Bytes EncodeTiff(int w, int h, const TTiffOptions& options, const TRowFill& fill) {
+  // The stored blocks (strips or tiles): their sizes, and their bytes in
+  // file order when the pixels are written.
+  std::vector<std::uint32_t> sizes;
+  std::vector<Bytes> blocks;
+  std::vector<std::uint8_t> rgb(options.withPixels ? static_cast<size_t>(w) * 3 : 0);
+  auto rowOf = [&](int y) {
+    fill(y, rgb.data());
+    return rgb;
+  };
+  const int stored = options.tile;
+  if (stored > 0) {
+    const int across = (w + stored - 1) / stored;
+    for (int ty = 0; ty < h; ty += stored)
+      for (int tx = 0; tx < w; tx += stored) sizes.push_back(static_cast<std::uint32_t>(stored * stored * 3));
+    if (options.withPixels) {
+      blocks.assign(sizes.size(), Bytes(static_cast<size_t>(stored) * stored * 3, 0));
+      for (int y = 0; y < h; ++y) {
+        const std::vector<std::uint8_t> row = rowOf(y);
+        for (int x = 0; x < w; ++x)
+          for (int k = 0; k < 3; ++k)
+            blocks[static_cast<size_t>(y / stored) * across + x / stored]
+                  [(static_cast<size_t>(y % stored) * stored + x % stored) * 3 + k] = row[static_cast<size_t>(x) * 3 + k];
+      }
+    }
+  } else {
+    const int rows = options.rowsPerStrip > 0 ? options.rowsPerStrip : h;
+    for (int y0 = 0; y0 < h; y0 += rows) {
+      sizes.push_back(static_cast<std::uint32_t>(std::min(h - y0, rows)) * static_cast<std::uint32_t>(w) * 3);
+      if (!options.withPixels) continue;
+      Bytes b;
+      for (int y = y0; y < std::min(h, y0 + rows); ++y) {
+        const std::vector<std::uint8_t> row = rowOf(options.bottomUp ? h - 1 - y : y);
+        b.insert(b.end(), row.begin(), row.end());
+      }
+      blocks.push_back(std::move(b));
+    }
+  }
+  Bytes out = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  auto put16 = [&out](std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  auto put32 = [&](std::uint32_t v) {
+    put16(v & 0xFFFF);
+    put16(v >> 16);
+  };
+  struct Entry {
+    std::uint16_t tag, type;
+    std::uint32_t count, value;
+  };
+  const auto n = static_cast<std::uint32_t>(sizes.size());
+  std::vector<Entry> entries = {{256, 4, 1, static_cast<std::uint32_t>(w)},
+                                {257, 4, 1, static_cast<std::uint32_t>(h)},
+                                {258, 3, 3, 0},  // bits: at the offset below
+                                {259, 3, 1, 1},  // no compression
+                                {262, 3, 1, 2},  // RGB
+                                {273, 4, n, 0},  // strip offsets
+                                {274, 3, 1, options.bottomUp ? 4u : 1u},
+                                {277, 3, 1, 3},
+                                {278, 4, 1, static_cast<std::uint32_t>(options.rowsPerStrip > 0 ? options.rowsPerStrip : h)},
+                                {279, 4, n, 0},  // strip byte counts
+                                {284, 3, 1, 1}};
+  if (stored > 0) {
+    entries.erase(entries.begin() + 8);  // no rows per strip
+    for (Entry& e : entries) {
+      if (e.tag == 273) e.tag = 324;
+      if (e.tag == 279) e.tag = 325;
+    }
+    entries.push_back({322, 4, 1, static_cast<std::uint32_t>(stored)});
+    entries.push_back({323, 4, 1, static_cast<std::uint32_t>(stored)});
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+  }
+  const std::uint32_t tableEnd = 8 + 2 + 12 * static_cast<std::uint32_t>(entries.size()) + 4;
+  const std::uint32_t bitsAt = tableEnd, offsetsAt = bitsAt + 6, countsAt = offsetsAt + 4 * n;
+  std::uint32_t dataAt = countsAt + 4 * n;
+  for (Entry& e : entries) {
+    if (e.tag == 258) e.value = bitsAt;
+    if ((e.tag == 273 || e.tag == 324)) e.value = n == 1 ? dataAt : offsetsAt;
+    if ((e.tag == 279 || e.tag == 325)) e.value = n == 1 ? sizes[0] : countsAt;
+  }
+  put16(static_cast<std::uint32_t>(entries.size()));
+  for (const Entry& e : entries) {
+    put16(e.tag);
+    put16(e.type);
+    put32(e.count);
+    if (e.type == 3 && e.count == 1) {
+      put16(e.value);
+      put16(0);
+    } else {
+      put32(e.value);
+    }
+  }
+  put32(0);  // no further directory
+  for (int i = 0; i < 3; ++i) put16(8);
+  std::uint32_t next = dataAt;
+  for (std::uint32_t size : sizes) {
+    put32(next);
+    next += size;
+  }
+  for (std::uint32_t size : sizes) put32(size);
+  for (const Bytes& b : blocks) out.insert(out.end(), b.begin(), b.end());
   return out;
 }
 

@@ -5,6 +5,10 @@
 // budget loads while one beyond it still has its thumbnail.
 #include "EncodedPictures.h"
 #include "ImagingFixtures.h"
+// Whether an image holds its decoded pixels: a whole read that goes
+// straight to the reader leaves them undecoded.
+#include "gdiplus/GdiPlusInternal.h"
+#include "gdiplus/JpegScanLimit.h"
 
 using namespace imaging;
 
@@ -58,8 +62,9 @@ GpBitmap* Load(const Bytes& bytes) {
   return GdipCreateBitmapFromStream(&s, &image) == Ok ? image : nullptr;
 }
 
-// The whole picture read into a buffer of the caller's, in the format given.
-std::vector<std::uint32_t> ReadWhole(GpImage* image, PixelFormat format, GpStatus& status) {
+// The whole picture read into a buffer of the caller's (or, with
+// ownBuffer false, of the lock's), in the format given.
+std::vector<std::uint32_t> ReadWhole(GpImage* image, PixelFormat format, GpStatus& status, bool ownBuffer = true) {
   std::uint32_t w = 0, h = 0;
   GdipGetImageWidth(image, &w);
   GdipGetImageHeight(image, &h);
@@ -71,9 +76,44 @@ std::vector<std::uint32_t> ReadWhole(GpImage* image, PixelFormat format, GpStatu
   data.PixelFormat = format;
   data.Scan0 = pixels.data();
   GpRect rect{0, 0, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)};
-  status = GdipBitmapLockBits(image, &rect, ImageLockModeRead | ImageLockModeUserInputBuf, format, &data);
-  if (status == Ok) GdipBitmapUnlockBits(image, &data);
+  status = GdipBitmapLockBits(image, &rect, ImageLockModeRead | (ownBuffer ? ImageLockModeUserInputBuf : 0), format,
+                              &data);
+  if (status != Ok) return pixels;
+  if (!ownBuffer)
+    for (std::uint32_t y = 0; y < h; ++y)
+      std::memcpy(pixels.data() + static_cast<size_t>(y) * w,
+                  static_cast<const std::uint8_t*>(data.Scan0) + static_cast<std::ptrdiff_t>(y) * data.Stride,
+                  static_cast<size_t>(w) * 4);
+  GdipBitmapUnlockBits(image, &data);
   return pixels;
+}
+
+// A TIFF of w x h (uncompressed, hand-written) in the colours of MakeJpeg's
+// halves, with a gradient down the rows.
+Bytes MakeTiff(int w, int h, const encoded::TTiffOptions& options) {
+  return encoded::EncodeTiff(w, h, options, [w](int y, std::uint8_t* row) {
+    for (int x = 0; x < w; ++x) {
+      const bool left = x < w / 2;
+      row[x * 3] = static_cast<std::uint8_t>(left ? 200 : 20 + y);
+      row[x * 3 + 1] = left ? 40 : 60;
+      row[x * 3 + 2] = left ? 30 : 220;
+    }
+  });
+}
+
+// The picture drawn into w x h of a 32-bit bitmap (as the menu designer
+// draws a picture item); the bitmap, or null with the status.
+GpBitmap* DrawnInto(GpImage* image, int w, int h, GpStatus& status) {
+  GpBitmap* target = nullptr;
+  status = GdipCreateBitmapFromScan0(w, h, 0, PixelFormat32bppARGB, nullptr, &target);
+  if (status != Ok) return nullptr;
+  GpGraphics* g = nullptr;
+  GdipGetImageGraphicsContext(target, &g);
+  status = GdipDrawImageRectI(g, image, 0, 0, w, h);
+  GdipDeleteGraphics(g);
+  if (status == Ok) return target;
+  GdipDisposeImage(target);
+  return nullptr;
 }
 
 }  // namespace
@@ -88,30 +128,170 @@ TEST(DecodeCost, AWholeReadIntoTheCallersBufferIsTheDecodedPicture) {
   } cases[] = {
       {"png", MakePng(37, 23, false)},
       {"interlaced png", MakePng(37, 23, true)},
+      {"interlaced png, one column", MakePng(1, 9, true)},
       {"jpeg", MakeJpeg(40, 24, false, false)},
       {"progressive jpeg", MakeJpeg(40, 24, true, true)},
       {"animated gif", TwoFrameGif(20, 10, DISPOSE_PREVIOUS)},
       {"emf", MakeEmf()},
+      {"tiff in strips", MakeTiff(37, 23, {0, 5})},
+      {"tiff in tiles", MakeTiff(37, 23, {16})},
+      {"tiff stored bottom up", MakeTiff(37, 23, {0, 4, true})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (PixelFormat format : {PixelFormat32bppARGB, PixelFormat32bppPARGB}) {
-      GpImage* fresh = Load(c.bytes);
-      GpImage* decoded = Load(c.bytes);
-      ASSERT_NE(fresh, nullptr);
-      ASSERT_NE(decoded, nullptr);
-      ARGB first = 0;
-      ASSERT_EQ(Ok, GdipBitmapGetPixel(decoded, 0, 0, &first));  // decoded the ordinary way
-      GpStatus st = GenericError, expectedSt = GenericError;
-      const std::vector<std::uint32_t> direct = ReadWhole(fresh, format, st);
-      const std::vector<std::uint32_t> expected = ReadWhole(decoded, format, expectedSt);
-      ASSERT_EQ(Ok, st);
-      ASSERT_EQ(Ok, expectedSt);
-      EXPECT_EQ(direct, expected);
-      EXPECT_EQ(PixelOf(fresh, 0, 0), first);
-      GdipDisposeImage(fresh);
-      GdipDisposeImage(decoded);
+    for (const bool ownBuffer : {true, false}) {
+      for (PixelFormat format : {PixelFormat32bppARGB, PixelFormat32bppPARGB}) {
+        SCOPED_TRACE(ownBuffer ? "into the caller's buffer" : "into the lock's buffer");
+        GpImage* fresh = Load(c.bytes);
+        GpImage* decoded = Load(c.bytes);
+        ASSERT_NE(fresh, nullptr);
+        ASSERT_NE(decoded, nullptr);
+        ARGB first = 0;
+        ASSERT_EQ(Ok, GdipBitmapGetPixel(decoded, 0, 0, &first));  // decoded the ordinary way
+        GpStatus st = GenericError, expectedSt = GenericError;
+        const std::vector<std::uint32_t> direct = ReadWhole(fresh, format, st, ownBuffer);
+        EXPECT_FALSE(fresh->decoded) << "the rows went straight to the reader";
+        const std::vector<std::uint32_t> expected = ReadWhole(decoded, format, expectedSt, ownBuffer);
+        ASSERT_EQ(Ok, st);
+        ASSERT_EQ(Ok, expectedSt);
+        EXPECT_EQ(direct, expected);
+        EXPECT_EQ(PixelOf(fresh, 0, 0), first);
+        GdipDisposeImage(fresh);
+        GdipDisposeImage(decoded);
+      }
     }
+  }
+}
+
+// A TIFF is loaded from its header: its pixels are decoded when they are
+// needed, so a file whose pixel data is missing loads with its size and
+// fails only when read; and a reader that wants less than the whole picture
+// reads it reduced, band by band, even beyond the limit of a full decode.
+TEST(DecodeCost, ATiffIsLoadedFromItsHeaderAndReducedBandByBand) {
+  for (const auto& [w, h] : {std::pair{1804u, 32811u}, std::pair{64u, 48u}}) {
+    const Bytes header = MakeTiff(int(w), int(h), {0, 0, false, false});
+    EXPECT_LT(header.size(), 400u);
+    GpImage* image = Load(header);
+    ASSERT_NE(image, nullptr);
+    std::uint32_t width = 0, height = 0;
+    GdipGetImageWidth(image, &width);
+    GdipGetImageHeight(image, &height);
+    EXPECT_EQ(width, w);
+    EXPECT_EQ(height, h);
+    if (h < 1000) {  // (the tall one would only fill a quarter gigabyte before failing alike)
+      GpStatus st = Ok;
+      ReadWhole(image, PixelFormat32bppARGB, st);
+      EXPECT_EQ(GenericError, st);
+      ARGB pixel = 0;
+      EXPECT_EQ(GenericError, GdipBitmapGetPixel(image, 0, 0, &pixel));
+    }
+    GdipDisposeImage(image);
+  }
+  LimitGuard limit(100 * 100);
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {{"strips", MakeTiff(160, 120, {0, 7})},
+               {"tiles", MakeTiff(160, 120, {32})},
+               {"bottom up", MakeTiff(160, 120, {0, 16, true})}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const UnicodeString path = TempPath(std::string("reduced-") + c.name + ".tif");
+    WriteBytes(path, c.bytes);
+    GpImage* image = nullptr;
+    ASSERT_EQ(Ok, GdipLoadImageFromFileForThumbnail(path.c_str(), &image));
+    ARGB pixel = 0;
+    EXPECT_EQ(OutOfMemory, GdipBitmapGetPixel(image, 0, 0, &pixel));
+    GpImage* thumb = nullptr;
+    ASSERT_EQ(Ok, GdipGetImageThumbnail(image, 40, 30, &thumb, nullptr, nullptr));
+    EXPECT_TRUE(Near(PixelOf(thumb, 5, 15), 0xFFC8281Eu, 4)) << std::hex << PixelOf(thumb, 5, 15);
+    // Red grows down the right half: top row 20, bottom row 139.
+    EXPECT_TRUE(Near(PixelOf(thumb, 35, 0), 0xFF163CDCu, 4)) << std::hex << PixelOf(thumb, 35, 0);
+    EXPECT_TRUE(Near(PixelOf(thumb, 35, 29), 0xFF893CDCu, 4)) << std::hex << PixelOf(thumb, 35, 29);
+    GdipDisposeImage(thumb);
+    GdipDisposeImage(image);
+  }
+}
+
+// A JPEG of more scans than the limit, or whose scans ask more work than
+// the limit (each walking the blocks again), is refused by every way of
+// reading it, each stopping before it walks them, and never read a second
+// time; one within both limits reads everywhere.
+TEST(DecodeCost, AJpegOverTheScanLimitsIsRefusedEverywhere) {
+  // 64 x 48 grey: 48 blocks; its six honest scans walk 191 coefficients a
+  // block of the 512 allowed, each further full scan 63, each DC scan 1.
+  const struct {
+    const char* name;
+    int scans;
+    bool cheap;
+    GpStatus status;
+  } cases[] = {{"honest", 6, false, Ok},
+               {"work within the limit", 11, false, Ok},
+               {"work over the limit", 12, false, ValueOverflow},
+               {"cheap scans up to the count limit", JpegScanLimit, true, Ok},
+               {"one scan more", JpegScanLimit + 1, true, ValueOverflow},
+               {"thousands", 3000, false, ValueOverflow}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes bytes = encoded::FlatJpegOfScans(64, 48, c.scans, c.cheap);
+    ASSERT_EQ(encoded::JpegScanCount(bytes), c.scans);
+    EXPECT_EQ(GdipIsJpegOverScanLimit(bytes.data(), bytes.size()), c.status != Ok);
+    GpImage* image = Load(bytes);
+    ASSERT_NE(image, nullptr) << "the header alone is read on loading";
+    GpImage* thumb = nullptr;
+    EXPECT_EQ(c.status, GdipGetImageThumbnail(image, 16, 12, &thumb, nullptr, nullptr));
+    if (thumb) GdipDisposeImage(thumb);
+    EXPECT_FALSE(image->decoded) << "a refused reduced read is not followed by a full one";
+    GpStatus st = GenericError;
+    const std::vector<std::uint32_t> whole = ReadWhole(image, PixelFormat32bppARGB, st);
+    EXPECT_EQ(c.status, st);
+    if (st == Ok) {
+      EXPECT_TRUE(Near(whole[0], 0xFF606060u, 2)) << std::hex << whole[0];
+    }
+    GpBitmap* drawn = DrawnInto(image, 16, 12, st);
+    EXPECT_EQ(c.status, st);
+    if (drawn) GdipDisposeImage(drawn);
+    ARGB pixel = 0;
+    EXPECT_EQ(c.status, GdipBitmapGetPixel(image, 1, 1, &pixel));
+    GdipDisposeImage(image);
+  }
+}
+
+// Pictures whose full decode is beyond the budget (an animation's working
+// copies, a progressive full-colour JPEG's buffer) are drawn reduced into a
+// small destination, as their thumbnails are made, and the reduced copy
+// serves the next draw; drawn large they still fail as a full decode does.
+TEST(DecodeCost, APictureBeyondTheBudgetIsDrawnReducedIntoASmallDestination) {
+  const struct {
+    const char* name;
+    std::uint64_t limit;
+    Bytes bytes;
+    ARGB left, right;
+  } cases[] = {{"restore-previous gif", 100 * 100, TwoFrameGif(60, 60, DISPOSE_PREVIOUS), 0xFFFF0000u, 0u},
+               {"progressive 4:4:4 jpeg", 1000 * 1000, MakeJpeg(1000, 1000, true, true), 0xFFC8281Eu, 0xFF143CDCu}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LimitGuard limit(c.limit);
+    GpImage* image = Load(c.bytes);
+    ASSERT_NE(image, nullptr);
+    ARGB pixel = 0;
+    ASSERT_EQ(OutOfMemory, GdipBitmapGetPixel(image, 0, 0, &pixel)) << "its full decode is beyond the budget";
+    for (int round = 0; round < 2; ++round) {
+      GpStatus st = GenericError;
+      GpBitmap* drawn = DrawnInto(image, 20, 20, st);
+      ASSERT_EQ(Ok, st);
+      EXPECT_TRUE(Near(PixelOf(drawn, 2, 10), c.left, 12)) << std::hex << PixelOf(drawn, 2, 10);
+      EXPECT_TRUE(Near(PixelOf(drawn, 17, 10), c.right, 12)) << std::hex << PixelOf(drawn, 17, 10);
+      GdipDisposeImage(drawn);
+      EXPECT_FALSE(image->decoded);
+      ASSERT_NE(image->reduced, nullptr);
+      EXPECT_LE(image->reduced->width, image->width / 2);
+    }
+    GpStatus st = GenericError;
+    GpBitmap* large = DrawnInto(image, image->width * 9 / 10, image->height * 9 / 10, st);
+    EXPECT_EQ(OutOfMemory, st);
+    if (large) GdipDisposeImage(large);
+    GdipDisposeImage(image);
   }
 }
 

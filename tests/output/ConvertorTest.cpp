@@ -4,6 +4,9 @@
 // names of output files and DVD folders, and the author's progress bar.
 #include "output/Convertor.h"
 
+#include "../gdiplus/EncodedPictures.h"
+#include "gdiplus/JpegScanLimit.h"
+
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -377,8 +380,9 @@ protected:
     SetBuildComponents({[this] { return TComPtr<IMovieMaker>(maker.Get()); },
                         [this] { return withAuthor ? TComPtr<IDVDAuthor>(author.Get()) : nullptr; },
                         [] { return TComPtr<IDVDAuthorLog>(); }});
-    SetBuildPromptProc([this](TForm*, const UnicodeString& text, TBuildPrompt kind) {
+    SetBuildPromptProc([this](TForm* owner, const UnicodeString& text, TBuildPrompt kind) {
       prompts.push_back({text, kind});
+      if (auto* dialog = dynamic_cast<TConvertorForm*>(owner); dialog && atPrompt) atPrompt(dialog);
       if (answers.empty()) return kind == TBuildPrompt::YesNo ? int(mrNo) : kind == TBuildPrompt::RetryCancel ? int(mrCancel) : int(mrOk);
       const int answer = answers.front();
       answers.erase(answers.begin());
@@ -477,6 +481,7 @@ protected:
   std::unique_ptr<TBurnEngineManager> manager;
   std::vector<TPromptSeen> prompts;
   std::vector<int> answers;
+  std::function<void(TConvertorForm*)> atPrompt;  // sees the dialog behind each box
   std::vector<UnicodeString> shown;
   std::vector<int> phases;
   std::string out;
@@ -668,6 +673,91 @@ TEST_F(ConvertorTest, FailuresEndTheRunWithTheirMessage) {
     if (c.sentence) {
       EXPECT_NE(prompts.back().text.find(c.sentence), UnicodeString::npos);
     }
+  }
+}
+
+// The box at the end of the work stands in front of a dialog that shows
+// what was done: the bars where the work got to (a step that failed is not
+// counted done), and nothing left to pause or cancel. A folder that went
+// away while the movie was made is named, with what to do.
+TEST_F(ConvertorTest, TheEndShowsWhatWasDone) {
+  const UnicodeString failed = GetLangString(u"INF_ErrorConvertVideo");
+  const struct {
+    const char* name;
+    bool disc;
+    std::vector<HRESULT> results;
+    TBuildPrompt kind;
+    UnicodeString text;  // "": the success message
+    Integer step, total;
+  } cases[] = {
+      {"both movies made", false, {}, TBuildPrompt::Success, u"", 100, 200},
+      {"the second movie failed halfway", false, {S_OK, E_FAIL}, TBuildPrompt::Error, failed, 50, 150},
+      {"the output folder went away", false, {MOVIEMAKER_E_FOLDERGONE}, TBuildPrompt::Error,
+       failed + u"\n\n" + Format(GetLangString(u"INF_OutputFolderGone"), {UTF8ToString(out)}), 50, 50},
+      {"the working folder went away", true, {MOVIEMAKER_E_FOLDERGONE}, TBuildPrompt::Error,
+       failed + u"\n\n" + Format(GetLangString(u"INF_WorkFolderGone"), {folder.WSub(u"temp")}), 50, 50},
+  };
+  Slideshows(2);
+  request.FileExtension = u".mp4";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    maker = new TFakeMaker();
+    maker->results = c.results;
+    prompts.clear();
+    OutputKind = 0;
+    if (c.disc) {
+      Disc(false, false, false);
+      Engines({});
+    }
+    bool pause = true, cancel = true;
+    Integer step = -1, total = -1;
+    atPrompt = [&](TConvertorForm* dialog) {
+      pause = dialog->btnPause->Enabled();
+      cancel = dialog->btnCancel->Enabled();
+      step = dialog->pbSubProgress->Position();
+      total = dialog->pbAllTotal->Position();
+    };
+    EXPECT_EQ(Run(), c.kind == TBuildPrompt::Success ? mrOk : mrCancel);
+    atPrompt = nullptr;
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].kind, c.kind);
+    EXPECT_EQ(N(prompts[0].text), N(c.text.empty() ? GetLangString(u"INF_BuildFinish") : c.text));
+    EXPECT_FALSE(pause);
+    EXPECT_FALSE(cancel);
+    EXPECT_EQ(step, c.step);
+    EXPECT_EQ(total, c.total);
+  }
+}
+
+// The picture the movie maker could not read is named with the reason the
+// user can act on: a JPEG of more scans than the decoders take is told
+// apart from a damaged picture.
+TEST_F(ConvertorTest, AnUnreadablePictureIsNamedWithItsReason) {
+  const encoded::Bytes scans = encoded::FlatJpegOfScans(64, 48, JpegScanLimit + 1);
+  const encoded::Bytes honest = encoded::FlatJpegOfScans(64, 48, 6);
+  const struct {
+    const char* file;
+    encoded::Bytes bytes;
+    const char16_t* reason;
+  } cases[] = {{"scans.jpg", scans, u"INF_PictureTooManyScans"},
+               {"honest.jpg", honest, u"INF_PictureCannotBeRead"},
+               {"gone.jpg", {}, u"INF_PictureCannotBeRead"}};
+  Slideshows(1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = folder.Sub(c.file);
+    if (!c.bytes.empty()) std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.bytes.data()),
+                                                                      static_cast<std::streamsize>(c.bytes.size()));
+    maker = new TFakeMaker();
+    prompts.clear();
+    maker->results = {E_FAIL};
+    maker->failedFile = UTF8ToString(path);
+    EXPECT_EQ(Run(), mrCancel);
+    ASSERT_TRUE(Prompted(u"INF_ErrorConvertVideo", TBuildPrompt::Error));
+    UnicodeString reason = GetLangString(c.reason);
+    reason = reason.substr(0, reason.find(u'%'));
+    EXPECT_NE(prompts.back().text.find(reason), UnicodeString::npos) << UTF8Encode(prompts.back().text);
+    EXPECT_NE(prompts.back().text.find(UTF8ToString(path)), UnicodeString::npos);
   }
 }
 

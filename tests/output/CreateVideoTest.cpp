@@ -27,6 +27,7 @@
 #include "core/XmlConfig.h"
 #include "output/OutputProfiles.h"
 #include "output/ProfilePane.h"
+#include "platform/vcl/Graphics.h"
 
 using namespace controlstest;
 
@@ -230,10 +231,16 @@ TEST_F(CreateVideoTest, LostOutputFolderIsReplacedAndTheSettingRewritten) {
   store->SetString(u"ProjectPathSetting", u"OutputPath", home.WSub("videos/"));
   frame->SetProfile(p.get());
   EXPECT_EQ(frame->edtOutPut->Text(), home.WSub("videos/"));
-  // The space of a folder that went away since is told as -1.
+  // A folder that went away since is told as gone (not as a space of -1),
+  // whole on the page.
   ASSERT_TRUE(WideRemoveDir(home.WSub("videos")));
   frame->UpdateDiskFree();
-  EXPECT_EQ(frame->lblDiskFree->Caption(), u"-1");
+  EXPECT_EQ(frame->lblDiskFree->Caption(), GetLangString(u"INF_SaveToMissing"));
+  TBitmap bitmap;
+  bitmap.Canvas()->Font()->Assign(frame->lblDiskFree->Font());
+  EXPECT_LE(frame->lblDiskFree->Left() + bitmap.Canvas()->TextWidth(frame->lblDiskFree->Caption()),
+            frame->ClientWidth());
+  EXPECT_GE(frame->lblDiskFree->Width(), bitmap.Canvas()->TextWidth(frame->lblDiskFree->Caption()));
 }
 
 // In another language the captions are longer: the lists move right and

@@ -502,8 +502,11 @@ TEST_F(OutputStartTest, MessagesAreTheEnglishTextsWithTheirFoldersAndSizes) {
   stage.state.DVDFolder = u"/home/u/Gone/";
   Start();
   ASSERT_EQ(stage.messages.size(), 1u);
-  EXPECT_EQ(stage.messages[0], Format(GetLangString(u"INF_NotPath"), {UnicodeString(u"/home/u/Gone/")}));
+  // Which folder is missing, and what to do about it.
+  EXPECT_EQ(stage.messages[0], Format(GetLangString(u"INF_NotPath"), {UnicodeString(u"/home/u/Gone/")}) + u" " +
+                                   GetLangString(u"INF_ChooseAnotherFolder"));
   EXPECT_NE(UTF8Encode(stage.messages[0]).find("\"/home/u/Gone/\" does not exist"), std::string::npos);
+  EXPECT_NE(UTF8Encode(stage.messages[0]).find("choose another folder"), std::string::npos);
 
   Reset();
   files.folders[u"/tmp"] = 0;

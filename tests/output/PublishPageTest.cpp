@@ -19,6 +19,7 @@
 #include "controls/KXMemo.h"
 #include "controls/KXPanel.h"
 #include "controls/KXSkinButton.h"
+#include "controls/dialogs/GenerateMsgBox.h"
 #include "core/net/NetTestSupport.h"
 #include "core/net/SSLInterface.h"
 #include "core/MultiLang.h"
@@ -76,8 +77,9 @@ protected:
     // tokens in the store.
     SetYouTubeSignInProc([this](TSignedInAccount& account) {
       ++signIns;
-      // The user in the browser meanwhile.
+      // The user in the browser meanwhile, and in the program.
       clock.Advance(browserMs);
+      if (duringSignIn) duringSignIn();
       if (!signInSucceeds) return false;
       account = {u"Ada", u"ada@example.org", u"uid-1"};
       store->Save(u"uid-1", TServiceTokens{u"access-1", u"refresh-1", 0});
@@ -93,8 +95,24 @@ protected:
       opened.push_back(target);
       return true;
     });
+    // Every box is recorded; a question is answered by a click on its Yes
+    // or No (questionAnswer), any other box by a click on its OK.
+    answerer = AllocateHWnd([this](TMessage& m) {
+      if (m.Msg != kAnswerBox) return;
+      for (int i = 0; i < Screen->CustomFormCount(); ++i)
+        if (auto* box = dynamic_cast<TGenerateMsgboxForm*>(Screen->CustomForms(i))) {
+          boxes.push_back({box->edt1->Caption(), box->img1->SkinName()});
+          TControl* button = box->btnOk2;
+          if (box->btnYes1->Visible()) button = questionAnswer == mrYes ? box->btnYes1 : box->btnBtnNo1;
+          const TPoint centre = button->ClientToScreen(TPoint{button->Width() / 2, button->Height() / 2});
+          vcltest::Click(centre.X, centre.Y);
+          return;
+        }
+    });
+    Application->OnModalBegin = [this](TObject*) { PostMessage(answerer, kAnswerBox, 0, 0); };
   }
   void TearDown() override {
+    DeallocateHWnd(answerer);
     SetDesktopOpener(previousOpener);
     SetYouTubeUploadProc(nullptr);
     SetYouTubeSignInProc(nullptr);
@@ -187,6 +205,10 @@ protected:
   TTableFileSystem files;
   int signIns = 0;
   bool signInSucceeds = true;
+  std::function<void()> duringSignIn;  // what the user does while the browser signs in
+  static constexpr UINT kAnswerBox = WM_APP + 82;
+  HWND answerer = nullptr;
+  int questionAnswer = mrNo;
   Int64 browserMs = 0;  // the time the sign-in takes in the browser
   std::vector<TUploadCall> uploads;
   UnicodeString uploadAnswer = u"https://video.example/watch?v=abc123";
@@ -221,7 +243,10 @@ TEST_F(PublishPageTest, TheYouTubeTargetShowsThePageAndStartsTheSignIn) {
   Pump();
   EXPECT_EQ(stage->You2BPage(), page) << "made once";
   EXPECT_NE(page->Params().Width, 123) << "the page keeps the copy it took";
-  EXPECT_EQ(signIns, 2);
+  EXPECT_EQ(signIns, 1) << "coming back to the page does not open the browser again";
+  page->btnSignIn->Click();
+  Pump();
+  EXPECT_EQ(signIns, 2) << "Sign in does";
 
   Service(false);
   boxes.clear();
@@ -249,6 +274,7 @@ TEST_F(PublishPageTest, SigningInAndOutKeepsTheAccountListAndTheTokenStore) {
   Service(true);
   TCreateYou2B* page = Page();
   ASSERT_NE(page, nullptr);
+  questionAnswer = mrYes;
   struct Case {
     const char* name;
     std::string revokePath;  // "" no RevokeURL
@@ -299,11 +325,12 @@ TEST_F(PublishPageTest, SigningInAndOutKeepsTheAccountListAndTheTokenStore) {
   }
 }
 
-// Showing the page starts the sign-in by itself. The browser finishes it
-// while the user is on the way to "Sign in": the click lands where "Sign
-// out" now stands, and must not undo the sign-in. Sign out takes clicks once
-// it has stood there a moment.
-TEST_F(PublishPageTest, AClickMeantForSignInDoesNotUndoTheSignIn) {
+// Showing the page starts the sign-in by itself, and the browser may finish
+// it while the user is on the way to "Sign in": the click then lands where
+// "Sign out" now stands. However long after the sign-in it comes, it only
+// asks; the account is signed out, and its sign-in revoked, only when the
+// user answers Yes.
+TEST_F(PublishPageTest, SigningOutOnlyWhenTheUserSaysYes) {
   replies["/revoke"] = nettest::Response(200, "");
   Service(true, "/revoke");
   browserMs = 1000;
@@ -314,21 +341,63 @@ TEST_F(PublishPageTest, AClickMeantForSignInDoesNotUndoTheSignIn) {
   ASSERT_NE(page, nullptr);
   ASSERT_EQ(signIns, 1);
   ASSERT_TRUE(page->btnSignOut->Visible());
-  clock.Advance(1000);
-  Pump();
-  ClickOn(page->btnSignOut);
-  EXPECT_TRUE(YouTube->IsSignedIn());
-  EXPECT_TRUE(store->Has(u"uid-1"));
+  const UnicodeString question = Format(GetLangString(u"INF_SignOutQuestion"), {UnicodeString(u"ada@example.org")});
+  questionAnswer = mrNo;
+  Cardinal since = 0;  // ms since the sign-in finished
+  for (Cardinal delay : {0u, 500u, 2100u, 2400u, 2800u, 60000u}) {
+    SCOPED_TRACE(delay);
+    clock.Advance(delay - since);
+    since = delay;
+    Pump();
+    boxes.clear();
+    ClickOn(page->btnSignOut);  // meant for Sign in
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(N(boxes[0].Text), N(question));
+    EXPECT_TRUE(YouTube->IsSignedIn());
+    EXPECT_TRUE(store->Has(u"uid-1"));
+    EXPECT_TRUE(page->btnSignOut->Visible());
+  }
   EXPECT_TRUE(Requests().empty()) << "nothing revoked";
-  EXPECT_TRUE(page->btnSignOut->Visible());
+  EXPECT_EQ(signIns, 1);
 
-  clock.Advance(kSignOutSettleMs);
-  Pump();
+  questionAnswer = mrYes;
+  boxes.clear();
   ClickOn(page->btnSignOut);
+  ASSERT_EQ(boxes.size(), 1u);
   EXPECT_FALSE(YouTube->IsSignedIn());
   EXPECT_FALSE(store->Has(u"uid-1"));
   ASSERT_EQ(Requests().size(), 1u);
   EXPECT_EQ(Requests()[0].path, "/revoke");
+  EXPECT_TRUE(page->btnSignIn->Visible());
+}
+
+// One sign-in at a time: while the browser signs in, coming back to the
+// page, Sign in and Publish start no other; once it ended, they may.
+TEST_F(PublishPageTest, NoSecondSignInWhileOneIsOpen) {
+  Service(true);
+  signInSucceeds = false;
+  int nested = 0;
+  duringSignIn = [&] {
+    if (nested++ > 0) return;
+    TCreateYou2B* page = stage->You2BPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->SigningIn());
+    stage->btnToDVD->Click();
+    stage->btnYoutube->Click();
+    page->btnSignIn->Click();
+    page->btnShareToYou2B->Click();
+    Pump();
+  };
+  TCreateYou2B* page = Page();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(signIns, 1);
+  EXPECT_FALSE(page->SigningIn());
+  EXPECT_TRUE(uploads.empty());
+
+  nested = 0;
+  page->btnSignIn->Click();
+  Pump();
+  EXPECT_EQ(signIns, 2) << "the sign-in ended: a new one may start";
 }
 
 // What the user typed stays through a sign-out and a sign-in and is what
@@ -346,8 +415,7 @@ TEST_F(PublishPageTest, SigningInAgainKeepsWhatTheUserTyped) {
   TypeInto(page->edtTitle, u"Harbour at dawn");
   TypeInto(page->memDescription, u"Boats leaving");
   ASSERT_EQ(N(page->edtTitle->Text()), "Harbour at dawn");
-  clock.Advance(kSignOutSettleMs);  // the typing took its time
-  Pump();
+  questionAnswer = mrYes;
   ClickOn(page->btnSignOut);
   ASSERT_TRUE(page->btnSignIn->Visible());
   ClickOn(page->btnSignIn);
@@ -528,8 +596,6 @@ TEST_F(PublishPageTest, PixelsOfThePageSignedOutAndIn) {
 
   signInSucceeds = true;
   page->btnSignIn->Click();
-  Pump();
-  clock.Advance(kSignOutSettleMs);  // Sign out as it stands once the sign-in settled
   Pump();
   SettleFades();
   EXPECT_FALSE(controlstest::InkBox(top, account).IsEmpty()) << "the account's e-mail";

@@ -7,6 +7,7 @@
 #include "output/YouTubeUpload.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -180,6 +181,10 @@ protected:
     for (const auto& p : prompts)
       if (p.kind == kind && p.text == text) return true;
     return false;
+  }
+  // The box of an upload given up: what happened, with what the service holds.
+  static UnicodeString GaveUpText(const char16_t* trouble, const char16_t* held, Integer percent) {
+    return Format(GetLangString(trouble), {Format(GetLangString(held), {percent})});
   }
   std::string Metadata() {
     for (const auto& r : service->Requests())
@@ -392,7 +397,7 @@ TEST_F(YouTubeUploadFormTest, ServiceFailuresOfferTheFolder) {
   answers = {mrYes};
   EXPECT_EQ(Run(), mrCancel);
   // It says what happened and that Publish goes on from what the service holds.
-  EXPECT_TRUE(PromptedText(Format(GetLangString(u"INF_UploadServiceFailing"), {0}), TUploadPrompt::YesNo));
+  EXPECT_TRUE(PromptedText(GaveUpText(u"INF_UploadServiceFailing", u"INF_UploadHeldNow", 0), TUploadPrompt::YesNo));
   EXPECT_EQ(opened, std::vector<UnicodeString>{UTF8ToString(out) + u"/"});
   // Five minutes of growing waits before the upload is given up.
   EXPECT_EQ(waits, (std::vector<Cardinal>{1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000, 60000, 60000}));
@@ -435,7 +440,9 @@ TEST_F(YouTubeUploadFormTest, CancelMidTransferStopsIt) {
               };
             }),
             mrCancel);
-  EXPECT_TRUE(Prompted(u"INF_BuildingHint", TUploadPrompt::YesNo));
+  // The movie is built: what Cancel stops is the upload, and it asks so.
+  EXPECT_TRUE(Prompted(u"INF_UploadingHint", TUploadPrompt::YesNo));
+  EXPECT_FALSE(Prompted(u"INF_BuildingHint", TUploadPrompt::YesNo));
   EXPECT_EQ(url, u"");
   service->Release();
   service->Stop();
@@ -451,11 +458,20 @@ TEST_F(YouTubeUploadFormTest, AnOutageIsShownWhileItLastsAndToldWhenItEndsTheUpl
   maker->pieceBytes = 20 << 20;
   const UnicodeString movie = UTF8ToString(out) + u"/Trip[1].mp4";
   const std::string reconnecting = N(GetLangString(u"INF_UploadReconnecting"));
+  // Given up, the box tells what the service holds: asked once more at the
+  // end, it holds the half piece that arrived before the drop (60 %, though
+  // it confirmed only 40 %); when it cannot be asked, the 40 % it last
+  // confirmed, said as such.
   const struct {
     const char* name;
     int lostTries;  // the piece that drops, then asks that find no service
     Integer result;
-  } cases[] = {{"the service comes back", 3, mrOk}, {"the service stays away", 11, mrCancel}};
+    size_t waits;
+    const char16_t* held;  // how the box tells the share
+    Integer percent;
+  } cases[] = {{"the service comes back", 3, mrOk, 3, nullptr, 0},
+               {"the service stays away", 11, mrCancel, 10, u"INF_UploadHeldNow", 60},
+               {"the service stays away and cannot be asked", 12, mrCancel, 10, u"INF_UploadHeldConfirmed", 40}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     service = std::make_unique<FakeVideoService>(pki);
@@ -476,13 +492,13 @@ TEST_F(YouTubeUploadFormTest, AnOutageIsShownWhileItLastsAndToldWhenItEndsTheUpl
               c.result);
     EXPECT_TRUE(fits);
     // Waits after each lost try but the last of an outage for good.
-    const size_t waited = c.result == mrOk ? size_t(c.lostTries) : size_t(c.lostTries - 1);
-    EXPECT_EQ(seen, std::vector<std::string>(waited, reconnecting + " 40"));
+    EXPECT_EQ(seen, std::vector<std::string>(c.waits, reconnecting + " 40"));
     if (c.result == mrOk) {
       EXPECT_TRUE(service->Held() == ReadAll(movie));
       EXPECT_TRUE(prompts.empty());
     } else {
-      EXPECT_TRUE(PromptedText(Format(GetLangString(u"INF_UploadConnectionLost"), {40}), TUploadPrompt::YesNo));
+      EXPECT_TRUE(PromptedText(GaveUpText(u"INF_UploadConnectionLost", c.held, c.percent), TUploadPrompt::YesNo))
+          << (prompts.empty() ? std::string() : N(prompts.back().text));
       EXPECT_EQ(url, u"");
     }
   }
@@ -545,7 +561,10 @@ TEST_F(YouTubeUploadFormTest, AStoppedUploadGoesOnAtTheNextPublish) {
     service->Queue(Fault::Drop);
     service->Queue(Fault::ServerError, 10);
     EXPECT_EQ(Run(), mrCancel);
-    EXPECT_TRUE(PromptedText(Format(GetLangString(u"INF_UploadServiceFailing"), {0}), TUploadPrompt::YesNo));
+    // What the service holds, as it answered when asked at the end.
+    const Integer percent = Integer(std::lround(service->Held().size() * 100.0 / ReadAll(movie).size()));
+    EXPECT_TRUE(PromptedText(GaveUpText(u"INF_UploadServiceFailing", u"INF_UploadHeldNow", percent),
+                             TUploadPrompt::YesNo));
     EXPECT_FALSE(service->Held().empty());
   };
   const auto requestsOf = [&](size_t from) {
@@ -577,6 +596,90 @@ TEST_F(YouTubeUploadFormTest, AStoppedUploadGoesOnAtTheNextPublish) {
   EXPECT_EQ(Run(), mrOk);
   EXPECT_EQ(requestsOf(from), (std::vector<std::string>{"POST", "PUT"})) << "other details, a new upload";
   EXPECT_TRUE(service->Held() == ReadAll(movie));
+}
+
+// While the movie is built, Cancel asks about stopping the building.
+TEST_F(YouTubeUploadFormTest, CancelWhileBuildingAsksAboutTheBuilding) {
+  Slideshow(u"Trip", 2 * Minute);
+  answers = {mrNo};
+  EXPECT_EQ(Run([&](TUploadForm* form) {
+              form->OnState = [&, form](TUploadForm::TState state) {
+                if (state != TUploadForm::TState::Building) return;
+                form->btnOKOrCancel->Click();  // No: the building goes on
+              };
+            }),
+            mrOk);
+  EXPECT_TRUE(Prompted(u"INF_BuildingHint", TUploadPrompt::YesNo));
+  EXPECT_FALSE(Prompted(u"INF_UploadingHint", TUploadPrompt::YesNo));
+}
+
+// A refusal, or an answer that is not the service's, says what the service
+// answered (its status and its own words when it gave any) and what the
+// user can do; the bars stay at what went up.
+TEST_F(YouTubeUploadFormTest, AFailedUploadSaysWhatTheServiceAnswered) {
+  Slideshow(u"Trip", 2 * Minute);
+  const UnicodeString todo = u"\n\n" + GetLangString(u"INF_UploadWhatToDo");
+  const auto said = [](const char16_t* words) {
+    return u" " + Format(GetLangString(u"INF_UploadServiceSaid"), {UnicodeString(words)});
+  };
+  const struct {
+    const char* name;
+    std::vector<Fault> script;
+    std::string body;  // of the refusal
+    UnicodeString text;
+  } cases[] = {
+      {"refused with the service's words", {Fault::Forbidden},
+       R"({"error":{"code":403,"message":"The daily upload limit is reached."}})",
+       Format(GetLangString(u"INF_UploadRefused"), {403}) + said(u"The daily upload limit is reached.") + todo},
+      {"refused without words", {Fault::Pass, Fault::Forbidden}, "{}",
+       Format(GetLangString(u"INF_UploadRefused"), {403}) + todo},
+      {"a page where the upload should open", {Fault::Junk}, "",
+       Format(GetLangString(u"INF_UploadUnusableAnswer"), {200}) + todo},
+      {"a page where the video's id should be", {Fault::Pass, Fault::Junk}, "",
+       Format(GetLangString(u"INF_UploadUnusableAnswer"), {200}) + todo},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service = std::make_unique<FakeVideoService>(pki);
+    service->forbiddenBody = c.body;
+    for (Fault f : c.script) service->Queue(f);
+    prompts.clear();
+    Integer totalAtBox = -1;
+    EXPECT_EQ(Run([&](TUploadForm* form) {
+                onPrompt = [&, form](const UnicodeString&) { totalAtBox = form->pgbTotal->Position(); };
+              }),
+              mrCancel);
+    onPrompt = nullptr;
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(N(prompts[0].text), N(c.text));
+    EXPECT_EQ(prompts[0].kind, TUploadPrompt::YesNo);
+    EXPECT_EQ(totalAtBox, 50) << "built, nothing up";
+    EXPECT_EQ(url, u"");
+  }
+}
+
+// No piece built: the bars show where the building stopped, and a folder that
+// went away while the movie was made is named, with what to do.
+TEST_F(YouTubeUploadFormTest, NothingBuiltShowsNothingDoneAndNamesAGoneFolder) {
+  Slideshow(u"Trip", 2 * Minute);
+  maker->results = {MOVIEMAKER_E_FOLDERGONE};
+  Integer subAtBox = -1, totalAtBox = -1;
+  EXPECT_EQ(Run([&](TUploadForm* form) {
+              onPrompt = [&, form](const UnicodeString&) {
+                subAtBox = form->pgbSub->Position();
+                totalAtBox = form->pgbTotal->Position();
+              };
+            }),
+            mrCancel);
+  onPrompt = nullptr;
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_EQ(N(prompts[0].text), N(GetLangString(u"INF_NoPieceBuilt") + u"\n\n" +
+                                  Format(GetLangString(u"INF_OutputFolderGone"), {UTF8ToString(out)})));
+  // Where the building stopped (halfway through its only piece), not the
+  // building's whole share as if the piece were made.
+  EXPECT_EQ(totalAtBox, 25);
+  EXPECT_LT(subAtBox, 100);
+  EXPECT_TRUE(service->Requests().empty());
 }
 
 // ---- Look ------------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "../gdiplus/EncodedPictures.h"
 #include "ExifFixtures.h"
 #include "ModelTestSupport.h"
 #include "mediatime/LateStartClip.h"
@@ -207,6 +208,41 @@ TEST(MediaProbe, BmpHeightsOfEitherSignAndTheOneWithoutACounterpart) {
       EXPECT_EQ(info.Width, 64);
       EXPECT_EQ(info.Height, 48);
     }
+  }
+}
+
+// A TIFF's size comes from its first directory alone, as every other
+// picture's from its header: the pixels are neither decoded nor read (here
+// they are not even in the file).
+TEST(MediaProbe, TiffsAreReadByTheirDirectoryAlone) {
+  TTempFolder dir{"lumivo-model"};
+  auto headerOnly = [](int w, int h) {
+    const encoded::Bytes b = encoded::EncodeTiff(w, h, {0, 0, false, false}, [](int, std::uint8_t*) {});
+    return std::string(b.begin(), b.end());
+  };
+  std::string badDirectory = headerOnly(64, 48);
+  badDirectory[4] = '\xF0';  // the directory lies beyond the end
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    UnicodeString Error;
+    Integer Width, Height;
+  } cases[] = {{"tall", headerOnly(1804, 32811), u"", 1804, 32811},
+               {"over the budget", headerOnly(9000, 9000), u"the picture is larger than the program decodes", 0, 0},
+               {"no directory", badDirectory, u"the picture's header cannot be read", 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_LT(c.Bytes.size(), 400u);
+    const UnicodeString path = dir.WSub(u"picture.tif");
+    WriteBytes(path, c.Bytes);
+    pm::ResetProbeCache();
+    pm::TProbeInfo info;
+    UnicodeString error;
+    EXPECT_EQ(pm::ProbeMedia(path, info, error), c.Error.empty());
+    EXPECT_EQ(error, c.Error) << UTF8Encode(error);
+    EXPECT_EQ(info.Width, c.Width);
+    EXPECT_EQ(info.Height, c.Height);
+    EXPECT_EQ(info.Format, c.Error.empty() ? u"tiff" : u"");
   }
 }
 

@@ -43,6 +43,7 @@ public:
   HRESULT OnEvent(Integer code, Integer value, Integer) noexcept override {
     std::lock_guard<std::mutex> lock(mutex);
     events.push_back({code, value});
+    if (code == mmeProgress && onFirstProgress) std::exchange(onFirstProgress, nullptr)();
     if (code == mmeProgress && maker && !acted) {
       acted = true;
       startWhileRunning = maker->Start();
@@ -60,6 +61,7 @@ public:
   std::condition_variable cv;
   std::vector<std::pair<Integer, Integer>> events;
   IMovieMaker* maker = nullptr;
+  std::function<void()> onFirstProgress;  // runs once, on the encoding thread
   bool pauseOnFirst = false;
   bool acted = false;
   HRESULT startWhileRunning = S_OK;
@@ -549,6 +551,33 @@ TEST_F(MovieMakerTest, PreviewOfADvdShowsItsShapeNotItsPixels) {
       EXPECT_TRUE(Near(preview.Pixel(probe.x, probe.y), probe.colour, 48))
           << probe.x << "," << probe.y << ": " << std::hex << preview.Pixel(probe.x, probe.y);
     ASSERT_EQ(maker->SetPreviewWindow(nullptr), S_OK);
+  }
+}
+
+// The movie's folder missing, or deleted while the movie is made (writing
+// into it then goes on without an error): the build says so, and soon, not
+// after the whole encoding; nothing is left behind.
+TEST_F(MovieMakerTest, AFolderThatIsGoneEndsTheBuildSayingSo) {
+  for (const bool whileMade : {false, true}) {
+    SCOPED_TRACE(whileMade ? "deleted while the movie is made" : "missing from the start");
+    const UnicodeString folder = dir / (whileMade ? u"deleted" : u"missing");
+    const UnicodeString out = folder + u"/movie.mp4";
+    if (whileMade) {
+      ASSERT_TRUE(WideForceDirectories(folder));
+      sink->onFirstProgress = [&] { std::filesystem::remove_all(UTF8Encode(folder)); };
+    }
+    {
+      std::lock_guard<std::mutex> lock(sink->mutex);
+      sink->events.clear();
+    }
+    Prepare(out, Record(u"MMP4", u"MP4V", u"MAAC", 160, 120, 25, 0, 5));
+    EXPECT_EQ(Build(), MOVIEMAKER_E_FOLDERGONE);
+    EXPECT_FALSE(std::filesystem::exists(UTF8Encode(folder)));
+    const auto events = Events();
+    const auto progress = std::count_if(events.begin(), events.end(), [](auto& e) { return e.first == mmeProgress; });
+    EXPECT_LE(progress, whileMade ? 2 : 0) << "stopped at the next percent";
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), std::make_pair(Integer(mmeDone), Integer(0)));
   }
 }
 

@@ -331,10 +331,13 @@ private:
     const render::TMovieJobResult r = render::RunMovieJob(plan, format, start, stop, output, hooks, error);
     HRESULT result = S_OK;
     UnicodeString unreadable;
-    if (r == render::TMovieJobResult::Failed || r == render::TMovieJobResult::DiskFull) {
+    if (r == render::TMovieJobResult::Failed || r == render::TMovieJobResult::DiskFull ||
+        r == render::TMovieJobResult::FolderGone) {
       LogCallError(u"MovieMaker: " + error + u" (" + output + u")");
       if (r == render::TMovieJobResult::Failed) unreadable = render::FirstUnreadablePicture(*plan);
-      result = r == render::TMovieJobResult::DiskFull ? MOVIEMAKER_E_DISKFULL : E_FAIL;
+      result = r == render::TMovieJobResult::DiskFull     ? MOVIEMAKER_E_DISKFULL
+               : r == render::TMovieJobResult::FolderGone ? MOVIEMAKER_E_FOLDERGONE
+                                                          : E_FAIL;
     } else if (r == render::TMovieJobResult::Stopped) {
       LogInfo(u"MovieMaker: stopped, nothing written to " + output);
       result = E_ABORT;

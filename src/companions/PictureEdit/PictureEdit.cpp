@@ -70,6 +70,7 @@ HRESULT RotateImageFile(const UnicodeString& source, const UnicodeString& target
   TMemoryStream file;
   file.LoadFromFile(source);
   const std::string bytes(static_cast<const char*>(file.Memory()), static_cast<size_t>(file.Size()));
+  if (IsJpegOverScanLimit(bytes)) return E_FAIL;
   std::string turned;
   const bool jpeg = IsJpegData(bytes);
   const bool lossless = jpeg && RecordedJpegOrientation(bytes) <= 1 && TurnLosslessly(bytes, turn, turned);

@@ -10,6 +10,7 @@
 
 #include "core/WideFileUtils.h"
 #include "gdiplus/GdiPlus.h"
+#include "gdiplus/JpegScanLimit.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -232,8 +233,12 @@ TPicture ReadPicture(const UnicodeString& path, int minWidth, int minHeight) {
   return DecodePicture(LoadBytes(path), minWidth, minHeight);
 }
 
+bool IsJpegOverScanLimit(const std::string& bytes) {
+  return GdipIsJpegOverScanLimit(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
 TPicture DecodePicture(const std::string& bytes, int minWidth, int minHeight) {
-  if (bytes.empty()) return {};
+  if (bytes.empty() || IsJpegOverScanLimit(bytes)) return {};
   // A JPEG the decoder buffers whole goes through the imaging layer, which
   // keeps that buffer within the picture budget.
   if (IsJpegData(bytes) && !BuffersWholeJpeg(bytes)) {

@@ -42,6 +42,9 @@ TPicture DecodePicture(const std::string& bytes, int minWidth = 0, int minHeight
 // Whether the bytes are a JPEG, and the EXIF orientation (1..8) it records;
 // 0 when it records none.
 bool IsJpegData(const std::string& bytes);
+// Whether the bytes are a JPEG of more scans than the decoders take
+// (JpegScanLimit): every reader refuses it, whichever decoder it uses.
+bool IsJpegOverScanLimit(const std::string& bytes);
 int RecordedJpegOrientation(const std::string& bytes);
 
 // The picture encoded by the path's extension (.png, .bmp, .tif/.tiff;

@@ -96,6 +96,18 @@ public:
     });
   }
 
+  HRESULT GetLastAnswer(Integer* status, const char** message, WordBool* heldAnswered) noexcept override {
+    if (!status || !message || !heldAnswered) return E_POINTER;
+    return CompanionGuard([&] {
+      std::lock_guard lock(mutex_);
+      *status = lastStatus_;
+      messageOut_ = lastMessage_;
+      *message = messageOut_.c_str();
+      *heldAnswered = heldAnswered_ ? WordTrue : WordFalse;
+      return S_OK;
+    });
+  }
+
   HRESULT StartUpload() noexcept override {
     return CompanionGuard([&] {
       if (running_.load()) return E_UNEXPECTED;
@@ -105,6 +117,9 @@ public:
       {
         std::lock_guard lock(mutex_);
         session_.clear();
+        lastStatus_ = 0;
+        lastMessage_.clear();
+        heldAnswered_ = false;
       }
       cancel_.store(false);
       running_.store(true);
@@ -163,6 +178,15 @@ private:
     return token_;
   }
 
+  // How a transfer ended; event 0: cancelled, nothing to tell.
+  struct TEnd {
+    Word event = 0;
+    Word state = ytStateIdle;
+    Int64 done = 0;
+    Int64 all = 0;
+  };
+  static TEnd Ended(Word event) { return TEnd{event}; }
+
   // One request on the transfer's client; the body of the answer in body.
   TOutcome Send(THttpRequestSpec spec, AnsiString& body) {
     spec.Headers.insert(spec.Headers.begin(), {u"Authorization", u"Bearer " + Token()});
@@ -170,7 +194,56 @@ private:
     const bool ok = client_->Perform(spec, target);
     body = target.DataString();
     if (cancel_.load()) return TOutcome::Cancelled;
+    {
+      // What the service said, for the user when the transfer ends on it.
+      std::lock_guard lock(mutex_);
+      lastStatus_ = ok ? client_->StatusCode : 0;
+      lastMessage_ = ok ? UTF8Encode(ExtractServiceMessage(body, client_->FindHeaderValue(u"Content-Type")))
+                        : std::string();
+    }
     return ok ? TOutcome::Answered : TOutcome::Dropped;
+  }
+
+  // The video is up: its watch address kept, the whole file told as held.
+  TEnd Uploaded(const UnicodeString& id, Int64 size) {
+    TVideoServiceSettings service;
+    service.WatchURL = watchUrl_;
+    result_ = UTF8Encode(service.WatchAddress(id));
+    Notify(ytEventProgress, ytStateSending, size, size);
+    Log(u"Upload: done");
+    return TEnd{ytEventStatus, ytStateDone, size, size};
+  }
+
+  // The retries ran out. The service is asked once more what it holds of
+  // the upload (when one was opened), so that the share told is what it
+  // holds rather than the last it confirmed before the trouble: a piece it
+  // took whose answer was lost counts too. Without an answer the last
+  // confirmed share is told, and GetLastAnswer says so.
+  TEnd GiveUp(Word trouble, const UnicodeString& session, Int64 offset, Int64 size) {
+    if (!session.empty()) {
+      THttpRequestSpec spec;
+      spec.Method = u"PUT";
+      spec.Url = session;
+      spec.Headers = {{u"Content-Range", u"bytes */" + IntToStr(size)}};
+      AnsiString body;
+      const TOutcome outcome = Send(spec, body);
+      if (outcome == TOutcome::Cancelled) return TEnd{};
+      const Integer status = outcome == TOutcome::Answered ? client_->StatusCode : 0;
+      if (status == 308) {
+        const Int64 held = HeldUpTo(size);
+        if (held >= 0) {
+          offset = held;
+          std::lock_guard lock(mutex_);
+          heldAnswered_ = true;
+        }
+      } else if (status == 200 || status == 201) {
+        // Everything had arrived: only its answer was lost.
+        const UnicodeString id = ExtractVideoId(body);
+        if (!id.empty()) return Uploaded(id, size);
+      }
+    }
+    Log(u"Upload: giving up");
+    return TEnd{ytEventFailed, trouble, offset, size};
   }
 
   // Waits before the next try; false when the transfer was cancelled.
@@ -218,15 +291,6 @@ private:
     running_.store(false);
     if (end.event != 0) Notify(end.event, end.state, end.done, end.all);
   }
-
-  // How a transfer ended; event 0: cancelled, nothing to tell.
-  struct TEnd {
-    Word event = 0;
-    Word state = ytStateIdle;
-    Int64 done = 0;
-    Int64 all = 0;
-  };
-  static TEnd Ended(Word event) { return TEnd{event}; }
 
   TEnd Transfer() {
     struct stat st {};
@@ -280,7 +344,7 @@ private:
         Log(Format(u"Upload: %s failed (%d)", {spec.Method, status}));
         const Word trouble = outcome == TOutcome::Dropped ? ytStateNoAnswer : ytStateServerError;
         ++tries;
-        if (waited >= YTRetrySpanMs) return TEnd{ytEventFailed, trouble, offset, size};
+        if (waited >= YTRetrySpanMs) return GiveUp(trouble, starting ? UnicodeString() : session, offset, size);
         const Cardinal ms = std::min<Cardinal>(YTFirstRetryWaitMs << std::min(tries - 1, 16), YTLongestRetryWaitMs);
         waited += ms;
         Notify(ytEventProgress, trouble, offset, size);
@@ -324,13 +388,7 @@ private:
           Log(u"Upload: the service's answer names no video");
           return Ended(ytEventFailed);
         }
-        TVideoServiceSettings service;
-        service.WatchURL = watchUrl_;
-        result_ = UTF8Encode(service.WatchAddress(id));
-        offset = size;
-        tellHeld();
-        Log(u"Upload: done");
-        return TEnd{ytEventStatus, ytStateDone, size, size};
+        return Uploaded(id, size);
       }
       if (status == 308) {
         const Int64 held = HeldUpTo(size);
@@ -380,6 +438,10 @@ private:
   std::mutex mutex_;  // token_, client_ (against Cancel), session_, the default wait
   std::string session_;     // the upload's address once opened
   std::string sessionOut_;  // GetSessionUrl's answer
+  Integer lastStatus_ = 0;    // of the service's last answer; 0: the last request got none
+  std::string lastMessage_;   // the service's own words in it
+  std::string messageOut_;    // GetLastAnswer's answer
+  bool heldAnswered_ = false; // the share a give-up told was answered by the service
   std::condition_variable wake_;
   UnicodeString token_;
   std::unique_ptr<THTTPClient> client_;

@@ -58,7 +58,9 @@ public:
   virtual HRESULT SetStartOption(WordBool fresh) noexcept = 0;
   // Waits until the current encoding has ended: S_OK when the movie was
   // written, E_ABORT after Stop, MOVIEMAKER_E_DISKFULL when the file system
-  // holding the movie filled up, E_FAIL after any other failure (both with
+  // holding the movie filled up, MOVIEMAKER_E_FOLDERGONE when the movie's
+  // folder does not exist (or went away meanwhile) or cannot be written,
+  // E_FAIL after any other failure (each with
   // a log line, and no file left behind); S_FALSE when nothing was started.
   virtual HRESULT WaitDone() noexcept = 0;
   // Begins a new encoding after SetStartOption(true), or resumes a paused
@@ -88,6 +90,9 @@ protected:
 // The encoding failed because the disk holding the movie is full (the
 // system's "disk full" error as a result code).
 inline constexpr HRESULT MOVIEMAKER_E_DISKFULL = HRESULT_FROM_WIN32(112);
+// The encoding failed because the movie's folder is gone or cannot be
+// written (the system's "path not found" error as a result code).
+inline constexpr HRESULT MOVIEMAKER_E_FOLDERGONE = HRESULT_FROM_WIN32(3);
 
 inline constexpr char16_t MovieMakerModuleName[] = u"MovieMaker.so";
 inline constexpr GUID CLSID_MovieMaker = MakeGuid("{DAF2D5A1-E2CD-4714-B49F-F35E7BCE1910}");

@@ -12,7 +12,9 @@
 // the uploader asks the upload's address what it holds ("bytes */size") and
 // goes on from there, trying again after growing waits (1 s, doubling, at
 // most a minute each) until it has waited five minutes without the service
-// taking more; any progress starts the waits afresh. Each wait is told
+// taking more; any progress starts the waits afresh. Giving up, it asks the
+// service once more what it holds, so that the share it tells is what the
+// service holds (GetLastAnswer says whether that question was answered). Each wait is told
 // (ytEventProgress with the trouble), and so is the giving up (ytEventFailed
 // with the trouble). Once the service has
 // opened the upload (before the first progress is told), GetSessionUrl
@@ -130,6 +132,15 @@ public:
   // transfer, UTF-8 owned by the uploader and valid until the next call;
   // "" before the service opened one. May be called while a transfer runs.
   virtual HRESULT GetSessionUrl(const char** url) noexcept = 0;
+  // What the service answered last in the current (or last) transfer: its
+  // HTTP status (0 when the last request got no answer), its own message
+  // when the answer carried one (UTF-8, owned by the uploader, valid until
+  // the next call; "" without), and whether the share a give-up told
+  // (ytEventFailed with a trouble) is what the service said it holds when
+  // it was asked once more at the end (true), or only the last share it
+  // confirmed before the trouble, because that last question got no answer
+  // (false). May be called while a transfer runs.
+  virtual HRESULT GetLastAnswer(Integer* status, const char** message, WordBool* heldAnswered) noexcept = 0;
 
 protected:
   ~IYouTubeUploader() = default;

@@ -8,11 +8,13 @@
 
 #include <vector>
 
+#include "../../gdiplus/EncodedPictures.h"
 #include "PlayerTestSupport.h"
 #include "companions/include/MovieMaker_TLB.h"
 #include "core/ComMgr.h"
 #include "core/CompanionTestSupport.h"
 #include "core/WideFileUtils.h"
+#include "gdiplus/JpegScanLimit.h"
 #include "projectmodel/ModelTestSupport.h"
 
 using namespace ptest;
@@ -165,6 +167,12 @@ TEST_F(MissingPictureTest, APhotoThatCannotBeReadLeavesTheOthersPlayingAndIsName
   // A picture that is there but does not decode fails the movie when it is
   // reached; the build names it too.
   pmtest::WriteBytes(dir / u"b.png", "not a picture");
+  EXPECT_EQ(Build(source, 0, 4, out), E_FAIL);
+  ASSERT_EQ(maker->GetFailedFile(&named), S_OK);
+  EXPECT_EQ(named, dir / u"b.png");
+  // So does a JPEG of more scans than the decoders take.
+  const encoded::Bytes scans = encoded::FlatJpegOfScans(64, 48, JpegScanLimit + 1);
+  pmtest::WriteBytes(dir / u"b.png", std::string(scans.begin(), scans.end()));
   EXPECT_EQ(Build(source, 0, 4, out), E_FAIL);
   ASSERT_EQ(maker->GetFailedFile(&named), S_OK);
   EXPECT_EQ(named, dir / u"b.png");

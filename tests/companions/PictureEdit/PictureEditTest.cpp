@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "../../gdiplus/EncodedPictures.h"
 #include "JpegFixtures.h"
 #include "TestSupport.h"
 #include "companions/include/PictureEdit.h"
 #include "core/WideFileUtils.h"
+#include "gdiplus/JpegScanLimit.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -129,6 +131,11 @@ TEST_F(PictureEditTest, FailuresLeaveTheTargetAsItWas) {
   WriteBytes(good, Compress(Quadrants(16, 16), TJSAMP_444));
   WriteBytes(text, "not a picture");
   WriteBytes(target, "old");
+  // Decodable, but of more scans than the decoders take (a lossless turn
+  // would walk them all).
+  const std::string scans = temp_.Sub("scans.jpg");
+  const encoded::Bytes scanBytes = encoded::FlatJpegOfScans(64, 48, JpegScanLimit + 1);
+  WriteBytes(scans, std::string(scanBytes.begin(), scanBytes.end()));
   struct Case {
     std::string source;
     int code;
@@ -137,7 +144,9 @@ TEST_F(PictureEditTest, FailuresLeaveTheTargetAsItWas) {
   for (const Case& c : std::vector<Case>{{good, 2, E_INVALIDARG},
                                          {good, 0, E_INVALIDARG},
                                          {temp_.Sub("missing.jpg"), 1, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
-                                         {text, 1, E_FAIL}}) {
+                                         {text, 1, E_FAIL},
+                                         {scans, 1, E_FAIL},
+                                         {scans, 3, E_FAIL}}) {
     EXPECT_EQ(Turn(c.source, target, c.code), c.expected) << c.source << " " << c.code;
     EXPECT_EQ(ReadBytes(target), "old");
   }

@@ -70,7 +70,14 @@ bool FakeVideoService::Serve(const Request& request, Conn& conn) {
         return false;
       case Fault::ServerError: lock.unlock(); return conn.Send(Response(500, "try later"));
       case Fault::Unauthorized: lock.unlock(); return conn.Send(Response(401, "{}"));
-      case Fault::Forbidden: lock.unlock(); return conn.Send(Response(403, "{}"));
+      case Fault::Forbidden: {
+        const std::string body = forbiddenBody;
+        lock.unlock();
+        return conn.Send(Response(403, body, "Content-Type: application/json\r\n"));
+      }
+      case Fault::Junk:
+        lock.unlock();
+        return conn.Send(Response(200, "<html><body>Welcome to the portal</body></html>", "Content-Type: text/html\r\n"));
       case Fault::NoLocation: lock.unlock(); return conn.Send(Response(200, "{}"));
       case Fault::OddRange: lock.unlock(); return conn.Send(Response(308, "", "Range: " + oddRange + "\r\n"));
       case Fault::Gone: lock.unlock(); return conn.Send(Response(404, "{}"));

@@ -19,7 +19,8 @@ enum class Fault {
   Drop,          // a PUT keeps the first half of its bytes, then the connection drops
   ServerError,   // 500
   Unauthorized,  // 401
-  Forbidden,     // 403
+  Forbidden,     // 403 with forbiddenBody (a JSON answer)
+  Junk,          // 200 with an HTML page: no Location, no video, not the service's answer
   Block,         // nothing is answered until Release, then the connection drops
   NoLocation,    // the POST is answered 200 without Location
   OddRange,      // a PUT is answered 308 with the Range header oddRange, holding nothing
@@ -48,6 +49,7 @@ public:
 
   std::string videoId = "vid42";
   std::string oddRange;  // the value of Range that OddRange answers
+  std::string forbiddenBody = "{}";  // what Forbidden answers
 
 private:
   bool Serve(const nettest::Request& request, nettest::Conn& conn);

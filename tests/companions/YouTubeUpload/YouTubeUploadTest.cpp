@@ -102,6 +102,20 @@ public:
     std::lock_guard lock(mutex_);
     return waits;
   }
+  struct TAnswer {
+    Integer status = 0;
+    std::string message;
+    bool heldAnswered = false;
+  };
+  TAnswer LastAnswer() {
+    TAnswer answer;
+    const char* message = nullptr;
+    WordBool held = WordFalse;
+    EXPECT_EQ(object->GetLastAnswer(&answer.status, &message, &held), S_OK);
+    answer.message = message ? message : "";
+    answer.heldAnswered = held != 0;
+    return answer;
+  }
 
   IYouTubeUploader* object = nullptr;
   std::vector<TYTProgressRecord> records;
@@ -223,20 +237,77 @@ TEST_F(YouTubeUploadTest, ProgressIsWhatTheServiceHolds) {
     ASSERT_EQ(up.Finish(), ytEventStatus);
     EXPECT_EQ(told(up), (std::vector<std::string>{"2/5 0", "2/5 8", "2/7 8", "2/8 8", "2/5 12", "2/5 20"}));
   }
-  {
-    SCOPED_TRACE("the service stays away");
-    FakeVideoService away(pki);
-    away.Queue(Fault::Pass, 2);
-    away.Queue(Fault::Drop);
-    away.Queue(Fault::ServerError, 10);
+  // Giving up, the service is asked once more: the half piece it took
+  // before the drop counts, though it never confirmed it. When that last
+  // question gets no answer either, the last confirmed share is told, and
+  // the uploader says that it is only that.
+  const struct {
+    const char* name;
+    int errors;  // server errors after the drop
+    std::string gaveUp;
+    bool heldAnswered;
+  } away[] = {
+      {"the service stays away, then answers the last question", 10, "3/8 12", true},
+      {"the service stays away, the last question too", 11, "3/8 8", false},
+  };
+  for (const auto& c : away) {
+    SCOPED_TRACE(c.name);
+    FakeVideoService fake(pki);
+    fake.Queue(Fault::Pass, 2);
+    fake.Queue(Fault::Drop);
+    fake.Queue(Fault::ServerError, c.errors);
     Uploader up;
-    up.Start(away.UploadUrl(), dir.Sub("movie.mp4"));
+    up.Start(fake.UploadUrl(), dir.Sub("movie.mp4"));
     ASSERT_EQ(up.Finish(), ytEventFailed);
     std::vector<std::string> expected = {"2/5 0", "2/5 8", "2/7 8"};
     expected.insert(expected.end(), 9, "2/8 8");
-    expected.push_back("3/8 8");  // gave up after server errors, 8 MiB held
+    expected.push_back(c.gaveUp);  // gave up after server errors
     EXPECT_EQ(told(up), expected);
+    EXPECT_EQ(up.LastAnswer().heldAnswered, c.heldAnswered);
   }
+}
+
+// A transfer that ends on the service's answer keeps what it answered: its
+// status and its own words, for the user to be told.
+TEST_F(YouTubeUploadTest, TheLastAnswerIsKept) {
+  MakeVideo(dir, 1000);
+  const struct {
+    const char* name;
+    std::vector<Fault> script;
+    std::string body;  // of a refusal
+    Integer status;
+    std::string message;
+  } cases[] = {
+      {"a refusal with the service's words", {Fault::Pass, Fault::Forbidden},
+       R"({"error":{"code":403,"message":"The quota is used up.","errors":[{"reason":"quotaExceeded"}]}})", 403,
+       "The quota is used up."},
+      {"a refusal without words", {Fault::Forbidden}, "{}", 403, ""},
+      {"an answer without the upload's address", {Fault::NoLocation}, "", 200, ""},
+      {"a page instead of the service's answer", {Fault::Junk}, "", 200, ""},
+      {"a page instead of the video's id", {Fault::Pass, Fault::Junk}, "", 200, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeVideoService fake(pki);
+    fake.forbiddenBody = c.body;
+    for (Fault f : c.script) fake.Queue(f);
+    Uploader up;
+    up.Start(fake.UploadUrl(), dir.Sub("movie.mp4"));
+    EXPECT_EQ(up.Finish(), ytEventFailed);
+    const auto answer = up.LastAnswer();
+    EXPECT_EQ(answer.status, c.status);
+    EXPECT_EQ(answer.message, c.message);
+  }
+  // A new transfer forgets the last one's answer.
+  FakeVideoService fake(pki);
+  Uploader up;
+  fake.Queue(Fault::Forbidden);
+  up.Start(fake.UploadUrl(), dir.Sub("movie.mp4"));
+  ASSERT_EQ(up.Finish(), ytEventFailed);
+  up.records.clear();
+  up.Start(fake.UploadUrl(), dir.Sub("missing.mp4"));
+  ASSERT_EQ(up.Finish(), ytEventFileError);
+  EXPECT_EQ(up.LastAnswer().status, 0);
 }
 
 struct FailureCase {
@@ -260,7 +331,8 @@ TEST_F(YouTubeUploadTest, FailuresEndOrRecoverAsTheyShould) {
     return script;
   };
   const std::vector<FailureCase> cases = {
-      {"server errors for five minutes", errors(11), "token-1", "", ytEventFailed, fiveMinutes, 0, 12},
+      // ... and one last question of what the service holds.
+      {"server errors for five minutes", errors(11), "token-1", "", ytEventFailed, fiveMinutes, 0, 13},
       {"four server errors, then it goes on", errors(4), "token-1", "", ytEventStatus, {1000, 2000, 4000, 8000}, 0, 7},
       {"ten server errors, then it goes on", errors(10), "token-1", "", ytEventStatus, fiveMinutes, 0, 13},
       {"a 401 refreshes and repeats", {}, "token-2", "token-2", ytEventStatus, {}, 1, 3},
@@ -418,6 +490,29 @@ TEST(UploadTexts, VideoIdOfTheAnswer) {
       {"<html>502</html>", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(UTF8Encode(ExtractVideoId(c.json)), c.id) << c.json;
+}
+
+TEST(UploadTexts, TheServicesOwnWords) {
+  const std::string longText(400, 'x');
+  const struct {
+    std::string body;
+    const char16_t* type;
+    std::string words;
+  } cases[] = {
+      {R"({"error":{"code":400,"message":"The title is too long."}})", u"application/json", "The title is too long."},
+      {R"({"error":"invalid_grant","error_description":"Token has\nbeen revoked."})", u"application/json",
+       "Token has been revoked."},
+      {R"({"error":"forbidden"})", u"application/json", "forbidden"},
+      {R"({"message":"Slow down"})", u"", "Slow down"},
+      {R"({"id":"v1"})", u"application/json", ""},
+      {R"(["error"])", u"application/json", ""},
+      {"try later\r\nsecond line", u"text/plain; charset=utf-8", "try later"},
+      {"<html><body>Bad gateway</body></html>", u"text/html", ""},
+      {"not json", u"", ""},
+      {"{\"message\":\"" + longText + "\"}", u"", std::string(300, 'x') + "\u2026"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(UTF8Encode(ExtractServiceMessage(c.body, c.type)), c.words) << c.body;
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 
 #include <filesystem>
 
+#include "../../gdiplus/EncodedPictures.h"
 #include "controls/lists/ShellExtractThumb.h"
+#include "gdiplus/JpegScanLimit.h"
 #include "mediaframe/VideoFrame.h"
 #include "projectmodel/ModelTestSupport.h"
 #include "core/WideFileUtils.h"
@@ -32,6 +34,8 @@ protected:
     testsupport::WriteBytes(dir.Sub("notes.xyz"), "just some words");
     testsupport::WriteBytes(dir.Sub("broken.jpg"), std::string("\xFF\xD8\xFF\xE0 not a picture at all", 26));
     testsupport::WriteBytes(dir.Sub("broken.mov"), "no movie here");
+    const encoded::Bytes scans = encoded::FlatJpegOfScans(320, 240, JpegScanLimit + 1);
+    testsupport::WriteBytes(dir.Sub("scans.jpg"), std::string(scans.begin(), scans.end()));
   }
   void TearDown() override {
     ReleaseShellCaches();
@@ -56,6 +60,7 @@ TEST_F(ShellThumbTest, PicturesAndClipsGiveTheirPictureOtherFilesTheirKindIcon) 
       {u"clip.mp4", true, 120, 90, false, TFileKind::Video},
       {u"notes.xyz", false, 0, 0, true, TFileKind::Unknown},
       {u"broken.jpg", false, 0, 0, false, TFileKind::Picture},  // the error picture
+      {u"scans.jpg", false, 0, 0, false, TFileKind::Picture},   // more scans than decoders take
       {u"broken.mov", false, 0, 0, false, TFileKind::Video},
       {u"missing.jpg", false, 0, 0, false, TFileKind::Picture},
   };
