@@ -229,3 +229,22 @@ bool ModifySettingsFile(const UnicodeString& fileName, Byte outputFormat,
     return false;
   }
 }
+
+// ---- Changes saved together ------------------------------------------------------------------
+
+void TSettingsChanges::SetString(const UnicodeString& section, const UnicodeString& key, const UnicodeString& value) {
+  values_.push_back({section, key, value});
+}
+
+void TSettingsChanges::SetInt(const UnicodeString& section, const UnicodeString& key, Integer value) {
+  values_.push_back({section, key, IntToStr(value)});
+}
+
+bool TSettingsChanges::Save(const UnicodeString& fileName) const {
+  return ModifySettingsFile(fileName, xofIndent, [&](const IXMLDocumentPtr& document) {
+    for (const TValue& v : values_)
+      if (!WriteSettingsAttribute(document, v.Section, v.Key, v.Text))
+        LogInfo(u"Settings value refused (no settings name): " + v.Section + u"/" + v.Key);
+    return true;
+  });
+}

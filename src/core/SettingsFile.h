@@ -16,6 +16,7 @@
 //  - a file that does not parse is moved aside (to "<file>.bad") and logged,
 //    never silently overwritten with a document that lost its settings.
 #include <functional>
+#include <vector>
 
 #include "core/xml/KXxmldom.h"
 #include "platform/rtl/System.h"
@@ -98,3 +99,24 @@ private:
 // only when the document could be had. Never raises.
 bool ModifySettingsFile(const UnicodeString& fileName, Byte outputFormat,
                         const std::function<bool(const IXMLDocumentPtr& document)>& change);
+
+// Values set together and written to a settings file in one save: one
+// reload-modify-save under the file's lock, however many values (a menu
+// template of hundreds of values is one write, not one per value). The
+// texts are those the settings store writes.
+class TSettingsChanges {
+public:
+  void SetString(const UnicodeString& section, const UnicodeString& key, const UnicodeString& value);
+  void SetInt(const UnicodeString& section, const UnicodeString& key, Integer value);
+  bool Empty() const { return values_.empty(); }
+  // Writes every value set (a name that is no settings name is refused and
+  // logged, the others written); false when the file could not be read or
+  // written (logged).
+  bool Save(const UnicodeString& fileName) const;
+
+private:
+  struct TValue {
+    UnicodeString Section, Key, Text;
+  };
+  std::vector<TValue> values_;
+};

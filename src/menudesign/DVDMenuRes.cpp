@@ -6,6 +6,7 @@
 #include "core/IniUtils.h"
 #include "core/LogUtils.h"
 #include "core/WideFileUtils.h"
+#include "core/SettingsFile.h"
 #include "core/XmlConfig.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
@@ -347,45 +348,54 @@ void TDVDMenuRes::LoadItems(TReader& reader) {
 void TDVDMenuRes::SaveToFile(const UnicodeString& path) {
   const UnicodeString folder = WideExtractFilePath(path);
   if (!folder.empty() && !WideDirectoryExists(folder)) WideForceDirectories(folder);
-  store_.reset();
-  store_ = std::make_unique<TXmlConfig>(path);
-  store_->SetInt(u"Version", u"Ver", Version);
-  store_->SetInt(u"Background", u"width", Width);
-  store_->SetInt(u"Background", u"height", Height);
-  store_->SetString(u"Background", u"preview", WideExtractFileName(PreviewPath));
-  store_->SetString(u"Background", u"bkgnd_path", BackgroundName);
-  store_->SetString(u"Background", u"fill_color", ColorToString(FillColor));
-  store_->SetString(u"Background", u"bkgnd_color", ColorToString(BackgroundColor));
-  store_->SetString(u"Background", u"focus_color", ColorToString(FocusColor));
-  store_->SetString(u"Background", u"press_color", ColorToString(PressColor));
-  SaveItems(path);
+  TSettingsChanges values;
+  values.SetInt(u"Version", u"Ver", Version);
+  values.SetInt(u"Background", u"width", Width);
+  values.SetInt(u"Background", u"height", Height);
+  values.SetString(u"Background", u"preview", WideExtractFileName(PreviewPath));
+  values.SetString(u"Background", u"bkgnd_path", BackgroundName);
+  values.SetString(u"Background", u"fill_color", ColorToString(FillColor));
+  values.SetString(u"Background", u"bkgnd_color", ColorToString(BackgroundColor));
+  values.SetString(u"Background", u"focus_color", ColorToString(FocusColor));
+  values.SetString(u"Background", u"press_color", ColorToString(PressColor));
+  WriteItems(values);
+  Store(path, values);
 }
 
 void TDVDMenuRes::SaveItems(const UnicodeString& path) {
-  if (!store_ || store_->FileName() != path) store_ = std::make_unique<TXmlConfig>(path);
-  store_->SetInt(u"Frame", u"frame_num", 0);
-  store_->SetInt(u"Items", u"text_num", 0);
-  FrameCount = 0;
-  TextCount = 0;
-  store_->SetInt(u"Items", u"pic_num", WriteList(items_, false));
-  store_->SetInt(u"Frame", u"frame_num", FrameCount);
-  store_->SetInt(u"Items", u"text_num", TextCount);
-  FrameCount = 0;
-  TextCount = 0;
-  store_->SetInt(u"RootMenu", u"pic_num", WriteList(rootItems_, true));
-  store_->SetInt(u"RootMenu", u"frame_num", FrameCount);
-  store_->SetInt(u"RootMenu", u"text_num", TextCount);
+  TSettingsChanges values;
+  WriteItems(values);
+  Store(path, values);
 }
 
-int TDVDMenuRes::WriteList(const TDVDMenuResItemList& list, bool root) {
+void TDVDMenuRes::Store(const UnicodeString& path, const TSettingsChanges& values) {
+  // Every value in one write of the file; the store then reads it.
+  if (!values.Save(path)) LogInfo(u"Menu template not saved: " + path);
+  store_ = std::make_unique<TXmlConfig>(path);
+}
+
+void TDVDMenuRes::WriteItems(TSettingsChanges& values) {
+  FrameCount = 0;
+  TextCount = 0;
+  values.SetInt(u"Items", u"pic_num", WriteList(values, items_, false));
+  values.SetInt(u"Frame", u"frame_num", FrameCount);
+  values.SetInt(u"Items", u"text_num", TextCount);
+  FrameCount = 0;
+  TextCount = 0;
+  values.SetInt(u"RootMenu", u"pic_num", WriteList(values, rootItems_, true));
+  values.SetInt(u"RootMenu", u"frame_num", FrameCount);
+  values.SetInt(u"RootMenu", u"text_num", TextCount);
+}
+
+int TDVDMenuRes::WriteList(TSettingsChanges& values, const TDVDMenuResItemList& list, bool root) {
   int pictures = 0;
   for (TDVDMenuResItem* item : list) {
     switch (item->Kind()) {
       case TMenuResItemKind::Frame: {
         const UnicodeString section = root ? u"RootMenu" : u"Frame";
         auto* frame = static_cast<TDVDMenuResFrame*>(item);
-        store_->SetString(section, Numbered(u"frame", FrameCount, u"_path"), WideExtractFileName(frame->PicturePath));
-        store_->SetString(section, Numbered(u"frame", FrameCount, u"_pos"), WriteMenuResPos(frame->Bounds));
+        values.SetString(section, Numbered(u"frame", FrameCount, u"_path"), WideExtractFileName(frame->PicturePath));
+        values.SetString(section, Numbered(u"frame", FrameCount, u"_pos"), WriteMenuResPos(frame->Bounds));
         ++FrameCount;
         break;
       }
@@ -393,41 +403,41 @@ int TDVDMenuRes::WriteList(const TDVDMenuResItemList& list, bool root) {
         const UnicodeString section = root ? u"RootMenu" : u"Buttons";
         auto* button = static_cast<TDVDMenuResButton*>(item);
         const UnicodeString prefix = MenuButtonPrefix(button->ButtonKind);
-        store_->SetString(section, prefix + u"btn_path", WideExtractFileName(button->PicturePath));
-        store_->SetString(section, prefix + u"btn_pos", WriteMenuResPos(button->Bounds));
-        store_->SetString(section, prefix + u"btn_caption", button->Caption);
-        store_->SetString(section, prefix + u"btn_font_name", button->Font->Name());
-        store_->SetInt(section, prefix + u"btn_font_size", button->Font->Size());
-        store_->SetInt(section, prefix + u"btn_font_color", static_cast<Integer>(ColorToRGB(button->Font->Color())));
-        store_->SetInt(section, prefix + u"btn_font_style", FontStyleToBits(button->Font->Style()));
+        values.SetString(section, prefix + u"btn_path", WideExtractFileName(button->PicturePath));
+        values.SetString(section, prefix + u"btn_pos", WriteMenuResPos(button->Bounds));
+        values.SetString(section, prefix + u"btn_caption", button->Caption);
+        values.SetString(section, prefix + u"btn_font_name", button->Font->Name());
+        values.SetInt(section, prefix + u"btn_font_size", button->Font->Size());
+        values.SetInt(section, prefix + u"btn_font_color", static_cast<Integer>(ColorToRGB(button->Font->Color())));
+        values.SetInt(section, prefix + u"btn_font_style", FontStyleToBits(button->Font->Style()));
         break;
       }
       case TMenuResItemKind::Label: {
         const UnicodeString section = root ? u"RootMenu" : u"Items";
         auto* label = static_cast<TDVDMenuResLabel*>(item);
         auto key = [this](const char16_t* suffix) { return Numbered(u"text", TextCount, suffix); };
-        store_->SetString(section, key(u"_content"), label->Content);
-        store_->SetString(section, key(u"_pos"), WriteMenuResPos(label->Bounds));
-        store_->SetString(section, key(u"_font_name"), label->Font->Name());
-        store_->SetInt(section, key(u"_font_size"), label->Font->Size());
-        store_->SetInt(section, key(u"_font_color"), static_cast<Integer>(ColorToRGB(label->Font->Color())));
-        store_->SetInt(section, key(u"_font_style"), FontStyleToBits(label->Font->Style()));
-        store_->SetInt(section, key(u"_effect_style"), label->EffectStyle);
-        store_->SetInt(section, key(u"_artword_id"), label->ArtwordId);
-        store_->SetInt(section, key(u"_shadow_color"), label->ShadowColor);
-        store_->SetInt(section, key(u"_shadow_opaci"), label->ShadowOpacity);
-        store_->SetInt(section, key(u"_shadow_offsetx"), label->ShadowOffsetX);
-        store_->SetInt(section, key(u"_shadow_offsety"), label->ShadowOffsetY);
-        store_->SetInt(section, key(u"_halation_color"), label->HalationColor);
-        store_->SetInt(section, key(u"_halation_value"), label->HalationValue);
+        values.SetString(section, key(u"_content"), label->Content);
+        values.SetString(section, key(u"_pos"), WriteMenuResPos(label->Bounds));
+        values.SetString(section, key(u"_font_name"), label->Font->Name());
+        values.SetInt(section, key(u"_font_size"), label->Font->Size());
+        values.SetInt(section, key(u"_font_color"), static_cast<Integer>(ColorToRGB(label->Font->Color())));
+        values.SetInt(section, key(u"_font_style"), FontStyleToBits(label->Font->Style()));
+        values.SetInt(section, key(u"_effect_style"), label->EffectStyle);
+        values.SetInt(section, key(u"_artword_id"), label->ArtwordId);
+        values.SetInt(section, key(u"_shadow_color"), label->ShadowColor);
+        values.SetInt(section, key(u"_shadow_opaci"), label->ShadowOpacity);
+        values.SetInt(section, key(u"_shadow_offsetx"), label->ShadowOffsetX);
+        values.SetInt(section, key(u"_shadow_offsety"), label->ShadowOffsetY);
+        values.SetInt(section, key(u"_halation_color"), label->HalationColor);
+        values.SetInt(section, key(u"_halation_value"), label->HalationValue);
         ++TextCount;
         break;
       }
       case TMenuResItemKind::Picture: {
         const UnicodeString section = root ? u"RootMenu" : u"Items";
         auto* picture = static_cast<TDVDMenuResImage*>(item);
-        store_->SetString(section, Numbered(u"pic", pictures, u"_path"), WideExtractFileName(picture->PicturePath));
-        store_->SetString(section, Numbered(u"pic", pictures, u"_pos"), WriteMenuResPos(picture->Bounds));
+        values.SetString(section, Numbered(u"pic", pictures, u"_path"), WideExtractFileName(picture->PicturePath));
+        values.SetString(section, Numbered(u"pic", pictures, u"_pos"), WriteMenuResPos(picture->Bounds));
         ++pictures;
         break;
       }

@@ -35,6 +35,7 @@
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Types.h"
 
+class TSettingsChanges;
 class TXmlConfig;
 class TDVDMenuRes;
 class TDVDMenuResMgr;
@@ -210,10 +211,11 @@ public:
   // again). A background colour text that is neither an identifier nor a
   // number raises EConvertError; the library's readers catch it per file.
   void LoadFromFile(const UnicodeString& path);
-  // Writes the custom form (version, size, names, colours, elements) through
-  // the settings store, creating the folder when missing.
+  // Writes the custom form (version, size, names, colours, elements) in one
+  // write of the settings file, creating the folder when missing; the store
+  // then reads that file.
   void SaveToFile(const UnicodeString& path);
-  // The elements part of SaveToFile (needs the store SaveToFile opened).
+  // The elements part of SaveToFile alone, in one write of the file.
   void SaveItems(const UnicodeString& path);
   // Before a save as a custom template: every element picture that the
   // library's folder of its kind would not give back under its file name
@@ -264,8 +266,12 @@ public:
 
 private:
   void LoadItems(TReader& reader);
-  // Writes the list's elements; the number of pictures written.
-  int WriteList(const TDVDMenuResItemList& list, bool root);
+  // The elements of both pages into values.
+  void WriteItems(TSettingsChanges& values);
+  // The list's elements into values; the number of pictures written.
+  int WriteList(TSettingsChanges& values, const TDVDMenuResItemList& list, bool root);
+  // Writes values into the file at path and opens the store on it.
+  void Store(const UnicodeString& path, const TSettingsChanges& values);
   // name joined to the library folder; when that file is missing, to the
   // template's own folder if the file is there.
   UnicodeString ResolvePicture(const UnicodeString& libraryFolder, const UnicodeString& name) const;

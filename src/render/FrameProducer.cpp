@@ -58,7 +58,10 @@ struct TFrameProducer::TState {
                       (!Finish || Finish(index, frame, error));
       {
         std::lock_guard<std::mutex> lock(Mutex);
-        if (!ok) {
+        if (ok && index < NextToHand) {
+          // Skipped while it was drawn: nobody wants it any more.
+          if (Int64(Spare.size()) < Window) Spare.push_back(std::move(frame.Pixels));
+        } else if (!ok) {
           if (!Failed) {
             Failed = true;
             Error = error;
@@ -93,6 +96,20 @@ void TFrameProducer::Cancel() {
   state_->Stop = true;
   state_->Room.notify_all();
   state_->Ready.notify_all();
+}
+
+void TFrameProducer::SkipTo(Int64 index) {
+  TState& s = *state_;
+  std::lock_guard<std::mutex> lock(s.Mutex);
+  index = std::min(index, s.Options.Count);
+  if (index <= s.NextToHand) return;
+  for (auto it = s.Done.begin(); it != s.Done.end() && it->first < index;) {
+    if (Int64(s.Spare.size()) < s.Window) s.Spare.push_back(std::move(it->second.Pixels));
+    it = s.Done.erase(it);
+  }
+  s.NextToHand = index;
+  s.NextToClaim = std::max(s.NextToClaim, index);
+  s.Room.notify_all();
 }
 
 bool TFrameProducer::Next(TFrame& frame, UnicodeString& error) {

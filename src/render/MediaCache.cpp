@@ -11,11 +11,13 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "core/WideFileUtils.h"
 #include "mediatime/FileTime.h"
 #include "mediatime/MediaOwners.h"
+#include "gdiplus/DecodeBudget.h"
 #include "gdiplus/GdiPlus.h"
 #include "gdiplus/JpegScanLimit.h"
 #include "platform/rtl/SysUtils.h"
@@ -54,7 +56,8 @@ UnicodeString PictureFailure(GpStatus status, const UnicodeString& path) {
 
 }  // namespace
 
-TDecoded DecodePicture(const UnicodeString& path, Integer rotateFlip, Integer needW, Integer needH) {
+TDecoded DecodePicture(const UnicodeString& path, Integer rotateFlip, Integer needW, Integer needH,
+                       const std::atomic<bool>* cancelled) {
   TDecoded r;
   GpImage* image = nullptr;
   if (GdipLoadImageFromFile(path.c_str(), &image) != Ok || !image) {
@@ -64,6 +67,17 @@ TDecoded DecodePicture(const UnicodeString& path, Integer rotateFlip, Integer ne
   std::uint32_t w = 0, h = 0;
   GdipGetImageWidth(image, &w);
   GdipGetImageHeight(image, &h);
+  // A large picture waits until the memory its decoding takes is free, and
+  // is not decoded at all once nobody wants it.
+  std::optional<TDecodeShare> share(std::in_place, DecodeBytes(w, h), cancelled);
+  if (!share->Held()) {
+    GdipDisposeImage(image);
+    r.Error = u"Decoding given up: " + path;
+    return r;
+  }
+  const GetThumbnailImageAbort abort = [](void* flag) {
+    return flag && static_cast<const std::atomic<bool>*>(flag)->load();
+  };
   // First upright as the file says, then the photo's own turn and flip.
   const Integer fileRotateFlip = FileRotateFlip(image);
   if (SwapsSides(fileRotateFlip) != SwapsSides(rotateFlip)) std::swap(needW, needH);
@@ -76,15 +90,22 @@ TDecoded DecodePicture(const UnicodeString& path, Integer rotateFlip, Integer ne
       // A picture that cannot be reduced cannot be read whole either: it is
       // not tried a second time.
       GpImage* thumb = nullptr;
-      const GpStatus st = GdipGetImageThumbnail(image, tw, th, &thumb, nullptr, nullptr);
+      const GpStatus st = GdipGetImageThumbnail(image, tw, th, &thumb, abort,
+                                                const_cast<void*>(static_cast<const void*>(cancelled)));
       GdipDisposeImage(image);
       if (st != Ok || !thumb) {
         if (thumb) GdipDisposeImage(thumb);
-        r.Error = PictureFailure(st, path);
+        r.Error = st == Aborted ? u"Decoding given up: " + path : PictureFailure(st, path);
         return r;
       }
       image = thumb;
     }
+  }
+  if (cancelled && cancelled->load()) {
+    // Given up while it was decoded: not decoded again whole either.
+    GdipDisposeImage(image);
+    r.Error = u"Decoding given up: " + path;
+    return r;
   }
   if (fileRotateFlip != 0) GdipImageRotateFlip(image, RotateFlipType(fileRotateFlip));
   if (rotateFlip != 0) GdipImageRotateFlip(image, RotateFlipType(rotateFlip));
@@ -108,6 +129,7 @@ TDecoded DecodePicture(const UnicodeString& path, Integer rotateFlip, Integer ne
                                                 : OutOfMemory;
   if (st == Ok) GdipBitmapUnlockBits(image, &data);
   GdipDisposeImage(image);
+  share.reset();
   if (st != Ok) {
     std::free(pixels);
     r.Error = PictureFailure(st, path);
@@ -168,7 +190,8 @@ TDecoded TPictureCache::Get(const UnicodeString& path, Integer rotateFlip, Integ
     }
   }
   if (mine) {
-    TDecoded d = DecodePicture(path, rotateFlip, needW, needH);
+    if (beforeDecode_) beforeDecode_(path);
+    TDecoded d = DecodePicture(path, rotateFlip, needW, needH, &cancelled_);
     const std::size_t bytes = d.Bytes;
     promise.set_value(std::move(d));
     std::lock_guard<std::mutex> lock(mutex_);
@@ -182,6 +205,11 @@ TDecoded TPictureCache::Get(const UnicodeString& path, Integer rotateFlip, Integ
   return future.get();
 }
 
+
+void TPictureCache::Cancel() {
+  cancelled_ = true;
+  CancelDecodeWaits();
+}
 
 void TPictureCache::Trim(const std::u16string& keep) {
   while (bytes_ > limit_ && !lru_.empty()) {

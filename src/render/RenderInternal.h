@@ -6,7 +6,9 @@
 // units of their own (transitions, captions).
 #include <cairo.h>
 
+#include <atomic>
 #include <cstddef>
+#include <functional>
 #include <future>
 #include <list>
 #include <map>
@@ -68,17 +70,24 @@ struct TDecoded {
 
 // The picture file decoded upright (its recorded orientation, then
 // rotateFlip applied), scaled down while decoding when it is much larger
-// than needW x needH.
-TDecoded DecodePicture(const UnicodeString& path, Integer rotateFlip, Integer needW, Integer needH);
+// than needW x needH. A large picture waits for its share of the process's
+// decoding memory (gdiplus/DecodeBudget.h); once cancelled is set it is not
+// decoded (an error), or no further than the decoder has gone.
+TDecoded DecodePicture(const UnicodeString& path, Integer rotateFlip, Integer needW, Integer needH,
+                       const std::atomic<bool>* cancelled = nullptr);
 
 // Decoded pictures by file, turn and size; each decoded once by the first
 // thread that asks, the others wait for it. Least recently used pictures go
 // when the byte limit is passed.
 class TPictureCache {
 public:
-  explicit TPictureCache(std::size_t limit) : limit_(limit) {}
+  explicit TPictureCache(std::size_t limit, std::function<void(const UnicodeString&)> beforeDecode = {})
+      : limit_(limit), beforeDecode_(std::move(beforeDecode)) {}
 
   TDecoded Get(const UnicodeString& path, Integer rotateFlip, Integer needW, Integer needH);
+  // Nobody wants this cache's pictures any more: decodes not begun are
+  // given up (their Get fails).
+  void Cancel();
   std::size_t Decodes() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return decodes_;
@@ -98,6 +107,8 @@ private:
   std::list<std::u16string> lru_;
   std::size_t bytes_ = 0;
   std::size_t limit_;
+  std::function<void(const UnicodeString&)> beforeDecode_;
+  std::atomic<bool> cancelled_{false};
   std::size_t decodes_ = 0;
 };
 

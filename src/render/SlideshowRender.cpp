@@ -86,14 +86,22 @@ TRectF TurnedCrop(const TRectF& crop, Integer rotateFlip) {
   return {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
 }
 
+// A picture of the plan decoded upright and turned, shared with the other
+// threads through the cache, large enough that the part its crop keeps
+// covers needW x needH.
+TDecoded DecodedPicture(TPictureCache& cache, const TPlanPicture& p, double needW, double needH) {
+  const TRectF crop = p.HasCrop ? TurnedCrop(p.Crop, p.RotateFlip) : TRectF();
+  const double keptW = std::max(0.01, crop.Right - crop.Left), keptH = std::max(0.01, crop.Bottom - crop.Top);
+  return cache.Get(p.Path, p.RotateFlip, Integer(std::ceil(needW / keptW)), Integer(std::ceil(needH / keptH)));
+}
+
 // A picture of the plan as shown: decoded upright and turned (shared with
 // the other threads through the cache), then, on a private copy, its crop
 // and its filters. The picture is decoded large enough that its kept part
 // covers needW x needH.
 TDecoded ShownPicture(TPictureCache& cache, const TPlanPicture& p, double needW, double needH) {
   const TRectF crop = p.HasCrop ? TurnedCrop(p.Crop, p.RotateFlip) : TRectF();
-  const double keptW = std::max(0.01, crop.Right - crop.Left), keptH = std::max(0.01, crop.Bottom - crop.Top);
-  TDecoded pic = cache.Get(p.Path, p.RotateFlip, Integer(std::ceil(needW / keptW)), Integer(std::ceil(needH / keptH)));
+  TDecoded pic = DecodedPicture(cache, p, needW, needH);
   const bool filtered = filters::AnyOn(p.Filters);
   if (!pic.Surface || !(p.HasCrop || filtered)) return pic;
   TSurfacePtr shown = CroppedCopy(pic.Surface.get(), crop);
@@ -107,12 +115,25 @@ TDecoded ShownPicture(TPictureCache& cache, const TPlanPicture& p, double needW,
 TSlideshowRenderer::TSlideshowRenderer(std::shared_ptr<const TSlideshowPlan> plan, const TRenderSettings& settings)
     : plan_(std::move(plan)),
       settings_(settings),
-      cache_(std::make_unique<TPictureCache>(settings.CacheBytes)),
+      cache_(std::make_unique<TPictureCache>(settings.CacheBytes, settings.BeforeDecode)),
       videos_(std::make_unique<TVideoCache>(settings.Width, settings.Height, settings.DecoderThreads)) {}
 
 TSlideshowRenderer::~TSlideshowRenderer() = default;
 
 std::size_t TSlideshowRenderer::DecodeCount() const { return cache_->Decodes(); }
+
+void TSlideshowRenderer::CancelDecodes() { cache_->Cancel(); }
+
+bool TSlideshowRenderer::PreparePicture(std::size_t i, UnicodeString& error) const {
+  if (i >= plan_->Pictures.size()) return true;
+  const TPlanPicture& p = plan_->Pictures[i];
+  if (p.Path.empty() || p.IsVideo || p.IsColor) return true;
+  // The size every frame draws it at (the element and the scene slots alike).
+  const double zoom = MaxZoom(p);
+  const TDecoded pic = DecodedPicture(*cache_, p, settings_.Width * zoom, settings_.Height * zoom);
+  if (!pic.Surface) error = pic.Error;
+  return pic.Surface != nullptr;
+}
 std::size_t TSlideshowRenderer::VideoDecodeCount() const { return videos_->Decoded(); }
 
 namespace {

@@ -285,6 +285,9 @@ struct TRenderSettings {
   // at a time (the clip editor), so the run from a key frame is decoded
   // sooner.
   Integer DecoderThreads = 1;
+  // Called on the decoding thread before a picture file is decoded (tests
+  // hold a slow picture there).
+  std::function<void(const UnicodeString& path)> BeforeDecode;
 };
 
 class TPictureCache;
@@ -300,6 +303,15 @@ public:
 
   // False (error set) when a picture cannot be decoded.
   bool Render(TMediaTime time, TFrame& frame, UnicodeString& error) const;
+  // Decodes picture i of the plan at the size the frames draw it, so that
+  // the frames that show it find it ready (a player prepares the pictures
+  // ahead of the one playing). True with nothing to decode (a clip, a
+  // blank slide); false (error set) when it cannot be decoded.
+  bool PreparePicture(std::size_t i, UnicodeString& error) const;
+  // The renderer is let go while threads may still draw with it: the
+  // decodes of its pictures that have not begun are given up (the memory
+  // they would take is left to the renderer that follows).
+  void CancelDecodes();
 
   const TSlideshowPlan& Plan() const { return *plan_; }
   const TRenderSettings& Settings() const { return settings_; }
@@ -358,6 +370,11 @@ public:
   bool TryNext(TFrame& frame, bool& ended, UnicodeString& error);
   // Stops the workers; Next then returns false.
   void Cancel();
+  // Goes on from frame index: the frames before it are no longer wanted
+  // (those drawn are dropped, those not begun are never drawn, those being
+  // drawn are dropped when done). Nothing when index is not ahead of the
+  // next frame to hand out. A player that fell behind its clock uses it.
+  void SkipTo(Int64 index);
 
 private:
   struct TState;

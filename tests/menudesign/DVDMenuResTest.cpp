@@ -1,12 +1,17 @@
 // Menu template files: the text forms of positions, numbers, colours and
 // names; a template in INI form with every element kind; the custom form
-// written and read back through the settings store; files that cannot be
-// read and names that lead out of their folder.
+// written and read back through the settings store, each save one write of
+// the file; files that cannot be read and names that lead out of their
+// folder.
 #include "menudesign/DVDMenuRes.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "menudesign/MenuTemplateTestSupport.h"
@@ -272,6 +277,74 @@ TEST_F(MenuTemplateFile, CustomTemplateRoundTripsThroughTheSettingsStore) {
   EXPECT_EQ(back.FindButton(TMenuButtonKind::Play)->Bounds, TRect(1, 2, 11, 12));
   ASSERT_EQ(back.RootItems().Count(), 1);
   EXPECT_EQ(static_cast<TDVDMenuResLabel*>(back.RootItems().Items(0))->Content, u"Title");
+}
+
+// Counts the times a file of a folder is written: a settings save writes a
+// new file beside it (hidden, named after it, each time under a new name)
+// and renames it over the old one. The new files are counted: the
+// renames, all alike, may reach the counter as one.
+class TReplaceCounter {
+public:
+  TReplaceCounter(const UnicodeString& folder, const UnicodeString& name)
+      : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), name_("." + UTF8Encode(name) + ".") {
+    inotify_add_watch(fd_, UTF8Encode(folder).c_str(), IN_CREATE);
+  }
+  ~TReplaceCounter() { close(fd_); }
+  // The writes since the last call.
+  int Take() {
+    int n = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = read(fd_, buffer, sizeof buffer)) > 0;)
+      for (char* at = buffer; at < buffer + got;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(at);
+        if (e->len > 0 && std::string(e->name).rfind(name_, 0) == 0) ++n;
+        at += sizeof(inotify_event) + e->len;
+      }
+    return n;
+  }
+
+private:
+  int fd_;
+  std::string name_;
+};
+
+// However many values a template holds, a save writes its file once (the
+// settings store writes once per value, each write made durable on disk).
+TEST_F(MenuTemplateFile, ASaveWritesTheTemplateOnce) {
+  mgr.SetupCustomFolder();
+  TDVDMenuRes* made = mgr.NewCustomTemplate();
+  ASSERT_NE(made, nullptr);
+  made->Version = 3;
+  for (int i = 0; i < TDVDMenuRes::MaxSectionElements; ++i) {
+    auto label = std::make_unique<TDVDMenuResLabel>(made);
+    label->Content = u"Line " + IntToStr(i);
+    made->Items().Add(std::move(label));
+  }
+  auto frame = std::make_unique<TDVDMenuResFrame>(made);
+  frame->PicturePath = lib.W("MenuRes/Frames/frame.png");
+  made->Items().Add(std::move(frame));
+  auto button = std::make_unique<TDVDMenuResButton>(made);
+  button->ButtonKind = TMenuButtonKind::Next;
+  button->PicturePath = lib.W("MenuRes/NextBtn/next.png");
+  button->Bounds = TRect(1, 2, 11, 12);
+  made->RootItems().Add(std::move(button));
+  ASSERT_TRUE(WideForceDirectories(made->Folder));
+  TReplaceCounter writes(made->Folder, WideExtractFileName(made->FileName));
+
+  made->SaveToFile(made->FileName);
+  EXPECT_EQ(writes.Take(), 1) << "a new file";
+  made->SaveToFile(made->FileName);
+  EXPECT_EQ(writes.Take(), 1) << "over the same file";
+  made->SaveItems(made->FileName);
+  EXPECT_EQ(writes.Take(), 1) << "the elements alone";
+
+  TDVDMenuRes back(&mgr, UnicodeString(), nullptr);
+  back.LoadFromFile(made->FileName);
+  EXPECT_EQ(back.Version, 3);
+  ASSERT_EQ(back.Items().Count(), TDVDMenuRes::MaxSectionElements + 1);
+  EXPECT_EQ(static_cast<TDVDMenuResLabel*>(back.Items().Items(63))->Content, u"Line 63");
+  EXPECT_EQ(back.GetFrameCount(), 1);
+  EXPECT_EQ(back.RootItems().Count(), 1);
 }
 
 // A page saved as a custom template comes back whole: button captions and

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "RenderTestSupport.h"
 #include "render/MovieEncode.h"
@@ -19,6 +20,7 @@
 #include "projectmodel/ModelFactory.h"
 #include "core/WideFileUtils.h"
 #include "filters/BlankFill.h"
+#include "gdiplus/DecodeBudget.h"
 
 using namespace rtest;
 using render::TFrame;
@@ -584,6 +586,34 @@ TEST_F(SlideshowRenderTest, ProducerHandsFramesInOrderAndDecodesEachPictureOnce)
   render::TSlideshowRenderer small(plan, settings);
   for (double t : {0.5, 1.5, 0.5}) ASSERT_TRUE(small.Render(Sec(t), frame, error));
   EXPECT_EQ(small.DecodeCount(), 3u);
+}
+
+// A large picture waits for its share of the decoding memory; a renderer
+// let go (a player given another photo) gives up the decodes it has not
+// begun, leaving the memory to the one that follows.
+TEST_F(SlideshowRenderTest, ALargePictureWaitsForTheDecodingMemoryAndALetGoRendererGivesUp) {
+  ASSERT_TRUE(MakeSolidPicture(dir / u"large.png", 3200, 3200, kGreen));  // above the small pictures' size
+  ASSERT_TRUE(show.AddPhoto(dir / u"large.png", 1));
+  auto plan = Plan();
+  auto budgetTaken = std::make_unique<TDecodeShare>(kDefaultDecodeBudget);
+  for (const bool letGo : {true, false}) {
+    SCOPED_TRACE(letGo ? "let go" : "kept");
+    const auto renderer = SmallRenderer(plan);
+    TFrame frame;
+    UnicodeString error;
+    bool drawn = false;
+    std::thread drawing([&] { drawn = renderer->Render(Sec(0.5), frame, error); });
+    if (letGo)
+      renderer->CancelDecodes();
+    else
+      budgetTaken.reset();  // the decoding before it is done
+    drawing.join();
+    EXPECT_EQ(drawn, !letGo) << UTF8Encode(error);
+    EXPECT_EQ(error.find(u"given up") != UnicodeString::npos, letGo) << UTF8Encode(error);
+    if (drawn) {
+      EXPECT_TRUE(Near(frame.Pixel(32, 24), kGreen));
+    }
+  }
 }
 
 TEST_F(SlideshowRenderTest, ProducerFinishStepRunsOnEachFrameBeforeItIsHandedOut) {

@@ -81,6 +81,81 @@ private:
   std::thread thread_;
 };
 
+// ---- Pictures prepared ahead ------------------------------------------------------------------
+
+// Decodes, on a thread of its own, the next pictures of the plan after the
+// position at the size the frames draw them (into the renderer's cache), so
+// that a large photo is ready when its turn comes instead of holding up the
+// frames of its slot. Only a few ahead: the cache keeps what it holds.
+class TPicturePreparer {
+public:
+  TPicturePreparer(std::shared_ptr<render::TSlideshowRenderer> renderer, TMediaTime from)
+      : renderer_(std::move(renderer)), position_(from) {
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~TPicturePreparer() {
+    Cancel();
+    thread_.join();
+  }
+  // The position played now.
+  void MoveTo(TMediaTime position) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (position == position_) return;
+      position_ = position;
+    }
+    cv_.notify_all();
+  }
+  void Cancel() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+  }
+
+private:
+  static constexpr std::size_t kAhead = 3;
+
+  // The first picture starting after the position, among the next kAhead,
+  // that is not prepared yet; the plan's size when there is none.
+  std::size_t NextWanted() const {
+    const auto& pictures = renderer_->Plan().Pictures;
+    std::size_t ahead = 0;
+    for (std::size_t i = 0; i < pictures.size() && ahead < kAhead; ++i) {
+      if (pictures[i].Start <= position_) continue;
+      ++ahead;
+      if (!prepared_[i]) return i;
+    }
+    return pictures.size();
+  }
+
+  void Run() {
+    const std::size_t count = renderer_->Plan().Pictures.size();
+    prepared_.assign(count, false);
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      std::size_t i = count;
+      cv_.wait(lock, [&] { return stop_ || (i = NextWanted()) < count; });
+      if (stop_) return;
+      prepared_[i] = true;
+      lock.unlock();
+      // A picture that cannot be read is reported by the frames that draw it.
+      UnicodeString ignored;
+      renderer_->PreparePicture(i, ignored);
+      lock.lock();
+    }
+  }
+
+  std::shared_ptr<render::TSlideshowRenderer> renderer_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  TMediaTime position_;
+  std::vector<bool> prepared_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
 // ---- Producers let go ----------------------------------------------------------------------
 
 // Frees producers on a thread of its own: their destructors join drawing
@@ -99,18 +174,26 @@ public:
   }
   void Drop(std::unique_ptr<render::TFrameProducer> producer, std::shared_ptr<render::TSlideshowRenderer> renderer) {
     producer->Cancel();
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      queue_.push_back({std::move(producer), std::move(renderer)});
-    }
-    cv_.notify_all();
+    Queue({std::move(producer), nullptr, std::move(renderer)});
+  }
+  void Drop(std::unique_ptr<TPicturePreparer> preparer) {
+    preparer->Cancel();
+    Queue({nullptr, std::move(preparer), nullptr});
   }
 
 private:
   struct TItem {
     std::unique_ptr<render::TFrameProducer> Producer;  // freed before the renderer it draws with
+    std::unique_ptr<TPicturePreparer> Preparer;
     std::shared_ptr<render::TSlideshowRenderer> Renderer;
   };
+  void Queue(TItem item) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      queue_.push_back(std::move(item));
+    }
+    cv_.notify_all();
+  }
   void Run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -120,6 +203,7 @@ private:
       queue_.erase(queue_.begin());
       lock.unlock();
       item.Producer.reset();
+      item.Preparer.reset();
       item.Renderer.reset();
       lock.lock();
     }
@@ -158,6 +242,7 @@ TMediaTime TPlayback::ClockNow() const {
 
 void TPlayback::Halt() {
   Drop(producer_);
+  if (preparer_) reaper_->Drop(std::move(preparer_));
   pending_.reset();
   feeder_.reset();
   if (sink_) {
@@ -172,6 +257,7 @@ void TPlayback::MakeRenderer() {
   Drop(still_);
   stillWaiting_ = false;
   Halt();
+  if (renderer_) renderer_->CancelDecodes();
   renderer_.reset();
   if (plan_) renderer_ = std::make_shared<render::TSlideshowRenderer>(plan_, settings_);
 }
@@ -184,7 +270,11 @@ void TPlayback::SetPlan(std::shared_ptr<const render::TSlideshowPlan> plan) {
   shownTime_ = -1;
   dropped_ = shown_ = 0;
   MakeRenderer();
-  if (plan_) DrawStill(0);
+  if (!plan_) return;
+  DrawStill(0);
+  // The pictures after the first are decoded while the user has not
+  // pressed Play yet.
+  preparer_ = std::make_unique<TPicturePreparer>(renderer_, 0);
 }
 
 void TPlayback::SetRenderSettings(const render::TRenderSettings& settings) {
@@ -233,7 +323,10 @@ void TPlayback::StartRun(TMediaTime from) {
   // A few drawing threads keep well ahead of 30 frames a second; more
   // would only compete with the first frame after a seek.
   options.Threads = std::clamp<Integer>(Integer(UsableProcessorCount() / 4), 2, 4);
+  runFirst_ = from;
+  catchUpFrom_ = -1;
   producer_ = std::make_unique<render::TFrameProducer>(*renderer_, options, nullptr, hooks_.Wake);
+  preparer_ = std::make_unique<TPicturePreparer>(renderer_, from);
 }
 
 void TPlayback::StartClock() {
@@ -353,6 +446,14 @@ TPlayback::TStepResult TPlayback::Step() {
     }
     if (clockRunning_) {
       const TMediaTime now = ClockNow();
+      // The newest frame drawn whose time has come shows; a frame whose
+      // time is over is dropped. When the drawing has fallen behind the
+      // clock (a picture slow to decode, a slow machine), it goes on from
+      // the clock, skipping the frames it has no time for, and the first
+      // frame drawn then shows even if it is late: each picture shows as
+      // soon as it is ready while the time goes on.
+      std::unique_ptr<render::TFrame> due;
+      bool behind = false;
       for (;;) {
         if (!pending_) {
           render::TFrame frame;
@@ -363,16 +464,35 @@ TPlayback::TStepResult TPlayback::Step() {
           }
           pending_ = std::make_unique<render::TFrame>(std::move(frame));
         }
-        if (pending_->Time > now) break;
-        if (pending_->Time + kFrameLength <= now) {
-          ++dropped_;  // its time is over: never shown late
-        } else {
-          shownTime_ = pending_->Time;
-          ++shown_;
-          if (hooks_.Show) hooks_.Show(*pending_);
+        if (pending_->Time > now) {
+          behind = false;
+          break;
         }
-        pending_.reset();
+        const bool late = pending_->Time + kFrameLength <= now;
+        if (late && !(catchUpFrom_ >= 0 && pending_->Time >= catchUpFrom_)) {
+          ++dropped_;
+          pending_.reset();
+          behind = true;
+          continue;
+        }
+        if (due) ++dropped_;
+        due = std::move(pending_);
+        behind = false;
       }
+      if (due) {
+        shownTime_ = due->Time;
+        ++shown_;
+        if (hooks_.Show) hooks_.Show(*due);
+        catchUpFrom_ = -1;
+        behind = due->Time + kFrameLength <= now;
+      }
+      if (behind) {
+        // The frame of now, and those after it, are drawn next.
+        const Int64 index = (now - runFirst_) * kFrameRate / MediaTimeUnitsPerSecond;
+        producer_->SkipTo(index);
+        catchUpFrom_ = render::FrameTime(runFirst_, index, kFrameRate, 1);
+      }
+      if (preparer_) preparer_->MoveTo(now);
       const TMediaTime stop = RangeStop();
       const TMediaTime was = position_;
       position_ = std::min(now, stop);

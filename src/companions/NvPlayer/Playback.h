@@ -8,7 +8,12 @@
 // clock in tests). After Play or a seek the clock holds until the first
 // frame is drawn, so that a start never begins with late frames; then the
 // sound starts with it. A frame whose time is over when it could be shown
-// is dropped; a seek discards the frames drawn ahead and the sound queued.
+// is dropped; when the drawing falls behind the clock it skips ahead to
+// the clock, and the first frame drawn then shows even if it is late (a
+// slow stretch still shows every picture, a few frames a second, while
+// the time goes on). From a new plan on and while a run plays, the next
+// pictures are decoded ahead at the size the frames draw them. A seek
+// discards the frames drawn ahead and the sound queued.
 //
 // Threads: every member is called on the player's thread (the main
 // thread). The producer's drawing threads and the feeder's thread call
@@ -31,6 +36,7 @@ inline constexpr Integer kEditDecoderThreads = 4;
 
 class TSoundFeeder;
 class TProducerReaper;
+class TPicturePreparer;
 
 class TPlayback {
 public:
@@ -117,6 +123,12 @@ private:
   // the frames they were drawing).
   std::unique_ptr<TProducerReaper> reaper_;
   std::unique_ptr<render::TFrameProducer> producer_, still_;
+  // Decodes the next pictures (from a new plan on, and while a run plays).
+  std::unique_ptr<TPicturePreparer> preparer_;
+  TMediaTime runFirst_ = 0;  // the time of the run's first frame
+  // After the drawing skipped ahead to the clock: the frames from this
+  // time on show even when late (-1: none).
+  TMediaTime catchUpFrom_ = -1;
   bool stillWaiting_ = false;  // a still is asked for, to be drawn once the one drawing is done
   TMediaTime stillAt_ = 0;
   std::unique_ptr<render::TFrame> pending_;

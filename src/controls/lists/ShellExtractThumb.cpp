@@ -17,6 +17,7 @@
 
 #include "mediaframe/VideoFrame.h"
 #include "core/WideFileUtils.h"
+#include "gdiplus/DecodeBudget.h"
 #include "gdiplus/GdiPlus.h"
 #include "platform/rtl/CacheEntries.h"
 
@@ -84,6 +85,8 @@ bool LoadPicture(const UnicodeString& path, int width, int height, TShellThumb& 
   GdipGetImageWidth(raw, &w);
   GdipGetImageHeight(raw, &h);
   if (w == 0 || h == 0) return false;
+  // A large picture waits until the memory its decoding takes is free.
+  const TDecodeShare share(DecodeBytes(w, h));
   int fw = static_cast<int>(w), fh = static_cast<int>(h);
   if (width > 0 && height > 0) FitThumbSize(fw, fh, width, height, fw, fh);
   if (fw == static_cast<int>(w) && fh == static_cast<int>(h)) return ToThumb(raw, out);
