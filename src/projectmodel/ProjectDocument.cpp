@@ -484,13 +484,6 @@ HRESULT TProjectDocument::GetBackupInfo(TProjectBackupInfo* info) noexcept {
 HRESULT TProjectDocument::Backup(const WideString& path, IProgressSink* sink) noexcept {
   if (path.empty()) return E_INVALIDARG;
   return Guard([&] {
-    // Written over the project's own file, the backup would leave it
-    // naming the backup's copies of its media.
-    if (WideSameFile(path, state_.Settings->Folder + state_.Settings->Name + u".kvr")) {
-      ModelLog(u"a backup cannot replace the project's own file \"" + path + u"\"");
-      if (sink) sink->EndProgress(E_INVALIDARG);
-      return E_INVALIDARG;
-    }
     std::vector<UnicodeString> files, missing;
     BackupFiles(files, missing);
     const UnicodeString folder = FolderOf(path);
