@@ -326,7 +326,14 @@ void TKVRMainForm::DoNavClick(TObject* sender) {
       EnsureCreatePage();
       if (FCreatePage) {
         FCreatePage->EnsureMenuDesigner();
-        FCreatePage->EnterCreateModule();
+        // What the page writes into the project on its own (the settings it
+        // shows, the menu it made from its template) is no change of the
+        // user's: a project that was as saved stays so, and leaving the page
+        // without a change leaves nothing to save.
+        FProjectDoc->SettlePaths([this] {
+          FCreatePage->EnterCreateModule();
+          FCreatePage->StoreIntoProject();
+        });
         entered = FCreatePage->Control();
       }
       TimerAutoSave->SetEnabled(false);

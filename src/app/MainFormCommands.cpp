@@ -17,6 +17,7 @@
 #include "core/LogUtils.h"
 #include "core/MultiLang.h"
 #include "core/SettingsFile.h"
+#include "core/FileContent.h"
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
 #include "core/OutputEncodeParams.h"
@@ -119,7 +120,11 @@ void TKVRMainForm::NewProject(Integer mode) {
 }
 
 bool TKVRMainForm::SaveMenuFirst() {
-  return FCurrentPage != stCreate || !FCreatePage || FCreatePage->SaveMenuBeforeLeave();
+  if (FCurrentPage != stCreate || !FCreatePage) return true;
+  // Saved while the create page is shown, the project holds what the page
+  // shows, as when it is saved after leaving the page.
+  FCreatePage->StoreIntoProject();
+  return FCreatePage->SaveMenuBeforeLeave();
 }
 
 void TKVRMainForm::EnablePersonalize(bool enabled) {
@@ -139,6 +144,8 @@ void TKVRMainForm::miNewClick(TObject*) {
 }
 
 bool TKVRMainForm::AskSaveProject() {
+  // A change made on the create page counts before the page is left.
+  if (FCurrentPage == stCreate && FCreatePage) FCreatePage->StoreIntoProject();
   bool untitled = false;
   if (!FProjectDoc || !FProjectDoc->GetDocument() || !FProjectDoc->HasUnsavedChanges(untitled)) return true;
   switch (ShowSkinMsgBoxOn(this, GetLangString(u"MainForm.SaveProjectPromp"),
@@ -321,7 +328,7 @@ void TKVRMainForm::miSaveClick(TObject*) {
   if (!SaveMenuFirst()) return;
   EnablePersonalize(false);
   const UnicodeString file = FProjectDoc->GetProjectFileName();
-  if (WideFileExists(file) && !SameText(file, UntitledProjectFile())) {
+  if (WideFileExists(file) && !WideSameFile(file, UntitledProjectFile())) {
     FProjectDoc->SaveProjectToFolder();
   } else {
     UnicodeString path;

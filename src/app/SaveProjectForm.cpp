@@ -77,7 +77,7 @@ UnicodeString TSaveProjectForm::ProposeName(const UnicodeString& folder, Integer
 
 void TSaveProjectForm::SkinFormShow(TObject*) {
   bePath->SetText(GetSaveProjectPath());
-  edtProjName->SetText(ProposeName(bePath->Text(), mode_));
+  edtProjName->SetText(typedName_.empty() ? ProposeName(bePath->Text(), mode_) : typedName_);
   if (!caption_.empty()) SetCaption(caption_);
 }
 
@@ -118,9 +118,11 @@ void TSaveProjectForm::SkinFormCloseQuery(TObject*, bool& canClose) {
 }
 
 bool ShowSaveProjectDialog(Integer mode, const UnicodeString& caption, UnicodeString& path) {
+  const UnicodeString typed = path.empty() ? UnicodeString() : WideChangeFileExt(WideExtractFileName(path), u"");
   path.clear();
   std::unique_ptr<TSaveProjectForm> form(CreateSkinned<TSaveProjectForm>(nullptr));
   form->SetMode(mode);
+  form->SetTypedName(typed);
   if (!caption.empty()) form->SetWindowCaption(caption);
   if (form->ShowModal() != mrOk) return false;
   const UnicodeString folder = WideIncludeTrailingBackslash(form->bePath->Text());

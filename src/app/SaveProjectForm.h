@@ -22,6 +22,8 @@ public:
 
   void SetMode(Integer mode) { mode_ = mode; }
   void SetWindowCaption(const UnicodeString& caption) { caption_ = caption; }
+  // The name shown instead of a proposed one ("" proposes one).
+  void SetTypedName(const UnicodeString& name) { typedName_ = name; }
   // The folder to start in, with a trailing "/".
   UnicodeString GetSaveProjectPath() const;
   // "KVRStandard<n>" (mode 0) or "KVRAdvanced<n>" (mode 1), the first n from
@@ -45,6 +47,7 @@ public:
 private:
   Integer mode_ = 0;
   UnicodeString caption_;
+  UnicodeString typedName_;
 };
 
 // A name the file system and the project's folder can take: none of
@@ -52,7 +55,8 @@ private:
 // (".", ".." would leave the chosen folder).
 bool IsValidProjectName(const UnicodeString& name);
 
-// The dialog's run: true with path (folder + name + "/" + name) on OK.
+// The dialog's run: true with path (folder + name + "/" + name) on OK. A
+// path given on entry (of a save that failed) has its name shown again.
 bool ShowSaveProjectDialog(Integer mode, const UnicodeString& caption, UnicodeString& path);
 // Registers the dialog with the project front.
 void InstallSaveProjectDialog();

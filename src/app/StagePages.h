@@ -100,6 +100,11 @@ public:
   virtual void ReadProjectDVDSettings() = 0;
   // The disc image named after the project follows the project's name.
   virtual void SettleProjectPaths() {}
+  // Writes into the project now what leaving the page writes (the output
+  // settings it shows, a menu its designer holds changed), without leaving:
+  // before the project is saved or compared with its file while the page
+  // is shown, and right after it is entered.
+  virtual void StoreIntoProject() {}
 };
 
 // ---- Registration ---------------------------------------------------------------------------------

@@ -358,12 +358,16 @@ bool HasEnoughFreeBytes(Int64 FreeBytes, Int64 NeededBytes) {
   return static_cast<__int128>(FreeBytes) - NeededBytes > 4096;
 }
 
-bool HasEnoughDiskSpace(const UnicodeString& Path, Int64 NeededBytes) {
+Int64 FreeDiskBytes(const UnicodeString& Path) {
   struct statvfs st {};
-  if (::statvfs(UTF8Encode(NormalizePathDelimiters(Path)).c_str(), &st) != 0) return false;
+  if (::statvfs(UTF8Encode(NormalizePathDelimiters(Path)).c_str(), &st) != 0) return -1;
   // The bytes this user may still write (blocks kept for the administrator excluded).
-  const Int64 freeBytes = static_cast<Int64>(st.f_bavail) * static_cast<Int64>(st.f_frsize);
-  return HasEnoughFreeBytes(freeBytes, NeededBytes);
+  return static_cast<Int64>(st.f_bavail) * static_cast<Int64>(st.f_frsize);
+}
+
+bool HasEnoughDiskSpace(const UnicodeString& Path, Int64 NeededBytes) {
+  const Int64 freeBytes = FreeDiskBytes(Path);
+  return freeBytes >= 0 && HasEnoughFreeBytes(freeBytes, NeededBytes);
 }
 
 void DeleteProjectTempFolder() {

@@ -131,6 +131,9 @@ void SetScreenSizeProvider(TScreenSizeProc Proc);
 // True when the free bytes of Path's file system minus NeededBytes exceed
 // 4096; false when the query fails.
 bool HasEnoughDiskSpace(const UnicodeString& Path, Int64 NeededBytes);
+// The bytes this user may still write on the disk of Path (an existing
+// folder or file); -1 when that cannot be told.
+Int64 FreeDiskBytes(const UnicodeString& Path);
 // The rule itself: FreeBytes - NeededBytes > 4096.
 bool HasEnoughFreeBytes(Int64 FreeBytes, Int64 NeededBytes);
 // Deletes ProjectWorkFolder + "Temp" with everything in it, silently; does

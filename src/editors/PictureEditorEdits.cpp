@@ -375,13 +375,13 @@ void TPictureEditorFrame::SavePhotoEdits() {
   before.Read(photo, filters.Get());
 
   // The target is the edited picture, never the picture edits start from
-  // nor the media file.
+  // nor the media file, and never a saved project's file (a new one in the
+  // scratch folder then, taken along by the next save).
   WideString sourcePicture;
   photo->GetSourcePicture(&sourcePicture);
   const UnicodeString mediaFile = MediaFileOf(element_.Get());
-  UnicodeString target = before.Edited;
-  if (IsBlankPath(target) || SameText(target, sourcePicture) || SameText(target, mediaFile))
-    target = NewTempJpegName();
+  UnicodeString target = ScratchTargetFor(before.Edited);
+  if (SameText(target, sourcePicture) || SameText(target, mediaFile)) target = NewTempJpegName();
 
   photo->SetRotateFlip(GetRotateFlip());
   photo->ClearRedEyeRegion();
@@ -467,8 +467,8 @@ void TPictureEditorFrame::SaveBlankEdits() {
   IPhoto* photo = Photo();
   WideString edited;
   if (photo) photo->GetEditedFile(&edited);
-  UnicodeString target = edited;
-  if (IsBlankPath(target) || SameText(target, MediaFileOf(element_.Get()))) target = NewTempJpegName();
+  UnicodeString target = ScratchTargetFor(edited);
+  if (SameText(target, MediaFileOf(element_.Get()))) target = NewTempJpegName();
   if (hasPicture_) {
     GetColor(colours_[0], colours_[1], colours_[2], direction_, fillType_);
     if (!SaveEditedPicture(target)) {

@@ -2,18 +2,22 @@
 // unsaved-changes test, with the progress sink they report to.
 #include "model/NVProject.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 #include "model/ProgramMainMessages.h"
 #include "model/ProgressMsgForm.h"
 #include "core/OutputEncodeParams.h"
 #include "core/ComMgr.h"
 #include "controls/dialogs/GenerateMsgBox.h"
+#include "controls/GlobalHelpers.h"
 #include "core/LogUtils.h"
 #include "core/MultiLang.h"
 #include "core/SettingsFile.h"
@@ -65,6 +69,24 @@ bool IsWriteRefusal(int error) {
 bool FolderRefusesWriting(const UnicodeString& path) {
   const UnicodeString folder = ExistingFolderOf(path);
   return !folder.empty() && ::access(UTF8Encode(folder).c_str(), W_OK) != 0 && IsWriteRefusal(errno);
+}
+
+// Removes folder and the folders below it that hold nothing (a failed save's
+// own); a file anywhere keeps its folders, and links are not followed.
+void RemoveEmptyFolders(const UnicodeString& folder) {
+  const UnicodeString at = WideIncludeTrailingBackslash(folder);
+  struct stat own {};
+  if (::lstat(UTF8Encode(WideExcludeTrailingBackslash(at)).c_str(), &own) != 0 || !S_ISDIR(own.st_mode)) return;
+  std::vector<UnicodeString> below;
+  TWideSearchRec found;
+  if (WideFindFirst(at + u"*", faDirectory, found) == 0) {
+    do
+      if (found.Name != u"." && found.Name != u".." && (found.Attr & faDirectory)) below.push_back(at + found.Name);
+    while (WideFindNext(found) == 0);
+    WideFindClose(found);
+  }
+  for (const UnicodeString& sub : below) RemoveEmptyFolders(sub);
+  WideRemoveDir(WideExcludeTrailingBackslash(at));
 }
 
 // The project's name, folder and temp folder, to be put back after a failed save.
@@ -310,8 +332,15 @@ bool TNVProjDoc::ApplyProjectPaths(IPathSetting* pathSetting, const UnicodeStrin
     pathSetting->SetProjectName(name);
     pathSetting->SetProjectFolder(folder);
   }
-  TempFolder = folder + u"Temp/";
-  if (pathSetting) pathSetting->SetTempFolder(TempFolder);
+  if (pathSetting) pathSetting->SetTempFolder(folder + u"Temp/");
+  // What the program makes for work not saved yet (turned copies,
+  // thumbnails, edited pictures) goes to the scratch folder, the untitled
+  // project's folder: nothing in a saved project's folder changes until it
+  // is saved, and the save takes along what the project uses.
+  const UnicodeString scratch = ProjectWorkFolder.empty() ? folder : ProjectWorkFolder;
+  TempFolder = scratch + u"Temp/";
+  if (document_)
+    if (TComPtr<IDocumentOptions> options = document_.As<IDocumentOptions>()) options->SetScratchFolder(scratch);
   if (!WideDirectoryExists(TempFolder)) {
     const int error = WideForceDirectories(TempFolder) ? 0 : errno;
     if (!WideDirectoryExists(TempFolder)) {
@@ -368,14 +397,22 @@ HRESULT TNVProjDoc::WriteProjectAt(const UnicodeString& path, bool showProgress,
     if (onPlaced_) onPlaced_();
   };
   const UnicodeString folder = WideExtractFilePath(path);
+  // A save that fails leaves no folder of its own behind.
+  const bool folderMade = !WideDirectoryExists(folder);
+  auto removeMade = [&] {
+    if (folderMade) RemoveEmptyFolders(folder);
+  };
   errno = 0;
   if (!WideForceDirectories(folder + u"Temp/") || !WideDirectoryExists(folder + u"Temp/")) {
     const int error = errno ? errno : EACCES;
     folderRefused = IsWriteRefusal(error) || FolderRefusesWriting(folder);
+    removeMade();
+    if (error == ENOSPC || error == EDQUOT) return E_PROJECT_DISKFULL;
     return static_cast<HRESULT>(0x80070000u | static_cast<Cardinal>(error & 0xFFFF));
   }
   if (!ApplyProjectPaths(paths.Get(), path)) {
     placeBack();
+    removeMade();
     return E_FAIL;
   }
   if (onPlaced_) onPlaced_();
@@ -383,6 +420,7 @@ HRESULT TNVProjDoc::WriteProjectAt(const UnicodeString& path, bool showProgress,
   if (FAILED(hr)) {
     folderRefused = FolderRefusesWriting(folder);
     placeBack();
+    removeMade();
     return hr;
   }
   settled_.clear();
@@ -390,6 +428,14 @@ HRESULT TNVProjDoc::WriteProjectAt(const UnicodeString& path, bool showProgress,
 }
 
 void TNVProjDoc::ShowSaveFailure(HRESULT hr, const UnicodeString& path, bool folderRefused) const {
+  if (hr == E_PROJECT_DISKFULL) {
+    // Where the project was to go, and how much room is left there.
+    const UnicodeString chosen = ExistingFolderOf(WideExtractFilePath(path));
+    const Int64 free = FreeDiskBytes(chosen);
+    ShowSkinMsgBox(Format(GetLangString(u"SaveProject.DiskFull"), {chosen, FormatFileSize(std::max<Int64>(free, 0))}),
+                   static_cast<int>(TMsgBoxKind::Error));
+    return;
+  }
   if (folderRefused) {
     // The folder the user chose for the project, and what to do.
     const UnicodeString chosen = WideExtractFileDir(WideExcludeTrailingBackslash(WideExtractFilePath(path)));
@@ -410,9 +456,11 @@ bool TNVProjDoc::SaveProject(const UnicodeString& path, bool showProgress) {
 
 bool TNVProjDoc::SaveProjectAs(UnicodeString& path) {
   const Integer mode = GetMode();
+  path.clear();
   for (;;) {
     // The dialog remembers the folder it gives; a save that fails there
-    // leaves the last folder that took a project.
+    // leaves the last folder that took a project. Asked again, it shows the
+    // name the user typed (path still holds it).
     const UnicodeString lastFolder = GetDefaultProjectSavePath();
     const UnicodeString lastSaveFolder = ProjectSaveFolder;
     if (!ShowSaveProject(mode, UnicodeString(), path)) return false;
@@ -426,7 +474,8 @@ bool TNVProjDoc::SaveProjectAs(UnicodeString& path) {
     SetDefaultProjectSavePath(lastFolder);
     ProjectSaveFolder = lastSaveFolder;
     ShowSaveFailure(hr, path, folderRefused);
-    if (!folderRefused) return false;
+    // Another folder may take it.
+    if (!folderRefused && hr != E_PROJECT_DISKFULL) return false;
   }
 }
 
@@ -436,7 +485,7 @@ bool TNVProjDoc::SaveProjectToFolder() {
   const UnicodeString path = GetProjectFileName();
   const HRESULT hr = document_->Save(path, nullptr);
   if (FAILED(hr)) {
-    ShowErrorWithHResult(GetLangString(u"INF_SaveProjectLose"), hr, path);
+    ShowSaveFailure(hr, path, FolderRefusesWriting(WideExtractFilePath(path)));
     return false;
   }
   settled_.clear();
@@ -475,7 +524,9 @@ bool TNVProjDoc::BackupProject() {
     path += ProjectExt;
     // A backup written over the open project's file would leave it pointing
     // at the backup's copies of its media: the user picks another place.
-    if (!SameText(WideExpandFileName(path), WideExpandFileName(GetProjectFileName()))) break;
+    // The same file however its path is written (a folder reached through
+    // a link included).
+    if (!WideSameFile(path, GetProjectFileName())) break;
     ShowSkinMsgBox(Format(GetLangString(u"SaveProject.OpenProjectBackup"), {path}),
                    static_cast<int>(TMsgBoxKind::Information));
   }

@@ -347,10 +347,27 @@ TMediaTime GetObjectSourceLength(IUnknown* element);
 UnicodeString GetMediaFileName(IUnknown* element);
 UnicodeString GetObjectThumbnailPath(IUnknown* element);
 // Writes a 120 x 90 thumbnail at start + 3 s (or the start for short
-// elements) and sets it; on failure the message and the lose picture.
+// elements) and sets it; on failure the message and the lose picture. A
+// thumbnail of a saved project that shows something new is written to a
+// new file in the scratch folder (its saved one stays as saved); one that
+// shows what the saved one shows leaves the element as it was.
 bool SaveObjectThumbnail(IUnknown* element);
 bool RefreshSlideThumbnail(ITimeline* slideshow, TMediaTime time);
+// ---- The scratch folder: the files made for work not saved yet (turned
+// copies, thumbnails, working and edited pictures) lie in its "Temp" and
+// "Rotated" folders, never in a saved project's folder; the project's save
+// takes along the ones it uses (see ApplyProjectPaths). It is the folder of
+// the global TempFolder (the untitled project's folder), with a trailing "/".
+UnicodeString ScratchFolder();
+// path lies in the scratch folder's Temp or Rotated folder: a file of work
+// not saved yet, which may be written again in place.
+bool IsScratchFile(const UnicodeString& path);
+// A new picture name in the scratch folder's Temp folder.
 UnicodeString NewTempJpegName();
+// Where a working picture that is to change is written: the file itself
+// when it is work not saved yet, else a new name (NewTempJpegName). Blank:
+// a new name.
+UnicodeString ScratchTargetFor(const UnicodeString& current);
 bool IsPhotoFile(const UnicodeString& file);
 // op 1 turns right, 3 left, 4 and 6 flip (XOR); others leave the value.
 Integer NextOrientation(Integer value, Integer op);

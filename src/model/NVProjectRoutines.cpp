@@ -13,6 +13,7 @@
 #include "gdiplus/GdiPlus.h"
 #include "model/ProgramMainMessages.h"
 #include "core/ComMgr.h"
+#include "core/FileContent.h"
 #include "controls/dialogs/GenerateMsgBox.h"
 #include "controls/GlobalHelpers.h"
 #include "core/MultiLang.h"
@@ -39,18 +40,27 @@ UnicodeString LosePicturePath() { return ComMgrProgramFolder() + LoseBitmapName;
 // The sample photo of the program a title preview shows without photos of its own.
 constexpr const char16_t* SampleTitlePhotoName = u"Resource/StyleRes/Preview/1.jpg";
 
-// A path for a new thumbnail: the element's own unless it has none or has
-// the lose picture.
+// A path for a new thumbnail: the element's own when it is work not saved
+// yet, or gone (written again where the project names it); a new one when
+// it has none, has the lose picture or is a saved project's file.
 UnicodeString ThumbnailTarget(const UnicodeString& current) {
   if (current.empty() || SameText(current, LosePicturePath())) return NewTempJpegName();
-  return current;
+  if (!WideFileExists(current)) return current;
+  return ScratchTargetFor(current);
 }
 
-// A written thumbnail becomes the element's; one that could not be written
-// is reported, and the element shows the lose picture instead.
+// A written thumbnail becomes the element's, unless it shows just what the
+// element's own file shows (a saved project stays unchanged); one that
+// could not be written is reported, and the element shows the lose
+// picture instead.
 template <class Keep>
-bool KeepThumbnail(HRESULT written, const UnicodeString& path, Keep keep) {
+bool KeepThumbnail(HRESULT written, const UnicodeString& current, const UnicodeString& path, Keep keep) {
   if (SUCCEEDED(written)) {
+    if (!SameText(path, current) && !current.empty() && WideSameFileContent(current, path)) {
+      WideDeleteFile(path);
+      keep(current);
+      return true;
+    }
     keep(path);
     return true;
   }
@@ -61,7 +71,20 @@ bool KeepThumbnail(HRESULT written, const UnicodeString& path, Keep keep) {
 
 }  // namespace
 
+UnicodeString ScratchFolder() { return WideExtractFilePath(WideExcludeTrailingBackslash(TempFolder)); }
+
+bool IsScratchFile(const UnicodeString& path) {
+  if (path.empty() || TempFolder.empty()) return false;
+  const UnicodeString below = WidePathBelow(path, ScratchFolder());
+  return StartsText(u"Temp/", below) || StartsText(u"Rotated/", below);
+}
+
 UnicodeString NewTempJpegName() { return TempFolder + NewGuidName(u".jpg"); }
+
+UnicodeString ScratchTargetFor(const UnicodeString& current) {
+  if (Trim(current).empty() || !IsScratchFile(current)) return NewTempJpegName();
+  return current;
+}
 
 // ---- Element values -------------------------------------------------------------------------------
 TMediaTime GetObjectDuration(IUnknown* element) {
@@ -230,7 +253,7 @@ bool SaveObjectThumbnail(IUnknown* element) {
   // The picture is asked for relative to the element's start.
   const TMediaTime at = start + ThumbnailOffset < stop ? ThumbnailOffset : 0;
   const HRESULT hr = thumbnail->WriteThumbnail(path, ThumbnailWidth, ThumbnailHeight, at, rmFit);
-  return KeepThumbnail(hr, path, [&](const UnicodeString& kept) { thumbnail->SetThumbnailPath(kept); });
+  return KeepThumbnail(hr, current, path, [&](const UnicodeString& kept) { thumbnail->SetThumbnailPath(kept); });
 }
 
 UnicodeString GetObjectThumbnailPath(IUnknown* element) {
@@ -251,7 +274,7 @@ bool RefreshSlideThumbnail(ITimeline* slideshow, TMediaTime time) {
   slideshow->GetThumbnailPath(&current);
   const UnicodeString path = ThumbnailTarget(current);
   const HRESULT hr = slideshow->RenderThumbnail(time + 1, ThumbnailWidth, ThumbnailHeight, rmFit, path);
-  return KeepThumbnail(hr, path, [&](const UnicodeString& kept) { slideshow->SetThumbnailPath(kept); });
+  return KeepThumbnail(hr, current, path, [&](const UnicodeString& kept) { slideshow->SetThumbnailPath(kept); });
 }
 
 // ---- Shipped pictures -----------------------------------------------------------------------------

@@ -25,8 +25,9 @@ F Replace(F& slot, F proc) {
 
 TShowSaveProjectProc SetShowSaveProjectProc(TShowSaveProjectProc proc) { return Replace(saveProject, std::move(proc)); }
 bool ShowSaveProject(Integer mode, const UnicodeString& caption, UnicodeString& path) {
+  if (saveProject && saveProject(mode, caption, path)) return true;
   path.clear();
-  return saveProject && saveProject(mode, caption, path);
+  return false;
 }
 
 TAddProjectToHistoryProc SetAddProjectToHistoryProc(TAddProjectToHistoryProc proc) {

@@ -19,8 +19,10 @@
 
 // ---- Save-project dialog -------------------------------------------------------------------
 // Asks where to save a project of the mode; caption "" is the dialog's own.
-// True with path: the folder, the name, "/" and the name again, without
-// extension; false when cancelled.
+// path on entry: empty, or the path a save the dialog answered before went
+// to and failed (its name is proposed again, as the user typed it). True
+// with path: the folder, the name, "/" and the name again, without
+// extension; false (path empty) when cancelled.
 using TShowSaveProjectProc = std::function<bool(Integer mode, const UnicodeString& caption, UnicodeString& path)>;
 TShowSaveProjectProc SetShowSaveProjectProc(TShowSaveProjectProc proc);
 bool ShowSaveProject(Integer mode, const UnicodeString& caption, UnicodeString& path);

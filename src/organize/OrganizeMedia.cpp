@@ -306,7 +306,7 @@ void TOrganizeFrame::RotateSelected(Integer direction) {
     if (run.progress->Canceled) break;
     TKXPhotoItem* item = selected[i];
     ITimelineObj* element = ItemElement(item);
-    if (element && TurnPhotoElement(*document_, element, direction)) {
+    if (element && TurnPhotoElement(element, direction)) {
       item->SetFileName(GetObjectThumbnailPath(element));
       item->RebuildThumb();
     }

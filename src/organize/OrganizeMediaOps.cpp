@@ -78,34 +78,35 @@ void ReorderCurrentMedia(TNVProjDoc& doc, const std::vector<ITimelineObj*>& orde
   doc.RelayoutMainTrack(-1);
 }
 
-UnicodeString RotatedPhotoFolder(const TNVProjDoc& doc) {
-  WideString folder;
-  TComPtr<IPathSetting> paths = doc.GetPathSetting();
-  if (!paths || FAILED(paths->GetProjectFolder(&folder)) || folder.empty()) return UnicodeString();
-  const UnicodeString rotated = WideIncludeTrailingBackslash(folder) + u"Rotated/";
+UnicodeString RotatedPhotoFolder() {
+  const UnicodeString folder = ScratchFolder();
+  if (folder.empty()) return UnicodeString();
+  const UnicodeString rotated = folder + u"Rotated/";
   return WideForceDirectories(rotated) ? rotated : UnicodeString();
 }
 
-bool TurnPhotoElement(const TNVProjDoc& doc, ITimelineObj* element, Integer op) {
+bool TurnPhotoElement(ITimelineObj* element, Integer op) {
   TComPtr<IPhoto> photo = TComPtr<ITimelineObj>(element).As<IPhoto>();
   if (!photo || (op != 1 && op != 3)) return false;
   WordBool fixed = 0;
   photo->IsFixedImage(&fixed);
   if (fixed) return false;
-  WideString copy;
-  photo->GetImagePath(&copy);
-  UnicodeString source = copy;
-  // A turned copy that is gone is turned on from the photo as it is shown
-  // now (its turn replayed), into the same file.
-  if (!copy.empty() && !WideFileExists(copy)) {
-    source = GetPhotoImagePath(element);
-    WideForceDirectories(WideExtractFilePath(copy));
-  }
-  if (copy.empty()) {
-    const UnicodeString folder = RotatedPhotoFolder(doc);
+  WideString current;
+  photo->GetImagePath(&current);
+  UnicodeString copy = current;
+  // The first turn starts from the photo's own file; a turned copy that is
+  // gone is turned on from the photo as it is shown now (its turn replayed).
+  UnicodeString source = current.empty() ? GetMediaFileName(element) : UnicodeString(current);
+  if (!current.empty() && !WideFileExists(current)) source = GetPhotoImagePath(element);
+  // Only a copy of work not saved yet is turned in place: a saved
+  // project's copy stays as saved, and the turn goes into a new copy in the
+  // scratch folder that the next save takes along.
+  if (current.empty() || !IsScratchFile(current)) {
+    const UnicodeString folder = RotatedPhotoFolder();
     if (folder.empty()) return false;
     copy = folder + NewGuidName(u".jpg");
-    source = GetMediaFileName(element);
+  } else {
+    WideForceDirectories(WideExtractFilePath(copy));
   }
   if (!RotateImage(source, copy, op)) return false;
   Integer orientation = 0;

@@ -36,18 +36,19 @@ bool PlaceMediaFile(TOrganizeMgr& mgr, const UnicodeString& path, bool insert, I
 // of the slideshow; others are skipped) and lays the track out again.
 void ReorderCurrentMedia(TNVProjDoc& doc, const std::vector<ITimelineObj*>& order);
 
-// The folder that keeps the turned copies of the project's photos: "Rotated"
-// in the project folder (with a trailing "/"), made when missing. Nothing
-// the program cleans up deletes it, so a turned photo outlives the session
-// that turned it. Empty when there is no project folder or it cannot be made.
-UnicodeString RotatedPhotoFolder(const TNVProjDoc& doc);
+// The folder that keeps the turned copies of work not saved yet: "Rotated"
+// in the scratch folder (ScratchFolder, the untitled project's folder; with
+// a trailing "/"), made when missing. Saving the project copies the ones it
+// uses into its own folder. Empty when it cannot be made.
+UnicodeString RotatedPhotoFolder();
 // Turns a photo element a quarter turn (op 1 right, 3 left) into its turned
-// copy (made in RotatedPhotoFolder on its first turn, turned in place
-// afterwards, or made again from the photo as shown when it is gone); its
-// orientation steps on and its thumbnail is written again.
+// copy: made in RotatedPhotoFolder on its first turn and whenever the copy
+// is a saved project's (which stays as saved), turned in place while it is
+// work not saved yet, or made again from the photo as shown when it is
+// gone; its orientation steps on and its thumbnail is written again.
 // False, with the element unchanged, for anything but a photo that is not
 // fixed, or when the picture could not be turned.
-bool TurnPhotoElement(const TNVProjDoc& doc, ITimelineObj* element, Integer op);
+bool TurnPhotoElement(ITimelineObj* element, Integer op);
 
 // The cover time of a clip that runs from start to stop: start, plus 2 s
 // when that stays before stop, plus 1 s more when that does too.

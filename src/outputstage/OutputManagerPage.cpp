@@ -36,6 +36,10 @@ public:
   }
   void ReadProjectDVDSettings() override { frame_->ReadProjectDVDSettings(); }
   void SettleProjectPaths() override { frame_->FollowProjectName(); }
+  void StoreIntoProject() override {
+    frame_->StoreOutputSettings();
+    SaveChangedMenuSilently();
+  }
   void ReleaseObjects() override {
     StopPlayer();
     if (TProfilePane* open = frame_->OpenChooser()) open->CloseUp();

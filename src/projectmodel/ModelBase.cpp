@@ -10,6 +10,7 @@
 #include "projectmodel/Elements.h"
 #include "projectmodel/Timeline.h"
 #include "core/ComMgr.h"
+#include "core/FileContent.h"
 #include "core/LogUtils.h"
 #include "core/WideFileUtils.h"
 
@@ -351,6 +352,16 @@ UnicodeString TLoadContext::ResolveMedia(const UnicodeString& stored, Int64 know
   if (!moved.empty()) {
     ModelLog(u"media file found in another folder: " + moved);
     return moved;
+  }
+  // A picture the program made (a photo as it is shown, with its edits,
+  // kept in the Temp or Rotated folder of the project) is made again from
+  // the photo's own file when it is gone: nothing of the user's is missing.
+  for (const UnicodeString& folder : {fileFolder_, savedFolder_}) {
+    const UnicodeString below = WidePathBelow(path, folder);
+    if (StartsText(u"Temp/", below) || StartsText(u"Rotated/", below)) {
+      ModelLog(u"working picture gone: " + path);
+      return path;
+    }
   }
   for (const UnicodeString& m : missing_)
     if (m == path) return path;

@@ -346,7 +346,9 @@ public:
   TLoadContext(const UnicodeString& fileFolder, const UnicodeString& savedFolder, bool verify, int searchDepth);
   ~TLoadContext();
   // The absolute path of a stored media path. A file that cannot be found
-  // is noted missing (once) and its expected path is returned.
+  // is noted missing (once) and its expected path is returned; a picture
+  // the program made in the Temp or Rotated folder of the project (made
+  // again when it is gone) is not.
   UnicodeString ResolveMedia(const UnicodeString& stored, Int64 knownSize = -1);
   // The same for files whose absence does not count as missing media
   // (thumbnails, working copies): found or not, the best guess.

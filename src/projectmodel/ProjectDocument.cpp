@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <set>
 
 #include "core/FileContent.h"
+#include "projectmodel/MediaProbe.h"
 #include "core/WideFileUtils.h"
 
 namespace pm {
@@ -35,6 +37,9 @@ UnicodeString FolderOf(const UnicodeString& path) { return WideIncludeTrailingBa
 // A project's own file, which names the project by its place; other files
 // (auto-save and recovery copies) are copies of a project that lives elsewhere.
 bool IsProjectFile(const UnicodeString& path) { return SameText(WideExtractFileExt(path), u".kvr"); }
+
+// What a failed write of the project says: a full disk apart from the rest.
+HRESULT WriteFailure(int error) { return error == ENOSPC || error == EDQUOT ? E_PROJECT_DISKFULL : E_FAIL; }
 
 Int64 SizeOf(const UnicodeString& path) {
   struct stat st;
@@ -363,12 +368,12 @@ HRESULT TProjectDocument::Save(const WideString& path, IProgressSink* sink) noex
     // A project file in another folder stands on its own: the working files
     // of its old folder go along (copied: the old project may still use them).
     std::map<UnicodeString, UnicodeString> moved;
-    if (IsProjectFile(path) && !CopyWorkingFiles(folder, moved)) hr = E_FAIL;
+    if (IsProjectFile(path) && !CopyWorkingFiles(folder, moved)) hr = WriteFailure(errno);
     if (SUCCEEDED(hr)) {
       const std::string bytes = SerializeProject(state_, {folder, name, folder}, fileOptions_.RelativePaths, moved);
       if (!WriteFileAtomic(path, bytes, error)) {
+        hr = WriteFailure(errno);
         ModelLog(u"cannot save the project \"" + path + u"\": " + error);
-        hr = E_FAIL;
       }
     }
     if (FAILED(hr)) {
@@ -376,6 +381,13 @@ HRESULT TProjectDocument::Save(const WideString& path, IProgressSink* sink) noex
       state_.Settings->Folder = oldFolder;
       state_.Settings->Name = oldName;
     } else if (IsProjectFile(path)) {
+      // A copy holds what its file held: what was found out about the file
+      // holds for the copy, and the next copy of the project records it.
+      for (const auto& [from, to] : moved) {
+        TFileStamp stamp;
+        TProbeInfo probed;
+        if (CachedProbe(from, stamp, probed)) RememberProbe(to, stamp, probed);
+      }
       state_.OpenedPlace.reset();  // its file records where the project is now
       state_.VisitPaths([&](UnicodeString& file) {
         if (auto it = moved.find(file); it != moved.end()) file = it->second;
@@ -391,25 +403,39 @@ HRESULT TProjectDocument::Save(const WideString& path, IProgressSink* sink) noex
 }
 
 bool TProjectDocument::CopyWorkingFiles(const UnicodeString& folder, std::map<UnicodeString, UnicodeString>& copied) {
-  const UnicodeString from = state_.WorkFolder;
-  if (from.empty() || SameText(WideIncludeTrailingBackslash(from), WideIncludeTrailingBackslash(folder))) return true;
+  // The folders the working files may lie in, each by what it is (a folder
+  // reached through a link is the same folder).
+  std::vector<UnicodeString> sources;
+  for (const UnicodeString& from : {state_.WorkFolder, scratch_}) {
+    if (from.empty() || WideSameFile(from, folder)) continue;
+    bool known = false;
+    for (const UnicodeString& source : sources) known = known || WideSameFile(source, from);
+    if (!known) sources.push_back(WideIncludeTrailingBackslash(from));
+  }
+  if (sources.empty()) return true;
   std::vector<UnicodeString> files;
   state_.VisitPaths([&](UnicodeString& file) { files.push_back(file); });
   std::set<UnicodeString> taken;
   for (const UnicodeString& file : files) {
     if (file.empty() || copied.count(file)) continue;
     UnicodeString sub;
-    for (const char16_t* name : {u"Temp/", u"Rotated/"})
-      if (StartsText(from + name, file) && file.size() > from.size() + std::char_traits<char16_t>::length(name)) sub = name;
+    for (const UnicodeString& from : sources) {
+      const UnicodeString below = WidePathBelow(file, from);
+      for (const char16_t* name : {u"Temp/", u"Rotated/"})
+        if (below.size() > std::char_traits<char16_t>::length(name) && StartsText(name, below)) sub = below;
+      if (!sub.empty()) break;
+    }
     if (sub.empty() || !WideFileExists(file)) continue;
-    UnicodeString target = folder + file.substr(from.size());
+    UnicodeString target = folder + sub;
     // Never over a file of the folder's own.
     const UnicodeString base = WideChangeFileExt(target, u""), ext = WideExtractFileExt(target);
     for (int n = 2; WideFileExists(target) || !taken.insert(target).second; ++n)
       target = base + u" (" + IntToStr(n) + u")" + ext;
     WideForceDirectories(WideExtractFilePath(target));
     if (!WideCopyFile(file, target, true)) {
+      const int error = errno;
       ModelLog(u"cannot copy the working file \"" + file + u"\" to \"" + target + u"\"");
+      errno = error;
       return false;
     }
     copied[file] = target;
@@ -475,7 +501,7 @@ HRESULT TProjectDocument::Backup(const WideString& path, IProgressSink* sink) no
     // Files in the media folder already (a backup backed up in place) stay
     // where they are, and their names are taken.
     for (const UnicodeString& file : files)
-      if (SameText(FolderOf(file), mediaFolder)) {
+      if (WideSameFile(FolderOf(file), mediaFolder)) {
         names.insert(LowerCase(WideExtractFileName(file)));
         remap[file] = file;
       }
@@ -621,6 +647,13 @@ HRESULT TProjectDocument::SetRelativePaths(Integer on) noexcept {
 
 HRESULT TProjectDocument::GetMinimumLength(TMediaTime* length) noexcept {
   return PutOut(length, options_.MinimumLength);
+}
+
+HRESULT TProjectDocument::SetScratchFolder(const WideString& folder) noexcept {
+  return Guard([&] {
+    scratch_ = folder.empty() ? UnicodeString() : WideIncludeTrailingBackslash(NormalizePathDelimiters(folder));
+    return S_OK;
+  });
 }
 
 HRESULT TProjectDocument::SetPictureResizeMode(Integer mode) noexcept {

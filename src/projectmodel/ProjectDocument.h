@@ -162,13 +162,19 @@ std::string SerializeProject(const TDocumentState& state, const TFilePlace& plac
 HRESULT ParseProject(const UnicodeString& path, const TDocumentOptions& options, IProgressSink* sink,
                      TDocumentState& state);
 // Writes bytes to path through a temporary file in the same folder that
-// replaces path only once it is complete and on disk.
+// replaces path only once it is complete and on disk. On failure errno
+// tells why.
 bool WriteFileAtomic(const UnicodeString& path, const std::string& bytes, UnicodeString& error);
 // ---- program shell: where a crash may hit a save. Tests set a hook that the
 // writer calls at its points: 0 once the temporary file is complete and on
 // disk, 1 once it has replaced the target. Nil: none (the default).
 using TAtomicWriteHook = void (*)(int point);
 void SetAtomicWriteHook(TAtomicWriteHook hook);
+// ---- program shell: a disk that refuses the bytes. Tests set a hook that
+// answers, before the bytes go to the temporary file, the error the write
+// is to fail with (ENOSPC: the disk is full; 0: none). Nil: none (the default).
+using TWriteErrorHook = int (*)(const UnicodeString& path);
+void SetWriteErrorHook(TWriteErrorHook hook);
 
 class TProjectDocument : public TComObject<TProjectDocument, IProjectDocument, IDocumentOptions> {
 public:
@@ -201,20 +207,23 @@ public:
   HRESULT SetRelativePaths(Integer on) noexcept override;
   HRESULT GetMinimumLength(TMediaTime* length) noexcept override;
   HRESULT SetPictureResizeMode(Integer mode) noexcept override;
+  HRESULT SetScratchFolder(const WideString& folder) noexcept override;
 
 private:
   // The media the backup copies: existing files, each once.
   void BackupFiles(std::vector<UnicodeString>& files, std::vector<UnicodeString>& missing) const;
   // Copies the existing files the project uses below the Temp and Rotated
-  // folders of its work folder to the same places below folder (a file of
-  // that name already there is kept: the copy gets a numbered name); copied
-  // maps each to its copy. False (with the copies so far in copied) when
-  // one cannot be copied.
+  // folders of its work folder and of the scratch folder (those that are
+  // not folder itself) to the same places below folder (a file of that
+  // name already there is kept: the copy gets a numbered name); copied
+  // maps each to its copy. False (with the copies so far in copied and
+  // errno telling why) when one cannot be copied.
   bool CopyWorkingFiles(const UnicodeString& folder, std::map<UnicodeString, UnicodeString>& copied);
 
   TModelContext options_;
   TDocumentOptions fileOptions_;
   TDocumentState state_;
+  UnicodeString scratch_;  // see SetScratchFolder; with a trailing "/"
 };
 
 }  // namespace pm

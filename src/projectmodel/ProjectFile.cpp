@@ -159,6 +159,12 @@ void AtAtomicWritePoint(int point) {
 
 void SetAtomicWriteHook(TAtomicWriteHook hook) { atomicWriteHook = hook; }
 
+namespace {
+std::atomic<TWriteErrorHook> writeErrorHook{nullptr};
+}  // namespace
+
+void SetWriteErrorHook(TWriteErrorHook hook) { writeErrorHook = hook; }
+
 bool WriteFileAtomic(const UnicodeString& path, const std::string& bytes, UnicodeString& error) {
   const std::string target = UTF8Encode(path);
   const std::string folder = UTF8Encode(WideExtractFileDir(path));
@@ -171,6 +177,11 @@ bool WriteFileAtomic(const UnicodeString& path, const std::string& bytes, Unicod
     return false;
   }
   bool ok = true;
+  if (TWriteErrorHook hook = writeErrorHook.load())
+    if (const int refused = hook(path)) {
+      ok = false;
+      errno = refused;
+    }
   size_t done = 0;
   while (ok && done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -187,8 +198,11 @@ bool WriteFileAtomic(const UnicodeString& path, const std::string& bytes, Unicod
   if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
   if (ok) AtAtomicWritePoint(1);
   if (!ok) {
-    error = SysErrorMessage(errno);
+    // The caller reads why from errno (a full disk is told apart).
+    const int code = errno;
+    error = SysErrorMessage(code);
     ::unlink(temp.c_str());
+    errno = code;
     return false;
   }
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

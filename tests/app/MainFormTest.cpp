@@ -13,6 +13,10 @@
 #include "app/MainForm.h"
 #include "app/SingleInstance.h"
 #include "app/ProgramMain.h"
+#include "app/FullDisk.h"
+#include "app/SaveProjectForm.h"
+#include "controls/GlobalHelpers.h"
+#include "projectmodel/ProjectDocument.h"
 #include "core/AppMessages.h"
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
@@ -691,7 +695,9 @@ TEST_F(MainFormTest, AFailedSaveAsKeepsTheProjectWhereItWas) {
   EXPECT_EQ(form->ProjectDoc()->GetProjectFileName(), saved);
   EXPECT_EQ(form->Caption(), title);
   EXPECT_EQ(GetDefaultProjectSavePath(), folder.WSub("Good/"));
-  EXPECT_EQ(TempFolder, folder.WSub("Good/A/Temp/"));
+  WideString temp;
+  form->ProjectDoc()->GetPathSetting()->GetTempFolder(&temp);
+  EXPECT_EQ(temp, folder.WSub("Good/A/Temp/"));
 
   form->ProjectDoc()->GetCurrentSlideshow()->SetName(u"Changed");
   boxes.clear();
@@ -797,4 +803,115 @@ TEST_F(MainFormTest, ANewProjectAfterADamagedBackupKeepsTheCrashedMode) {
   EXPECT_EQ(form->ProjectDoc()->GetMode(), 1);
   EXPECT_EQ(UserMode, 1);
   EXPECT_NE(form->Caption().find(GetLangString(u"INF_ADV_MODE")), UnicodeString::npos);
+}
+
+// The project opened through a linked folder (the projects folder a link):
+// a backup under its own name written the other way (the real folder) is
+// refused as the open project and leaves its file as it was; saved as
+// itself the other way, its working files are not copied beside themselves.
+TEST_F(MainFormTest, TheOpenProjectIsKnownThroughALinkedFolder) {
+  Open();
+  TNVProjDoc* doc = form->ProjectDoc();
+  TComPtr<IPhoto> photo;
+  ASSERT_TRUE(CreatePhotoMedia(photo, Photo("p.png", 64, 48, 0x336699)));
+  const UnicodeString turned = ProjectWorkFolder + u"Rotated/turned.png";
+  std::filesystem::create_directories(N(ProjectWorkFolder + u"Rotated"));
+  std::filesystem::copy_file(N(folder.WSub("media/p.png")), N(turned));
+  photo->SetImagePath(turned);
+  doc->GetMainTrack(0, 0)->Add(photo.As<ITimelineObj>().Get());
+  TDialogAnswers dialog{{folder.WSub("Real/Trip/Trip")}};
+  dialog.Install();
+  form->miSaveClick(form);
+  ASSERT_TRUE(WideFileExists(folder.WSub("Real/Trip/Rotated/turned.png")));
+  delete form;
+  form = nullptr;
+  std::filesystem::create_directory_symlink(folder.Sub("Real"), folder.Sub("Link"));
+  const UnicodeString linked = folder.WSub("Link/Trip/Trip.kvr");
+  SetStartupProjectPath(linked);
+  Open();
+  doc = form->ProjectDoc();
+  ASSERT_EQ(doc->GetProjectFileName(), linked);
+  const auto files = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Sub("Real/Trip")))
+      names.push_back(std::filesystem::relative(entry.path(), folder.Sub("Real/Trip")).string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = files();
+  const std::string bytes = testsupport::ReadBytes(N(linked));
+
+  dialog = {{folder.WSub("Real/Trip/Trip")}};
+  dialog.Install();
+  boxes.clear();
+  form->miBackupProjectClick(form);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text, Format(GetLangString(u"SaveProject.OpenProjectBackup"), {folder.WSub("Real/Trip/Trip.kvr")}));
+  EXPECT_EQ(testsupport::ReadBytes(N(linked)), bytes);
+  EXPECT_EQ(files(), before) << "no backup media beside the project";
+
+  dialog = {{folder.WSub("Real/Trip/Trip")}};
+  dialog.Install();
+  form->miSaveAsClick(form);
+  EXPECT_EQ(files(), before) << "no working file copied beside itself";
+  bool untitled = true;
+  EXPECT_FALSE(doc->HasUnsavedChanges(untitled));
+}
+
+// Save as onto a disk without room: one error box that gives the reason and
+// the free space there, no folder of the project left behind, the project
+// where it was, and the dialog again with the name the user typed. The disk
+// is a small file system of its own (when the test may mount one) and a
+// write refused at the file system's edge.
+TEST_F(MainFormTest, SaveAsOntoAFullDiskSaysWhyAndKeepsTheTypedName) {
+  Open();
+  Slideshows(1, {0});
+  const UnicodeString untitled = form->ProjectDoc()->GetProjectFileName();
+  InstallSaveProjectDialog();
+  for (const bool mountedDisk : {true, false}) {
+    SCOPED_TRACE(mountedDisk ? "a full file system" : "a refused write");
+    const std::string full = folder.Sub(mountedDisk ? "Full" : "Refusing");
+    std::filesystem::create_directories(full);
+    std::unique_ptr<testsupport::TFullDisk> disk;
+    struct TNoRefusal {
+      ~TNoRefusal() { pm::SetWriteErrorHook(nullptr); }
+    } noRefusalAfter;
+    if (mountedDisk) {
+      disk = std::make_unique<testsupport::TFullDisk>(full, 64);
+      if (!disk->Mounted()) continue;  // not allowed to mount here
+    } else {
+      pm::SetWriteErrorHook([](const UnicodeString&) { return ENOSPC; });
+    }
+    std::vector<std::string> namesShown;
+    HWND user = AllocateHWnd([&](TMessage& m) {
+      if (m.Msg != WM_APP + 8) return;
+      for (int i = 0; i < Screen->CustomFormCount(); ++i)
+        if (auto* f = dynamic_cast<TSaveProjectForm*>(Screen->CustomForms(i));
+            f && f->Visible() && f->ModalResult() == mrNone) {
+          namesShown.push_back(N(f->edtProjName->Text()));
+          if (namesShown.size() == 1) {
+            f->edtProjName->SetText(u"My Trip");
+            f->bePath->SetText(UTF8ToString(full) + u"/");
+          }
+          f->SetModalResult(namesShown.size() == 1 ? mrOk : mrCancel);
+        }
+    });
+    const TNotifyEvent boxReader = Application->OnModalBegin;
+    Application->OnModalBegin = [&](TObject* sender) {
+      boxReader(sender);
+      PostMessage(user, WM_APP + 8, 0, 0);
+    };
+    boxes.clear();
+    form->miSaveAsClick(form);
+    Application->OnModalBegin = boxReader;
+    DeallocateHWnd(user);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, Format(GetLangString(u"SaveProject.DiskFull"),
+                                    {UTF8ToString(full), FormatFileSize(std::max<Int64>(0, FreeDiskBytes(UTF8ToString(full))))}));
+    EXPECT_EQ(boxes[0].Icon, u"imgError");
+    ASSERT_EQ(namesShown.size(), 2u) << "the dialog comes back";
+    EXPECT_EQ(namesShown[1], "My Trip");
+    EXPECT_FALSE(std::filesystem::exists(full + "/My Trip")) << "the project's folder is gone";
+    EXPECT_EQ(form->ProjectDoc()->GetProjectFileName(), untitled);
+  }
 }

@@ -114,7 +114,10 @@ TEST_F(DocumentTest, OpeningAProjectNumbersTheNextSlideshowAfterItsOwn) {
   EXPECT_EQ(doc.GetSlideshowCount(), 3);
   EXPECT_EQ(doc.NextSlideshowName(), u"Slideshow 4");
   EXPECT_EQ(doc.GetProjectFileName(), file);
-  EXPECT_EQ(TempFolder, folder.WSub("Three/Temp/"));
+  WideString temp;
+  doc.GetPathSetting()->GetTempFolder(&temp);
+  EXPECT_EQ(temp, folder.WSub("Three/Temp/"));
+  EXPECT_EQ(TempFolder, ProjectWorkFolder + u"Temp/") << "unsaved work goes to the scratch folder";
   // The opened project is among the desktop's recent documents.
   EXPECT_TRUE(doc.GetJumpList());
   const std::string recent = testsupport::ReadBytes(N(GetKnownFolder(kfUserAppData) + u"/recently-used.xbel"));

@@ -34,7 +34,13 @@ void ProjectFrontTest::SetUp() {
     for (int i = 0; i < Screen->CustomFormCount(); ++i)
       if (auto* box = dynamic_cast<TGenerateMsgboxForm*>(Screen->CustomForms(i))) {
         boxes.push_back({box->edt1->Caption(), box->img1->SkinName()});
-        box->SetModalResult(mrCancel);
+        // Yes and No are the box's buttons; anything else closes it.
+        if (boxAnswer == mrYes)
+          box->btnYes2Click(nullptr);
+        else if (boxAnswer == mrNo)
+          box->btnNo2Click(nullptr);
+        else
+          box->SetModalResult(boxAnswer);
         return;
       }
   });

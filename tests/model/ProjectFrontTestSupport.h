@@ -35,6 +35,8 @@ protected:
   // The texts of the boxes shown so far, and whether one held the text of id.
   bool Showed(const char16_t* id) const;
   std::vector<TShownBox> boxes;
+  // The button every box is closed with (Cancel unless a test says).
+  int boxAnswer = mrCancel;
 
   // Media below the test's folder.
   UnicodeString Photo(const std::string& name, int width = 64, int height = 48);

@@ -205,13 +205,13 @@ TEST_F(OrganizeMediaOpsTest, TurningAPhotoKeepsOneCopyInTheProjectFolderAndSteps
 
   std::vector<Integer> orientations;
   for (int i = 0; i < 2; ++i) {
-    ASSERT_TRUE(TurnPhotoElement(*doc, photo.Get(), 3));
+    ASSERT_TRUE(TurnPhotoElement(photo.Get(), 3));
     Integer o = -1;
     side->GetOrientation(&o);
     orientations.push_back(o);
   }
   EXPECT_EQ(orientations, (std::vector<Integer>{3, 2}));
-  const UnicodeString rotated = RotatedPhotoFolder(*doc);
+  const UnicodeString rotated = RotatedPhotoFolder();
   ASSERT_FALSE(rotated.empty());
   std::vector<std::string> copies;
   for (const auto& e : std::filesystem::directory_iterator(N(rotated))) copies.push_back(e.path().string());
@@ -237,10 +237,10 @@ TEST_F(OrganizeMediaOpsTest, TurningAPhotoKeepsOneCopyInTheProjectFolderAndSteps
 
   // What cannot turn stays as it was.
   TComPtr<ITimelineObj> clip = CurrentMediaAt(*doc, 1);
-  EXPECT_FALSE(TurnPhotoElement(*doc, clip.Get(), 1));
+  EXPECT_FALSE(TurnPhotoElement(clip.Get(), 1));
   side->SetFixedImage(true);
-  EXPECT_FALSE(TurnPhotoElement(*doc, photo.Get(), 1));
-  EXPECT_FALSE(TurnPhotoElement(*doc, nullptr, 1));
+  EXPECT_FALSE(TurnPhotoElement(photo.Get(), 1));
+  EXPECT_FALSE(TurnPhotoElement(nullptr, 1));
   Integer o = -1;
   side->GetOrientation(&o);
   EXPECT_EQ(o, 2);

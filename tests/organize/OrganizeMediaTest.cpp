@@ -316,15 +316,20 @@ TEST_F(OrganizeMediaTest, ATurnedPhotoWhoseCopyWasDeletedStaysTurnedEverywhere) 
   EXPECT_EQ(seen(), turned);
   EXPECT_FALSE(WideFileExists(copy)) << "looking writes nothing into the project";
 
-  // Turned right once more: half a turn now, into its copy made again.
+  // Turned right once more: half a turn now, into a copy made again among
+  // the work not saved yet (the project's folder waits for a save).
   SelectItems({1});
   page->btnRotateCounterClockwiseClick(nullptr);
   Pump();
   Integer orientation = -1;
   CurrentMediaAt(*doc, 1).As<IPhoto>()->GetOrientation(&orientation);
   EXPECT_EQ(orientation, 2);
-  ASSERT_TRUE(WideFileExists(copy));
-  EXPECT_EQ(ColourAt(copy, 0.25, 0.5) + " beside " + ColourAt(copy, 0.75, 0.5), "blue beside red");
+  EXPECT_FALSE(WideFileExists(copy));
+  WideString again;
+  CurrentMediaAt(*doc, 1).As<IPhoto>()->GetEditedFile(&again);
+  ASSERT_TRUE(WideFileExists(again));
+  EXPECT_TRUE(IsScratchFile(again));
+  EXPECT_EQ(ColourAt(again, 0.25, 0.5) + " beside " + ColourAt(again, 0.75, 0.5), "blue beside red");
 }
 
 TEST_F(OrganizeMediaTest, FilesDroppedOnAnItemGoInFrontOfItInOneRun) {

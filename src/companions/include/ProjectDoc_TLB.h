@@ -51,6 +51,8 @@ enum : Integer {
 // E_ABORT when the progress sink asked to stop).
 constexpr HRESULT E_PROJECT_FORMAT = MakeHResult(0x80040200u);   // not a project, or damaged
 constexpr HRESULT E_PROJECT_VERSION = MakeHResult(0x80040201u);  // a project of an unknown version
+// A save or backup that the disk had no room for (nothing of it is left).
+constexpr HRESULT E_PROJECT_DISKFULL = HRESULT_FROM_WIN32(112);
 
 // The output settings record is kept byte for byte.
 inline constexpr int EncodeFormatRecordSize = 72;
@@ -126,6 +128,12 @@ public:
   virtual HRESULT GetMinimumLength(TMediaTime* length) noexcept = 0;
   // The resize mode SavePicture uses (default 2).
   virtual HRESULT SetPictureResizeMode(Integer mode) noexcept = 0;
+  // The folder whose "Temp" and "Rotated" sub-folders hold the files the
+  // program made for work not saved yet (turned copies, thumbnails, edited
+  // pictures). Saving the project as a ".kvr" file copies the ones it uses
+  // below its folder, so that nothing in a project's folder changes until
+  // it is saved. Empty (the default): none.
+  virtual HRESULT SetScratchFolder(const WideString& folder) noexcept = 0;
 
 protected:
   ~IDocumentOptions() = default;

@@ -1,0 +1,407 @@
+// A saved project's folder across sessions of the real program: the main
+// window with its real stage pages and editors opens the project, the user
+// edits (turns a photo, crops it, filters it, turns a clip) and quits; a
+// new main window opens it again. What the user declines never reaches the
+// folder; what the user saves is all there after a restart; a stage only
+// visited leaves nothing to save.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/ClipEditorLink.h"
+#include "app/MainForm.h"
+#include "app/ProgramMain.h"
+#include "app/SmallDialogs.h"
+#include "app/StagePages.h"
+#include "controls/lists/KXPhotoView.h"
+#include "controls/KXRadioButton.h"
+#include "controls/KXSkinButton.h"
+#include "core/StartupPaths.h"
+#include "core/WideFileUtils.h"
+#include "editors/ClipEditorDialog.h"
+#include "editors/Editors.h"
+#include "editors/PictureEditorFrame.h"
+#include "editors/VideoClipEditor.h"
+#include "filters/PhotoFilters.h"
+#include "model/ProjectFrontHooks.h"
+#include "organize/Organize.h"
+#include "organize/OrganizeMediaOps.h"
+#include "outputstage/OutputManagerFrame.h"
+#include "platform/vcl/Forms.h"
+#include "projectmodel/ModelTestSupport.h"
+
+#include "../personalize/PersonalizeTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using projecttest::N;
+
+// Every file below root with its bytes, by its path below root.
+std::map<std::string, std::string> FolderBytes(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    if (entry.is_regular_file()) files[fs::relative(entry.path(), root).string()] = testsupport::ReadBytes(entry.path());
+  return files;
+}
+
+// The names that differ between two snapshots of a folder.
+std::string Differences(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
+  std::string out;
+  for (const auto& [name, bytes] : a)
+    if (auto it = b.find(name); it == b.end() || it->second != bytes) out += " " + name;
+  for (const auto& [name, bytes] : b)
+    if (!a.count(name)) out += " +" + name;
+  return out;
+}
+
+// What the user does in the clip editor, inside its modal loop; the dialog
+// is then closed with its Close button (which keeps the edits). The list of
+// files left out is read and closed.
+class TClipEditorScript {
+public:
+  static constexpr UINT kAct = WM_APP + 139;
+  TClipEditorScript() {
+    window_ = AllocateHWnd([this](TMessage& m) {
+      if (m.Msg != kAct) return;
+      for (int i = 0; i < Screen->CustomFormCount(); ++i) {
+        if (auto* dialog = dynamic_cast<TVideoTrackClipEditorForm*>(Screen->CustomForms(i)); dialog && !dialog->Tag()) {
+          dialog->SetTag(1);
+          if (Act) Act(dialog);
+          dialog->btnClose->Click();
+        }
+        if (auto* lost = dynamic_cast<TLoseDlgForm*>(Screen->CustomForms(i)); lost && !lost->Tag()) {
+          lost->SetTag(1);
+          leftOut.push_back(N(lost->meoLoseList->Lines()->Text()));
+          lost->SetModalResult(mrOk);
+        }
+      }
+    });
+    before_ = Application->OnModalBegin;
+    Application->OnModalBegin = [this](TObject* sender) {
+      if (before_) before_(sender);
+      PostMessage(window_, kAct, 0, 0);
+    };
+  }
+  ~TClipEditorScript() {
+    Application->OnModalBegin = before_;
+    DeallocateHWnd(window_);
+  }
+  std::function<void(TVideoTrackClipEditorForm*)> Act;
+  // The lists of files left out, as shown.
+  std::vector<std::string> leftOut;
+
+private:
+  HWND window_ = nullptr;
+  TNotifyEvent before_;
+};
+
+// One edit of the user's, on the media item it names.
+struct TEdit {
+  const char* name;
+  int item;
+  std::function<void(TOrganizeFrame*, TClipEditorScript&)> run;
+};
+
+void EditInDialog(TOrganizeFrame* organize, TClipEditorScript& script,
+                  std::function<void(TVideoTrackClipEditorForm*)> act) {
+  script.Act = std::move(act);
+  organize->btnEditMediaClick(nullptr);
+  script.Act = nullptr;
+}
+
+void Crop(TVideoTrackClipEditorForm* dialog, bool wide) {
+  TPictureEditorFrame* frame = dialog->PhotoFrame();
+  frame->btnCropClick(frame);
+  (wide ? frame->rb16To9 : frame->rb4to3)->Click();
+  frame->btnApplyClick(frame);
+}
+
+void Filter(TVideoTrackClipEditorForm* dialog, filters::TFilterId filter) {
+  TPictureEditorFrame* frame = dialog->PhotoFrame();
+  frame->btnFilterClick(frame);
+  frame->pvFilter->SetItemIndex(static_cast<int>(filter) + 1);
+  frame->pvFilterClick(frame);
+}
+
+void TurnClip(TVideoTrackClipEditorForm* dialog) {
+  TVideoClipEditorFrame* frame = dialog->VideoFrame();
+  frame->btnTurnLeftClick(frame->btnTurnLeft);
+}
+
+class ProjectFolderTest : public perstest::PersonalizeTest {
+protected:
+  void SetUp() override {
+    PersonalizeTest::SetUp();
+    RegisterOrganizePage();
+    RegisterEditors();
+    RegisterCreatePage();
+    script = std::make_unique<TClipEditorScript>();
+    UserMode = 1;
+    SetShowSaveProjectProc([this](Integer, const UnicodeString&, UnicodeString& path) {
+      path = folder.WSub("Projects/Trip/Trip");
+      return true;
+    });
+  }
+  void TearDown() override {
+    if (form) Quit(mrNo);
+    script.reset();
+    SetShowClipEditorProc(nullptr);
+    SetCreateOrganizePageProc(nullptr);
+    SetCreateCreatePageProc(nullptr);
+    PersonalizeTest::TearDown();
+  }
+
+  // The program started, on the project at path ("" a new one).
+  void Start(const UnicodeString& path) {
+    boxes.clear();
+    SetStartupProjectPath(path);
+    form = CreateSkinned<TKVRMainForm>(nullptr);
+    Pump();
+  }
+  // The program quit as the user quits it, the save question (if any)
+  // answered with answer; whether it was asked.
+  bool Quit(int answer) {
+    boxes.clear();
+    boxAnswer = answer;
+    bool canClose = false;
+    form->SkinFormCloseQuery(form, canClose);
+    EXPECT_TRUE(canClose);
+    TCloseAction action = caFree;
+    form->SkinFormClose(form, action);
+    delete form;
+    form = nullptr;
+    page = nullptr;
+    Pump();
+    boxAnswer = mrCancel;
+    return Showed(u"MainForm.SaveProjectPromp");
+  }
+  TOrganizeFrame* Organize() {
+    form->DoNavClick(form->btnOrgnalize);
+    Pump();
+    return dynamic_cast<TOrganizeFrame*>(form->OrganizePage()->Control());
+  }
+  void Select(TOrganizeFrame* organize, int index) {
+    TKXPhotoView* strip = organize->pvMediaFilesShow;
+    strip->ClearSelection();
+    strip->Items()->GetItem(index)->SetSelected(true);
+    strip->SetItemFocused(strip->Items()->GetItem(index));
+    strip->SetItemIndex(index);
+    Pump();
+  }
+  // A picture of four coloured quarters: any turn or crop shows in it.
+  UnicodeString Quarters(const std::string& name) {
+    constexpr int w = 160, h = 120;
+    std::vector<std::uint32_t> pixels(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        pixels[static_cast<size_t>(y) * w + x] =
+            y < h / 2 ? (x < w / 2 ? 0xFFE02020u : 0xFF20E020u) : (x < w / 2 ? 0xFF2020E0u : 0xFFE0E020u);
+    const UnicodeString path = folder.WSub("media/" + name);
+    fs::create_directories(folder.Sub("media"));
+    EXPECT_TRUE(pmtest::SavePixels(path, w, h, pixels)) << name;
+    return path;
+  }
+  // A saved project whose photos were turned, cropped and filtered and
+  // whose clip was turned once already: their copies, edited pictures and
+  // thumbnails are in its folder.
+  UnicodeString SavedProject() {
+    Start(u"");
+    TOrganizeFrame* organize = Organize();
+    organize->AddFiles({Quarters("a.png"), Quarters("b.png"), Quarters("c.png"), Clip("d.mp4", 2)}, false);
+    Pump();
+    Select(organize, 0);
+    organize->btnRotateClockwise->Click();
+    Select(organize, 1);
+    EditInDialog(organize, *script, [](TVideoTrackClipEditorForm* d) { Crop(d, true); });
+    Select(organize, 2);
+    EditInDialog(organize, *script, [](TVideoTrackClipEditorForm* d) { Filter(d, filters::TFilterId::Inverse); });
+    Select(organize, 3);
+    EditInDialog(organize, *script, TurnClip);
+    form->miSaveClick(form);
+    const UnicodeString file = folder.WSub("Projects/Trip/Trip.kvr");
+    EXPECT_TRUE(WideFileExists(file));
+    EXPECT_FALSE(Quit(mrNo)) << "saved: nothing to ask";
+    return file;
+  }
+
+  // The edits of the table, each on its own item.
+  std::vector<TEdit> Edits() {
+    return {
+        {"turn", 0, [this](TOrganizeFrame* o, TClipEditorScript&) { o->btnRotateClockwise->Click(); Pump(); }},
+        {"crop", 1,
+         [](TOrganizeFrame* o, TClipEditorScript& s) {
+           EditInDialog(o, s, [](TVideoTrackClipEditorForm* d) { Crop(d, false); });
+         }},
+        {"photo edit", 2,
+         [](TOrganizeFrame* o, TClipEditorScript& s) {
+           EditInDialog(o, s, [](TVideoTrackClipEditorForm* d) { Filter(d, filters::TFilterId::Monochrome); });
+         }},
+        {"clip edit", 3, [](TOrganizeFrame* o, TClipEditorScript& s) { EditInDialog(o, s, TurnClip); }},
+    };
+  }
+
+  std::unique_ptr<TClipEditorScript> script;
+};
+
+// Each edit of the table on the reopened project, declined at exit: the
+// whole folder (the file, turned copies, edited pictures, thumbnails) keeps
+// every byte, and the next session opens it as saved, asking nothing.
+// Then all of them saved: the folder holds what they made, the file names
+// nothing outside it, and after a restart (the scratch folder emptied) the
+// project opens whole and shows them.
+TEST_F(ProjectFolderTest, WhatTheUserDeclinesNeverReachesTheFolderAndWhatIsSavedIsAllThere) {
+  const UnicodeString file = SavedProject();
+  const fs::path projectFolder = folder.Sub("Projects/Trip");
+  const auto saved = FolderBytes(projectFolder);
+  ASSERT_GT(saved.size(), 4u) << "the copies and thumbnails of the first session";
+
+  for (const TEdit& edit : Edits()) {
+    SCOPED_TRACE(edit.name);
+    Start(file);
+    TOrganizeFrame* organize = Organize();
+    const UnicodeString before = organize->pvMediaFilesShow->Items()->GetItem(edit.item)->FileName;
+    Select(organize, edit.item);
+    edit.run(organize, *script);
+    EXPECT_NE(N(organize->pvMediaFilesShow->Items()->GetItem(edit.item)->FileName), N(before))
+        << "the strip shows the edit";
+    EXPECT_TRUE(Quit(mrNo));
+    EXPECT_EQ(Differences(saved, FolderBytes(projectFolder)), "");
+    Start(file);
+    EXPECT_FALSE(Quit(mrNo)) << "reopened as saved";
+  }
+
+  Start(file);
+  TOrganizeFrame* organize = Organize();
+  std::vector<std::string> shown;
+  for (const TEdit& edit : Edits()) {
+    Select(organize, edit.item);
+    edit.run(organize, *script);
+    shown.push_back(testsupport::ReadBytes(N(organize->pvMediaFilesShow->Items()->GetItem(edit.item)->FileName)));
+  }
+  form->miSaveClick(form);
+  EXPECT_FALSE(Quit(mrNo));
+  EXPECT_EQ(testsupport::ReadBytes(file).find(N(ProjectWorkFolder)), std::string::npos)
+      << "the saved file names nothing in the scratch folder";
+  EXPECT_GT(FolderBytes(projectFolder).size(), saved.size());
+  DeleteProjectTempFolder();
+  WideDeleteFolder(ProjectWorkFolder + u"Rotated", 0, true);
+
+  Start(file);
+  EXPECT_EQ(form->ProjectDoc()->GetMissingFileCount(), 0);
+  organize = Organize();
+  Integer orientation = -1;
+  CurrentMediaAt(*form->ProjectDoc(), 0).As<IPhoto>()->GetOrientation(&orientation);
+  EXPECT_EQ(orientation, 2) << "turned twice";
+  size_t k = 0;
+  for (const TEdit& edit : Edits()) {
+    SCOPED_TRACE(edit.name);
+    const UnicodeString picture = organize->pvMediaFilesShow->Items()->GetItem(edit.item)->FileName;
+    EXPECT_NE(N(picture).find(N(folder.WSub("Projects/Trip/"))), std::string::npos) << N(picture);
+    EXPECT_EQ(testsupport::ReadBytes(N(picture)), shown[k++]) << "the strip shows the saved edit";
+  }
+  EXPECT_FALSE(Quit(mrNo));
+}
+
+// A project saved while any stage is shown (the create stage included,
+// whose settings reach the project on leaving it) reopens unchanged:
+// visiting every stage and leaving each without a change asks nothing at
+// exit, in this session and the next.
+TEST_F(ProjectFolderTest, AProjectSavedFromAnyStageReopensUnchanged) {
+  const std::vector<std::pair<const char*, TKXSkinButton* TKVRMainForm::*>> stages = {
+      {"organize", &TKVRMainForm::btnOrgnalize},
+      {"personalize", &TKVRMainForm::btnSliderShow},
+      {"create", &TKVRMainForm::btnCreator},
+  };
+  for (const auto& [name, savedOn] : stages) {
+    SCOPED_TRACE(name);
+    const std::string project = std::string("Projects/") + name + "/" + name;
+    SetShowSaveProjectProc([this, project](Integer, const UnicodeString&, UnicodeString& path) {
+      path = folder.WSub(project);
+      return true;
+    });
+    Start(u"");
+    Organize()->AddFiles({Quarters("a.png"), Quarters("b.png")}, false);
+    form->DoNavClick(form->*savedOn);
+    Pump();
+    form->miSaveClick(form);
+    const UnicodeString file = folder.WSub(project + ".kvr");
+    ASSERT_TRUE(WideFileExists(file));
+    EXPECT_FALSE(Quit(mrNo)) << "saved: nothing to ask";
+    for (int session = 0; session < 2; ++session) {
+      SCOPED_TRACE(session);
+      Start(file);
+      for (const auto& visit : {&TKVRMainForm::btnCreator, &TKVRMainForm::btnSliderShow, &TKVRMainForm::btnCreator,
+                                &TKVRMainForm::btnOrgnalize})
+        form->DoNavClick(form->*visit), Pump();
+      bool untitled = true;
+      EXPECT_FALSE(form->ProjectDoc()->HasUnsavedChanges(untitled));
+      EXPECT_FALSE(Quit(mrNo)) << "only visited: nothing to ask";
+    }
+  }
+}
+
+// A photo turned and cropped in Edit Photo and saved; its edited picture
+// (in the project's Temp folder) deleted: the project opens without a word,
+// as the edits are replayed from the photo's own file, and shows the photo
+// turned and cropped. The photo's own file deleted too: it alone is named
+// as left out.
+TEST_F(ProjectFolderTest, OnlyAFileReallyLeftOutIsNamed) {
+ for (Integer mode : {0, 1}) {
+  SCOPED_TRACE(mode);
+  UserMode = mode;
+  fs::remove_all(folder.Sub("Projects"));
+  script->leftOut.clear();
+  Start(u"");
+  TOrganizeFrame* organize = Organize();
+  const UnicodeString photo = Quarters("a.png");
+  organize->AddFiles({photo, Quarters("b.png")}, false);
+  Select(organize, 0);
+  EditInDialog(organize, *script, [](TVideoTrackClipEditorForm* d) {
+    d->PhotoFrame()->btnTurnRightClick(d->PhotoFrame());
+    Crop(d, true);
+  });
+  WideString edited;
+  CurrentMediaAt(*form->ProjectDoc(), 0).As<IPhoto>()->GetEditedFile(&edited);
+  ASSERT_FALSE(edited.empty());
+  // The disc menu made on the create stage shows the slideshow's cover.
+  form->DoNavClick(form->btnCreator);
+  Pump();
+  form->DoNavClick(form->btnOrgnalize);
+  Pump();
+  form->miSaveClick(form);
+  const UnicodeString file = folder.WSub("Projects/Trip/Trip.kvr");
+  EXPECT_FALSE(Quit(mrNo));
+  const std::string stored = testsupport::ReadBytes(file);
+  const size_t at = stored.find("edited=\"");
+  ASSERT_NE(at, std::string::npos) << stored;
+  const std::string relative = stored.substr(at + 8, stored.find('"', at + 8) - at - 8);
+  const fs::path copy = fs::path(folder.Sub("Projects/Trip")) / relative;
+  ASSERT_TRUE(fs::exists(copy)) << relative;
+  fs::remove(copy);
+
+  Start(file);
+  EXPECT_TRUE(boxes.empty()) << N(boxes.empty() ? UnicodeString() : boxes[0].Text);
+  EXPECT_TRUE(script->leftOut.empty());
+  EXPECT_EQ(form->ProjectDoc()->GetMissingFileCount(), 0);
+  // Shown turned (higher than wide) and cropped to 16:9 before the turn.
+  TShownPicture shown;
+  ASSERT_EQ(CurrentMediaAt(*form->ProjectDoc(), 0).As<IPhoto>()->GetShownPicture(&shown), S_OK);
+  EXPECT_NE(shown.RotateFlip, 0);
+  EXPECT_GT(shown.CropTop + shown.CropLeft, 0.0f) << shown.CropLeft << " " << shown.CropTop << " " << shown.CropRight << " " << shown.CropBottom << " " << N(shown.File);
+  EXPECT_FALSE(Quit(mrNo));
+
+  fs::remove(N(photo));
+  Start(file);
+  ASSERT_EQ(script->leftOut.size(), 1u);
+  EXPECT_NE(script->leftOut[0].find("a.png"), std::string::npos) << script->leftOut[0];
+  EXPECT_EQ(script->leftOut[0].find(".jpg"), std::string::npos) << script->leftOut[0];
+  Quit(mrNo);
+ }
+}
+
+}  // namespace
