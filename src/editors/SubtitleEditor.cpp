@@ -317,7 +317,7 @@ UnicodeString TSubtitleEditorFrame::PlayItem(ISubtitle* Object, int Index, bool 
 void TSubtitleEditorFrame::SendPlayData(const UnicodeString& Items) {
   TParamBuilder request(u"setEditData");
   request.AddParam(TFlashParamKind::String, u"<playData version=\"KVR_6.0\">" + Items + u"</playData>");
-  swfSubtitle->CallFunction(StringReplace(request.GetInvokeXml(), u"\r\n", u"\n", {rfReplaceAll}));
+  swfSubtitle->CallFunction(StringReplace(request.GetInvokeXml(), u"\r\n", u"\n", rfReplaceAll));
 }
 
 void TSubtitleEditorFrame::SendEditData(bool SelectLast) {

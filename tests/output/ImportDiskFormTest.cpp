@@ -549,7 +549,7 @@ TEST_F(ImportDiskFormTest, ShowImportDiskRunsTheDialog) {
   page->SetParent(host);
   host->Show();
   TComponent* owner = nullptr;
-  modalAct = [this, &owner](TFormImportDisk* form) {
+  modalAct = [&owner](TFormImportDisk* form) {
     owner = form->Owner();
     SelectNode(form, "Photo");
     SelectAll(form);

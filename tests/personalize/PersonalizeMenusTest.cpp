@@ -38,7 +38,7 @@ using nvtls::KindOf;
 struct ClipboardAccess : TPersonalizeFrame {
   static void Fill(TPersonalizeFrame& page, size_t entries) {
     (page.*(&ClipboardAccess::FClipboard)).resize(entries);
-    (page.*(&ClipboardAccess::FClipboardHeader)).emplace();
+    (page.*(&ClipboardAccess::FClipboardHeader)) = TClipboardHeader{};
   }
 };
 

@@ -21,8 +21,6 @@ namespace {
 
 using namespace pagehosttest;
 
-constexpr TMediaTime kHalf = kSec / 2;
-
 std::string Bytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
