@@ -82,10 +82,13 @@ public:
       drawn_ = -1;
     }
     while (drawn_ < target) {
+      // Each frame (a restore-previous one copies the whole screen first)
+      // and each row of one is a step at which the work may stop.
+      if (DecodeAborted()) return GiveUp();
       if (drawn_ >= 0) Dispose(drawn_);
       int next = drawn_ + 1;
       if (Gcb(next).DisposalMode == DISPOSE_PREVIOUS) saved_ = canvas_;
-      Draw(next);
+      if (!Draw(next)) return GiveUp();
       drawn_ = next;
     }
     out.Allocate(width_, height_, Storage::Argb);
@@ -93,22 +96,20 @@ public:
     return Ok;
   }
 
-  GpStatus DecodeRows(const RowSink& sink) override {
-    FirstFrameRows(sink);
-    return Ok;
-  }
+  GpStatus DecodeRows(const RowSink& sink) override { return FirstFrameRows(sink) ? Ok : Aborted; }
 
   GpStatus DecodeScaled(int minW, int minH, Pixels& out) override {
     RowReducer reducer(width_, height_, minW, minH);
-    FirstFrameRows([&](int y, const std::uint32_t* argb) { reducer.Add(y, argb, width_); });
+    if (!FirstFrameRows([&](int y, const std::uint32_t* argb) { reducer.Add(y, argb, width_); })) return Aborted;
     out = reducer.Finish();
     return Ok;
   }
 
 private:
   // The first frame is the first frame's pixels on a transparent screen,
-  // whatever its disposal: one row at a time.
-  void FirstFrameRows(const RowSink& sink) const {
+  // whatever its disposal: one row at a time. False when stopped because
+  // nobody wants the picture any more.
+  bool FirstFrameRows(const RowSink& sink) const {
     std::vector<std::uint32_t> row(static_cast<size_t>(width_));
     const SavedImage& img = gif_->SavedImages[0];
     const GifImageDesc& d = img.ImageDesc;
@@ -117,6 +118,7 @@ private:
     int x0, y0, x1, y1;
     Clip(0, x0, y0, x1, y1);
     for (int y = 0; y < height_; ++y) {
+      if (DecodeAborted()) return false;
       std::fill(row.begin(), row.end(), 0u);
       if (img.RasterBits && y >= y0 && y < y1) {
         const GifByteType* src = img.RasterBits + static_cast<size_t>(y - d.Top) * d.Width;
@@ -127,6 +129,16 @@ private:
       }
       sink(y, row.data());
     }
+    return true;
+  }
+
+  // Stopped halfway through the frames: the working copies are let go, and
+  // the next decode starts again from the first frame.
+  GpStatus GiveUp() {
+    std::vector<std::uint32_t>().swap(canvas_);
+    std::vector<std::uint32_t>().swap(saved_);
+    drawn_ = -1;
+    return Aborted;
   }
 
   GraphicsControlBlock Gcb(int i) const {
@@ -152,15 +164,18 @@ private:
     }
   }
 
-  void Draw(int i) {
+  // Composites frame i onto the canvas; false when stopped because nobody
+  // wants the picture any more.
+  bool Draw(int i) {
     const SavedImage& img = gif_->SavedImages[i];
     const GifImageDesc& d = img.ImageDesc;
-    if (!img.RasterBits) return;
+    if (!img.RasterBits) return true;
     const ColorMapObject* map = MapOf(gif_.get(), i);
     int transparent = Gcb(i).TransparentColor;
     int x0, y0, x1, y1;
     Clip(i, x0, y0, x1, y1);
     for (int y = y0; y < y1; ++y) {
+      if (DecodeAborted()) return false;
       const GifByteType* src = img.RasterBits + static_cast<size_t>(y - d.Top) * d.Width;
       std::uint32_t* dst = canvas_.data() + static_cast<size_t>(y) * width_;
       for (int x = x0; x < x1; ++x) {
@@ -168,6 +183,7 @@ private:
         if (idx != transparent) dst[x] = MapColor(map, idx);
       }
     }
+    return true;
   }
 
   GifPtr gif_;

@@ -46,10 +46,12 @@ struct Decompressor {
 };
 
 // Called by the decoder before each step of its input (an iMCU row or a
-// marker): stops it once it has reached a scan beyond the limit, before
-// that scan's work.
+// marker of a buffered picture's input pass) and before each row it gives
+// out: stops it once nobody wants the picture any more, or once it has
+// reached a scan beyond the limit, before that scan's work.
 void OnJpegProgress(j_common_ptr c) {
   auto* d = static_cast<Decompressor*>(c->client_data);
+  if (DecodeAborted()) std::longjmp(d->err.jump, 1);
   if (d->cinfo.input_scan_number <= JpegScanLimit) return;
   d->tooManyScans = true;
   std::longjmp(d->err.jump, 1);
@@ -92,12 +94,13 @@ bool Start(Decompressor* d) {
   return jpeg_start_decompress(&d->cinfo) != 0;
 }
 
-// Why the decoder stopped: too many scans, want of memory (beyond its
-// budget), or damaged data.
+// Why the decoder stopped: nobody wants the picture any more, too many
+// scans, want of memory (beyond its budget), or damaged data.
 GpStatus FailureOf(const Decompressor& d) {
   if (d.tooManyScans) return ValueOverflow;
-  if (d.err.pub.msg_code == JERR_NO_BACKING_STORE || d.err.pub.msg_code == JERR_OUT_OF_MEMORY) return OutOfMemory;
-  return GenericError;
+  if (d.err.pub.msg_code == JERR_NO_BACKING_STORE || d.err.pub.msg_code == JERR_OUT_OF_MEMORY)
+    return DecodeFailure(OutOfMemory);
+  return DecodeFailure(GenericError);
 }
 
 // Reads the rows one at a time: rowAt(y) says where row y goes (output
@@ -144,7 +147,7 @@ void RowToArgb(std::uint32_t* row, int count, bool cmyk, bool inverted) {
 template <class Begin, class RowAt, class Done>
 GpStatus DecodeWith(const std::uint8_t* data, size_t size, unsigned scaleNum, Begin begin, RowAt rowAt, Done done) {
   Decompressor d;
-  if (!OpenHeader(&d, data, size)) return GenericError;
+  if (!OpenHeader(&d, data, size)) return DecodeFailure(GenericError);
   const bool cmyk = IsCmyk(d.cinfo);
   d.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
   // A picture of many scans is weighed before its decoder walks them.
@@ -228,7 +231,7 @@ GpStatus LoadJpeg(const SharedBytes& data, size_t offset, LoadedImage& out) {
   const std::uint8_t* d = data->data() + offset;
   size_t n = data->size() - offset;
   Decompressor dec;
-  if (!OpenHeader(&dec, d, n)) return GenericError;
+  if (!OpenHeader(&dec, d, n)) return DecodeFailure(GenericError);
   const jpeg_decompress_struct& c = dec.cinfo;
   out.type = ImageTypeBitmap;
   out.rawFormat = ImageFormatJPEG;

@@ -18,6 +18,11 @@ namespace {
 
 void OnPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void OnPngWarning(png_structp, png_const_charp) {}
+// After each row the decoder reads (of any pass): stops it once nobody
+// wants the picture any more.
+void OnPngRow(png_structp png, png_uint_32, int) {
+  if (DecodeAborted()) png_error(png, "aborted");
+}
 
 struct PngReader {
   png_structp png = nullptr;
@@ -54,6 +59,7 @@ bool ReadHeader(PngReader* r, bool deinterlace = true) {
   if (!r->info) return false;
   if (setjmp(png_jmpbuf(r->png))) return false;
   png_set_read_fn(r->png, r, ReadBytes);
+  png_set_read_status_fn(r->png, OnPngRow);
   png_read_info(r->png, r->info);
   png_uint_32 w = 0, h = 0;
   int depth = 0, colorType = 0;
@@ -107,7 +113,7 @@ GpStatus ReadPixels(PngReader& r, Pixels& out) {
   out.Allocate(r.width, r.height, r.alpha ? Storage::Argb : Storage::Rgb);
   std::vector<png_bytep> rows(r.height);
   for (int y = 0; y < r.height; ++y) rows[y] = reinterpret_cast<png_bytep>(out.Row(y));
-  if (!ReadRows(&r, rows.data())) return GenericError;
+  if (!ReadRows(&r, rows.data())) return DecodeFailure(GenericError);
   return Ok;
 }
 
@@ -198,8 +204,9 @@ public:
     if (!ReadHeader(&r, false)) return GenericError;
     if (GpStatus st = CheckPictureSize(r.width, r.height); st != Ok) return st;
     std::vector<std::uint32_t> row(static_cast<size_t>(r.width));
-    return (r.interlaced ? InterlacedRows(&r, row.data(), sink) : ReadEachRow(&r, row.data(), sink)) ? Ok
-                                                                                                     : GenericError;
+    return (r.interlaced ? InterlacedRows(&r, row.data(), sink) : ReadEachRow(&r, row.data(), sink))
+               ? Ok
+               : DecodeFailure(GenericError);
   }
 
   GpStatus Decode(std::uint32_t index, Pixels& out, float&, float&) override {
@@ -216,7 +223,7 @@ public:
     if (GpStatus st = CheckReducedSize(r.width, r.height); st != Ok) return st;
     RowReducer reducer(r.width, r.height, minW, minH);
     std::vector<std::uint32_t> row(static_cast<size_t>(r.width));
-    if (!ReduceRows(&r, row.data(), reducer)) return GenericError;
+    if (!ReduceRows(&r, row.data(), reducer)) return DecodeFailure(GenericError);
     out = reducer.Finish();
     return Ok;
   }

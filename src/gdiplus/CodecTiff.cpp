@@ -208,6 +208,7 @@ private:
                          img.orientation == ORIENTATION_LEFTBOT || img.orientation == ORIENTATION_RIGHTBOT;
     std::vector<std::uint32_t> raster(static_cast<size_t>(w) * band);
     for (std::uint32_t y = 0; y < h; y += band) {
+      if (DecodeAborted()) return Aborted;
       const std::uint32_t n = std::min(band, h - y);
       img.row_offset = static_cast<int>(y);
       img.col_offset = 0;

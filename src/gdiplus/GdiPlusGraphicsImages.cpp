@@ -116,7 +116,9 @@ GpStatus DrawImageCore(GpGraphics* g, GpImage* image, double dx, double dy, doub
   if (!Valid(g) || !image) return InvalidParameter;
   if (srcUnit < UnitWorld || srcUnit > UnitMillimeter) return InvalidParameter;
   if (image->lock.active) return WrongState;
-  if (callback && callback(callbackData)) return Aborted;
+  // The callback is asked by the decoders as they go, too.
+  const TDecodeAbortScope watch(callback, callbackData);
+  if (DecodeAborted()) return Aborted;
   if (image->type == ImageTypeMetafile) return Ok;  // metafiles render blank
   double kx = PixelsPerUnit(image, srcUnit, false), ky = PixelsPerUnit(image, srcUnit, true);
   sx *= kx;

@@ -221,7 +221,9 @@ GpStatus GdipGetImageThumbnail(GpImage* image, std::uint32_t thumbWidth, std::ui
   int tw = thumbWidth ? static_cast<int>(thumbWidth) : 120;
   int th = thumbHeight ? static_cast<int>(thumbHeight) : 120;
   if (tw > 32767 || th > 32767) return InvalidParameter;
-  if (callback && callback(callbackData)) return Aborted;
+  // The callback is asked by the decoders as they go, too.
+  const TDecodeAbortScope watch(callback, callbackData);
+  if (DecodeAborted()) return Aborted;
   try {
     Pixels scaled;
     const Pixels* src = nullptr;
@@ -236,7 +238,7 @@ GpStatus GdipGetImageThumbnail(GpImage* image, std::uint32_t thumbWidth, std::ui
       if (st != Ok) return st;
       src = &image->pixels;
     }
-    if (callback && callback(callbackData)) return Aborted;
+    if (DecodeAborted()) return Aborted;
     // Premultiplied source pixels for the resampler.
     std::vector<std::uint32_t> pre;
     const std::uint32_t* from;
@@ -250,6 +252,7 @@ GpStatus GdipGetImageThumbnail(GpImage* image, std::uint32_t thumbWidth, std::ui
     } else {
       pre.resize(static_cast<size_t>(src->width) * src->height);
       for (int y = 0; y < src->height; ++y) {
+        if (DecodeAborted()) return Aborted;
         std::uint32_t* row = pre.data() + static_cast<size_t>(y) * src->width;
         ReadArgbRow(*src, y, 0, src->width, row);
         for (int x = 0; x < src->width; ++x) row[x] = Premultiply(row[x]);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gdi/CairoOwners.h"
+#include "gdiplus/DecodeAbort.h"
 #include "gdiplus/GdiPlus.h"
 
 namespace gdip {
@@ -201,6 +202,9 @@ Pixels ToArgb(const Pixels& px);
 void RotateFlip(Pixels& px, RotateFlipType type);
 
 // ---- Codecs --------------------------------------------------------------------
+// The status of a decode that failed: Aborted when it was stopped because
+// nobody wants the picture any more (DecodeAbort.h), else its own failure.
+inline GpStatus DecodeFailure(GpStatus failure) { return DecodeWasAborted() ? Aborted : failure; }
 // Ok when a picture of the size may be decoded, else OutOfMemory (the picture
 // size limit). Every decoder asks as soon as it knows a size, before it or
 // its library allocates pixels.

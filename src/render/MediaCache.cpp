@@ -17,6 +17,7 @@ extern "C" {
 #include "core/WideFileUtils.h"
 #include "mediatime/FileTime.h"
 #include "mediatime/MediaOwners.h"
+#include "gdiplus/DecodeAbort.h"
 #include "gdiplus/DecodeBudget.h"
 #include "gdiplus/GdiPlus.h"
 #include "gdiplus/JpegScanLimit.h"
@@ -48,6 +49,7 @@ Integer FileRotateFlip(GpImage* image) {
 
 // Why a picture could not be decoded, for the log.
 UnicodeString PictureFailure(GpStatus status, const UnicodeString& path) {
+  if (status == Aborted) return u"Decoding given up: " + path;
   if (status == ValueOverflow)
     return u"Cannot decode the picture " + path + u": a JPEG of more scans (or scan work) than the decoders take";
   if (status == OutOfMemory) return u"Out of memory for the picture " + path;
@@ -59,9 +61,14 @@ UnicodeString PictureFailure(GpStatus status, const UnicodeString& path) {
 TDecoded DecodePicture(const UnicodeString& path, Integer rotateFlip, Integer needW, Integer needH,
                        const std::atomic<bool>* cancelled) {
   TDecoded r;
+  // Once cancelled is set, the imaging layer's decoders stop where they are
+  // (loading, reducing, or reading the rows whole).
+  const TDecodeAbortScope watch(
+      [](void* flag) { return flag && static_cast<const std::atomic<bool>*>(flag)->load(); },
+      const_cast<void*>(static_cast<const void*>(cancelled)));
   GpImage* image = nullptr;
-  if (GdipLoadImageFromFile(path.c_str(), &image) != Ok || !image) {
-    r.Error = u"Cannot read the picture " + path;
+  if (const GpStatus st = GdipLoadImageFromFile(path.c_str(), &image); st != Ok || !image) {
+    r.Error = st == Aborted ? PictureFailure(st, path) : u"Cannot read the picture " + path;
     return r;
   }
   std::uint32_t w = 0, h = 0;
@@ -72,12 +79,9 @@ TDecoded DecodePicture(const UnicodeString& path, Integer rotateFlip, Integer ne
   std::optional<TDecodeShare> share(std::in_place, DecodeBytes(w, h), cancelled);
   if (!share->Held()) {
     GdipDisposeImage(image);
-    r.Error = u"Decoding given up: " + path;
+    r.Error = PictureFailure(Aborted, path);
     return r;
   }
-  const GetThumbnailImageAbort abort = [](void* flag) {
-    return flag && static_cast<const std::atomic<bool>*>(flag)->load();
-  };
   // First upright as the file says, then the photo's own turn and flip.
   const Integer fileRotateFlip = FileRotateFlip(image);
   if (SwapsSides(fileRotateFlip) != SwapsSides(rotateFlip)) std::swap(needW, needH);
@@ -89,22 +93,22 @@ TDecoded DecodePicture(const UnicodeString& path, Integer rotateFlip, Integer ne
     if (tw < w || th < h) {
       // A picture that cannot be reduced cannot be read whole either: it is
       // not tried a second time.
+      // The scope above stops it once cancelled is set.
       GpImage* thumb = nullptr;
-      const GpStatus st = GdipGetImageThumbnail(image, tw, th, &thumb, abort,
-                                                const_cast<void*>(static_cast<const void*>(cancelled)));
+      const GpStatus st = GdipGetImageThumbnail(image, tw, th, &thumb, nullptr, nullptr);
       GdipDisposeImage(image);
       if (st != Ok || !thumb) {
         if (thumb) GdipDisposeImage(thumb);
-        r.Error = st == Aborted ? u"Decoding given up: " + path : PictureFailure(st, path);
+        r.Error = PictureFailure(st, path);
         return r;
       }
       image = thumb;
     }
   }
-  if (cancelled && cancelled->load()) {
+  if (DecodeAborted()) {
     // Given up while it was decoded: not decoded again whole either.
     GdipDisposeImage(image);
-    r.Error = u"Decoding given up: " + path;
+    r.Error = PictureFailure(Aborted, path);
     return r;
   }
   if (fileRotateFlip != 0) GdipImageRotateFlip(image, RotateFlipType(fileRotateFlip));

@@ -71,8 +71,10 @@ struct TDecoded {
 // The picture file decoded upright (its recorded orientation, then
 // rotateFlip applied), scaled down while decoding when it is much larger
 // than needW x needH. A large picture waits for its share of the process's
-// decoding memory (gdiplus/DecodeBudget.h); once cancelled is set it is not
-// decoded (an error), or no further than the decoder has gone.
+// decoding memory (gdiplus/DecodeBudget.h); once cancelled is set (or a
+// decode abort scope of the thread says so, gdiplus/DecodeAbort.h) it is
+// not decoded, or its decoder stops within a row or a step: an error,
+// "Decoding given up".
 TDecoded DecodePicture(const UnicodeString& path, Integer rotateFlip, Integer needW, Integer needH,
                        const std::atomic<bool>* cancelled = nullptr);
 
@@ -86,7 +88,7 @@ public:
 
   TDecoded Get(const UnicodeString& path, Integer rotateFlip, Integer needW, Integer needH);
   // Nobody wants this cache's pictures any more: decodes not begun are
-  // given up (their Get fails).
+  // given up and those running stop (their Get fails).
   void Cancel();
   std::size_t Decodes() const {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -309,8 +309,8 @@ public:
   // blank slide); false (error set) when it cannot be decoded.
   bool PreparePicture(std::size_t i, UnicodeString& error) const;
   // The renderer is let go while threads may still draw with it: the
-  // decodes of its pictures that have not begun are given up (the memory
-  // they would take is left to the renderer that follows).
+  // decodes of its pictures are given up, those not begun and those running
+  // (the memory they would take is left to the renderer that follows).
   void CancelDecodes();
 
   const TSlideshowPlan& Plan() const { return *plan_; }

@@ -17,6 +17,7 @@
 
 #include "mediaframe/VideoFrame.h"
 #include "core/WideFileUtils.h"
+#include "gdiplus/DecodeAbort.h"
 #include "gdiplus/DecodeBudget.h"
 #include "gdiplus/GdiPlus.h"
 #include "platform/rtl/CacheEntries.h"
@@ -266,7 +267,9 @@ bool GetShellThumbnail(const UnicodeString& fileName, int width, int height, boo
   TShellThumb made;
   const bool ok =
       kind == TFileKind::Picture ? LoadPicture(fileName, width, height, made) : DecodeVideo(fileName, width, height, made);
-  if (!entry.empty()) WriteEntry(folder, entry, key, ok ? &made : nullptr);
+  // A decode given up (nobody wants the thumbnail any more) says nothing
+  // about the file: no entry, so that it is decoded when next asked.
+  if (!entry.empty() && (ok || !DecodeWasAborted())) WriteEntry(folder, entry, key, ok ? &made : nullptr);
   if (ok) thumb = std::move(made);
   return ok;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "gdiplus/DecodeAbort.h"
+
 std::atomic<int> TThumbThread::live_{0};
 
 namespace {
@@ -107,8 +109,10 @@ void TThumbThread::Stop() {
   delete this;
 }
 
+bool TThumbThread::BuildStopped() { return Terminated() || currentForgotten_ || !owner_; }
+
 void TThumbThread::Sync(const TThreadMethod& step) {
-  auto stopped = [this] { return Terminated() || currentForgotten_ || !owner_; };
+  auto stopped = [this] { return BuildStopped(); };
   {
     std::lock_guard lock(cond_.Mutex());
     if (stopped()) throw EThumbBuildStopped();
@@ -168,6 +172,15 @@ void TThumbThread::Execute() {
         bool done = false;
         if (item) {
           if (IThumbOwner* owner = Owner()) {
+            // A picture decoding for an item forgotten (or a worker
+            // stopped) meanwhile stops where it is: the list may be waiting.
+            const TDecodeAbortScope watch(
+                [](void* self) {
+                  auto* worker = static_cast<TThumbThread*>(self);
+                  std::lock_guard lock(worker->cond_.Mutex());
+                  return worker->BuildStopped();
+                },
+                this);
             try {
               owner->BuildThumb(*this, item);
               done = true;

@@ -98,6 +98,9 @@ protected:
   void DoTerminate() override;
 
 private:
+  // Whether the item being built is no longer wanted (forgotten, or the
+  // worker stopped); with cond_'s lock held.
+  bool BuildStopped();
   bool TakeNext(Pointer& item);
   void FinishItem();
   void WaitDelay();
