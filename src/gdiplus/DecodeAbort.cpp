@@ -12,16 +12,16 @@ TDecodeAbortScope::TDecodeAbortScope(TProbe probe, void* data) : probe_(probe), 
 
 TDecodeAbortScope::~TDecodeAbortScope() { innermost = outer_; }
 
-bool DecodeAborted() {
-  for (TDecodeAbortScope* s = innermost; s; s = s->outer_) {
-    if (!s->aborted_ && s->probe_ && s->probe_(s->data_)) s->aborted_ = true;
-    if (s->aborted_) return true;
-  }
-  return false;
-}
-
 bool DecodeWasAborted() {
   for (TDecodeAbortScope* s = innermost; s; s = s->outer_)
     if (s->aborted_) return true;
+  return false;
+}
+
+bool DecodeAborted() {
+  // Once one said yes, none is asked again.
+  if (DecodeWasAborted()) return true;
+  for (TDecodeAbortScope* s = innermost; s; s = s->outer_)
+    if (s->probe_ && s->probe_(s->data_)) return s->aborted_ = true;
   return false;
 }

@@ -10,7 +10,7 @@
 // Threads and lifetimes: scopes belong to the thread that opens them and
 // nest (the innermost first; any probe saying yes stops the decode); each
 // lives on the stack for the length of the work it watches. A probe that
-// said yes is not asked again while its scope is open.
+// said yes stays yes while its scope is open, and then no probe is asked.
 #include <cstdint>
 
 class TDecodeAbortScope {

@@ -1,0 +1,264 @@
+// A decode that is already running stops once nobody wants its picture:
+// every decoder asks the abort probe between rows, bands, input steps or
+// frames, so one whose probe says yes halfway through returns Aborted at
+// once, asks nothing further, and leaves the image as it was (decoded whole
+// when asked again, with the same pixels).
+#include <climits>
+
+#include "EncodedPictures.h"
+#include "ImagingFixtures.h"
+#include "gdiplus/DecodeAbort.h"
+
+using namespace imaging;
+
+namespace {
+
+// Says abort on its abortAt-th poll, and counts every poll.
+struct TCountingProbe {
+  int abortAt = INT_MAX;
+  int polls = 0;
+  static bool Poll(void* self) {
+    auto* p = static_cast<TCountingProbe*>(self);
+    return ++p->polls >= p->abortAt;
+  }
+};
+
+// How the decode is asked for: the entries that take an abort callback, and
+// those a reader watches with a scope of its own.
+enum class TEntry {
+  Thumbnail,    // GdipGetImageThumbnail, reduced
+  Draw,         // GdipDrawImageRectRect at full size: the whole picture decoded
+  LockWhole,    // the whole picture into the reader's buffer, under a scope
+  SelectFrame,  // frame 2 of an animation composited, under a scope
+  Load,         // a picture decoded as it loads (BMP), under a scope
+};
+
+GpImage* Load(const Bytes& bytes) {
+  TPointerStream s(bytes.data(), static_cast<Int64>(bytes.size()));
+  GpImage* image = nullptr;
+  return GdipLoadImageFromStream(&s, &image) == Ok ? image : nullptr;
+}
+
+// The whole of an image's active frame as ARGB.
+std::vector<std::uint32_t> PixelsOf(GpImage* image) {
+  std::uint32_t w = 0, h = 0;
+  GdipGetImageWidth(image, &w);
+  GdipGetImageHeight(image, &h);
+  std::vector<std::uint32_t> pixels(static_cast<size_t>(w) * h);
+  BitmapData data{};
+  data.Width = w;
+  data.Height = h;
+  data.Stride = static_cast<std::int32_t>(w) * 4;
+  data.PixelFormat = PixelFormat32bppARGB;
+  data.Scan0 = pixels.data();
+  GpRect rect{0, 0, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)};
+  if (GdipBitmapLockBits(image, &rect, ImageLockModeRead | ImageLockModeUserInputBuf, PixelFormat32bppARGB, &data) !=
+      Ok)
+    return {};
+  GdipBitmapUnlockBits(image, &data);
+  return pixels;
+}
+
+// Asks for the decode of image (of bytes) as entry says, watched by probe;
+// out: the pixels it made.
+GpStatus RunEntry(const Bytes& bytes, GpImage* image, TEntry entry, TCountingProbe& probe,
+                  std::vector<std::uint32_t>& out) {
+  out.clear();
+  switch (entry) {
+    case TEntry::Thumbnail: {
+      GpImage* thumb = nullptr;
+      const GpStatus st = GdipGetImageThumbnail(image, 32, 32, &thumb, TCountingProbe::Poll, &probe);
+      if (thumb) {
+        out = PixelsOf(thumb);
+        GdipDisposeImage(thumb);
+      }
+      return st;
+    }
+    case TEntry::Draw: {
+      std::uint32_t w = 0, h = 0;
+      GdipGetImageWidth(image, &w);
+      GdipGetImageHeight(image, &h);
+      GpBitmap* target = MakeBitmap(static_cast<int>(w), static_cast<int>(h), [](int, int) { return 0u; });
+      GpGraphics* g = nullptr;
+      GdipGetImageGraphicsContext(target, &g);
+      const auto iw = static_cast<std::int32_t>(w), ih = static_cast<std::int32_t>(h);
+      const GpStatus st = GdipDrawImageRectRectI(g, image, 0, 0, iw, ih, 0, 0, iw, ih, UnitPixel, nullptr,
+                                                 TCountingProbe::Poll, &probe);
+      GdipDeleteGraphics(g);
+      if (st == Ok) out = PixelsOf(target);
+      GdipDisposeImage(target);
+      return st;
+    }
+    case TEntry::LockWhole: {
+      const TDecodeAbortScope watch(TCountingProbe::Poll, &probe);
+      std::uint32_t w = 0, h = 0;
+      GdipGetImageWidth(image, &w);
+      GdipGetImageHeight(image, &h);
+      std::vector<std::uint32_t> pixels(static_cast<size_t>(w) * h);
+      BitmapData data{};
+      data.Width = w;
+      data.Height = h;
+      data.Stride = static_cast<std::int32_t>(w) * 4;
+      data.PixelFormat = PixelFormat32bppARGB;
+      data.Scan0 = pixels.data();
+      GpRect rect{0, 0, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)};
+      const GpStatus st = GdipBitmapLockBits(image, &rect, ImageLockModeRead | ImageLockModeUserInputBuf,
+                                             PixelFormat32bppARGB, &data);
+      if (st != Ok) return st;
+      GdipBitmapUnlockBits(image, &data);
+      out = std::move(pixels);
+      return Ok;
+    }
+    case TEntry::SelectFrame: {
+      const TDecodeAbortScope watch(TCountingProbe::Poll, &probe);
+      const GpStatus st = GdipImageSelectActiveFrame(image, &FrameDimensionTime, 2);
+      if (st == Ok) out = PixelsOf(image);
+      return st;
+    }
+    case TEntry::Load: {
+      const TDecodeAbortScope watch(TCountingProbe::Poll, &probe);
+      TPointerStream s(bytes.data(), static_cast<Int64>(bytes.size()));
+      GpImage* loaded = nullptr;
+      const GpStatus st = GdipLoadImageFromStream(&s, &loaded);
+      if (loaded) {
+        out = PixelsOf(loaded);
+        GdipDisposeImage(loaded);
+      }
+      return st;
+    }
+  }
+  return GenericError;
+}
+
+// Gradients, so that a row left out or decoded twice shows.
+void FillRgb(int w, int y, std::uint8_t* row) {
+  for (int x = 0; x < w; ++x) {
+    row[x * 3] = static_cast<std::uint8_t>(x);
+    row[x * 3 + 1] = static_cast<std::uint8_t>(y);
+    row[x * 3 + 2] = static_cast<std::uint8_t>(x ^ y);
+  }
+}
+
+constexpr int kSide = 256;
+
+Bytes Jpeg(bool progressive, bool fullColour) {
+  return encoded::EncodeJpeg(kSide, kSide, {progressive, fullColour, 90}, [](int y, std::uint8_t* row) {
+    FillRgb(kSide, y, row);
+  });
+}
+
+Bytes Png(bool interlaced) {
+  return encoded::EncodePng(kSide, kSide, {false, interlaced, -1}, [](int y, std::uint8_t* row) {
+    FillRgb(kSide, y, row);
+  });
+}
+
+Bytes Tiff(int tile, int rowsPerStrip) {
+  return encoded::EncodeTiff(kSide, kSide, {tile, rowsPerStrip, false, true}, [](int y, std::uint8_t* row) {
+    FillRgb(kSide, y, row);
+  });
+}
+
+// Three frames over the whole screen: a red one left, a green one restored
+// (the screen copied before it), a blue row.
+Bytes Animation() {
+  const auto whole = [](int index) { return std::vector<GifByteType>(size_t(kSide) * kSide, GifByteType(index)); };
+  return MakeGif(kSide, kSide,
+                 {{0, 0, kSide, kSide, 10, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, whole(0)},
+                  {0, 0, kSide, kSide, 10, DISPOSE_PREVIOUS, NO_TRANSPARENT_COLOR, whole(1)},
+                  {0, 0, kSide, 1, 10, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, std::vector<GifByteType>(kSide, 2)}});
+}
+
+Bytes Bmp() {
+  GpBitmap* b = MakeBitmap(kSide, kSide, [](int x, int y) { return 0xFF000000u | (x << 16) | (y << 8); });
+  Bytes bytes = Encode(b, EncoderClsidBMP);
+  GdipDisposeImage(b);
+  return bytes;
+}
+
+struct TAbortCase {
+  const char* name;
+  Bytes (*make)();
+  TEntry entry;
+  // The polls of a whole decode at the least: a row, a band, an input step
+  // or a frame at a time, not only before and after the work.
+  int minPolls;
+};
+
+// A progressive picture of ten scans is walked once per scan before its
+// first row comes out (32 steps a scan): most polls fall in that pass.
+const TAbortCase kCases[] = {
+    {"jpeg_progressive_444", [] { return Jpeg(true, true); }, TEntry::Thumbnail, 10 * 32},
+    {"jpeg_progressive_420_whole", [] { return Jpeg(true, false); }, TEntry::Draw, kSide},
+    {"jpeg_baseline_rows", [] { return Jpeg(false, false); }, TEntry::LockWhole, kSide},
+    {"png_plain", [] { return Png(false); }, TEntry::Thumbnail, kSide},
+    {"png_interlaced", [] { return Png(true); }, TEntry::Thumbnail, kSide},
+    {"png_interlaced_whole", [] { return Png(true); }, TEntry::Draw, kSide},
+    {"png_interlaced_rows", [] { return Png(true); }, TEntry::LockWhole, kSide},
+    {"tiff_strips", [] { return Tiff(0, 16); }, TEntry::Thumbnail, kSide / 16},
+    {"tiff_tiles_rows", [] { return Tiff(32, 0); }, TEntry::LockWhole, kSide / 32},
+    {"gif_first_frame", Animation, TEntry::Thumbnail, kSide},
+    {"gif_restore_previous", Animation, TEntry::SelectFrame, 2 * kSide},
+    {"bmp_load", Bmp, TEntry::Load, kSide},
+};
+
+class DecodeAbort : public testing::TestWithParam<TAbortCase> {};
+
+TEST_P(DecodeAbort, StopsMidwayAndTheImageDecodesWholeAfterwards) {
+  const TAbortCase& c = GetParam();
+  const Bytes bytes = c.make();
+  const bool loads = c.entry == TEntry::Load;
+  // A whole decode: how often it asks, and what it makes.
+  GpImage* first = loads ? nullptr : Load(bytes);
+  ASSERT_TRUE(loads || first);
+  TCountingProbe whole;
+  std::vector<std::uint32_t> expected;
+  ASSERT_EQ(Ok, RunEntry(bytes, first, c.entry, whole, expected));
+  ASSERT_FALSE(expected.empty());
+  if (first) GdipDisposeImage(first);
+  EXPECT_GE(whole.polls, c.minPolls);
+
+  // Told to stop halfway: Aborted at once, nothing asked after that.
+  GpImage* image = loads ? nullptr : Load(bytes);
+  TCountingProbe half{std::max(2, whole.polls / 2)};
+  std::vector<std::uint32_t> out;
+  EXPECT_EQ(Aborted, RunEntry(bytes, image, c.entry, half, out));
+  EXPECT_EQ(half.polls, half.abortAt);
+  EXPECT_TRUE(out.empty());
+
+  // The same image asked again: decoded whole, the same pixels.
+  TCountingProbe again;
+  EXPECT_EQ(Ok, RunEntry(bytes, image, c.entry, again, out));
+  EXPECT_TRUE(out == expected);
+  if (image) GdipDisposeImage(image);
+}
+
+INSTANTIATE_TEST_SUITE_P(Decoders, DecodeAbort, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<TAbortCase>& info) { return std::string(info.param.name); });
+
+// Scopes nest: the inner one's probe is asked first, any one saying yes
+// stops the work, and a probe that said yes is not asked again.
+TEST(DecodeAbortScope, NestedProbesAnyStopsAndAYesIsKept) {
+  EXPECT_FALSE(DecodeAborted());
+  TCountingProbe outer{3}, inner;
+  {
+    const TDecodeAbortScope o(TCountingProbe::Poll, &outer);
+    {
+      const TDecodeAbortScope i(TCountingProbe::Poll, &inner);
+      const TDecodeAbortScope none(nullptr, nullptr);
+      EXPECT_FALSE(DecodeAborted());
+      EXPECT_FALSE(DecodeAborted());
+      EXPECT_FALSE(DecodeWasAborted());
+      EXPECT_TRUE(DecodeAborted());  // the outer one's third poll
+      EXPECT_TRUE(DecodeAborted());
+      EXPECT_TRUE(DecodeWasAborted());
+    }
+    EXPECT_EQ(inner.polls, 3);
+    EXPECT_EQ(outer.polls, 3);
+    EXPECT_TRUE(DecodeWasAborted());
+  }
+  EXPECT_FALSE(DecodeAborted());
+  EXPECT_FALSE(DecodeWasAborted());
+}
+
+}  // namespace
