@@ -20,6 +20,7 @@
 #include "projectmodel/ModelFactory.h"
 #include "core/WideFileUtils.h"
 #include "filters/BlankFill.h"
+#include "gdiplus/DecodeAbort.h"
 #include "gdiplus/DecodeBudget.h"
 
 using namespace rtest;
@@ -613,6 +614,42 @@ TEST_F(SlideshowRenderTest, ALargePictureWaitsForTheDecodingMemoryAndALetGoRende
     if (drawn) {
       EXPECT_TRUE(Near(frame.Pixel(32, 24), kGreen));
     }
+  }
+}
+
+// A renderer let go while one of its pictures is being decoded (reduced for
+// small frames, read whole for frames as large as it) stops that decode
+// within a row: given up, with no share of the decoding memory held.
+TEST_F(SlideshowRenderTest, ALetGoRendererStopsTheDecodeItIsRunning) {
+  ASSERT_TRUE(MakeSolidPicture(dir / u"large.png", 3200, 3200, kGreen));  // above the small pictures' size
+  ASSERT_TRUE(show.AddPhoto(dir / u"large.png", 1));
+  auto plan = Plan();
+  for (const int side : {64, 3200}) {
+    SCOPED_TRACE(side);
+    render::TRenderSettings settings;
+    settings.Width = settings.Height = side;
+    render::TSlideshowRenderer renderer(plan, settings);
+    // Lets the renderer go at the decoder's 100th step, as a player given
+    // another photo does.
+    struct TLetGo {
+      render::TSlideshowRenderer* Renderer;
+      int Steps = 0;
+    } letGo{&renderer};
+    TFrame frame;
+    UnicodeString error;
+    {
+      const TDecodeAbortScope hook(
+          [](void* p) {
+            auto* l = static_cast<TLetGo*>(p);
+            if (++l->Steps == 100) l->Renderer->CancelDecodes();
+            return false;
+          },
+          &letGo);
+      EXPECT_FALSE(renderer.Render(Sec(0.5), frame, error));
+    }
+    EXPECT_NE(error.find(u"given up"), UnicodeString::npos) << UTF8Encode(error);
+    EXPECT_EQ(letGo.Steps, 100);  // the next step saw it let go
+    EXPECT_EQ(DecodeBytesHeld(), 0u);
   }
 }
 
