@@ -8,6 +8,7 @@
 
 #include "../../gdiplus/EncodedPictures.h"
 #include "controls/lists/ShellExtractThumb.h"
+#include "gdiplus/DecodeAbort.h"
 #include "gdiplus/JpegScanLimit.h"
 #include "mediaframe/VideoFrame.h"
 #include "projectmodel/ModelTestSupport.h"
@@ -130,6 +131,26 @@ TEST_F(ShellThumbTest, ASecondRequestIsServedByTheCacheUntilTheFileChanges) {
   // Only whole entries are left in the cache folder.
   for (const auto& entry : std::filesystem::directory_iterator(dir.Path() + "/cache"))
     EXPECT_EQ(entry.path().extension(), ".thm") << entry.path();
+}
+
+// A decode given up halfway (its item forgotten by the thumbnail worker)
+// says nothing about the file: nothing is cached, and the next request
+// decodes it.
+TEST_F(ShellThumbTest, ADecodeGivenUpIsNotCachedAsAFailure) {
+  struct TAbortAt {
+    int At, Polls = 0;
+  } abort{10};
+  TShellThumb thumb;
+  const Int64 before = ShellThumbDecodes();
+  {
+    const TDecodeAbortScope watch([](void* p) { auto* a = static_cast<TAbortAt*>(p); return ++a->Polls >= a->At; },
+                                  &abort);
+    EXPECT_FALSE(GetShellThumbnail(dir.WSub(u"photo.jpg"), 120, 120, true, thumb));
+  }
+  EXPECT_EQ(abort.Polls, abort.At);
+  ASSERT_TRUE(GetShellThumbnail(dir.WSub(u"photo.jpg"), 120, 120, true, thumb));
+  EXPECT_EQ(thumb.Width, 120);
+  EXPECT_EQ(ShellThumbDecodes() - before, 2);
 }
 
 TEST_F(ShellThumbTest, ADamagedCacheEntryCountsAsMissing) {

@@ -1,7 +1,8 @@
 // The thumbnail worker: order of service, duplicates, the idle end on the
-// fake message clock, forgetting items, stopping from inside a build step and
-// exceptions that escape the worker. Items are plain numbers; the served list
-// is a recorder whose build can be held in the worker thread.
+// fake message clock, forgetting items (their picture decodes stopped too),
+// stopping from inside a build step and exceptions that escape the worker.
+// Items are plain numbers; the served list is a recorder whose build can be
+// held in the worker thread.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "controls/lists/ThumbThread.h"
+#include "gdiplus/DecodeAbort.h"
 #include "platform/user/Messages.h"
 
 namespace {
@@ -40,6 +42,8 @@ public:
       started.push_back(item);
       cond.notify_all();
       cond.wait(lock, [this] { return !holding; });
+      // What a picture decoding here would see (it stops once this holds).
+      decodeStopped.push_back(DecodeAborted());
     }
     w.Sync([this, item] {
       EXPECT_TRUE(IsMainThread());
@@ -86,6 +90,7 @@ public:
   std::mutex mutex;
   std::condition_variable cond;
   std::vector<Pointer> started;
+  std::vector<bool> decodeStopped;  // of each build started, once let go on
   bool holding = false;
 };
 
@@ -183,7 +188,7 @@ TEST_F(ThumbThreadTest, ARequestAtTheMomentTheIdleTimeRunsOutIsStillBuilt) {
   }
 }
 
-TEST_F(ThumbThreadTest, AForgottenItemLeavesTheQueueOrItsBuildStops) {
+TEST_F(ThumbThreadTest, AForgottenItemLeavesTheQueueOrItsBuildAndItsDecodeStop) {
   Recorder list;
   list.Hold();
   list.Request(Item(1));
@@ -196,6 +201,8 @@ TEST_F(ThumbThreadTest, AForgottenItemLeavesTheQueueOrItsBuildStops) {
   list.Release();
   ASSERT_TRUE(PumpUntil([&] { return list.worker->Waiting(); }));
   EXPECT_EQ(list.built, std::vector<Pointer>{Item(2)});
+  // A picture decoding for the forgotten item stops where it is.
+  EXPECT_EQ(list.decodeStopped, (std::vector<bool>{true, false}));
   // A forgotten item may come again (a new item at the same address).
   list.Request(Item(1));
   ASSERT_TRUE(PumpUntil([&] { return list.built.size() == 2; }));
