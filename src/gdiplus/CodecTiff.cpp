@@ -126,27 +126,25 @@ public:
   }
   TIFF* Tiff() { return tif_.get(); }
 
+  // A page whole: band by band straight into its pixels, so that a decode
+  // nobody wants any more stops within a band.
   GpStatus Decode(std::uint32_t index, Pixels& out, float& dpiX, float& dpiY) override {
-    std::lock_guard<std::mutex> guard(mutex_);
-    TIFF* t = tif_.get();
-    if (!TIFFSetDirectory(t, static_cast<tdir_t>(index))) return InvalidParameter;
-    std::uint32_t w = 0, h = 0;
-    if (GpStatus st = PageSize(t, w, h, false); st != Ok) return st;
-    bool alpha = HasAlpha(t);
-    bool real = false;
-    Resolution(t, dpiX, dpiY, real);
-    out.Allocate(static_cast<int>(w), static_cast<int>(h), alpha ? Storage::Pargb : Storage::Rgb);
-    // A strip or tile that cannot be read fails the picture, as damaged data
-    // does in the other decoders, at once: carrying on costs a failed read
-    // per strip of a file whose pixel data is missing.
-    if (!TIFFReadRGBAImageOriented(t, w, h, out.argb.data(), ORIENTATION_TOPLEFT, 1)) return GenericError;
-    for (auto& c : out.argb) c = FromRgba(c);
-    return Ok;
+    const auto whole = [&](TIFF* t, std::uint32_t w, std::uint32_t h) {
+      bool real = false;
+      Resolution(t, dpiX, dpiY, real);
+      out.Allocate(static_cast<int>(w), static_cast<int>(h), HasAlpha(t) ? Storage::Pargb : Storage::Rgb);
+      return out.argb.data();
+    };
+    const GpStatus st = Bands(static_cast<tdir_t>(index), false, whole, [](int, std::uint32_t* rgba, int w) {
+      for (int x = 0; x < w; ++x) rgba[x] = FromRgba(rgba[x]);
+    });
+    if (st != Ok) out = Pixels();
+    return st;
   }
 
   GpStatus DecodeRows(const RowSink& sink) override {
     std::vector<std::uint32_t> row;
-    return Bands(false, [&](int y, const std::uint32_t* rgba, int w) {
+    return Bands(0, false, BandAtATime, [&](int y, const std::uint32_t* rgba, int w) {
       row.resize(static_cast<size_t>(w));
       for (int x = 0; x < w; ++x) row[x] = Unpremultiply(FromRgba(rgba[x]));
       sink(y, row.data());
@@ -156,7 +154,7 @@ public:
   GpStatus DecodeScaled(int minW, int minH, Pixels& out) override {
     std::unique_ptr<RowReducer> reducer;
     std::vector<std::uint32_t> row;
-    const GpStatus st = Bands(true, [&](int y, const std::uint32_t* rgba, int w) {
+    const GpStatus st = Bands(0, true, BandAtATime, [&](int y, const std::uint32_t* rgba, int w) {
       if (!reducer) reducer = std::make_unique<RowReducer>(w, height_, minW, minH);
       row.resize(static_cast<size_t>(w));
       for (int x = 0; x < w; ++x) row[x] = Unpremultiply(FromRgba(rgba[x]));
@@ -179,13 +177,20 @@ private:
     return reduced ? CheckReducedSize(w, h) : CheckPictureSize(w, h);
   }
 
-  // Decodes the first page band by band, top to bottom; put(y, rgba, w)
-  // takes each row as the RGBA interface gives it.
-  template <class Put>
-  GpStatus Bands(bool reduced, Put put) {
+  // For Bands: no buffer of the whole page, one band held at a time.
+  static std::uint32_t* BandAtATime(TIFF*, std::uint32_t, std::uint32_t) { return nullptr; }
+
+  // Decodes a page band by band (a strip or a row of tiles: what the file
+  // stores together), stopping between bands once nobody wants the picture
+  // any more. whole(t, w, h) is told the page's size and gives the buffer of
+  // the whole page the bands go into (w pixels a row), or null for one band
+  // held at a time; put(y, rgba, w) then takes each row as the RGBA
+  // interface gives it, in that buffer or the band's.
+  template <class Whole, class Put>
+  GpStatus Bands(tdir_t page, bool reduced, Whole whole, Put put) {
     std::lock_guard<std::mutex> guard(mutex_);
     TIFF* t = tif_.get();
-    if (!TIFFSetDirectory(t, 0)) return GenericError;
+    if (!TIFFSetDirectory(t, page)) return page == 0 ? GenericError : InvalidParameter;
     std::uint32_t w = 0, h = 0;
     if (GpStatus st = PageSize(t, w, h, reduced); st != Ok) return st;
     std::uint32_t band = 0;
@@ -194,11 +199,15 @@ private:
     else
       TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &band);
     band = std::clamp<std::uint32_t>(band, 1, h);
+    std::uint32_t* target = whole(t, w, h);
     // One band is held as 32-bit pixels: a picture stored in one large
     // strip is held whole, within the limit of a full decode.
-    if (GpStatus st = CheckPictureSize(w, band); st != Ok) return st;
+    if (GpStatus st = target ? Ok : CheckPictureSize(w, band); st != Ok) return st;
     char message[1024] = {};
     TIFFRGBAImage img{};
+    // A strip or tile that cannot be read fails the picture, as damaged
+    // data does in the other decoders, at once: carrying on costs a failed
+    // read per strip of a file whose pixel data is missing.
     if (!TIFFRGBAImageOK(t, message) || !TIFFRGBAImageBegin(&img, t, 1, message)) return GenericError;
     std::unique_ptr<TIFFRGBAImage, RgbaImageEnd> end(&img);
     img.req_orientation = ORIENTATION_TOPLEFT;
@@ -206,16 +215,17 @@ private:
     // bands from the bottom of the picture.
     const bool flipped = img.orientation == ORIENTATION_BOTLEFT || img.orientation == ORIENTATION_BOTRIGHT ||
                          img.orientation == ORIENTATION_LEFTBOT || img.orientation == ORIENTATION_RIGHTBOT;
-    std::vector<std::uint32_t> raster(static_cast<size_t>(w) * band);
+    std::vector<std::uint32_t> raster(target ? 0 : static_cast<size_t>(w) * band);
     for (std::uint32_t y = 0; y < h; y += band) {
       if (DecodeAborted()) return Aborted;
       const std::uint32_t n = std::min(band, h - y);
+      const std::uint32_t top = flipped ? h - y - n : y;
+      std::uint32_t* to = target ? target + static_cast<size_t>(top) * w : raster.data();
       img.row_offset = static_cast<int>(y);
       img.col_offset = 0;
-      if (!TIFFRGBAImageGet(&img, raster.data(), w, n)) return GenericError;
+      if (!TIFFRGBAImageGet(&img, to, w, n)) return GenericError;
       for (std::uint32_t j = 0; j < n; ++j)
-        put(static_cast<int>(flipped ? h - y - n + j : y + j), raster.data() + static_cast<size_t>(j) * w,
-            static_cast<int>(w));
+        put(static_cast<int>(top + j), to + static_cast<size_t>(j) * w, static_cast<int>(w));
     }
     return Ok;
   }

@@ -153,8 +153,8 @@ Bytes Png(bool interlaced) {
   });
 }
 
-Bytes Tiff(int tile, int rowsPerStrip) {
-  return encoded::EncodeTiff(kSide, kSide, {tile, rowsPerStrip, false, true}, [](int y, std::uint8_t* row) {
+Bytes Tiff(int tile, int rowsPerStrip, bool bottomUp = false) {
+  return encoded::EncodeTiff(kSide, kSide, {tile, rowsPerStrip, bottomUp, true}, [](int y, std::uint8_t* row) {
     FillRgb(kSide, y, row);
   });
 }
@@ -197,6 +197,7 @@ const TAbortCase kCases[] = {
     {"png_interlaced_rows", [] { return Png(true); }, TEntry::LockWhole, kSide},
     {"tiff_strips", [] { return Tiff(0, 16); }, TEntry::Thumbnail, kSide / 16},
     {"tiff_tiles_rows", [] { return Tiff(32, 0); }, TEntry::LockWhole, kSide / 32},
+    {"tiff_bottom_up_whole", [] { return Tiff(0, 16, true); }, TEntry::Draw, kSide / 16},
     {"gif_first_frame", Animation, TEntry::Thumbnail, kSide},
     {"gif_restore_previous", Animation, TEntry::SelectFrame, 2 * kSide},
     {"bmp_load", Bmp, TEntry::Load, kSide},
