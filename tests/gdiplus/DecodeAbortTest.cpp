@@ -41,22 +41,9 @@ GpImage* Load(const Bytes& bytes) {
 
 // The whole of an image's active frame as ARGB.
 std::vector<std::uint32_t> PixelsOf(GpImage* image) {
-  std::uint32_t w = 0, h = 0;
-  GdipGetImageWidth(image, &w);
-  GdipGetImageHeight(image, &h);
-  std::vector<std::uint32_t> pixels(static_cast<size_t>(w) * h);
-  BitmapData data{};
-  data.Width = w;
-  data.Height = h;
-  data.Stride = static_cast<std::int32_t>(w) * 4;
-  data.PixelFormat = PixelFormat32bppARGB;
-  data.Scan0 = pixels.data();
-  GpRect rect{0, 0, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)};
-  if (GdipBitmapLockBits(image, &rect, ImageLockModeRead | ImageLockModeUserInputBuf, PixelFormat32bppARGB, &data) !=
-      Ok)
-    return {};
-  GdipBitmapUnlockBits(image, &data);
-  return pixels;
+  GpStatus st = GenericError;
+  std::vector<std::uint32_t> pixels = ReadWhole(image, PixelFormat32bppARGB, st);
+  return st == Ok ? pixels : std::vector<std::uint32_t>();
 }
 
 // Asks for the decode of image (of bytes) as entry says, watched by probe;
@@ -91,23 +78,10 @@ GpStatus RunEntry(const Bytes& bytes, GpImage* image, TEntry entry, TCountingPro
     }
     case TEntry::LockWhole: {
       const TDecodeAbortScope watch(TCountingProbe::Poll, &probe);
-      std::uint32_t w = 0, h = 0;
-      GdipGetImageWidth(image, &w);
-      GdipGetImageHeight(image, &h);
-      std::vector<std::uint32_t> pixels(static_cast<size_t>(w) * h);
-      BitmapData data{};
-      data.Width = w;
-      data.Height = h;
-      data.Stride = static_cast<std::int32_t>(w) * 4;
-      data.PixelFormat = PixelFormat32bppARGB;
-      data.Scan0 = pixels.data();
-      GpRect rect{0, 0, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)};
-      const GpStatus st = GdipBitmapLockBits(image, &rect, ImageLockModeRead | ImageLockModeUserInputBuf,
-                                             PixelFormat32bppARGB, &data);
-      if (st != Ok) return st;
-      GdipBitmapUnlockBits(image, &data);
-      out = std::move(pixels);
-      return Ok;
+      GpStatus st = GenericError;
+      std::vector<std::uint32_t> pixels = ReadWhole(image, PixelFormat32bppARGB, st);
+      if (st == Ok) out = std::move(pixels);
+      return st;
     }
     case TEntry::SelectFrame: {
       const TDecodeAbortScope watch(TCountingProbe::Poll, &probe);

@@ -62,32 +62,6 @@ GpBitmap* Load(const Bytes& bytes) {
   return GdipCreateBitmapFromStream(&s, &image) == Ok ? image : nullptr;
 }
 
-// The whole picture read into a buffer of the caller's (or, with
-// ownBuffer false, of the lock's), in the format given.
-std::vector<std::uint32_t> ReadWhole(GpImage* image, PixelFormat format, GpStatus& status, bool ownBuffer = true) {
-  std::uint32_t w = 0, h = 0;
-  GdipGetImageWidth(image, &w);
-  GdipGetImageHeight(image, &h);
-  std::vector<std::uint32_t> pixels(static_cast<size_t>(w) * h, 0xDEADBEEFu);
-  BitmapData data{};
-  data.Width = w;
-  data.Height = h;
-  data.Stride = static_cast<std::int32_t>(w) * 4;
-  data.PixelFormat = format;
-  data.Scan0 = pixels.data();
-  GpRect rect{0, 0, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)};
-  status = GdipBitmapLockBits(image, &rect, ImageLockModeRead | (ownBuffer ? ImageLockModeUserInputBuf : 0), format,
-                              &data);
-  if (status != Ok) return pixels;
-  if (!ownBuffer)
-    for (std::uint32_t y = 0; y < h; ++y)
-      std::memcpy(pixels.data() + static_cast<size_t>(y) * w,
-                  static_cast<const std::uint8_t*>(data.Scan0) + static_cast<std::ptrdiff_t>(y) * data.Stride,
-                  static_cast<size_t>(w) * 4);
-  GdipBitmapUnlockBits(image, &data);
-  return pixels;
-}
-
 // A TIFF of w x h (uncompressed, hand-written) in the colours of MakeJpeg's
 // halves, with a gradient down the rows.
 Bytes MakeTiff(int w, int h, const encoded::TTiffOptions& options) {
