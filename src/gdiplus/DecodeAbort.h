@@ -11,7 +11,6 @@
 // nest (the innermost first; any probe saying yes stops the decode); each
 // lives on the stack for the length of the work it watches. A probe that
 // said yes stays yes while its scope is open, and then no probe is asked.
-#include <cstdint>
 
 class TDecodeAbortScope {
 public:

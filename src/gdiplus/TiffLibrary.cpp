@@ -40,9 +40,6 @@ LUMIVO_TIFF(void, TIFFOpenOptionsSetErrorHandlerExtR,
             (TIFFOpenOptions * options, TIFFErrorHandlerExtR handler, void* data), (options, handler, data))
 LUMIVO_TIFF(void, TIFFOpenOptionsSetWarningHandlerExtR,
             (TIFFOpenOptions * options, TIFFErrorHandlerExtR handler, void* data), (options, handler, data))
-LUMIVO_TIFF(int, TIFFReadRGBAImageOriented,
-            (TIFF * tif, uint32_t width, uint32_t height, uint32_t* raster, int orientation, int stop),
-            (tif, width, height, raster, orientation, stop))
 LUMIVO_TIFF(int, TIFFSetDirectory, (TIFF * tif, tdir_t directory), (tif, directory))
 LUMIVO_TIFF(int, TIFFIsTiled, (TIFF * tif), (tif))
 LUMIVO_TIFF(int, TIFFRGBAImageOK, (TIFF * tif, char message[1024]), (tif, message))

@@ -92,8 +92,8 @@ TDecoded DecodePicture(const UnicodeString& path, Integer rotateFlip, Integer ne
     const auto th = std::uint32_t(std::max(1.0, std::ceil(h * scale)));
     if (tw < w || th < h) {
       // A picture that cannot be reduced cannot be read whole either: it is
-      // not tried a second time.
-      // The scope above stops it once cancelled is set.
+      // not tried a second time. The scope above stops it once cancelled is
+      // set.
       GpImage* thumb = nullptr;
       const GpStatus st = GdipGetImageThumbnail(image, tw, th, &thumb, nullptr, nullptr);
       GdipDisposeImage(image);
