@@ -23,7 +23,10 @@ public:
   GpStatus DecodeRows(const RowSink& sink) override {
     if (GpStatus st = CheckPictureSize(w_, h_); st != Ok) return st;
     const std::vector<std::uint32_t> row(static_cast<size_t>(w_), 0u);
-    for (int y = 0; y < h_; ++y) sink(y, row.data());
+    for (int y = 0; y < h_; ++y) {
+      if (DecodeAborted()) return Aborted;
+      sink(y, row.data());
+    }
     return Ok;
   }
   // A thumbnail of a blank picture is blank: never made at full size.

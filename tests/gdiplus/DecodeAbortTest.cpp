@@ -33,10 +33,11 @@ enum class TEntry {
   Load,         // a picture decoded as it loads (BMP), under a scope
 };
 
+// A bitmap of the picture (a metafile's too), loaded as readers load them.
 GpImage* Load(const Bytes& bytes) {
   TPointerStream s(bytes.data(), static_cast<Int64>(bytes.size()));
-  GpImage* image = nullptr;
-  return GdipLoadImageFromStream(&s, &image) == Ok ? image : nullptr;
+  GpBitmap* image = nullptr;
+  return GdipCreateBitmapFromStream(&s, &image) == Ok ? image : nullptr;
 }
 
 // The whole of an image's active frame as ARGB.
@@ -175,6 +176,7 @@ const TAbortCase kCases[] = {
     {"gif_first_frame", Animation, TEntry::Thumbnail, kSide},
     {"gif_restore_previous", Animation, TEntry::SelectFrame, 2 * kSide},
     {"bmp_load", Bmp, TEntry::Load, kSide},
+    {"emf_rows", MakeEmf, TEntry::LockWhole, 64},
 };
 
 class DecodeAbort : public testing::TestWithParam<TAbortCase> {};
