@@ -2,20 +2,24 @@
 // in a process of its own (this program started again with "--case NAME
 // PROJECT"), which reports its resident size just before the work and its
 // peak after it:
-//   build     the MP4 a build makes of the project's slideshow (1920 x 1080,
-//             H.264 and AAC, a cross-fade between the pictures), through the
-//             project document and the movie maker modules as the program
-//             loads them;
+//   build     the MP4 a build makes of the project's first slideshow (1920
+//             x 1080, H.264 and AAC, a cross-fade between the pictures),
+//             through the project document and the movie maker modules as
+//             the program loads them;
+//   photos    the same of its second slideshow, the 48-Mpx photos alone;
 //   organize  three large progressive photos clicked one after another in
 //             the organize preview (a click every 200 ms): the player's
 //             engine given each photo at the preview's 1280 x 720, until the
 //             last one shows.
-// The slideshow holds the costly pictures of bench_picturecost that the
-// model takes (the BMP whose height is the most negative number is refused
-// by every reader) and three 48-Mpx photos. The program itself is then
+// The first slideshow holds the costly pictures of bench_picturecost that
+// the model takes (the BMP whose height is the most negative number is
+// refused by every reader) and three 48-Mpx photos. The program itself is then
 // started (headless, on a fresh home) with that project and left 10 s to
-// show it and make its thumbnails: its own peak, plus a case's increase, is
-// the program's peak during that work. The aim: at most 700 MiB.
+// show it and make its thumbnails: its peak then, and what it holds after
+// (a user builds or clicks after the project shows). What it holds plus a
+// case's increase is the program's peak during that work; the process-wide
+// decode budget keeps a case's large decodes from running beside
+// thumbnails still being made. The aim: at most 700 MiB, both peaks.
 //
 //   bench_programpeak                            the table
 //   BENCH_PROGRAMPEAK_KEEP=1 bench_programpeak   the same, the project kept
@@ -71,9 +75,9 @@ const char* const kPhotos[] = {"photo-48mpx-1.jpg", "photo-48mpx-2.jpg", "photo-
 // decoding, even reduced, buffers the whole picture.
 const char* const kClicked[] = {"progressive-444-8000x6000.jpg", "progressive-8192.jpg", "progressive-444-8192.jpg"};
 
-// A value of /proc/self/status in KiB (VmRSS, VmHWM).
-long StatusKiB(const char* key) {
-  std::ifstream status("/proc/self/status");
+// A value of a process's status in KiB (VmRSS, VmHWM).
+long StatusKiB(const char* key, const std::string& file = "/proc/self/status") {
+  std::ifstream status(file);
   std::string line;
   const std::string prefix = std::string(key) + ":";
   while (std::getline(status, line))
@@ -83,20 +87,20 @@ long StatusKiB(const char* key) {
 
 // ---- The cases -------------------------------------------------------------------------------
 
-// The project's first slideshow; nil when it cannot be opened.
-TComPtr<ITimelineObj> OpenSlideshow(const std::string& project, TComPtr<IProjectDocument>& doc) {
+// The project's slideshow number index; nil when it cannot be opened.
+TComPtr<ITimelineObj> OpenSlideshow(const std::string& project, Integer index, TComPtr<IProjectDocument>& doc) {
   doc = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
   if (!doc || FAILED(doc->Open(UTF8ToString(project), nullptr))) return nullptr;
   TComPtr<ITimelineMgr> manager;
   doc->GetTimelineMgr(manager.Put());
   TComPtr<ITimeline> slideshow;
-  if (manager) manager->GetItem(0, slideshow.Put());
+  if (manager) manager->GetItem(index, slideshow.Put());
   return slideshow.As<ITimelineObj>();
 }
 
-std::string CaseBuild(const std::string& project) {
+std::string CaseBuild(const std::string& project, Integer slideshow) {
   TComPtr<IProjectDocument> doc;
-  TComPtr<ITimelineObj> source = OpenSlideshow(project, doc);
+  TComPtr<ITimelineObj> source = OpenSlideshow(project, slideshow, doc);
   if (!source) return "the project cannot be opened";
   TComPtr<IMovieMaker> maker;
   if (!CreateComObjectFromDll(CLSID_MovieMaker, MovieMakerModuleName, maker)) return "no movie maker";
@@ -169,8 +173,10 @@ int RunCase(const std::string& name, const std::string& project) {
   GdiplusStartupInput input;
   GdiplusStartup(&token, &input, nullptr);
   InitComMgr();
-  const std::string result = name == "build" ? CaseBuild(project) : name == "organize" ? CaseOrganize(project)
-                                                                                       : "no such case";
+  const std::string result = name == "build"      ? CaseBuild(project, 0)
+                             : name == "photos"   ? CaseBuild(project, 1)
+                             : name == "organize" ? CaseOrganize(project)
+                                                  : "no such case";
   std::printf("peak %ld\n%s\n", StatusKiB("VmHWM"), result.c_str());
   std::fflush(stdout);
   return 0;
@@ -232,12 +238,17 @@ TRun Measure(const std::string& self, const std::string& name, const std::string
   return run;
 }
 
+struct TProgramMemory {
+  double PeakMiB = 0, HeldMiB = 0;  // 0: it did not show
+};
+
 // The program started headless on a fresh home with the project, left
-// seconds to show it: its peak resident size in MiB (0 when it did not
-// show).
-double ProgramPeak(const std::string& program, const std::string& project, const std::string& home, int seconds) {
+// seconds to show it: its peak resident size, and its resident size at the
+// end.
+TProgramMemory ProgramMemory(const std::string& program, const std::string& project, const std::string& home,
+                             int seconds) {
   int pipes[2];
-  if (pipe(pipes) != 0) return 0;
+  if (pipe(pipes) != 0) return {};
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
     if (std::string(*e).rfind("LUMIVO_", 0) != 0) env.push_back(*e);
@@ -261,17 +272,23 @@ double ProgramPeak(const std::string& program, const std::string& project, const
   char byte;
   const bool shown = pid > 0 && poll(&p, 1, 30000) == 1 && read(pipes[0], &byte, 1) == 1;
   close(pipes[0]);
-  if (pid <= 0) return 0;
-  if (shown) std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  if (pid <= 0) return {};
+  TProgramMemory memory;
+  if (shown) {
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    memory.HeldMiB = StatusKiB("VmRSS", "/proc/" + std::to_string(pid) + "/status") / 1024.0;
+  }
   kill(pid, SIGKILL);
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
-  return shown ? usage.ru_maxrss / 1024.0 : 0;
+  if (shown) memory.PeakMiB = usage.ru_maxrss / 1024.0;
+  return memory;
 }
 
-// The project: the costly pictures the model takes, then the 48-Mpx
-// photos, each kPhotoSeconds with a cross-fade into it.
+// The project: a slideshow of the costly pictures the model takes, then
+// the 48-Mpx photos, and a second one of the 48-Mpx photos alone; each
+// picture kPhotoSeconds with a cross-fade into it.
 std::string MakeProject(const std::string& folder) {
   std::vector<Picture> pictures = CostlyPictures();
   for (const char* name : kPhotos) pictures.push_back({name, MakeJpeg(8000, 6000, false, false, true)});
@@ -280,26 +297,39 @@ std::string MakeProject(const std::string& folder) {
   doc->SetMode(pmAdvanced);
   TComPtr<ITimelineMgr> manager;
   doc->GetTimelineMgr(manager.Put());
-  TComPtr<ITimeline> slideshow;
-  manager->CreateSlideshow(slideshow.Put());
-  manager->Append(slideshow.Get());
-  rtest::TShow show(slideshow);
-  std::printf("%-31s %10s  %s\n", "picture", "bytes", "in the slideshow");
+  // Returns whether the model took the picture.
+  auto addAll = [&](const std::vector<std::string>& paths, std::vector<bool>* taken) {
+    TComPtr<ITimeline> slideshow;
+    manager->CreateSlideshow(slideshow.Put());
+    manager->Append(slideshow.Get());
+    rtest::TShow show(slideshow);
+    for (const std::string& path : paths) {
+      TComPtr<ITimelineObj> photo = show.AddPhoto(UTF8ToString(path), kPhotoSeconds);
+      if (photo && show.Main) {
+        Integer count = 0;
+        show.Main->GetCount(&count);
+        if (count > 1) show.SetTransition(photo.Get(), kFadeId, kFadeSeconds);
+      }
+      if (taken) taken->push_back(bool(photo));
+    }
+    show.Update();
+  };
+  std::vector<std::string> all, photos;
   for (const Picture& p : pictures) {
-    const std::string path = folder + "/" + p.name;
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+    all.push_back(folder + "/" + p.name);
+    if (std::FILE* f = std::fopen(all.back().c_str(), "wb")) {
       std::fwrite(p.bytes.data(), 1, p.bytes.size(), f);
       std::fclose(f);
     }
-    TComPtr<ITimelineObj> photo = show.AddPhoto(UTF8ToString(path), kPhotoSeconds);
-    if (photo && show.Main) {
-      Integer count = 0;
-      show.Main->GetCount(&count);
-      if (count > 1) show.SetTransition(photo.Get(), kFadeId, kFadeSeconds);
-    }
-    std::printf("%-31s %10zu  %s\n", p.name.c_str(), p.bytes.size(), photo ? "yes" : "refused by the model");
   }
-  show.Update();
+  for (const char* name : kPhotos) photos.push_back(folder + "/" + name);
+  std::vector<bool> taken;
+  addAll(all, &taken);
+  addAll(photos, nullptr);
+  std::printf("%-31s %10s  %s\n", "picture", "bytes", "in the first slideshow");
+  for (std::size_t i = 0; i < pictures.size(); ++i)
+    std::printf("%-31s %10zu  %s\n", pictures[i].name.c_str(), pictures[i].bytes.size(),
+                taken[i] ? "yes" : "refused by the model");
   const std::string file = folder + "/Peak/Peak.kvr";
   doc->Save(UTF8ToString(file), nullptr);
   return file;
@@ -311,16 +341,17 @@ int Table(const std::string& self) {
   const std::string work = benchtools::MakeBenchWorkDir("programpeak", true);
   if (work.empty()) return 1;
   const std::string project = MakeProject(work);
-  const double program = ProgramPeak((std::filesystem::path(self).parent_path() / "lumivo").string(), project,
-                                     work + "/program-home", 10);
-  std::printf("\nthe program with the project open, 10 s: peak %.0f MiB\n\n", program);
+  const TProgramMemory program = ProgramMemory((std::filesystem::path(self).parent_path() / "lumivo").string(),
+                                               project, work + "/program-home", 10);
+  std::printf("\nthe program with the project open, 10 s: peak %.0f MiB, then holding %.0f MiB\n\n",
+              program.PeakMiB, program.HeldMiB);
   std::printf("%-9s %10s %9s %9s %13s %8s  %s\n", "case", "before MiB", "peak MiB", "increase", "program MiB",
               "seconds", "result");
-  for (const char* name : {"build", "organize"}) {
+  for (const char* name : {"build", "photos", "organize"}) {
     const TRun run = Measure(self, name, project);
     const double increase = run.peakMiB - run.beforeMiB;
     std::printf("%-9s %10.0f %9.0f %9.0f %13.0f %8.1f  %s\n", name, run.beforeMiB, run.peakMiB, increase,
-                program + increase, run.seconds, run.result.c_str());
+                program.HeldMiB + increase, run.seconds, run.result.c_str());
     std::fflush(stdout);
   }
   const char* keep = std::getenv("BENCH_PROGRAMPEAK_KEEP");

@@ -82,7 +82,9 @@ TFrameProducer::TFrameProducer(const TSlideshowRenderer& renderer, const TOption
                                TReadyHook onReady)
     : state_(std::make_unique<TState>(renderer, options, std::move(finish), std::move(onReady))) {
   Integer threads = options.Threads > 0 ? options.Threads : Integer(UsableProcessorCount());
-  state_->Window = std::max<Int64>(options.Ahead, Int64(threads) * 2);
+  // A thread beyond the window would only wait for room.
+  state_->Window = options.Ahead > 0 ? Int64(options.Ahead) : Int64(threads) * 2;
+  threads = Integer(std::min<Int64>(threads, state_->Window));
   for (Integer i = 0; i < threads; ++i) state_->Workers.emplace_back([s = state_.get()] { s->Work(); });
 }
 

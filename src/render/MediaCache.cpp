@@ -8,6 +8,7 @@ extern "C" {
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -213,6 +214,21 @@ TDecoded TPictureCache::Get(const UnicodeString& path, Integer rotateFlip, Integ
 void TPictureCache::Cancel() {
   cancelled_ = true;
   CancelDecodeWaits();
+}
+
+void TPictureCache::Forget(const UnicodeString& path) {
+  const std::u16string prefix = path + u'|';
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto it = entries_.lower_bound(prefix); it != entries_.end() && it->first.rfind(prefix, 0) == 0;) {
+    TEntry& e = it->second;
+    if (e.Future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      ++it;
+      continue;
+    }
+    bytes_ -= e.Bytes;
+    lru_.erase(e.Position);
+    it = entries_.erase(it);
+  }
 }
 
 void TPictureCache::Trim(const std::u16string& keep) {

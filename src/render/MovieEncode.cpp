@@ -625,13 +625,16 @@ TMovieJobResult RunMovieJob(std::shared_ptr<const TSlideshowPlan> plan, const TM
       // Outlives the producer, whose drawing threads use it.
       TFrameConverter converter(writer.VideoContext());
       const Integer drawing = threads > 0 ? threads : MovieThreads().Drawing;
-      // Frames drawn well ahead of the encoder: a stretch that draws slowly
-      // (a transition's two pictures, a photo decoded) is then drawn while
-      // the encoder works through the cheap frames before it, instead of
-      // holding the encoder up. As many as about 160 MB of pictures hold,
-      // at most 64 (over two seconds of a PAL DVD; 13 frames of 1080p).
+      // Frames drawn ahead of the encoder: a stretch that draws slowly (a
+      // transition's two pictures, a photo decoded) is then drawn while the
+      // encoder works through the cheap frames before it, instead of
+      // holding the encoder up. Each frame in flight holds its pixels and
+      // its encoder's picture, and its drawing thread two surfaces of its
+      // size for transitions: as many as about 64 MB of frames hold, at
+      // least two, at most 64 (over two seconds of a PAL DVD, five frames
+      // of 1080p), bounding the build's memory beside the pictures.
       const Int64 frameBytes = Int64(format.Width) * format.Height * 4 * 3 / 2;
-      const Integer ahead = Integer(std::clamp<Int64>(Int64(160) * 1024 * 1024 / std::max<Int64>(1, frameBytes), 1, 64));
+      const Integer ahead = Integer(std::clamp<Int64>(Int64(64) * 1024 * 1024 / std::max<Int64>(1, frameBytes), 2, 64));
       TFrameProducer producer(renderer, {rangeStart, count, format.RateNum, format.RateDen, drawing, ahead},
                               [&converter](Int64 index, TFrame& frame, UnicodeString& e) {
                                 return converter.Convert(index, frame, e);
@@ -648,6 +651,8 @@ TMovieJobResult RunMovieJob(std::shared_ptr<const TSlideshowPlan> plan, const TM
           result = TMovieJobResult::Failed;
           break;
         }
+        // The frames still to draw come after this one.
+        renderer.ForgetPicturesBefore(frame.Time);
         media::FramePtr picture = converter.Take(i);
         const bool written = picture && writer.WriteVideo(picture.get(), error);
         if (!picture) error = u"Cannot convert the frames for the encoder";

@@ -90,6 +90,9 @@ public:
   // Nobody wants this cache's pictures any more: decodes not begun are
   // given up and those running stop (their Get fails).
   void Cancel();
+  // The file's decoded pictures (every size and turn) are let go of; one
+  // still being decoded stays.
+  void Forget(const UnicodeString& path);
   std::size_t Decodes() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return decodes_;

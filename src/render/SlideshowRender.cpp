@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include "core/MotionKeys.h"
@@ -116,13 +117,42 @@ TSlideshowRenderer::TSlideshowRenderer(std::shared_ptr<const TSlideshowPlan> pla
     : plan_(std::move(plan)),
       settings_(settings),
       cache_(std::make_unique<TPictureCache>(settings.CacheBytes, settings.BeforeDecode)),
-      videos_(std::make_unique<TVideoCache>(settings.Width, settings.Height, settings.DecoderThreads)) {}
+      videos_(std::make_unique<TVideoCache>(settings.Width, settings.Height, settings.DecoderThreads)) {
+  const auto& pics = plan_->Pictures;
+  std::map<UnicodeString, TMediaTime> until;
+  auto drawnUntil = [&](const UnicodeString& path, TMediaTime t) {
+    auto [it, added] = until.emplace(path, t);
+    if (!added) it->second = std::max(it->second, t);
+  };
+  for (std::size_t i = 0; i < pics.size(); ++i) {
+    const TPlanPicture& p = pics[i];
+    if (p.Path.empty() || p.IsVideo || p.IsColor) continue;
+    // Still drawn under the transition into the next element.
+    TMediaTime last = p.Stop;
+    if (i + 1 < pics.size() && pics[i + 1].HasTransition) last = std::max(last, pics[i + 1].Start + pics[i + 1].LeadIn);
+    drawnUntil(p.Path, last);
+  }
+  for (const TPlanScene& s : plan_->Scenes)
+    for (Integer k : s.Photos)
+      if (k >= 0 && std::size_t(k) < pics.size() && !pics[k].IsVideo) drawnUntil(pics[k].Path, s.Stop);
+  // Drawn at every time.
+  until.erase(plan_->BackgroundPicture);
+  for (const TPlanOverlay& o : plan_->Overlays) until.erase(o.Path);
+  for (auto& [path, t] : until) lastUses_.push_back({t, path});
+  std::sort(lastUses_.begin(), lastUses_.end(), [](const TLastUse& a, const TLastUse& b) { return a.Until < b.Until; });
+}
 
 TSlideshowRenderer::~TSlideshowRenderer() = default;
 
 std::size_t TSlideshowRenderer::DecodeCount() const { return cache_->Decodes(); }
 
 void TSlideshowRenderer::CancelDecodes() { cache_->Cancel(); }
+
+void TSlideshowRenderer::ForgetPicturesBefore(TMediaTime t) const {
+  std::lock_guard<std::mutex> lock(forgetMutex_);
+  for (; forgotten_ < lastUses_.size() && lastUses_[forgotten_].Until <= t; ++forgotten_)
+    cache_->Forget(lastUses_[forgotten_].Path);
+}
 
 bool TSlideshowRenderer::PreparePicture(std::size_t i, UnicodeString& error) const {
   if (i >= plan_->Pictures.size()) return true;

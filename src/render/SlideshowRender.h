@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "render/ScenePlan.h"
@@ -312,6 +313,10 @@ public:
   // decodes of its pictures are given up, those not begun and those running
   // (the memory they would take is left to the renderer that follows).
   void CancelDecodes();
+  // No frame from time t on will be drawn (a movie build goes forward
+  // only): the decoded pictures no such frame shows are let go of, so that
+  // a long slideshow's photos never pile up in memory. Any thread.
+  void ForgetPicturesBefore(TMediaTime t) const;
 
   const TSlideshowPlan& Plan() const { return *plan_; }
   const TRenderSettings& Settings() const { return settings_; }
@@ -325,6 +330,16 @@ private:
   TRenderSettings settings_;
   std::unique_ptr<TPictureCache> cache_;
   std::unique_ptr<TVideoCache> videos_;
+  // Each picture file's last drawing time (frames before it show the file),
+  // by that time; files also drawn as the background or an overlay are
+  // left out. ForgetPicturesBefore walks it once, forgotten_ on.
+  struct TLastUse {
+    TMediaTime Until;
+    UnicodeString Path;
+  };
+  std::vector<TLastUse> lastUses_;
+  mutable std::mutex forgetMutex_;
+  mutable std::size_t forgotten_ = 0;
 
   // The plan's insets, each drawn by a renderer of its own made when first
   // needed (MenuRender.cpp).
@@ -343,10 +358,9 @@ public:
     Int64 Count = 0;
     Int64 RateNum = 25, RateDen = 1;
     Integer Threads = 0;  // 0: the number of processors
-    // Frames drawn ahead of the one handed out, at least two per thread. A movie
-    // job looks further ahead than a player, so that a slow stretch of
-    // frames (a photo decoded, a transition's two pictures) is drawn while
-    // the encoder works through cheap ones instead of holding it up.
+    // Frames drawn ahead of the one handed out, the ones being drawn
+    // included; no more threads draw than this. 0: two per thread. A movie
+    // job sets it by the memory its frames take.
     Integer Ahead = 0;
   };
   // Run on the drawing thread after frame index is drawn, before it is

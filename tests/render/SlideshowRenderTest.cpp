@@ -589,6 +589,55 @@ TEST_F(SlideshowRenderTest, ProducerHandsFramesInOrderAndDecodesEachPictureOnce)
   EXPECT_EQ(small.DecodeCount(), 3u);
 }
 
+// A movie build goes forward only: a picture no frame still to come draws
+// is let go of, one still drawn (under the cross-fade into the next, or
+// shown again later) is kept.
+TEST_F(SlideshowRenderTest, PicturesNoLaterFrameDrawsAreLetGo) {
+  ASSERT_TRUE(MakeSolidPicture(dir / u"red.png", 64, 48, kRed));
+  ASSERT_TRUE(MakeSolidPicture(dir / u"green.png", 64, 48, kGreen));
+  ASSERT_TRUE(MakeSolidPicture(dir / u"blue.png", 64, 48, kBlue));
+  ASSERT_TRUE(show.AddPhoto(dir / u"red.png", 2));
+  auto green = show.AddPhoto(dir / u"green.png", 2);
+  ASSERT_TRUE(green);
+  ASSERT_TRUE(show.AddPhoto(dir / u"blue.png", 2));
+  ASSERT_TRUE(show.AddPhoto(dir / u"green.png", 2));
+  // A fade over green's first second, from red's last frame.
+  show.SetTransition(green.Get(), kFadeId, 1);
+  green.As<ITransition>()->SetLeadIn(0);
+  show.Update();
+  auto plan = Plan();
+  ASSERT_EQ(plan->Pictures.size(), 4u);
+  const render::TPlanPicture &red = plan->Pictures[0], &into = plan->Pictures[1], &blue = plan->Pictures[2];
+  const TMediaTime fadeEnd = into.Start + into.LeadIn;
+  ASSERT_LT(red.Stop, fadeEnd);
+  const auto renderer = SmallRenderer(plan);
+  TFrame frame;
+  UnicodeString error;
+  for (const TMediaTime t : {red.Start, into.Start + 1, blue.Start})
+    ASSERT_TRUE(renderer->Render(t, frame, error)) << UTF8Encode(error);
+  ASSERT_EQ(renderer->DecodeCount(), 3u);
+  // In the order of a build: forgetting up to Forget, then drawing Draw
+  // again decodes this many pictures anew.
+  const struct {
+    const char* Name;
+    TMediaTime Forget, Draw;
+    std::size_t Decoded;
+  } cases[] = {
+      {"red, still under the fade", fadeEnd - 1, red.Start, 0},
+      {"red after the fade", fadeEnd, red.Start, 1},
+      {"green, shown again later", into.Stop, fadeEnd, 0},
+      {"blue before its end", blue.Stop - 1, blue.Start, 0},
+      {"blue after its end", blue.Stop, blue.Start, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::size_t before = renderer->DecodeCount();
+    renderer->ForgetPicturesBefore(c.Forget);
+    ASSERT_TRUE(renderer->Render(c.Draw, frame, error)) << UTF8Encode(error);
+    EXPECT_EQ(renderer->DecodeCount() - before, c.Decoded);
+  }
+}
+
 // A large picture waits for its share of the decoding memory; a renderer
 // let go (a player given another photo) gives up the decodes it has not
 // begun, leaving the memory to the one that follows.
