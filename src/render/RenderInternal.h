@@ -139,7 +139,8 @@ private:
 };
 
 // Draws the frame of a transition at progress p (0..1) from the old
-// element's picture to the new one's, both W x H.
+// element's picture to the new one's, both W x H. A cross-fade's from may be
+// null: cr's frame already shows the old picture, whole.
 void ComposeTransition(cairo_t* cr, const TPlanPicture& into, cairo_surface_t* from, cairo_surface_t* to, double p,
                        int W, int H);
 

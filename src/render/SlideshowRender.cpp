@@ -465,24 +465,27 @@ bool TSlideshowRenderer::Render(TMediaTime t, TFrame& frame, UnicodeString& erro
     const TPlanPicture& p = pics[cur];
     if (cur > 0 && p.HasTransition && t < p.Start + p.LeadIn) {
       const double progress = double(t - p.Start) / double(p.LeadIn);
-      // A cross-fade paints the old picture over the whole frame first;
-      // other transitions may leave parts of it black.
-      if (p.Transition != TTransitionKind::CrossFade) std::fill(frame.Pixels.begin(), frame.Pixels.end(), 0xFF000000u);
+      const TPlanPicture& before = pics[cur - 1];
+      // Past its end the picture before holds its last frame.
+      const TMediaTime beforeAt = std::min(t, std::max(before.Start, before.Stop - 1));
+      // A cross-fade paints the old picture straight onto the frame, whole,
+      // and the new one over it: a surface and a frame's copy fewer. Other
+      // transitions take both from surfaces of their own and may leave
+      // parts of the frame black.
+      const bool fade = p.Transition == TTransitionKind::CrossFade;
+      if (!fade) std::fill(frame.Pixels.begin(), frame.Pixels.end(), 0xFF000000u);
       // Both pictures are painted over whole (the background first), so
       // the thread's surfaces of the frame's size serve frame after frame.
-      cairo_surface_t* a = TransitionSurface(0, target.get());
+      cairo_surface_t* a = fade ? nullptr : TransitionSurface(0, target.get());
       cairo_surface_t* b = TransitionSurface(1, target.get());
-      if (!a || !b) {
+      if ((!fade && !a) || !b) {
         error = u"Out of memory for a transition";
         return false;
       }
       {
-        CairoPtr ca(cairo_create(a));
+        CairoPtr ca(a ? cairo_create(a) : nullptr);
         CairoPtr cb(cairo_create(b));
-        // Past its end the picture before holds its last frame.
-        const TPlanPicture& before = pics[cur - 1];
-        ok = DrawElement(ca.get(), dc, before, std::min(t, std::max(before.Start, before.Stop - 1)), error) &&
-             DrawElement(cb.get(), dc, p, t, error);
+        ok = DrawElement(fade ? cr.get() : ca.get(), dc, before, beforeAt, error) && DrawElement(cb.get(), dc, p, t, error);
       }
       if (ok) ComposeTransition(cr.get(), p, a, b, progress, W, H);
     } else {

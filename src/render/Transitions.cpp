@@ -513,7 +513,7 @@ void ComposeTransition(cairo_t* cr, const TPlanPicture& into, cairo_surface_t* f
   p = std::clamp(p, 0.0, 1.0);
   switch (into.Transition) {
     case TTransitionKind::CrossFade:
-      PaintAt(cr, from, 0, 0);
+      if (from) PaintAt(cr, from, 0, 0);
       PaintAt(cr, to, 0, 0, p);
       break;
     case TTransitionKind::Dissolve: {
