@@ -3,6 +3,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "gdiplus/DecodeAbort.h"
+
 namespace {
 
 struct TBudget {
@@ -10,6 +12,9 @@ struct TBudget {
   std::condition_variable Changed;
   std::uint64_t Limit = kDefaultDecodeBudget;
   std::uint64_t Held = 0;
+  // Counts the wake-ups asked for, so that a waiter that looked at its cancel
+  // flag and probes unlocked cannot miss one.
+  std::uint64_t Wakes = 0;
 };
 
 TBudget& Budget() {
@@ -24,10 +29,21 @@ TDecodeShare::TDecodeShare(std::uint64_t bytes, const std::atomic<bool>* cancell
     held_ = true;
     return;
   }
+  // The asker's flag, and the probes of the thread's abort scopes (asked
+  // with the budget unlocked: they take locks of their own).
+  auto givenUp = [&] { return (cancelled && cancelled->load()) || DecodeAborted(); };
   TBudget& b = Budget();
   std::unique_lock<std::mutex> lock(b.Mutex);
-  b.Changed.wait(lock, [&] { return (cancelled && cancelled->load()) || b.Held == 0 || b.Held + bytes <= b.Limit; });
-  if (cancelled && cancelled->load()) return;
+  for (;;) {
+    const bool fits = b.Held == 0 || b.Held + bytes <= b.Limit;
+    const std::uint64_t seen = b.Wakes;
+    lock.unlock();
+    const bool stop = givenUp();
+    lock.lock();
+    if (stop) return;
+    if (fits) break;
+    b.Changed.wait(lock, [&] { return b.Wakes != seen || b.Held == 0 || b.Held + bytes <= b.Limit; });
+  }
   b.Held += bytes;
   bytes_ = bytes;
   held_ = true;
@@ -45,9 +61,10 @@ TDecodeShare::~TDecodeShare() {
 
 void CancelDecodeWaits() {
   TBudget& b = Budget();
-  // Taken and let go, so that a waiter that just saw its flag clear is
-  // waiting by the time it is woken.
-  { std::lock_guard<std::mutex> lock(b.Mutex); }
+  {
+    std::lock_guard<std::mutex> lock(b.Mutex);
+    ++b.Wakes;
+  }
   b.Changed.notify_all();
 }
 

@@ -7,9 +7,9 @@
 // drawing threads of a build, photos clicked one after another in a
 // preview, the thumbnail worker beside a player) so never add up past the
 // budget, and a decode alone always runs, however large. A wait ends early,
-// without a share, once the asker's cancel flag is set and
-// CancelDecodeWaits is called: a decode nobody waits for any more is never
-// begun.
+// without a share, once the asker's cancel flag is set, or a probe of the
+// thread's abort scopes (DecodeAbort.h) says stop, and CancelDecodeWaits is
+// called: a decode nobody waits for any more is never begun.
 //
 // Threads: any thread.
 #include <atomic>
@@ -29,7 +29,8 @@ inline std::uint64_t DecodeBytes(std::uint32_t width, std::uint32_t height) {
 class TDecodeShare {
 public:
   // Waits for bytes of the budget (at once for a small picture). Held()
-  // tells whether it came: false when cancelled was set first.
+  // tells whether it came: false when cancelled was set, or the thread's
+  // abort scopes said stop, first.
   explicit TDecodeShare(std::uint64_t bytes, const std::atomic<bool>* cancelled = nullptr);
   ~TDecodeShare();
   TDecodeShare(const TDecodeShare&) = delete;

@@ -4,9 +4,13 @@
 // share.
 #include "gdiplus/DecodeBudget.h"
 
+#include "gdiplus/DecodeAbort.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -50,6 +54,29 @@ TEST(DecodeBudget, LargeDecodesTakeTurnsAndAWaitNobodyWantsEnds) {
   EXPECT_EQ(third, false);
   EXPECT_EQ(DecodeBytesHeld(), 200 * MiB);
   first.reset();
+  EXPECT_EQ(DecodeBytesHeld(), 0u);
+}
+
+// A wait on a thread whose abort scope says stop (a thumbnail worker whose
+// item was forgotten, or which is being stopped and joined) ends without a
+// share once waits are woken, rather than when the decode before it is done.
+TEST(DecodeBudget, AWaitOnAThreadToldToStopEnds) {
+  auto first = std::make_unique<TDecodeShare>(200 * MiB);
+  std::atomic<bool> stop{false};
+  std::atomic<bool> waiting{false};
+  auto asked = std::async(std::launch::async, [&] {
+    const TDecodeAbortScope watch([](void* flag) { return static_cast<std::atomic<bool>*>(flag)->load(); }, &stop);
+    waiting = true;
+    return TDecodeShare(100 * MiB).Held();
+  });
+  while (!waiting) std::this_thread::yield();
+  stop = true;
+  CancelDecodeWaits();
+  // The time limit only keeps a failing run from waiting for the first.
+  const bool ended = asked.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  first.reset();
+  EXPECT_TRUE(ended);
+  EXPECT_FALSE(asked.get());
   EXPECT_EQ(DecodeBytesHeld(), 0u);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gdiplus/DecodeAbort.h"
+#include "gdiplus/DecodeBudget.h"
 
 std::atomic<int> TThumbThread::live_{0};
 
@@ -72,9 +73,15 @@ void TThumbThread::ClearQueue() {
 }
 
 void TThumbThread::Forget(Pointer item) {
-  std::lock_guard lock(cond_.Mutex());
-  queue_.erase(std::remove(queue_.begin(), queue_.end(), item), queue_.end());
-  if (item == current_) currentForgotten_ = true;
+  bool building;
+  {
+    std::lock_guard lock(cond_.Mutex());
+    queue_.erase(std::remove(queue_.begin(), queue_.end(), item), queue_.end());
+    building = item == current_;
+    if (building) currentForgotten_ = true;
+  }
+  // A build waiting for its share of the decoding memory gives up now.
+  if (building) CancelDecodeWaits();
 }
 
 std::deque<Pointer> TThumbThread::Queued() {
@@ -100,11 +107,15 @@ void TThumbThread::Stop() {
     SetFreeOnTerminate(true);
     lock.unlock();
     cond_.NotifyAll();
+    CancelDecodeWaits();
     return;
   }
   SetFreeOnTerminate(false);
   lock.unlock();
   cond_.NotifyAll();
+  // A build waiting for its share of the decoding memory (another large
+  // picture decoding) would hold the join up until that one is done.
+  CancelDecodeWaits();
   if (!Suspended()) WaitFor();
   delete this;
 }
