@@ -1,10 +1,12 @@
 #pragma once
-// What the benchmarks that measure against a command-line tool share:
-// finding the tool on the PATH, timing one run of it, and a running tool fed
-// through a pipe. Include it after the program's headers: fcntl.h's LOCK_*
-// names would clash with theirs.
+// What the benchmarks that run other processes share: finding a tool on
+// the PATH, timing one run of it, a running tool fed through a pipe, and a
+// benchmark running one case of its own in a child process (its peak and
+// processor time its own). Include it after the program's headers: fcntl.h's
+// LOCK_* names would clash with theirs.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +49,58 @@ inline double RunToolSeconds(std::vector<std::string> args) {
   waitpid(pid, &status, 0);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+// This program's own path ("" when unknown), to start a case of it again.
+inline std::string SelfPath() {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  return n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
+}
+
+// A child process's run: what it printed, whether it ended with status 0
+// (else Ended says how it ended), and what it cost.
+struct TChildRun {
+  std::string Out, Ended;
+  bool Ok = false;
+  double Seconds = 0, PeakMiB = 0, CpuSeconds = 0;  // processor: user and system
+};
+
+// Runs args[0] with the arguments (no shell), its output read, and waits
+// for it.
+inline TChildRun RunChild(std::vector<std::string> args) {
+  TChildRun run;
+  int out[2];
+  if (pipe(out) != 0) return run;
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  char buffer[512];
+  ssize_t n;
+  while ((n = read(out[0], buffer, sizeof buffer)) > 0) run.Out.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.PeakMiB = usage.ru_maxrss / 1024.0;
+  run.CpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  run.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (!run.Ok)
+    run.Ended = "ended by " + (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                                   : "status " + std::to_string(WEXITSTATUS(status)));
+  return run;
 }
 
 // A running tool: its program and arguments as a vector (no shell), stdin

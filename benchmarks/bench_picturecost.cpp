@@ -41,6 +41,7 @@
 #include "render/RenderInternal.h"
 #include "tests/gdiplus/EncodedPictures.h"
 #include "CostlyPictures.h"
+#include "BenchTools.h"
 
 namespace {
 
@@ -199,34 +200,13 @@ struct Run {
 };
 
 Run Measure(const std::string& self, const std::string& reader, const std::string& file) {
-  int out[2];
+  const benchtools::TChildRun child = benchtools::RunChild({self, "--read", reader, file});
   Run run;
-  if (pipe(out) != 0) return run;
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    close(out[1]);
-    execl(self.c_str(), self.c_str(), "--read", reader.c_str(), file.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
-  char buffer[512];
-  ssize_t n;
-  while ((n = read(out[0], buffer, sizeof buffer)) > 0) run.result.append(buffer, static_cast<size_t>(n));
-  close(out[0]);
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.peakMiB = usage.ru_maxrss / 1024.0;
-  run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  run.seconds = child.Seconds;
+  run.peakMiB = child.PeakMiB;
+  run.cpuSeconds = child.CpuSeconds;
+  run.result = child.Ok ? child.Out : child.Ended;
   while (!run.result.empty() && run.result.back() == '\n') run.result.pop_back();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    run.result = "ended by " + (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
-                                                    : "status " + std::to_string(WEXITSTATUS(status)));
   return run;
 }
 
@@ -276,9 +256,6 @@ int Table(const std::string& self) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--read") == 0) return ReadOne(argv[2], argv[3]);
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return 1;
-  self[n] = 0;
-  return Table(self);
+  const std::string self = benchtools::SelfPath();
+  return self.empty() ? 1 : Table(self);
 }

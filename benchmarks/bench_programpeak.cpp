@@ -48,6 +48,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "BenchTools.h"
 #include "BenchWorkDir.h"
 #include "CostlyPictures.h"
 #include "companions/NvPlayer/Playback.h"
@@ -189,39 +190,13 @@ struct TRun {
   std::string result;
 };
 
-// Runs argv, its output read into out; the child's peak (ru_maxrss) in MiB.
-double RunChild(std::vector<std::string> args, std::string& out, double& seconds) {
-  int pipes[2];
-  if (pipe(pipes) != 0) return 0;
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipes[1], 1);
-    close(pipes[0]);
-    close(pipes[1]);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(pipes[1]);
-  char buffer[512];
-  ssize_t n;
-  while ((n = read(pipes[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
-  close(pipes[0]);
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out += "\nended abnormally";
-  return usage.ru_maxrss / 1024.0;
-}
-
 TRun Measure(const std::string& self, const std::string& name, const std::string& project) {
   TRun run;
-  std::string out;
-  run.peakMiB = RunChild({self, "--case", name, project}, out, run.seconds);
+  const benchtools::TChildRun child = benchtools::RunChild({self, "--case", name, project});
+  run.peakMiB = child.PeakMiB;
+  run.seconds = child.Seconds;
+  std::string out = child.Out;
+  if (!child.Ok) out += "\nended abnormally";
   long before = 0, peak = 0;
   std::string line;
   for (std::size_t at = 0; at < out.size();) {
@@ -368,9 +343,6 @@ int Table(const std::string& self) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--case") == 0) return RunCase(argv[2], argv[3]);
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return 1;
-  self[n] = 0;
-  return Table(self);
+  const std::string self = benchtools::SelfPath();
+  return self.empty() ? 1 : Table(self);
 }
