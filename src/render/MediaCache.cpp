@@ -76,8 +76,9 @@ TDecoded DecodePicture(const UnicodeString& path, Integer rotateFlip, Integer ne
   GdipGetImageWidth(image, &w);
   GdipGetImageHeight(image, &h);
   // A large picture waits until the memory its decoding takes is free, and
-  // is not decoded at all once nobody wants it.
-  std::optional<TDecodeShare> share(std::in_place, DecodeBytes(w, h), cancelled);
+  // is not decoded at all once nobody wants it (the scope above ends the
+  // wait).
+  std::optional<TDecodeShare> share(std::in_place, DecodeBytes(w, h));
   if (!share->Held()) {
     GdipDisposeImage(image);
     r.Error = PictureFailure(Aborted, path);
