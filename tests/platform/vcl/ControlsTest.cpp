@@ -182,6 +182,10 @@ TEST_F(VclTest, TabMovesTheFocusInTabOrder) {
     edits[i]->SetTabStop(true);
     edits[i]->OnEnter = [&events, i](TObject*) { events.push_back("enter" + std::to_string(i)); };
     edits[i]->OnExit = [&events, i](TObject*) { events.push_back("exit" + std::to_string(i)); };
+    // A Tab that moved the focus gives no character, to the control left or the one reached.
+    edits[i]->OnKeyPress = [&events, i](TObject*, WideChar& key) {
+      events.push_back("char" + std::to_string(i) + "=" + std::to_string(static_cast<int>(key)));
+    };
   }
   edits[2]->SetTabOrder(0);  // order: 2, 0, 1
   EXPECT_EQ(edits[0]->TabOrder(), 1);
