@@ -73,6 +73,20 @@ std::function<TCustomForm*()> Box(TMsgBoxKind kind) {
   };
 }
 
+// The file dialog saving a proposed name into a folder.
+std::function<TCustomForm*()> SaveDialog(UnicodeString folder) {
+  return [folder] {
+    auto* dialog = CreateSkinned<TKXFileDialogForm>(nullptr);
+    TFileDialogRequest request;
+    request.Kind = TFileDialogKind::Save;
+    request.Folder = folder;
+    request.FileName = u"movie.mp4";
+    request.Filter = u"Videos|*.mp4";
+    dialog->Setup(request);
+    return static_cast<TCustomForm*>(dialog);
+  };
+}
+
 class DialogKeysTest : public projecttest::ProjectFrontTest {
 protected:
   void SetUp() override {
@@ -184,6 +198,9 @@ TEST_F(DialogKeysTest, EnterAndEscDoWhatEachDialogsDesignSays) {
       {"update settings", Made<TfrmUpdateSetting>(), VK_ESCAPE, "btnCancel", mrCancel},
       {"update check", Made<TUpdateMainForm>(), VK_RETURN, "btnCancel", kStillOpen},
       {"update check", Made<TUpdateMainForm>(), VK_ESCAPE, "btnCancel", kStillOpen},
+      // The file dialog's own keys: Enter accepts the name, Esc cancels.
+      {"file dialog", SaveDialog(folder.WPath()), VK_RETURN, "", mrOk},
+      {"file dialog", SaveDialog(folder.WPath()), VK_ESCAPE, "", mrCancel},
       {"colour", Made<TColorDialogForm>(), VK_RETURN, "btnOk", mrOk},
       {"colour", Made<TColorDialogForm>(), VK_ESCAPE, "btnCancel", mrCancel},
       {"progress", Made<TProgressMsgForm>(), VK_RETURN, "btnCancel", kStillOpen, 0, false},
