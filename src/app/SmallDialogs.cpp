@@ -18,7 +18,8 @@ LUMIVO_PUBLISHED(TLoseDlgForm) {
   p.Field(u"lblDescription", &TLoseDlgForm::lblDescription)
    .Field(u"meoLoseList", &TLoseDlgForm::meoLoseList)
    .Field(u"btnOk", &TLoseDlgForm::btnOk)
-   .Method(u"SkinFormCreate", &TLoseDlgForm::SkinFormCreate);
+   .Method(u"SkinFormCreate", &TLoseDlgForm::SkinFormCreate)
+   .Method(u"SkinFormShortCut", &TLoseDlgForm::SkinFormShortCut);
 }
 
 LUMIVO_PUBLISHED(TAboutForm) {
@@ -169,6 +170,12 @@ Integer ShowCountryList() {
 TLoseDlgForm::TLoseDlgForm(TComponent* owner) : TSkinForm(owner) {}
 
 void TLoseDlgForm::SkinFormCreate(TObject*) { TranslateForm(this); }
+
+void TLoseDlgForm::SkinFormShortCut(TMessage& message, bool& handled) {
+  if (message.Msg != WM_KEYDOWN || (message.WParam != VK_RETURN && message.WParam != VK_ESCAPE)) return;
+  btnOk->Click();
+  handled = true;
+}
 
 void TLoseDlgForm::SetDescription(const UnicodeString& text) {
   const int bottom = meoLoseList->Top() + meoLoseList->Height();

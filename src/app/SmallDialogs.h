@@ -28,6 +28,9 @@ public:
   TKXButton* btnOk = nullptr;
 
   void SkinFormCreate(TObject* sender);
+  // Enter and Esc close the window with OK wherever the focus is (the list
+  // would otherwise keep Enter), and are taken.
+  void SkinFormShortCut(TMessage& message, bool& handled);
 };
 
 class TAboutForm : public TSkinForm {

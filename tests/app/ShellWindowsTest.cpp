@@ -411,6 +411,47 @@ TEST_F(ShellWindowsTest, ReplaceQuestionDeletesOrStays) {
   EXPECT_FALSE(std::filesystem::exists(file));
 }
 
+// The keys a user presses at the replace question and the missing-files
+// window, as the program asks them: a key never deletes the file unless
+// Replace was chosen first; the missing files close with OK on Enter.
+TEST_F(ShellWindowsTest, KeysAtTheReplaceQuestionAndTheMissingFiles) {
+  struct Case {
+    const char* what;
+    std::vector<UINT> keys;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"Enter", {VK_RETURN}, false},
+      {"Esc", {VK_ESCAPE}, false},
+      {"Tab to Replace, Enter", {VK_TAB, VK_RETURN}, true},
+  };
+  const std::string file = folder.Sub("out/movie.mp4");
+  std::vector<UINT> keys;
+  HWND user = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg != WM_APP + 8) return;
+    for (UINT key : keys) vcltest::Key(key);
+    Application->ProcessMessages();
+    // Keys that did nothing leave the window open: it is closed as its caption button would.
+    for (int i = 0; i < Screen->CustomFormCount(); ++i)
+      if (TCustomForm* f = Screen->CustomForms(i); f->FormState().Contains(fsModal) && f->ModalResult() == mrNone)
+        f->Close();
+  });
+  Application->OnModalBegin = [&](TObject*) { PostMessage(user, WM_APP + 8, 0, 0); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::WriteBytes(file, "movie");
+    keys = c.keys;
+    EXPECT_EQ(ShowFileExists(nullptr, UTF8ToString(file)), c.replaced);
+    EXPECT_EQ(std::filesystem::exists(file), !c.replaced);
+  }
+  for (UINT key : {VK_RETURN, VK_ESCAPE}) {
+    keys = {key};
+    EXPECT_TRUE(ShowMissingFiles(nullptr, {u"/photos/a.jpg"}, GetLangString(u"INF_LoseFile"))) << key;
+  }
+  Application->OnModalBegin = nullptr;
+  DeallocateHWnd(user);
+}
+
 // One waiting window for the process; hiding twice does nothing more.
 TEST_F(ShellWindowsTest, WaitingWindowComesAndGoes) {
   const UnicodeString text = u"Loading the menu templates...";

@@ -6,6 +6,28 @@
 
 using namespace vclcontrols;
 
+namespace {
+// The message loop translates a key before the window hears of it, so the
+// character of a dialog key is queued already when the key is taken as a
+// shortcut or by the dialog (Enter pressing the default button, Esc the
+// cancel button, Tab moving the focus). A key so taken gives no character:
+// it is dropped, or Enter that pressed OK would also reach the focused
+// control as a line break, or its key handler as a second OK.
+void DropCharOfTakenKey(HWND hwnd, const TMessage& key) {
+  WideChar ch = 0;
+  switch (key.WParam) {
+    case VK_RETURN: ch = u'\r'; break;
+    case VK_ESCAPE: ch = u'\x1b'; break;
+    case VK_TAB: ch = u'\t'; break;
+    default: return;
+  }
+  TMsg pending;
+  if (hwnd && PeekMessage(&pending, hwnd, WM_CHAR, WM_CHAR, PM_NOREMOVE) && pending.wParam == ch &&
+      pending.lParam == key.LParam)
+    PeekMessage(&pending, hwnd, WM_CHAR, WM_CHAR, PM_REMOVE);
+}
+}  // namespace
+
 // ---- Keyboard
 void TWinControl::KeyDown(Word& key, TShiftState shift) {
   if (OnKeyDown) OnKeyDown(this, key, shift);
@@ -68,7 +90,12 @@ bool TWinControl::IsMenuKey(TMessage& m) {
 }
 
 void TWinControl::WMKeyDown(TMessage& m) {
-  if (IsMenuKey(m)) return;
+  // Kept: what the key does may free this control.
+  const HWND own = WindowHandle();
+  if (IsMenuKey(m)) {
+    DropCharOfTakenKey(own, m);
+    return;
+  }
   if (DoKeyDown(m)) return;
   WPARAM key = m.WParam;
   bool dialogKey = key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE || key == VK_LEFT || key == VK_RIGHT ||
@@ -91,7 +118,10 @@ void TWinControl::WMKeyDown(TMessage& m) {
     if (!wanted) {
       TCustomForm* form = GetParentForm(this);
       TWinControl* target = form ? static_cast<TWinControl*>(form) : this;
-      if (target->Perform(CM_DIALOGKEY, key, m.LParam) != 0) return;
+      if (target->Perform(CM_DIALOGKEY, key, m.LParam) != 0) {
+        DropCharOfTakenKey(own, m);
+        return;
+      }
     }
   }
   DefaultHandler(m);

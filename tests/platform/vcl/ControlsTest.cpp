@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,10 @@ TEST_F(VclTest, TabMovesTheFocusInTabOrder) {
     edits[i]->SetTabStop(true);
     edits[i]->OnEnter = [&events, i](TObject*) { events.push_back("enter" + std::to_string(i)); };
     edits[i]->OnExit = [&events, i](TObject*) { events.push_back("exit" + std::to_string(i)); };
+    // A Tab that moved the focus gives no character, to the control left or the one reached.
+    edits[i]->OnKeyPress = [&events, i](TObject*, WideChar& key) {
+      events.push_back("char" + std::to_string(i) + "=" + std::to_string(static_cast<int>(key)));
+    };
   }
   edits[2]->SetTabOrder(0);  // order: 2, 0, 1
   EXPECT_EQ(edits[0]->TabOrder(), 1);
@@ -209,6 +214,52 @@ TEST_F(VclTest, TabMovesTheFocusInTabOrder) {
   EXPECT_EQ(GetFocus(), edits[1]->Handle());
   EXPECT_EQ(Screen->ActiveControl(), edits[1]);
   EXPECT_THROW(form->SetActiveControl(edits[0]), EInvalidOperation);
+}
+
+// A design is read as the form reader reads it: each control gets its parent
+// first, then its properties while it is loading, and Loaded once the whole
+// design is read. The tab orders it names hold from then on, whatever the
+// order the controls were declared in, and the window shows with the focus
+// on the first of them.
+TEST_F(VclTest, ADesignsTabOrderHoldsOnceItIsLoaded) {
+  struct Case {
+    const char* what;
+    std::vector<int> declared;  // each control's TabOrder in declaration order; -1: none given
+    std::vector<int> expected;  // declaration indexes in the tab order that results
+  };
+  const Case cases[] = {
+      {"two, the second first", {1, 0}, {1, 0}},
+      {"three, rotated", {1, 2, 0}, {2, 0, 1}},
+      {"three, reversed", {2, 1, 0}, {2, 1, 0}},
+      {"already in order", {0, 1, 2}, {0, 1, 2}},
+      {"one without an order goes after those with one", {-1, 1, 0}, {2, 1, 0}},
+      {"an order past the end counts as the last", {5, 0}, {1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<TForm> form(new TForm(nullptr));
+    form->SetBounds(50, 50, 300, 200);
+    form->IncludeState(csLoading);
+    std::vector<TFillControl*> controls;
+    for (size_t i = 0; i < c.declared.size(); ++i) {
+      auto* control = new TFillControl(form.get());
+      control->IncludeState(csLoading);
+      control->SetParent(form.get());
+      control->SetBounds(10, 10 + static_cast<int>(i) * 30, 100, 20);
+      control->SetTabStop(true);
+      if (c.declared[i] >= 0) control->SetTabOrder(c.declared[i]);
+      controls.push_back(control);
+    }
+    // As the reader calls it: through the component.
+    static_cast<TComponent*>(form.get())->Loaded();
+    for (TFillControl* control : controls) static_cast<TComponent*>(control)->Loaded();
+    for (size_t position = 0; position < c.expected.size(); ++position)
+      EXPECT_EQ(controls[static_cast<size_t>(c.expected[position])]->TabOrder(), static_cast<int>(position))
+          << "declared " << c.expected[position];
+    form->Show();
+    Pump();
+    EXPECT_EQ(form->ActiveControl(), controls[static_cast<size_t>(c.expected[0])]);
+  }
 }
 
 // ---- Mouse tracking ----------------------------------------------------------------------------------------
