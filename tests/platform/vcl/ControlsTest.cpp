@@ -224,6 +224,30 @@ TEST_F(VclTest, AnchorsHoldWhenAHandlerMovesASiblingDuringTheParentsLayout) {
   }
 }
 
+// A control whose window was made before it had a parent (a page filled
+// before the main window places it) is a child of its parent afterwards:
+// its place counts from the parent's client area wherever the parent is on
+// the screen, also once the parent has moved.
+TEST_F(VclTest, AWindowMadeBeforeItsParentKeepsItsPlaceInsideIt) {
+  auto* top = Make<TForm>();
+  top->SetBounds(75, 8, 400, 300);
+  top->Show();
+  auto* page = Make<TFillControl>();
+  HWND made = page->Handle();  // no parent yet: a window of its own
+  page->SetParent(top);
+  page->SetBounds(0, 80, 200, 100);
+  Pump();
+  EXPECT_EQ(GetParent(made), top->Handle());
+  EXPECT_EQ(page->BoundsRect(), Bounds(0, 80, 200, 100));
+  top->SetBounds(300, 200, 500, 350);
+  Pump();
+  EXPECT_EQ(page->BoundsRect(), Bounds(0, 80, 200, 100));
+  POINT origin{0, 0};
+  ClientToScreen(made, &origin);
+  const TPoint expected = top->ClientToScreen(TPoint(0, 80));
+  EXPECT_EQ(TPoint(origin.x, origin.y), expected);
+}
+
 // ---- Focus and tab order ---------------------------------------------------------------------------------
 TEST_F(VclTest, TabMovesTheFocusInTabOrder) {
   auto* form = Make<TForm>();
