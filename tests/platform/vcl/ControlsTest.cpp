@@ -186,27 +186,27 @@ TEST_F(VclTest, AnchorsHoldWhenAHandlerMovesASiblingDuringTheParentsLayout) {
       {"control aligned to the top", Handler::Header, false},
       {"aligned child of a later sibling", Handler::PreviewAligned, true},
   };
+  // A child of the parent at the place.
+  auto child = [](TWinControl* parent, const TRect& place) {
+    auto* c = new TFillControl(parent);
+    c->SetParent(parent);
+    c->SetBoundsRect(place);
+    return c;
+  };
   for (const Case& c : cases) {
     auto* page = Make<TFillControl>();
     page->SetBounds(0, 0, 400, 300);
-    auto* header = new TFillControl(page);
-    header->SetParent(page);
-    header->SetBounds(0, 0, 400, 5);
+    auto* header = child(page, Bounds(0, 0, 400, 5));
     header->SetAlign(alTop);
     TFillControl* band = nullptr;
     auto makeBand = [&] {
-      band = new TFillControl(page);
-      band->SetParent(page);
-      band->SetBounds(10, 200, 380, 90);
+      band = child(page, Bounds(10, 200, 380, 90));
       band->SetAnchors(TAnchors{akLeft, akRight, akBottom});
     };
     if (c.bandFirst) makeBand();
-    auto* preview = new TFillControl(page);
-    preview->SetParent(page);
-    preview->SetBounds(10, 10, 380, 180);
+    auto* preview = child(page, Bounds(10, 10, 380, 180));
     preview->SetAnchors(TAnchors{akLeft, akTop, akRight, akBottom});
-    auto* wizard = new TFillControl(preview);
-    wizard->SetParent(preview);
+    auto* wizard = child(preview, Bounds(0, 0, 380, 180));
     wizard->SetAlign(alClient);
     if (!c.bandFirst) makeBand();
     // The page's layout: the band as wide as the page, where it is.
