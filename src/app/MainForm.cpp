@@ -554,18 +554,31 @@ void TKVRMainForm::WMSysCommand(TMessage& message) {
       return;
     case SC_RESTORE:
       SetWindowState(FLastWindowState == 2 ? wsMaximized : wsNormal);
-      // The build dialog enables the main window to take the whole program
-      // to the task bar; coming back, the project being built stays out of
-      // reach until the build ends, and the dialog comes back above it.
-      if (TCustomForm* build = BuildDialog()) {
-        SetEnabled(false);
-        if (build->HandleAllocated() && IsIconic(build->Handle()))
-          SendMessage(build->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
-      }
+      KeepBuildInFront();
       return;
     default:
       InheritedMessage(message);
   }
+}
+
+// The build dialog enables the main window to take the whole program to the
+// task bar; coming back, the project being built stays out of reach until
+// the build ends, and the dialog comes back above it.
+void TKVRMainForm::KeepBuildInFront() {
+  TCustomForm* build = BuildDialog();
+  if (!build) return;
+  SetEnabled(false);
+  if (build->HandleAllocated() && IsIconic(build->Handle()))
+    SendMessage(build->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+}
+
+void TKVRMainForm::ComeBackForSecondStart() {
+  // A window manager may have minimised the window without the form's word.
+  if (WindowState() == wsMinimized || (HandleAllocated() && IsIconic(Handle()))) SetWindowState(wsNormal);
+  btnMaxClick(this);
+  Show();
+  BringToFront();
+  KeepBuildInFront();
 }
 
 void TKVRMainForm::WMGetMinMaxInfo(TMessage& message) {

@@ -59,6 +59,11 @@ public:
   void ApplyMode();
   void RefreshAfterProjectLoad();
   void EnsureCreatePage();
+  // A second start: the window comes back maximised and in front, as its
+  // maximise button brings it (the caption then offers restore, and a later
+  // restore from the task bar comes back maximised); while the build dialog
+  // is open the window stays out of reach and the dialog comes back above it.
+  void ComeBackForSecondStart();
 
   // ---- Project commands (MainFormCommands.cpp)
   void OpenStartupProject();
@@ -164,6 +169,9 @@ protected:
 private:
 
   void BuildMenus();
+  // Back from the task bar or a second start during a build: disabled again,
+  // the build dialog brought back with it.
+  void KeepBuildInFront();
   void PlacePage(TWinControl* page);
   void SetStageDown(Integer stage);
   TKXSkinButton* StageButton(Integer stage) const;

@@ -123,22 +123,6 @@ void ApplyPictureSizeLimit() {
   GdipSetPictureSizeLimit(megapixels > 0 ? static_cast<std::uint64_t>(megapixels) * 1000000u : 0);
 }
 
-// A second start: the running window comes to the front, restored and
-// maximised, and opens the project it was handed.
-void TakeSecondStart(const UnicodeString& path) {
-  TForm* main = Application->MainForm();
-  if (!main) return;
-  // A window manager may have minimised the window without the form's word.
-  if (main->WindowState() == wsMinimized || (main->HandleAllocated() && IsIconic(main->Handle())))
-    main->SetWindowState(wsNormal);
-  main->SetWindowState(wsMaximized);
-  main->Show();
-  main->BringToFront();
-  if (path.empty() || !WideFileExists(path)) return;
-  const LPARAM ticket = HandOverProjectPath(path);
-  if (!PostMessage(main->Handle(), WM_OUTERPROJ, 0, ticket)) TakeHandedOverProjectPath(ticket);
-}
-
 // The start-up's closing part on every way out.
 struct TStartEnd {
   ~TStartEnd() { LogInfo(u"Exit Application Program..."); }
@@ -151,6 +135,18 @@ void SetStartupProjectPath(const UnicodeString& path) {
   startupProject = path;
   startupProjectSet = true;
 }
+
+// A second start: the running window comes to the front, restored and
+// maximised, and opens the project it was handed.
+void TakeSecondStart(const UnicodeString& path) {
+  auto* main = dynamic_cast<TKVRMainForm*>(Application->MainForm());
+  if (!main) return;
+  main->ComeBackForSecondStart();
+  if (path.empty() || !WideFileExists(path)) return;
+  const LPARAM ticket = HandOverProjectPath(path);
+  if (!PostMessage(main->Handle(), WM_OUTERPROJ, 0, ticket)) TakeHandedOverProjectPath(ticket);
+}
+
 void SetSplashHoldMs(Cardinal ms) { splashHoldMs = ms; }
 
 TDiskFreeBytesProc SetDiskFreeBytesProc(TDiskFreeBytesProc proc) {

@@ -35,6 +35,9 @@ bool StartApplication();
 // The project named on the command line (its first argument); tests set it.
 UnicodeString StartupProjectPath();
 void SetStartupProjectPath(const UnicodeString& path);
+// What the running program does for a second start handed the path (empty:
+// none): its window comes back, and the project is opened when it exists.
+void TakeSecondStart(const UnicodeString& path);
 
 // How long the splash stays at least (ms of the message clock); tests set 0.
 void SetSplashHoldMs(Cardinal ms);

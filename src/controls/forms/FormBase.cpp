@@ -297,17 +297,20 @@ void TBaseForm::Resizing(TWindowState state) {
   if (!skinEnabled_) return;
   const bool frame = BorderStyle() == bsSingle || BorderStyle() == bsSizeable;
   const bool f = frame && BorderIcons().Contains(biMaximize);
+  // Maximise and restore swap places only where the window can maximise;
+  // a window that cannot keeps the face its skin gave it from the start (a
+  // greyed maximise beside its minimise), whatever state it goes through.
   switch (state) {
     case wsNormal:
-      maxButton_->SetVisible(f);
+      if (f) maxButton_->SetVisible(true);
       restoreButton_->SetVisible(false);
       break;
     case wsMinimized:
-      restoreButton_->SetVisible(f);
+      if (f) restoreButton_->SetVisible(true);
       break;
     case wsMaximized:
       maxButton_->SetVisible(false);
-      restoreButton_->SetVisible(f);
+      if (f) restoreButton_->SetVisible(true);
       break;
   }
   if (state != wsMinimized && !IsLoading(this)) {

@@ -3,6 +3,7 @@
 #include "platform/vcl/Controls.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/vcl/ControlsInternal.h"
 
@@ -33,21 +34,61 @@ void TWinControl::AlignControl(TControl* control) {
   AlignControls(control, r);
 }
 
+namespace {
+
+// Bounds given by the layout rather than by the control's owner: they keep
+// the anchor rules the control has.
+void PlaceByLayout(TControl* c, bool& anchorMove, int left, int top, int width, int height) {
+  struct TLayoutMove {
+    bool& flag;
+    ~TLayoutMove() { flag = false; }
+  } moving{anchorMove};
+  anchorMove = true;
+  c->SetBounds(left, top, std::max(width, 0), std::max(height, 0));
+}
+
+}  // namespace
+
 void TWinControl::AlignControls(TControl* control, TRect& rect) {
   TRect full = ClientRect();
   AdjustClientRect(rect);
-  controlState_.Include(csAligning);
-  try {
-    for (TAlign a : {alTop, alBottom, alLeft, alRight, alClient, alCustom}) DoAlign(control, a, rect);
-    // Anchored controls keep their distances to the sides they are anchored to.
-    std::vector<TControl*> all;
-    for (int i = 0; i < ControlCount(); ++i) all.push_back(Controls(i));
-    for (TControl* c : all) {
+  // The anchored children's rules as they stand before any child moves. A
+  // child's resize may run its owner's layout (OnResize of a page, of a
+  // panel aligned inside a sibling) while siblings still sit where the old
+  // size put them; a rule taken from such a sibling then would pair the new
+  // size with the old place, and the sibling would keep that place for good.
+  struct TAnchoredRule {
+    TControl* control;
+    TRect origin;
+    TPoint parentSize;
+  };
+  std::vector<TAnchoredRule> anchored;
+  for (int i = 0; i < ControlCount(); ++i) {
+    TControl* c = Controls(i);
+    if (c->align_ != alNone || c->anchors_ == TAnchors{akLeft, akTop}) continue;
+    if (c->originalParentSize_.X == 0 && c->originalParentSize_.Y == 0) continue;
+    anchored.push_back({c, c->anchorOrigin_, c->originalParentSize_});
+  }
+  struct TAligning {
+    TControlState& state;
+    explicit TAligning(TControlState& s) : state(s) { state.Include(csAligning); }
+    ~TAligning() { state.Exclude(csAligning); }
+  };
+  // Anchored controls keep their distances to the sides they are anchored to.
+  auto placeAnchored = [&] {
+    for (const TAnchoredRule& a : anchored) {
+      TControl* c = a.control;
+      // A handler may have taken a child away (or freed it) meanwhile.
+      if (std::find(controls_.begin(), controls_.end(), c) == controls_.end() &&
+          std::find(winControls_.begin(), winControls_.end(), c) == winControls_.end())
+        continue;
       if (c->align_ != alNone || c->anchors_ == TAnchors{akLeft, akTop}) continue;
-      if (c->originalParentSize_.X == 0 && c->originalParentSize_.Y == 0) continue;
-      const TRect& o = c->anchorOrigin_;
-      int dx = full.Width() - c->originalParentSize_.X;
-      int dy = full.Height() - c->originalParentSize_.Y;
+      // Moved by a handler before its turn: placed by the rule it had, which
+      // is then taken again from the place it gets for this size.
+      const bool movedMeanwhile = c->anchorOrigin_ != a.origin || c->originalParentSize_ != a.parentSize;
+      const TRect& o = a.origin;
+      int dx = full.Width() - a.parentSize.X;
+      int dy = full.Height() - a.parentSize.Y;
       int l = o.Left, w = o.Width(), t = o.Top, h = o.Height();
       bool akL = c->anchors_.Contains(akLeft), akR = c->anchors_.Contains(akRight);
       bool akT = c->anchors_.Contains(akTop), akB = c->anchors_.Contains(akBottom);
@@ -57,20 +98,15 @@ void TWinControl::AlignControls(TControl* control, TRect& rect) {
       if (akB && akT) h += dy;
       else if (akB) t += dy;
       else if (!akT) t += dy / 2;
-      c->anchorMove_ = true;
-      try {
-        c->SetBounds(l, t, std::max(w, 0), std::max(h, 0));
-      } catch (...) {
-        c->anchorMove_ = false;
-        throw;
-      }
-      c->anchorMove_ = false;
+      PlaceByLayout(c, c->anchorMove_, l, t, w, h);
+      if (movedMeanwhile) c->UpdateAnchorRules();
     }
-  } catch (...) {
-    controlState_.Exclude(csAligning);
-    throw;
+  };
+  {
+    TAligning aligning(controlState_);
+    for (TAlign a : {alTop, alBottom, alLeft, alRight, alClient, alCustom}) DoAlign(control, a, rect);
+    placeAnchored();
   }
-  controlState_.Exclude(csAligning);
   if (autoSize_) AdjustSize();
 }
 
@@ -140,14 +176,7 @@ void TWinControl::AlignOne(TControl* control, TAlign align, const TRect& rect, T
     default:
       return;
   }
-  c->anchorMove_ = true;
-  try {
-    c->SetBounds(l, t, std::max(w, 0), std::max(h, 0));
-  } catch (...) {
-    c->anchorMove_ = false;
-    throw;
-  }
-  c->anchorMove_ = false;
+  PlaceByLayout(c, c->anchorMove_, l, t, w, h);
   // The control may have refused or constrained the size: take what it got.
   switch (align) {
     case alTop: remaining.Top += c->height_ + mt + mb; break;

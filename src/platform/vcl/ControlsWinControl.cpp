@@ -313,8 +313,18 @@ void TWinControl::InsertControl(TControl* control) {
   if (control->parentBiDiMode_) control->Perform(CM_PARENTBIDIMODECHANGED);
   if (auto* win = dynamic_cast<TWinControl*>(control)) {
     if (win->parentDoubleBuffered_) win->Perform(CM_PARENTDOUBLEBUFFEREDCHANGED);
-    if (win->handle_ && handle_) ::SetParent(win->handle_, handle_);
-    else if (win->handle_) win->DestroyHandle();
+    if (win->handle_ && handle_) {
+      ::SetParent(win->handle_, handle_);
+      // A window made while the control had no parent (a page filled before
+      // it was placed) is a top-level one; inside its parent it becomes a
+      // child window, whose place counts from the parent's client area and
+      // not from the screen.
+      const LONG style = GetWindowLong(win->handle_, GWL_STYLE);
+      if (!(style & WS_CHILD))
+        SetWindowLong(win->handle_, GWL_STYLE, (style & ~static_cast<LONG>(WS_POPUP)) | static_cast<LONG>(WS_CHILD));
+    } else if (win->handle_) {
+      win->DestroyHandle();
+    }
     win->UpdateControlState();
   } else {
     control->Invalidate();

@@ -230,6 +230,14 @@ TEST_F(SkinnedFormTest, CaptionButtonsFollowTheBorderIconsAndTheWindowState) {
       EXPECT_EQ(form->MinButton()->Visible(), c.min) << "shown without a loop";
     } else {
       check();
+      // One face from the start: minimised and back, the buttons are those
+      // the window showed before.
+      ShowWindow(form->Handle(), SW_MINIMIZE);
+      Pump();
+      ShowWindow(form->Handle(), SW_RESTORE);
+      Pump();
+      SCOPED_TRACE("after a minimise and a restore");
+      check();
     }
     delete form;
     Forget(form);

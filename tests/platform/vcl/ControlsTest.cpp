@@ -168,6 +168,87 @@ TEST_F(VclTest, AnchorsKeepDistancesWhenTheParentResizes) {
   }
 }
 
+// A page laid out by its own handler, as the stage pages are: the handler
+// runs while the parent is still placing its children, so it sees siblings
+// not yet moved for the new size. Whatever it does with them, each anchored
+// child ends at its distances from the parent's sides, through shrinking,
+// growing and back, whichever child's resize runs the handler and in any
+// order of the children.
+TEST_F(VclTest, AnchorsHoldWhenAHandlerMovesASiblingDuringTheParentsLayout) {
+  enum class Handler { PreviewAligned, PreviewOwn, Header };
+  struct Case {
+    const char* name;
+    Handler handler;
+    bool bandFirst;  // the band is a child before the preview
+  };
+  const Case cases[] = {
+      {"aligned child of an earlier sibling", Handler::PreviewAligned, false},
+      {"earlier sibling's own resize", Handler::PreviewOwn, false},
+      {"control aligned to the top", Handler::Header, false},
+      {"aligned child of a later sibling", Handler::PreviewAligned, true},
+  };
+  // A child of the parent at the place.
+  auto child = [](TWinControl* parent, const TRect& place) {
+    auto* c = new TFillControl(parent);
+    c->SetParent(parent);
+    c->SetBoundsRect(place);
+    return c;
+  };
+  for (const Case& c : cases) {
+    auto* page = Make<TFillControl>();
+    page->SetBounds(0, 0, 400, 300);
+    auto* header = child(page, Bounds(0, 0, 400, 5));
+    header->SetAlign(alTop);
+    TFillControl* band = nullptr;
+    auto makeBand = [&] {
+      band = child(page, Bounds(10, 200, 380, 90));
+      band->SetAnchors(TAnchors{akLeft, akRight, akBottom});
+    };
+    if (c.bandFirst) makeBand();
+    auto* preview = child(page, Bounds(10, 10, 380, 180));
+    preview->SetAnchors(TAnchors{akLeft, akTop, akRight, akBottom});
+    auto* wizard = child(preview, Bounds(0, 0, 380, 180));
+    wizard->SetAlign(alClient);
+    if (!c.bandFirst) makeBand();
+    // The page's layout: the band as wide as the page, where it is.
+    TNotifyEvent layout = [&](TObject*) {
+      band->SetBounds(10, band->Top(), page->ClientWidth() - 20, band->Height());
+    };
+    (c.handler == Handler::PreviewAligned ? wizard : c.handler == Handler::PreviewOwn ? preview : header)->OnResize =
+        layout;
+    for (TRect size : {Bounds(0, 0, 400, 252), Bounds(0, 0, 500, 300), Bounds(0, 0, 400, 300), Bounds(0, 0, 700, 348)}) {
+      page->SetBoundsRect(size);
+      const int w = size.Width(), h = size.Height();
+      EXPECT_EQ(band->BoundsRect(), Bounds(10, h - 100, w - 20, 90)) << c.name << " at " << w << "x" << h;
+      EXPECT_EQ(preview->BoundsRect(), Bounds(10, 10, w - 20, h - 120)) << c.name << " at " << w << "x" << h;
+    }
+  }
+}
+
+// A control whose window was made before it had a parent (a page filled
+// before the main window places it) is a child of its parent afterwards:
+// its place counts from the parent's client area wherever the parent is on
+// the screen, also once the parent has moved.
+TEST_F(VclTest, AWindowMadeBeforeItsParentKeepsItsPlaceInsideIt) {
+  auto* top = Make<TForm>();
+  top->SetBounds(75, 8, 400, 300);
+  top->Show();
+  auto* page = Make<TFillControl>();
+  HWND made = page->Handle();  // no parent yet: a window of its own
+  page->SetParent(top);
+  page->SetBounds(0, 80, 200, 100);
+  Pump();
+  EXPECT_EQ(GetParent(made), top->Handle());
+  EXPECT_EQ(page->BoundsRect(), Bounds(0, 80, 200, 100));
+  top->SetBounds(300, 200, 500, 350);
+  Pump();
+  EXPECT_EQ(page->BoundsRect(), Bounds(0, 80, 200, 100));
+  POINT origin{0, 0};
+  ClientToScreen(made, &origin);
+  const TPoint expected = top->ClientToScreen(TPoint(0, 80));
+  EXPECT_EQ(TPoint(origin.x, origin.y), expected);
+}
+
 // ---- Focus and tab order ---------------------------------------------------------------------------------
 TEST_F(VclTest, TabMovesTheFocusInTabOrder) {
   auto* form = Make<TForm>();
