@@ -5,12 +5,15 @@
 #include <dirent.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstring>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace taviburn {
 
@@ -25,13 +28,22 @@ std::mutex gJobTurn;
 std::mutex gPauseLock;
 std::function<void()> gPause;
 
-// A thread's name as the kernel has it, without the line end; empty when the
-// thread has ended meanwhile.
-std::string ThreadName(const char* tid) {
-  std::ifstream file(std::string("/proc/self/task/") + tid + "/comm");
+// A thread's name as the kernel has it, without the line end; nothing when
+// the thread has ended meanwhile.
+std::optional<std::string> ThreadName(const std::string& tid) {
+  std::ifstream file("/proc/self/task/" + tid + "/comm");
   std::string name;
-  std::getline(file, name);
+  if (!std::getline(file, name)) return std::nullopt;
   return name;
+}
+
+// The number of the process's threads as the kernel counts them; -1 without
+// /proc.
+int ThreadCount() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("Threads:", 0) == 0) return std::atoi(line.c_str() + 8);
+  return -1;
 }
 
 void Pause() {
@@ -53,6 +65,33 @@ struct TDirCloser {
   void operator()(DIR* d) const { closedir(d); }
 };
 
+std::vector<std::string> ThreadIds() {
+  std::vector<std::string> ids;
+  std::unique_ptr<DIR, TDirCloser> tasks(opendir("/proc/self/task"));
+  if (!tasks) return ids;
+  while (const dirent* entry = readdir(tasks.get()))
+    if (entry->d_name[0] != '.') ids.emplace_back(entry->d_name);
+  return ids;
+}
+
+// The names of the process's threads. The kernel's listing of them stops
+// early, or skips one, when a thread ends while it is made: a listing counts
+// only when it names as many threads as the kernel counts before and after
+// it, and every one of them could still be named.
+std::vector<std::string> ThreadNames() {
+  for (;;) {
+    const int before = ThreadCount();
+    if (before < 0) return {};
+    std::vector<std::string> names;
+    for (const std::string& id : ThreadIds()) {
+      std::optional<std::string> name = ThreadName(id);
+      if (!name) break;
+      names.push_back(*name);
+    }
+    if (static_cast<int>(names.size()) == before && ThreadCount() == before) return names;
+  }
+}
+
 }  // namespace
 
 TLibburnJob::TLibburnJob(const std::function<void()>& start) : turn_(gJobTurn) {
@@ -71,14 +110,8 @@ TLibburnJob::~TLibburnJob() {
 }
 
 int TLibburnJob::LiveThreads() {
-  std::unique_ptr<DIR, TDirCloser> tasks(opendir("/proc/self/task"));
-  if (!tasks) return 0;
-  int count = 0;
-  while (const dirent* entry = readdir(tasks.get())) {
-    if (entry->d_name[0] == '.') continue;
-    if (ThreadName(entry->d_name) == kJobThreadName) ++count;
-  }
-  return count;
+  const std::vector<std::string> names = ThreadNames();
+  return static_cast<int>(std::count(names.begin(), names.end(), kJobThreadName));
 }
 
 void TLibburnJob::SetPause(std::function<void()> pause) {

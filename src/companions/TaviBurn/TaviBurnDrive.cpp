@@ -237,7 +237,8 @@ public:
         return E_FAIL;
       }
       // The writing reads straight from this pipe: a larger one holds more of
-      // the image ahead of the drive (the usual size is enough when refused).
+      // the image ahead of the drive (where the system refuses, the usual
+      // size serves).
       ::fcntl(burnPipe[1], F_SETPIPE_SZ, 1 << 20);
       TChildProcess tool_;
       std::string lastLine;
@@ -369,8 +370,8 @@ private:
       }
     }
     // The track reads the source itself: libburn's fifo would add a thread
-    // that takes itself off libburn's list of jobs on its own schedule, at
-    // the same time as the writing thread (see LibburnJob.h).
+    // that takes itself off libburn's list of jobs on its own schedule, with
+    // no lock against the writing thread doing the same (see LibburnJob.h).
     burn_disc* disc = burn_disc_create();
     burn_session* session = burn_session_create();
     burn_disc_add_session(disc, session, BURN_POS_END);
