@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "companions/TaviBurn/LibburnJob.h"
 #include "companions/TaviBurn/TaviBurnInternal.h"
 #include "core/CompanionModule.h"
 #include "core/LogUtils.h"
@@ -160,7 +161,10 @@ public:
       if (StartLibburn()) {
         burn_drive_info* infos = nullptr;
         unsigned int count = 0;
-        while (!burn_drive_scan(&infos, &count)) {
+        {
+          int scanned = 0;
+          TLibburnJob scan([&] { scanned = burn_drive_scan(&infos, &count); });
+          while (!scanned) scanned = burn_drive_scan(&infos, &count);
         }
         for (unsigned int i = 0; i < count; ++i) {
           char address[BURN_DRIVE_ADR_LEN] = {0};

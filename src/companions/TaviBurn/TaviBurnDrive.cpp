@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "companions/TaviBurn/LibburnJob.h"
 #include "companions/TaviBurn/TaviBurnInternal.h"
 #include "platform/rtl/ChildProcess.h"
 #include "platform/rtl/SysUtils.h"
@@ -235,6 +236,10 @@ public:
         ::close(toolPipe[1]);
         return E_FAIL;
       }
+      // The writing reads straight from this pipe: a larger one holds more of
+      // the image ahead of the drive (where the system refuses, the usual
+      // size serves).
+      ::fcntl(burnPipe[1], F_SETPIPE_SZ, 1 << 20);
       TChildProcess tool_;
       std::string lastLine;
       const bool started = tool_.Start({tool, args, std::string(), toolPipe[1]},
@@ -352,8 +357,10 @@ private:
     if (status != BURN_DISC_BLANK) {
       if (burn_disc_erasable(d) && !IsOverwritable(profile)) {
         if (erase_) erase_->OnErase(0, 1);
-        burn_disc_erase(d, 1);
-        WaitIdle(d, nullptr);
+        {
+          TLibburnJob erase([d] { burn_disc_erase(d, 1); });
+          WaitIdle(d, nullptr);
+        }
         if (erase_) erase_->OnErase(0, 2);
       } else if (!IsOverwritable(profile)) {
         // A write-once disc with data: a DVD written after it would not play.
@@ -362,16 +369,17 @@ private:
         return E_FAIL;
       }
     }
-    burn_source* fifo = burn_fifo_source_new(source, 2048, 4096, 0);
+    // The track reads the source itself: libburn's fifo would add a thread
+    // that takes itself off libburn's list of jobs on its own schedule, with
+    // no lock against the writing thread doing the same (see LibburnJob.h).
     burn_disc* disc = burn_disc_create();
     burn_session* session = burn_session_create();
     burn_disc_add_session(disc, session, BURN_POS_END);
     burn_track* track = burn_track_create();
     burn_track_define_data(track, 0, 0, 1, BURN_MODE1);
-    const bool sourced = fifo && burn_track_set_source(track, fifo) == BURN_SOURCE_OK;
+    const bool sourced = burn_track_set_source(track, source) == BURN_SOURCE_OK;
     burn_session_add_track(session, track, BURN_POS_END);
     burn_source_free(source);
-    if (fifo) burn_source_free(fifo);
     burn_write_opts* options = burn_write_opts_new(d);
     burn_write_opts_set_perform_opc(options, 0);
     burn_write_opts_set_multi(options, 0);
@@ -381,7 +389,7 @@ private:
     if (!ok) Log(std::string("cannot write to ") + name_ + ": " + reasons);
     if (ok) {
       burn_drive_set_speed(d, 0, 0);  // the best the drive and disc allow
-      burn_disc_write(options, disc);
+      TLibburnJob write([options, disc] { burn_disc_write(options, disc); });
       WaitIdle(d, [&](double f) { Report(static_cast<int>(f * kWriteShare)); });
       ok = burn_drive_wrote_well(d) != 0;
       if (!ok) Log("writing to " + name_ + " failed");

@@ -1,9 +1,9 @@
 // The burner component against a file standing in for a disc (a libburn
 // pseudo-drive): engines and burners as the program sees them, media type
 // and blank state, an image burned byte for byte, a DVD folder streamed to
-// the disc, progress to 100, and the image maker (label in the volume
-// descriptor, nothing left behind on failure). The DVD folder is made once
-// by ffmpeg and dvdauthor.
+// the disc and the image again, one right after the other, progress to 100,
+// and the image maker (label in the volume descriptor, nothing left behind
+// on failure). The DVD folder is made once by ffmpeg and dvdauthor.
 #include <dlfcn.h>
 #include <signal.h>
 #include <dvdnav/dvdnav.h>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "companions/TaviBurn/LibburnJob.h"
 #include "companions/include/TaviBurn_TLB.h"
 #include "core/ComMgr.h"
 #include "output/BurnEngine.h"
@@ -164,10 +165,12 @@ TEST_F(BurnTest, AnImageAndAFolderAreWrittenAndReadBack) {
   EXPECT_NE(access(folder->Sub("bad.iso").c_str(), F_OK), 0);
   EXPECT_NE(access(folder->Sub("bad.iso.part").c_str(), F_OK), 0) << "a failed image leaves nothing";
 
-  // The image burned: a byte-identical copy, progress to 100.
+  // The image burned: a byte-identical copy, progress to 100. Each burn
+  // returns once libburn has let go of it: nothing of its is left running.
   TComPtr<TRecorder> progress(new TRecorder());
   burner->SetProgressSink(progress.Get(), 0);
   ASSERT_EQ(burner->BurnImage(UTF8ToString(image)), S_OK);
+  EXPECT_EQ(taviburn::TLibburnJob::LiveThreads(), 0);
   const std::string written = testsupport::ReadBytes(disc);
   ASSERT_GE(written.size(), bytes.size());
   EXPECT_EQ(written.substr(0, bytes.size()), bytes);
@@ -179,13 +182,21 @@ TEST_F(BurnTest, AnImageAndAFolderAreWrittenAndReadBack) {
   burner->GetFreeSpace(&space);
   EXPECT_GE(space, static_cast<Int64>(written.size())) << "what the disc holds once overwritten";
 
-  // The folder streamed over it: a disc with the label given to the burner.
+  // The folder streamed over it at once: a disc with the label given to the
+  // burner.
   burner->SetVolumeLabel(u"STREAMED");
   ASSERT_EQ(burner->BurnFolder(UTF8ToString(dvd)), S_OK);
+  EXPECT_EQ(taviburn::TLibburnJob::LiveThreads(), 0);
   const std::string streamed = testsupport::ReadBytes(disc);
   EXPECT_EQ(streamed.substr(32768 + 40, 8), "STREAMED");
   EXPECT_NE(streamed.find("VIDEO_TS"), std::string::npos);
   EXPECT_EQ(PlayerTitles(disc), 1) << "a player opens the disc";
+
+  // And the image again right after: the disc holds it, not what was there.
+  ASSERT_EQ(burner->BurnImage(UTF8ToString(image)), S_OK);
+  EXPECT_EQ(taviburn::TLibburnJob::LiveThreads(), 0);
+  EXPECT_EQ(testsupport::ReadBytes(disc).substr(0, bytes.size()), bytes);
+  EXPECT_EQ(PlayerTitles(disc), 1);
 
   EXPECT_NE(burner->BurnImage(UTF8ToString(folder->Sub("missing.iso"))), S_OK);
 }
