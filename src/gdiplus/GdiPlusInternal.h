@@ -250,6 +250,35 @@ GpStatus DecodeDib(const std::uint8_t* data, size_t size, bool iconMask, Pixels&
 GpStatus DecodePngPixels(const std::uint8_t* data, size_t size, Pixels& out, PixelFormat& format, float& dpiX,
                          float& dpiY);
 
+// A JPEG stream that is a piece of another format's picture (a TIFF's strip
+// or tile), decoded by the JPEG reader under the limits of a JPEG file: its
+// scans weighed before they are walked, its buffers within the budget, the
+// abort probe asked between its steps.
+enum class JpegColour { Guess, Grey, Rgb, YCbCr, Cmyk };
+struct JpegPiece {
+  const std::uint8_t* data = nullptr;
+  size_t size = 0;
+  // An abbreviated stream's tables, kept apart (a TIFF's JPEGTables), or none.
+  const std::uint8_t* tables = nullptr;
+  size_t tablesSize = 0;
+  // The colour space the container says (else guessed from the stream).
+  JpegColour colour = JpegColour::Guess;
+  // The bytes the whole picture holds decoded beside the piece's own rows
+  // (all its pixels at the scale read): taken from the budget first.
+  std::uint64_t heldBytes = 0;
+};
+// Decodes the piece at scale M/8: begin(w, h) is told its output size,
+// rowAt(y) says where row y goes (w pixels of 32 bits), done(y) is told
+// once it is there as opaque ARGB. ValueOverflow for too many scans,
+// OutOfMemory beyond the budget, Aborted when stopped.
+GpStatus DecodeJpegPiece(const JpegPiece& piece, unsigned scaleNum, const std::function<GpStatus(int, int)>& begin,
+                         const std::function<std::uint32_t*(int)>& rowAt, const std::function<void(int)>& done);
+// Whether the piece's stream has more than one scan (reads its header).
+bool JpegPieceHasMultipleScans(const JpegPiece& piece);
+// The least M (1 to 8) for which a width x height JPEG decoded at scale M/8
+// is at least minW x minH.
+unsigned JpegScaleFor(std::int64_t width, std::int64_t height, int minW, int minH);
+
 struct EncodeInput {
   const Pixels& pixels;
   PixelFormat format;

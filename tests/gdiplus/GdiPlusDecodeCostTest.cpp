@@ -10,6 +10,8 @@
 #include "gdiplus/GdiPlusInternal.h"
 #include "gdiplus/JpegScanLimit.h"
 
+#include <optional>
+
 using namespace imaging;
 
 namespace {
@@ -182,6 +184,165 @@ TEST(DecodeCost, ATiffIsLoadedFromItsHeaderAndReducedBandByBand) {
     // Red grows down the right half: top row 20, bottom row 139.
     EXPECT_TRUE(Near(PixelOf(thumb, 35, 0), 0xFF163CDCu, 4)) << std::hex << PixelOf(thumb, 35, 0);
     EXPECT_TRUE(Near(PixelOf(thumb, 35, 29), 0xFF893CDCu, 4)) << std::hex << PixelOf(thumb, 35, 29);
+    GdipDisposeImage(thumb);
+    GdipDisposeImage(image);
+  }
+}
+
+// The colour of stored pixel (x, y) of a w-wide picture in MakeJpeg's
+// halves, red growing down the right half; sample k (3: alpha, lower on the
+// right).
+std::uint8_t HalvesSample(int w, int x, int y, int k) {
+  const bool left = x < w / 2;
+  static const std::uint8_t kLeft[4] = {200, 40, 30, 255}, kRight[4] = {0, 60, 220, 200};
+  return left ? kLeft[k] : k == 0 ? static_cast<std::uint8_t>(20 + y) : kRight[k];
+}
+
+// Simple writers store a picture as one strip: it is read a few rows at a
+// time whatever its samples, compression and orientation, so a reduced read
+// holds a band, not the whole picture beside the strip (within the limit
+// of a full decode of a picture four times that), and a whole read gives
+// the picture as stored.
+TEST(DecodeCost, ATiffInOneStripIsReadAFewRowsAtATime) {
+  const int w = 160, h = 120;
+  const struct {
+    const char* name;
+    TiffForm form;
+    bool mirrored, upsideDown;
+  } cases[] = {{"8-bit RGBA", {8, 4}, false, false},
+               {"16-bit RGB", {16, 3}, false, false},
+               {"16-bit RGBA", {16, 4}, false, false},
+               {"8-bit grey", {8, 1}, false, false},
+               {"LZW, stored bottom row first", {8, 3, COMPRESSION_LZW, 0, ORIENTATION_BOTLEFT}, false, true},
+               {"stored right column first", {8, 3, COMPRESSION_ADOBE_DEFLATE, 0, ORIENTATION_TOPRIGHT}, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes bytes = MakeLibTiff(std::string("one-strip-") + std::to_string(&c - cases) + ".tif", w, h, c.form,
+                                    [](int x, int y, int k) { return HalvesSample(w, x, y, k); });
+    // The pixel shown at (x, y): its stored one.
+    const auto expected = [&](int x, int y) {
+      const int sx = c.mirrored ? w - 1 - x : x, sy = c.upsideDown ? h - 1 - y : y;
+      const auto at = [&](int k) { return ARGB{HalvesSample(w, sx, sy, c.form.samples == 1 ? 0 : k)}; };
+      return ((c.form.samples == 4 ? at(3) : 255u) << 24) | (at(0) << 16) | (at(1) << 8) | at(2);
+    };
+    {
+      LimitGuard limit(100 * 100);
+      const UnicodeString path = TempPath("one-strip-reduced.tif");
+      WriteBytes(path, bytes);
+      GpImage* image = nullptr;
+      ASSERT_EQ(Ok, GdipLoadImageFromFileForThumbnail(path.c_str(), &image));
+      GpImage* thumb = nullptr;
+      ASSERT_EQ(Ok, GdipGetImageThumbnail(image, 40, 30, &thumb, nullptr, nullptr));
+      for (const auto& [x, y] : {std::pair{1, 15}, std::pair{38, 0}, std::pair{38, 29}})
+        EXPECT_TRUE(Near(PixelOf(thumb, x, y), expected(x * 4 + 1, y * 4 + 1), 4))
+            << x << "," << y << ": " << std::hex << PixelOf(thumb, x, y);
+      GdipDisposeImage(thumb);
+      GdipDisposeImage(image);
+    }
+    GpImage* image = Load(bytes);
+    ASSERT_NE(image, nullptr);
+    GpStatus st = GenericError;
+    const std::vector<std::uint32_t> whole = ReadWhole(image, PixelFormat32bppARGB, st);
+    ASSERT_EQ(Ok, st);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{w - 1, 0}, std::pair{w - 1, h - 1}, std::pair{3, h - 2}}) {
+      EXPECT_TRUE(Near(whole[static_cast<size_t>(y) * w + x], expected(x, y), 2))
+          << x << "," << y << ": " << std::hex << whole[static_cast<size_t>(y) * w + x];
+      ARGB pixel = 0;
+      EXPECT_EQ(Ok, GdipBitmapGetPixel(image, x, y, &pixel));
+      EXPECT_TRUE(Near(pixel, expected(x, y), 2)) << x << "," << y << ": " << std::hex << pixel;
+    }
+    GdipDisposeImage(image);
+  }
+}
+
+// A TIFF whose strips or tiles are JPEG streams is read by the JPEG reader:
+// the same JPEG stored as a TIFF's one strip is held to the same limits as
+// the file (its scans weighed, its buffer within the budget: refused where
+// the file is, with the same status, and still making a thumbnail where
+// the file does).
+TEST(DecodeCost, AJpegInsideATiffIsHeldToTheLimitsOfAJpegFile) {
+  const struct {
+    const char* name;
+    std::uint64_t limit;  // picture size limit, pixels (0: the default)
+    Bytes jpeg;
+    int w, h;
+    bool grey;
+    GpStatus thumbnail, whole;
+  } cases[] = {
+      {"six honest scans", 0, encoded::FlatJpegOfScans(64, 48, 6), 64, 48, true, Ok, Ok},
+      {"scans over the count limit", 0, encoded::FlatJpegOfScans(64, 48, JpegScanLimit + 1, true), 64, 48, true,
+       ValueOverflow, ValueOverflow},
+      {"scans over the work limit", 0, encoded::FlatJpegOfScans(64, 48, 12), 64, 48, true, ValueOverflow,
+       ValueOverflow},
+      {"progressive 4:4:4 of the whole budget", 1000 * 1000, MakeJpeg(1000, 1000, true, true), 1000, 1000, false, Ok,
+       OutOfMemory},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<LimitGuard> limit;
+    if (c.limit) limit.emplace(c.limit);
+    const Bytes tiff = JpegAsTiff("jpeg-strip.tif", c.w, c.h, c.jpeg, c.grey, 1);
+    for (const Bytes* bytes : {&c.jpeg, &tiff}) {
+      SCOPED_TRACE(bytes == &tiff ? "as a TIFF" : "as a file");
+      GpImage* image = Load(*bytes);
+      ASSERT_NE(image, nullptr);
+      GpImage* thumb = nullptr;
+      EXPECT_EQ(c.thumbnail, GdipGetImageThumbnail(image, 32, 24, &thumb, nullptr, nullptr));
+      if (thumb) {
+        const ARGB left = c.grey ? 0xFF606060u : 0xFFC8281Eu;
+        EXPECT_TRUE(Near(PixelOf(thumb, 2, 12), left, 12)) << std::hex << PixelOf(thumb, 2, 12);
+        GdipDisposeImage(thumb);
+      }
+      GpStatus st = GenericError;
+      ReadWhole(image, PixelFormat32bppARGB, st);
+      EXPECT_EQ(c.whole, st);
+      ARGB pixel = 0;
+      EXPECT_EQ(c.whole, GdipBitmapGetPixel(image, 1, 1, &pixel));
+      GdipDisposeImage(image);
+    }
+  }
+}
+
+// TIFFs of JPEG strips and tiles as libtiff writes them (YCbCr, halved
+// colour, the tables apart) read whole, row by row and reduced, in every
+// orientation and tile arrangement (tiles over the picture's edge).
+TEST(DecodeCost, JpegStripsAndTilesReadAsStored) {
+  const int w = 100, h = 72;
+  const struct {
+    const char* name;
+    TiffForm form;
+    bool upsideDown, mirrored;
+  } cases[] = {{"strips of 16 rows", {8, 3, COMPRESSION_JPEG, 16}, false, false},
+               {"tiles of 32", {8, 3, COMPRESSION_JPEG, 0, ORIENTATION_TOPLEFT, 32}, false, false},
+               {"one strip, bottom row first", {8, 3, COMPRESSION_JPEG, 0, ORIENTATION_BOTLEFT}, true, false},
+               {"tiles, right column first", {8, 3, COMPRESSION_JPEG, 0, ORIENTATION_TOPRIGHT, 16}, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes bytes = MakeLibTiff(std::string("jpeg-") + std::to_string(&c - cases) + ".tif", w, h, c.form,
+                                    [](int x, int y, int k) { return HalvesSample(w, x, y, k); });
+    // Away from the halves' edge and the colour's blocks there.
+    const auto expected = [&](int x, int y) {
+      const int sx = c.mirrored ? w - 1 - x : x, sy = c.upsideDown ? h - 1 - y : y;
+      return 0xFF000000u | (ARGB{HalvesSample(w, sx, sy, 0)} << 16) | (ARGB{HalvesSample(w, sx, sy, 1)} << 8) |
+             HalvesSample(w, sx, sy, 2);
+    };
+    GpImage* image = Load(bytes);
+    ASSERT_NE(image, nullptr);
+    GpStatus st = GenericError;
+    const std::vector<std::uint32_t> rows = ReadWhole(image, PixelFormat32bppARGB, st);
+    ASSERT_EQ(Ok, st);
+    EXPECT_FALSE(image->decoded) << "read row by row into the reader's buffer";
+    GpImage* thumb = nullptr;
+    ASSERT_EQ(Ok, GdipGetImageThumbnail(image, 25, 18, &thumb, nullptr, nullptr));
+    for (const auto& [x, y] : {std::pair{4, 4}, std::pair{w - 5, 4}, std::pair{w - 5, h - 5}, std::pair{20, h - 9}}) {
+      EXPECT_TRUE(Near(rows[static_cast<size_t>(y) * w + x], expected(x, y), 8))
+          << x << "," << y << ": " << std::hex << rows[static_cast<size_t>(y) * w + x];
+      ARGB pixel = 0;
+      EXPECT_EQ(Ok, GdipBitmapGetPixel(image, x, y, &pixel));
+      EXPECT_TRUE(Near(pixel, expected(x, y), 8)) << x << "," << y << ": " << std::hex << pixel;
+      EXPECT_TRUE(Near(PixelOf(thumb, x / 4, y / 4), expected(x / 4 * 4 + 2, y / 4 * 4 + 2), 12))
+          << x / 4 << "," << y / 4 << ": " << std::hex << PixelOf(thumb, x / 4, y / 4);
+    }
     GdipDisposeImage(thumb);
     GdipDisposeImage(image);
   }
