@@ -220,17 +220,31 @@ public:
     });
   }
 
+  // A page of JPEG pieces comes scaled down by its decoder to no less than
+  // asked, into a picture of that size; any other page's rows are reduced
+  // as they come.
   GpStatus DecodeScaled(int minW, int minH, Pixels& out) override {
+    Pixels scaled;
+    const auto whole = [&](TIFF* t, std::uint32_t w, std::uint32_t h) -> std::uint32_t* {
+      if (OwnJpegColour(t) == JpegColour::Guess) return nullptr;
+      scaled.Allocate(static_cast<int>(w), static_cast<int>(h), Storage::Rgb);
+      return scaled.argb.data();
+    };
     std::unique_ptr<RowReducer> reducer;
     std::vector<std::uint32_t> row;
     const int least[2] = {minW, minH};
-    const GpStatus st = Bands(0, least, BandAtATime, [&](int y, const std::uint32_t* argb, int w) {
+    const GpStatus st = Bands(0, least, whole, [&](int y, const std::uint32_t* argb, int w) {
+      if (!scaled.argb.empty()) return;
       if (!reducer) reducer = std::make_unique<RowReducer>(w, height_, minW, minH);
       row.resize(static_cast<size_t>(w));
       for (int x = 0; x < w; ++x) row[x] = Unpremultiply(argb[x]);
       reducer->Add(y, row.data(), w);
     });
     if (st != Ok) return st;
+    if (!scaled.argb.empty()) {
+      out = std::move(scaled);
+      return Ok;
+    }
     if (!reducer) return GenericError;
     out = reducer->Finish();
     return Ok;
