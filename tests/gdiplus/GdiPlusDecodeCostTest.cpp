@@ -198,6 +198,40 @@ std::uint8_t HalvesSample(int w, int x, int y, int k) {
   return left ? kLeft[k] : k == 0 ? static_cast<std::uint8_t>(20 + y) : kRight[k];
 }
 
+// A TIFF of MakeLibTiff in HalvesSample's colours, stored as form says,
+// and how its orientation shows the stored pixels.
+struct THalvesTiff {
+  const char* name;
+  TiffForm form;
+  bool mirrored, upsideDown;
+};
+
+Bytes MakeHalvesTiff(const THalvesTiff& c, int w, int h) {
+  return MakeLibTiff(std::string("halves-") + c.name + ".tif", w, h, c.form,
+                     [w](int x, int y, int k) { return HalvesSample(w, x, y, k); });
+}
+
+// The pixel shown at (x, y): its stored one (grey, or with alpha, as stored).
+ARGB HalvesShown(const THalvesTiff& c, int w, int h, int x, int y) {
+  const int sx = c.mirrored ? w - 1 - x : x, sy = c.upsideDown ? h - 1 - y : y;
+  const auto at = [&](int k) { return ARGB{HalvesSample(w, sx, sy, c.form.samples == 1 ? 0 : k)}; };
+  return ((c.form.samples == 4 ? at(3) : 255u) << 24) | (at(0) << 16) | (at(1) << 8) | at(2);
+}
+
+// The pixels at the points of a whole read into the reader's buffer (rows)
+// and of the image itself are the ones shown there.
+void ExpectShown(GpImage* image, const std::vector<std::uint32_t>& rows, const THalvesTiff& c, int w, int h,
+                 std::initializer_list<std::pair<int, int>> points, int tolerance) {
+  for (const auto& [x, y] : points) {
+    const ARGB expected = HalvesShown(c, w, h, x, y);
+    EXPECT_TRUE(Near(rows[static_cast<size_t>(y) * w + x], expected, tolerance))
+        << x << "," << y << ": " << std::hex << rows[static_cast<size_t>(y) * w + x];
+    ARGB pixel = 0;
+    EXPECT_EQ(Ok, GdipBitmapGetPixel(image, x, y, &pixel));
+    EXPECT_TRUE(Near(pixel, expected, tolerance)) << x << "," << y << ": " << std::hex << pixel;
+  }
+}
+
 // Simple writers store a picture as one strip: it is read a few rows at a
 // time whatever its samples, compression and orientation, so a reduced read
 // holds a band, not the whole picture beside the strip (within the limit
@@ -205,11 +239,7 @@ std::uint8_t HalvesSample(int w, int x, int y, int k) {
 // the picture as stored.
 TEST(DecodeCost, ATiffInOneStripIsReadAFewRowsAtATime) {
   const int w = 160, h = 120;
-  const struct {
-    const char* name;
-    TiffForm form;
-    bool mirrored, upsideDown;
-  } cases[] = {{"8-bit RGBA", {8, 4}, false, false},
+  const THalvesTiff cases[] = {{"8-bit RGBA", {8, 4}, false, false},
                {"16-bit RGB", {16, 3}, false, false},
                {"16-bit RGBA", {16, 4}, false, false},
                {"8-bit grey", {8, 1}, false, false},
@@ -217,14 +247,8 @@ TEST(DecodeCost, ATiffInOneStripIsReadAFewRowsAtATime) {
                {"stored right column first", {8, 3, COMPRESSION_ADOBE_DEFLATE, 0, ORIENTATION_TOPRIGHT}, true, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Bytes bytes = MakeLibTiff(std::string("one-strip-") + std::to_string(&c - cases) + ".tif", w, h, c.form,
-                                    [](int x, int y, int k) { return HalvesSample(w, x, y, k); });
-    // The pixel shown at (x, y): its stored one.
-    const auto expected = [&](int x, int y) {
-      const int sx = c.mirrored ? w - 1 - x : x, sy = c.upsideDown ? h - 1 - y : y;
-      const auto at = [&](int k) { return ARGB{HalvesSample(w, sx, sy, c.form.samples == 1 ? 0 : k)}; };
-      return ((c.form.samples == 4 ? at(3) : 255u) << 24) | (at(0) << 16) | (at(1) << 8) | at(2);
-    };
+    const Bytes bytes = MakeHalvesTiff(c, w, h);
+    const auto expected = [&](int x, int y) { return HalvesShown(c, w, h, x, y); };
     {
       LimitGuard limit(100 * 100);
       const UnicodeString path = TempPath("one-strip-reduced.tif");
@@ -244,13 +268,7 @@ TEST(DecodeCost, ATiffInOneStripIsReadAFewRowsAtATime) {
     GpStatus st = GenericError;
     const std::vector<std::uint32_t> whole = ReadWhole(image, PixelFormat32bppARGB, st);
     ASSERT_EQ(Ok, st);
-    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{w - 1, 0}, std::pair{w - 1, h - 1}, std::pair{3, h - 2}}) {
-      EXPECT_TRUE(Near(whole[static_cast<size_t>(y) * w + x], expected(x, y), 2))
-          << x << "," << y << ": " << std::hex << whole[static_cast<size_t>(y) * w + x];
-      ARGB pixel = 0;
-      EXPECT_EQ(Ok, GdipBitmapGetPixel(image, x, y, &pixel));
-      EXPECT_TRUE(Near(pixel, expected(x, y), 2)) << x << "," << y << ": " << std::hex << pixel;
-    }
+    ExpectShown(image, whole, c, w, h, {{0, 0}, {w - 1, 0}, {w - 1, h - 1}, {3, h - 2}}, 2);
     GdipDisposeImage(image);
   }
 }
@@ -308,24 +326,16 @@ TEST(DecodeCost, AJpegInsideATiffIsHeldToTheLimitsOfAJpegFile) {
 // orientation and tile arrangement (tiles over the picture's edge).
 TEST(DecodeCost, JpegStripsAndTilesReadAsStored) {
   const int w = 100, h = 72;
-  const struct {
-    const char* name;
-    TiffForm form;
-    bool upsideDown, mirrored;
-  } cases[] = {{"strips of 16 rows", {8, 3, COMPRESSION_JPEG, 16}, false, false},
-               {"tiles of 32", {8, 3, COMPRESSION_JPEG, 0, ORIENTATION_TOPLEFT, 32}, false, false},
-               {"one strip, bottom row first", {8, 3, COMPRESSION_JPEG, 0, ORIENTATION_BOTLEFT}, true, false},
-               {"tiles, right column first", {8, 3, COMPRESSION_JPEG, 0, ORIENTATION_TOPRIGHT, 16}, false, true}};
+  const THalvesTiff cases[] = {
+      {"JPEG strips of 16 rows", {8, 3, COMPRESSION_JPEG, 16}, false, false},
+      {"JPEG tiles of 32", {8, 3, COMPRESSION_JPEG, 0, ORIENTATION_TOPLEFT, 32}, false, false},
+      {"JPEG in one strip, bottom row first", {8, 3, COMPRESSION_JPEG, 0, ORIENTATION_BOTLEFT}, false, true},
+      {"JPEG tiles, right column first", {8, 3, COMPRESSION_JPEG, 0, ORIENTATION_TOPRIGHT, 16}, true, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Bytes bytes = MakeLibTiff(std::string("jpeg-") + std::to_string(&c - cases) + ".tif", w, h, c.form,
-                                    [](int x, int y, int k) { return HalvesSample(w, x, y, k); });
-    // Away from the halves' edge and the colour's blocks there.
-    const auto expected = [&](int x, int y) {
-      const int sx = c.mirrored ? w - 1 - x : x, sy = c.upsideDown ? h - 1 - y : y;
-      return 0xFF000000u | (ARGB{HalvesSample(w, sx, sy, 0)} << 16) | (ARGB{HalvesSample(w, sx, sy, 1)} << 8) |
-             HalvesSample(w, sx, sy, 2);
-    };
+    const Bytes bytes = MakeHalvesTiff(c, w, h);
+    // (Read away from the halves' edge and the colour's blocks there.)
+    const auto expected = [&](int x, int y) { return HalvesShown(c, w, h, x, y); };
     GpImage* image = Load(bytes);
     ASSERT_NE(image, nullptr);
     GpStatus st = GenericError;
@@ -334,12 +344,8 @@ TEST(DecodeCost, JpegStripsAndTilesReadAsStored) {
     EXPECT_FALSE(image->decoded) << "read row by row into the reader's buffer";
     GpImage* thumb = nullptr;
     ASSERT_EQ(Ok, GdipGetImageThumbnail(image, 25, 18, &thumb, nullptr, nullptr));
+    ExpectShown(image, rows, c, w, h, {{4, 4}, {w - 5, 4}, {w - 5, h - 5}, {20, h - 9}}, 8);
     for (const auto& [x, y] : {std::pair{4, 4}, std::pair{w - 5, 4}, std::pair{w - 5, h - 5}, std::pair{20, h - 9}}) {
-      EXPECT_TRUE(Near(rows[static_cast<size_t>(y) * w + x], expected(x, y), 8))
-          << x << "," << y << ": " << std::hex << rows[static_cast<size_t>(y) * w + x];
-      ARGB pixel = 0;
-      EXPECT_EQ(Ok, GdipBitmapGetPixel(image, x, y, &pixel));
-      EXPECT_TRUE(Near(pixel, expected(x, y), 8)) << x << "," << y << ": " << std::hex << pixel;
       EXPECT_TRUE(Near(PixelOf(thumb, x / 4, y / 4), expected(x / 4 * 4 + 2, y / 4 * 4 + 2), 12))
           << x / 4 << "," << y / 4 << ": " << std::hex << PixelOf(thumb, x / 4, y / 4);
     }
