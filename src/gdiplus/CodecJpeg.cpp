@@ -170,7 +170,8 @@ bool SetColour(jpeg_decompress_struct& c, JpegColour colour) {
 template <class Begin, class RowAt, class Done>
 GpStatus DecodeWith(const JpegPiece& in, unsigned scaleNum, Begin begin, RowAt rowAt, Done done) {
   Decompressor d;
-  if (!OpenHeader(&d, in.data, in.size, in.tables, in.tablesSize) || !SetColour(d.cinfo, in.colour))
+  if (!OpenHeader(&d, in.data, in.size, in.tables, in.tablesSize) || !SetColour(d.cinfo, in.colour) ||
+      (in.maxWidth > 0 && d.cinfo.image_width > in.maxWidth) || (in.maxHeight > 0 && d.cinfo.image_height > in.maxHeight))
     return DecodeFailure(GenericError);
   const bool cmyk = IsCmyk(d.cinfo);
   d.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;

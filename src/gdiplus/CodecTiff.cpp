@@ -391,6 +391,8 @@ private:
       TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &ph);
     }
     if (pw == 0 || ph == 0) return GenericError;
+    // A piece's stream is no larger than its strip or tile.
+    const std::uint32_t streamW = pw, streamH = ph;
     pw = std::min(pw, page.w);
     ph = std::min(ph, page.h);
     const std::uint32_t across = (page.w + pw - 1) / pw, down = (page.h + ph - 1) / ph;
@@ -409,9 +411,17 @@ private:
     std::uint32_t tablesSize = 0;
     const void* tables = nullptr;
     if (!TIFFGetField(t, TIFFTAG_JPEGTABLES, &tablesSize, &tables)) tablesSize = 0;
-    std::uint32_t* target = whole(t, w, h);
-    // Without the page's buffer: a row of tiles, or a strip's row.
-    std::vector<std::uint32_t> band(target ? 0 : static_cast<size_t>(w) * (tiled ? bandRows : 1));
+    // The page's buffer is asked for once the first piece's decoder has
+    // taken its own (a picture beyond the budget is refused before either),
+    // else a row of tiles, or a strip's row, is held.
+    std::uint32_t* target = nullptr;
+    bool begun = false;
+    std::vector<std::uint32_t> band;
+    const auto begin = [&] {
+      begun = true;
+      target = whole(t, w, h);
+      if (!target) band.resize(static_cast<size_t>(w) * (tiled ? bandRows : 1));
+    };
     std::vector<std::uint32_t> decoded;
     const auto shownRow = [&](std::uint32_t y) { return page.flipRows ? h - 1 - y : y; };
     const auto rowOf = [&](std::uint32_t y, std::uint32_t r) {
@@ -428,6 +438,8 @@ private:
         piece.tablesSize = tablesSize;
         piece.colour = colour;
         piece.heldBytes = std::uint64_t{w} * h * 4;
+        piece.maxWidth = streamW;
+        piece.maxHeight = streamH;
         const std::uint32_t columns = xs[i + 1] - xs[i];
         const std::uint32_t x = page.flipColumns ? w - xs[i] - columns : xs[i];
         const GpStatus st = DecodeJpegPiece(
@@ -436,6 +448,7 @@ private:
               // A piece smaller than its place is damaged; rows or columns
               // beyond it (a tile over the page's edge) are left out.
               if (ow < static_cast<int>(columns) || oh < static_cast<int>(rows)) return GenericError;
+              if (!begun) begin();
               decoded.resize(static_cast<size_t>(ow));
               return Ok;
             },

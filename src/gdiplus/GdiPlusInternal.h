@@ -266,6 +266,9 @@ struct JpegPiece {
   // The bytes the whole picture holds decoded beside the piece's own rows
   // (all its pixels at the scale read): taken from the budget first.
   std::uint64_t heldBytes = 0;
+  // The largest stream the container has room for (0: any); a larger one
+  // is damaged, and refused before its decoder walks it.
+  std::uint32_t maxWidth = 0, maxHeight = 0;
 };
 // Decodes the piece at scale M/8: begin(w, h) is told its output size,
 // rowAt(y) says where row y goes (w pixels of 32 bits), done(y) is told
