@@ -167,15 +167,17 @@ inline std::uint32_t Premultiply(std::uint32_t argb) {
   b = (b + (b >> 8)) >> 8;
   return (a << 24) | (r << 16) | (g << 8) | b;
 }
+// A premultiplied channel c of alpha a unpremultiplied, (c * 255 + a / 2) / a
+// at most 255, at [a * 256 + c]: rows of translucent pixels are taken apart
+// a table look-up a channel, not a division.
+extern const std::uint8_t* const kUnpremultiplied;
 inline std::uint32_t Unpremultiply(std::uint32_t p) {
   std::uint32_t a = p >> 24;
   if (a == 255) return p;
   if (a == 0) return 0;
-  auto ch = [a](std::uint32_t c) {
-    std::uint32_t v = (c * 255 + a / 2) / a;
-    return v > 255 ? 255u : v;
-  };
-  return (a << 24) | (ch((p >> 16) & 0xFF) << 16) | (ch((p >> 8) & 0xFF) << 8) | ch(p & 0xFF);
+  const std::uint8_t* ch = kUnpremultiplied + a * 256;
+  return (a << 24) | (std::uint32_t{ch[(p >> 16) & 0xFF]} << 16) | (std::uint32_t{ch[(p >> 8) & 0xFF]} << 8) |
+         ch[p & 0xFF];
 }
 // One row of pixels as non-premultiplied ARGB.
 void ReadArgbRow(const Pixels& px, int y, int x0, int count, std::uint32_t* out);
