@@ -322,15 +322,18 @@ TEST(DecodeCost, AJpegInsideATiffIsHeldToTheLimitsOfAJpegFile) {
 }
 
 // TIFFs of JPEG strips and tiles as libtiff writes them (YCbCr, halved
-// colour, the tables apart) read whole, row by row and reduced, in every
-// orientation and tile arrangement (tiles over the picture's edge).
+// colour, the tables apart; or RGB with alpha) read whole, row by row and
+// reduced, in every orientation and tile arrangement (tiles over the
+// picture's edge).
 TEST(DecodeCost, JpegStripsAndTilesReadAsStored) {
   const int w = 100, h = 72;
   const THalvesTiff cases[] = {
       {"JPEG strips of 16 rows", {8, 3, COMPRESSION_JPEG, 16}, false, false},
       {"JPEG tiles of 32", {8, 3, COMPRESSION_JPEG, 0, ORIENTATION_TOPLEFT, 32}, false, false},
       {"JPEG in one strip, bottom row first", {8, 3, COMPRESSION_JPEG, 0, ORIENTATION_BOTLEFT}, false, true},
-      {"JPEG tiles, right column first", {8, 3, COMPRESSION_JPEG, 0, ORIENTATION_TOPRIGHT, 16}, true, false}};
+      {"JPEG tiles, right column first", {8, 3, COMPRESSION_JPEG, 0, ORIENTATION_TOPRIGHT, 16}, true, false},
+      // (Not the JPEG reader's: its pieces are of one scan, left to libtiff.)
+      {"JPEG strips with alpha", {8, 4, COMPRESSION_JPEG, 16}, false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Bytes bytes = MakeHalvesTiff(c, w, h);

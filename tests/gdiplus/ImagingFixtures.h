@@ -253,8 +253,8 @@ inline Bytes MakeTwoPageTiff(const std::string& path) {
   return ReadBytes(UTF8ToString(path));
 }
 
-// How MakeLibTiff stores a picture. JPEG: YCbCr 4:2:0 by libtiff's own
-// encoder, its tables apart (JPEGTables).
+// How MakeLibTiff stores a picture. JPEG: by libtiff's own encoder, its
+// tables apart (JPEGTables), three samples as YCbCr 4:2:0.
 struct TiffForm {
   int bits = 8;     // a sample: 8 or 16
   int samples = 3;  // 1 grey, 3 RGB, 4 RGB and unassociated alpha
@@ -281,7 +281,7 @@ inline Bytes MakeLibTiff(const std::string& name, int w, int h, const TiffForm& 
     const std::uint16_t extra = EXTRASAMPLE_UNASSALPHA;
     TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
   }
-  if (form.compression == COMPRESSION_JPEG) {
+  if (form.compression == COMPRESSION_JPEG && form.samples == 3) {
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
     TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
   } else {
