@@ -321,6 +321,23 @@ TEST(DecodeCost, AJpegInsideATiffIsHeldToTheLimitsOfAJpegFile) {
   }
 }
 
+// A strip's JPEG stream larger than the strip (a damaged or hostile file)
+// is refused before it is decoded, by a reduced read as by a whole one.
+TEST(DecodeCost, AJpegStreamLargerThanItsStripIsRefused) {
+  const Bytes jpeg = encoded::FlatJpegOfScans(64, 48, 6);
+  for (const auto& [w, h] : {std::pair{64, 16}, std::pair{32, 48}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    GpImage* image = Load(JpegAsTiff("jpeg-larger.tif", w, h, jpeg, true, 1));
+    ASSERT_NE(image, nullptr);
+    GpImage* thumb = nullptr;
+    EXPECT_EQ(GenericError, GdipGetImageThumbnail(image, 8, 4, &thumb, nullptr, nullptr));
+    if (thumb) GdipDisposeImage(thumb);
+    ARGB pixel = 0;
+    EXPECT_EQ(GenericError, GdipBitmapGetPixel(image, 0, 0, &pixel));
+    GdipDisposeImage(image);
+  }
+}
+
 // TIFFs of JPEG strips and tiles as libtiff writes them (YCbCr, halved
 // colour, the tables apart; or RGB with alpha) read whole, row by row and
 // reduced, in every orientation and tile arrangement (tiles over the
