@@ -10,16 +10,20 @@
 //
 // The pictures are made first in a temporary folder: small files that
 // declare large pictures, as damaged or hostile files do (JPEGs of
-// thousands of progressive scans among them), and a real photo of the
+// thousands of progressive scans among them, JPEGs inside TIFFs and TIFFs
+// stored in one large strip), and a real photo of the
 // budget's size (BENCH_PICTURECOST_PHOTO=0 leaves it out: it takes a few
 // seconds to encode). The target is at most 512 MiB and 3 s of processor
 // time for every file under 1 MB in every reader, or a refusal.
 //
 //   bench_picturecost                      the table of every picture and reader
 //   bench_picturecost --read READER FILE   one reader on one file (prints what it got)
+//   bench_picturecost --write FOLDER       the pictures alone, into FOLDER (to read them
+//                                          with another build's readers)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <algorithm>
@@ -77,6 +81,39 @@ Bytes FlatTiff(int w, int h) {
   GdipDisposeImage(bitmap);
   if (st != Ok) return {};
   return Bytes(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+}
+
+// A flat 8192 x 8192 progressive JPEG with the colour at full resolution
+// (4:4:4), Huffman or arithmetic coded, stored whole as a TIFF's one strip
+// (compression 7, YCbCr).
+Bytes JpegInTiff(bool arithmetic) {
+  const encoded::Bytes jpeg = encoded::EncodeJpeg(8192, 8192, {true, true, 85, false, arithmetic},
+                                                  [](int, std::uint8_t* row) { std::fill(row, row + 8192 * 3, 0x60); });
+  return AsBytes(encoded::TiffOfOneStrip(8192, 8192, {8, 3, 7, 6, 1}, jpeg));
+}
+
+// A flat 8192 x 8192 TIFF of one deflated strip, as simple writers store a
+// picture: `samples` samples of `bits` bits a pixel (4: with alpha).
+Bytes OneStripTiff(int bits, int samples) {
+  const size_t row = size_t(8192) * samples * (bits / 8);
+  std::vector<std::uint8_t> line(row, 0x60);
+  encoded::Bytes strip;
+  z_stream z{};
+  deflateInit(&z, 9);
+  std::vector<std::uint8_t> chunk(1 << 16);
+  for (int y = 0; y <= 8192; ++y) {
+    z.next_in = line.data();
+    z.avail_in = y < 8192 ? static_cast<uInt>(row) : 0;
+    const int flush = y < 8192 ? Z_NO_FLUSH : Z_FINISH;
+    do {
+      z.next_out = chunk.data();
+      z.avail_out = static_cast<uInt>(chunk.size());
+      deflate(&z, flush);
+      strip.insert(strip.end(), chunk.data(), chunk.data() + (chunk.size() - z.avail_out));
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  return AsBytes(encoded::TiffOfOneStrip(8192, 8192, {bits, samples, 8, 2, 0}, strip));
 }
 
 // ---- The readers ---------------------------------------------------------------------------
@@ -210,12 +247,9 @@ Run Measure(const std::string& self, const std::string& reader, const std::strin
   return run;
 }
 
-int Table(const std::string& self) {
-  const char* base = std::getenv("TMPDIR");
-  std::string dir = std::string(base && *base ? base : "/tmp") + "/lumivo-picturecost-XXXXXX";
-  if (!mkdtemp(dir.data())) return 1;
-  // The costly pictures every benchmark shares, then the ones of many
-  // scans, interlaced rows and TIFF strips.
+// The costly pictures every benchmark shares, then the ones of many scans,
+// interlaced rows and TIFF strips.
+std::vector<Picture> Pictures() {
   std::vector<Picture> pictures = costly::CostlyPictures();
   pictures.insert(pictures.end(), {
       {"scans-1000-8192-grey.jpg", ManyScans(1000)},
@@ -223,6 +257,11 @@ int Table(const std::string& self) {
       {"interlaced-8192.png", InterlacedPng(8192, 8192)},
       {"header-1804x32811.tif", TiffHeader(1804, 32811)},
       {"flat-8192.tif", FlatTiff(8192, 8192)},
+      {"jpeg-in-tiff-444-8192.tif", JpegInTiff(false)},
+      {"jpeg-in-tiff-arith-444-8192.tif", JpegInTiff(true)},
+      {"one-strip-rgba8-8192.tif", OneStripTiff(8, 4)},
+      {"one-strip-rgb16-8192.tif", OneStripTiff(16, 3)},
+      {"one-strip-rgba16-8192.tif", OneStripTiff(16, 4)},
   });
   // BENCH_PICTURECOST_ONLY=part: only the pictures whose name holds part.
   if (const char* only = std::getenv("BENCH_PICTURECOST_ONLY"); only && *only)
@@ -232,14 +271,26 @@ int Table(const std::string& self) {
   const char* photo = std::getenv("BENCH_PICTURECOST_PHOTO");
   if (!photo || std::strcmp(photo, "0") != 0)
     pictures.push_back({"photo-8192.jpg", MakeJpeg(8192, 8192, false, false, true)});
+  return pictures;
+}
+
+void WritePicture(const std::string& path, const Picture& p) {
+  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(p.bytes.data(), 1, p.bytes.size(), f);
+    std::fclose(f);
+  }
+}
+
+int Table(const std::string& self) {
+  const char* base = std::getenv("TMPDIR");
+  std::string dir = std::string(base && *base ? base : "/tmp") + "/lumivo-picturecost-XXXXXX";
+  if (!mkdtemp(dir.data())) return 1;
+  const std::vector<Picture> pictures = Pictures();
   std::printf("%-31s %9s  %-13s %9s %7s %7s  %s\n", "picture", "bytes", "reader", "peak MiB", "seconds", "cpu s",
               "result");
   for (const Picture& p : pictures) {
     const std::string path = dir + "/" + p.name;
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-      std::fwrite(p.bytes.data(), 1, p.bytes.size(), f);
-      std::fclose(f);
-    }
+    WritePicture(path, p);
     for (const auto& [reader, read] : Readers()) {
       const Run run = Measure(self, reader, path);
       std::printf("%-31s %9zu  %-13s %9.0f %7.2f %7.2f  %s\n", p.name.c_str(), p.bytes.size(), reader.c_str(),
@@ -256,6 +307,10 @@ int Table(const std::string& self) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--read") == 0) return ReadOne(argv[2], argv[3]);
+  if (argc == 3 && std::strcmp(argv[1], "--write") == 0) {
+    for (const Picture& p : Pictures()) WritePicture(std::string(argv[2]) + "/" + p.name, p);
+    return 0;
+  }
   const std::string self = benchtools::SelfPath();
   return self.empty() ? 1 : Table(self);
 }

@@ -57,7 +57,10 @@ void OnJpegProgress(j_common_ptr c) {
   std::longjmp(d->err.jump, 1);
 }
 
-bool OpenHeader(Decompressor* d, const std::uint8_t* data, size_t size) {
+// Reads the header of a stream; an abbreviated one (a TIFF's strip or
+// tile) after its tables, held apart.
+bool OpenHeader(Decompressor* d, const std::uint8_t* data, size_t size, const std::uint8_t* tables = nullptr,
+                size_t tablesSize = 0) {
   std::memset(&d->cinfo, 0, sizeof(d->cinfo));
   d->cinfo.err = jpeg_std_error(&d->err.pub);
   d->err.pub.error_exit = OnJpegError;
@@ -70,6 +73,10 @@ bool OpenHeader(Decompressor* d, const std::uint8_t* data, size_t size) {
   d->created = true;
   d->cinfo.client_data = d;
   d->cinfo.progress = &d->progress;
+  if (tables && tablesSize > 0) {
+    jpeg_mem_src(&d->cinfo, tables, static_cast<unsigned long>(tablesSize));
+    if (jpeg_read_header(&d->cinfo, FALSE) != JPEG_HEADER_TABLES_ONLY) return false;
+  }
   jpeg_mem_src(&d->cinfo, data, static_cast<unsigned long>(size));
   jpeg_save_markers(&d->cinfo, JPEG_APP0 + 1, 0xFFFF);
   return jpeg_read_header(&d->cinfo, TRUE) == JPEG_HEADER_OK;
@@ -83,12 +90,16 @@ bool OpenHeader(Decompressor* d, const std::uint8_t* data, size_t size) {
 // picture byte limit): beyond it the decoder stops with an error (it has no
 // backing store) instead of taking the memory. A reduced picture leaves
 // nearly all of it to the buffer, so every picture within the size limit
-// has its thumbnail.
-bool Start(Decompressor* d) {
+// has its thumbnail. A stream that is a piece of a larger picture (a TIFF's
+// strip) is given the bytes of the whole picture as decoded beside it
+// (heldBytes), so that its buffer stays within what the picture's own
+// stream would have.
+bool Start(Decompressor* d, std::uint64_t heldBytes) {
   if (setjmp(d->err.jump)) return false;
   jpeg_calc_output_dimensions(&d->cinfo);
   const std::uint64_t budget = PictureByteLimit() > UINT64_MAX / 2 ? UINT64_MAX : PictureByteLimit() * 2;
-  const std::uint64_t output = std::uint64_t{d->cinfo.output_width} * d->cinfo.output_height * 4;
+  const std::uint64_t output =
+      std::max(heldBytes, std::uint64_t{d->cinfo.output_width} * d->cinfo.output_height * 4);
   d->cinfo.mem->max_memory_to_use =
       static_cast<long>(std::clamp<std::uint64_t>(budget > output ? budget - output : 0, 1, LONG_MAX));
   return jpeg_start_decompress(&d->cinfo) != 0;
@@ -142,16 +153,30 @@ void RowToArgb(std::uint32_t* row, int count, bool cmyk, bool inverted) {
   }
 }
 
+// The colour space a container says its stream is in, over the decoder's guess.
+bool SetColour(jpeg_decompress_struct& c, JpegColour colour) {
+  switch (colour) {
+    case JpegColour::Guess: return true;
+    case JpegColour::Grey: c.jpeg_color_space = JCS_GRAYSCALE; return c.num_components == 1;
+    case JpegColour::Rgb: c.jpeg_color_space = JCS_RGB; return c.num_components == 3;
+    case JpegColour::YCbCr: c.jpeg_color_space = JCS_YCbCr; return c.num_components == 3;
+    case JpegColour::Cmyk: c.jpeg_color_space = JCS_CMYK; return c.num_components == 4;
+  }
+  return false;
+}
+
 // Decodes the picture at scale M/8: begin(w, h) is told its size before
 // the first row, then rows go as in ReadRows, each turned into ARGB.
 template <class Begin, class RowAt, class Done>
-GpStatus DecodeWith(const std::uint8_t* data, size_t size, unsigned scaleNum, Begin begin, RowAt rowAt, Done done) {
+GpStatus DecodeWith(const JpegPiece& in, unsigned scaleNum, Begin begin, RowAt rowAt, Done done) {
   Decompressor d;
-  if (!OpenHeader(&d, data, size)) return DecodeFailure(GenericError);
+  if (!OpenHeader(&d, in.data, in.size, in.tables, in.tablesSize) || !SetColour(d.cinfo, in.colour) ||
+      (in.maxWidth > 0 && d.cinfo.image_width > in.maxWidth) || (in.maxHeight > 0 && d.cinfo.image_height > in.maxHeight))
+    return DecodeFailure(GenericError);
   const bool cmyk = IsCmyk(d.cinfo);
   d.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
   // A picture of many scans is weighed before its decoder walks them.
-  if (jpeg_has_multiple_scans(&d.cinfo) && GdipIsJpegOverScanLimit(data, size)) return ValueOverflow;
+  if (jpeg_has_multiple_scans(&d.cinfo) && GdipIsJpegOverScanLimit(in.data, in.size)) return ValueOverflow;
   d.cinfo.scale_num = scaleNum;
   d.cinfo.scale_denom = 8;
   if (scaleNum < 8) {
@@ -161,10 +186,12 @@ GpStatus DecodeWith(const std::uint8_t* data, size_t size, unsigned scaleNum, Be
     d.cinfo.do_fancy_upsampling = FALSE;
     d.cinfo.do_block_smoothing = FALSE;
   }
-  if (!Start(&d)) return FailureOf(d);
+  if (!Start(&d, in.heldBytes)) return FailureOf(d);
   const int w = static_cast<int>(d.cinfo.output_width), h = static_cast<int>(d.cinfo.output_height);
   if (GpStatus st = begin(w, h); st != Ok) return st;
-  const bool inverted = d.cinfo.saw_Adobe_marker;
+  // An Adobe marker says its CMYK is stored inverted; a container that
+  // names the colour space has its own convention (plain ink amounts).
+  const bool inverted = in.colour == JpegColour::Guess && d.cinfo.saw_Adobe_marker;
   auto converted = [&](int y) {
     RowToArgb(rowAt(y), w, cmyk, inverted);
     done(y);
@@ -175,7 +202,7 @@ GpStatus DecodeWith(const std::uint8_t* data, size_t size, unsigned scaleNum, Be
 // Decodes the whole picture (or a scaled one: scale M/8) into Rgb storage.
 GpStatus DecodeInto(const std::uint8_t* data, size_t size, unsigned scaleNum, Pixels& out) {
   return DecodeWith(
-      data, size, scaleNum,
+      JpegPiece{data, size}, scaleNum,
       [&](int w, int h) {
         out.Allocate(w, h, Storage::Rgb);
         return Ok;
@@ -199,7 +226,7 @@ public:
     if (GpStatus st = CheckPictureSize(width_, height_); st != Ok) return st;
     std::vector<std::uint32_t> row;
     return DecodeWith(
-        data_->data() + offset_, size_, 8,
+        JpegPiece{data_->data() + offset_, size_}, 8,
         [&](int w, int) {
           row.resize(static_cast<size_t>(w));
           return Ok;
@@ -208,9 +235,7 @@ public:
   }
 
   GpStatus DecodeScaled(int minW, int minH, Pixels& out) override {
-    unsigned m = 1;
-    while (m < 8 && ((static_cast<long>(width_) * m + 7) / 8 < minW || (static_cast<long>(height_) * m + 7) / 8 < minH))
-      ++m;
+    const unsigned m = JpegScaleFor(width_, height_, minW, minH);
     if (GpStatus st = CheckPictureSize((static_cast<long>(width_) * m + 7) / 8, (static_cast<long>(height_) * m + 7) / 8);
         st != Ok)
       return st;
@@ -226,6 +251,23 @@ private:
 };
 
 }  // namespace
+
+GpStatus DecodeJpegPiece(const JpegPiece& piece, unsigned scaleNum, const std::function<GpStatus(int, int)>& begin,
+                         const std::function<std::uint32_t*(int)>& rowAt, const std::function<void(int)>& done) {
+  return DecodeWith(piece, scaleNum, begin, rowAt, done);
+}
+
+bool JpegPieceHasMultipleScans(const JpegPiece& piece) {
+  Decompressor d;
+  if (!OpenHeader(&d, piece.data, piece.size, piece.tables, piece.tablesSize)) return false;
+  return jpeg_has_multiple_scans(&d.cinfo);
+}
+
+unsigned JpegScaleFor(std::int64_t width, std::int64_t height, int minW, int minH) {
+  unsigned m = 1;
+  while (m < 8 && ((width * m + 7) / 8 < minW || (height * m + 7) / 8 < minH)) ++m;
+  return m;
+}
 
 GpStatus LoadJpeg(const SharedBytes& data, size_t offset, LoadedImage& out) {
   const std::uint8_t* d = data->data() + offset;

@@ -1,5 +1,7 @@
 // TIFF through libtiff, in memory. Every page is a frame along the page
-// dimension; pages are decoded when selected.
+// dimension; pages are decoded when selected, a few rows or a stored band
+// at a time. A page whose strips or tiles are JPEG streams is decoded by
+// the JPEG reader, under the limits of a JPEG file.
 #include <tiffio.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <cstring>
 
 #include "gdiplus/GdiPlusInternal.h"
+#include "gdiplus/JpegScanLimit.h"
 
 namespace gdip {
 
@@ -110,10 +113,78 @@ struct RgbaImageEnd {
   void operator()(TIFFRGBAImage* img) const { TIFFRGBAImageEnd(img); }
 };
 
+// The most bytes of 32-bit pixels a page read band at a time holds for a
+// band it chooses itself (rows of a large strip): 128 rows of 8,192.
+constexpr std::uint64_t kBandBytes = std::uint64_t(4) << 20;
+
+// A page's size and how its stored rows are shown: stored bottom row first,
+// right column first (as the RGBA interface takes the orientations).
+struct Page {
+  std::uint32_t w = 0, h = 0;
+  bool flipRows = false, flipColumns = false;
+};
+
+void Orient(TIFF* t, Page& page) {
+  std::uint16_t o = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(t, TIFFTAG_ORIENTATION, &o);
+  page.flipRows = o == ORIENTATION_BOTLEFT || o == ORIENTATION_BOTRIGHT || o == ORIENTATION_LEFTBOT ||
+                  o == ORIENTATION_RIGHTBOT;
+  page.flipColumns = o == ORIENTATION_TOPRIGHT || o == ORIENTATION_BOTRIGHT || o == ORIENTATION_RIGHTTOP ||
+                     o == ORIENTATION_RIGHTBOT;
+}
+
+std::uint16_t Field16(TIFF* t, std::uint32_t tag, std::uint16_t fallback) {
+  std::uint16_t v = fallback;
+  TIFFGetFieldDefaulted(t, tag, &v);
+  return v;
+}
+
+// The colour of a page whose strips or tiles are JPEG streams the JPEG
+// reader takes as they are (8-bit samples stored side by side, no extra
+// samples); Guess for any other page.
+JpegColour OwnJpegColour(TIFF* t) {
+  std::uint16_t photometric = 0;
+  if (Field16(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE) != COMPRESSION_JPEG ||
+      Field16(t, TIFFTAG_BITSPERSAMPLE, 1) != 8 || !TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric))
+    return JpegColour::Guess;
+  const std::uint16_t samples = Field16(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  if (samples > 1 && Field16(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) != PLANARCONFIG_CONTIG)
+    return JpegColour::Guess;
+  switch (photometric) {
+    case PHOTOMETRIC_YCBCR: return samples == 3 ? JpegColour::YCbCr : JpegColour::Guess;
+    case PHOTOMETRIC_RGB: return samples == 3 ? JpegColour::Rgb : JpegColour::Guess;
+    case PHOTOMETRIC_MINISBLACK: return samples == 1 ? JpegColour::Grey : JpegColour::Guess;
+    case PHOTOMETRIC_SEPARATED: return samples == 4 ? JpegColour::Cmyk : JpegColour::Guess;
+    default: return JpegColour::Guess;
+  }
+}
+
+// Whether the RGBA interface's put routine can be given rows read one at a
+// time (TIFFReadScanline): strips of samples side by side, compressed by a
+// codec that decodes a strip from its start a row after another. Subsampled
+// colour comes in blocks of rows, and the JPEG codecs decode a strip whole.
+bool ReadsByScanline(TIFF* t, const TIFFRGBAImage& img) {
+  if (TIFFIsTiled(t) || !img.isContig || !img.put.contig || img.photometric == PHOTOMETRIC_YCBCR) return false;
+  switch (Field16(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE)) {
+    case COMPRESSION_NONE:
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+    case COMPRESSION_LZW:
+    case COMPRESSION_PACKBITS:
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_LZMA:
+    case COMPRESSION_ZSTD: return true;
+    default: return false;
+  }
+}
+
 // The pages of a TIFF, each decoded when it is selected. The first page is
-// also read band by band (a strip or a row of tiles at a time: what the
-// file stores together), for a reader with a buffer of its own and for a
-// reduced picture, so that neither needs the page whole in memory.
+// also read band by band (a strip or a row of tiles at a time, a few rows of
+// a large strip), for a reader with a buffer of its own and for a reduced
+// picture, so that neither needs the page whole in memory. A page of JPEG
+// strips or tiles goes through the JPEG reader, under its limits.
 class TiffSource : public FrameSource {
 public:
   TiffSource(SharedBytes data, size_t offset) : data_(std::move(data)) {
@@ -135,32 +206,45 @@ public:
       out.Allocate(static_cast<int>(w), static_cast<int>(h), HasAlpha(t) ? Storage::Pargb : Storage::Rgb);
       return out.argb.data();
     };
-    const GpStatus st = Bands(static_cast<tdir_t>(index), false, whole, [](int, std::uint32_t* rgba, int w) {
-      for (int x = 0; x < w; ++x) rgba[x] = FromRgba(rgba[x]);
-    });
+    const GpStatus st = Bands(static_cast<tdir_t>(index), nullptr, whole, [](int, const std::uint32_t*, int) {});
     if (st != Ok) out = Pixels();
     return st;
   }
 
   GpStatus DecodeRows(const RowSink& sink) override {
     std::vector<std::uint32_t> row;
-    return Bands(0, false, BandAtATime, [&](int y, const std::uint32_t* rgba, int w) {
+    return Bands(0, nullptr, BandAtATime, [&](int y, const std::uint32_t* argb, int w) {
       row.resize(static_cast<size_t>(w));
-      for (int x = 0; x < w; ++x) row[x] = Unpremultiply(FromRgba(rgba[x]));
+      for (int x = 0; x < w; ++x) row[x] = Unpremultiply(argb[x]);
       sink(y, row.data());
     });
   }
 
+  // A page of JPEG pieces comes scaled down by its decoder to no less than
+  // asked, into a picture of that size; any other page's rows are reduced
+  // as they come.
   GpStatus DecodeScaled(int minW, int minH, Pixels& out) override {
+    Pixels scaled;
+    const auto whole = [&](TIFF* t, std::uint32_t w, std::uint32_t h) -> std::uint32_t* {
+      if (OwnJpegColour(t) == JpegColour::Guess) return nullptr;
+      scaled.Allocate(static_cast<int>(w), static_cast<int>(h), Storage::Rgb);
+      return scaled.argb.data();
+    };
     std::unique_ptr<RowReducer> reducer;
     std::vector<std::uint32_t> row;
-    const GpStatus st = Bands(0, true, BandAtATime, [&](int y, const std::uint32_t* rgba, int w) {
+    const int least[2] = {minW, minH};
+    const GpStatus st = Bands(0, least, whole, [&](int y, const std::uint32_t* argb, int w) {
+      if (!scaled.argb.empty()) return;
       if (!reducer) reducer = std::make_unique<RowReducer>(w, height_, minW, minH);
       row.resize(static_cast<size_t>(w));
-      for (int x = 0; x < w; ++x) row[x] = Unpremultiply(FromRgba(rgba[x]));
+      for (int x = 0; x < w; ++x) row[x] = Unpremultiply(argb[x]);
       reducer->Add(y, row.data(), w);
     });
     if (st != Ok) return st;
+    if (!scaled.argb.empty()) {
+      out = std::move(scaled);
+      return Ok;
+    }
     if (!reducer) return GenericError;
     out = reducer->Finish();
     return Ok;
@@ -169,40 +253,44 @@ public:
 private:
   // The size of the current page, checked against the limit of a full
   // decode, or of a reduced one.
-  GpStatus PageSize(TIFF* t, std::uint32_t& w, std::uint32_t& h, bool reduced) {
-    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
-    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
-    if (w == 0 || h == 0 || w > 0x7FFFFFFF / 4 || h > 0x7FFFFFFF / 4) return GenericError;
-    height_ = static_cast<int>(h);
-    return reduced ? CheckReducedSize(w, h) : CheckPictureSize(w, h);
+  GpStatus PageSize(TIFF* t, Page& page, bool reduced) {
+    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &page.w);
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &page.h);
+    if (page.w == 0 || page.h == 0 || page.w > 0x7FFFFFFF / 4 || page.h > 0x7FFFFFFF / 4) return GenericError;
+    height_ = static_cast<int>(page.h);
+    Orient(t, page);
+    return reduced ? CheckReducedSize(page.w, page.h) : CheckPictureSize(page.w, page.h);
   }
 
   // For Bands: no buffer of the whole page, one band held at a time.
   static std::uint32_t* BandAtATime(TIFF*, std::uint32_t, std::uint32_t) { return nullptr; }
 
-  // Decodes a page band by band (a strip or a row of tiles: what the file
-  // stores together), stopping between bands once nobody wants the picture
-  // any more. whole(t, w, h) is told the page's size and gives the buffer of
-  // the whole page the bands go into (w pixels a row), or null for one band
-  // held at a time; put(y, rgba, w) then takes each row as the RGBA
-  // interface gives it, in that buffer or the band's.
+  // The bytes of strip or tile i, where the file holds them; null when they
+  // are not in it.
+  const std::uint8_t* Piece(TIFF* t, std::uint32_t i, size_t& size) const {
+    const std::uint64_t at = TIFFGetStrileOffset(t, i), n = TIFFGetStrileByteCount(t, i);
+    size = static_cast<size_t>(n);
+    return n > 0 && at < file_.size && n <= file_.size - at ? file_.data + at : nullptr;
+  }
+
+  // Decodes a page band by band, stopping between bands (and within a JPEG
+  // piece) once nobody wants the picture any more. least (minW, minH), or
+  // null for the page at full size: a page of JPEG pieces is then decoded
+  // scaled down to no less than that. whole(t, w, h) is told the size of the
+  // rows to come and gives the buffer of the whole page they go into (w
+  // pixels a row), or null for one band held at a time; put(y, argb, w) then
+  // takes each row, premultiplied, in that buffer or the band's.
   template <class Whole, class Put>
-  GpStatus Bands(tdir_t page, bool reduced, Whole whole, Put put) {
+  GpStatus Bands(tdir_t index, const int* least, Whole whole, Put put) {
     std::lock_guard<std::mutex> guard(mutex_);
     TIFF* t = tif_.get();
-    if (!TIFFSetDirectory(t, page)) return page == 0 ? GenericError : InvalidParameter;
-    std::uint32_t w = 0, h = 0;
-    if (GpStatus st = PageSize(t, w, h, reduced); st != Ok) return st;
-    std::uint32_t band = 0;
-    if (TIFFIsTiled(t))
-      TIFFGetField(t, TIFFTAG_TILELENGTH, &band);
-    else
-      TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &band);
-    band = std::clamp<std::uint32_t>(band, 1, h);
-    std::uint32_t* target = whole(t, w, h);
-    // One band is held as 32-bit pixels: a picture stored in one large
-    // strip is held whole, within the limit of a full decode.
-    if (GpStatus st = target ? Ok : CheckPictureSize(w, band); st != Ok) return st;
+    if (!TIFFSetDirectory(t, index)) return index == 0 ? GenericError : InvalidParameter;
+    Page page;
+    if (GpStatus st = PageSize(t, page, least != nullptr); st != Ok) return st;
+    if (const JpegColour colour = OwnJpegColour(t); colour != JpegColour::Guess)
+      return JpegPieces(t, page, colour, least ? JpegScaleFor(page.w, page.h, least[0], least[1]) : 8, whole, put);
+    if (Field16(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE) == COMPRESSION_JPEG)
+      if (GpStatus st = WeighJpegPieces(t); st != Ok) return st;
     char message[1024] = {};
     TIFFRGBAImage img{};
     // A strip or tile that cannot be read fails the picture, as damaged
@@ -211,21 +299,196 @@ private:
     if (!TIFFRGBAImageOK(t, message) || !TIFFRGBAImageBegin(&img, t, 1, message)) return GenericError;
     std::unique_ptr<TIFFRGBAImage, RgbaImageEnd> end(&img);
     img.req_orientation = ORIENTATION_TOPLEFT;
-    // Stored bottom row first: each band comes out upside down, and the
-    // bands from the bottom of the picture.
-    const bool flipped = img.orientation == ORIENTATION_BOTLEFT || img.orientation == ORIENTATION_BOTRIGHT ||
-                         img.orientation == ORIENTATION_LEFTBOT || img.orientation == ORIENTATION_RIGHTBOT;
+    if (ReadsByScanline(t, img)) return Scanlines(t, img, page, whole(t, page.w, page.h), put);
+    return StoredBands(t, img, page, whole, put);
+  }
+
+  // Rows of a page in strips read a few at a time, whatever its strips'
+  // size, and given to the put routine the RGBA interface chose: a picture
+  // stored in one large strip is never held whole beside its pixels.
+  template <class Put>
+  GpStatus Scanlines(TIFF* t, TIFFRGBAImage& img, const Page& page, std::uint32_t* target, Put put) {
+    const tmsize_t line = TIFFScanlineSize(t);
+    if (line <= 0) return GenericError;
+    const std::uint32_t w = page.w, h = page.h;
+    // A strip at a time, or as many rows of a larger one as a band holds.
+    std::uint32_t stored = 0;
+    TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &stored);
+    const std::uint64_t bandBytes = std::min(kBandBytes, PictureByteLimit());
+    const auto rows = static_cast<std::uint32_t>(
+        std::clamp<std::uint64_t>(std::min<std::uint64_t>(stored, bandBytes / (std::uint64_t{w} * 4)), 1, h));
+    std::vector<std::uint8_t> samples(static_cast<size_t>(line) * rows);
+    std::vector<std::uint32_t> raster(target ? 0 : static_cast<size_t>(w) * rows);
+    for (std::uint32_t y = 0; y < h; y += rows) {
+      if (DecodeAborted()) return Aborted;
+      const std::uint32_t n = std::min(rows, h - y);
+      for (std::uint32_t j = 0; j < n; ++j)
+        if (TIFFReadScanline(t, samples.data() + static_cast<size_t>(line) * j, y + j, 0) < 0) return GenericError;
+      // Stored bottom row first, the band goes up the page from its first row.
+      const std::uint32_t first = page.flipRows ? h - 1 - y : y;
+      std::uint32_t* to = target ? target + static_cast<size_t>(first) * w : raster.data();
+      const std::int32_t skew = target && page.flipRows ? -2 * static_cast<std::int32_t>(w) : 0;
+      img.put.contig(&img, to, 0, 0, w, n, 0, skew, samples.data());
+      for (std::uint32_t j = 0; j < n; ++j) {
+        const std::uint32_t shown = page.flipRows ? first - j : first + j;
+        std::uint32_t* row = target ? target + static_cast<size_t>(shown) * w : raster.data() + static_cast<size_t>(j) * w;
+        if (page.flipColumns) std::reverse(row, row + w);
+        for (std::uint32_t x = 0; x < w; ++x) row[x] = FromRgba(row[x]);
+        put(static_cast<int>(shown), row, static_cast<int>(w));
+      }
+    }
+    return Ok;
+  }
+
+  // A page through the RGBA interface a band at a time, as it stores them
+  // (a strip or a row of tiles).
+  template <class Whole, class Put>
+  GpStatus StoredBands(TIFF* t, TIFFRGBAImage& img, const Page& page, Whole whole, Put put) {
+    const std::uint32_t w = page.w, h = page.h;
+    std::uint32_t band = 0;
+    if (TIFFIsTiled(t))
+      TIFFGetField(t, TIFFTAG_TILELENGTH, &band);
+    else
+      TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &band);
+    band = std::clamp<std::uint32_t>(band, 1, h);
+    std::uint32_t* target = whole(t, w, h);
+    // One band is held as 32-bit pixels, within the limit of a full decode.
+    if (GpStatus st = target ? Ok : CheckPictureSize(w, band); st != Ok) return st;
     std::vector<std::uint32_t> raster(target ? 0 : static_cast<size_t>(w) * band);
     for (std::uint32_t y = 0; y < h; y += band) {
       if (DecodeAborted()) return Aborted;
       const std::uint32_t n = std::min(band, h - y);
-      const std::uint32_t top = flipped ? h - y - n : y;
+      // Stored bottom row first: each band comes out upside down, and the
+      // bands from the bottom of the picture.
+      const std::uint32_t top = page.flipRows ? h - y - n : y;
       std::uint32_t* to = target ? target + static_cast<size_t>(top) * w : raster.data();
       img.row_offset = static_cast<int>(y);
       img.col_offset = 0;
       if (!TIFFRGBAImageGet(&img, to, w, n)) return GenericError;
-      for (std::uint32_t j = 0; j < n; ++j)
-        put(static_cast<int>(top + j), to + static_cast<size_t>(j) * w, static_cast<int>(w));
+      for (std::uint32_t j = 0; j < n; ++j) {
+        std::uint32_t* row = to + static_cast<size_t>(j) * w;
+        for (std::uint32_t x = 0; x < w; ++x) row[x] = FromRgba(row[x]);
+        put(static_cast<int>(top + j), row, static_cast<int>(w));
+      }
+    }
+    return Ok;
+  }
+
+  // A page whose strips or tiles are JPEG streams, each decoded by the JPEG
+  // reader at scale M/8 (its tables kept apart in the file, JPEGTables), a
+  // strip or a row of tiles at a time, and held to a JPEG file's limits: its
+  // scans weighed first, its buffer within the budget beside the whole page
+  // at that scale, the abort probe asked as it goes. The rows given are the
+  // page's at that scale (height_ set to their count).
+  template <class Whole, class Put>
+  GpStatus JpegPieces(TIFF* t, const Page& page, JpegColour colour, unsigned scale, Whole whole, Put put) {
+    const bool tiled = TIFFIsTiled(t);
+    std::uint32_t pw = page.w, ph = 0;
+    if (tiled) {
+      TIFFGetField(t, TIFFTAG_TILEWIDTH, &pw);
+      TIFFGetField(t, TIFFTAG_TILELENGTH, &ph);
+    } else {
+      TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &ph);
+    }
+    if (pw == 0 || ph == 0) return GenericError;
+    // A piece's stream is no larger than its strip or tile.
+    const std::uint32_t streamW = pw, streamH = ph;
+    pw = std::min(pw, page.w);
+    ph = std::min(ph, page.h);
+    const std::uint32_t across = (page.w + pw - 1) / pw, down = (page.h + ph - 1) / ph;
+    if (std::uint64_t{across} * down > (tiled ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t))) return GenericError;
+    // Where each column and row of pieces starts at the scale read.
+    const auto starts = [scale](std::uint32_t total, std::uint32_t piece) {
+      std::vector<std::uint32_t> at{0};
+      for (std::uint32_t from = 0; from < total; from += piece)
+        at.push_back(at.back() + (std::min(piece, total - from) * scale + 7) / 8);
+      return at;
+    };
+    const std::vector<std::uint32_t> xs = starts(page.w, pw), ys = starts(page.h, ph);
+    const std::uint32_t w = xs.back(), h = ys.back(), bandRows = ys[1];
+    if (GpStatus st = CheckPictureSize(w, h); st != Ok) return st;
+    height_ = static_cast<int>(h);
+    std::uint32_t tablesSize = 0;
+    const void* tables = nullptr;
+    if (!TIFFGetField(t, TIFFTAG_JPEGTABLES, &tablesSize, &tables)) tablesSize = 0;
+    // The page's buffer is asked for once the first piece's decoder has
+    // taken its own (a picture beyond the budget is refused before either),
+    // else a row of tiles, or a strip's row, is held.
+    std::uint32_t* target = nullptr;
+    bool begun = false;
+    std::vector<std::uint32_t> band;
+    const auto begin = [&] {
+      begun = true;
+      target = whole(t, w, h);
+      if (!target) band.resize(static_cast<size_t>(w) * (tiled ? bandRows : 1));
+    };
+    std::vector<std::uint32_t> decoded;
+    const auto shownRow = [&](std::uint32_t y) { return page.flipRows ? h - 1 - y : y; };
+    const auto rowOf = [&](std::uint32_t y, std::uint32_t r) {
+      return target ? target + static_cast<size_t>(shownRow(y)) * w : band.data() + static_cast<size_t>(tiled ? r : 0) * w;
+    };
+    for (std::uint32_t j = 0; j < down; ++j) {
+      const std::uint32_t rows = ys[j + 1] - ys[j];
+      for (std::uint32_t i = 0; i < across; ++i) {
+        if (DecodeAborted()) return Aborted;
+        JpegPiece piece;
+        piece.data = Piece(t, tiled ? j * across + i : j, piece.size);
+        if (!piece.data) return GenericError;
+        piece.tables = tablesSize > 0 ? static_cast<const std::uint8_t*>(tables) : nullptr;
+        piece.tablesSize = tablesSize;
+        piece.colour = colour;
+        piece.heldBytes = std::uint64_t{w} * h * 4;
+        piece.maxWidth = streamW;
+        piece.maxHeight = streamH;
+        const std::uint32_t columns = xs[i + 1] - xs[i];
+        const std::uint32_t x = page.flipColumns ? w - xs[i] - columns : xs[i];
+        const GpStatus st = DecodeJpegPiece(
+            piece, scale,
+            [&](int ow, int oh) {
+              // A piece smaller than its place is damaged; rows or columns
+              // beyond it (a tile over the page's edge) are left out.
+              if (ow < static_cast<int>(columns) || oh < static_cast<int>(rows)) return GenericError;
+              if (!begun) begin();
+              decoded.resize(static_cast<size_t>(ow));
+              return Ok;
+            },
+            [&](int) { return decoded.data(); },
+            [&](int r) {
+              if (r >= static_cast<int>(rows)) return;
+              std::uint32_t* row = rowOf(ys[j] + r, r);
+              if (page.flipColumns)
+                std::reverse_copy(decoded.data(), decoded.data() + columns, row + x);
+              else
+                std::copy_n(decoded.data(), columns, row + x);
+              if (!tiled) put(static_cast<int>(shownRow(ys[j] + r)), row, static_cast<int>(w));
+            });
+        if (st != Ok) return st;
+      }
+      if (tiled)
+        for (std::uint32_t r = 0; r < rows; ++r)
+          put(static_cast<int>(shownRow(ys[j] + r)), rowOf(ys[j] + r, r), static_cast<int>(w));
+    }
+    return Ok;
+  }
+
+  // A JPEG page the JPEG reader cannot take as it is (extra samples, planes
+  // stored apart, samples of more than 8 bits) is decoded by libtiff's own
+  // use of libjpeg, with no budget and no stop inside a piece: it is read
+  // only when every piece is a single scan (its decoder then holds a few
+  // rows), and refused as a JPEG file over the limits would be otherwise.
+  GpStatus WeighJpegPieces(TIFF* t) {
+    std::uint32_t tablesSize = 0;
+    const void* tables = nullptr;
+    if (!TIFFGetField(t, TIFFTAG_JPEGTABLES, &tablesSize, &tables)) tablesSize = 0;
+    const std::uint32_t count = TIFFIsTiled(t) ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      JpegPiece piece;
+      piece.data = Piece(t, i, piece.size);
+      if (!piece.data) continue;  // libtiff fails on it in turn
+      piece.tables = tablesSize > 0 ? static_cast<const std::uint8_t*>(tables) : nullptr;
+      piece.tablesSize = tablesSize;
+      if (GdipIsJpegOverScanLimit(piece.data, piece.size)) return ValueOverflow;
+      if (JpegPieceHasMultipleScans(piece)) return OutOfMemory;
     }
     return Ok;
   }

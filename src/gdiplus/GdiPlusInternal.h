@@ -167,15 +167,17 @@ inline std::uint32_t Premultiply(std::uint32_t argb) {
   b = (b + (b >> 8)) >> 8;
   return (a << 24) | (r << 16) | (g << 8) | b;
 }
+// A premultiplied channel c of alpha a unpremultiplied, (c * 255 + a / 2) / a
+// at most 255, at [a * 256 + c]: rows of translucent pixels are taken apart
+// a table look-up a channel, not a division.
+extern const std::uint8_t* const kUnpremultiplied;
 inline std::uint32_t Unpremultiply(std::uint32_t p) {
   std::uint32_t a = p >> 24;
   if (a == 255) return p;
   if (a == 0) return 0;
-  auto ch = [a](std::uint32_t c) {
-    std::uint32_t v = (c * 255 + a / 2) / a;
-    return v > 255 ? 255u : v;
-  };
-  return (a << 24) | (ch((p >> 16) & 0xFF) << 16) | (ch((p >> 8) & 0xFF) << 8) | ch(p & 0xFF);
+  const std::uint8_t* ch = kUnpremultiplied + a * 256;
+  return (a << 24) | (std::uint32_t{ch[(p >> 16) & 0xFF]} << 16) | (std::uint32_t{ch[(p >> 8) & 0xFF]} << 8) |
+         ch[p & 0xFF];
 }
 // One row of pixels as non-premultiplied ARGB.
 void ReadArgbRow(const Pixels& px, int y, int x0, int count, std::uint32_t* out);
@@ -249,6 +251,38 @@ GpStatus LoadMetafile(const SharedBytes& data, size_t offset, LoadedImage& out);
 GpStatus DecodeDib(const std::uint8_t* data, size_t size, bool iconMask, Pixels& out, PixelFormat& format);
 GpStatus DecodePngPixels(const std::uint8_t* data, size_t size, Pixels& out, PixelFormat& format, float& dpiX,
                          float& dpiY);
+
+// A JPEG stream that is a piece of another format's picture (a TIFF's strip
+// or tile), decoded by the JPEG reader under the limits of a JPEG file: its
+// scans weighed before they are walked, its buffers within the budget, the
+// abort probe asked between its steps.
+enum class JpegColour { Guess, Grey, Rgb, YCbCr, Cmyk };
+struct JpegPiece {
+  const std::uint8_t* data = nullptr;
+  size_t size = 0;
+  // An abbreviated stream's tables, kept apart (a TIFF's JPEGTables), or none.
+  const std::uint8_t* tables = nullptr;
+  size_t tablesSize = 0;
+  // The colour space the container says (else guessed from the stream).
+  JpegColour colour = JpegColour::Guess;
+  // The bytes the whole picture holds decoded beside the piece's own rows
+  // (all its pixels at the scale read): taken from the budget first.
+  std::uint64_t heldBytes = 0;
+  // The largest stream the container has room for (0: any); a larger one
+  // is damaged, and refused before its decoder walks it.
+  std::uint32_t maxWidth = 0, maxHeight = 0;
+};
+// Decodes the piece at scale M/8: begin(w, h) is told its output size,
+// rowAt(y) says where row y goes (w pixels of 32 bits), done(y) is told
+// once it is there as opaque ARGB. ValueOverflow for too many scans,
+// OutOfMemory beyond the budget, Aborted when stopped.
+GpStatus DecodeJpegPiece(const JpegPiece& piece, unsigned scaleNum, const std::function<GpStatus(int, int)>& begin,
+                         const std::function<std::uint32_t*(int)>& rowAt, const std::function<void(int)>& done);
+// Whether the piece's stream has more than one scan (reads its header).
+bool JpegPieceHasMultipleScans(const JpegPiece& piece);
+// The least M (1 to 8) for which a width x height JPEG decoded at scale M/8
+// is at least minW x minH.
+unsigned JpegScaleFor(std::int64_t width, std::int64_t height, int minW, int minH);
 
 struct EncodeInput {
   const Pixels& pixels;

@@ -8,6 +8,23 @@
 
 namespace gdip {
 
+namespace {
+
+struct UnpremultipliedTable {
+  std::uint8_t v[256 * 256] = {};
+  constexpr UnpremultipliedTable() {
+    for (std::uint32_t a = 1; a < 256; ++a)
+      for (std::uint32_t c = 0; c < 256; ++c)
+        v[a * 256 + c] = static_cast<std::uint8_t>(std::min(255u, (c * 255 + a / 2) / a));
+  }
+};
+constexpr UnpremultipliedTable kTable;
+
+}  // namespace
+
+// Made while compiling: no work when the library is loaded.
+const std::uint8_t* const kUnpremultiplied = kTable.v;
+
 void Pixels::Allocate(int w, int h, Storage s) {
   width = w;
   height = h;

@@ -48,6 +48,12 @@ LUMIVO_TIFF(int, TIFFRGBAImageBegin, (TIFFRGBAImage * img, TIFF* tif, int stop, 
 LUMIVO_TIFF(int, TIFFRGBAImageGet, (TIFFRGBAImage * img, uint32_t* raster, uint32_t width, uint32_t height),
             (img, raster, width, height))
 LUMIVO_TIFF(void, TIFFRGBAImageEnd, (TIFFRGBAImage * img), (img))
+LUMIVO_TIFF(int, TIFFReadScanline, (TIFF * tif, void* buf, uint32_t row, uint16_t sample), (tif, buf, row, sample))
+LUMIVO_TIFF(tmsize_t, TIFFScanlineSize, (TIFF * tif), (tif))
+LUMIVO_TIFF(uint32_t, TIFFNumberOfStrips, (TIFF * tif), (tif))
+LUMIVO_TIFF(uint32_t, TIFFNumberOfTiles, (TIFF * tif), (tif))
+LUMIVO_TIFF(uint64_t, TIFFGetStrileOffset, (TIFF * tif, uint32_t strile), (tif, strile))
+LUMIVO_TIFF(uint64_t, TIFFGetStrileByteCount, (TIFF * tif, uint32_t strile), (tif, strile))
 LUMIVO_TIFF(int, TIFFWriteDirectory, (TIFF * tif), (tif))
 LUMIVO_TIFF(int, TIFFWriteScanline, (TIFF * tif, void* buf, uint32_t row, uint16_t sample), (tif, buf, row, sample))
 

@@ -173,6 +173,8 @@ const TAbortCase kCases[] = {
     {"tiff_strips", [] { return Tiff(0, 16); }, TEntry::Thumbnail, kSide / 16},
     {"tiff_tiles_rows", [] { return Tiff(32, 0); }, TEntry::LockWhole, kSide / 32},
     {"tiff_bottom_up_whole", [] { return Tiff(0, 16, true); }, TEntry::Draw, kSide / 16},
+    {"tiff_progressive_jpeg_strip", [] { return JpegAsTiff("abort-jpeg.tif", kSide, kSide, Jpeg(true, true), false, 1); },
+     TEntry::Thumbnail, 10 * 32},
     {"gif_first_frame", Animation, TEntry::Thumbnail, kSide},
     {"gif_restore_previous", Animation, TEntry::SelectFrame, 2 * kSide},
     {"bmp_load", Bmp, TEntry::Load, kSide},

@@ -28,6 +28,7 @@ struct TJpegOptions {
   bool fullColour = true;  // colour at full resolution (4:4:4), else halved (4:2:0)
   int quality = 90;
   bool grey = false;  // one grey component made from the rows given
+  bool arithmetic = false;  // arithmetic coding instead of Huffman
 };
 
 inline Bytes EncodeJpeg(int w, int h, const TJpegOptions& options, const TRowFill& fill) {
@@ -48,6 +49,7 @@ inline Bytes EncodeJpeg(int w, int h, const TJpegOptions& options, const TRowFil
   for (int i = 0; i < c.num_components; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
   if (!options.fullColour && !options.grey) c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 2;
   if (options.progressive) jpeg_simple_progression(&c);
+  c.arith_code = options.arithmetic ? TRUE : FALSE;
   jpeg_start_compress(&c, TRUE);
   std::vector<JSAMPLE> row(static_cast<size_t>(w) * 3);
   while (c.next_scanline < c.image_height) {
@@ -111,6 +113,37 @@ inline Bytes FlatJpegOfScans(int w, int h, int scans, bool cheapScans = false) {
   return WithScanRepeated(honest, cheapScans ? 4 : -1, scans - JpegScanCount(honest));
 }
 
+// A little-endian TIFF being written by hand: its header, then one
+// directory of entries (each value inline, a short's in the low half, or the
+// offset of what follows the directory), then the caller's data.
+struct TTiffBytes {
+  struct Entry {
+    std::uint16_t tag, type;
+    std::uint32_t count, value;
+  };
+  Bytes out = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  void Put16(std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+  }
+  void Put32(std::uint32_t v) {
+    Put16(v & 0xFFFF);
+    Put16(v >> 16);
+  }
+  // Where the data after a directory of n entries starts.
+  static std::uint32_t After(size_t n) { return 8 + 2 + 12 * static_cast<std::uint32_t>(n) + 4; }
+  void Directory(const std::vector<Entry>& entries) {
+    Put16(static_cast<std::uint32_t>(entries.size()));
+    for (const Entry& e : entries) {
+      Put16(e.tag);
+      Put16(e.type);
+      Put32(e.count);
+      Put32(e.value);
+    }
+    Put32(0);  // no further directory
+  }
+};
+
 struct TTiffOptions {
   int tile = 0;          // tiles of tile x tile pixels; 0: strips
   int rowsPerStrip = 0;  // 0: the whole picture in one strip
@@ -158,19 +191,8 @@ inline Bytes EncodeTiff(int w, int h, const TTiffOptions& options, const TRowFil
       blocks.push_back(std::move(b));
     }
   }
-  Bytes out = {'I', 'I', 42, 0, 8, 0, 0, 0};
-  auto put16 = [&out](std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-  };
-  auto put32 = [&](std::uint32_t v) {
-    put16(v & 0xFFFF);
-    put16(v >> 16);
-  };
-  struct Entry {
-    std::uint16_t tag, type;
-    std::uint32_t count, value;
-  };
+  TTiffBytes tiff;
+  using Entry = TTiffBytes::Entry;
   const auto n = static_cast<std::uint32_t>(sizes.size());
   std::vector<Entry> entries = {{256, 4, 1, static_cast<std::uint32_t>(w)},
                                 {257, 4, 1, static_cast<std::uint32_t>(h)},
@@ -193,36 +215,64 @@ inline Bytes EncodeTiff(int w, int h, const TTiffOptions& options, const TRowFil
     entries.push_back({323, 4, 1, static_cast<std::uint32_t>(stored)});
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
   }
-  const std::uint32_t tableEnd = 8 + 2 + 12 * static_cast<std::uint32_t>(entries.size()) + 4;
-  const std::uint32_t bitsAt = tableEnd, offsetsAt = bitsAt + 6, countsAt = offsetsAt + 4 * n;
+  const std::uint32_t bitsAt = TTiffBytes::After(entries.size()), offsetsAt = bitsAt + 6, countsAt = offsetsAt + 4 * n;
   std::uint32_t dataAt = countsAt + 4 * n;
   for (Entry& e : entries) {
     if (e.tag == 258) e.value = bitsAt;
     if ((e.tag == 273 || e.tag == 324)) e.value = n == 1 ? dataAt : offsetsAt;
     if ((e.tag == 279 || e.tag == 325)) e.value = n == 1 ? sizes[0] : countsAt;
   }
-  put16(static_cast<std::uint32_t>(entries.size()));
-  for (const Entry& e : entries) {
-    put16(e.tag);
-    put16(e.type);
-    put32(e.count);
-    if (e.type == 3 && e.count == 1) {
-      put16(e.value);
-      put16(0);
-    } else {
-      put32(e.value);
-    }
-  }
-  put32(0);  // no further directory
-  for (int i = 0; i < 3; ++i) put16(8);
+  tiff.Directory(entries);
+  for (int i = 0; i < 3; ++i) tiff.Put16(8);
   std::uint32_t next = dataAt;
   for (std::uint32_t size : sizes) {
-    put32(next);
+    tiff.Put32(next);
     next += size;
   }
-  for (std::uint32_t size : sizes) put32(size);
-  for (const Bytes& b : blocks) out.insert(out.end(), b.begin(), b.end());
-  return out;
+  for (std::uint32_t size : sizes) tiff.Put32(size);
+  for (const Bytes& b : blocks) tiff.out.insert(tiff.out.end(), b.begin(), b.end());
+  return tiff.out;
+}
+
+struct TStripTiffOptions {
+  int bits = 8;
+  int samples = 3;  // with 4 and RGB, the fourth is unassociated alpha
+  int compression = 1;
+  int photometric = 2;  // 1 grey, 2 RGB, 6 YCbCr
+  int subsampling = 0;  // YCbCr: the colour's sampling both ways (0: no tag)
+};
+
+// A TIFF of one strip holding `strip` as it is, compressed as the options
+// say (a JPEG stream, deflated rows), written by hand: little-endian, one
+// directory, the strip after it.
+inline Bytes TiffOfOneStrip(int w, int h, const TStripTiffOptions& options, const Bytes& strip) {
+  using Entry = TTiffBytes::Entry;
+  const auto samples = static_cast<std::uint32_t>(options.samples);
+  std::vector<Entry> entries = {{256, 4, 1, static_cast<std::uint32_t>(w)},
+                                {257, 4, 1, static_cast<std::uint32_t>(h)},
+                                {258, 3, samples, 0},
+                                {259, 3, 1, static_cast<std::uint32_t>(options.compression)},
+                                {262, 3, 1, static_cast<std::uint32_t>(options.photometric)},
+                                {273, 4, 1, 0},
+                                {277, 3, 1, samples},
+                                {278, 4, 1, static_cast<std::uint32_t>(h)},
+                                {279, 4, 1, static_cast<std::uint32_t>(strip.size())},
+                                {284, 3, 1, 1}};
+  if (options.samples == 4 && options.photometric == 2) entries.push_back({338, 3, 1, 2});
+  if (options.subsampling > 0)
+    entries.push_back({530, 3, 2, static_cast<std::uint32_t>(options.subsampling) * 0x10001u});
+  const std::uint32_t bitsAt = TTiffBytes::After(entries.size()), dataAt = bitsAt + 2 * samples;
+  const auto bits = static_cast<std::uint32_t>(options.bits);
+  for (Entry& e : entries) {
+    if (e.tag == 258) e.value = samples == 1 ? bits : samples == 2 ? bits * 0x10001u : bitsAt;
+    if (e.tag == 273) e.value = dataAt;
+  }
+  TTiffBytes tiff;
+  tiff.Directory(entries);
+  for (std::uint32_t i = 0; i < samples; ++i) tiff.Put16(bits);
+  tiff.out.resize(dataAt, 0);
+  tiff.out.insert(tiff.out.end(), strip.begin(), strip.end());
+  return tiff.out;
 }
 
 struct TPngOptions {

@@ -10,6 +10,8 @@
 #include "gdiplus/GdiPlusInternal.h"
 #include "gdiplus/JpegScanLimit.h"
 
+#include <optional>
+
 using namespace imaging;
 
 namespace {
@@ -182,6 +184,191 @@ TEST(DecodeCost, ATiffIsLoadedFromItsHeaderAndReducedBandByBand) {
     // Red grows down the right half: top row 20, bottom row 139.
     EXPECT_TRUE(Near(PixelOf(thumb, 35, 0), 0xFF163CDCu, 4)) << std::hex << PixelOf(thumb, 35, 0);
     EXPECT_TRUE(Near(PixelOf(thumb, 35, 29), 0xFF893CDCu, 4)) << std::hex << PixelOf(thumb, 35, 29);
+    GdipDisposeImage(thumb);
+    GdipDisposeImage(image);
+  }
+}
+
+// The colour of stored pixel (x, y) of a w-wide picture in MakeJpeg's
+// halves, red growing down the right half; sample k (3: alpha, lower on the
+// right).
+std::uint8_t HalvesSample(int w, int x, int y, int k) {
+  const bool left = x < w / 2;
+  static const std::uint8_t kLeft[4] = {200, 40, 30, 255}, kRight[4] = {0, 60, 220, 200};
+  return left ? kLeft[k] : k == 0 ? static_cast<std::uint8_t>(20 + y) : kRight[k];
+}
+
+// A TIFF of MakeLibTiff in HalvesSample's colours, stored as form says,
+// and how its orientation shows the stored pixels.
+struct THalvesTiff {
+  const char* name;
+  TiffForm form;
+  bool mirrored, upsideDown;
+};
+
+Bytes MakeHalvesTiff(const THalvesTiff& c, int w, int h) {
+  return MakeLibTiff(std::string("halves-") + c.name + ".tif", w, h, c.form,
+                     [w](int x, int y, int k) { return HalvesSample(w, x, y, k); });
+}
+
+// The pixel shown at (x, y): its stored one (grey, or with alpha, as stored).
+ARGB HalvesShown(const THalvesTiff& c, int w, int h, int x, int y) {
+  const int sx = c.mirrored ? w - 1 - x : x, sy = c.upsideDown ? h - 1 - y : y;
+  const auto at = [&](int k) { return ARGB{HalvesSample(w, sx, sy, c.form.samples == 1 ? 0 : k)}; };
+  return ((c.form.samples == 4 ? at(3) : 255u) << 24) | (at(0) << 16) | (at(1) << 8) | at(2);
+}
+
+// The pixels at the points of a whole read into the reader's buffer (rows)
+// and of the image itself are the ones shown there.
+void ExpectShown(GpImage* image, const std::vector<std::uint32_t>& rows, const THalvesTiff& c, int w, int h,
+                 std::initializer_list<std::pair<int, int>> points, int tolerance) {
+  for (const auto& [x, y] : points) {
+    const ARGB expected = HalvesShown(c, w, h, x, y);
+    EXPECT_TRUE(Near(rows[static_cast<size_t>(y) * w + x], expected, tolerance))
+        << x << "," << y << ": " << std::hex << rows[static_cast<size_t>(y) * w + x];
+    ARGB pixel = 0;
+    EXPECT_EQ(Ok, GdipBitmapGetPixel(image, x, y, &pixel));
+    EXPECT_TRUE(Near(pixel, expected, tolerance)) << x << "," << y << ": " << std::hex << pixel;
+  }
+}
+
+// Simple writers store a picture as one strip: it is read a few rows at a
+// time whatever its samples, compression and orientation, so a reduced read
+// holds a band, not the whole picture beside the strip (within the limit
+// of a full decode of a picture four times that), and a whole read gives
+// the picture as stored.
+TEST(DecodeCost, ATiffInOneStripIsReadAFewRowsAtATime) {
+  const int w = 160, h = 120;
+  const THalvesTiff cases[] = {{"8-bit RGBA", {8, 4}, false, false},
+               {"16-bit RGB", {16, 3}, false, false},
+               {"16-bit RGBA", {16, 4}, false, false},
+               {"8-bit grey", {8, 1}, false, false},
+               {"LZW, stored bottom row first", {8, 3, COMPRESSION_LZW, 0, ORIENTATION_BOTLEFT}, false, true},
+               {"stored right column first", {8, 3, COMPRESSION_ADOBE_DEFLATE, 0, ORIENTATION_TOPRIGHT}, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes bytes = MakeHalvesTiff(c, w, h);
+    const auto expected = [&](int x, int y) { return HalvesShown(c, w, h, x, y); };
+    {
+      LimitGuard limit(100 * 100);
+      const UnicodeString path = TempPath("one-strip-reduced.tif");
+      WriteBytes(path, bytes);
+      GpImage* image = nullptr;
+      ASSERT_EQ(Ok, GdipLoadImageFromFileForThumbnail(path.c_str(), &image));
+      GpImage* thumb = nullptr;
+      ASSERT_EQ(Ok, GdipGetImageThumbnail(image, 40, 30, &thumb, nullptr, nullptr));
+      for (const auto& [x, y] : {std::pair{1, 15}, std::pair{38, 0}, std::pair{38, 29}})
+        EXPECT_TRUE(Near(PixelOf(thumb, x, y), expected(x * 4 + 1, y * 4 + 1), 4))
+            << x << "," << y << ": " << std::hex << PixelOf(thumb, x, y);
+      GdipDisposeImage(thumb);
+      GdipDisposeImage(image);
+    }
+    GpImage* image = Load(bytes);
+    ASSERT_NE(image, nullptr);
+    GpStatus st = GenericError;
+    const std::vector<std::uint32_t> whole = ReadWhole(image, PixelFormat32bppARGB, st);
+    ASSERT_EQ(Ok, st);
+    ExpectShown(image, whole, c, w, h, {{0, 0}, {w - 1, 0}, {w - 1, h - 1}, {3, h - 2}}, 2);
+    GdipDisposeImage(image);
+  }
+}
+
+// A TIFF whose strips or tiles are JPEG streams is read by the JPEG reader:
+// the same JPEG stored as a TIFF's one strip is held to the same limits as
+// the file (its scans weighed, its buffer within the budget: refused where
+// the file is, with the same status, and still making a thumbnail where
+// the file does).
+TEST(DecodeCost, AJpegInsideATiffIsHeldToTheLimitsOfAJpegFile) {
+  const struct {
+    const char* name;
+    std::uint64_t limit;  // picture size limit, pixels (0: the default)
+    Bytes jpeg;
+    int w, h;
+    bool grey;
+    GpStatus thumbnail, whole;
+  } cases[] = {
+      {"six honest scans", 0, encoded::FlatJpegOfScans(64, 48, 6), 64, 48, true, Ok, Ok},
+      {"scans over the count limit", 0, encoded::FlatJpegOfScans(64, 48, JpegScanLimit + 1, true), 64, 48, true,
+       ValueOverflow, ValueOverflow},
+      {"scans over the work limit", 0, encoded::FlatJpegOfScans(64, 48, 12), 64, 48, true, ValueOverflow,
+       ValueOverflow},
+      {"progressive 4:4:4 of the whole budget", 1000 * 1000, MakeJpeg(1000, 1000, true, true), 1000, 1000, false, Ok,
+       OutOfMemory},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<LimitGuard> limit;
+    if (c.limit) limit.emplace(c.limit);
+    const Bytes tiff = JpegAsTiff("jpeg-strip.tif", c.w, c.h, c.jpeg, c.grey, 1);
+    for (const Bytes* bytes : {&c.jpeg, &tiff}) {
+      SCOPED_TRACE(bytes == &tiff ? "as a TIFF" : "as a file");
+      GpImage* image = Load(*bytes);
+      ASSERT_NE(image, nullptr);
+      GpImage* thumb = nullptr;
+      EXPECT_EQ(c.thumbnail, GdipGetImageThumbnail(image, 32, 24, &thumb, nullptr, nullptr));
+      if (thumb) {
+        const ARGB left = c.grey ? 0xFF606060u : 0xFFC8281Eu;
+        EXPECT_TRUE(Near(PixelOf(thumb, 2, 12), left, 12)) << std::hex << PixelOf(thumb, 2, 12);
+        GdipDisposeImage(thumb);
+      }
+      GpStatus st = GenericError;
+      ReadWhole(image, PixelFormat32bppARGB, st);
+      EXPECT_EQ(c.whole, st);
+      ARGB pixel = 0;
+      EXPECT_EQ(c.whole, GdipBitmapGetPixel(image, 1, 1, &pixel));
+      GdipDisposeImage(image);
+    }
+  }
+}
+
+// A strip's JPEG stream larger than the strip (a damaged or hostile file)
+// is refused before it is decoded, by a reduced read as by a whole one.
+TEST(DecodeCost, AJpegStreamLargerThanItsStripIsRefused) {
+  const Bytes jpeg = encoded::FlatJpegOfScans(64, 48, 6);
+  for (const auto& [w, h] : {std::pair{64, 16}, std::pair{32, 48}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    GpImage* image = Load(JpegAsTiff("jpeg-larger.tif", w, h, jpeg, true, 1));
+    ASSERT_NE(image, nullptr);
+    GpImage* thumb = nullptr;
+    EXPECT_EQ(GenericError, GdipGetImageThumbnail(image, 8, 4, &thumb, nullptr, nullptr));
+    if (thumb) GdipDisposeImage(thumb);
+    ARGB pixel = 0;
+    EXPECT_EQ(GenericError, GdipBitmapGetPixel(image, 0, 0, &pixel));
+    GdipDisposeImage(image);
+  }
+}
+
+// TIFFs of JPEG strips and tiles as libtiff writes them (YCbCr, halved
+// colour, the tables apart; or RGB with alpha) read whole, row by row and
+// reduced, in every orientation and tile arrangement (tiles over the
+// picture's edge).
+TEST(DecodeCost, JpegStripsAndTilesReadAsStored) {
+  const int w = 100, h = 72;
+  const THalvesTiff cases[] = {
+      {"JPEG strips of 16 rows", {8, 3, COMPRESSION_JPEG, 16}, false, false},
+      {"JPEG tiles of 32", {8, 3, COMPRESSION_JPEG, 0, ORIENTATION_TOPLEFT, 32}, false, false},
+      {"JPEG in one strip, bottom row first", {8, 3, COMPRESSION_JPEG, 0, ORIENTATION_BOTLEFT}, false, true},
+      {"JPEG tiles, right column first", {8, 3, COMPRESSION_JPEG, 0, ORIENTATION_TOPRIGHT, 16}, true, false},
+      // (Not the JPEG reader's: its pieces are of one scan, left to libtiff.)
+      {"JPEG strips with alpha", {8, 4, COMPRESSION_JPEG, 16}, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes bytes = MakeHalvesTiff(c, w, h);
+    // (Read away from the halves' edge and the colour's blocks there.)
+    const auto expected = [&](int x, int y) { return HalvesShown(c, w, h, x, y); };
+    GpImage* image = Load(bytes);
+    ASSERT_NE(image, nullptr);
+    GpStatus st = GenericError;
+    const std::vector<std::uint32_t> rows = ReadWhole(image, PixelFormat32bppARGB, st);
+    ASSERT_EQ(Ok, st);
+    EXPECT_FALSE(image->decoded) << "read row by row into the reader's buffer";
+    GpImage* thumb = nullptr;
+    ASSERT_EQ(Ok, GdipGetImageThumbnail(image, 25, 18, &thumb, nullptr, nullptr));
+    ExpectShown(image, rows, c, w, h, {{4, 4}, {w - 5, 4}, {w - 5, h - 5}, {20, h - 9}}, 8);
+    for (const auto& [x, y] : {std::pair{4, 4}, std::pair{w - 5, 4}, std::pair{w - 5, h - 5}, std::pair{20, h - 9}}) {
+      EXPECT_TRUE(Near(PixelOf(thumb, x / 4, y / 4), expected(x / 4 * 4 + 2, y / 4 * 4 + 2), 12))
+          << x / 4 << "," << y / 4 << ": " << std::hex << PixelOf(thumb, x / 4, y / 4);
+    }
     GdipDisposeImage(thumb);
     GdipDisposeImage(image);
   }

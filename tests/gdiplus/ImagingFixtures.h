@@ -253,6 +253,100 @@ inline Bytes MakeTwoPageTiff(const std::string& path) {
   return ReadBytes(UTF8ToString(path));
 }
 
+// How MakeLibTiff stores a picture. JPEG: by libtiff's own encoder, its
+// tables apart (JPEGTables), three samples as YCbCr 4:2:0.
+struct TiffForm {
+  int bits = 8;     // a sample: 8 or 16
+  int samples = 3;  // 1 grey, 3 RGB, 4 RGB and unassociated alpha
+  std::uint16_t compression = COMPRESSION_ADOBE_DEFLATE;
+  std::uint32_t rowsPerStrip = 0;  // 0: the whole picture in one strip
+  std::uint16_t orientation = ORIENTATION_TOPLEFT;
+  std::uint32_t tile = 0;  // tiles of tile x tile pixels instead of strips
+};
+
+// A TIFF written by libtiff: sample(x, y, k) gives sample k of the stored
+// pixel x of stored row y, 8 bits (16-bit samples are that times 257).
+inline Bytes MakeLibTiff(const std::string& name, int w, int h, const TiffForm& form,
+                         const std::function<std::uint8_t(int x, int y, int k)>& sample) {
+  const std::string path = TempDir() + "/" + name;
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(w));
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(h));
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, form.samples);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, form.bits);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_ORIENTATION, form.orientation);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, form.compression);
+  if (form.samples == 4) {
+    const std::uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+    TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
+  }
+  if (form.compression == COMPRESSION_JPEG && form.samples == 3) {
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+    TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+  } else {
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, form.samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+  }
+  const size_t bytes = form.bits / 8;
+  auto put = [&](std::uint8_t* to, int x, int y) {
+    for (int k = 0; k < form.samples; ++k) {
+      const std::uint8_t v = sample(x, y, k);
+      if (bytes == 2) {
+        const std::uint16_t wide = static_cast<std::uint16_t>(v * 257);
+        std::memcpy(to + k * 2, &wide, 2);
+      } else {
+        to[k] = v;
+      }
+    }
+  };
+  const size_t pixel = bytes * form.samples;
+  if (form.tile > 0) {
+    const int side = static_cast<int>(form.tile);
+    TIFFSetField(t, TIFFTAG_TILEWIDTH, form.tile);
+    TIFFSetField(t, TIFFTAG_TILELENGTH, form.tile);
+    std::vector<std::uint8_t> tile(static_cast<size_t>(side) * side * pixel);
+    for (int ty = 0; ty < h; ty += side)
+      for (int tx = 0; tx < w; tx += side) {
+        std::fill(tile.begin(), tile.end(), std::uint8_t{0});
+        for (int y = ty; y < std::min(h, ty + side); ++y)
+          for (int x = tx; x < std::min(w, tx + side); ++x)
+            put(tile.data() + (static_cast<size_t>(y - ty) * side + (x - tx)) * pixel, x, y);
+        TIFFWriteTile(t, tile.data(), static_cast<std::uint32_t>(tx), static_cast<std::uint32_t>(ty), 0, 0);
+      }
+  } else {
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, form.rowsPerStrip > 0 ? form.rowsPerStrip : static_cast<std::uint32_t>(h));
+    std::vector<std::uint8_t> row(static_cast<size_t>(w) * pixel);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) put(row.data() + x * pixel, x, y);
+      TIFFWriteScanline(t, row.data(), static_cast<std::uint32_t>(y), 0);
+    }
+  }
+  TIFFWriteDirectory(t);
+  TIFFClose(t);
+  return ReadBytes(UTF8ToString(path));
+}
+
+// A JPEG stream stored whole as the one strip of a TIFF, as simple writers
+// store one (compression 7): grey, or YCbCr sampled as the stream says
+// (1: full colour, 2: halved both ways).
+inline Bytes JpegAsTiff(const std::string& name, int w, int h, const Bytes& jpeg, bool grey, int subsampling) {
+  const std::string path = TempDir() + "/" + name;
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(w));
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(h));
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, grey ? 1 : 3);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, grey ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_YCBCR);
+  if (!grey) TIFFSetField(t, TIFFTAG_YCBCRSUBSAMPLING, subsampling, subsampling);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(h));
+  TIFFWriteRawStrip(t, 0, const_cast<std::uint8_t*>(jpeg.data()), static_cast<tmsize_t>(jpeg.size()));
+  TIFFWriteDirectory(t);
+  TIFFClose(t);
+  return ReadBytes(UTF8ToString(path));
+}
+
 // ---- BMP and ICO -----------------------------------------------------------------
 
 inline void Put16(Bytes& b, unsigned v) {
