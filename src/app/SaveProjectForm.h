@@ -4,8 +4,8 @@
 // folder of its own named like it, so the answer is folder + name + "/" +
 // name (the caller adds ".kvr"). It proposes a free name, refuses names that
 // are no plain folder names or would be the scratch folder (saying why),
-// makes the parent folder when needed and keeps
-// the folder as the default for the next time.
+// makes the parent folder when needed and keeps the folder as the default
+// for the next time.
 //
 // The project front calls it through SetShowSaveProjectProc
 // (model/ProjectFrontHooks.h); InstallSaveProjectDialog registers it.
