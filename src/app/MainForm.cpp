@@ -164,6 +164,12 @@ void TKVRMainForm::SkinFormCreate(TObject*) {
   // A project saved under a new name takes the paths that follow its name
   // (the disc image) into its file.
   FProjectDoc->SetOnPlaced([this] { SettleProjectPaths(); });
+  // A thumbnail of the saved project that is gone is made again in its
+  // folder only from what the file holds.
+  SetProjectAsSavedProc([this] {
+    bool untitled = true;
+    return FProjectDoc && !FProjectDoc->HasUnsavedChanges(untitled) && !untitled;
+  });
   // The band under the stage buttons scales with the screen.
   imgSlideMgr->SetHeight(static_cast<int>(std::lround(PixelsPerInch() * 54 / 100.0)));
   OpenStartupProject();

@@ -478,6 +478,7 @@ void TKVRMainForm::SkinFormDestroy(TObject*) {
   if (FCreatePage) FCreatePage->ReleaseObjects();
   if (FPersonalizePage) FPersonalizePage->ReleasePlayer();
   FOrganizePage.reset();
+  SetProjectAsSavedProc(nullptr);
   FProjectDoc.reset();
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/BrowseForFolder.h"
+#include "core/FileContent.h"
 #include "controls/dialogs/GenerateMsgBox.h"
 #include "core/MultiLang.h"
 #include "core/SettingsFile.h"
@@ -37,6 +38,14 @@ bool IsValidProjectName(const UnicodeString& name) {
   if (name.find_first_of(refused) != UnicodeString::npos) return false;
   const UnicodeString trimmed = Trim(name);
   return trimmed.empty() || trimmed.find_first_not_of(u'.') != UnicodeString::npos;
+}
+
+bool IsScratchProjectPlace(const UnicodeString& folder, const UnicodeString& name) {
+  if (ProjectWorkFolder.empty()) return false;
+  // The folder chosen here becomes the default one, and the scratch folder
+  // of the next start is the one of that name below it.
+  if (name == WideExtractFileName(WideExcludeTrailingBackslash(ProjectWorkFolder))) return true;
+  return WideSameFile(WideIncludeTrailingBackslash(folder) + name, ProjectWorkFolder);
 }
 
 TSaveProjectForm::TSaveProjectForm(TComponent* owner) : TSkinForm(owner) {}
@@ -103,6 +112,12 @@ void TSaveProjectForm::SkinFormCloseQuery(TObject*, bool& canClose) {
     return;
   }
   const UnicodeString folder = bePath->Text();
+  if (IsScratchProjectPlace(folder, trimmed)) {
+    ShowSkinMsgBox(Format(GetLangString(u"INF_ScratchProjectName"), {trimmed}),
+                   static_cast<int>(TMsgBoxKind::Information));
+    if (edtProjName->CanFocus()) edtProjName->SetFocus();
+    return;
+  }
   if (!WideFileExists(folder)) {
     WideForceDirectories(WideExcludeTrailingBackslash(folder));
     if (!WideDirectoryExists(folder)) {

@@ -3,8 +3,9 @@
 // before it is saved under a new name or backed up. A project lives in a
 // folder of its own named like it, so the answer is folder + name + "/" +
 // name (the caller adds ".kvr"). It proposes a free name, refuses names that
-// are no plain folder names, makes the parent folder when needed and keeps
-// the folder as the default for the next time.
+// are no plain folder names or would be the scratch folder (saying why),
+// makes the parent folder when needed and keeps the folder as the default
+// for the next time.
 //
 // The project front calls it through SetShowSaveProjectProc
 // (model/ProjectFrontHooks.h); InstallSaveProjectDialog registers it.
@@ -54,6 +55,12 @@ private:
 // ! # $ % & ( ) * + / : < = > ? @ ^ | ~ and no "\", and not only dots
 // (".", ".." would leave the chosen folder).
 bool IsValidProjectName(const UnicodeString& name);
+
+// A project named name in folder would be the scratch folder, where the
+// work not saved yet is kept and which every start clears: the current one
+// (by what it is, also through a link), or the one a later start makes
+// below the folder, which the dialog keeps as the default.
+bool IsScratchProjectPlace(const UnicodeString& folder, const UnicodeString& name);
 
 // The dialog's run: true with path (folder + name + "/" + name) on OK. A
 // path given on entry (of a save that failed) has its name shown again.

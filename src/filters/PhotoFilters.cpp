@@ -485,6 +485,17 @@ bool AnyOn(const TFilterSettings& settings) {
   return std::any_of(settings.begin(), settings.end(), [](const TFilterSetting& s) { return s.On; });
 }
 
+void AddColorAdjust(TFilterSettings& settings, int hue, int saturation, int brightness, int contrast) {
+  const auto set = [&](TFilterId id, const TFilterParams& params) {
+    if (IsNeutral(id, params)) return;
+    TFilterSetting& f = settings[std::size_t(id)];
+    f.On = true;
+    f.Params = params;
+  };
+  set(TFilterId::HueSaturationLightness, {hue, saturation, brightness});
+  set(TFilterId::BrightnessContrast, {contrast, 50, 0});
+}
+
 int TotalMargin(const TFilterSettings& settings, const TFilterGeometry& geometry) {
   int margin = 0;
   for (TFilterId id : kOrder)

@@ -119,6 +119,10 @@ using TFilterSettings = std::array<TFilterSetting, FilterCount>;
 // Every filter off, with its default parameters.
 TFilterSettings DefaultFilterSettings();
 bool AnyOn(const TFilterSettings& settings);
+// A photo's colour adjustment (hue, saturation, brightness, contrast;
+// 1..100, 50 leaves it) as the photo editor draws it: with the colour
+// filters, switched on in settings where it changes anything.
+void AddColorAdjust(TFilterSettings& settings, int hue, int saturation, int brightness, int contrast);
 // The margin the switched-on filters read together.
 int TotalMargin(const TFilterSettings& settings, const TFilterGeometry& geometry);
 void ApplyFilters(const TFilterSettings& settings, const TPixelBuffer& buffer, const TFilterGeometry& geometry,

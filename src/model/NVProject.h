@@ -350,8 +350,17 @@ UnicodeString GetObjectThumbnailPath(IUnknown* element);
 // elements) and sets it; on failure the message and the lose picture. A
 // thumbnail of a saved project that shows something new is written to a
 // new file in the scratch folder (its saved one stays as saved); one that
-// shows what the saved one shows leaves the element as it was.
+// shows what the saved one shows leaves the element as it was. A saved
+// project's thumbnail that is gone is made again where the project names
+// it only while the project is as saved (SetProjectAsSavedProc), else in
+// the scratch folder: never from unsaved work into the project's folder.
 bool SaveObjectThumbnail(IUnknown* element);
+// Whether the project the thumbnails belong to is just as its file holds
+// (titled, nothing changed since it was opened or saved); the main window
+// answers for its document. Without an answer no project counts as saved.
+// Returns the answer it replaced.
+using TProjectAsSavedProc = std::function<bool()>;
+TProjectAsSavedProc SetProjectAsSavedProc(TProjectAsSavedProc proc);
 bool RefreshSlideThumbnail(ITimeline* slideshow, TMediaTime time);
 // ---- The scratch folder: the files made for work not saved yet (turned
 // copies, thumbnails, working and edited pictures) lie in its "Temp" and
@@ -380,9 +389,9 @@ UnicodeString GetPhotoSourcePath(IUnknown* element);
 // The picture file a photo or blank slide shows now, as the movie shows it
 // (IPhoto::GetShownPicture): its edited picture (the photo editor's, or the
 // turned copy) while that file exists, else its own media file; when that
-// alone would show it unturned or uncropped (the edited copy gone), a
-// picture of it with its turn and crop replayed, written once into the
-// working folder.
+// alone would show it unedited (the edited copy gone), a picture of it with
+// its turn, crop, colour adjustment and filters replayed, written once into
+// the working folder.
 UnicodeString GetPhotoImagePath(IUnknown* element);
 // The photo a title template's photo slot shows in a preview, as it will in
 // the slideshow of that main track: the image path of its first photo in

@@ -55,11 +55,11 @@ void ApplyDefaultTransition(ITimelineObj* element) {
 bool UseWorkingPicture(IUnknown* photo) {
   TComPtr<IFlashPhotoChange> picture = TComPtr<IUnknown>(photo).As<IFlashPhotoChange>();
   if (!picture) return false;
-  // The picture written shows the photo as it is; turned or cut again
-  // when shown, it would show its edits twice.
+  // The picture written shows the photo as it is; with its edits replayed
+  // again when shown, it would show them twice.
   TShownPicture shown;
   if (const TComPtr<IPhoto> edits = picture.As<IPhoto>())
-    if (SUCCEEDED(edits->GetShownPicture(&shown)) && (!shown.Replayed || TurnsOrCrops(shown))) return false;
+    if (SUCCEEDED(edits->GetShownPicture(&shown)) && (!shown.Replayed || HasEditsToReplay(shown))) return false;
   const UnicodeString path = NewTempJpegName();
   if (FAILED(picture->SavePicture(WorkingWidth, WorkingHeight, path))) return false;
   return SUCCEEDED(picture->UsePicture(path));

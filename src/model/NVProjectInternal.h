@@ -18,5 +18,6 @@ TMediaTime TransitionDefaultLength();
 // edits are replayed on a working picture, so one that is turned, cropped
 // or edited keeps its own picture (false).
 bool UseWorkingPicture(IUnknown* photo);
-// Whether a photo shown from its own picture has a turn or a crop to replay.
-bool TurnsOrCrops(const TShownPicture& shown);
+// Whether a photo shown from its own picture has edits to replay on it: a
+// turn, a crop, a colour adjustment or a filter.
+bool HasEditsToReplay(const TShownPicture& shown);

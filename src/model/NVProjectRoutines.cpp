@@ -40,13 +40,18 @@ UnicodeString LosePicturePath() { return ComMgrProgramFolder() + LoseBitmapName;
 // The sample photo of the program a title preview shows without photos of its own.
 constexpr const char16_t* SampleTitlePhotoName = u"Resource/StyleRes/Preview/1.jpg";
 
+TProjectAsSavedProc projectAsSaved;
+
 // A path for a new thumbnail: the element's own when it is work not saved
-// yet, or gone (written again where the project names it); a new one when
-// it has none, has the lose picture or is a saved project's file.
+// yet; a saved project's that is gone only while the project is just as
+// its file holds (the thumbnail shows what the file holds); a new one in
+// the scratch folder when it has none, has the lose picture, or is a saved
+// project's file that is there or would show unsaved work.
 UnicodeString ThumbnailTarget(const UnicodeString& current) {
   if (current.empty() || SameText(current, LosePicturePath())) return NewTempJpegName();
-  if (!WideFileExists(current)) return current;
-  return ScratchTargetFor(current);
+  if (IsScratchFile(current)) return current;
+  if (!WideFileExists(current) && projectAsSaved && projectAsSaved()) return current;
+  return NewTempJpegName();
 }
 
 // A written thumbnail becomes the element's, unless it shows just what the
@@ -70,6 +75,11 @@ bool KeepThumbnail(HRESULT written, const UnicodeString& current, const UnicodeS
 }
 
 }  // namespace
+
+TProjectAsSavedProc SetProjectAsSavedProc(TProjectAsSavedProc proc) {
+  std::swap(projectAsSaved, proc);
+  return proc;
+}
 
 UnicodeString ScratchFolder() { return WideExtractFilePath(WideExcludeTrailingBackslash(TempFolder)); }
 
@@ -128,12 +138,34 @@ UnicodeString GetPhotoSourcePath(IUnknown* element) {
   return path.empty() ? GetMediaFileName(element) : path;
 }
 
-bool TurnsOrCrops(const TShownPicture& shown) {
-  return shown.RotateFlip != 0 || shown.CropLeft > 0 || shown.CropTop > 0 || shown.CropRight < 1 ||
-         shown.CropBottom < 1;
+bool HasEditsToReplay(const TShownPicture& shown) {
+  return shown.Replayed && (shown.RotateFlip != 0 || shown.CropLeft > 0 || shown.CropTop > 0 ||
+                            shown.CropRight < 1 || shown.CropBottom < 1 || shown.Recolored);
 }
 
 namespace {
+
+// The colour edits a photo replays (its adjustment and the filters on,
+// with their values), as text.
+UnicodeString ColorEditsKey(IPhoto* photo) {
+  Integer adjust[4] = {50, 50, 50, 50};
+  photo->GetColorAdjust(&adjust[0], &adjust[1], &adjust[2], &adjust[3]);
+  UnicodeString key;
+  for (Integer value : adjust) key += u"|" + IntToStr(value);
+  if (const TComPtr<IVideoFilters> list = Side<IVideoFilters>(photo)) {
+    Integer count = 0;
+    list->GetCount(&count);
+    for (Integer i = 0; i < count; ++i) {
+      WordBool on = WordFalse;
+      Integer n = 0;
+      double p[3] = {0, 0, 0};
+      if (FAILED(list->IsEnabled(i, &on)) || !on || FAILED(list->GetParams(i, &n, &p[0], &p[1], &p[2]))) continue;
+      key += u"|f" + IntToStr(i);
+      for (double value : p) key += u":" + IntToStr(static_cast<Integer>(std::lround(value)));
+    }
+  }
+  return key;
+}
 
 // The photo as it is shown now, written once into the working folder under
 // a name that follows the file and the edits replayed on it; empty when it
@@ -142,6 +174,7 @@ UnicodeString WriteShownPicture(IPhoto* photo, const TShownPicture& shown) {
   UnicodeString key = shown.File + u"|" + IntToStr(shown.RotateFlip);
   for (float part : {shown.CropLeft, shown.CropTop, shown.CropRight, shown.CropBottom})
     key += u"|" + IntToStr(static_cast<Integer>(std::lround(part * 10000)));
+  if (shown.Recolored) key += ColorEditsKey(photo);
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(std::hash<std::u16string>()(key)));
   const UnicodeString path = TempFolder + u"shown-" + UTF8ToString(hex) + u".jpg";
@@ -165,9 +198,9 @@ UnicodeString GetPhotoImagePath(IUnknown* element) {
   TShownPicture shown;
   if (!photo || FAILED(photo->GetShownPicture(&shown)) || shown.File.empty()) return GetMediaFileName(element);
   if (!shown.Replayed) return shown.File;  // the edited picture
-  // Without its edited copy, the photo's own file shows it unturned: a
-  // picture with its turn and crop replayed stands in.
-  if (TurnsOrCrops(shown) && WideFileExists(shown.File)) {
+  // Without its edited copy, the photo's own file shows it unedited: a
+  // picture with its turn, crop and colour edits replayed stands in.
+  if (HasEditsToReplay(shown) && WideFileExists(shown.File)) {
     const UnicodeString made = WriteShownPicture(photo.Get(), shown);
     if (!made.empty()) return made;
   }

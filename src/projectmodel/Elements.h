@@ -443,6 +443,8 @@ private:
   // (upright by the orientation it records, which the other files have
   // applied already).
   TShownPicture Shown(bool& original) const;
+  // Its filters and its colour adjustment, as the colour filters draw it.
+  filters::TFilterSettings ReplayedFilters() const;
 
   struct TRedEye {
     Integer Left, Top, Right, Bottom, Width, Height;

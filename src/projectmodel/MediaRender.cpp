@@ -102,6 +102,20 @@ bool CropPicture(TPicture& picture, double left, double top, double right, doubl
   return true;
 }
 
+bool FilterPicture(TPicture& picture, const filters::TFilterSettings& settings) {
+  if (picture.Empty()) return false;
+  if (!filters::AnyOn(settings)) return true;
+  const Integer w = picture.Width(), h = picture.Height();
+  BitmapData data{};
+  const GpRect rect{0, 0, w, h};
+  if (GdipBitmapLockBits(picture.Bitmap(), &rect, ImageLockModeRead | ImageLockModeWrite, PixelFormat32bppARGB,
+                         &data) != Ok)
+    return false;
+  const filters::TPixelBuffer pixels{static_cast<std::uint8_t*>(data.Scan0), w, h, data.Stride};
+  filters::ApplyFilters(settings, pixels, filters::WholePicture(pixels));
+  return GdipBitmapUnlockBits(picture.Bitmap(), &data) == Ok;
+}
+
 namespace {
 
 // A bitmap from 32-bit pixels (B, G, R, A bytes in memory).

@@ -4,6 +4,7 @@
 // FFmpeg at a time and scaled with swscale, colour slides, and the writing
 // of a picture at a size in a resize mode as JPEG or PNG.
 #include "companions/include/NvBase_TLB.h"
+#include "filters/PhotoFilters.h"
 #include "platform/rtl/SysUtils.h"
 
 struct GpImage;
@@ -40,6 +41,10 @@ bool RotateFlip(TPicture& picture, Integer rotateFlip);
 // Keeps the part left, top, right, bottom (in a picture of refWidth x refHeight).
 bool CropPicture(TPicture& picture, double left, double top, double right, double bottom, Integer refWidth,
                  Integer refHeight);
+
+// Draws the switched-on filters over the whole picture (the pixel module's,
+// as the editors, the players and the movie draw them).
+bool FilterPicture(TPicture& picture, const filters::TFilterSettings& settings);
 
 // Decodes the frame of the video file shown at time (from the file's start;
 // the last frame when time is beyond it), scaled to fit maxWidth x maxHeight

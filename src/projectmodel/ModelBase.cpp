@@ -240,6 +240,10 @@ UnicodeString InThisLibrary(const UnicodeString& path) {
 TSaveContext::TSaveContext(const UnicodeString& projectFolder, bool relative, const UnicodeString& recordedFolder)
     : folder_(FolderWithSlash(projectFolder)), relative_(relative), recorded_(FolderWithSlash(recordedFolder)) {
   if (recorded_ == folder_) recorded_.clear();
+  // The folder by what it is: files reached through another spelling of it
+  // (a link to it, or the real path of a folder named through a link) lie
+  // below it too.
+  if (relative_ && !folder_.empty()) realFolder_ = FolderWithSlash(WideCanonicalPath(folder_));
 }
 
 UnicodeString TSaveContext::StorePath(const UnicodeString& path) const {
@@ -251,6 +255,7 @@ UnicodeString TSaveContext::StorePath(const UnicodeString& path) const {
   }
   if (!relative_) return normal;
   UnicodeString stored = Below(folder_, normal);
+  if (stored.empty() && !realFolder_.empty()) stored = Below(realFolder_, WideCanonicalPath(normal));
   if (stored.empty()) stored = Below(recorded_, normal);
   if (stored.empty())
     if (const UnicodeString shipped = BelowLibrary(normal); !shipped.empty()) stored = kLibraryMark + shipped;

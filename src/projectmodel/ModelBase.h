@@ -319,8 +319,9 @@ std::vector<IXMLNodePtr> ChildElements(IXMLNode& node);
 IXMLNodePtr FindChild(IXMLNode& node, const UnicodeString& name);
 
 // ---- Paths in the project file -----------------------------------------------------------
-// How file paths are written: relative to the project folder when below it,
-// else relative to the folder the file records when below that one (where
+// How file paths are written: relative to the project folder when below it
+// (by the text of the paths, or else by what the folder is: through a link
+// or by its real path), else relative to the folder the file records when below that one (where
 // opening looks next).
 class TSaveContext {
 public:
@@ -335,6 +336,7 @@ private:
   UnicodeString folder_;  // with a trailing "/"
   bool relative_;
   UnicodeString recorded_;  // "" when it is folder_
+  UnicodeString realFolder_;  // folder_ with its links resolved, with a trailing "/"
   std::map<UnicodeString, UnicodeString> remap_;
 };
 

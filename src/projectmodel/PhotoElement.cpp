@@ -174,6 +174,7 @@ TShownPicture TPhoto::Shown(bool& original) const {
   shown.File = working ? usedPicture_ : source_.File;
   shown.RotateFlip = orientation_;
   shown.Replayed = WordTrue;
+  shown.Recolored = ToWordBool(filters::AnyOn(ReplayedFilters()));
   // The crop is kept in the pixels of the picture the editor opened (the
   // working picture or the file, before the turn).
   if (cropType_ != 0 && cropRef_[0] > 0 && cropRef_[1] > 0) {
@@ -217,7 +218,19 @@ bool TPhoto::RenderFrame(TMediaTime, Integer width, Integer height, TPicture& pi
     error = u"the photo cannot be turned";
     return false;
   }
+  // Its colour edits on the picture as shown, as the players and the
+  // movie draw them.
+  if (shown.Recolored && !FilterPicture(picture, ReplayedFilters())) {
+    error = u"the photo's filters cannot be drawn";
+    return false;
+  }
   return true;
+}
+
+filters::TFilterSettings TPhoto::ReplayedFilters() const {
+  filters::TFilterSettings settings = filters_.Settings();
+  filters::AddColorAdjust(settings, int(adjust_[0]), int(adjust_[1]), int(adjust_[2]), int(adjust_[3]));
+  return settings;
 }
 
 HRESULT TPhoto::SavePicture(Integer width, Integer height, const WideString& path) noexcept {

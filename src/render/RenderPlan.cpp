@@ -147,14 +147,7 @@ void ReadPhotoFilters(ITimelineObj* e, IPhoto* photo, TPlanPicture& p) {
   ReadFilterList(e, p);
   Integer hue = 50, saturation = 50, brightness = 50, contrast = 50;
   if (FAILED(photo->GetColorAdjust(&hue, &saturation, &brightness, &contrast))) return;
-  const auto set = [&](filters::TFilterId id, const filters::TFilterParams& params) {
-    if (filters::IsNeutral(id, params)) return;
-    filters::TFilterSetting& f = p.Filters[std::size_t(id)];
-    f.On = true;
-    f.Params = params;
-  };
-  set(filters::TFilterId::HueSaturationLightness, {int(hue), int(saturation), int(brightness)});
-  set(filters::TFilterId::BrightnessContrast, {int(contrast), 50, 0});
+  filters::AddColorAdjust(p.Filters, int(hue), int(saturation), int(brightness), int(contrast));
 }
 
 }  // namespace

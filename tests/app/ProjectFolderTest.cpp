@@ -6,6 +6,7 @@
 // visited leaves nothing to save.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -27,6 +28,7 @@
 #include "editors/PictureEditorFrame.h"
 #include "editors/VideoClipEditor.h"
 #include "filters/PhotoFilters.h"
+#include "gdiplus/GdiPlus.h"
 #include "model/ProjectFrontHooks.h"
 #include "organize/Organize.h"
 #include "organize/OrganizeMediaOps.h"
@@ -57,6 +59,37 @@ std::string Differences(const std::map<std::string, std::string>& a, const std::
   for (const auto& [name, bytes] : b)
     if (!a.count(name)) out += " +" + name;
   return out;
+}
+
+// What a picture file shows at the middles of its quarters: "grey" when
+// every one is a grey (a black margin too), else "colour".
+std::string Look(const UnicodeString& path) {
+  GpBitmap* bitmap = nullptr;
+  if (GdipCreateBitmapFromFile(path.c_str(), &bitmap) != Ok || !bitmap) return "unreadable " + N(path);
+  std::uint32_t w = 0, h = 0;
+  GdipGetImageWidth(bitmap, &w);
+  GdipGetImageHeight(bitmap, &h);
+  bool grey = true;
+  for (double fy : {0.3, 0.7})
+    for (double fx : {0.3, 0.7}) {
+      ARGB p = 0;
+      GdipBitmapGetPixel(bitmap, int(w * fx), int(h * fy), &p);
+      const int r = int((p >> 16) & 255), g = int((p >> 8) & 255), b = int(p & 255);
+      grey = grey && std::max({r, g, b}) - std::min({r, g, b}) < 24;
+    }
+  GdipDisposeImage(bitmap);
+  return grey ? "grey" : "colour";
+}
+
+// Whether a picture file is higher than wide.
+bool Upright(const UnicodeString& path) {
+  GpBitmap* bitmap = nullptr;
+  if (GdipCreateBitmapFromFile(path.c_str(), &bitmap) != Ok || !bitmap) return false;
+  std::uint32_t w = 0, h = 0;
+  GdipGetImageWidth(bitmap, &w);
+  GdipGetImageHeight(bitmap, &h);
+  GdipDisposeImage(bitmap);
+  return h > w;
 }
 
 // What the user does in the clip editor, inside its modal loop; the dialog
@@ -402,6 +435,123 @@ TEST_F(ProjectFolderTest, OnlyAFileReallyLeftOutIsNamed) {
   EXPECT_EQ(script->leftOut[0].find(".jpg"), std::string::npos) << script->leftOut[0];
   Quit(mrNo);
  }
+}
+
+// A photo's thumbnail deleted from the saved project's folder, the photo
+// turned in the strip and the turn declined at exit: the folder keeps every
+// byte it had (the thumbnail, if it is made again at all, shows what the
+// file holds), and reopened the project shows the photo as saved and asks
+// nothing.
+TEST_F(ProjectFolderTest, AThumbnailGoneIsNeverMadeFromADeclinedTurn) {
+  for (Integer mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    UserMode = mode;
+    fs::remove_all(folder.Sub("Projects"));
+    Start(u"");
+    TOrganizeFrame* organize = Organize();
+    organize->AddFiles({Quarters("a.png"), Quarters("b.png"), Quarters("c.png")}, false);
+    Pump();
+    form->miSaveClick(form);
+    const UnicodeString file = folder.WSub("Projects/Trip/Trip.kvr");
+    ASSERT_TRUE(WideFileExists(file));
+    WideString thumbnail;
+    CurrentMediaAt(*form->ProjectDoc(), 1).As<IThumbnailImage>()->GetThumbnailPath(&thumbnail);
+    EXPECT_FALSE(Quit(mrNo));
+    const fs::path projectFolder = folder.Sub("Projects/Trip");
+    const std::string name = fs::relative(N(thumbnail), projectFolder).string();
+    ASSERT_EQ(name.rfind("Temp/", 0), 0u) << N(thumbnail);
+    const std::string savedThumbnail = testsupport::ReadBytes(N(thumbnail));
+    ASSERT_TRUE(WideDeleteFile(thumbnail));
+    const auto saved = FolderBytes(projectFolder);
+
+    Start(file);
+    organize = Organize();
+    Select(organize, 1);
+    organize->btnRotateClockwise->Click();
+    Pump();
+    EXPECT_TRUE(Quit(mrNo));
+    auto after = FolderBytes(projectFolder);
+    if (auto made = after.find(name); made != after.end()) {
+      EXPECT_TRUE(made->second == savedThumbnail) << "made again as the file holds it";
+      after.erase(made);
+    }
+    EXPECT_EQ(Differences(saved, after), "");
+
+    Start(file);
+    organize = Organize();
+    Integer orientation = -1;
+    CurrentMediaAt(*form->ProjectDoc(), 1).As<IPhoto>()->GetOrientation(&orientation);
+    EXPECT_EQ(orientation, 0);
+    const std::string shown = testsupport::ReadBytes(N(organize->pvMediaFilesShow->Items()->GetItem(1)->FileName));
+    EXPECT_TRUE(shown == savedThumbnail || shown == testsupport::ReadBytes(folder.Sub("media/b.png")))
+        << "the strip shows the photo as saved";
+    EXPECT_FALSE(Quit(mrNo));
+  }
+}
+
+// A photo filtered in Edit Photo and saved, then the project's Temp folder
+// emptied (its edited picture and thumbnails gone): reopened, the strip and
+// the slideshow's cover show it filtered, as the file records, the other
+// photo in colour; turned and saved, its turned copy keeps the filter, and
+// so does the next session.
+TEST_F(ProjectFolderTest, AnEmptiedTempFolderLosesNoFilter) {
+  Start(u"");
+  TOrganizeFrame* organize = Organize();
+  organize->AddFiles({Quarters("a.png"), Quarters("b.png")}, false);
+  Select(organize, 0);
+  EditInDialog(organize, *script, [](TVideoTrackClipEditorForm* d) { Filter(d, filters::TFilterId::Monochrome); });
+  form->miSaveClick(form);
+  const UnicodeString file = folder.WSub("Projects/Trip/Trip.kvr");
+  EXPECT_FALSE(Quit(mrNo));
+  for (const auto& entry : fs::directory_iterator(folder.Sub("Projects/Trip/Temp"))) fs::remove_all(entry.path());
+
+  Start(file);
+  EXPECT_TRUE(script->leftOut.empty());
+  organize = Organize();
+  const auto strip = [&](int item) { return organize->pvMediaFilesShow->Items()->GetItem(item)->FileName; };
+  EXPECT_EQ(Look(strip(0)), "grey");
+  EXPECT_EQ(Look(strip(1)), "colour");
+  EXPECT_EQ(Look(form->ProjectDoc()->GetSlideshowCoverPicture(0)), "grey");
+  Select(organize, 0);
+  organize->btnRotateClockwise->Click();
+  Pump();
+  EXPECT_EQ(Look(strip(0)), "grey");
+  WideString copy;
+  CurrentMediaAt(*form->ProjectDoc(), 0).As<IPhoto>()->GetEditedFile(&copy);
+  EXPECT_EQ(Look(copy), "grey");
+  EXPECT_TRUE(Upright(copy)) << "turned";
+  form->miSaveClick(form);
+  EXPECT_FALSE(Quit(mrNo));
+
+  Start(file);
+  organize = Organize();
+  EXPECT_EQ(Look(strip(0)), "grey");
+  EXPECT_EQ(Look(form->ProjectDoc()->GetSlideshowCoverPicture(0)), "grey");
+  EXPECT_FALSE(Quit(mrNo));
+}
+
+// The project saved as itself through a link to its folder: its file keeps
+// naming the turned copies and thumbnails below its folder by relative
+// paths, and opened again by its real path it is as saved.
+TEST_F(ProjectFolderTest, SavedAsItselfThroughALinkItKeepsItsOwnPaths) {
+  const UnicodeString file = SavedProject();
+  fs::create_directory_symlink(folder.Sub("Projects"), folder.Sub("Linked"));
+  SetShowSaveProjectProc([this](Integer, const UnicodeString&, UnicodeString& path) {
+    path = folder.WSub("Linked/Trip/Trip");
+    return true;
+  });
+  Start(file);
+  form->miSaveAsClick(form);
+  EXPECT_FALSE(Quit(mrNo));
+  const std::string stored = testsupport::ReadBytes(file);
+  for (const char* below : {"Temp/", "Rotated/"})
+    for (const char* spelled : {"Projects/Trip/", "Linked/Trip/"})
+      EXPECT_EQ(stored.find(folder.Sub(spelled) + below), std::string::npos) << spelled << below << stored;
+  EXPECT_NE(stored.find("\"Rotated/"), std::string::npos) << stored;
+  for (int session = 0; session < 2; ++session) {
+    Start(file);
+    EXPECT_FALSE(Quit(mrNo)) << "as saved";
+  }
 }
 
 }  // namespace

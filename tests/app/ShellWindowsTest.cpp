@@ -345,6 +345,42 @@ TEST_F(ShellWindowsTest, SaveDialogAnswersThePathAndRemembersTheFolder) {
   DeallocateHWnd(user);
 }
 
+// The folder chosen in the dialog is the default one at the next start, and
+// the scratch folder is then its "Project": a project of that name, or one
+// that is the scratch folder under another name, is refused with the
+// reason, and the dialog stays; another name closes it.
+TEST_F(ShellWindowsTest, SaveDialogKeepsProjectsOffTheScratchFolder) {
+  const UnicodeString other = folder.WSub("Elsewhere") + u"/";
+  ASSERT_TRUE(WideForceDirectories(other + u"Sub"));
+  std::filesystem::create_directory_symlink(UTF8Encode(ProjectWorkFolder), UTF8Encode(other + u"Work"));
+  auto* form = CreateSkinned<TSaveProjectForm>(nullptr);
+  made.push_back(form);
+  form->Show();
+  Pump();
+  struct Case {
+    UnicodeString folder;
+    const char16_t* name;
+    bool refused;
+  };
+  const Case cases[] = {{ProjectSaveFolder, u"Project", true},   {other, u"Project", true},
+                        {other, u" Project ", true},             {other, u"Work", true},
+                        {ProjectSaveFolder, u"Project 2", false}, {other + u"Sub/", u"Trip", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(N(c.folder + c.name));
+    boxes.clear();
+    form->bePath->SetText(c.folder);
+    form->edtProjName->SetText(c.name);
+    form->SetModalResult(mrOk);
+    bool canClose = c.refused;
+    form->SkinFormCloseQuery(form, canClose);
+    EXPECT_EQ(canClose, !c.refused);
+    ASSERT_EQ(boxes.size(), c.refused ? 1u : 0u);
+    if (c.refused) {
+      EXPECT_EQ(boxes[0].Text, Format(GetLangString(u"INF_ScratchProjectName"), {Trim(c.name)}));
+    }
+  }
+}
+
 // ---- The small windows ----------------------------------------------------------------------------
 // The country decides the television standard; the choice is kept and
 // selected again next time; closing without OK answers -1 and keeps nothing.

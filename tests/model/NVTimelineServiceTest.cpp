@@ -9,6 +9,7 @@
 
 #include "projectmodel/ModelTestSupport.h"
 #include "core/ComMgr.h"
+#include "core/StartupPaths.h"
 #include "model/TimelineServiceTestSupport.h"
 
 using namespace tlstest;
@@ -191,8 +192,9 @@ TEST_F(TimelineServiceCoreTest, MissingThumbnailIsWrittenElseTheLosePicture) {
   EXPECT_TRUE(std::filesystem::is_regular_file(N(info->Thumbnails[0]))) << N(info->Thumbnails[0]);
   EXPECT_TRUE(boxes.empty());
 
-  // A thumbnail that cannot be written: the lose picture stands in.
-  thumbnail->SetThumbnailPath(folder.WSub("no-such-folder/thumb.jpg"));
+  // A thumbnail that cannot be written (work not saved yet is written where
+  // it is named): the lose picture stands in.
+  thumbnail->SetThumbnailPath(TempFolder + u"no-such-folder/thumb.jpg");
   TComPtr<TRecordedVideoInfo> lose = Recorded();
   service->FillMainItem(lose.Get(), photo.Get());
   EXPECT_EQ(lose->Thumbnails[0], ComMgrProgramFolder() + u"Resource/lose.bmp");

@@ -108,6 +108,10 @@ struct TShownPicture {
   // filters too); false when File is the edited picture or there is nothing
   // to replay.
   WordBool Replayed = WordFalse;
+  // Replayed, and a colour adjustment or a filter is among the edits: they
+  // are drawn on the picture cropped and turned (IVideoFilters and
+  // IPhoto::GetColorAdjust say which).
+  WordBool Recolored = WordFalse;
 };
 
 class IPhoto : public IFlashPhotoChange {
