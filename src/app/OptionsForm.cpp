@@ -225,7 +225,10 @@ void TOptionsForm::LoadOptions() {
   if (projectFolder.empty()) projectFolder = ProjectSaveFolder;
   if (projectFolder.empty()) projectFolder = GetProductDocumentsFolder(false) + u"/Projects/";
   edtSavePath->SetText(projectFolder);
-  loadedTemp_ = Trim(beTempPath->Text());
+  // A stored working folder that is gone shows the system's temporary
+  // folder: OK then stores what is shown, so that a Start refused for the
+  // missing folder goes on with the one the user saw.
+  loadedTemp_ = found ? Trim(temp) : Trim(beTempPath->Text());
   loadedProject_ = Trim(edtSavePath->Text());
 
   loadedSync_ = ReadBoolText(Attribute(root, u"MusicSetting", u"Synchronize", found), true);

@@ -48,8 +48,8 @@ void SetSplashHoldMs(Cardinal ms);
 // MiB otherwise).
 bool CheckDocumentsAndFreeSpace();
 // The free bytes the start-up check sees for the project folder (default:
-// the output library's GetDiskFreeBytes of its nearest existing folder; -1
-// when unknown). Tests replace it; returns the one replaced, nil: the default.
+// GetDiskFreeBytes of its nearest existing folder; -1 when unknown). Tests
+// replace it; returns the one replaced, nil: the default.
 using TDiskFreeBytesProc = std::function<Int64(const UnicodeString& folder)>;
 TDiskFreeBytesProc SetDiskFreeBytesProc(TDiskFreeBytesProc proc);
 

@@ -14,6 +14,7 @@
 
 #include "model/ProgramMainMessages.h"
 #include "model/ProgressMsgForm.h"
+#include "core/DiskSpace.h"
 #include "core/OutputEncodeParams.h"
 #include "core/ComMgr.h"
 #include "controls/dialogs/GenerateMsgBox.h"
@@ -407,7 +408,7 @@ HRESULT TNVProjDoc::WriteProjectAt(const UnicodeString& path, bool showProgress,
     const int error = errno ? errno : EACCES;
     folderRefused = IsWriteRefusal(error) || FolderRefusesWriting(folder);
     removeMade();
-    if (error == ENOSPC || error == EDQUOT) return E_PROJECT_DISKFULL;
+    if (IsDiskFullError(error)) return E_PROJECT_DISKFULL;
     return static_cast<HRESULT>(0x80070000u | static_cast<Cardinal>(error & 0xFFFF));
   }
   if (!ApplyProjectPaths(paths.Get(), path)) {

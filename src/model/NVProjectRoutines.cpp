@@ -11,6 +11,7 @@
 
 #include "skin/GDIPOBJ.h"
 #include "gdiplus/GdiPlus.h"
+#include "model/MediaFileProblems.h"
 #include "model/ProgramMainMessages.h"
 #include "core/ComMgr.h"
 #include "core/FileContent.h"
@@ -56,10 +57,12 @@ UnicodeString ThumbnailTarget(const UnicodeString& current) {
 
 // A written thumbnail becomes the element's, unless it shows just what the
 // element's own file shows (a saved project stays unchanged); one that
-// could not be written is reported, and the element shows the lose
-// picture instead.
+// could not be made is reported, and the element shows the lose picture
+// instead. A photo (photo: its file) whose picture could not be read is
+// named with why, rather than as a picture that could not be saved.
 template <class Keep>
-bool KeepThumbnail(HRESULT written, const UnicodeString& current, const UnicodeString& path, Keep keep) {
+bool KeepThumbnail(HRESULT written, const UnicodeString& current, const UnicodeString& path, Keep keep,
+                   const UnicodeString& photo = UnicodeString()) {
   if (SUCCEEDED(written)) {
     if (!SameText(path, current) && !current.empty() && WideSameFileContent(current, path)) {
       WideDeleteFile(path);
@@ -69,7 +72,10 @@ bool KeepThumbnail(HRESULT written, const UnicodeString& current, const UnicodeS
     keep(path);
     return true;
   }
-  ShowErrorWithHResult(GetLangString(u"INF_SaveImageLose"), written, path);
+  if (written == ELEMENT_E_UNREADABLE && !photo.empty())
+    ShowSkinMsgBox(MediaFileProblemSentence(photo), static_cast<int>(TMsgBoxKind::Error));
+  else
+    ShowErrorWithHResult(GetLangString(u"INF_SaveImageLose"), written, path);
   keep(LosePicturePath());
   return false;
 }
@@ -286,7 +292,9 @@ bool SaveObjectThumbnail(IUnknown* element) {
   // The picture is asked for relative to the element's start.
   const TMediaTime at = start + ThumbnailOffset < stop ? ThumbnailOffset : 0;
   const HRESULT hr = thumbnail->WriteThumbnail(path, ThumbnailWidth, ThumbnailHeight, at, rmFit);
-  return KeepThumbnail(hr, current, path, [&](const UnicodeString& kept) { thumbnail->SetThumbnailPath(kept); });
+  const UnicodeString photo = Side<IPhoto>(element) ? GetMediaFileName(element) : UnicodeString();
+  return KeepThumbnail(
+      hr, current, path, [&](const UnicodeString& kept) { thumbnail->SetThumbnailPath(kept); }, photo);
 }
 
 UnicodeString GetObjectThumbnailPath(IUnknown* element) {

@@ -11,13 +11,13 @@
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
-#include "gdiplus/JpegScanLimit.h"
 #include "output/BurnEngine.h"
 #include "output/Convertor.h"
 #include "output/ConvertorSinks.h"
 #include "output/OutputProfiles.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
+#include "model/MediaFileProblems.h"
 #include "model/NVProject.h"
 
 namespace {
@@ -30,21 +30,6 @@ Integer AuthorButtonKind(Integer hotAreaKind) {
     case 2: return dvdButtonPlay;
     case 3: return dvdButtonNext;
     default: return dvdButtonNone;
-  }
-}
-
-// Whether a picture the movie maker could not read is a JPEG of more scans
-// than the decoders take: the user is told why, since the file opens
-// elsewhere (slowly).
-bool IsJpegOverScanLimit(const UnicodeString& path) {
-  if (!WideFileExists(path)) return false;
-  try {
-    TMemoryStream file;
-    file.LoadFromFile(path);
-    return GdipIsJpegOverScanLimit(static_cast<const std::uint8_t*>(file.Memory()),
-                                   static_cast<std::size_t>(file.Size()));
-  } catch (...) {
-    return false;
   }
 }
 
@@ -70,10 +55,22 @@ UnicodeString FolderGoneSentence(bool workingFolder, const UnicodeString& movieP
                 {WideExcludeTrailingBackslash(folder)});
 }
 
-// Why the authoring failed, in the user's words.
-UnicodeString AuthorFailureSentence(HRESULT hr, const UnicodeString& detail) {
+// Why the authoring failed, in the user's words. The DVD is authored into
+// the folder the user chose for it (ownFolder) or into the working folder.
+UnicodeString AuthorFailureSentence(HRESULT hr, const UnicodeString& detail, bool ownFolder,
+                                    const UnicodeString& folder) {
   if (hr == DVDAUTHOR_E_TOOLMISSING) return Format(GetLangString(u"INF_ToolMissing"), {detail});
   if (hr == DVDAUTHOR_E_DISKFULL) return GetLangString(u"INF_DiskFull");
+  if (hr == DVDAUTHOR_E_FOLDERGONE) {
+    if (!ownFolder) return FolderGoneSentence(true, UnicodeString());
+    // The folder the user chose holds the DVD's own folder: the outermost
+    // one that went away is named.
+    UnicodeString gone = WideExcludeTrailingBackslash(folder);
+    for (UnicodeString up = WideExtractFileDir(gone); up.size() > 1 && up != gone && !WideDirectoryExists(up);
+         up = WideExtractFileDir(gone))
+      gone = up;
+    return Format(GetLangString(u"INF_DVDFolderGone"), {gone});
+  }
   if (!detail.empty()) return Format(GetLangString(u"INF_ToolError"), {detail});
   return UnicodeString();
 }
@@ -229,8 +226,8 @@ bool TConvertorForm::EncodeSources(bool menus, std::vector<UnicodeString>& outpu
     if (FAILED(hr)) {
       // The maker's reason, where the user can act on it: a full disk is
       // the output folder's (a movie file) or the working folder's (the
-      // pieces of a disc); a picture that could not be read is named, so
-      // that the user knows what to put back or take out.
+      // pieces of a disc); a picture or sound that could not be read is
+      // named, so that the user knows what to put back or take out.
       UnicodeString text = GetLangString(u"INF_ErrorConvertVideo");
       WideString unreadable;
       if (hr == MOVIEMAKER_E_DISKFULL)
@@ -238,9 +235,7 @@ bool TConvertorForm::EncodeSources(bool menus, std::vector<UnicodeString>& outpu
       else if (hr == MOVIEMAKER_E_FOLDERGONE)
         text += u"\n\n" + FolderGoneSentence(menus || disc, path);
       else if (SUCCEEDED(maker_->GetFailedFile(&unreadable)) && !unreadable.empty())
-        text += u"\n\n" + Format(GetLangString(IsJpegOverScanLimit(unreadable) ? u"INF_PictureTooManyScans"
-                                                                               : u"INF_PictureCannotBeRead"),
-                                  {UnicodeString(unreadable)});
+        text += u"\n\n" + MediaFileProblemSentence(unreadable);
       FailRun(text);
       return false;
     }
@@ -339,7 +334,7 @@ void TConvertorForm::AuthorDVD(const std::vector<UnicodeString>& menus, const st
   if (const HRESULT hr = author->Build(dvdFolder_); FAILED(hr)) {
     WideString detail;
     author->GetErrorText(&detail);
-    fail(AuthorFailureSentence(hr, detail));
+    fail(AuthorFailureSentence(hr, detail, makeFolder, dvdFolder_));
     return;
   }
   OnMain([&] { SetPhase(TBuildPhase::AuthorFinished); });

@@ -1,6 +1,5 @@
 #include "output/OutputProfiles.h"
 
-#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <cmath>
@@ -444,13 +443,6 @@ void TProfileCategoryList::ApplyLanguage(const IXMLNodePtr& Profiles) {
 }
 
 // ---- Files -----------------------------------------------------------------------------------
-
-Int64 GetDiskFreeBytes(const UnicodeString& Path) {
-  struct statvfs info{};
-  const AnsiString path = UTF8Encode(NormalizePathDelimiters(Path));
-  if (path.empty() || statvfs(path.c_str(), &info) != 0) return -1;
-  return static_cast<Int64>(info.f_bavail) * static_cast<Int64>(info.f_frsize);
-}
 
 UnicodeString MakeUniqueFileName(const UnicodeString& Path) { return MakeUniqueFileName(Path, nullptr); }
 

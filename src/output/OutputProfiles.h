@@ -22,6 +22,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/DiskSpace.h"
 #include "core/xml/KXxmldom.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/System.h"
@@ -275,9 +276,6 @@ private:
 // first in the lowest byte, blanks after a shorter text; 0 for "".
 Cardinal MakeFourCC(const UnicodeString& Text);
 
-// Bytes available to the user on the volume of Path; -1 when it cannot be
-// asked (a missing path).
-Int64 GetDiskFreeBytes(const UnicodeString& Path);
 
 // Path when nothing exists there; else the first of "name(1).ext",
 // "name(2).ext", ... that does not exist.

@@ -242,6 +242,14 @@ UnicodeString CheckFreeSpace(IOutputStartHost& host, const TStartState& s, const
   if (!(systemFree > menusNeed)) return Refuse(host, u"NV.SysPathNotEnoughSpace", {s.SystemTempFolder, need});
   if (s.MenuSize >= kMenuLimit) return Refuse(host, u"INF_LimitMenuSize", {s.SystemTempFolder, need});
 
+  // A working folder that is not there has no free space to read: it is
+  // named as missing, not as short of room, and the options open to choose
+  // another.
+  if (!files.FolderExists(EditFolder(s.WorkingFolder))) {
+    const UnicodeString refusal = Refuse(host, u"INF_WorkFolderMissing", {EditFolder(s.WorkingFolder)});
+    host.ShowOptions();
+    return refusal;
+  }
   // 2.4 × the estimate, compared as free × 10 against estimate × 24 so the
   // exact bound passes.
   const Int64 workingFree = files.FreeBytes(EditFolder(s.WorkingFolder));

@@ -207,8 +207,8 @@ class TUploadForm : public TSkinForm {
 
 public:
   // Reconnecting: uploading, but the last try failed and the transfer waits
-  // to try again.
-  enum class TState : Byte { Building = 0, Built = 1, Uploading = 2, Initial = 3, Reconnecting = 4 };
+  // to try again. BuildFailed: the building ended with nothing to upload.
+  enum class TState : Byte { Building = 0, Built = 1, Uploading = 2, Initial = 3, Reconnecting = 4, BuildFailed = 5 };
 
   explicit TUploadForm(TComponent* owner);
   ~TUploadForm() override;

@@ -243,6 +243,7 @@ void TUploadForm::SetState(TState state) {
   switch (state) {
     case TState::Building: lblStatus->SetCaption(GetLangString(u"INF_BuildSlideshow")); break;
     case TState::Built: lblStatus->SetCaption(GetLangString(u"INF_BuildFinish")); break;
+    case TState::BuildFailed: lblStatus->SetCaption(GetLangString(u"INF_ErrorConvertVideo")); break;
     case TState::Uploading: lblStatus->SetCaption(GetLangString(u"INF_Uploading")); break;
     case TState::Reconnecting:  // the caller says what the trouble is
     case TState::Initial: break;
@@ -403,9 +404,11 @@ void TUploadForm::BuildMessage(TMessage& m) {
 
 void TUploadForm::BuildDone() {
   pgbSub->SetPosition(0);
-  SetState(TState::Built);
   WaitForWorker();
   const auto files = BuiltFiles();
+  // The step line behind the box says what became of the building: no
+  // success is claimed when nothing was made.
+  SetState(files.empty() ? TState::BuildFailed : TState::Built);
   if (files.empty()) {
     LogInfo(u"Builded slidwshow is lower than 1");
     failed_ = true;

@@ -86,8 +86,16 @@ HRESULT WriteElementPicture(TElement& element, const UnicodeString& path, Intege
   return Guard([&] {
     TPicture picture;
     UnicodeString error;
+    // What the element shows could not be read (a picture is decoded only
+    // as it is drawn to size): told apart from a picture that could not be
+    // written, so that the user hears about the media.
+    TPicture fitted;
     if (!element.RenderFrame(std::max<TMediaTime>(0, time), width, height, picture, error) ||
-        !WriteFitted(picture, width, height, resizeMode, 0xFF000000, path, error)) {
+        !FitPicture(picture, width, height, resizeMode, 0xFF000000, fitted)) {
+      ModelLog(u"cannot make the picture \"" + path + u"\": " + (error.empty() ? u"it cannot be decoded" : error));
+      return ELEMENT_E_UNREADABLE;
+    }
+    if (!WritePicture(fitted, path, error)) {
       ModelLog(u"cannot write the picture \"" + path + u"\": " + error);
       return E_FAIL;
     }

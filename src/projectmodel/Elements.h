@@ -46,7 +46,8 @@ void SaveVisualSide(IXMLNode& node, const TTransitionData& transition, const TMo
                     const UnicodeString& thumbnail, TSaveContext& context);
 void LoadVisualSide(IXMLNode& node, TTransitionData& transition, TMotionData& motion, UnicodeString& thumbnail,
                     TLoadContext& context);
-// Writes a picture of the element (RenderFrame) at width x height.
+// Writes a picture of the element (RenderFrame) at width x height;
+// ELEMENT_E_UNREADABLE when the element's media could not be read.
 HRESULT WriteElementPicture(TElement& element, const UnicodeString& path, Integer width, Integer height,
                             TMediaTime time, Integer resizeMode);
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 
+#include "core/DiskSpace.h"
 #include "core/FileContent.h"
 #include "projectmodel/MediaProbe.h"
 #include "core/WideFileUtils.h"
@@ -39,7 +40,7 @@ UnicodeString FolderOf(const UnicodeString& path) { return WideIncludeTrailingBa
 bool IsProjectFile(const UnicodeString& path) { return SameText(WideExtractFileExt(path), u".kvr"); }
 
 // What a failed write of the project says: a full disk apart from the rest.
-HRESULT WriteFailure(int error) { return error == ENOSPC || error == EDQUOT ? E_PROJECT_DISKFULL : E_FAIL; }
+HRESULT WriteFailure(int error) { return IsDiskFullError(error) ? E_PROJECT_DISKFULL : E_FAIL; }
 
 Int64 SizeOf(const UnicodeString& path) {
   struct stat st;

@@ -25,6 +25,7 @@ extern "C" {
 
 #include "mediatime/MediaOwners.h"
 #include "mediatime/MuxerCodecs.h"
+#include "core/DiskSpace.h"
 #include "core/EncoderCodes.h"
 #include "render/AudioMix.h"
 #include "platform/rtl/SysUtils.h"
@@ -273,7 +274,7 @@ private:
 
   bool Fail(UnicodeString& error, const std::string& what, int code) {
     error = UTF8ToString(code < 0 ? what + " (" + AvError(code) + ")" : what);
-    if (code == AVERROR(ENOSPC) || code == AVERROR(EDQUOT)) diskFull_ = true;
+    if (code < 0 && IsDiskFullError(AVUNERROR(code))) diskFull_ = true;
     return false;
   }
 
@@ -560,14 +561,6 @@ private:
 
 }  // namespace
 
-namespace {
-// A system error that means the movie's folder is not there (any more) or
-// may not be written.
-bool IsFolderTrouble(int error) {
-  return error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM || error == EROFS;
-}
-}  // namespace
-
 TMovieJobResult RunMovieJob(std::shared_ptr<const TSlideshowPlan> plan, const TMovieFormat& format,
                             TMediaTime rangeStart, TMediaTime rangeStop, const UnicodeString& outputPath,
                             const TMovieJobHooks& hooks, UnicodeString& error, Integer threads) {
@@ -603,7 +596,7 @@ TMovieJobResult RunMovieJob(std::shared_ptr<const TSlideshowPlan> plan, const TM
   if (tempPath.empty()) {
     error = u"Cannot create a file beside " + outputPath;
     if (createError) error += u": " + SysErrorMessage(createError);
-    return IsFolderTrouble(createError) ? TMovieJobResult::FolderGone : TMovieJobResult::Failed;
+    return IsFolderGoneError(createError) ? TMovieJobResult::FolderGone : TMovieJobResult::Failed;
   }
 
   TRenderSettings settings;
@@ -668,7 +661,7 @@ TMovieJobResult RunMovieJob(std::shared_ptr<const TSlideshowPlan> plan, const TM
           // error until the end: the movie's file is looked for as each
           // percent is done, so that the run stops soon after.
           struct stat st {};
-          if (::stat(tempPath.c_str(), &st) != 0 && IsFolderTrouble(errno)) {
+          if (::stat(tempPath.c_str(), &st) != 0 && IsFolderGoneError(errno)) {
             error = u"The folder of the movie went away: " + outputPath;
             folderGone = true;
             result = TMovieJobResult::Failed;
@@ -687,7 +680,7 @@ TMovieJobResult RunMovieJob(std::shared_ptr<const TSlideshowPlan> plan, const TM
   if (result == TMovieJobResult::Done && std::rename(tempPath.c_str(), finalPath.c_str()) != 0) {
     const int why = errno;
     error = u"Cannot rename the finished movie to " + outputPath + u": " + SysErrorMessage(why);
-    folderGone = IsFolderTrouble(why);
+    folderGone = IsFolderGoneError(why);
     result = TMovieJobResult::Failed;
   }
   if (result != TMovieJobResult::Done) std::remove(tempPath.c_str());

@@ -647,7 +647,10 @@ bool ReadPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error, cons
       if (auto au = AsI<IAudio>(e.Get())) ReadSoundLook(au.Get(), a);
       if (a.Path.empty() || a.Stop <= a.Start || a.Volume <= 0) continue;
       if (!WideFileExists(a.Path)) {
+        // No sound is left out unheard: the plan fails, and a player's
+        // caller learns which file to put back.
         error = u"Sound file not found: " + a.Path;
+        if (missing) missing->push_back(a.Path);
         return false;
       }
       sounds.push_back(a);

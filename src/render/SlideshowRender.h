@@ -208,7 +208,8 @@ bool BuildPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error);
 bool BuildPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error, const UnicodeString& captionEffects);
 // As BuildPlan, for a player: a photo whose picture file is missing does
 // not fail the plan, so that the others are still seen; the background
-// shows over its span, and missing names the file.
+// shows over its span, and missing names the file. A sound file that is
+// missing fails the plan, missing naming it last.
 bool BuildPreviewPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error,
                       std::vector<UnicodeString>& missing);
 

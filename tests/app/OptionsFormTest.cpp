@@ -116,6 +116,20 @@ TEST_F(OptionsFormTest, OkWithoutChangesLeavesTheFileAlone) {
   }
 }
 
+// A stored working folder that is gone: the dialog shows the system's
+// temporary folder, and OK keeps what it showed rather than the folder that
+// is gone (which would refuse every DVD build again).
+TEST_F(OptionsFormTest, OkKeepsTheShownFolderInPlaceOfAGoneOne) {
+  WriteSettings("<?xml version=\"1.0\"?>\n<xml><ProjectPathSetting TempPath=\"/no/such/folder/\" "
+                "DefProjectSavePath=\"/kept/\"/></xml>\n");
+  TOptionsForm* form = Open();
+  const UnicodeString shown = form->beTempPath->Text();
+  EXPECT_EQ(N(shown), N(WideIncludeTrailingBackslash(GetKnownFolder(kfTemp))));
+  form->SaveOptions();
+  EXPECT_EQ(N(Read(u"ProjectPathSetting", u"TempPath")), N(shown));
+  EXPECT_EQ(N(Read(u"ProjectPathSetting", u"DefProjectSavePath")), "/kept/");
+}
+
 // OK writes the groups that changed, pushes them into the globals and the
 // document, and leaves the others as they were.
 TEST_F(OptionsFormTest, OkWritesTheChangedGroups) {

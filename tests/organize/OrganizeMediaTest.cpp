@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "../gdiplus/EncodedPictures.h"
+#include "TestSupport.h"
 #include "controls/lists/KXPhotoView.h"
 #include "controls/KXSkinButton.h"
 #include "organize/OrganizeCommandsSupport.h"
@@ -21,6 +23,7 @@
 #include "core/MultiLang.h"
 #include "core/WideFileUtils.h"
 #include "gdiplus/GdiPlus.h"
+#include "gdiplus/JpegScanLimit.h"
 #include "projectmodel/ModelTestSupport.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/vcl/Menus.h"
@@ -114,6 +117,57 @@ TEST_F(OrganizeMediaTest, AStandardRunRefusesClipsDrawsItsKeysAndMakesTheFirstPh
   EXPECT_EQ(page->pvMediaFilesShow->Items()->Count(), 23);
   ExpectStripIsDocument();
 }
+
+// Photos added that cannot be read (damaged past their header, a JPEG of
+// more scans than the decoders take) are each named once with why, in both
+// modes; the box about a picture that could not be saved is not shown for
+// them, and the photos around them come in as they are.
+class UnreadablePhotoAddTest : public OrganizeMediaTest, public ::testing::WithParamInterface<Integer> {};
+
+TEST_P(UnreadablePhotoAddTest, EachIsNamedOnceWithWhy) {
+  Start(GetParam(), {});
+  std::filesystem::create_directories(folder.Sub("media"));
+  // Damaged past its header: its second scan asks for a band no JPEG has.
+  const UnicodeString damaged = folder.WSub("media/damaged.jpg");
+  std::string bytes;
+  {
+    const encoded::Bytes honest = encoded::FlatJpegOfScans(64, 48, 6);
+    bytes.assign(honest.begin(), honest.end());
+    const std::size_t first = bytes.find("\xFF\xDA"), second = bytes.find("\xFF\xDA", first + 2);
+    ASSERT_NE(second, std::string::npos);
+    const std::size_t components = static_cast<unsigned char>(bytes[second + 4]);
+    bytes[second + 5 + 2 * components + 1] = '\x50';  // the band's end past 63
+  }
+  testsupport::WriteBytes(damaged, bytes);
+  const UnicodeString scans = folder.WSub("media/scans.jpg");
+  const encoded::Bytes many = encoded::FlatJpegOfScans(64, 48, JpegScanLimit + 1);
+  testsupport::WriteBytes(scans, std::string(many.begin(), many.end()));
+  boxes.clear();
+  dialogs->Choose({Media("a.png"), damaged, scans, Media("b.png")});
+  page->btnAddFilesClick(page->btnAddFiles);
+  Pump();
+  const struct {
+    UnicodeString path;
+    const char16_t* reason;
+  } unreadable[] = {{damaged, u"INF_PictureCannotBeRead"}, {scans, u"INF_PictureTooManyScans"}};
+  for (const auto& u : unreadable) {
+    SCOPED_TRACE(UTF8Encode(u.path));
+    const auto named = std::count_if(boxes.begin(), boxes.end(), [&](const projecttest::TShownBox& box) {
+      return box.Text.find(u.path) != UnicodeString::npos;
+    });
+    EXPECT_EQ(named, 1) << "named once";
+    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [&](const projecttest::TShownBox& box) {
+      return box.Text == Format(GetLangString(u.reason), {u.path});
+    }));
+  }
+  EXPECT_FALSE(Showed(u"INF_SaveImageLose"));
+  EXPECT_EQ(StripCaptions(), (TNames{"a.png", "damaged.jpg", "scans.jpg", "b.png"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, UnreadablePhotoAddTest, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<Integer>& mode) {
+                           return std::string(mode.param == 0 ? "Standard" : "Advanced");
+                         });
 
 TEST_F(OrganizeMediaTest, CancellingARunKeepsWhatWasPlaced) {
   Start(1, {"a.png"});

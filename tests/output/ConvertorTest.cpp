@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <mutex>
 #include <vector>
@@ -211,6 +212,7 @@ public:
     log_.Add("build " + std::filesystem::path(UTF8Encode(folder)).filename().string());
     std::filesystem::create_directories(UTF8Encode(folder) + "/VIDEO_TS");
     std::ofstream(UTF8Encode(folder) + "/leftover.mpg") << "x";
+    if (onBuild) onBuild(UTF8Encode(folder));
     if (sink) {
       sink->OnProgress(0, 0, 3);
       sink->OnProgress(1, 50, 0);
@@ -228,6 +230,8 @@ public:
   HRESULT standardResult = S_OK;
   HRESULT buildResult = S_OK;
   UnicodeString errorText;
+  // What happens to the folder while the tool writes.
+  std::function<void(const std::string& folder)> onBuild;
   IDVDAuthorProgress* sink = nullptr;
   TGate gate;
 
@@ -676,6 +680,45 @@ TEST_F(ConvertorTest, FailuresEndTheRunWithTheirMessage) {
   }
 }
 
+// An authoring whose folder went away names that folder and says to choose
+// another: the DVD folder the user asked for, or the working folder when
+// the DVD goes only into an image.
+TEST_F(ConvertorTest, AnAuthoringWhoseFolderWentAwayNamesIt) {
+  const struct {
+    const char* name;
+    bool dvdFolder;
+    bool chosenGone;  // the folder the user chose for the DVD went too
+    UnicodeString sentence;
+  } cases[] = {
+      {"the DVD's own folder", true, false, u""},  // "": the folder the author was given
+      {"the folder chosen for the DVD", true, true, Format(GetLangString(u"INF_DVDFolderGone"), {UTF8ToString(out)})},
+      {"the working folder", false, false, Format(GetLangString(u"INF_WorkFolderGone"), {folder.WSub(u"temp")})},
+  };
+  Slideshows(1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    author = new TFakeAuthor(authorLog);
+    author->buildResult = DVDAUTHOR_E_FOLDERGONE;
+    author->errorText = u"ERR:  Error 2 opening VIDEO_TS.VOB: No such file or directory";
+    std::string authored;
+    author->onBuild = [&](const std::string& dvd) {
+      authored = dvd;
+      std::filesystem::remove_all(c.chosenGone ? out : dvd);
+    };
+    prompts.clear();
+    std::filesystem::create_directories(out);
+    Disc(false, !c.dvdFolder, false);
+    doc->GetDVDSetting()->SetMakeFolder(c.dvdFolder);
+    Engines({});
+    EXPECT_EQ(Run(), mrCancel);
+    ASSERT_EQ(prompts.size(), 1u);
+    const UnicodeString sentence =
+        c.sentence.empty() ? Format(GetLangString(u"INF_DVDFolderGone"), {UTF8ToString(authored)}) : c.sentence;
+    EXPECT_EQ(authored.find("_DVD") != std::string::npos, c.dvdFolder) << authored;
+    EXPECT_EQ(N(prompts[0].text), N(GetLangString(u"INF_DVDAuthorError") + u"\n\n" + sentence));
+  }
+}
+
 // The box at the end of the work stands in front of a dialog that shows
 // what was done: the bars where the work got to (a step that failed is not
 // counted done), and nothing left to pause or cancel. A folder that went
@@ -729,9 +772,10 @@ TEST_F(ConvertorTest, TheEndShowsWhatWasDone) {
   }
 }
 
-// The picture the movie maker could not read is named with the reason the
-// user can act on: a JPEG of more scans than the decoders take is told
-// apart from a damaged picture.
+// The picture or sound the movie maker could not read is named with the
+// reason the user can act on: a JPEG of more scans than the decoders take
+// is told apart from a damaged picture, and a file gone from its place
+// (a photo or the music deleted before the build) is said to be missing.
 TEST_F(ConvertorTest, AnUnreadablePictureIsNamedWithItsReason) {
   const encoded::Bytes scans = encoded::FlatJpegOfScans(64, 48, JpegScanLimit + 1);
   const encoded::Bytes honest = encoded::FlatJpegOfScans(64, 48, 6);
@@ -741,7 +785,8 @@ TEST_F(ConvertorTest, AnUnreadablePictureIsNamedWithItsReason) {
     const char16_t* reason;
   } cases[] = {{"scans.jpg", scans, u"INF_PictureTooManyScans"},
                {"honest.jpg", honest, u"INF_PictureCannotBeRead"},
-               {"gone.jpg", {}, u"INF_PictureCannotBeRead"}};
+               {"gone.jpg", {}, u"INF_MediaFileMissing"},
+               {"gone.mp3", {}, u"INF_MediaFileMissing"}};
   Slideshows(1);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

@@ -28,31 +28,12 @@
 #include "platform/vcl/Forms.h"
 
 // Last: it defines names the platform headers above use for their own.
-#include <sys/mount.h>
+#include "SmallDisk.h"
 
 using namespace createstagetest;
+using testsupport::TSmallDisk;
 
 namespace {
-
-// A small file system of its own (tmpfs) mounted at path for the object's
-// life; Mounted() is false where the system does not let the test mount one.
-class TSmallDisk {
-public:
-  TSmallDisk(const std::string& path, const std::string& size) : path_(path) {
-    std::filesystem::create_directories(path);
-    mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, ("size=" + size).c_str()) == 0;
-  }
-  ~TSmallDisk() {
-    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
-  }
-  TSmallDisk(const TSmallDisk&) = delete;
-  TSmallDisk& operator=(const TSmallDisk&) = delete;
-  bool Mounted() const { return mounted_; }
-
-private:
-  std::string path_;
-  bool mounted_ = false;
-};
 
 // The start's check finds room everywhere: a disk then fills only while the
 // movie is written.

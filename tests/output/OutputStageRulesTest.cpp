@@ -433,8 +433,12 @@ TEST_F(OutputStartTest, RefusalsEndStartWithOneMessageAndNoBuild) {
          f.folders[u"/home/u/Work"] = 11;
        },
        false, false, u"NV.TempPathNotEnoughSpace", true},
-      {"working folder unknown", [](TStartState& s, TFakeFiles&) { s.WorkingFolder = u"/gone"; }, false, false,
-       u"NV.TempPathNotEnoughSpace", true},
+      // A working folder that is not there is named as missing, whatever
+      // its free space reads (nothing).
+      {"working folder missing", [](TStartState& s, TFakeFiles&) { s.WorkingFolder = u"/gone"; }, false, false,
+       u"INF_WorkFolderMissing", true},
+      {"working folder missing, named with a separator", [](TStartState& s, TFakeFiles&) { s.WorkingFolder = u"/gone/"; },
+       false, false, u"INF_WorkFolderMissing", true},
       // The image file's folder and an existing image.
       {"image folder short",
        [](TStartState& s, TFakeFiles& f) {
@@ -515,11 +519,20 @@ TEST_F(OutputStartTest, MessagesAreTheEnglishTextsWithTheirFoldersAndSizes) {
   EXPECT_NE(UTF8Encode(stage.messages[0]).find("/tmp/"), std::string::npos);
   EXPECT_NE(UTF8Encode(stage.messages[0]).find("140.0MB"), std::string::npos);  // 40 MiB menus + 100 MiB
 
+  // A missing working folder: which one, and where to choose another.
+  Reset();
+  stage.state.WorkingFolder = u"/home/u/Gone/";
+  Start();
+  ASSERT_EQ(stage.messages.size(), 1u);
+  EXPECT_EQ(stage.messages[0], Format(GetLangString(u"INF_WorkFolderMissing"), {UnicodeString(u"/home/u/Gone")}));
+  EXPECT_NE(UTF8Encode(stage.messages[0]).find("\"/home/u/Gone\" does not exist"), std::string::npos);
+  EXPECT_NE(UTF8Encode(stage.messages[0]).find("in the options"), std::string::npos);
+
   // Every message Start may show has an English text.
   for (const char16_t* id : {u"INF_NotPath", u"INF_NotSupportUnicodeFile", u"INF_warningCapacity",
                              u"INF_CapacityOverRun", u"INF_LimitMenuSize", u"NV.SysPathNotEnoughSpace",
                              u"NV.TempPathNotEnoughSpace", u"NV.VideoPathNotEnoughSpace", u"NV.ISOPathNotEnoughSpace",
-                             u"NV.DVDPathNotEnoughSpace"})
+                             u"NV.DVDPathNotEnoughSpace", u"INF_WorkFolderMissing"})
     EXPECT_NE(GetLangStringDef(id, u""), u"") << UTF8Encode(id);
 }
 

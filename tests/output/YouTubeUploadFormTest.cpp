@@ -658,19 +658,23 @@ TEST_F(YouTubeUploadFormTest, AFailedUploadSaysWhatTheServiceAnswered) {
   }
 }
 
-// No piece built: the bars show where the building stopped, and a folder that
-// went away while the movie was made is named, with what to do.
+// No piece built: the bars and the step line show where the building
+// stopped, and a folder that went away while the movie was made is named,
+// with what to do.
 TEST_F(YouTubeUploadFormTest, NothingBuiltShowsNothingDoneAndNamesAGoneFolder) {
   Slideshow(u"Trip", 2 * Minute);
   maker->results = {MOVIEMAKER_E_FOLDERGONE};
   Integer subAtBox = -1, totalAtBox = -1;
+  UnicodeString stepAtBox;
   EXPECT_EQ(Run([&](TUploadForm* form) {
               onPrompt = [&, form](const UnicodeString&) {
                 subAtBox = form->pgbSub->Position();
                 totalAtBox = form->pgbTotal->Position();
+                stepAtBox = form->lblStatus->Caption();
               };
             }),
             mrCancel);
+  EXPECT_EQ(N(stepAtBox), N(GetLangString(u"INF_ErrorConvertVideo"))) << "no success claimed behind the box";
   onPrompt = nullptr;
   ASSERT_EQ(prompts.size(), 1u);
   EXPECT_EQ(N(prompts[0].text), N(GetLangString(u"INF_NoPieceBuilt") + u"\n\n" +

@@ -601,6 +601,31 @@ TEST_F(MovieMakerTest, MissingPictureFailsTheBuildAndLogsTheFile) {
   EXPECT_EQ(events[0], std::make_pair(Integer(mmeDone), Integer(0)));
 }
 
+// A file of the slideshow gone before the build: the build fails and names
+// it, for the user to put back or take out; a build that is made names
+// nothing.
+TEST_F(MovieMakerTest, AMissingPictureOrMusicIsNamedByTheFailedBuild) {
+  for (const char16_t* gone : {u"tone.wav", u"blue.png"}) {
+    SCOPED_TRACE(UTF8Encode(gone));
+    const UnicodeString path = dir / gone;
+    const std::string keep = testsupport::ReadBytes(path);
+    ASSERT_TRUE(WideDeleteFile(path));
+    const UnicodeString out = dir / u"missing.mp4";
+    WideDeleteFile(out);  // the movie the case before made
+    Prepare(out, Record(u"MMP4", u"MP4V", u"MAAC", 160, 120, 25, 0, 5));
+    EXPECT_LT(Build(), 0);
+    EXPECT_FALSE(WideFileExists(out));
+    WideString named;
+    ASSERT_EQ(maker->GetFailedFile(&named), S_OK);
+    EXPECT_EQ(named, path);
+    testsupport::WriteBytes(path, keep);
+    Prepare(out, Record(u"MMP4", u"MP4V", u"MAAC", 160, 120, 25, 0, 5));
+    EXPECT_EQ(Build(), S_OK);
+    ASSERT_EQ(maker->GetFailedFile(&named), S_OK);
+    EXPECT_TRUE(named.empty());
+  }
+}
+
 // A picture or a clip whose file was damaged after it was added: the build
 // fails, nothing is left under the output name, and the log names the file.
 TEST_F(MovieMakerTest, CorruptPictureOrClipFailsTheBuildAndLogsTheFile) {

@@ -1,7 +1,7 @@
 // The DVD folder build: each menu page's highlights put into its movie by
 // spumux, the dvdauthor project (our XML writer), the tools run with fixed
-// argument vectors, progress from their "STAT:" lines, errors and a full
-// disk from their other lines.
+// argument vectors, progress from their "STAT:" lines, errors from their
+// other lines, and a full disk or a folder gone from the disk itself.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -21,6 +21,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "core/DiskSpace.h"
 #include "core/xml/KXxmldom.h"
 #include "mediatime/MediaOwners.h"
 #include "companions/COMSupport/DVDAuthorInternal.h"
@@ -200,9 +201,16 @@ int MegabytesOfLine(const std::string& line) {
   return std::atoi(line.c_str() + at + 4);
 }
 
-bool IsDiskFullLine(const std::string& line) {
-  return line.find("No space left on device") != std::string::npos ||
-         line.find(std::strerror(ENOSPC)) != std::string::npos;
+// The system error number a tool's line gives ("Error 28 ..." or
+// "errno 28"); 0 when it gives none.
+int ErrorNumberOfLine(const std::string& line) {
+  for (const char* word : {"Error ", "error ", "errno "}) {
+    for (std::size_t at = line.find(word); at != std::string::npos; at = line.find(word, at + 1)) {
+      const char* digits = line.c_str() + at + std::strlen(word);
+      if (*digits >= '0' && *digits <= '9') return std::atoi(digits);
+    }
+  }
+  return 0;
 }
 
 // What a build wrote into its folder goes again unless the build is kept:
@@ -230,11 +238,10 @@ private:
   bool kept_ = false;
 };
 
-// One tool run: its lines to the log, its last error line, a full disk.
+// One tool run: its lines to the log, its last error line.
 struct TToolRun {
   std::mutex Lock;
   std::string LastError, LastLine;
-  bool DiskFull = false;
 
   // The exit code, or -1 when it did not start (LastError says why).
   int Run(const TChildOptions& options, const std::function<void(const std::string&)>& onLine) {
@@ -246,7 +253,6 @@ struct TToolRun {
           AuthorLog(line);
           {
             std::lock_guard<std::mutex> guard(Lock);
-            if (IsDiskFullLine(line)) DiskFull = true;
             if (line.rfind("ERR:", 0) == 0) LastError = line;
             if (!line.empty()) LastLine = line;
           }
@@ -261,10 +267,15 @@ struct TToolRun {
     }
     return child.Wait();
   }
-  TAuthorResult Failure() {
+  // Why it failed, told by the folder it wrote into as it is now.
+  TAuthorResult Failure(const std::string& folder) {
+    TToolEnd end;
+    std::error_code ignored;
+    end.FolderThere = std::filesystem::is_directory(folder, ignored);
+    end.FreeBytes = end.FolderThere ? GetDiskFreeBytes(UTF8ToString(folder)) : -1;
     std::lock_guard<std::mutex> guard(Lock);
-    if (DiskFull) return {DVDAUTHOR_E_DISKFULL, std::string()};
-    return {E_FAIL, LastError.empty() ? LastLine : LastError};
+    end.ErrorLine = LastError.empty() ? LastLine : LastError;
+    return ToolFailure(end);
   }
 };
 
@@ -278,6 +289,13 @@ double SecondsOfLine(const std::string& line) {
 }
 
 }  // namespace
+
+TAuthorResult ToolFailure(const TToolEnd& end) {
+  if (!end.FolderThere) return {DVDAUTHOR_E_FOLDERGONE, end.ErrorLine};
+  if ((end.FreeBytes >= 0 && end.FreeBytes < kRoomForAWrite) || IsDiskFullError(ErrorNumberOfLine(end.ErrorLine)))
+    return {DVDAUTHOR_E_DISKFULL, std::string()};
+  return {E_FAIL, end.ErrorLine};
+}
 
 bool PlanMenus(const TAuthorSettings& settings, std::vector<TMenuPlan>& plans, std::string& error) {
   plans.clear();
@@ -348,7 +366,7 @@ TAuthorResult BuildDVDFolder(const TAuthorSettings& settings, const std::string&
   std::filesystem::create_directories(folder, error);
   if (error) {
     AuthorLog("cannot create " + folder + ": " + error.message());
-    return {error.value() == ENOSPC ? DVDAUTHOR_E_DISKFULL : E_FAIL, error.message()};
+    return {IsDiskFullError(error.value()) ? DVDAUTHOR_E_DISKFULL : E_FAIL, error.message()};
   }
   // A failed build leaves nothing of its own behind.
   TFolderUndo undo(folder, existed);
@@ -375,7 +393,7 @@ TAuthorResult BuildDVDFolder(const TAuthorSettings& settings, const std::string&
     if (!input) return {E_FAIL, "cannot read " + menu.Movie + ": " + std::strerror(errno)};
     const std::string output = base + ".mpg";
     const TFileDescriptor written(::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (!written) return {errno == ENOSPC ? DVDAUTHOR_E_DISKFULL : E_FAIL, std::strerror(errno)};
+    if (!written) return {IsDiskFullError(errno) ? DVDAUTHOR_E_DISKFULL : E_FAIL, std::strerror(errno)};
     const double seconds = std::max(0.1, MovieSeconds(menu.Movie));
     int shown = -1;
     TToolRun run;
@@ -390,7 +408,7 @@ TAuthorResult BuildDVDFolder(const TAuthorSettings& settings, const std::string&
                                    report(1, percent, 0);
                                  }
                                });
-    if (status != 0) return run.Failure();
+    if (status != 0) return run.Failure(work.Path());
     report(1, 100, 0);
     menu.Movie = output;
     report(0, ++step, steps);
@@ -420,7 +438,7 @@ TAuthorResult BuildDVDFolder(const TAuthorSettings& settings, const std::string&
       report(1, percent, 0);
     }
   });
-  if (status != 0 || !std::filesystem::exists(folder + "/VIDEO_TS/VIDEO_TS.IFO")) return run.Failure();
+  if (status != 0 || !std::filesystem::exists(folder + "/VIDEO_TS/VIDEO_TS.IFO")) return run.Failure(folder);
   undo.Keep();
   report(1, 100, 0);
   report(0, steps, steps);

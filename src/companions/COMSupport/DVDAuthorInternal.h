@@ -10,6 +10,7 @@
 // the movie maker's page rule (MenuButtonArea) and drawn as highlight
 // pictures (MenuHighlights.cpp) that spumux puts into the menu movie as a
 // subpicture stream before dvdauthor runs.
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -115,6 +116,26 @@ struct TAuthorResult {
   HRESULT Code = S_OK;
   std::string Detail;  // the missing tool's name or the failing tool's last error line
 };
+
+// What can be seen of a tool run that failed, once it has ended: whether
+// the folder it wrote into is still there, the room left on that folder's
+// disk (-1: unknown), and its last error line.
+struct TToolEnd {
+  bool FolderThere = true;
+  std::int64_t FreeBytes = -1;
+  std::string ErrorLine;
+};
+
+// Less room than this left after a failed write means the disk filled:
+// more than any one write of the tools.
+inline constexpr std::int64_t kRoomForAWrite = std::int64_t(1) << 20;
+
+// Why a tool failed, from the disk rather than the tool's wording (which
+// may report a short write as "Error 0 -- Success"): the folder gone
+// (DVDAUTHOR_E_FOLDERGONE), a disk without room for one more write or an
+// error number of a full disk in the line (DVDAUTHOR_E_DISKFULL), else
+// E_FAIL with the line.
+TAuthorResult ToolFailure(const TToolEnd& end);
 
 // Writes VIDEO_TS (and AUDIO_TS) below folder. A folder the build made is
 // removed again when it fails; one that existed keeps what it held.

@@ -261,6 +261,8 @@ private:
         failedFile_ = missing.front();
         return FailStart(lock, u"Picture file not found: " + failedFile_);
       }
+      // A plan that failed on a missing sound names it too.
+      if (!planned && !missing.empty()) failedFile_ = missing.back();
     }
     if (!planned) return FailStart(lock, error);
     const TMediaTime start = rangeStart_;

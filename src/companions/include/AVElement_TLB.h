@@ -355,6 +355,10 @@ protected:
   ~ITransition() = default;
 };
 
+// A picture of an element could not be made because its media file could
+// not be read (missing, damaged, or beyond what the decoders take).
+inline constexpr HRESULT ELEMENT_E_UNREADABLE = HRESULT_FROM_WIN32(13);
+
 class IThumbnailImage : public IUnknown {
 public:
   static constexpr GUID InterfaceId = MakeGuid("{CEA9D38F-13C9-4DD8-B9E2-E23D39505793}");
@@ -363,6 +367,8 @@ public:
   virtual HRESULT GetThumbnailPath(WideString* path) noexcept = 0;
   // Writes a picture of the element at the time (relative to its start) at
   // width x height in the resize mode; JPEG or PNG by the path's extension.
+  // ELEMENT_E_UNREADABLE when the element's own media could not be read
+  // (nothing was written), E_FAIL when the picture could not be written.
   virtual HRESULT WriteThumbnail(const WideString& path, Integer width, Integer height, TMediaTime time,
                                  Integer resizeMode) noexcept = 0;
 

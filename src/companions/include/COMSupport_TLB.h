@@ -27,9 +27,11 @@ inline constexpr GUID CLSID_DVDAuthorLog = MakeGuid("{0A940F5E-88D8-4823-88DA-AD
 
 // Why a Build failed, besides E_FAIL (a tool ended with an error; GetErrorText
 // gives its last error line): a tool is not installed (GetErrorText: its
-// name), or the disk holding the folder is full.
+// name), the disk holding the folder is full, or the folder went away (or
+// refuses writing) while the tool wrote into it.
 inline constexpr HRESULT DVDAUTHOR_E_TOOLMISSING = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 inline constexpr HRESULT DVDAUTHOR_E_DISKFULL = HRESULT_FROM_WIN32(112);
+inline constexpr HRESULT DVDAUTHOR_E_FOLDERGONE = HRESULT_FROM_WIN32(3);
 
 // TV standards of SetTVStandard.
 enum : Integer { dvdStandardNTSC = 1, dvdStandardPAL = 2 };

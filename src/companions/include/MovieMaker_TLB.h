@@ -78,9 +78,9 @@ public:
   // Encodes only [start, stop) of the source (stop beyond the end: to the
   // end); E_INVALIDARG when stop <= start or start < 0.
   virtual HRESULT SetRange(TMediaTime start, TMediaTime stop) noexcept = 0;
-  // After a failed encoding: the picture of the source that could not be
-  // read (a photo's file missing, or a picture that does not decode);
-  // empty when the failure had another cause or nothing failed.
+  // After a failed encoding: the file of the source that could not be read
+  // (a photo's file missing, a picture that does not decode, a sound's file
+  // missing); empty when the failure had another cause or nothing failed.
   virtual HRESULT GetFailedFile(WideString* path) noexcept = 0;
 
 protected:

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <iostream>
 #include <ostream>
 #include <fstream>
 #include <string>
@@ -28,6 +29,9 @@
 #include "core/ComMgr.h"
 #include "platform/rtl/ChildProcess.h"
 #include "platform/rtl/SysUtils.h"
+
+// Last: it defines names the platform headers above use for their own.
+#include "SmallDisk.h"
 
 namespace {
 
@@ -265,6 +269,62 @@ TEST_F(DVDAuthorTest, FailuresSayWhyAndLeaveNothingBehind) {
   // Nothing to author.
   TComPtr<IDVDAuthor> author = Author();
   EXPECT_EQ(author->Build(UTF8ToString(folder->Sub("nothing"))), E_INVALIDARG);
+}
+
+// A failed authoring is told by the disk, not by the tool's wording: the
+// DVD folder deleted while the tool writes is named as gone; a disk that
+// filled is full even when the tool reports a short write as "Error 0 --
+// Success", and an error number of a full disk counts whatever the words;
+// a failure on a roomy disk keeps the tool's line. A stand-in for the tool
+// does what the real one meets.
+TEST_F(DVDAuthorTest, AFailedAuthoringIsToldByTheDiskNotTheToolsWords) {
+  ASSERT_TRUE(made);
+  const std::string tools = folder->Sub("fake-tools");
+  std::filesystem::create_directories(tools);
+  const std::string stick = folder->Sub("stick");
+  testsupport::TSmallDisk disk(stick, "1m");
+  const struct {
+    const char* name;
+    bool onStick;
+    const char* script;  // $DEST: the DVD folder
+    HRESULT result;
+    const char* detail;  // in GetErrorText; nullptr: empty
+  } cases[] = {
+      {"the folder deleted while written", false,
+       "rm -rf \"$DEST\"\necho \"ERR:  Error 2 opening $DEST/VIDEO_TS/VIDEO_TS.VOB: No such file or directory\" >&2\n",
+       DVDAUTHOR_E_FOLDERGONE, "Error 2 opening"},
+      {"the disk filled, the tool saying Success", true,
+       "mkdir -p \"$DEST/VIDEO_TS\"\ndd if=/dev/zero of=\"$DEST/VIDEO_TS/VTS_01_1.VOB\" bs=4096 2>/dev/null\n"
+       "echo \"ERR:  Error 0 -- Success -- writing data\" >&2\n",
+       DVDAUTHOR_E_DISKFULL, nullptr},
+      {"the error number of a full disk", false, "echo \"ERR:  Error 28 writing data\" >&2\n", DVDAUTHOR_E_DISKFULL,
+       nullptr},
+      {"a short write on a roomy disk", false, "echo \"ERR:  Error 0 -- Success -- writing data\" >&2\n", E_FAIL,
+       "Error 0 -- Success"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.onStick && !disk.Mounted()) {
+      std::cerr << "skipped: a small file system cannot be mounted here (it needs CAP_SYS_ADMIN)\n";
+      continue;
+    }
+    const std::string dvd = c.onStick ? stick + "/dvd" : folder->Sub("authored");
+    std::filesystem::remove_all(dvd);
+    const std::string tool = tools + "/dvdauthor";
+    std::ofstream(tool) << "#!/bin/sh\nPATH=/usr/bin:/bin\nDEST='" << dvd << "'\n" << c.script << "exit 1\n";
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    testsupport::TEnvGuard path("PATH", tools);
+    TComPtr<IDVDAuthor> author = Author();
+    ASSERT_EQ(author->AddTitle(UTF8ToString(Title("pal", "4:3", 0))), S_OK);
+    EXPECT_EQ(author->Build(UTF8ToString(dvd)), c.result);
+    WideString detail;
+    author->GetErrorText(&detail);
+    if (c.detail)
+      EXPECT_NE(UTF8Encode(detail).find(c.detail), std::string::npos) << UTF8Encode(detail);
+    else
+      EXPECT_TRUE(detail.empty()) << UTF8Encode(detail);
+    EXPECT_FALSE(std::filesystem::exists(dvd)) << "nothing of a failed build is left";
+  }
 }
 
 // ---- Menus ---------------------------------------------------------------------------------------

@@ -1,0 +1,10 @@
+#pragma once
+// Why a media file of the project cannot be used, in the user's words: the
+// sentences the build's failure box and the add paths' boxes share, each
+// naming the file and what the user can do. Any thread (reads the file).
+#include "platform/rtl/System.h"
+
+// The sentence for a picture or sound of the project that could not be
+// read: gone from its place, a JPEG of more scans than the decoders take,
+// or damaged (or in a form that cannot be read).
+UnicodeString MediaFileProblemSentence(const UnicodeString& path);
