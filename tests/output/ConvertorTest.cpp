@@ -697,6 +697,7 @@ TEST_F(ConvertorTest, AnAuthoringWhoseFolderWentAwayNamesIt) {
   Slideshows(1);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    maker = new TFakeMaker();
     author = new TFakeAuthor(authorLog);
     author->buildResult = DVDAUTHOR_E_FOLDERGONE;
     author->errorText = u"ERR:  Error 2 opening VIDEO_TS.VOB: No such file or directory";
