@@ -1,17 +1,16 @@
 #include "app/FullDisk.h"
 
-#include <sys/mount.h>
-
 #include <cstdio>
 #include <string>
 
+#include "SmallDisk.h"
+
 namespace testsupport {
 
-TFullDisk::TFullDisk(const std::string& folder, unsigned kilobytes) : folder_(folder) {
-  const std::string size = "size=" + std::to_string(kilobytes) + "k";
-  mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, size.c_str()) == 0;
-  if (!mounted_) return;
-  std::FILE* filler = std::fopen((folder_ + "/filler").c_str(), "wb");
+TFullDisk::TFullDisk(const std::string& folder, unsigned kilobytes)
+    : disk_(std::make_unique<TSmallDisk>(folder, std::to_string(kilobytes) + "k")) {
+  if (!disk_->Mounted()) return;
+  std::FILE* filler = std::fopen((folder + "/filler").c_str(), "wb");
   if (!filler) return;
   const std::string block(4096, 'x');
   while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
@@ -22,8 +21,8 @@ TFullDisk::TFullDisk(const std::string& folder, unsigned kilobytes) : folder_(fo
   std::fclose(filler);
 }
 
-TFullDisk::~TFullDisk() {
-  if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
-}
+TFullDisk::~TFullDisk() = default;
+
+bool TFullDisk::Mounted() const { return disk_->Mounted(); }
 
 }  // namespace testsupport

@@ -1,11 +1,14 @@
 #pragma once
-// A disk without room, for the saves that meet one: a small file system of
-// its own (tmpfs) mounted on a folder and filled to its last byte, taken
-// away again on destruction. Mounting needs the right to mount; without it
-// Mounted() is false and the folder stays as it was.
+// A disk without room, for the saves that meet one: a small disk (see
+// SmallDisk.h) filled to its last byte, taken away again on destruction.
+// Mounting needs the right to mount; without it Mounted() is false and the
+// folder stays as it was.
+#include <memory>
 #include <string>
 
 namespace testsupport {
+
+class TSmallDisk;
 
 class TFullDisk {
 public:
@@ -13,11 +16,10 @@ public:
   ~TFullDisk();
   TFullDisk(const TFullDisk&) = delete;
   TFullDisk& operator=(const TFullDisk&) = delete;
-  bool Mounted() const { return mounted_; }
+  bool Mounted() const;
 
 private:
-  std::string folder_;
-  bool mounted_ = false;
+  std::unique_ptr<TSmallDisk> disk_;
 };
 
 }  // namespace testsupport
