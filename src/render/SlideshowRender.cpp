@@ -1,6 +1,7 @@
 #include "render/SlideshowRender.h"
 
 #include <cairo.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -176,6 +177,13 @@ bool TSlideshowRenderer::PrepareNextPicture(TMediaTime drawn) const {
   // which fails with the reason.
   UnicodeString error;
   PreparePicture(picture, error);
+  // A photo's decode passes tens of MB through the allocator (the imaging
+  // layer's full-size read, the reduced copy), and a forgotten photo's
+  // pixels are freed on the encoder's thread: the allocator would keep
+  // such blocks in the arenas of whichever threads used them, about a
+  // photo's worth each over a build (measured: 100 MB and more at 1080p).
+  // They are given back here, off the drawing's way.
+  malloc_trim(0);
   return true;
 }
 
