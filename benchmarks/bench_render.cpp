@@ -10,13 +10,17 @@
 //   - the x264 command-line tool encoding the same number of frames already
 //     drawn by our renderer (a cycle of them held in memory, piped raw): the
 //     encoder-bound limit.
-// A comparison is skipped when its tool is not installed. Run by hand:
-// bench_render.
+// A comparison is skipped when its tool is not installed. The MP4 build
+// runs first, so that the process's peak memory after it (in the summary)
+// is the build's, beside the photos' fixture. Run by hand: bench_render;
+// the MP4 build against the encoder-bound limit alone:
+// bench_render --benchmark_filter='EncodeMovie|X264Limit'.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,7 +78,13 @@ TFixture& Fixture() {
 }
 
 // The figures of this run, for the summary (0: not measured).
-double gOursFps = 0, gFfmpegFps = 0, gX264Fps = 0;
+double gOursFps = 0, gFfmpegFps = 0, gX264Fps = 0, gPeakAfterMovieMiB = 0;
+
+double PeakMiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_maxrss) / 1024.0;
+}
 
 // The full path of a program found on PATH; empty when there is none.
 std::string FindTool(const char* name) {
@@ -151,6 +161,7 @@ void BM_EncodeMovie(benchmark::State& state) {
   p.ResizeMode = 1;
   p.FrameRate = kFps;
   EncodeAs(state, p, u"bench.mp4");
+  gPeakAfterMovieMiB = PeakMiB();
 }
 
 // A PAL 16:9 DVD title of the same slideshow: frames laid out square at
@@ -335,12 +346,13 @@ void PrintSummary() {
               figure(gOursFps).c_str(), figure(gFfmpegFps).c_str(), figure(gX264Fps).c_str());
   if (gOursFps > 0 && gFfmpegFps > 0) std::printf("ours / ffmpeg tool: %.2f\n", gOursFps / gFfmpegFps);
   if (gOursFps > 0 && gX264Fps > 0) std::printf("ours / x264 limit: %.2f\n", gOursFps / gX264Fps);
+  if (gPeakAfterMovieMiB > 0) std::printf("the process's peak after the MP4 build: %.0f MiB\n", gPeakAfterMovieMiB);
 }
 
 }  // namespace
 
-BENCHMARK(BM_RenderFrames)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_EncodeMovie)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RenderFrames)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_EncodeDvd)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_FfmpegTool)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_X264Limit)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

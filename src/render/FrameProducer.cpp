@@ -25,6 +25,8 @@ struct TFrameProducer::TState {
   Int64 NextToClaim = 0;
   Int64 NextToHand = 0;
   Int64 Window = 0;
+  // No picture was left to decode ahead once this frame was claimed next.
+  Int64 NothingAheadAt = -1;
   bool Stop = false;
   bool Failed = false;
   UnicodeString Error;
@@ -44,7 +46,18 @@ struct TFrameProducer::TState {
       TFrame frame;
       {
         std::unique_lock<std::mutex> lock(Mutex);
-        Room.wait(lock, [&] { return Stop || NextToClaim >= Options.Count || NextToClaim < NextToHand + Window; });
+        while (!Stop && NextToClaim < Options.Count && NextToClaim >= NextToHand + Window) {
+          if (Options.DecodeAhead && NothingAheadAt != NextToClaim) {
+            const Int64 claimed = NextToClaim;
+            lock.unlock();
+            const bool decoded = Renderer.PrepareNextPicture(
+                FrameTime(Options.First, claimed - 1, Options.RateNum, Options.RateDen));
+            lock.lock();
+            if (!decoded) NothingAheadAt = claimed;
+            continue;
+          }
+          Room.wait(lock);
+        }
         if (Stop || NextToClaim >= Options.Count) return;
         index = NextToClaim++;
         if (NextToClaim >= Options.Count) Room.notify_all();  // the others can end

@@ -625,10 +625,13 @@ TMovieJobResult RunMovieJob(std::shared_ptr<const TSlideshowPlan> plan, const TM
       // its encoder's picture, and its drawing thread two surfaces of its
       // size for transitions: as many as about 64 MB of frames hold, at
       // least two, at most 64 (over two seconds of a PAL DVD, five frames
-      // of 1080p), bounding the build's memory beside the pictures.
+      // of 1080p), bounding the build's memory beside the pictures. So few
+      // frames cannot cover a photo's decode (about 0.2 s for a camera
+      // photo at 1080p), which every frame in flight showing it would wait
+      // on: threads waiting for room decode the next photo ahead instead.
       const Int64 frameBytes = Int64(format.Width) * format.Height * 4 * 3 / 2;
       const Integer ahead = Integer(std::clamp<Int64>(Int64(64) * 1024 * 1024 / std::max<Int64>(1, frameBytes), 2, 64));
-      TFrameProducer producer(renderer, {rangeStart, count, format.RateNum, format.RateDen, drawing, ahead},
+      TFrameProducer producer(renderer, {rangeStart, count, format.RateNum, format.RateDen, drawing, ahead, true},
                               [&converter](Int64 index, TFrame& frame, UnicodeString& e) {
                                 return converter.Convert(index, frame, e);
                               });

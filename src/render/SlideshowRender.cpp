@@ -1,6 +1,7 @@
 #include "render/SlideshowRender.h"
 
 #include <cairo.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -131,10 +132,16 @@ TSlideshowRenderer::TSlideshowRenderer(std::shared_ptr<const TSlideshowPlan> pla
     TMediaTime last = p.Stop;
     if (i + 1 < pics.size() && pics[i + 1].HasTransition) last = std::max(last, pics[i + 1].Start + pics[i + 1].LeadIn);
     drawnUntil(p.Path, last);
+    shown_.push_back({p.Start, i});
   }
   for (const TPlanScene& s : plan_->Scenes)
     for (Integer k : s.Photos)
-      if (k >= 0 && std::size_t(k) < pics.size() && !pics[k].IsVideo) drawnUntil(pics[k].Path, s.Stop);
+      if (k >= 0 && std::size_t(k) < pics.size() && !pics[k].IsVideo) {
+        drawnUntil(pics[k].Path, s.Stop);
+        shown_.push_back({s.Start, std::size_t(k)});
+      }
+  std::stable_sort(shown_.begin(), shown_.end(),
+                   [](const TFirstShown& a, const TFirstShown& b) { return a.Start < b.Start; });
   // Drawn at every time.
   until.erase(plan_->BackgroundPicture);
   for (const TPlanOverlay& o : plan_->Overlays) until.erase(o.Path);
@@ -152,6 +159,32 @@ void TSlideshowRenderer::ForgetPicturesBefore(TMediaTime t) const {
   std::lock_guard<std::mutex> lock(forgetMutex_);
   for (; forgotten_ < lastUses_.size() && lastUses_[forgotten_].Until <= t; ++forgotten_)
     cache_->Forget(lastUses_[forgotten_].Path);
+}
+
+bool TSlideshowRenderer::PrepareNextPicture(TMediaTime drawn) const {
+  std::size_t picture = 0;
+  {
+    std::lock_guard<std::mutex> lock(prepareMutex_);
+    const auto next = std::upper_bound(shown_.begin(), shown_.end(), drawn,
+                                       [](TMediaTime t, const TFirstShown& s) { return t < s.Start; });
+    if (next == shown_.end()) return false;
+    // Those shown by the frames drawn are their own work.
+    prepared_ = std::max(prepared_, std::size_t(next - shown_.begin()));
+    if (prepared_ >= shown_.size() || shown_[prepared_].Start != next->Start) return false;
+    picture = shown_[prepared_++].Picture;
+  }
+  // A picture that cannot be decoded is left to the frame that shows it,
+  // which fails with the reason.
+  UnicodeString error;
+  PreparePicture(picture, error);
+  // A photo's decode passes tens of MB through the allocator (the imaging
+  // layer's full-size read, the reduced copy), and a forgotten photo's
+  // pixels are freed on the encoder's thread: the allocator would keep
+  // such blocks in the arenas of whichever threads used them, about a
+  // photo's worth each over a build (about 100 MB at 1080p).
+  // They are given back here, off the drawing's way.
+  malloc_trim(0);
+  return true;
 }
 
 bool TSlideshowRenderer::PreparePicture(std::size_t i, UnicodeString& error) const {

@@ -318,6 +318,13 @@ public:
   // only): the decoded pictures no such frame shows are let go of, so that
   // a long slideshow's photos never pile up in memory. Any thread.
   void ForgetPicturesBefore(TMediaTime t) const;
+  // Frames up to time drawn are drawn or being drawn (a movie build goes
+  // forward only): decodes one of the pictures first shown after them, so
+  // that the frames showing it find it ready instead of all waiting on its
+  // decode. Only the pictures of the next start (an element's, or a
+  // scene's photos) are taken, each once: at most those are held early.
+  // False when there is none left to take for now. Any thread.
+  bool PrepareNextPicture(TMediaTime drawn) const;
 
   const TSlideshowPlan& Plan() const { return *plan_; }
   const TRenderSettings& Settings() const { return settings_; }
@@ -341,6 +348,16 @@ private:
   std::vector<TLastUse> lastUses_;
   mutable std::mutex forgetMutex_;
   mutable std::size_t forgotten_ = 0;
+  // Each time a picture of the plan begins to show (an element's start, a
+  // scene's photos), by that time; PrepareNextPicture takes them in turn,
+  // prepared_ on.
+  struct TFirstShown {
+    TMediaTime Start;
+    std::size_t Picture;
+  };
+  std::vector<TFirstShown> shown_;
+  mutable std::mutex prepareMutex_;
+  mutable std::size_t prepared_ = 0;
 
   // The plan's insets, each drawn by a renderer of its own made when first
   // needed (MenuRender.cpp).
@@ -363,6 +380,10 @@ public:
     // included; no more threads draw than this. 0: two per thread. A movie
     // job sets it by the memory its frames take.
     Integer Ahead = 0;
+    // A thread waiting for room decodes the pictures the frames after the
+    // window show first (TSlideshowRenderer::PrepareNextPicture): a photo's
+    // decode then never holds up every frame in flight. A movie job sets it.
+    bool DecodeAhead = false;
   };
   // Run on the drawing thread after frame index is drawn, before it is
   // handed out (a conversion for an encoder, say), so that it runs in

@@ -770,6 +770,97 @@ TEST_F(SlideshowRenderTest, ProducerDrawsAsFarAheadAsAsked) {
   EXPECT_EQ(handed, 50);
 }
 
+// A movie build decodes the picture the frames after those being drawn
+// show first, ahead of them, and no further: one start's pictures at a
+// time, at the size those frames draw them (they decode nothing again).
+TEST_F(SlideshowRenderTest, NextPictureIsDecodedAheadOneStartAtATime) {
+  const struct {
+    const char16_t* Name;
+    Cardinal Color;
+  } photos[] = {{u"red.png", kRed}, {u"green.png", kGreen}, {u"blue.png", kBlue}};
+  for (const auto& p : photos) {
+    ASSERT_TRUE(MakeSolidPicture(dir / p.Name, 64, 48, p.Color));
+    ASSERT_TRUE(show.AddPhoto(dir / p.Name, 1));
+  }
+  std::vector<UnicodeString> decoded;
+  render::TRenderSettings settings;
+  settings.Width = 64;
+  settings.Height = 48;
+  settings.BeforeDecode = [&](const UnicodeString& path) { decoded.push_back(path); };
+  render::TSlideshowRenderer renderer(Plan(), settings);
+  const struct {
+    const char* Name;
+    TMediaTime Drawn;
+    const char16_t* Decoded;  // nullptr: none, and false
+  } cases[] = {
+      {"nothing drawn yet: the first photo", -1, u"red.png"},
+      {"its start taken", -1, nullptr},
+      {"within the first: the second", Sec(0.5), u"green.png"},
+      {"the one after it waits", Sec(0.5), nullptr},
+      {"at the second's start: the third", Sec(1), u"blue.png"},
+      {"the last being drawn", Sec(2.5), nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    decoded.clear();
+    EXPECT_EQ(renderer.PrepareNextPicture(c.Drawn), c.Decoded != nullptr);
+    if (c.Decoded)
+      EXPECT_EQ(decoded, std::vector<UnicodeString>{dir / c.Decoded});
+    else
+      EXPECT_TRUE(decoded.empty());
+  }
+  decoded.clear();
+  TFrame frame;
+  UnicodeString error;
+  for (double t : {0.5, 1.5, 2.5}) {
+    ASSERT_TRUE(renderer.Render(Sec(t), frame, error)) << UTF8Encode(error);
+    EXPECT_TRUE(Near(frame.Pixel(32, 24), photos[int(t)].Color)) << t;
+  }
+  EXPECT_TRUE(decoded.empty());
+  EXPECT_EQ(renderer.DecodeCount(), 3u);
+}
+
+// The frames in flight are few at large sizes: the picture a stretch of
+// frames shows next is decoded while the frames before it wait for the
+// encoder, instead of by the first of its frames, which every other frame
+// in flight would then wait on.
+TEST_F(SlideshowRenderTest, ProducerDecodesTheNextPictureWhileItsFramesWaitForRoom) {
+  ASSERT_TRUE(MakeSolidPicture(dir / u"red.png", 64, 48, kRed));
+  ASSERT_TRUE(MakeSolidPicture(dir / u"green.png", 64, 48, kGreen));
+  ASSERT_TRUE(show.AddPhoto(dir / u"red.png", 1));
+  ASSERT_TRUE(show.AddPhoto(dir / u"green.png", 1));
+  std::mutex mutex;
+  std::condition_variable decodedMore;
+  std::vector<UnicodeString> decoded;
+  render::TRenderSettings settings;
+  settings.Width = 64;
+  settings.Height = 48;
+  settings.BeforeDecode = [&](const UnicodeString& path) {
+    std::lock_guard<std::mutex> lock(mutex);
+    decoded.push_back(path);
+    decodedMore.notify_all();
+  };
+  render::TSlideshowRenderer renderer(Plan(), settings);
+  render::TFrameProducer::TOptions options{0, 50, 25, 1, 2};
+  options.Ahead = 2;
+  options.DecodeAhead = true;
+  render::TFrameProducer producer(renderer, options);
+  {
+    // No frame is taken: frames 0 and 1 fill the window, green first shows
+    // in frame 25. The time limit only keeps a failing run from hanging.
+    std::unique_lock<std::mutex> lock(mutex);
+    EXPECT_TRUE(decodedMore.wait_for(lock, std::chrono::seconds(60), [&] { return decoded.size() >= 2; }));
+    EXPECT_EQ(decoded, (std::vector<UnicodeString>{dir / u"red.png", dir / u"green.png"}));
+  }
+  TFrame frame;
+  UnicodeString error;
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(producer.Next(frame, error)) << i << UTF8Encode(error);
+    EXPECT_TRUE(Near(frame.Pixel(32, 24), i < 25 ? kRed : kGreen)) << i;
+  }
+  EXPECT_EQ(renderer.DecodeCount(), 2u);
+}
+
 TEST_F(SlideshowRenderTest, FrameIsPaintedWholeWhateverItsBufferHeld) {
   // Buffers are drawn into again without being cleared: nothing they held
   // may show, beside a picture, under a transition or after the last one.
