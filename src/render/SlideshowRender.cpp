@@ -181,7 +181,7 @@ bool TSlideshowRenderer::PrepareNextPicture(TMediaTime drawn) const {
   // layer's full-size read, the reduced copy), and a forgotten photo's
   // pixels are freed on the encoder's thread: the allocator would keep
   // such blocks in the arenas of whichever threads used them, about a
-  // photo's worth each over a build (about 100 MB at 1080p).
+  // photo's worth each over a build (tens of MB at 1080p).
   // They are given back here, off the drawing's way.
   malloc_trim(0);
   return true;
