@@ -25,6 +25,7 @@ struct TFrameProducer::TState {
   Int64 NextToClaim = 0;
   Int64 NextToHand = 0;
   Int64 Window = 0;
+  Integer Threads = 0;  // drawing threads
   // No picture was left to decode ahead once this frame was claimed next.
   Int64 NothingAheadAt = -1;
   bool Stop = false;
@@ -36,17 +37,23 @@ struct TFrameProducer::TState {
   // Never more than the frames that can be in flight at once.
   std::vector<std::vector<Cardinal>> Spare;
   std::vector<std::thread> Workers;
+  // GiveWay: set once a frame came late; the idle-class workers then end
+  // at their next claim.
+  bool Behind = false;
 
   TState(const TSlideshowRenderer& r, const TOptions& o, TFinishStep f, TReadyHook ready)
       : Renderer(r), Options(o), Finish(std::move(f)), OnReady(std::move(ready)) {}
 
-  void Work() {
+  // idle: the thread is one of the idle-class workers of a GiveWay run.
+  void Work(bool idle) {
+    if (idle) RunCurrentThreadWhenIdle();
     for (;;) {
       Int64 index = 0;
       TFrame frame;
       {
         std::unique_lock<std::mutex> lock(Mutex);
-        while (!Stop && NextToClaim < Options.Count && NextToClaim >= NextToHand + Window) {
+        SkipDrawn();
+        while (!Stop && !(idle && Behind) && NextToClaim < Options.Count && NextToClaim >= NextToHand + Window) {
           if (Options.DecodeAhead && NothingAheadAt != NextToClaim) {
             const Int64 claimed = NextToClaim;
             lock.unlock();
@@ -58,7 +65,7 @@ struct TFrameProducer::TState {
           }
           Room.wait(lock);
         }
-        if (Stop || NextToClaim >= Options.Count) return;
+        if (Stop || (idle && Behind) || NextToClaim >= Options.Count) return;
         index = NextToClaim++;
         if (NextToClaim >= Options.Count) Room.notify_all();  // the others can end
         if (!Spare.empty()) {
@@ -71,8 +78,9 @@ struct TFrameProducer::TState {
                       (!Finish || Finish(index, frame, error));
       {
         std::lock_guard<std::mutex> lock(Mutex);
-        if (ok && index < NextToHand) {
-          // Skipped while it was drawn: nobody wants it any more.
+        if (ok && (index < NextToHand || Done.count(index))) {
+          // Skipped while it was drawn, or drawn twice (a late frame drawn
+          // again by another thread): nobody wants this one any more.
           if (Int64(Spare.size()) < Window) Spare.push_back(std::move(frame.Pixels));
         } else if (!ok) {
           if (!Failed) {
@@ -89,6 +97,24 @@ struct TFrameProducer::TState {
       if (OnReady) OnReady();
     }
   }
+
+  // Past the frames already drawn (after the frames of late idle-class
+  // workers were handed to others, some may have come in meanwhile).
+  void SkipDrawn() {
+    while (NextToClaim < Options.Count && Done.count(NextToClaim)) ++NextToClaim;
+  }
+
+  // GiveWay: the next frame came late, the idle class is getting no
+  // processors. Threads of ordinary priority (made here, so of the calling
+  // thread's class) draw from the next frame wanted on, the frames the idle
+  // workers hold included; the idle workers end at their next claim.
+  void FallBehind(Integer threads) {
+    Behind = true;
+    NextToClaim = NextToHand;
+    SkipDrawn();
+    for (Integer i = 0; i < threads; ++i) Workers.emplace_back([this] { Work(false); });
+    Room.notify_all();
+  }
 };
 
 TFrameProducer::TFrameProducer(const TSlideshowRenderer& renderer, const TOptions& options, TFinishStep finish,
@@ -98,7 +124,9 @@ TFrameProducer::TFrameProducer(const TSlideshowRenderer& renderer, const TOption
   // A thread beyond the window would only wait for room.
   state_->Window = options.Ahead > 0 ? Int64(options.Ahead) : Int64(threads) * 2;
   threads = Integer(std::min<Int64>(threads, state_->Window));
-  for (Integer i = 0; i < threads; ++i) state_->Workers.emplace_back([s = state_.get()] { s->Work(); });
+  state_->Threads = threads;
+  const bool idle = options.GiveWay;
+  for (Integer i = 0; i < threads; ++i) state_->Workers.emplace_back([s = state_.get(), idle] { s->Work(idle); });
 }
 
 TFrameProducer::~TFrameProducer() {
@@ -131,7 +159,10 @@ bool TFrameProducer::Next(TFrame& frame, UnicodeString& error) {
   TState& s = *state_;
   std::unique_lock<std::mutex> lock(s.Mutex);
   if (s.NextToHand >= s.Options.Count) return false;
-  s.Ready.wait(lock, [&] { return s.Done.count(s.NextToHand) || s.Stop; });
+  const auto ready = [&] { return s.Done.count(s.NextToHand) || s.Stop; };
+  if (s.Options.GiveWay && !s.Behind && !s.Ready.wait_for(lock, s.Options.LateAfter, ready))
+    s.FallBehind(s.Threads);
+  s.Ready.wait(lock, ready);
   return HandOut(frame, error);
 }
 

@@ -23,6 +23,7 @@ extern "C" {
 #include "gdiplus/GdiPlus.h"
 #include "gdiplus/JpegScanLimit.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Threads.h"
 
 namespace render {
 
@@ -178,20 +179,33 @@ UnicodeString FirstUnreadablePicture(const TSlideshowPlan& plan) {
 TDecoded TPictureCache::Get(const UnicodeString& path, Integer rotateFlip, Integer needW, Integer needH) {
   const std::u16string key = path + u'|' + char16_t(u'0' + rotateFlip) + u'|' +
                              UTF8ToString(std::to_string(needW) + "x" + std::to_string(needH));
+  const bool idle = CurrentThreadRunsWhenIdle();
   std::shared_future<TDecoded> future;
   std::promise<TDecoded> promise;
-  bool mine = false;
+  std::uint64_t mine = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = entries_.find(key);
-    if (it != entries_.end()) {
+    // A decode an idle-class thread began may get no processor for long
+    // while other programs run: a thread of ordinary priority decodes the
+    // picture itself instead of waiting on it.
+    const bool overtake = it != entries_.end() && it->second.ByIdleThread && !idle &&
+                          it->second.Future.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    if (it != entries_.end() && !overtake) {
       lru_.splice(lru_.end(), lru_, it->second.Position);
       future = it->second.Future;
     } else {
       future = promise.get_future().share();
-      lru_.push_back(key);
-      entries_[key] = TEntry{future, std::prev(lru_.end()), 0};
-      mine = true;
+      mine = ++lastDecode_;
+      if (overtake) {
+        lru_.splice(lru_.end(), lru_, it->second.Position);
+        it->second.Future = future;
+        it->second.Decode = mine;
+        it->second.ByIdleThread = false;
+      } else {
+        lru_.push_back(key);
+        entries_[key] = TEntry{future, std::prev(lru_.end()), 0, mine, idle};
+      }
       ++decodes_;
     }
   }
@@ -202,7 +216,8 @@ TDecoded TPictureCache::Get(const UnicodeString& path, Integer rotateFlip, Integ
     promise.set_value(std::move(d));
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = entries_.find(key);
-    if (it != entries_.end()) {
+    // Counted once: an overtaken decode's picture is not the one kept.
+    if (it != entries_.end() && it->second.Decode == mine) {
       it->second.Bytes = bytes;
       bytes_ += bytes;
     }
@@ -210,7 +225,6 @@ TDecoded TPictureCache::Get(const UnicodeString& path, Integer rotateFlip, Integ
   }
   return future.get();
 }
-
 
 void TPictureCache::Cancel() {
   cancelled_ = true;

@@ -481,8 +481,7 @@ public:
       if (!picture) return Fail(error);
       ToI420(frame.Pixels.data(), w_, h_, picture->data[0], picture->linesize[0], picture->data[1],
              picture->linesize[1], picture->data[2], picture->linesize[2]);
-      std::lock_guard<std::mutex> lock(mutex_);
-      ready_[index] = std::move(picture);
+      Keep(index, std::move(picture));
       return true;
     }
     TScaler scaler;
@@ -502,16 +501,19 @@ public:
       const int stride[1] = {frame.Width * 4};
       sws_scale(scaler.Sws.get(), src, stride, 0, frame.Height, picture->data, picture->linesize);
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (scaler.Sws) idle_.push_back(std::move(scaler));
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (scaler.Sws) idle_.push_back(std::move(scaler));
+    }
     if (!picture) return Fail(error);
-    ready_[index] = std::move(picture);
+    Keep(index, std::move(picture));
     return true;
   }
 
   // The picture of frame index, once Convert has made it.
   media::FramePtr Take(Int64 index) {
     std::lock_guard<std::mutex> lock(mutex_);
+    taken_ = std::max(taken_, index + 1);
     const auto it = ready_.find(index);
     if (it == ready_.end()) return nullptr;
     media::FramePtr picture = std::move(it->second);
@@ -523,6 +525,14 @@ private:
   static bool Fail(UnicodeString& error) {
     error = u"Cannot convert the frames for the encoder";
     return false;
+  }
+
+  // A frame drawn twice (a late one drawn again elsewhere) may come after
+  // its picture was taken: kept then, it would hold a buffer of the pool
+  // until the end.
+  void Keep(Int64 index, media::FramePtr picture) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (index >= taken_) ready_[index] = std::move(picture);
   }
 
   media::FramePtr NewPicture() {
@@ -557,6 +567,7 @@ private:
   std::mutex mutex_;
   std::vector<TScaler> idle_;  // at most one per drawing thread
   std::map<Int64, media::FramePtr> ready_;
+  Int64 taken_ = 0;  // the frames before it were taken
 };
 
 }  // namespace
@@ -628,10 +639,13 @@ TMovieJobResult RunMovieJob(std::shared_ptr<const TSlideshowPlan> plan, const TM
       // of 1080p), bounding the build's memory beside the pictures. So few
       // frames cannot cover a photo's decode (about 0.2 s for a camera
       // photo at 1080p), which every frame in flight showing it would wait
-      // on: threads waiting for room decode the next photo ahead instead.
+      // on: the next photo is decoded ahead instead. The drawing gives way
+      // to the encoder: woken many times a frame, the encoder's threads
+      // otherwise wait for drawing threads to yield their processors
+      // (measured at 1080p on eight processors: about a tenth slower).
       const Int64 frameBytes = Int64(format.Width) * format.Height * 4 * 3 / 2;
       const Integer ahead = Integer(std::clamp<Int64>(Int64(64) * 1024 * 1024 / std::max<Int64>(1, frameBytes), 2, 64));
-      TFrameProducer producer(renderer, {rangeStart, count, format.RateNum, format.RateDen, drawing, ahead, true},
+      TFrameProducer producer(renderer, {rangeStart, count, format.RateNum, format.RateDen, drawing, ahead, true, true},
                               [&converter](Int64 index, TFrame& frame, UnicodeString& e) {
                                 return converter.Convert(index, frame, e);
                               });

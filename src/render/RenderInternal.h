@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <future>
 #include <list>
@@ -103,6 +104,8 @@ private:
     std::shared_future<TDecoded> Future;
     std::list<std::u16string>::iterator Position;
     std::size_t Bytes;
+    std::uint64_t Decode;  // the decode that made Future
+    bool ByIdleThread;     // begun by a thread of the idle scheduling class
   };
 
   void Trim(const std::u16string& keep);
@@ -115,6 +118,7 @@ private:
   std::function<void(const UnicodeString&)> beforeDecode_;
   std::atomic<bool> cancelled_{false};
   std::size_t decodes_ = 0;
+  std::uint64_t lastDecode_ = 0;
 };
 
 

@@ -10,6 +10,7 @@
 // The plan also lists the sound clips (music, voice, preset audio) that the
 // audio mixer (AudioMix.h) turns into samples.
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -384,6 +385,16 @@ public:
     // window show first (TSlideshowRenderer::PrepareNextPicture): a photo's
     // decode then never holds up every frame in flight. A movie job sets it.
     bool DecodeAhead = false;
+    // The drawing gives way to every other thread of the machine (the idle
+    // scheduling class): an encoder's threads, each waking many times a
+    // frame, then take a processor at once instead of waiting for a
+    // drawing thread's turn. Where other programs keep the processors busy
+    // that class gets almost nothing: once a frame is not drawn LateAfter
+    // after Next asked for it, threads of ordinary priority draw the rest of
+    // the run (and the frames the idle ones were drawing; a picture an idle
+    // one is decoding they decode themselves). A movie job sets it.
+    bool GiveWay = false;
+    std::chrono::milliseconds LateAfter{2000};
   };
   // Run on the drawing thread after frame index is drawn, before it is
   // handed out (a conversion for an encoder, say), so that it runs in

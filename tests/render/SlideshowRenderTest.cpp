@@ -4,6 +4,8 @@
 // picture.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -22,6 +24,7 @@
 #include "filters/BlankFill.h"
 #include "gdiplus/DecodeAbort.h"
 #include "gdiplus/DecodeBudget.h"
+#include "platform/rtl/Threads.h"
 
 using namespace rtest;
 using render::TFrame;
@@ -823,41 +826,161 @@ TEST_F(SlideshowRenderTest, NextPictureIsDecodedAheadOneStartAtATime) {
 // The frames in flight are few at large sizes: the picture a stretch of
 // frames shows next is decoded while the frames before it wait for the
 // encoder, instead of by the first of its frames, which every other frame
-// in flight would then wait on.
+// in flight would then wait on. So too where the drawing gives way to the
+// encoder.
 TEST_F(SlideshowRenderTest, ProducerDecodesTheNextPictureWhileItsFramesWaitForRoom) {
   ASSERT_TRUE(MakeSolidPicture(dir / u"red.png", 64, 48, kRed));
   ASSERT_TRUE(MakeSolidPicture(dir / u"green.png", 64, 48, kGreen));
   ASSERT_TRUE(show.AddPhoto(dir / u"red.png", 1));
   ASSERT_TRUE(show.AddPhoto(dir / u"green.png", 1));
-  std::mutex mutex;
-  std::condition_variable decodedMore;
-  std::vector<UnicodeString> decoded;
-  render::TRenderSettings settings;
-  settings.Width = 64;
-  settings.Height = 48;
-  settings.BeforeDecode = [&](const UnicodeString& path) {
-    std::lock_guard<std::mutex> lock(mutex);
-    decoded.push_back(path);
-    decodedMore.notify_all();
+  for (const bool giveWay : {false, true}) {
+    SCOPED_TRACE(giveWay ? "giving way" : "ordinary");
+    std::mutex mutex;
+    std::condition_variable decodedMore;
+    std::vector<UnicodeString> decoded;
+    render::TRenderSettings settings;
+    settings.Width = 64;
+    settings.Height = 48;
+    settings.BeforeDecode = [&](const UnicodeString& path) {
+      std::lock_guard<std::mutex> lock(mutex);
+      decoded.push_back(path);
+      decodedMore.notify_all();
+    };
+    render::TSlideshowRenderer renderer(Plan(), settings);
+    render::TFrameProducer::TOptions options{0, 50, 25, 1, 2};
+    options.Ahead = 2;
+    options.DecodeAhead = true;
+    options.GiveWay = giveWay;
+    options.LateAfter = std::chrono::minutes(10);  // never late here
+    render::TFrameProducer producer(renderer, options);
+    {
+      // No frame is taken: frames 0 and 1 fill the window, green first shows
+      // in frame 25. The time limit only keeps a failing run from hanging.
+      std::unique_lock<std::mutex> lock(mutex);
+      EXPECT_TRUE(decodedMore.wait_for(lock, std::chrono::seconds(60), [&] { return decoded.size() >= 2; }));
+      EXPECT_EQ(decoded, (std::vector<UnicodeString>{dir / u"red.png", dir / u"green.png"}));
+    }
+    TFrame frame;
+    UnicodeString error;
+    for (int i = 0; i < 50; ++i) {
+      ASSERT_TRUE(producer.Next(frame, error)) << i << UTF8Encode(error);
+      EXPECT_TRUE(Near(frame.Pixel(32, 24), i < 25 ? kRed : kGreen)) << i;
+    }
+    EXPECT_EQ(renderer.DecodeCount(), 2u);
+  }
+}
+
+// Giving way, the drawing threads run in the idle scheduling class, which
+// gets next to nothing while other programs keep the processors busy. A
+// frame that comes late is drawn again by threads of ordinary priority,
+// which draw the rest; the frames still come out once each, in order.
+TEST_F(SlideshowRenderTest, LateFrameIsDrawnAgainAtOrdinaryPriority) {
+  ASSERT_TRUE(MakeSolidPicture(dir / u"red.png", 64, 48, kRed));
+  ASSERT_TRUE(MakeSolidPicture(dir / u"green.png", 64, 48, kGreen));
+  ASSERT_TRUE(show.AddPhoto(dir / u"red.png", 1));
+  ASSERT_TRUE(show.AddPhoto(dir / u"green.png", 1));
+  const auto owned = SmallRenderer(Plan());
+  struct TCall {
+    Int64 Index;
+    int Policy;
   };
-  render::TSlideshowRenderer renderer(Plan(), settings);
+  std::mutex mutex;
+  std::condition_variable called;
+  std::vector<TCall> calls;
   render::TFrameProducer::TOptions options{0, 50, 25, 1, 2};
   options.Ahead = 2;
   options.DecodeAhead = true;
-  render::TFrameProducer producer(renderer, options);
-  {
-    // No frame is taken: frames 0 and 1 fill the window, green first shows
-    // in frame 25. The time limit only keeps a failing run from hanging.
+  options.GiveWay = true;
+  options.LateAfter = std::chrono::milliseconds(0);
+  const auto drawnAtOrdinary = [&](Int64 index) {
+    return std::any_of(calls.begin(), calls.end(),
+                       [index](const TCall& c) { return c.Index == index && c.Policy == SCHED_OTHER; });
+  };
+  render::TFrameProducer producer(*owned, options, [&](Int64 index, TFrame&, UnicodeString&) {
     std::unique_lock<std::mutex> lock(mutex);
-    EXPECT_TRUE(decodedMore.wait_for(lock, std::chrono::seconds(60), [&] { return decoded.size() >= 2; }));
-    EXPECT_EQ(decoded, (std::vector<UnicodeString>{dir / u"red.png", dir / u"green.png"}));
+    const int policy = sched_getscheduler(0);
+    calls.push_back({index, policy});
+    called.notify_all();
+    // The first frame drawn in the idle class stays late until it is drawn
+    // again (the time limit only keeps a failing run from hanging).
+    if (index == 0 && policy == SCHED_IDLE) {
+      EXPECT_TRUE(called.wait_for(lock, std::chrono::seconds(60), [&] { return drawnAtOrdinary(0); }));
+    }
+    return true;
+  });
+  const auto drawnInIdleClass = [&] {
+    return std::any_of(calls.begin(), calls.end(), [](const TCall& c) { return c.Index == 0 && c.Policy == SCHED_IDLE; });
+  };
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(called.wait_for(lock, std::chrono::seconds(60), drawnInIdleClass));
   }
   TFrame frame;
   UnicodeString error;
   for (int i = 0; i < 50; ++i) {
     ASSERT_TRUE(producer.Next(frame, error)) << i << UTF8Encode(error);
+    EXPECT_EQ(frame.Time, render::FrameTime(0, i, 25, 1)) << i;
     EXPECT_TRUE(Near(frame.Pixel(32, 24), i < 25 ? kRed : kGreen)) << i;
   }
+  EXPECT_FALSE(producer.Next(frame, error));
+  std::lock_guard<std::mutex> lock(mutex);
+  // Frames 0 and 1 filled the window in the idle class; the first was drawn
+  // again, and every frame after the window at ordinary priority.
+  EXPECT_TRUE(drawnAtOrdinary(0));
+  for (const TCall& c : calls) {
+    if (c.Index >= 2) {
+      EXPECT_EQ(c.Policy, SCHED_OTHER) << c.Index;
+    }
+  }
+}
+
+// A picture an idle-class drawing thread began to decode may wait for a
+// processor for long while other programs run: a thread of ordinary
+// priority that wants it decodes it itself, and the picture is kept once.
+TEST_F(SlideshowRenderTest, OrdinaryThreadDoesNotWaitOnAnIdleThreadsDecode) {
+  ASSERT_TRUE(MakeSolidPicture(dir / u"red.png", 64, 48, kRed));
+  ASSERT_TRUE(show.AddPhoto(dir / u"red.png", 1));
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool idleDecoding = false, ordinaryDone = false;
+  render::TRenderSettings settings;
+  settings.Width = 64;
+  settings.Height = 48;
+  settings.BeforeDecode = [&](const UnicodeString&) {
+    if (!CurrentThreadRunsWhenIdle()) return;
+    std::unique_lock<std::mutex> lock(mutex);
+    idleDecoding = true;
+    changed.notify_all();
+    // Held up until the ordinary thread has its frame (the time limit only
+    // keeps a failing run from hanging).
+    EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return ordinaryDone; }));
+  };
+  render::TSlideshowRenderer renderer(Plan(), settings);
+  TFrame idleFrame;
+  bool idleOk = false;
+  std::thread idle([&] {
+    ASSERT_TRUE(RunCurrentThreadWhenIdle());
+    UnicodeString error;
+    idleOk = renderer.Render(Sec(0.5), idleFrame, error);
+  });
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return idleDecoding; }));
+  }
+  TFrame frame;
+  UnicodeString error;
+  EXPECT_TRUE(renderer.Render(Sec(0.5), frame, error)) << UTF8Encode(error);
+  EXPECT_TRUE(Near(frame.Pixel(32, 24), kRed));
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    ordinaryDone = true;
+    changed.notify_all();
+  }
+  idle.join();
+  EXPECT_TRUE(idleOk);
+  EXPECT_TRUE(Near(idleFrame.Pixel(32, 24), kRed));
+  // Later frames use the kept picture.
+  EXPECT_TRUE(renderer.Render(Sec(0.7), frame, error));
   EXPECT_EQ(renderer.DecodeCount(), 2u);
 }
 

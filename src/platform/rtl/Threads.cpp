@@ -405,6 +405,19 @@ Pointer InterlockedCompareExchangePointer(Pointer& target, Pointer exchange, Poi
   return comparand;
 }
 
+namespace {
+thread_local bool runsWhenIdle = false;
+}
+
+bool RunCurrentThreadWhenIdle() {
+  const sched_param param{};
+  if (sched_setscheduler(0, SCHED_IDLE, &param) != 0) return false;
+  runsWhenIdle = true;
+  return true;
+}
+
+bool CurrentThreadRunsWhenIdle() { return runsWhenIdle; }
+
 unsigned UsableProcessorCount() {
   cpu_set_t set;
   CPU_ZERO(&set);

@@ -31,6 +31,15 @@ bool IsMainThread();
 // cannot be read. Sizes worker pools.
 unsigned UsableProcessorCount();
 
+// Moves the calling thread into the idle scheduling class: it runs on the
+// processors no other thread of the machine wants, and gives its processor
+// up at once to any other thread that wakes. For the rest of the thread's
+// life: an unprivileged thread cannot leave that class. False where the
+// system refuses it (the thread then runs on as before).
+bool RunCurrentThreadWhenIdle();
+// The calling thread went into that class through RunCurrentThreadWhenIdle.
+bool CurrentThreadRunsWhenIdle();
+
 // ---- Calls into the main thread -----------------------------------------------
 using TThreadMethod = std::function<void()>;
 class TThread;
