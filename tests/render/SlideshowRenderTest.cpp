@@ -47,6 +47,11 @@ protected:
   TFrame Frame(const std::shared_ptr<TSlideshowPlan>& plan, TMediaTime t, int w = 320, int h = 240, int mode = 1) {
     return DrawFrame(plan, t, w, h, mode);
   }
+  // A red photo for a second, then a green one (frames from 1 s on green).
+  bool AddRedThenGreen() {
+    return MakeSolidPicture(dir / u"red.png", 64, 48, kRed) && MakeSolidPicture(dir / u"green.png", 64, 48, kGreen) &&
+           show.AddPhoto(dir / u"red.png", 1) && show.AddPhoto(dir / u"green.png", 1);
+  }
   // A renderer of plan drawing 64 x 48 frames.
   static std::unique_ptr<render::TSlideshowRenderer> SmallRenderer(const std::shared_ptr<TSlideshowPlan>& plan) {
     render::TRenderSettings settings;
@@ -829,10 +834,7 @@ TEST_F(SlideshowRenderTest, NextPictureIsDecodedAheadOneStartAtATime) {
 // in flight would then wait on. So too where the drawing gives way to the
 // encoder.
 TEST_F(SlideshowRenderTest, ProducerDecodesTheNextPictureWhileItsFramesWaitForRoom) {
-  ASSERT_TRUE(MakeSolidPicture(dir / u"red.png", 64, 48, kRed));
-  ASSERT_TRUE(MakeSolidPicture(dir / u"green.png", 64, 48, kGreen));
-  ASSERT_TRUE(show.AddPhoto(dir / u"red.png", 1));
-  ASSERT_TRUE(show.AddPhoto(dir / u"green.png", 1));
+  ASSERT_TRUE(AddRedThenGreen());
   for (const bool giveWay : {false, true}) {
     SCOPED_TRACE(giveWay ? "giving way" : "ordinary");
     std::mutex mutex;
@@ -875,10 +877,7 @@ TEST_F(SlideshowRenderTest, ProducerDecodesTheNextPictureWhileItsFramesWaitForRo
 // frame that comes late is drawn again by threads of ordinary priority,
 // which draw the rest; the frames still come out once each, in order.
 TEST_F(SlideshowRenderTest, LateFrameIsDrawnAgainAtOrdinaryPriority) {
-  ASSERT_TRUE(MakeSolidPicture(dir / u"red.png", 64, 48, kRed));
-  ASSERT_TRUE(MakeSolidPicture(dir / u"green.png", 64, 48, kGreen));
-  ASSERT_TRUE(show.AddPhoto(dir / u"red.png", 1));
-  ASSERT_TRUE(show.AddPhoto(dir / u"green.png", 1));
+  ASSERT_TRUE(AddRedThenGreen());
   const auto owned = SmallRenderer(Plan());
   struct TCall {
     Int64 Index;
