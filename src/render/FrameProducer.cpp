@@ -108,11 +108,11 @@ struct TFrameProducer::TState {
   // processors. Threads of ordinary priority (made here, so of the calling
   // thread's class) draw from the next frame wanted on, the frames the idle
   // workers hold included; the idle workers end at their next claim.
-  void FallBehind(Integer threads) {
+  void FallBehind() {
     Behind = true;
     NextToClaim = NextToHand;
     SkipDrawn();
-    for (Integer i = 0; i < threads; ++i) Workers.emplace_back([this] { Work(false); });
+    for (Integer i = 0; i < Threads; ++i) Workers.emplace_back([this] { Work(false); });
     Room.notify_all();
   }
 };
@@ -161,7 +161,7 @@ bool TFrameProducer::Next(TFrame& frame, UnicodeString& error) {
   if (s.NextToHand >= s.Options.Count) return false;
   const auto ready = [&] { return s.Done.count(s.NextToHand) || s.Stop; };
   if (s.Options.GiveWay && !s.Behind && !s.Ready.wait_for(lock, s.Options.LateAfter, ready))
-    s.FallBehind(s.Threads);
+    s.FallBehind();
   s.Ready.wait(lock, ready);
   return HandOut(frame, error);
 }
