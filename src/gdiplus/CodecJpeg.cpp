@@ -60,11 +60,13 @@ void OnJpegProgress(j_common_ptr c) {
   std::longjmp(d->err.jump, 1);
 }
 
-// A warning of the decoder: the end of the stream before the end of the
-// picture stops a piece's decode.
+// A warning of the decoder: its data running out before the rows wanted
+// (the end of the stream, or a marker, where coded data should be) stops a
+// piece's decode. A stream merely ending without its end marker after them
+// is read.
 void OnJpegDecodeMessage(j_common_ptr c, int level) {
   auto* d = static_cast<Decompressor*>(c->client_data);
-  if (level < 0 && c->err->msg_code == JWRN_JPEG_EOF && d && d->failAtEnd) std::longjmp(d->err.jump, 1);
+  if (level < 0 && c->err->msg_code == JWRN_HIT_MARKER && d && d->failAtEnd) std::longjmp(d->err.jump, 1);
 }
 
 // Reads the header of a stream; an abbreviated one (a TIFF's strip or

@@ -109,6 +109,22 @@ void Resolution(TIFF* t, float& dpiX, float& dpiY, bool& real) {
 // premultiplied ARGB.
 inline std::uint32_t FromRgba(std::uint32_t c) { return (c & 0xFF00FF00u) | ((c & 0xFF) << 16) | ((c >> 16) & 0xFF); }
 
+// Whether the RGBA interface's put routine gives a page's colour as stored,
+// not premultiplied: grey with unassociated alpha, samples side by side
+// (its routine for planes apart, and for RGB, premultiply).
+bool GivesStraightAlpha(const TIFFRGBAImage& img) {
+  return img.isContig && img.alpha == EXTRASAMPLE_UNASSALPHA &&
+         (img.photometric == PHOTOMETRIC_MINISBLACK || img.photometric == PHOTOMETRIC_MINISWHITE);
+}
+
+// A row of the RGBA interface's pixels as premultiplied ARGB, in place.
+void FromRgbaRow(std::uint32_t* row, std::uint32_t w, bool straight) {
+  if (straight)
+    for (std::uint32_t x = 0; x < w; ++x) row[x] = Premultiply(FromRgba(row[x]));
+  else
+    for (std::uint32_t x = 0; x < w; ++x) row[x] = FromRgba(row[x]);
+}
+
 struct RgbaImageEnd {
   void operator()(TIFFRGBAImage* img) const { TIFFRGBAImageEnd(img); }
 };
@@ -352,7 +368,7 @@ private:
         const std::uint32_t shown = page.flipRows ? first - j : first + j;
         std::uint32_t* row = target ? target + static_cast<size_t>(shown) * w : raster.data() + static_cast<size_t>(j) * w;
         if (page.flipColumns) std::reverse(row, row + w);
-        for (std::uint32_t x = 0; x < w; ++x) row[x] = FromRgba(row[x]);
+        FromRgbaRow(row, w, GivesStraightAlpha(img));
         put(static_cast<int>(shown), row, static_cast<int>(w));
       }
     }
@@ -409,7 +425,7 @@ private:
         const std::uint32_t shown = page.flipRows ? first - j : first + j;
         std::uint32_t* row = target ? target + static_cast<size_t>(shown) * w : raster.data() + static_cast<size_t>(j) * w;
         if (page.flipColumns) std::reverse(row, row + w);
-        for (std::uint32_t x = 0; x < w; ++x) row[x] = FromRgba(row[x]);
+        FromRgbaRow(row, w, false);
         put(static_cast<int>(shown), row, static_cast<int>(w));
       }
     }
@@ -453,7 +469,7 @@ private:
       if (!TIFFRGBAImageGet(&img, to, w, n)) return GenericError;
       for (std::uint32_t j = 0; j < n; ++j) {
         std::uint32_t* row = to + static_cast<size_t>(j) * w;
-        for (std::uint32_t x = 0; x < w; ++x) row[x] = FromRgba(row[x]);
+        FromRgbaRow(row, w, GivesStraightAlpha(img));
         put(static_cast<int>(top + j), row, static_cast<int>(w));
       }
     }
