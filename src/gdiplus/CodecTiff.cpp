@@ -1,7 +1,9 @@
 // TIFF through libtiff, in memory. Every page is a frame along the page
 // dimension; pages are decoded when selected, a few rows or a stored band
-// at a time. A page whose strips or tiles are JPEG streams is decoded by
-// the JPEG reader, under the limits of a JPEG file.
+// at a time (each plane of a page stored in planes apart by a reader of its
+// own). A page whose strips or tiles are JPEG streams is weighed as one
+// JPEG picture and decoded by the JPEG reader, under the limits of a JPEG
+// file, each piece only down to the last row of the page it covers.
 #include <tiffio.h>
 
 #include <algorithm>
@@ -614,8 +616,9 @@ private:
       if (!data) return GenericError;
       const JpegScanCost cost = WeighJpegScans(data, size);
       if (cost.width > pw || cost.height > ph) return GenericError;
-      total.Add(cost);
+      if (IsOverScanLimits(cost)) return ValueOverflow;
       if (!own && cost.scans > 1) return OutOfMemory;
+      total.Add(cost);
       // The rows of the page the piece covers (pieces of further planes
       // after the first's).
       const std::uint64_t row = (i % (across * down)) / across;
@@ -626,10 +629,10 @@ private:
       walked += std::uint64_t{cost.width} * rows;
     }
     if (IsOverScanLimits(total)) return ValueOverflow;
-    const std::uint64_t allowed = walked - walked / 5;
     if (walked >= kEnough) return OutOfMemory;
-    return reduced ? CheckReducedSize(static_cast<std::int64_t>(allowed), 1)
-                   : CheckPictureSize(static_cast<std::int64_t>(allowed), 1);
+    // Four fifths of the pixels walked against the limit: a quarter more.
+    const auto weighed = static_cast<std::int64_t>(walked - walked / 5);
+    return reduced ? CheckReducedSize(weighed, 1) : CheckPictureSize(weighed, 1);
   }
 
   SharedBytes data_;
