@@ -296,6 +296,20 @@ private:
     return reduced ? CheckReducedSize(page.w, page.h) : CheckPictureSize(page.w, page.h);
   }
 
+  // The size a page's strips or tiles are declared, as their JPEG streams
+  // may be (a strip is as wide as the page); false when it names none.
+  static bool PieceSize(TIFF* t, const Page& page, std::uint32_t& pw, std::uint32_t& ph) {
+    pw = page.w;
+    ph = 0;
+    if (TIFFIsTiled(t)) {
+      TIFFGetField(t, TIFFTAG_TILEWIDTH, &pw);
+      TIFFGetField(t, TIFFTAG_TILELENGTH, &ph);
+    } else {
+      TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &ph);
+    }
+    return pw > 0 && ph > 0;
+  }
+
   // For Bands: no buffer of the whole page, one band held at a time.
   static std::uint32_t* BandAtATime(TIFF*, std::uint32_t, std::uint32_t) { return nullptr; }
 
@@ -335,61 +349,26 @@ private:
     if (!TIFFRGBAImageOK(t, message) || !TIFFRGBAImageBegin(&img, t, 1, message)) return GenericError;
     std::unique_ptr<TIFFRGBAImage, RgbaImageEnd> end(&img);
     img.req_orientation = ORIENTATION_TOPLEFT;
-    if (ReadsByScanline(t, img)) return Scanlines(t, img, page, whole(t, page.w, page.h), put);
-    if (ReadsPlanesByScanline(t, img)) return Planes(t, index, img, page, whole(t, page.w, page.h), put);
+    if (ReadsByScanline(t, img) || ReadsPlanesByScanline(t, img))
+      return Scanlines(t, index, img, page, whole(t, page.w, page.h), put);
     return StoredBands(t, img, page, whole, put);
   }
 
   // Rows of a page in strips read a few at a time, whatever its strips'
   // size, and given to the put routine the RGBA interface chose: a picture
-  // stored in one large strip is never held whole beside its pixels.
+  // stored in one large strip is never held whole beside its pixels. A page
+  // whose samples are stored in planes apart has each plane read by a
+  // reader of its own (libtiff decodes a strip from its start, so one
+  // reader going from plane to plane would decode each strip again from
+  // there), the rows put together by the routine for planes.
   template <class Put>
-  GpStatus Scanlines(TIFF* t, TIFFRGBAImage& img, const Page& page, std::uint32_t* target, Put put) {
-    const tmsize_t line = TIFFScanlineSize(t);
-    if (line <= 0) return GenericError;
-    const std::uint32_t w = page.w, h = page.h;
-    // A strip at a time, or as many rows of a larger one as a band holds.
-    std::uint32_t stored = 0;
-    TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &stored);
-    const std::uint64_t bandBytes = std::min(kBandBytes, PictureByteLimit());
-    const auto rows = static_cast<std::uint32_t>(
-        std::clamp<std::uint64_t>(std::min<std::uint64_t>(stored, bandBytes / (std::uint64_t{w} * 4)), 1, h));
-    std::vector<std::uint8_t> samples(static_cast<size_t>(line) * rows);
-    std::vector<std::uint32_t> raster(target ? 0 : static_cast<size_t>(w) * rows);
-    for (std::uint32_t y = 0; y < h; y += rows) {
-      if (DecodeAborted()) return Aborted;
-      const std::uint32_t n = std::min(rows, h - y);
-      for (std::uint32_t j = 0; j < n; ++j)
-        if (TIFFReadScanline(t, samples.data() + static_cast<size_t>(line) * j, y + j, 0) < 0) return GenericError;
-      // Stored bottom row first, the band goes up the page from its first row.
-      const std::uint32_t first = page.flipRows ? h - 1 - y : y;
-      std::uint32_t* to = target ? target + static_cast<size_t>(first) * w : raster.data();
-      const std::int32_t skew = target && page.flipRows ? -2 * static_cast<std::int32_t>(w) : 0;
-      img.put.contig(&img, to, 0, 0, w, n, 0, skew, samples.data());
-      for (std::uint32_t j = 0; j < n; ++j) {
-        const std::uint32_t shown = page.flipRows ? first - j : first + j;
-        std::uint32_t* row = target ? target + static_cast<size_t>(shown) * w : raster.data() + static_cast<size_t>(j) * w;
-        if (page.flipColumns) std::reverse(row, row + w);
-        FromRgbaRow(row, w, GivesStraightAlpha(img));
-        put(static_cast<int>(shown), row, static_cast<int>(w));
-      }
-    }
-    return Ok;
-  }
-
-  // Rows of a page whose samples are stored in planes apart, in strips of
-  // each plane, read a few at a time: every plane by a reader of its own
-  // (libtiff decodes a strip from its start, so one reader going from plane
-  // to plane would decode each strip again from there), the rows put
-  // together by the RGBA interface's routine for planes. A picture stored
-  // in one strip a plane is never held whole beside its pixels.
-  template <class Put>
-  GpStatus Planes(TIFF* t, tdir_t index, TIFFRGBAImage& img, const Page& page, std::uint32_t* target, Put put) {
+  GpStatus Scanlines(TIFF* t, tdir_t index, TIFFRGBAImage& img, const Page& page, std::uint32_t* target, Put put) {
     const tmsize_t line = TIFFScanlineSize(t);
     if (line <= 0) return GenericError;
     const std::uint32_t w = page.w, h = page.h;
     const bool grey = img.photometric == PHOTOMETRIC_MINISBLACK || img.photometric == PHOTOMETRIC_MINISWHITE;
-    const std::uint16_t colours = grey ? 1 : 3, planes = static_cast<std::uint16_t>(colours + (img.alpha ? 1 : 0));
+    const std::uint16_t colours = grey ? 1 : 3;
+    const std::uint16_t planes = img.isContig ? 1 : static_cast<std::uint16_t>(colours + (img.alpha ? 1 : 0));
     if (Field16(t, TIFFTAG_SAMPLESPERPIXEL, 1) < planes) return GenericError;
     // Plane 0 is read by the page's own reader, the others by readers of
     // the same file opened on the same page.
@@ -402,6 +381,7 @@ private:
       if (!readers[k] || !TIFFSetDirectory(readers[k].get(), index)) return GenericError;
       plane[k] = readers[k].get();
     }
+    // A strip at a time, or as many rows of a larger one as a band holds.
     std::uint32_t stored = 0;
     TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &stored);
     const std::uint64_t bandBytes = std::min(kBandBytes, PictureByteLimit());
@@ -410,24 +390,29 @@ private:
     std::vector<std::uint8_t> samples(static_cast<size_t>(line) * rows * planes);
     const auto planeAt = [&](std::uint16_t k) { return samples.data() + static_cast<size_t>(line) * rows * k; };
     std::vector<std::uint32_t> raster(target ? 0 : static_cast<size_t>(w) * rows);
+    const bool straight = GivesStraightAlpha(img);
     for (std::uint32_t y = 0; y < h; y += rows) {
       if (DecodeAborted()) return Aborted;
       const std::uint32_t n = std::min(rows, h - y);
       for (std::uint16_t k = 0; k < planes; ++k)
         for (std::uint32_t j = 0; j < n; ++j)
           if (TIFFReadScanline(plane[k], planeAt(k) + static_cast<size_t>(line) * j, y + j, k) < 0) return GenericError;
+      // Stored bottom row first, the band goes up the page from its first row.
       const std::uint32_t first = page.flipRows ? h - 1 - y : y;
       std::uint32_t* to = target ? target + static_cast<size_t>(first) * w : raster.data();
       const std::int32_t skew = target && page.flipRows ? -2 * static_cast<std::int32_t>(w) : 0;
-      unsigned char* red = planeAt(0);
-      unsigned char* green = grey ? red : planeAt(1);
-      unsigned char* blue = grey ? red : planeAt(2);
-      img.put.separate(&img, to, 0, 0, w, n, 0, skew, red, green, blue, img.alpha ? planeAt(colours) : nullptr);
+      if (img.isContig) {
+        img.put.contig(&img, to, 0, 0, w, n, 0, skew, planeAt(0));
+      } else {
+        unsigned char* red = planeAt(0);
+        img.put.separate(&img, to, 0, 0, w, n, 0, skew, red, grey ? red : planeAt(1), grey ? red : planeAt(2),
+                         img.alpha ? planeAt(colours) : nullptr);
+      }
       for (std::uint32_t j = 0; j < n; ++j) {
         const std::uint32_t shown = page.flipRows ? first - j : first + j;
         std::uint32_t* row = target ? target + static_cast<size_t>(shown) * w : raster.data() + static_cast<size_t>(j) * w;
         if (page.flipColumns) std::reverse(row, row + w);
-        FromRgbaRow(row, w, false);
+        FromRgbaRow(row, w, straight);
         put(static_cast<int>(shown), row, static_cast<int>(w));
       }
     }
@@ -487,14 +472,8 @@ private:
   template <class Whole, class Put>
   GpStatus JpegPieces(TIFF* t, const Page& page, JpegColour colour, unsigned scale, Whole whole, Put put) {
     const bool tiled = TIFFIsTiled(t);
-    std::uint32_t pw = page.w, ph = 0;
-    if (tiled) {
-      TIFFGetField(t, TIFFTAG_TILEWIDTH, &pw);
-      TIFFGetField(t, TIFFTAG_TILELENGTH, &ph);
-    } else {
-      TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &ph);
-    }
-    if (pw == 0 || ph == 0) return GenericError;
+    std::uint32_t pw = 0, ph = 0;
+    if (!PieceSize(t, page, pw, ph)) return GenericError;
     // A piece's stream is no larger than its strip or tile.
     const std::uint32_t streamW = pw, streamH = ph;
     pw = std::min(pw, page.w);
@@ -595,14 +574,8 @@ private:
   // limits would be otherwise.
   GpStatus WeighJpegPieces(TIFF* t, const Page& page, bool reduced, bool own) {
     const bool tiled = TIFFIsTiled(t);
-    std::uint32_t pw = page.w, ph = 0;
-    if (tiled) {
-      TIFFGetField(t, TIFFTAG_TILEWIDTH, &pw);
-      TIFFGetField(t, TIFFTAG_TILELENGTH, &ph);
-    } else {
-      TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &ph);
-    }
-    if (pw == 0 || ph == 0) return GenericError;
+    std::uint32_t pw = 0, ph = 0;
+    if (!PieceSize(t, page, pw, ph)) return GenericError;
     const std::uint64_t across = (page.w + std::uint64_t{pw} - 1) / pw, down = (page.h + std::uint64_t{ph} - 1) / ph;
     const std::uint32_t count = tiled ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
     if (across * down > count) return GenericError;
