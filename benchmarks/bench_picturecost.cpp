@@ -134,8 +134,13 @@ Bytes PlanarTiff(int bits) {
 // RGB and alpha (4), the JPEG's components stored as they are, its stream
 // cut after its first rows (the decoder fills the rest).
 Bytes JpegWithAlphaTiff(int samples) {
+  encoded::TJpegOptions raw{false, true, 90};
+  raw.rawComponents = samples;
+  const encoded::Bytes rows = encoded::EncodeJpeg(8192, 16, raw, [samples](int, std::uint8_t* row) {
+    std::fill(row, row + 8192 * samples, std::uint8_t{0x60});
+  });
   return AsBytes(encoded::TiffOfOneStrip(8192, 8192, {8, samples, 7, samples == 2 ? 1 : 2, 0},
-                                         encoded::WithFrameHeight(encoded::EncodeRawJpeg(8192, 16, samples, 0x60), 8192)));
+                                         encoded::WithFrameHeight(rows, 8192)));
 }
 
 // An 8192 x 8192 old-style JPEG TIFF (compression 6): one strip holding a

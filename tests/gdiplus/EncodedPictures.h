@@ -19,8 +19,9 @@
 namespace encoded {
 
 using Bytes = std::vector<std::uint8_t>;
-// Fills row y: width pixels of three (RGB) or four (RGBA) bytes each. Rows
-// are asked for in order, once per interlace pass.
+// Fills row y: width pixels of three (RGB) or four (RGBA) bytes each (a
+// JPEG of raw components: that many). Rows are asked for in order, once per
+// interlace pass.
 using TRowFill = std::function<void(int y, std::uint8_t* row)>;
 
 struct TJpegOptions {
@@ -31,6 +32,9 @@ struct TJpegOptions {
   bool arithmetic = false;  // arithmetic coding instead of Huffman
   // Progressive in two scans: the DC coefficients, then all the others.
   bool twoScans = false;
+  // Rows of this many samples a pixel stored as they are, no colour
+  // transform (grey and alpha, RGB and alpha); 0: RGB rows.
+  int rawComponents = 0;
 };
 
 inline Bytes EncodeJpeg(int w, int h, const TJpegOptions& options, const TRowFill& fill) {
@@ -43,8 +47,9 @@ inline Bytes EncodeJpeg(int w, int h, const TJpegOptions& options, const TRowFil
   jpeg_mem_dest(&c, &buffer, &size);
   c.image_width = static_cast<JDIMENSION>(w);
   c.image_height = static_cast<JDIMENSION>(h);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
+  const int components = options.rawComponents > 0 ? options.rawComponents : 3;
+  c.input_components = components;
+  c.in_color_space = options.rawComponents > 0 ? JCS_UNKNOWN : JCS_RGB;
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, options.quality, TRUE);
   if (options.grey) jpeg_set_colorspace(&c, JCS_GRAYSCALE);
@@ -64,7 +69,7 @@ inline Bytes EncodeJpeg(int w, int h, const TJpegOptions& options, const TRowFil
   }
   c.arith_code = options.arithmetic ? TRUE : FALSE;
   jpeg_start_compress(&c, TRUE);
-  std::vector<JSAMPLE> row(static_cast<size_t>(w) * 3);
+  std::vector<JSAMPLE> row(static_cast<size_t>(w) * components);
   while (c.next_scanline < c.image_height) {
     fill(static_cast<int>(c.next_scanline), row.data());
     JSAMPROW r = row.data();
@@ -349,35 +354,6 @@ inline Bytes TiffOfPieces(int w, int h, const TStripTiffOptions& options, const 
 // A TIFF of one strip holding `strip` as it is.
 inline Bytes TiffOfOneStrip(int w, int h, const TStripTiffOptions& options, const Bytes& strip) {
   return TiffOfPieces(w, h, options, {strip});
-}
-
-// A JPEG of w x h of `components` components stored as they are (no colour
-// transform: grey and alpha, RGB and alpha), each of the value given.
-inline Bytes EncodeRawJpeg(int w, int h, int components, std::uint8_t value) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buffer, &size);
-  c.image_width = static_cast<JDIMENSION>(w);
-  c.image_height = static_cast<JDIMENSION>(h);
-  c.input_components = components;
-  c.in_color_space = JCS_UNKNOWN;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 90, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<JSAMPLE> row(static_cast<size_t>(w) * components, value);
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  Bytes out(buffer, buffer + size);
-  std::free(buffer);
-  return out;
 }
 
 // The JPEG claiming `height` rows in its frame, its stream cut after the
