@@ -10,10 +10,12 @@
 //
 // The pictures are made first in a temporary folder: small files that
 // declare large pictures, as damaged or hostile files do (JPEGs of
-// thousands of progressive scans among them, JPEGs inside TIFFs and TIFFs
-// stored in one large strip), and a real photo of the
-// budget's size (BENCH_PICTURECOST_PHOTO=0 leaves it out: it takes a few
-// seconds to encode). The target is at most 512 MiB and 3 s of processor
+// thousands of progressive scans, or of the most work one JPEG may ask at
+// and far beyond the size limit; JPEGs inside TIFFs, their strips or tiles
+// far larger than the page or sharing one stream; TIFFs stored in one
+// large strip, in planes apart, as JPEG with alpha or old-style JPEG), and
+// a real photo of the budget's size (BENCH_PICTURECOST_PHOTO=0 leaves it
+// out: it takes a few seconds to encode). The target is at most 512 MiB and 3 s of processor
 // time for every file under 1 MB in every reader, or a refusal.
 //
 //   bench_picturecost                      the table of every picture and reader
@@ -39,6 +41,7 @@
 #include "companions/PictureEdit/PictureSource.h"
 #include "controls/lists/ShellExtractThumb.h"
 #include "gdiplus/GdiPlus.h"
+#include "gdiplus/JpegScanLimit.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 #include "projectmodel/MediaProbe.h"
@@ -333,8 +336,9 @@ std::vector<Picture> Pictures() {
       {"jpeg-grey-alpha-8192.tif", JpegWithAlphaTiff(2)},
       {"jpeg-rgba-8192.tif", JpegWithAlphaTiff(4)},
       {"old-style-jpeg-8192.tif", OldStyleJpegTiff()},
-      {"worst-progression-8192-grey.jpg", AsBytes(encoded::FlatJpegOfFullScans(8192, 8192, 9))},
-      {"worst-progression-16384x14800-grey.jpg", AsBytes(encoded::FlatJpegOfFullScans(16384, 14800, 9))},
+      {"worst-progression-8192-grey.jpg", AsBytes(encoded::FlatJpegOfBandScans(8192, 8192, JpegScanLimit, 5))},
+      {"worst-progression-16384x14800-grey.jpg",
+       AsBytes(encoded::FlatJpegOfBandScans(16384, 14800, JpegScanLimit, 5))},
   });
   // BENCH_PICTURECOST_ONLY=part: only the pictures whose name holds part.
   if (const char* only = std::getenv("BENCH_PICTURECOST_ONLY"); only && *only)

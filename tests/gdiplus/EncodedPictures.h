@@ -30,8 +30,9 @@ struct TJpegOptions {
   int quality = 90;
   bool grey = false;  // one grey component made from the rows given
   bool arithmetic = false;  // arithmetic coding instead of Huffman
-  // Progressive in two scans: the DC coefficients, then all the others.
-  bool twoScans = false;
+  // Progressive in two scans: the DC coefficients, then the first acBand
+  // of the others (0: the usual progression).
+  int acBand = 0;
   // Rows of this many samples a pixel stored as they are, no colour
   // transform (grey and alpha, RGB and alpha); 0: RGB rows.
   int rawComponents = 0;
@@ -57,13 +58,13 @@ inline Bytes EncodeJpeg(int w, int h, const TJpegOptions& options, const TRowFil
   if (!options.fullColour && !options.grey) c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 2;
   if (options.progressive) jpeg_simple_progression(&c);
   jpeg_scan_info twoScans[2] = {};
-  if (options.twoScans) {
+  if (options.acBand > 0) {
     for (jpeg_scan_info& scan : twoScans) {
       scan.comps_in_scan = 1;
       scan.component_index[0] = 0;
     }
     twoScans[1].Ss = 1;
-    twoScans[1].Se = 63;
+    twoScans[1].Se = options.acBand;
     c.scan_info = twoScans;
     c.num_scans = 2;
   }
@@ -132,12 +133,13 @@ inline Bytes FlatJpegOfScans(int w, int h, int scans, bool cheapScans = false) {
 }
 
 // A grey JPEG of w x h in one flat colour, progressive in `scans` scans: its
-// DC, then every other coefficient as many times as the scans allow (each
-// walking 63 coefficients a block again). With nine, the most work one
-// JPEG may ask: 505 of the 512 coefficients a block allowed.
-inline Bytes FlatJpegOfFullScans(int w, int h, int scans) {
+// DC, then the first `band` of the other coefficients again and again (each
+// copy walking every block of the picture, `band` coefficients a block).
+// With 100 scans of 5, the most scans one JPEG may have, of 496 of the 512
+// coefficients of work a block allowed.
+inline Bytes FlatJpegOfBandScans(int w, int h, int scans, int band) {
   TJpegOptions options{true, true, 90, true};
-  options.twoScans = true;
+  options.acBand = band;
   const Bytes two = EncodeJpeg(w, h, options, [w](int, std::uint8_t* row) {
     std::fill(row, row + static_cast<size_t>(w) * 3, std::uint8_t{0x60});
   });
