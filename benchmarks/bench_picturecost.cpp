@@ -363,14 +363,14 @@ int Table(const std::string& self) {
   std::string dir = std::string(base && *base ? base : "/tmp") + "/lumivo-picturecost-XXXXXX";
   if (!mkdtemp(dir.data())) return 1;
   const std::vector<Picture> pictures = Pictures();
-  std::printf("%-31s %9s  %-13s %9s %7s %7s  %s\n", "picture", "bytes", "reader", "peak MiB", "seconds", "cpu s",
+  std::printf("%-40s %9s  %-13s %9s %7s %7s  %s\n", "picture", "bytes", "reader", "peak MiB", "seconds", "cpu s",
               "result");
   for (const Picture& p : pictures) {
     const std::string path = dir + "/" + p.name;
     WritePicture(path, p);
     for (const auto& [reader, read] : Readers()) {
       const Run run = Measure(self, reader, path);
-      std::printf("%-31s %9zu  %-13s %9.0f %7.2f %7.2f  %s\n", p.name.c_str(), p.bytes.size(), reader.c_str(),
+      std::printf("%-40s %9zu  %-13s %9.0f %7.2f %7.2f  %s\n", p.name.c_str(), p.bytes.size(), reader.c_str(),
                   run.peakMiB, run.seconds, run.cpuSeconds, run.result.c_str());
       std::fflush(stdout);
     }
