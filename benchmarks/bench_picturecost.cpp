@@ -10,10 +10,12 @@
 //
 // The pictures are made first in a temporary folder: small files that
 // declare large pictures, as damaged or hostile files do (JPEGs of
-// thousands of progressive scans among them, JPEGs inside TIFFs and TIFFs
-// stored in one large strip), and a real photo of the
-// budget's size (BENCH_PICTURECOST_PHOTO=0 leaves it out: it takes a few
-// seconds to encode). The target is at most 512 MiB and 3 s of processor
+// thousands of progressive scans, or of the most work one JPEG may ask at
+// and far beyond the size limit; JPEGs inside TIFFs, their strips or tiles
+// far larger than the page or sharing one stream; TIFFs stored in one
+// large strip, in planes apart, as JPEG with alpha or old-style JPEG), and
+// a real photo of the budget's size (BENCH_PICTURECOST_PHOTO=0 leaves it
+// out: it takes a few seconds to encode). The target is at most 512 MiB and 3 s of processor
 // time for every file under 1 MB in every reader, or a refusal.
 //
 //   bench_picturecost                      the table of every picture and reader
@@ -39,6 +41,7 @@
 #include "companions/PictureEdit/PictureSource.h"
 #include "controls/lists/ShellExtractThumb.h"
 #include "gdiplus/GdiPlus.h"
+#include "gdiplus/JpegScanLimit.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 #include "projectmodel/MediaProbe.h"
@@ -92,10 +95,8 @@ Bytes JpegInTiff(bool arithmetic) {
   return AsBytes(encoded::TiffOfOneStrip(8192, 8192, {8, 3, 7, 6, 1}, jpeg));
 }
 
-// A flat 8192 x 8192 TIFF of one deflated strip, as simple writers store a
-// picture: `samples` samples of `bits` bits a pixel (4: with alpha).
-Bytes OneStripTiff(int bits, int samples) {
-  const size_t row = size_t(8192) * samples * (bits / 8);
+// 8192 rows of `row` bytes of one value, deflated.
+encoded::Bytes DeflatedRows(size_t row) {
   std::vector<std::uint8_t> line(row, 0x60);
   encoded::Bytes strip;
   z_stream z{};
@@ -113,7 +114,71 @@ Bytes OneStripTiff(int bits, int samples) {
     } while (z.avail_out == 0);
   }
   deflateEnd(&z);
+  return strip;
+}
+
+// A flat 8192 x 8192 TIFF of one deflated strip, as simple writers store a
+// picture: `samples` samples of `bits` bits a pixel (4: with alpha).
+Bytes OneStripTiff(int bits, int samples) {
+  const encoded::Bytes strip = DeflatedRows(size_t(8192) * samples * (bits / 8));
   return AsBytes(encoded::TiffOfOneStrip(8192, 8192, {bits, samples, 8, 2, 0}, strip));
+}
+
+// The same with its three RGB samples in planes apart, one deflated strip a
+// plane (the three sharing their bytes), as scanners store them.
+Bytes PlanarTiff(int bits) {
+  const encoded::Bytes plane = DeflatedRows(size_t(8192) * (bits / 8));
+  encoded::TStripTiffOptions options{bits, 3, 8, 2, 0};
+  options.planar = true;
+  return AsBytes(encoded::TiffOfPieces(8192, 8192, options, {plane}, {0, 0, 0}));
+}
+
+// An 8192 x 8192 TIFF of one JPEG strip with alpha: grey and alpha (2), or
+// RGB and alpha (4), the JPEG's components stored as they are, its stream
+// cut after its first rows (the decoder fills the rest).
+Bytes JpegWithAlphaTiff(int samples) {
+  encoded::TJpegOptions raw{false, true, 90};
+  raw.rawComponents = samples;
+  const encoded::Bytes rows = encoded::EncodeJpeg(8192, 16, raw, [samples](int, std::uint8_t* row) {
+    std::fill(row, row + 8192 * samples, std::uint8_t{0x60});
+  });
+  return AsBytes(encoded::TiffOfOneStrip(8192, 8192, {8, samples, 7, samples == 2 ? 1 : 2, 0},
+                                         encoded::WithFrameHeight(rows, 8192)));
+}
+
+// An 8192 x 8192 old-style JPEG TIFF (compression 6): one strip holding a
+// whole YCbCr 4:4:4 JPEG stream, named as its interchange format too, cut
+// after its first rows.
+Bytes OldStyleJpegTiff() {
+  const encoded::Bytes jpeg = encoded::EncodeJpeg(8192, 16, {false, true, 85},
+                                                  [](int, std::uint8_t* row) { std::fill(row, row + 8192 * 3, 0x60); });
+  encoded::TStripTiffOptions options{8, 3, 6, 6, 1};
+  options.interchangeFormat = true;
+  return AsBytes(encoded::TiffOfOneStrip(8192, 8192, options, encoded::WithFrameHeight(jpeg, 8192)));
+}
+
+// A JPEG piece far larger than the place it covers, its stream cut after
+// its first rows: a 16 x 16 page stored as one 65488 x 65488 tile (grey or
+// YCbCr 4:4:4), or a 65488 x 1 page in one strip of 65535 rows (its stream
+// 65488 rows).
+Bytes JpegPieceOverItsPlace(bool tile, bool colour) {
+  const encoded::Bytes rows = encoded::EncodeJpeg(65488, 16, {false, true, 85, !colour},
+                                                  [](int, std::uint8_t* row) { std::fill(row, row + 65488 * 3, 0x60); });
+  encoded::TStripTiffOptions options{8, colour ? 3 : 1, 7, colour ? 6 : 1, colour ? 1 : 0};
+  if (!tile) {
+    options.rowsPerStrip = 65535;
+    return AsBytes(encoded::TiffOfOneStrip(65488, 1, options, encoded::WithFrameHeight(rows, 65488)));
+  }
+  options.tileWidth = options.tileLength = 65488;
+  return AsBytes(encoded::TiffOfOneStrip(16, 16, options, encoded::WithFrameHeight(rows, 65488)));
+}
+
+// A 16384 x 16384 grey TIFF of four 16384 x 4096 JPEG strips sharing one
+// progressive stream of the most work one JPEG may ask (11 scans).
+Bytes SharedWorstStrips() {
+  encoded::TStripTiffOptions options{8, 1, 7, 1, 0};
+  options.rowsPerStrip = 4096;
+  return AsBytes(encoded::TiffOfPieces(16384, 16384, options, {encoded::FlatJpegOfScans(16384, 4096, 11)}, {0, 0, 0, 0}));
 }
 
 // ---- The readers ---------------------------------------------------------------------------
@@ -262,6 +327,18 @@ std::vector<Picture> Pictures() {
       {"one-strip-rgba8-8192.tif", OneStripTiff(8, 4)},
       {"one-strip-rgb16-8192.tif", OneStripTiff(16, 3)},
       {"one-strip-rgba16-8192.tif", OneStripTiff(16, 4)},
+      {"jpeg-tile-65488-on-16-grey.tif", JpegPieceOverItsPlace(true, false)},
+      {"jpeg-tile-65488-on-16-ycbcr.tif", JpegPieceOverItsPlace(true, true)},
+      {"jpeg-strip-65535-on-65488x1.tif", JpegPieceOverItsPlace(false, false)},
+      {"jpeg-strips-shared-worst-16384.tif", SharedWorstStrips()},
+      {"planar-deflate-8-8192.tif", PlanarTiff(8)},
+      {"planar-deflate-16-8192.tif", PlanarTiff(16)},
+      {"jpeg-grey-alpha-8192.tif", JpegWithAlphaTiff(2)},
+      {"jpeg-rgba-8192.tif", JpegWithAlphaTiff(4)},
+      {"old-style-jpeg-8192.tif", OldStyleJpegTiff()},
+      {"worst-progression-8192-grey.jpg", AsBytes(encoded::FlatJpegOfBandScans(8192, 8192, JpegScanLimit, 5))},
+      {"worst-progression-16384x14800-grey.jpg",
+       AsBytes(encoded::FlatJpegOfBandScans(16384, 14800, JpegScanLimit, 5))},
   });
   // BENCH_PICTURECOST_ONLY=part: only the pictures whose name holds part.
   if (const char* only = std::getenv("BENCH_PICTURECOST_ONLY"); only && *only)
@@ -286,14 +363,14 @@ int Table(const std::string& self) {
   std::string dir = std::string(base && *base ? base : "/tmp") + "/lumivo-picturecost-XXXXXX";
   if (!mkdtemp(dir.data())) return 1;
   const std::vector<Picture> pictures = Pictures();
-  std::printf("%-31s %9s  %-13s %9s %7s %7s  %s\n", "picture", "bytes", "reader", "peak MiB", "seconds", "cpu s",
+  std::printf("%-40s %9s  %-13s %9s %7s %7s  %s\n", "picture", "bytes", "reader", "peak MiB", "seconds", "cpu s",
               "result");
   for (const Picture& p : pictures) {
     const std::string path = dir + "/" + p.name;
     WritePicture(path, p);
     for (const auto& [reader, read] : Readers()) {
       const Run run = Measure(self, reader, path);
-      std::printf("%-31s %9zu  %-13s %9.0f %7.2f %7.2f  %s\n", p.name.c_str(), p.bytes.size(), reader.c_str(),
+      std::printf("%-40s %9zu  %-13s %9.0f %7.2f %7.2f  %s\n", p.name.c_str(), p.bytes.size(), reader.c_str(),
                   run.peakMiB, run.seconds, run.cpuSeconds, run.result.c_str());
       std::fflush(stdout);
     }

@@ -39,6 +39,9 @@ struct Decompressor {
   JpegError err;
   jpeg_progress_mgr progress;
   bool tooManyScans = false;
+  // A piece of a larger picture: its stream ending early is damage, not a
+  // picture to fill with grey.
+  bool failAtEnd = false;
   bool created = false;
   ~Decompressor() {
     if (created) jpeg_destroy_decompress(&cinfo);
@@ -57,6 +60,15 @@ void OnJpegProgress(j_common_ptr c) {
   std::longjmp(d->err.jump, 1);
 }
 
+// A warning of the decoder: its data running out before the rows wanted
+// (the end of the stream, or a marker, where coded data should be) stops a
+// piece's decode. A stream merely ending without its end marker after them
+// is read.
+void OnJpegDecodeMessage(j_common_ptr c, int level) {
+  auto* d = static_cast<Decompressor*>(c->client_data);
+  if (level < 0 && c->err->msg_code == JWRN_HIT_MARKER && d && d->failAtEnd) std::longjmp(d->err.jump, 1);
+}
+
 // Reads the header of a stream; an abbreviated one (a TIFF's strip or
 // tile) after its tables, held apart.
 bool OpenHeader(Decompressor* d, const std::uint8_t* data, size_t size, const std::uint8_t* tables = nullptr,
@@ -64,7 +76,7 @@ bool OpenHeader(Decompressor* d, const std::uint8_t* data, size_t size, const st
   std::memset(&d->cinfo, 0, sizeof(d->cinfo));
   d->cinfo.err = jpeg_std_error(&d->err.pub);
   d->err.pub.error_exit = OnJpegError;
-  d->err.pub.emit_message = OnJpegMessage;
+  d->err.pub.emit_message = OnJpegDecodeMessage;
   d->err.pub.output_message = OnJpegOutput;
   d->progress = jpeg_progress_mgr{};
   d->progress.progress_monitor = OnJpegProgress;
@@ -114,18 +126,26 @@ GpStatus FailureOf(const Decompressor& d) {
   return DecodeFailure(GenericError);
 }
 
-// Reads the rows one at a time: rowAt(y) says where row y goes (output
-// width pixels of 32 bits), done(y) is told once it is there.
+// Reads the rows one at a time, the first `rows` of them (0: all): rowAt(y)
+// says where row y goes (output width pixels of 32 bits), done(y) is told
+// once it is there. The decoder stops after the last row wanted: the rest
+// of its stream is never decoded.
 template <class RowAt, class Done>
-bool ReadRows(Decompressor* d, RowAt& rowAt, Done& done) {
+bool ReadRows(Decompressor* d, std::uint32_t rows, RowAt& rowAt, Done& done) {
   if (setjmp(d->err.jump)) return false;
-  while (d->cinfo.output_scanline < d->cinfo.output_height) {
+  const JDIMENSION last = rows > 0 ? std::min<JDIMENSION>(rows, d->cinfo.output_height) : d->cinfo.output_height;
+  while (d->cinfo.output_scanline < last) {
     const auto y = static_cast<int>(d->cinfo.output_scanline);
     JSAMPROW row = reinterpret_cast<JSAMPROW>(rowAt(y));
     if (jpeg_read_scanlines(&d->cinfo, &row, 1) != 1) return false;
     done(y);
   }
-  jpeg_finish_decompress(&d->cinfo);
+  // Every row wanted came: the stream's end is no longer looked for.
+  d->failAtEnd = false;
+  if (last < d->cinfo.output_height)
+    jpeg_abort_decompress(&d->cinfo);
+  else
+    jpeg_finish_decompress(&d->cinfo);
   return true;
 }
 
@@ -176,7 +196,9 @@ GpStatus DecodeWith(const JpegPiece& in, unsigned scaleNum, Begin begin, RowAt r
   const bool cmyk = IsCmyk(d.cinfo);
   d.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
   // A picture of many scans is weighed before its decoder walks them.
-  if (jpeg_has_multiple_scans(&d.cinfo) && GdipIsJpegOverScanLimit(in.data, in.size)) return ValueOverflow;
+  if (!in.weighed && jpeg_has_multiple_scans(&d.cinfo) && IsOverScanLimits(WeighJpegScans(in.data, in.size)))
+    return ValueOverflow;
+  d.failAtEnd = in.rows > 0;
   d.cinfo.scale_num = scaleNum;
   d.cinfo.scale_denom = 8;
   if (scaleNum < 8) {
@@ -196,7 +218,7 @@ GpStatus DecodeWith(const JpegPiece& in, unsigned scaleNum, Begin begin, RowAt r
     RowToArgb(rowAt(y), w, cmyk, inverted);
     done(y);
   };
-  return ReadRows(&d, rowAt, converted) ? Ok : FailureOf(d);
+  return ReadRows(&d, in.rows, rowAt, converted) ? Ok : FailureOf(d);
 }
 
 // Decodes the whole picture (or a scaled one: scale M/8) into Rgb storage.
@@ -255,12 +277,6 @@ private:
 GpStatus DecodeJpegPiece(const JpegPiece& piece, unsigned scaleNum, const std::function<GpStatus(int, int)>& begin,
                          const std::function<std::uint32_t*(int)>& rowAt, const std::function<void(int)>& done) {
   return DecodeWith(piece, scaleNum, begin, rowAt, done);
-}
-
-bool JpegPieceHasMultipleScans(const JpegPiece& piece) {
-  Decompressor d;
-  if (!OpenHeader(&d, piece.data, piece.size, piece.tables, piece.tablesSize)) return false;
-  return jpeg_has_multiple_scans(&d.cinfo);
 }
 
 unsigned JpegScaleFor(std::int64_t width, std::int64_t height, int minW, int minH) {
@@ -449,23 +465,25 @@ void ParseExif(const std::uint8_t* data, size_t size, std::vector<Property>& pro
 
 }  // namespace gdip
 
-bool GdipIsJpegOverScanLimit(const std::uint8_t* data, std::size_t size) {
-  if (!data || size < 4 || data[0] != 0xFF || data[1] != 0xD8) return false;
+namespace gdip {
+
+JpegScanCost WeighJpegScans(const std::uint8_t* data, size_t size) {
+  JpegScanCost cost;
+  if (!data || size < 4 || data[0] != 0xFF || data[1] != 0xD8) return cost;
   struct Component {
     int id;
     std::uint64_t blocks;
   };
   std::vector<Component> components;
-  std::uint64_t coefficients = 0, work = 0;
-  int scans = 0;
+  std::uint64_t work = 0;
   std::size_t at = 2;
-  while (at + 4 <= size) {
+  while (at + 4 <= size && cost.scans <= JpegScanLimit) {
     if (data[at] != 0xFF || data[at + 1] == 0xFF) {  // stray bytes, which the decoder skips too; fill bytes
       ++at;
       continue;
     }
     const std::uint8_t marker = data[at + 1];
-    if (marker == 0xD9) return false;  // the end of the picture
+    if (marker == 0xD9) break;  // the end of the picture
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
       at += 2;
       continue;
@@ -478,21 +496,24 @@ bool GdipIsJpegOverScanLimit(const std::uint8_t* data, std::size_t size) {
     if (frame && n >= 6 && components.empty()) {
       // The blocks of each component, by its sampling against the largest.
       const std::uint64_t height = (p[1] << 8) | p[2], width = (p[3] << 8) | p[4];
+      cost.width = static_cast<std::uint32_t>(width);
+      cost.height = static_cast<std::uint32_t>(height);
       const int count = p[5];
       int hMax = 1, vMax = 1;
       for (int i = 0; i < count && 8 + 3 * std::size_t(i) < n; ++i) {
         hMax = std::max(hMax, p[7 + 3 * i] >> 4);
         vMax = std::max(vMax, p[7 + 3 * i] & 15);
       }
+      cost.rowsPerStep = 8 * vMax;
       for (int i = 0; i < count && 8 + 3 * std::size_t(i) < n; ++i) {
         const int h = std::max(1, p[7 + 3 * i] >> 4), v = std::max(1, p[7 + 3 * i] & 15);
         const std::uint64_t w8 = ((width * h + hMax - 1) / hMax + 7) / 8, h8 = ((height * v + vMax - 1) / vMax + 7) / 8;
         components.push_back({p[6 + 3 * i], w8 * h8});
-        coefficients += w8 * h8 * 64;
+        cost.coefficients += w8 * h8 * 64;
       }
     }
     if (marker != 0xDA) continue;
-    if (++scans > JpegScanLimit) return true;
+    ++cost.scans;
     // The scan's work: the blocks of its components, each its band of
     // coefficients (Ss to Se).
     if (n >= 1 && n >= 1 + 2 * std::size_t(p[0]) + 3) {
@@ -503,11 +524,32 @@ bool GdipIsJpegOverScanLimit(const std::uint8_t* data, std::size_t size) {
         for (const Component& c : components)
           if (c.id == p[1 + 2 * i]) blocks += c.blocks;
       work += blocks * static_cast<std::uint64_t>(std::max(1, se - ss + 1));
-      if (coefficients > 0 && work > coefficients * JpegScanWorkLimit) return true;
     }
     // The scan's coded data runs to the next marker other than a restart.
     while (at + 1 < size && !(data[at] == 0xFF && data[at + 1] != 0 && (data[at + 1] < 0xD0 || data[at + 1] > 0xD7)))
       ++at;
   }
-  return false;
+  cost.work = work;
+  cost.bufferedWork = cost.scans > 1 ? work : 0;
+  return cost;
+}
+
+void JpegScanCost::Add(const JpegScanCost& piece) {
+  scans = std::max(scans, piece.scans);
+  coefficients += piece.coefficients;
+  work += piece.work;
+  bufferedWork += piece.bufferedWork;
+}
+
+bool IsOverScanLimits(const JpegScanCost& cost) {
+  if (cost.scans > JpegScanLimit) return true;
+  if (cost.coefficients > 0 && cost.work > cost.coefficients * JpegScanWorkLimit) return true;
+  const std::uint64_t limit = GdipGetPictureSizeLimit();
+  return cost.bufferedWork > 0 && limit <= UINT64_MAX / JpegScanWorkLimit && cost.bufferedWork > limit * JpegScanWorkLimit;
+}
+
+}  // namespace gdip
+
+bool GdipIsJpegOverScanLimit(const std::uint8_t* data, std::size_t size) {
+  return gdip::IsOverScanLimits(gdip::WeighJpegScans(data, size));
 }

@@ -1,7 +1,9 @@
 // TIFF through libtiff, in memory. Every page is a frame along the page
 // dimension; pages are decoded when selected, a few rows or a stored band
-// at a time. A page whose strips or tiles are JPEG streams is decoded by
-// the JPEG reader, under the limits of a JPEG file.
+// at a time (each plane of a page stored in planes apart by a reader of its
+// own). A page whose strips or tiles are JPEG streams is weighed as one
+// JPEG picture and decoded by the JPEG reader, under the limits of a JPEG
+// file, each piece only down to the last row of the page it covers.
 #include <tiffio.h>
 
 #include <algorithm>
@@ -109,6 +111,22 @@ void Resolution(TIFF* t, float& dpiX, float& dpiY, bool& real) {
 // premultiplied ARGB.
 inline std::uint32_t FromRgba(std::uint32_t c) { return (c & 0xFF00FF00u) | ((c & 0xFF) << 16) | ((c >> 16) & 0xFF); }
 
+// Whether the RGBA interface's put routine gives a page's colour as stored,
+// not premultiplied: grey with unassociated alpha, samples side by side
+// (its routine for planes apart, and for RGB, premultiply).
+bool GivesStraightAlpha(const TIFFRGBAImage& img) {
+  return img.isContig && img.alpha == EXTRASAMPLE_UNASSALPHA &&
+         (img.photometric == PHOTOMETRIC_MINISBLACK || img.photometric == PHOTOMETRIC_MINISWHITE);
+}
+
+// A row of the RGBA interface's pixels as premultiplied ARGB, in place.
+void FromRgbaRow(std::uint32_t* row, std::uint32_t w, bool straight) {
+  if (straight)
+    for (std::uint32_t x = 0; x < w; ++x) row[x] = Premultiply(FromRgba(row[x]));
+  else
+    for (std::uint32_t x = 0; x < w; ++x) row[x] = FromRgba(row[x]);
+}
+
 struct RgbaImageEnd {
   void operator()(TIFFRGBAImage* img) const { TIFFRGBAImageEnd(img); }
 };
@@ -159,12 +177,11 @@ JpegColour OwnJpegColour(TIFF* t) {
   }
 }
 
-// Whether the RGBA interface's put routine can be given rows read one at a
-// time (TIFFReadScanline): strips of samples side by side, compressed by a
-// codec that decodes a strip from its start a row after another. Subsampled
-// colour comes in blocks of rows, and the JPEG codecs decode a strip whole.
-bool ReadsByScanline(TIFF* t, const TIFFRGBAImage& img) {
-  if (TIFFIsTiled(t) || !img.isContig || !img.put.contig || img.photometric == PHOTOMETRIC_YCBCR) return false;
+// Whether the page's strips are compressed by a codec that decodes a strip
+// from its start a row after another (libtiff's JPEG codec too, for the
+// streams of one scan it is given: the others are refused first).
+bool DecodesRowAfterRow(TIFF* t) {
+  if (TIFFIsTiled(t)) return false;
   switch (Field16(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE)) {
     case COMPRESSION_NONE:
     case COMPRESSION_CCITTRLE:
@@ -175,9 +192,26 @@ bool ReadsByScanline(TIFF* t, const TIFFRGBAImage& img) {
     case COMPRESSION_ADOBE_DEFLATE:
     case COMPRESSION_DEFLATE:
     case COMPRESSION_LZMA:
-    case COMPRESSION_ZSTD: return true;
+    case COMPRESSION_ZSTD:
+    case COMPRESSION_JPEG: return true;
     default: return false;
   }
+}
+
+// Whether the RGBA interface's put routine can be given rows read one at a
+// time (TIFFReadScanline): strips of samples side by side, decoded row
+// after row. Subsampled colour comes in blocks of rows (a JPEG page's is
+// made whole by libtiff's codec, and the page then shown as RGB).
+bool ReadsByScanline(TIFF* t, const TIFFRGBAImage& img) {
+  return img.isContig && img.put.contig && img.photometric != PHOTOMETRIC_YCBCR && DecodesRowAfterRow(t);
+}
+
+// Whether the rows of a page whose samples are stored in planes apart can
+// be read one at a time, a plane after another: grey or RGB (and an alpha
+// plane), each plane in strips decoded row after row.
+bool ReadsPlanesByScanline(TIFF* t, const TIFFRGBAImage& img) {
+  const bool grey = img.photometric == PHOTOMETRIC_MINISBLACK || img.photometric == PHOTOMETRIC_MINISWHITE;
+  return !img.isContig && img.put.separate && (grey || img.photometric == PHOTOMETRIC_RGB) && DecodesRowAfterRow(t);
 }
 
 // The pages of a TIFF, each decoded when it is selected. The first page is
@@ -262,6 +296,20 @@ private:
     return reduced ? CheckReducedSize(page.w, page.h) : CheckPictureSize(page.w, page.h);
   }
 
+  // The size a page's strips or tiles are declared, as their JPEG streams
+  // may be (a strip is as wide as the page); false when it names none.
+  static bool PieceSize(TIFF* t, const Page& page, std::uint32_t& pw, std::uint32_t& ph) {
+    pw = page.w;
+    ph = 0;
+    if (TIFFIsTiled(t)) {
+      TIFFGetField(t, TIFFTAG_TILEWIDTH, &pw);
+      TIFFGetField(t, TIFFTAG_TILELENGTH, &ph);
+    } else {
+      TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &ph);
+    }
+    return pw > 0 && ph > 0;
+  }
+
   // For Bands: no buffer of the whole page, one band held at a time.
   static std::uint32_t* BandAtATime(TIFF*, std::uint32_t, std::uint32_t) { return nullptr; }
 
@@ -287,10 +335,12 @@ private:
     if (!TIFFSetDirectory(t, index)) return index == 0 ? GenericError : InvalidParameter;
     Page page;
     if (GpStatus st = PageSize(t, page, least != nullptr); st != Ok) return st;
-    if (const JpegColour colour = OwnJpegColour(t); colour != JpegColour::Guess)
+    const bool jpeg = Field16(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE) == COMPRESSION_JPEG;
+    const JpegColour colour = jpeg ? OwnJpegColour(t) : JpegColour::Guess;
+    if (jpeg)
+      if (GpStatus st = WeighJpegPieces(t, page, least != nullptr, colour != JpegColour::Guess); st != Ok) return st;
+    if (colour != JpegColour::Guess)
       return JpegPieces(t, page, colour, least ? JpegScaleFor(page.w, page.h, least[0], least[1]) : 8, whole, put);
-    if (Field16(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE) == COMPRESSION_JPEG)
-      if (GpStatus st = WeighJpegPieces(t); st != Ok) return st;
     char message[1024] = {};
     TIFFRGBAImage img{};
     // A strip or tile that cannot be read fails the picture, as damaged
@@ -299,41 +349,70 @@ private:
     if (!TIFFRGBAImageOK(t, message) || !TIFFRGBAImageBegin(&img, t, 1, message)) return GenericError;
     std::unique_ptr<TIFFRGBAImage, RgbaImageEnd> end(&img);
     img.req_orientation = ORIENTATION_TOPLEFT;
-    if (ReadsByScanline(t, img)) return Scanlines(t, img, page, whole(t, page.w, page.h), put);
+    if (ReadsByScanline(t, img) || ReadsPlanesByScanline(t, img))
+      return Scanlines(t, index, img, page, whole(t, page.w, page.h), put);
     return StoredBands(t, img, page, whole, put);
   }
 
   // Rows of a page in strips read a few at a time, whatever its strips'
   // size, and given to the put routine the RGBA interface chose: a picture
-  // stored in one large strip is never held whole beside its pixels.
+  // stored in one large strip is never held whole beside its pixels. A page
+  // whose samples are stored in planes apart has each plane read by a
+  // reader of its own (libtiff decodes a strip from its start, so one
+  // reader going from plane to plane would decode each strip again from
+  // there), the rows put together by the routine for planes.
   template <class Put>
-  GpStatus Scanlines(TIFF* t, TIFFRGBAImage& img, const Page& page, std::uint32_t* target, Put put) {
+  GpStatus Scanlines(TIFF* t, tdir_t index, TIFFRGBAImage& img, const Page& page, std::uint32_t* target, Put put) {
     const tmsize_t line = TIFFScanlineSize(t);
     if (line <= 0) return GenericError;
     const std::uint32_t w = page.w, h = page.h;
+    const bool grey = img.photometric == PHOTOMETRIC_MINISBLACK || img.photometric == PHOTOMETRIC_MINISWHITE;
+    const std::uint16_t colours = grey ? 1 : 3;
+    const std::uint16_t planes = img.isContig ? 1 : static_cast<std::uint16_t>(colours + (img.alpha ? 1 : 0));
+    if (Field16(t, TIFFTAG_SAMPLESPERPIXEL, 1) < planes) return GenericError;
+    // Plane 0 is read by the page's own reader, the others by readers of
+    // the same file opened on the same page.
+    std::vector<MemFile> files(planes, file_);
+    std::vector<TiffPtr> readers(planes);
+    std::vector<TIFF*> plane(planes, t);
+    for (std::uint16_t k = 1; k < planes; ++k) {
+      files[k].pos = 0;
+      readers[k].reset(gdip::Open(&files[k], "r"));
+      if (!readers[k] || !TIFFSetDirectory(readers[k].get(), index)) return GenericError;
+      plane[k] = readers[k].get();
+    }
     // A strip at a time, or as many rows of a larger one as a band holds.
     std::uint32_t stored = 0;
     TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &stored);
     const std::uint64_t bandBytes = std::min(kBandBytes, PictureByteLimit());
     const auto rows = static_cast<std::uint32_t>(
         std::clamp<std::uint64_t>(std::min<std::uint64_t>(stored, bandBytes / (std::uint64_t{w} * 4)), 1, h));
-    std::vector<std::uint8_t> samples(static_cast<size_t>(line) * rows);
+    std::vector<std::uint8_t> samples(static_cast<size_t>(line) * rows * planes);
+    const auto planeAt = [&](std::uint16_t k) { return samples.data() + static_cast<size_t>(line) * rows * k; };
     std::vector<std::uint32_t> raster(target ? 0 : static_cast<size_t>(w) * rows);
+    const bool straight = GivesStraightAlpha(img);
     for (std::uint32_t y = 0; y < h; y += rows) {
       if (DecodeAborted()) return Aborted;
       const std::uint32_t n = std::min(rows, h - y);
-      for (std::uint32_t j = 0; j < n; ++j)
-        if (TIFFReadScanline(t, samples.data() + static_cast<size_t>(line) * j, y + j, 0) < 0) return GenericError;
+      for (std::uint16_t k = 0; k < planes; ++k)
+        for (std::uint32_t j = 0; j < n; ++j)
+          if (TIFFReadScanline(plane[k], planeAt(k) + static_cast<size_t>(line) * j, y + j, k) < 0) return GenericError;
       // Stored bottom row first, the band goes up the page from its first row.
       const std::uint32_t first = page.flipRows ? h - 1 - y : y;
       std::uint32_t* to = target ? target + static_cast<size_t>(first) * w : raster.data();
       const std::int32_t skew = target && page.flipRows ? -2 * static_cast<std::int32_t>(w) : 0;
-      img.put.contig(&img, to, 0, 0, w, n, 0, skew, samples.data());
+      if (img.isContig) {
+        img.put.contig(&img, to, 0, 0, w, n, 0, skew, planeAt(0));
+      } else {
+        unsigned char* red = planeAt(0);
+        img.put.separate(&img, to, 0, 0, w, n, 0, skew, red, grey ? red : planeAt(1), grey ? red : planeAt(2),
+                         img.alpha ? planeAt(colours) : nullptr);
+      }
       for (std::uint32_t j = 0; j < n; ++j) {
         const std::uint32_t shown = page.flipRows ? first - j : first + j;
         std::uint32_t* row = target ? target + static_cast<size_t>(shown) * w : raster.data() + static_cast<size_t>(j) * w;
         if (page.flipColumns) std::reverse(row, row + w);
-        for (std::uint32_t x = 0; x < w; ++x) row[x] = FromRgba(row[x]);
+        FromRgbaRow(row, w, straight);
         put(static_cast<int>(shown), row, static_cast<int>(w));
       }
     }
@@ -351,9 +430,19 @@ private:
     else
       TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &band);
     band = std::clamp<std::uint32_t>(band, 1, h);
+    // The RGBA interface decodes a stored band whole (a strip with all its
+    // planes, or a tile), and it is held beside the band's 32-bit pixels
+    // unless they go into a buffer of the whole page: together within three
+    // quarters of a full picture's bytes, so that beside a reader's own
+    // buffer of the picture they stay within the budget. A page stored in
+    // one large strip of a layout read no other way (old-style JPEG, colour
+    // subsampled without JPEG) is refused beyond that.
+    const std::uint64_t planes = img.isContig ? 1 : img.alpha ? 4 : 3;
+    const std::uint64_t stored = (TIFFIsTiled(t) ? TIFFTileSize64(t) : TIFFStripSize64(t)) * planes;
+    const std::uint64_t limit = PictureByteLimit() / 4 * 3;
+    if (stored > limit) return OutOfMemory;
     std::uint32_t* target = whole(t, w, h);
-    // One band is held as 32-bit pixels, within the limit of a full decode.
-    if (GpStatus st = target ? Ok : CheckPictureSize(w, band); st != Ok) return st;
+    if (!target && stored + std::uint64_t{w} * band * 4 > limit) return OutOfMemory;
     std::vector<std::uint32_t> raster(target ? 0 : static_cast<size_t>(w) * band);
     for (std::uint32_t y = 0; y < h; y += band) {
       if (DecodeAborted()) return Aborted;
@@ -367,7 +456,7 @@ private:
       if (!TIFFRGBAImageGet(&img, to, w, n)) return GenericError;
       for (std::uint32_t j = 0; j < n; ++j) {
         std::uint32_t* row = to + static_cast<size_t>(j) * w;
-        for (std::uint32_t x = 0; x < w; ++x) row[x] = FromRgba(row[x]);
+        FromRgbaRow(row, w, GivesStraightAlpha(img));
         put(static_cast<int>(top + j), row, static_cast<int>(w));
       }
     }
@@ -383,14 +472,8 @@ private:
   template <class Whole, class Put>
   GpStatus JpegPieces(TIFF* t, const Page& page, JpegColour colour, unsigned scale, Whole whole, Put put) {
     const bool tiled = TIFFIsTiled(t);
-    std::uint32_t pw = page.w, ph = 0;
-    if (tiled) {
-      TIFFGetField(t, TIFFTAG_TILEWIDTH, &pw);
-      TIFFGetField(t, TIFFTAG_TILELENGTH, &ph);
-    } else {
-      TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &ph);
-    }
-    if (pw == 0 || ph == 0) return GenericError;
+    std::uint32_t pw = 0, ph = 0;
+    if (!PieceSize(t, page, pw, ph)) return GenericError;
     // A piece's stream is no larger than its strip or tile.
     const std::uint32_t streamW = pw, streamH = ph;
     pw = std::min(pw, page.w);
@@ -440,6 +523,10 @@ private:
         piece.heldBytes = std::uint64_t{w} * h * 4;
         piece.maxWidth = streamW;
         piece.maxHeight = streamH;
+        // Weighed with the others (WeighJpegPieces); decoded down to the
+        // last row of its place only.
+        piece.weighed = true;
+        piece.rows = rows;
         const std::uint32_t columns = xs[i + 1] - xs[i];
         const std::uint32_t x = page.flipColumns ? w - xs[i] - columns : xs[i];
         const GpStatus st = DecodeJpegPiece(
@@ -471,26 +558,54 @@ private:
     return Ok;
   }
 
-  // A JPEG page the JPEG reader cannot take as it is (extra samples, planes
-  // stored apart, samples of more than 8 bits) is decoded by libtiff's own
-  // use of libjpeg, with no budget and no stop inside a piece: it is read
-  // only when every piece is a single scan (its decoder then holds a few
-  // rows), and refused as a JPEG file over the limits would be otherwise.
-  GpStatus WeighJpegPieces(TIFF* t) {
-    std::uint32_t tablesSize = 0;
-    const void* tables = nullptr;
-    if (!TIFFGetField(t, TIFFTAG_JPEGTABLES, &tablesSize, &tables)) tablesSize = 0;
-    const std::uint32_t count = TIFFIsTiled(t) ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
-    for (std::uint32_t i = 0; i < count; ++i) {
-      JpegPiece piece;
-      piece.data = Piece(t, i, piece.size);
-      if (!piece.data) continue;  // libtiff fails on it in turn
-      piece.tables = tablesSize > 0 ? static_cast<const std::uint8_t*>(tables) : nullptr;
-      piece.tablesSize = tablesSize;
-      if (GdipIsJpegOverScanLimit(piece.data, piece.size)) return ValueOverflow;
-      if (JpegPieceHasMultipleScans(piece)) return OutOfMemory;
+  // Every JPEG strip or tile of a page weighed before any is decoded, the
+  // page as one picture: the scans of its pieces together within the limits
+  // of one JPEG (ValueOverflow), and the pixels their decoders walk within
+  // the limit of the read, full or reduced, and a quarter more for the
+  // edge pieces' padding (OutOfMemory). A piece's stream larger than its
+  // strip or tile is damaged. A decoder stops after the last row of the
+  // page a piece covers (a stream of one scan), libtiff's after a strip's;
+  // a tile is decoded whole by libtiff, and a stream of more than one scan
+  // by anyone (buffered first). A page the JPEG reader cannot take as it is
+  // (own: false; extra samples, planes apart, samples of more than 8 bits)
+  // is decoded by libtiff's own use of libjpeg, with no budget and no stop
+  // inside a piece: it is read only when every piece is a single scan (its
+  // decoder then holds a few rows), and refused as a JPEG file over the
+  // limits would be otherwise.
+  GpStatus WeighJpegPieces(TIFF* t, const Page& page, bool reduced, bool own) {
+    const bool tiled = TIFFIsTiled(t);
+    std::uint32_t pw = 0, ph = 0;
+    if (!PieceSize(t, page, pw, ph)) return GenericError;
+    const std::uint64_t across = (page.w + std::uint64_t{pw} - 1) / pw, down = (page.h + std::uint64_t{ph} - 1) / ph;
+    const std::uint32_t count = tiled ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
+    if (across * down > count) return GenericError;
+    const bool wholePieces = tiled && !own;
+    JpegScanCost total;
+    std::uint64_t walked = 0;
+    constexpr std::uint64_t kEnough = std::uint64_t(1) << 62;
+    for (std::uint32_t i = 0; i < count && walked < kEnough; ++i) {
+      size_t size = 0;
+      const std::uint8_t* data = Piece(t, i, size);
+      if (!data) return GenericError;
+      const JpegScanCost cost = WeighJpegScans(data, size);
+      if (cost.width > pw || cost.height > ph) return GenericError;
+      if (IsOverScanLimits(cost)) return ValueOverflow;
+      if (!own && cost.scans > 1) return OutOfMemory;
+      total.Add(cost);
+      // The rows of the page the piece covers (pieces of further planes
+      // after the first's).
+      const std::uint64_t row = (i % (across * down)) / across;
+      const std::uint64_t place = std::min<std::uint64_t>(ph, page.h - std::min<std::uint64_t>(page.h, row * ph));
+      const std::uint64_t step = static_cast<std::uint64_t>(cost.rowsPerStep);
+      const std::uint64_t rows =
+          wholePieces || cost.scans > 1 ? cost.height : std::min<std::uint64_t>(cost.height, (place + step - 1) / step * step);
+      walked += std::uint64_t{cost.width} * rows;
     }
-    return Ok;
+    if (IsOverScanLimits(total)) return ValueOverflow;
+    if (walked >= kEnough) return OutOfMemory;
+    // Four fifths of the pixels walked against the limit: a quarter more.
+    const auto weighed = static_cast<std::int64_t>(walked - walked / 5);
+    return reduced ? CheckReducedSize(weighed, 1) : CheckPictureSize(weighed, 1);
   }
 
   SharedBytes data_;

@@ -252,6 +252,26 @@ GpStatus DecodeDib(const std::uint8_t* data, size_t size, bool iconMask, Pixels&
 GpStatus DecodePngPixels(const std::uint8_t* data, size_t size, Pixels& out, PixelFormat& format, float& dpiX,
                          float& dpiY);
 
+// What a JPEG stream's markers say of its cost, decoding nothing: its
+// frame, its scans and the work they ask (blocks times the coefficients of
+// each scan's band, JpegScanLimit.h). A picture stored in pieces (a TIFF's
+// JPEG strips or tiles) adds its pieces' costs and is weighed as one.
+struct JpegScanCost {
+  std::uint32_t width = 0, height = 0;  // of the frame (0: none seen)
+  int rowsPerStep = 8;                  // rows the decoder makes at a time (an iMCU row)
+  int scans = 0;                        // the most of any piece
+  std::uint64_t coefficients = 0;
+  std::uint64_t work = 0;
+  // The work of the streams of more than one scan, which their decoder
+  // buffers whole however little of them is read.
+  std::uint64_t bufferedWork = 0;
+  void Add(const JpegScanCost& piece);
+};
+JpegScanCost WeighJpegScans(const std::uint8_t* data, size_t size);
+// Whether a picture of that cost is over the limits on scans (refused with
+// ValueOverflow).
+bool IsOverScanLimits(const JpegScanCost& cost);
+
 // A JPEG stream that is a piece of another format's picture (a TIFF's strip
 // or tile), decoded by the JPEG reader under the limits of a JPEG file: its
 // scans weighed before they are walked, its buffers within the budget, the
@@ -271,6 +291,11 @@ struct JpegPiece {
   // The largest stream the container has room for (0: any); a larger one
   // is damaged, and refused before its decoder walks it.
   std::uint32_t maxWidth = 0, maxHeight = 0;
+  // The rows of the output wanted (0: all): the decoder stops after them.
+  // A stream that ends before them is damaged, and fails.
+  std::uint32_t rows = 0;
+  // Its scans were weighed already (with the picture's other pieces).
+  bool weighed = false;
 };
 // Decodes the piece at scale M/8: begin(w, h) is told its output size,
 // rowAt(y) says where row y goes (w pixels of 32 bits), done(y) is told
@@ -278,8 +303,6 @@ struct JpegPiece {
 // OutOfMemory beyond the budget, Aborted when stopped.
 GpStatus DecodeJpegPiece(const JpegPiece& piece, unsigned scaleNum, const std::function<GpStatus(int, int)>& begin,
                          const std::function<std::uint32_t*(int)>& rowAt, const std::function<void(int)>& done);
-// Whether the piece's stream has more than one scan (reads its header).
-bool JpegPieceHasMultipleScans(const JpegPiece& piece);
 // The least M (1 to 8) for which a width x height JPEG decoded at scale M/8
 // is at least minW x minH.
 unsigned JpegScaleFor(std::int64_t width, std::int64_t height, int minW, int minH);

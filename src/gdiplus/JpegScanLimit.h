@@ -11,11 +11,17 @@
 // The most scans a JPEG may have, and the most work its scans together may
 // ask (blocks times the coefficients of each scan's band), in times the
 // picture's coefficients; cameras and editors write about ten scans of two
-// to three times. A JPEG over either limit is refused by every reader, the
-// imaging layer's with ValueOverflow, before its decoder walks the scans.
+// to three times. A picture of more than one scan is buffered whole before
+// its first row comes out, however small it is read, so its work is also
+// held to that of a grey picture of the size limit (GdipSetPictureSizeLimit)
+// at the most work allowed: a thumbnail of a far larger progressive picture
+// would otherwise take seconds. A JPEG over any of these limits is refused
+// by every reader, the imaging layer's with ValueOverflow, before its
+// decoder walks the scans.
 constexpr int JpegScanLimit = 100;
 constexpr int JpegScanWorkLimit = 8;
 
 // Whether a file's bytes are a JPEG over those limits (also the reason a
 // reader gives when it refuses one); walks its markers, decodes nothing.
+// Reads the picture size limit (any thread).
 bool GdipIsJpegOverScanLimit(const std::uint8_t* data, std::size_t size);

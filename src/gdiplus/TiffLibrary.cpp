@@ -50,6 +50,8 @@ LUMIVO_TIFF(int, TIFFRGBAImageGet, (TIFFRGBAImage * img, uint32_t* raster, uint3
 LUMIVO_TIFF(void, TIFFRGBAImageEnd, (TIFFRGBAImage * img), (img))
 LUMIVO_TIFF(int, TIFFReadScanline, (TIFF * tif, void* buf, uint32_t row, uint16_t sample), (tif, buf, row, sample))
 LUMIVO_TIFF(tmsize_t, TIFFScanlineSize, (TIFF * tif), (tif))
+LUMIVO_TIFF(uint64_t, TIFFStripSize64, (TIFF * tif), (tif))
+LUMIVO_TIFF(uint64_t, TIFFTileSize64, (TIFF * tif), (tif))
 LUMIVO_TIFF(uint32_t, TIFFNumberOfStrips, (TIFF * tif), (tif))
 LUMIVO_TIFF(uint32_t, TIFFNumberOfTiles, (TIFF * tif), (tif))
 LUMIVO_TIFF(uint64_t, TIFFGetStrileOffset, (TIFF * tif, uint32_t strile), (tif, strile))

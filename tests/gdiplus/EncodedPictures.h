@@ -19,8 +19,9 @@
 namespace encoded {
 
 using Bytes = std::vector<std::uint8_t>;
-// Fills row y: width pixels of three (RGB) or four (RGBA) bytes each. Rows
-// are asked for in order, once per interlace pass.
+// Fills row y: width pixels of three (RGB) or four (RGBA) bytes each (a
+// JPEG of raw components: that many). Rows are asked for in order, once per
+// interlace pass.
 using TRowFill = std::function<void(int y, std::uint8_t* row)>;
 
 struct TJpegOptions {
@@ -29,6 +30,12 @@ struct TJpegOptions {
   int quality = 90;
   bool grey = false;  // one grey component made from the rows given
   bool arithmetic = false;  // arithmetic coding instead of Huffman
+  // Progressive in two scans: the DC coefficients, then the first acBand
+  // of the others (0: the usual progression).
+  int acBand = 0;
+  // Rows of this many samples a pixel stored as they are, no colour
+  // transform (grey and alpha, RGB and alpha); 0: RGB rows.
+  int rawComponents = 0;
 };
 
 inline Bytes EncodeJpeg(int w, int h, const TJpegOptions& options, const TRowFill& fill) {
@@ -41,17 +48,29 @@ inline Bytes EncodeJpeg(int w, int h, const TJpegOptions& options, const TRowFil
   jpeg_mem_dest(&c, &buffer, &size);
   c.image_width = static_cast<JDIMENSION>(w);
   c.image_height = static_cast<JDIMENSION>(h);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
+  const int components = options.rawComponents > 0 ? options.rawComponents : 3;
+  c.input_components = components;
+  c.in_color_space = options.rawComponents > 0 ? JCS_UNKNOWN : JCS_RGB;
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, options.quality, TRUE);
   if (options.grey) jpeg_set_colorspace(&c, JCS_GRAYSCALE);
   for (int i = 0; i < c.num_components; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
   if (!options.fullColour && !options.grey) c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 2;
   if (options.progressive) jpeg_simple_progression(&c);
+  jpeg_scan_info twoScans[2] = {};
+  if (options.acBand > 0) {
+    for (jpeg_scan_info& scan : twoScans) {
+      scan.comps_in_scan = 1;
+      scan.component_index[0] = 0;
+    }
+    twoScans[1].Ss = 1;
+    twoScans[1].Se = options.acBand;
+    c.scan_info = twoScans;
+    c.num_scans = 2;
+  }
   c.arith_code = options.arithmetic ? TRUE : FALSE;
   jpeg_start_compress(&c, TRUE);
-  std::vector<JSAMPLE> row(static_cast<size_t>(w) * 3);
+  std::vector<JSAMPLE> row(static_cast<size_t>(w) * components);
   while (c.next_scanline < c.image_height) {
     fill(static_cast<int>(c.next_scanline), row.data());
     JSAMPROW r = row.data();
@@ -111,6 +130,20 @@ inline Bytes FlatJpegOfScans(int w, int h, int scans, bool cheapScans = false) {
     std::fill(row, row + static_cast<size_t>(w) * 3, std::uint8_t{0x60});
   });
   return WithScanRepeated(honest, cheapScans ? 4 : -1, scans - JpegScanCount(honest));
+}
+
+// A grey JPEG of w x h in one flat colour, progressive in `scans` scans: its
+// DC, then the first `band` of the other coefficients again and again (each
+// copy walking every block of the picture, `band` coefficients a block).
+// With 100 scans of 5, the most scans one JPEG may have, of 496 of the 512
+// coefficients of work a block allowed.
+inline Bytes FlatJpegOfBandScans(int w, int h, int scans, int band) {
+  TJpegOptions options{true, true, 90, true};
+  options.acBand = band;
+  const Bytes two = EncodeJpeg(w, h, options, [w](int, std::uint8_t* row) {
+    std::fill(row, row + static_cast<size_t>(w) * 3, std::uint8_t{0x60});
+  });
+  return WithScanRepeated(two, -1, scans - 2);
 }
 
 // A little-endian TIFF being written by hand: its header, then one
@@ -236,43 +269,111 @@ inline Bytes EncodeTiff(int w, int h, const TTiffOptions& options, const TRowFil
 
 struct TStripTiffOptions {
   int bits = 8;
-  int samples = 3;  // with 4 and RGB, the fourth is unassociated alpha
+  int samples = 3;  // with 2 and grey or 4 and RGB, the last is unassociated alpha
   int compression = 1;
   int photometric = 2;  // 1 grey, 2 RGB, 6 YCbCr
   int subsampling = 0;  // YCbCr: the colour's sampling both ways (0: no tag)
+  // Pieces of the page: tiles of tileWidth x tileLength, else strips of
+  // rowsPerStrip rows (0: the whole page in one strip); with planar, each
+  // sample in pieces of its own (plane after plane).
+  std::uint32_t tileWidth = 0, tileLength = 0;
+  std::uint32_t rowsPerStrip = 0;
+  bool planar = false;
+  // Old-style JPEG (compression 6): where its stream starts, in the file.
+  bool interchangeFormat = false;
 };
 
-// A TIFF of one strip holding `strip` as it is, compressed as the options
-// say (a JPEG stream, deflated rows), written by hand: little-endian, one
-// directory, the strip after it.
-inline Bytes TiffOfOneStrip(int w, int h, const TStripTiffOptions& options, const Bytes& strip) {
+// A TIFF of the given strips or tiles, stored as they are, compressed as the
+// options say (JPEG streams, deflated rows), written by hand: little-endian,
+// one directory, the pieces after it. Piece i of the page is
+// pieces[order[i]] (order empty: pieces in turn); pieces named more than
+// once are stored once, as hostile files share their bytes.
+inline Bytes TiffOfPieces(int w, int h, const TStripTiffOptions& options, const std::vector<Bytes>& pieces,
+                          std::vector<size_t> order = {}) {
   using Entry = TTiffBytes::Entry;
+  if (order.empty())
+    for (size_t i = 0; i < pieces.size(); ++i) order.push_back(i);
   const auto samples = static_cast<std::uint32_t>(options.samples);
+  const auto n = static_cast<std::uint32_t>(order.size());
+  const bool tiled = options.tileWidth > 0;
   std::vector<Entry> entries = {{256, 4, 1, static_cast<std::uint32_t>(w)},
                                 {257, 4, 1, static_cast<std::uint32_t>(h)},
                                 {258, 3, samples, 0},
                                 {259, 3, 1, static_cast<std::uint32_t>(options.compression)},
                                 {262, 3, 1, static_cast<std::uint32_t>(options.photometric)},
-                                {273, 4, 1, 0},
                                 {277, 3, 1, samples},
-                                {278, 4, 1, static_cast<std::uint32_t>(h)},
-                                {279, 4, 1, static_cast<std::uint32_t>(strip.size())},
-                                {284, 3, 1, 1}};
-  if (options.samples == 4 && options.photometric == 2) entries.push_back({338, 3, 1, 2});
+                                {284, 3, 1, options.planar ? 2u : 1u}};
+  if (tiled) {
+    entries.push_back({322, 4, 1, options.tileWidth});
+    entries.push_back({323, 4, 1, options.tileLength});
+    entries.push_back({324, 4, n, 0});
+    entries.push_back({325, 4, n, 0});
+  } else {
+    entries.push_back({273, 4, n, 0});
+    entries.push_back({278, 4, 1, options.rowsPerStrip > 0 ? options.rowsPerStrip : static_cast<std::uint32_t>(h)});
+    entries.push_back({279, 4, n, 0});
+  }
+  if ((options.samples == 4 && options.photometric == 2) || (options.samples == 2 && options.photometric == 1))
+    entries.push_back({338, 3, 1, 2});
+  if (options.interchangeFormat) {
+    entries.push_back({513, 4, 1, 0});
+    entries.push_back({514, 4, 1, static_cast<std::uint32_t>(pieces.empty() ? 0 : pieces[0].size())});
+  }
   if (options.subsampling > 0)
     entries.push_back({530, 3, 2, static_cast<std::uint32_t>(options.subsampling) * 0x10001u});
-  const std::uint32_t bitsAt = TTiffBytes::After(entries.size()), dataAt = bitsAt + 2 * samples;
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+  // After the directory: the bits of each sample (when they do not fit
+  // inline), the offsets and the byte counts (when more than one), the pieces.
+  const std::uint32_t bitsAt = TTiffBytes::After(entries.size());
+  const std::uint32_t offsetsAt = bitsAt + (samples > 2 ? 2 * samples : 0);
+  const std::uint32_t countsAt = offsetsAt + (n > 1 ? 4 * n : 0);
+  const std::uint32_t dataAt = countsAt + (n > 1 ? 4 * n : 0);
+  std::vector<std::uint32_t> at(pieces.size());
+  std::uint32_t next = dataAt;
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    at[k] = next;
+    next += static_cast<std::uint32_t>(pieces[k].size());
+  }
   const auto bits = static_cast<std::uint32_t>(options.bits);
   for (Entry& e : entries) {
     if (e.tag == 258) e.value = samples == 1 ? bits : samples == 2 ? bits * 0x10001u : bitsAt;
-    if (e.tag == 273) e.value = dataAt;
+    if (e.tag == 273 || e.tag == 324) e.value = n == 1 ? at[order[0]] : offsetsAt;
+    if (e.tag == 279 || e.tag == 325) e.value = n == 1 ? static_cast<std::uint32_t>(pieces[order[0]].size()) : countsAt;
+    if (e.tag == 513) e.value = dataAt;
   }
   TTiffBytes tiff;
   tiff.Directory(entries);
-  for (std::uint32_t i = 0; i < samples; ++i) tiff.Put16(bits);
-  tiff.out.resize(dataAt, 0);
-  tiff.out.insert(tiff.out.end(), strip.begin(), strip.end());
+  if (samples > 2)
+    for (std::uint32_t i = 0; i < samples; ++i) tiff.Put16(bits);
+  if (n > 1) {
+    for (size_t k : order) tiff.Put32(at[k]);
+    for (size_t k : order) tiff.Put32(static_cast<std::uint32_t>(pieces[k].size()));
+  }
+  for (const Bytes& piece : pieces) tiff.out.insert(tiff.out.end(), piece.begin(), piece.end());
   return tiff.out;
+}
+
+// A TIFF of one strip holding `strip` as it is.
+inline Bytes TiffOfOneStrip(int w, int h, const TStripTiffOptions& options, const Bytes& strip) {
+  return TiffOfPieces(w, h, options, {strip});
+}
+
+// The JPEG claiming `height` rows in its frame, its stream cut after the
+// rows it holds (no end marker): a small file of a picture far larger than
+// its data, whose decoder fills the missing rows.
+inline Bytes WithFrameHeight(Bytes jpeg, std::uint16_t height) {
+  for (size_t at = 2; at + 9 < jpeg.size();) {
+    if (jpeg[at] != 0xFF) break;
+    const std::uint8_t marker = jpeg[at + 1];
+    if (marker >= 0xC0 && marker <= 0xC2) {
+      jpeg[at + 5] = static_cast<std::uint8_t>(height >> 8);
+      jpeg[at + 6] = static_cast<std::uint8_t>(height);
+      break;
+    }
+    at += 2 + ((size_t{jpeg[at + 2]} << 8) | jpeg[at + 3]);
+  }
+  if (jpeg.size() >= 2 && jpeg[jpeg.size() - 2] == 0xFF && jpeg.back() == 0xD9) jpeg.resize(jpeg.size() - 2);
+  return jpeg;
 }
 
 struct TPngOptions {

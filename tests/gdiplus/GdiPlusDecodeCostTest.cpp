@@ -207,15 +207,18 @@ struct THalvesTiff {
 };
 
 Bytes MakeHalvesTiff(const THalvesTiff& c, int w, int h) {
+  // Grey and alpha: the second sample is the alpha.
+  const bool greyAlpha = c.form.samples == 2;
   return MakeLibTiff(std::string("halves-") + c.name + ".tif", w, h, c.form,
-                     [w](int x, int y, int k) { return HalvesSample(w, x, y, k); });
+                     [w, greyAlpha](int x, int y, int k) { return HalvesSample(w, x, y, greyAlpha && k == 1 ? 3 : k); });
 }
 
 // The pixel shown at (x, y): its stored one (grey, or with alpha, as stored).
 ARGB HalvesShown(const THalvesTiff& c, int w, int h, int x, int y) {
   const int sx = c.mirrored ? w - 1 - x : x, sy = c.upsideDown ? h - 1 - y : y;
-  const auto at = [&](int k) { return ARGB{HalvesSample(w, sx, sy, c.form.samples == 1 ? 0 : k)}; };
-  return ((c.form.samples == 4 ? at(3) : 255u) << 24) | (at(0) << 16) | (at(1) << 8) | at(2);
+  const bool grey = c.form.samples <= 2, alpha = c.form.samples == 2 || c.form.samples == 4;
+  const auto at = [&](int k) { return ARGB{HalvesSample(w, sx, sy, grey && k < 3 ? 0 : k)}; };
+  return ((alpha ? at(3) : 255u) << 24) | (at(0) << 16) | (at(1) << 8) | at(2);
 }
 
 // The pixels at the points of a whole read into the reader's buffer (rows)
@@ -232,23 +235,37 @@ void ExpectShown(GpImage* image, const std::vector<std::uint32_t>& rows, const T
   }
 }
 
-// Simple writers store a picture as one strip: it is read a few rows at a
-// time whatever its samples, compression and orientation, so a reduced read
-// holds a band, not the whole picture beside the strip (within the limit
-// of a full decode of a picture four times that), and a whole read gives
-// the picture as stored.
+// Simple writers store a picture as one strip, scanners each sample in a
+// strip of its own: it is read a few rows at a time whatever its samples,
+// planes, compression and orientation, so a reduced read holds a band, not
+// the whole picture beside the strip (within the limit of a full decode of
+// a picture four times that), and a whole read gives the picture as stored.
 TEST(DecodeCost, ATiffInOneStripIsReadAFewRowsAtATime) {
   const int w = 160, h = 120;
+  const auto planar = [](int bits, int samples) {
+    TiffForm form{bits, samples};
+    form.planar = true;
+    return form;
+  };
   const THalvesTiff cases[] = {{"8-bit RGBA", {8, 4}, false, false},
                {"16-bit RGB", {16, 3}, false, false},
                {"16-bit RGBA", {16, 4}, false, false},
                {"8-bit grey", {8, 1}, false, false},
                {"LZW, stored bottom row first", {8, 3, COMPRESSION_LZW, 0, ORIENTATION_BOTLEFT}, false, true},
-               {"stored right column first", {8, 3, COMPRESSION_ADOBE_DEFLATE, 0, ORIENTATION_TOPRIGHT}, true, false}};
+               {"stored right column first", {8, 3, COMPRESSION_ADOBE_DEFLATE, 0, ORIENTATION_TOPRIGHT}, true, false},
+               {"planes apart, 8-bit RGB", planar(8, 3), false, false},
+               {"planes apart, 16-bit RGB", planar(16, 3), false, false},
+               {"planes apart, 16-bit RGBA", planar(16, 4), false, false},
+               {"planes apart, grey and alpha", planar(8, 2), false, false},
+               {"JPEG with alpha (libtiff's codec)", {8, 4, COMPRESSION_JPEG}, false, false},
+               {"JPEG of grey and alpha", {8, 2, COMPRESSION_JPEG}, false, false},
+               {"grey and alpha", {8, 2}, false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Bytes bytes = MakeHalvesTiff(c, w, h);
     const auto expected = [&](int x, int y) { return HalvesShown(c, w, h, x, y); };
+    // (JPEG's blocks blur the halves' edge and the colour a little.)
+    const int tolerance = c.form.compression == COMPRESSION_JPEG ? 8 : 2;
     {
       LimitGuard limit(100 * 100);
       const UnicodeString path = TempPath("one-strip-reduced.tif");
@@ -258,7 +275,7 @@ TEST(DecodeCost, ATiffInOneStripIsReadAFewRowsAtATime) {
       GpImage* thumb = nullptr;
       ASSERT_EQ(Ok, GdipGetImageThumbnail(image, 40, 30, &thumb, nullptr, nullptr));
       for (const auto& [x, y] : {std::pair{1, 15}, std::pair{38, 0}, std::pair{38, 29}})
-        EXPECT_TRUE(Near(PixelOf(thumb, x, y), expected(x * 4 + 1, y * 4 + 1), 4))
+        EXPECT_TRUE(Near(PixelOf(thumb, x, y), expected(x * 4 + 1, y * 4 + 1), tolerance + 2))
             << x << "," << y << ": " << std::hex << PixelOf(thumb, x, y);
       GdipDisposeImage(thumb);
       GdipDisposeImage(image);
@@ -268,7 +285,7 @@ TEST(DecodeCost, ATiffInOneStripIsReadAFewRowsAtATime) {
     GpStatus st = GenericError;
     const std::vector<std::uint32_t> whole = ReadWhole(image, PixelFormat32bppARGB, st);
     ASSERT_EQ(Ok, st);
-    ExpectShown(image, whole, c, w, h, {{0, 0}, {w - 1, 0}, {w - 1, h - 1}, {3, h - 2}}, 2);
+    ExpectShown(image, whole, c, w, h, {{0, 0}, {w - 1, 0}, {w - 1, h - 1}, {3, h - 2}}, tolerance);
     GdipDisposeImage(image);
   }
 }
@@ -335,6 +352,158 @@ TEST(DecodeCost, AJpegStreamLargerThanItsStripIsRefused) {
     ARGB pixel = 0;
     EXPECT_EQ(GenericError, GdipBitmapGetPixel(image, 0, 0, &pixel));
     GdipDisposeImage(image);
+  }
+}
+
+// Counts the steps of the decoders' work (an abort probe that never says
+// stop: they ask it a row, an input step of a JPEG, a strip at a time).
+bool CountStep(void* steps) {
+  ++*static_cast<int*>(steps);
+  return false;
+}
+
+// A JPEG strip or tile whose stream is far larger than the part of the page
+// it covers (a tile over a small page, a strip of more rows than the page)
+// is decoded down to that part's last row only, not through the rows the
+// page has no room for; a stream that ends before that row is damaged.
+TEST(DecodeCost, AJpegPieceIsDecodedDownToItsPlacesLastRowOnly) {
+  // A grey JPEG of 1024 x 16 whose frame claims 1024 rows, its stream cut
+  // after the 16 it holds.
+  const Bytes rows = encoded::EncodeJpeg(1024, 16, {false, true, 85, true}, [](int, std::uint8_t* row) {
+    std::fill(row, row + 1024 * 3, std::uint8_t{0x60});
+  });
+  const Bytes tall = encoded::WithFrameHeight(rows, 1024);
+  encoded::TStripTiffOptions tile{8, 1, 7, 1, 0};
+  tile.tileWidth = tile.tileLength = 1024;
+  encoded::TStripTiffOptions strip{8, 1, 7, 1, 0};
+  strip.rowsPerStrip = 1024;
+  const struct {
+    const char* name;
+    Bytes tiff;
+    GpStatus status;
+  } cases[] = {
+      {"a 16 x 16 page in one 1024 x 1024 tile", encoded::TiffOfOneStrip(16, 16, tile, tall), Ok},
+      {"a 1024 x 4 page in one strip of 1024 rows", encoded::TiffOfOneStrip(1024, 4, strip, tall), Ok},
+      {"a 16 x 64 page whose tile's stream ends at its 16th row", encoded::TiffOfOneStrip(16, 64, tile, tall),
+       GenericError},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool reduced : {false, true}) {
+      SCOPED_TRACE(reduced ? "reduced" : "whole");
+      GpImage* image = Load(c.tiff);
+      ASSERT_NE(image, nullptr);
+      int steps = 0;
+      GpStatus st = GenericError;
+      {
+        const TDecodeAbortScope count(CountStep, &steps);
+        if (reduced) {
+          GpImage* thumb = nullptr;
+          st = GdipGetImageThumbnail(image, 8, 2, &thumb, nullptr, nullptr);
+          if (thumb) {
+            EXPECT_TRUE(Near(PixelOf(thumb, 1, 1), 0xFF606060u, 4)) << std::hex << PixelOf(thumb, 1, 1);
+            GdipDisposeImage(thumb);
+          }
+        } else {
+          const std::vector<std::uint32_t> whole = ReadWhole(image, PixelFormat32bppARGB, st);
+          if (st == Ok) {
+            EXPECT_TRUE(Near(whole.back(), 0xFF606060u, 2)) << std::hex << whole.back();
+          }
+        }
+      }
+      EXPECT_EQ(c.status, st);
+      // 1,024 rows of the stream would take over a thousand steps.
+      EXPECT_LT(steps, 100);
+      GdipDisposeImage(image);
+    }
+  }
+}
+
+// A picture's scans are weighed as one, however it is stored: JPEG strips
+// that each ask the most work one JPEG may ask are refused together, as the
+// same picture stored as one JPEG file is; and since a progressive JPEG is
+// buffered whole however small it is read, its work is also held to that
+// of a grey picture of the size limit at the most work allowed, so a
+// thumbnail of a far larger one is refused while an honest progression of
+// twice the limit still has its thumbnail.
+TEST(DecodeCost, APicturesScansAreWeighedAsOneWhateverItsPieces) {
+  LimitGuard limit(100 * 100);
+  const auto strips = [](int scans) {
+    encoded::TStripTiffOptions options{8, 1, 7, 1, 0};
+    options.rowsPerStrip = 32;
+    return encoded::TiffOfPieces(128, 128, options, {encoded::FlatJpegOfScans(128, 32, scans)}, {0, 0, 0, 0});
+  };
+  // Grey, 64 blocks a 128 x 32 strip: six honest scans walk 191 coefficients
+  // a block, eleven scans 506 of the 512 allowed.
+  const struct {
+    const char* name;
+    const char* file;
+    Bytes bytes;
+    GpStatus status;
+  } cases[] = {
+      {"four strips of an honest progression", "strips-honest.tif", strips(6), Ok},
+      {"four strips of the most work each", "strips-worst.tif", strips(11), ValueOverflow},
+      {"that picture as a JPEG file", "worst-128.jpg", encoded::FlatJpegOfScans(128, 128, 11), ValueOverflow},
+      {"the most work at the size limit", "worst-96.jpg", encoded::FlatJpegOfScans(96, 96, 11), Ok},
+      {"an honest progression of twice the limit", "honest-140.jpg", encoded::FlatJpegOfScans(140, 140, 6), Ok},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const UnicodeString path = TempPath(c.file);
+    WriteBytes(path, c.bytes);
+    GpImage* image = nullptr;
+    ASSERT_EQ(Ok, GdipLoadImageFromFileForThumbnail(path.c_str(), &image));
+    GpImage* thumb = nullptr;
+    EXPECT_EQ(c.status, GdipGetImageThumbnail(image, 32, 32, &thumb, nullptr, nullptr));
+    if (thumb) {
+      EXPECT_TRUE(Near(PixelOf(thumb, 16, 16), 0xFF606060u, 4)) << std::hex << PixelOf(thumb, 16, 16);
+      GdipDisposeImage(thumb);
+    }
+    GdipDisposeImage(image);
+    // The readers that weigh a JPEG file themselves (the photo editor, the
+    // sentence telling why a picture does not open) agree.
+    if (std::string(c.file).ends_with(".jpg")) {
+      EXPECT_EQ(GdipIsJpegOverScanLimit(c.bytes.data(), c.bytes.size()), c.status == ValueOverflow);
+    }
+  }
+}
+
+// A page read through libtiff's RGBA interface a stored band at a time (an
+// old-style JPEG strip: its codec decodes no fewer rows) holds the band
+// decoded whole: with the band's pixels it stays within three quarters of
+// a full picture's bytes, else the picture is refused rather than held
+// beside a reader's buffer of it; decoded into the image's own pixels, the
+// band alone counts.
+TEST(DecodeCost, AStoredBandReadWholeIsHeldWithinTheBudget) {
+  LimitGuard limit(64 * 64);
+  const auto oldStyle = [](int w, int h) {
+    encoded::TStripTiffOptions options{8, 3, 6, 6, 1};
+    options.interchangeFormat = true;
+    return encoded::TiffOfOneStrip(w, h, options, MakeJpeg(w, h, false, true));
+  };
+  const struct {
+    const char* name;
+    Bytes bytes;
+    GpStatus intoBuffer;  // read into a buffer of the reader's or the lock's
+  } cases[] = {{"a small page", oldStyle(32, 32), Ok}, {"a page of the size limit", oldStyle(64, 64), OutOfMemory}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool ownBuffer : {true, false}) {
+      SCOPED_TRACE(ownBuffer ? "into the reader's buffer" : "into the lock's buffer");
+      GpImage* image = Load(c.bytes);
+      ASSERT_NE(image, nullptr);
+      GpStatus st = GenericError;
+      const std::vector<std::uint32_t> whole = ReadWhole(image, PixelFormat32bppARGB, st, ownBuffer);
+      EXPECT_EQ(c.intoBuffer, st);
+      if (st == Ok) {
+        EXPECT_TRUE(Near(whole[2], 0xFFC8281Eu, 12)) << std::hex << whole[2];
+      }
+      // Decoded whole into the image's own pixels, its band alone is held beside them.
+      ARGB pixel = 0;
+      EXPECT_EQ(Ok, GdipBitmapGetPixel(image, 2, 0, &pixel));
+      EXPECT_TRUE(Near(pixel, 0xFFC8281Eu, 12)) << std::hex << pixel;
+      GdipDisposeImage(image);
+    }
   }
 }
 

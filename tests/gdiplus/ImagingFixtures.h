@@ -257,11 +257,12 @@ inline Bytes MakeTwoPageTiff(const std::string& path) {
 // tables apart (JPEGTables), three samples as YCbCr 4:2:0.
 struct TiffForm {
   int bits = 8;     // a sample: 8 or 16
-  int samples = 3;  // 1 grey, 3 RGB, 4 RGB and unassociated alpha
+  int samples = 3;  // 1 grey, 2 grey and unassociated alpha, 3 RGB, 4 RGB and unassociated alpha
   std::uint16_t compression = COMPRESSION_ADOBE_DEFLATE;
   std::uint32_t rowsPerStrip = 0;  // 0: the whole picture in one strip
   std::uint16_t orientation = ORIENTATION_TOPLEFT;
   std::uint32_t tile = 0;  // tiles of tile x tile pixels instead of strips
+  bool planar = false;     // each sample in strips of its own (strips only)
 };
 
 // A TIFF written by libtiff: sample(x, y, k) gives sample k of the stored
@@ -274,10 +275,10 @@ inline Bytes MakeLibTiff(const std::string& name, int w, int h, const TiffForm& 
   TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(h));
   TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, form.samples);
   TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, form.bits);
-  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, form.planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
   TIFFSetField(t, TIFFTAG_ORIENTATION, form.orientation);
   TIFFSetField(t, TIFFTAG_COMPRESSION, form.compression);
-  if (form.samples == 4) {
+  if (form.samples == 2 || form.samples == 4) {
     const std::uint16_t extra = EXTRASAMPLE_UNASSALPHA;
     TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
   }
@@ -285,7 +286,7 @@ inline Bytes MakeLibTiff(const std::string& name, int w, int h, const TiffForm& 
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
     TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
   } else {
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, form.samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, form.samples <= 2 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
   }
   const size_t bytes = form.bits / 8;
   auto put = [&](std::uint8_t* to, int x, int y) {
@@ -316,9 +317,22 @@ inline Bytes MakeLibTiff(const std::string& name, int w, int h, const TiffForm& 
   } else {
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, form.rowsPerStrip > 0 ? form.rowsPerStrip : static_cast<std::uint32_t>(h));
     std::vector<std::uint8_t> row(static_cast<size_t>(w) * pixel);
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) put(row.data() + x * pixel, x, y);
-      TIFFWriteScanline(t, row.data(), static_cast<std::uint32_t>(y), 0);
+    if (form.planar) {
+      // A plane after another, each sample of a pixel taken from its whole one.
+      std::vector<std::uint8_t> whole(pixel);
+      for (int k = 0; k < form.samples; ++k)
+        for (int y = 0; y < h; ++y) {
+          for (int x = 0; x < w; ++x) {
+            put(whole.data(), x, y);
+            std::memcpy(row.data() + x * bytes, whole.data() + k * bytes, bytes);
+          }
+          TIFFWriteScanline(t, row.data(), static_cast<std::uint32_t>(y), static_cast<std::uint16_t>(k));
+        }
+    } else {
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) put(row.data() + x * pixel, x, y);
+        TIFFWriteScanline(t, row.data(), static_cast<std::uint32_t>(y), 0);
+      }
     }
   }
   TIFFWriteDirectory(t);
