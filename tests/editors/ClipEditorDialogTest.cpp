@@ -20,6 +20,7 @@
 #include "controls/ShockwaveEx.h"
 #include "model/players/PlayerTestSupport.h"
 #include "editors/ClipEditorDialog.h"
+#include "../gdiplus/EncodedPictures.h"
 #include "editors/PhotoEditorTestSupport.h"
 #include "editors/SubtitleEditor.h"
 #include "editors/TitleEditors.h"
@@ -438,6 +439,35 @@ TEST_F(ClipEditorDialogTest, EscClosesLikeOk) {
     EXPECT_FALSE(edited.empty());
     EXPECT_EQ(ReadPixels(edited).Width, esc ? 120 : 160) << "each turn kept";
   }
+}
+
+// A photo whose picture cannot be read (its header whole, its second scan
+// damaged), changed and closed with OK, as the user does it: the photo is
+// named with why, once, and no box says only that a picture could not be
+// saved.
+TEST_F(ClipEditorDialogTest, AnUnreadablePhotoClosedWithOkIsNamedOnce) {
+  std::string bytes;
+  {
+    const encoded::Bytes honest = encoded::FlatJpegOfScans(64, 48, 6);
+    bytes.assign(honest.begin(), honest.end());
+    const std::size_t first = bytes.find("\xFF\xDA"), second = bytes.find("\xFF\xDA", first + 2);
+    ASSERT_NE(second, std::string::npos);
+    const std::size_t components = static_cast<unsigned char>(bytes[second + 4]);
+    bytes[second + 5 + 2 * components + 1] = '\x50';  // the band's end past 63
+  }
+  std::filesystem::create_directories(folder.Sub("media"));
+  const UnicodeString damaged = folder.WSub("media/damaged.jpg");
+  testsupport::WriteBytes(damaged, bytes);
+  Track("p");
+  AddPhoto(damaged);
+  Open(1);
+  boxes.clear();
+  dialog->PhotoFrame()->btnTurnLeftClick(nullptr);
+  dialog->btnClose->Click();
+  Pump();
+  std::vector<std::string> told;
+  for (const auto& box : boxes) told.push_back(N(box.Text));
+  EXPECT_EQ(told, std::vector<std::string>{N(Format(GetLangString(u"INF_PictureCannotBeRead"), {damaged}))});
 }
 
 // ---- Looks --------------------------------------------------------------------------------------------
