@@ -77,7 +77,7 @@ Int64 BytesOf(const UnicodeString& path) {
 }
 
 UnicodeString MovieFailureSentence(HRESULT hr, bool workingFolder, const UnicodeString& path,
-                                   const UnicodeString& name, const UnicodeString& unreadable) {
+                                   const UnicodeString& name, const UnicodeString& unreadable, bool menuPage) {
   if (hr == MOVIEMAKER_E_DISKFULL)
     return GetLangString(workingFolder ? u"NV.TempPathNotEnoughSpace" : u"NV.VideoPathNotEnoughSpace");
   if (hr == MOVIEMAKER_E_FOLDERGONE) return FolderGoneSentence(workingFolder, path);
@@ -85,8 +85,13 @@ UnicodeString MovieFailureSentence(HRESULT hr, bool workingFolder, const Unicode
   // there is the working folder's path.
   if (hr == MOVIEMAKER_E_NAMETOOLONG)
     return Format(GetLangString(u"INF_SlideshowNameTooLong"), {workingFolder ? path : name});
-  if (!unreadable.empty()) return MediaFileProblemSentence(unreadable);
-  return UnicodeString();
+  if (unreadable.empty()) return UnicodeString();
+  return menuPage ? MenuFileProblemSentence(unreadable) : MediaFileProblemSentence(unreadable);
+}
+
+UnicodeString MenuFileProblemSentence(const UnicodeString& path) {
+  if (!WideFileExists(path)) return Format(GetLangString(u"INF_MenuFileMissing"), {path});
+  return MediaFileProblemSentence(path);
 }
 
 UnicodeString AuthorFailureSentence(HRESULT hr, const UnicodeString& detail, bool ownFolder,

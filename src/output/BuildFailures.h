@@ -12,10 +12,13 @@
 // the movie maker's result. workingFolder: the movie went into the working
 // folder (the pieces of a disc), else into the output folder at path; name:
 // the slideshow's name (told when it is too long for a file name);
-// unreadable: the file the maker could not read (GetFailedFile). Empty when
-// the maker gave no cause.
+// unreadable: the file the maker could not read (GetFailedFile), a file of
+// a menu page when menuPage. Empty when the maker gave no cause.
 UnicodeString MovieFailureSentence(HRESULT hr, bool workingFolder, const UnicodeString& path,
-                                   const UnicodeString& name, const UnicodeString& unreadable);
+                                   const UnicodeString& name, const UnicodeString& unreadable, bool menuPage);
+// A file a DVD menu page needs (its music, its background) that could not
+// be read: named, with what to do in the menu's editor when it is gone.
+UnicodeString MenuFileProblemSentence(const UnicodeString& path);
 // A DVD folder that could not be authored, from the DVD author's result and
 // its error text. ownFolder: the folder the user chose for the DVD (else
 // the working folder); needed: the bytes of the movies the DVD is made of.

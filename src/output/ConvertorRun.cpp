@@ -162,7 +162,7 @@ bool TConvertorForm::CheckMenuPages() {
     WideString missing;
     if (!page || maker_->CheckSource(page.As<ITimelineObj>().Get(), &missing) != S_FALSE || missing.empty()) continue;
     LogCallError(u"Menu page " + IntToStr(i) + u": file not found: " + missing);
-    FailRun(FailureText(u"INF_ErrorConvertVideo", MediaFileProblemSentence(missing)));
+    FailRun(FailureText(u"INF_ErrorConvertVideo", MenuFileProblemSentence(missing)));
     return false;
   }
   return true;
@@ -217,7 +217,8 @@ bool TConvertorForm::EncodeSources(bool menus, std::vector<UnicodeString>& outpu
       WideString unreadable;
       if (FAILED(maker_->GetFailedFile(&unreadable))) unreadable.clear();
       const UnicodeString name = menus ? UnicodeString() : document_->GetSlideshowName(i);
-      FailRun(FailureText(u"INF_ErrorConvertVideo", MovieFailureSentence(hr, menus || disc, path, name, unreadable)));
+      FailRun(FailureText(u"INF_ErrorConvertVideo",
+                          MovieFailureSentence(hr, menus || disc, path, name, unreadable, menus)));
       return false;
     }
     if (!running_) {

@@ -156,7 +156,7 @@ TEST_P(BuildFailureTest, SaysWhatCouldNotBeMadeAndWhy) {
       ASSERT_EQ(element.As<IAVMedia>()->LoadFile(music), S_OK);
       ASSERT_EQ(doc->GetDVDMenu(0)->SetMenuMusic(element.Get()), S_OK);
       WideDeleteFile(music);
-      expected = [=, this] { return Say(u"INF_ErrorConvertVideo", Format(GetLangString(u"INF_MediaFileMissing"), {music})); };
+      expected = [=, this] { return Say(u"INF_ErrorConvertVideo", Format(GetLangString(u"INF_MenuFileMissing"), {music})); };
       break;
     }
     case TFault::ClipGone: {
