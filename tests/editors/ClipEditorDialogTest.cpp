@@ -446,18 +446,11 @@ TEST_F(ClipEditorDialogTest, EscClosesLikeOk) {
 // named with why, once, and no box says only that a picture could not be
 // saved.
 TEST_F(ClipEditorDialogTest, AnUnreadablePhotoClosedWithOkIsNamedOnce) {
-  std::string bytes;
-  {
-    const encoded::Bytes honest = encoded::FlatJpegOfScans(64, 48, 6);
-    bytes.assign(honest.begin(), honest.end());
-    const std::size_t first = bytes.find("\xFF\xDA"), second = bytes.find("\xFF\xDA", first + 2);
-    ASSERT_NE(second, std::string::npos);
-    const std::size_t components = static_cast<unsigned char>(bytes[second + 4]);
-    bytes[second + 5 + 2 * components + 1] = '\x50';  // the band's end past 63
-  }
+  const encoded::Bytes broken = encoded::DamagedJpeg(64, 48);
+  ASSERT_FALSE(broken.empty());
   std::filesystem::create_directories(folder.Sub("media"));
   const UnicodeString damaged = folder.WSub("media/damaged.jpg");
-  testsupport::WriteBytes(damaged, bytes);
+  testsupport::WriteBytes(damaged, std::string(broken.begin(), broken.end()));
   Track("p");
   AddPhoto(damaged);
   Open(1);

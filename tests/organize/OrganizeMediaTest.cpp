@@ -137,16 +137,9 @@ TEST_P(UnreadablePhotoAddTest, EachIsNamedOnceWithWhy) {
   std::filesystem::create_directories(folder.Sub("media"));
   // Damaged past its header: its second scan asks for a band no JPEG has.
   const UnicodeString damaged = folder.WSub("media/damaged.jpg");
-  std::string bytes;
-  {
-    const encoded::Bytes honest = encoded::FlatJpegOfScans(64, 48, 6);
-    bytes.assign(honest.begin(), honest.end());
-    const std::size_t first = bytes.find("\xFF\xDA"), second = bytes.find("\xFF\xDA", first + 2);
-    ASSERT_NE(second, std::string::npos);
-    const std::size_t components = static_cast<unsigned char>(bytes[second + 4]);
-    bytes[second + 5 + 2 * components + 1] = '\x50';  // the band's end past 63
-  }
-  testsupport::WriteBytes(damaged, bytes);
+  const encoded::Bytes broken = encoded::DamagedJpeg(64, 48);
+  ASSERT_FALSE(broken.empty());
+  testsupport::WriteBytes(damaged, std::string(broken.begin(), broken.end()));
   const UnicodeString scans = folder.WSub("media/scans.jpg");
   const encoded::Bytes many = encoded::FlatJpegOfScans(64, 48, JpegScanLimit + 1);
   testsupport::WriteBytes(scans, std::string(many.begin(), many.end()));
