@@ -29,6 +29,8 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
 #include "model/KVRFont.h"
+#include "model/MediaFileProblems.h"
+#include "model/ProgramMainMessages.h"
 #include "model/NVProject.h"
 #include "model/NVTimelineService.h"
 
@@ -544,7 +546,10 @@ UnicodeString TVideoTrackClipEditorForm::MakeCaptionBackdrop(ITimelineObj* Clip)
   const HRESULT written =
       picture ? picture->SaveImage(path, kBackdropWidth, height, start + 1, resize) : HRESULT(E_NOINTERFACE);
   if (FAILED(written)) {
-    ShowErrorWithHResult(GetLangString(u"INF_SaveImageLose"), written, path);
+    if (written == ELEMENT_E_UNREADABLE)
+      ShowSkinMsgBox(MediaFileProblemSentence(GetMediaFileName(Clip)), static_cast<int>(TMsgBoxKind::Error));
+    else
+      ShowWriteFailure(GetLangString(u"INF_SaveImageLose"), written, path);
     return UnicodeString();
   }
   return path;

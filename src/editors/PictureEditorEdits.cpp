@@ -23,6 +23,8 @@
 #include "core/WideFileUtils.h"
 #include "gdiplus/GdiPlus.h"
 #include "platform/rtl/SysUtils.h"
+#include "controls/dialogs/GenerateMsgBox.h"
+#include "model/MediaFileProblems.h"
 #include "model/NVProject.h"
 
 namespace {
@@ -34,6 +36,16 @@ bool IsBlankPath(const UnicodeString& path) {
 
 // The pixel size of a picture file as it is shown (its recorded orientation
 // applied); false when it cannot be read.
+// Whether a picture file decodes, not only its header.
+bool PictureDecodes(const UnicodeString& path) {
+  if (IsBlankPath(path) || !WideFileExists(path)) return false;
+  GpBitmap* bitmap = nullptr;
+  if (GdipCreateBitmapFromFile(path.c_str(), &bitmap) != Ok || !bitmap) return false;
+  std::unique_ptr<GpBitmap, decltype(&GdipDisposeImage)> owned(bitmap, &GdipDisposeImage);
+  ARGB pixel = 0;
+  return GdipBitmapGetPixel(bitmap, 0, 0, &pixel) == Ok;
+}
+
 bool UprightPictureSize(const UnicodeString& path, Integer& width, Integer& height) {
   width = height = 0;
   if (IsBlankPath(path) || !WideFileExists(path)) return false;
@@ -414,7 +426,7 @@ void TPictureEditorFrame::SavePhotoEdits() {
   if (!saved) {
     // Nothing half done: the element keeps what it had, the clip its edits.
     before.Write(photo, filters.Get());
-    ShowErrorWithHResult(GetLangString(u"INF_SaveImageLose"), E_FAIL, target);
+    TellEditsNotSaved(target);
     NotifyModified(true);
   } else {
     photo->SetEditedFile(target);
@@ -428,6 +440,22 @@ void TPictureEditorFrame::SavePhotoEdits() {
     if (!saved) NotifyModified(true);
   }
   if (saved && selected != initial) Usage(selected < 0 ? u"no_fliter_photo" : u"filter_photo");
+}
+
+void TPictureEditorFrame::TellEditsNotSaved(const UnicodeString& target) const {
+  // The edited picture is made from the photo's own: when that does not
+  // decode, the photo is named with why, and only once. The clip's new
+  // thumbnail names it when it cannot be drawn either; when the clip still
+  // shows an edited picture that can be, it is named here.
+  const UnicodeString source = PictureToOpen(&IPhoto::GetSourcePicture);
+  if (!WriteFailureReason(target).empty() || PictureDecodes(source)) {
+    ShowWriteFailure(GetLangString(u"INF_SaveImageLose"), E_FAIL, target);
+    return;
+  }
+  TShownPicture shown;
+  if (IPhoto* photo = Photo(); !photo || FAILED(photo->GetShownPicture(&shown))) shown = TShownPicture();
+  if (PictureDecodes(shown.File))
+    ShowSkinMsgBox(MediaFileProblemSentence(source), static_cast<int>(TMsgBoxKind::Error));
 }
 
 bool TPictureEditorFrame::CropToFile(const UnicodeString& Cropped) {
@@ -472,7 +500,7 @@ void TPictureEditorFrame::SaveBlankEdits() {
   if (hasPicture_) {
     GetColor(colours_[0], colours_[1], colours_[2], direction_, fillType_);
     if (!SaveEditedPicture(target)) {
-      ShowErrorWithHResult(GetLangString(u"INF_SaveImageLose"), E_FAIL, target);
+      ShowWriteFailure(GetLangString(u"INF_SaveImageLose"), E_FAIL, target);
       NotifyModified(true);
       return;
     }

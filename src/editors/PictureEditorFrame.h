@@ -304,6 +304,8 @@ private:
   void SaveBlankEdits();
   // Writes the crop of the full-size file to Cropped and replays the edits
   // on it; false when the picture needs no such crop.
+  // The edits could not be saved into target: why, told once.
+  void TellEditsNotSaved(const UnicodeString& target) const;
   bool CropToFile(const UnicodeString& Cropped);
   IPhoto* Photo() const;
   // The element's picture of that kind (edited or source), else its media file.

@@ -5,6 +5,7 @@
 #include "core/MultiLang.h"
 #include "core/WideFileUtils.h"
 #include "gdiplus/JpegScanLimit.h"
+#include "model/VideoFiles.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -27,6 +28,7 @@ bool IsJpegOverScanLimit(const UnicodeString& path) {
 
 UnicodeString MediaFileProblemSentence(const UnicodeString& path) {
   const char16_t* id = !WideFileExists(path)       ? u"INF_MediaFileMissing"
+                       : IsVideoFileName(path)     ? u"INF_VideoCannotBeDecoded"
                        : IsJpegOverScanLimit(path) ? u"INF_PictureTooManyScans"
                                                    : u"INF_PictureCannotBeRead";
   return Format(GetLangString(id), {path});

@@ -4,7 +4,8 @@
 // naming the file and what the user can do. Any thread (reads the file).
 #include "platform/rtl/System.h"
 
-// The sentence for a picture or sound of the project that could not be
-// read: gone from its place, a JPEG of more scans than the decoders take,
-// or damaged (or in a form that cannot be read).
+// The sentence for a picture, video clip or sound of the project that could
+// not be read: gone from its place, a video clip whose pictures do not
+// decode, a JPEG of more scans than the decoders take, or damaged (or in a
+// form that cannot be read).
 UnicodeString MediaFileProblemSentence(const UnicodeString& path);

@@ -58,11 +58,12 @@ UnicodeString ThumbnailTarget(const UnicodeString& current) {
 // A written thumbnail becomes the element's, unless it shows just what the
 // element's own file shows (a saved project stays unchanged); one that
 // could not be made is reported, and the element shows the lose picture
-// instead. A photo (photo: its file) whose picture could not be read is
-// named with why, rather than as a picture that could not be saved.
+// instead. A photo or video clip (media: its file) that could not be read
+// is named with why, rather than as a picture that could not be saved; a
+// picture that could not be written says why its folder refused it.
 template <class Keep>
 bool KeepThumbnail(HRESULT written, const UnicodeString& current, const UnicodeString& path, Keep keep,
-                   const UnicodeString& photo = UnicodeString()) {
+                   const UnicodeString& media = UnicodeString()) {
   if (SUCCEEDED(written)) {
     if (!SameText(path, current) && !current.empty() && WideSameFileContent(current, path)) {
       WideDeleteFile(path);
@@ -72,10 +73,10 @@ bool KeepThumbnail(HRESULT written, const UnicodeString& current, const UnicodeS
     keep(path);
     return true;
   }
-  if (written == ELEMENT_E_UNREADABLE && !photo.empty())
-    ShowSkinMsgBox(MediaFileProblemSentence(photo), static_cast<int>(TMsgBoxKind::Error));
+  if (written == ELEMENT_E_UNREADABLE && !media.empty())
+    ShowSkinMsgBox(MediaFileProblemSentence(media), static_cast<int>(TMsgBoxKind::Error));
   else
-    ShowErrorWithHResult(GetLangString(u"INF_SaveImageLose"), written, path);
+    ShowWriteFailure(GetLangString(u"INF_SaveImageLose"), written, path);
   keep(LosePicturePath());
   return false;
 }
@@ -292,9 +293,10 @@ bool SaveObjectThumbnail(IUnknown* element) {
   // The picture is asked for relative to the element's start.
   const TMediaTime at = start + ThumbnailOffset < stop ? ThumbnailOffset : 0;
   const HRESULT hr = thumbnail->WriteThumbnail(path, ThumbnailWidth, ThumbnailHeight, at, rmFit);
-  const UnicodeString photo = Side<IPhoto>(element) ? GetMediaFileName(element) : UnicodeString();
+  const UnicodeString media = Side<IPhoto>(element) || Side<IVideo>(element) ? GetMediaFileName(element)
+                                                                             : UnicodeString();
   return KeepThumbnail(
-      hr, current, path, [&](const UnicodeString& kept) { thumbnail->SetThumbnailPath(kept); }, photo);
+      hr, current, path, [&](const UnicodeString& kept) { thumbnail->SetThumbnailPath(kept); }, media);
 }
 
 UnicodeString GetObjectThumbnailPath(IUnknown* element) {

@@ -1,7 +1,8 @@
 #pragma once
-// The program's error box with a system result. The project document shows
-// it, so it is built with the model; the program shell reaches it through
-// app/ProgramMain.h. Main thread only.
+// The program's error box with a system result, and why a file could not
+// be written as its folder tells it. The project document shows the box, so
+// it is built with the model; the program shell reaches it through
+// app/ProgramMain.h. Main thread only (the reason: any thread).
 #include "platform/com/ComBase.h"
 #include "platform/rtl/System.h"
 
@@ -11,3 +12,11 @@
 void ShowErrorWithHResult(const UnicodeString& text, HRESULT result, const UnicodeString& path);
 // The box's text.
 UnicodeString ErrorWithHResultText(const UnicodeString& text, HRESULT result, const UnicodeString& path);
+
+// Why a file could not be written at path, told by its folder as it is now:
+// the folder gone, read-only, or its disk full (with the room left); empty
+// when the folder shows none of these.
+UnicodeString WriteFailureReason(const UnicodeString& path);
+// The error box for a file that could not be written at path: the text, the
+// reason its folder tells (else the system's sentence of result), the path.
+void ShowWriteFailure(const UnicodeString& text, HRESULT result, const UnicodeString& path);

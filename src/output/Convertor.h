@@ -221,6 +221,9 @@ private:
 
   // Worker thread: each runs its main-thread part through OnMain.
   void OnMain(const std::function<void()>& step);
+  // A DVD with its menu on: false (the run ended, saying which) when a
+  // file a menu page needs is gone.
+  bool CheckMenuPages();
   bool EncodeSources(bool menus, std::vector<UnicodeString>& outputs);
   void AuthorDVD(const std::vector<UnicodeString>& menus, const std::vector<UnicodeString>& titles);
   bool MakeImage();

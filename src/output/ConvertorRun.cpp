@@ -11,6 +11,7 @@
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
+#include "output/BuildFailures.h"
 #include "output/BurnEngine.h"
 #include "output/Convertor.h"
 #include "output/ConvertorSinks.h"
@@ -46,34 +47,6 @@ void Check(HRESULT hr, const char16_t* call) {
   if (FAILED(hr)) throw EAuthorSetup{call};
 }
 
-// The movie's folder went away or refuses writing: which one, and what to
-// do. The pieces of a disc go to the working folder, a movie file to the
-// output folder.
-UnicodeString FolderGoneSentence(bool workingFolder, const UnicodeString& moviePath) {
-  const UnicodeString folder = workingFolder ? WorkingFolder() : WideExtractFilePath(moviePath);
-  return Format(GetLangString(workingFolder ? u"INF_WorkFolderGone" : u"INF_OutputFolderGone"),
-                {WideExcludeTrailingBackslash(folder)});
-}
-
-// Why the authoring failed, in the user's words. The DVD is authored into
-// the folder the user chose for it (ownFolder) or into the working folder.
-UnicodeString AuthorFailureSentence(HRESULT hr, const UnicodeString& detail, bool ownFolder,
-                                    const UnicodeString& folder) {
-  if (hr == DVDAUTHOR_E_TOOLMISSING) return Format(GetLangString(u"INF_ToolMissing"), {detail});
-  if (hr == DVDAUTHOR_E_DISKFULL) return GetLangString(u"INF_DiskFull");
-  if (hr == DVDAUTHOR_E_FOLDERGONE) {
-    if (!ownFolder) return FolderGoneSentence(true, UnicodeString());
-    // The folder the user chose holds the DVD's own folder: the outermost
-    // one that went away is named.
-    UnicodeString gone = WideExcludeTrailingBackslash(folder);
-    for (UnicodeString up = WideExtractFileDir(gone); up.size() > 1 && up != gone && !WideDirectoryExists(up);
-         up = WideExtractFileDir(gone))
-      gone = up;
-    return Format(GetLangString(u"INF_DVDFolderGone"), {gone});
-  }
-  if (!detail.empty()) return Format(GetLangString(u"INF_ToolError"), {detail});
-  return UnicodeString();
-}
 }  // namespace
 
 // ---- Sinks ------------------------------------------------------------------------------------
@@ -158,6 +131,7 @@ void TConvertorForm::RunBuild() {
   WideDeleteFolder(temp, 0, true);
   LogInfo(u"Start building slideshow... Delete temp folder first " + temp);
 
+  if (!CheckMenuPages()) return;
   std::vector<UnicodeString> titles;
   if (!EncodeSources(false, titles)) return;
   LogInfo(u"Build slideshow finished");
@@ -176,6 +150,22 @@ void TConvertorForm::RunBuild() {
     if (!EncodeSources(true, menus)) return;
   }
   AuthorDVD(menus, titles);
+}
+
+bool TConvertorForm::CheckMenuPages() {
+  WordBool menu = false;
+  if (OutputKind != OutputKindDisc || !dvdSetting_ || FAILED(dvdSetting_->GetMenuEnabled(&menu)) || !menu) return true;
+  // A file of a menu page that is gone (its music deleted) is told before
+  // the slideshows are encoded, not after.
+  for (Integer i = 0; i < document_->GetDVDMenuCount(); ++i) {
+    TComPtr<IMenuPage> page = document_->GetDVDMenu(i);
+    WideString missing;
+    if (!page || maker_->CheckSource(page.As<ITimelineObj>().Get(), &missing) != S_FALSE || missing.empty()) continue;
+    LogCallError(u"Menu page " + IntToStr(i) + u": file not found: " + missing);
+    FailRun(FailureText(u"INF_ErrorConvertVideo", MenuFileProblemSentence(missing)));
+    return false;
+  }
+  return true;
 }
 
 bool TConvertorForm::EncodeSources(bool menus, std::vector<UnicodeString>& outputs) {
@@ -224,19 +214,11 @@ bool TConvertorForm::EncodeSources(bool menus, std::vector<UnicodeString>& outpu
     });
     const HRESULT hr = maker_->WaitDone();
     if (FAILED(hr)) {
-      // The maker's reason, where the user can act on it: a full disk is
-      // the output folder's (a movie file) or the working folder's (the
-      // pieces of a disc); a picture or sound that could not be read is
-      // named, so that the user knows what to put back or take out.
-      UnicodeString text = GetLangString(u"INF_ErrorConvertVideo");
       WideString unreadable;
-      if (hr == MOVIEMAKER_E_DISKFULL)
-        text += u"\n\n" + GetLangString(menus || disc ? u"NV.TempPathNotEnoughSpace" : u"NV.VideoPathNotEnoughSpace");
-      else if (hr == MOVIEMAKER_E_FOLDERGONE)
-        text += u"\n\n" + FolderGoneSentence(menus || disc, path);
-      else if (SUCCEEDED(maker_->GetFailedFile(&unreadable)) && !unreadable.empty())
-        text += u"\n\n" + MediaFileProblemSentence(unreadable);
-      FailRun(text);
+      if (FAILED(maker_->GetFailedFile(&unreadable))) unreadable.clear();
+      const UnicodeString name = menus ? UnicodeString() : document_->GetSlideshowName(i);
+      FailRun(FailureText(u"INF_ErrorConvertVideo",
+                          MovieFailureSentence(hr, menus || disc, path, name, unreadable, menus)));
       return false;
     }
     if (!running_) {
@@ -254,9 +236,7 @@ void TConvertorForm::AuthorDVD(const std::vector<UnicodeString>& menus, const st
   const auto fail = [&](const UnicodeString& sentence) {
     LogCallError(u"Failed to build DVD video");
     OnMain([&] { SetPhase(TBuildPhase::AuthorFailed); });
-    UnicodeString text = GetLangString(u"INF_DVDAuthorError");
-    if (!sentence.empty()) text += u"\n\n" + sentence;
-    FailRun(text);
+    FailRun(FailureText(u"INF_DVDAuthorError", sentence));
   };
   TComPtr<IDVDAuthor> author = CreateAuthor();
   if (!author) {
@@ -334,7 +314,10 @@ void TConvertorForm::AuthorDVD(const std::vector<UnicodeString>& menus, const st
   if (const HRESULT hr = author->Build(dvdFolder_); FAILED(hr)) {
     WideString detail;
     author->GetErrorText(&detail);
-    fail(AuthorFailureSentence(hr, detail, makeFolder, dvdFolder_));
+    Int64 movies = 0;
+    for (const auto* list : {&menus, &titles})
+      for (const UnicodeString& movie : *list) movies += BytesOf(movie);
+    fail(AuthorFailureSentence(hr, detail, makeFolder, dvdFolder_, movies));
     return;
   }
   OnMain([&] { SetPhase(TBuildPhase::AuthorFinished); });
@@ -368,9 +351,11 @@ bool TConvertorForm::MakeImage() {
   const HRESULT hr = maker ? maker->MakeIsoImage(dvdFolder_, image, label, sinks_.Get()) : E_NOINTERFACE;
   if (FAILED(hr)) {
     OnMain([&] { SetPhase(TBuildPhase::ImageFailed); });
-    UnicodeString text = GetLangString(u"INF_MakeISOError");
-    if (!maker) text += u"\n\n" + Format(GetLangString(u"INF_ComponentMissing"), {UnicodeString(u"TaviBurn.so")});
-    FailRun(text);
+    WordBool makeFolder = false;
+    if (dvdSetting_) dvdSetting_->GetMakeFolder(&makeFolder);
+    const UnicodeString why = maker ? ImageFailureSentence(hr, makeFolder, dvdFolder_, image)
+                                    : Format(GetLangString(u"INF_ComponentMissing"), {UnicodeString(u"TaviBurn.so")});
+    FailRun(FailureText(u"INF_MakeISOError", why));
     LogCallError(u"Failed to make ISO file");
     return false;
   }

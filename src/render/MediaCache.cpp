@@ -168,9 +168,21 @@ TDecoded DecodePicture(const UnicodeString& path, Integer rotateFlip, Integer ne
 
 UnicodeString FirstUnreadablePicture(const TSlideshowPlan& plan) {
   for (const TPlanPicture& p : plan.Pictures) {
-    if (p.Path.empty() || p.IsVideo || p.IsColor) continue;
+    if (p.Path.empty() || p.IsColor) continue;
+    if (!WideFileExists(p.Path)) return p.Path;
+    if (p.IsVideo) {
+      // Small frames: only whether one decodes is asked.
+      TVideoCache clip(64, 64);
+      UnicodeString error;
+      if (!clip.Get(p.Path, p.ClipStart, error)) return p.Path;
+      continue;
+    }
     // The smallest size asked: a JPEG is decoded at an eighth of its size.
-    if (!WideFileExists(p.Path) || !DecodePicture(p.Path, 0, 1, 1).Surface) return p.Path;
+    if (!DecodePicture(p.Path, 0, 1, 1).Surface) return p.Path;
+  }
+  for (const TPlanInset& inset : plan.Insets) {
+    if (!inset.Plan) continue;
+    if (UnicodeString unreadable = FirstUnreadablePicture(*inset.Plan); !unreadable.empty()) return unreadable;
   }
   return UnicodeString();
 }

@@ -178,8 +178,9 @@ struct TContent {
 
 // Reads element e shown from start to stop of it (a video's or a
 // slideshow's range; stop <= start: from start to its end) over duration.
+// A photo's or a clip's file that is missing fails it, missing naming it.
 bool ReadContent(ITimelineObj* e, TMediaTime start, TMediaTime stop, TMediaTime duration, TContent& content,
-                 UnicodeString& error) {
+                 UnicodeString& error, UnicodeString& missing) {
   start = std::max<TMediaTime>(start, 0);
   if (auto show = AsI<ITimeline>(e)) {
     auto plan = std::make_shared<TSlideshowPlan>();
@@ -201,9 +202,15 @@ bool ReadContent(ITimelineObj* e, TMediaTime start, TMediaTime stop, TMediaTime 
   if (auto color = AsI<IColorMedia>(e)) {
     ReadColorPicture(color.Get(), p);
   } else if (auto photo = AsI<IPhoto>(e)) {
-    if (!ReadPhotoPicture(e, photo.Get(), p, error)) return false;
+    if (!ReadPhotoPicture(e, photo.Get(), p, error)) {
+      missing = p.Path;
+      return false;
+    }
   } else if (auto video = AsI<IVideo>(e)) {
-    if (!ReadVideoPicture(e, video.Get(), p, error)) return false;
+    if (!ReadVideoPicture(e, video.Get(), p, error)) {
+      missing = p.Path;
+      return false;
+    }
     if (stop <= start) {
       TMediaTime length = 0;
       e->GetSourceLength(&length);
@@ -266,17 +273,18 @@ TRectF ThumbnailBox(const TPage& page, Integer l, Integer t, Integer r, Integer 
   return PageRect(page, x, y, x + boxW, y + boxH);
 }
 
-bool CheckFile(const UnicodeString& path, UnicodeString& error) {
+bool CheckFile(const UnicodeString& path, UnicodeString& error, UnicodeString& missing) {
   if (WideFileExists(path)) return true;
   error = u"Picture file not found: " + path;
+  missing = path;
   return false;
 }
 
 // A picture stretched over a rectangle of the page.
 bool AddPicture(const TPage& page, const UnicodeString& path, const TRectF& rect, TSlideshowPlan& plan,
-                UnicodeString& error) {
+                UnicodeString& error, UnicodeString& missing) {
   if (path.empty() || rect.Right <= rect.Left || rect.Bottom <= rect.Top) return true;
-  if (!CheckFile(path, error)) return false;
+  if (!CheckFile(path, error, missing)) return false;
   TPlanOverlay o;
   o.Start = 0;
   o.Stop = page.Duration;
@@ -289,7 +297,8 @@ bool AddPicture(const TPage& page, const UnicodeString& path, const TRectF& rect
   return true;
 }
 
-bool ReadFrame(const TPage& page, IMenuFrameObject* frame, TSlideshowPlan& plan, UnicodeString& error) {
+bool ReadFrame(const TPage& page, IMenuFrameObject* frame, TSlideshowPlan& plan, UnicodeString& error,
+               UnicodeString& missing) {
   WordBool visible = WordTrue;
   frame->GetVisible(&visible);
   if (!visible) return true;
@@ -307,21 +316,22 @@ bool ReadFrame(const TPage& page, IMenuFrameObject* frame, TSlideshowPlan& plan,
   frame->GetContent(element.Put(), &start, &stop);
   if (element) {
     TContent content;
-    if (!ReadContent(element.Get(), start, stop, page.Duration, content, error)) return false;
+    if (!ReadContent(element.Get(), start, stop, page.Duration, content, error, missing)) return false;
     if (content.Show || !content.Pictures.empty()) {
       if (picture.empty()) {
         AddInsets(content, rect, page.Duration, plan);
         return true;
       }
-      if (!CheckFile(picture, error)) return false;
+      if (!CheckFile(picture, error, missing)) return false;
       AddInsets(content, ThumbnailBox(page, l, t, r, b), page.Duration, plan, picture, rect);
       return true;
     }
   }
-  return AddPicture(page, picture, rect, plan, error);
+  return AddPicture(page, picture, rect, plan, error, missing);
 }
 
-bool ReadButton(const TPage& page, IMenuButtonObject* button, TSlideshowPlan& plan, UnicodeString& error) {
+bool ReadButton(const TPage& page, IMenuButtonObject* button, TSlideshowPlan& plan, UnicodeString& error,
+                UnicodeString& missing) {
   WordBool visible = WordTrue;
   button->GetVisible(&visible);
   if (!visible) return true;
@@ -329,7 +339,7 @@ bool ReadButton(const TPage& page, IMenuButtonObject* button, TSlideshowPlan& pl
   button->GetRect(&l, &t, &r, &b);
   WideString picture;
   button->GetPicturePath(&picture);
-  return AddPicture(page, picture, PageRect(page, l, t, r, b), plan, error);
+  return AddPicture(page, picture, PageRect(page, l, t, r, b), plan, error, missing);
 }
 
 // How long a menu text's effect plays: the text's own span, else the
@@ -402,6 +412,11 @@ void AddMusic(const TPage& page, const TMenuMusic& music, TSlideshowPlan& plan) 
 
 }  // namespace
 
+namespace {
+bool ReadMenuPage(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error, Integer pageWidth,
+                  Integer pageHeight, UnicodeString& missing);
+}  // namespace
+
 Integer MenuPageHeightFor(double displayAspect) {
   if (!(displayAspect > 0)) return MenuPageHeight;
   return std::max<Integer>(1, Integer(std::lround(MenuPageWidth / displayAspect)));
@@ -412,7 +427,17 @@ bool BuildMenuPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error)
 }
 
 bool BuildMenuPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error, Integer pageWidth,
-                   Integer pageHeight) {
+                   Integer pageHeight, UnicodeString* missingFile) {
+  UnicodeString missing;
+  const bool read = ReadMenuPage(source, plan, error, pageWidth, pageHeight, missing);
+  if (!read && missingFile) *missingFile = missing;
+  return read;
+}
+
+namespace {
+
+bool ReadMenuPage(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error, Integer pageWidth,
+                  Integer pageHeight, UnicodeString& missing) {
   plan = TSlideshowPlan();
   auto menu = AsI<IMenuPage>(source);
   auto items = AsI<IMenuPageObject>(source);
@@ -430,7 +455,10 @@ bool BuildMenuPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error,
   TComPtr<ITimelineObj> musicElement;
   menu->GetMenuMusic(musicElement.Put());
   TMenuMusic music;
-  if (musicElement && !ReadMusic(musicElement.Get(), music, error)) return false;
+  if (musicElement && !ReadMusic(musicElement.Get(), music, error)) {
+    missing = music.Play.Path;
+    return false;
+  }
   // Music shorter than the page makes the page last whole plays of it.
   const TPage page{double(pageWidth), double(pageHeight),
                    MenuLoopLength(std::max<TMediaTime>(stop - start, 0), music.Length)};
@@ -441,7 +469,7 @@ bool BuildMenuPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error,
   menu->GetMenuBackground(background.Put(), &from, &to);
   if (background) {
     TContent content;
-    if (!ReadContent(background.Get(), from, to, page.Duration, content, error)) return false;
+    if (!ReadContent(background.Get(), from, to, page.Duration, content, error, missing)) return false;
     plan.Pictures = std::move(content.Pictures);
     content.Pictures.clear();
     AddInsets(content, TRectF(), page.Duration, plan);
@@ -452,14 +480,14 @@ bool BuildMenuPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error,
   for (Integer i = 0; i < n; ++i) {
     TComPtr<IMenuFrameObject> frame;
     items->GetFrame(i, frame.Put());
-    if (frame && !ReadFrame(page, frame.Get(), plan, error)) return false;
+    if (frame && !ReadFrame(page, frame.Get(), plan, error, missing)) return false;
   }
   n = 0;
   items->GetButtonCount(&n);
   for (Integer i = 0; i < n; ++i) {
     TComPtr<IMenuButtonObject> button;
     items->GetButton(i, button.Put());
-    if (button && !ReadButton(page, button.Get(), plan, error)) return false;
+    if (button && !ReadButton(page, button.Get(), plan, error, missing)) return false;
   }
 
   // Texts stay over the whole page; each one's effect plays from the page's
@@ -482,5 +510,7 @@ bool BuildMenuPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error,
   AddMusic(page, music, plan);
   return true;
 }
+
+}  // namespace
 
 }  // namespace render

@@ -607,6 +607,8 @@ TMovieJobResult RunMovieJob(std::shared_ptr<const TSlideshowPlan> plan, const TM
   if (tempPath.empty()) {
     error = u"Cannot create a file beside " + outputPath;
     if (createError) error += u": " + SysErrorMessage(createError);
+    if (createError == ENAMETOOLONG) return TMovieJobResult::NameTooLong;
+    if (IsDiskFullError(createError)) return TMovieJobResult::DiskFull;
     return IsFolderGoneError(createError) ? TMovieJobResult::FolderGone : TMovieJobResult::Failed;
   }
 

@@ -85,9 +85,10 @@ struct TMovieJobHooks {
 // DiskFull: failed because the file system holding the movie is full;
 // FolderGone: the movie's folder does not exist (or went away while the
 // movie was made: noticed when the next percent is done) or cannot be
-// written. Like any failure, nothing is left under the output name or
+// written; NameTooLong: the movie's file name is longer than the file
+// system takes. Like any failure, nothing is left under the output name or
 // beside it.
-enum class TMovieJobResult { Done, Stopped, Failed, DiskFull, FolderGone };
+enum class TMovieJobResult { Done, Stopped, Failed, DiskFull, FolderGone, NameTooLong };
 
 // Encodes [rangeStart, rangeStop) of the plan into outputPath. A stop before
 // the range's end is clamped to the slideshow's duration.

@@ -161,8 +161,9 @@ void ReadSoundLook(IAudio* sound, TPlanAudio& a);
 // filters replayed; false, error and p.Path naming the file, when that is
 // missing.
 bool ReadPhotoPicture(ITimelineObj* e, IPhoto* photo, TPlanPicture& p, UnicodeString& error);
-// A video clip as a picture of the plan: its file (false, error naming it,
-// when the file is missing), its turn and flip, its crop and filters.
+// A video clip as a picture of the plan: its file (false, error and p.Path
+// naming it, when the file is missing), its turn and flip, its crop and
+// filters.
 bool ReadVideoPicture(ITimelineObj* e, IVideo* video, TPlanPicture& p, UnicodeString& error);
 
 // Music clips fitted to a timeline that ends at end: laid end to end as

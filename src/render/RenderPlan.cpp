@@ -213,6 +213,7 @@ bool ReadVideoPicture(ITimelineObj* e, IVideo* video, TPlanPicture& p, UnicodeSt
   if (auto media = AsI<IAVMedia>(e)) media->GetFileName(&path);
   if (path.empty() || !WideFileExists(path)) {
     error = u"Video file not found: " + path;
+    p.Path = path;
     return false;
   }
   p.Path = path;
@@ -248,7 +249,11 @@ bool ReadPicture(ITimelineObj* e, double mainVolume, TSlideshowPlan& plan, Unico
     other->GetFile(&path);
     if (!ReadMediaScene(path, p.Scene, error)) return false;
   } else if (auto video = AsI<IVideo>(e)) {
-    if (!ReadVideoPicture(e, video.Get(), p, error)) return false;
+    if (!ReadVideoPicture(e, video.Get(), p, error)) {
+      // A clip is not left out unseen: the plan fails, naming it.
+      if (missing) missing->push_back(p.Path);
+      return false;
+    }
     e->GetClipStart(&p.ClipStart);
     const UnicodeString& path = p.Path;
     // The clip's own sound, at the main track's volume.

@@ -209,14 +209,15 @@ bool BuildPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error);
 bool BuildPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error, const UnicodeString& captionEffects);
 // As BuildPlan, for a player: a photo whose picture file is missing does
 // not fail the plan, so that the others are still seen; the background
-// shows over its span, and missing names the file. A sound file that is
-// missing fails the plan, missing naming it last.
+// shows over its span, and missing names the file. A video clip's or a
+// sound's file that is missing fails the plan, missing naming it last.
 bool BuildPreviewPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error,
                       std::vector<UnicodeString>& missing);
 
-// The first photo picture of the plan (in its order) that cannot be read,
-// missing or not decodable: what a failed movie names for the user; empty
-// when every one can be read.
+// The first photo picture or video clip of the plan (in its order) that
+// cannot be read, missing or not decodable (a clip: its first frame in the
+// plan), then the pictures and clips of its insets: what a failed movie
+// names for the user; empty when every one can be read.
 UnicodeString FirstUnreadablePicture(const TSlideshowPlan& plan);
 
 // A caption read from a text element for the span start to stop; false for
@@ -256,8 +257,10 @@ Integer MenuPageHeightFor(double displayAspect);
 // page's end still cuts fades out to it. A file that does not exist fails
 // the plan; error names it.
 bool BuildMenuPlan(IUnknown* page, TSlideshowPlan& plan, UnicodeString& error);
+// missingFile (when given) names a missing file of the page itself: its
+// music, background, a frame's content or a picture.
 bool BuildMenuPlan(IUnknown* page, TSlideshowPlan& plan, UnicodeString& error, Integer pageWidth,
-                   Integer pageHeight);
+                   Integer pageHeight, UnicodeString* missingFile = nullptr);
 
 // A frame: Width x Height pixels of 32 bits (0xAARRGGBB in native order,
 // alpha always 0xFF), rows without padding. ShownWidth x ShownHeight is the

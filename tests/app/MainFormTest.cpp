@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,11 @@
 #include "app/SingleInstance.h"
 #include "app/ProgramMain.h"
 #include "app/FullDisk.h"
+#include "companions/include/AVElement_TLB.h"
+#include "companions/include/COMSupport_TLB.h"
+#include "companions/include/MovieMaker_TLB.h"
+#include "companions/include/ProjectDoc_TLB.h"
+#include "companions/include/TaviBurn_TLB.h"
 #include "app/SaveProjectForm.h"
 #include "controls/GlobalHelpers.h"
 #include "projectmodel/ProjectDocument.h"
@@ -625,6 +631,20 @@ TEST(ErrorWithHResult, SentencesAndThePathOnItsOwnLine) {
   EXPECT_EQ(ErrorWithHResultText(text, HRESULT_FROM_WIN32(ENOSPC), u"/tmp/x.jpg"),
             text + u"\r\n" + SysErrorMessage(ENOSPC) + u".\r\n/tmp/x.jpg");
   EXPECT_EQ(ErrorWithHResultText(text, E_FAIL, u""), text);
+  // The codes of the program's own carry no system error number: none is
+  // ever told as one (an unreadable clip was told as "Permission denied"),
+  // and no two of them are the same.
+  const HRESULT own[] = {ELEMENT_E_UNREADABLE,      E_PROJECT_DISKFULL,         E_PROJECT_FORMAT,
+                         E_PROJECT_VERSION,         MOVIEMAKER_E_DISKFULL,      MOVIEMAKER_E_FOLDERGONE,
+                         MOVIEMAKER_E_NAMETOOLONG,  DVDAUTHOR_E_TOOLMISSING,    DVDAUTHOR_E_DISKFULL,
+                         DVDAUTHOR_E_FOLDERGONE,    ISOMAKER_E_TOOLMISSING,     ISOMAKER_E_FOLDERGONE,
+                         ISOMAKER_E_IMAGEFOLDERGONE, ISOMAKER_E_DISKFULL,       ISOMAKER_E_NAMETOOLONG};
+  for (const HRESULT code : own) {
+    SCOPED_TRACE(code);
+    EXPECT_TRUE(FAILED(code));
+    EXPECT_EQ(ErrorWithHResultText(text, code, u"/tmp/x.jpg"), text + u"\r\n/tmp/x.jpg");
+    EXPECT_EQ(std::count(std::begin(own), std::end(own), code), 1);
+  }
 }
 
 // While the build dialog runs, a project handed over by a second start is

@@ -20,6 +20,7 @@
 #include "controls/ShockwaveEx.h"
 #include "model/players/PlayerTestSupport.h"
 #include "editors/ClipEditorDialog.h"
+#include "../gdiplus/EncodedPictures.h"
 #include "editors/PhotoEditorTestSupport.h"
 #include "editors/SubtitleEditor.h"
 #include "editors/TitleEditors.h"
@@ -438,6 +439,28 @@ TEST_F(ClipEditorDialogTest, EscClosesLikeOk) {
     EXPECT_FALSE(edited.empty());
     EXPECT_EQ(ReadPixels(edited).Width, esc ? 120 : 160) << "each turn kept";
   }
+}
+
+// A photo whose picture cannot be read (its header whole, its second scan
+// damaged), changed and closed with OK, as the user does it: the photo is
+// named with why, once, and no box says only that a picture could not be
+// saved.
+TEST_F(ClipEditorDialogTest, AnUnreadablePhotoClosedWithOkIsNamedOnce) {
+  const encoded::Bytes broken = encoded::DamagedJpeg(64, 48);
+  ASSERT_FALSE(broken.empty());
+  std::filesystem::create_directories(folder.Sub("media"));
+  const UnicodeString damaged = folder.WSub("media/damaged.jpg");
+  testsupport::WriteBytes(damaged, std::string(broken.begin(), broken.end()));
+  Track("p");
+  AddPhoto(damaged);
+  Open(1);
+  boxes.clear();
+  dialog->PhotoFrame()->btnTurnLeftClick(nullptr);
+  dialog->btnClose->Click();
+  Pump();
+  std::vector<std::string> told;
+  for (const auto& box : boxes) told.push_back(N(box.Text));
+  EXPECT_EQ(told, std::vector<std::string>{N(Format(GetLangString(u"INF_PictureCannotBeRead"), {damaged}))});
 }
 
 // ---- Looks --------------------------------------------------------------------------------------------

@@ -146,6 +146,20 @@ inline Bytes FlatJpegOfBandScans(int w, int h, int scans, int band) {
   return WithScanRepeated(two, -1, scans - 2);
 }
 
+// A JPEG damaged past its header: the flat picture of six scans whose
+// second scan asks for a band no JPEG has. Its size reads; it does not
+// decode.
+inline Bytes DamagedJpeg(int w, int h) {
+  Bytes bytes = FlatJpegOfScans(w, h, 6);
+  std::size_t second = 0;
+  for (std::size_t i = 0, seen = 0; i + 1 < bytes.size() && !second; ++i)
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA && ++seen == 2) second = i;
+  if (!second) return {};
+  const std::size_t components = bytes[second + 4];
+  bytes[second + 5 + 2 * components + 1] = 0x50;  // the band's end past 63
+  return bytes;
+}
+
 // A little-endian TIFF being written by hand: its header, then one
 // directory of entries (each value inline, a short's in the low half, or the
 // offset of what follows the directory), then the caller's data.

@@ -1,7 +1,10 @@
 #include "model/ProjectFrontTestSupport.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "projectmodel/ModelTestSupport.h"
@@ -92,6 +95,36 @@ UnicodeString ProjectFrontTest::Clip(const std::string& name, double seconds) {
   const UnicodeString path = folder.WSub("media/" + name);
   std::filesystem::create_directories(folder.Sub("media"));
   EXPECT_TRUE(pmtest::MakeMediaFile(path, seconds, true, true).Ok) << name;
+  return path;
+}
+
+UnicodeString ProjectFrontTest::UndecodableClip(const std::string& name) {
+  const UnicodeString path = Clip(name, 1.0);
+  std::string bytes;
+  {
+    std::ifstream in(UTF8Encode(path), std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // The media data box's payload only: the boxes that describe the streams
+  // stay as they are, before or after it.
+  const std::size_t type = bytes.find("mdat");
+  EXPECT_TRUE(type != std::string::npos && type >= 4) << name << ": no media data box";
+  if (type == std::string::npos || type < 4) return path;
+  const auto byte = [&](std::size_t at) { return std::uint64_t(static_cast<unsigned char>(bytes[at])); };
+  std::uint64_t size = byte(type - 4) << 24 | byte(type - 3) << 16 | byte(type - 2) << 8 | byte(type - 1);
+  std::size_t from = type + 4;
+  if (size == 1) {  // a 64-bit size follows the type
+    size = 0;
+    for (int k = 0; k < 8; ++k) size = size << 8 | byte(type + 4 + std::size_t(k));
+    from += 8;
+  }
+  const std::size_t end = size == 0 ? bytes.size() : std::min<std::size_t>(bytes.size(), type - 4 + size);
+  std::uint32_t noise = 0x9E3779B9u;
+  for (std::size_t i = from; i < end; ++i) {
+    noise = noise * 1664525u + 1013904223u;
+    bytes[i] = static_cast<char>(noise >> 24);
+  }
+  std::ofstream(UTF8Encode(path), std::ios::binary | std::ios::trunc) << bytes;
   return path;
 }
 

@@ -43,6 +43,9 @@ protected:
   // A picture of one colour (0xRRGGBB).
   UnicodeString Photo(const std::string& name, int width, int height, Cardinal rgb);
   UnicodeString Clip(const std::string& name, double seconds);
+  // A clip whose container is whole (it opens, its length and size can be
+  // read) but whose frames are noise: no picture of it decodes.
+  UnicodeString UndecodableClip(const std::string& name);
   // A style of k one-second slots (its file written below the test's
   // folder on first use).
   TComPtr<IFlashSprite> OneSecondSlotsStyle(Integer k);

@@ -8,6 +8,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
 
 #include "../gdiplus/EncodedPictures.h"
 #include "TestSupport.h"
@@ -31,6 +34,11 @@
 #include "model/OrganizeSlideshowServer.h"
 #include "core/StartupPaths.h"
 #include "model/ProjectFrontHooks.h"
+#include "controls/GlobalHelpers.h"
+#include "core/DiskSpace.h"
+
+// Last: it defines names the platform headers above use for their own.
+#include "SmallDisk.h"
 
 namespace {
 
@@ -129,16 +137,9 @@ TEST_P(UnreadablePhotoAddTest, EachIsNamedOnceWithWhy) {
   std::filesystem::create_directories(folder.Sub("media"));
   // Damaged past its header: its second scan asks for a band no JPEG has.
   const UnicodeString damaged = folder.WSub("media/damaged.jpg");
-  std::string bytes;
-  {
-    const encoded::Bytes honest = encoded::FlatJpegOfScans(64, 48, 6);
-    bytes.assign(honest.begin(), honest.end());
-    const std::size_t first = bytes.find("\xFF\xDA"), second = bytes.find("\xFF\xDA", first + 2);
-    ASSERT_NE(second, std::string::npos);
-    const std::size_t components = static_cast<unsigned char>(bytes[second + 4]);
-    bytes[second + 5 + 2 * components + 1] = '\x50';  // the band's end past 63
-  }
-  testsupport::WriteBytes(damaged, bytes);
+  const encoded::Bytes broken = encoded::DamagedJpeg(64, 48);
+  ASSERT_FALSE(broken.empty());
+  testsupport::WriteBytes(damaged, std::string(broken.begin(), broken.end()));
   const UnicodeString scans = folder.WSub("media/scans.jpg");
   const encoded::Bytes many = encoded::FlatJpegOfScans(64, 48, JpegScanLimit + 1);
   testsupport::WriteBytes(scans, std::string(many.begin(), many.end()));
@@ -168,6 +169,68 @@ INSTANTIATE_TEST_SUITE_P(Modes, UnreadablePhotoAddTest, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<Integer>& mode) {
                            return std::string(mode.param == 0 ? "Standard" : "Advanced");
                          });
+
+// A video clip whose container opens but whose frames do not decode is
+// named once with why; it is not told as a picture that could not be
+// saved (nor with a system error that is not its own).
+TEST_F(OrganizeMediaTest, AnUndecodableClipIsNamedWithWhy) {
+  Start(1, {});
+  const UnicodeString clip = UndecodableClip("noise.mp4");
+  boxes.clear();
+  dialogs->Choose({Media("a.png"), clip});
+  page->btnAddFilesClick(page->btnAddFiles);
+  Pump();
+  ASSERT_EQ(boxes.size(), 1u) << N(boxes.empty() ? UnicodeString() : boxes.back().Text);
+  EXPECT_EQ(N(boxes[0].Text), N(Format(GetLangString(u"INF_VideoCannotBeDecoded"), {clip})));
+  EXPECT_EQ(StripCaptions(), (TNames{"a.png", "noise.mp4"}));
+}
+
+// A picture that cannot be written at Add (the scratch folder gone,
+// read-only, or on a full disk) says why its folder refused it; the file
+// is still added.
+TEST_F(OrganizeMediaTest, APictureThatCannotBeWrittenSaysWhy) {
+  Start(1, {});
+  const std::string scratch = N(WideExcludeTrailingBackslash(TempFolder));
+  const UnicodeString wscratch = UTF8ToString(scratch);
+  const struct {
+    const char* name;
+    std::function<std::unique_ptr<testsupport::TSmallDisk>()> fault;
+    std::function<UnicodeString()> reason;
+  } cases[] = {
+      {"gone", [&] {
+         std::filesystem::remove_all(scratch);
+         return nullptr;
+       },
+       [&] { return Format(GetLangString(u"INF_WriteFolderGone"), {wscratch}); }},
+      {"read-only", [&] { return std::make_unique<testsupport::TSmallDisk>(scratch, "1m", true); },
+       [&] { return Format(GetLangString(u"INF_WriteFolderReadOnly"), {wscratch}); }},
+      {"full", [&] {
+         auto disk = std::make_unique<testsupport::TSmallDisk>(scratch, "64k");
+         std::ofstream(scratch + "/other.bin", std::ios::binary) << std::string(60 * 1024, 'x');
+         return disk;
+       },
+       [&] {
+         return Format(GetLangString(u"INF_WriteDiskFull"), {wscratch, FormatFileSize(GetDiskFreeBytes(wscratch))});
+       }},
+  };
+  int added = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::create_directories(scratch);
+    const auto disk = c.fault();
+    if (std::string(c.name) != "gone" && !disk->Mounted()) continue;  // mounting needs CAP_SYS_ADMIN
+    boxes.clear();
+    const std::string name = "p" + std::to_string(++added) + ".png";
+    dialogs->Choose({Media(name)});
+    page->btnAddFilesClick(page->btnAddFiles);
+    Pump();
+    ASSERT_EQ(boxes.size(), 1u);
+    const UnicodeString told = GetLangString(u"INF_SaveImageLose") + u"\r\n" + c.reason() + u"\r\n";
+    EXPECT_EQ(N(boxes[0].Text.substr(0, told.size())), N(told));
+    EXPECT_EQ(StripCaptions().back(), name);
+  }
+  std::filesystem::create_directories(scratch);
+}
 
 TEST_F(OrganizeMediaTest, CancellingARunKeepsWhatWasPlaced) {
   Start(1, {"a.png"});

@@ -109,6 +109,10 @@ public:
     *path = failedFile;
     return S_OK;
   }
+  HRESULT CheckSource(ITimelineObj*, WideString* missing) noexcept override {
+    missing->clear();
+    return S_OK;
+  }
 
   std::vector<UnicodeString> outputs;
   UnicodeString failedFile;

@@ -11,6 +11,7 @@
 
 #include "menudesign/MenuPagesTestSupport.h"
 #include "companions/include/TaviBurn_TLB.h"
+#include "output/OutputStageRules.h"
 #include "outputstage/OutputManagerFrame.h"
 
 namespace createstagetest {
@@ -49,6 +50,17 @@ public:
   std::map<std::string, Int64> Folders;  // folder (no trailing "/") -> free bytes
   std::vector<std::string> Files;
   mutable std::vector<std::string> Asked;  // the folders whose free space was asked
+};
+
+// The disk as it is, except that Start's check finds room everywhere: a
+// disk then fills only while the build writes.
+class TRoomAtTheStart : public IStartFileSystem {
+public:
+  bool FolderExists(const UnicodeString& folder) const override {
+    return LocalStartFileSystem().FolderExists(folder);
+  }
+  bool FileExists(const UnicodeString& path) const override { return LocalStartFileSystem().FileExists(path); }
+  Int64 FreeBytes(const UnicodeString&) const override { return Int64(1) << 40; }
 };
 
 class CreateStageTest : public menupagestest::MenuPagesTest {

@@ -35,17 +35,6 @@ using testsupport::TSmallDisk;
 
 namespace {
 
-// The start's check finds room everywhere: a disk then fills only while the
-// movie is written.
-class TRoomAtTheStart : public IStartFileSystem {
-public:
-  bool FolderExists(const UnicodeString& folder) const override {
-    return LocalStartFileSystem().FolderExists(folder);
-  }
-  bool FileExists(const UnicodeString& path) const override { return LocalStartFileSystem().FileExists(path); }
-  Int64 FreeBytes(const UnicodeString&) const override { return Int64(1) << 40; }
-};
-
 class CreateStageStartTest : public CreateStageTest {
 protected:
   void SetUp() override {

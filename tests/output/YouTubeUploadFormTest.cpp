@@ -62,6 +62,10 @@ public:
     path->clear();
     return S_OK;
   }
+  HRESULT CheckSource(ITimelineObj*, WideString* missing) noexcept override {
+    missing->clear();
+    return S_OK;
+  }
   HRESULT WaitDone() noexcept override {
     const size_t index = outputs.size() - 1;
     const HRESULT hr = index < results.size() ? results[index] : S_OK;

@@ -366,7 +366,11 @@ TAuthorResult BuildDVDFolder(const TAuthorSettings& settings, const std::string&
   std::filesystem::create_directories(folder, error);
   if (error) {
     AuthorLog("cannot create " + folder + ": " + error.message());
-    return {IsDiskFullError(error.value()) ? DVDAUTHOR_E_DISKFULL : E_FAIL, error.message()};
+    // A folder the user chose that cannot take the DVD's is told as such.
+    const HRESULT why = IsDiskFullError(error.value())     ? DVDAUTHOR_E_DISKFULL
+                        : IsFolderGoneError(error.value()) ? DVDAUTHOR_E_FOLDERGONE
+                                                           : E_FAIL;
+    return {why, error.message()};
   }
   // A failed build leaves nothing of its own behind.
   TFolderUndo undo(folder, existed);

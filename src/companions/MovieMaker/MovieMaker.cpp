@@ -180,6 +180,30 @@ public:
     return S_OK;
   }
 
+  HRESULT CheckSource(ITimelineObj* source, WideString* missing) noexcept override {
+    if (!source || !missing) return E_POINTER;
+    TComPtr<IUnknown> show, page;
+    const bool isMenu = FAILED(source->QueryInterface(ITimeline::InterfaceId, show.PutVoid())) || !show;
+    if (isMenu && (FAILED(source->QueryInterface(IMenuPage::InterfaceId, page.PutVoid())) || !page))
+      return E_INVALIDARG;
+    try {
+      render::TMovieFormat format;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (hasParams_) format = render::FormatFromParams(params_);
+      }
+      render::TSlideshowPlan plan;
+      UnicodeString error, file;
+      const bool read = ReadPlan(source, isMenu, format, plan, error, file);
+      *missing = file;
+      if (read) return S_OK;
+      LogCallError(u"MovieMaker: " + error);
+      return file.empty() ? E_FAIL : S_FALSE;
+    } catch (...) {
+      return E_UNEXPECTED;
+    }
+  }
+
   HRESULT GetFailedFile(WideString* path) noexcept override {
     if (!path) return E_POINTER;
     std::lock_guard<std::mutex> lock(mutex_);
@@ -243,28 +267,7 @@ private:
     UnicodeString error;
     const render::TMovieFormat format = render::FormatFromParams(params_);
     if (!render::CheckMovieFormat(format, error)) return FailStart(lock, error);
-    bool planned;
-    if (sourceIsMenu_) {
-      // The page fills the frame; its height in page units follows the
-      // shape the movie is shown at.
-      const double aspect = format.DisplayAspectNum > 0 && format.DisplayAspectDen > 0
-                                ? double(format.DisplayAspectNum) / format.DisplayAspectDen
-                                : format.Height > 0 ? double(format.Width) / format.Height : 0.0;
-      planned = render::BuildMenuPlan(source_.Get(), *plan, error, render::MenuPageWidth,
-                                      render::MenuPageHeightFor(aspect));
-    } else {
-      // Read as the players read it, so that a photo whose picture is
-      // missing is named for the user rather than only in the log.
-      std::vector<UnicodeString> missing;
-      planned = render::BuildPreviewPlan(source_.Get(), *plan, error, missing);
-      if (planned && !missing.empty()) {
-        failedFile_ = missing.front();
-        return FailStart(lock, u"Picture file not found: " + failedFile_);
-      }
-      // A plan that failed on a missing sound names it too.
-      if (!planned && !missing.empty()) failedFile_ = missing.back();
-    }
-    if (!planned) return FailStart(lock, error);
+    if (!ReadPlan(source_.Get(), sourceIsMenu_, format, *plan, error, failedFile_)) return FailStart(lock, error);
     const TMediaTime start = rangeStart_;
     const TMediaTime stop = rangeStop_ < 0 ? plan->Duration : rangeStop_;
     const UnicodeString output = output_;
@@ -272,6 +275,36 @@ private:
     std::lock_guard<std::mutex> join(joinMutex_);
     worker_ = std::thread([this, plan, format, start, stop, output] { Run(plan, format, start, stop, output); });
     return S_OK;
+  }
+
+  // Reads a slideshow or a menu page into a plan as an encoding of the
+  // format shows it; false, error set, when it cannot be read, missing
+  // naming a file of it that is missing (else empty).
+  static bool ReadPlan(ITimelineObj* source, bool isMenu, const render::TMovieFormat& format,
+                       render::TSlideshowPlan& plan, UnicodeString& error, UnicodeString& missing) {
+    missing.clear();
+    if (isMenu) {
+      // The page fills the frame; its height in page units follows the
+      // shape the movie is shown at.
+      const double aspect = format.DisplayAspectNum > 0 && format.DisplayAspectDen > 0
+                                ? double(format.DisplayAspectNum) / format.DisplayAspectDen
+                                : format.Height > 0 ? double(format.Width) / format.Height : 0.0;
+      // A file of the page that is missing (its music deleted) is named.
+      return render::BuildMenuPlan(source, plan, error, render::MenuPageWidth, render::MenuPageHeightFor(aspect),
+                                   &missing);
+    }
+    // Read as the players read it, so that a photo whose picture is
+    // missing is named for the user rather than only in the log.
+    std::vector<UnicodeString> files;
+    const bool planned = render::BuildPreviewPlan(source, plan, error, files);
+    if (planned && !files.empty()) {
+      missing = files.front();
+      error = u"Picture file not found: " + missing;
+      return false;
+    }
+    // A plan that failed on a missing clip or sound names it too.
+    if (!planned && !files.empty()) missing = files.back();
+    return planned;
   }
 
   // Ends a beginning that failed before its encoding ran (lock held on
@@ -334,12 +367,13 @@ private:
     HRESULT result = S_OK;
     UnicodeString unreadable;
     if (r == render::TMovieJobResult::Failed || r == render::TMovieJobResult::DiskFull ||
-        r == render::TMovieJobResult::FolderGone) {
+        r == render::TMovieJobResult::FolderGone || r == render::TMovieJobResult::NameTooLong) {
       LogCallError(u"MovieMaker: " + error + u" (" + output + u")");
       if (r == render::TMovieJobResult::Failed) unreadable = render::FirstUnreadablePicture(*plan);
-      result = r == render::TMovieJobResult::DiskFull     ? MOVIEMAKER_E_DISKFULL
-               : r == render::TMovieJobResult::FolderGone ? MOVIEMAKER_E_FOLDERGONE
-                                                          : E_FAIL;
+      result = r == render::TMovieJobResult::DiskFull      ? MOVIEMAKER_E_DISKFULL
+               : r == render::TMovieJobResult::FolderGone  ? MOVIEMAKER_E_FOLDERGONE
+               : r == render::TMovieJobResult::NameTooLong ? MOVIEMAKER_E_NAMETOOLONG
+                                                           : E_FAIL;
     } else if (r == render::TMovieJobResult::Stopped) {
       LogInfo(u"MovieMaker: stopped, nothing written to " + output);
       result = E_ABORT;

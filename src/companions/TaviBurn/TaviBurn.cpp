@@ -1,10 +1,14 @@
 // TaviBurn.so: the burn engine manager, the libburn engine, the disc image
 // maker and the module's entry points.
+#include <fcntl.h>
 #include <libburn/libburn.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -14,6 +18,7 @@
 #include "companions/TaviBurn/LibburnJob.h"
 #include "companions/TaviBurn/TaviBurnInternal.h"
 #include "core/CompanionModule.h"
+#include "core/DiskSpace.h"
 #include "core/LogUtils.h"
 #include "platform/rtl/ChildProcess.h"
 #include "platform/rtl/SysUtils.h"
@@ -119,6 +124,43 @@ int IsoProgressOfLine(const std::string& line) {
 
 namespace {
 
+// Less room than this left on the image's disk after a failed write means
+// the disk filled: more than any one write of the tool.
+constexpr std::int64_t kRoomForAWrite = std::int64_t(1) << 20;
+
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Why the image could not be begun, from the error of creating its file.
+HRESULT ImageFileRefused(int error) {
+  if (error == ENAMETOOLONG) return ISOMAKER_E_NAMETOOLONG;
+  if (IsDiskFullError(error)) return ISOMAKER_E_DISKFULL;
+  if (IsFolderGoneError(error)) return ISOMAKER_E_IMAGEFOLDERGONE;
+  return E_FAIL;
+}
+
+// Why the tool failed, told by the disk rather than by the tool's words:
+// the folder it read gone, the image's folder gone, or the image's disk
+// without room for one more write (its partial file still there) or named
+// full in the tool's last line.
+HRESULT ToolFailure(const std::string& folder, const std::string& image, const std::string& lastLine) {
+  if (!IsFolder(folder)) return ISOMAKER_E_FOLDERGONE;
+  const std::string imageFolder = FolderOf(image);
+  if (!IsFolder(imageFolder)) return ISOMAKER_E_IMAGEFOLDERGONE;
+  const Int64 free = GetDiskFreeBytes(UTF8ToString(imageFolder));
+  if ((free >= 0 && free < kRoomForAWrite) || lastLine.find(std::strerror(ENOSPC)) != std::string::npos ||
+      lastLine.find(std::strerror(EDQUOT)) != std::string::npos)
+    return ISOMAKER_E_DISKFULL;
+  return E_FAIL;
+}
+
 // A volume label as the image tool takes it: at most 32 bytes, no control characters.
 std::string CleanLabel(const UnicodeString& label) {
   std::string text = UTF8Encode(label);
@@ -205,11 +247,23 @@ public:
       const std::string tool = IsoToolPath();
       if (tool.empty()) {
         Log("genisoimage is not installed");
-        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+        return ISOMAKER_E_TOOLMISSING;
       }
+      const std::string folder = UTF8Encode(Folder);
       const std::string target = UTF8Encode(ImagePath);
       const std::string partial = target + ".part";
-      std::vector<std::string> args = IsoArguments(UTF8Encode(Folder), CleanLabel(VolumeLabel));
+      // The image's file made here first, so that a folder that is not
+      // there, a full disk or a name too long is told by its own error.
+      {
+        const int fd = ::open(partial.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd < 0) {
+          const int why = errno;
+          Log("cannot create " + partial + ": " + std::strerror(why));
+          return ImageFileRefused(why);
+        }
+        ::close(fd);
+      }
+      std::vector<std::string> args = IsoArguments(folder, CleanLabel(VolumeLabel));
       args.insert(args.begin(), {"-o", partial});
       // The tool's lines arrive on the reader thread; the sink is called on
       // this thread, which waits for progress or the end.
@@ -229,6 +283,7 @@ public:
                        },
                        error)) {
         Log("genisoimage: " + error);
+        ::unlink(partial.c_str());
         return E_FAIL;
       }
       std::thread waiter([&] {
@@ -252,12 +307,22 @@ public:
       waiter.join();
       if (status != 0) {
         Log("genisoimage failed: " + lastLine);
+        const HRESULT why = ToolFailure(folder, partial, lastLine);
         ::unlink(partial.c_str());
-        return E_FAIL;
+        return why;
+      }
+      // A folder deleted while it was read leaves the tool an image of
+      // what it had read by then: not the DVD.
+      if (!IsFolder(folder)) {
+        Log("the folder went away while its image was made: " + folder);
+        ::unlink(partial.c_str());
+        return ISOMAKER_E_FOLDERGONE;
       }
       if (::rename(partial.c_str(), target.c_str()) != 0) {
+        const int why = errno;
+        Log("cannot rename " + partial + ": " + std::strerror(why));
         ::unlink(partial.c_str());
-        return E_FAIL;
+        return IsFolderGoneError(why) ? ISOMAKER_E_IMAGEFOLDERGONE : E_FAIL;
       }
       if (Sink) Sink->OnProgress(0, 100);
       return S_OK;

@@ -357,7 +357,10 @@ protected:
 
 // A picture of an element could not be made because its media file could
 // not be read (missing, damaged, or beyond what the decoders take).
-inline constexpr HRESULT ELEMENT_E_UNREADABLE = HRESULT_FROM_WIN32(13);
+// Codes of the program's own carry the interface facility (0x8004xxxx,
+// each used once across the program): they are no system error number, so
+// no system sentence is ever read from them.
+inline constexpr HRESULT ELEMENT_E_UNREADABLE = MakeHResult(0x80040210u);
 
 class IThumbnailImage : public IUnknown {
 public:

@@ -29,9 +29,12 @@ inline constexpr GUID CLSID_DVDAuthorLog = MakeGuid("{0A940F5E-88D8-4823-88DA-AD
 // gives its last error line): a tool is not installed (GetErrorText: its
 // name), the disk holding the folder is full, or the folder went away (or
 // refuses writing) while the tool wrote into it.
-inline constexpr HRESULT DVDAUTHOR_E_TOOLMISSING = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-inline constexpr HRESULT DVDAUTHOR_E_DISKFULL = HRESULT_FROM_WIN32(112);
-inline constexpr HRESULT DVDAUTHOR_E_FOLDERGONE = HRESULT_FROM_WIN32(3);
+// Codes of the program's own carry the interface facility (0x8004xxxx,
+// each used once across the program): they are no system error number, so
+// no system sentence is ever read from them.
+inline constexpr HRESULT DVDAUTHOR_E_TOOLMISSING = MakeHResult(0x80040230u);
+inline constexpr HRESULT DVDAUTHOR_E_DISKFULL = MakeHResult(0x80040231u);
+inline constexpr HRESULT DVDAUTHOR_E_FOLDERGONE = MakeHResult(0x80040232u);
 
 // TV standards of SetTVStandard.
 enum : Integer { dvdStandardNTSC = 1, dvdStandardPAL = 2 };

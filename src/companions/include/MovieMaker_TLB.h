@@ -60,7 +60,8 @@ public:
   // written, E_ABORT after Stop, MOVIEMAKER_E_DISKFULL when the file system
   // holding the movie filled up, MOVIEMAKER_E_FOLDERGONE when the movie's
   // folder does not exist (or went away meanwhile) or cannot be written,
-  // E_FAIL after any other failure (each with
+  // MOVIEMAKER_E_NAMETOOLONG when its file name is longer than the file
+  // system takes, E_FAIL after any other failure (each with
   // a log line, and no file left behind); S_FALSE when nothing was started.
   virtual HRESULT WaitDone() noexcept = 0;
   // Begins a new encoding after SetStartOption(true), or resumes a paused
@@ -79,20 +80,33 @@ public:
   // end); E_INVALIDARG when stop <= start or start < 0.
   virtual HRESULT SetRange(TMediaTime start, TMediaTime stop) noexcept = 0;
   // After a failed encoding: the file of the source that could not be read
-  // (a photo's file missing, a picture that does not decode, a sound's file
-  // missing); empty when the failure had another cause or nothing failed.
+  // (a photo's, a video clip's or a sound's file missing, a picture or a
+  // video clip that does not decode; of a menu page also its music, its
+  // background and the pictures of its frames and buttons); empty when the
+  // failure had another cause or nothing failed.
   virtual HRESULT GetFailedFile(WideString* path) noexcept = 0;
+  // Reads a slideshow or a menu page as a start would (with the settings
+  // given, else a 4:3 frame), encoding nothing: S_OK, missing empty, when
+  // it can be read; S_FALSE with missing naming a file of it that is gone
+  // (as GetFailedFile would after a start); E_FAIL when it cannot be read
+  // for another reason; E_INVALIDARG for an object that is neither. Works
+  // while an encoding runs.
+  virtual HRESULT CheckSource(ITimelineObj* source, WideString* missing) noexcept = 0;
 
 protected:
   ~IMovieMaker() = default;
 };
 
-// The encoding failed because the disk holding the movie is full (the
-// system's "disk full" error as a result code).
-inline constexpr HRESULT MOVIEMAKER_E_DISKFULL = HRESULT_FROM_WIN32(112);
+// Codes of the program's own carry the interface facility (0x8004xxxx,
+// each used once across the program): they are no system error number, so
+// no system sentence is ever read from them.
+// The encoding failed because the disk holding the movie is full.
+inline constexpr HRESULT MOVIEMAKER_E_DISKFULL = MakeHResult(0x80040220u);
 // The encoding failed because the movie's folder is gone or cannot be
-// written (the system's "path not found" error as a result code).
-inline constexpr HRESULT MOVIEMAKER_E_FOLDERGONE = HRESULT_FROM_WIN32(3);
+// written.
+inline constexpr HRESULT MOVIEMAKER_E_FOLDERGONE = MakeHResult(0x80040221u);
+// The movie's file name is longer than the file system takes.
+inline constexpr HRESULT MOVIEMAKER_E_NAMETOOLONG = MakeHResult(0x80040222u);
 
 inline constexpr char16_t MovieMakerModuleName[] = u"MovieMaker.so";
 inline constexpr GUID CLSID_MovieMaker = MakeGuid("{DAF2D5A1-E2CD-4714-B49F-F35E7BCE1910}");

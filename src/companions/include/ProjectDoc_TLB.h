@@ -51,8 +51,9 @@ enum : Integer {
 // E_ABORT when the progress sink asked to stop).
 constexpr HRESULT E_PROJECT_FORMAT = MakeHResult(0x80040200u);   // not a project, or damaged
 constexpr HRESULT E_PROJECT_VERSION = MakeHResult(0x80040201u);  // a project of an unknown version
-// A save or backup that the disk had no room for (nothing of it is left).
-constexpr HRESULT E_PROJECT_DISKFULL = HRESULT_FROM_WIN32(112);
+// A save or backup that the disk had no room for (nothing of it is left);
+// like the two above, a code of the program's own, no system error number.
+constexpr HRESULT E_PROJECT_DISKFULL = MakeHResult(0x80040202u);
 
 // The output settings record is kept byte for byte.
 inline constexpr int EncodeFormatRecordSize = 72;

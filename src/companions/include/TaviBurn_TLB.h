@@ -102,13 +102,27 @@ public:
   static constexpr GUID InterfaceId = MakeGuid("{711F2A31-8484-4761-9E0C-302E59A740CC}");
   // A DVD-Video image (ISO 9660 and UDF) of Folder with the label, written
   // under a temporary name and renamed when complete. S_OK, or a failure
-  // with nothing left at ImagePath.
+  // with nothing left at ImagePath: ISOMAKER_E_TOOLMISSING, ISOMAKER_E_
+  // FOLDERGONE (Folder went away while it was read), ISOMAKER_E_IMAGEFOLDERGONE
+  // (the image's folder is not there or refuses writing), ISOMAKER_E_DISKFULL
+  // (the image's disk filled), ISOMAKER_E_NAMETOOLONG (the image's file name
+  // is longer than the file system takes), E_FAIL for anything else.
   virtual HRESULT MakeIsoImage(const WideString& Folder, const WideString& ImagePath, const WideString& VolumeLabel,
                                IIsoProgressSink* Sink) noexcept = 0;
 
 protected:
   ~IIsoMaker() = default;
 };
+
+// Why MakeIsoImage failed, told by the disk once the tool has ended.
+// Codes of the program's own carry the interface facility (0x8004xxxx,
+// each used once across the program): they are no system error number, so
+// no system sentence is ever read from them.
+inline constexpr HRESULT ISOMAKER_E_TOOLMISSING = MakeHResult(0x80040240u);
+inline constexpr HRESULT ISOMAKER_E_FOLDERGONE = MakeHResult(0x80040241u);
+inline constexpr HRESULT ISOMAKER_E_IMAGEFOLDERGONE = MakeHResult(0x80040242u);
+inline constexpr HRESULT ISOMAKER_E_DISKFULL = MakeHResult(0x80040243u);
+inline constexpr HRESULT ISOMAKER_E_NAMETOOLONG = MakeHResult(0x80040244u);
 
 // Test and tool access: drives the engine offers besides the scanned ones,
 // as libburn pseudo-drive addresses ("stdio:/path/file"), given before

@@ -159,11 +159,22 @@ TEST_F(BurnTest, AnImageAndAFolderAreWrittenAndReadBack) {
   EXPECT_EQ(isoProgress->values.back(), 100);
   EXPECT_EQ(PlayerTitles(image), 1) << "a player opens the image";
   EXPECT_NE(access((image + ".part").c_str(), F_OK), 0);
-  EXPECT_NE(maker->MakeIsoImage(UTF8ToString(folder->Sub("missing")), UTF8ToString(folder->Sub("bad.iso")), u"X",
-                                nullptr),
-            S_OK);
-  EXPECT_NE(access(folder->Sub("bad.iso").c_str(), F_OK), 0);
-  EXPECT_NE(access(folder->Sub("bad.iso.part").c_str(), F_OK), 0) << "a failed image leaves nothing";
+  // A failed image says why, and leaves nothing.
+  const struct {
+    const char* name;
+    std::string folder, image;
+    HRESULT why;
+  } failures[] = {
+      {"the DVD folder gone", folder->Sub("missing"), folder->Sub("bad.iso"), ISOMAKER_E_FOLDERGONE},
+      {"the image's folder gone", dvd, folder->Sub("gone/bad.iso"), ISOMAKER_E_IMAGEFOLDERGONE},
+      {"a name too long", dvd, folder->Sub(std::string(300, 'n') + ".iso"), ISOMAKER_E_NAMETOOLONG},
+  };
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(maker->MakeIsoImage(UTF8ToString(f.folder), UTF8ToString(f.image), u"X", nullptr), f.why);
+    EXPECT_NE(access(f.image.c_str(), F_OK), 0);
+    EXPECT_NE(access((f.image + ".part").c_str(), F_OK), 0) << "a failed image leaves nothing";
+  }
 
   // The image burned: a byte-identical copy, progress to 100. Each burn
   // returns once libburn has let go of it: nothing of its is left running.

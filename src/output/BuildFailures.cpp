@@ -1,0 +1,121 @@
+#include "output/BuildFailures.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "companions/include/COMSupport_TLB.h"
+#include "companions/include/MovieMaker_TLB.h"
+#include "companions/include/TaviBurn_TLB.h"
+#include "controls/GlobalHelpers.h"
+#include "core/DiskSpace.h"
+#include "core/MultiLang.h"
+#include "core/WideFileUtils.h"
+#include "model/MediaFileProblems.h"
+#include "output/Convertor.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace {
+
+// The movie's folder went away or refuses writing: which one, and what to
+// do. The pieces of a disc go to the working folder, a movie file to the
+// output folder.
+UnicodeString FolderGoneSentence(bool workingFolder, const UnicodeString& moviePath) {
+  const UnicodeString folder = workingFolder ? WorkingFolder() : WideExtractFilePath(moviePath);
+  return Format(GetLangString(workingFolder ? u"INF_WorkFolderGone" : u"INF_OutputFolderGone"),
+                {WideExcludeTrailingBackslash(folder)});
+}
+
+// The folder a disc's piece was made in went away: the working folder, or
+// the outermost gone folder of the one the user chose for the DVD.
+UnicodeString DVDFolderGoneSentence(bool ownFolder, const UnicodeString& folder) {
+  if (!ownFolder) return FolderGoneSentence(true, UnicodeString());
+  UnicodeString gone = WideExcludeTrailingBackslash(folder);
+  for (UnicodeString up = WideExtractFileDir(gone); up.size() > 1 && up != gone && !WideDirectoryExists(up);
+       up = WideExtractFileDir(gone))
+    gone = up;
+  return Format(GetLangString(u"INF_DVDFolderGone"), {gone});
+}
+
+// The nearest folder of path (itself or one above it) that is there.
+UnicodeString NearestFolder(const UnicodeString& path) {
+  UnicodeString folder = WideExcludeTrailingBackslash(path);
+  while (folder.size() > 1 && !WideDirectoryExists(folder)) {
+    const UnicodeString up = WideExcludeTrailingBackslash(WideExtractFileDir(folder));
+    if (up == folder) break;
+    folder = up;
+  }
+  return folder;
+}
+
+// A disk without room for what was being made: where, how much it needs,
+// how much the disk has now (what the failed step wrote is gone again).
+UnicodeString NoRoomSentence(const char16_t* id, const UnicodeString& folder, Int64 needed) {
+  const UnicodeString there = NearestFolder(folder);
+  return Format(GetLangString(id), {there, FormatFileSize(needed),
+                                    FormatFileSize(std::max<Int64>(0, GetDiskFreeBytes(there)))});
+}
+
+}  // namespace
+
+Int64 BytesOf(const UnicodeString& path) {
+  namespace fs = std::filesystem;
+  const fs::path native(UTF8Encode(NormalizePathDelimiters(path)));
+  std::error_code error;
+  if (fs::is_regular_file(native, error)) {
+    const auto size = fs::file_size(native, error);
+    return error ? 0 : Int64(size);
+  }
+  Int64 total = 0;
+  for (fs::recursive_directory_iterator it(native, error), end; !error && it != end; it.increment(error)) {
+    std::error_code ignored;
+    if (it->is_regular_file(ignored)) {
+      const auto size = it->file_size(ignored);
+      if (!ignored) total += Int64(size);
+    }
+  }
+  return total;
+}
+
+UnicodeString MovieFailureSentence(HRESULT hr, bool workingFolder, const UnicodeString& path,
+                                   const UnicodeString& name, const UnicodeString& unreadable, bool menuPage) {
+  if (hr == MOVIEMAKER_E_DISKFULL)
+    return GetLangString(workingFolder ? u"NV.TempPathNotEnoughSpace" : u"NV.VideoPathNotEnoughSpace");
+  if (hr == MOVIEMAKER_E_FOLDERGONE) return FolderGoneSentence(workingFolder, path);
+  // The pieces of a disc have short names of their own: a name too long
+  // there is the working folder's path.
+  if (hr == MOVIEMAKER_E_NAMETOOLONG)
+    return Format(GetLangString(u"INF_SlideshowNameTooLong"), {workingFolder ? path : name});
+  if (unreadable.empty()) return UnicodeString();
+  return menuPage ? MenuFileProblemSentence(unreadable) : MediaFileProblemSentence(unreadable);
+}
+
+UnicodeString MenuFileProblemSentence(const UnicodeString& path) {
+  if (!WideFileExists(path)) return Format(GetLangString(u"INF_MenuFileMissing"), {path});
+  return MediaFileProblemSentence(path);
+}
+
+UnicodeString AuthorFailureSentence(HRESULT hr, const UnicodeString& detail, bool ownFolder,
+                                    const UnicodeString& folder, Int64 needed) {
+  if (hr == DVDAUTHOR_E_TOOLMISSING) return Format(GetLangString(u"INF_ToolMissing"), {detail});
+  if (hr == DVDAUTHOR_E_DISKFULL) return NoRoomSentence(u"INF_DiskFull", folder, needed);
+  if (hr == DVDAUTHOR_E_FOLDERGONE) return DVDFolderGoneSentence(ownFolder, folder);
+  if (!detail.empty()) return Format(GetLangString(u"INF_ToolError"), {detail});
+  return UnicodeString();
+}
+
+UnicodeString ImageFailureSentence(HRESULT hr, bool ownFolder, const UnicodeString& dvdFolder,
+                                   const UnicodeString& image) {
+  if (hr == ISOMAKER_E_TOOLMISSING) return Format(GetLangString(u"INF_ToolMissing"), {UnicodeString(u"genisoimage")});
+  if (hr == ISOMAKER_E_FOLDERGONE) return DVDFolderGoneSentence(ownFolder, dvdFolder);
+  if (hr == ISOMAKER_E_IMAGEFOLDERGONE)
+    return Format(GetLangString(u"INF_ImageFolderGone"), {WideExcludeTrailingBackslash(WideExtractFilePath(image))});
+  // What the image needs: about what the DVD folder holds.
+  if (hr == ISOMAKER_E_DISKFULL)
+    return NoRoomSentence(u"INF_ImageDiskFull", WideExtractFilePath(image), BytesOf(dvdFolder));
+  if (hr == ISOMAKER_E_NAMETOOLONG) return Format(GetLangString(u"INF_ImageNameTooLong"), {image});
+  return UnicodeString();
+}
+
+UnicodeString FailureText(const char16_t* what, const UnicodeString& why) {
+  return why.empty() ? GetLangString(what) : GetLangString(what) + u"\n\n" + why;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Why a build could not make what it was making, in the user's words: each
+// failure the movie maker, the DVD author and the image maker report (their
+// own codes, and the file they name) mapped to the sentence that names the
+// file or folder and says what to do. The build dialog and the publishing
+// dialog tell the same failure the same way. Any thread (they read the
+// disk: a folder's free space, what is still there).
+#include "platform/com/ComBase.h"
+#include "platform/rtl/System.h"
+
+// A movie (a slideshow or a DVD menu page) that could not be made, from
+// the movie maker's result. workingFolder: the movie went into the working
+// folder (the pieces of a disc), else into the output folder at path; name:
+// the slideshow's name (told when it is too long for a file name);
+// unreadable: the file the maker could not read (GetFailedFile), a file of
+// a menu page when menuPage. Empty when the maker gave no cause.
+UnicodeString MovieFailureSentence(HRESULT hr, bool workingFolder, const UnicodeString& path,
+                                   const UnicodeString& name, const UnicodeString& unreadable, bool menuPage);
+// A file a DVD menu page needs (its music, its background) that could not
+// be read: named, with what to do in the menu's editor when it is gone.
+UnicodeString MenuFileProblemSentence(const UnicodeString& path);
+// A DVD folder that could not be authored, from the DVD author's result and
+// its error text. ownFolder: the folder the user chose for the DVD (else
+// the working folder); needed: the bytes of the movies the DVD is made of.
+UnicodeString AuthorFailureSentence(HRESULT hr, const UnicodeString& detail, bool ownFolder,
+                                    const UnicodeString& folder, Int64 needed);
+// A disc image that could not be made, from the image maker's result: the
+// DVD folder it was made of (ownFolder as above), the image file.
+UnicodeString ImageFailureSentence(HRESULT hr, bool ownFolder, const UnicodeString& dvdFolder,
+                                   const UnicodeString& image);
+// The message of a step that failed: the text of what (a language id), and
+// why on a paragraph of its own when there is one.
+UnicodeString FailureText(const char16_t* what, const UnicodeString& why);
+// The bytes of a file, or of everything below a folder; 0 when there is
+// nothing to read.
+Int64 BytesOf(const UnicodeString& path);
