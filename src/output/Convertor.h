@@ -30,6 +30,7 @@
 #include "core/OutputEncodeParams.h"
 #include "companions/include/ProjectDoc_TLB.h"
 #include "companions/include/TaviBurn_TLB.h"
+#include "output/PieceOutcomes.h"
 
 class TBurnEngineManager;
 class TConvertorSinks;
@@ -129,6 +130,12 @@ UnicodeString WorkingFolder();
 // their own. "" when none can be made.
 UnicodeString BuildTempFolder();
 
+// Why the movie maker could not make a movie, as the user reads it: a full
+// disk or a folder gone (the working folder, which holds the pieces of a
+// disc, or the movie's own folder), or the picture or sound it could not
+// read, named. Empty when the maker gave no reason.
+UnicodeString EncodingFailureCause(HRESULT hr, IMovieMaker* maker, bool workingFolder, const UnicodeString& moviePath);
+
 // ---- The dialog ------------------------------------------------------------------------------
 class TConvertorForm : public TSkinForm {
   LUMIVO_CLASS(TConvertorForm, TSkinForm)
@@ -227,6 +234,9 @@ private:
   void BurnDiscs(bool imageMade);
   bool TakeBurner();
   static TComPtr<IDVDAuthor> CreateAuthor();
+  // A slideshow that could not be made ends the run: the single failure's
+  // text, or, with several slideshows, each one's outcome.
+  void FailSlideshow(Integer index, Integer count, const UnicodeString& cause);
 
   TNVProjDoc* document_ = nullptr;
   TComPtr<IDVDSetting> dvdSetting_;
@@ -256,6 +266,7 @@ private:
   UnicodeString dvdFolder_;
   UnicodeString lastOutputFile_;
   UnicodeString errorSentence_;
+  TPieceOutcomes outcomes_;  // the slideshows of this run (worker)
 };
 
 // Makes the dialog owned by owner, runs the build modally and frees the

@@ -55,6 +55,23 @@ UnicodeString FolderGoneSentence(bool workingFolder, const UnicodeString& movieP
                 {WideExcludeTrailingBackslash(folder)});
 }
 
+}  // namespace
+
+UnicodeString EncodingFailureCause(HRESULT hr, IMovieMaker* maker, bool workingFolder, const UnicodeString& moviePath) {
+  // The maker's reason, where the user can act on it: a full disk is the
+  // output folder's (a movie file) or the working folder's (the pieces of a
+  // disc); a picture or sound that could not be read is named, so that the
+  // user knows what to put back or take out.
+  WideString unreadable;
+  if (hr == MOVIEMAKER_E_DISKFULL)
+    return GetLangString(workingFolder ? u"NV.TempPathNotEnoughSpace" : u"NV.VideoPathNotEnoughSpace");
+  if (hr == MOVIEMAKER_E_FOLDERGONE) return FolderGoneSentence(workingFolder, moviePath);
+  if (maker && SUCCEEDED(maker->GetFailedFile(&unreadable)) && !unreadable.empty())
+    return MediaFileProblemSentence(unreadable);
+  return UnicodeString();
+}
+
+namespace {
 // Why the authoring failed, in the user's words. The DVD is authored into
 // the folder the user chose for it (ownFolder) or into the working folder.
 UnicodeString AuthorFailureSentence(HRESULT hr, const UnicodeString& detail, bool ownFolder,
@@ -159,6 +176,7 @@ void TConvertorForm::RunBuild() {
   LogInfo(u"Start building slideshow... Delete temp folder first " + temp);
 
   std::vector<UnicodeString> titles;
+  outcomes_ = TPieceOutcomes();
   if (!EncodeSources(false, titles)) return;
   LogInfo(u"Build slideshow finished");
   if (OutputKind != OutputKindDisc) {
@@ -194,7 +212,10 @@ bool TConvertorForm::EncodeSources(bool menus, std::vector<UnicodeString>& outpu
       // A source the maker refuses ends the run as a failed encoding: the
       // dialog would otherwise stay in an encoding phase with nothing running.
       LogCallError(u"Error In SetSource");
-      FailRun(GetLangString(u"INF_ErrorConvertVideo"));
+      if (menus)
+        FailRun(GetLangString(u"INF_ErrorConvertVideo"));
+      else
+        FailSlideshow(i, count, UnicodeString());
       return false;
     }
     UnicodeString path;
@@ -224,19 +245,14 @@ bool TConvertorForm::EncodeSources(bool menus, std::vector<UnicodeString>& outpu
     });
     const HRESULT hr = maker_->WaitDone();
     if (FAILED(hr)) {
-      // The maker's reason, where the user can act on it: a full disk is
-      // the output folder's (a movie file) or the working folder's (the
-      // pieces of a disc); a picture or sound that could not be read is
-      // named, so that the user knows what to put back or take out.
-      UnicodeString text = GetLangString(u"INF_ErrorConvertVideo");
-      WideString unreadable;
-      if (hr == MOVIEMAKER_E_DISKFULL)
-        text += u"\n\n" + GetLangString(menus || disc ? u"NV.TempPathNotEnoughSpace" : u"NV.VideoPathNotEnoughSpace");
-      else if (hr == MOVIEMAKER_E_FOLDERGONE)
-        text += u"\n\n" + FolderGoneSentence(menus || disc, path);
-      else if (SUCCEEDED(maker_->GetFailedFile(&unreadable)) && !unreadable.empty())
-        text += u"\n\n" + MediaFileProblemSentence(unreadable);
-      FailRun(text);
+      const UnicodeString cause = EncodingFailureCause(hr, maker_.Get(), menus || disc, path);
+      if (menus) {
+        UnicodeString text = GetLangString(u"INF_ErrorConvertVideo");
+        if (!cause.empty()) text += u"\n\n" + cause;
+        FailRun(text);
+      } else {
+        FailSlideshow(i, count, cause);
+      }
       return false;
     }
     if (!running_) {
@@ -244,9 +260,34 @@ bool TConvertorForm::EncodeSources(bool menus, std::vector<UnicodeString>& outpu
       return false;
     }
     if (menus) LogInfo(u"Build DVD menu finished.");
+    if (!menus) outcomes_.Made(i, BuildFileName(document_->GetSlideshowName(i), i), path);
     outputs.push_back(path);
   }
   return !abandoned_;
+}
+
+void TConvertorForm::FailSlideshow(Integer index, Integer count, const UnicodeString& cause) {
+  UnicodeString text = GetLangString(u"INF_ErrorConvertVideo");
+  if (count < 2) {
+    if (!cause.empty()) text += u"\n\n" + cause;
+    FailRun(text);
+    return;
+  }
+  outcomes_.Failed(index, BuildFileName(document_->GetSlideshowName(index), index), cause);
+  for (Integer i = index + 1; i < count; ++i) outcomes_.NotMade(i, BuildFileName(document_->GetSlideshowName(i), i));
+  if (OutputKind != OutputKindDisc) {
+    FailRun(FilesPartlyMadeText(outcomes_));
+    return;
+  }
+  // What the user asked for and does not get: the DVD folder, else the
+  // image, else the disc.
+  WordBool makeFolder = false, iso = false;
+  if (dvdSetting_) {
+    dvdSetting_->GetMakeFolder(&makeFolder);
+    dvdSetting_->GetMakeIso(&iso);
+  }
+  const char16_t* product = makeFolder ? u"INF_DVDAuthorError" : iso ? u"INF_MakeISOError" : u"INF_BurnError";
+  FailRun(DiscPieceFailedText(GetLangString(product), outcomes_));
 }
 
 void TConvertorForm::AuthorDVD(const std::vector<UnicodeString>& menus, const std::vector<UnicodeString>& titles) {
