@@ -313,7 +313,11 @@ TEST_F(SeveralPiecesEndTest, OneOfSeveralSlideshowsFails) {
     shown.clear();
     statuses.clear();
     Make(c.output, out);
-    ASSERT_FALSE(shown.empty());
+    if (shown.empty()) {
+      ADD_FAILURE() << "the end said nothing";
+      Leave();
+      continue;
+    }
     const UnicodeString& end = shown.back().Text;
     const auto has = [&](const UnicodeString& part) { return end.find(part) != UnicodeString::npos; };
 
