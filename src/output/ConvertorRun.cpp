@@ -72,6 +72,13 @@ UnicodeString EncodingFailureCause(HRESULT hr, IMovieMaker* maker, bool workingF
 }
 
 namespace {
+// The end of a build that failed at one movie: the headline, then why when
+// the maker said.
+UnicodeString EncodingFailureText(const UnicodeString& cause) {
+  const UnicodeString text = GetLangString(u"INF_ErrorConvertVideo");
+  return cause.empty() ? text : text + u"\n\n" + cause;
+}
+
 // Why the authoring failed, in the user's words. The DVD is authored into
 // the folder the user chose for it (ownFolder) or into the working folder.
 UnicodeString AuthorFailureSentence(HRESULT hr, const UnicodeString& detail, bool ownFolder,
@@ -213,7 +220,7 @@ bool TConvertorForm::EncodeSources(bool menus, std::vector<UnicodeString>& outpu
       // dialog would otherwise stay in an encoding phase with nothing running.
       LogCallError(u"Error In SetSource");
       if (menus)
-        FailRun(GetLangString(u"INF_ErrorConvertVideo"));
+        FailRun(EncodingFailureText(UnicodeString()));
       else
         FailSlideshow(i, count, UnicodeString());
       return false;
@@ -246,13 +253,10 @@ bool TConvertorForm::EncodeSources(bool menus, std::vector<UnicodeString>& outpu
     const HRESULT hr = maker_->WaitDone();
     if (FAILED(hr)) {
       const UnicodeString cause = EncodingFailureCause(hr, maker_.Get(), menus || disc, path);
-      if (menus) {
-        UnicodeString text = GetLangString(u"INF_ErrorConvertVideo");
-        if (!cause.empty()) text += u"\n\n" + cause;
-        FailRun(text);
-      } else {
+      if (menus)
+        FailRun(EncodingFailureText(cause));
+      else
         FailSlideshow(i, count, cause);
-      }
       return false;
     }
     if (!running_) {
@@ -267,10 +271,8 @@ bool TConvertorForm::EncodeSources(bool menus, std::vector<UnicodeString>& outpu
 }
 
 void TConvertorForm::FailSlideshow(Integer index, Integer count, const UnicodeString& cause) {
-  UnicodeString text = GetLangString(u"INF_ErrorConvertVideo");
   if (count < 2) {
-    if (!cause.empty()) text += u"\n\n" + cause;
-    FailRun(text);
+    FailRun(EncodingFailureText(cause));
     return;
   }
   outcomes_.Failed(index, BuildFileName(document_->GetSlideshowName(index), index), cause);

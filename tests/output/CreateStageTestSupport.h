@@ -2,8 +2,9 @@
 // What the create stage tests share: the menu page tests' set-up (headless
 // display, default skin, ENU texts, the real companions, a small template
 // library, projects with slideshows), the stage made on a form of its own
-// with burn engines of the test's making, a file system answering Start's
-// questions from a table, and a window counting the render bracket.
+// with burn engines of the test's making, file systems answering Start's
+// questions from a table or with room everywhere, and a window counting
+// the render bracket.
 #include <map>
 #include <memory>
 #include <string>
@@ -49,6 +50,17 @@ public:
   std::map<std::string, Int64> Folders;  // folder (no trailing "/") -> free bytes
   std::vector<std::string> Files;
   mutable std::vector<std::string> Asked;  // the folders whose free space was asked
+};
+
+// Room everywhere, the rest as the disk has it: the start's checks pass,
+// and only the build itself can find a disk full.
+class TRoomEverywhere : public IStartFileSystem {
+public:
+  bool FolderExists(const UnicodeString& folder) const override {
+    return LocalStartFileSystem().FolderExists(folder);
+  }
+  bool FileExists(const UnicodeString& path) const override { return LocalStartFileSystem().FileExists(path); }
+  Int64 FreeBytes(const UnicodeString&) const override { return Int64(1) << 40; }
 };
 
 class CreateStageTest : public menupagestest::MenuPagesTest {

@@ -35,17 +35,6 @@ using testsupport::TSmallDisk;
 
 namespace {
 
-// The start's check finds room everywhere: a disk then fills only while the
-// movie is written.
-class TRoomAtTheStart : public IStartFileSystem {
-public:
-  bool FolderExists(const UnicodeString& folder) const override {
-    return LocalStartFileSystem().FolderExists(folder);
-  }
-  bool FileExists(const UnicodeString& path) const override { return LocalStartFileSystem().FileExists(path); }
-  Int64 FreeBytes(const UnicodeString&) const override { return Int64(1) << 40; }
-};
-
 class CreateStageStartTest : public CreateStageTest {
 protected:
   void SetUp() override {
@@ -164,7 +153,7 @@ TEST_F(CreateStageStartTest, ADiskThatFillsDuringTheBuildIsToldAsSuch) {
   const UnicodeString shownBefore = stage->VideoFrame()->lblDiskFree->Caption();
   // Another program takes most of the stick before Start.
   std::ofstream(stick + "/other.bin", std::ios::binary) << std::string(1024 * 1024 - 16 * 1024, 'x');
-  TRoomAtTheStart room;
+  TRoomEverywhere room;
   stage->SetStartFileSystem(&room);
   stage->VideoFrame()->btnStart->Click();
   Pump();

@@ -57,16 +57,6 @@ const char* Name(TBreak how) {
   return "";
 }
 
-// Room everywhere: the start's checks pass, the build itself decides.
-class TRoomEverywhere : public IStartFileSystem {
-public:
-  bool FolderExists(const UnicodeString& folder) const override {
-    return LocalStartFileSystem().FolderExists(folder);
-  }
-  bool FileExists(const UnicodeString& path) const override { return LocalStartFileSystem().FileExists(path); }
-  Int64 FreeBytes(const UnicodeString&) const override { return Int64(1) << 40; }
-};
-
 // The media data of an MP4 overwritten with noise, its boxes left as they
 // were: it opens, and none of its frames can be decoded.
 void ScrambleFrames(const std::string& path) {
