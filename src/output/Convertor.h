@@ -30,6 +30,7 @@
 #include "core/OutputEncodeParams.h"
 #include "companions/include/ProjectDoc_TLB.h"
 #include "companions/include/TaviBurn_TLB.h"
+#include "output/PieceOutcomes.h"
 
 class TBurnEngineManager;
 class TConvertorSinks;
@@ -230,6 +231,9 @@ private:
   void BurnDiscs(bool imageMade);
   bool TakeBurner();
   static TComPtr<IDVDAuthor> CreateAuthor();
+  // A slideshow that could not be made ends the run: the single failure's
+  // text, or, with several slideshows, each one's outcome.
+  void FailSlideshow(Integer index, Integer count, const UnicodeString& cause);
 
   TNVProjDoc* document_ = nullptr;
   TComPtr<IDVDSetting> dvdSetting_;
@@ -259,6 +263,7 @@ private:
   UnicodeString dvdFolder_;
   UnicodeString lastOutputFile_;
   UnicodeString errorSentence_;
+  TPieceOutcomes outcomes_;  // the slideshows of this run (worker)
 };
 
 // Makes the dialog owned by owner, runs the build modally and frees the

@@ -133,6 +133,7 @@ void TConvertorForm::RunBuild() {
 
   if (!CheckMenuPages()) return;
   std::vector<UnicodeString> titles;
+  outcomes_ = TPieceOutcomes();
   if (!EncodeSources(false, titles)) return;
   LogInfo(u"Build slideshow finished");
   if (OutputKind != OutputKindDisc) {
@@ -184,7 +185,10 @@ bool TConvertorForm::EncodeSources(bool menus, std::vector<UnicodeString>& outpu
       // A source the maker refuses ends the run as a failed encoding: the
       // dialog would otherwise stay in an encoding phase with nothing running.
       LogCallError(u"Error In SetSource");
-      FailRun(GetLangString(u"INF_ErrorConvertVideo"));
+      if (menus)
+        FailRun(FailureText(u"INF_ErrorConvertVideo", UnicodeString()));
+      else
+        FailSlideshow(i, count, UnicodeString());
       return false;
     }
     UnicodeString path;
@@ -217,8 +221,11 @@ bool TConvertorForm::EncodeSources(bool menus, std::vector<UnicodeString>& outpu
       WideString unreadable;
       if (FAILED(maker_->GetFailedFile(&unreadable))) unreadable.clear();
       const UnicodeString name = menus ? UnicodeString() : document_->GetSlideshowName(i);
-      FailRun(FailureText(u"INF_ErrorConvertVideo",
-                          MovieFailureSentence(hr, menus || disc, path, name, unreadable, menus)));
+      const UnicodeString cause = MovieFailureSentence(hr, menus || disc, path, name, unreadable, menus);
+      if (menus)
+        FailRun(FailureText(u"INF_ErrorConvertVideo", cause));
+      else
+        FailSlideshow(i, count, cause);
       return false;
     }
     if (!running_) {
@@ -226,9 +233,32 @@ bool TConvertorForm::EncodeSources(bool menus, std::vector<UnicodeString>& outpu
       return false;
     }
     if (menus) LogInfo(u"Build DVD menu finished.");
+    if (!menus) outcomes_.Made(i, BuildFileName(document_->GetSlideshowName(i), i), path);
     outputs.push_back(path);
   }
   return !abandoned_;
+}
+
+void TConvertorForm::FailSlideshow(Integer index, Integer count, const UnicodeString& cause) {
+  if (count < 2) {
+    FailRun(FailureText(u"INF_ErrorConvertVideo", cause));
+    return;
+  }
+  outcomes_.Failed(index, BuildFileName(document_->GetSlideshowName(index), index), cause);
+  for (Integer i = index + 1; i < count; ++i) outcomes_.NotMade(i, BuildFileName(document_->GetSlideshowName(i), i));
+  if (OutputKind != OutputKindDisc) {
+    FailRun(FilesPartlyMadeText(outcomes_));
+    return;
+  }
+  // What the user asked for and does not get: the DVD folder, else the
+  // image, else the disc.
+  WordBool makeFolder = false, iso = false;
+  if (dvdSetting_) {
+    dvdSetting_->GetMakeFolder(&makeFolder);
+    dvdSetting_->GetMakeIso(&iso);
+  }
+  const char16_t* product = makeFolder ? u"INF_DVDAuthorError" : iso ? u"INF_MakeISOError" : u"INF_BurnError";
+  FailRun(DiscPieceFailedText(GetLangString(product), outcomes_));
 }
 
 void TConvertorForm::AuthorDVD(const std::vector<UnicodeString>& menus, const std::vector<UnicodeString>& titles) {

@@ -25,6 +25,7 @@
 #include "companions/include/ProjectDoc_TLB.h"
 #include "companions/include/YouTubeUpload.h"
 #include "core/net/VideoService.h"
+#include "output/PieceOutcomes.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Types.h"
 
@@ -267,6 +268,12 @@ private:
   void UploadFailed();
   // Offers the folder of the built movie after the text; then the dialog ends as failed.
   void FailWith(const UnicodeString& text);
+  // The pieces that could not be built, each with its cause, to go before
+  // any end's own text; empty when every piece was built.
+  UnicodeString FailedPiecesNote() const;
+  // The end's word on the pieces when one failed: which failed and why,
+  // which went up (in place of which) and where the others are kept.
+  UnicodeString PartlyBuiltText(bool published) const;
   void AuthorizationFailed();
   // Ends the run with OK; published: the video went up.
   void Finish(bool published);
@@ -299,8 +306,8 @@ private:
   TState state_ = TState::Initial;
   bool finished_ = false;
   std::atomic<bool> cancelRequested_{false};
-  std::atomic<bool> diskFull_{false};  // a piece failed because the output folder's disk is full
-  std::atomic<bool> folderGone_{false};  // a piece failed because the output folder is gone or read-only
+  // What became of each piece: the worker's while it builds, then the main thread's.
+  TPieceOutcomes outcomes_;
   bool cancelConfirmed_ = false;
   bool failed_ = false;
   bool closed_ = false;

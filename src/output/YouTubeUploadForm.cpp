@@ -1,5 +1,6 @@
 // The upload dialog: building the pieces on its worker, then uploading the
 // first through the upload companion.
+#include <algorithm>
 #include <cmath>
 
 #include "controls/KXButton.h"
@@ -17,6 +18,7 @@
 #include "core/WideFileUtils.h"
 #include "controls/MD5Digest.h"
 #include "controls/ZLMProductClient.h"
+#include "output/BuildFailures.h"
 #include "output/Convertor.h"
 #include "output/ConvertorSinks.h"
 #include "output/OutputProfiles.h"
@@ -242,7 +244,10 @@ void TUploadForm::SetState(TState state) {
   state_ = state;
   switch (state) {
     case TState::Building: lblStatus->SetCaption(GetLangString(u"INF_BuildSlideshow")); break;
-    case TState::Built: lblStatus->SetCaption(GetLangString(u"INF_BuildFinish")); break;
+    case TState::Built:
+      // A piece that could not be built leaves the building short of a success.
+      lblStatus->SetCaption(GetLangString(outcomes_.AnyFailed() ? u"INF_BuildPartly" : u"INF_BuildFinish"));
+      break;
     case TState::BuildFailed: lblStatus->SetCaption(GetLangString(u"INF_ErrorConvertVideo")); break;
     case TState::Uploading: lblStatus->SetCaption(GetLangString(u"INF_Uploading")); break;
     case TState::Reconnecting:  // the caller says what the trouble is
@@ -313,15 +318,19 @@ void TUploadForm::BuildPieces() {
   for (Integer i = 0; i < count; ++i) {
     const UnicodeString name = BuildFileName(document_->GetSlideshowName(i), i);
     const std::vector<TBuildTimeInterval> pieces = SplitIntoPieces(document_->GetSlideshowDuration(i));
+    const auto shownName = [&](size_t k) {
+      return TSlideNameRec{pieces.size() > 1 ? name + u" " + IntToStr(static_cast<Integer>(k + 1)) : name};
+    };
     TComPtr<ITimelineObj> source;
     if (TComPtr<ITimeline> slideshow = document_->GetSlideshow(i)) source = slideshow.As<ITimelineObj>();
     if (!source || FAILED(maker_->SetSource(source.Get()))) {
       LogInfo(u"FMovieMaker failed to SetSource object!!!");
+      for (size_t k = 0; k < pieces.size(); ++k) outcomes_.Failed(i, shownName(k).Name, UnicodeString());
       continue;
     }
     for (size_t k = 0; k < pieces.size(); ++k) {
       const UnicodeString number = IntToStr(static_cast<Integer>(k + 1));
-      const TSlideNameRec shown{pieces.size() > 1 ? name + u" " + number : name};
+      const TSlideNameRec shown = shownName(k);
       const UnicodeString fingerprint = PieceFingerprint(projectDigest_, i, pieces[k]);
       const UnicodeString path = PieceTarget(folder + name + u"[" + number + u"].mp4");
       const TMadeMovie* made = published_->Find(path);
@@ -332,6 +341,7 @@ void TUploadForm::BuildPieces() {
           std::lock_guard lock(filesMutex_);
           files_.push_back({path, shown});
         }
+        outcomes_.Made(i, shown.Name, path);
         Post(TUploadBuildKind::PieceDone, 1);
         if (cancelRequested_) break;
         continue;
@@ -341,10 +351,13 @@ void TUploadForm::BuildPieces() {
       maker_->SetStartOption(true);
       maker_->Start();
       if (const HRESULT hr = maker_->WaitDone(); FAILED(hr)) {
-        // A piece that did not build is neither listed nor left behind.
+        // A piece that did not build is neither listed nor left behind; the
+        // end tells it, with its cause.
         LogInfo(u"FMovieMaker failed to Waiting...");
-        if (hr == MOVIEMAKER_E_DISKFULL) diskFull_ = true;
-        if (hr == MOVIEMAKER_E_FOLDERGONE) folderGone_ = true;
+        WideString unreadable;
+        if (FAILED(maker_->GetFailedFile(&unreadable))) unreadable.clear();
+        outcomes_.Failed(i, shown.Name,
+                         MovieFailureSentence(hr, false, path, document_->GetSlideshowName(i), unreadable, false));
         WideDeleteFile(path);
         published_->Forget(path);
         published_->Save();
@@ -357,6 +370,7 @@ void TUploadForm::BuildPieces() {
         std::lock_guard lock(filesMutex_);
         files_.push_back({path, shown});
       }
+      outcomes_.Made(i, shown.Name, path);
       if (cancelRequested_) break;
     }
     if (cancelRequested_) {
@@ -412,13 +426,11 @@ void TUploadForm::BuildDone() {
   if (files.empty()) {
     LogInfo(u"Builded slidwshow is lower than 1");
     failed_ = true;
+    // Why: the single piece's cause, or each piece with its own.
     UnicodeString text = GetLangString(u"INF_NoPieceBuilt");
-    if (diskFull_) text += u"\n\n" + GetLangString(u"NV.VideoPathNotEnoughSpace");
-    if (folderGone_) {
-      WideString folder;
-      if (pathSetting_) pathSetting_->GetOutputFolder(&folder);
-      text += u"\n\n" + Format(GetLangString(u"INF_OutputFolderGone"), {WideExcludeTrailingBackslash(folder)});
-    }
+    const auto& pieces = outcomes_.Pieces();
+    const UnicodeString why = pieces.size() > 1 ? outcomes_.FailedText() : pieces.empty() ? UnicodeString() : pieces[0].Cause;
+    if (!why.empty()) text += u"\n\n" + why;
     Prompt(text, TUploadPrompt::Information);
     CloseWith(mrCancel);
     return;
@@ -440,7 +452,9 @@ void TUploadForm::StartUpload() {
   const auto files = BuiltFiles();
   if (!service_.IsSet()) {
     failed_ = true;
-    Prompt(GetLangString(u"INF_NoVideoService"), TUploadPrompt::Information);
+    const UnicodeString note = FailedPiecesNote();
+    Prompt((note.empty() ? UnicodeString() : note + u"\n\n") + GetLangString(u"INF_NoVideoService"),
+           TUploadPrompt::Information);
     CloseWith(mrCancel);
     return;
   }
@@ -527,15 +541,22 @@ void TUploadForm::Uploaded() {
 void TUploadForm::Finish(bool published) {
   finished_ = true;
   btnOKOrCancel->SetCaption(GetLangString(u"INF_OK"));
+  // A piece that could not be built is told at the end, whatever else it says.
+  const bool partly = outcomes_.AnyFailed();
   if (!published) {
     // Ended before anything went up (no connection, and the user chose not
     // to try again): the movie waits in the output folder.
     lblStatus->SetCaption(GetLangString(u"INF_UploadNotStarted"));
+    if (partly) Prompt(PartlyBuiltText(false), TUploadPrompt::Information);
     return;
   }
   pgbSub->SetPosition(pgbSub->Max());
   pgbTotal->SetPosition(pgbTotal->Max());
-  lblStatus->SetCaption(GetLangString(u"INF_FinishUploading"));
+  lblStatus->SetCaption(GetLangString(partly ? u"INF_FinishUploadingPartly" : u"INF_FinishUploading"));
+  if (partly) {
+    Prompt(PartlyBuiltText(true), TUploadPrompt::Information);
+    return;
+  }
   // Only the first movie went up: when the project became several, the
   // user learns which one and where the others are.
   const auto files = BuiltFiles();
@@ -544,6 +565,40 @@ void TUploadForm::Finish(bool published) {
                   {static_cast<Integer>(files.size()), files.front().second.Name,
                    WideExcludeTrailingBackslash(WideExtractFilePath(files.front().first))}),
            TUploadPrompt::Information);
+}
+
+UnicodeString TUploadForm::FailedPiecesNote() const {
+  if (!outcomes_.AnyFailed()) return UnicodeString();
+  return GetLangString(u"INF_VideosPartlyMade") + u"\n\n" + outcomes_.FailedText();
+}
+
+UnicodeString TUploadForm::PartlyBuiltText(bool published) const {
+  // The first piece built is the one that went up; when an earlier piece
+  // failed, it went up in that piece's place, and is named as what it is.
+  const auto& pieces = outcomes_.Pieces();
+  const auto first = std::find_if(pieces.begin(), pieces.end(),
+                                  [](const TPieceOutcome& p) { return p.Result == TPieceResult::Made; });
+  UnicodeString made;
+  if (published && first != pieces.end())
+    made = first == pieces.begin()
+               ? Format(GetLangString(u"INF_PublishedPiece"), {TPieceOutcomes::Label(*first)})
+               : Format(GetLangString(u"INF_PublishedInPlace"),
+                        {TPieceOutcomes::Label(pieces.front()), TPieceOutcomes::Label(*first)});
+  UnicodeString kept;
+  UnicodeString folder;
+  for (auto it = pieces.begin(); it != pieces.end(); ++it) {
+    if (it->Result != TPieceResult::Made || (published && it == first)) continue;
+    if (!kept.empty()) kept += u", ";
+    kept += TPieceOutcomes::Label(*it);
+    folder = WideExcludeTrailingBackslash(WideExtractFilePath(it->File));
+  }
+  if (!kept.empty()) {
+    if (!made.empty()) made += u"\n";
+    made += Format(GetLangString(u"INF_PiecesKept"), {folder, kept});
+  }
+  UnicodeString text = FailedPiecesNote();
+  if (!made.empty()) text += u"\n\n" + made;
+  return text;
 }
 
 void TUploadForm::UploadFailed() {
@@ -565,7 +620,8 @@ UnicodeString UploadFailureText(const TServiceAnswer& answer) {
 
 void TUploadForm::FailWith(const UnicodeString& text) {
   const auto files = BuiltFiles();
-  if (!files.empty() && Prompt(text, TUploadPrompt::YesNo) == mrYes) {
+  const UnicodeString note = FailedPiecesNote();
+  if (!files.empty() && Prompt((note.empty() ? UnicodeString() : note + u"\n\n") + text, TUploadPrompt::YesNo) == mrYes) {
     const UnicodeString folder = WideExtractFilePath(files.front().first);
     if (environment.OpenFolder)
       environment.OpenFolder(folder);

@@ -727,9 +727,17 @@ TEST_F(ConvertorTest, AnAuthoringWhoseFolderWentAwayNamesIt) {
 // The box at the end of the work stands in front of a dialog that shows
 // what was done: the bars where the work got to (a step that failed is not
 // counted done), and nothing left to pause or cancel. A folder that went
-// away while the movie was made is named, with what to do.
+// away while the movie was made is named, with what to do; a movie that
+// failed after another was made says which was made, and where.
 TEST_F(ConvertorTest, TheEndShowsWhatWasDone) {
   const UnicodeString failed = GetLangString(u"INF_ErrorConvertVideo");
+  const auto label = [&](Integer i) {
+    return Format(GetLangString(u"INF_PieceLabel"), {BuildFileName(doc->GetSlideshowName(i), i), i + 1});
+  };
+  // Composed once the slideshows' names are known: the first movie made,
+  // the second not; the first movie not made; the first piece of a DVD not
+  // made.
+  const UnicodeString partly = u"partly", outGone = u"gone", discFailed = u"disc";
   const struct {
     const char* name;
     bool disc;
@@ -739,11 +747,9 @@ TEST_F(ConvertorTest, TheEndShowsWhatWasDone) {
     Integer step, total;
   } cases[] = {
       {"both movies made", false, {}, TBuildPrompt::Success, u"", 100, 200},
-      {"the second movie failed halfway", false, {S_OK, E_FAIL}, TBuildPrompt::Error, failed, 50, 150},
-      {"the output folder went away", false, {MOVIEMAKER_E_FOLDERGONE}, TBuildPrompt::Error,
-       failed + u"\n\n" + Format(GetLangString(u"INF_OutputFolderGone"), {UTF8ToString(out)}), 50, 50},
-      {"the working folder went away", true, {MOVIEMAKER_E_FOLDERGONE}, TBuildPrompt::Error,
-       failed + u"\n\n" + Format(GetLangString(u"INF_WorkFolderGone"), {folder.WSub(u"temp")}), 50, 50},
+      {"the second movie failed halfway", false, {S_OK, E_FAIL}, TBuildPrompt::Error, partly, 50, 150},
+      {"the output folder went away", false, {MOVIEMAKER_E_FOLDERGONE}, TBuildPrompt::Error, outGone, 50, 50},
+      {"the working folder went away", true, {MOVIEMAKER_E_FOLDERGONE}, TBuildPrompt::Error, discFailed, 50, 50},
   };
   Slideshows(2);
   request.FileExtension = u".mp4";
@@ -769,7 +775,21 @@ TEST_F(ConvertorTest, TheEndShowsWhatWasDone) {
     atPrompt = nullptr;
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_EQ(prompts[0].kind, c.kind);
-    EXPECT_EQ(N(prompts[0].text), N(c.text.empty() ? GetLangString(u"INF_BuildFinish") : c.text));
+    UnicodeString expected = c.text.empty() ? GetLangString(u"INF_BuildFinish") : c.text;
+    if (c.text == partly)
+      expected = GetLangString(u"INF_VideosPartlyMade") + u"\n\n" +
+                 Format(GetLangString(u"INF_PieceNotMade"), {label(1)}) + u"\n\n" +
+                 Format(GetLangString(u"INF_PieceMade"), {label(0), maker->outputs[0]});
+    if (c.text == outGone)
+      expected = failed + u"\n\n" + Format(GetLangString(u"INF_PieceNotMade"), {label(0)}) + u"\n" +
+                 Format(GetLangString(u"INF_OutputFolderGone"), {UTF8ToString(out)}) + u"\n\n" +
+                 Format(GetLangString(u"INF_PiecesStopped"), {label(1)});
+    if (c.text == discFailed)
+      expected = GetLangString(u"INF_DVDAuthorError") + u"\n\n" +
+                 Format(GetLangString(u"INF_PieceNotMade"), {label(0)}) + u"\n" +
+                 Format(GetLangString(u"INF_WorkFolderGone"), {folder.WSub(u"temp")}) + u"\n\n" +
+                 GetLangString(u"INF_DiscNothingKept");
+    EXPECT_EQ(N(prompts[0].text), N(expected));
     EXPECT_FALSE(pause);
     EXPECT_FALSE(cancel);
     EXPECT_EQ(step, c.step);

@@ -2,8 +2,9 @@
 // What the create stage tests share: the menu page tests' set-up (headless
 // display, default skin, ENU texts, the real companions, a small template
 // library, projects with slideshows), the stage made on a form of its own
-// with burn engines of the test's making, a file system answering Start's
-// questions from a table, and a window counting the render bracket.
+// with burn engines of the test's making, file systems answering Start's
+// questions from a table or with room everywhere, and a window counting
+// the render bracket.
 #include <map>
 #include <memory>
 #include <string>

@@ -334,6 +334,84 @@ TEST_F(YouTubeUploadFormTest, AFailedPieceIsDroppedAndTheNextGoesUp) {
   EXPECT_TRUE(service->Held() == ReadAll(base + u"2].mp4"));
 }
 
+// A slideshow that could not be built is told at every end the publish can
+// come to, with its cause, before what the end itself says: the video went
+// up in its place (and is named as what it is), the service refused it, the
+// computer was not connected, no service is set. The step line never
+// claims the building or the publish a success.
+TEST_F(YouTubeUploadFormTest, EveryEndOfAPartlyBuiltPublishNamesTheFailedSlideshow) {
+  const auto label = [](const char16_t* name, Integer slideshow) {
+    return Format(GetLangString(u"INF_PieceLabel"), {UnicodeString(name), slideshow});
+  };
+  const UnicodeString note = GetLangString(u"INF_VideosPartlyMade") + u"\n\n" +
+                             Format(GetLangString(u"INF_PieceNotMade"), {label(u"Trip", 1)}) + u"\n" +
+                             GetLangString(u"NV.VideoPathNotEnoughSpace");
+  enum class E { Uploaded, Refused, NotConnected, NoService };
+  const struct {
+    const char* name;
+    E end;
+    TUploadPrompt kind;
+    UnicodeString after;  // what the end says after the failed slideshow
+    const char16_t* status;  // the step line at the end; nil: not looked at
+  } cases[] = {
+      {"uploaded in its place", E::Uploaded, TUploadPrompt::Information,
+       Format(GetLangString(u"INF_PublishedInPlace"), {label(u"Trip", 1), label(u"Walk", 2)}) + u"\n" +
+           Format(GetLangString(u"INF_PiecesKept"), {UTF8ToString(out), label(u"Hill", 3)}),
+       u"INF_FinishUploadingPartly"},
+      {"refused", E::Refused, TUploadPrompt::YesNo,
+       Format(GetLangString(u"INF_UploadRefused"), {403}) + u"\n\n" + GetLangString(u"INF_UploadWhatToDo"), nullptr},
+      {"not connected", E::NotConnected, TUploadPrompt::Information,
+       Format(GetLangString(u"INF_PiecesKept"), {UTF8ToString(out), label(u"Walk", 2) + u", " + label(u"Hill", 3)}),
+       u"INF_UploadNotStarted"},
+      {"no service", E::NoService, TUploadPrompt::Information, GetLangString(u"INF_NoVideoService"), nullptr},
+  };
+  Slideshow(u"Trip", 2 * Minute);
+  Slideshow(u"Walk", 2 * Minute);
+  Slideshow(u"Hill", 2 * Minute);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out);
+    std::filesystem::remove(folder.Sub("config/published.json"));
+    service = std::make_unique<FakeVideoService>(pki);
+    if (c.end == E::Refused) service->Queue(Fault::Forbidden);
+    serviceSet = c.end != E::NoService;
+    online = true;
+    maker->outputs.clear();
+    maker->ranges.clear();
+    maker->results = {MOVIEMAKER_E_DISKFULL};
+    prompts.clear();
+    std::vector<std::string> steps;
+    UnicodeString status;
+    Run([&](TUploadForm* form) {
+      form->OnState = [&, form](TUploadForm::TState state) {
+        steps.push_back(N(form->lblStatus->Caption()));
+        if (state == TUploadForm::TState::Built && c.end == E::NotConnected) online = false;
+      };
+      onPrompt = [&, form](const UnicodeString& text) {
+        status = form->lblStatus->Caption();
+        // Not connected: the user answers Cancel, reads the end, then closes the dialog.
+        if (text == GetLangString(u"INF_NetworkNotConnected")) PostMessage(form->Handle(), WM_CLOSE, 0, 0);
+      };
+    });
+    onPrompt = nullptr;
+    const TPromptSeen* end = nullptr;
+    for (const auto& p : prompts)
+      if (p.kind != TUploadPrompt::RetryCancel) end = &p;
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->kind, c.kind);
+    EXPECT_EQ(N(end->text), N(note + u"\n\n" + c.after));
+    if (c.status) {
+      EXPECT_EQ(N(status), N(GetLangString(c.status)));
+    }
+    for (const std::string& step : steps) {
+      EXPECT_NE(step, N(GetLangString(u"INF_BuildFinish")));
+      EXPECT_NE(step, N(GetLangString(u"INF_FinishUploading")));
+    }
+    EXPECT_NE(N(status), N(GetLangString(u"INF_FinishUploading")));
+  }
+}
+
 TEST_F(YouTubeUploadFormTest, EndsWithoutAnUploadWhenItCannot) {
   const struct {
     const char* name;

@@ -1,0 +1,107 @@
+#include "output/PieceOutcomes.h"
+
+#include <algorithm>
+
+#include "core/MultiLang.h"
+#include "platform/rtl/SysUtils.h"
+
+void TPieceOutcomes::Made(Integer slideshow, const UnicodeString& name, const UnicodeString& file) {
+  pieces_.push_back({name, slideshow, TPieceResult::Made, file, UnicodeString()});
+}
+
+void TPieceOutcomes::Failed(Integer slideshow, const UnicodeString& name, const UnicodeString& cause) {
+  pieces_.push_back({name, slideshow, TPieceResult::Failed, UnicodeString(), cause});
+}
+
+void TPieceOutcomes::NotMade(Integer slideshow, const UnicodeString& name) {
+  pieces_.push_back({name, slideshow, TPieceResult::NotMade, UnicodeString(), UnicodeString()});
+}
+
+bool TPieceOutcomes::AnyFailed() const {
+  for (const TPieceOutcome& piece : pieces_)
+    if (piece.Result == TPieceResult::Failed) return true;
+  return false;
+}
+
+bool TPieceOutcomes::AnyMade() const {
+  for (const TPieceOutcome& piece : pieces_)
+    if (piece.Result == TPieceResult::Made) return true;
+  return false;
+}
+
+UnicodeString TPieceOutcomes::Label(const TPieceOutcome& piece) {
+  return Format(GetLangString(u"INF_PieceLabel"), {piece.Name, piece.Slideshow + 1});
+}
+
+UnicodeString TPieceOutcomes::Labels(TPieceResult result) const {
+  UnicodeString text;
+  for (const TPieceOutcome& piece : pieces_) {
+    if (piece.Result != result) continue;
+    if (!text.empty()) text += u", ";
+    text += Label(piece);
+  }
+  return text;
+}
+
+UnicodeString TPieceOutcomes::FailedText() const {
+  // A cause shared by several pieces (the disk filled, the folder went) is
+  // said once, after all of them.
+  std::vector<UnicodeString> causes;
+  for (const TPieceOutcome& piece : pieces_)
+    if (piece.Result == TPieceResult::Failed && std::find(causes.begin(), causes.end(), piece.Cause) == causes.end())
+      causes.push_back(piece.Cause);
+  UnicodeString text;
+  for (const UnicodeString& cause : causes) {
+    UnicodeString labels;
+    int count = 0;
+    for (const TPieceOutcome& piece : pieces_) {
+      if (piece.Result != TPieceResult::Failed || piece.Cause != cause) continue;
+      if (count++) labels += u", ";
+      labels += Label(piece);
+    }
+    if (!text.empty()) text += u"\n\n";
+    text += Format(GetLangString(count > 1 ? u"INF_PiecesNotMade" : u"INF_PieceNotMade"), {labels});
+    if (!cause.empty()) text += u"\n" + cause;
+  }
+  return text;
+}
+
+UnicodeString TPieceOutcomes::MadeText() const {
+  UnicodeString text;
+  for (const TPieceOutcome& piece : pieces_) {
+    if (piece.Result != TPieceResult::Made) continue;
+    if (!text.empty()) text += u"\n";
+    text += Format(GetLangString(u"INF_PieceMade"), {Label(piece), piece.File});
+  }
+  return text;
+}
+
+UnicodeString TPieceOutcomes::NotMadeText() const {
+  const UnicodeString labels = Labels(TPieceResult::NotMade);
+  return labels.empty() ? UnicodeString() : Format(GetLangString(u"INF_PiecesStopped"), {labels});
+}
+
+namespace {
+void AddParagraph(UnicodeString& text, const UnicodeString& paragraph) {
+  if (paragraph.empty()) return;
+  if (!text.empty()) text += u"\n\n";
+  text += paragraph;
+}
+}  // namespace
+
+UnicodeString FilesPartlyMadeText(const TPieceOutcomes& outcomes) {
+  UnicodeString text = GetLangString(outcomes.AnyMade() ? u"INF_VideosPartlyMade" : u"INF_ErrorConvertVideo");
+  AddParagraph(text, outcomes.FailedText());
+  AddParagraph(text, outcomes.MadeText());
+  AddParagraph(text, outcomes.NotMadeText());
+  return text;
+}
+
+UnicodeString DiscPieceFailedText(const UnicodeString& headline, const TPieceOutcomes& outcomes) {
+  // The slideshows encoded before the failure are pieces of the DVD only:
+  // none of them is kept, so none is told as made.
+  UnicodeString text = headline;
+  AddParagraph(text, outcomes.FailedText());
+  AddParagraph(text, GetLangString(u"INF_DiscNothingKept"));
+  return text;
+}
