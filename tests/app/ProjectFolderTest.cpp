@@ -707,6 +707,40 @@ TEST_F(ProjectFolderTest, AnEmptiedTempFolderLosesNoFilter) {
   EXPECT_FALSE(Quit(mrNo));
 }
 
+// A slideshow whose first item is a clip (its cover is the clip's
+// thumbnail) saved, and the project's Temp folder emptied (every thumbnail
+// gone): reopened, in this session and the next, the slideshow's cover
+// shows a picture again, the strip of Edit Video and Edit Photo has a
+// picture for every item, and nothing is asked at exit.
+TEST_F(ProjectFolderTest, AnEmptiedTempFolderLeavesNoCoverOrStripItemBlank) {
+  Start(u"");
+  TOrganizeFrame* organize = Organize();
+  organize->AddFiles({Clip("a.mp4", 2), Quarters("b.png")}, false);
+  form->miSaveClick(form);
+  const UnicodeString file = folder.WSub("Projects/Trip/Trip.kvr");
+  EXPECT_FALSE(Quit(mrNo));
+  for (const auto& entry : fs::directory_iterator(folder.Sub("Projects/Trip/Temp"))) fs::remove_all(entry.path());
+
+  for (int session = 0; session < 2; ++session) {
+    SCOPED_TRACE(session);
+    Start(file);
+    organize = Organize();
+    ASSERT_GT(organize->stSlideshowView->Count(), 0);
+    EXPECT_TRUE(organize->stSlideshowView->Slide(0)->HasPicture()) << "the cover";
+    std::vector<std::string> blank;
+    for (int item : {0, 1}) {
+      Select(organize, item);
+      EditInDialog(organize, *script, [&blank](TVideoTrackClipEditorForm* d) {
+        TKXPhotoList* items = d->pvThumbnail->Items();
+        for (int i = 0; i < items->Count(); ++i)
+          if (!WideFileExists(items->GetItem(i)->FileName)) blank.push_back(N(items->GetItem(i)->FileName));
+      });
+    }
+    EXPECT_TRUE(blank.empty()) << blank.front();
+    EXPECT_FALSE(Quit(mrNo)) << "nothing to save";
+  }
+}
+
 // The project saved as itself through a link to its folder: its file keeps
 // naming the turned copies and thumbnails below its folder by relative
 // paths, and opened again by its real path it is as saved.
