@@ -55,7 +55,7 @@ void ClearUntitledScratch() {
     WideFindClose(found);
     return;
   }
-  WideDeleteFolder(ProjectWorkFolder + u"Rotated", 0, true);
+  ClearScratchFolder(ProjectWorkFolder + u"Rotated");
 }
 
 // The paths of one group of the recent projects, in file order.

@@ -14,6 +14,8 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "model/ProjectFrontHooks.h"
+#include "output/Convertor.h"
+#include "platform/rtl/CacheEntries.h"
 
 LUMIVO_PUBLISHED(TSaveProjectForm) {
   p.Field(u"lblProjName", &TSaveProjectForm::lblProjName)
@@ -46,6 +48,23 @@ bool IsScratchProjectPlace(const UnicodeString& folder, const UnicodeString& nam
   // of the next start is the one of that name below it.
   if (name == WideExtractFileName(WideExcludeTrailingBackslash(ProjectWorkFolder))) return true;
   return WideSameFile(WideIncludeTrailingBackslash(folder) + name, ProjectWorkFolder);
+}
+
+UnicodeString EmptiedFolderAround(const UnicodeString& place) {
+  // Walked up by its real path, so that a link into such a folder, or a
+  // ".." out of one, is seen through.
+  UnicodeString at = WideCanonicalPath(place);
+  const UnicodeString caches = cacheentry::ProgramCacheFolder();
+  while (!at.empty()) {
+    const UnicodeString name = WideExtractFileName(at);
+    if ((!ProjectWorkFolder.empty() && WideSameFile(at, ProjectWorkFolder)) || WideSameFile(at, caches) ||
+        IsBuildFolder(at) || SameText(name, u"VIDEO_TS") || SameText(name, u"AUDIO_TS"))
+      return at;
+    const UnicodeString parent = WideExtractFileDir(at);
+    if (parent == at || parent.empty()) break;
+    at = parent;
+  }
+  return UnicodeString();
 }
 
 TSaveProjectForm::TSaveProjectForm(TComponent* owner) : TSkinForm(owner) {}
@@ -116,6 +135,13 @@ void TSaveProjectForm::SkinFormCloseQuery(TObject*, bool& canClose) {
     ShowSkinMsgBox(Format(GetLangString(u"INF_ScratchProjectName"), {trimmed}),
                    static_cast<int>(TMsgBoxKind::Information));
     if (edtProjName->CanFocus()) edtProjName->SetFocus();
+    return;
+  }
+  if (const UnicodeString emptied = EmptiedFolderAround(WideIncludeTrailingBackslash(folder) + trimmed);
+      !emptied.empty()) {
+    ShowSkinMsgBox(Format(GetLangString(u"INF_EmptiedProjectPlace"), {emptied}),
+                   static_cast<int>(TMsgBoxKind::Information));
+    if (bePath->CanFocus()) bePath->SetFocus();
     return;
   }
   if (!WideFileExists(folder)) {

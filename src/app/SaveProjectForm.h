@@ -3,7 +3,8 @@
 // before it is saved under a new name or backed up. A project lives in a
 // folder of its own named like it, so the answer is folder + name + "/" +
 // name (the caller adds ".kvr"). It proposes a free name, refuses names that
-// are no plain folder names or would be the scratch folder (saying why),
+// are no plain folder names or would be the scratch folder, and places the
+// program empties by itself (saying why),
 // makes the parent folder when needed and keeps the folder as the default
 // for the next time.
 //
@@ -61,6 +62,12 @@ bool IsValidProjectName(const UnicodeString& name);
 // (by what it is, also through a link), or the one a later start makes
 // below the folder, which the dialog keeps as the default.
 bool IsScratchProjectPlace(const UnicodeString& folder, const UnicodeString& name);
+
+// The folder that the program empties by itself and place (a project's
+// folder to be) would lie in, or be: the scratch folder, a build folder of
+// the working folder, a disc folder's VIDEO_TS or AUDIO_TS, the program's
+// caches. "" when place is in none of them.
+UnicodeString EmptiedFolderAround(const UnicodeString& place);
 
 // The dialog's run: true with path (folder + name + "/" + name) on OK. A
 // path given on entry (of a save that failed) has its name shown again.

@@ -370,8 +370,89 @@ bool HasEnoughDiskSpace(const UnicodeString& Path, Int64 NeededBytes) {
   return freeBytes >= 0 && HasEnoughFreeBytes(freeBytes, NeededBytes);
 }
 
+namespace {
+
+bool HexDigits(const UnicodeString& text, size_t from, size_t count) {
+  if (from + count > text.size()) return false;
+  for (size_t i = from; i < from + count; ++i) {
+    const char16_t c = text[i];
+    if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) return false;
+  }
+  return true;
+}
+
+// "{8-4-4-4-12 hex digits}" followed by the extension.
+bool IsGuidName(const UnicodeString& name, const char16_t* extension) {
+  const UnicodeString ext(extension);
+  if (name.size() != 38 + ext.size() || name[0] != u'{' || name[37] != u'}' || !SameText(name.substr(38), ext))
+    return false;
+  for (size_t dash : {9u, 14u, 19u, 24u})
+    if (name[dash] != u'-') return false;
+  return HexDigits(name, 1, 8) && HexDigits(name, 10, 4) && HexDigits(name, 15, 4) && HexDigits(name, 20, 4) &&
+         HexDigits(name, 25, 12);
+}
+
+// The names the program gives what it writes for work not saved yet: new
+// pictures (edited, turned, blank slides, thumbnails, menu backgrounds) by a
+// GUID, a photo's replayed look by a hash, the menu colours by their look,
+// the copy a change check compares.
+bool IsWorkFileName(const UnicodeString& name) {
+  if (IsGuidName(name, u".jpg")) return true;
+  if (name == u"TempPrj.tempxdss" || name == u"PreviewColor.jpg") return true;
+  if (name.size() == 6 + 16 + 4 && StartsText(u"shown-", name) && HexDigits(name, 6, 16) &&
+      SameText(name.substr(22), u".jpg"))
+    return true;
+  if (name.size() > 9 + 4 && name.compare(0, 9, u"MenuColor") == 0 && SameText(name.substr(name.size() - 4), u".jpg")) {
+    for (size_t i = 9; i < name.size() - 4; ++i)
+      if (!HexDigits(name, i, 1) && name[i] != u'_' && name[i] != u'x') return false;
+    return true;
+  }
+  return false;
+}
+
+// A write left half done: "." + the name + "." + a number + ".tmp".
+bool IsLeftoverOfWorkFile(const UnicodeString& name) {
+  if (name.size() < 7 || name[0] != u'.' || !SameText(name.substr(name.size() - 4), u".tmp")) return false;
+  const size_t dot = name.rfind(u'.', name.size() - 5);
+  if (dot == UnicodeString::npos || dot < 2 || dot + 1 == name.size() - 4) return false;
+  for (size_t i = dot + 1; i < name.size() - 4; ++i)
+    if (name[i] < u'0' || name[i] > u'9') return false;
+  return IsWorkFileName(name.substr(1, dot - 1));
+}
+
+bool IsProjectFileName(const UnicodeString& name) {
+  const UnicodeString ext = WideExtractFileExt(name);
+  return SameText(ext, u".kvr") || SameText(ext, u".psa") || SameText(ext, u".xdss");
+}
+
+}  // namespace
+
+bool ClearScratchFolder(const UnicodeString& Folder) {
+  if (Folder.empty()) return false;
+  const UnicodeString folder = WideIncludeTrailingBackslash(NormalizePathDelimiters(Folder));
+  std::vector<UnicodeString> made;
+  TWideSearchRec found;
+  if (WideFindFirst(folder + u"*", faAnyFile, found) == 0) {
+    do {
+      if (found.Name == u"." || found.Name == u"..") continue;
+      if (IsProjectFileName(found.Name)) {
+        // A project lives here: nothing of the folder is the scratch's.
+        WideFindClose(found);
+        LogInfo(u"Kept the folder " + folder + u": it holds the project file " + found.Name);
+        return false;
+      }
+      if (!(found.Attr & faDirectory) && (IsWorkFileName(found.Name) || IsLeftoverOfWorkFile(found.Name)))
+        made.push_back(folder + found.Name);
+    } while (WideFindNext(found) == 0);
+    WideFindClose(found);
+  }
+  for (const UnicodeString& file : made) WideDeleteFile(file);
+  // Gone only when nothing else was in it.
+  return WideRemoveDir(WideExcludeTrailingBackslash(folder)) || !WideDirectoryExists(folder);
+}
+
 void DeleteProjectTempFolder() {
   // Without the project folder the name would be relative to the current folder.
   if (ProjectWorkFolder.empty()) return;
-  WideDeleteFolder(ProjectWorkFolder + u"Temp", 0, true);
+  ClearScratchFolder(ProjectWorkFolder + u"Temp");
 }

@@ -136,6 +136,13 @@ bool HasEnoughDiskSpace(const UnicodeString& Path, Int64 NeededBytes);
 Int64 FreeDiskBytes(const UnicodeString& Path);
 // The rule itself: FreeBytes - NeededBytes > 4096.
 bool HasEnoughFreeBytes(Int64 FreeBytes, Int64 NeededBytes);
-// Deletes ProjectWorkFolder + "Temp" with everything in it, silently; does
-// nothing while ProjectWorkFolder is not set.
+// Deletes from a folder of the scratch folder (its Temp, its turned copies)
+// what the program wrote there for work not saved yet, known by the names
+// it gives such files, and then the folder when nothing else is left in it.
+// Sub-folders and files of other names stay, and a folder holding a project
+// file (.kvr, or an older project's) is left as it is. True when the folder
+// is gone.
+bool ClearScratchFolder(const UnicodeString& Folder);
+// ClearScratchFolder(ProjectWorkFolder + "Temp"), silently; does nothing
+// while ProjectWorkFolder is not set.
 void DeleteProjectTempFolder();

@@ -65,9 +65,10 @@ bool Editable(ITimelineObj* clip) {
 bool IsPhotoKind(Integer kind) { return kind == mtPhoto || kind == mtColor; }
 
 UnicodeString ThumbnailPicture(ITimelineObj* clip) {
-  WideString picture;
-  if (const TComPtr<IThumbnailImage> thumb = As<IThumbnailImage>(clip)) thumb->GetThumbnailFile(&picture);
-  return picture.empty() ? GetMediaFileName(clip) : UnicodeString(picture);
+  // A thumbnail that is gone (its folder emptied) is made again.
+  const UnicodeString picture = As<IThumbnailImage>(clip) ? GetObjectThumbnailPath(clip) : UnicodeString();
+  if (!picture.empty() && WideFileExists(picture)) return picture;
+  return As<IPhoto>(clip) ? GetPhotoImagePath(clip) : GetMediaFileName(clip);
 }
 
 // The clip's thumbnail written to a new file: the views that keep decoded

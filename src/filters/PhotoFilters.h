@@ -23,6 +23,7 @@
 // Pure functions without state; any thread.
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace filters {
 
@@ -178,5 +179,15 @@ void UnrotateFlipPoint(int rotateFlip, double width, double height, double& x, d
 // Takes the red out of the pupils inside the ellipse of the rectangle
 // (buffer pixels, right and bottom excluded); nothing outside it changes.
 void CorrectRedEye(const TPixelBuffer& buffer, int left, int top, int right, int bottom);
+// A red eye marked on a picture: its rectangle as fractions of the
+// picture's width and height, before the picture is turned.
+struct TRedEyePart {
+  double Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+// Corrects the marked eyes on a buffer that shows the picture turned by
+// rotateFlip (0..7) and of that only the part shown (fractions of the
+// turned picture: left, top, right, bottom).
+void CorrectRedEyeParts(const TPixelBuffer& buffer, const std::vector<TRedEyePart>& eyes, int rotateFlip,
+                        double shownLeft = 0, double shownTop = 0, double shownRight = 1, double shownBottom = 1);
 
 }  // namespace filters

@@ -141,4 +141,19 @@ void CorrectRedEye(const TPixelBuffer& b, int left, int top, int right, int bott
   }
 }
 
+void CorrectRedEyeParts(const TPixelBuffer& b, const std::vector<TRedEyePart>& eyes, int rotateFlip,
+                        double shownLeft, double shownTop, double shownRight, double shownBottom) {
+  const double shownW = shownRight - shownLeft, shownH = shownBottom - shownTop;
+  if (!b.Data || shownW <= 0 || shownH <= 0) return;
+  for (const TRedEyePart& eye : eyes) {
+    double x0 = eye.Left, y0 = eye.Top, x1 = eye.Right, y1 = eye.Bottom;
+    RotateFlipPoint(rotateFlip, 1, 1, x0, y0);
+    RotateFlipPoint(rotateFlip, 1, 1, x1, y1);
+    const auto column = [&](double x) { return int(std::lround((x - shownLeft) / shownW * b.Width)); };
+    const auto row = [&](double y) { return int(std::lround((y - shownTop) / shownH * b.Height)); };
+    CorrectRedEye(b, column(std::min(x0, x1)), row(std::min(y0, y1)), column(std::max(x0, x1)),
+                  row(std::max(y0, y1)));
+  }
+}
+
 }  // namespace filters

@@ -218,8 +218,9 @@ public:
   // the slideshow's photos (its own file or its edited picture), the photo
   // as the movie shows it now (GetPhotoImagePath), so that a crop, red-eye
   // or turn made after the cover was chosen reaches the cover as well; any
-  // other file as it is.
-  UnicodeString GetSlideshowCoverPicture(Integer index) const;
+  // other file as it is. A clip's thumbnail as the cover, gone, is made
+  // again (and the cover follows it when it gets another name).
+  UnicodeString GetSlideshowCoverPicture(Integer index);
   // Both -1 when never set.
   void GetSlideshowThumbTime(ITimeline* slideshow, TMediaTime& start, TMediaTime& stop) const;
   void SetSlideshowThumbTime(ITimeline* slideshow, TMediaTime start, TMediaTime stop);

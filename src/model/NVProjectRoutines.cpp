@@ -147,7 +147,7 @@ UnicodeString GetPhotoSourcePath(IUnknown* element) {
 
 bool HasEditsToReplay(const TShownPicture& shown) {
   return shown.Replayed && (shown.RotateFlip != 0 || shown.CropLeft > 0 || shown.CropTop > 0 ||
-                            shown.CropRight < 1 || shown.CropBottom < 1 || shown.Recolored);
+                            shown.CropRight < 1 || shown.CropBottom < 1 || shown.Recolored || shown.RedEyes > 0);
 }
 
 namespace {
@@ -182,6 +182,12 @@ UnicodeString WriteShownPicture(IPhoto* photo, const TShownPicture& shown) {
   for (float part : {shown.CropLeft, shown.CropTop, shown.CropRight, shown.CropBottom})
     key += u"|" + IntToStr(static_cast<Integer>(std::lround(part * 10000)));
   if (shown.Recolored) key += ColorEditsKey(photo);
+  for (Integer i = 0; i < shown.RedEyes; ++i) {
+    Integer eye[6] = {0, 0, 0, 0, 0, 0};
+    photo->GetRedEyeRegion(i, &eye[0], &eye[1], &eye[2], &eye[3], &eye[4], &eye[5]);
+    key += u"|r";
+    for (Integer value : eye) key += u":" + IntToStr(value);
+  }
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(std::hash<std::u16string>()(key)));
   const UnicodeString path = TempFolder + u"shown-" + UTF8ToString(hex) + u".jpg";

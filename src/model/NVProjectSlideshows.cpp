@@ -267,7 +267,7 @@ void TNVProjDoc::SetSlideshowThumbPath(const UnicodeString& path, Integer index)
   if (TComPtr<IMediaMode> cover = GetSlideshow(index).As<IMediaMode>()) cover->SetPath(path);
 }
 
-UnicodeString TNVProjDoc::GetSlideshowCoverPicture(Integer index) const {
+UnicodeString TNVProjDoc::GetSlideshowCoverPicture(Integer index) {
   const UnicodeString cover = GetSlideshowThumbPath(index);
   if (cover.empty()) return cover;
   const UnicodeString wanted = NormalizePathDelimiters(cover);
@@ -278,6 +278,20 @@ UnicodeString TNVProjDoc::GetSlideshowCoverPicture(Integer index) const {
   for (Integer i = 0; i < count; ++i) {
     TComPtr<ITimelineObj> element;
     media->GetItem(i, element.Put());
+    // A clip's cover is its thumbnail: made again when it is gone.
+    if (!WideFileExists(cover))
+      if (TComPtr<IThumbnailImage> thumbnail = element.As<IThumbnailImage>()) {
+        WideString path;
+        thumbnail->GetThumbnailPath(&path);
+        if (!path.empty() && NormalizePathDelimiters(path) == wanted) {
+          const UnicodeString made = GetObjectThumbnailPath(element.Get());
+          if (made.empty() || !WideFileExists(made)) return cover;
+          // Made under another name (the project changed since it was
+          // saved): the cover follows the thumbnail.
+          if (made != UnicodeString(path)) SetSlideshowThumbPath(made, index);
+          return made;
+        }
+      }
     TComPtr<IPhoto> photo = element.As<IPhoto>();
     if (!photo) continue;
     WideString edited;

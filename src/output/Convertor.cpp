@@ -14,6 +14,7 @@
 #include "controls/KXProgressBar.h"
 #include "core/AppMessages.h"
 #include "core/ComMgr.h"
+#include "core/FileContent.h"
 #include "controls/dialogs/GenerateMsgBox.h"
 #include "controls/GlobalHelpers.h"
 #include "core/LogUtils.h"
@@ -182,6 +183,9 @@ UnicodeString WorkingFolder() {
 
 namespace {
 
+// The start of a build folder's name; mkdtemp adds the random part.
+constexpr char16_t kBuildFolderPrefix[] = u"KVRTemp-";
+
 // This run's build folder, once made; the build worker asks for it too.
 std::mutex buildTempLock;
 UnicodeString buildTemp;
@@ -195,6 +199,12 @@ bool IsPrivateFolder(const UnicodeString& folder) {
 
 }  // namespace
 
+bool IsBuildFolder(const UnicodeString& folder) {
+  const UnicodeString path = WideExcludeTrailingBackslash(NormalizePathDelimiters(folder));
+  return WideExtractFileName(path).rfind(kBuildFolderPrefix, 0) == 0 &&
+         WideSameFile(WideExtractFileDir(path), WideExcludeTrailingBackslash(WorkingFolder()));
+}
+
 UnicodeString BuildTempFolder() {
   std::lock_guard<std::mutex> lock(buildTempLock);
   const UnicodeString base = WideIncludeTrailingBackslash(WorkingFolder());
@@ -205,7 +215,7 @@ UnicodeString BuildTempFolder() {
     if (::mkdir(UTF8Encode(WideExcludeTrailingBackslash(buildTemp)).c_str(), 0700) == 0) return buildTemp;
   }
   WideForceDirectories(base);
-  std::string name = UTF8Encode(base) + "KVRTemp-XXXXXX";
+  std::string name = UTF8Encode(base + kBuildFolderPrefix) + "XXXXXX";
   if (!::mkdtemp(name.data())) {
     LogInfo(u"Cannot make the build folder in " + base + u": " + SysErrorMessage(errno));
     buildTemp.clear();

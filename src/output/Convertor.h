@@ -129,6 +129,9 @@ UnicodeString WorkingFolder();
 // first use and again after a build removed it; other users and runs have
 // their own. "" when none can be made.
 UnicodeString BuildTempFolder();
+// The folder is a build folder of the working folder (this run's or an
+// earlier one's): builds delete such folders whole.
+bool IsBuildFolder(const UnicodeString& folder);
 
 // ---- The dialog ------------------------------------------------------------------------------
 class TConvertorForm : public TSkinForm {

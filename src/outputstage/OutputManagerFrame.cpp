@@ -310,11 +310,18 @@ void TOutputManagerFrame::ReadProjectDiscChoices() {
   } readEnd{readingProject_};
   WideString label;
   TOutputEncodeParams stored{};
+  Integer discNorm = 0;
   if (document_) {
-    if (TComPtr<IDVDSetting> dvd = document_->GetDVDSetting()) dvd->GetVolumeLabel(&label);
+    if (TComPtr<IDVDSetting> dvd = document_->GetDVDSetting()) {
+      dvd->GetVolumeLabel(&label);
+      dvd->GetTVStandard(&discNorm);
+    }
     if (TComPtr<IEncodeFormatSetting> format = document_->GetEncodeFormatSetting()) format->ReadParams(&stored);
   }
   edtVolume->SetText(label.empty() ? formVolumeLabel_ : UnicodeString(label));
+  // The disc's own standard; a project that does not keep one had only the
+  // record, which then held the disc's.
+  if (discNorm == onNormNTSC || discNorm == onNormPAL) stored.Norm = discNorm;
   if (stored.Norm == onNormNTSC)
     rbtnNTSC->SetChecked(true);
   else if (stored.Norm == onNormPAL)
@@ -399,6 +406,9 @@ void TOutputManagerFrame::SaveDVDOutputSettings() {
 void TOutputManagerFrame::StoreRecord() {
   if (!document_) return;
   if (TComPtr<IEncodeFormatSetting> format = document_->GetEncodeFormatSetting()) format->WriteParams(&params_);
+  // The disc's standard apart from the record, which a file build refills.
+  if (TComPtr<IDVDSetting> dvd = document_->GetDVDSetting())
+    dvd->SetTVStandard(rbtnPAL->Checked() ? onNormPAL : onNormNTSC);
 }
 
 void TOutputManagerFrame::StoreOutputSettings() {

@@ -446,6 +446,8 @@ private:
   TShownPicture Shown(bool& original) const;
   // Its filters and its colour adjustment, as the colour filters draw it.
   filters::TFilterSettings ReplayedFilters() const;
+  // The red eyes marked, as fractions of the picture the editor opened.
+  std::vector<filters::TRedEyePart> RedEyeParts() const;
 
   struct TRedEye {
     Integer Left, Top, Right, Bottom, Width, Height;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "mediaframe/VideoFrame.h"
@@ -102,18 +103,35 @@ bool CropPicture(TPicture& picture, double left, double top, double right, doubl
   return true;
 }
 
-bool FilterPicture(TPicture& picture, const filters::TFilterSettings& settings) {
+namespace {
+
+// Runs change over the picture's pixels (32-bit ARGB), in place.
+bool ChangePixels(TPicture& picture, const std::function<void(const filters::TPixelBuffer&)>& change) {
   if (picture.Empty()) return false;
-  if (!filters::AnyOn(settings)) return true;
   const Integer w = picture.Width(), h = picture.Height();
   BitmapData data{};
   const GpRect rect{0, 0, w, h};
   if (GdipBitmapLockBits(picture.Bitmap(), &rect, ImageLockModeRead | ImageLockModeWrite, PixelFormat32bppARGB,
                          &data) != Ok)
     return false;
-  const filters::TPixelBuffer pixels{static_cast<std::uint8_t*>(data.Scan0), w, h, data.Stride};
-  filters::ApplyFilters(settings, pixels, filters::WholePicture(pixels));
+  change(filters::TPixelBuffer{static_cast<std::uint8_t*>(data.Scan0), w, h, data.Stride});
   return GdipBitmapUnlockBits(picture.Bitmap(), &data) == Ok;
+}
+
+}  // namespace
+
+bool FilterPicture(TPicture& picture, const filters::TFilterSettings& settings) {
+  if (picture.Empty()) return false;
+  if (!filters::AnyOn(settings)) return true;
+  return ChangePixels(picture, [&](const filters::TPixelBuffer& pixels) {
+    filters::ApplyFilters(settings, pixels, filters::WholePicture(pixels));
+  });
+}
+
+bool CorrectRedEyes(TPicture& picture, const std::vector<filters::TRedEyePart>& eyes) {
+  if (picture.Empty()) return false;
+  if (eyes.empty()) return true;
+  return ChangePixels(picture, [&](const filters::TPixelBuffer& pixels) { filters::CorrectRedEyeParts(pixels, eyes, 0); });
 }
 
 namespace {

@@ -45,6 +45,8 @@ bool CropPicture(TPicture& picture, double left, double top, double right, doubl
 // Draws the switched-on filters over the whole picture (the pixel module's,
 // as the editors, the players and the movie draw them).
 bool FilterPicture(TPicture& picture, const filters::TFilterSettings& settings);
+// Corrects the marked red eyes (fractions of the picture) on the picture.
+bool CorrectRedEyes(TPicture& picture, const std::vector<filters::TRedEyePart>& eyes);
 
 // Decodes the frame of the video file shown at time (from the file's start;
 // the last frame when time is beyond it), scaled to fit maxWidth x maxHeight

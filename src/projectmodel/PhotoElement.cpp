@@ -175,6 +175,7 @@ TShownPicture TPhoto::Shown(bool& original) const {
   shown.RotateFlip = orientation_;
   shown.Replayed = WordTrue;
   shown.Recolored = ToWordBool(filters::AnyOn(ReplayedFilters()));
+  shown.RedEyes = static_cast<Integer>(redEyes_.size());
   // The crop is kept in the pixels of the picture the editor opened (the
   // working picture or the file, before the turn).
   if (cropType_ != 0 && cropRef_[0] > 0 && cropRef_[1] > 0) {
@@ -210,6 +211,11 @@ bool TPhoto::RenderFrame(TMediaTime, Integer width, Integer height, TPicture& pi
   }
   const Integer exifTurn = original ? ExifOrientationToRotateFlip(source_.Info.Orientation) : 0;
   if (!LoadPicture(shown.File, exifTurn, wantW, wantH, picture, error)) return false;
+  // Red eyes are marked on the picture the editor opened, before its crop.
+  if (shown.RedEyes > 0 && !CorrectRedEyes(picture, RedEyeParts())) {
+    error = u"the photo's red eyes cannot be drawn";
+    return false;
+  }
   if (crop && !CropPicture(picture, shown.CropLeft, shown.CropTop, shown.CropRight, shown.CropBottom, 1, 1)) {
     error = u"the photo cannot be cropped";
     return false;
@@ -225,6 +231,15 @@ bool TPhoto::RenderFrame(TMediaTime, Integer width, Integer height, TPicture& pi
     return false;
   }
   return true;
+}
+
+std::vector<filters::TRedEyePart> TPhoto::RedEyeParts() const {
+  std::vector<filters::TRedEyePart> parts;
+  for (const TRedEye& r : redEyes_)
+    if (r.Width > 0 && r.Height > 0)
+      parts.push_back({double(r.Left) / r.Width, double(r.Top) / r.Height, double(r.Right) / r.Width,
+                       double(r.Bottom) / r.Height});
+  return parts;
 }
 
 filters::TFilterSettings TPhoto::ReplayedFilters() const {

@@ -127,6 +127,14 @@ HRESULT TProjectSettings::SetCopies(Integer copies) noexcept {
   return S_OK;
 }
 
+HRESULT TProjectSettings::GetTVStandard(Integer* norm) noexcept { return PutOut(norm, TVStandard); }
+
+HRESULT TProjectSettings::SetTVStandard(Integer norm) noexcept {
+  if (norm < 0 || norm > 2) return E_INVALIDARG;
+  TVStandard = norm;
+  return S_OK;
+}
+
 void TProjectSettings::Save(IXMLNode& node, TSaveContext& context) const {
   IXMLNodePtr paths = node.AddChild(u"paths");
   WriteText(*paths, u"temp", context.StorePath(TempFolder));
@@ -149,6 +157,8 @@ void TProjectSettings::Save(IXMLNode& node, TSaveContext& context) const {
   WriteText(*disc, u"burner", BurnerName);
   WriteBool(*disc, u"folder", MakeFolder);
   WriteInt(*disc, u"copies", Copies);
+  // Written once chosen: a project without it reads as before.
+  if (TVStandard != 0) WriteInt(*disc, u"norm", TVStandard);
 }
 
 void TProjectSettings::Load(IXMLNode& node, TLoadContext& context) {
@@ -179,6 +189,8 @@ void TProjectSettings::Load(IXMLNode& node, TLoadContext& context) {
     BurnerName = ReadText(*disc, u"burner");
     MakeFolder = ReadBool(*disc, u"folder", false);
     Copies = std::clamp(ReadInt32(*disc, u"copies", 1), 1, 99);
+    TVStandard = ReadInt32(*disc, u"norm", 0);
+    if (TVStandard < 0 || TVStandard > 2) TVStandard = 0;
   }
 }
 

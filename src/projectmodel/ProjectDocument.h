@@ -47,6 +47,8 @@ public:
   HRESULT SetMakeFolder(WordBool on) noexcept override;
   HRESULT GetCopies(Integer* copies) noexcept override;
   HRESULT SetCopies(Integer copies) noexcept override;
+  HRESULT GetTVStandard(Integer* norm) noexcept override;
+  HRESULT SetTVStandard(Integer norm) noexcept override;
 
   void Save(IXMLNode& node, TSaveContext& context) const;
   void Load(IXMLNode& node, TLoadContext& context);
@@ -65,6 +67,7 @@ public:
   UnicodeString BurnerName;
   bool MakeFolder = false;
   Integer Copies = 1;
+  Integer TVStandard = 0;  // 0 none chosen, 1 PAL, 2 NTSC
 };
 
 class TTimelineMgr : public TComObject<TTimelineMgr, ITimelineMgr> {

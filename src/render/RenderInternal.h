@@ -204,5 +204,10 @@ bool ReadOverlay(ITimelineObj* e, TPlanOverlay& o, UnicodeString& error);
 TSurfacePtr CroppedCopy(cairo_surface_t* s, const TRectF& crop);
 // Runs the filters, in order, over an ARGB32 image surface the caller owns.
 void ApplyVideoFilters(cairo_surface_t* s, const filters::TFilterSettings& settings);
+// Corrects the red eyes (fractions of the picture before its turn) on an
+// ARGB32 surface the caller owns, which shows the picture turned by
+// rotateFlip and of that the part shown (fractions of the turned picture).
+void CorrectRedEyes(cairo_surface_t* s, const std::vector<filters::TRedEyePart>& eyes, Integer rotateFlip,
+                    const TRectF& shown);
 
 }  // namespace render

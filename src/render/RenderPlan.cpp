@@ -204,7 +204,15 @@ bool ReadPhotoPicture(ITimelineObj* e, IPhoto* photo, TPlanPicture& p, UnicodeSt
   p.HasCrop = crop.Right > crop.Left && crop.Bottom > crop.Top &&
               (crop.Left > 0 || crop.Top > 0 || crop.Right < 1 || crop.Bottom < 1);
   if (p.HasCrop) p.Crop = crop;
-  if (shown.Replayed) ReadPhotoFilters(e, photo, p);
+  if (shown.Replayed) {
+    ReadPhotoFilters(e, photo, p);
+    for (Integer i = 0; i < shown.RedEyes; ++i) {
+      Integer left = 0, top = 0, right = 0, bottom = 0, width = 0, height = 0;
+      if (SUCCEEDED(photo->GetRedEyeRegion(i, &left, &top, &right, &bottom, &width, &height)) && width > 0 &&
+          height > 0)
+        p.RedEyes.push_back({double(left) / width, double(top) / height, double(right) / width, double(bottom) / height});
+    }
+  }
   return true;
 }
 

@@ -105,9 +105,11 @@ TDecoded ShownPicture(TPictureCache& cache, const TPlanPicture& p, double needW,
   const TRectF crop = p.HasCrop ? TurnedCrop(p.Crop, p.RotateFlip) : TRectF();
   TDecoded pic = DecodedPicture(cache, p, needW, needH);
   const bool filtered = filters::AnyOn(p.Filters);
-  if (!pic.Surface || !(p.HasCrop || filtered)) return pic;
+  if (!pic.Surface || !(p.HasCrop || filtered || !p.RedEyes.empty())) return pic;
   TSurfacePtr shown = CroppedCopy(pic.Surface.get(), crop);
   if (!shown) return {nullptr, u"Out of memory for the picture " + p.Path, 0};
+  // The red eyes first, as the photo editor draws them under its filters.
+  if (!p.RedEyes.empty()) CorrectRedEyes(shown.get(), p.RedEyes, p.RotateFlip, crop);
   if (filtered) ApplyVideoFilters(shown.get(), p.Filters);
   return {std::move(shown), UnicodeString(), 0};
 }

@@ -111,6 +111,9 @@ struct TPlanPicture {
   // The filters (pixel module) of a video, or of a photo whose edits are replayed.
   filters::TFilterSettings Filters = filters::DefaultFilterSettings();
   Integer RotateFlip = 0;     // the turn and flip (after the crop)
+  // A photo's red eyes to correct (fractions of the picture before the
+  // crop and turn), for a picture that does not carry them.
+  std::vector<filters::TRedEyePart> RedEyes;
   // A scene shown as the element (other media): drawn over the frame,
   // stretched over Start .. Stop, its motion panning and zooming it.
   std::shared_ptr<const TScene> Scene;

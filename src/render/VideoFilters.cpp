@@ -38,4 +38,15 @@ void ApplyVideoFilters(cairo_surface_t* s, const filters::TFilterSettings& setti
   cairo_surface_mark_dirty(s);
 }
 
+void CorrectRedEyes(cairo_surface_t* s, const std::vector<filters::TRedEyePart>& eyes, Integer rotateFlip,
+                    const TRectF& shown) {
+  if (eyes.empty()) return;
+  cairo_surface_flush(s);
+  const filters::TPixelBuffer px{cairo_image_surface_get_data(s), cairo_image_surface_get_width(s),
+                                 cairo_image_surface_get_height(s), cairo_image_surface_get_stride(s)};
+  if (!px.Data) return;
+  filters::CorrectRedEyeParts(px, eyes, int(rotateFlip), shown.Left, shown.Top, shown.Right, shown.Bottom);
+  cairo_surface_mark_dirty(s);
+}
+
 }  // namespace render

@@ -788,19 +788,22 @@ TEST_F(MainFormTest, BackupsNeverReplaceTheOpenProjectNorDoubleTheirMedia) {
   EXPECT_EQ(doc->GetProjectFileName(), own);
 }
 
-// A plain start empties the untitled project's scratch: its Temp folder and
-// its turned copies; a project saved in that folder keeps its turned copies.
+// A plain start empties the untitled project's scratch: what the program
+// made in its Temp folder and its turned copies; a project saved in that
+// folder keeps its turned copies.
 TEST_F(MainFormTest, APlainStartEmptiesTheUntitledScratch) {
   for (bool savedThere : {false, true}) {
     SCOPED_TRACE(savedThere);
     delete form;
     form = nullptr;
-    testsupport::WriteBytes(ProjectWorkFolder + u"Temp/left.tmp", "x");
-    testsupport::WriteBytes(ProjectWorkFolder + u"Rotated/turned.jpg", "x");
+    const UnicodeString left = ProjectWorkFolder + u"Temp/" + NewGuidName(u".jpg");
+    const UnicodeString turned = ProjectWorkFolder + u"Rotated/" + NewGuidName(u".jpg");
+    testsupport::WriteBytes(left, "x");
+    testsupport::WriteBytes(turned, "x");
     if (savedThere) testsupport::WriteBytes(ProjectWorkFolder + u"Mine.kvr", "a saved project");
     Open();
-    EXPECT_FALSE(WideFileExists(ProjectWorkFolder + u"Temp/left.tmp"));
-    EXPECT_EQ(WideFileExists(ProjectWorkFolder + u"Rotated/turned.jpg"), savedThere);
+    EXPECT_FALSE(WideFileExists(left));
+    EXPECT_EQ(WideFileExists(turned), savedThere);
   }
 }
 

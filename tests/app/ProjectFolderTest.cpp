@@ -16,11 +16,15 @@
 #include "app/ClipEditorLink.h"
 #include "app/MainForm.h"
 #include "app/ProgramMain.h"
+#include "app/SaveProjectForm.h"
 #include "app/SmallDialogs.h"
 #include "app/StagePages.h"
 #include "controls/lists/KXPhotoView.h"
 #include "controls/KXRadioButton.h"
 #include "controls/KXSkinButton.h"
+#include "controls/dialogs/GenerateMsgBox.h"
+#include "core/FileContent.h"
+#include "core/MultiLang.h"
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
 #include "editors/ClipEditorDialog.h"
@@ -32,7 +36,10 @@
 #include "model/ProjectFrontHooks.h"
 #include "organize/Organize.h"
 #include "organize/OrganizeMediaOps.h"
+#include "organize/SlideThumb.h"
+#include "output/Convertor.h"
 #include "outputstage/OutputManagerFrame.h"
+#include "platform/rtl/CacheEntries.h"
 #include "platform/vcl/Forms.h"
 #include "projectmodel/ModelTestSupport.h"
 
@@ -131,6 +138,63 @@ public:
 private:
   HWND window_ = nullptr;
   TNotifyEvent before_;
+};
+
+// What the user does in the save-project dialog, inside its modal loop:
+// each place in turn is typed (folder, name) and OK pressed; once all were
+// tried, Cancel. A message box the dialog shows is read and closed with
+// its OK button. Each step runs when the window in front changes.
+class TSaveDialogScript {
+public:
+  static constexpr UINT kAct = WM_APP + 140;
+  TSaveDialogScript() {
+    window_ = AllocateHWnd([this](TMessage& m) {
+      if (m.Msg != kAct) return;
+      TSaveProjectForm* dialog = nullptr;
+      for (int i = 0; i < Screen->CustomFormCount(); ++i) {
+        if (auto* box = dynamic_cast<TGenerateMsgboxForm*>(Screen->CustomForms(i))) {
+          if (!box->Visible()) return;  // still being made
+          told.push_back(box->edt1->Caption());
+          box->btnOk2->Click();
+          return;
+        }
+        if (auto* d = dynamic_cast<TSaveProjectForm*>(Screen->CustomForms(i))) dialog = d;
+      }
+      if (!dialog || !dialog->Visible() || dialog->ModalResult() != mrNone) return;
+      if (next_ == places.size()) {
+        dialog->btnCancel->Click();
+        return;
+      }
+      dialog->bePath->SetText(places[next_].first);
+      dialog->edtProjName->SetText(places[next_].second);
+      ++next_;
+      dialog->btnOK->Click();
+    });
+    const auto act = [this] { PostMessage(window_, kAct, 0, 0); };
+    beginBefore_ = Application->OnModalBegin;
+    Application->OnModalBegin = [this, act](TObject* sender) {
+      if (beginBefore_) beginBefore_(sender);
+      act();
+    };
+    frontBefore_ = Screen->OnActiveFormChange;
+    Screen->OnActiveFormChange = [this, act](TObject* sender) {
+      if (frontBefore_) frontBefore_(sender);
+      act();
+    };
+  }
+  ~TSaveDialogScript() {
+    Application->OnModalBegin = beginBefore_;
+    Screen->OnActiveFormChange = frontBefore_;
+    DeallocateHWnd(window_);
+  }
+  std::vector<std::pair<UnicodeString, UnicodeString>> places;
+  // The texts of the boxes the dialog showed.
+  std::vector<UnicodeString> told;
+
+private:
+  size_t next_ = 0;
+  HWND window_ = nullptr;
+  TNotifyEvent beginBefore_, frontBefore_;
 };
 
 // One edit of the user's, on the media item it names.
@@ -340,6 +404,119 @@ TEST_F(ProjectFolderTest, WhatTheUserDeclinesNeverReachesTheFolderAndWhatIsSaved
   EXPECT_FALSE(Quit(mrNo));
 }
 
+// An untitled project saved with the real dialog into a place the program
+// empties by itself (the scratch folder, its Temp and turned copies, also
+// through a link, a build folder of the working folder, a disc folder's
+// VIDEO_TS, the caches): each is refused with the folder it lies in and
+// nothing is made there; the dialog stays until a place of the user's is
+// chosen, and the project is saved there.
+TEST_F(ProjectFolderTest, TheSaveDialogKeepsProjectsOutOfFoldersTheProgramEmpties) {
+  InstallSaveProjectDialog();
+  Start(u"");
+  Organize()->AddFiles({Quarters("a.png")}, false);
+  fs::create_directory_symlink(N(ProjectWorkFolder) + "Temp", folder.Sub("LinkToTemp"));
+  const UnicodeString scratch = WideExcludeTrailingBackslash(ProjectWorkFolder);
+  const UnicodeString build = WideIncludeTrailingBackslash(WorkingFolder()) + u"KVRTemp-q7Zt0w";
+  const UnicodeString disc = folder.WSub("Output/Trip_DVD/VIDEO_TS");
+  struct Place {
+    UnicodeString folder, name, emptied;
+  };
+  const std::vector<Place> refused = {
+      {ProjectSaveFolder + u"Project/", u"Temp", scratch},
+      {ProjectWorkFolder + u"Temp/", u"Trip", scratch},
+      {ProjectWorkFolder + u"Rotated/Deeper/", u"Trip", scratch},
+      {ProjectWorkFolder, u"Mine", scratch},
+      {folder.WSub("LinkToTemp") + u"/", u"Trip", scratch},
+      {build + u"/", u"Trip", build},
+      {disc + u"/", u"Trip", disc},
+      {cacheentry::ProgramCacheFolder() + u"/", u"Trip", WideCanonicalPath(cacheentry::ProgramCacheFolder())},
+  };
+  TSaveDialogScript dialog;
+  for (const Place& place : refused) dialog.places.push_back({place.folder, place.name});
+  dialog.places.push_back({folder.WSub("Projects") + u"/", u"Trip"});
+  form->miSaveClick(form);
+
+  ASSERT_EQ(dialog.told.size(), refused.size());
+  for (size_t i = 0; i < refused.size(); ++i) {
+    SCOPED_TRACE(N(refused[i].folder + refused[i].name));
+    EXPECT_EQ(N(dialog.told[i]), N(Format(GetLangString(u"INF_EmptiedProjectPlace"),
+                                          {WideCanonicalPath(refused[i].emptied)})));
+  }
+  EXPECT_TRUE(WideFileExists(folder.WSub("Projects/Trip/Trip.kvr")));
+  for (const auto& entry : fs::recursive_directory_iterator(N(ProjectWorkFolder)))
+    EXPECT_NE(entry.path().extension(), ".kvr") << entry.path();
+  for (const UnicodeString& made : {ProjectWorkFolder + u"Rotated/Deeper", build, disc})
+    EXPECT_FALSE(WideDirectoryExists(made)) << N(made);
+  EXPECT_FALSE(Quit(mrNo));
+}
+
+// A project an earlier program saved inside the scratch folder's Temp (as
+// "Temp" in the scratch folder), then another saved elsewhere, and the
+// program started plainly: the cleaning at start and at exit keeps that
+// project, every byte of it, and it opens whole. In a Temp without a
+// project, the cleaning removes the files the program made for the
+// untitled project, and keeps a file and a folder of the user's.
+TEST_F(ProjectFolderTest, TheStartUpCleaningKeepsWhatTheProgramDidNotMake) {
+  SetShowSaveProjectProc([](Integer, const UnicodeString&, UnicodeString& path) {
+    path = ProjectWorkFolder + u"Temp/Temp";
+    return true;
+  });
+  Start(u"");
+  TOrganizeFrame* organize = Organize();
+  organize->AddFiles({Quarters("a.png"), Quarters("b.png")}, false);
+  Select(organize, 0);
+  organize->btnRotateClockwise->Click();
+  form->miSaveClick(form);
+  const UnicodeString kept = ProjectWorkFolder + u"Temp/Temp.kvr";
+  ASSERT_TRUE(WideFileExists(kept));
+  EXPECT_FALSE(Quit(mrNo));
+  // The project's own: its file and its folders (the scratch files of the
+  // sessions since lie beside them, as that folder is still the scratch's).
+  const auto projectFiles = [] {
+    auto files = FolderBytes(N(ProjectWorkFolder) + "Temp");
+    std::erase_if(files, [](const auto& f) { return f.first.find('/') == std::string::npos && f.first != "Temp.kvr"; });
+    return files;
+  };
+  const auto saved = projectFiles();
+  ASSERT_GT(saved.size(), 2u) << "the file, its thumbnails and turned copy";
+  SetShowSaveProjectProc([this](Integer, const UnicodeString&, UnicodeString& path) {
+    path = folder.WSub("Projects/Trip/Trip");
+    return true;
+  });
+  Start(u"");
+  Organize()->AddFiles({Quarters("c.png")}, false);
+  form->miSaveClick(form);
+  EXPECT_FALSE(Quit(mrNo));
+
+  Start(u"");
+  EXPECT_FALSE(Quit(mrNo));
+  Start(u"");
+  EXPECT_EQ(Differences(saved, projectFiles()), "");
+  EXPECT_FALSE(Quit(mrNo));
+  Start(kept);
+  EXPECT_EQ(form->ProjectDoc()->GetMissingFileCount(), 0);
+  EXPECT_EQ(CurrentMediaCount(*form->ProjectDoc()), 2);
+  EXPECT_FALSE(Quit(mrNo));
+
+  fs::remove_all(N(ProjectWorkFolder) + "Temp");
+  Start(u"");
+  organize = Organize();
+  organize->AddFiles({Quarters("d.png"), Clip("e.mp4", 2)}, false);
+  Select(organize, 0);
+  EditInDialog(organize, *script, [](TVideoTrackClipEditorForm* d) { Filter(d, filters::TFilterId::Monochrome); });
+  const fs::path temp = N(ProjectWorkFolder) + "Temp";
+  ASSERT_GT(FolderBytes(temp).size(), 2u) << "thumbnails and the edited picture";
+  testsupport::WriteBytes((temp / "notes.txt").string(), "the user's");
+  fs::create_directories(temp / "Mine");
+  testsupport::WriteBytes((temp / "Mine" / "{6F9619FF-8B86-D011-B42D-00C04FC964FF}.jpg").string(), "the user's");
+  EXPECT_TRUE(Quit(mrNo));
+  Start(u"");
+  EXPECT_EQ(Differences(FolderBytes(temp), {{"notes.txt", "the user's"},
+                                           {"Mine/{6F9619FF-8B86-D011-B42D-00C04FC964FF}.jpg", "the user's"}}),
+            "");
+  EXPECT_FALSE(Quit(mrNo));
+}
+
 // A project saved while any stage is shown (the create stage included,
 // whose settings reach the project on leaving it) reopens unchanged:
 // visiting every stage and leaving each without a change asks nothing at
@@ -528,6 +705,40 @@ TEST_F(ProjectFolderTest, AnEmptiedTempFolderLosesNoFilter) {
   EXPECT_EQ(Look(strip(0)), "grey");
   EXPECT_EQ(Look(form->ProjectDoc()->GetSlideshowCoverPicture(0)), "grey");
   EXPECT_FALSE(Quit(mrNo));
+}
+
+// A slideshow whose first item is a clip (its cover is the clip's
+// thumbnail) saved, and the project's Temp folder emptied (every thumbnail
+// gone): reopened, in this session and the next, the slideshow's cover
+// shows a picture again, the strip of Edit Video and Edit Photo has a
+// picture for every item, and nothing is asked at exit.
+TEST_F(ProjectFolderTest, AnEmptiedTempFolderLeavesNoCoverOrStripItemBlank) {
+  Start(u"");
+  TOrganizeFrame* organize = Organize();
+  organize->AddFiles({Clip("a.mp4", 2), Quarters("b.png")}, false);
+  form->miSaveClick(form);
+  const UnicodeString file = folder.WSub("Projects/Trip/Trip.kvr");
+  EXPECT_FALSE(Quit(mrNo));
+  for (const auto& entry : fs::directory_iterator(folder.Sub("Projects/Trip/Temp"))) fs::remove_all(entry.path());
+
+  for (int session = 0; session < 2; ++session) {
+    SCOPED_TRACE(session);
+    Start(file);
+    organize = Organize();
+    ASSERT_GT(organize->stSlideshowView->Count(), 0);
+    EXPECT_TRUE(organize->stSlideshowView->Slide(0)->HasPicture()) << "the cover";
+    std::vector<std::string> blank;
+    for (int item : {0, 1}) {
+      Select(organize, item);
+      EditInDialog(organize, *script, [&blank](TVideoTrackClipEditorForm* d) {
+        TKXPhotoList* items = d->pvThumbnail->Items();
+        for (int i = 0; i < items->Count(); ++i)
+          if (!WideFileExists(items->GetItem(i)->FileName)) blank.push_back(N(items->GetItem(i)->FileName));
+      });
+    }
+    EXPECT_TRUE(blank.empty()) << blank.front();
+    EXPECT_FALSE(Quit(mrNo)) << "nothing to save";
+  }
 }
 
 // The project saved as itself through a link to its folder: its file keeps

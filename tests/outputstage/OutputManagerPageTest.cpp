@@ -193,6 +193,63 @@ TEST_F(CreatePageTest, TheVolumeLabelAndTheTVStandardComeBackWithTheProject) {
   }
 }
 
+// The disc's TV standard and volume label outlive a movie file made from
+// the same project: chosen on the DVD page (NTSC where the locale gives
+// PAL) and saved, then an MP4 made (its Start saves the project again, the
+// record now the movie's), the program started again on the project: the
+// DVD page shows them as chosen, and the next disc is made in NTSC.
+TEST_F(CreatePageTest, TheDiscsChoicesOutliveAMovieFileMadeFromTheProject) {
+  testsupport::TEnvGuard all("LC_ALL", std::nullopt), messages("LC_MESSAGES", std::nullopt), lang("LANG", "de_DE.UTF-8");
+  std::filesystem::create_directories(folder.Sub("work"));
+  TBuildRunHooks hooks(folder.WSub(u"work"));
+  const UnicodeString file = folder.WSub("Trip/Trip.kvr");
+  SetShowSaveProjectProc([this](Integer, const UnicodeString&, UnicodeString& path) {
+    path = folder.WSub("Trip/Trip");
+    return true;
+  });
+  main = CreateSkinned<TKVRMainForm>(nullptr);
+  Pump();
+  TComPtr<IPhoto> photo;
+  ASSERT_TRUE(CreatePhotoMedia(photo, Photo("p0.png")));
+  main->ProjectDoc()->GetMainTrack(0, 0)->Add(photo.As<ITimelineObj>().Get());
+  main->ProjectDoc()->RelayoutMainTrack(0);
+  main->DoNavClick(main->btnCreator);
+  Pump();
+  ASSERT_NE(stage, nullptr);
+  ASSERT_TRUE(stage->rbtnPAL->Checked()) << "the locale's standard first";
+  stage->rbtnNTSC->Click();
+  stage->edtVolume->SetText(u"SEASIDE");
+  main->miSaveClick(main);
+  ASSERT_TRUE(WideFileExists(file));
+
+  const std::string out = folder.Sub("movies");
+  std::filesystem::create_directories(out);
+  ChooseProfile(u".mp4", UTF8ToString(out));
+  stage->VideoFrame()->btnStart->Click();
+  Pump();
+  size_t movies = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(out)) movies += entry.path().extension() == ".mp4";
+  ASSERT_EQ(movies, 1u) << (hooks.prompts.empty() ? "" : hooks.prompts.back());
+  TOutputEncodeParams stored{};
+  main->ProjectDoc()->GetEncodeFormatSetting()->ReadParams(&stored);
+  EXPECT_NE(stored.Norm, 2) << "the record is the movie's";
+  Quit();
+
+  SetStartupProjectPath(file);
+  main = CreateSkinned<TKVRMainForm>(nullptr);
+  Pump();
+  main->DoNavClick(main->btnCreator);
+  Pump();
+  ASSERT_NE(stage, nullptr);
+  EXPECT_TRUE(stage->rbtnNTSC->Checked());
+  EXPECT_FALSE(stage->rbtnPAL->Checked());
+  EXPECT_EQ(N(stage->edtVolume->Text()), "SEASIDE");
+  stage->FillRecord();
+  EXPECT_EQ(stage->Params().Norm, 2);
+  EXPECT_EQ(stage->Params().Height, 480);
+  Quit();
+}
+
 // After the options dialog closes with OK, the project's stored Aspect and
 // ResizeMode come into the stage's record.
 TEST_F(CreatePageTest, TheOptionsDialogsChoicesReachTheStagesRecord) {

@@ -158,9 +158,10 @@ TEST_F(SlideshowRenderTest, EditedPhotoIsShownAsItIs) {
 
 // A photo whose edited picture is gone (its copy deleted, its folder
 // emptied) is drawn from its own file with its edits replayed: the kept part
-// cut first, then turned, then its filters and colour adjustment. The
-// renderer (players, movie) and the model's own pictures (thumbnails,
-// covers, menu thumbnails) agree on the cut and the turn.
+// cut first, then turned, then its filters and colour adjustment, its red
+// eyes corrected. The renderer (players, movie) and the model's own
+// pictures (thumbnails, covers, menu thumbnails) agree on the cut, the turn
+// and the red eyes.
 TEST_F(SlideshowRenderTest, APhotoWithoutItsEditedPictureIsDrawnWithItsEditsReplayed) {
   // Red, blue over green, white; the left half kept (red over green), then
   // a quarter turn right: green on the left, red on the right, 240 x 160.
@@ -209,6 +210,22 @@ TEST_F(SlideshowRenderTest, APhotoWithoutItsEditedPictureIsDrawnWithItsEditsRepl
     EXPECT_TRUE(Near(f.Pixel(240, 120), c.Right, 40)) << std::hex << f.Pixel(240, 120);
     EXPECT_TRUE(Near(f.Pixel(160, 5), kBlack)) << std::hex << f.Pixel(160, 5);
   }
+
+  // A red eye marked in the red part (40..80 of the picture, before the cut
+  // and the turn): its middle lands at (180, 60) of the turned picture,
+  // (240, 93) of the frame; the red beside it, at (180, 140) and (240, 200),
+  // stays. The thumbnail and the movie both correct it.
+  list->Enable(inverse, WordFalse);
+  edits->SetColorAdjust(50, 50, 50, 50);
+  ASSERT_EQ(edits->SetRedEyeRegion(0, 40, 40, 80, 80, 320, 240), S_OK);
+  const UnicodeString eyeThumb = dir / u"eye.png";
+  ASSERT_EQ(photo.As<IThumbnailImage>()->WriteThumbnail(eyeThumb, 240, 160, 0, rmStretch), S_OK);
+  const TFrame e = LoadFrame(eyeThumb);
+  EXPECT_TRUE(Near(e.Pixel(180, 60), kBlack, 40)) << std::hex << e.Pixel(180, 60);
+  EXPECT_TRUE(Near(e.Pixel(180, 140), kRed, 40)) << std::hex << e.Pixel(180, 140);
+  const TFrame f = Frame(Plan(), Sec(1));
+  EXPECT_TRUE(Near(f.Pixel(240, 93), kBlack, 40)) << std::hex << f.Pixel(240, 93);
+  EXPECT_TRUE(Near(f.Pixel(240, 200), kRed, 40)) << std::hex << f.Pixel(240, 200);
 }
 
 TEST_F(SlideshowRenderTest, BlankSlidesShowTheirColourOrGradient) {

@@ -8,7 +8,7 @@
 
 #include "companions/DeviceImport/DiscTitles.h"
 #include "companions/DeviceImport/Drives.h"
-#include "platform/rtl/KnownFolders.h"
+#include "platform/rtl/CacheEntries.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 
@@ -111,7 +111,7 @@ public:
       if (!title) return E_INVALIDARG;
       const std::string key = DiscKey(folder);
       if (key.empty()) return E_FAIL;
-      const std::string cache = UTF8Encode(GetKnownFolder(kfCache)) + "/lumivo/DeviceImport/" + key;
+      const std::string cache = UTF8Encode(cacheentry::ProgramCacheFolder()) + "/DeviceImport/" + key;
       const std::string preview = cache + "/" + std::filesystem::path(UTF8Encode(Path)).filename().string();
       std::error_code error;
       if (!std::filesystem::exists(preview, error)) {

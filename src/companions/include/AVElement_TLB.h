@@ -112,6 +112,9 @@ struct TShownPicture {
   // are drawn on the picture cropped and turned (IVideoFilters and
   // IPhoto::GetColorAdjust say which).
   WordBool Recolored = WordFalse;
+  // Replayed: the red eyes marked on the photo (IPhoto::GetRedEyeRegion
+  // 0 .. RedEyes - 1) are corrected on File first, before the crop.
+  Integer RedEyes = 0;
 };
 
 class IPhoto : public IFlashPhotoChange {

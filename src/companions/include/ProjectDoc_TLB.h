@@ -196,6 +196,11 @@ public:
   virtual HRESULT SetMakeFolder(WordBool on) noexcept = 0;
   virtual HRESULT GetCopies(Integer* copies) noexcept = 0;
   virtual HRESULT SetCopies(Integer copies) noexcept = 0;
+  // The TV standard the disc is made in (1 PAL, 2 NTSC), kept apart from
+  // the output settings record, which the last build of any kind fills;
+  // 0 when none was chosen (a project from before it was kept here).
+  virtual HRESULT GetTVStandard(Integer* norm) noexcept = 0;
+  virtual HRESULT SetTVStandard(Integer norm) noexcept = 0;
 
 protected:
   ~IDVDSetting() = default;

@@ -45,6 +45,8 @@ void MakeFolders(const std::string& folder) {
 
 }  // namespace
 
+UnicodeString ProgramCacheFolder() { return GetKnownFolder(kfCache) + u"/lumivo"; }
+
 void TCacheFolder::Set(const UnicodeString& folder) {
   std::lock_guard lock(mutex_);
   folder_ = folder;
@@ -54,7 +56,7 @@ void TCacheFolder::Set(const UnicodeString& folder) {
 UnicodeString TCacheFolder::Get() {
   std::lock_guard lock(mutex_);
   if (!set_) {
-    folder_ = GetKnownFolder(kfCache) + u"/lumivo/" + name_;
+    folder_ = ProgramCacheFolder() + u"/" + name_;
     set_ = true;
   }
   return folder_;

@@ -18,6 +18,9 @@
 
 namespace cacheentry {
 
+// The user's cache folder + "/lumivo": the caches' own folders lie below it.
+UnicodeString ProgramCacheFolder();
+
 // Where a cache keeps its entries: set by the program (empty: no cache),
 // else the user's cache folder + "/lumivo/" + the cache's own name.
 class TCacheFolder {
