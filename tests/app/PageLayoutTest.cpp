@@ -281,3 +281,62 @@ TEST_F(PageLayoutTest, PagesStayWhereTheyBelongWhateverTheWindowWentThrough) {
     }
   }
 }
+
+// The window manager maximises the window from its own menu and takes it back
+// (moving it before or after it says so): the caption's buttons show the
+// state the window is in, restore brings the normal place back, maximise and
+// restore go on working both ways, and the manager hears of every change the
+// program makes, so it never holds the window at the screen's size.
+TEST_F(PageLayoutTest, TheCaptionFollowsTheWindowManagersMaximiseAndRestore) {
+  const RECT screen{0, 0, 1366, 768};
+  for (bool stateFirst : {false, true}) {
+    SCOPED_TRACE(stateFirst ? "state reported before the move" : "moved before the state is reported");
+    StartFromTheStartWindow();
+    Enter(TKVRMainForm::stOrganize);
+    HWND h = form->Handle();
+    auto managerSays = [&] { return Headless()->Find(h)->maximized; };
+    EXPECT_TRUE(managerSays()) << "the manager knows the window starts maximised";
+    Restore();
+    MoveTo(75, 8);
+    RECT normal{};
+    GetWindowRect(h, &normal);
+    EXPECT_FALSE(managerSays());
+
+    Headless()->ManagerMaximize(h, true, screen, stateFirst);
+    Settle();
+    EXPECT_TRUE(IsZoomed(h));
+    EXPECT_TRUE(form->btnRestore->Visible());
+    EXPECT_FALSE(form->btnMax->Visible());
+    ExpectLaidOut(TKVRMainForm::stOrganize, "maximised by the manager");
+
+    Restore();
+    RECT now{};
+    GetWindowRect(h, &now);
+    EXPECT_EQ(TRect(now), TRect(normal)) << "the restore button brings the place from before";
+    EXPECT_FALSE(managerSays()) << "the manager lets the window go";
+    EXPECT_TRUE(form->btnMax->Visible());
+    ExpectLaidOut(TKVRMainForm::stOrganize, "restored by the program");
+
+    Maximise();
+    EXPECT_TRUE(managerSays());
+    Headless()->ManagerMaximize(h, false, normal, stateFirst);
+    Settle();
+    EXPECT_EQ(form->WindowState(), wsNormal) << "the manager's restore is not undone";
+    EXPECT_TRUE(form->btnMax->Visible());
+    EXPECT_FALSE(form->btnRestore->Visible());
+    GetWindowRect(h, &now);
+    EXPECT_EQ(TRect(now), TRect(normal));
+    ExpectLaidOut(TKVRMainForm::stOrganize, "restored by the manager");
+
+    // A double click on the caption after the manager's maximise restores.
+    Headless()->ManagerMaximize(h, true, screen, stateFirst);
+    Settle();
+    SendMessage(h, WM_NCLBUTTONDBLCLK, HTCAPTION, 0);
+    Settle();
+    EXPECT_EQ(form->WindowState(), wsNormal);
+    EXPECT_FALSE(managerSays());
+    Maximise();
+    EXPECT_TRUE(IsZoomed(h));
+    Quit();
+  }
+}
