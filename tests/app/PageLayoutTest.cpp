@@ -15,8 +15,10 @@
 #include "app/ProgramMain.h"
 #include "app/StagePages.h"
 #include "app/StartWindow.h"
+#include "controls/KXPanel.h"
 #include "controls/KXSkinButton.h"
 #include "organize/Organize.h"
+#include "organize/SlideshowSortView.h"
 #include "output/Convertor.h"
 #include "outputstage/OutputManagerFrame.h"
 #include "platform/display/HeadlessDisplay.h"
@@ -109,6 +111,13 @@ protected:
     return true;
   }
   void Restore() { EXPECT_TRUE(Press(form->btnRestore)) << "the caption offers restore"; }
+  // The organize page's Expand: the sort view takes the media strip's place.
+  void Expand() {
+    if (form->GetCurrentPage() != TKVRMainForm::stOrganize) return;
+    auto* organize = dynamic_cast<TOrganizeFrame*>(Page(TKVRMainForm::stOrganize));
+    ASSERT_NE(organize, nullptr);
+    EXPECT_TRUE(Press(organize->btnExpand));
+  }
   void Maximise() { EXPECT_TRUE(Press(form->btnMax)) << "the caption offers maximise"; }
   // A build runs: its dialog exists (not shown, so no build starts) and the
   // main window is disabled, as the dialog's modal loop leaves it.
@@ -181,6 +190,18 @@ protected:
                   c->Top() + c->Height() <= page->ClientHeight())
           << N(c->Name()) << " at " << Distances(c) << " on page " << stage;
     }
+    // The sort view, when shown, covers the media strip and the preview:
+    // from beside the slideshow list to the page's right margin, as high as
+    // the list.
+    auto* organize = dynamic_cast<TOrganizeFrame*>(page);
+    if (organize && organize->SortView() && organize->SortView()->Visible()) {
+      const TRect list = organize->pnlSlideshowView->BoundsRect();
+      const TRect sort = organize->SortView()->BoundsRect();
+      EXPECT_EQ(sort.Right, page->ClientWidth() - 8) << "the sort view's right edge";
+      EXPECT_EQ(sort.Left, organize->pnlMediaShow->Left());
+      EXPECT_EQ(sort.Top, list.Top);
+      EXPECT_EQ(sort.Bottom, list.Bottom);
+    }
     for (const TDesigned& d : Designed(stage)) {
       auto* c = dynamic_cast<TControl*>(page->FindComponent(U(d.name)));
       ASSERT_NE(c, nullptr) << d.name;
@@ -215,6 +236,18 @@ struct TOrder {
 TEST_F(PageLayoutTest, PagesStayWhereTheyBelongWhateverTheWindowWentThrough) {
   const std::vector<TOrder> orders = {
       {"restore", [this] { Restore(); }},
+      {"expand, restore",
+       [this] {
+         Expand();
+         Restore();
+       }},
+      {"restore, expand, maximise, restore",
+       [this] {
+         Restore();
+         Expand();
+         Maximise();
+         Restore();
+       }},
       {"restore, maximise, restore",
        [this] {
          Restore();
