@@ -820,6 +820,7 @@ private:
   Integer helpContext_ = 0;
   bool mouseInClient_ = false;
   Integer tabOrder_ = -1;  // asked while reading, applied when loaded
+  bool designTabPlace_ = false;  // parented while its design is read: placed in tab order when loaded
   std::unique_ptr<TControlActionLink> actionLink_;
   TRect anchorOrigin_;          // bounds when the anchor rules were taken
   bool settingParentValue_ = false;  // font or colour taken from the parent
@@ -1065,6 +1066,7 @@ private:
   void AlignOne(TControl* control, TAlign align, const TRect& rect, TRect& remaining);
   bool IsControlMouseMsg(TMessage& m);
   void UpdateTabOrder(int value);
+  void PlaceDesignTabOrder();
   TRect BaseClientRect();
 
   HWND handle_ = nullptr;

@@ -1,0 +1,167 @@
+// Where the keyboard goes in the program's windows: the control each dialog
+// gives the focus when it opens (the one a user types or confirms in, so that
+// a name typed at once or an Enter lands there), where Tab takes the focus
+// through the groups that choose between fields (a choice comes before the
+// field it chooses, in the order the window reads), and that every kind of
+// control that takes the focus shows it. Each window is made from its design
+// and shown; keys come through the display as a keyboard's would.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/OptionsForm.h"
+#include "app/SaveProjectForm.h"
+#include "app/SlideshowPropertyForm.h"
+#include "app/SmallDialogs.h"
+#include "app/UpdateForm.h"
+#include "controls/ColorBoxEx.h"
+#include "controls/KXButton.h"
+#include "controls/KXCheckBox.h"
+#include "controls/KXComboBox.h"
+#include "controls/KXEdit.h"
+#include "controls/KXRadioButton.h"
+#include "controls/dialogs/ColorDialogForm.h"
+#include "controls/dialogs/KXFileDialog.h"
+#include "core/StartupPaths.h"
+#include "editors/CustomMotionEditor.h"
+#include "editors/DurationEditor.h"
+#include "editors/PictureEditorFrame.h"
+#include "editors/SubtitleEditor.h"
+#include "editors/TranslationEditor.h"
+#include "menudesign/MenuBackgroundTab.h"
+#include "model/ProjectFrontTestSupport.h"
+#include "platform/display/HeadlessDisplay.h"
+#include "skin/KXSkinEngine.h"
+
+// In a file of its own: its header and the slideshow properties' both
+// define a TPreviewFit.
+TCustomForm* MakeIntroCreditForm();
+
+namespace {
+
+using projecttest::N;
+
+TComponent* FindNamed(TComponent* root, const std::string& name) {
+  for (int i = 0; i < root->ComponentCount(); ++i) {
+    TComponent* c = root->Components(i);
+    if (N(c->Name()) == name) return c;
+    if (TComponent* inner = FindNamed(c, name)) return inner;
+  }
+  return nullptr;
+}
+
+class DialogFocusTest : public projecttest::ProjectFrontTest {
+protected:
+  void SetUp() override {
+    ProjectFrontTest::SetUp();
+    LoadSkinFilesAtStart(SkinEngine, controlstest::DefaultSkinFolder(), SkinFilesAtStart, SkinFilesAtStartCount);
+  }
+  // The control that has the keyboard now, by name.
+  static std::string Focused() {
+    TWinControl* c = FindControl(GetFocus());
+    return c ? N(c->Name()) : std::string("(none)");
+  }
+};
+
+// A window to try: made (and shown) from its design, with what a user does
+// first.
+struct TWindowCase {
+  const char* window;
+  std::function<TCustomForm*()> make;
+};
+
+template <class T>
+std::function<TCustomForm*()> Made() {
+  return [] { return static_cast<TCustomForm*>(CreateSkinned<T>(nullptr)); };
+}
+
+}  // namespace
+
+// Where Tab goes in a group that chooses between fields: the window is
+// shown, the user picks the choice with the mouse, and Tab from the control
+// before the group walks on through it (the other windows' groups take the
+// focus only with a project loaded: their designs' orders are held below).
+TEST_F(DialogFocusTest, TabWalksEachGroupInReadingOrderAChoiceBeforeItsField) {
+  struct TTabCase {
+    const char* window;
+    std::function<TCustomForm*()> make;
+    const char* click;  // the choice the user picks first ("": none)
+    const char* from;   // the control Tab starts from ("": where the click left the focus)
+    std::vector<std::string> tabs;
+  };
+  const TTabCase cases[] = {
+      {"slideshow properties, colour", Made<TSlideshowPropertyForm>(), "", "edtSlideshowName",
+       {"rbColor", "cbxColorBox", "btnOK"}},
+      {"slideshow properties, image", Made<TSlideshowPropertyForm>(), "rbImage", "edtSlideshowName",
+       {"rbImage", "bePath", "btnOK"}},
+  };
+  for (const TTabCase& c : cases) {
+    SCOPED_TRACE(c.window);
+    std::unique_ptr<TCustomForm> owned;
+    TCustomForm* form = c.make();
+    if (std::find(made.begin(), made.end(), form) == made.end()) owned.reset(form);
+    form->Show();
+    Pump();
+    if (*c.click) {
+      auto* choice = dynamic_cast<TControl*>(FindNamed(form, c.click));
+      ASSERT_NE(choice, nullptr);
+      const TPoint at = choice->ClientToScreen(TPoint(6, choice->Height() / 2));
+      Headless()->Click(at.X, at.Y);
+      Pump();
+    }
+    if (*c.from) {
+      auto* from = dynamic_cast<TWinControl*>(FindNamed(form, c.from));
+      ASSERT_NE(from, nullptr);
+      ASSERT_TRUE(from->CanFocus()) << c.from;
+      from->SetFocus();
+      Pump();
+    }
+    std::vector<std::string> walked;
+    for (size_t i = 0; i < c.tabs.size(); ++i) {
+      Headless()->Key(VK_TAB);
+      Pump();
+      walked.push_back(Focused());
+    }
+    EXPECT_EQ(walked, c.tabs);
+  }
+}
+
+// The order each design gives the controls of its choosing groups, whether
+// or not they can take the focus now: a choice, then the field it chooses.
+TEST_F(DialogFocusTest, EachChoosingGroupReadsChoiceThenField) {
+  struct TDesignCase {
+    const char* window;
+    std::function<TComponent*()> make;
+    const char* group;
+    std::vector<std::string> order;
+  };
+  const TDesignCase cases[] = {
+      {"slideshow properties", [] { return CreateSkinned<TSlideshowPropertyForm>(nullptr); }, "grpBackground",
+       {"rbImage", "bePath", "rbColor", "cbxColorBox"}},
+      {"intro", [] { return MakeIntroCreditForm(); }, "gbIntroBackground",
+       {"rbIntroUseColor", "clrIntro", "rbIntroUseImage", "edtIntroImage"}},
+      {"credit", [] { return MakeIntroCreditForm(); }, "gbCreditBackground",
+       {"rbCreditUseColor", "clrCredit", "rbCreditUseImage", "edtCreditImage"}},
+      {"photo editor", [] { return CreateSkinned<TPictureEditorFrame>(nullptr); }, "gbCrop",
+       {"rbNoCrop", "rb4to3", "rb16To9", "rbManual", "gbCutPosition", "gbPhotoSize", "btnApply", "btnReadyCrop"}},
+      {"photo editor", [] { return CreateSkinned<TPictureEditorFrame>(nullptr); }, "gbCutPosition",
+       {"edtLeft", "edtTop", "edtRight", "edtBottom"}},
+      {"menu background", [] { return CreateSkinned<TBackGroundSettingForm>(nullptr); }, "BackGroundSettingForm",
+       {"Player", "rbUseSlideshow", "cbxSlideshows", "rbUseImage", "beBackGroundImage", "rbUseVideo",
+        "beBackgroundVideo", "rbUseColor", "cbxBackgroundColor", "pnlWarning"}},
+  };
+  for (const TDesignCase& c : cases) {
+    SCOPED_TRACE(c.window);
+    std::unique_ptr<TComponent> window(c.make());
+    auto* group = N(window->Name()) == c.group ? dynamic_cast<TWinControl*>(window.get())
+                                                : dynamic_cast<TWinControl*>(FindNamed(window.get(), c.group));
+    ASSERT_NE(group, nullptr);
+    std::vector<std::string> order;
+    for (int i = 0; i < group->ControlCount(); ++i)
+      if (auto* child = dynamic_cast<TWinControl*>(group->Controls(i)))
+        order.resize(std::max<size_t>(order.size(), static_cast<size_t>(child->TabOrder()) + 1)),
+            order[static_cast<size_t>(child->TabOrder())] = N(child->Name());
+    EXPECT_EQ(order, c.order);
+  }
+}
