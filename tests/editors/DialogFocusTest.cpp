@@ -21,6 +21,7 @@
 #include "controls/KXComboBox.h"
 #include "controls/KXEdit.h"
 #include "controls/KXRadioButton.h"
+#include "controls/lists/KXListBox.h"
 #include "controls/dialogs/ColorDialogForm.h"
 #include "controls/dialogs/KXFileDialog.h"
 #include "core/StartupPaths.h"
@@ -163,5 +164,92 @@ TEST_F(DialogFocusTest, EachChoosingGroupReadsChoiceThenField) {
         order.resize(std::max<size_t>(order.size(), static_cast<size_t>(child->TabOrder()) + 1)),
             order[static_cast<size_t>(child->TabOrder())] = N(child->Name());
     EXPECT_EQ(order, c.order);
+  }
+}
+
+// Every kind of control the designs give the focus to shows that it has it:
+// its picture with the focus differs from its picture without.
+TEST_F(DialogFocusTest, EveryControlThatTakesTheFocusShowsIt) {
+  struct TMarkCase {
+    const char* kind;
+    std::function<TWinControl*(TWinControl* parent)> make;
+  };
+  auto placed = [](TWinControl* c, TWinControl* parent, int w, int h) {
+    c->SetParent(parent);
+    c->SetBounds(20, 60, w, h);
+    return c;
+  };
+  const TMarkCase cases[] = {
+      {"button",
+       [&](TWinControl* p) {
+         auto* c = new TKXButton(p);
+         c->SetCaption(u"OK");
+         return placed(c, p, 80, 26);
+       }},
+      {"check box",
+       [&](TWinControl* p) {
+         auto* c = new TKXCheckBox(p);
+         c->SetCaption(u"Mute");
+         return placed(c, p, 100, 20);
+       }},
+      {"radio button",
+       [&](TWinControl* p) {
+         auto* c = new TKXRadioButton(p);
+         c->SetCaption(u"Color");
+         c->SetChecked(true);
+         return placed(c, p, 100, 20);
+       }},
+      {"edit",
+       [&](TWinControl* p) {
+         auto* c = new TKXEdit(p);
+         c->SetText(u"Slideshow 1");
+         return placed(c, p, 140, 22);
+       }},
+      {"drop-down list",
+       [&](TWinControl* p) {
+         auto* c = new TKXComboBox(p);
+         c->SetStyle(csDropDownList);
+         placed(c, p, 140, 24);
+         c->Items()->Add(u"Slideshow 1");
+         c->SetItemIndex(0);
+         return c;
+       }},
+      {"colour box",
+       [&](TWinControl* p) {
+         auto* c = new TKXColorComboxEx(p);
+         placed(c, p, 106, 22);
+         c->SetSelected(clRed);
+         return c;
+       }},
+      {"list box",
+       [&](TWinControl* p) {
+         auto* c = new TKXListBox(p);
+         placed(c, p, 140, 80);
+         c->Items()->Add(u"Algeria");
+         c->Items()->Add(u"Albania");
+         c->SetItemIndex(0);
+         return c;
+       }},
+  };
+  for (const TMarkCase& c : cases) {
+    SCOPED_TRACE(c.kind);
+    TForm* form = MakeForm(100, 100, 300, 200, clBtnFace);
+    auto* other = new TKXButton(form);
+    other->SetParent(form);
+    other->SetBounds(20, 10, 80, 26);
+    TWinControl* control = c.make(form);
+    form->Show();
+    Pump();
+    other->SetFocus();
+    Pump();
+    const TRect area(control->Left(), control->Top(), control->Left() + control->Width(),
+                     control->Top() + control->Height());
+    const std::vector<DWORD> without = controlstest::Pixels(form->Handle(), area);
+    // Reached with the keyboard: focus marks that wait for the keyboard's
+    // first use show then.
+    Headless()->Key(VK_TAB);
+    Pump();
+    ASSERT_EQ(FindControl(GetFocus()), control) << "Tab brings the focus";
+    EXPECT_GT(controlstest::DifferingPixels(without, controlstest::Pixels(form->Handle(), area)), 0u);
   }
 }
