@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/BaseDialog.h"
+#include "app/ImportSlideshowForm.h"
 #include "app/OptionsForm.h"
 #include "app/SaveProjectForm.h"
 #include "app/SlideshowPropertyForm.h"
@@ -26,11 +28,20 @@
 #include "controls/dialogs/KXFileDialog.h"
 #include "core/StartupPaths.h"
 #include "editors/CustomMotionEditor.h"
+#include "editors/AudioClipEditor.h"
 #include "editors/DurationEditor.h"
 #include "editors/PictureEditorFrame.h"
+#include "editors/StyleDurationEditor.h"
 #include "editors/SubtitleEditor.h"
+#include "editors/TextFontEditor.h"
 #include "editors/TranslationEditor.h"
+#include "menudesign/EditDVDMenuForm.h"
 #include "menudesign/MenuBackgroundTab.h"
+#include "output/AnalogTVForm.h"
+#include "output/DevicePropertyForm.h"
+#include "output/DeviceSettingForm.h"
+#include "output/ImportDiskForm.h"
+#include "output/RecordSettingForm.h"
 #include "model/ProjectFrontTestSupport.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "skin/KXSkinEngine.h"
@@ -251,5 +262,96 @@ TEST_F(DialogFocusTest, EveryControlThatTakesTheFocusShowsIt) {
     Pump();
     ASSERT_EQ(FindControl(GetFocus()), control) << "Tab brings the focus";
     EXPECT_GT(controlstest::DifferingPixels(without, controlstest::Pixels(form->Handle(), area)), 0u);
+  }
+}
+
+// The control each window opens with the focus on: where its user types (a
+// name, a duration, a caption), chooses, or confirms; never a button that
+// would take a confirming Enter for something else (a reset, a folder up).
+TEST_F(DialogFocusTest, EachWindowOpensWithTheFocusWhereItsUserTypesOrConfirms) {
+  auto file = [this](TFileDialogKind kind) {
+    return [this, kind] {
+      auto* dialog = CreateSkinned<TKXFileDialogForm>(nullptr);
+      TFileDialogRequest request;
+      request.Kind = kind;
+      request.Folder = folder.WPath();
+      request.Filter = u"Videos|*.mp4";
+      dialog->Setup(request);
+      return static_cast<TCustomForm*>(dialog);
+    };
+  };
+  struct TFirstCase {
+    TWindowCase window;
+    const char* focused;
+  };
+  const TFirstCase cases[] = {
+      {{"missing files", Made<TLoseDlgForm>()}, "btnOk"},
+      {{"replace question", Made<TFileExistsForm>()}, "btnCancel"},
+      {{"country list", Made<TFrmStandardCt>()}, "LbCounty"},
+      {{"save project", Made<TSaveProjectForm>()}, "edtProjName"},
+      {{"options", Made<TOptionsForm>()}, "pcSetting"},
+      {{"slideshow properties", Made<TSlideshowPropertyForm>()}, "pcSlideshow"},
+      {{"update settings", Made<TfrmUpdateSetting>()}, "rbNeverCheck"},
+      {{"file dialog, open", file(TFileDialogKind::Open)}, "edtFileName"},
+      {{"file dialog, save", file(TFileDialogKind::Save)}, "edtFileName"},
+      {{"colour", Made<TColorDialogForm>()}, "Field"},
+      {{"durations", Made<TDurationEditorForm>()}, "edtPhoto"},
+      {{"transition", Made<TTranslationEditorForm>()}, "cbRotation"},
+      {{"subtitle", Made<TTrackSubtitleEditor>()}, "mmSubtitle"},
+      {{"intro and credit", MakeIntroCreditForm}, "pcIntroCredit"},
+      {{"import slideshows", Made<TImportSlideshowForm>()}, "lv"},
+      // No default button: the first one, which only closes the window.
+      {{"update check", Made<TUpdateMainForm>()}, "btnCancel"},
+      {{"analog TV", Made<TFormATV>()}, "cbxVideoSource"},
+      // No device: its controls are not there; the first button (which
+      // resets them) is passed over for OK.
+      {{"device properties", Made<TFormDeviceProperty>()}, "btnOK"},
+      {{"record settings", Made<TFormRecordSetting>()}, "cbxVideoQuality"},
+      {{"sound device", Made<TfrmDeviceSetting>()}, "cbxDevice"},
+      {{"disc import", Made<TFormImportDisk>()}, "cbxDevice"},
+      {{"edit DVD menu", Made<TEditDVDMenuForm>()}, "pcEditMenu"},
+      {{"music editor", Made<TAudioClipEditorForm>()}, "lvAudio"},
+      {{"style duration", Made<TStyleDurationFormEditor>()}, "edtStyle"},
+      {{"font", Made<TTextFontForm>()}, "edtFont"},
+      {{"base dialog", Made<TfrmBase>()}, "btnOk"},
+      {{"custom motion",
+        [] { return static_cast<TCustomForm*>(TfrmCustomMotionEditor::Create(nullptr, 3, u"")); }},
+       "btnOK"},
+  };
+  for (const TFirstCase& c : cases) {
+    SCOPED_TRACE(c.window.window);
+    std::unique_ptr<TCustomForm> form(c.window.make());
+    form->Show();
+    Pump();
+    EXPECT_EQ(Focused(), c.focused);
+  }
+}
+
+// What a user does at once reaches the control: a name typed into the file
+// dialog, Enter in Customize Motion (OK, not Reset Begin).
+TEST_F(DialogFocusTest, TypedTextAndEnterReachTheFirstFocus) {
+  {
+    std::unique_ptr<TKXFileDialogForm> dialog(CreateSkinned<TKXFileDialogForm>(nullptr));
+    TFileDialogRequest request;
+    request.Kind = TFileDialogKind::Save;
+    request.Folder = folder.WPath();
+    request.Filter = u"Videos|*.mp4";
+    dialog->Setup(request);
+    dialog->Show();
+    Pump();
+    Headless()->Text(u"holiday");
+    Pump();
+    EXPECT_EQ(N(dialog->edtFileName->Text()), "holiday");
+  }
+  {
+    std::unique_ptr<TfrmCustomMotionEditor> motion(TfrmCustomMotionEditor::Create(nullptr, 3, u""));
+    std::string pressed;
+    for (TKXButton* b : {motion->btnResetBegin, motion->btnResetAll, motion->btnResetEnd, motion->btnOK})
+      b->OnClick = [&pressed, b](TObject*) { pressed += N(b->Name()); };
+    motion->Show();
+    Pump();
+    Headless()->Key(VK_RETURN);
+    Pump();
+    EXPECT_EQ(pressed, "btnOK");
   }
 }

@@ -906,7 +906,15 @@ public:
   void GetTabOrderList(std::vector<TWinControl*>& list);
   TWinControl* FindNextControl(TWinControl* current, bool goForward, bool checkTabStop, bool checkParent);
   void SelectNext(TWinControl* current, bool goForward, bool checkTabStop);
+  // Gives the focus to where a window opens with it: the first control in
+  // tab order that a user types, chooses or confirms in, passing over push
+  // buttons that would act on Enter in the default button's stead (a reset
+  // or a folder-up pressed by a confirming Enter); without one, the default
+  // button, else the first control.
   void SelectFirst();
+  // A push button that is not its window's default one: with the focus, Enter
+  // presses it.
+  virtual bool ActsOnEnter() const { return false; }
 
   // ---- Appearance
   TBrush* Brush() const { return brush_.get(); }

@@ -579,6 +579,17 @@ void TWinControl::SelectFirst() {
   TCustomForm* form = GetParentForm(this);
   TWinControl* first = FindNextControl(nullptr, true, true, false);
   if (!first) first = FindNextControl(nullptr, true, false, false);
+  if (first && first->ActsOnEnter()) {
+    // On through the tab order to the first control that takes typing, a
+    // choice or the confirming Enter (the default button).
+    std::vector<TWinControl*> list;
+    GetTabOrderList(list);
+    for (TWinControl* c : list)
+      if (c->CanFocus() && c->TabStop() && !c->ActsOnEnter()) {
+        first = c;
+        break;
+      }
+  }
   if (first && form) form->SetActiveControl(first);
 }
 
