@@ -22,6 +22,8 @@
 #include "controls/KXCheckBox.h"
 #include "controls/KXComboBox.h"
 #include "controls/KXEdit.h"
+#include "controls/KXMemo.h"
+#include "controls/KXPageControl.h"
 #include "controls/KXRadioButton.h"
 #include "controls/lists/KXListBox.h"
 #include "controls/dialogs/ColorDialogForm.h"
@@ -230,6 +232,37 @@ TEST_F(DialogFocusTest, EveryControlThatTakesTheFocusShowsIt) {
          auto* c = new TKXColorComboxEx(p);
          placed(c, p, 106, 22);
          c->SetSelected(clRed);
+         return c;
+       }},
+      {"path field",
+       [&](TWinControl* p) {
+         auto* c = new TKXButtonEdit(p);
+         c->SetText(u"/home/photos/beach.jpg");
+         return placed(c, p, 180, 22);
+       }},
+      {"number field",
+       [&](TWinControl* p) {
+         auto* c = new TKXSpinEdit(p);
+         placed(c, p, 60, 22);
+         c->SetValue(12);
+         return c;
+       }},
+      {"text",
+       [&](TWinControl* p) {
+         auto* c = new TKXMemo(p);
+         c->SetText(u"Our holiday");
+         return placed(c, p, 180, 60);
+       }},
+      {"pages",
+       [&](TWinControl* p) {
+         auto* c = new TKXPageControl(p);
+         placed(c, p, 240, 120);
+         for (const char16_t* caption : {u"General", u"Thumbnail"}) {
+           auto* sheet = new TKXTabSheet(p);
+           sheet->SetPageControl(c);
+           sheet->SetCaption(caption);
+         }
+         c->SetActivePageIndex(0);
          return c;
        }},
       {"list box",
