@@ -156,8 +156,7 @@ void TKVRMainForm::SkinFormCreate(TObject*) {
 
   SetWindowState(wsMaximized);
   // Maximised: the caption bar offers restore.
-  btnMax->SetVisible(false);
-  btnRestore->SetVisible(true);
+  ShowStateButtons(true);
   LogInfo(u"Create Main Window...");
   FBusy = false;
   FProjectDoc = std::make_unique<TNVProjDoc>();
@@ -486,13 +485,23 @@ void TKVRMainForm::WMRenderEnd(TMessage& message) {
 }
 
 // ---- Window state ----------------------------------------------------------------------------------
+void TKVRMainForm::ShowStateButtons(bool maximized) {
+  if (!btnMax || !btnRestore) return;
+  (maximized ? btnMax : btnRestore)->SendToBack();
+  (maximized ? btnRestore : btnMax)->BringToFront();
+  btnMax->SetVisible(!maximized);
+  btnRestore->SetVisible(maximized);
+}
+
+void TKVRMainForm::Resizing(TWindowState state) {
+  inherited::Resizing(state);
+  if (state != wsMinimized) ShowStateButtons(state == wsMaximized);
+}
+
 void TKVRMainForm::btnMaxClick(TObject*) {
   FLastWindowState = 2;
   SetWindowState(wsMaximized);
-  btnMax->SendToBack();
-  btnRestore->BringToFront();
-  btnMax->SetVisible(false);
-  btnRestore->SetVisible(true);
+  ShowStateButtons(true);
 }
 
 void TKVRMainForm::btnRestoreClick(TObject*) {
@@ -509,10 +518,7 @@ void TKVRMainForm::btnRestoreClick(TObject*) {
                 Width(), Height());
     }
   }
-  btnRestore->SendToBack();
-  btnMax->BringToFront();
-  btnRestore->SetVisible(false);
-  btnMax->SetVisible(true);
+  ShowStateButtons(false);
   FLastWindowState = 0;
 }
 
@@ -553,12 +559,16 @@ void TKVRMainForm::WMSysCommand(TMessage& message) {
       Application->MainForm()->SetWindowState(wsMinimized);
       return;
     case SC_MAXIMIZE:
+      if (Application->MainForm() == this) FLastWindowState = 2;
       Application->MainForm()->SetWindowState(wsMaximized);
       return;
     case SC_CLOSE:
       if (Screen->ActiveForm() == this) Close();
       return;
     case SC_RESTORE:
+      // Restoring a maximised window (the window manager's own restore)
+      // brings it to its normal size; a minimised one comes back as it left.
+      if (WindowState() == wsMaximized) FLastWindowState = 0;
       SetWindowState(FLastWindowState == 2 ? wsMaximized : wsNormal);
       KeepBuildInFront();
       return;

@@ -156,6 +156,9 @@ public:
 
 protected:
   void CreateWnd() override;
+  // The caption's maximise and restore buttons show the state the window is
+  // in, whoever changed it (the buttons, the window manager, a second start).
+  void Resizing(TWindowState state) override;
   void WMOuterProj(TMessage& message);
   void WMRenderBegin(TMessage& message);
   void WMRenderEnd(TMessage& message);
@@ -186,6 +189,7 @@ private:
   // The create page brings the paths that follow the project's name along.
   void SettleProjectPaths();
   void FreePages();
+  void ShowStateButtons(bool maximized);
 
   TKXSkinButton* FPendingNavButton = nullptr;
   bool FSwitching = false;

@@ -7,6 +7,7 @@
 #include "core/AppMessages.h"
 #include "core/MultiLang.h"
 #include "platform/rtl/TypInfo.h"
+#include "skin/KXCommon.h"
 
 namespace {
 const char16_t* const kColorBoxStyleNames[] = {u"cbStandardColors", u"cbExtendedColors", u"cbSystemColors",
@@ -122,7 +123,14 @@ UnicodeString TKXCustomColorCombBoxEx::ColorNames(int index) {
 void TKXCustomColorCombBoxEx::DrawItem(int, const TRect& rect, TOwnerDrawState state) {
   TCanvas* c = Canvas();
   c->FillRect(rect);
-  const TRect inner(rect.Left + 1, rect.Top + 1, rect.Right - 1, rect.Bottom - 1);
+  TRect inner(rect.Left + 1, rect.Top + 1, rect.Right - 1, rect.Bottom - 1);
+  if (state.Contains(odFocused)) {
+    // The swatch fills the box: with the focus it draws inside a dotted
+    // frame, as the other fields show theirs. (The box is drawn one pixel
+    // down and right of its text area, which clips its far edges.)
+    DrawFocusRectCanvas(c, TRect(rect.Left, rect.Top, rect.Right - 1, rect.Bottom - 1));
+    inner = TRect(rect.Left + 2, rect.Top + 2, rect.Right - 3, rect.Bottom - 3);
+  }
   TColor shown = selected_ == clDefault ? defaultColorColor_ : selected_ == clNone ? noneColorColor_ : selected_;
   shown = ColorToRGB(shown);
   const bool light = GetRValue(shown) > 192 || GetGValue(shown) > 192 || GetBValue(shown) > 192;

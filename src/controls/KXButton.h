@@ -78,6 +78,7 @@ public:
   bool Transparent() const { return transparent_; }
   void SetTransparent(bool value);
   bool Default() const { return default_; }
+  bool ActsOnEnter() const override { return !default_; }
   void SetDefault(bool value);
   bool Cancel() const { return cancel_; }
   void SetCancel(bool value) { cancel_ = value; }

@@ -454,7 +454,9 @@ void TKXCustomComboBox::DrawSkin(TCanvas* canvas) {
     canvas->Brush()->SetStyle(bsClear);
     TOwnerDrawState state;
     if (!Enabled()) state.Include(odDisabled);
-    if (focused && !dropped) state << odSelected << odFocused;
+    // The focus mark waits for the keyboard's first use, as in a list.
+    if (focused && !dropped) state << odSelected;
+    if (focused && !dropped && !hideFocusCues_) state << odFocused;
     text.Offset(1, 1);
     DrawItem(ItemIndex(), text, state);
     RestoreDC(canvas->Handle(), saved);

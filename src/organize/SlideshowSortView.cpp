@@ -435,6 +435,11 @@ TSlideshowSortFrame* CreateSlideshowSortFrame(TOrganizeFrame* page, TNVProjDoc& 
   view->SetDocument(document);
   view->SetParent(page);
   view->SetAlign(alNone);
+  // Its place is set by the page's layout; between layouts (the page's
+  // client area changes without a resize while the window is restored and
+  // its scroll bars come and go) it keeps its distances to the page's sides,
+  // as the strip and the preview it covers do.
+  view->SetAnchors(TAnchors{akLeft, akTop, akRight, akBottom});
   view->SetVisible(false);
   return view;
 }

@@ -15,8 +15,10 @@
 #include "app/ProgramMain.h"
 #include "app/StagePages.h"
 #include "app/StartWindow.h"
+#include "controls/KXPanel.h"
 #include "controls/KXSkinButton.h"
 #include "organize/Organize.h"
+#include "organize/SlideshowSortView.h"
 #include "output/Convertor.h"
 #include "outputstage/OutputManagerFrame.h"
 #include "platform/display/HeadlessDisplay.h"
@@ -109,6 +111,13 @@ protected:
     return true;
   }
   void Restore() { EXPECT_TRUE(Press(form->btnRestore)) << "the caption offers restore"; }
+  // The organize page's Expand: the sort view takes the media strip's place.
+  void Expand() {
+    if (form->GetCurrentPage() != TKVRMainForm::stOrganize) return;
+    auto* organize = dynamic_cast<TOrganizeFrame*>(Page(TKVRMainForm::stOrganize));
+    ASSERT_NE(organize, nullptr);
+    EXPECT_TRUE(Press(organize->btnExpand));
+  }
   void Maximise() { EXPECT_TRUE(Press(form->btnMax)) << "the caption offers maximise"; }
   // A build runs: its dialog exists (not shown, so no build starts) and the
   // main window is disabled, as the dialog's modal loop leaves it.
@@ -181,6 +190,18 @@ protected:
                   c->Top() + c->Height() <= page->ClientHeight())
           << N(c->Name()) << " at " << Distances(c) << " on page " << stage;
     }
+    // The sort view, when shown, covers the media strip and the preview:
+    // from beside the slideshow list to the page's right margin, as high as
+    // the list.
+    auto* organize = dynamic_cast<TOrganizeFrame*>(page);
+    if (organize && organize->SortView() && organize->SortView()->Visible()) {
+      const TRect list = organize->pnlSlideshowView->BoundsRect();
+      const TRect sort = organize->SortView()->BoundsRect();
+      EXPECT_EQ(sort.Right, page->ClientWidth() - 8) << "the sort view's right edge";
+      EXPECT_EQ(sort.Left, organize->pnlMediaShow->Left());
+      EXPECT_EQ(sort.Top, list.Top);
+      EXPECT_EQ(sort.Bottom, list.Bottom);
+    }
     for (const TDesigned& d : Designed(stage)) {
       auto* c = dynamic_cast<TControl*>(page->FindComponent(U(d.name)));
       ASSERT_NE(c, nullptr) << d.name;
@@ -215,6 +236,18 @@ struct TOrder {
 TEST_F(PageLayoutTest, PagesStayWhereTheyBelongWhateverTheWindowWentThrough) {
   const std::vector<TOrder> orders = {
       {"restore", [this] { Restore(); }},
+      {"expand, restore",
+       [this] {
+         Expand();
+         Restore();
+       }},
+      {"restore, expand, maximise, restore",
+       [this] {
+         Restore();
+         Expand();
+         Maximise();
+         Restore();
+       }},
       {"restore, maximise, restore",
        [this] {
          Restore();
@@ -279,5 +312,64 @@ TEST_F(PageLayoutTest, PagesStayWhereTheyBelongWhateverTheWindowWentThrough) {
         }
       Quit();
     }
+  }
+}
+
+// The window manager maximises the window from its own menu and takes it back
+// (moving it before or after it says so): the caption's buttons show the
+// state the window is in, restore brings the normal place back, maximise and
+// restore go on working both ways, and the manager hears of every change the
+// program makes, so it never holds the window at the screen's size.
+TEST_F(PageLayoutTest, TheCaptionFollowsTheWindowManagersMaximiseAndRestore) {
+  const RECT screen{0, 0, 1366, 768};
+  for (bool stateFirst : {false, true}) {
+    SCOPED_TRACE(stateFirst ? "state reported before the move" : "moved before the state is reported");
+    StartFromTheStartWindow();
+    Enter(TKVRMainForm::stOrganize);
+    HWND h = form->Handle();
+    auto managerSays = [&] { return Headless()->Find(h)->maximized; };
+    EXPECT_TRUE(managerSays()) << "the manager knows the window starts maximised";
+    Restore();
+    MoveTo(75, 8);
+    RECT normal{};
+    GetWindowRect(h, &normal);
+    EXPECT_FALSE(managerSays());
+
+    Headless()->ManagerMaximize(h, true, screen, stateFirst);
+    Settle();
+    EXPECT_TRUE(IsZoomed(h));
+    EXPECT_TRUE(form->btnRestore->Visible());
+    EXPECT_FALSE(form->btnMax->Visible());
+    ExpectLaidOut(TKVRMainForm::stOrganize, "maximised by the manager");
+
+    Restore();
+    RECT now{};
+    GetWindowRect(h, &now);
+    EXPECT_EQ(TRect(now), TRect(normal)) << "the restore button brings the place from before";
+    EXPECT_FALSE(managerSays()) << "the manager lets the window go";
+    EXPECT_TRUE(form->btnMax->Visible());
+    ExpectLaidOut(TKVRMainForm::stOrganize, "restored by the program");
+
+    Maximise();
+    EXPECT_TRUE(managerSays());
+    Headless()->ManagerMaximize(h, false, normal, stateFirst);
+    Settle();
+    EXPECT_EQ(form->WindowState(), wsNormal) << "the manager's restore is not undone";
+    EXPECT_TRUE(form->btnMax->Visible());
+    EXPECT_FALSE(form->btnRestore->Visible());
+    GetWindowRect(h, &now);
+    EXPECT_EQ(TRect(now), TRect(normal));
+    ExpectLaidOut(TKVRMainForm::stOrganize, "restored by the manager");
+
+    // A double click on the caption after the manager's maximise restores.
+    Headless()->ManagerMaximize(h, true, screen, stateFirst);
+    Settle();
+    SendMessage(h, WM_NCLBUTTONDBLCLK, HTCAPTION, 0);
+    Settle();
+    EXPECT_EQ(form->WindowState(), wsNormal);
+    EXPECT_FALSE(managerSays());
+    Maximise();
+    EXPECT_TRUE(IsZoomed(h));
+    Quit();
   }
 }

@@ -207,8 +207,9 @@ TEST_F(DialogKeysTest, EnterAndEscDoWhatEachDialogsDesignSays) {
       {"progress", Made<TProgressMsgForm>(), VK_ESCAPE, "btnCancel", kStillOpen, 0, false},
       {"analog TV", Made<TFormATV>(), VK_RETURN, "btnOK", mrOk},
       {"analog TV", Made<TFormATV>(), VK_ESCAPE, "btnCancel", mrCancel},
-      // No device: its controls are not there, the first button has the focus.
-      {"device properties", Made<TFormDeviceProperty>(), VK_RETURN, "btnDefault", kStillOpen},
+      // No device: its controls are not there; the focus is on OK, not on
+      // the button that resets them.
+      {"device properties", Made<TFormDeviceProperty>(), VK_RETURN, "btnOK", mrOk},
       {"device properties", Made<TFormDeviceProperty>(), VK_ESCAPE, "btnCancel", mrCancel},
       {"record settings", Made<TFormRecordSetting>(), VK_RETURN, "btnOK", mrOk},
       {"record settings", Made<TFormRecordSetting>(), VK_ESCAPE, "btnCancel", mrCancel},

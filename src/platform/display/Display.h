@@ -69,6 +69,11 @@ public:
   // Minimised windows are iconified where they are (the window system keeps
   // its own minimised rectangle to itself); false brings one back.
   virtual void SetTopLevelIconic(HWND hwnd, bool iconic) = 0;
+  // The window is maximised or back at its normal size: the window system
+  // places it itself; the display tells the window manager, which otherwise
+  // keeps a window it maximised at the size of the screen and offers to
+  // maximise one the program maximised.
+  virtual void SetTopLevelMaximized(HWND hwnd, bool maximized) = 0;
   // A press on a sizing border (edge: a WMSZ_* value) hands the resize to the
   // window manager, which drives it with the pointer from the screen point
   // on and keeps the window within the track sizes (a maximum of 0: none).

@@ -55,6 +55,15 @@ void HeadlessDisplay::ManagerIconify(HWND hwnd, bool iconic) {
   DisplayIconicChanged(hwnd, iconic);
 }
 
+void HeadlessDisplay::ManagerMaximize(HWND hwnd, bool maximized, const RECT& bounds, bool stateFirst) {
+  auto it = windows_.find(hwnd);
+  if (it == windows_.end()) return;
+  it->second.maximized = maximized;
+  if (stateFirst) DisplayMaximizedChanged(hwnd, maximized);
+  if (Find(hwnd)) ManagerMove(hwnd, bounds);
+  if (!stateFirst && Find(hwnd)) DisplayMaximizedChanged(hwnd, maximized);
+}
+
 void HeadlessDisplay::LoseGrab() {
   HWND lost = grab_;
   grab_ = nullptr;
@@ -128,6 +137,11 @@ void HeadlessDisplay::SetTopLevelTaskbar(HWND hwnd, bool shown) {
 void HeadlessDisplay::SetTopLevelIconic(HWND hwnd, bool iconic) {
   auto it = windows_.find(hwnd);
   if (it != windows_.end()) it->second.iconic = iconic;
+}
+
+void HeadlessDisplay::SetTopLevelMaximized(HWND hwnd, bool maximized) {
+  auto it = windows_.find(hwnd);
+  if (it != windows_.end()) it->second.maximized = maximized;
 }
 
 void HeadlessDisplay::SetTopLevelIcon(HWND hwnd, const std::vector<TDisplayIcon>& icons) {

@@ -41,6 +41,10 @@ public:
   // and the window system hears of it.
   void ManagerMove(HWND hwnd, const RECT& bounds);
   void ManagerIconify(HWND hwnd, bool iconic);
+  // The manager maximises the window over `bounds` or takes it back there
+  // (its own menu or keys): it moves the window, then says it changed the
+  // state; or the other way round (stateFirst), as some managers do.
+  void ManagerMaximize(HWND hwnd, bool maximized, const RECT& bounds, bool stateFirst = false);
   // Another program takes the pointer: the grab ends and the window system hears of it.
   void LoseGrab();
 
@@ -52,6 +56,7 @@ public:
     std::vector<RECT> shape;
     BYTE opacity = 255;
     bool iconic = false;
+    bool maximized = false;  // as the manager has it
     std::vector<TDisplayIcon> icons;
     int presents = 0;
     RECT lastPresent{};
@@ -84,6 +89,7 @@ public:
   void SetTopLevelOpacity(HWND hwnd, BYTE alpha) override;
   void SetTopLevelTaskbar(HWND hwnd, bool shown) override;
   void SetTopLevelIconic(HWND hwnd, bool iconic) override;
+  void SetTopLevelMaximized(HWND hwnd, bool maximized) override;
   void SetTopLevelIcon(HWND hwnd, const std::vector<TDisplayIcon>& icons) override;
   void Present(HWND hwnd, cairo_surface_t* surface, const RECT& dirty) override;
   void SetCursorShape(int idcShape) override { cursorShape_ = idcShape; }

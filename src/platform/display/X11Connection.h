@@ -26,6 +26,12 @@ struct WinState {
   bool iconic = false;
   bool skipTaskbar = false;
   bool skipWritten = false;  // _NET_WM_STATE may hold the skip flags
+  // Maximised as the program last said or the manager last wrote.
+  bool maximized = false;
+  bool maxWritten = false;  // _NET_WM_STATE may hold the maximised flags
+  // The serial of our last request to the manager about it: a report made
+  // before the server had that request tells of an older state.
+  unsigned long maxAskSerial = 0;
   // Bounds asked for and not seen back yet, with the request's serial: a
   // ConfigureNotify that matches one is the answer to our own move.
   struct Move {
@@ -103,7 +109,7 @@ struct Connection {
   GC gc = nullptr;
   bool hasShape = false;
   Atom wmDelete = 0, wmProtocols = 0, motifHints = 0, netWmName = 0, utf8 = 0, netWorkArea = 0;
-  Atom wmState = 0, wmManager = 0, netWmState = 0, skipTaskbar = 0, skipPager = 0, netWmIcon = 0, compositor = 0;
+  Atom wmState = 0, wmManager = 0, netWmState = 0, skipTaskbar = 0, skipPager = 0, maxVert = 0, maxHorz = 0, netWmIcon = 0, compositor = 0;
   // ---- output profiles: drop-down pop-ups and the pointer grab they hold.
   Atom netWmWindowType = 0, netWmWindowTypeDropdownMenu = 0;
   // ---- sizing by the window manager

@@ -44,6 +44,7 @@ void X11Display::ActivateTopLevel(HWND hwnd) { xnative::Focus(impl_->c, hwnd); }
 void X11Display::SetTopLevelOpacity(HWND hwnd, BYTE alpha) { xnative::SetOpacity(impl_->c, hwnd, alpha); }
 void X11Display::SetTopLevelTaskbar(HWND hwnd, bool shown) { xnative::SetSkipTaskbar(impl_->c, hwnd, !shown); }
 void X11Display::SetTopLevelIconic(HWND hwnd, bool iconic) { xnative::SetIconic(impl_->c, hwnd, iconic); }
+void X11Display::SetTopLevelMaximized(HWND hwnd, bool maximized) { xnative::SetMaximized(impl_->c, hwnd, maximized); }
 bool X11Display::StartManagerResize(HWND hwnd, int edge, POINT screenPt, SIZE minTrack, SIZE maxTrack) {
   return xnative::StartManagerResize(impl_->c, hwnd, edge, screenPt, minTrack, maxTrack);
 }
@@ -156,6 +157,7 @@ void X11Display::Pump() {
       case xnative::Event::EvClose: DisplayCloseRequest(e.hwnd); break;
       case xnative::Event::EvConfigure: DisplayMovedTopLevel(e.hwnd, e.rect); break;
       case xnative::Event::EvIconic: DisplayIconicChanged(e.hwnd, e.down); break;
+      case xnative::Event::EvMaximized: DisplayMaximizedChanged(e.hwnd, e.down); break;
       case xnative::Event::EvGrabLost: DisplayCaptureLost(e.hwnd); break;
       case xnative::Event::EvDropPosition: xnative::AnswerDropPosition(impl_->c, DisplayDropAccepted(e.pt)); break;
       case xnative::Event::EvDrop: {

@@ -99,8 +99,10 @@ void SetInitialState(Connection* c, ::Window w, bool iconic) {
 // Before mapping the window states are the client's to write (a window
 // manager drops them when the window is withdrawn).
 void WriteNetState(Connection* c, WinState& st) {
-  if (!st.skipTaskbar && !st.skipWritten) return;  // nothing of ours to put or take out
+  // Nothing of ours to put or take out.
+  if (!st.skipTaskbar && !st.skipWritten && !st.maximized && !st.maxWritten) return;
   st.skipWritten = st.skipTaskbar;
+  st.maxWritten = st.maximized;
   std::vector<Atom> atoms;
   Atom type;
   int format;
@@ -111,18 +113,44 @@ void WriteNetState(Connection* c, WinState& st) {
       data && format == 32) {
     auto* v = reinterpret_cast<Atom*>(data);
     for (unsigned long i = 0; i < count; ++i)
-      if (v[i] != c->skipTaskbar && v[i] != c->skipPager) atoms.push_back(v[i]);
+      if (v[i] != c->skipTaskbar && v[i] != c->skipPager && v[i] != c->maxVert && v[i] != c->maxHorz)
+        atoms.push_back(v[i]);
   }
   if (data) XFree(data);
   if (st.skipTaskbar) {
     atoms.push_back(c->skipTaskbar);
     atoms.push_back(c->skipPager);
   }
+  if (st.maximized) {
+    atoms.push_back(c->maxVert);
+    atoms.push_back(c->maxHorz);
+  }
   if (atoms.empty())
     XDeleteProperty(c->dpy, st.xid, c->netWmState);
   else
     XChangeProperty(c->dpy, st.xid, c->netWmState, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+}
+
+// Whether the _NET_WM_STATE a window manager wrote holds both maximised
+// flags (a window maximised one way only is not maximised for the program).
+bool ReadNetMaximized(Connection* c, ::Window w) {
+  Atom type;
+  int format;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool vert = false, horz = false;
+  if (XGetWindowProperty(c->dpy, w, c->netWmState, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+          0 &&
+      data && format == 32) {
+    auto* v = reinterpret_cast<Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i) {
+      vert = vert || v[i] == c->maxVert;
+      horz = horz || v[i] == c->maxHorz;
+    }
+  }
+  if (data) XFree(data);
+  return vert && horz;
 }
 
 // The WM_STATE a window manager wrote: NormalState, IconicState, or -1.
@@ -195,6 +223,8 @@ Connection* Open(const char* name) {
   c->netWmState = XInternAtom(dpy, "_NET_WM_STATE", False);
   c->skipTaskbar = XInternAtom(dpy, "_NET_WM_STATE_SKIP_TASKBAR", False);
   c->skipPager = XInternAtom(dpy, "_NET_WM_STATE_SKIP_PAGER", False);
+  c->maxVert = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+  c->maxHorz = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
   c->netWmIcon = XInternAtom(dpy, "_NET_WM_ICON", False);
   c->netWmWindowType = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False);
   c->netWmWindowTypeDropdownMenu = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", False);
@@ -377,6 +407,21 @@ void SetSkipTaskbar(Connection* c, HWND hwnd, bool skip) {
   if (skip) st->skipWritten = true;
   AskManager(c, st->xid, c->netWmState,
              {skip ? 1L : 0L, static_cast<long>(c->skipTaskbar), static_cast<long>(c->skipPager), 1L});
+  XFlush(c->dpy);
+}
+
+void SetMaximized(Connection* c, HWND hwnd, bool maximized) {
+  WinState* st = c->State(hwnd);
+  if (!st || st->maximized == maximized) return;
+  st->maximized = maximized;
+  if (!st->shown) {
+    WriteNetState(c, *st);
+    return;
+  }
+  if (maximized) st->maxWritten = true;
+  st->maxAskSerial = NextRequest(c->dpy);
+  AskManager(c, st->xid, c->netWmState,
+             {maximized ? 1L : 0L, static_cast<long>(c->maxVert), static_cast<long>(c->maxHorz), 1L});
   XFlush(c->dpy);
 }
 
@@ -726,6 +771,19 @@ bool NextEvent(Connection* c, Event* out) {
         if (WinState* st = c->State(h); st && e.xreparent.window == st->xid) st->parent = e.xreparent.parent;
         break;
       case PropertyNotify: {
+        if (h && e.xproperty.atom == c->netWmState) {
+          WinState* st = c->State(h);
+          // Deleted (the window withdrawn): the manager's word ends there.
+          if (!st || !st->shown || e.xproperty.state != PropertyNewValue || e.xproperty.serial < st->maxAskSerial)
+            break;
+          bool maximized = ReadNetMaximized(c, e.xproperty.window);
+          if (maximized == st->maximized) break;
+          st->maximized = maximized;
+          st->maxWritten = st->maxWritten || maximized;
+          out->kind = Event::EvMaximized;
+          out->down = maximized;
+          return true;
+        }
         if (!h || e.xproperty.atom != c->wmState || e.xproperty.state != PropertyNewValue) break;
         long state = ReadWmState(c, e.xproperty.window);
         if (state != IconicState && state != NormalState) break;

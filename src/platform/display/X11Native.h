@@ -21,6 +21,7 @@ struct Event {
     EvNothing, EvExpose, EvMotion, EvButton, EvWheel, EvKey, EvLeave, EvFocusIn, EvFocusOut, EvClose,
     EvConfigure,  // the window manager placed the window: rect in root coordinates
     EvIconic,     // the window manager iconified (down) or restored it
+    EvMaximized,  // the window manager maximised (down) the window or took it back to normal
     EvGrabLost,   // our pointer grab ended without our asking (hwnd: the grab's top-level)
     // Another program drags files over the window (pt, root coordinates):
     // answer with AnswerDropPosition; or drops them: FetchDrop, FinishDrop.
@@ -68,6 +69,9 @@ bool Composites(Connection* c);
 void SetSkipTaskbar(Connection* c, HWND hwnd, bool skip);
 // Iconified by the window manager (without one: unmapped); false maps it again.
 void SetIconic(Connection* c, HWND hwnd, bool iconic);
+// Tells the window manager that the window is maximised or not
+// (_NET_WM_STATE_MAXIMIZED_VERT and _HORZ; written before mapping).
+void SetMaximized(Connection* c, HWND hwnd, bool maximized);
 // Asks the window manager to size the window from an edge (WMSZ_*) with the
 // pointer pressed at the root point (_NET_WM_MOVERESIZE), the track sizes
 // written as its size hints first. False when no manager that does it runs.

@@ -124,6 +124,17 @@ void DisplaySync(Window* top, bool boundsChanged, bool showChanged, bool activat
     top->displayIconic = iconic;
     Display().SetTopLevelIconic(top->handle, iconic);
   }
+  // Minimised from the maximised state, the window stays maximised for the
+  // manager, which brings it back so.
+  bool maximized = (top->style & WS_MAXIMIZE) || (iconic && top->restoreMaximized);
+  if (maximized == top->displayMaximized) {
+    top->displayMaximizedReported = false;
+  } else if (!top->displayMaximizedReported) {
+    // Before the move: a manager keeps a window it holds maximised at the
+    // size of the screen.
+    top->displayMaximized = maximized;
+    Display().SetTopLevelMaximized(top->handle, maximized);
+  }
   // A minimised window keeps its place on the display: its rectangle in the
   // window system is out of sight only for the window system's sake.
   if (boundsChanged && !iconic) DisplayMoveTo(top, ScreenRect(top));
@@ -139,16 +150,24 @@ void DisplaySync(Window* top, bool boundsChanged, bool showChanged, bool activat
 
 void DisplayCommandAnswered(HWND hwnd, WPARAM command) {
   const WPARAM sc = command & 0xFFF0;
-  if (sc != SC_MINIMIZE && sc != SC_RESTORE) return;
+  if (sc != SC_MINIMIZE && sc != SC_MAXIMIZE && sc != SC_RESTORE) return;
   Window* top = Find(hwnd);
-  if (!top || !top->IsTopLevel() || !top->displayIconicReported) return;
+  if (!top || !top->IsTopLevel()) return;
+  bool answered = false;
   // A command of an earlier report (a minimise still queued when the manager
   // brought the window back) answers nothing of the latest one.
-  if ((sc == SC_MINIMIZE) != top->displayIconic) return;
-  top->displayIconicReported = false;
+  if (top->displayIconicReported && sc != SC_MAXIMIZE && (sc == SC_MINIMIZE) == top->displayIconic) {
+    top->displayIconicReported = false;
+    answered = true;
+  }
+  if (top->displayMaximizedReported && sc != SC_MINIMIZE && (sc == SC_MAXIMIZE) == top->displayMaximized) {
+    top->displayMaximizedReported = false;
+    top->keepRestoreRect = false;
+    answered = true;
+  }
   // A command refused (or answered otherwise) takes the display back to the
   // program's state.
-  DisplaySync(top, false, false, false);
+  if (answered) DisplaySync(top, false, false, false);
 }
 
 void DisplayTitle(Window* top) {
@@ -213,6 +232,18 @@ void DisplayMovedTopLevel(HWND topLevel, const RECT& bounds) {
   top->displayBounds = bounds;
   RECT r = ScreenRect(top);
   if (EqualRect(&r, &bounds)) return;
+  if (!(top->style & WS_MAXIMIZE)) {
+    if (top->displayMaximized && top->displayMaximizedReported) {
+      // The manager said it maximised the window before it moved it: the
+      // place the window leaves is its normal place.
+      top->restoreRect = r;
+      top->hasRestoreRect = true;
+      top->keepRestoreRect = true;
+    }
+    top->managerMovedFrom = r;
+    top->managerMovedTo = bounds;
+    top->managerMoved = true;
+  }
   SetWindowPos(topLevel, nullptr, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
                SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -228,6 +259,28 @@ void DisplayIconicChanged(HWND topLevel, bool iconic) {
   top->displayIconicReported = iconic != minimised;
   if (iconic && !minimised) PostMessage(topLevel, WM_SYSCOMMAND, SC_MINIMIZE, 0);
   if (!iconic && minimised) PostMessage(topLevel, WM_SYSCOMMAND, SC_RESTORE, 0);
+}
+
+void DisplayMaximizedChanged(HWND topLevel, bool maximized) {
+  Window* top = Find(topLevel);
+  if (!top || !top->IsTopLevel() || !top->displayCreated || top->displayMaximized == maximized) return;
+  top->displayMaximized = maximized;
+  // Minimised, the window keeps what it will come back as.
+  if (top->style & WS_MINIMIZE) return;
+  bool zoomed = (top->style & WS_MAXIMIZE) != 0;
+  top->displayMaximizedReported = maximized != zoomed;
+  if (maximized && !zoomed) {
+    // Where the manager moved the window over its work area first, the place
+    // before is the normal one; otherwise the window is still where it was.
+    RECT r = ScreenRect(top);
+    RECT work = WorkAreaFor(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}), both{};
+    bool covers = UnionRect(&both, &r, &work) && EqualRect(&both, &r);
+    top->restoreRect = top->managerMoved && covers && EqualRect(&r, &top->managerMovedTo) ? top->managerMovedFrom : r;
+    top->hasRestoreRect = true;
+    top->keepRestoreRect = true;
+    PostMessage(topLevel, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  }
+  if (!maximized && zoomed) PostMessage(topLevel, WM_SYSCOMMAND, SC_RESTORE, 0);
 }
 
 void DisplayCloseRequest(HWND topLevel) {

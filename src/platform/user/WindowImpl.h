@@ -150,6 +150,21 @@ struct Window {
   // not answered yet (its WM_SYSCOMMAND is on its way): until it has, the
   // display keeps the manager's state, whatever the window is moved to.
   bool displayIconicReported = false;
+  // The same for the maximised state: the manager maximised or restored the
+  // window (its own menu, a double click on a frame it draws, a key of its
+  // own) and the program has not answered yet.
+  bool displayMaximized = false;
+  bool displayMaximizedReported = false;
+  // The manager's last move of the window in the normal state, from where to
+  // where (screen coordinates): a manager that maximises moves the window
+  // before or after it says so, and the place before is where a restore
+  // brings it back.
+  RECT managerMovedFrom{};
+  RECT managerMovedTo{};
+  bool managerMoved = false;
+  // The restore rectangle was taken from the manager's report: the program's
+  // answer (maximising from where the manager had put it) keeps it.
+  bool keepRestoreRect = false;
   bool displayTaskbar = true;
   bool displayPopup = false;  // made on the display as a pop-up (not managed)
   HMENU systemMenu = nullptr;  // made by GetSystemMenu, freed with the window
@@ -292,7 +307,7 @@ void DisplayCreate(Window* top);
 void DisplayDestroy(Window* top);
 void DisplaySync(Window* top, bool boundsChanged, bool showChanged, bool activate);
 // A posted WM_SYSCOMMAND was handled: when it answered the window manager's
-// iconify or restore, the display now shows what the program decided.
+// iconify, maximise or restore, the display now shows what the program decided.
 void DisplayCommandAnswered(HWND hwnd, WPARAM command);
 void DisplayShape(Window* top);
 void DisplayTitle(Window* top);

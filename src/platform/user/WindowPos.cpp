@@ -57,7 +57,8 @@ bool SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   }
   bool clientMoved = newClient.left != oldClient.left || newClient.top != oldClient.top;
   bool clientSized = (newClient.right - newClient.left) != (oldClient.right - oldClient.left) ||
-                     (newClient.bottom - newClient.top) != (oldClient.bottom - oldClient.top);
+                     (newClient.bottom - newClient.top) != (oldClient.bottom - oldClient.top) ||
+                     (flags & SWP_STATECHANGED);
 
   bool visibleBefore = IsVisible(w);
   w->rect = newRect;
@@ -180,11 +181,14 @@ bool ShowWindow(HWND hwnd, int cmd) {
   }
   RECT target = w->rect;
   if (change == kMax && !(w->style & WS_MAXIMIZE)) {
-    SaveRestore(w);
+    // Maximised by the window manager first: the normal place is the one
+    // from before the manager's move.
+    if (!w->keepRestoreRect) SaveRestore(w);
+    w->keepRestoreRect = false;
     target = MaximizedRect(w);
     if (!Find(hwnd)) return wasVisible;
     w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
-    swp = SWP_NOZORDER | SWP_FRAMECHANGED;
+    swp = SWP_NOZORDER | SWP_FRAMECHANGED | SWP_STATECHANGED;
   } else if (change == kMin && !(w->style & WS_MINIMIZE)) {
     SaveRestore(w);
     w->restoreMaximized = (w->style & WS_MAXIMIZE) != 0;
@@ -193,12 +197,12 @@ bool ShowWindow(HWND hwnd, int cmd) {
     else
       target = RECT{0, 0, Metric(SM_CXMINIMIZED), Metric(SM_CYMINIMIZED)};
     w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
-    swp = SWP_NOZORDER | SWP_FRAMECHANGED;
+    swp = SWP_NOZORDER | SWP_FRAMECHANGED | SWP_STATECHANGED;
     if (GetActiveWindow() == hwnd && cmd != SW_SHOWMINIMIZED) ActivateNext(w);
   } else if (change == kRestore && (w->style & (WS_MINIMIZE | WS_MAXIMIZE))) {
     target = w->hasRestoreRect ? w->restoreRect : w->rect;
     w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
-    swp = SWP_NOZORDER | SWP_FRAMECHANGED;
+    swp = SWP_NOZORDER | SWP_FRAMECHANGED | SWP_STATECHANGED;
   }
   if (showIt)
     swp |= SWP_SHOWWINDOW;

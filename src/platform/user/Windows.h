@@ -60,6 +60,10 @@ constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
 // its size or position; ignored when passed to SetWindowPos.
 constexpr UINT SWP_NOCLIENTSIZE = 0x0800;
 constexpr UINT SWP_NOCLIENTMOVE = 0x1000;
+// Set by ShowWindow when the window was maximised, minimised or restored:
+// WM_SIZE tells the new state even where the size stayed (a window the
+// window manager had already put at the size of the screen).
+constexpr UINT SWP_STATECHANGED = 0x8000;
 
 // ---- Structures -------------------------------------------------------------------------
 struct WNDCLASSEX {

@@ -820,6 +820,7 @@ private:
   Integer helpContext_ = 0;
   bool mouseInClient_ = false;
   Integer tabOrder_ = -1;  // asked while reading, applied when loaded
+  bool designTabPlace_ = false;  // parented while its design is read: placed in tab order when loaded
   std::unique_ptr<TControlActionLink> actionLink_;
   TRect anchorOrigin_;          // bounds when the anchor rules were taken
   bool settingParentValue_ = false;  // font or colour taken from the parent
@@ -905,7 +906,15 @@ public:
   void GetTabOrderList(std::vector<TWinControl*>& list);
   TWinControl* FindNextControl(TWinControl* current, bool goForward, bool checkTabStop, bool checkParent);
   void SelectNext(TWinControl* current, bool goForward, bool checkTabStop);
+  // Gives the focus to where a window opens with it: the first control in
+  // tab order that a user types, chooses or confirms in, passing over push
+  // buttons that would act on Enter in the default button's stead (a reset
+  // or a folder-up pressed by a confirming Enter); without one, the default
+  // button, else the first control.
   void SelectFirst();
+  // A push button that is not its window's default one: with the focus, Enter
+  // presses it.
+  virtual bool ActsOnEnter() const { return false; }
 
   // ---- Appearance
   TBrush* Brush() const { return brush_.get(); }
@@ -1065,6 +1074,7 @@ private:
   void AlignOne(TControl* control, TAlign align, const TRect& rect, TRect& remaining);
   bool IsControlMouseMsg(TMessage& m);
   void UpdateTabOrder(int value);
+  void PlaceDesignTabOrder();
   TRect BaseClientRect();
 
   HWND handle_ = nullptr;

@@ -505,23 +505,11 @@ void TControl::SetParentComponent(TComponent* value) {
 void TControl::Loaded() {
   TComponent::Loaded();
   // A design gives each control its parent before its properties, so the tab
-  // orders it names are only kept while it is read. Once it is read they are
-  // applied, for all the parent's children at once and lowest first, so each
-  // lands where its design puts it whatever the order the controls were
-  // declared in (the first in tab order is the one focused when the window
-  // shows, and the button that takes Enter).
-  if (parent_ && tabOrder_ >= 0) {
-    std::vector<TWinControl*> ordered;
-    for (TWinControl* sibling : parent_->tabList_)
-      if (sibling->tabOrder_ >= 0) ordered.push_back(sibling);
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const TWinControl* a, const TWinControl* b) { return a->tabOrder_ < b->tabOrder_; });
-    for (TWinControl* sibling : ordered) {
-      const int wanted = sibling->tabOrder_;
-      sibling->tabOrder_ = -1;
-      sibling->UpdateTabOrder(wanted);
-    }
-  }
+  // orders it names are only kept while it is read; once it is read the
+  // parent places all the children it read at once (the first in tab order
+  // is the one focused when the window shows, and the button that takes
+  // Enter).
+  if (parent_ && designTabPlace_) parent_->PlaceDesignTabOrder();
   if (parent_) {
     if (parentColor_) Perform(CM_PARENTCOLORCHANGED);
     if (parentFont_) Perform(CM_PARENTFONTCHANGED);

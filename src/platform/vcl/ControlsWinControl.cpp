@@ -4,6 +4,7 @@
 #include "platform/vcl/Controls.h"
 
 #include <algorithm>
+#include <map>
 
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ControlsInternal.h"
@@ -355,7 +356,9 @@ void TWinControl::InsertIntoLists(TControl* control) {
   if (auto* win = dynamic_cast<TWinControl*>(control)) {
     winControls_.push_back(win);
     tabList_.push_back(win);
-    if (win->tabOrder_ >= 0) {
+    if (win->ComponentState().Contains(csLoading)) {
+      win->designTabPlace_ = true;  // its tab order is read after this
+    } else if (win->tabOrder_ >= 0) {
       int wanted = win->tabOrder_;
       win->tabOrder_ = -1;
       win->UpdateTabOrder(wanted);
@@ -440,6 +443,65 @@ void TWinControl::SetTabOrder(Integer value) {
   UpdateTabOrder(value);
 }
 
+// The children read from a design, in the places they hold in the tab
+// order: those whose design names a tab order in that order, each of the
+// others just before the first named one that follows it in reading order
+// (rows from the top, each from the left), and those after the last named
+// one at the end, in reading order. A radio button thus comes before the
+// field it chooses, and a design that names no tab order reads like a page.
+void TWinControl::PlaceDesignTabOrder() {
+  std::vector<TWinControl*> design;
+  std::vector<size_t> slots;
+  for (size_t i = 0; i < tabList_.size(); ++i)
+    if (tabList_[i]->designTabPlace_) {
+      tabList_[i]->designTabPlace_ = false;
+      design.push_back(tabList_[i]);
+      slots.push_back(i);
+    }
+  // Reading order: a control whose top lies within the upper half of the
+  // row's first control (or of itself) stands in that row.
+  std::vector<TWinControl*> reading = design;
+  std::stable_sort(reading.begin(), reading.end(), [](const TWinControl* a, const TWinControl* b) {
+    return a->Top() != b->Top() ? a->Top() < b->Top() : a->Left() < b->Left();
+  });
+  for (size_t row = 0; row < reading.size();) {
+    const TWinControl* first = reading[row];
+    size_t end = row + 1;
+    while (end < reading.size() &&
+           reading[end]->Top() < first->Top() + std::min(first->Height(), reading[end]->Height()) / 2)
+      ++end;
+    std::stable_sort(reading.begin() + static_cast<std::ptrdiff_t>(row),
+                     reading.begin() + static_cast<std::ptrdiff_t>(end),
+                     [](const TWinControl* a, const TWinControl* b) { return a->Left() < b->Left(); });
+    row = end;
+  }
+  std::vector<TWinControl*> named;
+  for (TWinControl* c : design)
+    if (c->tabOrder_ >= 0) named.push_back(c);
+  std::stable_sort(named.begin(), named.end(),
+                   [](const TWinControl* a, const TWinControl* b) { return a->tabOrder_ < b->tabOrder_; });
+  std::map<TWinControl*, std::vector<TWinControl*>> before;
+  std::vector<TWinControl*> waiting;
+  for (TWinControl* c : reading) {
+    if (c->tabOrder_ < 0) {
+      waiting.push_back(c);
+      continue;
+    }
+    before[c] = std::move(waiting);
+    waiting.clear();
+  }
+  std::vector<TWinControl*> ordered;
+  for (TWinControl* n : named) {
+    ordered.insert(ordered.end(), before[n].begin(), before[n].end());
+    ordered.push_back(n);
+  }
+  ordered.insert(ordered.end(), waiting.begin(), waiting.end());
+  for (size_t i = 0; i < slots.size(); ++i) {
+    tabList_[slots[i]] = ordered[i];
+    ordered[i]->tabOrder_ = -1;
+  }
+}
+
 void TWinControl::UpdateTabOrder(int value) {
   auto& list = parent_->tabList_;
   auto it = std::find(list.begin(), list.end(), this);
@@ -517,6 +579,17 @@ void TWinControl::SelectFirst() {
   TCustomForm* form = GetParentForm(this);
   TWinControl* first = FindNextControl(nullptr, true, true, false);
   if (!first) first = FindNextControl(nullptr, true, false, false);
+  if (first && first->ActsOnEnter()) {
+    // On through the tab order to the first control that takes typing, a
+    // choice or the confirming Enter (the default button).
+    std::vector<TWinControl*> list;
+    GetTabOrderList(list);
+    for (TWinControl* c : list)
+      if (c->CanFocus() && c->TabStop() && !c->ActsOnEnter()) {
+        first = c;
+        break;
+      }
+  }
   if (first && form) form->SetActiveControl(first);
 }
 

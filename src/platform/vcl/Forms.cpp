@@ -395,7 +395,11 @@ void TCustomForm::SetActiveControl(TWinControl* control) {
       ::SetFocus(control->WindowHandle());
     return;
   }
-  if (control && (!control->CanFocus() || GetParentForm(control) != this))
+  // A design names the control before the window can show: it is taken as
+  // it stands, and the window passes over it on showing when it cannot take
+  // the focus then.
+  if (control && !ComponentState().Contains(csLoading) &&
+      (!control->CanFocus() || GetParentForm(control) != this))
     throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
   activeControl_ = control;
   if (control) control->FreeNotification(this);
@@ -792,7 +796,13 @@ void TCustomForm::Resizing(TWindowState state) {}
 
 void TCustomForm::Loaded() {
   TScrollingWinControl::Loaded();
-  if (activeControl_ && !activeControl_->CanFocus()) activeControl_ = nullptr;
+  // The form itself is not shown yet: only the control and its parents
+  // below the form decide whether the design's choice can hold.
+  for (TControl* c = activeControl_; c && c != this; c = c->Parent())
+    if (!c->Visible() || !c->Enabled()) {
+      activeControl_ = nullptr;
+      break;
+    }
 }
 
 void TCustomForm::Notification(TComponent* component, TOperation operation) {

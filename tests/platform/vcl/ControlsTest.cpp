@@ -300,8 +300,8 @@ TEST_F(VclTest, TabMovesTheFocusInTabOrder) {
 // A design is read as the form reader reads it: each control gets its parent
 // first, then its properties while it is loading, and Loaded once the whole
 // design is read. The tab orders it names hold from then on, whatever the
-// order the controls were declared in, and the window shows with the focus
-// on the first of them.
+// order the controls were declared in, the others take their places by
+// reading order, and the window shows with the focus on the first of them.
 TEST_F(VclTest, ADesignsTabOrderHoldsOnceItIsLoaded) {
   struct Case {
     const char* what;
@@ -313,7 +313,12 @@ TEST_F(VclTest, ADesignsTabOrderHoldsOnceItIsLoaded) {
       {"three, rotated", {1, 2, 0}, {2, 0, 1}},
       {"three, reversed", {2, 1, 0}, {2, 1, 0}},
       {"already in order", {0, 1, 2}, {0, 1, 2}},
-      {"one without an order goes after those with one", {-1, 1, 0}, {2, 1, 0}},
+      // The controls stand one below the other in declaration order: one
+      // without an order comes just before the first named one below it,
+      // or after all of them when none is below.
+      {"one without an order before the named one below it", {-1, 1, 0}, {2, 0, 1}},
+      {"one without an order below all named ones", {1, 0, -1}, {1, 0, 2}},
+      {"none named: reading order", {-1, -1, -1}, {0, 1, 2}},
       {"an order past the end counts as the last", {5, 0}, {1, 0}},
   };
   for (const Case& c : cases) {
