@@ -4,6 +4,7 @@
 // (shown while it lasts, told when it ends the upload), what the end says,
 // Cancel, publishing again (the movie made before, an upload taken up), the
 // uploader's progress records, and the dialog's look in the default skin.
+#include "output/BuildFailures.h"
 #include "output/YouTubeUpload.h"
 
 #include <algorithm>
@@ -435,7 +436,9 @@ TEST_F(YouTubeUploadFormTest, EndsWithoutAnUploadWhenItCannot) {
     maker->outputs.clear();
     maker->ranges.clear();
     EXPECT_EQ(Run(), mrCancel);
-    EXPECT_TRUE(Prompted(c.message, c.kind));
+    // A piece that failed with no cause known says where the log is.
+    const UnicodeString why = c.results.empty() ? UnicodeString() : u"\n\n" + CauseInLogSentence();
+    EXPECT_TRUE(PromptedText(GetLangString(c.message) + why, c.kind)) << (prompts.empty() ? "" : N(prompts.back().text));
     EXPECT_EQ(url, u"");
     EXPECT_TRUE(service->Requests().empty());
   }
