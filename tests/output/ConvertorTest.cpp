@@ -251,6 +251,7 @@ struct TDisc {
   Integer type = 18;  // a writable kind
   Int64 free = Int64{4700} * 1000 * 1000;
   bool blank = true;
+  bool reachable = true;  // false: the drive cannot be had (unplugged, or held by another program)
 };
 
 class TFakeBurner : public TComObject<TFakeBurner, IBurner> {
@@ -264,6 +265,7 @@ public:
     return S_OK;
   }
   HRESULT GetMediaType(Integer* type) noexcept override {
+    if (!Disc().reachable) return BURNER_E_DRIVEGONE;
     *type = Disc().type;
     return S_OK;
   }
@@ -891,6 +893,8 @@ TEST_F(ConvertorTest, DiscChecksAskUntilADiscFitsOrTheUserCancels) {
       {{{0}, {}}, {mrRetry}, 1, u"INF_DiscReadOnlyHint", mrOk},
       {{{20}}, {mrCancel}, 1, u"INF_DiscReadOnlyHint", mrCancel},
       {{{7}, {}}, {mrRetry}, 1, u"INF_DiscNotSupportHint", mrOk},
+      {{{18, TDisc{}.free, true, false}, {}}, {mrRetry}, 1, u"INF_DriveNotReadyHint", mrOk},
+      {{{18, TDisc{}.free, true, false}}, {mrCancel}, 2, u"INF_DriveNotReadyHint", mrCancel},
       {{{18, small}, {}}, {mrRetry}, 1, u"INF_DiscSpaceNotEnough", mrOk},
       {{{18, TDisc{}.free, false}}, {mrYes}, 1, u"INF_DISCNOTBLANK", mrOk},
       {{{18, TDisc{}.free, false}, {}}, {mrNo, mrRetry}, 1, u"INF_CHANGEDISC", mrOk},

@@ -141,7 +141,7 @@ public:
   HRESULT GetMediaType(Integer* Type) noexcept override {
     if (!Type) return E_POINTER;
     TGrabbedDrive drive(address_);
-    if (!drive.get()) return E_FAIL;
+    if (!drive.get()) return BURNER_E_DRIVEGONE;
     *Type = MediaTypeOf(drive.get());
     return S_OK;
   }

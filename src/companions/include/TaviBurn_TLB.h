@@ -57,6 +57,7 @@ public:
   virtual HRESULT GetName(WideString* Name) noexcept = 0;
   // Bit n set: media type n can be written.
   virtual HRESULT GetSupportedMedia(Cardinal* Mask) noexcept = 0;
+  // BURNER_E_DRIVEGONE when the drive cannot be had.
   virtual HRESULT GetMediaType(Integer* Type) noexcept = 0;
   // Bytes that can be written; a rewritable disc counts as erased.
   virtual HRESULT GetFreeSpace(Int64* Bytes) noexcept = 0;

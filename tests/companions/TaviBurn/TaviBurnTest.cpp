@@ -214,6 +214,7 @@ TEST_F(BurnTest, AnImageAndAFolderAreWrittenAndReadBack) {
   // A burn that cannot be done says why.
   TComPtr<IBurner> unplugged = PseudoBurner(folder->Sub("unplugged/disc.img"));
   ASSERT_TRUE(unplugged);
+  EXPECT_EQ(unplugged->GetMediaType(&type), BURNER_E_DRIVEGONE) << "a drive that cannot be had is no empty drive";
   const struct {
     const char* name;
     IBurner* burner;
