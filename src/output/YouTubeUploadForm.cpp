@@ -272,7 +272,15 @@ void TUploadForm::StartBuild(TMessage&) {
   else
     CreateComObjectFromDll(CLSID_MovieMaker, MovieMakerModuleName, maker_);
   if (!maker_) {
+    // Without the movie maker nothing can be built: say so and end, rather
+    // than leave the dialog waiting for a build that never starts.
     LogCallError(u"Failed to create interface of FMovieMaker");
+    failed_ = true;
+    SetState(TState::BuildFailed);
+    Prompt(FailureText(u"INF_ErrorConvertVideo",
+                       Format(GetLangString(u"INF_ComponentMissing"), {UnicodeString(MovieMakerModuleName)})),
+           TUploadPrompt::Information);
+    CloseWith(mrCancel);
     return;
   }
   piecesBuilt_ = 0;
