@@ -190,7 +190,7 @@ bool EnsureDirectory(const UnicodeString& path) {
   const int error = errno;
   if (WideDirectoryExists(path)) return true;
   ShowErrorWithHResult(GetLangString(u"INF_CreatDirectory"),
-                       static_cast<HRESULT>(0x80070000u | static_cast<Cardinal>(error & 0xFFFF)), path);
+                       HResultFromErrno(error), path);
   return false;
 }
 

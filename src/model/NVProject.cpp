@@ -346,7 +346,7 @@ bool TNVProjDoc::ApplyProjectPaths(IPathSetting* pathSetting, const UnicodeStrin
     const int error = WideForceDirectories(TempFolder) ? 0 : errno;
     if (!WideDirectoryExists(TempFolder)) {
       ShowErrorWithHResult(GetLangString(u"INF_CreatDirectory"),
-                           static_cast<HRESULT>(0x80070000u | static_cast<Cardinal>(error & 0xFFFF)), TempFolder);
+                           HResultFromErrno(error), TempFolder);
       return false;
     }
   }
@@ -409,7 +409,7 @@ HRESULT TNVProjDoc::WriteProjectAt(const UnicodeString& path, bool showProgress,
     folderRefused = IsWriteRefusal(error) || FolderRefusesWriting(folder);
     removeMade();
     if (IsDiskFullError(error)) return E_PROJECT_DISKFULL;
-    return static_cast<HRESULT>(0x80070000u | static_cast<Cardinal>(error & 0xFFFF));
+    return HResultFromErrno(error);
   }
   if (!ApplyProjectPaths(paths.Get(), path)) {
     placeBack();

@@ -18,11 +18,10 @@ constexpr Int64 kRoomForAWrite = Int64(1) << 20;
 
 UnicodeString ErrorWithHResultText(const UnicodeString& text, HRESULT result, const UnicodeString& path) {
   UnicodeString message = text;
-  // Only a result that carries a system error number has a system sentence;
-  // the low bits of any other are no error number at all.
-  const Cardinal code = static_cast<Cardinal>(result);
-  if (((code >> 16) & 0x1FFF) == 7 && (code & 0xFFFF) != 0) {
-    UnicodeString system = SysErrorMessage(static_cast<int>(code & 0xFFFF));
+  // Only a result that stands for a system error number has a system
+  // sentence; the low bits of any other are no error number at all.
+  if (const int error = ErrnoOfHResult(result)) {
+    UnicodeString system = SysErrorMessage(error);
     if (system.size() > 256) system.resize(256);
     if (!system.empty() && system.back() != u'.') system += u'.';
     message += u"\r\n" + system;

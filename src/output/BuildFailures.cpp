@@ -8,6 +8,7 @@
 #include "companions/include/TaviBurn_TLB.h"
 #include "controls/GlobalHelpers.h"
 #include "core/DiskSpace.h"
+#include "core/LogUtils.h"
 #include "core/MultiLang.h"
 #include "core/WideFileUtils.h"
 #include "model/MediaFileProblems.h"
@@ -85,7 +86,7 @@ UnicodeString MovieFailureSentence(HRESULT hr, bool workingFolder, const Unicode
   // there is the working folder's path.
   if (hr == MOVIEMAKER_E_NAMETOOLONG)
     return Format(GetLangString(u"INF_SlideshowNameTooLong"), {workingFolder ? path : name});
-  if (unreadable.empty()) return UnicodeString();
+  if (unreadable.empty()) return CauseInLogSentence();
   return menuPage ? MenuFileProblemSentence(unreadable) : MediaFileProblemSentence(unreadable);
 }
 
@@ -100,7 +101,7 @@ UnicodeString AuthorFailureSentence(HRESULT hr, const UnicodeString& detail, boo
   if (hr == DVDAUTHOR_E_DISKFULL) return NoRoomSentence(u"INF_DiskFull", folder, needed);
   if (hr == DVDAUTHOR_E_FOLDERGONE) return DVDFolderGoneSentence(ownFolder, folder);
   if (!detail.empty()) return Format(GetLangString(u"INF_ToolError"), {detail});
-  return UnicodeString();
+  return CauseInLogSentence();
 }
 
 UnicodeString ImageFailureSentence(HRESULT hr, bool ownFolder, const UnicodeString& dvdFolder,
@@ -113,7 +114,28 @@ UnicodeString ImageFailureSentence(HRESULT hr, bool ownFolder, const UnicodeStri
   if (hr == ISOMAKER_E_DISKFULL)
     return NoRoomSentence(u"INF_ImageDiskFull", WideExtractFilePath(image), BytesOf(dvdFolder));
   if (hr == ISOMAKER_E_NAMETOOLONG) return Format(GetLangString(u"INF_ImageNameTooLong"), {image});
-  return UnicodeString();
+  return CauseInLogSentence();
+}
+
+UnicodeString BurnFailureSentence(HRESULT hr, const UnicodeString& drive, Int64 room, Int64 needed,
+                                  const UnicodeString& source) {
+  switch (hr) {
+    case BURNER_E_DRIVEGONE: return Format(GetLangString(u"INF_BurnDriveGone"), {drive});
+    case BURNER_E_NODISC: return Format(GetLangString(u"INF_BurnNoDisc"), {drive});
+    case BURNER_E_NOTBLANK: return Format(GetLangString(u"INF_BurnDiscNotBlank"), {drive});
+    case BURNER_E_DISCTOOSMALL:
+      return Format(GetLangString(u"INF_BurnDiscTooSmall"),
+                    {drive, FormatFileSize(std::max<Int64>(0, room)), FormatFileSize(needed)});
+    case BURNER_E_WRITEFAILED: return Format(GetLangString(u"INF_BurnWriteFailed"), {drive});
+    case BURNER_E_VERIFYFAILED: return Format(GetLangString(u"INF_BurnVerifyFailed"), {drive});
+    case BURNER_E_SOURCEGONE: return Format(GetLangString(u"INF_BurnSourceGone"), {source});
+    case BURNER_E_TOOLMISSING: return Format(GetLangString(u"INF_ToolMissing"), {UnicodeString(u"genisoimage")});
+    default: return CauseInLogSentence();
+  }
+}
+
+UnicodeString CauseInLogSentence() {
+  return Format(GetLangString(u"INF_CauseInLog"), {WideExcludeTrailingBackslash(GetLogFolder())});
 }
 
 UnicodeString FailureText(const char16_t* what, const UnicodeString& why) {

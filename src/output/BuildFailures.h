@@ -13,7 +13,7 @@
 // folder (the pieces of a disc), else into the output folder at path; name:
 // the slideshow's name (told when it is too long for a file name);
 // unreadable: the file the maker could not read (GetFailedFile), a file of
-// a menu page when menuPage. Empty when the maker gave no cause.
+// a menu page when menuPage. Without a known cause: where the log is.
 UnicodeString MovieFailureSentence(HRESULT hr, bool workingFolder, const UnicodeString& path,
                                    const UnicodeString& name, const UnicodeString& unreadable, bool menuPage);
 // A file a DVD menu page needs (its music, its background) that could not
@@ -28,6 +28,14 @@ UnicodeString AuthorFailureSentence(HRESULT hr, const UnicodeString& detail, boo
 // DVD folder it was made of (ownFolder as above), the image file.
 UnicodeString ImageFailureSentence(HRESULT hr, bool ownFolder, const UnicodeString& dvdFolder,
                                    const UnicodeString& image);
+// A disc that could not be burned, from the burner's result: the drive's
+// name, the room on its disc and the bytes to be written, the image or
+// DVD folder that was to be burned.
+UnicodeString BurnFailureSentence(HRESULT hr, const UnicodeString& drive, Int64 room, Int64 needed,
+                                  const UnicodeString& source);
+// A step that failed for a cause nobody told: the log's folder, where the
+// components wrote what they know.
+UnicodeString CauseInLogSentence();
 // The message of a step that failed: the text of what (a language id), and
 // why on a paragraph of its own when there is one.
 UnicodeString FailureText(const char16_t* what, const UnicodeString& why);

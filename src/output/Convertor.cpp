@@ -552,9 +552,14 @@ bool TConvertorForm::CheckDisc(bool blankCheck, Integer copiesToGo) {
     Cardinal mask = 0;
     Integer type = -1;
     burner_->GetSupportedMedia(&mask);
-    burner_->GetMediaType(&type);
+    const HRESULT asked = burner_->GetMediaType(&type);
     UnicodeString refusal;
-    if (type == -1) {
+    if (FAILED(asked)) {
+      // A drive that cannot be had is not a drive without a disc.
+      WideString name;
+      if (FAILED(burner_->GetName(&name))) name.clear();
+      refusal = SafeFormat(GetLangString(u"INF_DriveNotReadyHint"), {UnicodeString(name)});
+    } else if (type == -1) {
       refusal = request_.Copies < 2 ? GetLangString(u"INF_NoDiscAndOneCopyHint")
                                     : SafeFormat(GetLangString(u"INF_NoDiscHint"), {copiesToGo});
     } else if (type == 0 || type == 3 || type == 14 || type == 20) {

@@ -1,5 +1,6 @@
 // The build's run on its worker thread, the sinks and the worker: encoding
 // the slideshows and menu pages, authoring, the image and the burn loop.
+#include <new>
 #include <vector>
 
 #include "controls/KXCheckBox.h"
@@ -91,11 +92,39 @@ HRESULT TConvertorSinks::OnErase(Integer, Integer state) noexcept {
 }
 
 void TConvertorForm::RunBuildGuarded() {
+  UnicodeString why;
   try {
     RunBuild();
+    return;
+  } catch (const std::bad_alloc&) {
+    LogException(u"Build: out of memory");
+    why = GetLangString(u"INF_OutOfMemory");
   } catch (const std::exception& e) {
     LogException(UnicodeString(u"Build: ") + UTF8ToString(e.what()));
-    FailRun(GetLangString(u"INF_ErrorConvertVideo"));
+    why = CauseInLogSentence();
+  }
+  if (failed_) return;
+  // Told as a failure of the step that was running: what that step was to
+  // make, and for a slideshow of several what was made before it.
+  switch (Phase()) {
+    case TBuildPhase::Slideshow:
+      FailSlideshow(static_cast<Integer>(outcomes_.Pieces().size()), document_->GetSlideshowCount(), why);
+      return;
+    case TBuildPhase::Authoring:
+    case TBuildPhase::AuthorFailed: FailRun(FailureText(u"INF_DVDAuthorError", why)); return;
+    case TBuildPhase::AuthorFinished:
+    case TBuildPhase::Image:
+    case TBuildPhase::ImageFailed: {
+      WordBool iso = false;
+      if (dvdSetting_) dvdSetting_->GetMakeIso(&iso);
+      FailRun(FailureText(iso ? u"INF_MakeISOError" : u"INF_BurnError", why));
+      return;
+    }
+    case TBuildPhase::ImageFinished:
+    case TBuildPhase::Erasing:
+    case TBuildPhase::Burning:
+    case TBuildPhase::BurnFinished: FailRun(FailureText(u"INF_BurnError", why)); return;
+    default: FailRun(FailureText(u"INF_ErrorConvertVideo", why)); return;
   }
 }
 
@@ -186,9 +215,9 @@ bool TConvertorForm::EncodeSources(bool menus, std::vector<UnicodeString>& outpu
       // dialog would otherwise stay in an encoding phase with nothing running.
       LogCallError(u"Error In SetSource");
       if (menus)
-        FailRun(FailureText(u"INF_ErrorConvertVideo", UnicodeString()));
+        FailRun(FailureText(u"INF_ErrorConvertVideo", CauseInLogSentence()));
       else
-        FailSlideshow(i, count, UnicodeString());
+        FailSlideshow(i, count, CauseInLogSentence());
       return false;
     }
     UnicodeString path;
@@ -323,7 +352,7 @@ void TConvertorForm::AuthorDVD(const std::vector<UnicodeString>& menus, const st
     // A set-up call that fails is an authoring failure, so the dialog never
     // waits in the authoring phase for a run that has ended.
     LogCallError(u"DVD author: " + e.call);
-    fail(UnicodeString());
+    fail(CauseInLogSentence());
     return;
   }
 
@@ -426,6 +455,8 @@ void TConvertorForm::BurnDiscs(bool imageMade) {
     }
     const Integer engines = manager_->GetEngineCount();
     Integer switches = 0;
+    HRESULT result = E_FAIL;
+    UnicodeString drive;
     for (;;) {
       LogInfo(u"Start burn DVD: " + IntToStr(copy) + u" total burn: " + IntToStr(copies));
       bool done = false;
@@ -435,7 +466,10 @@ void TConvertorForm::BurnDiscs(bool imageMade) {
         if (dvdSetting_) dvdSetting_->GetVolumeLabel(&label);
         burner_->SetVolumeLabel(label);
         OnMain([&] { SetPhase(TBuildPhase::Burning); });
-        done = SUCCEEDED(imageMade ? burner_->BurnImage(image) : burner_->BurnFolder(dvdFolder_));
+        result = imageMade ? burner_->BurnImage(image) : burner_->BurnFolder(dvdFolder_);
+        done = SUCCEEDED(result);
+        WideString name;
+        drive = SUCCEEDED(burner_->GetName(&name)) ? UnicodeString(name) : UnicodeString();
       }
       if (done) break;
       // The next engine in the manager's order, each tried once; an engine
@@ -444,7 +478,11 @@ void TConvertorForm::BurnDiscs(bool imageMade) {
       const Integer next = engines > 0 ? (current + 1) % engines : current;
       if (abandoned_ || next == current || switches >= engines) {
         LogCallError(u"Failed to burn DVD");
-        FailRun(GetLangString(u"INF_BurnError"));
+        // The cause the last attempt gave: the drive the user sees last.
+        Int64 room = 0;
+        if (burner_ && FAILED(burner_->GetFreeSpace(&room))) room = 0;
+        const UnicodeString source = imageMade ? UnicodeString(image) : dvdFolder_;
+        FailRun(FailureText(u"INF_BurnError", BurnFailureSentence(result, drive, room, BytesOf(source), source)));
         return;
       }
       ++switches;

@@ -29,7 +29,24 @@ bool TPieceOutcomes::AnyMade() const {
   return false;
 }
 
+namespace {
+// Letters and digits only, lower case: "Slideshow 2" and "slideshow2" alike.
+UnicodeString Folded(const UnicodeString& text) {
+  UnicodeString folded;
+  for (char16_t c : LowerCase(text))
+    if (c != u' ' && c != u'\t') folded += c;
+  return folded;
+}
+}  // namespace
+
 UnicodeString TPieceOutcomes::Label(const TPieceOutcome& piece) {
+  // A slideshow the user never named is called by its place already (the
+  // program's default name, or the file name a build gives a nameless one):
+  // the place is said once.
+  const UnicodeString place = IntToStr(piece.Slideshow + 1);
+  const UnicodeString name = Folded(piece.Name);
+  if (name == Folded(GetLangString(u"INF_SlideName") + place) || name == Folded(u"Slideshow" + place))
+    return Format(GetLangString(u"INF_PieceLabelByName"), {piece.Name});
   return Format(GetLangString(u"INF_PieceLabel"), {piece.Name, piece.Slideshow + 1});
 }
 

@@ -250,6 +250,9 @@ public:
 
   // The building, on the worker.
   void BuildPieces();
+  // After an error inside the building: the rest fails with why, and the
+  // end follows as after the last slideshow.
+  void FailFromBuilding(const UnicodeString& why);
 
 protected:
   void WMSysCommand(TMessage& m);
@@ -308,6 +311,7 @@ private:
   std::atomic<bool> cancelRequested_{false};
   // What became of each piece: the worker's while it builds, then the main thread's.
   TPieceOutcomes outcomes_;
+  Integer building_ = -1;  // the slideshow the worker is at (worker)
   bool cancelConfirmed_ = false;
   bool failed_ = false;
   bool closed_ = false;

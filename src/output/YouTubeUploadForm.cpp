@@ -2,6 +2,7 @@
 // first through the upload companion.
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "controls/KXButton.h"
 #include "core/KXClasses.h"
@@ -271,7 +272,15 @@ void TUploadForm::StartBuild(TMessage&) {
   else
     CreateComObjectFromDll(CLSID_MovieMaker, MovieMakerModuleName, maker_);
   if (!maker_) {
+    // Without the movie maker nothing can be built: say so and end, rather
+    // than leave the dialog waiting for a build that never starts.
     LogCallError(u"Failed to create interface of FMovieMaker");
+    failed_ = true;
+    SetState(TState::BuildFailed);
+    Prompt(FailureText(u"INF_ErrorConvertVideo",
+                       Format(GetLangString(u"INF_ComponentMissing"), {UnicodeString(MovieMakerModuleName)})),
+           TUploadPrompt::Information);
+    CloseWith(mrCancel);
     return;
   }
   piecesBuilt_ = 0;
@@ -285,9 +294,12 @@ void TUploadForm::StartBuild(TMessage&) {
   worker_ = new TMovieMakeThread([this] {
     try {
       BuildPieces();
+    } catch (const std::bad_alloc&) {
+      LogException(u"Upload build: out of memory");
+      FailFromBuilding(GetLangString(u"INF_OutOfMemory"));
     } catch (const std::exception& e) {
       LogException(UnicodeString(u"Upload build: ") + UTF8ToString(e.what()));
-      Post(TUploadBuildKind::Built, 0);
+      FailFromBuilding(CauseInLogSentence());
     }
   });
   worker_->Start();
@@ -316,6 +328,7 @@ void TUploadForm::BuildPieces() {
   piecesToBuild_ = total;
 
   for (Integer i = 0; i < count; ++i) {
+    building_ = i;
     const UnicodeString name = BuildFileName(document_->GetSlideshowName(i), i);
     const std::vector<TBuildTimeInterval> pieces = SplitIntoPieces(document_->GetSlideshowDuration(i));
     const auto shownName = [&](size_t k) {
@@ -325,7 +338,7 @@ void TUploadForm::BuildPieces() {
     if (TComPtr<ITimeline> slideshow = document_->GetSlideshow(i)) source = slideshow.As<ITimelineObj>();
     if (!source || FAILED(maker_->SetSource(source.Get()))) {
       LogInfo(u"FMovieMaker failed to SetSource object!!!");
-      for (size_t k = 0; k < pieces.size(); ++k) outcomes_.Failed(i, shownName(k).Name, UnicodeString());
+      for (size_t k = 0; k < pieces.size(); ++k) outcomes_.Failed(i, shownName(k).Name, CauseInLogSentence());
       continue;
     }
     for (size_t k = 0; k < pieces.size(); ++k) {
@@ -378,6 +391,15 @@ void TUploadForm::BuildPieces() {
       return;
     }
   }
+  Post(TUploadBuildKind::Built, 0);
+}
+
+void TUploadForm::FailFromBuilding(const UnicodeString& why) {
+  // The slideshow being built and those after it were not made: the end
+  // tells them, so that nothing missing passes as published.
+  const Integer count = document_ ? document_->GetSlideshowCount() : 0;
+  for (Integer i = std::max<Integer>(building_, 0); i < count; ++i)
+    outcomes_.Failed(i, BuildFileName(document_->GetSlideshowName(i), i), why);
   Post(TUploadBuildKind::Built, 0);
 }
 

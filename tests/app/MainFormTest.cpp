@@ -628,9 +628,35 @@ TEST_F(MainFormTest, FailedOpensSayWhyAndStayOutOfTheRecentList) {
 TEST(ErrorWithHResult, SentencesAndThePathOnItsOwnLine) {
   const UnicodeString text = u"The picture could not be saved.";
   EXPECT_EQ(ErrorWithHResultText(text, E_FAIL, u"/tmp/x.jpg"), text + u"\r\n/tmp/x.jpg");
-  EXPECT_EQ(ErrorWithHResultText(text, HRESULT_FROM_WIN32(ENOSPC), u"/tmp/x.jpg"),
-            text + u"\r\n" + SysErrorMessage(ENOSPC) + u".\r\n/tmp/x.jpg");
   EXPECT_EQ(ErrorWithHResultText(text, E_FAIL, u""), text);
+  // A system error number and the platform's codes of facility 7, whose
+  // numbers are not errno values: each told by the sentence of its meaning
+  // (E_ACCESSDENIED was told as errno 5, "Input/output error"), one with no
+  // such sentence by none.
+  const struct {
+    HRESULT code;
+    int error;  // the sentence expected; 0: none
+  } system[] = {
+      {HResultFromErrno(ENOSPC), ENOSPC},  {HResultFromErrno(EIO), EIO},
+      {HResultFromErrno(EACCES), EACCES},  {HResultFromErrno(EPERM), EPERM},
+      {E_ACCESSDENIED, EACCES},            {E_OUTOFMEMORY, ENOMEM},
+      {E_INVALIDARG, EINVAL},              {E_HANDLE, EBADF},
+      {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), ENOENT},
+      {HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), ENOENT},
+      {HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND), 0},
+      {HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND), 0},
+  };
+  for (const auto& c : system) {
+    SCOPED_TRACE(c.code);
+    const UnicodeString told = ErrorWithHResultText(text, c.code, u"/tmp/x.jpg");
+    EXPECT_EQ(told, c.error ? text + u"\r\n" + SysErrorMessage(c.error) + u".\r\n/tmp/x.jpg" : text + u"\r\n/tmp/x.jpg");
+    // Nor the system's own text of a status code: a name of the code, or
+    // the sentence of its meaning, never the errno of its low bits.
+    const int lowBits = static_cast<int>(static_cast<Cardinal>(c.code) & 0xFFFF);
+    if (lowBits != c.error) {
+      EXPECT_NE(ComErrorMessage(c.code), SysErrorMessage(lowBits));
+    }
+  }
   // The codes of the program's own carry no system error number: none is
   // ever told as one (an unreadable clip was told as "Permission denied"),
   // and no two of them are the same.
@@ -638,7 +664,10 @@ TEST(ErrorWithHResult, SentencesAndThePathOnItsOwnLine) {
                          E_PROJECT_VERSION,         MOVIEMAKER_E_DISKFULL,      MOVIEMAKER_E_FOLDERGONE,
                          MOVIEMAKER_E_NAMETOOLONG,  DVDAUTHOR_E_TOOLMISSING,    DVDAUTHOR_E_DISKFULL,
                          DVDAUTHOR_E_FOLDERGONE,    ISOMAKER_E_TOOLMISSING,     ISOMAKER_E_FOLDERGONE,
-                         ISOMAKER_E_IMAGEFOLDERGONE, ISOMAKER_E_DISKFULL,       ISOMAKER_E_NAMETOOLONG};
+                         ISOMAKER_E_IMAGEFOLDERGONE, ISOMAKER_E_DISKFULL,       ISOMAKER_E_NAMETOOLONG,
+                         BURNER_E_DRIVEGONE,        BURNER_E_NODISC,            BURNER_E_NOTBLANK,
+                         BURNER_E_DISCTOOSMALL,     BURNER_E_WRITEFAILED,       BURNER_E_VERIFYFAILED,
+                         BURNER_E_SOURCEGONE,       BURNER_E_TOOLMISSING};
   for (const HRESULT code : own) {
     SCOPED_TRACE(code);
     EXPECT_TRUE(FAILED(code));

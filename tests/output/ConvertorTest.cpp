@@ -12,6 +12,8 @@
 #include <functional>
 #include <fstream>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "controls/KXButton.h"
@@ -23,6 +25,7 @@
 #include "core/WideFileUtils.h"
 #include "core/StartupPaths.h"
 #include "core/XmlConfig.h"
+#include "output/BuildFailures.h"
 #include "output/BurnEngine.h"
 #include "output/ConvertorSinks.h"
 #include "output/PowerScheme.h"
@@ -248,6 +251,7 @@ struct TDisc {
   Integer type = 18;  // a writable kind
   Int64 free = Int64{4700} * 1000 * 1000;
   bool blank = true;
+  bool reachable = true;  // false: the drive cannot be had (unplugged, or held by another program)
 };
 
 class TFakeBurner : public TComObject<TFakeBurner, IBurner> {
@@ -261,6 +265,7 @@ public:
     return S_OK;
   }
   HRESULT GetMediaType(Integer* type) noexcept override {
+    if (!Disc().reachable) return BURNER_E_DRIVEGONE;
     *type = Disc().type;
     return S_OK;
   }
@@ -466,7 +471,11 @@ protected:
   Integer Run() {
     request.Params = params;
     return ShowConvertor(nullptr, doc.get(), request, manager.get(), [this](TConvertorForm* f) {
-      f->OnPhase = [this](TBuildPhase p) { phases.push_back(static_cast<int>(p)); };
+      f->OnPhase = [this](TBuildPhase p) {
+        phases.push_back(static_cast<int>(p));
+        if (p == throwAt) throw std::runtime_error("an error inside the run");
+        if (p == runOutOfMemoryAt) throw std::bad_alloc();
+      };
     });
   }
   // A message of id was shown (compared up to its first place holder).
@@ -492,6 +501,8 @@ protected:
   std::function<void(TConvertorForm*)> atPrompt;  // sees the dialog behind each box
   std::vector<UnicodeString> shown;
   std::vector<int> phases;
+  TBuildPhase throwAt = TBuildPhase::NotStarted;           // Run: the phase that throws an error
+  TBuildPhase runOutOfMemoryAt = TBuildPhase::NotStarted;  // Run: the phase that runs out of memory
   std::string out;
   TKeepAwakeHooks keepAwake;
 };
@@ -633,41 +644,72 @@ TEST_F(ConvertorTest, WithoutAMenuTheTitlesAloneAreAuthoredForNTSC) {
 }
 
 // Each failure ends the run with its message and Cancel, and the dialog can close.
+// Every failure ends the run with what could not be made and why: the
+// cause a component gave (the drive and what it found for a burn), or,
+// where none is known, where the log is; an error inside the run is told
+// as a failure of the step it broke. Never the bare headline.
 TEST_F(ConvertorTest, FailuresEndTheRunWithTheirMessage) {
-  enum class F { Encode, Unreadable, Source, AuthorSetup, AuthorBuild, ToolMissing, AuthorMissing, Image, NoImageMaker };
+  enum class F { Encode, Unreadable, Source, AuthorSetup, AuthorBuild, ToolMissing, AuthorMissing, Image, NoImageMaker,
+                 Burn, Throw, NoMemory };
+  const UnicodeString inLog = CauseInLogSentence();
+  // A burn's sentence up to what the fake drive cannot know (the sizes).
+  const auto drive = [](const char16_t* id) {
+    const UnicodeString text = GetLangString(id);
+    const std::size_t at = text.find(u"%s");
+    const std::size_t next = text.find(u'%', at + 2);
+    return text.substr(0, at) + u"Fake drive" + text.substr(at + 2, next == UnicodeString::npos ? next : next - at - 2);
+  };
   const struct {
     F failure;
     const char16_t* message;
     std::vector<int> phases;
-    const char16_t* sentence;
+    UnicodeString sentence;
+    HRESULT result = E_FAIL;  // Burn: what the burner returns
+    TBuildPhase at = TBuildPhase::NotStarted;  // Throw, NoMemory: the phase that throws
   } cases[] = {
-      {F::Encode, u"INF_ErrorConvertVideo", {4}, nullptr},
+      {F::Encode, u"INF_ErrorConvertVideo", {4}, inLog},
       {F::Unreadable, u"INF_ErrorConvertVideo", {4}, u"/photos/gone.jpg"},
-      {F::Source, u"INF_ErrorConvertVideo", {4}, nullptr},
-      {F::AuthorSetup, u"INF_DVDAuthorError", {4, 6, 7}, nullptr},
+      {F::Source, u"INF_ErrorConvertVideo", {4}, inLog},
+      {F::AuthorSetup, u"INF_DVDAuthorError", {4, 6, 7}, inLog},
       {F::AuthorBuild, u"INF_DVDAuthorError", {4, 6, 7}, u"ERR: no video format specified"},
       {F::ToolMissing, u"INF_DVDAuthorError", {4, 6, 7}, u"\"dvdauthor\" is not installed"},
       {F::AuthorMissing, u"INF_DVDAuthorError", {4, 6, 7}, u"COMSupport.so"},
-      {F::Image, u"INF_MakeISOError", {4, 6, 8, 9, 10}, nullptr},
+      {F::Image, u"INF_MakeISOError", {4, 6, 8, 9, 10}, inLog},
       {F::NoImageMaker, u"INF_MakeISOError", {4, 6, 8, 9, 10}, u"TaviBurn.so"},
+      {F::Burn, u"INF_BurnError", {4, 6, 8, 12}, drive(u"INF_BurnDriveGone"), BURNER_E_DRIVEGONE},
+      {F::Burn, u"INF_BurnError", {4, 6, 8, 12}, drive(u"INF_BurnNoDisc"), BURNER_E_NODISC},
+      {F::Burn, u"INF_BurnError", {4, 6, 8, 12}, drive(u"INF_BurnDiscNotBlank"), BURNER_E_NOTBLANK},
+      {F::Burn, u"INF_BurnError", {4, 6, 8, 12}, drive(u"INF_BurnDiscTooSmall"), BURNER_E_DISCTOOSMALL},
+      {F::Burn, u"INF_BurnError", {4, 6, 8, 12}, drive(u"INF_BurnWriteFailed"), BURNER_E_WRITEFAILED},
+      {F::Burn, u"INF_BurnError", {4, 6, 8, 12}, drive(u"INF_BurnVerifyFailed"), BURNER_E_VERIFYFAILED},
+      {F::Burn, u"INF_BurnError", {4, 6, 8, 12}, u"genisoimage", BURNER_E_TOOLMISSING},
+      {F::Burn, u"INF_BurnError", {4, 6, 8, 12}, inLog, E_FAIL},
+      {F::Throw, u"INF_ErrorConvertVideo", {4}, inLog, S_OK, TBuildPhase::Slideshow},
+      {F::Throw, u"INF_DVDAuthorError", {4, 6}, inLog, S_OK, TBuildPhase::Authoring},
+      {F::Throw, u"INF_BurnError", {4, 6, 8, 12}, inLog, S_OK, TBuildPhase::Burning},
+      {F::NoMemory, u"INF_MakeISOError", {4, 6, 8, 9}, GetLangString(u"INF_OutOfMemory"), S_OK, TBuildPhase::Image},
   };
   Slideshows(1);
   for (const auto& c : cases) {
-    SCOPED_TRACE(UTF8Encode(UnicodeString(c.message)) + " " + std::to_string(static_cast<int>(c.failure)));
+    SCOPED_TRACE(UTF8Encode(UnicodeString(c.message)) + " " + std::to_string(static_cast<int>(c.failure)) + " " +
+                 UTF8Encode(c.sentence));
     maker = new TFakeMaker();
     author = new TFakeAuthor(authorLog);
     withAuthor = c.failure != F::AuthorMissing;
     prompts.clear();
     phases.clear();
-    Disc(false, true, false);
-    Engines({});
+    const bool burn = c.failure == F::Burn || c.at == TBuildPhase::Burning;
+    Disc(false, c.at == TBuildPhase::Image || (!burn && c.at != TBuildPhase::Authoring), burn);
+    auto burner = TComPtr<TFakeBurner>(new TFakeBurner());
+    burner->result = c.result;
+    Engines(burn ? std::vector<TComPtr<TFakeBurner>>{burner} : std::vector<TComPtr<TFakeBurner>>{});
     if (c.failure == F::Encode || c.failure == F::Unreadable) maker->results = {E_FAIL};
     if (c.failure == F::Unreadable) maker->failedFile = u"/photos/gone.jpg";
     if (c.failure == F::Source) maker->refuseSource = E_INVALIDARG;
     if (c.failure == F::AuthorSetup) author->standardResult = E_FAIL;
     if (c.failure == F::AuthorBuild) {
       author->buildResult = E_FAIL;
-      author->errorText = c.sentence;
+      author->errorText = u"ERR: no video format specified";
     }
     if (c.failure == F::ToolMissing) {
       author->buildResult = DVDAUTHOR_E_TOOLMISSING;
@@ -675,12 +717,15 @@ TEST_F(ConvertorTest, FailuresEndTheRunWithTheirMessage) {
     }
     if (c.failure == F::Image) fakeManager->isoResult = E_FAIL;
     if (c.failure == F::NoImageMaker) manager.reset();
+    throwAt = c.failure == F::Throw ? c.at : TBuildPhase::NotStarted;
+    runOutOfMemoryAt = c.failure == F::NoMemory ? c.at : TBuildPhase::NotStarted;
     EXPECT_EQ(Run(), mrCancel);
+    throwAt = runOutOfMemoryAt = TBuildPhase::NotStarted;
     EXPECT_EQ(phases, c.phases);
     ASSERT_TRUE(Prompted(c.message, TBuildPrompt::Error));
-    if (c.sentence) {
-      EXPECT_NE(prompts.back().text.find(c.sentence), UnicodeString::npos);
-    }
+    EXPECT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts.back().text.find(c.sentence), UnicodeString::npos) << N(prompts.back().text);
+    EXPECT_NE(prompts.back().text, GetLangString(c.message)) << "a bare headline";
   }
 }
 
@@ -731,8 +776,10 @@ TEST_F(ConvertorTest, AnAuthoringWhoseFolderWentAwayNamesIt) {
 // failed after another was made says which was made, and where.
 TEST_F(ConvertorTest, TheEndShowsWhatWasDone) {
   const UnicodeString failed = GetLangString(u"INF_ErrorConvertVideo");
+  // The slideshows keep the names the program gave them: called by their
+  // place, said once.
   const auto label = [&](Integer i) {
-    return Format(GetLangString(u"INF_PieceLabel"), {BuildFileName(doc->GetSlideshowName(i), i), i + 1});
+    return Format(GetLangString(u"INF_PieceLabelByName"), {BuildFileName(doc->GetSlideshowName(i), i)});
   };
   // Composed once the slideshows' names are known: the first movie made,
   // the second not; the first movie not made; the first piece of a DVD not
@@ -778,7 +825,7 @@ TEST_F(ConvertorTest, TheEndShowsWhatWasDone) {
     UnicodeString expected = c.text.empty() ? GetLangString(u"INF_BuildFinish") : c.text;
     if (c.text == partly)
       expected = GetLangString(u"INF_VideosPartlyMade") + u"\n\n" +
-                 Format(GetLangString(u"INF_PieceNotMade"), {label(1)}) + u"\n\n" +
+                 Format(GetLangString(u"INF_PieceNotMade"), {label(1)}) + u"\n" + CauseInLogSentence() + u"\n\n" +
                  Format(GetLangString(u"INF_PieceMade"), {label(0), maker->outputs[0]});
     if (c.text == outGone)
       expected = failed + u"\n\n" + Format(GetLangString(u"INF_PieceNotMade"), {label(0)}) + u"\n" +
@@ -846,6 +893,8 @@ TEST_F(ConvertorTest, DiscChecksAskUntilADiscFitsOrTheUserCancels) {
       {{{0}, {}}, {mrRetry}, 1, u"INF_DiscReadOnlyHint", mrOk},
       {{{20}}, {mrCancel}, 1, u"INF_DiscReadOnlyHint", mrCancel},
       {{{7}, {}}, {mrRetry}, 1, u"INF_DiscNotSupportHint", mrOk},
+      {{{18, TDisc{}.free, true, false}, {}}, {mrRetry}, 1, u"INF_DriveNotReadyHint", mrOk},
+      {{{18, TDisc{}.free, true, false}}, {mrCancel}, 2, u"INF_DriveNotReadyHint", mrCancel},
       {{{18, small}, {}}, {mrRetry}, 1, u"INF_DiscSpaceNotEnough", mrOk},
       {{{18, TDisc{}.free, false}}, {mrYes}, 1, u"INF_DISCNOTBLANK", mrOk},
       {{{18, TDisc{}.free, false}, {}}, {mrNo, mrRetry}, 1, u"INF_CHANGEDISC", mrOk},

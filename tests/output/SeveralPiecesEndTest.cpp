@@ -162,8 +162,14 @@ protected:
     Pump();
   }
 
-  static UnicodeString ShowName(int i) { return u"Show " + IntToStr(i + 1); }
-  static UnicodeString Label(int i) { return Format(GetLangString(u"INF_PieceLabel"), {ShowName(i), i + 1}); }
+  // The user's name of slideshow i, or the name the program gave it when
+  // the project leaves its slideshows unnamed.
+  UnicodeString ShowName(int i) const { return unnamed ? GetLangString(u"INF_SlideName") + IntToStr(i + 1) : u"Show " + IntToStr(i + 1); }
+  // A name that only says the slideshow's place is said once.
+  UnicodeString Label(int i) const {
+    return unnamed ? Format(GetLangString(u"INF_PieceLabelByName"), {ShowName(i)})
+                   : Format(GetLangString(u"INF_PieceLabel"), {ShowName(i), i + 1});
+  }
 
   // A project of count slideshows of one second, each with a photo of its
   // own; slideshow `broken` then loses its photo or its song, or shows a
@@ -177,7 +183,11 @@ protected:
     for (int i = 0; i < count; ++i) {
       TComPtr<ITimeline> show;
       EXPECT_TRUE(doc->AddSlideshow(show));
-      show->SetName(ShowName(i));
+      if (unnamed) {
+        EXPECT_EQ(N(doc->GetSlideshowName(i)), N(ShowName(i))) << "the program's own name";
+      } else {
+        show->SetName(ShowName(i));
+      }
       rtest::TShow s(show);
       const UnicodeString photo = UTF8ToString(media + "/photo" + std::to_string(i) + ".png");
       EXPECT_TRUE(rtest::MakeSolidPicture(photo, 64, 48, 0x204080 + 0x102000 * i));
@@ -254,6 +264,7 @@ protected:
   std::vector<TBox> shown;
   std::vector<UnicodeString> statuses;  // the upload dialog's status line as it went
   int projects = 0;
+  bool unnamed = false;  // MakeProject: the slideshows keep the names the program gives them
 };
 
 // What a build of the broken slideshow alone tells after its headline: the
@@ -286,6 +297,7 @@ TEST_F(SeveralPiecesEndTest, OneOfSeveralSlideshowsFails) {
     TOutput output;
     TBreak how;
     int count, broken;
+    bool unnamed = false;  // the slideshows keep the program's names
   } cases[] = {
       {TOutput::Files, TBreak::Photo, 3, 1},     {TOutput::Files, TBreak::Song, 2, 0},
       {TOutput::Files, TBreak::Clip, 2, 1},      {TOutput::DVDFolder, TBreak::Photo, 2, 1},
@@ -293,10 +305,13 @@ TEST_F(SeveralPiecesEndTest, OneOfSeveralSlideshowsFails) {
       {TOutput::DiscImage, TBreak::Photo, 2, 0}, {TOutput::DiscImage, TBreak::Song, 2, 1},
       {TOutput::DiscImage, TBreak::Clip, 3, 2},  {TOutput::Publish, TBreak::Photo, 2, 0},
       {TOutput::Publish, TBreak::Song, 3, 1},    {TOutput::Publish, TBreak::Clip, 3, 0},
+      {TOutput::Files, TBreak::Photo, 3, 1, true}, {TOutput::DVDFolder, TBreak::Song, 2, 0, true},
+      {TOutput::Publish, TBreak::Photo, 2, 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(Name(c.output)) + ", " + Name(c.how) + ", slideshow " + std::to_string(c.broken + 1) +
-                 " of " + std::to_string(c.count));
+                 " of " + std::to_string(c.count) + (c.unnamed ? ", unnamed" : ""));
+    unnamed = c.unnamed;
     const UnicodeString culprit = MakeProject(c.count, c.broken, c.how);
     const std::string out = folder.Sub("out" + std::to_string(projects));
     std::filesystem::create_directories(out);

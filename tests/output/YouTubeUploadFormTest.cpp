@@ -4,6 +4,7 @@
 // (shown while it lasts, told when it ends the upload), what the end says,
 // Cancel, publishing again (the movie made before, an upload taken up), the
 // uploader's progress records, and the dialog's look in the default skin.
+#include "output/BuildFailures.h"
 #include "output/YouTubeUpload.h"
 
 #include <algorithm>
@@ -424,6 +425,7 @@ TEST_F(YouTubeUploadFormTest, EndsWithoutAnUploadWhenItCannot) {
       {"offline before building", false, true, {}, u"INF_FailedConnect", TUploadPrompt::Information},
       {"no piece built", true, true, {E_FAIL}, u"INF_NoPieceBuilt", TUploadPrompt::Information},
       {"no video service set", true, false, {}, u"INF_NoVideoService", TUploadPrompt::Information},
+      {"no movie maker", true, true, {}, u"INF_ErrorConvertVideo", TUploadPrompt::Information},
   };
   Slideshow(u"Trip", 2 * Minute);
   for (const auto& c : cases) {
@@ -434,8 +436,18 @@ TEST_F(YouTubeUploadFormTest, EndsWithoutAnUploadWhenItCannot) {
     maker->results = c.results;
     maker->outputs.clear();
     maker->ranges.clear();
+    const bool noMaker = c.message == UnicodeString(u"INF_ErrorConvertVideo");
+    TComPtr<TPieceMaker> kept = maker;
+    if (noMaker) maker.Reset();
     EXPECT_EQ(Run(), mrCancel);
-    EXPECT_TRUE(Prompted(c.message, c.kind));
+    maker = kept;
+    // A piece that failed with no cause known says where the log is; a
+    // missing movie maker is named.
+    const UnicodeString why =
+        noMaker ? u"\n\n" + Format(GetLangString(u"INF_ComponentMissing"), {UnicodeString(MovieMakerModuleName)})
+        : c.results.empty() ? UnicodeString()
+                            : u"\n\n" + CauseInLogSentence();
+    EXPECT_TRUE(PromptedText(GetLangString(c.message) + why, c.kind)) << (prompts.empty() ? "" : N(prompts.back().text));
     EXPECT_EQ(url, u"");
     EXPECT_TRUE(service->Requests().empty());
   }

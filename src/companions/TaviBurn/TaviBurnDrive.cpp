@@ -141,7 +141,7 @@ public:
   HRESULT GetMediaType(Integer* Type) noexcept override {
     if (!Type) return E_POINTER;
     TGrabbedDrive drive(address_);
-    if (!drive.get()) return E_FAIL;
+    if (!drive.get()) return BURNER_E_DRIVEGONE;
     *Type = MediaTypeOf(drive.get());
     return S_OK;
   }
@@ -185,7 +185,7 @@ public:
       struct stat st {};
       if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
         Log("no image at " + path);
-        return E_INVALIDARG;
+        return BURNER_E_SOURCEGONE;
       }
       // The image's digest first: what the disc must read back.
       TDigest c = NewDigest();
@@ -207,7 +207,12 @@ public:
       const std::string tool = IsoToolPath();
       if (tool.empty()) {
         Log("genisoimage is not installed");
-        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+        return BURNER_E_TOOLMISSING;
+      }
+      struct stat st {};
+      if (::stat(UTF8Encode(Folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        Log("no DVD folder at " + UTF8Encode(Folder));
+        return BURNER_E_SOURCEGONE;
       }
       const std::string label = label_.empty() ? std::string("DVD_VIDEO") : label_;
       std::vector<std::string> args = IsoArguments(UTF8Encode(Folder), label);
@@ -345,15 +350,22 @@ private:
     burn_drive* d = drive.get();
     if (!d) {
       burn_source_free(source);
-      return E_FAIL;
+      return BURNER_E_DRIVEGONE;
     }
     const burn_disc_status status = burn_disc_get_status(d);
     if (status == BURN_DISC_EMPTY || status == BURN_DISC_UNREADY) {
       burn_source_free(source);
       Log("no disc in " + name_);
-      return E_FAIL;
+      return BURNER_E_NODISC;
     }
     const int profile = ProfileOf(d);
+    // Told before anything is erased: a disc too small keeps what it holds.
+    if (const std::int64_t room = FreeSpace(d); room >= 0 && room < size) {
+      burn_source_free(source);
+      Log("the disc in " + name_ + " has room for " + std::to_string(room) + " bytes, " + std::to_string(size) +
+          " are needed");
+      return BURNER_E_DISCTOOSMALL;
+    }
     if (status != BURN_DISC_BLANK) {
       if (burn_disc_erasable(d) && !IsOverwritable(profile)) {
         if (erase_) erase_->OnErase(0, 1);
@@ -366,7 +378,7 @@ private:
         // A write-once disc with data: a DVD written after it would not play.
         burn_source_free(source);
         Log("the disc in " + name_ + " is not blank");
-        return E_FAIL;
+        return BURNER_E_NOTBLANK;
       }
     }
     // The track reads the source itself: libburn's fifo would add a thread
@@ -385,10 +397,12 @@ private:
     burn_write_opts_set_multi(options, 0);
     burn_write_opts_set_underrun_proof(options, 1);
     char reasons[BURN_REASONS_LEN] = {0};
+    bool wrote = false;  // the writing began: a failure from here on is the drive's
     bool ok = sourced && burn_write_opts_auto_write_type(options, disc, reasons, 0) != BURN_WRITE_NONE;
     if (!ok) Log(std::string("cannot write to ") + name_ + ": " + reasons);
     if (ok) {
       burn_drive_set_speed(d, 0, 0);  // the best the drive and disc allow
+      wrote = true;
       TLibburnJob write([options, disc] { burn_disc_write(options, disc); });
       WaitIdle(d, [&](double f) { Report(static_cast<int>(f * kWriteShare)); });
       ok = burn_drive_wrote_well(d) != 0;
@@ -399,13 +413,13 @@ private:
     burn_session_free(session);
     burn_disc_free(disc);
     const auto wanted = expected();
-    if (!ok) return E_FAIL;
+    if (!ok) return sourced && wrote ? BURNER_E_WRITEFAILED : E_FAIL;
     std::array<unsigned char, 32> readBack{};
     if (!ReadBackDigest(d, size, readBack,
                         [&](double f) { Report(kWriteShare + static_cast<int>(f * (100 - kWriteShare))); }) ||
         readBack != wanted) {
       Log("the disc in " + name_ + " does not read back what was written");
-      return E_FAIL;
+      return BURNER_E_VERIFYFAILED;
     }
     Report(100);
     return S_OK;

@@ -57,6 +57,7 @@ public:
   virtual HRESULT GetName(WideString* Name) noexcept = 0;
   // Bit n set: media type n can be written.
   virtual HRESULT GetSupportedMedia(Cardinal* Mask) noexcept = 0;
+  // BURNER_E_DRIVEGONE when the drive cannot be had.
   virtual HRESULT GetMediaType(Integer* Type) noexcept = 0;
   // Bytes that can be written; a rewritable disc counts as erased.
   virtual HRESULT GetFreeSpace(Int64* Bytes) noexcept = 0;
@@ -66,8 +67,13 @@ public:
   virtual HRESULT SetProgressSink(IBurnProgressSink* Sink, Integer Reserved) noexcept = 0;
   virtual HRESULT SetEraseSink(IBurnEraseSink* Sink, Integer Reserved) noexcept = 0;
   // Writes a DVD-Video image made from the folder (its VIDEO_TS), streamed.
+  // S_OK, or why not: BURNER_E_SOURCEGONE (the folder is not there),
+  // BURNER_E_TOOLMISSING (no image tool to stream it), BURNER_E_DRIVEGONE,
+  // BURNER_E_NODISC, BURNER_E_NOTBLANK, BURNER_E_DISCTOOSMALL,
+  // BURNER_E_WRITEFAILED, BURNER_E_VERIFYFAILED; E_FAIL for anything else.
   virtual HRESULT BurnFolder(const WideString& Folder) noexcept = 0;
-  // Writes the image file as it is.
+  // Writes the image file as it is; the same results (BURNER_E_SOURCEGONE:
+  // the image is not there or empty).
   virtual HRESULT BurnImage(const WideString& ImagePath) noexcept = 0;
 
 protected:
@@ -123,6 +129,24 @@ inline constexpr HRESULT ISOMAKER_E_FOLDERGONE = MakeHResult(0x80040241u);
 inline constexpr HRESULT ISOMAKER_E_IMAGEFOLDERGONE = MakeHResult(0x80040242u);
 inline constexpr HRESULT ISOMAKER_E_DISKFULL = MakeHResult(0x80040243u);
 inline constexpr HRESULT ISOMAKER_E_NAMETOOLONG = MakeHResult(0x80040244u);
+
+// Why a burn failed.
+// BURNER_E_DRIVEGONE: the drive cannot be had (disconnected, or held by
+//   another program); BURNER_E_NODISC: no disc in it; BURNER_E_NOTBLANK: a
+//   write-once disc that already holds data; BURNER_E_DISCTOOSMALL: the disc
+//   has less room than what is to be written; BURNER_E_WRITEFAILED: the
+//   drive reported an error while writing; BURNER_E_VERIFYFAILED: the disc
+//   does not read back what was written; BURNER_E_SOURCEGONE: the image or
+//   folder to write is not there; BURNER_E_TOOLMISSING: genisoimage is not
+//   installed.
+inline constexpr HRESULT BURNER_E_DRIVEGONE = MakeHResult(0x80040250u);
+inline constexpr HRESULT BURNER_E_NODISC = MakeHResult(0x80040251u);
+inline constexpr HRESULT BURNER_E_NOTBLANK = MakeHResult(0x80040252u);
+inline constexpr HRESULT BURNER_E_DISCTOOSMALL = MakeHResult(0x80040253u);
+inline constexpr HRESULT BURNER_E_WRITEFAILED = MakeHResult(0x80040254u);
+inline constexpr HRESULT BURNER_E_VERIFYFAILED = MakeHResult(0x80040255u);
+inline constexpr HRESULT BURNER_E_SOURCEGONE = MakeHResult(0x80040256u);
+inline constexpr HRESULT BURNER_E_TOOLMISSING = MakeHResult(0x80040257u);
 
 // Test and tool access: drives the engine offers besides the scanned ones,
 // as libburn pseudo-drive addresses ("stdio:/path/file"), given before

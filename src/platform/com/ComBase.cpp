@@ -16,7 +16,7 @@ HRESULT CreateGUID(GUID& guid) {
     const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return HRESULT_FROM_WIN32(static_cast<DWORD>(errno));
+      return HResultFromErrno(errno);
     }
     got += static_cast<std::size_t>(n);
   }
@@ -51,6 +51,42 @@ GUID StringToGUID(const UnicodeString& text) {
   return guid;
 }
 
+namespace {
+// Platform error numbers and the errno of the same meaning. A number listed
+// twice for one errno (a file and a path not found) is read back from
+// either, and the first is written.
+struct TErrorPair {
+  std::uint16_t platform;
+  int error;
+};
+constexpr TErrorPair kErrorPairs[] = {
+    {2, ENOENT},    {3, ENOENT},       {5, EACCES},       {6, EBADF},    {8, ENOMEM},
+    {14, ENOMEM},   {19, EROFS},       {80, EEXIST},      {87, EINVAL},  {112, ENOSPC},
+    {145, ENOTEMPTY}, {183, EEXIST},   {206, ENAMETOOLONG}, {267, ENOTDIR},
+};
+// errno values without a platform number sit here and above: far beyond the
+// platform's numbers (which end below 0x4000).
+constexpr std::uint32_t kErrnoBase = 0xE000u;
+}  // namespace
+
+HRESULT HResultFromErrno(int error) {
+  if (error <= 0) return E_FAIL;
+  for (const TErrorPair& pair : kErrorPairs)
+    if (pair.error == error) return HRESULT_FROM_WIN32(pair.platform);
+  if (error >= 0x1000) return E_FAIL;
+  return HRESULT_FROM_WIN32(kErrnoBase + static_cast<std::uint32_t>(error));
+}
+
+int ErrnoOfHResult(HRESULT hr) {
+  const auto code = static_cast<std::uint32_t>(hr);
+  if ((code & 0xFFFF0000u) != 0x80070000u) return 0;
+  const std::uint32_t number = code & 0xFFFFu;
+  if (number > kErrnoBase) return static_cast<int>(number - kErrnoBase);
+  for (const TErrorPair& pair : kErrorPairs)
+    if (pair.platform == number) return pair.error;
+  return 0;
+}
+
 UnicodeString ComErrorMessage(HRESULT hr) {
   struct Known {
     std::uint32_t code;
@@ -65,6 +101,8 @@ UnicodeString ComErrorMessage(HRESULT hr) {
       {0x80004005u, "Unspecified error"},
       {0x8000FFFFu, "Catastrophic failure"},
       {0x8007000Eu, "Not enough memory to complete this operation"},
+      {0x8007007Eu, "The specified module could not be found"},
+      {0x8007007Fu, "The specified procedure could not be found"},
       {0x80070057u, "The parameter is incorrect"},
       {0x80030001u, "Unable to perform requested operation"},
       {0x80030005u, "Access denied"},
@@ -76,7 +114,7 @@ UnicodeString ComErrorMessage(HRESULT hr) {
   const auto code = static_cast<std::uint32_t>(hr);
   for (const Known& k : known)
     if (k.code == code) return UTF8ToString(k.text);
-  if ((code & 0xFFFF0000u) == 0x80070000u) return SysErrorMessage(static_cast<int>(code & 0xFFFFu));
+  if (const int error = ErrnoOfHResult(hr)) return SysErrorMessage(error);
   char text[32];
   std::snprintf(text, sizeof text, "Error 0x%08X", code);
   return UTF8ToString(text);

@@ -49,6 +49,16 @@ constexpr HRESULT HRESULT_FROM_WIN32(DWORD error) {
   return error == 0 ? S_OK : MakeHResult((error & 0xFFFFu) | 0x80070000u);
 }
 
+// A system error number (errno) as a status code of facility 7, and back.
+// Facility 7 carries the platform's own error numbers (E_ACCESSDENIED is 5,
+// E_INVALIDARG 87, ERROR_MOD_NOT_FOUND 126), which are not errno values: an
+// errno with a platform number of the same meaning takes that number, any
+// other is kept above every platform number. The one table of both is here.
+HRESULT HResultFromErrno(int error);
+// The errno a status code stands for; 0 when it stands for none (another
+// facility, or a platform number without an errno of the same meaning).
+int ErrnoOfHResult(HRESULT hr);
+
 constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 

@@ -80,6 +80,8 @@ protected:
     if (module) {
       auto add = reinterpret_cast<TTaviBurnAddDriveProc>(dlsym(module, TaviBurnAddDriveExportName));
       if (add) add(("stdio:" + disc).c_str());
+      // A drive that cannot be had: its place is gone.
+      if (add) add(("stdio:" + folder->Sub("unplugged/disc.img")).c_str());
     }
     InitComMgr();
     managerMade = CreateBurnEngineManager();
@@ -91,8 +93,8 @@ protected:
     delete folder;
   }
 
-  // The burner at the pseudo-drive.
-  TComPtr<IBurner> PseudoBurner() {
+  // The burner at the pseudo-drive (or at another file).
+  TComPtr<IBurner> PseudoBurner(const std::string& file = disc) {
     TBurnEngineManager manager;
     TComPtr<IBurnEngine> engine = manager.CurrentEngine();
     const Integer count = manager.GetBurnerCount(engine.Get());
@@ -100,7 +102,7 @@ protected:
       TComPtr<IBurner> burner;
       engine->GetBurner(i, burner.Put());
       WideString name;
-      if (burner && SUCCEEDED(burner->GetName(&name)) && UTF8Encode(name) == "stdio:" + disc) return burner;
+      if (burner && SUCCEEDED(burner->GetName(&name)) && UTF8Encode(name) == "stdio:" + file) return burner;
     }
     return nullptr;
   }
@@ -209,7 +211,28 @@ TEST_F(BurnTest, AnImageAndAFolderAreWrittenAndReadBack) {
   EXPECT_EQ(testsupport::ReadBytes(disc).substr(0, bytes.size()), bytes);
   EXPECT_EQ(PlayerTitles(disc), 1);
 
-  EXPECT_NE(burner->BurnImage(UTF8ToString(folder->Sub("missing.iso"))), S_OK);
+  // A burn that cannot be done says why.
+  TComPtr<IBurner> unplugged = PseudoBurner(folder->Sub("unplugged/disc.img"));
+  ASSERT_TRUE(unplugged);
+  EXPECT_EQ(unplugged->GetMediaType(&type), BURNER_E_DRIVEGONE) << "a drive that cannot be had is no empty drive";
+  const struct {
+    const char* name;
+    IBurner* burner;
+    bool image;
+    std::string source;
+    HRESULT why;
+  } burnFailures[] = {
+      {"no image", burner.Get(), true, folder->Sub("missing.iso"), BURNER_E_SOURCEGONE},
+      {"no DVD folder", burner.Get(), false, folder->Sub("missing"), BURNER_E_SOURCEGONE},
+      {"the drive gone", unplugged.Get(), true, image, BURNER_E_DRIVEGONE},
+      {"the drive gone, streaming", unplugged.Get(), false, dvd, BURNER_E_DRIVEGONE},
+  };
+  for (const auto& f : burnFailures) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(f.image ? f.burner->BurnImage(UTF8ToString(f.source)) : f.burner->BurnFolder(UTF8ToString(f.source)),
+              f.why);
+    EXPECT_EQ(taviburn::TLibburnJob::LiveThreads(), 0);
+  }
 }
 
 }  // namespace
