@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/MainForm.h"
+#include "app/OptionsForm.h"
 #include "app/ProgramMain.h"
 #include "app/StagePages.h"
 #include "app/StartWindow.h"
@@ -316,14 +317,24 @@ TEST_F(PageLayoutTest, PagesStayWhereTheyBelongWhateverTheWindowWentThrough) {
 }
 
 // The window manager maximises the window from its own menu and takes it back
-// (moving it before or after it says so): the caption's buttons show the
-// state the window is in, restore brings the normal place back, maximise and
-// restore go on working both ways, and the manager hears of every change the
-// program makes, so it never holds the window at the screen's size.
+// (moving it before or after it says so, or one axis at a time, each step
+// moved and said): the caption's buttons show the state the window is in,
+// restore brings the normal place back, maximise and restore go on working
+// both ways, and the manager hears of every change the program makes, so it
+// never holds the window at the screen's size.
 TEST_F(PageLayoutTest, TheCaptionFollowsTheWindowManagersMaximiseAndRestore) {
+  using TOrder = HeadlessDisplay::TManagerOrder;
   const RECT screen{0, 0, 1366, 768};
-  for (bool stateFirst : {false, true}) {
-    SCOPED_TRACE(stateFirst ? "state reported before the move" : "moved before the state is reported");
+  const struct {
+    const char* name;
+    TOrder order;
+  } managers[] = {
+      {"moved before the state is reported", TOrder::MoveThenState},
+      {"state reported before the move", TOrder::StateThenMove},
+      {"one axis at a time, each moved before its state", TOrder::AxisByAxis},
+  };
+  for (const auto& manager : managers) {
+    SCOPED_TRACE(manager.name);
     StartFromTheStartWindow();
     Enter(TKVRMainForm::stOrganize);
     HWND h = form->Handle();
@@ -335,7 +346,7 @@ TEST_F(PageLayoutTest, TheCaptionFollowsTheWindowManagersMaximiseAndRestore) {
     GetWindowRect(h, &normal);
     EXPECT_FALSE(managerSays());
 
-    Headless()->ManagerMaximize(h, true, screen, stateFirst);
+    Headless()->ManagerMaximize(h, true, screen, manager.order);
     Settle();
     EXPECT_TRUE(IsZoomed(h));
     EXPECT_TRUE(form->btnRestore->Visible());
@@ -352,7 +363,7 @@ TEST_F(PageLayoutTest, TheCaptionFollowsTheWindowManagersMaximiseAndRestore) {
 
     Maximise();
     EXPECT_TRUE(managerSays());
-    Headless()->ManagerMaximize(h, false, normal, stateFirst);
+    Headless()->ManagerMaximize(h, false, normal, manager.order);
     Settle();
     EXPECT_EQ(form->WindowState(), wsNormal) << "the manager's restore is not undone";
     EXPECT_TRUE(form->btnMax->Visible());
@@ -362,7 +373,7 @@ TEST_F(PageLayoutTest, TheCaptionFollowsTheWindowManagersMaximiseAndRestore) {
     ExpectLaidOut(TKVRMainForm::stOrganize, "restored by the manager");
 
     // A double click on the caption after the manager's maximise restores.
-    Headless()->ManagerMaximize(h, true, screen, stateFirst);
+    Headless()->ManagerMaximize(h, true, screen, manager.order);
     Settle();
     SendMessage(h, WM_NCLBUTTONDBLCLK, HTCAPTION, 0);
     Settle();
@@ -371,5 +382,32 @@ TEST_F(PageLayoutTest, TheCaptionFollowsTheWindowManagersMaximiseAndRestore) {
     Maximise();
     EXPECT_TRUE(IsZoomed(h));
     Quit();
+  }
+}
+
+// A window manager offers to size or maximise only the main window: the
+// dialogs whose border is not sizeable keep their size (a maximised one
+// would show its content in a corner, with no restore on its caption).
+TEST_F(PageLayoutTest, OnlyTheMainWindowIsOfferedToTheManagerToSizeOrMaximise) {
+  StartFromTheStartWindow();
+  const struct {
+    const char* name;
+    std::function<TCustomForm*()> make;
+    bool sizeable;
+  } windows[] = {
+      {"main window", [&]() -> TCustomForm* { return form; }, true},
+      {"start window", [] { return CreateSkinned<TfrmKVRSuiteMain>(nullptr); }, false},
+      {"options", [] { return CreateSkinned<TOptionsForm>(nullptr); }, false},
+      {"build dialog", [] { return CreateSkinned<TConvertorForm>(nullptr); }, false},
+  };
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.name);
+    TCustomForm* f = w.make();
+    f->HandleNeeded();
+    const HeadlessDisplay::TopLevel* t = Headless()->Find(f->Handle());
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->desc.sizeable, w.sizeable);
+    EXPECT_EQ(t->desc.maximizable, w.sizeable);
+    if (f != form) delete f;
   }
 }

@@ -36,6 +36,12 @@ struct TTopLevelDesc {
   // ---- output profiles: a pop-up whose class asks for a drop shadow
   // (CS_DROPSHADOW) is shown as a drop-down menu, which compositors shadow.
   bool dropShadow = false;
+  // What a window manager may do to a managed window: a window whose border
+  // is not sizeable keeps its size (its size limits are its size, which
+  // follows the program's own resizes), and only one with a maximise box is
+  // offered to be maximised.
+  bool sizeable = true;
+  bool maximizable = true;
 };
 
 // One picture of a window's icon: straight (not premultiplied) alpha,
@@ -74,6 +80,8 @@ public:
   // keeps a window it maximised at the size of the screen and offers to
   // maximise one the program maximised.
   virtual void SetTopLevelMaximized(HWND hwnd, bool maximized) = 0;
+  // The window's style changed what the manager may do to it (see TTopLevelDesc).
+  virtual void SetTopLevelFrame(HWND hwnd, bool sizeable, bool maximizable) = 0;
   // A press on a sizing border (edge: a WMSZ_* value) hands the resize to the
   // window manager, which drives it with the pointer from the screen point
   // on and keeps the window within the track sizes (a maximum of 0: none).

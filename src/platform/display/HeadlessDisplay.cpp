@@ -55,13 +55,26 @@ void HeadlessDisplay::ManagerIconify(HWND hwnd, bool iconic) {
   DisplayIconicChanged(hwnd, iconic);
 }
 
-void HeadlessDisplay::ManagerMaximize(HWND hwnd, bool maximized, const RECT& bounds, bool stateFirst) {
+void HeadlessDisplay::ManagerMaximize(HWND hwnd, bool maximized, const RECT& bounds, TManagerOrder order) {
   auto it = windows_.find(hwnd);
   if (it == windows_.end()) return;
   it->second.maximized = maximized;
-  if (stateFirst) DisplayMaximizedChanged(hwnd, maximized);
-  if (Find(hwnd)) ManagerMove(hwnd, bounds);
-  if (!stateFirst && Find(hwnd)) DisplayMaximizedChanged(hwnd, maximized);
+  struct Step {
+    RECT place;
+    bool vert, horz;
+  };
+  std::vector<Step> steps;
+  if (order == TManagerOrder::AxisByAxis) {
+    const RECT from = it->second.desc.bounds;
+    steps.push_back(Step{RECT{from.left, bounds.top, from.right, bounds.bottom}, maximized, !maximized});
+  }
+  steps.push_back(Step{bounds, maximized, maximized});
+  for (const Step& step : steps) {
+    if (order == TManagerOrder::StateThenMove) DisplayMaximizedChanged(hwnd, step.vert, step.horz);
+    if (Find(hwnd)) ManagerMove(hwnd, step.place);
+    if (order != TManagerOrder::StateThenMove && Find(hwnd)) DisplayMaximizedChanged(hwnd, step.vert, step.horz);
+    if (!Find(hwnd)) return;
+  }
 }
 
 void HeadlessDisplay::LoseGrab() {
@@ -142,6 +155,13 @@ void HeadlessDisplay::SetTopLevelIconic(HWND hwnd, bool iconic) {
 void HeadlessDisplay::SetTopLevelMaximized(HWND hwnd, bool maximized) {
   auto it = windows_.find(hwnd);
   if (it != windows_.end()) it->second.maximized = maximized;
+}
+
+void HeadlessDisplay::SetTopLevelFrame(HWND hwnd, bool sizeable, bool maximizable) {
+  auto it = windows_.find(hwnd);
+  if (it == windows_.end()) return;
+  it->second.desc.sizeable = sizeable;
+  it->second.desc.maximizable = maximizable;
 }
 
 void HeadlessDisplay::SetTopLevelIcon(HWND hwnd, const std::vector<TDisplayIcon>& icons) {

@@ -41,10 +41,19 @@ public:
   // and the window system hears of it.
   void ManagerMove(HWND hwnd, const RECT& bounds);
   void ManagerIconify(HWND hwnd, bool iconic);
-  // The manager maximises the window over `bounds` or takes it back there
-  // (its own menu or keys): it moves the window, then says it changed the
-  // state; or the other way round (stateFirst), as some managers do.
-  void ManagerMaximize(HWND hwnd, bool maximized, const RECT& bounds, bool stateFirst = false);
+  // How a window manager carries out a maximise or restore of its own (its
+  // menu, its keys, another program's request): the orders of the managers
+  // met in the field.
+  enum class TManagerOrder {
+    MoveThenState,  // the new place, then the new state
+    StateThenMove,  // the new state, then the new place
+    // One axis at a time, the vertical first, each step its own place and
+    // then its own state (the window passes through one axis maximised).
+    AxisByAxis,
+  };
+  // The manager maximises the window over `bounds` or takes it back there.
+  void ManagerMaximize(HWND hwnd, bool maximized, const RECT& bounds,
+                       TManagerOrder order = TManagerOrder::MoveThenState);
   // Another program takes the pointer: the grab ends and the window system hears of it.
   void LoseGrab();
 
@@ -90,6 +99,7 @@ public:
   void SetTopLevelTaskbar(HWND hwnd, bool shown) override;
   void SetTopLevelIconic(HWND hwnd, bool iconic) override;
   void SetTopLevelMaximized(HWND hwnd, bool maximized) override;
+  void SetTopLevelFrame(HWND hwnd, bool sizeable, bool maximizable) override;
   void SetTopLevelIcon(HWND hwnd, const std::vector<TDisplayIcon>& icons) override;
   void Present(HWND hwnd, cairo_surface_t* surface, const RECT& dirty) override;
   void SetCursorShape(int idcShape) override { cursorShape_ = idcShape; }

@@ -26,9 +26,18 @@ struct WinState {
   bool iconic = false;
   bool skipTaskbar = false;
   bool skipWritten = false;  // _NET_WM_STATE may hold the skip flags
-  // Maximised as the program last said or the manager last wrote.
+  // Maximised as the program last said or the manager last wrote (both axes).
   bool maximized = false;
+  // The axes maximised as the program last said or the manager last wrote:
+  // some managers maximise one axis at a time.
+  bool maxVert = false;
+  bool maxHorz = false;
   bool maxWritten = false;  // _NET_WM_STATE may hold the maximised flags
+  // What the manager may do (see TTopLevelDesc), and the size last asked
+  // for: a window that is not sizeable has it as its only size.
+  bool sizeable = true;
+  bool maximizable = true;
+  SIZE size{};
   // The serial of our last request to the manager about it: a report made
   // before the server had that request tells of an older state.
   unsigned long maxAskSerial = 0;

@@ -28,6 +28,7 @@ void X11Display::CreateTopLevel(const TTopLevelDesc& d) {
   xnative::CreateWindow(impl_->c, d.hwnd, d.bounds, d.popup, d.dropShadow);
   if (d.owner) xnative::SetOwner(impl_->c, d.hwnd, d.owner);
   if (!d.popup) xnative::SetSkipTaskbar(impl_->c, d.hwnd, !d.taskbar);
+  if (!d.popup && (!d.sizeable || !d.maximizable)) xnative::SetFrame(impl_->c, d.hwnd, d.sizeable, d.maximizable);
   xnative::SetTitle(impl_->c, d.hwnd, UTF8Encode(d.title));
 }
 
@@ -45,6 +46,9 @@ void X11Display::SetTopLevelOpacity(HWND hwnd, BYTE alpha) { xnative::SetOpacity
 void X11Display::SetTopLevelTaskbar(HWND hwnd, bool shown) { xnative::SetSkipTaskbar(impl_->c, hwnd, !shown); }
 void X11Display::SetTopLevelIconic(HWND hwnd, bool iconic) { xnative::SetIconic(impl_->c, hwnd, iconic); }
 void X11Display::SetTopLevelMaximized(HWND hwnd, bool maximized) { xnative::SetMaximized(impl_->c, hwnd, maximized); }
+void X11Display::SetTopLevelFrame(HWND hwnd, bool sizeable, bool maximizable) {
+  xnative::SetFrame(impl_->c, hwnd, sizeable, maximizable);
+}
 bool X11Display::StartManagerResize(HWND hwnd, int edge, POINT screenPt, SIZE minTrack, SIZE maxTrack) {
   return xnative::StartManagerResize(impl_->c, hwnd, edge, screenPt, minTrack, maxTrack);
 }
@@ -157,7 +161,7 @@ void X11Display::Pump() {
       case xnative::Event::EvClose: DisplayCloseRequest(e.hwnd); break;
       case xnative::Event::EvConfigure: DisplayMovedTopLevel(e.hwnd, e.rect); break;
       case xnative::Event::EvIconic: DisplayIconicChanged(e.hwnd, e.down); break;
-      case xnative::Event::EvMaximized: DisplayMaximizedChanged(e.hwnd, e.down); break;
+      case xnative::Event::EvMaximized: DisplayMaximizedChanged(e.hwnd, e.maxVert, e.maxHorz); break;
       case xnative::Event::EvGrabLost: DisplayCaptureLost(e.hwnd); break;
       case xnative::Event::EvDropPosition: xnative::AnswerDropPosition(impl_->c, DisplayDropAccepted(e.pt)); break;
       case xnative::Event::EvDrop: {

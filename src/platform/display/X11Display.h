@@ -38,6 +38,7 @@ public:
   void SetTopLevelTaskbar(HWND hwnd, bool shown) override;
   void SetTopLevelIconic(HWND hwnd, bool iconic) override;
   void SetTopLevelMaximized(HWND hwnd, bool maximized) override;
+  void SetTopLevelFrame(HWND hwnd, bool sizeable, bool maximizable) override;
   bool StartManagerResize(HWND hwnd, int edge, POINT screenPt, SIZE minTrack, SIZE maxTrack) override;
   void SetTopLevelIcon(HWND hwnd, const std::vector<TDisplayIcon>& icons) override;
   void Present(HWND hwnd, cairo_surface_t* surface, const RECT& dirty) override;

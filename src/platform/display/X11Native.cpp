@@ -132,25 +132,60 @@ void WriteNetState(Connection* c, WinState& st) {
                     reinterpret_cast<unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
 }
 
-// Whether the _NET_WM_STATE a window manager wrote holds both maximised
-// flags (a window maximised one way only is not maximised for the program).
-bool ReadNetMaximized(Connection* c, ::Window w) {
+// The maximised axes in the _NET_WM_STATE a window manager wrote.
+void ReadNetMaximized(Connection* c, ::Window w, bool* vert, bool* horz) {
   Atom type;
   int format;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  bool vert = false, horz = false;
+  *vert = *horz = false;
   if (XGetWindowProperty(c->dpy, w, c->netWmState, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
           0 &&
       data && format == 32) {
     auto* v = reinterpret_cast<Atom*>(data);
     for (unsigned long i = 0; i < count; ++i) {
-      vert = vert || v[i] == c->maxVert;
-      horz = horz || v[i] == c->maxHorz;
+      *vert = *vert || v[i] == c->maxVert;
+      *horz = *horz || v[i] == c->maxHorz;
     }
   }
   if (data) XFree(data);
-  return vert && horz;
+}
+
+// WM_NORMAL_HINTS: the place the program asked for, and size limits (a
+// zero size: none). A window that is not sizeable has its size as both.
+void WriteSizeHints(Connection* c, const WinState& st, POINT at, SIZE minSize, SIZE maxSize) {
+  if (!st.sizeable) minSize = maxSize = st.size;
+  XSizeHints size;
+  std::memset(&size, 0, sizeof size);
+  size.flags = PPosition | USPosition;
+  size.x = at.x;
+  size.y = at.y;
+  if (minSize.cx > 0 || minSize.cy > 0) {
+    size.flags |= PMinSize;
+    size.min_width = std::max<int>(1, minSize.cx);
+    size.min_height = std::max<int>(1, minSize.cy);
+  }
+  if (maxSize.cx > 0 && maxSize.cy > 0) {
+    size.flags |= PMaxSize;
+    size.max_width = maxSize.cx;
+    size.max_height = maxSize.cy;
+  }
+  XSetWMNormalHints(c->dpy, st.xid, &size);
+}
+
+// _MOTIF_WM_HINTS: no decorations (the program draws its own frame), and
+// for a window that may not be sized or maximised, the functions the
+// manager may offer.
+void WriteMotifHints(Connection* c, const WinState& st) {
+  constexpr long kFunctions = 1, kDecorations = 2;
+  constexpr long kResize = 2, kMove = 4, kMinimize = 8, kMaximize = 16, kClose = 32;
+  long hints[5] = {kDecorations, 0, 0, 0, 0};
+  if (!st.sizeable || !st.maximizable) {
+    hints[0] |= kFunctions;
+    hints[1] = kMove | kMinimize | kClose | (st.sizeable ? kResize : 0) | (st.maximizable ? kMaximize : 0);
+  }
+  XChangeProperty(c->dpy, st.xid, c->motifHints, c->motifHints, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(hints), 5);
 }
 
 // The WM_STATE a window manager wrote: NormalState, IconicState, or -1.
@@ -269,9 +304,11 @@ void CreateWindow(Connection* c, HWND hwnd, const RECT& b, bool popup, bool drop
   unsigned height = static_cast<unsigned>(std::max<LONG>(1, b.bottom - b.top));
   ::Window w = XCreateWindow(c->dpy, c->root, b.left, b.top, width, height, 0, 24, InputOutput, c->visual,
                              CWOverrideRedirect | CWEventMask | CWBackPixel | CWBorderPixel | CWColormap, &a);
-  c->windows[hwnd].xid = w;
-  c->windows[hwnd].placed = b;
-  c->windows[hwnd].parent = c->root;
+  WinState& st = c->windows[hwnd];
+  st.xid = w;
+  st.placed = b;
+  st.size = SIZE{static_cast<LONG>(width), static_cast<LONG>(height)};
+  st.parent = c->root;
   c->handles[w] = hwnd;
   if (popup && dropDownMenu) {
     // Not managed (override-redirect), but compositors read the type to
@@ -281,17 +318,9 @@ void CreateWindow(Connection* c, HWND hwnd, const RECT& b, bool popup, bool drop
                     1);
   }
   if (!popup) {
-    // No decorations: the program draws its own frame.
-    long hints[5] = {2, 0, 0, 0, 0};
-    XChangeProperty(c->dpy, w, c->motifHints, c->motifHints, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(hints), 5);
+    WriteMotifHints(c, st);
     XSetWMProtocols(c->dpy, w, &c->wmDelete, 1);
-    XSizeHints size;
-    std::memset(&size, 0, sizeof size);
-    size.flags = PPosition | USPosition;
-    size.x = b.left;
-    size.y = b.top;
-    XSetWMNormalHints(c->dpy, w, &size);
+    WriteSizeHints(c, st, POINT{b.left, b.top}, SIZE{}, SIZE{});
     SetInitialState(c, w, false);
   }
   if (c->current) XDefineCursor(c->dpy, w, c->current);
@@ -328,6 +357,13 @@ void ShowWindow(Connection* c, HWND hwnd, bool show) {
 void MoveWindow(Connection* c, HWND hwnd, const RECT& b) {
   WinState* st = c->State(hwnd);
   if (!st) return;
+  const SIZE size{std::max<LONG>(1, b.right - b.left), std::max<LONG>(1, b.bottom - b.top)};
+  if (size.cx != st->size.cx || size.cy != st->size.cy) {
+    st->size = size;
+    // A window the manager may not size has its new size as its only one
+    // before the manager hears of the resize, which it would hold it to.
+    if (!st->sizeable) WriteSizeHints(c, *st, POINT{b.left, b.top}, SIZE{}, SIZE{});
+  }
   st->moves.push_back(WinState::Move{NextRequest(c->dpy), b});
   if (st->moves.size() > 32) st->moves.pop_front();
   XMoveResizeWindow(c->dpy, st->xid, b.left, b.top, static_cast<unsigned>(std::max<LONG>(1, b.right - b.left)),
@@ -413,7 +449,7 @@ void SetSkipTaskbar(Connection* c, HWND hwnd, bool skip) {
 void SetMaximized(Connection* c, HWND hwnd, bool maximized) {
   WinState* st = c->State(hwnd);
   if (!st || st->maximized == maximized) return;
-  st->maximized = maximized;
+  st->maximized = st->maxVert = st->maxHorz = maximized;
   if (!st->shown) {
     WriteNetState(c, *st);
     return;
@@ -422,6 +458,16 @@ void SetMaximized(Connection* c, HWND hwnd, bool maximized) {
   st->maxAskSerial = NextRequest(c->dpy);
   AskManager(c, st->xid, c->netWmState,
              {maximized ? 1L : 0L, static_cast<long>(c->maxVert), static_cast<long>(c->maxHorz), 1L});
+  XFlush(c->dpy);
+}
+
+void SetFrame(Connection* c, HWND hwnd, bool sizeable, bool maximizable) {
+  WinState* st = c->State(hwnd);
+  if (!st) return;
+  st->sizeable = sizeable;
+  st->maximizable = maximizable;
+  WriteMotifHints(c, *st);
+  WriteSizeHints(c, *st, POINT{st->placed.left, st->placed.top}, SIZE{}, SIZE{});
   XFlush(c->dpy);
 }
 
@@ -487,22 +533,7 @@ bool StartManagerResize(Connection* c, HWND hwnd, int edge, POINT at, SIZE minSi
   const long direction = MoveResizeDirection(edge);
   if (!st || !st->shown || direction < 0 || !ManagerSizes(c)) return false;
   // The limits the window keeps (the form's constraints, the screen).
-  XSizeHints size;
-  std::memset(&size, 0, sizeof size);
-  size.flags = PPosition | USPosition;
-  size.x = st->placed.left;
-  size.y = st->placed.top;
-  if (minSize.cx > 0 || minSize.cy > 0) {
-    size.flags |= PMinSize;
-    size.min_width = std::max<int>(1, minSize.cx);
-    size.min_height = std::max<int>(1, minSize.cy);
-  }
-  if (maxSize.cx > 0 && maxSize.cy > 0) {
-    size.flags |= PMaxSize;
-    size.max_width = maxSize.cx;
-    size.max_height = maxSize.cy;
-  }
-  XSetWMNormalHints(c->dpy, st->xid, &size);
+  WriteSizeHints(c, *st, POINT{st->placed.left, st->placed.top}, minSize, maxSize);
   // The manager takes the pointer: no grab of ours (nor the press's own) may
   // stand in its way.
   XUngrabPointer(c->dpy, CurrentTime);
@@ -773,15 +804,23 @@ bool NextEvent(Connection* c, Event* out) {
       case PropertyNotify: {
         if (h && e.xproperty.atom == c->netWmState) {
           WinState* st = c->State(h);
-          // Deleted (the window withdrawn): the manager's word ends there.
-          if (!st || !st->shown || e.xproperty.state != PropertyNewValue || e.xproperty.serial < st->maxAskSerial)
-            break;
-          bool maximized = ReadNetMaximized(c, e.xproperty.window);
-          if (maximized == st->maximized) break;
-          st->maximized = maximized;
-          st->maxWritten = st->maxWritten || maximized;
+          // Withdrawn, the manager's word ends there. While the window is
+          // shown, a manager may delete the property when no state is left
+          // (a restore takes the last one away): read as it stands, that is
+          // the normal state.
+          if (!st || !st->shown || e.xproperty.serial < st->maxAskSerial) break;
+          bool vert = false, horz = false;
+          ReadNetMaximized(c, e.xproperty.window, &vert, &horz);
+          if (vert == st->maxVert && horz == st->maxHorz) break;
+          st->maxVert = vert;
+          st->maxHorz = horz;
+          // One axis alone leaves the window's state as it was.
+          if (vert == horz) st->maximized = vert;
+          st->maxWritten = st->maxWritten || vert || horz;
           out->kind = Event::EvMaximized;
-          out->down = maximized;
+          out->maxVert = vert;
+          out->maxHorz = horz;
+          out->down = vert && horz;
           return true;
         }
         if (!h || e.xproperty.atom != c->wmState || e.xproperty.state != PropertyNewValue) break;

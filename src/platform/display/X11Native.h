@@ -35,6 +35,8 @@ struct Event {
   bool down = false;
   int delta = 0;
   bool horizontal = false;
+  bool maxVert = false;  // EvMaximized: the axes maximised
+  bool maxHorz = false;
   UINT vk = 0;
   std::u16string text;
 };
@@ -72,6 +74,10 @@ void SetIconic(Connection* c, HWND hwnd, bool iconic);
 // Tells the window manager that the window is maximised or not
 // (_NET_WM_STATE_MAXIMIZED_VERT and _HORZ; written before mapping).
 void SetMaximized(Connection* c, HWND hwnd, bool maximized);
+// What the window manager may do to the window: size it (else its size
+// limits are its size, kept in step with the program's own resizes) and
+// maximise it (WM_NORMAL_HINTS and _MOTIF_WM_HINTS).
+void SetFrame(Connection* c, HWND hwnd, bool sizeable, bool maximizable);
 // Asks the window manager to size the window from an edge (WMSZ_*) with the
 // pointer pressed at the root point (_NET_WM_MOVERESIZE), the track sizes
 // written as its size hints first. False when no manager that does it runs.

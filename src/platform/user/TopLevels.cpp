@@ -24,7 +24,26 @@ TTopLevelDesc Describe(Window* top) {
   d.taskbar = HasTaskbarButton(top);
   d.title = top->text;
   d.dropShadow = d.popup && top->cls && (top->cls->style & CS_DROPSHADOW);
+  d.sizeable = (top->style & WS_THICKFRAME) != 0;
+  d.maximizable = (top->style & WS_MAXIMIZEBOX) != 0;
   return d;
+}
+
+// The manager maximised the window on one axis or both while it held it in
+// the normal state: the place it leaves is its normal one. Where the
+// manager's last move brought the window where it is, over the work area on
+// each axis now maximised, that move was this step told before its state,
+// and the place before it is the normal one.
+void NoteNormalPlace(Window* top, bool vert, bool horz) {
+  RECT r = ScreenRect(top);
+  RECT work = WorkAreaFor(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  bool coversVert = r.top <= work.top && r.bottom >= work.bottom;
+  bool coversHorz = r.left <= work.left && r.right >= work.right;
+  bool stepMoved = top->managerMoved && EqualRect(&r, &top->managerMovedTo) && (!vert || coversVert) &&
+                   (!horz || coversHorz);
+  top->restoreRect = stepMoved ? top->managerMovedFrom : r;
+  top->hasRestoreRect = true;
+  top->keepRestoreRect = true;
 }
 
 // The bitmaps GetIconInfo hands out, deleted with it.
@@ -96,6 +115,8 @@ void DisplayCreate(Window* top) {
   top->displayIconic = false;
   top->displayTaskbar = desc.taskbar;
   top->displayPopup = desc.popup;
+  top->displaySizeable = desc.sizeable;
+  top->displayMaximizable = desc.maximizable;
   if (top->shape) DisplayShape(top);
   if ((top->exStyle & WS_EX_LAYERED) && (top->layerFlags & LWA_ALPHA))
     Display().SetTopLevelOpacity(top->handle, top->layerAlpha);
@@ -133,6 +154,7 @@ void DisplaySync(Window* top, bool boundsChanged, bool showChanged, bool activat
     // Before the move: a manager keeps a window it holds maximised at the
     // size of the screen.
     top->displayMaximized = maximized;
+    top->managerMaxVert = top->managerMaxHorz = maximized;
     Display().SetTopLevelMaximized(top->handle, maximized);
   }
   // A minimised window keeps its place on the display: its rectangle in the
@@ -202,6 +224,13 @@ void DisplayRestyle(Window* top) {
     return;
   }
   DisplayTaskbar(top);
+  TTopLevelDesc d = Describe(top);
+  if (top->displayCreated && !top->displayPopup &&
+      (d.sizeable != top->displaySizeable || d.maximizable != top->displayMaximizable)) {
+    top->displaySizeable = d.sizeable;
+    top->displayMaximizable = d.maximizable;
+    Display().SetTopLevelFrame(top->handle, d.sizeable, d.maximizable);
+  }
 }
 
 void DisplayIcon(Window* top) {
@@ -232,14 +261,10 @@ void DisplayMovedTopLevel(HWND topLevel, const RECT& bounds) {
   top->displayBounds = bounds;
   RECT r = ScreenRect(top);
   if (EqualRect(&r, &bounds)) return;
-  if (!(top->style & WS_MAXIMIZE)) {
-    if (top->displayMaximized && top->displayMaximizedReported) {
-      // The manager said it maximised the window before it moved it: the
-      // place the window leaves is its normal place.
-      top->restoreRect = r;
-      top->hasRestoreRect = true;
-      top->keepRestoreRect = true;
-    }
+  // Only a place the manager gives while it holds the window in the normal
+  // state can be the normal place: a step of a maximise one axis at a time
+  // is not.
+  if (!(top->style & WS_MAXIMIZE) && !top->managerMaxVert && !top->managerMaxHorz && !top->displayIconic) {
     top->managerMovedFrom = r;
     top->managerMovedTo = bounds;
     top->managerMoved = true;
@@ -261,25 +286,27 @@ void DisplayIconicChanged(HWND topLevel, bool iconic) {
   if (!iconic && minimised) PostMessage(topLevel, WM_SYSCOMMAND, SC_RESTORE, 0);
 }
 
-void DisplayMaximizedChanged(HWND topLevel, bool maximized) {
+void DisplayMaximizedChanged(HWND topLevel, bool vert, bool horz) {
   Window* top = Find(topLevel);
-  if (!top || !top->IsTopLevel() || !top->displayCreated || top->displayMaximized == maximized) return;
+  if (!top || !top->IsTopLevel() || !top->displayCreated) return;
+  const bool wasNormal = !top->managerMaxVert && !top->managerMaxHorz;
+  top->managerMaxVert = vert;
+  top->managerMaxHorz = horz;
+  const bool minimised = (top->style & WS_MINIMIZE) != 0;
+  const bool zoomed = (top->style & WS_MAXIMIZE) != 0;
+  if (wasNormal && (vert || horz) && !zoomed && !minimised) NoteNormalPlace(top, vert, horz);
+  // Back to the normal state on both axes, the manager places the window
+  // itself: what was noted on the way out is not kept past it.
+  if (!vert && !horz && !zoomed) top->keepRestoreRect = false;
+  // One axis only: a step on the way to the other state, or a window the
+  // manager stretched one way; the program's state holds.
+  const bool maximized = vert && horz;
+  if (vert != horz || top->displayMaximized == maximized) return;
   top->displayMaximized = maximized;
   // Minimised, the window keeps what it will come back as.
-  if (top->style & WS_MINIMIZE) return;
-  bool zoomed = (top->style & WS_MAXIMIZE) != 0;
+  if (minimised) return;
   top->displayMaximizedReported = maximized != zoomed;
-  if (maximized && !zoomed) {
-    // Where the manager moved the window over its work area first, the place
-    // before is the normal one; otherwise the window is still where it was.
-    RECT r = ScreenRect(top);
-    RECT work = WorkAreaFor(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}), both{};
-    bool covers = UnionRect(&both, &r, &work) && EqualRect(&both, &r);
-    top->restoreRect = top->managerMoved && covers && EqualRect(&r, &top->managerMovedTo) ? top->managerMovedFrom : r;
-    top->hasRestoreRect = true;
-    top->keepRestoreRect = true;
-    PostMessage(topLevel, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-  }
+  if (maximized && !zoomed) PostMessage(topLevel, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
   if (!maximized && zoomed) PostMessage(topLevel, WM_SYSCOMMAND, SC_RESTORE, 0);
 }
 

@@ -155,10 +155,15 @@ struct Window {
   // own) and the program has not answered yet.
   bool displayMaximized = false;
   bool displayMaximizedReported = false;
-  // The manager's last move of the window in the normal state, from where to
-  // where (screen coordinates): a manager that maximises moves the window
-  // before or after it says so, and the place before is where a restore
-  // brings it back.
+  // The maximised axes as the manager has them (its last report, or what the
+  // display was told): some managers maximise one axis at a time, each step
+  // with a move and a state of its own.
+  bool managerMaxVert = false;
+  bool managerMaxHorz = false;
+  // The manager's last move of the window while it held it in the normal
+  // state (no axis maximised), from where to where (screen coordinates): a
+  // manager that maximises moves the window before or after it says so, and
+  // the place before is where a restore brings it back.
   RECT managerMovedFrom{};
   RECT managerMovedTo{};
   bool managerMoved = false;
@@ -167,6 +172,9 @@ struct Window {
   bool keepRestoreRect = false;
   bool displayTaskbar = true;
   bool displayPopup = false;  // made on the display as a pop-up (not managed)
+  // What the manager was told it may do: size the window, maximise it.
+  bool displaySizeable = true;
+  bool displayMaximizable = true;
   HMENU systemMenu = nullptr;  // made by GetSystemMenu, freed with the window
 
   bool IsChild() const { return (style & WS_CHILD) != 0; }

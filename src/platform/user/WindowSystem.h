@@ -34,10 +34,13 @@ void DisplayMovedTopLevel(HWND topLevel, const RECT& bounds);
 // that the program decides; nothing when the display was told so itself.
 void DisplayIconicChanged(HWND topLevel, bool iconic);
 // The window manager maximised a top-level window or took it back to its
-// normal size (_NET_WM_STATE): posts WM_SYSCOMMAND SC_MAXIMIZE or SC_RESTORE
-// to it, so that the program decides, and its caption shows the state the
-// window is in; nothing when the display was told so itself.
-void DisplayMaximizedChanged(HWND topLevel, bool maximized);
+// normal size (_NET_WM_STATE, per axis): posts WM_SYSCOMMAND SC_MAXIMIZE or
+// SC_RESTORE to it, so that the program decides, and its caption shows the
+// state the window is in; nothing when the display was told so itself. One
+// axis alone changes nothing for the program (managers that maximise one
+// axis at a time pass through it), but the place the window leaves normal
+// is where a restore brings it back, whatever the steps after.
+void DisplayMaximizedChanged(HWND topLevel, bool vert, bool horz);
 // The window manager asks to close a top-level window (WM_SYSCOMMAND SC_CLOSE).
 void DisplayCloseRequest(HWND topLevel);
 // The window manager gave or took the input focus of a top-level window.

@@ -95,4 +95,51 @@ TEST_F(X11ManagerResize, APressOnEachSizingBandHandsTheResizeToTheManager) {
   PumpUntil([] { return true; });
 }
 
+// A window whose border is not sizeable tells any window manager that its
+// size is its only one, and that it may be moved, minimised and closed but
+// neither sized nor maximised; when the program sizes it itself, the size
+// it tells goes along. A sizeable window leaves every function to the
+// manager. None asks for the manager's decorations.
+TEST_F(X11ManagerResize, AFixedBorderIsToldToTheManagerAndFollowsTheProgramsResizes) {
+  const struct {
+    const char* name;
+    TFormBorderStyle border;
+    TBorderIcons icons;
+    bool fixed;
+  } cases[] = {{"fixed", bsSingle, TBorderIcons{biSystemMenu, biMinimize}, true},
+               {"sizeable", bsSizeable, TBorderIcons{biSystemMenu, biMinimize, biMaximize}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto form = std::make_unique<TForm>(nullptr);
+    form->SetBorderStyle(c.border);
+    form->SetBorderIcons(c.icons);
+    form->SetBounds(200, 150, 400, 300);
+    form->Show();
+    PumpUntil([] { return true; });
+    const unsigned long xid = display->NativeWindow(form->Handle());
+    x11peer::Peer::ManagerHints hints = peer->Hints(xid);
+    EXPECT_EQ(hints.decorations, 0);
+    if (!c.fixed) {
+      EXPECT_FALSE(hints.minSize || hints.maxSize);
+      EXPECT_TRUE(!hints.functions || (hints.functionBits & 18) == 18) << "resize and maximise left to the manager";
+      continue;
+    }
+    ASSERT_TRUE(hints.minSize && hints.maxSize);
+    EXPECT_EQ(hints.minWidth, 400);
+    EXPECT_EQ(hints.minHeight, 300);
+    EXPECT_EQ(hints.maxWidth, 400);
+    EXPECT_EQ(hints.maxHeight, 300);
+    EXPECT_TRUE(hints.functions);
+    EXPECT_EQ(hints.functionBits, 4 | 8 | 32) << "move, minimise and close only";
+
+    form->SetBounds(220, 160, 480, 320);
+    PumpUntil([] { return true; });
+    hints = peer->Hints(xid);
+    EXPECT_EQ(hints.minWidth, 480);
+    EXPECT_EQ(hints.maxWidth, 480);
+    EXPECT_EQ(hints.minHeight, 320);
+    EXPECT_EQ(hints.maxHeight, 320);
+  }
+}
+
 }  // namespace

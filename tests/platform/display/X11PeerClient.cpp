@@ -393,6 +393,26 @@ void Peer::Unmap(unsigned long window) {
   XSync(impl_->kbd, False);
 }
 
+void Peer::SetNetState(unsigned long window, const std::vector<std::string>& states, bool remove) {
+  ::Display* d = impl_->kbd;
+  const Atom netState = XInternAtom(d, "_NET_WM_STATE", False);
+  if (remove) {
+    XDeleteProperty(d, static_cast<::Window>(window), netState);
+  } else {
+    std::vector<Atom> atoms;
+    for (const std::string& s : states) atoms.push_back(XInternAtom(d, s.c_str(), False));
+    XChangeProperty(d, static_cast<::Window>(window), netState, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+  }
+  XSync(d, False);
+}
+
+void Peer::Configure(unsigned long window, int x, int y, int width, int height) {
+  XMoveResizeWindow(impl_->kbd, static_cast<::Window>(window), x, y, static_cast<unsigned>(width),
+                    static_cast<unsigned>(height));
+  XSync(impl_->kbd, False);
+}
+
 void Peer::Iconify(unsigned long window) {
   ::Display* d = impl_->kbd;
   const Atom wmState = XInternAtom(d, "WM_STATE", False);
@@ -407,6 +427,36 @@ bool Peer::Viewable(unsigned long window) {
   XWindowAttributes attributes{};
   return XGetWindowAttributes(impl_->kbd, static_cast<::Window>(window), &attributes) &&
          attributes.map_state == IsViewable;
+}
+
+Peer::ManagerHints Peer::Hints(unsigned long window) {
+  ::Display* d = impl_->kbd;
+  ManagerHints out;
+  XSizeHints size;
+  long supplied = 0;
+  if (XGetWMNormalHints(d, static_cast<::Window>(window), &size, &supplied)) {
+    out.minSize = (size.flags & PMinSize) != 0;
+    out.maxSize = (size.flags & PMaxSize) != 0;
+    out.minWidth = size.min_width;
+    out.minHeight = size.min_height;
+    out.maxWidth = size.max_width;
+    out.maxHeight = size.max_height;
+  }
+  Atom motif = XInternAtom(d, "_MOTIF_WM_HINTS", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, static_cast<::Window>(window), motif, 0, 5, False, motif, &type, &format, &count, &after,
+                         &data) == Success &&
+      data && format == 32 && count >= 3) {
+    const auto* v = reinterpret_cast<const long*>(data);
+    out.functions = (v[0] & 1) != 0;
+    out.functionBits = v[1];
+    if (v[0] & 2) out.decorations = v[2];
+  }
+  if (data) XFree(data);
+  return out;
 }
 
 std::vector<std::string> Peer::WindowTypes(unsigned long window) {

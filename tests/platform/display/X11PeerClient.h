@@ -64,10 +64,26 @@ public:
   // Iconifies another client's window as a window manager does: WM_STATE
   // IconicState, then unmapped.
   void Iconify(unsigned long window);
+  // Writes another client's _NET_WM_STATE as a window manager does: the
+  // atoms named, or none; `remove` deletes the property instead (managers
+  // that keep no empty list).
+  void SetNetState(unsigned long window, const std::vector<std::string>& states, bool remove = false);
+  // Moves and sizes another client's window (not framed by a manager).
+  void Configure(unsigned long window, int x, int y, int width, int height);
   // Whether the window is mapped and viewable.
   bool Viewable(unsigned long window);
   // The names of a window's _NET_WM_WINDOW_TYPE atoms.
   std::vector<std::string> WindowTypes(unsigned long window);
+  // What a window tells a window manager about its size (WM_NORMAL_HINTS)
+  // and what the manager may do to it (_MOTIF_WM_HINTS).
+  struct ManagerHints {
+    bool minSize = false, maxSize = false;
+    int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+    bool functions = false;  // the functions field is in force
+    long functionBits = 0;   // MWM_FUNC_*: 2 resize, 4 move, 8 minimise, 16 maximise, 32 close
+    long decorations = -1;   // -1: not given
+  };
+  ManagerHints Hints(unsigned long window);
   void Sync();
 
 private:

@@ -282,6 +282,115 @@ TEST_F(TopLevels, AHiddenPopupGivenATaskbarButtonBecomesManaged) {
   EXPECT_TRUE(display->Find(shown)->shown);
 }
 
+// Window managers maximise and restore in their own orders: the place first
+// or the state first, or one axis at a time with a place and a state for
+// each step. Whatever the order, the program follows the whole change once,
+// and its normal place is the one the window had before any axis was
+// maximised, never a step on the way.
+TEST_F(TopLevels, TheNormalPlaceSurvivesEveryManagersOrderOfMaximising) {
+  using TOrder = HeadlessDisplay::TManagerOrder;
+  const struct {
+    const char* name;
+    TOrder order;
+  } managers[] = {
+      {"place then state", TOrder::MoveThenState},
+      {"state then place", TOrder::StateThenMove},
+      {"one axis at a time", TOrder::AxisByAxis},
+  };
+  const RECT work{0, 0, 1280, 984};
+  const RECT normal{150, 120, 450, 320};
+  for (const auto& manager : managers) {
+    SCOPED_TRACE(manager.name);
+    HWND top = Make(kFramed, 100, 100, 300, 200);
+    display->ManagerMove(top, normal);  // the user drags it first
+    RECT r;
+
+    // The manager's maximise, undone by the program.
+    Clear();
+    display->ManagerMaximize(top, true, work, manager.order);
+    Pump();
+    EXPECT_EQ(SystemCommands(), std::vector<WPARAM>{SC_MAXIMIZE});
+    EXPECT_TRUE(IsZoomed(top));
+    ShowWindow(top, SW_RESTORE);
+    GetWindowRect(top, &r);
+    EXPECT_EQ(r, normal) << "the program's restore";
+    EXPECT_FALSE(display->Find(top)->maximized);
+
+    // The manager's maximise, undone by the manager.
+    display->ManagerMaximize(top, true, work, manager.order);
+    Pump();
+    Clear();
+    display->ManagerMaximize(top, false, normal, manager.order);
+    Pump();
+    EXPECT_EQ(SystemCommands(), std::vector<WPARAM>{SC_RESTORE});
+    EXPECT_FALSE(IsZoomed(top));
+    GetWindowRect(top, &r);
+    EXPECT_EQ(r, normal) << "the manager's restore";
+
+    // The program's own maximise and restore, answered by the manager in its
+    // order: neither is turned back on the way.
+    Clear();
+    ShowWindow(top, SW_MAXIMIZE);
+    display->ManagerMaximize(top, true, work, manager.order);
+    Pump();
+    EXPECT_TRUE(IsZoomed(top));
+    ShowWindow(top, SW_RESTORE);
+    display->ManagerMaximize(top, false, normal, manager.order);
+    Pump();
+    EXPECT_TRUE(SystemCommands().empty());
+    EXPECT_FALSE(IsZoomed(top));
+    GetWindowRect(top, &r);
+    EXPECT_EQ(r, normal);
+    DestroyWindow(top);
+  }
+}
+
+// A window the manager maximised on one axis only stays normal for the
+// program; maximised and restored by the program later, it comes back to
+// where it was before that axis was maximised.
+TEST_F(TopLevels, OneAxisMaximisedLeavesTheWindowNormalWithItsPlaceKept) {
+  HWND top = Make(kFramed, 100, 100, 300, 200);
+  const RECT tall{100, 0, 400, 984};
+  display->ManagerMove(top, tall);
+  Clear();
+  DisplayMaximizedChanged(top, true, false);
+  Pump();
+  EXPECT_TRUE(SystemCommands().empty());
+  EXPECT_FALSE(IsZoomed(top));
+  ShowWindow(top, SW_MAXIMIZE);
+  ShowWindow(top, SW_RESTORE);
+  RECT r;
+  GetWindowRect(top, &r);
+  EXPECT_EQ(r, (RECT{100, 100, 400, 300}));
+}
+
+// What the window manager may do follows the window's style: only a
+// sizeable border lets it size the window, only a maximise box lets it
+// maximise.
+TEST_F(TopLevels, TheManagerMaySizeAndMaximiseOnlyWhatTheStyleAllows) {
+  const struct {
+    const char* name;
+    DWORD style;
+    bool sizeable, maximizable;
+  } cases[] = {
+      {"sizeable with a maximise box", WS_OVERLAPPEDWINDOW, true, true},
+      {"fixed border", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, false, false},
+      {"fixed border with a maximise box", WS_CAPTION | WS_SYSMENU | WS_MAXIMIZEBOX, false, true},
+      {"sizeable without a maximise box", WS_CAPTION | WS_THICKFRAME, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND w = Make(c.style, 10, 10, 300, 200);
+    EXPECT_EQ(display->Find(w)->desc.sizeable, c.sizeable);
+    EXPECT_EQ(display->Find(w)->desc.maximizable, c.maximizable);
+  }
+  // A style changed later is told again.
+  HWND w = Make(WS_OVERLAPPEDWINDOW, 10, 10, 300, 200);
+  SetWindowLongPtr(w, GWL_STYLE, WS_CAPTION | WS_SYSMENU);
+  EXPECT_FALSE(display->Find(w)->desc.sizeable);
+  EXPECT_FALSE(display->Find(w)->desc.maximizable);
+}
+
 // An icon whose left half is masked out (transparent) and whose colour is
 // one value; with alpha the colour bitmap's own alpha counts instead.
 HICON MakeIcon(int size, DWORD color) {

@@ -1,0 +1,74 @@
+// A top-level window the window manager maximises and restores, beside a
+// second X client standing in for the manager: it places the window first
+// and writes its state after, one axis at a time or both at once, and on a
+// restore takes the last state away by an empty list or by deleting the
+// property, as managers differ. The program follows the whole change once,
+// whatever way it is written.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/display/X11SessionSupport.h"
+#include "platform/user/Windows.h"
+
+namespace {
+
+using x11test::X11Session;
+
+class X11Maximized : public X11Session {
+protected:
+  void SetUp() override {
+    X11Session::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    WNDCLASSEX wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = &DefWindowProc;
+    wc.lpszClassName = u"LumivoX11Maximized";
+    RegisterClassEx(&wc);
+  }
+  void TearDown() override {
+    if (window) DestroyWindow(window);
+    X11Session::TearDown();
+  }
+  HWND window = nullptr;
+};
+
+TEST_F(X11Maximized, TheProgramFollowsTheManagersStateHoweverItIsWritten) {
+  const std::string vert = "_NET_WM_STATE_MAXIMIZED_VERT", horz = "_NET_WM_STATE_MAXIMIZED_HORZ";
+  const struct {
+    const char* name;
+    bool deleted;  // the restore deletes the property
+  } managers[] = {{"restore leaves an empty list", false}, {"restore deletes the property", true}};
+  for (const auto& manager : managers) {
+    SCOPED_TRACE(manager.name);
+    window = CreateWindowEx(WS_EX_APPWINDOW, u"LumivoX11Maximized", u"Maximized", WS_OVERLAPPEDWINDOW, 100, 100, 300,
+                            200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    ShowWindow(window, SW_SHOW);
+    const unsigned long xid = display->NativeWindow(window);
+    ASSERT_TRUE(PumpUntil([&] { return peer->Viewable(xid); }));
+
+    // Maximised one axis at a time: the first step changes nothing.
+    peer->Configure(xid, 100, 0, 300, 768);
+    peer->SetNetState(xid, {vert});
+    display->Sync();  // the peer's changes are reported to us by now
+    PumpUntil([] { return true; });
+    EXPECT_FALSE(IsZoomed(window)) << "one axis is no maximise";
+    peer->Configure(xid, 0, 0, 1024, 768);
+    peer->SetNetState(xid, {vert, horz});
+    EXPECT_TRUE(PumpUntil([&] { return IsZoomed(window); }));
+
+    // Restored: the place first, then the state goes.
+    peer->Configure(xid, 100, 100, 300, 200);
+    peer->SetNetState(xid, {}, manager.deleted);
+    EXPECT_TRUE(PumpUntil([&] { return !IsZoomed(window); })) << "the manager's restore reached the program";
+    RECT r{};
+    GetWindowRect(window, &r);
+    EXPECT_EQ(r, (RECT{100, 100, 400, 300})) << "back at the place from before either axis was maximised";
+    DestroyWindow(window);
+    window = nullptr;
+  }
+}
+
+}  // namespace
