@@ -332,6 +332,7 @@ TEST_F(PageLayoutTest, TheCaptionFollowsTheWindowManagersMaximiseAndRestore) {
       {"moved before the state is reported", TOrder::MoveThenState},
       {"state reported before the move", TOrder::StateThenMove},
       {"one axis at a time, each moved before its state", TOrder::AxisByAxis},
+      {"one axis at a time, the state read after both places", TOrder::AxisByAxisStateLate},
   };
   for (const auto& manager : managers) {
     SCOPED_TRACE(manager.name);

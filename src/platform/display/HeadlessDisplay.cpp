@@ -64,15 +64,18 @@ void HeadlessDisplay::ManagerMaximize(HWND hwnd, bool maximized, const RECT& bou
     bool vert, horz;
   };
   std::vector<Step> steps;
-  if (order == TManagerOrder::AxisByAxis) {
+  const bool axisByAxis = order == TManagerOrder::AxisByAxis || order == TManagerOrder::AxisByAxisStateLate;
+  if (axisByAxis) {
     const RECT from = it->second.desc.bounds;
     steps.push_back(Step{RECT{from.left, bounds.top, from.right, bounds.bottom}, maximized, !maximized});
   }
   steps.push_back(Step{bounds, maximized, maximized});
-  for (const Step& step : steps) {
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const Step& step = steps[i];
+    const bool said = order != TManagerOrder::AxisByAxisStateLate || i + 1 == steps.size();
     if (order == TManagerOrder::StateThenMove) DisplayMaximizedChanged(hwnd, step.vert, step.horz);
     if (Find(hwnd)) ManagerMove(hwnd, step.place);
-    if (order != TManagerOrder::StateThenMove && Find(hwnd)) DisplayMaximizedChanged(hwnd, step.vert, step.horz);
+    if (order != TManagerOrder::StateThenMove && said && Find(hwnd)) DisplayMaximizedChanged(hwnd, step.vert, step.horz);
     if (!Find(hwnd)) return;
   }
 }

@@ -50,6 +50,10 @@ public:
     // One axis at a time, the vertical first, each step its own place and
     // then its own state (the window passes through one axis maximised).
     AxisByAxis,
+    // The same steps, with the state read only after both places (by then
+    // the manager has written both axes): how a display that reads the
+    // manager's state when it hears of a change sees the steps go by.
+    AxisByAxisStateLate,
   };
   // The manager maximises the window over `bounds` or takes it back there.
   void ManagerMaximize(HWND hwnd, bool maximized, const RECT& bounds,

@@ -448,7 +448,8 @@ void SetSkipTaskbar(Connection* c, HWND hwnd, bool skip) {
 
 void SetMaximized(Connection* c, HWND hwnd, bool maximized) {
   WinState* st = c->State(hwnd);
-  if (!st || st->maximized == maximized) return;
+  // Compared by axis: one maximised alone is taken back as well.
+  if (!st || (st->maximized == maximized && st->maxVert == maximized && st->maxHorz == maximized)) return;
   st->maximized = st->maxVert = st->maxHorz = maximized;
   if (!st->shown) {
     WriteNetState(c, *st);

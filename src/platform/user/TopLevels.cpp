@@ -29,19 +29,27 @@ TTopLevelDesc Describe(Window* top) {
   return d;
 }
 
-// The manager maximised the window on one axis or both while it held it in
-// the normal state: the place it leaves is its normal one. Where the
-// manager's last move brought the window where it is, over the work area on
-// each axis now maximised, that move was this step told before its state,
-// and the place before it is the normal one.
-void NoteNormalPlace(Window* top, bool vert, bool horz) {
-  RECT r = ScreenRect(top);
+// The axes on which a rectangle covers its work area: bit 1 vertical, 2 horizontal.
+int CoveredAxes(const RECT& r) {
   RECT work = WorkAreaFor(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-  bool coversVert = r.top <= work.top && r.bottom >= work.bottom;
-  bool coversHorz = r.left <= work.left && r.right >= work.right;
-  bool stepMoved = top->managerMoved && EqualRect(&r, &top->managerMovedTo) && (!vert || coversVert) &&
-                   (!horz || coversHorz);
-  top->restoreRect = stepMoved ? top->managerMovedFrom : r;
+  return (r.top <= work.top && r.bottom >= work.bottom ? 1 : 0) | (r.left <= work.left && r.right >= work.right ? 2 : 0);
+}
+
+// The manager maximised the window on one axis or both while it held it in
+// the normal state: the place it leaves is its normal one. The manager's
+// last moves that brought the window where it is, each stretching it over
+// the work area on an axis more, were the steps of this maximise told before
+// their state: the place before the first of them is the normal one. A move
+// that stretches it over no further axis (a drag by the user) is no step.
+void NoteNormalPlace(Window* top) {
+  RECT place = ScreenRect(top);
+  for (auto it = top->managerMoves.rbegin(); it != top->managerMoves.rend(); ++it) {
+    const int before = CoveredAxes(it->from), after = CoveredAxes(it->to);
+    if (!EqualRect(&it->to, &place) || (after & ~before) == 0 || (before & ~after) != 0) break;
+    place = it->from;
+  }
+  top->managerMoves.clear();
+  top->restoreRect = place;
   top->hasRestoreRect = true;
   top->keepRestoreRect = true;
 }
@@ -98,6 +106,23 @@ bool IconPicture(HICON icon, TDisplayIcon* out) {
     out->argb[i] = (alpha << 24) | (color[i] & 0x00FFFFFF);
   }
   return true;
+}
+
+// A manager that ignores what the window told it maximised one without a
+// maximise box (on one axis or both): the window goes back to its normal
+// place with its size, and the manager hears that it is not maximised.
+void RefuseMaximize(Window* top) {
+  HWND hwnd = top->handle;
+  top->managerMaxVert = top->managerMaxHorz = false;
+  top->displayMaximized = top->displayMaximizedReported = false;
+  Display().SetTopLevelMaximized(hwnd, false);
+  if (top->keepRestoreRect && top->hasRestoreRect) {
+    const RECT n = top->restoreRect;
+    top->keepRestoreRect = false;
+    SetWindowPos(hwnd, nullptr, n.left, n.top, n.right - n.left, n.bottom - n.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!Find(hwnd)) return;
+  }
+  DisplayMoveTo(top, ScreenRect(top));
 }
 
 }  // namespace
@@ -261,16 +286,15 @@ void DisplayMovedTopLevel(HWND topLevel, const RECT& bounds) {
   top->displayBounds = bounds;
   RECT r = ScreenRect(top);
   if (EqualRect(&r, &bounds)) return;
-  // Only a place the manager gives while it holds the window in the normal
-  // state can be the normal place: a step of a maximise one axis at a time
-  // is not.
-  if (!(top->style & WS_MAXIMIZE) && !top->managerMaxVert && !top->managerMaxHorz && !top->displayIconic) {
-    top->managerMovedFrom = r;
-    top->managerMovedTo = bounds;
-    top->managerMoved = true;
-  }
+  // Moves in the normal state are noted for the normal place: once the
+  // manager has said it maximised an axis, none of its moves is.
+  const bool normal =
+      !(top->style & WS_MAXIMIZE) && !top->managerMaxVert && !top->managerMaxHorz && !top->displayIconic;
   SetWindowPos(topLevel, nullptr, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
                SWP_NOZORDER | SWP_NOACTIVATE);
+  if (!normal || !(top = Find(topLevel))) return;
+  if (top->managerMoves.size() == 4) top->managerMoves.erase(top->managerMoves.begin());
+  top->managerMoves.push_back(Window::ManagerMove{r, ScreenRect(top)});
 }
 
 void DisplayIconicChanged(HWND topLevel, bool iconic) {
@@ -294,7 +318,11 @@ void DisplayMaximizedChanged(HWND topLevel, bool vert, bool horz) {
   top->managerMaxHorz = horz;
   const bool minimised = (top->style & WS_MINIMIZE) != 0;
   const bool zoomed = (top->style & WS_MAXIMIZE) != 0;
-  if (wasNormal && (vert || horz) && !zoomed && !minimised) NoteNormalPlace(top, vert, horz);
+  if (wasNormal && (vert || horz) && !zoomed && !minimised) NoteNormalPlace(top);
+  if ((vert || horz) && !zoomed && !minimised && !(top->style & WS_MAXIMIZEBOX)) {
+    RefuseMaximize(top);
+    return;
+  }
   // Back to the normal state on both axes, the manager places the window
   // itself: what was noted on the way out is not kept past it.
   if (!vert && !horz && !zoomed) top->keepRestoreRect = false;

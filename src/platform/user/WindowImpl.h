@@ -160,13 +160,17 @@ struct Window {
   // with a move and a state of its own.
   bool managerMaxVert = false;
   bool managerMaxHorz = false;
-  // The manager's last move of the window while it held it in the normal
-  // state (no axis maximised), from where to where (screen coordinates): a
-  // manager that maximises moves the window before or after it says so, and
-  // the place before is where a restore brings it back.
-  RECT managerMovedFrom{};
-  RECT managerMovedTo{};
-  bool managerMoved = false;
+  // The manager's last moves of the window while it held it in the normal
+  // state (no axis maximised, as far as it had said), from where to where
+  // (screen coordinates), the latest last: a manager that maximises moves
+  // the window before or after it says so, in one step or one per axis (and
+  // a state read late may tell of both steps at once); the place before
+  // those steps is where a restore brings it back.
+  struct ManagerMove {
+    RECT from;
+    RECT to;
+  };
+  std::vector<ManagerMove> managerMoves;
   // The restore rectangle was taken from the manager's report: the program's
   // answer (maximising from where the manager had put it) keeps it.
   bool keepRestoreRect = false;

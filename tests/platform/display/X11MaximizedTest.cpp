@@ -38,8 +38,13 @@ TEST_F(X11Maximized, TheProgramFollowsTheManagersStateHoweverItIsWritten) {
   const std::string vert = "_NET_WM_STATE_MAXIMIZED_VERT", horz = "_NET_WM_STATE_MAXIMIZED_HORZ";
   const struct {
     const char* name;
-    bool deleted;  // the restore deletes the property
-  } managers[] = {{"restore leaves an empty list", false}, {"restore deletes the property", true}};
+    bool stepStateRead;  // the first axis's state is read before the second step
+    bool deleted;        // the restore deletes the property
+  } managers[] = {
+      {"each step read, restore leaves an empty list", true, false},
+      {"each step read, restore deletes the property", true, true},
+      {"state read after both steps, restore deletes the property", false, true},
+  };
   for (const auto& manager : managers) {
     SCOPED_TRACE(manager.name);
     window = CreateWindowEx(WS_EX_APPWINDOW, u"LumivoX11Maximized", u"Maximized", WS_OVERLAPPEDWINDOW, 100, 100, 300,
@@ -49,12 +54,14 @@ TEST_F(X11Maximized, TheProgramFollowsTheManagersStateHoweverItIsWritten) {
     const unsigned long xid = display->NativeWindow(window);
     ASSERT_TRUE(PumpUntil([&] { return peer->Viewable(xid); }));
 
-    // Maximised one axis at a time: the first step changes nothing.
+    // Maximised one axis at a time: the first step alone changes nothing.
     peer->Configure(xid, 100, 0, 300, 768);
-    peer->SetNetState(xid, {vert});
-    display->Sync();  // the peer's changes are reported to us by now
-    PumpUntil([] { return true; });
-    EXPECT_FALSE(IsZoomed(window)) << "one axis is no maximise";
+    if (manager.stepStateRead) {
+      peer->SetNetState(xid, {vert});
+      display->Sync();  // the peer's changes are reported to us by now
+      PumpUntil([] { return true; });
+      EXPECT_FALSE(IsZoomed(window)) << "one axis is no maximise";
+    }
     peer->Configure(xid, 0, 0, 1024, 768);
     peer->SetNetState(xid, {vert, horz});
     EXPECT_TRUE(PumpUntil([&] { return IsZoomed(window); }));

@@ -296,52 +296,56 @@ TEST_F(TopLevels, TheNormalPlaceSurvivesEveryManagersOrderOfMaximising) {
       {"place then state", TOrder::MoveThenState},
       {"state then place", TOrder::StateThenMove},
       {"one axis at a time", TOrder::AxisByAxis},
+      {"one axis at a time, the state read after both", TOrder::AxisByAxisStateLate},
   };
   const RECT work{0, 0, 1280, 984};
-  const RECT normal{150, 120, 450, 320};
-  for (const auto& manager : managers) {
-    SCOPED_TRACE(manager.name);
-    HWND top = Make(kFramed, 100, 100, 300, 200);
-    display->ManagerMove(top, normal);  // the user drags it first
-    RECT r;
+  // A window as wide as the work area covers it on one axis already.
+  const RECT normals[] = {RECT{150, 120, 450, 320}, RECT{0, 120, 1280, 320}};
+  for (const RECT& normal : normals) {
+    for (const auto& manager : managers) {
+      SCOPED_TRACE(manager.name + std::string(normal.left ? "" : ", as wide as the work area"));
+      HWND top = Make(kFramed, normal.left, 100, normal.right - normal.left, 200);
+      display->ManagerMove(top, normal);  // the user drags it first
+      RECT r;
 
-    // The manager's maximise, undone by the program.
-    Clear();
-    display->ManagerMaximize(top, true, work, manager.order);
-    Pump();
-    EXPECT_EQ(SystemCommands(), std::vector<WPARAM>{SC_MAXIMIZE});
-    EXPECT_TRUE(IsZoomed(top));
-    ShowWindow(top, SW_RESTORE);
-    GetWindowRect(top, &r);
-    EXPECT_EQ(r, normal) << "the program's restore";
-    EXPECT_FALSE(display->Find(top)->maximized);
+      // The manager's maximise, undone by the program.
+      Clear();
+      display->ManagerMaximize(top, true, work, manager.order);
+      Pump();
+      EXPECT_EQ(SystemCommands(), std::vector<WPARAM>{SC_MAXIMIZE});
+      EXPECT_TRUE(IsZoomed(top));
+      ShowWindow(top, SW_RESTORE);
+      GetWindowRect(top, &r);
+      EXPECT_EQ(r, normal) << "the program's restore";
+      EXPECT_FALSE(display->Find(top)->maximized);
 
-    // The manager's maximise, undone by the manager.
-    display->ManagerMaximize(top, true, work, manager.order);
-    Pump();
-    Clear();
-    display->ManagerMaximize(top, false, normal, manager.order);
-    Pump();
-    EXPECT_EQ(SystemCommands(), std::vector<WPARAM>{SC_RESTORE});
-    EXPECT_FALSE(IsZoomed(top));
-    GetWindowRect(top, &r);
-    EXPECT_EQ(r, normal) << "the manager's restore";
+      // The manager's maximise, undone by the manager.
+      display->ManagerMaximize(top, true, work, manager.order);
+      Pump();
+      Clear();
+      display->ManagerMaximize(top, false, normal, manager.order);
+      Pump();
+      EXPECT_EQ(SystemCommands(), std::vector<WPARAM>{SC_RESTORE});
+      EXPECT_FALSE(IsZoomed(top));
+      GetWindowRect(top, &r);
+      EXPECT_EQ(r, normal) << "the manager's restore";
 
-    // The program's own maximise and restore, answered by the manager in its
-    // order: neither is turned back on the way.
-    Clear();
-    ShowWindow(top, SW_MAXIMIZE);
-    display->ManagerMaximize(top, true, work, manager.order);
-    Pump();
-    EXPECT_TRUE(IsZoomed(top));
-    ShowWindow(top, SW_RESTORE);
-    display->ManagerMaximize(top, false, normal, manager.order);
-    Pump();
-    EXPECT_TRUE(SystemCommands().empty());
-    EXPECT_FALSE(IsZoomed(top));
-    GetWindowRect(top, &r);
-    EXPECT_EQ(r, normal);
-    DestroyWindow(top);
+      // The program's own maximise and restore, answered by the manager in its
+      // order: neither is turned back on the way.
+      Clear();
+      ShowWindow(top, SW_MAXIMIZE);
+      display->ManagerMaximize(top, true, work, manager.order);
+      Pump();
+      EXPECT_TRUE(IsZoomed(top));
+      ShowWindow(top, SW_RESTORE);
+      display->ManagerMaximize(top, false, normal, manager.order);
+      Pump();
+      EXPECT_TRUE(SystemCommands().empty());
+      EXPECT_FALSE(IsZoomed(top));
+      GetWindowRect(top, &r);
+      EXPECT_EQ(r, normal);
+      DestroyWindow(top);
+    }
   }
 }
 
@@ -389,6 +393,36 @@ TEST_F(TopLevels, TheManagerMaySizeAndMaximiseOnlyWhatTheStyleAllows) {
   SetWindowLongPtr(w, GWL_STYLE, WS_CAPTION | WS_SYSMENU);
   EXPECT_FALSE(display->Find(w)->desc.sizeable);
   EXPECT_FALSE(display->Find(w)->desc.maximizable);
+}
+
+// A manager that maximises whatever the window told it (a key of its own
+// acting before it reads the window's functions) does not get a window
+// without a maximise box maximised: it stays normal, back at its place with
+// its size, and the manager hears that it is not maximised.
+TEST_F(TopLevels, AWindowWithoutAMaximiseBoxRefusesTheManagersMaximise) {
+  using TOrder = HeadlessDisplay::TManagerOrder;
+  const struct {
+    const char* name;
+    TOrder order;
+  } managers[] = {{"place then state", TOrder::MoveThenState},
+                  {"one axis at a time", TOrder::AxisByAxis},
+                  {"one axis at a time, the state read after both", TOrder::AxisByAxisStateLate}};
+  const RECT placed{100, 100, 400, 300};
+  for (const auto& manager : managers) {
+    SCOPED_TRACE(manager.name);
+    HWND top = Make(WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE, 100, 100, 300, 200);
+    Clear();
+    display->ManagerMaximize(top, true, RECT{0, 0, 1280, 984}, manager.order);
+    Pump();
+    EXPECT_TRUE(SystemCommands().empty());
+    EXPECT_FALSE(IsZoomed(top));
+    RECT r;
+    GetWindowRect(top, &r);
+    EXPECT_EQ(r, placed);
+    EXPECT_EQ(display->Find(top)->desc.bounds, placed);
+    EXPECT_FALSE(display->Find(top)->maximized) << "the manager was told";
+    DestroyWindow(top);
+  }
 }
 
 // An icon whose left half is masked out (transparent) and whose colour is
