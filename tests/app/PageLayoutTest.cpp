@@ -323,18 +323,8 @@ TEST_F(PageLayoutTest, PagesStayWhereTheyBelongWhateverTheWindowWentThrough) {
 // both ways, and the manager hears of every change the program makes, so it
 // never holds the window at the screen's size.
 TEST_F(PageLayoutTest, TheCaptionFollowsTheWindowManagersMaximiseAndRestore) {
-  using TOrder = HeadlessDisplay::TManagerOrder;
   const RECT screen{0, 0, 1366, 768};
-  const struct {
-    const char* name;
-    TOrder order;
-  } managers[] = {
-      {"moved before the state is reported", TOrder::MoveThenState},
-      {"state reported before the move", TOrder::StateThenMove},
-      {"one axis at a time, each moved before its state", TOrder::AxisByAxis},
-      {"one axis at a time, the state read after both places", TOrder::AxisByAxisStateLate},
-  };
-  for (const auto& manager : managers) {
+  for (const auto& manager : HeadlessDisplay::ManagerOrders()) {
     SCOPED_TRACE(manager.name);
     StartFromTheStartWindow();
     Enter(TKVRMainForm::stOrganize);

@@ -55,6 +55,16 @@ void HeadlessDisplay::ManagerIconify(HWND hwnd, bool iconic) {
   DisplayIconicChanged(hwnd, iconic);
 }
 
+const std::vector<HeadlessDisplay::TNamedManagerOrder>& HeadlessDisplay::ManagerOrders() {
+  static const std::vector<TNamedManagerOrder> orders = {
+      {"the place, then the state", TManagerOrder::MoveThenState},
+      {"the state, then the place", TManagerOrder::StateThenMove},
+      {"one axis at a time, each step's place before its state", TManagerOrder::AxisByAxis},
+      {"one axis at a time, the state read after both places", TManagerOrder::AxisByAxisStateLate},
+  };
+  return orders;
+}
+
 void HeadlessDisplay::ManagerMaximize(HWND hwnd, bool maximized, const RECT& bounds, TManagerOrder order) {
   auto it = windows_.find(hwnd);
   if (it == windows_.end()) return;

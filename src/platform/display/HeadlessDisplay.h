@@ -55,6 +55,12 @@ public:
     // manager's state when it hears of a change sees the steps go by.
     AxisByAxisStateLate,
   };
+  struct TNamedManagerOrder {
+    const char* name;
+    TManagerOrder order;
+  };
+  // Every order above with its name, for tables of cases.
+  static const std::vector<TNamedManagerOrder>& ManagerOrders();
   // The manager maximises the window over `bounds` or takes it back there.
   void ManagerMaximize(HWND hwnd, bool maximized, const RECT& bounds,
                        TManagerOrder order = TManagerOrder::MoveThenState);

@@ -288,21 +288,11 @@ TEST_F(TopLevels, AHiddenPopupGivenATaskbarButtonBecomesManaged) {
 // and its normal place is the one the window had before any axis was
 // maximised, never a step on the way.
 TEST_F(TopLevels, TheNormalPlaceSurvivesEveryManagersOrderOfMaximising) {
-  using TOrder = HeadlessDisplay::TManagerOrder;
-  const struct {
-    const char* name;
-    TOrder order;
-  } managers[] = {
-      {"place then state", TOrder::MoveThenState},
-      {"state then place", TOrder::StateThenMove},
-      {"one axis at a time", TOrder::AxisByAxis},
-      {"one axis at a time, the state read after both", TOrder::AxisByAxisStateLate},
-  };
   const RECT work{0, 0, 1280, 984};
   // A window as wide as the work area covers it on one axis already.
   const RECT normals[] = {RECT{150, 120, 450, 320}, RECT{0, 120, 1280, 320}};
   for (const RECT& normal : normals) {
-    for (const auto& manager : managers) {
+    for (const auto& manager : HeadlessDisplay::ManagerOrders()) {
       SCOPED_TRACE(manager.name + std::string(normal.left ? "" : ", as wide as the work area"));
       HWND top = Make(kFramed, normal.left, 100, normal.right - normal.left, 200);
       display->ManagerMove(top, normal);  // the user drags it first
@@ -400,15 +390,12 @@ TEST_F(TopLevels, TheManagerMaySizeAndMaximiseOnlyWhatTheStyleAllows) {
 // without a maximise box maximised: it stays normal, back at its place with
 // its size, and the manager hears that it is not maximised.
 TEST_F(TopLevels, AWindowWithoutAMaximiseBoxRefusesTheManagersMaximise) {
-  using TOrder = HeadlessDisplay::TManagerOrder;
-  const struct {
-    const char* name;
-    TOrder order;
-  } managers[] = {{"place then state", TOrder::MoveThenState},
-                  {"one axis at a time", TOrder::AxisByAxis},
-                  {"one axis at a time, the state read after both", TOrder::AxisByAxisStateLate}};
   const RECT placed{100, 100, 400, 300};
-  for (const auto& manager : managers) {
+  for (const auto& manager : HeadlessDisplay::ManagerOrders()) {
+    // A manager that says the state first moves the window after the
+    // program's refusal, and brings it back when it reads that refusal: the
+    // headless manager reads nothing back.
+    if (manager.order == HeadlessDisplay::TManagerOrder::StateThenMove) continue;
     SCOPED_TRACE(manager.name);
     HWND top = Make(WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE, 100, 100, 300, 200);
     Clear();
