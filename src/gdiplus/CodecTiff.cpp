@@ -377,7 +377,6 @@ private:
     if (!TIFFSetDirectory(t, index)) return index == 0 ? GenericError : InvalidParameter;
     Page page;
     if (GpStatus st = PageSize(t, page, least != nullptr); st != Ok) return st;
-    if (GpStatus st = WeighStoredPage(t, least != nullptr); st != Ok) return st;
     const bool jpeg = Field16(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE) == COMPRESSION_JPEG;
     const JpegColour colour = jpeg ? OwnJpegColour(t) : JpegColour::Guess;
     if (jpeg)
@@ -385,6 +384,9 @@ private:
     if (colour != JpegColour::Guess)
       return JpegPieces(t, page, colour, least ? JpegScaleFor(page.w, page.h, least[0], least[1]) : 8, least != nullptr,
                         whole, put);
+    // libtiff decodes every strip or tile whole (the JPEG reader only the
+    // rows of the page a piece covers, weighed above).
+    if (GpStatus st = WeighStoredPage(t, least != nullptr); st != Ok) return st;
     char message[1024] = {};
     TIFFRGBAImage img{};
     // A strip or tile that cannot be read fails the picture, as damaged
