@@ -1,8 +1,10 @@
-// Pictures whose reading would ask for far more memory than the budget
-// (stored rows thousands of times larger than their pixels), read by every
-// reader of the program, each in a child process whose address space may
-// grow by at most 512 MiB: every reader ends normally, the ones that decode
-// the picture refusing it, and an honest picture still reads everywhere.
+// Pictures whose reading would ask for far more memory or work than the
+// budget (stored rows thousands of times larger than their pixels; the
+// scans of the most work hidden from a walk of the markers by stray bytes),
+// read by every reader of the program, each in a child process whose
+// address space may grow by at most 512 MiB: every reader ends normally,
+// the ones that decode the picture refusing it, and an honest picture still
+// reads everywhere.
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -13,6 +15,7 @@
 
 #include "EncodedPictures.h"
 #include "PictureReaders.h"
+#include "gdiplus/JpegScanLimit.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -71,8 +74,13 @@ TRead ReadInChild(const std::string& reader, const std::string& path) {
   return read;
 }
 
-// The readers that read only the header, and so give the declared size.
+// The readers that read only the header, and so give the size it declares.
 bool ReadsHeaderOnly(const std::string& reader) { return reader == "probe" || reader == "editor-size"; }
+
+// What a reader should give: the picture, or a refusal.
+bool Gives(const std::string& reader, bool decodes, bool headerReads) {
+  return decodes || (headerReads && ReadsHeaderOnly(reader));
+}
 
 }  // namespace
 
@@ -80,15 +88,22 @@ TEST(PictureReaders, EveryReaderEndsNormallyWithinTheMemoryLimit) {
   const struct {
     const char* name;
     encoded::Bytes bytes;
-    bool decodes;  // whether the readers that decode it give the picture
+    bool decodes;      // whether the readers that decode it give the picture
+    bool headerReads;  // whether the readers of its header alone give its size
   } cases[] = {
       {"honest.tif", encoded::EncodeTiff(64, 48, {0, 16}, [](int, std::uint8_t* row) { std::fill(row, row + 64 * 3, 0x60); }),
-       true},
+       true, true},
       // Every sample of its 64 GB of stored rows asked for at once.
-      {"samples-65535-64x16384-deflate.tif", encoded::ManySamplesTiff(64, 16384, 65535, 8), false},
+      {"samples-65535-64x16384-deflate.tif", encoded::ManySamplesTiff(64, 16384, 65535, 8), false, true},
       // Bands of rows sized by their pixels, each stored row 4 MB.
-      {"samples-65535-64x128-deflate.tif", encoded::ManySamplesTiff(64, 128, 65535, 8), false},
-      {"samples-65535-64x512-jpeg.tif", encoded::ManySamplesTiff(64, 512, 65535, 7), false},
+      {"samples-65535-64x128-deflate.tif", encoded::ManySamplesTiff(64, 128, 65535, 8), false, true},
+      {"samples-65535-64x512-jpeg.tif", encoded::ManySamplesTiff(64, 512, 65535, 7), false, true},
+      // Beyond the size limit of a whole read, its scans beyond what a
+      // thumbnail may walk: refused by every reader, however its thumbnail
+      // is made (the photo editor's own decoder takes a JPEG it is told is
+      // not buffered whole).
+      {"stray-zero-worst-9000.jpg",
+       encoded::WithStrayZeroAfterStart(encoded::FlatJpegOfBandScans(9000, 9000, JpegScanLimit, 5)), false, false},
   };
   const std::string dir = ::testing::TempDir();
   for (const auto& c : cases) {
@@ -102,7 +117,7 @@ TEST(PictureReaders, EveryReaderEndsNormallyWithinTheMemoryLimit) {
       const TRead got = ReadInChild(reader, path);
       EXPECT_TRUE(got.endedNormally) << got.said;
       const bool refused = got.said.rfind("refused", 0) == 0;
-      EXPECT_EQ(refused, !c.decodes && !ReadsHeaderOnly(reader)) << got.said;
+      EXPECT_EQ(refused, !Gives(reader, c.decodes, c.headerReads)) << got.said;
     }
   }
 }
