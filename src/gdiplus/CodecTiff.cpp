@@ -435,7 +435,8 @@ private:
     std::uint32_t stored = 0;
     TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &stored);
     const std::uint64_t bandBytes = std::min(kBandBytes, PictureByteLimit());
-    rows = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(std::min<std::uint64_t>(stored, bandBytes / row), 1, page.h));
+    const std::uint64_t fit = std::min<std::uint64_t>(stored, bandBytes / row);
+    rows = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(fit, 1, page.h));
     return Ok;
   }
 

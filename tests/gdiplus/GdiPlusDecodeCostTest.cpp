@@ -576,7 +576,8 @@ TEST(DecodeCost, AStoredBandIsWeighedByItsSamplesNotItsPixels) {
       EXPECT_TRUE(Near(whole[2], 0xFFC8281Eu, 8)) << std::hex << whole[2];
     }
     GpImage* thumb = nullptr;
-    EXPECT_EQ(c.status, GdipGetImageThumbnail(image, std::max(1u, w / 4), std::max(1u, h / 4), &thumb, nullptr, nullptr));
+    const std::uint32_t tw = std::max(1u, w / 4), th = std::max(1u, h / 4);
+    EXPECT_EQ(c.status, GdipGetImageThumbnail(image, tw, th, &thumb, nullptr, nullptr));
     if (thumb) GdipDisposeImage(thumb);
     GpBitmap* drawn = DrawnInto(image, std::max(1, int(w) / 2), std::max(1, int(h) / 2), st);
     EXPECT_EQ(c.status, st);

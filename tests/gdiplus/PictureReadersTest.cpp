@@ -91,8 +91,9 @@ TEST(PictureReaders, EveryReaderEndsNormallyWithinTheMemoryLimit) {
     bool decodes;      // whether the readers that decode it give the picture
     bool headerReads;  // whether the readers of its header alone give its size
   } cases[] = {
-      {"honest.tif", encoded::EncodeTiff(64, 48, {0, 16}, [](int, std::uint8_t* row) { std::fill(row, row + 64 * 3, 0x60); }),
-       true, true},
+      {"honest.tif",
+       encoded::EncodeTiff(64, 48, {0, 16}, [](int, std::uint8_t* row) { std::fill(row, row + 64 * 3, 0x60); }), true,
+       true},
       // Every sample of its 64 GB of stored rows asked for at once.
       {"samples-65535-64x16384-deflate.tif", encoded::ManySamplesTiff(64, 16384, 65535, 8), false, true},
       // Bands of rows sized by their pixels, each stored row 4 MB.
