@@ -634,6 +634,90 @@ TEST(DecodeCost, TheJpegDecoderCountsTheWorkOfTheScansItParses) {
   }
 }
 
+// The bytes of a JPEG with `extra` put right after its start marker.
+Bytes WithAfterStart(Bytes jpeg, std::initializer_list<std::uint8_t> extra) {
+  jpeg.insert(jpeg.begin() + 2, extra.begin(), extra.end());
+  return jpeg;
+}
+
+// The JPEG with a fill byte put before every stuffed zero (FF 00) of its
+// scans' coded data, which its decoder reads as the same data; and how many
+// it put.
+Bytes WithFillBeforeStuffedZeros(const Bytes& jpeg, int& filled) {
+  filled = 0;
+  Bytes out(jpeg.begin(), jpeg.begin() + 2);
+  size_t at = 2;
+  while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] != 0xD9) {
+    const bool scan = jpeg[at + 1] == 0xDA;
+    const size_t end = at + 2 + ((size_t{jpeg[at + 2]} << 8) | jpeg[at + 3]);
+    out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(at), jpeg.begin() + static_cast<std::ptrdiff_t>(end));
+    at = end;
+    for (; scan && at < jpeg.size(); ++at) {
+      const bool ff = jpeg[at] == 0xFF && at + 1 < jpeg.size();
+      if (ff && jpeg[at + 1] != 0 && (jpeg[at + 1] < 0xD0 || jpeg[at + 1] > 0xD7)) break;
+      if (ff && jpeg[at + 1] == 0) {
+        out.push_back(0xFF);
+        ++filled;
+      }
+      out.push_back(jpeg[at]);
+    }
+  }
+  out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(at), jpeg.end());
+  return out;
+}
+
+// A walk of a JPEG's markers sees the frame and the scans its decoder
+// reads, and the same work, whatever lies between its segments (stray
+// bytes, fill bytes, stuffed zeros) or in its coded data (fill bytes before
+// a stuffed zero).
+TEST(DecodeCost, TheMarkerWalkSeesWhatTheDecoderReads) {
+  std::uint32_t s = 0x9E3779B9u;
+  const Bytes noisy = encoded::EncodeJpeg(64, 48, {true, true, 95}, [&](int, std::uint8_t* row) {
+    for (int i = 0; i < 64 * 3; ++i) {
+      s ^= s << 13;
+      s ^= s >> 17;
+      s ^= s << 5;
+      row[i] = static_cast<std::uint8_t>(s);
+    }
+  });
+  int filled = 0;
+  const Bytes fill = WithFillBeforeStuffedZeros(noisy, filled);
+  ASSERT_GT(filled, 0);
+  const struct {
+    const char* name;
+    Bytes jpeg;
+  } cases[] = {
+      {"as written", noisy},
+      {"FF 00 after its start marker", WithAfterStart(noisy, {0xFF, 0x00})},
+      {"stray bytes, then fill bytes before a stuffed zero", WithAfterStart(noisy, {0x12, 0x34, 0xFF, 0xFF, 0x00})},
+      {"fill bytes before the stuffed zeros of its coded data", fill},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const gdip::JpegScanCost walked = gdip::WeighJpegScans(c.jpeg.data(), c.jpeg.size());
+    gdip::JpegScanCost read;
+    gdip::JpegPiece piece{c.jpeg.data(), c.jpeg.size()};
+    piece.weighed = true;
+    piece.tally = &read;
+    std::vector<std::uint32_t> row;
+    int width = 0, height = 0;
+    ASSERT_EQ(Ok, gdip::DecodeJpegPiece(
+                      piece, 8,
+                      [&](int w, int h) {
+                        width = w;
+                        height = h;
+                        row.resize(static_cast<size_t>(w));
+                        return Ok;
+                      },
+                      [&](int) { return row.data(); }, [](int) {}));
+    EXPECT_EQ(walked.width, std::uint32_t(width));
+    EXPECT_EQ(walked.height, std::uint32_t(height));
+    EXPECT_EQ(walked.scans, read.scans);
+    EXPECT_EQ(walked.coefficients, read.coefficients);
+    EXPECT_EQ(walked.work, read.work);
+  }
+}
+
 // TIFFs of JPEG strips and tiles as libtiff writes them (YCbCr, halved
 // colour, the tables apart; or RGB with alpha) read whole, row by row and
 // reduced, in every orientation and tile arrangement (tiles over the
