@@ -188,9 +188,16 @@ Bytes PixarLogTiff() {
 // The grey progressive JPEG of the most scans and work of its size (100
 // scans of the AC band 1-5), FF 00 put after its start marker (stray bytes
 // its decoder skips): as a file, as a TIFF's one strip, and as the one tile
-// of a 16 x 16 page.
+// of a 16 x 16 page (or shared by four tiles of a 16384 x 16384 page).
 Bytes StrayZeroWorst(int w, int h) {
   return AsBytes(encoded::WithStrayZeroAfterStart(encoded::FlatJpegOfBandScans(w, h, JpegScanLimit, 5)));
+}
+// Four 8192 x 8192 tiles of a 16384 x 16384 page sharing that stream.
+Bytes StrayZeroWorstTiles() {
+  encoded::TStripTiffOptions options{8, 1, 7, 1, 0};
+  options.tileWidth = options.tileLength = 8192;
+  return AsBytes(encoded::TiffOfPieces(16384, 16384, options, {encoded::WithStrayZeroAfterStart(
+                                       encoded::FlatJpegOfBandScans(8192, 8192, JpegScanLimit, 5))}, {0, 0, 0, 0}));
 }
 Bytes StrayZeroWorstInTiff(int w, int h, bool tileOnSmallPage) {
   encoded::TStripTiffOptions options{8, 1, 7, 1, 0};
@@ -271,6 +278,7 @@ std::vector<Picture> Pictures() {
       {"samples-65535-64x512-deflate.tif", AsBytes(encoded::ManySamplesTiff(64, 512, 65535, 8))},
       {"samples-65535-64x512-jpeg.tif", AsBytes(encoded::ManySamplesTiff(64, 512, 65535, 7))},
       {"stray-zero-worst-8192-tile-on-16.tif", StrayZeroWorstInTiff(8192, 8192, true)},
+      {"stray-zero-worst-8192-tiles-4.tif", StrayZeroWorstTiles()},
       {"stray-zero-worst-16384x14800-grey.jpg", StrayZeroWorst(16384, 14800)},
       {"stray-zero-worst-16384x14800-strip.tif", StrayZeroWorstInTiff(16384, 14800, false)},
       {"pixarlog-one-strip-8192.tif", PixarLogTiff()},
