@@ -38,15 +38,12 @@
 #include <map>
 #include <string>
 #include <vector>
-#include "companions/PictureEdit/PictureSource.h"
-#include "controls/lists/ShellExtractThumb.h"
 #include "gdiplus/GdiPlus.h"
 #include "gdiplus/JpegScanLimit.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
-#include "projectmodel/MediaProbe.h"
-#include "render/RenderInternal.h"
 #include "tests/gdiplus/EncodedPictures.h"
+#include "tests/gdiplus/PictureReaders.h"
 #include "CostlyPictures.h"
 #include "BenchTools.h"
 
@@ -159,10 +156,10 @@ Bytes OldStyleJpegTiff() {
 
 // A JPEG piece far larger than the place it covers, its stream cut after
 // its first rows: a 16 x 16 page stored as one 65488 x 65488 tile (grey or
-// YCbCr 4:4:4), or a 65488 x 1 page in one strip of 65535 rows (its stream
-// 65488 rows).
-Bytes JpegPieceOverItsPlace(bool tile, bool colour) {
-  const encoded::Bytes rows = encoded::EncodeJpeg(65488, 16, {false, true, 85, !colour},
+// YCbCr 4:4:4; Huffman or arithmetic coded), or a 65488 x 1 page in one
+// strip of 65535 rows (its stream 65488 rows).
+Bytes JpegPieceOverItsPlace(bool tile, bool colour, bool arithmetic = false) {
+  const encoded::Bytes rows = encoded::EncodeJpeg(65488, 16, {false, true, 85, !colour, arithmetic},
                                                   [](int, std::uint8_t* row) { std::fill(row, row + 65488 * 3, 0x60); });
   encoded::TStripTiffOptions options{8, colour ? 3 : 1, 7, colour ? 6 : 1, colour ? 1 : 0};
   if (!tile) {
@@ -181,102 +178,39 @@ Bytes SharedWorstStrips() {
   return AsBytes(encoded::TiffOfPieces(16384, 16384, options, {encoded::FlatJpegOfScans(16384, 4096, 11)}, {0, 0, 0, 0}));
 }
 
+// An 8192 x 8192 RGB TIFF of one PixarLog strip (compression 32909: its
+// codec holds the strip again as 16-bit samples), flat.
+Bytes PixarLogTiff() {
+  return AsBytes(encoded::TiffOfOneStrip(8192, 8192, {8, 3, 32909, 2, 0},
+                                         DeflatedRows(size_t(8192) * 3 * 2)));
+}
+
+// The grey progressive JPEG of the most scans and work of its size (100
+// scans of the AC band 1-5), FF 00 put after its start marker (stray bytes
+// its decoder skips): as a file, as a TIFF's one strip, and as the one tile
+// of a 16 x 16 page (or shared by four tiles of a 16384 x 16384 page).
+Bytes StrayZeroWorst(int w, int h) {
+  return AsBytes(encoded::WithStrayZeroAfterStart(encoded::FlatJpegOfBandScans(w, h, JpegScanLimit, 5)));
+}
+// Four 8192 x 8192 tiles of a 16384 x 16384 page sharing that stream.
+Bytes StrayZeroWorstTiles() {
+  encoded::TStripTiffOptions options{8, 1, 7, 1, 0};
+  options.tileWidth = options.tileLength = 8192;
+  return AsBytes(encoded::TiffOfPieces(16384, 16384, options, {encoded::WithStrayZeroAfterStart(
+                                       encoded::FlatJpegOfBandScans(8192, 8192, JpegScanLimit, 5))}, {0, 0, 0, 0}));
+}
+Bytes StrayZeroWorstInTiff(int w, int h, bool tileOnSmallPage) {
+  encoded::TStripTiffOptions options{8, 1, 7, 1, 0};
+  const encoded::Bytes jpeg = encoded::WithStrayZeroAfterStart(encoded::FlatJpegOfBandScans(w, h, JpegScanLimit, 5));
+  if (!tileOnSmallPage) return AsBytes(encoded::TiffOfOneStrip(w, h, options, jpeg));
+  options.tileWidth = static_cast<std::uint32_t>(w);
+  options.tileLength = static_cast<std::uint32_t>(h);
+  return AsBytes(encoded::TiffOfOneStrip(16, 16, options, jpeg));
+}
+
 // ---- The readers ---------------------------------------------------------------------------
 
-std::string Size(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
-
-// A picture loaded through the imaging layer and used(image, w, h); its
-// size, or the status that refused it.
-std::string ThroughImaging(const UnicodeString& path, const std::function<GpStatus(GpImage*, int, int)>& use) {
-  GpImage* image = nullptr;
-  if (GdipLoadImageFromFile(path.c_str(), &image) != Ok) return "refused";
-  std::uint32_t w = 0, h = 0;
-  GdipGetImageWidth(image, &w);
-  GdipGetImageHeight(image, &h);
-  const GpStatus st = w && h ? use(image, int(w), int(h)) : GenericError;
-  GdipDisposeImage(image);
-  return st == Ok ? Size(int(w), int(h)) : "refused: status " + std::to_string(st);
-}
-
-const std::map<std::string, std::function<std::string(const UnicodeString&)>>& Readers() {
-  static const std::map<std::string, std::function<std::string(const UnicodeString&)>> readers = {
-      {"probe",
-       [](const UnicodeString& path) {
-         pm::TProbeInfo info;
-         UnicodeString error;
-         return pm::ProbeMedia(path, info, error) ? Size(info.Width, info.Height) : "refused: " + UTF8Encode(error);
-       }},
-      {"editor-size",
-       [](const UnicodeString& path) {
-         int w = 0, h = 0;
-         return pe::ReadPictureSize(path, w, h) ? Size(w, h) : std::string("refused");
-       }},
-      {"editor-full",
-       [](const UnicodeString& path) {
-         const pe::TPicture p = pe::ReadPicture(path);
-         return p.Empty() ? std::string("refused") : Size(p.Width, p.Height);
-       }},
-      {"editor-thumb",
-       [](const UnicodeString& path) {
-         const pe::TPicture p = pe::ReadPicture(path, 160, 120);
-         return p.Empty() ? std::string("refused") : Size(p.Width, p.Height);
-       }},
-      {"render-full",
-       [](const UnicodeString& path) {
-         const render::TDecoded d = render::DecodePicture(path, 0, 0, 0);
-         return d.Surface ? Size(cairo_image_surface_get_width(d.Surface.get()),
-                                 cairo_image_surface_get_height(d.Surface.get()))
-                          : "refused: " + UTF8Encode(d.Error);
-       }},
-      {"render-720",
-       [](const UnicodeString& path) {
-         const render::TDecoded d = render::DecodePicture(path, 0, 1280, 720);
-         return d.Surface ? Size(cairo_image_surface_get_width(d.Surface.get()),
-                                 cairo_image_surface_get_height(d.Surface.get()))
-                          : "refused: " + UTF8Encode(d.Error);
-       }},
-      {"shell-thumb",
-       [](const UnicodeString& path) {
-         TShellThumb thumb;
-         return GetShellThumbnail(path, 160, 120, true, thumb) ? Size(thumb.Width, thumb.Height)
-                                                                : std::string("refused");
-       }},
-      {"full-load",
-       [](const UnicodeString& path) {
-         return ThroughImaging(path, [](GpImage* image, int, int) {
-           ARGB pixel = 0;
-           return GdipBitmapGetPixel(image, 0, 0, &pixel);
-         });
-       }},
-      {"lock-whole",
-       [](const UnicodeString& path) {
-         return ThroughImaging(path, [](GpImage* image, int w, int h) {
-           BitmapData data{};
-           GpRect rect{0, 0, w, h};
-           const GpStatus st = GdipBitmapLockBits(image, &rect, ImageLockModeRead, PixelFormat32bppARGB, &data);
-           if (st == Ok) GdipBitmapUnlockBits(image, &data);
-           return st;
-         });
-       }},
-      {"draw-720",
-       [](const UnicodeString& path) {
-         return ThroughImaging(path, [](GpImage* image, int w, int h) {
-           GpBitmap* frame = nullptr;
-           GpGraphics* g = nullptr;
-           GpStatus st = GdipCreateBitmapFromScan0(1280, 720, 0, PixelFormat32bppARGB, nullptr, &frame);
-           if (st == Ok) st = GdipGetImageGraphicsContext(frame, &g);
-           // Fitted into the frame, as a picture item is placed.
-           const double k = std::min(1280.0 / w, 720.0 / h);
-           const auto dw = std::int32_t(w * k), dh = std::int32_t(h * k);
-           if (st == Ok) st = GdipDrawImageRectI(g, image, (1280 - dw) / 2, (720 - dh) / 2, dw, dh);
-           if (g) GdipDeleteGraphics(g);
-           if (frame) GdipDisposeImage(frame);
-           return st;
-         });
-       }},
-  };
-  return readers;
-}
+using pictures::Readers;
 
 int ReadOne(const std::string& reader, const std::string& file) {
   auto it = Readers().find(reader);
@@ -339,6 +273,16 @@ std::vector<Picture> Pictures() {
       {"worst-progression-8192-grey.jpg", AsBytes(encoded::FlatJpegOfBandScans(8192, 8192, JpegScanLimit, 5))},
       {"worst-progression-16384x14800-grey.jpg",
        AsBytes(encoded::FlatJpegOfBandScans(16384, 14800, JpegScanLimit, 5))},
+      {"samples-65535-64x16384-deflate.tif", AsBytes(encoded::ManySamplesTiff(64, 16384, 65535, 8))},
+      {"samples-65535-64x128-deflate.tif", AsBytes(encoded::ManySamplesTiff(64, 128, 65535, 8))},
+      {"samples-65535-64x512-deflate.tif", AsBytes(encoded::ManySamplesTiff(64, 512, 65535, 8))},
+      {"samples-65535-64x512-jpeg.tif", AsBytes(encoded::ManySamplesTiff(64, 512, 65535, 7))},
+      {"stray-zero-worst-8192-tile-on-16.tif", StrayZeroWorstInTiff(8192, 8192, true)},
+      {"stray-zero-worst-8192-tiles-4.tif", StrayZeroWorstTiles()},
+      {"stray-zero-worst-16384x14800-grey.jpg", StrayZeroWorst(16384, 14800)},
+      {"stray-zero-worst-16384x14800-strip.tif", StrayZeroWorstInTiff(16384, 14800, false)},
+      {"pixarlog-one-strip-8192.tif", PixarLogTiff()},
+      {"jpeg-tile-65488-on-16-grey-arith.tif", JpegPieceOverItsPlace(true, false, true)},
   });
   // BENCH_PICTURECOST_ONLY=part: only the pictures whose name holds part.
   if (const char* only = std::getenv("BENCH_PICTURECOST_ONLY"); only && *only)

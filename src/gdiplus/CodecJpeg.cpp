@@ -38,35 +38,72 @@ struct Decompressor {
   jpeg_decompress_struct cinfo;
   JpegError err;
   jpeg_progress_mgr progress;
-  bool tooManyScans = false;
+  // Set once the scans parsed pass the limits on scans and their work.
+  bool overLimits = false;
   // A piece of a larger picture: its stream ending early is damage, not a
-  // picture to fill with grey.
+  // picture to fill with grey. The last iMCU row it must reach (of those
+  // the decoder walks) before its stream may end.
   bool failAtEnd = false;
+  JDIMENSION lastStep = 0;
+  // The work of the scans parsed so far, with that of the picture's other
+  // pieces (tally) or the stream's own; the scans already counted.
+  JpegScanCost own;
+  JpegScanCost* tally = &own;
+  int countedScans = 0;
+  bool buffered = false;  // held whole before its first row
   bool created = false;
   ~Decompressor() {
     if (created) jpeg_destroy_decompress(&cinfo);
   }
 };
 
+// The work of the scan the decoder has just parsed, as it will walk it:
+// the blocks of each of its components, each its band of coefficients (Ss
+// to Se; a refinement of successive approximation walks its band again).
+std::uint64_t ScanWork(const jpeg_decompress_struct& c) {
+  std::uint64_t blocks = 0;
+  for (int i = 0; i < c.comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i)
+    if (const jpeg_component_info* comp = c.cur_comp_info[i])
+      blocks += std::uint64_t{comp->width_in_blocks} * comp->height_in_blocks;
+  return blocks * static_cast<std::uint64_t>(std::max(1, c.Se - c.Ss + 1));
+}
+
 // Called by the decoder before each step of its input (an iMCU row or a
 // marker of a buffered picture's input pass) and before each row it gives
-// out: stops it once nobody wants the picture any more, or once it has
-// reached a scan beyond the limit, before that scan's work.
+// out: stops it once nobody wants the picture any more, or once a scan it
+// has parsed takes the scans or their work (the picture's other pieces'
+// with them) beyond the limits, before that scan's work. The work is what
+// the decoder itself read, whatever a walk of the markers saw.
 void OnJpegProgress(j_common_ptr c) {
   auto* d = static_cast<Decompressor*>(c->client_data);
   if (DecodeAborted()) std::longjmp(d->err.jump, 1);
-  if (d->cinfo.input_scan_number <= JpegScanLimit) return;
-  d->tooManyScans = true;
+  const jpeg_decompress_struct& info = d->cinfo;
+  if (info.input_scan_number <= d->countedScans) return;
+  d->countedScans = info.input_scan_number;
+  JpegScanCost& tally = *d->tally;
+  tally.scans = std::max(tally.scans, info.input_scan_number);
+  const std::uint64_t work = ScanWork(info);
+  tally.work += work;
+  if (d->buffered) tally.bufferedWork += work;
+  if (!IsOverScanLimits(tally)) return;
+  d->overLimits = true;
   std::longjmp(d->err.jump, 1);
 }
 
 // A warning of the decoder: its data running out before the rows wanted
-// (the end of the stream, or a marker, where coded data should be) stops a
-// piece's decode. A stream merely ending without its end marker after them
-// is read.
+// stops a piece's decode, whatever its coding: a Huffman-coded scan hitting
+// the end of the stream, or a marker, where coded data should be; an
+// arithmetic-coded one (which may meet its marker a little early by
+// design) reaching the end of the stream before the iMCU row of the last
+// row wanted. A stream merely ending without its end marker after them is
+// read.
 void OnJpegDecodeMessage(j_common_ptr c, int level) {
   auto* d = static_cast<Decompressor*>(c->client_data);
-  if (level < 0 && c->err->msg_code == JWRN_HIT_MARKER && d && d->failAtEnd) std::longjmp(d->err.jump, 1);
+  if (level >= 0 || !d || !d->failAtEnd) return;
+  const jpeg_decompress_struct& info = d->cinfo;
+  const bool ranOut = info.arith_code ? c->err->msg_code == JWRN_JPEG_EOF && info.input_iMCU_row < d->lastStep
+                                      : c->err->msg_code == JWRN_HIT_MARKER;
+  if (ranOut) std::longjmp(d->err.jump, 1);
 }
 
 // Reads the header of a stream; an abbreviated one (a TIFF's strip or
@@ -117,10 +154,18 @@ bool Start(Decompressor* d, std::uint64_t heldBytes) {
   return jpeg_start_decompress(&d->cinfo) != 0;
 }
 
+// The output size of the scale chosen.
+bool CalcOutput(Decompressor* d) {
+  if (setjmp(d->err.jump)) return false;
+  jpeg_calc_output_dimensions(&d->cinfo);
+  return true;
+}
+
 // Why the decoder stopped: nobody wants the picture any more, too many
-// scans, want of memory (beyond its budget), or damaged data.
+// scans or too much work, want of memory (beyond its budget), or damaged
+// data.
 GpStatus FailureOf(const Decompressor& d) {
-  if (d.tooManyScans) return ValueOverflow;
+  if (d.overLimits) return ValueOverflow;
   if (d.err.pub.msg_code == JERR_NO_BACKING_STORE || d.err.pub.msg_code == JERR_OUT_OF_MEMORY)
     return DecodeFailure(OutOfMemory);
   return DecodeFailure(GenericError);
@@ -198,6 +243,13 @@ GpStatus DecodeWith(const JpegPiece& in, unsigned scaleNum, Begin begin, RowAt r
   // A picture of many scans is weighed before its decoder walks them.
   if (!in.weighed && jpeg_has_multiple_scans(&d.cinfo) && IsOverScanLimits(WeighJpegScans(in.data, in.size)))
     return ValueOverflow;
+  // Its scans' work is counted again as the decoder parses them, against
+  // its coefficients (and the picture's other pieces', with theirs).
+  if (in.tally) d.tally = in.tally;
+  const jpeg_decompress_struct& c = d.cinfo;
+  for (int i = 0; i < c.num_components; ++i)
+    d.tally->coefficients += std::uint64_t{c.comp_info[i].width_in_blocks} * c.comp_info[i].height_in_blocks * 64;
+  d.buffered = jpeg_has_multiple_scans(&d.cinfo);
   d.failAtEnd = in.rows > 0;
   d.cinfo.scale_num = scaleNum;
   d.cinfo.scale_denom = 8;
@@ -207,6 +259,23 @@ GpStatus DecodeWith(const JpegPiece& in, unsigned scaleNum, Begin begin, RowAt r
     d.cinfo.dct_method = JDCT_IFAST;
     d.cinfo.do_fancy_upsampling = FALSE;
     d.cinfo.do_block_smoothing = FALSE;
+  }
+  if (in.tally || d.failAtEnd) {
+    // The rows of the stream its decoder walks: all of a buffered one,
+    // else the iMCU rows down to the last row wanted.
+    if (!CalcOutput(&d)) return FailureOf(d);
+    const std::uint32_t stepRows = std::max(1, c.max_v_samp_factor * c.min_DCT_scaled_size);
+    const std::uint32_t steps = (c.output_height + stepRows - 1) / stepRows;
+    d.lastStep = d.buffered || in.rows == 0 ? steps : std::min(steps, (in.rows + stepRows - 1) / stepRows);
+    if (in.tally) {
+      const std::uint64_t rowsWalked =
+          std::min<std::uint64_t>(c.image_height, std::uint64_t{d.lastStep} * c.max_v_samp_factor * DCTSIZE);
+      in.tally->walked += std::uint64_t{c.image_width} * rowsWalked;
+      if (GpStatus st = CheckWalkedPixels(in.tally->walked, in.reduced); st != Ok) return st;
+    }
+    // The iMCU row the stream must reach: the one before the last walked
+    // (an arithmetic decoder reads a little ahead within the last).
+    d.lastStep = d.lastStep > 0 ? d.lastStep - 1 : 0;
   }
   if (!Start(&d, in.heldBytes)) return FailureOf(d);
   const int w = static_cast<int>(d.cinfo.output_width), h = static_cast<int>(d.cinfo.output_height);
@@ -477,12 +546,19 @@ JpegScanCost WeighJpegScans(const std::uint8_t* data, size_t size) {
   std::vector<Component> components;
   std::uint64_t work = 0;
   std::size_t at = 2;
+  int frameComponents = 0;
   while (at + 4 <= size && cost.scans <= JpegScanLimit) {
-    if (data[at] != 0xFF || data[at + 1] == 0xFF) {  // stray bytes, which the decoder skips too; fill bytes
+    // Between segments the decoder looks for the next marker as this does:
+    // stray bytes, fill bytes and stuffed zeros (FF 00) are skipped.
+    if (data[at] != 0xFF || data[at + 1] == 0xFF) {
       ++at;
       continue;
     }
     const std::uint8_t marker = data[at + 1];
+    if (marker == 0x00) {
+      at += 2;
+      continue;
+    }
     if (marker == 0xD9) break;  // the end of the picture
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
       at += 2;
@@ -499,6 +575,8 @@ JpegScanCost WeighJpegScans(const std::uint8_t* data, size_t size) {
       cost.width = static_cast<std::uint32_t>(width);
       cost.height = static_cast<std::uint32_t>(height);
       const int count = p[5];
+      frameComponents = count;
+      cost.bufferedWhole = (marker & 3) == 2;  // a progressive frame
       int hMax = 1, vMax = 1;
       for (int i = 0; i < count && 8 + 3 * std::size_t(i) < n; ++i) {
         hMax = std::max(hMax, p[7 + 3 * i] >> 4);
@@ -513,6 +591,8 @@ JpegScanCost WeighJpegScans(const std::uint8_t* data, size_t size) {
       }
     }
     if (marker != 0xDA) continue;
+    // A first scan without every component: the others come in later scans.
+    if (cost.scans == 0 && n >= 1 && p[0] < frameComponents) cost.bufferedWhole = true;
     ++cost.scans;
     // The scan's work: the blocks of its components, each its band of
     // coefficients (Ss to Se).
@@ -525,9 +605,23 @@ JpegScanCost WeighJpegScans(const std::uint8_t* data, size_t size) {
           if (c.id == p[1 + 2 * i]) blocks += c.blocks;
       work += blocks * static_cast<std::uint64_t>(std::max(1, se - ss + 1));
     }
-    // The scan's coded data runs to the next marker other than a restart.
-    while (at + 1 < size && !(data[at] == 0xFF && data[at + 1] != 0 && (data[at + 1] < 0xD0 || data[at + 1] > 0xD7)))
-      ++at;
+    // The scan's coded data runs to the next marker other than a restart;
+    // fill bytes before a zero are a stuffed FF of the data, as the decoder
+    // reads them.
+    while (at + 1 < size) {
+      if (data[at] != 0xFF) {
+        ++at;
+        continue;
+      }
+      std::size_t k = at + 1;
+      while (k < size && data[k] == 0xFF) ++k;
+      if (k < size && (data[k] == 0 || (data[k] >= 0xD0 && data[k] <= 0xD7))) {
+        at = k + 1;
+        continue;
+      }
+      at = k - 1;
+      break;
+    }
   }
   cost.work = work;
   cost.bufferedWork = cost.scans > 1 ? work : 0;
@@ -539,6 +633,14 @@ void JpegScanCost::Add(const JpegScanCost& piece) {
   coefficients += piece.coefficients;
   work += piece.work;
   bufferedWork += piece.bufferedWork;
+  bufferedWhole = bufferedWhole || piece.bufferedWhole;
+  walked += piece.walked;
+}
+
+GpStatus CheckWalkedPixels(std::uint64_t walked, bool reduced) {
+  // Four fifths of the pixels walked against the limit: a quarter more.
+  const auto weighed = static_cast<std::int64_t>(std::min<std::uint64_t>(walked - walked / 5, INT64_MAX));
+  return reduced ? CheckReducedSize(weighed, 1) : CheckPictureSize(weighed, 1);
 }
 
 bool IsOverScanLimits(const JpegScanCost& cost) {
@@ -552,4 +654,9 @@ bool IsOverScanLimits(const JpegScanCost& cost) {
 
 bool GdipIsJpegOverScanLimit(const std::uint8_t* data, std::size_t size) {
   return gdip::IsOverScanLimits(gdip::WeighJpegScans(data, size));
+}
+
+bool GdipIsJpegBufferedWhole(const std::uint8_t* data, std::size_t size) {
+  const gdip::JpegScanCost cost = gdip::WeighJpegScans(data, size);
+  return cost.bufferedWhole || cost.width == 0 || cost.scans == 0;
 }

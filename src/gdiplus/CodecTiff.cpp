@@ -13,6 +13,7 @@
 
 #include "gdiplus/GdiPlusInternal.h"
 #include "gdiplus/JpegScanLimit.h"
+#include "gdiplus/TiffLibrary.h"
 
 namespace gdip {
 
@@ -72,10 +73,24 @@ int MapProc(thandle_t h, void** base, toff_t* size) {
 void UnmapProc(thandle_t, void*, toff_t) {}
 int Quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
+// The most bytes a page's stored band (a strip with all its planes, a tile,
+// or the rows read of a strip), the working buffer its codec keeps beside
+// it and the band's 32-bit pixels may take together: three quarters of a
+// full picture's bytes, so that beside a reader's own buffer of the picture
+// they stay within the budget.
+std::uint64_t BandLimit() { return PictureByteLimit() / 4 * 3; }
+
 TIFF* Open(MemFile* f, const char* mode) {
   TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
   TIFFOpenOptionsSetErrorHandlerExtR(opts, Quiet, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(opts, Quiet, nullptr);
+  // Whatever a layout makes libtiff or one of its codecs ask for at once is
+  // held to the band's limit too (however small the budget, no less than
+  // the fixed tables of a codec: LZW's codes, PixarLog's conversions): a
+  // buffer the weighing below does not know of fails its allocation instead
+  // of taking the memory.
+  constexpr std::uint64_t kCodecTables = std::uint64_t(16) << 20;
+  SetTiffAllocationCeiling(opts, std::max(BandLimit(), kCodecTables));
   TIFF* t = TIFFClientOpenExt("memory", mode, f, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
                               UnmapProc, opts);
   TIFFOpenOptionsFree(opts);
@@ -174,6 +189,33 @@ JpegColour OwnJpegColour(TIFF* t) {
     case PHOTOMETRIC_MINISBLACK: return samples == 1 ? JpegColour::Grey : JpegColour::Guess;
     case PHOTOMETRIC_SEPARATED: return samples == 4 ? JpegColour::Cmyk : JpegColour::Guess;
     default: return JpegColour::Guess;
+  }
+}
+
+// a times b, or the most a 64-bit count holds when that is more.
+std::uint64_t Times(std::uint64_t a, std::uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
+
+// The most bytes a page's stored samples may come to decompressed, all its
+// strips or tiles together: the work of reading it, whatever its pixels. 16
+// bytes a pixel of the largest picture the read may make (four colours and
+// alpha of 16 bits are 10), so that a small page of thousands of samples a
+// pixel is refused before any of them is read.
+std::uint64_t StoredPageLimit(bool reduced) {
+  const std::uint64_t limit = PictureByteLimit(), factor = 4 * (reduced ? ReducedSizeFactor : 1);
+  return limit > UINT64_MAX / factor ? UINT64_MAX : limit * factor;
+}
+
+// The bytes a page's codec holds of its own while it decodes a stored band
+// of `pixels` pixels, beside the band: PixarLog the band again as 16-bit
+// samples, the LogLuv codecs a 32-bit word a pixel. (The others hold a few
+// rows at most: libtiff's JPEG codecs an iMCU row, the predictor a row.)
+std::uint64_t CodecHeldBytes(TIFF* t, std::uint64_t pixels) {
+  const std::uint64_t samples = Field16(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  switch (Field16(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE)) {
+    case COMPRESSION_PIXARLOG: return Times(pixels, samples * 2);
+    case COMPRESSION_SGILOG:
+    case COMPRESSION_SGILOG24: return Times(pixels, 4);
+    default: return 0;
   }
 }
 
@@ -340,7 +382,11 @@ private:
     if (jpeg)
       if (GpStatus st = WeighJpegPieces(t, page, least != nullptr, colour != JpegColour::Guess); st != Ok) return st;
     if (colour != JpegColour::Guess)
-      return JpegPieces(t, page, colour, least ? JpegScaleFor(page.w, page.h, least[0], least[1]) : 8, whole, put);
+      return JpegPieces(t, page, colour, least ? JpegScaleFor(page.w, page.h, least[0], least[1]) : 8, least != nullptr,
+                        whole, put);
+    // libtiff decodes every strip or tile whole (the JPEG reader only the
+    // rows of the page a piece covers, weighed above).
+    if (GpStatus st = WeighStoredPage(t, least != nullptr); st != Ok) return st;
     char message[1024] = {};
     TIFFRGBAImage img{};
     // A strip or tile that cannot be read fails the picture, as damaged
@@ -349,9 +395,49 @@ private:
     if (!TIFFRGBAImageOK(t, message) || !TIFFRGBAImageBegin(&img, t, 1, message)) return GenericError;
     std::unique_ptr<TIFFRGBAImage, RgbaImageEnd> end(&img);
     img.req_orientation = ORIENTATION_TOPLEFT;
-    if (ReadsByScanline(t, img) || ReadsPlanesByScanline(t, img))
-      return Scanlines(t, index, img, page, whole(t, page.w, page.h), put);
+    if (ReadsByScanline(t, img) || ReadsPlanesByScanline(t, img)) {
+      std::uint32_t rows = 0;
+      if (GpStatus st = ScanlineBand(t, img, page, rows); st != Ok) return st;
+      return Scanlines(t, index, img, page, rows, whole(t, page.w, page.h), put);
+    }
     return StoredBands(t, img, page, whole, put);
+  }
+
+  // The samples of the page as libtiff stores them, every strip or tile
+  // decompressed, within the limit of the read's work (OutOfMemory beyond).
+  static GpStatus WeighStoredPage(TIFF* t, bool reduced) {
+    const bool tiled = TIFFIsTiled(t);
+    const std::uint64_t piece = tiled ? TIFFTileSize64(t) : TIFFStripSize64(t);
+    const std::uint64_t count = tiled ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
+    // (libtiff gives no size for a piece whose size overflows.)
+    if (piece == 0 || Times(piece, count) > StoredPageLimit(reduced)) return OutOfMemory;
+    return Ok;
+  }
+
+  // The planes a page read row after row is read in (samples side by side:
+  // one; else a colour plane each, and the alpha's).
+  static std::uint16_t PlanesOf(const TIFFRGBAImage& img) {
+    const bool grey = img.photometric == PHOTOMETRIC_MINISBLACK || img.photometric == PHOTOMETRIC_MINISWHITE;
+    return img.isContig ? 1 : static_cast<std::uint16_t>((grey ? 1 : 3) + (img.alpha ? 1 : 0));
+  }
+
+  // The rows of a band read row after row, weighed by what is held of them:
+  // their stored samples as libtiff reads them (samples a pixel times bits
+  // times width, every plane), what the codec holds beside them, and their
+  // 32-bit pixels. As many as a band holds, no more than a strip; a single
+  // row beyond the band's limit is refused before anything is allocated.
+  static GpStatus ScanlineBand(TIFF* t, const TIFFRGBAImage& img, const Page& page, std::uint32_t& rows) {
+    const tmsize_t line = TIFFScanlineSize(t);
+    if (line <= 0) return GenericError;
+    const std::uint64_t row = Times(static_cast<std::uint64_t>(line), PlanesOf(img)) + std::uint64_t{page.w} * 4;
+    const std::uint64_t codec = CodecHeldBytes(t, page.w);
+    if (row > BandLimit() || codec > BandLimit() - row) return OutOfMemory;
+    std::uint32_t stored = 0;
+    TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &stored);
+    const std::uint64_t bandBytes = std::min(kBandBytes, PictureByteLimit());
+    const std::uint64_t fit = std::min<std::uint64_t>(stored, bandBytes / row);
+    rows = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(fit, 1, page.h));
+    return Ok;
   }
 
   // Rows of a page in strips read a few at a time, whatever its strips'
@@ -362,13 +448,13 @@ private:
   // reader going from plane to plane would decode each strip again from
   // there), the rows put together by the routine for planes.
   template <class Put>
-  GpStatus Scanlines(TIFF* t, tdir_t index, TIFFRGBAImage& img, const Page& page, std::uint32_t* target, Put put) {
+  GpStatus Scanlines(TIFF* t, tdir_t index, TIFFRGBAImage& img, const Page& page, std::uint32_t rows,
+                     std::uint32_t* target, Put put) {
     const tmsize_t line = TIFFScanlineSize(t);
-    if (line <= 0) return GenericError;
     const std::uint32_t w = page.w, h = page.h;
     const bool grey = img.photometric == PHOTOMETRIC_MINISBLACK || img.photometric == PHOTOMETRIC_MINISWHITE;
     const std::uint16_t colours = grey ? 1 : 3;
-    const std::uint16_t planes = img.isContig ? 1 : static_cast<std::uint16_t>(colours + (img.alpha ? 1 : 0));
+    const std::uint16_t planes = PlanesOf(img);
     if (Field16(t, TIFFTAG_SAMPLESPERPIXEL, 1) < planes) return GenericError;
     // Plane 0 is read by the page's own reader, the others by readers of
     // the same file opened on the same page.
@@ -381,12 +467,6 @@ private:
       if (!readers[k] || !TIFFSetDirectory(readers[k].get(), index)) return GenericError;
       plane[k] = readers[k].get();
     }
-    // A strip at a time, or as many rows of a larger one as a band holds.
-    std::uint32_t stored = 0;
-    TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &stored);
-    const std::uint64_t bandBytes = std::min(kBandBytes, PictureByteLimit());
-    const auto rows = static_cast<std::uint32_t>(
-        std::clamp<std::uint64_t>(std::min<std::uint64_t>(stored, bandBytes / (std::uint64_t{w} * 4)), 1, h));
     std::vector<std::uint8_t> samples(static_cast<size_t>(line) * rows * planes);
     const auto planeAt = [&](std::uint16_t k) { return samples.data() + static_cast<size_t>(line) * rows * k; };
     std::vector<std::uint32_t> raster(target ? 0 : static_cast<size_t>(w) * rows);
@@ -431,16 +511,19 @@ private:
       TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &band);
     band = std::clamp<std::uint32_t>(band, 1, h);
     // The RGBA interface decodes a stored band whole (a strip with all its
-    // planes, or a tile), and it is held beside the band's 32-bit pixels
-    // unless they go into a buffer of the whole page: together within three
-    // quarters of a full picture's bytes, so that beside a reader's own
-    // buffer of the picture they stay within the budget. A page stored in
+    // planes, or a tile), and it is held, with what its codec keeps beside
+    // it, and beside the band's 32-bit pixels unless they go into a buffer
+    // of the whole page: together within the band's limit. A page stored in
     // one large strip of a layout read no other way (old-style JPEG, colour
-    // subsampled without JPEG) is refused beyond that.
+    // subsampled without JPEG, PixarLog) is refused beyond that.
     const std::uint64_t planes = img.isContig ? 1 : img.alpha ? 4 : 3;
-    const std::uint64_t stored = (TIFFIsTiled(t) ? TIFFTileSize64(t) : TIFFStripSize64(t)) * planes;
-    const std::uint64_t limit = PictureByteLimit() / 4 * 3;
-    if (stored > limit) return OutOfMemory;
+    std::uint32_t pieceW = w;
+    if (TIFFIsTiled(t)) TIFFGetField(t, TIFFTAG_TILEWIDTH, &pieceW);
+    const std::uint64_t decoded = Times(TIFFIsTiled(t) ? TIFFTileSize64(t) : TIFFStripSize64(t), planes);
+    const std::uint64_t codec = CodecHeldBytes(t, Times(pieceW, band));
+    const std::uint64_t limit = BandLimit();
+    if (decoded > limit || codec > limit - decoded) return OutOfMemory;
+    const std::uint64_t stored = decoded + codec;
     std::uint32_t* target = whole(t, w, h);
     if (!target && stored + std::uint64_t{w} * band * 4 > limit) return OutOfMemory;
     std::vector<std::uint32_t> raster(target ? 0 : static_cast<size_t>(w) * band);
@@ -470,7 +553,8 @@ private:
   // at that scale, the abort probe asked as it goes. The rows given are the
   // page's at that scale (height_ set to their count).
   template <class Whole, class Put>
-  GpStatus JpegPieces(TIFF* t, const Page& page, JpegColour colour, unsigned scale, Whole whole, Put put) {
+  GpStatus JpegPieces(TIFF* t, const Page& page, JpegColour colour, unsigned scale, bool reduced, Whole whole,
+                      Put put) {
     const bool tiled = TIFFIsTiled(t);
     std::uint32_t pw = 0, ph = 0;
     if (!PieceSize(t, page, pw, ph)) return GenericError;
@@ -506,6 +590,9 @@ private:
       if (!target) band.resize(static_cast<size_t>(w) * (tiled ? bandRows : 1));
     };
     std::vector<std::uint32_t> decoded;
+    // The work and the pixels walked of the pieces, counted again by their
+    // decoders from what they parse, against the limits they were weighed by.
+    JpegScanCost tally;
     const auto shownRow = [&](std::uint32_t y) { return page.flipRows ? h - 1 - y : y; };
     const auto rowOf = [&](std::uint32_t y, std::uint32_t r) {
       return target ? target + static_cast<size_t>(shownRow(y)) * w : band.data() + static_cast<size_t>(tiled ? r : 0) * w;
@@ -527,6 +614,8 @@ private:
         // last row of its place only.
         piece.weighed = true;
         piece.rows = rows;
+        piece.tally = &tally;
+        piece.reduced = reduced;
         const std::uint32_t columns = xs[i + 1] - xs[i];
         const std::uint32_t x = page.flipColumns ? w - xs[i] - columns : xs[i];
         const GpStatus st = DecodeJpegPiece(
@@ -603,9 +692,7 @@ private:
     }
     if (IsOverScanLimits(total)) return ValueOverflow;
     if (walked >= kEnough) return OutOfMemory;
-    // Four fifths of the pixels walked against the limit: a quarter more.
-    const auto weighed = static_cast<std::int64_t>(walked - walked / 5);
-    return reduced ? CheckReducedSize(weighed, 1) : CheckPictureSize(weighed, 1);
+    return CheckWalkedPixels(walked, reduced);
   }
 
   SharedBytes data_;

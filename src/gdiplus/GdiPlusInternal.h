@@ -254,8 +254,12 @@ GpStatus DecodePngPixels(const std::uint8_t* data, size_t size, Pixels& out, Pix
 
 // What a JPEG stream's markers say of its cost, decoding nothing: its
 // frame, its scans and the work they ask (blocks times the coefficients of
-// each scan's band, JpegScanLimit.h). A picture stored in pieces (a TIFF's
-// JPEG strips or tiles) adds its pieces' costs and is weighed as one.
+// each scan's band, JpegScanLimit.h). The markers are walked by the
+// decoder's own rules (stray bytes and stuffed zeros between them skipped),
+// so that it reads no frame or scan the walk did not see; the decoder also
+// counts the same work again from the scans it parses, as it reads them. A
+// picture stored in pieces (a TIFF's JPEG strips or tiles) adds its
+// pieces' costs and is weighed as one.
 struct JpegScanCost {
   std::uint32_t width = 0, height = 0;  // of the frame (0: none seen)
   int rowsPerStep = 8;                  // rows the decoder makes at a time (an iMCU row)
@@ -265,9 +269,19 @@ struct JpegScanCost {
   // The work of the streams of more than one scan, which their decoder
   // buffers whole however little of them is read.
   std::uint64_t bufferedWork = 0;
+  // Whether the decoder buffers the stream whole before its first row
+  // (progressive, or a first scan without every component).
+  bool bufferedWhole = false;
+  // The pixels the decoders of the pieces walk (a stream's width times the
+  // rows decoded of it), as they begin.
+  std::uint64_t walked = 0;
   void Add(const JpegScanCost& piece);
 };
 JpegScanCost WeighJpegScans(const std::uint8_t* data, size_t size);
+// Whether the pixels a picture's JPEG pieces' decoders walk together are
+// within the limit of the read, full or reduced, and a quarter more for the
+// edge pieces' padding (else OutOfMemory).
+GpStatus CheckWalkedPixels(std::uint64_t walked, bool reduced);
 // Whether a picture of that cost is over the limits on scans (refused with
 // ValueOverflow).
 bool IsOverScanLimits(const JpegScanCost& cost);
@@ -296,11 +310,17 @@ struct JpegPiece {
   std::uint32_t rows = 0;
   // Its scans were weighed already (with the picture's other pieces).
   bool weighed = false;
+  // The work of the picture's pieces decoded so far, counted by their
+  // decoders as they parse each scan, and the pixels they walk: this piece's
+  // is added, against the same limits (null: the stream is a picture of its
+  // own). The read is reduced (the limit of the pixels walked).
+  JpegScanCost* tally = nullptr;
+  bool reduced = false;
 };
 // Decodes the piece at scale M/8: begin(w, h) is told its output size,
 // rowAt(y) says where row y goes (w pixels of 32 bits), done(y) is told
-// once it is there as opaque ARGB. ValueOverflow for too many scans,
-// OutOfMemory beyond the budget, Aborted when stopped.
+// once it is there as opaque ARGB. ValueOverflow for too many scans or too
+// much work, OutOfMemory beyond the budget, Aborted when stopped.
 GpStatus DecodeJpegPiece(const JpegPiece& piece, unsigned scaleNum, const std::function<GpStatus(int, int)>& begin,
                          const std::function<std::uint32_t*(int)>& rowAt, const std::function<void(int)>& done);
 // The least M (1 to 8) for which a width x height JPEG decoded at scale M/8

@@ -17,7 +17,8 @@
 // at the most work allowed: a thumbnail of a far larger progressive picture
 // would otherwise take seconds. A JPEG over any of these limits is refused
 // by every reader, the imaging layer's with ValueOverflow, before its
-// decoder walks the scans.
+// decoder walks the scans; and the imaging layer's decoder holds the same
+// limits again as it parses each scan.
 constexpr int JpegScanLimit = 100;
 constexpr int JpegScanWorkLimit = 8;
 
@@ -25,3 +26,10 @@ constexpr int JpegScanWorkLimit = 8;
 // reader gives when it refuses one); walks its markers, decodes nothing.
 // Reads the picture size limit (any thread).
 bool GdipIsJpegOverScanLimit(const std::uint8_t* data, std::size_t size);
+
+// Whether a JPEG's decoder holds it whole before its first row
+// (progressive, or a first scan without every component), or its markers
+// do not say (no frame and scan found): a reader that cannot count the
+// scans' work as they are read leaves such a picture to the imaging
+// layer's decoder, which does.
+bool GdipIsJpegBufferedWhole(const std::uint8_t* data, std::size_t size);

@@ -4,6 +4,9 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "platform/rtl/LazyLibrary.h"
 
 namespace gdip {
@@ -18,6 +21,14 @@ TLazyLibrary& Library() {
 }  // namespace
 
 bool TiffLibraryLoaded() { return Library().Loaded(); }
+
+void SetTiffAllocationCeiling(TIFFOpenOptions* options, std::uint64_t bytes) {
+  using TSetCeiling = void (*)(TIFFOpenOptions*, tmsize_t);
+  static const auto set = reinterpret_cast<TSetCeiling>(Library().FunctionIfAny("TIFFOpenOptionsSetMaxSingleMemAlloc"));
+  if (!set) return;
+  const auto most = static_cast<std::uint64_t>(std::numeric_limits<tmsize_t>::max());
+  set(options, static_cast<tmsize_t>(std::min(bytes, most)));
+}
 
 }  // namespace gdip
 

@@ -295,6 +295,9 @@ struct TStripTiffOptions {
   bool planar = false;
   // Old-style JPEG (compression 6): where its stream starts, in the file.
   bool interchangeFormat = false;
+  // The bits of a sample given once for every sample (as readers allow),
+  // so that a header of thousands of samples a pixel stays small.
+  bool bitsOnce = false;
 };
 
 // A TIFF of the given strips or tiles, stored as they are, compressed as the
@@ -312,7 +315,7 @@ inline Bytes TiffOfPieces(int w, int h, const TStripTiffOptions& options, const 
   const bool tiled = options.tileWidth > 0;
   std::vector<Entry> entries = {{256, 4, 1, static_cast<std::uint32_t>(w)},
                                 {257, 4, 1, static_cast<std::uint32_t>(h)},
-                                {258, 3, samples, 0},
+                                {258, 3, options.bitsOnce ? 1u : samples, 0},
                                 {259, 3, 1, static_cast<std::uint32_t>(options.compression)},
                                 {262, 3, 1, static_cast<std::uint32_t>(options.photometric)},
                                 {277, 3, 1, samples},
@@ -339,7 +342,8 @@ inline Bytes TiffOfPieces(int w, int h, const TStripTiffOptions& options, const 
   // After the directory: the bits of each sample (when they do not fit
   // inline), the offsets and the byte counts (when more than one), the pieces.
   const std::uint32_t bitsAt = TTiffBytes::After(entries.size());
-  const std::uint32_t offsetsAt = bitsAt + (samples > 2 ? 2 * samples : 0);
+  const bool bitsApart = samples > 2 && !options.bitsOnce;
+  const std::uint32_t offsetsAt = bitsAt + (bitsApart ? 2 * samples : 0);
   const std::uint32_t countsAt = offsetsAt + (n > 1 ? 4 * n : 0);
   const std::uint32_t dataAt = countsAt + (n > 1 ? 4 * n : 0);
   std::vector<std::uint32_t> at(pieces.size());
@@ -350,14 +354,14 @@ inline Bytes TiffOfPieces(int w, int h, const TStripTiffOptions& options, const 
   }
   const auto bits = static_cast<std::uint32_t>(options.bits);
   for (Entry& e : entries) {
-    if (e.tag == 258) e.value = samples == 1 ? bits : samples == 2 ? bits * 0x10001u : bitsAt;
+    if (e.tag == 258) e.value = samples == 1 || options.bitsOnce ? bits : samples == 2 ? bits * 0x10001u : bitsAt;
     if (e.tag == 273 || e.tag == 324) e.value = n == 1 ? at[order[0]] : offsetsAt;
     if (e.tag == 279 || e.tag == 325) e.value = n == 1 ? static_cast<std::uint32_t>(pieces[order[0]].size()) : countsAt;
     if (e.tag == 513) e.value = dataAt;
   }
   TTiffBytes tiff;
   tiff.Directory(entries);
-  if (samples > 2)
+  if (bitsApart)
     for (std::uint32_t i = 0; i < samples; ++i) tiff.Put16(bits);
   if (n > 1) {
     for (size_t k : order) tiff.Put32(at[k]);
@@ -365,6 +369,29 @@ inline Bytes TiffOfPieces(int w, int h, const TStripTiffOptions& options, const 
   }
   for (const Bytes& piece : pieces) tiff.out.insert(tiff.out.end(), piece.begin(), piece.end());
   return tiff.out;
+}
+
+// A zlib stream of nothing: a deflated strip (or a PixarLog one) whose
+// data runs out at once.
+inline Bytes EmptyZlibStream() { return {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}; }
+
+// A TIFF of w x h grey pixels of `samples` 8-bit samples each (all but the
+// first extra samples), in one strip compressed as given (8: deflate, 7:
+// JPEG) whose data runs out at once: its header, under 600 bytes, declares
+// stored rows thousands of times larger than their pixels.
+inline Bytes ManySamplesTiff(int w, int h, int samples, int compression) {
+  TStripTiffOptions options{8, samples, compression, 1, 0};
+  options.bitsOnce = true;
+  return TiffOfPieces(w, h, options, {EmptyZlibStream()});
+}
+
+// The JPEG with the bytes FF 00 right after its start marker: stray bytes
+// to its decoder, which skips them, as a walk of its markers must too
+// (taken for a segment, they would hide its tables and frame).
+inline Bytes WithStrayZeroAfterStart(Bytes jpeg) {
+  const std::uint8_t stray[] = {0xFF, 0x00};
+  jpeg.insert(jpeg.begin() + 2, stray, stray + 2);
+  return jpeg;
 }
 
 // A TIFF of one strip holding `strip` as it is.
@@ -379,7 +406,7 @@ inline Bytes WithFrameHeight(Bytes jpeg, std::uint16_t height) {
   for (size_t at = 2; at + 9 < jpeg.size();) {
     if (jpeg[at] != 0xFF) break;
     const std::uint8_t marker = jpeg[at + 1];
-    if (marker >= 0xC0 && marker <= 0xC2) {
+    if ((marker >= 0xC0 && marker <= 0xC2) || marker == 0xC9 || marker == 0xCA) {  // Huffman or arithmetic
       jpeg[at + 5] = static_cast<std::uint8_t>(height >> 8);
       jpeg[at + 6] = static_cast<std::uint8_t>(height);
       break;

@@ -365,14 +365,18 @@ bool CountStep(void* steps) {
 // A JPEG strip or tile whose stream is far larger than the part of the page
 // it covers (a tile over a small page, a strip of more rows than the page)
 // is decoded down to that part's last row only, not through the rows the
-// page has no room for; a stream that ends before that row is damaged.
+// page has no room for; a stream that ends before that row is damaged,
+// Huffman or arithmetic coded.
 TEST(DecodeCost, AJpegPieceIsDecodedDownToItsPlacesLastRowOnly) {
   // A grey JPEG of 1024 x 16 whose frame claims 1024 rows, its stream cut
   // after the 16 it holds.
-  const Bytes rows = encoded::EncodeJpeg(1024, 16, {false, true, 85, true}, [](int, std::uint8_t* row) {
-    std::fill(row, row + 1024 * 3, std::uint8_t{0x60});
-  });
-  const Bytes tall = encoded::WithFrameHeight(rows, 1024);
+  const auto cut = [](bool arithmetic) {
+    const Bytes rows = encoded::EncodeJpeg(1024, 16, {false, true, 85, true, arithmetic}, [](int, std::uint8_t* row) {
+      std::fill(row, row + 1024 * 3, std::uint8_t{0x60});
+    });
+    return encoded::WithFrameHeight(rows, 1024);
+  };
+  const Bytes tall = cut(false), tallArithmetic = cut(true);
   encoded::TStripTiffOptions tile{8, 1, 7, 1, 0};
   tile.tileWidth = tile.tileLength = 1024;
   encoded::TStripTiffOptions strip{8, 1, 7, 1, 0};
@@ -386,6 +390,10 @@ TEST(DecodeCost, AJpegPieceIsDecodedDownToItsPlacesLastRowOnly) {
       {"a 1024 x 4 page in one strip of 1024 rows", encoded::TiffOfOneStrip(1024, 4, strip, tall), Ok},
       {"a 16 x 64 page whose tile's stream ends at its 16th row", encoded::TiffOfOneStrip(16, 64, tile, tall),
        GenericError},
+      {"arithmetic coded, a 1024 x 4 page in one strip of 1024 rows",
+       encoded::TiffOfOneStrip(1024, 4, strip, tallArithmetic), Ok},
+      {"arithmetic coded, a 16 x 64 page whose tile's stream ends at its 16th row",
+       encoded::TiffOfOneStrip(16, 64, tile, tallArithmetic), GenericError},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -433,6 +441,12 @@ TEST(DecodeCost, APicturesScansAreWeighedAsOneWhateverItsPieces) {
     options.rowsPerStrip = 32;
     return encoded::TiffOfPieces(128, 128, options, {encoded::FlatJpegOfScans(128, 32, scans)}, {0, 0, 0, 0});
   };
+  const auto strayTile = [] {
+    encoded::TStripTiffOptions options{8, 1, 7, 1, 0};
+    options.tileWidth = options.tileLength = 128;
+    return encoded::TiffOfOneStrip(16, 16, options,
+                                   encoded::WithStrayZeroAfterStart(encoded::FlatJpegOfScans(128, 128, 11)));
+  };
   // Grey, 64 blocks a 128 x 32 strip: six honest scans walk 191 coefficients
   // a block, eleven scans 506 of the 512 allowed.
   const struct {
@@ -444,6 +458,12 @@ TEST(DecodeCost, APicturesScansAreWeighedAsOneWhateverItsPieces) {
       {"four strips of an honest progression", "strips-honest.tif", strips(6), Ok},
       {"four strips of the most work each", "strips-worst.tif", strips(11), ValueOverflow},
       {"that picture as a JPEG file", "worst-128.jpg", encoded::FlatJpegOfScans(128, 128, 11), ValueOverflow},
+      // Stray bytes its decoder skips (a stuffed zero) right after the start
+      // marker: walked as the decoder reads them, not as a segment hiding
+      // the tables and frame behind it.
+      {"that file with FF 00 after its start marker", "stray-worst-128.jpg",
+       encoded::WithStrayZeroAfterStart(encoded::FlatJpegOfScans(128, 128, 11)), ValueOverflow},
+      {"that stream as the one tile of a 16 x 16 page", "stray-worst-tile.tif", strayTile(), ValueOverflow},
       {"the most work at the size limit", "worst-96.jpg", encoded::FlatJpegOfScans(96, 96, 11), Ok},
       {"an honest progression of twice the limit", "honest-140.jpg", encoded::FlatJpegOfScans(140, 140, 6), Ok},
   };
@@ -453,10 +473,13 @@ TEST(DecodeCost, APicturesScansAreWeighedAsOneWhateverItsPieces) {
     WriteBytes(path, c.bytes);
     GpImage* image = nullptr;
     ASSERT_EQ(Ok, GdipLoadImageFromFileForThumbnail(path.c_str(), &image));
+    std::uint32_t w = 0, h = 0;
+    GdipGetImageWidth(image, &w);
+    GdipGetImageHeight(image, &h);
     GpImage* thumb = nullptr;
-    EXPECT_EQ(c.status, GdipGetImageThumbnail(image, 32, 32, &thumb, nullptr, nullptr));
+    EXPECT_EQ(c.status, GdipGetImageThumbnail(image, std::min(32u, w), std::min(32u, h), &thumb, nullptr, nullptr));
     if (thumb) {
-      EXPECT_TRUE(Near(PixelOf(thumb, 16, 16), 0xFF606060u, 4)) << std::hex << PixelOf(thumb, 16, 16);
+      EXPECT_TRUE(Near(PixelOf(thumb, 1, 1), 0xFF606060u, 4)) << std::hex << PixelOf(thumb, 1, 1);
       GdipDisposeImage(thumb);
     }
     GdipDisposeImage(image);
@@ -504,6 +527,194 @@ TEST(DecodeCost, AStoredBandReadWholeIsHeldWithinTheBudget) {
       EXPECT_TRUE(Near(pixel, 0xFFC8281Eu, 12)) << std::hex << pixel;
       GdipDisposeImage(image);
     }
+  }
+}
+
+// A page's stored samples are weighed as libtiff stores them, not by the
+// pixels they make: a page of a thousand samples a pixel is refused for the
+// work of reading them all, a single stored row beyond the band's limit
+// before any of it is allocated, and a codec that holds its band again
+// (PixarLog: as 16-bit samples) has that counted with the band. Every
+// reader refuses them at once; the same codec in smaller strips reads.
+TEST(DecodeCost, AStoredBandIsWeighedByItsSamplesNotItsPixels) {
+  LimitGuard limit(64 * 64);  // 16,384 bytes of pixels; a band and its codec's within 12,288
+  const auto pixarLog = [](const char* file, std::uint32_t rowsPerStrip) {
+    const THalvesTiff halves{"", {8, 3, COMPRESSION_PIXARLOG, rowsPerStrip}, false, false};
+    return MakeLibTiff(file, 64, 48, halves.form, [](int x, int y, int k) { return HalvesSample(64, x, y, k); });
+  };
+  const struct {
+    const char* name;
+    Bytes bytes;
+    GpStatus status;
+  } cases[] = {
+      {"16 x 256 pixels of 1,000 samples (4 MB stored)", encoded::ManySamplesTiff(16, 256, 1000, 8), OutOfMemory},
+      {"a deflated row of 16 pixels of 1,000 samples", encoded::ManySamplesTiff(16, 1, 1000, 8), OutOfMemory},
+      {"a JPEG row of 16 pixels of 1,000 samples", encoded::ManySamplesTiff(16, 1, 1000, 7), OutOfMemory},
+      {"PixarLog in one strip (9 KB, held again as 18 KB)", pixarLog("pixarlog-one.tif", 0), OutOfMemory},
+      {"PixarLog in strips of 8 rows", pixarLog("pixarlog-8.tif", 8), Ok},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GpImage* image = Load(c.bytes);
+    ASSERT_NE(image, nullptr) << "the header alone is read on loading";
+    std::uint32_t w = 0, h = 0;
+    GdipGetImageWidth(image, &w);
+    GdipGetImageHeight(image, &h);
+    // Decoded whole into the image's own pixels first (no band's pixels
+    // held beside them), then into a reader's buffer.
+    ARGB pixel = 0;
+    EXPECT_EQ(c.status, GdipBitmapGetPixel(image, 2, 0, &pixel));
+    if (c.status == Ok) {
+      EXPECT_TRUE(Near(pixel, 0xFFC8281Eu, 8)) << std::hex << pixel;
+    }
+    GdipDisposeImage(image);
+    image = Load(c.bytes);
+    GpStatus st = GenericError;
+    const std::vector<std::uint32_t> whole = ReadWhole(image, PixelFormat32bppARGB, st);
+    EXPECT_EQ(c.status, st);
+    if (st == Ok) {
+      EXPECT_TRUE(Near(whole[2], 0xFFC8281Eu, 8)) << std::hex << whole[2];
+    }
+    GpImage* thumb = nullptr;
+    const std::uint32_t tw = std::max(1u, w / 4), th = std::max(1u, h / 4);
+    EXPECT_EQ(c.status, GdipGetImageThumbnail(image, tw, th, &thumb, nullptr, nullptr));
+    if (thumb) GdipDisposeImage(thumb);
+    GpBitmap* drawn = DrawnInto(image, std::max(1, int(w) / 2), std::max(1, int(h) / 2), st);
+    EXPECT_EQ(c.status, st);
+    if (drawn) GdipDisposeImage(drawn);
+    GdipDisposeImage(image);
+  }
+}
+
+// The JPEG decoder holds the limits on scans itself, counting each scan's
+// work from what it parses (its components' blocks, its band), the work of
+// a picture's pieces together: a stream given as already weighed is still
+// stopped before the scan that passes them, whatever a walk of its markers
+// made of it, while an honest one decodes.
+TEST(DecodeCost, TheJpegDecoderCountsTheWorkOfTheScansItParses) {
+  // A buffered picture's work is held to that of a grey picture of the size
+  // limit at the most work allowed: one 96 x 96 piece of the most work fits,
+  // two do not (while the pixels they walk do).
+  LimitGuard limit(128 * 128);
+  const struct {
+    const char* name;
+    Bytes jpeg;
+    int pieces;  // decoded one after another, their work counted together
+    GpStatus status;
+  } cases[] = {
+      {"six honest scans", encoded::FlatJpegOfScans(96, 96, 6), 1, Ok},
+      {"scans over the work limit", encoded::FlatJpegOfScans(96, 96, 12), 1, ValueOverflow},
+      {"one scan over the count limit", encoded::FlatJpegOfScans(96, 96, JpegScanLimit + 1, true), 1, ValueOverflow},
+      {"two pieces of the most work each", encoded::FlatJpegOfScans(96, 96, 11), 2, ValueOverflow},
+      {"two pieces of honest scans", encoded::FlatJpegOfScans(96, 96, 6), 2, Ok},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gdip::JpegScanCost tally;
+    std::vector<std::uint32_t> row;
+    int rows = 0;
+    GpStatus st = Ok;
+    for (int i = 0; i < c.pieces && st == Ok; ++i) {
+      gdip::JpegPiece piece{c.jpeg.data(), c.jpeg.size()};
+      piece.weighed = true;
+      piece.tally = &tally;
+      st = gdip::DecodeJpegPiece(
+          piece, 8,
+          [&](int w, int) {
+            row.resize(static_cast<size_t>(w));
+            return Ok;
+          },
+          [&](int) { return row.data(); }, [&](int) { ++rows; });
+    }
+    EXPECT_EQ(c.status, st);
+    if (c.status == Ok) {
+      EXPECT_EQ(rows, 96 * c.pieces);
+      EXPECT_TRUE(Near(row[0], 0xFF606060u, 2)) << std::hex << row[0];
+    }
+  }
+}
+
+// The bytes of a JPEG with `extra` put right after its start marker.
+Bytes WithAfterStart(Bytes jpeg, std::initializer_list<std::uint8_t> extra) {
+  jpeg.insert(jpeg.begin() + 2, extra.begin(), extra.end());
+  return jpeg;
+}
+
+// The JPEG with a fill byte put before every stuffed zero (FF 00) of its
+// scans' coded data, which its decoder reads as the same data; and how many
+// it put.
+Bytes WithFillBeforeStuffedZeros(const Bytes& jpeg, int& filled) {
+  filled = 0;
+  Bytes out(jpeg.begin(), jpeg.begin() + 2);
+  size_t at = 2;
+  while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] != 0xD9) {
+    const bool scan = jpeg[at + 1] == 0xDA;
+    const size_t end = at + 2 + ((size_t{jpeg[at + 2]} << 8) | jpeg[at + 3]);
+    out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(at), jpeg.begin() + static_cast<std::ptrdiff_t>(end));
+    at = end;
+    for (; scan && at < jpeg.size(); ++at) {
+      const bool ff = jpeg[at] == 0xFF && at + 1 < jpeg.size();
+      if (ff && jpeg[at + 1] != 0 && (jpeg[at + 1] < 0xD0 || jpeg[at + 1] > 0xD7)) break;
+      if (ff && jpeg[at + 1] == 0) {
+        out.push_back(0xFF);
+        ++filled;
+      }
+      out.push_back(jpeg[at]);
+    }
+  }
+  out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(at), jpeg.end());
+  return out;
+}
+
+// A walk of a JPEG's markers sees the frame and the scans its decoder
+// reads, and the same work, whatever lies between its segments (stray
+// bytes, fill bytes, stuffed zeros) or in its coded data (fill bytes before
+// a stuffed zero).
+TEST(DecodeCost, TheMarkerWalkSeesWhatTheDecoderReads) {
+  std::uint32_t s = 0x9E3779B9u;
+  const Bytes noisy = encoded::EncodeJpeg(64, 48, {true, true, 95}, [&](int, std::uint8_t* row) {
+    for (int i = 0; i < 64 * 3; ++i) {
+      s ^= s << 13;
+      s ^= s >> 17;
+      s ^= s << 5;
+      row[i] = static_cast<std::uint8_t>(s);
+    }
+  });
+  int filled = 0;
+  const Bytes fill = WithFillBeforeStuffedZeros(noisy, filled);
+  ASSERT_GT(filled, 0);
+  const struct {
+    const char* name;
+    Bytes jpeg;
+  } cases[] = {
+      {"as written", noisy},
+      {"FF 00 after its start marker", WithAfterStart(noisy, {0xFF, 0x00})},
+      {"stray bytes, then fill bytes before a stuffed zero", WithAfterStart(noisy, {0x12, 0x34, 0xFF, 0xFF, 0x00})},
+      {"fill bytes before the stuffed zeros of its coded data", fill},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const gdip::JpegScanCost walked = gdip::WeighJpegScans(c.jpeg.data(), c.jpeg.size());
+    gdip::JpegScanCost read;
+    gdip::JpegPiece piece{c.jpeg.data(), c.jpeg.size()};
+    piece.weighed = true;
+    piece.tally = &read;
+    std::vector<std::uint32_t> row;
+    int width = 0, height = 0;
+    ASSERT_EQ(Ok, gdip::DecodeJpegPiece(
+                      piece, 8,
+                      [&](int w, int h) {
+                        width = w;
+                        height = h;
+                        row.resize(static_cast<size_t>(w));
+                        return Ok;
+                      },
+                      [&](int) { return row.data(); }, [](int) {}));
+    EXPECT_EQ(walked.width, std::uint32_t(width));
+    EXPECT_EQ(walked.height, std::uint32_t(height));
+    EXPECT_EQ(walked.scans, read.scans);
+    EXPECT_EQ(walked.coefficients, read.coefficients);
+    EXPECT_EQ(walked.work, read.work);
   }
 }
 

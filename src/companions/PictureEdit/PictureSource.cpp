@@ -151,34 +151,6 @@ TPicture DecodeOther(const std::string& bytes, int minWidth, int minHeight) {
   return Upright(ReadPixels(reduced.get()), rotateFlip);
 }
 
-// True when the decoder holds the whole JPEG before its first row (as
-// coefficients, up to 6 bytes a pixel): progressive pictures, and sequential
-// ones whose first scan lacks some of the components.
-bool BuffersWholeJpeg(const std::string& bytes) {
-  const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t n = bytes.size();
-  std::size_t at = 2;
-  unsigned components = 0;
-  while (at + 4 <= n) {
-    if (d[at] != 0xFF) return false;
-    const unsigned char marker = d[at + 1];
-    if (marker == 0xFF) {  // fill byte
-      ++at;
-      continue;
-    }
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
-      at += 2;
-      continue;
-    }
-    if (marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE) return true;
-    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    if (frame && at + 9 < n) components = d[at + 9];
-    if (marker == 0xDA) return d[at + 4] < components;
-    at += 2 + ((std::size_t(d[at + 2]) << 8) | d[at + 3]);
-  }
-  return false;
-}
-
 UnicodeString Extension(const UnicodeString& path) {
   UnicodeString ext = WideExtractFileExt(path);
   for (auto& c : ext) c = c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
@@ -239,9 +211,12 @@ bool IsJpegOverScanLimit(const std::string& bytes) {
 
 TPicture DecodePicture(const std::string& bytes, int minWidth, int minHeight) {
   if (bytes.empty() || IsJpegOverScanLimit(bytes)) return {};
-  // A JPEG the decoder buffers whole goes through the imaging layer, which
-  // keeps that buffer within the picture budget.
-  if (IsJpegData(bytes) && !BuffersWholeJpeg(bytes)) {
+  // A JPEG its decoder holds whole before its first row (as coefficients,
+  // up to 6 bytes a pixel), or whose markers do not say, goes through the
+  // imaging layer's decoder, which scales it in its budget and counts its
+  // scans' work as it reads them.
+  if (IsJpegData(bytes) &&
+      !GdipIsJpegBufferedWhole(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())) {
     TPicture picture = DecodeJpeg(bytes, minWidth, minHeight);
     if (!picture.Empty()) return picture;
   }

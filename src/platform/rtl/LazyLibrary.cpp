@@ -14,13 +14,17 @@ namespace {
 
 }  // namespace
 
-void* TLazyLibrary::Function(const char* name) {
+void* TLazyLibrary::FunctionIfAny(const char* name) {
   std::call_once(once_, [this] {
     void* handle = dlopen(soName_, RTLD_NOW | RTLD_LOCAL);
     if (!handle) Fail("open", soName_, dlerror());
     handle_.store(handle, std::memory_order_release);
   });
-  void* function = dlsym(handle_.load(std::memory_order_acquire), name);
+  return dlsym(handle_.load(std::memory_order_acquire), name);
+}
+
+void* TLazyLibrary::Function(const char* name) {
+  void* function = FunctionIfAny(name);
   if (!function) Fail("find", name, dlerror());
   return function;
 }

@@ -24,6 +24,9 @@ public:
   // function that cannot be found ends the process with a message on stderr:
   // the program is installed with these libraries and cannot work without.
   void* Function(const char* name);
+  // The function `name` when this version of the library has it, else null
+  // (a function added in a later version, used only where present).
+  void* FunctionIfAny(const char* name);
   // Whether the library has been opened.
   bool Loaded() const { return handle_.load(std::memory_order_acquire) != nullptr; }
 
