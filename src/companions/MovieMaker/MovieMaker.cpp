@@ -362,6 +362,8 @@ private:
       std::lock_guard<std::mutex> lock(mutex_);
       if (previewOn_ && preview_) SetWindowVideoFrame(preview_, w, h, pixels);
     };
+    UnicodeString soundFailed;
+    hooks.SoundFailed = [&](const UnicodeString& file) { soundFailed = file; };
     UnicodeString error;
     const render::TMovieJobResult r = render::RunMovieJob(plan, format, start, stop, output, hooks, error);
     HRESULT result = S_OK;
@@ -369,7 +371,10 @@ private:
     if (r == render::TMovieJobResult::Failed || r == render::TMovieJobResult::DiskFull ||
         r == render::TMovieJobResult::FolderGone || r == render::TMovieJobResult::NameTooLong) {
       LogCallError(u"MovieMaker: " + error + u" (" + output + u")");
-      if (r == render::TMovieJobResult::Failed) unreadable = render::FirstUnreadablePicture(*plan);
+      // A sound that failed is the file named; otherwise the first picture
+      // or clip that cannot be read.
+      if (r == render::TMovieJobResult::Failed)
+        unreadable = !soundFailed.empty() ? soundFailed : render::FirstUnreadablePicture(*plan);
       result = r == render::TMovieJobResult::DiskFull      ? MOVIEMAKER_E_DISKFULL
                : r == render::TMovieJobResult::FolderGone  ? MOVIEMAKER_E_FOLDERGONE
                : r == render::TMovieJobResult::NameTooLong ? MOVIEMAKER_E_NAMETOOLONG
