@@ -43,7 +43,8 @@ bool ClipSoundCannotBeDecoded(const UnicodeString& path) {
 UnicodeString MediaFileProblemSentence(const UnicodeString& path) {
   const char16_t* id = nullptr;
   if (!WideFileExists(path)) id = u"INF_MediaFileMissing";
-  else if (IsVideoFileName(path)) id = ClipSoundCannotBeDecoded(path) ? u"INF_ClipSoundCannotBeDecoded" : u"INF_VideoCannotBeDecoded";
+  else if (IsVideoFileName(path))
+    id = ClipSoundCannotBeDecoded(path) ? u"INF_ClipSoundCannotBeDecoded" : u"INF_VideoCannotBeDecoded";
   // A file that holds sound and is no picture failed for its sound.
   else if (!IsPhotoFile(path) && media::CheckSoundDecoding(UTF8Encode(path)) != media::TSoundDecoding::NoSound)
     id = u"INF_SoundCannotBeDecoded";
