@@ -266,7 +266,9 @@ TEST_P(BuildFailureTest, SaysWhatCouldNotBeMadeAndWhy) {
     EXPECT_EQ(hooks->prompts[0].find(N(GetLangString(success))), std::string::npos) << N(success);
   }
   if (!boxes.empty()) ADD_FAILURE() << "a box besides the build's: " << N(boxes.front().Text);
-  if (c.fault == TFault::MenuMusicGone) {
+  // A file of a menu page, gone or music that does not decode, is told
+  // before the slideshows are encoded.
+  if (c.fault == TFault::MenuMusicGone || c.fault == TFault::MenuMusicUndecodable) {
     EXPECT_EQ(BytesBelow(work, ".mpg"), 0) << "told before the slideshows were encoded";
   }
 }

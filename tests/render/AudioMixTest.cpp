@@ -10,6 +10,7 @@
 #include "RenderTestSupport.h"
 #include "projectmodel/ModelFactory.h"
 #include "companions/include/ProjectDoc_TLB.h"
+#include "core/WideFileUtils.h"
 #include "TestSupport.h"
 #include "projectmodel/ModelTestSupport.h"
 #include "render/AudioMix.h"
@@ -231,6 +232,32 @@ TEST(AudioMix, SoundOfWhichNothingDecodesFailsAndDamagedPacketsAreSkipped) {
     }
     EXPECT_GT(loudestLate, full * 0.9f) << "the other clip plays on";
   }
+}
+
+// A movie over a sound of which nothing decodes is not made: the encoding
+// fails and tells its owner the file, and nothing is left under the name.
+TEST(AudioMix, AMovieOverASoundOfWhichNothingDecodesFailsNamingIt) {
+  TTempDir dir;
+  const UnicodeString song = dir / u"song.m4a";
+  ASSERT_TRUE(pmtest::MakeMediaFile(song, 2, false, true).Ok);
+  ASSERT_TRUE(pmtest::ScramblePackets(song, true));
+  auto plan = std::make_shared<render::TSlideshowPlan>();
+  plan->Duration = Sec(2);
+  render::TPlanAudio music;
+  music.Path = song;
+  music.Start = Sec(0.5);
+  music.Stop = Sec(2);
+  plan->Audio = {music};
+  const UnicodeString movie = dir / u"movie.mp4";
+  std::vector<UnicodeString> told;
+  render::TMovieJobHooks hooks;
+  hooks.SoundFailed = [&](const UnicodeString& file) { told.push_back(file); };
+  UnicodeString error;
+  EXPECT_EQ(render::RunMovieJob(plan, render::FormatFromParams(Mp4Params(64, 48, 25)), 0, Sec(2), movie, hooks, error),
+            render::TMovieJobResult::Failed);
+  EXPECT_EQ(told, std::vector<UnicodeString>{song});
+  EXPECT_NE(error.find(song), UnicodeString::npos) << UTF8Encode(error);
+  EXPECT_FALSE(WideFileExists(movie));
 }
 
 // The project's "fit the background music" switch, measured in the mixed
