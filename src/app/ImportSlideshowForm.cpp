@@ -81,7 +81,7 @@ void TImportSlideshowForm::SkinFormActivate(TObject*) {
   if (!document_) return;
   std::vector<UnicodeString> missing;
   for (Integer i = 0; i < document_->GetMissingFileCount(); ++i) missing.push_back(document_->GetMissingFile(i));
-  if (!missing.empty()) ShowMissingFiles(this, missing, GetLangString(u"INF_LoseFile"));
+  if (!missing.empty()) ShowMissingProjectFiles(this, slideshows_.Get(), missing);
 }
 
 void TImportSlideshowForm::cbxSelectAllClick(TObject*) {

@@ -205,7 +205,7 @@ bool TKVRMainForm::OpenProject(const UnicodeString& path) {
     if (const Integer missing = FProjectDoc->GetMissingFileCount(); missing > 0) {
       std::vector<UnicodeString> files;
       for (Integer i = 0; i < missing; ++i) files.push_back(FProjectDoc->GetMissingFile(i));
-      ShowMissingFiles(this, files, GetLangString(u"INF_LoseFile"));
+      ShowMissingProjectFiles(this, FProjectDoc->GetSlideshowMgr().Get(), files);
     }
     ClearCrashRecoveryProject();
     // The backup just opened is gone with its record: the recovered edits

@@ -10,6 +10,7 @@
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
 #include "core/XmlConfig.h"
+#include "model/MissingMedia.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/user/Windows.h"
@@ -200,6 +201,17 @@ bool ShowMissingFiles(TComponent* owner, const std::vector<UnicodeString>& files
   const bool ok = form->ShowModal() == mrOk;
   if (auto* control = dynamic_cast<TWinControl*>(owner)) control->BringToFront();
   return ok;
+}
+
+bool ShowMissingProjectFiles(TComponent* owner, ITimelineMgr* slideshows, const std::vector<UnicodeString>& missing) {
+  const TMissingMedia sorted = SortMissingMedia(slideshows, missing);
+  if (sorted.Lost.empty()) return ShowMissingFiles(owner, sorted.Kept, GetLangString(u"INF_LoseFileKept"));
+  std::vector<UnicodeString> lines = sorted.Lost;
+  if (!sorted.Kept.empty()) {
+    lines.push_back(GetLangString(u"INF_LoseFileKeptHeading"));
+    lines.insert(lines.end(), sorted.Kept.begin(), sorted.Kept.end());
+  }
+  return ShowMissingFiles(owner, lines, GetLangString(u"INF_LoseFile"));
 }
 
 // ---- About ----------------------------------------------------------------------------------------

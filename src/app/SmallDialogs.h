@@ -14,6 +14,8 @@
 #include "controls/KXMemo.h"
 #include "controls/forms/SkinForm.h"
 
+class ITimelineMgr;
+
 class TLoseDlgForm : public TSkinForm {
   LUMIVO_CLASS(TLoseDlgForm, TSkinForm)
 
@@ -115,6 +117,11 @@ extern const char16_t* const CountryNames[84];
 
 // The missing files under owner (nil: none), with the description; true on OK.
 bool ShowMissingFiles(TComponent* owner, const std::vector<UnicodeString>& files, const UnicodeString& description);
+// The media files a project's load could not find, told with what a build
+// does about them (SortMissingMedia over slideshows): the files for which
+// no movie or disc can be made first, then the photos made from the
+// picture kept with the project under a heading of their own; true on OK.
+bool ShowMissingProjectFiles(TComponent* owner, ITimelineMgr* slideshows, const std::vector<UnicodeString>& missing);
 // The replace question for path under owner; true when the file was deleted.
 bool ShowFileExists(TComponent* owner, const UnicodeString& path);
 // Shows the waiting window (text nil: its own line); HideWaiting frees it.

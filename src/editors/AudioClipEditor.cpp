@@ -27,6 +27,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
+#include "model/MediaFileProblems.h"
 #include "model/NVProject.h"
 #include "model/NVTimelineService.h"
 
@@ -737,7 +738,7 @@ void TAudioClipEditorForm::btnAddClick(TObject*) {
   if (files.empty()) return;
   const TCursor cursor = Screen->Cursor();
   Screen->SetCursor(crHourGlass);
-  std::vector<UnicodeString> badNames, unsupported;
+  std::vector<UnicodeString> badNames, unsupported, undecodable;
   {
     std::unique_ptr<TProgressMsgForm> progress(TProgressMsgForm::CreateForOwner(this, 0));
     progress->SetMax(Integer(files.size()));
@@ -751,6 +752,8 @@ void TAudioClipEditorForm::btnAddClick(TObject*) {
       TComPtr<IAudio> audio;
       if (!IsAnsiSafeText(file)) {
         badNames.push_back(file);
+      } else if (SoundCannotBeDecoded(file)) {
+        undecodable.push_back(file);
       } else if (!CreateAudioMedia(audio, file)) {
         unsupported.push_back(file);
       } else {
@@ -770,6 +773,7 @@ void TAudioClipEditorForm::btnAddClick(TObject*) {
   }
   if (!badNames.empty()) ShowMissingFiles(this, badNames, GetLangString(u"INF_NotSupportUnicodeFile"));
   if (!unsupported.empty()) ShowMissingFiles(this, unsupported, GetLangString(u"INF_NotSupport"));
+  if (!undecodable.empty()) ShowMissingFiles(this, undecodable, GetLangString(u"INF_SoundsCannotBeDecoded"));
   Screen->SetCursor(cursor);
 }
 

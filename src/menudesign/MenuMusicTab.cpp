@@ -23,6 +23,7 @@
 #include "core/WideFileUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
+#include "model/MediaFileProblems.h"
 #include "model/NVProject.h"
 
 namespace {
@@ -285,6 +286,10 @@ void TAudioClipEditorFrame::beMusicButtonClick(TObject*) {
   if (!SelectMusicFile(this, path, WideExtractFilePath(Trim(beMusic->Text())))) return;
   if (!IsAnsiSafeText(path)) {
     ShowSkinMsgBox(GetLangString(u"INF_NotSupportUnicodeFile"), 0);
+    return;
+  }
+  if (SoundCannotBeDecoded(path)) {
+    ShowSkinMsgBox(Format(GetLangString(u"INF_SoundNotAdded"), {path}), static_cast<int>(TMsgBoxKind::Error));
     return;
   }
   if (playState_ == 0) StopMenuMusic();

@@ -5,6 +5,9 @@
 #include "core/MultiLang.h"
 #include "core/WideFileUtils.h"
 #include "gdiplus/JpegScanLimit.h"
+#include "mediaframe/VideoFrame.h"
+#include "mediatime/SoundDecoding.h"
+#include "model/NVProject.h"
 #include "model/VideoFiles.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
@@ -26,10 +29,25 @@ bool IsJpegOverScanLimit(const UnicodeString& path) {
 
 }  // namespace
 
+bool SoundCannotBeDecoded(const UnicodeString& path) {
+  return media::CheckSoundDecoding(UTF8Encode(path)) == media::TSoundDecoding::Undecodable;
+}
+
+bool ClipSoundCannotBeDecoded(const UnicodeString& path) {
+  media::TVideoFrame frame;
+  std::string error;
+  // Small: only whether a picture decodes is asked.
+  return SoundCannotBeDecoded(path) && media::DecodeVideoFrame(UTF8Encode(path), 0, 64, 64, frame, error);
+}
+
 UnicodeString MediaFileProblemSentence(const UnicodeString& path) {
-  const char16_t* id = !WideFileExists(path)       ? u"INF_MediaFileMissing"
-                       : IsVideoFileName(path)     ? u"INF_VideoCannotBeDecoded"
-                       : IsJpegOverScanLimit(path) ? u"INF_PictureTooManyScans"
-                                                   : u"INF_PictureCannotBeRead";
+  const char16_t* id = nullptr;
+  if (!WideFileExists(path)) id = u"INF_MediaFileMissing";
+  else if (IsVideoFileName(path))
+    id = ClipSoundCannotBeDecoded(path) ? u"INF_ClipSoundCannotBeDecoded" : u"INF_VideoCannotBeDecoded";
+  // A file that holds sound and is no picture failed for its sound.
+  else if (!IsPhotoFile(path) && media::CheckSoundDecoding(UTF8Encode(path)) != media::TSoundDecoding::NoSound)
+    id = u"INF_SoundCannotBeDecoded";
+  else id = IsJpegOverScanLimit(path) ? u"INF_PictureTooManyScans" : u"INF_PictureCannotBeRead";
   return Format(GetLangString(id), {path});
 }

@@ -26,6 +26,7 @@
 #include "platform/user/Windows.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
+#include "model/MediaFileProblems.h"
 #include "model/NVProject.h"
 #include "model/VideoFiles.h"
 #include "model/OrganizeSlideshowServer.h"
@@ -134,7 +135,7 @@ bool TOrganizeFrame::AddFiles(const std::vector<UnicodeString>& files, bool inse
   const bool standard = ProjectMode() == 0;
   const Integer countBefore = CurrentMediaCount(*document_);
   const Integer total = static_cast<Integer>(files.size());
-  std::vector<UnicodeString> refused, videos;
+  std::vector<UnicodeString> refused, videos, soundless;
   bool completed = true;
   organizeMgr_->BeginInsertBatch(true);
   TKXPhotoList* items = list->Items();
@@ -177,7 +178,10 @@ bool TOrganizeFrame::AddFiles(const std::vector<UnicodeString>& files, bool inse
             type == mtVideo ? GetObjectThumbnailPath(element.Get()) : GetMediaFileName(element.Get()), index);
       }
     }
-    ReportUsage(IsPhotoFile(file) ? u"import_photo_amount" : u"import_video_amount", u"");
+    const bool photo = IsPhotoFile(file);
+    ReportUsage(photo ? u"import_photo_amount" : u"import_video_amount", u"");
+    // Its pictures are used; that its sound cannot be heard is said.
+    if (!photo && ClipSoundCannotBeDecoded(file)) soundless.push_back(file);
     run.progress->SetPosition(p + 1);
     if (run.progress->Canceled) {
       completed = false;
@@ -188,6 +192,7 @@ bool TOrganizeFrame::AddFiles(const std::vector<UnicodeString>& files, bool inse
   items->EndUpdate();
   if (!refused.empty()) ShowMissingFiles(this, refused, GetLangString(u"INF_NotSupport"));
   if (!videos.empty()) ShowMissingFiles(this, videos, GetLangString(u"INF_VideoNeedsAdvanced"));
+  if (!soundless.empty()) ShowMissingFiles(this, soundless, GetLangString(u"INF_ClipSoundsCannotBeDecoded"));
   const Integer count = items->Count();
   if (!collapsed_ && !insert) {
     if (count > 0) {

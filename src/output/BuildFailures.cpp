@@ -12,6 +12,7 @@
 #include "core/MultiLang.h"
 #include "core/WideFileUtils.h"
 #include "model/MediaFileProblems.h"
+#include "model/VideoFiles.h"
 #include "output/Convertor.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -92,6 +93,8 @@ UnicodeString MovieFailureSentence(HRESULT hr, bool workingFolder, const Unicode
 
 UnicodeString MenuFileProblemSentence(const UnicodeString& path) {
   if (!WideFileExists(path)) return Format(GetLangString(u"INF_MenuFileMissing"), {path});
+  if (SoundCannotBeDecoded(path) && !IsVideoFileName(path))
+    return Format(GetLangString(u"INF_MenuMusicCannotBeDecoded"), {path});
   return MediaFileProblemSentence(path);
 }
 

@@ -17,7 +17,8 @@
 UnicodeString MovieFailureSentence(HRESULT hr, bool workingFolder, const UnicodeString& path,
                                    const UnicodeString& name, const UnicodeString& unreadable, bool menuPage);
 // A file a DVD menu page needs (its music, its background) that could not
-// be read: named, with what to do in the menu's editor when it is gone.
+// be read: named, with what to do in the menu's editor when it is gone or
+// is music that does not decode.
 UnicodeString MenuFileProblemSentence(const UnicodeString& path);
 // A DVD folder that could not be authored, from the DVD author's result and
 // its error text. ownFolder: the folder the user chose for the DVD (else

@@ -16,6 +16,7 @@
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
 #include "platform/vcl/Forms.h"
+#include "model/MediaFileProblems.h"
 #include "model/NVProject.h"
 #include "model/VideoFiles.h"
 #include "model/NVTimelineService.h"
@@ -156,7 +157,7 @@ void TPersonalizeFrame::InsertMediaFiles(const std::vector<UnicodeString>& files
   TInsertRun run(*this);
   const TMediaTime endBefore = insert.From > 0 ? StopOf(ElementAt(insert.Main.Get(), insert.From - 1).Get()) : 0;
 
-  std::vector<UnicodeString> refused, videos;
+  std::vector<UnicodeString> refused, videos, soundless;
   const Integer total = static_cast<Integer>(files.size());
   TProgressMsgForm& progress = run.ShowProgress(total);
   const bool advanced = UserMode == 1;
@@ -173,13 +174,16 @@ void TPersonalizeFrame::InsertMediaFiles(const std::vector<UnicodeString>& files
       const Integer group = RandomNonZero(std::min(total - n, kMaxGroup));
       const bool placed = insert.AtEnd ? FTimelineService->InsertMediaFile(file, group, 0)
                                        : FTimelineService->InsertMediaFileAt(file, at.Position, group, at.Slot);
-      if (placed) ReportUsage(IsPhotoFile(file) ? u"import_photo_amount" : u"import_video_amount", u"");
+      const bool photo = IsPhotoFile(file);
+      if (placed) ReportUsage(photo ? u"import_photo_amount" : u"import_video_amount", u"");
       else refused.push_back(file);
+      if (placed && !photo && ClipSoundCannotBeDecoded(file)) soundless.push_back(file);
     }
     if (progress.Canceled) break;
   }
   if (!refused.empty()) ShowMissingFiles(this, refused, GetLangString(u"INF_NotSupport"));
   if (!videos.empty()) ShowMissingFiles(this, videos, GetLangString(u"INF_VideoNeedsAdvanced"));
+  if (!soundless.empty()) ShowMissingFiles(this, soundless, GetLangString(u"INF_ClipSoundsCannotBeDecoded"));
 
   FTimelineService->UpdateMainTrack(insert.From);
   if (const TMediaTime grown = insert.Grown(); grown > 0) insert.Show->InsertRange(endBefore, grown);
@@ -236,17 +240,19 @@ void TPersonalizeFrame::InsertAudioFiles(const std::vector<UnicodeString>& files
   {
     TInsertRun run(*this);
     TProgressMsgForm& progress = run.ShowProgress(static_cast<Integer>(files.size()));
-    std::vector<UnicodeString> unsupported, badNames;
+    std::vector<UnicodeString> unsupported, badNames, undecodable;
     for (size_t n = 0; n < files.size(); ++n) {
       Application->ProcessMessages();
       if (progress.Canceled) break;
       progress.SetPosition(static_cast<Integer>(n + 1));
       const UnicodeString& file = files[n];
       if (!IsAnsiSafeText(file)) badNames.push_back(file);
+      else if (SoundCannotBeDecoded(file)) undecodable.push_back(file);
       else if (!FTimelineService->InsertAudioFileAt(file, item)) unsupported.push_back(file);
     }
     if (!badNames.empty()) ShowMissingFiles(this, badNames, GetLangString(u"INF_NotSupportUnicodeFile"));
     if (!unsupported.empty()) ShowMissingFiles(this, unsupported, GetLangString(u"INF_NotSupport"));
+    if (!undecodable.empty()) ShowMissingFiles(this, undecodable, GetLangString(u"INF_SoundsCannotBeDecoded"));
   }
   if (TNVTimeLineMgr* mgr = TimeLineMgr()) mgr->Invalidate();
   if (MoveLaterMusic) {

@@ -13,6 +13,7 @@ extern "C" {
 
 #include "mediatime/FileTime.h"
 #include "mediatime/MediaOwners.h"
+#include "mediatime/SoundDecoding.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace render {
@@ -45,6 +46,10 @@ struct TAudioMixer::TClip {
   media::FramePtr Frame;
   int Stream = -1;
   bool Opened = false, Closed = false, Eof = false;
+  // Packets of the sound handed to the decoder before any samples came out:
+  // a sound of which nothing decodes fails instead of playing as silence.
+  Int64 Unanswered = 0;
+  bool Decoded = false;
   Int64 Discard = 0;           // output frames still to drop after the seek
   Int64 Silence = 0;           // frames of silence still to play before the sound starts
   TMediaTime Origin = 0;       // the clip's start on the file's clock
@@ -138,6 +143,7 @@ struct TAudioMixer::TClip {
     for (;;) {
       int r = avcodec_receive_frame(Codec.get(), Frame.get());
       if (r == 0) {
+        Decoded = Decoded || Frame->nb_samples > 0;
         if (FirstFrame && Frame->pts != AV_NOPTS_VALUE) {
           // The sound before the wanted time is dropped; when the sound
           // starts after it (later than the pictures), silence keeps the two
@@ -158,20 +164,31 @@ struct TAudioMixer::TClip {
       }
       if (r == AVERROR_EOF) {
         if (FirstFrame && SoughtTooFar(nullptr)) continue;
+        if (!Decoded && Unanswered > 0) return Undecodable(error);
         return Drained();
       }
       if (r != AVERROR(EAGAIN)) {
         error = u"Cannot decode the sound of " + Info.Path;
         return false;
       }
+      if (!Decoded && Unanswered >= media::kUndecodableSoundPackets) return Undecodable(error);
       r = av_read_frame(Format.get(), Packet.get());
       if (r < 0) {
         avcodec_send_packet(Codec.get(), nullptr);
         continue;
       }
-      if (Packet->stream_index == Stream) avcodec_send_packet(Codec.get(), Packet.get());
+      if (Packet->stream_index == Stream) {
+        // A damaged packet is skipped: the sound goes on with the next one.
+        avcodec_send_packet(Codec.get(), Packet.get());
+        ++Unanswered;
+      }
       av_packet_unref(Packet.get());
     }
+  }
+
+  bool Undecodable(UnicodeString& error) {
+    error = u"Nothing of the sound of " + Info.Path + u" can be decoded";
+    return false;
   }
 
   // Resamples count frames of the decoder's (nil: the sound the resampler
@@ -251,6 +268,7 @@ TAudioMixer::~TAudioMixer() = default;
 bool TAudioMixer::Read(float* out, Integer frames, UnicodeString& error) {
   std::fill(out, out + Int64(frames) * channels_, 0.0f);
   const Int64 a = position_, b = position_ + frames;
+  bool ok = true;
   for (auto& clip : clips_) {
     if (clip->Closed) continue;
     const Int64 from = std::max(a, clip->StartFrame), to = std::min(b, clip->EndFrame);
@@ -258,13 +276,21 @@ bool TAudioMixer::Read(float* out, Integer frames, UnicodeString& error) {
       if (clip->EndFrame <= a) clip->Close();
       continue;
     }
-    if (!clip->Opened && !clip->Open(from - clip->StartFrame, error)) return false;
-    if (!clip->MixInto(out + (from - a) * channels_, from - clip->StartFrame, to - from, error)) return false;
+    UnicodeString why;
+    if ((!clip->Opened && !clip->Open(from - clip->StartFrame, why)) ||
+        !clip->MixInto(out + (from - a) * channels_, from - clip->StartFrame, to - from, why)) {
+      // The other clips still play; the first failure is the one told.
+      if (failedFile_.empty()) failedFile_ = clip->Info.Path;
+      if (ok) error = why;
+      ok = false;
+      clip->Close();
+      continue;
+    }
     if (clip->EndFrame <= b) clip->Close();
   }
   for (Int64 i = 0; i < Int64(frames) * channels_; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
   position_ = b;
-  return true;
+  return ok;
 }
 
 }  // namespace render

@@ -696,6 +696,8 @@ TMovieJobResult RunMovieJob(std::shared_ptr<const TSlideshowPlan> plan, const TM
     }
     diskFull = writer.DiskFull();
   }
+  if (result == TMovieJobResult::Failed && !mixer.FailedFile().empty() && hooks.SoundFailed)
+    hooks.SoundFailed(mixer.FailedFile());
   if (result == TMovieJobResult::Done && std::rename(tempPath.c_str(), finalPath.c_str()) != 0) {
     const int why = errno;
     error = u"Cannot rename the finished movie to " + outputPath + u": " + SysErrorMessage(why);

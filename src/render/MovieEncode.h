@@ -80,6 +80,9 @@ struct TMovieJobHooks {
   // Every frame encoded, for a preview (may be empty): the output's pixels,
   // which need not be square (its ShownWidth x ShownHeight is its shape).
   std::function<void(const TFrame&)> Frame;
+  // When the encoding failed on a sound (a song, a voice-over, a clip's own
+  // sound) that could not be opened or decoded: its file (may be empty).
+  std::function<void(const UnicodeString&)> SoundFailed;
 };
 
 // DiskFull: failed because the file system holding the movie is full;

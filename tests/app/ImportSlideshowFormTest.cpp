@@ -10,6 +10,7 @@
 #include "projectmodel/ModelTestSupport.h"
 #include "companions/include/AVElement_TLB.h"
 #include "companions/include/EditService_TLB.h"
+#include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
 #include "core/XmlConfig.h"
 #include "platform/vcl/Dialogs.h"
@@ -182,4 +183,60 @@ TEST_F(ImportSlideshowTest, StandardModeArrangesStylesAndListsMissingMediaOnce) 
 TEST_F(ImportSlideshowTest, TheProjectFilter) {
   EXPECT_EQ(N(GetProjectFilter()), N(GetLangString(u"VF_ProjectFilterAdv")));
   EXPECT_NE(GetProjectFilter().find(u"*.kvr"), UnicodeString::npos);
+}
+
+// The missing media are told with what a build does about them: a photo of
+// a standard project whose working picture was kept is made from it (a
+// movie and a disc can be made); a photo without one cannot. Each project
+// read holds the photos named, their files deleted after it was saved.
+TEST_F(ImportSlideshowTest, MissingMediaAreToldWithWhatABuildDoes) {
+  const UnicodeString heading = GetLangString(u"INF_LoseFileKeptHeading");
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, bool>> photos;  // file, with a working picture
+    const char16_t* description;
+    std::vector<UnicodeString> lines;  // file names, or the heading
+  } cases[] = {
+      {"kept", {{"kept.png", true}}, u"INF_LoseFileKept", {u"kept.png"}},
+      {"lost", {{"lost.png", false}}, u"INF_LoseFile", {u"lost.png"}},
+      {"both", {{"kept2.png", true}, {"lost2.png", false}}, u"INF_LoseFile", {u"lost2.png", heading, u"kept2.png"}},
+  };
+  const Integer mode = UserMode;
+  TNVProjDoc doc;
+  StartProject(doc, pmStandard, {u"Mine"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const UnicodeString file = folder.WSub(std::string("Other/") + c.name + ".kvr");
+    {
+      const UnicodeString work = ProjectWorkFolder, temp = TempFolder;
+      TNVProjDoc other;
+      StartProject(other, pmStandard, {u"Trip"});
+      for (const auto& [name, working] : c.photos) {
+        // A photo gets its working picture as it is added in the standard mode.
+        UserMode = working ? pmStandard : pmAdvanced;
+        TComPtr<IPhoto> photo;
+        ASSERT_TRUE(CreatePhotoMedia(photo, Photo(name)));
+        ASSERT_EQ(other.GetCurrentMainTrack()->Add(photo.As<ITimelineObj>().Get()), S_OK);
+      }
+      UserMode = mode;
+      ASSERT_TRUE(other.SaveProject(file, false));
+      ProjectWorkFolder = work;
+      TempFolder = temp;
+    }
+    for (const auto& photo : c.photos) ASSERT_TRUE(WideDeleteFile(folder.WSub("media/" + photo.first)));
+    missingLists.clear();
+    missingDescriptions.clear();
+    Import(doc, file, [](TImportSlideshowForm*) {});
+    ASSERT_EQ(missingLists.size(), 1u);
+    EXPECT_EQ(N(missingDescriptions[0]), N(GetLangString(c.description)));
+    std::vector<UnicodeString> lines;
+    for (UnicodeString rest = missingLists[0]; !rest.empty();) {
+      const size_t end = rest.find(u'\n');
+      UnicodeString line = rest.substr(0, end);
+      if (!line.empty() && line.back() == u'\r') line.pop_back();
+      lines.push_back(line == heading ? line : WideExtractFileName(line));
+      rest = end == UnicodeString::npos ? UnicodeString() : rest.substr(end + 1);
+    }
+    EXPECT_EQ(lines, c.lines);
+  }
 }

@@ -63,6 +63,7 @@ void OptionsTest::OnModal() {
     if (auto* lose = dynamic_cast<TLoseDlgForm*>(Screen->CustomForms(i));
         lose && lose->FormState().Contains(fsModal)) {
       missingLists.push_back(lose->meoLoseList->Text());
+      missingDescriptions.push_back(lose->lblDescription->Caption());
       lose->SetModalResult(mrOk);
       return;
     }

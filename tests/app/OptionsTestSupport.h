@@ -43,8 +43,10 @@ protected:
   // No gets yesNoAnswer (IDYES or IDNO), any other IDOK.
   std::vector<UnicodeString> systemBoxes;
   int yesNoAnswer = 7;
-  // The lists of the missing-files windows shown (each closed with OK).
+  // The lists of the missing-files windows shown (each closed with OK), and
+  // their descriptions.
   std::vector<UnicodeString> missingLists;
+  std::vector<UnicodeString> missingDescriptions;
 
 private:
   void OnModal();

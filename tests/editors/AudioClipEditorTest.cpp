@@ -478,7 +478,8 @@ TEST_F(MusicEditorTest, PlayAndPauseShowHotUnderTheRestingPointer) {
 }
 
 // On an empty list a double-click adds; a file that is no song is listed
-// under "INF_NotSupport" after the run and the others are added.
+// under "INF_NotSupport" after the run, a song of which nothing decodes
+// under its own text, and the others are added.
 TEST_F(MusicEditorTest, AnEmptyListAddsOnADoubleClickAndListsWhatItCannotRead) {
   Open(0);
   EXPECT_EQ(form->SelectedIndex(), -1);
@@ -487,6 +488,7 @@ TEST_F(MusicEditorTest, AnEmptyListAddsOnADoubleClickAndListsWhatItCannotRead) {
   const UnicodeString good = Song("good.wav", 2);
   const UnicodeString junk = folder.WSub("songs/junk.mp3");
   std::ofstream(N(junk)) << "this is no song";
+  const UnicodeString silent = UndecodableSound("silent.m4a");
   std::vector<std::string> listed;
   const HWND runner = AllocateHWnd([&](TMessage& m) {
     if (m.Msg != WM_USER + 80) return;
@@ -500,7 +502,7 @@ TEST_F(MusicEditorTest, AnEmptyListAddsOnADoubleClickAndListsWhatItCannotRead) {
   });
   Application->OnModalBegin = [&](TObject*) { PostMessage(runner, WM_USER + 80, 0, 0); };
   TFileDialogScript files;
-  files.Choose({junk, good});
+  files.Choose({junk, silent, good});
   form->lvAudioDblClick(form->lvAudio);
   Application->OnModalBegin = nullptr;
   DeallocateHWnd(runner);
@@ -509,7 +511,8 @@ TEST_F(MusicEditorTest, AnEmptyListAddsOnADoubleClickAndListsWhatItCannotRead) {
   EXPECT_EQ(form->SelectedIndex(), 0);
   EXPECT_TRUE(form->btnPlay->Enabled());
   EXPECT_EQ(N(form->lblTotalTime->Caption()), "Total Length: 00:00:02");
-  EXPECT_EQ(listed, (std::vector<std::string>{N(GetLangString(u"INF_NotSupport")), N(junk)}));
+  EXPECT_EQ(listed, (std::vector<std::string>{N(GetLangString(u"INF_NotSupport")), N(junk),
+                                              N(GetLangString(u"INF_SoundsCannotBeDecoded")), N(silent)}));
 }
 
 TEST_F(MusicEditorTest, WithoutATrackNothingOpens) {

@@ -22,6 +22,7 @@
 #include "resources/MusicClips.h"
 #include "resources/ResEditUtils.h"
 #include "core/ComMgr.h"
+#include "core/MultiLang.h"
 #include "core/WideFileUtils.h"
 #include "platform/display/Display.h"
 #include "platform/vcl/Dialogs.h"
@@ -307,6 +308,17 @@ TEST_F(MenuMusicTabTest, AChosenFileBecomesEveryPagesMusic) {
     EXPECT_EQ(tab->CurrentMusic(), music);
     EXPECT_EQ(N(tab->beMusic->Text()), N(chosen));
   }
+  // Music of which nothing decodes is named with why, and not taken.
+  const UnicodeString silent = UndecodableSound("silent.m4a");
+  boxes.clear();
+  TFileDialogScript script;
+  script.Choose({silent});
+  tab->beMusicButtonClick(tab->beMusic);
+  Pump();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(N(boxes[0].Text), N(Format(GetLangString(u"INF_SoundNotAdded"), {silent})));
+  EXPECT_EQ(tab->CurrentMusic(), music);
+  EXPECT_EQ(N(tab->beMusic->Text()), N(chosen));
 }
 
 // The preview plays into memory; its progress moves the position and its

@@ -128,6 +128,14 @@ UnicodeString ProjectFrontTest::UndecodableClip(const std::string& name) {
   return path;
 }
 
+UnicodeString ProjectFrontTest::UndecodableSound(const std::string& name, bool video) {
+  const UnicodeString path = folder.WSub("media/" + name);
+  std::filesystem::create_directories(folder.Sub("media"));
+  EXPECT_TRUE(pmtest::MakeMediaFile(path, 2.0, video, true).Ok) << name;
+  EXPECT_TRUE(pmtest::ScramblePackets(path, true)) << name;
+  return path;
+}
+
 TComPtr<IFlashSprite> ProjectFrontTest::OneSecondSlotsStyle(Integer k) {
   const UnicodeString file = folder.WSub("styles/Style" + std::to_string(k) + ".swf");
   if (!WideFileExists(file)) {

@@ -46,6 +46,10 @@ protected:
   // A clip whose container is whole (it opens, its length and size can be
   // read) but whose frames are noise: no picture of it decodes.
   UnicodeString UndecodableClip(const std::string& name);
+  // A 2-s sound (video: a clip with pictures and sound) in the media
+  // folder whose every sound packet is damaged, the header intact: it opens
+  // and tells its length, and nothing of its sound decodes.
+  UnicodeString UndecodableSound(const std::string& name, bool video = false);
   // A style of k one-second slots (its file written below the test's
   // folder on first use).
   TComPtr<IFlashSprite> OneSecondSlotsStyle(Integer k);

@@ -185,11 +185,32 @@ TEST_F(OrganizeMediaTest, AnUndecodableClipIsNamedWithWhy) {
   EXPECT_EQ(StripCaptions(), (TNames{"a.png", "noise.mp4"}));
 }
 
-// A picture that cannot be written at Add (the scratch folder gone,
-// read-only, or on a full disk) says why its folder refused it; the file
-// is still added.
-TEST_F(OrganizeMediaTest, APictureThatCannotBeWrittenSaysWhy) {
+// A clip whose pictures decode but whose sound does not is added and
+// listed with why; a clip whose pictures do not decode is named in its box
+// alone (its sound is not told again).
+TEST_F(OrganizeMediaTest, AClipWhoseSoundDoesNotDecodeIsAddedAndListed) {
   Start(1, {});
+  const UnicodeString noise = UndecodableClip("noise.mp4");
+  const UnicodeString speech = UndecodableSound("speech.mp4", true);
+  boxes.clear();
+  dialogs->Choose({noise, speech});
+  page->btnAddFilesClick(page->btnAddFiles);
+  Pump();
+  ASSERT_EQ(boxes.size(), 1u) << N(boxes.empty() ? UnicodeString() : boxes.back().Text);
+  EXPECT_EQ(N(boxes[0].Text), N(Format(GetLangString(u"INF_VideoCannotBeDecoded"), {noise})));
+  ASSERT_EQ(loseLists.size(), 1u);
+  EXPECT_EQ(loseLists[0].Description, N(GetLangString(u"INF_ClipSoundsCannotBeDecoded")));
+  EXPECT_EQ(loseLists[0].Files, (TNames{"speech.mp4"}));
+  EXPECT_EQ(StripCaptions(), (TNames{"noise.mp4", "speech.mp4"}));
+}
+
+// A picture that cannot be written at Add (the scratch folder gone,
+// read-only, or on a full disk) says why its folder refused it, once for
+// the photo in either mode; the file is still added.
+class UnwritablePictureAddTest : public OrganizeMediaTest, public ::testing::WithParamInterface<Integer> {};
+
+TEST_P(UnwritablePictureAddTest, APictureThatCannotBeWrittenSaysWhyOnce) {
+  Start(GetParam(), {});
   const std::string scratch = N(WideExcludeTrailingBackslash(TempFolder));
   const UnicodeString wscratch = UTF8ToString(scratch);
   const struct {
@@ -224,13 +245,18 @@ TEST_F(OrganizeMediaTest, APictureThatCannotBeWrittenSaysWhy) {
     dialogs->Choose({Media(name)});
     page->btnAddFilesClick(page->btnAddFiles);
     Pump();
-    ASSERT_EQ(boxes.size(), 1u);
+    ASSERT_EQ(boxes.size(), 1u) << N(boxes.empty() ? UnicodeString() : boxes.back().Text);
     const UnicodeString told = GetLangString(u"INF_SaveImageLose") + u"\r\n" + c.reason() + u"\r\n";
     EXPECT_EQ(N(boxes[0].Text.substr(0, told.size())), N(told));
     EXPECT_EQ(StripCaptions().back(), name);
   }
   std::filesystem::create_directories(scratch);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, UnwritablePictureAddTest, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<Integer>& mode) {
+                           return std::string(mode.param == 0 ? "Standard" : "Advanced");
+                         });
 
 TEST_F(OrganizeMediaTest, CancellingARunKeepsWhatWasPlaced) {
   Start(1, {"a.png"});

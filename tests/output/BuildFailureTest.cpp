@@ -1,9 +1,9 @@
 // Why a build could not be made, as the user is told it: the create stage's
 // Start on the real components (the movie maker, the DVD author, the image
 // maker), for a video file, a DVD folder and a disc image, each with a
-// fault put in its way (a file of the project gone or not decodable, a name
-// too long for a file, a folder deleted or a disk filled while the work
-// runs). Each run ends with one message that says what could not be made
+// fault put in its way (a file of the project gone or not decodable, a
+// sound of which nothing decodes, a name too long for a file, a folder
+// deleted or a disk filled while the work runs). Each run ends with one message that says what could not be made
 // and why, naming the file or folder, and nothing that claims success.
 #include <filesystem>
 #include <fstream>
@@ -62,7 +62,18 @@ private:
 };
 
 enum class TOutput { File, DVDFolder, DVDImage };
-enum class TFault { MenuMusicGone, ClipGone, ClipUndecodable, NameTooLong, WorkFolderGone, DiskFull };
+enum class TFault {
+  MenuMusicGone,
+  MenuMusicUndecodable,
+  ClipGone,
+  ClipUndecodable,
+  MusicUndecodable,
+  VoiceOverUndecodable,
+  ClipSoundUndecodable,
+  NameTooLong,
+  WorkFolderGone,
+  DiskFull
+};
 
 struct TFailureCase {
   const char* name;
@@ -128,6 +139,15 @@ protected:
     doc->RelayoutMainTrack(0);
   }
 
+  // A sound over the slideshow's first second on audio track 0 (music) or
+  // 1 (voice-over).
+  void PutSound(const UnicodeString& path, Integer track) {
+    auto sound = pmtest::Make<ITimelineObj>(pm::TModelModule::AVElement, CLSID_AudioMedia);
+    ASSERT_EQ(sound.As<IAVMedia>()->LoadFile(path), S_OK);
+    sound->SetTimes(0, pmtest::Sec(1));
+    ASSERT_EQ(doc->GetAudioTrack(0, track)->Add(sound.Get()), S_OK);
+  }
+
   std::string Say(const char16_t* what, const UnicodeString& why) { return N(GetLangString(what) + u"\n\n" + why); }
 
   const std::string work = folder.Sub("work");
@@ -157,6 +177,34 @@ TEST_P(BuildFailureTest, SaysWhatCouldNotBeMadeAndWhy) {
       ASSERT_EQ(doc->GetDVDMenu(0)->SetMenuMusic(element.Get()), S_OK);
       WideDeleteFile(music);
       expected = [=, this] { return Say(u"INF_ErrorConvertVideo", Format(GetLangString(u"INF_MenuFileMissing"), {music})); };
+      break;
+    }
+    case TFault::MenuMusicUndecodable: {
+      ASSERT_GT(doc->GetDVDMenuCount(), 0);
+      const UnicodeString music = UndecodableSound("menu.m4a");
+      auto element = pmtest::Make<ITimelineObj>(pm::TModelModule::AVElement, CLSID_AudioMedia);
+      ASSERT_EQ(element.As<IAVMedia>()->LoadFile(music), S_OK);
+      ASSERT_EQ(doc->GetDVDMenu(0)->SetMenuMusic(element.Get()), S_OK);
+      expected = [=, this] {
+        return Say(u"INF_ErrorConvertVideo", Format(GetLangString(u"INF_MenuMusicCannotBeDecoded"), {music}));
+      };
+      break;
+    }
+    case TFault::MusicUndecodable:
+    case TFault::VoiceOverUndecodable: {
+      const UnicodeString sound = UndecodableSound("song.m4a");
+      PutSound(sound, c.fault == TFault::MusicUndecodable ? 0 : 1);
+      expected = [=, this] {
+        return Say(u"INF_ErrorConvertVideo", Format(GetLangString(u"INF_SoundCannotBeDecoded"), {sound}));
+      };
+      break;
+    }
+    case TFault::ClipSoundUndecodable: {
+      const UnicodeString clip = UndecodableSound("speech.mp4", true);
+      PutClipFirst(clip);
+      expected = [=, this] {
+        return Say(u"INF_ErrorConvertVideo", Format(GetLangString(u"INF_ClipSoundCannotBeDecoded"), {clip}));
+      };
       break;
     }
     case TFault::ClipGone: {
@@ -218,7 +266,9 @@ TEST_P(BuildFailureTest, SaysWhatCouldNotBeMadeAndWhy) {
     EXPECT_EQ(hooks->prompts[0].find(N(GetLangString(success))), std::string::npos) << N(success);
   }
   if (!boxes.empty()) ADD_FAILURE() << "a box besides the build's: " << N(boxes.front().Text);
-  if (c.fault == TFault::MenuMusicGone) {
+  // A file of a menu page, gone or music that does not decode, is told
+  // before the slideshows are encoded.
+  if (c.fault == TFault::MenuMusicGone || c.fault == TFault::MenuMusicUndecodable) {
     EXPECT_EQ(BytesBelow(work, ".mpg"), 0) << "told before the slideshows were encoded";
   }
 }
@@ -226,11 +276,17 @@ TEST_P(BuildFailureTest, SaysWhatCouldNotBeMadeAndWhy) {
 const TFailureCase kCases[] = {
     {"MenuMusicGoneFolder", TOutput::DVDFolder, TFault::MenuMusicGone},
     {"MenuMusicGoneImage", TOutput::DVDImage, TFault::MenuMusicGone},
+    {"MenuMusicUndecodableFolder", TOutput::DVDFolder, TFault::MenuMusicUndecodable},
     {"ClipGoneFile", TOutput::File, TFault::ClipGone},
     {"ClipGoneFolder", TOutput::DVDFolder, TFault::ClipGone},
     {"ClipUndecodableFile", TOutput::File, TFault::ClipUndecodable},
     {"ClipUndecodableFolder", TOutput::DVDFolder, TFault::ClipUndecodable},
     {"ClipUndecodableImage", TOutput::DVDImage, TFault::ClipUndecodable},
+    {"MusicUndecodableFile", TOutput::File, TFault::MusicUndecodable},
+    {"MusicUndecodableFolder", TOutput::DVDFolder, TFault::MusicUndecodable},
+    {"VoiceOverUndecodableFile", TOutput::File, TFault::VoiceOverUndecodable},
+    {"ClipSoundUndecodableFile", TOutput::File, TFault::ClipSoundUndecodable},
+    {"ClipSoundUndecodableImage", TOutput::DVDImage, TFault::ClipSoundUndecodable},
     {"NameTooLongFile", TOutput::File, TFault::NameTooLong},
     {"WorkFolderGoneImage", TOutput::DVDImage, TFault::WorkFolderGone},
     {"DiskFullFolder", TOutput::DVDFolder, TFault::DiskFull},

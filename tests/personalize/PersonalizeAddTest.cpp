@@ -33,6 +33,9 @@
 
 #include "PersonalizeTestSupport.h"
 
+// Last: it defines names the platform headers above use for their own.
+#include "SmallDisk.h"
+
 namespace {
 
 using namespace perstest;
@@ -266,6 +269,56 @@ TEST_F(AddTest, RefusedFilesAreListedOnceAtTheEndByMode) {
   }
 }
 
+// A clip whose pictures decode but whose sound does not is added (its
+// pictures can be used) and listed with why; a good clip is not.
+TEST_F(AddTest, AClipWhoseSoundDoesNotDecodeIsAddedAndListed) {
+  Start(1);
+  page->InsertMediaFiles({File(u"good.mp4"), UndecodableSound("speech.mp4", true)}, nullptr);
+  Pump();
+  EXPECT_EQ(Media(), (std::vector<UnicodeString>{u"good.mp4", u"speech.mp4"}));
+  ASSERT_EQ(loseLists.size(), 1u);
+  EXPECT_EQ(loseLists[0].Description, GetLangString(u"INF_ClipSoundsCannotBeDecoded"));
+  EXPECT_EQ(loseLists[0].Files, (std::vector<UnicodeString>{u"speech.mp4"}));
+}
+
+// A scratch folder that refuses the new photo's pictures (read-only, or on
+// a full disk) is told once for the photo, in either mode; the photo is
+// still added.
+TEST_F(AddTest, AScratchFolderThatRefusesPicturesIsToldOncePerPhoto) {
+  const struct {
+    const char* name;
+    const char* size;
+    bool readOnly;
+    const char16_t* reason;
+  } cases[] = {{"read-only", "1m", true, u"INF_WriteFolderReadOnly"}, {"full", "64k", false, u"INF_WriteDiskFull"}};
+  for (Integer mode : {0, 1}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << ", mode " << mode);
+      delete form;
+      form = nullptr;
+      Start(mode);
+      const UnicodeString photo = File(u"p" + UTF8ToString(std::string(c.name)) + u".png");
+      const std::string scratch = UTF8Encode(WideExcludeTrailingBackslash(TempFolder));
+      std::filesystem::create_directories(scratch);
+      testsupport::TSmallDisk disk(scratch, c.size, c.readOnly);
+      if (!disk.Mounted()) GTEST_SKIP() << "a small file system cannot be mounted here (it needs CAP_SYS_ADMIN)";
+      // Filled to the last byte.
+      if (!c.readOnly) std::ofstream(scratch + "/other.bin", std::ios::binary) << std::string(64 * 1024, 'x');
+      boxes.clear();
+      page->InsertMediaFiles({photo}, nullptr);
+      Pump();
+      ASSERT_EQ(boxes.size(), 1u) << UTF8Encode(boxes.empty() ? UnicodeString() : boxes.back().Text);
+      EXPECT_NE(boxes[0].Text.find(GetLangString(u"INF_SaveImageLose")), UnicodeString::npos);
+      // The reason names the folder (a full disk adds its free space).
+      const UnicodeString reason = GetLangString(c.reason);
+      EXPECT_NE(boxes[0].Text.find(reason.substr(0, reason.find(u"%s"))), UnicodeString::npos)
+          << UTF8Encode(boxes[0].Text);
+      EXPECT_NE(boxes[0].Text.find(UTF8ToString(scratch)), UnicodeString::npos) << UTF8Encode(boxes[0].Text);
+      EXPECT_EQ(Media().back(), WideExtractFileName(photo));
+    }
+  }
+}
+
 TEST_F(AddTest, CancelKeepsWhatWasInsertedAndGivesTheWindowBack) {
   Start(1);
   Clips(1);
@@ -393,20 +446,24 @@ TEST_F(AddTest, MusicAfterClipTwoIsPackedOnlyWithTheOption) {
   }
 }
 
-TEST_F(AddTest, MusicFilesAreRefusedByNameFirstThenByFormat) {
+// A song of which nothing decodes (its header whole) would play as
+// silence: it is refused and listed with why, apart from the others.
+TEST_F(AddTest, MusicFilesAreRefusedByNameFirstThenByFormatThenBySound) {
   Start(1);
   Clips(2);
   page->ShowTimelineView();
   const UnicodeString badName = folder.WSub("media/") + u"bad\xDC00.wav";
-  page->InsertAudioFiles({AudioFile("ok.wav", 1), File(u"notes.txt"), badName},
+  page->InsertAudioFiles({AudioFile("ok.wav", 1), File(u"notes.txt"), badName, UndecodableSound("silent.m4a")},
                          Row(Mgr()->GetAudioRow(0)).Get());
   Pump();
   EXPECT_EQ(CountOf(Music().Get()), 1);
-  ASSERT_EQ(loseLists.size(), 2u);
+  ASSERT_EQ(loseLists.size(), 3u);
   EXPECT_EQ(loseLists[0].Description, GetLangString(u"INF_NotSupportUnicodeFile"));
   EXPECT_EQ(loseLists[0].Files, (std::vector<UnicodeString>{WideExtractFileName(badName)}));
   EXPECT_EQ(loseLists[1].Description, GetLangString(u"INF_NotSupport"));
   EXPECT_EQ(loseLists[1].Files, (std::vector<UnicodeString>{u"notes.txt"}));
+  EXPECT_EQ(loseLists[2].Description, GetLangString(u"INF_SoundsCannotBeDecoded"));
+  EXPECT_EQ(loseLists[2].Files, (std::vector<UnicodeString>{u"silent.m4a"}));
 }
 
 // ---- Subtitles --------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 extern "C" {
@@ -89,6 +90,39 @@ TMadeMedia EncodeMediaFile(const UnicodeString& path, double seconds, bool video
                            const TVideoLook& look);
 
 }  // namespace
+
+bool ScramblePackets(const UnicodeString& path, bool sound, int every) {
+  const std::string file = UTF8Encode(path);
+  std::vector<std::pair<std::int64_t, int>> spans;  // where each packet's bytes lie, and how many
+  {
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) < 0) return false;
+    AVPacket* packet = av_packet_alloc();
+    const AVMediaType kind = sound ? AVMEDIA_TYPE_AUDIO : AVMEDIA_TYPE_VIDEO;
+    const bool read = avformat_find_stream_info(format, nullptr) >= 0;
+    for (int n = 0; read && av_read_frame(format, packet) >= 0;) {
+      if (format->streams[packet->stream_index]->codecpar->codec_type == kind && packet->pos >= 0 &&
+          n++ % every == 0)
+        spans.emplace_back(packet->pos, packet->size);
+      av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&format);
+  }
+  if (spans.empty()) return false;
+  std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+  std::uint32_t noise = 0x9E3779B9u;
+  for (const auto& [at, size] : spans) {
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    for (char& b : bytes) {
+      noise = noise * 1664525u + 1013904223u;
+      b = static_cast<char>(noise >> 24);
+    }
+    out.seekp(at);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  return static_cast<bool>(out);
+}
 
 TMadeMedia MakeMediaFile(const UnicodeString& path, double seconds, bool video, bool audio, int width, int height) {
   return MakeMediaFile(path, seconds, video, audio, width, height, TVideoLook{});

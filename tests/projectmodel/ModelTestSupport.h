@@ -58,5 +58,11 @@ struct TVideoLook {
 };
 TMadeMedia MakeMediaFile(const UnicodeString& path, double seconds, bool video, bool audio, int width, int height,
                          const TVideoLook& look);
+// Overwrites the bytes of the packets of the file's sound streams (sound)
+// or picture streams (else) with noise, every one (every 1) or every n-th:
+// the container and the streams' descriptions stay as they are, so the file
+// opens and tells its streams as before, but those packets do not decode.
+// False when the file cannot be read or holds no such packet.
+bool ScramblePackets(const UnicodeString& path, bool sound, int every = 1);
 
 }  // namespace pmtest

@@ -10,7 +10,9 @@
 #include "RenderTestSupport.h"
 #include "projectmodel/ModelFactory.h"
 #include "companions/include/ProjectDoc_TLB.h"
+#include "core/WideFileUtils.h"
 #include "TestSupport.h"
+#include "projectmodel/ModelTestSupport.h"
 #include "render/AudioMix.h"
 #include "render/MovieEncode.h"
 
@@ -167,6 +169,95 @@ TEST(AudioMix, DamagedVideoClipIsNamedAVideo) {
   EXPECT_NE(error.find(clipPath), UnicodeString::npos) << UTF8Encode(error);
   EXPECT_NE(error.find(u"video"), UnicodeString::npos) << UTF8Encode(error);
   EXPECT_EQ(error.find(u"sound file"), UnicodeString::npos) << UTF8Encode(error);
+}
+
+// A sound of which nothing decodes (a song or a clip's own sound whose
+// packets are all damaged, the header intact) fails the mix and names its
+// file, while the other clips still play; a file with a damaged packet here
+// and there plays, the damage skipped.
+TEST(AudioMix, SoundOfWhichNothingDecodesFailsAndDamagedPacketsAreSkipped) {
+  TTempDir dir;
+  ASSERT_TRUE(MakeToneWav(dir / u"tone.wav", 2, 44100));
+  const float full = 12000.0f / 32768;
+  const struct {
+    const char* Name;
+    const char16_t* File;
+    bool Video;
+    int Every;  // every n-th sound packet damaged
+    bool Fails;
+  } cases[] = {
+      {"song, every packet damaged", u"song.m4a", false, 1, true},
+      {"clip's sound, every packet damaged", u"clip.mp4", true, 1, true},
+      {"song, every tenth packet damaged", u"song10.m4a", false, 10, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const UnicodeString path = dir / c.File;
+    ASSERT_TRUE(pmtest::MakeMediaFile(path, 2, c.Video, true).Ok);
+    ASSERT_TRUE(pmtest::ScramblePackets(path, true, c.Every));
+    // The damaged sound over the first second, a good one beside it.
+    render::TPlanAudio damaged, good;
+    damaged.Path = path;
+    damaged.IsVideo = c.Video;
+    damaged.Stop = Sec(2);
+    good.Path = dir / u"tone.wav";
+    good.Start = Sec(1);
+    good.Stop = Sec(2);
+    render::TSlideshowPlan plan;
+    plan.Audio = {damaged, good};
+    render::TAudioMixer mixer(plan, 0, Sec(2), 48000, 2);
+    std::vector<float> block(480 * 2);
+    UnicodeString error;
+    bool failed = false;
+    float loudestEarly = 0, loudestLate = 0;
+    while (mixer.Position() < mixer.TotalFrames()) {
+      // The first second holds the damaged sound alone, the last 0.9 s both.
+      const Int64 at = mixer.Position();
+      float* loudest = at < 48000 ? &loudestEarly : at >= 52800 ? &loudestLate : nullptr;
+      error.clear();
+      if (!mixer.Read(block.data(), 480, error)) {
+        EXPECT_FALSE(failed) << "told once";
+        failed = true;
+        EXPECT_NE(error.find(path), UnicodeString::npos) << UTF8Encode(error);
+      }
+      for (float v : block)
+        if (loudest) *loudest = std::max(*loudest, std::fabs(v));
+    }
+    EXPECT_EQ(failed, c.Fails);
+    EXPECT_EQ(mixer.FailedFile(), c.Fails ? path : UnicodeString());
+    if (c.Fails) {
+      EXPECT_EQ(loudestEarly, 0.0f);
+    } else {
+      EXPECT_GT(loudestEarly, 0.1f) << "the sound between the damaged packets plays";
+    }
+    EXPECT_GT(loudestLate, full * 0.9f) << "the other clip plays on";
+  }
+}
+
+// A movie over a sound of which nothing decodes is not made: the encoding
+// fails and tells its owner the file, and nothing is left under the name.
+TEST(AudioMix, AMovieOverASoundOfWhichNothingDecodesFailsNamingIt) {
+  TTempDir dir;
+  const UnicodeString song = dir / u"song.m4a";
+  ASSERT_TRUE(pmtest::MakeMediaFile(song, 2, false, true).Ok);
+  ASSERT_TRUE(pmtest::ScramblePackets(song, true));
+  auto plan = std::make_shared<render::TSlideshowPlan>();
+  plan->Duration = Sec(2);
+  render::TPlanAudio music;
+  music.Path = song;
+  music.Start = Sec(0.5);
+  music.Stop = Sec(2);
+  plan->Audio = {music};
+  const UnicodeString movie = dir / u"movie.mp4";
+  std::vector<UnicodeString> told;
+  render::TMovieJobHooks hooks;
+  hooks.SoundFailed = [&](const UnicodeString& file) { told.push_back(file); };
+  UnicodeString error;
+  EXPECT_EQ(render::RunMovieJob(plan, render::FormatFromParams(Mp4Params(64, 48, 25)), 0, Sec(2), movie, hooks, error),
+            render::TMovieJobResult::Failed);
+  EXPECT_EQ(told, std::vector<UnicodeString>{song});
+  EXPECT_NE(error.find(song), UnicodeString::npos) << UTF8Encode(error);
+  EXPECT_FALSE(WideFileExists(movie));
 }
 
 // The project's "fit the background music" switch, measured in the mixed

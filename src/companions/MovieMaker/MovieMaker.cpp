@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <new>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "companions/include/ProjectDoc_TLB.h"
 #include "core/CompanionModule.h"
 #include "core/LogUtils.h"
+#include "mediatime/SoundDecoding.h"
 #include "platform/user/WindowVideo.h"
 #include "platform/user/Windows.h"
 
@@ -279,9 +281,27 @@ private:
 
   // Reads a slideshow or a menu page into a plan as an encoding of the
   // format shows it; false, error set, when it cannot be read, missing
-  // naming a file of it that is missing (else empty).
+  // naming a file of it that is missing or a sound of it of which nothing
+  // decodes (else empty).
   static bool ReadPlan(ITimelineObj* source, bool isMenu, const render::TMovieFormat& format,
                        render::TSlideshowPlan& plan, UnicodeString& error, UnicodeString& missing) {
+    if (!ReadPlanFiles(source, isMenu, format, plan, error, missing)) return false;
+    // A sound that would play as silence is told before anything is
+    // encoded, not when the encoding reaches it.
+    std::set<UnicodeString> checked;
+    for (const render::TPlanAudio& sound : plan.Audio) {
+      if (!checked.insert(sound.Path).second ||
+          media::CheckSoundDecoding(UTF8Encode(sound.Path)) != media::TSoundDecoding::Undecodable)
+        continue;
+      missing = sound.Path;
+      error = u"Nothing of the sound of " + sound.Path + u" can be decoded";
+      return false;
+    }
+    return true;
+  }
+
+  static bool ReadPlanFiles(ITimelineObj* source, bool isMenu, const render::TMovieFormat& format,
+                            render::TSlideshowPlan& plan, UnicodeString& error, UnicodeString& missing) {
     missing.clear();
     if (isMenu) {
       // The page fills the frame; its height in page units follows the
@@ -362,6 +382,8 @@ private:
       std::lock_guard<std::mutex> lock(mutex_);
       if (previewOn_ && preview_) SetWindowVideoFrame(preview_, w, h, pixels);
     };
+    UnicodeString soundFailed;
+    hooks.SoundFailed = [&](const UnicodeString& file) { soundFailed = file; };
     UnicodeString error;
     const render::TMovieJobResult r = render::RunMovieJob(plan, format, start, stop, output, hooks, error);
     HRESULT result = S_OK;
@@ -369,7 +391,10 @@ private:
     if (r == render::TMovieJobResult::Failed || r == render::TMovieJobResult::DiskFull ||
         r == render::TMovieJobResult::FolderGone || r == render::TMovieJobResult::NameTooLong) {
       LogCallError(u"MovieMaker: " + error + u" (" + output + u")");
-      if (r == render::TMovieJobResult::Failed) unreadable = render::FirstUnreadablePicture(*plan);
+      // A sound that failed is the file named; otherwise the first picture
+      // or clip that cannot be read.
+      if (r == render::TMovieJobResult::Failed)
+        unreadable = !soundFailed.empty() ? soundFailed : render::FirstUnreadablePicture(*plan);
       result = r == render::TMovieJobResult::DiskFull      ? MOVIEMAKER_E_DISKFULL
                : r == render::TMovieJobResult::FolderGone  ? MOVIEMAKER_E_FOLDERGONE
                : r == render::TMovieJobResult::NameTooLong ? MOVIEMAKER_E_NAMETOOLONG

@@ -43,7 +43,6 @@ private:
     constexpr Integer kChunk = 1024;
     std::vector<float> buffer(std::size_t(kChunk) * kChannels);
     Int64 written = 0;
-    bool failed = false;
     while (written < total) {
       {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -56,12 +55,9 @@ private:
       }
       const Integer n = Integer(std::min<Int64>(kChunk, total - written));
       UnicodeString error;
-      if (failed || !mixer.Read(buffer.data(), n, error)) {
-        // A clip that cannot be decoded: the rest plays silent, keeping time.
-        if (!failed) LogCallError(u"NvPlayer: " + error);
-        failed = true;
-        std::fill(buffer.begin(), buffer.end(), 0.0f);
-      }
+      // A clip that cannot be decoded (told once) stays silent, keeping
+      // time; the others play on.
+      if (!mixer.Read(buffer.data(), n, error)) LogCallError(u"NvPlayer: " + error);
       if (!sink_->Write(buffer.data(), n)) {
         LogCallError(u"NvPlayer: the sound device failed");
         break;

@@ -81,14 +81,16 @@ public:
   virtual HRESULT SetRange(TMediaTime start, TMediaTime stop) noexcept = 0;
   // After a failed encoding: the file of the source that could not be read
   // (a photo's, a video clip's or a sound's file missing, a picture or a
-  // video clip that does not decode; of a menu page also its music, its
+  // video clip that does not decode, a sound or a clip's sound of which
+  // nothing decodes; of a menu page also its music, its
   // background and the pictures of its frames and buttons); empty when the
   // failure had another cause or nothing failed.
   virtual HRESULT GetFailedFile(WideString* path) noexcept = 0;
   // Reads a slideshow or a menu page as a start would (with the settings
   // given, else a 4:3 frame), encoding nothing: S_OK, missing empty, when
-  // it can be read; S_FALSE with missing naming a file of it that is gone
-  // (as GetFailedFile would after a start); E_FAIL when it cannot be read
+  // it can be read; S_FALSE with missing naming a file of it that is gone,
+  // or a sound of it of which nothing decodes (as GetFailedFile would after
+  // a start); E_FAIL when it cannot be read
   // for another reason; E_INVALIDARG for an object that is neither. Works
   // while an encoding runs.
   virtual HRESULT CheckSource(ITimelineObj* source, WideString* missing) noexcept = 0;
