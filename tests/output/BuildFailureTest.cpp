@@ -129,6 +129,15 @@ protected:
   }
 
   std::string Say(const char16_t* what, const UnicodeString& why) { return N(GetLangString(what) + u"\n\n" + why); }
+  // The heading of a failure: what the user asked for.
+  static const char16_t* Asked(TOutput output) {
+    switch (output) {
+      case TOutput::File: return u"INF_ErrorConvertVideo";
+      case TOutput::DVDFolder: return u"INF_DVDAuthorError";
+      case TOutput::DVDImage: return u"INF_MakeISOError";
+    }
+    return u"";
+  }
 
   const std::string work = folder.Sub("work");
   std::unique_ptr<TBuildRunHooks> hooks;
@@ -156,21 +165,21 @@ TEST_P(BuildFailureTest, SaysWhatCouldNotBeMadeAndWhy) {
       ASSERT_EQ(element.As<IAVMedia>()->LoadFile(music), S_OK);
       ASSERT_EQ(doc->GetDVDMenu(0)->SetMenuMusic(element.Get()), S_OK);
       WideDeleteFile(music);
-      expected = [=, this] { return Say(u"INF_ErrorConvertVideo", Format(GetLangString(u"INF_MenuFileMissing"), {music})); };
+      expected = [=, this] { return Say(Asked(c.output), Format(GetLangString(u"INF_MenuFileMissing"), {music})); };
       break;
     }
     case TFault::ClipGone: {
       const UnicodeString clip = Clip("gone.mp4", 1.0);
       PutClipFirst(clip);
       WideDeleteFile(clip);
-      expected = [=, this] { return Say(u"INF_ErrorConvertVideo", Format(GetLangString(u"INF_MediaFileMissing"), {clip})); };
+      expected = [=, this] { return Say(Asked(c.output), Format(GetLangString(u"INF_MediaFileMissing"), {clip})); };
       break;
     }
     case TFault::ClipUndecodable: {
       const UnicodeString clip = UndecodableClip("noise.mp4");
       PutClipFirst(clip);
       expected = [=, this] {
-        return Say(u"INF_ErrorConvertVideo", Format(GetLangString(u"INF_VideoCannotBeDecoded"), {clip}));
+        return Say(Asked(c.output), Format(GetLangString(u"INF_VideoCannotBeDecoded"), {clip}));
       };
       break;
     }
@@ -178,7 +187,7 @@ TEST_P(BuildFailureTest, SaysWhatCouldNotBeMadeAndWhy) {
       const UnicodeString name(260, u'a');
       doc->GetSlideshow(0)->SetName(name);
       expected = [=, this] {
-        return Say(u"INF_ErrorConvertVideo", Format(GetLangString(u"INF_SlideshowNameTooLong"), {name}));
+        return Say(Asked(c.output), Format(GetLangString(u"INF_SlideshowNameTooLong"), {name}));
       };
       break;
     }
@@ -190,7 +199,24 @@ TEST_P(BuildFailureTest, SaysWhatCouldNotBeMadeAndWhy) {
       };
       break;
     case TFault::DiskFull:
-      if (c.output == TOutput::DVDImage) {
+      if (c.output == TOutput::File) {
+        // A still slideshow makes a small movie: the disk is filled up to
+        // a few kilobytes first.
+        {
+          const Int64 free = GetDiskFreeBytes(UTF8ToString(where));
+          std::ofstream filler(where + "/filler", std::ios::binary);
+          filler << std::string(static_cast<std::size_t>(std::max<Int64>(0, free - 16384)), '\0');
+        }
+        // What the movie needs by the record Start filled, and what the disk has.
+        expected = [=, this] {
+          const TOutputEncodeParams& params = stage->Params();
+          return Say(Asked(c.output),
+                     Format(GetLangString(u"INF_VideoDiskFull"),
+                            {UTF8ToString(where),
+                             FormatFileSize(doc->EstimateSlideshowSize(0, params.VideoBitrate, params.AudioBitrate)),
+                             FormatFileSize(GetDiskFreeBytes(UTF8ToString(where)))}));
+        };
+      } else if (c.output == TOutput::DVDImage) {
         stage->SetBurnEngines(TComPtr<IBurnEngineManager>(new TImageMakerWithFault(nullptr)));
         // What the image needs: the DVD folder it is made of, in the working folder.
         expected = [=, this] {
@@ -233,6 +259,7 @@ const TFailureCase kCases[] = {
     {"ClipUndecodableImage", TOutput::DVDImage, TFault::ClipUndecodable},
     {"NameTooLongFile", TOutput::File, TFault::NameTooLong},
     {"WorkFolderGoneImage", TOutput::DVDImage, TFault::WorkFolderGone},
+    {"DiskFullFile", TOutput::File, TFault::DiskFull},
     {"DiskFullFolder", TOutput::DVDFolder, TFault::DiskFull},
     {"DiskFullImage", TOutput::DVDImage, TFault::DiskFull},
 };
