@@ -247,7 +247,7 @@ private:
   // cancelled DVD: the user's own DVD folder and the image while they are
   // there (not the one spoiled, whose failure is told), and the copies
   // burned.
-  UnicodeString KeptSoFar(Integer burned, const UnicodeString& spoiled = {}) const;
+  UnicodeString KeptSoFar(const UnicodeString& spoiled = {}) const;
 
   TNVProjDoc* document_ = nullptr;
   TComPtr<IDVDSetting> dvdSetting_;
@@ -276,7 +276,8 @@ private:
   UnicodeString stepTemplate_;
   UnicodeString dvdFolder_;
   UnicodeString lastOutputFile_;
-  bool imageMade_ = false;  // this run made the disc image (worker)
+  bool imageMade_ = false;    // this run made the disc image (worker)
+  Integer copiesBurned_ = 0;  // copies this run burned (worker)
   UnicodeString errorSentence_;
   TPieceOutcomes outcomes_;  // the slideshows of this run (worker)
 };

@@ -115,13 +115,13 @@ void TConvertorForm::RunBuildGuarded() {
     case TBuildPhase::ImageFailed: {
       WordBool iso = false;
       if (dvdSetting_) dvdSetting_->GetMakeIso(&iso);
-      FailRun(FailureText(iso ? u"INF_MakeISOError" : u"INF_BurnError", why, KeptSoFar(0)));
+      FailRun(FailureText(iso ? u"INF_MakeISOError" : u"INF_BurnError", why, KeptSoFar()));
       return;
     }
     case TBuildPhase::ImageFinished:
     case TBuildPhase::Erasing:
     case TBuildPhase::Burning:
-    case TBuildPhase::BurnFinished: FailRun(FailureText(u"INF_BurnError", why, KeptSoFar(0))); return;
+    case TBuildPhase::BurnFinished: FailRun(FailureText(u"INF_BurnError", why, KeptSoFar())); return;
     default: FailRun(FailureText(ProductFailedId(), why)); return;
   }
 }
@@ -136,15 +136,15 @@ const char16_t* TConvertorForm::ProductFailedId() const {
   return DiscProductFailedId(makeFolder, iso);
 }
 
-UnicodeString TConvertorForm::KeptSoFar(Integer burned, const UnicodeString& spoiled) const {
+UnicodeString TConvertorForm::KeptSoFar(const UnicodeString& spoiled) const {
   WordBool makeFolder = false;
   if (dvdSetting_) dvdSetting_->GetMakeFolder(&makeFolder);
   const bool folderKept = makeFolder && !dvdFolder_.empty() && dvdFolder_ != spoiled && WideDirectoryExists(dvdFolder_);
   WideString image;
   if (imageMade_ && pathSetting_) pathSetting_->GetIsoFile(&image);
   const bool imageKept = imageMade_ && UnicodeString(image) != spoiled && WideFileExists(image);
-  return KeptText(folderKept ? dvdFolder_ : UnicodeString(), imageKept ? UnicodeString(image) : UnicodeString(), burned,
-                  request_.Copies);
+  return KeptText(folderKept ? dvdFolder_ : UnicodeString(), imageKept ? UnicodeString(image) : UnicodeString(),
+                  copiesBurned_, request_.Copies);
 }
 
 // ---- The run ----------------------------------------------------------------------------------
@@ -182,6 +182,8 @@ void TConvertorForm::RunBuild() {
   if (!CheckMenuPages()) return;
   std::vector<UnicodeString> titles;
   outcomes_ = TPieceOutcomes();
+  copiesBurned_ = 0;
+  imageMade_ = false;
   if (!EncodeSources(false, titles)) return;
   LogInfo(u"Build slideshow finished");
   if (OutputKind != OutputKindDisc) {
@@ -432,7 +434,7 @@ bool TConvertorForm::MakeImage() {
     const UnicodeString why = maker ? ImageFailureSentence(hr, makeFolder, dvdFolder_, image)
                                     : Format(GetLangString(u"INF_ComponentMissing"), {UnicodeString(u"TaviBurn.so")});
     // The DVD folder made before the image stays: said with where it is.
-    FailRun(FailureText(u"INF_MakeISOError", why, KeptSoFar(0)));
+    FailRun(FailureText(u"INF_MakeISOError", why, KeptSoFar()));
     LogCallError(u"Failed to make ISO file");
     return false;
   }
@@ -472,7 +474,7 @@ void TConvertorForm::BurnDiscs(bool imageMade) {
       LogInfo(u"User cancel to insert disc,exit burnning.");
       // The copies burned before the user stopped are complete: said, with
       // what else was made.
-      if (burned > 0) Prompt(KeptSoFar(burned), TBuildPrompt::Information);
+      if (burned > 0) Prompt(KeptSoFar(), TBuildPrompt::Information);
       CloseWith(mrCancel);
       return;
     }
@@ -512,7 +514,7 @@ void TConvertorForm::BurnDiscs(bool imageMade) {
                                                  : GetLangString(u"INF_BurnError");
         FailRun(FailureText(heading, BurnFailureSentence(result, drive, room, BytesOf(source), source, imageMade,
                                                          unreadable),
-                            KeptSoFar(burned, result == BURNER_E_SOURCEUNREADABLE ? source : UnicodeString())));
+                            KeptSoFar(result == BURNER_E_SOURCEUNREADABLE ? source : UnicodeString())));
         return;
       }
       ++switches;
@@ -523,6 +525,7 @@ void TConvertorForm::BurnDiscs(bool imageMade) {
     }
     burner_->Eject();
     ++burned;
+    copiesBurned_ = burned;
     OnMain([&] {
       SetPhase(TBuildPhase::BurnFinished);
       // Of several copies, the status says which one is burned while the

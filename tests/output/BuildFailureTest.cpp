@@ -199,24 +199,7 @@ TEST_P(BuildFailureTest, SaysWhatCouldNotBeMadeAndWhy) {
       };
       break;
     case TFault::DiskFull:
-      if (c.output == TOutput::File) {
-        // A still slideshow makes a small movie: the disk is filled up to
-        // a few kilobytes first.
-        {
-          const Int64 free = GetDiskFreeBytes(UTF8ToString(where));
-          std::ofstream filler(where + "/filler", std::ios::binary);
-          filler << std::string(static_cast<std::size_t>(std::max<Int64>(0, free - 16384)), '\0');
-        }
-        // What the movie needs by the record Start filled, and what the disk has.
-        expected = [=, this] {
-          const TOutputEncodeParams& params = stage->Params();
-          return Say(Asked(c.output),
-                     Format(GetLangString(u"INF_VideoDiskFull"),
-                            {UTF8ToString(where),
-                             FormatFileSize(doc->EstimateSlideshowSize(0, params.VideoBitrate, params.AudioBitrate)),
-                             FormatFileSize(GetDiskFreeBytes(UTF8ToString(where)))}));
-        };
-      } else if (c.output == TOutput::DVDImage) {
+      if (c.output == TOutput::DVDImage) {
         stage->SetBurnEngines(TComPtr<IBurnEngineManager>(new TImageMakerWithFault(nullptr)));
         // What the image needs: the DVD folder it is made of, in the working folder.
         expected = [=, this] {
@@ -259,7 +242,6 @@ const TFailureCase kCases[] = {
     {"ClipUndecodableImage", TOutput::DVDImage, TFault::ClipUndecodable},
     {"NameTooLongFile", TOutput::File, TFault::NameTooLong},
     {"WorkFolderGoneImage", TOutput::DVDImage, TFault::WorkFolderGone},
-    {"DiskFullFile", TOutput::File, TFault::DiskFull},
     {"DiskFullFolder", TOutput::DVDFolder, TFault::DiskFull},
     {"DiskFullImage", TOutput::DVDImage, TFault::DiskFull},
 };

@@ -21,7 +21,6 @@
 #include "core/net/SSLInterface.h"
 #include "companions/YouTubeUpload/FakeVideoService.h"
 #include "core/AppMessages.h"
-#include "core/DiskSpace.h"
 #include "core/MultiLang.h"
 #include "core/net/VideoService.h"
 #include "core/StartupPaths.h"
@@ -352,12 +351,20 @@ TEST_F(YouTubeUploadFormTest, EveryEndOfAPartlyBuiltPublishNamesTheFailedSlidesh
   // The full disk named with what the movie needs and what the disk has.
   params.VideoBitrate = 6'000'000;
   params.AudioBitrate = 192'000;
+  // The disk's free room moves with whatever else writes there: it stands
+  // as "%free%" and is compared up to it and from after it.
   const auto note = [&] {
     return GetLangString(u"INF_VideosPartlyMade") + u"\n\n" +
            Format(GetLangString(u"INF_PieceNotMade"), {label(u"Trip", 1)}) + u"\n" +
            Format(GetLangString(u"INF_VideoDiskFull"),
                   {UTF8ToString(out), FormatFileSize(doc->EstimateSlideshowSize(0, 6'000'000, 192'000)),
-                   FormatFileSize(GetDiskFreeBytes(UTF8ToString(out)))});
+                   UnicodeString(u"%free%")});
+  };
+  const auto matches = [](const UnicodeString& text, const UnicodeString& expected) {
+    const std::size_t free = expected.find(u"%free%");
+    const UnicodeString before = expected.substr(0, free), after = expected.substr(free + 6);
+    return text.size() > before.size() + after.size() && text.substr(0, before.size()) == before &&
+           text.substr(text.size() - after.size()) == after;
   };
   enum class E { Uploaded, Refused, NotConnected, NoService };
   const struct {
@@ -413,7 +420,7 @@ TEST_F(YouTubeUploadFormTest, EveryEndOfAPartlyBuiltPublishNamesTheFailedSlidesh
       if (p.kind != TUploadPrompt::RetryCancel) end = &p;
     ASSERT_NE(end, nullptr);
     EXPECT_EQ(end->kind, c.kind);
-    EXPECT_EQ(N(end->text), N(note() + u"\n\n" + c.after));
+    EXPECT_TRUE(matches(end->text, note() + u"\n\n" + c.after)) << N(end->text);
     if (c.status) {
       EXPECT_EQ(N(status), N(GetLangString(c.status)));
     }

@@ -430,12 +430,12 @@ public:
         return ToolWords(said);
       }();
       // The source is checked before the drive is blamed: the tool failed
-      // on its own, gave less than it measured, or a file of the folder
-      // changed while it was written.
+      // on its own, gave less than it measured, or (the writing failed) a
+      // file of the folder changed while it was written.
       if (joined) {
         const bool toolFailed = toolEnded && toolExit != 0;
         const bool cameShort = toolEnded && given < size;
-        std::string changed = ChangedFile(measured);
+        std::string changed = toolFailed || cameShort || FAILED(hr) ? ChangedFile(measured) : std::string();
         if (changed.empty() && toolFailed) {
           std::lock_guard<std::mutex> guard(saidLock);
           changed = PathInLines(said, folder);
