@@ -113,6 +113,20 @@ private:
   TFaultPlan& plan_;
 };
 
+// A list of one: its count, and its one item handed out at index 0.
+HRESULT One(Integer* count) {
+  *count = 1;
+  return S_OK;
+}
+
+template <class T>
+HRESULT Only(const TComPtr<T>& item, Integer index, T** out) {
+  if (index != 0) return E_INVALIDARG;
+  TComPtr<T> copy = item;
+  *out = copy.Detach();
+  return S_OK;
+}
+
 class TFaultyEngine : public TComObject<TFaultyEngine, IBurnEngine> {
 public:
   explicit TFaultyEngine(TComPtr<IBurner> burner) : burner_(std::move(burner)) {}
@@ -120,16 +134,8 @@ public:
     *name = u"libburn";
     return S_OK;
   }
-  HRESULT GetBurnerCount(Integer* count) noexcept override {
-    *count = 1;
-    return S_OK;
-  }
-  HRESULT GetBurner(Integer index, IBurner** burner) noexcept override {
-    if (index != 0) return E_INVALIDARG;
-    TComPtr<IBurner> b = burner_;
-    *burner = b.Detach();
-    return S_OK;
-  }
+  HRESULT GetBurnerCount(Integer* count) noexcept override { return One(count); }
+  HRESULT GetBurner(Integer index, IBurner** burner) noexcept override { return Only(burner_, index, burner); }
 
 private:
   TComPtr<IBurner> burner_;
@@ -143,16 +149,8 @@ public:
       : real_(std::move(real)), engine_(new TFaultyEngine(TComPtr<IBurner>(new TFaultyBurner(burner, plan)))),
         plan_(plan) {}
   HRESULT Initialize() noexcept override { return S_OK; }
-  HRESULT GetEngineCount(Integer* count) noexcept override {
-    *count = 1;
-    return S_OK;
-  }
-  HRESULT GetEngine(Integer index, IBurnEngine** engine) noexcept override {
-    if (index != 0) return E_INVALIDARG;
-    TComPtr<IBurnEngine> e = engine_;
-    *engine = e.Detach();
-    return S_OK;
-  }
+  HRESULT GetEngineCount(Integer* count) noexcept override { return One(count); }
+  HRESULT GetEngine(Integer index, IBurnEngine** engine) noexcept override { return Only(engine_, index, engine); }
   HRESULT MakeIsoImage(const WideString& folder, const WideString& image, const WideString& label,
                        IIsoProgressSink* sink) noexcept override {
     plan_.imagedFolder = UTF8Encode(folder);
