@@ -39,7 +39,8 @@ UnicodeString FormatDuration100ns(Int64 Duration) { return HoursMinutesSeconds(D
 UnicodeString FormatTime100ns(Int64 Time) { return HoursMinutesSeconds(Time); }
 
 UnicodeString FormatFileSize(Int64 Size) {
-  if (Size < 1024) return IntToStr(Size) + u"Bytes";
+  // A number and a word: "0 Bytes" (the units below read as one symbol).
+  if (Size < 1024) return IntToStr(Size) + u" Bytes";
   if (Size < 1048576) return Format(u"%.1fKB", {Size / 1024.0});
   if (Size < 1073741824) return Format(u"%.1fMB", {Size / 1048576.0});
   return Format(u"%.1fGB", {Size / 1073741824.0});

@@ -240,6 +240,8 @@ public:
   double GetTotalSeconds() const;
   double EstimateOutputDuration() const { return GetTotalSeconds(); }
   Int64 EstimateOutputSize(Integer videoBitRate, Integer audioBitRate) const;
+  // The same for one slideshow's movie alone.
+  Int64 EstimateSlideshowSize(Integer index, Integer videoBitRate, Integer audioBitRate) const;
   Int64 EstimateMenuSize() const;
 
   // ---- DVD menus

@@ -398,6 +398,11 @@ Int64 TNVProjDoc::EstimateOutputSize(Integer videoBitRate, Integer audioBitRate)
   return BytesFor(GetTotalSeconds(), static_cast<Int64>(videoBitRate) + audioBitRate);
 }
 
+Int64 TNVProjDoc::EstimateSlideshowSize(Integer index, Integer videoBitRate, Integer audioBitRate) const {
+  const double seconds = static_cast<double>(GetSlideshowDuration(index)) / MediaTimeUnitsPerSecond;
+  return BytesFor(std::max(0.0, seconds), static_cast<Int64>(videoBitRate) + audioBitRate);
+}
+
 Int64 TNVProjDoc::EstimateMenuSize() const {
   const double seconds = MenuSeconds(*this);
   if (seconds <= 0) return 0;

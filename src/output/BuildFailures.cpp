@@ -53,8 +53,10 @@ UnicodeString NearestFolder(const UnicodeString& path) {
 // how much the disk has now (what the failed step wrote is gone again).
 UnicodeString NoRoomSentence(const char16_t* id, const UnicodeString& folder, Int64 needed) {
   const UnicodeString there = NearestFolder(folder);
-  return Format(GetLangString(id), {there, FormatFileSize(needed),
-                                    FormatFileSize(std::max<Int64>(0, GetDiskFreeBytes(there)))});
+  const UnicodeString free = FormatFileSize(std::max<Int64>(0, GetDiskFreeBytes(there)));
+  // Without an estimate of the need, the folder and its room alone.
+  if (needed <= 0) return Format(GetLangString(u"INF_WriteDiskFull"), {there, free});
+  return Format(GetLangString(id), {there, FormatFileSize(needed), free});
 }
 
 }  // namespace
@@ -79,9 +81,11 @@ Int64 BytesOf(const UnicodeString& path) {
 }
 
 UnicodeString MovieFailureSentence(HRESULT hr, bool workingFolder, const UnicodeString& path,
-                                   const UnicodeString& name, const UnicodeString& unreadable, bool menuPage) {
+                                   const UnicodeString& name, const UnicodeString& unreadable, bool menuPage,
+                                   Int64 needed) {
   if (hr == MOVIEMAKER_E_DISKFULL)
-    return GetLangString(workingFolder ? u"NV.TempPathNotEnoughSpace" : u"NV.VideoPathNotEnoughSpace");
+    return workingFolder ? NoRoomSentence(u"INF_WorkDiskFull", WorkingFolder(), needed)
+                         : NoRoomSentence(u"INF_VideoDiskFull", WideExtractFilePath(path), needed);
   if (hr == MOVIEMAKER_E_FOLDERGONE) return FolderGoneSentence(workingFolder, path);
   // The pieces of a disc have short names of their own: a name too long
   // there is the working folder's path.
@@ -121,7 +125,14 @@ UnicodeString ImageFailureSentence(HRESULT hr, bool ownFolder, const UnicodeStri
 }
 
 UnicodeString BurnFailureSentence(HRESULT hr, const UnicodeString& drive, Int64 room, Int64 needed,
-                                  const UnicodeString& source) {
+                                  const UnicodeString& source, bool image, const UnicodeString& unreadable) {
+  if (hr == BURNER_E_SOURCEUNREADABLE) {
+    if (image) return Format(GetLangString(u"INF_BurnImageUnreadable"), {source});
+    const UnicodeString folder = WideExcludeTrailingBackslash(source);
+    if (unreadable.empty() || WideExcludeTrailingBackslash(unreadable) == folder)
+      return Format(GetLangString(u"INF_BurnFolderUnreadable"), {folder});
+    return Format(GetLangString(u"INF_BurnFileUnreadable"), {folder, unreadable});
+  }
   switch (hr) {
     case BURNER_E_DRIVEGONE: return Format(GetLangString(u"INF_BurnDriveGone"), {drive});
     case BURNER_E_NODISC: return Format(GetLangString(u"INF_BurnNoDisc"), {drive});
@@ -141,6 +152,28 @@ UnicodeString CauseInLogSentence() {
   return Format(GetLangString(u"INF_CauseInLog"), {WideExcludeTrailingBackslash(GetLogFolder())});
 }
 
-UnicodeString FailureText(const char16_t* what, const UnicodeString& why) {
-  return why.empty() ? GetLangString(what) : GetLangString(what) + u"\n\n" + why;
+UnicodeString FailureText(const char16_t* what, const UnicodeString& why, const UnicodeString& kept) {
+  return FailureText(GetLangString(what), why, kept);
+}
+
+UnicodeString FailureText(const UnicodeString& heading, const UnicodeString& why, const UnicodeString& kept) {
+  UnicodeString text = heading;
+  for (const UnicodeString* part : {&why, &kept})
+    if (!part->empty()) text += u"\n\n" + *part;
+  return text;
+}
+
+const char16_t* DiscProductFailedId(bool makeFolder, bool makeImage) {
+  return makeFolder ? u"INF_DVDAuthorError" : makeImage ? u"INF_MakeISOError" : u"INF_BurnError";
+}
+
+UnicodeString KeptText(const UnicodeString& dvdFolder, const UnicodeString& image, Integer burned, Integer copies) {
+  UnicodeString text;
+  const auto line = [&](const UnicodeString& sentence) { text += (text.empty() ? u"" : u"\n") + sentence; };
+  if (!dvdFolder.empty())
+    line(Format(GetLangString(u"INF_DVDFolderKept"), {WideExcludeTrailingBackslash(dvdFolder)}));
+  if (!image.empty()) line(Format(GetLangString(u"INF_ImageKept"), {image}));
+  if (burned == 1) line(Format(GetLangString(u"INF_OneCopyBurned"), {copies}));
+  if (burned > 1) line(Format(GetLangString(u"INF_CopiesBurned"), {burned, copies}));
+  return text;
 }

@@ -13,9 +13,12 @@
 // folder (the pieces of a disc), else into the output folder at path; name:
 // the slideshow's name (told when it is too long for a file name);
 // unreadable: the file the maker could not read (GetFailedFile), a file of
-// a menu page when menuPage. Without a known cause: where the log is.
+// a menu page when menuPage; needed: about the bytes of the movie (told
+// with the room there is when the disk filled). Without a known cause:
+// where the log is.
 UnicodeString MovieFailureSentence(HRESULT hr, bool workingFolder, const UnicodeString& path,
-                                   const UnicodeString& name, const UnicodeString& unreadable, bool menuPage);
+                                   const UnicodeString& name, const UnicodeString& unreadable, bool menuPage,
+                                   Int64 needed);
 // A file a DVD menu page needs (its music, its background) that could not
 // be read: named, with what to do in the menu's editor when it is gone or
 // is music that does not decode.
@@ -31,15 +34,26 @@ UnicodeString ImageFailureSentence(HRESULT hr, bool ownFolder, const UnicodeStri
                                    const UnicodeString& image);
 // A disc that could not be burned, from the burner's result: the drive's
 // name, the room on its disc and the bytes to be written, the image or
-// DVD folder that was to be burned.
+// DVD folder that was to be burned (image: it was the image), and the file
+// of it the burner could not read (GetFailedFile).
 UnicodeString BurnFailureSentence(HRESULT hr, const UnicodeString& drive, Int64 room, Int64 needed,
-                                  const UnicodeString& source);
+                                  const UnicodeString& source, bool image, const UnicodeString& unreadable);
+// The heading of a DVD build that failed: what the user asked for, the DVD
+// folder, else the image, else the disc (a language id).
+const char16_t* DiscProductFailedId(bool makeFolder, bool makeImage);
+// What a DVD build that failed had made and kept, a line each: the DVD
+// folder (empty: none kept), the image (empty: none kept), the copies
+// burned of the copies asked for. Empty when nothing was made.
+UnicodeString KeptText(const UnicodeString& dvdFolder, const UnicodeString& image, Integer burned, Integer copies);
 // A step that failed for a cause nobody told: the log's folder, where the
 // components wrote what they know.
 UnicodeString CauseInLogSentence();
 // The message of a step that failed: the text of what (a language id), and
-// why on a paragraph of its own when there is one.
-UnicodeString FailureText(const char16_t* what, const UnicodeString& why);
+// why and what was made and kept each on a paragraph of its own when there
+// is one.
+UnicodeString FailureText(const char16_t* what, const UnicodeString& why, const UnicodeString& kept = {});
+// The same under a heading of its own.
+UnicodeString FailureText(const UnicodeString& heading, const UnicodeString& why, const UnicodeString& kept);
 // The bytes of a file, or of everything below a folder; 0 when there is
 // nothing to read.
 Int64 BytesOf(const UnicodeString& path);

@@ -71,3 +71,10 @@ bool GetBurner(const TBurnEngineManager& manager, Integer index, TComPtr<IBurner
   TComPtr<IBurnEngine> engine = manager.CurrentEngine();
   return engine && SUCCEEDED(engine->GetBurner(index, burner.Put())) && burner;
 }
+
+bool IsWriteOnceMedia(Integer type) {
+  switch (type) {
+    case 1: case 4: case 6: case 8: case 9: case 15: return true;
+    default: return false;
+  }
+}

@@ -41,3 +41,7 @@ private:
 bool HasBurner(const TBurnEngineManager& manager, IBurnEngine* engine);
 // The current engine's burner at index; false when there is none.
 bool GetBurner(const TBurnEngineManager& manager, Integer index, TComPtr<IBurner>& burner);
+// A media type of a disc that can be written once only (CD-R, DVD-R,
+// DVD+R and their double layers, BD-R): one that holds data cannot be
+// erased.
+bool IsWriteOnceMedia(Integer type);

@@ -337,7 +337,7 @@ void TConvertorForm::SetPhase(TBuildPhase phase) {
   phase_ = phase;
   if (OnPhase) OnPhase(phase);
   const char16_t* id = PhaseTextId(phase);
-  lblStatus->SetCaption(SafeFormat(statusTemplate_, {id ? GetLangString(id) : UnicodeString()}));
+  SetStatusText(id ? GetLangString(id) : UnicodeString());
   switch (phase) {
     case TBuildPhase::Erasing:
       plAd->SetSkinName(u"EraseState");
@@ -367,6 +367,10 @@ void TConvertorForm::SetPhase(TBuildPhase phase) {
     btnPause->SetEnabled(encoding);
     btnCancel->SetEnabled(encoding);
   }
+}
+
+void TConvertorForm::SetStatusText(const UnicodeString& text) {
+  lblStatus->SetCaption(SafeFormat(statusTemplate_, {text}));
 }
 
 void TConvertorForm::EndWork() {
@@ -569,7 +573,14 @@ bool TConvertorForm::CheckDisc(bool blankCheck, Integer copiesToGo) {
       burner_->GetFreeSpace(&free);
       const Int64 needed =
           document_ ? document_->EstimateOutputSize(request_.Params.VideoBitrate, request_.Params.AudioBitrate) : 0;
-      if (free <= needed) refusal = GetLangString(u"INF_DiscSpaceNotEnough");
+      // A write-once disc that holds data cannot be made blank: told now,
+      // not after the whole build.
+      WordBool blank = true;
+      if (blankCheck && IsWriteOnceMedia(type) && SUCCEEDED(burner_->IsBlank(&blank)) && !blank)
+        refusal = GetLangString(u"INF_DiscUsedWriteOnce");
+      else if (free <= needed)
+        refusal = SafeFormat(GetLangString(u"INF_DiscSpaceNotEnough"),
+                             {FormatFileSize(std::max<Int64>(0, free)), FormatFileSize(needed)});
     } else {
       refusal = GetLangString(u"INF_DiscNotSupportHint");
     }
@@ -586,7 +597,6 @@ bool TConvertorForm::CheckDisc(bool blankCheck, Integer copiesToGo) {
     burner_->Eject();
     if (PromptId(u"INF_CHANGEDISC", TBuildPrompt::RetryCancel) == mrCancel) break;
   }
-  CloseWith(mrCancel);
   return false;
 }
 
@@ -595,7 +605,10 @@ void TConvertorForm::FinishPhase(TBuildPhase phase) {
   const auto shutdown = [&] {
     if (cbShut->Checked() && shutdownProc) shutdownProc();
   };
-  const UnicodeString text = GetLangString(PhaseTextId(phase));
+  // Several copies: each was burned, said as such.
+  const UnicodeString text = phase == TBuildPhase::BurnFinished && request_.Copies > 1
+                                 ? SafeFormat(GetLangString(u"INF_CopiesBurnFinish"), {request_.Copies})
+                                 : GetLangString(PhaseTextId(phase));
   if (phase == TBuildPhase::FileFinished) {
     if (finishedSteps_ != stepCount_) return;
     shutdown();

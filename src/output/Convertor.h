@@ -184,8 +184,9 @@ public:
   // (menu on), 1 for authoring, 1 for the image and the copies when burning.
   Integer CountSteps() const;
   // Asks for a usable disc in the burner until one is accepted (true) or the
-  // user cancels (false; the dialog's result becomes Cancel). blankCheck:
-  // a disc with data is accepted only when the user agrees to erase it.
+  // user cancels (false; the caller closes the dialog with Cancel).
+  // blankCheck: a disc with data is accepted only when it can be erased and
+  // the user agrees to erase it.
   bool CheckDisc(bool blankCheck, Integer copiesToGo);
   // Called on each phase change (main thread); tests follow the run with it.
   std::function<void(TBuildPhase)> OnPhase;
@@ -209,6 +210,8 @@ private:
 
   // Main thread.
   void SetPhase(TBuildPhase phase);
+  // The status line with a text of its own in the phase's place.
+  void SetStatusText(const UnicodeString& text);
   void SetStepPosition(Integer position);
   void StepDone();
   void UpdateTotal();
@@ -237,6 +240,14 @@ private:
   // A slideshow that could not be made ends the run: the single failure's
   // text, or, with several slideshows, each one's outcome.
   void FailSlideshow(Integer index, Integer count, const UnicodeString& cause);
+  // The heading of a failure that leaves the user without what was asked
+  // for: the video, or the DVD folder, the image or the disc (a language id).
+  const char16_t* ProductFailedId() const;
+  // What this run made and kept so far, for the end of a failed or
+  // cancelled DVD: the user's own DVD folder and the image while they are
+  // there (not the one spoiled, whose failure is told), and the copies
+  // burned.
+  UnicodeString KeptSoFar(const UnicodeString& spoiled = {}) const;
 
   TNVProjDoc* document_ = nullptr;
   TComPtr<IDVDSetting> dvdSetting_;
@@ -265,6 +276,8 @@ private:
   UnicodeString stepTemplate_;
   UnicodeString dvdFolder_;
   UnicodeString lastOutputFile_;
+  bool imageMade_ = false;    // this run made the disc image (worker)
+  Integer copiesBurned_ = 0;  // copies this run burned (worker)
   UnicodeString errorSentence_;
   TPieceOutcomes outcomes_;  // the slideshows of this run (worker)
 };

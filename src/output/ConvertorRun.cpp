@@ -110,22 +110,41 @@ void TConvertorForm::RunBuildGuarded() {
     case TBuildPhase::Slideshow:
       FailSlideshow(static_cast<Integer>(outcomes_.Pieces().size()), document_->GetSlideshowCount(), why);
       return;
-    case TBuildPhase::Authoring:
-    case TBuildPhase::AuthorFailed: FailRun(FailureText(u"INF_DVDAuthorError", why)); return;
     case TBuildPhase::AuthorFinished:
     case TBuildPhase::Image:
     case TBuildPhase::ImageFailed: {
       WordBool iso = false;
       if (dvdSetting_) dvdSetting_->GetMakeIso(&iso);
-      FailRun(FailureText(iso ? u"INF_MakeISOError" : u"INF_BurnError", why));
+      FailRun(FailureText(iso ? u"INF_MakeISOError" : u"INF_BurnError", why, KeptSoFar()));
       return;
     }
     case TBuildPhase::ImageFinished:
     case TBuildPhase::Erasing:
     case TBuildPhase::Burning:
-    case TBuildPhase::BurnFinished: FailRun(FailureText(u"INF_BurnError", why)); return;
-    default: FailRun(FailureText(u"INF_ErrorConvertVideo", why)); return;
+    case TBuildPhase::BurnFinished: FailRun(FailureText(u"INF_BurnError", why, KeptSoFar())); return;
+    default: FailRun(FailureText(ProductFailedId(), why)); return;
   }
+}
+
+const char16_t* TConvertorForm::ProductFailedId() const {
+  if (OutputKind != OutputKindDisc) return u"INF_ErrorConvertVideo";
+  WordBool makeFolder = false, iso = false;
+  if (dvdSetting_) {
+    dvdSetting_->GetMakeFolder(&makeFolder);
+    dvdSetting_->GetMakeIso(&iso);
+  }
+  return DiscProductFailedId(makeFolder, iso);
+}
+
+UnicodeString TConvertorForm::KeptSoFar(const UnicodeString& spoiled) const {
+  WordBool makeFolder = false;
+  if (dvdSetting_) dvdSetting_->GetMakeFolder(&makeFolder);
+  const bool folderKept = makeFolder && !dvdFolder_.empty() && dvdFolder_ != spoiled && WideDirectoryExists(dvdFolder_);
+  WideString image;
+  if (imageMade_ && pathSetting_) pathSetting_->GetIsoFile(&image);
+  const bool imageKept = imageMade_ && UnicodeString(image) != spoiled && WideFileExists(image);
+  return KeptText(folderKept ? dvdFolder_ : UnicodeString(), imageKept ? UnicodeString(image) : UnicodeString(),
+                  copiesBurned_, request_.Copies);
 }
 
 // ---- The run ----------------------------------------------------------------------------------
@@ -163,6 +182,8 @@ void TConvertorForm::RunBuild() {
   if (!CheckMenuPages()) return;
   std::vector<UnicodeString> titles;
   outcomes_ = TPieceOutcomes();
+  copiesBurned_ = 0;
+  imageMade_ = false;
   if (!EncodeSources(false, titles)) return;
   LogInfo(u"Build slideshow finished");
   if (OutputKind != OutputKindDisc) {
@@ -192,7 +213,7 @@ bool TConvertorForm::CheckMenuPages() {
     WideString missing;
     if (!page || maker_->CheckSource(page.As<ITimelineObj>().Get(), &missing) != S_FALSE || missing.empty()) continue;
     LogCallError(u"Menu page " + IntToStr(i) + u": file not found: " + missing);
-    FailRun(FailureText(u"INF_ErrorConvertVideo", MenuFileProblemSentence(missing)));
+    FailRun(FailureText(ProductFailedId(), MenuFileProblemSentence(missing)));
     return false;
   }
   return true;
@@ -215,7 +236,7 @@ bool TConvertorForm::EncodeSources(bool menus, std::vector<UnicodeString>& outpu
       // dialog would otherwise stay in an encoding phase with nothing running.
       LogCallError(u"Error In SetSource");
       if (menus)
-        FailRun(FailureText(u"INF_ErrorConvertVideo", CauseInLogSentence()));
+        FailRun(FailureText(ProductFailedId(), CauseInLogSentence()));
       else
         FailSlideshow(i, count, CauseInLogSentence());
       return false;
@@ -250,9 +271,12 @@ bool TConvertorForm::EncodeSources(bool menus, std::vector<UnicodeString>& outpu
       WideString unreadable;
       if (FAILED(maker_->GetFailedFile(&unreadable))) unreadable.clear();
       const UnicodeString name = menus ? UnicodeString() : document_->GetSlideshowName(i);
-      const UnicodeString cause = MovieFailureSentence(hr, menus || disc, path, name, unreadable, menus);
+      const TOutputEncodeParams& params = request_.Params;
+      const Int64 needed = menus ? document_->EstimateMenuSize()
+                                 : document_->EstimateSlideshowSize(i, params.VideoBitrate, params.AudioBitrate);
+      const UnicodeString cause = MovieFailureSentence(hr, menus || disc, path, name, unreadable, menus, needed);
       if (menus)
-        FailRun(FailureText(u"INF_ErrorConvertVideo", cause));
+        FailRun(FailureText(ProductFailedId(), cause));
       else
         FailSlideshow(i, count, cause);
       return false;
@@ -270,7 +294,7 @@ bool TConvertorForm::EncodeSources(bool menus, std::vector<UnicodeString>& outpu
 
 void TConvertorForm::FailSlideshow(Integer index, Integer count, const UnicodeString& cause) {
   if (count < 2) {
-    FailRun(FailureText(u"INF_ErrorConvertVideo", cause));
+    FailRun(FailureText(ProductFailedId(), cause));
     return;
   }
   outcomes_.Failed(index, BuildFileName(document_->GetSlideshowName(index), index), cause);
@@ -281,13 +305,7 @@ void TConvertorForm::FailSlideshow(Integer index, Integer count, const UnicodeSt
   }
   // What the user asked for and does not get: the DVD folder, else the
   // image, else the disc.
-  WordBool makeFolder = false, iso = false;
-  if (dvdSetting_) {
-    dvdSetting_->GetMakeFolder(&makeFolder);
-    dvdSetting_->GetMakeIso(&iso);
-  }
-  const char16_t* product = makeFolder ? u"INF_DVDAuthorError" : iso ? u"INF_MakeISOError" : u"INF_BurnError";
-  FailRun(DiscPieceFailedText(GetLangString(product), outcomes_));
+  FailRun(DiscPieceFailedText(GetLangString(ProductFailedId()), outcomes_));
 }
 
 void TConvertorForm::AuthorDVD(const std::vector<UnicodeString>& menus, const std::vector<UnicodeString>& titles) {
@@ -295,7 +313,7 @@ void TConvertorForm::AuthorDVD(const std::vector<UnicodeString>& menus, const st
   const auto fail = [&](const UnicodeString& sentence) {
     LogCallError(u"Failed to build DVD video");
     OnMain([&] { SetPhase(TBuildPhase::AuthorFailed); });
-    FailRun(FailureText(u"INF_DVDAuthorError", sentence));
+    FailRun(FailureText(ProductFailedId(), sentence));
   };
   TComPtr<IDVDAuthor> author = CreateAuthor();
   if (!author) {
@@ -397,6 +415,7 @@ void TConvertorForm::AuthorDVD(const std::vector<UnicodeString>& menus, const st
 }
 
 bool TConvertorForm::MakeImage() {
+  imageMade_ = false;
   if (abandoned_) return false;
   OnMain([&] { SetPhase(TBuildPhase::Image); });
   LogInfo(u"Start make ISO file...");
@@ -414,10 +433,12 @@ bool TConvertorForm::MakeImage() {
     if (dvdSetting_) dvdSetting_->GetMakeFolder(&makeFolder);
     const UnicodeString why = maker ? ImageFailureSentence(hr, makeFolder, dvdFolder_, image)
                                     : Format(GetLangString(u"INF_ComponentMissing"), {UnicodeString(u"TaviBurn.so")});
-    FailRun(FailureText(u"INF_MakeISOError", why));
+    // The DVD folder made before the image stays: said with where it is.
+    FailRun(FailureText(u"INF_MakeISOError", why, KeptSoFar()));
     LogCallError(u"Failed to make ISO file");
     return false;
   }
+  imageMade_ = true;
   OnMain([&] { SetPhase(TBuildPhase::ImageFinished); });
   LogInfo(u"Create ISO finished.");
   OnMain([&] { StepDone(); });
@@ -451,6 +472,10 @@ void TConvertorForm::BurnDiscs(bool imageMade) {
     if (abandoned_) return;
     if (!CheckDisc(copy > 1, copies - burned)) {
       LogInfo(u"User cancel to insert disc,exit burnning.");
+      // The copies burned before the user stopped are complete: said, with
+      // what else was made.
+      if (burned > 0) Prompt(KeptSoFar(), TBuildPrompt::Information);
+      CloseWith(mrCancel);
       return;
     }
     const Integer engines = manager_->GetEngineCount();
@@ -481,8 +506,15 @@ void TConvertorForm::BurnDiscs(bool imageMade) {
         // The cause the last attempt gave: the drive the user sees last.
         Int64 room = 0;
         if (burner_ && FAILED(burner_->GetFreeSpace(&room))) room = 0;
+        WideString unreadable;
+        if (!burner_ || FAILED(burner_->GetFailedFile(&unreadable))) unreadable.clear();
         const UnicodeString source = imageMade ? UnicodeString(image) : dvdFolder_;
-        FailRun(FailureText(u"INF_BurnError", BurnFailureSentence(result, drive, room, BytesOf(source), source)));
+        // A copy after the first: which one failed, and which are burned.
+        const UnicodeString heading = copies > 1 ? Format(GetLangString(u"INF_CopyBurnError"), {copy, copies})
+                                                 : GetLangString(u"INF_BurnError");
+        FailRun(FailureText(heading, BurnFailureSentence(result, drive, room, BytesOf(source), source, imageMade,
+                                                         unreadable),
+                            KeptSoFar(result == BURNER_E_SOURCEUNREADABLE ? source : UnicodeString())));
         return;
       }
       ++switches;
@@ -493,8 +525,12 @@ void TConvertorForm::BurnDiscs(bool imageMade) {
     }
     burner_->Eject();
     ++burned;
+    copiesBurned_ = burned;
     OnMain([&] {
       SetPhase(TBuildPhase::BurnFinished);
+      // Of several copies, the status says which one is burned while the
+      // next is asked for.
+      if (copies > 1) SetStatusText(Format(GetLangString(u"INF_CopyBurned"), {copy, copies}));
       SetStepPosition(100);
       StepDone();
     });

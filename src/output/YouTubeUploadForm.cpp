@@ -369,8 +369,14 @@ void TUploadForm::BuildPieces() {
         LogInfo(u"FMovieMaker failed to Waiting...");
         WideString unreadable;
         if (FAILED(maker_->GetFailedFile(&unreadable))) unreadable.clear();
+        // About what the piece needs: its share of the slideshow's movie.
+        const double share = static_cast<double>(pieces[k].Stop - pieces[k].Start) /
+                             static_cast<double>(std::max<TMediaTime>(1, document_->GetSlideshowDuration(i)));
+        const Int64 needed = static_cast<Int64>(
+            share * static_cast<double>(document_->EstimateSlideshowSize(i, params_.VideoBitrate, params_.AudioBitrate)));
         outcomes_.Failed(i, shown.Name,
-                         MovieFailureSentence(hr, false, path, document_->GetSlideshowName(i), unreadable, false));
+                         MovieFailureSentence(hr, false, path, document_->GetSlideshowName(i), unreadable, false,
+                                              needed));
         WideDeleteFile(path);
         published_->Forget(path);
         published_->Save();
@@ -643,7 +649,20 @@ UnicodeString UploadFailureText(const TServiceAnswer& answer) {
 void TUploadForm::FailWith(const UnicodeString& text) {
   const auto files = BuiltFiles();
   const UnicodeString note = FailedPiecesNote();
-  if (!files.empty() && Prompt((note.empty() ? UnicodeString() : note + u"\n\n") + text, TUploadPrompt::YesNo) == mrYes) {
+  const UnicodeString lead = note.empty() ? UnicodeString() : note + u"\n\n";
+  // A video removed since it was built (with its folder, or alone) is what
+  // failed: said as such, and no folder is offered that holds nothing.
+  if (!files.empty() && !WideFileExists(files.front().first)) {
+    const UnicodeString folder = WideExcludeTrailingBackslash(WideExtractFilePath(files.front().first));
+    const bool folderGone = !WideDirectoryExists(folder);
+    Prompt(lead + Format(GetLangString(folderGone ? u"INF_UploadVideoFolderGone" : u"INF_UploadVideoGone"),
+                         {folderGone ? folder : files.front().first}),
+           TUploadPrompt::Information);
+    failed_ = true;
+    CloseWith(mrCancel);
+    return;
+  }
+  if (!files.empty() && Prompt(lead + text, TUploadPrompt::YesNo) == mrYes) {
     const UnicodeString folder = WideExtractFilePath(files.front().first);
     if (environment.OpenFolder)
       environment.OpenFolder(folder);

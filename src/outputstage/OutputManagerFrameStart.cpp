@@ -25,6 +25,10 @@
 
 void TOutputManagerFrame::btnStartClick(TObject*) {
   RunOutputStart(*this, files_ ? *files_ : LocalStartFileSystem());
+  // Whatever came of it (a build that took space or filled the disk and
+  // gave it back, a refusal for want of room), the page shows what is
+  // free now.
+  if (videoFrame_ && pnlVideo->Visible()) videoFrame_->UpdateDiskFree();
 }
 
 void TOutputManagerFrame::LeaveDesigner() {
@@ -116,7 +120,4 @@ void TOutputManagerFrame::RunBuild() {
   request.Copies = cbxCopyCount->ItemIndex() + 1;
   if (kind_ != 9 && videoFrame_ && videoFrame_->Profile()) request.FileExtension = videoFrame_->Profile()->Format;
   ShowConvertor(this, document_, request, burnEngines_.get());
-  // The build took space (or filled the disk and gave it back): the page
-  // shows what is free now.
-  if (videoFrame_ && pnlVideo->Visible()) videoFrame_->UpdateDiskFree();
 }

@@ -41,7 +41,7 @@ TEST(GlobalHelpers, TimesAndSizesReadAsTheUserExpects) {
   const struct {
     Int64 size;
     const char* text;
-  } sizes[] = {{0, "0Bytes"}, {1023, "1023Bytes"}, {1024, "1,0KB"}, {1536, "1,5KB"},
+  } sizes[] = {{0, "0 Bytes"}, {1023, "1023 Bytes"}, {1024, "1,0KB"}, {1536, "1,5KB"},
                {1048576, "1,0MB"}, {1073741823, "1024,0MB"}, {1073741824, "1,0GB"}};
   for (const auto& c : sizes) EXPECT_EQ(N(FormatFileSize(c.size)), c.text) << c.size;
   const Int64 second = 10000000;

@@ -149,6 +149,15 @@ protected:
   }
 
   std::string Say(const char16_t* what, const UnicodeString& why) { return N(GetLangString(what) + u"\n\n" + why); }
+  // The heading of a failure: what the user asked for.
+  static const char16_t* Asked(TOutput output) {
+    switch (output) {
+      case TOutput::File: return u"INF_ErrorConvertVideo";
+      case TOutput::DVDFolder: return u"INF_DVDAuthorError";
+      case TOutput::DVDImage: return u"INF_MakeISOError";
+    }
+    return u"";
+  }
 
   const std::string work = folder.Sub("work");
   std::unique_ptr<TBuildRunHooks> hooks;
@@ -176,7 +185,7 @@ TEST_P(BuildFailureTest, SaysWhatCouldNotBeMadeAndWhy) {
       ASSERT_EQ(element.As<IAVMedia>()->LoadFile(music), S_OK);
       ASSERT_EQ(doc->GetDVDMenu(0)->SetMenuMusic(element.Get()), S_OK);
       WideDeleteFile(music);
-      expected = [=, this] { return Say(u"INF_ErrorConvertVideo", Format(GetLangString(u"INF_MenuFileMissing"), {music})); };
+      expected = [=, this] { return Say(Asked(c.output), Format(GetLangString(u"INF_MenuFileMissing"), {music})); };
       break;
     }
     case TFault::MenuMusicUndecodable: {
@@ -211,14 +220,14 @@ TEST_P(BuildFailureTest, SaysWhatCouldNotBeMadeAndWhy) {
       const UnicodeString clip = Clip("gone.mp4", 1.0);
       PutClipFirst(clip);
       WideDeleteFile(clip);
-      expected = [=, this] { return Say(u"INF_ErrorConvertVideo", Format(GetLangString(u"INF_MediaFileMissing"), {clip})); };
+      expected = [=, this] { return Say(Asked(c.output), Format(GetLangString(u"INF_MediaFileMissing"), {clip})); };
       break;
     }
     case TFault::ClipUndecodable: {
       const UnicodeString clip = UndecodableClip("noise.mp4");
       PutClipFirst(clip);
       expected = [=, this] {
-        return Say(u"INF_ErrorConvertVideo", Format(GetLangString(u"INF_VideoCannotBeDecoded"), {clip}));
+        return Say(Asked(c.output), Format(GetLangString(u"INF_VideoCannotBeDecoded"), {clip}));
       };
       break;
     }
@@ -226,7 +235,7 @@ TEST_P(BuildFailureTest, SaysWhatCouldNotBeMadeAndWhy) {
       const UnicodeString name(260, u'a');
       doc->GetSlideshow(0)->SetName(name);
       expected = [=, this] {
-        return Say(u"INF_ErrorConvertVideo", Format(GetLangString(u"INF_SlideshowNameTooLong"), {name}));
+        return Say(Asked(c.output), Format(GetLangString(u"INF_SlideshowNameTooLong"), {name}));
       };
       break;
     }

@@ -18,6 +18,7 @@
 
 #include "controls/KXButton.h"
 #include "controls/KXCheckBox.h"
+#include "controls/KXExtCtrls.h"
 #include "controls/KXPanel.h"
 #include "controls/KXProgressBar.h"
 #include "core/AppMessages.h"
@@ -261,7 +262,7 @@ public:
     return S_OK;
   }
   HRESULT GetSupportedMedia(Cardinal* mask) noexcept override {
-    *mask = Cardinal{1} << 18 | Cardinal{1} << 19;
+    *mask = Cardinal{1} << 18 | Cardinal{1} << 19 | Cardinal{1} << 4;
     return S_OK;
   }
   HRESULT GetMediaType(Integer* type) noexcept override {
@@ -296,6 +297,10 @@ public:
   }
   HRESULT BurnFolder(const WideString& folder) noexcept override { return Burn(u"folder " + folder); }
   HRESULT BurnImage(const WideString& image) noexcept override { return Burn(u"image " + image); }
+  HRESULT GetFailedFile(WideString* path) noexcept override {
+    *path = failedFile;
+    return S_OK;
+  }
 
   const TDisc& Disc() const { return discs.front(); }
   HRESULT Burn(const UnicodeString& what) {
@@ -313,6 +318,7 @@ public:
   std::vector<UnicodeString> burns, labels;
   int ejects = 0;
   HRESULT result = S_OK;
+  UnicodeString failedFile;  // GetFailedFile
   IBurnProgressSink* progress = nullptr;
   IBurnEraseSink* erase = nullptr;
   TGate gate;
@@ -604,7 +610,7 @@ TEST_F(ConvertorTest, DiscBuildAuthorsMakesTheImageAndBurnsEachCopy) {
   EXPECT_EQ(burner->burns, (std::vector<UnicodeString>{u"image " + UTF8ToString(out) + u"/disc.iso",
                                                        u"image " + UTF8ToString(out) + u"/disc.iso"}));
   EXPECT_EQ(burner->labels, (std::vector<UnicodeString>{u"HOLIDAY", u"HOLIDAY"}));
-  EXPECT_TRUE(Prompted(u"INF_BurnFinish", TBuildPrompt::Success));
+  EXPECT_TRUE(Prompted(u"INF_CopiesBurnFinish", TBuildPrompt::Success)) << "both copies";
   EXPECT_EQ(shown, (std::vector<UnicodeString>{UTF8ToString(dvd), UTF8ToString(out) + u"/disc.iso"}));
   EXPECT_FALSE(std::filesystem::exists(UTF8Encode(BuildTempFolder()) + "Slideshow0.mpg"));
 }
@@ -667,9 +673,11 @@ TEST_F(ConvertorTest, FailuresEndTheRunWithTheirMessage) {
     HRESULT result = E_FAIL;  // Burn: what the burner returns
     TBuildPhase at = TBuildPhase::NotStarted;  // Throw, NoMemory: the phase that throws
   } cases[] = {
-      {F::Encode, u"INF_ErrorConvertVideo", {4}, inLog},
-      {F::Unreadable, u"INF_ErrorConvertVideo", {4}, u"/photos/gone.jpg"},
-      {F::Source, u"INF_ErrorConvertVideo", {4}, inLog},
+      // A slideshow of a DVD folder that could not be made: headed by the
+      // DVD folder the user asked for.
+      {F::Encode, u"INF_DVDAuthorError", {4}, inLog},
+      {F::Unreadable, u"INF_DVDAuthorError", {4}, u"/photos/gone.jpg"},
+      {F::Source, u"INF_DVDAuthorError", {4}, inLog},
       {F::AuthorSetup, u"INF_DVDAuthorError", {4, 6, 7}, inLog},
       {F::AuthorBuild, u"INF_DVDAuthorError", {4, 6, 7}, u"ERR: no video format specified"},
       {F::ToolMissing, u"INF_DVDAuthorError", {4, 6, 7}, u"\"dvdauthor\" is not installed"},
@@ -684,7 +692,7 @@ TEST_F(ConvertorTest, FailuresEndTheRunWithTheirMessage) {
       {F::Burn, u"INF_BurnError", {4, 6, 8, 12}, drive(u"INF_BurnVerifyFailed"), BURNER_E_VERIFYFAILED},
       {F::Burn, u"INF_BurnError", {4, 6, 8, 12}, u"genisoimage", BURNER_E_TOOLMISSING},
       {F::Burn, u"INF_BurnError", {4, 6, 8, 12}, inLog, E_FAIL},
-      {F::Throw, u"INF_ErrorConvertVideo", {4}, inLog, S_OK, TBuildPhase::Slideshow},
+      {F::Throw, u"INF_DVDAuthorError", {4}, inLog, S_OK, TBuildPhase::Slideshow},
       {F::Throw, u"INF_DVDAuthorError", {4, 6}, inLog, S_OK, TBuildPhase::Authoring},
       {F::Throw, u"INF_BurnError", {4, 6, 8, 12}, inLog, S_OK, TBuildPhase::Burning},
       {F::NoMemory, u"INF_MakeISOError", {4, 6, 8, 9}, GetLangString(u"INF_OutOfMemory"), S_OK, TBuildPhase::Image},
@@ -765,7 +773,9 @@ TEST_F(ConvertorTest, AnAuthoringWhoseFolderWentAwayNamesIt) {
     const UnicodeString sentence =
         c.sentence.empty() ? Format(GetLangString(u"INF_DVDFolderGone"), {UTF8ToString(authored)}) : c.sentence;
     EXPECT_EQ(authored.find("_DVD") != std::string::npos, c.dvdFolder) << authored;
-    EXPECT_EQ(N(prompts[0].text), N(GetLangString(u"INF_DVDAuthorError") + u"\n\n" + sentence));
+    // Headed by what the user asked for: the DVD folder, or the image.
+    EXPECT_EQ(N(prompts[0].text),
+              N(GetLangString(c.dvdFolder ? u"INF_DVDAuthorError" : u"INF_MakeISOError") + u"\n\n" + sentence));
   }
 }
 
@@ -897,6 +907,10 @@ TEST_F(ConvertorTest, DiscChecksAskUntilADiscFitsOrTheUserCancels) {
       {{{18, TDisc{}.free, true, false}}, {mrCancel}, 2, u"INF_DriveNotReadyHint", mrCancel},
       {{{18, small}, {}}, {mrRetry}, 1, u"INF_DiscSpaceNotEnough", mrOk},
       {{{18, TDisc{}.free, false}}, {mrYes}, 1, u"INF_DISCNOTBLANK", mrOk},
+      // A used write-once disc (a DVD-R) cannot be erased: told at Start,
+      // with no offer to erase it.
+      {{{4, TDisc{}.free, false}, {}}, {mrRetry}, 1, u"INF_DiscUsedWriteOnce", mrOk},
+      {{{4, TDisc{}.free, false}}, {mrCancel}, 1, u"INF_DiscUsedWriteOnce", mrCancel},
       {{{18, TDisc{}.free, false}, {}}, {mrNo, mrRetry}, 1, u"INF_CHANGEDISC", mrOk},
       {{{18, TDisc{}.free, false}}, {mrNo, mrCancel}, 1, u"INF_CHANGEDISC", mrCancel},
   };
@@ -915,6 +929,9 @@ TEST_F(ConvertorTest, DiscChecksAskUntilADiscFitsOrTheUserCancels) {
     EXPECT_EQ(Run(), c.result);
     EXPECT_TRUE(Prompted(c.asked, c.asked == UnicodeString(u"INF_DISCNOTBLANK") ? TBuildPrompt::YesNo
                                                                              : TBuildPrompt::RetryCancel));
+    if (c.discs.front().type == 4) {
+      EXPECT_FALSE(Prompted(u"INF_DISCNOTBLANK", TBuildPrompt::YesNo));
+    }
     if (c.result == mrCancel) {
       EXPECT_TRUE(phases.empty()) << "nothing was built";
     }
@@ -933,8 +950,41 @@ TEST_F(ConvertorTest, NoDiscForTheThirdCopyTellsHowManyAreLeft) {
   answers = {mrCancel};
   EXPECT_EQ(Run(), mrCancel);
   EXPECT_EQ(burner->burns.size(), 2u);
-  ASSERT_FALSE(prompts.empty());
-  EXPECT_EQ(prompts.back().text, Format(GetLangString(u"INF_NoDiscHint"), {1}));
+  ASSERT_EQ(prompts.size(), 2u);
+  EXPECT_EQ(prompts[0].text, Format(GetLangString(u"INF_NoDiscHint"), {1}));
+  // Stopped there, the user learns which copies are burned and where the
+  // DVD folder is.
+  EXPECT_EQ(prompts[1].kind, TBuildPrompt::Information);
+  EXPECT_NE(prompts[1].text.find(Format(GetLangString(u"INF_CopiesBurned"), {2, 3})), UnicodeString::npos)
+      << N(prompts[1].text);
+  EXPECT_NE(prompts[1].text.find(u"_DVD"), UnicodeString::npos) << N(prompts[1].text);
+}
+
+// Of several copies, the status says which is burned while the next disc
+// is asked for, and the end says all were burned; never the one-disc
+// success while a copy is still to come.
+TEST_F(ConvertorTest, EachCopyBurnedIsSaidAsSuch) {
+  Slideshows(1);
+  Disc(false, false, true, 2);
+  auto burner = TComPtr<TFakeBurner>(new TFakeBurner());
+  // The second disc holds data: its question stands in front of the status.
+  burner->discs = {TDisc{}, TDisc{18, TDisc{}.free, false}};
+  burner->gate.held = false;
+  Engines({burner});
+  answers = {mrYes};
+  UnicodeString statusAtQuestion;
+  atPrompt = [&](TConvertorForm* dialog) {
+    if (statusAtQuestion.empty()) statusAtQuestion = dialog->lblStatus->Caption();
+  };
+  EXPECT_EQ(Run(), mrOk);
+  EXPECT_EQ(burner->burns.size(), 2u);
+  ASSERT_EQ(prompts.size(), 2u);
+  EXPECT_EQ(prompts[0].text, GetLangString(u"INF_DISCNOTBLANK"));
+  EXPECT_NE(statusAtQuestion.find(Format(GetLangString(u"INF_CopyBurned"), {1, 2})), UnicodeString::npos)
+      << N(statusAtQuestion);
+  EXPECT_EQ(statusAtQuestion.find(GetLangString(u"INF_BurnFinish")), UnicodeString::npos) << N(statusAtQuestion);
+  EXPECT_EQ(prompts[1].kind, TBuildPrompt::Success);
+  EXPECT_EQ(prompts[1].text, Format(GetLangString(u"INF_CopiesBurnFinish"), {2}));
 }
 
 TEST_F(ConvertorTest, AFailedBurnTriesEachEngineOnceMore) {

@@ -52,6 +52,10 @@ public:
   HRESULT SetEraseSink(IBurnEraseSink*, Integer) noexcept override { return S_OK; }
   HRESULT BurnFolder(const WideString&) noexcept override { return E_FAIL; }
   HRESULT BurnImage(const WideString&) noexcept override { return E_FAIL; }
+  HRESULT GetFailedFile(WideString* path) noexcept override {
+    path->clear();
+    return S_OK;
+  }
 
 private:
   UnicodeString name_;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 
+#include "controls/GlobalHelpers.h"
 #include "controls/KXButton.h"
 #include "controls/KXCheckBox.h"
 #include "controls/KXEdit.h"
@@ -78,6 +79,29 @@ TEST_F(CreateStageStartTest, AFileTargetsFolderIsTheOneChecked) {
   stage->SetStartFileSystem(nullptr);
 }
 
+// After a Start refused for want of room the page shows the room there is
+// now, not what it read before.
+TEST_F(CreateStageStartTest, AStartRefusedForRoomShowsTheRoomThereIsNow) {
+  // A disk of its own: its free room stays as the test reads it.
+  const std::string out = folder.Sub("stick");
+  TSmallDisk disk(out, "1m");
+  if (!disk.Mounted()) GTEST_SKIP() << "a small file system cannot be mounted here (it needs CAP_SYS_ADMIN)";
+  EnteredStage();
+  ChooseProfile(u".mp4", UTF8ToString(out));
+  stage->VideoFrame()->lblDiskFree->SetCaption(u"stale");
+  TTableFileSystem files;
+  files.Folders = {{out, 1000}};
+  stage->SetStartFileSystem(&files);
+  boxes.clear();
+  stage->VideoFrame()->btnStart->Click();
+  Pump();
+  stage->SetStartFileSystem(nullptr);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(N(boxes[0].Text), N(GetLangString(u"NV.VideoPathNotEnoughSpace")));
+  EXPECT_EQ(N(stage->VideoFrame()->lblDiskFree->Caption()),
+            N(FormatByteSize(std::uint64_t(GetDiskFreeBytes(UTF8ToString(out))))));
+}
+
 // A DVD Start refused for the system temporary folder's room shows one
 // message, runs no build and sends no bracket; the record and the project's
 // DVD choices written before the checks stay written.
@@ -141,8 +165,8 @@ TEST_F(CreateStageStartTest, StartMakesAMovieFileAndADVDFolder) {
   EXPECT_TRUE(videoTs) << (prompts().empty() ? "" : prompts().back());
 }
 
-// A disk that fills up while the movie is written: the message says the
-// output folder has no room, nothing of the movie is left behind, and the
+// A disk that fills up while the movie is written: the message names the
+// output folder with the room the movie needs and the room there is, nothing of the movie is left behind, and the
 // page shows the space free afterwards.
 TEST_F(CreateStageStartTest, ADiskThatFillsDuringTheBuildIsToldAsSuch) {
   const std::string stick = folder.Sub("stick");
@@ -159,8 +183,15 @@ TEST_F(CreateStageStartTest, ADiskThatFillsDuringTheBuildIsToldAsSuch) {
   Pump();
   stage->SetStartFileSystem(nullptr);
   ASSERT_EQ(prompts().size(), 1u);
+  // The folder, what the movie needs by the record Start filled, and what
+  // the disk has.
+  const TOutputEncodeParams& params = stage->Params();
   EXPECT_EQ(prompts()[0],
-            N(GetLangString(u"INF_ErrorConvertVideo") + u"\n\n" + GetLangString(u"NV.VideoPathNotEnoughSpace")));
+            N(GetLangString(u"INF_ErrorConvertVideo") + u"\n\n" +
+              Format(GetLangString(u"INF_VideoDiskFull"),
+                     {UTF8ToString(stick),
+                      FormatFileSize(doc->EstimateSlideshowSize(0, params.VideoBitrate, params.AudioBitrate)),
+                      FormatFileSize(GetDiskFreeBytes(UTF8ToString(stick)))})));
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(stick)) left.push_back(entry.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"other.bin"}) << "nothing of the movie stays";

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <vector>
 
+#include "controls/GlobalHelpers.h"
 #include "controls/KXButton.h"
 #include "controls/KXExtCtrls.h"
 #include "controls/KXProgressBar.h"
@@ -75,7 +76,9 @@ public:
     std::ofstream file(UTF8Encode(outputs.back()), std::ios::binary);
     file << "piece " << ranges.back().Start << "-" << ranges.back().Stop
          << std::string(pieceBytes, char('a' + index));
+    file.close();
     if (sink) sink->OnEvent(mmeDone, SUCCEEDED(hr) ? 1 : 0, 0);
+    if (afterPiece) afterPiece();
     return hr;
   }
 
@@ -84,6 +87,7 @@ public:
   std::vector<HRESULT> results;
   std::size_t pieceBytes = 4000;  // of each piece written
   IMovieMakerEvents* sink = nullptr;
+  std::function<void()> afterPiece;  // what happens once a piece is written
 };
 
 struct TPromptSeen {
@@ -344,9 +348,24 @@ TEST_F(YouTubeUploadFormTest, EveryEndOfAPartlyBuiltPublishNamesTheFailedSlidesh
   const auto label = [](const char16_t* name, Integer slideshow) {
     return Format(GetLangString(u"INF_PieceLabel"), {UnicodeString(name), slideshow});
   };
-  const UnicodeString note = GetLangString(u"INF_VideosPartlyMade") + u"\n\n" +
-                             Format(GetLangString(u"INF_PieceNotMade"), {label(u"Trip", 1)}) + u"\n" +
-                             GetLangString(u"NV.VideoPathNotEnoughSpace");
+  // The full disk named with what the movie needs and what the disk has.
+  params.VideoBitrate = 6'000'000;
+  params.AudioBitrate = 192'000;
+  // The disk's free room moves with whatever else writes there: it stands
+  // as "%free%" and is compared up to it and from after it.
+  const auto note = [&] {
+    return GetLangString(u"INF_VideosPartlyMade") + u"\n\n" +
+           Format(GetLangString(u"INF_PieceNotMade"), {label(u"Trip", 1)}) + u"\n" +
+           Format(GetLangString(u"INF_VideoDiskFull"),
+                  {UTF8ToString(out), FormatFileSize(doc->EstimateSlideshowSize(0, 6'000'000, 192'000)),
+                   UnicodeString(u"%free%")});
+  };
+  const auto matches = [](const UnicodeString& text, const UnicodeString& expected) {
+    const std::size_t free = expected.find(u"%free%");
+    const UnicodeString before = expected.substr(0, free), after = expected.substr(free + 6);
+    return text.size() > before.size() + after.size() && text.substr(0, before.size()) == before &&
+           text.substr(text.size() - after.size()) == after;
+  };
   enum class E { Uploaded, Refused, NotConnected, NoService };
   const struct {
     const char* name;
@@ -401,7 +420,7 @@ TEST_F(YouTubeUploadFormTest, EveryEndOfAPartlyBuiltPublishNamesTheFailedSlidesh
       if (p.kind != TUploadPrompt::RetryCancel) end = &p;
     ASSERT_NE(end, nullptr);
     EXPECT_EQ(end->kind, c.kind);
-    EXPECT_EQ(N(end->text), N(note + u"\n\n" + c.after));
+    EXPECT_TRUE(matches(end->text, note() + u"\n\n" + c.after)) << N(end->text);
     if (c.status) {
       EXPECT_EQ(N(status), N(GetLangString(c.status)));
     }
@@ -496,6 +515,44 @@ TEST_F(YouTubeUploadFormTest, ServiceFailuresOfferTheFolder) {
   // Five minutes of growing waits before the upload is given up.
   EXPECT_EQ(waits, (std::vector<Cardinal>{1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000, 60000, 60000}));
   EXPECT_EQ(url, u"");
+}
+
+// The video removed after it was built (with its folder, or alone) is
+// what the failed upload is told by, and no folder is offered.
+TEST_F(YouTubeUploadFormTest, AVideoGoneSinceItWasBuiltIsToldAndNoFolderOffered) {
+  Slideshow(u"Trip", 2 * Minute);
+  const UnicodeString movie = UTF8ToString(out) + u"/Trip[1].mp4";
+  const struct {
+    const char* name;
+    bool withFolder;
+    UnicodeString text;
+  } cases[] = {
+      {"the folder removed", true, Format(GetLangString(u"INF_UploadVideoFolderGone"), {UTF8ToString(out)})},
+      {"the video removed", false, Format(GetLangString(u"INF_UploadVideoGone"), {movie})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::create_directories(out);
+    prompts.clear();
+    opened.clear();
+    answers = {mrYes, mrYes};
+    maker->afterPiece = [&] {
+      std::error_code ignored;
+      if (c.withFolder)
+        std::filesystem::remove_all(out, ignored);
+      else
+        std::filesystem::remove(UTF8Encode(movie), ignored);
+    };
+    service = std::make_unique<FakeVideoService>(pki);
+    EXPECT_EQ(Run(), mrCancel);
+    EXPECT_TRUE(PromptedText(c.text, TUploadPrompt::Information));
+    EXPECT_EQ(std::count_if(prompts.begin(), prompts.end(),
+                            [](const TPromptSeen& p) { return p.kind == TUploadPrompt::YesNo; }),
+              0);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(url, u"");
+  }
+  maker->afterPiece = nullptr;
 }
 
 TEST_F(YouTubeUploadFormTest, TokensAreRefreshedOnceThenSignInAgain) {

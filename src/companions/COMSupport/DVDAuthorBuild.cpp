@@ -213,6 +213,18 @@ int ErrorNumberOfLine(const std::string& line) {
   return 0;
 }
 
+// "Error 0 -- Success": a line that reports a failure with no error in it.
+bool NamesNoError(const std::string& line) {
+  return line.find("Error 0 ") != std::string::npos || line.find(std::strerror(0)) != std::string::npos;
+}
+
+// A write that came short with no error ("Error 0 -- Success -- writing
+// data"): a local disk does that only when it has no room left for the
+// rest (the room it had went to the part that was written).
+bool IsShortWriteLine(const std::string& line) {
+  return NamesNoError(line) && line.find("writ") != std::string::npos;
+}
+
 // What a build wrote into its folder goes again unless the build is kept:
 // the whole folder when the build made it, else VIDEO_TS and AUDIO_TS.
 class TFolderUndo {
@@ -292,8 +304,12 @@ double SecondsOfLine(const std::string& line) {
 
 TAuthorResult ToolFailure(const TToolEnd& end) {
   if (!end.FolderThere) return {DVDAUTHOR_E_FOLDERGONE, end.ErrorLine};
-  if ((end.FreeBytes >= 0 && end.FreeBytes < kRoomForAWrite) || IsDiskFullError(ErrorNumberOfLine(end.ErrorLine)))
+  if ((end.FreeBytes >= 0 && end.FreeBytes < kRoomForAWrite) || IsDiskFullError(ErrorNumberOfLine(end.ErrorLine)) ||
+      IsShortWriteLine(end.ErrorLine))
     return {DVDAUTHOR_E_DISKFULL, std::string()};
+  // A line that names no error ("Error 0 -- Success") says nothing of the
+  // cause: the log keeps it, the user is not shown it as one.
+  if (NamesNoError(end.ErrorLine)) return {E_FAIL, std::string()};
   return {E_FAIL, end.ErrorLine};
 }
 

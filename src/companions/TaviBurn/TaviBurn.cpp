@@ -122,6 +122,22 @@ int IsoProgressOfLine(const std::string& line) {
   return static_cast<int>(std::atof(line.substr(start, percent - start).c_str()));
 }
 
+void KeepToolLine(std::vector<std::string>& lines, const std::string& line) {
+  constexpr std::size_t kMostLines = 40;
+  if (line.empty() || IsoProgressOfLine(line) >= 0) return;
+  if (lines.size() == kMostLines) lines.erase(lines.begin());
+  lines.push_back(line);
+}
+
+std::string ToolWords(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    if (!text.empty()) text += " | ";
+    text += line;
+  }
+  return text.empty() ? std::string("(it said nothing)") : text;
+}
+
 namespace {
 
 // Less room than this left on the image's disk after a failed write means
@@ -273,12 +289,14 @@ public:
       int percent = 0, shown = 0, status = -1;
       bool done = false;
       std::string error, lastLine;
+      std::vector<std::string> said;
       if (!child.Start({tool, args, std::string(), -1},
                        [&](const std::string& line) {
                          std::lock_guard<std::mutex> guard(lock);
                          const int p = IsoProgressOfLine(line);
                          if (p >= 0) percent = p;
                          else lastLine = line;
+                         KeepToolLine(said, line);
                          changed.notify_one();
                        },
                        error)) {
@@ -306,7 +324,7 @@ public:
       }
       waiter.join();
       if (status != 0) {
-        Log("genisoimage failed: " + lastLine);
+        Log("genisoimage failed: " + ToolWords(said));
         const HRESULT why = ToolFailure(folder, partial, lastLine);
         ::unlink(partial.c_str());
         return why;

@@ -13,6 +13,8 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <mutex>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -124,6 +126,69 @@ bool ReadBackDigest(burn_drive* d, std::int64_t size, std::array<unsigned char, 
   return true;
 }
 
+// The bytes an ISO 9660 image says it holds (its primary volume
+// descriptor: the volume's blocks times the block size); -1 when the file
+// is no such image.
+std::int64_t DeclaredImageSize(int fd) {
+  unsigned char pvd[136] = {0};
+  if (::pread(fd, pvd, sizeof pvd, 16 * kSector) != static_cast<ssize_t>(sizeof pvd)) return -1;
+  if (pvd[0] != 1 || std::memcmp(pvd + 1, "CD001", 5) != 0) return -1;
+  const std::uint32_t blocks = std::uint32_t(pvd[80]) | std::uint32_t(pvd[81]) << 8 | std::uint32_t(pvd[82]) << 16 |
+                               std::uint32_t(pvd[83]) << 24;
+  const std::uint32_t blockSize = std::uint32_t(pvd[128]) | std::uint32_t(pvd[129]) << 8;
+  return std::int64_t(blocks) * std::int64_t(blockSize);
+}
+
+// The regular files below a folder with their sizes, as they were when the
+// tool measured it.
+using TFileSizes = std::vector<std::pair<std::string, std::int64_t>>;
+
+TFileSizes FilesBelow(const std::string& folder) {
+  namespace fs = std::filesystem;
+  TFileSizes files;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::error_code ignored;
+    if (!it->is_regular_file(ignored)) continue;
+    const auto size = it->file_size(ignored);
+    if (!ignored) files.emplace_back(it->path().string(), std::int64_t(size));
+  }
+  return files;
+}
+
+// A file that cannot be read in full now: gone, of another size, or
+// refusing to open.
+bool Unreadable(const std::string& path, std::int64_t size) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != size) return true;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  ::close(fd);
+  return false;
+}
+
+// The first file of what was measured that can no longer be read as it
+// was; empty when all still can.
+std::string ChangedFile(const TFileSizes& measured) {
+  for (const auto& [path, size] : measured)
+    if (Unreadable(path, size)) return path;
+  return std::string();
+}
+
+// A path below folder that one of the tool's lines names ("Read error on
+// '<path>'."); empty when none does.
+std::string PathInLines(const std::vector<std::string>& lines, const std::string& folder) {
+  for (const std::string& line : lines) {
+    const std::size_t at = line.find(folder + "/");
+    if (at == std::string::npos) continue;
+    std::string path = line.substr(at);
+    if (const std::size_t quote = path.find_first_of("'\""); quote != std::string::npos) path.resize(quote);
+    while (!path.empty() && (path.back() == '.' || path.back() == ' ')) path.pop_back();
+    return path;
+  }
+  return std::string();
+}
+
 class TBurner : public TComObject<TBurner, IBurner> {
 public:
   TBurner(std::string address, std::string name) : address_(std::move(address)), name_(std::move(name)) {}
@@ -178,25 +243,58 @@ public:
     erase_ = Sink;
     return S_OK;
   }
+  HRESULT GetFailedFile(WideString* Path) noexcept override {
+    if (!Path) return E_POINTER;
+    *Path = UTF8ToString(failedFile_);
+    return S_OK;
+  }
 
   HRESULT BurnImage(const WideString& ImagePath) noexcept override {
     try {
+      failedFile_.clear();
       const std::string path = UTF8Encode(ImagePath);
       struct stat st {};
       if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
         Log("no image at " + path);
         return BURNER_E_SOURCEGONE;
       }
+      const auto unreadable = [&](const std::string& why) {
+        Log("the image " + path + " " + why);
+        failedFile_ = path;
+        return BURNER_E_SOURCEUNREADABLE;
+      };
       // The image's digest first: what the disc must read back.
       TDigest c = NewDigest();
+      if (!c) return E_FAIL;
       const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0 || !c) return E_FAIL;
+      if (fd < 0) return unreadable(std::string("cannot be opened: ") + std::strerror(errno));
+      // An image cut since it was made is shorter than it says it is: a
+      // disc of it would not play.
+      if (const std::int64_t declared = DeclaredImageSize(fd); declared > st.st_size) {
+        ::close(fd);
+        return unreadable("holds " + std::to_string(st.st_size) + " bytes of the " + std::to_string(declared) +
+                          " it declares");
+      }
       std::vector<char> buffer(1 << 20);
-      for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) EVP_DigestUpdate(c.get(), buffer.data(), n);
+      std::int64_t read = 0;
+      ssize_t n = 0;
+      while ((n = ::read(fd, buffer.data(), buffer.size())) > 0 || (n < 0 && errno == EINTR)) {
+        if (n < 0) continue;
+        EVP_DigestUpdate(c.get(), buffer.data(), n);
+        read += n;
+      }
+      const int readError = n < 0 ? errno : 0;
       ::close(fd);
+      if (readError) return unreadable(std::string("cannot be read: ") + std::strerror(readError));
+      if (read != st.st_size) return unreadable("changed while it was read");
       const auto expected = FinishDigest(c.get());
       burn_source* source = burn_file_source_new(path.c_str(), nullptr);
-      return Write(source, st.st_size, [&] { return expected; });
+      const HRESULT hr = Write(source, st.st_size, [&] { return expected; });
+      // The image checked before the drive is blamed: one cut or replaced
+      // while it was written is what failed.
+      if (FAILED(hr) && hr != BURNER_E_NODISC && hr != BURNER_E_DRIVEGONE && Unreadable(path, st.st_size))
+        return unreadable("changed while it was written");
+      return hr;
     } catch (...) {
       return E_FAIL;
     }
@@ -204,6 +302,7 @@ public:
 
   HRESULT BurnFolder(const WideString& Folder) noexcept override {
     try {
+      failedFile_.clear();
       const std::string tool = IsoToolPath();
       if (tool.empty()) {
         Log("genisoimage is not installed");
@@ -217,22 +316,30 @@ public:
       const std::string label = label_.empty() ? std::string("DVD_VIDEO") : label_;
       std::vector<std::string> args = IsoArguments(UTF8Encode(Folder), label);
       // The image's size in sectors first: the disc must know the track's length.
+      const std::string folder = UTF8Encode(Folder);
       std::string sizeText, error;
       {
         std::vector<std::string> printArgs = args;
         printArgs.insert(printArgs.begin(), {"-print-size", "-quiet"});
         TChildProcess sizer;
+        std::vector<std::string> said;
         if (!sizer.Start({tool, printArgs, std::string(), -1},
                          [&](const std::string& line) {
-                           if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) sizeText = line;
+                           if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
+                             sizeText = line;
+                           else
+                             KeepToolLine(said, line);
                          },
                          error) ||
             sizer.Wait() != 0 || sizeText.empty()) {
-          Log("genisoimage cannot measure " + UTF8Encode(Folder) + " " + error);
+          Log("genisoimage cannot measure " + folder + ": " + (error.empty() ? ToolWords(said) : error));
           return E_FAIL;
         }
       }
       const std::int64_t size = std::atoll(sizeText.c_str()) * kSector;
+      // What the tool measured: a file cut or gone before the tool read it
+      // gives less than that.
+      const TFileSizes measured = FilesBelow(folder);
       // genisoimage -> (digest) -> libburn, through two pipes and a pump.
       int toolPipe[2], burnPipe[2];
       if (::pipe2(toolPipe, O_CLOEXEC) != 0) return E_FAIL;
@@ -246,9 +353,14 @@ public:
       // size serves).
       ::fcntl(burnPipe[1], F_SETPIPE_SZ, 1 << 20);
       TChildProcess tool_;
-      std::string lastLine;
+      std::mutex saidLock;
+      std::vector<std::string> said;
       const bool started = tool_.Start({tool, args, std::string(), toolPipe[1]},
-                                       [&](const std::string& line) { lastLine = line; }, error);
+                                       [&](const std::string& line) {
+                                         std::lock_guard<std::mutex> guard(saidLock);
+                                         KeepToolLine(said, line);
+                                       },
+                                       error);
       ::close(toolPipe[1]);
       if (!started) {
         ::close(toolPipe[0]);
@@ -259,6 +371,10 @@ public:
       }
       std::array<unsigned char, 32> streamed{};
       std::atomic<bool> abandon{false};
+      // What the tool gave, and whether it came to the end of its output
+      // (else the writing stopped taking it).
+      std::int64_t given = 0;
+      bool toolEnded = false;
       std::thread pump([&, in = toolPipe[0], out = burnPipe[1]] {
         // A reader that went away must not end the program with SIGPIPE.
         sigset_t pipeSignal;
@@ -271,7 +387,11 @@ public:
         while (writing) {
           const ssize_t n = ::read(in, buffer.data(), buffer.size());
           if (n < 0 && errno == EINTR) continue;
-          if (n <= 0) break;
+          if (n <= 0) {
+            toolEnded = true;
+            break;
+          }
+          given += n;
           if (c) EVP_DigestUpdate(c.get(), buffer.data(), n);
           for (ssize_t off = 0; off < n && writing;) {
             pollfd p{out, POLLOUT, 0};
@@ -304,8 +424,33 @@ public:
         tool_.Stop();
         pump.join();
       }
-      if (tool_.Wait() != 0 && SUCCEEDED(hr)) {
-        Log("genisoimage failed: " + lastLine);
+      const int toolExit = tool_.Wait();
+      const std::string words = [&] {
+        std::lock_guard<std::mutex> guard(saidLock);
+        return ToolWords(said);
+      }();
+      // The source is checked before the drive is blamed: the tool failed
+      // on its own, gave less than it measured, or (the writing failed) a
+      // file of the folder changed while it was written.
+      if (joined) {
+        const bool toolFailed = toolEnded && toolExit != 0;
+        const bool cameShort = toolEnded && given < size;
+        std::string changed = toolFailed || cameShort || FAILED(hr) ? ChangedFile(measured) : std::string();
+        if (changed.empty() && toolFailed) {
+          std::lock_guard<std::mutex> guard(saidLock);
+          changed = PathInLines(said, folder);
+        }
+        if (toolFailed || cameShort || !changed.empty()) {
+          Log("genisoimage " +
+              (toolFailed ? "failed" : "gave " + std::to_string(given) + " of " + std::to_string(size) + " bytes") +
+              " while " + folder + " was written: " + words);
+          if (!changed.empty()) Log("cannot be read as it was measured: " + changed);
+          failedFile_ = changed.empty() ? folder : changed;
+          return BURNER_E_SOURCEUNREADABLE;
+        }
+      }
+      if (toolExit != 0 && SUCCEEDED(hr)) {
+        Log("genisoimage failed: " + words);
         return E_FAIL;
       }
       return hr;
@@ -435,6 +580,7 @@ private:
   std::string address_;
   std::string name_;
   std::string label_;
+  std::string failedFile_;  // the last burn's file that could not be read
   TComPtr<IBurnProgressSink> progress_;
   TComPtr<IBurnEraseSink> erase_;
   int lastPercent_ = -1;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "companions/include/TaviBurn_TLB.h"
 
@@ -27,6 +28,11 @@ std::string IsoToolPath();
 std::vector<std::string> IsoArguments(const std::string& folder, const std::string& label);
 // "12.34% done, ..." -> 12; -1 for other lines.
 int IsoProgressOfLine(const std::string& line);
+// Keeps a line of the tool for the log, all but its progress (the last
+// few dozen when it says very much).
+void KeepToolLine(std::vector<std::string>& lines, const std::string& line);
+// The kept lines as one line of the log: the tool's own words.
+std::string ToolWords(const std::vector<std::string>& lines);
 
 // A burner of the libburn engine at a drive address.
 HRESULT CreateBurner(const std::string& address, const std::string& name, IBurner** burner);

@@ -70,11 +70,16 @@ public:
   // S_OK, or why not: BURNER_E_SOURCEGONE (the folder is not there),
   // BURNER_E_TOOLMISSING (no image tool to stream it), BURNER_E_DRIVEGONE,
   // BURNER_E_NODISC, BURNER_E_NOTBLANK, BURNER_E_DISCTOOSMALL,
-  // BURNER_E_WRITEFAILED, BURNER_E_VERIFYFAILED; E_FAIL for anything else.
+  // BURNER_E_SOURCEUNREADABLE, BURNER_E_WRITEFAILED, BURNER_E_VERIFYFAILED;
+  // E_FAIL for anything else (the image tool's own words in the log).
   virtual HRESULT BurnFolder(const WideString& Folder) noexcept = 0;
   // Writes the image file as it is; the same results (BURNER_E_SOURCEGONE:
   // the image is not there or empty).
   virtual HRESULT BurnImage(const WideString& ImagePath) noexcept = 0;
+  // After a burn that failed with BURNER_E_SOURCEUNREADABLE: the file that
+  // could not be read in full (a file of the DVD folder, or the image), or
+  // the folder itself when no one file can be named. Empty otherwise.
+  virtual HRESULT GetFailedFile(WideString* Path) noexcept = 0;
 
 protected:
   ~IBurner() = default;
@@ -138,7 +143,10 @@ inline constexpr HRESULT ISOMAKER_E_NAMETOOLONG = MakeHResult(0x80040244u);
 //   drive reported an error while writing; BURNER_E_VERIFYFAILED: the disc
 //   does not read back what was written; BURNER_E_SOURCEGONE: the image or
 //   folder to write is not there; BURNER_E_TOOLMISSING: genisoimage is not
-//   installed.
+//   installed; BURNER_E_SOURCEUNREADABLE: the image or folder changed or
+//   could not be read while it was written (the image tool failed, or gave
+//   less than it measured): checked before the drive is blamed, and the
+//   file named by GetFailedFile.
 inline constexpr HRESULT BURNER_E_DRIVEGONE = MakeHResult(0x80040250u);
 inline constexpr HRESULT BURNER_E_NODISC = MakeHResult(0x80040251u);
 inline constexpr HRESULT BURNER_E_NOTBLANK = MakeHResult(0x80040252u);
@@ -147,6 +155,7 @@ inline constexpr HRESULT BURNER_E_WRITEFAILED = MakeHResult(0x80040254u);
 inline constexpr HRESULT BURNER_E_VERIFYFAILED = MakeHResult(0x80040255u);
 inline constexpr HRESULT BURNER_E_SOURCEGONE = MakeHResult(0x80040256u);
 inline constexpr HRESULT BURNER_E_TOOLMISSING = MakeHResult(0x80040257u);
+inline constexpr HRESULT BURNER_E_SOURCEUNREADABLE = MakeHResult(0x80040258u);
 
 // Test and tool access: drives the engine offers besides the scanned ones,
 // as libburn pseudo-drive addresses ("stdio:/path/file"), given before

@@ -275,7 +275,8 @@ TEST_F(DVDAuthorTest, FailuresSayWhyAndLeaveNothingBehind) {
 // DVD folder deleted while the tool writes is named as gone; a disk that
 // filled is full even when the tool reports a short write as "Error 0 --
 // Success", and an error number of a full disk counts whatever the words;
-// a failure on a roomy disk keeps the tool's line. A stand-in for the tool
+// a failure on a roomy disk keeps the tool's line when it names an error,
+// and never a line that names none. A stand-in for the tool
 // does what the real one meets.
 TEST_F(DVDAuthorTest, AFailedAuthoringIsToldByTheDiskNotTheToolsWords) {
   ASSERT_TRUE(made);
@@ -299,8 +300,14 @@ TEST_F(DVDAuthorTest, AFailedAuthoringIsToldByTheDiskNotTheToolsWords) {
        DVDAUTHOR_E_DISKFULL, nullptr},
       {"the error number of a full disk", false, "echo \"ERR:  Error 28 writing data\" >&2\n", DVDAUTHOR_E_DISKFULL,
        nullptr},
-      {"a short write on a roomy disk", false, "echo \"ERR:  Error 0 -- Success -- writing data\" >&2\n", E_FAIL,
-       "Error 0 -- Success"},
+      // A write comes short with no error only when the disk had no room
+      // for the rest, whatever room the part written leaves once removed.
+      {"a short write on a roomy disk", false, "echo \"ERR:  Error 0 -- Success -- writing data\" >&2\n",
+       DVDAUTHOR_E_DISKFULL, nullptr},
+      {"a line that names no error", false, "echo \"ERR:  Error 0 -- Success -- reading the menu\" >&2\n", E_FAIL,
+       nullptr},
+      {"a line that names its error", false, "echo \"ERR:  Error 5 reading the menu\" >&2\n", E_FAIL,
+       "Error 5 reading the menu"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -214,6 +214,11 @@ TEST_F(BurnTest, AnImageAndAFolderAreWrittenAndReadBack) {
   // A burn that cannot be done says why.
   TComPtr<IBurner> unplugged = PseudoBurner(folder->Sub("unplugged/disc.img"));
   ASSERT_TRUE(unplugged);
+  // An image cut since it was made: shorter than its volume says.
+  const std::string cut = folder->Sub("cut.iso");
+  {
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  }
   EXPECT_EQ(unplugged->GetMediaType(&type), BURNER_E_DRIVEGONE) << "a drive that cannot be had is no empty drive";
   const struct {
     const char* name;
@@ -226,12 +231,17 @@ TEST_F(BurnTest, AnImageAndAFolderAreWrittenAndReadBack) {
       {"no DVD folder", burner.Get(), false, folder->Sub("missing"), BURNER_E_SOURCEGONE},
       {"the drive gone", unplugged.Get(), true, image, BURNER_E_DRIVEGONE},
       {"the drive gone, streaming", unplugged.Get(), false, dvd, BURNER_E_DRIVEGONE},
+      {"an image cut short", burner.Get(), true, cut, BURNER_E_SOURCEUNREADABLE},
   };
   for (const auto& f : burnFailures) {
     SCOPED_TRACE(f.name);
     EXPECT_EQ(f.image ? f.burner->BurnImage(UTF8ToString(f.source)) : f.burner->BurnFolder(UTF8ToString(f.source)),
               f.why);
     EXPECT_EQ(taviburn::TLibburnJob::LiveThreads(), 0);
+    WideString unreadable;
+    ASSERT_EQ(f.burner->GetFailedFile(&unreadable), S_OK);
+    EXPECT_EQ(UTF8Encode(unreadable), f.why == BURNER_E_SOURCEUNREADABLE ? f.source : std::string())
+        << "the file that could not be read is named, and only then";
   }
 }
 
