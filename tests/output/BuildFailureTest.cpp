@@ -195,7 +195,7 @@ TEST_P(BuildFailureTest, SaysWhatCouldNotBeMadeAndWhy) {
       ASSERT_EQ(element.As<IAVMedia>()->LoadFile(music), S_OK);
       ASSERT_EQ(doc->GetDVDMenu(0)->SetMenuMusic(element.Get()), S_OK);
       expected = [=, this] {
-        return Say(u"INF_ErrorConvertVideo", Format(GetLangString(u"INF_MenuMusicCannotBeDecoded"), {music}));
+        return Say(Asked(c.output), Format(GetLangString(u"INF_MenuMusicCannotBeDecoded"), {music}));
       };
       break;
     }
@@ -204,7 +204,7 @@ TEST_P(BuildFailureTest, SaysWhatCouldNotBeMadeAndWhy) {
       const UnicodeString sound = UndecodableSound("song.m4a");
       PutSound(sound, c.fault == TFault::MusicUndecodable ? 0 : 1);
       expected = [=, this] {
-        return Say(u"INF_ErrorConvertVideo", Format(GetLangString(u"INF_SoundCannotBeDecoded"), {sound}));
+        return Say(Asked(c.output), Format(GetLangString(u"INF_SoundCannotBeDecoded"), {sound}));
       };
       break;
     }
@@ -212,7 +212,7 @@ TEST_P(BuildFailureTest, SaysWhatCouldNotBeMadeAndWhy) {
       const UnicodeString clip = UndecodableSound("speech.mp4", true);
       PutClipFirst(clip);
       expected = [=, this] {
-        return Say(u"INF_ErrorConvertVideo", Format(GetLangString(u"INF_ClipSoundCannotBeDecoded"), {clip}));
+        return Say(Asked(c.output), Format(GetLangString(u"INF_ClipSoundCannotBeDecoded"), {clip}));
       };
       break;
     }
