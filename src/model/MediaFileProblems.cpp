@@ -2,9 +2,12 @@
 
 #include <cstdint>
 
+#include "controls/dialogs/GenerateMsgBox.h"
+#include "controls/lists/ShellExtractThumb.h"
 #include "core/MultiLang.h"
 #include "core/WideFileUtils.h"
 #include "gdiplus/JpegScanLimit.h"
+#include "model/NVProject.h"
 #include "model/VideoFiles.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
@@ -32,4 +35,17 @@ UnicodeString MediaFileProblemSentence(const UnicodeString& path) {
                        : IsJpegOverScanLimit(path) ? u"INF_PictureTooManyScans"
                                                    : u"INF_PictureCannotBeRead";
   return Format(GetLangString(id), {path});
+}
+
+bool PictureDecodes(const UnicodeString& path) {
+  // Small enough that every decoder reduces while it reads.
+  constexpr int kSide = 64;
+  TShellThumb thumb;
+  return !Trim(path).empty() && GetShellThumbnail(path, kSide, kSide, false, thumb);
+}
+
+bool TellUnreadablePicture(const UnicodeString& path) {
+  if (!IsPhotoFile(path) || PictureDecodes(path)) return false;
+  ShowSkinMsgBox(MediaFileProblemSentence(path), static_cast<int>(TMsgBoxKind::Error));
+  return true;
 }
