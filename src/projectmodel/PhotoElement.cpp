@@ -129,10 +129,11 @@ void TPhoto::Load(IXMLNode& node, TLoadContext& context) {
   redEyes_.clear();
   for (const IXMLNodePtr& child : ChildElements(node)) {
     if (child->GetNodeName() != u"redEye") continue;
-    redEyes_.push_back(TRedEye{ReadInt32(*child, u"left", 0), ReadInt32(*child, u"top", 0),
-                               ReadInt32(*child, u"right", 0), ReadInt32(*child, u"bottom", 0),
-                               ReadInt32(*child, u"width", 0), ReadInt32(*child, u"height", 0)}
-                           .Clamped());
+    const TRedEye eye{ReadInt32(*child, u"left", 0),  ReadInt32(*child, u"top", 0),
+                      ReadInt32(*child, u"right", 0), ReadInt32(*child, u"bottom", 0),
+                      ReadInt32(*child, u"width", 0), ReadInt32(*child, u"height", 0)};
+    // An eye without the size of its picture has no place on it: left out.
+    if (eye.Width > 0 && eye.Height > 0) redEyes_.push_back(eye.Clamped());
   }
   if (IXMLNodePtr a = FindChild(node, u"adjust")) {
     adjust_[0] = std::clamp(ReadInt32(*a, u"hue", 50), 1, 100);

@@ -184,19 +184,25 @@ TEST(PhotoRedEyes, RegionsReadFromAProjectFileAreKeptInsideTheirPicture) {
     ASSERT_EQ(doc->Save(folder + u"Trip.kvr", nullptr), S_OK);
   }
   const std::string saved = testsupport::ReadBytes(folder + u"Trip.kvr");
-  const std::string region = R"(left="1" top="1" right="5" bottom="5")";
+  const std::string region = R"(left="1" top="1" right="5" bottom="5" width="64" height="48")";
   ASSERT_NE(saved.find(region), std::string::npos);
 
   const struct {
     const char* What;
     const char* Stored;
-    Integer Left, Top, Right, Bottom;
-    bool Corrected;  // the middle of the picture loses its red
+    std::vector<Integer> Read;  // left, top, right, bottom, width, height; none: left out
+    bool Corrected;             // the middle of the picture loses its red
   } cases[] = {
-      {"past the far corner", R"(left="0" top="0" right="2147483647" bottom="2147483647")", 0, 0, kW, kH, true},
-      {"before the near corner", R"(left="-2147483648" top="-2147483648" right="64" bottom="48")", 0, 0, kW, kH,
-       true},
-      {"wholly outside", R"(left="100000" top="-5" right="2000000000" bottom="2147483647")", kW, 0, kW, kH, false},
+      {"past the far corner", R"(left="0" top="0" right="2147483647" bottom="2147483647" width="64" height="48")",
+       {0, 0, kW, kH, kW, kH}, true},
+      {"before the near corner",
+       R"(left="-2147483648" top="-2147483648" right="64" bottom="48" width="64" height="48")",
+       {0, 0, kW, kH, kW, kH}, true},
+      {"wholly outside",
+       R"(left="100000" top="-5" right="2000000000" bottom="2147483647" width="64" height="48")",
+       {kW, 0, kW, kH, kW, kH}, false},
+      {"without its picture's size", R"(left="0" top="0" right="2147483647" bottom="2147483647" width="0" height="48")",
+       {}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
@@ -209,9 +215,14 @@ TEST(PhotoRedEyes, RegionsReadFromAProjectFileAreKeptInsideTheirPicture) {
     MainTrack(doc.Get())->GetItem(0, element.Put());
     auto photo = element.As<IPhoto>();
     ASSERT_TRUE(photo);
-    Integer l = -1, t = -1, r = -1, b = -1, w = 0, h = 0;
-    ASSERT_EQ(photo->GetRedEyeRegion(0, &l, &t, &r, &b, &w, &h), S_OK);
-    EXPECT_EQ((std::vector<Integer>{l, t, r, b, w, h}), (std::vector<Integer>{c.Left, c.Top, c.Right, c.Bottom, kW, kH}));
+    Integer count = 0;
+    photo->GetRedEyeCount(&count);
+    std::vector<Integer> read;
+    if (count > 0) {
+      read.assign(6, -1);
+      ASSERT_EQ(photo->GetRedEyeRegion(0, &read[0], &read[1], &read[2], &read[3], &read[4], &read[5]), S_OK);
+    }
+    EXPECT_EQ(read, c.Read);
 
     const UnicodeString drawn = folder + u"drawn.png";
     ASSERT_EQ(element.As<IThumbnailImage>()->SaveImage(drawn, kW, kH, 0, rmStretch), S_OK);
