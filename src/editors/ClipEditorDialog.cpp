@@ -573,8 +573,19 @@ void TVideoTrackClipEditorForm::SkinFormKeyDown(TObject*, Word& Key, TShiftState
 }
 
 void TVideoTrackClipEditorForm::SkinFormCloseQuery(TObject*, bool& CanClose) {
+  // The dialog always closes: whatever keeping the clip's edits meets is
+  // told, once, and never keeps the user in the dialog (and out of the main
+  // window behind it). What could not be saved was said so by the save.
   CanClose = true;
   if (!params_) return;
+  try {
+    KeepOnClose();
+  } catch (...) {
+    Application->HandleException(this);
+  }
+}
+
+void TVideoTrackClipEditorForm::KeepOnClose() {
   if (currentKind_ != mtVideo) {
     StoreCaption();
     SyncCaptionTimes();

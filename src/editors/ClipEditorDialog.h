@@ -143,6 +143,8 @@ private:
   // The photo editor's edits written, the strip's thumbnail with them.
   void SavePhotoAndThumbnail();
   void SaveItemEdits(Integer KindLeft);
+  // What closing keeps: the caption, the clip's edits and its thumbnail.
+  void KeepOnClose();
   void FinishCurrentItem();
   void StoreCaption();
   void SyncCaptionTimes();

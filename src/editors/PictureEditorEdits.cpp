@@ -36,15 +36,6 @@ bool IsBlankPath(const UnicodeString& path) {
 
 // The pixel size of a picture file as it is shown (its recorded orientation
 // applied); false when it cannot be read.
-// Whether a picture file decodes, not only its header.
-bool PictureDecodes(const UnicodeString& path) {
-  if (IsBlankPath(path) || !WideFileExists(path)) return false;
-  GpBitmap* bitmap = nullptr;
-  if (GdipCreateBitmapFromFile(path.c_str(), &bitmap) != Ok || !bitmap) return false;
-  std::unique_ptr<GpBitmap, decltype(&GdipDisposeImage)> owned(bitmap, &GdipDisposeImage);
-  ARGB pixel = 0;
-  return GdipBitmapGetPixel(bitmap, 0, 0, &pixel) == Ok;
-}
 
 bool UprightPictureSize(const UnicodeString& path, Integer& width, Integer& height) {
   width = height = 0;

@@ -178,7 +178,8 @@ void UnrotateFlipPoint(int rotateFlip, double width, double height, double& x, d
 // ---- Red eyes -------------------------------------------------------------------------------
 // Takes the red out of the pupils inside the ellipse of the rectangle
 // (buffer pixels, right and bottom excluded); nothing outside it changes.
-void CorrectRedEye(const TPixelBuffer& buffer, int left, int top, int right, int bottom);
+// Any rectangle is taken, however large or far outside the buffer.
+void CorrectRedEye(const TPixelBuffer& buffer, double left, double top, double right, double bottom);
 // A red eye marked on a picture: its rectangle as fractions of the
 // picture's width and height, before the picture is turned.
 struct TRedEyePart {

@@ -118,13 +118,21 @@ void RotateFlipPixels(const TPixelBuffer& s, int code, const TPixelBuffer& d) {
   }
 }
 
-void CorrectRedEye(const TPixelBuffer& b, int left, int top, int right, int bottom) {
-  if (!b.Data || right <= left || bottom <= top) return;
-  const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
-  const double rx = (right - left) / 2.0, ry = (bottom - top) / 2.0;
-  for (int y = std::max(0, top); y < std::min(b.Height, bottom); ++y) {
+void CorrectRedEye(const TPixelBuffer& b, double left, double top, double right, double bottom) {
+  // Any rectangle: only the buffer's pixels inside it are visited, and its
+  // middle and half sides are worked out in floating point, so a rectangle
+  // far larger than the buffer (or far outside it) overflows nothing.
+  if (!b.Data || !std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) || !std::isfinite(bottom) ||
+      !(right > left) || !(bottom > top))
+    return;
+  const double cx = left / 2 + right / 2, cy = top / 2 + bottom / 2;
+  const double rx = right / 2 - left / 2, ry = bottom / 2 - top / 2;
+  const auto within = [](double v, int size) { return int(std::clamp(std::ceil(v), 0.0, double(size))); };
+  const int x0 = within(left, b.Width), x1 = within(right, b.Width);
+  const int y0 = within(top, b.Height), y1 = within(bottom, b.Height);
+  for (int y = y0; y < y1; ++y) {
     std::uint32_t* row = b.Row(y);
-    for (int x = std::max(0, left); x < std::min(b.Width, right); ++x) {
+    for (int x = x0; x < x1; ++x) {
       const double ex = (x + 0.5 - cx) / rx, ey = (y + 0.5 - cy) / ry;
       const double d = ex * ex + ey * ey;
       if (d > 1) continue;
@@ -149,8 +157,8 @@ void CorrectRedEyeParts(const TPixelBuffer& b, const std::vector<TRedEyePart>& e
     double x0 = eye.Left, y0 = eye.Top, x1 = eye.Right, y1 = eye.Bottom;
     RotateFlipPoint(rotateFlip, 1, 1, x0, y0);
     RotateFlipPoint(rotateFlip, 1, 1, x1, y1);
-    const auto column = [&](double x) { return int(std::lround((x - shownLeft) / shownW * b.Width)); };
-    const auto row = [&](double y) { return int(std::lround((y - shownTop) / shownH * b.Height)); };
+    const auto column = [&](double x) { return std::round((x - shownLeft) / shownW * b.Width); };
+    const auto row = [&](double y) { return std::round((y - shownTop) / shownH * b.Height); };
     CorrectRedEye(b, column(std::min(x0, x1)), row(std::min(y0, y1)), column(std::max(x0, x1)),
                   row(std::max(y0, y1)));
   }

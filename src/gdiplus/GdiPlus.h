@@ -1,8 +1,10 @@
 #pragma once
 // The program's GDI+: a flat imaging and drawing API with GDI+ semantics,
 // backed by libjpeg-turbo, libpng, giflib, libtiff, cairo, pango and
-// fontconfig. Every function returns a GpStatus; handles are opaque and are
-// released with the matching Gdip*Delete*/Dispose* call.
+// fontconfig. Every function returns a GpStatus and raises nothing: a failure
+// inside (memory a picture asks for and cannot have included) comes back as
+// the status, OutOfMemory, InvalidParameter and so on. Handles are opaque and
+// are released with the matching Gdip*Delete*/Dispose* call.
 //
 // Differences from the original platform's flat API that callers see:
 // - text parameters are UTF-16 (char16_t); lengths count UTF-16 units and -1

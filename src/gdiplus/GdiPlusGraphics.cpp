@@ -258,82 +258,88 @@ void EndOp(GpGraphics* g) {
 // ---- Creation ----------------------------------------------------------------------------
 
 GpStatus GdipCreateFromTarget(std::unique_ptr<GpTargetSurface> target, GpGraphics** graphics) {
-  if (!target || !graphics) return InvalidParameter;
-  try {
+  return Guarded([&] {
+    if (!target || !graphics) return InvalidParameter;
     *graphics = NewGraphics(std::move(target));
-  } catch (const std::bad_alloc&) {
-    return OutOfMemory;
-  }
-  return Ok;
+    return Ok;
+  });
 }
 
 GpStatus GdipGetImageGraphicsContext(GpImage* image, GpGraphics** graphics) {
-  if (!image || !graphics) return InvalidParameter;
-  *graphics = nullptr;
-  if (image->type != ImageTypeBitmap) return NotImplemented;
-  // As GDI+: no graphics on indexed pixels.
-  if (IsIndexedPixelFormat(image->format)) return OutOfMemory;
-  GpStatus st = EnsureDecoded(image);
-  if (st != Ok) return st;
-  if (image->pixels.storage == Storage::Indexed) return OutOfMemory;
-  try {
+  return Guarded([&] {
+    if (!image || !graphics) return InvalidParameter;
+    *graphics = nullptr;
+    if (image->type != ImageTypeBitmap) return NotImplemented;
+    // As GDI+: no graphics on indexed pixels.
+    if (IsIndexedPixelFormat(image->format)) return OutOfMemory;
+    GpStatus st = EnsureDecoded(image);
+    if (st != Ok) return st;
+    if (image->pixels.storage == Storage::Indexed) return OutOfMemory;
     *graphics = NewGraphics(std::make_unique<BitmapTarget>(image));
-  } catch (const std::bad_alloc&) {
-    return OutOfMemory;
-  }
-  return Ok;
+    return Ok;
+  });
 }
 
 GpStatus GdipCreateFromHDC(HDC hdc, GpGraphics** graphics) {
-  if (!graphics) return InvalidParameter;
-  *graphics = nullptr;
-  POINT origin;
-  if (!hdc || !GetDCSurfaceOrigin(hdc, &origin)) return InvalidParameter;
-  if (!GetDCSurface(hdc)) return NotImplemented;
-  try {
+  return Guarded([&] {
+    if (!graphics) return InvalidParameter;
+    *graphics = nullptr;
+    POINT origin;
+    if (!hdc || !GetDCSurfaceOrigin(hdc, &origin)) return InvalidParameter;
+    if (!GetDCSurface(hdc)) return NotImplemented;
     *graphics = NewGraphics(std::make_unique<DCTarget>(hdc));
-  } catch (const std::bad_alloc&) {
-    return OutOfMemory;
-  }
-  return Ok;
+    return Ok;
+  });
 }
 
 GpStatus GdipGetDC(GpGraphics* graphics, HDC* hdc) {
-  if (!Valid(graphics) || !hdc) return InvalidParameter;
-  *hdc = nullptr;
-  if (graphics->heldDC) return ObjectBusy;
-  HDC dc = graphics->target->GetDC();
-  if (!dc) return GenericError;
-  graphics->heldDC = dc;
-  *hdc = dc;
-  return Ok;
+  return Guarded([&] {
+    if (!Valid(graphics) || !hdc) return InvalidParameter;
+    *hdc = nullptr;
+    if (graphics->heldDC) return ObjectBusy;
+    HDC dc = graphics->target->GetDC();
+    if (!dc) return GenericError;
+    graphics->heldDC = dc;
+    *hdc = dc;
+    return Ok;
+  });
 }
 
 GpStatus GdipReleaseDC(GpGraphics* graphics, HDC hdc) {
-  if (!Valid(graphics) || !hdc || hdc != graphics->heldDC) return InvalidParameter;
-  graphics->heldDC = nullptr;
-  graphics->target->ReleaseDC(hdc);
-  return Ok;
+  return Guarded([&] {
+    if (!Valid(graphics) || !hdc || hdc != graphics->heldDC) return InvalidParameter;
+    graphics->heldDC = nullptr;
+    graphics->target->ReleaseDC(hdc);
+    return Ok;
+  });
 }
 
 GpStatus GdipDeleteGraphics(GpGraphics* graphics) {
-  if (!graphics) return InvalidParameter;
-  delete graphics;
-  return Ok;
+  return Guarded([&] {
+    if (!graphics) return InvalidParameter;
+    delete graphics;
+    return Ok;
+  });
 }
 
-GpStatus GdipFlush(GpGraphics* graphics, std::int32_t) { return Valid(graphics) ? Ok : InvalidParameter; }
+GpStatus GdipFlush(GpGraphics* graphics, std::int32_t) {
+  return Guarded([&] { return Valid(graphics) ? Ok : InvalidParameter; });
+}
 
 GpStatus GdipGetDpiX(GpGraphics* graphics, REAL* dpi) {
-  if (!Valid(graphics) || !dpi) return InvalidParameter;
-  *dpi = graphics->target->DpiX();
-  return Ok;
+  return Guarded([&] {
+    if (!Valid(graphics) || !dpi) return InvalidParameter;
+    *dpi = graphics->target->DpiX();
+    return Ok;
+  });
 }
 
 GpStatus GdipGetDpiY(GpGraphics* graphics, REAL* dpi) {
-  if (!Valid(graphics) || !dpi) return InvalidParameter;
-  *dpi = graphics->target->DpiY();
-  return Ok;
+  return Guarded([&] {
+    if (!Valid(graphics) || !dpi) return InvalidParameter;
+    *dpi = graphics->target->DpiY();
+    return Ok;
+  });
 }
 
 // ---- Modes -------------------------------------------------------------------------------
@@ -359,43 +365,55 @@ LUMIVO_MODE_ACCESSORS(CompositingMode, CompositingMode, compositing, Compositing
 #undef LUMIVO_MODE_ACCESSORS
 
 GpStatus GdipSetInterpolationMode(GpGraphics* graphics, InterpolationMode mode) {
-  if (!Valid(graphics) || mode < InterpolationModeDefault || mode > InterpolationModeHighQualityBicubic)
-    return InvalidParameter;
-  // As GDI+: the default and low quality mean bilinear, high quality bicubic.
-  if (mode == InterpolationModeDefault || mode == InterpolationModeLowQuality) mode = InterpolationModeBilinear;
-  if (mode == InterpolationModeHighQuality) mode = InterpolationModeHighQualityBicubic;
-  graphics->state.interpolation = mode;
-  return Ok;
+  return Guarded([&] {
+    if (!Valid(graphics) || mode < InterpolationModeDefault || mode > InterpolationModeHighQualityBicubic)
+      return InvalidParameter;
+    // As GDI+: the default and low quality mean bilinear, high quality bicubic.
+    if (mode == InterpolationModeDefault || mode == InterpolationModeLowQuality) mode = InterpolationModeBilinear;
+    if (mode == InterpolationModeHighQuality) mode = InterpolationModeHighQualityBicubic;
+    graphics->state.interpolation = mode;
+    return Ok;
+  });
 }
 
 GpStatus GdipGetInterpolationMode(GpGraphics* graphics, InterpolationMode* mode) {
-  if (!Valid(graphics) || !mode) return InvalidParameter;
-  *mode = graphics->state.interpolation;
-  return Ok;
+  return Guarded([&] {
+    if (!Valid(graphics) || !mode) return InvalidParameter;
+    *mode = graphics->state.interpolation;
+    return Ok;
+  });
 }
 
 GpStatus GdipSetPageUnit(GpGraphics* graphics, GpUnit unit) {
-  if (!Valid(graphics) || unit <= UnitWorld || unit > UnitMillimeter) return InvalidParameter;
-  graphics->state.pageUnit = unit;
-  return Ok;
+  return Guarded([&] {
+    if (!Valid(graphics) || unit <= UnitWorld || unit > UnitMillimeter) return InvalidParameter;
+    graphics->state.pageUnit = unit;
+    return Ok;
+  });
 }
 
 GpStatus GdipGetPageUnit(GpGraphics* graphics, GpUnit* unit) {
-  if (!Valid(graphics) || !unit) return InvalidParameter;
-  *unit = graphics->state.pageUnit;
-  return Ok;
+  return Guarded([&] {
+    if (!Valid(graphics) || !unit) return InvalidParameter;
+    *unit = graphics->state.pageUnit;
+    return Ok;
+  });
 }
 
 GpStatus GdipSetPageScale(GpGraphics* graphics, REAL scale) {
-  if (!Valid(graphics) || !(scale > 0)) return InvalidParameter;
-  graphics->state.pageScale = scale;
-  return Ok;
+  return Guarded([&] {
+    if (!Valid(graphics) || !(scale > 0)) return InvalidParameter;
+    graphics->state.pageScale = scale;
+    return Ok;
+  });
 }
 
 GpStatus GdipGetPageScale(GpGraphics* graphics, REAL* scale) {
-  if (!Valid(graphics) || !scale) return InvalidParameter;
-  *scale = graphics->state.pageScale;
-  return Ok;
+  return Guarded([&] {
+    if (!Valid(graphics) || !scale) return InvalidParameter;
+    *scale = graphics->state.pageScale;
+    return Ok;
+  });
 }
 
 // ---- World transform ---------------------------------------------------------------------
@@ -416,51 +434,65 @@ bool ValidOrder(MatrixOrder order) { return order == MatrixOrderPrepend || order
 }  // namespace
 
 GpStatus GdipSetWorldTransform(GpGraphics* graphics, const GpMatrix* matrix) {
-  if (!Valid(graphics) || !matrix) return InvalidParameter;
-  graphics->state.world = matrix->m;
-  return Ok;
+  return Guarded([&] {
+    if (!Valid(graphics) || !matrix) return InvalidParameter;
+    graphics->state.world = matrix->m;
+    return Ok;
+  });
 }
 
 GpStatus GdipGetWorldTransform(GpGraphics* graphics, GpMatrix* matrix) {
-  if (!Valid(graphics) || !matrix) return InvalidParameter;
-  matrix->m = graphics->state.world;
-  return Ok;
+  return Guarded([&] {
+    if (!Valid(graphics) || !matrix) return InvalidParameter;
+    matrix->m = graphics->state.world;
+    return Ok;
+  });
 }
 
 GpStatus GdipResetWorldTransform(GpGraphics* graphics) {
-  if (!Valid(graphics)) return InvalidParameter;
-  cairo_matrix_init_identity(&graphics->state.world);
-  return Ok;
+  return Guarded([&] {
+    if (!Valid(graphics)) return InvalidParameter;
+    cairo_matrix_init_identity(&graphics->state.world);
+    return Ok;
+  });
 }
 
 GpStatus GdipMultiplyWorldTransform(GpGraphics* graphics, const GpMatrix* matrix, MatrixOrder order) {
-  if (!Valid(graphics) || !matrix || !ValidOrder(order)) return InvalidParameter;
-  CombineWorld(graphics, matrix->m, order);
-  return Ok;
+  return Guarded([&] {
+    if (!Valid(graphics) || !matrix || !ValidOrder(order)) return InvalidParameter;
+    CombineWorld(graphics, matrix->m, order);
+    return Ok;
+  });
 }
 
 GpStatus GdipTranslateWorldTransform(GpGraphics* graphics, REAL dx, REAL dy, MatrixOrder order) {
-  if (!Valid(graphics) || !ValidOrder(order)) return InvalidParameter;
-  cairo_matrix_t op;
-  cairo_matrix_init_translate(&op, dx, dy);
-  CombineWorld(graphics, op, order);
-  return Ok;
+  return Guarded([&] {
+    if (!Valid(graphics) || !ValidOrder(order)) return InvalidParameter;
+    cairo_matrix_t op;
+    cairo_matrix_init_translate(&op, dx, dy);
+    CombineWorld(graphics, op, order);
+    return Ok;
+  });
 }
 
 GpStatus GdipScaleWorldTransform(GpGraphics* graphics, REAL sx, REAL sy, MatrixOrder order) {
-  if (!Valid(graphics) || !ValidOrder(order)) return InvalidParameter;
-  cairo_matrix_t op;
-  cairo_matrix_init_scale(&op, sx, sy);
-  CombineWorld(graphics, op, order);
-  return Ok;
+  return Guarded([&] {
+    if (!Valid(graphics) || !ValidOrder(order)) return InvalidParameter;
+    cairo_matrix_t op;
+    cairo_matrix_init_scale(&op, sx, sy);
+    CombineWorld(graphics, op, order);
+    return Ok;
+  });
 }
 
 GpStatus GdipRotateWorldTransform(GpGraphics* graphics, REAL angle, MatrixOrder order) {
-  if (!Valid(graphics) || !ValidOrder(order)) return InvalidParameter;
-  cairo_matrix_t op;
-  cairo_matrix_init_rotate(&op, angle * kPi / 180.0);
-  CombineWorld(graphics, op, order);
-  return Ok;
+  return Guarded([&] {
+    if (!Valid(graphics) || !ValidOrder(order)) return InvalidParameter;
+    cairo_matrix_t op;
+    cairo_matrix_init_rotate(&op, angle * kPi / 180.0);
+    CombineWorld(graphics, op, order);
+    return Ok;
+  });
 }
 
 // ---- Clip ----------------------------------------------------------------------------------
@@ -499,97 +531,115 @@ GpStatus CombineClip(GpGraphics* g, GpPath&& worldPath, CombineMode mode) {
 }  // namespace
 
 GpStatus GdipSetClipRect(GpGraphics* graphics, REAL x, REAL y, REAL width, REAL height, CombineMode mode) {
-  if (!Valid(graphics)) return InvalidParameter;
-  GpPath p;
-  if (width < 0) {
-    x += width;
-    width = -width;
-  }
-  if (height < 0) {
-    y += height;
-    height = -height;
-  }
-  p.AddPoint(x, y, PathPointTypeStart);
-  p.AddPoint(x + width, y, PathPointTypeLine);
-  p.AddPoint(x + width, y + height, PathPointTypeLine);
-  p.AddPoint(x, y + height, PathPointTypeLine);
-  p.Close();
-  return CombineClip(graphics, std::move(p), mode);
+  return Guarded([&] {
+    if (!Valid(graphics)) return InvalidParameter;
+    GpPath p;
+    if (width < 0) {
+      x += width;
+      width = -width;
+    }
+    if (height < 0) {
+      y += height;
+      height = -height;
+    }
+    p.AddPoint(x, y, PathPointTypeStart);
+    p.AddPoint(x + width, y, PathPointTypeLine);
+    p.AddPoint(x + width, y + height, PathPointTypeLine);
+    p.AddPoint(x, y + height, PathPointTypeLine);
+    p.Close();
+    return CombineClip(graphics, std::move(p), mode);
+  });
 }
 
 GpStatus GdipSetClipRectI(GpGraphics* graphics, std::int32_t x, std::int32_t y, std::int32_t width,
                           std::int32_t height, CombineMode mode) {
-  return GdipSetClipRect(graphics, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(width),
-                         static_cast<REAL>(height), mode);
+  return Guarded([&] {
+    return GdipSetClipRect(graphics, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(width),
+                           static_cast<REAL>(height), mode);
+  });
 }
 
 GpStatus GdipSetClipPath(GpGraphics* graphics, GpPath* path, CombineMode mode) {
-  if (!Valid(graphics) || !path) return InvalidParameter;
-  GpPath copy = *path;
-  return CombineClip(graphics, std::move(copy), mode);
+  return Guarded([&] {
+    if (!Valid(graphics) || !path) return InvalidParameter;
+    GpPath copy = *path;
+    return CombineClip(graphics, std::move(copy), mode);
+  });
 }
 
 GpStatus GdipResetClip(GpGraphics* graphics) {
-  if (!Valid(graphics)) return InvalidParameter;
-  graphics->state.clip.resize(graphics->state.clipBase);
-  return Ok;
+  return Guarded([&] {
+    if (!Valid(graphics)) return InvalidParameter;
+    graphics->state.clip.resize(graphics->state.clipBase);
+    return Ok;
+  });
 }
 
 GpStatus GdipGetClipBounds(GpGraphics* graphics, GpRectF* rect) {
-  if (!Valid(graphics) || !rect) return InvalidParameter;
-  double x1, y1, x2, y2;
-  if (graphics->state.clip.empty()) {
-    // Unbounded: GDI+ reports a huge rectangle.
-    x1 = y1 = -4194304;
-    x2 = y2 = 4194304;
-  } else {
-    ClipExtents(graphics, x1, y1, x2, y2);
-  }
-  cairo_matrix_t inv = DeviceMatrix(graphics);
-  if (cairo_matrix_invert(&inv) != CAIRO_STATUS_SUCCESS) return InvalidParameter;
-  double a1, b1, a2, b2;
-  TransformedBounds(inv, x1, y1, x2 - x1, y2 - y1, a1, b1, a2, b2);
-  *rect = GpRectF{static_cast<REAL>(a1), static_cast<REAL>(b1), static_cast<REAL>(a2 - a1),
-                  static_cast<REAL>(b2 - b1)};
-  return Ok;
+  return Guarded([&] {
+    if (!Valid(graphics) || !rect) return InvalidParameter;
+    double x1, y1, x2, y2;
+    if (graphics->state.clip.empty()) {
+      // Unbounded: GDI+ reports a huge rectangle.
+      x1 = y1 = -4194304;
+      x2 = y2 = 4194304;
+    } else {
+      ClipExtents(graphics, x1, y1, x2, y2);
+    }
+    cairo_matrix_t inv = DeviceMatrix(graphics);
+    if (cairo_matrix_invert(&inv) != CAIRO_STATUS_SUCCESS) return InvalidParameter;
+    double a1, b1, a2, b2;
+    TransformedBounds(inv, x1, y1, x2 - x1, y2 - y1, a1, b1, a2, b2);
+    *rect = GpRectF{static_cast<REAL>(a1), static_cast<REAL>(b1), static_cast<REAL>(a2 - a1),
+                    static_cast<REAL>(b2 - b1)};
+    return Ok;
+  });
 }
 
 GpStatus GdipIsClipEmpty(GpGraphics* graphics, bool* result) {
-  if (!Valid(graphics) || !result) return InvalidParameter;
-  if (graphics->state.clip.empty()) {
-    *result = false;
+  return Guarded([&] {
+    if (!Valid(graphics) || !result) return InvalidParameter;
+    if (graphics->state.clip.empty()) {
+      *result = false;
+      return Ok;
+    }
+    double x1, y1, x2, y2;
+    ClipExtents(graphics, x1, y1, x2, y2);
+    *result = !(x2 > x1 && y2 > y1);
     return Ok;
-  }
-  double x1, y1, x2, y2;
-  ClipExtents(graphics, x1, y1, x2, y2);
-  *result = !(x2 > x1 && y2 > y1);
-  return Ok;
+  });
 }
 
 GpStatus GdipIsVisibleRect(GpGraphics* graphics, REAL x, REAL y, REAL width, REAL height, bool* result) {
-  if (!Valid(graphics) || !result) return InvalidParameter;
-  double x1, y1, x2, y2;
-  TransformedBounds(DeviceMatrix(graphics), x, y, width, height, x1, y1, x2, y2);
-  double cx1, cy1, cx2, cy2;
-  ClipExtents(graphics, cx1, cy1, cx2, cy2);
-  *result = std::max(x1, cx1) < std::min(x2, cx2) && std::max(y1, cy1) < std::min(y2, cy2);
-  return Ok;
+  return Guarded([&] {
+    if (!Valid(graphics) || !result) return InvalidParameter;
+    double x1, y1, x2, y2;
+    TransformedBounds(DeviceMatrix(graphics), x, y, width, height, x1, y1, x2, y2);
+    double cx1, cy1, cx2, cy2;
+    ClipExtents(graphics, cx1, cy1, cx2, cy2);
+    *result = std::max(x1, cx1) < std::min(x2, cx2) && std::max(y1, cy1) < std::min(y2, cy2);
+    return Ok;
+  });
 }
 
 GpStatus GdipIsVisibleRectI(GpGraphics* graphics, std::int32_t x, std::int32_t y, std::int32_t width,
                             std::int32_t height, bool* result) {
-  return GdipIsVisibleRect(graphics, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(width),
-                           static_cast<REAL>(height), result);
+  return Guarded([&] {
+    return GdipIsVisibleRect(graphics, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(width),
+                             static_cast<REAL>(height), result);
+  });
 }
 
 // ---- Saved states and containers -------------------------------------------------------------
 
 GpStatus GdipSaveGraphics(GpGraphics* graphics, GraphicsState* state) {
-  if (!Valid(graphics) || !state) return InvalidParameter;
-  std::uint32_t id = graphics->nextStateId++;
-  graphics->saved.push_back(SavedState{id, false, graphics->state});
-  *state = id;
-  return Ok;
+  return Guarded([&] {
+    if (!Valid(graphics) || !state) return InvalidParameter;
+    std::uint32_t id = graphics->nextStateId++;
+    graphics->saved.push_back(SavedState{id, false, graphics->state});
+    *state = id;
+    return Ok;
+  });
 }
 
 static GpStatus RestoreTo(GpGraphics* g, std::uint32_t id) {
@@ -604,42 +654,50 @@ static GpStatus RestoreTo(GpGraphics* g, std::uint32_t id) {
 }
 
 GpStatus GdipRestoreGraphics(GpGraphics* graphics, GraphicsState state) {
-  if (!Valid(graphics)) return InvalidParameter;
-  return RestoreTo(graphics, state);
+  return Guarded([&] {
+    if (!Valid(graphics)) return InvalidParameter;
+    return RestoreTo(graphics, state);
+  });
 }
 
 GpStatus GdipBeginContainer2(GpGraphics* graphics, GraphicsContainer* state) {
-  if (!Valid(graphics) || !state) return InvalidParameter;
-  std::uint32_t id = graphics->nextStateId++;
-  graphics->saved.push_back(SavedState{id, true, graphics->state});
-  GraphicsStateData& s = graphics->state;
-  s.base = DeviceMatrix(graphics);
-  cairo_matrix_init_identity(&s.world);
-  s.pageUnit = UnitDisplay;
-  s.pageScale = 1.0f;
-  s.clipBase = s.clip.size();
-  *state = id;
-  return Ok;
+  return Guarded([&] {
+    if (!Valid(graphics) || !state) return InvalidParameter;
+    std::uint32_t id = graphics->nextStateId++;
+    graphics->saved.push_back(SavedState{id, true, graphics->state});
+    GraphicsStateData& s = graphics->state;
+    s.base = DeviceMatrix(graphics);
+    cairo_matrix_init_identity(&s.world);
+    s.pageUnit = UnitDisplay;
+    s.pageScale = 1.0f;
+    s.clipBase = s.clip.size();
+    *state = id;
+    return Ok;
+  });
 }
 
 GpStatus GdipBeginContainer(GpGraphics* graphics, const GpRectF* dstRect, const GpRectF* srcRect, GpUnit unit,
                             GraphicsContainer* state) {
-  if (!Valid(graphics) || !dstRect || !srcRect || !(srcRect->Width != 0) || !(srcRect->Height != 0))
-    return InvalidParameter;
-  if (unit < UnitWorld || unit > UnitMillimeter) return InvalidParameter;
-  GpStatus st = GdipBeginContainer2(graphics, state);
-  if (st != Ok) return st;
-  // Source rectangle onto destination rectangle, then the outer transform.
-  cairo_matrix_t map, r;
-  cairo_matrix_init_translate(&map, dstRect->X, dstRect->Y);
-  cairo_matrix_scale(&map, dstRect->Width / srcRect->Width, dstRect->Height / srcRect->Height);
-  cairo_matrix_translate(&map, -srcRect->X, -srcRect->Y);
-  cairo_matrix_multiply(&r, &map, &graphics->state.base);
-  graphics->state.base = r;
-  return Ok;
+  return Guarded([&] {
+    if (!Valid(graphics) || !dstRect || !srcRect || !(srcRect->Width != 0) || !(srcRect->Height != 0))
+      return InvalidParameter;
+    if (unit < UnitWorld || unit > UnitMillimeter) return InvalidParameter;
+    GpStatus st = GdipBeginContainer2(graphics, state);
+    if (st != Ok) return st;
+    // Source rectangle onto destination rectangle, then the outer transform.
+    cairo_matrix_t map, r;
+    cairo_matrix_init_translate(&map, dstRect->X, dstRect->Y);
+    cairo_matrix_scale(&map, dstRect->Width / srcRect->Width, dstRect->Height / srcRect->Height);
+    cairo_matrix_translate(&map, -srcRect->X, -srcRect->Y);
+    cairo_matrix_multiply(&r, &map, &graphics->state.base);
+    graphics->state.base = r;
+    return Ok;
+  });
 }
 
 GpStatus GdipEndContainer(GpGraphics* graphics, GraphicsContainer state) {
-  if (!Valid(graphics)) return InvalidParameter;
-  return RestoreTo(graphics, state);
+  return Guarded([&] {
+    if (!Valid(graphics)) return InvalidParameter;
+    return RestoreTo(graphics, state);
+  });
 }

@@ -139,18 +139,14 @@ GpStatus DrawImageCore(GpGraphics* g, GpImage* image, double dx, double dy, doub
     dh = -dh;
   }
   GpStatus st = Ok;
-  try {
-    if (GpImage* reduced = ReducedForDrawing(g, image, dw, dh, sw, sh, st)) {
-      // The source rectangle in the reduced picture's pixels.
-      const double kx = double(reduced->width) / image->width, ky = double(reduced->height) / image->height;
-      sx *= kx;
-      sw *= kx;
-      sy *= ky;
-      sh *= ky;
-      image = reduced;
-    }
-  } catch (const std::bad_alloc&) {
-    return OutOfMemory;
+  if (GpImage* reduced = ReducedForDrawing(g, image, dw, dh, sw, sh, st)) {
+    // The source rectangle in the reduced picture's pixels.
+    const double kx = double(reduced->width) / image->width, ky = double(reduced->height) / image->height;
+    sx *= kx;
+    sw *= kx;
+    sy *= ky;
+    sh *= ky;
+    image = reduced;
   }
   if (st != Ok) return st;
   st = EnsureDecoded(image);
@@ -212,39 +208,49 @@ GpStatus DrawImageCore(GpGraphics* g, GpImage* image, double dx, double dy, doub
 }  // namespace
 
 GpStatus GdipDrawImage(GpGraphics* graphics, GpImage* image, REAL x, REAL y) {
-  if (!image) return InvalidParameter;
-  // At the image's physical size on the target.
-  double w = image->width, h = image->height;
-  if (Valid(graphics) && image->dpiX > 0 && image->dpiY > 0) {
-    w = w * graphics->target->DpiX() / image->dpiX;
-    h = h * graphics->target->DpiY() / image->dpiY;
-  }
-  return DrawImageCore(graphics, image, x, y, w, h, 0, 0, image->width, image->height, UnitPixel, nullptr, nullptr,
-                       nullptr);
+  return Guarded([&] {
+    if (!image) return InvalidParameter;
+    // At the image's physical size on the target.
+    double w = image->width, h = image->height;
+    if (Valid(graphics) && image->dpiX > 0 && image->dpiY > 0) {
+      w = w * graphics->target->DpiX() / image->dpiX;
+      h = h * graphics->target->DpiY() / image->dpiY;
+    }
+    return DrawImageCore(graphics, image, x, y, w, h, 0, 0, image->width, image->height, UnitPixel, nullptr, nullptr,
+                         nullptr);
+  });
 }
 
 GpStatus GdipDrawImageI(GpGraphics* graphics, GpImage* image, std::int32_t x, std::int32_t y) {
-  return GdipDrawImage(graphics, image, static_cast<REAL>(x), static_cast<REAL>(y));
+  return Guarded([&] {
+    return GdipDrawImage(graphics, image, static_cast<REAL>(x), static_cast<REAL>(y));
+  });
 }
 
 GpStatus GdipDrawImageRect(GpGraphics* graphics, GpImage* image, REAL x, REAL y, REAL width, REAL height) {
-  if (!image) return InvalidParameter;
-  return DrawImageCore(graphics, image, x, y, width, height, 0, 0, image->width, image->height, UnitPixel, nullptr,
-                       nullptr, nullptr);
+  return Guarded([&] {
+    if (!image) return InvalidParameter;
+    return DrawImageCore(graphics, image, x, y, width, height, 0, 0, image->width, image->height, UnitPixel, nullptr,
+                         nullptr, nullptr);
+  });
 }
 
 GpStatus GdipDrawImageRectI(GpGraphics* graphics, GpImage* image, std::int32_t x, std::int32_t y, std::int32_t width,
                             std::int32_t height) {
-  return GdipDrawImageRect(graphics, image, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(width),
-                           static_cast<REAL>(height));
+  return Guarded([&] {
+    return GdipDrawImageRect(graphics, image, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(width),
+                             static_cast<REAL>(height));
+  });
 }
 
 GpStatus GdipDrawImageRectRect(GpGraphics* graphics, GpImage* image, REAL dstx, REAL dsty, REAL dstwidth,
                                REAL dstheight, REAL srcx, REAL srcy, REAL srcwidth, REAL srcheight, GpUnit srcUnit,
                                const GpImageAttributes* imageAttributes, DrawImageAbort callback,
                                void* callbackData) {
-  return DrawImageCore(graphics, image, dstx, dsty, dstwidth, dstheight, srcx, srcy, srcwidth, srcheight, srcUnit,
-                       imageAttributes, callback, callbackData);
+  return Guarded([&] {
+    return DrawImageCore(graphics, image, dstx, dsty, dstwidth, dstheight, srcx, srcy, srcwidth, srcheight, srcUnit,
+                         imageAttributes, callback, callbackData);
+  });
 }
 
 GpStatus GdipDrawImageRectRectI(GpGraphics* graphics, GpImage* image, std::int32_t dstx, std::int32_t dsty,
@@ -252,8 +258,10 @@ GpStatus GdipDrawImageRectRectI(GpGraphics* graphics, GpImage* image, std::int32
                                 std::int32_t srcwidth, std::int32_t srcheight, GpUnit srcUnit,
                                 const GpImageAttributes* imageAttributes, DrawImageAbort callback,
                                 void* callbackData) {
-  return DrawImageCore(graphics, image, dstx, dsty, dstwidth, dstheight, srcx, srcy, srcwidth, srcheight, srcUnit,
-                       imageAttributes, callback, callbackData);
+  return Guarded([&] {
+    return DrawImageCore(graphics, image, dstx, dsty, dstwidth, dstheight, srcx, srcy, srcwidth, srcheight, srcUnit,
+                         imageAttributes, callback, callbackData);
+  });
 }
 
 // ---- Bitmaps from GDI ----------------------------------------------------------------------
@@ -285,42 +293,40 @@ GpStatus BitmapFromRows(HBITMAP source, int width, int height, PixelFormat forma
 }  // namespace
 
 GpStatus GdipCreateBitmapFromHBITMAP(HBITMAP hbm, HPALETTE, GpBitmap** bitmap) {
-  if (!bitmap) return InvalidParameter;
-  *bitmap = nullptr;
-  BITMAP info{};
-  if (!hbm || GetObject(hbm, sizeof info, &info) != static_cast<int>(sizeof info)) return InvalidParameter;
-  if (info.bmWidth <= 0 || info.bmHeight <= 0) return InvalidParameter;
-  const PixelFormat format = info.bmBitsPixel == 24 ? PixelFormat24bppRGB : PixelFormat32bppRGB;
-  try {
+  return Guarded([&] {
+    if (!bitmap) return InvalidParameter;
+    *bitmap = nullptr;
+    BITMAP info{};
+    if (!hbm || GetObject(hbm, sizeof info, &info) != static_cast<int>(sizeof info)) return InvalidParameter;
+    if (info.bmWidth <= 0 || info.bmHeight <= 0) return InvalidParameter;
+    const PixelFormat format = info.bmBitsPixel == 24 ? PixelFormat24bppRGB : PixelFormat32bppRGB;
     return BitmapFromRows(hbm, info.bmWidth, info.bmHeight, format, bitmap);
-  } catch (const std::bad_alloc&) {
-    return OutOfMemory;
-  }
+  });
 }
 
 GpStatus GdipCreateBitmapFromGdiDib(const BITMAPINFO* info, void* bits, GpBitmap** bitmap) {
-  if (!bitmap) return InvalidParameter;
-  *bitmap = nullptr;
-  if (!info || !bits) return InvalidParameter;
-  const BITMAPINFOHEADER& h = info->bmiHeader;
-  const int width = h.biWidth, height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
-  if (width <= 0 || height <= 0) return InvalidParameter;
-  const PixelFormat format = h.biBitCount == 24 ? PixelFormat24bppRGB : PixelFormat32bppRGB;
-  // The rows go through a 32-bit bitmap, which reads every layout GDI knows.
-  BITMAPINFO rgb{};
-  rgb.bmiHeader.biWidth = width;
-  rgb.bmiHeader.biHeight = -height;
-  rgb.bmiHeader.biBitCount = 32;
-  void* pixels = nullptr;
-  HBITMAP dib = CreateDIBSection(nullptr, &rgb, DIB_RGB_COLORS, &pixels, nullptr, 0);
-  if (!dib) return OutOfMemory;
-  GpStatus st = GenericError;
-  try {
-    if (SetDIBits(nullptr, dib, 0, static_cast<UINT>(height), bits, info, DIB_RGB_COLORS) == height)
-      st = BitmapFromRows(dib, width, height, format, bitmap);
-  } catch (const std::bad_alloc&) {
-    st = OutOfMemory;
-  }
-  DeleteObject(dib);
-  return st;
+  return Guarded([&] {
+    if (!bitmap) return InvalidParameter;
+    *bitmap = nullptr;
+    if (!info || !bits) return InvalidParameter;
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    const int width = h.biWidth, height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    if (width <= 0 || height <= 0) return InvalidParameter;
+    const PixelFormat format = h.biBitCount == 24 ? PixelFormat24bppRGB : PixelFormat32bppRGB;
+    // The rows go through a 32-bit bitmap, which reads every layout GDI knows.
+    BITMAPINFO rgb{};
+    rgb.bmiHeader.biWidth = width;
+    rgb.bmiHeader.biHeight = -height;
+    rgb.bmiHeader.biBitCount = 32;
+    void* pixels = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, &rgb, DIB_RGB_COLORS, &pixels, nullptr, 0);
+    if (!dib) return OutOfMemory;
+    const GpStatus st = Guarded([&] {
+      return SetDIBits(nullptr, dib, 0, static_cast<UINT>(height), bits, info, DIB_RGB_COLORS) == height
+                 ? BitmapFromRows(dib, width, height, format, bitmap)
+                 : GenericError;
+    });
+    DeleteObject(dib);
+    return st;
+  });
 }

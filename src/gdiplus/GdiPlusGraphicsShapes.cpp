@@ -68,10 +68,14 @@ GpStatus DrawShape(GpGraphics* g, const GpPen* pen, BuildPath build) {
   GpStatus st = BeginOp(g, true, cr);
   if (st == kNothingToDraw) return Ok;
   if (st != Ok) return st;
-  build(cr);
-  Stroke(g, cr, pen);
+  // The operation ends whatever building the path meets.
+  st = Guarded([&] {
+    build(cr);
+    Stroke(g, cr, pen);
+    return Ok;
+  });
   EndOp(g);
-  return Ok;
+  return st;
 }
 
 template <typename BuildPath>
@@ -81,12 +85,15 @@ GpStatus FillShape(GpGraphics* g, const GpBrush* brush, FillMode mode, BuildPath
   GpStatus st = BeginOp(g, true, cr);
   if (st == kNothingToDraw) return Ok;
   if (st != Ok) return st;
-  build(cr);
-  brush->Apply(cr);
-  cairo_set_fill_rule(cr, mode == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-  cairo_fill(cr);
+  st = Guarded([&] {
+    build(cr);
+    brush->Apply(cr);
+    cairo_set_fill_rule(cr, mode == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_fill(cr);
+    return Ok;
+  });
   EndOp(g);
-  return Ok;
+  return st;
 }
 
 void Ellipse(cairo_t* cr, double x, double y, double w, double h) {
@@ -99,96 +106,126 @@ void Ellipse(cairo_t* cr, double x, double y, double w, double h) {
 }  // namespace
 
 GpStatus GdipGraphicsClear(GpGraphics* graphics, ARGB color) {
-  if (!Valid(graphics)) return InvalidParameter;
-  cairo_t* cr;
-  GpStatus st = BeginOp(graphics, false, cr);
-  if (st == kNothingToDraw) return Ok;
-  if (st != Ok) return st;
-  cairo_set_matrix(cr, &graphics->targetBase);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  SetSourceColor(cr, color);
-  cairo_paint(cr);
-  EndOp(graphics);
-  return Ok;
+  return Guarded([&] {
+    if (!Valid(graphics)) return InvalidParameter;
+    cairo_t* cr;
+    GpStatus st = BeginOp(graphics, false, cr);
+    if (st == kNothingToDraw) return Ok;
+    if (st != Ok) return st;
+    cairo_set_matrix(cr, &graphics->targetBase);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    SetSourceColor(cr, color);
+    cairo_paint(cr);
+    EndOp(graphics);
+    return Ok;
+  });
 }
 
 GpStatus GdipDrawLine(GpGraphics* graphics, GpPen* pen, REAL x1, REAL y1, REAL x2, REAL y2) {
-  return DrawShape(graphics, pen, [&](cairo_t* cr) {
-    cairo_move_to(cr, x1, y1);
-    cairo_line_to(cr, x2, y2);
+  return Guarded([&] {
+    return DrawShape(graphics, pen, [&](cairo_t* cr) {
+      cairo_move_to(cr, x1, y1);
+      cairo_line_to(cr, x2, y2);
+    });
   });
 }
 
 GpStatus GdipDrawLineI(GpGraphics* graphics, GpPen* pen, std::int32_t x1, std::int32_t y1, std::int32_t x2,
                        std::int32_t y2) {
-  return GdipDrawLine(graphics, pen, static_cast<REAL>(x1), static_cast<REAL>(y1), static_cast<REAL>(x2),
-                      static_cast<REAL>(y2));
+  return Guarded([&] {
+    return GdipDrawLine(graphics, pen, static_cast<REAL>(x1), static_cast<REAL>(y1), static_cast<REAL>(x2),
+                        static_cast<REAL>(y2));
+  });
 }
 
 GpStatus GdipDrawLines(GpGraphics* graphics, GpPen* pen, const GpPointF* points, std::int32_t count) {
-  if (!points || count < 2) return InvalidParameter;
-  return DrawShape(graphics, pen, [&](cairo_t* cr) {
-    cairo_move_to(cr, points[0].X, points[0].Y);
-    for (std::int32_t i = 1; i < count; ++i) cairo_line_to(cr, points[i].X, points[i].Y);
+  return Guarded([&] {
+    if (!points || count < 2) return InvalidParameter;
+    return DrawShape(graphics, pen, [&](cairo_t* cr) {
+      cairo_move_to(cr, points[0].X, points[0].Y);
+      for (std::int32_t i = 1; i < count; ++i) cairo_line_to(cr, points[i].X, points[i].Y);
+    });
   });
 }
 
 GpStatus GdipDrawLinesI(GpGraphics* graphics, GpPen* pen, const GpPoint* points, std::int32_t count) {
-  if (!points || count < 2) return InvalidParameter;
-  std::vector<GpPointF> f(count);
-  for (std::int32_t i = 0; i < count; ++i)
-    f[i] = GpPointF{static_cast<REAL>(points[i].X), static_cast<REAL>(points[i].Y)};
-  return GdipDrawLines(graphics, pen, f.data(), count);
+  return Guarded([&] {
+    if (!points || count < 2) return InvalidParameter;
+    std::vector<GpPointF> f(count);
+    for (std::int32_t i = 0; i < count; ++i)
+      f[i] = GpPointF{static_cast<REAL>(points[i].X), static_cast<REAL>(points[i].Y)};
+    return GdipDrawLines(graphics, pen, f.data(), count);
+  });
 }
 
 GpStatus GdipDrawRectangle(GpGraphics* graphics, GpPen* pen, REAL x, REAL y, REAL width, REAL height) {
-  return DrawShape(graphics, pen, [&](cairo_t* cr) { cairo_rectangle(cr, x, y, width, height); });
+  return Guarded([&] {
+    return DrawShape(graphics, pen, [&](cairo_t* cr) { cairo_rectangle(cr, x, y, width, height); });
+  });
 }
 
 GpStatus GdipDrawRectangleI(GpGraphics* graphics, GpPen* pen, std::int32_t x, std::int32_t y, std::int32_t width,
                             std::int32_t height) {
-  return GdipDrawRectangle(graphics, pen, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(width),
-                           static_cast<REAL>(height));
+  return Guarded([&] {
+    return GdipDrawRectangle(graphics, pen, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(width),
+                             static_cast<REAL>(height));
+  });
 }
 
 GpStatus GdipDrawEllipse(GpGraphics* graphics, GpPen* pen, REAL x, REAL y, REAL width, REAL height) {
-  return DrawShape(graphics, pen, [&](cairo_t* cr) { Ellipse(cr, x, y, width, height); });
+  return Guarded([&] {
+    return DrawShape(graphics, pen, [&](cairo_t* cr) { Ellipse(cr, x, y, width, height); });
+  });
 }
 
 GpStatus GdipDrawEllipseI(GpGraphics* graphics, GpPen* pen, std::int32_t x, std::int32_t y, std::int32_t width,
                           std::int32_t height) {
-  return GdipDrawEllipse(graphics, pen, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(width),
-                         static_cast<REAL>(height));
+  return Guarded([&] {
+    return GdipDrawEllipse(graphics, pen, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(width),
+                           static_cast<REAL>(height));
+  });
 }
 
 GpStatus GdipDrawPath(GpGraphics* graphics, GpPen* pen, GpPath* path) {
-  if (!path) return InvalidParameter;
-  return DrawShape(graphics, pen, [&](cairo_t* cr) { path->AppendTo(cr); });
+  return Guarded([&] {
+    if (!path) return InvalidParameter;
+    return DrawShape(graphics, pen, [&](cairo_t* cr) { path->AppendTo(cr); });
+  });
 }
 
 GpStatus GdipFillRectangle(GpGraphics* graphics, GpBrush* brush, REAL x, REAL y, REAL width, REAL height) {
-  return FillShape(graphics, brush, FillModeAlternate,
-                   [&](cairo_t* cr) { cairo_rectangle(cr, x, y, width, height); });
+  return Guarded([&] {
+    return FillShape(graphics, brush, FillModeAlternate,
+                     [&](cairo_t* cr) { cairo_rectangle(cr, x, y, width, height); });
+  });
 }
 
 GpStatus GdipFillRectangleI(GpGraphics* graphics, GpBrush* brush, std::int32_t x, std::int32_t y, std::int32_t width,
                             std::int32_t height) {
-  return GdipFillRectangle(graphics, brush, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(width),
-                           static_cast<REAL>(height));
+  return Guarded([&] {
+    return GdipFillRectangle(graphics, brush, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(width),
+                             static_cast<REAL>(height));
+  });
 }
 
 GpStatus GdipFillEllipse(GpGraphics* graphics, GpBrush* brush, REAL x, REAL y, REAL width, REAL height) {
-  return FillShape(graphics, brush, FillModeAlternate, [&](cairo_t* cr) { Ellipse(cr, x, y, width, height); });
+  return Guarded([&] {
+    return FillShape(graphics, brush, FillModeAlternate, [&](cairo_t* cr) { Ellipse(cr, x, y, width, height); });
+  });
 }
 
 GpStatus GdipFillEllipseI(GpGraphics* graphics, GpBrush* brush, std::int32_t x, std::int32_t y, std::int32_t width,
                           std::int32_t height) {
-  return GdipFillEllipse(graphics, brush, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(width),
-                         static_cast<REAL>(height));
+  return Guarded([&] {
+    return GdipFillEllipse(graphics, brush, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(width),
+                           static_cast<REAL>(height));
+  });
 }
 
 GpStatus GdipFillPath(GpGraphics* graphics, GpBrush* brush, GpPath* path) {
-  if (!path) return InvalidParameter;
-  return FillShape(graphics, brush, path->fillMode, [&](cairo_t* cr) { path->AppendTo(cr); });
+  return Guarded([&] {
+    if (!path) return InvalidParameter;
+    return FillShape(graphics, brush, path->fillMode, [&](cairo_t* cr) { path->AppendTo(cr); });
+  });
 }
 

@@ -60,12 +60,14 @@ LUMIVO_CODEC_CLSID(DecoderClsidICO, 0x557CF407)
 // ---- Start-up -----------------------------------------------------------------------
 
 GpStatus GdiplusStartup(std::uintptr_t* token, const GdiplusStartupInput* input, GdiplusStartupOutput* output) {
-  if (!token || !input) return InvalidParameter;
-  if (input->GdiplusVersion < 1 || input->GdiplusVersion > 3) return UnsupportedGdiplusVersion;
-  static std::uintptr_t next = 0;
-  *token = ++next;
-  if (output) *output = GdiplusStartupOutput{};
-  return Ok;
+  return Guarded([&] {
+    if (!token || !input) return InvalidParameter;
+    if (input->GdiplusVersion < 1 || input->GdiplusVersion > 3) return UnsupportedGdiplusVersion;
+    static std::uintptr_t next = 0;
+    *token = ++next;
+    if (output) *output = GdiplusStartupOutput{};
+    return Ok;
+  });
 }
 
 void GdiplusShutdown(std::uintptr_t) {}
@@ -303,11 +305,13 @@ GpStatus ReadWholeFile(const char16_t* name, Bytes& out) {
     std::fclose(f);
     return StatusFromErrno(err);
   }
-  try {
-    out.resize(static_cast<size_t>(size));
-  } catch (const std::bad_alloc&) {
+  if (GpStatus st = Guarded([&] {
+        out.resize(static_cast<size_t>(size));
+        return Ok;
+      });
+      st != Ok) {
     std::fclose(f);
-    return OutOfMemory;
+    return st;
   }
   size_t got = size ? std::fread(out.data(), 1, out.size(), f) : 0;
   int err = std::ferror(f) ? errno : 0;
@@ -330,20 +334,16 @@ GpStatus WriteWholeFile(const char16_t* name, const Bytes& data) {
 GpStatus Decode(const SharedBytes& data, size_t offset, LoadedImage& out) {
   const std::uint8_t* d = data->data() + offset;
   size_t n = data->size() - offset;
-  try {
-    switch (Sniff(d, n)) {
-      case Format::Bmp: return LoadBmp(data, offset, out);
-      case Format::Jpeg: return LoadJpeg(data, offset, out);
-      case Format::Png: return LoadPng(data, offset, out);
-      case Format::Gif: return LoadGif(data, offset, out);
-      case Format::Tiff: return LoadTiff(data, offset, out);
-      case Format::Icon: return LoadIcon(data, offset, out);
-      case Format::Wmf:
-      case Format::Emf: return LoadMetafile(data, offset, out);
-      default: return UnknownImageFormat;
-    }
-  } catch (const std::bad_alloc&) {
-    return OutOfMemory;
+  switch (Sniff(d, n)) {
+    case Format::Bmp: return LoadBmp(data, offset, out);
+    case Format::Jpeg: return LoadJpeg(data, offset, out);
+    case Format::Png: return LoadPng(data, offset, out);
+    case Format::Gif: return LoadGif(data, offset, out);
+    case Format::Tiff: return LoadTiff(data, offset, out);
+    case Format::Icon: return LoadIcon(data, offset, out);
+    case Format::Wmf:
+    case Format::Emf: return LoadMetafile(data, offset, out);
+    default: return UnknownImageFormat;
   }
 }
 
@@ -413,10 +413,10 @@ GpStatus LoadFromStream(TStream* stream, GpImage** image) {
   } catch (const std::bad_alloc&) {
     return OutOfMemory;
   } catch (...) {
-    return Win32Error;
+    return Win32Error;  // the stream's own failure
   }
   size_t consumed = 0;
-  GpStatus st = LoadFromBytes(bytes, 0, image, &consumed);
+  const GpStatus st = Guarded([&] { return LoadFromBytes(bytes, 0, image, &consumed); });
   try {
     stream->SetPosition(start + static_cast<Int64>(st == Ok ? consumed : 0));
   } catch (...) {
@@ -431,13 +431,23 @@ void GdipSetPictureSizeLimit(std::uint64_t pixels) {
 }
 std::uint64_t GdipGetPictureSizeLimit() { return gdip::pictureSizeLimit.load(std::memory_order_relaxed); }
 
-GpStatus GdipLoadImageFromFile(const char16_t* filename, GpImage** image) { return LoadFromFile(filename, image); }
-GpStatus GdipLoadImageFromFileForThumbnail(const char16_t* filename, GpImage** image) {
-  return LoadFromFile(filename, image, true);
+GpStatus GdipLoadImageFromFile(const char16_t* filename, GpImage** image) {
+  return Guarded([&] { return LoadFromFile(filename, image); });
 }
-GpStatus GdipLoadImageFromFileICM(const char16_t* filename, GpImage** image) { return LoadFromFile(filename, image); }
-GpStatus GdipLoadImageFromStream(TStream* stream, GpImage** image) { return LoadFromStream(stream, image); }
-GpStatus GdipLoadImageFromStreamICM(TStream* stream, GpImage** image) { return LoadFromStream(stream, image); }
+GpStatus GdipLoadImageFromFileForThumbnail(const char16_t* filename, GpImage** image) {
+  return Guarded([&] {
+    return LoadFromFile(filename, image, true);
+  });
+}
+GpStatus GdipLoadImageFromFileICM(const char16_t* filename, GpImage** image) {
+  return Guarded([&] { return LoadFromFile(filename, image); });
+}
+GpStatus GdipLoadImageFromStream(TStream* stream, GpImage** image) {
+  return Guarded([&] { return LoadFromStream(stream, image); });
+}
+GpStatus GdipLoadImageFromStreamICM(TStream* stream, GpImage** image) {
+  return Guarded([&] { return LoadFromStream(stream, image); });
+}
 
 // A bitmap is made from the file whatever its kind; a metafile becomes a
 // bitmap of its (blank) rendering.
@@ -452,26 +462,34 @@ static GpStatus AsBitmap(GpStatus st, GpImage** image) {
 }
 
 GpStatus GdipCreateBitmapFromFile(const char16_t* filename, GpBitmap** bitmap) {
-  return AsBitmap(LoadFromFile(filename, bitmap), bitmap);
+  return Guarded([&] {
+    return AsBitmap(LoadFromFile(filename, bitmap), bitmap);
+  });
 }
 GpStatus GdipCreateBitmapFromFileICM(const char16_t* filename, GpBitmap** bitmap) {
-  return AsBitmap(LoadFromFile(filename, bitmap), bitmap);
+  return Guarded([&] {
+    return AsBitmap(LoadFromFile(filename, bitmap), bitmap);
+  });
 }
 GpStatus GdipCreateBitmapFromStream(TStream* stream, GpBitmap** bitmap) {
-  return AsBitmap(LoadFromStream(stream, bitmap), bitmap);
+  return Guarded([&] {
+    return AsBitmap(LoadFromStream(stream, bitmap), bitmap);
+  });
 }
 GpStatus GdipCreateBitmapFromStreamICM(TStream* stream, GpBitmap** bitmap) {
-  return AsBitmap(LoadFromStream(stream, bitmap), bitmap);
+  return Guarded([&] {
+    return AsBitmap(LoadFromStream(stream, bitmap), bitmap);
+  });
 }
 
 GpStatus GdipCloneImage(GpImage* image, GpImage** cloneImage) {
-  if (!image || !cloneImage) return InvalidParameter;
-  if (image->lock.active) return WrongState;
-  if (image->decoded) {
-    GpStatus st = EnsurePixels(image);
-    if (st != Ok) return st;
-  }
-  try {
+  return Guarded([&] {
+    if (!image || !cloneImage) return InvalidParameter;
+    if (image->lock.active) return WrongState;
+    if (image->decoded) {
+      GpStatus st = EnsurePixels(image);
+      if (st != Ok) return st;
+    }
     auto* c = new GpImage;
     c->type = image->type;
     c->rawFormat = image->rawFormat;
@@ -492,16 +510,16 @@ GpStatus GdipCloneImage(GpImage* image, GpImage** cloneImage) {
       c->pixelsValid = true;
     }
     *cloneImage = c;
-  } catch (const std::bad_alloc&) {
-    return OutOfMemory;
-  }
-  return Ok;
+    return Ok;
+  });
 }
 
 GpStatus GdipDisposeImage(GpImage* image) {
-  if (!image) return InvalidParameter;
-  delete image;
-  return Ok;
+  return Guarded([&] {
+    if (!image) return InvalidParameter;
+    delete image;
+    return Ok;
+  });
 }
 
 // ---- Codec table ------------------------------------------------------------------------
@@ -587,52 +605,60 @@ GpStatus Encode(GpImage* image, const CLSID* clsid, const EncoderParameters* par
   GpStatus st = EnsurePixels(image);
   if (st != Ok) return st;
   EncodeInput in{image->pixels, image->format, image->dpiX, image->dpiY, image->props};
-  try {
-    return codec->encode(in, params, out);
-  } catch (const std::bad_alloc&) {
-    return OutOfMemory;
-  }
+  return codec->encode(in, params, out);
 }
 
 }  // namespace
 
 GpStatus GdipGetImageEncodersSize(std::uint32_t* numEncoders, std::uint32_t* size) {
-  return ListCodecs(true, numEncoders, size);
+  return Guarded([&] {
+    return ListCodecs(true, numEncoders, size);
+  });
 }
 GpStatus GdipGetImageEncoders(std::uint32_t numEncoders, std::uint32_t size, ImageCodecInfo* encoders) {
-  return CopyCodecs(true, numEncoders, size, encoders);
+  return Guarded([&] {
+    return CopyCodecs(true, numEncoders, size, encoders);
+  });
 }
 GpStatus GdipGetImageDecodersSize(std::uint32_t* numDecoders, std::uint32_t* size) {
-  return ListCodecs(false, numDecoders, size);
+  return Guarded([&] {
+    return ListCodecs(false, numDecoders, size);
+  });
 }
 GpStatus GdipGetImageDecoders(std::uint32_t numDecoders, std::uint32_t size, ImageCodecInfo* decoders) {
-  return CopyCodecs(false, numDecoders, size, decoders);
+  return Guarded([&] {
+    return CopyCodecs(false, numDecoders, size, decoders);
+  });
 }
 
 GpStatus GdipSaveImageToFile(GpImage* image, const char16_t* filename, const CLSID* clsidEncoder,
                              const EncoderParameters* encoderParams) {
-  if (!filename) return InvalidParameter;
-  Bytes out;
-  GpStatus st = Encode(image, clsidEncoder, encoderParams, out);
-  if (st != Ok) return st;
-  return WriteWholeFile(filename, out);
+  return Guarded([&] {
+    if (!filename) return InvalidParameter;
+    Bytes out;
+    GpStatus st = Encode(image, clsidEncoder, encoderParams, out);
+    if (st != Ok) return st;
+    return WriteWholeFile(filename, out);
+  });
 }
 
 GpStatus GdipSaveImageToStream(GpImage* image, TStream* stream, const CLSID* clsidEncoder,
                                const EncoderParameters* encoderParams) {
-  if (!stream) return InvalidParameter;
-  Bytes out;
-  GpStatus st = Encode(image, clsidEncoder, encoderParams, out);
-  if (st != Ok) return st;
-  try {
-    size_t done = 0;
-    while (done < out.size()) {
-      size_t chunk = std::min<size_t>(out.size() - done, 1u << 30);
-      stream->WriteBuffer(out.data() + done, static_cast<Integer>(chunk));
-      done += chunk;
+  return Guarded([&] {
+    if (!stream) return InvalidParameter;
+    Bytes out;
+    GpStatus st = Encode(image, clsidEncoder, encoderParams, out);
+    if (st != Ok) return st;
+    try {
+      size_t done = 0;
+      while (done < out.size()) {
+        size_t chunk = std::min<size_t>(out.size() - done, 1u << 30);
+        stream->WriteBuffer(out.data() + done, static_cast<Integer>(chunk));
+        done += chunk;
+      }
+    } catch (...) {
+      return Win32Error;
     }
-  } catch (...) {
-    return Win32Error;
-  }
-  return Ok;
+    return Ok;
+  });
 }

@@ -107,46 +107,46 @@ void LoadRows(const Pixels& px, const GpRect& r, PixelFormat format, std::uint8_
 
 GpStatus GdipCreateBitmapFromScan0(std::int32_t width, std::int32_t height, std::int32_t stride, PixelFormat format,
                                    const std::uint8_t* scan0, GpBitmap** bitmap) {
-  if (!bitmap) return InvalidParameter;
-  *bitmap = nullptr;
-  if (width <= 0 || height <= 0 || !IsSupportedFormat(format)) return InvalidParameter;
-  if (static_cast<std::int64_t>(width) * height > (static_cast<std::int64_t>(1) << 31)) return OutOfMemory;
-  if (scan0 && std::abs(static_cast<std::int64_t>(stride)) < StrideFor(width, format) - 3) return InvalidParameter;
-  try {
+  return Guarded([&] {
+    if (!bitmap) return InvalidParameter;
+    *bitmap = nullptr;
+    if (width <= 0 || height <= 0 || !IsSupportedFormat(format)) return InvalidParameter;
+    if (static_cast<std::int64_t>(width) * height > (static_cast<std::int64_t>(1) << 31)) return OutOfMemory;
+    if (scan0 && std::abs(static_cast<std::int64_t>(stride)) < StrideFor(width, format) - 3) return InvalidParameter;
     GpImage* img = NewBitmap(width, height, format);
     if (scan0) StoreRows(img->pixels, GpRect{0, 0, width, height}, format, scan0, stride);
     *bitmap = img;
-  } catch (const std::bad_alloc&) {
-    return OutOfMemory;
-  }
-  return Ok;
+    return Ok;
+  });
 }
 
 GpStatus GdipCreateBitmapFromGraphics(std::int32_t width, std::int32_t height, GpGraphics* target,
                                       GpBitmap** bitmap) {
-  if (!target || !bitmap) return InvalidParameter;
-  GpStatus st = GdipCreateBitmapFromScan0(width, height, 0, PixelFormat32bppPARGB, nullptr, bitmap);
-  if (st != Ok) return st;
-  REAL dx = 96, dy = 96;
-  GdipGetDpiX(target, &dx);
-  GdipGetDpiY(target, &dy);
-  (*bitmap)->dpiX = dx;
-  (*bitmap)->dpiY = dy;
-  return Ok;
+  return Guarded([&] {
+    if (!target || !bitmap) return InvalidParameter;
+    GpStatus st = GdipCreateBitmapFromScan0(width, height, 0, PixelFormat32bppPARGB, nullptr, bitmap);
+    if (st != Ok) return st;
+    REAL dx = 96, dy = 96;
+    GdipGetDpiX(target, &dx);
+    GdipGetDpiY(target, &dy);
+    (*bitmap)->dpiX = dx;
+    (*bitmap)->dpiY = dy;
+    return Ok;
+  });
 }
 
 GpStatus GdipCloneBitmapAreaI(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                               PixelFormat format, GpBitmap* src, GpBitmap** dst) {
-  if (!IsBitmap(src) || !dst) return InvalidParameter;
-  *dst = nullptr;
-  if (format == PixelFormatDontCare) format = src->format;
-  if (!IsSupportedFormat(format) || width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > src->width ||
-      y + height > src->height)
-    return InvalidParameter;
-  if (src->lock.active) return WrongState;
-  GpStatus st = EnsurePixels(src);
-  if (st != Ok) return st;
-  try {
+  return Guarded([&] {
+    if (!IsBitmap(src) || !dst) return InvalidParameter;
+    *dst = nullptr;
+    if (format == PixelFormatDontCare) format = src->format;
+    if (!IsSupportedFormat(format) || width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > src->width ||
+        y + height > src->height)
+      return InvalidParameter;
+    if (src->lock.active) return WrongState;
+    GpStatus st = EnsurePixels(src);
+    if (st != Ok) return st;
     GpImage* img = NewBitmap(width, height, format);
     img->dpiX = src->dpiX;
     img->dpiY = src->dpiY;
@@ -177,16 +177,16 @@ GpStatus GdipCloneBitmapAreaI(std::int32_t x, std::int32_t y, std::int32_t width
     img->pixelsValid = true;
     img->surfaceValid = false;
     *dst = img;
-  } catch (const std::bad_alloc&) {
-    return OutOfMemory;
-  }
-  return Ok;
+    return Ok;
+  });
 }
 
 GpStatus GdipCloneBitmapArea(REAL x, REAL y, REAL width, REAL height, PixelFormat format, GpBitmap* src,
                              GpBitmap** dst) {
-  return GdipCloneBitmapAreaI(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
-                              static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), format, src, dst);
+  return Guarded([&] {
+    return GdipCloneBitmapAreaI(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
+                                static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), format, src, dst);
+  });
 }
 
 // A whole picture locked for reading before its pixels were decoded is
@@ -195,55 +195,52 @@ GpStatus GdipCloneBitmapArea(REAL x, REAL y, REAL width, REAL height, PixelForma
 // reading in the layout its pixels are held in is read where they are.
 GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, std::uint32_t flags, PixelFormat format,
                             BitmapData* data) {
-  if (!IsBitmap(bitmap) || !data) return InvalidParameter;
-  if (bitmap->lock.active) return WrongState;
-  GpRect r = rect ? *rect : GpRect{0, 0, bitmap->width, bitmap->height};
-  if (r.X < 0 || r.Y < 0 || r.Width <= 0 || r.Height <= 0 || r.X + r.Width > bitmap->width ||
-      r.Y + r.Height > bitmap->height)
-    return InvalidParameter;
-  if (!(flags & (ImageLockModeRead | ImageLockModeWrite)) || !IsSupportedFormat(format)) return InvalidParameter;
-  LockState& lk = bitmap->lock;
-  const bool userBuffer = (flags & ImageLockModeUserInputBuf) != 0;
-  if (userBuffer && !data->Scan0) return InvalidParameter;
-  const bool readOnly = (flags & ~ImageLockModeUserInputBuf) == ImageLockModeRead;
-  // The whole picture read before it was ever decoded: the decoder's rows
-  // go straight into the caller's buffer, or the lock's own, and the image
-  // stays undecoded, so a large picture is held once, not twice.
-  bool filled = false;
-  if (readOnly && !bitmap->decoded && bitmap->source && bitmap->activeFrame == 0 && r.X == 0 && r.Y == 0 &&
-      r.Width == bitmap->width && r.Height == bitmap->height && !IsIndexedPixelFormat(format)) {
-    GpStatus direct = NotImplemented;
-    try {
+  return Guarded([&] {
+    if (!IsBitmap(bitmap) || !data) return InvalidParameter;
+    if (bitmap->lock.active) return WrongState;
+    GpRect r = rect ? *rect : GpRect{0, 0, bitmap->width, bitmap->height};
+    if (r.X < 0 || r.Y < 0 || r.Width <= 0 || r.Height <= 0 || r.X + r.Width > bitmap->width ||
+        r.Y + r.Height > bitmap->height)
+      return InvalidParameter;
+    if (!(flags & (ImageLockModeRead | ImageLockModeWrite)) || !IsSupportedFormat(format)) return InvalidParameter;
+    LockState& lk = bitmap->lock;
+    const bool userBuffer = (flags & ImageLockModeUserInputBuf) != 0;
+    if (userBuffer && !data->Scan0) return InvalidParameter;
+    const bool readOnly = (flags & ~ImageLockModeUserInputBuf) == ImageLockModeRead;
+    // The whole picture read before it was ever decoded: the decoder's rows
+    // go straight into the caller's buffer, or the lock's own, and the image
+    // stays undecoded, so a large picture is held once, not twice.
+    bool filled = false;
+    if (readOnly && !bitmap->decoded && bitmap->source && bitmap->activeFrame == 0 && r.X == 0 && r.Y == 0 &&
+        r.Width == bitmap->width && r.Height == bitmap->height && !IsIndexedPixelFormat(format)) {
       lk.scan0 = userBuffer ? data->Scan0 : nullptr;
       lk.stride = userBuffer ? data->Stride : StrideFor(r.Width, format);
-      direct = bitmap->source->DecodeRows([&](int y, const std::uint32_t* argb) {
-        if (!lk.scan0) {  // the lock's own buffer, once the decoder has rows to give
-          lk.buffer.assign(static_cast<size_t>(lk.stride) * r.Height, 0);
-          lk.scan0 = lk.buffer.data();
-        }
-        if (y >= 0 && y < r.Height)
-          PackRow(argb, r.Width, format, static_cast<std::uint8_t*>(lk.scan0) + static_cast<std::ptrdiff_t>(y) * lk.stride);
+      GpStatus direct = Guarded([&] {
+        return bitmap->source->DecodeRows([&](int y, const std::uint32_t* argb) {
+          if (!lk.scan0) {  // the lock's own buffer, once the decoder has rows to give
+            lk.buffer.assign(static_cast<size_t>(lk.stride) * r.Height, 0);
+            lk.scan0 = lk.buffer.data();
+          }
+          if (y >= 0 && y < r.Height)
+            PackRow(argb, r.Width, format, static_cast<std::uint8_t*>(lk.scan0) + static_cast<std::ptrdiff_t>(y) * lk.stride);
+        });
       });
-    } catch (const std::bad_alloc&) {
-      direct = OutOfMemory;
+      if (direct == Ok && !lk.scan0) direct = GenericError;  // no rows came
+      if (direct != Ok) {
+        lk.buffer.clear();
+        lk.buffer.shrink_to_fit();
+        lk.scan0 = nullptr;
+        if (direct != NotImplemented) return direct;
+      }
+      filled = direct == Ok;
     }
-    if (direct == Ok && !lk.scan0) direct = GenericError;  // no rows came
-    if (direct != Ok) {
-      lk.buffer.clear();
-      lk.buffer.shrink_to_fit();
-      lk.scan0 = nullptr;
-      if (direct != NotImplemented) return direct;
-    }
-    filled = direct == Ok;
-  }
-  if (!filled) {
-    GpStatus st = EnsurePixels(bitmap);
-    if (st != Ok) return st;
-    if (IsIndexedPixelFormat(format) && bitmap->pixels.storage != Storage::Indexed) return InvalidParameter;
-    Pixels& px = bitmap->pixels;
-    const bool sameLayout = (format == PixelFormat32bppARGB && px.storage == Storage::Argb) ||
-                            (format == PixelFormat32bppPARGB && px.storage == Storage::Pargb);
-    try {
+    if (!filled) {
+      GpStatus st = EnsurePixels(bitmap);
+      if (st != Ok) return st;
+      if (IsIndexedPixelFormat(format) && bitmap->pixels.storage != Storage::Indexed) return InvalidParameter;
+      Pixels& px = bitmap->pixels;
+      const bool sameLayout = (format == PixelFormat32bppARGB && px.storage == Storage::Argb) ||
+                              (format == PixelFormat32bppPARGB && px.storage == Storage::Pargb);
       if (userBuffer) {
         lk.scan0 = data->Scan0;
         lk.stride = data->Stride;
@@ -261,62 +258,68 @@ GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, std::uint32_t 
         lk.scan0 = lk.buffer.data();
         if (flags & ImageLockModeRead) LoadRows(px, r, format, lk.buffer.data(), lk.stride);
       }
-    } catch (const std::bad_alloc&) {
-      return OutOfMemory;
     }
-  }
-  lk.active = true;
-  lk.rect = r;
-  lk.flags = flags;
-  lk.format = format;
-  data->Width = static_cast<std::uint32_t>(r.Width);
-  data->Height = static_cast<std::uint32_t>(r.Height);
-  data->Stride = lk.stride;
-  data->PixelFormat = format;
-  data->Scan0 = lk.scan0;
-  data->Reserved = 0;
-  return Ok;
+    lk.active = true;
+    lk.rect = r;
+    lk.flags = flags;
+    lk.format = format;
+    data->Width = static_cast<std::uint32_t>(r.Width);
+    data->Height = static_cast<std::uint32_t>(r.Height);
+    data->Stride = lk.stride;
+    data->PixelFormat = format;
+    data->Scan0 = lk.scan0;
+    data->Reserved = 0;
+    return Ok;
+  });
 }
 
 GpStatus GdipBitmapUnlockBits(GpBitmap* bitmap, BitmapData* data) {
-  if (!IsBitmap(bitmap) || !data) return InvalidParameter;
-  LockState& lk = bitmap->lock;
-  if (!lk.active) return WrongState;
-  if (lk.flags & ImageLockModeWrite) {
-    StoreRows(bitmap->pixels, lk.rect, lk.format, static_cast<const std::uint8_t*>(lk.scan0), lk.stride);
-    PixelsChanged(bitmap);
-  }
-  lk.active = false;
-  lk.buffer.clear();
-  lk.buffer.shrink_to_fit();
-  lk.scan0 = nullptr;
-  return Ok;
+  return Guarded([&] {
+    if (!IsBitmap(bitmap) || !data) return InvalidParameter;
+    LockState& lk = bitmap->lock;
+    if (!lk.active) return WrongState;
+    if (lk.flags & ImageLockModeWrite) {
+      StoreRows(bitmap->pixels, lk.rect, lk.format, static_cast<const std::uint8_t*>(lk.scan0), lk.stride);
+      PixelsChanged(bitmap);
+    }
+    lk.active = false;
+    lk.buffer.clear();
+    lk.buffer.shrink_to_fit();
+    lk.scan0 = nullptr;
+    return Ok;
+  });
 }
 
 GpStatus GdipBitmapGetPixel(GpBitmap* bitmap, std::int32_t x, std::int32_t y, ARGB* color) {
-  if (!IsBitmap(bitmap) || !color || x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height)
-    return InvalidParameter;
-  if (bitmap->lock.active) return WrongState;
-  GpStatus st = EnsurePixels(bitmap);
-  if (st != Ok) return st;
-  ReadArgbRow(bitmap->pixels, y, x, 1, color);
-  return Ok;
+  return Guarded([&] {
+    if (!IsBitmap(bitmap) || !color || x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height)
+      return InvalidParameter;
+    if (bitmap->lock.active) return WrongState;
+    GpStatus st = EnsurePixels(bitmap);
+    if (st != Ok) return st;
+    ReadArgbRow(bitmap->pixels, y, x, 1, color);
+    return Ok;
+  });
 }
 
 GpStatus GdipBitmapSetPixel(GpBitmap* bitmap, std::int32_t x, std::int32_t y, ARGB color) {
-  if (!IsBitmap(bitmap) || x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height) return InvalidParameter;
-  if (bitmap->lock.active) return WrongState;
-  if (bitmap->pixels.storage == Storage::Indexed && bitmap->decoded) return InvalidParameter;
-  GpStatus st = EnsurePixels(bitmap);
-  if (st != Ok) return st;
-  WriteArgbRow(bitmap->pixels, y, x, 1, &color);
-  PixelsChanged(bitmap);
-  return Ok;
+  return Guarded([&] {
+    if (!IsBitmap(bitmap) || x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height) return InvalidParameter;
+    if (bitmap->lock.active) return WrongState;
+    if (bitmap->pixels.storage == Storage::Indexed && bitmap->decoded) return InvalidParameter;
+    GpStatus st = EnsurePixels(bitmap);
+    if (st != Ok) return st;
+    WriteArgbRow(bitmap->pixels, y, x, 1, &color);
+    PixelsChanged(bitmap);
+    return Ok;
+  });
 }
 
 GpStatus GdipBitmapSetResolution(GpBitmap* bitmap, REAL xdpi, REAL ydpi) {
-  if (!IsBitmap(bitmap) || !(xdpi > 0) || !(ydpi > 0)) return InvalidParameter;
-  bitmap->dpiX = xdpi;
-  bitmap->dpiY = ydpi;
-  return Ok;
+  return Guarded([&] {
+    if (!IsBitmap(bitmap) || !(xdpi > 0) || !(ydpi > 0)) return InvalidParameter;
+    bitmap->dpiX = xdpi;
+    bitmap->dpiY = ydpi;
+    return Ok;
+  });
 }

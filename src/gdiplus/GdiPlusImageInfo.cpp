@@ -10,56 +10,76 @@ using namespace gdip;
 // ---- Image information ---------------------------------------------------------------
 
 GpStatus GdipGetImageType(GpImage* image, ImageType* type) {
-  if (!image || !type) return InvalidParameter;
-  *type = image->type;
-  return Ok;
+  return Guarded([&] {
+    if (!image || !type) return InvalidParameter;
+    *type = image->type;
+    return Ok;
+  });
 }
 GpStatus GdipGetImageWidth(GpImage* image, std::uint32_t* width) {
-  if (!image || !width) return InvalidParameter;
-  *width = static_cast<std::uint32_t>(image->width);
-  return Ok;
+  return Guarded([&] {
+    if (!image || !width) return InvalidParameter;
+    *width = static_cast<std::uint32_t>(image->width);
+    return Ok;
+  });
 }
 GpStatus GdipGetImageHeight(GpImage* image, std::uint32_t* height) {
-  if (!image || !height) return InvalidParameter;
-  *height = static_cast<std::uint32_t>(image->height);
-  return Ok;
+  return Guarded([&] {
+    if (!image || !height) return InvalidParameter;
+    *height = static_cast<std::uint32_t>(image->height);
+    return Ok;
+  });
 }
 GpStatus GdipGetImageDimension(GpImage* image, REAL* width, REAL* height) {
-  if (!image || !width || !height) return InvalidParameter;
-  *width = static_cast<REAL>(image->width);
-  *height = static_cast<REAL>(image->height);
-  return Ok;
+  return Guarded([&] {
+    if (!image || !width || !height) return InvalidParameter;
+    *width = static_cast<REAL>(image->width);
+    *height = static_cast<REAL>(image->height);
+    return Ok;
+  });
 }
 GpStatus GdipGetImageBounds(GpImage* image, GpRectF* srcRect, GpUnit* srcUnit) {
-  if (!image || !srcRect || !srcUnit) return InvalidParameter;
-  *srcRect = GpRectF{0, 0, static_cast<REAL>(image->width), static_cast<REAL>(image->height)};
-  *srcUnit = UnitPixel;
-  return Ok;
+  return Guarded([&] {
+    if (!image || !srcRect || !srcUnit) return InvalidParameter;
+    *srcRect = GpRectF{0, 0, static_cast<REAL>(image->width), static_cast<REAL>(image->height)};
+    *srcUnit = UnitPixel;
+    return Ok;
+  });
 }
 GpStatus GdipGetImageHorizontalResolution(GpImage* image, REAL* resolution) {
-  if (!image || !resolution) return InvalidParameter;
-  *resolution = image->dpiX;
-  return Ok;
+  return Guarded([&] {
+    if (!image || !resolution) return InvalidParameter;
+    *resolution = image->dpiX;
+    return Ok;
+  });
 }
 GpStatus GdipGetImageVerticalResolution(GpImage* image, REAL* resolution) {
-  if (!image || !resolution) return InvalidParameter;
-  *resolution = image->dpiY;
-  return Ok;
+  return Guarded([&] {
+    if (!image || !resolution) return InvalidParameter;
+    *resolution = image->dpiY;
+    return Ok;
+  });
 }
 GpStatus GdipGetImageFlags(GpImage* image, std::uint32_t* flags) {
-  if (!image || !flags) return InvalidParameter;
-  *flags = image->flags;
-  return Ok;
+  return Guarded([&] {
+    if (!image || !flags) return InvalidParameter;
+    *flags = image->flags;
+    return Ok;
+  });
 }
 GpStatus GdipGetImageRawFormat(GpImage* image, GUID* format) {
-  if (!image || !format) return InvalidParameter;
-  *format = image->rawFormat;
-  return Ok;
+  return Guarded([&] {
+    if (!image || !format) return InvalidParameter;
+    *format = image->rawFormat;
+    return Ok;
+  });
 }
 GpStatus GdipGetImagePixelFormat(GpImage* image, PixelFormat* format) {
-  if (!image || !format) return InvalidParameter;
-  *format = image->format;
-  return Ok;
+  return Guarded([&] {
+    if (!image || !format) return InvalidParameter;
+    *format = image->format;
+    return Ok;
+  });
 }
 
 // ---- Palettes -----------------------------------------------------------------------
@@ -69,162 +89,186 @@ static std::int32_t PaletteBytes(size_t count) {
 }
 
 GpStatus GdipGetImagePaletteSize(GpImage* image, std::int32_t* size) {
-  if (!image || !size) return InvalidParameter;
-  *size = PaletteBytes(image->pixels.palette.size());
-  return Ok;
+  return Guarded([&] {
+    if (!image || !size) return InvalidParameter;
+    *size = PaletteBytes(image->pixels.palette.size());
+    return Ok;
+  });
 }
 
 GpStatus GdipGetImagePalette(GpImage* image, ColorPalette* palette, std::int32_t size) {
-  if (!image || !palette) return InvalidParameter;
-  GpStatus st = EnsureDecoded(image);
-  if (st != Ok) return st;
-  const auto& pal = image->pixels.palette;
-  if (size < PaletteBytes(pal.size())) return InvalidParameter;
-  palette->Flags = image->pixels.paletteFlags;
-  palette->Count = static_cast<std::uint32_t>(pal.size());
-  for (size_t i = 0; i < pal.size(); ++i) palette->Entries[i] = pal[i];
-  return Ok;
+  return Guarded([&] {
+    if (!image || !palette) return InvalidParameter;
+    GpStatus st = EnsureDecoded(image);
+    if (st != Ok) return st;
+    const auto& pal = image->pixels.palette;
+    if (size < PaletteBytes(pal.size())) return InvalidParameter;
+    palette->Flags = image->pixels.paletteFlags;
+    palette->Count = static_cast<std::uint32_t>(pal.size());
+    for (size_t i = 0; i < pal.size(); ++i) palette->Entries[i] = pal[i];
+    return Ok;
+  });
 }
 
 GpStatus GdipSetImagePalette(GpImage* image, const ColorPalette* palette) {
-  if (!image || !palette || palette->Count > 256) return InvalidParameter;
-  GpStatus st = EnsurePixels(image);
-  if (st != Ok) return st;
-  image->pixels.palette.assign(palette->Entries, palette->Entries + palette->Count);
-  image->pixels.paletteFlags = palette->Flags;
-  PixelsChanged(image);
-  return Ok;
+  return Guarded([&] {
+    if (!image || !palette || palette->Count > 256) return InvalidParameter;
+    GpStatus st = EnsurePixels(image);
+    if (st != Ok) return st;
+    image->pixels.palette.assign(palette->Entries, palette->Entries + palette->Count);
+    image->pixels.paletteFlags = palette->Flags;
+    PixelsChanged(image);
+    return Ok;
+  });
 }
 
 // ---- Frames -------------------------------------------------------------------------
 
 GpStatus GdipImageGetFrameDimensionsCount(GpImage* image, std::uint32_t* count) {
-  if (!image || !count) return InvalidParameter;
-  *count = 1;
-  return Ok;
+  return Guarded([&] {
+    if (!image || !count) return InvalidParameter;
+    *count = 1;
+    return Ok;
+  });
 }
 
 GpStatus GdipImageGetFrameDimensionsList(GpImage* image, GUID* dimensionIDs, std::uint32_t count) {
-  if (!image || !dimensionIDs || count < 1) return InvalidParameter;
-  dimensionIDs[0] = image->frameDimension;
-  return Ok;
+  return Guarded([&] {
+    if (!image || !dimensionIDs || count < 1) return InvalidParameter;
+    dimensionIDs[0] = image->frameDimension;
+    return Ok;
+  });
 }
 
 GpStatus GdipImageGetFrameCount(GpImage* image, const GUID* dimensionID, std::uint32_t* count) {
-  if (!image || !dimensionID || !count) return InvalidParameter;
-  if (*dimensionID == image->frameDimension) {
-    *count = image->frameCount;
-    return Ok;
-  }
-  if (image->frameCount == 1) {
-    *count = 1;
-    return Ok;
-  }
-  return InvalidParameter;
+  return Guarded([&] {
+    if (!image || !dimensionID || !count) return InvalidParameter;
+    if (*dimensionID == image->frameDimension) {
+      *count = image->frameCount;
+      return Ok;
+    }
+    if (image->frameCount == 1) {
+      *count = 1;
+      return Ok;
+    }
+    return InvalidParameter;
+  });
 }
 
 GpStatus GdipImageSelectActiveFrame(GpImage* image, const GUID* dimensionID, std::uint32_t frameIndex) {
-  if (!image || !dimensionID) return InvalidParameter;
-  if (image->lock.active) return WrongState;
-  if (frameIndex == 0 && image->frameCount <= 1) return Ok;
-  if (*dimensionID != image->frameDimension || frameIndex >= image->frameCount) return InvalidParameter;
-  if (frameIndex == image->activeFrame && image->decoded) return Ok;
-  if (!image->source) return Ok;
-  Pixels px;
-  float dx = image->dpiX, dy = image->dpiY;
-  GpStatus st;
-  try {
+  return Guarded([&] {
+    if (!image || !dimensionID) return InvalidParameter;
+    if (image->lock.active) return WrongState;
+    if (frameIndex == 0 && image->frameCount <= 1) return Ok;
+    if (*dimensionID != image->frameDimension || frameIndex >= image->frameCount) return InvalidParameter;
+    if (frameIndex == image->activeFrame && image->decoded) return Ok;
+    if (!image->source) return Ok;
+    Pixels px;
+    float dx = image->dpiX, dy = image->dpiY;
+    GpStatus st;
     st = image->source->Decode(frameIndex, px, dx, dy);
-  } catch (const std::bad_alloc&) {
-    return OutOfMemory;
-  }
-  if (st != Ok) return st;
-  image->activeFrame = frameIndex;
-  image->dpiX = dx;
-  image->dpiY = dy;
-  SetPixels(image, std::move(px));
-  return Ok;
+    if (st != Ok) return st;
+    image->activeFrame = frameIndex;
+    image->dpiX = dx;
+    image->dpiY = dy;
+    SetPixels(image, std::move(px));
+    return Ok;
+  });
 }
 
 GpStatus GdipImageRotateFlip(GpImage* image, RotateFlipType rfType) {
-  if (!image || rfType < 0 || rfType > 7) return InvalidParameter;
-  if (image->lock.active) return WrongState;
-  GpStatus st = EnsurePixels(image);
-  if (st != Ok) return st;
-  RotateFlip(image->pixels, rfType);
-  image->width = image->pixels.width;
-  image->height = image->pixels.height;
-  if (rfType & 1) std::swap(image->dpiX, image->dpiY);
-  PixelsChanged(image);
-  return Ok;
+  return Guarded([&] {
+    if (!image || rfType < 0 || rfType > 7) return InvalidParameter;
+    if (image->lock.active) return WrongState;
+    GpStatus st = EnsurePixels(image);
+    if (st != Ok) return st;
+    RotateFlip(image->pixels, rfType);
+    image->width = image->pixels.width;
+    image->height = image->pixels.height;
+    if (rfType & 1) std::swap(image->dpiX, image->dpiY);
+    PixelsChanged(image);
+    return Ok;
+  });
 }
 
 // ---- Property items -----------------------------------------------------------------
 
 GpStatus GdipGetPropertyCount(GpImage* image, std::uint32_t* numOfProperty) {
-  if (!image || !numOfProperty) return InvalidParameter;
-  *numOfProperty = static_cast<std::uint32_t>(image->props.size());
-  return Ok;
+  return Guarded([&] {
+    if (!image || !numOfProperty) return InvalidParameter;
+    *numOfProperty = static_cast<std::uint32_t>(image->props.size());
+    return Ok;
+  });
 }
 
 GpStatus GdipGetPropertyIdList(GpImage* image, std::uint32_t numOfProperty, PROPID* list) {
-  if (!image || !list || numOfProperty != image->props.size()) return InvalidParameter;
-  for (size_t i = 0; i < image->props.size(); ++i) list[i] = image->props[i].id;
-  return Ok;
+  return Guarded([&] {
+    if (!image || !list || numOfProperty != image->props.size()) return InvalidParameter;
+    for (size_t i = 0; i < image->props.size(); ++i) list[i] = image->props[i].id;
+    return Ok;
+  });
 }
 
 GpStatus GdipGetPropertyItemSize(GpImage* image, PROPID propId, std::uint32_t* size) {
-  if (!image || !size) return InvalidParameter;
-  const Property* p = FindProperty(image->props, propId);
-  if (!p) return PropertyNotFound;
-  *size = static_cast<std::uint32_t>(sizeof(PropertyItem) + p->value.size());
-  return Ok;
+  return Guarded([&] {
+    if (!image || !size) return InvalidParameter;
+    const Property* p = FindProperty(image->props, propId);
+    if (!p) return PropertyNotFound;
+    *size = static_cast<std::uint32_t>(sizeof(PropertyItem) + p->value.size());
+    return Ok;
+  });
 }
 
 GpStatus GdipGetPropertyItem(GpImage* image, PROPID propId, std::uint32_t propSize, PropertyItem* buffer) {
-  if (!image || !buffer) return InvalidParameter;
-  const Property* p = FindProperty(image->props, propId);
-  if (!p) return PropertyNotFound;
-  if (propSize != sizeof(PropertyItem) + p->value.size()) return InvalidParameter;
-  auto* bytes = reinterpret_cast<std::uint8_t*>(buffer);
-  buffer->id = p->id;
-  buffer->length = static_cast<std::uint32_t>(p->value.size());
-  buffer->type = p->type;
-  buffer->value = p->value.empty() ? nullptr : bytes + sizeof(PropertyItem);
-  if (!p->value.empty()) std::memcpy(bytes + sizeof(PropertyItem), p->value.data(), p->value.size());
-  return Ok;
+  return Guarded([&] {
+    if (!image || !buffer) return InvalidParameter;
+    const Property* p = FindProperty(image->props, propId);
+    if (!p) return PropertyNotFound;
+    if (propSize != sizeof(PropertyItem) + p->value.size()) return InvalidParameter;
+    auto* bytes = reinterpret_cast<std::uint8_t*>(buffer);
+    buffer->id = p->id;
+    buffer->length = static_cast<std::uint32_t>(p->value.size());
+    buffer->type = p->type;
+    buffer->value = p->value.empty() ? nullptr : bytes + sizeof(PropertyItem);
+    if (!p->value.empty()) std::memcpy(bytes + sizeof(PropertyItem), p->value.data(), p->value.size());
+    return Ok;
+  });
 }
 
 GpStatus GdipSetPropertyItem(GpImage* image, const PropertyItem* item) {
-  if (!image || !item || (item->length && !item->value)) return InvalidParameter;
-  SetProperty(image->props, item->id, item->type, item->value, item->length);
-  return Ok;
+  return Guarded([&] {
+    if (!image || !item || (item->length && !item->value)) return InvalidParameter;
+    SetProperty(image->props, item->id, item->type, item->value, item->length);
+    return Ok;
+  });
 }
 
 GpStatus GdipRemovePropertyItem(GpImage* image, PROPID propId) {
-  if (!image) return InvalidParameter;
-  for (auto it = image->props.begin(); it != image->props.end(); ++it)
-    if (it->id == propId) {
-      image->props.erase(it);
-      return Ok;
-    }
-  return PropertyNotFound;
+  return Guarded([&] {
+    if (!image) return InvalidParameter;
+    for (auto it = image->props.begin(); it != image->props.end(); ++it)
+      if (it->id == propId) {
+        image->props.erase(it);
+        return Ok;
+      }
+    return PropertyNotFound;
+  });
 }
 
 // ---- Thumbnails -----------------------------------------------------------------------
 
 GpStatus GdipGetImageThumbnail(GpImage* image, std::uint32_t thumbWidth, std::uint32_t thumbHeight,
                                GpImage** thumbImage, GetThumbnailImageAbort callback, void* callbackData) {
-  if (!image || !thumbImage) return InvalidParameter;
-  *thumbImage = nullptr;
-  if (image->lock.active) return WrongState;
-  int tw = thumbWidth ? static_cast<int>(thumbWidth) : 120;
-  int th = thumbHeight ? static_cast<int>(thumbHeight) : 120;
-  if (tw > 32767 || th > 32767) return InvalidParameter;
-  // The callback is asked by the decoders as they go, too.
-  const TDecodeAbortScope watch(callback, callbackData);
-  if (DecodeAborted()) return Aborted;
-  try {
+  return Guarded([&] {
+    if (!image || !thumbImage) return InvalidParameter;
+    *thumbImage = nullptr;
+    if (image->lock.active) return WrongState;
+    int tw = thumbWidth ? static_cast<int>(thumbWidth) : 120;
+    int th = thumbHeight ? static_cast<int>(thumbHeight) : 120;
+    if (tw > 32767 || th > 32767) return InvalidParameter;
+    // The callback is asked by the decoders as they go, too.
+    const TDecodeAbortScope watch(callback, callbackData);
+    if (DecodeAborted()) return Aborted;
     Pixels scaled;
     const Pixels* src = nullptr;
     GpStatus reduced = NotImplemented;
@@ -273,8 +317,6 @@ GpStatus GdipGetImageThumbnail(GpImage* image, std::uint32_t thumbWidth, std::ui
     t->frameDimension = FrameDimensionPage;
     SetPixels(t, std::move(out));
     *thumbImage = t;
-  } catch (const std::bad_alloc&) {
-    return OutOfMemory;
-  }
-  return Ok;
+    return Ok;
+  });
 }

@@ -12,6 +12,7 @@
 #include "platform/gdi/CairoOwners.h"
 #include "gdiplus/DecodeAbort.h"
 #include "gdiplus/GdiPlus.h"
+#include "gdiplus/StatusGuard.h"
 
 namespace gdip {
 

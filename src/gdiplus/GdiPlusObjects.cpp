@@ -5,6 +5,8 @@
 
 #include "gdiplus/GdiPlusObjects.h"
 
+using gdip::Guarded;
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -12,11 +14,7 @@ constexpr double kPi = 3.14159265358979323846;
 template <typename T, typename... A>
 GpStatus Make(T** out, A&&... args) {
   if (!out) return InvalidParameter;
-  try {
-    *out = new T(std::forward<A>(args)...);
-  } catch (const std::bad_alloc&) {
-    return OutOfMemory;
-  }
+  *out = new T(std::forward<A>(args)...);
   return Ok;
 }
 
@@ -34,227 +32,289 @@ void Combine(cairo_matrix_t& m, const cairo_matrix_t& op, MatrixOrder order) {
 // ---- Matrices ---------------------------------------------------------------------------
 
 GpStatus GdipCreateMatrix(GpMatrix** matrix) {
-  GpStatus st = Make(matrix);
-  if (st == Ok) cairo_matrix_init_identity(&(*matrix)->m);
-  return st;
+  return Guarded([&] {
+    GpStatus st = Make(matrix);
+    if (st == Ok) cairo_matrix_init_identity(&(*matrix)->m);
+    return st;
+  });
 }
 
 GpStatus GdipCreateMatrix2(REAL m11, REAL m12, REAL m21, REAL m22, REAL dx, REAL dy, GpMatrix** matrix) {
-  GpStatus st = Make(matrix);
-  if (st == Ok) cairo_matrix_init(&(*matrix)->m, m11, m12, m21, m22, dx, dy);
-  return st;
+  return Guarded([&] {
+    GpStatus st = Make(matrix);
+    if (st == Ok) cairo_matrix_init(&(*matrix)->m, m11, m12, m21, m22, dx, dy);
+    return st;
+  });
 }
 
 GpStatus GdipCloneMatrix(GpMatrix* matrix, GpMatrix** cloneMatrix) {
-  if (!matrix) return InvalidParameter;
-  return Make(cloneMatrix, *matrix);
+  return Guarded([&] {
+    if (!matrix) return InvalidParameter;
+    return Make(cloneMatrix, *matrix);
+  });
 }
 
 GpStatus GdipDeleteMatrix(GpMatrix* matrix) {
-  if (!matrix) return InvalidParameter;
-  delete matrix;
-  return Ok;
+  return Guarded([&] {
+    if (!matrix) return InvalidParameter;
+    delete matrix;
+    return Ok;
+  });
 }
 
 GpStatus GdipSetMatrixElements(GpMatrix* matrix, REAL m11, REAL m12, REAL m21, REAL m22, REAL dx, REAL dy) {
-  if (!matrix) return InvalidParameter;
-  cairo_matrix_init(&matrix->m, m11, m12, m21, m22, dx, dy);
-  return Ok;
+  return Guarded([&] {
+    if (!matrix) return InvalidParameter;
+    cairo_matrix_init(&matrix->m, m11, m12, m21, m22, dx, dy);
+    return Ok;
+  });
 }
 
 GpStatus GdipGetMatrixElements(const GpMatrix* matrix, REAL* out) {
-  if (!matrix || !out) return InvalidParameter;
-  const cairo_matrix_t& m = matrix->m;
-  out[0] = static_cast<REAL>(m.xx);
-  out[1] = static_cast<REAL>(m.yx);
-  out[2] = static_cast<REAL>(m.xy);
-  out[3] = static_cast<REAL>(m.yy);
-  out[4] = static_cast<REAL>(m.x0);
-  out[5] = static_cast<REAL>(m.y0);
-  return Ok;
+  return Guarded([&] {
+    if (!matrix || !out) return InvalidParameter;
+    const cairo_matrix_t& m = matrix->m;
+    out[0] = static_cast<REAL>(m.xx);
+    out[1] = static_cast<REAL>(m.yx);
+    out[2] = static_cast<REAL>(m.xy);
+    out[3] = static_cast<REAL>(m.yy);
+    out[4] = static_cast<REAL>(m.x0);
+    out[5] = static_cast<REAL>(m.y0);
+    return Ok;
+  });
 }
 
 GpStatus GdipMultiplyMatrix(GpMatrix* matrix, const GpMatrix* matrix2, MatrixOrder order) {
-  if (!matrix || !matrix2) return InvalidParameter;
-  Combine(matrix->m, matrix2->m, order);
-  return Ok;
+  return Guarded([&] {
+    if (!matrix || !matrix2) return InvalidParameter;
+    Combine(matrix->m, matrix2->m, order);
+    return Ok;
+  });
 }
 
 GpStatus GdipTranslateMatrix(GpMatrix* matrix, REAL offsetX, REAL offsetY, MatrixOrder order) {
-  if (!matrix) return InvalidParameter;
-  cairo_matrix_t op;
-  cairo_matrix_init_translate(&op, offsetX, offsetY);
-  Combine(matrix->m, op, order);
-  return Ok;
+  return Guarded([&] {
+    if (!matrix) return InvalidParameter;
+    cairo_matrix_t op;
+    cairo_matrix_init_translate(&op, offsetX, offsetY);
+    Combine(matrix->m, op, order);
+    return Ok;
+  });
 }
 
 GpStatus GdipScaleMatrix(GpMatrix* matrix, REAL scaleX, REAL scaleY, MatrixOrder order) {
-  if (!matrix) return InvalidParameter;
-  cairo_matrix_t op;
-  cairo_matrix_init_scale(&op, scaleX, scaleY);
-  Combine(matrix->m, op, order);
-  return Ok;
+  return Guarded([&] {
+    if (!matrix) return InvalidParameter;
+    cairo_matrix_t op;
+    cairo_matrix_init_scale(&op, scaleX, scaleY);
+    Combine(matrix->m, op, order);
+    return Ok;
+  });
 }
 
 GpStatus GdipRotateMatrix(GpMatrix* matrix, REAL angle, MatrixOrder order) {
-  if (!matrix) return InvalidParameter;
-  cairo_matrix_t op;
-  cairo_matrix_init_rotate(&op, angle * kPi / 180.0);
-  Combine(matrix->m, op, order);
-  return Ok;
+  return Guarded([&] {
+    if (!matrix) return InvalidParameter;
+    cairo_matrix_t op;
+    cairo_matrix_init_rotate(&op, angle * kPi / 180.0);
+    Combine(matrix->m, op, order);
+    return Ok;
+  });
 }
 
 GpStatus GdipInvertMatrix(GpMatrix* matrix) {
-  if (!matrix) return InvalidParameter;
-  cairo_matrix_t m = matrix->m;
-  if (cairo_matrix_invert(&m) != CAIRO_STATUS_SUCCESS) return InvalidParameter;
-  matrix->m = m;
-  return Ok;
+  return Guarded([&] {
+    if (!matrix) return InvalidParameter;
+    cairo_matrix_t m = matrix->m;
+    if (cairo_matrix_invert(&m) != CAIRO_STATUS_SUCCESS) return InvalidParameter;
+    matrix->m = m;
+    return Ok;
+  });
 }
 
 GpStatus GdipTransformMatrixPoints(GpMatrix* matrix, GpPointF* pts, std::int32_t count) {
-  if (!matrix || !pts || count <= 0) return InvalidParameter;
-  for (std::int32_t i = 0; i < count; ++i) {
-    double x = pts[i].X, y = pts[i].Y;
-    cairo_matrix_transform_point(&matrix->m, &x, &y);
-    pts[i] = GpPointF{static_cast<REAL>(x), static_cast<REAL>(y)};
-  }
-  return Ok;
+  return Guarded([&] {
+    if (!matrix || !pts || count <= 0) return InvalidParameter;
+    for (std::int32_t i = 0; i < count; ++i) {
+      double x = pts[i].X, y = pts[i].Y;
+      cairo_matrix_transform_point(&matrix->m, &x, &y);
+      pts[i] = GpPointF{static_cast<REAL>(x), static_cast<REAL>(y)};
+    }
+    return Ok;
+  });
 }
 
 GpStatus GdipTransformMatrixPointsI(GpMatrix* matrix, GpPoint* pts, std::int32_t count) {
-  if (!matrix || !pts || count <= 0) return InvalidParameter;
-  for (std::int32_t i = 0; i < count; ++i) {
-    double x = pts[i].X, y = pts[i].Y;
-    cairo_matrix_transform_point(&matrix->m, &x, &y);
-    pts[i] = GpPoint{static_cast<std::int32_t>(std::lround(x)), static_cast<std::int32_t>(std::lround(y))};
-  }
-  return Ok;
+  return Guarded([&] {
+    if (!matrix || !pts || count <= 0) return InvalidParameter;
+    for (std::int32_t i = 0; i < count; ++i) {
+      double x = pts[i].X, y = pts[i].Y;
+      cairo_matrix_transform_point(&matrix->m, &x, &y);
+      pts[i] = GpPoint{static_cast<std::int32_t>(std::lround(x)), static_cast<std::int32_t>(std::lround(y))};
+    }
+    return Ok;
+  });
 }
 
 GpStatus GdipIsMatrixIdentity(const GpMatrix* matrix, bool* result) {
-  if (!matrix || !result) return InvalidParameter;
-  const cairo_matrix_t& m = matrix->m;
-  *result = m.xx == 1 && m.yx == 0 && m.xy == 0 && m.yy == 1 && m.x0 == 0 && m.y0 == 0;
-  return Ok;
+  return Guarded([&] {
+    if (!matrix || !result) return InvalidParameter;
+    const cairo_matrix_t& m = matrix->m;
+    *result = m.xx == 1 && m.yx == 0 && m.xy == 0 && m.yy == 1 && m.x0 == 0 && m.y0 == 0;
+    return Ok;
+  });
 }
 
 // ---- Image attributes -----------------------------------------------------------------
 
-GpStatus GdipCreateImageAttributes(GpImageAttributes** imageattr) { return Make(imageattr); }
+GpStatus GdipCreateImageAttributes(GpImageAttributes** imageattr) {
+  return Guarded([&] { return Make(imageattr); });
+}
 
 GpStatus GdipCloneImageAttributes(const GpImageAttributes* imageattr, GpImageAttributes** cloneImageattr) {
-  if (!imageattr) return InvalidParameter;
-  return Make(cloneImageattr, *imageattr);
+  return Guarded([&] {
+    if (!imageattr) return InvalidParameter;
+    return Make(cloneImageattr, *imageattr);
+  });
 }
 
 GpStatus GdipDisposeImageAttributes(GpImageAttributes* imageattr) {
-  if (!imageattr) return InvalidParameter;
-  delete imageattr;
-  return Ok;
+  return Guarded([&] {
+    if (!imageattr) return InvalidParameter;
+    delete imageattr;
+    return Ok;
+  });
 }
 
 GpStatus GdipSetImageAttributesColorMatrix(GpImageAttributes* imageattr, ColorAdjustType type, bool enableFlag,
                                            const ColorMatrix* colorMatrix, const ColorMatrix*,
                                            ColorMatrixFlags flags) {
-  if (!imageattr || type < 0 || type >= ColorAdjustTypeCount) return InvalidParameter;
-  auto& a = imageattr->adjust[type];
-  if (enableFlag) {
-    if (!colorMatrix || flags < ColorMatrixFlagsDefault || flags > ColorMatrixFlagsAltGray) return InvalidParameter;
-    a.matrix = *colorMatrix;
-    a.matrixFlags = flags;
-  }
-  a.matrixEnabled = enableFlag;
-  return Ok;
+  return Guarded([&] {
+    if (!imageattr || type < 0 || type >= ColorAdjustTypeCount) return InvalidParameter;
+    auto& a = imageattr->adjust[type];
+    if (enableFlag) {
+      if (!colorMatrix || flags < ColorMatrixFlagsDefault || flags > ColorMatrixFlagsAltGray) return InvalidParameter;
+      a.matrix = *colorMatrix;
+      a.matrixFlags = flags;
+    }
+    a.matrixEnabled = enableFlag;
+    return Ok;
+  });
 }
 
 GpStatus GdipSetImageAttributesColorKeys(GpImageAttributes* imageattr, ColorAdjustType type, bool enableFlag,
                                          ARGB colorLow, ARGB colorHigh) {
-  if (!imageattr || type < 0 || type >= ColorAdjustTypeCount) return InvalidParameter;
-  auto& a = imageattr->adjust[type];
-  a.keyEnabled = enableFlag;
-  a.keyLow = colorLow;
-  a.keyHigh = colorHigh;
-  return Ok;
+  return Guarded([&] {
+    if (!imageattr || type < 0 || type >= ColorAdjustTypeCount) return InvalidParameter;
+    auto& a = imageattr->adjust[type];
+    a.keyEnabled = enableFlag;
+    a.keyLow = colorLow;
+    a.keyHigh = colorHigh;
+    return Ok;
+  });
 }
 
 GpStatus GdipResetImageAttributes(GpImageAttributes* imageattr, ColorAdjustType type) {
-  if (!imageattr || type < 0 || type >= ColorAdjustTypeCount) return InvalidParameter;
-  imageattr->adjust[type] = GpImageAttributes::Adjust{};
-  return Ok;
+  return Guarded([&] {
+    if (!imageattr || type < 0 || type >= ColorAdjustTypeCount) return InvalidParameter;
+    imageattr->adjust[type] = GpImageAttributes::Adjust{};
+    return Ok;
+  });
 }
 
 // ---- Pens ------------------------------------------------------------------------------
 
 GpStatus GdipCreatePen1(ARGB color, REAL width, GpUnit unit, GpPen** pen) {
-  if (!(width >= 0) || unit == UnitDisplay || unit < UnitWorld || unit > UnitMillimeter) return InvalidParameter;
-  GpStatus st = Make(pen);
-  if (st == Ok) {
-    (*pen)->color = color;
-    (*pen)->width = width;
-    (*pen)->unit = unit;
-  }
-  return st;
+  return Guarded([&] {
+    if (!(width >= 0) || unit == UnitDisplay || unit < UnitWorld || unit > UnitMillimeter) return InvalidParameter;
+    GpStatus st = Make(pen);
+    if (st == Ok) {
+      (*pen)->color = color;
+      (*pen)->width = width;
+      (*pen)->unit = unit;
+    }
+    return st;
+  });
 }
 
 GpStatus GdipClonePen(GpPen* pen, GpPen** clonepen) {
-  if (!pen) return InvalidParameter;
-  return Make(clonepen, *pen);
+  return Guarded([&] {
+    if (!pen) return InvalidParameter;
+    return Make(clonepen, *pen);
+  });
 }
 
 GpStatus GdipDeletePen(GpPen* pen) {
-  if (!pen) return InvalidParameter;
-  delete pen;
-  return Ok;
+  return Guarded([&] {
+    if (!pen) return InvalidParameter;
+    delete pen;
+    return Ok;
+  });
 }
 
 GpStatus GdipSetPenWidth(GpPen* pen, REAL width) {
-  if (!pen || !(width >= 0)) return InvalidParameter;
-  pen->width = width;
-  return Ok;
+  return Guarded([&] {
+    if (!pen || !(width >= 0)) return InvalidParameter;
+    pen->width = width;
+    return Ok;
+  });
 }
 
 GpStatus GdipGetPenWidth(GpPen* pen, REAL* width) {
-  if (!pen || !width) return InvalidParameter;
-  *width = pen->width;
-  return Ok;
+  return Guarded([&] {
+    if (!pen || !width) return InvalidParameter;
+    *width = pen->width;
+    return Ok;
+  });
 }
 
 GpStatus GdipSetPenColor(GpPen* pen, ARGB argb) {
-  if (!pen) return InvalidParameter;
-  pen->color = argb;
-  return Ok;
+  return Guarded([&] {
+    if (!pen) return InvalidParameter;
+    pen->color = argb;
+    return Ok;
+  });
 }
 
 GpStatus GdipGetPenColor(GpPen* pen, ARGB* argb) {
-  if (!pen || !argb) return InvalidParameter;
-  *argb = pen->color;
-  return Ok;
+  return Guarded([&] {
+    if (!pen || !argb) return InvalidParameter;
+    *argb = pen->color;
+    return Ok;
+  });
 }
 
 GpStatus GdipSetPenDashStyle(GpPen* pen, DashStyle dashstyle) {
-  if (!pen || dashstyle < DashStyleSolid || dashstyle > DashStyleCustom) return InvalidParameter;
-  pen->dash = dashstyle == DashStyleCustom ? DashStyleDash : dashstyle;
-  return Ok;
+  return Guarded([&] {
+    if (!pen || dashstyle < DashStyleSolid || dashstyle > DashStyleCustom) return InvalidParameter;
+    pen->dash = dashstyle == DashStyleCustom ? DashStyleDash : dashstyle;
+    return Ok;
+  });
 }
 
 GpStatus GdipGetPenDashStyle(GpPen* pen, DashStyle* dashstyle) {
-  if (!pen || !dashstyle) return InvalidParameter;
-  *dashstyle = pen->dash;
-  return Ok;
+  return Guarded([&] {
+    if (!pen || !dashstyle) return InvalidParameter;
+    *dashstyle = pen->dash;
+    return Ok;
+  });
 }
 
 GpStatus GdipSetPenLineJoin(GpPen* pen, LineJoin lineJoin) {
-  if (!pen || lineJoin < LineJoinMiter || lineJoin > LineJoinMiterClipped) return InvalidParameter;
-  pen->join = lineJoin;
-  return Ok;
+  return Guarded([&] {
+    if (!pen || lineJoin < LineJoinMiter || lineJoin > LineJoinMiterClipped) return InvalidParameter;
+    pen->join = lineJoin;
+    return Ok;
+  });
 }
 
 GpStatus GdipSetPenLineCap197819(GpPen* pen, LineCap startCap, LineCap endCap, std::int32_t) {
-  if (!pen) return InvalidParameter;
-  pen->startCap = startCap;
-  pen->endCap = endCap;
-  return Ok;
+  return Guarded([&] {
+    if (!pen) return InvalidParameter;
+    pen->startCap = startCap;
+    pen->endCap = endCap;
+    return Ok;
+  });
 }
 
 // ---- Brushes ---------------------------------------------------------------------------
@@ -262,49 +322,53 @@ GpStatus GdipSetPenLineCap197819(GpPen* pen, LineCap startCap, LineCap endCap, s
 void GpSolidBrush::Apply(cairo_t* cr) const { gdip::SetSourceColor(cr, color); }
 
 GpStatus GdipCreateSolidFill(ARGB color, GpSolidFill** brush) {
-  if (!brush) return InvalidParameter;
-  try {
+  return Guarded([&] {
+    if (!brush) return InvalidParameter;
     *brush = new GpSolidBrush(color);
-  } catch (const std::bad_alloc&) {
-    return OutOfMemory;
-  }
-  return Ok;
+    return Ok;
+  });
 }
 
 GpStatus GdipSetSolidFillColor(GpSolidFill* brush, ARGB color) {
-  auto* solid = dynamic_cast<GpSolidBrush*>(brush);
-  if (!solid) return InvalidParameter;
-  solid->color = color;
-  return Ok;
+  return Guarded([&] {
+    auto* solid = dynamic_cast<GpSolidBrush*>(brush);
+    if (!solid) return InvalidParameter;
+    solid->color = color;
+    return Ok;
+  });
 }
 
 GpStatus GdipGetSolidFillColor(GpSolidFill* brush, ARGB* color) {
-  auto* solid = dynamic_cast<GpSolidBrush*>(brush);
-  if (!solid || !color) return InvalidParameter;
-  *color = solid->color;
-  return Ok;
+  return Guarded([&] {
+    auto* solid = dynamic_cast<GpSolidBrush*>(brush);
+    if (!solid || !color) return InvalidParameter;
+    *color = solid->color;
+    return Ok;
+  });
 }
 
 GpStatus GdipCloneBrush(GpBrush* brush, GpBrush** cloneBrush) {
-  if (!brush || !cloneBrush) return InvalidParameter;
-  try {
+  return Guarded([&] {
+    if (!brush || !cloneBrush) return InvalidParameter;
     *cloneBrush = brush->Clone();
-  } catch (const std::bad_alloc&) {
-    return OutOfMemory;
-  }
-  return Ok;
+    return Ok;
+  });
 }
 
 GpStatus GdipDeleteBrush(GpBrush* brush) {
-  if (!brush) return InvalidParameter;
-  delete brush;
-  return Ok;
+  return Guarded([&] {
+    if (!brush) return InvalidParameter;
+    delete brush;
+    return Ok;
+  });
 }
 
 GpStatus GdipGetBrushType(GpBrush* brush, BrushType* type) {
-  if (!brush || !type) return InvalidParameter;
-  *type = brush->Type();
-  return Ok;
+  return Guarded([&] {
+    if (!brush || !type) return InvalidParameter;
+    *type = brush->Type();
+    return Ok;
+  });
 }
 
 // ---- Paths -----------------------------------------------------------------------------
@@ -393,160 +457,210 @@ void GpPath::AppendTo(cairo_t* cr) const {
 }
 
 GpStatus GdipCreatePath(FillMode brushMode, GpPath** path) {
-  if (brushMode != FillModeAlternate && brushMode != FillModeWinding) return InvalidParameter;
-  GpStatus st = Make(path);
-  if (st == Ok) (*path)->fillMode = brushMode;
-  return st;
+  return Guarded([&] {
+    if (brushMode != FillModeAlternate && brushMode != FillModeWinding) return InvalidParameter;
+    GpStatus st = Make(path);
+    if (st == Ok) (*path)->fillMode = brushMode;
+    return st;
+  });
 }
 
 GpStatus GdipClonePath(GpPath* path, GpPath** clonePath) {
-  if (!path) return InvalidParameter;
-  return Make(clonePath, *path);
+  return Guarded([&] {
+    if (!path) return InvalidParameter;
+    return Make(clonePath, *path);
+  });
 }
 
 GpStatus GdipDeletePath(GpPath* path) {
-  if (!path) return InvalidParameter;
-  delete path;
-  return Ok;
+  return Guarded([&] {
+    if (!path) return InvalidParameter;
+    delete path;
+    return Ok;
+  });
 }
 
 GpStatus GdipResetPath(GpPath* path) {
-  if (!path) return InvalidParameter;
-  FillMode mode = path->fillMode;
-  *path = GpPath{};
-  path->fillMode = mode;
-  return Ok;
+  return Guarded([&] {
+    if (!path) return InvalidParameter;
+    FillMode mode = path->fillMode;
+    *path = GpPath{};
+    path->fillMode = mode;
+    return Ok;
+  });
 }
 
 GpStatus GdipGetPointCount(GpPath* path, std::int32_t* count) {
-  if (!path || !count) return InvalidParameter;
-  *count = static_cast<std::int32_t>(path->points.size());
-  return Ok;
+  return Guarded([&] {
+    if (!path || !count) return InvalidParameter;
+    *count = static_cast<std::int32_t>(path->points.size());
+    return Ok;
+  });
 }
 
 GpStatus GdipGetPathPoints(GpPath* path, GpPointF* points, std::int32_t count) {
-  if (!path || !points || count != static_cast<std::int32_t>(path->points.size())) return InvalidParameter;
-  std::copy(path->points.begin(), path->points.end(), points);
-  return Ok;
+  return Guarded([&] {
+    if (!path || !points || count != static_cast<std::int32_t>(path->points.size())) return InvalidParameter;
+    std::copy(path->points.begin(), path->points.end(), points);
+    return Ok;
+  });
 }
 
 GpStatus GdipGetPathTypes(GpPath* path, std::uint8_t* types, std::int32_t count) {
-  if (!path || !types || count != static_cast<std::int32_t>(path->types.size())) return InvalidParameter;
-  std::copy(path->types.begin(), path->types.end(), types);
-  return Ok;
+  return Guarded([&] {
+    if (!path || !types || count != static_cast<std::int32_t>(path->types.size())) return InvalidParameter;
+    std::copy(path->types.begin(), path->types.end(), types);
+    return Ok;
+  });
 }
 
 GpStatus GdipGetPathFillMode(GpPath* path, FillMode* fillmode) {
-  if (!path || !fillmode) return InvalidParameter;
-  *fillmode = path->fillMode;
-  return Ok;
+  return Guarded([&] {
+    if (!path || !fillmode) return InvalidParameter;
+    *fillmode = path->fillMode;
+    return Ok;
+  });
 }
 
 GpStatus GdipSetPathFillMode(GpPath* path, FillMode fillmode) {
-  if (!path || (fillmode != FillModeAlternate && fillmode != FillModeWinding)) return InvalidParameter;
-  path->fillMode = fillmode;
-  return Ok;
+  return Guarded([&] {
+    if (!path || (fillmode != FillModeAlternate && fillmode != FillModeWinding)) return InvalidParameter;
+    path->fillMode = fillmode;
+    return Ok;
+  });
 }
 
 GpStatus GdipStartPathFigure(GpPath* path) {
-  if (!path) return InvalidParameter;
-  path->startNew = true;
-  return Ok;
+  return Guarded([&] {
+    if (!path) return InvalidParameter;
+    path->startNew = true;
+    return Ok;
+  });
 }
 
 GpStatus GdipClosePathFigure(GpPath* path) {
-  if (!path) return InvalidParameter;
-  path->Close();
-  return Ok;
+  return Guarded([&] {
+    if (!path) return InvalidParameter;
+    path->Close();
+    return Ok;
+  });
 }
 
 GpStatus GdipAddPathLine(GpPath* path, REAL x1, REAL y1, REAL x2, REAL y2) {
-  if (!path) return InvalidParameter;
-  path->AddLine(x1, y1, x2, y2);
-  return Ok;
+  return Guarded([&] {
+    if (!path) return InvalidParameter;
+    GpPath::TAddition adding(*path);
+    path->AddLine(x1, y1, x2, y2);
+    adding.Done();
+    return Ok;
+  });
 }
 
 GpStatus GdipAddPathBezier(GpPath* path, REAL x1, REAL y1, REAL x2, REAL y2, REAL x3, REAL y3, REAL x4, REAL y4) {
-  if (!path) return InvalidParameter;
-  GpPointF p[4] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
-  path->AddBezier(p);
-  return Ok;
+  return Guarded([&] {
+    if (!path) return InvalidParameter;
+    GpPointF p[4] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
+    GpPath::TAddition adding(*path);
+    path->AddBezier(p);
+    adding.Done();
+    return Ok;
+  });
 }
 
 GpStatus GdipAddPathArc(GpPath* path, REAL x, REAL y, REAL width, REAL height, REAL startAngle, REAL sweepAngle) {
-  if (!path || !(width > 0) || !(height > 0)) return InvalidParameter;
-  path->AddArc(x, y, width, height, startAngle, sweepAngle);
-  return Ok;
+  return Guarded([&] {
+    if (!path || !(width > 0) || !(height > 0)) return InvalidParameter;
+    GpPath::TAddition adding(*path);
+    path->AddArc(x, y, width, height, startAngle, sweepAngle);
+    adding.Done();
+    return Ok;
+  });
 }
 
 GpStatus GdipAddPathRectangle(GpPath* path, REAL x, REAL y, REAL width, REAL height) {
-  if (!path) return InvalidParameter;
-  if (width <= 0 || height <= 0) return Ok;
-  path->startNew = true;
-  path->AddPoint(x, y, PathPointTypeStart);
-  path->AddPoint(x + width, y, PathPointTypeLine);
-  path->AddPoint(x + width, y + height, PathPointTypeLine);
-  path->AddPoint(x, y + height, PathPointTypeLine);
-  path->Close();
-  return Ok;
+  return Guarded([&] {
+    if (!path) return InvalidParameter;
+    if (width <= 0 || height <= 0) return Ok;
+    GpPath::TAddition adding(*path);
+    path->startNew = true;
+    path->AddPoint(x, y, PathPointTypeStart);
+    path->AddPoint(x + width, y, PathPointTypeLine);
+    path->AddPoint(x + width, y + height, PathPointTypeLine);
+    path->AddPoint(x, y + height, PathPointTypeLine);
+    path->Close();
+    adding.Done();
+    return Ok;
+  });
 }
 
 GpStatus GdipAddPathEllipse(GpPath* path, REAL x, REAL y, REAL width, REAL height) {
-  if (!path) return InvalidParameter;
-  if (width <= 0 || height <= 0) return Ok;
-  path->startNew = true;
-  path->AddArc(x, y, width, height, 0, 360);
-  path->Close();
-  return Ok;
+  return Guarded([&] {
+    if (!path) return InvalidParameter;
+    if (width <= 0 || height <= 0) return Ok;
+    GpPath::TAddition adding(*path);
+    path->startNew = true;
+    path->AddArc(x, y, width, height, 0, 360);
+    path->Close();
+    adding.Done();
+    return Ok;
+  });
 }
 
 GpStatus GdipAddPathPath(GpPath* path, const GpPath* addingPath, bool connect) {
-  if (!path || !addingPath || path == addingPath) return InvalidParameter;
-  for (size_t i = 0; i < addingPath->points.size(); ++i) {
-    std::uint8_t t = addingPath->types[i];
-    if (i == 0 || (t & PathPointTypePathTypeMask) == PathPointTypeStart) {
-      if (!(i == 0 && connect)) path->startNew = true;
-      path->AddPoint(addingPath->points[i].X, addingPath->points[i].Y, PathPointTypeLine);
+  return Guarded([&] {
+    if (!path || !addingPath || path == addingPath) return InvalidParameter;
+    GpPath::TAddition adding(*path);
+    for (size_t i = 0; i < addingPath->points.size(); ++i) {
+      std::uint8_t t = addingPath->types[i];
+      if (i == 0 || (t & PathPointTypePathTypeMask) == PathPointTypeStart) {
+        if (!(i == 0 && connect)) path->startNew = true;
+        path->AddPoint(addingPath->points[i].X, addingPath->points[i].Y, PathPointTypeLine);
+        if (t & PathPointTypeCloseSubpath) path->Close();
+        continue;
+      }
+      path->AddPoint(addingPath->points[i].X, addingPath->points[i].Y, t & PathPointTypePathTypeMask);
       if (t & PathPointTypeCloseSubpath) path->Close();
-      continue;
     }
-    path->AddPoint(addingPath->points[i].X, addingPath->points[i].Y, t & PathPointTypePathTypeMask);
-    if (t & PathPointTypeCloseSubpath) path->Close();
-  }
-  path->startNew = addingPath->startNew;
-  return Ok;
+    path->startNew = addingPath->startNew;
+    adding.Done();
+    return Ok;
+  });
 }
 
 GpStatus GdipTransformPath(GpPath* path, const GpMatrix* matrix) {
-  if (!path) return InvalidParameter;
-  if (matrix) path->Transform(matrix->m);
-  return Ok;
+  return Guarded([&] {
+    if (!path) return InvalidParameter;
+    if (matrix) path->Transform(matrix->m);
+    return Ok;
+  });
 }
 
 GpStatus GdipGetPathWorldBounds(GpPath* path, GpRectF* bounds, const GpMatrix* matrix, const GpPen* pen) {
-  if (!path || !bounds) return InvalidParameter;
-  if (path->points.empty()) {
-    *bounds = GpRectF{0, 0, 0, 0};
+  return Guarded([&] {
+    if (!path || !bounds) return InvalidParameter;
+    if (path->points.empty()) {
+      *bounds = GpRectF{0, 0, 0, 0};
+      return Ok;
+    }
+    GpPath copy = *path;
+    if (matrix) copy.Transform(matrix->m);
+    // Exact bounds of the curves, from cairo's flattening.
+    double x1, y1, x2, y2;
+    {
+      CairoSurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+      CairoPtr cr(cairo_create(s.get()));
+      copy.AppendTo(cr.get());
+      cairo_path_extents(cr.get(), &x1, &y1, &x2, &y2);
+    }
+    if (pen) {
+      double half = pen->width / 2.0;
+      x1 -= half;
+      y1 -= half;
+      x2 += half;
+      y2 += half;
+    }
+    *bounds = GpRectF{static_cast<REAL>(x1), static_cast<REAL>(y1), static_cast<REAL>(x2 - x1),
+                      static_cast<REAL>(y2 - y1)};
     return Ok;
-  }
-  GpPath copy = *path;
-  if (matrix) copy.Transform(matrix->m);
-  // Exact bounds of the curves, from cairo's flattening.
-  double x1, y1, x2, y2;
-  {
-    CairoSurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
-    CairoPtr cr(cairo_create(s.get()));
-    copy.AppendTo(cr.get());
-    cairo_path_extents(cr.get(), &x1, &y1, &x2, &y2);
-  }
-  if (pen) {
-    double half = pen->width / 2.0;
-    x1 -= half;
-    y1 -= half;
-    x2 += half;
-    y2 += half;
-  }
-  *bounds = GpRectF{static_cast<REAL>(x1), static_cast<REAL>(y1), static_cast<REAL>(x2 - x1),
-                    static_cast<REAL>(y2 - y1)};
-  return Ok;
+  });
 }

@@ -3,6 +3,7 @@
 // Not for use outside src/gdiplus.
 #include <cairo.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/gdi/CairoOwners.h"
 #include "gdiplus/GdiPlus.h"
 #include "gdiplus/GdiPlusTarget.h"
+#include "gdiplus/StatusGuard.h"
 
 struct GpMatrix {
   cairo_matrix_t m;  // xx = m11, yx = m12, xy = m21, yy = m22, x0 = dx, y0 = dy
@@ -72,6 +74,30 @@ struct GpPath {
   void Transform(const cairo_matrix_t& m);
   // Appends the path to the context's current path (in its user space).
   void AppendTo(cairo_t* cr) const;
+
+  // What is added to a path goes in whole or not at all: unless Done is
+  // called, the path is put back as it was when the addition began (a
+  // failure part way, memory refused, leaves no half figure, nor more
+  // points than types).
+  class TAddition {
+  public:
+    explicit TAddition(GpPath& path) : path_(path), count_(path.points.size()), startNew_(path.startNew) {}
+    ~TAddition() {
+      if (done_) return;
+      path_.points.resize(std::min(count_, path_.points.size()));
+      path_.types.resize(std::min(count_, path_.types.size()));
+      path_.startNew = startNew_;
+    }
+    TAddition(const TAddition&) = delete;
+    TAddition& operator=(const TAddition&) = delete;
+    void Done() { done_ = true; }
+
+  private:
+    GpPath& path_;
+    size_t count_;
+    bool startNew_;
+    bool done_ = false;
+  };
 };
 
 struct GpFontFamily {

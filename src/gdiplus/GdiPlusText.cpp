@@ -73,11 +73,7 @@ std::string ResolveFamily(const std::string& name) {
 
 GpStatus MakeFamily(const std::string& name, GpFontFamily** out) {
   if (!out) return InvalidParameter;
-  try {
-    *out = new GpFontFamily{name};
-  } catch (const std::bad_alloc&) {
-    return OutOfMemory;
-  }
+  *out = new GpFontFamily{name};
   return Ok;
 }
 
@@ -244,45 +240,59 @@ double FontWorldSize(const GpFont* font, const GpGraphics* g) {
 // ---- Families ----------------------------------------------------------------------------
 
 GpStatus GdipCreateFontFamilyFromName(const char16_t* name, GpFontCollection*, GpFontFamily** fontFamily) {
-  if (!name || !fontFamily) return InvalidParameter;
-  *fontFamily = nullptr;
-  std::string n = UTF8Encode(std::u16string_view(name));
-  if (n.empty()) return FontFamilyNotFound;
-  std::string resolved = ResolveFamily(n);
-  if (resolved.empty()) return FontFamilyNotFound;
-  return MakeFamily(resolved, fontFamily);
+  return Guarded([&] {
+    if (!name || !fontFamily) return InvalidParameter;
+    *fontFamily = nullptr;
+    std::string n = UTF8Encode(std::u16string_view(name));
+    if (n.empty()) return FontFamilyNotFound;
+    std::string resolved = ResolveFamily(n);
+    if (resolved.empty()) return FontFamilyNotFound;
+    return MakeFamily(resolved, fontFamily);
+  });
 }
 
 GpStatus GdipGetGenericFontFamilySansSerif(GpFontFamily** nativeFamily) {
-  return MakeFamily(ResolveFamily("sans-serif"), nativeFamily);
+  return Guarded([&] {
+    return MakeFamily(ResolveFamily("sans-serif"), nativeFamily);
+  });
 }
 
 GpStatus GdipGetGenericFontFamilySerif(GpFontFamily** nativeFamily) {
-  return MakeFamily(ResolveFamily("serif"), nativeFamily);
+  return Guarded([&] {
+    return MakeFamily(ResolveFamily("serif"), nativeFamily);
+  });
 }
 
 GpStatus GdipGetGenericFontFamilyMonospace(GpFontFamily** nativeFamily) {
-  return MakeFamily(ResolveFamily("monospace"), nativeFamily);
+  return Guarded([&] {
+    return MakeFamily(ResolveFamily("monospace"), nativeFamily);
+  });
 }
 
 GpStatus GdipCloneFontFamily(GpFontFamily* fontFamily, GpFontFamily** clonedFontFamily) {
-  if (!fontFamily) return InvalidParameter;
-  return MakeFamily(fontFamily->name, clonedFontFamily);
+  return Guarded([&] {
+    if (!fontFamily) return InvalidParameter;
+    return MakeFamily(fontFamily->name, clonedFontFamily);
+  });
 }
 
 GpStatus GdipDeleteFontFamily(GpFontFamily* fontFamily) {
-  if (!fontFamily) return InvalidParameter;
-  delete fontFamily;
-  return Ok;
+  return Guarded([&] {
+    if (!fontFamily) return InvalidParameter;
+    delete fontFamily;
+    return Ok;
+  });
 }
 
 GpStatus GdipGetFamilyName(const GpFontFamily* family, char16_t name[32], std::uint16_t) {
-  if (!family || !name) return InvalidParameter;
-  std::u16string n = UTF8ToString(family->name);
-  size_t len = std::min<size_t>(n.size(), 31);
-  std::memcpy(name, n.data(), len * sizeof(char16_t));
-  name[len] = 0;
-  return Ok;
+  return Guarded([&] {
+    if (!family || !name) return InvalidParameter;
+    std::u16string n = UTF8ToString(family->name);
+    size_t len = std::min<size_t>(n.size(), 31);
+    std::memcpy(name, n.data(), len * sizeof(char16_t));
+    name[len] = 0;
+    return Ok;
+  });
 }
 
 namespace {
@@ -300,75 +310,91 @@ GpStatus DesignMetric(const GpFontFamily* family, std::int32_t style, std::uint1
 }  // namespace
 
 GpStatus GdipGetEmHeight(const GpFontFamily* family, std::int32_t style, std::uint16_t* emHeight) {
-  return DesignMetric(family, style, emHeight, 0);
+  return Guarded([&] {
+    return DesignMetric(family, style, emHeight, 0);
+  });
 }
 GpStatus GdipGetCellAscent(const GpFontFamily* family, std::int32_t style, std::uint16_t* cellAscent) {
-  return DesignMetric(family, style, cellAscent, 1);
+  return Guarded([&] {
+    return DesignMetric(family, style, cellAscent, 1);
+  });
 }
 GpStatus GdipGetCellDescent(const GpFontFamily* family, std::int32_t style, std::uint16_t* cellDescent) {
-  return DesignMetric(family, style, cellDescent, 2);
+  return Guarded([&] {
+    return DesignMetric(family, style, cellDescent, 2);
+  });
 }
 GpStatus GdipGetLineSpacing(const GpFontFamily* family, std::int32_t style, std::uint16_t* lineSpacing) {
-  return DesignMetric(family, style, lineSpacing, 3);
+  return Guarded([&] {
+    return DesignMetric(family, style, lineSpacing, 3);
+  });
 }
 
 // ---- Fonts ---------------------------------------------------------------------------------
 
 GpStatus GdipCreateFont(const GpFontFamily* fontFamily, REAL emSize, std::int32_t style, GpUnit unit, GpFont** font) {
-  if (!fontFamily || !font || !(emSize > 0) || unit == UnitDisplay || unit < UnitWorld || unit > UnitMillimeter)
-    return InvalidParameter;
-  try {
+  return Guarded([&] {
+    if (!fontFamily || !font || !(emSize > 0) || unit == UnitDisplay || unit < UnitWorld || unit > UnitMillimeter)
+      return InvalidParameter;
     *font = new GpFont{fontFamily->name, emSize, style, unit};
-  } catch (const std::bad_alloc&) {
-    return OutOfMemory;
-  }
-  return Ok;
+    return Ok;
+  });
 }
 
 GpStatus GdipCloneFont(GpFont* font, GpFont** cloneFont) {
-  if (!font || !cloneFont) return InvalidParameter;
-  try {
+  return Guarded([&] {
+    if (!font || !cloneFont) return InvalidParameter;
     *cloneFont = new GpFont(*font);
-  } catch (const std::bad_alloc&) {
-    return OutOfMemory;
-  }
-  return Ok;
+    return Ok;
+  });
 }
 
 GpStatus GdipDeleteFont(GpFont* font) {
-  if (!font) return InvalidParameter;
-  delete font;
-  return Ok;
+  return Guarded([&] {
+    if (!font) return InvalidParameter;
+    delete font;
+    return Ok;
+  });
 }
 
 GpStatus GdipGetFamily(GpFont* font, GpFontFamily** family) {
-  if (!font) return InvalidParameter;
-  return MakeFamily(font->family, family);
+  return Guarded([&] {
+    if (!font) return InvalidParameter;
+    return MakeFamily(font->family, family);
+  });
 }
 
 GpStatus GdipGetFontStyle(GpFont* font, std::int32_t* style) {
-  if (!font || !style) return InvalidParameter;
-  *style = font->style;
-  return Ok;
+  return Guarded([&] {
+    if (!font || !style) return InvalidParameter;
+    *style = font->style;
+    return Ok;
+  });
 }
 
 GpStatus GdipGetFontSize(GpFont* font, REAL* size) {
-  if (!font || !size) return InvalidParameter;
-  *size = font->emSize;
-  return Ok;
+  return Guarded([&] {
+    if (!font || !size) return InvalidParameter;
+    *size = font->emSize;
+    return Ok;
+  });
 }
 
 GpStatus GdipGetFontUnit(GpFont* font, GpUnit* unit) {
-  if (!font || !unit) return InvalidParameter;
-  *unit = font->unit;
-  return Ok;
+  return Guarded([&] {
+    if (!font || !unit) return InvalidParameter;
+    *unit = font->unit;
+    return Ok;
+  });
 }
 
 GpStatus GdipGetFontHeight(const GpFont* font, const GpGraphics* graphics, REAL* height) {
-  if (!font || !height) return InvalidParameter;
-  double size = FontWorldSize(font, graphics);
-  *height = static_cast<REAL>(FontMetrics(font->family, font->style, size).height);
-  return Ok;
+  return Guarded([&] {
+    if (!font || !height) return InvalidParameter;
+    double size = FontWorldSize(font, graphics);
+    *height = static_cast<REAL>(FontMetrics(font->family, font->style, size).height);
+    return Ok;
+  });
 }
 
 // ---- String formats ------------------------------------------------------------------------
@@ -377,199 +403,237 @@ namespace {
 
 GpStatus NewFormat(const GpStringFormat& f, GpStringFormat** out) {
   if (!out) return InvalidParameter;
-  try {
-    *out = new GpStringFormat(f);
-  } catch (const std::bad_alloc&) {
-    return OutOfMemory;
-  }
+  *out = new GpStringFormat(f);
   return Ok;
 }
 
 }  // namespace
 
 GpStatus GdipCreateStringFormat(std::int32_t formatAttributes, std::uint16_t, GpStringFormat** format) {
-  GpStringFormat f;
-  f.flags = formatAttributes;
-  return NewFormat(f, format);
+  return Guarded([&] {
+    GpStringFormat f;
+    f.flags = formatAttributes;
+    return NewFormat(f, format);
+  });
 }
 
-GpStatus GdipStringFormatGetGenericDefault(GpStringFormat** format) { return NewFormat(GpStringFormat{}, format); }
+GpStatus GdipStringFormatGetGenericDefault(GpStringFormat** format) {
+  return Guarded([&] { return NewFormat(GpStringFormat{}, format); });
+}
 
 GpStatus GdipStringFormatGetGenericTypographic(GpStringFormat** format) {
-  GpStringFormat f;
-  f.flags = StringFormatFlagsNoFitBlackBox | StringFormatFlagsLineLimit | StringFormatFlagsNoClip;
-  f.trimming = StringTrimmingNone;
-  f.typographic = true;
-  return NewFormat(f, format);
+  return Guarded([&] {
+    GpStringFormat f;
+    f.flags = StringFormatFlagsNoFitBlackBox | StringFormatFlagsLineLimit | StringFormatFlagsNoClip;
+    f.trimming = StringTrimmingNone;
+    f.typographic = true;
+    return NewFormat(f, format);
+  });
 }
 
 GpStatus GdipCloneStringFormat(const GpStringFormat* format, GpStringFormat** newFormat) {
-  if (!format) return InvalidParameter;
-  return NewFormat(*format, newFormat);
+  return Guarded([&] {
+    if (!format) return InvalidParameter;
+    return NewFormat(*format, newFormat);
+  });
 }
 
 GpStatus GdipDeleteStringFormat(GpStringFormat* format) {
-  if (!format) return InvalidParameter;
-  delete format;
-  return Ok;
+  return Guarded([&] {
+    if (!format) return InvalidParameter;
+    delete format;
+    return Ok;
+  });
 }
 
 GpStatus GdipSetStringFormatFlags(GpStringFormat* format, std::int32_t flags) {
-  if (!format) return InvalidParameter;
-  format->flags = flags;
-  return Ok;
+  return Guarded([&] {
+    if (!format) return InvalidParameter;
+    format->flags = flags;
+    return Ok;
+  });
 }
 
 GpStatus GdipGetStringFormatFlags(const GpStringFormat* format, std::int32_t* flags) {
-  if (!format || !flags) return InvalidParameter;
-  *flags = format->flags;
-  return Ok;
+  return Guarded([&] {
+    if (!format || !flags) return InvalidParameter;
+    *flags = format->flags;
+    return Ok;
+  });
 }
 
 GpStatus GdipSetStringFormatAlign(GpStringFormat* format, StringAlignment align) {
-  if (!format || align < StringAlignmentNear || align > StringAlignmentFar) return InvalidParameter;
-  format->align = align;
-  return Ok;
+  return Guarded([&] {
+    if (!format || align < StringAlignmentNear || align > StringAlignmentFar) return InvalidParameter;
+    format->align = align;
+    return Ok;
+  });
 }
 
 GpStatus GdipGetStringFormatAlign(const GpStringFormat* format, StringAlignment* align) {
-  if (!format || !align) return InvalidParameter;
-  *align = format->align;
-  return Ok;
+  return Guarded([&] {
+    if (!format || !align) return InvalidParameter;
+    *align = format->align;
+    return Ok;
+  });
 }
 
 GpStatus GdipSetStringFormatLineAlign(GpStringFormat* format, StringAlignment align) {
-  if (!format || align < StringAlignmentNear || align > StringAlignmentFar) return InvalidParameter;
-  format->lineAlign = align;
-  return Ok;
+  return Guarded([&] {
+    if (!format || align < StringAlignmentNear || align > StringAlignmentFar) return InvalidParameter;
+    format->lineAlign = align;
+    return Ok;
+  });
 }
 
 GpStatus GdipGetStringFormatLineAlign(const GpStringFormat* format, StringAlignment* align) {
-  if (!format || !align) return InvalidParameter;
-  *align = format->lineAlign;
-  return Ok;
+  return Guarded([&] {
+    if (!format || !align) return InvalidParameter;
+    *align = format->lineAlign;
+    return Ok;
+  });
 }
 
 GpStatus GdipSetStringFormatTrimming(GpStringFormat* format, StringTrimming trimming) {
-  if (!format || trimming < StringTrimmingNone || trimming > StringTrimmingEllipsisPath) return InvalidParameter;
-  format->trimming = trimming;
-  return Ok;
+  return Guarded([&] {
+    if (!format || trimming < StringTrimmingNone || trimming > StringTrimmingEllipsisPath) return InvalidParameter;
+    format->trimming = trimming;
+    return Ok;
+  });
 }
 
 GpStatus GdipGetStringFormatTrimming(GpStringFormat* format, StringTrimming* trimming) {
-  if (!format || !trimming) return InvalidParameter;
-  *trimming = format->trimming;
-  return Ok;
+  return Guarded([&] {
+    if (!format || !trimming) return InvalidParameter;
+    *trimming = format->trimming;
+    return Ok;
+  });
 }
 
 GpStatus GdipSetStringFormatHotkeyPrefix(GpStringFormat* format, std::int32_t hotkeyPrefix) {
-  if (!format || hotkeyPrefix < HotkeyPrefixNone || hotkeyPrefix > HotkeyPrefixHide) return InvalidParameter;
-  format->hotkeyPrefix = hotkeyPrefix;
-  return Ok;
+  return Guarded([&] {
+    if (!format || hotkeyPrefix < HotkeyPrefixNone || hotkeyPrefix > HotkeyPrefixHide) return InvalidParameter;
+    format->hotkeyPrefix = hotkeyPrefix;
+    return Ok;
+  });
 }
 
 GpStatus GdipGetStringFormatHotkeyPrefix(const GpStringFormat* format, std::int32_t* hotkeyPrefix) {
-  if (!format || !hotkeyPrefix) return InvalidParameter;
-  *hotkeyPrefix = format->hotkeyPrefix;
-  return Ok;
+  return Guarded([&] {
+    if (!format || !hotkeyPrefix) return InvalidParameter;
+    *hotkeyPrefix = format->hotkeyPrefix;
+    return Ok;
+  });
 }
 
 // ---- Drawing and measuring -------------------------------------------------------------------
 
 GpStatus GdipDrawString(GpGraphics* graphics, const char16_t* string, std::int32_t length, const GpFont* font,
                         const GpRectF* layoutRect, const GpStringFormat* stringFormat, const GpBrush* brush) {
-  if (!graphics || !graphics->target || !string || !font || !layoutRect || !brush) return InvalidParameter;
-  std::u16string_view text = TextOf(string, length);
-  if (text.empty()) return Ok;
-  cairo_t* cr;
-  GpStatus st = BeginOp(graphics, false, cr);
-  if (st != Ok) return st == static_cast<GpStatus>(-1) ? Ok : st;
-  TextRenderingHint hint = graphics->state.textHint;
-  cairo_set_antialias(cr, hint == TextRenderingHintSingleBitPerPixel || hint == TextRenderingHintSingleBitPerPixelGridFit
-                              ? CAIRO_ANTIALIAS_NONE
-                              : CAIRO_ANTIALIAS_GRAY);
-  bool clip = !(stringFormat && (stringFormat->flags & StringFormatFlagsNoClip)) && layoutRect->Width > 0 &&
-              layoutRect->Height > 0;
-  if (clip) {
-    cairo_rectangle(cr, layoutRect->X, layoutRect->Y, layoutRect->Width, layoutRect->Height);
-    cairo_clip(cr);
-  }
-  // Text outside everything it may draw on (a repaint of another part of a
-  // window) is not laid out.
-  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
-  if (x2 > x1 && y2 > y1) {
-    Placed p;
-    Place(cr, text, font->family, FontWorldSize(font, graphics), font->style, *layoutRect, stringFormat, p);
-    brush->Apply(cr);
-    cairo_move_to(cr, p.x, p.y);
-    pango_cairo_show_layout(cr, p.layout.get());
-  }
-  EndOp(graphics);
-  return Ok;
+  return Guarded([&] {
+    if (!graphics || !graphics->target || !string || !font || !layoutRect || !brush) return InvalidParameter;
+    std::u16string_view text = TextOf(string, length);
+    if (text.empty()) return Ok;
+    cairo_t* cr;
+    GpStatus st = BeginOp(graphics, false, cr);
+    if (st != Ok) return st == static_cast<GpStatus>(-1) ? Ok : st;
+    TextRenderingHint hint = graphics->state.textHint;
+    cairo_set_antialias(cr, hint == TextRenderingHintSingleBitPerPixel || hint == TextRenderingHintSingleBitPerPixelGridFit
+                                ? CAIRO_ANTIALIAS_NONE
+                                : CAIRO_ANTIALIAS_GRAY);
+    bool clip = !(stringFormat && (stringFormat->flags & StringFormatFlagsNoClip)) && layoutRect->Width > 0 &&
+                layoutRect->Height > 0;
+    if (clip) {
+      cairo_rectangle(cr, layoutRect->X, layoutRect->Y, layoutRect->Width, layoutRect->Height);
+      cairo_clip(cr);
+    }
+    // Text outside everything it may draw on (a repaint of another part of a
+    // window) is not laid out.
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    // The operation ends whatever laying the text out meets.
+    st = Guarded([&] {
+      if (x2 > x1 && y2 > y1) {
+        Placed p;
+        Place(cr, text, font->family, FontWorldSize(font, graphics), font->style, *layoutRect, stringFormat, p);
+        brush->Apply(cr);
+        cairo_move_to(cr, p.x, p.y);
+        pango_cairo_show_layout(cr, p.layout.get());
+      }
+      return Ok;
+    });
+    EndOp(graphics);
+    return st;
+  });
 }
 
 GpStatus GdipMeasureString(GpGraphics* graphics, const char16_t* string, std::int32_t length, const GpFont* font,
                            const GpRectF* layoutRect, const GpStringFormat* stringFormat, GpRectF* boundingBox,
                            std::int32_t* codepointsFitted, std::int32_t* linesFilled) {
-  if (!graphics || !graphics->target || !string || !font || !layoutRect || !boundingBox) return InvalidParameter;
-  std::u16string_view text = TextOf(string, length);
-  // Layout happens under the graphics' transform, on a scratch surface.
-  CairoSurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
-  CairoPtr context(cairo_create(s.get()));
-  cairo_t* cr = context.get();
-  cairo_matrix_t m = DeviceMatrix(graphics);
-  cairo_matrix_t inv = m;
-  if (cairo_matrix_invert(&inv) == CAIRO_STATUS_SUCCESS) cairo_set_matrix(cr, &m);
-  Placed p;
-  Place(cr, text, font->family, FontWorldSize(font, graphics), font->style, *layoutRect, stringFormat, p);
-  double w = text.empty() ? 0 : p.width + 2 * p.pad;
-  double h = p.height;
-  if (layoutRect->Width > 0) w = std::min<double>(w, layoutRect->Width);
-  if (layoutRect->Height > 0) h = std::min<double>(h, layoutRect->Height);
-  *boundingBox = GpRectF{static_cast<REAL>(p.x + p.offsetX - p.pad), static_cast<REAL>(p.y + p.offsetY),
-                         static_cast<REAL>(w),
-                         static_cast<REAL>(h)};
-  if (codepointsFitted) *codepointsFitted = static_cast<std::int32_t>(text.size());
-  if (linesFilled) *linesFilled = text.empty() ? 0 : pango_layout_get_line_count(p.layout.get());
-  return Ok;
+  return Guarded([&] {
+    if (!graphics || !graphics->target || !string || !font || !layoutRect || !boundingBox) return InvalidParameter;
+    std::u16string_view text = TextOf(string, length);
+    // Layout happens under the graphics' transform, on a scratch surface.
+    CairoSurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+    CairoPtr context(cairo_create(s.get()));
+    cairo_t* cr = context.get();
+    cairo_matrix_t m = DeviceMatrix(graphics);
+    cairo_matrix_t inv = m;
+    if (cairo_matrix_invert(&inv) == CAIRO_STATUS_SUCCESS) cairo_set_matrix(cr, &m);
+    Placed p;
+    Place(cr, text, font->family, FontWorldSize(font, graphics), font->style, *layoutRect, stringFormat, p);
+    double w = text.empty() ? 0 : p.width + 2 * p.pad;
+    double h = p.height;
+    if (layoutRect->Width > 0) w = std::min<double>(w, layoutRect->Width);
+    if (layoutRect->Height > 0) h = std::min<double>(h, layoutRect->Height);
+    *boundingBox = GpRectF{static_cast<REAL>(p.x + p.offsetX - p.pad), static_cast<REAL>(p.y + p.offsetY),
+                           static_cast<REAL>(w),
+                           static_cast<REAL>(h)};
+    if (codepointsFitted) *codepointsFitted = static_cast<std::int32_t>(text.size());
+    if (linesFilled) *linesFilled = text.empty() ? 0 : pango_layout_get_line_count(p.layout.get());
+    return Ok;
+  });
 }
 
 GpStatus GdipAddPathString(GpPath* path, const char16_t* string, std::int32_t length, const GpFontFamily* family,
                            std::int32_t style, REAL emSize, const GpRectF* layoutRect, const GpStringFormat* format) {
-  if (!path || !string || !family || !layoutRect || !(emSize > 0)) return InvalidParameter;
-  std::u16string_view text = TextOf(string, length);
-  if (text.empty()) return Ok;
-  CairoSurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
-  CairoPtr context(cairo_create(s.get()));
-  cairo_t* cr = context.get();
-  {
-    Placed p;
-    Place(cr, text, family->name, emSize, style, *layoutRect, format, p);
-    cairo_move_to(cr, p.x, p.y);
-    pango_cairo_layout_path(cr, p.layout.get());
-  }
-  CairoPathPtr cp(cairo_copy_path(cr));
-  GpStatus st = cp->status == CAIRO_STATUS_SUCCESS ? Ok : OutOfMemory;
-  for (int i = 0; st == Ok && i < cp->num_data; i += cp->data[i].header.length) {
-    const cairo_path_data_t* d = &cp->data[i];
-    switch (d->header.type) {
-      case CAIRO_PATH_MOVE_TO:
-        path->startNew = true;
-        path->AddPoint(static_cast<REAL>(d[1].point.x), static_cast<REAL>(d[1].point.y), PathPointTypeStart);
-        break;
-      case CAIRO_PATH_LINE_TO:
-        path->AddPoint(static_cast<REAL>(d[1].point.x), static_cast<REAL>(d[1].point.y), PathPointTypeLine);
-        break;
-      case CAIRO_PATH_CURVE_TO:
-        for (int k = 1; k <= 3; ++k)
-          path->AddPoint(static_cast<REAL>(d[k].point.x), static_cast<REAL>(d[k].point.y), PathPointTypeBezier);
-        break;
-      case CAIRO_PATH_CLOSE_PATH:
-        path->Close();
-        break;
+  return Guarded([&] {
+    if (!path || !string || !family || !layoutRect || !(emSize > 0)) return InvalidParameter;
+    std::u16string_view text = TextOf(string, length);
+    if (text.empty()) return Ok;
+    CairoSurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+    CairoPtr context(cairo_create(s.get()));
+    cairo_t* cr = context.get();
+    {
+      Placed p;
+      Place(cr, text, family->name, emSize, style, *layoutRect, format, p);
+      cairo_move_to(cr, p.x, p.y);
+      pango_cairo_layout_path(cr, p.layout.get());
     }
-  }
-  path->startNew = true;
-  return st;
+    CairoPathPtr cp(cairo_copy_path(cr));
+    GpStatus st = cp->status == CAIRO_STATUS_SUCCESS ? Ok : OutOfMemory;
+    GpPath::TAddition adding(*path);
+    for (int i = 0; st == Ok && i < cp->num_data; i += cp->data[i].header.length) {
+      const cairo_path_data_t* d = &cp->data[i];
+      switch (d->header.type) {
+        case CAIRO_PATH_MOVE_TO:
+          path->startNew = true;
+          path->AddPoint(static_cast<REAL>(d[1].point.x), static_cast<REAL>(d[1].point.y), PathPointTypeStart);
+          break;
+        case CAIRO_PATH_LINE_TO:
+          path->AddPoint(static_cast<REAL>(d[1].point.x), static_cast<REAL>(d[1].point.y), PathPointTypeLine);
+          break;
+        case CAIRO_PATH_CURVE_TO:
+          for (int k = 1; k <= 3; ++k)
+            path->AddPoint(static_cast<REAL>(d[k].point.x), static_cast<REAL>(d[k].point.y), PathPointTypeBezier);
+          break;
+        case CAIRO_PATH_CLOSE_PATH:
+          path->Close();
+          break;
+      }
+    }
+    path->startNew = true;
+    if (st == Ok) adding.Done();
+    return st;
+  });
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "controls/dialogs/GenerateMsgBox.h"
+#include "controls/lists/ShellExtractThumb.h"
 #include "core/MultiLang.h"
 #include "core/WideFileUtils.h"
 #include "gdiplus/JpegScanLimit.h"
@@ -50,4 +52,17 @@ UnicodeString MediaFileProblemSentence(const UnicodeString& path) {
     id = u"INF_SoundCannotBeDecoded";
   else id = IsJpegOverScanLimit(path) ? u"INF_PictureTooManyScans" : u"INF_PictureCannotBeRead";
   return Format(GetLangString(id), {path});
+}
+
+bool PictureDecodes(const UnicodeString& path) {
+  // Small enough that every decoder reduces while it reads.
+  constexpr int kSide = 64;
+  TShellThumb thumb;
+  return !Trim(path).empty() && GetShellThumbnail(path, kSide, kSide, false, thumb);
+}
+
+bool TellUnreadablePicture(const UnicodeString& path) {
+  if (!IsPhotoFile(path) || PictureDecodes(path)) return false;
+  ShowSkinMsgBox(MediaFileProblemSentence(path), static_cast<int>(TMsgBoxKind::Error));
+  return true;
 }

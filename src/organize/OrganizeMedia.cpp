@@ -136,6 +136,7 @@ bool TOrganizeFrame::AddFiles(const std::vector<UnicodeString>& files, bool inse
   const Integer countBefore = CurrentMediaCount(*document_);
   const Integer total = static_cast<Integer>(files.size());
   std::vector<UnicodeString> refused, videos, soundless;
+  Integer unreadable = 0;
   bool completed = true;
   organizeMgr_->BeginInsertBatch(true);
   TKXPhotoList* items = list->Items();
@@ -149,7 +150,13 @@ bool TOrganizeFrame::AddFiles(const std::vector<UnicodeString>& files, bool inse
       (standard && IsVideoFileName(file) && IsAnsiSafeText(file) ? videos : refused).push_back(file);
       continue;
     }
-    const Integer skipped = static_cast<Integer>(refused.size() + videos.size());
+    // A picture that cannot be read is named with why and left out: in the
+    // slideshow it would only show the lose picture, and trap its editor.
+    if (TellUnreadablePicture(file)) {
+      ++unreadable;
+      continue;
+    }
+    const Integer skipped = static_cast<Integer>(refused.size() + videos.size()) + unreadable;
     const Integer key = AddRunStyleKey(p, total);
     if (!PlaceMediaFile(*organizeMgr_, file, insert, key, insert ? start + p - skipped : 0)) {
       refused.push_back(file);

@@ -170,6 +170,8 @@ void TPersonalizeFrame::InsertMediaFiles(const std::vector<UnicodeString>& files
       // A video clip in the standard mode is told apart: it needs the
       // advanced mode, it is not a bad file.
       (!advanced && IsVideoFileName(file) && IsAnsiSafeText(file) ? videos : refused).push_back(file);
+    } else if (TellUnreadablePicture(file)) {
+      // Named with why, and left out: it would only show the lose picture.
     } else {
       const Integer group = RandomNonZero(std::min(total - n, kMaxGroup));
       const bool placed = insert.AtEnd ? FTimelineService->InsertMediaFile(file, group, 0)

@@ -449,8 +449,12 @@ private:
   // The red eyes marked, as fractions of the picture the editor opened.
   std::vector<filters::TRedEyePart> RedEyeParts() const;
 
+  // A red eye marked on a picture of Width x Height, in its pixels.
   struct TRedEye {
     Integer Left, Top, Right, Bottom, Width, Height;
+    // The same inside its picture: a project file or a caller may hold any
+    // values, and what draws the eye works in the picture's pixels.
+    TRedEye Clamped() const;
   };
   TMediaSource source_;
   UnicodeString imagePath_;

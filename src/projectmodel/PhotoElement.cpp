@@ -129,9 +129,11 @@ void TPhoto::Load(IXMLNode& node, TLoadContext& context) {
   redEyes_.clear();
   for (const IXMLNodePtr& child : ChildElements(node)) {
     if (child->GetNodeName() != u"redEye") continue;
-    redEyes_.push_back(TRedEye{ReadInt32(*child, u"left", 0), ReadInt32(*child, u"top", 0),
-                               ReadInt32(*child, u"right", 0), ReadInt32(*child, u"bottom", 0),
-                               ReadInt32(*child, u"width", 0), ReadInt32(*child, u"height", 0)});
+    const TRedEye eye{ReadInt32(*child, u"left", 0),  ReadInt32(*child, u"top", 0),
+                      ReadInt32(*child, u"right", 0), ReadInt32(*child, u"bottom", 0),
+                      ReadInt32(*child, u"width", 0), ReadInt32(*child, u"height", 0)};
+    // An eye without the size of its picture has no place on it: left out.
+    if (eye.Width > 0 && eye.Height > 0) redEyes_.push_back(eye.Clamped());
   }
   if (IXMLNodePtr a = FindChild(node, u"adjust")) {
     adjust_[0] = std::clamp(ReadInt32(*a, u"hue", 50), 1, 100);
@@ -231,6 +233,17 @@ bool TPhoto::RenderFrame(TMediaTime, Integer width, Integer height, TPicture& pi
     return false;
   }
   return true;
+}
+
+TPhoto::TRedEye TPhoto::TRedEye::Clamped() const {
+  // Without a picture there is nothing to bring it into (it is never drawn).
+  if (Width <= 0 || Height <= 0) return *this;
+  TRedEye r = *this;
+  r.Left = std::clamp(Left, 0, Width);
+  r.Right = std::clamp(Right, 0, Width);
+  r.Top = std::clamp(Top, 0, Height);
+  r.Bottom = std::clamp(Bottom, 0, Height);
+  return r;
 }
 
 std::vector<filters::TRedEyePart> TPhoto::RedEyeParts() const {
@@ -343,7 +356,7 @@ HRESULT TPhoto::SetRedEyeRegion(Integer index, Integer left, Integer top, Intege
                                 Integer pictureWidth, Integer pictureHeight) noexcept {
   if (index < 0 || index > static_cast<Integer>(redEyes_.size())) return E_INVALIDARG;
   return Guard([&] {
-    const TRedEye r{left, top, right, bottom, pictureWidth, pictureHeight};
+    const TRedEye r = TRedEye{left, top, right, bottom, pictureWidth, pictureHeight}.Clamped();
     if (index == static_cast<Integer>(redEyes_.size()))
       redEyes_.push_back(r);
     else

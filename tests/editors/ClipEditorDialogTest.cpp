@@ -16,11 +16,13 @@
 #include "controls/KXPanel.h"
 #include "controls/lists/KXPhotoView.h"
 #include "controls/KXSkinButton.h"
+#include "controls/dialogs/GenerateMsgBox.h"
 #include "controls/ControlsTestSupport.h"
 #include "controls/ShockwaveEx.h"
 #include "model/players/PlayerTestSupport.h"
 #include "editors/ClipEditorDialog.h"
 #include "../gdiplus/EncodedPictures.h"
+#include "FailingAllocations.h"
 #include "editors/PhotoEditorTestSupport.h"
 #include "editors/SubtitleEditor.h"
 #include "editors/TitleEditors.h"
@@ -461,6 +463,145 @@ TEST_F(ClipEditorDialogTest, AnUnreadablePhotoClosedWithOkIsNamedOnce) {
   std::vector<std::string> told;
   for (const auto& box : boxes) told.push_back(N(box.Text));
   EXPECT_EQ(told, std::vector<std::string>{N(Format(GetLangString(u"INF_PictureCannotBeRead"), {damaged}))});
+}
+
+// A photo whose picture no machine holds whole (a few hundred bytes that
+// ask 64 GB of stored rows when decoded whole), on a machine whose memory
+// ends at 256 MB a request. Changed, then closed each way a user closes the
+// dialog, or left for another photo first: the dialog closes every time,
+// the photo is named as unreadable once, and no unexpected error is told.
+TEST_F(ClipEditorDialogTest, APhotoThatCannotBeHeldNeverKeepsTheDialogOpen) {
+  const encoded::Bytes bytes = encoded::TiffOfManySamples();
+  std::filesystem::create_directories(folder.Sub("media"));
+  const UnicodeString held = folder.WSub("media/samples.tif");
+  testsupport::WriteBytes(held, std::string(bytes.begin(), bytes.end()));
+  Track("p");
+  AddPhoto(held);
+
+  enum class TEdit { Turn, Restore, TurnBack, SwitchPhotos };
+  enum class TClose { Ok, CaptionBox, Esc, AltF4 };
+  const struct {
+    const char* What;
+    TEdit Edit;
+    TClose Close;
+  } cases[] = {
+      {"turned, OK", TEdit::Turn, TClose::Ok},
+      {"turned, the caption's close button", TEdit::Turn, TClose::CaptionBox},
+      {"turned, Esc", TEdit::Turn, TClose::Esc},
+      {"turned, Alt+F4", TEdit::Turn, TClose::AltF4},
+      {"restored, OK", TEdit::Restore, TClose::Ok},
+      {"turned back, Esc", TEdit::TurnBack, TClose::Esc},
+      {"turned, another photo, Alt+F4", TEdit::SwitchPhotos, TClose::AltF4},
+  };
+  const auto clickOn = [](TControl* c) {
+    const TPoint at = c->ClientToScreen(TPoint(c->Width() / 2, c->Height() / 2));
+    vcltest::Click(at.X, at.Y);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TTimeLineParams run;
+    run.ItemIndex = 1;
+    run.AspectMode = 2;
+    run.ProjDoc = doc.get();
+    doc->GetMainTrack(0, 0).As<IMainTrack>()->GetMediaList(run.Track.Put());
+    std::vector<std::string> errors;
+    Application->OnException = [&](TObject*, const Exception& e) { errors.push_back(N(e.Message())); };
+    TVideoTrackClipEditorForm* shown = nullptr;
+    bool acted = false, stayedOpen = false;
+    Integer shownAfterSwitch = -1;
+    std::unique_ptr<testsupport::TFailingAllocations> failing;
+    HWND actor = nullptr;
+    // What the user does, once the dialog is up: an edit, then a close.
+    actor = AllocateHWnd([&](TMessage& m) {
+      if (m.Msg != WM_APP + 101) return;
+      // What opening the photo told (its strip thumbnail) is not the close's.
+      boxes.clear();
+      failing = std::make_unique<testsupport::TFailingAllocations>(
+          testsupport::TFailingAllocations::TAbove{std::size_t(256) << 20});
+      TPictureEditorFrame* photo = shown->PhotoFrame();
+      switch (c.Edit) {
+        case TEdit::Turn: clickOn(photo->btnTurnLeft); break;
+        case TEdit::Restore: clickOn(photo->btnRestore); break;
+        case TEdit::TurnBack:
+          clickOn(photo->btnTurnLeft);
+          clickOn(photo->btnTurnRight);
+          break;
+        case TEdit::SwitchPhotos: {
+          clickOn(photo->btnTurnLeft);
+          const TRect cell = shown->pvThumbnail->Items()->Item(0)->DisplayRect(drBounds);
+          const TPoint at =
+              shown->pvThumbnail->ClientToScreen(TPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2));
+          vcltest::Click(at.X, at.Y);
+          Application->ProcessMessages();
+          shownAfterSwitch = run.ItemIndex;
+          break;
+        }
+      }
+      Application->ProcessMessages();
+      switch (c.Close) {
+        case TClose::Ok: clickOn(shown->btnClose); break;
+        case TClose::CaptionBox: {
+          const TRect box = shown->CloseButton()->BoundsRect();
+          RECT window;
+          GetWindowRect(shown->Handle(), &window);
+          vcltest::Click(window.left + (box.Left + box.Right) / 2, window.top + (box.Top + box.Bottom) / 2);
+          break;
+        }
+        case TClose::Esc: vcltest::Key(VK_ESCAPE); break;
+        case TClose::AltF4:
+          vcltest::KeyDown(VK_MENU);
+          vcltest::Key(VK_F4);
+          vcltest::KeyUp(VK_MENU);
+          break;
+      }
+      acted = true;
+    });
+    // Between messages: a box shown (over the dialog, a modal loop inside
+    // its own) is read and closed; the dialog up and nothing over it, the
+    // user acts; the dialog still up, untouched by a close, after the user
+    // closed it, it stayed open: it goes without its close check, so that
+    // the test ends.
+    const TIdleEvent idle = Application->OnIdle;
+    Application->OnIdle = [&](TObject*, bool&) {
+      for (int i = 0; i < Screen->CustomFormCount(); ++i)
+        if (auto* box = dynamic_cast<TGenerateMsgboxForm*>(Screen->CustomForms(i)); box && box->Visible()) {
+          if (box->ModalResult() != mrNone) return;
+          boxes.push_back({box->edt1->Caption(), box->img1->SkinName()});
+          box->SetModalResult(mrCancel);
+          PostMessage(actor, WM_NULL, 0, 0);
+          return;
+        }
+      TVideoTrackClipEditorForm* dialog = nullptr;
+      for (int i = 0; i < Screen->CustomFormCount(); ++i)
+        if (auto* form = dynamic_cast<TVideoTrackClipEditorForm*>(Screen->CustomForms(i)); form && form->Visible())
+          dialog = form;
+      if (!dialog || !IsWindowVisible(dialog->Handle())) return;
+      if (!shown) {
+        shown = dialog;
+        PostMessage(actor, WM_APP + 101, 0, 0);
+      } else if (acted && dialog->ModalResult() == mrNone && !stayedOpen) {
+        stayedOpen = true;
+        failing.reset();
+        dialog->OnCloseQuery = nullptr;
+        dialog->Close();
+        PostMessage(actor, WM_NULL, 0, 0);
+      }
+    };
+    ShowClipEditorDialog(run, true, false);
+    failing.reset();
+    Application->OnIdle = idle;
+    Application->OnException = nullptr;
+    DeallocateHWnd(actor);
+    ASSERT_TRUE(acted);
+    EXPECT_FALSE(stayedOpen);
+    EXPECT_EQ(errors, std::vector<std::string>{}) << "nothing unexpected is told";
+    if (c.Edit == TEdit::SwitchPhotos) {
+      EXPECT_EQ(shownAfterSwitch, 0) << "the other photo is shown";
+    }
+    std::vector<std::string> told;
+    for (const auto& box : boxes) told.push_back(N(box.Text));
+    EXPECT_EQ(told, std::vector<std::string>{N(Format(GetLangString(u"INF_PictureCannotBeRead"), {held}))});
+  }
 }
 
 // ---- Looks --------------------------------------------------------------------------------------------

@@ -216,4 +216,31 @@ TEST(PhotoFiltersTest, RedEyeCorrectionTakesTheRedOutOfItsRegionOnly) {
   EXPECT_EQ(img.At(20, 10), before.Px[10 * 60 + 20]) << "the rectangle's corner lies outside the ellipse";
 }
 
+// A rectangle of any size or place: only the buffer's pixels inside its
+// ellipse change, and nothing overflows working out where that is.
+TEST(PhotoFiltersTest, RedEyeCorrectionTakesAnyRectangle) {
+  constexpr double kMin = -2147483648.0, kMax = 2147483647.0;
+  const double kInf = HUGE_VAL;
+  const struct {
+    const char* What;
+    double Left, Top, Right, Bottom;
+    int Changed;  // of the 60 x 40 red pixels
+  } cases[] = {
+      {"the whole range of int, around the buffer", kMin, kMin, kMax, kMax, 60 * 40},
+      {"far larger than the buffer, its middle far off", -10, -10, 1e300, 1e300, 0},
+      {"wholly outside", 2e9, 2e9, kMax, kMax, 0},
+      {"without an end", 0, 0, kInf, kInf, 0},
+      {"not a number", 0, 0, std::nan(""), 40, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TImage img(60, 40);
+    for (auto& p : img.Px) p = 0xFFD01010u;
+    CorrectRedEye(img.Buffer(), c.Left, c.Top, c.Right, c.Bottom);
+    int changed = 0;
+    for (std::uint32_t p : img.Px) changed += p != 0xFFD01010u;
+    EXPECT_EQ(changed, c.Changed);
+  }
+}
+
 }  // namespace

@@ -394,6 +394,30 @@ inline Bytes WithStrayZeroAfterStart(Bytes jpeg) {
   return jpeg;
 }
 
+// A TIFF of 594 bytes whose stored rows no machine holds: 64 x 16384 pixels
+// of 65535 8-bit samples each (grey, the rest extra samples), in one
+// deflate strip that ends after its first row's first bytes. Its pixels
+// take 4 MB; a stored row 4 MB, the strip 64 GB.
+inline Bytes TiffOfManySamples() {
+  using Entry = TTiffBytes::Entry;
+  // A zlib stream of one stored block of zeros.
+  constexpr std::uint32_t kZeros = 449;
+  Bytes strip = {0x78, 0x01, 0x01, kZeros & 0xFF, kZeros >> 8, ~kZeros & 0xFF, (~kZeros >> 8) & 0xFF};
+  strip.resize(strip.size() + kZeros, 0);
+  const std::uint32_t adler = kZeros << 16 | 1;
+  for (int shift = 24; shift >= 0; shift -= 8) strip.push_back(static_cast<std::uint8_t>(adler >> shift));
+  std::vector<Entry> entries = {{256, 4, 1, 64},     {257, 4, 1, 16384}, {258, 3, 1, 8},
+                                {259, 3, 1, 8},      {262, 3, 1, 1},     {273, 4, 1, 0},
+                                {277, 3, 1, 65535},  {278, 4, 1, 16384}, {279, 4, 1, 0},
+                                {284, 3, 1, 1}};
+  entries[5].value = TTiffBytes::After(entries.size());
+  entries[8].value = static_cast<std::uint32_t>(strip.size());
+  TTiffBytes tiff;
+  tiff.Directory(entries);
+  tiff.out.insert(tiff.out.end(), strip.begin(), strip.end());
+  return tiff.out;
+}
+
 // A TIFF of one strip holding `strip` as it is.
 inline Bytes TiffOfOneStrip(int w, int h, const TStripTiffOptions& options, const Bytes& strip) {
   return TiffOfPieces(w, h, options, {strip});

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "../gdiplus/EncodedPictures.h"
+#include "FailingAllocations.h"
 #include "TestSupport.h"
 #include "controls/lists/KXPhotoView.h"
 #include "controls/KXSkinButton.h"
@@ -127,12 +128,14 @@ TEST_F(OrganizeMediaTest, AStandardRunRefusesClipsDrawsItsKeysAndMakesTheFirstPh
 }
 
 // Photos added that cannot be read (damaged past their header, a JPEG of
-// more scans than the decoders take) are each named once with why, in both
-// modes; the box about a picture that could not be saved is not shown for
-// them, and the photos around them come in as they are.
+// more scans than the decoders take, a TIFF whose stored rows no machine
+// holds on one whose memory ends at 256 MB a request) are each named once
+// with why, in both modes, and left out; the box about a picture that could
+// not be saved is not shown for them, and the photos around them come in
+// as they are.
 class UnreadablePhotoAddTest : public OrganizeMediaTest, public ::testing::WithParamInterface<Integer> {};
 
-TEST_P(UnreadablePhotoAddTest, EachIsNamedOnceWithWhy) {
+TEST_P(UnreadablePhotoAddTest, EachIsNamedOnceWithWhyAndLeftOut) {
   Start(GetParam(), {});
   std::filesystem::create_directories(folder.Sub("media"));
   // Damaged past its header: its second scan asks for a band no JPEG has.
@@ -143,14 +146,22 @@ TEST_P(UnreadablePhotoAddTest, EachIsNamedOnceWithWhy) {
   const UnicodeString scans = folder.WSub("media/scans.jpg");
   const encoded::Bytes many = encoded::FlatJpegOfScans(64, 48, JpegScanLimit + 1);
   testsupport::WriteBytes(scans, std::string(many.begin(), many.end()));
+  const UnicodeString held = folder.WSub("media/samples.tif");
+  const encoded::Bytes samples = encoded::TiffOfManySamples();
+  testsupport::WriteBytes(held, std::string(samples.begin(), samples.end()));
   boxes.clear();
-  dialogs->Choose({Media("a.png"), damaged, scans, Media("b.png")});
-  page->btnAddFilesClick(page->btnAddFiles);
-  Pump();
+  dialogs->Choose({Media("a.png"), damaged, scans, held, Media("b.png")});
+  {
+    const testsupport::TFailingAllocations ceiling(testsupport::TFailingAllocations::TAbove{std::size_t(256) << 20});
+    page->btnAddFilesClick(page->btnAddFiles);
+    Pump();
+  }
   const struct {
     UnicodeString path;
     const char16_t* reason;
-  } unreadable[] = {{damaged, u"INF_PictureCannotBeRead"}, {scans, u"INF_PictureTooManyScans"}};
+  } unreadable[] = {{damaged, u"INF_PictureCannotBeRead"},
+                    {scans, u"INF_PictureTooManyScans"},
+                    {held, u"INF_PictureCannotBeRead"}};
   for (const auto& u : unreadable) {
     SCOPED_TRACE(UTF8Encode(u.path));
     const auto named = std::count_if(boxes.begin(), boxes.end(), [&](const projecttest::TShownBox& box) {
@@ -162,7 +173,9 @@ TEST_P(UnreadablePhotoAddTest, EachIsNamedOnceWithWhy) {
     }));
   }
   EXPECT_FALSE(Showed(u"INF_SaveImageLose"));
-  EXPECT_EQ(StripCaptions(), (TNames{"a.png", "damaged.jpg", "scans.jpg", "b.png"}));
+  EXPECT_TRUE(loseLists.empty()) << "not listed as unsupported as well";
+  EXPECT_EQ(StripCaptions(), (TNames{"a.png", "b.png"}));
+  ExpectStripIsDocument();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, UnreadablePhotoAddTest, ::testing::Values(0, 1),

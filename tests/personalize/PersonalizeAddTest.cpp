@@ -32,6 +32,9 @@
 #include "model/ProjectFrontHooks.h"
 
 #include "PersonalizeTestSupport.h"
+#include "../gdiplus/EncodedPictures.h"
+#include "FailingAllocations.h"
+#include "TestSupport.h"
 
 // Last: it defines names the platform headers above use for their own.
 #include "SmallDisk.h"
@@ -316,6 +319,40 @@ TEST_F(AddTest, AScratchFolderThatRefusesPicturesIsToldOncePerPhoto) {
       EXPECT_NE(boxes[0].Text.find(UTF8ToString(scratch)), UnicodeString::npos) << UTF8Encode(boxes[0].Text);
       EXPECT_EQ(Media().back(), WideExtractFileName(photo));
     }
+  }
+}
+
+// A photo whose picture cannot be read (damaged past its header, or a TIFF
+// whose stored rows no machine holds, on one whose memory ends at 256 MB a
+// request) is named once with why, in both modes, and left out; it is not
+// listed as unsupported as well, and the photos around it come in.
+TEST_F(AddTest, AnUnreadablePictureIsNamedOnceAndLeftOut) {
+  std::filesystem::create_directories(folder.Sub("media"));
+  const UnicodeString damaged = folder.WSub("media/damaged.jpg");
+  const encoded::Bytes broken = encoded::DamagedJpeg(64, 48);
+  ASSERT_FALSE(broken.empty());
+  testsupport::WriteBytes(damaged, std::string(broken.begin(), broken.end()));
+  const UnicodeString held = folder.WSub("media/samples.tif");
+  const encoded::Bytes samples = encoded::TiffOfManySamples();
+  testsupport::WriteBytes(held, std::string(samples.begin(), samples.end()));
+  for (const Integer mode : {0, 1}) {
+    SCOPED_TRACE(mode == 0 ? "standard" : "advanced");
+    delete form;
+    form = nullptr;
+    loseLists.clear();
+    boxes.clear();
+    Start(mode);
+    {
+      const testsupport::TFailingAllocations ceiling(testsupport::TFailingAllocations::TAbove{std::size_t(256) << 20});
+      page->InsertMediaFiles({File(u"a.png"), damaged, held, File(u"b.png")}, nullptr);
+      Pump();
+    }
+    EXPECT_EQ(Media(), (std::vector<UnicodeString>{u"a.png", u"b.png"}));
+    std::vector<UnicodeString> told;
+    for (const auto& box : boxes) told.push_back(box.Text);
+    EXPECT_EQ(told, (std::vector<UnicodeString>{Format(GetLangString(u"INF_PictureCannotBeRead"), {damaged}),
+                                                Format(GetLangString(u"INF_PictureCannotBeRead"), {held})}));
+    EXPECT_TRUE(loseLists.empty());
   }
 }
 

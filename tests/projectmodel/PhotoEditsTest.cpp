@@ -8,6 +8,7 @@
 #include "ModelTestSupport.h"
 #include "companions/include/AVElement_TLB.h"
 #include "core/WideFileUtils.h"
+#include "gdiplus/GdiPlus.h"
 
 using namespace pmtest;
 using pm::TModelModule;
@@ -160,4 +161,76 @@ TEST(PhotoFilters, APhotoKeepsThePixelModulesFiltersThroughTheProject) {
   EXPECT_EQ((std::vector<double>{p0, p1, p2}), (std::vector<double>{20, 80, 100})) << "500 is brought into range";
   filters->GetParams(14, &pc, &p0, &p1, &p2);
   EXPECT_EQ(p0, 33);
+}
+
+// Red eyes read from a project file are brought inside their picture,
+// whatever values the file holds: read back clamped, and the photo drawn
+// with an eye that covers the whole picture corrected where the picture
+// is, one wholly outside it changing nothing.
+TEST(PhotoRedEyes, RegionsReadFromAProjectFileAreKeptInsideTheirPicture) {
+  TTempFolder dir("lumivo-redeyes");
+  const UnicodeString folder = dir.WSub(u"Trip/");
+  WideForceDirectories(folder);
+  constexpr int kW = 64, kH = 48;
+  constexpr std::uint32_t kRed = 0xFFD01010u;
+  ASSERT_TRUE(SavePixels(folder + u"a.png", kW, kH, std::vector<std::uint32_t>(kW * kH, kRed)));
+  {
+    auto doc = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
+    ASSERT_EQ(doc->New(folder), S_OK);
+    auto photo = Make<IAVMedia>(TModelModule::AVElement, CLSID_PhotoMedia);
+    ASSERT_EQ(photo->LoadFile(folder + u"a.png"), S_OK);
+    ASSERT_EQ(photo.As<IPhoto>()->SetRedEyeRegion(0, 1, 1, 5, 5, kW, kH), S_OK);
+    ASSERT_EQ(MainTrack(doc.Get())->Add(photo.As<ITimelineObj>().Get()), S_OK);
+    ASSERT_EQ(doc->Save(folder + u"Trip.kvr", nullptr), S_OK);
+  }
+  const std::string saved = testsupport::ReadBytes(folder + u"Trip.kvr");
+  const std::string region = R"(left="1" top="1" right="5" bottom="5" width="64" height="48")";
+  ASSERT_NE(saved.find(region), std::string::npos);
+
+  const struct {
+    const char* What;
+    const char* Stored;
+    std::vector<Integer> Read;  // left, top, right, bottom, width, height; none: left out
+    bool Corrected;             // the middle of the picture loses its red
+  } cases[] = {
+      {"past the far corner", R"(left="0" top="0" right="2147483647" bottom="2147483647" width="64" height="48")",
+       {0, 0, kW, kH, kW, kH}, true},
+      {"before the near corner",
+       R"(left="-2147483648" top="-2147483648" right="64" bottom="48" width="64" height="48")",
+       {0, 0, kW, kH, kW, kH}, true},
+      {"wholly outside",
+       R"(left="100000" top="-5" right="2000000000" bottom="2147483647" width="64" height="48")",
+       {kW, 0, kW, kH, kW, kH}, false},
+      {"without its picture's size", R"(left="0" top="0" right="2147483647" bottom="2147483647" width="0" height="48")",
+       {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::string edited = saved;
+    edited.replace(edited.find(region), region.size(), c.Stored);
+    testsupport::WriteBytes(folder + u"Edited.kvr", edited);
+    auto doc = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
+    ASSERT_EQ(doc->Open(folder + u"Edited.kvr", nullptr), S_OK);
+    TComPtr<ITimelineObj> element;
+    MainTrack(doc.Get())->GetItem(0, element.Put());
+    auto photo = element.As<IPhoto>();
+    ASSERT_TRUE(photo);
+    Integer count = 0;
+    photo->GetRedEyeCount(&count);
+    std::vector<Integer> read;
+    if (count > 0) {
+      read.assign(6, -1);
+      ASSERT_EQ(photo->GetRedEyeRegion(0, &read[0], &read[1], &read[2], &read[3], &read[4], &read[5]), S_OK);
+    }
+    EXPECT_EQ(read, c.Read);
+
+    const UnicodeString drawn = folder + u"drawn.png";
+    ASSERT_EQ(element.As<IThumbnailImage>()->SaveImage(drawn, kW, kH, 0, rmStretch), S_OK);
+    GpBitmap* bitmap = nullptr;
+    ASSERT_EQ(GdipCreateBitmapFromFile(drawn.c_str(), &bitmap), Ok);
+    ARGB middle = 0;
+    GdipBitmapGetPixel(bitmap, kW / 2, kH / 2, &middle);
+    GdipDisposeImage(bitmap);
+    EXPECT_EQ(((middle >> 16) & 0xFF) < 0x80, c.Corrected) << std::hex << middle;
+  }
 }

@@ -154,9 +154,8 @@ void DrawBase(const TEdits& edits, const TPicture* src, double ratio, const TOut
     double ax = 0, ay = 0, bx = 0, by = 0;
     g.FromSource(r.Left, r.Top, ax, ay);
     g.FromSource(r.Right, r.Bottom, bx, by);
-    filters::CorrectRedEye(out.Buffer(), int(std::lround(std::min(ax, bx))) - x0,
-                           int(std::lround(std::min(ay, by))) - y0, int(std::lround(std::max(ax, bx))) - x0,
-                           int(std::lround(std::max(ay, by))) - y0);
+    filters::CorrectRedEye(out.Buffer(), std::round(std::min(ax, bx)) - x0, std::round(std::min(ay, by)) - y0,
+                           std::round(std::max(ax, bx)) - x0, std::round(std::max(ay, by)) - y0);
   }
 }
 
