@@ -449,6 +449,67 @@ TEST_F(OrganizeMediaTest, ATurnedPhotoWhoseCopyWasDeletedStaysTurnedEverywhere) 
   EXPECT_EQ(ColourAt(again, 0.25, 0.5) + " beside " + ColourAt(again, 0.75, 0.5), "blue beside red");
 }
 
+// The strip's cells after the scratch folder's thumbnails are gone look as
+// they did when the thumbnails were first made: a turned photo and an
+// upright one stand in the middle of the thumbnail's shape between black
+// bars, not at its top on the cell's background.
+TEST_F(OrganizeMediaTest, StripCellsRemadeWithoutTheirThumbnailsLookAsFirstMade) {
+  std::vector<std::uint32_t> halves(64 * 32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 64; ++x) halves[size_t(y * 64 + x)] = x < 32 ? 0xFFE01010u : 0xFF1010E0u;
+  const UnicodeString split = folder.WSub("media/split.png");
+  ASSERT_TRUE(pmtest::SavePixels(split, 64, 32, halves));
+  NewProject(1);
+  AddMedia({split, Photo("upright.png", 30, 60, 0x10E010)});
+  // Their thumbnails, as adding them on the page writes them.
+  for (int i = 0; i < CurrentMediaCount(*doc); ++i)
+    ASSERT_FALSE(GetObjectThumbnailPath(CurrentMediaAt(*doc, i).Get()).empty());
+  Page()->EnterStage();
+  Pump();
+  SelectItems({0});
+  page->btnRotateCounterClockwiseClick(nullptr);  // a quarter turn right: red over blue
+  Pump();
+
+  // A cell built as the strip's worker builds it, described by the colours
+  // at the middle of the thumbnail's shape and beside it.
+  TKXPhotoList* items = page->pvMediaFilesShow->Items();
+  auto look = [&](int i) {
+    items->StopThumbThread();  // the cell is built here, not by the strip's worker at the same time
+    TKXPhotoItem* item = items->GetItem(i);
+    item->ThumbPending = true;
+    const int slot = items->Builder().Build(*item, nullptr);
+    TBitmap cell;
+    if (slot <= 0 || !page->pvMediaFilesShow->ThumbImages()->GetBitmap(slot, &cell))
+      return "no cell " + std::to_string(slot) + " " + UTF8Encode(item->FileName);
+    auto at = [&](int x, int y) {
+      const DWORD p = static_cast<const DWORD*>(cell.ScanLine(y))[x];
+      const int r = int((p >> 16) & 255), g = int((p >> 8) & 255), b = int(p & 255);
+      if (r < 40 && g < 40 && b < 40) return "black";
+      if (r > 150 && g < 100 && b < 100) return "red";
+      if (b > 150 && r < 100 && g < 100) return "blue";
+      if (g > 150 && r < 100 && b < 100) return "green";
+      return "other";
+    };
+    return std::string(at(10, 47)) + " | " + at(61, 22) + " over " + at(61, 72) + " | " + at(110, 47);
+  };
+  struct TCellCase {
+    const char* what;
+    int item;
+    std::string made;
+  };
+  const TCellCase cases[] = {
+      {"turned", 0, "black | red over blue | black"},
+      {"upright", 1, "black | green over green | black"},
+  };
+  for (const TCellCase& c : cases) EXPECT_EQ(look(c.item), c.made) << c.what << ", first made";
+
+  for (const auto& entry : std::filesystem::directory_iterator(UTF8Encode(TempFolder)))
+    if (entry.is_regular_file()) std::filesystem::remove(entry.path());
+  page->ReloadMediaStrip(false);
+  Pump();
+  for (const TCellCase& c : cases) EXPECT_EQ(look(c.item), c.made) << c.what << ", made again";
+}
+
 TEST_F(OrganizeMediaTest, FilesDroppedOnAnItemGoInFrontOfItInOneRun) {
   Start(1, {"a.png", "b.png", "c.png"});
   const TNames dropped = {"x.png", "y.png", "z.png"};
