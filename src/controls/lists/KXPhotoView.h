@@ -431,6 +431,8 @@ private:
   void RebuildThumbs(bool recreate);
   void RecreateImageList();
   void UpdateLook();
+  // The look changed where the cells are drawn: every built cell again.
+  void RedrawBuiltThumbs();
   void WMDropFiles(TMessage& m);
   void WMDestroy(TMessage& m);
   void CMVisibleChanged(TMessage& m);

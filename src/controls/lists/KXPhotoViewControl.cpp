@@ -420,14 +420,16 @@ void TKXCustomPhotoView::SetThumbBorderColor(TColor value) {
 void TKXCustomPhotoView::SetIconMargins(const TRect& value) {
   if (value == margins_) return;
   margins_ = value;
-  UpdateLook();
-  if (thumbImages_->Count() > 0)
-    for (int i = 0; i < Items()->Count(); ++i) Items()->GetItem(i)->RebuildThumb();
+  RedrawBuiltThumbs();
 }
 
 void TKXCustomPhotoView::SetPictureFrame(const TThumbFrame& value) {
   if (value == frame_) return;
   frame_ = value;
+  RedrawBuiltThumbs();
+}
+
+void TKXCustomPhotoView::RedrawBuiltThumbs() {
   UpdateLook();
   if (thumbImages_->Count() > 0)
     for (int i = 0; i < Items()->Count(); ++i) Items()->GetItem(i)->RebuildThumb();

@@ -218,6 +218,13 @@ protected:
     Pump();
   }
   UnicodeString Home(const char* rel) { return home.WSub(rel); }
+  // The file dialog a modal run shows, nil when none is up.
+  static TKXFileDialogForm* ShownDialog() {
+    TKXFileDialogForm* open = nullptr;
+    for (int i = 0; i < Screen->CustomFormCount(); ++i)
+      if (auto* f = dynamic_cast<TKXFileDialogForm*>(Screen->CustomForms(i))) open = f;
+    return open;
+  }
 
   TTempFolder home;
   TEnvGuard homeEnv{"LUMIVO_HOME", home.Path()};
@@ -346,9 +353,7 @@ TEST_F(FileDialogWindow, ANameFilledInIsSelectedSoTypingReplacesIt) {
   std::string seen;
   HWND user = AllocateHWnd([&](TMessage& m) {
     if (m.Msg != WM_USER + 5) return;
-    TKXFileDialogForm* open = nullptr;
-    for (int i = 0; i < Screen->CustomFormCount(); ++i)
-      if (auto* f = dynamic_cast<TKXFileDialogForm*>(Screen->CustomForms(i))) open = f;
+    TKXFileDialogForm* open = ShownDialog();
     ASSERT_NE(open, nullptr);
     TKXEdit* name = open->edtFileName;
     seen = UTF8Encode(name->Text()) + (name->Focused() ? " focused" : " not focused") + ", selected " +
@@ -504,9 +509,7 @@ TEST_F(FileDialogWindow, DialogsRunTheWindowModally) {
   bool cancel = false;
   HWND helper = AllocateHWnd([&](TMessage& m) {
     if (m.Msg != WM_USER + 5) return;
-    TKXFileDialogForm* open = nullptr;
-    for (int i = 0; i < Screen->CustomFormCount(); ++i)
-      if (auto* f = dynamic_cast<TKXFileDialogForm*>(Screen->CustomForms(i))) open = f;
+    TKXFileDialogForm* open = ShownDialog();
     ASSERT_NE(open, nullptr);
     if (cancel) {
       open->pvFiles->SetFocus();
