@@ -64,6 +64,15 @@ protected:
     for (const std::string& name : names) files.push_back(Media(name));
     return files;
   }
+  // A photo of width x height whose left half is red and right half blue.
+  UnicodeString SplitPhoto(int width, int height) {
+    std::vector<std::uint32_t> halves(size_t(width * height));
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) halves[size_t(y * width + x)] = x < width / 2 ? 0xFFE01010u : 0xFF1010E0u;
+    const UnicodeString split = folder.WSub("media/split.png");
+    EXPECT_TRUE(pmtest::SavePixels(split, width, height, halves));
+    return split;
+  }
   void ExpectStripIsDocument() {
     EXPECT_EQ(StripCaptions(), DocumentMedia());
     for (int i = 0; i < page->pvMediaFilesShow->Items()->Count(); ++i)
@@ -341,6 +350,17 @@ TEST_F(OrganizeMediaTest, ATurnedPhotoStaysTurnedAfterSaveAsAndReopening) {
   EXPECT_TRUE(WideFileExists(kept));
 }
 
+// "red", "blue", "green" or "other" for a colour as 0x..RRGGBB; with
+// withBlack, a dark colour is "black".
+std::string ColourName(std::uint32_t rgb, bool withBlack = false) {
+  const int r = int((rgb >> 16) & 255), g = int((rgb >> 8) & 255), b = int(rgb & 255);
+  if (withBlack && r < 40 && g < 40 && b < 40) return "black";
+  if (r > 150 && g < 100 && b < 100) return "red";
+  if (b > 150 && r < 100 && g < 100) return "blue";
+  if (g > 150 && r < 100 && b < 100) return "green";
+  return "other";
+}
+
 // The colour at a point of a picture file (fractions of its width and
 // height): "red", "blue", "green" or "other".
 std::string ColourAt(const UnicodeString& path, double fx, double fy) {
@@ -352,11 +372,7 @@ std::string ColourAt(const UnicodeString& path, double fx, double fy) {
   ARGB p = 0;
   GdipBitmapGetPixel(bitmap, int(w * fx), int(h * fy), &p);
   GdipDisposeImage(bitmap);
-  const int r = int((p >> 16) & 255), g = int((p >> 8) & 255), b = int(p & 255);
-  if (r > 150 && g < 100 && b < 100) return "red";
-  if (b > 150 && r < 100 && g < 100) return "blue";
-  if (g > 150 && r < 100 && b < 100) return "green";
-  return "other";
+  return ColourName(p);
 }
 
 // A picture file described by what tells the split photo's turn: the
@@ -374,11 +390,7 @@ std::string Describe(const UnicodeString& path) {
 // show it turned as they did with the copy, the other photos as they are;
 // turning it again turns on from there.
 TEST_F(OrganizeMediaTest, ATurnedPhotoWhoseCopyWasDeletedStaysTurnedEverywhere) {
-  std::vector<std::uint32_t> halves(32 * 16);
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 32; ++x) halves[size_t(y * 32 + x)] = x < 16 ? 0xFFE01010u : 0xFF1010E0u;
-  const UnicodeString split = folder.WSub("media/split.png");
-  ASSERT_TRUE(pmtest::SavePixels(split, 32, 16, halves));
+  const UnicodeString split = SplitPhoto(32, 16);
   NewProject(1);
   AddMedia({Photo("a.png", 32, 16, 0x10E010), split, Photo("c.png", 32, 16, 0x10E010),
             Photo("d.png", 32, 16, 0x10E010)});
@@ -454,11 +466,7 @@ TEST_F(OrganizeMediaTest, ATurnedPhotoWhoseCopyWasDeletedStaysTurnedEverywhere) 
 // upright one stand in the middle of the thumbnail's shape between black
 // bars, not at its top on the cell's background.
 TEST_F(OrganizeMediaTest, StripCellsRemadeWithoutTheirThumbnailsLookAsFirstMade) {
-  std::vector<std::uint32_t> halves(64 * 32);
-  for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 64; ++x) halves[size_t(y * 64 + x)] = x < 32 ? 0xFFE01010u : 0xFF1010E0u;
-  const UnicodeString split = folder.WSub("media/split.png");
-  ASSERT_TRUE(pmtest::SavePixels(split, 64, 32, halves));
+  const UnicodeString split = SplitPhoto(64, 32);
   NewProject(1);
   AddMedia({split, Photo("upright.png", 30, 60, 0x10E010)});
   // Their thumbnails, as adding them on the page writes them.
@@ -481,16 +489,8 @@ TEST_F(OrganizeMediaTest, StripCellsRemadeWithoutTheirThumbnailsLookAsFirstMade)
     TBitmap cell;
     if (slot <= 0 || !page->pvMediaFilesShow->ThumbImages()->GetBitmap(slot, &cell))
       return "no cell " + std::to_string(slot) + " " + UTF8Encode(item->FileName);
-    auto at = [&](int x, int y) {
-      const DWORD p = static_cast<const DWORD*>(cell.ScanLine(y))[x];
-      const int r = int((p >> 16) & 255), g = int((p >> 8) & 255), b = int(p & 255);
-      if (r < 40 && g < 40 && b < 40) return "black";
-      if (r > 150 && g < 100 && b < 100) return "red";
-      if (b > 150 && r < 100 && g < 100) return "blue";
-      if (g > 150 && r < 100 && b < 100) return "green";
-      return "other";
-    };
-    return std::string(at(10, 47)) + " | " + at(61, 22) + " over " + at(61, 72) + " | " + at(110, 47);
+    auto at = [&](int x, int y) { return ColourName(static_cast<const DWORD*>(cell.ScanLine(y))[x], true); };
+    return at(10, 47) + " | " + at(61, 22) + " over " + at(61, 72) + " | " + at(110, 47);
   };
   struct TCellCase {
     const char* what;
