@@ -89,6 +89,9 @@ void TSubtitleEditorFrame::AddMenuLabel() {
   for (TFlashObjectInfo& object : FlashObjectList()) object.Selected = false;
   SendEditData(true);
   ShowMenuLabel(chosen_);
+  // The new text is typed next: the keyboard goes where it is typed, not
+  // stay on the button that made it (pressed with Enter or Space).
+  if (Showing() && mmSubtitle->CanFocus()) mmSubtitle->SetFocus();
 }
 
 // ---- The Text tab ---------------------------------------------------------------------------------

@@ -349,6 +349,10 @@ TMediaTime GetObjectClipLength(IUnknown* element);
 TMediaTime GetObjectSourceLength(IUnknown* element);
 UnicodeString GetMediaFileName(IUnknown* element);
 UnicodeString GetObjectThumbnailPath(IUnknown* element);
+// The size of the thumbnails SaveObjectThumbnail writes: a picture of another
+// shape fitted into the middle, black around it.
+constexpr Integer ElementThumbnailWidth = 120;
+constexpr Integer ElementThumbnailHeight = 90;
 // Writes a 120 x 90 thumbnail at start + 3 s (or the start for short
 // elements) and sets it; on failure the message and the lose picture. A
 // thumbnail of a saved project that shows something new is written to a

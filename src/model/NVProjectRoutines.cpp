@@ -29,8 +29,8 @@
 namespace {
 
 constexpr TMediaTime ThumbnailOffset = 30'000'000;
-constexpr Integer ThumbnailWidth = 120;
-constexpr Integer ThumbnailHeight = 90;
+constexpr Integer ThumbnailWidth = ElementThumbnailWidth;
+constexpr Integer ThumbnailHeight = ElementThumbnailHeight;
 
 template <class I>
 TComPtr<I> Side(IUnknown* element) {

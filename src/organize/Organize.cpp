@@ -205,6 +205,7 @@ void TOrganizeFrame::SetUpLists() {
   strip->SetThumbnailSize(tsCustom);
   strip->SetCustomThumbWidth(120);
   strip->SetCustomThumbHeight(110);
+  strip->SetPictureFrame(MediaItemFrame());
   strip->OnSelectItem = [this](TObject* sender, TListItem* item, bool selected) {
     pvMediaFilesShowSelectItem(sender, item, selected);
   };

@@ -43,6 +43,7 @@ class TKXPhotoView;
 class TKXSkinButton;
 class TKXSkinImage;
 class TKXTreeView;
+struct TThumbFrame;
 class TKXVideoTrackBar;
 class TMenuItem;
 class TNVProjDoc;
@@ -348,6 +349,10 @@ protected:
 // large slideshow opens at once, except for a turned or cropped photo that
 // lost both its thumbnail and its edited copy.
 UnicodeString MediaItemPicture(ITimelineObj* element);
+// The shape the strip and the grid show every picture in: that of the
+// thumbnails the elements write (SaveObjectThumbnail), so a picture standing
+// in for a thumbnail that is gone looks as the thumbnail did.
+TThumbFrame MediaItemFrame();
 
 // The text of a media item's number: "%.2d" of index + 1 ("01", "100").
 UnicodeString MediaNumberText(Integer index);

@@ -462,6 +462,8 @@ UnicodeString MediaItemPicture(ITimelineObj* element) {
   return GetMediaFileName(element);
 }
 
+TThumbFrame MediaItemFrame() { return TThumbFrame{ElementThumbnailWidth, ElementThumbnailHeight, clBlack}; }
+
 UnicodeString MediaNumberText(Integer index) { return Format(u"%.2d", {index + 1}); }
 
 TMediaTime CoverRenderTime(TMediaTime start, TMediaTime stop) {

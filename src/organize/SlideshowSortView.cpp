@@ -184,6 +184,7 @@ void TSlideshowSortFrame::AfterConstruction() {
   grid->SetThumbnailSize(tsCustom);
   grid->SetCustomThumbWidth(120);
   grid->SetCustomThumbHeight(110);
+  grid->SetPictureFrame(MediaItemFrame());
   UpdateSortButton();
 }
 

@@ -192,5 +192,36 @@ TEST_F(CaptionMenuTabTest, AddOnAShippedTemplatePageEditsTheNewLabelAndKeepsTheT
   EXPECT_EQ(N(frame->mmSubtitle->Text()), "My Slideshows");
 }
 
+// Add pressed with the keyboard (the focus on it, as Tab leaves it) makes
+// the label and leaves the keyboard in the memo: what is typed next is the
+// new label's text, whichever key pressed the button.
+TEST_F(CaptionMenuTabTest, AddPressedWithAKeyLeavesTheKeyboardInTheNewText) {
+  const struct {
+    const char* key;
+    UINT vk;
+  } keys[] = {{"Enter", VK_RETURN}, {"Space", VK_SPACE}};
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.key);
+    TSubtitleEditorFrame* frame = OpenTextTab(false);
+    ASSERT_NE(frame, nullptr);
+    for (int i = 0; i < Texts().GetCount(); ++i) Texts().GetItem(i)->SetText(u"Label");
+    const int texts = Texts().GetCount();
+    frame->btnAdd->SetFocus();
+    Pump();
+    ASSERT_TRUE(frame->btnAdd->Focused());
+    vcltest::Key(k.vk);
+    Pump();
+    ASSERT_EQ(Texts().GetCount(), texts + 1);
+    EXPECT_TRUE(frame->mmSubtitle->Focused());
+    vcltest::Type(u"Holidays");
+    Pump();
+    WideString typed;
+    Texts().GetItem(texts)->GetText(&typed);
+    EXPECT_EQ(N(typed), "Holidays");
+    delete form;
+    form = nullptr;
+  }
+}
+
 }  // namespace
 }  // namespace menupagestest

@@ -161,6 +161,11 @@ TEST_F(DialogFocusTest, EachChoosingGroupReadsChoiceThenField) {
        {"rbNoCrop", "rb4to3", "rb16To9", "rbManual", "gbCutPosition", "gbPhotoSize", "btnApply", "btnReadyCrop"}},
       {"photo editor", [] { return CreateSkinned<TPictureEditorFrame>(nullptr); }, "gbCutPosition",
        {"edtLeft", "edtTop", "edtRight", "edtBottom"}},
+      // On a colour slide the first colour, then the box that switches the
+      // gradient, then the gradient's colours; Restore, numbered early
+      // though it sits under the picture, pulls neither out of its place.
+      {"photo editor, colour slide", [] { return CreateSkinned<TPictureEditorFrame>(nullptr); }, "PictureEditorFrame",
+       {"pnlView", "btnRestore", "gbEditor", "pnlBlankColor1", "cbGradientColor", "gbGradientColor"}},
       {"menu background", [] { return CreateSkinned<TBackGroundSettingForm>(nullptr); }, "BackGroundSettingForm",
        {"Player", "rbUseSlideshow", "cbxSlideshows", "rbUseImage", "beBackGroundImage", "rbUseVideo",
         "beBackgroundVideo", "rbUseColor", "cbxBackgroundColor", "pnlWarning"}},

@@ -21,6 +21,7 @@
 #include "controls/dialogs/KXFileDialog.h"
 #include "core/StartupPaths.h"
 #include "editors/AudioClipEditor.h"
+#include "editors/CustomMotionEditor.h"
 #include "editors/DurationEditor.h"
 #include "editors/StyleDurationEditor.h"
 #include "editors/SubtitleEditor.h"
@@ -30,6 +31,7 @@
 #include "model/ProgressMsgForm.h"
 #include "model/ProjectFrontTestSupport.h"
 #include "output/AnalogTVForm.h"
+#include "output/DeviceImportForm.h"
 #include "output/DevicePropertyForm.h"
 #include "output/DeviceSettingForm.h"
 #include "output/ImportDiskForm.h"
@@ -86,6 +88,8 @@ std::function<TCustomForm*()> SaveDialog(UnicodeString folder) {
     return static_cast<TCustomForm*>(dialog);
   };
 }
+
+TCustomForm* CustomMotion() { return TfrmCustomMotionEditor::Create(nullptr, 3, u""); }
 
 class DialogKeysTest : public projecttest::ProjectFrontTest {
 protected:
@@ -234,6 +238,9 @@ TEST_F(DialogKeysTest, EnterAndEscDoWhatEachDialogsDesignSays) {
       {"subtitle", Made<TTrackSubtitleEditor>(), VK_ESCAPE, "btnCancel", mrCancel},
       {"intro and credit", MakeIntroCreditForm, VK_RETURN, "btnOK", kStillOpen},
       {"intro and credit", MakeIntroCreditForm, VK_ESCAPE, "btnCancel", kStillOpen},
+      {"custom motion", CustomMotion, VK_RETURN, "btnOK", kStillOpen},
+      {"custom motion", CustomMotion, VK_ESCAPE, "btnCancel", mrCancel},
+      {"device import", Made<TFormDeviceImport>(), VK_ESCAPE, "btnCancel", mrCancel},
   };
   for (const TKeyCase& c : cases) {
     SCOPED_TRACE(std::string(c.dialog) + (c.key == VK_RETURN ? ", Enter" : ", Esc"));

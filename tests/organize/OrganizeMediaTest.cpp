@@ -65,6 +65,15 @@ protected:
     for (const std::string& name : names) files.push_back(Media(name));
     return files;
   }
+  // A photo of width x height whose left half is red and right half blue.
+  UnicodeString SplitPhoto(int width, int height) {
+    std::vector<std::uint32_t> halves(size_t(width * height));
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) halves[size_t(y * width + x)] = x < width / 2 ? 0xFFE01010u : 0xFF1010E0u;
+    const UnicodeString split = folder.WSub("media/split.png");
+    EXPECT_TRUE(pmtest::SavePixels(split, width, height, halves));
+    return split;
+  }
   void ExpectStripIsDocument() {
     EXPECT_EQ(StripCaptions(), DocumentMedia());
     for (int i = 0; i < page->pvMediaFilesShow->Items()->Count(); ++i)
@@ -380,6 +389,17 @@ TEST_F(OrganizeMediaTest, ATurnedPhotoStaysTurnedAfterSaveAsAndReopening) {
   EXPECT_TRUE(WideFileExists(kept));
 }
 
+// "red", "blue", "green" or "other" for a colour as 0x..RRGGBB; with
+// withBlack, a dark colour is "black".
+std::string ColourName(std::uint32_t rgb, bool withBlack = false) {
+  const int r = int((rgb >> 16) & 255), g = int((rgb >> 8) & 255), b = int(rgb & 255);
+  if (withBlack && r < 40 && g < 40 && b < 40) return "black";
+  if (r > 150 && g < 100 && b < 100) return "red";
+  if (b > 150 && r < 100 && g < 100) return "blue";
+  if (g > 150 && r < 100 && b < 100) return "green";
+  return "other";
+}
+
 // The colour at a point of a picture file (fractions of its width and
 // height): "red", "blue", "green" or "other".
 std::string ColourAt(const UnicodeString& path, double fx, double fy) {
@@ -391,11 +411,7 @@ std::string ColourAt(const UnicodeString& path, double fx, double fy) {
   ARGB p = 0;
   GdipBitmapGetPixel(bitmap, int(w * fx), int(h * fy), &p);
   GdipDisposeImage(bitmap);
-  const int r = int((p >> 16) & 255), g = int((p >> 8) & 255), b = int(p & 255);
-  if (r > 150 && g < 100 && b < 100) return "red";
-  if (b > 150 && r < 100 && g < 100) return "blue";
-  if (g > 150 && r < 100 && b < 100) return "green";
-  return "other";
+  return ColourName(p);
 }
 
 // A picture file described by what tells the split photo's turn: the
@@ -413,11 +429,7 @@ std::string Describe(const UnicodeString& path) {
 // show it turned as they did with the copy, the other photos as they are;
 // turning it again turns on from there.
 TEST_F(OrganizeMediaTest, ATurnedPhotoWhoseCopyWasDeletedStaysTurnedEverywhere) {
-  std::vector<std::uint32_t> halves(32 * 16);
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 32; ++x) halves[size_t(y * 32 + x)] = x < 16 ? 0xFFE01010u : 0xFF1010E0u;
-  const UnicodeString split = folder.WSub("media/split.png");
-  ASSERT_TRUE(pmtest::SavePixels(split, 32, 16, halves));
+  const UnicodeString split = SplitPhoto(32, 16);
   NewProject(1);
   AddMedia({Photo("a.png", 32, 16, 0x10E010), split, Photo("c.png", 32, 16, 0x10E010),
             Photo("d.png", 32, 16, 0x10E010)});
@@ -486,6 +498,55 @@ TEST_F(OrganizeMediaTest, ATurnedPhotoWhoseCopyWasDeletedStaysTurnedEverywhere) 
   ASSERT_TRUE(WideFileExists(again));
   EXPECT_TRUE(IsScratchFile(again));
   EXPECT_EQ(ColourAt(again, 0.25, 0.5) + " beside " + ColourAt(again, 0.75, 0.5), "blue beside red");
+}
+
+// The strip's cells after the scratch folder's thumbnails are gone look as
+// they did when the thumbnails were first made: a turned photo and an
+// upright one stand in the middle of the thumbnail's shape between black
+// bars, not at its top on the cell's background.
+TEST_F(OrganizeMediaTest, StripCellsRemadeWithoutTheirThumbnailsLookAsFirstMade) {
+  const UnicodeString split = SplitPhoto(64, 32);
+  NewProject(1);
+  AddMedia({split, Photo("upright.png", 30, 60, 0x10E010)});
+  // Their thumbnails, as adding them on the page writes them.
+  for (int i = 0; i < CurrentMediaCount(*doc); ++i)
+    ASSERT_FALSE(GetObjectThumbnailPath(CurrentMediaAt(*doc, i).Get()).empty());
+  Page()->EnterStage();
+  Pump();
+  SelectItems({0});
+  page->btnRotateCounterClockwiseClick(nullptr);  // a quarter turn right: red over blue
+  Pump();
+
+  // A cell built as the strip's worker builds it, described by the colours
+  // at the middle of the thumbnail's shape and beside it.
+  TKXPhotoList* items = page->pvMediaFilesShow->Items();
+  auto look = [&](int i) {
+    items->StopThumbThread();  // the cell is built here, not by the strip's worker at the same time
+    TKXPhotoItem* item = items->GetItem(i);
+    item->ThumbPending = true;
+    const int slot = items->Builder().Build(*item, nullptr);
+    TBitmap cell;
+    if (slot <= 0 || !page->pvMediaFilesShow->ThumbImages()->GetBitmap(slot, &cell))
+      return "no cell " + std::to_string(slot) + " " + UTF8Encode(item->FileName);
+    auto at = [&](int x, int y) { return ColourName(static_cast<const DWORD*>(cell.ScanLine(y))[x], true); };
+    return at(10, 47) + " | " + at(61, 22) + " over " + at(61, 72) + " | " + at(110, 47);
+  };
+  struct TCellCase {
+    const char* what;
+    int item;
+    std::string made;
+  };
+  const TCellCase cases[] = {
+      {"turned", 0, "black | red over blue | black"},
+      {"upright", 1, "black | green over green | black"},
+  };
+  for (const TCellCase& c : cases) EXPECT_EQ(look(c.item), c.made) << c.what << ", first made";
+
+  for (const auto& entry : std::filesystem::directory_iterator(UTF8Encode(TempFolder)))
+    if (entry.is_regular_file()) std::filesystem::remove(entry.path());
+  page->ReloadMediaStrip(false);
+  Pump();
+  for (const TCellCase& c : cases) EXPECT_EQ(look(c.item), c.made) << c.what << ", made again";
 }
 
 TEST_F(OrganizeMediaTest, FilesDroppedOnAnItemGoInFrontOfItInOneRun) {

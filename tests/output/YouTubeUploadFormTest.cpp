@@ -27,6 +27,7 @@
 #include "core/XmlConfig.h"
 #include "platform/display/Display.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/VclTestSupport.h"
 #include "model/ProjectFrontTestSupport.h"
 
 using namespace projecttest;
@@ -762,6 +763,24 @@ TEST_F(YouTubeUploadFormTest, CancelWhileBuildingAsksAboutTheBuilding) {
             mrOk);
   EXPECT_TRUE(Prompted(u"INF_BuildingHint", TUploadPrompt::YesNo));
   EXPECT_FALSE(Prompted(u"INF_UploadingHint", TUploadPrompt::YesNo));
+}
+
+// Esc is the dialog's Cancel, as in the program's other dialogs: pressed
+// while the movie is built it asks the same question, and Yes ends the
+// publish.
+TEST_F(YouTubeUploadFormTest, EscWhileBuildingIsCancel) {
+  Slideshow(u"Trip", 2 * Minute);
+  answers = {mrYes};
+  bool pressed = false;
+  EXPECT_EQ(Run([&](TUploadForm* form) {
+              form->OnState = [&](TUploadForm::TState state) {
+                if (state != TUploadForm::TState::Building || pressed) return;
+                pressed = true;
+                vcltest::Key(VK_ESCAPE);  // to the button that has the focus, as a keyboard's
+              };
+            }),
+            mrCancel);
+  EXPECT_TRUE(Prompted(u"INF_BuildingHint", TUploadPrompt::YesNo));
 }
 
 // A refusal, or an answer that is not the service's, says what the service

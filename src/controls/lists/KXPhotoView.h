@@ -99,8 +99,23 @@ std::vector<int> ShuffledOrder(int count, std::mt19937& random);
 int PhotoReorderTarget(int from, int insertBefore, int count);
 
 // ---- The thumbnail cell ---------------------------------------------------------------------
-// How cells look: size (frame included), background, the one-pixel frame and
-// the margins inside it.
+// The shape the thumbnails a list shows are made in elsewhere: their size and
+// the colour around a picture of another shape. A list given one draws every
+// picture as such a thumbnail shows it (the shape fitted into the cell,
+// filled, the picture scaled into its middle), so a picture standing in for
+// a thumbnail not made yet looks like the thumbnail; a thumbnail of that
+// shape is drawn as without it. Empty (the default): pictures are drawn as
+// they are.
+struct TThumbFrame {
+  int Width = 0;
+  int Height = 0;
+  TColor Color = clBlack;
+  bool Empty() const { return Width <= 0 || Height <= 0; }
+  bool operator==(const TThumbFrame&) const = default;
+};
+
+// How cells look: size (frame included), background, the one-pixel frame,
+// the margins inside it and the shape pictures are shown in.
 struct TThumbCellLook {
   int Width = 42;
   int Height = 42;
@@ -108,6 +123,7 @@ struct TThumbCellLook {
   bool Border = true;
   TColor BorderColor = static_cast<TColor>(0x00EED4CA);
   TRect Margins{0, 0, 0, 0};
+  TThumbFrame Frame;
 };
 
 // The rectangle a picture of width x height takes in box: scaled down with its
@@ -125,8 +141,10 @@ public:
   // Fills the cell with the background and the frame; returns the rectangle
   // inside the frame (the margins are the caller's, after the build event).
   TRect Prepare(const TThumbCellLook& look);
-  // Draws the picture fitted into rect (CalcThumbFitRect).
-  void DrawPicture(const TShellThumb& picture, const TRect& rect, TThumbQuality quality);
+  // Draws the picture fitted into rect (CalcThumbFitRect), or, with a
+  // frame, in the middle of the frame's shape fitted into rect.
+  void DrawPicture(const TShellThumb& picture, const TRect& rect, TThumbQuality quality,
+                   const TThumbFrame& frame = {});
   // The cell's pixel at (x, y) as 0xAARRGGBB.
   std::uint32_t PixelAt(int x, int y) const;
 
@@ -148,10 +166,11 @@ using TThumbOpenProbe = std::function<bool(const UnicodeString& fileName)>;
 void SetThumbOpenProbe(TThumbOpenProbe probe);
 bool ThumbFileCanBeOpened(const UnicodeString& fileName);
 
-// The file's picture (our shell's thumbnail of rect's size), else its kind
-// icon at max(w, h), drawn fitted into rect of the cell.
+// The file's picture (our shell's thumbnail of rect's size; in the frame's
+// shape when one is given), else its kind icon at max(w, h), drawn fitted
+// into rect of the cell.
 TThumbFileResult DrawFileThumb(TThumbCell& cell, const UnicodeString& fileName, const TRect& rect,
-                               TThumbQuality quality);
+                               TThumbQuality quality, const TThumbFrame& frame = {});
 
 // ---- Building thumbnails ----------------------------------------------------------------------
 // An item as the builder sees it (the view's photo item).
@@ -360,6 +379,8 @@ public:
   void SetThumbBorderColor(TColor value);
   const TRect& IconMargins() const { return margins_; }
   void SetIconMargins(const TRect& value);
+  const TThumbFrame& PictureFrame() const { return frame_; }
+  void SetPictureFrame(const TThumbFrame& value);
   int HorzSpacing() const { return horzSpacing_; }
   void SetHorzSpacing(int value);
   int VertSpacing() const { return kVertSpacing; }
@@ -410,6 +431,8 @@ private:
   void RebuildThumbs(bool recreate);
   void RecreateImageList();
   void UpdateLook();
+  // The look changed where the cells are drawn: every built cell again.
+  void RedrawBuiltThumbs();
   void WMDropFiles(TMessage& m);
   void WMDestroy(TMessage& m);
   void CMVisibleChanged(TMessage& m);
@@ -423,6 +446,7 @@ private:
   bool border_ = true;
   TColor borderColor_ = static_cast<TColor>(0x00EED4CA);
   TRect margins_{0, 0, 0, 0};
+  TThumbFrame frame_;
   int horzSpacing_ = 17;
   bool hideLabels_ = false;
   bool canChangeOrder_ = false;

@@ -193,11 +193,11 @@ int TPhotoThumbBuilder::Build(IPhotoThumbItem& item, TThumbThread* worker, const
       if (!isFile) {
         done = !defaultDraw;
         if (defaultDraw && graphic) {
-          cell->DrawPicture(*graphic, rect, quality);
+          cell->DrawPicture(*graphic, rect, quality, look.Frame);
           done = true;
         }
       } else if (defaultDraw) {
-        const TThumbFileResult result = DrawFileThumb(*cell, file, rect, quality);
+        const TThumbFileResult result = DrawFileThumb(*cell, file, rect, quality, look.Frame);
         failed = result == TThumbFileResult::Failed;
         done = result == TThumbFileResult::Drawn;
       }

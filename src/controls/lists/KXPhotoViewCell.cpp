@@ -69,9 +69,26 @@ TRect TThumbCell::Prepare(const TThumbCellLook& look) {
   return rect;
 }
 
-void TThumbCell::DrawPicture(const TShellThumb& picture, const TRect& rect, TThumbQuality quality) {
+void TThumbCell::DrawPicture(const TShellThumb& picture, const TRect& rect, TThumbQuality quality,
+                             const TThumbFrame& frame) {
   if (picture.Empty() || rect.Width() <= 0 || rect.Height() <= 0) return;
-  const TRect to = CalcThumbFitRect(picture.Width, picture.Height, rect);
+  TRect to = CalcThumbFitRect(picture.Width, picture.Height, rect);
+  if (!frame.Empty()) {
+    // The frame's shape where a thumbnail made in it would stand, filled,
+    // and the picture scaled (up too, as the thumbnail's maker does) into
+    // its middle.
+    const TRect box = CalcThumbFitRect(frame.Width, frame.Height, rect);
+    cairo_t* fill = cairo_create(surface_.get());
+    SetColour(fill, frame.Color);
+    cairo_rectangle(fill, box.Left, box.Top, box.Width(), box.Height());
+    cairo_fill(fill);
+    cairo_destroy(fill);
+    const double scale = std::min(double(box.Width()) / picture.Width, double(box.Height()) / picture.Height);
+    const int w = std::clamp(static_cast<int>(std::lround(picture.Width * scale)), 1, std::max(box.Width(), 1));
+    const int h = std::clamp(static_cast<int>(std::lround(picture.Height * scale)), 1, std::max(box.Height(), 1));
+    const int left = box.Left + (box.Width() - w) / 2, top = box.Top + (box.Height() - h) / 2;
+    to = TRect(left, top, left + w, top + h);
+  }
   cairo_surface_t* source = cairo_image_surface_create_for_data(
       reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(picture.Pixels.data())), CAIRO_FORMAT_ARGB32,
       picture.Width, picture.Height, picture.Width * 4);
@@ -115,10 +132,14 @@ bool ThumbFileCanBeOpened(const UnicodeString& fileName) {
 }
 
 TThumbFileResult DrawFileThumb(TThumbCell& cell, const UnicodeString& fileName, const TRect& rect,
-                               TThumbQuality quality) {
+                               TThumbQuality quality, const TThumbFrame& frame) {
   TShellThumb picture;
-  if (GetShellThumbnail(fileName, rect.Width(), rect.Height(), quality > 1, picture) ||
-      GetShellIcon(fileName, std::max(rect.Width(), rect.Height()), picture)) {
+  if (GetShellThumbnail(fileName, rect.Width(), rect.Height(), quality > 1, picture)) {
+    cell.DrawPicture(picture, rect, quality, frame);
+    return TThumbFileResult::Drawn;
+  }
+  // A kind icon is no picture of the item: drawn as it is.
+  if (GetShellIcon(fileName, std::max(rect.Width(), rect.Height()), picture)) {
     cell.DrawPicture(picture, rect, quality);
     return TThumbFileResult::Drawn;
   }

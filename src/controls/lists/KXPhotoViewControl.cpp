@@ -287,6 +287,7 @@ void TKXCustomPhotoView::UpdateLook() {
   b.Look.Border = border_;
   b.Look.BorderColor = borderColor_;
   b.Look.Margins = margins_;
+  b.Look.Frame = frame_;
   b.Quality = quality_;
   // Called through copies: a handler may free the view.
   b.OnBeforeBuildThumb = OnBeforeBuildThumb ? [this](IPhotoThumbItem* item, TCanvas* canvas, TRect& rect, bool& draw) {
@@ -419,6 +420,16 @@ void TKXCustomPhotoView::SetThumbBorderColor(TColor value) {
 void TKXCustomPhotoView::SetIconMargins(const TRect& value) {
   if (value == margins_) return;
   margins_ = value;
+  RedrawBuiltThumbs();
+}
+
+void TKXCustomPhotoView::SetPictureFrame(const TThumbFrame& value) {
+  if (value == frame_) return;
+  frame_ = value;
+  RedrawBuiltThumbs();
+}
+
+void TKXCustomPhotoView::RedrawBuiltThumbs() {
   UpdateLook();
   if (thumbImages_->Count() > 0)
     for (int i = 0; i < Items()->Count(); ++i) Items()->GetItem(i)->RebuildThumb();

@@ -444,11 +444,17 @@ void TWinControl::SetTabOrder(Integer value) {
 }
 
 // The children read from a design, in the places they hold in the tab
-// order: those whose design names a tab order in that order, each of the
-// others just before the first named one that follows it in reading order
-// (rows from the top, each from the left), and those after the last named
-// one at the end, in reading order. A radio button thus comes before the
-// field it chooses, and a design that names no tab order reads like a page.
+// order: those whose design names a tab order in that order, and each of the
+// others beside its neighbours in reading order (rows from the top, each
+// from the left). One without an order goes just before the first named
+// control that follows it in its row (a radio button before the field it
+// chooses), else just after the last named one before it in its row. Alone
+// in its row, it goes just before the first named control below it, unless
+// that one's number is lower than the last named one's above it: a number
+// given out of reading order (a button at the bottom tabbed to early) does
+// not pull it away from the controls around it, and it follows those above.
+// Alone in its row below every named one, it goes at the end, in reading
+// order, so a design that names no tab order reads like a page.
 void TWinControl::PlaceDesignTabOrder() {
   std::vector<TWinControl*> design;
   std::vector<size_t> slots;
@@ -458,44 +464,80 @@ void TWinControl::PlaceDesignTabOrder() {
       design.push_back(tabList_[i]);
       slots.push_back(i);
     }
-  // Reading order: a control whose top lies within the upper half of the
-  // row's first control (or of itself) stands in that row.
-  std::vector<TWinControl*> reading = design;
-  std::stable_sort(reading.begin(), reading.end(), [](const TWinControl* a, const TWinControl* b) {
+  // Rows: a control stands in a row when its top lies within the upper half
+  // of the row's first control (or of itself) and it stands beside the
+  // controls of the row, not under or over one of them (a check box on the
+  // edge of the group it switches comes before the group).
+  std::vector<TWinControl*> rest = design;
+  std::stable_sort(rest.begin(), rest.end(), [](const TWinControl* a, const TWinControl* b) {
     return a->Top() != b->Top() ? a->Top() < b->Top() : a->Left() < b->Left();
   });
-  for (size_t row = 0; row < reading.size();) {
-    const TWinControl* first = reading[row];
-    size_t end = row + 1;
-    while (end < reading.size() &&
-           reading[end]->Top() < first->Top() + std::min(first->Height(), reading[end]->Height()) / 2)
-      ++end;
-    std::stable_sort(reading.begin() + static_cast<std::ptrdiff_t>(row),
-                     reading.begin() + static_cast<std::ptrdiff_t>(end),
+  auto stacked = [](const TWinControl* a, const TWinControl* b) {
+    return a->Left() < b->Left() + b->Width() && b->Left() < a->Left() + a->Width();
+  };
+  std::vector<std::vector<TWinControl*>> rows;
+  while (!rest.empty()) {
+    const TWinControl* first = rest.front();
+    std::vector<TWinControl*> row{rest.front()}, later;
+    for (size_t i = 1; i < rest.size(); ++i) {
+      TWinControl* c = rest[i];
+      const bool level = c->Top() < first->Top() + std::min(first->Height(), c->Height()) / 2;
+      const bool beside = std::none_of(row.begin(), row.end(), [&](const TWinControl* r) { return stacked(r, c); });
+      (level && beside ? row : later).push_back(c);
+    }
+    std::stable_sort(row.begin(), row.end(),
                      [](const TWinControl* a, const TWinControl* b) { return a->Left() < b->Left(); });
-    row = end;
+    rows.push_back(std::move(row));
+    rest = std::move(later);
   }
+  std::vector<TWinControl*> reading;
+  std::vector<size_t> rowOf;
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (TWinControl* c : rows[r]) {
+      reading.push_back(c);
+      rowOf.push_back(r);
+    }
+
   std::vector<TWinControl*> named;
   for (TWinControl* c : design)
     if (c->tabOrder_ >= 0) named.push_back(c);
   std::stable_sort(named.begin(), named.end(),
                    [](const TWinControl* a, const TWinControl* b) { return a->tabOrder_ < b->tabOrder_; });
-  std::map<TWinControl*, std::vector<TWinControl*>> before;
-  std::vector<TWinControl*> waiting;
-  for (TWinControl* c : reading) {
-    if (c->tabOrder_ < 0) {
-      waiting.push_back(c);
-      continue;
-    }
-    before[c] = std::move(waiting);
-    waiting.clear();
+  std::map<TWinControl*, std::vector<TWinControl*>> before, after;
+  std::vector<TWinControl*> trailing;
+  for (size_t i = 0; i < reading.size(); ++i) {
+    TWinControl* c = reading[i];
+    if (c->tabOrder_ >= 0) continue;
+    TWinControl *next = nullptr, *previous = nullptr;
+    bool nextInRow = false, previousInRow = false;
+    for (size_t j = i + 1; j < reading.size() && !next; ++j)
+      if (reading[j]->tabOrder_ >= 0) {
+        next = reading[j];
+        nextInRow = rowOf[j] == rowOf[i];
+      }
+    for (size_t j = i; j-- > 0 && !previous;)
+      if (reading[j]->tabOrder_ >= 0) {
+        previous = reading[j];
+        previousInRow = rowOf[j] == rowOf[i];
+      }
+    if (nextInRow)
+      before[next].push_back(c);
+    else if (previousInRow)
+      after[previous].push_back(c);
+    else if (!next)
+      trailing.push_back(c);
+    else if (!previous || next->tabOrder_ > previous->tabOrder_)
+      before[next].push_back(c);
+    else
+      after[previous].push_back(c);
   }
   std::vector<TWinControl*> ordered;
   for (TWinControl* n : named) {
     ordered.insert(ordered.end(), before[n].begin(), before[n].end());
     ordered.push_back(n);
+    ordered.insert(ordered.end(), after[n].begin(), after[n].end());
   }
-  ordered.insert(ordered.end(), waiting.begin(), waiting.end());
+  ordered.insert(ordered.end(), trailing.begin(), trailing.end());
   for (size_t i = 0; i < slots.size(); ++i) {
     tabList_[slots[i]] = ordered[i];
     ordered[i]->tabOrder_ = -1;

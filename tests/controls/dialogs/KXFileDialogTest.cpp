@@ -218,6 +218,13 @@ protected:
     Pump();
   }
   UnicodeString Home(const char* rel) { return home.WSub(rel); }
+  // The file dialog a modal run shows, nil when none is up.
+  static TKXFileDialogForm* ShownDialog() {
+    TKXFileDialogForm* open = nullptr;
+    for (int i = 0; i < Screen->CustomFormCount(); ++i)
+      if (auto* f = dynamic_cast<TKXFileDialogForm*>(Screen->CustomForms(i))) open = f;
+    return open;
+  }
 
   TTempFolder home;
   TEnvGuard homeEnv{"LUMIVO_HOME", home.Path()};
@@ -324,6 +331,55 @@ TEST_F(FileDialogWindow, TypedNamesAndTypeAhead) {
   // Esc cancels.
   Key(VK_ESCAPE);
   EXPECT_EQ(form->ModalResult(), mrCancel);
+}
+
+// A dialog opened with a name filled in (saving, or a file named by its
+// caller) opens with the name selected: what the user types replaces it.
+TEST_F(FileDialogWindow, ANameFilledInIsSelectedSoTypingReplacesIt) {
+  struct TNameCase {
+    const char* what;
+    TFileDialogKind kind;
+    const char16_t* name;
+  };
+  const TNameCase cases[] = {
+      {"save", TFileDialogKind::Save, u"movie.mp4"},
+      {"save a path", TFileDialogKind::Save, u"/elsewhere/Trip.kvr"},
+      {"open", TFileDialogKind::Open, u"beach.jpg"},
+  };
+  TFileDialogWindow before = SetFileDialogWindow(nullptr);
+  RegisterFileDialogWindow();
+  // Once the dialog's modal run is up: what the name field holds and has
+  // selected, and the name after the user types.
+  std::string seen;
+  HWND user = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg != WM_USER + 5) return;
+    TKXFileDialogForm* open = ShownDialog();
+    ASSERT_NE(open, nullptr);
+    TKXEdit* name = open->edtFileName;
+    seen = UTF8Encode(name->Text()) + (name->Focused() ? " focused" : " not focused") + ", selected " +
+           UTF8Encode(name->SelText());
+    vcltest::Type(u"new");
+    Pump();
+    seen += ", typed " + UTF8Encode(name->Text());
+    open->SetModalResult(mrCancel);
+  });
+  Application->OnModalBegin = [user](TObject*) { PostMessage(user, WM_USER + 5, 0, 0); };
+  for (const TNameCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TSaveDialog save(nullptr);
+    TOpenDialog open(nullptr);
+    TOpenDialog& dialog = c.kind == TFileDialogKind::Save ? save : open;
+    dialog.SetFilter(u"All|*.*");
+    dialog.SetInitialDir(Home("Pictures"));
+    dialog.SetFileName(c.name);
+    seen.clear();
+    EXPECT_FALSE(dialog.Execute(nullptr));
+    const std::string name = UTF8Encode(WideExtractFileName(c.name));
+    EXPECT_EQ(seen, name + " focused, selected " + name + ", typed new");
+  }
+  Application->OnModalBegin = nullptr;
+  DeallocateHWnd(user);
+  SetFileDialogWindow(std::move(before));
 }
 
 TEST_F(FileDialogWindow, ThumbnailsFillAndNewFoldersAreNumbered) {
@@ -453,9 +509,7 @@ TEST_F(FileDialogWindow, DialogsRunTheWindowModally) {
   bool cancel = false;
   HWND helper = AllocateHWnd([&](TMessage& m) {
     if (m.Msg != WM_USER + 5) return;
-    TKXFileDialogForm* open = nullptr;
-    for (int i = 0; i < Screen->CustomFormCount(); ++i)
-      if (auto* f = dynamic_cast<TKXFileDialogForm*>(Screen->CustomForms(i))) open = f;
+    TKXFileDialogForm* open = ShownDialog();
     ASSERT_NE(open, nullptr);
     if (cancel) {
       open->pvFiles->SetFocus();

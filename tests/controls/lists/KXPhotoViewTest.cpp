@@ -295,6 +295,42 @@ TEST_F(PhotoBuild, MissingLockedAndUndrawableFiles) {
   EXPECT_EQ(Pixel(slot, 10, 10), 0xFF0000u);
 }
 
+// A list whose items are thumbnails made in one shape (120 x 90, black
+// around a picture of another shape) draws any other picture as such a
+// thumbnail shows it: the shape where the thumbnail would stand, the picture
+// in its middle between black bars. A thumbnail of that shape is drawn as in
+// a list without one.
+TEST_F(PhotoBuild, AFramedListDrawsEveryPictureAsAThumbnailOfItsShape) {
+  struct TFrameCase {
+    const char* what;
+    int width, height;
+    ARGB colour;
+    std::vector<std::pair<TPoint, DWORD>> pixels;  // (x, y) in the cell and its colour as 0xRRGGBB
+  };
+  const DWORD red = 0xFF0000u, blue = 0x0000FFu, green = 0x00FF00u, black = 0, white = 0xFFFFFFu;
+  const TFrameCase cases[] = {
+      // The cell's inside is 120 x 120: the shape takes its top 90 rows.
+      {"a thumbnail of the shape", 120, 90, 0xFFFF0000u,
+       {{{5, 45}, red}, {{60, 45}, red}, {{115, 45}, red}, {{60, 100}, white}}},
+      {"an upright picture", 300, 600, 0xFF0000FFu,
+       {{{10, 45}, black}, {{60, 45}, blue}, {{110, 45}, black}, {{60, 100}, white}}},
+      {"a wide picture", 800, 200, 0xFF00FF00u,
+       {{{60, 10}, black}, {{60, 45}, green}, {{60, 80}, black}, {{60, 100}, white}}},
+  };
+  builder.Look.Frame = TThumbFrame{120, 90, clBlack};
+  for (const TFrameCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = std::string(c.what) + ".png";
+    ASSERT_TRUE(WritePicture(dir.Sub(name), c.width, c.height, c.colour));
+    TestItem item;
+    item.photo.SetFileName(dir.WSub(name));
+    const int slot = builder.Build(item, nullptr);
+    ASSERT_GE(slot, 2);
+    for (const auto& [at, colour] : c.pixels)
+      EXPECT_EQ(Pixel(slot, at.X, at.Y), colour) << at.X << ", " << at.Y;
+  }
+}
+
 TEST_F(PhotoBuild, TheBuildEventsDrawAndDecide) {
   std::vector<std::string> calls;
   builder.Look.Margins = TRect(10, 20, 10, 0);

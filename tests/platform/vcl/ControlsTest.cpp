@@ -303,10 +303,14 @@ TEST_F(VclTest, TabMovesTheFocusInTabOrder) {
 // order the controls were declared in, the others take their places by
 // reading order, and the window shows with the focus on the first of them.
 TEST_F(VclTest, ADesignsTabOrderHoldsOnceItIsLoaded) {
+  struct Place {
+    int left, top, width, height;
+  };
   struct Case {
     const char* what;
     std::vector<int> declared;  // each control's TabOrder in declaration order; -1: none given
     std::vector<int> expected;  // declaration indexes in the tab order that results
+    std::vector<Place> places = {};  // none: one below the other in declaration order
   };
   const Case cases[] = {
       {"two, the second first", {1, 0}, {1, 0}},
@@ -320,6 +324,21 @@ TEST_F(VclTest, ADesignsTabOrderHoldsOnceItIsLoaded) {
       {"one without an order below all named ones", {1, 0, -1}, {1, 0, 2}},
       {"none named: reading order", {-1, -1, -1}, {0, 1, 2}},
       {"an order past the end counts as the last", {5, 0}, {1, 0}},
+      // A radio button without an order beside the named field it chooses.
+      {"a choice before the field beside it", {-1, 0, 1}, {0, 1, 2},
+       {{10, 10, 80, 20}, {100, 10, 100, 20}, {10, 40, 100, 20}}},
+      // A button at the bottom tabbed to early (Restore, numbered 1) pulls
+      // no control without an order out of the rows above: one beside a
+      // named control stays after it, one alone in its row follows the
+      // named ones above it.
+      {"beside a named one, a low number below", {0, 2, -1, 1}, {0, 3, 1, 2},
+       {{10, 10, 100, 20}, {10, 40, 100, 20}, {120, 40, 100, 20}, {10, 150, 100, 20}}},
+      {"alone in its row, a low number below", {0, 2, -1, 1}, {0, 3, 1, 2},
+       {{10, 10, 100, 20}, {10, 40, 100, 20}, {10, 70, 100, 20}, {10, 150, 100, 20}}},
+      // A check box on the top edge of the group it switches: it stands over
+      // the group, not beside it, and comes before it.
+      {"a check box on the edge of its group", {0, 1, -1}, {0, 2, 1},
+       {{10, 10, 100, 20}, {10, 48, 200, 100}, {20, 40, 80, 20}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -331,7 +350,10 @@ TEST_F(VclTest, ADesignsTabOrderHoldsOnceItIsLoaded) {
       auto* control = new TFillControl(form.get());
       control->IncludeState(csLoading);
       control->SetParent(form.get());
-      control->SetBounds(10, 10 + static_cast<int>(i) * 30, 100, 20);
+      if (c.places.empty())
+        control->SetBounds(10, 10 + static_cast<int>(i) * 30, 100, 20);
+      else
+        control->SetBounds(c.places[i].left, c.places[i].top, c.places[i].width, c.places[i].height);
       control->SetTabStop(true);
       if (c.declared[i] >= 0) control->SetTabOrder(c.declared[i]);
       controls.push_back(control);
