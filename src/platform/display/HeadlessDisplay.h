@@ -2,6 +2,7 @@
 // A display that shows nothing: top-level windows live only in their image
 // surfaces, input is injected by the caller (with the message clock for
 // time), and what the window system asked of the display can be read back.
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -47,6 +48,11 @@ public:
   void ManagerMaximize(HWND hwnd, bool maximized, const RECT& bounds, bool stateFirst = false);
   // Another program takes the pointer: the grab ends and the window system hears of it.
   void LoseGrab();
+  // The user presses one of the manager's own keys with the modifiers held
+  // now (Alt+Space for its window menu, Alt+F10) and lets go of them while
+  // the manager holds the keyboard: the program hears of neither the key nor
+  // the releases, only the next key or button says they are up.
+  void ManagerShortcut();
 
   // ---- What the window system asked --------------------------------------------------------
   struct TopLevel {
@@ -121,6 +127,9 @@ private:
   UnicodeString clipboardText_;
   bool hasClipboardText_ = false;
   std::map<HWND, RECT> carets_;
+  // Keys down on the display, which reports its modifiers with every key and button.
+  std::array<bool, 256> keysDown_{};
+  THeldModifiers HeldOnDisplay() const;
 };
 
 // The display in use when it is headless, else nil.
