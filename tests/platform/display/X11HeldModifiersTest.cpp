@@ -29,17 +29,8 @@ LRESULT RecordKeys(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 using X11HeldModifiers = x11test::X11Session;
 
 TEST_F(X11HeldModifiers, AModifierLetGoDuringAnotherClientsGrabIsUpForTheNextKey) {
-  WNDCLASSEX wc{};
-  wc.lpfnWndProc = &RecordKeys;
-  wc.lpszClassName = u"X11HeldModifiersTest";
-  RegisterClassEx(&wc);
-  HWND hwnd = CreateWindowEx(0, u"X11HeldModifiersTest", u"Keys", WS_OVERLAPPED, 20, 20, 200, 100, nullptr, nullptr,
-                             nullptr, nullptr);
+  HWND hwnd = ShowFocusedWindow(u"X11HeldModifiersTest", &RecordKeys);
   ASSERT_NE(hwnd, nullptr);
-  ShowWindow(hwnd, SW_SHOW);
-  SetFocus(hwnd);
-  const unsigned long xid = display->NativeWindow(hwnd);
-  ASSERT_TRUE(PumpUntil([&] { return peer->FocusWindow() == xid; }));
   auto escapeSeen = [] {
     for (const TKeySeen& k : keysSeen)
       if (k.key == VK_ESCAPE) return true;
