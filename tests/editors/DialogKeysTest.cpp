@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/BaseDialog.h"
 #include "app/ImportSlideshowForm.h"
@@ -58,6 +59,7 @@ struct TKeyCase {
   TModalResult result;  // what the dialog closed with
   UINT before = 0;      // a key pressed first (Tab: the focus moves on)
   bool modal = true;    // false: a window the caller shows and pumps itself
+  std::function<void()> first = nullptr;  // what the user does before everything else
 };
 
 template <class T>
@@ -119,6 +121,10 @@ protected:
     // (which may keep it open, as the disc import does without a choice).
     TModalResult result = kStillOpen;
     auto press = [&] {
+      if (c.first) {
+        c.first();
+        Application->ProcessMessages();
+      }
       if (c.before) {
         Headless()->Key(c.before);
         Application->ProcessMessages();
@@ -241,6 +247,33 @@ TEST_F(DialogKeysTest, EnterAndEscDoWhatEachDialogsDesignSays) {
       {"custom motion", CustomMotion, VK_RETURN, "btnOK", kStillOpen},
       {"custom motion", CustomMotion, VK_ESCAPE, "btnCancel", mrCancel},
       {"device import", Made<TFormDeviceImport>(), VK_ESCAPE, "btnCancel", mrCancel},
+  };
+  for (const TKeyCase& c : cases) {
+    SCOPED_TRACE(std::string(c.dialog) + (c.key == VK_RETURN ? ", Enter" : ", Esc"));
+    Run(c);
+  }
+}
+
+// The user asks the window manager for something with one of its Alt keys
+// (Alt+Space for its window menu, Alt+F10 to maximise): the manager holds
+// the keyboard while Alt is let go, so the program hears Alt go down and
+// never come up. The keys that follow are plain Enter and Esc.
+TEST_F(DialogKeysTest, EnterAndEscAfterTheWindowManagerTookAnAltKey) {
+  auto managerAltKey = [] {
+    Headless()->KeyDown(VK_LMENU);
+    Application->ProcessMessages();
+    Headless()->ManagerShortcut();
+  };
+  const TKeyCase cases[] = {
+      {"options", Made<TOptionsForm>(), VK_ESCAPE, "btnCancel", mrCancel, 0, true, managerAltKey},
+      {"options", Made<TOptionsForm>(), VK_RETURN, "btnOK", mrOk, 0, true, managerAltKey},
+      {"options, Tab to the folder", Made<TOptionsForm>(), VK_ESCAPE, "btnCancel", mrCancel, VK_TAB, true,
+       managerAltKey},
+      {"save project", Made<TSaveProjectForm>(), VK_ESCAPE, "btnCancel", mrCancel, 0, true, managerAltKey},
+      {"base dialog", Made<TfrmBase>(), VK_ESCAPE, "", mrCancel, 0, true, managerAltKey},
+      {"question box", Box(TMsgBoxKind::Question), VK_ESCAPE, "", mrCancel, 0, true, managerAltKey},
+      {"file dialog", SaveDialog(folder.WPath()), VK_ESCAPE, "", mrCancel, 0, true, managerAltKey},
+      {"file dialog", SaveDialog(folder.WPath()), VK_RETURN, "", mrOk, 0, true, managerAltKey},
   };
   for (const TKeyCase& c : cases) {
     SCOPED_TRACE(std::string(c.dialog) + (c.key == VK_RETURN ? ", Enter" : ", Esc"));

@@ -20,8 +20,26 @@ void HeadlessDisplay::MouseMove(int x, int y) {
   InjectMouseMove(pointer_);
 }
 
-void HeadlessDisplay::MouseDown(TInputButton button) { InjectMouseButton(button, true, pointer_); }
-void HeadlessDisplay::MouseUp(TInputButton button) { InjectMouseButton(button, false, pointer_); }
+THeldModifiers HeadlessDisplay::HeldOnDisplay() const {
+  auto down = [this](UINT generic, UINT left, UINT right) {
+    return keysDown_[generic] || keysDown_[left] || keysDown_[right];
+  };
+  THeldModifiers held;
+  held.shift = down(VK_SHIFT, VK_LSHIFT, VK_RSHIFT);
+  held.control = down(VK_CONTROL, VK_LCONTROL, VK_RCONTROL);
+  held.alt = down(VK_MENU, VK_LMENU, VK_RMENU);
+  return held;
+}
+
+void HeadlessDisplay::MouseDown(TInputButton button) {
+  InjectHeldModifiers(HeldOnDisplay());
+  InjectMouseButton(button, true, pointer_);
+}
+
+void HeadlessDisplay::MouseUp(TInputButton button) {
+  InjectHeldModifiers(HeldOnDisplay());
+  InjectMouseButton(button, false, pointer_);
+}
 
 void HeadlessDisplay::Click(int x, int y, TInputButton button) {
   MouseMove(x, y);
@@ -29,10 +47,29 @@ void HeadlessDisplay::Click(int x, int y, TInputButton button) {
   MouseUp(button);
 }
 
-void HeadlessDisplay::Wheel(int delta, bool horizontal) { InjectMouseWheel(delta, horizontal, pointer_); }
+void HeadlessDisplay::Wheel(int delta, bool horizontal) {
+  InjectHeldModifiers(HeldOnDisplay());
+  InjectMouseWheel(delta, horizontal, pointer_);
+}
+
 void HeadlessDisplay::LeaveAll() { InjectMouseLeave(); }
-void HeadlessDisplay::KeyDown(UINT vk, const UnicodeString& text) { InjectKey(vk, true, text); }
-void HeadlessDisplay::KeyUp(UINT vk) { InjectKey(vk, false); }
+
+void HeadlessDisplay::KeyDown(UINT vk, const UnicodeString& text) {
+  InjectHeldModifiers(HeldOnDisplay());
+  keysDown_[vk & 0xFF] = true;
+  InjectKey(vk, true, text);
+}
+
+void HeadlessDisplay::KeyUp(UINT vk) {
+  InjectHeldModifiers(HeldOnDisplay());
+  keysDown_[vk & 0xFF] = false;
+  InjectKey(vk, false);
+}
+
+void HeadlessDisplay::ManagerShortcut() {
+  for (UINT vk : {VK_SHIFT, VK_LSHIFT, VK_RSHIFT, VK_CONTROL, VK_LCONTROL, VK_RCONTROL, VK_MENU, VK_LMENU, VK_RMENU})
+    keysDown_[vk] = false;
+}
 
 void HeadlessDisplay::Key(UINT vk, const UnicodeString& text) {
   KeyDown(vk, text);

@@ -2,6 +2,7 @@
 // A display that shows nothing: top-level windows live only in their image
 // surfaces, input is injected by the caller (with the message clock for
 // time), and what the window system asked of the display can be read back.
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -66,6 +67,11 @@ public:
                        TManagerOrder order = TManagerOrder::MoveThenState);
   // Another program takes the pointer: the grab ends and the window system hears of it.
   void LoseGrab();
+  // The user presses one of the manager's own keys with the modifiers held
+  // now (Alt+Space for its window menu, Alt+F10) and lets go of them while
+  // the manager holds the keyboard: the program hears of neither the key nor
+  // the releases, only the next key or button says they are up.
+  void ManagerShortcut();
 
   // ---- What the window system asked --------------------------------------------------------
   struct TopLevel {
@@ -141,6 +147,9 @@ private:
   UnicodeString clipboardText_;
   bool hasClipboardText_ = false;
   std::map<HWND, RECT> carets_;
+  // Keys down on the display, which reports its modifiers with every key and button.
+  std::array<bool, 256> keysDown_{};
+  THeldModifiers HeldOnDisplay() const;
 };
 
 // The display in use when it is headless, else nil.

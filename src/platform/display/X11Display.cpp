@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include "platform/display/X11Keys.h"
 #include "platform/display/X11Native.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/user/ShellApi.h"
@@ -144,15 +145,20 @@ void X11Display::Pump() {
       case xnative::Event::EvExpose: DisplayExposed(e.hwnd, e.rect); break;
       case xnative::Event::EvMotion: InjectMouseMove(e.pt); break;
       case xnative::Event::EvButton: {
+        InjectHeldModifiers(xkeys::HeldModifiers(e.state));
         TInputButton b = e.button == 1 ? TInputButton::Left : e.button == 2 ? TInputButton::Middle : TInputButton::Right;
         InjectMouseButton(b, e.down, e.pt);
         break;
       }
-      case xnative::Event::EvWheel: InjectMouseWheel(e.delta, e.horizontal, e.pt); break;
+      case xnative::Event::EvWheel:
+        InjectHeldModifiers(xkeys::HeldModifiers(e.state));
+        InjectMouseWheel(e.delta, e.horizontal, e.pt);
+        break;
       case xnative::Event::EvKey:
-        if (e.vk)
+        if (e.vk) {
+          InjectHeldModifiers(xkeys::HeldModifiers(e.state));
           InjectKey(e.vk, e.down, e.text);
-        else if (e.down && !e.text.empty())
+        } else if (e.down && !e.text.empty())
           InjectText(e.text);
         break;
       case xnative::Event::EvLeave: InjectMouseLeave(); break;

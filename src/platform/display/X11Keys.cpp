@@ -4,6 +4,7 @@
 #include <X11/keysym.h>
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/user/WindowSystem.h"
 
 namespace xkeys {
 
@@ -120,6 +121,14 @@ std::u16string Typed(std::u16string text, unsigned state) {
 }  // namespace
 
 UINT VkFromKeysym(unsigned long keysym) { return VkOf(static_cast<KeySym>(keysym)); }
+
+THeldModifiers HeldModifiers(unsigned state) {
+  THeldModifiers held;
+  held.shift = (state & kShiftMask) != 0;
+  held.control = (state & kControlMask) != 0;
+  held.alt = (state & (kMod1Mask | kMod5Mask)) != 0;
+  return held;
+}
 
 TKeyInput TranslateKeyEvent(const TKeyEvent& e) {
   TKeyInput out;

@@ -9,6 +9,9 @@
 
 #include "platform/rtl/WinTypes.h"
 
+// Of the window system (platform/user/WindowSystem.h, which Xlib users cannot include).
+struct THeldModifiers;
+
 namespace xkeys {
 
 // How the characters of a key press were looked up.
@@ -23,6 +26,8 @@ enum class TLookupStatus { Nothing, Chars, KeySym, Both };
 // X modifier bits the translation looks at.
 constexpr unsigned kShiftMask = 1u << 0;
 constexpr unsigned kControlMask = 1u << 2;
+constexpr unsigned kMod1Mask = 1u << 3;  // Alt and Meta
+constexpr unsigned kMod5Mask = 1u << 7;  // the third level's shift (AltGr), the window system's right Alt
 
 struct TKeyEvent {
   bool press = true;
@@ -52,5 +57,9 @@ TKeyInput TranslateKeyEvent(const TKeyEvent& e);
 
 // The virtual key of a keysym; 0 when it has none.
 UINT VkFromKeysym(unsigned long keysym);
+
+// The modifiers an event's X state says are held. The lock bits (Caps Lock,
+// Num Lock on Mod2) and the logo key are no modifier of the window system.
+THeldModifiers HeldModifiers(unsigned state);
 
 }  // namespace xkeys

@@ -843,6 +843,7 @@ bool NextEvent(Connection* c, Event* out) {
       case ButtonPress:
       case ButtonRelease: {
         out->down = e.type == ButtonPress;
+        out->state = e.xbutton.state;
         out->pt = POINT{e.xbutton.x_root, e.xbutton.y_root};
         const POINT origin{e.xbutton.x_root - e.xbutton.x, e.xbutton.y_root - e.xbutton.y};
         unsigned b = e.xbutton.button;
@@ -872,6 +873,7 @@ bool NextEvent(Connection* c, Event* out) {
         out->down = in.down || in.kind == xkeys::TKeyInput::Kind::Text;
         out->vk = in.vk;
         out->text = std::move(in.text);
+        out->state = e.xkey.state;
         return true;
       }
       case MappingNotify:

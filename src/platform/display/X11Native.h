@@ -39,6 +39,7 @@ struct Event {
   bool maxHorz = false;
   UINT vk = 0;
   std::u16string text;
+  unsigned state = 0;  // keys and buttons: the X modifier mask before the event
 };
 
 // Nil when the display cannot be opened or has no 24-bit true-colour visual.

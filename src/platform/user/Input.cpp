@@ -608,6 +608,25 @@ void InjectKey(UINT vk, bool down, const UnicodeString& text, DWORD time) {
   PostRaw(TMsg{nullptr, down ? WM_KEYDOWN : WM_KEYUP, vk, slot, time, pt});
 }
 
+void InjectHeldModifiers(const THeldModifiers& held, DWORD time) {
+  struct TModifier {
+    bool held;
+    UINT generic, left, right;
+  };
+  const TModifier modifiers[] = {{held.shift, VK_SHIFT, VK_LSHIFT, VK_RSHIFT},
+                                 {held.control, VK_CONTROL, VK_LCONTROL, VK_RCONTROL},
+                                 {held.alt, VK_MENU, VK_LMENU, VK_RMENU}};
+  auto down = [](UINT vk) {
+    std::lock_guard lock(asyncMutex);
+    return (asyncKeys[vk] & 0x80) != 0;
+  };
+  for (const TModifier& m : modifiers) {
+    if (m.held || !down(m.generic)) continue;
+    for (UINT vk : {m.left, m.right, m.generic})
+      if (down(vk)) InjectKey(vk, false, u"", time);
+  }
+}
+
 void InjectText(const UnicodeString& text, DWORD time) {
   for (WideChar c : text) PostRaw(TMsg{nullptr, WM_CHAR, static_cast<WPARAM>(c), 0, time, {}});
 }

@@ -22,6 +22,22 @@ void InjectKey(UINT vk, bool down, const UnicodeString& text = u"", DWORD time =
 // Text without a key (an input method): WM_CHAR to the focus window.
 void InjectText(const UnicodeString& text, DWORD time = 0);
 
+// The modifier keys the display says are held, as it reports them with a
+// key or a button.
+struct THeldModifiers {
+  bool shift = false;
+  bool control = false;
+  bool alt = false;
+};
+// Comes before a key or a button the display reports, with the modifiers
+// held then. A modifier the program holds and the display does not was let
+// go where the program could not hear it (the window manager had taken the
+// keyboard for a key of its own, Alt+Space or Alt+F10; another window had
+// the focus): its release is queued now, so that the key is not read as
+// Alt+key or Ctrl+key. A modifier the program never saw go down is left
+// alone.
+void InjectHeldModifiers(const THeldModifiers& held, DWORD time = 0);
+
 // The display lost part of a top-level's picture (window coordinates).
 void DisplayExposed(HWND topLevel, const RECT& rect);
 // The window manager moved or resized a top-level window (screen coordinates).

@@ -63,17 +63,8 @@ protected:
 };
 
 TEST_P(X11InputMethod, KeysBecomeCharsAtTheFocusWindow) {
-  WNDCLASSEX wc{};
-  wc.lpfnWndProc = &Record;
-  wc.lpszClassName = u"X11InputMethodTest";
-  RegisterClassEx(&wc);
-  HWND hwnd = CreateWindowEx(0, u"X11InputMethodTest", u"Input", WS_OVERLAPPED, 20, 20, 200, 100, nullptr, nullptr,
-                             nullptr, nullptr);
+  HWND hwnd = ShowFocusedWindow(u"X11InputMethodTest", &Record);
   ASSERT_NE(hwnd, nullptr);
-  ShowWindow(hwnd, SW_SHOW);
-  SetFocus(hwnd);
-  const unsigned long xid = display->NativeWindow(hwnd);
-  ASSERT_TRUE(PumpUntil([&] { return peer->FocusWindow() == xid; }));
 
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.name);

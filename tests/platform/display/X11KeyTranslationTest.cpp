@@ -6,6 +6,7 @@
 #include <X11/keysym.h>
 
 #include "platform/display/X11Keys.h"
+#include "platform/user/WindowSystem.h"
 #include "platform/user/Windows.h"
 
 namespace {
@@ -102,6 +103,35 @@ TEST(X11KeyTranslation, EventsBecomeKeysAndText) {
     EXPECT_EQ(in.vk, row.vk);
     EXPECT_EQ(in.down, row.down);
     EXPECT_EQ(in.text, row.text);
+  }
+}
+
+// The modifiers an event's state reports, which release what the program
+// still holds and the display does not: the lock keys and the logo key are
+// none of them, so a tester's Num Lock or Caps Lock changes nothing.
+TEST(X11KeyTranslation, TheStateOfAnEventSaysWhichModifiersAreHeld) {
+  constexpr unsigned kLock = 1u << 1, kMod2 = 1u << 4, kMod4 = 1u << 6;
+  struct TStateRow {
+    const char* name;
+    unsigned state;
+    bool shift, control, alt;
+  };
+  const TStateRow rows[] = {
+      {"none", 0, false, false, false},
+      {"Num Lock and Caps Lock on", kMod2 | kLock, false, false, false},
+      {"the logo key", kMod4, false, false, false},
+      {"Shift", xkeys::kShiftMask, true, false, false},
+      {"Ctrl with Num Lock on", xkeys::kControlMask | kMod2, false, true, false},
+      {"Alt", xkeys::kMod1Mask, false, false, true},
+      {"AltGr", xkeys::kMod5Mask, false, false, true},
+      {"Ctrl+Alt+Shift", xkeys::kShiftMask | xkeys::kControlMask | xkeys::kMod1Mask, true, true, true},
+  };
+  for (const TStateRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    const THeldModifiers held = xkeys::HeldModifiers(row.state);
+    EXPECT_EQ(held.shift, row.shift);
+    EXPECT_EQ(held.control, row.control);
+    EXPECT_EQ(held.alt, row.alt);
   }
 }
 

@@ -357,6 +357,24 @@ void Peer::Type(unsigned long keysym, bool shift) {
   XFlush(d);
 }
 
+void Peer::PressKey(unsigned long keysym, bool down) {
+  ::Display* d = impl_->kbd;
+  XTestFakeKeyEvent(d, XKeysymToKeycode(d, keysym), down ? True : False, CurrentTime);
+  XSync(d, False);
+}
+
+bool Peer::GrabKeyboard() {
+  ::Display* d = impl_->kbd;
+  const int result = XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+  XSync(d, False);
+  return result == GrabSuccess;
+}
+
+void Peer::UngrabKeyboard() {
+  XUngrabKeyboard(impl_->kbd, CurrentTime);
+  XSync(impl_->kbd, False);
+}
+
 unsigned long Peer::FocusWindow() {
   ::Window focus = 0;
   int revert = 0;

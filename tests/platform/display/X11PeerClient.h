@@ -52,6 +52,12 @@ public:
   // Keyboard: maps the keysym to a free key code where no key has it, then
   // presses and releases its key (with Shift when asked) through XTEST.
   void Type(unsigned long keysym, bool shift = false);
+  // Presses or releases the key of a keysym the keyboard map has, alone.
+  void PressKey(unsigned long keysym, bool down);
+  // The keyboard, grabbed as a window manager grabs it for a key of its own
+  // (its window menu): while held, key events go to the peer.
+  bool GrabKeyboard();
+  void UngrabKeyboard();
   // The window with the keyboard focus.
   unsigned long FocusWindow();
 

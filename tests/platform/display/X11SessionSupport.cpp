@@ -40,4 +40,20 @@ bool X11Session::PumpUntil(const std::function<bool()>& done) {
   return done();
 }
 
+HWND X11Session::ShowFocusedWindow(const char16_t* className, WNDPROC proc) {
+  WNDCLASSEX wc{};
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = className;
+  RegisterClassEx(&wc);
+  HWND hwnd = CreateWindowEx(0, className, className, WS_OVERLAPPED, 20, 20, 200, 100, nullptr, nullptr, nullptr,
+                             nullptr);
+  if (!hwnd) return nullptr;
+  ShowWindow(hwnd, SW_SHOW);
+  SetFocus(hwnd);
+  const unsigned long xid = display->NativeWindow(hwnd);
+  if (PumpUntil([&] { return peer->FocusWindow() == xid; })) return hwnd;
+  DestroyWindow(hwnd);
+  return nullptr;
+}
+
 }  // namespace x11test

@@ -19,6 +19,10 @@ protected:
   // Serves the program's events and messages until `done` holds; false when
   // it still does not after a bounded number of waits for either client.
   bool PumpUntil(const std::function<bool()>& done);
+  // A top-level window of a class of its own (registered here, handled by
+  // proc), shown with the keyboard focus, once the X server has given it the
+  // focus; nil when it did not get it.
+  HWND ShowFocusedWindow(const char16_t* className, WNDPROC proc);
 
   X11Display* display = nullptr;
   std::unique_ptr<x11peer::Peer> peer;
