@@ -5,6 +5,7 @@
 // that compile without linking (constants, inline functions, templates),
 // which would tie a lower layer to a higher one all the same.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -166,9 +167,11 @@ TEST(LayerIncludes, NoFileIncludesAHeaderOfAHigherLayer) {
 class LayerCheckOnFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("lumivo-layers-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(root_);
+    // A folder of this run's own: another build's suite may run the same
+    // case at the same time.
+    std::string pattern = (fs::temp_directory_path() / "lumivo-layers-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
   }
   void TearDown() override { fs::remove_all(root_); }
   void Write(const std::string& relative, const std::string& text) {

@@ -26,9 +26,7 @@ constexpr int kWidth = 560;
 constexpr Integer kAspect = 3;
 
 std::filesystem::path ScratchFolder() {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "lumivo-demo-captioneditor";
-  std::filesystem::create_directories(folder);
-  return folder;
+  return DemoScratch("lumivo-demo-captioneditor");
 }
 
 UnicodeString Meadow(int index) {

@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kWidth = 360, kHeight = 90;
 
-std::filesystem::path ScratchFolder() { return std::filesystem::temp_directory_path() / "lumivo-demo-capture"; }
+std::filesystem::path ScratchFolder() { return DemoScratch("lumivo-demo-capture"); }
 
 // The test devices listed, captures kept in the scratch folder; the user's
 // own settings files are never touched.

@@ -19,8 +19,7 @@ constexpr int kWidth = 420, kHeight = 80;
 // The drawn photo, made once; empty when it cannot be written.
 const UnicodeString& Photo() {
   static const UnicodeString path = [] {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "lumivo-demo-clipartedit";
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path folder = DemoScratch("lumivo-demo-clipartedit");
     const UnicodeString file = UTF8ToString((folder / "meadow.png").string());
     return DrawDemoMeadow(file, 3) ? file : UnicodeString();
   }();

@@ -10,7 +10,10 @@
 // "--page everyday", "--page input", "--page lists", "--page profiles",
 // "--page timeline", "--page players", "--page dialogs", "--page organize",
 // "--page options" and "--page menudesign" show the skinned controls of one family each, section by section
-// (demo/DemoSections.h).
+// (demo/DemoSections.h). A run keeps its files (and, unless LUMIVO_HOME names
+// one, its settings) in a scratch folder of its own, removed at its end. A
+// screenshot run that reaches a message box nobody answers ends at once with
+// the box's text on standard error and status 3.
 #include <cairo.h>
 #include <dlfcn.h>
 
@@ -22,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +51,7 @@
 #include "platform/user/WindowSystem.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/MessageBox.h"
 
 namespace {
 
@@ -155,7 +160,9 @@ constexpr char kUsage[] =
     "                         area of the form and the open question; everyday and\n"
     "                         input: the form); needs no X\n"
     "                         display\n"
-    "  --expect WxH           with --screenshot: fails unless the picture is W x H\n";
+    "  --expect WxH           with --screenshot: fails unless the picture is W x H\n"
+    "  With --screenshot a message box that no one answers ends the run: its text\n"
+    "  goes to standard error and the status is 3.\n";
 
 bool PngSize(const std::string& path, int& width, int& height) {
   std::ifstream in(path, std::ios::binary);
@@ -329,15 +336,18 @@ int RunSkinnedPage(const std::string& screenshot, const std::string& expect) {
   }
 
   // Once the question's modal loop runs: both windows go to the file, the
-  // box closes.
+  // box closes. The question is answered here, so the run's own watch for
+  // unanswered boxes steps aside meanwhile.
+  TNotifyEvent previous;
   const int status = TakeScreenshot(
       owner, screenshot, expect,
-      [](HWND worker) {
+      [&previous](HWND worker) {
+        previous = Application->OnModalBegin;
         Application->OnModalBegin = [worker](TObject*) { PostMessage(worker, WM_DEMOSNAPSHOT, 0, 0); };
       },
-      [ask] {
+      [ask, &previous] {
         ask->Click();
-        Application->OnModalBegin = nullptr;
+        Application->OnModalBegin = previous;
       },
       [&] {
         TGenerateMsgboxForm* box = nullptr;
@@ -364,9 +374,7 @@ int RunOnDemoProject(const char16_t* title, const char* prefix, const std::vecto
   LoadSkinAndTexts();
   Application->Initialize();
   Application->SetTitle(title);
-  std::string pattern = std::string("/tmp/lumivo-demo-") + prefix + "-XXXXXX";
-  if (!mkdtemp(pattern.data())) return 1;
-  const std::string home = pattern;
+  const std::string home = DemoScratch(prefix).string();
   setenv("LUMIVO_HOME", home.c_str(), 1);
   InitComMgr();
   InitGlobalPaths();
@@ -490,9 +498,7 @@ int RunImportDiscPage(const std::string& screenshot, const std::string& expect) 
   LoadSkinAndTexts();
   Application->Initialize();
   Application->SetTitle(u"Disc import demo");
-  char pattern[] = "/tmp/lumivo-demo-disc-XXXXXX";
-  if (!mkdtemp(pattern)) return 1;
-  const std::string home = pattern;
+  const std::string home = DemoScratch("disc").string();
   setenv("LUMIVO_HOME", home.c_str(), 1);
   InitComMgr();
   InitGlobalPaths();
@@ -550,6 +556,60 @@ int RunImportDiscPage(const std::string& screenshot, const std::string& expect) 
   return status;
 }
 // ---- end of disc import ----
+
+// A run that writes a picture and ends has no one at the keyboard: a
+// message box or question shown then, with no answer arranged, would wait
+// for ever. Once installed, each modal loop that starts and each change of
+// the active form look for such a box; one found ends the run at once with
+// its text on standard error and status 3, its scratch removed. A page that
+// answers its own box puts its own Application->OnModalBegin in place
+// meanwhile (as the tests' answerers do), which the watch leaves alone.
+class TUnansweredBoxWatch {
+public:
+  static constexpr int kStatus = 3;
+
+  TUnansweredBoxWatch() {
+    Application->OnModalBegin = THook{};
+    Screen->OnActiveFormChange = [](TObject*) { EndOnUnansweredBox(); };
+  }
+  ~TUnansweredBoxWatch() {
+    Screen->OnActiveFormChange = nullptr;
+    if (Application->OnModalBegin.target<THook>()) Application->OnModalBegin = nullptr;
+  }
+  TUnansweredBoxWatch(const TUnansweredBoxWatch&) = delete;
+  TUnansweredBoxWatch& operator=(const TUnansweredBoxWatch&) = delete;
+
+private:
+  struct THook {
+    void operator()(TObject*) const { EndOnUnansweredBox(); }
+  };
+
+  // The text of a box going modal or on screen; false when there is none.
+  static bool OpenBoxText(UnicodeString& text) {
+    for (int i = 0; i < Screen->CustomFormCount(); ++i) {
+      TCustomForm* form = Screen->CustomForms(i);
+      if (!form->Visible() && !form->FormState().Contains(fsModal)) continue;
+      if (auto* box = dynamic_cast<TGenerateMsgboxForm*>(form)) {
+        text = box->edt1 ? box->edt1->Caption() : UnicodeString();
+        return true;
+      }
+      if (auto* box = dynamic_cast<TMessageBoxForm*>(form)) {
+        text = box->Text();
+        return true;
+      }
+    }
+    return false;
+  }
+
+  static void EndOnUnansweredBox() {
+    UnicodeString text;
+    if (!Application->OnModalBegin.target<THook>() || !OpenBoxText(text)) return;
+    std::fprintf(stderr, "lumivo_demo: a message box with no one to answer it:\n%s\n", UTF8Encode(text).c_str());
+    std::fflush(stderr);
+    RemoveDemoScratch();
+    std::_Exit(kStatus);
+  }
+};
 
 // A section's area on a page: it draws nothing of its own, its controls
 // stand on the form's colour.
@@ -647,6 +707,8 @@ int RunSectionPage(const std::string& page, const std::string& screenshot, const
   return status;
 }
 
+int RunPage(const std::string& page, const std::string& screenshot, const std::string& expect);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -672,6 +734,27 @@ int main(int argc, char** argv) {
                  kUsage);
     return 2;
   }
+  // The run's files go to a scratch folder of its own, removed when it ends
+  // (after the pages' own objects, made later, are gone): so do the
+  // settings unless a home folder was given, and whatever the program puts
+  // in the temporary folder.
+  std::atexit(RemoveDemoScratch);
+  try {
+    if (const char* home = std::getenv("LUMIVO_HOME"); !home || !*home)
+      setenv("LUMIVO_HOME", DemoScratch("home").c_str(), 1);
+    setenv("TMPDIR", DemoScratch("tmp").c_str(), 1);
+  } catch (const std::filesystem::filesystem_error& e) {
+    std::fprintf(stderr, "lumivo_demo: %s\n", e.what());
+    return 1;
+  }
+  std::optional<TUnansweredBoxWatch> watch;
+  if (!screenshot.empty()) watch.emplace();
+  return RunPage(page, screenshot, expect);
+}
+
+namespace {
+
+int RunPage(const std::string& page, const std::string& screenshot, const std::string& expect) {
   if (page == "skinned") return RunSkinnedPage(screenshot, expect);
   if (page == "build") return RunBuildPage(screenshot, expect);
   if (page == "upload") return RunUploadPage(screenshot, expect);  // publish: the upload dialog
@@ -783,3 +866,5 @@ int main(int argc, char** argv) {
   Application->ProcessMessages();
   return status;
 }
+
+}  // namespace

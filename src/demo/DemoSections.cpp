@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <system_error>
 #include <set>
 #include <thread>
 
@@ -154,9 +157,38 @@ bool SaveDemoPng(const UnicodeString& path, int w, int h, const std::vector<std:
   return ok;
 }
 
+namespace {
+// The run's scratch folder, "" until first asked for. At namespace scope, it
+// outlives the removal at the end of the run (an exit handler registered in
+// main).
+std::string scratchRoot;
+}  // namespace
+
+std::filesystem::path DemoScratch(const std::string& name) {
+  std::string& root = scratchRoot;
+  if (root.empty()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "lumivo-demo-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+      throw std::filesystem::filesystem_error("cannot make the demo's scratch folder", pattern,
+                                              std::error_code(errno, std::generic_category()));
+    root = pattern;
+  }
+  const std::filesystem::path folder = std::filesystem::path(root) / name;
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+void RemoveDemoScratch() {
+  std::string& root = scratchRoot;
+  if (root.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
+  root.clear();
+}
+
 std::unique_ptr<TNVProjDoc> NewDemoProject(const std::string& scratch, Integer mode, std::filesystem::path& folder) {
   InitComMgr();
-  folder = std::filesystem::temp_directory_path() / scratch;
+  folder = DemoScratch(scratch);
   std::filesystem::create_directories(folder / "Project");
   if (ProjectWorkFolder.empty()) ProjectWorkFolder = UTF8ToString((folder / "Project").string()) + u"/";
   auto doc = std::make_unique<TNVProjDoc>();

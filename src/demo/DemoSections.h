@@ -92,11 +92,20 @@ TComPtr<ITimelineTrack> FillDemoMeadowSlideshow(TNVProjDoc& doc, const std::file
 // when it had one), not yet shown.
 void PlaceDemoDialog(class TCustomForm* page, class TCustomForm* dialog, int x, int y);
 
+// The run's own scratch: a folder made with mkdtemp under the temporary
+// folder on first use, so that two runs at once (a page's headless and X11
+// twins) never share a file. DemoScratch(name) is the folder of that name in
+// it, made. RemoveDemoScratch removes it with everything in it; the program
+// calls it once, when the run ends. Throws std::filesystem::filesystem_error
+// when the folder cannot be made.
+std::filesystem::path DemoScratch(const std::string& name);
+void RemoveDemoScratch();
+
 // A new project of the mode (pmStandard, pmAdvanced) for a page's sample,
 // with the companion loader started. Its work folder is the "Project" folder
-// of a scratch folder of that name under the temporary folder (returned in
-// folder), so the user's folders and settings stay untouched. Nil when the
-// project modules are missing.
+// of the run's scratch folder of that name (DemoScratch, returned in folder),
+// so the user's folders and settings stay untouched. Nil when the project
+// modules are missing.
 std::unique_ptr<TNVProjDoc> NewDemoProject(const std::string& scratch, Integer mode, std::filesystem::path& folder);
 // A page's sample project, made once: a new project (NewDemoProject with
 // the scratch name) filled by fill in its scratch folder. Nil, also on later

@@ -18,7 +18,6 @@
 #include "demo/DemoSections.h"
 #include "core/MultiLang.h"
 #include "core/WideFileUtils.h"
-#include "platform/rtl/KnownFolders.h"
 #include "platform/vcl/Forms.h"
 
 namespace {
@@ -47,9 +46,9 @@ bool WriteLandscape(const UnicodeString& path, std::uint32_t sky, std::uint32_t 
   return SaveDemoPng(path, w, h, pixels);
 }
 
-// The demo's photos: a folder below the temporary folder, filled once.
+// The demo's photos: a folder in the run's scratch, filled once.
 UnicodeString DemoPhotoFolder() {
-  const UnicodeString folder = GetKnownFolder(kfTemp) + u"/lumivo-dialogs-demo/Holiday photos";
+  const UnicodeString folder = UTF8ToString(DemoScratch("lumivo-dialogs-demo/Holiday photos").string());
   struct TScene {
     const char16_t* Name;
     std::uint32_t Sky, Ground;

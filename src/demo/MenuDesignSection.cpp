@@ -85,7 +85,7 @@ void Build(TWinControl* host) {
     InitComMgr();
     // The program's folder (the shipped library, the default menu music).
     if (ProgramFolder.empty()) ProgramFolder = WideIncludeTrailingBackslash(ComMgrProgramFolder());
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "lumivo-demo-menudesign";
+    const std::filesystem::path folder = DemoScratch("lumivo-demo-menudesign");
     TNVProjDoc* doc = SampleProject(folder);
     AddDemoTitle(host, u"lblDemoMenuDesigner");
     auto* area = new TKXPanel(host->Owner());

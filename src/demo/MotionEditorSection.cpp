@@ -24,8 +24,7 @@ UnicodeString Photo() {
   static bool tried = false;
   if (tried) return path;
   tried = true;
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "lumivo-demo-motion";
-  std::filesystem::create_directories(folder);
+  const std::filesystem::path folder = DemoScratch("lumivo-demo-motion");
   const UnicodeString file = UTF8ToString((folder / "meadow.png").string());
   if (DrawDemoMeadow(file, 2)) path = file;
   InitComMgr();

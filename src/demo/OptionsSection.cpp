@@ -41,7 +41,7 @@ bool DrawPhoto(const UnicodeString& path, double hue) {
   return SaveDemoPng(path, w, h, pixels);
 }
 
-std::filesystem::path ScratchFolder() { return std::filesystem::temp_directory_path() / "lumivo-demo-options"; }
+std::filesystem::path ScratchFolder() { return DemoScratch("lumivo-demo-options"); }
 
 // A new project with the named slideshows of two photos each.
 std::unique_ptr<TNVProjDoc> MakeProject(const std::vector<UnicodeString>& names, int firstPhoto) {

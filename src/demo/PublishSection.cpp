@@ -37,7 +37,7 @@ TCreateYou2B* AddPage(TWinControl* host, const UnicodeString& name) {
   // The account list goes to the scratch folder of the sample project.
   if (SharedSettingsFolder.empty())
     SharedSettingsFolder =
-        UTF8ToString((std::filesystem::temp_directory_path() / "lumivo-demo-publish" / "Settings").string()) + u"/";
+        UTF8ToString(DemoScratch("lumivo-demo-publish/Settings").string()) + u"/";
   auto* area = new TKXPanel(host->Owner());
   area->SetName(name);
   area->SetParent(host);

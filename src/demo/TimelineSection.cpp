@@ -33,7 +33,8 @@ UnicodeString Landscape(int index, std::uint32_t sky, std::uint32_t ground, std:
       if (y < hill && dx * dx + dy * dy < 64) p = sun;
       pixels[static_cast<size_t>(y) * w + x] = 0xFF000000u | p;
     }
-  const UnicodeString path = WideIncludeTrailingBackslash(WideGetTempPath()) + u"lumivo-demo-timeline-" + IntToStr(index) + u".png";
+  const UnicodeString path =
+      UTF8ToString(DemoScratch("lumivo-demo-timeline").string()) + u"/landscape-" + IntToStr(index) + u".png";
   GpBitmap* bitmap = nullptr;
   if (GdipCreateBitmapFromScan0(w, h, w * 4, PixelFormat32bppARGB, reinterpret_cast<BYTE*>(pixels.data()),
                                 &bitmap) == Ok) {

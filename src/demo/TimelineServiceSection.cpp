@@ -37,7 +37,7 @@ constexpr int kWidth = 900, kHeight = 476;
 constexpr int kPlayerWidth = 256, kPlayerHeight = 144;
 constexpr TMediaTime kSecond = MediaTimeUnitsPerSecond;
 
-fs::path Scratch() { return fs::temp_directory_path() / "lumivo-demo-timeline-service"; }
+fs::path Scratch() { return DemoScratch("lumivo-demo-timeline-service"); }
 UnicodeString ScratchFile(const std::string& name) { return UTF8ToString((Scratch() / name).string()); }
 
 // The section's project, service, view and player.

@@ -18,9 +18,7 @@ namespace {
 constexpr int kMovieWidth = 320, kMovieHeight = 180;
 
 std::filesystem::path ScratchFolder() {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "lumivo-demo-titlemovies";
-  std::filesystem::create_directories(folder);
-  return folder;
+  return DemoScratch("lumivo-demo-titlemovies");
 }
 
 UnicodeString Meadow(int index) {

@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 constexpr int kWidth = 900, kHeight = 300;
 constexpr TMediaTime kSecond = MediaTimeUnitsPerSecond;
 
-fs::path Scratch() { return fs::temp_directory_path() / "lumivo-demo-voiceover"; }
+fs::path Scratch() { return DemoScratch("lumivo-demo-voiceover"); }
 
 struct TVoiceOverDemo {
   TNVProjDoc* doc = nullptr;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/ControlsTestSupport.h"
@@ -991,8 +992,8 @@ TEST_F(VclTest, PicturesPickTheirClassByExtension) {
   EXPECT_EQ(TPicture::FileFormatClass(u"xyz"), nullptr);
   EXPECT_NE(GraphicFilter(TGraphic::StaticClass()).find(u"*.bmp"), UnicodeString::npos);
 
-  auto path = std::filesystem::temp_directory_path() / "lumivo_vcl_picture.bmp";
-  UnicodeString file = UTF8ToString(path.string());
+  const testsupport::TTempFolder scratch("lumivo-vcl-picture");
+  UnicodeString file = scratch.WSub("picture.bmp");
   {
     TPicture picture;
     TBitmap* b = picture.Bitmap();
@@ -1009,7 +1010,6 @@ TEST_F(VclTest, PicturesPickTheirClassByExtension) {
   EXPECT_EQ(loaded.Width(), 6);
   EXPECT_EQ(loaded.Bitmap()->Canvas()->Pixels(5, 3), clYellow);
   EXPECT_GT(changes, 0);
-  std::filesystem::remove(path);
   EXPECT_THROW(loaded.LoadFromFile(u"/tmp/picture.xyz"), EInvalidGraphic);
 }
 
