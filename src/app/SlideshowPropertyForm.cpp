@@ -14,6 +14,8 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Canvas.h"
+#include "controls/lists/ShellExtractThumb.h"
+#include "model/MediaFileProblems.h"
 #include "model/NVProject.h"
 
 LUMIVO_PUBLISHED(TSlideshowPreview) {}
@@ -97,19 +99,19 @@ TSlideshowPreview::TSlideshowPreview(TComponent* owner) : TCustomControl(owner) 
 TSlideshowPreview::~TSlideshowPreview() = default;
 
 void TSlideshowPreview::ShowColor(TColor color) {
-  picture_.reset();
+  picture_ = TShellThumb();
   color_ = color;
   Invalidate();
 }
 
 bool TSlideshowPreview::ShowPicture(const UnicodeString& file) {
-  std::unique_ptr<TGPBitmap> picture;
-  try {
-    picture = TGPBitmap::CreateFromFile(file);
-  } catch (const Exception&) {
+  // Decoded here, once, no larger than a preview shows it: a picture whose
+  // header reads and whose pixels do not is refused now, and a paint only
+  // copies pixels that are there.
+  constexpr int kMostSide = 1024;
+  TShellThumb picture;
+  if (Trim(file).empty() || !GetShellThumbnail(file, kMostSide, kMostSide, true, picture) || picture.Empty())
     return false;
-  }
-  if (!picture || picture->GetWidth() == 0 || picture->GetHeight() == 0) return false;
   picture_ = std::move(picture);
   Invalidate();
   return true;
@@ -117,11 +119,21 @@ bool TSlideshowPreview::ShowPicture(const UnicodeString& file) {
 
 void TSlideshowPreview::Paint() {
   const TRect all(0, 0, Width(), Height());
-  Canvas()->Brush()->SetColor(picture_ ? clBlack : color_);
+  const bool picture = !picture_.Empty();
+  Canvas()->Brush()->SetColor(picture ? clBlack : color_);
   Canvas()->FillRect(all);
-  if (!picture_) return;
-  TGPGraphics graphics(Canvas()->Handle());
-  graphics.DrawImageRectI(picture_.get(), TGPRect{0, 0, Width(), Height()});
+  if (!picture || all.Width() <= 0 || all.Height() <= 0) return;
+  // The imaging layer's statuses stay statuses here: a paint never raises,
+  // whatever the drawing meets (the black stays).
+  GpBitmap* bitmap = nullptr;
+  if (GdipCreateBitmapFromScan0(picture_.Width, picture_.Height, picture_.Width * 4, PixelFormat32bppPARGB,
+                                reinterpret_cast<const std::uint8_t*>(picture_.Pixels.data()), &bitmap) != Ok)
+    return;
+  const std::unique_ptr<GpBitmap, decltype(&GdipDisposeImage)> ownedBitmap(bitmap, &GdipDisposeImage);
+  GpGraphics* graphics = nullptr;
+  if (GdipCreateFromHDC(Canvas()->Handle(), &graphics) != Ok) return;
+  const std::unique_ptr<GpGraphics, decltype(&GdipDeleteGraphics)> ownedGraphics(graphics, &GdipDeleteGraphics);
+  GdipDrawImageRectI(graphics, bitmap, 0, 0, all.Width(), all.Height());
 }
 
 // ---- Fitting ------------------------------------------------------------------------------------
@@ -243,9 +255,13 @@ void TSlideshowPropertyForm::LoadSlideshow(ITimeline* slideshow) {
 }
 
 bool TSlideshowPropertyForm::UseImage(const UnicodeString& path) {
-  // An unreadable picture leaves the background as it was.
+  // An unreadable picture leaves the background as it was, and is named
+  // with why.
   if (!pnlPreview->ShowPicture(path)) {
-    Box(u"INF_NotSupport");
+    if (WideFileExists(path) && IsPhotoFile(path))
+      ShowSkinMsgBox(MediaFileProblemSentence(path), static_cast<int>(TMsgBoxKind::Error));
+    else
+      Box(u"INF_NotSupport");
     return false;
   }
   rbImage->SetChecked(true);
@@ -348,6 +364,8 @@ void TSlideshowPropertyForm::cbxColorBoxChange(TObject*) { UseColor(cbxColorBox-
 void TSlideshowPropertyForm::bePathButtonClick(TObject*) {
   UnicodeString path;
   if (!SelectPhotoFile(this, path, WideExtractFilePath(Trim(bePath->Text())))) return;
+  // A picture that cannot be read is refused here, with why, by the
+  // preview's own decode: the slideshow never keeps it.
   if (!WideFileExists(path) || !IsPhotoFile(path)) Box(u"INF_NotSupport");
   else if (UseImage(path)) return;
   if (bePath->CanFocus()) bePath->SetFocus();

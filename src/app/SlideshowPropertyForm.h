@@ -27,12 +27,12 @@
 #include "controls/KXGroupBox.h"
 #include "controls/KXPageControl.h"
 #include "controls/KXRadioButton.h"
+#include "controls/lists/ShellExtractThumb.h"
 #include "controls/forms/SkinForm.h"
 #include "platform/com/ComBase.h"
 
 class TNVProjDoc;
 class ITimeline;
-class TGPBitmap;
 
 // ---- The preview ------------------------------------------------------------------------------
 // A colour, or a picture drawn stretched over opaque black.
@@ -53,7 +53,7 @@ protected:
 
 private:
   TColor color_ = 0;
-  std::unique_ptr<TGPBitmap> picture_;
+  TShellThumb picture_;  // decoded, premultiplied; empty: the colour
 };
 
 // ---- The thumbnail page's editor (the DVD menu designer's) -----------------------------------

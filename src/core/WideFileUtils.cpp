@@ -4,6 +4,7 @@
 // WideFileUtilsShell.cpp, the command line and the program's folder in
 // WideFileUtilsCommandLine.cpp).
 #include "core/WideFileUtils.h"
+#include "core/PictureKinds.h"
 
 #include <dirent.h>
 #include <algorithm>
@@ -411,14 +412,7 @@ bool IsValidFileName(const UnicodeString& S) {
   return true;
 }
 
-bool IsGraphicFileExt(const UnicodeString& FileName) {
-  static const char16_t* const kExts[] = {u".jpg", u".jpeg", u".jpe", u".png", u".gif", u".tif",
-                                          u".tiff", u".bmp", u".dib", u".ico", u".wmf", u".emf"};
-  UnicodeString ext = LowerCase(WideExtractFileExt(FileName));
-  for (const char16_t* e : kExts)
-    if (ext == e) return true;
-  return false;
-}
+bool IsGraphicFileExt(const UnicodeString& FileName) { return FindPictureExtension(FileName) != nullptr; }
 
 Integer GetImageTypeByExt(const UnicodeString& FileName) {
   struct Entry {

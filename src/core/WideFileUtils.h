@@ -60,7 +60,7 @@ UnicodeString NormalizePathDelimiters(const UnicodeString& S);
 // backspace (8), none of " * / : < > ? \ |.
 bool IsValidFileName(const UnicodeString& S);
 // The extension is one of the picture formats the program loads (JPEG, PNG,
-// GIF, TIFF, bitmap, icon, metafiles); case is ignored.
+// GIF, TIFF, bitmap, icon, metafiles: core/PictureKinds.h); case is ignored.
 bool IsGraphicFileExt(const UnicodeString& FileName);
 // Image type code by extension: bmp/dib 1, jpg/jpeg 2, gif 3, png 4, jp2 5,
 // tif/tiff 6, ico 7, wmf 8, emf 9; anything else (and none) 2.

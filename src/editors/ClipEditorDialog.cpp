@@ -154,6 +154,9 @@ void TVideoTrackClipEditorForm::StripWindowProc(TMessage& Message) {
 }
 
 void TVideoTrackClipEditorForm::FormShow(TObject*) {
+  // The photos of the strip that cannot be read (a kept project's, whose
+  // thumbnails went with an emptied scratch folder) are told in one box.
+  const TMediaProblemsOnce once;
   LayoutPanels();
   ShowItemEditor();
   FillThumbnails();
@@ -548,8 +551,8 @@ UnicodeString TVideoTrackClipEditorForm::MakeCaptionBackdrop(ITimelineObj* Clip)
       picture ? picture->SaveImage(path, kBackdropWidth, height, start + 1, resize) : HRESULT(E_NOINTERFACE);
   if (FAILED(written)) {
     if (written == ELEMENT_E_UNREADABLE)
-      ShowSkinMsgBox(MediaFileProblemSentence(GetMediaFileName(Clip)), static_cast<int>(TMsgBoxKind::Error));
-    else
+      TellUnreadableMedia({GetMediaFileName(Clip)});
+    else if (!TMediaProblemsOnce::WriteFailureToldBefore())
       ShowWriteFailure(GetLangString(u"INF_SaveImageLose"), written, path);
     return UnicodeString();
   }
@@ -578,6 +581,7 @@ void TVideoTrackClipEditorForm::SkinFormCloseQuery(TObject*, bool& CanClose) {
   // window behind it). What could not be saved was said so by the save.
   CanClose = true;
   if (!params_) return;
+  const TMediaProblemsOnce once;
   try {
     KeepOnClose();
   } catch (...) {

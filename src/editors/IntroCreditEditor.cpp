@@ -21,6 +21,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Canvas.h"
+#include "model/MediaFileProblems.h"
 #include "model/NVProject.h"
 #include "model/NVTimelineService.h"
 
@@ -671,6 +672,8 @@ void TfrmIntroCredit::ImageButtonClicked(int page) {
   const UnicodeString folder = path.empty() ? UnicodeString() : WideExtractFilePath(path);
   // An open dialog: the picture must exist, a typed new name is refused.
   if (!SelectPhotoFile(this, path, folder) || !WideFileExists(path)) return;
+  // A picture that cannot be read is refused here, named with why.
+  if (RefuseUnreadablePicture(path, TMediaPlace::Slideshow)) return;
   p.Image->SetText(path);
   ApplyBackground(TBackground::Picture, page);
 }

@@ -46,15 +46,7 @@ bool UprightPictureSize(const UnicodeString& path, Integer& width, Integer& heig
   std::uint32_t w = 0, h = 0;
   GdipGetImageWidth(bitmap, &w);
   GdipGetImageHeight(bitmap, &h);
-  std::uint32_t size = 0;
-  std::int32_t orientation = 1;
-  if (GdipGetPropertyItemSize(bitmap, PropertyTagOrientation, &size) == Ok && size >= sizeof(PropertyItem)) {
-    std::vector<unsigned char> buffer(size);
-    auto* item = reinterpret_cast<PropertyItem*>(buffer.data());
-    if (GdipGetPropertyItem(bitmap, PropertyTagOrientation, size, item) == Ok && item->value && item->length >= 2)
-      orientation = *static_cast<const std::uint16_t*>(item->value);
-  }
-  if (SwapsSides(ExifOrientationToRotateFlip(orientation))) std::swap(w, h);
+  if (SwapsSides(GdipRecordedRotateFlip(bitmap))) std::swap(w, h);
   width = Integer(w);
   height = Integer(h);
   return width > 0 && height > 0;
@@ -445,8 +437,7 @@ void TPictureEditorFrame::TellEditsNotSaved(const UnicodeString& target) const {
   }
   TShownPicture shown;
   if (IPhoto* photo = Photo(); !photo || FAILED(photo->GetShownPicture(&shown))) shown = TShownPicture();
-  if (PictureDecodes(shown.File))
-    ShowSkinMsgBox(MediaFileProblemSentence(source), static_cast<int>(TMsgBoxKind::Error));
+  if (PictureDecodes(shown.File)) TellUnreadableMedia({source});
 }
 
 bool TPictureEditorFrame::CropToFile(const UnicodeString& Cropped) {

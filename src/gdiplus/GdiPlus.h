@@ -433,6 +433,9 @@ GpStatus GdipGetPropertyItemSize(GpImage* image, PROPID propId, std::uint32_t* s
 GpStatus GdipGetPropertyItem(GpImage* image, PROPID propId, std::uint32_t propSize, PropertyItem* buffer);
 GpStatus GdipSetPropertyItem(GpImage* image, const PropertyItem* item);
 GpStatus GdipRemovePropertyItem(GpImage* image, PROPID propId);
+// Our helper: the rotate-flip type that shows the image upright by the
+// orientation its file records (EXIF 1 to 8); 0 when it records none.
+std::int32_t GdipRecordedRotateFlip(GpImage* image);
 GpStatus GdipGetImageEncodersSize(std::uint32_t* numEncoders, std::uint32_t* size);
 GpStatus GdipGetImageEncoders(std::uint32_t numEncoders, std::uint32_t size, ImageCodecInfo* encoders);
 GpStatus GdipGetImageDecodersSize(std::uint32_t* numDecoders, std::uint32_t* size);

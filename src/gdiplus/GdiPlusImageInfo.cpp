@@ -235,6 +235,15 @@ GpStatus GdipGetPropertyItem(GpImage* image, PROPID propId, std::uint32_t propSi
   });
 }
 
+std::int32_t GdipRecordedRotateFlip(GpImage* image) {
+  if (!image) return RotateNoneFlipNone;
+  const Property* p = FindProperty(image->props, PropertyTagOrientation);
+  if (!p || p->value.size() < 2) return RotateNoneFlipNone;
+  std::uint16_t orientation = 0;
+  std::memcpy(&orientation, p->value.data(), 2);
+  return ExifOrientationToRotateFlip(orientation);
+}
+
 GpStatus GdipSetPropertyItem(GpImage* image, const PropertyItem* item) {
   return Guarded([&] {
     if (!image || !item || (item->length && !item->value)) return InvalidParameter;

@@ -15,6 +15,7 @@
 #include "menudesign/DVDMenuDesignFrame.h"
 #include "menudesign/DVDMenuProperty.h"
 #include "menudesign/MenuElementStyleForm.h"
+#include "model/MediaFileProblems.h"
 #include "model/players/PlayView.h"
 #include "resources/ImportMgr.h"
 #include "companions/include/AVElement_TLB.h"
@@ -254,6 +255,13 @@ void TFrameContextEditorForm::rbUseImageClick(TObject*) {
 }
 
 bool TFrameContextEditorForm::UsePicture(const UnicodeString& path) {
+  // A picture that cannot be read is refused where it is chosen, named with
+  // why and the place it was chosen for (the menu's or the slideshow's).
+  const TMediaPlace place = mode_ == TFrameContentMode::Menu ? TMediaPlace::Menu : TMediaPlace::Slideshow;
+  if (RefuseUnreadablePicture(path, place)) {
+    if (beBackGroundImage->CanFocus()) beBackGroundImage->SetFocus();
+    return false;
+  }
   TComPtr<IPhoto> photo;
   if (!document_ || !CreatePhotoWithThumbnail(photo, path, document_->GetResizeMode(), true,
                                               document_->IsWideAspect())) {

@@ -13,6 +13,7 @@
 #include "controls/KXTrackBar.h"
 #include "menudesign/DVDMenuProperty.h"
 #include "menudesign/EditDVDMenuForm.h"
+#include "model/MediaFileProblems.h"
 #include "model/players/PlayView.h"
 #include "resources/ImportMgr.h"
 #include "resources/ResEditUtils.h"
@@ -350,6 +351,12 @@ void TBackGroundSettingForm::ShowUnsupported(const UnicodeString& logFormat, con
 void TBackGroundSettingForm::beBackGroundImageButtonClick(TObject*) {
   UnicodeString path;
   if (!SelectPhotoFile(this, path, WideExtractFilePath(Trim(beBackGroundImage->Text())))) return;
+  // A picture that cannot be read is refused here, named with why: the
+  // menu never keeps it.
+  if (RefuseUnreadablePicture(path, TMediaPlace::Menu)) {
+    if (beBackGroundImage->CanFocus()) beBackGroundImage->SetFocus();
+    return;
+  }
   TComPtr<IPhoto> photo;
   if (!CreatePhotoMedia(photo, path)) {
     ShowUnsupported(u"Error: Photo %s is not support!", path, u"INF_NotSupport", beBackGroundImage);

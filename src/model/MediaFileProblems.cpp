@@ -1,6 +1,8 @@
 #include "model/MediaFileProblems.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "controls/dialogs/GenerateMsgBox.h"
 #include "controls/lists/ShellExtractThumb.h"
@@ -42,7 +44,10 @@ bool ClipSoundCannotBeDecoded(const UnicodeString& path) {
   return SoundCannotBeDecoded(path) && media::DecodeVideoFrame(UTF8Encode(path), 0, 64, 64, frame, error);
 }
 
-UnicodeString MediaFileProblemSentence(const UnicodeString& path) {
+namespace {
+
+const char16_t* ProblemId(const UnicodeString& path, TMediaPlace place) {
+  const bool menu = place == TMediaPlace::Menu;
   const char16_t* id = nullptr;
   if (!WideFileExists(path)) id = u"INF_MediaFileMissing";
   else if (IsVideoFileName(path))
@@ -50,8 +55,43 @@ UnicodeString MediaFileProblemSentence(const UnicodeString& path) {
   // A file that holds sound and is no picture failed for its sound.
   else if (!IsPhotoFile(path) && media::CheckSoundDecoding(UTF8Encode(path)) != media::TSoundDecoding::NoSound)
     id = u"INF_SoundCannotBeDecoded";
-  else id = IsJpegOverScanLimit(path) ? u"INF_PictureTooManyScans" : u"INF_PictureCannotBeRead";
-  return Format(GetLangString(id), {path});
+  else if (IsJpegOverScanLimit(path)) id = menu ? u"INF_MenuPictureTooManyScans" : u"INF_PictureTooManyScans";
+  else id = menu ? u"INF_MenuPictureCannotBeRead" : u"INF_PictureCannotBeRead";
+  return id;
+}
+
+// The sentence that names several files of one cause, where there is one.
+const char16_t* SeveralId(const char16_t* id) {
+  static const struct {
+    const char16_t* One;
+    const char16_t* Several;
+  } kSeveral[] = {{u"INF_PictureCannotBeRead", u"INF_PicturesCannotBeRead"},
+                  {u"INF_PictureTooManyScans", u"INF_PicturesTooManyScans"}};
+  for (const auto& s : kSeveral)
+    if (UnicodeString(id) == s.One) return s.Several;
+  return nullptr;
+}
+
+// What the open actions gathered and told.
+struct TGathered {
+  int Depth = 0;
+  bool WriteFailureTold = false;
+  std::vector<UnicodeString> Pending, Told;
+};
+
+bool Holds(const std::vector<UnicodeString>& files, const UnicodeString& file) {
+  return std::any_of(files.begin(), files.end(), [&](const UnicodeString& known) { return SameText(known, file); });
+}
+
+TGathered& Gathered() {
+  static TGathered gathered;
+  return gathered;
+}
+
+}  // namespace
+
+UnicodeString MediaFileProblemSentence(const UnicodeString& path, TMediaPlace place) {
+  return Format(GetLangString(ProblemId(path, place)), {path});
 }
 
 bool PictureDecodes(const UnicodeString& path) {
@@ -61,8 +101,89 @@ bool PictureDecodes(const UnicodeString& path) {
   return !Trim(path).empty() && GetShellThumbnail(path, kSide, kSide, false, thumb);
 }
 
-bool TellUnreadablePicture(const UnicodeString& path) {
+namespace {
+
+// The box TellUnreadableMedia shows.
+void ShowUnreadableMedia(const std::vector<UnicodeString>& files, TMediaPlace place) {
+  if (files.empty()) return;
+  if (files.size() == 1) {
+    ShowSkinMsgBox(MediaFileProblemSentence(files.front(), place), static_cast<int>(TMsgBoxKind::Error));
+    return;
+  }
+  // One paragraph a cause, in the order the causes were first met: files of
+  // a cause with a sentence for several are listed under it, the others
+  // each told by their own sentence.
+  std::vector<std::pair<const char16_t*, std::vector<UnicodeString>>> causes;
+  for (const UnicodeString& file : files) {
+    const char16_t* id = ProblemId(file, place);
+    auto found = std::find_if(causes.begin(), causes.end(), [&](const auto& c) { return UnicodeString(c.first) == id; });
+    if (found == causes.end()) {
+      causes.emplace_back(id, std::vector<UnicodeString>());
+      found = causes.end() - 1;
+    }
+    found->second.push_back(file);
+  }
+  UnicodeString text;
+  for (const auto& [id, paths] : causes) {
+    const char16_t* several = paths.size() > 1 ? SeveralId(id) : nullptr;
+    if (several) {
+      if (!text.empty()) text += u"\n\n";
+      text += GetLangString(several);
+      for (const UnicodeString& path : paths) text += u"\n" + path;
+      continue;
+    }
+    for (const UnicodeString& path : paths) {
+      if (!text.empty()) text += u"\n\n";
+      text += Format(GetLangString(id), {path});
+    }
+  }
+  ShowSkinMsgBox(text, static_cast<int>(TMsgBoxKind::Error));
+}
+
+}  // namespace
+
+void TellUnreadableMedia(const std::vector<UnicodeString>& files, TMediaPlace place) {
+  // An action that is running tells them with what else it meets.
+  if (place == TMediaPlace::Slideshow && Gathered().Depth > 0) {
+    for (const UnicodeString& file : files) TMediaProblemsOnce::Gather(file);
+    return;
+  }
+  ShowUnreadableMedia(files, place);
+}
+
+bool RefuseUnreadablePicture(const UnicodeString& path, TMediaPlace place) {
   if (!IsPhotoFile(path) || PictureDecodes(path)) return false;
-  ShowSkinMsgBox(MediaFileProblemSentence(path), static_cast<int>(TMsgBoxKind::Error));
+  ShowSkinMsgBox(MediaFileProblemSentence(path, place), static_cast<int>(TMsgBoxKind::Error));
   return true;
+}
+
+TMediaProblemsOnce::TMediaProblemsOnce() { ++Gathered().Depth; }
+
+TMediaProblemsOnce::~TMediaProblemsOnce() {
+  TGathered& gathered = Gathered();
+  std::vector<UnicodeString> unreadable;
+  unreadable.swap(gathered.Pending);
+  gathered.Told.insert(gathered.Told.end(), unreadable.begin(), unreadable.end());
+  if (--gathered.Depth == 0) {
+    gathered.Told.clear();
+    gathered.WriteFailureTold = false;
+  }
+  // A box that cannot be shown leaves nothing worse behind than the action.
+  try {
+    ShowUnreadableMedia(unreadable, TMediaPlace::Slideshow);
+  } catch (...) {
+  }
+}
+
+bool TMediaProblemsOnce::Gather(const UnicodeString& media) {
+  TGathered& gathered = Gathered();
+  if (gathered.Depth == 0) return false;
+  if (!Holds(gathered.Told, media) && !Holds(gathered.Pending, media)) gathered.Pending.push_back(media);
+  return true;
+}
+
+bool TMediaProblemsOnce::WriteFailureToldBefore() {
+  TGathered& gathered = Gathered();
+  if (gathered.Depth == 0) return false;
+  return std::exchange(gathered.WriteFailureTold, true);
 }

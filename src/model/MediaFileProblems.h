@@ -2,15 +2,21 @@
 // Why a media file of the project cannot be used, in the user's words: the
 // sentences the build's failure box and the add paths' boxes share, each
 // naming the file and what the user can do. Any thread (reads the file),
-// but TellUnreadablePicture, which shows a box: the main thread.
+// but what shows a box (the Tell and Refuse functions, TMediaProblemsOnce):
+// the main thread.
+#include <vector>
+
 #include "platform/rtl/System.h"
+
+// Where a media file belongs: the user is told to take it out of there.
+enum class TMediaPlace { Slideshow, Menu };
 
 // The sentence for a picture, video clip or sound of the project that could
 // not be read: gone from its place, a video clip whose pictures do not
 // decode, a video clip whose pictures decode but whose sound does not, a
 // sound that does not decode, a JPEG of more scans than the decoders take,
 // or damaged (or in a form that cannot be read).
-UnicodeString MediaFileProblemSentence(const UnicodeString& path);
+UnicodeString MediaFileProblemSentence(const UnicodeString& path, TMediaPlace place = TMediaPlace::Slideshow);
 
 // A song or voice-over file with sound of which nothing decodes (it would
 // play as silence): refused where sounds are added.
@@ -24,7 +30,36 @@ bool ClipSoundCannotBeDecoded(const UnicodeString& path);
 // machine has) and says no where the thumbnails and the movie could not
 // read it either.
 bool PictureDecodes(const UnicodeString& path);
-// For the paths that add photos: a picture file that does not decode is
-// named with why, once, and is not to be added (true). False for pictures
-// that decode and for every other file.
-bool TellUnreadablePicture(const UnicodeString& path);
+// The files of one action that cannot be read, told in one box: one file by
+// its sentence, several under the sentence of their cause. Nothing when
+// files is empty. While an action gathers (TMediaProblemsOnce), a
+// slideshow's files join what it tells at its end.
+void TellUnreadableMedia(const std::vector<UnicodeString>& files, TMediaPlace place = TMediaPlace::Slideshow);
+// For the places where the user chooses one picture (a background, a
+// cover, a menu's picture): a photo file that does not decode is told with
+// why and where it would belong, and refused (true). False for a picture
+// that decodes and for every file that is no photo (the place's own
+// refusal names those).
+bool RefuseUnreadablePicture(const UnicodeString& path, TMediaPlace place);
+
+// While one lives, what making thumbnails meets is told once for the whole
+// action: media that cannot be read are gathered and told in one box when
+// it ends (TellUnreadableMedia), and of pictures that cannot be written only
+// the first failure is told (the others met the same folder). They nest: an
+// inner one (a dialog's opening, its closing) tells what it gathered when
+// it ends, and nothing told is told again before the outermost (the user's
+// command) ends. Main thread.
+class TMediaProblemsOnce {
+public:
+  TMediaProblemsOnce();
+  ~TMediaProblemsOnce();
+  TMediaProblemsOnce(const TMediaProblemsOnce&) = delete;
+  TMediaProblemsOnce& operator=(const TMediaProblemsOnce&) = delete;
+
+  // For the thumbnail makers: true when an action is gathering (the file is
+  // kept to be told at its end).
+  static bool Gather(const UnicodeString& media);
+  // For the thumbnail makers: true when a picture that could not be written
+  // was told before in this action (say nothing); the first one is marked.
+  static bool WriteFailureToldBefore();
+};

@@ -304,6 +304,11 @@ bool CreateColorMedia(TComPtr<ITimelineObj>& element);
 bool CreateVideoMedia(TComPtr<IVideo>& element, const UnicodeString& file);
 bool CreateOtherMedia(TComPtr<IOtherMedia>& element, const UnicodeString& file);
 bool CreatePhotoMedia(TComPtr<IPhoto>& element, const UnicodeString& file);
+// A photo element of a file the user adds, with its thumbnail (and in the
+// standard mode its working picture): the one decode of the picture that
+// proves it reads. False with unreadable set (nothing told, the element
+// nil) when the picture cannot be read.
+bool CreateAddedPhotoMedia(TComPtr<IPhoto>& element, const UnicodeString& file, bool& unreadable);
 // The box menu frame thumbnails are made in: 256 x 144 for a wide menu
 // (large), else 160 x 120.
 void MenuThumbnailBox(bool large, Integer& width, Integer& height);
@@ -362,6 +367,9 @@ constexpr Integer ElementThumbnailHeight = 90;
 // it only while the project is as saved (SetProjectAsSavedProc), else in
 // the scratch folder: never from unsaved work into the project's folder.
 bool SaveObjectThumbnail(IUnknown* element);
+// The same, for a caller that takes a photo or clip whose media cannot be
+// read itself: *unreadable is set then, and nothing is told.
+bool SaveObjectThumbnail(IUnknown* element, bool* unreadable);
 // Whether the project the thumbnails belong to is just as its file holds
 // (titled, nothing changed since it was opened or saved); the main window
 // answers for its document. Without an answer no project counts as saved.

@@ -81,15 +81,39 @@ bool CreateVideoMedia(TComPtr<IVideo>& element, const UnicodeString& file) {
   return true;
 }
 
-bool CreatePhotoMedia(TComPtr<IPhoto>& element, const UnicodeString& file) {
+namespace {
+
+// A photo element of the file with the default transition; in the standard
+// mode with its working picture, which spares the renderer of a standard
+// project the full-size original (an advanced project shows the original
+// itself). written: the working picture's write (S_OK when none is made).
+bool MakePhotoMedia(TComPtr<IPhoto>& element, const UnicodeString& file, HRESULT& written) {
+  written = S_OK;
   if (!Make(CLSID_PhotoMedia, AVElementModuleName, element) || !LoadInto(element, file)) return false;
   ApplyDefaultTransition(element.As<ITimelineObj>().Get());
-  // The working picture spares the renderer of a standard project the
-  // full-size original; an advanced project shows the original itself.
   if (UserMode != pmStandard) return true;
   const UnicodeString working = NewTempJpegName();
-  if (SUCCEEDED(element->SavePicture(WorkingWidth, WorkingHeight, working))) element->UsePicture(working);
+  written = element->SavePicture(WorkingWidth, WorkingHeight, working);
+  if (SUCCEEDED(written)) element->UsePicture(working);
   return true;
+}
+
+}  // namespace
+
+bool CreatePhotoMedia(TComPtr<IPhoto>& element, const UnicodeString& file) {
+  HRESULT written = S_OK;
+  return MakePhotoMedia(element, file, written);
+}
+
+bool CreateAddedPhotoMedia(TComPtr<IPhoto>& element, const UnicodeString& file, bool& unreadable) {
+  unreadable = false;
+  HRESULT written = S_OK;
+  if (!MakePhotoMedia(element, file, written)) return false;
+  unreadable = written == ELEMENT_E_UNREADABLE;
+  // The thumbnail is made from the working picture where there is one.
+  if (!unreadable) SaveObjectThumbnail(element.Get(), &unreadable);
+  if (unreadable) element = nullptr;
+  return !unreadable;
 }
 
 void MenuThumbnailBox(bool large, Integer& width, Integer& height) {

@@ -18,6 +18,7 @@
 #include "controls/dialogs/GenerateMsgBox.h"
 #include "controls/GlobalHelpers.h"
 #include "core/MultiLang.h"
+#include "core/PictureKinds.h"
 #include "core/SettingsFile.h"
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
@@ -61,9 +62,13 @@ UnicodeString ThumbnailTarget(const UnicodeString& current) {
 // instead. A photo or video clip (media: its file) that could not be read
 // is named with why, rather than as a picture that could not be saved; a
 // picture that could not be written says why its folder refused it.
+// unreadable: where the caller takes a media file that cannot be read
+// (set, and nothing told); else it is told, or gathered by the action that
+// is running (TMediaProblemsOnce). A picture that could not be written is
+// told once an action.
 template <class Keep>
 bool KeepThumbnail(HRESULT written, const UnicodeString& current, const UnicodeString& path, Keep keep,
-                   const UnicodeString& media = UnicodeString()) {
+                   const UnicodeString& media = UnicodeString(), bool* unreadable = nullptr) {
   if (SUCCEEDED(written)) {
     if (!SameText(path, current) && !current.empty() && WideSameFileContent(current, path)) {
       WideDeleteFile(path);
@@ -73,10 +78,13 @@ bool KeepThumbnail(HRESULT written, const UnicodeString& current, const UnicodeS
     keep(path);
     return true;
   }
-  if (written == ELEMENT_E_UNREADABLE && !media.empty())
-    ShowSkinMsgBox(MediaFileProblemSentence(media), static_cast<int>(TMsgBoxKind::Error));
-  else
+  if (written == ELEMENT_E_UNREADABLE && !media.empty()) {
+    if (unreadable) *unreadable = true;
+    else if (!TMediaProblemsOnce::Gather(media))
+      ShowSkinMsgBox(MediaFileProblemSentence(media), static_cast<int>(TMsgBoxKind::Error));
+  } else if (!TMediaProblemsOnce::WriteFailureToldBefore()) {
     ShowWriteFailure(GetLangString(u"INF_SaveImageLose"), written, path);
+  }
   keep(LosePicturePath());
   return false;
 }
@@ -271,8 +279,10 @@ Integer NextOrientation(Integer value, Integer op) {
 }
 
 bool IsPhotoFile(const UnicodeString& file) {
-  const UnicodeString ext = LowerCase(WideExtractFileExt(file));
-  if (ext.empty() || GetLangString(u"Const_PhotoFilter").find(ext) == UnicodeString::npos) return false;
+  // The photo kinds' table answers for the extension (the add dialogs'
+  // filters offer no other): a part of an extension in the filter text
+  // (".jp") is none.
+  if (!IsPhotoExtension(file)) return false;
   std::ifstream in(UTF8Encode(file), std::ios::binary);
   if (!in) return false;
   unsigned char head[3] = {};
@@ -287,7 +297,9 @@ bool IsPhotoFile(const UnicodeString& file) {
 }
 
 // ---- Thumbnails -----------------------------------------------------------------------------------
-bool SaveObjectThumbnail(IUnknown* element) {
+bool SaveObjectThumbnail(IUnknown* element) { return SaveObjectThumbnail(element, nullptr); }
+
+bool SaveObjectThumbnail(IUnknown* element, bool* unreadable) {
   TComPtr<IThumbnailImage> thumbnail = Side<IThumbnailImage>(element);
   TComPtr<ITimelineObj> timed = Side<ITimelineObj>(element);
   if (!thumbnail) return false;
@@ -302,7 +314,7 @@ bool SaveObjectThumbnail(IUnknown* element) {
   const UnicodeString media = Side<IPhoto>(element) || Side<IVideo>(element) ? GetMediaFileName(element)
                                                                              : UnicodeString();
   return KeepThumbnail(
-      hr, current, path, [&](const UnicodeString& kept) { thumbnail->SetThumbnailPath(kept); }, media);
+      hr, current, path, [&](const UnicodeString& kept) { thumbnail->SetThumbnailPath(kept); }, media, unreadable);
 }
 
 UnicodeString GetObjectThumbnailPath(IUnknown* element) {

@@ -283,7 +283,9 @@ public:
   // File variants; audio paths must survive the ANSI code page.
   bool InsertAudioFile(const UnicodeString& file, Integer track, TMediaTime time);
   bool InsertPresetAudioFile(const UnicodeString& file, Integer rowIndex, TMediaTime time);
-  bool InsertMediaFile(const UnicodeString& file, Integer photoCount, Integer track);
+  // unreadable (given): set when the file is a picture that cannot be read
+  // (not placed, nothing told: the caller tells it with the others).
+  bool InsertMediaFile(const UnicodeString& file, Integer photoCount, Integer track, bool* unreadable = nullptr);
   // A new caption element on subtitle track `row`; handed back only when
   // made and inserted.
   bool AddSubtitle(Integer row, TComPtr<ISubtitle>& subtitle, TMediaTime time);
@@ -291,7 +293,8 @@ public:
   // standard project, at `slot` of that style; -1 appends after the style
   // before). Both advance so that a run of calls keeps the order given.
   bool InsertMediaObjectAt(ITimelineObj* element, Integer& position, Integer photoCount, Integer& slot);
-  bool InsertMediaFileAt(const UnicodeString& file, Integer& position, Integer photoCount, Integer& slot);
+  bool InsertMediaFileAt(const UnicodeString& file, Integer& position, Integer photoCount, Integer& slot,
+                         bool* unreadable = nullptr);
   // Row-drop family: at the play-head on the row (given as the row or one
   // of its clips); before the item found there, pushing the later ones.
   bool InsertClipArtAt(ITimelineObj* element, INVControlItem* rowOrClip);

@@ -39,10 +39,13 @@ struct TMediaOfFile {
   TComPtr<IVideo> Video;
 };
 
-TMediaOfFile MediaOfFile(const UnicodeString& file, ITimeline* show, bool scenes) {
+// unreadable: set when the file is a picture that cannot be read.
+TMediaOfFile MediaOfFile(const UnicodeString& file, ITimeline* show, bool scenes, bool* unreadable) {
   TMediaOfFile made;
   if (IsPhotoFile(file)) {
-    if (CreatePhotoMedia(made.Photo, file)) made.Element = made.Photo.As<ITimelineObj>();
+    bool cannotRead = false;
+    if (CreateAddedPhotoMedia(made.Photo, file, cannotRead)) made.Element = made.Photo.As<ITimelineObj>();
+    if (unreadable) *unreadable = cannotRead;
   } else if (scenes && IsFlashFile(file)) {
     TComPtr<IOtherMedia> scene;
     if (CreateOtherMedia(scene, file)) made.Element = scene.As<ITimelineObj>();
@@ -186,8 +189,9 @@ bool TNVTimelineService::InsertPresetAudioFile(const UnicodeString& file, Intege
   return element && InsertPresetAudioObject(element.Get(), time);
 }
 
-bool TNVTimelineService::InsertMediaFile(const UnicodeString& file, Integer photoCount, Integer track) {
-  const TMediaOfFile made = MediaOfFile(file, Slideshow().Get(), false);
+bool TNVTimelineService::InsertMediaFile(const UnicodeString& file, Integer photoCount, Integer track,
+                                         bool* unreadable) {
+  const TMediaOfFile made = MediaOfFile(file, Slideshow().Get(), false, unreadable);
   if (!made.Element || !InsertMediaObject(made.Element.Get(), photoCount, track)) return false;
   ReportImport(file, made);
   return true;
@@ -278,8 +282,8 @@ bool TNVTimelineService::InsertMediaObjectAt(ITimelineObj* element, Integer& pos
 }
 
 bool TNVTimelineService::InsertMediaFileAt(const UnicodeString& file, Integer& position, Integer photoCount,
-                                           Integer& slot) {
-  const TMediaOfFile made = MediaOfFile(file, Slideshow().Get(), true);
+                                           Integer& slot, bool* unreadable) {
+  const TMediaOfFile made = MediaOfFile(file, Slideshow().Get(), true, unreadable);
   if (!made.Element || !InsertMediaObjectAt(made.Element.Get(), position, photoCount, slot)) return false;
   ReportImport(file, made);
   return true;

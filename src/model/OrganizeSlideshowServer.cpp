@@ -245,12 +245,16 @@ void TOrganizeMgr::ApplyAdvancedDefaults(ITimelineTrack* track) {
   track->Relayout(0);
 }
 
-bool TOrganizeMgr::AddMediaFile(const UnicodeString& path, bool insert, Integer styleKey, Integer position) {
+bool TOrganizeMgr::AddMediaFile(const UnicodeString& path, bool insert, Integer styleKey, Integer position,
+                                bool* unreadable) {
   TComPtr<ITimelineObj> element;
   TComPtr<IPhoto> photo;
   TComPtr<IVideo> video;
   if (IsPhotoFile(path)) {
-    if (!CreatePhotoMedia(photo, path)) return false;
+    bool cannotRead = false;
+    const bool made = CreateAddedPhotoMedia(photo, path, cannotRead);
+    if (unreadable) *unreadable = cannotRead;
+    if (!made) return false;
     element = photo.As<ITimelineObj>();
   } else {
     if (!CreateVideoMedia(video, path)) return false;

@@ -41,7 +41,10 @@ public:
   bool AddMedia(ITimelineObj* element, bool insert, Integer styleKey, Integer position);
   // The element of a file (a photo, else a video taking the slideshow's
   // background) through AddMedia; a success is counted for the usage reports.
-  bool AddMediaFile(const UnicodeString& path, bool insert, Integer styleKey, Integer position);
+  // unreadable (given): set when the file is a picture that cannot be read
+  // (not added, nothing told: the caller tells it with the others).
+  bool AddMediaFile(const UnicodeString& path, bool insert, Integer styleKey, Integer position,
+                    bool* unreadable = nullptr);
 
   // Puts the photo into slot slot of style styleIndex of the main track; the
   // photos from that slot on move one slot further, the last one into slot

@@ -88,6 +88,8 @@ void TOrganizeFrame::UpdateAddMenus() {
 
 // ---- Adding -----------------------------------------------------------------------------------------------------
 Integer TOrganizeFrame::AddMediaOfKind(TMediaSourceKind kind, bool insert) {
+  // What the files and the slideshow's cover meet is told once.
+  const TMediaProblemsOnce once;
   const Integer before = CurrentMediaCount(*document_);
   currentMedia_ = before;
   TKXPhotoView* list = collapsed_ || !sortView_ ? pvMediaFilesShow : sortView_->pvVideoTrack;
@@ -135,8 +137,7 @@ bool TOrganizeFrame::AddFiles(const std::vector<UnicodeString>& files, bool inse
   const bool standard = ProjectMode() == 0;
   const Integer countBefore = CurrentMediaCount(*document_);
   const Integer total = static_cast<Integer>(files.size());
-  std::vector<UnicodeString> refused, videos, soundless;
-  Integer unreadable = 0;
+  std::vector<UnicodeString> refused, videos, soundless, unreadable;
   bool completed = true;
   organizeMgr_->BeginInsertBatch(true);
   TKXPhotoList* items = list->Items();
@@ -150,16 +151,14 @@ bool TOrganizeFrame::AddFiles(const std::vector<UnicodeString>& files, bool inse
       (standard && IsVideoFileName(file) && IsAnsiSafeText(file) ? videos : refused).push_back(file);
       continue;
     }
-    // A picture that cannot be read is named with why and left out: in the
-    // slideshow it would only show the lose picture, and trap its editor.
-    if (TellUnreadablePicture(file)) {
-      ++unreadable;
-      continue;
-    }
-    const Integer skipped = static_cast<Integer>(refused.size() + videos.size()) + unreadable;
+    const Integer skipped = static_cast<Integer>(refused.size() + videos.size() + unreadable.size());
     const Integer key = AddRunStyleKey(p, total);
-    if (!PlaceMediaFile(*organizeMgr_, file, insert, key, insert ? start + p - skipped : 0)) {
-      refused.push_back(file);
+    // A picture that cannot be read is left out, and named with why with
+    // the others at the end: in the slideshow it would only show the lose
+    // picture, and trap its editor. Its thumbnail's decode tells it.
+    bool cannotRead = false;
+    if (!PlaceMediaFile(*organizeMgr_, file, insert, key, insert ? start + p - skipped : 0, &cannotRead)) {
+      (cannotRead ? unreadable : refused).push_back(file);
       continue;
     }
     const Integer k = (insert ? start : countBefore) + p - skipped;
@@ -197,6 +196,7 @@ bool TOrganizeFrame::AddFiles(const std::vector<UnicodeString>& files, bool inse
   }
   organizeMgr_->RelayoutMainTrack();
   items->EndUpdate();
+  TellUnreadableMedia(unreadable);
   if (!refused.empty()) ShowMissingFiles(this, refused, GetLangString(u"INF_NotSupport"));
   if (!videos.empty()) ShowMissingFiles(this, videos, GetLangString(u"INF_VideoNeedsAdvanced"));
   if (!soundless.empty()) ShowMissingFiles(this, soundless, GetLangString(u"INF_ClipSoundsCannotBeDecoded"));
@@ -259,6 +259,9 @@ void TOrganizeFrame::EditClip(Integer index, bool captions) {
   params.ProjDoc = document_;
   params.Track = ::CurrentMediaList(*document_);
   params.EditorTime = 0;
+  // A photo that cannot be read is told once for the whole edit: at the
+  // dialog's opening or closing, not again by the cover made after it.
+  const TMediaProblemsOnce once;
   ShowClipEditor(params, captions);
   // A crop, red-eye or turn saved by the editor shows on the cover too.
   RefreshSlideshowCover(params.SlideshowIndex);

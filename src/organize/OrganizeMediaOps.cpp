@@ -47,13 +47,16 @@ Integer AddRunStyleKey(Integer position, Integer count) {
   return RandomNonZero(std::min(count - position, kMaxStyleKey));
 }
 
-bool PlaceMediaFile(TOrganizeMgr& mgr, const UnicodeString& path, bool insert, Integer styleKey, Integer position) {
+bool PlaceMediaFile(TOrganizeMgr& mgr, const UnicodeString& path, bool insert, Integer styleKey, Integer position,
+                    bool* unreadable) {
+  bool cannotRead = false;
   const Integer attempts = mgr.GetProjectMode() == 0 ? kPlaceAttempts : 1;
   Integer key = styleKey;
-  for (Integer attempt = 0; attempt < attempts; ++attempt) {
+  for (Integer attempt = 0; attempt < attempts && !cannotRead; ++attempt) {
     if (attempt > 0) key = RandomNonZero(key);
-    if (mgr.AddMediaFile(path, insert, key, position)) return true;
+    if (mgr.AddMediaFile(path, insert, key, position, &cannotRead)) return true;
   }
+  if (unreadable) *unreadable = cannotRead;
   return false;
 }
 

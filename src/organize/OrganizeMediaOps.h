@@ -29,8 +29,10 @@ Integer AddRunStyleKey(Integer position, Integer count);
 // Places one file with the organize service: in a standard project a
 // failed placement is tried again with a key drawn from 1 .. the last key,
 // up to 100 attempts in all; in an advanced one once. position: the media
-// index (inserting) or 0 (appending). True when it was placed.
-bool PlaceMediaFile(TOrganizeMgr& mgr, const UnicodeString& path, bool insert, Integer styleKey, Integer position);
+// index (inserting) or 0 (appending). True when it was placed; *unreadable
+// set (not tried again) when the file is a picture that cannot be read.
+bool PlaceMediaFile(TOrganizeMgr& mgr, const UnicodeString& path, bool insert, Integer styleKey, Integer position,
+                    bool* unreadable = nullptr);
 
 // Puts the current slideshow's media into the order of the list (elements
 // of the slideshow; others are skipped) and lays the track out again.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gdiplus/GdiPlus.h"
 #include "skin/GPGraphics.h"
 #include "core/WideFileUtils.h"
 #include "platform/gdi/Gdi.h"
@@ -137,6 +138,28 @@ void TSlide::Resize() {
   UpdateLabelText();
 }
 
+namespace {
+
+// The picture turned by the rotate-flip type, made small first: no larger
+// than the area once turned, its shape kept. Nil on failure.
+std::unique_ptr<TPNGImage> UprightThumbnail(TGPImage& source, std::int32_t turn, const TRect& area) {
+  Integer w = static_cast<Integer>(source.GetWidth()), h = static_cast<Integer>(source.GetHeight());
+  if (w <= 0 || h <= 0) return nullptr;
+  // The box the picture fits as it is stored: the area's sides swapped.
+  Integer boxW = area.Width(), boxH = area.Height() + 2;
+  if (SwapsSides(turn)) std::swap(boxW, boxH);
+  const double scale = std::min(1.0, std::min(double(boxW) / w, double(boxH) / h));
+  w = std::max<Integer>(1, static_cast<Integer>(std::lround(w * scale)));
+  h = std::max<Integer>(1, static_cast<Integer>(std::lround(h * scale)));
+  std::unique_ptr<TGPImage> small = source.GetThumbnailImage(static_cast<Cardinal>(w), static_cast<Cardinal>(h));
+  if (!small || GdipImageRotateFlip(small->Native(), static_cast<RotateFlipType>(turn)) != Ok) return nullptr;
+  auto upright = std::make_unique<TPNGImage>();
+  upright->SetImage(std::move(small));
+  return upright;
+}
+
+}  // namespace
+
 void TSlide::SetPicture(const UnicodeString& file) {
   picture_.reset();
   if (!file.empty() && WideFileExists(file)) {
@@ -144,7 +167,16 @@ void TSlide::SetPicture(const UnicodeString& file) {
       TPNGImage image;
       image.LoadFromFile(file);
       const TRect area = PictureRect();
-      picture_ = image.CreateThumbnail(area.Width(), area.Height() + 2);
+      // Upright as the photo's file records it (a phone's photo stored on
+      // its side), as its thumbnail and the player show it: the small
+      // picture is made in the turned box, turned, and then taken.
+      TGPImage* source = image.GetImage();
+      const std::int32_t turn = source ? GdipRecordedRotateFlip(source->Native()) : 0;
+      if (!turn) {
+        picture_ = image.CreateThumbnail(area.Width(), area.Height() + 2);
+      } else if (std::unique_ptr<TPNGImage> upright = UprightThumbnail(*source, turn, area)) {
+        picture_ = upright->CreateThumbnail(area.Width(), area.Height() + 2);
+      }
     } catch (const Exception&) {
       picture_.reset();  // an unreadable picture shows as none
     }

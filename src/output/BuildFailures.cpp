@@ -99,7 +99,7 @@ UnicodeString MenuFileProblemSentence(const UnicodeString& path) {
   if (!WideFileExists(path)) return Format(GetLangString(u"INF_MenuFileMissing"), {path});
   if (SoundCannotBeDecoded(path) && !IsVideoFileName(path))
     return Format(GetLangString(u"INF_MenuMusicCannotBeDecoded"), {path});
-  return MediaFileProblemSentence(path);
+  return MediaFileProblemSentence(path, TMediaPlace::Menu);
 }
 
 UnicodeString AuthorFailureSentence(HRESULT hr, const UnicodeString& detail, bool ownFolder,

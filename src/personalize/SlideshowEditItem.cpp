@@ -6,6 +6,7 @@
 // what an item says is read before the editor starts.
 #include <utility>
 
+#include "model/MediaFileProblems.h"
 #include "model/players/PlayView.h"
 #include "resources/ResEditUtils.h"
 #include "resources/ResMediaViewKit.h"
@@ -157,6 +158,9 @@ void TPersonalizeFrame::RunClipEditor(ITimelineObj* element, Integer mediaIndex,
   params.TimelineService = FTimelineService.get();
   params.ProjDoc = FDocument;
   params.EditorTime = 0;
+  // A photo that cannot be read is told once for the whole edit: at the
+  // dialog's opening or closing, not again by the strip made after it.
+  const TMediaProblemsOnce once;
   ShowClipEditor(params, FEditCaption);
   // Back at the element the editor was opened on: in a standard project the
   // media index counts photos, the player's elements are styles.
@@ -223,6 +227,9 @@ void TPersonalizeFrame::EditCustomMotion() {
     MessageBoxByIcon(HandleAllocated() ? Handle() : nullptr, text, MB_ICONERROR);
     return;
   }
+  // A picture that cannot be read is named with why before the dialog
+  // opens: its rectangles could not be placed on it, nor its motion kept.
+  if (RefuseUnreadablePicture(path, TMediaPlace::Slideshow)) return;
   TCustomMotionConfig edited;
   if (!ShowCustomMotionEditor(FDocument->GetAspectSetting(), path, motion.Get(), edited)) return;
   TCustomMotionConfig config;

@@ -154,10 +154,11 @@ struct TMainInsert {
 void TPersonalizeFrame::InsertMediaFiles(const std::vector<UnicodeString>& files, INVControlItem* item) {
   TMainInsert insert;
   if (files.empty() || !insert.Begin(FDocument, *FTimelineService, item)) return;
+  const TMediaProblemsOnce once;
   TInsertRun run(*this);
   const TMediaTime endBefore = insert.From > 0 ? StopOf(ElementAt(insert.Main.Get(), insert.From - 1).Get()) : 0;
 
-  std::vector<UnicodeString> refused, videos, soundless;
+  std::vector<UnicodeString> refused, videos, soundless, unreadable;
   const Integer total = static_cast<Integer>(files.size());
   TProgressMsgForm& progress = run.ShowProgress(total);
   const bool advanced = UserMode == 1;
@@ -170,19 +171,22 @@ void TPersonalizeFrame::InsertMediaFiles(const std::vector<UnicodeString>& files
       // A video clip in the standard mode is told apart: it needs the
       // advanced mode, it is not a bad file.
       (!advanced && IsVideoFileName(file) && IsAnsiSafeText(file) ? videos : refused).push_back(file);
-    } else if (TellUnreadablePicture(file)) {
-      // Named with why, and left out: it would only show the lose picture.
     } else {
       const Integer group = RandomNonZero(std::min(total - n, kMaxGroup));
-      const bool placed = insert.AtEnd ? FTimelineService->InsertMediaFile(file, group, 0)
-                                       : FTimelineService->InsertMediaFileAt(file, at.Position, group, at.Slot);
+      // A picture that cannot be read is left out, and named with why with
+      // the others at the end: it would only show the lose picture.
+      bool cannotRead = false;
+      const bool placed = insert.AtEnd
+                              ? FTimelineService->InsertMediaFile(file, group, 0, &cannotRead)
+                              : FTimelineService->InsertMediaFileAt(file, at.Position, group, at.Slot, &cannotRead);
       const bool photo = IsPhotoFile(file);
       if (placed) ReportUsage(photo ? u"import_photo_amount" : u"import_video_amount", u"");
-      else refused.push_back(file);
+      else (cannotRead ? unreadable : refused).push_back(file);
       if (placed && !photo && ClipSoundCannotBeDecoded(file)) soundless.push_back(file);
     }
     if (progress.Canceled) break;
   }
+  TellUnreadableMedia(unreadable);
   if (!refused.empty()) ShowMissingFiles(this, refused, GetLangString(u"INF_NotSupport"));
   if (!videos.empty()) ShowMissingFiles(this, videos, GetLangString(u"INF_VideoNeedsAdvanced"));
   if (!soundless.empty()) ShowMissingFiles(this, soundless, GetLangString(u"INF_ClipSoundsCannotBeDecoded"));

@@ -35,20 +35,6 @@ using media::StreamTime;
 
 namespace {
 
-// The turn and flip that shows a picture upright by the orientation its
-// file records (EXIF 1 to 8); 0 when it records none.
-Integer FileRotateFlip(GpImage* image) {
-  std::uint32_t size = 0;
-  if (GdipGetPropertyItemSize(image, PropertyTagOrientation, &size) != Ok || size < sizeof(PropertyItem)) return 0;
-  std::vector<std::uint8_t> block(size);
-  auto* item = reinterpret_cast<PropertyItem*>(block.data());
-  if (GdipGetPropertyItem(image, PropertyTagOrientation, size, item) != Ok || !item->value || item->length < 2)
-    return 0;
-  std::uint16_t orientation = 0;
-  std::memcpy(&orientation, item->value, 2);
-  return ExifOrientationToRotateFlip(orientation);
-}
-
 // Why a picture could not be decoded, for the log.
 UnicodeString PictureFailure(GpStatus status, const UnicodeString& path) {
   if (status == Aborted) return u"Decoding given up: " + path;
@@ -86,7 +72,7 @@ TDecoded DecodePicture(const UnicodeString& path, Integer rotateFlip, Integer ne
     return r;
   }
   // First upright as the file says, then the photo's own turn and flip.
-  const Integer fileRotateFlip = FileRotateFlip(image);
+  const Integer fileRotateFlip = GdipRecordedRotateFlip(image);
   if (SwapsSides(fileRotateFlip) != SwapsSides(rotateFlip)) std::swap(needW, needH);
   if (w > 0 && h > 0 && needW > 0 && needH > 0) {
     // Large pictures (JPEG: scaled while decoding) only as large as needed.

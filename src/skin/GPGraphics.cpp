@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "skin/Quantizer.h"
+#include "core/PictureKinds.h"
 #include "platform/rtl/TypInfo.h"
 
 LUMIVO_IMPLEMENT_CLASS(TGPGraphic)
@@ -22,15 +23,31 @@ namespace {
 // quality of 0 would wreck the user's photos).
 constexpr Byte kDefaultJpegQuality = 90;
 
+// The description and class the picture loader is given for a kind; nil
+// for the kinds the platform's own classes keep (bitmap, icon, metafile).
+struct TRegisteredKind {
+  const char16_t* Description;
+  TClass Class;
+};
+
+TRegisteredKind RegisteredKind(TPictureKind kind) {
+  switch (kind) {
+    case TPictureKind::Jpeg: return {u"JPEG Image File", TJPEGImage::StaticClass()};
+    case TPictureKind::Png: return {u"Portable Network Graphics", TPNGImage::StaticClass()};
+    case TPictureKind::Gif: return {u"GIF CompuServe GIF", TGIFImage::StaticClass()};
+    case TPictureKind::Tiff: return {u"Tag Image File Format", TTIFImage::StaticClass()};
+    default: return {nullptr, nullptr};
+  }
+}
+
 struct UnitStart {
   UnitStart() {
-    TPicture::RegisterFileFormat(u"jfif", u"JPEG Image File", TJPEGImage::StaticClass());
-    TPicture::RegisterFileFormat(u"jpeg", u"JPEG Image File", TJPEGImage::StaticClass());
-    TPicture::RegisterFileFormat(u"jpg", u"JPEG Image File", TJPEGImage::StaticClass());
-    TPicture::RegisterFileFormat(u"png", u"Portable Network Graphics", TPNGImage::StaticClass());
-    TPicture::RegisterFileFormat(u"gif", u"GIF CompuServe GIF", TGIFImage::StaticClass());
-    TPicture::RegisterFileFormat(u"tif", u"Tag Image File Format", TTIFImage::StaticClass());
-    TPicture::RegisterFileFormat(u"tiff", u"Tag Image File Format", TTIFImage::StaticClass());
+    // Every extension of the picture kinds' table that these classes read,
+    // so that a picture the add dialogs offer loads under any of its names.
+    for (const TPictureExtension& e : PictureExtensions()) {
+      const TRegisteredKind registered = RegisteredKind(e.Kind);
+      if (registered.Class) TPicture::RegisterFileFormat(e.Ext + 1, registered.Description, registered.Class);
+    }
   }
   ~UnitStart() {
     TPicture::UnregisterGraphicClass(TJPEGImage::StaticClass());

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "../gdiplus/EncodedPictures.h"
+#include "TestSupport.h"
 #include "app/OptionsTestSupport.h"
 #include "app/SlideshowPropertyForm.h"
 #include "companions/include/EditService_TLB.h"
@@ -193,24 +195,38 @@ TEST_F(SlideshowPropertyTest, TheBackgroundShowsAndIsKept) {
   EXPECT_TRUE(boxes.empty());
 }
 
-// A chosen file that is no photo, or a photo that cannot be read, gives
-// "INF_NotSupport" and leaves the background as it was.
-TEST_F(SlideshowPropertyTest, AnUnsupportedPictureIsRefused) {
+// A chosen file that is no photo gives "INF_NotSupport"; a photo whose
+// header reads and whose pixels do not (damaged past its header) is named
+// once with why where it is chosen, and no repaint of the preview raises.
+// Either leaves the background as it was.
+TEST_F(SlideshowPropertyTest, AnUnsupportedOrUnreadablePictureIsRefused) {
   TSlideshowPropertyForm* form = Open();
   form->UseColor(0x00FF00);
   const UnicodeString text = folder.WSub("notes.txt"), broken = folder.WSub("broken.png");
+  const UnicodeString damaged = folder.WSub("damaged.jpg");
   testsupport::WriteBytes(text, "just text");
   testsupport::WriteBytes(broken, "not a picture");
-  for (const UnicodeString& file : {text, broken}) {
-    SCOPED_TRACE(N(file));
+  const encoded::Bytes bytes = encoded::DamagedJpeg(64, 48);
+  testsupport::WriteBytes(damaged, std::string(bytes.begin(), bytes.end()));
+  const struct {
+    UnicodeString file;
+    UnicodeString told;
+  } cases[] = {{text, GetLangString(u"INF_NotSupport")},
+               {broken, GetLangString(u"INF_NotSupport")},
+               {damaged, Format(GetLangString(u"INF_PictureCannotBeRead"), {damaged})}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(N(c.file));
     boxes.clear();
     TFileDialogScript script;
-    script.Choose({file});
+    script.Choose({c.file});
     form->bePathButtonClick(form->bePath);
-    EXPECT_TRUE(Showed(u"INF_NotSupport"));
     EXPECT_TRUE(form->rbColor->Checked());
     EXPECT_TRUE(form->bePath->Text().empty());
     EXPECT_EQ(PreviewPixel(form, 20, 20), 0x00FF00u);
+    form->Repaint();
+    Pump();
+    ASSERT_EQ(boxes.size(), 1u) << N(boxes.back().Text);
+    EXPECT_EQ(N(boxes[0].Text), N(c.told));
   }
 }
 

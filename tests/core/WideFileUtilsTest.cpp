@@ -158,7 +158,7 @@ TEST(WidePaths, ImageTypesAndGraphicExtensions) {
       {u"a.bmp", 1, true},   {u"a.DIB", 1, true},   {u"a.jpg", 2, true},   {u"a.JPEG", 2, true},
       {u"a.jpe", 2, true},   {u"a.gif", 3, true},   {u"a.Png", 4, true},   {u"a.jp2", 5, false},
       {u"a.TIF", 6, true},   {u"a.tiff", 6, true},  {u"a.ico", 7, true},   {u"a.wmf", 8, true},
-      {u"a.EMF", 9, true},   {u"a.txt", 2, false},  {u"noext", 2, false},  {u"dir.png\\x", 2, false},
+      {u"a.EMF", 9, true},   {u"a.JFIF", 2, true},  {u"a.jp", 2, false},   {u"a.txt", 2, false},  {u"noext", 2, false},  {u"dir.png\\x", 2, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(GetImageTypeByExt(c.name), c.type) << N(c.name);

@@ -465,6 +465,28 @@ TEST_F(ClipEditorDialogTest, AnUnreadablePhotoClosedWithOkIsNamedOnce) {
   EXPECT_EQ(told, std::vector<std::string>{N(Format(GetLangString(u"INF_PictureCannotBeRead"), {damaged}))});
 }
 
+// A kept project whose photos went bad and whose thumbnails went with an
+// emptied scratch folder: opening the dialog on its good photo names the
+// bad ones in one box, not one box a photo.
+TEST_F(ClipEditorDialogTest, PhotosThatWentBadAreNamedInOneBoxAtOpening) {
+  const encoded::Bytes broken = encoded::DamagedJpeg(64, 48);
+  ASSERT_FALSE(broken.empty());
+  std::filesystem::create_directories(folder.Sub("media"));
+  Track("p");
+  std::vector<UnicodeString> bad;
+  for (const char* name : {"media/bad1.jpg", "media/bad2.jpg", "media/bad3.jpg"}) {
+    bad.push_back(folder.WSub(name));
+    testsupport::WriteBytes(bad.back(), std::string(broken.begin(), broken.end()));
+    AddPhoto(bad.back());
+  }
+  boxes.clear();
+  Open(0);
+  std::vector<std::string> told;
+  for (const auto& box : boxes) told.push_back(N(box.Text));
+  EXPECT_EQ(told, std::vector<std::string>{N(GetLangString(u"INF_PicturesCannotBeRead") + u"\n" + bad[0] + u"\n" +
+                                             bad[1] + u"\n" + bad[2])});
+}
+
 // A photo whose picture no machine holds whole (a few hundred bytes that
 // ask 64 GB of stored rows when decoded whole), on a machine whose memory
 // ends at 256 MB a request. Changed, then closed each way a user closes the

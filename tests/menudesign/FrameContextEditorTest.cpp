@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "../gdiplus/EncodedPictures.h"
+#include "TestSupport.h"
+#include "core/MultiLang.h"
 #include "skin/GPGraphics.h"
 #include "controls/KXComboBox.h"
 #include "controls/KXEdit.h"
@@ -235,6 +238,38 @@ TEST_F(FrameContextEditorTest, APictureThenAnotherSlideshowWritesThePictureModeF
     } else {
       EXPECT_EQ(doc->GetCurrentSlideshowIndex(), 1);
     }
+  }
+}
+
+// A photo whose header reads and whose pixels do not is refused where it is
+// chosen, named once with why and the place it was chosen for: the menu's
+// for a menu frame's picture, the slideshow's for its cover. Nothing is
+// kept.
+TEST_F(FrameContextEditorTest, AnUnreadablePictureIsRefusedWithItsPlace) {
+  const UnicodeString damaged = folder.WSub("damaged.jpg");
+  const encoded::Bytes bytes = encoded::DamagedJpeg(64, 48);
+  testsupport::WriteBytes(damaged, std::string(bytes.begin(), bytes.end()));
+  for (TFrameContentMode mode : kModes) {
+    SCOPED_TRACE(Name(mode));
+    Fresh(2);
+    TFrameContextEditorForm* editor = Editor(mode, 0);
+    boxes.clear();
+    {
+      TFileDialogScript script;
+      script.Choose({damaged});
+      editor->beBackGroundImageButtonClick(editor->beBackGroundImage);
+    }
+    const char16_t* id = mode == TFrameContentMode::Menu ? u"INF_MenuPictureCannotBeRead" : u"INF_PictureCannotBeRead";
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(N(boxes[0].Text), N(Format(GetLangString(id), {damaged})));
+    EXPECT_FALSE(editor->rbUseImage->Checked());
+    EXPECT_TRUE(editor->beBackGroundImage->Text().empty());
+    editor->cbxSlideshow->SetItemIndex(1);
+    editor->cbxSlideshowChange(editor->cbxSlideshow);
+    Pump();
+    EXPECT_EQ(doc->GetSlideshowThumbMode(0), 0);
+    EXPECT_TRUE(doc->GetSlideshowThumbPath(0).empty());
+    EXPECT_EQ(boxes.size(), 1u);
   }
 }
 

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "../gdiplus/EncodedPictures.h"
+#include "TestSupport.h"
+#include "core/MultiLang.h"
 #include "controls/ColorBoxEx.h"
 #include "controls/KXComboBox.h"
 #include "controls/KXEdit.h"
@@ -266,16 +269,31 @@ TEST_F(MenuBackgroundTabTest, VideoWithoutAFileDisablesThePreviewAndCommitsWhatT
   EXPECT_EQ(property.Background.Get(), tab->PictureElement());
 }
 
-// Files the tab cannot use are reported and change nothing.
+// Files the tab cannot use are reported and change nothing; a photo whose
+// header reads and whose pixels do not is named once with why, as the
+// menu's.
 TEST_F(MenuBackgroundTabTest, UnsupportedFilesAreReportedAndChangeNothing) {
   TDVDMenuPageProperty property;
   property.Background = PhotoElement("back.png");
   TBackGroundSettingForm* tab = Tab(property);
   ITimelineObj* picture = tab->PictureElement();
-  ChoosePicture(tab, JunkFile("junk.jpg"));
-  EXPECT_TRUE(Showed(u"INF_NotSupport"));
-  EXPECT_EQ(tab->PictureElement(), picture);
-  EXPECT_FALSE(tab->PictureChosen());
+  const UnicodeString damaged = folder.WSub("media/damaged.jpg");
+  const encoded::Bytes bytes = encoded::DamagedJpeg(64, 48);
+  testsupport::WriteBytes(damaged, std::string(bytes.begin(), bytes.end()));
+  const struct {
+    UnicodeString file;
+    UnicodeString told;
+  } pictures[] = {{JunkFile("junk.jpg"), GetLangString(u"INF_NotSupport")},
+                  {damaged, Format(GetLangString(u"INF_MenuPictureCannotBeRead"), {damaged})}};
+  for (const auto& c : pictures) {
+    SCOPED_TRACE(N(c.file));
+    boxes.clear();
+    ChoosePicture(tab, c.file);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(N(boxes[0].Text), N(c.told));
+    EXPECT_EQ(tab->PictureElement(), picture);
+    EXPECT_FALSE(tab->PictureChosen());
+  }
 
   tab->rbUseVideo->Click();
   UnicodeString unpaired = folder.WSub("media/");

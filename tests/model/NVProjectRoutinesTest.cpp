@@ -157,6 +157,11 @@ TEST_F(RoutinesTest, PhotoFilesAreKnownByNameAndFirstBytes) {
                {"a.tif", std::string("II*\0", 4), true},
                {"big.tif", std::string("MM\0*", 4), false},
                {"upper.JPG", std::string("\xFF\xD8\xFF\xE0", 4), true},
+               {"a.jfif", std::string("\xFF\xD8\xFF\xE0", 4), true},
+               {"a.jpe", std::string("\xFF\xD8\xFF\xE0", 4), true},
+               // Only a whole extension the photo filters offer counts.
+               {"a.jp", std::string("\xFF\xD8\xFF\xE0", 4), false},
+               {"a.ico", std::string("\0\0\1\0", 4), false},
                {"short.jpg", "\xFF\xD8", true},  // two bytes count as 00 00
                {"text.jpg", "hello", false},
                {"a.txt", "BM..", false},

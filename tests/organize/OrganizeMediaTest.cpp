@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "../gdiplus/EncodedPictures.h"
+#include "companions/PictureEdit/JpegFixtures.h"
 #include "FailingAllocations.h"
 #include "TestSupport.h"
 #include "controls/lists/KXPhotoView.h"
@@ -136,15 +137,84 @@ TEST_F(OrganizeMediaTest, AStandardRunRefusesClipsDrawsItsKeysAndMakesTheFirstPh
   ExpectStripIsDocument();
 }
 
+// The extensions the photo dialogs offer (their patterns, "*.*" aside).
+std::vector<UnicodeString> OfferedPhotoExtensions() {
+  std::vector<UnicodeString> offered;
+  for (const char16_t* id : {u"VF_PhotoFilter", u"Const_PhotoFilter"}) {
+    const UnicodeString filter = GetLangString(id);
+    for (size_t at = filter.find(u"*."); at != UnicodeString::npos; at = filter.find(u"*.", at + 2)) {
+      size_t end = at + 1;
+      while (end < filter.size() && filter[end] != u';' && filter[end] != u'|' && filter[end] != u' ' &&
+             filter[end] != u')' && filter[end] != u',')
+        ++end;
+      const UnicodeString ext = LowerCase(filter.substr(at + 1, end - at - 1));
+      if (ext != u".*" && std::find(offered.begin(), offered.end(), ext) == offered.end()) offered.push_back(ext);
+    }
+  }
+  return offered;
+}
+
+// Every extension the photo dialogs offer, given a valid picture of its
+// kind (a JPEG named ".jfif" among them), is added by the Add command in
+// both modes with its thumbnail, and nothing is told.
+class OfferedPhotoAddTest : public OrganizeMediaTest, public ::testing::WithParamInterface<Integer> {};
+
+TEST_P(OfferedPhotoAddTest, EveryOfferedExtensionIsAdded) {
+  Start(GetParam(), {});
+  const struct {
+    const char16_t* ext;
+    const CLSID* encoder;
+  } kinds[] = {{u".jpg", &EncoderClsidJPEG}, {u".jpeg", &EncoderClsidJPEG}, {u".jpe", &EncoderClsidJPEG},
+               {u".jfif", &EncoderClsidJPEG}, {u".png", &EncoderClsidPNG},   {u".bmp", &EncoderClsidBMP},
+               {u".gif", &EncoderClsidGIF},   {u".tif", &EncoderClsidTIFF},  {u".tiff", &EncoderClsidTIFF}};
+  std::filesystem::create_directories(folder.Sub("media"));
+  std::vector<UnicodeString> files;
+  TNames names;
+  const std::vector<std::uint32_t> pixels(32 * 24, 0xFF3080C0u);
+  for (const UnicodeString& ext : OfferedPhotoExtensions()) {
+    const auto kind = std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& k) { return ext == k.ext; });
+    if (kind == std::end(kinds)) {
+      ADD_FAILURE() << "offered without a picture kind of the test: " << N(ext);
+      continue;
+    }
+    const std::string name = "offered" + N(ext);
+    const UnicodeString path = folder.WSub("media/" + name);
+    GpBitmap* bitmap = nullptr;
+    ASSERT_EQ(GdipCreateBitmapFromScan0(32, 24, 32 * 4, PixelFormat32bppARGB,
+                                        reinterpret_cast<const std::uint8_t*>(pixels.data()), &bitmap),
+              Ok);
+    EXPECT_EQ(GdipSaveImageToFile(bitmap, path.c_str(), kind->encoder, nullptr), Ok) << name;
+    GdipDisposeImage(bitmap);
+    files.push_back(path);
+    names.push_back(name);
+  }
+  ASSERT_FALSE(files.empty());
+  boxes.clear();
+  dialogs->Choose(files);
+  page->btnAddFilesClick(page->btnAddFiles);
+  Pump();
+  EXPECT_TRUE(boxes.empty()) << N(boxes.empty() ? UnicodeString() : boxes.front().Text);
+  EXPECT_TRUE(loseLists.empty());
+  EXPECT_EQ(StripCaptions(), names);
+  ExpectStripIsDocument();
+  for (Integer i = 0; i < Integer(files.size()); ++i)
+    EXPECT_FALSE(EndsText(LoseBitmapName, GetObjectThumbnailPath(CurrentMediaAt(*doc, i).Get()))) << names[size_t(i)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, OfferedPhotoAddTest, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<Integer>& mode) {
+                           return std::string(mode.param == 0 ? "Standard" : "Advanced");
+                         });
+
 // Photos added that cannot be read (damaged past their header, a JPEG of
 // more scans than the decoders take, a TIFF whose stored rows no machine
-// holds on one whose memory ends at 256 MB a request) are each named once
+// holds on one whose memory ends at 256 MB a request) are named in one box
 // with why, in both modes, and left out; the box about a picture that could
 // not be saved is not shown for them, and the photos around them come in
 // as they are.
 class UnreadablePhotoAddTest : public OrganizeMediaTest, public ::testing::WithParamInterface<Integer> {};
 
-TEST_P(UnreadablePhotoAddTest, EachIsNamedOnceWithWhyAndLeftOut) {
+TEST_P(UnreadablePhotoAddTest, AllAreNamedInOneBoxWithWhyAndLeftOut) {
   Start(GetParam(), {});
   std::filesystem::create_directories(folder.Sub("media"));
   // Damaged past its header: its second scan asks for a band no JPEG has.
@@ -165,23 +235,11 @@ TEST_P(UnreadablePhotoAddTest, EachIsNamedOnceWithWhyAndLeftOut) {
     page->btnAddFilesClick(page->btnAddFiles);
     Pump();
   }
-  const struct {
-    UnicodeString path;
-    const char16_t* reason;
-  } unreadable[] = {{damaged, u"INF_PictureCannotBeRead"},
-                    {scans, u"INF_PictureTooManyScans"},
-                    {held, u"INF_PictureCannotBeRead"}};
-  for (const auto& u : unreadable) {
-    SCOPED_TRACE(UTF8Encode(u.path));
-    const auto named = std::count_if(boxes.begin(), boxes.end(), [&](const projecttest::TShownBox& box) {
-      return box.Text.find(u.path) != UnicodeString::npos;
-    });
-    EXPECT_EQ(named, 1) << "named once";
-    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [&](const projecttest::TShownBox& box) {
-      return box.Text == Format(GetLangString(u.reason), {u.path});
-    }));
-  }
-  EXPECT_FALSE(Showed(u"INF_SaveImageLose"));
+  // One box, a paragraph a cause in the order met: the two that are
+  // damaged or in a form that cannot be read listed together.
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(N(boxes[0].Text), N(GetLangString(u"INF_PicturesCannotBeRead") + u"\n" + damaged + u"\n" + held +
+                                u"\n\n" + Format(GetLangString(u"INF_PictureTooManyScans"), {scans})));
   EXPECT_TRUE(loseLists.empty()) << "not listed as unsupported as well";
   EXPECT_EQ(StripCaptions(), (TNames{"a.png", "b.png"}));
   ExpectStripIsDocument();
@@ -226,9 +284,10 @@ TEST_F(OrganizeMediaTest, AClipWhoseSoundDoesNotDecodeIsAddedAndListed) {
   EXPECT_EQ(StripCaptions(), (TNames{"noise.mp4", "speech.mp4"}));
 }
 
-// A picture that cannot be written at Add (the scratch folder gone,
-// read-only, or on a full disk) says why its folder refused it, once for
-// the photo in either mode; the file is still added.
+// Pictures that cannot be written at Add (the scratch folder gone,
+// read-only, or on a full disk) say why their folder refused them, once for
+// the whole Add of two photos in either mode (not again for the second
+// photo, nor for the slideshow's cover); the files are still added.
 class UnwritablePictureAddTest : public OrganizeMediaTest, public ::testing::WithParamInterface<Integer> {};
 
 TEST_P(UnwritablePictureAddTest, APictureThatCannotBeWrittenSaysWhyOnce) {
@@ -263,14 +322,16 @@ TEST_P(UnwritablePictureAddTest, APictureThatCannotBeWrittenSaysWhyOnce) {
     const auto disk = c.fault();
     if (std::string(c.name) != "gone" && !disk->Mounted()) continue;  // mounting needs CAP_SYS_ADMIN
     boxes.clear();
-    const std::string name = "p" + std::to_string(++added) + ".png";
-    dialogs->Choose({Media(name)});
+    const std::string name = "p" + std::to_string(++added) + ".png", second = "q" + std::to_string(added) + ".png";
+    dialogs->Choose({Media(name), Media(second)});
     page->btnAddFilesClick(page->btnAddFiles);
     Pump();
     ASSERT_EQ(boxes.size(), 1u) << N(boxes.empty() ? UnicodeString() : boxes.back().Text);
     const UnicodeString told = GetLangString(u"INF_SaveImageLose") + u"\r\n" + c.reason() + u"\r\n";
     EXPECT_EQ(N(boxes[0].Text.substr(0, told.size())), N(told));
-    EXPECT_EQ(StripCaptions().back(), name);
+    const TNames strip = StripCaptions();
+    ASSERT_GE(strip.size(), 2u);
+    EXPECT_EQ(TNames(strip.end() - 2, strip.end()), (TNames{name, second}));
   }
   std::filesystem::create_directories(scratch);
 }
@@ -650,6 +711,52 @@ TEST_F(OrganizeMediaTest, AnEditSavedInTheEditorShowsOnTheCover) {
   Pump();
   EXPECT_TRUE(controlstest::Near(coverPixel(), kEdited, 8)) << std::hex << coverPixel();
 }
+
+// A phone's photo stored on its side (EXIF orientation 6: turned a quarter
+// to the right to be shown) is the cover as it is shown upright: its left
+// half, red, on top and its right half, blue, below; in both modes.
+class UprightCoverTest : public OrganizeMediaTest, public ::testing::WithParamInterface<Integer> {};
+
+TEST_P(UprightCoverTest, TheCoverShowsAPhotoUprightAsItsFileRecords) {
+  const Integer mode = GetParam();
+  {
+    Start(mode, {});
+    std::vector<std::uint32_t> halves(96 * 48);
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 96; ++x) halves[size_t(y * 96 + x)] = x < 48 ? 0xFFE01010u : 0xFF1010E0u;
+    const UnicodeString stored = folder.WSub("media/stored.jpg");
+    ASSERT_TRUE(pmtest::SavePixels(stored, 96, 48, halves));
+    std::string bytes;
+    {
+      std::ifstream in(N(stored), std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const UnicodeString sideways = folder.WSub("media/sideways" + std::to_string(mode) + ".jpg");
+    testsupport::WriteBytes(sideways, jpegtest::WithOrientation(bytes, 6));
+    dialogs->Choose({sideways});
+    page->btnAddFilesClick(page->btnAddFiles);
+    Pump();
+    ASSERT_EQ(doc->GetSlideshowThumbPath(0), sideways);
+    page->SetListMode(TOrganizeListMode::Thumbnails);
+    Pump();
+    TSlide* slide = page->stSlideshowView->Slide(0);
+    const TRect area = slide->PictureRect();
+    const auto coverPixel = [&](int quarter) {
+      const TPoint p = slide->ClientToScreen(
+          TPoint((area.Left + area.Right) / 2, area.Top + area.Height() * quarter / 4));
+      const TPoint origin = form->ClientToScreen(TPoint(0, 0));
+      slide->Repaint();
+      return vcltest::Pixel(form->Handle(), p.X - origin.X, p.Y - origin.Y);
+    };
+    EXPECT_TRUE(controlstest::Near(coverPixel(1), 0xE01010, 40)) << std::hex << coverPixel(1);
+    EXPECT_TRUE(controlstest::Near(coverPixel(3), 0x1010E0, 40)) << std::hex << coverPixel(3);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, UprightCoverTest, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<Integer>& mode) {
+                           return std::string(mode.param == 0 ? "Standard" : "Advanced");
+                         });
 
 // Once the device import windows register, the device items show and "Add
 // From Camera/Device" adds what the disc import window hands back.

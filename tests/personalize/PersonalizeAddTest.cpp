@@ -322,11 +322,13 @@ TEST_F(AddTest, AScratchFolderThatRefusesPicturesIsToldOncePerPhoto) {
   }
 }
 
-// A photo whose picture cannot be read (damaged past its header, or a TIFF
+// Photos whose pictures cannot be read (damaged past the header, or a TIFF
 // whose stored rows no machine holds, on one whose memory ends at 256 MB a
-// request) is named once with why, in both modes, and left out; it is not
-// listed as unsupported as well, and the photos around it come in.
-TEST_F(AddTest, AnUnreadablePictureIsNamedOnceAndLeftOut) {
+// request) are named in one box with why, in both modes, and left out; one
+// alone is named by its own sentence. They are not listed as unsupported
+// as well, and the photos around them come in; a JPEG named ".jfif" is
+// one of those.
+TEST_F(AddTest, UnreadablePicturesAreNamedInOneBoxAndLeftOut) {
   std::filesystem::create_directories(folder.Sub("media"));
   const UnicodeString damaged = folder.WSub("media/damaged.jpg");
   const encoded::Bytes broken = encoded::DamagedJpeg(64, 48);
@@ -335,6 +337,8 @@ TEST_F(AddTest, AnUnreadablePictureIsNamedOnceAndLeftOut) {
   const UnicodeString held = folder.WSub("media/samples.tif");
   const encoded::Bytes samples = encoded::TiffOfManySamples();
   testsupport::WriteBytes(held, std::string(samples.begin(), samples.end()));
+  const UnicodeString jfif = folder.WSub("media/good.jfif");
+  ASSERT_TRUE(pmtest::MakePicture(jfif, 32, 24));
   for (const Integer mode : {0, 1}) {
     SCOPED_TRACE(mode == 0 ? "standard" : "advanced");
     delete form;
@@ -344,15 +348,21 @@ TEST_F(AddTest, AnUnreadablePictureIsNamedOnceAndLeftOut) {
     Start(mode);
     {
       const testsupport::TFailingAllocations ceiling(testsupport::TFailingAllocations::TAbove{std::size_t(256) << 20});
-      page->InsertMediaFiles({File(u"a.png"), damaged, held, File(u"b.png")}, nullptr);
+      page->InsertMediaFiles({File(u"a.png"), damaged, jfif, held, File(u"b.png")}, nullptr);
       Pump();
     }
-    EXPECT_EQ(Media(), (std::vector<UnicodeString>{u"a.png", u"b.png"}));
+    EXPECT_EQ(Media(), (std::vector<UnicodeString>{u"a.png", u"good.jfif", u"b.png"}));
     std::vector<UnicodeString> told;
     for (const auto& box : boxes) told.push_back(box.Text);
-    EXPECT_EQ(told, (std::vector<UnicodeString>{Format(GetLangString(u"INF_PictureCannotBeRead"), {damaged}),
-                                                Format(GetLangString(u"INF_PictureCannotBeRead"), {held})}));
+    EXPECT_EQ(told, (std::vector<UnicodeString>{GetLangString(u"INF_PicturesCannotBeRead") + u"\n" + damaged + u"\n" +
+                                                held}));
     EXPECT_TRUE(loseLists.empty());
+    boxes.clear();
+    page->InsertMediaFiles({damaged}, nullptr);
+    Pump();
+    told.clear();
+    for (const auto& box : boxes) told.push_back(box.Text);
+    EXPECT_EQ(told, (std::vector<UnicodeString>{Format(GetLangString(u"INF_PictureCannotBeRead"), {damaged})}));
   }
 }
 

@@ -19,6 +19,8 @@
 #include "controls/KXExtCtrls.h"
 #include "controls/lists/KXPhotoView.h"
 #include "projectmodel/ModelTestSupport.h"
+#include "../gdiplus/EncodedPictures.h"
+#include "TestSupport.h"
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
@@ -418,8 +420,9 @@ TEST_F(EditTest, ClearingOneOfThreeSelectedSubtitlesDeletesOnlyIt) {
 // ---- Custom motion and the transition editor --------------------------------------------------------
 
 // The custom motion editor works on the photo's picture; on OK the photo
-// takes the keys as its own motion and plays; a picture that is gone says
-// so in a plain box and opens nothing.
+// takes the keys as its own motion and plays; a picture that cannot be read
+// is named once with why and opens nothing; one that is gone says so in a
+// plain box and opens nothing.
 TEST_F(EditTest, ACustomMotionIsAppliedOnOkAndNeedsThePicture) {
   Open(1);
   ASSERT_TRUE(Enter());
@@ -463,6 +466,16 @@ TEST_F(EditTest, ACustomMotionIsAppliedOnOkAndNeedsThePicture) {
   EXPECT_EQ(Player().rangeStop, nvtls::StopOf(element.Get()));
   EXPECT_TRUE(page->Player->IsPlaying());
   page->FBtnStopClick(page->btnStop);
+
+  // Damaged past its header: refused before the editor opens.
+  const UnicodeString photo = GetMediaFileName(element.Get());
+  const encoded::Bytes damaged = encoded::DamagedJpeg(64, 48);
+  testsupport::WriteBytes(photo, std::string(damaged.begin(), damaged.end()));
+  boxes.clear();
+  page->EditCustomMotion();
+  EXPECT_EQ(runs, 2);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(N(boxes[0].Text), N(Format(GetLangString(u"INF_PictureCannotBeRead"), {photo})));
 
   // The picture is gone: a plain box, read and closed from the modal loop.
   std::vector<std::string> plain;

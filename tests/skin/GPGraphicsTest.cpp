@@ -60,6 +60,8 @@ TEST_P(PictureRegistry, ExtensionPicksTheClassAndCountsAsAGraphicFile) {
 
 INSTANTIATE_TEST_SUITE_P(Extensions, PictureRegistry,
                          testing::Values(FormatCase{u"jpg", &TJPEGImage::StaticClass},
+                                         FormatCase{u"jfif", &TJPEGImage::StaticClass},
+                                         FormatCase{u"jpe", &TJPEGImage::StaticClass},
                                          FormatCase{u"jpeg", &TJPEGImage::StaticClass},
                                          FormatCase{u"png", &TPNGImage::StaticClass},
                                          FormatCase{u"gif", &TGIFImage::StaticClass},
