@@ -219,6 +219,40 @@ std::uint64_t CodecHeldBytes(TIFF* t, std::uint64_t pixels) {
   }
 }
 
+// What libtiff's conversion of one of a page's pixels costs, in pixels of
+// plain 8-bit RGB (read, converted and reduced: about 4.4 ns here): the
+// kinds it converts pixel by pixel in floating point, measured on pages of
+// 8192 x 16384 whose strips share one stored row: CIELab 22 ns, LogLuv 21
+// ns (its 24-bit form 30 ns), LogL 14 ns.
+std::uint64_t ConversionWeight(TIFF* t) {
+  switch (Field16(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK)) {
+    case PHOTOMETRIC_CIELAB: return 6;
+    case PHOTOMETRIC_LOGLUV: return Field16(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE) == COMPRESSION_SGILOG24 ? 7 : 5;
+    case PHOTOMETRIC_LOGL: return 4;
+    default: return 1;
+  }
+}
+
+// The pixels libtiff converts to read a page: each tile whole, however
+// little of it the page shows (strips: the page's rows), times what one
+// costs. Held to one and a half times the pixels of a reduced read of
+// plain pixels (about 1.7 s here), full or reduced: more is refused as too
+// costly before any is read.
+std::uint64_t ConvertedPixelLimit() {
+  const std::uint64_t limit = GdipGetPictureSizeLimit();
+  return Times(limit, ReducedSizeFactor * 3) / 2;
+}
+
+std::uint64_t ConvertedPixels(TIFF* t, std::uint32_t w, std::uint32_t h) {
+  if (!TIFFIsTiled(t)) return Times(Times(w, h), ConversionWeight(t));
+  std::uint32_t tw = 0, th = 0;
+  TIFFGetField(t, TIFFTAG_TILEWIDTH, &tw);
+  TIFFGetField(t, TIFFTAG_TILELENGTH, &th);
+  const std::uint64_t across = (std::uint64_t{w} + tw - 1) / std::max<std::uint32_t>(tw, 1);
+  const std::uint64_t down = (std::uint64_t{h} + th - 1) / std::max<std::uint32_t>(th, 1);
+  return Times(Times(Times(across, down), Times(tw, th)), ConversionWeight(t));
+}
+
 // Whether the page's strips are compressed by a codec that decodes a strip
 // from its start a row after another (libtiff's JPEG codec too, for the
 // streams of one scan it is given: the others are refused first).
@@ -387,6 +421,7 @@ private:
     // libtiff decodes every strip or tile whole (the JPEG reader only the
     // rows of the page a piece covers, weighed above).
     if (GpStatus st = WeighStoredPage(t, least != nullptr); st != Ok) return st;
+    if (ConvertedPixels(t, page.w, page.h) > ConvertedPixelLimit()) return ValueOverflow;
     char message[1024] = {};
     TIFFRGBAImage img{};
     // A strip or tile that cannot be read fails the picture, as damaged
@@ -472,7 +507,7 @@ private:
     std::vector<std::uint32_t> raster(target ? 0 : static_cast<size_t>(w) * rows);
     const bool straight = GivesStraightAlpha(img);
     for (std::uint32_t y = 0; y < h; y += rows) {
-      if (DecodeAborted()) return Aborted;
+      if (DecodeStopped()) return StoppedStatus();
       const std::uint32_t n = std::min(rows, h - y);
       for (std::uint16_t k = 0; k < planes; ++k)
         for (std::uint32_t j = 0; j < n; ++j)
@@ -528,7 +563,7 @@ private:
     if (!target && stored + std::uint64_t{w} * band * 4 > limit) return OutOfMemory;
     std::vector<std::uint32_t> raster(target ? 0 : static_cast<size_t>(w) * band);
     for (std::uint32_t y = 0; y < h; y += band) {
-      if (DecodeAborted()) return Aborted;
+      if (DecodeStopped()) return StoppedStatus();
       const std::uint32_t n = std::min(band, h - y);
       // Stored bottom row first: each band comes out upside down, and the
       // bands from the bottom of the picture.
@@ -600,7 +635,7 @@ private:
     for (std::uint32_t j = 0; j < down; ++j) {
       const std::uint32_t rows = ys[j + 1] - ys[j];
       for (std::uint32_t i = 0; i < across; ++i) {
-        if (DecodeAborted()) return Aborted;
+        if (DecodeStopped()) return StoppedStatus();
         JpegPiece piece;
         piece.data = Piece(t, tiled ? j * across + i : j, piece.size);
         if (!piece.data) return GenericError;

@@ -21,12 +21,11 @@
 #include <cstdint>
 
 // The processor time one read of a picture may take, in nanoseconds. A read
-// of a real photo costs far less here (the largest camera pictures of the
-// test sets: about 0.3 s for a full read, under 0.1 s for a thumbnail), so
-// a machine several times slower never meets it; a picture whose layout
-// slips past every modelled limit is stopped within it, and its reader ends
-// well inside 3 s.
-inline constexpr std::uint64_t kDecodeBackstopNs = std::uint64_t(2000) * 1000 * 1000;
+// of a real photo costs far less here: a full read of a 64-megapixel photo
+// (the size limit) about 1.5 s with its page faults, its thumbnail 0.1 s;
+// so a machine slower than this one refuses none. A picture whose layout slips past every modelled limit
+// is stopped here, and its reader ends within about 3 s.
+inline constexpr std::uint64_t kDecodeBackstopNs = std::uint64_t(2500) * 1000 * 1000;
 
 // The clock the backstop reads: processor time of the calling thread, in
 // nanoseconds (CLOCK_THREAD_CPUTIME_ID unless a test set another).
