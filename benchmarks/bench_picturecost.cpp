@@ -42,6 +42,7 @@
 #include "gdiplus/JpegScanLimit.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/gdiplus/CompressedStrips.h"
 #include "tests/gdiplus/EncodedPictures.h"
 #include "tests/gdiplus/PictureReaders.h"
 #include "CostlyPictures.h"
@@ -312,8 +313,12 @@ std::vector<Picture> Pictures() {
       {"shared-row-logluv24-8192x16384.tif",
        AsBytes(encoded::SharedRowTiff(encoded::TConvertedKind::LogLuv24, 8192, 16384))},
       {"shared-row-logl-8192x16384.tif", AsBytes(encoded::SharedRowTiff(encoded::TConvertedKind::LogL, 8192, 16384))},
-      {"logluv-tiles-2048-on-172032x16.tif",
-       AsBytes(encoded::SharedTileTiff(encoded::TConvertedKind::LogLuv, 172032, 16, 2048))},
+      {"logluv-tiles-2048-on-172032x160.tif",
+       AsBytes(encoded::SharedTileTiff(encoded::TConvertedKind::LogLuv, 172032, 160, 2048))},
+      {"planes-lzma-dictionary-1g-8192.tif", AsBytes(encoded::PlanesNamingWindows(8192, 8192, 34925, 30))},
+      {"planes-zstd-window-128m-8192.tif", AsBytes(encoded::PlanesNamingWindows(8192, 8192, 50000, 27))},
+      {"planes-lzma-dictionary-1g-16384.tif", AsBytes(encoded::PlanesNamingWindows(16384, 16384, 34925, 30))},
+      {"progressive-444-header-8192x6400.jpg", AsBytes(encoded::ProgressiveHeader(8192, 6400))},
   });
   // BENCH_PICTURECOST_ONLY=part: only the pictures whose name holds part.
   if (const char* only = std::getenv("BENCH_PICTURECOST_ONLY"); only && *only)

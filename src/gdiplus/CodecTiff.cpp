@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "gdiplus/CompressionWindow.h"
 #include "gdiplus/GdiPlusInternal.h"
 #include "gdiplus/JpegScanLimit.h"
 #include "gdiplus/TiffLibrary.h"
@@ -430,12 +431,13 @@ private:
     if (!TIFFRGBAImageOK(t, message) || !TIFFRGBAImageBegin(&img, t, 1, message)) return GenericError;
     std::unique_ptr<TIFFRGBAImage, RgbaImageEnd> end(&img);
     img.req_orientation = ORIENTATION_TOPLEFT;
+    const std::uint64_t window = WindowBytes(t);
     if (ReadsByScanline(t, img) || ReadsPlanesByScanline(t, img)) {
       std::uint32_t rows = 0;
-      if (GpStatus st = ScanlineBand(t, img, page, rows); st != Ok) return st;
+      if (GpStatus st = ScanlineBand(t, img, page, window, rows); st != Ok) return st;
       return Scanlines(t, index, img, page, rows, whole(t, page.w, page.h), put);
     }
-    return StoredBands(t, img, page, whole, put);
+    return StoredBands(t, img, page, window, whole, put);
   }
 
   // The samples of the page as libtiff stores them, every strip or tile
@@ -456,16 +458,35 @@ private:
     return img.isContig ? 1 : static_cast<std::uint16_t>((grey ? 1 : 3) + (img.alpha ? 1 : 0));
   }
 
+  // The most window (WindowBytes) a piece of the page names, which its
+  // codec's library allocates before it decodes the piece: the dictionary
+  // of an LZMA piece's xz stream, the window of a zstd one; 0 for others.
+  std::uint64_t WindowBytes(TIFF* t) const {
+    const std::uint16_t compression = Field16(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    if (compression != COMPRESSION_LZMA && compression != COMPRESSION_ZSTD) return 0;
+    const std::uint32_t count = TIFFIsTiled(t) ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
+    std::uint64_t window = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      size_t size = 0;
+      if (const std::uint8_t* data = Piece(t, i, size))
+        window = std::max(window, compression == COMPRESSION_LZMA ? XzDictionaryBytes(data, size)
+                                                                   : ZstdWindowBytes(data, size));
+    }
+    return window;
+  }
+
   // The rows of a band read row after row, weighed by what is held of them:
   // their stored samples as libtiff reads them (samples a pixel times bits
-  // times width, every plane), what the codec holds beside them, and their
-  // 32-bit pixels. As many as a band holds, no more than a strip; a single
-  // row beyond the band's limit is refused before anything is allocated.
-  static GpStatus ScanlineBand(TIFF* t, const TIFFRGBAImage& img, const Page& page, std::uint32_t& rows) {
+  // times width, every plane), what the codec holds beside them (the window
+  // of its library for each plane's reader), and their 32-bit pixels. As
+  // many as a band holds, no more than a strip; a single row beyond the
+  // band's limit is refused before anything is allocated.
+  static GpStatus ScanlineBand(TIFF* t, const TIFFRGBAImage& img, const Page& page, std::uint64_t window,
+                               std::uint32_t& rows) {
     const tmsize_t line = TIFFScanlineSize(t);
     if (line <= 0) return GenericError;
     const std::uint64_t row = Times(static_cast<std::uint64_t>(line), PlanesOf(img)) + std::uint64_t{page.w} * 4;
-    const std::uint64_t codec = CodecHeldBytes(t, page.w);
+    const std::uint64_t codec = CodecHeldBytes(t, page.w) + Times(window, PlanesOf(img));
     if (row > BandLimit() || codec > BandLimit() - row) return OutOfMemory;
     std::uint32_t stored = 0;
     TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &stored);
@@ -537,7 +558,7 @@ private:
   // A page through the RGBA interface a band at a time, as it stores them
   // (a strip or a row of tiles).
   template <class Whole, class Put>
-  GpStatus StoredBands(TIFF* t, TIFFRGBAImage& img, const Page& page, Whole whole, Put put) {
+  GpStatus StoredBands(TIFF* t, TIFFRGBAImage& img, const Page& page, std::uint64_t window, Whole whole, Put put) {
     const std::uint32_t w = page.w, h = page.h;
     std::uint32_t band = 0;
     if (TIFFIsTiled(t))
@@ -555,7 +576,8 @@ private:
     std::uint32_t pieceW = w;
     if (TIFFIsTiled(t)) TIFFGetField(t, TIFFTAG_TILEWIDTH, &pieceW);
     const std::uint64_t decoded = Times(TIFFIsTiled(t) ? TIFFTileSize64(t) : TIFFStripSize64(t), planes);
-    const std::uint64_t codec = CodecHeldBytes(t, Times(pieceW, band));
+    // (One handle decodes the pieces, one after another: one window.)
+    const std::uint64_t codec = CodecHeldBytes(t, Times(pieceW, band)) + window;
     const std::uint64_t limit = BandLimit();
     if (decoded > limit || codec > limit - decoded) return OutOfMemory;
     const std::uint64_t stored = decoded + codec;

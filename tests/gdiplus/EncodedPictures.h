@@ -429,6 +429,30 @@ inline Bytes ManySamplesTiff(int w, int h, int samples, int compression) {
   return TiffOfPieces(w, h, options, {EmptyZlibStream()});
 }
 
+// The header of a progressive 4:4:4 JPEG of w x h alone: its tables, frame
+// and first scan's header, no coded data (about 200 bytes). Its decoder
+// asks for the whole picture's coefficients at once.
+inline Bytes ProgressiveHeader(std::uint16_t w, std::uint16_t h) {
+  Bytes jpeg = EncodeJpeg(16, 16, {true, true, 90}, [](int, std::uint8_t* row) { std::fill(row, row + 48, 0x60); });
+  for (size_t at = 2; at + 9 < jpeg.size();) {
+    if (jpeg[at] != 0xFF) break;
+    const std::uint8_t marker = jpeg[at + 1];
+    const size_t next = at + 2 + ((size_t{jpeg[at + 2]} << 8) | jpeg[at + 3]);
+    if (marker == 0xC2) {
+      jpeg[at + 5] = static_cast<std::uint8_t>(h >> 8);
+      jpeg[at + 6] = static_cast<std::uint8_t>(h);
+      jpeg[at + 7] = static_cast<std::uint8_t>(w >> 8);
+      jpeg[at + 8] = static_cast<std::uint8_t>(w);
+    }
+    if (marker == 0xDA) {
+      jpeg.resize(next);
+      break;
+    }
+    at = next;
+  }
+  return jpeg;
+}
+
 // One row of w pixels as the SGI log codecs store it: `planes` byte planes
 // (4: LogLuv, 2: LogL), each one value, in runs of the most pixels a run
 // holds; the values give neither black nor a case the conversion skips.
