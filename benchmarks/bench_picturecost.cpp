@@ -215,12 +215,13 @@ Bytes StrayZeroWorstInTiff(int w, int h, bool tileOnSmallPage) {
 Bytes EmptyScans(int w, int h, bool arithmetic, int interval) {
   return AsBytes(encoded::EmptyScansJpeg(w, h, JpegScanLimit, 1, arithmetic, interval));
 }
-// Four 8192 x 8192 tiles of a 16384 x 16384 grey page sharing that stream.
+// Four 4096 x 4096 tiles of an 8192 x 8192 grey page sharing that stream,
+// with a restart at each block.
 Bytes EmptyScansTiles(bool arithmetic) {
   encoded::TStripTiffOptions options{8, 1, 7, 1, 0};
-  options.tileWidth = options.tileLength = 8192;
-  return AsBytes(encoded::TiffOfPieces(16384, 16384, options,
-                                       {encoded::EmptyScansJpeg(8192, 8192, JpegScanLimit, 1, arithmetic, 1)}, {0, 0, 0, 0}));
+  options.tileWidth = options.tileLength = 4096;
+  return AsBytes(encoded::TiffOfPieces(8192, 8192, options,
+                                       {encoded::EmptyScansJpeg(4096, 4096, JpegScanLimit, 1, arithmetic, 1)}, {0, 0, 0, 0}));
 }
 
 // ---- The readers ---------------------------------------------------------------------------
@@ -316,6 +317,7 @@ std::vector<Picture> Pictures() {
       {"logluv-tiles-2048-on-172032x160.tif",
        AsBytes(encoded::SharedTileTiff(encoded::TConvertedKind::LogLuv, 172032, 160, 2048))},
       {"planes-lzma-dictionary-1g-8192.tif", AsBytes(encoded::PlanesNamingWindows(8192, 8192, 34925, 30))},
+      {"planes-lzma-dictionary-128m-8192.tif", AsBytes(encoded::PlanesNamingWindows(8192, 8192, 34925, 27))},
       {"planes-zstd-window-128m-8192.tif", AsBytes(encoded::PlanesNamingWindows(8192, 8192, 50000, 27))},
       {"planes-lzma-dictionary-1g-16384.tif", AsBytes(encoded::PlanesNamingWindows(16384, 16384, 34925, 30))},
       {"progressive-444-header-8192x6400.jpg", AsBytes(encoded::ProgressiveHeader(8192, 6400))},

@@ -458,12 +458,14 @@ private:
     return img.isContig ? 1 : static_cast<std::uint16_t>((grey ? 1 : 3) + (img.alpha ? 1 : 0));
   }
 
-  // The most window (WindowBytes) a piece of the page names, which its
-  // codec's library allocates before it decodes the piece: the dictionary
-  // of an LZMA piece's xz stream, the window of a zstd one; 0 for others.
+  // The most window a piece of the page names, which its codec's library
+  // allocates before it decodes the piece: the dictionary of an LZMA
+  // piece's xz stream, the window of a zstd one (0 for other codecs). The
+  // library fills no more of it than the piece decompresses to.
   std::uint64_t WindowBytes(TIFF* t) const {
     const std::uint16_t compression = Field16(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     if (compression != COMPRESSION_LZMA && compression != COMPRESSION_ZSTD) return 0;
+    const std::uint64_t piece = TIFFIsTiled(t) ? TIFFTileSize64(t) : TIFFStripSize64(t);
     const std::uint32_t count = TIFFIsTiled(t) ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
     std::uint64_t window = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -472,7 +474,7 @@ private:
         window = std::max(window, compression == COMPRESSION_LZMA ? XzDictionaryBytes(data, size)
                                                                    : ZstdWindowBytes(data, size));
     }
-    return window;
+    return std::min(window, piece);
   }
 
   // The rows of a band read row after row, weighed by what is held of them:

@@ -6,6 +6,7 @@
 #include "controls/lists/ShellExtractThumb.h"
 #include "core/MultiLang.h"
 #include "core/WideFileUtils.h"
+#include "gdiplus/GdiPlus.h"
 #include "gdiplus/JpegScanLimit.h"
 #include "mediaframe/VideoFrame.h"
 #include "mediatime/SoundDecoding.h"
@@ -29,6 +30,21 @@ bool IsJpegOverScanLimit(const UnicodeString& path) {
   }
 }
 
+// Whether the imaging layer refuses the picture for what reading it would
+// cost (its work or memory past the limits, or its read past the processor
+// time any photo needs), read as its thumbnail is: it is not damaged.
+bool IsPictureTooCostly(const UnicodeString& path) {
+  GpImage* image = nullptr;
+  GpStatus st = GdipLoadImageFromFile(path.c_str(), &image);
+  if (st == Ok && image) {
+    GpImage* thumb = nullptr;
+    st = GdipGetImageThumbnail(image, 64, 64, &thumb, nullptr, nullptr);
+    if (thumb) GdipDisposeImage(thumb);
+  }
+  if (image) GdipDisposeImage(image);
+  return st == ValueOverflow || st == OutOfMemory;
+}
+
 }  // namespace
 
 bool SoundCannotBeDecoded(const UnicodeString& path) {
@@ -50,7 +66,8 @@ UnicodeString MediaFileProblemSentence(const UnicodeString& path) {
   // A file that holds sound and is no picture failed for its sound.
   else if (!IsPhotoFile(path) && media::CheckSoundDecoding(UTF8Encode(path)) != media::TSoundDecoding::NoSound)
     id = u"INF_SoundCannotBeDecoded";
-  else id = IsJpegOverScanLimit(path) ? u"INF_PictureTooManyScans" : u"INF_PictureCannotBeRead";
+  else if (IsJpegOverScanLimit(path)) id = u"INF_PictureTooManyScans";
+  else id = IsPictureTooCostly(path) ? u"INF_PictureTooCostly" : u"INF_PictureCannotBeRead";
   return Format(GetLangString(id), {path});
 }
 

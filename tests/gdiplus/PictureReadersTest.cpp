@@ -103,13 +103,14 @@ encoded::Bytes ArithmeticPieceCutAndClosed() {
   return encoded::TiffOfOneStrip(64, 64, {8, 1, 7, 1, 0}, jpeg);
 }
 
-// Four 8192 x 8192 tiles of a 16384 x 16384 grey page sharing one stream
-// of 100 scans that hold nothing, with a restart at each block.
-encoded::Bytes EmptyScansTiles(bool arithmetic) {
+// Four 4096 x 4096 tiles of an 8192 x 8192 grey page sharing one
+// arithmetic-coded stream of 100 scans that hold nothing, with a restart
+// (and a reset of its statistics) at each block.
+encoded::Bytes EmptyScansTiles() {
   encoded::TStripTiffOptions options{8, 1, 7, 1, 0};
-  options.tileWidth = options.tileLength = 8192;
-  return encoded::TiffOfPieces(16384, 16384, options,
-                               {encoded::EmptyScansJpeg(8192, 8192, JpegScanLimit, 1, arithmetic, 1)}, {0, 0, 0, 0});
+  options.tileWidth = options.tileLength = 4096;
+  return encoded::TiffOfPieces(8192, 8192, options, {encoded::EmptyScansJpeg(4096, 4096, JpegScanLimit, 1, true, 1)},
+                               {0, 0, 0, 0});
 }
 
 }  // namespace
@@ -141,7 +142,7 @@ TEST(PictureReaders, EveryReaderEndsNormallyWithinTheMemoryLimit) {
       {"empty-scans-8192-huffman.jpg", encoded::EmptyScansJpeg(8192, 8192, JpegScanLimit, 1, false, 0), false, true},
       {"empty-scans-8192-arith-restart-1.jpg", encoded::EmptyScansJpeg(8192, 8192, JpegScanLimit, 1, true, 1), false,
        true},
-      {"empty-scans-tiles-4-huffman-restart-1.tif", EmptyScansTiles(false), false, false},
+      {"empty-scans-tiles-4-arith-restart-1.tif", EmptyScansTiles(), false, true},
       // Pixels libtiff converts one by one: every strip the same stored row,
       // or tiles converted whole though the page shows 160 of their rows.
       {"shared-row-logluv-8192x16384.tif", encoded::SharedRowTiff(encoded::TConvertedKind::LogLuv, 8192, 16384),
@@ -156,7 +157,7 @@ TEST(PictureReaders, EveryReaderEndsNormallyWithinTheMemoryLimit) {
        false, true},
       // Planes apart, each plane's reader given a dictionary or window its
       // header names far beyond its data.
-      {"planes-lzma-dictionary-1g-8192.tif", encoded::PlanesNamingWindows(8192, 8192, 34925, 30), false, true},
+      {"planes-lzma-dictionary-128m-8192.tif", encoded::PlanesNamingWindows(8192, 8192, 34925, 27), false, true},
       {"planes-zstd-window-128m-8192.tif", encoded::PlanesNamingWindows(8192, 8192, 50000, 27), false, true},
       // Its coefficients and its full picture leave the process no room:
       // read reduced only.

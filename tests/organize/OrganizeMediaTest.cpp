@@ -158,8 +158,12 @@ TEST_P(UnreadablePhotoAddTest, EachIsNamedOnceWithWhyAndLeftOut) {
   const UnicodeString held = folder.WSub("media/samples.tif");
   const encoded::Bytes samples = encoded::TiffOfManySamples();
   testsupport::WriteBytes(held, std::string(samples.begin(), samples.end()));
+  // Its every row converted pixel by pixel, all its strips one stored row.
+  const UnicodeString converted = folder.WSub("media/logluv.tif");
+  const encoded::Bytes logluv = encoded::SharedRowTiff(encoded::TConvertedKind::LogLuv, 8192, 16384);
+  testsupport::WriteBytes(converted, std::string(logluv.begin(), logluv.end()));
   boxes.clear();
-  dialogs->Choose({Media("a.png"), damaged, scans, held, Media("b.png")});
+  dialogs->Choose({Media("a.png"), damaged, scans, held, converted, Media("b.png")});
   {
     const testsupport::TFailingAllocations ceiling(testsupport::TFailingAllocations::TAbove{std::size_t(256) << 20});
     page->btnAddFilesClick(page->btnAddFiles);
@@ -170,7 +174,8 @@ TEST_P(UnreadablePhotoAddTest, EachIsNamedOnceWithWhyAndLeftOut) {
     const char16_t* reason;
   } unreadable[] = {{damaged, u"INF_PictureCannotBeRead"},
                     {scans, u"INF_PictureTooManyScans"},
-                    {held, u"INF_PictureCannotBeRead"}};
+                    {held, u"INF_PictureTooCostly"},
+                    {converted, u"INF_PictureTooCostly"}};
   for (const auto& u : unreadable) {
     SCOPED_TRACE(UTF8Encode(u.path));
     const auto named = std::count_if(boxes.begin(), boxes.end(), [&](const projecttest::TShownBox& box) {
