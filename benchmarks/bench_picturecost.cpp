@@ -220,8 +220,8 @@ Bytes EmptyScans(int w, int h, bool arithmetic, int interval) {
 Bytes EmptyScansTiles(bool arithmetic) {
   encoded::TStripTiffOptions options{8, 1, 7, 1, 0};
   options.tileWidth = options.tileLength = 4096;
-  return AsBytes(encoded::TiffOfPieces(8192, 8192, options,
-                                       {encoded::EmptyScansJpeg(4096, 4096, JpegScanLimit, 1, arithmetic, 1)}, {0, 0, 0, 0}));
+  const encoded::Bytes stream = encoded::EmptyScansJpeg(4096, 4096, JpegScanLimit, 1, arithmetic, 1);
+  return AsBytes(encoded::TiffOfPieces(8192, 8192, options, {stream}, {0, 0, 0, 0}));
 }
 
 // ---- The readers ---------------------------------------------------------------------------

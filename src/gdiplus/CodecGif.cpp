@@ -100,7 +100,8 @@ public:
 
   GpStatus DecodeScaled(int minW, int minH, Pixels& out) override {
     RowReducer reducer(width_, height_, minW, minH);
-    if (!FirstFrameRows([&](int y, const std::uint32_t* argb) { reducer.Add(y, argb, width_); })) return StoppedStatus();
+    if (!FirstFrameRows([&](int y, const std::uint32_t* argb) { reducer.Add(y, argb, width_); }))
+      return StoppedStatus();
     out = reducer.Finish();
     return Ok;
   }

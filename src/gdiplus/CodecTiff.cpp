@@ -236,13 +236,10 @@ std::uint64_t ConversionWeight(TIFF* t) {
 
 // The pixels libtiff converts to read a page: each tile whole, however
 // little of it the page shows (strips: the page's rows), times what one
-// costs. Held to one and a half times the pixels of a reduced read of
-// plain pixels (about 1.7 s here), full or reduced: more is refused as too
-// costly before any is read.
-std::uint64_t ConvertedPixelLimit() {
-  const std::uint64_t limit = GdipGetPictureSizeLimit();
-  return Times(limit, ReducedSizeFactor * 3) / 2;
-}
+// costs. Held to the pixels of the largest reduced read of plain pixels
+// (about 1.1 s here), full or reduced: more is refused as too costly
+// before any is read.
+std::uint64_t ConvertedPixelLimit() { return Times(GdipGetPictureSizeLimit(), ReducedSizeFactor); }
 
 std::uint64_t ConvertedPixels(TIFF* t, std::uint32_t w, std::uint32_t h) {
   if (!TIFFIsTiled(t)) return Times(Times(w, h), ConversionWeight(t));

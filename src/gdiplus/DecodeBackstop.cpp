@@ -1,13 +1,17 @@
 #include "gdiplus/DecodeBackstop.h"
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
+
+#include "gdiplus/GdiPlus.h"
 
 namespace {
 
 thread_local TDecodeBackstopScope* innermost = nullptr;
 std::atomic<TDecodeClock> testClock{nullptr};
 std::atomic<std::uint64_t> limitNs{kDecodeBackstopNs};
+std::atomic<std::uint64_t> nsPerPixel{kDecodeBackstopNsPerPixel};
 
 std::uint64_t Now() {
   const TDecodeClock clock = testClock.load(std::memory_order_relaxed);
@@ -29,6 +33,13 @@ TDecodeBackstopScope::TDecodeBackstopScope() : outer_(innermost) {
   innermost = this;
 }
 
+TDecodeBackstopScope::TDecodeBackstopScope(std::uint64_t pixels) : TDecodeBackstopScope() {
+  if (outer_) return;
+  const std::uint64_t counted = std::min(pixels, GdipGetPictureSizeLimit());
+  const std::uint64_t each = nsPerPixel.load(std::memory_order_relaxed);
+  allowance_ = each != 0 && counted > UINT64_MAX / each ? UINT64_MAX / 2 : counted * each;
+}
+
 TDecodeBackstopScope::~TDecodeBackstopScope() { innermost = outer_; }
 
 TDecodeBackstopScope* TDecodeBackstopScope::Read() {
@@ -45,10 +56,13 @@ bool DecodeBackstopWasPassed() {
 bool DecodeBackstopPassed() {
   TDecodeBackstopScope* read = TDecodeBackstopScope::Read();
   if (!read) return false;
-  if (!read->passed_) read->passed_ = Now() - read->start_ > limitNs.load(std::memory_order_relaxed);
+  if (!read->passed_)
+    read->passed_ = Now() - read->start_ > limitNs.load(std::memory_order_relaxed) + read->allowance_;
   return read->passed_;
 }
 
 TDecodeClock SetDecodeBackstopClock(TDecodeClock clock) { return testClock.exchange(clock); }
 
 std::uint64_t SetDecodeBackstopLimit(std::uint64_t ns) { return limitNs.exchange(ns); }
+
+std::uint64_t SetDecodeBackstopAllowance(std::uint64_t ns) { return nsPerPixel.exchange(ns); }

@@ -20,12 +20,18 @@
 // open one. The clock and the limit are the process's (tests set them).
 #include <cstdint>
 
-// The processor time one read of a picture may take, in nanoseconds. A read
-// of a real photo costs far less here: a full read of a 64-megapixel photo
-// (the size limit) about 1.5 s with its page faults, its thumbnail 0.1 s;
-// so a machine slower than this one refuses none. A picture whose layout slips past every modelled limit
-// is stopped here, and its reader ends within about 3 s.
-inline constexpr std::uint64_t kDecodeBackstopNs = std::uint64_t(2500) * 1000 * 1000;
+// The processor time one read of a picture may take, in nanoseconds: a
+// floor for every read, and an allowance for each pixel of the picture read
+// (up to the picture size limit, GdipSetPictureSizeLimit), since a real
+// photo's cost grows with its pixels. A real photo costs far less here: a
+// full read of a 64-megapixel photo (the size limit) 1.5 s with its page
+// faults (2.5 s with the machine loaded three times over), where it may
+// take 3.7 s; its reduced read for a frame 0.7 s; a 12-megapixel photo's
+// full read 0.3 s, where it may take 1.5 s. So a slower machine refuses
+// none. A picture whose layout slips past every modelled limit is stopped
+// here: within 1 s for a small picture, 3.7 s for one of the size limit.
+inline constexpr std::uint64_t kDecodeBackstopNs = std::uint64_t(1000) * 1000 * 1000;
+inline constexpr std::uint64_t kDecodeBackstopNsPerPixel = 40;
 
 // The clock the backstop reads: processor time of the calling thread, in
 // nanoseconds (CLOCK_THREAD_CPUTIME_ID unless a test set another).
@@ -34,7 +40,11 @@ std::uint64_t ThreadProcessorNs();
 
 class TDecodeBackstopScope {
 public:
+  // A read given the floor alone (metadata, headers), or with the
+  // allowance of a picture of that many pixels. An inner scope adds
+  // nothing to the read it joins.
   TDecodeBackstopScope();
+  explicit TDecodeBackstopScope(std::uint64_t pixels);
   ~TDecodeBackstopScope();
   TDecodeBackstopScope(const TDecodeBackstopScope&) = delete;
   TDecodeBackstopScope& operator=(const TDecodeBackstopScope&) = delete;
@@ -46,6 +56,7 @@ private:
   static TDecodeBackstopScope* Read();
   TDecodeBackstopScope* outer_;
   std::uint64_t start_ = 0;
+  std::uint64_t allowance_ = 0;  // beyond the floor
   bool passed_ = false;
 };
 
@@ -60,7 +71,8 @@ bool DecodeBackstopPassed();
 // as too costly rather than meeting damage.
 bool DecodeBackstopWasPassed();
 
-// For tests: sets the clock (null: the thread's processor time) and the
-// backstop; each returns the one before.
+// For tests: sets the clock (null: the thread's processor time), the
+// backstop's floor and its allowance a pixel; each returns the one before.
 TDecodeClock SetDecodeBackstopClock(TDecodeClock clock);
 std::uint64_t SetDecodeBackstopLimit(std::uint64_t ns);
+std::uint64_t SetDecodeBackstopAllowance(std::uint64_t nsPerPixel);

@@ -96,7 +96,7 @@ GpImage* ReducedForDrawing(GpGraphics* g, GpImage* image, double dw, double dh, 
   if (image->reduced && image->reduced->width >= minW && image->reduced->height >= minH) return image->reduced.get();
   Pixels px;
   {
-    const TDecodeBackstopScope read;
+    const TDecodeBackstopScope read(PixelsOf(*image));
     status = image->source->DecodeScaled(minW, minH, px);
   }
   if (status == NotImplemented) {

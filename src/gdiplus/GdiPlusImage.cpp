@@ -83,7 +83,7 @@ GpStatus EnsureDecoded(GpImage* image) {
   if (!image->source) return GenericError;
   Pixels px;
   float dx = image->dpiX, dy = image->dpiY;
-  const TDecodeBackstopScope read;
+  const TDecodeBackstopScope read(PixelsOf(*image));
   GpStatus st = image->source->Decode(image->activeFrame, px, dx, dy);
   if (st != Ok) return st;
   image->dpiX = dx;

@@ -167,7 +167,7 @@ GpStatus GdipImageSelectActiveFrame(GpImage* image, const GUID* dimensionID, std
     float dx = image->dpiX, dy = image->dpiY;
     GpStatus st;
     {
-      const TDecodeBackstopScope read;
+      const TDecodeBackstopScope read(PixelsOf(*image));
       st = image->source->Decode(frameIndex, px, dx, dy);
     }
     if (st != Ok) return st;
@@ -276,7 +276,7 @@ GpStatus GdipGetImageThumbnail(GpImage* image, std::uint32_t thumbWidth, std::ui
     const Pixels* src = nullptr;
     GpStatus reduced = NotImplemented;
     if (!image->decoded && image->activeFrame == 0 && image->source) {
-      const TDecodeBackstopScope read;
+      const TDecodeBackstopScope read(PixelsOf(*image));
       reduced = image->source->DecodeScaled(tw, th, scaled);
     }
     if (reduced != NotImplemented && reduced != Ok) return reduced;

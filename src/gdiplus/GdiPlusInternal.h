@@ -218,6 +218,11 @@ inline bool DecodeStopped() { return DecodeAborted() || DecodeBackstopPassed(); 
 inline GpStatus DecodeFailure(GpStatus failure) {
   return DecodeWasAborted() ? Aborted : DecodeBackstopWasPassed() ? ValueOverflow : failure;
 }
+// The pixels of an image's picture as its header gives them (what the
+// backstop allows a read of it for).
+inline std::uint64_t PixelsOf(const GpImage& image) {
+  return std::uint64_t(std::max(0, image.width)) * std::uint64_t(std::max(0, image.height));
+}
 // The status of a decode that DecodeStopped stopped.
 inline GpStatus StoppedStatus() { return DecodeFailure(ValueOverflow); }
 // Ok when a picture of the size may be decoded, else OutOfMemory (the picture

@@ -228,6 +228,7 @@ TEST_P(DecodeAbort, PassingTheBackstopStopsThereAsTooCostly) {
   const bool loads = c.entry == TEntry::Load;
   const TDecodeClock oldClock = SetDecodeBackstopClock(TSteppingClock::Now);
   const std::uint64_t oldLimit = SetDecodeBackstopLimit(UINT64_MAX / 2);
+  const std::uint64_t oldAllowance = SetDecodeBackstopAllowance(0);
   // A whole read: how often it looks at the clock.
   GpImage* first = loads ? nullptr : Load(bytes);
   TCountingProbe none;
@@ -257,6 +258,7 @@ TEST_P(DecodeAbort, PassingTheBackstopStopsThereAsTooCostly) {
   if (image) GdipDisposeImage(image);
   SetDecodeBackstopClock(oldClock);
   SetDecodeBackstopLimit(oldLimit);
+  SetDecodeBackstopAllowance(oldAllowance);
 }
 
 INSTANTIATE_TEST_SUITE_P(Decoders, DecodeAbort, testing::ValuesIn(kCases),

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "gdiplus/DecodeBackstop.h"
+#include "gdiplus/GdiPlus.h"
 
 namespace {
 
@@ -66,6 +67,32 @@ TEST_F(DecodeBackstop, InnerScopesJoinTheOutermostRead) {
   }
   // The verdict stays with the reader's read.
   EXPECT_TRUE(DecodeBackstopWasPassed());
+}
+
+// A read of a picture is allowed the floor and a share for each of its
+// pixels, no more than the picture size limit's; a read joined adds none.
+TEST_F(DecodeBackstop, APictureReadIsAllowedItsPixelsUpToTheSizeLimit) {
+  const std::uint64_t oldAllowance = SetDecodeBackstopAllowance(2);
+  const std::uint64_t sizeLimit = GdipGetPictureSizeLimit();
+  const struct {
+    const char* name;
+    std::uint64_t pixels;
+    std::uint64_t allowed;  // in all, the floor of 100 with it
+  } cases[] = {{"no pixels", 0, 100},
+               {"ten pixels", 10, 120},
+               {"beyond the size limit", sizeLimit * 3, 100 + 2 * sizeLimit}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TDecodeBackstopScope read(c.pixels);
+    {
+      const TDecodeBackstopScope joined(1000);
+      fakeNow += c.allowed;
+      EXPECT_FALSE(DecodeBackstopPassed());
+      fakeNow += 1;
+      EXPECT_TRUE(DecodeBackstopPassed());
+    }
+  }
+  SetDecodeBackstopAllowance(oldAllowance);
 }
 
 TEST_F(DecodeBackstop, ReadsBelongToTheirThread) {

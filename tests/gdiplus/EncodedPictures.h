@@ -161,8 +161,9 @@ inline Bytes EmptyScansJpeg(int w, int h, int scans, int band, bool arithmetic, 
   });
   // The segments up to the second scan's header, and that header.
   Bytes head(two.begin(), two.begin() + 2);
-  if (restartInterval > 0)
-    head.insert(head.end(), {0xFF, 0xDD, 0x00, 0x04, std::uint8_t(restartInterval >> 8), std::uint8_t(restartInterval)});
+  const auto interval = static_cast<std::uint16_t>(restartInterval);
+  if (interval > 0)
+    head.insert(head.end(), {0xFF, 0xDD, 0x00, 0x04, std::uint8_t(interval >> 8), std::uint8_t(interval)});
   Bytes scan;
   size_t at = 2;
   int seen = 0;

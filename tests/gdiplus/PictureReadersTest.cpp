@@ -153,8 +153,8 @@ TEST(PictureReaders, EveryReaderEndsNormallyWithinTheMemoryLimit) {
        false},
       {"shared-row-cielab-8192x16384.tif", encoded::SharedRowTiff(encoded::TConvertedKind::CieLab, 8192, 16384), false,
        false},
-      {"logluv-tiles-2048-on-172032x160.tif", encoded::SharedTileTiff(encoded::TConvertedKind::LogLuv, 172032, 160, 2048),
-       false, true},
+      {"logluv-tiles-2048-on-172032x160.tif",
+       encoded::SharedTileTiff(encoded::TConvertedKind::LogLuv, 172032, 160, 2048), false, true},
       // Planes apart, each plane's reader given a dictionary or window its
       // header names far beyond its data.
       {"planes-lzma-dictionary-128m-8192.tif", encoded::PlanesNamingWindows(8192, 8192, 34925, 27), false, true},
