@@ -42,6 +42,7 @@
 #include "gdiplus/JpegScanLimit.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/gdiplus/CompressedStrips.h"
 #include "tests/gdiplus/EncodedPictures.h"
 #include "tests/gdiplus/PictureReaders.h"
 #include "CostlyPictures.h"
@@ -208,6 +209,21 @@ Bytes StrayZeroWorstInTiff(int w, int h, bool tileOnSmallPage) {
   return AsBytes(encoded::TiffOfOneStrip(16, 16, options, jpeg));
 }
 
+// A JPEG of 100 scans that hold no data (a kilobyte): its DC, then the
+// one-coefficient band again and again, Huffman or arithmetic coded, with a
+// restart every `interval` blocks (0: none).
+Bytes EmptyScans(int w, int h, bool arithmetic, int interval) {
+  return AsBytes(encoded::EmptyScansJpeg(w, h, JpegScanLimit, 1, arithmetic, interval));
+}
+// Four 4096 x 4096 tiles of an 8192 x 8192 grey page sharing that stream,
+// with a restart at each block.
+Bytes EmptyScansTiles(bool arithmetic) {
+  encoded::TStripTiffOptions options{8, 1, 7, 1, 0};
+  options.tileWidth = options.tileLength = 4096;
+  const encoded::Bytes stream = encoded::EmptyScansJpeg(4096, 4096, JpegScanLimit, 1, arithmetic, 1);
+  return AsBytes(encoded::TiffOfPieces(8192, 8192, options, {stream}, {0, 0, 0, 0}));
+}
+
 // ---- The readers ---------------------------------------------------------------------------
 
 using pictures::Readers;
@@ -283,6 +299,28 @@ std::vector<Picture> Pictures() {
       {"stray-zero-worst-16384x14800-strip.tif", StrayZeroWorstInTiff(16384, 14800, false)},
       {"pixarlog-one-strip-8192.tif", PixarLogTiff()},
       {"jpeg-tile-65488-on-16-grey-arith.tif", JpegPieceOverItsPlace(true, false, true)},
+      {"empty-scans-8192-huffman.jpg", EmptyScans(8192, 8192, false, 0)},
+      {"empty-scans-8192-huffman-restart-1.jpg", EmptyScans(8192, 8192, false, 1)},
+      {"empty-scans-8192-arith.jpg", EmptyScans(8192, 8192, true, 0)},
+      {"empty-scans-8192-arith-restart-1.jpg", EmptyScans(8192, 8192, true, 1)},
+      {"empty-scans-16384x15800-arith-restart-1.jpg", EmptyScans(16384, 15800, true, 1)},
+      {"empty-scans-tiles-4-arith-restart-1.tif", EmptyScansTiles(true)},
+      {"empty-scans-tiles-4-huffman-restart-1.tif", EmptyScansTiles(false)},
+      {"shared-row-rgb-8192x16384.tif", AsBytes(encoded::SharedRowTiff(encoded::TConvertedKind::Rgb, 8192, 16384))},
+      {"shared-row-cielab-8192x16384.tif",
+       AsBytes(encoded::SharedRowTiff(encoded::TConvertedKind::CieLab, 8192, 16384))},
+      {"shared-row-logluv-8192x16384.tif",
+       AsBytes(encoded::SharedRowTiff(encoded::TConvertedKind::LogLuv, 8192, 16384))},
+      {"shared-row-logluv24-8192x16384.tif",
+       AsBytes(encoded::SharedRowTiff(encoded::TConvertedKind::LogLuv24, 8192, 16384))},
+      {"shared-row-logl-8192x16384.tif", AsBytes(encoded::SharedRowTiff(encoded::TConvertedKind::LogL, 8192, 16384))},
+      {"logluv-tiles-2048-on-172032x160.tif",
+       AsBytes(encoded::SharedTileTiff(encoded::TConvertedKind::LogLuv, 172032, 160, 2048))},
+      {"planes-lzma-dictionary-1g-8192.tif", AsBytes(encoded::PlanesNamingWindows(8192, 8192, 34925, 30))},
+      {"planes-lzma-dictionary-128m-8192.tif", AsBytes(encoded::PlanesNamingWindows(8192, 8192, 34925, 27))},
+      {"planes-zstd-window-128m-8192.tif", AsBytes(encoded::PlanesNamingWindows(8192, 8192, 50000, 27))},
+      {"planes-lzma-dictionary-1g-16384.tif", AsBytes(encoded::PlanesNamingWindows(16384, 16384, 34925, 30))},
+      {"progressive-444-header-8192x6400.jpg", AsBytes(encoded::ProgressiveHeader(8192, 6400))},
   });
   // BENCH_PICTURECOST_ONLY=part: only the pictures whose name holds part.
   if (const char* only = std::getenv("BENCH_PICTURECOST_ONLY"); only && *only)

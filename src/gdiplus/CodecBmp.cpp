@@ -177,7 +177,7 @@ GpStatus DecodePixels(const std::uint8_t* d, size_t n, const Dib& dib, bool icon
                     static_cast<size_t>(w));
     } else {
       for (int y = 0; y < h; ++y) {
-        if (DecodeAborted()) return Aborted;
+        if (DecodeStopped()) return StoppedStatus();
         const std::uint8_t* s = bits + stride * rowOf(y);
         std::uint8_t* t = px.index.data() + static_cast<size_t>(y) * w;
         for (int x = 0; x < w; ++x) {
@@ -225,7 +225,7 @@ GpStatus DecodePixels(const std::uint8_t* d, size_t n, const Dib& dib, bool icon
     Mask R(rm), G(gm), B(bm), A(am);
     out.Allocate(w, h, useAlpha ? Storage::Argb : Storage::Rgb);
     for (int y = 0; y < h; ++y) {
-      if (DecodeAborted()) return Aborted;
+      if (DecodeStopped()) return StoppedStatus();
       const std::uint8_t* s = bits + stride * rowOf(y);
       std::uint32_t* t = out.Row(y);
       for (int x = 0; x < w; ++x) {

@@ -84,7 +84,7 @@ public:
     while (drawn_ < target) {
       // Each frame (a restore-previous one copies the whole screen first)
       // and each row of one is a step at which the work may stop.
-      if (DecodeAborted()) return GiveUp();
+      if (DecodeStopped()) return GiveUp();
       if (drawn_ >= 0) Dispose(drawn_);
       int next = drawn_ + 1;
       if (Gcb(next).DisposalMode == DISPOSE_PREVIOUS) saved_ = canvas_;
@@ -96,11 +96,12 @@ public:
     return Ok;
   }
 
-  GpStatus DecodeRows(const RowSink& sink) override { return FirstFrameRows(sink) ? Ok : Aborted; }
+  GpStatus DecodeRows(const RowSink& sink) override { return FirstFrameRows(sink) ? Ok : StoppedStatus(); }
 
   GpStatus DecodeScaled(int minW, int minH, Pixels& out) override {
     RowReducer reducer(width_, height_, minW, minH);
-    if (!FirstFrameRows([&](int y, const std::uint32_t* argb) { reducer.Add(y, argb, width_); })) return Aborted;
+    if (!FirstFrameRows([&](int y, const std::uint32_t* argb) { reducer.Add(y, argb, width_); }))
+      return StoppedStatus();
     out = reducer.Finish();
     return Ok;
   }
@@ -118,7 +119,7 @@ private:
     int x0, y0, x1, y1;
     Clip(0, x0, y0, x1, y1);
     for (int y = 0; y < height_; ++y) {
-      if (DecodeAborted()) return false;
+      if (DecodeStopped()) return false;
       std::fill(row.begin(), row.end(), 0u);
       if (img.RasterBits && y >= y0 && y < y1) {
         const GifByteType* src = img.RasterBits + static_cast<size_t>(y - d.Top) * d.Width;
@@ -138,7 +139,7 @@ private:
     std::vector<std::uint32_t>().swap(canvas_);
     std::vector<std::uint32_t>().swap(saved_);
     drawn_ = -1;
-    return Aborted;
+    return StoppedStatus();
   }
 
   GraphicsControlBlock Gcb(int i) const {
@@ -175,7 +176,7 @@ private:
     int x0, y0, x1, y1;
     Clip(i, x0, y0, x1, y1);
     for (int y = y0; y < y1; ++y) {
-      if (DecodeAborted()) return false;
+      if (DecodeStopped()) return false;
       const GifByteType* src = img.RasterBits + static_cast<size_t>(y - d.Top) * d.Width;
       std::uint32_t* dst = canvas_.data() + static_cast<size_t>(y) * width_;
       for (int x = x0; x < x1; ++x) {

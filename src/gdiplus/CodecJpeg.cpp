@@ -57,15 +57,16 @@ struct Decompressor {
   }
 };
 
-// The work of the scan the decoder has just parsed, as it will walk it:
-// the blocks of each of its components, each its band of coefficients (Ss
-// to Se; a refinement of successive approximation walks its band again).
+// The work of the scan the decoder has just parsed, as it will walk it
+// (JpegScanWork): the blocks of each of its components, its band, its MCUs
+// and restarts.
 std::uint64_t ScanWork(const jpeg_decompress_struct& c) {
   std::uint64_t blocks = 0;
   for (int i = 0; i < c.comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i)
     if (const jpeg_component_info* comp = c.cur_comp_info[i])
       blocks += std::uint64_t{comp->width_in_blocks} * comp->height_in_blocks;
-  return blocks * static_cast<std::uint64_t>(std::max(1, c.Se - c.Ss + 1));
+  return JpegScanWork(blocks, c.Se - c.Ss + 1, std::uint64_t{c.MCUs_per_row} * c.MCU_rows_in_scan,
+                      c.restart_interval, c.arith_code != 0);
 }
 
 // Called by the decoder before each step of its input (an iMCU row or a
@@ -76,8 +77,16 @@ std::uint64_t ScanWork(const jpeg_decompress_struct& c) {
 // the decoder itself read, whatever a walk of the markers saw.
 void OnJpegProgress(j_common_ptr c) {
   auto* d = static_cast<Decompressor*>(c->client_data);
-  if (DecodeAborted()) std::longjmp(d->err.jump, 1);
+  if (DecodeStopped()) std::longjmp(d->err.jump, 1);
   const jpeg_decompress_struct& info = d->cinfo;
+  // An arithmetic-coded piece cut short and closed with a marker: its
+  // decoder meets the marker, takes zeros for the rest of its data and warns
+  // of nothing. Met before the last iMCU row it must reach (a restart
+  // marker is its own data), it is damage.
+  const int marker = info.unread_marker;
+  if (d->failAtEnd && info.arith_code && marker != 0 && (marker < JPEG_RST0 || marker > JPEG_RST0 + 7) &&
+      info.input_iMCU_row < d->lastStep)
+    std::longjmp(d->err.jump, 1);
   if (info.input_scan_number <= d->countedScans) return;
   d->countedScans = info.input_scan_number;
   JpegScanCost& tally = *d->tally;
@@ -147,10 +156,15 @@ bool Start(Decompressor* d, std::uint64_t heldBytes) {
   if (setjmp(d->err.jump)) return false;
   jpeg_calc_output_dimensions(&d->cinfo);
   const std::uint64_t budget = PictureByteLimit() > UINT64_MAX / 2 ? UINT64_MAX : PictureByteLimit() * 2;
+  // Room for what the process holds beside the decoder (its libraries,
+  // heap and stacks: about 21 MiB in a reader's process), so that a full
+  // read of the largest picture the budget takes stays within twice the
+  // limit: 48 MiB of the default 512.
+  const std::uint64_t room = budget / 32 * 3;
   const std::uint64_t output =
       std::max(heldBytes, std::uint64_t{d->cinfo.output_width} * d->cinfo.output_height * 4);
   d->cinfo.mem->max_memory_to_use =
-      static_cast<long>(std::clamp<std::uint64_t>(budget > output ? budget - output : 0, 1, LONG_MAX));
+      static_cast<long>(std::clamp<std::uint64_t>(budget > output + room ? budget - output - room : 0, 1, LONG_MAX));
   return jpeg_start_decompress(&d->cinfo) != 0;
 }
 
@@ -547,6 +561,9 @@ JpegScanCost WeighJpegScans(const std::uint8_t* data, size_t size) {
   std::uint64_t work = 0;
   std::size_t at = 2;
   int frameComponents = 0;
+  unsigned interval = 0;  // the restart interval in MCUs (0: none)
+  bool arithmetic = false;
+  std::uint64_t mcus = 0;  // of a scan of several components
   while (at + 4 <= size && cost.scans <= JpegScanLimit) {
     // Between segments the decoder looks for the next marker as this does:
     // stray bytes, fill bytes and stuffed zeros (FF 00) are skipped.
@@ -569,6 +586,7 @@ JpegScanCost WeighJpegScans(const std::uint8_t* data, size_t size) {
     const std::size_t n = std::min(size - (at + 4), length >= 2 ? length - 2 : 0);
     at += 2 + length;
     const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (marker == 0xDD && n >= 2) interval = (unsigned{p[0]} << 8) | p[1];  // restarts from here on
     if (frame && n >= 6 && components.empty()) {
       // The blocks of each component, by its sampling against the largest.
       const std::uint64_t height = (p[1] << 8) | p[2], width = (p[3] << 8) | p[4];
@@ -577,12 +595,14 @@ JpegScanCost WeighJpegScans(const std::uint8_t* data, size_t size) {
       const int count = p[5];
       frameComponents = count;
       cost.bufferedWhole = (marker & 3) == 2;  // a progressive frame
+      arithmetic = marker >= 0xC9;
       int hMax = 1, vMax = 1;
       for (int i = 0; i < count && 8 + 3 * std::size_t(i) < n; ++i) {
         hMax = std::max(hMax, p[7 + 3 * i] >> 4);
         vMax = std::max(vMax, p[7 + 3 * i] & 15);
       }
       cost.rowsPerStep = 8 * vMax;
+      mcus = ((width + 8 * hMax - 1) / (8 * hMax)) * ((height + 8 * vMax - 1) / (8 * vMax));
       for (int i = 0; i < count && 8 + 3 * std::size_t(i) < n; ++i) {
         const int h = std::max(1, p[7 + 3 * i] >> 4), v = std::max(1, p[7 + 3 * i] & 15);
         const std::uint64_t w8 = ((width * h + hMax - 1) / hMax + 7) / 8, h8 = ((height * v + vMax - 1) / vMax + 7) / 8;
@@ -594,8 +614,9 @@ JpegScanCost WeighJpegScans(const std::uint8_t* data, size_t size) {
     // A first scan without every component: the others come in later scans.
     if (cost.scans == 0 && n >= 1 && p[0] < frameComponents) cost.bufferedWhole = true;
     ++cost.scans;
-    // The scan's work: the blocks of its components, each its band of
-    // coefficients (Ss to Se).
+    // The scan's work (JpegScanWork): the blocks of its components, its
+    // band of coefficients (Ss to Se), its restarts: one component's scan
+    // has an MCU a block, one of several the MCUs of the frame.
     if (n >= 1 && n >= 1 + 2 * std::size_t(p[0]) + 3) {
       const int count = p[0];
       const int ss = p[1 + 2 * count], se = p[2 + 2 * count];
@@ -603,7 +624,7 @@ JpegScanCost WeighJpegScans(const std::uint8_t* data, size_t size) {
       for (int i = 0; i < count; ++i)
         for (const Component& c : components)
           if (c.id == p[1 + 2 * i]) blocks += c.blocks;
-      work += blocks * static_cast<std::uint64_t>(std::max(1, se - ss + 1));
+      work += JpegScanWork(blocks, se - ss + 1, count == 1 ? blocks : mcus, interval, arithmetic);
     }
     // The scan's coded data runs to the next marker other than a restart;
     // fill bytes before a zero are a stuffed FF of the data, as the decoder
@@ -654,6 +675,12 @@ bool IsOverScanLimits(const JpegScanCost& cost) {
 
 bool GdipIsJpegOverScanLimit(const std::uint8_t* data, std::size_t size) {
   return gdip::IsOverScanLimits(gdip::WeighJpegScans(data, size));
+}
+
+std::uint64_t JpegScanWork(std::uint64_t blocks, int band, std::uint64_t units, unsigned interval, bool arithmetic) {
+  const std::uint64_t restarts = interval > 0 ? (units + interval - 1) / interval : 0;
+  return blocks * static_cast<std::uint64_t>(std::max(1, band) + JpegBlockStepWork) +
+         restarts * static_cast<std::uint64_t>(arithmetic ? JpegArithmeticRestartWork : JpegRestartWork);
 }
 
 bool GdipIsJpegBufferedWhole(const std::uint8_t* data, std::size_t size) {

@@ -24,7 +24,7 @@ public:
     if (GpStatus st = CheckPictureSize(w_, h_); st != Ok) return st;
     const std::vector<std::uint32_t> row(static_cast<size_t>(w_), 0u);
     for (int y = 0; y < h_; ++y) {
-      if (DecodeAborted()) return Aborted;
+      if (DecodeStopped()) return StoppedStatus();
       sink(y, row.data());
     }
     return Ok;

@@ -21,7 +21,7 @@ void OnPngWarning(png_structp, png_const_charp) {}
 // After each row the decoder reads (of any pass): stops it once nobody
 // wants the picture any more.
 void OnPngRow(png_structp png, png_uint_32, int) {
-  if (DecodeAborted()) png_error(png, "aborted");
+  if (DecodeStopped()) png_error(png, "aborted");
 }
 
 struct PngReader {

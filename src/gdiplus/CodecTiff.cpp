@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "gdiplus/CompressionWindow.h"
 #include "gdiplus/GdiPlusInternal.h"
 #include "gdiplus/JpegScanLimit.h"
 #include "gdiplus/TiffLibrary.h"
@@ -219,6 +220,37 @@ std::uint64_t CodecHeldBytes(TIFF* t, std::uint64_t pixels) {
   }
 }
 
+// What libtiff's conversion of one of a page's pixels costs, in pixels of
+// plain 8-bit RGB (read, converted and reduced: about 4.4 ns here): the
+// kinds it converts pixel by pixel in floating point, measured on pages of
+// 8192 x 16384 whose strips share one stored row: CIELab 22 ns, LogLuv 21
+// ns (its 24-bit form 30 ns), LogL 14 ns.
+std::uint64_t ConversionWeight(TIFF* t) {
+  switch (Field16(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK)) {
+    case PHOTOMETRIC_CIELAB: return 6;
+    case PHOTOMETRIC_LOGLUV: return Field16(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE) == COMPRESSION_SGILOG24 ? 7 : 5;
+    case PHOTOMETRIC_LOGL: return 4;
+    default: return 1;
+  }
+}
+
+// The pixels libtiff converts to read a page: each tile whole, however
+// little of it the page shows (strips: the page's rows), times what one
+// costs. Held to the pixels of the largest reduced read of plain pixels
+// (about 1.1 s here), full or reduced: more is refused as too costly
+// before any is read.
+std::uint64_t ConvertedPixelLimit() { return Times(GdipGetPictureSizeLimit(), ReducedSizeFactor); }
+
+std::uint64_t ConvertedPixels(TIFF* t, std::uint32_t w, std::uint32_t h) {
+  if (!TIFFIsTiled(t)) return Times(Times(w, h), ConversionWeight(t));
+  std::uint32_t tw = 0, th = 0;
+  TIFFGetField(t, TIFFTAG_TILEWIDTH, &tw);
+  TIFFGetField(t, TIFFTAG_TILELENGTH, &th);
+  const std::uint64_t across = (std::uint64_t{w} + tw - 1) / std::max<std::uint32_t>(tw, 1);
+  const std::uint64_t down = (std::uint64_t{h} + th - 1) / std::max<std::uint32_t>(th, 1);
+  return Times(Times(Times(across, down), Times(tw, th)), ConversionWeight(t));
+}
+
 // Whether the page's strips are compressed by a codec that decodes a strip
 // from its start a row after another (libtiff's JPEG codec too, for the
 // streams of one scan it is given: the others are refused first).
@@ -387,6 +419,7 @@ private:
     // libtiff decodes every strip or tile whole (the JPEG reader only the
     // rows of the page a piece covers, weighed above).
     if (GpStatus st = WeighStoredPage(t, least != nullptr); st != Ok) return st;
+    if (ConvertedPixels(t, page.w, page.h) > ConvertedPixelLimit()) return ValueOverflow;
     char message[1024] = {};
     TIFFRGBAImage img{};
     // A strip or tile that cannot be read fails the picture, as damaged
@@ -395,12 +428,13 @@ private:
     if (!TIFFRGBAImageOK(t, message) || !TIFFRGBAImageBegin(&img, t, 1, message)) return GenericError;
     std::unique_ptr<TIFFRGBAImage, RgbaImageEnd> end(&img);
     img.req_orientation = ORIENTATION_TOPLEFT;
+    const std::uint64_t window = WindowBytes(t);
     if (ReadsByScanline(t, img) || ReadsPlanesByScanline(t, img)) {
       std::uint32_t rows = 0;
-      if (GpStatus st = ScanlineBand(t, img, page, rows); st != Ok) return st;
+      if (GpStatus st = ScanlineBand(t, img, page, window, rows); st != Ok) return st;
       return Scanlines(t, index, img, page, rows, whole(t, page.w, page.h), put);
     }
-    return StoredBands(t, img, page, whole, put);
+    return StoredBands(t, img, page, window, whole, put);
   }
 
   // The samples of the page as libtiff stores them, every strip or tile
@@ -421,16 +455,37 @@ private:
     return img.isContig ? 1 : static_cast<std::uint16_t>((grey ? 1 : 3) + (img.alpha ? 1 : 0));
   }
 
+  // The most window a piece of the page names, which its codec's library
+  // allocates before it decodes the piece: the dictionary of an LZMA
+  // piece's xz stream, the window of a zstd one (0 for other codecs). The
+  // library fills no more of it than the piece decompresses to.
+  std::uint64_t WindowBytes(TIFF* t) const {
+    const std::uint16_t compression = Field16(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    if (compression != COMPRESSION_LZMA && compression != COMPRESSION_ZSTD) return 0;
+    const std::uint64_t piece = TIFFIsTiled(t) ? TIFFTileSize64(t) : TIFFStripSize64(t);
+    const std::uint32_t count = TIFFIsTiled(t) ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
+    std::uint64_t window = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      size_t size = 0;
+      if (const std::uint8_t* data = Piece(t, i, size))
+        window = std::max(window, compression == COMPRESSION_LZMA ? XzDictionaryBytes(data, size)
+                                                                   : ZstdWindowBytes(data, size));
+    }
+    return std::min(window, piece);
+  }
+
   // The rows of a band read row after row, weighed by what is held of them:
   // their stored samples as libtiff reads them (samples a pixel times bits
-  // times width, every plane), what the codec holds beside them, and their
-  // 32-bit pixels. As many as a band holds, no more than a strip; a single
-  // row beyond the band's limit is refused before anything is allocated.
-  static GpStatus ScanlineBand(TIFF* t, const TIFFRGBAImage& img, const Page& page, std::uint32_t& rows) {
+  // times width, every plane), what the codec holds beside them (the window
+  // of its library for each plane's reader), and their 32-bit pixels. As
+  // many as a band holds, no more than a strip; a single row beyond the
+  // band's limit is refused before anything is allocated.
+  static GpStatus ScanlineBand(TIFF* t, const TIFFRGBAImage& img, const Page& page, std::uint64_t window,
+                               std::uint32_t& rows) {
     const tmsize_t line = TIFFScanlineSize(t);
     if (line <= 0) return GenericError;
     const std::uint64_t row = Times(static_cast<std::uint64_t>(line), PlanesOf(img)) + std::uint64_t{page.w} * 4;
-    const std::uint64_t codec = CodecHeldBytes(t, page.w);
+    const std::uint64_t codec = CodecHeldBytes(t, page.w) + Times(window, PlanesOf(img));
     if (row > BandLimit() || codec > BandLimit() - row) return OutOfMemory;
     std::uint32_t stored = 0;
     TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &stored);
@@ -472,7 +527,7 @@ private:
     std::vector<std::uint32_t> raster(target ? 0 : static_cast<size_t>(w) * rows);
     const bool straight = GivesStraightAlpha(img);
     for (std::uint32_t y = 0; y < h; y += rows) {
-      if (DecodeAborted()) return Aborted;
+      if (DecodeStopped()) return StoppedStatus();
       const std::uint32_t n = std::min(rows, h - y);
       for (std::uint16_t k = 0; k < planes; ++k)
         for (std::uint32_t j = 0; j < n; ++j)
@@ -502,7 +557,7 @@ private:
   // A page through the RGBA interface a band at a time, as it stores them
   // (a strip or a row of tiles).
   template <class Whole, class Put>
-  GpStatus StoredBands(TIFF* t, TIFFRGBAImage& img, const Page& page, Whole whole, Put put) {
+  GpStatus StoredBands(TIFF* t, TIFFRGBAImage& img, const Page& page, std::uint64_t window, Whole whole, Put put) {
     const std::uint32_t w = page.w, h = page.h;
     std::uint32_t band = 0;
     if (TIFFIsTiled(t))
@@ -520,7 +575,8 @@ private:
     std::uint32_t pieceW = w;
     if (TIFFIsTiled(t)) TIFFGetField(t, TIFFTAG_TILEWIDTH, &pieceW);
     const std::uint64_t decoded = Times(TIFFIsTiled(t) ? TIFFTileSize64(t) : TIFFStripSize64(t), planes);
-    const std::uint64_t codec = CodecHeldBytes(t, Times(pieceW, band));
+    // (One handle decodes the pieces, one after another: one window.)
+    const std::uint64_t codec = CodecHeldBytes(t, Times(pieceW, band)) + window;
     const std::uint64_t limit = BandLimit();
     if (decoded > limit || codec > limit - decoded) return OutOfMemory;
     const std::uint64_t stored = decoded + codec;
@@ -528,7 +584,7 @@ private:
     if (!target && stored + std::uint64_t{w} * band * 4 > limit) return OutOfMemory;
     std::vector<std::uint32_t> raster(target ? 0 : static_cast<size_t>(w) * band);
     for (std::uint32_t y = 0; y < h; y += band) {
-      if (DecodeAborted()) return Aborted;
+      if (DecodeStopped()) return StoppedStatus();
       const std::uint32_t n = std::min(band, h - y);
       // Stored bottom row first: each band comes out upside down, and the
       // bands from the bottom of the picture.
@@ -600,7 +656,7 @@ private:
     for (std::uint32_t j = 0; j < down; ++j) {
       const std::uint32_t rows = ys[j + 1] - ys[j];
       for (std::uint32_t i = 0; i < across; ++i) {
-        if (DecodeAborted()) return Aborted;
+        if (DecodeStopped()) return StoppedStatus();
         JpegPiece piece;
         piece.data = Piece(t, tiled ? j * across + i : j, piece.size);
         if (!piece.data) return GenericError;

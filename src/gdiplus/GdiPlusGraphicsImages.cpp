@@ -95,7 +95,10 @@ GpImage* ReducedForDrawing(GpGraphics* g, GpImage* image, double dw, double dh, 
   const int minW = std::max(1, static_cast<int>(needW)), minH = std::max(1, static_cast<int>(needH));
   if (image->reduced && image->reduced->width >= minW && image->reduced->height >= minH) return image->reduced.get();
   Pixels px;
-  status = image->source->DecodeScaled(minW, minH, px);
+  {
+    const TDecodeBackstopScope read(PixelsOf(*image));
+    status = image->source->DecodeScaled(minW, minH, px);
+  }
   if (status == NotImplemented) {
     status = Ok;
     return nullptr;

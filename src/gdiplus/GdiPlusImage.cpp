@@ -83,6 +83,7 @@ GpStatus EnsureDecoded(GpImage* image) {
   if (!image->source) return GenericError;
   Pixels px;
   float dx = image->dpiX, dy = image->dpiY;
+  const TDecodeBackstopScope read(PixelsOf(*image));
   GpStatus st = image->source->Decode(image->activeFrame, px, dx, dy);
   if (st != Ok) return st;
   image->dpiX = dx;
@@ -334,6 +335,8 @@ GpStatus WriteWholeFile(const char16_t* name, const Bytes& data) {
 GpStatus Decode(const SharedBytes& data, size_t offset, LoadedImage& out) {
   const std::uint8_t* d = data->data() + offset;
   size_t n = data->size() - offset;
+  // A load reads the header and the metadata, and decodes some formats.
+  const TDecodeBackstopScope read;
   switch (Sniff(d, n)) {
     case Format::Bmp: return LoadBmp(data, offset, out);
     case Format::Jpeg: return LoadJpeg(data, offset, out);

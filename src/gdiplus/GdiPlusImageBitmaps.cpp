@@ -216,6 +216,7 @@ GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, std::uint32_t 
       lk.scan0 = userBuffer ? data->Scan0 : nullptr;
       lk.stride = userBuffer ? data->Stride : StrideFor(r.Width, format);
       GpStatus direct = Guarded([&] {
+        const TDecodeBackstopScope read(PixelsOf(*bitmap));
         return bitmap->source->DecodeRows([&](int y, const std::uint32_t* argb) {
           if (!lk.scan0) {  // the lock's own buffer, once the decoder has rows to give
             lk.buffer.assign(static_cast<size_t>(lk.stride) * r.Height, 0);

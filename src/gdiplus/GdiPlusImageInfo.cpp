@@ -166,7 +166,10 @@ GpStatus GdipImageSelectActiveFrame(GpImage* image, const GUID* dimensionID, std
     Pixels px;
     float dx = image->dpiX, dy = image->dpiY;
     GpStatus st;
-    st = image->source->Decode(frameIndex, px, dx, dy);
+    {
+      const TDecodeBackstopScope read(PixelsOf(*image));
+      st = image->source->Decode(frameIndex, px, dx, dy);
+    }
     if (st != Ok) return st;
     image->activeFrame = frameIndex;
     image->dpiX = dx;
@@ -281,8 +284,10 @@ GpStatus GdipGetImageThumbnail(GpImage* image, std::uint32_t thumbWidth, std::ui
     Pixels scaled;
     const Pixels* src = nullptr;
     GpStatus reduced = NotImplemented;
-    if (!image->decoded && image->activeFrame == 0 && image->source)
+    if (!image->decoded && image->activeFrame == 0 && image->source) {
+      const TDecodeBackstopScope read(PixelsOf(*image));
       reduced = image->source->DecodeScaled(tw, th, scaled);
+    }
     if (reduced != NotImplemented && reduced != Ok) return reduced;
     if (reduced == Ok) {
       src = &scaled;

@@ -11,6 +11,7 @@
 
 #include "platform/gdi/CairoOwners.h"
 #include "gdiplus/DecodeAbort.h"
+#include "gdiplus/DecodeBackstop.h"
 #include "gdiplus/GdiPlus.h"
 #include "gdiplus/StatusGuard.h"
 
@@ -205,9 +206,25 @@ Pixels ToArgb(const Pixels& px);
 void RotateFlip(Pixels& px, RotateFlipType type);
 
 // ---- Codecs --------------------------------------------------------------------
+// Whether the decode running on this thread is to stop: nobody wants the
+// picture any more (DecodeAbort.h), or its read has spent more processor
+// time than the backstop (DecodeBackstop.h). Asked a row, a strip, a tile
+// or a step of the decoder's input at a time.
+inline bool DecodeStopped() { return DecodeAborted() || DecodeBackstopPassed(); }
 // The status of a decode that failed: Aborted when it was stopped because
-// nobody wants the picture any more (DecodeAbort.h), else its own failure.
-inline GpStatus DecodeFailure(GpStatus failure) { return DecodeWasAborted() ? Aborted : failure; }
+// nobody wants the picture any more, ValueOverflow (too costly to read, as
+// a picture over the limits on its work) when it passed the backstop, else
+// its own failure.
+inline GpStatus DecodeFailure(GpStatus failure) {
+  return DecodeWasAborted() ? Aborted : DecodeBackstopWasPassed() ? ValueOverflow : failure;
+}
+// The pixels of an image's picture as its header gives them (what the
+// backstop allows a read of it for).
+inline std::uint64_t PixelsOf(const GpImage& image) {
+  return std::uint64_t(std::max(0, image.width)) * std::uint64_t(std::max(0, image.height));
+}
+// The status of a decode that DecodeStopped stopped.
+inline GpStatus StoppedStatus() { return DecodeFailure(ValueOverflow); }
 // Ok when a picture of the size may be decoded, else OutOfMemory (the picture
 // size limit). Every decoder asks as soon as it knows a size, before it or
 // its library allocates pixels.

@@ -8,6 +8,7 @@
 #include "controls/lists/ShellExtractThumb.h"
 #include "core/MultiLang.h"
 #include "core/WideFileUtils.h"
+#include "gdiplus/GdiPlus.h"
 #include "gdiplus/JpegScanLimit.h"
 #include "mediaframe/VideoFrame.h"
 #include "mediatime/SoundDecoding.h"
@@ -29,6 +30,21 @@ bool IsJpegOverScanLimit(const UnicodeString& path) {
   } catch (...) {
     return false;
   }
+}
+
+// Whether the imaging layer refuses the picture for what reading it would
+// cost (its work or memory past the limits, or its read past the processor
+// time any photo needs), read as its thumbnail is: it is not damaged.
+bool IsPictureTooCostly(const UnicodeString& path) {
+  GpImage* image = nullptr;
+  GpStatus st = GdipLoadImageFromFile(path.c_str(), &image);
+  if (st == Ok && image) {
+    GpImage* thumb = nullptr;
+    st = GdipGetImageThumbnail(image, 64, 64, &thumb, nullptr, nullptr);
+    if (thumb) GdipDisposeImage(thumb);
+  }
+  if (image) GdipDisposeImage(image);
+  return st == ValueOverflow || st == OutOfMemory;
 }
 
 }  // namespace
@@ -56,6 +72,7 @@ const char16_t* ProblemId(const UnicodeString& path, TMediaPlace place) {
   else if (!IsPhotoFile(path) && media::CheckSoundDecoding(UTF8Encode(path)) != media::TSoundDecoding::NoSound)
     id = u"INF_SoundCannotBeDecoded";
   else if (IsJpegOverScanLimit(path)) id = menu ? u"INF_MenuPictureTooManyScans" : u"INF_PictureTooManyScans";
+  else if (IsPictureTooCostly(path)) id = menu ? u"INF_MenuPictureTooCostly" : u"INF_PictureTooCostly";
   else id = menu ? u"INF_MenuPictureCannotBeRead" : u"INF_PictureCannotBeRead";
   return id;
 }
@@ -66,7 +83,8 @@ const char16_t* SeveralId(const char16_t* id) {
     const char16_t* One;
     const char16_t* Several;
   } kSeveral[] = {{u"INF_PictureCannotBeRead", u"INF_PicturesCannotBeRead"},
-                  {u"INF_PictureTooManyScans", u"INF_PicturesTooManyScans"}};
+                  {u"INF_PictureTooManyScans", u"INF_PicturesTooManyScans"},
+                  {u"INF_PictureTooCostly", u"INF_PicturesTooCostly"}};
   for (const auto& s : kSeveral)
     if (UnicodeString(id) == s.One) return s.Several;
   return nullptr;

@@ -15,7 +15,8 @@ enum class TMediaPlace { Slideshow, Menu };
 // not be read: gone from its place, a video clip whose pictures do not
 // decode, a video clip whose pictures decode but whose sound does not, a
 // sound that does not decode, a JPEG of more scans than the decoders take,
-// or damaged (or in a form that cannot be read).
+// a picture too costly to read (its work or memory past what the readers
+// give a picture), or damaged (or in a form that cannot be read).
 UnicodeString MediaFileProblemSentence(const UnicodeString& path, TMediaPlace place = TMediaPlace::Slideshow);
 
 // A song or voice-over file with sound of which nothing decodes (it would

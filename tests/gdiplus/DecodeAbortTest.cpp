@@ -2,12 +2,16 @@
 // every decoder asks the abort probe between rows, bands, input steps or
 // frames, so one whose probe says yes halfway through returns Aborted at
 // once, asks nothing further, and leaves the image as it was (decoded whole
-// when asked again, with the same pixels).
+// when asked again, with the same pixels). The same steps ask the
+// processor-time backstop: a read that passes it halfway is refused there
+// as too costly (ValueOverflow), reads the clock no more, and the image
+// still decodes whole once a read stays within it.
 #include <climits>
 
 #include "EncodedPictures.h"
 #include "ImagingFixtures.h"
 #include "gdiplus/DecodeAbort.h"
+#include "gdiplus/DecodeBackstop.h"
 
 using namespace imaging;
 
@@ -210,6 +214,51 @@ TEST_P(DecodeAbort, StopsMidwayAndTheImageDecodesWholeAfterwards) {
   EXPECT_EQ(Ok, RunEntry(bytes, image, c.entry, again, out));
   EXPECT_TRUE(out == expected);
   if (image) GdipDisposeImage(image);
+}
+
+// A clock of the backstop that moves a millisecond each time it is read.
+struct TSteppingClock {
+  static inline int reads = 0;
+  static std::uint64_t Now() { return std::uint64_t(++reads) * 1000 * 1000; }
+};
+
+TEST_P(DecodeAbort, PassingTheBackstopStopsThereAsTooCostly) {
+  const TAbortCase& c = GetParam();
+  const Bytes bytes = c.make();
+  const bool loads = c.entry == TEntry::Load;
+  const TDecodeClock oldClock = SetDecodeBackstopClock(TSteppingClock::Now);
+  const std::uint64_t oldLimit = SetDecodeBackstopLimit(UINT64_MAX / 2);
+  const std::uint64_t oldAllowance = SetDecodeBackstopAllowance(0);
+  // A whole read: how often it looks at the clock.
+  GpImage* first = loads ? nullptr : Load(bytes);
+  TCountingProbe none;
+  std::vector<std::uint32_t> expected;
+  TSteppingClock::reads = 0;
+  EXPECT_EQ(Ok, RunEntry(bytes, first, c.entry, none, expected));
+  const int wholeReads = TSteppingClock::reads;
+  if (first) GdipDisposeImage(first);
+  EXPECT_GE(wholeReads, c.minPolls / 2);
+
+  // Its processor time passes the backstop halfway: refused at the check
+  // that saw it (the read opened at the first look, each look a
+  // millisecond on), the clock read no more.
+  GpImage* image = loads ? nullptr : Load(bytes);
+  const int limitMs = std::max(1, wholeReads / 2);
+  SetDecodeBackstopLimit(std::uint64_t(limitMs) * 1000 * 1000);
+  TSteppingClock::reads = 0;
+  std::vector<std::uint32_t> out;
+  EXPECT_EQ(ValueOverflow, RunEntry(bytes, image, c.entry, none, out));
+  EXPECT_EQ(TSteppingClock::reads, limitMs + 2);
+  EXPECT_TRUE(out.empty());
+
+  // The same image read within the backstop: whole, the same pixels.
+  SetDecodeBackstopLimit(UINT64_MAX / 2);
+  EXPECT_EQ(Ok, RunEntry(bytes, image, c.entry, none, out));
+  EXPECT_TRUE(out == expected);
+  if (image) GdipDisposeImage(image);
+  SetDecodeBackstopClock(oldClock);
+  SetDecodeBackstopLimit(oldLimit);
+  SetDecodeBackstopAllowance(oldAllowance);
 }
 
 INSTANTIATE_TEST_SUITE_P(Decoders, DecodeAbort, testing::ValuesIn(kCases),

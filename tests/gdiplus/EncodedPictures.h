@@ -146,6 +146,51 @@ inline Bytes FlatJpegOfBandScans(int w, int h, int scans, int band) {
   return WithScanRepeated(two, -1, scans - 2);
 }
 
+// A grey progressive JPEG of w x h whose DC scan is followed by `scans` - 1
+// scans of the AC band 1 to `band` that hold no coded data at all (each
+// only its header: the decoder walks every block of the picture per scan
+// for nothing), Huffman or arithmetic coded, with a restart every
+// `restartInterval` blocks (0: none; a restart missing from the data is
+// made up by the decoder at each interval): a file of about a kilobyte.
+inline Bytes EmptyScansJpeg(int w, int h, int scans, int band, bool arithmetic, int restartInterval) {
+  TJpegOptions options{true, true, 90, true};
+  options.acBand = band;
+  options.arithmetic = arithmetic;
+  const Bytes two = EncodeJpeg(w, h, options, [w](int, std::uint8_t* row) {
+    std::fill(row, row + static_cast<size_t>(w) * 3, std::uint8_t{0x60});
+  });
+  // The segments up to the second scan's header, and that header.
+  Bytes head(two.begin(), two.begin() + 2);
+  const auto interval = static_cast<std::uint16_t>(restartInterval);
+  if (interval > 0)
+    head.insert(head.end(), {0xFF, 0xDD, 0x00, 0x04, std::uint8_t(interval >> 8), std::uint8_t(interval)});
+  Bytes scan;
+  size_t at = 2;
+  int seen = 0;
+  while (at + 4 <= two.size() && two[at] == 0xFF) {
+    const std::uint8_t marker = two[at + 1];
+    const size_t length = (size_t{two[at + 2]} << 8) | two[at + 3];
+    const Bytes segment(two.begin() + static_cast<std::ptrdiff_t>(at),
+                        two.begin() + static_cast<std::ptrdiff_t>(at + 2 + length));
+    at += 2 + length;
+    if (marker != 0xDA) {
+      if (marker != 0xDD) head.insert(head.end(), segment.begin(), segment.end());
+      continue;
+    }
+    if (++seen == 2) {
+      scan = segment;
+      break;
+    }
+    // The DC scan keeps no data either.
+    head.insert(head.end(), segment.begin(), segment.end());
+    while (at + 1 < two.size() && !(two[at] == 0xFF && two[at + 1] != 0 && (two[at + 1] < 0xD0 || two[at + 1] > 0xD7)))
+      ++at;
+  }
+  for (int i = 1; i < scans; ++i) head.insert(head.end(), scan.begin(), scan.end());
+  head.insert(head.end(), {0xFF, 0xD9});
+  return head;
+}
+
 // A JPEG damaged past its header: the flat picture of six scans whose
 // second scan asks for a band no JPEG has. Its size reads; it does not
 // decode.
@@ -383,6 +428,89 @@ inline Bytes ManySamplesTiff(int w, int h, int samples, int compression) {
   TStripTiffOptions options{8, samples, compression, 1, 0};
   options.bitsOnce = true;
   return TiffOfPieces(w, h, options, {EmptyZlibStream()});
+}
+
+// The header of a progressive 4:4:4 JPEG of w x h alone: its tables, frame
+// and first scan's header, no coded data (about 200 bytes). Its decoder
+// asks for the whole picture's coefficients at once.
+inline Bytes ProgressiveHeader(std::uint16_t w, std::uint16_t h) {
+  Bytes jpeg = EncodeJpeg(16, 16, {true, true, 90}, [](int, std::uint8_t* row) { std::fill(row, row + 48, 0x60); });
+  for (size_t at = 2; at + 9 < jpeg.size();) {
+    if (jpeg[at] != 0xFF) break;
+    const std::uint8_t marker = jpeg[at + 1];
+    const size_t next = at + 2 + ((size_t{jpeg[at + 2]} << 8) | jpeg[at + 3]);
+    if (marker == 0xC2) {
+      jpeg[at + 5] = static_cast<std::uint8_t>(h >> 8);
+      jpeg[at + 6] = static_cast<std::uint8_t>(h);
+      jpeg[at + 7] = static_cast<std::uint8_t>(w >> 8);
+      jpeg[at + 8] = static_cast<std::uint8_t>(w);
+    }
+    if (marker == 0xDA) {
+      jpeg.resize(next);
+      break;
+    }
+    at = next;
+  }
+  return jpeg;
+}
+
+// One row of w pixels as the SGI log codecs store it: `planes` byte planes
+// (4: LogLuv, 2: LogL), each one value, in runs of the most pixels a run
+// holds; the values give neither black nor a case the conversion skips.
+inline Bytes SgiLogRow(int w, int planes) {
+  Bytes row;
+  for (int k = 0; k < planes; ++k)
+    for (int left = w; left > 0; left -= 129) {
+      row.push_back(static_cast<std::uint8_t>(std::min(left, 129) + 126));
+      row.push_back(k == 0 ? 0x40 : 0x80);
+    }
+  return row;
+}
+
+// The kinds of pixels libtiff converts one by one, and plain RGB, as a
+// page's photometric kind and compression store them.
+enum class TConvertedKind { Rgb, CieLab, LogLuv, LogLuv24, LogL };
+
+inline TStripTiffOptions ConvertedOptions(TConvertedKind kind) {
+  switch (kind) {
+    case TConvertedKind::Rgb: return {8, 3, 1, 2, 0};
+    case TConvertedKind::CieLab: return {8, 3, 1, 8, 0};
+    case TConvertedKind::LogLuv: return {16, 3, 34676, 32845, 0};
+    case TConvertedKind::LogLuv24: return {16, 3, 34677, 32845, 0};
+    case TConvertedKind::LogL: return {16, 1, 34676, 32844, 0};
+  }
+  return {};
+}
+
+// `rows` stored rows of w pixels of the kind, one value.
+inline Bytes ConvertedRows(TConvertedKind kind, int w, int rows) {
+  Bytes row;
+  switch (kind) {
+    case TConvertedKind::LogLuv: row = SgiLogRow(w, 4); break;
+    case TConvertedKind::LogL: row = SgiLogRow(w, 2); break;
+    default: row.assign(static_cast<size_t>(w) * 3, 0x80); break;
+  }
+  Bytes out;
+  for (int y = 0; y < rows; ++y) out.insert(out.end(), row.begin(), row.end());
+  return out;
+}
+
+// A w x h page of the kind in strips of one row that all point at one
+// stored row (a file of about 8 bytes a row): libtiff converts every row.
+inline Bytes SharedRowTiff(TConvertedKind kind, int w, int h) {
+  TStripTiffOptions options = ConvertedOptions(kind);
+  options.rowsPerStrip = 1;
+  return TiffOfPieces(w, h, options, {ConvertedRows(kind, w, 1)}, std::vector<size_t>(static_cast<size_t>(h), 0));
+}
+
+// A w x h page of the kind in tiles of tile x tile pixels that all share
+// one stored tile: libtiff converts each tile whole, however little of it
+// the page shows.
+inline Bytes SharedTileTiff(TConvertedKind kind, int w, int h, int tile) {
+  TStripTiffOptions options = ConvertedOptions(kind);
+  options.tileWidth = options.tileLength = static_cast<std::uint32_t>(tile);
+  const size_t tiles = static_cast<size_t>((w + tile - 1) / tile) * static_cast<size_t>((h + tile - 1) / tile);
+  return TiffOfPieces(w, h, options, {ConvertedRows(kind, tile, tile)}, std::vector<size_t>(tiles, 0));
 }
 
 // The JPEG with the bytes FF 00 right after its start marker: stray bytes

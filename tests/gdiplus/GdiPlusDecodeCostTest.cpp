@@ -760,7 +760,10 @@ TEST(DecodeCost, JpegStripsAndTilesReadAsStored) {
 // time; one within both limits reads everywhere.
 TEST(DecodeCost, AJpegOverTheScanLimitsIsRefusedEverywhere) {
   // 64 x 48 grey: 48 blocks; its six honest scans walk 191 coefficients a
-  // block of the 512 allowed, each further full scan 63, each DC scan 1.
+  // block and step to each block six times (20 each): 311 of the 768
+  // allowed, each further full scan 83, each DC scan 21. A scan walks every
+  // block however little of it it holds: a hundred of the cheapest are far
+  // over the work allowed.
   const struct {
     const char* name;
     int scans;
@@ -769,7 +772,9 @@ TEST(DecodeCost, AJpegOverTheScanLimitsIsRefusedEverywhere) {
   } cases[] = {{"honest", 6, false, Ok},
                {"work within the limit", 11, false, Ok},
                {"work over the limit", 12, false, ValueOverflow},
-               {"cheap scans up to the count limit", JpegScanLimit, true, Ok},
+               {"cheap scans within the work limit", 27, true, Ok},
+               {"cheap scans over the work limit", 28, true, ValueOverflow},
+               {"cheap scans up to the count limit", JpegScanLimit, true, ValueOverflow},
                {"one scan more", JpegScanLimit + 1, true, ValueOverflow},
                {"thousands", 3000, false, ValueOverflow}};
   for (const auto& c : cases) {
@@ -877,10 +882,11 @@ TEST(DecodeCost, AnAnimationsWorkingCopiesCountInTheBudget) {
 
 // A progressive JPEG is buffered whole by its decoder, 6 bytes a pixel with
 // the colour at full resolution: with the decoded picture that is within
-// twice the picture's bytes for any picture of up to about 80 per cent of
-// the budget (a 48-megapixel photo under 64). Such a picture loads and makes
-// thumbnails; one of the budget's full size has its thumbnail, and a
-// sequential picture of that size loads whole.
+// twice the picture's bytes, less the room the process needs beside them,
+// for any picture of up to about 72 per cent of the budget (a 48-megapixel
+// photo under 64). Such a picture loads and makes thumbnails; a larger one
+// (8192 x 6400 under 64) has its thumbnail only, as has one of the budget's
+// full size, and a sequential picture of that size loads whole.
 TEST(DecodeCost, AProgressiveFullColourJpegInsideTheBudgetLoads) {
   LimitGuard limit(1000 * 1000);
   const struct {
@@ -888,7 +894,8 @@ TEST(DecodeCost, AProgressiveFullColourJpegInsideTheBudgetLoads) {
     int width, height;
     bool progressive;
     GpStatus full;
-  } cases[] = {{"three quarters of the budget", 1000, 750, true, Ok},
+  } cases[] = {{"a 48-megapixel photo's share of the budget", 1000, 715, true, Ok},
+               {"an 8192 x 6400 picture's share of the budget", 1000, 781, true, OutOfMemory},
                {"the whole budget", 1000, 1000, true, OutOfMemory},
                {"the whole budget, sequential", 1000, 1000, false, Ok}};
   for (const auto& c : cases) {

@@ -1,10 +1,15 @@
 // Pictures whose reading would ask for far more memory or work than the
 // budget (stored rows thousands of times larger than their pixels; the
-// scans of the most work hidden from a walk of the markers by stray bytes),
-// read by every reader of the program, each in a child process whose
-// address space may grow by at most 512 MiB: every reader ends normally,
-// the ones that decode the picture refusing it, and an honest picture still
-// reads everywhere.
+// scans of the most work hidden from a walk of the markers by stray bytes;
+// scans that hold nothing but walk every block, with a restart at each;
+// pixels libtiff converts one by one, in strips sharing one stored row or
+// in tiles far larger than the page; dictionaries and windows named far
+// beyond their data, for each plane's reader; a progressive header whose
+// coefficients leave the process no room), read by every reader of the
+// program, each in a child process whose address space may grow by at most
+// 512 MiB: every reader ends normally, the ones that decode the picture
+// refusing it (a reduced read of a picture only its full read cannot hold
+// giving it), and an honest picture still reads everywhere.
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -13,6 +18,7 @@
 #include <cerrno>
 #include <fstream>
 
+#include "CompressedStrips.h"
 #include "EncodedPictures.h"
 #include "PictureReaders.h"
 #include "gdiplus/JpegScanLimit.h"
@@ -77,9 +83,34 @@ TRead ReadInChild(const std::string& reader, const std::string& path) {
 // The readers that read only the header, and so give the size it declares.
 bool ReadsHeaderOnly(const std::string& reader) { return reader == "probe" || reader == "editor-size"; }
 
+// The readers that decode the picture reduced (never whole).
+bool ReadsReduced(const std::string& reader) {
+  return reader == "editor-thumb" || reader == "render-720" || reader == "shell-thumb" || reader == "draw-720";
+}
+
 // What a reader should give: the picture, or a refusal.
-bool Gives(const std::string& reader, bool decodes, bool headerReads) {
-  return decodes || (headerReads && ReadsHeaderOnly(reader));
+bool Gives(const std::string& reader, bool decodes, bool headerReads, bool reducedReads) {
+  return decodes || (headerReads && ReadsHeaderOnly(reader)) || (reducedReads && ReadsReduced(reader));
+}
+
+// A 64 x 64 grey page of one arithmetic-coded JPEG strip cut after its
+// first 16 rows and closed with its end marker.
+encoded::Bytes ArithmeticPieceCutAndClosed() {
+  encoded::TJpegOptions options{false, true, 90, true, true};
+  encoded::Bytes jpeg = encoded::WithFrameHeight(
+      encoded::EncodeJpeg(64, 16, options, [](int, std::uint8_t* row) { std::fill(row, row + 64 * 3, 0x60); }), 64);
+  jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+  return encoded::TiffOfOneStrip(64, 64, {8, 1, 7, 1, 0}, jpeg);
+}
+
+// Four 4096 x 4096 tiles of an 8192 x 8192 grey page sharing one
+// arithmetic-coded stream of 100 scans that hold nothing, with a restart
+// (and a reset of its statistics) at each block.
+encoded::Bytes EmptyScansTiles() {
+  encoded::TStripTiffOptions options{8, 1, 7, 1, 0};
+  options.tileWidth = options.tileLength = 4096;
+  return encoded::TiffOfPieces(8192, 8192, options, {encoded::EmptyScansJpeg(4096, 4096, JpegScanLimit, 1, true, 1)},
+                               {0, 0, 0, 0});
 }
 
 }  // namespace
@@ -90,6 +121,7 @@ TEST(PictureReaders, EveryReaderEndsNormallyWithinTheMemoryLimit) {
     encoded::Bytes bytes;
     bool decodes;      // whether the readers that decode it give the picture
     bool headerReads;  // whether the readers of its header alone give its size
+    bool reducedReads = false;  // whether the readers of it reduced give it
   } cases[] = {
       {"honest.tif",
        encoded::EncodeTiff(64, 48, {0, 16}, [](int, std::uint8_t* row) { std::fill(row, row + 64 * 3, 0x60); }), true,
@@ -105,6 +137,33 @@ TEST(PictureReaders, EveryReaderEndsNormallyWithinTheMemoryLimit) {
       // not buffered whole).
       {"stray-zero-worst-9000.jpg",
        encoded::WithStrayZeroAfterStart(encoded::FlatJpegOfBandScans(9000, 9000, JpegScanLimit, 5)), false, false},
+      // A hundred scans of one coefficient that hold nothing, each walking
+      // every block (and its restart), Huffman or arithmetic coded.
+      {"empty-scans-8192-huffman.jpg", encoded::EmptyScansJpeg(8192, 8192, JpegScanLimit, 1, false, 0), false, true},
+      {"empty-scans-8192-arith-restart-1.jpg", encoded::EmptyScansJpeg(8192, 8192, JpegScanLimit, 1, true, 1), false,
+       true},
+      {"empty-scans-tiles-4-arith-restart-1.tif", EmptyScansTiles(), false, true},
+      // Pixels libtiff converts one by one: every strip the same stored row,
+      // or tiles converted whole though the page shows 160 of their rows.
+      {"shared-row-logluv-8192x16384.tif", encoded::SharedRowTiff(encoded::TConvertedKind::LogLuv, 8192, 16384),
+       false, false},
+      {"shared-row-logluv24-8192x16384.tif", encoded::SharedRowTiff(encoded::TConvertedKind::LogLuv24, 8192, 16384),
+       false, false},
+      {"shared-row-logl-8192x16384.tif", encoded::SharedRowTiff(encoded::TConvertedKind::LogL, 8192, 16384), false,
+       false},
+      {"shared-row-cielab-8192x16384.tif", encoded::SharedRowTiff(encoded::TConvertedKind::CieLab, 8192, 16384), false,
+       false},
+      {"logluv-tiles-2048-on-172032x160.tif",
+       encoded::SharedTileTiff(encoded::TConvertedKind::LogLuv, 172032, 160, 2048), false, true},
+      // Planes apart, each plane's reader given a dictionary or window its
+      // header names far beyond its data.
+      {"planes-lzma-dictionary-128m-8192.tif", encoded::PlanesNamingWindows(8192, 8192, 34925, 27), false, true},
+      {"planes-zstd-window-128m-8192.tif", encoded::PlanesNamingWindows(8192, 8192, 50000, 27), false, true},
+      // Its coefficients and its full picture leave the process no room:
+      // read reduced only.
+      {"progressive-444-header-8192x6400.jpg", encoded::ProgressiveHeader(8192, 6400), false, true, true},
+      // An arithmetic-coded piece cut short and closed with its end marker.
+      {"arithmetic-piece-cut-and-closed.tif", ArithmeticPieceCutAndClosed(), false, true},
   };
   const std::string dir = ::testing::TempDir();
   for (const auto& c : cases) {
@@ -118,7 +177,7 @@ TEST(PictureReaders, EveryReaderEndsNormallyWithinTheMemoryLimit) {
       const TRead got = ReadInChild(reader, path);
       EXPECT_TRUE(got.endedNormally) << got.said;
       const bool refused = got.said.rfind("refused", 0) == 0;
-      EXPECT_EQ(refused, !Gives(reader, c.decodes, c.headerReads)) << got.said;
+      EXPECT_EQ(refused, !Gives(reader, c.decodes, c.headerReads, c.reducedReads)) << got.said;
     }
   }
 }

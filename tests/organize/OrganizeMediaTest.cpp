@@ -228,18 +228,24 @@ TEST_P(UnreadablePhotoAddTest, AllAreNamedInOneBoxWithWhyAndLeftOut) {
   const UnicodeString held = folder.WSub("media/samples.tif");
   const encoded::Bytes samples = encoded::TiffOfManySamples();
   testsupport::WriteBytes(held, std::string(samples.begin(), samples.end()));
+  // Its every row converted pixel by pixel, all its strips one stored row.
+  const UnicodeString converted = folder.WSub("media/logluv.tif");
+  const encoded::Bytes logluv = encoded::SharedRowTiff(encoded::TConvertedKind::LogLuv, 8192, 16384);
+  testsupport::WriteBytes(converted, std::string(logluv.begin(), logluv.end()));
   boxes.clear();
-  dialogs->Choose({Media("a.png"), damaged, scans, held, Media("b.png")});
+  dialogs->Choose({Media("a.png"), damaged, scans, held, converted, Media("b.png")});
   {
     const testsupport::TFailingAllocations ceiling(testsupport::TFailingAllocations::TAbove{std::size_t(256) << 20});
     page->btnAddFilesClick(page->btnAddFiles);
     Pump();
   }
-  // One box, a paragraph a cause in the order met: the two that are
-  // damaged or in a form that cannot be read listed together.
+  // One box, a paragraph a cause in the order met: the two too costly to
+  // read listed together.
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(N(boxes[0].Text), N(GetLangString(u"INF_PicturesCannotBeRead") + u"\n" + damaged + u"\n" + held +
-                                u"\n\n" + Format(GetLangString(u"INF_PictureTooManyScans"), {scans})));
+  EXPECT_EQ(N(boxes[0].Text), N(Format(GetLangString(u"INF_PictureCannotBeRead"), {damaged}) + u"\n\n" +
+                                Format(GetLangString(u"INF_PictureTooManyScans"), {scans}) + u"\n\n" +
+                                GetLangString(u"INF_PicturesTooCostly") + u"\n" + held + u"\n" + converted));
+  EXPECT_FALSE(Showed(u"INF_SaveImageLose"));
   EXPECT_TRUE(loseLists.empty()) << "not listed as unsupported as well";
   EXPECT_EQ(StripCaptions(), (TNames{"a.png", "b.png"}));
   ExpectStripIsDocument();
