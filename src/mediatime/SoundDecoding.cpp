@@ -206,34 +206,63 @@ TSoundSurvey SurveySound(const std::string& pathUtf8) {
   const TMediaTime length = reader.Length();
   if (length > 0) {
     const TMediaTime step = std::max<TMediaTime>(kSoundMoment, (length + kSurveyPlaces - 1) / kSurveyPlaces);
-    TMediaTime lastGood = -1;  // the last place sound was heard right at
-    for (TMediaTime place = 0;; place += step) {
-      TMediaTime at = 0;
-      std::vector<TSoundStretch> found;
-      const TFound got = reader.DecodeFrom(place, place + step, at, found);
-      heard = heard || got == TFound::Sound;
-      for (TSoundStretch stretch : found) {
-        // Starting right at the place, it starts somewhere after the last
-        // place that played: where is narrowed down.
-        if (lastGood >= 0 && stretch.From <= place + kClockSlack) {
-          TMediaTime good = lastGood, bad = place;
-          while (bad - good > kSurveyPrecision) {
-            const TMediaTime middle = good + (bad - good) / 2;
-            TMediaTime there = 0;
-            std::vector<TSoundStretch> damage;
-            const bool played = reader.DecodeFrom(middle, bad, there, damage) == TFound::Sound && damage.empty();
-            (played ? good : bad) = middle;
-          }
-          stretch.From = bad;
-        }
-        // One stretch over several places is one.
-        if (!undecoded.empty() && undecoded.back().To >= stretch.From - kClockSlack)
-          undecoded.back().To = std::max(undecoded.back().To, stretch.To);
-        else
-          undecoded.push_back(stretch);
+    // How far on from a place its packets are decoded, at most: a damaged
+    // place costs no more than a good one.
+    const TMediaTime look = std::min<TMediaTime>(step, 2 * kSoundMoment);
+    std::vector<TSoundStretch> found;
+    TMediaTime at = 0;
+    // Whether sound plays right at t.
+    const auto plays = [&](TMediaTime t) {
+      found.clear();
+      return reader.DecodeFrom(t, t + look, at, found) == TFound::Sound && found.empty();
+    };
+    // Where a change from good (playing) to bad lies between the two, to
+    // within kSurveyPrecision: the first bad time, or the first good one.
+    const auto narrow = [&](TMediaTime good, TMediaTime bad, bool toGood) {
+      while (std::abs(bad - good) > kSurveyPrecision) {
+        const TMediaTime middle = good + (bad - good) / 2;
+        (plays(middle) ? good : bad) = middle;
       }
-      if (got == TFound::Sound && found.empty()) lastGood = place;
+      return toGood ? good : bad;
+    };
+    TMediaTime lastGood = -1;
+    bool open = false;  // a stretch is open: its end is not found yet
+    TSoundStretch stretch;
+    for (TMediaTime place = 0;; place += step) {
+      found.clear();
+      const TFound got = reader.DecodeFrom(place, place + look, at, found);
+      heard = heard || got == TFound::Sound;
+      if (!found.empty() || got == TFound::Nothing) {
+        // Damage at or after the place; when sound came after it, its end.
+        const TSoundStretch here = found.empty() ? TSoundStretch{place, place + look}
+                                                 : TSoundStretch{found.front().From, found.back().To};
+        if (!open) {
+          stretch = here;
+          // Starting right at the place, it starts after the last place that
+          // played.
+          if (lastGood >= 0 && here.From <= place + kClockSlack) stretch.From = narrow(lastGood, place, false);
+          open = true;
+        }
+        stretch.To = std::max(stretch.To, here.To);
+        if (got != TFound::Nothing) {
+          undecoded.push_back(stretch);
+          open = false;
+        }
+      } else if (got == TFound::Sound) {
+        // Sound right at the place: an open stretch ended before it.
+        if (open) {
+          stretch.To = narrow(place, stretch.To, true);
+          undecoded.push_back(stretch);
+          open = false;
+        }
+        lastGood = place;
+      }
       if (got == TFound::End || place + step >= length) break;
+    }
+    if (open) {
+      // Damaged to the end of the sound.
+      stretch.To = std::max(stretch.To, length);
+      undecoded.push_back(stretch);
     }
   }
   if (!heard) {
