@@ -216,14 +216,15 @@ TSoundSurvey SurveySound(const std::string& pathUtf8) {
       found.clear();
       return reader.DecodeFrom(t, t + look, at, found) == TFound::Sound && found.empty();
     };
-    // Where a change from good (playing) to bad lies between the two, to
-    // within kSurveyPrecision: the first bad time, or the first good one.
-    const auto narrow = [&](TMediaTime good, TMediaTime bad, bool toGood) {
+    // Where a change between good (playing) and bad lies between the two,
+    // to within kSurveyPrecision: the good time next to it (a stretch told
+    // from and to such times is left out by a trim to them).
+    const auto narrow = [&](TMediaTime good, TMediaTime bad) {
       while (std::abs(bad - good) > kSurveyPrecision) {
         const TMediaTime middle = good + (bad - good) / 2;
         (plays(middle) ? good : bad) = middle;
       }
-      return toGood ? good : bad;
+      return good;
     };
     TMediaTime lastGood = -1;
     bool open = false;  // a stretch is open: its end is not found yet
@@ -240,7 +241,7 @@ TSoundSurvey SurveySound(const std::string& pathUtf8) {
           stretch = here;
           // Starting right at the place, it starts after the last place that
           // played.
-          if (lastGood >= 0 && here.From <= place + kClockSlack) stretch.From = narrow(lastGood, place, false);
+          if (lastGood >= 0 && here.From <= place + kClockSlack) stretch.From = narrow(lastGood, place);
           open = true;
         }
         stretch.To = std::max(stretch.To, here.To);
@@ -251,7 +252,7 @@ TSoundSurvey SurveySound(const std::string& pathUtf8) {
       } else if (got == TFound::Sound) {
         // Sound right at the place: an open stretch ended before it.
         if (open) {
-          stretch.To = narrow(place, stretch.To, true);
+          stretch.To = narrow(place, stretch.To);
           undecoded.push_back(stretch);
           open = false;
         }
