@@ -76,16 +76,17 @@ enum class TSoundDecoding {
 
 struct TSoundSurvey {
   TSoundDecoding Decoding = TSoundDecoding::NoSound;
-  // The stretches longer than a moment found not to decode, in order. A
-  // survey reads the sound at spread-out places, so a damaged stretch much
-  // shorter than the sound's 1/48 (and than ten seconds) may go unseen:
-  // the mixer finds it when a build uses it.
+  // The stretches longer than a moment found not to decode, in order (one
+  // less than a second from the next is told with it). A survey reads the
+  // sound at spread-out places, so a damaged stretch shorter than the
+  // sound's 1/48 may go unseen: the mixer finds it when a build uses it.
   std::vector<TSoundStretch> Undecoded;
 };
 
 // The file's first sound stream (its best one, as the players choose).
-// Cheap for a sound that decodes: a few packets decoded at each of up to
-// 48 places, not the whole; each damaged stretch is then bounded to about
+// Cheap: at most half a second of packets decoded at each of up to 48
+// places, not the whole (a 5-minute song in a few milliseconds); each
+// damaged stretch is then bounded, between the places around it, to about
 // a tenth of a second. When no place decodes, the whole sound is decoded
 // before it is called undecodable.
 TSoundSurvey SurveySound(const std::string& pathUtf8);
