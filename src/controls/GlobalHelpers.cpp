@@ -38,6 +38,10 @@ UnicodeString FormatDuration100ns(Int64 Duration) { return HoursMinutesSeconds(D
 
 UnicodeString FormatTime100ns(Int64 Time) { return HoursMinutesSeconds(Time); }
 
+UnicodeString FormatTimeHundredths(Int64 Time) {
+  return HoursMinutesSeconds(Time) + Format(u".%.2d", {(Time % 10000000) / 100000});
+}
+
 UnicodeString FormatFileSize(Int64 Size) {
   // A number and a word: "0 Bytes" (the units below read as one symbol).
   if (Size < 1024) return IntToStr(Size) + u" Bytes";

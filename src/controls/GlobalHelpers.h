@@ -26,6 +26,9 @@ class TWinControl;
 // "hh:mm:ss" of whole seconds (100-ns units), two digits each at least.
 UnicodeString FormatDuration100ns(Int64 Duration);
 UnicodeString FormatTime100ns(Int64 Time);
+// "hh:mm:ss.cc": the same with the hundredths (truncated), as the editors
+// show trims.
+UnicodeString FormatTimeHundredths(Int64 Time);
 // "1023Bytes", "1.5KB", "1.0MB", "1.0GB" with the process-wide decimal separator.
 UnicodeString FormatFileSize(Int64 Size);
 // Every "." replaced by the process-wide decimal separator.

@@ -738,7 +738,7 @@ void TAudioClipEditorForm::btnAddClick(TObject*) {
   if (files.empty()) return;
   const TCursor cursor = Screen->Cursor();
   Screen->SetCursor(crHourGlass);
-  std::vector<UnicodeString> badNames, unsupported, undecodable;
+  std::vector<UnicodeString> badNames, unsupported, undecodable, damaged;
   {
     std::unique_ptr<TProgressMsgForm> progress(TProgressMsgForm::CreateForOwner(this, 0));
     progress->SetMax(Integer(files.size()));
@@ -750,9 +750,10 @@ void TAudioClipEditorForm::btnAddClick(TObject*) {
       const UnicodeString& file = files[n];
       LogInfo(u"INFO: Add Music - " + file);
       TComPtr<IAudio> audio;
+      TAddedSound sound;
       if (!IsAnsiSafeText(file)) {
         badNames.push_back(file);
-      } else if (SoundCannotBeDecoded(file)) {
+      } else if (sound = CheckAddedSound(file); sound.Undecodable) {
         undecodable.push_back(file);
       } else if (!CreateAudioMedia(audio, file)) {
         unsupported.push_back(file);
@@ -763,6 +764,7 @@ void TAudioClipEditorForm::btnAddClick(TObject*) {
         const auto element = As<ITimelineObj>(audio.Get());
         element->SetTimes(end, end + TrimOut(audio.Get()) - TrimIn(audio.Get()));
         if (SUCCEEDED(track_->Append(element.Get()))) ShowClipRow(lvAudio->Items()->Add(), audio.Get());
+        if (!sound.DamagedLine.empty()) damaged.push_back(sound.DamagedLine);
       }
     }
   }
@@ -774,6 +776,7 @@ void TAudioClipEditorForm::btnAddClick(TObject*) {
   if (!badNames.empty()) ShowMissingFiles(this, badNames, GetLangString(u"INF_NotSupportUnicodeFile"));
   if (!unsupported.empty()) ShowMissingFiles(this, unsupported, GetLangString(u"INF_NotSupport"));
   if (!undecodable.empty()) ShowMissingFiles(this, undecodable, GetLangString(u"INF_SoundsCannotBeDecoded"));
+  if (!damaged.empty()) ShowMissingFiles(this, damaged, GetLangString(u"INF_SoundsPartlyUndecodable"));
   Screen->SetCursor(cursor);
 }
 

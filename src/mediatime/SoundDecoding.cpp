@@ -3,49 +3,289 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/intreadwrite.h>
 }
 
+#include <algorithm>
+#include <limits>
+
+#include "mediatime/FileTime.h"
 #include "mediatime/MediaOwners.h"
 
 namespace media {
 
-TSoundDecoding CheckSoundDecoding(const std::string& pathUtf8) {
-  InputFilePtr file;
-  if (OpenInputFile(file, pathUtf8.c_str()) < 0 || avformat_find_stream_info(file.get(), nullptr) < 0)
-    return TSoundDecoding::NoSound;
-  const AVCodec* codec = nullptr;
-  const int stream = av_find_best_stream(file.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-  if (stream == AVERROR_STREAM_NOT_FOUND) return TSoundDecoding::NoSound;
-  if (stream < 0 || !codec) return TSoundDecoding::Undecodable;
-  for (unsigned i = 0; i < file->nb_streams; ++i)
-    file->streams[i]->discard = static_cast<int>(i) == stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-  CodecContextPtr decoder(avcodec_alloc_context3(codec));
-  if (!decoder || avcodec_parameters_to_context(decoder.get(), file->streams[stream]->codecpar) < 0 ||
-      avcodec_open2(decoder.get(), codec, nullptr) < 0)
-    return TSoundDecoding::Undecodable;
-  PacketPtr packet(av_packet_alloc());
-  FramePtr frame(av_frame_alloc());
-  if (!packet || !frame) return TSoundDecoding::NoSound;  // not the file's fault: nothing is said about it
-  const auto gaveSamples = [&] {
-    for (;;) {
-      if (avcodec_receive_frame(decoder.get(), frame.get()) != 0) return false;
-      const bool some = frame->nb_samples > 0;
-      av_frame_unref(frame.get());
-      if (some) return true;
-    }
-  };
-  int sent = 0;
-  while (sent < kUndecodableSoundPackets && av_read_frame(file.get(), packet.get()) >= 0) {
-    if (packet->stream_index == stream) {
-      ++sent;
-      avcodec_send_packet(decoder.get(), packet.get());  // a damaged packet is skipped, as the players skip it
-    }
-    av_packet_unref(packet.get());
-    if (gaveSamples()) return TSoundDecoding::Decodes;
+namespace {
+
+// Stretches this short are the rounding of two clocks, not damage.
+constexpr TMediaTime kClockSlack = MediaTimeUnitsPerSecond / 500;
+constexpr TMediaTime kNever = std::numeric_limits<TMediaTime>::max();
+
+}  // namespace
+
+void TUndecodedSound::Restart(TMediaTime from) {
+  next_ = from;
+  sent_.clear();
+}
+
+void TUndecodedSound::Sent(TMediaTime start, TMediaTime stop) {
+  if (stop > start && stop > next_) sent_.push_back({start, stop});
+}
+
+bool TUndecodedSound::Undecoded(TMediaTime until, TSoundStretch& undecoded) const {
+  TMediaTime from = kNever, to = std::numeric_limits<TMediaTime>::min();
+  for (const TSoundStretch& packet : sent_) {
+    const TMediaTime a = std::max(packet.From, next_), b = std::min(packet.To, until);
+    if (b <= a) continue;
+    from = std::min(from, a);
+    to = std::max(to, b);
   }
-  // What the decoder still holds (a decoder that starts late).
-  avcodec_send_packet(decoder.get(), nullptr);
-  return gaveSamples() ? TSoundDecoding::Decodes : TSoundDecoding::Undecodable;
+  if (to - from <= kClockSlack || from == kNever) return false;
+  undecoded = {from, to};
+  return true;
+}
+
+bool TUndecodedSound::Heard(TMediaTime start, TMediaTime stop, TSoundStretch& undecoded) {
+  const bool found = Undecoded(start, undecoded);
+  next_ = std::max(next_, stop);
+  while (!sent_.empty() && sent_.front().To <= next_) sent_.pop_front();
+  return found;
+}
+
+bool TUndecodedSound::Ended(TSoundStretch& undecoded) {
+  const bool found = Undecoded(kNever, undecoded);
+  sent_.clear();
+  return found;
+}
+
+bool PacketSpan(const AVFormatContext* file, int stream, const AVPacket* packet, TMediaTime origin,
+                      Int64& skipLeft, TSoundStretch& span) {
+  const Int64 at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+  if (at == AV_NOPTS_VALUE || packet->duration <= 0) return false;
+  span = {ClipTime(file, stream, at, origin), ClipTime(file, stream, at + packet->duration, origin)};
+  // What the decoder drops at the start (an encoder's delay, over one
+  // packet or more) and at the end (its padding) is no sound of the file.
+  const AVStream* s = file->streams[stream];
+  const int rate = s->codecpar->sample_rate;
+  if (rate <= 0) return true;
+  std::size_t size = 0;
+  Int64 dropEnd = 0;
+  if (const uint8_t* skip = av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &size); skip && size >= 8) {
+    skipLeft = AV_RL32(skip);
+    dropEnd = AV_RL32(skip + 4);
+  }
+  const Int64 samples = av_rescale_q(packet->duration, s->time_base, AVRational{1, rate});
+  const Int64 dropStart = std::min(skipLeft, samples);
+  skipLeft -= dropStart;
+  span.From += av_rescale(dropStart, MediaTimeUnitsPerSecond, rate);
+  span.To -= av_rescale(dropEnd, MediaTimeUnitsPerSecond, rate);
+  return true;
+}
+
+namespace {
+
+// One sound stream opened for decoding from chosen places.
+class TSoundReader {
+public:
+  TSoundDecoding Open(const std::string& path) {
+    if (OpenInputFile(file_, path.c_str()) < 0 || avformat_find_stream_info(file_.get(), nullptr) < 0)
+      return TSoundDecoding::NoSound;
+    const AVCodec* codec = nullptr;
+    stream_ = av_find_best_stream(file_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (stream_ == AVERROR_STREAM_NOT_FOUND) return TSoundDecoding::NoSound;
+    if (stream_ < 0 || !codec) return TSoundDecoding::Undecodable;
+    for (unsigned i = 0; i < file_->nb_streams; ++i)
+      file_->streams[i]->discard = static_cast<int>(i) == stream_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    decoder_.reset(avcodec_alloc_context3(codec));
+    if (!decoder_ || avcodec_parameters_to_context(decoder_.get(), file_->streams[stream_]->codecpar) < 0)
+      return TSoundDecoding::Undecodable;
+    decoder_->pkt_timebase = file_->streams[stream_]->time_base;
+    if (avcodec_open2(decoder_.get(), codec, nullptr) < 0) return TSoundDecoding::Undecodable;
+    packet_.reset(av_packet_alloc());
+    frame_.reset(av_frame_alloc());
+    if (!packet_ || !frame_) return TSoundDecoding::NoSound;  // not the file's fault: nothing is said about it
+    origin_ = FileOrigin(file_.get());
+    return TSoundDecoding::Decodes;
+  }
+
+  // How long the file says its sound lasts (0: it does not say).
+  TMediaTime Length() const {
+    const AVStream* s = file_->streams[stream_];
+    if (s->duration != AV_NOPTS_VALUE && s->duration > 0)
+      return av_rescale_q(s->duration, s->time_base, AVRational{1, int(MediaTimeUnitsPerSecond)});
+    return file_->duration > 0 ? file_->duration * (MediaTimeUnitsPerSecond / AV_TIME_BASE) : 0;
+  }
+
+  enum class TFound {
+    Sound,    // sound heard at or after the place (at: where)
+    Nothing,  // packets reached the limit and gave no sound from the place on
+    End,      // the sound ended first
+  };
+
+  // Decodes from `from` (a seek before it; the first time, from the file's
+  // start) until sound is heard from it on, packets reach `limit`, or the
+  // sound ends; a stretch from `from` on that gave no sound goes to
+  // undecoded. With `whole`, decoding goes on after sound is heard, to the
+  // end, every such stretch told.
+  TFound DecodeFrom(TMediaTime from, TMediaTime limit, TMediaTime& at, std::vector<TSoundStretch>& undecoded,
+                    bool whole = false) {
+    if (!fresh_) {
+      av_seek_frame(file_.get(), stream_, StreamTime(file_.get(), stream_, from, origin_), AVSEEK_FLAG_BACKWARD);
+      avcodec_flush_buffers(decoder_.get());
+    }
+    fresh_ = false;
+    TUndecodedSound tracker;
+    tracker.Restart(from);
+    TSoundStretch stretch;
+    Int64 skipLeft = 0;
+    bool ended = false, heard = false;
+    for (;;) {
+      const int r = avcodec_receive_frame(decoder_.get(), frame_.get());
+      if (r == 0) {
+        const int rate = frame_->sample_rate > 0 ? frame_->sample_rate : decoder_->sample_rate;
+        const bool timed = frame_->pts != AV_NOPTS_VALUE && rate > 0 && frame_->nb_samples > 0;
+        const TMediaTime start = timed ? ClipTime(file_.get(), stream_, frame_->pts, origin_) : 0;
+        const TMediaTime stop = start + (timed ? av_rescale(frame_->nb_samples, MediaTimeUnitsPerSecond, rate) : 0);
+        av_frame_unref(frame_.get());
+        if (!timed || stop <= from) continue;
+        if (tracker.Heard(start, stop, stretch)) undecoded.push_back(stretch);
+        if (!heard) at = start;
+        heard = true;
+        if (!whole) return TFound::Sound;
+        continue;
+      }
+      if (r == AVERROR_EOF || ended) {
+        if (tracker.Ended(stretch)) undecoded.push_back(stretch);
+        return heard ? TFound::Sound : TFound::End;
+      }
+      if (av_read_frame(file_.get(), packet_.get()) < 0) {
+        avcodec_send_packet(decoder_.get(), nullptr);
+        ended = true;
+        continue;
+      }
+      if (packet_->stream_index == stream_) {
+        TSoundStretch span;
+        const bool timed = PacketSpan(file_.get(), stream_, packet_.get(), origin_, skipLeft, span);
+        if (timed && span.From >= limit) {
+          av_packet_unref(packet_.get());
+          if (tracker.Ended(stretch)) undecoded.push_back({stretch.From, std::min(stretch.To, limit)});
+          return TFound::Nothing;
+        }
+        if (timed) tracker.Sent(span.From, span.To);
+        avcodec_send_packet(decoder_.get(), packet_.get());  // a damaged packet gives nothing
+      }
+      av_packet_unref(packet_.get());
+    }
+  }
+
+private:
+  InputFilePtr file_;
+  CodecContextPtr decoder_;
+  PacketPtr packet_;
+  FramePtr frame_;
+  int stream_ = -1;
+  TMediaTime origin_ = 0;
+  bool fresh_ = true;  // nothing read yet: decoding starts at the file's start
+};
+
+// Places a survey decodes at, at most; and how closely it bounds a stretch.
+constexpr int kSurveyPlaces = 48;
+constexpr TMediaTime kSurveyPrecision = MediaTimeUnitsPerSecond / 10;
+// Damaged stretches closer than this are told as one.
+constexpr TMediaTime kSurveyJoin = MediaTimeUnitsPerSecond;
+
+}  // namespace
+
+TSoundSurvey SurveySound(const std::string& pathUtf8) {
+  TSoundSurvey survey;
+  TSoundReader reader;
+  survey.Decoding = reader.Open(pathUtf8);
+  if (survey.Decoding != TSoundDecoding::Decodes) return survey;
+  std::vector<TSoundStretch> undecoded;
+  bool heard = false;
+  using TFound = TSoundReader::TFound;
+  const TMediaTime length = reader.Length();
+  if (length > 0) {
+    const TMediaTime step = std::max<TMediaTime>(kSoundMoment, (length + kSurveyPlaces - 1) / kSurveyPlaces);
+    // How far on from a place its packets are decoded, at most: a damaged
+    // place costs no more than a good one.
+    const TMediaTime look = std::min<TMediaTime>(step, 2 * kSoundMoment);
+    std::vector<TSoundStretch> found;
+    TMediaTime at = 0;
+    // Whether sound plays right at t.
+    const auto plays = [&](TMediaTime t) {
+      found.clear();
+      return reader.DecodeFrom(t, t + look, at, found) == TFound::Sound && found.empty();
+    };
+    // Where a change between good (playing) and bad lies between the two,
+    // to within kSurveyPrecision: the good time next to it (a stretch told
+    // from and to such times is left out by a trim to them).
+    const auto narrow = [&](TMediaTime good, TMediaTime bad) {
+      while (std::abs(bad - good) > kSurveyPrecision) {
+        const TMediaTime middle = good + (bad - good) / 2;
+        (plays(middle) ? good : bad) = middle;
+      }
+      return good;
+    };
+    TMediaTime lastGood = -1;
+    bool open = false;  // a stretch is open: its end is not found yet
+    TSoundStretch stretch;
+    for (TMediaTime place = 0;; place += step) {
+      found.clear();
+      const TFound got = reader.DecodeFrom(place, place + look, at, found);
+      heard = heard || got == TFound::Sound;
+      if (!found.empty() || got == TFound::Nothing) {
+        // Damage at or after the place; when sound came after it, its end.
+        const TSoundStretch here = found.empty() ? TSoundStretch{place, place + look}
+                                                 : TSoundStretch{found.front().From, found.back().To};
+        if (!open) {
+          stretch = here;
+          // Starting right at the place, it starts after the last place that
+          // played.
+          if (lastGood >= 0 && here.From <= place + kClockSlack) stretch.From = narrow(lastGood, place);
+          open = true;
+        }
+        stretch.To = std::max(stretch.To, here.To);
+        if (got != TFound::Nothing) {
+          undecoded.push_back(stretch);
+          open = false;
+        }
+      } else if (got == TFound::Sound) {
+        // Sound right at the place: an open stretch ended before it.
+        if (open) {
+          stretch.To = narrow(place, stretch.To);
+          undecoded.push_back(stretch);
+          open = false;
+        }
+        lastGood = place;
+      }
+      if (got == TFound::End || place + step >= length) break;
+    }
+    if (open) {
+      // Damaged to the end of the sound.
+      stretch.To = std::max(stretch.To, length);
+      undecoded.push_back(stretch);
+    }
+  }
+  if (!heard) {
+    // No place played: the whole sound is decoded before it is refused.
+    undecoded.clear();
+    TMediaTime at = 0;
+    heard = reader.DecodeFrom(0, kNever, at, undecoded, true) == TFound::Sound;
+  }
+  if (!heard) {
+    survey.Decoding = TSoundDecoding::Undecodable;
+    return survey;
+  }
+  // A packet here and there that gives sound (a garbled MP3 frame may) in
+  // a damaged stretch does not make two of it.
+  for (const TSoundStretch& stretch : undecoded) {
+    if (stretch.Length() <= kSoundMoment) continue;
+    if (!survey.Undecoded.empty() && stretch.From - survey.Undecoded.back().To < kSurveyJoin)
+      survey.Undecoded.back().To = std::max(survey.Undecoded.back().To, stretch.To);
+    else
+      survey.Undecoded.push_back(stretch);
+  }
+  return survey;
 }
 
 }  // namespace media

@@ -288,7 +288,8 @@ void TAudioClipEditorFrame::beMusicButtonClick(TObject*) {
     ShowSkinMsgBox(GetLangString(u"INF_NotSupportUnicodeFile"), 0);
     return;
   }
-  if (SoundCannotBeDecoded(path)) {
+  const TAddedSound sound = CheckAddedSound(path);
+  if (sound.Undecodable) {
     ShowSkinMsgBox(Format(GetLangString(u"INF_SoundNotAdded"), {path}), static_cast<int>(TMsgBoxKind::Error));
     return;
   }
@@ -299,6 +300,9 @@ void TAudioClipEditorFrame::beMusicButtonClick(TObject*) {
     beMusic->SetText(GetMediaFileName(music.Get()));
     StoreMusic(music.Get());
     Player->LoadSource(music.Get());
+    if (!sound.DamagedLine.empty())
+      ShowSkinMsgBox(Format(GetLangString(u"INF_MenuMusicPartlyUndecodable"), {sound.DamagedLine}),
+                     static_cast<int>(TMsgBoxKind::Information));
   } else {
     LogInfo(Format(u"Error: Music %s is not support!", {path}));
     ShowSkinMsgBox(GetLangString(u"INF_NotSupport"), 0);

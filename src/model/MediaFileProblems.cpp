@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "controls/GlobalHelpers.h"
 #include "controls/dialogs/GenerateMsgBox.h"
 #include "controls/lists/ShellExtractThumb.h"
 #include "core/MultiLang.h"
@@ -47,18 +48,47 @@ bool IsPictureTooCostly(const UnicodeString& path) {
   return st == ValueOverflow || st == OutOfMemory;
 }
 
-}  // namespace
-
-bool SoundCannotBeDecoded(const UnicodeString& path) {
-  return media::CheckSoundDecoding(UTF8Encode(path)) == media::TSoundDecoding::Undecodable;
-}
-
-bool ClipSoundCannotBeDecoded(const UnicodeString& path) {
+bool ClipPicturesDecode(const UnicodeString& path) {
   media::TVideoFrame frame;
   std::string error;
   // Small: only whether a picture decodes is asked.
-  return SoundCannotBeDecoded(path) && media::DecodeVideoFrame(UTF8Encode(path), 0, 64, 64, frame, error);
+  return media::DecodeVideoFrame(UTF8Encode(path), 0, 64, 64, frame, error);
 }
+
+TAddedSound AddedSound(const UnicodeString& path, const media::TSoundSurvey& survey) {
+  TAddedSound sound;
+  sound.Undecodable = survey.Decoding == media::TSoundDecoding::Undecodable;
+  UnicodeString stretches;
+  for (const media::TSoundStretch& stretch : survey.Undecoded)
+    stretches += (stretches.empty() ? u"" : u"; ") + Format(GetLangString(u"INF_UndecodedStretch"),
+                                                             {FormatTimeHundredths(stretch.From),
+                                                              FormatTimeHundredths(stretch.To)});
+  if (!stretches.empty()) sound.DamagedLine = Format(GetLangString(u"INF_UndecodedSoundLine"), {path, stretches});
+  return sound;
+}
+
+}  // namespace
+
+UnicodeString UndecodedSoundSentence(const UnicodeString& path, TMediaTime from, TMediaTime to) {
+  // A clip whose pictures do not decode either is told for its pictures.
+  if (IsVideoFileName(path) && !ClipPicturesDecode(path)) return MediaFileProblemSentence(path);
+  return Format(GetLangString(IsVideoFileName(path) ? u"INF_ClipSoundPartCannotBeDecoded" : u"INF_SoundPartCannotBeDecoded"),
+                {FormatTimeHundredths(from), FormatTimeHundredths(to), path});
+}
+
+TAddedSound CheckAddedSound(const UnicodeString& path) {
+  return AddedSound(path, media::SurveySound(UTF8Encode(path)));
+}
+
+TAddedSound CheckAddedClipSound(const UnicodeString& path) {
+  TAddedSound sound = CheckAddedSound(path);
+  sound.Undecodable = sound.Undecodable && ClipPicturesDecode(path);
+  return sound;
+}
+
+bool SoundCannotBeDecoded(const UnicodeString& path) { return CheckAddedSound(path).Undecodable; }
+
+bool ClipSoundCannotBeDecoded(const UnicodeString& path) { return CheckAddedClipSound(path).Undecodable; }
 
 namespace {
 
@@ -69,7 +99,7 @@ const char16_t* ProblemId(const UnicodeString& path, TMediaPlace place) {
   else if (IsVideoFileName(path))
     id = ClipSoundCannotBeDecoded(path) ? u"INF_ClipSoundCannotBeDecoded" : u"INF_VideoCannotBeDecoded";
   // A file that holds sound and is no picture failed for its sound.
-  else if (!IsPhotoFile(path) && media::CheckSoundDecoding(UTF8Encode(path)) != media::TSoundDecoding::NoSound)
+  else if (!IsPhotoFile(path) && media::SurveySound(UTF8Encode(path)).Decoding != media::TSoundDecoding::NoSound)
     id = u"INF_SoundCannotBeDecoded";
   else if (IsJpegOverScanLimit(path)) id = menu ? u"INF_MenuPictureTooManyScans" : u"INF_PictureTooManyScans";
   else if (IsPictureTooCostly(path)) id = menu ? u"INF_MenuPictureTooCostly" : u"INF_PictureTooCostly";

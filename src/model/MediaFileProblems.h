@@ -6,6 +6,7 @@
 // the main thread.
 #include <vector>
 
+#include "companions/include/NvBase_TLB.h"
 #include "platform/rtl/System.h"
 
 // Where a media file belongs: the user is told to take it out of there.
@@ -19,11 +20,28 @@ enum class TMediaPlace { Slideshow, Menu };
 // give a picture), or damaged (or in a form that cannot be read).
 UnicodeString MediaFileProblemSentence(const UnicodeString& path, TMediaPlace place = TMediaPlace::Slideshow);
 
-// A song or voice-over file with sound of which nothing decodes (it would
-// play as silence): refused where sounds are added.
+// A used stretch of a sound (a song, a voice-over, a video clip's own
+// sound) that could not be decoded, from and to on the file's clock: the
+// sentence a failed build tells, naming the file, the stretch and that it
+// is the sound.
+UnicodeString UndecodedSoundSentence(const UnicodeString& path, TMediaTime from, TMediaTime to);
+
+// What the paths that add a sound find of it, read cheaply (a few places of
+// it decoded, media::SurveySound): whether nothing of it decodes, and else
+// the stretches of it that do not, longer than a moment, as the line that
+// names the file and them where it is added (empty when there are none).
+struct TAddedSound {
+  bool Undecodable = false;
+  UnicodeString DamagedLine;
+};
+// A song, a voice-over or a menu's music: refused when Undecodable (it
+// would play as silence), else added and its damage told.
+TAddedSound CheckAddedSound(const UnicodeString& path);
+// A video clip: Undecodable when its pictures decode and nothing of its
+// sound does (its pictures can be used, its sound cannot be heard).
+TAddedSound CheckAddedClipSound(const UnicodeString& path);
+// CheckAddedSound's and CheckAddedClipSound's Undecodable.
 bool SoundCannotBeDecoded(const UnicodeString& path);
-// A video clip whose pictures decode but whose sound holds nothing that
-// decodes: its pictures can be used, its sound cannot be heard.
 bool ClipSoundCannotBeDecoded(const UnicodeString& path);
 // Whether a picture file decodes, not only its header. It is read as its
 // thumbnail is: reduced while it decodes and within the decoding budget, so

@@ -137,7 +137,7 @@ bool TOrganizeFrame::AddFiles(const std::vector<UnicodeString>& files, bool inse
   const bool standard = ProjectMode() == 0;
   const Integer countBefore = CurrentMediaCount(*document_);
   const Integer total = static_cast<Integer>(files.size());
-  std::vector<UnicodeString> refused, videos, soundless, unreadable;
+  std::vector<UnicodeString> refused, videos, soundless, unreadable, damaged;
   bool completed = true;
   organizeMgr_->BeginInsertBatch(true);
   TKXPhotoList* items = list->Items();
@@ -187,7 +187,11 @@ bool TOrganizeFrame::AddFiles(const std::vector<UnicodeString>& files, bool inse
     const bool photo = IsPhotoFile(file);
     ReportUsage(photo ? u"import_photo_amount" : u"import_video_amount", u"");
     // Its pictures are used; that its sound cannot be heard is said.
-    if (!photo && ClipSoundCannotBeDecoded(file)) soundless.push_back(file);
+    if (!photo) {
+      const TAddedSound sound = CheckAddedClipSound(file);
+      if (sound.Undecodable) soundless.push_back(file);
+      else if (!sound.DamagedLine.empty()) damaged.push_back(sound.DamagedLine);
+    }
     run.progress->SetPosition(p + 1);
     if (run.progress->Canceled) {
       completed = false;
@@ -200,6 +204,7 @@ bool TOrganizeFrame::AddFiles(const std::vector<UnicodeString>& files, bool inse
   if (!refused.empty()) ShowMissingFiles(this, refused, GetLangString(u"INF_NotSupport"));
   if (!videos.empty()) ShowMissingFiles(this, videos, GetLangString(u"INF_VideoNeedsAdvanced"));
   if (!soundless.empty()) ShowMissingFiles(this, soundless, GetLangString(u"INF_ClipSoundsCannotBeDecoded"));
+  if (!damaged.empty()) ShowMissingFiles(this, damaged, GetLangString(u"INF_ClipSoundsPartlyUndecodable"));
   const Integer count = items->Count();
   if (!collapsed_ && !insert) {
     if (count > 0) {

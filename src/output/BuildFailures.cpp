@@ -80,8 +80,16 @@ Int64 BytesOf(const UnicodeString& path) {
   return total;
 }
 
+TFailedMedia FailedMediaOf(IMovieMaker* maker) {
+  TFailedMedia failed;
+  WideString file;
+  if (maker && SUCCEEDED(maker->GetFailedFile(&file))) failed.File = file;
+  if (maker && maker->GetUndecodedStretch(&failed.From, &failed.To) != S_OK) failed.From = failed.To = 0;
+  return failed;
+}
+
 UnicodeString MovieFailureSentence(HRESULT hr, bool workingFolder, const UnicodeString& path,
-                                   const UnicodeString& name, const UnicodeString& unreadable, bool menuPage,
+                                   const UnicodeString& name, const TFailedMedia& unreadable, bool menuPage,
                                    Int64 needed) {
   if (hr == MOVIEMAKER_E_DISKFULL)
     return workingFolder ? NoRoomSentence(u"INF_WorkDiskFull", WorkingFolder(), needed)
@@ -91,14 +99,21 @@ UnicodeString MovieFailureSentence(HRESULT hr, bool workingFolder, const Unicode
   // there is the working folder's path.
   if (hr == MOVIEMAKER_E_NAMETOOLONG)
     return Format(GetLangString(u"INF_SlideshowNameTooLong"), {workingFolder ? path : name});
-  if (unreadable.empty()) return CauseInLogSentence();
-  return menuPage ? MenuFileProblemSentence(unreadable) : MediaFileProblemSentence(unreadable);
+  if (unreadable.File.empty()) return CauseInLogSentence();
+  if (menuPage) return MenuFileProblemSentence(unreadable);
+  if (unreadable.To > unreadable.From) return UndecodedSoundSentence(unreadable.File, unreadable.From, unreadable.To);
+  return MediaFileProblemSentence(unreadable.File);
 }
 
-UnicodeString MenuFileProblemSentence(const UnicodeString& path) {
+UnicodeString MenuFileProblemSentence(const TFailedMedia& file) {
+  const UnicodeString& path = file.File;
   if (!WideFileExists(path)) return Format(GetLangString(u"INF_MenuFileMissing"), {path});
-  if (SoundCannotBeDecoded(path) && !IsVideoFileName(path))
-    return Format(GetLangString(u"INF_MenuMusicCannotBeDecoded"), {path});
+  const bool music = !IsVideoFileName(path);
+  if (music && file.To > file.From)
+    return Format(GetLangString(u"INF_MenuMusicPartCannotBeDecoded"),
+                  {FormatTimeHundredths(file.From), FormatTimeHundredths(file.To), path});
+  if (file.To > file.From) return UndecodedSoundSentence(path, file.From, file.To);
+  if (music && SoundCannotBeDecoded(path)) return Format(GetLangString(u"INF_MenuMusicCannotBeDecoded"), {path});
   return MediaFileProblemSentence(path, TMediaPlace::Menu);
 }
 

@@ -5,24 +5,36 @@
 // file or folder and says what to do. The build dialog and the publishing
 // dialog tell the same failure the same way. Any thread (they read the
 // disk: a folder's free space, what is still there).
+#include "companions/include/NvBase_TLB.h"
 #include "platform/com/ComBase.h"
 #include "platform/rtl/System.h"
+
+class IMovieMaker;
+
+// What a movie maker that failed names: the file it could not read
+// (GetFailedFile), and for a sound of which a used stretch could not be
+// decoded, that stretch (GetUndecodedStretch; To 0 when there is none).
+struct TFailedMedia {
+  UnicodeString File;
+  TMediaTime From = 0, To = 0;
+};
+TFailedMedia FailedMediaOf(IMovieMaker* maker);
 
 // A movie (a slideshow or a DVD menu page) that could not be made, from
 // the movie maker's result. workingFolder: the movie went into the working
 // folder (the pieces of a disc), else into the output folder at path; name:
 // the slideshow's name (told when it is too long for a file name);
-// unreadable: the file the maker could not read (GetFailedFile), a file of
-// a menu page when menuPage; needed: about the bytes of the movie (told
+// unreadable: what the maker could not read (FailedMediaOf), of a menu
+// page when menuPage; needed: about the bytes of the movie (told
 // with the room there is when the disk filled). Without a known cause:
 // where the log is.
 UnicodeString MovieFailureSentence(HRESULT hr, bool workingFolder, const UnicodeString& path,
-                                   const UnicodeString& name, const UnicodeString& unreadable, bool menuPage,
+                                   const UnicodeString& name, const TFailedMedia& unreadable, bool menuPage,
                                    Int64 needed);
 // A file a DVD menu page needs (its music, its background) that could not
 // be read: named, with what to do in the menu's editor when it is gone or
-// is music that does not decode.
-UnicodeString MenuFileProblemSentence(const UnicodeString& path);
+// is music that does not decode (the stretch of it, when known).
+UnicodeString MenuFileProblemSentence(const TFailedMedia& file);
 // A DVD folder that could not be authored, from the DVD author's result and
 // its error text. ownFolder: the folder the user chose for the DVD (else
 // the working folder); needed: the bytes of the movies the DVD is made of.

@@ -212,8 +212,10 @@ bool TConvertorForm::CheckMenuPages() {
     TComPtr<IMenuPage> page = document_->GetDVDMenu(i);
     WideString missing;
     if (!page || maker_->CheckSource(page.As<ITimelineObj>().Get(), &missing) != S_FALSE || missing.empty()) continue;
-    LogCallError(u"Menu page " + IntToStr(i) + u": file not found: " + missing);
-    FailRun(FailureText(ProductFailedId(), MenuFileProblemSentence(missing)));
+    LogCallError(u"Menu page " + IntToStr(i) + u": cannot read " + missing);
+    TFailedMedia failed{missing};
+    if (maker_->GetUndecodedStretch(&failed.From, &failed.To) != S_OK) failed.From = failed.To = 0;
+    FailRun(FailureText(ProductFailedId(), MenuFileProblemSentence(failed)));
     return false;
   }
   return true;
@@ -268,8 +270,7 @@ bool TConvertorForm::EncodeSources(bool menus, std::vector<UnicodeString>& outpu
     });
     const HRESULT hr = maker_->WaitDone();
     if (FAILED(hr)) {
-      WideString unreadable;
-      if (FAILED(maker_->GetFailedFile(&unreadable))) unreadable.clear();
+      const TFailedMedia unreadable = FailedMediaOf(maker_.Get());
       const UnicodeString name = menus ? UnicodeString() : document_->GetSlideshowName(i);
       const TOutputEncodeParams& params = request_.Params;
       const Int64 needed = menus ? document_->EstimateMenuSize()

@@ -158,7 +158,7 @@ void TPersonalizeFrame::InsertMediaFiles(const std::vector<UnicodeString>& files
   TInsertRun run(*this);
   const TMediaTime endBefore = insert.From > 0 ? StopOf(ElementAt(insert.Main.Get(), insert.From - 1).Get()) : 0;
 
-  std::vector<UnicodeString> refused, videos, soundless, unreadable;
+  std::vector<UnicodeString> refused, videos, soundless, unreadable, damaged;
   const Integer total = static_cast<Integer>(files.size());
   TProgressMsgForm& progress = run.ShowProgress(total);
   const bool advanced = UserMode == 1;
@@ -182,7 +182,11 @@ void TPersonalizeFrame::InsertMediaFiles(const std::vector<UnicodeString>& files
       const bool photo = IsPhotoFile(file);
       if (placed) ReportUsage(photo ? u"import_photo_amount" : u"import_video_amount", u"");
       else (cannotRead ? unreadable : refused).push_back(file);
-      if (placed && !photo && ClipSoundCannotBeDecoded(file)) soundless.push_back(file);
+      if (placed && !photo) {
+        const TAddedSound sound = CheckAddedClipSound(file);
+        if (sound.Undecodable) soundless.push_back(file);
+        else if (!sound.DamagedLine.empty()) damaged.push_back(sound.DamagedLine);
+      }
     }
     if (progress.Canceled) break;
   }
@@ -190,6 +194,7 @@ void TPersonalizeFrame::InsertMediaFiles(const std::vector<UnicodeString>& files
   if (!refused.empty()) ShowMissingFiles(this, refused, GetLangString(u"INF_NotSupport"));
   if (!videos.empty()) ShowMissingFiles(this, videos, GetLangString(u"INF_VideoNeedsAdvanced"));
   if (!soundless.empty()) ShowMissingFiles(this, soundless, GetLangString(u"INF_ClipSoundsCannotBeDecoded"));
+  if (!damaged.empty()) ShowMissingFiles(this, damaged, GetLangString(u"INF_ClipSoundsPartlyUndecodable"));
 
   FTimelineService->UpdateMainTrack(insert.From);
   if (const TMediaTime grown = insert.Grown(); grown > 0) insert.Show->InsertRange(endBefore, grown);
@@ -246,19 +251,25 @@ void TPersonalizeFrame::InsertAudioFiles(const std::vector<UnicodeString>& files
   {
     TInsertRun run(*this);
     TProgressMsgForm& progress = run.ShowProgress(static_cast<Integer>(files.size()));
-    std::vector<UnicodeString> unsupported, badNames, undecodable;
+    std::vector<UnicodeString> unsupported, badNames, undecodable, damaged;
     for (size_t n = 0; n < files.size(); ++n) {
       Application->ProcessMessages();
       if (progress.Canceled) break;
       progress.SetPosition(static_cast<Integer>(n + 1));
       const UnicodeString& file = files[n];
-      if (!IsAnsiSafeText(file)) badNames.push_back(file);
-      else if (SoundCannotBeDecoded(file)) undecodable.push_back(file);
+      if (!IsAnsiSafeText(file)) {
+        badNames.push_back(file);
+        continue;
+      }
+      const TAddedSound sound = CheckAddedSound(file);
+      if (sound.Undecodable) undecodable.push_back(file);
       else if (!FTimelineService->InsertAudioFileAt(file, item)) unsupported.push_back(file);
+      else if (!sound.DamagedLine.empty()) damaged.push_back(sound.DamagedLine);
     }
     if (!badNames.empty()) ShowMissingFiles(this, badNames, GetLangString(u"INF_NotSupportUnicodeFile"));
     if (!unsupported.empty()) ShowMissingFiles(this, unsupported, GetLangString(u"INF_NotSupport"));
     if (!undecodable.empty()) ShowMissingFiles(this, undecodable, GetLangString(u"INF_SoundsCannotBeDecoded"));
+    if (!damaged.empty()) ShowMissingFiles(this, damaged, GetLangString(u"INF_SoundsPartlyUndecodable"));
   }
   if (TNVTimeLineMgr* mgr = TimeLineMgr()) mgr->Invalidate();
   if (MoveLaterMusic) {

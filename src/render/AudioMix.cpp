@@ -13,7 +13,6 @@ extern "C" {
 
 #include "mediatime/FileTime.h"
 #include "mediatime/MediaOwners.h"
-#include "mediatime/SoundDecoding.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace render {
@@ -46,10 +45,13 @@ struct TAudioMixer::TClip {
   media::FramePtr Frame;
   int Stream = -1;
   bool Opened = false, Closed = false, Eof = false;
-  // Packets of the sound handed to the decoder before any samples came out:
-  // a sound of which nothing decodes fails instead of playing as silence.
-  Int64 Unanswered = 0;
-  bool Decoded = false;
+  // Where packets went in and no sound came out; the stretches found, within
+  // the part of the file used (up to UsedTo), go to Undecoded.
+  media::TUndecodedSound Tracker;
+  Int64 SkipLeft = 0;  // of the decoder's delay, still to come (media::PacketSpan)
+  TMediaTime UsedTo = 0;
+  std::vector<TUndecodedClip>* Undecoded = nullptr;
+  Int64 Noted = -1;  // the clip's last stretch in Undecoded
   Int64 Discard = 0;           // output frames still to drop after the seek
   Int64 Silence = 0;           // frames of silence still to play before the sound starts
   TMediaTime Origin = 0;       // the clip's start on the file's clock
@@ -114,6 +116,8 @@ struct TAudioMixer::TClip {
     Frame.reset(av_frame_alloc());
     Origin = FileOrigin(Format.get());
     SeekTarget = Info.TrimIn + TMediaTime(double(skipFrames) * MediaTimeUnitsPerSecond / Rate);
+    UsedTo = Info.TrimIn + (Info.Stop - Info.Start);
+    Tracker.Restart(SeekTarget);
     const Int64 first = Format->streams[Stream]->start_time;
     if (first == AV_NOPTS_VALUE ? SeekTarget > 0 : StreamTime(Format.get(), Stream, SeekTarget, Origin) > first)
       SeekBefore(0);
@@ -126,6 +130,25 @@ struct TAudioMixer::TClip {
     av_seek_frame(Format.get(), Stream, StreamTime(Format.get(), Stream, SeekTarget - back, Origin),
                   AVSEEK_FLAG_BACKWARD);
     avcodec_flush_buffers(Codec.get());
+    Tracker.Restart(SeekTarget);
+    SkipLeft = 0;
+  }
+
+  // Notes a stretch that gave no sound, as far as the mix uses it. Sound
+  // between two stretches shorter than both (a garbled frame that decodes
+  // as noise) does not part them.
+  void NoteUndecoded(media::TSoundStretch stretch) {
+    stretch.To = std::min(stretch.To, UsedTo);
+    if (stretch.To <= stretch.From) return;
+    if (Noted >= 0) {
+      media::TSoundStretch& last = (*Undecoded)[std::size_t(Noted)].Stretch;
+      if (stretch.From >= last.To && stretch.From - last.To < std::min(last.Length(), stretch.Length())) {
+        last.To = stretch.To;
+        return;
+      }
+    }
+    Noted = Int64(Undecoded->size());
+    Undecoded->push_back({Info.Path, Info.IsVideo, stretch});
   }
 
   // Whether the first sound after a seek (at, clip time; nothing: the end)
@@ -143,12 +166,13 @@ struct TAudioMixer::TClip {
     for (;;) {
       int r = avcodec_receive_frame(Codec.get(), Frame.get());
       if (r == 0) {
-        Decoded = Decoded || Frame->nb_samples > 0;
-        if (FirstFrame && Frame->pts != AV_NOPTS_VALUE) {
+        const int rate = Frame->sample_rate > 0 ? Frame->sample_rate : Codec->sample_rate;
+        const bool timed = Frame->pts != AV_NOPTS_VALUE;
+        const TMediaTime at = timed ? ClipTime(Format.get(), Stream, Frame->pts, Origin) : 0;
+        if (FirstFrame && timed) {
           // The sound before the wanted time is dropped; when the sound
           // starts after it (later than the pictures), silence keeps the two
           // together.
-          const TMediaTime at = ClipTime(Format.get(), Stream, Frame->pts, Origin);
           if (SoughtTooFar(&at)) {
             av_frame_unref(Frame.get());
             continue;
@@ -156,39 +180,46 @@ struct TAudioMixer::TClip {
           if (at < SeekTarget) Discard = ToFrames(SeekTarget - at, Rate);
           if (at > SeekTarget) Silence = ToFrames(at - SeekTarget, Rate);
         }
+        if (timed && rate > 0 && Frame->nb_samples > 0) {
+          const TMediaTime heardUntil = Tracker.HeardUntil();
+          media::TSoundStretch undecoded;
+          if (Tracker.Heard(at, at + av_rescale(Frame->nb_samples, MediaTimeUnitsPerSecond, rate), undecoded)) {
+            NoteUndecoded(undecoded);
+            // What could not be decoded plays as silence: the rest of the
+            // clip stays in time.
+            if (!FirstFrame && at > heardUntil) Silence += ToFrames(at - heardUntil, Rate);
+          }
+        }
         FirstFrame = false;
         const Int64 kept = Convert(const_cast<const uint8_t**>(Frame->extended_data), Frame->nb_samples);
         av_frame_unref(Frame.get());
-        if (kept > 0) return true;
+        if (kept > 0 || Silence > 0) return true;
         continue;
       }
       if (r == AVERROR_EOF) {
         if (FirstFrame && SoughtTooFar(nullptr)) continue;
-        if (!Decoded && Unanswered > 0) return Undecodable(error);
+        if (media::TSoundStretch undecoded; Tracker.Ended(undecoded)) NoteUndecoded(undecoded);
         return Drained();
       }
       if (r != AVERROR(EAGAIN)) {
         error = u"Cannot decode the sound of " + Info.Path;
         return false;
       }
-      if (!Decoded && Unanswered >= media::kUndecodableSoundPackets) return Undecodable(error);
       r = av_read_frame(Format.get(), Packet.get());
       if (r < 0) {
         avcodec_send_packet(Codec.get(), nullptr);
         continue;
       }
       if (Packet->stream_index == Stream) {
-        // A damaged packet is skipped: the sound goes on with the next one.
+        media::TSoundStretch span;
+        if (media::PacketSpan(Format.get(), Stream, Packet.get(), Origin, SkipLeft, span))
+          Tracker.Sent(span.From, span.To);
+        // A damaged packet gives nothing: the stretch it covers is noted
+        // when sound comes out after it.
         avcodec_send_packet(Codec.get(), Packet.get());
-        ++Unanswered;
       }
       av_packet_unref(Packet.get());
     }
-  }
-
-  bool Undecodable(UnicodeString& error) {
-    error = u"Nothing of the sound of " + Info.Path + u" can be decoded";
-    return false;
   }
 
   // Resamples count frames of the decoder's (nil: the sound the resampler
@@ -259,6 +290,7 @@ TAudioMixer::TAudioMixer(const TSlideshowPlan& plan, TMediaTime rangeStart, TMed
     clip->LengthFrames = clip->EndFrame - clip->StartFrame;
     clip->FadeInFrames = ToFrames(a.FadeIn, rate_);
     clip->FadeOutFrames = ToFrames(a.FadeOut, rate_);
+    clip->Undecoded = &undecoded_;
     clips_.push_back(std::move(clip));
   }
 }
@@ -280,7 +312,8 @@ bool TAudioMixer::Read(float* out, Integer frames, UnicodeString& error) {
     if ((!clip->Opened && !clip->Open(from - clip->StartFrame, why)) ||
         !clip->MixInto(out + (from - a) * channels_, from - clip->StartFrame, to - from, why)) {
       // The other clips still play; the first failure is the one told.
-      if (failedFile_.empty()) failedFile_ = clip->Info.Path;
+      if (!failed_) failure_ = {clip->Info.Path, clip->Info.IsVideo, {}};
+      failed_ = true;
       if (ok) error = why;
       ok = false;
       clip->Close();
@@ -291,6 +324,41 @@ bool TAudioMixer::Read(float* out, Integer frames, UnicodeString& error) {
   for (Int64 i = 0; i < Int64(frames) * channels_; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
   position_ = b;
   return ok;
+}
+
+UnicodeString UndecodedText(const TUndecodedClip& clip) {
+  const auto seconds = [](TMediaTime t) { return Format(u"%.2f", {double(t) / MediaTimeUnitsPerSecond}); };
+  return u"The sound of " + clip.Path + u" cannot be decoded from " + seconds(clip.Stretch.From) + u" s to " +
+         seconds(clip.Stretch.To) + u" s";
+}
+
+bool CheckPlanSound(const TSlideshowPlan& plan, TMediaTime rangeStart, TMediaTime rangeStop, Integer sampleRate,
+                    Integer channels, TUndecodedClip& failure, UnicodeString& error) {
+  if (plan.Audio.empty()) return true;
+  TAudioMixer mixer(plan, rangeStart, rangeStop, sampleRate, channels);
+  constexpr Integer kChunk = 4096;
+  std::vector<float> samples(std::size_t(kChunk) * std::size_t(channels));
+  while (mixer.Position() < mixer.TotalFrames()) {
+    mixer.Read(samples.data(), kChunk, error);
+    if (mixer.Failure(failure)) {
+      if (failure.Stretch.Length() > 0) error = UndecodedText(failure);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TAudioMixer::Failure(TUndecodedClip& failure) const {
+  if (failed_) {
+    failure = failure_;
+    return true;
+  }
+  for (const TUndecodedClip& clip : undecoded_)
+    if (clip.Stretch.Length() > media::kSoundMoment) {
+      failure = clip;
+      return true;
+    }
+  return false;
 }
 
 }  // namespace render

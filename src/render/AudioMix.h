@@ -2,16 +2,27 @@
 // The sound of a slideshow: its clips (music, voice, preset audio) decoded
 // with FFmpeg from their in-points, resampled to one rate and channel count,
 // scaled by their volume and fades and mixed, read in order as interleaved
-// float samples. Where no clip plays the samples are silent. A damaged
-// packet of a clip is skipped; a clip of which nothing decodes (its first
-// packets give no sound at all) fails, so that no movie is made with its
-// sound silently missing.
+// float samples. Where no clip plays the samples are silent. A stretch of
+// a clip that cannot be decoded (damaged packets, the rest of a download
+// that stopped) plays as silence, keeping the clip in time, and is noted:
+// the movie fails on one longer than a moment, naming it, so that no movie
+// is made with its sound silently missing.
 #include <memory>
 #include <vector>
 
+#include "mediatime/SoundDecoding.h"
 #include "render/SlideshowRender.h"
 
 namespace render {
+
+// A stretch of a clip's file that could not be decoded, within the part the
+// mix uses, on the file's clock (From 0 and To 0, for a failure of the
+// whole clip: its file could not be opened or read).
+struct TUndecodedClip {
+  UnicodeString Path;
+  bool IsVideo = false;  // the sound of a video clip
+  media::TSoundStretch Stretch;
+};
 
 class TAudioMixer {
 public:
@@ -27,11 +38,17 @@ public:
   Int64 Position() const { return position_; }
   // The next frames sample frames (channels interleaved values each) into
   // out; past the end, silence. False (error set) when a clip cannot be
-  // opened or decoded: that clip is silent from then on, the others still
-  // play in out.
+  // opened or read: that clip is silent from then on, the others still play
+  // in out. A stretch that cannot be decoded is no error here: it is noted.
   bool Read(float* out, Integer frames, UnicodeString& error);
-  // The file of the first clip that failed; empty while none has.
-  const UnicodeString& FailedFile() const { return failedFile_; }
+  // Every stretch of a clip read so far that could not be decoded, in the
+  // order found.
+  const std::vector<TUndecodedClip>& Undecoded() const { return undecoded_; }
+  // What fails a movie made of the mix, the first of it: a clip that could
+  // not be opened or read (Read said so; its stretch empty), or a stretch
+  // longer than a moment that could not be decoded. False while there is
+  // none.
+  bool Failure(TUndecodedClip& failure) const;
 
 private:
   struct TClip;
@@ -39,7 +56,18 @@ private:
   Integer rate_, channels_;
   Int64 total_ = 0;
   Int64 position_ = 0;
-  UnicodeString failedFile_;
+  std::vector<TUndecodedClip> undecoded_;
+  bool failed_ = false;
+  TUndecodedClip failure_;
 };
+
+// The log's words for a stretch of a clip that could not be decoded.
+UnicodeString UndecodedText(const TUndecodedClip& clip);
+
+// Decodes the sound of plan over [rangeStart, rangeStop) as a movie of it
+// would, keeping nothing: false, failure and error set, where such a movie
+// would fail on its sound (TAudioMixer::Failure).
+bool CheckPlanSound(const TSlideshowPlan& plan, TMediaTime rangeStart, TMediaTime rangeStop, Integer sampleRate,
+                    Integer channels, TUndecodedClip& failure, UnicodeString& error);
 
 }  // namespace render

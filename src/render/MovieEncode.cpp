@@ -570,6 +570,16 @@ private:
   Int64 taken_ = 0;  // the frames before it were taken
 };
 
+// A stretch of a sound used by the movie that could not be decoded and is
+// longer than a moment: it fails the movie (true), error naming it, rather
+// than leaving that stretch silent.
+bool UndecodedSound(const TAudioMixer& mixer, UnicodeString& error) {
+  TUndecodedClip sound;
+  if (!mixer.Failure(sound) || sound.Stretch.Length() <= 0) return false;
+  error = UndecodedText(sound);
+  return true;
+}
+
 }  // namespace
 
 TMovieJobResult RunMovieJob(std::shared_ptr<const TSlideshowPlan> plan, const TMovieFormat& format,
@@ -659,7 +669,7 @@ TMovieJobResult RunMovieJob(std::shared_ptr<const TSlideshowPlan> plan, const TM
           break;
         }
         const double t = double(i) * double(format.RateDen) / double(format.RateNum);
-        if (!writer.WriteAudioUntil(mixer, t, error) || !producer.Next(frame, error)) {
+        if (!writer.WriteAudioUntil(mixer, t, error) || UndecodedSound(mixer, error) || !producer.Next(frame, error)) {
           result = TMovieJobResult::Failed;
           break;
         }
@@ -691,13 +701,13 @@ TMovieJobResult RunMovieJob(std::shared_ptr<const TSlideshowPlan> plan, const TM
         lastPercent = percent;
       }
       if (result == TMovieJobResult::Done &&
-          (!writer.WriteAudioUntil(mixer, seconds + 1, error) || !writer.Finish(error)))
+          (!writer.WriteAudioUntil(mixer, seconds + 1, error) || UndecodedSound(mixer, error) || !writer.Finish(error)))
         result = TMovieJobResult::Failed;
     }
     diskFull = writer.DiskFull();
   }
-  if (result == TMovieJobResult::Failed && !mixer.FailedFile().empty() && hooks.SoundFailed)
-    hooks.SoundFailed(mixer.FailedFile());
+  if (TUndecodedClip sound; result == TMovieJobResult::Failed && mixer.Failure(sound) && hooks.SoundFailed)
+    hooks.SoundFailed(sound);
   if (result == TMovieJobResult::Done && std::rename(tempPath.c_str(), finalPath.c_str()) != 0) {
     const int why = errno;
     error = u"Cannot rename the finished movie to " + outputPath + u": " + SysErrorMessage(why);

@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 
+#include "render/AudioMix.h"
 #include "render/SlideshowRender.h"
 #include "core/OutputEncodeParams.h"
 
@@ -81,8 +82,9 @@ struct TMovieJobHooks {
   // which need not be square (its ShownWidth x ShownHeight is its shape).
   std::function<void(const TFrame&)> Frame;
   // When the encoding failed on a sound (a song, a voice-over, a clip's own
-  // sound) that could not be opened or decoded: its file (may be empty).
-  std::function<void(const UnicodeString&)> SoundFailed;
+  // sound, a menu's music): its file, and the stretch of it used that could
+  // not be decoded (empty when the file could not be opened or read).
+  std::function<void(const TUndecodedClip&)> SoundFailed;
 };
 
 // DiskFull: failed because the file system holding the movie is full;

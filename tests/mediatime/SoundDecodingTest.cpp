@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "TestSupport.h"
 #include "projectmodel/ModelTestSupport.h"
 
@@ -35,11 +38,52 @@ TEST(SoundDecoding, TellsASoundOfWhichNothingDecodes) {
     if (c.DamageEvery > 0) {
       ASSERT_TRUE(pmtest::ScramblePackets(path, true, c.DamageEvery));
     }
-    EXPECT_EQ(media::CheckSoundDecoding(UTF8Encode(path)), c.Expected);
+    EXPECT_EQ(media::SurveySound(UTF8Encode(path)).Decoding, c.Expected);
   }
   ASSERT_TRUE(pmtest::MakePicture(folder.WSub(std::string("photo.png")), 16, 16));
-  EXPECT_EQ(media::CheckSoundDecoding(folder.Sub("photo.png")), TSoundDecoding::NoSound);
-  EXPECT_EQ(media::CheckSoundDecoding(folder.Sub("gone.m4a")), TSoundDecoding::NoSound);
+  EXPECT_EQ(media::SurveySound(folder.Sub("photo.png")).Decoding, TSoundDecoding::NoSound);
+  EXPECT_EQ(media::SurveySound(folder.Sub("gone.m4a")).Decoding, TSoundDecoding::NoSound);
+}
+
+// A sound damaged in part (a download that stopped leaves the rest garbled;
+// its start garbled) decodes, and the survey bounds the stretch that does
+// not, for songs (AAC, MP3 frames whose headers stay) and a clip's sound;
+// a few damaged packets are no stretch worth telling.
+TEST(SoundDecoding, SurveyBoundsTheStretchesThatDoNotDecode) {
+  testsupport::TTempFolder folder;
+  constexpr double kEnd = 1e9;
+  const struct {
+    const char* File;
+    bool Video;
+    double From, To;  // seconds damaged
+    int Every, Keep;
+    TSoundDecoding Expected;
+    std::vector<std::pair<double, double>> Stretches;  // seconds; the file lasts 10 s
+  } cases[] = {
+      {"good.m4a", false, 0, 0, 1, 0, TSoundDecoding::Decodes, {}},
+      {"rest-gone.m4a", false, 1.5, kEnd, 1, 0, TSoundDecoding::Decodes, {{1.5, 10}}},
+      {"rest-gone.mp3", false, 1.5, kEnd, 1, 4, TSoundDecoding::Decodes, {{1.5, 10}}},
+      {"start-gone.m4a", false, 0, 7, 1, 0, TSoundDecoding::Decodes, {{0, 7}}},
+      {"middle-gone.m4a", false, 3, 5.5, 1, 0, TSoundDecoding::Decodes, {{3, 5.5}}},
+      {"clip-sound-rest-gone.mp4", true, 1.5, kEnd, 1, 0, TSoundDecoding::Decodes, {{1.5, 10}}},
+      {"scratched.m4a", false, 0, kEnd, 10, 0, TSoundDecoding::Decodes, {}},
+      {"all-gone.m4a", false, 0, kEnd, 1, 0, TSoundDecoding::Undecodable, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    const UnicodeString path = folder.WSub(std::string(c.File));
+    ASSERT_TRUE(pmtest::MakeMediaFile(path, 10, c.Video, true).Ok);
+    if (c.To > c.From) {
+      ASSERT_TRUE(pmtest::ScramblePackets(path, true, c.Every, c.From, c.To, c.Keep));
+    }
+    const media::TSoundSurvey survey = media::SurveySound(UTF8Encode(path));
+    EXPECT_EQ(survey.Decoding, c.Expected);
+    ASSERT_EQ(survey.Undecoded.size(), c.Stretches.size());
+    for (std::size_t i = 0; i < c.Stretches.size(); ++i) {
+      EXPECT_NEAR(double(survey.Undecoded[i].From) / 1e7, c.Stretches[i].first, 0.15);
+      EXPECT_NEAR(double(survey.Undecoded[i].To) / 1e7, c.Stretches[i].second, 0.15);
+    }
+  }
 }
 
 }  // namespace

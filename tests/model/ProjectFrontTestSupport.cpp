@@ -129,10 +129,15 @@ UnicodeString ProjectFrontTest::UndecodableClip(const std::string& name) {
 }
 
 UnicodeString ProjectFrontTest::UndecodableSound(const std::string& name, bool video) {
+  return DamagedSound(name, 2.0, 0, 1e9, video);
+}
+
+UnicodeString ProjectFrontTest::DamagedSound(const std::string& name, double seconds, double from, double to,
+                                             bool video) {
   const UnicodeString path = folder.WSub("media/" + name);
   std::filesystem::create_directories(folder.Sub("media"));
-  EXPECT_TRUE(pmtest::MakeMediaFile(path, 2.0, video, true).Ok) << name;
-  EXPECT_TRUE(pmtest::ScramblePackets(path, true)) << name;
+  EXPECT_TRUE(pmtest::MakeMediaFile(path, seconds, video, true).Ok) << name;
+  EXPECT_TRUE(pmtest::ScramblePackets(path, true, 1, from, to)) << name;
   return path;
 }
 

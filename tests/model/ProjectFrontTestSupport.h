@@ -50,6 +50,10 @@ protected:
   // folder whose every sound packet is damaged, the header intact: it opens
   // and tells its length, and nothing of its sound decodes.
   UnicodeString UndecodableSound(const std::string& name, bool video = false);
+  // A sound (video: a clip with pictures and sound) of the given length in
+  // the media folder whose sound packets from `from` to `to` seconds are
+  // damaged: that stretch of it does not decode, the rest does.
+  UnicodeString DamagedSound(const std::string& name, double seconds, double from, double to, bool video = false);
   // A style of k one-second slots (its file written below the test's
   // folder on first use).
   TComPtr<IFlashSprite> OneSecondSlotsStyle(Integer k);

@@ -2,8 +2,8 @@
 // Start on the real components (the movie maker, the DVD author, the image
 // maker), for a video file, a DVD folder and a disc image, each with a
 // fault put in its way (a file of the project gone or not decodable, a
-// sound of which nothing decodes, a name too long for a file, a folder
-// deleted or a disk filled while the work runs). Each run ends with one message that says what could not be made
+// sound a used stretch of which does not decode, a name too long for a
+// file, a folder deleted or a disk filled while the work runs). Each run ends with one message that says what could not be made
 // and why, naming the file or folder, and nothing that claims success.
 #include <filesystem>
 #include <fstream>
@@ -70,6 +70,10 @@ enum class TFault {
   MusicUndecodable,
   VoiceOverUndecodable,
   ClipSoundUndecodable,
+  MusicRestGone,
+  ClipSoundGoneWhereTrimmed,
+  MusicStartGoneTrimmedPast,
+  ClipSoundStartGoneTrimmedPast,
   NameTooLong,
   WorkFolderGone,
   DiskFull
@@ -130,22 +134,43 @@ protected:
     stage->SetStartFileSystem(nullptr);
   }
 
-  // A clip as the slideshow's first element (its photo stays after it).
-  void PutClipFirst(const UnicodeString& path) {
+  // A clip as the slideshow's first element for a second, from trimIn
+  // seconds of its file (its photo stays after it).
+  void PutClipFirst(const UnicodeString& path, double trimIn = 0) {
     auto clip = pmtest::Make<ITimelineObj>(pm::TModelModule::AVElement, CLSID_VideoMedia);
     ASSERT_EQ(clip.As<IAVMedia>()->LoadFile(path), S_OK);
+    if (trimIn > 0) {
+      ASSERT_EQ(clip.As<IAVMedia>()->SetStartOffset(pmtest::Sec(trimIn)), S_OK);
+      ASSERT_EQ(clip.As<IAVMedia>()->SetEndOffset(pmtest::Sec(trimIn + 1)), S_OK);
+    }
     clip->SetTimes(0, pmtest::Sec(1));
     ASSERT_EQ(doc->GetMainTrack(0, 0)->InsertAt(0, clip.Get()), S_OK);
     doc->RelayoutMainTrack(0);
   }
 
-  // A sound over the slideshow's first second on audio track 0 (music) or
-  // 1 (voice-over).
-  void PutSound(const UnicodeString& path, Integer track) {
+  // A sound over the slideshow's first seconds on audio track 0 (music) or
+  // 1 (voice-over), played from trimIn seconds of its file.
+  void PutSound(const UnicodeString& path, Integer track, double seconds = 1, double trimIn = 0) {
     auto sound = pmtest::Make<ITimelineObj>(pm::TModelModule::AVElement, CLSID_AudioMedia);
     ASSERT_EQ(sound.As<IAVMedia>()->LoadFile(path), S_OK);
-    sound->SetTimes(0, pmtest::Sec(1));
+    ASSERT_EQ(sound.As<IAVMedia>()->SetStartOffset(pmtest::Sec(trimIn)), S_OK);
+    ASSERT_EQ(sound.As<IAVMedia>()->SetEndOffset(pmtest::Sec(trimIn + seconds)), S_OK);
+    sound->SetTimes(0, pmtest::Sec(seconds));
     ASSERT_EQ(doc->GetAudioTrack(0, track)->Add(sound.Get()), S_OK);
+  }
+
+  // A stretch of a sound told as the build tells it (from and to seconds
+  // of its file, the end known to a hundredth or so: where its last
+  // packet ends).
+  std::string SaysStretch(const char16_t* what, const char16_t* id, const UnicodeString& path, double from,
+                          double to, const std::string& told) {
+    for (double end = to - 0.05; end <= to + 0.05; end += 0.01) {
+      const std::string said = Say(what, Format(GetLangString(id), {FormatTimeHundredths(pmtest::Sec(from)),
+                                                                    FormatTimeHundredths(pmtest::Sec(end)), path}));
+      if (said == told) return said;
+    }
+    return Say(what, Format(GetLangString(id), {FormatTimeHundredths(pmtest::Sec(from)),
+                                                FormatTimeHundredths(pmtest::Sec(to)), path}));
   }
 
   std::string Say(const char16_t* what, const UnicodeString& why) { return N(GetLangString(what) + u"\n\n" + why); }
@@ -194,8 +219,9 @@ TEST_P(BuildFailureTest, SaysWhatCouldNotBeMadeAndWhy) {
       auto element = pmtest::Make<ITimelineObj>(pm::TModelModule::AVElement, CLSID_AudioMedia);
       ASSERT_EQ(element.As<IAVMedia>()->LoadFile(music), S_OK);
       ASSERT_EQ(doc->GetDVDMenu(0)->SetMenuMusic(element.Get()), S_OK);
+      // The menu's music, 2 s, all of it.
       expected = [=, this] {
-        return Say(Asked(c.output), Format(GetLangString(u"INF_MenuMusicCannotBeDecoded"), {music}));
+        return SaysStretch(Asked(c.output), u"INF_MenuMusicPartCannotBeDecoded", music, 0, 2, hooks->prompts[0]);
       };
       break;
     }
@@ -204,7 +230,7 @@ TEST_P(BuildFailureTest, SaysWhatCouldNotBeMadeAndWhy) {
       const UnicodeString sound = UndecodableSound("song.m4a");
       PutSound(sound, c.fault == TFault::MusicUndecodable ? 0 : 1);
       expected = [=, this] {
-        return Say(Asked(c.output), Format(GetLangString(u"INF_SoundCannotBeDecoded"), {sound}));
+        return SaysStretch(Asked(c.output), u"INF_SoundPartCannotBeDecoded", sound, 0, 1, hooks->prompts[0]);
       };
       break;
     }
@@ -212,10 +238,38 @@ TEST_P(BuildFailureTest, SaysWhatCouldNotBeMadeAndWhy) {
       const UnicodeString clip = UndecodableSound("speech.mp4", true);
       PutClipFirst(clip);
       expected = [=, this] {
-        return Say(Asked(c.output), Format(GetLangString(u"INF_ClipSoundCannotBeDecoded"), {clip}));
+        return SaysStretch(Asked(c.output), u"INF_ClipSoundPartCannotBeDecoded", clip, 0, 1, hooks->prompts[0]);
       };
       break;
     }
+    case TFault::MusicRestGone: {
+      // A song whose first 1.5 s decode and whose rest does not, over the
+      // first 3 s: the stretch from 1.5 s to 3 s is told.
+      const UnicodeString sound = DamagedSound("rest.m4a", 4, 1.5, 1e9);
+      PutSound(sound, 0, 3);
+      expected = [=, this] {
+        return SaysStretch(Asked(c.output), u"INF_SoundPartCannotBeDecoded", sound, 1.5, 3, hooks->prompts[0]);
+      };
+      break;
+    }
+    case TFault::ClipSoundGoneWhereTrimmed: {
+      // A clip whose sound goes bad after 1.5 s, trimmed in to 2 s: its
+      // sound is what fails, from 2 s on.
+      const UnicodeString clip = DamagedSound("trimmed.mp4", 4, 1.5, 1e9, true);
+      PutClipFirst(clip, 2);
+      expected = [=, this] {
+        return SaysStretch(Asked(c.output), u"INF_ClipSoundPartCannotBeDecoded", clip, 2, 3, hooks->prompts[0]);
+      };
+      break;
+    }
+    case TFault::MusicStartGoneTrimmedPast:
+      // A song whose first 7 s do not decode, played from 8 s to 10 s: the
+      // movie is made, with its music.
+      PutSound(DamagedSound("start.m4a", 10, 0, 7), 0, 2, 8);
+      break;
+    case TFault::ClipSoundStartGoneTrimmedPast:
+      PutClipFirst(DamagedSound("start.mp4", 4, 0, 1.5, true), 2);
+      break;
     case TFault::ClipGone: {
       const UnicodeString clip = Clip("gone.mp4", 1.0);
       PutClipFirst(clip);
@@ -270,6 +324,11 @@ TEST_P(BuildFailureTest, SaysWhatCouldNotBeMadeAndWhy) {
   ChooseOutput(c.output, where);
   Start();
   ASSERT_EQ(hooks->prompts.size(), 1u) << (hooks->prompts.empty() ? "" : hooks->prompts.back());
+  if (!expected) {
+    // Damage the movie does not use is no failure.
+    EXPECT_NE(hooks->prompts[0].find(N(GetLangString(u"INF_BuildFinish"))), std::string::npos) << hooks->prompts[0];
+    return;
+  }
   EXPECT_EQ(hooks->prompts[0], expected());
   for (const char16_t* success : {u"INF_BuildFinish", u"INF_DVDAuthorFinish", u"INF_CreateImageFinish"}) {
     EXPECT_EQ(hooks->prompts[0].find(N(GetLangString(success))), std::string::npos) << N(success);
@@ -296,6 +355,11 @@ const TFailureCase kCases[] = {
     {"VoiceOverUndecodableFile", TOutput::File, TFault::VoiceOverUndecodable},
     {"ClipSoundUndecodableFile", TOutput::File, TFault::ClipSoundUndecodable},
     {"ClipSoundUndecodableImage", TOutput::DVDImage, TFault::ClipSoundUndecodable},
+    {"MusicRestGoneFile", TOutput::File, TFault::MusicRestGone},
+    {"MusicRestGoneFolder", TOutput::DVDFolder, TFault::MusicRestGone},
+    {"ClipSoundGoneWhereTrimmedFile", TOutput::File, TFault::ClipSoundGoneWhereTrimmed},
+    {"MusicStartGoneTrimmedPastFile", TOutput::File, TFault::MusicStartGoneTrimmedPast},
+    {"ClipSoundStartGoneTrimmedPastFile", TOutput::File, TFault::ClipSoundStartGoneTrimmedPast},
     {"NameTooLongFile", TOutput::File, TFault::NameTooLong},
     {"WorkFolderGoneImage", TOutput::DVDImage, TFault::WorkFolderGone},
     {"DiskFullFolder", TOutput::DVDFolder, TFault::DiskFull},

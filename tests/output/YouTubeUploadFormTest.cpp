@@ -65,6 +65,10 @@ public:
     path->clear();
     return S_OK;
   }
+  HRESULT GetUndecodedStretch(TMediaTime* from, TMediaTime* to) noexcept override {
+    *from = *to = 0;
+    return S_FALSE;
+  }
   HRESULT CheckSource(ITimelineObj*, WideString* missing) noexcept override {
     missing->clear();
     return S_OK;

@@ -273,15 +273,21 @@ TEST_F(AddTest, RefusedFilesAreListedOnceAtTheEndByMode) {
 }
 
 // A clip whose pictures decode but whose sound does not is added (its
-// pictures can be used) and listed with why; a good clip is not.
+// pictures can be used) and listed with why; one whose sound goes bad
+// after 1.5 s is added and listed with the stretch; a good clip is not.
 TEST_F(AddTest, AClipWhoseSoundDoesNotDecodeIsAddedAndListed) {
   Start(1);
-  page->InsertMediaFiles({File(u"good.mp4"), UndecodableSound("speech.mp4", true)}, nullptr);
+  page->InsertMediaFiles(
+      {File(u"good.mp4"), UndecodableSound("speech.mp4", true), DamagedSound("part.mp4", 4, 1.5, 1e9, true)}, nullptr);
   Pump();
-  EXPECT_EQ(Media(), (std::vector<UnicodeString>{u"good.mp4", u"speech.mp4"}));
-  ASSERT_EQ(loseLists.size(), 1u);
+  EXPECT_EQ(Media(), (std::vector<UnicodeString>{u"good.mp4", u"speech.mp4", u"part.mp4"}));
+  ASSERT_EQ(loseLists.size(), 2u);
   EXPECT_EQ(loseLists[0].Description, GetLangString(u"INF_ClipSoundsCannotBeDecoded"));
   EXPECT_EQ(loseLists[0].Files, (std::vector<UnicodeString>{u"speech.mp4"}));
+  EXPECT_EQ(loseLists[1].Description, GetLangString(u"INF_ClipSoundsPartlyUndecodable"));
+  ASSERT_EQ(loseLists[1].Files.size(), 1u);
+  EXPECT_TRUE(loseLists[1].Files[0].starts_with(u"part.mp4 (from 00:00:01.")) << UTF8Encode(loseLists[1].Files[0]);
+  EXPECT_TRUE(loseLists[1].Files[0].ends_with(u" to 00:00:04.00)")) << UTF8Encode(loseLists[1].Files[0]);
 }
 
 // A scratch folder that refuses the new photo's pictures (read-only, or on
@@ -494,17 +500,24 @@ TEST_F(AddTest, MusicAfterClipTwoIsPackedOnlyWithTheOption) {
 }
 
 // A song of which nothing decodes (its header whole) would play as
-// silence: it is refused and listed with why, apart from the others.
+// silence: it is refused and listed with why, apart from the others. A
+// song that decodes in part (its rest gone after 1.5 s, or its first 7 s
+// gone) is added, and listed with the stretch that does not.
 TEST_F(AddTest, MusicFilesAreRefusedByNameFirstThenByFormatThenBySound) {
   Start(1);
   Clips(2);
   page->ShowTimelineView();
   const UnicodeString badName = folder.WSub("media/") + u"bad\xDC00.wav";
-  page->InsertAudioFiles({AudioFile("ok.wav", 1), File(u"notes.txt"), badName, UndecodableSound("silent.m4a")},
+  page->InsertAudioFiles({AudioFile("ok.wav", 1), File(u"notes.txt"), badName, UndecodableSound("silent.m4a"),
+                          DamagedSound("rest.m4a", 4, 1.5, 1e9), DamagedSound("start.m4a", 10, 0, 7)},
                          Row(Mgr()->GetAudioRow(0)).Get());
   Pump();
-  EXPECT_EQ(CountOf(Music().Get()), 1);
-  ASSERT_EQ(loseLists.size(), 3u);
+  EXPECT_EQ(CountOf(Music().Get()), 3);
+  ASSERT_EQ(loseLists.size(), 4u);
+  EXPECT_EQ(loseLists[3].Description, GetLangString(u"INF_SoundsPartlyUndecodable"));
+  ASSERT_EQ(loseLists[3].Files.size(), 2u);
+  EXPECT_TRUE(loseLists[3].Files[0].starts_with(u"rest.m4a (from 00:00:01.")) << UTF8Encode(loseLists[3].Files[0]);
+  EXPECT_TRUE(loseLists[3].Files[1].starts_with(u"start.m4a (from 00:00:00.00 to 00:00:07.")) << UTF8Encode(loseLists[3].Files[1]);
   EXPECT_EQ(loseLists[0].Description, GetLangString(u"INF_NotSupportUnicodeFile"));
   EXPECT_EQ(loseLists[0].Files, (std::vector<UnicodeString>{WideExtractFileName(badName)}));
   EXPECT_EQ(loseLists[1].Description, GetLangString(u"INF_NotSupport"));

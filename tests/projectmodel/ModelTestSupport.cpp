@@ -91,7 +91,7 @@ TMadeMedia EncodeMediaFile(const UnicodeString& path, double seconds, bool video
 
 }  // namespace
 
-bool ScramblePackets(const UnicodeString& path, bool sound, int every) {
+bool ScramblePackets(const UnicodeString& path, bool sound, int every, double from, double to, int keep) {
   const std::string file = UTF8Encode(path);
   std::vector<std::pair<std::int64_t, int>> spans;  // where each packet's bytes lie, and how many
   {
@@ -101,9 +101,11 @@ bool ScramblePackets(const UnicodeString& path, bool sound, int every) {
     const AVMediaType kind = sound ? AVMEDIA_TYPE_AUDIO : AVMEDIA_TYPE_VIDEO;
     const bool read = avformat_find_stream_info(format, nullptr) >= 0;
     for (int n = 0; read && av_read_frame(format, packet) >= 0;) {
-      if (format->streams[packet->stream_index]->codecpar->codec_type == kind && packet->pos >= 0 &&
-          n++ % every == 0)
-        spans.emplace_back(packet->pos, packet->size);
+      const AVStream* stream = format->streams[packet->stream_index];
+      const double at = packet->pts == AV_NOPTS_VALUE ? 0 : double(packet->pts) * av_q2d(stream->time_base);
+      if (stream->codecpar->codec_type == kind && packet->pos >= 0 && at >= from && at < to && n++ % every == 0 &&
+          packet->size > keep)
+        spans.emplace_back(packet->pos + keep, packet->size - keep);
       av_packet_unref(packet);
     }
     av_packet_free(&packet);

@@ -62,7 +62,11 @@ TMadeMedia MakeMediaFile(const UnicodeString& path, double seconds, bool video, 
 // or picture streams (else) with noise, every one (every 1) or every n-th:
 // the container and the streams' descriptions stay as they are, so the file
 // opens and tells its streams as before, but those packets do not decode.
-// False when the file cannot be read or holds no such packet.
-bool ScramblePackets(const UnicodeString& path, bool sound, int every = 1);
+// False when the file cannot be read or holds no such packet. Only the
+// packets that start within [from, to) seconds are touched, and the first
+// `keep` bytes of each stay (an MP3 frame's header: the frame is still
+// found, and its sound garbled).
+bool ScramblePackets(const UnicodeString& path, bool sound, int every = 1, double from = 0, double to = 1e9,
+                     int keep = 0);
 
 }  // namespace pmtest

@@ -171,66 +171,102 @@ TEST(AudioMix, DamagedVideoClipIsNamedAVideo) {
   EXPECT_EQ(error.find(u"sound file"), UnicodeString::npos) << UTF8Encode(error);
 }
 
-// A sound of which nothing decodes (a song or a clip's own sound whose
-// packets are all damaged, the header intact) fails the mix and names its
-// file, while the other clips still play; a file with a damaged packet here
-// and there plays, the damage skipped.
-TEST(AudioMix, SoundOfWhichNothingDecodesFailsAndDamagedPacketsAreSkipped) {
+// The mixer knows the stretches of each sound it could not decode (every
+// packet damaged, the rest of a download gone, the start gone, a stretch
+// in the middle), within the part of the file the mix uses, for songs and
+// a clip's own sound alike: such a stretch plays as silence with the rest
+// of the clip in time, one longer than a moment is the mix's failure, and
+// the other clips play on. A damaged packet here and there is no failure.
+TEST(AudioMix, KnowsTheStretchesItCannotDecode) {
   TTempDir dir;
-  ASSERT_TRUE(MakeToneWav(dir / u"tone.wav", 2, 44100));
+  ASSERT_TRUE(MakeToneWav(dir / u"tone.wav", 3, 44100));
   const float full = 12000.0f / 32768;
+  constexpr double kEnd = 1e9;
   const struct {
     const char* Name;
     const char16_t* File;
     bool Video;
-    int Every;  // every n-th sound packet damaged
+    double DamageFrom, DamageTo;
+    int Every, Keep;
+    double TrimIn;                                // the clip plays 3 s from here, from 0 s on the timeline
+    std::vector<std::pair<double, double>> Told;  // stretches known, seconds of the file
     bool Fails;
+    std::vector<std::pair<double, bool>> Probes;  // timeline second, whether the clip sounds then
   } cases[] = {
-      {"song, every packet damaged", u"song.m4a", false, 1, true},
-      {"clip's sound, every packet damaged", u"clip.mp4", true, 1, true},
-      {"song, every tenth packet damaged", u"song10.m4a", false, 10, false},
+      {"song, every packet damaged", u"all.m4a", false, 0, kEnd, 1, 0, 0, {{0, 3}}, true, {{1, false}}},
+      {"song, the rest gone after 1.5 s", u"rest.m4a", false, 1.5, kEnd, 1, 0, 0, {{1.5, 3}}, true,
+       {{1, true}, {2, false}}},
+      {"MP3, its frames garbled after 1.5 s", u"rest.mp3", false, 1.5, kEnd, 1, 4, 0, {{1.5, 3}}, true, {{1, true}}},
+      // Past the file's end (10 s) the clip is silent, and nothing is wrong.
+      {"song, its first 7 s gone, played from 7.5 s", u"start.m4a", false, 0, 7, 1, 0, 7.5, {}, false,
+       {{0.3, true}, {2.3, true}, {2.8, false}}},
+      {"song, its first 7 s gone, played from 5 s", u"start5.m4a", false, 0, 7, 1, 0, 5, {{5, 7}}, true,
+       {{1, false}, {2.5, true}}},
+      {"song, 1 s to 1.5 s gone: the rest in time", u"middle.m4a", false, 1, 1.5, 1, 0, 0, {{1, 1.5}}, true,
+       {{0.5, true}, {1.25, false}, {2.9, true}}},
+      {"clip's sound, bad after 1.5 s, trimmed in to 2 s", u"clip.mp4", true, 1.5, kEnd, 1, 0, 2, {{2, 5}}, true,
+       {{1, false}}},
+      {"song, every tenth packet damaged", u"scratched.m4a", false, 0, kEnd, 10, 0, 0, {}, false,
+       {{0.5, true}, {2.5, true}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     const UnicodeString path = dir / c.File;
-    ASSERT_TRUE(pmtest::MakeMediaFile(path, 2, c.Video, true).Ok);
-    ASSERT_TRUE(pmtest::ScramblePackets(path, true, c.Every));
-    // The damaged sound over the first second, a good one beside it.
+    ASSERT_TRUE(pmtest::MakeMediaFile(path, 10, c.Video, true).Ok);
+    ASSERT_TRUE(pmtest::ScramblePackets(path, true, c.Every, c.DamageFrom, c.DamageTo, c.Keep));
+    // The damaged clip over the first 3 s, a good one after its first second.
     render::TPlanAudio damaged, good;
     damaged.Path = path;
     damaged.IsVideo = c.Video;
-    damaged.Stop = Sec(2);
+    damaged.TrimIn = Sec(c.TrimIn);
+    damaged.Stop = Sec(3);
     good.Path = dir / u"tone.wav";
-    good.Start = Sec(1);
-    good.Stop = Sec(2);
+    good.Start = Sec(3);
+    good.Stop = Sec(4);
     render::TSlideshowPlan plan;
     plan.Audio = {damaged, good};
-    render::TAudioMixer mixer(plan, 0, Sec(2), 48000, 2);
+    render::TAudioMixer mixer(plan, 0, Sec(4), 48000, 2);
     std::vector<float> block(480 * 2);
+    std::vector<float> peaks;
     UnicodeString error;
-    bool failed = false;
-    float loudestEarly = 0, loudestLate = 0;
     while (mixer.Position() < mixer.TotalFrames()) {
-      // The first second holds the damaged sound alone, the last 0.9 s both.
-      const Int64 at = mixer.Position();
-      float* loudest = at < 48000 ? &loudestEarly : at >= 52800 ? &loudestLate : nullptr;
-      error.clear();
-      if (!mixer.Read(block.data(), 480, error)) {
-        EXPECT_FALSE(failed) << "told once";
-        failed = true;
-        EXPECT_NE(error.find(path), UnicodeString::npos) << UTF8Encode(error);
+      EXPECT_TRUE(mixer.Read(block.data(), 480, error)) << UTF8Encode(error);
+      float peak = 0;
+      for (float v : block) peak = std::max(peak, std::fabs(v));
+      peaks.push_back(peak);
+    }
+    // Stretches of a damaged packet or two are known too; those longer
+    // than a moment are the ones told.
+    std::vector<std::pair<double, double>> told;
+    for (const render::TUndecodedClip& u : mixer.Undecoded()) {
+      EXPECT_EQ(u.Path, path);
+      EXPECT_EQ(u.IsVideo, c.Video);
+      if (u.Stretch.Length() > media::kSoundMoment) told.emplace_back(u.Stretch.From / 1e7, u.Stretch.To / 1e7);
+    }
+    // A garbled MP3 frame here and there still gives sound: the first
+    // stretch is told.
+    if (c.Keep > 0 && !told.empty()) told.resize(1);
+    ASSERT_EQ(told.size(), c.Told.size());
+    for (std::size_t i = 0; i < told.size(); ++i) {
+      EXPECT_NEAR(told[i].first, c.Told[i].first, 0.05);
+      if (c.Keep == 0) {
+        EXPECT_NEAR(told[i].second, c.Told[i].second, 0.05);
       }
-      for (float v : block)
-        if (loudest) *loudest = std::max(*loudest, std::fabs(v));
     }
-    EXPECT_EQ(failed, c.Fails);
-    EXPECT_EQ(mixer.FailedFile(), c.Fails ? path : UnicodeString());
+    render::TUndecodedClip failure;
+    EXPECT_EQ(mixer.Failure(failure), c.Fails);
     if (c.Fails) {
-      EXPECT_EQ(loudestEarly, 0.0f);
-    } else {
-      EXPECT_GT(loudestEarly, 0.1f) << "the sound between the damaged packets plays";
+      EXPECT_EQ(failure.Path, path);
+      EXPECT_NEAR(failure.Stretch.From / 1e7, c.Told.front().first, 0.05);
     }
-    EXPECT_GT(loudestLate, full * 0.9f) << "the other clip plays on";
+    for (const auto& [time, sounds] : c.Probes) {
+      const float peak = peaks.at(std::size_t(time * 100));
+      if (sounds)
+        EXPECT_GT(peak, 0.1f) << "at " << time;
+      else
+        EXPECT_LT(peak, 0.02f) << "at " << time;
+    }
+    EXPECT_GT(peaks.at(350), full * 0.9f) << "the other clip plays on";
   }
 }
 
@@ -250,12 +286,18 @@ TEST(AudioMix, AMovieOverASoundOfWhichNothingDecodesFailsNamingIt) {
   plan->Audio = {music};
   const UnicodeString movie = dir / u"movie.mp4";
   std::vector<UnicodeString> told;
+  media::TSoundStretch stretch;
   render::TMovieJobHooks hooks;
-  hooks.SoundFailed = [&](const UnicodeString& file) { told.push_back(file); };
+  hooks.SoundFailed = [&](const render::TUndecodedClip& sound) {
+    told.push_back(sound.Path);
+    stretch = sound.Stretch;
+  };
   UnicodeString error;
   EXPECT_EQ(render::RunMovieJob(plan, render::FormatFromParams(Mp4Params(64, 48, 25)), 0, Sec(2), movie, hooks, error),
             render::TMovieJobResult::Failed);
   EXPECT_EQ(told, std::vector<UnicodeString>{song});
+  EXPECT_EQ(stretch.From, 0);
+  EXPECT_NEAR(stretch.To / 1e7, 1.5, 0.01) << "the part used";
   EXPECT_NE(error.find(song), UnicodeString::npos) << UTF8Encode(error);
   EXPECT_FALSE(WideFileExists(movie));
 }

@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <new>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "core/CompanionModule.h"
 #include "core/LogUtils.h"
 #include "mediatime/SoundDecoding.h"
+#include "render/AudioMix.h"
 #include "platform/user/WindowVideo.h"
 #include "platform/user/Windows.h"
 
@@ -196,7 +196,16 @@ public:
       }
       render::TSlideshowPlan plan;
       UnicodeString error, file;
-      const bool read = ReadPlan(source, isMenu, format, plan, error, file);
+      bool read = ReadPlan(source, isMenu, format, plan, error, file);
+      // The sound it uses, decoded as the encoding would: a stretch that
+      // fails the movie is told before anything is encoded.
+      render::TUndecodedClip sound;
+      if (read && !render::CheckPlanSound(plan, 0, plan.Duration, format.SampleRate, format.Channels, sound, error)) {
+        read = false;
+        file = sound.Path;
+        std::lock_guard<std::mutex> lock(mutex_);
+        failedStretch_ = sound.Stretch;
+      }
       *missing = file;
       if (read) return S_OK;
       LogCallError(u"MovieMaker: " + error);
@@ -204,6 +213,14 @@ public:
     } catch (...) {
       return E_UNEXPECTED;
     }
+  }
+
+  HRESULT GetUndecodedStretch(TMediaTime* from, TMediaTime* to) noexcept override {
+    if (!from || !to) return E_POINTER;
+    std::lock_guard<std::mutex> lock(mutex_);
+    *from = failedStretch_.From;
+    *to = failedStretch_.To;
+    return failedStretch_.Length() > 0 ? S_OK : S_FALSE;
   }
 
   HRESULT GetFailedFile(WideString* path) noexcept override {
@@ -259,6 +276,7 @@ private:
     result_ = E_FAIL;
     stopRequested_ = false;
     failedFile_.clear();
+    failedStretch_ = {};
     lock.unlock();
     Join();
     lock.lock();
@@ -281,27 +299,9 @@ private:
 
   // Reads a slideshow or a menu page into a plan as an encoding of the
   // format shows it; false, error set, when it cannot be read, missing
-  // naming a file of it that is missing or a sound of it of which nothing
-  // decodes (else empty).
+  // naming a file of it that is missing (else empty).
   static bool ReadPlan(ITimelineObj* source, bool isMenu, const render::TMovieFormat& format,
                        render::TSlideshowPlan& plan, UnicodeString& error, UnicodeString& missing) {
-    if (!ReadPlanFiles(source, isMenu, format, plan, error, missing)) return false;
-    // A sound that would play as silence is told before anything is
-    // encoded, not when the encoding reaches it.
-    std::set<UnicodeString> checked;
-    for (const render::TPlanAudio& sound : plan.Audio) {
-      if (!checked.insert(sound.Path).second ||
-          media::CheckSoundDecoding(UTF8Encode(sound.Path)) != media::TSoundDecoding::Undecodable)
-        continue;
-      missing = sound.Path;
-      error = u"Nothing of the sound of " + sound.Path + u" can be decoded";
-      return false;
-    }
-    return true;
-  }
-
-  static bool ReadPlanFiles(ITimelineObj* source, bool isMenu, const render::TMovieFormat& format,
-                            render::TSlideshowPlan& plan, UnicodeString& error, UnicodeString& missing) {
     missing.clear();
     if (isMenu) {
       // The page fills the frame; its height in page units follows the
@@ -382,8 +382,8 @@ private:
       std::lock_guard<std::mutex> lock(mutex_);
       if (previewOn_ && preview_) SetWindowVideoFrame(preview_, w, h, pixels);
     };
-    UnicodeString soundFailed;
-    hooks.SoundFailed = [&](const UnicodeString& file) { soundFailed = file; };
+    render::TUndecodedClip soundFailed;
+    hooks.SoundFailed = [&](const render::TUndecodedClip& sound) { soundFailed = sound; };
     UnicodeString error;
     const render::TMovieJobResult r = render::RunMovieJob(plan, format, start, stop, output, hooks, error);
     HRESULT result = S_OK;
@@ -394,7 +394,7 @@ private:
       // A sound that failed is the file named; otherwise the first picture
       // or clip that cannot be read.
       if (r == render::TMovieJobResult::Failed)
-        unreadable = !soundFailed.empty() ? soundFailed : render::FirstUnreadablePicture(*plan);
+        unreadable = !soundFailed.Path.empty() ? soundFailed.Path : render::FirstUnreadablePicture(*plan);
       result = r == render::TMovieJobResult::DiskFull      ? MOVIEMAKER_E_DISKFULL
                : r == render::TMovieJobResult::FolderGone  ? MOVIEMAKER_E_FOLDERGONE
                : r == render::TMovieJobResult::NameTooLong ? MOVIEMAKER_E_NAMETOOLONG
@@ -406,6 +406,7 @@ private:
     if (TComPtr<IMovieMakerEvents> sink = Sink()) sink->OnEvent(mmeDone, result == S_OK ? 1 : 0, 0);
     std::lock_guard<std::mutex> lock(mutex_);
     failedFile_ = std::move(unreadable);
+    failedStretch_ = soundFailed.Stretch;
     result_ = result;
     state_ = TState::Finished;
     cv_.notify_all();
@@ -435,6 +436,7 @@ private:
   bool previewOn_ = false;
   TMediaTime rangeStart_ = 0, rangeStop_ = -1;
   UnicodeString failedFile_;
+  media::TSoundStretch failedStretch_;  // of failedFile_, a sound: the stretch that could not be decoded
 };
 
 }  // namespace

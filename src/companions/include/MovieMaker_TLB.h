@@ -81,18 +81,25 @@ public:
   virtual HRESULT SetRange(TMediaTime start, TMediaTime stop) noexcept = 0;
   // After a failed encoding: the file of the source that could not be read
   // (a photo's, a video clip's or a sound's file missing, a picture or a
-  // video clip that does not decode, a sound or a clip's sound of which
-  // nothing decodes; of a menu page also its music, its
+  // video clip that does not decode, a sound or a clip's sound a used
+  // stretch of which cannot be decoded; of a menu page also its music, its
   // background and the pictures of its frames and buttons); empty when the
   // failure had another cause or nothing failed.
   virtual HRESULT GetFailedFile(WideString* path) noexcept = 0;
+  // After a failed encoding, or a CheckSource that named a file, the last
+  // of them: when that file is a sound (a song, a voice-over, a clip's own
+  // sound, a menu page's music) and a stretch of it the source uses could
+  // not be decoded, that stretch on the file's own clock, S_OK; otherwise
+  // S_FALSE, both 0.
+  virtual HRESULT GetUndecodedStretch(TMediaTime* from, TMediaTime* to) noexcept = 0;
   // Reads a slideshow or a menu page as a start would (with the settings
-  // given, else a 4:3 frame), encoding nothing: S_OK, missing empty, when
-  // it can be read; S_FALSE with missing naming a file of it that is gone,
-  // or a sound of it of which nothing decodes (as GetFailedFile would after
-  // a start); E_FAIL when it cannot be read
-  // for another reason; E_INVALIDARG for an object that is neither. Works
-  // while an encoding runs.
+  // given, else a 4:3 frame), and decodes the sound it uses as an encoding
+  // would, encoding nothing: S_OK, missing empty, when a movie of it can be
+  // made; S_FALSE with missing naming a file of it that is gone, or a sound
+  // of it a used stretch of which cannot be decoded (as GetFailedFile would
+  // after a start; GetUndecodedStretch tells the stretch); E_FAIL when it
+  // cannot be read for another reason; E_INVALIDARG for an object that is
+  // neither. Works while an encoding runs.
   virtual HRESULT CheckSource(ITimelineObj* source, WideString* missing) noexcept = 0;
 
 protected:
