@@ -331,11 +331,14 @@ TEST_F(CreateStageStartTest, OnePressOfStartMakesOneBuild) {
     std::vector<std::string> asked;
     SetBuildPromptProc([&](TForm*, const UnicodeString& text, TBuildPrompt kind) {
       asked.push_back(N(text));
-      // Enter still held as the build ends: it goes on repeating.
-      if (c.press == TPress::EnterHeld)
-        for (int i = 0; i < 3; ++i) vcltest::KeyDown(VK_RETURN);
       return kind == TBuildPrompt::YesNo ? int(mrYes) : kind == TBuildPrompt::RetryCancel ? int(mrRetry) : int(mrOk);
     });
+    // Enter still held once the build dialog is gone: it goes on repeating
+    // on the page, where Start is back.
+    Application->OnModalEnd = [&](TObject*) {
+      if (c.press == TPress::EnterHeld)
+        for (int i = 0; i < 3; ++i) vcltest::KeyDown(VK_RETURN);
+    };
     bracket.clear();
     const TPoint centre = start->ClientToScreen(TPoint{start->Width() / 2, start->Height() / 2});
     if (c.press == TPress::DoubleClick) {
@@ -350,6 +353,7 @@ TEST_F(CreateStageStartTest, OnePressOfStartMakesOneBuild) {
       for (int i = 0; i < 4; ++i) vcltest::KeyDown(VK_RETURN);
     }
     Pump();
+    Application->OnModalEnd = nullptr;
     if (c.press == TPress::EnterHeld) {
       vcltest::KeyUp(VK_RETURN);
       Pump();

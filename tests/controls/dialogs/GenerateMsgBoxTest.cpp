@@ -426,8 +426,13 @@ TEST_F(MsgBoxTest, OnlyKeysPressedOnceTheBoxIsThereAnswerIt) {
   // As the program's commands do, a press while its question is open (taken
   // while the box is being made, before it is modal) asks nothing more.
   bool asking = false;
+  int pressesAfter = 0;  // presses that reached the button once its question was answered
   start->OnClick = [&](TObject*) {
     if (asking) return;
+    if (!answers.empty()) {
+      ++pressesAfter;
+      return;
+    }
     asking = true;
     answers.push_back(box == TBox::Skinned
                           ? ShowSkinMsgBoxOn(owner, u"Erase the disc?", static_cast<int>(TMsgBoxKind::Question))
@@ -438,9 +443,11 @@ TEST_F(MsgBoxTest, OnlyKeysPressedOnceTheBoxIsThereAnswerIt) {
   // (repeats, then letting go), then the answer chosen for it, with its own
   // Enter held a while.
   TPress press = TPress::Held;
+  bool pressed = false;  // once, for the first question of a row
   if (worker) DeallocateHWnd(worker);
   worker = AllocateHWnd([&](TMessage& m) {
-    if (m.Msg != WM_APP + 8) return;
+    if (m.Msg != WM_APP + 8 || pressed) return;
+    pressed = true;
     if (press == TPress::Held) {
       for (int i = 0; i < 3; ++i) vcltest::KeyDown(VK_RETURN);
       vcltest::KeyUp(VK_RETURN);
@@ -456,7 +463,9 @@ TEST_F(MsgBoxTest, OnlyKeysPressedOnceTheBoxIsThereAnswerIt) {
                    (p == TPress::Held ? ", Enter held" : ", Enter tapped twice"));
       box = b;
       press = p;
+      pressed = false;
       answers.clear();
+      pressesAfter = 0;
       start->SetFocus();
       Pump();
       vcltest::KeyDown(VK_RETURN);
@@ -466,6 +475,7 @@ TEST_F(MsgBoxTest, OnlyKeysPressedOnceTheBoxIsThereAnswerIt) {
       }
       Pump();
       EXPECT_EQ(answers, std::vector<int>{IDNO});
+      EXPECT_EQ(pressesAfter, 0) << "the key that answered went on to the button";
       EXPECT_EQ(Screen->CustomFormCount(), 1) << "the box is gone";
     }
   Application->OnModalBegin = nullptr;
