@@ -106,13 +106,32 @@ IXMLNodePtr TLanguageItem::SelectCachedNode(const UnicodeString& XPath) {
   return node;
 }
 
+namespace {
+// A form's name before the form reader set it apart from another open form
+// of the same file (MakeUniqueName: "name_1", "name_2", ...); a name without
+// such a suffix as it is.
+UnicodeString NameBeforeUnique(const UnicodeString& name) {
+  const size_t sep = name.rfind(u'_');
+  if (sep == UnicodeString::npos || sep == 0 || sep + 1 == name.size()) return name;
+  for (size_t i = sep + 1; i < name.size(); ++i)
+    if (name[i] < u'0' || name[i] > u'9') return name;
+  return name.substr(0, sep);
+}
+}  // namespace
+
 IXMLNodePtr TLanguageItem::FindFormNode(TComponent* Form) {
-  IXMLNodePtr node = SelectCachedNode(Format(u"/%s/Forms/%s", {u"LanguageResource", Form->Name()}));
-  if (node) return node;
-  node = SelectCachedNode(
-      Format(u"/%s/Forms/%s[@name=\"%s\"]", {u"LanguageResource", Form->ClassName(), Form->Name()}));
-  if (node) UseNameAttribute = true;
-  return node;
+  // A form open twice at once has a name set apart for the second ("Form_1"):
+  // its texts are the first one's.
+  for (const UnicodeString& name : {Form->Name(), NameBeforeUnique(Form->Name())}) {
+    IXMLNodePtr node = SelectCachedNode(Format(u"/%s/Forms/%s", {u"LanguageResource", name}));
+    if (node) return node;
+    node = SelectCachedNode(Format(u"/%s/Forms/%s[@name=\"%s\"]", {u"LanguageResource", Form->ClassName(), name}));
+    if (node) {
+      UseNameAttribute = true;
+      return node;
+    }
+  }
+  return nullptr;
 }
 
 void TLanguageItem::TranslateControl(TControl* Control) {

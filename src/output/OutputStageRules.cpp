@@ -25,14 +25,14 @@ UnicodeString LangText(const char16_t* id, std::initializer_list<TVarRec> args =
   return args.size() == 0 ? text : Format(text, args);
 }
 
-UnicodeString Refuse(IOutputStartHost& host, const char16_t* id, std::initializer_list<TVarRec> args = {}) {
+UnicodeString Refuse(IStartMessages& host, const char16_t* id, std::initializer_list<TVarRec> args = {}) {
   host.ShowInformation(id, LangText(id, args));
   return id;
 }
 
 // A folder the build would write to is missing: the box says which, and
 // what the user can do about it.
-UnicodeString RefuseMissingFolder(IOutputStartHost& host, const UnicodeString& folder) {
+UnicodeString RefuseMissingFolder(IStartMessages& host, const UnicodeString& folder) {
   host.ShowInformation(u"INF_NotPath", LangText(u"INF_NotPath", {folder}) + u" " + LangText(u"INF_ChooseAnotherFolder"));
   return u"INF_NotPath";
 }
@@ -200,13 +200,19 @@ void StartFolders(TStartState& state) {
   state.WorkingFolder = WorkingFolder();
 }
 
+UnicodeString CheckVideoFolder(IStartMessages& messages, const UnicodeString& folder, Int64 estimated,
+                               TRoomNeeded need, const IStartFileSystem& files) {
+  // The folder itself must exist, not only its parent: a folder that is not
+  // there has no free space to read, and is named as missing.
+  if (!files.FolderExists(EditFolder(folder))) return RefuseMissingFolder(messages, folder);
+  const Int64 free = files.FreeBytes(EditFolder(folder));
+  LogInfo(u"Free disksize(" + IntToStr(free) + u")bytes,Need disksize(" + IntToStr(estimated) + u")bytes");
+  if (need == TRoomNeeded::AtLeast ? free < estimated : free <= estimated)
+    return Refuse(messages, u"NV.VideoPathNotEnoughSpace");
+  return u"";
+}
+
 UnicodeString CheckStartPaths(IOutputStartHost& host, const TStartState& s, const IStartFileSystem& files) {
-  if (s.Kind != TOutputKind::Disc) {
-    // The edit holds the output folder itself: that folder must exist, not
-    // only its parent.
-    if (!files.FolderExists(EditFolder(s.VideoFolder))) return RefuseMissingFolder(host, s.VideoFolder);
-    return u"";
-  }
   if (s.Products.Image) {
     const UnicodeString folder = EditFolder(WideExtractFilePath(s.ImageFile));
     if (!IsAnsiSafeText(folder)) return Refuse(host, u"INF_NotSupportUnicodeFile");
@@ -228,13 +234,6 @@ UnicodeString CheckStartPaths(IOutputStartHost& host, const TStartState& s, cons
 
 UnicodeString CheckFreeSpace(IOutputStartHost& host, const TStartState& s, const IStartFileSystem& files) {
   const Int64 estimated = s.EstimatedSize;
-  if (s.Kind != TOutputKind::Disc) {
-    const Int64 free = files.FreeBytes(EditFolder(s.VideoFolder));
-    LogInfo(u"Free disksize(" + IntToStr(free) + u")bytes,Need disksize(" + IntToStr(estimated) + u")bytes");
-    if (free < estimated) return Refuse(host, u"NV.VideoPathNotEnoughSpace");
-    return u"";
-  }
-
   const Int64 systemFree = files.FreeBytes(EditFolder(s.SystemTempFolder));
   LogInfo(s.SystemTempFolder + u"  Free Space is " + IntToStr(systemFree));
   const Int64 menusNeed = s.MenuSize + kMenuReserve;
@@ -278,8 +277,12 @@ TStartOutcome RunOutputStart(IOutputStartHost& host, const IStartFileSystem& fil
   const TStartState state = host.ReadStartState();
 
   TStartOutcome outcome;
-  outcome.Refusal = CheckStartPaths(host, state, files);
-  if (outcome.Refusal.empty()) outcome.Refusal = CheckFreeSpace(host, state, files);
+  if (state.Kind == TOutputKind::Disc) {
+    outcome.Refusal = CheckStartPaths(host, state, files);
+    if (outcome.Refusal.empty()) outcome.Refusal = CheckFreeSpace(host, state, files);
+  } else {
+    outcome.Refusal = CheckVideoFolder(host, state.VideoFolder, state.EstimatedSize, TRoomNeeded::AtLeast, files);
+  }
   if (!outcome.Refusal.empty()) return outcome;
 
   for (const UnicodeString& event : OutputUsageEvents(state.Usage)) host.ReportUsage(event);

@@ -146,10 +146,18 @@ struct TStartState {
 // The system temporary folder and the per-user working folder.
 void StartFolders(TStartState& state);
 
-// What Start needs of the stage; the stage implements it.
-class IOutputStartHost {
+// How a check tells why it refuses.
+class IStartMessages {
 public:
-  virtual ~IOutputStartHost() = default;
+  virtual ~IStartMessages() = default;
+  // The program's message box, information kind; id is the language id the
+  // text was made from.
+  virtual void ShowInformation(const UnicodeString& id, const UnicodeString& text) = 0;
+};
+
+// What Start needs of the stage; the stage implements it.
+class IOutputStartHost : public IStartMessages {
+public:
   // 1. The designer (when there is one) leaves without forcing a write.
   virtual void LeaveDesigner() = 0;
   // 2. DVD: PrepareDVDParams and SaveDVDOutputSettings; file:
@@ -159,9 +167,6 @@ public:
   virtual void SaveProject() = 0;
   // The stage as it stands after 1 to 3.
   virtual TStartState ReadStartState() = 0;
-  // The program's message box, information kind; id is the language id the
-  // text was made from.
-  virtual void ShowInformation(const UnicodeString& id, const UnicodeString& text) = 0;
   // The message box, Yes/No kind; true for Yes.
   virtual bool AskYesNo(const UnicodeString& id, const UnicodeString& text) = 0;
   // The file-exists dialog for path; true only for OK.
@@ -198,17 +203,28 @@ struct TStartOutcome {
 // exception then goes on to the caller).
 TStartOutcome RunOutputStart(IOutputStartHost& host, const IStartFileSystem& files = LocalStartFileSystem());
 
-// The checks of paths and capacity on the state (before the free space).
-// The language id of the refusal; "" when they pass.
+// How much room a video file's folder must have for the estimate.
+enum class TRoomNeeded {
+  AtLeast,   // a build's Start: the estimate fits exactly
+  MoreThan,  // Publish: more than the estimate
+};
+// The folder a video file is written to, before a build (file output) or a
+// publish writes it: it must exist (a missing one is named, with what the
+// user can do) and have room for the estimate. The language id of the
+// refusal; "" when it passes.
+UnicodeString CheckVideoFolder(IStartMessages& messages, const UnicodeString& folder, Int64 estimated,
+                               TRoomNeeded need, const IStartFileSystem& files);
+
+// DVD output: the checks of paths and capacity on the state (before the
+// free space). The language id of the refusal; "" when they pass.
 UnicodeString CheckStartPaths(IOutputStartHost& host, const TStartState& state, const IStartFileSystem& files);
 
-// The free space: for file output the output folder holds the estimate; for
-// DVD output the system temporary folder holds strictly more than the menus
-// + 100 MiB, the menus stay under 1 GiB, the working folder holds 2.4 × the
-// estimate (a shortfall opens the options), the image file's folder and the
-// DVD folder each hold the estimate, and an existing image file is replaced
-// only when the user agrees. The language id of the refusal; "" when it
-// passes.
+// DVD output: the system temporary folder holds strictly more than the
+// menus + 100 MiB, the menus stay under 1 GiB, the working folder holds 2.4 ×
+// the estimate (a shortfall opens the options), the image file's folder and
+// the DVD folder each hold the estimate, and an existing image file is
+// replaced only when the user agrees. The language id of the refusal; ""
+// when it passes.
 UnicodeString CheckFreeSpace(IOutputStartHost& host, const TStartState& state, const IStartFileSystem& files);
 
 // The folder a path edit names, without its trailing separator ("/" stays

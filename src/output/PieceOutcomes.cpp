@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/MultiLang.h"
+#include "core/WideFileUtils.h"
 #include "platform/rtl/SysUtils.h"
 
 void TPieceOutcomes::Made(Integer slideshow, const UnicodeString& name, const UnicodeString& file) {
@@ -15,6 +16,28 @@ void TPieceOutcomes::Failed(Integer slideshow, const UnicodeString& name, const 
 
 void TPieceOutcomes::NotMade(Integer slideshow, const UnicodeString& name) {
   pieces_.push_back({name, slideshow, TPieceResult::NotMade, UnicodeString(), UnicodeString()});
+}
+
+bool TPieceOutcomes::NoteRemoved(const UnicodeString& inUse) {
+  bool any = false;
+  for (TPieceOutcome& piece : pieces_)
+    if (piece.Result == TPieceResult::Made && piece.File != inUse && !WideFileExists(piece.File)) {
+      piece.Result = TPieceResult::Removed;
+      any = true;
+    }
+  return any;
+}
+
+const TPieceOutcome* TPieceOutcomes::FirstMade() const {
+  for (const TPieceOutcome& piece : pieces_)
+    if (piece.Result == TPieceResult::Made) return &piece;
+  return nullptr;
+}
+
+bool TPieceOutcomes::AnyRemoved() const {
+  for (const TPieceOutcome& piece : pieces_)
+    if (piece.Result == TPieceResult::Removed) return true;
+  return false;
 }
 
 bool TPieceOutcomes::AnyFailed() const {
@@ -89,6 +112,16 @@ UnicodeString TPieceOutcomes::MadeText() const {
     if (piece.Result != TPieceResult::Made) continue;
     if (!text.empty()) text += u"\n";
     text += Format(GetLangString(u"INF_PieceMade"), {Label(piece), piece.File});
+  }
+  return text;
+}
+
+UnicodeString TPieceOutcomes::RemovedText() const {
+  UnicodeString text;
+  for (const TPieceOutcome& piece : pieces_) {
+    if (piece.Result != TPieceResult::Removed) continue;
+    if (!text.empty()) text += u"\n";
+    text += Format(GetLangString(u"INF_PieceRemoved"), {Label(piece), piece.File});
   }
   return text;
 }

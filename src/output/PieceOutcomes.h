@@ -18,6 +18,7 @@ enum class TPieceResult {
   Made,     // written, and kept where File says
   Failed,   // tried, and could not be made (Cause says why)
   NotMade,  // never tried: the build stopped at an earlier failure
+  Removed,  // made, and its file removed since, before it could be used (File says which)
 };
 
 struct TPieceOutcome {
@@ -33,10 +34,16 @@ public:
   void Made(Integer slideshow, const UnicodeString& name, const UnicodeString& file);
   void Failed(Integer slideshow, const UnicodeString& name, const UnicodeString& cause);
   void NotMade(Integer slideshow, const UnicodeString& name);
+  // Each piece made whose file is no longer there, except the one given
+  // (the file in use), becomes Removed; true when any did.
+  bool NoteRemoved(const UnicodeString& inUse = UnicodeString());
+  // The first piece made whose file is there; nil when none is.
+  const TPieceOutcome* FirstMade() const;
 
   const std::vector<TPieceOutcome>& Pieces() const { return pieces_; }
   bool AnyFailed() const;
   bool AnyMade() const;
+  bool AnyRemoved() const;
 
   // The piece as the texts name it: its name and the slideshow it comes from.
   static UnicodeString Label(const TPieceOutcome& piece);
@@ -49,6 +56,9 @@ public:
   UnicodeString MadeText() const;
   // That the build stopped before the pieces never tried; empty when none.
   UnicodeString NotMadeText() const;
+  // Each piece whose file was removed after it was made, with the file, a
+  // line each; empty when none was.
+  UnicodeString RemovedText() const;
 
 private:
   std::vector<TPieceOutcome> pieces_;

@@ -271,12 +271,16 @@ private:
   void UploadFailed();
   // Offers the folder of the built movie after the text; then the dialog ends as failed.
   void FailWith(const UnicodeString& text);
-  // The pieces that could not be built, each with its cause, to go before
-  // any end's own text; empty when every piece was built.
-  UnicodeString FailedPiecesNote() const;
-  // The end's word on the pieces when one failed: which failed and why,
-  // which went up (in place of which) and where the others are kept.
+  // The pieces that could not be built, each with its cause, and the videos
+  // removed since they were made, to go before any end's own text; empty
+  // when every piece was built and is there.
+  UnicodeString UnfinishedNote() const;
+  // The end's word on the pieces when one failed or was removed: which, and
+  // why, which went up (in place of which) and where the others are kept.
   UnicodeString PartlyBuiltText(bool published) const;
+  // Every video made was removed: the box's text (their folder when it went
+  // with them, else each file), after the build's failures.
+  UnicodeString RemovedVideosText() const;
   void AuthorizationFailed();
   // Ends the run with OK; published: the video went up.
   void Finish(bool published);

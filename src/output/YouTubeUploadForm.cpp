@@ -347,8 +347,9 @@ void TUploadForm::BuildPieces() {
       const UnicodeString fingerprint = PieceFingerprint(projectDigest_, i, pieces[k]);
       const UnicodeString path = PieceTarget(folder + name + u"[" + number + u"].mp4");
       const TMadeMovie* made = published_->Find(path);
-      if (made && !fingerprint.empty() && made->Fingerprint == fingerprint) {
-        // Nothing it was made from changed: the movie is used as it is.
+      if (made && !fingerprint.empty() && made->Fingerprint == fingerprint && WideFileExists(path)) {
+        // Nothing it was made from changed, and it is still there: the
+        // movie is used as it is.
         LogInfo(u"Publishing: a piece made before is used again");
         {
           std::lock_guard lock(filesMutex_);
@@ -476,16 +477,19 @@ void TUploadForm::StartUpload() {
     }
   }
   service_ = environment.Service ? environment.Service() : LoadVideoServiceSettings();
-  const auto files = BuiltFiles();
+  // A video removed since it was made cannot go up: the first one still
+  // there goes up in its place, and the end says which were removed.
+  outcomes_.NoteRemoved();
+  const TPieceOutcome* going = outcomes_.FirstMade();
   if (!service_.IsSet()) {
     failed_ = true;
-    const UnicodeString note = FailedPiecesNote();
+    const UnicodeString note = UnfinishedNote();
     Prompt((note.empty() ? UnicodeString() : note + u"\n\n") + GetLangString(u"INF_NoVideoService"),
            TUploadPrompt::Information);
     CloseWith(mrCancel);
     return;
   }
-  if (files.empty() || !uploader_->Valid()) {
+  if (!going || !uploader_->Valid()) {
     UploadFailed();
     return;
   }
@@ -493,12 +497,12 @@ void TUploadForm::StartUpload() {
   uploader_->Uploader()->SetServiceUrls(service_.UploadURL.c_str(), service_.WatchURL.c_str());
   uploader_->SetDeveloperKey(ApplicationName, service_.ClientID);
   uploader_->SetAccessToken(environment.AccessToken ? environment.AccessToken(account) : StoredAccessToken(account));
-  uploader_->SetVideoFile(files.front().first);
+  uploader_->SetVideoFile(going->File);
   const TYou2BUploaderInfo details = details_ ? *details_ : TYou2BUploaderInfo();
   const UnicodeString title = details.Title.empty() ? GetLangString(u"INF_VideoName") : details.Title;
   // An upload of this movie the service holds in part, to the same account
   // with the same details, goes on where it stopped.
-  uploadFile_ = files.front().first;
+  uploadFile_ = going->File;
   sessionKey_ = SessionKey(service_, details, title);
   const TMadeMovie* made = published_ ? published_->Find(uploadFile_) : nullptr;
   uploader_->SetResumeSession(made && made->SessionKey == sessionKey_ ? made->Session : UnicodeString());
@@ -568,8 +572,10 @@ void TUploadForm::Uploaded() {
 void TUploadForm::Finish(bool published) {
   finished_ = true;
   btnOKOrCancel->SetCaption(GetLangString(u"INF_OK"));
-  // A piece that could not be built is told at the end, whatever else it says.
-  const bool partly = outcomes_.AnyFailed();
+  // A piece that could not be built, or whose video was removed since (the
+  // one that went up aside), is told at the end, whatever else it says.
+  outcomes_.NoteRemoved(uploadFile_);
+  const bool partly = outcomes_.AnyFailed() || outcomes_.AnyRemoved();
   if (!published) {
     // Ended before anything went up (no connection, and the user chose not
     // to try again): the movie waits in the output folder.
@@ -579,7 +585,11 @@ void TUploadForm::Finish(bool published) {
   }
   pgbSub->SetPosition(pgbSub->Max());
   pgbTotal->SetPosition(pgbTotal->Max());
-  lblStatus->SetCaption(GetLangString(partly ? u"INF_FinishUploadingPartly" : u"INF_FinishUploading"));
+  // The first video removed since it was made: another went up in its place.
+  const bool inPlace = !outcomes_.Pieces().empty() && outcomes_.Pieces().front().Result == TPieceResult::Removed;
+  lblStatus->SetCaption(GetLangString(outcomes_.AnyFailed() ? u"INF_FinishUploadingPartly"
+                                      : inPlace             ? u"INF_FinishUploadingInPlace"
+                                                            : u"INF_FinishUploading"));
   if (partly) {
     Prompt(PartlyBuiltText(true), TUploadPrompt::Information);
     return;
@@ -594,14 +604,18 @@ void TUploadForm::Finish(bool published) {
            TUploadPrompt::Information);
 }
 
-UnicodeString TUploadForm::FailedPiecesNote() const {
-  if (!outcomes_.AnyFailed()) return UnicodeString();
-  return GetLangString(u"INF_VideosPartlyMade") + u"\n\n" + outcomes_.FailedText();
+UnicodeString TUploadForm::UnfinishedNote() const {
+  UnicodeString note;
+  if (outcomes_.AnyFailed()) note = GetLangString(u"INF_VideosPartlyMade") + u"\n\n" + outcomes_.FailedText();
+  if (const UnicodeString removed = outcomes_.RemovedText(); !removed.empty())
+    note += (note.empty() ? u"" : u"\n\n") + removed;
+  return note;
 }
 
 UnicodeString TUploadForm::PartlyBuiltText(bool published) const {
-  // The first piece built is the one that went up; when an earlier piece
-  // failed, it went up in that piece's place, and is named as what it is.
+  // The first piece made and still there is the one that went up; when an
+  // earlier piece failed or was removed, it went up in that piece's place,
+  // and is named as what it is.
   const auto& pieces = outcomes_.Pieces();
   const auto first = std::find_if(pieces.begin(), pieces.end(),
                                   [](const TPieceOutcome& p) { return p.Result == TPieceResult::Made; });
@@ -623,7 +637,7 @@ UnicodeString TUploadForm::PartlyBuiltText(bool published) const {
     if (!made.empty()) made += u"\n";
     made += Format(GetLangString(u"INF_PiecesKept"), {folder, kept});
   }
-  UnicodeString text = FailedPiecesNote();
+  UnicodeString text = UnfinishedNote();
   if (!made.empty()) text += u"\n\n" + made;
   return text;
 }
@@ -646,23 +660,20 @@ UnicodeString UploadFailureText(const TServiceAnswer& answer) {
 }
 
 void TUploadForm::FailWith(const UnicodeString& text) {
-  const auto files = BuiltFiles();
-  const UnicodeString note = FailedPiecesNote();
-  const UnicodeString lead = note.empty() ? UnicodeString() : note + u"\n\n";
-  // A video removed since it was built (with its folder, or alone) is what
-  // failed: said as such, and no folder is offered that holds nothing.
-  if (!files.empty() && !WideFileExists(files.front().first)) {
-    const UnicodeString folder = WideExcludeTrailingBackslash(WideExtractFilePath(files.front().first));
-    const bool folderGone = !WideDirectoryExists(folder);
-    Prompt(lead + Format(GetLangString(folderGone ? u"INF_UploadVideoFolderGone" : u"INF_UploadVideoGone"),
-                         {folderGone ? folder : files.front().first}),
-           TUploadPrompt::Information);
+  outcomes_.NoteRemoved();
+  const TPieceOutcome* kept = outcomes_.FirstMade();
+  // Every video made was removed since (with its folder, or alone): that is
+  // what failed, said as such, and no folder is offered that holds nothing.
+  if (!kept && outcomes_.AnyRemoved()) {
     failed_ = true;
+    Prompt(RemovedVideosText(), TUploadPrompt::Information);
     CloseWith(mrCancel);
     return;
   }
-  if (!files.empty() && Prompt(lead + text, TUploadPrompt::YesNo) == mrYes) {
-    const UnicodeString folder = WideExtractFilePath(files.front().first);
+  const UnicodeString note = UnfinishedNote();
+  const UnicodeString lead = note.empty() ? UnicodeString() : note + u"\n\n";
+  if (kept && Prompt(lead + text, TUploadPrompt::YesNo) == mrYes) {
+    const UnicodeString folder = WideExtractFilePath(uploadFile_.empty() ? kept->File : uploadFile_);
     if (environment.OpenFolder)
       environment.OpenFolder(folder);
     else
@@ -670,6 +681,23 @@ void TUploadForm::FailWith(const UnicodeString& text) {
   }
   failed_ = true;
   CloseWith(mrCancel);
+}
+
+UnicodeString TUploadForm::RemovedVideosText() const {
+  // The build's failures first; then the removed videos: their folder when
+  // it went with them, else each file.
+  UnicodeString lead;
+  if (outcomes_.AnyFailed()) lead = GetLangString(u"INF_VideosPartlyMade") + u"\n\n" + outcomes_.FailedText() + u"\n\n";
+  std::vector<UnicodeString> files;
+  for (const TPieceOutcome& piece : outcomes_.Pieces())
+    if (piece.Result == TPieceResult::Removed) files.push_back(piece.File);
+  const UnicodeString folder = WideExcludeTrailingBackslash(WideExtractFilePath(files.front()));
+  const bool several = files.size() > 1;
+  if (!WideDirectoryExists(folder))
+    return lead + Format(GetLangString(several ? u"INF_UploadVideosFolderGone" : u"INF_UploadVideoFolderGone"), {folder});
+  UnicodeString list;
+  for (const UnicodeString& file : files) list += (list.empty() ? u"" : u"\n") + file;
+  return lead + Format(GetLangString(several ? u"INF_UploadVideosGone" : u"INF_UploadVideoGone"), {list});
 }
 
 void TUploadForm::AuthorizationFailed() {

@@ -21,6 +21,7 @@
 #include "core/net/VideoService.h"
 #include "app/WebContainer.h"
 #include "core/WideFileUtils.h"
+#include "output/BuildClaim.h"
 #include "output/OutputStageRules.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
@@ -272,6 +273,9 @@ UnicodeString TCreateYou2B::ChosenCategoryTerm() const {
 // ---- Publishing -----------------------------------------------------------------------------
 
 void TCreateYou2B::btnShareToYou2BClick(TObject*) {
+  // One press, one publish (see TOutputManagerFrame::btnStartClick).
+  const TBuildClaim claim({btnShareToYou2B});
+  if (!claim.Held()) return;
   UnicodeString title = Trim(edtTitle->Text());
   if (title.empty()) title = kDefaultTitle;
   YouTube->Title = title;
@@ -288,19 +292,19 @@ void TCreateYou2B::btnShareToYou2BClick(TObject*) {
     if (!YouTube->IsSignedIn()) return;
   }
 
-  // The movie must fit in the output folder's file system.
+  // The output folder is checked as a video file's Start checks it: it is
+  // there (a gone folder is named as such), and the movie fits in it.
   WideString folder;
   if (document_)
     if (TComPtr<IPathSetting> paths = document_->GetPathSetting()) paths->GetOutputFolder(&folder);
-  const IStartFileSystem& files = files_ ? *files_ : LocalStartFileSystem();
-  const Int64 free = files.FreeBytes(UnicodeString(folder));
   const Int64 estimate = document_ ? document_->EstimateOutputSize(params_.VideoBitrate, params_.AudioBitrate) : 0;
-  LogInfo(u"Publishing: " + IntToStr(free) + u" bytes free in the output folder, " + IntToStr(estimate) +
-          u" bytes estimated");
-  if (free <= estimate) {
-    Inform(GetLangString(u"NV.VideoPathNotEnoughSpace"));
+  struct TPublishMessages final : IStartMessages {
+    void ShowInformation(const UnicodeString&, const UnicodeString& text) override { Inform(text); }
+  } messages;
+  if (!CheckVideoFolder(messages, UnicodeString(folder), estimate, TRoomNeeded::MoreThan,
+                        files_ ? *files_ : LocalStartFileSystem())
+           .empty())
     return;
-  }
 
   TYou2BUploaderInfo details;
   details.UserName = YouTube->Email;

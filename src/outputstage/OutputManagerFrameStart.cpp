@@ -15,6 +15,7 @@
 #include "core/AppMessages.h"
 #include "controls/dialogs/GenerateMsgBox.h"
 #include "controls/ZLMProductClient.h"
+#include "output/BuildClaim.h"
 #include "output/BurnEngine.h"
 #include "output/Convertor.h"
 #include "output/CreateVideo.h"
@@ -24,6 +25,10 @@
 #include "model/NVProject.h"
 
 void TOutputManagerFrame::btnStartClick(TObject*) {
+  // One press, one build: Start stays disabled until the build ends, and a
+  // press meanwhile (a double-click's second click, a held Enter) is dropped.
+  const TBuildClaim claim({btnStart, videoFrame_ ? videoFrame_->btnStart : nullptr});
+  if (!claim.Held()) return;
   RunOutputStart(*this, files_ ? *files_ : LocalStartFileSystem());
   // Whatever came of it (a build that took space or filled the disk and
   // gave it back, a refusal for want of room), the page shows what is

@@ -27,6 +27,8 @@
 #include "output/BuildRunHooks.h"
 #include "output/ProfilePane.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/VclTestSupport.h"
+#include "companions/include/TaviBurn_TLB.h"
 
 // Last: it defines names the platform headers above use for their own.
 #include "SmallDisk.h"
@@ -198,6 +200,180 @@ TEST_F(CreateStageStartTest, ADiskThatFillsDuringTheBuildIsToldAsSuch) {
   const UnicodeString shown = stage->VideoFrame()->lblDiskFree->Caption();
   EXPECT_EQ(shown, FormatByteSize(std::uint64_t(GetDiskFreeBytes(UTF8ToString(stick)))));
   EXPECT_NE(shown, shownBefore);
+}
+
+// A drive whose disc keeps what was burned on it: a rewritable disc,
+// blank until the first burn, still in the drive after it.
+class TKeptDiscBurner : public TComObject<TKeptDiscBurner, IBurner> {
+public:
+  HRESULT GetName(WideString* name) noexcept override {
+    *name = u"Kept disc";
+    return S_OK;
+  }
+  HRESULT GetSupportedMedia(Cardinal* mask) noexcept override {
+    *mask = Cardinal{1} << kRewritable;
+    return S_OK;
+  }
+  HRESULT GetMediaType(Integer* type) noexcept override {
+    *type = kRewritable;
+    return S_OK;
+  }
+  HRESULT GetFreeSpace(Int64* bytes) noexcept override {
+    *bytes = Int64{1} << 32;
+    return S_OK;
+  }
+  HRESULT IsBlank(WordBool* blank) noexcept override {
+    *blank = burns == 0;
+    return S_OK;
+  }
+  HRESULT Eject() noexcept override { return S_OK; }
+  HRESULT SetVolumeLabel(const WideString&) noexcept override { return S_OK; }
+  HRESULT SetProgressSink(IBurnProgressSink*, Integer) noexcept override { return S_OK; }
+  HRESULT SetEraseSink(IBurnEraseSink*, Integer) noexcept override { return S_OK; }
+  HRESULT BurnFolder(const WideString&) noexcept override {
+    ++burns;
+    return S_OK;
+  }
+  HRESULT BurnImage(const WideString&) noexcept override {
+    ++burns;
+    return S_OK;
+  }
+  HRESULT GetFailedFile(WideString* path) noexcept override {
+    path->clear();
+    return S_OK;
+  }
+  static constexpr Integer kRewritable = 2;
+  int burns = 0;
+};
+
+class TKeptDiscEngine : public TComObject<TKeptDiscEngine, IBurnEngine> {
+public:
+  HRESULT GetName(WideString* name) noexcept override {
+    *name = u"Engine";
+    return S_OK;
+  }
+  HRESULT GetBurnerCount(Integer* count) noexcept override {
+    *count = 1;
+    return S_OK;
+  }
+  HRESULT GetBurner(Integer index, IBurner** burner) noexcept override {
+    if (index != 0) return E_FAIL;
+    TComPtr<TKeptDiscBurner> copy = drive;
+    *burner = copy.Detach();
+    return S_OK;
+  }
+  TComPtr<TKeptDiscBurner> drive{new TKeptDiscBurner()};
+};
+
+class TKeptDiscEngines : public TComObject<TKeptDiscEngines, IBurnEngineManager> {
+public:
+  HRESULT Initialize() noexcept override { return S_OK; }
+  HRESULT GetEngineCount(Integer* count) noexcept override {
+    *count = 1;
+    return S_OK;
+  }
+  HRESULT GetEngine(Integer index, IBurnEngine** engine) noexcept override {
+    if (index != 0) return E_INVALIDARG;
+    TComPtr<TKeptDiscEngine> copy = only;
+    *engine = copy.Detach();
+    return S_OK;
+  }
+  TComPtr<TKeptDiscEngine> only{new TKeptDiscEngine()};
+};
+
+// One press of Start makes one build, however the press comes: a
+// double-click (its second click reaches the page before the build dialog
+// is modal), or Enter held on the focused Start (it repeats all through the
+// build, and on after its end). For a video file no second movie is made
+// beside the first; for a disc, the disc just burned is neither asked
+// about nor erased and burned again.
+TEST_F(CreateStageStartTest, OnePressOfStartMakesOneBuild) {
+  enum class TTarget { VideoFile, Disc };
+  enum class TPress { DoubleClick, EnterHeld };
+  const struct {
+    const char* name;
+    TTarget target;
+    TPress press;
+  } cases[] = {
+      {"video file, double-click", TTarget::VideoFile, TPress::DoubleClick},
+      {"video file, Enter held", TTarget::VideoFile, TPress::EnterHeld},
+      {"disc, double-click", TTarget::Disc, TPress::DoubleClick},
+      {"disc, Enter held", TTarget::Disc, TPress::EnterHeld},
+  };
+  EnteredStage({}, 1);
+  const std::string out = folder.Sub("movies");
+  TRoomAtTheStart room;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out);
+    TComPtr<TKeptDiscEngines> drive(new TKeptDiscEngines());
+    TKXButton* start = nullptr;
+    if (c.target == TTarget::VideoFile) {
+      ChooseProfile(u".mp4", UTF8ToString(out));
+      start = stage->VideoFrame()->btnStart;
+    } else {
+      stage->SetBurnEngines(TComPtr<IBurnEngineManager>(drive.Get()));
+      stage->FillBurnEngines();
+      stage->btnToDVD->Click();
+      Pump();
+      if (!stage->cbDisableMenu->Checked()) stage->cbDisableMenu->Click();
+      if (stage->cbGenDVDFiles->Checked()) stage->cbGenDVDFiles->Click();
+      if (stage->cbGenIso->Checked()) stage->cbGenIso->Click();
+      if (!stage->cbBurnSetting->Checked()) stage->cbBurnSetting->Click();
+      stage->UpdateBurnControls();
+      Pump();
+      ASSERT_TRUE(stage->cbBurnSetting->Checked());
+      start = stage->btnStart;
+    }
+    stage->SetStartFileSystem(&room);
+    // Every question answered as the unseen key would: Yes, and Retry.
+    std::vector<std::string> asked;
+    SetBuildPromptProc([&](TForm*, const UnicodeString& text, TBuildPrompt kind) {
+      asked.push_back(N(text));
+      return kind == TBuildPrompt::YesNo ? int(mrYes) : kind == TBuildPrompt::RetryCancel ? int(mrRetry) : int(mrOk);
+    });
+    // Enter still held once the build dialog is gone: it goes on repeating
+    // on the page, where Start is back.
+    Application->OnModalEnd = [&](TObject*) {
+      if (c.press == TPress::EnterHeld)
+        for (int i = 0; i < 3; ++i) vcltest::KeyDown(VK_RETURN);
+    };
+    bracket.clear();
+    const TPoint centre = start->ClientToScreen(TPoint{start->Width() / 2, start->Height() / 2});
+    if (c.press == TPress::DoubleClick) {
+      vcltest::MouseMove(centre.X, centre.Y);
+      for (int i = 0; i < 2; ++i) {
+        vcltest::LeftDown();
+        vcltest::LeftUp();
+      }
+    } else {
+      start->SetFocus();
+      Pump();
+      for (int i = 0; i < 4; ++i) vcltest::KeyDown(VK_RETURN);
+    }
+    Pump();
+    Application->OnModalEnd = nullptr;
+    if (c.press == TPress::EnterHeld) {
+      vcltest::KeyUp(VK_RETURN);
+      Pump();
+    }
+    SetBuildPromptProc([this](TForm*, const UnicodeString& text, TBuildPrompt) {
+      prompts().push_back(N(text));
+      return int(mrOk);
+    });
+    stage->SetStartFileSystem(nullptr);
+    EXPECT_EQ(bracket, "BE") << "one build";
+    if (c.target == TTarget::VideoFile) {
+      int movies = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(out)) movies += entry.path().extension() == ".mp4";
+      EXPECT_EQ(movies, 1);
+    } else {
+      EXPECT_EQ(drive->only->drive->burns, 1);
+      for (const std::string& text : asked) EXPECT_NE(text, N(GetLangString(u"INF_DISCNOTBLANK")));
+    }
+    EXPECT_TRUE(start->Enabled()) << "Start is back once the build ended";
+  }
 }
 
 }  // namespace

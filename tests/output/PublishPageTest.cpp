@@ -28,6 +28,7 @@
 #include "core/net/TokenStore.h"
 #include "core/XmlConfig.h"
 #include "output/CreateStageTestSupport.h"
+#include "output/CreateVideo.h"
 #include "output/OutputEncodeFill.h"
 #include "output/PublishTestSupport.h"
 #include "platform/display/Display.h"
@@ -88,6 +89,7 @@ protected:
     SetYouTubeUploadProc([this](const TPoint& point, TComponent*, TNVProjDoc* document, UnicodeString& url,
                                 TYou2BUploaderInfo* details, TBurnEngineManager*, const TOutputEncodeParams& params) {
       uploads.push_back({point, *details, params, document});
+      if (duringUpload) duringUpload();
       url = uploadAnswer;
       return url.empty() ? Integer(mrCancel) : Integer(mrOk);
     });
@@ -206,6 +208,7 @@ protected:
   int signIns = 0;
   bool signInSucceeds = true;
   std::function<void()> duringSignIn;  // what the user does while the browser signs in
+  std::function<void()> duringUpload;  // what the user does while the upload dialog runs
   static constexpr UINT kAnswerBox = WM_APP + 82;
   HWND answerer = nullptr;
   int questionAnswer = mrNo;
@@ -543,6 +546,78 @@ TEST_F(PublishPageTest, PublishingHandsTheDetailsToTheUpload) {
     EXPECT_EQ(opened, std::vector<std::string>{"https://video.example/watch?v=abc123"});
   }
   EXPECT_EQ(signIns, 1) << "signed in once, by the target's click";
+}
+
+// One press of Publish makes one publish: the second click of a
+// double-click, reaching the page while the publish runs, is dropped, and
+// Publish is disabled until it ends.
+TEST_F(PublishPageTest, APressWhilePublishingIsDropped) {
+  Service(true);
+  TCreateYou2B* page = Page();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(YouTube->IsSignedIn());
+  FreeBytes(Estimate(page) + 1);
+  uploads.clear();
+  bool enabledDuring = true;
+  duringUpload = [&] {
+    duringUpload = nullptr;
+    enabledDuring = page->btnShareToYou2B->Enabled();
+    ClickOn(page->btnShareToYou2B);
+  };
+  ClickOn(page->btnShareToYou2B);
+  duringUpload = nullptr;
+  EXPECT_EQ(uploads.size(), 1u);
+  EXPECT_FALSE(enabledDuring);
+  EXPECT_TRUE(page->btnShareToYou2B->Enabled()) << "back once the publish ended";
+}
+
+// Publish with its output folder gone names the folder, as a video file's
+// Start names it (the same words, for the same folder), and stays so when
+// the user chooses Publish again; nothing is built. A folder that is there
+// but short of room is told as short of room.
+TEST_F(PublishPageTest, PublishingToAGoneFolderNamesItAsStartDoes) {
+  Service(true);
+  TCreateYou2B* page = Page();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(YouTube->IsSignedIn());
+  const UnicodeString gone = UTF8ToString(folder.Sub("removed/out"));
+  doc->GetPathSetting()->SetOutputFolder(gone);
+  const UnicodeString goneText =
+      Format(GetLangString(u"INF_NotPath"), {gone}) + u" " + GetLangString(u"INF_ChooseAnotherFolder");
+  struct TCase {
+    const char* name;
+    bool there;
+    const char16_t* message;
+  } cases[] = {
+      {"the folder gone", false, nullptr},
+      {"the folder gone, Publish again", false, nullptr},
+      {"the folder there without room", true, u"NV.VideoPathNotEnoughSpace"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    files.Folders.clear();
+    if (c.there) FreeBytes(Estimate(page));
+    boxes.clear();
+    uploads.clear();
+    page->btnShareToYou2B->Click();
+    Pump();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(N(boxes[0].Text), N(c.message ? GetLangString(c.message) : goneText));
+    EXPECT_TRUE(uploads.empty());
+  }
+
+  // The MP4 page, its folder the same gone one: the same words.
+  stage->btnToDVD->Click();
+  Pump();
+  ChooseProfile(u".mp4", gone);
+  stage->SetStartFileSystem(&files);
+  files.Folders.clear();
+  boxes.clear();
+  stage->VideoFrame()->btnStart->Click();
+  Pump();
+  stage->SetStartFileSystem(nullptr);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(N(boxes[0].Text), N(goneText));
 }
 
 // Publishing while signed out asks for the sign-in first; a sign-in the

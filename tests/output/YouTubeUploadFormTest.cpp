@@ -560,6 +560,80 @@ TEST_F(YouTubeUploadFormTest, AVideoGoneSinceItWasBuiltIsToldAndNoFolderOffered)
   maker->afterPiece = nullptr;
 }
 
+// Two slideshows, videos removed after the building: the end tells what
+// was made and removed, what went up (in place of which), and nothing that
+// is not there is told as kept or published. A removed video never goes up;
+// when none is left, the box names the removed files (or their folder) and
+// offers no folder.
+TEST_F(YouTubeUploadFormTest, VideosRemovedSinceTheyWereMadeAreToldAndTheOneThereGoesUp) {
+  const auto label = [](const char16_t* name, Integer slideshow) {
+    return Format(GetLangString(u"INF_PieceLabel"), {UnicodeString(name), slideshow});
+  };
+  const UnicodeString trip = UTF8ToString(out) + u"/Trip[1].mp4", walk = UTF8ToString(out) + u"/Walk[1].mp4";
+  const UnicodeString tripRemoved = Format(GetLangString(u"INF_PieceRemoved"), {label(u"Trip", 1), trip});
+  const UnicodeString walkRemoved = Format(GetLangString(u"INF_PieceRemoved"), {label(u"Walk", 2), walk});
+  const struct {
+    const char* name;
+    bool removeTrip, removeWalk, removeFolder;
+    const UnicodeString* uploaded;  // nil: nothing goes up
+    UnicodeString told;             // the one box at the end
+    const char16_t* status;         // the step line once published
+  } cases[] = {
+      {"the first removed", true, false, false, &walk,
+       tripRemoved + u"\n\n" + Format(GetLangString(u"INF_PublishedInPlace"), {label(u"Trip", 1), label(u"Walk", 2)}),
+       u"INF_FinishUploadingInPlace"},
+      {"the second removed", false, true, false, &trip,
+       walkRemoved + u"\n\n" + Format(GetLangString(u"INF_PublishedPiece"), {label(u"Trip", 1)}),
+       u"INF_FinishUploading"},
+      {"both removed", true, true, false, nullptr,
+       Format(GetLangString(u"INF_UploadVideosGone"), {trip + u"\n" + walk}), nullptr},
+      {"the folder removed", false, false, true, nullptr,
+       Format(GetLangString(u"INF_UploadVideosFolderGone"), {UTF8ToString(out)}), nullptr},
+  };
+  Slideshow(u"Trip", 2 * Minute);
+  Slideshow(u"Walk", 3 * Minute);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out);
+    prompts.clear();
+    opened.clear();
+    answers = {mrYes};
+    maker->outputs.clear();
+    maker->ranges.clear();
+    maker->afterPiece = [&] {
+      if (maker->outputs.size() < 2) return;
+      std::error_code ignored;
+      if (c.removeTrip) std::filesystem::remove(UTF8Encode(trip), ignored);
+      if (c.removeWalk) std::filesystem::remove(UTF8Encode(walk), ignored);
+      if (c.removeFolder) std::filesystem::remove_all(out, ignored);
+    };
+    service = std::make_unique<FakeVideoService>(pki);
+    UnicodeString status;
+    const Integer result = Run([&](TUploadForm* form) {
+      auto uploaded = form->Uploader().OnUploaded;
+      form->Uploader().OnUploaded = [&, form, uploaded] {
+        uploaded();
+        status = form->lblStatus->Caption();
+      };
+    });
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].kind, TUploadPrompt::Information);
+    EXPECT_EQ(N(prompts[0].text), N(c.told));
+    EXPECT_TRUE(opened.empty());
+    if (!c.uploaded) {
+      EXPECT_EQ(result, mrCancel);
+      EXPECT_EQ(url, u"");
+      EXPECT_TRUE(service->Requests().empty()) << "nothing goes up";
+      continue;
+    }
+    EXPECT_EQ(result, mrOk);
+    EXPECT_TRUE(service->Held() == ReadAll(*c.uploaded));
+    EXPECT_EQ(status, GetLangString(c.status));
+  }
+  maker->afterPiece = nullptr;
+}
+
 TEST_F(YouTubeUploadFormTest, TokensAreRefreshedOnceThenSignInAgain) {
   Slideshow(u"Trip", 2 * Minute);
   // The stored token is stale: a refreshed one is taken.

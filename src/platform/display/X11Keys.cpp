@@ -2,6 +2,7 @@
 
 // keysym.h only defines the XK_ numbers; X.h would bring names that clash.
 #include <X11/keysym.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/user/WindowSystem.h"
@@ -53,7 +54,9 @@ UINT VkOf(KeySym k) {
     case XK_Control_L: return kLControl;
     case XK_Control_R: return kRControl;
     case XK_Alt_L: case XK_Meta_L: return kLMenu;
-    case XK_Alt_R: case XK_Meta_R: case XK_ISO_Level3_Shift: return kRMenu;
+    // AltGr (ISO_Level3_Shift) is no Alt: it chooses the characters of the
+    // key pressed with it, so it has no virtual key of its own.
+    case XK_Alt_R: case XK_Meta_R: return kRMenu;
     case XK_Caps_Lock: return kCapital;
     case XK_Num_Lock: return kNumLock;
     case XK_Scroll_Lock: return kScroll;
@@ -83,19 +86,21 @@ UINT VkOf(KeySym k) {
 }
 
 // The character a key types without an input context, from its keysym
-// (Latin-1 and the Unicode range); a control character from the lookup.
+// (every keysym that stands for a character: Latin-1, the Unicode range and
+// the older sets, Latin-2 to Latin-9, Greek, Cyrillic, the euro sign...); a
+// control character from the lookup.
 std::u16string TextFromKeysym(KeySym k, const std::string& lookup) {
   if (lookup.size() == 1 && static_cast<unsigned char>(lookup[0]) < 0x20) return std::u16string(1, static_cast<char16_t>(lookup[0]));
   unsigned long cp = 0;
-  if ((k >= 0x20 && k <= 0x7E) || (k >= 0xA0 && k <= 0xFF))
-    cp = k;
-  else if ((k & 0xFF000000) == 0x01000000)
-    cp = k & 0x00FFFFFF;
-  else if (k == XK_KP_Space)
+  if (k == XK_KP_Space)
     cp = ' ';
   else if (k >= XK_KP_0 && k <= XK_KP_9)
     cp = '0' + (k - XK_KP_0);
-  if (cp == 0) return {};
+  else if (k <= 0x1FFFFFFF)
+    cp = xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(k));
+  // Keys that act (Return, Tab, Delete, the keypad's operators as keys)
+  // give control characters through the lookup above, not here.
+  if (cp < 0x20 || cp == 0x7F) return {};
   std::u16string s;
   if (cp >= 0x10000) {
     cp -= 0x10000;
@@ -126,7 +131,8 @@ THeldModifiers HeldModifiers(unsigned state) {
   THeldModifiers held;
   held.shift = (state & kShiftMask) != 0;
   held.control = (state & kControlMask) != 0;
-  held.alt = (state & (kMod1Mask | kMod5Mask)) != 0;
+  // The third level's shift (Mod5, AltGr) is not Alt.
+  held.alt = (state & kMod1Mask) != 0;
   return held;
 }
 
@@ -145,6 +151,10 @@ TKeyInput TranslateKeyEvent(const TKeyEvent& e) {
     // Text an input method committed is the user's whatever the modifiers.
     out.text = e.keycode ? Typed(std::move(text), e.state) : std::move(text);
   }
+  // A character of the third level (AltGr with the key) is text where
+  // text is typed, not the key of its first level: AltGr+Q on a German
+  // keyboard types "@" and is no Q for a shortcut to take.
+  if (e.press && e.keycode && (e.state & kMod5Mask) && !out.text.empty() && out.text[0] >= 0x20) out.vk = 0;
   if (out.vk)
     out.kind = TKeyInput::Kind::Key;
   else if (!out.text.empty())

@@ -27,7 +27,7 @@ enum class TLookupStatus { Nothing, Chars, KeySym, Both };
 constexpr unsigned kShiftMask = 1u << 0;
 constexpr unsigned kControlMask = 1u << 2;
 constexpr unsigned kMod1Mask = 1u << 3;  // Alt and Meta
-constexpr unsigned kMod5Mask = 1u << 7;  // the third level's shift (AltGr), the window system's right Alt
+constexpr unsigned kMod5Mask = 1u << 7;  // the third level's shift (AltGr): no modifier of the window system
 
 struct TKeyEvent {
   bool press = true;

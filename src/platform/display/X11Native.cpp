@@ -12,6 +12,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xrender.h>
@@ -242,6 +243,10 @@ Connection* Open(const char* name) {
   c->ownColormap = c->visual != DefaultVisual(dpy, c->screen);
   c->colormap = c->ownColormap ? XCreateColormap(dpy, c->root, c->visual, AllocNone) : DefaultColormap(dpy, c->screen);
   XSetErrorHandler(&IgnoreXErrors);
+  // A held key repeats as presses alone, not as a release and a press each
+  // time: the program can tell a key still held from one pressed again.
+  Bool detectable = False;
+  XkbSetDetectableAutoRepeat(dpy, True, &detectable);
   int eventBase, errorBase;
   c->hasShape = XShapeQueryExtension(dpy, &eventBase, &errorBase);
   c->gc = XCreateGC(dpy, c->root, 0, nullptr);

@@ -63,6 +63,19 @@ std::mutex textMutex;
 std::array<UnicodeString, 256> keyTexts;
 BYTE nextTextSlot = 1;
 
+// Raw key and text events are numbered as they are injected (above the
+// text slot in lParam): one numbered below staleBefore was made before the
+// keyboard last went to another window. A key pressed before that, held or
+// queued, is stale until it is let go (UI thread).
+std::atomic<std::uint32_t> nextKeyEvent{1};
+std::uint32_t staleBefore = 0;
+std::array<bool, 256> staleKeys{};
+
+LPARAM RawKeyLParam(BYTE slot) {
+  return static_cast<LPARAM>(slot) | (static_cast<LPARAM>(nextKeyEvent.fetch_add(1)) << 8);
+}
+std::uint32_t RawKeyEvent(const TMsg& m) { return static_cast<std::uint32_t>(static_cast<std::uint64_t>(m.lParam) >> 8); }
+
 HCURSOR currentCursor = nullptr;
 int cursorShowCount = 0;
 
@@ -366,7 +379,18 @@ bool TranslateKey(TMsg& m) {
   bool down = m.message == WM_KEYDOWN;
   UINT vk = static_cast<UINT>(m.wParam) & 0xFF;
   bool wasDown = (syncKeys[GenericKey(vk)] & 0x80) != 0;
+  if (down && !(syncKeys[vk] & 0x80)) staleKeys[vk] = RawKeyEvent(m) < staleBefore;
   SetKey(vk, down, true);
+  if (staleKeys[vk]) {
+    // Pressed for the window that had the keyboard: its state counts, its
+    // messages go nowhere.
+    if (!down) staleKeys[vk] = false;
+    if (const BYTE slot = static_cast<BYTE>(m.lParam & 0xFF)) {
+      std::lock_guard lock(textMutex);
+      keyTexts[slot].clear();
+    }
+    return false;
+  }
   UINT g = GenericKey(vk);
   bool alt = (syncKeys[VK_MENU] & 0x80) != 0;
   bool ctrl = (syncKeys[VK_CONTROL] & 0x80) != 0;
@@ -396,7 +420,7 @@ bool Translate(TMsg& m) {
     case WM_KEYUP: return TranslateKey(m);
     case WM_CHAR: {
       Window* target = Find(focusWnd);
-      if (!target) return false;
+      if (!target || RawKeyEvent(m) < staleBefore) return false;
       m.hwnd = target->handle;
       m.lParam = 1;
       return true;
@@ -605,7 +629,7 @@ void InjectKey(UINT vk, bool down, const UnicodeString& text, DWORD time) {
     std::lock_guard lock(asyncMutex);
     pt = asyncCursor;
   }
-  PostRaw(TMsg{nullptr, down ? WM_KEYDOWN : WM_KEYUP, vk, slot, time, pt});
+  PostRaw(TMsg{nullptr, down ? WM_KEYDOWN : WM_KEYUP, vk, RawKeyLParam(slot), time, pt});
 }
 
 void InjectHeldModifiers(const THeldModifiers& held, DWORD time) {
@@ -628,7 +652,18 @@ void InjectHeldModifiers(const THeldModifiers& held, DWORD time) {
 }
 
 void InjectText(const UnicodeString& text, DWORD time) {
-  for (WideChar c : text) PostRaw(TMsg{nullptr, WM_CHAR, static_cast<WPARAM>(c), 0, time, {}});
+  for (WideChar c : text) PostRaw(TMsg{nullptr, WM_CHAR, static_cast<WPARAM>(c), RawKeyLParam(0), time, {}});
+}
+
+void ForgetKeysPressedBeforeNow() {
+  // What the display has delivered by now is queued first.
+  if (HasDisplay())
+    if (IMessageSource* source = Display().EventSource()) source->Pump();
+  staleBefore = nextKeyEvent.load();
+  for (size_t vk = 0; vk < syncKeys.size(); ++vk) {
+    const bool button = vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON || vk == 0x05 || vk == 0x06;
+    if (!button && (syncKeys[vk] & 0x80)) staleKeys[vk] = true;
+  }
 }
 
 namespace {

@@ -22,6 +22,16 @@ void InjectKey(UINT vk, bool down, const UnicodeString& text = u"", DWORD time =
 // Text without a key (an input method): WM_CHAR to the focus window.
 void InjectText(const UnicodeString& text, DWORD time = 0);
 
+// The keyboard goes to another window (a modal dialog begins or ends): a
+// key held now, or pressed before now and still queued, was meant for the
+// window that had it. Until it is let go, its repeats, its characters and
+// its release reach no window (its state is kept: a held Shift still
+// shifts), so that a question is answered only by a key pressed after it
+// appeared, and a key that answered one does not go on to the window
+// behind it. UI thread; the display's events received by now are queued
+// first.
+void ForgetKeysPressedBeforeNow();
+
 // The modifier keys the display says are held, as it reports them with a
 // key or a button.
 struct THeldModifiers {

@@ -10,6 +10,7 @@
 
 #include "platform/rtl/Threads.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/user/WindowSystem.h"
 
 // ---- TApplication ------------------------------------------------------------------------------------------
 LUMIVO_PUBLISHED(TApplication) {
@@ -225,11 +226,17 @@ bool TApplication::IsShortCut(TMessage& message) {
 }
 
 void TApplication::ModalStarted() {
+  // The dialog answers only keys pressed once it is there: one held on
+  // the window behind it (the repeats of the Enter that opened it) or
+  // queued before it came is not for it.
+  ForgetKeysPressedBeforeNow();
   ++modalLevel_;
   if (modalLevel_ == 1 && OnModalBegin) OnModalBegin(this);
 }
 
 void TApplication::ModalFinished() {
+  // Nor does the key that answered it go on to the window behind it.
+  ForgetKeysPressedBeforeNow();
   if (modalLevel_ > 0) --modalLevel_;
   if (modalLevel_ == 0 && OnModalEnd) OnModalEnd(this);
 }

@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "controls/ControlsTestSupport.h"
+#include "controls/GlobalHelpers.h"
+#include "controls/KXButton.h"
 #include "core/xml/KXXMLPersistent.h"
 #include "TestSupport.h"
 #include "core/ComMgr.h"
 #include "core/MultiLang.h"
 #include "platform/vcl/Canvas.h"
 #include "platform/vcl/ExceptionPresenter.h"
+#include "platform/vcl/MessageBox.h"
 
 using namespace controlstest;
 
@@ -207,6 +210,26 @@ TEST_F(MsgBoxTest, TextsComeFromTheLanguageFile) {
 
   Run(u"Done", 0, [](TGenerateMsgboxForm* box) { PostMessage(box->Handle(), WM_CLOSE, 0, 0); }, seen);
   EXPECT_EQ(seen.captions, std::vector<UnicodeString>{u"OK"});
+
+  // A box over a box: the second of the kind open at once has the texts of
+  // the first, not the design's.
+  std::vector<UnicodeString> over;
+  Run(u"First", 0, [&](TGenerateMsgboxForm* first) {
+    // Read once the second box waits for the user (its loop is idle).
+    Application->OnIdle = [&](TObject*, bool& done) {
+      done = true;
+      for (int i = 0; i < Screen->CustomFormCount(); ++i)
+        if (auto* box = dynamic_cast<TGenerateMsgboxForm*>(Screen->CustomForms(i));
+            box && box != first && box->FormState().Contains(fsModal) && over.empty()) {
+          over = {box->Caption(), box->btnOk2->Caption()};
+          PostMessage(box->Handle(), WM_CLOSE, 0, 0);
+        }
+    };
+    ShowSkinMsgBoxOn(first, u"Second", 0);
+    Application->OnIdle = nullptr;
+    PostMessage(first->Handle(), WM_CLOSE, 0, 0);
+  }, seen);
+  EXPECT_EQ(over, (std::vector<UnicodeString>{u"Lumivo", u"OK"}));
 }
 
 TEST_F(MsgBoxTest, ShowSkinMsgBoxOwnsTheBoxByTheActiveForm) {
@@ -372,3 +395,88 @@ TEST_F(MsgBoxTest, UnexpectedErrorsAreToldInTheBoxWithTheLanguageText) {
 }
 
 }  // namespace
+
+namespace {
+
+// How the keys reached the button that opens the question.
+enum class TPress {
+  Held,        // Enter held down: it repeats while the box is up
+  TappedTwice, // Enter pressed twice, the second press queued before the box came
+};
+
+// The two modal loops a question runs in: the skinned box (the program's
+// forms) and the platform's message box.
+enum class TBox { Skinned, Platform };
+
+}  // namespace
+
+// A question is answered only by a key pressed once it is there: the
+// repeats of the Enter that opened it, and a second press queued before it
+// came, are not for it; and the key that answers it (held in turn) does not
+// go on to the button behind it to open the question again. One question is
+// asked, and it takes the answer the user chose with keys pressed for it
+// (Tab to No, Enter).
+TEST_F(MsgBoxTest, OnlyKeysPressedOnceTheBoxIsThereAnswerIt) {
+  auto* start = new TKXButton(owner);
+  start->SetParent(owner);
+  start->SetBounds(20, 20, 100, 30);
+  start->SetCaption(u"Start");
+  std::vector<int> answers;
+  TBox box = TBox::Skinned;
+  // As the program's commands do, a press while its question is open (taken
+  // while the box is being made, before it is modal) asks nothing more.
+  bool asking = false;
+  int pressesAfter = 0;  // presses that reached the button once its question was answered
+  start->OnClick = [&](TObject*) {
+    if (asking) return;
+    if (!answers.empty()) {
+      ++pressesAfter;
+      return;
+    }
+    asking = true;
+    answers.push_back(box == TBox::Skinned
+                          ? ShowSkinMsgBoxOn(owner, u"Erase the disc?", static_cast<int>(TMsgBoxKind::Question))
+                          : MessageBoxByIcon(owner->Handle(), u"Erase the disc?", MB_YESNO | MB_ICONQUESTION));
+    asking = false;
+  };
+  // Once the question is up: what the user does while Enter is still held
+  // (repeats, then letting go), then the answer chosen for it, with its own
+  // Enter held a while.
+  TPress press = TPress::Held;
+  bool pressed = false;  // once, for the first question of a row
+  if (worker) DeallocateHWnd(worker);
+  worker = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg != WM_APP + 8 || pressed) return;
+    pressed = true;
+    if (press == TPress::Held) {
+      for (int i = 0; i < 3; ++i) vcltest::KeyDown(VK_RETURN);
+      vcltest::KeyUp(VK_RETURN);
+    }
+    vcltest::Key(VK_TAB);
+    for (int i = 0; i < 3; ++i) vcltest::KeyDown(VK_RETURN);
+    vcltest::KeyUp(VK_RETURN);
+  });
+  Application->OnModalBegin = [this](TObject*) { PostMessage(worker, WM_APP + 8, 0, 0); };
+  for (TBox b : {TBox::Skinned, TBox::Platform})
+    for (TPress p : {TPress::Held, TPress::TappedTwice}) {
+      SCOPED_TRACE(std::string(b == TBox::Skinned ? "skinned box" : "platform box") +
+                   (p == TPress::Held ? ", Enter held" : ", Enter tapped twice"));
+      box = b;
+      press = p;
+      pressed = false;
+      answers.clear();
+      pressesAfter = 0;
+      start->SetFocus();
+      Pump();
+      vcltest::KeyDown(VK_RETURN);
+      if (p == TPress::TappedTwice) {
+        vcltest::KeyUp(VK_RETURN);
+        vcltest::Key(VK_RETURN);
+      }
+      Pump();
+      EXPECT_EQ(answers, std::vector<int>{IDNO});
+      EXPECT_EQ(pressesAfter, 0) << "the key that answered went on to the button";
+      EXPECT_EQ(Screen->CustomFormCount(), 1) << "the box is gone";
+    }
+  Application->OnModalBegin = nullptr;
+}

@@ -106,6 +106,69 @@ TEST(X11KeyTranslation, EventsBecomeKeysAndText) {
   }
 }
 
+// AltGr chooses the third (with Shift the fourth) level of the key pressed
+// with it: the character that level gives is typed as text, whatever the
+// lookup, and the key is no key of its first level (AltGr+Q is "@", not a
+// Q for a shortcut). AltGr alone is no key of the window system. Alt keeps
+// its keys: Alt+F is the key F with Alt (a menu's shortcut). The keycodes
+// and keysyms are those the layouts give (xkeyboard-config).
+TEST(X11KeyTranslation, TheThirdLevelIsTextInEveryLayout) {
+  constexpr unsigned kAltGr = xkeys::kMod5Mask, kShift = xkeys::kShiftMask;
+  constexpr unsigned kRightAlt = 108, kAD01 = 24, kAD03 = 26, kAC01 = 38, kAC02 = 39, kAE03 = 12, kAE05 = 14,
+                     kAE07 = 16, kAE08 = 17, kAE09 = 18, kAE10 = 19, kAE11 = 20, kAD04 = 27;
+  struct TLevelRow {
+    const char* name;
+    unsigned keycode;
+    unsigned long base, sym;
+    unsigned state;
+    std::string plainChars, utf8;  // what XLookupString and Xutf8LookupString give
+    std::u16string text;
+  };
+  const TLevelRow rows[] = {
+      {"de AltGr+Q", kAD01, XK_q, XK_at, kAltGr, "@", "@", u"@"},
+      {"de AltGr+E", kAD03, XK_e, XK_EuroSign, kAltGr, "", "\xe2\x82\xac", u"\u20ac"},
+      {"de AltGr+7", kAE07, XK_7, XK_braceleft, kAltGr, "{", "{", u"{"},
+      {"de AltGr+8", kAE08, XK_8, XK_bracketleft, kAltGr, "[", "[", u"["},
+      {"de AltGr+9", kAE09, XK_9, XK_bracketright, kAltGr, "]", "]", u"]"},
+      {"de AltGr+0", kAE10, XK_0, XK_braceright, kAltGr, "}", "}", u"}"},
+      {"de AltGr+sharp s", kAE11, XK_ssharp, XK_backslash, kAltGr, "\\", "\\", u"\\"},
+      {"fr AltGr+a grave", kAE10, XK_agrave, XK_at, kAltGr, "@", "@", u"@"},
+      {"fr AltGr+3", kAE03, XK_quotedbl, XK_numbersign, kAltGr, "#", "#", u"#"},
+      {"fr Shift+AltGr+3", kAE03, XK_quotedbl, XK_sterling, kAltGr | kShift, "\xa3", "\xc2\xa3", u"\u00a3"},
+      {"fr Shift+AltGr+a grave", kAE10, XK_agrave, XK_degree, kAltGr | kShift, "\xb0", "\xc2\xb0", u"\u00b0"},
+      {"pl AltGr+A", kAC01, XK_a, XK_aogonek, kAltGr, "", "\xc4\x85", u"\u0105"},
+      {"pl Shift+AltGr+E", kAD03, XK_e, XK_Eogonek, kAltGr | kShift, "", "\xc4\x98", u"\u0118"},
+      {"us-intl AltGr+S", kAC02, XK_s, XK_ssharp, kAltGr, "\xdf", "\xc3\x9f", u"\u00df"},
+      {"us-intl AltGr+5", kAE05, XK_5, XK_EuroSign, kAltGr, "", "\xe2\x82\xac", u"\u20ac"},
+      {"us-intl AltGr+Q", kAD01, XK_q, XK_adiaeresis, kAltGr, "\xe4", "\xc3\xa4", u"\u00e4"},
+      {"ru, a key of the Cyrillic group", kAD04, XK_r, XK_Cyrillic_ka, 0, "", "\xd0\xba", u"\u043a"},
+  };
+  for (const TLevelRow& row : rows) {
+    for (bool context : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + (context ? ", input context" : ", no input context"));
+      const TKeyEvent e = context ? Context(row.keycode, row.base, row.sym, TLookupStatus::Both, row.utf8, row.state)
+                                  : Plain(row.keycode, row.base, row.sym, row.plainChars, row.state);
+      const TKeyInput in = xkeys::TranslateKeyEvent(e);
+      EXPECT_EQ(in.kind, row.state & kAltGr ? Kind::Text : Kind::Key);
+      EXPECT_EQ(in.text, row.text);
+      EXPECT_FALSE(xkeys::HeldModifiers(row.state).alt);
+    }
+  }
+  // AltGr alone, pressed and let go.
+  for (bool press : {true, false}) {
+    const TKeyInput in = xkeys::TranslateKeyEvent(Plain(kRightAlt, XK_ISO_Level3_Shift, XK_ISO_Level3_Shift, "", 0, press));
+    EXPECT_EQ(in.kind, Kind::Nothing);
+  }
+  // Alt (Mod1) and the right Alt of a layout without a third level stay Alt.
+  EXPECT_EQ(xkeys::TranslateKeyEvent(Plain(kRightAlt, XK_Alt_R, XK_Alt_R, "")).vk, static_cast<UINT>(VK_RMENU));
+  const TKeyInput altF = xkeys::TranslateKeyEvent(Plain(41, XK_f, XK_f, "f", xkeys::kMod1Mask));
+  EXPECT_EQ(altF.kind, Kind::Key);
+  EXPECT_EQ(altF.vk, static_cast<UINT>('F'));
+  EXPECT_TRUE(xkeys::HeldModifiers(xkeys::kMod1Mask).alt);
+  // AltGr with a key that types nothing there is that key.
+  EXPECT_EQ(xkeys::TranslateKeyEvent(Plain(kKeyLeft, XK_Left, XK_Left, "", kAltGr)).vk, static_cast<UINT>(VK_LEFT));
+}
+
 // The modifiers an event's state reports, which release what the program
 // still holds and the display does not: the lock keys and the logo key are
 // none of them, so a tester's Num Lock or Caps Lock changes nothing.
@@ -123,7 +186,8 @@ TEST(X11KeyTranslation, TheStateOfAnEventSaysWhichModifiersAreHeld) {
       {"Shift", xkeys::kShiftMask, true, false, false},
       {"Ctrl with Num Lock on", xkeys::kControlMask | kMod2, false, true, false},
       {"Alt", xkeys::kMod1Mask, false, false, true},
-      {"AltGr", xkeys::kMod5Mask, false, false, true},
+      {"AltGr, the third level's shift: no Alt", xkeys::kMod5Mask, false, false, false},
+      {"Alt with AltGr", xkeys::kMod1Mask | xkeys::kMod5Mask, false, false, true},
       {"Ctrl+Alt+Shift", xkeys::kShiftMask | xkeys::kControlMask | xkeys::kMod1Mask, true, true, true},
   };
   for (const TStateRow& row : rows) {

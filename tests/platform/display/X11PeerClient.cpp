@@ -363,6 +363,13 @@ void Peer::PressKey(unsigned long keysym, bool down) {
   XSync(d, False);
 }
 
+void Peer::TypeChord(const std::vector<unsigned>& keycodes) {
+  ::Display* d = impl_->kbd;
+  for (unsigned code : keycodes) XTestFakeKeyEvent(d, code, True, CurrentTime);
+  for (auto it = keycodes.rbegin(); it != keycodes.rend(); ++it) XTestFakeKeyEvent(d, *it, False, CurrentTime);
+  XSync(d, False);
+}
+
 bool Peer::GrabKeyboard() {
   ::Display* d = impl_->kbd;
   const int result = XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime);

@@ -54,6 +54,10 @@ public:
   void Type(unsigned long keysym, bool shift = false);
   // Presses or releases the key of a keysym the keyboard map has, alone.
   void PressKey(unsigned long keysym, bool down);
+  // Presses the keys of the key codes given in order, then lets them go in
+  // the reverse order (AltGr, Shift, the key: the chord a user types),
+  // whatever keysyms the layout in force gives them.
+  void TypeChord(const std::vector<unsigned>& keycodes);
   // The keyboard, grabbed as a window manager grabs it for a key of its own
   // (its window menu): while held, key events go to the peer.
   bool GrabKeyboard();
