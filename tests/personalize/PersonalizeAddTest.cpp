@@ -351,7 +351,7 @@ TEST_F(AddTest, AnUnreadablePictureIsNamedOnceAndLeftOut) {
     std::vector<UnicodeString> told;
     for (const auto& box : boxes) told.push_back(box.Text);
     EXPECT_EQ(told, (std::vector<UnicodeString>{Format(GetLangString(u"INF_PictureCannotBeRead"), {damaged}),
-                                                Format(GetLangString(u"INF_PictureCannotBeRead"), {held})}));
+                                                Format(GetLangString(u"INF_PictureTooCostly"), {held})}));
     EXPECT_TRUE(loseLists.empty());
   }
 }
