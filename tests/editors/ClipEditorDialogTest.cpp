@@ -491,7 +491,8 @@ TEST_F(ClipEditorDialogTest, PhotosThatWentBadAreNamedInOneBoxAtOpening) {
 // ask 64 GB of stored rows when decoded whole), on a machine whose memory
 // ends at 256 MB a request. Changed, then closed each way a user closes the
 // dialog, or left for another photo first: the dialog closes every time,
-// the photo is named as unreadable once, and no unexpected error is told.
+// the photo is named as too costly to read once, and no unexpected error
+// is told.
 TEST_F(ClipEditorDialogTest, APhotoThatCannotBeHeldNeverKeepsTheDialogOpen) {
   const encoded::Bytes bytes = encoded::TiffOfManySamples();
   std::filesystem::create_directories(folder.Sub("media"));
@@ -622,7 +623,7 @@ TEST_F(ClipEditorDialogTest, APhotoThatCannotBeHeldNeverKeepsTheDialogOpen) {
     }
     std::vector<std::string> told;
     for (const auto& box : boxes) told.push_back(N(box.Text));
-    EXPECT_EQ(told, std::vector<std::string>{N(Format(GetLangString(u"INF_PictureCannotBeRead"), {held}))});
+    EXPECT_EQ(told, std::vector<std::string>{N(Format(GetLangString(u"INF_PictureTooCostly"), {held}))});
   }
 }
 

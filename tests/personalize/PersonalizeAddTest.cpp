@@ -360,8 +360,9 @@ TEST_F(AddTest, UnreadablePicturesAreNamedInOneBoxAndLeftOut) {
     EXPECT_EQ(Media(), (std::vector<UnicodeString>{u"a.png", u"good.jfif", u"b.png"}));
     std::vector<UnicodeString> told;
     for (const auto& box : boxes) told.push_back(box.Text);
-    EXPECT_EQ(told, (std::vector<UnicodeString>{GetLangString(u"INF_PicturesCannotBeRead") + u"\n" + damaged + u"\n" +
-                                                held}));
+    // One box, a paragraph a cause.
+    EXPECT_EQ(told, (std::vector<UnicodeString>{Format(GetLangString(u"INF_PictureCannotBeRead"), {damaged}) + u"\n\n" +
+                                                Format(GetLangString(u"INF_PictureTooCostly"), {held})}));
     EXPECT_TRUE(loseLists.empty());
     boxes.clear();
     page->InsertMediaFiles({damaged}, nullptr);
