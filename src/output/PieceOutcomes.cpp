@@ -106,25 +106,19 @@ UnicodeString TPieceOutcomes::FailedText() const {
   return text;
 }
 
-UnicodeString TPieceOutcomes::MadeText() const {
+UnicodeString TPieceOutcomes::FileLines(TPieceResult result, const char16_t* id) const {
   UnicodeString text;
   for (const TPieceOutcome& piece : pieces_) {
-    if (piece.Result != TPieceResult::Made) continue;
+    if (piece.Result != result) continue;
     if (!text.empty()) text += u"\n";
-    text += Format(GetLangString(u"INF_PieceMade"), {Label(piece), piece.File});
+    text += Format(GetLangString(id), {Label(piece), piece.File});
   }
   return text;
 }
 
-UnicodeString TPieceOutcomes::RemovedText() const {
-  UnicodeString text;
-  for (const TPieceOutcome& piece : pieces_) {
-    if (piece.Result != TPieceResult::Removed) continue;
-    if (!text.empty()) text += u"\n";
-    text += Format(GetLangString(u"INF_PieceRemoved"), {Label(piece), piece.File});
-  }
-  return text;
-}
+UnicodeString TPieceOutcomes::MadeText() const { return FileLines(TPieceResult::Made, u"INF_PieceMade"); }
+
+UnicodeString TPieceOutcomes::RemovedText() const { return FileLines(TPieceResult::Removed, u"INF_PieceRemoved"); }
 
 UnicodeString TPieceOutcomes::NotMadeText() const {
   const UnicodeString labels = Labels(TPieceResult::NotMade);

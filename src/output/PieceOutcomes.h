@@ -61,6 +61,8 @@ public:
   UnicodeString RemovedText() const;
 
 private:
+  // A line for each piece of the result: the text of id with its label and its file.
+  UnicodeString FileLines(TPieceResult result, const char16_t* id) const;
   std::vector<TPieceOutcome> pieces_;
 };
 

@@ -23,44 +23,6 @@ HRESULT TFakeEngine::GetBurnerCount(Integer* count) noexcept {
 
 namespace {
 
-class TFakeBurner : public TComObject<TFakeBurner, IBurner> {
-public:
-  explicit TFakeBurner(UnicodeString name) : name_(std::move(name)) {}
-  HRESULT GetName(WideString* name) noexcept override {
-    *name = name_;
-    return S_OK;
-  }
-  HRESULT GetSupportedMedia(Cardinal* mask) noexcept override {
-    *mask = 0;
-    return S_OK;
-  }
-  HRESULT GetMediaType(Integer* type) noexcept override {
-    *type = 0;
-    return S_OK;
-  }
-  HRESULT GetFreeSpace(Int64* bytes) noexcept override {
-    *bytes = 0;
-    return S_OK;
-  }
-  HRESULT IsBlank(WordBool* blank) noexcept override {
-    *blank = true;
-    return S_OK;
-  }
-  HRESULT Eject() noexcept override { return S_OK; }
-  HRESULT SetVolumeLabel(const WideString&) noexcept override { return S_OK; }
-  HRESULT SetProgressSink(IBurnProgressSink*, Integer) noexcept override { return S_OK; }
-  HRESULT SetEraseSink(IBurnEraseSink*, Integer) noexcept override { return S_OK; }
-  HRESULT BurnFolder(const WideString&) noexcept override { return E_FAIL; }
-  HRESULT BurnImage(const WideString&) noexcept override { return E_FAIL; }
-  HRESULT GetFailedFile(WideString* path) noexcept override {
-    path->clear();
-    return S_OK;
-  }
-
-private:
-  UnicodeString name_;
-};
-
 std::string Bare(const UnicodeString& folder) {
   std::string s = N(folder);
   while (s.size() > 1 && s.back() == '/') s.pop_back();
@@ -69,10 +31,49 @@ std::string Bare(const UnicodeString& folder) {
 
 }  // namespace
 
+// A disc type the drive writes and can erase (not a write-once one).
+constexpr Integer kRewritableDisc = 2;
+
+HRESULT TFakeBurner::GetName(WideString* name) noexcept {
+  *name = name_;
+  return S_OK;
+}
+
+HRESULT TFakeBurner::GetSupportedMedia(Cardinal* mask) noexcept {
+  *mask = rewritable_ ? Cardinal{1} << kRewritableDisc : 0;
+  return S_OK;
+}
+
+HRESULT TFakeBurner::GetMediaType(Integer* type) noexcept {
+  *type = rewritable_ ? kRewritableDisc : 0;
+  return S_OK;
+}
+
+HRESULT TFakeBurner::GetFreeSpace(Int64* bytes) noexcept {
+  *bytes = rewritable_ ? Int64{1} << 32 : 0;
+  return S_OK;
+}
+
+HRESULT TFakeBurner::IsBlank(WordBool* blank) noexcept {
+  *blank = burns_ == 0;
+  return S_OK;
+}
+
+HRESULT TFakeBurner::GetFailedFile(WideString* path) noexcept {
+  path->clear();
+  return S_OK;
+}
+
+HRESULT TFakeBurner::Burn() {
+  if (!rewritable_) return E_FAIL;
+  ++burns_;
+  return S_OK;
+}
+
 HRESULT TFakeEngine::GetBurner(Integer index, IBurner** burner) noexcept {
   if (index < 0 || index >= static_cast<Integer>(burners_.size()) || burners_[std::size_t(index)] == u"!")
     return E_FAIL;
-  TComPtr<TFakeBurner> made(new TFakeBurner(burners_[std::size_t(index)]));
+  TComPtr<TFakeBurner> made = Drive ? Drive : TComPtr<TFakeBurner>(new TFakeBurner(burners_[std::size_t(index)]));
   *burner = made.Detach();
   return S_OK;
 }

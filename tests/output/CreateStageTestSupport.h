@@ -19,7 +19,37 @@ namespace createstagetest {
 
 using projecttest::N;
 
+// A drive of the test's making. As made it has no disc it can write and
+// every burn fails (a drive the stage only lists); with a rewritable disc
+// put in, the disc is blank until the first burn, each burn succeeds and
+// the disc stays in the drive.
+class TFakeBurner : public TComObject<TFakeBurner, IBurner> {
+public:
+  explicit TFakeBurner(UnicodeString name) : name_(std::move(name)) {}
+  void InsertRewritable() { rewritable_ = true; }
+  int Burns() const { return burns_; }
+  HRESULT GetName(WideString* name) noexcept override;
+  HRESULT GetSupportedMedia(Cardinal* mask) noexcept override;
+  HRESULT GetMediaType(Integer* type) noexcept override;
+  HRESULT GetFreeSpace(Int64* bytes) noexcept override;
+  HRESULT IsBlank(WordBool* blank) noexcept override;
+  HRESULT Eject() noexcept override { return S_OK; }
+  HRESULT SetVolumeLabel(const WideString&) noexcept override { return S_OK; }
+  HRESULT SetProgressSink(IBurnProgressSink*, Integer) noexcept override { return S_OK; }
+  HRESULT SetEraseSink(IBurnEraseSink*, Integer) noexcept override { return S_OK; }
+  HRESULT BurnFolder(const WideString&) noexcept override { return Burn(); }
+  HRESULT BurnImage(const WideString&) noexcept override { return Burn(); }
+  HRESULT GetFailedFile(WideString* path) noexcept override;
+
+private:
+  HRESULT Burn();
+  UnicodeString name_;
+  bool rewritable_ = false;
+  int burns_ = 0;
+};
+
 // Burners of one engine: each name a burner; a name "!" fails to be had.
+// With Drive set, every burner asked for is that one drive.
 class TFakeEngine : public TComObject<TFakeEngine, IBurnEngine> {
 public:
   TFakeEngine(UnicodeString name, std::vector<UnicodeString> burners)
@@ -27,6 +57,7 @@ public:
   HRESULT GetName(WideString* name) noexcept override;
   HRESULT GetBurnerCount(Integer* count) noexcept override;
   HRESULT GetBurner(Integer index, IBurner** burner) noexcept override;
+  TComPtr<TFakeBurner> Drive;
 
 private:
   UnicodeString name_;

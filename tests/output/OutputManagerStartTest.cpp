@@ -202,85 +202,6 @@ TEST_F(CreateStageStartTest, ADiskThatFillsDuringTheBuildIsToldAsSuch) {
   EXPECT_NE(shown, shownBefore);
 }
 
-// A drive whose disc keeps what was burned on it: a rewritable disc,
-// blank until the first burn, still in the drive after it.
-class TKeptDiscBurner : public TComObject<TKeptDiscBurner, IBurner> {
-public:
-  HRESULT GetName(WideString* name) noexcept override {
-    *name = u"Kept disc";
-    return S_OK;
-  }
-  HRESULT GetSupportedMedia(Cardinal* mask) noexcept override {
-    *mask = Cardinal{1} << kRewritable;
-    return S_OK;
-  }
-  HRESULT GetMediaType(Integer* type) noexcept override {
-    *type = kRewritable;
-    return S_OK;
-  }
-  HRESULT GetFreeSpace(Int64* bytes) noexcept override {
-    *bytes = Int64{1} << 32;
-    return S_OK;
-  }
-  HRESULT IsBlank(WordBool* blank) noexcept override {
-    *blank = burns == 0;
-    return S_OK;
-  }
-  HRESULT Eject() noexcept override { return S_OK; }
-  HRESULT SetVolumeLabel(const WideString&) noexcept override { return S_OK; }
-  HRESULT SetProgressSink(IBurnProgressSink*, Integer) noexcept override { return S_OK; }
-  HRESULT SetEraseSink(IBurnEraseSink*, Integer) noexcept override { return S_OK; }
-  HRESULT BurnFolder(const WideString&) noexcept override {
-    ++burns;
-    return S_OK;
-  }
-  HRESULT BurnImage(const WideString&) noexcept override {
-    ++burns;
-    return S_OK;
-  }
-  HRESULT GetFailedFile(WideString* path) noexcept override {
-    path->clear();
-    return S_OK;
-  }
-  static constexpr Integer kRewritable = 2;
-  int burns = 0;
-};
-
-class TKeptDiscEngine : public TComObject<TKeptDiscEngine, IBurnEngine> {
-public:
-  HRESULT GetName(WideString* name) noexcept override {
-    *name = u"Engine";
-    return S_OK;
-  }
-  HRESULT GetBurnerCount(Integer* count) noexcept override {
-    *count = 1;
-    return S_OK;
-  }
-  HRESULT GetBurner(Integer index, IBurner** burner) noexcept override {
-    if (index != 0) return E_FAIL;
-    TComPtr<TKeptDiscBurner> copy = drive;
-    *burner = copy.Detach();
-    return S_OK;
-  }
-  TComPtr<TKeptDiscBurner> drive{new TKeptDiscBurner()};
-};
-
-class TKeptDiscEngines : public TComObject<TKeptDiscEngines, IBurnEngineManager> {
-public:
-  HRESULT Initialize() noexcept override { return S_OK; }
-  HRESULT GetEngineCount(Integer* count) noexcept override {
-    *count = 1;
-    return S_OK;
-  }
-  HRESULT GetEngine(Integer index, IBurnEngine** engine) noexcept override {
-    if (index != 0) return E_INVALIDARG;
-    TComPtr<TKeptDiscEngine> copy = only;
-    *engine = copy.Detach();
-    return S_OK;
-  }
-  TComPtr<TKeptDiscEngine> only{new TKeptDiscEngine()};
-};
-
 // One press of Start makes one build, however the press comes: a
 // double-click (its second click reaches the page before the build dialog
 // is modal), or Enter held on the focused Start (it repeats all through the
@@ -307,13 +228,17 @@ TEST_F(CreateStageStartTest, OnePressOfStartMakesOneBuild) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(out);
     std::filesystem::create_directories(out);
-    TComPtr<TKeptDiscEngines> drive(new TKeptDiscEngines());
+    TComPtr<TFakeBurner> drive(new TFakeBurner(u"Kept disc"));
+    drive->InsertRewritable();
     TKXButton* start = nullptr;
     if (c.target == TTarget::VideoFile) {
       ChooseProfile(u".mp4", UTF8ToString(out));
       start = stage->VideoFrame()->btnStart;
     } else {
-      stage->SetBurnEngines(TComPtr<IBurnEngineManager>(drive.Get()));
+      TComPtr<TFakeEngines> kept(new TFakeEngines);
+      kept->Engines = {TComPtr<TFakeEngine>(new TFakeEngine(u"Engine", {u"Kept disc"}))};
+      kept->Engines[0]->Drive = drive;
+      stage->SetBurnEngines(TComPtr<IBurnEngineManager>(kept.Get()));
       stage->FillBurnEngines();
       stage->btnToDVD->Click();
       Pump();
@@ -369,7 +294,7 @@ TEST_F(CreateStageStartTest, OnePressOfStartMakesOneBuild) {
       for (const auto& entry : std::filesystem::directory_iterator(out)) movies += entry.path().extension() == ".mp4";
       EXPECT_EQ(movies, 1);
     } else {
-      EXPECT_EQ(drive->only->drive->burns, 1);
+      EXPECT_EQ(drive->Burns(), 1);
       for (const std::string& text : asked) EXPECT_NE(text, N(GetLangString(u"INF_DISCNOTBLANK")));
     }
     EXPECT_TRUE(start->Enabled()) << "Start is back once the build ended";

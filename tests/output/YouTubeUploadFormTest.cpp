@@ -200,6 +200,10 @@ protected:
   static UnicodeString GaveUpText(const char16_t* trouble, const char16_t* held, Integer percent) {
     return Format(GetLangString(trouble), {Format(GetLangString(held), {percent})});
   }
+  // A piece as the end's texts name it: its name and its slideshow's place.
+  static UnicodeString PieceLabel(const char16_t* name, Integer slideshow) {
+    return Format(GetLangString(u"INF_PieceLabel"), {UnicodeString(name), slideshow});
+  }
   std::string Metadata() {
     for (const auto& r : service->Requests())
       if (r.method == "POST") return r.body;
@@ -350,9 +354,6 @@ TEST_F(YouTubeUploadFormTest, AFailedPieceIsDroppedAndTheNextGoesUp) {
 // computer was not connected, no service is set. The step line never
 // claims the building or the publish a success.
 TEST_F(YouTubeUploadFormTest, EveryEndOfAPartlyBuiltPublishNamesTheFailedSlideshow) {
-  const auto label = [](const char16_t* name, Integer slideshow) {
-    return Format(GetLangString(u"INF_PieceLabel"), {UnicodeString(name), slideshow});
-  };
   // The full disk named with what the movie needs and what the disk has.
   params.VideoBitrate = 6'000'000;
   params.AudioBitrate = 192'000;
@@ -360,7 +361,7 @@ TEST_F(YouTubeUploadFormTest, EveryEndOfAPartlyBuiltPublishNamesTheFailedSlidesh
   // as "%free%" and is compared up to it and from after it.
   const auto note = [&] {
     return GetLangString(u"INF_VideosPartlyMade") + u"\n\n" +
-           Format(GetLangString(u"INF_PieceNotMade"), {label(u"Trip", 1)}) + u"\n" +
+           Format(GetLangString(u"INF_PieceNotMade"), {PieceLabel(u"Trip", 1)}) + u"\n" +
            Format(GetLangString(u"INF_VideoDiskFull"),
                   {UTF8ToString(out), FormatFileSize(doc->EstimateSlideshowSize(0, 6'000'000, 192'000)),
                    UnicodeString(u"%free%")});
@@ -380,13 +381,13 @@ TEST_F(YouTubeUploadFormTest, EveryEndOfAPartlyBuiltPublishNamesTheFailedSlidesh
     const char16_t* status;  // the step line at the end; nil: not looked at
   } cases[] = {
       {"uploaded in its place", E::Uploaded, TUploadPrompt::Information,
-       Format(GetLangString(u"INF_PublishedInPlace"), {label(u"Trip", 1), label(u"Walk", 2)}) + u"\n" +
-           Format(GetLangString(u"INF_PiecesKept"), {UTF8ToString(out), label(u"Hill", 3)}),
+       Format(GetLangString(u"INF_PublishedInPlace"), {PieceLabel(u"Trip", 1), PieceLabel(u"Walk", 2)}) + u"\n" +
+           Format(GetLangString(u"INF_PiecesKept"), {UTF8ToString(out), PieceLabel(u"Hill", 3)}),
        u"INF_FinishUploadingPartly"},
       {"refused", E::Refused, TUploadPrompt::YesNo,
        Format(GetLangString(u"INF_UploadRefused"), {403}) + u"\n\n" + GetLangString(u"INF_UploadWhatToDo"), nullptr},
       {"not connected", E::NotConnected, TUploadPrompt::Information,
-       Format(GetLangString(u"INF_PiecesKept"), {UTF8ToString(out), label(u"Walk", 2) + u", " + label(u"Hill", 3)}),
+       Format(GetLangString(u"INF_PiecesKept"), {UTF8ToString(out), PieceLabel(u"Walk", 2) + u", " + PieceLabel(u"Hill", 3)}),
        u"INF_UploadNotStarted"},
       {"no service", E::NoService, TUploadPrompt::Information, GetLangString(u"INF_NoVideoService"), nullptr},
   };
@@ -566,12 +567,9 @@ TEST_F(YouTubeUploadFormTest, AVideoGoneSinceItWasBuiltIsToldAndNoFolderOffered)
 // when none is left, the box names the removed files (or their folder) and
 // offers no folder.
 TEST_F(YouTubeUploadFormTest, VideosRemovedSinceTheyWereMadeAreToldAndTheOneThereGoesUp) {
-  const auto label = [](const char16_t* name, Integer slideshow) {
-    return Format(GetLangString(u"INF_PieceLabel"), {UnicodeString(name), slideshow});
-  };
   const UnicodeString trip = UTF8ToString(out) + u"/Trip[1].mp4", walk = UTF8ToString(out) + u"/Walk[1].mp4";
-  const UnicodeString tripRemoved = Format(GetLangString(u"INF_PieceRemoved"), {label(u"Trip", 1), trip});
-  const UnicodeString walkRemoved = Format(GetLangString(u"INF_PieceRemoved"), {label(u"Walk", 2), walk});
+  const UnicodeString tripRemoved = Format(GetLangString(u"INF_PieceRemoved"), {PieceLabel(u"Trip", 1), trip});
+  const UnicodeString walkRemoved = Format(GetLangString(u"INF_PieceRemoved"), {PieceLabel(u"Walk", 2), walk});
   const struct {
     const char* name;
     bool removeTrip, removeWalk, removeFolder;
@@ -580,10 +578,10 @@ TEST_F(YouTubeUploadFormTest, VideosRemovedSinceTheyWereMadeAreToldAndTheOneTher
     const char16_t* status;         // the step line once published
   } cases[] = {
       {"the first removed", true, false, false, &walk,
-       tripRemoved + u"\n\n" + Format(GetLangString(u"INF_PublishedInPlace"), {label(u"Trip", 1), label(u"Walk", 2)}),
+       tripRemoved + u"\n\n" + Format(GetLangString(u"INF_PublishedInPlace"), {PieceLabel(u"Trip", 1), PieceLabel(u"Walk", 2)}),
        u"INF_FinishUploadingInPlace"},
       {"the second removed", false, true, false, &trip,
-       walkRemoved + u"\n\n" + Format(GetLangString(u"INF_PublishedPiece"), {label(u"Trip", 1)}),
+       walkRemoved + u"\n\n" + Format(GetLangString(u"INF_PublishedPiece"), {PieceLabel(u"Trip", 1)}),
        u"INF_FinishUploading"},
       {"both removed", true, true, false, nullptr,
        Format(GetLangString(u"INF_UploadVideosGone"), {trip + u"\n" + walk}), nullptr},
