@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "EncodedPictures.h"
+#include "TestSupport.h"
 #include "PictureReaders.h"
 #include "gdiplus/JpegScanLimit.h"
 #include "platform/rtl/SysUtils.h"
@@ -106,7 +107,10 @@ TEST(PictureReaders, EveryReaderEndsNormallyWithinTheMemoryLimit) {
       {"stray-zero-worst-9000.jpg",
        encoded::WithStrayZeroAfterStart(encoded::FlatJpegOfBandScans(9000, 9000, JpegScanLimit, 5)), false, false},
   };
-  const std::string dir = ::testing::TempDir();
+  // A folder of this run's own: fixed names in the shared temporary folder
+  // would meet another run's files, and stay behind.
+  const testsupport::TTempFolder scratch("lumivo-readers");
+  const std::string& dir = scratch.Path();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_LT(c.bytes.size(), 600u * 1024);
