@@ -20,6 +20,7 @@
 
 #include "CompressedStrips.h"
 #include "EncodedPictures.h"
+#include "TestSupport.h"
 #include "PictureReaders.h"
 #include "gdiplus/JpegScanLimit.h"
 #include "platform/rtl/SysUtils.h"
@@ -165,7 +166,10 @@ TEST(PictureReaders, EveryReaderEndsNormallyWithinTheMemoryLimit) {
       // An arithmetic-coded piece cut short and closed with its end marker.
       {"arithmetic-piece-cut-and-closed.tif", ArithmeticPieceCutAndClosed(), false, true},
   };
-  const std::string dir = ::testing::TempDir();
+  // A folder of this run's own: fixed names in the shared temporary folder
+  // would meet another run's files, and stay behind.
+  const testsupport::TTempFolder scratch("lumivo-readers");
+  const std::string& dir = scratch.Path();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_LT(c.bytes.size(), 600u * 1024);
