@@ -13,7 +13,8 @@
 // thousands of progressive scans, or of the most work one JPEG may ask at
 // and far beyond the size limit; JPEGs inside TIFFs, their strips or tiles
 // far larger than the page or sharing one stream; TIFFs stored in one
-// large strip, in planes apart, as JPEG with alpha or old-style JPEG), and
+// large strip, in planes apart, as JPEG with alpha or old-style JPEG; Exif
+// directories pointing at each other), and
 // a real photo of the budget's size (BENCH_PICTURECOST_PHOTO=0 leaves it
 // out: it takes a few seconds to encode). The target is at most 512 MiB and 3 s of processor
 // time for every file under 1 MB in every reader, or a refusal.
@@ -43,6 +44,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/gdiplus/EncodedPictures.h"
+#include "tests/gdiplus/ExifLayouts.h"
 #include "tests/gdiplus/PictureReaders.h"
 #include "CostlyPictures.h"
 #include "BenchTools.h"
@@ -283,6 +285,11 @@ std::vector<Picture> Pictures() {
       {"stray-zero-worst-16384x14800-strip.tif", StrayZeroWorstInTiff(16384, 14800, false)},
       {"pixarlog-one-strip-8192.tif", PixarLogTiff()},
       {"jpeg-tile-65488-on-16-grey-arith.tif", JpegPieceOverItsPlace(true, false, true)},
+      // Exif directories pointing at each other (three of 1,000 entries),
+      // and the same with every other entry a 16-KB value.
+      {"exif-loop-3x1000.jpg", AsBytes(exiflayouts::JpegWithExif(exiflayouts::DirectoriesInALoop(3, 1000)))},
+      {"exif-loop-3x1000-values-16k.jpg",
+       AsBytes(exiflayouts::JpegWithExif(exiflayouts::DirectoriesInALoop(3, 1000, 16384)))},
   });
   // BENCH_PICTURECOST_ONLY=part: only the pictures whose name holds part.
   if (const char* only = std::getenv("BENCH_PICTURECOST_ONLY"); only && *only)
