@@ -37,15 +37,6 @@ using TDirectory = std::vector<TEntry>;
 
 inline TEntry PointerTo(int directory, std::uint16_t tag = kExifPointer) { return {tag, kLong, 1, 0, directory, -1}; }
 
-inline void Put16(Bytes& b, std::uint32_t v) {
-  b.push_back(static_cast<std::uint8_t>(v));
-  b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-inline void Put32(Bytes& b, std::uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
-
 // A little-endian block: the header, the directories in order (the first
 // is the main one), then the runs of value bytes.
 inline Bytes Block(const std::vector<TDirectory>& directories, const std::vector<Bytes>& runs) {
@@ -60,21 +51,19 @@ inline Bytes Block(const std::vector<TDirectory>& directories, const std::vector
     runAt.push_back(offset);
     offset += static_cast<std::uint32_t>(r.size());
   }
-  Bytes b = {'I', 'I'};
-  Put16(b, 42);
-  Put32(b, 8);
+  encoded::TTiffBytes b;
   for (const TDirectory& d : directories) {
-    Put16(b, static_cast<std::uint32_t>(d.size()));
+    std::vector<encoded::TTiffBytes::Entry> entries;
     for (const TEntry& e : d) {
-      Put16(b, e.tag);
-      Put16(b, e.type);
-      Put32(b, e.count);
-      Put32(b, e.to >= 0 ? at[static_cast<size_t>(e.to)] : e.run >= 0 ? runAt[static_cast<size_t>(e.run)] : e.value);
+      const std::uint32_t value = e.to >= 0    ? at[static_cast<size_t>(e.to)]
+                                  : e.run >= 0 ? runAt[static_cast<size_t>(e.run)]
+                                               : e.value;
+      entries.push_back({e.tag, e.type, e.count, value});
     }
-    Put32(b, 0);
+    b.Directory(entries);
   }
-  for (const Bytes& r : runs) b.insert(b.end(), r.begin(), r.end());
-  return b;
+  for (const Bytes& r : runs) b.out.insert(b.out.end(), r.begin(), r.end());
+  return b.out;
 }
 
 inline Bytes Text(const char* s) {
@@ -86,8 +75,10 @@ inline Bytes Text(const char* s) {
 
 // The runs every layout starts with, and the entries that record the facts.
 inline std::vector<Bytes> FactRuns(size_t valueBytes = 0) {
-  Bytes latitude;
-  for (std::uint32_t v : {48u, 1u, 51u, 1u, 24u, 1u}) Put32(latitude, v);
+  encoded::TTiffBytes rationals;
+  rationals.out.clear();
+  for (std::uint32_t v : {48u, 1u, 51u, 1u, 24u, 1u}) rationals.Put32(v);
+  const Bytes latitude = rationals.out;
   std::vector<Bytes> runs = {Text(kWritten), Text(kTaken), latitude};
   if (valueBytes) runs.push_back(Bytes(valueBytes, 0x5A));
   return runs;

@@ -38,15 +38,13 @@ Bytes Overlapping(int entries) {
   for (int i = 1; i < entries; ++i) {
     const size_t e = 8 + 2 + 12 * static_cast<size_t>(i);
     const std::uint32_t to = 8 + 2 * static_cast<std::uint32_t>(i);
-    const Bytes pointer = [&] {
-      Bytes p;
-      Put16(p, kExifPointer);
-      Put16(p, kLong);
-      Put32(p, 1);
-      Put32(p, to);
-      return p;
-    }();
-    std::copy(pointer.begin(), pointer.end(), b.begin() + static_cast<std::ptrdiff_t>(e));
+    encoded::TTiffBytes pointer;
+    pointer.out.clear();
+    pointer.Put16(kExifPointer);
+    pointer.Put16(kLong);
+    pointer.Put32(1);
+    pointer.Put32(to);
+    std::copy(pointer.out.begin(), pointer.out.end(), b.begin() + static_cast<std::ptrdiff_t>(e));
   }
   return b;
 }
