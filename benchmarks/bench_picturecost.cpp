@@ -13,7 +13,8 @@
 // thousands of progressive scans, or of the most work one JPEG may ask at
 // and far beyond the size limit; JPEGs inside TIFFs, their strips or tiles
 // far larger than the page or sharing one stream; TIFFs stored in one
-// large strip, in planes apart, as JPEG with alpha or old-style JPEG), and
+// large strip, in planes apart, as JPEG with alpha or old-style JPEG; Exif
+// directories pointing at each other), and
 // a real photo of the budget's size (BENCH_PICTURECOST_PHOTO=0 leaves it
 // out: it takes a few seconds to encode). The target is at most 512 MiB and 3 s of processor
 // time for every file under 1 MB in every reader, or a refusal.
@@ -44,6 +45,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "tests/gdiplus/CompressedStrips.h"
 #include "tests/gdiplus/EncodedPictures.h"
+#include "tests/gdiplus/ExifLayouts.h"
 #include "tests/gdiplus/PictureReaders.h"
 #include "CostlyPictures.h"
 #include "BenchTools.h"
@@ -321,6 +323,11 @@ std::vector<Picture> Pictures() {
       {"planes-zstd-window-128m-8192.tif", AsBytes(encoded::PlanesNamingWindows(8192, 8192, 50000, 27))},
       {"planes-lzma-dictionary-1g-16384.tif", AsBytes(encoded::PlanesNamingWindows(16384, 16384, 34925, 30))},
       {"progressive-444-header-8192x6400.jpg", AsBytes(encoded::ProgressiveHeader(8192, 6400))},
+      // Exif directories pointing at each other (three of 1,000 entries),
+      // and the same with every other entry a 16-KB value.
+      {"exif-loop-3x1000.jpg", AsBytes(exiflayouts::JpegWithExif(exiflayouts::DirectoriesInALoop(3, 1000)))},
+      {"exif-loop-3x1000-values-16k.jpg",
+       AsBytes(exiflayouts::JpegWithExif(exiflayouts::DirectoriesInALoop(3, 1000, 16384)))},
   });
   // BENCH_PICTURECOST_ONLY=part: only the pictures whose name holds part.
   if (const char* only = std::getenv("BENCH_PICTURECOST_ONLY"); only && *only)

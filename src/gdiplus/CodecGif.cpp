@@ -358,11 +358,33 @@ GpStatus LoadGif(const SharedBytes& data, size_t offset, LoadedImage& out) {
 
 namespace {
 
+// The encoder's output, and the status of a write that failed (a short
+// write to giflib, which then fails the call it was in).
+struct GifWriter {
+  Bytes* out;
+  GpStatus failure = Ok;
+};
+
 int WriteGif(GifFileType* gif, const GifByteType* data, int len) {
-  auto* out = static_cast<Bytes*>(gif->UserData);
-  out->insert(out->end(), data, data + len);
-  return len;
+  auto* w = static_cast<GifWriter*>(gif->UserData);
+  const GpStatus st = Guarded([&] {
+    w->out->insert(w->out->end(), data, data + len);
+    return Ok;
+  });
+  if (st == Ok) return len;
+  w->failure = st;
+  return 0;
 }
+
+struct GifEncoderCloser {
+  void operator()(GifFileType* g) const {
+    int err = 0;
+    EGifCloseFile(g, &err);
+  }
+};
+struct GifMapFree {
+  void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
+};
 
 }  // namespace
 
@@ -378,28 +400,27 @@ GpStatus SaveGif(const EncodeInput& in, const EncoderParameters*, Bytes& out) {
   for (size_t i = 0; i < pal.size(); ++i)
     colors[i] = GifColorType{static_cast<GifByteType>(pal[i] >> 16), static_cast<GifByteType>(pal[i] >> 8),
                              static_cast<GifByteType>(pal[i])};
-  ColorMapObject* map = GifMakeMapObject(1 << bits, colors.data());
+  const std::unique_ptr<ColorMapObject, GifMapFree> map(GifMakeMapObject(1 << bits, colors.data()));
   if (!map) return OutOfMemory;
+  GifWriter writer{&out};
   int err = 0;
-  GifFileType* gif = EGifOpen(&out, WriteGif, &err);
-  if (!gif) {
-    GifFreeMapObject(map);
-    return GenericError;
-  }
+  std::unique_ptr<GifFileType, GifEncoderCloser> gif(EGifOpen(&writer, WriteGif, &err));
+  if (!gif) return err == E_GIF_ERR_NOT_ENOUGH_MEM ? OutOfMemory : GenericError;
   bool ok = true;
-  EGifSetGifVersion(gif, true);
-  ok = ok && EGifPutScreenDesc(gif, src.width, src.height, bits, 0, map) == GIF_OK;
+  EGifSetGifVersion(gif.get(), true);
+  ok = ok && EGifPutScreenDesc(gif.get(), src.width, src.height, bits, 0, map.get()) == GIF_OK;
   if (ok && transparent >= 0) {
     GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, transparent};
     GifByteType ext[4];
     size_t len = EGifGCBToExtension(&gcb, ext);
-    ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(len), ext) == GIF_OK;
+    ok = EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, static_cast<int>(len), ext) == GIF_OK;
   }
-  ok = ok && EGifPutImageDesc(gif, 0, 0, src.width, src.height, false, nullptr) == GIF_OK;
+  ok = ok && EGifPutImageDesc(gif.get(), 0, 0, src.width, src.height, false, nullptr) == GIF_OK;
   for (int y = 0; ok && y < src.height; ++y)
-    ok = EGifPutLine(gif, idx.data() + static_cast<size_t>(y) * src.width, src.width) == GIF_OK;
-  if (EGifCloseFile(gif, &err) != GIF_OK) ok = false;
-  GifFreeMapObject(map);
+    ok = EGifPutLine(gif.get(), idx.data() + static_cast<size_t>(y) * src.width, src.width) == GIF_OK;
+  // Closing writes the trailer, and frees the file whatever it says.
+  if (EGifCloseFile(gif.release(), &err) != GIF_OK) ok = false;
+  if (writer.failure != Ok) return writer.failure;
   return ok ? Ok : GenericError;
 }
 

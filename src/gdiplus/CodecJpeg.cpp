@@ -16,6 +16,7 @@
 #include <cmath>
 #include <vector>
 
+#include "gdiplus/ExifWalk.h"
 #include "gdiplus/GdiPlusInternal.h"
 #include "gdiplus/JpegScanLimit.h"
 
@@ -480,70 +481,18 @@ GpStatus SaveJpeg(const EncodeInput& in, const EncoderParameters* params, Bytes&
 
 // ---- EXIF -------------------------------------------------------------------------------
 
-namespace {
-
-struct ExifReader {
-  const std::uint8_t* d;
-  size_t n;
-  bool big;
-  std::uint16_t U16(size_t o) const { return big ? static_cast<std::uint16_t>((d[o] << 8) | d[o + 1]) : Le16(d + o); }
-  std::uint32_t U32(size_t o) const {
-    return big ? (static_cast<std::uint32_t>(d[o]) << 24) | (static_cast<std::uint32_t>(d[o + 1]) << 16) |
-                     (static_cast<std::uint32_t>(d[o + 2]) << 8) | d[o + 3]
-               : Le32(d + o);
-  }
-};
-
-size_t TypeSize(std::uint16_t type) {
-  switch (type) {
-    case 1: case 2: case 6: case 7: return 1;
-    case 3: case 8: return 2;
-    case 4: case 9: case 11: return 4;
-    case 5: case 10: case 12: return 8;
-    default: return 0;
-  }
-}
-
-void ReadIfd(const ExifReader& r, size_t ifd, int depth, std::vector<Property>& props) {
-  if (depth > 2 || ifd + 2 > r.n) return;
-  unsigned count = r.U16(ifd);
-  if (count > 1000) return;
-  for (unsigned i = 0; i < count; ++i) {
-    size_t e = ifd + 2 + static_cast<size_t>(i) * 12;
-    if (e + 12 > r.n) return;
-    std::uint16_t tag = r.U16(e), type = r.U16(e + 2);
-    std::uint32_t num = r.U32(e + 4);
-    size_t unit = TypeSize(type);
-    if (!unit || num > (1u << 24)) continue;
-    size_t bytes = unit * num;
-    size_t at = bytes <= 4 ? e + 8 : r.U32(e + 8);
-    if (at > r.n || bytes > r.n - at) continue;
-    if (tag == 0x8769 || tag == 0x8825) {  // Exif and GPS sub-directories
-      ReadIfd(r, r.U32(e + 8), depth + 1, props);
-      continue;
-    }
-    Bytes value(r.d + at, r.d + at + bytes);
+void ParseExif(const std::uint8_t* data, size_t size, std::vector<Property>& props) {
+  WalkExif(data, size, [&props](const TExifEntry& e) {
+    Bytes value(e.value, e.value + e.size);
     // Values are kept in host (little-endian) order.
-    if (r.big && unit > 1) {
+    const size_t unit = e.count ? e.size / e.count : 0;
+    if (e.bigEndian && unit > 1) {
       size_t word = (unit == 8) ? 4 : unit;
       for (size_t k = 0; k + word <= value.size(); k += word)
         for (size_t a = 0, b = word - 1; a < b; ++a, --b) std::swap(value[k + a], value[k + b]);
     }
-    SetProperty(props, tag, type, value.data(), value.size());
-  }
-}
-
-}  // namespace
-
-void ParseExif(const std::uint8_t* data, size_t size, std::vector<Property>& props) {
-  if (size < 8) return;
-  ExifReader r{data, size, false};
-  if (data[0] == 'M' && data[1] == 'M')
-    r.big = true;
-  else if (!(data[0] == 'I' && data[1] == 'I'))
-    return;
-  if (r.U16(2) != 42) return;
-  ReadIfd(r, r.U32(4), 0, props);
+    SetProperty(props, e.tag, e.type, value.data(), value.size());
+  });
 }
 
 }  // namespace gdip

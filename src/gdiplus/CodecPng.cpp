@@ -279,6 +279,7 @@ struct PngWriter {
   png_structp png = nullptr;
   png_infop info = nullptr;
   Bytes* out = nullptr;
+  GpStatus failure = Ok;  // of a write that failed (an error to libpng)
   ~PngWriter() {
     if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
   }
@@ -286,7 +287,11 @@ struct PngWriter {
 
 void WriteBytes(png_structp png, png_bytep data, png_size_t len) {
   auto* w = static_cast<PngWriter*>(png_get_io_ptr(png));
-  w->out->insert(w->out->end(), data, data + len);
+  w->failure = Guarded([&] {
+    w->out->insert(w->out->end(), data, data + len);
+    return Ok;
+  });
+  if (w->failure != Ok) png_error(png, "write failed");
 }
 void FlushBytes(png_structp) {}
 
@@ -353,7 +358,7 @@ GpStatus SavePng(const EncodeInput& in, const EncoderParameters*, Bytes& out) {
     spec.transCount = transCount;
     std::vector<std::uint8_t> idx = src.index;
     for (int y = 0; y < src.height; ++y) rows[y] = idx.data() + static_cast<size_t>(y) * src.width;
-    if (!WritePng(&w, spec, rows.data())) return GenericError;
+    if (!WritePng(&w, spec, rows.data())) return w.failure != Ok ? w.failure : GenericError;
     return Ok;
   }
   Pixels px = ToArgb(src);
@@ -365,7 +370,7 @@ GpStatus SavePng(const EncodeInput& in, const EncoderParameters*, Bytes& out) {
     }
   spec.colorType = alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
   for (int y = 0; y < px.height; ++y) rows[y] = reinterpret_cast<png_bytep>(px.Row(y));
-  if (!WritePng(&w, spec, rows.data())) return GenericError;
+  if (!WritePng(&w, spec, rows.data())) return w.failure != Ok ? w.failure : GenericError;
   return Ok;
 }
 

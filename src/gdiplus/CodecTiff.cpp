@@ -26,6 +26,7 @@ struct MemFile {
   size_t size = 0;
   Bytes* out = nullptr;
   size_t pos = 0;
+  GpStatus failure = Ok;  // of a write that failed (told to libtiff as a failed write)
   size_t Size() const { return out ? out->size() : size; }
 };
 
@@ -41,11 +42,16 @@ tmsize_t ReadProc(thandle_t h, void* buf, tmsize_t n) {
 tmsize_t WriteProc(thandle_t h, void* buf, tmsize_t n) {
   auto* f = static_cast<MemFile*>(h);
   if (!f->out || n < 0) return -1;
-  size_t k = static_cast<size_t>(n);
-  if (f->pos + k > f->out->size()) f->out->resize(f->pos + k);
-  std::memcpy(f->out->data() + f->pos, buf, k);
-  f->pos += k;
-  return n;
+  const GpStatus st = Guarded([&] {
+    size_t k = static_cast<size_t>(n);
+    if (f->pos + k > f->out->size()) f->out->resize(f->pos + k);
+    std::memcpy(f->out->data() + f->pos, buf, k);
+    f->pos += k;
+    return Ok;
+  });
+  if (st == Ok) return n;
+  f->failure = st;
+  return -1;
 }
 
 toff_t SeekProc(thandle_t h, toff_t off, int whence) {
@@ -81,8 +87,14 @@ int Quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 // they stay within the budget.
 std::uint64_t BandLimit() { return PictureByteLimit() / 4 * 3; }
 
+struct TiffOptionsFree {
+  void operator()(TIFFOpenOptions* opts) const { TIFFOpenOptionsFree(opts); }
+};
+
 TIFF* Open(MemFile* f, const char* mode) {
-  TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+  const std::unique_ptr<TIFFOpenOptions, TiffOptionsFree> owner(TIFFOpenOptionsAlloc());
+  TIFFOpenOptions* opts = owner.get();
+  if (!opts) return nullptr;
   TIFFOpenOptionsSetErrorHandlerExtR(opts, Quiet, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(opts, Quiet, nullptr);
   // Whatever a layout makes libtiff or one of its codecs ask for at once is
@@ -92,10 +104,8 @@ TIFF* Open(MemFile* f, const char* mode) {
   // of taking the memory.
   constexpr std::uint64_t kCodecTables = std::uint64_t(16) << 20;
   SetTiffAllocationCeiling(opts, std::max(BandLimit(), kCodecTables));
-  TIFF* t = TIFFClientOpenExt("memory", mode, f, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
-                              UnmapProc, opts);
-  TIFFOpenOptionsFree(opts);
-  return t;
+  return TIFFClientOpenExt("memory", mode, f, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc, UnmapProc,
+                           opts);
 }
 
 struct TiffCloser {
@@ -817,7 +827,7 @@ GpStatus SaveTiff(const EncodeInput& in, const EncoderParameters* params, Bytes&
   MemFile file;
   file.out = &out;
   TiffPtr tif(Open(&file, "w"));
-  if (!tif) return GenericError;
+  if (!tif) return file.failure != Ok ? file.failure : GenericError;
   TIFF* t = tif.get();
   int spp = alpha ? 4 : 3;
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(px.width));
@@ -842,7 +852,8 @@ GpStatus SaveTiff(const EncodeInput& in, const EncoderParameters* params, Bytes&
   TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<double>(in.dpiY > 0 ? in.dpiY : 96));
   TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
   std::vector<std::uint8_t> row(static_cast<size_t>(px.width) * spp);
-  for (int y = 0; y < px.height; ++y) {
+  bool written = true;
+  for (int y = 0; written && y < px.height; ++y) {
     const std::uint32_t* s = px.Row(y);
     std::uint8_t* d = row.data();
     for (int x = 0; x < px.width; ++x) {
@@ -852,11 +863,12 @@ GpStatus SaveTiff(const EncodeInput& in, const EncoderParameters* params, Bytes&
       *d++ = static_cast<std::uint8_t>(c);
       if (alpha) *d++ = static_cast<std::uint8_t>(c >> 24);
     }
-    if (TIFFWriteScanline(t, row.data(), static_cast<std::uint32_t>(y), 0) < 0) return GenericError;
+    written = TIFFWriteScanline(t, row.data(), static_cast<std::uint32_t>(y), 0) >= 0;
   }
-  if (!TIFFWriteDirectory(t)) return GenericError;
+  written = written && TIFFWriteDirectory(t);
   tif.reset();
-  return Ok;
+  if (file.failure != Ok) return file.failure;
+  return written ? Ok : GenericError;
 }
 
 }  // namespace gdip

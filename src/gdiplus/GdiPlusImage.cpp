@@ -493,7 +493,7 @@ GpStatus GdipCloneImage(GpImage* image, GpImage** cloneImage) {
       GpStatus st = EnsurePixels(image);
       if (st != Ok) return st;
     }
-    auto* c = new GpImage;
+    auto c = std::make_unique<GpImage>();
     c->type = image->type;
     c->rawFormat = image->rawFormat;
     c->format = image->format;
@@ -512,7 +512,7 @@ GpStatus GdipCloneImage(GpImage* image, GpImage** cloneImage) {
       c->pixels = image->pixels;
       c->pixelsValid = true;
     }
-    *cloneImage = c;
+    *cloneImage = c.release();
     return Ok;
   });
 }

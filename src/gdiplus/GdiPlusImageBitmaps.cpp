@@ -56,8 +56,8 @@ std::int32_t StrideFor(int width, PixelFormat format) {
   return static_cast<std::int32_t>(((static_cast<std::int64_t>(width) * GetPixelFormatSize(format) + 31) / 32) * 4);
 }
 
-GpImage* NewBitmap(int w, int h, PixelFormat format) {
-  auto* img = new GpImage;
+std::unique_ptr<GpImage> NewBitmap(int w, int h, PixelFormat format) {
+  auto img = std::make_unique<GpImage>();
   img->type = ImageTypeBitmap;
   img->rawFormat = ImageFormatMemoryBMP;
   img->format = format;
@@ -66,7 +66,7 @@ GpImage* NewBitmap(int w, int h, PixelFormat format) {
   Pixels px;
   px.Allocate(w, h, StorageFor(format));
   if (px.storage == Storage::Indexed) px.palette = DefaultPalette(format);
-  SetPixels(img, std::move(px));
+  SetPixels(img.get(), std::move(px));
   return img;
 }
 
@@ -113,9 +113,9 @@ GpStatus GdipCreateBitmapFromScan0(std::int32_t width, std::int32_t height, std:
     if (width <= 0 || height <= 0 || !IsSupportedFormat(format)) return InvalidParameter;
     if (static_cast<std::int64_t>(width) * height > (static_cast<std::int64_t>(1) << 31)) return OutOfMemory;
     if (scan0 && std::abs(static_cast<std::int64_t>(stride)) < StrideFor(width, format) - 3) return InvalidParameter;
-    GpImage* img = NewBitmap(width, height, format);
+    std::unique_ptr<GpImage> img = NewBitmap(width, height, format);
     if (scan0) StoreRows(img->pixels, GpRect{0, 0, width, height}, format, scan0, stride);
-    *bitmap = img;
+    *bitmap = img.release();
     return Ok;
   });
 }
@@ -147,7 +147,7 @@ GpStatus GdipCloneBitmapAreaI(std::int32_t x, std::int32_t y, std::int32_t width
     if (src->lock.active) return WrongState;
     GpStatus st = EnsurePixels(src);
     if (st != Ok) return st;
-    GpImage* img = NewBitmap(width, height, format);
+    std::unique_ptr<GpImage> img = NewBitmap(width, height, format);
     img->dpiX = src->dpiX;
     img->dpiY = src->dpiY;
     Pixels& px = img->pixels;
@@ -176,7 +176,7 @@ GpStatus GdipCloneBitmapAreaI(std::int32_t x, std::int32_t y, std::int32_t width
     }
     img->pixelsValid = true;
     img->surfaceValid = false;
-    *dst = img;
+    *dst = img.release();
     return Ok;
   });
 }

@@ -8,7 +8,11 @@
 //
 // Every Gdip* function runs its body through Guarded; code inside the layer
 // that must tidy up after a failure (a lock's buffer, a stream's position)
-// runs just that part through it too and carries on with the status.
+// runs just that part through it too and carries on with the status. So
+// does every callback a C library calls (an encoder's writer): an exception
+// unwinding through the library's frames would leave what the library made
+// (its handle, its buffers) unreleased, so the callback tells the library
+// it failed and keeps the status for the encoder to return.
 // Not for use outside src/gdiplus. Any thread.
 #include <new>
 #include <stdexcept>

@@ -2,6 +2,7 @@
 // and menu objects made from the companion modules.
 #include "core/ComMgr.h"
 #include "core/StartupPaths.h"
+#include "core/WideFileUtils.h"
 #include "model/NVProjectInternal.h"
 
 namespace {
@@ -108,7 +109,13 @@ bool CreatePhotoMedia(TComPtr<IPhoto>& element, const UnicodeString& file) {
 bool CreateAddedPhotoMedia(TComPtr<IPhoto>& element, const UnicodeString& file, bool& unreadable) {
   unreadable = false;
   HRESULT written = S_OK;
-  if (!MakePhotoMedia(element, file, written)) return false;
+  if (!MakePhotoMedia(element, file, written)) {
+    // A picture that is there and whose header the reader refuses (too
+    // costly, or damaged from its first bytes) cannot be read: it is told
+    // with why, not listed as a kind the program does not take.
+    unreadable = IsPhotoFile(file) && WideFileExists(file);
+    return false;
+  }
   unreadable = written == ELEMENT_E_UNREADABLE;
   // The thumbnail is made from the working picture where there is one.
   if (!unreadable) SaveObjectThumbnail(element.Get(), &unreadable);

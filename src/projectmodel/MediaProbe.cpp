@@ -16,12 +16,12 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
 #include <libavutil/intreadwrite.h>
-#include <libexif/exif-data.h>
 }
 
 #include "mediatime/MediaOwners.h"
 #include "projectmodel/ModelBase.h"
 #include "core/WideFileUtils.h"
+#include "gdiplus/ExifWalk.h"
 #include "gdiplus/GdiPlus.h"
 
 namespace pm {
@@ -94,25 +94,14 @@ bool ParseExifDate(const char* text, TDateTime& value) {
 }
 
 void ReadExif(const std::uint8_t* data, size_t size, TProbeInfo& info) {
-  ExifData* exif = exif_data_new_from_data(data, static_cast<unsigned>(size));
-  if (!exif) return;
-  const ExifByteOrder order = exif_data_get_byte_order(exif);
-  if (ExifEntry* e = exif_data_get_entry(exif, EXIF_TAG_ORIENTATION)) {
-    if (e->format == EXIF_FORMAT_SHORT && e->components >= 1 && e->data) {
-      const int orientation = exif_get_short(e->data, order);
-      if (orientation >= 1 && orientation <= 8) info.Orientation = orientation;
-    }
-  }
-  for (ExifTag tag : {EXIF_TAG_DATE_TIME_ORIGINAL, EXIF_TAG_DATE_TIME_DIGITIZED, EXIF_TAG_DATE_TIME}) {
-    ExifEntry* e = exif_data_get_entry(exif, tag);
-    if (!e || e->format != EXIF_FORMAT_ASCII || !e->data || e->size < 19) continue;
-    std::string text(reinterpret_cast<const char*>(e->data), e->size);
-    if (ParseExifDate(text.c_str(), info.DateTaken)) {
+  const gdip::TExifFacts facts = gdip::ReadExifFacts(data, size);
+  if (facts.orientation) info.Orientation = facts.orientation;
+  for (const std::string& text : facts.dates) {
+    if (!text.empty() && ParseExifDate(text.c_str(), info.DateTaken)) {
       info.HasDate = true;
       break;
     }
   }
-  exif_data_unref(exif);
 }
 
 // Walks the JPEG markers up to the frame header; reads EXIF on the way.
@@ -145,7 +134,7 @@ bool ProbeJpeg(TFileReader& file, TProbeInfo& info) {
     if (marker == 0xE1 && length > 8) {
       std::vector<std::uint8_t> segment(length - 2);
       if (!file.ReadAt(pos + 2, segment.data(), segment.size())) return false;
-      if (std::memcmp(segment.data(), "Exif\0\0", 6) == 0) ReadExif(segment.data(), segment.size(), info);
+      if (std::memcmp(segment.data(), "Exif\0\0", 6) == 0) ReadExif(segment.data() + 6, segment.size() - 6, info);
     }
     pos += length;
   }

@@ -1,7 +1,7 @@
 // The system libraries that only some work needs (TLS and digests, the
-// keyring, the system bus, TIFF pictures, archives, sound cards, photos'
-// EXIF data) are not mapped when a process of the layers starts: each is
-// opened by the first call into it, and only the library that call lives in.
+// keyring, the system bus, TIFF pictures, archives, sound cards) are not
+// mapped when a process of the layers starts: each is opened by the first
+// call into it, and only the library that call lives in.
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <systemd/sd-bus.h>
@@ -18,7 +18,6 @@
 #include "output/SystemdLibrary.h"
 #include "platform/media/AlsaLibrary.h"
 #include "platform/rtl/MappedLibraries.h"
-#include "projectmodel/ExifLibrary.h"
 #include "resources/downloads/ZipLibrary.h"
 
 namespace {
@@ -39,7 +38,6 @@ const TLazy kLazy[] = {
     {"libtiff.so", gdip::TiffLibraryLoaded},
     {"libzip.so", ZipLibraryLoaded},
     {"libasound.so", sound::AlsaLibraryLoaded},
-    {"libexif.so", pm::ExifLibraryLoaded},
 };
 
 // Taken before any test runs: run as a whole, the program's earlier tests

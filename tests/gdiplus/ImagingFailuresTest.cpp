@@ -2,9 +2,18 @@
 // point that reads, decodes, draws, saves or copies a picture is run with
 // each of its requests for memory failing in turn, as on a machine out of
 // memory. None lets an exception out (which would end the program or the
-// dialog that asked), and the picture still works once memory is there.
+// dialog that asked), the picture still works once memory is there, and
+// (checked under LeakSanitizer, with detect_leaks=1) every failure path
+// released what it made.
 #include <memory>
 #include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+
+// The font libraries keep their caches for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
 
 #include "EncodedPictures.h"
 #include "FailingAllocations.h"
@@ -84,8 +93,10 @@ std::unique_ptr<TPictures> MakePictures() {
   return p;
 }
 
-// What the case does with a new image it made: given back.
-GpStatus Dispose(GpStatus st, GpImage* made) {
+// What the case does with a new image it made: given back. The image is
+// read here, once the call that made it has filled it in (an argument
+// taken by value may be read before that call runs).
+GpStatus Dispose(GpStatus st, GpImage* const& made) {
   if (made) GdipDisposeImage(made);
   return st;
 }
@@ -239,5 +250,8 @@ TEST(ImagingFailures, EveryRequestForMemoryThatFailsComesBackAsAStatus) {
     }
     EXPECT_EQ(escaped, 0) << "of " << n - 1 << " failed requests";
     EXPECT_GT(n, 1) << "the case asks for memory";
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "leaks: see the report above";
+#endif
   }
 }

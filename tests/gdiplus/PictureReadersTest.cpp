@@ -5,9 +5,10 @@
 // pixels libtiff converts one by one, in strips sharing one stored row or
 // in tiles far larger than the page; dictionaries and windows named far
 // beyond their data, for each plane's reader; a progressive header whose
-// coefficients leave the process no room), read by every reader of the
-// program, each in a child process whose address space may grow by at most
-// 512 MiB: every reader ends normally, the ones that decode the picture
+// coefficients leave the process no room; Exif directories that point into
+// each other), read by every reader of the program, each in a child process
+// whose address space may grow by at most 512 MiB and which may spend 3 s of
+// processor time: every reader ends normally, the ones that decode the picture
 // refusing it (a reduced read of a picture only its full read cannot hold
 // giving it), and an honest picture still reads everywhere.
 #include <malloc.h>
@@ -16,11 +17,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
 
 #include "CompressedStrips.h"
 #include "EncodedPictures.h"
 #include "TestSupport.h"
+#include "ExifLayouts.h"
 #include "PictureReaders.h"
 #include "gdiplus/JpegScanLimit.h"
 #include "platform/rtl/SysUtils.h"
@@ -28,6 +31,7 @@
 namespace {
 
 constexpr std::uint64_t kRoom = std::uint64_t(512) << 20;
+constexpr rlim_t kProcessorSeconds = 3;
 
 // The bytes of address space this process holds.
 std::uint64_t AddressSpace() {
@@ -44,7 +48,8 @@ struct TRead {
 
 // One reader on one file in a child process held to kRoom more address
 // space than it starts with (one malloc arena, so that threads do not
-// reserve their own). It ends normally when the reader returns.
+// reserve their own) and to kProcessorSeconds of processor time. It ends
+// normally when the reader returns.
 TRead ReadInChild(const std::string& reader, const std::string& path) {
   TRead read;
   int out[2];
@@ -55,6 +60,9 @@ TRead ReadInChild(const std::string& reader, const std::string& path) {
     ::mallopt(M_ARENA_MAX, 1);
     const rlimit limit{AddressSpace() + kRoom, AddressSpace() + kRoom};
     if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(3);
+    // Past it the child is ended by SIGXCPU (and so not normally).
+    const rlimit processor{kProcessorSeconds, kProcessorSeconds + 1};
+    if (::setrlimit(RLIMIT_CPU, &processor) != 0) ::_exit(3);
     // An exception out of a reader ends the child as a failure (never
     // back into the test runner).
     try {
@@ -165,6 +173,25 @@ TEST(PictureReaders, EveryReaderEndsNormallyWithinTheMemoryLimit) {
       {"progressive-444-header-8192x6400.jpg", encoded::ProgressiveHeader(8192, 6400), false, true, true},
       // An arithmetic-coded piece cut short and closed with its end marker.
       {"arithmetic-piece-cut-and-closed.tif", ArithmeticPieceCutAndClosed(), false, true},
+      // Exif directories pointing into each other, read before any pixel:
+      // three of 1,000 entries each pointing at the next (a walk that
+      // remembers none reads a billion entries), the same with every other
+      // entry a 16-KB value (a hundred million copies), a directory of
+      // pointers at itself (Exif and GPS pointers, or GPS pointers alone),
+      // GPS pointers leading back, and an Exif directory whose
+      // interoperability pointers lead to pointers back at it. The pixels
+      // are whole: every reader gives the picture.
+      {"exif-loop-3x1000.jpg", exiflayouts::JpegWithExif(exiflayouts::DirectoriesInALoop(3, 1000)), true, true},
+      {"exif-loop-3x1000-values-16k.jpg",
+       exiflayouts::JpegWithExif(exiflayouts::DirectoriesInALoop(3, 1000, 16384)), true, true},
+      {"exif-self-loop.jpg",
+       exiflayouts::JpegWithExif(exiflayouts::SelfLoop(exiflayouts::kExifPointer, exiflayouts::kGpsPointer, 1000)),
+       true, true},
+      {"exif-gps-self-loop.jpg",
+       exiflayouts::JpegWithExif(exiflayouts::SelfLoop(exiflayouts::kGpsPointer, exiflayouts::kGpsPointer, 1000)),
+       true, true},
+      {"exif-gps-loop.jpg", exiflayouts::JpegWithExif(exiflayouts::GpsLoop(1000)), true, true},
+      {"exif-interop-loop.jpg", exiflayouts::JpegWithExif(exiflayouts::ExifInteropLoop(1000)), true, true},
   };
   // A folder of this run's own: fixed names in the shared temporary folder
   // would meet another run's files, and stay behind.
@@ -184,4 +211,81 @@ TEST(PictureReaders, EveryReaderEndsNormallyWithinTheMemoryLimit) {
       EXPECT_EQ(refused, !Gives(reader, c.decodes, c.headerReads, c.reducedReads)) << got.said;
     }
   }
+}
+
+namespace {
+
+// The GPS directory's entries are property items under their own tags.
+constexpr PROPID kGpsLatitudeRef = 0x0001, kGpsLatitude = 0x0002;
+
+// The value of a property item of a picture loaded by the imaging layer;
+// empty when it has none.
+std::string PropertyValue(GpImage* image, PROPID id) {
+  std::uint32_t size = 0;
+  if (GdipGetPropertyItemSize(image, id, &size) != Ok || size < sizeof(PropertyItem)) return {};
+  std::vector<std::uint64_t> buffer((size + 7) / 8);
+  auto* item = reinterpret_cast<PropertyItem*>(buffer.data());
+  if (GdipGetPropertyItem(image, id, size, item) != Ok || !item->value) return {};
+  return std::string(static_cast<const char*>(item->value), item->length);
+}
+
+}  // namespace
+
+// What a photo's Exif block records (orientation, dates, GPS) reads alike
+// in the media probe, the photo editor and the imaging layer wherever the
+// walk reaches the directories that carry it, however the others point.
+TEST(PictureReaders, ExifReadsAlikeEverywhereHoweverItsDirectoriesPoint) {
+  using namespace exiflayouts;
+  const struct {
+    const char* name;
+    Bytes block;
+    const char* date;  // the date the probe takes (taken, else written)
+    bool gps;          // whether the GPS directory is reached
+  } cases[] = {
+      {"honest", Honest(), kTaken, true},
+      {"loop of three", DirectoriesInALoop(3, 1000), kTaken, false},
+      // The walk stops inside the loop, before the directory of the date taken.
+      {"loop of three with large values", DirectoriesInALoop(3, 1000, 16384), kWritten, false},
+      {"self loop", SelfLoop(kExifPointer, kGpsPointer, 1000), kWritten, false},
+      {"GPS loop", GpsLoop(1000), kWritten, true},
+      {"Exif and interoperability loop", ExifInteropLoop(1000), kTaken, false},
+  };
+  const std::string dir = ::testing::TempDir();
+  std::uintptr_t token = 0;
+  GdiplusStartupInput input;
+  GdiplusStartup(&token, &input, nullptr);
+  int serial = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes jpeg = JpegWithExif(c.block);
+    const std::string path = dir + "/exif-facts-" + std::to_string(++serial) + ".jpg";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()),
+                                                static_cast<std::streamsize>(jpeg.size()));
+    const UnicodeString file = UTF8ToString(path);
+
+    pm::TProbeInfo info;
+    UnicodeString error;
+    ASSERT_TRUE(pm::ProbeMedia(file, info, error)) << UTF8Encode(error);
+    EXPECT_EQ(info.Orientation, kOrientation);
+    EXPECT_TRUE(info.HasDate);
+    int y, mo, d, h, mi, s;
+    ASSERT_EQ(std::sscanf(c.date, "%d:%d:%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s), 6);
+    EXPECT_NEAR(info.DateTaken, EncodeDateTime(Word(y), Word(mo), Word(d), Word(h), Word(mi), Word(s), 0), 1e-6);
+
+    EXPECT_EQ(pe::RecordedJpegOrientation(std::string(jpeg.begin(), jpeg.end())), kOrientation);
+    int w = 0, hh = 0;
+    ASSERT_TRUE(pe::ReadPictureSize(file, w, hh));
+    EXPECT_EQ(pictures::Size(w, hh), "16x32");  // stored 32 x 16, shown turned
+
+    GpImage* image = nullptr;
+    ASSERT_EQ(GdipLoadImageFromFile(file.c_str(), &image), Ok);
+    EXPECT_EQ(PropertyValue(image, PropertyTagOrientation), std::string("\x06\x00", 2));
+    EXPECT_EQ(PropertyValue(image, PropertyTagDateTime), std::string(kWritten) + '\0');
+    EXPECT_EQ(PropertyValue(image, PropertyTagExifDTOrig), c.date == kTaken ? std::string(kTaken) + '\0' : "");
+    const std::string latitude = PropertyValue(image, kGpsLatitude);
+    EXPECT_EQ(latitude.size(), c.gps ? 24u : 0u);
+    EXPECT_EQ(PropertyValue(image, kGpsLatitudeRef), c.gps ? std::string("N\0", 2) : "");
+    GdipDisposeImage(image);
+  }
+  GdiplusShutdown(token);
 }

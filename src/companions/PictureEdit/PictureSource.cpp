@@ -3,12 +3,11 @@
 
 #include <turbojpeg.h>
 
-#include <libexif/exif-data.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "core/WideFileUtils.h"
+#include "gdiplus/ExifWalk.h"
 #include "gdiplus/GdiPlus.h"
 #include "gdiplus/JpegScanLimit.h"
 #include "platform/rtl/Classes.h"
@@ -165,16 +164,10 @@ bool IsJpegData(const std::string& bytes) {
 }
 
 int RecordedJpegOrientation(const std::string& bytes) {
-  ExifData* exif = exif_data_new_from_data(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                           static_cast<unsigned int>(bytes.size()));
-  if (!exif) return 0;
-  int orientation = 0;
-  if (ExifEntry* e = exif_data_get_entry(exif, EXIF_TAG_ORIENTATION)) {
-    if (e->format == EXIF_FORMAT_SHORT && e->components >= 1)
-      orientation = exif_get_short(e->data, exif_data_get_byte_order(exif));
-  }
-  exif_data_unref(exif);
-  return orientation >= 1 && orientation <= 8 ? orientation : 0;
+  std::size_t size = 0;
+  const std::uint8_t* block =
+      gdip::FindJpegExifBlock(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), size);
+  return block ? gdip::ReadExifFacts(block, size).orientation : 0;
 }
 
 bool ReadPictureSize(const UnicodeString& path, int& width, int& height) {
