@@ -26,12 +26,12 @@
 // photo's cost grows with its pixels. A real photo costs far less here: a
 // full read of a 64-megapixel photo (the size limit) 1.5 s with its page
 // faults (2.5 s with the machine loaded three times over), where it may
-// take 3.7 s; its reduced read for a frame 0.7 s; a 12-megapixel photo's
-// full read 0.3 s, where it may take 1.5 s. So a slower machine refuses
+// take 2.9 s; its reduced read for a frame 0.7 s; a 12-megapixel photo's
+// full read 0.3 s, where it may take 1.36 s. So a slower machine refuses
 // none. A picture whose layout slips past every modelled limit is stopped
-// here: within 1 s for a small picture, 3.7 s for one of the size limit.
+// here: within 1 s for a small picture, 2.9 s for one of the size limit.
 inline constexpr std::uint64_t kDecodeBackstopNs = std::uint64_t(1000) * 1000 * 1000;
-inline constexpr std::uint64_t kDecodeBackstopNsPerPixel = 40;
+inline constexpr std::uint64_t kDecodeBackstopNsPerPixel = 30;
 
 // The clock the backstop reads: processor time of the calling thread, in
 // nanoseconds (CLOCK_THREAD_CPUTIME_ID unless a test set another).
