@@ -259,7 +259,9 @@ TEST(PictureReaders, ExifReadsAlikeEverywhereHoweverItsDirectoriesPoint) {
       {"GPS loop", GpsLoop(1000), kWritten, true},
       {"Exif and interoperability loop", ExifInteropLoop(1000), kTaken, false},
   };
-  const std::string dir = ::testing::TempDir();
+  // A folder of this run's own, removed after it.
+  const testsupport::TTempFolder scratch("lumivo-exif-facts");
+  const std::string& dir = scratch.Path();
   std::uintptr_t token = 0;
   GdiplusStartupInput input;
   GdiplusStartup(&token, &input, nullptr);
