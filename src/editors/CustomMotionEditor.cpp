@@ -70,7 +70,10 @@ TfrmCustomMotionEditor* TfrmCustomMotionEditor::Create(TComponent* Owner, Intege
 TfrmCustomMotionEditor::~TfrmCustomMotionEditor() {
   // While the whole form exists: the library lets its windows go.
   BeforeDestruction();
-  if (MotionPlayer) MotionPlayer->OnPlayComplete = nullptr;
+  if (MotionPlayer) {
+    MotionPlayer->OnPlayComplete = nullptr;
+    MotionPlayer->OnPlayFailed = nullptr;
+  }
   if (imgBackGround) imgBackGround->OnResize = nullptr;
 }
 
@@ -114,6 +117,7 @@ void TfrmCustomMotionEditor::FormCreate(TObject*) {
   MotionPlayer->SetAspectMode(aspect_);
   MotionPlayer->CreatePlayer(0);
   MotionPlayer->OnPlayComplete = [this](TObject* s) { MotionPlayerComplete(s); };
+  MotionPlayer->OnPlayFailed = [this](TObject* s) { MotionPlayerComplete(s); };
   imgBackGround->OnResize = [this](TObject* s) { imgBackGroundResize(s); };
   btnPlay->OnClick = [this](TObject* s) { btnPlayClick(s); };
   btnStop->OnClick = [this](TObject* s) { btnStopClick(s); };

@@ -78,6 +78,7 @@ void TTranslationEditorForm::SetupPlayer() {
   TransPlayer->SetViewScale(IsWideAspectCode(aspectCode_) ? vs16x9 : vs4x3);
   TransPlayer->SetResizeMode(GetProjectWizardResize());
   TransPlayer->OnPlayComplete = [this](TObject*) { PlayComplete(); };
+  TransPlayer->OnPlayFailed = [this](TObject*) { PlayComplete(); };
 }
 
 void TTranslationEditorForm::SkinFormCreate(TObject*) {
@@ -96,6 +97,7 @@ void TTranslationEditorForm::SetDocument(TNVProjDoc* document) {
   TransPlayer->SetPlayerMode(0);
   TransPlayer->SetResizeMode(GetProjectWizardResize());
   TransPlayer->OnPlayComplete = [this](TObject*) { PlayComplete(); };
+  TransPlayer->OnPlayFailed = [this](TObject*) { PlayComplete(); };
 }
 
 void TTranslationEditorForm::SetTransition(Integer index) {

@@ -168,6 +168,7 @@ TVideoClipEditorFrame::~TVideoClipEditorFrame() {
   if (Player) {
     Player->OnProgress = nullptr;
     Player->OnPlayComplete = nullptr;
+    Player->OnPlayFailed = nullptr;
     Player->OnCroping = nullptr;
     Player->OnResize = nullptr;
   }
@@ -385,6 +386,7 @@ void TVideoClipEditorFrame::SetupPlayer() {
   Player->SetResizeMode(1);
   Player->OnProgress = [this](TObject* s) { PlayerProgress(s); };
   Player->OnPlayComplete = [this](TObject* s) { PlayerComplete(s); };
+  Player->OnPlayFailed = [this](TObject* s) { PlayerComplete(s); };
   Player->OnCroping = [this](TObject* s) { PlayerCropping(s); };
 }
 

@@ -87,6 +87,7 @@ TFrameContextEditorForm::~TFrameContextEditorForm() {
   if (Player) {
     Player->OnProgress = nullptr;
     Player->OnPlayComplete = nullptr;
+    Player->OnPlayFailed = nullptr;
   }
   if (vbt) vbt->ClearEvents();
   if (cbxSlideshow) cbxSlideshow->OnChange = nullptr;
@@ -125,6 +126,7 @@ void TFrameContextEditorForm::AfterConstruction() {
   };
   Player->OnProgress = [this](TObject*) { PlayerProgress(); };
   Player->OnPlayComplete = [this](TObject*) { PlayerComplete(); };
+  Player->OnPlayFailed = [this](TObject*) { PlayerComplete(); };
 }
 
 void TFrameContextEditorForm::SetMenuContext(TDVDMenuPageFrameContextPropertyList* contexts, int frameIndex,

@@ -100,6 +100,7 @@ TBackGroundSettingForm::~TBackGroundSettingForm() {
   if (Player) {
     Player->OnProgress = nullptr;
     Player->OnPlayComplete = nullptr;
+    Player->OnPlayFailed = nullptr;
   }
   if (vbt) vbt->ClearEvents();
   if (cbxSlideshows) cbxSlideshows->OnChange = nullptr;
@@ -155,6 +156,8 @@ void TBackGroundSettingForm::InitBackgroundPlayer() {
   Player->SetAspectMode(GetProjectWizardAspect() == 3 ? 3 : 2);
   Player->OnProgress = [this](TObject* s) { PlayerProgress(s); };
   Player->OnPlayComplete = [this](TObject* s) { PlayerComplete(s); };
+  Player->OnPlayFailed = [this](TObject*) { StopPreview(); };
+  Player->UnreadablePlace = TMediaPlace::Menu;
   Player->CreatePlayer(0);
   if (doc_) Player->SetResizeMode(doc_->GetResizeMode());
 }

@@ -118,6 +118,7 @@ TOrganizeFrame::~TOrganizeFrame() {
   if (OrganizePlayer) {
     OrganizePlayer->OnProgress = nullptr;
     OrganizePlayer->OnPlayComplete = nullptr;
+    OrganizePlayer->OnPlayFailed = nullptr;
     OrganizePlayer->ReleasePlayer();
   }
   // The tree goes first, so that none of its events reaches a page half

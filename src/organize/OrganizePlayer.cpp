@@ -45,6 +45,7 @@ void TOrganizeFrame::PreparePlayer() {
     PB->SetPosition(static_cast<int>(std::lround(OrganizePlayer->Position())));
   };
   OrganizePlayer->OnPlayComplete = [this](TObject*) { StopPreview(); };
+  OrganizePlayer->OnPlayFailed = [this](TObject*) { StopPreview(); };
   if (INvPlayer* player = OrganizePlayer->Player()) {
     TComPtr<INvPlayerSize> size;
     if (SUCCEEDED(player->QueryInterface(INvPlayerSize::InterfaceId, size.PutVoid())) && size)

@@ -125,6 +125,7 @@ void TfrmImportRecord::SkinFormCreate(TObject*) {
   Player->SetResizeMode(GetProjectWizardResize());
   Player->OnProgress = [this](TObject* sender) { OnPlayerProgress(sender); };
   Player->OnPlayComplete = [this](TObject* sender) { OnPlayerPlayOver(sender); };
+  Player->OnPlayFailed = [this](TObject* sender) { OnPlayerPlayOver(sender); };
   RecTB->SetMax(kRecordBarMax);
   LoadState();
 

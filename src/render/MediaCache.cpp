@@ -152,20 +152,34 @@ TDecoded DecodePicture(const UnicodeString& path, Integer rotateFlip, Integer ne
   return r;
 }
 
-UnicodeString FirstUnreadablePicture(const TSlideshowPlan& plan) {
-  for (const TPlanPicture& p : plan.Pictures) {
-    if (p.Path.empty() || p.IsColor) continue;
-    if (!WideFileExists(p.Path)) return p.Path;
-    if (p.IsVideo) {
-      // Small frames: only whether one decodes is asked.
-      TVideoCache clip(64, 64);
-      UnicodeString error;
-      if (!clip.Get(p.Path, p.ClipStart, error)) return p.Path;
-      continue;
-    }
-    // The smallest size asked: a JPEG is decoded at an eighth of its size.
-    if (!DecodePicture(p.Path, 0, 1, 1).Surface) return p.Path;
+namespace {
+
+// Whether a photo picture or video clip of a plan cannot be read: missing,
+// or nothing of it decodes (a clip: its first frame in the plan).
+bool CannotBeRead(const TPlanPicture& p) {
+  if (p.Path.empty() || p.IsColor) return false;
+  if (!WideFileExists(p.Path)) return true;
+  if (p.IsVideo) {
+    // Small frames: only whether one decodes is asked.
+    TVideoCache clip(64, 64);
+    UnicodeString error;
+    return !clip.Get(p.Path, p.ClipStart, error);
   }
+  // The smallest size asked: a JPEG is decoded at an eighth of its size.
+  return !DecodePicture(p.Path, 0, 1, 1).Surface;
+}
+
+}  // namespace
+
+UnicodeString FirstUnreadablePicture(const TSlideshowPlan& plan, TMediaTime from) {
+  // The background is drawn under every frame: when it fails, every frame does.
+  if (!plan.BackgroundPicture.empty() && !DecodePicture(plan.BackgroundPicture, 0, 1, 1).Surface)
+    return plan.BackgroundPicture;
+  // Those still showing at from first, so that a playback stopped late in a
+  // long slideshow does not read every picture before it.
+  for (const bool showingAtFrom : {true, false})
+    for (const TPlanPicture& p : plan.Pictures)
+      if ((p.Stop > from) == showingAtFrom && CannotBeRead(p)) return p.Path;
   for (const TPlanInset& inset : plan.Insets) {
     if (!inset.Plan) continue;
     if (UnicodeString unreadable = FirstUnreadablePicture(*inset.Plan); !unreadable.empty()) return unreadable;

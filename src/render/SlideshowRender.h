@@ -217,11 +217,13 @@ bool BuildPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error, con
 bool BuildPreviewPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& error,
                       std::vector<UnicodeString>& missing);
 
-// The first photo picture or video clip of the plan (in its order) that
-// cannot be read, missing or not decodable (a clip: its first frame in the
-// plan), then the pictures and clips of its insets: what a failed movie
-// names for the user; empty when every one can be read.
-UnicodeString FirstUnreadablePicture(const TSlideshowPlan& plan);
+// The background picture when it cannot be read, else the first photo
+// picture or video clip of the plan (in its order, those still showing at
+// from before the ones that ended) that cannot be read, missing or not
+// decodable (a clip: its first frame in the plan), then the pictures and
+// clips of its insets: what a failed movie or a stopped playback names for
+// the user; empty when every one can be read.
+UnicodeString FirstUnreadablePicture(const TSlideshowPlan& plan, TMediaTime from = 0);
 
 // A caption read from a text element for the span start to stop; false for
 // an empty text or span. Its effect is looked up in captionEffects (empty:

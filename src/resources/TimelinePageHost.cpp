@@ -62,6 +62,7 @@ TTimelinePageHost::~TTimelinePageHost() {
   if (player_) {
     player_->OnProgress = nullptr;
     player_->OnPlayComplete = nullptr;
+    player_->OnPlayFailed = nullptr;
   }
 }
 
@@ -77,6 +78,7 @@ void TTimelinePageHost::Attach() {
   if (player_) {
     player_->OnProgress = [this](TObject*) { PlayerPosition(); };
     player_->OnPlayComplete = [this](TObject*) { PlayerEnd(); };
+    player_->OnPlayFailed = [this](TObject*) { PlayerFailed(); };
   }
 }
 

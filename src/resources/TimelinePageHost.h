@@ -101,6 +101,9 @@ public:
   // The player's reports.
   void PlayerPosition();
   void PlayerEnd();
+  // A run stopped on a file that cannot be read: held there as a pause
+  // leaves it (the player tells the file).
+  void PlayerFailed();
 
   // ---- Render bracket with the main window
   // WM_RENDER_BEGIN sent unless a bracket is open (a WM_RENDER_END still

@@ -230,6 +230,12 @@ void TTimelinePageHost::StopClick() {
 }
 
 // ---- The player's reports ------------------------------------------------------------------------
+void TTimelinePageHost::PlayerFailed() {
+  if (!player_) return;
+  PausePlayback();
+  playingFromPage_ = false;
+}
+
 void TTimelinePageHost::PlayerPosition() {
   if (resourcePreview_ || !player_) return;
   const double percent = player_->Position();

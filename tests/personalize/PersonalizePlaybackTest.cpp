@@ -2,6 +2,9 @@
 // player object: Play, Pause and Stop, the player's reports, the slider
 // driven by the mouse, the play-head and the time label, the aspect switch
 // while playing, and the render bracket the main window sees.
+#include <chrono>
+#include <thread>
+
 #include "controls/KXButton.h"
 #include "controls/KXExtCtrls.h"
 #include "controls/KXSkinButton.h"
@@ -14,6 +17,9 @@
 #include "core/StartupPaths.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/VclTestSupport.h"
+#include "platform/media/SoundSink.h"
+#include "model/MediaFileProblems.h"
+#include "TestSupport.h"
 
 #include "PersonalizeTestSupport.h"
 
@@ -93,6 +99,46 @@ TEST_F(PersonalizePlaybackTest, PlayPauseAndStop) {
   EXPECT_EQ(page->PB->Position(), 0);
   EXPECT_EQ(Mgr()->GetCursorTime(), 0);
   EXPECT_TRUE(page->Player->IsStopped() || page->Player->State() == TPlayState::Paused);
+}
+
+// Play on the player module itself, with the slideshow's first photo
+// damaged since it was added: the page takes the play look back and says
+// once which photo cannot be read and where it belongs, for each press; it
+// never starts a run that shows nothing without a word.
+TEST_F(PersonalizePlaybackTest, PlayOnAPhotoThatCannotBeReadSaysWhichOncePerPress) {
+  players.reset();  // the companion's player, not the recording one
+  const TSoundSinkOpener before = SetSoundSinkOpener([](Integer, Integer, UnicodeString& error) -> TSoundSinkPtr {
+    error = u"no sound device in this test";
+    return nullptr;
+  });
+  Open(1);
+  Clips(3);
+  const TComPtr<ITimelineTrack> main = Doc()->GetCurrentMainTrack();
+  TComPtr<ITimelineObj> first;
+  ASSERT_EQ(main->GetItem(0, first.Put()), S_OK);
+  TShownPicture shown;
+  ASSERT_EQ(first.As<IPhoto>()->GetShownPicture(&shown), S_OK);
+  const UnicodeString path = shown.File;
+  ASSERT_FALSE(path.empty());
+  testsupport::WriteBytes(path, "not a picture");
+  Enter();  // its thumbnail tells it once already, as the page is made
+  ASSERT_TRUE(page->Player->Player());
+  const std::size_t atEntry = boxes.size();
+  for (std::size_t press = 1; press <= 2; ++press) {
+    SCOPED_TRACE(press);
+    page->FBtnPlayClick(page->btnPlay);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (boxes.size() < atEntry + press && std::chrono::steady_clock::now() < deadline) {
+      Pump();
+      std::this_thread::yield();
+    }
+    ASSERT_EQ(boxes.size(), atEntry + press);
+    EXPECT_EQ(boxes.back().Text, MediaFileProblemSentence(path));
+    EXPECT_EQ(N(page->btnPlay->SkinName()), "btnNewPlay");
+    EXPECT_FALSE(page->PlayingFromPage());
+    EXPECT_FALSE(page->Player->IsPlaying());
+  }
+  SetSoundSinkOpener(before);
 }
 
 // Pressing Play with the play-head at the end starts again from 0.

@@ -374,6 +374,12 @@ private:
     if (!playback_.Playing()) view_.SetTicking(false);
     if (r.Moved) SendProgress();
     if (r.Completed) Send(npeComplete, nullptr, 0);
+    if (r.Failed) {
+      // Looked for only now, once: what the host names for the user.
+      UnicodeString file;
+      if (const auto& plan = playback_.Plan()) file = render::FirstUnreadablePicture(*plan, playback_.Position());
+      Send(npePlayFailed, file.empty() ? nullptr : const_cast<char16_t*>(file.c_str()), 0);
+    }
   }
   void OnViewClick(POINT at) override {
     if (!menuPlan_ || !source_) return;

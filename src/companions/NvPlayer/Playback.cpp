@@ -409,6 +409,15 @@ void TPlayback::Refresh() {
     DrawStill(position_);
 }
 
+void TPlayback::FailRun(const UnicodeString& error, TStepResult& result) {
+  LogCallError(u"NvPlayer: " + error);
+  Halt();
+  state_ = TState::Paused;
+  result.Failed = true;
+  result.Moved = movedSinceStep_;
+  movedSinceStep_ = false;
+}
+
 TPlayback::TStepResult TPlayback::Step() {
   TStepResult result;
   UnicodeString error;
@@ -434,9 +443,8 @@ TPlayback::TStepResult TPlayback::Step() {
       if (producer_->TryNext(frame, ended, error)) {
         pending_ = std::make_unique<render::TFrame>(std::move(frame));
       } else if (ended && !error.empty()) {
-        LogCallError(u"NvPlayer: " + error);
-        Halt();
-        state_ = TState::Paused;
+        FailRun(error, result);
+        return result;
       }
       if (pending_) StartClock();
     }
@@ -455,7 +463,16 @@ TPlayback::TStepResult TPlayback::Step() {
           render::TFrame frame;
           bool ended = false;
           if (!producer_->TryNext(frame, ended, error)) {
-            if (ended && !error.empty()) LogCallError(u"NvPlayer: " + error);
+            if (ended && !error.empty()) {
+              // The frames shown so far stay; the run holds where it could
+              // not go on instead of letting the clock run over a frozen
+              // picture, and Play starts again from there.
+              const TMediaTime was = position_;
+              position_ = std::min(now, RangeStop());
+              if (position_ != was) movedSinceStep_ = true;
+              FailRun(error, result);
+              return result;
+            }
             break;
           }
           pending_ = std::make_unique<render::TFrame>(std::move(frame));

@@ -13,7 +13,10 @@
 // slow stretch still shows every picture, a few frames a second, while
 // the time goes on). From a new plan on and while a run plays, the next
 // pictures are decoded ahead at the size the frames draw them. A seek
-// discards the frames drawn ahead and the sound queued.
+// discards the frames drawn ahead and the sound queued. A run that cannot
+// draw its next frame (a picture that does not decode) holds paused where
+// it was and says so once (Step's Failed); a still that cannot be drawn
+// leaves the picture shown before.
 //
 // Threads: every member is called on the player's thread (the main
 // thread). The producer's drawing threads and the feeder's thread call
@@ -93,6 +96,9 @@ public:
   struct TStepResult {
     bool Moved = false;      // the position changed (progress)
     bool Completed = false;  // the end of the plan or range was reached
+    // The run stopped on a frame that could not be drawn (a picture or clip
+    // that does not decode): it holds paused where it was.
+    bool Failed = false;
   };
   // Shows what is due; called on the player's thread when woken and on its
   // timer.
@@ -111,6 +117,8 @@ private:
   void StartStill(TMediaTime t);
   void MakeRenderer();
   void StartClock();
+  // Ends the run that could not draw its next frame (error logged).
+  void FailRun(const UnicodeString& error, TStepResult& result);
   // Lets the producer go without waiting for its drawing threads.
   void Drop(std::unique_ptr<render::TFrameProducer>& producer);
 

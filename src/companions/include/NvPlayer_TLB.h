@@ -48,11 +48,19 @@ enum : Integer {
   // (0 to 100; valid during the call only); value is the source's length in
   // whole seconds.
   npeProgress = 5026,
+  // Playing stopped on a frame that could not be drawn; the player holds
+  // paused where it was. data points to the path of the picture or clip
+  // of the source that cannot be read (NvEventFile: valid during the call
+  // only), or is nil when none was found; value 0.
+  npePlayFailed = 5027,
 };
 
 // Reading an event's data.
 inline double NvEventPercent(Pointer data) { return data ? *static_cast<const double*>(data) : 0.0; }
 inline Integer NvEventTarget(Pointer data) { return static_cast<Integer>(reinterpret_cast<NativeInt>(data)); }
+inline UnicodeString NvEventFile(Pointer data) {
+  return data ? UnicodeString(static_cast<const char16_t*>(data)) : UnicodeString();
+}
 
 // Implemented by the host.
 class INvPlayerEvents : public IUnknown {

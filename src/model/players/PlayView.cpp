@@ -61,6 +61,10 @@ void TNvPlayerSink::HandleProgressAndEnd(TObject* sender, Integer code, Pointer 
     position_ = NvEventPercent(data);
     sourceLength_ = value;
     if (OnProgress) OnProgress(sender);
+  } else if (code == npePlayFailed) {
+    // The host's buttons show the stop before the box does.
+    if (OnPlayFailed) OnPlayFailed(sender);
+    if (const UnicodeString file = NvEventFile(data); !file.empty()) TellUnreadableMedia({file}, UnreadablePlace);
   }
 }
 

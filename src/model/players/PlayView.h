@@ -4,7 +4,8 @@
 // - TVideoPlayer: the video view. It owns one player object, attaches it to
 //   its window over the picture rectangle, keeps its own play state, loads
 //   sources (queued until the player is attached), seeks, sets a play range
-//   and raises the player's events (crop changed, complete, progress).
+//   and raises the player's events (crop changed, complete, progress, a
+//   run stopped on a file it could not read, which it also tells the user).
 // - TPreviewPlayer: a TVideoPlayer that also raises the navigation targets of
 //   disc menu clicks.
 // - TAudioPlayer: a component with a sound-only player, made on first load.
@@ -24,6 +25,7 @@
 // player's sink before it lets the player go.
 #include <functional>
 
+#include "model/MediaFileProblems.h"
 #include "model/players/BasePlayerControl.h"
 #include "companions/include/NvPlayer_TLB.h"
 #include "platform/vcl/Component.h"
@@ -53,6 +55,12 @@ public:
 
   TNotifyEvent OnProgress;
   TNotifyEvent OnPlayComplete;
+  // The player stopped playing on a picture or clip it could not read and
+  // holds paused there: raised for the host to stop as at the end (without
+  // going on to anything next), then the user is told which file, as one of
+  // UnreadablePlace.
+  TNotifyEvent OnPlayFailed;
+  TMediaPlace UnreadablePlace = TMediaPlace::Slideshow;
 
   HRESULT QueryInterface(const GUID& iid, void** obj) noexcept override;
   ULONG AddRef() noexcept override { return 1; }
@@ -61,8 +69,9 @@ public:
 
 protected:
   ~TNvPlayerSink() = default;
-  // Progress: stored, then OnProgress; the end: OnPlayComplete (sender
-  // passed on). Other codes do nothing.
+  // Progress: stored, then OnProgress; the end: OnPlayComplete; a failed
+  // run: OnPlayFailed, then the file told (sender passed on). Other codes
+  // do nothing.
   void HandleProgressAndEnd(TObject* sender, Integer code, Pointer data, Integer value);
 
 private:

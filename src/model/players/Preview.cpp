@@ -80,6 +80,7 @@ TPreviewFrame::~TPreviewFrame() {
   if (PreviewPlayer) {
     PreviewPlayer->OnProgress = nullptr;
     PreviewPlayer->OnPlayComplete = nullptr;
+    PreviewPlayer->OnPlayFailed = nullptr;
     PreviewPlayer->OnNavigate = nullptr;
     PreviewPlayer->Stop();
     PreviewPlayer->ReleasePlayer();
@@ -97,6 +98,8 @@ void TPreviewFrame::AfterConstruction() {
   PreviewPlayer->OnNavigate = [this](Pointer data) { PlayerNavigate(data); };
   PreviewPlayer->OnProgress = [this](TObject* sender) { PlayerProgress(sender); };
   PreviewPlayer->OnPlayComplete = [this](TObject* sender) { PlayerComplete(sender); };
+  // Held where it stopped: a title is not left for the next one or the menu.
+  PreviewPlayer->OnPlayFailed = [this](TObject*) { SetPlayState(TPlayState::Paused); };
   for (int digit = 0; digit <= 9; ++digit) DigitKey(digit)->SetTag(digit);
   btnNum10->SetTag(10);
   vtbPlayProcess->OnTrackButtonDown = [this](TObject* sender) { SeekBarDown(sender); };

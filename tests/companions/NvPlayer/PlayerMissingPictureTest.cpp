@@ -3,7 +3,8 @@
 // them: a turned photo whose turned copy was deleted plays and builds turned
 // (from its own file, its turn replayed) with the photos around it as they
 // are; a photo that cannot be read at all leaves the others playing, and the
-// movie that cannot be made names it.
+// movie that cannot be made names it; a picture there that does not decode
+// stops playing where it is reached, and the player names it.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -180,6 +181,75 @@ TEST_F(MissingPictureTest, APhotoThatCannotBeReadLeavesTheOthersPlayingAndIsName
   EXPECT_EQ(Build(source, 2, 4, out), S_OK);
   ASSERT_EQ(maker->GetFailedFile(&named), S_OK);
   EXPECT_TRUE(named.empty());
+}
+
+// Playing reaches a picture that is there but does not decode: the run
+// holds paused where it is, with the frames before it shown, and the player
+// names the file once (the background first: every frame draws it). Play
+// again stops there again and says so again.
+TEST_F(MissingPictureTest, PlayingStopsWhereAPictureDoesNotDecodeAndNamesIt) {
+  struct Case {
+    const char* what;
+    const char16_t* bad;  // made into a file that is no picture
+    bool background;      // the slideshow's background picture is that file
+    double from, to;      // where the run holds (seconds)
+  };
+  const Case cases[] = {
+      {"the first photo", u"a.png", false, 0, 0},
+      {"the third photo, after two that play", u"c.png", false, 2.0, 2.5},
+      {"the background", u"bg.png", true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(rtest::MakeSolidPicture(dir / u"a.png", kW, kH, kRed));
+    ASSERT_TRUE(rtest::MakeSolidPicture(dir / u"c.png", kW, kH, kGreen));
+    ITimelineObj* source = Reopen();
+    ASSERT_TRUE(source);
+    if (c.background) {
+      const TComPtr<ITimeline> show = TComPtr<ITimelineObj>(source).As<ITimeline>();
+      ASSERT_EQ(show->SetBackgroundPicture(dir / c.bad), S_OK);
+    }
+    pmtest::WriteBytes(dir / c.bad, "not a picture");
+    UseNoSound();
+    log->Events.clear();
+    player = MakePlayer(CLSID_NvPlayer, 0, 0, kW, kH);
+    ASSERT_EQ(player->SetSource(source), S_OK);
+    ProcessMessages();
+
+    for (int press = 1; press <= 2; ++press) {
+      ASSERT_EQ(player->Play(), S_OK);
+      if (press == 1 && c.to > 0) {
+        // The first frame shows, then the clock goes on past where the bad
+        // picture begins (the frames between are late and skipped).
+        const UINT before = FramesShown();
+        PumpUntil([&] { return FramesShown() > before || log->Count(npePlayFailed) > 0; });
+        ASSERT_EQ(log->Count(npePlayFailed), 0) << "the first photo plays";
+        Advance(2500);
+      }
+      PumpUntil([&] { return log->Count(npePlayFailed) >= press; });
+      ASSERT_EQ(log->Count(npePlayFailed), press);
+      EXPECT_EQ(log->Last(npePlayFailed)->File, dir / c.bad);
+      EXPECT_EQ(log->Count(npeComplete), 0);
+      Int64 position = 0;
+      ASSERT_EQ(player->GetPosition(&position), S_OK);
+      EXPECT_GE(position, Sec(c.from));
+      EXPECT_LE(position, Sec(c.to));
+      // Held: the clock going on moves nothing.
+      Advance(2000);
+      Int64 after = 0;
+      player->GetPosition(&after);
+      EXPECT_EQ(after, position);
+      EXPECT_EQ(log->Count(npePlayFailed), press);
+    }
+    player->Reset();
+    player.Reset();
+
+    // The movie that cannot be made names the same file.
+    EXPECT_EQ(Build(source, 0, 4, dir / u"show.mp4"), E_FAIL);
+    WideString named;
+    ASSERT_EQ(maker->GetFailedFile(&named), S_OK);
+    EXPECT_EQ(named, dir / c.bad);
+  }
 }
 
 }  // namespace

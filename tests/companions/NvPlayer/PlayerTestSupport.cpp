@@ -16,6 +16,7 @@ HRESULT TEventLog::OnPlayerEvent(Integer code, Pointer data, Integer value) noex
   e.Value = value;
   if (code == npeProgress) e.Percent = NvEventPercent(data);
   if (code == npeNavigate) e.Target = NvEventTarget(data);
+  if (code == npePlayFailed) e.File = NvEventFile(data);
   Events.push_back(e);
   return S_OK;
 }

@@ -26,6 +26,7 @@ public:
     Integer Code = 0;
     double Percent = 0;  // npeProgress
     Integer Target = 0;  // npeNavigate
+    UnicodeString File;  // npePlayFailed
     Integer Value = 0;
   };
   HRESULT OnPlayerEvent(Integer code, Pointer data, Integer value) noexcept override;
