@@ -169,6 +169,15 @@ protected:
     ProjectFrontTest::TearDown();
   }
 
+  // A new project whose movies go into an emptied output folder.
+  void FreshProject() {
+    doc = std::make_unique<TNVProjDoc>();
+    ASSERT_TRUE(doc->NewProject(1));
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out);
+    doc->GetPathSetting()->SetOutputFolder(UTF8ToString(out));
+  }
+
   void Slideshow(const UnicodeString& name, TMediaTime length) {
     TComPtr<ITimeline> show;
     ASSERT_TRUE(doc->AddSlideshow(show));
@@ -309,11 +318,7 @@ TEST_F(YouTubeUploadFormTest, TheEndSaysWhatWasPublished) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    doc = std::make_unique<TNVProjDoc>();
-    ASSERT_TRUE(doc->NewProject(1));
-    std::filesystem::remove_all(out);
-    std::filesystem::create_directories(out);
-    doc->GetPathSetting()->SetOutputFolder(UTF8ToString(out));
+    ASSERT_NO_FATAL_FAILURE(FreshProject());
     for (const auto& [name, length] : c.slideshows) Slideshow(name, length);
     service = std::make_unique<FakeVideoService>(pki);
     prompts.clear();
@@ -686,11 +691,7 @@ TEST_F(YouTubeUploadFormTest, AVideoThatCannotBeReadDuringTheUploadIsNotToldAsAL
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    doc = std::make_unique<TNVProjDoc>();
-    ASSERT_TRUE(doc->NewProject(1));
-    std::filesystem::remove_all(out);
-    std::filesystem::create_directories(out);
-    doc->GetPathSetting()->SetOutputFolder(UTF8ToString(out));
+    ASSERT_NO_FATAL_FAILURE(FreshProject());
     Slideshow(u"Trip", 2 * Minute);
     if (c.twoSlideshows) Slideshow(u"Walk", 3 * Minute);
     service = std::make_unique<FakeVideoService>(pki);
