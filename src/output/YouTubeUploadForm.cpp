@@ -644,6 +644,15 @@ UnicodeString TUploadForm::PartlyBuiltText(bool published) const {
 
 void TUploadForm::UploadFailed() {
   NoteSession();
+  // The video going up was removed while it went: as before the upload
+  // began, the first one made and still there goes up in its place.
+  if (!uploadFile_.empty() && !WideFileExists(uploadFile_)) {
+    outcomes_.NoteRemoved();
+    if (outcomes_.FirstMade() && uploader_->Valid()) {
+      StartUpload();
+      return;
+    }
+  }
   FailWith(UploadFailureText(uploader_ ? uploader_->LastAnswer() : TServiceAnswer()));
 }
 

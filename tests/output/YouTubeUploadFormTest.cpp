@@ -155,7 +155,10 @@ protected:
           return true;
         },
         [this](const UnicodeString& f) { opened.push_back(f); },
-        [this](Cardinal ms) { waits.push_back(ms); },
+        [this](Cardinal ms) {
+          waits.push_back(ms);
+          if (afterWait) afterWait();
+        },
         folder.WSub(u"config/published.json"),
     });
   }
@@ -164,6 +167,15 @@ protected:
     SetSSLTrustStore(u"", u"");
     doc.reset();
     ProjectFrontTest::TearDown();
+  }
+
+  // A new project whose movies go into an emptied output folder.
+  void FreshProject() {
+    doc = std::make_unique<TNVProjDoc>();
+    ASSERT_TRUE(doc->NewProject(1));
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out);
+    doc->GetPathSetting()->SetOutputFolder(UTF8ToString(out));
   }
 
   void Slideshow(const UnicodeString& name, TMediaTime length) {
@@ -227,6 +239,7 @@ protected:
   std::function<void(const UnicodeString&)> onPrompt;
   std::vector<UnicodeString> opened;
   std::vector<Cardinal> waits;
+  std::function<void()> afterWait;  // what happens while the upload waits before trying again
   std::vector<UnicodeString> accounts;
   TUploadForm* dialog = nullptr;
   std::string out;
@@ -305,11 +318,7 @@ TEST_F(YouTubeUploadFormTest, TheEndSaysWhatWasPublished) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    doc = std::make_unique<TNVProjDoc>();
-    ASSERT_TRUE(doc->NewProject(1));
-    std::filesystem::remove_all(out);
-    std::filesystem::create_directories(out);
-    doc->GetPathSetting()->SetOutputFolder(UTF8ToString(out));
+    ASSERT_NO_FATAL_FAILURE(FreshProject());
     for (const auto& [name, length] : c.slideshows) Slideshow(name, length);
     service = std::make_unique<FakeVideoService>(pki);
     prompts.clear();
@@ -630,6 +639,94 @@ TEST_F(YouTubeUploadFormTest, VideosRemovedSinceTheyWereMadeAreToldAndTheOneTher
     EXPECT_EQ(status, GetLangString(c.status));
   }
   maker->afterPiece = nullptr;
+}
+
+// The video changed under a running upload (while the service is slow to
+// open it, or while a piece that dropped waits to go again): a file that
+// cannot be read is no lost connection. The dialog never says it is trying
+// again for it, nothing waits for it, the service is asked nothing more for
+// it, and the end tells what became of it; another video made and still
+// there goes up in its place.
+TEST_F(YouTubeUploadFormTest, AVideoThatCannotBeReadDuringTheUploadIsNotToldAsALostConnection) {
+  const UnicodeString trip = UTF8ToString(out) + u"/Trip[1].mp4";
+  const UnicodeString walk = UTF8ToString(out) + u"/Walk[1].mp4";
+  // Each runs on the service's thread or in the wait: failures show in what follows.
+  const auto removeFolder = [this] {
+    std::error_code ignored;
+    std::filesystem::remove_all(out, ignored);
+  };
+  const auto removeVideo = [trip] {
+    std::error_code ignored;
+    std::filesystem::remove(UTF8Encode(trip), ignored);
+  };
+  const auto cutShort = [trip] {
+    std::error_code ignored;
+    std::filesystem::resize_file(UTF8Encode(trip), 100, ignored);
+  };
+  const UnicodeString tripRemoved = Format(GetLangString(u"INF_PieceRemoved"), {PieceLabel(u"Trip", 1), trip});
+  const struct {
+    const char* name;
+    bool twoSlideshows;
+    bool onOpening;  // while the service holds the opening; else in the wait after a dropped piece
+    std::function<void()> change;
+    UnicodeString told;  // the one box at the end
+    TUploadPrompt kind;
+    size_t waits;                 // only the genuine drop is waited for
+    size_t requests;              // what the service is asked
+    const UnicodeString* wentUp;  // nil: nothing
+  } cases[] = {
+      {"the folder removed while the service is slow to open", true, true, removeFolder,
+       Format(GetLangString(u"INF_UploadVideosFolderGone"), {UTF8ToString(out)}), TUploadPrompt::Information, 0, 1,
+       nullptr},
+      {"the video removed while the service is slow to open", false, true, removeVideo,
+       Format(GetLangString(u"INF_UploadVideoGone"), {trip}), TUploadPrompt::Information, 0, 1, nullptr},
+      {"the video cut short while the service is slow to open", false, true, cutShort,
+       GetLangString(u"INF_FailedUpload"), TUploadPrompt::YesNo, 0, 1, nullptr},
+      {"the video removed while a dropped piece waits", false, false, removeVideo,
+       Format(GetLangString(u"INF_UploadVideoGone"), {trip}), TUploadPrompt::Information, 1, 3, nullptr},
+      {"the first of two videos removed while the service is slow to open", true, true, removeVideo,
+       tripRemoved + u"\n\n" +
+           Format(GetLangString(u"INF_PublishedInPlace"), {PieceLabel(u"Trip", 1), PieceLabel(u"Walk", 2)}),
+       TUploadPrompt::Information, 0, 3, &walk},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(FreshProject());
+    Slideshow(u"Trip", 2 * Minute);
+    if (c.twoSlideshows) Slideshow(u"Walk", 3 * Minute);
+    service = std::make_unique<FakeVideoService>(pki);
+    if (c.onOpening) {
+      service->Queue(Fault::Slow);
+      service->whileSlow = c.change;
+    } else {
+      service->Queue(Fault::Pass);
+      service->Queue(Fault::Drop);
+    }
+    prompts.clear();
+    waits.clear();
+    url.clear();
+    answers = {mrNo};
+    afterWait = c.onOpening ? nullptr : c.change;
+    std::vector<std::string> shown;  // every status the upload showed
+    const Integer result = Run([&](TUploadForm* form) {
+      form->OnState = [&, form](TUploadForm::TState) { shown.push_back(N(form->lblStatus->Caption())); };
+    });
+    afterWait = nullptr;
+    const auto reconnecting = std::count(shown.begin(), shown.end(), N(GetLangString(u"INF_UploadReconnecting")));
+    EXPECT_EQ(reconnecting, c.onOpening ? 0 : 1);
+    EXPECT_EQ(waits.size(), c.waits);
+    EXPECT_EQ(service->Requests().size(), c.requests);
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].kind, c.kind);
+    EXPECT_EQ(N(prompts[0].text), N(c.told));
+    if (!c.wentUp) {
+      EXPECT_EQ(result, mrCancel);
+      EXPECT_EQ(url, u"");
+      continue;
+    }
+    EXPECT_EQ(result, mrOk);
+    EXPECT_TRUE(service->Held() == ReadAll(*c.wentUp));
+  }
 }
 
 TEST_F(YouTubeUploadFormTest, TokensAreRefreshedOnceThenSignInAgain) {

@@ -2,7 +2,9 @@
 // (the protocol is described in companions/include/YouTubeUpload.h).
 #include "companions/include/YouTubeUpload.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -292,13 +294,24 @@ private:
     if (end.event != 0) Notify(end.event, end.state, end.done, end.all);
   }
 
-  TEnd Transfer() {
+  // The size of the video when it can be opened for reading as a file of
+  // its own; -1 otherwise.
+  Int64 ReadableSize() const {
+    if (file_.empty()) return -1;
+    const int fd = ::open(UTF8Encode(file_).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
     struct stat st {};
-    if (file_.empty() || ::stat(UTF8Encode(file_).c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
+    const bool file = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return file ? static_cast<Int64>(st.st_size) : -1;
+  }
+
+  TEnd Transfer() {
+    const Int64 size = ReadableSize();
+    if (size <= 0) {
       Log(u"Upload: the video file cannot be read");
       return Ended(ytEventFileError);
     }
-    const Int64 size = st.st_size;
     // An upload opened by an earlier transfer is asked what it holds first.
     UnicodeString session = StartsText(u"https://", resume_) ? resume_ : UnicodeString();  // the upload's own address
     Int64 offset = 0;                  // the first byte the service does not hold
@@ -341,6 +354,14 @@ private:
       if (outcome == TOutcome::Cancelled) return TEnd{};
       const Integer status = outcome == TOutcome::Answered ? client_->StatusCode : 0;
       if (outcome == TOutcome::Dropped || status >= 500) {
+        // A video that cannot be read as it was when the transfer started
+        // (removed, with its folder or alone, cut short, closed to reading)
+        // cannot be sent, however often it is tried: a request that failed
+        // on it is no lost connection, and nor is any trouble after it.
+        if (ReadableSize() != size) {
+          Log(u"Upload: the video file cannot be read any more");
+          return Ended(ytEventFileError);
+        }
         Log(Format(u"Upload: %s failed (%d)", {spec.Method, status}));
         const Word trouble = outcome == TOutcome::Dropped ? ytStateNoAnswer : ytStateServerError;
         ++tries;

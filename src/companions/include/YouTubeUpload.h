@@ -75,7 +75,9 @@ static_assert(offsetof(TYTProgressRecord, All) == 12);
 inline constexpr Word ytEventStatus = 1;      // State ytStateStarted or ytStateDone
 inline constexpr Word ytEventProgress = 2;    // State ytStateSending, or the trouble it is trying again after
 inline constexpr Word ytEventFailed = 3;      // the service or the network failed the transfer
-inline constexpr Word ytEventFileError = 5;   // the video file cannot be read, or no details
+// The video file cannot be read (at the start, or no longer as it was when a
+// request failed: then the failure is told as this, never tried again), or no details.
+inline constexpr Word ytEventFileError = 5;
 inline constexpr Word ytEventAuthFailed = 6;  // the access token was refused and no new one came
 inline constexpr Word ytStateIdle = 0;
 inline constexpr Word ytStateStarted = 3;

@@ -81,6 +81,11 @@ bool FakeVideoService::Serve(const Request& request, Conn& conn) {
       case Fault::NoLocation: lock.unlock(); return conn.Send(Response(200, "{}"));
       case Fault::OddRange: lock.unlock(); return conn.Send(Response(308, "", "Range: " + oddRange + "\r\n"));
       case Fault::Gone: lock.unlock(); return conn.Send(Response(404, "{}"));
+      case Fault::Slow:
+        lock.unlock();
+        if (whileSlow) whileSlow();
+        lock.lock();
+        break;
       case Fault::Block:
         lock.unlock();
         blocked.Open();

@@ -5,6 +5,7 @@
 // a new upload, holding nothing). Faults are queued and hit the next
 // requests in order, whatever their kind.
 #include <deque>
+#include <functional>
 #include <optional>
 #include <mutex>
 #include <string>
@@ -25,6 +26,7 @@ enum class Fault {
   NoLocation,    // the POST is answered 200 without Location
   OddRange,      // a PUT is answered 308 with the Range header oddRange, holding nothing
   Gone,          // 404: the service no longer knows the upload
+  Slow,          // whileSlow runs before the request is served as usual
 };
 
 class FakeVideoService {
@@ -50,6 +52,7 @@ public:
   std::string videoId = "vid42";
   std::string oddRange;  // the value of Range that OddRange answers
   std::string forbiddenBody = "{}";  // what Forbidden answers
+  std::function<void()> whileSlow;   // what happens while a Slow request waits for its answer
 
 private:
   bool Serve(const nettest::Request& request, nettest::Conn& conn);
