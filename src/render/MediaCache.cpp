@@ -258,6 +258,20 @@ void TPictureCache::Forget(const UnicodeString& path) {
   }
 }
 
+void TPictureCache::ForgetFailures() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    TEntry& e = it->second;
+    if (e.Future.wait_for(std::chrono::seconds(0)) != std::future_status::ready || e.Future.get().Surface) {
+      ++it;
+      continue;
+    }
+    bytes_ -= e.Bytes;
+    lru_.erase(e.Position);
+    it = entries_.erase(it);
+  }
+}
+
 void TPictureCache::Trim(const std::u16string& keep) {
   while (bytes_ > limit_ && !lru_.empty()) {
     auto victim = std::find_if(lru_.begin(), lru_.end(), [&](const std::u16string& k) {

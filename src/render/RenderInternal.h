@@ -94,6 +94,9 @@ public:
   // The file's decoded pictures (every size and turn) are let go of; one
   // still being decoded stays.
   void Forget(const UnicodeString& path);
+  // The pictures that could not be decoded are let go of, so that the next
+  // Get reads their files again (the user may have mended them).
+  void ForgetFailures();
   std::size_t Decodes() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return decodes_;

@@ -157,6 +157,8 @@ std::size_t TSlideshowRenderer::DecodeCount() const { return cache_->Decodes(); 
 
 void TSlideshowRenderer::CancelDecodes() { cache_->Cancel(); }
 
+void TSlideshowRenderer::ForgetFailedPictures() const { cache_->ForgetFailures(); }
+
 void TSlideshowRenderer::ForgetPicturesBefore(TMediaTime t) const {
   std::lock_guard<std::mutex> lock(forgetMutex_);
   for (; forgotten_ < lastUses_.size() && lastUses_[forgotten_].Until <= t; ++forgotten_)

@@ -327,6 +327,9 @@ public:
   // only): the decoded pictures no such frame shows are let go of, so that
   // a long slideshow's photos never pile up in memory. Any thread.
   void ForgetPicturesBefore(TMediaTime t) const;
+  // The pictures that could not be decoded are read again when next drawn
+  // (a player after a run or still failed on them). Any thread.
+  void ForgetFailedPictures() const;
   // Frames up to time drawn are drawn or being drawn (a movie build goes
   // forward only): decodes one of the pictures first shown after them, so
   // that the frames showing it find it ready instead of all waiting on its

@@ -412,6 +412,8 @@ void TPlayback::Refresh() {
 void TPlayback::FailRun(const UnicodeString& error, TStepResult& result) {
   LogCallError(u"NvPlayer: " + error);
   Halt();
+  // Play again reads the files again: one mended meanwhile then plays.
+  if (renderer_) renderer_->ForgetFailedPictures();
   state_ = TState::Paused;
   result.Failed = true;
   result.Moved = movedSinceStep_;
@@ -430,7 +432,10 @@ TPlayback::TStepResult TPlayback::Step() {
       ++shown_;
       if (hooks_.Show) hooks_.Show(frame);
     } else if (ended) {
-      if (!error.empty()) LogCallError(u"NvPlayer: " + error);
+      if (!error.empty()) {
+        LogCallError(u"NvPlayer: " + error);
+        if (renderer_) renderer_->ForgetFailedPictures();
+      }
       still_.reset();
     }
     if (!still_ && stillWaiting_) StartStill(stillAt_);

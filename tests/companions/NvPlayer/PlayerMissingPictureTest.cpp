@@ -186,7 +186,8 @@ TEST_F(MissingPictureTest, APhotoThatCannotBeReadLeavesTheOthersPlayingAndIsName
 // Playing reaches a picture that is there but does not decode: the run
 // holds paused where it is, with the frames before it shown, and the player
 // names the file once (the background first: every frame draws it). Play
-// again stops there again and says so again.
+// again stops there again and says so again; once the file is mended, Play
+// plays it.
 TEST_F(MissingPictureTest, PlayingStopsWhereAPictureDoesNotDecodeAndNamesIt) {
   struct Case {
     const char* what;
@@ -241,6 +242,16 @@ TEST_F(MissingPictureTest, PlayingStopsWhereAPictureDoesNotDecodeAndNamesIt) {
       EXPECT_EQ(after, position);
       EXPECT_EQ(log->Count(npePlayFailed), press);
     }
+    // Saved again meanwhile, as the box advises: Play reads it again and
+    // plays on to the end.
+    ASSERT_TRUE(rtest::MakeSolidPicture(dir / c.bad, kW, kH, kGreen));
+    const UINT before = FramesShown();
+    ASSERT_EQ(player->Play(), S_OK);
+    PumpUntil([&] { return FramesShown() > before || log->Count(npePlayFailed) > 2; });
+    Advance(4000);
+    EXPECT_EQ(log->Count(npePlayFailed), 2);
+    EXPECT_EQ(log->Count(npeComplete), 1);
+    pmtest::WriteBytes(dir / c.bad, "not a picture");
     player->Reset();
     player.Reset();
 
