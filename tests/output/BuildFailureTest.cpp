@@ -73,6 +73,8 @@ enum class TFault {
   MusicRestGone,
   ClipSoundGoneWhereTrimmed,
   MusicStartGoneTrimmedPast,
+  Mp3StartGarbled,
+  Mp3StartGarbledTrimmedPast,
   ClipSoundStartGoneTrimmedPast,
   NameTooLong,
   WorkFolderGone,
@@ -267,6 +269,20 @@ TEST_P(BuildFailureTest, SaysWhatCouldNotBeMadeAndWhy) {
       // movie is made, with its music.
       PutSound(DamagedSound("start.m4a", 10, 0, 7), 0, 2, 8);
       break;
+    case TFault::Mp3StartGarbled: {
+      // An MP3 whose first 7 s are garbled, frame headers whole: a garbled
+      // frame here and there decodes as noise, and the stretch is told
+      // whole, as far as the movie uses it, not up to the first noise.
+      const UnicodeString sound = DamagedSound("start.mp3", 10, 0, 7);
+      PutSound(sound, 0, 3);
+      expected = [=, this] {
+        return SaysStretch(Asked(c.output), u"INF_SoundPartCannotBeDecoded", sound, 0, 3, hooks->prompts[0]);
+      };
+      break;
+    }
+    case TFault::Mp3StartGarbledTrimmedPast:
+      PutSound(DamagedSound("start.mp3", 10, 0, 7), 0, 2, 8);
+      break;
     case TFault::ClipSoundStartGoneTrimmedPast:
       PutClipFirst(DamagedSound("start.mp4", 4, 0, 1.5, true), 2);
       break;
@@ -359,6 +375,8 @@ const TFailureCase kCases[] = {
     {"MusicRestGoneFolder", TOutput::DVDFolder, TFault::MusicRestGone},
     {"ClipSoundGoneWhereTrimmedFile", TOutput::File, TFault::ClipSoundGoneWhereTrimmed},
     {"MusicStartGoneTrimmedPastFile", TOutput::File, TFault::MusicStartGoneTrimmedPast},
+    {"Mp3StartGarbledFile", TOutput::File, TFault::Mp3StartGarbled},
+    {"Mp3StartGarbledTrimmedPastFile", TOutput::File, TFault::Mp3StartGarbledTrimmedPast},
     {"ClipSoundStartGoneTrimmedPastFile", TOutput::File, TFault::ClipSoundStartGoneTrimmedPast},
     {"NameTooLongFile", TOutput::File, TFault::NameTooLong},
     {"WorkFolderGoneImage", TOutput::DVDImage, TFault::WorkFolderGone},
