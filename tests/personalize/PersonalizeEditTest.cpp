@@ -653,6 +653,51 @@ TEST_F(EditTest, AfterTheTitleEditorsOkThePreviewShowsTheSlideshowAtThePlayHead)
   }
 }
 
+// After a caption, a clip art or a song was changed in its editor (from its
+// item, or with the Subtitle button at the play-head) the preview is the
+// slideshow as it now stands, read again, at the play-head: the typed
+// caption shows without leaving the page.
+TEST_F(EditTest, AfterATrackEditorThePreviewShowsTheEditAtThePlayHead) {
+  const auto itemOf = [this](TComPtr<INVItemList> (TNVTimeLineMgr::*row)(Integer) const, Integer index) {
+    return [this, row, index](TPersonalizeFrame* p) { p->EditItem(ItemAt((Mgr()->*row)(0).Get(), index).Get()); };
+  };
+  const auto subtitleButton = [](TPersonalizeFrame* p) { p->btnTimeline_AddTextClick(p->btnTimeline_AddText); };
+  const struct {
+    const char* Name;
+    double PlayHead;  // seconds
+    std::function<void(TPersonalizeFrame*)> Edit;
+    std::vector<std::string> Texts;  // the subtitles after it
+  } cases[] = {
+      {"a subtitle's text typed from its item", 6, itemOf(&TNVTimeLineMgr::GetSubtitleRow, 1), {"One", "Typed", "Three"}},
+      {"the subtitle at the play-head typed with the Subtitle button", 2.5, subtitleButton, {"One", "Typed", "Three"}},
+      {"a subtitle added with the Subtitle button", 6, subtitleButton, {"One", "Two", "Three", "Typed"}},
+      {"a clip art edited", 6, itemOf(&TNVTimeLineMgr::GetClipArtRow, 0), {"One", "Two", "Three"}},
+      {"a song trimmed in the music editor", 6, itemOf(&TNVTimeLineMgr::GetAudioRow, 0), {"One", "Two", "Three"}},
+  };
+  subtitleAnswer = [](ISubtitle* subtitle) {
+    subtitle->SetText(u"Typed");
+    return Integer(1);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Advanced();
+    page->EnsurePlayerOnSlideshow();
+    Mgr()->SetCursorTime(Sec(c.PlayHead));
+    const TMediaTime cursor = Mgr()->GetCursorTime();
+    Player().Take();
+    c.Edit(page);
+    Pump();
+
+    EXPECT_EQ(SubtitleTexts(), c.Texts);
+    const TMediaTime duration = Duration();
+    EXPECT_EQ(Mgr()->GetCursorTime(), cursor);
+    const TPreviewCalls calls = ReadPreviewCalls(Player().Take());
+    EXPECT_TRUE(calls.Reread) << "the slideshow as it now stands";
+    EXPECT_EQ(calls.LastSeek, "Seek " + std::to_string(static_cast<int>(double(cursor) * 100.0 / double(duration))) +
+                                  " exact");
+  }
+}
+
 // ---- Durations ----------------------------------------------------------------------------------------
 
 class DurationTest : public EditTest {
