@@ -115,60 +115,102 @@ public:
     return file_->duration > 0 ? file_->duration * (MediaTimeUnitsPerSecond / AV_TIME_BASE) : 0;
   }
 
-  enum class TFound {
-    Sound,    // sound heard at or after the place (at: where)
-    Nothing,  // packets reached the limit and gave no sound from the place on
-    End,      // the sound ended first
+  enum class TPlace {
+    Plays,    // sound plays from the place on (or to the sound's end)
+    Damaged,  // packets from the place on gave no sound, or not enough
+    End,      // the sound ended before the place
   };
 
-  // Decodes from `from` (a seek before it; the first time, from the file's
-  // start) until sound is heard from it on, packets reach `limit`, or the
-  // sound ends; a stretch from `from` on that gave no sound goes to
-  // undecoded. With `whole`, decoding goes on after sound is heard, to the
-  // end, every such stretch told.
-  TFound DecodeFrom(TMediaTime from, TMediaTime limit, TMediaTime& at, std::vector<TSoundStretch>& undecoded,
-                    bool whole = false) {
+  // Whether sound plays right from `from` (a seek before it; the first
+  // time, from the file's start): decoded from there, it comes out for
+  // `run` (or to the sound's end) with no stretch of packets before it or
+  // among it that gave nothing for longer than `gap`. A garbled frame that
+  // decodes as noise inside a damaged stretch gives a frame of sound, not a
+  // run; with a gap, a damaged packet here and there (a scratch) breaks
+  // none. Packets from `limit` on are not read.
+  TPlace PlaysFrom(TMediaTime from, TMediaTime limit, TMediaTime run, TMediaTime gap) {
+    Begin(from);
+    TUndecodedSound tracker;
+    tracker.Restart(from);
+    TSoundStretch stretch;
+    bool heard = false;
+    for (;;) {
+      TMediaTime start = 0, stop = 0;
+      switch (Next(start, stop, tracker, limit)) {
+        case TStep::Sound:
+          if (stop <= from) continue;
+          if (tracker.Heard(start, stop, stretch) && stretch.Length() > gap) return TPlace::Damaged;
+          heard = true;
+          if (tracker.HeardUntil() >= from + run) return TPlace::Plays;
+          continue;
+        case TStep::Limit:
+        case TStep::End:
+          // Packets that gave nothing after the last sound: damage; none,
+          // a sound that ends (or pauses) there.
+          if (tracker.Ended(stretch) && stretch.Length() > gap) return TPlace::Damaged;
+          return heard ? TPlace::Plays : TPlace::End;
+      }
+    }
+  }
+
+  // Decodes the whole sound from its start: true when any of it was heard;
+  // every stretch that gave nothing goes to undecoded.
+  bool DecodeWhole(std::vector<TSoundStretch>& undecoded) {
+    Begin(0);
+    TUndecodedSound tracker;
+    tracker.Restart(0);
+    TSoundStretch stretch;
+    bool heard = false;
+    for (;;) {
+      TMediaTime start = 0, stop = 0;
+      if (Next(start, stop, tracker, kNever) != TStep::Sound) break;
+      if (tracker.Heard(start, stop, stretch)) undecoded.push_back(stretch);
+      heard = true;
+    }
+    if (tracker.Ended(stretch)) undecoded.push_back(stretch);
+    return heard;
+  }
+
+private:
+  enum class TStep { Sound, Limit, End };
+
+  void Begin(TMediaTime from) {
     if (!fresh_) {
       av_seek_frame(file_.get(), stream_, StreamTime(file_.get(), stream_, from, origin_), AVSEEK_FLAG_BACKWARD);
       avcodec_flush_buffers(decoder_.get());
     }
     fresh_ = false;
-    TUndecodedSound tracker;
-    tracker.Restart(from);
-    TSoundStretch stretch;
-    Int64 skipLeft = 0;
-    bool ended = false, heard = false;
+    skipLeft_ = 0;
+    ended_ = false;
+  }
+
+  // The next piece of sound the decoder gives ([start, stop) on the file's
+  // clock), the packets handed to it told to tracker; Limit when a packet
+  // from limit on came first, End when the sound ended.
+  TStep Next(TMediaTime& start, TMediaTime& stop, TUndecodedSound& tracker, TMediaTime limit) {
     for (;;) {
       const int r = avcodec_receive_frame(decoder_.get(), frame_.get());
       if (r == 0) {
         const int rate = frame_->sample_rate > 0 ? frame_->sample_rate : decoder_->sample_rate;
         const bool timed = frame_->pts != AV_NOPTS_VALUE && rate > 0 && frame_->nb_samples > 0;
-        const TMediaTime start = timed ? ClipTime(file_.get(), stream_, frame_->pts, origin_) : 0;
-        const TMediaTime stop = start + (timed ? av_rescale(frame_->nb_samples, MediaTimeUnitsPerSecond, rate) : 0);
+        start = timed ? ClipTime(file_.get(), stream_, frame_->pts, origin_) : 0;
+        stop = start + (timed ? av_rescale(frame_->nb_samples, MediaTimeUnitsPerSecond, rate) : 0);
         av_frame_unref(frame_.get());
-        if (!timed || stop <= from) continue;
-        if (tracker.Heard(start, stop, stretch)) undecoded.push_back(stretch);
-        if (!heard) at = start;
-        heard = true;
-        if (!whole) return TFound::Sound;
+        if (timed) return TStep::Sound;
         continue;
       }
-      if (r == AVERROR_EOF || ended) {
-        if (tracker.Ended(stretch)) undecoded.push_back(stretch);
-        return heard ? TFound::Sound : TFound::End;
-      }
+      if (r == AVERROR_EOF || ended_) return TStep::End;
       if (av_read_frame(file_.get(), packet_.get()) < 0) {
         avcodec_send_packet(decoder_.get(), nullptr);
-        ended = true;
+        ended_ = true;
         continue;
       }
       if (packet_->stream_index == stream_) {
         TSoundStretch span;
-        const bool timed = PacketSpan(file_.get(), stream_, packet_.get(), origin_, skipLeft, span);
+        const bool timed = PacketSpan(file_.get(), stream_, packet_.get(), origin_, skipLeft_, span);
         if (timed && span.From >= limit) {
           av_packet_unref(packet_.get());
-          if (tracker.Ended(stretch)) undecoded.push_back({stretch.From, std::min(stretch.To, limit)});
-          return TFound::Nothing;
+          return TStep::Limit;
         }
         if (timed) tracker.Sent(span.From, span.To);
         avcodec_send_packet(decoder_.get(), packet_.get());  // a damaged packet gives nothing
@@ -177,7 +219,6 @@ public:
     }
   }
 
-private:
   InputFilePtr file_;
   CodecContextPtr decoder_;
   PacketPtr packet_;
@@ -185,11 +226,20 @@ private:
   int stream_ = -1;
   TMediaTime origin_ = 0;
   bool fresh_ = true;  // nothing read yet: decoding starts at the file's start
+  Int64 skipLeft_ = 0;  // of the decoder's delay, still to come (PacketSpan)
+  bool ended_ = false;  // the file was read to its end
 };
 
 // Places a survey decodes at, at most; and how closely it bounds a stretch.
 constexpr int kSurveyPlaces = 48;
-constexpr TMediaTime kSurveyPrecision = MediaTimeUnitsPerSecond / 10;
+constexpr TMediaTime kSurveyPrecision = MediaTimeUnitsPerSecond / 20;
+// How long sound must play on from a place to count as playing there, and
+// the stretch that gave nothing short enough to break no such run (a
+// damaged packet or two); where a stretch is bounded, a shorter run and no
+// stretch at all.
+constexpr TMediaTime kPlaceRun = kSoundMoment / 5;
+constexpr TMediaTime kPlaceGap = kSoundMoment / 4;
+constexpr TMediaTime kBoundRun = kSoundMoment / 5;
 // Damaged stretches closer than this are told as one.
 constexpr TMediaTime kSurveyJoin = MediaTimeUnitsPerSecond;
 
@@ -202,20 +252,14 @@ TSoundSurvey SurveySound(const std::string& pathUtf8) {
   if (survey.Decoding != TSoundDecoding::Decodes) return survey;
   std::vector<TSoundStretch> undecoded;
   bool heard = false;
-  using TFound = TSoundReader::TFound;
+  using TPlace = TSoundReader::TPlace;
   const TMediaTime length = reader.Length();
   if (length > 0) {
     const TMediaTime step = std::max<TMediaTime>(kSoundMoment, (length + kSurveyPlaces - 1) / kSurveyPlaces);
     // How far on from a place its packets are decoded, at most: a damaged
     // place costs no more than a good one.
     const TMediaTime look = std::min<TMediaTime>(step, 2 * kSoundMoment);
-    std::vector<TSoundStretch> found;
-    TMediaTime at = 0;
-    // Whether sound plays right at t.
-    const auto plays = [&](TMediaTime t) {
-      found.clear();
-      return reader.DecodeFrom(t, t + look, at, found) == TFound::Sound && found.empty();
-    };
+    const auto plays = [&](TMediaTime t) { return reader.PlaysFrom(t, t + look, kBoundRun, 0) == TPlace::Plays; };
     // Where a change between good (playing) and bad lies between the two,
     // to within kSurveyPrecision: the good time next to it (a stretch told
     // from and to such times is left out by a trim to them).
@@ -226,59 +270,57 @@ TSoundSurvey SurveySound(const std::string& pathUtf8) {
       }
       return good;
     };
-    TMediaTime lastGood = -1;
+    TMediaTime lastGood = -1, lastBad = -1;
     bool open = false;  // a stretch is open: its end is not found yet
     TSoundStretch stretch;
     for (TMediaTime place = 0;; place += step) {
-      found.clear();
-      const TFound got = reader.DecodeFrom(place, place + look, at, found);
-      heard = heard || got == TFound::Sound;
-      if (!found.empty() || got == TFound::Nothing) {
-        // Damage at or after the place; when sound came after it, its end.
-        const TSoundStretch here = found.empty() ? TSoundStretch{place, place + look}
-                                                 : TSoundStretch{found.front().From, found.back().To};
-        if (!open) {
-          stretch = here;
-          // Starting right at the place, it starts after the last place that
-          // played.
-          if (lastGood >= 0 && here.From <= place + kClockSlack) stretch.From = narrow(lastGood, place);
-          open = true;
-        }
-        stretch.To = std::max(stretch.To, here.To);
-        if (got != TFound::Nothing) {
-          undecoded.push_back(stretch);
-          open = false;
-        }
-      } else if (got == TFound::Sound) {
-        // Sound right at the place: an open stretch ended before it.
+      const TPlace got = reader.PlaysFrom(place, place + look, kPlaceRun, kPlaceGap);
+      if (got == TPlace::Plays) {
+        heard = true;
+        // An open stretch ended between the last damaged place and this.
         if (open) {
-          stretch.To = narrow(place, stretch.To);
+          stretch.To = narrow(place, lastBad);
           undecoded.push_back(stretch);
           open = false;
         }
         lastGood = place;
+      } else if (got == TPlace::Damaged) {
+        // Damage starts after the last place that played.
+        if (!open) stretch.From = lastGood >= 0 ? narrow(lastGood, place) : place;
+        open = true;
+        lastBad = place;
       }
-      if (got == TFound::End || place + step >= length) break;
+      if (got == TPlace::End || place + step >= length) break;
     }
     if (open) {
       // Damaged to the end of the sound.
-      stretch.To = std::max(stretch.To, length);
+      stretch.To = length;
       undecoded.push_back(stretch);
     }
   }
   if (!heard) {
     // No place played: the whole sound is decoded before it is refused.
     undecoded.clear();
-    TMediaTime at = 0;
-    heard = reader.DecodeFrom(0, kNever, at, undecoded, true) == TFound::Sound;
+    heard = reader.DecodeWhole(undecoded);
   }
   if (!heard) {
     survey.Decoding = TSoundDecoding::Undecodable;
     return survey;
   }
   // A packet here and there that gives sound (a garbled MP3 frame may) in
-  // a damaged stretch does not make two of it.
+  // a damaged stretch does not make two of it: sound between two stretches
+  // shorter than both does not part them (as in the mix). Of what is left,
+  // stretches no longer than a moment (a click) go, and those closer than
+  // kSurveyJoin are told as one.
+  std::vector<TSoundStretch> joined;
   for (const TSoundStretch& stretch : undecoded) {
+    TSoundStretch* last = joined.empty() ? nullptr : &joined.back();
+    if (last && stretch.From - last->To < std::min(last->Length(), stretch.Length()))
+      last->To = std::max(last->To, stretch.To);
+    else
+      joined.push_back(stretch);
+  }
+  for (const TSoundStretch& stretch : joined) {
     if (stretch.Length() <= kSoundMoment) continue;
     if (!survey.Undecoded.empty() && stretch.From - survey.Undecoded.back().To < kSurveyJoin)
       survey.Undecoded.back().To = std::max(survey.Undecoded.back().To, stretch.To);

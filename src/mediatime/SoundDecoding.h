@@ -87,7 +87,9 @@ struct TSoundSurvey {
 // Cheap: at most half a second of packets decoded at each of up to 48
 // places, not the whole (a 5-minute song in a few milliseconds); each
 // damaged stretch is then bounded, between the places around it, to about
-// a tenth of a second. When no place decodes, the whole sound is decoded
+// a tenth of a second. A place counts as playing only where sound runs on
+// from it: a garbled frame that decodes as noise inside a damaged stretch
+// neither parts it nor moves its ends. When no place decodes, the whole sound is decoded
 // before it is called undecodable.
 TSoundSurvey SurveySound(const std::string& pathUtf8);
 

@@ -235,6 +235,7 @@ bool TPersonalizeFrame::InsertSubtitleAtCursor(INVControlItem* item) {
     }
     mgr->Invalidate();
     show->Changed();
+    ShowSlideshowAtCursor();
     return false;
   }
 
@@ -258,5 +259,7 @@ bool TPersonalizeFrame::InsertSubtitleAtCursor(INVControlItem* item) {
   show->Changed();
   mgr->Invalidate();
   ShowTotalTime();
+  // The preview shows the new caption at the play-head.
+  if (added) ShowSlideshowAtCursor();
   return added;
 }

@@ -214,6 +214,7 @@ void TPersonalizeFrame::PasteClipboard() {
   }
   mgr->Invalidate();
   ShowTotalTime();
+  ShowSlideshowAtCursor();
   // Each copy or cut pastes once.
   ClearClipboard();
 }

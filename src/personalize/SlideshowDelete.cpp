@@ -52,7 +52,8 @@ void TPersonalizeFrame::DeleteSelection() {
   mgr->Invalidate();
   UpdatePlayButton();
   UpdateButtons();
-  SyncPlayerToCursor();
+  // The preview shows the slideshow without what went.
+  ShowSlideshowAtCursor();
 }
 
 void TPersonalizeFrame::DeleteAllOfItemKind(bool fromStyleMenu) {
@@ -105,6 +106,7 @@ void TPersonalizeFrame::DeleteAllOfItemKind(bool fromStyleMenu) {
       break;
   }
   RewindToStart();
+  ShowSlideshowAtCursor();
   UpdateButtons();
   ShowTotalTime();
 }

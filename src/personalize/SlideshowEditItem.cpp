@@ -115,8 +115,8 @@ void TPersonalizeFrame::EditItem(INVControlItem* item) {
       if (audio) {
         if (mgr && mgr->IsLastAudioRowIndex(row))
           AddVoiceOver();
-        else
-          ShowAudioClipEditor(this, FTimelineService.get(), FDocument->GetAudioTrack(show, row).Get(), index);
+        else if (ShowAudioClipEditor(this, FTimelineService.get(), FDocument->GetAudioTrack(show, row).Get(), index))
+          ShowSlideshowAtCursor();  // its sound as trimmed, when played
       }
       ShowTotalTime();
       break;
@@ -195,6 +195,8 @@ void TPersonalizeFrame::EditSubtitleClip(INVControlItem* item, Integer index, In
   MarkChanged(FDocument);
   ShowTotalTime();
   if (TNVTimeLineMgr* mgr = TimeLineMgr()) mgr->Invalidate();
+  // The preview shows the caption as typed, at the play-head.
+  ShowSlideshowAtCursor();
 }
 
 void TPersonalizeFrame::EditClipArtClip(Integer index, Integer aspect) {
@@ -209,6 +211,7 @@ void TPersonalizeFrame::EditClipArtClip(Integer index, Integer aspect) {
   }
   if (const TComPtr<ITimelineTrack> track = FDocument->GetCurrentClipArtTrack()) track->Update();
   MarkChanged(FDocument);
+  ShowSlideshowAtCursor();
 }
 
 void TPersonalizeFrame::EditCustomMotion() {

@@ -51,7 +51,8 @@ struct TAudioMixer::TClip {
   Int64 SkipLeft = 0;  // of the decoder's delay, still to come (media::PacketSpan)
   TMediaTime UsedTo = 0;
   std::vector<TUndecodedClip>* Undecoded = nullptr;
-  Int64 Noted = -1;  // the clip's last stretch in Undecoded
+  Int64 Noted = -1;         // the clip's last stretch in Undecoded
+  bool NotedOpen = false;   // and whether a stretch found later may still join it
   Int64 Discard = 0;           // output frames still to drop after the seek
   Int64 Silence = 0;           // frames of silence still to play before the sound starts
   TMediaTime Origin = 0;       // the clip's start on the file's clock
@@ -65,6 +66,7 @@ struct TAudioMixer::TClip {
   ~TClip() { Close(); }
 
   void Close() {
+    NotedOpen = false;
     Frame.reset();
     Packet.reset();
     Swr.reset();
@@ -140,6 +142,7 @@ struct TAudioMixer::TClip {
   void NoteUndecoded(media::TSoundStretch stretch) {
     stretch.To = std::min(stretch.To, UsedTo);
     if (stretch.To <= stretch.From) return;
+    NotedOpen = true;
     if (Noted >= 0) {
       media::TSoundStretch& last = (*Undecoded)[std::size_t(Noted)].Stretch;
       if (stretch.From >= last.To && stretch.From - last.To < std::min(last.Length(), stretch.Length())) {
@@ -149,6 +152,15 @@ struct TAudioMixer::TClip {
     }
     Noted = Int64(Undecoded->size());
     Undecoded->push_back({Info.Path, Info.IsVideo, stretch});
+  }
+
+  // The last stretch noted is whole once the sound heard after it lasts as
+  // long as it (no later one can join it) or the part used is over.
+  void SettleNoted() {
+    if (!NotedOpen) return;
+    const media::TSoundStretch& last = (*Undecoded)[std::size_t(Noted)].Stretch;
+    const TMediaTime heard = Tracker.HeardUntil();
+    if (heard - last.To >= last.Length() || heard >= UsedTo) NotedOpen = false;
   }
 
   // Whether the first sound after a seek (at, clip time; nothing: the end)
@@ -189,6 +201,7 @@ struct TAudioMixer::TClip {
             // clip stays in time.
             if (!FirstFrame && at > heardUntil) Silence += ToFrames(at - heardUntil, Rate);
           }
+          SettleNoted();
         }
         FirstFrame = false;
         const Int64 kept = Convert(const_cast<const uint8_t**>(Frame->extended_data), Frame->nb_samples);
@@ -199,6 +212,7 @@ struct TAudioMixer::TClip {
       if (r == AVERROR_EOF) {
         if (FirstFrame && SoughtTooFar(nullptr)) continue;
         if (media::TSoundStretch undecoded; Tracker.Ended(undecoded)) NoteUndecoded(undecoded);
+        NotedOpen = false;
         return Drained();
       }
       if (r != AVERROR(EAGAIN)) {
@@ -338,14 +352,11 @@ bool CheckPlanSound(const TSlideshowPlan& plan, TMediaTime rangeStart, TMediaTim
   TAudioMixer mixer(plan, rangeStart, rangeStop, sampleRate, channels);
   constexpr Integer kChunk = 4096;
   std::vector<float> samples(std::size_t(kChunk) * std::size_t(channels));
-  while (mixer.Position() < mixer.TotalFrames()) {
-    mixer.Read(samples.data(), kChunk, error);
-    if (mixer.Failure(failure)) {
-      if (failure.Stretch.Length() > 0) error = UndecodedText(failure);
-      return false;
-    }
-  }
-  return true;
+  // Read on until the failure is known whole (the range's end at the latest).
+  while (!mixer.Failure(failure) && mixer.Position() < mixer.TotalFrames()) mixer.Read(samples.data(), kChunk, error);
+  if (!mixer.Failure(failure)) return true;
+  if (failure.Stretch.Length() > 0) error = UndecodedText(failure);
+  return false;
 }
 
 bool TAudioMixer::Failure(TUndecodedClip& failure) const {
@@ -353,11 +364,18 @@ bool TAudioMixer::Failure(TUndecodedClip& failure) const {
     failure = failure_;
     return true;
   }
-  for (const TUndecodedClip& clip : undecoded_)
-    if (clip.Stretch.Length() > media::kSoundMoment) {
-      failure = clip;
-      return true;
-    }
+  // A stretch that may still grow (garbled frames decoding as noise here
+  // and there within it) is told once whole, or at the end of the range.
+  const bool done = position_ >= total_;
+  for (std::size_t i = 0; i < undecoded_.size(); ++i) {
+    if (undecoded_[i].Stretch.Length() <= media::kSoundMoment) continue;
+    const bool growing = std::any_of(clips_.begin(), clips_.end(), [&](const std::unique_ptr<TClip>& clip) {
+      return clip->NotedOpen && clip->Noted == Int64(i);
+    });
+    if (growing && !done) continue;
+    failure = undecoded_[i];
+    return true;
+  }
   return false;
 }
 

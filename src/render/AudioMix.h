@@ -46,8 +46,9 @@ public:
   const std::vector<TUndecodedClip>& Undecoded() const { return undecoded_; }
   // What fails a movie made of the mix, the first of it: a clip that could
   // not be opened or read (Read said so; its stretch empty), or a stretch
-  // longer than a moment that could not be decoded. False while there is
-  // none.
+  // longer than a moment that could not be decoded, once known whole: the
+  // sound after it lasted as long as it, its clip ended, or the range was
+  // read. False while there is none.
   bool Failure(TUndecodedClip& failure) const;
 
 private:

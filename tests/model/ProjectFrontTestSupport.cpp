@@ -137,7 +137,8 @@ UnicodeString ProjectFrontTest::DamagedSound(const std::string& name, double sec
   const UnicodeString path = folder.WSub("media/" + name);
   std::filesystem::create_directories(folder.Sub("media"));
   EXPECT_TRUE(pmtest::MakeMediaFile(path, seconds, video, true).Ok) << name;
-  EXPECT_TRUE(pmtest::ScramblePackets(path, true, 1, from, to)) << name;
+  const int keep = LowerCase(WideExtractFileExt(path)) == u".mp3" ? 4 : 0;
+  EXPECT_TRUE(pmtest::ScramblePackets(path, true, 1, from, to, keep)) << name;
   return path;
 }
 

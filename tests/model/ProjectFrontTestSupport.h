@@ -52,7 +52,9 @@ protected:
   UnicodeString UndecodableSound(const std::string& name, bool video = false);
   // A sound (video: a clip with pictures and sound) of the given length in
   // the media folder whose sound packets from `from` to `to` seconds are
-  // damaged: that stretch of it does not decode, the rest does.
+  // damaged: that stretch of it does not decode, the rest does. An MP3
+  // keeps its frames' headers (as a garbled download does), so that a
+  // garbled frame here and there still decodes, as noise.
   UnicodeString DamagedSound(const std::string& name, double seconds, double from, double to, bool video = false);
   // A style of k one-second slots (its file written below the test's
   // folder on first use).

@@ -73,6 +73,8 @@ enum class TFault {
   MusicRestGone,
   ClipSoundGoneWhereTrimmed,
   MusicStartGoneTrimmedPast,
+  Mp3StartGarbled,
+  Mp3StartGarbledTrimmedPast,
   ClipSoundStartGoneTrimmedPast,
   NameTooLong,
   WorkFolderGone,
@@ -242,13 +244,19 @@ TEST_P(BuildFailureTest, SaysWhatCouldNotBeMadeAndWhy) {
       };
       break;
     }
-    case TFault::MusicRestGone: {
-      // A song whose first 1.5 s decode and whose rest does not, over the
-      // first 3 s: the stretch from 1.5 s to 3 s is told.
-      const UnicodeString sound = DamagedSound("rest.m4a", 4, 1.5, 1e9);
+    case TFault::MusicRestGone:
+    case TFault::Mp3StartGarbled: {
+      // Over the first 3 s, a song whose first 1.5 s decode and whose rest
+      // does not: the stretch from 1.5 s to 3 s is told. An MP3 whose first
+      // 7 s are garbled, frame headers whole (a garbled frame here and there
+      // decodes as noise): the stretch is told whole as far as the movie
+      // uses it, from 0 s to 3 s, not up to the first noise.
+      const bool mp3 = c.fault == TFault::Mp3StartGarbled;
+      const UnicodeString sound = mp3 ? DamagedSound("start.mp3", 10, 0, 7) : DamagedSound("rest.m4a", 4, 1.5, 1e9);
+      const double from = mp3 ? 0 : 1.5;
       PutSound(sound, 0, 3);
       expected = [=, this] {
-        return SaysStretch(Asked(c.output), u"INF_SoundPartCannotBeDecoded", sound, 1.5, 3, hooks->prompts[0]);
+        return SaysStretch(Asked(c.output), u"INF_SoundPartCannotBeDecoded", sound, from, 3, hooks->prompts[0]);
       };
       break;
     }
@@ -266,6 +274,9 @@ TEST_P(BuildFailureTest, SaysWhatCouldNotBeMadeAndWhy) {
       // A song whose first 7 s do not decode, played from 8 s to 10 s: the
       // movie is made, with its music.
       PutSound(DamagedSound("start.m4a", 10, 0, 7), 0, 2, 8);
+      break;
+    case TFault::Mp3StartGarbledTrimmedPast:
+      PutSound(DamagedSound("start.mp3", 10, 0, 7), 0, 2, 8);
       break;
     case TFault::ClipSoundStartGoneTrimmedPast:
       PutClipFirst(DamagedSound("start.mp4", 4, 0, 1.5, true), 2);
@@ -359,6 +370,8 @@ const TFailureCase kCases[] = {
     {"MusicRestGoneFolder", TOutput::DVDFolder, TFault::MusicRestGone},
     {"ClipSoundGoneWhereTrimmedFile", TOutput::File, TFault::ClipSoundGoneWhereTrimmed},
     {"MusicStartGoneTrimmedPastFile", TOutput::File, TFault::MusicStartGoneTrimmedPast},
+    {"Mp3StartGarbledFile", TOutput::File, TFault::Mp3StartGarbled},
+    {"Mp3StartGarbledTrimmedPastFile", TOutput::File, TFault::Mp3StartGarbledTrimmedPast},
     {"ClipSoundStartGoneTrimmedPastFile", TOutput::File, TFault::ClipSoundStartGoneTrimmedPast},
     {"NameTooLongFile", TOutput::File, TFault::NameTooLong},
     {"WorkFolderGoneImage", TOutput::DVDImage, TFault::WorkFolderGone},

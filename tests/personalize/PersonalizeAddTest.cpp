@@ -503,22 +503,30 @@ TEST_F(AddTest, MusicAfterClipTwoIsPackedOnlyWithTheOption) {
 // A song of which nothing decodes (its header whole) would play as
 // silence: it is refused and listed with why, apart from the others. A
 // song that decodes in part (its rest gone after 1.5 s, or its first 7 s
-// gone) is added, and listed with the stretch that does not.
+// gone; an MP3 garbled with its frame headers whole, a garbled frame here
+// and there decoding as noise) is added, and listed with the stretch that
+// does not, whole.
 TEST_F(AddTest, MusicFilesAreRefusedByNameFirstThenByFormatThenBySound) {
   Start(1);
   Clips(2);
   page->ShowTimelineView();
   const UnicodeString badName = folder.WSub("media/") + u"bad\xDC00.wav";
   page->InsertAudioFiles({AudioFile("ok.wav", 1), File(u"notes.txt"), badName, UndecodableSound("silent.m4a"),
-                          DamagedSound("rest.m4a", 4, 1.5, 1e9), DamagedSound("start.m4a", 10, 0, 7)},
+                          DamagedSound("rest.m4a", 4, 1.5, 1e9), DamagedSound("start.m4a", 10, 0, 7),
+                          DamagedSound("start.mp3", 30, 0, 7), DamagedSound("rest.mp3", 30, 1.5, 1e9)},
                          Row(Mgr()->GetAudioRow(0)).Get());
   Pump();
-  EXPECT_EQ(CountOf(Music().Get()), 3);
+  EXPECT_EQ(CountOf(Music().Get()), 5);
   ASSERT_EQ(loseLists.size(), 4u);
   EXPECT_EQ(loseLists[3].Description, GetLangString(u"INF_SoundsPartlyUndecodable"));
-  ASSERT_EQ(loseLists[3].Files.size(), 2u);
-  EXPECT_TRUE(loseLists[3].Files[0].starts_with(u"rest.m4a (from 00:00:01.")) << UTF8Encode(loseLists[3].Files[0]);
-  EXPECT_TRUE(loseLists[3].Files[1].starts_with(u"start.m4a (from 00:00:00.00 to 00:00:07.")) << UTF8Encode(loseLists[3].Files[1]);
+  const std::vector<UnicodeString> partly = {u"rest.m4a (from 00:00:01.", u"start.m4a (from 00:00:00.00 to 00:00:07.",
+                                             u"start.mp3 (from 00:00:00.00 to 00:00:07.",
+                                             u"rest.mp3 (from 00:00:01."};
+  ASSERT_EQ(loseLists[3].Files.size(), partly.size());
+  for (std::size_t i = 0; i < partly.size(); ++i) {
+    EXPECT_TRUE(loseLists[3].Files[i].starts_with(partly[i])) << UTF8Encode(loseLists[3].Files[i]);
+    EXPECT_EQ(loseLists[3].Files[i].find(u';'), UnicodeString::npos) << "one stretch: " << UTF8Encode(loseLists[3].Files[i]);
+  }
   EXPECT_EQ(loseLists[0].Description, GetLangString(u"INF_NotSupportUnicodeFile"));
   EXPECT_EQ(loseLists[0].Files, (std::vector<UnicodeString>{WideExtractFileName(badName)}));
   EXPECT_EQ(loseLists[1].Description, GetLangString(u"INF_NotSupport"));

@@ -653,6 +653,83 @@ TEST_F(EditTest, AfterTheTitleEditorsOkThePreviewShowsTheSlideshowAtThePlayHead)
   }
 }
 
+// After a caption, a clip art or a song was changed in its editor (from its
+// item, or with the Subtitle button at the play-head), deleted, or pasted,
+// the preview is the slideshow as it now stands, read again, at the
+// play-head: the typed caption shows, and a deleted one is gone, without
+// leaving the page.
+TEST_F(EditTest, AfterATrackEditorThePreviewShowsTheEditAtThePlayHead) {
+  const auto itemOf = [this](TComPtr<INVItemList> (TNVTimeLineMgr::*row)(Integer) const, Integer index) {
+    return [this, row, index](TPersonalizeFrame* p) { p->EditItem(ItemAt((Mgr()->*row)(0).Get(), index).Get()); };
+  };
+  const auto subtitleButton = [](TPersonalizeFrame* p) { p->btnTimeline_AddTextClick(p->btnTimeline_AddText); };
+  // The second subtitle alone selected and focused.
+  const auto selectTwo = [this] {
+    const TComPtr<INVControlItem> two = ItemAt(Mgr()->GetSubtitleRow(0).Get(), 1);
+    two->Select();
+    Mgr()->SetFocusedItem(two.Get());
+  };
+  const struct {
+    const char* Name;
+    double PlayHead, PlayHeadAfter;  // seconds; after: -1 where the command leaves it
+    std::function<void(TPersonalizeFrame*)> Edit;
+    std::vector<std::string> Texts;  // the subtitles after it
+  } cases[] = {
+      {"a subtitle's text typed from its item", 6, 6, itemOf(&TNVTimeLineMgr::GetSubtitleRow, 1),
+       {"One", "Typed", "Three"}},
+      {"the subtitle at the play-head typed with the Subtitle button", 2.5, 2.5, subtitleButton,
+       {"One", "Typed", "Three"}},
+      {"a subtitle added with the Subtitle button", 6, 6, subtitleButton, {"One", "Two", "Three", "Typed"}},
+      {"a clip art edited", 6, 6, itemOf(&TNVTimeLineMgr::GetClipArtRow, 0), {"One", "Two", "Three"}},
+      {"a song trimmed in the music editor", 6, 6, itemOf(&TNVTimeLineMgr::GetAudioRow, 0), {"One", "Two", "Three"}},
+      {"the subtitle under the play-head deleted", 2.5, -1,
+       [&](TPersonalizeFrame* p) {
+         selectTwo();
+         p->DeleteSelection();
+       },
+       {"One", "Three"}},
+      {"a subtitle copied and pasted at the play-head", 6, 6,
+       [&](TPersonalizeFrame* p) {
+         selectTwo();
+         p->CopySelection();
+         p->PasteClipboard();
+       },
+       {"One", "Two", "Three", "Two"}},
+      {"every subtitle deleted from the row's menu", 2.5, 0,
+       [this](TPersonalizeFrame* p) {
+         boxAnswer = mrYes;
+         p->SetPopupItem(ItemAt(Mgr()->GetSubtitleRow(0).Get(), 1).Get());
+         p->miDeleteAllClick(nullptr);
+       },
+       {}},
+  };
+  subtitleAnswer = [](ISubtitle* subtitle) {
+    subtitle->SetText(u"Typed");
+    return Integer(1);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Advanced();
+    page->EnsurePlayerOnSlideshow();
+    Mgr()->SetCursorTime(Sec(c.PlayHead));
+    const TMediaTime cursor = Mgr()->GetCursorTime();
+    Player().Take();
+    c.Edit(page);
+    Pump();
+
+    EXPECT_EQ(SubtitleTexts(), c.Texts);
+    const TMediaTime duration = Duration();
+    const TMediaTime now = Mgr()->GetCursorTime();
+    if (c.PlayHeadAfter >= 0) {
+      EXPECT_EQ(now, c.PlayHeadAfter == c.PlayHead ? cursor : Sec(c.PlayHeadAfter));
+    }
+    const TPreviewCalls calls = ReadPreviewCalls(Player().Take());
+    EXPECT_TRUE(calls.Reread) << "the slideshow as it now stands";
+    EXPECT_EQ(calls.LastSeek, "Seek " + std::to_string(static_cast<int>(double(now) * 100.0 / double(duration))) +
+                                  " exact");
+  }
+}
+
 // ---- Durations ----------------------------------------------------------------------------------------
 
 class DurationTest : public EditTest {
