@@ -226,11 +226,14 @@ void TCreateVideo::Refresh() {
 void TCreateVideo::ShowOutputFolder() {
   const UnicodeString def = DefaultOutputFolder();
   UnicodeString folder = OutputPathSetting(def);
-  if (folder.empty() || !WideDirectoryExists(folder)) {
-    // A folder that went away (or was never set): the default, written back.
+  if (folder.empty()) {
+    // Never set: the default, written back.
     SetOutputPathSetting(def);
     folder = def;
   }
+  // A folder the user chose that went away since stays chosen: the page
+  // says it is gone (UpdateDiskFree) and Start refuses it, rather than the
+  // movie going elsewhere without a word.
   edtOutPut->SetText(folder);
 }
 

@@ -4,8 +4,9 @@
 //  - builds over a movie it made itself instead of beside it (a file of
 //    that name the user made, or changed since, is never touched: the new
 //    movie then takes a numbered name),
-//  - uses a movie it made again without building, when the project and the
-//    settings it was made from are unchanged, and
+//  - uses a movie it made again without building, when the project, the
+//    media files it uses and the settings it was made from are unchanged,
+//    and
 //  - takes up that movie's upload where the service holds it, when it goes
 //    to the same account with the same details.
 // A movie counts as the one made while its file has the size and the

@@ -109,11 +109,15 @@ UnicodeString StoredAccessToken(const UnicodeString& account) {
   return GetTokenStore().Load(account, tokens) ? tokens.AccessToken : UnicodeString();
 }
 
-// The project as a save would write it, with the output settings: a movie
-// made from the same digest shows the same. Empty when the project cannot
-// be written out.
+// The project as a save would write it, the size and modification time of
+// every media file it uses (a photo saved again from a picture editor, or
+// made unreadable, changes the movie while the project stays the same),
+// and the output settings: a movie made from the same digest shows the
+// same. Empty when the project or its media cannot be read.
 UnicodeString ProjectDigest(TNVProjDoc* document, const TOutputEncodeParams& params) {
   if (!document || !document->GetDocument()) return UnicodeString();
+  WideString media;
+  if (FAILED(document->GetDocument()->GetMediaStamp(&media))) return UnicodeString();
   const UnicodeString copy = WideIncludeTrailingBackslash(BuildTempFolder()) + u"Publish.tempxdss";
   WideForceDirectories(WideExtractFilePath(copy));
   struct TRemove {
@@ -131,6 +135,7 @@ UnicodeString ProjectDigest(TNVProjDoc* document, const TOutputEncodeParams& par
   }
   const UnicodeString project = md5->HexDigest();
   md5->HashText(project);
+  md5->HashText(media);
   md5->Update(record, sizeof record);
   return md5->HexDigest();
 }

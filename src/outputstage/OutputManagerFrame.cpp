@@ -341,13 +341,17 @@ UnicodeString TOutputManagerFrame::VideoOutputFolder() const {
 
 void TOutputManagerFrame::LoadOutputPaths() {
   const UnicodeString folder = DefaultOutputFolder();
+  // A place the user chose that went away since stays chosen, as the video
+  // file page keeps it (they share the setting): Start names it as gone,
+  // rather than the disc's files going elsewhere without a word. Only a
+  // place never set takes the default.
   UnicodeString dvdPath = ConfigString(u"ProjectPathSetting", u"OutputPath", folder);
-  if (dvdPath.empty() || !WideDirectoryExists(dvdPath)) {
+  if (dvdPath.empty()) {
     dvdPath = folder;
     SetConfigString(u"ProjectPathSetting", u"OutputPath", dvdPath);
   }
   UnicodeString isoPath = ConfigString(u"ProjectPathSetting", u"ISOImageFile", folder);
-  if (isoPath.empty() || !WideDirectoryExists(WideExtractFileDir(isoPath))) {
+  if (isoPath.empty()) {
     isoPath = folder;
     SetConfigString(u"ProjectPathSetting", u"ISOImageFile", isoPath);
   }

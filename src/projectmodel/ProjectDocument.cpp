@@ -635,6 +635,22 @@ HRESULT TProjectDocument::GetAutoArrangeStyles(WordBool* arrange) noexcept {
 
 HRESULT TProjectDocument::GetLoadStatus(Integer* status) noexcept { return PutOut(status, state_.LoadStatus); }
 
+HRESULT TProjectDocument::GetMediaStamp(WideString* stamp) noexcept {
+  if (!stamp) return E_POINTER;
+  return Guard([&] {
+    std::set<UnicodeString> files;
+    for (const UnicodeString& file : state_.Files()) files.insert(file);
+    UnicodeString text;
+    for (const UnicodeString& file : files) {
+      TFileStamp made;
+      text += file + u'\n';
+      text += GetFileStamp(file, made) ? IntToStr(made.Size) + u' ' + IntToStr(made.ModifiedNs) : UnicodeString(u"-");
+      text += u'\n';
+    }
+    return PutOut(stamp, text);
+  });
+}
+
 HRESULT TProjectDocument::SetMinimumLength(TMediaTime length) noexcept {
   if (length < 0) return E_INVALIDARG;
   options_.MinimumLength = length;

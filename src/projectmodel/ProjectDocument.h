@@ -203,6 +203,7 @@ public:
   HRESULT GetMusicSynchronize(WordBool* on) noexcept override;
   HRESULT GetAutoArrangeStyles(WordBool* arrange) noexcept override;
   HRESULT GetLoadStatus(Integer* status) noexcept override;
+  HRESULT GetMediaStamp(WideString* stamp) noexcept override;
   // IDocumentOptions
   HRESULT SetMinimumLength(TMediaTime length) noexcept override;
   HRESULT SetVerifyMedia(Integer on) noexcept override;

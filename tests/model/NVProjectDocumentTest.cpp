@@ -366,6 +366,7 @@ public:
   HRESULT GetMusicSynchronize(WordBool*) noexcept override { return E_NOTIMPL; }
   HRESULT GetAutoArrangeStyles(WordBool*) noexcept override { return E_NOTIMPL; }
   HRESULT GetLoadStatus(Integer*) noexcept override { return E_NOTIMPL; }
+  HRESULT GetMediaStamp(WideString*) noexcept override { return E_NOTIMPL; }
 };
 
 TEST_F(DocumentTest, ACurrentIndexOutsideTheListReadsAndStoresZero) {

@@ -209,17 +209,26 @@ TEST_F(CreateVideoTest, KeepOriginalFrameRateIsNotOffered) {
   EXPECT_EQ(Selected(frame->cbbFrameRate), u"25");
 }
 
-TEST_F(CreateVideoTest, LostOutputFolderIsReplacedAndTheSettingRewritten) {
+// Never set, the output folder is the documents' Output, written back; a
+// folder chosen before that went away stays chosen, told as gone, so that
+// Start names it instead of a movie going elsewhere without a word.
+TEST_F(CreateVideoTest, AnUnsetOutputFolderIsTheDefaultAndALostOneStaysToldAsGone) {
   auto p = Profile(u"MMP4", u"H264", u"MAAC", u"H264", u"MAAC");
   p->name = u"MP4 video";
   p->description = u"Plays everywhere.";
   const UnicodeString def = DefaultOutputFolder();
   EXPECT_EQ(def.rfind(home.WPath(), 0), 0u);  // under the user's documents
   EXPECT_TRUE(WideDirectoryExists(def));
-  store->SetString(u"ProjectPathSetting", u"OutputPath", home.WSub("gone/"));
+  store->SetString(u"ProjectPathSetting", u"OutputPath", u"");
   frame->SetProfile(p.get());
   EXPECT_EQ(frame->edtOutPut->Text(), def);
   EXPECT_EQ(store->GetString(u"ProjectPathSetting", u"OutputPath", u""), def);
+
+  store->SetString(u"ProjectPathSetting", u"OutputPath", home.WSub("gone/"));
+  frame->SetProfile(p.get());
+  EXPECT_EQ(frame->edtOutPut->Text(), home.WSub("gone/"));
+  EXPECT_EQ(store->GetString(u"ProjectPathSetting", u"OutputPath", u""), home.WSub("gone/"));
+  EXPECT_EQ(frame->lblDiskFree->Caption(), GetLangString(u"INF_SaveToMissing"));
   EXPECT_EQ(frame->lblOutputFormat->Caption(), u"MP4 video");
   EXPECT_EQ(frame->lbloutFormatDescription->Caption(), u"Plays everywhere.");
   EXPECT_EQ(frame->lbloutFormatDescription->Width(), 640);  // wraps across the frame, never narrower

@@ -7,6 +7,8 @@
 #include "output/BuildFailures.h"
 #include "output/YouTubeUpload.h"
 
+#include "../gdiplus/EncodedPictures.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -871,6 +873,51 @@ TEST_F(YouTubeUploadFormTest, PublishingAgainUsesTheMadeMovieAndNeverTheUsersFil
     EXPECT_TRUE(service->Held() == ReadAll(step.uploaded));
   }
   EXPECT_EQ(ReadAll(first), "the user's own movie");
+}
+
+// A movie is used again only while every file it was made from is as it
+// was: a photo saved again from a picture editor (the project unchanged),
+// or made unreadable, builds the movie again, so that the new picture goes
+// up, or the build tells the photo, never the old movie.
+TEST_F(YouTubeUploadFormTest, PublishingAgainAfterAPhotoChangedBuildsAgain) {
+  const UnicodeString photo = folder.WSub(u"photo3.jpg");
+  const auto writePicture = [&](std::uint8_t grey) {
+    const encoded::Bytes jpeg = encoded::EncodeJpeg(64, 48, {}, [grey](int, std::uint8_t* row) {
+      std::fill(row, row + 64 * 3, grey);
+    });
+    std::ofstream(UTF8Encode(photo), std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()),
+                                                             static_cast<std::streamsize>(jpeg.size()));
+  };
+  writePicture(0x40);
+  Slideshow(u"Trip", 2 * Minute);
+  TComPtr<IPhoto> element;
+  ASSERT_TRUE(CreatePhotoMedia(element, photo));
+  const TComPtr<ITimelineObj> slide = element.As<ITimelineObj>();
+  ASSERT_EQ(doc->GetCurrentMainTrack()->Add(slide.Get()), S_OK);
+  ASSERT_EQ(slide->SetTimes(2 * Minute, 3 * Minute), S_OK);
+  doc->RelayoutMainTrack(-1);
+  const UnicodeString movie = UTF8ToString(out) + u"/Trip[1].mp4";
+  const struct {
+    const char* step;
+    std::function<void()> before;
+    bool built;
+  } steps[] = {
+      {"the first Publish", nullptr, true},
+      {"nothing changed", nullptr, false},
+      {"the photo saved again as another picture", [&] { writePicture(0xC0); }, true},
+      {"nothing changed since", nullptr, false},
+      {"the photo made unreadable", [&] { std::ofstream(UTF8Encode(photo), std::ios::binary) << "not a picture"; },
+       true},
+      {"the photo removed", [&] { std::filesystem::remove(UTF8Encode(photo)); }, true},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.step);
+    if (step.before) step.before();
+    maker->outputs.clear();
+    service = std::make_unique<FakeVideoService>(pki);
+    EXPECT_EQ(Run(), mrOk);
+    EXPECT_EQ(maker->outputs, step.built ? std::vector<UnicodeString>{movie} : std::vector<UnicodeString>{});
+  }
 }
 
 // An upload that stopped (the network gone for good, or the dialog closed)

@@ -127,11 +127,12 @@ TEST_F(CreateStageTest, EnteringTheFirstTimeShowsTheDVDPanelWithItsDefaults) {
   EXPECT_EQ(stage->Params().Width, 720) << "the DVD defaults were written";
 }
 
-// The per-user settings come back on the next start; paths that do not
-// exist fall back to the documents folder's Output, which is written back.
+// The per-user settings come back on the next start; paths never set take
+// the documents folder's Output, which is written back (a place chosen
+// that went away stays chosen: Start names it).
 TEST_F(CreateStageTest, InitialisationReadsThePerUserSettings) {
-  SetSetting(u"ProjectPathSetting", u"OutputPath", folder.WSub(u"gone"));
-  SetSetting(u"ProjectPathSetting", u"ISOImageFile", folder.WSub(u"gone/disc.iso"));
+  SetSetting(u"ProjectPathSetting", u"OutputPath", u"");
+  SetSetting(u"ProjectPathSetting", u"ISOImageFile", u"");
   UserConfig->SetBool(u"Output", u"IsGenISO", true);
   UserConfig->SetBool(u"Output", u"IsGenDVDFolder", false);
   UserConfig->SetInt(u"DVDAdvanceSetting", u"VideoQuality", 0);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "controls/KXButton.h"
+#include "controls/dialogs/GenerateMsgBox.h"
 #include "controls/KXCheckBox.h"
 #include "controls/KXEdit.h"
 #include "controls/KXPageControl.h"
@@ -17,6 +18,8 @@
 #include "app/OptionsForm.h"
 #include "app/ProgramMain.h"
 #include "app/StagePages.h"
+#include "core/BrowseForFolder.h"
+#include "core/MultiLang.h"
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
 #include "model/ProjectFrontHooks.h"
@@ -330,6 +333,82 @@ TEST_F(CreatePageTest, ASavedProjectReopensUnchanged) {
     main = nullptr;
     Pump();
   }
+}
+
+// A Save To folder chosen on the video file page that went away is still
+// the chosen one after the user left the stage and came back: the page says
+// it is gone and Start names it, and no movie goes to another folder.
+TEST_F(CreatePageTest, AGoneSaveToFolderStaysChosenAndIsToldAsGone) {
+  std::filesystem::create_directories(folder.Sub("work"));
+  TBuildRunHooks hooks(folder.WSub(u"work"));
+  main = CreateSkinned<TKVRMainForm>(nullptr);
+  Pump();
+  TComPtr<IPhoto> photo;
+  ASSERT_TRUE(CreatePhotoMedia(photo, Photo("p.png")));
+  main->ProjectDoc()->GetMainTrack(0, 0)->Add(photo.As<ITimelineObj>().Get());
+  main->ProjectDoc()->RelayoutMainTrack(0);
+  SetShowSaveProjectProc([this](Integer, const UnicodeString&, UnicodeString& path) {
+    path = folder.WSub("Projects/Gone/Gone");
+    return true;
+  });
+  main->DoNavClick(main->btnCreator);
+  Pump();
+  ASSERT_NO_FATAL_FAILURE(ChooseProfile(u".mp4", DefaultOutputFolder()));
+  // The user chooses the folder with the page's own button.
+  const UnicodeString chosen = folder.WSub("movies/");
+  std::filesystem::create_directories(N(chosen));
+  const TBrowseForFolderProc browse = SetBrowseForFolderProc([&](const UnicodeString&, const UnicodeString&, UnicodeString& answer) {
+    answer = chosen;
+    return true;
+  });
+  stage->VideoFrame()->edtOutPut->OnButtonClick(stage->VideoFrame()->edtOutPut);
+  SetBrowseForFolderProc(browse);
+  ASSERT_EQ(N(stage->VideoFrame()->edtOutPut->Text()), N(chosen));
+
+  // The folder goes; the user leaves the stage, comes back, looks at the
+  // DVD page and picks the video file again.
+  std::filesystem::remove_all(N(chosen));
+  main->DoNavClick(main->btnOrgnalize);
+  Pump();
+  main->DoNavClick(main->btnCreator);
+  Pump();
+  stage->btnToDVD->Click();
+  Pump();
+  TProfilePane* computer = stage->Chooser(0);
+  const Integer profile = computer->SelectedProfileID();
+  stage->SelectTarget(stage->btnToComputer, computer);
+  computer->SetSelectedProfileID(profile);
+  computer->OnSelect(computer);
+  computer->CloseUp();
+  Pump();
+  ASSERT_NE(stage->VideoFrame(), nullptr);
+  ASSERT_TRUE(stage->VideoFrame()->Visible());
+  EXPECT_EQ(N(stage->VideoFrame()->edtOutPut->Text()), N(chosen));
+  EXPECT_EQ(N(stage->VideoFrame()->lblDiskFree->Caption()), N(GetLangString(u"INF_SaveToMissing")));
+
+  std::vector<UnicodeString> boxes;
+  constexpr UINT kAnswerBox = WM_USER + 93;
+  HWND answerer = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg != kAnswerBox) return;
+    for (int i = 0; i < Screen->CustomFormCount(); ++i)
+      if (auto* box = dynamic_cast<TGenerateMsgboxForm*>(Screen->CustomForms(i))) {
+        boxes.push_back(box->edt1->Caption());
+        box->btnOk2->Click();
+        return;
+      }
+  });
+  const TNotifyEvent previous = Application->OnModalBegin;
+  Application->OnModalBegin = [&](TObject*) { PostMessage(answerer, kAnswerBox, 0, 0); };
+  stage->VideoFrame()->btnStart->Click();
+  Pump();
+  Application->OnModalBegin = previous;
+  DeallocateHWnd(answerer);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(N(boxes[0]), N(Format(GetLangString(u"INF_NotPath"), {chosen}) + u" " +
+                             GetLangString(u"INF_ChooseAnotherFolder")));
+  EXPECT_FALSE(std::filesystem::exists(N(chosen)));
+  for (const auto& entry : std::filesystem::directory_iterator(N(DefaultOutputFolder())))
+    EXPECT_NE(entry.path().extension(), ".mp4") << entry.path();
 }
 
 // A build runs; the user minimises its dialog (the whole program goes to

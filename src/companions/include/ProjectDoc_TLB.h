@@ -108,6 +108,11 @@ public:
   // styles, which the program is to wrap into styles.
   virtual HRESULT GetAutoArrangeStyles(WordBool* arrange) noexcept = 0;
   virtual HRESULT GetLoadStatus(Integer* status) noexcept = 0;
+  // A text that changes whenever a media file the project uses does: each
+  // file once, with its size and modification time (a file that is gone
+  // says so). What was made from the project is still what the project
+  // shows while both this and the project are unchanged.
+  virtual HRESULT GetMediaStamp(WideString* stamp) noexcept = 0;
 
 protected:
   ~IProjectDocument() = default;
