@@ -85,7 +85,7 @@ inline Bytes XzBlockHeader(unsigned dictionaryLog, int compressed = -1) {
     h.push_back(static_cast<std::uint8_t>(v >= 0x80 ? (v & 0x7F) | 0x80 : v));
     if (v < 0x80) break;
   }
-  h.insert(h.end(), {0x21, 0x01, static_cast<std::uint8_t>((dictionaryLog - 11) * 2)});
+  h.insert(h.end(), {0x21, 0x01, static_cast<std::uint8_t>((dictionaryLog - 12) * 2)});  // 2 << (bits / 2 + 11)
   while (h.size() % 4) h.push_back(0);
   h[0] = static_cast<std::uint8_t>((h.size() + 4) / 4 - 1);
   PutLe32(h, static_cast<std::uint32_t>(crc32(0, h.data(), static_cast<uInt>(h.size()))));
@@ -142,15 +142,14 @@ inline Bytes SharedStreamTiff(int w, int h, int compression, const Bytes& stream
                       std::vector<size_t>(static_cast<size_t>((h + rowsPerStrip - 1) / rowsPerStrip), 0));
 }
 
-// A w x h RGBA page of 16-bit samples in one strip of zeros, as an xz stream
-// of two blocks that do not say their sizes: the first (a dictionary of 4
-// KiB) holds 1 MiB, the second the rest and names a dictionary of
+// `total` bytes of zeros (whole MiB, two or more) as an xz stream of two
+// blocks that do not say their sizes: the first (a dictionary of 4 KiB)
+// holds 1 MiB, the second the rest and names a dictionary of
 // 2^dictionaryLog bytes. Its decoder finds the second block's header only
 // where the first's data ends.
-inline Bytes XzHidingDictionaryTiff(int w, int h, unsigned dictionaryLog) {
+inline Bytes XzHidingDictionary(size_t total, unsigned dictionaryLog) {
   constexpr size_t kUnit = size_t(1) << 20;
-  const size_t total = static_cast<size_t>(w) * static_cast<size_t>(h) * 8;
-  if (total % kUnit) return {};
+  if (total % kUnit || total < 2 * kUnit) return {};
   // 1 MiB of zeros as LZMA2 chunks from a reset of the dictionary: repeated,
   // they decode to as many MiB.
   const Bytes zeros(kUnit, 0);
@@ -200,8 +199,13 @@ inline Bytes XzHidingDictionaryTiff(int w, int h, unsigned dictionaryLog) {
   out.insert(out.end(), crc.begin(), crc.end());
   out.insert(out.end(), footer.begin(), footer.end());
   out.insert(out.end(), {'Y', 'Z'});
+  return out;
+}
+
+// A w x h RGBA page of 16-bit samples in one strip of zeros stored so.
+inline Bytes XzHidingDictionaryTiff(int w, int h, unsigned dictionaryLog) {
   TStripTiffOptions tiff{16, 4, 34925, 2, 0};
-  return TiffOfPieces(w, h, tiff, {out});
+  return TiffOfPieces(w, h, tiff, {XzHidingDictionary(static_cast<size_t>(w) * static_cast<size_t>(h) * 8, dictionaryLog)});
 }
 
 }  // namespace encoded
