@@ -106,10 +106,16 @@ bool Gives(const std::string& reader, bool decodes, bool headerReads, bool reduc
   return decodes || (headerReads && ReadsHeaderOnly(reader)) || (reducedReads && ReadsReduced(reader));
 }
 
-// A 64 x 64 grey page of one arithmetic-coded JPEG strip (a scan without
-// restarts) cut after its first 16 rows and closed with the marker given.
-encoded::Bytes ArithmeticPieceCutAndClosed(std::uint8_t marker) {
+// A 64 x 64 grey page of one arithmetic-coded JPEG strip cut after its
+// first 16 rows and closed with the marker given (0: not cut), its scan
+// with a restart every `interval` MCUs (0: none).
+encoded::Bytes ArithmeticPieceCutAndClosed(std::uint8_t marker, unsigned interval = 0) {
   encoded::TJpegOptions options{false, true, 90, true, true};
+  options.restartInterval = interval;
+  if (marker == 0)
+    return encoded::TiffOfOneStrip(
+        64, 64, {8, 1, 7, 1, 0},
+        encoded::EncodeJpeg(64, 64, options, [](int, std::uint8_t* row) { std::fill(row, row + 64 * 3, 0x60); }));
   encoded::Bytes jpeg = encoded::WithFrameHeight(
       encoded::EncodeJpeg(64, 16, options, [](int, std::uint8_t* row) { std::fill(row, row + 64 * 3, 0x60); }), 64);
   jpeg.insert(jpeg.end(), {0xFF, marker});
@@ -257,6 +263,11 @@ TEST(PictureReaders, EveryReaderEndsNormallyWithinTheMemoryLimit) {
       // The same closed with a restart marker, in a scan without restarts.
       {"arithmetic-piece-cut-and-closed-rst0.tif", ArithmeticPieceCutAndClosed(0xD0), false, true},
       {"arithmetic-piece-cut-and-closed-rst5.tif", ArithmeticPieceCutAndClosed(0xD5), false, true},
+      // In a scan with a restart every 4 MCUs (after 16 MCUs, RST3 is
+      // due): closed with the one due, or with another; and whole.
+      {"arithmetic-restarts-cut-and-closed-rst3.tif", ArithmeticPieceCutAndClosed(0xD3, 4), false, true},
+      {"arithmetic-restarts-cut-and-closed-rst5.tif", ArithmeticPieceCutAndClosed(0xD5, 4), false, true},
+      {"arithmetic-restarts.tif", ArithmeticPieceCutAndClosed(0, 4), true, true},
       // Strips of one row all naming one stored stream of empty blocks (or
       // skippable frames) before a row of data: each strip's decoder walks
       // them all, as a walk of their headers for each strip would.
