@@ -494,10 +494,10 @@ private:
       size_t size = 0;
       if (const std::uint8_t* data = Piece(t, i, size)) {
         named += size;
+        if (named > most) return OutOfMemory;
         stored.emplace_back(static_cast<std::uint64_t>(data - file_.data), size);
       }
     }
-    if (named > most) return OutOfMemory;
     std::sort(stored.begin(), stored.end());
     stored.erase(std::unique(stored.begin(), stored.end()), stored.end());
     for (const auto& [at, size] : stored) {
