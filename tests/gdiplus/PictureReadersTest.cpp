@@ -4,7 +4,9 @@
 // scans that hold nothing but walk every block, with a restart at each;
 // pixels libtiff converts one by one, in strips sharing one stored row or
 // in tiles far larger than the page; dictionaries and windows named far
-// beyond their data, for each plane's reader; a progressive header whose
+// beyond their data, for each plane's reader or behind a first xz block;
+// strips all naming one stream of empty blocks or of a long scan; PNG text
+// chunks inflating to megabytes; a progressive header whose
 // coefficients leave the process no room; Exif directories that point into
 // each other), read by every reader of the program, each in a child process
 // whose address space may grow by at most 512 MiB and whose processor time
