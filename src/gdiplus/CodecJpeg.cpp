@@ -82,11 +82,13 @@ void OnJpegProgress(j_common_ptr c) {
   const jpeg_decompress_struct& info = d->cinfo;
   // An arithmetic-coded piece cut short and closed with a marker: its
   // decoder meets the marker, takes zeros for the rest of its data and warns
-  // of nothing. Met before the last iMCU row it must reach (a restart
-  // marker is its own data), it is damage.
+  // of nothing. Met before the last iMCU row it must reach, it is damage,
+  // unless it is a restart marker of a scan with restarts (its own data;
+  // one that is not the one due makes the decoder resync, with a warning:
+  // OnJpegDecodeMessage). In a scan without restarts it can only be damage.
   const int marker = info.unread_marker;
-  if (d->failAtEnd && info.arith_code && marker != 0 && (marker < JPEG_RST0 || marker > JPEG_RST0 + 7) &&
-      info.input_iMCU_row < d->lastStep)
+  const bool restart = marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7 && info.restart_interval > 0;
+  if (d->failAtEnd && info.arith_code && marker != 0 && !restart && info.input_iMCU_row < d->lastStep)
     std::longjmp(d->err.jump, 1);
   if (info.input_scan_number <= d->countedScans) return;
   d->countedScans = info.input_scan_number;
@@ -111,7 +113,10 @@ void OnJpegDecodeMessage(j_common_ptr c, int level) {
   auto* d = static_cast<Decompressor*>(c->client_data);
   if (level >= 0 || !d || !d->failAtEnd) return;
   const jpeg_decompress_struct& info = d->cinfo;
-  const bool ranOut = info.arith_code ? c->err->msg_code == JWRN_JPEG_EOF && info.input_iMCU_row < d->lastStep
+  // (A restart marker other than the one due, met by an arithmetic-coded
+  // scan before the rows wanted, is a piece cut and closed with it.)
+  const bool ranOut = info.arith_code ? (c->err->msg_code == JWRN_JPEG_EOF || c->err->msg_code == JWRN_MUST_RESYNC) &&
+                                            info.input_iMCU_row < d->lastStep
                                       : c->err->msg_code == JWRN_HIT_MARKER;
   if (ranOut) std::longjmp(d->err.jump, 1);
 }
@@ -137,7 +142,6 @@ bool OpenHeader(Decompressor* d, const std::uint8_t* data, size_t size, const st
     if (jpeg_read_header(&d->cinfo, FALSE) != JPEG_HEADER_TABLES_ONLY) return false;
   }
   jpeg_mem_src(&d->cinfo, data, static_cast<unsigned long>(size));
-  jpeg_save_markers(&d->cinfo, JPEG_APP0 + 1, 0xFFFF);
   return jpeg_read_header(&d->cinfo, TRUE) == JPEG_HEADER_OK;
 }
 
@@ -200,9 +204,11 @@ bool ReadRows(Decompressor* d, std::uint32_t rows, RowAt& rowAt, Done& done) {
     if (jpeg_read_scanlines(&d->cinfo, &row, 1) != 1) return false;
     done(y);
   }
-  // Every row wanted came: the stream's end is no longer looked for.
+  // Every row wanted came: the stream's end is no longer looked for (a
+  // piece's decoder is not walked on to it either: pieces may all name one
+  // stream whose data runs on for megabytes past their rows).
   d->failAtEnd = false;
-  if (last < d->cinfo.output_height)
+  if (rows > 0 || last < d->cinfo.output_height)
     jpeg_abort_decompress(&d->cinfo);
   else
     jpeg_finish_decompress(&d->cinfo);
@@ -399,12 +405,9 @@ GpStatus LoadJpeg(const SharedBytes& data, size_t offset, LoadedImage& out) {
       out.flags |= ImageFlagsHasRealDPI;
     }
   }
-  for (jpeg_saved_marker_ptr m = c.marker_list; m; m = m->next) {
-    if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0) {
-      ParseExif(m->data + 6, m->data_length - 6, out.props);
-      break;
-    }
-  }
+  // The Exif block every reader of the program takes (FindJpegExifBlock).
+  size_t exifSize = 0;
+  if (const std::uint8_t* exif = FindJpegExifBlock(d, n, exifSize)) ParseExif(exif, exifSize, out.props);
   out.source = std::make_shared<JpegSource>(data, offset, n, out.width, out.height);
   out.decoded = false;
   out.consumed = n;
@@ -491,6 +494,9 @@ void ParseExif(const std::uint8_t* data, size_t size, std::vector<Property>& pro
       for (size_t k = 0; k + word <= value.size(); k += word)
         for (size_t a = 0, b = word - 1; a < b; ++a, --b) std::swap(value[k + a], value[k + b]);
     }
+    // The orientation is the main directory's alone (as every reader takes
+    // it), whatever tag of that number a further directory holds.
+    if (e.tag == PropertyTagOrientation && e.directory != TExifDirectory::Main) return;
     SetProperty(props, e.tag, e.type, value.data(), value.size());
   });
 }

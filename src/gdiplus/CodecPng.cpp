@@ -60,6 +60,12 @@ bool ReadHeader(PngReader* r, bool deinterlace = true) {
   if (setjmp(png_jmpbuf(r->png))) return false;
   png_set_read_fn(r->png, r, ReadBytes);
   png_set_read_status_fn(r->png, OnPngRow);
+  // No reader takes a PNG's text: its text chunks are passed over unread.
+  // libpng would inflate each compressed one inside the header read (and
+  // after the rows), before any check of the read's work: megabytes each
+  // from a few hundred bytes.
+  static const png_byte kTextChunks[] = "tEXt\0zTXt\0iTXt";
+  png_set_keep_unknown_chunks(r->png, PNG_HANDLE_CHUNK_NEVER, kTextChunks, 3);
   png_read_info(r->png, r->info);
   png_uint_32 w = 0, h = 0;
   int depth = 0, colorType = 0;

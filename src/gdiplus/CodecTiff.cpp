@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <map>
 
 #include "gdiplus/CompressionWindow.h"
 #include "gdiplus/GdiPlusInternal.h"
@@ -438,7 +439,8 @@ private:
     if (!TIFFRGBAImageOK(t, message) || !TIFFRGBAImageBegin(&img, t, 1, message)) return GenericError;
     std::unique_ptr<TIFFRGBAImage, RgbaImageEnd> end(&img);
     img.req_orientation = ORIENTATION_TOPLEFT;
-    const std::uint64_t window = WindowBytes(t);
+    std::uint64_t window = 0;
+    if (GpStatus st = WeighWindows(t, window); st != Ok) return st;
     if (ReadsByScanline(t, img) || ReadsPlanesByScanline(t, img)) {
       std::uint32_t rows = 0;
       if (GpStatus st = ScanlineBand(t, img, page, window, rows); st != Ok) return st;
@@ -468,20 +470,44 @@ private:
   // The most window a piece of the page names, which its codec's library
   // allocates before it decodes the piece: the dictionary of an LZMA
   // piece's xz stream, the window of a zstd one (0 for other codecs). The
-  // library fills no more of it than the piece decompresses to.
-  std::uint64_t WindowBytes(TIFF* t) const {
+  // library fills no more of it than the piece decompresses to. Strips and
+  // tiles may all name one stored stream: each stored piece is walked once
+  // however many name it, the backstop asked between pieces. Its codec
+  // decodes every stored byte of a piece for each strip or tile that names
+  // it (a stream of empty blocks gives nothing), and an honest piece of
+  // these codecs is never much larger than it decompresses to (its framing
+  // and a chunk header each 64 KB at most): a page whose pieces, as named,
+  // hold more is refused as too costly before any is decoded (OutOfMemory).
+  GpStatus WeighWindows(TIFF* t, std::uint64_t& window) const {
+    window = 0;
     const std::uint16_t compression = Field16(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    if (compression != COMPRESSION_LZMA && compression != COMPRESSION_ZSTD) return 0;
+    if (compression != COMPRESSION_LZMA && compression != COMPRESSION_ZSTD) return Ok;
     const std::uint64_t piece = TIFFIsTiled(t) ? TIFFTileSize64(t) : TIFFStripSize64(t);
     const std::uint32_t count = TIFFIsTiled(t) ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
-    std::uint64_t window = 0;
+    constexpr std::uint64_t kFraming = 1024;
+    const std::uint64_t decompressed = Times(piece, count);
+    const std::uint64_t most = decompressed + decompressed / 64 + Times(count, kFraming);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> stored;  // each piece's offset and bytes
+    stored.reserve(count);
+    std::uint64_t named = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
       size_t size = 0;
-      if (const std::uint8_t* data = Piece(t, i, size))
-        window = std::max(window, compression == COMPRESSION_LZMA ? XzDictionaryBytes(data, size)
-                                                                   : ZstdWindowBytes(data, size));
+      if (const std::uint8_t* data = Piece(t, i, size)) {
+        named += size;
+        if (named > most) return OutOfMemory;
+        stored.emplace_back(static_cast<std::uint64_t>(data - file_.data), size);
+      }
     }
-    return std::min(window, piece);
+    std::sort(stored.begin(), stored.end());
+    stored.erase(std::unique(stored.begin(), stored.end()), stored.end());
+    for (const auto& [at, size] : stored) {
+      if (DecodeStopped()) return StoppedStatus();
+      const std::uint8_t* data = file_.data + at;
+      const size_t n = static_cast<size_t>(size);
+      window = std::max(window, compression == COMPRESSION_LZMA ? XzDictionaryBytes(data, n) : ZstdWindowBytes(data, n));
+    }
+    window = std::min(window, piece);
+    return Ok;
   }
 
   // The rows of a band read row after row, weighed by what is held of them:
@@ -738,11 +764,19 @@ private:
     JpegScanCost total;
     std::uint64_t walked = 0;
     constexpr std::uint64_t kEnough = std::uint64_t(1) << 62;
+    // Pieces may all name one stored stream: each is weighed once, its
+    // scans walked byte by byte, the backstop asked between them.
+    std::map<std::pair<const std::uint8_t*, size_t>, JpegScanCost> weighed;
     for (std::uint32_t i = 0; i < count && walked < kEnough; ++i) {
       size_t size = 0;
       const std::uint8_t* data = Piece(t, i, size);
       if (!data) return GenericError;
-      const JpegScanCost cost = WeighJpegScans(data, size);
+      auto [known, fresh] = weighed.try_emplace({data, size});
+      if (fresh) {
+        if (DecodeStopped()) return StoppedStatus();
+        known->second = WeighJpegScans(data, size);
+      }
+      const JpegScanCost& cost = known->second;
       if (cost.width > pw || cost.height > ph) return GenericError;
       if (IsOverScanLimits(cost)) return ValueOverflow;
       if (!own && cost.scans > 1) return OutOfMemory;

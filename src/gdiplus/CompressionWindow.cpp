@@ -28,24 +28,62 @@ std::size_t CheckBytes(std::uint8_t kind) {
   return sizes[kind & 15];
 }
 
-// The dictionary one xz block header names (its LZMA2 or LZMA filter).
-std::uint64_t BlockDictionary(const std::uint8_t* data, std::size_t at, std::size_t end, int filters) {
+// What one xz block header says: the dictionary its LZMA2 or LZMA filter
+// names, and whether its last filter is LZMA2 (whose data says where it ends).
+struct BlockFilters {
   std::uint64_t dictionary = 0;
+  bool lzma2Last = false;
+};
+
+BlockFilters ReadBlockFilters(const std::uint8_t* data, std::size_t at, std::size_t end, int filters) {
+  BlockFilters read;
   for (int f = 0; f < filters; ++f) {
     std::uint64_t id = 0, propsSize = 0;
-    if (!ReadVarint(data, end, at, id) || !ReadVarint(data, end, at, propsSize) || propsSize > end - at) break;
+    if (!ReadVarint(data, end, at, id) || !ReadVarint(data, end, at, propsSize) || propsSize > end - at) {
+      read.lzma2Last = false;
+      break;
+    }
     const std::uint8_t* props = data + at;
+    read.lzma2Last = id == 0x21;
     if (id == 0x21 && propsSize >= 1) {
       const unsigned bits = props[0] & 0x3F;
       if (bits <= 40)
-        dictionary = std::max<std::uint64_t>(
-            dictionary, bits == 40 ? 0xFFFFFFFFu : std::uint64_t(2 | (bits & 1)) << (bits / 2 + 11));
+        read.dictionary = std::max<std::uint64_t>(
+            read.dictionary, bits == 40 ? 0xFFFFFFFFu : std::uint64_t(2 | (bits & 1)) << (bits / 2 + 11));
     } else if (id == 0x4000000000000001ull && propsSize >= 5) {
-      dictionary = std::max<std::uint64_t>(dictionary, Le32(props + 1));
+      read.dictionary = std::max<std::uint64_t>(read.dictionary, Le32(props + 1));
     }
     at += static_cast<std::size_t>(propsSize);
   }
-  return dictionary;
+  return read;
+}
+
+// Where the LZMA2 data of a block starting at `at` ends (after its end
+// marker), walked by its chunk headers as its decoder reads them, each
+// chunk saying its size; false when a chunk header is not valid or the data
+// runs past `size` (its decoder stops there, reading no further block).
+bool Lzma2End(const std::uint8_t* data, std::size_t size, std::size_t at, std::size_t& end) {
+  while (at < size) {
+    const std::uint8_t control = data[at];
+    if (control == 0x00) {
+      end = at + 1;
+      return true;
+    }
+    std::size_t chunk;
+    if (control == 0x01 || control == 0x02) {  // stored as it is
+      if (size - at < 3) return false;
+      chunk = 3 + ((std::size_t{data[at + 1]} << 8) | data[at + 2]) + 1;
+    } else if (control >= 0x80) {  // LZMA: its compressed size, after the uncompressed one
+      const std::size_t head = control >= 0xC0 ? 6 : 5;
+      if (size - at < head) return false;
+      chunk = head + ((std::size_t{data[at + 3]} << 8) | data[at + 4]) + 1;
+    } else {
+      return false;
+    }
+    if (chunk > size - at) return false;
+    at += chunk;
+  }
+  return false;
 }
 
 }  // namespace
@@ -57,6 +95,10 @@ std::uint64_t XzDictionaryBytes(const std::uint8_t* data, std::size_t size) {
   std::uint64_t dictionary = 0;
   std::size_t at = 12;
   // Each block: its header (a size byte, 0 for the index), then its data.
+  // The decoder reads the next block's header (and takes its dictionary)
+  // wherever the data ends: said in the header, or found by the LZMA2 data's
+  // own chunk headers. A block whose end cannot be found so (data of another
+  // last filter) may hide any dictionary after it: the most.
   while (at + 2 <= size && data[at] != 0) {
     const std::size_t headerSize = (std::size_t{data[at]} + 1) * 4;
     if (headerSize > size - at) break;
@@ -67,9 +109,20 @@ std::uint64_t XzDictionaryBytes(const std::uint8_t* data, std::size_t size) {
     const bool sized = flags & 0x40;
     if (sized && !ReadVarint(data, end, p, compressed)) break;
     if ((flags & 0x80) && !ReadVarint(data, end, p, ignored)) break;
-    dictionary = std::max(dictionary, BlockDictionary(data, p, end, (flags & 3) + 1));
-    if (!sized) break;
-    const std::uint64_t next = at + headerSize + ((compressed + 3) & ~std::uint64_t{3}) + check;
+    const BlockFilters filters = ReadBlockFilters(data, p, end, (flags & 3) + 1);
+    dictionary = std::max(dictionary, filters.dictionary);
+    std::uint64_t dataEnd = 0;
+    if (sized) {
+      dataEnd = at + headerSize + compressed;
+    } else if (filters.lzma2Last) {
+      std::size_t lzma2End = 0;
+      if (!Lzma2End(data, size, at + headerSize, lzma2End)) break;
+      dataEnd = lzma2End;
+    } else {
+      return 0xFFFFFFFFu;
+    }
+    // (Blocks are padded to four bytes from the stream's start.)
+    const std::uint64_t next = ((dataEnd + 3) & ~std::uint64_t{3}) + check;
     if (next >= size) break;
     at = static_cast<std::size_t>(next);
   }

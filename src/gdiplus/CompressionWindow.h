@@ -12,10 +12,11 @@
 namespace gdip {
 
 // The largest dictionary the blocks of an xz stream name, as far as their
-// headers can be found without decoding (a block that does not say its
-// size hides the ones after it; writers of one block, as libtiff's is, say
-// all); 0 when the stream's header does not read (its decoder fails before
-// it allocates).
+// headers can be found without decoding: a block says where its data ends
+// in its header, or its LZMA2 data says it, chunk by chunk (libtiff's
+// writer says it so); a block whose end neither says may hide a larger one
+// after it, and the most (4 GiB) is counted. 0 when the stream's header
+// does not read (its decoder fails before it allocates).
 std::uint64_t XzDictionaryBytes(const std::uint8_t* data, std::size_t size);
 
 // The largest window the frames of a zstd stream name, no more than their

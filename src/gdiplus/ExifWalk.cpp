@@ -153,13 +153,13 @@ TExifFacts ReadExifFacts(const std::uint8_t* block, std::size_t size) {
   return facts;
 }
 
-const std::uint8_t* FindJpegExifBlock(const std::uint8_t* jpeg, std::size_t size, std::size_t& blockSize) {
-  blockSize = 0;
-  if (!jpeg || size < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) return nullptr;
-  std::size_t at = 2;
-  while (at + 4 <= size) {
-    if (jpeg[at] != 0xFF) return nullptr;
-    const std::uint8_t marker = jpeg[at + 1];
+TJpegExifPlace FindJpegExif(const TJpegBytesAt& read) {
+  std::uint8_t head[4];
+  if (!read(0, head, 2) || head[0] != 0xFF || head[1] != 0xD8) return {};
+  std::uint64_t at = 2;
+  for (int segments = 0; segments < kJpegSegmentsWalked; ++segments) {
+    if (!read(at, head, 2) || head[0] != 0xFF) return {};
+    const std::uint8_t marker = head[1];
     if (marker == 0xFF) {  // a fill byte
       ++at;
       continue;
@@ -168,16 +168,34 @@ const std::uint8_t* FindJpegExifBlock(const std::uint8_t* jpeg, std::size_t size
       at += 2;
       continue;
     }
-    if (marker == 0xDA || marker == 0xD9) return nullptr;
-    const std::size_t length = (std::size_t{jpeg[at + 2]} << 8) | jpeg[at + 3];
-    if (length < 2 || length > size - at - 2) return nullptr;
-    if (marker == 0xE1 && length >= 2 + 6 && std::memcmp(jpeg + at + 4, "Exif\0\0", 6) == 0) {
-      blockSize = length - 2 - 6;
-      return jpeg + at + 10;
+    if (marker == 0xDA || marker == 0xD9) return {};
+    if (!read(at + 2, head + 2, 2)) return {};
+    const std::size_t length = (std::size_t{head[2]} << 8) | head[3];
+    if (length < 2) return {};
+    if (marker == 0xE1 && length >= 2 + 6) {
+      std::uint8_t name[6];
+      if (!read(at + 4, name, 6)) return {};
+      // (A segment running past the end is not read: no block.)
+      std::uint8_t last;
+      if (std::memcmp(name, "Exif\0\0", 6) == 0)
+        return read(at + 1 + length, &last, 1) ? TJpegExifPlace{at + 10, length - 2 - 6} : TJpegExifPlace{};
     }
     at += 2 + length;
   }
-  return nullptr;
+  return {};
+}
+
+const std::uint8_t* FindJpegExifBlock(const std::uint8_t* jpeg, std::size_t size, std::size_t& blockSize) {
+  blockSize = 0;
+  if (!jpeg) return nullptr;
+  const TJpegExifPlace place = FindJpegExif([jpeg, size](std::uint64_t at, std::uint8_t* to, std::size_t n) {
+    if (at > size || n > size - at) return false;
+    std::memcpy(to, jpeg + at, n);
+    return true;
+  });
+  if (place.size == 0 && place.at == 0) return nullptr;
+  blockSize = place.size;
+  return jpeg + place.at;
 }
 
 }  // namespace gdip

@@ -79,8 +79,24 @@ struct TExifFacts {
 };
 TExifFacts ReadExifFacts(const std::uint8_t* block, std::size_t size);
 
-// The Exif block of a JPEG file's bytes: the first APP1 segment holding
-// "Exif\0\0" before the first scan; null (and size 0) when there is none.
+// The Exif block of a JPEG file: the first APP1 segment holding
+// "Exif\0\0" before the first scan, wherever the frame header lies. Every
+// reader finds it so (the imaging layer, the media probe, the photo
+// editor), so that they agree on which block a file's orientation comes
+// from. The walk reads at most kJpegSegmentsWalked markers (a camera writes
+// a dozen before its scan).
+inline constexpr int kJpegSegmentsWalked = 4096;
+// Reads n bytes at an offset of a JPEG file into `to`; false when the file
+// ends first.
+using TJpegBytesAt = std::function<bool(std::uint64_t at, std::uint8_t* to, std::size_t n)>;
+// Where the block lies in the file (after "Exif\0\0") and its bytes; both 0
+// when there is none.
+struct TJpegExifPlace {
+  std::uint64_t at = 0;
+  std::size_t size = 0;
+};
+TJpegExifPlace FindJpegExif(const TJpegBytesAt& read);
+// The same in a file's bytes in memory: the block, or null (and size 0).
 const std::uint8_t* FindJpegExifBlock(const std::uint8_t* jpeg, std::size_t size, std::size_t& blockSize);
 
 }  // namespace gdip

@@ -39,7 +39,8 @@ bool TUndecodedSound::Undecoded(TMediaTime until, TSoundStretch& undecoded) cons
     from = std::min(from, a);
     to = std::max(to, b);
   }
-  if (to - from <= kClockSlack || from == kNever) return false;
+  // (No stretch found: from is still kNever, and to - from would overflow.)
+  if (from == kNever || to - from <= kClockSlack) return false;
   undecoded = {from, to};
   return true;
 }

@@ -104,11 +104,14 @@ void ReadExif(const std::uint8_t* data, size_t size, TProbeInfo& info) {
   }
 }
 
-// Walks the JPEG markers up to the frame header; reads EXIF on the way.
+// Walks the JPEG markers up to the frame header for the size; the Exif
+// block is the one every reader of the program takes (FindJpegExif: the
+// first before the scan, wherever the frame header lies).
 bool ProbeJpeg(TFileReader& file, TProbeInfo& info) {
   Int64 pos = 2;
   std::uint8_t head[4];
-  for (int guard = 0; guard < 4096; ++guard) {
+  bool sized = false;
+  for (int guard = 0; guard < 4096 && !sized; ++guard) {
     if (!file.ReadAt(pos, head, 2)) return false;
     if (head[0] != 0xFF) return false;
     std::uint8_t marker = head[1];
@@ -129,16 +132,20 @@ bool ProbeJpeg(TFileReader& file, TProbeInfo& info) {
       if (length < 7 || !file.ReadAt(pos + 2, sof, 5)) return false;
       info.Height = static_cast<Integer>(Be16(sof + 1));
       info.Width = static_cast<Integer>(Be16(sof + 3));
-      return info.Width > 0 && info.Height > 0;
-    }
-    if (marker == 0xE1 && length > 8) {
-      std::vector<std::uint8_t> segment(length - 2);
-      if (!file.ReadAt(pos + 2, segment.data(), segment.size())) return false;
-      if (std::memcmp(segment.data(), "Exif\0\0", 6) == 0) ReadExif(segment.data() + 6, segment.size() - 6, info);
+      if (info.Width <= 0 || info.Height <= 0) return false;
+      sized = true;
     }
     pos += length;
   }
-  return false;
+  if (!sized) return false;
+  const gdip::TJpegExifPlace exif = gdip::FindJpegExif([&file](std::uint64_t at, std::uint8_t* to, std::size_t n) {
+    return at <= std::uint64_t(INT64_MAX) && file.ReadAt(static_cast<Int64>(at), to, n);
+  });
+  if (exif.size > 0) {
+    std::vector<std::uint8_t> block(exif.size);
+    if (file.ReadAt(static_cast<Int64>(exif.at), block.data(), block.size())) ReadExif(block.data(), block.size(), info);
+  }
+  return true;
 }
 
 // Reads the size of a TIFF's first page from its first directory: a few

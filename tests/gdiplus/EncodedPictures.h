@@ -36,6 +36,8 @@ struct TJpegOptions {
   // Rows of this many samples a pixel stored as they are, no colour
   // transform (grey and alpha, RGB and alpha); 0: RGB rows.
   int rawComponents = 0;
+  // A restart every this many MCUs (0: none).
+  unsigned restartInterval = 0;
 };
 
 inline Bytes EncodeJpeg(int w, int h, const TJpegOptions& options, const TRowFill& fill) {
@@ -69,6 +71,7 @@ inline Bytes EncodeJpeg(int w, int h, const TJpegOptions& options, const TRowFil
     c.num_scans = 2;
   }
   c.arith_code = options.arithmetic ? TRUE : FALSE;
+  c.restart_interval = options.restartInterval;
   jpeg_start_compress(&c, TRUE);
   std::vector<JSAMPLE> row(static_cast<size_t>(w) * components);
   while (c.next_scanline < c.image_height) {

@@ -4,7 +4,9 @@
 // scans that hold nothing but walk every block, with a restart at each;
 // pixels libtiff converts one by one, in strips sharing one stored row or
 // in tiles far larger than the page; dictionaries and windows named far
-// beyond their data, for each plane's reader; a progressive header whose
+// beyond their data, for each plane's reader or behind a first xz block;
+// strips all naming one stream of empty blocks or of a long scan; PNG text
+// chunks inflating to megabytes; a progressive header whose
 // coefficients leave the process no room; Exif directories that point into
 // each other), read by every reader of the program, each in a child process
 // whose address space may grow by at most 512 MiB and whose processor time
@@ -107,13 +109,92 @@ bool Gives(const std::string& reader, bool decodes, bool headerReads, bool reduc
 }
 
 // A 64 x 64 grey page of one arithmetic-coded JPEG strip cut after its
-// first 16 rows and closed with its end marker.
-encoded::Bytes ArithmeticPieceCutAndClosed() {
+// first 16 rows and closed with the marker given (0: not cut), its scan
+// with a restart every `interval` MCUs (0: none).
+encoded::Bytes ArithmeticPieceCutAndClosed(std::uint8_t marker, unsigned interval = 0) {
   encoded::TJpegOptions options{false, true, 90, true, true};
+  options.restartInterval = interval;
+  if (marker == 0)
+    return encoded::TiffOfOneStrip(
+        64, 64, {8, 1, 7, 1, 0},
+        encoded::EncodeJpeg(64, 64, options, [](int, std::uint8_t* row) { std::fill(row, row + 64 * 3, 0x60); }));
   encoded::Bytes jpeg = encoded::WithFrameHeight(
       encoded::EncodeJpeg(64, 16, options, [](int, std::uint8_t* row) { std::fill(row, row + 64 * 3, 0x60); }), 64);
-  jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+  jpeg.insert(jpeg.end(), {0xFF, marker});
   return encoded::TiffOfOneStrip(64, 64, {8, 1, 7, 1, 0}, jpeg);
+}
+
+// A 16 x 8 grey JPEG whose scan runs on for `extra` more bytes (its decoder
+// reads none of them; a walk of its markers reads each), as the strips of a
+// page of `strips` strips that all name it.
+encoded::Bytes SharedLongScanTiff(int strips, size_t extra) {
+  encoded::Bytes jpeg = encoded::EncodeJpeg(16, 8, {false, true, 90, true},
+                                            [](int, std::uint8_t* row) { std::fill(row, row + 16 * 3, 0x60); });
+  jpeg.insert(jpeg.end() - 2, extra, 0x55);
+  return encoded::SharedStreamTiff(16, 8 * strips, 7, jpeg, 8);
+}
+
+// A PNG chunk of the type and data given, with its length and checksum.
+void PutPngChunk(encoded::Bytes& to, size_t at, const char* type, const encoded::Bytes& data) {
+  encoded::Bytes chunk;
+  for (int i = 3; i >= 0; --i) chunk.push_back(static_cast<std::uint8_t>(data.size() >> (8 * i)));
+  chunk.insert(chunk.end(), type, type + 4);
+  chunk.insert(chunk.end(), data.begin(), data.end());
+  const uLong crc = crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
+  for (int i = 3; i >= 0; --i) chunk.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
+  to.insert(to.begin() + static_cast<std::ptrdiff_t>(at), chunk.begin(), chunk.end());
+}
+
+// A 64 x 48 PNG whose header is followed by `chunks` text chunks, plain
+// (tEXt: 200 bytes) or compressed (zTXt, iTXt: `bytes` bytes of text) in
+// turn, and as many after its image data.
+encoded::Bytes PngWithText(int chunks, size_t bytes) {
+  encoded::Bytes png =
+      encoded::EncodePng(64, 48, {}, [](int, std::uint8_t* row) { std::fill(row, row + 64 * 3, 0x60); });
+  const encoded::Bytes text(bytes, ' ');
+  uLongf size = compressBound(static_cast<uLong>(text.size()));
+  encoded::Bytes deflated(size);
+  if (compress2(deflated.data(), &size, text.data(), static_cast<uLong>(text.size()), 9) != Z_OK) return {};
+  deflated.resize(size);
+  const encoded::Bytes keyword = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0};
+  encoded::Bytes plain = keyword, compressed = keyword, international = keyword;
+  plain.insert(plain.end(), 200, ' ');  // (plain text takes its room in the file)
+  compressed.push_back(0);  // deflated
+  compressed.insert(compressed.end(), deflated.begin(), deflated.end());
+  international.insert(international.end(), {1, 0, 0, 0});  // compressed, no language, no translation
+  international.insert(international.end(), deflated.begin(), deflated.end());
+  const size_t afterHeader = 8 + 25;
+  for (int i = 0; i < chunks; ++i) {
+    const char* type = i % 3 == 0 ? "tEXt" : i % 3 == 1 ? "zTXt" : "iTXt";
+    const encoded::Bytes& data = i % 3 == 0 ? plain : i % 3 == 1 ? compressed : international;
+    PutPngChunk(png, afterHeader, type, data);
+    PutPngChunk(png, png.size() - 12, type, data);  // before IEND
+  }
+  return png;
+}
+
+// A w x h grey page in strips of one row, each its own stream compressed
+// by liblzma or libzstd, as writers store them.
+encoded::Bytes HonestStripsTiff(int w, int h, int compression) {
+  std::vector<encoded::Bytes> strips;
+  for (int y = 0; y < h; ++y) {
+    encoded::Bytes row(static_cast<size_t>(w));
+    for (int x = 0; x < w; ++x) row[static_cast<size_t>(x)] = static_cast<std::uint8_t>((x * 7 + y * 13) & 0xFF);
+    encoded::Bytes out(row.size() + 1024);
+    size_t written = 0;
+    if (compression == 50000) {
+      written = ZSTD_compress(out.data(), out.size(), row.data(), row.size(), 3);
+      if (ZSTD_isError(written)) return {};
+    } else if (lzma_easy_buffer_encode(1, LZMA_CHECK_CRC32, nullptr, row.data(), row.size(), out.data(), &written,
+                                       out.size()) != LZMA_OK) {
+      return {};
+    }
+    out.resize(written);
+    strips.push_back(std::move(out));
+  }
+  encoded::TStripTiffOptions options{8, 1, compression, 1, 0};
+  options.rowsPerStrip = 1;
+  return encoded::TiffOfPieces(w, h, options, strips);
 }
 
 // Four 4096 x 4096 tiles of an 8192 x 8192 grey page sharing one
@@ -180,7 +261,38 @@ TEST(PictureReaders, EveryReaderEndsNormallyWithinTheMemoryLimit) {
       // read reduced only.
       {"progressive-444-header-8192x6400.jpg", encoded::ProgressiveHeader(8192, 6400), false, true, true, true},
       // An arithmetic-coded piece cut short and closed with its end marker.
-      {"arithmetic-piece-cut-and-closed.tif", ArithmeticPieceCutAndClosed(), false, true},
+      {"arithmetic-piece-cut-and-closed.tif", ArithmeticPieceCutAndClosed(0xD9), false, true},
+      // The same closed with a restart marker, in a scan without restarts.
+      {"arithmetic-piece-cut-and-closed-rst0.tif", ArithmeticPieceCutAndClosed(0xD0), false, true},
+      {"arithmetic-piece-cut-and-closed-rst5.tif", ArithmeticPieceCutAndClosed(0xD5), false, true},
+      // In a scan with a restart every 4 MCUs (after 16 MCUs, RST3 is
+      // due): closed with the one due, or with another; and whole.
+      {"arithmetic-restarts-cut-and-closed-rst3.tif", ArithmeticPieceCutAndClosed(0xD3, 4), false, true},
+      {"arithmetic-restarts-cut-and-closed-rst5.tif", ArithmeticPieceCutAndClosed(0xD5, 4), false, true},
+      {"arithmetic-restarts.tif", ArithmeticPieceCutAndClosed(0, 4), true, true},
+      // Strips of one row all naming one stored stream of empty blocks (or
+      // skippable frames) before a row of data: each strip's decoder walks
+      // them all, as a walk of their headers for each strip would.
+      {"shared-stream-zstd-60000-strips-170000-blocks.tif",
+       encoded::SharedStreamTiff(128, 60000, 50000, encoded::ZstdOfEmptyBlocks(0, 170000, 128)), false, true},
+      {"shared-stream-zstd-60000-strips-80000-skippable.tif",
+       encoded::SharedStreamTiff(128, 60000, 50000, encoded::ZstdOfEmptyBlocks(80000, 0, 128)), false, true},
+      {"shared-stream-xz-60000-strips-40000-blocks.tif",
+       encoded::SharedStreamTiff(128, 60000, 34925, encoded::XzOfEmptyBlocks(40000, 128)), false, true},
+      // JPEG strips all naming one small JPEG whose scan runs on for 8 MB:
+      // weighed once, each decoded as far as its rows.
+      {"shared-long-scan-jpeg-4000-strips.tif", SharedLongScanTiff(4000, 8 << 20), true, true},
+      // An xz strip whose second block, found only where the first one's
+      // data ends, names a dictionary of 256 MiB.
+      {"xz-second-block-dictionary-256m.tif", encoded::XzHidingDictionaryTiff(8192, 4096, 28), false, true},
+      // Text chunks each inflating to 7.9 MB, before and after the image
+      // data: no reader takes a PNG's text.
+      {"png-text-400-chunks-7.9m.png", PngWithText(400, 7900000), true, true},
+      // Honest pictures of those kinds: a few small text chunks, strips
+      // of their own streams.
+      {"png-text-3-chunks.png", PngWithText(3, 200), true, true},
+      {"strips-zstd-256x2048.tif", HonestStripsTiff(256, 2048, 50000), true, true},
+      {"strips-xz-256x2048.tif", HonestStripsTiff(256, 2048, 34925), true, true},
       // Exif directories pointing into each other, read before any pixel:
       // three of 1,000 entries each pointing at the next (a walk that
       // remembers none reads a billion entries), the same with every other
@@ -207,7 +319,10 @@ TEST(PictureReaders, EveryReaderEndsNormallyWithinTheMemoryLimit) {
   const std::string& dir = scratch.Path();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_LT(c.bytes.size(), 600u * 1024);
+    // Small files (a few asking beyond the budget with more strips or
+    // chunks, whose tables take room).
+    EXPECT_LT(c.bytes.size(), 9u << 20);
+    EXPECT_FALSE(c.bytes.empty());
     const std::string path = dir + "/" + c.name;
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.bytes.data()),
                                                 static_cast<std::streamsize>(c.bytes.size()));
@@ -296,6 +411,102 @@ TEST(PictureReaders, ExifReadsAlikeEverywhereHoweverItsDirectoriesPoint) {
     const std::string latitude = PropertyValue(image, kGpsLatitude);
     EXPECT_EQ(latitude.size(), c.gps ? 24u : 0u);
     EXPECT_EQ(PropertyValue(image, kGpsLatitudeRef), c.gps ? std::string("N\0", 2) : "");
+    GdipDisposeImage(image);
+  }
+  GdiplusShutdown(token);
+}
+
+namespace {
+
+// An APP1 segment holding an Exif block.
+exiflayouts::Bytes ExifSegment(const exiflayouts::Bytes& block) {
+  const size_t length = 2 + 6 + block.size();
+  exiflayouts::Bytes segment = {0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
+  for (char c : std::string("Exif\0\0", 6)) segment.push_back(static_cast<std::uint8_t>(c));
+  segment.insert(segment.end(), block.begin(), block.end());
+  return segment;
+}
+
+// A 32 x 16 JPEG carrying the Exif blocks given in APP1 segments: `before`
+// right after its start, `after` right after its frame header.
+exiflayouts::Bytes JpegWithExifSegments(const std::vector<exiflayouts::Bytes>& before,
+                                        const std::vector<exiflayouts::Bytes>& after) {
+  exiflayouts::Bytes jpeg =
+      encoded::EncodeJpeg(32, 16, {}, [](int, std::uint8_t* row) { std::fill(row, row + 32 * 3, 0x60); });
+  size_t at = 2;
+  while (at + 4 <= jpeg.size() && !(jpeg[at + 1] >= 0xC0 && jpeg[at + 1] <= 0xC2))
+    at += 2 + ((size_t{jpeg[at + 2]} << 8) | jpeg[at + 3]);
+  at += 2 + ((size_t{jpeg[at + 2]} << 8) | jpeg[at + 3]);  // after the frame header
+  for (auto it = after.rbegin(); it != after.rend(); ++it) {
+    const exiflayouts::Bytes segment = ExifSegment(*it);
+    jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(at), segment.begin(), segment.end());
+  }
+  for (auto it = before.rbegin(); it != before.rend(); ++it) {
+    const exiflayouts::Bytes segment = ExifSegment(*it);
+    jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+  }
+  return jpeg;
+}
+
+// A block recording the orientation given in its main directory (none:
+// 0), and, when `inExif` is set, that one in its Exif directory.
+exiflayouts::Bytes OrientationBlock(std::uint32_t main, std::uint32_t inExif = 0) {
+  using namespace exiflayouts;
+  TDirectory first = {Written(), PointerTo(1)}, exif = {Taken()};
+  if (main) first.insert(first.begin(), {0x0112, kShort, 1, main, -1, -1});
+  if (inExif) exif.insert(exif.begin(), {0x0112, kShort, 1, inExif, -1, -1});
+  return Block({first, exif}, FactRuns());
+}
+
+}  // namespace
+
+// Which Exif block of a photo, and which orientation in it, every reader
+// takes (the media probe for the cover, the photo editor, the imaging layer
+// for the thumbnail, the renderer and the photo editor frame): the first
+// Exif segment before the scan, wherever the frame header lies, and the
+// main directory's orientation alone.
+TEST(PictureReaders, EveryReaderTakesOneOrientationFromOneExifBlock) {
+  const struct {
+    const char* name;
+    std::vector<exiflayouts::Bytes> before, after;
+    int orientation;  // the one taken (0: none)
+  } cases[] = {
+      {"one block", {OrientationBlock(6)}, {}, 6},
+      {"two blocks, 6 then 3", {OrientationBlock(6), OrientationBlock(3)}, {}, 6},
+      {"two blocks, 6 then 1", {OrientationBlock(6), OrientationBlock(1)}, {}, 6},
+      {"after the frame header", {}, {OrientationBlock(6)}, 6},
+      {"before and after the frame header", {OrientationBlock(8)}, {OrientationBlock(6)}, 8},
+      {"in the Exif directory too", {OrientationBlock(6, 3)}, {}, 6},
+      {"in the Exif directory only", {OrientationBlock(0, 6)}, {}, 0},
+  };
+  const testsupport::TTempFolder scratch("lumivo-exif-orientation");
+  std::uintptr_t token = 0;
+  GdiplusStartupInput input;
+  GdiplusStartup(&token, &input, nullptr);
+  int serial = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const exiflayouts::Bytes jpeg = JpegWithExifSegments(c.before, c.after);
+    const std::string path = scratch.Path() + "/orientation-" + std::to_string(++serial) + ".jpg";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()),
+                                                static_cast<std::streamsize>(jpeg.size()));
+    const UnicodeString file = UTF8ToString(path);
+    const std::int32_t turn = ExifOrientationToRotateFlip(c.orientation);
+
+    pm::TProbeInfo info;
+    UnicodeString error;
+    ASSERT_TRUE(pm::ProbeMedia(file, info, error)) << UTF8Encode(error);
+    EXPECT_EQ(info.Orientation, c.orientation ? c.orientation : 1);
+    EXPECT_EQ(info.ShownWidth(), SwapsSides(turn) ? 16 : 32);
+
+    EXPECT_EQ(pe::RecordedJpegOrientation(std::string(jpeg.begin(), jpeg.end())), c.orientation);
+    int w = 0, h = 0;
+    ASSERT_TRUE(pe::ReadPictureSize(file, w, h));
+    EXPECT_EQ(pictures::Size(w, h), SwapsSides(turn) ? "16x32" : "32x16");
+
+    GpImage* image = nullptr;
+    ASSERT_EQ(GdipLoadImageFromFile(file.c_str(), &image), Ok);
+    EXPECT_EQ(GdipRecordedRotateFlip(image), turn);
     GdipDisposeImage(image);
   }
   GdiplusShutdown(token);
