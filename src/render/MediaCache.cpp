@@ -307,8 +307,10 @@ public:
                   media::TPictureStretch& missing) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!format_ && !Open(error)) return nullptr;
+    // Past the end of the frames the ring may hold none: the stretch is
+    // told all the same.
     TSurfacePtr shown = Find(time, error);
-    if (shown && use && Missing(time, *use, missing)) {
+    if (use && Missing(time, *use, missing)) {
       error = u"No pictures in the video " + path_ + u" from " + FormatSeconds(missing.From) + u" to " +
               FormatSeconds(missing.To);
       return nullptr;
