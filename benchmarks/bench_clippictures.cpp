@@ -66,6 +66,7 @@ void DrawClip(benchmark::State& state) {
 }
 
 void SurveyPictures(benchmark::State& state) {
+  ClipFile();  // made before the timing
   for (auto _ : state) {
     const media::TClipPictureSurvey survey = media::SurveyClipPictures(ClipFile());
     if (survey.Pictures != media::TClipPictures::Decode || !survey.Missing.empty())
@@ -74,10 +75,12 @@ void SurveyPictures(benchmark::State& state) {
 }
 
 void SurveySound(benchmark::State& state) {
+  ClipFile();  // made before the timing
   for (auto _ : state) benchmark::DoNotOptimize(media::SurveySound(ClipFile()).Undecoded.size());
 }
 
 void Probe(benchmark::State& state) {
+  ClipFile();  // made before the timing
   for (auto _ : state) {
     pm::ResetProbeCache();
     pm::TProbeInfo info;

@@ -106,9 +106,10 @@ TClipPictureSurvey SurveyClipPictures(const std::string& pathUtf8) {
   survey.Pictures = TClipPictures::Undecodable;
   CodecContextPtr codec(decoder ? avcodec_alloc_context3(decoder) : nullptr);
   if (!codec || avcodec_parameters_to_context(codec.get(), s->codecpar) < 0) return survey;
-  // Only the key frames are decoded (the frames after one depend on it),
-  // as small as the decoder can make them: a clip of minutes is read in
-  // about the time its file takes to read.
+  // Every packet's time is read; of the key frames (the frames after one
+  // depend on it) only those at up to kPlaces spread-out places are
+  // decoded, as small as the decoder can make them: a clip of an hour is
+  // read in about the time its file takes to read.
   codec->skip_frame = AVDISCARD_NONKEY;
   codec->lowres = std::min(3, int(decoder->max_lowres));
   codec->thread_count = 1;
@@ -117,8 +118,11 @@ TClipPictureSurvey SurveyClipPictures(const std::string& pathUtf8) {
 
   struct TPacketSpan {
     TMediaTime Start, Length;
-    bool Key;
+    bool Key, Tried;  // Tried: a key frame that was decoded
   };
+  constexpr int kPlaces = 48;
+  const TMediaTime every = survey.Length > 0 ? survey.Length / kPlaces : 0;
+  TMediaTime nextPlace = 0;
   std::vector<TPacketSpan> packets;
   std::set<TMediaTime> decoded;  // the times of the key frames that gave a picture
   PacketPtr packet(av_packet_alloc());
@@ -135,13 +139,18 @@ TClipPictureSurvey SurveyClipPictures(const std::string& pathUtf8) {
       const Int64 ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
       if (ts != AV_NOPTS_VALUE) {
         const bool key = packet->flags & AV_PKT_FLAG_KEY;
-        packets.push_back({ClipTime(file.get(), stream, ts, origin),
+        const TMediaTime at = ClipTime(file.get(), stream, ts, origin);
+        const bool tried = key && at >= nextPlace;
+        packets.push_back({at,
                            packet->duration > 0 ? av_rescale_q(packet->duration, s->time_base, AVRational{1, int(kSecond)})
                                                 : 0,
-                           key});
+                           key, tried});
         // A key frame's packet must give its picture; one that gives an
         // error gives none.
-        if (key && avcodec_send_packet(codec.get(), packet.get()) >= 0) receive();
+        if (tried) {
+          nextPlace = at + every;
+          if (avcodec_send_packet(codec.get(), packet.get()) >= 0) receive();
+        }
       }
     }
     av_packet_unref(packet.get());
@@ -151,8 +160,8 @@ TClipPictureSurvey SurveyClipPictures(const std::string& pathUtf8) {
   if (decoded.empty()) return survey;
   survey.Pictures = TClipPictures::Decode;
 
-  // The packets in the order they show; each stands for its frame when the
-  // key frame it follows gave a picture.
+  // The packets in the order they show; each stands for its frame unless
+  // the key frame it follows was decoded and gave no picture.
   std::stable_sort(packets.begin(), packets.end(),
                    [](const TPacketSpan& a, const TPacketSpan& b) { return a.Start < b.Start; });
   TFrameCoverage coverage;
@@ -165,7 +174,7 @@ TClipPictureSurvey SurveyClipPictures(const std::string& pathUtf8) {
     // tick of the stream's clock.
     if (p.Key) {
       const auto near = decoded.lower_bound(p.Start - kSecond / 1000);
-      keyDecoded = near != decoded.end() && *near <= p.Start + kSecond / 1000;
+      keyDecoded = !p.Tried || (near != decoded.end() && *near <= p.Start + kSecond / 1000);
     }
     if (keyDecoded) coverage.Frame(p.Start, p.Length);
   }

@@ -78,9 +78,12 @@ struct TClipPictureSurvey {
   std::vector<TPictureStretch> Missing;
 };
 
-// The file's best picture stream, as the renderer chooses it: every frame
-// decoded at a small size, judged by the frames' own times over the
-// container's length.
+// The file's best picture stream, as the renderer chooses it, judged by
+// its frames' own times over the container's length: every packet's time
+// read (a file cut short, frames missing), and the key frames at up to 48
+// spread-out places decoded at a small size (a stretch whose packets decode
+// to nothing is found where a place falls in it; the build finds the rest).
+// Packets before the first key frame do not count as frames.
 TClipPictureSurvey SurveyClipPictures(const std::string& pathUtf8);
 
 }  // namespace media
