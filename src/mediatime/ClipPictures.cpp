@@ -167,7 +167,9 @@ TClipPictureSurvey SurveyClipPictures(const std::string& pathUtf8) {
   TFrameCoverage coverage;
   const AVRational rate = s->avg_frame_rate.num > 0 ? s->avg_frame_rate : s->r_frame_rate;
   if (rate.num > 0 && rate.den > 0) coverage.SetNominalLength(av_rescale(kSecond, rate.den, rate.num));
-  coverage.Restart(true);
+  // Judged from the first frame on, as the renderer judges a run after a
+  // seek.
+  coverage.Restart(false);
   bool keyDecoded = false;
   for (const TPacketSpan& p : packets) {
     // The decoder's time of a picture may differ from its packet's by a

@@ -83,7 +83,8 @@ struct TClipPictureSurvey {
 // read (a file cut short, frames missing), and the key frames at up to 48
 // spread-out places decoded at a small size (a stretch whose packets decode
 // to nothing is found where a place falls in it; the build finds the rest).
-// Packets before the first key frame do not count as frames.
+// Packets before the first key frame do not count as frames, and, as in a
+// renderer's run, what lies before the first frame is not judged.
 TClipPictureSurvey SurveyClipPictures(const std::string& pathUtf8);
 
 }  // namespace media

@@ -389,7 +389,10 @@ private:
     eof_ = false;
     decodedTo_ = -1;
     flushed_ = false;
-    coverage_.Restart(time <= 0);
+    // Where a seek lands is the demuxer's guess (a stream without an index
+    // may land on a later key frame even for time 0): what lies before the
+    // first frame after it is not judged.
+    coverage_.Restart(false);
   }
 
   bool Open(UnicodeString& error) {
@@ -417,7 +420,6 @@ private:
     const AVRational r = format_->streams[stream_]->avg_frame_rate;
     frameLength_ = r.num > 0 ? TMediaTime(double(MediaTimeUnitsPerSecond) * r.den / r.num) : MediaTimeUnitsPerSecond / 25;
     coverage_.SetNominalLength(r.num > 0 ? frameLength_ : 0);
-    coverage_.Restart(true);
     return true;
   }
 
