@@ -57,6 +57,8 @@ void TFrameCoverage::Ended() {
 }
 
 std::vector<TPictureStretch> TFrameCoverage::Missing(TMediaTime from, TMediaTime to) const {
+  // Every frame drawn asks: nothing to look at in a clip met whole so far.
+  if (gaps_.empty() && (end_ < 0 || end_ >= to)) return {};
   // The gaps within the part, and the part after the frames' end.
   std::vector<TPictureStretch> gaps;
   for (const TPictureStretch& g : gaps_) {
