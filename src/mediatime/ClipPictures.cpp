@@ -94,6 +94,15 @@ bool TFrameCoverage::MissingAt(TMediaTime from, TMediaTime to, TMediaTime at, TP
   return false;
 }
 
+TMediaTime DeclaredPicturesEnd(const AVFormatContext* file, int stream, TMediaTime origin) {
+  const AVStream* s = file->streams[stream];
+  if (file->duration_estimation_method != AVFMT_DURATION_FROM_STREAM || s->duration == AV_NOPTS_VALUE ||
+      s->duration <= 0)
+    return 0;
+  const Int64 start = s->start_time == AV_NOPTS_VALUE ? 0 : s->start_time;
+  return std::max<TMediaTime>(0, ClipTime(file, stream, start + s->duration, origin));
+}
+
 TClipPictureSurvey SurveyClipPictures(const std::string& pathUtf8) {
   TClipPictureSurvey survey;
   InputFilePtr file;
@@ -183,7 +192,9 @@ TClipPictureSurvey SurveyClipPictures(const std::string& pathUtf8) {
     if (keyDecoded) coverage.Frame(p.Start, p.Length);
   }
   coverage.Ended();
-  const TMediaTime length = std::max(survey.Length, coverage.End());
+  TMediaTime length = std::max(survey.Length, coverage.End());
+  if (const TMediaTime declared = DeclaredPicturesEnd(file.get(), stream, origin); declared > 0)
+    length = std::min(length, std::max(declared, coverage.End()));
   survey.Missing = coverage.Missing(0, length);
   return survey;
 }

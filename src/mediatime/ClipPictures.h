@@ -16,6 +16,8 @@
 
 #include "companions/include/NvBase_TLB.h"
 
+struct AVFormatContext;
+
 namespace media {
 
 // A stretch of a clip's pictures on the file's clock (100-ns units, from the
@@ -63,6 +65,13 @@ private:
   TMediaTime minStep_ = 0;                    // the shortest step between frames met
   TMediaTime end_ = -1;
 };
+
+// Where the picture stream ends as the file's header tells it (a clip's
+// sound may run on after its pictures, and the clip's length is the longer
+// of the two); 0 when the header does not say, or the length is only
+// estimated from the packets or the bit rate (a file cut short then tells
+// its shorter length).
+TMediaTime DeclaredPicturesEnd(const AVFormatContext* file, int stream, TMediaTime origin);
 
 enum class TClipPictures {
   NoPictures,   // the file cannot be opened or holds no picture stream

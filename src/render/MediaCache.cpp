@@ -310,7 +310,11 @@ public:
     // Past the end of the frames the ring may hold none: the stretch is
     // told all the same.
     TSurfacePtr shown = Find(time, error);
-    if (use && Missing(time, *use, missing)) {
+    // A clip whose sound runs on after its pictures (its length the
+    // longer of the two) is judged as far as its header says its pictures go.
+    const media::TPictureStretch judged{use ? use->From : 0,
+                                        use && picturesEnd_ > 0 ? std::min(use->To, picturesEnd_) : use ? use->To : 0};
+    if (use && Missing(time, judged, missing)) {
       error = u"No pictures in the video " + path_ + u" from " + FormatSeconds(missing.From) + u" to " +
               FormatSeconds(missing.To);
       return nullptr;
@@ -420,6 +424,7 @@ private:
     const AVRational r = format_->streams[stream_]->avg_frame_rate;
     frameLength_ = r.num > 0 ? TMediaTime(double(MediaTimeUnitsPerSecond) * r.den / r.num) : MediaTimeUnitsPerSecond / 25;
     coverage_.SetNominalLength(r.num > 0 ? frameLength_ : 0);
+    picturesEnd_ = media::DeclaredPicturesEnd(format_.get(), stream_, origin_);
     return true;
   }
 
@@ -514,6 +519,7 @@ private:
   TMediaTime decodedTo_ = -1;
   // Where the runs so far met frames, and where none.
   media::TFrameCoverage coverage_;
+  TMediaTime picturesEnd_ = 0;  // where the header says the pictures end (0: it does not)
   TMediaTime frameLength_ = 0;
   TMediaTime origin_ = 0;  // the clip's start on the file's clock
   std::deque<TShot> ring_;

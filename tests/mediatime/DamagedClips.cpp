@@ -66,7 +66,8 @@ std::vector<std::pair<std::int64_t, int>> PicturePackets(const std::string& file
 
 }  // namespace
 
-bool MakeTestClip(const UnicodeString& path, double seconds, bool sound, double skipFrom, double skipTo) {
+bool MakeTestClip(const UnicodeString& path, double seconds, bool sound, double skipFrom, double skipTo,
+                  double soundAfter) {
   constexpr int kW = 160, kH = 120, kFps = 25, kRate = 48000;
   av_log_set_level(AV_LOG_FATAL);
   const std::string file = UTF8Encode(path);
@@ -145,8 +146,9 @@ bool MakeTestClip(const UnicodeString& path, double seconds, bool sound, double 
     ok = ok && av_frame_get_buffer(tone, 0) >= 0;
   }
   const int frames = int(std::lround(seconds * kFps));
+  const int soundFrames = frames + int(std::lround(soundAfter * kFps));
   Int64 samples = 0;
-  for (int i = 0; ok && i < frames; ++i) {
+  for (int i = 0; ok && i < soundFrames; ++i) {
     while (ac && ok && samples < Int64(i + 1) * kRate / kFps) {
       av_frame_make_writable(tone);
       for (int k = 0; k < tone->nb_samples; ++k) {
@@ -160,6 +162,7 @@ bool MakeTestClip(const UnicodeString& path, double seconds, bool sound, double 
       samples += tone->nb_samples;
       ok = EncodeInto(oc, ac, as, tone, pkt, -1, -1);
     }
+    if (i >= frames) continue;
     av_frame_make_writable(picture);
     const int grey = 40 + (i * 7) % 180;
     for (int plane = 0; plane < 3; ++plane) {

@@ -16,9 +16,10 @@ namespace mediatest {
 // installed, else MPEG-4 part 2; its header first, so that a copy cut
 // short still opens and tells the whole length), .mkv (the same codec),
 // .webm (VP8), .avi (Motion JPEG), .mpg (MPEG-2). The frames timed in
-// [skipFrom, skipTo) seconds are not written.
+// [skipFrom, skipTo) seconds are not written; the sound runs on soundAfter
+// seconds after the last frame (as some cameras' files do).
 bool MakeTestClip(const UnicodeString& path, double seconds, bool sound = false, double skipFrom = -1,
-                  double skipTo = -1);
+                  double skipTo = -1, double soundAfter = 0);
 // Keeps the file's bytes up to where its first picture packet at or after
 // seconds lies (a download that stopped there); false when there is none.
 bool CutClipAt(const UnicodeString& path, double seconds);

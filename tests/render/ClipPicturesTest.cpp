@@ -31,6 +31,7 @@ struct TClipCase {
   // from it (a garbled key frame takes the frames after it along); none
   // when From < 0.
   double From, To, Slack;
+  double SoundAfter = 0;  // the sound runs on this long after the last frame
 };
 
 const TClipCase kCases[] = {
@@ -55,6 +56,10 @@ const TClipCase kCases[] = {
     {"WholeWebm", u"whole.webm", TDamage::None, 0, 0, -1, 0, 0},
     {"WholeAvi", u"whole.avi", TDamage::None, 0, 0, -1, 0, 0},
     {"WholeMpg", u"whole.mpg", TDamage::None, 0, 0, -1, 0, 0},
+    // Its sound runs on a second after its pictures (the clip's length is
+    // the sound's): the pictures end where the header says.
+    {"SoundLongerMp4", u"longsound.mp4", TDamage::None, 0, 0, -1, 0, 0, 1},
+    {"SoundLongerCutShortMp4", u"longcut.mp4", TDamage::CutShort, 0, 0, 5, 10, 0.05, 1},
 };
 
 class ClipPicturesTest : public ::testing::TestWithParam<TClipCase> {
@@ -66,7 +71,7 @@ TEST_P(ClipPicturesTest, FramesFailWhereTheFileGivesNone) {
   const TClipCase& c = GetParam();
   const UnicodeString path = dir / c.File;
   ASSERT_TRUE(mediatest::MakeTestClip(path, 10, true, c.Damage == TDamage::Skipped ? 4 : -1,
-                                      c.Damage == TDamage::Skipped ? 6 : -1));
+                                      c.Damage == TDamage::Skipped ? 6 : -1, c.SoundAfter));
   TShow show;
   auto clip = show.AddClip(path);
   ASSERT_TRUE(clip);
@@ -107,7 +112,8 @@ TEST_P(ClipPicturesTest, FramesFailWhereTheFileGivesNone) {
   if (c.From < 0) {
     EXPECT_EQ(drawn, count) << UTF8Encode(error);
     EXPECT_FALSE(failed);
-    EXPECT_LE(repeats, count / 20) << "frames repeated";
+    // Over the sound that runs on, the last frame stays (the file's own).
+    EXPECT_LE(repeats, count / 20 + Int64(c.SoundAfter * 25)) << "frames repeated";
     return;
   }
   ASSERT_TRUE(failed) << drawn << " of " << count << " frames drawn";
