@@ -32,8 +32,13 @@ void AddStretch(std::vector<TPictureStretch>& stretches, TPictureStretch s) {
 }  // namespace
 
 void TFrameCoverage::Restart(bool fromStart) {
+  sent_.clear();
   prevStart_ = -1;
   prevEnd_ = fromStart ? 0 : -1;
+}
+
+void TFrameCoverage::Sent(TMediaTime at) {
+  if (held_ && at > prevStart_) sent_.push_back(at);
 }
 
 void TFrameCoverage::Frame(TMediaTime start, TMediaTime length) {
@@ -45,8 +50,14 @@ void TFrameCoverage::Frame(TMediaTime start, TMediaTime length) {
   const TMediaTime expected = std::max({length, nominal_, minStep_});
   // A frame lasts at least what it says; a step longer than half a frame
   // more is frames missing, the run's start included.
-  if (prevEnd_ >= 0 && start - prevEnd_ > (prevStart_ >= 0 ? expected / 2 : expected))
+  // Where frames are held by their timing, a stretch counts only where a
+  // packet sent inside it gave no frame.
+  const bool packetsInside =
+      !held_ || std::any_of(sent_.begin(), sent_.end(), [&](TMediaTime at) { return at >= prevEnd_ && at < start; });
+  if (prevEnd_ >= 0 && start - prevEnd_ > (prevStart_ >= 0 ? expected / 2 : expected) && packetsInside)
     AddStretch(gaps_, {prevEnd_, start});
+  if (held_) sent_.erase(std::remove_if(sent_.begin(), sent_.end(), [&](TMediaTime at) { return at <= start; }),
+                         sent_.end());
   prevStart_ = start;
   prevEnd_ = std::max(prevEnd_, start + expected);
 }
@@ -54,6 +65,12 @@ void TFrameCoverage::Frame(TMediaTime start, TMediaTime length) {
 void TFrameCoverage::Ended() {
   if (prevEnd_ >= 0) end_ = prevEnd_;
   prevStart_ = prevEnd_ = -1;
+  sent_.clear();
+}
+
+bool HoldsFramesByTiming(const AVFormatContext* file) {
+  const char* name = file && file->iformat ? file->iformat->name : nullptr;
+  return name && std::string(name).find("matroska") != std::string::npos;
 }
 
 std::vector<TPictureStretch> TFrameCoverage::Missing(TMediaTime from, TMediaTime to) const {
@@ -181,8 +198,10 @@ TClipPictureSurvey SurveyClipPictures(const std::string& pathUtf8) {
   // Judged from the first frame on, as the renderer judges a run after a
   // seek.
   coverage.Restart(false);
+  coverage.SetHeldFramesAreTiming(HoldsFramesByTiming(file.get()));
   bool keyDecoded = false;
   for (const TPacketSpan& p : packets) {
+    coverage.Sent(p.Start);
     // The decoder's time of a picture may differ from its packet's by a
     // tick of the stream's clock.
     if (p.Key) {

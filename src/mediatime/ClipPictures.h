@@ -40,6 +40,13 @@ public:
   // The frame length the stream declares (its frame rate); frames that do
   // not tell their own length last at least this long.
   void SetNominalLength(TMediaTime length) { nominal_ = length; }
+  // The container times frames freely and does not say how long each lasts
+  // (Matroska, WebM: a clip made from an animated picture holds a frame for
+  // seconds): a stretch without frames counts only where packets went in
+  // and gave none, never where the file has no packets.
+  void SetHeldFramesAreTiming(bool held) { held_ = held; }
+  // A packet of the stream handed to the decoder, shown from at.
+  void Sent(TMediaTime at);
   // A frame of the run, shown from start; length: its own duration as the
   // file gives it (0: unknown).
   void Frame(TMediaTime start, TMediaTime length);
@@ -64,7 +71,13 @@ private:
   TMediaTime prevStart_ = -1, prevEnd_ = -1;  // the run's frame before (-1: none)
   TMediaTime minStep_ = 0;                    // the shortest step between frames met
   TMediaTime end_ = -1;
+  bool held_ = false;
+  std::vector<TMediaTime> sent_;  // packets sent that show after the frame before
 };
+
+// Whether the file's container times frames freely without saying how
+// long each lasts (TFrameCoverage::SetHeldFramesAreTiming).
+bool HoldsFramesByTiming(const AVFormatContext* file);
 
 // Where the picture stream ends as the file's header tells it (a clip's
 // sound may run on after its pictures, and the clip's length is the longer

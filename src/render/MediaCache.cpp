@@ -425,6 +425,7 @@ private:
     frameLength_ = r.num > 0 ? TMediaTime(double(MediaTimeUnitsPerSecond) * r.den / r.num) : MediaTimeUnitsPerSecond / 25;
     coverage_.SetNominalLength(r.num > 0 ? frameLength_ : 0);
     picturesEnd_ = media::DeclaredPicturesEnd(format_.get(), stream_, origin_);
+    coverage_.SetHeldFramesAreTiming(media::HoldsFramesByTiming(format_.get()));
     return true;
   }
 
@@ -473,7 +474,11 @@ private:
         flushed_ = true;
         continue;
       }
-      if (packet_->stream_index == stream_) avcodec_send_packet(codec_.get(), packet_.get());
+      if (packet_->stream_index == stream_) {
+        const Int64 ts = packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts;
+        if (ts != AV_NOPTS_VALUE) coverage_.Sent(ClipTime(format_.get(), stream_, ts, origin_));
+        avcodec_send_packet(codec_.get(), packet_.get());
+      }
       av_packet_unref(packet_.get());
     }
   }

@@ -38,9 +38,9 @@ struct TClipCase {
 const TClipCase kCases[] = {
     {"CutShortFile", TOutput::File, "cut.mp4", true, 0, 0, 5, 10},
     {"CutShortFolder", TOutput::DVDFolder, "cut.mp4", true, 0, 0, 5, 10},
-    {"MiddleMissingFile", TOutput::File, "gap.mkv", false, 0, 0, 4, 6},
+    {"MiddleMissingFile", TOutput::File, "gap.avi", false, 0, 0, 4, 6},
     {"CutShortTrimmedPastFile", TOutput::File, "cut.mp4", true, 1, 4, -1, 0},
-    {"MiddleMissingTrimmedPastFile", TOutput::File, "gap.mkv", false, 6.5, 9.5, -1, 0},
+    {"MiddleMissingTrimmedPastFile", TOutput::File, "gap.avi", false, 6.5, 9.5, -1, 0},
 };
 
 class ClipPicturesBuildTest : public CreateStageTest, public ::testing::WithParamInterface<TClipCase> {

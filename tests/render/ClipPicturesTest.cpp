@@ -41,15 +41,19 @@ const TClipCase kCases[] = {
     {"CutShortMpg", u"cut.mpg", TDamage::CutShort, 0, 0, 5, 10, 0.6},
     // Trimmed to end at 7 s: told up to there.
     {"CutShortTrimmedInto", u"cut7.mp4", TDamage::CutShort, 2, 7, 5, 7, 0.05},
-    // Frames from 4 s to 6 s never written (the container has no packets).
-    {"SkippedMkv", u"skip.mkv", TDamage::Skipped, 0, 0, 4, 6, 0.05},
+    // Frames from 4 s to 6 s never written (the container has no packets
+    // there, where it has one for every frame).
     {"SkippedAvi", u"skip.avi", TDamage::Skipped, 0, 0, 4, 6, 0.05},
     // Their packets there are noise: nothing decodes until the next key
     // frame after the damage.
     {"GarbledMp4", u"garbled.mp4", TDamage::Garbled, 0, 0, 4, 6, 0.5},
+    // Matroska times its frames freely: a frame held 2 s (no packets
+    // between, as a clip made from an animated picture has) is the file's
+    // own timing.
+    {"HeldByTimingMkv", u"held.mkv", TDamage::Skipped, 0, 0, -1, 0, 0},
     // The damage lies outside the part used: every frame.
     {"CutShortTrimmedPast", u"cutpast.mp4", TDamage::CutShort, 1, 4, -1, 0, 0},
-    {"SkippedTrimmedPast", u"skippast.mkv", TDamage::Skipped, 6.5, 9, -1, 0, 0},
+    {"SkippedTrimmedPast", u"skippast.avi", TDamage::Skipped, 6.5, 9, -1, 0, 0},
     // Whole clips of every kind Add takes.
     {"WholeMp4", u"whole.mp4", TDamage::None, 0, 0, -1, 0, 0},
     {"WholeMkv", u"whole.mkv", TDamage::None, 0, 0, -1, 0, 0},
@@ -112,8 +116,10 @@ TEST_P(ClipPicturesTest, FramesFailWhereTheFileGivesNone) {
   if (c.From < 0) {
     EXPECT_EQ(drawn, count) << UTF8Encode(error);
     EXPECT_FALSE(failed);
-    // Over the sound that runs on, the last frame stays (the file's own).
-    EXPECT_LE(repeats, count / 20 + Int64(c.SoundAfter * 25)) << "frames repeated";
+    // Over the sound that runs on, and a frame held by its timing, the
+    // frame stays (the file's own).
+    const double held = c.SoundAfter + (c.Damage == TDamage::Skipped && c.TrimIn < 4 ? 2 : 0);
+    EXPECT_LE(repeats, count / 20 + Int64(held * 25)) << "frames repeated";
     return;
   }
   ASSERT_TRUE(failed) << drawn << " of " << count << " frames drawn";
