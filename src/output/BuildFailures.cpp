@@ -11,6 +11,7 @@
 #include "core/LogUtils.h"
 #include "core/MultiLang.h"
 #include "core/WideFileUtils.h"
+#include "model/ClipPictureProblems.h"
 #include "model/MediaFileProblems.h"
 #include "model/VideoFiles.h"
 #include "output/Convertor.h"
@@ -85,6 +86,11 @@ TFailedMedia FailedMediaOf(IMovieMaker* maker) {
   WideString file;
   if (maker && SUCCEEDED(maker->GetFailedFile(&file))) failed.File = file;
   if (maker && maker->GetUndecodedStretch(&failed.From, &failed.To) != S_OK) failed.From = failed.To = 0;
+  if (TMediaTime from = 0, to = 0; maker && failed.To <= failed.From && maker->GetMissingPictures(&from, &to) == S_OK) {
+    failed.From = from;
+    failed.To = to;
+    failed.Pictures = true;
+  }
   return failed;
 }
 
@@ -100,6 +106,9 @@ UnicodeString MovieFailureSentence(HRESULT hr, bool workingFolder, const Unicode
   if (hr == MOVIEMAKER_E_NAMETOOLONG)
     return Format(GetLangString(u"INF_SlideshowNameTooLong"), {workingFolder ? path : name});
   if (unreadable.File.empty()) return CauseInLogSentence();
+  if (unreadable.Pictures && unreadable.To > unreadable.From)
+    return MissingPicturesSentence(unreadable.File, unreadable.From, unreadable.To,
+                                   menuPage ? TMediaPlace::Menu : TMediaPlace::Slideshow);
   if (menuPage) return MenuFileProblemSentence(unreadable);
   if (unreadable.To > unreadable.From) return UndecodedSoundSentence(unreadable.File, unreadable.From, unreadable.To);
   return MediaFileProblemSentence(unreadable.File);

@@ -13,10 +13,13 @@ class IMovieMaker;
 
 // What a movie maker that failed names: the file it could not read
 // (GetFailedFile), and for a sound of which a used stretch could not be
-// decoded, that stretch (GetUndecodedStretch; To 0 when there is none).
+// decoded, that stretch (GetUndecodedStretch; To 0 when there is none); for
+// a video clip that gives no frames over a used stretch, that stretch
+// (GetMissingPictures), Pictures set.
 struct TFailedMedia {
   UnicodeString File;
   TMediaTime From = 0, To = 0;
+  bool Pictures = false;
 };
 TFailedMedia FailedMediaOf(IMovieMaker* maker);
 

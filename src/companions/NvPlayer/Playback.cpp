@@ -412,6 +412,9 @@ void TPlayback::Refresh() {
 void TPlayback::FailRun(const UnicodeString& error, TStepResult& result) {
   LogCallError(u"NvPlayer: " + error);
   Halt();
+  // A clip that gives no frames there is what the host names.
+  failedPictures_ = {};
+  if (renderer_) renderer_->MissingPictures(failedPictures_);
   // Play again reads the files again: one mended meanwhile then plays.
   if (renderer_) renderer_->ForgetFailedPictures();
   state_ = TState::Paused;

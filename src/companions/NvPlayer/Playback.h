@@ -103,6 +103,13 @@ public:
   // Shows what is due; called on the player's thread when woken and on its
   // timer.
   TStepResult Step();
+  // After a run failed (Step's Failed): the clip it failed on because its
+  // file gives no frames there, and that stretch; false when it failed for
+  // another cause.
+  bool FailedPictures(render::TMissingPictures& missing) const {
+    missing = failedPictures_;
+    return !failedPictures_.Path.empty();
+  }
 
 private:
   enum class TState { Stopped, Paused, Playing };
@@ -155,6 +162,7 @@ private:
   TMediaTime rangeStart_ = 0, rangeStop_ = 0;
   Int64 dropped_ = 0, shown_ = 0;
   bool movedSinceStep_ = false;
+  render::TMissingPictures failedPictures_;
 };
 
 }  // namespace nvplayer

@@ -27,6 +27,7 @@ public:
     double Percent = 0;  // npeProgress
     Integer Target = 0;  // npeNavigate
     UnicodeString File;  // npePlayFailed
+    TMediaTime From = 0, To = 0;  // npePlayFailed: a clip's stretch without frames
     Integer Value = 0;
   };
   HRESULT OnPlayerEvent(Integer code, Pointer data, Integer value) noexcept override;
