@@ -601,7 +601,7 @@ protected:
       } else if (closed && !build->WorkerActive() && !stayedOpen) {
         // The run ended and the dialog is still there: noted, and × again.
         stayedOpen = true;
-        build->Close();
+        PostMessage(build->Handle(), WM_CLOSE, 0, 0);
       }
     };
   }
