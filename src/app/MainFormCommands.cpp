@@ -21,6 +21,7 @@
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
 #include "core/OutputEncodeParams.h"
+#include "output/BuildClaim.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Menus.h"
@@ -460,6 +461,10 @@ void TKVRMainForm::WMOuterProj(TMessage& message) {
 
 // ---- Close ---------------------------------------------------------------------------------------
 void TKVRMainForm::SkinFormCloseQuery(TObject*, bool& canClose) {
+  // A build that goes on after its dialog was closed (a step that cannot
+  // be stopped) holds the program until it ends: said before the wait.
+  if (TBuildClaim::Running())
+    ShowSkinMsgBox(GetLangString(u"INF_ClosingWaitsForBuild"), static_cast<int>(TMsgBoxKind::Information));
   TimerAutoSave->SetEnabled(false);
   canClose = AskSaveProject();
   if (!canClose) {

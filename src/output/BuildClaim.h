@@ -4,7 +4,11 @@
 // press until the build ends, and its buttons are disabled meanwhile: a
 // press that arrives while a build runs (the second click of a double-click
 // taken before the build dialog is modal, the repeats of a held Enter) finds
-// the claim held and is dropped, so one press makes one build.
+// the claim held and is dropped, so one press makes one build. The buttons
+// of every command that starts a build (registered by their pages) are
+// disabled too while any claim is held: a build that goes on after its
+// dialog closed (a step that cannot be stopped) greys Publish as it greys
+// Start.
 //
 // Main thread. A claim lives on the stack of the command it guards; the
 // buttons it disabled must outlive it.
@@ -27,6 +31,10 @@ public:
   bool Held() const { return held_; }
   // Whether any command holds the build now.
   static bool Running();
+  // A button that starts a build, disabled while any claim is held (at
+  // once when one is held now), until RemoveStarter (before it is freed).
+  static void AddStarter(TControl* button);
+  static void RemoveStarter(TControl* button);
 
 private:
   bool held_ = false;

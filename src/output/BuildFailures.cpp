@@ -149,12 +149,16 @@ UnicodeString ImageFailureSentence(HRESULT hr, bool ownFolder, const UnicodeStri
 }
 
 UnicodeString BurnFailureSentence(HRESULT hr, const UnicodeString& drive, Int64 room, Int64 needed,
-                                  const UnicodeString& source, bool image, const UnicodeString& unreadable) {
+                                  const UnicodeString& source, TBurnSource kind, const UnicodeString& unreadable) {
   if (hr == BURNER_E_SOURCEUNREADABLE) {
-    if (image) return Format(GetLangString(u"INF_BurnImageUnreadable"), {source});
+    if (kind == TBurnSource::Image) return Format(GetLangString(u"INF_BurnImageUnreadable"), {source});
     const UnicodeString folder = WideExcludeTrailingBackslash(source);
+    const bool own = kind == TBurnSource::DVDFolder;
+    // The working copy is no folder the user chose or knows: named as what
+    // it is, with the file.
     if (unreadable.empty() || WideExcludeTrailingBackslash(unreadable) == folder)
-      return Format(GetLangString(u"INF_BurnFolderUnreadable"), {folder});
+      return Format(GetLangString(own ? u"INF_BurnFolderUnreadable" : u"INF_BurnWorkCopyUnreadable"), {folder});
+    if (!own) return Format(GetLangString(u"INF_BurnWorkFileUnreadable"), {unreadable});
     return Format(GetLangString(u"INF_BurnFileUnreadable"), {folder, unreadable});
   }
   switch (hr) {
@@ -170,6 +174,16 @@ UnicodeString BurnFailureSentence(HRESULT hr, const UnicodeString& drive, Int64 
     case BURNER_E_TOOLMISSING: return Format(GetLangString(u"INF_ToolMissing"), {UnicodeString(u"genisoimage")});
     default: return CauseInLogSentence();
   }
+}
+
+UnicodeString MadeChangedSentence(TBurnSource kind, const UnicodeString& source, const UnicodeString& changed) {
+  switch (kind) {
+    case TBurnSource::Image: return Format(GetLangString(u"INF_MadeImageChanged"), {source});
+    case TBurnSource::DVDFolder:
+      return Format(GetLangString(u"INF_MadeFileChanged"), {WideExcludeTrailingBackslash(source), changed});
+    case TBurnSource::WorkingCopy: break;
+  }
+  return Format(GetLangString(u"INF_WorkCopyFileChanged"), {changed});
 }
 
 UnicodeString CauseInLogSentence() {

@@ -47,12 +47,19 @@ UnicodeString AuthorFailureSentence(HRESULT hr, const UnicodeString& detail, boo
 // DVD folder it was made of (ownFolder as above), the image file.
 UnicodeString ImageFailureSentence(HRESULT hr, bool ownFolder, const UnicodeString& dvdFolder,
                                    const UnicodeString& image);
+// What a disc is burned from: the disc image, the DVD folder the user
+// chose, or the working copy of the disc the build made in the working
+// folder (neither a folder nor an image asked for).
+enum class TBurnSource { Image, DVDFolder, WorkingCopy };
 // A disc that could not be burned, from the burner's result: the drive's
 // name, the room on its disc and the bytes to be written, the image or
-// DVD folder that was to be burned (image: it was the image), and the file
-// of it the burner could not read (GetFailedFile).
+// folder that was to be burned (of the kind given), and the file of it the
+// burner could not read (GetFailedFile).
 UnicodeString BurnFailureSentence(HRESULT hr, const UnicodeString& drive, Int64 room, Int64 needed,
-                                  const UnicodeString& source, bool image, const UnicodeString& unreadable);
+                                  const UnicodeString& source, TBurnSource kind, const UnicodeString& unreadable);
+// What a disc was to be burned from changed after the build made it (the
+// image, or the file named of the folder): no copy is burned from it.
+UnicodeString MadeChangedSentence(TBurnSource kind, const UnicodeString& source, const UnicodeString& changed);
 // The heading of a DVD build that failed: what the user asked for, the DVD
 // folder, else the image, else the disc (a language id).
 const char16_t* DiscProductFailedId(bool makeFolder, bool makeImage);

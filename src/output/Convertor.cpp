@@ -490,7 +490,17 @@ void TConvertorForm::DoRestore() {
 
 void TConvertorForm::SkinFormCloseQuery(TObject*, bool& canClose) {
   canClose = true;
-  if (phase_ == TBuildPhase::NotStarted || failed_) return;
+  // Not started, failed, or ended with its result given: nothing to wait for.
+  if (phase_ == TBuildPhase::NotStarted || failed_ || runEnded_) return;
+  // A run that ended while its question was up (the step finished, its
+  // message answered) closes the dialog: nothing is left to wait for.
+  struct TEndedCloses {
+    TConvertorForm& form;
+    bool& canClose;
+    ~TEndedCloses() {
+      if (form.runEnded_) canClose = true;
+    }
+  } endedCloses{*this, canClose};
   switch (phase_) {
     case TBuildPhase::Erasing:
       canClose = false;
@@ -513,8 +523,40 @@ void TConvertorForm::SkinFormCloseQuery(TObject*, bool& canClose) {
       canClose = false;
       btnPauseClick(btnPause);
       return;
+    case TBuildPhase::AuthorFinished:
+    case TBuildPhase::ImageFinished:
+    case TBuildPhase::BurnFinished:
+      // Between two steps of a run that goes on (what was made is read for
+      // its record, the next copy is about to start): not interrupted
+      // either, rather than left to end unsaid.
+      if (!WorkerActive()) return;
+      canClose = false;
+      PromptId(u"INF_BurningHint", TBuildPrompt::Information);
+      return;
+    case TBuildPhase::Image:
+      // The image maker cannot be stopped: closing leaves it to finish and
+      // ends the build there. Asked, saying what is kept and that no disc
+      // is burned; an answer given after the step moved on keeps the dialog.
+      canClose = Prompt(ImageStepCloseQuestion(), TBuildPrompt::YesNo) == mrYes && phase_ == TBuildPhase::Image;
+      return;
     default: return;
   }
+}
+
+UnicodeString TConvertorForm::ImageStepCloseQuestion() const {
+  UnicodeString text = GetLangString(u"INF_ImageStepHint") + u"\n\n";
+  WordBool makeFolder = false, burn = false;
+  if (dvdSetting_) {
+    dvdSetting_->GetMakeFolder(&makeFolder);
+    dvdSetting_->GetBurn(&burn);
+  }
+  if (makeFolder && !dvdFolder_.empty())
+    text += Format(GetLangString(u"INF_DVDFolderKept"), {WideExcludeTrailingBackslash(dvdFolder_)}) + u"\n";
+  WideString image;
+  if (pathSetting_) pathSetting_->GetIsoFile(&image);
+  text += Format(GetLangString(u"INF_ImageWillBeKept"), {UnicodeString(image)}) + u"\n";
+  if (burn) text += GetLangString(u"INF_NoDiscWillBeBurned") + u"\n";
+  return text + u"\n" + GetLangString(u"INF_CloseAnyway");
 }
 
 // ---- Questions --------------------------------------------------------------------------------
@@ -547,7 +589,12 @@ void TConvertorForm::OnMain(const std::function<void()>& step) {
 }
 
 void TConvertorForm::CloseWith(Integer result) {
-  OnMain([&] { SetModalResult(result); });
+  OnMain([&] { EndRun(result); });
+}
+
+void TConvertorForm::EndRun(Integer result) {
+  runEnded_ = true;
+  SetModalResult(result);
 }
 
 bool TConvertorForm::CheckDisc(bool blankCheck, Integer copiesToGo) {
@@ -614,14 +661,14 @@ void TConvertorForm::FinishPhase(TBuildPhase phase) {
     shutdown();
     Prompt(text, TBuildPrompt::Success);
     ShowInFileBrowser(lastOutputFile_);
-    SetModalResult(mrOk);
+    EndRun(mrOk);
     return;
   }
   WideDeleteFolder(BuildTempFolder(), 0, true);
   shutdown();
   pbSubProgress->SetPosition(pbSubProgress->Max());
   Prompt(text, TBuildPrompt::Success);
-  SetModalResult(mrOk);
+  EndRun(mrOk);
   WordBool makeFolder = false, iso = false;
   if (dvdSetting_) {
     dvdSetting_->GetMakeFolder(&makeFolder);

@@ -30,6 +30,7 @@
 #include "core/OutputEncodeParams.h"
 #include "companions/include/ProjectDoc_TLB.h"
 #include "companions/include/TaviBurn_TLB.h"
+#include "output/MadeRecord.h"
 #include "output/PieceOutcomes.h"
 
 class TBurnEngineManager;
@@ -192,6 +193,8 @@ public:
   std::function<void(TBuildPhase)> OnPhase;
   // Waits (handling messages) until the worker has left the run.
   void WaitForWorker();
+  // The run ended and set the dialog's result (main thread).
+  bool RunEnded() const { return runEnded_; }
   // The dialog was closed while the worker runs: the run stops at its next
   // step and shows nothing further.
   void Abandon();
@@ -221,6 +224,10 @@ private:
   void SetPauseCaption(const char16_t* id);
   void FinishPhase(TBuildPhase phase);
   void CloseWith(Integer result);
+  // The run's end on the main thread: its result given to the dialog.
+  void EndRun(Integer result);
+  // The question asked when the dialog is closed while the image is made.
+  UnicodeString ImageStepCloseQuestion() const;
   int Prompt(const UnicodeString& text, TBuildPrompt kind);
   int PromptId(const char16_t* id, TBuildPrompt kind) ;
   void StartErasing();
@@ -278,6 +285,13 @@ private:
   UnicodeString lastOutputFile_;
   bool imageMade_ = false;    // this run made the disc image (worker)
   Integer copiesBurned_ = 0;  // copies this run burned (worker)
+  // What this run made, as made (worker): the DVD folder or working copy,
+  // and the image, taken when a disc is to be burned of them.
+  TMadeRecord folderRecord_;
+  TMadeRecord imageRecord_;
+  // The run ended and gave the dialog its result (main thread): a close
+  // question answered after that closes the dialog.
+  bool runEnded_ = false;
   UnicodeString errorSentence_;
   TPieceOutcomes outcomes_;  // the slideshows of this run (worker)
 };

@@ -16,6 +16,7 @@
 #include "output/BurnEngine.h"
 #include "output/Convertor.h"
 #include "output/ConvertorSinks.h"
+#include "output/MadeRecord.h"
 #include "output/OutputProfiles.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
@@ -139,10 +140,14 @@ const char16_t* TConvertorForm::ProductFailedId() const {
 UnicodeString TConvertorForm::KeptSoFar(const UnicodeString& spoiled) const {
   WordBool makeFolder = false;
   if (dvdSetting_) dvdSetting_->GetMakeFolder(&makeFolder);
-  const bool folderKept = makeFolder && !dvdFolder_.empty() && dvdFolder_ != spoiled && WideDirectoryExists(dvdFolder_);
+  // A folder or an image changed since it was made (emptied, cut) is not
+  // what was made: not told as kept.
+  const bool folderKept = makeFolder && !dvdFolder_.empty() && dvdFolder_ != spoiled &&
+                          WideDirectoryExists(dvdFolder_) && folderRecord_.FirstChanged(false).empty();
   WideString image;
   if (imageMade_ && pathSetting_) pathSetting_->GetIsoFile(&image);
-  const bool imageKept = imageMade_ && UnicodeString(image) != spoiled && WideFileExists(image);
+  const bool imageKept = imageMade_ && UnicodeString(image) != spoiled && WideFileExists(image) &&
+                         imageRecord_.FirstChanged(false).empty();
   return KeptText(folderKept ? dvdFolder_ : UnicodeString(), imageKept ? UnicodeString(image) : UnicodeString(),
                   copiesBurned_, request_.Copies);
 }
@@ -184,6 +189,8 @@ void TConvertorForm::RunBuild() {
   outcomes_ = TPieceOutcomes();
   copiesBurned_ = 0;
   imageMade_ = false;
+  folderRecord_.Clear();
+  imageRecord_.Clear();
   if (!EncodeSources(false, titles)) return;
   LogInfo(u"Build slideshow finished");
   if (OutputKind != OutputKindDisc) {
@@ -400,12 +407,15 @@ void TConvertorForm::AuthorDVD(const std::vector<UnicodeString>& menus, const st
   }
   OnMain([&] { SetPhase(TBuildPhase::AuthorFinished); });
   DeleteFilesByExt(dvdFolder_, u".mpg");
-  OnMain([&] { StepDone(); });
   WordBool iso = false, burn = false;
   if (dvdSetting_) {
     dvdSetting_->GetMakeIso(&iso);
     dvdSetting_->GetBurn(&burn);
   }
+  // The folder as it was made, before anything is made of it: what a copy
+  // burned from it must hold (digests), or what is told as kept (sizes).
+  if (burn) folderRecord_.Take(dvdFolder_, !iso);
+  OnMain([&] { StepDone(); });
   if (!iso && !burn) {
     OnMain([&] { FinishPhase(TBuildPhase::AuthorFinished); });
     return;
@@ -440,11 +450,13 @@ bool TConvertorForm::MakeImage() {
     return false;
   }
   imageMade_ = true;
+  WordBool burn = false;
+  if (dvdSetting_) dvdSetting_->GetBurn(&burn);
+  // The image as it was made: what every copy burned from it must hold.
+  if (burn) imageRecord_.Take(image, true);
   OnMain([&] { SetPhase(TBuildPhase::ImageFinished); });
   LogInfo(u"Create ISO finished.");
   OnMain([&] { StepDone(); });
-  WordBool burn = false;
-  if (dvdSetting_) dvdSetting_->GetBurn(&burn);
   if (!burn) OnMain([&] { FinishPhase(TBuildPhase::ImageFinished); });
   LogInfo(u"Make ISO file finished");
   return true;
@@ -467,16 +479,38 @@ void TConvertorForm::BurnDiscs(bool imageMade) {
     FailRun(GetLangString(u"INF_BurnError") + u"\n\n" + Format(GetLangString(u"INF_BurnerGone"), {kept}));
     return;
   }
+  WordBool makeFolder = false;
+  if (dvdSetting_) dvdSetting_->GetMakeFolder(&makeFolder);
+  const TBurnSource kind = imageMade ? TBurnSource::Image
+                           : makeFolder ? TBurnSource::DVDFolder
+                                        : TBurnSource::WorkingCopy;
+  const UnicodeString source = imageMade ? UnicodeString(image) : dvdFolder_;
+  const TMadeRecord& made = imageMade ? imageRecord_ : folderRecord_;
   Integer burned = 0;
   const Integer copies = request_.Copies;
+  // A copy after the first: which one failed, and which are burned.
+  const auto heading = [&](Integer copy) {
+    return copies > 1 ? Format(GetLangString(u"INF_CopyBurnError"), {copy, copies}) : GetLangString(u"INF_BurnError");
+  };
   for (Integer copy = 1; copy <= copies; ++copy) {
     if (abandoned_) return;
     if (!CheckDisc(copy > 1, copies - burned)) {
       LogInfo(u"User cancel to insert disc,exit burnning.");
-      // The copies burned before the user stopped are complete: said, with
-      // what else was made.
-      if (burned > 0) Prompt(KeptSoFar(), TBuildPrompt::Information);
+      // What was made and kept is said, and the copies burned before the
+      // user stopped (complete); with none, that no disc was burned.
+      const UnicodeString kept = KeptSoFar();
+      if (burned > 0)
+        Prompt(kept, TBuildPrompt::Information);
+      else if (!kept.empty())
+        Prompt(GetLangString(u"INF_NoDiscBurned") + u"\n\n" + kept, TBuildPrompt::Information);
       CloseWith(mrCancel);
+      return;
+    }
+    // Every copy holds what was made: files changed since (cut, emptied,
+    // overwritten while the disc was asked for) burn no copy.
+    if (const UnicodeString changed = made.FirstChanged(true); !changed.empty()) {
+      LogCallError(u"Changed since it was made: " + changed);
+      FailRun(FailureText(heading(copy), MadeChangedSentence(kind, source, changed), KeptSoFar(source)));
       return;
     }
     const Integer engines = manager_->GetEngineCount();
@@ -507,14 +541,20 @@ void TConvertorForm::BurnDiscs(bool imageMade) {
         // The cause the last attempt gave: the drive the user sees last.
         Int64 room = 0;
         if (burner_ && FAILED(burner_->GetFreeSpace(&room))) room = 0;
-        WideString unreadable;
-        if (!burner_ || FAILED(burner_->GetFailedFile(&unreadable))) unreadable.clear();
-        const UnicodeString source = imageMade ? UnicodeString(image) : dvdFolder_;
-        // A copy after the first: which one failed, and which are burned.
-        const UnicodeString heading = copies > 1 ? Format(GetLangString(u"INF_CopyBurnError"), {copy, copies})
-                                                 : GetLangString(u"INF_BurnError");
-        FailRun(FailureText(heading, BurnFailureSentence(result, drive, room, BytesOf(source), source, imageMade,
-                                                         unreadable),
+        WideString failedFile;
+        if (!burner_ || FAILED(burner_->GetFailedFile(&failedFile))) failedFile.clear();
+        UnicodeString unreadable(failedFile);
+        // What was burned changed meanwhile (a folder emptied before the
+        // tool could measure it): that is the cause, named, whatever the
+        // burner made of it.
+        if (result != BURNER_E_SOURCEUNREADABLE)
+          if (const UnicodeString changed = made.FirstChanged(false); !changed.empty()) {
+            LogInfo(u"Changed while it was burned: " + changed);
+            result = BURNER_E_SOURCEUNREADABLE;
+            unreadable = changed;
+          }
+        FailRun(FailureText(heading(copy),
+                            BurnFailureSentence(result, drive, room, BytesOf(source), source, kind, unreadable),
                             KeptSoFar(result == BURNER_E_SOURCEUNREADABLE ? source : UnicodeString())));
         return;
       }

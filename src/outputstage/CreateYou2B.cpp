@@ -115,6 +115,7 @@ LUMIVO_PUBLISHED(TCreateYou2B) {
 TCreateYou2B::TCreateYou2B(TComponent* owner) : TSkinFrame(owner) {}
 
 TCreateYou2B::~TCreateYou2B() {
+  TBuildClaim::RemoveStarter(btnShareToYou2B);
   categories_.reset();
   if (YouTube == settings_.get()) YouTube = nullptr;
 }
@@ -147,6 +148,9 @@ void TCreateYou2B::AfterConstruction() {
   ReadCategoryFile();
   // Publishing needs the build and upload the program installs.
   btnShareToYou2B->SetEnabled(static_cast<bool>(UploadProc()));
+  // Greyed while any build runs (one that goes on after its dialog closed
+  // too), as Start is.
+  TBuildClaim::AddStarter(btnShareToYou2B);
   CentreGroup();
   ShowSignedIn(YouTube->IsSignedIn());
 }

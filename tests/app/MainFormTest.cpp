@@ -33,6 +33,7 @@
 #include "model/NVProject.h"
 #include "model/ProjectFrontHooks.h"
 #include "model/ProjectFrontTestSupport.h"
+#include "output/BuildClaim.h"
 #include "output/Convertor.h"
 
 namespace {
@@ -429,6 +430,28 @@ TEST_F(MainFormTest, CancelledCloseRestartsTheTimerAndCloseClearsTheBackup) {
   form->SkinFormClose(form, action);
   EXPECT_FALSE(WideFileExists(backup));
   EXPECT_TRUE(Backup().empty());
+}
+
+// Closing the program while a build still runs (one that goes on after its
+// dialog was closed, its disc image still being made) says that the program
+// waits for it; with no build, nothing of the kind is said.
+TEST_F(MainFormTest, ClosingDuringABuildSaysItWaitsForIt) {
+  Open();
+  const UnicodeString waits = GetLangString(u"INF_ClosingWaitsForBuild");
+  for (const bool building : {true, false}) {
+    SCOPED_TRACE(building);
+    boxes.clear();
+    boxAnswer = mrNo;  // a save question: not saved
+    std::unique_ptr<TBuildClaim> build(building ? new TBuildClaim({}) : nullptr);
+    bool canClose = false;
+    form->SkinFormCloseQuery(form, canClose);
+    const auto said = std::count_if(boxes.begin(), boxes.end(), [&](const auto& box) { return box.Text == waits; });
+    EXPECT_EQ(said, building ? 1 : 0);
+    if (building) {
+      ASSERT_FALSE(boxes.empty());
+      EXPECT_EQ(boxes[0].Text, waits);
+    }
+  }
 }
 
 // Opening the recorded backup deletes it with its record, then writes the

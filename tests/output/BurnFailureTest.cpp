@@ -1,17 +1,28 @@
-// A DVD burned from its folder or from its image through the create
-// stage's Start on the real components: the movie maker, the DVD author,
-// the image tool and the burner component over a file that stands in for a
-// disc (a new blank one after each eject). The image tool fails before the
-// writing (the folder it is to measure or image is emptied) or during it
-// (a file of the folder is cut after the tool measured it, or the image is
-// cut after it was made), on the first copy or the second. Each run ends
-// with one message: which copy could not be burned, why (the folder and
-// the file that could not be read, or where the log is), what was made and
-// kept (the DVD folder, the image, the copies burned), and nothing that
-// claims success; the log keeps the tool's own words.
+// A DVD burned from its folder, from its image or from the working copy
+// (neither asked for) through the create stage's Start on the real
+// components: the movie maker, the DVD author, the image tool and the
+// burner component over a file that stands in for a disc (a new blank one
+// after each eject). The image tool fails before the writing (the folder it
+// is to measure or image is emptied) or during it (a file of the folder is
+// cut after the tool measured it, or the image is cut after it was made),
+// on the first copy or the second; or what the copies are burned from is
+// changed between two copies (a file cut, overwritten or emptied, the
+// image overwritten). Each run ends with one message: which copy could not
+// be burned, why (the folder or working copy and the file that could not
+// be read or changed, or where the log is), what was made and kept (the
+// DVD folder, the image, the copies burned; never what changed), and
+// nothing that claims success; the log keeps the tool's own words.
+//
+// Then how a build ends when its dialog is closed in a step that cannot be
+// stopped (the step held at a gate until the test lets it go), and when
+// the user cancels at a drive that cannot be had: each says what happens
+// and what is kept, and the dialog never stays open once the build ended.
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -41,11 +52,53 @@ namespace fs = std::filesystem;
 
 enum class TSource { Folder, Image };
 enum class TFault {
+  None,
   ToolCannotMeasure,  // the folder's VIDEO_TS emptied before the tool measures it
   FileCut,            // a title's VOB cut to nothing after the tool measured the folder
   ToolFails,          // VIDEO_TS.IFO cut after the tool measured the folder: the tool fails
   ImageToolFails,     // the folder emptied before the image is made of it
   ImageCut,           // the image cut to half its length before it is burned
+  // Between the copies (as the next disc is asked for):
+  CutBetween,         // a title's VOB cut to nothing
+  EmptiedBetween,     // the folder's VIDEO_TS emptied
+  OverwrittenBetween, // the middle of the title's VOB, or of the image, overwritten (same size)
+  DriveGone,          // the drive cannot be had when the copy's disc is asked for (the user cancels)
+};
+
+bool IsBetweenCopies(TFault fault) {
+  return fault == TFault::CutBetween || fault == TFault::EmptiedBetween || fault == TFault::OverwrittenBetween;
+}
+
+// A step of the build held until the test lets it go: the worker waits at
+// it until it is opened, or until the build dialog has gone (its run
+// abandoned).
+struct TGate {
+  bool armed = false;
+  std::atomic<bool> reached{false};
+  void Pass() {
+    if (!armed) return;
+    reached = true;
+    // The main thread may be waiting for a message: one wakes it to see.
+    if (TConvertorForm* build = ActiveConvertor()) PostMessage(build->WindowHandle(), WM_NULL, 0, 0);
+    std::unique_lock<std::mutex> guard(lock_);
+    while (!open_) {
+      TConvertorForm* build = ActiveConvertor();
+      if (!build || !build->Running()) return;
+      changed_.wait_for(guard, std::chrono::milliseconds(20));
+    }
+  }
+  void Open() {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      open_ = true;
+    }
+    changed_.notify_all();
+  }
+
+private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool open_ = false;
 };
 
 // What the stand-in for the disc drive and the image tool do to the files.
@@ -56,9 +109,40 @@ struct TFaultPlan {
   std::string cutOrder;          // the image tool cuts the file named here, once
   std::vector<std::string> sources;  // what each burn was given, in order
   std::string imagedFolder;      // what the image was made of
+  std::string firstFile;         // the first file (by path) of the folder emptied
+  int mediaAsks = 0;             // the drive asked for its disc
+  TGate imaging;                 // the image maker, as it starts
+  TGate burning;                 // each burn, as it starts
 };
 
-void EmptyFolder(const std::string& folder) {
+// The regular files below a folder, by path.
+std::vector<std::string> SortedFiles(const std::string& folder) {
+  std::vector<std::string> files;
+  std::error_code ignored;
+  for (const auto& entry : fs::recursive_directory_iterator(folder, ignored))
+    if (entry.is_regular_file(ignored)) files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The middle half of a file overwritten with its bytes inverted: the same
+// size, other bytes.
+void Overwrite(const std::string& path) {
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  const auto size = static_cast<std::streamoff>(fs::file_size(path));
+  std::vector<char> bytes(static_cast<std::size_t>(size / 2));
+  file.seekg(size / 4);
+  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  for (char& b : bytes) b = static_cast<char>(~b);
+  file.seekp(size / 4);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void EmptyFolder(const std::string& folder, std::string* first = nullptr) {
+  if (first) {
+    const std::vector<std::string> files = SortedFiles(fs::path(folder).parent_path().string());
+    *first = files.empty() ? std::string() : files.front();
+  }
   std::error_code ignored;
   for (const auto& entry : fs::directory_iterator(folder, ignored)) fs::remove_all(entry.path(), ignored);
 }
@@ -70,13 +154,30 @@ public:
   TFaultyBurner(TComPtr<IBurner> real, TFaultPlan& plan) : real_(std::move(real)), plan_(plan) {}
   HRESULT GetName(WideString* name) noexcept override { return real_->GetName(name); }
   HRESULT GetSupportedMedia(Cardinal* mask) noexcept override { return real_->GetSupportedMedia(mask); }
-  HRESULT GetMediaType(Integer* type) noexcept override { return real_->GetMediaType(type); }
+  HRESULT GetMediaType(Integer* type) noexcept override {
+    // Asked first by Start's check of the first disc; then once per copy.
+    const bool gone = plan_.fault == TFault::DriveGone && plan_.mediaAsks > 0 &&
+                      static_cast<int>(plan_.sources.size()) == plan_.copy - 1;
+    ++plan_.mediaAsks;
+    return gone ? BURNER_E_DRIVEGONE : real_->GetMediaType(type);
+  }
   HRESULT GetFreeSpace(Int64* bytes) noexcept override { return real_->GetFreeSpace(bytes); }
   HRESULT IsBlank(WordBool* blank) noexcept override { return real_->IsBlank(blank); }
   HRESULT Eject() noexcept override {
     const HRESULT hr = real_->Eject();
     std::error_code ignored;
     fs::remove(plan_.disc, ignored);
+    // The copy before the one hit burned: what it was burned from is
+    // damaged while the next disc is asked for.
+    if (IsBetweenCopies(plan_.fault) && static_cast<int>(plan_.sources.size()) == plan_.copy - 1 &&
+        !plan_.sources.empty()) {
+      const std::string source = plan_.sources.back();
+      const std::string titles = (fs::path(source) / "VIDEO_TS").string();
+      const bool image = fs::is_regular_file(source, ignored);
+      if (plan_.fault == TFault::CutBetween) fs::resize_file(titles + "/VTS_01_1.VOB", 0, ignored);
+      if (plan_.fault == TFault::EmptiedBetween) EmptyFolder(titles, &plan_.firstFile);
+      if (plan_.fault == TFault::OverwrittenBetween) Overwrite(image ? source : titles + "/VTS_01_1.VOB");
+    }
     return hr;
   }
   HRESULT SetVolumeLabel(const WideString& label) noexcept override { return real_->SetVolumeLabel(label); }
@@ -85,10 +186,11 @@ public:
   }
   HRESULT SetEraseSink(IBurnEraseSink* sink, Integer r) noexcept override { return real_->SetEraseSink(sink, r); }
   HRESULT BurnFolder(const WideString& folder) noexcept override {
+    plan_.burning.Pass();
     const std::string path = UTF8Encode(folder);
     if (Hit(path)) {
       const std::string titles = (fs::path(path) / "VIDEO_TS").string();
-      if (plan_.fault == TFault::ToolCannotMeasure) EmptyFolder(titles);
+      if (plan_.fault == TFault::ToolCannotMeasure) EmptyFolder(titles, &plan_.firstFile);
       if (plan_.fault == TFault::FileCut) std::ofstream(plan_.cutOrder) << titles << "/VTS_01_1.VOB";
       if (plan_.fault == TFault::ToolFails) std::ofstream(plan_.cutOrder) << titles << "/VIDEO_TS.IFO";
     }
@@ -153,6 +255,7 @@ public:
   HRESULT GetEngine(Integer index, IBurnEngine** engine) noexcept override { return Only(engine_, index, engine); }
   HRESULT MakeIsoImage(const WideString& folder, const WideString& image, const WideString& label,
                        IIsoProgressSink* sink) noexcept override {
+    plan_.imaging.Pass();
     plan_.imagedFolder = UTF8Encode(folder);
     if (plan_.fault == TFault::ImageToolFails) EmptyFolder((fs::path(plan_.imagedFolder) / "VIDEO_TS").string());
     return real_.As<IIsoMaker>()->MakeIsoImage(folder, image, label, sink);
@@ -162,6 +265,29 @@ private:
   TComPtr<IBurnEngineManager> real_;
   TComPtr<IBurnEngine> engine_;
   TFaultPlan& plan_;
+};
+
+// The real DVD author, its writing held at a gate.
+class TGatedAuthor : public TComObject<TGatedAuthor, IDVDAuthor> {
+public:
+  TGatedAuthor(TComPtr<IDVDAuthor> real, TGate& gate) : real_(std::move(real)), gate_(gate) {}
+  HRESULT GetVideoSettings(IDVDAuthorVideo** video) noexcept override { return real_->GetVideoSettings(video); }
+  HRESULT GetAudioSettings(IDVDAuthorAudio** audio) noexcept override { return real_->GetAudioSettings(audio); }
+  HRESULT SetLoop(WordBool on) noexcept override { return real_->SetLoop(on); }
+  HRESULT AddMenu(const WideString& movie, IDVDAuthorMenu** menu) noexcept override {
+    return real_->AddMenu(movie, menu);
+  }
+  HRESULT AddTitle(const WideString& movie) noexcept override { return real_->AddTitle(movie); }
+  HRESULT SetProgressSink(IDVDAuthorProgress* sink) noexcept override { return real_->SetProgressSink(sink); }
+  HRESULT Build(const WideString& folder) noexcept override {
+    gate_.Pass();
+    return real_->Build(folder);
+  }
+  HRESULT GetErrorText(WideString* text) noexcept override { return real_->GetErrorText(text); }
+
+private:
+  TComPtr<IDVDAuthor> real_;
+  TGate& gate_;
 };
 
 struct TBurnCase {
@@ -181,7 +307,7 @@ void CollectLog(void*, const char16_t* text) {
   if (gLog) gLog->push_back(UTF8Encode(UnicodeString(text)));
 }
 
-class BurnFailureTest : public CreateStageTest, public ::testing::WithParamInterface<TBurnCase> {
+class BurnRunTest : public CreateStageTest {
 protected:
   static void SetUpTestSuite() {
     // The drive over the disc file is given to the component before its
@@ -246,89 +372,144 @@ protected:
     return nullptr;
   }
 
+  // The DVD target set as the user sets it on the drive over the disc file
+  // (the menu off, quicker; the folder and the image as the case asks,
+  // burning the copies asked for unless burn is false), then Start pressed;
+  // the log kept in log when given. False (a failure added) when the drive
+  // or the burning cannot be set.
+  bool StartBuild(const TBurnCase& c, bool burn = true, std::vector<std::string>* log = nullptr) {
+    if (!module) {
+      ADD_FAILURE() << dlerror();
+      return false;
+    }
+    EnteredStage({}, 1);
+    TComPtr<IBurnEngineManager> real;
+    TComPtr<IBurner> burner = DiscBurner(real);
+    if (!burner) {
+      ADD_FAILURE() << "the drive over " << disc;
+      return false;
+    }
+    WideString name;
+    burner->GetName(&name);
+    driveName = name;
+    plan.fault = c.fault;
+    plan.copy = c.failing;
+    stage->SetBurnEngines(TComPtr<IBurnEngineManager>(new TFaultyEngines(real, burner, plan)));
+    stage->FillBurnEngines();
+    stage->UpdateBurnControls();
+    fs::create_directories(out);
+    stage->btnToDVD->Click();
+    Pump();
+    if (!stage->cbDisableMenu->Checked()) stage->cbDisableMenu->Click();
+    stage->beDVDPath->SetText(UTF8ToString(out));
+    stage->beIsoPath->SetText(UTF8ToString(out + "/"));
+    if (stage->cbGenDVDFiles->Checked() != c.makeFolder) stage->cbGenDVDFiles->Click();
+    const bool imaging = c.source == TSource::Image;
+    if (stage->cbGenIso->Checked() != imaging) stage->cbGenIso->Click();
+    if (stage->cbBurnSetting->Checked() != burn) stage->cbBurnSetting->Click();
+    if (burn) stage->cbxCopyCount->SetItemIndex(c.copies - 1);
+    Pump();
+    if (stage->cbBurnSetting->Checked() != burn) {
+      ADD_FAILURE() << "the burning cannot be set";
+      return false;
+    }
+    if (log) {
+      std::lock_guard<std::mutex> guard(gLogLock);
+      gLog = log;
+    }
+    logSinkSet = log && SetNvLogSink(&CollectLog, nullptr);
+    TRoomAtTheStart room;
+    stage->SetStartFileSystem(&room);
+    stage->btnStart->Click();
+    Pump();
+    stage->SetStartFileSystem(nullptr);
+    if (log) {
+      SetNvLogSink(nullptr, nullptr);
+      std::lock_guard<std::mutex> guard(gLogLock);
+      gLog = nullptr;
+    }
+    return true;
+  }
+
+  // The DVD folder the build made: the one imaged, or the one burned.
+  UnicodeString MadeFolder(bool imaging) const {
+    const std::string dvd = imaging ? plan.imagedFolder : (plan.sources.empty() ? "" : plan.sources.front());
+    return WideExcludeTrailingBackslash(UTF8ToString(dvd));
+  }
+
   static inline testsupport::TTempFolder* discFolder = nullptr;
   static inline std::string disc;
   static inline void* module = nullptr;
   const std::string work = folder.Sub("work");
+  const std::string out = folder.Sub("out");
   std::unique_ptr<TBuildRunHooks> hooks;
   std::unique_ptr<testsupport::TEnvGuard> path;
   TFaultPlan plan;
+  UnicodeString driveName;
+  bool logSinkSet = false;
 };
+
+class BurnFailureTest : public BurnRunTest, public ::testing::WithParamInterface<TBurnCase> {};
 
 TEST_P(BurnFailureTest, SaysWhichCopyFailedWhyAndWhatWasMade) {
   const TBurnCase& c = GetParam();
-  ASSERT_TRUE(module) << dlerror();
-  EnteredStage({}, 1);
-  TComPtr<IBurnEngineManager> real;
-  TComPtr<IBurner> burner = DiscBurner(real);
-  ASSERT_TRUE(burner) << "the drive over " << disc;
-  plan.fault = c.fault;
-  plan.copy = c.failing;
-  stage->SetBurnEngines(TComPtr<IBurnEngineManager>(new TFaultyEngines(real, burner, plan)));
-  stage->FillBurnEngines();
-  stage->UpdateBurnControls();
-
-  // The DVD target as the user sets it: the menu off (quicker), the folder
-  // and the image as the case asks, burning with the copies asked for.
-  const std::string out = folder.Sub("out");
-  fs::create_directories(out);
-  // Where images go: each takes the project's name there.
-  const std::string image = out + "/";
-  stage->btnToDVD->Click();
-  Pump();
-  if (!stage->cbDisableMenu->Checked()) stage->cbDisableMenu->Click();
-  stage->beDVDPath->SetText(UTF8ToString(out));
-  stage->beIsoPath->SetText(UTF8ToString(image));
-  if (stage->cbGenDVDFiles->Checked() != c.makeFolder) stage->cbGenDVDFiles->Click();
-  const bool imaging = c.source == TSource::Image;
-  if (stage->cbGenIso->Checked() != imaging) stage->cbGenIso->Click();
-  if (!stage->cbBurnSetting->Checked()) stage->cbBurnSetting->Click();
-  stage->cbxCopyCount->SetItemIndex(c.copies - 1);
-  Pump();
-  ASSERT_TRUE(stage->cbBurnSetting->Checked());
-
   std::vector<std::string> log;
-  {
-    std::lock_guard<std::mutex> guard(gLogLock);
-    gLog = &log;
-  }
-  const bool sinkSet = SetNvLogSink(&CollectLog, nullptr);
-  TRoomAtTheStart room;
-  stage->SetStartFileSystem(&room);
-  stage->btnStart->Click();
-  Pump();
-  stage->SetStartFileSystem(nullptr);
-  SetNvLogSink(nullptr, nullptr);
-  {
-    std::lock_guard<std::mutex> guard(gLogLock);
-    gLog = nullptr;
-  }
+  ASSERT_TRUE(StartBuild(c, true, &log));
+  const bool imaging = c.source == TSource::Image;
+  const bool sinkSet = logSinkSet;
 
   ASSERT_EQ(hooks->prompts.size(), 1u) << (hooks->prompts.empty() ? "" : hooks->prompts.back());
   const std::string told = hooks->prompts[0];
-  // The DVD folder the build made: the one imaged, or the one burned.
-  const std::string dvd = imaging ? plan.imagedFolder : (plan.sources.empty() ? "" : plan.sources.front());
-  ASSERT_FALSE(dvd.empty());
-  const UnicodeString dvdFolder = WideExcludeTrailingBackslash(UTF8ToString(dvd));
+  const UnicodeString dvdFolder = MadeFolder(imaging);
+  ASSERT_FALSE(dvdFolder.empty());
+  // What the disc is burned from: the image, the user's DVD folder, or the
+  // working copy in the working folder when neither was asked for.
+  const TBurnSource kind = imaging ? TBurnSource::Image : c.makeFolder ? TBurnSource::DVDFolder
+                                                                      : TBurnSource::WorkingCopy;
+  const auto unreadableFile = [&](const UnicodeString& file) {
+    return kind == TBurnSource::DVDFolder ? Format(GetLangString(u"INF_BurnFileUnreadable"), {dvdFolder, file})
+                                          : Format(GetLangString(u"INF_BurnWorkFileUnreadable"), {file});
+  };
 
   UnicodeString heading = c.copies > 1 ? Format(GetLangString(u"INF_CopyBurnError"), {c.failing, c.copies})
                                        : GetLangString(u"INF_BurnError");
   UnicodeString why;
   bool folderSpoiled = false, imageSpoiled = false, imageMade = imaging;
+  const UnicodeString title = dvdFolder + u"/VIDEO_TS/VTS_01_1.VOB";
   switch (c.fault) {
-    case TFault::ToolCannotMeasure: why = CauseInLogSentence(); break;
+    case TFault::ToolCannotMeasure:
+      // The emptied folder is what failed: its first file named, and the
+      // folder not told as kept.
+      why = unreadableFile(UTF8ToString(plan.firstFile));
+      folderSpoiled = true;
+      break;
     case TFault::FileCut:
-      why = Format(GetLangString(u"INF_BurnFileUnreadable"), {dvdFolder, dvdFolder + u"/VIDEO_TS/VTS_01_1.VOB"});
+      why = unreadableFile(title);
       folderSpoiled = true;
       break;
     case TFault::ToolFails:
-      why = Format(GetLangString(u"INF_BurnFileUnreadable"), {dvdFolder, dvdFolder + u"/VIDEO_TS/VIDEO_TS.IFO"});
+      why = unreadableFile(dvdFolder + u"/VIDEO_TS/VIDEO_TS.IFO");
       folderSpoiled = true;
       break;
+    case TFault::CutBetween:
+    case TFault::OverwrittenBetween:
+    case TFault::EmptiedBetween: {
+      // Found before the copy is burned: the file changed since it was made.
+      const UnicodeString source = imaging ? UTF8ToString(plan.sources.front()) : dvdFolder;
+      const UnicodeString changed = imaging                               ? source
+                                    : c.fault == TFault::EmptiedBetween ? UTF8ToString(plan.firstFile)
+                                                                        : title;
+      why = MadeChangedSentence(kind, source, changed);
+      (imaging ? imageSpoiled : folderSpoiled) = true;
+      break;
+    }
+    case TFault::None:
+    case TFault::DriveGone: FAIL() << "not a failure of the burn"; break;
     case TFault::ImageToolFails:
       heading = GetLangString(u"INF_MakeISOError");
       why = CauseInLogSentence();
       imageMade = false;
+      folderSpoiled = true;  // emptied: not told as kept
       break;
     case TFault::ImageCut:
       ASSERT_FALSE(plan.sources.empty());
@@ -345,8 +526,10 @@ TEST_P(BurnFailureTest, SaysWhichCopyFailedWhyAndWhatWasMade) {
   EXPECT_EQ(told.find("successfully"), std::string::npos);
   if (!boxes.empty()) ADD_FAILURE() << "a box besides the build's: " << N(boxes.front().Text);
   // The copies before the failing one were burned: one burn each, and the
-  // failing one tried.
-  if (c.fault != TFault::ImageToolFails) {
+  // failing one tried unless what it was to be burned from had changed.
+  if (IsBetweenCopies(c.fault)) {
+    EXPECT_EQ(static_cast<int>(plan.sources.size()), c.failing - 1);
+  } else if (c.fault != TFault::ImageToolFails) {
     EXPECT_EQ(static_cast<int>(plan.sources.size()), c.failing);
   }
   if (c.fault == TFault::ToolCannotMeasure || c.fault == TFault::ImageToolFails) {
@@ -369,9 +552,205 @@ const TBurnCase kBurnCases[] = {
     {"ImageCannotBeMadeAlone", TSource::Image, TFault::ImageToolFails, 2, 1, false},
     {"ImageCutBeforeCopy1", TSource::Image, TFault::ImageCut, 1, 1, true},
     {"ImageCutBeforeCopy2", TSource::Image, TFault::ImageCut, 2, 2, true},
+    {"WorkingCopyFileCutWhileCopy2IsBurned", TSource::Folder, TFault::FileCut, 2, 2, false},
+    {"FileCutBetweenCopies", TSource::Folder, TFault::CutBetween, 2, 2, true},
+    {"FileOverwrittenBetweenCopies", TSource::Folder, TFault::OverwrittenBetween, 2, 2, true},
+    {"FolderEmptiedBetweenCopies", TSource::Folder, TFault::EmptiedBetween, 2, 2, true},
+    {"WorkingCopyCutBetweenCopies", TSource::Folder, TFault::CutBetween, 2, 2, false},
+    {"WorkingCopyOverwrittenBetweenCopies", TSource::Folder, TFault::OverwrittenBetween, 3, 2, false},
+    {"ImageOverwrittenBetweenCopies", TSource::Image, TFault::OverwrittenBetween, 2, 2, true},
+    {"ImageAloneOverwrittenBetweenCopies", TSource::Image, TFault::OverwrittenBetween, 2, 2, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Burns, BurnFailureTest, ::testing::ValuesIn(kBurnCases),
+                         [](const ::testing::TestParamInfo<TBurnCase>& info) { return std::string(info.param.name); });
+
+// ---- How a build ends when the user closes its dialog, or cancels a disc ------------------
+
+// A prompt as the build asked it.
+struct TAsked {
+  std::string text;
+  TBuildPrompt kind;
+};
+
+class BuildEndTest : public BurnRunTest {
+protected:
+  void TearDown() override {
+    Application->OnIdle = nullptr;
+    SetBuildComponents({});
+    BurnRunTest::TearDown();
+  }
+  // Every prompt kept; a question answered with answer, Retry/Cancel with
+  // Cancel, a message with OK; onAsked sees each first.
+  void Answer(int answer, std::function<void(const UnicodeString&, TBuildPrompt)> onAsked = nullptr) {
+    SetBuildPromptProc([this, answer, onAsked](TForm*, const UnicodeString& text, TBuildPrompt kind) {
+      asked.push_back({N(text), kind});
+      if (onAsked) onAsked(text, kind);
+      if (kind == TBuildPrompt::YesNo) return answer;
+      return int(kind == TBuildPrompt::RetryCancel ? mrCancel : mrOk);
+    });
+  }
+  // × pressed on the build dialog once the gate is reached in the phase.
+  void CloseAt(TGate& gate, TBuildPhase phase) {
+    Application->OnIdle = [this, &gate, phase](TObject*, bool&) {
+      TConvertorForm* build = ActiveConvertor();
+      if (!build || !build->Visible()) return;
+      if (!closed && gate.reached && build->Phase() == phase) {
+        closed = true;
+        PostMessage(build->Handle(), WM_CLOSE, 0, 0);
+      } else if (closed && !build->WorkerActive() && !stayedOpen) {
+        // The run ended and the dialog is still there: noted, and × again.
+        stayedOpen = true;
+        PostMessage(build->Handle(), WM_CLOSE, 0, 0);
+      }
+    };
+  }
+  // The disc image the build made in the output folder ("" when none).
+  std::string ImageMade() const {
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(out, ignored))
+      if (entry.path().extension() == ".iso") return entry.path().string();
+    return std::string();
+  }
+
+  // The DVD folder the build made in the output folder ("" when none).
+  UnicodeString FolderMade() const {
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(out, ignored))
+      if (entry.is_directory(ignored)) return UTF8ToString(entry.path().string());
+    return UnicodeString();
+  }
+
+  std::vector<TAsked> asked;
+  bool closed = false, stayedOpen = false;
+  TGate authoring;  // the DVD author's writing, when it is gated
+};
+
+struct TUnstoppableCase {
+  const char* name;
+  TBuildPhase phase;  // Authoring or Burning
+};
+
+class BuildClosedInAnUnstoppableStep : public BuildEndTest, public ::testing::WithParamInterface<TUnstoppableCase> {};
+
+// × while the DVD folder is authored or a disc is burned: the step cannot
+// be interrupted, said; the step ends while that is on the screen, and its
+// own message comes on top. Once both are answered the dialog closes: the
+// build has ended, nothing is left to wait for.
+TEST_P(BuildClosedInAnUnstoppableStep, ClosesOnceTheRunEndedBehindTheHint) {
+  const TUnstoppableCase& c = GetParam();
+  const bool burning = c.phase == TBuildPhase::Burning;
+  TGate& gate = burning ? plan.burning : authoring;
+  gate.armed = true;
+  if (!burning) {
+    TBuildComponents components;
+    components.CreateDVDAuthor = [this]() -> TComPtr<IDVDAuthor> {
+      TComPtr<IDVDAuthor> real;
+      if (!CreateComObjectFromDll(CLSID_DVDAuthor, COMSupportModuleName, real) || !real) return nullptr;
+      return TComPtr<IDVDAuthor>(new TGatedAuthor(real, authoring));
+    };
+    SetBuildComponents(components);
+  }
+  Answer(mrYes, [&](const UnicodeString& text, TBuildPrompt) {
+    if (text != GetLangString(u"INF_BurningHint")) return;
+    // The step ends while the hint is up.
+    gate.Open();
+    TConvertorForm* build = ActiveConvertor();
+    while (build && build->WorkerActive()) {
+      Application->ProcessMessages();
+      CheckSynchronize(10);
+    }
+  });
+  CloseAt(gate, c.phase);
+  ASSERT_TRUE(StartBuild({"", TSource::Folder, TFault::None, 1, 0, true}, burning));
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(stayedOpen) << "the dialog stayed open after the build ended";
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].text, N(GetLangString(u"INF_BurningHint")));
+  EXPECT_EQ(asked[1].text, N(GetLangString(burning ? u"INF_BurnFinish" : u"INF_DVDAuthorFinish")));
+  EXPECT_EQ(asked[1].kind, TBuildPrompt::Success);
+}
+
+const TUnstoppableCase kUnstoppableCases[] = {
+    {"Authoring", TBuildPhase::Authoring},
+    {"Burning", TBuildPhase::Burning},
+};
+
+INSTANTIATE_TEST_SUITE_P(Steps, BuildClosedInAnUnstoppableStep, ::testing::ValuesIn(kUnstoppableCases),
+                         [](const ::testing::TestParamInfo<TUnstoppableCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+class BuildClosedWhileTheImageIsMade : public BuildEndTest, public ::testing::WithParamInterface<bool> {};
+
+// × while the image of a DVD to be burned (two copies) is made: the image
+// maker cannot be stopped. The question says so, with what is kept and
+// that no disc is burned. Yes: the dialog closes, the image is still made
+// and kept with the DVD folder, and no disc is burned. No: the build goes
+// on and burns the copies.
+TEST_P(BuildClosedWhileTheImageIsMade, SaysWhatHappensAndWhatIsKept) {
+  const bool close = GetParam();
+  plan.imaging.armed = true;
+  Answer(close ? mrYes : mrNo, [&](const UnicodeString&, TBuildPrompt kind) {
+    if (kind == TBuildPrompt::YesNo && !close) plan.imaging.Open();
+  });
+  CloseAt(plan.imaging, TBuildPhase::Image);
+  ASSERT_TRUE(StartBuild({"", TSource::Image, TFault::None, 2, 0, true}));
+  ASSERT_TRUE(closed);
+  const std::string image = ImageMade();
+  ASSERT_FALSE(image.empty()) << "the image is made";
+  EXPECT_GT(fs::file_size(image), 0u);
+  const UnicodeString dvdFolder = MadeFolder(true);
+  EXPECT_TRUE(fs::is_regular_file(UTF8Encode(dvdFolder) + "/VIDEO_TS/VIDEO_TS.IFO")) << "the DVD folder is kept";
+  const UnicodeString question =
+      GetLangString(u"INF_ImageStepHint") + u"\n\n" + Format(GetLangString(u"INF_DVDFolderKept"), {dvdFolder}) +
+      u"\n" + Format(GetLangString(u"INF_ImageWillBeKept"), {UTF8ToString(image)}) + u"\n" +
+      GetLangString(u"INF_NoDiscWillBeBurned") + u"\n\n" + GetLangString(u"INF_CloseAnyway");
+  ASSERT_FALSE(asked.empty()) << "closed with no word";
+  EXPECT_EQ(asked[0].text, N(question));
+  EXPECT_EQ(asked[0].kind, TBuildPrompt::YesNo);
+  if (close) {
+    EXPECT_EQ(asked.size(), 1u) << asked.back().text;
+    EXPECT_TRUE(plan.sources.empty()) << "no disc is burned";
+  } else {
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].text, N(Format(GetLangString(u"INF_CopiesBurnFinish"), {2})));
+    EXPECT_EQ(plan.sources.size(), 2u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, BuildClosedWhileTheImageIsMade, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Closed" : "KeptOpen");
+                         });
+
+class DiscCancelledTest : public BuildEndTest, public ::testing::WithParamInterface<TBurnCase> {};
+
+// The drive cannot be had when a copy's disc is asked for, and the user
+// cancels: what was made and kept is said (and the copies burned; with
+// none, that no disc was burned).
+TEST_P(DiscCancelledTest, SaysWhatWasMadeAndKept) {
+  const TBurnCase& c = GetParam();
+  Answer(mrYes);
+  ASSERT_TRUE(StartBuild(c));
+  const bool imaging = c.source == TSource::Image;
+  ASSERT_EQ(asked.size(), 2u) << (asked.empty() ? "" : asked.back().text);
+  EXPECT_EQ(asked[0].text, N(Format(GetLangString(u"INF_DriveNotReadyHint"), {driveName})));
+  EXPECT_EQ(asked[0].kind, TBuildPrompt::RetryCancel);
+  const UnicodeString kept = KeptText(c.makeFolder ? FolderMade() : UnicodeString(),
+                                      imaging ? UTF8ToString(ImageMade()) : UnicodeString(), c.failing - 1, c.copies);
+  EXPECT_EQ(asked[1].text, N(c.failing == 1 ? GetLangString(u"INF_NoDiscBurned") + u"\n\n" + kept : kept));
+  EXPECT_EQ(asked[1].kind, TBuildPrompt::Information);
+  EXPECT_EQ(static_cast<int>(plan.sources.size()), c.failing - 1);
+}
+
+const TBurnCase kCancelCases[] = {
+    {"DriveGoneBeforeCopy1WithTheFolder", TSource::Folder, TFault::DriveGone, 1, 1, true},
+    {"DriveGoneBeforeCopy1WithTheImage", TSource::Image, TFault::DriveGone, 2, 1, false},
+    {"DriveGoneBeforeCopy2", TSource::Folder, TFault::DriveGone, 2, 2, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Drives, DiscCancelledTest, ::testing::ValuesIn(kCancelCases),
                          [](const ::testing::TestParamInfo<TBurnCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "core/StartupPaths.h"
 #include "core/net/TokenStore.h"
 #include "core/XmlConfig.h"
+#include "output/BuildClaim.h"
 #include "output/CreateStageTestSupport.h"
 #include "output/CreateVideo.h"
 #include "output/OutputEncodeFill.h"
@@ -569,6 +570,28 @@ TEST_F(PublishPageTest, APressWhilePublishingIsDropped) {
   EXPECT_EQ(uploads.size(), 1u);
   EXPECT_FALSE(enabledDuring);
   EXPECT_TRUE(page->btnShareToYou2B->Enabled()) << "back once the publish ended";
+}
+
+// Publish is greyed while a build started elsewhere runs (Start's, one that
+// goes on after its dialog was closed too), as Start is: on a page made
+// meanwhile and on one made before; it comes back when the build ends.
+TEST_F(PublishPageTest, PublishIsGreyedWhileABuildRuns) {
+  Service(true);
+  TCreateYou2B* page = nullptr;
+  {
+    const TBuildClaim build({});
+    page = Page();
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->btnShareToYou2B->Enabled()) << "a page made while a build runs";
+  }
+  EXPECT_TRUE(page->btnShareToYou2B->Enabled());
+  {
+    const TBuildClaim build({stage->btnStart});
+    EXPECT_FALSE(page->btnShareToYou2B->Enabled());
+    ClickOn(page->btnShareToYou2B);
+  }
+  EXPECT_TRUE(page->btnShareToYou2B->Enabled());
+  EXPECT_TRUE(uploads.empty()) << "nothing published while the build ran";
 }
 
 // Publish with its output folder gone names the folder, as a video file's
