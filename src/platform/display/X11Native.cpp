@@ -294,6 +294,21 @@ int Fd(Connection* c) { return ConnectionNumber(c->dpy); }
 bool Queued(Connection* c) { return XQLength(c->dpy) > 0; }
 void Flush(Connection* c) { XFlush(c->dpy); }
 void Sync(Connection* c) { XSync(c->dpy, False); }
+
+bool Exposed(Connection* c, HWND hwnd) {
+  WinState* st = c->State(hwnd);
+  return st && st->shown && st->exposed;
+}
+
+void MarkInputBoundary(Connection* c) {
+  // After the round trip the library holds every event the server made
+  // before it drew what was sent: those come out first, then the boundary.
+  XSync(c->dpy, False);
+  c->boundaryArmed = true;
+  c->boundaryCountdown = XEventsQueued(c->dpy, QueuedAlready);
+}
+
+bool BoundaryDue(Connection* c) { return c->boundaryArmed && c->boundaryCountdown <= 0; }
 void ResetScreenSaver(Connection* c) {
   XResetScreenSaver(c->dpy);
   XFlush(c->dpy);
@@ -345,6 +360,7 @@ void DestroyWindow(Connection* c, HWND hwnd) {
 void ShowWindow(Connection* c, HWND hwnd, bool show) {
   WinState* st = c->State(hwnd);
   if (!st) return;
+  st->exposed = false;
   if (show) {
     st->shown = true;
     WriteNetState(c, *st);
@@ -723,6 +739,16 @@ void PlaceBeforePointer(Connection* c, HWND h, ::Window w, POINT origin, Event* 
 
 }  // namespace
 
+namespace {
+bool TakeBoundary(Connection* c, Event* out) {
+  if (!BoundaryDue(c)) return false;
+  c->boundaryArmed = false;
+  *out = Event{};
+  out->kind = Event::EvInputBoundary;
+  return true;
+}
+}  // namespace
+
 bool NextEvent(Connection* c, Event* out) {
   ReopenInputMethod(c);
   if (HWND lost = c->grabLost) {
@@ -735,11 +761,13 @@ bool NextEvent(Connection* c, Event* out) {
   if (c->held) {
     *out = std::move(*c->held);
     c->held.reset();
-    return true;
+    return true;  // read before any boundary asked for since
   }
   while (XPending(c->dpy)) {
+    if (TakeBoundary(c, out)) return true;
     XEvent e;
     XNextEvent(c->dpy, &e);
+    if (c->boundaryArmed) --c->boundaryCountdown;
     // The input method sees every event first: its own traffic, and the keys
     // it composes from (those come back as its text).
     bool filtered = XFilterEvent(&e, None);
@@ -751,6 +779,7 @@ bool NextEvent(Connection* c, Event* out) {
     switch (e.type) {
       case Expose:
         if (!h) break;
+        if (WinState* st = c->State(h); st && st->shown) st->exposed = true;
         out->kind = Event::EvExpose;
         out->rect = RECT{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height};
         return true;
@@ -926,7 +955,7 @@ bool NextEvent(Connection* c, Event* out) {
       default: break;
     }
   }
-  return false;
+  return TakeBoundary(c, out);
 }
 
 }  // namespace xnative
