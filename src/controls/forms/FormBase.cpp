@@ -359,6 +359,9 @@ int TBaseForm::ShowModal() {
   HWND owner = GetWindow(Handle(), GW_OWNER);
   SetModalResult(mrNone);
   Show();
+  // Drawn before its loop reads any input: it takes keys and clicks only
+  // once it is on the screen with its picture.
+  UpdateWindow(WindowHandle());
   if (owner && (!Application || owner != Application->Handle())) scope.DisableOwner(owner);
   SendMessage(WindowHandle(), CM_ACTIVATE, 0, 0);
   while (ModalResult() == mrNone) {

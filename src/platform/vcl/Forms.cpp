@@ -625,6 +625,9 @@ int TCustomForm::ShowModal() {
   try {
     modalResult_ = mrNone;
     Show();
+    // Drawn before its loop reads any input: it takes keys and clicks only
+    // once it is on the screen with its picture.
+    UpdateWindow(self);
     while (modalResult_ == mrNone) {
       if (Application) {
         Application->HandleMessage();
