@@ -128,10 +128,11 @@ struct Connection {
   unsigned long grabSerial = 0;     // the request that took it: older crossing events are stale
   HWND grabLost = nullptr;          // a grab that could not be taken, reported by the next NextEvent
   std::optional<Event> held;        // a pointer event that waits for its window's new place to go first
-  // An input boundary asked for: the events still to hand out before it
-  // (those the library had queued when it was asked).
+  // An input boundary asked for: events made after the server handled the
+  // request of this serial come after it.
   bool boundaryArmed = false;
-  int boundaryCountdown = 0;
+  unsigned long boundarySerial = 0;
+  unsigned long lastPutSerial = 0;  // the request that last put a picture into a window
   std::map<HWND, WinState> windows;
   std::map<::Window, HWND> handles;
   std::map<int, Cursor> cursors;

@@ -301,14 +301,16 @@ bool Exposed(Connection* c, HWND hwnd) {
 }
 
 void MarkInputBoundary(Connection* c) {
-  // After the round trip the library holds every event the server made
-  // before it drew what was sent: those come out first, then the boundary.
+  // An event carries the last request the server had handled when it made
+  // it: those made before the server drew the last picture sent come out
+  // first, then the boundary. After the round trip the library holds all of
+  // them.
   XSync(c->dpy, False);
   c->boundaryArmed = true;
-  c->boundaryCountdown = XEventsQueued(c->dpy, QueuedAlready);
+  c->boundarySerial = c->lastPutSerial ? c->lastPutSerial : LastKnownRequestProcessed(c->dpy);
 }
 
-bool BoundaryDue(Connection* c) { return c->boundaryArmed && c->boundaryCountdown <= 0; }
+bool BoundaryDue(Connection* c) { return c->boundaryArmed; }
 void ResetScreenSaver(Connection* c) {
   XResetScreenSaver(c->dpy);
   XFlush(c->dpy);
@@ -360,14 +362,17 @@ void DestroyWindow(Connection* c, HWND hwnd) {
 void ShowWindow(Connection* c, HWND hwnd, bool show) {
   WinState* st = c->State(hwnd);
   if (!st) return;
-  st->exposed = false;
   if (show) {
+    // Shown again while shown (mapped already): no new Expose comes, what
+    // was exposed stays so.
+    if (!st->shown) st->exposed = false;
     st->shown = true;
     WriteNetState(c, *st);
     // An iconic window is mapped only for a window manager, which keeps it iconified.
     if (!st->iconic || WindowManagerRuns(c)) XMapRaised(c->dpy, st->xid);
   } else {
     st->shown = false;
+    st->exposed = false;
     st->focusOnMap = false;
     XWithdrawWindow(c->dpy, st->xid, c->screen);
     st->mapped = false;
@@ -586,9 +591,11 @@ void PutImage(Connection* c, HWND hwnd, const unsigned char* data, int width, in
   img->byte_order = *reinterpret_cast<const char*>(&one) ? LSBFirst : MSBFirst;
   int left = std::clamp<int>(r.left, 0, width), top = std::clamp<int>(r.top, 0, height);
   int right = std::clamp<int>(r.right, left, width), bottom = std::clamp<int>(r.bottom, top, height);
-  if (right > left && bottom > top)
+  if (right > left && bottom > top) {
     XPutImage(c->dpy, w, c->gc, img, left, top, left, top, static_cast<unsigned>(right - left),
               static_cast<unsigned>(bottom - top));
+    c->lastPutSerial = NextRequest(c->dpy) - 1;
+  }
   img->data = nullptr;  // the pixels are the caller's
   XDestroyImage(img);
 }
@@ -741,7 +748,7 @@ void PlaceBeforePointer(Connection* c, HWND h, ::Window w, POINT origin, Event* 
 
 namespace {
 bool TakeBoundary(Connection* c, Event* out) {
-  if (!BoundaryDue(c)) return false;
+  if (!c->boundaryArmed) return false;
   c->boundaryArmed = false;
   *out = Event{};
   out->kind = Event::EvInputBoundary;
@@ -764,10 +771,13 @@ bool NextEvent(Connection* c, Event* out) {
     return true;  // read before any boundary asked for since
   }
   while (XPending(c->dpy)) {
-    if (TakeBoundary(c, out)) return true;
+    if (c->boundaryArmed) {
+      XEvent next;
+      XPeekEvent(c->dpy, &next);
+      if (next.xany.serial >= c->boundarySerial && TakeBoundary(c, out)) return true;
+    }
     XEvent e;
     XNextEvent(c->dpy, &e);
-    if (c->boundaryArmed) --c->boundaryCountdown;
     // The input method sees every event first: its own traffic, and the keys
     // it composes from (those come back as its text).
     bool filtered = XFilterEvent(&e, None);

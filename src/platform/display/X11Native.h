@@ -59,7 +59,7 @@ bool Exposed(Connection* c, HWND hwnd);
 // Every event the server made before it handled the requests sent so far is
 // read; NextEvent reports EvInputBoundary once those are handed out.
 void MarkInputBoundary(Connection* c);
-// The boundary waits only for NextEvent to report it.
+// A boundary is asked for and not reported yet: the source must be pumped.
 bool BoundaryDue(Connection* c);
 // Restarts the screen saver's and display power saving's wait.
 void ResetScreenSaver(Connection* c);
