@@ -152,7 +152,10 @@ void TSaveProjectForm::SkinFormCloseQuery(TObject*, bool& canClose) {
       if (bePath->CanFocus()) bePath->SetFocus();
       return;
     }
-    if (HasSubFolder(folder, trimmed) && Box(u"INF_ExistProjectName", TMsgBoxKind::Question) != mrYes) return;
+    if (HasSubFolder(folder, trimmed) &&
+        ShowSkinMsgBox(GetLangString(u"INF_ExistProjectName"), static_cast<int>(TMsgBoxKind::Question),
+                       TMsgBoxAnswer::Destroys) != mrYes)
+      return;
   }
   SetDefaultProjectSavePath(WideIncludeTrailingBackslash(folder) + trimmed);
   canClose = true;

@@ -297,7 +297,8 @@ void TOrganizeFrame::DeleteSelectedMedia() {
   const std::vector<Integer> indexes = SelectedIndexes(pvMediaFilesShow);
   if (indexes.empty()) return;
   if (indexes.size() > 1 &&
-      ShowSkinMsgBox(GetLangString(u"INF_DeleteSelectClip"), static_cast<int>(TMsgBoxKind::Question)) != mrYes)
+      ShowSkinMsgBox(GetLangString(u"INF_DeleteSelectClip"), static_cast<int>(TMsgBoxKind::Question),
+                     TMsgBoxAnswer::Destroys) != mrYes)
     return;
   Integer remembered = indexes.front();
   RemoveMediaAt(*document_, document_->FindCurrentMainTrack().Get(), indexes);

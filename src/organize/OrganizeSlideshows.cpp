@@ -120,7 +120,8 @@ void TOrganizeFrame::DeleteSlideshowCommand() {
   // Nothing is asked about a slideshow that cannot go: the last one stays.
   if (document_->GetSlideshowCount() < 2) return;
   if (!document_->IsCurrentSlideshowEmpty() &&
-      ShowSkinMsgBox(GetLangString(u"INF_DeleteSelectSlideshow"), static_cast<int>(TMsgBoxKind::Question)) != mrYes)
+      ShowSkinMsgBox(GetLangString(u"INF_DeleteSelectSlideshow"), static_cast<int>(TMsgBoxKind::Question),
+                     TMsgBoxAnswer::Destroys) != mrYes)
     return;
   DeleteCurrentSlideshow();
   if (document_->GetCurrentSlideshow()) RebuildSlideshowLists();

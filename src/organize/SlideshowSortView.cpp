@@ -283,7 +283,8 @@ void TSlideshowSortFrame::actDeleteExecute(TObject*) { DeleteSelected(); }
 void TSlideshowSortFrame::DeleteSelected() {
   const int count = pvVideoTrack->SelCount();
   if (count == 0 || !document_ || !track_) return;
-  if (count > 1 && ShowSkinMsgBox(GetLangString(u"INF_DeleteSelectClip"), static_cast<int>(TMsgBoxKind::Question)) != mrYes)
+  if (count > 1 && ShowSkinMsgBox(GetLangString(u"INF_DeleteSelectClip"), static_cast<int>(TMsgBoxKind::Question),
+                                TMsgBoxAnswer::Destroys) != mrYes)
     return;
   const std::vector<TKXPhotoItem*> selected = pvVideoTrack->GetSelectedList();
   std::vector<Integer> indexes;

@@ -106,12 +106,12 @@ UnicodeString SafeFormat(const UnicodeString& text, std::initializer_list<TVarRe
   }
 }
 
-int DefaultPrompt(TForm* owner, const UnicodeString& text, TBuildPrompt kind) {
+int DefaultPrompt(TForm* owner, const UnicodeString& text, TBuildPrompt kind, TMsgBoxAnswer yes) {
   switch (kind) {
     case TBuildPrompt::Error: return ShowSkinMsgBoxOn(owner, text, static_cast<int>(TMsgBoxKind::Error));
     case TBuildPrompt::Success: return ShowSkinMsgBoxOn(owner, text, static_cast<int>(TMsgBoxKind::Success));
     case TBuildPrompt::Information: return ShowSkinMsgBoxOn(owner, text, static_cast<int>(TMsgBoxKind::Information));
-    case TBuildPrompt::YesNo: return ShowSkinMsgBoxOn(owner, text, static_cast<int>(TMsgBoxKind::Question));
+    case TBuildPrompt::YesNo: return ShowSkinMsgBoxOn(owner, text, static_cast<int>(TMsgBoxKind::Question), yes);
     case TBuildPrompt::RetryCancel:
       return MessageBoxByIcon(owner ? owner->Handle() : nullptr, text, MB_RETRYCANCEL | MB_ICONQUESTION);
   }
@@ -560,16 +560,18 @@ UnicodeString TConvertorForm::ImageStepCloseQuestion() const {
 }
 
 // ---- Questions --------------------------------------------------------------------------------
-int TConvertorForm::Prompt(const UnicodeString& text, TBuildPrompt kind) {
+int TConvertorForm::Prompt(const UnicodeString& text, TBuildPrompt kind, TMsgBoxAnswer yes) {
   int answer = mrCancel;
   OnMain([&] {
     if (abandoned_) return;
-    answer = promptProc ? promptProc(this, text, kind) : DefaultPrompt(this, text, kind);
+    answer = promptProc ? promptProc(this, text, kind) : DefaultPrompt(this, text, kind, yes);
   });
   return answer;
 }
 
-int TConvertorForm::PromptId(const char16_t* id, TBuildPrompt kind) { return Prompt(GetLangString(id), kind); }
+int TConvertorForm::PromptId(const char16_t* id, TBuildPrompt kind, TMsgBoxAnswer yes) {
+  return Prompt(GetLangString(id), kind, yes);
+}
 
 void TConvertorForm::OnMain(const std::function<void()>& step) {
   // What the sinks posted before this step happened first: apply it first,
@@ -640,7 +642,7 @@ bool TConvertorForm::CheckDisc(bool blankCheck, Integer copiesToGo) {
     WordBool blank = true;
     burner_->IsBlank(&blank);
     if (blank) return true;
-    if (PromptId(u"INF_DISCNOTBLANK", TBuildPrompt::YesNo) == mrYes) return true;
+    if (PromptId(u"INF_DISCNOTBLANK", TBuildPrompt::YesNo, TMsgBoxAnswer::Destroys) == mrYes) return true;
     burner_->Eject();
     if (PromptId(u"INF_CHANGEDISC", TBuildPrompt::RetryCancel) == mrCancel) break;
   }

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 
+#include "controls/dialogs/GenerateMsgBox.h"
 #include "controls/forms/SkinForm.h"
 #include "companions/include/COMSupport_TLB.h"
 #include "companions/include/MovieMaker_TLB.h"
@@ -228,8 +229,9 @@ private:
   void EndRun(Integer result);
   // The question asked when the dialog is closed while the image is made.
   UnicodeString ImageStepCloseQuestion() const;
-  int Prompt(const UnicodeString& text, TBuildPrompt kind);
-  int PromptId(const char16_t* id, TBuildPrompt kind) ;
+  // answer: what a Yes does (a question that erases waits a moment for keys).
+  int Prompt(const UnicodeString& text, TBuildPrompt kind, TMsgBoxAnswer answer = TMsgBoxAnswer::Harmless);
+  int PromptId(const char16_t* id, TBuildPrompt kind, TMsgBoxAnswer answer = TMsgBoxAnswer::Harmless);
   void StartErasing();
   void StopErasing();
 

@@ -155,7 +155,7 @@ void TfrmImportRecord::StartRecording() {
   const UnicodeString file = RecordFileName(folder, VoiceOverNow());
   if (WideFileExists(file) &&
       ShowSkinMsgBoxOn(this, Format(GetLangString(u"Msg.FileExistRecover"), {file}),
-                       static_cast<int>(TMsgBoxKind::QuestionCancel)) != mrYes)
+                       static_cast<int>(TMsgBoxKind::QuestionCancel), TMsgBoxAnswer::Destroys) != mrYes)
     return;
   RECORD_PARAM param;
   param.Format = recFormatVoiceOver;
@@ -241,8 +241,8 @@ void TfrmImportRecord::StopRecording() {
   if (!take || length <= 0) {
     drop();
   } else if (overlaps) {
-    if (ShowSkinMsgBoxOn(this, GetLangString(u"Inf_OverWriteRecord"), static_cast<int>(TMsgBoxKind::Question)) ==
-        mrYes)
+    if (ShowSkinMsgBoxOn(this, GetLangString(u"Inf_OverWriteRecord"), static_cast<int>(TMsgBoxKind::Question),
+                         TMsgBoxAnswer::Destroys) == mrYes)
       InsertRecording(take.Get());
     else
       drop();

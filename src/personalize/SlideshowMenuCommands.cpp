@@ -25,8 +25,9 @@ void CountUsage(const char16_t* event) { ReportUsage(event, UnicodeString()); }
 
 }  // namespace
 
+// Every question asked so deletes what it names when answered Yes.
 bool TPersonalizeFrame::AskYesNo(const char16_t* id) {
-  return ShowSkinMsgBox(GetLangString(id), static_cast<int>(TMsgBoxKind::Question)) == mrYes;
+  return ShowSkinMsgBox(GetLangString(id), static_cast<int>(TMsgBoxKind::Question), TMsgBoxAnswer::Destroys) == mrYes;
 }
 
 void TPersonalizeFrame::ShowVolumePopup(Integer row) {

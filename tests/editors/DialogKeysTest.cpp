@@ -151,6 +151,8 @@ protected:
             deferred = true;
             return;
           }
+          // A dialog takes keys once it is drawn: its first paint comes first.
+          Application->ProcessMessages();
           press();
           form->OnCloseQuery = nullptr;
           if (form->ModalResult() == mrNone) form->SetModalResult(kStillOpen);

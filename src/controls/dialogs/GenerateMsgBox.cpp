@@ -154,17 +154,18 @@ void ShowExceptionMsgBox(const Exception& e) {
   ShowSkinMsgBox(text, static_cast<int>(TMsgBoxKind::Error));
 }
 
-int ShowSkinMsgBox(const UnicodeString& text, int kind) {
+int ShowSkinMsgBox(const UnicodeString& text, int kind, TMsgBoxAnswer answer) {
   // A hidden form may be on its way out (closed and released): owning the
   // box, it would free it with itself while the box is still shown.
   TForm* active = Screen ? Screen->ActiveForm() : nullptr;
-  return ShowSkinMsgBoxOn(active && active->Visible() ? active : nullptr, text, kind);
+  return ShowSkinMsgBoxOn(active && active->Visible() ? active : nullptr, text, kind, answer);
 }
 
-int ShowSkinMsgBoxOn(TComponent* owner, const UnicodeString& text, int kind) {
+int ShowSkinMsgBoxOn(TComponent* owner, const UnicodeString& text, int kind, TMsgBoxAnswer answer) {
   std::unique_ptr<TGenerateMsgboxForm> box(CreateSkinned<TGenerateMsgboxForm>(owner));
   box->LayoutForKind(kind);
   box->SetText(text);
+  if (answer == TMsgBoxAnswer::Destroys) box->SetModalQuietTime(kDestructiveQuietMs);
   const bool byButton = box->ShowModal() == mrOk;
   switch (KindOf(kind).value_or(TMsgBoxKind::Information)) {
     case TMsgBoxKind::Question: return byButton ? gButtonResult : mrNo;

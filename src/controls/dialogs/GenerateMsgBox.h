@@ -64,10 +64,18 @@ private:
   void CloseOnEscape(Word& key);
 };
 
+// What a box's default answer does. A question whose Yes erases, deletes or
+// overwrites takes no key or click in its first moment on the screen
+// (kDestructiveQuietMs, TCustomForm::ModalQuietTime): a press meant for
+// what was there before does not answer it unread.
+enum class TMsgBoxAnswer { Harmless, Destroys };
+constexpr UINT kDestructiveQuietMs = 300;
+
 // The box over the screen's active form when it is shown (none otherwise).
-int ShowSkinMsgBox(const UnicodeString& text, int kind);
+int ShowSkinMsgBox(const UnicodeString& text, int kind, TMsgBoxAnswer answer = TMsgBoxAnswer::Harmless);
 // The box owned by owner (nil: none), its text and kind; the answer.
-int ShowSkinMsgBoxOn(TComponent* owner, const UnicodeString& text, int kind);
+int ShowSkinMsgBoxOn(TComponent* owner, const UnicodeString& text, int kind,
+                     TMsgBoxAnswer answer = TMsgBoxAnswer::Harmless);
 // An exception the program did not expect, told in the box (kind error) with
 // the language file's "INF_UnexpectedError" around its message, and logged.
 // The application's exception presenter (TApplication::SetExceptionPresenter).

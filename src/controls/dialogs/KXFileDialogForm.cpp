@@ -342,7 +342,7 @@ bool TKXFileDialogForm::AcceptFiles(const std::vector<UnicodeString>& typedPaths
     }
     if (save && exists && request_.Options.Contains(ofOverwritePrompt) &&
         ShowSkinMsgBoxOn(this, Format(Lang(u"FileDialog_Overwrite"), {WideExtractFileName(path)}),
-                         static_cast<int>(TMsgBoxKind::Question)) != mrYes)
+                         static_cast<int>(TMsgBoxKind::Question), TMsgBoxAnswer::Destroys) != mrYes)
       return false;
   }
   Finish(std::move(paths));

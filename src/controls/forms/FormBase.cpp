@@ -8,6 +8,7 @@
 #include "skin/KXNCScrlbr.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/user/Dwm.h"
+#include "platform/user/WindowSystem.h"
 
 // ---- Type information ---------------------------------------------------------------------------
 static constexpr const char16_t* kAutoDockPosNames[] = {u"dpNone", u"dpTop", u"dpLeft", u"dpRight", u"dpBottom"};
@@ -25,8 +26,9 @@ bool IsDesigning(const TComponent* c) { return c->ComponentState().Contains(csDe
 // The form's own modal state, undone however the loop ends.
 class TModalScope {
 public:
-  TModalScope(TBaseForm& form) : form_(form) {
+  TModalScope(TBaseForm& form) : form_(form), handle_(form.Handle()) {
     if (Application) Application->ModalStarted();
+    HoldInputUntilShown(handle_, form_.ModalQuietTime());
     form_.IncludeFormState(fsModal);
     activeWindow_ = GetActiveWindow();
     if (Screen) {
@@ -44,6 +46,7 @@ public:
         // The error that ended the loop is the one the caller sees.
       }
     }
+    EndInputHold(handle_);
     if (Screen) Screen->SetCursor(Screen->CursorCount() == cursorCount_ ? savedCursor_ : crDefault);
     if (owner_ && IsWindow(owner_)) EnableWindow(owner_, true);
     if (Screen) Screen->PopFocusedForm();
@@ -64,6 +67,7 @@ public:
 
 private:
   TBaseForm& form_;
+  HWND handle_ = nullptr;
   HWND activeWindow_ = nullptr;
   HWND owner_ = nullptr;
   TCursor savedCursor_ = crDefault;
@@ -355,6 +359,9 @@ int TBaseForm::ShowModal() {
   HWND owner = GetWindow(Handle(), GW_OWNER);
   SetModalResult(mrNone);
   Show();
+  // Drawn before its loop reads any input: it takes keys and clicks only
+  // once it is on the screen with its picture.
+  UpdateWindow(WindowHandle());
   if (owner && (!Application || owner != Application->Handle())) scope.DisableOwner(owner);
   SendMessage(WindowHandle(), CM_ACTIVATE, 0, 0);
   while (ModalResult() == mrNone) {

@@ -94,6 +94,16 @@ public:
   virtual void SetTopLevelIcon(HWND hwnd, const std::vector<TDisplayIcon>& icons) = 0;
   // The rectangle (window coordinates) of the surface changed.
   virtual void Present(HWND hwnd, cairo_surface_t* surface, const RECT& dirty) = 0;
+  // Whether what is presented to the window now reaches the screen: it is
+  // shown and the display has exposed it since (a window manager may take a
+  // while to frame and map it).
+  virtual bool TopLevelExposed(HWND hwnd) const = 0;
+  // Input pressed up to now (on the display: up to what it handled of the
+  // program's requests, the presents before included) is told apart from
+  // input pressed later: once the events of before are queued,
+  // DisplayInputBoundary (platform/user/WindowSystem.h) is called on the UI
+  // thread, at once or from the event source's next pump.
+  virtual void MarkInputBoundary() = 0;
 
   virtual void SetCursorShape(int idcShape) = 0;  // an IDC_* number
   virtual void WarpPointer(POINT screenPt) = 0;

@@ -226,6 +226,13 @@ void HeadlessDisplay::Present(HWND hwnd, cairo_surface_t*, const RECT& dirty) {
   it->second.lastPresent = dirty;
 }
 
+bool HeadlessDisplay::TopLevelExposed(HWND hwnd) const {
+  auto it = windows_.find(hwnd);
+  return it != windows_.end() && it->second.shown;
+}
+
+void HeadlessDisplay::MarkInputBoundary() { DisplayInputBoundary(); }
+
 bool HeadlessDisplay::SetClipboardText(const UnicodeString& text) {
   clipboardText_ = text;
   hasClipboardText_ = true;

@@ -118,6 +118,9 @@ public:
   void SetTopLevelFrame(HWND hwnd, bool sizeable, bool maximizable) override;
   void SetTopLevelIcon(HWND hwnd, const std::vector<TDisplayIcon>& icons) override;
   void Present(HWND hwnd, cairo_surface_t* surface, const RECT& dirty) override;
+  // Shown is on the screen here; the injected input is queued as it is made.
+  bool TopLevelExposed(HWND hwnd) const override;
+  void MarkInputBoundary() override;
   void SetCursorShape(int idcShape) override { cursorShape_ = idcShape; }
   void SetCursorImage(const TCursorImage& cursor) override {
     cursorImage_ = cursor;

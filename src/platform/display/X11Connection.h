@@ -23,6 +23,7 @@ struct WinState {
   bool shown = false;   // the program shows it (mapped, or iconic under a window manager)
   bool mapped = false;  // as the last MapNotify / UnmapNotify said
   bool focusOnMap = false;  // activated before the server mapped it
+  bool exposed = false;     // an Expose came since the program last showed it
   bool iconic = false;
   bool skipTaskbar = false;
   bool skipWritten = false;  // _NET_WM_STATE may hold the skip flags
@@ -127,6 +128,11 @@ struct Connection {
   unsigned long grabSerial = 0;     // the request that took it: older crossing events are stale
   HWND grabLost = nullptr;          // a grab that could not be taken, reported by the next NextEvent
   std::optional<Event> held;        // a pointer event that waits for its window's new place to go first
+  // An input boundary asked for: events made after the server handled the
+  // request of this serial come after it.
+  bool boundaryArmed = false;
+  unsigned long boundarySerial = 0;
+  unsigned long lastPutSerial = 0;  // the request that last put a picture into a window
   std::map<HWND, WinState> windows;
   std::map<::Window, HWND> handles;
   std::map<int, Cursor> cursors;

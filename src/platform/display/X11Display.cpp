@@ -72,6 +72,9 @@ void X11Display::Present(HWND hwnd, cairo_surface_t* surface, const RECT& dirty)
                     cairo_image_surface_get_height(surface), cairo_image_surface_get_stride(surface), dirty);
 }
 
+bool X11Display::TopLevelExposed(HWND hwnd) const { return xnative::Exposed(impl_->c, hwnd); }
+void X11Display::MarkInputBoundary() { xnative::MarkInputBoundary(impl_->c); }
+
 void X11Display::SetCursorShape(int idcShape) { xnative::SetCursor(impl_->c, idcShape); }
 void X11Display::SetCursorImage(const TCursorImage& cursor) {
   xnative::SetCursorImage(impl_->c, cursor.id, cursor.picture.width, cursor.picture.height, cursor.picture.argb,
@@ -136,13 +139,14 @@ unsigned long X11Display::NativeWindow(HWND hwnd) const { return xnative::Native
 void X11Display::Sync() { xnative::Sync(impl_->c); }
 
 int X11Display::WaitFd() const { return xnative::Fd(impl_->c); }
-bool X11Display::HasPending() const { return xnative::Queued(impl_->c); }
+bool X11Display::HasPending() const { return xnative::Queued(impl_->c) || xnative::BoundaryDue(impl_->c); }
 
 void X11Display::Pump() {
   xnative::Event e;
   while (xnative::NextEvent(impl_->c, &e)) {
     switch (e.kind) {
       case xnative::Event::EvExpose: DisplayExposed(e.hwnd, e.rect); break;
+      case xnative::Event::EvInputBoundary: DisplayInputBoundary(); break;
       case xnative::Event::EvMotion: InjectMouseMove(e.pt); break;
       case xnative::Event::EvButton: {
         InjectHeldModifiers(xkeys::HeldModifiers(e.state));

@@ -42,6 +42,8 @@ public:
   bool StartManagerResize(HWND hwnd, int edge, POINT screenPt, SIZE minTrack, SIZE maxTrack) override;
   void SetTopLevelIcon(HWND hwnd, const std::vector<TDisplayIcon>& icons) override;
   void Present(HWND hwnd, cairo_surface_t* surface, const RECT& dirty) override;
+  bool TopLevelExposed(HWND hwnd) const override;
+  void MarkInputBoundary() override;
   void SetCursorShape(int idcShape) override;
   void SetCursorImage(const TCursorImage& cursor) override;
   void ForgetCursorImage(std::uint64_t id) override;

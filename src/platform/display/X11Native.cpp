@@ -294,6 +294,23 @@ int Fd(Connection* c) { return ConnectionNumber(c->dpy); }
 bool Queued(Connection* c) { return XQLength(c->dpy) > 0; }
 void Flush(Connection* c) { XFlush(c->dpy); }
 void Sync(Connection* c) { XSync(c->dpy, False); }
+
+bool Exposed(Connection* c, HWND hwnd) {
+  WinState* st = c->State(hwnd);
+  return st && st->shown && st->exposed;
+}
+
+void MarkInputBoundary(Connection* c) {
+  // An event carries the last request the server had handled when it made
+  // it: those made before the server drew the last picture sent come out
+  // first, then the boundary. After the round trip the library holds all of
+  // them.
+  XSync(c->dpy, False);
+  c->boundaryArmed = true;
+  c->boundarySerial = c->lastPutSerial ? c->lastPutSerial : LastKnownRequestProcessed(c->dpy);
+}
+
+bool BoundaryDue(Connection* c) { return c->boundaryArmed; }
 void ResetScreenSaver(Connection* c) {
   XResetScreenSaver(c->dpy);
   XFlush(c->dpy);
@@ -346,12 +363,16 @@ void ShowWindow(Connection* c, HWND hwnd, bool show) {
   WinState* st = c->State(hwnd);
   if (!st) return;
   if (show) {
+    // Shown again while shown (mapped already): no new Expose comes, what
+    // was exposed stays so.
+    if (!st->shown) st->exposed = false;
     st->shown = true;
     WriteNetState(c, *st);
     // An iconic window is mapped only for a window manager, which keeps it iconified.
     if (!st->iconic || WindowManagerRuns(c)) XMapRaised(c->dpy, st->xid);
   } else {
     st->shown = false;
+    st->exposed = false;
     st->focusOnMap = false;
     XWithdrawWindow(c->dpy, st->xid, c->screen);
     st->mapped = false;
@@ -570,9 +591,11 @@ void PutImage(Connection* c, HWND hwnd, const unsigned char* data, int width, in
   img->byte_order = *reinterpret_cast<const char*>(&one) ? LSBFirst : MSBFirst;
   int left = std::clamp<int>(r.left, 0, width), top = std::clamp<int>(r.top, 0, height);
   int right = std::clamp<int>(r.right, left, width), bottom = std::clamp<int>(r.bottom, top, height);
-  if (right > left && bottom > top)
+  if (right > left && bottom > top) {
     XPutImage(c->dpy, w, c->gc, img, left, top, left, top, static_cast<unsigned>(right - left),
               static_cast<unsigned>(bottom - top));
+    c->lastPutSerial = NextRequest(c->dpy) - 1;
+  }
   img->data = nullptr;  // the pixels are the caller's
   XDestroyImage(img);
 }
@@ -723,6 +746,16 @@ void PlaceBeforePointer(Connection* c, HWND h, ::Window w, POINT origin, Event* 
 
 }  // namespace
 
+namespace {
+bool TakeBoundary(Connection* c, Event* out) {
+  if (!c->boundaryArmed) return false;
+  c->boundaryArmed = false;
+  *out = Event{};
+  out->kind = Event::EvInputBoundary;
+  return true;
+}
+}  // namespace
+
 bool NextEvent(Connection* c, Event* out) {
   ReopenInputMethod(c);
   if (HWND lost = c->grabLost) {
@@ -735,9 +768,14 @@ bool NextEvent(Connection* c, Event* out) {
   if (c->held) {
     *out = std::move(*c->held);
     c->held.reset();
-    return true;
+    return true;  // read before any boundary asked for since
   }
   while (XPending(c->dpy)) {
+    if (c->boundaryArmed) {
+      XEvent next;
+      XPeekEvent(c->dpy, &next);
+      if (next.xany.serial >= c->boundarySerial && TakeBoundary(c, out)) return true;
+    }
     XEvent e;
     XNextEvent(c->dpy, &e);
     // The input method sees every event first: its own traffic, and the keys
@@ -751,6 +789,7 @@ bool NextEvent(Connection* c, Event* out) {
     switch (e.type) {
       case Expose:
         if (!h) break;
+        if (WinState* st = c->State(h); st && st->shown) st->exposed = true;
         out->kind = Event::EvExpose;
         out->rect = RECT{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height};
         return true;
@@ -926,7 +965,7 @@ bool NextEvent(Connection* c, Event* out) {
       default: break;
     }
   }
-  return false;
+  return TakeBoundary(c, out);
 }
 
 }  // namespace xnative

@@ -25,7 +25,9 @@ struct Event {
     EvGrabLost,   // our pointer grab ended without our asking (hwnd: the grab's top-level)
     // Another program drags files over the window (pt, root coordinates):
     // answer with AnswerDropPosition; or drops them: FetchDrop, FinishDrop.
-    EvDropPosition, EvDrop
+    EvDropPosition, EvDrop,
+    // The events read before it were queued before MarkInputBoundary.
+    EvInputBoundary
   };
   Kind kind = EvNothing;
   HWND hwnd = nullptr;
@@ -52,6 +54,13 @@ bool Queued(Connection* c);
 bool NextEvent(Connection* c, Event* e);
 void Flush(Connection* c);
 void Sync(Connection* c);  // every request sent so far handled by the server
+// Shown and exposed by the server since: what is put into it is seen.
+bool Exposed(Connection* c, HWND hwnd);
+// Every event the server made before it handled the requests sent so far is
+// read; NextEvent reports EvInputBoundary once those are handed out.
+void MarkInputBoundary(Connection* c);
+// A boundary is asked for and not reported yet: the source must be pumped.
+bool BoundaryDue(Connection* c);
 // Restarts the screen saver's and display power saving's wait.
 void ResetScreenSaver(Connection* c);
 

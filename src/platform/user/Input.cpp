@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 #include "platform/display/Display.h"
 #include "platform/rtl/Threads.h"
@@ -71,10 +72,37 @@ std::atomic<std::uint32_t> nextKeyEvent{1};
 std::uint32_t staleBefore = 0;
 std::array<bool, 256> staleKeys{};
 
+// A raw key release that only tells the state: the key went up where the
+// program could not hear it (another program had the keyboard).
+constexpr LPARAM kReleasedElsewhere = static_cast<LPARAM>(1) << 48;
+
 LPARAM RawKeyLParam(BYTE slot) {
   return static_cast<LPARAM>(slot) | (static_cast<LPARAM>(nextKeyEvent.fetch_add(1)) << 8);
 }
-std::uint32_t RawKeyEvent(const TMsg& m) { return static_cast<std::uint32_t>(static_cast<std::uint64_t>(m.lParam) >> 8); }
+std::uint32_t RawKeyEvent(const TMsg& m) {
+  return static_cast<std::uint32_t>((static_cast<std::uint64_t>(m.lParam) >> 8) & 0xFFFFFFFFu);
+}
+
+// A modal dialog's hold on input (WindowSystem.h): it waits for the dialog
+// to be drawn on the screen, then for the display to queue what was pressed
+// before, then takes presses numbered from openFrom, made quietMs after
+// openedAt or later. The innermost hold is last (UI thread).
+struct InputHold {
+  enum class State { Waiting, Marking, Open };
+  HWND hwnd = nullptr;
+  UINT quietMs = 0;
+  State state = State::Waiting;
+  std::uint32_t openFrom = 0;
+  DWORD openedAt = 0;
+  // The last click before the hold began: the second press of its double
+  // click is no press meant for the dialog.
+  bool clickBefore = false;
+  DWORD clickTime = 0;
+  POINT clickPt{};
+};
+std::vector<InputHold> inputHolds;
+// Buttons whose press went nowhere: their release goes nowhere either.
+std::array<bool, 3> staleButtons{};
 
 HCURSOR currentCursor = nullptr;
 int cursorShowCount = 0;
@@ -280,6 +308,48 @@ void AskBackMinimisedDialog(Window* disabled) {
     }
 }
 
+// A dialog held input until it was drawn and the display queued what was
+// pressed before: what is pressed from then on is numbered openFrom or
+// later (UI thread).
+void OpenHolds() {
+  for (InputHold& h : inputHolds)
+    if (h.state == InputHold::State::Marking) {
+      h.state = InputHold::State::Open;
+      h.openFrom = nextKeyEvent.load();
+      h.openedAt = GetTickCount();
+    }
+}
+
+// Whether a raw press (a key, its text, a button) may reach a window: not
+// while the innermost modal dialog waits to be seen or is in its quiet
+// moment, nor when it was pressed before, nor as the second press of a
+// double click begun before the dialog.
+bool PressReachesWindows(const TMsg& m, bool button) {
+  if (inputHolds.empty()) return true;
+  InputHold& hold = inputHolds.back();
+  if (hold.state == InputHold::State::Waiting) {
+    // Drawn while no present told of it (nothing was left to paint when the
+    // display exposed it): it is seen now, and this press came before.
+    Window* top = Find(hold.hwnd);
+    if (top && HasDisplay() && top->surface && Display().TopLevelExposed(hold.hwnd) && !PaintPending(top)) {
+      Present(top, RECT{0, 0, top->Width(), top->Height()});
+      if (hold.state == InputHold::State::Waiting) InputHoldDrawn(hold.hwnd);
+    }
+    return false;
+  }
+  if (hold.state != InputHold::State::Open || RawKeyEvent(m) < hold.openFrom) return false;
+  if (hold.quietMs && static_cast<std::int32_t>(m.time - hold.openedAt) < static_cast<std::int32_t>(hold.quietMs))
+    return false;
+  if (button && hold.clickBefore) {
+    const bool secondOfDouble = static_cast<DWORD>(m.time - hold.clickTime) <= doubleClickTime.load() &&
+                                std::abs(m.pt.x - hold.clickPt.x) <= Metric(SM_CXDOUBLECLK) / 2 &&
+                                std::abs(m.pt.y - hold.clickPt.y) <= Metric(SM_CYDOUBLECLK) / 2;
+    hold.clickBefore = false;  // only the next press can be that
+    if (secondOfDouble) return false;
+  }
+  return true;
+}
+
 bool TranslateMouse(TMsg& m) {
   UINT raw = m.message;
   POINT pt = m.pt;
@@ -288,8 +358,18 @@ bool TranslateMouse(TMsg& m) {
     UpdateLeaveTracking(nullptr, false);
     return false;
   }
-  if (IsButtonDown(raw)) SetSync(raw == WM_LBUTTONDOWN ? VK_LBUTTON : raw == WM_RBUTTONDOWN ? VK_RBUTTON : VK_MBUTTON, true);
-  if (IsButtonUp(raw)) SetSync(raw == WM_LBUTTONUP ? VK_LBUTTON : raw == WM_RBUTTONUP ? VK_RBUTTON : VK_MBUTTON, false);
+  if (IsButtonDown(raw) || IsButtonUp(raw)) {
+    const bool down = IsButtonDown(raw);
+    const size_t b = (raw == WM_LBUTTONDOWN || raw == WM_LBUTTONUP) ? 0 : (raw == WM_RBUTTONDOWN || raw == WM_RBUTTONUP) ? 1 : 2;
+    SetSync(b == 0 ? VK_LBUTTON : b == 1 ? VK_RBUTTON : VK_MBUTTON, down);
+    // A press held back from a dialog not yet seen: neither it nor its
+    // release reach a window.
+    if (down) staleButtons[b] = !PressReachesWindows(m, true);
+    if (staleButtons[b]) {
+      if (!down) staleButtons[b] = false;
+      return false;
+    }
+  }
 
   if (raw == WM_MOUSEWHEEL || raw == WM_MOUSEHWHEEL) {
     // The wheel scrolls what the pointer is over (a window that does not
@@ -379,7 +459,12 @@ bool TranslateKey(TMsg& m) {
   bool down = m.message == WM_KEYDOWN;
   UINT vk = static_cast<UINT>(m.wParam) & 0xFF;
   bool wasDown = (syncKeys[GenericKey(vk)] & 0x80) != 0;
-  if (down && !(syncKeys[vk] & 0x80)) staleKeys[vk] = RawKeyEvent(m) < staleBefore;
+  if (m.lParam & kReleasedElsewhere) {
+    SetKey(vk, false, true);
+    staleKeys[vk] = false;
+    return false;
+  }
+  if (down && !(syncKeys[vk] & 0x80)) staleKeys[vk] = RawKeyEvent(m) < staleBefore || !PressReachesWindows(m, false);
   SetKey(vk, down, true);
   if (staleKeys[vk]) {
     // Pressed for the window that had the keyboard: its state counts, its
@@ -420,7 +505,7 @@ bool Translate(TMsg& m) {
     case WM_KEYUP: return TranslateKey(m);
     case WM_CHAR: {
       Window* target = Find(focusWnd);
-      if (!target || RawKeyEvent(m) < staleBefore) return false;
+      if (!target || RawKeyEvent(m) < staleBefore || !PressReachesWindows(m, false)) return false;
       m.hwnd = target->handle;
       m.lParam = 1;
       return true;
@@ -605,7 +690,7 @@ void InjectMouseButton(TInputButton button, bool down, POINT pt, DWORD time) {
   SetAsync(vk, down);
   if (vk != VK_LBUTTON && vk != VK_RBUTTON && vk != VK_MBUTTON) return;  // no messages for the extra buttons here
   UINT msg = DownMessage(vk) + (down ? 0 : 1);
-  PostRaw(TMsg{nullptr, msg, 0, 0, time, pt});
+  PostRaw(TMsg{nullptr, msg, 0, RawKeyLParam(0), time, pt});
 }
 
 void InjectMouseWheel(int delta, bool horizontal, POINT pt, DWORD time) {
@@ -632,6 +717,23 @@ void InjectKey(UINT vk, bool down, const UnicodeString& text, DWORD time) {
   PostRaw(TMsg{nullptr, down ? WM_KEYDOWN : WM_KEYUP, vk, RawKeyLParam(slot), time, pt});
 }
 
+static void ReleaseKeysElsewhere() {
+  std::vector<UINT> held;
+  {
+    std::lock_guard lock(asyncMutex);
+    for (UINT vk = 0; vk < asyncKeys.size(); ++vk) {
+      const bool button = vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON || vk == 0x05 || vk == 0x06;
+      // Modifiers follow what the display reports with the next key.
+      const bool modifier = GenericKey(vk) == VK_SHIFT || GenericKey(vk) == VK_CONTROL || GenericKey(vk) == VK_MENU;
+      if (!button && !modifier && (asyncKeys[vk] & 0x80)) held.push_back(vk);
+    }
+  }
+  for (UINT vk : held) {
+    SetKey(vk, false, false);
+    PostRaw(TMsg{nullptr, WM_KEYUP, vk, RawKeyLParam(0) | kReleasedElsewhere, 0, {}});
+  }
+}
+
 void InjectHeldModifiers(const THeldModifiers& held, DWORD time) {
   struct TModifier {
     bool held;
@@ -653,6 +755,48 @@ void InjectHeldModifiers(const THeldModifiers& held, DWORD time) {
 
 void InjectText(const UnicodeString& text, DWORD time) {
   for (WideChar c : text) PostRaw(TMsg{nullptr, WM_CHAR, static_cast<WPARAM>(c), RawKeyLParam(0), time, {}});
+}
+
+void ForgetKeysHeldNow() {
+  for (size_t vk = 0; vk < syncKeys.size(); ++vk) {
+    const bool button = vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON || vk == 0x05 || vk == 0x06;
+    if (!button && (syncKeys[vk] & 0x80)) staleKeys[vk] = true;
+  }
+}
+
+void HoldInputUntilShown(HWND topLevel, UINT quietMs) {
+  InputHold hold;
+  hold.hwnd = topLevel;
+  hold.quietMs = quietMs;
+  if (lastClick.valid) {
+    hold.clickBefore = true;
+    hold.clickTime = lastClick.time;
+    hold.clickPt = lastClick.pt;
+  }
+  inputHolds.push_back(hold);
+}
+
+void EndInputHold(HWND topLevel) {
+  auto it = std::find_if(inputHolds.rbegin(), inputHolds.rend(), [&](const InputHold& h) { return h.hwnd == topLevel; });
+  if (it != inputHolds.rend()) inputHolds.erase(std::next(it).base());
+}
+
+void DisplayInputBoundary() { OpenHolds(); }
+
+bool wsys::InputHoldWaitsFor(HWND topLevel) {
+  for (const InputHold& h : inputHolds)
+    if (h.hwnd == topLevel && h.state == InputHold::State::Waiting) return true;
+  return false;
+}
+
+void wsys::InputHoldDrawn(HWND topLevel) {
+  bool marked = false;
+  for (InputHold& h : inputHolds)
+    if (h.hwnd == topLevel && h.state == InputHold::State::Waiting) {
+      h.state = InputHold::State::Marking;
+      marked = true;
+    }
+  if (marked && HasDisplay()) Display().MarkInputBoundary();
 }
 
 void ForgetKeysPressedBeforeNow() {
@@ -716,6 +860,10 @@ void DisplayFocusChanged(HWND topLevel, bool focused) {
     }
   } else if (activeWnd == topLevel) {
     // Another program took the focus: the program has no active window.
+    // The keys held now are let go where the program cannot hear it: they
+    // are up once the events before are routed, so that the next press of
+    // one is a new press (not taken for a repeat of a key held on).
+    ReleaseKeysElsewhere();
     HWND old = activeWnd;
     Send(top, WM_NCACTIVATE, 0, 0);
     if (Find(old)) Send(old, WM_ACTIVATE, WA_INACTIVE, 0);

@@ -221,6 +221,15 @@ void Present(Window* top, const RECT& rect) {
   if (presentBatch && presentBatch->Takes(top, r)) return;
   cairo_surface_flush(top->surface.get());
   Display().Present(top->handle, top->surface.get(), r);
+  // A dialog waiting to be seen is seen once the display has it on the
+  // screen and nothing of it is left to paint: its whole picture goes out
+  // once more (what was presented before the display exposed it may not
+  // have reached the screen).
+  const HWND h = top->handle;
+  if (InputHoldWaitsFor(h) && Display().TopLevelExposed(h) && !PaintPending(top)) {
+    if (!EqualRect(&r, &all)) Display().Present(h, top->surface.get(), all);
+    InputHoldDrawn(h);
+  }
 }
 
 // ---- Invalidation ----------------------------------------------------------------------------------
@@ -333,6 +342,8 @@ void UpdateNow(Window* w, bool allChildren, bool eraseOnly) {
 }
 
 }  // namespace
+
+bool PaintPending(Window* w) { return FindPaintable(w, nullptr) != nullptr; }
 
 void PaintQueryInstall() { SetPaintQuery(&QueryPaint); }
 

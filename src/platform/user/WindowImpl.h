@@ -264,6 +264,12 @@ void InvalidateInternal(Window* w, const Region* rgnClient, UINT flags);  // RDW
 void InvalidateParentArea(Window* w, const RECT& parentRect);
 void PaintQueryInstall();
 void Present(Window* top, const RECT& windowRect);
+// Whether an input hold waits for the top-level to be drawn on the screen
+// (Input.cpp), and the news that it is.
+bool InputHoldWaitsFor(HWND topLevel);
+void InputHoldDrawn(HWND topLevel);
+// Whether the window or one below it waits to be painted.
+bool PaintPending(Window* w);
 void EnsureSurface(Window* top);
 void ReleaseSurface(Window* top);
 Region VisibleRegion(Window* w, bool window, bool clipChildren, bool clipSiblings);  // top-level surface coords

@@ -31,6 +31,26 @@ void InjectText(const UnicodeString& text, DWORD time = 0);
 // behind it. UI thread; the display's events received by now are queued
 // first.
 void ForgetKeysPressedBeforeNow();
+// A dialog closed: the keys held now (the one that answered it, held on)
+// were meant for it. Until let go, their repeats, characters and releases
+// reach no window; a key pressed after, queued or not, is a new press and
+// counts. UI thread.
+void ForgetKeysHeldNow();
+
+// A modal dialog takes keys and clicks only once the user can see it: from
+// the top-level's being shown until the display has it on the screen with
+// its pixels drawn (nothing of it left to paint, presented since the display
+// exposed it), and for quietMs more, no key or button pressed reaches any
+// window (a key's repeats and release, a button's release go nowhere
+// either), nor does the second press of a double click begun before. A
+// question whose answer erases or overwrites asks for a quiet moment: a
+// press meant for what was there before does not answer it unread. Holds
+// nest (the innermost one counts); each ends with EndInputHold. UI thread.
+void HoldInputUntilShown(HWND topLevel, UINT quietMs = 0);
+void EndInputHold(HWND topLevel);
+// The display queued every input event pressed before it last marked a
+// boundary (IDisplayBackend::MarkInputBoundary). UI thread.
+void DisplayInputBoundary();
 
 // The modifier keys the display says are held, as it reports them with a
 // key or a button.

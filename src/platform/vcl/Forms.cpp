@@ -10,6 +10,7 @@
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/Menus.h"
+#include "platform/user/WindowSystem.h"
 
 // ---- Type information ---------------------------------------------------------------------------
 static constexpr const char16_t* kFormBorderStyleNames[] = {u"bsNone",   u"bsSingle",     u"bsSizeable",
@@ -605,6 +606,8 @@ int TCustomForm::ShowModal() {
   EnumThreadWindows(GetWindowThreadProcessId(WindowHandle(), nullptr), DisableOne,
                     reinterpret_cast<LPARAM>(&disabled));
   if (Application) Application->ModalStarted();
+  const HWND self = WindowHandle();
+  HoldInputUntilShown(self, modalQuietTime_);
   // Whatever happens, the disabled windows come back and the modal state ends.
   auto restore = [&]() {
     for (HWND h : disabled.list)
@@ -613,6 +616,7 @@ int TCustomForm::ShowModal() {
       Hide();
     } catch (...) {
     }
+    EndInputHold(self);
     formState_.Exclude(fsModal);
     if (Screen) Screen->PopFocusedForm();
     if (Application) Application->ModalFinished();
@@ -621,6 +625,9 @@ int TCustomForm::ShowModal() {
   try {
     modalResult_ = mrNone;
     Show();
+    // Drawn before its loop reads any input: it takes keys and clicks only
+    // once it is on the screen with its picture.
+    UpdateWindow(self);
     while (modalResult_ == mrNone) {
       if (Application) {
         Application->HandleMessage();

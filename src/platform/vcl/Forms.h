@@ -219,6 +219,12 @@ public:
   void SetFormStyle(TFormStyle value);
   TPopupMode PopupMode() const { return popupMode_; }
   void SetPopupMode(TPopupMode value) { popupMode_ = value; }
+  // Shown modally, the form takes keys and clicks only once it is drawn on
+  // the screen, and for this many milliseconds more not either: a question
+  // whose answer erases or overwrites is not answered by a press meant for
+  // what was there before it (0: none beyond being drawn).
+  UINT ModalQuietTime() const { return modalQuietTime_; }
+  void SetModalQuietTime(UINT ms) { modalQuietTime_ = ms; }
   TCustomForm* PopupParent() const { return popupParent_; }
   void SetPopupParent(TCustomForm* value) { popupParent_ = value; }
   TIcon* Icon() const { return icon_.get(); }
@@ -349,6 +355,7 @@ private:
   TPosition position_ = poDesigned;
   TFormStyle formStyle_ = fsNormal;
   TPopupMode popupMode_ = pmNone;
+  UINT modalQuietTime_ = 0;
   TCustomForm* popupParent_ = nullptr;
   std::unique_ptr<TIcon> icon_;
   std::unique_ptr<TControlCanvas> canvas_;

@@ -235,8 +235,9 @@ void TApplication::ModalStarted() {
 }
 
 void TApplication::ModalFinished() {
-  // Nor does the key that answered it go on to the window behind it.
-  ForgetKeysPressedBeforeNow();
+  // Nor does the key that answered it go on to the window behind it (nor
+  // its repeats); a key pressed after the answer counts.
+  ForgetKeysHeldNow();
   if (modalLevel_ > 0) --modalLevel_;
   if (modalLevel_ == 0 && OnModalEnd) OnModalEnd(this);
 }

@@ -100,6 +100,25 @@ protected:
     return nullptr;
   }
   static TPoint Centre(TControl* c) { return c->ClientToScreen(TPoint(c->Width() / 2, c->Height() / 2)); }
+  // The form shown modally now (the skinned box or the platform's), if any.
+  TCustomForm* ModalBox() const {
+    for (int i = 0; i < Screen->CustomFormCount(); ++i)
+      if (TCustomForm* f = Screen->CustomForms(i); f != owner && f->FormState().Contains(fsModal)) return f;
+    return nullptr;
+  }
+  // Runs the steps one at a time, each when the modal box's loop is idle
+  // (every press of the step before handled, the box drawn).
+  void AtIdleInTheBox(std::vector<std::function<void()>> steps) {
+    idleSteps = std::move(steps);
+    Application->OnIdle = [this](TObject*, bool& done) {
+      done = true;
+      if (!ModalBox() || idleSteps.empty()) return;
+      auto step = std::move(idleSteps.front());
+      idleSteps.erase(idleSteps.begin());
+      step();
+    };
+  }
+  std::vector<std::function<void()>> idleSteps;
 
   TForm* owner = nullptr;
   HWND worker = nullptr;
@@ -456,7 +475,11 @@ TEST_F(MsgBoxTest, OnlyKeysPressedOnceTheBoxIsThereAnswerIt) {
     for (int i = 0; i < 3; ++i) vcltest::KeyDown(VK_RETURN);
     vcltest::KeyUp(VK_RETURN);
   });
-  Application->OnModalBegin = [this](TObject*) { PostMessage(worker, WM_APP + 8, 0, 0); };
+  // Once the question is on the screen: its loop is idle, all drawn.
+  Application->OnIdle = [this](TObject*, bool& done) {
+    done = true;
+    if (ModalBox()) PostMessage(worker, WM_APP + 8, 0, 0);
+  };
   for (TBox b : {TBox::Skinned, TBox::Platform})
     for (TPress p : {TPress::Held, TPress::TappedTwice}) {
       SCOPED_TRACE(std::string(b == TBox::Skinned ? "skinned box" : "platform box") +
@@ -478,5 +501,211 @@ TEST_F(MsgBoxTest, OnlyKeysPressedOnceTheBoxIsThereAnswerIt) {
       EXPECT_EQ(pressesAfter, 0) << "the key that answered went on to the button";
       EXPECT_EQ(Screen->CustomFormCount(), 1) << "the box is gone";
     }
-  Application->OnModalBegin = nullptr;
+  Application->OnIdle = nullptr;
+}
+
+namespace {
+
+// A question that erases (its Yes is the default button) or one whose
+// answer is harmless, in the skinned box or the platform's.
+enum class TQuestion { Erases, Harmless, PlatformBox };
+
+const char* QuestionName(TQuestion q) {
+  switch (q) {
+    case TQuestion::Erases: return "erasing question";
+    case TQuestion::Harmless: return "harmless question";
+    default: return "platform box";
+  }
+}
+
+}  // namespace
+
+// A question takes only keys pressed once it is drawn on the screen: an
+// Enter pressed while it was being made and shown (queued before its first
+// paint) answers nothing, on either modal loop. A question that erases
+// takes none in its first moment either: an Enter pressed just after it
+// appeared is ignored, one pressed a moment later answers it. The answer
+// is then the one chosen with keys pressed for it (Tab to No, Enter).
+TEST_F(MsgBoxTest, KeysAnswerAQuestionOnlyOnceItIsDrawnAndAnErasingOneAfterAMoment) {
+  struct Case {
+    TQuestion question;
+    bool enterBeforeDrawn;  // an Enter queued before the box is drawn
+    int waitMs;             // between the box being drawn and the user's Enter
+    int expected;
+  };
+  const Case cases[] = {
+      // Nothing is answered before the box is drawn.
+      {TQuestion::Erases, true, kDestructiveQuietMs, IDNO},
+      {TQuestion::Harmless, true, 0, IDNO},
+      {TQuestion::PlatformBox, true, 0, IDNO},
+      // At once after it is drawn: a harmless question takes the Enter (Yes
+      // is its default), an erasing one does not yet.
+      {TQuestion::Harmless, false, 0, IDYES},
+      {TQuestion::PlatformBox, false, 0, IDYES},
+      {TQuestion::Erases, false, 0, IDNO},
+      {TQuestion::Erases, false, kDestructiveQuietMs / 2, IDNO},
+      // A moment later the erasing question takes it.
+      {TQuestion::Erases, false, kDestructiveQuietMs, IDYES},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(QuestionName(c.question)) + (c.enterBeforeDrawn ? ", Enter before drawn" : "") +
+                 ", then Enter after " + std::to_string(c.waitMs) + " ms");
+    // The early Enter is pressed as the loop begins, before the box is shown.
+    Application->OnModalBegin = [&](TObject*) {
+      if (c.enterBeforeDrawn) vcltest::Key(VK_RETURN);
+    };
+    std::vector<std::function<void()>> steps;
+    if (c.enterBeforeDrawn) {
+      // Once drawn, the user's own answer: No.
+      steps.push_back([&] {
+        clock.Advance(c.waitMs);
+        vcltest::Key(VK_TAB);
+        vcltest::Key(VK_RETURN);
+      });
+    } else {
+      steps.push_back([&] {
+        clock.Advance(c.waitMs);
+        vcltest::Key(VK_RETURN);
+      });
+      // Not answered by that Enter: the user goes on to No.
+      steps.push_back([&] {
+        clock.Advance(kDestructiveQuietMs);
+        vcltest::Key(VK_TAB);
+        vcltest::Key(VK_RETURN);
+      });
+    }
+    AtIdleInTheBox(std::move(steps));
+    const int answer =
+        c.question == TQuestion::PlatformBox
+            ? MessageBoxByIcon(owner->Handle(), u"Go on?", MB_YESNO | MB_ICONQUESTION)
+            : ShowSkinMsgBoxOn(owner, u"Erase the disc?", static_cast<int>(TMsgBoxKind::Question),
+                               c.question == TQuestion::Erases ? TMsgBoxAnswer::Destroys : TMsgBoxAnswer::Harmless);
+    Application->OnIdle = nullptr;
+    Application->OnModalBegin = nullptr;
+    EXPECT_EQ(answer, c.expected);
+    Pump();
+  }
+}
+
+// A click that began before a box was shown does not press its buttons: the
+// second click of a double click on a button whose press opens the box,
+// where the box's default button comes to lie, answers nothing, whether it
+// reached the program before the box was drawn or just after. A click of
+// its own, once the double click is over, does.
+TEST_F(MsgBoxTest, TheSecondClickOfADoubleClickThatOpenedABoxDoesNotAnswerIt) {
+  auto* start = new TKXButton(owner);
+  start->SetParent(owner);
+  start->SetBounds(20, 20, 160, 40);
+  start->SetCaption(u"Start");
+  Pump();
+  const TPoint at = Centre(start);
+  struct Case {
+    const char* name;
+    bool secondBeforeDrawn;  // else once the box is drawn, within the double-click time
+    bool questionErases;
+  };
+  const Case cases[] = {
+      {"second click queued before the box is drawn", true, false},
+      {"second click once the box is drawn", false, false},
+      {"second click before an erasing question is drawn", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> answers;
+    start->OnClick = [&](TObject*) {
+      answers.push_back(ShowSkinMsgBoxOn(owner, u"Save the project?", static_cast<int>(TMsgBoxKind::OkCancel),
+                                         c.questionErases ? TMsgBoxAnswer::Destroys : TMsgBoxAnswer::Harmless));
+    };
+    // The box's OK button lies under the pointer, as the program's box over
+    // a button at the left of the page.
+    Application->OnModalBegin = [&](TObject*) {
+      for (int i = 0; i < Screen->CustomFormCount(); ++i)
+        if (auto* box = dynamic_cast<TGenerateMsgboxForm*>(Screen->CustomForms(i))) {
+          box->SetPosition(poDesigned);
+          const TPoint ok = Centre(box->btnOk2);
+          box->SetBounds(box->Left() + at.X - ok.X, box->Top() + at.Y - ok.Y, box->Width(), box->Height());
+        }
+      if (c.secondBeforeDrawn) vcltest::Click(at.X, at.Y);
+    };
+    std::vector<std::function<void()>> steps;
+    if (!c.secondBeforeDrawn) steps.push_back([&] { vcltest::Click(at.X, at.Y); });
+    // Past the double-click time the user's own click on OK answers.
+    steps.push_back([&] {
+      clock.Advance(GetDoubleClickTime() + kDestructiveQuietMs);
+      vcltest::Click(at.X, at.Y);
+    });
+    AtIdleInTheBox(std::move(steps));
+    vcltest::Click(at.X, at.Y);
+    Pump();
+    Application->OnIdle = nullptr;
+    Application->OnModalBegin = nullptr;
+    EXPECT_TRUE(idleSteps.empty()) << "answered by the double click before the user's own click";
+    EXPECT_EQ(answers, std::vector<int>{IDOK});
+    EXPECT_EQ(Screen->CustomFormCount(), 1) << "the box is gone";
+    clock.Advance(GetDoubleClickTime() + 1);
+  }
+}
+
+// A key pressed just after a dialog closed counts: Esc closes the box and a
+// Delete pressed a moment after, still queued when the box's loop ends,
+// reaches the window behind it; the Esc that answered (its repeats, its
+// release) does not. And a key held while the box closed, let go while
+// another program had the keyboard, is up: its next press counts.
+TEST_F(MsgBoxTest, AKeyPressedAfterADialogClosedCountsAndOnlyTheAnsweringKeyIsDropped) {
+  owner->SetKeyPreview(true);
+  std::vector<Word> behind;  // keys the window behind the box took
+  owner->OnKeyDown = [&](TObject*, Word& key, TShiftState) { behind.push_back(key); };
+  enum class TAfter { DeleteQueued, DeleteWhileEscHeld, EscLetGoElsewhere };
+  struct Case {
+    const char* name;
+    TBox box;
+    TAfter after;
+    std::vector<Word> expected;
+  };
+  const Case cases[] = {
+      {"skinned box, Delete after Esc", TBox::Skinned, TAfter::DeleteQueued, {VK_DELETE}},
+      {"platform box, Delete after Esc", TBox::Platform, TAfter::DeleteQueued, {VK_DELETE}},
+      {"skinned box, Delete while Esc repeats", TBox::Skinned, TAfter::DeleteWhileEscHeld, {VK_DELETE}},
+      {"skinned box, Esc let go in another program", TBox::Skinned, TAfter::EscLetGoElsewhere, {VK_ESCAPE}},
+      {"platform box, Esc let go in another program", TBox::Platform, TAfter::EscLetGoElsewhere, {VK_ESCAPE}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    owner->SetFocus();
+    Pump();
+    behind.clear();
+    AtIdleInTheBox({[&] {
+      vcltest::KeyDown(VK_ESCAPE);
+      switch (c.after) {
+        case TAfter::DeleteQueued:
+          vcltest::KeyUp(VK_ESCAPE);
+          vcltest::Key(VK_DELETE);
+          break;
+        case TAfter::DeleteWhileEscHeld:
+          vcltest::KeyDown(VK_ESCAPE);
+          vcltest::Key(VK_DELETE);
+          vcltest::KeyDown(VK_ESCAPE);
+          vcltest::KeyUp(VK_ESCAPE);
+          break;
+        case TAfter::EscLetGoElsewhere: break;
+      }
+    }});
+    const int answer = c.box == TBox::Skinned
+                           ? ShowSkinMsgBoxOn(owner, u"Go on?", static_cast<int>(TMsgBoxKind::Question))
+                           : MessageBoxByIcon(owner->Handle(), u"Go on?", MB_OKCANCEL | MB_ICONQUESTION);
+    Application->OnIdle = nullptr;
+    EXPECT_EQ(answer, c.box == TBox::Skinned ? IDNO : IDCANCEL) << "Esc answers";
+    Pump();
+    if (c.after == TAfter::EscLetGoElsewhere) {
+      // Another program takes the keyboard; Esc goes up there; the
+      // keyboard comes back and Esc is pressed again.
+      vcltest::KeyboardToAnotherProgram(owner->Handle());
+      Pump();
+      vcltest::KeyboardBack(owner->Handle());
+      Pump();
+      vcltest::Key(VK_ESCAPE);
+      Pump();
+    }
+    EXPECT_EQ(behind, c.expected);
+  }
 }

@@ -563,6 +563,21 @@ bool FramingManager::WaitMoveResize(int count, MoveResize* last) {
   return m.WaitCounted(m.moveResizes, count, m.lastMoveResize, last);
 }
 
+bool FramingManager::WaitShown(POINT at, unsigned long rgb) {
+  Impl& m = *impl_;
+  const auto until = std::chrono::steady_clock::now() + kPatience;
+  while (std::chrono::steady_clock::now() < until) {
+    if (XImage* image = XGetImage(m.input, DefaultRootWindow(m.input), at.x, at.y, 1, 1, AllPlanes, ZPixmap)) {
+      const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+      XDestroyImage(image);
+      if (pixel == rgb) return true;
+    }
+    // The server is asked again after a moment: the program draws on its own.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
 void FramingManager::Press(POINT at) { impl_->Button(at, true); }
 void FramingManager::Release(POINT at) { impl_->Button(at, false); }
 void FramingManager::Click(POINT at) {

@@ -90,6 +90,9 @@ public:
   bool WaitMoveResize(int count, MoveResize* last);
 
   // The pointer, through XTEST (root coordinates).
+  // Waits until the screen shows the colour (0xRRGGBB) at the root point:
+  // what a user waits for before clicking a window just mapped.
+  bool WaitShown(POINT at, unsigned long rgb);
   void Press(POINT at);
   void Release(POINT at);
   void Click(POINT at);

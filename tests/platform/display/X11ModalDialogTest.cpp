@@ -108,6 +108,12 @@ TEST_P(X11ModalDialog, AClickWhereTheDialogShowsReachesItsButtonEveryTime) {
   RECT mainOnScreen{};
   ASSERT_TRUE(PumpUntil([&] { return wm.Framed(1, &mainOnScreen); }));
 
+  // The dialog's loop went idle: all of it is painted.
+  std::atomic<int> idles{0};
+  Application->OnIdle = [&](TObject*, bool& done) {
+    done = true;
+    if (dialog->FormState().Contains(fsModal)) ++idles;
+  };
   // The user: opens the dialog, clicks its button, twice.
   constexpr int kRounds = 2;
   std::atomic<bool> closedByManager{false};
@@ -137,6 +143,15 @@ TEST_P(X11ModalDialog, AClickWhereTheDialogShowsReachesItsButtonEveryTime) {
         return;
       }
       if (opener == TOpener::PressHandler) wm.Release(on);
+      // The user clicks the button once it is drawn: a dialog takes no
+      // click meant for what was there before it.
+      if (!wm.WaitShown(At(dialogOnScreen, okAt), 0x808080)) {
+        lost = Dialog;
+        return;
+      }
+      // ... and the whole of it has been painted since.
+      const int seen = idles;
+      for (int i = 0; i < 2000 && idles == seen; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
       wm.Click(At(dialogOnScreen, okAt));
       if (!wm.WaitWithdrawn(window)) {
         // The click was lost: the dialog is closed as a window manager
@@ -149,6 +164,7 @@ TEST_P(X11ModalDialog, AClickWhereTheDialogShowsReachesItsButtonEveryTime) {
   });
   const bool done = PumpUntil([&] { return results.size() == kRounds || lost != Nothing; });
   user.join();
+  Application->OnIdle = nullptr;
   EXPECT_TRUE(done);
   EXPECT_EQ(lost, Nothing) << "the menu (1) or the dialog (2) did not show";
   EXPECT_FALSE(closedByManager);

@@ -141,14 +141,8 @@ TEST_F(VclTest, AModalFormOpenedFromAClickTakesItsFirstClick) {
       ++okClicks;
       dialog->SetModalResult(mrOk);
     };
-    bool injected = false;
-    dialog->OnShow = [&](TObject*) {
-      if (injected) return;
-      injected = true;
-      // The report comes once the dialog is up, before the click.
-      if (c.lateFocusOnOwner) PostMessage(dialog->Handle(), WM_APP + 5, 0, 0);
-      vcltest::Click(180, 180);
-    };
+    bool shown = false, injected = false;
+    dialog->OnShow = [&](TObject*) { shown = true; };
     HWND ownerHandle = owner->Handle();
     Application->OnMessage = [&](TMsg& msg, bool& handled) {
       if (msg.message != WM_APP + 5) return;
@@ -156,9 +150,17 @@ TEST_F(VclTest, AModalFormOpenedFromAClickTakesItsFirstClick) {
       DisplayFocusChanged(ownerHandle, true);
       handled = true;
     };
-    // Once the injected click is spent, a dialog still open has missed it.
+    // Once the dialog is drawn (its loop idle) the user clicks; once the
+    // click is spent, a dialog still open has missed it.
     Application->OnIdle = [&](TObject*, bool& done) {
-      if (!injected || !dialog->FormState().Contains(fsModal)) return;
+      if (!shown || !dialog->FormState().Contains(fsModal)) return;
+      if (!injected) {
+        injected = true;
+        // The report comes once the dialog is up, before the click.
+        if (c.lateFocusOnOwner) PostMessage(dialog->Handle(), WM_APP + 5, 0, 0);
+        vcltest::Click(180, 180);
+        return;
+      }
       dialog->SetModalResult(mrAbort);
       done = false;
     };

@@ -36,6 +36,8 @@ void KeyDown(UINT vk) { Headless()->KeyDown(vk); }
 void KeyUp(UINT vk) { Headless()->KeyUp(vk); }
 void Type(const UnicodeString& text) { Headless()->Text(text); }
 void Wheel(int delta) { Headless()->Wheel(delta); }
+void KeyboardToAnotherProgram(HWND topLevel) { DisplayFocusChanged(topLevel, false); }
+void KeyboardBack(HWND topLevel) { DisplayFocusChanged(topLevel, true); }
 
 void SetMonitor(const RECT& bounds, const RECT& workArea) {
   Headless()->SetMonitors({TDisplayMonitor{bounds, workArea, true}});

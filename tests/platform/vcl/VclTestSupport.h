@@ -32,6 +32,10 @@ void KeyUp(UINT vk);
 void Type(const UnicodeString& text);
 // The mouse wheel where the pointer is (120 a notch, positive away from the user).
 void Wheel(int delta);
+// Another program takes the keyboard from the top-level window (keys go up
+// there unheard), and gives it back.
+void KeyboardToAnotherProgram(HWND topLevel);
+void KeyboardBack(HWND topLevel);
 
 // One monitor of the headless display, with its work area.
 void SetMonitor(const RECT& bounds, const RECT& workArea);
