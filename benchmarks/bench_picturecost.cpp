@@ -32,7 +32,8 @@
 //                                          with another build's readers)
 //
 // BENCH_PICTURECOST_ONLY=part keeps only the pictures whose name holds part
-// ("honest": the honest ones alone); BENCH_PICTURECOST_READER=program reads
+// ("honest": the honest ones alone; BENCH_PICTURECOST_HONEST=0 leaves them
+// out); BENCH_PICTURECOST_READER=program reads
 // them with another build's bench_picturecost ("--read"), for a side by side.
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -375,6 +376,8 @@ void WritePicture(const std::string& path, const Picture& p) {
 void HonestTable(const std::string& self, const std::string& dir) {
   bool header = false;
   int refused = 0, reads = 0;
+  const char* wanted = std::getenv("BENCH_PICTURECOST_HONEST");
+  if (wanted && std::strcmp(wanted, "0") == 0) return;
   for (const honest::TPicture& h : honest::Pictures()) {
     if (!Wanted(h.name)) continue;
     const Picture p{h.name, h.make()};
