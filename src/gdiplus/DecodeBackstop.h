@@ -31,13 +31,13 @@
 // from a header are the precise limit for that. So it sits well above what
 // the slowest honest picture of every kind costs on a slow, busy machine.
 // Measured on grainy pictures of the size limit with the machine loaded
-// three times over (the picture-cost benchmark), a whole read in a process
-// of its own costs up to 15 s (225 ns a pixel) for a 16-bit PNG or a 16-bit
-// LZW TIFF, 10 s for a progressive arithmetic-coded JPEG read reduced, 6 s
-// for a Paeth-filtered PNG, a BMP or a GIF; a quiet machine takes about
-// half. A read of a picture of the size limit may take 35 s, more than
-// twice the slowest of them; a read that slips past every modelled limit
-// is stopped within 1 s for a small picture, 35 s for one of the limit.
+// three to four times over (the picture-cost benchmark), a read in a
+// process of its own costs up to 15 s (225 ns a pixel) for a 16-bit PNG or
+// a 16-bit LZW TIFF, 10 s for a progressive arithmetic-coded JPEG read
+// reduced, 8 to 10 s for a BMP, 7.6 s for a Paeth-filtered PNG, 4.7 s for a
+// GIF. A read of a picture of the size limit may take 35 s, more than twice
+// the slowest of them; a read that slips past every modelled limit is
+// stopped within 1 s for a small picture, 35 s for one of the limit.
 inline constexpr std::uint64_t kDecodeBackstopNs = std::uint64_t(1000) * 1000 * 1000;
 inline constexpr std::uint64_t kDecodeBackstopNsPerPixel = 500;
 
