@@ -8,12 +8,13 @@
 // A reader opens a TDecodeBackstopScope around one read of one picture (its
 // metadata, its header, its pixels); a decoder that learns the picture's
 // size only from its header (a load that decodes the pixels at once) opens
-// one of the picture's pixels there, which gives the read their allowance. The decoders and metadata walks that run
-// on the same thread call DecodeBackstopPassed where the work is done:
-// libjpeg's progress calls, between strips, tiles and rows, at each
-// directory and entry of a metadata walk. Once the read's processor time is
-// past the backstop it says yes, and the decoder refuses the picture as too
-// costly to read (not as damaged: DecodeBackstopWasPassed tells which).
+// one of the picture's pixels there, which gives the read their allowance.
+// The decoders and metadata walks that run on the same thread call
+// DecodeBackstopPassed where the work is done: libjpeg's progress calls,
+// between strips, tiles and rows, at each directory and entry of a
+// metadata walk. Once the read's processor time is past the backstop it
+// says yes, and the decoder refuses the picture as too costly to read (not
+// as damaged: DecodeBackstopWasPassed tells which).
 //
 // Threads and lifetimes: scopes belong to the thread that opens them and
 // live on its stack for the length of the read. They nest: an inner scope
