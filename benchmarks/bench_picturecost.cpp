@@ -19,10 +19,22 @@
 // out: it takes a few seconds to encode). The target is at most 512 MiB and 3 s of processor
 // time for every file under 1 MB in every reader, or a refusal.
 //
+// Then honest pictures of the size limit of the kinds that cost their
+// decoders the most (HonestPictures.h: a Paeth PNG, a 16-bit PNG, a 16-bit
+// LZW TIFF, progressive JPEGs, BMPs, a GIF; about a minute to make), each
+// read's processor time beside what the backstop allows a read of its
+// pixels (DecodeBackstop.h). No honest picture may be refused, on a quiet
+// machine or a busy one.
+//
 //   bench_picturecost                      the table of every picture and reader
 //   bench_picturecost --read READER FILE   one reader on one file (prints what it got)
 //   bench_picturecost --write FOLDER       the pictures alone, into FOLDER (to read them
 //                                          with another build's readers)
+//
+// BENCH_PICTURECOST_ONLY=part keeps only the pictures whose name holds part
+// ("honest": the honest ones alone; BENCH_PICTURECOST_HONEST=0 leaves them
+// out); BENCH_PICTURECOST_READER=program reads
+// them with another build's bench_picturecost ("--read"), for a side by side.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,7 +60,9 @@
 #include "tests/gdiplus/ExifLayouts.h"
 #include "tests/gdiplus/PictureReaders.h"
 #include "CostlyPictures.h"
+#include "HonestPictures.h"
 #include "BenchTools.h"
+#include "gdiplus/DecodeBackstop.h"
 
 namespace {
 
@@ -253,8 +267,15 @@ struct Run {
   std::string result;
 };
 
+// The program whose "--read" does the reads: this one, or the one
+// BENCH_PICTURECOST_READER names.
+std::string ReaderProgram(const std::string& self) {
+  const char* other = std::getenv("BENCH_PICTURECOST_READER");
+  return other && *other ? std::string(other) : self;
+}
+
 Run Measure(const std::string& self, const std::string& reader, const std::string& file) {
-  const benchtools::TChildRun child = benchtools::RunChild({self, "--read", reader, file});
+  const benchtools::TChildRun child = benchtools::RunChild({ReaderProgram(self), "--read", reader, file});
   Run run;
   run.seconds = child.Seconds;
   run.peakMiB = child.PeakMiB;
@@ -262,6 +283,12 @@ Run Measure(const std::string& self, const std::string& reader, const std::strin
   run.result = child.Ok ? child.Out : child.Ended;
   while (!run.result.empty() && run.result.back() == '\n') run.result.pop_back();
   return run;
+}
+
+// Whether BENCH_PICTURECOST_ONLY keeps the picture of that name.
+bool Wanted(const std::string& name) {
+  const char* only = std::getenv("BENCH_PICTURECOST_ONLY");
+  return !only || !*only || name.find(only) != std::string::npos;
 }
 
 // The costly pictures every benchmark shares, then the ones of many scans,
@@ -329,13 +356,10 @@ std::vector<Picture> Pictures() {
       {"exif-loop-3x1000-values-16k.jpg",
        AsBytes(exiflayouts::JpegWithExif(exiflayouts::DirectoriesInALoop(3, 1000, 16384)))},
   });
-  // BENCH_PICTURECOST_ONLY=part: only the pictures whose name holds part.
-  if (const char* only = std::getenv("BENCH_PICTURECOST_ONLY"); only && *only)
-    pictures.erase(std::remove_if(pictures.begin(), pictures.end(),
-                                  [only](const Picture& p) { return p.name.find(only) == std::string::npos; }),
-                   pictures.end());
+  pictures.erase(std::remove_if(pictures.begin(), pictures.end(), [](const Picture& p) { return !Wanted(p.name); }),
+                 pictures.end());
   const char* photo = std::getenv("BENCH_PICTURECOST_PHOTO");
-  if (!photo || std::strcmp(photo, "0") != 0)
+  if ((!photo || std::strcmp(photo, "0") != 0) && Wanted("photo-8192.jpg"))
     pictures.push_back({"photo-8192.jpg", MakeJpeg(8192, 8192, false, false, true)});
   return pictures;
 }
@@ -345,6 +369,40 @@ void WritePicture(const std::string& path, const Picture& p) {
     std::fwrite(p.bytes.data(), 1, p.bytes.size(), f);
     std::fclose(f);
   }
+}
+
+// The honest pictures of the size limit: each read's processor time beside
+// what the backstop allows it, and any refusal called out.
+void HonestTable(const std::string& self, const std::string& dir) {
+  bool header = false;
+  int refused = 0, reads = 0;
+  const char* wanted = std::getenv("BENCH_PICTURECOST_HONEST");
+  if (wanted && std::strcmp(wanted, "0") == 0) return;
+  for (const honest::TPicture& h : honest::Pictures()) {
+    if (!Wanted(h.name)) continue;
+    const Picture p{h.name, h.make()};
+    if (!header) {
+      std::printf("\nHonest pictures of the size limit: processor time beside the backstop's allowance\n");
+      std::printf("%-40s %9s  %-13s %9s %7s %7s %9s %6s  %s\n", "picture", "bytes", "reader", "peak MiB", "seconds",
+                  "cpu s", "allowed s", "share", "result");
+      header = true;
+    }
+    const std::string path = dir + "/" + p.name;
+    WritePicture(path, p);
+    const double allowed = double(DecodeBackstopAllowanceNs(h.pixels)) / 1e9;
+    for (const auto& [reader, read] : Readers()) {
+      const Run run = Measure(self, reader, path);
+      const bool refusal = run.result.rfind("refused", 0) == 0 || run.result.rfind("ended", 0) == 0;
+      ++reads;
+      refused += refusal;
+      std::printf("%-40s %9zu  %-13s %9.0f %7.2f %7.2f %9.2f %5.0f%%  %s%s\n", p.name.c_str(), p.bytes.size(),
+                  reader.c_str(), run.peakMiB, run.seconds, run.cpuSeconds, allowed, 100 * run.cpuSeconds / allowed,
+                  refusal ? "REFUSED " : "", run.result.c_str());
+      std::fflush(stdout);
+    }
+    std::remove(path.c_str());
+  }
+  if (header) std::printf("honest reads: %d, refused: %d\n", reads, refused);
 }
 
 int Table(const std::string& self) {
@@ -364,6 +422,7 @@ int Table(const std::string& self) {
       std::fflush(stdout);
     }
   }
+  HonestTable(self, dir);
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
   return 0;
@@ -375,6 +434,8 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--read") == 0) return ReadOne(argv[2], argv[3]);
   if (argc == 3 && std::strcmp(argv[1], "--write") == 0) {
     for (const Picture& p : Pictures()) WritePicture(std::string(argv[2]) + "/" + p.name, p);
+    for (const honest::TPicture& h : honest::Pictures())
+      if (Wanted(h.name)) WritePicture(std::string(argv[2]) + "/" + h.name, {h.name, h.make()});
     return 0;
   }
   const std::string self = benchtools::SelfPath();

@@ -288,6 +288,8 @@ GpStatus LoadBmp(const SharedBytes& data, size_t offset, LoadedImage& out) {
   if (st != Ok) return st;
   if (offBits >= 14 + 12 && offBits < n) dib.pixelOffset = offBits - 14;
   PixelFormat format = 0;
+  // Decoded as it loads: the read is allowed the pixels of its picture.
+  const TDecodeBackstopScope picture(std::uint64_t(std::max(0, dib.width)) * std::uint64_t(std::abs(dib.height)));
   st = DecodePixels(d + 14, n - 14, dib, false, out.pixels, format);
   if (st != Ok) return st;
   out.type = ImageTypeBitmap;
@@ -333,7 +335,15 @@ GpStatus LoadIcon(const SharedBytes& data, size_t offset, LoadedImage& out) {
   size_t size = Le32(e + 8);
   PixelFormat format = PixelFormat32bppARGB;
   GpStatus st;
-  if (size >= 8 && std::memcmp(img, "\x89PNG\r\n\x1A\n", 8) == 0) {
+  const bool png = size >= 8 && std::memcmp(img, "\x89PNG\r\n\x1A\n", 8) == 0;
+  // Decoded as it loads: the read is allowed the pixels of its picture (a
+  // PNG's header may name more than its entry).
+  const auto be32 = [](const std::uint8_t* p) {
+    return std::uint64_t(p[0]) << 24 | std::uint64_t(p[1]) << 16 | std::uint64_t(p[2]) << 8 | p[3];
+  };
+  const std::uint64_t pixels = png && size >= 24 ? be32(img + 16) * be32(img + 20) : std::uint64_t(bestArea);
+  const TDecodeBackstopScope picture(pixels);
+  if (png) {
     float dx, dy;
     st = DecodePngPixels(img, size, out.pixels, format, dx, dy);
     if (st == Ok && out.pixels.storage != Storage::Argb) out.pixels = ToArgb(out.pixels);

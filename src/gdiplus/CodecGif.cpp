@@ -263,6 +263,10 @@ int LoopCount(const GifFileType* gif) {
 
 GpStatus LoadGif(const SharedBytes& data, size_t offset, LoadedImage& out) {
   if (GpStatus st = CheckGifSizes(data->data() + offset, data->size() - offset); st != Ok) return st;
+  // Decoded as it loads: the read is allowed the pixels of its screen.
+  const std::uint8_t* head = data->data() + offset;
+  const TDecodeBackstopScope picture(
+      data->size() - offset >= 10 ? std::uint64_t(Le16(head + 6)) * Le16(head + 8) : std::uint64_t(0));
   GifReader reader{data->data() + offset, data->size() - offset, 0};
   int err = 0;
   GifPtr gif(DGifOpen(&reader, ReadGif, &err));

@@ -13,6 +13,13 @@ std::atomic<TDecodeClock> testClock{nullptr};
 std::atomic<std::uint64_t> limitNs{kDecodeBackstopNs};
 std::atomic<std::uint64_t> nsPerPixel{kDecodeBackstopNsPerPixel};
 
+// The allowance of a picture of that many pixels, beyond the floor.
+std::uint64_t PixelAllowance(std::uint64_t pixels) {
+  const std::uint64_t counted = std::min(pixels, GdipGetPictureSizeLimit());
+  const std::uint64_t each = nsPerPixel.load(std::memory_order_relaxed);
+  return each != 0 && counted > UINT64_MAX / 2 / each ? UINT64_MAX / 2 : counted * each;
+}
+
 std::uint64_t Now() {
   const TDecodeClock clock = testClock.load(std::memory_order_relaxed);
   return clock ? clock() : ThreadProcessorNs();
@@ -33,11 +40,11 @@ TDecodeBackstopScope::TDecodeBackstopScope() : outer_(innermost) {
   innermost = this;
 }
 
+// An inner scope of a picture names the size its read learned from a
+// header: the read is allowed that picture where it is the larger.
 TDecodeBackstopScope::TDecodeBackstopScope(std::uint64_t pixels) : TDecodeBackstopScope() {
-  if (outer_) return;
-  const std::uint64_t counted = std::min(pixels, GdipGetPictureSizeLimit());
-  const std::uint64_t each = nsPerPixel.load(std::memory_order_relaxed);
-  allowance_ = each != 0 && counted > UINT64_MAX / each ? UINT64_MAX / 2 : counted * each;
+  TDecodeBackstopScope* read = Read();
+  read->allowance_ = std::max(read->allowance_, PixelAllowance(pixels));
 }
 
 TDecodeBackstopScope::~TDecodeBackstopScope() { innermost = outer_; }
@@ -59,6 +66,10 @@ bool DecodeBackstopPassed() {
   if (!read->passed_)
     read->passed_ = Now() - read->start_ > limitNs.load(std::memory_order_relaxed) + read->allowance_;
   return read->passed_;
+}
+
+std::uint64_t DecodeBackstopAllowanceNs(std::uint64_t pixels) {
+  return limitNs.load(std::memory_order_relaxed) + PixelAllowance(pixels);
 }
 
 TDecodeClock SetDecodeBackstopClock(TDecodeClock clock) { return testClock.exchange(clock); }

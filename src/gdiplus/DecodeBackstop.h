@@ -6,32 +6,45 @@
 // reading thread has spent on the read.
 //
 // A reader opens a TDecodeBackstopScope around one read of one picture (its
-// metadata, its header, its pixels). The decoders and metadata walks that run
-// on the same thread call DecodeBackstopPassed where the work is done:
-// libjpeg's progress calls, between strips, tiles and rows, at each
-// directory and entry of a metadata walk. Once the read's processor time is
-// past the backstop it says yes, and the decoder refuses the picture as too
-// costly to read (not as damaged: DecodeBackstopWasPassed tells which).
+// metadata, its header, its pixels); a decoder that learns the picture's
+// size only from its header (a load that decodes the pixels at once) opens
+// one of the picture's pixels there, which gives the read their allowance.
+// The decoders and metadata walks that run on the same thread call
+// DecodeBackstopPassed where the work is done: libjpeg's progress calls,
+// between strips, tiles and rows, at each directory and entry of a
+// metadata walk. Once the read's processor time is past the backstop it
+// says yes, and the decoder refuses the picture as too costly to read (not
+// as damaged: DecodeBackstopWasPassed tells which).
 //
 // Threads and lifetimes: scopes belong to the thread that opens them and
 // live on its stack for the length of the read. They nest: an inner scope
 // (a decoder opened inside a reader that opened one already) joins the
 // outermost, so the read is measured from its start however many layers
-// open one. The clock and the limit are the process's (tests set them).
+// open one, and is allowed the largest picture any of them names. The
+// clock and the limit are the process's (tests set them).
 #include <cstdint>
 
 // The processor time one read of a picture may take, in nanoseconds: a
 // floor for every read, and an allowance for each pixel of the picture read
 // (up to the picture size limit, GdipSetPictureSizeLimit), since a real
-// photo's cost grows with its pixels. A real photo costs far less here: a
-// full read of a 64-megapixel photo (the size limit) 1.5 s with its page
-// faults (2.5 s with the machine loaded three times over), where it may
-// take 2.9 s; its reduced read for a frame 0.7 s; a 12-megapixel photo's
-// full read 0.3 s, where it may take 1.36 s. So a slower machine refuses
-// none. A picture whose layout slips past every modelled limit is stopped
-// here: within 1 s for a small picture, 2.9 s for one of the size limit.
+// photo's cost grows with its pixels. The backstop guards against a read
+// that never ends, not against cost: the work counts the decoders work out
+// from a header are the precise limit for that. So it sits well above what
+// the slowest honest picture of every kind costs on a slow, busy machine.
+// Measured on grainy pictures of the size limit with the machine loaded
+// three to four times over (the picture-cost benchmark), a read in a
+// process of its own costs up to 15 s (225 ns a pixel) for a 16-bit PNG or
+// a 16-bit LZW TIFF, 10 s for a progressive arithmetic-coded JPEG read
+// reduced, 8 to 10 s for a BMP, 7.6 s for a Paeth-filtered PNG, 4.7 s for a
+// GIF. A read of a picture of the size limit may take 35 s, more than twice
+// the slowest of them; a read that slips past every modelled limit is
+// stopped within 1 s for a small picture, 35 s for one of the limit.
 inline constexpr std::uint64_t kDecodeBackstopNs = std::uint64_t(1000) * 1000 * 1000;
-inline constexpr std::uint64_t kDecodeBackstopNsPerPixel = 30;
+inline constexpr std::uint64_t kDecodeBackstopNsPerPixel = 500;
+
+// What the backstop allows a read of a picture of that many pixels: the
+// floor and the allowance of its pixels, as set now.
+std::uint64_t DecodeBackstopAllowanceNs(std::uint64_t pixels);
 
 // The clock the backstop reads: processor time of the calling thread, in
 // nanoseconds (CLOCK_THREAD_CPUTIME_ID unless a test set another).
@@ -41,8 +54,9 @@ std::uint64_t ThreadProcessorNs();
 class TDecodeBackstopScope {
 public:
   // A read given the floor alone (metadata, headers), or with the
-  // allowance of a picture of that many pixels. An inner scope adds
-  // nothing to the read it joins.
+  // allowance of a picture of that many pixels. An inner scope of a picture
+  // gives the read it joins that picture's allowance where it is larger
+  // (never more than a picture of the size limit's).
   TDecodeBackstopScope();
   explicit TDecodeBackstopScope(std::uint64_t pixels);
   ~TDecodeBackstopScope();

@@ -99,6 +99,7 @@ GpImage* ReducedForDrawing(GpGraphics* g, GpImage* image, double dw, double dh, 
     const TDecodeBackstopScope read(PixelsOf(*image));
     status = image->source->DecodeScaled(minW, minH, px);
   }
+  NoteFileRead(image->file, status, true);
   if (status == NotImplemented) {
     status = Ok;
     return nullptr;

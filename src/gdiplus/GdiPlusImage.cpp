@@ -85,6 +85,7 @@ GpStatus EnsureDecoded(GpImage* image) {
   float dx = image->dpiX, dy = image->dpiY;
   const TDecodeBackstopScope read(PixelsOf(*image));
   GpStatus st = image->source->Decode(image->activeFrame, px, dx, dy);
+  NoteFileRead(image->file, st, true);
   if (st != Ok) return st;
   image->dpiX = dx;
   image->dpiY = dy;
@@ -391,7 +392,10 @@ GpStatus LoadFromFile(const char16_t* filename, GpImage** image, bool reducedOnl
   auto bytes = std::make_shared<Bytes>();
   GpStatus st = ReadWholeFile(filename, *bytes);
   if (st != Ok) return st;
-  return LoadFromBytes(bytes, 0, image, nullptr, reducedOnly);
+  st = LoadFromBytes(bytes, 0, image, nullptr, reducedOnly);
+  if (st == Ok) (*image)->file = filename;
+  NoteFileRead(filename, st, st == Ok && (*image)->decoded);
+  return st;
 }
 
 GpStatus LoadFromStream(TStream* stream, GpImage** image) {

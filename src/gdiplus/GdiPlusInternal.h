@@ -7,11 +7,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/gdi/CairoOwners.h"
 #include "gdiplus/DecodeAbort.h"
 #include "gdiplus/DecodeBackstop.h"
+#include "gdiplus/FileRefusals.h"
 #include "gdiplus/GdiPlus.h"
 #include "gdiplus/StatusGuard.h"
 
@@ -136,6 +138,9 @@ struct GpImage {
   // While the pixels are not decoded: frame 0 reduced for drawing it much
   // smaller than it is (kept for the next draw of the same size or less).
   std::unique_ptr<GpImage> reduced;
+  // The file it was read from (its reads' refusals are noted under it,
+  // FileRefusals.h); empty for a stream or a picture made in memory.
+  std::u16string file;
 };
 
 namespace gdip {

@@ -9,6 +9,7 @@
 #include "controls/lists/ShellExtractThumb.h"
 #include "core/MultiLang.h"
 #include "core/WideFileUtils.h"
+#include "gdiplus/FileRefusals.h"
 #include "gdiplus/GdiPlus.h"
 #include "gdiplus/JpegScanLimit.h"
 #include "mediaframe/VideoFrame.h"
@@ -46,6 +47,15 @@ bool IsPictureTooCostly(const UnicodeString& path) {
   }
   if (image) GdipDisposeImage(image);
   return st == ValueOverflow || st == OutOfMemory;
+}
+
+// Whether the picture failed for what reading it would cost: as the read
+// that failed was refused (the imaging layer keeps why), else as a read of
+// it now is.
+bool PictureRefusedAsTooCostly(const UnicodeString& path) {
+  const GpStatus refused = GdipLastFileRefusal(path.c_str());
+  if (refused != Ok) return refused == ValueOverflow || refused == OutOfMemory;
+  return IsPictureTooCostly(path);
 }
 
 bool ClipPicturesDecode(const UnicodeString& path) {
@@ -102,7 +112,7 @@ const char16_t* ProblemId(const UnicodeString& path, TMediaPlace place) {
   else if (!IsPhotoFile(path) && media::SurveySound(UTF8Encode(path)).Decoding != media::TSoundDecoding::NoSound)
     id = u"INF_SoundCannotBeDecoded";
   else if (IsJpegOverScanLimit(path)) id = menu ? u"INF_MenuPictureTooManyScans" : u"INF_PictureTooManyScans";
-  else if (IsPictureTooCostly(path)) id = menu ? u"INF_MenuPictureTooCostly" : u"INF_PictureTooCostly";
+  else if (PictureRefusedAsTooCostly(path)) id = menu ? u"INF_MenuPictureTooCostly" : u"INF_PictureTooCostly";
   else id = menu ? u"INF_MenuPictureCannotBeRead" : u"INF_PictureCannotBeRead";
   return id;
 }

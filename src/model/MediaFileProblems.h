@@ -17,7 +17,9 @@ enum class TMediaPlace { Slideshow, Menu };
 // decode, a video clip whose pictures decode but whose sound does not, a
 // sound that does not decode, a JPEG of more scans than the decoders take,
 // a picture too costly to read (its work or memory past what the readers
-// give a picture), or damaged (or in a form that cannot be read).
+// give a picture), or damaged (or in a form that cannot be read). A picture
+// whose read failed is told for the cause that read failed for (the imaging
+// layer keeps it), not for what a read of it now would meet.
 UnicodeString MediaFileProblemSentence(const UnicodeString& path, TMediaPlace place = TMediaPlace::Slideshow);
 
 // A used stretch of a sound (a song, a voice-over, a video clip's own

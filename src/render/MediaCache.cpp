@@ -22,6 +22,7 @@ extern "C" {
 #include "mediatime/MediaOwners.h"
 #include "gdiplus/DecodeAbort.h"
 #include "gdiplus/DecodeBudget.h"
+#include "gdiplus/FileRefusals.h"
 #include "gdiplus/GdiPlus.h"
 #include "gdiplus/JpegScanLimit.h"
 #include "platform/rtl/SysUtils.h"
@@ -40,8 +41,10 @@ namespace {
 // Why a picture could not be decoded, for the log.
 UnicodeString PictureFailure(GpStatus status, const UnicodeString& path) {
   if (status == Aborted) return u"Decoding given up: " + path;
+  // The decoders' limits on work (a JPEG's scans among them) and their
+  // processor-time backstop alike: whatever the kind of picture.
   if (status == ValueOverflow)
-    return u"Cannot decode the picture " + path + u": a JPEG of more scans (or scan work) than the decoders take";
+    return u"Cannot decode the picture " + path + u": it is too costly to read (more work than the decoders take)";
   if (status == OutOfMemory) return u"Out of memory for the picture " + path;
   return u"Cannot decode the picture " + path;
 }
@@ -171,9 +174,30 @@ bool CannotBeRead(const TPlanPicture& p) {
   return !DecodePicture(p.Path, 0, 1, 1).Surface;
 }
 
+// The picture of the plan (its background, its photos, then its insets')
+// whose last read the imaging layer refused, in the order of
+// FirstUnreadablePicture; empty when none was refused.
+UnicodeString FirstRefusedPicture(const TSlideshowPlan& plan, TMediaTime from) {
+  const auto refused = [](const UnicodeString& path) {
+    return !path.empty() && GdipLastFileRefusal(path.c_str()) != Ok;
+  };
+  if (refused(plan.BackgroundPicture)) return plan.BackgroundPicture;
+  for (const bool showingAtFrom : {true, false})
+    for (const TPlanPicture& p : plan.Pictures)
+      if ((p.Stop > from) == showingAtFrom && !p.IsVideo && !p.IsColor && refused(p.Path)) return p.Path;
+  for (const TPlanInset& inset : plan.Insets)
+    if (inset.Plan)
+      if (UnicodeString path = FirstRefusedPicture(*inset.Plan, 0); !path.empty()) return path;
+  return UnicodeString();
+}
+
 }  // namespace
 
 UnicodeString FirstUnreadablePicture(const TSlideshowPlan& plan, TMediaTime from) {
+  // The picture whose read failed is the one named, for the cause it
+  // failed for: a picture read again may now pass (a read refused on a busy
+  // machine) while that one stays refused.
+  if (UnicodeString refused = FirstRefusedPicture(plan, from); !refused.empty()) return refused;
   // The background is drawn under every frame: when it fails, every frame does.
   if (!plan.BackgroundPicture.empty() && !DecodePicture(plan.BackgroundPicture, 0, 1, 1).Surface)
     return plan.BackgroundPicture;

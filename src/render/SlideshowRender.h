@@ -223,7 +223,10 @@ bool BuildPreviewPlan(IUnknown* source, TSlideshowPlan& plan, UnicodeString& err
 // from before the ones that ended) that cannot be read, missing or not
 // decodable (a clip: its first frame in the plan), then the pictures and
 // clips of its insets: what a failed movie or a stopped playback names for
-// the user; empty when every one can be read.
+// the user; empty when every one can be read. A picture whose last read
+// the imaging layer refused (gdiplus/FileRefusals.h), in that order, comes
+// before any read again: the one that failed is named, not one that fails
+// a second read for another cause.
 UnicodeString FirstUnreadablePicture(const TSlideshowPlan& plan, TMediaTime from = 0);
 
 // A caption read from a text element for the span start to stop; false for

@@ -261,6 +261,56 @@ TEST_P(DecodeAbort, PassingTheBackstopStopsThereAsTooCostly) {
   SetDecodeBackstopAllowance(oldAllowance);
 }
 
+// A picture decoded as it loads (BMP, ICO) learns its size from the
+// header inside the load's read: the read is allowed its pixels, not the
+// floor of a header read alone.
+TEST(DecodeBackstopOfALoad, APictureDecodedAsItLoadsIsAllowedItsPixels) {
+  const auto solid = [](int, int) { return 0xFF204060u; };
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"bmp", Bmp()},
+      {"ico", MakeIco({{0, 0, 24, IconDib24(kSide, kSide, solid, [](int, int) { return false; })}})},
+      {"ico of a png", MakeIco({{0, 0, 32, Png(false)}})},
+  };
+  // The backstop as it was, whatever this test meets.
+  struct TRestore {
+    TDecodeClock clock = SetDecodeBackstopClock(TSteppingClock::Now);
+    std::uint64_t limit = SetDecodeBackstopLimit(UINT64_MAX / 2);
+    std::uint64_t allowance = SetDecodeBackstopAllowance(0);
+    ~TRestore() {
+      SetDecodeBackstopClock(clock);
+      SetDecodeBackstopLimit(limit);
+      SetDecodeBackstopAllowance(allowance);
+    }
+  } restore;
+  const auto load = [](const Bytes& bytes) {
+    TPointerStream s(bytes.data(), static_cast<Int64>(bytes.size()));
+    GpImage* loaded = nullptr;
+    const GpStatus st = GdipLoadImageFromStream(&s, &loaded);
+    if (loaded) GdipDisposeImage(loaded);
+    return st;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // How often a whole load looks at the clock (a millisecond a look).
+    SetDecodeBackstopLimit(UINT64_MAX / 2);
+    SetDecodeBackstopAllowance(0);
+    TSteppingClock::reads = 0;
+    ASSERT_EQ(Ok, load(c.bytes));
+    const std::uint64_t wholeNs = std::uint64_t(TSteppingClock::reads) * 1000 * 1000;
+    ASSERT_GT(wholeNs, 4u * 1000 * 1000);  // a look a row, or so
+    // A floor far below it, and the picture's pixels allowed twice it.
+    SetDecodeBackstopLimit(1000 * 1000);
+    SetDecodeBackstopAllowance(2 * wholeNs / (std::uint64_t(kSide) * kSide) + 1);
+    EXPECT_EQ(Ok, load(c.bytes));
+    // Without a share for its pixels, the floor alone: refused as too costly.
+    SetDecodeBackstopAllowance(0);
+    EXPECT_EQ(ValueOverflow, load(c.bytes));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Decoders, DecodeAbort, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<TAbortCase>& info) { return std::string(info.param.name); });
 

@@ -3,6 +3,7 @@
 // and says nothing outside a read or on another thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "gdiplus/DecodeBackstop.h"
@@ -70,29 +71,68 @@ TEST_F(DecodeBackstop, InnerScopesJoinTheOutermostRead) {
 }
 
 // A read of a picture is allowed the floor and a share for each of its
-// pixels, no more than the picture size limit's; a read joined adds none.
+// pixels, no more than the picture size limit's; a scope of a picture
+// opened inside the read (a decoder that learned the size from the header)
+// gives the read that picture's allowance where it is larger.
 TEST_F(DecodeBackstop, APictureReadIsAllowedItsPixelsUpToTheSizeLimit) {
   const std::uint64_t oldAllowance = SetDecodeBackstopAllowance(2);
   const std::uint64_t sizeLimit = GdipGetPictureSizeLimit();
   const struct {
     const char* name;
-    std::uint64_t pixels;
+    std::uint64_t pixels;  // of the read
+    std::uint64_t inner;   // of a picture named inside it
     std::uint64_t allowed;  // in all, the floor of 100 with it
-  } cases[] = {{"no pixels", 0, 100},
-               {"ten pixels", 10, 120},
-               {"beyond the size limit", sizeLimit * 3, 100 + 2 * sizeLimit}};
+  } cases[] = {{"no pixels", 0, 0, 100},
+               {"ten pixels", 10, 0, 120},
+               {"beyond the size limit", sizeLimit * 3, 0, 100 + 2 * sizeLimit},
+               {"a header read that learns the picture's size", 0, 1000, 2100},
+               {"a smaller picture named inside", 1000, 10, 2100},
+               {"a picture beyond the size limit named inside", 10, sizeLimit * 3, 100 + 2 * sizeLimit}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const TDecodeBackstopScope read(c.pixels);
+    EXPECT_EQ(DecodeBackstopAllowanceNs(std::max(c.pixels, std::min(c.inner, sizeLimit))), c.allowed);
     {
-      const TDecodeBackstopScope joined(1000);
+      const TDecodeBackstopScope decoder(c.inner);
       fakeNow += c.allowed;
       EXPECT_FALSE(DecodeBackstopPassed());
-      fakeNow += 1;
-      EXPECT_TRUE(DecodeBackstopPassed());
     }
+    // The allowance stays the read's once the decoder's scope closed.
+    EXPECT_FALSE(DecodeBackstopPassed());
+    fakeNow += 1;
+    EXPECT_TRUE(DecodeBackstopPassed());
   }
   SetDecodeBackstopAllowance(oldAllowance);
+}
+
+// The backstop guards against reads that never end, never against an
+// honest picture: with its own figures, a read of a picture as costly as
+// the slowest honest kind measured on a machine loaded three times over
+// (a 16-bit PNG, 225 ns a pixel) on a machine twice as slow still ends,
+// and a read that runs on is stopped within the minute.
+TEST(DecodeBackstopAllowance, AnHonestPictureOfTheSizeLimitIsAllowedASlowBusyRead) {
+  const TDecodeClock oldClock = SetDecodeBackstopClock(FakeClock);
+  const std::uint64_t sizeLimit = GdipGetPictureSizeLimit();
+  const std::uint64_t second = 1000 * 1000 * 1000;
+  const struct {
+    const char* name;
+    std::uint64_t pixels;
+    std::uint64_t spent;  // processor time of the read
+    bool passed;
+  } cases[] = {
+      {"the slowest honest kind of the size limit, busy, twice as slow", sizeLimit, sizeLimit * 225 * 2, false},
+      {"a 12-megapixel photo of the slowest kind, busy, twice as slow", 12'000'000, 12'000'000ull * 225 * 2, false},
+      {"a read of the size limit running on for a minute", sizeLimit, 60 * second, true},
+      {"a header read running on for 1.1 s", 0, second * 11 / 10, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fakeNow = 1000;
+    const TDecodeBackstopScope read(c.pixels);
+    fakeNow += c.spent;
+    EXPECT_EQ(DecodeBackstopPassed(), c.passed);
+  }
+  SetDecodeBackstopClock(oldClock);
 }
 
 TEST_F(DecodeBackstop, ReadsBelongToTheirThread) {

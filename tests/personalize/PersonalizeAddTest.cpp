@@ -30,6 +30,9 @@
 #include "model/NVTimelineService.h"
 #include "model/NVTimelineServiceInternal.h"
 #include "model/ProjectFrontHooks.h"
+#include "model/MediaFileProblems.h"
+#include "gdiplus/DecodeBackstop.h"
+#include "gdiplus/GdiPlus.h"
 
 #include "PersonalizeTestSupport.h"
 #include "../gdiplus/EncodedPictures.h"
@@ -372,6 +375,25 @@ TEST_F(AddTest, UnreadablePicturesAreNamedInOneBoxAndLeftOut) {
     for (const auto& box : boxes) told.push_back(box.Text);
     EXPECT_EQ(told, (std::vector<UnicodeString>{Format(GetLangString(u"INF_PictureCannotBeRead"), {damaged})}));
   }
+}
+
+// A photo whose read at Add was refused for its cost (its decoder stopped
+// by the processor-time backstop, as on a busy machine) is told as too
+// costly to read, not as damaged, though a read of it now passes: the
+// sentence comes from the read that failed.
+TEST_F(AddTest, APictureRefusedAsTooCostlyIsToldSoThoughItReadsAgain) {
+  Start(1);
+  const UnicodeString photo = File(u"a.png");
+  static std::uint64_t seconds = 0;
+  const TDecodeClock oldClock = SetDecodeBackstopClock([] { return ++seconds * 1000 * 1000 * 1000; });
+  GpImage* image = nullptr;
+  ASSERT_EQ(GdipLoadImageFromFile(photo.c_str(), &image), Ok);
+  GpImage* thumb = nullptr;
+  EXPECT_EQ(GdipGetImageThumbnail(image, 64, 64, &thumb, nullptr, nullptr), ValueOverflow);
+  if (thumb) GdipDisposeImage(thumb);
+  GdipDisposeImage(image);
+  SetDecodeBackstopClock(oldClock);
+  EXPECT_EQ(MediaFileProblemSentence(photo), Format(GetLangString(u"INF_PictureTooCostly"), {photo}));
 }
 
 TEST_F(AddTest, CancelKeepsWhatWasInsertedAndGivesTheWindowBack) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <limits>
@@ -26,6 +27,8 @@ extern "C" {
 #include "core/ComMgr.h"
 #include "core/LogUtils.h"
 #include "core/WideFileUtils.h"
+#include "gdiplus/DecodeBackstop.h"
+#include "gdiplus/FileRefusals.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/user/WindowSystem.h"
 #include "platform/user/WindowVideo.h"
@@ -624,6 +627,39 @@ TEST_F(MovieMakerTest, AMissingPictureOrMusicIsNamedByTheFailedBuild) {
     ASSERT_EQ(maker->GetFailedFile(&named), S_OK);
     EXPECT_TRUE(named.empty());
   }
+}
+
+// The backstop's clock while a build runs on a busy machine: every read
+// looks ten seconds on, and so is refused as too costly; once the build
+// has logged its failure, the machine is quiet (a nanosecond a look).
+std::atomic<bool> buildBusy{true};
+std::atomic<std::uint64_t> busyNow{0};
+std::uint64_t BusyThenQuietClock() { return busyNow += buildBusy ? 10'000'000'000ull : 1; }
+void QuietOnFailure(void*, const char16_t* text) {
+  if (UnicodeString(text).find(u"MovieMaker: ") != UnicodeString::npos) buildBusy = false;
+}
+
+// A picture refused while the build ran (too costly to read on a machine
+// that was busy then) is the one the failed build names, though it reads
+// when it is read again: the read that failed is remembered, the pictures
+// are not decoded again to find one that fails.
+TEST_F(MovieMakerTest, APictureRefusedInTheBuildIsNamedThoughItReadsAgain) {
+  buildBusy = true;
+  const bool sinkSet = SetNvLogSink(&QuietOnFailure, nullptr);
+  const TDecodeClock oldClock = SetDecodeBackstopClock(BusyThenQuietClock);
+  const UnicodeString out = dir / u"busy.mp4";
+  Prepare(out, Record(u"MMP4", u"MP4V", u"MAAC", 160, 120, 25, 0, 5));
+  EXPECT_LT(Build(), 0);
+  SetDecodeBackstopClock(oldClock);
+  SetNvLogSink(nullptr, nullptr);
+  ASSERT_TRUE(sinkSet);
+  EXPECT_FALSE(buildBusy);
+  EXPECT_FALSE(WideFileExists(out));
+  WideString named;
+  ASSERT_EQ(maker->GetFailedFile(&named), S_OK);
+  // The first of the show's pictures, refused as too costly.
+  EXPECT_EQ(named, dir / u"red.png");
+  EXPECT_EQ(GdipLastFileRefusal(named.c_str()), ValueOverflow);
 }
 
 // A picture or a clip whose file was damaged after it was added: the build
