@@ -210,6 +210,10 @@ TEST_F(TransitionResViewTest, DragWithSeveralSelectedDragsTheFocusedOneAlone) {
   EXPECT_EQ(Mgr()->DraggedKind, 45);
 }
 
+// The preview plays between the pictures the page made at the cursor, or
+// the samples for those it could not make. The page's files are the view's:
+// those of a preview stay while it is shown and go once the next one has
+// taken their place, and with the view.
 TEST_F(TransitionResViewTest, PreviewPlaysBetweenTheCursorPicturesOrTheSamples) {
   Transitions(2);
   SelectItems({1}, 1);
@@ -220,12 +224,17 @@ TEST_F(TransitionResViewTest, PreviewPlaysBetweenTheCursorPicturesOrTheSamples) 
   };
   const TCase cases[] = {
       {false, false, u"A.jpg", u"B.jpg", false},
-      {true, false, u"cursor-a.jpg", u"B.jpg", true},
-      {true, true, u"cursor-a.jpg", u"cursor-b.jpg", true},
+      {true, false, u"cursor-a2.jpg", u"B.jpg", true},
+      {true, true, u"cursor-a3.jpg", u"cursor-b3.jpg", true},
   };
+  std::vector<UnicodeString> before;  // the files of the last preview
+  int n = 0;
   for (const TCase& c : cases) {
-    host.SnapshotA = u"/tmp/cursor-a.jpg";
-    host.SnapshotB = u"/tmp/cursor-b.jpg";
+    ++n;
+    host.SnapshotA = folder.WSub("cursor-a" + std::to_string(n) + ".jpg");
+    host.SnapshotB = folder.WSub("cursor-b" + std::to_string(n) + ".jpg");
+    // A picture that could not be made may have left a file where it was planned.
+    for (const UnicodeString& file : {host.SnapshotA, host.SnapshotB}) testsupport::WriteBytes(file, "picture");
     host.MadeA = c.madeA;
     host.MadeB = c.madeB;
     host.Previews.clear();
@@ -240,6 +249,10 @@ TEST_F(TransitionResViewTest, PreviewPlaysBetweenTheCursorPicturesOrTheSamples) 
     EXPECT_EQ(N(WideExtractFileName(second)), N(c.second));
     TComPtr<ITimelineObj>(view->PreviewObject()).As<ITransition>()->GetTransitionID(&id);
     EXPECT_EQ(id, u"t1");
+    // Held until the next preview, made or not.
+    EXPECT_TRUE(WideFileExists(host.SnapshotA) && WideFileExists(host.SnapshotB));
+    for (const UnicodeString& file : before) EXPECT_FALSE(WideFileExists(file)) << N(file);
+    before = {host.SnapshotA, host.SnapshotB};
   }
   // End of a drag after a drop: no preview, the flag cleared.
   host.Previews.clear();
@@ -247,6 +260,11 @@ TEST_F(TransitionResViewTest, PreviewPlaysBetweenTheCursorPicturesOrTheSamples) 
   view->pvResourceEndDrag(view->pvResource, nullptr, 0, 0);
   EXPECT_TRUE(host.Previews.empty());
   EXPECT_FALSE(host.Dropped);
+
+  delete viewForm;
+  made.erase(std::remove(made.begin(), made.end(), viewForm), made.end());
+  viewForm = nullptr;
+  for (const UnicodeString& file : before) EXPECT_FALSE(WideFileExists(file)) << N(file) << " left when the view went";
 }
 
 TEST_F(TransitionResViewTest, FilledOnFirstShowingAndOnlyOnACategoryChange) {
