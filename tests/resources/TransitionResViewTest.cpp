@@ -322,3 +322,32 @@ TEST_F(TransitionResViewTest, ThePanelMakesBothViewsOnceRegistered) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program's windows are not freed when it ends: a snapshot a view still
+// holds then is deleted as the program ends, not left in the temporary folder.
+TEST(CursorSnapshot, OneStillHeldWhenTheProgramEndsIsDeleted) {
+  // The program's end is a child's that runs this test again up to it: the
+  // names are the same in both.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string temp = std::filesystem::temp_directory_path().string();
+  const UnicodeString held = UTF8ToString(temp + "/held-snapshot.jpg");
+  const UnicodeString let = UTF8ToString(temp + "/let-go-snapshot.jpg");
+  testsupport::WriteBytes(held, "picture");
+  testsupport::WriteBytes(let, "picture");
+  EXPECT_EXIT(
+      {
+        new TCursorSnapshot(held);  // held by a view that is never freed
+        TCursorSnapshot(let).Reset();
+        testsupport::WriteBytes(let, "a file of the same name made since");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(WideFileExists(held));
+  EXPECT_TRUE(WideFileExists(let)) << "a snapshot let go is no longer the program's";
+  WideDeleteFile(held);
+  WideDeleteFile(let);
+}
+
+}  // namespace
