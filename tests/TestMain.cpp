@@ -1,6 +1,6 @@
 // The main of every test program. Each run works in a home folder and a
 // temporary folder of its own, made fresh under the temporary folder it was
-// started with and handed to the tests as LUMIVO_HOME and TMPDIR: no test
+// started with and handed to the tests as LUMIVO_HOME (and HOME) and TMPDIR: no test
 // reads what the user or another run left in the home (caches, settings,
 // recent files), and when the run ends both folders go with everything in
 // them, so that a run leaves nothing in the home or among the machine's
@@ -71,6 +71,11 @@ int main(int argc, char** argv) {
   ::setenv(kRunFolderVariable, run.c_str(), 1);
   ::setenv("LUMIVO_HOME", home.c_str(), 1);
   ::setenv("TMPDIR", tmp.c_str(), 1);
+  // The libraries below the program keep files of their own in the home
+  // (the sound server's and the session bus's): in the run's home too.
+  ::setenv("HOME", home.c_str(), 1);
+  for (const char* variable : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+    ::unsetenv(variable);
 
   std::fflush(nullptr);
   const pid_t parent = ::getpid();
