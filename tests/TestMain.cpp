@@ -63,7 +63,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string home = run + "/home", tmp = run + "/tmp";
-  if (::mkdir(home.c_str(), 0700) != 0 || ::mkdir(tmp.c_str(), 0700) != 0) {
+  // As the machine's: the temporary folder open to every user (tests that
+  // give up the rights of root work in it), sticky.
+  if (::chmod(run.c_str(), 0755) != 0 || ::mkdir(home.c_str(), 0700) != 0 || ::mkdir(tmp.c_str(), 0700) != 0 ||
+      ::chmod(tmp.c_str(), 01777) != 0) {
     std::perror(("lumivo tests: cannot make the folders in " + run).c_str());
     std::filesystem::remove_all(run);
     return 1;

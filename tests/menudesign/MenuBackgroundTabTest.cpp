@@ -419,23 +419,28 @@ TEST_F(MenuBackgroundTabTest, TheFirstPlayAfterAPhotoIsMendedPlaysIt) {
   ASSERT_TRUE(doc->AddSlideshow(show));
   const Integer index = doc->IndexOfSlideshow(show.Get());
   const TComPtr<ITimelineTrack> main = doc->GetMainTrack(index, 0);
-  for (const UnicodeString& file : {Photo("first.png", 64, 48, 0xFF0000), bad, Photo("third.png", 64, 48, 0x0000FF)}) {
+  // The damaged photo long: a run that falls behind the clock still draws it.
+  const struct {
+    UnicodeString File;
+    double Seconds;
+  } photos[] = {{Photo("first.png", 64, 48, 0xFF0000), 1}, {bad, 40}, {Photo("third.png", 64, 48, 0x0000FF), 1}};
+  for (const auto& photo : photos) {
     auto element = pmtest::Make<ITimelineObj>(pm::TModelModule::AVElement, CLSID_PhotoMedia);
-    ASSERT_EQ(element.As<IAVMedia>()->LoadFile(file), S_OK);
-    element->SetTimes(0, Sec(1));
+    ASSERT_EQ(element.As<IAVMedia>()->LoadFile(photo.File), S_OK);
+    element->SetTimes(0, Sec(photo.Seconds));
     ASSERT_EQ(main->Add(element.Get()), S_OK);
   }
   doc->RelayoutMainTrack(index);
   TMediaTime duration = 0;
   show->GetDuration(&duration);
-  ASSERT_EQ(duration, Sec(3));
+  ASSERT_EQ(duration, Sec(42));
   testsupport::WriteBytes(bad, "not a picture");
   testsupport::TFileReads reads(folder.Sub("media"));
   ASSERT_TRUE(reads.Watching());
 
   TDVDMenuPageProperty property;
   property.Background = show.As<ITimelineObj>();
-  property.BackgroundEnd = Sec(3);
+  property.BackgroundEnd = Sec(42);
   TBackGroundSettingForm* tab = Tab(property);
   boxes.clear();
   tab->btnPlayClick(tab->btnPlay);
