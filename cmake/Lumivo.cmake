@@ -93,7 +93,9 @@ function(lumivo_test name)
     string(REPLACE ";" "," group "${support}")
     set(support "$<LINK_GROUP:RESCAN,${group}>")
   endif()
-  target_link_libraries(${name} PRIVATE ${support} ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # lumivo_test_main: each run in a home and a temporary folder of its own
+  # (tests/TestMain.cpp).
+  target_link_libraries(${name} PRIVATE ${support} ${T_DEPS} lumivo_test_main GTest::gtest GTest::gmock)
   # Test names are the test program's own: a parameter's value is not pasted
   # into the name (values without a printer would show as raw bytes).
   # COST: about the seconds the program's longest tests take. ctest starts

@@ -1,12 +1,13 @@
 #pragma once
 // Helpers every test program needs: a scratch folder removed with all it
 // holds, an environment variable set for one scope, whole files read and
-// written, the message of an expected exception, and a run without the
-// rights of root.
+// written, the reads of a folder's files counted, the message of an
+// expected exception, and a run without the rights of root.
 #include <gtest/gtest.h>
 
 #include <grp.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -110,6 +112,43 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 inline void WriteBytes(const UnicodeString& path, const std::string& bytes) { WriteBytes(UTF8Encode(path), bytes); }
+
+// Counts, by name, the reads of the files of a folder from now on: each
+// time one opened for reading is closed again. A test waits on it for a
+// reader on a thread of its own (a picture decoded ahead) to be done with a
+// file before it changes the file.
+class TFileReads {
+public:
+  explicit TFileReads(const std::string& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0 && ::inotify_add_watch(fd_, folder.c_str(), IN_CLOSE_NOWRITE) < 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~TFileReads() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  TFileReads(const TFileReads&) = delete;
+  TFileReads& operator=(const TFileReads&) = delete;
+
+  bool Watching() const { return fd_ >= 0; }
+  // The reads of the file of that name seen so far.
+  int Count(const std::string& name) {
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; fd_ >= 0 && (n = ::read(fd_, buffer, sizeof buffer)) > 0;)
+      for (char* p = buffer; p < buffer + n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(p);
+        if (e->len > 0) ++counts_[e->name];
+        p += sizeof(inotify_event) + e->len;
+      }
+    const auto it = counts_.find(name);
+    return it == counts_.end() ? 0 : it->second;
+  }
+
+private:
+  int fd_;
+  std::map<std::string, int> counts_;
+};
 
 // Runs fn and returns the message of the exception of type E it raises; a
 // missing or other exception fails the test.

@@ -740,8 +740,14 @@ int main(int argc, char** argv) {
   // in the temporary folder.
   std::atexit(RemoveDemoScratch);
   try {
-    if (const char* home = std::getenv("LUMIVO_HOME"); !home || !*home)
+    if (const char* home = std::getenv("LUMIVO_HOME"); !home || !*home) {
       setenv("LUMIVO_HOME", DemoScratch("home").c_str(), 1);
+      // The libraries' own files in the home (the sound server's, the
+      // session bus's) go there too.
+      setenv("HOME", DemoScratch("home").c_str(), 1);
+      for (const char* variable : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+        unsetenv(variable);
+    }
     setenv("TMPDIR", DemoScratch("tmp").c_str(), 1);
   } catch (const std::filesystem::filesystem_error& e) {
     std::fprintf(stderr, "lumivo_demo: %s\n", e.what());

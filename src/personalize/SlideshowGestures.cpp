@@ -306,12 +306,15 @@ void TPersonalizeFrame::FTimelineCtrlChanged(TObject*, TComPtr<INVControlItem>& 
     if (start == FDownItemStart && length == FDownItemLength) return;
     service.CloseMusicGaps(item.Get(), type);
     ShowTotalTime();
+    // The player keeps the slideshow it read: it reads the edit.
+    ShowSlideshowAtCursor();
     ReportUsage(u"trim_music_timeline", UnicodeString());
     return;
   }
   if (IsDurationChange(type)) {
     service.MainItemChanged(item.Get(), type);
     ShowTotalTime();
+    ShowSlideshowAtCursor();
     ReportUsage(u"set_duration_timeline", UnicodeString());
     return;
   }
@@ -320,6 +323,7 @@ void TPersonalizeFrame::FTimelineCtrlChanged(TObject*, TComPtr<INVControlItem>& 
 
   if (kind == tikMainItem || kind == tikPhotoSlot) {
     TComPtr<INVControlItem> dragged = item;
+    // A reorder reads the slideshow into the player as it seeks it.
     if (service.ReorderMainItems(dragged, hover, type, value, before) && UserMode == 1)
       MoveCursorToItem(CurrentMainTrack().Get(), FocusedMainIndex());
     ShowTotalTime();
@@ -329,6 +333,8 @@ void TPersonalizeFrame::FTimelineCtrlChanged(TObject*, TComPtr<INVControlItem>& 
       SetCursorPosition(TNVTimeLineMgr::GetItemStart(focused.Get()));
     }
     ShowTotalTime();
+    // The clip's times were written while it was dragged.
+    ShowSlideshowAtCursor();
   }
 }
 
@@ -338,6 +344,7 @@ void TPersonalizeFrame::FTimelineCtrlMoved(TObject*, TComPtr<INVControlItem>& de
   TNVTimeLineMgr* mgr = TimeLineMgr();
   TComPtr<INVControlItem> target = destination;
   FPopupItem = nullptr;
+  bool mainItemsMoved = false;
   if (UserMode == 0 && KindOf(target.Get()) == tikPhotoSlot) {
     // Photos dropped into another style: the photo now under the mouse takes the focus.
     FTimelineService->MoveSelectedPhotos(target);
@@ -346,9 +353,13 @@ void TPersonalizeFrame::FTimelineCtrlMoved(TObject*, TComPtr<INVControlItem>& de
     UpdateVoiceOverButton();
   } else {
     FTimelineService->MoveSelectedMainItems(target);
+    mainItemsMoved = true;
   }
   ShowTotalTime();
   if (UserMode == 1 && mgr) MoveCursorToItem(CurrentMainTrack().Get(), FocusedMainIndex());
+  // Photos moved into another style were read into the player as it sought
+  // them; main items moved, here.
+  if (mainItemsMoved) ShowSlideshowAtCursor();
 }
 
 void TPersonalizeFrame::FocusItemUnderMouse() {

@@ -340,7 +340,7 @@ public:
   // a long slideshow's photos never pile up in memory. Any thread.
   void ForgetPicturesBefore(TMediaTime t) const;
   // The pictures that could not be decoded are read again when next drawn
-  // (a player after a run or still failed on them). Any thread.
+  // (a player at the start of each run and still). Any thread.
   void ForgetFailedPictures() const;
   // Frames up to time drawn are drawn or being drawn (a movie build goes
   // forward only): decodes one of the pictures first shown after them, so

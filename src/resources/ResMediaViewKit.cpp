@@ -1,5 +1,7 @@
 #include "resources/ResMediaViewKit.h"
 
+#include <set>
+
 #include "controls/lists/KXPhotoView.h"
 #include "model/players/NVTimelineCtrl.h"
 #include "model/players/PlayView.h"
@@ -15,18 +17,50 @@
 #include "model/NVTimelineService.h"
 
 // ---- TCursorSnapshot ---------------------------------------------------------------------------------
+namespace {
+
+// The snapshots held: those still held when the program ends (its windows
+// are not freed then) are deleted as it ends.
+class THeldSnapshots {
+public:
+  ~THeldSnapshots() {
+    for (const UnicodeString& path : paths_) WideDeleteFile(path);
+  }
+  void Add(const UnicodeString& path) { paths_.insert(path); }
+  void Remove(const UnicodeString& path) { paths_.erase(path); }
+
+private:
+  std::set<UnicodeString> paths_;
+};
+
+THeldSnapshots& HeldSnapshots() {
+  static THeldSnapshots held;
+  return held;
+}
+
+// The page's placeholder picture is the program's own file.
+bool ProgramsFile(const UnicodeString& path) {
+  const UnicodeString program = ComMgrProgramFolder();
+  return !program.empty() && UpperCase(path).rfind(UpperCase(program), 0) == 0;
+}
+
+}  // namespace
+
+TCursorSnapshot::TCursorSnapshot(UnicodeString path) { Reset(std::move(path)); }
+
 void TCursorSnapshot::Reset(UnicodeString path) {
   if (path == path_) return;  // the same picture is still shown
   Delete();
   path_ = std::move(path);
+  if (!path_.empty() && !ProgramsFile(path_)) HeldSnapshots().Add(path_);
 }
 
 void TCursorSnapshot::Delete() {
   if (path_.empty()) return;
-  // The page's placeholder picture is the program's own file.
-  const UnicodeString program = ComMgrProgramFolder();
-  const bool programs = !program.empty() && UpperCase(path_).rfind(UpperCase(program), 0) == 0;
-  if (!programs && WideFileExists(path_)) WideDeleteFile(path_);
+  if (!ProgramsFile(path_)) {
+    HeldSnapshots().Remove(path_);
+    if (WideFileExists(path_)) WideDeleteFile(path_);
+  }
   path_.clear();
 }
 

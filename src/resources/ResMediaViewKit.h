@@ -9,9 +9,9 @@
 // once its design is read.
 //
 // TCursorSnapshot owns a snapshot picture the page made at the timeline
-// cursor and deletes it when it goes, unless the page answered with a
-// picture of the program's own (its placeholder when nothing lies at the
-// cursor), which must stay.
+// cursor and deletes it when it goes, or when the program ends while it is
+// still held, unless the page answered with a picture of the program's own
+// (its placeholder when nothing lies at the cursor), which must stay.
 //
 // Main thread only. The host, the service and the player outlive the views.
 #include <functional>
@@ -38,7 +38,7 @@ inline constexpr Int64 kResourcePreviewLength = 40000000;
 class TCursorSnapshot {
 public:
   TCursorSnapshot() = default;
-  explicit TCursorSnapshot(UnicodeString path) : path_(std::move(path)) {}
+  explicit TCursorSnapshot(UnicodeString path);
   ~TCursorSnapshot() { Delete(); }
   TCursorSnapshot(const TCursorSnapshot&) = delete;
   TCursorSnapshot& operator=(const TCursorSnapshot&) = delete;

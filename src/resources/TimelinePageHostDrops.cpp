@@ -160,9 +160,10 @@ void TTimelinePageHost::TimelineDragDrop(TObject*, int X, int Y) {
       }
       TMediaTime start = 0, stop = 0;
       TimesOf(audio.Get(), start, stop);
-      service_->InsertPresetAudioAt(service_->DragPresetAudioFile,
-                                    TNVTimeLineMgr::GetControlItem(mgr->GetPresetAudioRow(0).Get()).Get(), start, stop,
-                                    mgr->GetCursorTime());
+      if (service_->InsertPresetAudioAt(service_->DragPresetAudioFile,
+                                        TNVTimeLineMgr::GetControlItem(mgr->GetPresetAudioRow(0).Get()).Get(), start,
+                                        stop, mgr->GetCursorTime()))
+        ShowSlideshowAtCursor();  // it plays with the slideshow from the play-head
       ReportUsage(u"apply_audio_drag", UnicodeString());
       break;
     }
@@ -206,7 +207,8 @@ void TTimelinePageHost::ApplyDraggedMotion(INVControlItem* Target) {
     }
     TMediaTime start = 0, stop = 0;
     TimesOf(element.Get(), start, stop);
-    EnsurePlayerOnSlideshow();
+    // The player reads the slideshow with the motion before it plays it.
+    ReloadPlayerSlideshow();
     if (player_) player_->SetPlayRange(start, stop);
     StartPlayback();
   }

@@ -94,7 +94,8 @@ void TTimelinePageHost::PreviewTransitionAt(Integer Index) {
   if (!element || !player_ || !TimesOf(element.Get(), start, stop)) return;
   const TMediaTime length = TransitionLengthOf(element.Get());
   if (length <= 0) return;
-  EnsurePlayerOnSlideshow();
+  // The player reads the slideshow with the transition before it plays it.
+  ReloadPlayerSlideshow();
   player_->SetPlayRange(stop - length, stop);
   StartPlayback();
 }
@@ -235,6 +236,7 @@ void TTimelinePageHost::ApplyStyleAtSegment(Integer Index, const UnicodeString& 
     if (const TComPtr<INVControlItem> item = ItemAt(mgr->GetMainRow(0).Get(), Index)) mgr->SetFocusedItem(item.Get());
     mgr->Invalidate();
   }
+  ShowSlideshowAtCursor();
 }
 
 void TTimelinePageHost::ApplyStyleToSelection(const UnicodeString& StylePath) {
@@ -307,6 +309,7 @@ void TTimelinePageHost::ApplyTransitionTo(const std::vector<Integer>& Indexes) {
   service_->UpdateMainTrack(Indexes.front());
   if (TNVTimeLineMgr* mgr = Mgr()) mgr->Invalidate();
   if (OnTotalTimeChanged) OnTotalTimeChanged();
+  ShowSlideshowAtCursor();
 }
 
 void TTimelinePageHost::ApplyTransitionToAll() {

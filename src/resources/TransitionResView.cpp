@@ -153,11 +153,16 @@ void TTranslationResViewFrame::PreviewTransition() {
   UnicodeString first, second;
   bool madeFirst = false, madeSecond = false;
   host_->MakeCursorSnapshotEx(first, second, madeFirst, madeSecond);
+  // The files planned are the view's to delete, made or not.
+  const UnicodeString plannedFirst = first, plannedSecond = second;
   if (!madeFirst) first = SamplePicture(u"A.jpg");
   if (!madeSecond) second = SamplePicture(u"B.jpg");
   if (const TComPtr<ITransitionPictures> pictures = previewObject_.As<ITransitionPictures>())
     pictures->SetPictures(first, second);
   host_->PreviewResourceObject(previewObject_.Get(), madeFirst || madeSecond);
+  // The player has read the new pictures: the last preview's go.
+  firstShown_.Reset(plannedFirst);
+  secondShown_.Reset(plannedSecond);
 }
 
 void TTranslationResViewFrame::AddFavorite(TKXPhotoItem* item) {

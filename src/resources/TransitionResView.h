@@ -13,10 +13,13 @@
 //
 // Main thread only. The panel makes the view and hands it the host and the
 // service, which outlive it. The list is filled on the first showing and
-// then only on a category change; the preview element is made once.
+// then only on a category change; the preview element is made once. The
+// two snapshots a preview plays between stay until the next preview has
+// taken their place, or the view goes.
 #include <functional>
 
 #include "resources/ApplyResView.h"
+#include "resources/ResMediaViewKit.h"
 
 class IResourcePageHost;
 class TAction;
@@ -117,6 +120,8 @@ private:
   // The selected clips of main row 0 (their indexes) and the main track's element count.
   Integer SelectedClips(std::vector<Integer>& indexes) const;
   Integer MainTrackCount() const;
+  // The pictures at the cursor the preview element plays between.
+  TCursorSnapshot firstShown_, secondShown_;
 
 };
 

@@ -407,6 +407,77 @@ TEST_F(MenuBackgroundTabTest, PlayPlaysTheRangeAndStopsAtItsEnd) {
   EXPECT_EQ(tab->PlayState(), 2);
 }
 
+// A slideshow whose second photo was damaged after it was added: Play stops
+// there and names it. The stop shows the range's start again, reading the
+// slideshow again while the photo is still damaged; once the file is
+// mended, the first Play plays through it to the end of the range.
+TEST_F(MenuBackgroundTabTest, TheFirstPlayAfterAPhotoIsMendedPlaysIt) {
+  soundless = true;
+  std::filesystem::create_directories(folder.Sub("media"));
+  const UnicodeString bad = Photo("second.png", 64, 48, 0x00FF00);
+  TComPtr<ITimeline> show;
+  ASSERT_TRUE(doc->AddSlideshow(show));
+  const Integer index = doc->IndexOfSlideshow(show.Get());
+  const TComPtr<ITimelineTrack> main = doc->GetMainTrack(index, 0);
+  // The damaged photo long: a run that falls behind the clock still draws it.
+  const struct {
+    UnicodeString File;
+    double Seconds;
+  } photos[] = {{Photo("first.png", 64, 48, 0xFF0000), 1}, {bad, 40}, {Photo("third.png", 64, 48, 0x0000FF), 1}};
+  for (const auto& photo : photos) {
+    auto element = pmtest::Make<ITimelineObj>(pm::TModelModule::AVElement, CLSID_PhotoMedia);
+    ASSERT_EQ(element.As<IAVMedia>()->LoadFile(photo.File), S_OK);
+    element->SetTimes(0, Sec(photo.Seconds));
+    ASSERT_EQ(main->Add(element.Get()), S_OK);
+  }
+  doc->RelayoutMainTrack(index);
+  TMediaTime duration = 0;
+  show->GetDuration(&duration);
+  ASSERT_EQ(duration, Sec(42));
+  testsupport::WriteBytes(bad, "not a picture");
+  testsupport::TFileReads reads(folder.Sub("media"));
+  ASSERT_TRUE(reads.Watching());
+
+  TDVDMenuPageProperty property;
+  property.Background = show.As<ITimelineObj>();
+  property.BackgroundEnd = Sec(42);
+  TBackGroundSettingForm* tab = Tab(property);
+  boxes.clear();
+  tab->btnPlayClick(tab->btnPlay);
+  ASSERT_TRUE(PumpUntil([&] {
+    clock.Advance(100);
+    return !boxes.empty();
+  }));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(N(boxes[0].Text).find(N(bad)), std::string::npos) << N(boxes[0].Text);
+  EXPECT_EQ(tab->PlayState(), 2);
+  // Read by the run, when it was named, and ahead of its slot once the stop
+  // read the slideshow again (on a thread of the player's: no message tells
+  // it, and a read that overtook another may come on top). The user mends
+  // the file after that.
+  ASSERT_TRUE(PumpUntil([&] { return reads.Count("second.png") >= 3; })) << reads.Count("second.png");
+  for (int quiet = 0; quiet < 200; ++quiet) {
+    const int seen = reads.Count("second.png");
+    Pump();
+    std::this_thread::yield();
+    if (reads.Count("second.png") != seen) quiet = 0;
+  }
+
+  EXPECT_TRUE(Photo("second.png", 64, 48, 0x00FF00).size());
+  boxes.clear();
+  tab->btnPlayClick(tab->btnPlay);
+  ASSERT_TRUE(PumpUntil([&] {
+    clock.Advance(100);
+    return tab->PlayState() != 0 || tab->vbt->Position() >= 80;
+  }));
+  EXPECT_EQ(tab->PlayState(), 0) << "no stop at the mended photo";
+  ASSERT_TRUE(PumpUntil([&] {
+    clock.Advance(100);
+    return tab->PlayState() == 2;
+  }));
+  EXPECT_TRUE(boxes.empty());
+}
+
 // The tab inside the dialog: made on the page being edited, committed when
 // the user turns to another tab, in the default skin.
 TEST_F(MenuBackgroundTabTest, InTheDialogTheTabEditsTheCurrentPageAndCommitsOnTabChange) {

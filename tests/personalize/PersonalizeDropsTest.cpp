@@ -2,7 +2,10 @@
 // in the real main window: the page's control hands the drag to the page's
 // engine, which applies and previews what was dropped, and a drag over the
 // storyboard that needs the timeline's rows turns the page to its timeline.
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "controls/KXSkinButton.h"
 #include "model/players/NVTimelineCtrl.h"
@@ -33,8 +36,16 @@ protected:
 TEST_F(PersonalizeDropsTest, ATransitionFromThePanelLandsOnTheClipAndPlaysItsStretch) {
   TTranslationResViewFrame* view = ThreeClipsAndTwoTransitions();
   ASSERT_TRUE(view);
+  page->EnsurePlayerOnSlideshow();
+  Player().Take();
   const TPoint target = dragtest::OnTimeline(page->FTimelineCtrl, tikMainItem, 1);
   dragtest::DragTo(clock, dragtest::OnItem(view->pvResource, 1), target);
+  // The player reads the slideshow with the transition before it plays it.
+  const std::vector<std::string> calls = Player().Take();
+  const auto reread = std::find_if(calls.begin(), calls.end(),
+                                   [](const std::string& c) { return c == "Refresh" || c == "SetSource"; });
+  const auto play = std::find(calls.begin(), calls.end(), "Play");
+  EXPECT_TRUE(play != calls.end() && reread < play) << "read again before it plays";
 
   TComPtr<ITimelineObj> clip;
   Doc()->GetCurrentMainTrack()->GetItem(1, clip.Put());

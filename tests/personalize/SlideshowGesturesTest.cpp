@@ -378,6 +378,136 @@ TEST_F(GesturesTest, MovesGoToTheirRowOrTheMainRow) {
                                         nvtls::TransitionLengthOf(nvtls::ElementAt(Main().Get(), focused - 1).Get()) + 1);
 }
 
+// Every drag on the timeline that changes the slideshow has the preview read
+// it again and show it at the play-head, as the editors do: a caption or a
+// clip art moved along its row, a caption's end or a photo's end dragged,
+// music moved (closing up the later music or not), the main items moved.
+// The player keeps the slideshow it read until then: a caption moved from
+// 10 s to the start would still show at 10 s and not at the start.
+TEST_F(GesturesTest, EveryDragThatChangesTheSlideshowHasThePreviewReadItAgain) {
+  // The element of the item, and its times now.
+  struct TTimes {
+    TMediaTime Start = -1, Stop = -1;
+    bool operator==(const TTimes&) const = default;
+  };
+  const auto timesOf = [](ITimelineObj* element) {
+    TTimes t;
+    if (element) element->GetTimes(&t.Start, &t.Stop);
+    return t;
+  };
+  // The screen point of the right end of the item, inside it.
+  const auto rightEnd = [this](INVControlItem* item) {
+    const TPoint inside = On(tikMainItem, item);
+    int right = inside.X;
+    for (int x = inside.X; x < inside.X + 600; ++x) {
+      MoveTo(TPoint(x, inside.Y));
+      if (Mgr()->GetHotItem().Get() != item) break;
+      right = x;
+    }
+    return TPoint(right - 1, inside.Y);
+  };
+  const auto drag = [this](TPoint from, int dx) {
+    Press(from);
+    for (int step = 1; step <= 4; ++step) MoveTo(TPoint(from.X + dx * step / 4, from.Y));
+    Release();
+  };
+  enum class TRow { Subtitle, ClipArt, Main, Music };
+  const struct {
+    const char* Name;
+    TRow Row;
+    Integer Index;
+    bool RightEnd;  // the item's end dragged, else the item itself
+    int Dx;
+    bool MoveLater;
+  } cases[] = {
+      {"a caption dragged towards the start", TRow::Subtitle, 0, false, -80, true},
+      {"a clip art dragged along its row", TRow::ClipArt, 0, false, 40, true},
+      {"a caption's end dragged", TRow::Subtitle, 0, true, 30, true},
+      {"a photo's end dragged", TRow::Main, 1, true, -30, true},
+      {"music moved, the later music closing up", TRow::Music, 1, false, -30, true},
+      {"music moved, the later music staying", TRow::Music, 1, false, -30, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    AdvancedTimeline();
+    MoveLaterMusic = c.MoveLater;
+    const Integer show = Doc()->GetCurrentSlideshowIndex();
+    TComPtr<ISubtitle> caption;
+    ASSERT_TRUE(CreateSubtitle(caption));
+    caption->SetText(u"Caption");
+    ASSERT_EQ(caption.As<ITimelineObj>()->SetTimes(10 * kSec, 11 * kSec), S_OK);
+    ASSERT_EQ(Doc()->GetSubtitleTrack(show, 0)->Add(caption.As<ITimelineObj>().Get()), S_OK);
+    TComPtr<IFlashClipArt> clipArt;
+    ASSERT_TRUE(CreateClipArtObject(clipArt));
+    ASSERT_EQ(clipArt->LoadFile(Photo("Star.png", 32, 32)), S_OK);
+    ASSERT_EQ(clipArt.As<ITimelineObj>()->SetTimes(12 * kSec, 14 * kSec), S_OK);
+    ASSERT_EQ(Doc()->GetClipArtTrack(show)->Add(clipArt.As<ITimelineObj>().Get()), S_OK);
+    page->RebuildRowsFromDocument();
+    Pump();
+
+    TComPtr<INVItemList> row;
+    TComPtr<ITimelineObj> element;
+    switch (c.Row) {
+      case TRow::Subtitle:
+        row = Mgr()->GetSubtitleRow(0);
+        element = nvtls::ElementAt(Doc()->GetSubtitleTrack(show, 0).Get(), c.Index);
+        break;
+      case TRow::ClipArt:
+        row = Mgr()->GetClipArtRow(0);
+        element = nvtls::ElementAt(Doc()->GetClipArtTrack(show).Get(), c.Index);
+        break;
+      case TRow::Main:
+        row = Mgr()->GetMainRow(0);
+        element = nvtls::ElementAt(Main().Get(), c.Index);
+        break;
+      case TRow::Music:
+        row = Mgr()->GetAudioRow(0);
+        element = nvtls::ElementAt(Music().Get(), c.Index);
+        break;
+    }
+    const TComPtr<INVControlItem> item = Item(row.Get(), c.Index);
+    ASSERT_TRUE(item && element);
+    const TTimes before = timesOf(element.Get());
+    const TPoint from = c.RightEnd ? rightEnd(item.Get()) : On(KindOf(item.Get()), item.Get());
+    page->EnsurePlayerOnSlideshow();
+    Player().Take();
+
+    drag(from, c.Dx);
+    ASSERT_NE(timesOf(element.Get()), before) << "the drag changed the slideshow";
+    // The player read its source again before the last seek, which went to
+    // the play-head.
+    bool reread = false, rereadBeforeSeek = false;
+    std::string lastSeek;
+    for (const std::string& call : Player().Take()) {
+      if (call == "SetSource" || call == "Refresh") reread = true;
+      if (call.rfind("Seek", 0) == 0) {
+        lastSeek = call;
+        rereadBeforeSeek = reread;
+      }
+    }
+    EXPECT_TRUE(rereadBeforeSeek) << "the slideshow as it now stands";
+    const TMediaTime now = Mgr()->GetCursorTime();
+    EXPECT_EQ(lastSeek, "Seek " + std::to_string(static_cast<int>(double(now) * 100.0 / double(Duration()))) + " exact");
+  }
+
+  // Main items moved to another place with the view's move.
+  AdvancedTimeline();
+  const std::vector<ITimelineObj*> before = Order();
+  const TComPtr<INVItemList> row = Mgr()->GetMainRow(0);
+  Item(row.Get(), 0)->Select();
+  Mgr()->SetFocusedItem(Item(row.Get(), 0).Get());
+  page->EnsurePlayerOnSlideshow();
+  Player().Take();
+  TComPtr<INVControlItem> destination = Item(row.Get(), 3);
+  TComPtr<INVItemList> list = row;
+  page->FTimelineCtrlMoved(Ctrl(), destination, list);
+  ASSERT_NE(Order(), before);
+  bool reread = false;
+  for (const std::string& call : Player().Take())
+    if (call == "SetSource" || call == "Refresh") reread = true;
+  EXPECT_TRUE(reread) << "main items moved";
+}
+
 // Trimming the first music clip with the mouse closes up the later music;
 // letting go where the edge was pressed changes and counts nothing.
 TEST_F(GesturesTest, TrimmingMusicByMouseClosesUpOnlyWhenSomethingChanged) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -18,8 +19,8 @@
 namespace rtest {
 
 TTempDir::TTempDir() {
-  char pattern[] = "/tmp/lumivo-render-XXXXXX";
-  const char* made = ::mkdtemp(pattern);
+  std::string pattern = (std::filesystem::temp_directory_path() / "lumivo-render-XXXXXX").string();
+  const char* made = ::mkdtemp(pattern.data());
   path_ = made ? UTF8ToString(made) + u"/" : UnicodeString();
 }
 

@@ -110,7 +110,12 @@ TEST_F(PageHostTest, AStyleDraggedOntoASegmentReplacesItKeepingThePhotos) {
   Segments({{3, 3}, {4, 4}});
   ListStyles({5});
   const std::vector<ITimelineObj*> photos = Photos();
+  host->EnsurePlayerOnSlideshow();
+  Player().Take();
   DragTo(OnItem(Styles()->pvStyle, 0), OnTimeline(tikMainItem, 0));
+  const std::vector<std::string> calls = Player().Take();
+  EXPECT_TRUE(std::count(calls.begin(), calls.end(), "Refresh") + std::count(calls.begin(), calls.end(), "SetSource") > 0)
+      << "the preview reads the slideshow with the new style";
   WideString file;
   tlstest::Element(MainTrack().Get(), 0).As<IFlashSprite>()->GetFile(&file);
   EXPECT_EQ(N(file), N(StyleFile(5)));
@@ -161,7 +166,17 @@ TEST_F(PageHostTest, AMotionDropPlaysAPhotoAndOnlyClearsTheFlagOnAVideo) {
     service->DragMotionID = 3;
     service->DragMotionSet = true;
     host->StopPlayback();
+    host->EnsurePlayerOnSlideshow();
+    Player().Take();
     host->ApplyDraggedMotion(tlstest::Item(Mgr()->GetMainRow(0).Get(), index).Get());
+    // A photo's motion plays from the slideshow read again with it.
+    const std::vector<std::string> calls = Player().Take();
+    const auto reread = std::find_if(calls.begin(), calls.end(),
+                                     [](const std::string& c) { return c == "Refresh" || c == "SetSource"; });
+    const auto play = std::find(calls.begin(), calls.end(), "Play");
+    if (index == 0) {
+      EXPECT_TRUE(play != calls.end() && reread < play) << "read again before it plays";
+    }
     EXPECT_FALSE(service->DragMotionSet);
     const TComPtr<IMotion> motion = tlstest::Element(MainTrack().Get(), index).As<IMotion>();
     WordBool on = 0;

@@ -210,6 +210,10 @@ TEST_F(TransitionResViewTest, DragWithSeveralSelectedDragsTheFocusedOneAlone) {
   EXPECT_EQ(Mgr()->DraggedKind, 45);
 }
 
+// The preview plays between the pictures the page made at the cursor, or
+// the samples for those it could not make. The page's files are the view's:
+// those of a preview stay while it is shown and go once the next one has
+// taken their place, and with the view.
 TEST_F(TransitionResViewTest, PreviewPlaysBetweenTheCursorPicturesOrTheSamples) {
   Transitions(2);
   SelectItems({1}, 1);
@@ -220,12 +224,17 @@ TEST_F(TransitionResViewTest, PreviewPlaysBetweenTheCursorPicturesOrTheSamples) 
   };
   const TCase cases[] = {
       {false, false, u"A.jpg", u"B.jpg", false},
-      {true, false, u"cursor-a.jpg", u"B.jpg", true},
-      {true, true, u"cursor-a.jpg", u"cursor-b.jpg", true},
+      {true, false, u"cursor-a2.jpg", u"B.jpg", true},
+      {true, true, u"cursor-a3.jpg", u"cursor-b3.jpg", true},
   };
+  std::vector<UnicodeString> before;  // the files of the last preview
+  int n = 0;
   for (const TCase& c : cases) {
-    host.SnapshotA = u"/tmp/cursor-a.jpg";
-    host.SnapshotB = u"/tmp/cursor-b.jpg";
+    ++n;
+    host.SnapshotA = folder.WSub("cursor-a" + std::to_string(n) + ".jpg");
+    host.SnapshotB = folder.WSub("cursor-b" + std::to_string(n) + ".jpg");
+    // A picture that could not be made may have left a file where it was planned.
+    for (const UnicodeString& file : {host.SnapshotA, host.SnapshotB}) testsupport::WriteBytes(file, "picture");
     host.MadeA = c.madeA;
     host.MadeB = c.madeB;
     host.Previews.clear();
@@ -240,6 +249,10 @@ TEST_F(TransitionResViewTest, PreviewPlaysBetweenTheCursorPicturesOrTheSamples) 
     EXPECT_EQ(N(WideExtractFileName(second)), N(c.second));
     TComPtr<ITimelineObj>(view->PreviewObject()).As<ITransition>()->GetTransitionID(&id);
     EXPECT_EQ(id, u"t1");
+    // Held until the next preview, made or not.
+    EXPECT_TRUE(WideFileExists(host.SnapshotA) && WideFileExists(host.SnapshotB));
+    for (const UnicodeString& file : before) EXPECT_FALSE(WideFileExists(file)) << N(file);
+    before = {host.SnapshotA, host.SnapshotB};
   }
   // End of a drag after a drop: no preview, the flag cleared.
   host.Previews.clear();
@@ -247,6 +260,11 @@ TEST_F(TransitionResViewTest, PreviewPlaysBetweenTheCursorPicturesOrTheSamples) 
   view->pvResourceEndDrag(view->pvResource, nullptr, 0, 0);
   EXPECT_TRUE(host.Previews.empty());
   EXPECT_FALSE(host.Dropped);
+
+  delete viewForm;
+  made.erase(std::remove(made.begin(), made.end(), viewForm), made.end());
+  viewForm = nullptr;
+  for (const UnicodeString& file : before) EXPECT_FALSE(WideFileExists(file)) << N(file) << " left when the view went";
 }
 
 TEST_F(TransitionResViewTest, FilledOnFirstShowingAndOnlyOnACategoryChange) {
@@ -301,6 +319,35 @@ TEST_F(TransitionResViewTest, ThePanelMakesBothViewsOnceRegistered) {
   frame->RandomToAll();
   EXPECT_TRUE(applied);
   for (TResourceType type : {TResourceType::Transition, TResourceType::Style}) SetResourceViewMaker(type, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The program's windows are not freed when it ends: a snapshot a view still
+// holds then is deleted as the program ends, not left in the temporary folder.
+TEST(CursorSnapshot, OneStillHeldWhenTheProgramEndsIsDeleted) {
+  // The program's end is a child's that runs this test again up to it: the
+  // names are the same in both.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string temp = std::filesystem::temp_directory_path().string();
+  const UnicodeString held = UTF8ToString(temp + "/held-snapshot.jpg");
+  const UnicodeString let = UTF8ToString(temp + "/let-go-snapshot.jpg");
+  testsupport::WriteBytes(held, "picture");
+  testsupport::WriteBytes(let, "picture");
+  EXPECT_EXIT(
+      {
+        new TCursorSnapshot(held);  // held by a view that is never freed
+        TCursorSnapshot(let).Reset();
+        testsupport::WriteBytes(let, "a file of the same name made since");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(WideFileExists(held));
+  EXPECT_TRUE(WideFileExists(let)) << "a snapshot let go is no longer the program's";
+  WideDeleteFile(held);
+  WideDeleteFile(let);
 }
 
 }  // namespace

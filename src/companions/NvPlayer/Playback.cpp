@@ -297,6 +297,9 @@ void TPlayback::ClearRange() { hasRange_ = false; }
 void TPlayback::StartRun(TMediaTime from) {
   Halt();
   if (!renderer_) return;
+  // A picture that failed before (read ahead, for a still, or by a run) is
+  // read again: the user may have mended the file since.
+  renderer_->ForgetFailedPictures();
   const TMediaTime stop = RangeStop();
   if (from >= stop) from = RangeStart();
   position_ = from;
@@ -348,6 +351,7 @@ void TPlayback::DrawStill(TMediaTime t) {
 void TPlayback::StartStill(TMediaTime t) {
   stillWaiting_ = false;
   if (!renderer_) return;
+  renderer_->ForgetFailedPictures();
   render::TFrameProducer::TOptions options;
   options.First = std::min(t, std::max<TMediaTime>(0, Duration() - 1));
   options.Count = 1;

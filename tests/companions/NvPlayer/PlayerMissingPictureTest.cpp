@@ -7,10 +7,14 @@
 // stops playing where it is reached, and the player names it.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "../../gdiplus/EncodedPictures.h"
 #include "PlayerTestSupport.h"
+#include "TestSupport.h"
 #include "companions/include/MovieMaker_TLB.h"
 #include "core/ComMgr.h"
 #include "core/CompanionTestSupport.h"
@@ -260,6 +264,94 @@ TEST_F(MissingPictureTest, PlayingStopsWhereAPictureDoesNotDecodeAndNamesIt) {
     WideString named;
     ASSERT_EQ(maker->GetFailedFile(&named), S_OK);
     EXPECT_EQ(named, dir / c.bad);
+  }
+}
+
+// The third photo does not decode while the player has the slideshow, and
+// the player reads it then (decoded ahead of its slot) before the user
+// mends the file. The first Play after that plays it, whatever the host did
+// in between: nothing after the load, or, after a run stopped on it, held
+// the pause, stopped and showed the start again (a stop, a seek and a
+// refresh, which reads the slideshow again), or loaded the slideshow again.
+TEST_F(MissingPictureTest, TheFirstPlayAfterTheFileIsMendedPlaysIt) {
+  struct Case {
+    const char* what;
+    bool failedRun;  // a run stopped on the photo before the host's step
+    bool readAgain;  // the host's step has the photo read again
+    std::function<void(INvPlayer*, ITimelineObj*)> host;
+  };
+  const Case cases[] = {
+      {"loaded while it was bad", false, true, [](INvPlayer*, ITimelineObj*) {}},
+      {"held paused after the stop", true, false, [](INvPlayer*, ITimelineObj*) {}},
+      {"stopped, shown at the start and refreshed", true, true,
+       [](INvPlayer* p, ITimelineObj*) {
+         p->Stop();
+         p->Pause();
+         p->Seek(0, WordTrue);
+         p->Refresh();
+       }},
+      {"loaded again", true, true,
+       [](INvPlayer* p, ITimelineObj* source) {
+         p->Stop();
+         p->SetSource(source);
+       }},
+  };
+  const std::string bad = "c.png";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(rtest::MakeSolidPicture(dir / u"c.png", kW, kH, kGreen));
+    ITimelineObj* source = Reopen();
+    ASSERT_TRUE(source);
+    pmtest::WriteBytes(dir / u"c.png", "not a picture");
+    UseNoSound();
+    log->Events.clear();
+    testsupport::TFileReads reads(UTF8Encode(dir.Path()));
+    ASSERT_TRUE(reads.Watching());
+    player = MakePlayer(CLSID_NvPlayer, 0, 0, kW, kH);
+    if (c.failedRun) {
+      ASSERT_EQ(player->SetSource(source), S_OK);
+      WaitFrame(0);
+      const UINT first = FramesShown();
+      ASSERT_EQ(player->Play(), S_OK);
+      PumpUntil([&] { return FramesShown() > first || log->Count(npePlayFailed) > 0; });
+      Advance(2500);
+      PumpUntil([&] { return log->Count(npePlayFailed) > 0; });
+      ASSERT_EQ(log->Count(npePlayFailed), 1);
+      EXPECT_EQ(log->Last(npePlayFailed)->File, dir / u"c.png");
+    }
+    const int readBefore = reads.Count(bad);
+    if (c.failedRun)
+      c.host(player.Get(), source);
+    else
+      ASSERT_EQ(player->SetSource(source), S_OK);
+    // Done with the bad file before it is mended (read on a thread of the
+    // player's: no message tells it).
+    if (c.readAgain) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (reads.Count(bad) <= readBefore && std::chrono::steady_clock::now() < deadline) {
+        ProcessMessages();
+        std::this_thread::yield();
+      }
+      ASSERT_GT(reads.Count(bad), readBefore) << "read again";
+    }
+    ProcessMessages();
+
+    ASSERT_TRUE(rtest::MakeSolidPicture(dir / u"c.png", kW, kH, kGreen));
+    player->Stop();
+    const int failedBefore = log->Count(npePlayFailed);
+    const UINT first = FramesShown();
+    ASSERT_EQ(player->Play(), S_OK);
+    PumpUntil([&] { return FramesShown() > first || log->Count(npePlayFailed) > failedBefore; });
+    // On to the mended photo's slot: the first frame drawn there shows.
+    const UINT before = FramesShown();
+    Advance(2500);
+    PumpUntil([&] { return FramesShown() > before || log->Count(npePlayFailed) > failedBefore; });
+    EXPECT_EQ(log->Count(npePlayFailed), failedBefore) << "no stop at the mended photo";
+    EXPECT_TRUE(rtest::Near(Pixel(70, 45), kGreen)) << std::hex << Pixel(70, 45);
+    Advance(2000);
+    EXPECT_EQ(log->Count(npeComplete), 1) << "played to the end";
+    player->Reset();
+    player.Reset();
   }
 }
 
