@@ -12,6 +12,7 @@
 #include "core/MultiLang.h"
 #include "core/WideFileUtils.h"
 #include "model/MediaFileProblems.h"
+#include "model/NVProject.h"
 #include "model/VideoFiles.h"
 #include "output/Convertor.h"
 #include "platform/rtl/SysUtils.h"
@@ -88,6 +89,26 @@ TFailedMedia FailedMediaOf(IMovieMaker* maker) {
   return failed;
 }
 
+TSoundUse SoundUseOf(const TNVProjDoc& document, Integer slideshow, const UnicodeString& path) {
+  const auto holds = [&](Integer index) {
+    TComPtr<ITimelineTrack> track = document.GetAudioTrack(slideshow, index);
+    Integer count = 0;
+    if (!track || FAILED(track->GetCount(&count))) return false;
+    for (Integer i = 0; i < count; ++i) {
+      TComPtr<ITimelineObj> item;
+      WideString file;
+      if (SUCCEEDED(track->GetItem(i, item.Put())) && item) {
+        if (TComPtr<IAVMedia> media = item.As<IAVMedia>(); media && SUCCEEDED(media->GetFileName(&file)) &&
+                                                           SameText(file, path))
+          return true;
+      }
+    }
+    return false;
+  };
+  if (holds(0)) return TSoundUse::Music;
+  return holds(1) ? TSoundUse::VoiceOver : TSoundUse::None;
+}
+
 UnicodeString MovieFailureSentence(HRESULT hr, bool workingFolder, const UnicodeString& path,
                                    const UnicodeString& name, const TFailedMedia& unreadable, bool menuPage,
                                    Int64 needed) {
@@ -101,7 +122,12 @@ UnicodeString MovieFailureSentence(HRESULT hr, bool workingFolder, const Unicode
     return Format(GetLangString(u"INF_SlideshowNameTooLong"), {workingFolder ? path : name});
   if (unreadable.File.empty()) return CauseInLogSentence();
   if (menuPage) return MenuFileProblemSentence(unreadable);
-  if (unreadable.To > unreadable.From) return UndecodedSoundSentence(unreadable.File, unreadable.From, unreadable.To);
+  if (unreadable.To > unreadable.From)
+    return UndecodedSoundSentence(unreadable.File, unreadable.From, unreadable.To, unreadable.Use);
+  // A song or a voice-over that cannot be played at all is told as the
+  // sound it is, whatever its file now holds (a picture put in its place).
+  if (unreadable.Use != TSoundUse::None && WideFileExists(unreadable.File) && !IsVideoFileName(unreadable.File))
+    return UnplayableSoundSentence(unreadable.File, unreadable.Use);
   return MediaFileProblemSentence(unreadable.File);
 }
 

@@ -7,18 +7,26 @@
 // disk: a folder's free space, what is still there).
 #include "companions/include/NvBase_TLB.h"
 #include "platform/com/ComBase.h"
+#include "model/MediaFileProblems.h"
 #include "platform/rtl/System.h"
 
 class IMovieMaker;
+class TNVProjDoc;
 
 // What a movie maker that failed names: the file it could not read
 // (GetFailedFile), and for a sound of which a used stretch could not be
 // decoded, that stretch (GetUndecodedStretch; To 0 when there is none).
+// Use: what that file is to the slideshow when it is one of its sounds
+// (SoundUseOf), so that each is told with what its own editor can do.
 struct TFailedMedia {
   UnicodeString File;
   TMediaTime From = 0, To = 0;
+  TSoundUse Use = TSoundUse::None;
 };
 TFailedMedia FailedMediaOf(IMovieMaker* maker);
+// Whether path is a song (on the music track) or a voice-over (on the
+// voice track and not on the music track) of the project's slideshow.
+TSoundUse SoundUseOf(const TNVProjDoc& document, Integer slideshow, const UnicodeString& path);
 
 // A movie (a slideshow or a DVD menu page) that could not be made, from
 // the movie maker's result. workingFolder: the movie went into the working

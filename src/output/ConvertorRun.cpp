@@ -270,7 +270,8 @@ bool TConvertorForm::EncodeSources(bool menus, std::vector<UnicodeString>& outpu
     });
     const HRESULT hr = maker_->WaitDone();
     if (FAILED(hr)) {
-      const TFailedMedia unreadable = FailedMediaOf(maker_.Get());
+      TFailedMedia unreadable = FailedMediaOf(maker_.Get());
+      if (!menus) unreadable.Use = SoundUseOf(*document_, i, unreadable.File);
       const UnicodeString name = menus ? UnicodeString() : document_->GetSlideshowName(i);
       const TOutputEncodeParams& params = request_.Params;
       const Int64 needed = menus ? document_->EstimateMenuSize()
