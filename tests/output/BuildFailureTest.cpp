@@ -447,7 +447,7 @@ TEST_F(DamagedSongBuildTest, FailsOnTheStretchOfEachDamagedSongItUses) {
       {"an MP3 played from past its damaged start", "past.mp3", 2.5,
        [](const UnicodeString& p) { pmtest::ScramblePackets(p, true, 1, 0, 2); }, nullptr, 0, 0},
       {"a WAV cut in the middle of a sample", "stopped.wav", 0,
-       [](const UnicodeString& p) { pmtest::CutShort(p, 2.995, 2); }, nullptr, 0, 0},
+       [](const UnicodeString& p) { pmtest::CutShort(p, 2.9, 203); }, nullptr, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
