@@ -69,6 +69,7 @@ enum class TOutput { File, DVDFolder, DVDImage };
 enum class TFault {
   MenuMusicGone,
   MenuMusicUndecodable,
+  MenuMusicFramesDropped,
   ClipGone,
   ClipUndecodable,
   MusicUndecodable,
@@ -97,6 +98,31 @@ std::int64_t BytesBelow(const std::string& folder, const char* extension = nullp
   for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
     if (it->is_regular_file() && (!extension || it->path().extension() == extension)) total += it->file_size();
   return total;
+}
+
+// The build's one message for a song: the stretch it names, in seconds of
+// the file, parsed from the sentence of id (-1 when it is not that
+// sentence for that file).
+std::pair<double, double> ToldStretch(const std::string& prompt, const char16_t* id, const UnicodeString& path) {
+  const std::string sentence = N(Format(GetLangString(id), {u"\x01", u"\x02", path}));
+  const std::size_t a = sentence.find('\x01'), b = sentence.find('\x02');
+  const std::string before = sentence.substr(0, a), between = sentence.substr(a + 1, b - a - 1),
+                    after = sentence.substr(b + 1);
+  // Each time as "hh:mm:ss.cc".
+  constexpr std::size_t kTime = 11;
+  const auto seconds = [&](std::size_t from) {
+    int h = 0, m = 0;
+    double sec = 0;
+    if (std::sscanf(prompt.substr(from, kTime).c_str(), "%d:%d:%lf", &h, &m, &sec) != 3) return -1.0;
+    return h * 3600 + m * 60 + sec;
+  };
+  const std::size_t first = prompt.find(before);
+  if (first == std::string::npos) return {-1, -1};
+  const std::size_t second = first + before.size() + kTime + between.size();
+  if (prompt.compare(first + before.size() + kTime, between.size(), between) != 0 ||
+      prompt.compare(second + kTime, after.size(), after) != 0)
+    return {-1, -1};
+  return {seconds(first + before.size()), seconds(second)};
 }
 
 class BuildFailureTest : public CreateStageTest, public ::testing::WithParamInterface<TFailureCase> {
@@ -232,6 +258,25 @@ TEST_P(BuildFailureTest, SaysWhatCouldNotBeMadeAndWhy) {
       };
       break;
     }
+    case TFault::MenuMusicFramesDropped: {
+      // FLAC frames dropped for their checksum (its decoder reports errors
+      // on what is left of them): the stretch is told, with what the menu's
+      // own music tab can do, not the slideshow's.
+      ASSERT_GT(doc->GetDVDMenuCount(), 0);
+      const UnicodeString music = folder.WSub("media/menu.flac");
+      ASSERT_TRUE(pmtest::MakeMarkedSong(music, 3));
+      ASSERT_TRUE(pmtest::ScramblePackets(music, true, 1, 1, 2));
+      auto element = pmtest::Make<ITimelineObj>(pm::TModelModule::AVElement, CLSID_AudioMedia);
+      ASSERT_EQ(element.As<IAVMedia>()->LoadFile(music), S_OK);
+      ASSERT_EQ(doc->GetDVDMenu(0)->SetMenuMusic(element.Get()), S_OK);
+      expected = [=, this] {
+        const auto [from, to] = ToldStretch(hooks->prompts[0], u"INF_MenuMusicPartCannotBeDecoded", music);
+        EXPECT_NEAR(from, 1, 0.15);
+        EXPECT_NEAR(to, 2, 0.15);
+        return SaysStretch(Asked(c.output), u"INF_MenuMusicPartCannotBeDecoded", music, from, to, hooks->prompts[0]);
+      };
+      break;
+    }
     case TFault::MusicUndecodable:
     case TFault::VoiceOverUndecodable: {
       // Each told with what its own editor can do: a song trimmed in the
@@ -356,34 +401,10 @@ TEST_P(BuildFailureTest, SaysWhatCouldNotBeMadeAndWhy) {
   if (!boxes.empty()) ADD_FAILURE() << "a box besides the build's: " << N(boxes.front().Text);
   // A file of a menu page, gone or music that does not decode, is told
   // before the slideshows are encoded.
-  if (c.fault == TFault::MenuMusicGone || c.fault == TFault::MenuMusicUndecodable) {
+  if (c.fault == TFault::MenuMusicGone || c.fault == TFault::MenuMusicUndecodable ||
+      c.fault == TFault::MenuMusicFramesDropped) {
     EXPECT_EQ(BytesBelow(work, ".mpg"), 0) << "told before the slideshows were encoded";
   }
-}
-
-// The build's one message for a song: the stretch it names, in seconds of
-// the file, parsed from the sentence of id (-1 when it is not that
-// sentence for that file).
-std::pair<double, double> ToldStretch(const std::string& prompt, const char16_t* id, const UnicodeString& path) {
-  const std::string sentence = N(Format(GetLangString(id), {u"\x01", u"\x02", path}));
-  const std::size_t a = sentence.find('\x01'), b = sentence.find('\x02');
-  const std::string before = sentence.substr(0, a), between = sentence.substr(a + 1, b - a - 1),
-                    after = sentence.substr(b + 1);
-  // Each time as "hh:mm:ss.cc".
-  constexpr std::size_t kTime = 11;
-  const auto seconds = [&](std::size_t from) {
-    int h = 0, m = 0;
-    double sec = 0;
-    if (std::sscanf(prompt.substr(from, kTime).c_str(), "%d:%d:%lf", &h, &m, &sec) != 3) return -1.0;
-    return h * 3600 + m * 60 + sec;
-  };
-  const std::size_t first = prompt.find(before);
-  if (first == std::string::npos) return {-1, -1};
-  const std::size_t second = first + before.size() + kTime + between.size();
-  if (prompt.compare(first + before.size() + kTime, between.size(), between) != 0 ||
-      prompt.compare(second + kTime, after.size(), after) != 0)
-    return {-1, -1};
-  return {seconds(first + before.size()), seconds(second)};
 }
 
 // Each damaged song of the shared table, added and then played over the
@@ -494,6 +515,7 @@ const TFailureCase kCases[] = {
     {"MenuMusicGoneFolder", TOutput::DVDFolder, TFault::MenuMusicGone},
     {"MenuMusicGoneImage", TOutput::DVDImage, TFault::MenuMusicGone},
     {"MenuMusicUndecodableFolder", TOutput::DVDFolder, TFault::MenuMusicUndecodable},
+    {"MenuMusicFramesDroppedFolder", TOutput::DVDFolder, TFault::MenuMusicFramesDropped},
     {"ClipGoneFile", TOutput::File, TFault::ClipGone},
     {"ClipGoneFolder", TOutput::DVDFolder, TFault::ClipGone},
     {"ClipUndecodableFile", TOutput::File, TFault::ClipUndecodable},
