@@ -6,10 +6,14 @@ extern "C" {
 #include <libavutil/intreadwrite.h>
 }
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <mutex>
+#include <utility>
 
 #include "mediatime/FileTime.h"
 #include "mediatime/MediaOwners.h"
@@ -204,6 +208,130 @@ bool TPacketClock::Span(AVPacket* packet, TSoundStretch& span) {
 
 namespace {
 
+bool HasPictures(const AVFormatContext* file) {
+  for (unsigned i = 0; i < file->nb_streams; ++i)
+    if (file->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+        !(file->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+      return true;
+  return false;
+}
+
+// How long the file says its sound stream lasts (0: it does not say).
+TMediaTime ToldLength(const AVFormatContext* file, int stream) {
+  const AVStream* s = file->streams[stream];
+  if (s->duration != AV_NOPTS_VALUE && s->duration > 0)
+    return av_rescale_q(s->duration, s->time_base, AVRational{1, int(MediaTimeUnitsPerSecond)});
+  return file->duration > 0 ? file->duration * (MediaTimeUnitsPerSecond / AV_TIME_BASE) : 0;
+}
+
+}  // namespace
+
+TSoundPackets ReadSoundPackets(AVFormatContext* file, int stream, const std::string& pathUtf8) {
+  TSoundPackets read;
+  PacketPtr packet(av_packet_alloc());
+  if (!packet) return read;
+  const AVStream* s = file->streams[stream];
+  const int rate = s->codecpar->sample_rate;
+  const bool video = HasPictures(file);
+  TPacketClock clock;
+  clock.Open(file, stream, FileOrigin(file), pathUtf8);
+  TMediaTime next = 0;
+  Int64 samples = 0;
+  bool any = false, untimed = false, counted = rate > 0;
+  while (av_read_frame(file, packet.get()) >= 0) {
+    if (packet->stream_index == stream) {
+      // The samples it plays, as its container tells (before its time is
+      // set from its bytes).
+      Int64 n = counted ? av_rescale_q(packet->duration, s->time_base, AVRational{1, rate}) : 0;
+      std::size_t size = 0;
+      if (const uint8_t* skip = av_packet_get_side_data(packet.get(), AV_PKT_DATA_SKIP_SAMPLES, &size); skip && size >= 8)
+        n -= Int64(AV_RL32(skip)) + Int64(AV_RL32(skip + 4));
+      counted = counted && packet->duration > 0;
+      samples += std::max<Int64>(n, 0);
+      TSoundStretch span;
+      if (clock.Span(packet.get(), span)) {
+        if ((any || !video) && span.From - next > kClockJitter)
+          (untimed ? read.Untimed : read.Missing).push_back({next, span.From});
+        next = std::max(next, span.To);
+        any = true;
+        untimed = false;
+      } else {
+        untimed = true;
+      }
+    }
+    av_packet_unref(packet.get());
+  }
+  if (const TMediaTime told = ToldLength(file, stream); !video && told - next > kClockSlack)
+    read.Missing.push_back({next, told});
+  read.Played = counted && samples > 0 ? TMediaTime(av_rescale(samples, MediaTimeUnitsPerSecond, rate)) : 0;
+  return read;
+}
+
+namespace {
+
+struct TKeptPackets {
+  std::string Path;
+  int Stream = -1;
+  TPacketReader By = TPacketReader::Probe;
+  struct stat Stamp = {};
+  TSoundPackets Packets;
+};
+
+// Packets read are kept only to be handed over at once (a probe and a
+// survey of the same added file): a few suffice.
+constexpr std::size_t kKeptReads = 8;
+
+struct TKeptStore {
+  std::mutex Lock;
+  std::deque<TKeptPackets> Reads;
+};
+
+TKeptStore& Kept() {
+  static TKeptStore* store = new TKeptStore;  // lives as long as the process
+  return *store;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+}  // namespace
+
+void KeepSoundPackets(const std::string& pathUtf8, int stream, TPacketReader by, TSoundPackets packets) {
+  TKeptPackets kept{pathUtf8, stream, by, {}, std::move(packets)};
+  if (stat(pathUtf8.c_str(), &kept.Stamp) != 0) return;
+  TKeptStore& store = Kept();
+  std::lock_guard<std::mutex> lock(store.Lock);
+  std::erase_if(store.Reads, [&](const TKeptPackets& k) { return k.Path == pathUtf8 && k.Stream == stream; });
+  if (store.Reads.size() >= kKeptReads) store.Reads.pop_front();
+  store.Reads.push_back(std::move(kept));
+}
+
+bool TakeSoundPackets(const std::string& pathUtf8, int stream, TPacketReader by, TSoundPackets& packets) {
+  struct stat now = {};
+  if (stat(pathUtf8.c_str(), &now) != 0) return false;
+  TKeptStore& store = Kept();
+  std::lock_guard<std::mutex> lock(store.Lock);
+  for (auto it = store.Reads.begin(); it != store.Reads.end(); ++it) {
+    if (it->Path != pathUtf8 || it->Stream != stream) continue;
+    const bool fits = it->By != by && SameFile(it->Stamp, now);
+    if (fits) packets = std::move(it->Packets);
+    store.Reads.erase(it);
+    return fits;
+  }
+  return false;
+}
+
+void ForgetSoundPackets() {
+  TKeptStore& store = Kept();
+  std::lock_guard<std::mutex> lock(store.Lock);
+  store.Reads.clear();
+}
+
+namespace {
+
 // One sound stream opened for decoding from chosen places.
 class TSoundReader {
 public:
@@ -235,12 +363,7 @@ public:
   }
 
   // How long the file says its sound lasts (0: it does not say).
-  TMediaTime Length() const {
-    const AVStream* s = file_->streams[stream_];
-    if (s->duration != AV_NOPTS_VALUE && s->duration > 0)
-      return av_rescale_q(s->duration, s->time_base, AVRational{1, int(MediaTimeUnitsPerSecond)});
-    return file_->duration > 0 ? file_->duration * (MediaTimeUnitsPerSecond / AV_TIME_BASE) : 0;
-  }
+  TMediaTime Length() const { return ToldLength(file_.get(), stream_); }
 
   enum class TPlace {
     Plays,    // sound plays from the place on (or to the sound's end)
@@ -302,32 +425,19 @@ public:
     return heard;
   }
 
-  // Reads every packet of the sound, decoding none: the stretches of the
-  // clock that no packet covers (packets missing: an OGG page or a FLAC
-  // frame dropped for its checksum), the start of a sound (no video clip's)
-  // that starts late and the end of one that stops before the length the
-  // file tells (a download that stopped) go to missing.
-  void ScanPackets(std::vector<TSoundStretch>& missing) {
-    Begin(0);
-    TMediaTime next = 0;
-    bool any = false, untimed = false;
-    std::vector<TSoundStretch> filled;  // gaps that packets without a time may fill
-    while (av_read_frame(file_.get(), packet_.get()) >= 0) {
-      TSoundStretch span;
-      if (packet_->stream_index == stream_) {
-        if (clock_.Span(packet_.get(), span)) {
-          if ((any || !video_) && span.From - next > kClockJitter)
-            (untimed ? filled : missing).push_back({next, span.From});
-          next = std::max(next, span.To);
-          any = true;
-          untimed = false;
-        } else {
-          untimed = true;
-        }
-      }
-      av_packet_unref(packet_.get());
+  // What is missing of the sound where no packet covers the clock, or
+  // packets without a time fill it (decoded here to see), goes to missing:
+  // from every packet read, or from the probe's read of them.
+  void FindMissing(const std::string& path, std::vector<TSoundStretch>& missing) {
+    TSoundPackets packets;
+    if (!TakeSoundPackets(path, stream_, TPacketReader::Survey, packets)) {
+      Begin(0);
+      packets = ReadSoundPackets(file_.get(), stream_, path);
+      // A clip's sound is not probed for its length: nothing would take it.
+      if (!video_) KeepSoundPackets(path, stream_, TPacketReader::Survey, packets);
     }
-    if (!video_ && Length() - next > kClockSlack) missing.push_back({next, Length()});
+    missing.insert(missing.end(), packets.Missing.begin(), packets.Missing.end());
+    const std::vector<TSoundStretch>& filled = packets.Untimed;
     // Packets that do not say when they play (a FLAC parser's run of good
     // frames and damage around it) fill what their sound follows on to:
     // such a gap is decoded to see what is missing of it.
@@ -490,7 +600,7 @@ TSoundSurvey SurveySound(const std::string& pathUtf8) {
     return survey;
   }
   // What no packet covers joins what the places found, in the clock's order.
-  reader.ScanPackets(undecoded);
+  reader.FindMissing(pathUtf8, undecoded);
   std::sort(undecoded.begin(), undecoded.end(),
             [](const TSoundStretch& a, const TSoundStretch& b) { return a.From < b.From; });
   // A packet here and there that gives sound (a garbled MP3 frame may) in

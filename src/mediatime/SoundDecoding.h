@@ -111,6 +111,38 @@ private:
   Int64 firstPos_ = 0, firstTime_ = 0;
 };
 
+// What one read of all the packets of a file's sound stream tells, none
+// decoded. Both paths that add a sound read every packet (the probe for the
+// length the sound plays, the survey for what is missing of it): the one
+// that reads first keeps this for the other (KeepSoundPackets), so an added
+// file is read once.
+struct TSoundPackets {
+  // The samples of its packets less those the decoder drops (an encoder's
+  // delay, its padding); 0 when a packet leaves it unknown.
+  TMediaTime Played = 0;
+  // The stretches of the clock no packet covers (packets missing: an OGG
+  // page or a FLAC frame dropped for its checksum), the start of a sound
+  // (no video clip's) that starts late and the end of one that stops before
+  // the length the file tells (a download that stopped).
+  std::vector<TSoundStretch> Missing;
+  // Gaps that packets without a time of their own may fill (a FLAC
+  // parser's run of good frames and damage around it): only decoding them
+  // tells what is missing there.
+  std::vector<TSoundStretch> Untimed;
+};
+
+// Reads the packets of file's sound stream from where the file stands to
+// its end (file opened from pathUtf8, its streams found).
+TSoundPackets ReadSoundPackets(AVFormatContext* file, int stream, const std::string& pathUtf8);
+
+// Who read a file's packets: each takes only what the other kept, once,
+// while the file is unchanged (its size, times and inode). A few are kept
+// at most; the oldest go first. Safe on any thread.
+enum class TPacketReader { Probe, Survey };
+void KeepSoundPackets(const std::string& pathUtf8, int stream, TPacketReader by, TSoundPackets packets);
+bool TakeSoundPackets(const std::string& pathUtf8, int stream, TPacketReader by, TSoundPackets& packets);
+void ForgetSoundPackets();
+
 enum class TSoundDecoding {
   NoSound,      // the file cannot be opened or holds no sound stream
   Decodes,      // its sound decodes, all of it or in part
@@ -128,7 +160,8 @@ struct TSoundSurvey {
 };
 
 // The file's first sound stream (its best one, as the players choose).
-// Cheap: its packets read once, none decoded, and at most half a second of
+// Cheap: its packets read once (or taken from the probe's read of them),
+// none decoded, and at most half a second of
 // them decoded at each of up to 48 places, not the whole; each
 // damaged stretch is then bounded, between the places around it, to about
 // a tenth of a second. A place counts as playing only where sound runs on
