@@ -78,6 +78,21 @@ UnicodeString UndecodedSoundSentence(const UnicodeString& path, TMediaTime from,
   return Format(GetLangString(id), {FormatTimeHundredths(from), FormatTimeHundredths(to), path});
 }
 
+void TellUndecodedSound(const UnicodeString& path, TMediaTime from, TMediaTime to, TMediaPlace place) {
+  // Without a stretch: none of it can be played (its file is no sound any
+  // more, or cannot be opened).
+  const bool menuMusic = place == TMediaPlace::Menu && !IsVideoFileName(path);
+  const UnicodeString sentence =
+      !WideFileExists(path) ? MediaFileProblemSentence(path, place)
+      : to > from           ? (menuMusic ? Format(GetLangString(u"INF_MenuMusicPartCannotBeDecoded"),
+                                                  {FormatTimeHundredths(from), FormatTimeHundredths(to), path})
+                                         : UndecodedSoundSentence(path, from, to))
+      : menuMusic           ? Format(GetLangString(u"INF_MenuMusicCannotBeDecoded"), {path})
+      : IsVideoFileName(path) ? MediaFileProblemSentence(path, place)
+                              : UnplayableSoundSentence(path, TSoundUse::Music);
+  ShowSkinMsgBox(sentence, static_cast<int>(TMsgBoxKind::Error));
+}
+
 UnicodeString UnplayableSoundSentence(const UnicodeString& path, TSoundUse use) {
   return Format(GetLangString(use == TSoundUse::VoiceOver ? u"INF_VoiceOverCannotBeDecoded" : u"INF_SoundCannotBeDecoded"),
                 {path});

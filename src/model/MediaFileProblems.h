@@ -30,6 +30,11 @@ enum class TSoundUse { None, Music, VoiceOver };
 // is the sound, with what its own editor can do about it.
 UnicodeString UndecodedSoundSentence(const UnicodeString& path, TMediaTime from, TMediaTime to,
                                      TSoundUse use = TSoundUse::Music);
+// The same told in a box where a player stopped on it (place: the menu's
+// music is told with its own tab); from and to both 0: none of the sound
+// can be played, told as the sound it is. Main thread.
+void TellUndecodedSound(const UnicodeString& path, TMediaTime from, TMediaTime to,
+                        TMediaPlace place = TMediaPlace::Slideshow);
 // A song or a voice-over none of which can be played (its file is no sound
 // any more, or nothing of it decodes): told as the sound it is, whatever
 // the file now holds.

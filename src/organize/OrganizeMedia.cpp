@@ -26,6 +26,7 @@
 #include "platform/user/Windows.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
+#include "model/ClipPictureProblems.h"
 #include "model/MediaFileProblems.h"
 #include "model/NVProject.h"
 #include "model/VideoFiles.h"
@@ -137,7 +138,7 @@ bool TOrganizeFrame::AddFiles(const std::vector<UnicodeString>& files, bool inse
   const bool standard = ProjectMode() == 0;
   const Integer countBefore = CurrentMediaCount(*document_);
   const Integer total = static_cast<Integer>(files.size());
-  std::vector<UnicodeString> refused, videos, soundless, unreadable, damaged;
+  std::vector<UnicodeString> refused, videos, soundless, unreadable, damaged, picturesMissing;
   bool completed = true;
   organizeMgr_->BeginInsertBatch(true);
   TKXPhotoList* items = list->Items();
@@ -191,6 +192,7 @@ bool TOrganizeFrame::AddFiles(const std::vector<UnicodeString>& files, bool inse
       const TAddedSound sound = CheckAddedClipSound(file);
       if (sound.Undecodable) soundless.push_back(file);
       else if (!sound.DamagedLine.empty()) damaged.push_back(sound.DamagedLine);
+      if (UnicodeString line = CheckAddedClipPictures(file); !line.empty()) picturesMissing.push_back(line);
     }
     run.progress->SetPosition(p + 1);
     if (run.progress->Canceled) {
@@ -205,6 +207,8 @@ bool TOrganizeFrame::AddFiles(const std::vector<UnicodeString>& files, bool inse
   if (!videos.empty()) ShowMissingFiles(this, videos, GetLangString(u"INF_VideoNeedsAdvanced"));
   if (!soundless.empty()) ShowMissingFiles(this, soundless, GetLangString(u"INF_ClipSoundsCannotBeDecoded"));
   if (!damaged.empty()) ShowMissingFiles(this, damaged, GetLangString(u"INF_ClipSoundsPartlyUndecodable"));
+  if (!picturesMissing.empty())
+    ShowMissingFiles(this, picturesMissing, GetLangString(u"INF_ClipsPicturesPartlyMissing"));
   const Integer count = items->Count();
   if (!collapsed_ && !insert) {
     if (count > 0) {

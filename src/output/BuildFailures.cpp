@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "companions/include/AVElement_TLB.h"
 #include "companions/include/COMSupport_TLB.h"
 #include "companions/include/MovieMaker_TLB.h"
+#include "companions/include/ProjectDoc_TLB.h"
 #include "companions/include/TaviBurn_TLB.h"
 #include "controls/GlobalHelpers.h"
 #include "core/DiskSpace.h"
 #include "core/LogUtils.h"
 #include "core/MultiLang.h"
 #include "core/WideFileUtils.h"
+#include "model/ClipPictureProblems.h"
 #include "model/MediaFileProblems.h"
 #include "model/NVProject.h"
 #include "model/VideoFiles.h"
@@ -86,6 +89,11 @@ TFailedMedia FailedMediaOf(IMovieMaker* maker) {
   WideString file;
   if (maker && SUCCEEDED(maker->GetFailedFile(&file))) failed.File = file;
   if (maker && maker->GetUndecodedStretch(&failed.From, &failed.To) != S_OK) failed.From = failed.To = 0;
+  if (TMediaTime from = 0, to = 0; maker && failed.To <= failed.From && maker->GetMissingPictures(&from, &to) == S_OK) {
+    failed.From = from;
+    failed.To = to;
+    failed.Pictures = true;
+  }
   return failed;
 }
 
@@ -121,6 +129,9 @@ UnicodeString MovieFailureSentence(HRESULT hr, bool workingFolder, const Unicode
   if (hr == MOVIEMAKER_E_NAMETOOLONG)
     return Format(GetLangString(u"INF_SlideshowNameTooLong"), {workingFolder ? path : name});
   if (unreadable.File.empty()) return CauseInLogSentence();
+  if (unreadable.Pictures && unreadable.To > unreadable.From)
+    return MissingPicturesSentence(unreadable.File, unreadable.From, unreadable.To,
+                                   menuPage ? TMediaPlace::Menu : TMediaPlace::Slideshow);
   if (menuPage) return MenuFileProblemSentence(unreadable);
   if (unreadable.To > unreadable.From)
     return UndecodedSoundSentence(unreadable.File, unreadable.From, unreadable.To, unreadable.Use);
@@ -131,15 +142,29 @@ UnicodeString MovieFailureSentence(HRESULT hr, bool workingFolder, const Unicode
   return MediaFileProblemSentence(unreadable.File);
 }
 
+TSoundUse MenuSoundUseOf(IMenuPage* page, const UnicodeString& path) {
+  TComPtr<ITimelineObj> music;
+  if (!page || FAILED(page->GetMenuMusic(music.Put())) || !music) return TSoundUse::None;
+  WideString file;
+  const TComPtr<IAVMedia> media = music.As<IAVMedia>();
+  return media && SUCCEEDED(media->GetFileName(&file)) && !file.empty() && file == path ? TSoundUse::Music
+                                                                                         : TSoundUse::None;
+}
+
 UnicodeString MenuFileProblemSentence(const TFailedMedia& file) {
   const UnicodeString& path = file.File;
   if (!WideFileExists(path)) return Format(GetLangString(u"INF_MenuFileMissing"), {path});
-  const bool music = !IsVideoFileName(path);
+  // The page's music is told as music whatever its file now holds (a
+  // picture put in its place); a file of the page not known as its music
+  // is music when it is no video and holds sound.
+  const bool isMusic = file.Use == TSoundUse::Music;
+  const bool music = isMusic || !IsVideoFileName(path);
   if (music && file.To > file.From)
     return Format(GetLangString(u"INF_MenuMusicPartCannotBeDecoded"),
                   {FormatTimeHundredths(file.From), FormatTimeHundredths(file.To), path});
   if (file.To > file.From) return UndecodedSoundSentence(path, file.From, file.To);
-  if (music && SoundCannotBeDecoded(path)) return Format(GetLangString(u"INF_MenuMusicCannotBeDecoded"), {path});
+  if (isMusic || (music && SoundCannotBeDecoded(path)))
+    return Format(GetLangString(u"INF_MenuMusicCannotBeDecoded"), {path});
   return MediaFileProblemSentence(path, TMediaPlace::Menu);
 }
 

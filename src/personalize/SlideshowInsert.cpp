@@ -16,6 +16,7 @@
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
 #include "platform/vcl/Forms.h"
+#include "model/ClipPictureProblems.h"
 #include "model/MediaFileProblems.h"
 #include "model/NVProject.h"
 #include "model/VideoFiles.h"
@@ -158,7 +159,7 @@ void TPersonalizeFrame::InsertMediaFiles(const std::vector<UnicodeString>& files
   TInsertRun run(*this);
   const TMediaTime endBefore = insert.From > 0 ? StopOf(ElementAt(insert.Main.Get(), insert.From - 1).Get()) : 0;
 
-  std::vector<UnicodeString> refused, videos, soundless, unreadable, damaged;
+  std::vector<UnicodeString> refused, videos, soundless, unreadable, damaged, picturesMissing;
   const Integer total = static_cast<Integer>(files.size());
   TProgressMsgForm& progress = run.ShowProgress(total);
   const bool advanced = UserMode == 1;
@@ -186,6 +187,7 @@ void TPersonalizeFrame::InsertMediaFiles(const std::vector<UnicodeString>& files
         const TAddedSound sound = CheckAddedClipSound(file);
         if (sound.Undecodable) soundless.push_back(file);
         else if (!sound.DamagedLine.empty()) damaged.push_back(sound.DamagedLine);
+        if (UnicodeString line = CheckAddedClipPictures(file); !line.empty()) picturesMissing.push_back(line);
       }
     }
     if (progress.Canceled) break;
@@ -195,6 +197,8 @@ void TPersonalizeFrame::InsertMediaFiles(const std::vector<UnicodeString>& files
   if (!videos.empty()) ShowMissingFiles(this, videos, GetLangString(u"INF_VideoNeedsAdvanced"));
   if (!soundless.empty()) ShowMissingFiles(this, soundless, GetLangString(u"INF_ClipSoundsCannotBeDecoded"));
   if (!damaged.empty()) ShowMissingFiles(this, damaged, GetLangString(u"INF_ClipSoundsPartlyUndecodable"));
+  if (!picturesMissing.empty())
+    ShowMissingFiles(this, picturesMissing, GetLangString(u"INF_ClipsPicturesPartlyMissing"));
 
   FTimelineService->UpdateMainTrack(insert.From);
   if (const TMediaTime grown = insert.Grown(); grown > 0) insert.Show->InsertRange(endBefore, grown);

@@ -9,6 +9,7 @@ extern "C" {
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -16,6 +17,7 @@ extern "C" {
 #include <string>
 
 #include "core/WideFileUtils.h"
+#include "mediatime/ClipPictures.h"
 #include "mediatime/FileTime.h"
 #include "mediatime/MediaOwners.h"
 #include "gdiplus/DecodeAbort.h"
@@ -298,10 +300,53 @@ public:
   TVideoSource(UnicodeString path, int maxW, int maxH, int threads)
       : path_(std::move(path)), maxW_(maxW), maxH_(maxH), threads_(std::max(1, threads)) {}
 
-  // The frame shown at time (from the file's start); the last frame past the end.
-  TSurfacePtr Get(TMediaTime time, UnicodeString& error) {
+  // The frame shown at time (from the file's start); the last frame past the
+  // end. With the part of the file used: null, error and missing set, when
+  // time lies in a stretch of it the file gives no frames for.
+  TSurfacePtr Get(TMediaTime time, UnicodeString& error, const media::TPictureStretch* use,
+                  media::TPictureStretch& missing) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!format_ && !Open(error)) return nullptr;
+    // Past the end of the frames the ring may hold none: the stretch is
+    // told all the same.
+    TSurfacePtr shown = Find(time, error);
+    // A clip whose sound runs on after its pictures (its length the
+    // longer of the two) is judged as far as its header says its pictures go.
+    const media::TPictureStretch judged{use ? use->From : 0,
+                                        use && picturesEnd_ > 0 ? std::min(use->To, picturesEnd_) : use ? use->To : 0};
+    if (use && Missing(time, judged, missing)) {
+      error = u"No pictures in the video " + path_ + u" from " + FormatSeconds(missing.From) + u" to " +
+              FormatSeconds(missing.To);
+      return nullptr;
+    }
+    return shown;
+  }
+
+private:
+  struct TShot {
+    TMediaTime Time;
+    TSurfacePtr Surface;
+  };
+
+  static UnicodeString FormatSeconds(TMediaTime t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f s", double(t) / MediaTimeUnitsPerSecond);
+    return UTF8ToString(text);
+  }
+
+  // Whether time lies in a stretch of the used part with no frames; the
+  // frames after it are decoded on until the stretch is known whole (the
+  // next second without dropouts, the end of the frames or of the part).
+  bool Missing(TMediaTime time, const media::TPictureStretch& use, media::TPictureStretch& missing) {
+    if (!coverage_.MissingAt(use.From, use.To, time, missing)) return false;
+    UnicodeString ignored;
+    while (!eof_ && decodedTo_ < std::min(missing.To + MediaTimeUnitsPerSecond, use.To))
+      if (!DecodeOne(ignored, decodedTo_ + MediaTimeUnitsPerSecond)) break;
+    coverage_.MissingAt(use.From, use.To, time, missing);
+    return true;
+  }
+
+  TSurfacePtr Find(TMediaTime time, UnicodeString& error) {
     if (TSurfacePtr s = FromRing(time)) return s;
     // Ahead: decoding on reaches the time (or the end was reached and the
     // ring holds the last frames).
@@ -330,12 +375,6 @@ public:
     return nullptr;
   }
 
-private:
-  struct TShot {
-    TMediaTime Time;
-    TSurfacePtr Surface;
-  };
-
   TSurfacePtr FromRing(TMediaTime time) {
     // The last frame that starts at or before the time, when a later one
     // (or the end) shows it is still on screen then.
@@ -353,6 +392,11 @@ private:
     ring_.clear();
     eof_ = false;
     decodedTo_ = -1;
+    flushed_ = false;
+    // Where a seek lands is the demuxer's guess (a stream without an index
+    // may land on a later key frame even for time 0): what lies before the
+    // first frame after it is not judged.
+    coverage_.Restart(false);
   }
 
   bool Open(UnicodeString& error) {
@@ -379,6 +423,9 @@ private:
     origin_ = FileOrigin(format_.get());
     const AVRational r = format_->streams[stream_]->avg_frame_rate;
     frameLength_ = r.num > 0 ? TMediaTime(double(MediaTimeUnitsPerSecond) * r.den / r.num) : MediaTimeUnitsPerSecond / 25;
+    coverage_.SetNominalLength(r.num > 0 ? frameLength_ : 0);
+    picturesEnd_ = media::DeclaredPicturesEnd(format_.get(), stream_, origin_);
+    coverage_.SetHeldFramesAreTiming(media::HoldsFramesByTiming(format_.get()));
     return true;
   }
 
@@ -391,6 +438,10 @@ private:
       if (r == 0) {
         const Int64 pts = frame_->best_effort_timestamp;
         const TMediaTime t = pts == AV_NOPTS_VALUE ? decodedTo_ + 1 : ClipTime(format_.get(), stream_, pts, origin_);
+        const Int64 own = frame_->pkt_duration;
+        coverage_.Frame(t, own > 0 ? av_rescale_q(own, format_->streams[stream_]->time_base,
+                                                  AVRational{1, int(MediaTimeUnitsPerSecond)})
+                                   : 0);
         if (keepFrom >= 0 && t + frameLength_ <= keepFrom) {
           av_frame_unref(frame_.get());
           ring_.clear();
@@ -409,20 +460,25 @@ private:
         decodedTo_ = t + frameLength_;
         return true;
       }
-      if (r == AVERROR_EOF) {
+      // A damaged packet that the decoder refuses gives no frame: the
+      // frames after it are decoded on, and the stretch without frames is
+      // judged by their times. Once the file is read, there is no more.
+      if (r == AVERROR_EOF || (r != AVERROR(EAGAIN) && flushed_)) {
         eof_ = true;
+        coverage_.Ended();
         return true;
-      }
-      if (r != AVERROR(EAGAIN)) {
-        error = u"Cannot decode the video " + path_;
-        return false;
       }
       r = av_read_frame(format_.get(), packet_.get());
       if (r < 0) {
         avcodec_send_packet(codec_.get(), nullptr);
+        flushed_ = true;
         continue;
       }
-      if (packet_->stream_index == stream_) avcodec_send_packet(codec_.get(), packet_.get());
+      if (packet_->stream_index == stream_) {
+        const Int64 ts = packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts;
+        if (ts != AV_NOPTS_VALUE) coverage_.Sent(ClipTime(format_.get(), stream_, ts, origin_));
+        avcodec_send_packet(codec_.get(), packet_.get());
+      }
       av_packet_unref(packet_.get());
     }
   }
@@ -464,14 +520,19 @@ private:
   media::ScalerPtr sws_;
   int stream_ = -1;
   bool eof_ = false;
+  bool flushed_ = false;  // the decoder was told the packets ended
   TMediaTime decodedTo_ = -1;
+  // Where the runs so far met frames, and where none.
+  media::TFrameCoverage coverage_;
+  TMediaTime picturesEnd_ = 0;  // where the header says the pictures end (0: it does not)
   TMediaTime frameLength_ = 0;
   TMediaTime origin_ = 0;  // the clip's start on the file's clock
   std::deque<TShot> ring_;
 };
 
 
-TSurfacePtr TVideoCache::Get(const UnicodeString& path, TMediaTime time, UnicodeString& error) {
+TSurfacePtr TVideoCache::Get(const UnicodeString& path, TMediaTime time, UnicodeString& error,
+                             const media::TPictureStretch* use) {
   std::shared_ptr<TVideoSource> source;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -479,7 +540,25 @@ TSurfacePtr TVideoCache::Get(const UnicodeString& path, TMediaTime time, Unicode
     if (!slot) slot = std::make_shared<TVideoSource>(path, maxW_, maxH_, decoderThreads_);
     source = slot;
   }
-  return source->Get(time, error);
+  media::TPictureStretch missing;
+  TSurfacePtr shot = source->Get(time, error, use, missing);
+  if (!shot && missing.Length() > 0) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (missing_.Path.empty()) missing_ = {path, missing};
+  }
+  return shot;
+}
+
+bool TVideoCache::MissingPictures(TMissingPictures& missing) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (missing_.Path.empty()) return false;
+  missing = missing_;
+  return true;
+}
+
+void TVideoCache::ForgetMissingPictures() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  missing_ = {};
 }
 
 std::size_t TVideoCache::Decoded() {

@@ -38,6 +38,15 @@ std::shared_ptr<TSlideshowRenderer::TInsetRenderers> TSlideshowRenderer::NewInse
   return std::make_shared<TInsetRenderers>();
 }
 
+bool TSlideshowRenderer::MissingPictures(TMissingPictures& missing) const {
+  if (videos_->MissingPictures(missing)) return true;
+  // A menu page's insets (a slideshow shown in a frame) draw with their own.
+  std::lock_guard<std::mutex> lock(insets_->Mutex);
+  for (const auto& [key, renderer] : insets_->Renderers)
+    if (renderer && renderer->MissingPictures(missing)) return true;
+  return false;
+}
+
 namespace {
 
 // A rectangle of fractions in pixels of a W x H frame.

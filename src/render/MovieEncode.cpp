@@ -706,8 +706,13 @@ TMovieJobResult RunMovieJob(std::shared_ptr<const TSlideshowPlan> plan, const TM
     }
     diskFull = writer.DiskFull();
   }
-  if (TUndecodedClip sound; result == TMovieJobResult::Failed && mixer.Failure(sound) && hooks.SoundFailed)
+  // The pictures are drawn ahead of the sound written: a clip cut short
+  // fails on its pictures first.
+  if (TMissingPictures pictures; result == TMovieJobResult::Failed && renderer.MissingPictures(pictures)) {
+    if (hooks.PicturesFailed) hooks.PicturesFailed(pictures);
+  } else if (TUndecodedClip sound; result == TMovieJobResult::Failed && mixer.Failure(sound) && hooks.SoundFailed) {
     hooks.SoundFailed(sound);
+  }
   if (result == TMovieJobResult::Done && std::rename(tempPath.c_str(), finalPath.c_str()) != 0) {
     const int why = errno;
     error = u"Cannot rename the finished movie to " + outputPath + u": " + SysErrorMessage(why);

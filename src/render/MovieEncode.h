@@ -85,6 +85,9 @@ struct TMovieJobHooks {
   // sound, a menu's music): its file, and the stretch of it used that could
   // not be decoded (empty when the file could not be opened or read).
   std::function<void(const TUndecodedClip&)> SoundFailed;
+  // When the encoding failed on a video clip's pictures: its file, and the
+  // stretch of the part used that the file gives no frames for.
+  std::function<void(const TMissingPictures&)> PicturesFailed;
 };
 
 // DiskFull: failed because the file system holding the movie is full;

@@ -133,16 +133,23 @@ public:
   TVideoCache(int maxW, int maxH, int decoderThreads = 1)
       : maxW_(maxW), maxH_(maxH), decoderThreads_(decoderThreads) {}
   // The frame of the file at time (from the file's start), at most the
-  // frame's size; null (error set) when it cannot be decoded.
-  TSurfacePtr Get(const UnicodeString& path, TMediaTime time, UnicodeString& error);
+  // frame's size; null (error set) when it cannot be decoded. With the part
+  // of the file used (use): also null when time lies in a stretch of that
+  // part the file gives no frames for (MissingPictures then tells it).
+  TSurfacePtr Get(const UnicodeString& path, TMediaTime time, UnicodeString& error,
+                  const media::TPictureStretch* use = nullptr);
   // Video frames decoded so far, over every file.
   std::size_t Decoded();
+  // The first stretch Get failed on for want of frames.
+  bool MissingPictures(TMissingPictures& missing);
+  void ForgetMissingPictures();
 
 private:
   std::mutex mutex_;
   std::map<std::u16string, std::shared_ptr<TVideoSource>> sources_;
   int maxW_, maxH_;
   int decoderThreads_;
+  TMissingPictures missing_;
 };
 
 // Draws the frame of a transition at progress p (0..1) from the old

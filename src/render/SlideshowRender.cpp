@@ -157,7 +157,10 @@ std::size_t TSlideshowRenderer::DecodeCount() const { return cache_->Decodes(); 
 
 void TSlideshowRenderer::CancelDecodes() { cache_->Cancel(); }
 
-void TSlideshowRenderer::ForgetFailedPictures() const { cache_->ForgetFailures(); }
+void TSlideshowRenderer::ForgetFailedPictures() const {
+  cache_->ForgetFailures();
+  videos_->ForgetMissingPictures();
+}
 
 void TSlideshowRenderer::ForgetPicturesBefore(TMediaTime t) const {
   std::lock_guard<std::mutex> lock(forgetMutex_);
@@ -383,7 +386,10 @@ bool DrawElement(cairo_t* cr, const TDrawContext& dc, const TPlanPicture& p, TMe
     return true;
   }
   if (p.IsVideo) {
-    TSurfacePtr shot = dc.Videos.Get(p.Path, p.ClipStart + RepeatTime(t, p.Start, p.Period), error);
+    // The part of the file the element shows: from its start, as long as
+    // it lasts (or its loop's period).
+    const media::TPictureStretch use{p.ClipStart, p.ClipStart + (p.Period > 0 ? p.Period : p.Stop - p.Start)};
+    TSurfacePtr shot = dc.Videos.Get(p.Path, p.ClipStart + RepeatTime(t, p.Start, p.Period), error, &use);
     // Filters see the picture as shown (cropped and turned), as the editors do.
     const bool filtered = filters::AnyOn(p.Filters);
     if (shot && (p.HasCrop || filtered)) shot = CroppedCopy(shot.get(), p.HasCrop ? p.Crop : TRectF());

@@ -19,6 +19,7 @@
 
 #include "render/ScenePlan.h"
 #include "companions/include/NvBase_TLB.h"
+#include "mediatime/ClipPictures.h"
 #include "filters/PhotoFilters.h"
 #include "scene/SceneCaption.h"
 #include "platform/rtl/System.h"
@@ -304,6 +305,14 @@ struct TRenderSettings {
 class TPictureCache;
 class TVideoCache;
 
+// A stretch of a video clip's file, within the part a plan uses of it, that
+// gives no frames (cut short, packets missing or not decoding): a frame
+// there fails rather than show the last good one frozen.
+struct TMissingPictures {
+  UnicodeString Path;
+  media::TPictureStretch Stretch;
+};
+
 // Draws frames of one plan; Render may run on several threads at once.
 class TSlideshowRenderer {
 public:
@@ -344,6 +353,9 @@ public:
   std::size_t DecodeCount() const;
   // Video frames decoded so far (a start far into a clip seeks there).
   std::size_t VideoDecodeCount() const;
+  // The first clip a frame failed on because the file gives no frames
+  // there (Render said why): its file and the stretch. Any thread.
+  bool MissingPictures(TMissingPictures& missing) const;
 
 private:
   std::shared_ptr<const TSlideshowPlan> plan_;

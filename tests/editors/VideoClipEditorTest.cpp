@@ -19,6 +19,7 @@
 #include "controls/KXRadioButton.h"
 #include "controls/KXSkinButton.h"
 #include "controls/KXTrackBar.h"
+#include "model/ClipPictureProblems.h"
 #include "model/players/PlayView.h"
 #include "editors/VideoClipEditor.h"
 #include "companions/include/EditService_TLB.h"
@@ -806,6 +807,32 @@ TEST_F(VideoClipFrameTest, ChoosingAFilterSwitchesItInTheClipAndShowsItsParamete
   EXPECT_EQ(frame->FilterIndex(), -1);
   EXPECT_TRUE(player->Take().empty());
   EXPECT_TRUE(modified.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Play stops where the clip's frames end (its file cut short after it was
+// added), and the user is told which stretch of which clip gives no frames
+// and that the clip editor's trim leaves it out.
+TEST_F(VideoClipFrameTest, PlayStoppedOnAClipWithoutFramesTellsTheStretch) {
+  const TComPtr<ITimelineObj> clip = OpenClip(10);
+  WideString file;
+  clip.As<IAVMedia>()->GetFileName(&file);
+  frame->btnPlayClick(frame->btnPlay);
+  ASSERT_EQ(frame->PlayState(), 0);
+  const UnicodeString path = file;
+  TNvPlayFailure failure;
+  failure.File = path.c_str();
+  failure.From = 5 * kSec;
+  failure.To = 10 * kSec;
+  boxes.clear();
+  player->sink->OnPlayerEvent(npePlayFailed, &failure, 0);
+  EXPECT_EQ(frame->PlayState(), 2);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(N(boxes[0].Text), N(MissingPicturesSentence(path, 5 * kSec, 10 * kSec)));
+  EXPECT_NE(N(boxes[0].Text).find("clip editor"), std::string::npos);
 }
 
 }  // namespace

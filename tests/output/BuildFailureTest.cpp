@@ -70,6 +70,7 @@ enum class TFault {
   MenuMusicGone,
   MenuMusicUndecodable,
   MenuMusicFramesDropped,
+  MenuMusicNowAPicture,
   ClipGone,
   ClipUndecodable,
   MusicUndecodable,
@@ -274,6 +275,23 @@ TEST_P(BuildFailureTest, SaysWhatCouldNotBeMadeAndWhy) {
         EXPECT_NEAR(from, 1, 0.15);
         EXPECT_NEAR(to, 2, 0.15);
         return SaysStretch(Asked(c.output), u"INF_MenuMusicPartCannotBeDecoded", music, from, to, hooks->prompts[0]);
+      };
+      break;
+    }
+    case TFault::MenuMusicNowAPicture: {
+      // The menu's music, its file since overwritten with a picture: told
+      // as the music it is, with the menu's music tab, not as a picture.
+      ASSERT_GT(doc->GetDVDMenuCount(), 0);
+      const UnicodeString music = folder.WSub("media/menu-now.wav");
+      ASSERT_TRUE(pmtest::MakeMediaFile(music, 2.0, false, true).Ok);
+      auto element = pmtest::Make<ITimelineObj>(pm::TModelModule::AVElement, CLSID_AudioMedia);
+      ASSERT_EQ(element.As<IAVMedia>()->LoadFile(music), S_OK);
+      ASSERT_EQ(doc->GetDVDMenu(0)->SetMenuMusic(element.Get()), S_OK);
+      ASSERT_TRUE(pmtest::MakePicture(folder.WSub("media/picture.png"), 16, 16));
+      std::filesystem::copy_file(folder.Sub("media/picture.png"), UTF8Encode(music),
+                                 std::filesystem::copy_options::overwrite_existing);
+      expected = [=, this] {
+        return Say(Asked(c.output), Format(GetLangString(u"INF_MenuMusicCannotBeDecoded"), {music}));
       };
       break;
     }
@@ -516,6 +534,7 @@ const TFailureCase kCases[] = {
     {"MenuMusicGoneImage", TOutput::DVDImage, TFault::MenuMusicGone},
     {"MenuMusicUndecodableFolder", TOutput::DVDFolder, TFault::MenuMusicUndecodable},
     {"MenuMusicFramesDroppedFolder", TOutput::DVDFolder, TFault::MenuMusicFramesDropped},
+    {"MenuMusicNowAPictureFolder", TOutput::DVDFolder, TFault::MenuMusicNowAPicture},
     {"ClipGoneFile", TOutput::File, TFault::ClipGone},
     {"ClipGoneFolder", TOutput::DVDFolder, TFault::ClipGone},
     {"ClipUndecodableFile", TOutput::File, TFault::ClipUndecodable},

@@ -117,6 +117,10 @@ public:
     *from = *to = 0;
     return S_FALSE;
   }
+  HRESULT GetMissingPictures(TMediaTime* from, TMediaTime* to) noexcept override {
+    *from = *to = 0;
+    return S_FALSE;
+  }
   HRESULT CheckSource(ITimelineObj*, WideString* missing) noexcept override {
     missing->clear();
     return S_OK;

@@ -39,6 +39,7 @@
 
 // Last: it defines names the platform headers above use for their own.
 #include "SmallDisk.h"
+#include "../mediatime/DamagedClips.h"
 
 namespace {
 
@@ -733,6 +734,37 @@ TEST_F(AddTest, VoiceOverIsDisabledOnAnEmptySlideshow) {
   EXPECT_FALSE(page->CanRecordVoice());
   EXPECT_FALSE(page->btnTimeline_AddRecord->Enabled());
   EXPECT_FALSE(page->RecordVoiceOverAt(nullptr, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// Clips whose frames end early (a download that stopped, the length told
+// by the header whole) or are missing over a stretch are added and listed
+// with the stretches, as a build would tell them; a whole clip is not.
+TEST_F(AddTest, ClipsWithoutFramesOverAStretchAreAddedAndListed) {
+  Start(1);
+  std::filesystem::create_directories(folder.Sub("media"));
+  const UnicodeString cut = folder.WSub("media/cut.mp4"), gap = folder.WSub("media/gap.avi"),
+                      whole = folder.WSub("media/whole.mkv");
+  ASSERT_TRUE(mediatest::MakeTestClip(cut, 4));
+  ASSERT_TRUE(mediatest::CutClipAt(cut, 2));
+  ASSERT_TRUE(mediatest::MakeTestClip(gap, 4, false, 1, 2.5));
+  ASSERT_TRUE(mediatest::MakeTestClip(whole, 4));
+  page->InsertMediaFiles({cut, gap, whole}, nullptr);
+  Pump();
+  EXPECT_EQ(Media(), (std::vector<UnicodeString>{u"cut.mp4", u"gap.avi", u"whole.mkv"}));
+  ASSERT_EQ(loseLists.size(), 1u);
+  EXPECT_EQ(loseLists[0].Description, GetLangString(u"INF_ClipsPicturesPartlyMissing"));
+  ASSERT_EQ(loseLists[0].Files.size(), 2u);
+  // To the end of the clip as its header tells it (its last frame's start
+  // or end, by container).
+  EXPECT_TRUE(loseLists[0].Files[0] == u"cut.mp4 (from 00:00:02.00 to 00:00:04.00)" ||
+              loseLists[0].Files[0] == u"cut.mp4 (from 00:00:02.00 to 00:00:03.96)")
+      << UTF8Encode(loseLists[0].Files[0]);
+  EXPECT_TRUE(loseLists[0].Files[1].starts_with(u"gap.avi (from 00:00:01.00 to 00:00:02.5"))
+      << UTF8Encode(loseLists[0].Files[1]);
 }
 
 }  // namespace

@@ -223,6 +223,14 @@ public:
     return failedStretch_.Length() > 0 ? S_OK : S_FALSE;
   }
 
+  HRESULT GetMissingPictures(TMediaTime* from, TMediaTime* to) noexcept override {
+    if (!from || !to) return E_POINTER;
+    std::lock_guard<std::mutex> lock(mutex_);
+    *from = missingPictures_.From;
+    *to = missingPictures_.To;
+    return missingPictures_.Length() > 0 ? S_OK : S_FALSE;
+  }
+
   HRESULT GetFailedFile(WideString* path) noexcept override {
     if (!path) return E_POINTER;
     std::lock_guard<std::mutex> lock(mutex_);
@@ -277,6 +285,7 @@ private:
     stopRequested_ = false;
     failedFile_.clear();
     failedStretch_ = {};
+    missingPictures_ = {};
     lock.unlock();
     Join();
     lock.lock();
@@ -384,6 +393,8 @@ private:
     };
     render::TUndecodedClip soundFailed;
     hooks.SoundFailed = [&](const render::TUndecodedClip& sound) { soundFailed = sound; };
+    render::TMissingPictures picturesFailed;
+    hooks.PicturesFailed = [&](const render::TMissingPictures& pictures) { picturesFailed = pictures; };
     UnicodeString error;
     const render::TMovieJobResult r = render::RunMovieJob(plan, format, start, stop, output, hooks, error);
     HRESULT result = S_OK;
@@ -394,7 +405,9 @@ private:
       // A sound that failed is the file named; otherwise the first picture
       // or clip that cannot be read.
       if (r == render::TMovieJobResult::Failed)
-        unreadable = !soundFailed.Path.empty() ? soundFailed.Path : render::FirstUnreadablePicture(*plan);
+        unreadable = !picturesFailed.Path.empty() ? picturesFailed.Path
+                     : !soundFailed.Path.empty()  ? soundFailed.Path
+                                                  : render::FirstUnreadablePicture(*plan);
       result = r == render::TMovieJobResult::DiskFull      ? MOVIEMAKER_E_DISKFULL
                : r == render::TMovieJobResult::FolderGone  ? MOVIEMAKER_E_FOLDERGONE
                : r == render::TMovieJobResult::NameTooLong ? MOVIEMAKER_E_NAMETOOLONG
@@ -406,7 +419,8 @@ private:
     if (TComPtr<IMovieMakerEvents> sink = Sink()) sink->OnEvent(mmeDone, result == S_OK ? 1 : 0, 0);
     std::lock_guard<std::mutex> lock(mutex_);
     failedFile_ = std::move(unreadable);
-    failedStretch_ = soundFailed.Stretch;
+    failedStretch_ = picturesFailed.Path.empty() ? soundFailed.Stretch : media::TSoundStretch{};
+    missingPictures_ = picturesFailed.Stretch;
     result_ = result;
     state_ = TState::Finished;
     cv_.notify_all();
@@ -437,6 +451,7 @@ private:
   TMediaTime rangeStart_ = 0, rangeStop_ = -1;
   UnicodeString failedFile_;
   media::TSoundStretch failedStretch_;  // of failedFile_, a sound: the stretch that could not be decoded
+  media::TPictureStretch missingPictures_;  // of failedFile_, a clip: the stretch that gives no frames
 };
 
 }  // namespace

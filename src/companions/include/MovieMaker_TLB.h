@@ -101,6 +101,11 @@ public:
   // cannot be read for another reason; E_INVALIDARG for an object that is
   // neither. Works while an encoding runs.
   virtual HRESULT CheckSource(ITimelineObj* source, WideString* missing) noexcept = 0;
+  // After a failed encoding: when the file GetFailedFile names is a video
+  // clip that gives no frames over a stretch of the part the source uses
+  // (cut short, frames missing or not decoding), that stretch on the file's
+  // own clock, S_OK; otherwise S_FALSE, both 0.
+  virtual HRESULT GetMissingPictures(TMediaTime* from, TMediaTime* to) noexcept = 0;
 
 protected:
   ~IMovieMaker() = default;

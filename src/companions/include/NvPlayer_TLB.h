@@ -49,17 +49,32 @@ enum : Integer {
   // whole seconds.
   npeProgress = 5026,
   // Playing stopped on a frame that could not be drawn; the player holds
-  // paused where it was. data points to the path of the picture or clip
-  // of the source that cannot be read (NvEventFile: valid during the call
-  // only), or is nil when none was found; value 0.
+  // paused where it was. data points to a TNvPlayFailure naming the picture
+  // or clip of the source that cannot be read (NvEventFailure, NvEventFile:
+  // valid during the call only), or is nil when none was found; value 0.
   npePlayFailed = 5027,
+};
+
+// What npePlayFailed names: the file, and for a video clip that gives no
+// frames over a stretch of the part the source uses, that stretch on the
+// file's clock (To > From; else both 0). Sound: the run stopped on a sound
+// of the source (a song, a voice-over, a clip's own sound) whose file
+// cannot be opened, or, with the stretch, does not give that stretch.
+struct TNvPlayFailure {
+  const char16_t* File = nullptr;
+  TMediaTime From = 0, To = 0;
+  bool Sound = false;
 };
 
 // Reading an event's data.
 inline double NvEventPercent(Pointer data) { return data ? *static_cast<const double*>(data) : 0.0; }
 inline Integer NvEventTarget(Pointer data) { return static_cast<Integer>(reinterpret_cast<NativeInt>(data)); }
+inline TNvPlayFailure NvEventFailure(Pointer data) {
+  return data ? *static_cast<const TNvPlayFailure*>(data) : TNvPlayFailure{};
+}
 inline UnicodeString NvEventFile(Pointer data) {
-  return data ? UnicodeString(static_cast<const char16_t*>(data)) : UnicodeString();
+  const TNvPlayFailure failure = NvEventFailure(data);
+  return failure.File ? UnicodeString(failure.File) : UnicodeString();
 }
 
 // Implemented by the host.

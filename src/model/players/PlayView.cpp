@@ -4,6 +4,7 @@
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"
+#include "model/ClipPictureProblems.h"
 #include "model/NVProject.h"
 
 namespace {
@@ -64,7 +65,19 @@ void TNvPlayerSink::HandleProgressAndEnd(TObject* sender, Integer code, Pointer 
   } else if (code == npePlayFailed) {
     // The host's buttons show the stop before the box does.
     if (OnPlayFailed) OnPlayFailed(sender);
-    if (const UnicodeString file = NvEventFile(data); !file.empty()) TellUnreadableMedia({file}, UnreadablePlace);
+    const TNvPlayFailure failure = NvEventFailure(data);
+    if (const UnicodeString file = NvEventFile(data); file.empty()) {
+    } else if (failure.Sound) {
+      // A sound whose file does not give a stretch the run was to play, or
+      // none of it.
+      TellUndecodedSound(file, failure.From, failure.To, UnreadablePlace);
+    } else if (failure.To > failure.From) {
+      // A clip that gives no frames over a stretch: that stretch, and what
+      // the clip editor can do.
+      TellMissingPictures(file, failure.From, failure.To, UnreadablePlace);
+    } else {
+      TellUnreadableMedia({file}, UnreadablePlace);
+    }
   }
 }
 

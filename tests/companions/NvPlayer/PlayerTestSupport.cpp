@@ -16,7 +16,12 @@ HRESULT TEventLog::OnPlayerEvent(Integer code, Pointer data, Integer value) noex
   e.Value = value;
   if (code == npeProgress) e.Percent = NvEventPercent(data);
   if (code == npeNavigate) e.Target = NvEventTarget(data);
-  if (code == npePlayFailed) e.File = NvEventFile(data);
+  if (code == npePlayFailed) {
+    e.File = NvEventFile(data);
+    e.From = NvEventFailure(data).From;
+    e.To = NvEventFailure(data).To;
+    e.Sound = NvEventFailure(data).Sound;
+  }
   Events.push_back(e);
   return S_OK;
 }

@@ -1,0 +1,221 @@
+#include "mediatime/ClipPictures.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <algorithm>
+#include <set>
+
+#include "mediatime/FileTime.h"
+#include "mediatime/MediaOwners.h"
+
+namespace media {
+
+namespace {
+
+constexpr TMediaTime kSecond = MediaTimeUnitsPerSecond;
+
+// Adds [from, to) to the ordered stretches, joining those it touches.
+void AddStretch(std::vector<TPictureStretch>& stretches, TPictureStretch s) {
+  auto it = std::lower_bound(stretches.begin(), stretches.end(), s,
+                             [](const TPictureStretch& a, const TPictureStretch& b) { return a.To < b.From; });
+  while (it != stretches.end() && it->From <= s.To) {
+    s.From = std::min(s.From, it->From);
+    s.To = std::max(s.To, it->To);
+    it = stretches.erase(it);
+  }
+  stretches.insert(it, s);
+}
+
+}  // namespace
+
+void TFrameCoverage::Restart(bool fromStart) {
+  sent_.clear();
+  prevStart_ = -1;
+  prevEnd_ = fromStart ? 0 : -1;
+}
+
+void TFrameCoverage::Sent(TMediaTime at) {
+  if (held_ && at > prevStart_) sent_.push_back(at);
+}
+
+void TFrameCoverage::Frame(TMediaTime start, TMediaTime length) {
+  if (prevStart_ >= 0 && start > prevStart_)
+    minStep_ = minStep_ > 0 ? std::min(minStep_, start - prevStart_) : start - prevStart_;
+  // How long a frame lasts when the file does not say: the stream's rate,
+  // or the shortest step between its frames (a rate told wrong, as a
+  // field rate, makes no dropouts of every other frame).
+  const TMediaTime expected = std::max({length, nominal_, minStep_});
+  // A frame lasts at least what it says; a step longer than half a frame
+  // more is frames missing, the run's start included.
+  // Where frames are held by their timing, a stretch counts only where a
+  // packet sent inside it gave no frame.
+  const bool packetsInside =
+      !held_ || std::any_of(sent_.begin(), sent_.end(), [&](TMediaTime at) { return at >= prevEnd_ && at < start; });
+  if (prevEnd_ >= 0 && start - prevEnd_ > (prevStart_ >= 0 ? expected / 2 : expected) && packetsInside)
+    AddStretch(gaps_, {prevEnd_, start});
+  if (held_) sent_.erase(std::remove_if(sent_.begin(), sent_.end(), [&](TMediaTime at) { return at <= start; }),
+                         sent_.end());
+  prevStart_ = start;
+  prevEnd_ = std::max(prevEnd_, start + expected);
+}
+
+void TFrameCoverage::Ended() {
+  if (prevEnd_ >= 0) end_ = prevEnd_;
+  prevStart_ = prevEnd_ = -1;
+  sent_.clear();
+}
+
+bool HoldsFramesByTiming(const AVFormatContext* file) {
+  const char* name = file && file->iformat ? file->iformat->name : nullptr;
+  return name && std::string(name).find("matroska") != std::string::npos;
+}
+
+std::vector<TPictureStretch> TFrameCoverage::Missing(TMediaTime from, TMediaTime to) const {
+  // Every frame drawn asks: nothing to look at in a clip met whole so far.
+  if (gaps_.empty() && (end_ < 0 || end_ >= to)) return {};
+  // The gaps within the part, and the part after the frames' end.
+  std::vector<TPictureStretch> gaps;
+  for (const TPictureStretch& g : gaps_) {
+    const TPictureStretch in{std::max(g.From, from), std::min(g.To, to)};
+    if (in.Length() > 0) gaps.push_back(in);
+  }
+  if (end_ >= 0 && end_ < to) AddStretch(gaps, {std::max(end_, from), to});
+  // Runs of gaps less than a second apart; a run fails when the gaps of
+  // some second of it add up to more than a moment.
+  std::vector<TPictureStretch> missing;
+  for (std::size_t first = 0; first < gaps.size();) {
+    std::size_t last = first;
+    while (last + 1 < gaps.size() && gaps[last + 1].From - gaps[last].To < kSecond) ++last;
+    bool fails = false;
+    for (std::size_t i = first; i <= last && !fails; ++i) {
+      TMediaTime sum = 0;
+      for (std::size_t j = i; j <= last && gaps[j].From < gaps[i].From + kSecond; ++j)
+        sum += std::min(gaps[j].To, gaps[i].From + kSecond) - gaps[j].From;
+      fails = sum > kPictureMoment || gaps[i].Length() > kPictureMoment;
+    }
+    if (fails) missing.push_back({gaps[first].From, gaps[last].To});
+    first = last + 1;
+  }
+  return missing;
+}
+
+bool TFrameCoverage::MissingAt(TMediaTime from, TMediaTime to, TMediaTime at, TPictureStretch& missing) const {
+  for (const TPictureStretch& s : Missing(from, to))
+    if (s.From <= at && at < s.To) {
+      missing = s;
+      return true;
+    }
+  return false;
+}
+
+TMediaTime DeclaredPicturesEnd(const AVFormatContext* file, int stream, TMediaTime origin) {
+  const AVStream* s = file->streams[stream];
+  if (file->duration_estimation_method != AVFMT_DURATION_FROM_STREAM || s->duration == AV_NOPTS_VALUE ||
+      s->duration <= 0)
+    return 0;
+  const Int64 start = s->start_time == AV_NOPTS_VALUE ? 0 : s->start_time;
+  return std::max<TMediaTime>(0, ClipTime(file, stream, start + s->duration, origin));
+}
+
+TClipPictureSurvey SurveyClipPictures(const std::string& pathUtf8) {
+  TClipPictureSurvey survey;
+  InputFilePtr file;
+  if (OpenInputFile(file, pathUtf8.c_str()) < 0 || avformat_find_stream_info(file.get(), nullptr) < 0) return survey;
+  const AVCodec* decoder = nullptr;
+  const int stream = av_find_best_stream(file.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+  if (stream < 0) return survey;
+  AVStream* const s = file->streams[stream];
+  if (s->disposition & AV_DISPOSITION_ATTACHED_PIC) return survey;
+  if (file->duration != AV_NOPTS_VALUE && file->duration > 0)
+    survey.Length = file->duration * (MediaTimeUnitsPerSecond / AV_TIME_BASE);
+  survey.Pictures = TClipPictures::Undecodable;
+  CodecContextPtr codec(decoder ? avcodec_alloc_context3(decoder) : nullptr);
+  if (!codec || avcodec_parameters_to_context(codec.get(), s->codecpar) < 0) return survey;
+  // Every packet's time is read; of the key frames (the frames after one
+  // depend on it) only those at up to kPlaces spread-out places are
+  // decoded, as small as the decoder can make them: a clip of an hour is
+  // read in about the time its file takes to read.
+  codec->skip_frame = AVDISCARD_NONKEY;
+  codec->lowres = std::min(3, int(decoder->max_lowres));
+  codec->thread_count = 1;
+  if (avcodec_open2(codec.get(), decoder, nullptr) < 0) return survey;
+  const TMediaTime origin = FileOrigin(file.get());
+
+  struct TPacketSpan {
+    TMediaTime Start, Length;
+    bool Key, Tried;  // Tried: a key frame that was decoded
+  };
+  constexpr int kPlaces = 48;
+  const TMediaTime every = survey.Length > 0 ? survey.Length / kPlaces : 0;
+  TMediaTime nextPlace = 0;
+  std::vector<TPacketSpan> packets;
+  std::set<TMediaTime> decoded;  // the times of the key frames that gave a picture
+  PacketPtr packet(av_packet_alloc());
+  FramePtr frame(av_frame_alloc());
+  const auto receive = [&] {
+    while (avcodec_receive_frame(codec.get(), frame.get()) == 0) {
+      const Int64 pts = frame->best_effort_timestamp;
+      if (pts != AV_NOPTS_VALUE) decoded.insert(ClipTime(file.get(), stream, pts, origin));
+      av_frame_unref(frame.get());
+    }
+  };
+  while (av_read_frame(file.get(), packet.get()) >= 0) {
+    if (packet->stream_index == stream) {
+      const Int64 ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+      if (ts != AV_NOPTS_VALUE) {
+        const bool key = packet->flags & AV_PKT_FLAG_KEY;
+        const TMediaTime at = ClipTime(file.get(), stream, ts, origin);
+        const bool tried = key && at >= nextPlace;
+        packets.push_back({at,
+                           packet->duration > 0 ? av_rescale_q(packet->duration, s->time_base, AVRational{1, int(kSecond)})
+                                                : 0,
+                           key, tried});
+        // A key frame's packet must give its picture; one that gives an
+        // error gives none.
+        if (tried) {
+          nextPlace = at + every;
+          if (avcodec_send_packet(codec.get(), packet.get()) >= 0) receive();
+        }
+      }
+    }
+    av_packet_unref(packet.get());
+  }
+  avcodec_send_packet(codec.get(), nullptr);
+  receive();
+  if (decoded.empty()) return survey;
+  survey.Pictures = TClipPictures::Decode;
+
+  // The packets in the order they show; each stands for its frame unless
+  // the key frame it follows was decoded and gave no picture.
+  std::stable_sort(packets.begin(), packets.end(),
+                   [](const TPacketSpan& a, const TPacketSpan& b) { return a.Start < b.Start; });
+  TFrameCoverage coverage;
+  const AVRational rate = s->avg_frame_rate.num > 0 ? s->avg_frame_rate : s->r_frame_rate;
+  if (rate.num > 0 && rate.den > 0) coverage.SetNominalLength(av_rescale(kSecond, rate.den, rate.num));
+  // Judged from the first frame on, as the renderer judges a run after a
+  // seek.
+  coverage.Restart(false);
+  coverage.SetHeldFramesAreTiming(HoldsFramesByTiming(file.get()));
+  bool keyDecoded = false;
+  for (const TPacketSpan& p : packets) {
+    coverage.Sent(p.Start);
+    // The decoder's time of a picture may differ from its packet's by a
+    // tick of the stream's clock.
+    if (p.Key) {
+      const auto near = decoded.lower_bound(p.Start - kSecond / 1000);
+      keyDecoded = !p.Tried || (near != decoded.end() && *near <= p.Start + kSecond / 1000);
+    }
+    if (keyDecoded) coverage.Frame(p.Start, p.Length);
+  }
+  coverage.Ended();
+  TMediaTime length = std::max(survey.Length, coverage.End());
+  if (const TMediaTime declared = DeclaredPicturesEnd(file.get(), stream, origin); declared > 0)
+    length = std::min(length, std::max(declared, coverage.End()));
+  survey.Missing = coverage.Missing(0, length);
+  return survey;
+}
+
+}  // namespace media

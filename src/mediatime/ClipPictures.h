@@ -1,0 +1,112 @@
+#pragma once
+// Which parts of a video clip's pictures the file gives. A clip may be
+// damaged in part (a download that stopped ends its frames early while its
+// header still tells the whole length; damaged packets decode to nothing):
+// such a stretch would show the last good frame frozen, so it is found by
+// the frames' own times and told, and a clip is judged by the part of it
+// that is used.
+//
+// TFrameCoverage follows the frames of decoding runs (the renderer's, the
+// survey's) and keeps the stretches of the file's clock that no frame
+// covers; SurveyClipPictures reads a whole file for the paths that add
+// clips. Plain classes and functions; each survey opens the file on its own
+// and is safe on any thread.
+#include <string>
+#include <vector>
+
+#include "companions/include/NvBase_TLB.h"
+
+struct AVFormatContext;
+
+namespace media {
+
+// A stretch of a clip's pictures on the file's clock (100-ns units, from the
+// clip's start as FileOrigin has it).
+struct TPictureStretch {
+  TMediaTime From = 0, To = 0;
+  TMediaTime Length() const { return To - From; }
+};
+
+// A used stretch with no frames longer than this, or dropouts adding up to
+// more than this within a second, fails a build that uses it: a frame
+// dropped here and there is not worth refusing a movie for.
+inline constexpr TMediaTime kPictureMoment = MediaTimeUnitsPerSecond / 4;
+
+class TFrameCoverage {
+public:
+  // A new run of decoding (after a seek). fromStart: it begins at the
+  // file's start, so a first frame after time 0 leaves a stretch before it.
+  void Restart(bool fromStart);
+  // The frame length the stream declares (its frame rate); frames that do
+  // not tell their own length last at least this long.
+  void SetNominalLength(TMediaTime length) { nominal_ = length; }
+  // The container times frames freely and does not say how long each lasts
+  // (Matroska, WebM: a clip made from an animated picture holds a frame for
+  // seconds): a stretch without frames counts only where packets went in
+  // and gave none, never where the file has no packets.
+  void SetHeldFramesAreTiming(bool held) { held_ = held; }
+  // A packet of the stream handed to the decoder, shown from at.
+  void Sent(TMediaTime at);
+  // A frame of the run, shown from start; length: its own duration as the
+  // file gives it (0: unknown).
+  void Frame(TMediaTime start, TMediaTime length);
+  // The run reached the end of the file's frames.
+  void Ended();
+  // Whether the end of the frames is known, and where it is.
+  bool EndKnown() const { return end_ >= 0; }
+  TMediaTime End() const { return end_; }
+
+  // The stretches of [from, to) that fail a clip using that part: stretches
+  // with no frames longer than a moment, and runs of shorter dropouts that
+  // add up to more than a moment within a second (told from the first to
+  // the last of them), the part after the end of the frames included when
+  // the end is known. Only what the runs so far met is known.
+  std::vector<TPictureStretch> Missing(TMediaTime from, TMediaTime to) const;
+  // The stretch of Missing(from, to) that holds at, if any.
+  bool MissingAt(TMediaTime from, TMediaTime to, TMediaTime at, TPictureStretch& missing) const;
+
+private:
+  std::vector<TPictureStretch> gaps_;  // in order, apart from each other
+  TMediaTime nominal_ = 0;
+  TMediaTime prevStart_ = -1, prevEnd_ = -1;  // the run's frame before (-1: none)
+  TMediaTime minStep_ = 0;                    // the shortest step between frames met
+  TMediaTime end_ = -1;
+  bool held_ = false;
+  std::vector<TMediaTime> sent_;  // packets sent that show after the frame before
+};
+
+// Whether the file's container times frames freely without saying how
+// long each lasts (TFrameCoverage::SetHeldFramesAreTiming).
+bool HoldsFramesByTiming(const AVFormatContext* file);
+
+// Where the picture stream ends as the file's header tells it (a clip's
+// sound may run on after its pictures, and the clip's length is the longer
+// of the two); 0 when the header does not say, or the length is only
+// estimated from the packets or the bit rate (a file cut short then tells
+// its shorter length).
+TMediaTime DeclaredPicturesEnd(const AVFormatContext* file, int stream, TMediaTime origin);
+
+enum class TClipPictures {
+  NoPictures,   // the file cannot be opened or holds no picture stream
+  Decode,       // its pictures decode, all of them or in part
+  Undecodable,  // no decoder for them, or none decodes
+};
+
+struct TClipPictureSurvey {
+  TClipPictures Pictures = TClipPictures::NoPictures;
+  // The file's length as its container tells it (0: unknown).
+  TMediaTime Length = 0;
+  // Missing(0, Length) of the whole clip, in order.
+  std::vector<TPictureStretch> Missing;
+};
+
+// The file's best picture stream, as the renderer chooses it, judged by
+// its frames' own times over the container's length: every packet's time
+// read (a file cut short, frames missing), and the key frames at up to 48
+// spread-out places decoded at a small size (a stretch whose packets decode
+// to nothing is found where a place falls in it; the build finds the rest).
+// Packets before the first key frame do not count as frames, and, as in a
+// renderer's run, what lies before the first frame is not judged.
+TClipPictureSurvey SurveyClipPictures(const std::string& pathUtf8);
+
+}  // namespace media

@@ -1,0 +1,181 @@
+// A video clip's pictures judged by what its file gives over the part used:
+// frames drawn through the frame producer from a slideshow of one clip.
+// A clip cut short, one with frames never written over a stretch and one
+// whose frames there are garbled fail at the stretch, naming the file and
+// it, instead of showing the last good frame frozen; damage outside the
+// part used, and whole clips of every container and codec the program
+// adds, give every frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "RenderTestSupport.h"
+#include "mediatime/ClipPictures.h"
+#include "render/SlideshowRender.h"
+#include "../mediatime/DamagedClips.h"
+
+using namespace rtest;
+
+namespace {
+
+enum class TDamage { None, CutShort, Skipped, Garbled };
+
+struct TClipCase {
+  const char* Name;
+  const char16_t* File;
+  TDamage Damage;
+  double TrimIn, TrimOut;  // seconds of the file used (TrimOut 0: to its end)
+  // The stretch told (seconds of the file), and how far its ends may lie
+  // from it (a garbled key frame takes the frames after it along); none
+  // when From < 0.
+  double From, To, Slack;
+  double SoundAfter = 0;  // the sound runs on this long after the last frame
+};
+
+const TClipCase kCases[] = {
+    // Frames end at 5 s of 10: told from there to the end of the part.
+    {"CutShortMp4", u"cut.mp4", TDamage::CutShort, 0, 0, 5, 10, 0.05},
+    {"CutShortMkv", u"cut.mkv", TDamage::CutShort, 0, 0, 5, 10, 0.05},
+    {"CutShortMpg", u"cut.mpg", TDamage::CutShort, 0, 0, 5, 10, 0.6},
+    // Trimmed to end at 7 s: told up to there.
+    {"CutShortTrimmedInto", u"cut7.mp4", TDamage::CutShort, 2, 7, 5, 7, 0.05},
+    // Frames from 4 s to 6 s never written (the container has no packets
+    // there, where it has one for every frame).
+    {"SkippedAvi", u"skip.avi", TDamage::Skipped, 0, 0, 4, 6, 0.05},
+    // Their packets there are noise: nothing decodes until the next key
+    // frame after the damage.
+    {"GarbledMp4", u"garbled.mp4", TDamage::Garbled, 0, 0, 4, 6, 0.5},
+    // Matroska times its frames freely: a frame held 2 s (no packets
+    // between, as a clip made from an animated picture has) is the file's
+    // own timing.
+    {"HeldByTimingMkv", u"held.mkv", TDamage::Skipped, 0, 0, -1, 0, 0},
+    // The damage lies outside the part used: every frame.
+    {"CutShortTrimmedPast", u"cutpast.mp4", TDamage::CutShort, 1, 4, -1, 0, 0},
+    {"SkippedTrimmedPast", u"skippast.avi", TDamage::Skipped, 6.5, 9, -1, 0, 0},
+    // Whole clips of every kind Add takes.
+    {"WholeMp4", u"whole.mp4", TDamage::None, 0, 0, -1, 0, 0},
+    {"WholeMkv", u"whole.mkv", TDamage::None, 0, 0, -1, 0, 0},
+    {"WholeWebm", u"whole.webm", TDamage::None, 0, 0, -1, 0, 0},
+    {"WholeAvi", u"whole.avi", TDamage::None, 0, 0, -1, 0, 0},
+    {"WholeMpg", u"whole.mpg", TDamage::None, 0, 0, -1, 0, 0},
+    // Its sound runs on a second after its pictures (the clip's length is
+    // the sound's): the pictures end where the header says.
+    {"SoundLongerMp4", u"longsound.mp4", TDamage::None, 0, 0, -1, 0, 0, 1},
+    {"SoundLongerCutShortMp4", u"longcut.mp4", TDamage::CutShort, 0, 0, 5, 10, 0.05, 1},
+};
+
+class ClipPicturesTest : public ::testing::TestWithParam<TClipCase> {
+protected:
+  TTempDir dir;
+};
+
+TEST_P(ClipPicturesTest, FramesFailWhereTheFileGivesNone) {
+  const TClipCase& c = GetParam();
+  const UnicodeString path = dir / c.File;
+  ASSERT_TRUE(mediatest::MakeTestClip(path, 10, true, c.Damage == TDamage::Skipped ? 4 : -1,
+                                      c.Damage == TDamage::Skipped ? 6 : -1, c.SoundAfter));
+  TShow show;
+  auto clip = show.AddClip(path);
+  ASSERT_TRUE(clip);
+  // Damaged after it was added (the project keeps its length).
+  if (c.Damage == TDamage::CutShort) {
+    ASSERT_TRUE(mediatest::CutClipAt(path, 5));
+  }
+  if (c.Damage == TDamage::Garbled) {
+    ASSERT_TRUE(mediatest::GarbleClipPictures(path, 4, 6));
+  }
+  if (c.TrimIn > 0 || c.TrimOut > 0) {
+    ASSERT_EQ(clip.As<IAVMedia>()->SetStartOffset(Sec(c.TrimIn)), S_OK);
+    ASSERT_EQ(clip.As<IAVMedia>()->SetEndOffset(Sec(c.TrimOut)), S_OK);
+    show.Update();
+  }
+  auto plan = std::make_shared<render::TSlideshowPlan>();
+  UnicodeString error;
+  ASSERT_TRUE(render::BuildPlan(show.Slideshow.Get(), *plan, error)) << UTF8Encode(error);
+  render::TRenderSettings settings;
+  settings.Width = 64;
+  settings.Height = 48;
+  render::TSlideshowRenderer renderer(plan, settings);
+  const Int64 count = Int64(std::llround(double(plan->Duration) / MediaTimeUnitsPerSecond * 25));
+  render::TFrameProducer producer(renderer, {0, count, 25, 1, 4});
+  render::TFrame frame;
+  Int64 drawn = 0;
+  // Each frame differs from the one before (no frame shown frozen).
+  Cardinal last = 0;
+  Int64 repeats = 0;
+  while (producer.Next(frame, error)) {
+    const Cardinal centre = frame.Pixel(32, 24);
+    if (drawn > 0 && centre == last) ++repeats;
+    last = centre;
+    ++drawn;
+  }
+  render::TMissingPictures missing;
+  const bool failed = renderer.MissingPictures(missing);
+  if (c.From < 0) {
+    EXPECT_EQ(drawn, count) << UTF8Encode(error);
+    EXPECT_FALSE(failed);
+    // Over the sound that runs on, and a frame held by its timing, the
+    // frame stays (the file's own).
+    const double held = c.SoundAfter + (c.Damage == TDamage::Skipped && c.TrimIn < 4 ? 2 : 0);
+    EXPECT_LE(repeats, count / 20 + Int64(held * 25)) << "frames repeated";
+    return;
+  }
+  ASSERT_TRUE(failed) << drawn << " of " << count << " frames drawn";
+  EXPECT_EQ(missing.Path, path);
+  const double from = double(missing.Stretch.From) / MediaTimeUnitsPerSecond;
+  const double to = double(missing.Stretch.To) / MediaTimeUnitsPerSecond;
+  EXPECT_NEAR(from, c.From, c.Slack);
+  EXPECT_NEAR(to, c.To, c.Slack);
+  // It stopped at the stretch: no frame past a moment into it.
+  const double stoppedAt = double(drawn) / 25 + c.TrimIn;
+  EXPECT_LE(stoppedAt, c.From + c.Slack + 0.3);
+  EXPECT_NE(error.find(u"No pictures in the video"), std::u16string::npos) << UTF8Encode(error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, ClipPicturesTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<TClipCase>& info) { return std::string(info.param.Name); });
+
+// The coverage's judgement of dropouts: one short is no failure, many
+// within a second are, told from the first to the last.
+TEST(FrameCoverageTest, ShortDropoutsFailWhenTheyAddUpWithinASecond) {
+  const TMediaTime f = MediaTimeUnitsPerSecond / 25;
+  const struct {
+    const char* Name;
+    std::vector<std::pair<double, double>> Dropouts;  // seconds without frames
+    double From, To;                                  // told (From < 0: none)
+  } cases[] = {
+      {"one frame", {{2, 2.04}}, -1, 0},
+      {"a tenth of a second", {{2, 2.1}}, -1, 0},
+      {"half a second", {{2, 2.5}}, 2, 2.5},
+      {"two short ones far apart", {{2, 2.2}, {5, 5.2}}, -1, 0},
+      {"twelve 0.2-s dropouts 0.3 s apart", {}, 3, 3 + 11 * 0.5 + 0.2},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.Name);
+    auto dropouts = k.Dropouts;
+    if (dropouts.empty())
+      for (int i = 0; i < 12; ++i) dropouts.push_back({3 + i * 0.5, 3 + i * 0.5 + 0.2});
+    media::TFrameCoverage coverage;
+    coverage.SetNominalLength(f);
+    coverage.Restart(true);
+    for (TMediaTime t = 0; t < 10 * MediaTimeUnitsPerSecond; t += f) {
+      const double s = double(t) / MediaTimeUnitsPerSecond;
+      if (std::any_of(dropouts.begin(), dropouts.end(), [&](auto d) { return s >= d.first - 1e-9 && s < d.second - 1e-9; }))
+        continue;
+      coverage.Frame(t, f);
+    }
+    coverage.Ended();
+    const auto missing = coverage.Missing(0, 10 * MediaTimeUnitsPerSecond);
+    if (k.From < 0) {
+      EXPECT_TRUE(missing.empty());
+      continue;
+    }
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_NEAR(double(missing[0].From) / MediaTimeUnitsPerSecond, k.From, 0.05);
+    EXPECT_NEAR(double(missing[0].To) / MediaTimeUnitsPerSecond, k.To, 0.05);
+  }
+}
+
+}  // namespace
