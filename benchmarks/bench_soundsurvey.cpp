@@ -9,6 +9,9 @@
 // - Probe/mp3, Probe/m4a: the probe every added song already gets (its
 //   length from all its packets, pm::ProbeMedia, its cache emptied), for
 //   scale.
+// - Added/mp3, Added/m4a: all that adding a song reads of it: the survey,
+//   then the probe (which takes the packets the survey read), nothing kept
+//   from before.
 //
 // Run by hand: bench_soundsurvey.
 #include <benchmark/benchmark.h>
@@ -42,6 +45,7 @@ const std::string& Song(const std::string& extension, bool damaged = false) {
 void Survey(benchmark::State& state, const char* extension, bool damaged) {
   const std::string& path = Song(extension, damaged);
   for (auto _ : state) {
+    media::ForgetSoundPackets();
     const media::TSoundSurvey survey = media::SurveySound(path);
     if (survey.Decoding != media::TSoundDecoding::Decodes) state.SkipWithError("the song does not decode");
     benchmark::DoNotOptimize(survey.Undecoded.size());
@@ -51,10 +55,24 @@ void Survey(benchmark::State& state, const char* extension, bool damaged) {
 void Probe(benchmark::State& state, const char* extension) {
   const std::string& path = Song(extension);
   for (auto _ : state) {
+    media::ForgetSoundPackets();
     pm::ResetProbeCache();
     pm::TProbeInfo info;
     UnicodeString error;
     if (!pm::ProbeMedia(UTF8ToString(path), info, error)) state.SkipWithError("the song cannot be probed");
+  }
+}
+
+void Added(benchmark::State& state, const char* extension) {
+  const std::string& path = Song(extension);
+  for (auto _ : state) {
+    media::ForgetSoundPackets();
+    pm::ResetProbeCache();
+    const media::TSoundSurvey survey = media::SurveySound(path);
+    pm::TProbeInfo info;
+    UnicodeString error;
+    if (survey.Decoding != media::TSoundDecoding::Decodes || !pm::ProbeMedia(UTF8ToString(path), info, error))
+      state.SkipWithError("the song cannot be added");
   }
 }
 
@@ -65,5 +83,7 @@ BENCHMARK_CAPTURE(Survey, m4a, "m4a", false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Survey, m4a_rest_damaged, "m4a", true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Probe, mp3, "mp3")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Probe, m4a, "m4a")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Added, mp3, "mp3")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Added, m4a, "m4a")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

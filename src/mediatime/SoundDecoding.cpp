@@ -6,8 +6,14 @@ extern "C" {
 #include <libavutil/intreadwrite.h>
 }
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <limits>
+#include <mutex>
+#include <utility>
 
 #include "mediatime/FileTime.h"
 #include "mediatime/MediaOwners.h"
@@ -19,11 +25,15 @@ namespace {
 // Stretches this short are the rounding of two clocks, not damage.
 constexpr TMediaTime kClockSlack = MediaTimeUnitsPerSecond / 500;
 constexpr TMediaTime kNever = std::numeric_limits<TMediaTime>::max();
+// What WMA's decoder gives nothing for at the start of a run.
+constexpr TMediaTime kWmaWarmUp = MediaTimeUnitsPerSecond / 10;
 
 }  // namespace
 
-void TUndecodedSound::Restart(TMediaTime from) {
+void TUndecodedSound::Restart(TMediaTime from, bool startCounts) {
   next_ = from;
+  startCounts_ = startCounts;
+  heard_ = false;
   sent_.clear();
 }
 
@@ -46,40 +56,279 @@ bool TUndecodedSound::Undecoded(TMediaTime until, TSoundStretch& undecoded) cons
 }
 
 bool TUndecodedSound::Heard(TMediaTime start, TMediaTime stop, TSoundStretch& undecoded) {
-  const bool found = Undecoded(start, undecoded);
+  bool found = Undecoded(start, undecoded);
+  // The clock jumped past packets that are not there (an OGG page or a
+  // FLAC frame dropped for its checksum, a file cut out of).
+  if ((heard_ || startCounts_) && start - next_ > kClockJitter) {
+    undecoded = found ? TSoundStretch{std::min(undecoded.From, next_), std::max(undecoded.To, start)}
+                      : TSoundStretch{next_, start};
+    found = true;
+  }
+  heard_ = true;
   next_ = std::max(next_, stop);
   while (!sent_.empty() && sent_.front().To <= next_) sent_.pop_front();
   return found;
 }
 
-bool TUndecodedSound::Ended(TSoundStretch& undecoded) {
-  const bool found = Undecoded(kNever, undecoded);
+bool TUndecodedSound::Ended(TSoundStretch& undecoded, TMediaTime soundEnd) {
+  bool found = Undecoded(kNever, undecoded);
   sent_.clear();
+  // The file ended (or gave nothing more) before the sound should have.
+  if (soundEnd - next_ > kClockSlack) {
+    undecoded = found ? TSoundStretch{std::min(undecoded.From, next_), std::max(undecoded.To, soundEnd)}
+                      : TSoundStretch{next_, soundEnd};
+    found = true;
+  }
   return found;
 }
 
-bool PacketSpan(const AVFormatContext* file, int stream, const AVPacket* packet, TMediaTime origin,
-                      Int64& skipLeft, TSoundStretch& span) {
+std::vector<TSoundStretch> FailingStretches(const std::vector<TSoundStretch>& dropouts) {
+  std::vector<TSoundStretch> failing;
+  for (std::size_t first = 0; first < dropouts.size();) {
+    // The run of dropouts less than kDropoutJoin apart from this one on.
+    std::size_t end = first + 1;
+    while (end < dropouts.size() && dropouts[end].From - dropouts[end - 1].To < kDropoutJoin) ++end;
+    // Told when the dropouts of some second of it add up to more than a moment.
+    bool fails = false;
+    for (std::size_t i = first; i < end && !fails; ++i) {
+      TMediaTime missing = 0;
+      for (std::size_t j = i; j < end && dropouts[j].From < dropouts[i].From + kDropoutJoin; ++j)
+        missing += std::min(dropouts[j].To, dropouts[i].From + kDropoutJoin) - dropouts[j].From;
+      fails = missing > kSoundMoment;
+    }
+    if (fails) failing.push_back({dropouts[first].From, dropouts[end - 1].To});
+    first = end;
+  }
+  return failing;
+}
+
+namespace {
+
+// Where in `bytes` the first MPEG audio layer III frame header starts, or
+// -1; the size of its side information and of the frame.
+int FindMpegFrame(const std::string& bytes, int& sideInfo, int& frameSize) {
+  static const int kRates[2][15] = {{0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
+                                    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}};
+  static const int kSampling[3] = {44100, 48000, 32000};
+  for (std::size_t i = 0; i + 4 <= bytes.size(); ++i) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(bytes[i + k]); };
+    if (b(0) != 0xFF || (b(1) & 0xE0) != 0xE0) continue;
+    const int version = (b(1) >> 3) & 3, layer = (b(1) >> 1) & 3, rate = (b(2) >> 4) & 15, sampling = (b(2) >> 2) & 3;
+    if (version == 1 || layer != 1 || rate == 0 || rate == 15 || sampling == 3) continue;  // layer III only
+    const bool mpeg1 = version == 3, mono = (b(3) >> 6) == 3;
+    sideInfo = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+    // MPEG 2 halves the sampling rates of MPEG 1, MPEG 2.5 quarters them.
+    const int samplingRate = kSampling[sampling] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
+    frameSize = (mpeg1 ? 144 : 72) * kRates[mpeg1 ? 0 : 1][rate] * 1000 / samplingRate + ((b(2) >> 1) & 1);
+    return int(i);
+  }
+  return -1;
+}
+
+// Whether the MP3 file is one of one bit rate, and where its sound's bytes
+// start. A file whose first frame holds a "Xing" or "VBRI" header varies in
+// bit rate; one that holds "Info" (LAME's header for one bit rate, a frame
+// of no sound: the sound starts after it) or none is of one bit rate, as
+// the demuxer takes it too when it seeks and tells its length. The demuxer
+// itself starts after frames it finds damaged, so the place is read here.
+bool Mp3OfOneBitRate(const std::string& pathUtf8, Int64& soundStart) {
+  std::ifstream in(pathUtf8, std::ios::binary);
+  std::string bytes(10, '\0');
+  in.read(bytes.data(), std::streamsize(bytes.size()));
+  // An ID3v2 tag first (a cover picture in it may be large): its size is in
+  // 7-bit bytes, after a 10-byte header.
+  Int64 at = 0;
+  if (in.gcount() == 10 && bytes.compare(0, 3, "ID3") == 0) {
+    const auto b = [&](std::size_t k) { return Int64(static_cast<unsigned char>(bytes[k]) & 0x7F); };
+    at = 10 + (b(6) << 21 | b(7) << 14 | b(8) << 7 | b(9)) + ((bytes[5] & 0x10) ? 10 : 0);
+  }
+  in.clear();
+  in.seekg(std::streamoff(at));
+  bytes.assign(16 * 1024, '\0');
+  in.read(bytes.data(), std::streamsize(bytes.size()));
+  bytes.resize(std::size_t(in.gcount()));
+  int sideInfo = 0, frameSize = 0;
+  const int found = FindMpegFrame(bytes, sideInfo, frameSize);
+  if (found < 0) return false;
+  const std::size_t frame = std::size_t(found);
+  const auto tagAt = [&](std::size_t offset, const char* tag) {
+    return frame + offset + 4 <= bytes.size() && bytes.compare(frame + offset, 4, tag) == 0;
+  };
+  if (tagAt(4 + std::size_t(sideInfo), "Xing") || tagAt(36, "VBRI")) return false;
+  soundStart = at + found + (tagAt(4 + std::size_t(sideInfo), "Info") ? frameSize : 0);
+  return true;
+}
+
+}  // namespace
+
+void TPacketClock::Open(AVFormatContext* file, int stream, TMediaTime origin, const std::string& pathUtf8) {
+  file_ = file;
+  stream_ = stream;
+  origin_ = origin;
+  skipLeft_ = 0;
+  bitRate_ = 0;
+  const AVStream* s = file->streams[stream];
+  if (std::strcmp(file->iformat->name, "mp3") != 0 || s->codecpar->codec_id != AV_CODEC_ID_MP3 ||
+      s->codecpar->bit_rate <= 0 || !Mp3OfOneBitRate(pathUtf8, firstPos_))
+    return;
+  // The demuxer's clock starts at 0 where the sound's bytes start.
+  firstTime_ = 0;
+  bitRate_ = s->codecpar->bit_rate;
+}
+
+bool TPacketClock::Span(AVPacket* packet, TSoundStretch& span) {
+  const AVStream* s = file_->streams[stream_];
+  if (bitRate_ > 0 && packet->pos >= firstPos_) {
+    // Bytes to the stream's clock: bits over the bit rate, in its time base.
+    const auto at = [&](Int64 pos) {
+      return firstTime_ + av_rescale(pos - firstPos_, 8 * Int64(s->time_base.den), bitRate_ * s->time_base.num);
+    };
+    packet->pts = packet->dts = at(packet->pos);
+    packet->duration = std::max<Int64>(packet->duration, at(packet->pos + packet->size) - packet->pts);
+  }
   const Int64 at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
   if (at == AV_NOPTS_VALUE || packet->duration <= 0) return false;
-  span = {ClipTime(file, stream, at, origin), ClipTime(file, stream, at + packet->duration, origin)};
+  span = {ClipTime(file_, stream_, at, origin_), ClipTime(file_, stream_, at + packet->duration, origin_)};
   // What the decoder drops at the start (an encoder's delay, over one
   // packet or more) and at the end (its padding) is no sound of the file.
-  const AVStream* s = file->streams[stream];
   const int rate = s->codecpar->sample_rate;
   if (rate <= 0) return true;
   std::size_t size = 0;
   Int64 dropEnd = 0;
   if (const uint8_t* skip = av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &size); skip && size >= 8) {
-    skipLeft = AV_RL32(skip);
+    skipLeft_ = AV_RL32(skip);
     dropEnd = AV_RL32(skip + 4);
   }
   const Int64 samples = av_rescale_q(packet->duration, s->time_base, AVRational{1, rate});
-  const Int64 dropStart = std::min(skipLeft, samples);
-  skipLeft -= dropStart;
+  const Int64 dropStart = std::min(skipLeft_, samples);
+  skipLeft_ -= dropStart;
   span.From += av_rescale(dropStart, MediaTimeUnitsPerSecond, rate);
   span.To -= av_rescale(dropEnd, MediaTimeUnitsPerSecond, rate);
   return true;
+}
+
+namespace {
+
+bool HasPictures(const AVFormatContext* file) {
+  for (unsigned i = 0; i < file->nb_streams; ++i)
+    if (file->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+        !(file->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+      return true;
+  return false;
+}
+
+// How long the file says its sound stream lasts (0: it does not say).
+TMediaTime ToldLength(const AVFormatContext* file, int stream) {
+  const AVStream* s = file->streams[stream];
+  if (s->duration != AV_NOPTS_VALUE && s->duration > 0)
+    return av_rescale_q(s->duration, s->time_base, AVRational{1, int(MediaTimeUnitsPerSecond)});
+  return file->duration > 0 ? file->duration * (MediaTimeUnitsPerSecond / AV_TIME_BASE) : 0;
+}
+
+}  // namespace
+
+TSoundPackets ReadSoundPackets(AVFormatContext* file, int stream, const std::string& pathUtf8) {
+  TSoundPackets read;
+  PacketPtr packet(av_packet_alloc());
+  if (!packet) return read;
+  const AVStream* s = file->streams[stream];
+  const int rate = s->codecpar->sample_rate;
+  const bool video = HasPictures(file);
+  TPacketClock clock;
+  clock.Open(file, stream, FileOrigin(file), pathUtf8);
+  TMediaTime next = 0;
+  Int64 samples = 0;
+  bool any = false, untimed = false, counted = rate > 0;
+  while (av_read_frame(file, packet.get()) >= 0) {
+    if (packet->stream_index == stream) {
+      // The samples it plays, as its container tells (before its time is
+      // set from its bytes).
+      Int64 n = counted ? av_rescale_q(packet->duration, s->time_base, AVRational{1, rate}) : 0;
+      std::size_t size = 0;
+      if (const uint8_t* skip = av_packet_get_side_data(packet.get(), AV_PKT_DATA_SKIP_SAMPLES, &size); skip && size >= 8)
+        n -= Int64(AV_RL32(skip)) + Int64(AV_RL32(skip + 4));
+      counted = counted && packet->duration > 0;
+      samples += std::max<Int64>(n, 0);
+      TSoundStretch span;
+      if (clock.Span(packet.get(), span)) {
+        if ((any || !video) && span.From - next > kClockJitter)
+          (untimed ? read.Untimed : read.Missing).push_back({next, span.From});
+        next = std::max(next, span.To);
+        any = true;
+        untimed = false;
+      } else {
+        untimed = true;
+      }
+    }
+    av_packet_unref(packet.get());
+  }
+  if (const TMediaTime told = ToldLength(file, stream); !video && told - next > kClockSlack)
+    read.Missing.push_back({next, told});
+  read.Played = counted && samples > 0 ? TMediaTime(av_rescale(samples, MediaTimeUnitsPerSecond, rate)) : 0;
+  return read;
+}
+
+namespace {
+
+struct TKeptPackets {
+  std::string Path;
+  int Stream = -1;
+  TPacketReader By = TPacketReader::Probe;
+  struct stat Stamp = {};
+  TSoundPackets Packets;
+};
+
+// Packets read are kept only to be handed over at once (a probe and a
+// survey of the same added file): a few suffice.
+constexpr std::size_t kKeptReads = 8;
+
+struct TKeptStore {
+  std::mutex Lock;
+  std::deque<TKeptPackets> Reads;
+};
+
+TKeptStore& Kept() {
+  static TKeptStore* store = new TKeptStore;  // lives as long as the process
+  return *store;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+}  // namespace
+
+void KeepSoundPackets(const std::string& pathUtf8, int stream, TPacketReader by, TSoundPackets packets) {
+  TKeptPackets kept{pathUtf8, stream, by, {}, std::move(packets)};
+  if (stat(pathUtf8.c_str(), &kept.Stamp) != 0) return;
+  TKeptStore& store = Kept();
+  std::lock_guard<std::mutex> lock(store.Lock);
+  std::erase_if(store.Reads, [&](const TKeptPackets& k) { return k.Path == pathUtf8 && k.Stream == stream; });
+  if (store.Reads.size() >= kKeptReads) store.Reads.pop_front();
+  store.Reads.push_back(std::move(kept));
+}
+
+bool TakeSoundPackets(const std::string& pathUtf8, int stream, TPacketReader by, TSoundPackets& packets) {
+  struct stat now = {};
+  if (stat(pathUtf8.c_str(), &now) != 0) return false;
+  TKeptStore& store = Kept();
+  std::lock_guard<std::mutex> lock(store.Lock);
+  for (auto it = store.Reads.begin(); it != store.Reads.end(); ++it) {
+    if (it->Path != pathUtf8 || it->Stream != stream) continue;
+    const bool fits = it->By != by && SameFile(it->Stamp, now);
+    if (fits) packets = std::move(it->Packets);
+    store.Reads.erase(it);
+    return fits;
+  }
+  return false;
+}
+
+void ForgetSoundPackets() {
+  TKeptStore& store = Kept();
+  std::lock_guard<std::mutex> lock(store.Lock);
+  store.Reads.clear();
 }
 
 namespace {
@@ -105,16 +354,17 @@ public:
     frame_.reset(av_frame_alloc());
     if (!packet_ || !frame_) return TSoundDecoding::NoSound;  // not the file's fault: nothing is said about it
     origin_ = FileOrigin(file_.get());
+    clock_.Open(file_.get(), stream_, origin_, path);
+    const AVCodecID id = file_->streams[stream_]->codecpar->codec_id;
+    if (id == AV_CODEC_ID_WMAV1 || id == AV_CODEC_ID_WMAV2 || id == AV_CODEC_ID_WMAPRO) warmUp_ = kWmaWarmUp;
+    for (unsigned i = 0; i < file_->nb_streams; ++i)
+      video_ = video_ || (file_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+                          !(file_->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC));
     return TSoundDecoding::Decodes;
   }
 
   // How long the file says its sound lasts (0: it does not say).
-  TMediaTime Length() const {
-    const AVStream* s = file_->streams[stream_];
-    if (s->duration != AV_NOPTS_VALUE && s->duration > 0)
-      return av_rescale_q(s->duration, s->time_base, AVRational{1, int(MediaTimeUnitsPerSecond)});
-    return file_->duration > 0 ? file_->duration * (MediaTimeUnitsPerSecond / AV_TIME_BASE) : 0;
-  }
+  TMediaTime Length() const { return ToldLength(file_.get(), stream_); }
 
   enum class TPlace {
     Plays,    // sound plays from the place on (or to the sound's end)
@@ -140,7 +390,11 @@ public:
       switch (Next(start, stop, tracker, limit)) {
         case TStep::Sound:
           if (stop <= from) continue;
-          if (tracker.Heard(start, stop, stretch) && stretch.Length() > gap) return TPlace::Damaged;
+          // WMA's decoder gives nothing for its first two packets after a
+          // seek: no damage at a place (a bound, which takes no gap, is
+          // found between places that tell damage apart).
+          if (tracker.Heard(start, stop, stretch) && stretch.Length() > (heard || gap == 0 ? gap : std::max(gap, warmUp_)))
+            return TPlace::Damaged;
           heard = true;
           if (tracker.HeardUntil() >= from + run) return TPlace::Plays;
           continue;
@@ -172,6 +426,38 @@ public:
     return heard;
   }
 
+  // What is missing of the sound where no packet covers the clock, or
+  // packets without a time fill it (decoded here to see), goes to missing:
+  // from every packet read, or from the probe's read of them.
+  void FindMissing(const std::string& path, std::vector<TSoundStretch>& missing) {
+    TSoundPackets packets;
+    if (!TakeSoundPackets(path, stream_, TPacketReader::Survey, packets)) {
+      Begin(0);
+      packets = ReadSoundPackets(file_.get(), stream_, path);
+      // A clip's sound is not probed for its length: nothing would take it.
+      if (!video_) KeepSoundPackets(path, stream_, TPacketReader::Survey, packets);
+    }
+    missing.insert(missing.end(), packets.Missing.begin(), packets.Missing.end());
+    const std::vector<TSoundStretch>& filled = packets.Untimed;
+    // Packets that do not say when they play (a FLAC parser's run of good
+    // frames and damage around it) fill what their sound follows on to:
+    // such a gap is decoded to see what is missing of it.
+    for (const TSoundStretch& gap : filled) {
+      const TMediaTime from = std::max<TMediaTime>(0, gap.From - kSoundMoment);
+      Begin(from);
+      TUndecodedSound tracker;
+      tracker.Restart(from);
+      TSoundStretch stretch;
+      for (;;) {
+        TMediaTime start = 0, stop = 0;
+        const TStep step = Next(start, stop, tracker, kNever);
+        const bool found = step == TStep::Sound ? tracker.Heard(start, stop, stretch) : tracker.Ended(stretch);
+        if (found && stretch.To > gap.From && stretch.From < gap.To) missing.push_back(stretch);
+        if (step != TStep::Sound || start >= gap.To) break;
+      }
+    }
+  }
+
 private:
   enum class TStep { Sound, Limit, End };
 
@@ -181,8 +467,9 @@ private:
       avcodec_flush_buffers(decoder_.get());
     }
     fresh_ = false;
-    skipLeft_ = 0;
+    clock_.Restart();
     ended_ = false;
+    lastStop_ = -1;
   }
 
   // The next piece of sound the decoder gives ([start, stop) on the file's
@@ -193,12 +480,16 @@ private:
       const int r = avcodec_receive_frame(decoder_.get(), frame_.get());
       if (r == 0) {
         const int rate = frame_->sample_rate > 0 ? frame_->sample_rate : decoder_->sample_rate;
-        const bool timed = frame_->pts != AV_NOPTS_VALUE && rate > 0 && frame_->nb_samples > 0;
-        start = timed ? ClipTime(file_.get(), stream_, frame_->pts, origin_) : 0;
+        // A frame without a time of its own after timed ones (FLAC frames
+        // the parser found inside a damaged stretch) follows on from them.
+        const bool stamped = frame_->pts != AV_NOPTS_VALUE;
+        const bool timed = (stamped || lastStop_ >= 0) && rate > 0 && frame_->nb_samples > 0;
+        start = !timed ? 0 : stamped ? ClipTime(file_.get(), stream_, frame_->pts, origin_) : lastStop_;
         stop = start + (timed ? av_rescale(frame_->nb_samples, MediaTimeUnitsPerSecond, rate) : 0);
         av_frame_unref(frame_.get());
-        if (timed) return TStep::Sound;
-        continue;
+        if (!timed) continue;
+        lastStop_ = stop;
+        return TStep::Sound;
       }
       if (r == AVERROR_EOF || ended_) return TStep::End;
       if (av_read_frame(file_.get(), packet_.get()) < 0) {
@@ -208,7 +499,7 @@ private:
       }
       if (packet_->stream_index == stream_) {
         TSoundStretch span;
-        const bool timed = PacketSpan(file_.get(), stream_, packet_.get(), origin_, skipLeft_, span);
+        const bool timed = clock_.Span(packet_.get(), span);
         if (timed && span.From >= limit) {
           av_packet_unref(packet_.get());
           return TStep::Limit;
@@ -227,7 +518,10 @@ private:
   int stream_ = -1;
   TMediaTime origin_ = 0;
   bool fresh_ = true;  // nothing read yet: decoding starts at the file's start
-  Int64 skipLeft_ = 0;  // of the decoder's delay, still to come (PacketSpan)
+  TPacketClock clock_;
+  bool video_ = false;  // the file has pictures: its sound may start after them
+  TMediaTime lastStop_ = -1;  // where the last sound of this run ended (-1: none yet)
+  TMediaTime warmUp_ = 0;     // what the decoder gives nothing for after a seek
   bool ended_ = false;  // the file was read to its end
 };
 
@@ -241,8 +535,6 @@ constexpr TMediaTime kSurveyPrecision = MediaTimeUnitsPerSecond / 20;
 constexpr TMediaTime kPlaceRun = kSoundMoment / 5;
 constexpr TMediaTime kPlaceGap = kSoundMoment / 4;
 constexpr TMediaTime kBoundRun = kSoundMoment / 5;
-// Damaged stretches closer than this are told as one.
-constexpr TMediaTime kSurveyJoin = MediaTimeUnitsPerSecond;
 
 }  // namespace
 
@@ -308,11 +600,14 @@ TSoundSurvey SurveySound(const std::string& pathUtf8) {
     survey.Decoding = TSoundDecoding::Undecodable;
     return survey;
   }
+  // What no packet covers joins what the places found, in the clock's order.
+  reader.FindMissing(pathUtf8, undecoded);
+  std::sort(undecoded.begin(), undecoded.end(),
+            [](const TSoundStretch& a, const TSoundStretch& b) { return a.From < b.From; });
   // A packet here and there that gives sound (a garbled MP3 frame may) in
   // a damaged stretch does not make two of it: sound between two stretches
-  // shorter than both does not part them (as in the mix). Of what is left,
-  // stretches no longer than a moment (a click) go, and those closer than
-  // kSurveyJoin are told as one.
+  // shorter than both does not part them (as in the mix). What is left is
+  // judged as the mix judges it.
   std::vector<TSoundStretch> joined;
   for (const TSoundStretch& stretch : undecoded) {
     TSoundStretch* last = joined.empty() ? nullptr : &joined.back();
@@ -321,13 +616,7 @@ TSoundSurvey SurveySound(const std::string& pathUtf8) {
     else
       joined.push_back(stretch);
   }
-  for (const TSoundStretch& stretch : joined) {
-    if (stretch.Length() <= kSoundMoment) continue;
-    if (!survey.Undecoded.empty() && stretch.From - survey.Undecoded.back().To < kSurveyJoin)
-      survey.Undecoded.back().To = std::max(survey.Undecoded.back().To, stretch.To);
-    else
-      survey.Undecoded.push_back(stretch);
-  }
+  survey.Undecoded = FailingStretches(joined);
   return survey;
 }
 

@@ -1,18 +1,23 @@
 #pragma once
 // Which parts of a media file's sound decode. A song, a voice-over or a
 // video clip's own sound may be damaged in part (a download that stopped
-// leaves the rest of the file empty or garbled; a scratch garbles a few
-// packets): the packets are there, and the decoder gives nothing for them.
-// Such a stretch would play as silence, so it is found and told, and a
-// sound is judged by the part of it that is used.
+// leaves the rest of the file empty, garbled or gone; a scratch garbles a
+// few packets; a checksum drops an OGG page or a FLAC frame): such a
+// stretch would play as silence, so it is found and told, and a sound is
+// judged by the part of it that is used.
 //
-// TUndecodedSound follows one run of decoding (the mixer's, the survey's)
-// and names the stretches where packets went in and no sound came out;
-// gaps in the sound with no packets in them (a clip whose sound starts
-// after its pictures, a recording paused) are the file's own and not
-// damage. SurveySound reads a whole file cheaply, for the paths that add
-// sounds. Plain classes and functions; each survey opens the file on its
-// own and is safe on any thread.
+// Every used second is judged by what the file gives there, on the file's
+// clock (its timestamps; an MP3 of one bit rate by its bytes, whose frames
+// carry no time of their own): packets that went in and gave no sound,
+// packets missing (the clock jumps), decoder errors and a file that ends
+// before the part used all leave a dropout. TUndecodedSound follows one
+// run of decoding (the mixer's, the survey's) and names them; a gap before
+// a video clip's first sound with no packets in it (its sound starts after
+// its pictures) is the file's own and not damage. FailingStretches is the
+// one judgement both the mixer (at Start) and the survey (at Add) give of
+// the dropouts they found. SurveySound reads a whole file cheaply, for the
+// paths that add sounds. Plain classes and functions; each survey opens
+// the file on its own and is safe on any thread.
 #include <deque>
 #include <string>
 #include <vector>
@@ -33,23 +38,40 @@ struct TSoundStretch {
 
 // A stretch that cannot be decoded and lasts longer than this is told and
 // fails a build that uses it: a damaged packet or a few (a click) are not
-// worth refusing a movie for.
+// worth refusing a movie for. Dropouts closer than kDropoutJoin are one
+// stretch (a stutter), told when those within any second of it add up to
+// more than a moment.
 inline constexpr TMediaTime kSoundMoment = MediaTimeUnitsPerSecond / 4;
+inline constexpr TMediaTime kDropoutJoin = MediaTimeUnitsPerSecond;
+// A sound's timestamps may wander by a block of it (Vorbis' blocks change
+// size): its clock jumping this far or less loses no packet.
+inline constexpr TMediaTime kClockJitter = MediaTimeUnitsPerSecond / 25;
+
+// The stretches a use of a sound fails on, of the dropouts found in it (in
+// the order of the file's clock): each a run of dropouts less than
+// kDropoutJoin apart, from its first one's start to its last one's end.
+std::vector<TSoundStretch> FailingStretches(const std::vector<TSoundStretch>& dropouts);
 
 class TUndecodedSound {
 public:
   // A new run of decoding (after a seek) from which sound is wanted from
-  // `from` on: the packets handed over before are forgotten.
-  void Restart(TMediaTime from);
+  // `from` on: the packets handed over before are forgotten. With
+  // startCounts, sound that starts after `from` with no packets before it
+  // is a dropout too (a song's; not a video clip's, whose sound may start
+  // after its pictures, nor a seek's, which may land late).
+  void Restart(TMediaTime from, bool startCounts = false);
   // A packet of the sound handed to the decoder, covering [start, stop).
   void Sent(TMediaTime start, TMediaTime stop);
   // Sound came out over [start, stop). True, with the stretch, when packets
   // handed over between the sound heard before (or the start of the run)
-  // and this gave none.
+  // and this gave none, or when the clock jumped from the sound heard
+  // before to this (packets missing).
   bool Heard(TMediaTime start, TMediaTime stop, TSoundStretch& undecoded);
   // The decoder gave all it had: true, with the stretch, when packets after
-  // the last sound heard gave none.
-  bool Ended(TSoundStretch& undecoded);
+  // the last sound heard gave none, or (soundEnd) when the sound should
+  // have gone on until soundEnd (the part used; the length the file
+  // tells).
+  bool Ended(TSoundStretch& undecoded, TMediaTime soundEnd = 0);
   // Where the sound heard so far ends (the start of the run before any).
   TMediaTime HeardUntil() const { return next_; }
 
@@ -57,16 +79,69 @@ private:
   bool Undecoded(TMediaTime until, TSoundStretch& undecoded) const;
 
   TMediaTime next_ = 0;
+  bool startCounts_ = false;
+  bool heard_ = false;  // some sound came out in this run
   std::deque<TSoundStretch> sent_;  // packets not yet answered by sound after them
 };
 
-// The stretch of the file's clock a packet of the sound stream covers
-// (origin: FileOrigin), less what the decoder drops of it (an encoder's
-// delay at the start, which may span several packets: skipLeft carries it
-// from packet to packet, 0 at the start of a run; its padding at the end).
-// False for a packet that does not say when it plays.
-bool PacketSpan(const AVFormatContext* file, int stream, const AVPacket* packet, TMediaTime origin, Int64& skipLeft,
-                TSoundStretch& span);
+// Where the packets of a file's sound stream lie on the file's clock
+// (origin: FileOrigin), less what the decoder drops of them (an encoder's
+// delay at the start, which may span several packets; its padding at the
+// end). An MP3 of one bit rate is timed by its bytes: its frames carry no
+// time, and the demuxer counts them, so frames lost to damage would move
+// everything after them early. Its packets are given that time, so the
+// decoder's sound carries it too.
+class TPacketClock {
+public:
+  // For file's stream (opened from pathUtf8): an MP3 of one bit rate has
+  // the start of its sound's bytes read from the file.
+  void Open(AVFormatContext* file, int stream, TMediaTime origin, const std::string& pathUtf8);
+  // A new run of decoding (after a seek).
+  void Restart() { skipLeft_ = 0; }
+  // The span of a packet of the stream (its time set first where its bytes
+  // tell it). False for a packet that does not say when it plays.
+  bool Span(AVPacket* packet, TSoundStretch& span);
+
+private:
+  const AVFormatContext* file_ = nullptr;
+  int stream_ = -1;
+  TMediaTime origin_ = 0;
+  Int64 skipLeft_ = 0;  // of the decoder's delay, still to come
+  Int64 bitRate_ = 0;   // > 0: timed by its bytes, from firstPos_ at firstTime_ (the stream's clock)
+  Int64 firstPos_ = 0, firstTime_ = 0;
+};
+
+// What one read of all the packets of a file's sound stream tells, none
+// decoded. Both paths that add a sound read every packet (the probe for the
+// length the sound plays, the survey for what is missing of it): the one
+// that reads first keeps this for the other (KeepSoundPackets), so an added
+// file is read once.
+struct TSoundPackets {
+  // The samples of its packets less those the decoder drops (an encoder's
+  // delay, its padding); 0 when a packet leaves it unknown.
+  TMediaTime Played = 0;
+  // The stretches of the clock no packet covers (packets missing: an OGG
+  // page or a FLAC frame dropped for its checksum), the start of a sound
+  // (no video clip's) that starts late and the end of one that stops before
+  // the length the file tells (a download that stopped).
+  std::vector<TSoundStretch> Missing;
+  // Gaps that packets without a time of their own may fill (a FLAC
+  // parser's run of good frames and damage around it): only decoding them
+  // tells what is missing there.
+  std::vector<TSoundStretch> Untimed;
+};
+
+// Reads the packets of file's sound stream from where the file stands to
+// its end (file opened from pathUtf8, its streams found).
+TSoundPackets ReadSoundPackets(AVFormatContext* file, int stream, const std::string& pathUtf8);
+
+// Who read a file's packets: each takes only what the other kept, once,
+// while the file is unchanged (its size, times and inode). A few are kept
+// at most; the oldest go first. Safe on any thread.
+enum class TPacketReader { Probe, Survey };
+void KeepSoundPackets(const std::string& pathUtf8, int stream, TPacketReader by, TSoundPackets packets);
+bool TakeSoundPackets(const std::string& pathUtf8, int stream, TPacketReader by, TSoundPackets& packets);
+void ForgetSoundPackets();
 
 enum class TSoundDecoding {
   NoSound,      // the file cannot be opened or holds no sound stream
@@ -76,16 +151,18 @@ enum class TSoundDecoding {
 
 struct TSoundSurvey {
   TSoundDecoding Decoding = TSoundDecoding::NoSound;
-  // The stretches longer than a moment found not to decode, in order (one
-  // less than a second from the next is told with it). A survey reads the
+  // The failing stretches (FailingStretches) of the dropouts found, in
+  // order. Every packet is read, so packets missing and a sound that ends
+  // before the length its file tells are all found; a survey decodes the
   // sound at spread-out places, so a damaged stretch shorter than the
   // sound's 1/48 may go unseen: the mixer finds it when a build uses it.
   std::vector<TSoundStretch> Undecoded;
 };
 
 // The file's first sound stream (its best one, as the players choose).
-// Cheap: at most half a second of packets decoded at each of up to 48
-// places, not the whole (a 5-minute song in a few milliseconds); each
+// Cheap: its packets read once (or taken from the probe's read of them),
+// none decoded, and at most half a second of
+// them decoded at each of up to 48 places, not the whole; each
 // damaged stretch is then bounded, between the places around it, to about
 // a tenth of a second. A place counts as playing only where sound runs on
 // from it: a garbled frame that decodes as noise inside a damaged stretch

@@ -79,11 +79,33 @@ TAddedSound AddedSound(const UnicodeString& path, const media::TSoundSurvey& sur
 
 }  // namespace
 
-UnicodeString UndecodedSoundSentence(const UnicodeString& path, TMediaTime from, TMediaTime to) {
+UnicodeString UndecodedSoundSentence(const UnicodeString& path, TMediaTime from, TMediaTime to, TSoundUse use) {
   // A clip whose pictures do not decode either is told for its pictures.
   if (IsVideoFileName(path) && !ClipPicturesDecode(path)) return MediaFileProblemSentence(path);
-  return Format(GetLangString(IsVideoFileName(path) ? u"INF_ClipSoundPartCannotBeDecoded" : u"INF_SoundPartCannotBeDecoded"),
-                {FormatTimeHundredths(from), FormatTimeHundredths(to), path});
+  const char16_t* id = IsVideoFileName(path)          ? u"INF_ClipSoundPartCannotBeDecoded"
+                       : use == TSoundUse::VoiceOver ? u"INF_VoiceOverPartCannotBeDecoded"
+                                                     : u"INF_SoundPartCannotBeDecoded";
+  return Format(GetLangString(id), {FormatTimeHundredths(from), FormatTimeHundredths(to), path});
+}
+
+void TellUndecodedSound(const UnicodeString& path, TMediaTime from, TMediaTime to, TMediaPlace place) {
+  // Without a stretch: none of it can be played (its file is no sound any
+  // more, or cannot be opened).
+  const bool menuMusic = place == TMediaPlace::Menu && !IsVideoFileName(path);
+  const UnicodeString sentence =
+      !WideFileExists(path) ? MediaFileProblemSentence(path, place)
+      : to > from           ? (menuMusic ? Format(GetLangString(u"INF_MenuMusicPartCannotBeDecoded"),
+                                                  {FormatTimeHundredths(from), FormatTimeHundredths(to), path})
+                                         : UndecodedSoundSentence(path, from, to))
+      : menuMusic           ? Format(GetLangString(u"INF_MenuMusicCannotBeDecoded"), {path})
+      : IsVideoFileName(path) ? MediaFileProblemSentence(path, place)
+                              : UnplayableSoundSentence(path, TSoundUse::Music);
+  ShowSkinMsgBox(sentence, static_cast<int>(TMsgBoxKind::Error));
+}
+
+UnicodeString UnplayableSoundSentence(const UnicodeString& path, TSoundUse use) {
+  return Format(GetLangString(use == TSoundUse::VoiceOver ? u"INF_VoiceOverCannotBeDecoded" : u"INF_SoundCannotBeDecoded"),
+                {path});
 }
 
 TAddedSound CheckAddedSound(const UnicodeString& path) {
@@ -110,7 +132,7 @@ const char16_t* ProblemId(const UnicodeString& path, TMediaPlace place) {
     id = ClipSoundCannotBeDecoded(path) ? u"INF_ClipSoundCannotBeDecoded" : u"INF_VideoCannotBeDecoded";
   // A file that holds sound and is no picture failed for its sound.
   else if (!IsPhotoFile(path) && media::SurveySound(UTF8Encode(path)).Decoding != media::TSoundDecoding::NoSound)
-    id = u"INF_SoundCannotBeDecoded";
+    id = menu ? u"INF_MenuMusicCannotBeDecoded" : u"INF_SoundCannotBeDecoded";
   else if (IsJpegOverScanLimit(path)) id = menu ? u"INF_MenuPictureTooManyScans" : u"INF_PictureTooManyScans";
   else if (PictureRefusedAsTooCostly(path)) id = menu ? u"INF_MenuPictureTooCostly" : u"INF_PictureTooCostly";
   else id = menu ? u"INF_MenuPictureCannotBeRead" : u"INF_PictureCannotBeRead";

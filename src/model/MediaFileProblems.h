@@ -22,11 +22,25 @@ enum class TMediaPlace { Slideshow, Menu };
 // layer keeps it), not for what a read of it now would meet.
 UnicodeString MediaFileProblemSentence(const UnicodeString& path, TMediaPlace place = TMediaPlace::Slideshow);
 
+// What a sound of a slideshow is to it: each is mended in its own editor
+// (a song trimmed in the music editor, a voice-over recorded again).
+enum class TSoundUse { None, Music, VoiceOver };
+
 // A used stretch of a sound (a song, a voice-over, a video clip's own
 // sound) that could not be decoded, from and to on the file's clock: the
 // sentence a failed build tells, naming the file, the stretch and that it
-// is the sound.
-UnicodeString UndecodedSoundSentence(const UnicodeString& path, TMediaTime from, TMediaTime to);
+// is the sound, with what its own editor can do about it.
+UnicodeString UndecodedSoundSentence(const UnicodeString& path, TMediaTime from, TMediaTime to,
+                                     TSoundUse use = TSoundUse::Music);
+// The same told in a box where a player stopped on it (place: the menu's
+// music is told with its own tab); from and to both 0: none of the sound
+// can be played, told as the sound it is. Main thread.
+void TellUndecodedSound(const UnicodeString& path, TMediaTime from, TMediaTime to,
+                        TMediaPlace place = TMediaPlace::Slideshow);
+// A song or a voice-over none of which can be played (its file is no sound
+// any more, or nothing of it decodes): told as the sound it is, whatever
+// the file now holds.
+UnicodeString UnplayableSoundSentence(const UnicodeString& path, TSoundUse use);
 
 // What the paths that add a sound find of it, read cheaply (a few places of
 // it decoded, media::SurveySound): whether nothing of it decodes, and else

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "companions/include/AVElement_TLB.h"
 #include "companions/include/COMSupport_TLB.h"
 #include "companions/include/MovieMaker_TLB.h"
+#include "companions/include/ProjectDoc_TLB.h"
 #include "companions/include/TaviBurn_TLB.h"
 #include "controls/GlobalHelpers.h"
 #include "core/DiskSpace.h"
@@ -13,6 +15,7 @@
 #include "core/WideFileUtils.h"
 #include "model/ClipPictureProblems.h"
 #include "model/MediaFileProblems.h"
+#include "model/NVProject.h"
 #include "model/VideoFiles.h"
 #include "output/Convertor.h"
 #include "platform/rtl/SysUtils.h"
@@ -94,6 +97,26 @@ TFailedMedia FailedMediaOf(IMovieMaker* maker) {
   return failed;
 }
 
+TSoundUse SoundUseOf(const TNVProjDoc& document, Integer slideshow, const UnicodeString& path) {
+  const auto holds = [&](Integer index) {
+    TComPtr<ITimelineTrack> track = document.GetAudioTrack(slideshow, index);
+    Integer count = 0;
+    if (!track || FAILED(track->GetCount(&count))) return false;
+    for (Integer i = 0; i < count; ++i) {
+      TComPtr<ITimelineObj> item;
+      WideString file;
+      if (SUCCEEDED(track->GetItem(i, item.Put())) && item) {
+        if (TComPtr<IAVMedia> media = item.As<IAVMedia>(); media && SUCCEEDED(media->GetFileName(&file)) &&
+                                                           SameText(file, path))
+          return true;
+      }
+    }
+    return false;
+  };
+  if (holds(0)) return TSoundUse::Music;
+  return holds(1) ? TSoundUse::VoiceOver : TSoundUse::None;
+}
+
 UnicodeString MovieFailureSentence(HRESULT hr, bool workingFolder, const UnicodeString& path,
                                    const UnicodeString& name, const TFailedMedia& unreadable, bool menuPage,
                                    Int64 needed) {
@@ -110,19 +133,38 @@ UnicodeString MovieFailureSentence(HRESULT hr, bool workingFolder, const Unicode
     return MissingPicturesSentence(unreadable.File, unreadable.From, unreadable.To,
                                    menuPage ? TMediaPlace::Menu : TMediaPlace::Slideshow);
   if (menuPage) return MenuFileProblemSentence(unreadable);
-  if (unreadable.To > unreadable.From) return UndecodedSoundSentence(unreadable.File, unreadable.From, unreadable.To);
+  if (unreadable.To > unreadable.From)
+    return UndecodedSoundSentence(unreadable.File, unreadable.From, unreadable.To, unreadable.Use);
+  // A song or a voice-over that cannot be played at all is told as the
+  // sound it is, whatever its file now holds (a picture put in its place).
+  if (unreadable.Use != TSoundUse::None && WideFileExists(unreadable.File) && !IsVideoFileName(unreadable.File))
+    return UnplayableSoundSentence(unreadable.File, unreadable.Use);
   return MediaFileProblemSentence(unreadable.File);
+}
+
+TSoundUse MenuSoundUseOf(IMenuPage* page, const UnicodeString& path) {
+  TComPtr<ITimelineObj> music;
+  if (!page || FAILED(page->GetMenuMusic(music.Put())) || !music) return TSoundUse::None;
+  WideString file;
+  const TComPtr<IAVMedia> media = music.As<IAVMedia>();
+  return media && SUCCEEDED(media->GetFileName(&file)) && !file.empty() && file == path ? TSoundUse::Music
+                                                                                         : TSoundUse::None;
 }
 
 UnicodeString MenuFileProblemSentence(const TFailedMedia& file) {
   const UnicodeString& path = file.File;
   if (!WideFileExists(path)) return Format(GetLangString(u"INF_MenuFileMissing"), {path});
-  const bool music = !IsVideoFileName(path);
+  // The page's music is told as music whatever its file now holds (a
+  // picture put in its place); a file of the page not known as its music
+  // is music when it is no video and holds sound.
+  const bool isMusic = file.Use == TSoundUse::Music;
+  const bool music = isMusic || !IsVideoFileName(path);
   if (music && file.To > file.From)
     return Format(GetLangString(u"INF_MenuMusicPartCannotBeDecoded"),
                   {FormatTimeHundredths(file.From), FormatTimeHundredths(file.To), path});
   if (file.To > file.From) return UndecodedSoundSentence(path, file.From, file.To);
-  if (music && SoundCannotBeDecoded(path)) return Format(GetLangString(u"INF_MenuMusicCannotBeDecoded"), {path});
+  if (isMusic || (music && SoundCannotBeDecoded(path)))
+    return Format(GetLangString(u"INF_MenuMusicCannotBeDecoded"), {path});
   return MediaFileProblemSentence(path, TMediaPlace::Menu);
 }
 

@@ -7,21 +7,30 @@
 // disk: a folder's free space, what is still there).
 #include "companions/include/NvBase_TLB.h"
 #include "platform/com/ComBase.h"
+#include "model/MediaFileProblems.h"
 #include "platform/rtl/System.h"
 
+class IMenuPage;
 class IMovieMaker;
+class TNVProjDoc;
 
 // What a movie maker that failed names: the file it could not read
 // (GetFailedFile), and for a sound of which a used stretch could not be
 // decoded, that stretch (GetUndecodedStretch; To 0 when there is none); for
 // a video clip that gives no frames over a used stretch, that stretch
-// (GetMissingPictures), Pictures set.
+// (GetMissingPictures), Pictures set. Use: what that file is to the
+// slideshow when it is one of its sounds (SoundUseOf), so that each is told
+// with what its own editor can do.
 struct TFailedMedia {
   UnicodeString File;
   TMediaTime From = 0, To = 0;
   bool Pictures = false;
+  TSoundUse Use = TSoundUse::None;
 };
 TFailedMedia FailedMediaOf(IMovieMaker* maker);
+// Whether path is a song (on the music track) or a voice-over (on the
+// voice track and not on the music track) of the project's slideshow.
+TSoundUse SoundUseOf(const TNVProjDoc& document, Integer slideshow, const UnicodeString& path);
 
 // A movie (a slideshow or a DVD menu page) that could not be made, from
 // the movie maker's result. workingFolder: the movie went into the working
@@ -38,6 +47,9 @@ UnicodeString MovieFailureSentence(HRESULT hr, bool workingFolder, const Unicode
 // be read: named, with what to do in the menu's editor when it is gone or
 // is music that does not decode (the stretch of it, when known).
 UnicodeString MenuFileProblemSentence(const TFailedMedia& file);
+// Music when path is the file of the menu page's music (its Use for
+// MenuFileProblemSentence), else None.
+TSoundUse MenuSoundUseOf(IMenuPage* page, const UnicodeString& path);
 // A DVD folder that could not be authored, from the DVD author's result and
 // its error text. ownFolder: the folder the user chose for the DVD (else
 // the working folder); needed: the bytes of the movies the DVD is made of.

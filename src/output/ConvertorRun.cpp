@@ -222,6 +222,7 @@ bool TConvertorForm::CheckMenuPages() {
     LogCallError(u"Menu page " + IntToStr(i) + u": cannot read " + missing);
     TFailedMedia failed{missing};
     if (maker_->GetUndecodedStretch(&failed.From, &failed.To) != S_OK) failed.From = failed.To = 0;
+    failed.Use = MenuSoundUseOf(page.Get(), failed.File);
     FailRun(FailureText(ProductFailedId(), MenuFileProblemSentence(failed)));
     return false;
   }
@@ -277,7 +278,9 @@ bool TConvertorForm::EncodeSources(bool menus, std::vector<UnicodeString>& outpu
     });
     const HRESULT hr = maker_->WaitDone();
     if (FAILED(hr)) {
-      const TFailedMedia unreadable = FailedMediaOf(maker_.Get());
+      TFailedMedia unreadable = FailedMediaOf(maker_.Get());
+      unreadable.Use = menus ? MenuSoundUseOf(document_->GetDVDMenu(i).Get(), unreadable.File)
+                             : SoundUseOf(*document_, i, unreadable.File);
       const UnicodeString name = menus ? UnicodeString() : document_->GetSlideshowName(i);
       const TOutputEncodeParams& params = request_.Params;
       const Int64 needed = menus ? document_->EstimateMenuSize()

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -19,6 +20,7 @@ extern "C" {
 }
 
 #include "mediatime/MediaOwners.h"
+#include "mediatime/SoundDecoding.h"
 #include "projectmodel/ModelBase.h"
 #include "core/WideFileUtils.h"
 #include "gdiplus/ExifWalk.h"
@@ -252,33 +254,20 @@ UnicodeString AvErrorText(int code) {
 // A container's own length counts whole coded frames, delay and padding
 // included, or is guessed from the bit rate: a menu's music looped by it
 // would fall silent before each new play. 0 when a packet leaves its
-// length unknown.
+// length unknown. The packets read are kept for the survey of what is
+// missing of the sound (the check of an added song), or taken from it
+// where it read them first: an added song is read once.
 TMediaTime PlayedSoundLength(const std::string& file, int stream) {
+  media::TSoundPackets packets;
+  if (media::TakeSoundPackets(file, stream, media::TPacketReader::Probe, packets)) return packets.Played;
   media::InputFilePtr owner;
   if (media::OpenInputFile(owner, file.c_str()) < 0 || avformat_find_stream_info(owner.get(), nullptr) < 0 ||
-      stream >= int(owner->nb_streams))
+      stream >= int(owner->nb_streams) || owner->streams[stream]->codecpar->sample_rate <= 0)
     return 0;
-  const AVStream* s = owner->streams[stream];
-  const int rate = s->codecpar->sample_rate;
-  if (rate <= 0) return 0;
-  media::PacketPtr packet(av_packet_alloc());
-  if (!packet) return 0;
-  Int64 samples = 0;
-  while (av_read_frame(owner.get(), packet.get()) >= 0) {
-    const bool ours = packet->stream_index == stream;
-    Int64 n = ours ? av_rescale_q(packet->duration, s->time_base, AVRational{1, rate}) : 0;
-    if (ours) {
-      size_t size = 0;
-      if (const uint8_t* skip = av_packet_get_side_data(packet.get(), AV_PKT_DATA_SKIP_SAMPLES, &size);
-          skip && size >= 8)
-        n -= Int64(AV_RL32(skip)) + Int64(AV_RL32(skip + 4));
-    }
-    const bool known = !ours || packet->duration > 0;
-    av_packet_unref(packet.get());
-    if (!known) return 0;
-    samples += std::max<Int64>(n, 0);
-  }
-  return samples > 0 ? TMediaTime(av_rescale(samples, 10000000, rate)) : 0;
+  packets = media::ReadSoundPackets(owner.get(), stream, file);
+  const TMediaTime played = packets.Played;
+  media::KeepSoundPackets(file, stream, media::TPacketReader::Probe, std::move(packets));
+  return played;
 }
 
 bool ProbeContainer(const UnicodeString& path, TProbeInfo& info, UnicodeString& error) {

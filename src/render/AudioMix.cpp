@@ -45,12 +45,17 @@ struct TAudioMixer::TClip {
   media::FramePtr Frame;
   int Stream = -1;
   bool Opened = false, Closed = false, Eof = false;
+  bool Ended = false;    // the decoder gave all the file held
+  bool Timed = false;    // a frame of this run had a time of its own
+  bool Flushed = false;  // the file was read to its end: the decoder gives what it holds
   // Where packets went in and no sound came out; the stretches found, within
   // the part of the file used (up to UsedTo), go to Undecoded.
   media::TUndecodedSound Tracker;
-  Int64 SkipLeft = 0;  // of the decoder's delay, still to come (media::PacketSpan)
+  media::TPacketClock Clock;
   TMediaTime UsedTo = 0;
   std::vector<TUndecodedClip>* Undecoded = nullptr;
+  std::vector<std::size_t>* UndecodedClip = nullptr;  // which clip each of Undecoded is
+  std::size_t Index = 0;                              // this clip's
   Int64 Noted = -1;         // the clip's last stretch in Undecoded
   bool NotedOpen = false;   // and whether a stretch found later may still join it
   Int64 Discard = 0;           // output frames still to drop after the seek
@@ -117,9 +122,10 @@ struct TAudioMixer::TClip {
     Packet.reset(av_packet_alloc());
     Frame.reset(av_frame_alloc());
     Origin = FileOrigin(Format.get());
+    Clock.Open(Format.get(), Stream, Origin, path);
     SeekTarget = Info.TrimIn + TMediaTime(double(skipFrames) * MediaTimeUnitsPerSecond / Rate);
     UsedTo = Info.TrimIn + (Info.Stop - Info.Start);
-    Tracker.Restart(SeekTarget);
+    Tracker.Restart(SeekTarget, StartCounts());
     const Int64 first = Format->streams[Stream]->start_time;
     if (first == AV_NOPTS_VALUE ? SeekTarget > 0 : StreamTime(Format.get(), Stream, SeekTarget, Origin) > first)
       SeekBefore(0);
@@ -132,9 +138,21 @@ struct TAudioMixer::TClip {
     av_seek_frame(Format.get(), Stream, StreamTime(Format.get(), Stream, SeekTarget - back, Origin),
                   AVSEEK_FLAG_BACKWARD);
     avcodec_flush_buffers(Codec.get());
-    Tracker.Restart(SeekTarget);
-    SkipLeft = 0;
+    Tracker.Restart(SeekTarget, StartCounts());
+    Clock.Restart();
+    Flushed = false;
+    Timed = false;
   }
+
+  // Whether a song's sound that starts after the time wanted (once a seek
+  // has landed before it, or gone back past the file's start) is missing
+  // there: a video clip's sound may start after its pictures.
+  bool StartCounts() const { return !Info.IsVideo; }
+
+  // Where the sound should go on until, for a file that ends early: the
+  // part used, for a song; a video clip's sound may end before its
+  // pictures, whose own end is theirs to tell.
+  TMediaTime SoundEnd() const { return Info.IsVideo ? 0 : UsedTo; }
 
   // Notes a stretch that gave no sound, as far as the mix uses it. Sound
   // between two stretches shorter than both (a garbled frame that decodes
@@ -152,6 +170,7 @@ struct TAudioMixer::TClip {
     }
     Noted = Int64(Undecoded->size());
     Undecoded->push_back({Info.Path, Info.IsVideo, stretch});
+    UndecodedClip->push_back(Index);
   }
 
   // The last stretch noted is whole once the sound heard after it lasts as
@@ -177,10 +196,18 @@ struct TAudioMixer::TClip {
   bool DecodeMore(UnicodeString& error) {
     for (;;) {
       int r = avcodec_receive_frame(Codec.get(), Frame.get());
+      // An error while the decoder gives what it still holds ends it.
+      if (r < 0 && r != AVERROR(EAGAIN) && Flushed) r = AVERROR_EOF;
       if (r == 0) {
         const int rate = Frame->sample_rate > 0 ? Frame->sample_rate : Codec->sample_rate;
-        const bool timed = Frame->pts != AV_NOPTS_VALUE;
-        const TMediaTime at = timed ? ClipTime(Format.get(), Stream, Frame->pts, Origin) : 0;
+        // A frame without a time of its own after timed ones (FLAC frames
+        // the parser found inside a damaged stretch) follows on from them.
+        const bool stamped = Frame->pts != AV_NOPTS_VALUE;
+        const bool timed = stamped || Timed;
+        const TMediaTime at = stamped ? ClipTime(Format.get(), Stream, Frame->pts, Origin)
+                              : timed ? Tracker.HeardUntil()
+                                      : 0;
+        Timed = Timed || stamped;
         if (FirstFrame && timed) {
           // The sound before the wanted time is dropped; when the sound
           // starts after it (later than the pictures), silence keeps the two
@@ -197,10 +224,14 @@ struct TAudioMixer::TClip {
           media::TSoundStretch undecoded;
           if (Tracker.Heard(at, at + av_rescale(Frame->nb_samples, MediaTimeUnitsPerSecond, rate), undecoded)) {
             NoteUndecoded(undecoded);
-            // What could not be decoded plays as silence: the rest of the
-            // clip stays in time.
+            // What could not be decoded, or is not there, plays as silence:
+            // the rest of the clip stays where its clock puts it.
             if (!FirstFrame && at > heardUntil) Silence += ToFrames(at - heardUntil, Rate);
           }
+          // Sound that its clock puts before what was heard (after frames
+          // timed wrongly) is dropped as far as it overlaps.
+          if (!FirstFrame && at + media::kClockJitter < heardUntil)
+            Discard += std::min(ToFrames(heardUntil - at, Rate), Int64(Frame->nb_samples) * Rate / rate);
           SettleNoted();
         }
         FirstFrame = false;
@@ -211,23 +242,23 @@ struct TAudioMixer::TClip {
       }
       if (r == AVERROR_EOF) {
         if (FirstFrame && SoughtTooFar(nullptr)) continue;
-        if (media::TSoundStretch undecoded; Tracker.Ended(undecoded)) NoteUndecoded(undecoded);
+        if (media::TSoundStretch undecoded; !Ended && Tracker.Ended(undecoded, SoundEnd())) NoteUndecoded(undecoded);
         NotedOpen = false;
+        Ended = true;
         return Drained();
       }
-      if (r != AVERROR(EAGAIN)) {
-        error = u"Cannot decode the sound of " + Info.Path;
-        return false;
-      }
+      // Any other answer is the decoder's error over a damaged packet: what
+      // that packet held is missing, as the sound after it shows, and the
+      // packets after it are decoded on.
       r = av_read_frame(Format.get(), Packet.get());
       if (r < 0) {
         avcodec_send_packet(Codec.get(), nullptr);
+        Flushed = true;
         continue;
       }
       if (Packet->stream_index == Stream) {
         media::TSoundStretch span;
-        if (media::PacketSpan(Format.get(), Stream, Packet.get(), Origin, SkipLeft, span))
-          Tracker.Sent(span.From, span.To);
+        if (Clock.Span(Packet.get(), span)) Tracker.Sent(span.From, span.To);
         // A damaged packet gives nothing: the stretch it covers is noted
         // when sound comes out after it.
         avcodec_send_packet(Codec.get(), Packet.get());
@@ -270,7 +301,7 @@ struct TAudioMixer::TClip {
         if (Eof || !DecodeMore(error)) {
           Eof = true;
           if (!error.empty()) return false;
-          return true;  // the source ended early: the rest is silence
+          return true;  // the source ended: the rest is silence (noted, for a song, where it is used)
         }
       }
       if (Silence > 0) {
@@ -305,6 +336,8 @@ TAudioMixer::TAudioMixer(const TSlideshowPlan& plan, TMediaTime rangeStart, TMed
     clip->FadeInFrames = ToFrames(a.FadeIn, rate_);
     clip->FadeOutFrames = ToFrames(a.FadeOut, rate_);
     clip->Undecoded = &undecoded_;
+    clip->UndecodedClip = &undecodedClip_;
+    clip->Index = clips_.size();
     clips_.push_back(std::move(clip));
   }
 }
@@ -364,19 +397,41 @@ bool TAudioMixer::Failure(TUndecodedClip& failure) const {
     failure = failure_;
     return true;
   }
-  // A stretch that may still grow (garbled frames decoding as noise here
-  // and there within it) is told once whole, or at the end of the range.
+  // Each clip's dropouts judged as the survey judges them; a stretch that
+  // may still grow (a dropout less than kDropoutJoin after it may come, or
+  // garbled frames decoding as noise here and there within it) is told once
+  // whole, or at the end of the range. Of those, the one found first.
   const bool done = position_ >= total_;
-  for (std::size_t i = 0; i < undecoded_.size(); ++i) {
-    if (undecoded_[i].Stretch.Length() <= media::kSoundMoment) continue;
-    const bool growing = std::any_of(clips_.begin(), clips_.end(), [&](const std::unique_ptr<TClip>& clip) {
-      return clip->NotedOpen && clip->Noted == Int64(i);
-    });
-    if (growing && !done) continue;
-    failure = undecoded_[i];
-    return true;
+  bool found = false;
+  std::size_t firstFound = 0;
+  for (std::size_t k = 0; k < clips_.size(); ++k) {
+    const TClip& clip = *clips_[k];
+    std::vector<media::TSoundStretch> dropouts;
+    std::vector<std::size_t> where;
+    for (std::size_t i = 0; i < undecoded_.size(); ++i)
+      if (undecodedClip_[i] == k) {
+        dropouts.push_back(undecoded_[i].Stretch);
+        where.push_back(i);
+      }
+    if (dropouts.empty()) continue;
+    const TMediaTime heard = clip.Tracker.HeardUntil();
+    const bool over = done || clip.Closed || clip.Ended || heard >= clip.UsedTo;
+    for (const media::TSoundStretch& stretch : media::FailingStretches(dropouts)) {
+      const bool growing = !over && (clip.NotedOpen || heard - stretch.To < media::kDropoutJoin);
+      if (growing) continue;
+      // The first dropout of the stretch: where it was found.
+      std::size_t at = 0;
+      while (at < dropouts.size() && dropouts[at].From != stretch.From) ++at;
+      const std::size_t index = where[std::min(at, where.size() - 1)];
+      if (!found || index < firstFound) {
+        found = true;
+        firstFound = index;
+        failure = {clip.Info.Path, clip.Info.IsVideo, stretch};
+      }
+      break;
+    }
   }
-  return false;
+  return found;
 }
 
 }  // namespace render

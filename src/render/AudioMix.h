@@ -2,11 +2,14 @@
 // The sound of a slideshow: its clips (music, voice, preset audio) decoded
 // with FFmpeg from their in-points, resampled to one rate and channel count,
 // scaled by their volume and fades and mixed, read in order as interleaved
-// float samples. Where no clip plays the samples are silent. A stretch of
-// a clip that cannot be decoded (damaged packets, the rest of a download
-// that stopped) plays as silence, keeping the clip in time, and is noted:
-// the movie fails on one longer than a moment, naming it, so that no movie
-// is made with its sound silently missing.
+// float samples. Where no clip plays the samples are silent. Each clip's
+// sound is placed by its file's clock: a stretch of it that the file does
+// not give (damaged packets, packets missing, a decoder's error, a song
+// that ends before the part used) plays as silence, keeping the rest in
+// time, and is noted as a dropout; the movie fails on the stretches
+// media::FailingStretches makes of them (as Add judges), naming the file
+// and the stretch, so that no movie is made with its sound silently
+// missing.
 #include <memory>
 #include <vector>
 
@@ -45,10 +48,10 @@ public:
   // order found.
   const std::vector<TUndecodedClip>& Undecoded() const { return undecoded_; }
   // What fails a movie made of the mix, the first of it: a clip that could
-  // not be opened or read (Read said so; its stretch empty), or a stretch
-  // longer than a moment that could not be decoded, once known whole: the
-  // sound after it lasted as long as it, its clip ended, or the range was
-  // read. False while there is none.
+  // not be opened or read (Read said so; its stretch empty), or a failing
+  // stretch of a clip's dropouts (media::FailingStretches), once known
+  // whole: no dropout can join it any more, its clip ended, or the range
+  // was read. False while there is none.
   bool Failure(TUndecodedClip& failure) const;
 
 private:
@@ -58,6 +61,7 @@ private:
   Int64 total_ = 0;
   Int64 position_ = 0;
   std::vector<TUndecodedClip> undecoded_;
+  std::vector<std::size_t> undecodedClip_;  // the clip of each
   bool failed_ = false;
   TUndecodedClip failure_;
 };

@@ -142,6 +142,33 @@ UnicodeString ProjectFrontTest::DamagedSound(const std::string& name, double sec
   return path;
 }
 
+const std::vector<TDamagedSongCase>& DamagedSongs() {
+  static const std::vector<TDamagedSongCase> songs = {
+      {"OGG pages dropped", "pages.ogg",
+       [](const UnicodeString& path) { return pmtest::ScramblePackets(path, true, 1, 1, 2); }, 1, 2, 0.3},
+      {"FLAC frames dropped", "frames.flac",
+       [](const UnicodeString& path) { return pmtest::ScramblePackets(path, true, 1, 1, 2); }, 1, 2, 0.15},
+      {"MP3 whose first frames lost their headers", "start.mp3",
+       [](const UnicodeString& path) { return pmtest::ScramblePackets(path, true, 1, 0, 2); }, 0, 2, 0.15},
+      {"MP3 cut short", "cut.mp3", [](const UnicodeString& path) { return pmtest::CutShort(path, 1.5); }, 1.5,
+       kDamagedSongSeconds, 0.1, true},
+      {"AAC, a 0.2-s dropout every 0.5 s", "stutter.m4a",
+       [](const UnicodeString& path) { return pmtest::ScrambleBursts(path, 0.5, 2.5, 0.5, 0.2); }, 0.5, 2.2, 0.2},
+      {"AAC whose rest is garbled", "rest.m4a",
+       [](const UnicodeString& path) { return pmtest::ScramblePackets(path, true, 1, 1.5); }, 1.5,
+       kDamagedSongSeconds, 0.15},
+  };
+  return songs;
+}
+
+UnicodeString ProjectFrontTest::MakeDamagedSong(const TDamagedSongCase& song) {
+  const UnicodeString path = folder.WSub(std::string("media/") + song.File);
+  std::filesystem::create_directories(folder.Sub("media"));
+  EXPECT_TRUE(pmtest::MakeMarkedSong(path, kDamagedSongSeconds)) << song.Name;
+  EXPECT_TRUE(song.Damage(path)) << song.Name;
+  return path;
+}
+
 TComPtr<IFlashSprite> ProjectFrontTest::OneSecondSlotsStyle(Integer k) {
   const UnicodeString file = folder.WSub("styles/Style" + std::to_string(k) + ".swf");
   if (!WideFileExists(file)) {

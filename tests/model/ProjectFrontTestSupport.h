@@ -6,6 +6,7 @@
 // closed through the modal-loop hook), and media made on the spot.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,29 @@ struct TShownBox {
   UnicodeString Text;
   UnicodeString Icon;  // the skin name of its icon
 };
+
+// A song damaged as a download that stopped, a scratched disc or a lossy
+// link leaves it: where its sound is missing, in seconds of the file (the
+// stretch that Add lists and a build that uses it fails on), and how
+// closely that is known (an OGG page holds several packets).
+struct TDamagedSongCase {
+  const char* Name;
+  const char* File;  // its name, whose extension says its kind
+  std::function<bool(const UnicodeString& path)> Damage;
+  double MissingFrom, MissingTo;
+  double Slack;
+  // Its packets end before the length its header tells: Add takes it as
+  // that much shorter (a build cannot use what is not there).
+  bool EndsEarly = false;
+};
+// One table for Add and Start: OGG pages and FLAC frames dropped for their
+// checksum (the clock jumps past them), an MP3 whose first frames lost
+// their headers (the demuxer counts no frames there), a song cut short (its
+// header still tells 6 s), many short dropouts (each shorter than a moment,
+// together more), and an AAC song whose rest is garbled (its decoder
+// reports errors).
+const std::vector<TDamagedSongCase>& DamagedSongs();
+inline constexpr double kDamagedSongSeconds = 6;
 
 class ProjectFrontTest : public controlstest::ControlsTest {
 protected:
@@ -56,6 +80,9 @@ protected:
   // keeps its frames' headers (as a garbled download does), so that a
   // garbled frame here and there still decodes, as noise.
   UnicodeString DamagedSound(const std::string& name, double seconds, double from, double to, bool video = false);
+  // A 6-s song in the media folder damaged as the case says (made on each
+  // call): see DamagedSongs.
+  UnicodeString MakeDamagedSong(const TDamagedSongCase& song);
   // A style of k one-second slots (its file written below the test's
   // folder on first use).
   TComPtr<IFlashSprite> OneSecondSlotsStyle(Integer k);

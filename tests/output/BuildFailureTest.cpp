@@ -7,6 +7,7 @@
 // and why, naming the file or folder, and nothing that claims success.
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -29,6 +30,9 @@
 #include "SmallDisk.h"
 
 using namespace createstagetest;
+using projecttest::DamagedSongs;
+using projecttest::kDamagedSongSeconds;
+using projecttest::TDamagedSongCase;
 using testsupport::TSmallDisk;
 
 namespace {
@@ -65,6 +69,8 @@ enum class TOutput { File, DVDFolder, DVDImage };
 enum class TFault {
   MenuMusicGone,
   MenuMusicUndecodable,
+  MenuMusicFramesDropped,
+  MenuMusicNowAPicture,
   ClipGone,
   ClipUndecodable,
   MusicUndecodable,
@@ -93,6 +99,31 @@ std::int64_t BytesBelow(const std::string& folder, const char* extension = nullp
   for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
     if (it->is_regular_file() && (!extension || it->path().extension() == extension)) total += it->file_size();
   return total;
+}
+
+// The build's one message for a song: the stretch it names, in seconds of
+// the file, parsed from the sentence of id (-1 when it is not that
+// sentence for that file).
+std::pair<double, double> ToldStretch(const std::string& prompt, const char16_t* id, const UnicodeString& path) {
+  const std::string sentence = N(Format(GetLangString(id), {u"\x01", u"\x02", path}));
+  const std::size_t a = sentence.find('\x01'), b = sentence.find('\x02');
+  const std::string before = sentence.substr(0, a), between = sentence.substr(a + 1, b - a - 1),
+                    after = sentence.substr(b + 1);
+  // Each time as "hh:mm:ss.cc".
+  constexpr std::size_t kTime = 11;
+  const auto seconds = [&](std::size_t from) {
+    int h = 0, m = 0;
+    double sec = 0;
+    if (std::sscanf(prompt.substr(from, kTime).c_str(), "%d:%d:%lf", &h, &m, &sec) != 3) return -1.0;
+    return h * 3600 + m * 60 + sec;
+  };
+  const std::size_t first = prompt.find(before);
+  if (first == std::string::npos) return {-1, -1};
+  const std::size_t second = first + before.size() + kTime + between.size();
+  if (prompt.compare(first + before.size() + kTime, between.size(), between) != 0 ||
+      prompt.compare(second + kTime, after.size(), after) != 0)
+    return {-1, -1};
+  return {seconds(first + before.size()), seconds(second)};
 }
 
 class BuildFailureTest : public CreateStageTest, public ::testing::WithParamInterface<TFailureCase> {
@@ -124,11 +155,12 @@ protected:
     Pump();
   }
 
-  void Start() {
+  void Start() { Start(GetParam().output); }
+  void Start(TOutput output) {
     TRoomAtTheStart room;
     stage->SetStartFileSystem(&room);
     hooks->prompts.clear();
-    if (GetParam().output == TOutput::File)
+    if (output == TOutput::File)
       stage->VideoFrame()->btnStart->Click();
     else
       stage->btnStart->Click();
@@ -227,12 +259,52 @@ TEST_P(BuildFailureTest, SaysWhatCouldNotBeMadeAndWhy) {
       };
       break;
     }
+    case TFault::MenuMusicFramesDropped: {
+      // FLAC frames dropped for their checksum (its decoder reports errors
+      // on what is left of them): the stretch is told, with what the menu's
+      // own music tab can do, not the slideshow's.
+      ASSERT_GT(doc->GetDVDMenuCount(), 0);
+      const UnicodeString music = folder.WSub("media/menu.flac");
+      ASSERT_TRUE(pmtest::MakeMarkedSong(music, 3));
+      ASSERT_TRUE(pmtest::ScramblePackets(music, true, 1, 1, 2));
+      auto element = pmtest::Make<ITimelineObj>(pm::TModelModule::AVElement, CLSID_AudioMedia);
+      ASSERT_EQ(element.As<IAVMedia>()->LoadFile(music), S_OK);
+      ASSERT_EQ(doc->GetDVDMenu(0)->SetMenuMusic(element.Get()), S_OK);
+      expected = [=, this] {
+        const auto [from, to] = ToldStretch(hooks->prompts[0], u"INF_MenuMusicPartCannotBeDecoded", music);
+        EXPECT_NEAR(from, 1, 0.15);
+        EXPECT_NEAR(to, 2, 0.15);
+        return SaysStretch(Asked(c.output), u"INF_MenuMusicPartCannotBeDecoded", music, from, to, hooks->prompts[0]);
+      };
+      break;
+    }
+    case TFault::MenuMusicNowAPicture: {
+      // The menu's music, its file since overwritten with a picture: told
+      // as the music it is, with the menu's music tab, not as a picture.
+      ASSERT_GT(doc->GetDVDMenuCount(), 0);
+      const UnicodeString music = folder.WSub("media/menu-now.wav");
+      ASSERT_TRUE(pmtest::MakeMediaFile(music, 2.0, false, true).Ok);
+      auto element = pmtest::Make<ITimelineObj>(pm::TModelModule::AVElement, CLSID_AudioMedia);
+      ASSERT_EQ(element.As<IAVMedia>()->LoadFile(music), S_OK);
+      ASSERT_EQ(doc->GetDVDMenu(0)->SetMenuMusic(element.Get()), S_OK);
+      ASSERT_TRUE(pmtest::MakePicture(folder.WSub("media/picture.png"), 16, 16));
+      std::filesystem::copy_file(folder.Sub("media/picture.png"), UTF8Encode(music),
+                                 std::filesystem::copy_options::overwrite_existing);
+      expected = [=, this] {
+        return Say(Asked(c.output), Format(GetLangString(u"INF_MenuMusicCannotBeDecoded"), {music}));
+      };
+      break;
+    }
     case TFault::MusicUndecodable:
     case TFault::VoiceOverUndecodable: {
+      // Each told with what its own editor can do: a song trimmed in the
+      // music editor, a voice-over recorded again.
+      const bool music = c.fault == TFault::MusicUndecodable;
       const UnicodeString sound = UndecodableSound("song.m4a");
-      PutSound(sound, c.fault == TFault::MusicUndecodable ? 0 : 1);
+      PutSound(sound, music ? 0 : 1);
       expected = [=, this] {
-        return SaysStretch(Asked(c.output), u"INF_SoundPartCannotBeDecoded", sound, 0, 1, hooks->prompts[0]);
+        return SaysStretch(Asked(c.output), music ? u"INF_SoundPartCannotBeDecoded" : u"INF_VoiceOverPartCannotBeDecoded",
+                           sound, 0, 1, hooks->prompts[0]);
       };
       break;
     }
@@ -347,8 +419,113 @@ TEST_P(BuildFailureTest, SaysWhatCouldNotBeMadeAndWhy) {
   if (!boxes.empty()) ADD_FAILURE() << "a box besides the build's: " << N(boxes.front().Text);
   // A file of a menu page, gone or music that does not decode, is told
   // before the slideshows are encoded.
-  if (c.fault == TFault::MenuMusicGone || c.fault == TFault::MenuMusicUndecodable) {
+  if (c.fault == TFault::MenuMusicGone || c.fault == TFault::MenuMusicUndecodable ||
+      c.fault == TFault::MenuMusicFramesDropped) {
     EXPECT_EQ(BytesBelow(work, ".mpg"), 0) << "told before the slideshows were encoded";
+  }
+}
+
+// Each damaged song of the shared table, added and then played over the
+// slideshow's first 3 s: the build fails naming the song and the stretch of
+// it that the used part misses (as Add lists it), whatever the kind of
+// damage; not one of them is made "successfully" over silence. The same
+// with the song changed after it was added (cut short as a download that
+// stopped, put back shorter, or a picture put in its place) and played
+// from inside a damaged start; one played from past it, and a WAV that
+// stopped in the middle of its last sample, are made.
+class DamagedSongBuildTest : public BuildFailureTest {
+protected:
+  // One Start of the slideshow over the sound; its one message.
+  std::string Built(const UnicodeString& sound, Integer track, double seconds, double trimIn,
+                    const std::function<void()>& afterAdd = nullptr) {
+    doc->GetAudioTrack(0, 0)->Clear();
+    doc->GetAudioTrack(0, 1)->Clear();
+    PutSound(sound, track, seconds, trimIn);
+    if (afterAdd) afterAdd();
+    Start(TOutput::File);
+    EXPECT_EQ(hooks->prompts.size(), 1u);
+    return hooks->prompts.empty() ? std::string() : hooks->prompts.back();
+  }
+  bool Succeeded(const std::string& prompt) { return prompt.find(N(GetLangString(u"INF_BuildFinish"))) != std::string::npos; }
+};
+
+TEST_F(DamagedSongBuildTest, FailsOnTheStretchOfEachDamagedSongItUses) {
+  EnteredStage({}, 1);
+  const std::string out = folder.Sub("out");
+  std::filesystem::create_directories(out);
+  ChooseProfile(u".mp4", UTF8ToString(out));
+  constexpr double kUsed = 3;
+  for (const TDamagedSongCase& song : DamagedSongs()) {
+    // One cut short before it is added is taken as the shorter song it is
+    // (cut short after, below).
+    if (song.EndsEarly) continue;
+    SCOPED_TRACE(song.Name);
+    const UnicodeString path = MakeDamagedSong(song);
+    const std::string told = Built(path, 0, kUsed, 0);
+    const auto [from, to] = ToldStretch(told, u"INF_SoundPartCannotBeDecoded", path);
+    EXPECT_NEAR(from, song.MissingFrom, song.Slack) << told;
+    EXPECT_NEAR(to, std::min(song.MissingTo, kUsed), song.Slack) << told;
+    EXPECT_FALSE(Succeeded(told)) << told;
+  }
+  const struct {
+    const char* Name;
+    const char* File;
+    double TrimIn;
+    std::function<void(const UnicodeString&)> AfterAdd;
+    const char16_t* Id;  // nullptr: the movie is made
+    double From, To;     // seconds of the file told
+  } cases[] = {
+      {"cut short after Add", "late-cut.mp3", 0, [](const UnicodeString& p) { pmtest::CutShort(p, 1.5); },
+       u"INF_SoundPartCannotBeDecoded", 1.5, 3},
+      {"put back shorter after Add", "shorter.m4a", 0,
+       [](const UnicodeString& p) { pmtest::MakeMediaFile(p, 1, false, true); }, u"INF_SoundPartCannotBeDecoded", 1,
+       3},
+      {"an MP3 played from inside its damaged start", "inside.mp3", 1,
+       [](const UnicodeString& p) { pmtest::ScramblePackets(p, true, 1, 0, 2); }, u"INF_SoundPartCannotBeDecoded", 1,
+       2},
+      {"an MP3 played from past its damaged start", "past.mp3", 2.5,
+       [](const UnicodeString& p) { pmtest::ScramblePackets(p, true, 1, 0, 2); }, nullptr, 0, 0},
+      {"a WAV cut in the middle of a sample", "stopped.wav", 0,
+       [](const UnicodeString& p) { pmtest::CutShort(p, 2.9, 203); }, nullptr, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const UnicodeString path = folder.WSub(std::string("media/") + c.File);
+    ASSERT_TRUE(pmtest::MakeMarkedSong(path, c.File == std::string("stopped.wav") ? 3 : kDamagedSongSeconds));
+    const std::string told = Built(path, 0, kUsed, c.TrimIn, [&] { c.AfterAdd(path); });
+    if (!c.Id) {
+      EXPECT_TRUE(Succeeded(told)) << told;
+      continue;
+    }
+    const auto [from, to] = ToldStretch(told, c.Id, path);
+    EXPECT_NEAR(from, c.From, 0.15) << told;
+    EXPECT_NEAR(to, c.To, 0.15) << told;
+  }
+  // A song whose file now holds a picture is told as the sound it is.
+  const UnicodeString photo = folder.WSub("media/photo-now.mp3");
+  ASSERT_TRUE(pmtest::MakeMarkedSong(photo, kDamagedSongSeconds));
+  const std::string told = Built(photo, 0, kUsed, 0, [&] {
+    ASSERT_TRUE(pmtest::MakePicture(folder.WSub("media/picture.png"), 16, 16));
+    std::filesystem::copy_file(folder.Sub("media/picture.png"), UTF8Encode(photo),
+                               std::filesystem::copy_options::overwrite_existing);
+  });
+  EXPECT_EQ(told, Say(u"INF_ErrorConvertVideo", Format(GetLangString(u"INF_SoundCannotBeDecoded"), {photo})));
+  if (!boxes.empty()) ADD_FAILURE() << "a box besides the build's: " << N(boxes.front().Text);
+}
+
+// Good songs of every kind the program takes (the Add dialog's filter, and
+// OGG and FLAC through "All files") are made into the movie whole.
+TEST_F(DamagedSongBuildTest, BuildsGoodSongsOfEveryKind) {
+  EnteredStage({}, 1);
+  const std::string out = folder.Sub("out");
+  std::filesystem::create_directories(out);
+  ChooseProfile(u".mp4", UTF8ToString(out));
+  for (const char* file : {"good.mp3", "good.wav", "good.m4a", "good.wma", "good.ogg", "good.flac"}) {
+    SCOPED_TRACE(file);
+    const UnicodeString path = folder.WSub(std::string("media/") + file);
+    ASSERT_TRUE(pmtest::MakeMarkedSong(path, 3));
+    const std::string told = Built(path, 0, 2.5, 0);
+    EXPECT_TRUE(Succeeded(told)) << told;
   }
 }
 
@@ -356,6 +533,8 @@ const TFailureCase kCases[] = {
     {"MenuMusicGoneFolder", TOutput::DVDFolder, TFault::MenuMusicGone},
     {"MenuMusicGoneImage", TOutput::DVDImage, TFault::MenuMusicGone},
     {"MenuMusicUndecodableFolder", TOutput::DVDFolder, TFault::MenuMusicUndecodable},
+    {"MenuMusicFramesDroppedFolder", TOutput::DVDFolder, TFault::MenuMusicFramesDropped},
+    {"MenuMusicNowAPictureFolder", TOutput::DVDFolder, TFault::MenuMusicNowAPicture},
     {"ClipGoneFile", TOutput::File, TFault::ClipGone},
     {"ClipGoneFolder", TOutput::DVDFolder, TFault::ClipGone},
     {"ClipUndecodableFile", TOutput::File, TFault::ClipUndecodable},

@@ -6,6 +6,7 @@
 // subtitles at the play-head through a scripted editor, and the voice-over
 // command with a scripted recorder and device check.
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -46,6 +47,8 @@
 namespace {
 
 using namespace perstest;
+using projecttest::DamagedSongs;
+using projecttest::TDamagedSongCase;
 using nvtls::CountOf;
 using nvtls::ElementAt;
 using nvtls::ItemAt;
@@ -556,6 +559,47 @@ TEST_F(AddTest, MusicFilesAreRefusedByNameFirstThenByFormatThenBySound) {
   EXPECT_EQ(loseLists[1].Files, (std::vector<UnicodeString>{u"notes.txt"}));
   EXPECT_EQ(loseLists[2].Description, GetLangString(u"INF_SoundsCannotBeDecoded"));
   EXPECT_EQ(loseLists[2].Files, (std::vector<UnicodeString>{u"silent.m4a"}));
+}
+
+// The damaged songs of the table a build is judged by (OGG pages and FLAC
+// frames dropped, an MP3 whose first frames lost their headers or that was
+// cut short, many short dropouts, a garbled rest) are added and listed with
+// the stretch a build that uses it fails on; good songs of every kind the
+// program takes are added with no word.
+TEST_F(AddTest, ListsTheStretchesABuildWouldFailOn) {
+  Start(1);
+  Clips(2);
+  page->ShowTimelineView();
+  std::vector<UnicodeString> files;
+  for (const TDamagedSongCase& song : DamagedSongs()) files.push_back(MakeDamagedSong(song));
+  for (const char* file : {"good.mp3", "good.wav", "good.m4a", "good.wma", "good.ogg", "good.flac"}) {
+    files.push_back(folder.WSub(std::string("media/") + file));
+    ASSERT_TRUE(pmtest::MakeMarkedSong(files.back(), 3));
+  }
+  page->InsertAudioFiles(files, Row(Mgr()->GetAudioRow(0)).Get());
+  Pump();
+  EXPECT_EQ(CountOf(Music().Get()), Integer(files.size()));
+  ASSERT_EQ(loseLists.size(), 1u);
+  EXPECT_EQ(loseLists[0].Description, GetLangString(u"INF_SoundsPartlyUndecodable"));
+  std::string listed;
+  for (const UnicodeString& line : loseLists[0].Files) listed += UTF8Encode(line) + "\n";
+  ASSERT_EQ(loseLists[0].Files.size(), DamagedSongs().size()) << listed;
+  for (std::size_t i = 0; i < DamagedSongs().size(); ++i) {
+    const TDamagedSongCase& song = DamagedSongs()[i];
+    SCOPED_TRACE(song.Name);
+    const std::string line = UTF8Encode(loseLists[0].Files[i]);
+    // "name (from hh:mm:ss.cc to hh:mm:ss.cc)", one stretch.
+    const std::size_t at = line.find(" (from ");
+    ASSERT_NE(at, std::string::npos) << line;
+    EXPECT_EQ(line.substr(0, at), song.File);
+    int h1 = 0, m1 = 0, h2 = 0, m2 = 0;
+    double s1 = 0, s2 = 0;
+    ASSERT_EQ(std::sscanf(line.c_str() + at, " (from %d:%d:%lf to %d:%d:%lf)", &h1, &m1, &s1, &h2, &m2, &s2), 6)
+        << line;
+    EXPECT_NEAR(h1 * 3600 + m1 * 60 + s1, song.MissingFrom, song.Slack) << line;
+    EXPECT_NEAR(h2 * 3600 + m2 * 60 + s2, song.MissingTo, song.Slack) << line;
+    EXPECT_EQ(line.find(';'), std::string::npos) << "one stretch: " << line;
+  }
 }
 
 // ---- Subtitles --------------------------------------------------------------------------------------------

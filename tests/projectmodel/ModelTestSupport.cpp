@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -87,9 +88,73 @@ const AVCodec* VideoCodec() {
 }
 
 TMadeMedia EncodeMediaFile(const UnicodeString& path, double seconds, bool video, bool audio, int width, int height,
-                           const TVideoLook& look);
+                           const TVideoLook& look, double silentFrom = -1, double silentTo = -1);
+
+// Where each sound packet of the file lies: its time (seconds), its bytes'
+// place and count. Empty when the file cannot be read.
+struct TPacketPlace {
+  double At;
+  std::int64_t Pos;
+  int Size;
+};
+std::vector<TPacketPlace> SoundPackets(const std::string& file) {
+  std::vector<TPacketPlace> places;
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) < 0) return places;
+  AVPacket* packet = av_packet_alloc();
+  const bool read = avformat_find_stream_info(format, nullptr) >= 0;
+  while (read && av_read_frame(format, packet) >= 0) {
+    const AVStream* stream = format->streams[packet->stream_index];
+    const double at = packet->pts == AV_NOPTS_VALUE ? 0 : double(packet->pts) * av_q2d(stream->time_base);
+    if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && packet->pos >= 0)
+      places.push_back({at, packet->pos, packet->size});
+    av_packet_unref(packet);
+  }
+  av_packet_free(&packet);
+  avformat_close_input(&format);
+  return places;
+}
 
 }  // namespace
+
+bool CutShort(const UnicodeString& path, double seconds, int extra) {
+  const std::string file = UTF8Encode(path);
+  for (const TPacketPlace& p : SoundPackets(file)) {
+    if (p.At < seconds) continue;
+    std::error_code error;
+    std::filesystem::resize_file(file, std::uintmax_t(p.Pos + extra), error);
+    return !error;
+  }
+  return false;
+}
+
+bool ScrambleBursts(const UnicodeString& path, double from, double to, double period, double burst) {
+  const std::string file = UTF8Encode(path);
+  std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+  std::uint32_t noise = 0x2545F491u;
+  bool any = false;
+  for (const TPacketPlace& p : SoundPackets(file)) {
+    if (p.At < from || p.At >= to || std::fmod(p.At - from, period) >= burst) continue;
+    std::string bytes(static_cast<std::size_t>(p.Size), '\0');
+    for (char& b : bytes) {
+      noise = noise * 1664525u + 1013904223u;
+      b = static_cast<char>(noise >> 24);
+    }
+    out.seekp(p.Pos);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    any = true;
+  }
+  return any && static_cast<bool>(out);
+}
+
+bool MakeMarkedSong(const UnicodeString& path, double seconds, double silentFrom, double silentTo) {
+  const std::string extension = UTF8Encode(LowerCase(WideExtractFileExt(path)));
+  char key[256];
+  std::snprintf(key, sizeof key, "marked song %s %.17g %.17g %.17g", extension.c_str(), seconds, silentFrom, silentTo);
+  return testsupport::MakeOnce(UTF8Encode(path), key, [&](const std::string& file) {
+    return EncodeMediaFile(UTF8ToString(file), seconds, false, true, 0, 0, TVideoLook{}, silentFrom, silentTo).Ok;
+  });
+}
 
 bool ScramblePackets(const UnicodeString& path, bool sound, int every, double from, double to, int keep) {
   const std::string file = UTF8Encode(path);
@@ -154,7 +219,7 @@ TMadeMedia MakeMediaFile(const UnicodeString& path, double seconds, bool video, 
 namespace {
 
 TMadeMedia EncodeMediaFile(const UnicodeString& path, double seconds, bool video, bool audio, int width, int height,
-                           const TVideoLook& look) {
+                           const TVideoLook& look, double silentFrom, double silentTo) {
   TMadeMedia result;
   const int fps = look.Fps;
   av_log_set_level(AV_LOG_FATAL);  // the encoders' reports are of no interest here
@@ -192,9 +257,12 @@ TMadeMedia EncodeMediaFile(const UnicodeString& path, double seconds, bool video
     ok = ok && av_frame_get_buffer(v.Frame, 0) >= 0;
   }
   if (audio && ok) {
-    const AVCodec* codec = ext == u".wav"   ? avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE)
-                           : ext == u".mp3" ? avcodec_find_encoder_by_name("libmp3lame")
-                                            : avcodec_find_encoder(AV_CODEC_ID_AAC);
+    const AVCodec* codec = ext == u".wav"    ? avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE)
+                           : ext == u".mp3"  ? avcodec_find_encoder_by_name("libmp3lame")
+                           : ext == u".flac" ? avcodec_find_encoder(AV_CODEC_ID_FLAC)
+                           : ext == u".ogg"  ? avcodec_find_encoder_by_name("libvorbis")
+                           : ext == u".wma"  ? avcodec_find_encoder(AV_CODEC_ID_WMAV2)
+                                             : avcodec_find_encoder(AV_CODEC_ID_AAC);
     if (!codec) {
       avformat_free_context(format);
       return result;
@@ -245,7 +313,8 @@ TMadeMedia EncodeMediaFile(const UnicodeString& path, double seconds, bool video
       if (shortLast && samples - a.Next < a.Frame->nb_samples) a.Frame->nb_samples = static_cast<int>(samples - a.Next);
       const int n = a.Frame->nb_samples;
       for (int i = 0; i < n; ++i) {
-        const double s = std::sin(2 * M_PI * 440 * double(a.Next + i) / 44100) * 0.3;
+        const double t = double(a.Next + i) / 44100;
+        const double s = t >= silentFrom && t < silentTo ? 0 : std::sin(2 * M_PI * 440 * t) * 0.3;
         for (int c = 0; c < 2; ++c) {
           switch (a.Codec->sample_fmt) {
             case AV_SAMPLE_FMT_FLTP: reinterpret_cast<float*>(a.Frame->data[c])[i] = static_cast<float>(s); break;

@@ -68,5 +68,16 @@ TMadeMedia MakeMediaFile(const UnicodeString& path, double seconds, bool video, 
 // found, and its sound garbled).
 bool ScramblePackets(const UnicodeString& path, bool sound, int every = 1, double from = 0, double to = 1e9,
                      int keep = 0);
+// Overwrites with noise the sound packets that start within a burst of
+// `burst` seconds every `period` seconds of [from, to): many short dropouts.
+bool ScrambleBursts(const UnicodeString& path, double from, double to, double period, double burst);
+// Cuts the file off where its first sound packet at or after `seconds`
+// starts (and `extra` bytes into it: a recording that stopped in the middle
+// of a sample), as a download that stopped leaves it.
+bool CutShort(const UnicodeString& path, double seconds, int extra = 0);
+// A song (sound only; the kinds MakeMediaFile makes, and FLAC, Ogg Vorbis
+// and WMA) of the tone, silent over [silentFrom, silentTo) seconds: a mark
+// that shows where in the song a movie plays.
+bool MakeMarkedSong(const UnicodeString& path, double seconds, double silentFrom = -1, double silentTo = -1);
 
 }  // namespace pmtest

@@ -59,7 +59,8 @@ TEST(AudioMix, ClipsArePlacedScaledAndFaded) {
   EXPECT_LT(peaks[55], full * 0.5f * 0.2f);    // early in the fade-in
   EXPECT_NEAR(peaks[140], full * 0.5f, 0.02);  // after it, at half volume
 
-  // An in-point beyond the file's end leaves silence, not a failure.
+  // An in-point beyond the file's end leaves silence (which the mix
+  // tells: see KnowsTheStretchesItCannotDecode).
   plan.Audio[0] = clip;
   plan.Audio[0].TrimIn = Sec(10);
   peaks = Peaks(plan, 2);
@@ -197,8 +198,8 @@ TEST(AudioMix, KnowsTheStretchesItCannotDecode) {
       {"song, the rest gone after 1.5 s", u"rest.m4a", false, 1.5, kEnd, 1, 0, 0, {{1.5, 3}}, true,
        {{1, true}, {2, false}}},
       {"MP3, its frames garbled after 1.5 s", u"rest.mp3", false, 1.5, kEnd, 1, 4, 0, {{1.5, 3}}, true, {{1, true}}},
-      // Past the file's end (10 s) the clip is silent, and nothing is wrong.
-      {"song, its first 7 s gone, played from 7.5 s", u"start.m4a", false, 0, 7, 1, 0, 7.5, {}, false,
+      // Past the file's end (10 s) the clip is silent, and that is told.
+      {"song, its first 7 s gone, played from 7.5 s", u"start.m4a", false, 0, 7, 1, 0, 7.5, {{10, 10.5}}, true,
        {{0.3, true}, {2.3, true}, {2.8, false}}},
       {"song, its first 7 s gone, played from 5 s", u"start5.m4a", false, 0, 7, 1, 0, 5, {{5, 7}}, true,
        {{1, false}, {2.5, true}}},
@@ -246,7 +247,9 @@ TEST(AudioMix, KnowsTheStretchesItCannotDecode) {
     // A garbled MP3 frame here and there still gives sound: the first
     // stretch is told.
     if (c.Keep > 0 && !told.empty()) told.resize(1);
-    ASSERT_EQ(told.size(), c.Told.size());
+    std::string stretches;
+    for (const auto& [from, to] : told) stretches += std::to_string(from) + "-" + std::to_string(to) + " ";
+    ASSERT_EQ(told.size(), c.Told.size()) << stretches;
     for (std::size_t i = 0; i < told.size(); ++i) {
       EXPECT_NEAR(told[i].first, c.Told[i].first, 0.05);
       if (c.Keep == 0) {
@@ -267,6 +270,59 @@ TEST(AudioMix, KnowsTheStretchesItCannotDecode) {
         EXPECT_LT(peak, 0.02f) << "at " << time;
     }
     EXPECT_GT(peaks.at(350), full * 0.9f) << "the other clip plays on";
+  }
+}
+
+// Each song's sound is placed where its file's clock puts it, whatever is
+// missing before it: a mark of silence in the song (3 s to 3.5 s of the
+// file) is heard where the trim puts it, after OGG pages or FLAC frames
+// dropped for their checksum, after MP3 frames whose headers were lost (an
+// MP3 is timed by its bytes), and after an AAC stretch its decoder reports
+// errors on; the sound goes on after the damage, and the damage is told.
+TEST(AudioMix, SoundStaysWhereTheFileClockPutsIt) {
+  TTempDir dir;
+  const struct {
+    const char16_t* File;
+    double DamageFrom, DamageTo, TrimIn;
+    bool Told;  // the damage lies in the part used
+  } cases[] = {
+      {u"pages.ogg", 1, 2, 0, true},   {u"frames.flac", 1, 2, 0, true}, {u"start.mp3", 0, 2, 0, true},
+      {u"start-past.mp3", 0, 2, 2.5, false}, {u"errors.m4a", 1, 2, 0, true}, {u"good.wma", 0, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(UTF8Encode(c.File));
+    const UnicodeString path = dir / c.File;
+    ASSERT_TRUE(pmtest::MakeMarkedSong(path, 6, 3, 3.5));
+    if (c.DamageTo > c.DamageFrom) {
+      ASSERT_TRUE(pmtest::ScramblePackets(path, true, 1, c.DamageFrom, c.DamageTo));
+    }
+    render::TPlanAudio song;
+    song.Path = path;
+    song.TrimIn = Sec(c.TrimIn);
+    song.Stop = Sec(6 - c.TrimIn);
+    render::TSlideshowPlan plan;
+    plan.Audio = {song};
+    render::TAudioMixer mixer(plan, 0, song.Stop, 48000, 2);
+    std::vector<float> block(480 * 2);
+    std::vector<float> peaks;
+    UnicodeString error;
+    while (mixer.Position() < mixer.TotalFrames()) {
+      EXPECT_TRUE(mixer.Read(block.data(), 480, error)) << UTF8Encode(error);
+      float peak = 0;
+      for (float v : block) peak = std::max(peak, std::fabs(v));
+      peaks.push_back(peak);
+    }
+    const auto at = [&](double fileSecond) { return peaks.at(std::size_t((fileSecond - c.TrimIn) * 100)); };
+    EXPECT_LT(at(3.25), 0.02f) << "the mark";
+    EXPECT_GT(at(2.8), 0.2f) << "before the mark";
+    EXPECT_GT(at(3.7), 0.2f) << "after the mark";
+    EXPECT_GT(at(5.5), 0.2f) << "to the end";
+    render::TUndecodedClip failure;
+    EXPECT_EQ(mixer.Failure(failure), c.Told);
+    if (c.Told) {
+      EXPECT_NEAR(failure.Stretch.From / 1e7, c.DamageFrom, 0.3);
+      EXPECT_NEAR(failure.Stretch.To / 1e7, c.DamageTo, 0.3);
+    }
   }
 }
 

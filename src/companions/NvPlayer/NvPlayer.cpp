@@ -375,15 +375,22 @@ private:
     if (r.Moved) SendProgress();
     if (r.Completed) Send(npeComplete, nullptr, 0);
     if (r.Failed) {
-      // A clip whose file gives no frames where the run stopped; else
+      // A clip whose file gives no frames where the run stopped, or a
+      // sound whose file does not give what the run was to play; else
       // looked for only now, once: what the host names for the user.
       render::TMissingPictures missing;
       UnicodeString file;
       TNvPlayFailure failure;
+      render::TUndecodedClip sound;
       if (playback_.FailedPictures(missing)) {
         file = missing.Path;
         failure.From = missing.Stretch.From;
         failure.To = missing.Stretch.To;
+      } else if (playback_.FailedSound(sound)) {
+        file = sound.Path;
+        failure.From = sound.Stretch.From;
+        failure.To = sound.Stretch.To;
+        failure.Sound = true;
       } else if (const auto& plan = playback_.Plan()) {
         file = render::FirstUnreadablePicture(*plan, playback_.Position());
       }

@@ -20,8 +20,8 @@ namespace nvplayer {
 class TSoundFeeder {
 public:
   TSoundFeeder(TSoundSinkPtr sink, std::shared_ptr<const render::TSlideshowPlan> plan, TMediaTime from,
-               TMediaTime to)
-      : sink_(std::move(sink)), plan_(std::move(plan)), from_(from), to_(to) {
+               TMediaTime to, std::function<void()> wake)
+      : sink_(std::move(sink)), plan_(std::move(plan)), from_(from), to_(to), wake_(std::move(wake)) {
     thread_ = std::thread([this] { Run(); });
   }
   ~TSoundFeeder() {
@@ -34,6 +34,13 @@ public:
   }
   // Everything up to the end was written.
   bool Done() const { return done_.load(); }
+  // The mix failed (a sound that cannot be opened, or a stretch of one the
+  // file does not give, as a movie of it would fail): nothing more is fed.
+  bool Failed(render::TUndecodedClip& failure) const {
+    if (!failed_.load()) return false;
+    failure = failure_;  // written before failed_ was set, never after
+    return true;
+  }
 
 private:
   void Run() {
@@ -58,6 +65,13 @@ private:
       // A clip that cannot be decoded (told once) stays silent, keeping
       // time; the others play on.
       if (!mixer.Read(buffer.data(), n, error)) LogCallError(u"NvPlayer: " + error);
+      // A run that would play over silence the file does not give stops
+      // (the player's thread holds it where it is and names the sound).
+      if (mixer.Failure(failure_)) {
+        failed_ = true;
+        if (wake_) wake_();
+        return;
+      }
       if (!sink_->Write(buffer.data(), n)) {
         LogCallError(u"NvPlayer: the sound device failed");
         break;
@@ -70,10 +84,13 @@ private:
   TSoundSinkPtr sink_;
   std::shared_ptr<const render::TSlideshowPlan> plan_;
   TMediaTime from_, to_;
+  std::function<void()> wake_;
   std::mutex mutex_;
   std::condition_variable cv_;
   bool stop_ = false;
   std::atomic<bool> done_{false};
+  render::TUndecodedClip failure_;  // the feeder's thread's until failed_ is set
+  std::atomic<bool> failed_{false};
   std::thread thread_;
 };
 
@@ -312,7 +329,7 @@ void TPlayback::StartRun(TMediaTime from) {
     sink_->Pause(true);
     sink_->Flush();
     playedMark_ = 0;
-    feeder_ = std::make_unique<TSoundFeeder>(sink_, plan_, from, stop);
+    feeder_ = std::make_unique<TSoundFeeder>(sink_, plan_, from, stop, hooks_.Wake);
   }
   render::TFrameProducer::TOptions options;
   options.First = from;
@@ -418,6 +435,7 @@ void TPlayback::FailRun(const UnicodeString& error, TStepResult& result) {
   Halt();
   // A clip that gives no frames there is what the host names.
   failedPictures_ = {};
+  failedSound_ = {};
   if (renderer_) renderer_->MissingPictures(failedPictures_);
   // Play again reads the files again: one mended meanwhile then plays.
   if (renderer_) renderer_->ForgetFailedPictures();
@@ -462,6 +480,16 @@ TPlayback::TStepResult TPlayback::Step() {
     }
     if (clockRunning_) {
       const TMediaTime now = ClockNow();
+      if (render::TUndecodedClip sound; feeder_ && feeder_->Failed(sound)) {
+        // The sound mixed ahead met what its file does not give: the run
+        // holds where it is, as for a picture, and the host names it.
+        const TMediaTime was = position_;
+        position_ = std::min(now, RangeStop());
+        if (position_ != was) movedSinceStep_ = true;
+        FailRun(u"a sound cannot be played: " + sound.Path, result);
+        failedSound_ = sound;
+        return result;
+      }
       // The newest frame drawn whose time has come shows; a frame whose
       // time is over is dropped. When the drawing has fallen behind the
       // clock (a picture slow to decode, a slow machine), it goes on from

@@ -14,8 +14,9 @@
 // the time goes on). From a new plan on and while a run plays, the next
 // pictures are decoded ahead at the size the frames draw them. A seek
 // discards the frames drawn ahead and the sound queued. A run that cannot
-// draw its next frame (a picture that does not decode) holds paused where
-// it was and says so once (Step's Failed); a still that cannot be drawn
+// draw its next frame (a picture that does not decode), or whose sound
+// meets a stretch its file does not give (as a movie of it would fail on),
+// holds paused where it was and says so once (Step's Failed); a still that cannot be drawn
 // leaves the picture shown before.
 //
 // Threads: every member is called on the player's thread (the main
@@ -110,6 +111,13 @@ public:
     missing = failedPictures_;
     return !failedPictures_.Path.empty();
   }
+  // After a run failed: the sound it failed on (a file that cannot be
+  // opened, its stretch empty; or the stretch of it the file does not
+  // give); false when it failed for another cause.
+  bool FailedSound(render::TUndecodedClip& failure) const {
+    failure = failedSound_;
+    return !failedSound_.Path.empty();
+  }
 
 private:
   enum class TState { Stopped, Paused, Playing };
@@ -163,6 +171,7 @@ private:
   Int64 dropped_ = 0, shown_ = 0;
   bool movedSinceStep_ = false;
   render::TMissingPictures failedPictures_;
+  render::TUndecodedClip failedSound_;
 };
 
 }  // namespace nvplayer

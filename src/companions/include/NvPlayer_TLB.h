@@ -57,10 +57,13 @@ enum : Integer {
 
 // What npePlayFailed names: the file, and for a video clip that gives no
 // frames over a stretch of the part the source uses, that stretch on the
-// file's clock (To > From; else both 0).
+// file's clock (To > From; else both 0). Sound: the run stopped on a sound
+// of the source (a song, a voice-over, a clip's own sound) whose file
+// cannot be opened, or, with the stretch, does not give that stretch.
 struct TNvPlayFailure {
   const char16_t* File = nullptr;
   TMediaTime From = 0, To = 0;
+  bool Sound = false;
 };
 
 // Reading an event's data.

@@ -67,6 +67,10 @@ void TNvPlayerSink::HandleProgressAndEnd(TObject* sender, Integer code, Pointer 
     if (OnPlayFailed) OnPlayFailed(sender);
     const TNvPlayFailure failure = NvEventFailure(data);
     if (const UnicodeString file = NvEventFile(data); file.empty()) {
+    } else if (failure.Sound) {
+      // A sound whose file does not give a stretch the run was to play, or
+      // none of it.
+      TellUndecodedSound(file, failure.From, failure.To, UnreadablePlace);
     } else if (failure.To > failure.From) {
       // A clip that gives no frames over a stretch: that stretch, and what
       // the clip editor can do.

@@ -20,6 +20,7 @@ HRESULT TEventLog::OnPlayerEvent(Integer code, Pointer data, Integer value) noex
     e.File = NvEventFile(data);
     e.From = NvEventFailure(data).From;
     e.To = NvEventFailure(data).To;
+    e.Sound = NvEventFailure(data).Sound;
   }
   Events.push_back(e);
   return S_OK;

@@ -27,7 +27,8 @@ public:
     double Percent = 0;  // npeProgress
     Integer Target = 0;  // npeNavigate
     UnicodeString File;  // npePlayFailed
-    TMediaTime From = 0, To = 0;  // npePlayFailed: a clip's stretch without frames
+    TMediaTime From = 0, To = 0;  // npePlayFailed: a clip's stretch without frames, or a sound's
+    bool Sound = false;           // npePlayFailed: the run stopped on a sound
     Integer Value = 0;
   };
   HRESULT OnPlayerEvent(Integer code, Pointer data, Integer value) noexcept override;
