@@ -377,6 +377,10 @@ bool SaveObjectThumbnail(IUnknown* element, bool* unreadable);
 using TProjectAsSavedProc = std::function<bool()>;
 TProjectAsSavedProc SetProjectAsSavedProc(TProjectAsSavedProc proc);
 bool RefreshSlideThumbnail(ITimeline* slideshow, TMediaTime time);
+// The photos of the slideshow's main track (those of its styles included)
+// whose pictures cannot be read, in their order: what a failed movie of it
+// names all at once. Reads every photo (reduced, as its thumbnail is).
+std::vector<UnicodeString> UnreadableSlideshowPhotos(ITimeline* slideshow);
 // ---- The scratch folder: the files made for work not saved yet (turned
 // copies, thumbnails, working and edited pictures) lie in its "Temp" and
 // "Rotated" folders, never in a saved project's folder; the project's save

@@ -10,8 +10,10 @@
 #include "core/DiskSpace.h"
 #include "core/LogUtils.h"
 #include "core/MultiLang.h"
+#include "core/PictureKinds.h"
 #include "core/WideFileUtils.h"
 #include "model/MediaFileProblems.h"
+#include "model/NVProject.h"
 #include "model/VideoFiles.h"
 #include "output/Convertor.h"
 #include "platform/rtl/SysUtils.h"
@@ -80,11 +82,19 @@ Int64 BytesOf(const UnicodeString& path) {
   return total;
 }
 
-TFailedMedia FailedMediaOf(IMovieMaker* maker) {
+TFailedMedia FailedMediaOf(IMovieMaker* maker, ITimeline* slideshow) {
   TFailedMedia failed;
   WideString file;
   if (maker && SUCCEEDED(maker->GetFailedFile(&file))) failed.File = file;
   if (maker && maker->GetUndecodedStretch(&failed.From, &failed.To) != S_OK) failed.From = failed.To = 0;
+  // A photo that cannot be read is seldom alone (a card read badly, a
+  // folder of pages saved as pictures): the others are found now.
+  if (slideshow && !failed.File.empty() && failed.To <= failed.From && IsPhotoExtension(failed.File)) {
+    failed.Photos = UnreadableSlideshowPhotos(slideshow);
+    if (std::none_of(failed.Photos.begin(), failed.Photos.end(),
+                     [&](const UnicodeString& photo) { return SameText(photo, failed.File); }))
+      failed.Photos.clear();
+  }
   return failed;
 }
 
@@ -102,6 +112,7 @@ UnicodeString MovieFailureSentence(HRESULT hr, bool workingFolder, const Unicode
   if (unreadable.File.empty()) return CauseInLogSentence();
   if (menuPage) return MenuFileProblemSentence(unreadable);
   if (unreadable.To > unreadable.From) return UndecodedSoundSentence(unreadable.File, unreadable.From, unreadable.To);
+  if (unreadable.Photos.size() > 1) return UnreadableMediaText(unreadable.Photos);
   return MediaFileProblemSentence(unreadable.File);
 }
 

@@ -5,11 +5,14 @@
 // file or folder and says what to do. The build dialog and the publishing
 // dialog tell the same failure the same way. Any thread (they read the
 // disk: a folder's free space, what is still there).
+#include <vector>
+
 #include "companions/include/NvBase_TLB.h"
 #include "platform/com/ComBase.h"
 #include "platform/rtl/System.h"
 
 class IMovieMaker;
+class ITimeline;
 
 // What a movie maker that failed names: the file it could not read
 // (GetFailedFile), and for a sound of which a used stretch could not be
@@ -17,8 +20,13 @@ class IMovieMaker;
 struct TFailedMedia {
   UnicodeString File;
   TMediaTime From = 0, To = 0;
+  // When File is a photo of the slideshow that cannot be read: every photo
+  // of it that cannot be read (File among them), so that all are told at
+  // once rather than one build at a time.
+  std::vector<UnicodeString> Photos;
 };
-TFailedMedia FailedMediaOf(IMovieMaker* maker);
+// slideshow: the one whose movie failed (nil for a menu page).
+TFailedMedia FailedMediaOf(IMovieMaker* maker, ITimeline* slideshow = nullptr);
 
 // A movie (a slideshow or a DVD menu page) that could not be made, from
 // the movie maker's result. workingFolder: the movie went into the working

@@ -213,7 +213,8 @@ bool TConvertorForm::CheckMenuPages() {
     WideString missing;
     if (!page || maker_->CheckSource(page.As<ITimelineObj>().Get(), &missing) != S_FALSE || missing.empty()) continue;
     LogCallError(u"Menu page " + IntToStr(i) + u": cannot read " + missing);
-    TFailedMedia failed{missing};
+    TFailedMedia failed;
+    failed.File = missing;
     if (maker_->GetUndecodedStretch(&failed.From, &failed.To) != S_OK) failed.From = failed.To = 0;
     FailRun(FailureText(ProductFailedId(), MenuFileProblemSentence(failed)));
     return false;
@@ -270,7 +271,7 @@ bool TConvertorForm::EncodeSources(bool menus, std::vector<UnicodeString>& outpu
     });
     const HRESULT hr = maker_->WaitDone();
     if (FAILED(hr)) {
-      const TFailedMedia unreadable = FailedMediaOf(maker_.Get());
+      const TFailedMedia unreadable = FailedMediaOf(maker_.Get(), menus ? nullptr : document_->GetSlideshow(i).Get());
       const UnicodeString name = menus ? UnicodeString() : document_->GetSlideshowName(i);
       const TOutputEncodeParams& params = request_.Params;
       const Int64 needed = menus ? document_->EstimateMenuSize()

@@ -368,7 +368,7 @@ void TUploadForm::BuildPieces() {
         // A piece that did not build is neither listed nor left behind; the
         // end tells it, with its cause.
         LogInfo(u"FMovieMaker failed to Waiting...");
-        const TFailedMedia unreadable = FailedMediaOf(maker_.Get());
+        const TFailedMedia unreadable = FailedMediaOf(maker_.Get(), document_->GetSlideshow(i).Get());
         // About what the piece needs: its share of the slideshow's movie.
         const double share = static_cast<double>(pieces[k].Stop - pieces[k].Start) /
                              static_cast<double>(std::max<TMediaTime>(1, document_->GetSlideshowDuration(i)));

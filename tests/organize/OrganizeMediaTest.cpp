@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <tuple>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -140,8 +141,8 @@ TEST_F(OrganizeMediaTest, AStandardRunRefusesClipsDrawsItsKeysAndMakesTheFirstPh
 // The extensions the photo dialogs offer (their patterns, "*.*" aside).
 std::vector<UnicodeString> OfferedPhotoExtensions() {
   std::vector<UnicodeString> offered;
-  for (const char16_t* id : {u"VF_PhotoFilter", u"Const_PhotoFilter"}) {
-    const UnicodeString filter = GetLangString(id);
+  for (const UnicodeString& filter :
+       {GetImportFilter(TImportKind::Photo), GetLangString(u"Const_PhotoFilter")}) {
     for (size_t at = filter.find(u"*."); at != UnicodeString::npos; at = filter.find(u"*.", at + 2)) {
       size_t end = at + 1;
       while (end < filter.size() && filter[end] != u';' && filter[end] != u'|' && filter[end] != u' ' &&
@@ -254,6 +255,50 @@ TEST_P(UnreadablePhotoAddTest, AllAreNamedInOneBoxWithWhyAndLeftOut) {
 INSTANTIATE_TEST_SUITE_P(Modes, UnreadablePhotoAddTest, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<Integer>& mode) {
                            return std::string(mode.param == 0 ? "Standard" : "Advanced");
+                         });
+
+// One Add, one box, whether the files come from the Add dialog or a drop,
+// in both modes: a file named as a photo whose bytes are no picture (a text
+// file named .png) is one more picture that cannot be read, and a file of a
+// kind the run does not take is one more cause of the same list, never a
+// box of its own.
+class OneBoxAddTest : public OrganizeMediaTest,
+                      public ::testing::WithParamInterface<std::tuple<Integer, bool>> {};
+
+TEST_P(OneBoxAddTest, WhatARunCannotTakeIsToldInOneBox) {
+  const auto [mode, dropped] = GetParam();
+  Start(mode, {"a.png"});
+  const UnicodeString text = folder.WSub("media/text.png"), damaged = folder.WSub("media/damaged.jpg");
+  const UnicodeString notes = folder.WSub("media/notes.xyz");
+  testsupport::WriteBytes(text, "just some text, no picture");
+  const encoded::Bytes broken = encoded::DamagedJpeg(64, 48);
+  testsupport::WriteBytes(damaged, std::string(broken.begin(), broken.end()));
+  testsupport::WriteBytes(notes, "notes");
+  const std::vector<UnicodeString> files = {text, Media("b.png"), damaged, notes};
+  boxes.clear();
+  if (dropped) {
+    std::string list;
+    for (const UnicodeString& file : files) list += "file://" + N(file) + "\r\n";
+    const TPoint below = page->pvMediaFilesShow->ClientToScreen(TPoint(page->pvMediaFilesShow->Width() - 5, 5));
+    ASSERT_TRUE(Headless()->DropUris(below.X, below.Y, list));
+  } else {
+    dialogs->Choose(files);
+    page->btnAddFilesClick(page->btnAddFiles);
+  }
+  Pump();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(N(boxes[0].Text), N(GetLangString(u"INF_PicturesCannotBeRead") + u"\n" + text + u"\n" + damaged +
+                                u"\n\n" + GetLangString(u"INF_NotSupport") + u"\n" + notes));
+  EXPECT_TRUE(loseLists.empty()) << "no list of its own";
+  EXPECT_EQ(StripCaptions(), (TNames{"a.png", "b.png"}));
+  ExpectStripIsDocument();
+}
+
+INSTANTIATE_TEST_SUITE_P(ModesAndWays, OneBoxAddTest,
+                         ::testing::Combine(::testing::Values(0, 1), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<Integer, bool>>& p) {
+                           return std::string(std::get<0>(p.param) == 0 ? "Standard" : "Advanced") +
+                                  (std::get<1>(p.param) ? "Drop" : "Add");
                          });
 
 // A video clip whose container opens but whose frames do not decode is

@@ -64,7 +64,8 @@ void TNvPlayerSink::HandleProgressAndEnd(TObject* sender, Integer code, Pointer 
   } else if (code == npePlayFailed) {
     // The host's buttons show the stop before the box does.
     if (OnPlayFailed) OnPlayFailed(sender);
-    if (const UnicodeString file = NvEventFile(data); !file.empty()) TellUnreadableMedia({file}, UnreadablePlace);
+    if (const UnicodeString file = NvEventFile(data); !file.empty())
+      TellUnreadableMedia({file}, UnreadablePlace ? UnreadablePlace(file) : TMediaPlace::Slideshow);
   }
 }
 
