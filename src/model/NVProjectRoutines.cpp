@@ -359,12 +359,20 @@ std::vector<UnicodeString> UnreadableSlideshowPhotos(ITimeline* slideshow) {
   return photos;
 }
 
-bool RefreshSlideThumbnail(ITimeline* slideshow, TMediaTime time) {
+bool RefreshSlideThumbnail(ITimeline* slideshow, TMediaTime time, std::vector<UnicodeString>* unreadable) {
   if (!slideshow) return false;
   WideString current;
   slideshow->GetThumbnailPath(&current);
   const UnicodeString path = ThumbnailTarget(current);
   const HRESULT hr = slideshow->RenderThumbnail(time + 1, ThumbnailWidth, ThumbnailHeight, rmFit, path);
+  if (hr == ELEMENT_E_UNREADABLE) {
+    // Nothing was written: the photos that stop the cover are the news.
+    slideshow->SetThumbnailPath(LosePicturePath());
+    std::vector<UnicodeString> photos = UnreadableSlideshowPhotos(slideshow);
+    if (unreadable) *unreadable = std::move(photos);
+    else TellUnreadableMedia(photos);
+    return false;
+  }
   return KeepThumbnail(hr, current, path, [&](const UnicodeString& kept) { slideshow->SetThumbnailPath(kept); });
 }
 

@@ -39,6 +39,7 @@
 #include "model/ProjectFrontHooks.h"
 #include "controls/GlobalHelpers.h"
 #include "core/DiskSpace.h"
+#include "model/MediaFileProblems.h"
 
 // Last: it defines names the platform headers above use for their own.
 #include "SmallDisk.h"
@@ -829,3 +830,57 @@ TEST_F(OrganizeMediaTest, DeviceItemsShowOnceTheDeviceWindowsRegister) {
 }
 
 }  // namespace
+
+// A project whose first photo went bad after it was saved (its working
+// pictures gone with the project's Temp folder) is opened and the page
+// entered: the cover cannot be drawn, and the photo is named with why in one
+// box, not the cover's own file as a picture that could not be saved, and
+// not again on entering the page.
+class BadFirstPhotoOpenTest : public OrganizeMediaTest, public ::testing::WithParamInterface<Integer> {};
+
+TEST_P(BadFirstPhotoOpenTest, ThePhotoIsNamedOnceNotTheCover) {
+  const struct {
+    const char* name;
+    std::function<std::string(const std::string&)> damage;
+  } cases[] = {
+      {"web page", [](const std::string&) { return std::string("<html><body>Not found</body></html>"); }},
+      {"random bytes", [](const std::string&) { return std::string("\x13\x9a\x07\xee\x51\x02\xc4\x88", 8) + std::string(200, '\x5c'); }},
+      {"cut short", [](const std::string& png) { return png.substr(0, 60); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start(GetParam(), {"a.png", "b.png"});
+    const UnicodeString photo = Media("a.png");
+    const UnicodeString saved = folder.WSub("saved/Trip.kvr");
+    std::filesystem::remove_all(folder.Sub("saved"));
+    std::filesystem::create_directories(folder.Sub("saved"));
+    ASSERT_TRUE(doc->SaveProject(saved, false));
+    delete form;
+    form = nullptr;
+    page = nullptr;
+    doc.reset();
+    DeleteProjectTempFolder();
+    std::filesystem::remove_all(folder.Sub("saved/Temp"));
+    std::ifstream in(N(photo), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    testsupport::WriteBytes(photo, c.damage(bytes));
+    boxes.clear();
+    doc = std::make_unique<TNVProjDoc>();
+    ASSERT_TRUE(doc->OpenProject(saved));
+    Page()->EnterStage();
+    Pump();
+    ASSERT_EQ(boxes.size(), 1u) << N(boxes.empty() ? UnicodeString() : boxes.back().Text);
+    EXPECT_EQ(N(boxes[0].Text), N(UnreadableMediaText({photo})));
+    EXPECT_FALSE(Showed(u"INF_SaveImageLose"));
+    delete form;
+    form = nullptr;
+    page = nullptr;
+    doc.reset();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BadFirstPhotoOpenTest, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<Integer>& mode) {
+                           return std::string(mode.param == 0 ? "Standard" : "Advanced");
+                         });
