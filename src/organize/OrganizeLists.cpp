@@ -80,7 +80,6 @@ void TOrganizeFrame::LeaveStage() {
 }
 
 void TOrganizeFrame::ResetPage() {
-  coverPhotosTold_.clear();
   personalizeReload_ = true;
   OrganizePlayer->SetSource(nullptr, false);
   pvMediaFilesShow->Items()->StopThumbThread();
@@ -311,7 +310,8 @@ void TOrganizeFrame::RefreshSlideshowCover(Integer index) {
 bool TOrganizeFrame::RefreshCover(ITimeline* slideshow, TMediaTime time) {
   std::vector<UnicodeString> unreadable;
   const bool drawn = RefreshSlideThumbnail(slideshow, time, &unreadable);
-  const auto ofThis = [&](const auto& told) { return told.first == slideshow; };
+  std::erase_if(coverPhotosTold_, [&](const auto& told) { return document_->IndexOfSlideshow(told.first.Get()) < 0; });
+  const auto ofThis = [&](const auto& told) { return told.first.Get() == slideshow; };
   if (drawn) {
     std::erase_if(coverPhotosTold_, ofThis);
     return true;
