@@ -868,6 +868,9 @@ TEST_P(BadFirstPhotoOpenTest, ThePhotoIsNamedOnceNotTheCover) {
     boxes.clear();
     doc = std::make_unique<TNVProjDoc>();
     ASSERT_TRUE(doc->OpenProject(saved));
+    // As the main window opens it: the page made, reset for the project
+    // loaded, then entered.
+    Page()->ResetPage();
     Page()->EnterStage();
     Pump();
     ASSERT_EQ(boxes.size(), 1u) << N(boxes.empty() ? UnicodeString() : boxes.back().Text);
