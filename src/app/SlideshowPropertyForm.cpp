@@ -10,6 +10,7 @@
 #include "controls/dialogs/GenerateMsgBox.h"
 #include "controls/GlobalHelpers.h"
 #include "core/MultiLang.h"
+#include "core/PictureKinds.h"
 #include "core/WideFileUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
@@ -237,7 +238,7 @@ void TSlideshowPropertyForm::SelectSlideshow() {
   if (index < cbxSlideshowList->Items()->Count()) edtSlideshowName->SetText(cbxSlideshowList->Items()->Strings(index));
   const UnicodeString picture = BackgroundPicture(slideshow_.Get());
   if (!picture.empty() && WideFileExists(picture)) {
-    UseImage(picture);
+    ShowStoredImage(picture);
     return;
   }
   // A colour of 0 leaves the page's choice as it was.
@@ -249,25 +250,40 @@ void TSlideshowPropertyForm::LoadSlideshow(ITimeline* slideshow) {
   slideshow_ = slideshow;
   WordBool isPicture = WordFalse;
   slideshow->GetBackgroundIsPicture(&isPicture);
-  if (isPicture) UseImage(BackgroundPicture(slideshow));
+  if (isPicture) ShowStoredImage(BackgroundPicture(slideshow));
   else UseColor(SlideshowToColor(BackgroundColor(slideshow)));
   edtSlideshowName->SetText(SlideshowName(slideshow));
 }
 
 bool TSlideshowPropertyForm::UseImage(const UnicodeString& path) {
   // An unreadable picture leaves the background as it was, and is named
-  // with why.
+  // with why: one named as a photo, whatever its bytes, as one that cannot
+  // be read, as every place that takes a photo names it.
+  if (RefuseUnreadablePicture(path, TMediaPlace::Slideshow)) return false;
   if (!pnlPreview->ShowPicture(path)) {
-    if (WideFileExists(path) && IsPhotoFile(path))
-      ShowSkinMsgBox(MediaFileProblemSentence(path), static_cast<int>(TMsgBoxKind::Error));
-    else
-      Box(u"INF_NotSupport");
+    Box(u"INF_NotSupport");
     return false;
   }
   rbImage->SetChecked(true);
   bePath->SetText(path);
   UpdateBackgroundControls();
   return true;
+}
+
+void TSlideshowPropertyForm::ShowStoredImage(const UnicodeString& path) {
+  rbImage->SetChecked(true);
+  bePath->SetText(path);
+  UpdateBackgroundControls();
+  if (pnlPreview->ShowPicture(path)) {
+    toldUnreadable_.clear();
+    return;
+  }
+  // What the movie shows instead: the slideshow's colour.
+  if (const Cardinal color = BackgroundColor(slideshow_.Get())) cbxColorBox->SetSelected(SlideshowToColor(color));
+  pnlPreview->ShowColor(cbxColorBox->Selected());
+  if (SameText(path, toldUnreadable_)) return;
+  toldUnreadable_ = path;
+  ShowSkinMsgBox(MediaFileProblemSentence(path), static_cast<int>(TMsgBoxKind::Error));
 }
 
 void TSlideshowPropertyForm::UseColor(TColor color) {
@@ -364,9 +380,9 @@ void TSlideshowPropertyForm::cbxColorBoxChange(TObject*) { UseColor(cbxColorBox-
 void TSlideshowPropertyForm::bePathButtonClick(TObject*) {
   UnicodeString path;
   if (!SelectPhotoFile(this, path, WideExtractFilePath(Trim(bePath->Text())))) return;
-  // A picture that cannot be read is refused here, with why, by the
-  // preview's own decode: the slideshow never keeps it.
-  if (!WideFileExists(path) || !IsPhotoFile(path)) Box(u"INF_NotSupport");
+  // A picture that cannot be read is refused here, with why: the slideshow
+  // never keeps it.
+  if (!WideFileExists(path) || !IsPhotoExtension(path)) Box(u"INF_NotSupport");
   else if (UseImage(path)) return;
   if (bePath->CanFocus()) bePath->SetFocus();
 }

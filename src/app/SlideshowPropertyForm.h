@@ -127,6 +127,10 @@ public:
   void RedrawPreview();
   // False (after the message) when the file is no readable picture.
   bool UseImage(const UnicodeString& path);
+  // The slideshow's own background picture: it stays the choice even when
+  // it cannot be read now (the user may mend the file), the preview then
+  // shows the colour, and why is told once.
+  void ShowStoredImage(const UnicodeString& path);
   void UseColor(TColor color);
   // Places the preview inside the background area in the aspect's shape.
   void FitPreview();
@@ -136,6 +140,9 @@ private:
   Integer aspect_ = 3;
   TComPtr<ITimeline> slideshow_;
   std::unique_ptr<ISlideshowThumbnailEditor> thumbnailEditor_;
+  // The stored picture last told unreadable: the dialog's opening reads
+  // the slideshow twice.
+  UnicodeString toldUnreadable_;
 };
 
 // Where the preview goes in the background area (left, top, width, height)

@@ -31,3 +31,13 @@ bool IsPhotoExtension(const UnicodeString& fileName) {
   const TPictureExtension* found = FindPictureExtension(fileName);
   return found && found->Photo;
 }
+
+UnicodeString PhotoFilterPatterns() {
+  UnicodeString patterns;
+  for (const TPictureExtension& e : kExtensions) {
+    if (!e.Photo) continue;
+    if (!patterns.empty()) patterns += u"; ";
+    patterns += UnicodeString(u"*") + e.Ext;
+  }
+  return patterns;
+}

@@ -23,3 +23,6 @@ std::span<const TPictureExtension> PictureExtensions();
 const TPictureExtension* FindPictureExtension(const UnicodeString& fileName);
 // The file's extension is one of a photo kind (JPEG, PNG, GIF, TIFF, bitmap).
 bool IsPhotoExtension(const UnicodeString& fileName);
+// The file dialogs' patterns of the photo kinds, in the table's order
+// ("*.jpg; *.jpeg; ..."): what the photo filters list and show.
+UnicodeString PhotoFilterPatterns();

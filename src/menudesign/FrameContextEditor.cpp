@@ -88,6 +88,7 @@ TFrameContextEditorForm::~TFrameContextEditorForm() {
     Player->OnProgress = nullptr;
     Player->OnPlayComplete = nullptr;
     Player->OnPlayFailed = nullptr;
+    Player->UnreadablePlace = nullptr;
   }
   if (vbt) vbt->ClearEvents();
   if (cbxSlideshow) cbxSlideshow->OnChange = nullptr;
@@ -127,6 +128,12 @@ void TFrameContextEditorForm::AfterConstruction() {
   Player->OnProgress = [this](TObject*) { PlayerProgress(); };
   Player->OnPlayComplete = [this](TObject*) { PlayerComplete(); };
   Player->OnPlayFailed = [this](TObject*) { PlayerComplete(); };
+  // The slideshow's range plays the slideshow's photos; a picture chosen
+  // for a menu's frame is the menu's.
+  Player->UnreadablePlace = [this](const UnicodeString&) {
+    return mode_ == TFrameContentMode::Menu && !Player->GetSource().As<ITimeline>() ? TMediaPlace::Menu
+                                                                                   : TMediaPlace::Slideshow;
+  };
 }
 
 void TFrameContextEditorForm::SetMenuContext(TDVDMenuPageFrameContextPropertyList* contexts, int frameIndex,

@@ -101,6 +101,7 @@ TBackGroundSettingForm::~TBackGroundSettingForm() {
     Player->OnProgress = nullptr;
     Player->OnPlayComplete = nullptr;
     Player->OnPlayFailed = nullptr;
+    Player->UnreadablePlace = nullptr;
   }
   if (vbt) vbt->ClearEvents();
   if (cbxSlideshows) cbxSlideshows->OnChange = nullptr;
@@ -157,7 +158,10 @@ void TBackGroundSettingForm::InitBackgroundPlayer() {
   Player->OnProgress = [this](TObject* s) { PlayerProgress(s); };
   Player->OnPlayComplete = [this](TObject* s) { PlayerComplete(s); };
   Player->OnPlayFailed = [this](TObject*) { StopPreview(); };
-  Player->UnreadablePlace = TMediaPlace::Menu;
+  // A slideshow played as the background plays the slideshow's own photos.
+  Player->UnreadablePlace = [this](const UnicodeString&) {
+    return Player->GetSource().As<ITimeline>() ? TMediaPlace::Slideshow : TMediaPlace::Menu;
+  };
   Player->CreatePlayer(0);
   if (doc_) Player->SetResizeMode(doc_->GetResizeMode());
 }

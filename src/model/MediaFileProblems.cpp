@@ -8,6 +8,7 @@
 #include "controls/dialogs/GenerateMsgBox.h"
 #include "controls/lists/ShellExtractThumb.h"
 #include "core/MultiLang.h"
+#include "core/PictureKinds.h"
 #include "core/WideFileUtils.h"
 #include "gdiplus/FileRefusals.h"
 #include "gdiplus/GdiPlus.h"
@@ -127,11 +128,14 @@ namespace {
 const char16_t* ProblemId(const UnicodeString& path, TMediaPlace place) {
   const bool menu = place == TMediaPlace::Menu;
   const char16_t* id = nullptr;
-  if (!WideFileExists(path)) id = u"INF_MediaFileMissing";
+  if (!WideFileExists(path)) id = menu ? u"INF_MenuFileMissing" : u"INF_MediaFileMissing";
   else if (IsVideoFileName(path))
-    id = ClipSoundCannotBeDecoded(path) ? u"INF_ClipSoundCannotBeDecoded" : u"INF_VideoCannotBeDecoded";
-  // A file that holds sound and is no picture failed for its sound.
-  else if (!IsPhotoFile(path) && media::SurveySound(UTF8Encode(path)).Decoding != media::TSoundDecoding::NoSound)
+    id = ClipSoundCannotBeDecoded(path)  ? u"INF_ClipSoundCannotBeDecoded"
+         : menu                          ? u"INF_MenuVideoCannotBeDecoded"
+                                         : u"INF_VideoCannotBeDecoded";
+  // A file that holds sound and is not named as a picture failed for its
+  // sound; one named as a picture is one, whatever its bytes became.
+  else if (!IsPhotoExtension(path) && media::SurveySound(UTF8Encode(path)).Decoding != media::TSoundDecoding::NoSound)
     id = menu ? u"INF_MenuMusicCannotBeDecoded" : u"INF_SoundCannotBeDecoded";
   else if (IsJpegOverScanLimit(path)) id = menu ? u"INF_MenuPictureTooManyScans" : u"INF_PictureTooManyScans";
   else if (PictureRefusedAsTooCostly(path)) id = menu ? u"INF_MenuPictureTooCostly" : u"INF_PictureTooCostly";
@@ -152,15 +156,31 @@ const char16_t* SeveralId(const char16_t* id) {
   return nullptr;
 }
 
+// A file to tell: one that cannot be read (its cause read from it), or one
+// an add run does not take for its kind.
+struct TProblemFile {
+  UnicodeString File;
+  bool Unsupported = false;
+};
+
+// The cause that heads a list of files an add run does not take.
+constexpr char16_t kUnsupported[] = u"INF_NotSupport";
+
 // What the open actions gathered and told.
 struct TGathered {
   int Depth = 0;
   bool WriteFailureTold = false;
-  std::vector<UnicodeString> Pending, Told;
+  std::vector<TProblemFile> Pending, Told;
 };
 
-bool Holds(const std::vector<UnicodeString>& files, const UnicodeString& file) {
-  return std::any_of(files.begin(), files.end(), [&](const UnicodeString& known) { return SameText(known, file); });
+bool Holds(const std::vector<TProblemFile>& files, const UnicodeString& file) {
+  return std::any_of(files.begin(), files.end(), [&](const TProblemFile& known) { return SameText(known.File, file); });
+}
+
+std::vector<TProblemFile> Unreadable(const std::vector<UnicodeString>& files) {
+  std::vector<TProblemFile> out;
+  for (const UnicodeString& file : files) out.push_back(TProblemFile{file, false});
+  return out;
 }
 
 TGathered& Gathered() {
@@ -183,29 +203,29 @@ bool PictureDecodes(const UnicodeString& path) {
 
 namespace {
 
-// The box TellUnreadableMedia shows.
-void ShowUnreadableMedia(const std::vector<UnicodeString>& files, TMediaPlace place) {
-  if (files.empty()) return;
-  if (files.size() == 1) {
-    ShowSkinMsgBox(MediaFileProblemSentence(files.front(), place), static_cast<int>(TMsgBoxKind::Error));
-    return;
-  }
+// The text of the box TellUnreadableMedia and TellUnsupportedMedia show.
+UnicodeString MediaProblemsText(const std::vector<TProblemFile>& files, TMediaPlace place) {
+  if (files.empty()) return UnicodeString();
+  if (files.size() == 1 && !files.front().Unsupported) return MediaFileProblemSentence(files.front().File, place);
   // One paragraph a cause, in the order the causes were first met: files of
-  // a cause with a sentence for several are listed under it, the others
-  // each told by their own sentence.
+  // a cause with a sentence for several (or a heading, the files not taken
+  // for their kind) are listed under it, the others each told by their own
+  // sentence.
   std::vector<std::pair<const char16_t*, std::vector<UnicodeString>>> causes;
-  for (const UnicodeString& file : files) {
-    const char16_t* id = ProblemId(file, place);
+  for (const TProblemFile& file : files) {
+    const char16_t* id = file.Unsupported ? kUnsupported : ProblemId(file.File, place);
     auto found = std::find_if(causes.begin(), causes.end(), [&](const auto& c) { return UnicodeString(c.first) == id; });
     if (found == causes.end()) {
       causes.emplace_back(id, std::vector<UnicodeString>());
       found = causes.end() - 1;
     }
-    found->second.push_back(file);
+    found->second.push_back(file.File);
   }
   UnicodeString text;
   for (const auto& [id, paths] : causes) {
-    const char16_t* several = paths.size() > 1 ? SeveralId(id) : nullptr;
+    const char16_t* several = UnicodeString(id) == kUnsupported ? kUnsupported
+                              : paths.size() > 1                ? SeveralId(id)
+                                                                : nullptr;
     if (several) {
       if (!text.empty()) text += u"\n\n";
       text += GetLangString(several);
@@ -217,22 +237,45 @@ void ShowUnreadableMedia(const std::vector<UnicodeString>& files, TMediaPlace pl
       text += Format(GetLangString(id), {path});
     }
   }
-  ShowSkinMsgBox(text, static_cast<int>(TMsgBoxKind::Error));
+  return text;
+}
+
+void ShowMediaProblems(const std::vector<TProblemFile>& files, TMediaPlace place) {
+  if (!files.empty()) ShowSkinMsgBox(MediaProblemsText(files, place), static_cast<int>(TMsgBoxKind::Error));
+}
+
+// Joins what the running action tells at its end (true), when one runs.
+bool GatherAll(const std::vector<TProblemFile>& files) {
+  TGathered& gathered = Gathered();
+  if (gathered.Depth == 0) return false;
+  for (const TProblemFile& file : files)
+    if (!Holds(gathered.Told, file.File) && !Holds(gathered.Pending, file.File)) gathered.Pending.push_back(file);
+  return true;
 }
 
 }  // namespace
 
+UnicodeString UnreadableMediaText(const std::vector<UnicodeString>& files, TMediaPlace place) {
+  return MediaProblemsText(Unreadable(files), place);
+}
+
 void TellUnreadableMedia(const std::vector<UnicodeString>& files, TMediaPlace place) {
   // An action that is running tells them with what else it meets.
-  if (place == TMediaPlace::Slideshow && Gathered().Depth > 0) {
-    for (const UnicodeString& file : files) TMediaProblemsOnce::Gather(file);
-    return;
-  }
-  ShowUnreadableMedia(files, place);
+  if (place == TMediaPlace::Slideshow && GatherAll(Unreadable(files))) return;
+  ShowMediaProblems(Unreadable(files), place);
+}
+
+void TellUnsupportedMedia(const std::vector<UnicodeString>& files) {
+  std::vector<TProblemFile> unsupported;
+  for (const UnicodeString& file : files) unsupported.push_back(TProblemFile{file, true});
+  if (!GatherAll(unsupported)) ShowMediaProblems(unsupported, TMediaPlace::Slideshow);
 }
 
 bool RefuseUnreadablePicture(const UnicodeString& path, TMediaPlace place) {
-  if (!IsPhotoFile(path) || PictureDecodes(path)) return false;
+  // Named as a picture is taken as one: a file whose bytes no longer start
+  // like a picture (a web page saved under a picture's name) is refused
+  // here as one that cannot be read, not left to where it goes.
+  if (!IsPhotoExtension(path) || PictureDecodes(path)) return false;
   ShowSkinMsgBox(MediaFileProblemSentence(path, place), static_cast<int>(TMsgBoxKind::Error));
   return true;
 }
@@ -241,7 +284,7 @@ TMediaProblemsOnce::TMediaProblemsOnce() { ++Gathered().Depth; }
 
 TMediaProblemsOnce::~TMediaProblemsOnce() {
   TGathered& gathered = Gathered();
-  std::vector<UnicodeString> unreadable;
+  std::vector<TProblemFile> unreadable;
   unreadable.swap(gathered.Pending);
   gathered.Told.insert(gathered.Told.end(), unreadable.begin(), unreadable.end());
   if (--gathered.Depth == 0) {
@@ -250,17 +293,12 @@ TMediaProblemsOnce::~TMediaProblemsOnce() {
   }
   // A box that cannot be shown leaves nothing worse behind than the action.
   try {
-    ShowUnreadableMedia(unreadable, TMediaPlace::Slideshow);
+    ShowMediaProblems(unreadable, TMediaPlace::Slideshow);
   } catch (...) {
   }
 }
 
-bool TMediaProblemsOnce::Gather(const UnicodeString& media) {
-  TGathered& gathered = Gathered();
-  if (gathered.Depth == 0) return false;
-  if (!Holds(gathered.Told, media) && !Holds(gathered.Pending, media)) gathered.Pending.push_back(media);
-  return true;
-}
+bool TMediaProblemsOnce::Gather(const UnicodeString& media) { return GatherAll({TProblemFile{media, false}}); }
 
 bool TMediaProblemsOnce::WriteFailureToldBefore() {
   TGathered& gathered = Gathered();

@@ -70,11 +70,19 @@ bool PictureDecodes(const UnicodeString& path);
 // files is empty. While an action gathers (TMediaProblemsOnce), a
 // slideshow's files join what it tells at its end.
 void TellUnreadableMedia(const std::vector<UnicodeString>& files, TMediaPlace place = TMediaPlace::Slideshow);
-// For the places where the user chooses one picture (a background, a
-// cover, a menu's picture): a photo file that does not decode is told with
-// why and where it would belong, and refused (true). False for a picture
-// that decodes and for every file that is no photo (the place's own
-// refusal names those).
+// The text of that box (empty for no files), for a failure told with more.
+UnicodeString UnreadableMediaText(const std::vector<UnicodeString>& files,
+                                  TMediaPlace place = TMediaPlace::Slideshow);
+// The files of an add run it does not take for their kind (neither photo
+// nor video clip, or a name the program cannot use): one more cause of the
+// same box, its files under "INF_NotSupport"; gathered as above.
+void TellUnsupportedMedia(const std::vector<UnicodeString>& files);
+// For the places that take a photo (a background, a cover, a menu's
+// picture, a photo's custom motion): a file named as a photo that does not
+// decode, whatever its bytes begin with, is told with why and where it
+// would belong, and refused (true). False for a picture that decodes and
+// for every file not named as a photo (the place's own refusal names
+// those).
 bool RefuseUnreadablePicture(const UnicodeString& path, TMediaPlace place);
 
 // While one lives, what making thumbnails meets is told once for the whole

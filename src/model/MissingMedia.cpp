@@ -36,9 +36,12 @@ void NotePhoto(ITimelineObj* element, std::map<UnicodeString, TUse>& uses) {
 
 }  // namespace
 
-TMissingMedia SortMissingMedia(ITimelineMgr* slideshows, const std::vector<UnicodeString>& missing) {
-  std::map<UnicodeString, TUse> uses;
-  for (const UnicodeString& file : missing) uses[file];
+namespace {
+
+// Each photo and video clip of the slideshows' main tracks, the photos of
+// styles included.
+template <class Visit>
+void VisitMainMedia(ITimelineMgr* slideshows, Visit visit) {
   Integer count = 0;
   if (slideshows) slideshows->GetCount(&count);
   for (Integer s = 0; s < count; ++s) {
@@ -53,20 +56,40 @@ TMissingMedia SortMissingMedia(ITimelineMgr* slideshows, const std::vector<Unico
     for (Integer e = 0; e < elements; ++e) {
       TComPtr<ITimelineObj> element;
       if (FAILED(track->GetItem(e, element.Put())) || !element) continue;
-      NotePhoto(element.Get(), uses);
+      visit(element.Get());
       const TComPtr<IFlashSprite> style = element.As<IFlashSprite>();
       Integer photos = 0;
       if (style) style->GetPhotoCount(&photos);
       for (Integer p = 0; p < photos; ++p) {
         TComPtr<ITimelineObj> photo;
-        if (SUCCEEDED(style->GetPhoto(p, photo.Put())) && photo) NotePhoto(photo.Get(), uses);
+        if (SUCCEEDED(style->GetPhoto(p, photo.Put())) && photo) visit(photo.Get());
       }
     }
   }
+}
+
+}  // namespace
+
+TMissingMedia SortMissingMedia(ITimelineMgr* slideshows, const std::vector<UnicodeString>& missing) {
+  std::map<UnicodeString, TUse> uses;
+  for (const UnicodeString& file : missing) uses[file];
+  VisitMainMedia(slideshows, [&](ITimelineObj* element) { NotePhoto(element, uses); });
   TMissingMedia sorted;
   for (const UnicodeString& file : missing) {
     const TUse& use = uses[file];
     (use.Kept && !use.Lost ? sorted.Kept : sorted.Lost).push_back(file);
   }
   return sorted;
+}
+
+bool SlideshowsUseFile(ITimelineMgr* slideshows, const UnicodeString& file) {
+  bool used = false;
+  VisitMainMedia(slideshows, [&](ITimelineObj* element) {
+    if (used) return;
+    used = SameText(MediaFileOf(element), file);
+    TShownPicture shown;
+    if (const TComPtr<IPhoto> photo = TComPtr<ITimelineObj>(element).As<IPhoto>(); photo && !used)
+      used = SUCCEEDED(photo->GetShownPicture(&shown)) && SameText(shown.File, file);
+  });
+  return used;
 }

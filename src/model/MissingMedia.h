@@ -19,3 +19,7 @@ struct TMissingMedia {
 // photos of slideshows' main tracks (the photos of styles included). A
 // file no photo refers to is lost.
 TMissingMedia SortMissingMedia(ITimelineMgr* slideshows, const std::vector<UnicodeString>& missing);
+// Whether a photo or video clip of the slideshows' main tracks (the photos
+// of styles included) is drawn from the file: its own file, or the picture
+// a photo shows (an edited or working copy).
+bool SlideshowsUseFile(ITimelineMgr* slideshows, const UnicodeString& file);

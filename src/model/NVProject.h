@@ -376,7 +376,17 @@ bool SaveObjectThumbnail(IUnknown* element, bool* unreadable);
 // Returns the answer it replaced.
 using TProjectAsSavedProc = std::function<bool()>;
 TProjectAsSavedProc SetProjectAsSavedProc(TProjectAsSavedProc proc);
-bool RefreshSlideThumbnail(ITimeline* slideshow, TMediaTime time);
+// The slideshow's cover made again from the picture at time; false when it
+// could not be (the cover shows the lose picture). A cover that cannot be
+// drawn because a photo of the slideshow cannot be read names those photos
+// with why, never the cover's own file: into unreadable when given (nothing
+// told; the caller tells them once), else told. A cover that could not be
+// written says why its folder refused it.
+bool RefreshSlideThumbnail(ITimeline* slideshow, TMediaTime time, std::vector<UnicodeString>* unreadable = nullptr);
+// The photos of the slideshow's main track (those of its styles included)
+// whose pictures cannot be read, in their order: what a failed movie of it
+// names all at once. Reads every photo (reduced, as its thumbnail is).
+std::vector<UnicodeString> UnreadableSlideshowPhotos(ITimeline* slideshow);
 // ---- The scratch folder: the files made for work not saved yet (turned
 // copies, thumbnails, working and edited pictures) lie in its "Temp" and
 // "Rotated" folders, never in a saved project's folder; the project's save

@@ -329,12 +329,50 @@ UnicodeString GetObjectThumbnailPath(IUnknown* element) {
   return path;
 }
 
-bool RefreshSlideThumbnail(ITimeline* slideshow, TMediaTime time) {
+std::vector<UnicodeString> UnreadableSlideshowPhotos(ITimeline* slideshow) {
+  std::vector<UnicodeString> photos;
+  TComPtr<ITrackGroup> group;
+  TComPtr<ITimelineTrack> track;
+  if (!slideshow || FAILED(slideshow->GetMainGroup(group.Put())) || !group || FAILED(group->GetTrack(0, track.Put())) ||
+      !track)
+    return photos;
+  // A photo is judged by the picture it shows, and named by its file.
+  const auto note = [&](ITimelineObj* element) {
+    if (!Side<IPhoto>(element)) return;
+    const UnicodeString file = GetMediaFileName(element);
+    if (!file.empty() && !PictureDecodes(GetPhotoImagePath(element))) photos.push_back(file);
+  };
+  Integer count = 0;
+  track->GetCount(&count);
+  for (Integer i = 0; i < count; ++i) {
+    TComPtr<ITimelineObj> element;
+    if (FAILED(track->GetItem(i, element.Put())) || !element) continue;
+    note(element.Get());
+    const TComPtr<IFlashSprite> style = element.As<IFlashSprite>();
+    Integer inStyle = 0;
+    if (style) style->GetPhotoCount(&inStyle);
+    for (Integer p = 0; p < inStyle; ++p) {
+      TComPtr<ITimelineObj> photo;
+      if (SUCCEEDED(style->GetPhoto(p, photo.Put())) && photo) note(photo.Get());
+    }
+  }
+  return photos;
+}
+
+bool RefreshSlideThumbnail(ITimeline* slideshow, TMediaTime time, std::vector<UnicodeString>* unreadable) {
   if (!slideshow) return false;
   WideString current;
   slideshow->GetThumbnailPath(&current);
   const UnicodeString path = ThumbnailTarget(current);
   const HRESULT hr = slideshow->RenderThumbnail(time + 1, ThumbnailWidth, ThumbnailHeight, rmFit, path);
+  if (hr == ELEMENT_E_UNREADABLE) {
+    // Nothing was written: the photos that stop the cover are the news.
+    slideshow->SetThumbnailPath(LosePicturePath());
+    std::vector<UnicodeString> photos = UnreadableSlideshowPhotos(slideshow);
+    if (unreadable) *unreadable = std::move(photos);
+    else TellUnreadableMedia(photos);
+    return false;
+  }
   return KeepThumbnail(hr, current, path, [&](const UnicodeString& kept) { slideshow->SetThumbnailPath(kept); });
 }
 

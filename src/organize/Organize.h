@@ -119,6 +119,11 @@ public:
   // A click (creating allowed) or a selection change on the tree.
   void SlideshowSelected(bool allowCreate);
   void RefreshSlideshowCover(Integer index);
+  // The slideshow's cover made again (RefreshSlideThumbnail); photos that
+  // stop it are told once for the project opened, not again each time the
+  // strip is filled or the page reset, and again only after the cover was
+  // drawn meanwhile.
+  bool RefreshCover(ITimeline* slideshow, TMediaTime time);
   void UpdateSlideshowTexts();
   void UpdateSlideshowButtons();
   void FocusSlideshowList();
@@ -339,6 +344,10 @@ protected:
   TKXSkinButton* addButton_ = nullptr;
   bool addByDoubleClick_ = false;
   bool personalizeReload_ = false;
+  // The photos a slideshow's cover could not be drawn from, told already;
+  // held while the slideshow is the document's (a project opened again
+  // brings new slideshows, told anew).
+  std::vector<std::pair<TComPtr<ITimeline>, UnicodeString>> coverPhotosTold_;
   friend TOrganizeFrame* CreateOrganizeFrame(TWinControl* mainForm, TNVProjDoc& doc);
 };
 

@@ -18,6 +18,7 @@
 #include "core/MultiLang.h"
 #include "core/WideFileUtils.h"
 #include "platform/rtl/SysUtils.h"
+#include "model/MediaFileProblems.h"
 #include "model/NVProject.h"
 #include "model/OrganizeSlideshowServer.h"
 
@@ -251,7 +252,7 @@ void TOrganizeFrame::BuildSlideStrip() {
       TMediaTime start = 0, stop = 0;
       document_->GetSlideshowThumbTime(slideshow.Get(), start, stop);
       if (start < 0) start = 0;
-      if (RefreshSlideThumbnail(slideshow.Get(), start)) picture = SlideshowThumbnailPath(slideshow.Get());
+      if (RefreshCover(slideshow.Get(), start)) picture = SlideshowThumbnailPath(slideshow.Get());
     }
     TSlide* slide = stSlideshowView->AddSlide(document_->GetSlideshowName(i), picture);
     slide->Slideshow = slideshow;
@@ -299,11 +300,32 @@ void TOrganizeFrame::RefreshSlideshowCover(Integer index) {
     if (slide) slide->SetPicture(UnicodeString());
     TMediaTime start = 0, stop = 0;
     document_->GetSlideshowThumbTime(slideshow.Get(), start, stop);
-    if (RefreshSlideThumbnail(slideshow.Get(), CoverRenderTime(start, stop))) picture = SlideshowThumbnailPath(slideshow.Get());
+    if (RefreshCover(slideshow.Get(), CoverRenderTime(start, stop))) picture = SlideshowThumbnailPath(slideshow.Get());
   }
   if (slide) slide->SetPicture(picture);
   if (index < stSlideshowView->Count()) stSlideshowView->Slide(index)->SetTitle(document_->GetSlideshowName(current));
   UpdateSlideshowTexts();
+}
+
+bool TOrganizeFrame::RefreshCover(ITimeline* slideshow, TMediaTime time) {
+  std::vector<UnicodeString> unreadable;
+  const bool drawn = RefreshSlideThumbnail(slideshow, time, &unreadable);
+  std::erase_if(coverPhotosTold_, [&](const auto& told) { return document_->IndexOfSlideshow(told.first.Get()) < 0; });
+  const auto ofThis = [&](const auto& told) { return told.first.Get() == slideshow; };
+  if (drawn) {
+    std::erase_if(coverPhotosTold_, ofThis);
+    return true;
+  }
+  std::vector<UnicodeString> news;
+  for (const UnicodeString& photo : unreadable) {
+    const auto known = [&](const auto& told) { return ofThis(told) && SameText(told.second, photo); };
+    if (std::none_of(coverPhotosTold_.begin(), coverPhotosTold_.end(), known)) {
+      coverPhotosTold_.emplace_back(slideshow, photo);
+      news.push_back(photo);
+    }
+  }
+  TellUnreadableMedia(news);
+  return false;
 }
 
 void TOrganizeFrame::UpdateSlideshowTexts() {

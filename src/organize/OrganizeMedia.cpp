@@ -20,6 +20,7 @@
 #include "controls/dialogs/GenerateMsgBox.h"
 #include "controls/GlobalHelpers.h"
 #include "core/MultiLang.h"
+#include "core/PictureKinds.h"
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
 #include "model/ProjectFrontHooks.h"
@@ -148,8 +149,13 @@ bool TOrganizeFrame::AddFiles(const std::vector<UnicodeString>& files, bool inse
     const UnicodeString& file = files[static_cast<size_t>(p)];
     if ((standard && !IsPhotoFile(file)) || !IsAnsiSafeText(file)) {
       // A video clip is no fault of the file: the standard mode takes
-      // photos only, and the user is told so apart.
-      (standard && IsVideoFileName(file) && IsAnsiSafeText(file) ? videos : refused).push_back(file);
+      // photos only, and the user is told so apart. A file named as a photo
+      // whose bytes are no picture is a picture that cannot be read.
+      const bool named = IsAnsiSafeText(file);
+      (standard && named && IsVideoFileName(file) ? videos
+       : named && IsPhotoExtension(file)          ? unreadable
+                                                  : refused)
+          .push_back(file);
       continue;
     }
     const Integer skipped = static_cast<Integer>(refused.size() + videos.size() + unreadable.size());
@@ -159,7 +165,7 @@ bool TOrganizeFrame::AddFiles(const std::vector<UnicodeString>& files, bool inse
     // picture, and trap its editor. Its thumbnail's decode tells it.
     bool cannotRead = false;
     if (!PlaceMediaFile(*organizeMgr_, file, insert, key, insert ? start + p - skipped : 0, &cannotRead)) {
-      (cannotRead ? unreadable : refused).push_back(file);
+      (cannotRead || IsPhotoExtension(file) ? unreadable : refused).push_back(file);
       continue;
     }
     const Integer k = (insert ? start : countBefore) + p - skipped;
@@ -202,8 +208,10 @@ bool TOrganizeFrame::AddFiles(const std::vector<UnicodeString>& files, bool inse
   }
   organizeMgr_->RelayoutMainTrack();
   items->EndUpdate();
+  // One box for what the run could not take: those it cannot read and
+  // those of a kind it does not take, each cause listed.
   TellUnreadableMedia(unreadable);
-  if (!refused.empty()) ShowMissingFiles(this, refused, GetLangString(u"INF_NotSupport"));
+  TellUnsupportedMedia(refused);
   if (!videos.empty()) ShowMissingFiles(this, videos, GetLangString(u"INF_VideoNeedsAdvanced"));
   if (!soundless.empty()) ShowMissingFiles(this, soundless, GetLangString(u"INF_ClipSoundsCannotBeDecoded"));
   if (!damaged.empty()) ShowMissingFiles(this, damaged, GetLangString(u"INF_ClipSoundsPartlyUndecodable"));
@@ -391,6 +399,8 @@ void TOrganizeFrame::AddDroppedFiles(TKXPhotoView* list, const TPoint& at) {
   std::vector<UnicodeString> files;
   files.swap(droppedFiles_);
   if (files.empty() || !document_->FindCurrentMainTrack()) return;
+  // What the files and the slideshow's cover meet is told once, as by Add.
+  const TMediaProblemsOnce once;
   TListItem* target = list->GetItemAt(at.X, at.Y);
   list->ClearSelection();
   if (target) {

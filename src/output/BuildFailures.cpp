@@ -12,6 +12,7 @@
 #include "core/DiskSpace.h"
 #include "core/LogUtils.h"
 #include "core/MultiLang.h"
+#include "core/PictureKinds.h"
 #include "core/WideFileUtils.h"
 #include "model/ClipPictureProblems.h"
 #include "model/MediaFileProblems.h"
@@ -84,7 +85,7 @@ Int64 BytesOf(const UnicodeString& path) {
   return total;
 }
 
-TFailedMedia FailedMediaOf(IMovieMaker* maker) {
+TFailedMedia FailedMediaOf(IMovieMaker* maker, ITimeline* slideshow) {
   TFailedMedia failed;
   WideString file;
   if (maker && SUCCEEDED(maker->GetFailedFile(&file))) failed.File = file;
@@ -93,6 +94,14 @@ TFailedMedia FailedMediaOf(IMovieMaker* maker) {
     failed.From = from;
     failed.To = to;
     failed.Pictures = true;
+  }
+  // A photo that cannot be read is seldom alone (a card read badly, a
+  // folder of pages saved as pictures): the others are found now.
+  if (slideshow && !failed.File.empty() && failed.To <= failed.From && IsPhotoExtension(failed.File)) {
+    failed.Photos = UnreadableSlideshowPhotos(slideshow);
+    if (std::none_of(failed.Photos.begin(), failed.Photos.end(),
+                     [&](const UnicodeString& photo) { return SameText(photo, failed.File); }))
+      failed.Photos.clear();
   }
   return failed;
 }
@@ -139,6 +148,7 @@ UnicodeString MovieFailureSentence(HRESULT hr, bool workingFolder, const Unicode
   // sound it is, whatever its file now holds (a picture put in its place).
   if (unreadable.Use != TSoundUse::None && WideFileExists(unreadable.File) && !IsVideoFileName(unreadable.File))
     return UnplayableSoundSentence(unreadable.File, unreadable.Use);
+  if (unreadable.Photos.size() > 1) return UnreadableMediaText(unreadable.Photos);
   return MediaFileProblemSentence(unreadable.File);
 }
 

@@ -5,6 +5,8 @@
 // file or folder and says what to do. The build dialog and the publishing
 // dialog tell the same failure the same way. Any thread (they read the
 // disk: a folder's free space, what is still there).
+#include <vector>
+
 #include "companions/include/NvBase_TLB.h"
 #include "platform/com/ComBase.h"
 #include "model/MediaFileProblems.h"
@@ -12,6 +14,7 @@
 
 class IMenuPage;
 class IMovieMaker;
+class ITimeline;
 class TNVProjDoc;
 
 // What a movie maker that failed names: the file it could not read
@@ -26,8 +29,13 @@ struct TFailedMedia {
   TMediaTime From = 0, To = 0;
   bool Pictures = false;
   TSoundUse Use = TSoundUse::None;
+  // When File is a photo of the slideshow that cannot be read: every photo
+  // of it that cannot be read (File among them), so that all are told at
+  // once rather than one build at a time.
+  std::vector<UnicodeString> Photos;
 };
-TFailedMedia FailedMediaOf(IMovieMaker* maker);
+// slideshow: the one whose movie failed (nil for a menu page).
+TFailedMedia FailedMediaOf(IMovieMaker* maker, ITimeline* slideshow = nullptr);
 // Whether path is a song (on the music track) or a voice-over (on the
 // voice track and not on the music track) of the project's slideshow.
 TSoundUse SoundUseOf(const TNVProjDoc& document, Integer slideshow, const UnicodeString& path);

@@ -220,7 +220,8 @@ bool TConvertorForm::CheckMenuPages() {
     WideString missing;
     if (!page || maker_->CheckSource(page.As<ITimelineObj>().Get(), &missing) != S_FALSE || missing.empty()) continue;
     LogCallError(u"Menu page " + IntToStr(i) + u": cannot read " + missing);
-    TFailedMedia failed{missing};
+    TFailedMedia failed;
+    failed.File = missing;
     if (maker_->GetUndecodedStretch(&failed.From, &failed.To) != S_OK) failed.From = failed.To = 0;
     failed.Use = MenuSoundUseOf(page.Get(), failed.File);
     FailRun(FailureText(ProductFailedId(), MenuFileProblemSentence(failed)));
@@ -278,7 +279,7 @@ bool TConvertorForm::EncodeSources(bool menus, std::vector<UnicodeString>& outpu
     });
     const HRESULT hr = maker_->WaitDone();
     if (FAILED(hr)) {
-      TFailedMedia unreadable = FailedMediaOf(maker_.Get());
+      TFailedMedia unreadable = FailedMediaOf(maker_.Get(), menus ? nullptr : document_->GetSlideshow(i).Get());
       unreadable.Use = menus ? MenuSoundUseOf(document_->GetDVDMenu(i).Get(), unreadable.File)
                              : SoundUseOf(*document_, i, unreadable.File);
       const UnicodeString name = menus ? UnicodeString() : document_->GetSlideshowName(i);

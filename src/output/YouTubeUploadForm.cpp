@@ -373,7 +373,7 @@ void TUploadForm::BuildPieces() {
         // A piece that did not build is neither listed nor left behind; the
         // end tells it, with its cause.
         LogInfo(u"FMovieMaker failed to Waiting...");
-        TFailedMedia unreadable = FailedMediaOf(maker_.Get());
+        TFailedMedia unreadable = FailedMediaOf(maker_.Get(), document_->GetSlideshow(i).Get());
         unreadable.Use = SoundUseOf(*document_, i, unreadable.File);
         // About what the piece needs: its share of the slideshow's movie.
         const double share = static_cast<double>(pieces[k].Stop - pieces[k].Start) /

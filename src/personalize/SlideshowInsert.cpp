@@ -14,6 +14,7 @@
 #include "app/SmallDialogs.h"
 #include "controls/GlobalHelpers.h"
 #include "core/MultiLang.h"
+#include "core/PictureKinds.h"
 #include "core/StartupPaths.h"
 #include "platform/vcl/Forms.h"
 #include "model/ClipPictureProblems.h"
@@ -171,7 +172,13 @@ void TPersonalizeFrame::InsertMediaFiles(const std::vector<UnicodeString>& files
     if (RefusedByMode(file, advanced)) {
       // A video clip in the standard mode is told apart: it needs the
       // advanced mode, it is not a bad file.
-      (!advanced && IsVideoFileName(file) && IsAnsiSafeText(file) ? videos : refused).push_back(file);
+      // A file named as a photo whose bytes are no picture is a picture
+      // that cannot be read.
+      const bool named = IsAnsiSafeText(file);
+      (!advanced && named && IsVideoFileName(file) ? videos
+       : named && IsPhotoExtension(file)           ? unreadable
+                                                   : refused)
+          .push_back(file);
     } else {
       const Integer group = RandomNonZero(std::min(total - n, kMaxGroup));
       // A picture that cannot be read is left out, and named with why with
@@ -182,7 +189,7 @@ void TPersonalizeFrame::InsertMediaFiles(const std::vector<UnicodeString>& files
                               : FTimelineService->InsertMediaFileAt(file, at.Position, group, at.Slot, &cannotRead);
       const bool photo = IsPhotoFile(file);
       if (placed) ReportUsage(photo ? u"import_photo_amount" : u"import_video_amount", u"");
-      else (cannotRead ? unreadable : refused).push_back(file);
+      else (cannotRead || IsPhotoExtension(file) ? unreadable : refused).push_back(file);
       if (placed && !photo) {
         const TAddedSound sound = CheckAddedClipSound(file);
         if (sound.Undecodable) soundless.push_back(file);
@@ -192,8 +199,10 @@ void TPersonalizeFrame::InsertMediaFiles(const std::vector<UnicodeString>& files
     }
     if (progress.Canceled) break;
   }
+  // One box for what the run could not take: those it cannot read and
+  // those of a kind it does not take, each cause listed.
   TellUnreadableMedia(unreadable);
-  if (!refused.empty()) ShowMissingFiles(this, refused, GetLangString(u"INF_NotSupport"));
+  TellUnsupportedMedia(refused);
   if (!videos.empty()) ShowMissingFiles(this, videos, GetLangString(u"INF_VideoNeedsAdvanced"));
   if (!soundless.empty()) ShowMissingFiles(this, soundless, GetLangString(u"INF_ClipSoundsCannotBeDecoded"));
   if (!damaged.empty()) ShowMissingFiles(this, damaged, GetLangString(u"INF_ClipSoundsPartlyUndecodable"));

@@ -328,8 +328,9 @@ public:
 private:
   template <class F>
   HRESULT ForRangeTracks(F&& f);
+  // unreadable (when given): set when the element shown could not be drawn.
   bool RenderAt(TMediaTime time, Integer width, Integer height, Integer resizeMode, TPicture& frame,
-                UnicodeString& error);
+                UnicodeString& error, bool* unreadable = nullptr);
 
   TContextPtr context_;
   TTimelineMgr* manager_ = nullptr;

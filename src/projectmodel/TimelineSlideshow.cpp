@@ -154,7 +154,7 @@ HRESULT TSlideshow::GetIndex(Integer* index) noexcept {
 }
 
 bool TSlideshow::RenderAt(TMediaTime time, Integer width, Integer height, Integer resizeMode, TPicture& frame,
-                          UnicodeString& error) {
+                          UnicodeString& error, bool* unreadable) {
   if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
     error = u"bad picture size";
     return false;
@@ -179,7 +179,10 @@ bool TSlideshow::RenderAt(TMediaTime time, Integer width, Integer height, Intege
     TElement& e = *items[static_cast<size_t>(index)].Get();
     const TMediaTime local = std::clamp<TMediaTime>(time - e.Start(), 0, std::max<TMediaTime>(0, e.Length() - 1));
     TPicture picture;
-    if (!e.RenderFrame(local, width, height, picture, error)) return false;
+    if (!e.RenderFrame(local, width, height, picture, error)) {
+      if (unreadable) *unreadable = true;
+      return false;
+    }
     DrawOnto(canvas, picture, resizeMode);
   }
   frame = std::move(canvas);
@@ -192,7 +195,12 @@ HRESULT TSlideshow::RenderThumbnail(TMediaTime time, Integer width, Integer heig
   return Guard([&] {
     TPicture frame;
     UnicodeString error;
-    if (!RenderAt(time, width, height, resizeMode, frame, error) || !WritePicture(frame, path, error)) {
+    bool unreadable = false;
+    if (!RenderAt(time, width, height, resizeMode, frame, error, &unreadable)) {
+      ModelLog(u"cannot make the slideshow picture \"" + path + u"\": " + error);
+      return unreadable ? ELEMENT_E_UNREADABLE : E_FAIL;
+    }
+    if (!WritePicture(frame, path, error)) {
       ModelLog(u"cannot write the slideshow picture \"" + path + u"\": " + error);
       return E_FAIL;
     }

@@ -3,6 +3,7 @@
 
 #include "controls/dialogs/GenerateMsgBox.h"
 #include "core/MultiLang.h"
+#include "core/PictureKinds.h"
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
 #include "core/XmlConfig.h"
@@ -103,10 +104,24 @@ bool SelectOne(TImportKind kind, TControl* owner, UnicodeString& path, const Uni
 
 }  // namespace
 
+namespace {
+
+// The photo kinds of a filter come from the table of picture kinds: each
+// "%s" of the text stands for their patterns, so that the label and the
+// pattern of every filter list the same kinds the add paths take.
+UnicodeString WithPhotoPatterns(UnicodeString filter) {
+  const UnicodeString patterns = PhotoFilterPatterns();
+  for (size_t at = filter.find(u"%s"); at != UnicodeString::npos; at = filter.find(u"%s", at + patterns.size()))
+    filter.replace(at, 2, patterns);
+  return filter;
+}
+
+}  // namespace
+
 UnicodeString GetImportFilter(TImportKind kind) {
   const TImportDialog& d = DialogOf(kind);
   UnicodeString filter = GetLangString(d.FilterId);
-  if (!filter.empty()) return filter;
+  if (!filter.empty()) return WithPhotoPatterns(filter);
   if (ProgramConfig) filter = ProgramConfig->GetString(kSettingsSection, d.SettingsKey, u"");
   if (!filter.empty()) return filter;
   filter = d.BuiltIn;

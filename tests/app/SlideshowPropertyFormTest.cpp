@@ -4,6 +4,8 @@
 // them, and the thumbnail page's editor seam.
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -195,9 +197,10 @@ TEST_F(SlideshowPropertyTest, TheBackgroundShowsAndIsKept) {
   EXPECT_TRUE(boxes.empty());
 }
 
-// A chosen file that is no photo gives "INF_NotSupport"; a photo whose
-// header reads and whose pixels do not (damaged past its header) is named
-// once with why where it is chosen, and no repaint of the preview raises.
+// A chosen file that is no photo gives "INF_NotSupport"; a file named as a
+// photo that does not decode (damaged past its header, or bytes that are
+// no picture at all) is named once with why where it is chosen, as every
+// place that takes a photo names it, and no repaint of the preview raises.
 // Either leaves the background as it was.
 TEST_F(SlideshowPropertyTest, AnUnsupportedOrUnreadablePictureIsRefused) {
   TSlideshowPropertyForm* form = Open();
@@ -212,7 +215,7 @@ TEST_F(SlideshowPropertyTest, AnUnsupportedOrUnreadablePictureIsRefused) {
     UnicodeString file;
     UnicodeString told;
   } cases[] = {{text, GetLangString(u"INF_NotSupport")},
-               {broken, GetLangString(u"INF_NotSupport")},
+               {broken, Format(GetLangString(u"INF_PictureCannotBeRead"), {broken})},
                {damaged, Format(GetLangString(u"INF_PictureCannotBeRead"), {damaged})}};
   for (const auto& c : cases) {
     SCOPED_TRACE(N(c.file));
@@ -227,6 +230,51 @@ TEST_F(SlideshowPropertyTest, AnUnsupportedOrUnreadablePictureIsRefused) {
     Pump();
     ASSERT_EQ(boxes.size(), 1u) << N(boxes.back().Text);
     EXPECT_EQ(N(boxes[0].Text), N(c.told));
+  }
+}
+
+// A slideshow whose background picture went bad (damaged, bytes that are
+// no picture, or gone) is shown with that picture still chosen: the
+// preview shows the colour, why is told once for the opening, and OK keeps
+// the picture as the background until the user chooses otherwise.
+TEST_F(SlideshowPropertyTest, AStoredPictureThatCannotBeReadStaysChosenAndIsTold) {
+  const UnicodeString picture = SolidPicture("back.png", 0xFF00C000u);
+  const encoded::Bytes damaged = encoded::DamagedJpeg(64, 48);
+  const struct {
+    const char* name;
+    std::function<void()> spoil;
+    const char16_t* told;
+  } cases[] = {
+      {"damaged", [&] { testsupport::WriteBytes(picture, std::string(damaged.begin(), damaged.end())); },
+       u"INF_PictureCannotBeRead"},
+      {"web page", [&] { testsupport::WriteBytes(picture, "<html><body>moved</body></html>"); },
+       u"INF_PictureCannotBeRead"},
+      {"gone", [&] { std::filesystem::remove(N(picture)); }, u"INF_MediaFileMissing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SolidPicture("back.png", 0xFF00C000u);
+    doc().GetSlideshow(0)->SetBackgroundColor(0x0000FF);
+    doc().GetSlideshow(0)->SetBackgroundPicture(picture);
+    c.spoil();
+    boxes.clear();
+    TSlideshowPropertyForm* form = Open();
+    EXPECT_TRUE(form->rbImage->Checked());
+    EXPECT_EQ(N(form->bePath->Text()), N(picture));
+    EXPECT_EQ(PreviewPixel(form, 20, 20), 0x0000FFu);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(N(boxes[0].Text), N(Format(GetLangString(c.told), {picture})));
+    form->SetModalResult(mrOk);
+    bool canClose = false;
+    form->SkinFormCloseQuery(form, canClose);
+    EXPECT_TRUE(canClose);
+    WordBool isPicture = WordFalse;
+    doc().GetSlideshow(0)->GetBackgroundIsPicture(&isPicture);
+    EXPECT_TRUE(isPicture);
+    WideString kept;
+    doc().GetSlideshow(0)->GetBackgroundPicture(&kept);
+    EXPECT_EQ(N(kept), N(picture));
+    EXPECT_EQ(boxes.size(), 1u);
   }
 }
 

@@ -246,22 +246,26 @@ TEST_F(FrameContextEditorTest, APictureThenAnotherSlideshowWritesThePictureModeF
 // for a menu frame's picture, the slideshow's for its cover. Nothing is
 // kept.
 TEST_F(FrameContextEditorTest, AnUnreadablePictureIsRefusedWithItsPlace) {
-  const UnicodeString damaged = folder.WSub("damaged.jpg");
+  const UnicodeString damaged = folder.WSub("damaged.jpg"), page = folder.WSub("page.jpg");
   const encoded::Bytes bytes = encoded::DamagedJpeg(64, 48);
   testsupport::WriteBytes(damaged, std::string(bytes.begin(), bytes.end()));
-  for (TFrameContentMode mode : kModes) {
+  // A web page saved under a picture's name: its bytes start like no picture.
+  testsupport::WriteBytes(page, "<!DOCTYPE html><html><body>not found</body></html>");
+  for (TFrameContentMode mode : kModes)
+  for (const UnicodeString& bad : {damaged, page}) {
     SCOPED_TRACE(Name(mode));
+    SCOPED_TRACE(N(bad));
     Fresh(2);
     TFrameContextEditorForm* editor = Editor(mode, 0);
     boxes.clear();
     {
       TFileDialogScript script;
-      script.Choose({damaged});
+      script.Choose({bad});
       editor->beBackGroundImageButtonClick(editor->beBackGroundImage);
     }
     const char16_t* id = mode == TFrameContentMode::Menu ? u"INF_MenuPictureCannotBeRead" : u"INF_PictureCannotBeRead";
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(N(boxes[0].Text), N(Format(GetLangString(id), {damaged})));
+    EXPECT_EQ(N(boxes[0].Text), N(Format(GetLangString(id), {bad})));
     EXPECT_FALSE(editor->rbUseImage->Checked());
     EXPECT_TRUE(editor->beBackGroundImage->Text().empty());
     editor->cbxSlideshow->SetItemIndex(1);

@@ -269,9 +269,9 @@ TEST_F(MenuBackgroundTabTest, VideoWithoutAFileDisablesThePreviewAndCommitsWhatT
   EXPECT_EQ(property.Background.Get(), tab->PictureElement());
 }
 
-// Files the tab cannot use are reported and change nothing; a photo whose
-// header reads and whose pixels do not is named once with why, as the
-// menu's.
+// Files the tab cannot use are reported and change nothing; a picture that
+// cannot be read (its pixels, or its bytes from the first) is named once
+// with why, as the menu's.
 TEST_F(MenuBackgroundTabTest, UnsupportedFilesAreReportedAndChangeNothing) {
   TDVDMenuPageProperty property;
   property.Background = PhotoElement("back.png");
@@ -280,10 +280,13 @@ TEST_F(MenuBackgroundTabTest, UnsupportedFilesAreReportedAndChangeNothing) {
   const UnicodeString damaged = folder.WSub("media/damaged.jpg");
   const encoded::Bytes bytes = encoded::DamagedJpeg(64, 48);
   testsupport::WriteBytes(damaged, std::string(bytes.begin(), bytes.end()));
+  // A file named as a picture whose bytes are none is one that cannot be
+  // read, as every place that takes a photo tells it.
+  const UnicodeString junk = JunkFile("junk.jpg");
   const struct {
     UnicodeString file;
     UnicodeString told;
-  } pictures[] = {{JunkFile("junk.jpg"), GetLangString(u"INF_NotSupport")},
+  } pictures[] = {{junk, Format(GetLangString(u"INF_MenuPictureCannotBeRead"), {junk})},
                   {damaged, Format(GetLangString(u"INF_MenuPictureCannotBeRead"), {damaged})}};
   for (const auto& c : pictures) {
     SCOPED_TRACE(N(c.file));
@@ -528,6 +531,29 @@ TEST_F(MenuBackgroundTabTest, InTheDialogTheTabEditsTheCurrentPageAndCommitsOnTa
   EXPECT_TRUE(WideFileExists(GetBackgroundPicturePath(*edited)));
   EXPECT_EQ(tab->PlayState(), 2);
   delete form;
+}
+
+// A slideshow chosen as the background plays the slideshow's own photos:
+// one that cannot be read is told once, as the slideshow's, never as the
+// menu's.
+TEST_F(MenuBackgroundTabTest, ASlideshowsPhotoThatCannotBeReadIsToldAsTheSlideshows) {
+  soundless = true;
+  const TComPtr<ITimeline> show = AddSlideshowOf(8);
+  const UnicodeString photo = Photo("long.png", 64, 48);
+  testsupport::WriteBytes(photo, "<html><body>moved</body></html>");
+  TDVDMenuPageProperty property;
+  property.Background = show.As<ITimelineObj>();
+  property.BackgroundEnd = Sec(8);
+  boxes.clear();
+  TBackGroundSettingForm* tab = Tab(property);
+  tab->btnPlayClick(tab->btnPlay);
+  ASSERT_TRUE(PumpUntil([&] {
+    clock.Advance(100);
+    return !boxes.empty();
+  }));
+  Pump();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(N(boxes[0].Text), N(Format(GetLangString(u"INF_PictureCannotBeRead"), {photo})));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <tuple>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -38,6 +39,7 @@
 #include "model/ProjectFrontHooks.h"
 #include "controls/GlobalHelpers.h"
 #include "core/DiskSpace.h"
+#include "model/MediaFileProblems.h"
 
 // Last: it defines names the platform headers above use for their own.
 #include "SmallDisk.h"
@@ -140,8 +142,8 @@ TEST_F(OrganizeMediaTest, AStandardRunRefusesClipsDrawsItsKeysAndMakesTheFirstPh
 // The extensions the photo dialogs offer (their patterns, "*.*" aside).
 std::vector<UnicodeString> OfferedPhotoExtensions() {
   std::vector<UnicodeString> offered;
-  for (const char16_t* id : {u"VF_PhotoFilter", u"Const_PhotoFilter"}) {
-    const UnicodeString filter = GetLangString(id);
+  for (const UnicodeString& filter :
+       {GetImportFilter(TImportKind::Photo), GetLangString(u"Const_PhotoFilter")}) {
     for (size_t at = filter.find(u"*."); at != UnicodeString::npos; at = filter.find(u"*.", at + 2)) {
       size_t end = at + 1;
       while (end < filter.size() && filter[end] != u';' && filter[end] != u'|' && filter[end] != u' ' &&
@@ -254,6 +256,50 @@ TEST_P(UnreadablePhotoAddTest, AllAreNamedInOneBoxWithWhyAndLeftOut) {
 INSTANTIATE_TEST_SUITE_P(Modes, UnreadablePhotoAddTest, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<Integer>& mode) {
                            return std::string(mode.param == 0 ? "Standard" : "Advanced");
+                         });
+
+// One Add, one box, whether the files come from the Add dialog or a drop,
+// in both modes: a file named as a photo whose bytes are no picture (a text
+// file named .png) is one more picture that cannot be read, and a file of a
+// kind the run does not take is one more cause of the same list, never a
+// box of its own.
+class OneBoxAddTest : public OrganizeMediaTest,
+                      public ::testing::WithParamInterface<std::tuple<Integer, bool>> {};
+
+TEST_P(OneBoxAddTest, WhatARunCannotTakeIsToldInOneBox) {
+  const auto [mode, dropped] = GetParam();
+  Start(mode, {"a.png"});
+  const UnicodeString text = folder.WSub("media/text.png"), damaged = folder.WSub("media/damaged.jpg");
+  const UnicodeString notes = folder.WSub("media/notes.xyz");
+  testsupport::WriteBytes(text, "just some text, no picture");
+  const encoded::Bytes broken = encoded::DamagedJpeg(64, 48);
+  testsupport::WriteBytes(damaged, std::string(broken.begin(), broken.end()));
+  testsupport::WriteBytes(notes, "notes");
+  const std::vector<UnicodeString> files = {text, Media("b.png"), damaged, notes};
+  boxes.clear();
+  if (dropped) {
+    std::string list;
+    for (const UnicodeString& file : files) list += "file://" + N(file) + "\r\n";
+    const TPoint below = page->pvMediaFilesShow->ClientToScreen(TPoint(page->pvMediaFilesShow->Width() - 5, 5));
+    ASSERT_TRUE(Headless()->DropUris(below.X, below.Y, list));
+  } else {
+    dialogs->Choose(files);
+    page->btnAddFilesClick(page->btnAddFiles);
+  }
+  Pump();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(N(boxes[0].Text), N(GetLangString(u"INF_PicturesCannotBeRead") + u"\n" + text + u"\n" + damaged +
+                                u"\n\n" + GetLangString(u"INF_NotSupport") + u"\n" + notes));
+  EXPECT_TRUE(loseLists.empty()) << "no list of its own";
+  EXPECT_EQ(StripCaptions(), (TNames{"a.png", "b.png"}));
+  ExpectStripIsDocument();
+}
+
+INSTANTIATE_TEST_SUITE_P(ModesAndWays, OneBoxAddTest,
+                         ::testing::Combine(::testing::Values(0, 1), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<Integer, bool>>& p) {
+                           return std::string(std::get<0>(p.param) == 0 ? "Standard" : "Advanced") +
+                                  (std::get<1>(p.param) ? "Drop" : "Add");
                          });
 
 // A video clip whose container opens but whose frames do not decode is
@@ -784,3 +830,60 @@ TEST_F(OrganizeMediaTest, DeviceItemsShowOnceTheDeviceWindowsRegister) {
 }
 
 }  // namespace
+
+// A project whose first photo went bad after it was saved (its working
+// pictures gone with the project's Temp folder) is opened and the page
+// entered: the cover cannot be drawn, and the photo is named with why in one
+// box, not the cover's own file as a picture that could not be saved, and
+// not again on entering the page.
+class BadFirstPhotoOpenTest : public OrganizeMediaTest, public ::testing::WithParamInterface<Integer> {};
+
+TEST_P(BadFirstPhotoOpenTest, ThePhotoIsNamedOnceNotTheCover) {
+  const struct {
+    const char* name;
+    std::function<std::string(const std::string&)> damage;
+  } cases[] = {
+      {"web page", [](const std::string&) { return std::string("<html><body>Not found</body></html>"); }},
+      {"random bytes", [](const std::string&) { return std::string("\x13\x9a\x07\xee\x51\x02\xc4\x88", 8) + std::string(200, '\x5c'); }},
+      {"cut short", [](const std::string& png) { return png.substr(0, 60); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start(GetParam(), {"a.png", "b.png"});
+    const UnicodeString photo = Media("a.png");
+    const UnicodeString saved = folder.WSub("saved/Trip.kvr");
+    std::filesystem::remove_all(folder.Sub("saved"));
+    std::filesystem::create_directories(folder.Sub("saved"));
+    ASSERT_TRUE(doc->SaveProject(saved, false));
+    delete form;
+    form = nullptr;
+    page = nullptr;
+    doc.reset();
+    DeleteProjectTempFolder();
+    std::filesystem::remove_all(folder.Sub("saved/Temp"));
+    std::ifstream in(N(photo), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    testsupport::WriteBytes(photo, c.damage(bytes));
+    boxes.clear();
+    doc = std::make_unique<TNVProjDoc>();
+    ASSERT_TRUE(doc->OpenProject(saved));
+    // As the main window opens it: the page made, reset for the project
+    // loaded, then entered.
+    Page()->ResetPage();
+    Page()->EnterStage();
+    Pump();
+    ASSERT_EQ(boxes.size(), 1u) << N(boxes.empty() ? UnicodeString() : boxes.back().Text);
+    EXPECT_EQ(N(boxes[0].Text), N(UnreadableMediaText({photo})));
+    EXPECT_FALSE(Showed(u"INF_SaveImageLose"));
+    delete form;
+    form = nullptr;
+    page = nullptr;
+    doc.reset();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BadFirstPhotoOpenTest, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<Integer>& mode) {
+                           return std::string(mode.param == 0 ? "Standard" : "Advanced");
+                         });

@@ -896,6 +896,36 @@ TEST_F(ConvertorTest, AnUnreadablePictureIsNamedWithItsReason) {
   }
 }
 
+// A slideshow of which several photos cannot be read (their bytes now web
+// pages) names them all in one failure, under the sentence for several,
+// whichever of them the movie maker met first; the good photos are not
+// named.
+TEST_F(ConvertorTest, EveryUnreadablePhotoOfTheSlideshowIsNamedAtOnce) {
+  Slideshows(1);
+  std::vector<UnicodeString> photos, bad;
+  for (const char* name : {"a.png", "b.png", "c.png", "d.png", "e.png", "f.png"}) photos.push_back(Photo(name));
+  const TComPtr<ITimelineTrack> track = doc->GetCurrentMainTrack();
+  for (const UnicodeString& file : photos) {
+    TComPtr<IPhoto> photo;
+    ASSERT_TRUE(CreatePhotoMedia(photo, file));
+    ASSERT_EQ(track->Add(photo.As<ITimelineObj>().Get()), S_OK);
+  }
+  doc->RelayoutMainTrack(-1);
+  for (size_t i : {1u, 2u, 4u, 5u}) {
+    std::ofstream(N(photos[i]), std::ios::binary) << "<html><body>gone</body></html>";
+    bad.push_back(photos[i]);
+  }
+  maker = new TFakeMaker();
+  maker->results = {E_FAIL};
+  maker->failedFile = photos[2];
+  EXPECT_EQ(Run(), mrCancel);
+  ASSERT_TRUE(Prompted(u"INF_ErrorConvertVideo", TBuildPrompt::Error));
+  UnicodeString listed = GetLangString(u"INF_PicturesCannotBeRead");
+  for (const UnicodeString& file : bad) listed += u"\n" + file;
+  EXPECT_NE(prompts.back().text.find(listed), UnicodeString::npos) << N(prompts.back().text);
+  EXPECT_EQ(prompts.back().text.find(photos[0]), UnicodeString::npos);
+}
+
 // ---- Burning ---------------------------------------------------------------------------------
 TEST_F(ConvertorTest, DiscChecksAskUntilADiscFitsOrTheUserCancels) {
   const Int64 small = 1000;

@@ -262,6 +262,7 @@ TEST_F(AddTest, RefusedFilesAreListedOnceAtTheEndByMode) {
     delete form;
     form = nullptr;
     loseLists.clear();
+    boxes.clear();
     Start(c.mode);
     std::vector<UnicodeString> paths;
     for (const UnicodeString& name : c.files)
@@ -269,12 +270,16 @@ TEST_F(AddTest, RefusedFilesAreListedOnceAtTheEndByMode) {
     page->InsertMediaFiles(paths, nullptr);
     Pump();
     EXPECT_EQ(Media(), c.inserted);
-    ASSERT_EQ(loseLists.size(), c.needAdvanced.empty() ? 1u : 2u);
-    EXPECT_EQ(loseLists[0].Description, GetLangString(u"INF_NotSupport"));
-    EXPECT_EQ(loseLists[0].Files, c.refused);
+    // The refused files: one box, under "INF_NotSupport".
+    UnicodeString refused = GetLangString(u"INF_NotSupport");
+    for (const UnicodeString& name : c.refused)
+      refused += u"\n" + (name == unsafeVideo ? folder.WSub("media/") + name : File(name));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, refused);
+    ASSERT_EQ(loseLists.size(), c.needAdvanced.empty() ? 0u : 1u);
     if (!c.needAdvanced.empty()) {
-      EXPECT_EQ(loseLists[1].Description, GetLangString(u"INF_VideoNeedsAdvanced"));
-      EXPECT_EQ(loseLists[1].Files, c.needAdvanced);
+      EXPECT_EQ(loseLists[0].Description, GetLangString(u"INF_VideoNeedsAdvanced"));
+      EXPECT_EQ(loseLists[0].Files, c.needAdvanced);
     }
   }
 }

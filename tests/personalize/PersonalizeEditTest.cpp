@@ -421,7 +421,7 @@ TEST_F(EditTest, ClearingOneOfThreeSelectedSubtitlesDeletesOnlyIt) {
 
 // The custom motion editor works on the photo's picture; on OK the photo
 // takes the keys as its own motion and plays; a picture that cannot be read
-// is named once with why and opens nothing; one that is gone says so in a
+// (whatever its bytes begin with) is named once with why and opens nothing; one that is gone says so in a
 // plain box and opens nothing.
 TEST_F(EditTest, ACustomMotionIsAppliedOnOkAndNeedsThePicture) {
   Open(1);
@@ -467,15 +467,22 @@ TEST_F(EditTest, ACustomMotionIsAppliedOnOkAndNeedsThePicture) {
   EXPECT_TRUE(page->Player->IsPlaying());
   page->FBtnStopClick(page->btnStop);
 
-  // Damaged past its header: refused before the editor opens.
+  // Damaged past its header, or bytes that start like no picture (random
+  // bytes, a web page saved under the photo's name): refused before the
+  // editor opens, alike.
   const UnicodeString photo = GetMediaFileName(element.Get());
   const encoded::Bytes damaged = encoded::DamagedJpeg(64, 48);
-  testsupport::WriteBytes(photo, std::string(damaged.begin(), damaged.end()));
-  boxes.clear();
-  page->EditCustomMotion();
-  EXPECT_EQ(runs, 2);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(N(boxes[0].Text), N(Format(GetLangString(u"INF_PictureCannotBeRead"), {photo})));
+  std::string random(4096, '\0');
+  for (size_t i = 0; i < random.size(); ++i) random[i] = char((i * 2654435761u) >> 13);
+  for (const std::string& bytes : {std::string(damaged.begin(), damaged.end()), random,
+                                   std::string("<!DOCTYPE html><html><body>Not Found</body></html>")}) {
+    testsupport::WriteBytes(photo, bytes);
+    boxes.clear();
+    page->EditCustomMotion();
+    EXPECT_EQ(runs, 2);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(N(boxes[0].Text), N(Format(GetLangString(u"INF_PictureCannotBeRead"), {photo})));
+  }
 
   // The picture is gone: a plain box, read and closed from the modal loop.
   std::vector<std::string> plain;

@@ -15,6 +15,7 @@
 #include "core/CompanionTestSupport.h"
 #include "controls/dialogs/GenerateMsgBox.h"
 #include "core/MultiLang.h"
+#include "core/PictureKinds.h"
 #include "core/StartupPaths.h"
 #include "core/XmlConfig.h"
 #include "platform/vcl/Dialogs.h"
@@ -92,21 +93,21 @@ TEST_F(ImportMgrTest, EachKindOpensItsDialogInEachProjectMode) {
   struct TCase {
     int Mode, Kind;
     const char16_t* Title;     // empty: no dialog
-    const char16_t* FilterId;
+    TImportKind Filter;
     TOpenOptions Options;
     const char* Folder;
   };
   const TOpenOptions hidden{ofAllowMultiSelect, ofHideReadOnly}, shown{ofAllowMultiSelect};
   const TCase cases[] = {
-      {0, 1, u"Add Music", u"VF_AudioFilter", shown, "Music"},
-      {0, 2, u"Add Photos", u"VF_PhotoFilter", hidden, "Pictures"},  // standard projects take photos only
-      {0, 3, u"Add Photos", u"VF_PhotoFilter", hidden, "Pictures"},
-      {0, 6, u"Add Photos", u"VF_PhotoFilter", hidden, "Pictures"},
-      {1, 2, u"Add Videos", u"VF_VideosFilter", hidden, "Videos"},
-      {1, 3, u"Add Photos", u"VF_PhotoFilter", hidden, "Pictures"},
-      {1, 6, u"Add Videos or Photos", u"VF_VideosOrPhotoFilter", hidden, "Videos"},
-      {1, 4, u"", u"", {}, ""},
-      {1, 0, u"", u"", {}, ""},
+      {0, 1, u"Add Music", TImportKind::Music, shown, "Music"},
+      {0, 2, u"Add Photos", TImportKind::Photo, hidden, "Pictures"},  // standard projects take photos only
+      {0, 3, u"Add Photos", TImportKind::Photo, hidden, "Pictures"},
+      {0, 6, u"Add Photos", TImportKind::Photo, hidden, "Pictures"},
+      {1, 2, u"Add Videos", TImportKind::Video, hidden, "Videos"},
+      {1, 3, u"Add Photos", TImportKind::Photo, hidden, "Pictures"},
+      {1, 6, u"Add Videos or Photos", TImportKind::VideoOrPhoto, hidden, "Videos"},
+      {1, 4, u"", TImportKind::Music, {}, ""},
+      {1, 0, u"", TImportKind::Music, {}, ""},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.Mode << " kind " << c.Kind);
@@ -123,7 +124,7 @@ TEST_F(ImportMgrTest, EachKindOpensItsDialogInEachProjectMode) {
     ASSERT_EQ(script.Requests().size(), 1u);
     const TFileDialogRequest& r = script.Last();
     EXPECT_EQ(r.Title, c.Title);
-    EXPECT_EQ(r.Filter, GetLangString(c.FilterId));
+    EXPECT_EQ(r.Filter, GetImportFilter(c.Filter));
     EXPECT_EQ(r.Options, c.Options);
     EXPECT_EQ(r.Folder, home.WSub(c.Folder));
   }
@@ -153,10 +154,54 @@ TEST_F(ImportMgrTest, TheProgramsProjectModeCountsByDefault) {
   EXPECT_EQ(modes, (std::vector<int>{1, 0}));
 }
 
+// The photo filters of the Add dialogs in both modes (and of every photo
+// chooser) offer every photo kind the program reads, whatever the case of
+// the name, and their labels list them all; the video filter none.
+TEST_F(ImportMgrTest, ThePhotoFiltersOfferEveryPhotoKind) {
+  struct TCase {
+    int Mode, Kind;
+    std::vector<size_t> PhotoFilters;  // by index in the dialog's list
+    std::vector<size_t> Labelled;      // those whose label lists the patterns
+    std::vector<size_t> NoPhotos;
+  };
+  const TCase cases[] = {
+      {0, 6, {0}, {0}, {}},             // standard Add
+      {1, 6, {0, 2}, {}, {1}},          // advanced Add: "Videos and photos", "Photo files"; "Video files"
+      {1, 3, {0}, {0}, {}},             // the photo choosers
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.Mode << " kind " << c.Kind);
+    SetMode(c.Mode);
+    TFileDialogScript script;
+    script.Cancel();
+    TFileList files;
+    ImportMediaFiles(nullptr, c.Kind, nullptr, files);
+    ASSERT_EQ(script.Requests().size(), 1u);
+    const std::vector<TFileFilter> filters = ParseFileFilter(script.Last().Filter);
+    for (const TPictureExtension& kind : PictureExtensions()) {
+      if (!kind.Photo) continue;
+      const UnicodeString ext = kind.Ext;
+      for (const UnicodeString& name : {u"a" + ext, u"A" + UpperCase(ext)}) {
+        for (size_t f : c.PhotoFilters) {
+          ASSERT_LT(f, filters.size());
+          EXPECT_TRUE(FileFilterMatches(filters[f], name)) << UTF8Encode(filters[f].Description) << " " << UTF8Encode(name);
+        }
+        for (size_t f : c.NoPhotos) EXPECT_FALSE(FileFilterMatches(filters[f], name)) << UTF8Encode(name);
+      }
+      for (size_t f : c.Labelled) {
+        const UnicodeString& label = filters[f].Description;
+        EXPECT_TRUE(label.find(u"*" + ext + u";") != UnicodeString::npos ||
+                    label.find(u"*" + ext + u")") != UnicodeString::npos)
+            << UTF8Encode(label) << " lacks " << UTF8Encode(ext);
+      }
+    }
+  }
+}
+
 TEST_F(ImportMgrTest, FilterComesFromLanguageElseSettingsElseBuiltInWrittenBack) {
   // With the language: its text, and nothing is written.
-  EXPECT_EQ(GetImportFilter(TImportKind::VideoOrPhoto), GetLangString(u"VF_VideosOrPhotoFilter"));
-  EXPECT_EQ(ProgramConfig->GetString(u"ImportFile", u"VideoFilterStr", u"<none>"), u"<none>");
+  EXPECT_EQ(GetImportFilter(TImportKind::Music), GetLangString(u"VF_AudioFilter"));
+  EXPECT_EQ(ProgramConfig->GetString(u"ImportFile", u"AudioFilterStr", u"<none>"), u"<none>");
   // Without a language: the built-in text, written to the settings.
   LoadLanguages(program.WSub("none/*.dat"));  // no language at all
   ASSERT_EQ(GetLangString(u"VF_VideosOrPhotoFilter"), u"");

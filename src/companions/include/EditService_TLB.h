@@ -274,7 +274,9 @@ public:
   virtual HRESULT GetIndex(Integer* index) noexcept = 0;
   // Writes a picture of the slideshow at the time (width x height, resize
   // mode) to path: the element of the main track at that time over the
-  // background.
+  // background. ELEMENT_E_UNREADABLE when that element's picture could not
+  // be made (its media cannot be read), told apart from a picture that
+  // could not be written.
   virtual HRESULT RenderThumbnail(TMediaTime time, Integer width, Integer height, Integer resizeMode,
                                   const WideString& path) noexcept = 0;
   virtual HRESULT GetThumbnailPath(WideString* path) noexcept = 0;

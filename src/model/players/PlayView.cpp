@@ -66,17 +66,19 @@ void TNvPlayerSink::HandleProgressAndEnd(TObject* sender, Integer code, Pointer 
     // The host's buttons show the stop before the box does.
     if (OnPlayFailed) OnPlayFailed(sender);
     const TNvPlayFailure failure = NvEventFailure(data);
-    if (const UnicodeString file = NvEventFile(data); file.empty()) {
+    const UnicodeString file = NvEventFile(data);
+    const TMediaPlace place = file.empty() || !UnreadablePlace ? TMediaPlace::Slideshow : UnreadablePlace(file);
+    if (file.empty()) {
     } else if (failure.Sound) {
       // A sound whose file does not give a stretch the run was to play, or
       // none of it.
-      TellUndecodedSound(file, failure.From, failure.To, UnreadablePlace);
+      TellUndecodedSound(file, failure.From, failure.To, place);
     } else if (failure.To > failure.From) {
       // A clip that gives no frames over a stretch: that stretch, and what
       // the clip editor can do.
-      TellMissingPictures(file, failure.From, failure.To, UnreadablePlace);
+      TellMissingPictures(file, failure.From, failure.To, place);
     } else {
-      TellUnreadableMedia({file}, UnreadablePlace);
+      TellUnreadableMedia({file}, place);
     }
   }
 }

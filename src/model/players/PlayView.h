@@ -58,9 +58,10 @@ public:
   // The player stopped playing on a picture or clip it could not read and
   // holds paused there: raised for the host to stop as at the end (without
   // going on to anything next), then the user is told which file, as one of
-  // UnreadablePlace.
+  // the place UnreadablePlace answers for it (a slideshow's when unset): a
+  // host that plays a menu's own files and slideshows tells them apart.
   TNotifyEvent OnPlayFailed;
-  TMediaPlace UnreadablePlace = TMediaPlace::Slideshow;
+  std::function<TMediaPlace(const UnicodeString& file)> UnreadablePlace;
 
   HRESULT QueryInterface(const GUID& iid, void** obj) noexcept override;
   ULONG AddRef() noexcept override { return 1; }

@@ -14,6 +14,7 @@
 #include "platform/rtl/TypInfo.h"
 #include "platform/user/Windows.h"
 #include "platform/vcl/Forms.h"
+#include "model/MissingMedia.h"
 #include "model/NVProject.h"
 
 namespace {
@@ -81,6 +82,7 @@ TPreviewFrame::~TPreviewFrame() {
     PreviewPlayer->OnProgress = nullptr;
     PreviewPlayer->OnPlayComplete = nullptr;
     PreviewPlayer->OnPlayFailed = nullptr;
+    PreviewPlayer->UnreadablePlace = nullptr;
     PreviewPlayer->OnNavigate = nullptr;
     PreviewPlayer->Stop();
     PreviewPlayer->ReleasePlayer();
@@ -100,6 +102,13 @@ void TPreviewFrame::AfterConstruction() {
   PreviewPlayer->OnPlayComplete = [this](TObject* sender) { PlayerComplete(sender); };
   // Held where it stopped: a title is not left for the next one or the menu.
   PreviewPlayer->OnPlayFailed = [this](TObject*) { SetPlayState(TPlayState::Paused); };
+  // A menu page shows the menu's own files and, in a slideshow chosen as
+  // its background or a frame's content, slideshows' photos.
+  PreviewPlayer->UnreadablePlace = [this](const UnicodeString& file) {
+    const bool menuOwn = mode_ == TPreviewMode::Menu &&
+                         !(document_ && SlideshowsUseFile(document_->GetSlideshowMgr().Get(), file));
+    return menuOwn ? TMediaPlace::Menu : TMediaPlace::Slideshow;
+  };
   for (int digit = 0; digit <= 9; ++digit) DigitKey(digit)->SetTag(digit);
   btnNum10->SetTag(10);
   vtbPlayProcess->OnTrackButtonDown = [this](TObject* sender) { SeekBarDown(sender); };
