@@ -149,9 +149,17 @@ TEST_F(KXButtonTest, ModalResultOfTheClickedButtonEndsTheModalForm) {
   TKXButton* yes = AddButton(form, u"yes", 10, 10);
   yes->SetModalResult(mrYes);
   TKXButton* none = AddButton(form, u"none", 100, 10);
-  // Injected before the loop runs: the form is showing when it is handled.
-  vcltest::Click(100 + 10 + 40, 100 + 10 + 15);
+  // Clicked once the form is on the screen (its loop idle): a click made
+  // before a modal form is drawn presses nothing.
+  bool clicked = false;
+  Application->OnIdle = [&](TObject*, bool& done) {
+    done = true;
+    if (clicked) return;
+    clicked = true;
+    vcltest::Click(100 + 10 + 40, 100 + 10 + 15);
+  };
   EXPECT_EQ(form->ShowModal(), mrYes);
+  Application->OnIdle = nullptr;
   EXPECT_EQ(clicks, std::vector<UnicodeString>{u"yes"});
 
   // A button without a modal result still sets it: to 0.

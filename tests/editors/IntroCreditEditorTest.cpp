@@ -658,12 +658,15 @@ TEST_F(IntroCreditEditorTest, APictureBackgroundIsPreparedAtFullMovieSize) {
   EXPECT_NE(FileOf(form->Intro()), N(picture)) << "a prepared copy, the user's file untouched";
   EXPECT_TRUE(boxes.empty());
 
+  // A picture that cannot be read is refused, as every chooser of a photo
+  // refuses it: one box naming it, and the title keeps the picture it had.
+  const std::string had = FileOf(form->Intro());
   files.Choose({broken});
   form->edtIntroImage->OnButtonClick(form->edtIntroImage);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(N(boxes[0].Text).find(N(broken)), std::string::npos) << N(boxes[0].Text);
   EXPECT_EQ(KindOf(form->Intro()), bkPicture);
-  EXPECT_EQ(FileOf(form->Intro()), N(broken)) << "the title keeps the picture it could not load";
+  EXPECT_EQ(FileOf(form->Intro()), had) << "the title keeps the picture it had";
 
   // Back to the colour and again to the picture named in the box.
   form->rbIntroUseColor->Click();

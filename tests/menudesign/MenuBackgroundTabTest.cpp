@@ -454,11 +454,11 @@ TEST_F(MenuBackgroundTabTest, TheFirstPlayAfterAPhotoIsMendedPlaysIt) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(N(boxes[0].Text).find(N(bad)), std::string::npos) << N(boxes[0].Text);
   EXPECT_EQ(tab->PlayState(), 2);
-  // Read by the run, when it was named, and ahead of its slot once the stop
-  // read the slideshow again (on a thread of the player's: no message tells
-  // it, and a read that overtook another may come on top). The user mends
-  // the file after that.
-  ASSERT_TRUE(PumpUntil([&] { return reads.Count("second.png") >= 3; })) << reads.Count("second.png");
+  // Read by the run, and ahead of its slot once the stop read the slideshow
+  // again (on a thread of the player's: no message tells it, and a read that
+  // overtook another, or the naming's when the imaging layer kept no cause,
+  // may come on top). The user mends the file once the reads are over.
+  ASSERT_TRUE(PumpUntil([&] { return reads.Count("second.png") >= 2; })) << reads.Count("second.png");
   for (int quiet = 0; quiet < 200; ++quiet) {
     const int seen = reads.Count("second.png");
     Pump();
