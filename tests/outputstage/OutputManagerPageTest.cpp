@@ -68,6 +68,22 @@ protected:
     CreateStageTest::TearDown();
   }
 
+  // A photo in the first slideshow of the main window's project, which is
+  // saved as Projects/<name>/<name> when a save asks where; then the create
+  // stage entered.
+  void EnterCreateWithAPhoto(const std::string& name) {
+    TComPtr<IPhoto> photo;
+    ASSERT_TRUE(CreatePhotoMedia(photo, Photo("p.png")));
+    main->ProjectDoc()->GetMainTrack(0, 0)->Add(photo.As<ITimelineObj>().Get());
+    main->ProjectDoc()->RelayoutMainTrack(0);
+    SetShowSaveProjectProc([this, name](Integer, const UnicodeString&, UnicodeString& path) {
+      path = folder.WSub("Projects/" + name + "/" + name);
+      return true;
+    });
+    main->DoNavClick(main->btnCreator);
+    Pump();
+  }
+
   // The program quit as the user quits it: the window closed (nothing left
   // unsaved), then gone.
   void Quit() {
@@ -343,16 +359,7 @@ TEST_F(CreatePageTest, AGoneSaveToFolderStaysChosenAndIsToldAsGone) {
   TBuildRunHooks hooks(folder.WSub(u"work"));
   main = CreateSkinned<TKVRMainForm>(nullptr);
   Pump();
-  TComPtr<IPhoto> photo;
-  ASSERT_TRUE(CreatePhotoMedia(photo, Photo("p.png")));
-  main->ProjectDoc()->GetMainTrack(0, 0)->Add(photo.As<ITimelineObj>().Get());
-  main->ProjectDoc()->RelayoutMainTrack(0);
-  SetShowSaveProjectProc([this](Integer, const UnicodeString&, UnicodeString& path) {
-    path = folder.WSub("Projects/Gone/Gone");
-    return true;
-  });
-  main->DoNavClick(main->btnCreator);
-  Pump();
+  ASSERT_NO_FATAL_FAILURE(EnterCreateWithAPhoto("Gone"));
   ASSERT_NO_FATAL_FAILURE(ChooseProfile(u".mp4", DefaultOutputFolder()));
   // The user chooses the folder with the page's own button.
   const UnicodeString chosen = folder.WSub("movies/");
@@ -423,16 +430,7 @@ TEST_F(CreatePageTest, RestoringDuringABuildKeepsTheMainWindowDisabled) {
   // The program's main form, as the start-up makes it.
   Application->SetMainForm(main);
   Pump();
-  TComPtr<IPhoto> photo;
-  ASSERT_TRUE(CreatePhotoMedia(photo, Photo("p.png")));
-  main->ProjectDoc()->GetMainTrack(0, 0)->Add(photo.As<ITimelineObj>().Get());
-  main->ProjectDoc()->RelayoutMainTrack(0);
-  SetShowSaveProjectProc([this](Integer, const UnicodeString&, UnicodeString& path) {
-    path = folder.WSub("Projects/Built/Built");
-    return true;
-  });
-  main->DoNavClick(main->btnCreator);
-  Pump();
+  ASSERT_NO_FATAL_FAILURE(EnterCreateWithAPhoto("Built"));
   ASSERT_EQ(main->GetCurrentPage(), 2);
   const UnicodeString out = folder.WSub("movies");
   std::filesystem::create_directories(N(out));
