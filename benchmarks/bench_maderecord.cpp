@@ -130,7 +130,7 @@ void BM_CheckFull(benchmark::State& state) {
     state.PauseTiming();
     DropCacheWhenCold();
     state.ResumeTiming();
-    if (!record.FirstChanged(true).empty()) state.SkipWithError("the folder changed");
+    if (record.FirstChanged(true)) state.SkipWithError("the folder changed");
   }
   state.SetBytesProcessed(std::int64_t(state.iterations()) * folder.bytes);
 }
@@ -141,7 +141,7 @@ void BM_CheckSizes(benchmark::State& state) {
   TMadeRecord record;
   record.Take(UTF8ToString(folder.root), false);
   for (auto _ : state)
-    if (!record.FirstChanged(false).empty()) state.SkipWithError("the folder changed");
+    if (record.FirstChanged(false)) state.SkipWithError("the folder changed");
 }
 BENCHMARK(BM_CheckSizes)->Unit(benchmark::kMicrosecond);
 

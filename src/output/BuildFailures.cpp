@@ -228,14 +228,31 @@ UnicodeString BurnFailureSentence(HRESULT hr, const UnicodeString& drive, Int64 
   }
 }
 
-UnicodeString MadeChangedSentence(TBurnSource kind, const UnicodeString& source, const UnicodeString& changed) {
-  switch (kind) {
-    case TBurnSource::Image: return Format(GetLangString(u"INF_MadeImageChanged"), {source});
-    case TBurnSource::DVDFolder:
-      return Format(GetLangString(u"INF_MadeFileChanged"), {WideExcludeTrailingBackslash(source), changed});
-    case TBurnSource::WorkingCopy: break;
-  }
-  return Format(GetLangString(u"INF_WorkCopyFileChanged"), {changed});
+UnicodeString MadeChangedSentence(TBurnSource kind, const UnicodeString& source, const TMadeDifference& change) {
+  // The language ids by how the file differs: the folder the user chose,
+  // the working copy.
+  struct TIds {
+    TMadeChange how;
+    const char16_t* own;
+    const char16_t* work;
+  };
+  static constexpr TIds kIds[] = {
+      {TMadeChange::Changed, u"INF_MadeFileChanged", u"INF_WorkCopyFileChanged"},
+      {TMadeChange::Added, u"INF_MadeFileAdded", u"INF_WorkCopyFileAdded"},
+      {TMadeChange::Linked, u"INF_MadeFileLinked", u"INF_WorkCopyFileLinked"},
+      {TMadeChange::Unreadable, u"INF_MadeFileUnreadable", u"INF_WorkCopyFileUnreadable"},
+      {TMadeChange::BadName, u"INF_MadeFileBadName", u"INF_WorkCopyFileBadName"},
+  };
+  if (kind == TBurnSource::Image)
+    return Format(GetLangString(change.How == TMadeChange::Unreadable ? u"INF_MadeImageUnreadable"
+                                                                      : u"INF_MadeImageChanged"),
+                  {source});
+  const TIds* ids = &kIds[0];
+  for (const TIds& entry : kIds)
+    if (entry.how == change.How) ids = &entry;
+  if (kind == TBurnSource::DVDFolder)
+    return Format(GetLangString(ids->own), {WideExcludeTrailingBackslash(source), change.File});
+  return Format(GetLangString(ids->work), {change.File});
 }
 
 UnicodeString CauseInLogSentence() {

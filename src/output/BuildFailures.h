@@ -10,6 +10,7 @@
 #include "companions/include/NvBase_TLB.h"
 #include "platform/com/ComBase.h"
 #include "model/MediaFileProblems.h"
+#include "output/MadeRecord.h"
 #include "platform/rtl/System.h"
 
 class IMenuPage;
@@ -77,9 +78,10 @@ enum class TBurnSource { Image, DVDFolder, WorkingCopy };
 // burner could not read (GetFailedFile).
 UnicodeString BurnFailureSentence(HRESULT hr, const UnicodeString& drive, Int64 room, Int64 needed,
                                   const UnicodeString& source, TBurnSource kind, const UnicodeString& unreadable);
-// What a disc was to be burned from changed after the build made it (the
-// image, or the file named of the folder): no copy is burned from it.
-UnicodeString MadeChangedSentence(TBurnSource kind, const UnicodeString& source, const UnicodeString& changed);
+// What a disc was to be burned from is not as the build made it (the
+// image, or the file of the folder named: changed, added, replaced by a
+// link, or unreadable): no copy is burned from it.
+UnicodeString MadeChangedSentence(TBurnSource kind, const UnicodeString& source, const TMadeDifference& change);
 // The heading of a DVD build that failed: what the user asked for, the DVD
 // folder, else the image, else the disc (a language id).
 const char16_t* DiscProductFailedId(bool makeFolder, bool makeImage);

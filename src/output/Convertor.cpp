@@ -258,7 +258,7 @@ void TConvertorForm::SkinFormCreate(TObject*) {
   TranslateForm(this);
   statusTemplate_ = lblStatus->Caption();
   stepTemplate_ = lblConvertStep->Caption();
-  lblConvertStep->SetVisible(false);
+  ShowStepCounter(false);
   failed_ = false;
   phase_ = TBuildPhase::Slideshow;  // so that the first SetPhase draws
   SetPhase(TBuildPhase::NotStarted);
@@ -352,7 +352,7 @@ void TConvertorForm::SetPhase(TBuildPhase phase) {
     case TBuildPhase::ImageFinished:
     case TBuildPhase::Burning:
     case TBuildPhase::BurnFinished:
-      lblConvertStep->SetVisible(false);
+      ShowStepCounter(false);
       plAd->SetSkinName(u"BurnState");
       plAd->BringToFront();
       cbHidePreview->SetChecked(false);
@@ -370,7 +370,22 @@ void TConvertorForm::SetPhase(TBuildPhase phase) {
 }
 
 void TConvertorForm::SetStatusText(const UnicodeString& text) {
+  FitStatus();
   lblStatus->SetCaption(SafeFormat(statusTemplate_, {text}));
+  if (OnStatus) OnStatus(lblStatus->Caption());
+}
+
+void TConvertorForm::ShowStepCounter(bool show) {
+  lblConvertStep->SetVisible(show);
+  FitStatus();
+}
+
+void TConvertorForm::FitStatus() {
+  // The status takes the step counter's place while that is hidden, so
+  // that a longer text (a copy being checked) is not cut off.
+  const Integer right = lblConvertStep->Visible() ? lblConvertStep->Left() - 5
+                                                  : lblConvertStep->Left() + lblConvertStep->Width();
+  lblStatus->SetWidth(std::max<Integer>(right - lblStatus->Left(), 0));
 }
 
 void TConvertorForm::EndWork() {
@@ -424,6 +439,16 @@ void TConvertorForm::ProgressMessage(TMessage& m) {
       SetStepPosition(0);
       eraseTimer_->SetEnabled(true);
       break;
+    case TBuildProgressKind::CheckPosition: {
+      // The status line says which copy is checked and how far; the step
+      // bar follows the check (the total counts the copies burned).
+      const Integer copy = value >> 16, percent = value & 0xFFFF;
+      SetStatusText(request_.Copies > 1
+                        ? SafeFormat(GetLangString(u"INF_CheckingCopy"), {copy, request_.Copies, percent})
+                        : SafeFormat(GetLangString(u"INF_CheckingDisc"), {percent}));
+      pbSubProgress->SetPosition(percent);
+      break;
+    }
     case TBuildProgressKind::EraseEnd:
       eraseTimer_->SetEnabled(false);
       SetStepPosition(100);
@@ -533,12 +558,25 @@ void TConvertorForm::SkinFormCloseQuery(TObject*, bool& canClose) {
       canClose = false;
       PromptId(u"INF_BurningHint", TBuildPrompt::Information);
       return;
-    case TBuildPhase::Image:
+    case TBuildPhase::Image: {
       // The image maker cannot be stopped: closing leaves it to finish and
       // ends the build there. Asked, saying what is kept and that no disc
-      // is burned; an answer given after the step moved on keeps the dialog.
+      // is burned. Until it is answered the run goes no further than the
+      // image: no disc is asked for or burned under the question.
+      HoldWorker(true);
+      struct TLetGo {
+        TConvertorForm& form;
+        ~TLetGo() { form.HoldWorker(false); }
+      } letGo{*this};
       canClose = Prompt(ImageStepCloseQuestion(), TBuildPrompt::YesNo) == mrYes && phase_ == TBuildPhase::Image;
+      // Closed: the run ends once the image is made, before the worker
+      // is let go; a failure of the image is still told.
+      if (canClose) {
+        closedAtImage_ = true;
+        Abandon();
+      }
       return;
+    }
     default: return;
   }
 }
@@ -584,10 +622,47 @@ void TConvertorForm::OnMain(const std::function<void()>& step) {
     }
     step();
   };
-  if (IsMainThread())
+  if (IsMainThread()) {
     inOrder();
-  else
-    TThread::Synchronize(nullptr, inOrder);
+    return;
+  }
+  for (;;) {
+    // Decided on the main thread, where the question is opened: a step
+    // that comes while it is open waits for the answer, with the worker.
+    bool held = false;
+    TThread::Synchronize(nullptr, [&] {
+      {
+        std::lock_guard<std::mutex> lock(holdLock_);
+        held = holding_;
+      }
+      if (!held) inOrder();
+    });
+    if (!held) return;
+    std::unique_lock<std::mutex> lock(holdLock_);
+    workerHeld_ = true;
+    holdChanged_.wait(lock, [&] { return !holding_; });
+    workerHeld_ = false;
+  }
+}
+
+void TConvertorForm::HoldWorker(bool hold) {
+  {
+    std::lock_guard<std::mutex> lock(holdLock_);
+    holding_ = hold;
+  }
+  holdChanged_.notify_all();
+}
+
+void TConvertorForm::TellAfterClose(const UnicodeString& text) {
+  // The build window is gone: the main window tells it, whatever the
+  // build window's own state.
+  OnMain([&] {
+    TForm* main = Application->MainForm();
+    if (promptProc)
+      promptProc(main, text, TBuildPrompt::Error);
+    else
+      DefaultPrompt(main, text, TBuildPrompt::Error, TMsgBoxAnswer::Harmless);
+  });
 }
 
 void TConvertorForm::CloseWith(Integer result) {

@@ -21,8 +21,10 @@
 // the run abandoned: the worker stops at its next step, and its questions
 // and messages are no longer shown.
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "controls/dialogs/GenerateMsgBox.h"
 #include "controls/forms/SkinForm.h"
@@ -34,6 +36,7 @@
 #include "output/MadeRecord.h"
 #include "output/PieceOutcomes.h"
 
+enum class TBurnSource;
 class TBurnEngineManager;
 class TConvertorSinks;
 class TKXButton;
@@ -180,6 +183,9 @@ public:
   bool Running() const { return running_; }
   // The worker is still inside the run.
   bool WorkerActive() const;
+  // The worker waits for the close question of the image step to be
+  // answered (any thread).
+  bool WorkerHeld() const { return workerHeld_.load(); }
   UnicodeString DVDFolder() const { return dvdFolder_; }
   UnicodeString LastOutputFile() const { return lastOutputFile_; }
   // The steps of this build: the slideshows; for a DVD also the menu pages
@@ -192,6 +198,8 @@ public:
   bool CheckDisc(bool blankCheck, Integer copiesToGo);
   // Called on each phase change (main thread); tests follow the run with it.
   std::function<void(TBuildPhase)> OnPhase;
+  // Called with each status line shown (main thread).
+  std::function<void(const UnicodeString&)> OnStatus;
   // Waits (handling messages) until the worker has left the run.
   void WaitForWorker();
   // The run ended and set the dialog's result (main thread).
@@ -216,6 +224,10 @@ private:
   void SetPhase(TBuildPhase phase);
   // The status line with a text of its own in the phase's place.
   void SetStatusText(const UnicodeString& text);
+  // The slideshow counter beside the status shown or hidden; the status
+  // line as wide as the counter leaves it.
+  void ShowStepCounter(bool show);
+  void FitStatus();
   void SetStepPosition(Integer position);
   void StepDone();
   void UpdateTotal();
@@ -235,8 +247,24 @@ private:
   void StartErasing();
   void StopErasing();
 
-  // Worker thread: each runs its main-thread part through OnMain.
+  // Worker thread: each runs its main-thread part through OnMain. While
+  // the close question of the image step is open, the worker's steps wait
+  // (the worker too) until it is answered: nothing of the run (a phase, a
+  // message, a disc asked for or burned) happens under the question.
   void OnMain(const std::function<void()>& step);
+  // Main thread: the worker's steps held (or let go).
+  void HoldWorker(bool hold);
+  // The build window was closed while its image was made: a failure of the
+  // image is told when it happens, in the main window (any thread).
+  void TellAfterClose(const UnicodeString& text);
+  // The heading of a failed copy: which one of several, or the disc.
+  UnicodeString CopyHeading(Integer copy) const;
+  // Reports the reading of what a copy is burned from: its percent mapped
+  // to from..to of the check's bar.
+  TMadeProgress CheckProgress(Integer copy, Integer from, Integer to);
+  // The record of what the copies are burned from could not be taken: the
+  // run ends naming the file (false).
+  bool Recorded(bool taken, const TMadeRecord& record, TBurnSource kind, const UnicodeString& source);
   // A DVD with its menu on: false (the run ended, saying which) when a
   // file a menu page needs is gone.
   bool CheckMenuPages();
@@ -291,6 +319,16 @@ private:
   // and the image, taken when a disc is to be burned of them.
   TMadeRecord folderRecord_;
   TMadeRecord imageRecord_;
+  // Where the check before the next copy starts on its bar: past the half
+  // that took the record just before (worker).
+  Integer checkFrom_ = 0;
+  // The worker's steps held while the image step's close question is open.
+  std::mutex holdLock_;
+  std::condition_variable holdChanged_;
+  bool holding_ = false;  // holdLock_
+  std::atomic<bool> workerHeld_{false};
+  // The user closed the window while the image was made (Yes).
+  std::atomic<bool> closedAtImage_{false};
   // The run ended and gave the dialog its result (main thread): a close
   // question answered after that closes the dialog.
   bool runEnded_ = false;

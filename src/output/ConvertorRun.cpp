@@ -143,11 +143,11 @@ UnicodeString TConvertorForm::KeptSoFar(const UnicodeString& spoiled) const {
   // A folder or an image changed since it was made (emptied, cut) is not
   // what was made: not told as kept.
   const bool folderKept = makeFolder && !dvdFolder_.empty() && dvdFolder_ != spoiled &&
-                          WideDirectoryExists(dvdFolder_) && folderRecord_.FirstChanged(false).empty();
+                          WideDirectoryExists(dvdFolder_) && !folderRecord_.FirstChanged(false);
   WideString image;
   if (imageMade_ && pathSetting_) pathSetting_->GetIsoFile(&image);
   const bool imageKept = imageMade_ && UnicodeString(image) != spoiled && WideFileExists(image) &&
-                         imageRecord_.FirstChanged(false).empty();
+                         !imageRecord_.FirstChanged(false);
   return KeptText(folderKept ? dvdFolder_ : UnicodeString(), imageKept ? UnicodeString(image) : UnicodeString(),
                   copiesBurned_, request_.Copies);
 }
@@ -272,9 +272,9 @@ bool TConvertorForm::EncodeSources(bool menus, std::vector<UnicodeString>& outpu
     OnMain([&] {
       if (count >= 2) {
         lblConvertStep->SetCaption(Format(stepTemplate_, {IntToStr(i + 1), count}));
-        lblConvertStep->SetVisible(true);
+        ShowStepCounter(true);
       } else {
-        lblConvertStep->SetVisible(false);
+        ShowStepCounter(false);
       }
     });
     const HRESULT hr = maker_->WaitDone();
@@ -418,7 +418,15 @@ void TConvertorForm::AuthorDVD(const std::vector<UnicodeString>& menus, const st
   }
   // The folder as it was made, before anything is made of it: what a copy
   // burned from it must hold (digests), or what is told as kept (sizes).
-  if (burn) folderRecord_.Take(dvdFolder_, !iso);
+  // Read in full, it is the first half of the check before copy 1.
+  checkFrom_ = 0;
+  if (burn && !abandoned_) {
+    const bool digests = !iso;
+    const bool taken = folderRecord_.Take(dvdFolder_, digests, digests ? CheckProgress(1, 0, 50) : nullptr);
+    if (!Recorded(taken, folderRecord_, makeFolder ? TBurnSource::DVDFolder : TBurnSource::WorkingCopy, dvdFolder_))
+      return;
+    if (digests) checkFrom_ = 50;
+  }
   OnMain([&] { StepDone(); });
   if (!iso && !burn) {
     OnMain([&] { FinishPhase(TBuildPhase::AuthorFinished); });
@@ -426,7 +434,29 @@ void TConvertorForm::AuthorDVD(const std::vector<UnicodeString>& menus, const st
   }
   if (iso && !MakeImage()) return;
   LogInfo(u"End of build DVD video");
-  if (burn) BurnDiscs(iso);
+  if (burn && !abandoned_) BurnDiscs(iso);
+}
+
+TMadeProgress TConvertorForm::CheckProgress(Integer copy, Integer from, Integer to) {
+  return [this, copy, from, to, shown = Integer(-1)](Int64 done, Int64 total) mutable {
+    const Integer percent = from + static_cast<Integer>(total > 0 ? (to - from) * done / total : to - from);
+    if (percent == shown) return;
+    shown = percent;
+    sinks_->Checking(copy, percent);
+  };
+}
+
+bool TConvertorForm::Recorded(bool taken, const TMadeRecord& record, TBurnSource kind, const UnicodeString& source) {
+  if (taken) return true;
+  // Not burned unchecked: what cannot be recorded is named.
+  LogCallError(u"Cannot record what the copies are burned from: " + record.Problem().File);
+  FailRun(FailureText(CopyHeading(1), MadeChangedSentence(kind, source, record.Problem()), KeptSoFar(source)));
+  return false;
+}
+
+UnicodeString TConvertorForm::CopyHeading(Integer copy) const {
+  const Integer copies = request_.Copies;
+  return copies > 1 ? Format(GetLangString(u"INF_CopyBurnError"), {copy, copies}) : GetLangString(u"INF_BurnError");
 }
 
 bool TConvertorForm::MakeImage() {
@@ -446,10 +476,24 @@ bool TConvertorForm::MakeImage() {
     OnMain([&] { SetPhase(TBuildPhase::ImageFailed); });
     WordBool makeFolder = false;
     if (dvdSetting_) dvdSetting_->GetMakeFolder(&makeFolder);
-    const UnicodeString why = maker ? ImageFailureSentence(hr, makeFolder, dvdFolder_, image)
-                                    : Format(GetLangString(u"INF_ComponentMissing"), {UnicodeString(u"TaviBurn.so")});
-    // The DVD folder made before the image stays: said with where it is.
-    FailRun(FailureText(u"INF_MakeISOError", why, KeptSoFar()));
+    UnicodeString why;
+    if (!maker) {
+      why = Format(GetLangString(u"INF_ComponentMissing"), {UnicodeString(u"TaviBurn.so")});
+    } else if (WideString leftOut; hr == ISOMAKER_E_FILELEFTOUT && SUCCEEDED(maker->GetLeftOutFile(&leftOut))) {
+      // A file of the folder is a link, which the image does not hold.
+      why = MadeChangedSentence(makeFolder ? TBurnSource::DVDFolder : TBurnSource::WorkingCopy, dvdFolder_,
+                                {TMadeChange::Linked, UnicodeString(leftOut)});
+    } else {
+      why = ImageFailureSentence(hr, makeFolder, dvdFolder_, image);
+    }
+    // The DVD folder made before the image stays: said with where it is
+    // (not when it is what failed).
+    const UnicodeString text =
+        FailureText(u"INF_MakeISOError", why, KeptSoFar(hr == ISOMAKER_E_FILELEFTOUT ? dvdFolder_ : UnicodeString()));
+    // Closed while the image was made: the user was told the image would
+    // be kept, so its failure is told now, by the main window.
+    if (closedAtImage_) TellAfterClose(text);
+    FailRun(text);
     LogCallError(u"Failed to make ISO file");
     return false;
   }
@@ -457,7 +501,12 @@ bool TConvertorForm::MakeImage() {
   WordBool burn = false;
   if (dvdSetting_) dvdSetting_->GetBurn(&burn);
   // The image as it was made: what every copy burned from it must hold.
-  if (burn) imageRecord_.Take(image, true);
+  // Read in full, it is the first half of the check before copy 1.
+  if (burn && !abandoned_) {
+    if (!Recorded(imageRecord_.Take(image, true, CheckProgress(1, 0, 50)), imageRecord_, TBurnSource::Image, image))
+      return false;
+    checkFrom_ = 50;
+  }
   OnMain([&] { SetPhase(TBuildPhase::ImageFinished); });
   LogInfo(u"Create ISO finished.");
   OnMain([&] { StepDone(); });
@@ -493,9 +542,7 @@ void TConvertorForm::BurnDiscs(bool imageMade) {
   Integer burned = 0;
   const Integer copies = request_.Copies;
   // A copy after the first: which one failed, and which are burned.
-  const auto heading = [&](Integer copy) {
-    return copies > 1 ? Format(GetLangString(u"INF_CopyBurnError"), {copy, copies}) : GetLangString(u"INF_BurnError");
-  };
+  const auto heading = [&](Integer copy) { return CopyHeading(copy); };
   for (Integer copy = 1; copy <= copies; ++copy) {
     if (abandoned_) return;
     if (!CheckDisc(copy > 1, copies - burned)) {
@@ -512,8 +559,10 @@ void TConvertorForm::BurnDiscs(bool imageMade) {
     }
     // Every copy holds what was made: files changed since (cut, emptied,
     // overwritten while the disc was asked for) burn no copy.
-    if (const UnicodeString changed = made.FirstChanged(true); !changed.empty()) {
-      LogCallError(u"Changed since it was made: " + changed);
+    const TMadeDifference changed = made.FirstChanged(true, CheckProgress(copy, checkFrom_, 100));
+    checkFrom_ = 0;
+    if (changed) {
+      LogCallError(u"Changed since it was made: " + changed.File);
       FailRun(FailureText(heading(copy), MadeChangedSentence(kind, source, changed), KeptSoFar(source)));
       return;
     }
@@ -549,16 +598,24 @@ void TConvertorForm::BurnDiscs(bool imageMade) {
         if (!burner_ || FAILED(burner_->GetFailedFile(&failedFile))) failedFile.clear();
         UnicodeString unreadable(failedFile);
         // What was burned changed meanwhile (a folder emptied before the
-        // tool could measure it): that is the cause, named, whatever the
-        // burner made of it.
-        if (result != BURNER_E_SOURCEUNREADABLE)
-          if (const UnicodeString changed = made.FirstChanged(false); !changed.empty()) {
-            LogInfo(u"Changed while it was burned: " + changed);
+        // tool could measure it, a file made a link the tool leaves out):
+        // that is the cause, named, whatever the burner made of it.
+        const TMadeDifference changed =
+            result != BURNER_E_SOURCEUNREADABLE || !unreadable.empty() ? made.FirstChanged(false) : TMadeDifference();
+        UnicodeString why;
+        if (changed && (changed.How == TMadeChange::Linked || changed.How == TMadeChange::Added)) {
+          LogInfo(u"Not as made while it was burned: " + changed.File);
+          result = BURNER_E_SOURCEUNREADABLE;
+          why = MadeChangedSentence(kind, source, changed);
+        } else {
+          if (changed && result != BURNER_E_SOURCEUNREADABLE) {
+            LogInfo(u"Changed while it was burned: " + changed.File);
             result = BURNER_E_SOURCEUNREADABLE;
-            unreadable = changed;
+            unreadable = changed.File;
           }
-        FailRun(FailureText(heading(copy),
-                            BurnFailureSentence(result, drive, room, BytesOf(source), source, kind, unreadable),
+          why = BurnFailureSentence(result, drive, room, BytesOf(source), source, kind, unreadable);
+        }
+        FailRun(FailureText(heading(copy), why,
                             KeptSoFar(result == BURNER_E_SOURCEUNREADABLE ? source : UnicodeString())));
         return;
       }

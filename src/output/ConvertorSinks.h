@@ -8,6 +8,7 @@
 // thread. The sinks object is counted: a component may keep it after the
 // dialog is gone; Detach (the dialog's destructor) makes it post nothing
 // further.
+#include <algorithm>
 #include <atomic>
 #include <functional>
 
@@ -27,6 +28,7 @@ enum class TBuildProgressKind : WPARAM {
   AuthorPercent = 3,  // LParam: percent of the author's current step
   EraseStart = 4,     // a disc is being erased
   EraseEnd = 5,       // the erasing ended; burning goes on
+  CheckPosition = 6,  // LParam: the copy whose files are checked (high 16 bits), the percent (low 16 bits)
 };
 
 class TConvertorSinks : public TComObject<TConvertorSinks, IMovieMakerEvents, IDVDAuthorProgress, IIsoProgressSink,
@@ -37,6 +39,11 @@ public:
   // The window the sinks post to (nil: none); any thread.
   void SetWindow(HWND window) { window_.store(window); }
   void Detach() { window_.store(nullptr); }
+  // What a copy is burned from is being checked: percent of it read (the
+  // build's worker).
+  void Checking(Integer copy, Integer percent) noexcept {
+    Post(TBuildProgressKind::CheckPosition, (std::clamp<Integer>(copy, 0, 0x7FFF) << 16) | std::clamp(percent, 0, 100));
+  }
 
   HRESULT OnEvent(Integer code, Integer value, Integer extra) noexcept override;
   HRESULT OnProgress(Integer kind, Integer a, Integer b) noexcept override;

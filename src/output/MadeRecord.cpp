@@ -34,16 +34,31 @@ std::string PathOf(const UnicodeString& path) {
   return text;
 }
 
-// The regular files below a folder, in a stable order.
-std::vector<std::string> FilesBelow(const std::string& folder) {
-  std::vector<std::string> files;
+// A folder as the image tool sees it: its regular files reached without
+// following links, and the links met on the way (not followed), each in
+// a stable order. Other kinds (pipes, devices) are neither.
+struct TListing {
+  std::vector<std::pair<std::string, Int64>> files;  // path, size
+  std::vector<std::string> links;
+};
+
+TListing ListFolder(const std::string& folder) {
+  TListing listing;
   std::error_code error;
   for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     std::error_code ignored;
-    if (it->is_regular_file(ignored)) files.push_back(it->path().string());
+    const fs::file_status status = it->symlink_status(ignored);
+    if (ignored) continue;
+    if (fs::is_symlink(status)) {
+      listing.links.push_back(it->path().native());
+    } else if (fs::is_regular_file(status)) {
+      struct stat st {};
+      if (::lstat(it->path().c_str(), &st) == 0) listing.files.emplace_back(it->path().native(), st.st_size);
+    }
   }
-  std::sort(files.begin(), files.end());
-  return files;
+  std::sort(listing.files.begin(), listing.files.end());
+  std::sort(listing.links.begin(), listing.links.end());
+  return listing;
 }
 
 bool SizeOf(const std::string& path, Int64& size) {
@@ -53,10 +68,43 @@ bool SizeOf(const std::string& path, Int64& size) {
   return true;
 }
 
-}  // namespace
+// The link that is path itself or a folder on its way; empty when none.
+std::string LinkOnTheWay(const std::vector<std::string>& links, const std::string& path) {
+  for (const std::string& link : links)
+    if (path == link || (path.size() > link.size() && path.compare(0, link.size(), link) == 0 &&
+                         path[link.size()] == '/'))
+      return link;
+  return std::string();
+}
 
-bool FileDigest(const UnicodeString& path, std::array<unsigned char, 32>& digest, Int64& size) {
-  const TDescriptor file{::open(UTF8Encode(path).c_str(), O_RDONLY | O_CLOEXEC)};
+// Reports a long read's progress: bytes done of the whole, now and then.
+class TReadProgress {
+public:
+  TReadProgress(const TMadeProgress& report, Int64 total) : report_(report), total_(total) {
+    if (report_) report_(0, total_);
+  }
+  void Add(Int64 bytes) {
+    done_ += bytes;
+    if (report_ && done_ - reported_ >= kEvery) {
+      reported_ = done_;
+      report_(std::min(done_, total_), total_);
+    }
+  }
+  ~TReadProgress() {
+    if (report_) report_(total_, total_);
+  }
+
+private:
+  static constexpr Int64 kEvery = Int64(16) << 20;
+  TMadeProgress report_;
+  Int64 total_ = 0;
+  Int64 done_ = 0;
+  Int64 reported_ = 0;
+};
+
+bool DigestOf(const std::string& path, std::array<unsigned char, 32>& digest, Int64& size,
+              TReadProgress* progress) {
+  const TDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
   if (file.fd < 0) return false;
   ::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   std::unique_ptr<EVP_MD_CTX, TDigestDeleter> c(EVP_MD_CTX_new());
@@ -70,51 +118,101 @@ bool FileDigest(const UnicodeString& path, std::array<unsigned char, 32>& digest
     if (n == 0) break;
     EVP_DigestUpdate(c.get(), buffer.data(), static_cast<std::size_t>(n));
     size += n;
+    if (progress) progress->Add(n);
   }
   unsigned int length = 0;
   return EVP_DigestFinal_ex(c.get(), digest.data(), &length) == 1 && length == digest.size();
 }
 
-bool TMadeRecord::Take(const UnicodeString& path, bool digests) {
-  files_.clear();
-  const std::string root = PathOf(path);
-  root_ = UTF8ToString(root);
-  digests_ = digests;
-  struct stat st {};
-  if (::stat(root.c_str(), &st) != 0) return false;
-  folder_ = S_ISDIR(st.st_mode);
-  const std::vector<std::string> paths = folder_ ? FilesBelow(root) : std::vector<std::string>{root};
-  for (const std::string& file : paths) {
-    TFile entry{UTF8ToString(file)};
-    const bool read = digests ? FileDigest(entry.Path, entry.Digest, entry.Size) : SizeOf(file, entry.Size);
-    if (!read) {
-      files_.clear();
-      return false;
-    }
-    files_.push_back(std::move(entry));
-  }
-  return !files_.empty();
+TMadeDifference Difference(TMadeChange how, const std::string& path) { return {how, UTF8ToString(path)}; }
+
+}  // namespace
+
+bool FileDigest(const UnicodeString& path, std::array<unsigned char, 32>& digest, Int64& size) {
+  return DigestOf(UTF8Encode(path), digest, size, nullptr);
 }
 
-UnicodeString TMadeRecord::FirstChanged(bool full) const {
-  // The sizes first: a file cut or gone is found without reading anything.
-  for (const TFile& file : files_) {
-    Int64 size = 0;
-    if (!SizeOf(UTF8Encode(file.Path), size) || size != file.Size) return file.Path;
-  }
+void TMadeRecord::Clear() {
+  files_.clear();
+  problem_ = TMadeDifference();
+}
+
+bool TMadeRecord::Take(const UnicodeString& path, bool digests, const TMadeProgress& progress) {
+  Clear();
+  root_ = PathOf(path);
+  digests_ = digests;
+  const auto fail = [&](TMadeChange how, const std::string& file) {
+    files_.clear();
+    problem_ = Difference(how, file);
+    return false;
+  };
+  struct stat st {};
+  if (::stat(root_.c_str(), &st) != 0) return fail(TMadeChange::Unreadable, root_);
+  folder_ = S_ISDIR(st.st_mode);
+  TListing listing;
   if (folder_) {
-    const std::vector<std::string> now = FilesBelow(UTF8Encode(root_));
-    for (const std::string& path : now) {
-      const UnicodeString name = UTF8ToString(path);
-      if (std::none_of(files_.begin(), files_.end(), [&](const TFile& file) { return file.Path == name; }))
-        return name;
+    listing = ListFolder(root_);
+    // A link in the folder is left out of a disc of it: what a disc would
+    // hold is not the folder.
+    if (!listing.links.empty()) return fail(TMadeChange::Linked, listing.links.front());
+    for (const auto& [file, size] : listing.files) {
+      const std::string_view name(file.data() + root_.size(), file.size() - root_.size());
+      if (UTF8Encode(UTF8ToString(name)) != name) return fail(TMadeChange::BadName, file);
+    }
+  } else {
+    listing.files.emplace_back(root_, Int64(st.st_size));
+  }
+  Int64 total = 0;
+  for (const auto& [file, size] : listing.files) total += size;
+  TReadProgress read(digests ? progress : TMadeProgress(), total);
+  for (const auto& [file, size] : listing.files) {
+    TFile entry{file};
+    const bool ok = digests ? DigestOf(file, entry.Digest, entry.Size, &read) : SizeOf(file, entry.Size);
+    if (!ok) return fail(TMadeChange::Unreadable, file);
+    files_.push_back(std::move(entry));
+  }
+  if (files_.empty()) return fail(TMadeChange::Unreadable, root_);
+  return true;
+}
+
+TMadeDifference TMadeRecord::FirstChanged(bool full, const TMadeProgress& progress) const {
+  // The sizes and the names first: a file cut, gone, linked or added is
+  // found without reading anything.
+  if (folder_) {
+    const TListing now = ListFolder(root_);
+    for (const TFile& file : files_) {
+      if (const std::string link = LinkOnTheWay(now.links, file.Path); !link.empty())
+        return Difference(TMadeChange::Linked, link);
+      const auto found = std::lower_bound(now.files.begin(), now.files.end(), std::make_pair(file.Path, Int64(0)),
+                                          [](const auto& a, const auto& b) { return a.first < b.first; });
+      if (found == now.files.end() || found->first != file.Path || found->second != file.Size)
+        return Difference(TMadeChange::Changed, file.Path);
+    }
+    const auto recorded = [&](const std::string& path) {
+      return std::any_of(files_.begin(), files_.end(), [&](const TFile& file) { return file.Path == path; });
+    };
+    for (const auto& [path, size] : now.files)
+      if (!recorded(path)) return Difference(TMadeChange::Added, path);
+    // A link of its own (to something else): it would not be in the disc.
+    for (const std::string& link : now.links)
+      if (std::none_of(files_.begin(), files_.end(),
+                       [&](const TFile& file) { return !LinkOnTheWay({link}, file.Path).empty(); }))
+        return Difference(TMadeChange::Added, link);
+  } else {
+    for (const TFile& file : files_) {
+      Int64 size = 0;
+      if (!SizeOf(file.Path, size) || size != file.Size) return Difference(TMadeChange::Changed, file.Path);
     }
   }
-  if (!full || !digests_) return UnicodeString();
+  if (!full || !digests_) return TMadeDifference();
+  Int64 total = 0;
+  for (const TFile& file : files_) total += file.Size;
+  TReadProgress read(progress, total);
   for (const TFile& file : files_) {
     std::array<unsigned char, 32> digest{};
     Int64 size = 0;
-    if (!FileDigest(file.Path, digest, size) || size != file.Size || digest != file.Digest) return file.Path;
+    if (!DigestOf(file.Path, digest, size, &read) || size != file.Size || digest != file.Digest)
+      return Difference(TMadeChange::Changed, file.Path);
   }
-  return UnicodeString();
+  return TMadeDifference();
 }

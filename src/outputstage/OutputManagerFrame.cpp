@@ -270,6 +270,7 @@ void TOutputManagerFrame::EnterCreateModule() {
   SetStageButtonsVisible(true);
   FollowProjectName();
   if (!designer_) MakeDesigner();
+  if (pnlDVDSetting->Visible()) FollowSharedOutputFolder();
   if (videoFrame_ && pnlVideo->Visible()) videoFrame_->UpdateDiskFree();
   if (kind_ == 9 && pnlDVDSetting->Visible()) {
     EnterDesigner();
@@ -367,6 +368,16 @@ void TOutputManagerFrame::LoadOutputPaths() {
   cbGenIsoClick(cbGenIso);
   if (kind_ == 9) ShowDVDPanel(true);
   UpdateStartButton();
+}
+
+void TOutputManagerFrame::FollowSharedOutputFolder() {
+  // The video file page and this page share the folder: one chosen there
+  // shows here, and the DVD is made there.
+  const UnicodeString shared = ConfigString(u"ProjectPathSetting", u"OutputPath", UnicodeString());
+  if (shared.empty() || WideExcludeTrailingBackslash(shared) == WideExcludeTrailingBackslash(beDVDPath->Text()))
+    return;
+  beDVDPath->SetText(shared);
+  if (paths_ && kind_ == 9) paths_->SetOutputFolder(shared);
 }
 
 void TOutputManagerFrame::LoadDVDAdvancedSettings() {

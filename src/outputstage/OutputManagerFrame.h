@@ -133,6 +133,9 @@ public:
   void UpdateStartButton();
   void UpdateDiscSpace();
   void LoadOutputPaths();
+  // The DVD folder field shows the folder shared with the video file page
+  // (chosen on either).
+  void FollowSharedOutputFolder();
   void LoadDVDAdvancedSettings();
   void SaveDVDOutputSettings();
   void StoreOutputSettings();

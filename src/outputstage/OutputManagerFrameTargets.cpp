@@ -140,6 +140,7 @@ void TOutputManagerFrame::ShowYouTubePage() {
 
 void TOutputManagerFrame::ShowDVDPanel(bool show) {
   if (!show) return;
+  FollowSharedOutputFolder();
   pnlYou2B->SendToBack();
   pnlDVDSetting->SetVisible(true);
   pnlDVDSetting->BringToFront();

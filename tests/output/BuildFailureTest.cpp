@@ -59,6 +59,10 @@ public:
     TComPtr<IIsoMaker> maker = real_ ? real_.As<IIsoMaker>() : TComPtr<IIsoMaker>();
     return maker ? maker->MakeIsoImage(folder, image, label, sink) : E_NOINTERFACE;
   }
+  HRESULT GetLeftOutFile(WideString* path) noexcept override {
+    TComPtr<IIsoMaker> maker = real_ ? real_.As<IIsoMaker>() : TComPtr<IIsoMaker>();
+    return maker ? maker->GetLeftOutFile(path) : E_NOINTERFACE;
+  }
 
 private:
   std::function<void()> fault_;

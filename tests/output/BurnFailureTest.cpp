@@ -33,7 +33,9 @@
 #include "controls/KXCheckBox.h"
 #include "controls/KXComboBox.h"
 #include "controls/KXEdit.h"
+#include "controls/KXExtCtrls.h"
 #include "controls/KXSkinButton.h"
+#include "core/BrowseForFolder.h"
 #include "core/ComMgr.h"
 #include "core/LogUtils.h"
 #include "core/MultiLang.h"
@@ -42,6 +44,7 @@
 #include "output/BuildRunHooks.h"
 #include "output/Convertor.h"
 #include "output/CreateStageTestSupport.h"
+#include "output/CreateVideo.h"
 #include "platform/rtl/ChildProcess.h"
 
 using namespace createstagetest;
@@ -63,10 +66,29 @@ enum class TFault {
   EmptiedBetween,     // the folder's VIDEO_TS emptied
   OverwrittenBetween, // the middle of the title's VOB, or of the image, overwritten (same size)
   DriveGone,          // the drive cannot be had when the copy's disc is asked for (the user cancels)
+  LinkedBetween,      // the title's VOB moved to another folder and linked back (the same bytes)
+  FolderLinkedBetween,  // the folder's VIDEO_TS moved to another folder and linked back
+  AddedBetween,       // a file added to VIDEO_TS
+  // The same done elsewhere in the run:
+  LinkedWhileBurned,  // the VOB linked back after the check, as the burn starts
+  LinkedBeforeImage,  // the VOB linked back as the image is to be made of the folder
+  LinkedBeforeRecord, // the VOB linked back as the author finishes, before the copies' record is taken
 };
 
 bool IsBetweenCopies(TFault fault) {
-  return fault == TFault::CutBetween || fault == TFault::EmptiedBetween || fault == TFault::OverwrittenBetween;
+  return fault == TFault::CutBetween || fault == TFault::EmptiedBetween || fault == TFault::OverwrittenBetween ||
+         fault == TFault::LinkedBetween || fault == TFault::FolderLinkedBetween || fault == TFault::AddedBetween;
+}
+
+// A file or folder moved out of the DVD folder to the folder elsewhere (as
+// to another disk) and a link to it put in its place: the same bytes
+// reached by the same name.
+void MoveAndLink(const std::string& path, const std::string& elsewhere) {
+  std::error_code ignored;
+  fs::create_directories(elsewhere, ignored);
+  const fs::path target = fs::path(elsewhere) / fs::path(path).filename();
+  fs::rename(path, target, ignored);
+  fs::create_symlink(target, path, ignored);
 }
 
 // A step of the build held until the test lets it go: the worker waits at
@@ -107,11 +129,14 @@ struct TFaultPlan {
   int copy = 1;                  // the burn (1, 2) the fault hits
   std::string disc;              // the file standing in for the disc
   std::string cutOrder;          // the image tool cuts the file named here, once
+  std::string fullOrder;         // while this file is there, the image's disk is full
   std::vector<std::string> sources;  // what each burn was given, in order
   std::string imagedFolder;      // what the image was made of
   std::string firstFile;         // the first file (by path) of the folder emptied
+  std::string elsewhere;         // where a file moved out of the folder goes
   int mediaAsks = 0;             // the drive asked for its disc
   TGate imaging;                 // the image maker, as it starts
+  std::atomic<bool> imageEnded{false};  // the image maker returned
   TGate burning;                 // each burn, as it starts
 };
 
@@ -177,6 +202,9 @@ public:
       if (plan_.fault == TFault::CutBetween) fs::resize_file(titles + "/VTS_01_1.VOB", 0, ignored);
       if (plan_.fault == TFault::EmptiedBetween) EmptyFolder(titles, &plan_.firstFile);
       if (plan_.fault == TFault::OverwrittenBetween) Overwrite(image ? source : titles + "/VTS_01_1.VOB");
+      if (plan_.fault == TFault::LinkedBetween) MoveAndLink(titles + "/VTS_01_1.VOB", plan_.elsewhere);
+      if (plan_.fault == TFault::FolderLinkedBetween) MoveAndLink(titles, plan_.elsewhere);
+      if (plan_.fault == TFault::AddedBetween) std::ofstream(titles + "/notes.txt") << "a file of the user's";
     }
     return hr;
   }
@@ -193,6 +221,7 @@ public:
       if (plan_.fault == TFault::ToolCannotMeasure) EmptyFolder(titles, &plan_.firstFile);
       if (plan_.fault == TFault::FileCut) std::ofstream(plan_.cutOrder) << titles << "/VTS_01_1.VOB";
       if (plan_.fault == TFault::ToolFails) std::ofstream(plan_.cutOrder) << titles << "/VIDEO_TS.IFO";
+      if (plan_.fault == TFault::LinkedWhileBurned) MoveAndLink(titles + "/VTS_01_1.VOB", plan_.elsewhere);
     }
     return real_->BurnFolder(folder);
   }
@@ -258,8 +287,13 @@ public:
     plan_.imaging.Pass();
     plan_.imagedFolder = UTF8Encode(folder);
     if (plan_.fault == TFault::ImageToolFails) EmptyFolder((fs::path(plan_.imagedFolder) / "VIDEO_TS").string());
-    return real_.As<IIsoMaker>()->MakeIsoImage(folder, image, label, sink);
+    if (plan_.fault == TFault::LinkedBeforeImage)
+      MoveAndLink((fs::path(plan_.imagedFolder) / "VIDEO_TS" / "VTS_01_1.VOB").string(), plan_.elsewhere);
+    const HRESULT hr = real_.As<IIsoMaker>()->MakeIsoImage(folder, image, label, sink);
+    plan_.imageEnded = true;
+    return hr;
   }
+  HRESULT GetLeftOutFile(WideString* path) noexcept override { return real_.As<IIsoMaker>()->GetLeftOutFile(path); }
 
 private:
   TComPtr<IBurnEngineManager> real_;
@@ -267,10 +301,12 @@ private:
   TFaultPlan& plan_;
 };
 
-// The real DVD author, its writing held at a gate.
+// The real DVD author, its writing held at a gate; after it wrote, what
+// the test does to the folder (when given).
 class TGatedAuthor : public TComObject<TGatedAuthor, IDVDAuthor> {
 public:
-  TGatedAuthor(TComPtr<IDVDAuthor> real, TGate& gate) : real_(std::move(real)), gate_(gate) {}
+  TGatedAuthor(TComPtr<IDVDAuthor> real, TGate& gate, std::function<void(const std::string&)> after = nullptr)
+      : real_(std::move(real)), gate_(gate), after_(std::move(after)) {}
   HRESULT GetVideoSettings(IDVDAuthorVideo** video) noexcept override { return real_->GetVideoSettings(video); }
   HRESULT GetAudioSettings(IDVDAuthorAudio** audio) noexcept override { return real_->GetAudioSettings(audio); }
   HRESULT SetLoop(WordBool on) noexcept override { return real_->SetLoop(on); }
@@ -281,13 +317,16 @@ public:
   HRESULT SetProgressSink(IDVDAuthorProgress* sink) noexcept override { return real_->SetProgressSink(sink); }
   HRESULT Build(const WideString& folder) noexcept override {
     gate_.Pass();
-    return real_->Build(folder);
+    const HRESULT hr = real_->Build(folder);
+    if (SUCCEEDED(hr) && after_) after_(UTF8Encode(WideExcludeTrailingBackslash(folder)));
+    return hr;
   }
   HRESULT GetErrorText(WideString* text) noexcept override { return real_->GetErrorText(text); }
 
 private:
   TComPtr<IDVDAuthor> real_;
   TGate& gate_;
+  std::function<void(const std::string&)> after_;
 };
 
 struct TBurnCase {
@@ -335,8 +374,12 @@ protected:
     const std::string tools = folder.Sub("tools");
     fs::create_directories(tools);
     plan.cutOrder = tools + "/cut";
+    plan.elsewhere = folder.Sub("elsewhere");
     const std::string tool = tools + "/genisoimage";
+    plan.fullOrder = tools + "/full";
     std::ofstream(tool) << "#!/bin/sh\n"
+                        << "case \" $* \" in *\" -o \"*) if [ -f '" << plan.fullOrder
+                        << "' ]; then echo 'genisoimage: No space left on device' >&2; exit 1; fi ;; esac\n"
                         << "case \" $* \" in *\" -print-size \"*) ;; *) if [ -f '" << plan.cutOrder
                         << "' ]; then : > \"$(cat '" << plan.cutOrder << "')\"; rm -f '" << plan.cutOrder
                         << "'; fi ;; esac\n"
@@ -349,6 +392,7 @@ protected:
     fs::remove(disc, ignored);
   }
   void TearDown() override {
+    SetBuildComponents({});
     hooks.reset();
     path.reset();
     CreateStageTest::TearDown();
@@ -431,10 +475,28 @@ protected:
     return true;
   }
 
-  // The DVD folder the build made: the one imaged, or the one burned.
+  // The DVD folder the build made: the one imaged, or the one burned, or
+  // the one authored (when the author is followed).
   UnicodeString MadeFolder(bool imaging) const {
-    const std::string dvd = imaging ? plan.imagedFolder : (plan.sources.empty() ? "" : plan.sources.front());
+    const std::string dvd = imaging                ? plan.imagedFolder
+                            : !plan.sources.empty() ? plan.sources.front()
+                                                    : authored;
     return WideExcludeTrailingBackslash(UTF8ToString(dvd));
+  }
+
+  // The real DVD author, followed: after it wrote, after is done to the
+  // folder (and the folder kept in authored).
+  void FollowAuthor(std::function<void(const std::string&)> after) {
+    TBuildComponents components;
+    components.CreateDVDAuthor = [this, after]() -> TComPtr<IDVDAuthor> {
+      TComPtr<IDVDAuthor> real;
+      if (!CreateComObjectFromDll(CLSID_DVDAuthor, COMSupportModuleName, real) || !real) return nullptr;
+      return TComPtr<IDVDAuthor>(new TGatedAuthor(real, ungated, [this, after](const std::string& folder) {
+        authored = folder;
+        if (after) after(folder);
+      }));
+    };
+    SetBuildComponents(components);
   }
 
   static inline testsupport::TTempFolder* discFolder = nullptr;
@@ -447,12 +509,136 @@ protected:
   TFaultPlan plan;
   UnicodeString driveName;
   bool logSinkSet = false;
+  TGate ungated;         // never armed
+  std::string authored;  // the folder the followed author wrote
 };
+
+// A name in the DVD folder that is no UTF-8 (put there as the author
+// finishes, before the copies' record is taken) is recorded as the file
+// system gives it: told as a name a disc cannot hold, the file named,
+// rather than every file called changed; nothing is burned.
+TEST_F(BurnRunTest, ANameThatIsNoUTF8IsNamed) {
+  const std::string odd = "/VIDEO_TS/notes-\xff\xfe.txt";
+  FollowAuthor([&](const std::string& folder) { std::ofstream(folder + odd) << "a file of the user's"; });
+  ASSERT_TRUE(StartBuild({"", TSource::Folder, TFault::None, 2, 0, true}));
+  ASSERT_EQ(hooks->prompts.size(), 1u) << hooks->prompts.back();
+  const UnicodeString dvdFolder = UTF8ToString(authored);
+  EXPECT_EQ(hooks->prompts[0],
+            N(FailureText(Format(GetLangString(u"INF_CopyBurnError"), {1, 2}),
+                          MadeChangedSentence(TBurnSource::DVDFolder, dvdFolder,
+                                              {TMadeChange::BadName, UTF8ToString(authored + odd)}),
+                          UnicodeString())));
+  EXPECT_TRUE(plan.sources.empty());
+}
+
+// The folder chosen on the video file page is the DVD page's too (they
+// share it): shown in the DVD folder field, also after the stage is left
+// and entered again, and the DVD is made there.
+TEST_F(BurnRunTest, TheFolderChosenForVideosIsTheDVDs) {
+  EnteredStage({}, 1);
+  ChooseProfile(u".mp4", UTF8ToString(out));
+  const std::string chosen = folder.Sub("chosen");
+  fs::create_directories(chosen);
+  const TBrowseForFolderProc browse =
+      SetBrowseForFolderProc([&](const UnicodeString&, const UnicodeString&, UnicodeString& answer) {
+        answer = UTF8ToString(chosen);
+        return true;
+      });
+  TCreateVideo* video = stage->VideoFrame();
+  ASSERT_NE(video, nullptr);
+  video->edtOutPut->OnButtonClick(video->edtOutPut);
+  SetBrowseForFolderProc(browse);
+  stage->LeaveCreateModule();
+  stage->EnterCreateModule();
+  stage->btnToDVD->Click();
+  Pump();
+  EXPECT_EQ(N(WideExcludeTrailingBackslash(stage->beDVDPath->Text())), chosen);
+  stage->LeaveCreateModule();
+  stage->EnterCreateModule();
+  Pump();
+  EXPECT_EQ(N(WideExcludeTrailingBackslash(stage->beDVDPath->Text())), chosen);
+  // The DVD folder alone.
+  if (!stage->cbDisableMenu->Checked()) stage->cbDisableMenu->Click();
+  if (!stage->cbGenDVDFiles->Checked()) stage->cbGenDVDFiles->Click();
+  if (stage->cbGenIso->Checked()) stage->cbGenIso->Click();
+  if (stage->cbBurnSetting->Checked()) stage->cbBurnSetting->Click();
+  TRoomAtTheStart room;
+  stage->SetStartFileSystem(&room);
+  stage->btnStart->Click();
+  Pump();
+  stage->SetStartFileSystem(nullptr);
+  ASSERT_EQ(hooks->prompts.size(), 1u) << hooks->prompts.back();
+  EXPECT_EQ(hooks->prompts[0], N(GetLangString(u"INF_DVDAuthorFinish")));
+  std::vector<std::string> made;
+  for (const auto& entry : fs::directory_iterator(chosen))
+    if (fs::is_regular_file(entry.path() / "VIDEO_TS" / "VIDEO_TS.IFO")) made.push_back(entry.path().string());
+  EXPECT_EQ(made.size(), 1u) << "the DVD folder is made in the folder chosen";
+}
+
+class TheCheckBeforeEachCopy : public BurnRunTest, public ::testing::WithParamInterface<TSource> {};
+
+// The files of what the copies are burned from are read before each copy
+// (recorded, then checked): the status line says so, with how far, on the
+// whole width the step counter leaves.
+TEST_P(TheCheckBeforeEachCopy, IsShownWithItsProgress) {
+  TGate authoring;
+  authoring.armed = true;
+  std::vector<std::string> statuses;
+  bool wide = true;
+  TBuildComponents components;
+  components.CreateDVDAuthor = [&]() -> TComPtr<IDVDAuthor> {
+    TComPtr<IDVDAuthor> real;
+    if (!CreateComObjectFromDll(CLSID_DVDAuthor, COMSupportModuleName, real) || !real) return nullptr;
+    return TComPtr<IDVDAuthor>(new TGatedAuthor(real, authoring));
+  };
+  SetBuildComponents(components);
+  // The build window followed from the authoring on (held there until it is).
+  Application->OnIdle = [&](TObject*, bool&) {
+    TConvertorForm* build = ActiveConvertor();
+    if (!build || !authoring.reached || build->OnStatus) return;
+    build->OnStatus = [&, build](const UnicodeString& text) {
+      statuses.push_back(N(text));
+      if (text.find(u"Checking") != UnicodeString::npos)
+        wide = wide && build->lblStatus->Left() + build->lblStatus->Width() ==
+                           build->lblConvertStep->Left() + build->lblConvertStep->Width();
+    };
+    authoring.Open();
+  };
+  ASSERT_TRUE(StartBuild({"", GetParam(), TFault::None, 2, 0, true}));
+  Application->OnIdle = nullptr;
+  ASSERT_EQ(hooks->prompts.size(), 1u) << hooks->prompts.back();
+  EXPECT_EQ(hooks->prompts[0], N(Format(GetLangString(u"INF_CopiesBurnFinish"), {2})));
+  const auto status = [](const UnicodeString& text) { return N(Format(u"Status: %s", {text})); };
+  const auto checking = [&](int copy, int percent) {
+    return status(Format(GetLangString(u"INF_CheckingCopy"), {copy, 2, percent}));
+  };
+  const auto at = [&](const std::string& text) {
+    return std::find(statuses.begin(), statuses.end(), text) - statuses.begin();
+  };
+  const std::string burning = status(GetLangString(u"INF_Burn"));
+  // Each copy: its check from 0 to 100, then its burning.
+  for (int copy : {1, 2}) {
+    SCOPED_TRACE(copy);
+    const auto from = at(checking(copy, 0)), to = at(checking(copy, 100));
+    ASSERT_LT(to, static_cast<std::ptrdiff_t>(statuses.size()));
+    EXPECT_LT(from, to);
+    ASSERT_LT(to + 1, static_cast<std::ptrdiff_t>(statuses.size()));
+    EXPECT_EQ(statuses[to + 1], burning) << "the copy is burned after its check";
+  }
+  EXPECT_TRUE(wide) << "the check's status is cut off at the step counter";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, TheCheckBeforeEachCopy, ::testing::Values(TSource::Folder, TSource::Image),
+                         [](const ::testing::TestParamInfo<TSource>& info) {
+                           return std::string(info.param == TSource::Folder ? "FromTheFolder" : "FromTheImage");
+                         });
 
 class BurnFailureTest : public BurnRunTest, public ::testing::WithParamInterface<TBurnCase> {};
 
 TEST_P(BurnFailureTest, SaysWhichCopyFailedWhyAndWhatWasMade) {
   const TBurnCase& c = GetParam();
+  if (c.fault == TFault::LinkedBeforeRecord)
+    FollowAuthor([&](const std::string& folder) { MoveAndLink(folder + "/VIDEO_TS/VTS_01_1.VOB", plan.elsewhere); });
   std::vector<std::string> log;
   ASSERT_TRUE(StartBuild(c, true, &log));
   const bool imaging = c.source == TSource::Image;
@@ -499,10 +685,34 @@ TEST_P(BurnFailureTest, SaysWhichCopyFailedWhyAndWhatWasMade) {
       const UnicodeString changed = imaging                               ? source
                                     : c.fault == TFault::EmptiedBetween ? UTF8ToString(plan.firstFile)
                                                                         : title;
-      why = MadeChangedSentence(kind, source, changed);
+      why = MadeChangedSentence(kind, source, {TMadeChange::Changed, changed});
       (imaging ? imageSpoiled : folderSpoiled) = true;
       break;
     }
+    case TFault::LinkedBetween:
+    case TFault::LinkedWhileBurned:
+    case TFault::LinkedBeforeRecord:
+      // A link is not in the disc, whatever it leads to: the file named as
+      // replaced by one, before or while the copy is burned.
+      why = MadeChangedSentence(kind, dvdFolder, {TMadeChange::Linked, title});
+      folderSpoiled = true;
+      break;
+    case TFault::FolderLinkedBetween:
+      why = MadeChangedSentence(kind, dvdFolder, {TMadeChange::Linked, dvdFolder + u"/VIDEO_TS"});
+      folderSpoiled = true;
+      break;
+    case TFault::AddedBetween:
+      why = MadeChangedSentence(kind, dvdFolder, {TMadeChange::Added, dvdFolder + u"/VIDEO_TS/notes.txt"});
+      folderSpoiled = true;
+      break;
+    case TFault::LinkedBeforeImage:
+      // The image would not hold the file: not made, the file named.
+      heading = GetLangString(u"INF_MakeISOError");
+      why = MadeChangedSentence(c.makeFolder ? TBurnSource::DVDFolder : TBurnSource::WorkingCopy, dvdFolder,
+                                {TMadeChange::Linked, title});
+      imageMade = false;
+      folderSpoiled = true;
+      break;
     case TFault::None:
     case TFault::DriveGone: FAIL() << "not a failure of the burn"; break;
     case TFault::ImageToolFails:
@@ -527,9 +737,9 @@ TEST_P(BurnFailureTest, SaysWhichCopyFailedWhyAndWhatWasMade) {
   if (!boxes.empty()) ADD_FAILURE() << "a box besides the build's: " << N(boxes.front().Text);
   // The copies before the failing one were burned: one burn each, and the
   // failing one tried unless what it was to be burned from had changed.
-  if (IsBetweenCopies(c.fault)) {
+  if (IsBetweenCopies(c.fault) || c.fault == TFault::LinkedBeforeRecord) {
     EXPECT_EQ(static_cast<int>(plan.sources.size()), c.failing - 1);
-  } else if (c.fault != TFault::ImageToolFails) {
+  } else if (c.fault != TFault::ImageToolFails && c.fault != TFault::LinkedBeforeImage) {
     EXPECT_EQ(static_cast<int>(plan.sources.size()), c.failing);
   }
   if (c.fault == TFault::ToolCannotMeasure || c.fault == TFault::ImageToolFails) {
@@ -560,6 +770,15 @@ const TBurnCase kBurnCases[] = {
     {"WorkingCopyOverwrittenBetweenCopies", TSource::Folder, TFault::OverwrittenBetween, 3, 2, false},
     {"ImageOverwrittenBetweenCopies", TSource::Image, TFault::OverwrittenBetween, 2, 2, true},
     {"ImageAloneOverwrittenBetweenCopies", TSource::Image, TFault::OverwrittenBetween, 2, 2, false},
+    {"FileLinkedBetweenCopies", TSource::Folder, TFault::LinkedBetween, 2, 2, true},
+    {"WorkingCopyFileLinkedBetweenCopies", TSource::Folder, TFault::LinkedBetween, 2, 2, false},
+    {"TitlesFolderLinkedBetweenCopies", TSource::Folder, TFault::FolderLinkedBetween, 2, 2, true},
+    {"FileAddedBetweenCopies", TSource::Folder, TFault::AddedBetween, 2, 2, true},
+    {"WorkingCopyFileAddedBetweenCopies", TSource::Folder, TFault::AddedBetween, 2, 2, false},
+    {"FileLinkedAsCopy1IsBurned", TSource::Folder, TFault::LinkedWhileBurned, 1, 1, true},
+    {"FileLinkedAsCopy2IsBurned", TSource::Folder, TFault::LinkedWhileBurned, 2, 2, false},
+    {"FileLinkedBeforeTheImage", TSource::Image, TFault::LinkedBeforeImage, 2, 1, true},
+    {"FileLinkedBeforeTheRecord", TSource::Folder, TFault::LinkedBeforeRecord, 2, 1, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Burns, BurnFailureTest, ::testing::ValuesIn(kBurnCases),
@@ -571,6 +790,7 @@ INSTANTIATE_TEST_SUITE_P(Burns, BurnFailureTest, ::testing::ValuesIn(kBurnCases)
 struct TAsked {
   std::string text;
   TBuildPrompt kind;
+  TForm* owner = nullptr;
 };
 
 class BuildEndTest : public BurnRunTest {
@@ -583,8 +803,8 @@ protected:
   // Every prompt kept; a question answered with answer, Retry/Cancel with
   // Cancel, a message with OK; onAsked sees each first.
   void Answer(int answer, std::function<void(const UnicodeString&, TBuildPrompt)> onAsked = nullptr) {
-    SetBuildPromptProc([this, answer, onAsked](TForm*, const UnicodeString& text, TBuildPrompt kind) {
-      asked.push_back({N(text), kind});
+    SetBuildPromptProc([this, answer, onAsked](TForm* owner, const UnicodeString& text, TBuildPrompt kind) {
+      asked.push_back({N(text), kind, owner});
       if (onAsked) onAsked(text, kind);
       if (kind == TBuildPrompt::YesNo) return answer;
       return int(kind == TBuildPrompt::RetryCancel ? mrCancel : mrOk);
@@ -723,6 +943,81 @@ INSTANTIATE_TEST_SUITE_P(Answers, BuildClosedWhileTheImageIsMade, ::testing::Boo
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "Closed" : "KeptOpen");
                          });
+
+class BuildClosedQuestionLeftOpen : public BuildEndTest, public ::testing::WithParamInterface<bool> {};
+
+// × while the image is made, and the question left on the screen until
+// the image is done: the run waits there. No disc is asked for or burned
+// and nothing else is said under the question; the answer decides: Yes
+// closes with the image kept and no disc, No burns the copies.
+TEST_P(BuildClosedQuestionLeftOpen, TheRunWaitsForTheAnswer) {
+  const bool close = GetParam();
+  plan.imaging.armed = true;
+  bool held = false;
+  std::size_t burnedUnder = 0, askedUnder = 0;
+  Answer(close ? mrYes : mrNo, [&](const UnicodeString&, TBuildPrompt kind) {
+    if (kind != TBuildPrompt::YesNo) return;
+    // The image is let go and made while the question is up; the worker
+    // then either waits for the answer or goes on (the build ends).
+    plan.imaging.Open();
+    TConvertorForm* build = ActiveConvertor();
+    while (build && build->WorkerActive() && !(plan.imageEnded && build->WorkerHeld())) {
+      Application->ProcessMessages();
+      CheckSynchronize(10);
+    }
+    held = build && build->WorkerHeld();
+    burnedUnder = plan.sources.size();
+    askedUnder = asked.size();
+  });
+  CloseAt(plan.imaging, TBuildPhase::Image);
+  ASSERT_TRUE(StartBuild({"", TSource::Image, TFault::None, 2, 0, true}));
+  ASSERT_TRUE(closed);
+  EXPECT_TRUE(held) << "the run did not wait for the answer";
+  EXPECT_EQ(burnedUnder, 0u) << "a disc was burned under the question";
+  EXPECT_EQ(askedUnder, 1u) << "something was said under the question: " << asked.back().text;
+  EXPECT_FALSE(ImageMade().empty()) << "the image is made";
+  if (close) {
+    EXPECT_EQ(asked.size(), 1u) << asked.back().text;
+    EXPECT_TRUE(plan.sources.empty()) << "no disc is burned";
+  } else {
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].text, N(Format(GetLangString(u"INF_CopiesBurnFinish"), {2})));
+    EXPECT_EQ(plan.sources.size(), 2u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, BuildClosedQuestionLeftOpen, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Closed" : "KeptOpen");
+                         });
+
+// × while the image is made, Yes, and then the image's disk fills: the
+// user was told the image would be kept, so its failure is told when it
+// happens, by the main window (the build window is gone), with the DVD
+// folder that is kept.
+TEST_F(BuildEndTest, AnImageThatFailsAfterTheWindowClosedIsTold) {
+  plan.imaging.armed = true;
+  std::ofstream(plan.fullOrder) << "full";
+  TForm* buildWindow = nullptr;
+  Answer(mrYes, [&](const UnicodeString&, TBuildPrompt kind) {
+    if (kind == TBuildPrompt::YesNo) buildWindow = ActiveConvertor();
+  });
+  CloseAt(plan.imaging, TBuildPhase::Image);
+  ASSERT_TRUE(StartBuild({"", TSource::Image, TFault::None, 2, 0, true}));
+  ASSERT_TRUE(closed);
+  EXPECT_TRUE(ImageMade().empty()) << "no image is left";
+  ASSERT_EQ(asked.size(), 2u) << "the image's failure is not told";
+  EXPECT_EQ(asked[0].kind, TBuildPrompt::YesNo);
+  const TAsked& told = asked[1];
+  EXPECT_EQ(told.kind, TBuildPrompt::Error);
+  EXPECT_NE(told.owner, buildWindow) << "told by the build window, which is gone";
+  const std::string heading = N(GetLangString(u"INF_MakeISOError") + u"\n\n");
+  EXPECT_EQ(told.text.rfind(heading, 0), 0u) << told.text;
+  EXPECT_NE(told.text.find(out), std::string::npos) << "the image's folder is named: " << told.text;
+  const std::string kept = N(KeptText(MadeFolder(true), UnicodeString(), 0, 2));
+  EXPECT_EQ(told.text.substr(told.text.size() - std::min(told.text.size(), kept.size())), kept) << told.text;
+  EXPECT_TRUE(plan.sources.empty()) << "no disc is burned";
+}
 
 class DiscCancelledTest : public BuildEndTest, public ::testing::WithParamInterface<TBurnCase> {};
 

@@ -375,6 +375,10 @@ public:
     if (sink) sink->OnProgress(0, 100);
     return isoResult;
   }
+  HRESULT GetLeftOutFile(WideString* path) noexcept override {
+    path->clear();
+    return S_OK;
+  }
 
   std::vector<TComPtr<TFakeEngine>> engines;
   std::vector<std::string> images;

@@ -138,6 +138,24 @@ std::string ToolWords(const std::vector<std::string>& lines) {
   return text.empty() ? std::string("(it said nothing)") : text;
 }
 
+std::string LeftOutOfLine(const std::string& line, const std::string& folder) {
+  const bool leftOut = line.find(" ignored - continuing") != std::string::npos ||
+                       line.find(" - ignoring") != std::string::npos;
+  if (!leftOut) return std::string();
+  const std::size_t at = line.find(folder + "/");
+  if (at == std::string::npos) return std::string();
+  std::size_t end = std::string::npos;
+  for (const char* tail : {" ignored - continuing", " - ignoring", " is not readable"})
+    end = std::min(end, line.find(tail, at));
+  return end == std::string::npos ? std::string() : line.substr(at, end - at);
+}
+
+std::string ToolFolder(const std::string& folder) {
+  std::string text = folder;
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
 namespace {
 
 // Less room than this left on the image's disk after a failed write means
@@ -265,7 +283,11 @@ public:
         Log("genisoimage is not installed");
         return ISOMAKER_E_TOOLMISSING;
       }
-      const std::string folder = UTF8Encode(Folder);
+      {
+        std::lock_guard<std::mutex> guard(gLock);
+        leftOut_.clear();
+      }
+      const std::string folder = ToolFolder(UTF8Encode(Folder));
       const std::string target = UTF8Encode(ImagePath);
       const std::string partial = target + ".part";
       // The image's file made here first, so that a folder that is not
@@ -288,7 +310,7 @@ public:
       std::condition_variable changed;
       int percent = 0, shown = 0, status = -1;
       bool done = false;
-      std::string error, lastLine;
+      std::string error, lastLine, leftOut;
       std::vector<std::string> said;
       if (!child.Start({tool, args, std::string(), -1},
                        [&](const std::string& line) {
@@ -296,6 +318,7 @@ public:
                          const int p = IsoProgressOfLine(line);
                          if (p >= 0) percent = p;
                          else lastLine = line;
+                         if (leftOut.empty()) leftOut = LeftOutOfLine(line, folder);
                          KeepToolLine(said, line);
                          changed.notify_one();
                        },
@@ -323,6 +346,15 @@ public:
         break;
       }
       waiter.join();
+      // A file the tool left out (a link) is not in the image: not the DVD,
+      // whether the tool went on or gave up for want of it.
+      if (!leftOut.empty()) {
+        Log("genisoimage left out " + leftOut + ": " + ToolWords(said));
+        ::unlink(partial.c_str());
+        std::lock_guard<std::mutex> guard(gLock);
+        leftOut_ = leftOut;
+        return ISOMAKER_E_FILELEFTOUT;
+      }
       if (status != 0) {
         Log("genisoimage failed: " + ToolWords(said));
         const HRESULT why = ToolFailure(folder, partial, lastLine);
@@ -349,8 +381,16 @@ public:
     }
   }
 
+  HRESULT GetLeftOutFile(WideString* Path) noexcept override {
+    if (!Path) return E_POINTER;
+    std::lock_guard<std::mutex> guard(gLock);
+    *Path = UTF8ToString(leftOut_);
+    return S_OK;
+  }
+
 private:
   TComPtr<IBurnEngine> engine_;
+  std::string leftOut_;  // the file the last image left out (gLock)
 };
 
 }  // namespace

@@ -314,24 +314,35 @@ public:
         return BURNER_E_SOURCEGONE;
       }
       const std::string label = label_.empty() ? std::string("DVD_VIDEO") : label_;
-      std::vector<std::string> args = IsoArguments(UTF8Encode(Folder), label);
+      const std::string folder = ToolFolder(UTF8Encode(Folder));
+      std::vector<std::string> args = IsoArguments(folder, label);
+      // A file the tool leaves out (a link: it follows none) would not be
+      // on the disc: the burn fails naming it rather than burn a DVD
+      // without it.
+      const auto leftOutOf = [&](const std::string& path, const std::string& words) {
+        Log("genisoimage leaves out " + path + " of " + folder + ": " + words);
+        failedFile_ = path;
+        return BURNER_E_SOURCEUNREADABLE;
+      };
       // The image's size in sectors first: the disc must know the track's length.
-      const std::string folder = UTF8Encode(Folder);
-      std::string sizeText, error;
+      std::string sizeText, error, leftOut;
       {
         std::vector<std::string> printArgs = args;
         printArgs.insert(printArgs.begin(), {"-print-size", "-quiet"});
         TChildProcess sizer;
         std::vector<std::string> said;
-        if (!sizer.Start({tool, printArgs, std::string(), -1},
-                         [&](const std::string& line) {
-                           if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
-                             sizeText = line;
-                           else
-                             KeepToolLine(said, line);
-                         },
-                         error) ||
-            sizer.Wait() != 0 || sizeText.empty()) {
+        const bool measured = sizer.Start({tool, printArgs, std::string(), -1},
+                                          [&](const std::string& line) {
+                                            if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
+                                              sizeText = line;
+                                            else
+                                              KeepToolLine(said, line);
+                                            if (leftOut.empty()) leftOut = LeftOutOfLine(line, folder);
+                                          },
+                                          error) &&
+                              sizer.Wait() == 0 && !sizeText.empty();
+        if (!leftOut.empty()) return leftOutOf(leftOut, ToolWords(said));
+        if (!measured) {
           Log("genisoimage cannot measure " + folder + ": " + (error.empty() ? ToolWords(said) : error));
           return E_FAIL;
         }
@@ -359,6 +370,7 @@ public:
                                        [&](const std::string& line) {
                                          std::lock_guard<std::mutex> guard(saidLock);
                                          KeepToolLine(said, line);
+                                         if (leftOut.empty()) leftOut = LeftOutOfLine(line, folder);
                                        },
                                        error);
       ::close(toolPipe[1]);
@@ -429,6 +441,12 @@ public:
         std::lock_guard<std::mutex> guard(saidLock);
         return ToolWords(said);
       }();
+      // A file left out while the disc was written (made a link since it
+      // was measured): the disc does not hold the DVD.
+      {
+        std::lock_guard<std::mutex> guard(saidLock);
+        if (!leftOut.empty()) return leftOutOf(leftOut, words);
+      }
       // The source is checked before the drive is blamed: the tool failed
       // on its own, gave less than it measured, or (the writing failed) a
       // file of the folder changed while it was written.

@@ -33,6 +33,14 @@ int IsoProgressOfLine(const std::string& line);
 void KeepToolLine(std::vector<std::string>& lines, const std::string& line);
 // The kept lines as one line of the log: the tool's own words.
 std::string ToolWords(const std::vector<std::string>& lines);
+// The file below folder that a line of the tool says it leaves out of the
+// image ("Symlink <path> ignored - continuing.", "... <path> - ignoring
+// ..."): the tool follows no links, so such a file is not in the disc.
+// Empty for other lines.
+std::string LeftOutOfLine(const std::string& line, const std::string& folder);
+// A folder as the tool is given it, so that the paths it prints begin with
+// it and a "/": without trailing separators.
+std::string ToolFolder(const std::string& folder);
 
 // A burner of the libburn engine at a drive address.
 HRESULT CreateBurner(const std::string& address, const std::string& name, IBurner** burner);

@@ -117,9 +117,14 @@ public:
   // FOLDERGONE (Folder went away while it was read), ISOMAKER_E_IMAGEFOLDERGONE
   // (the image's folder is not there or refuses writing), ISOMAKER_E_DISKFULL
   // (the image's disk filled), ISOMAKER_E_NAMETOOLONG (the image's file name
-  // is longer than the file system takes), E_FAIL for anything else.
+  // is longer than the file system takes), ISOMAKER_E_FILELEFTOUT (the tool
+  // left a file of Folder out, a link: GetLeftOutFile names it), E_FAIL for
+  // anything else.
   virtual HRESULT MakeIsoImage(const WideString& Folder, const WideString& ImagePath, const WideString& VolumeLabel,
                                IIsoProgressSink* Sink) noexcept = 0;
+  // After MakeIsoImage failed with ISOMAKER_E_FILELEFTOUT: the file (as its
+  // path below Folder) the image would not have held.
+  virtual HRESULT GetLeftOutFile(WideString* Path) noexcept = 0;
 
 protected:
   ~IIsoMaker() = default;
@@ -134,6 +139,7 @@ inline constexpr HRESULT ISOMAKER_E_FOLDERGONE = MakeHResult(0x80040241u);
 inline constexpr HRESULT ISOMAKER_E_IMAGEFOLDERGONE = MakeHResult(0x80040242u);
 inline constexpr HRESULT ISOMAKER_E_DISKFULL = MakeHResult(0x80040243u);
 inline constexpr HRESULT ISOMAKER_E_NAMETOOLONG = MakeHResult(0x80040244u);
+inline constexpr HRESULT ISOMAKER_E_FILELEFTOUT = MakeHResult(0x80040245u);
 
 // Why a burn failed.
 // BURNER_E_DRIVEGONE: the drive cannot be had (disconnected, or held by
