@@ -10,6 +10,7 @@
 #include "core/KXClasses.h"
 #include "app/CrashRecovery.h"
 #include "app/SlideshowDialogs.h"
+#include "model/MediaFileProblems.h"
 #include "controls/WebPages.h"
 #include "controls/GlobalHelpers.h"
 #include "controls/ZLMProductClient.h"
@@ -263,6 +264,9 @@ void TKVRMainForm::DoNavClick(TObject* sender) {
   if (target == stCreate && (FCurrentPage == stOrganize || FCurrentPage == stPersonalize) &&
       !CheckEmptySlideshows(FCurrentPage))
     return;
+  // What the pages meet as they are left and entered (photos that can no
+  // longer be read, their pictures remade) is told in one box at the end.
+  const TMediaProblemsOnce once;
 
   TWinControl* left = nullptr;
   switch (FCurrentPage) {

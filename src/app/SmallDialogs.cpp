@@ -1,5 +1,6 @@
 #include "app/SmallDialogs.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "LumivoVersion.h"
@@ -10,6 +11,7 @@
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
 #include "core/XmlConfig.h"
+#include "model/MediaFileProblems.h"
 #include "model/MissingMedia.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/rtl/SysUtils.h"
@@ -201,6 +203,57 @@ bool ShowMissingFiles(TComponent* owner, const std::vector<UnicodeString>& files
   const bool ok = form->ShowModal() == mrOk;
   if (auto* control = dynamic_cast<TWinControl*>(owner)) control->BringToFront();
   return ok;
+}
+
+void TellAddProblems(TComponent* owner, const std::vector<UnicodeString>& notTaken,
+                     const std::vector<UnicodeString>& unsupported, const std::vector<TFileProblems>& lists) {
+  // What the Add's pictures met so far (a clip that does not decode) is
+  // told here with the rest, not in a box of its own after it.
+  std::vector<UnicodeString> unreadable = notTaken;
+  for (const UnicodeString& file : TMediaProblemsOnce::TakeUnreadable())
+    if (std::find(unreadable.begin(), unreadable.end(), file) == unreadable.end()) unreadable.push_back(file);
+  if (std::all_of(lists.begin(), lists.end(), [](const TFileProblems& list) { return list.Files.empty(); })) {
+    TellUnreadableMedia(unreadable);
+    TellUnsupportedMedia(unsupported);
+    return;
+  }
+  std::vector<TFileProblems> causes;
+  // The files not taken as their own box tells them: a paragraph a cause,
+  // its sentence first.
+  UnicodeString taken = UnreadableMediaText(unreadable);
+  if (!unsupported.empty()) {
+    if (!taken.empty()) taken += u"\n\n";
+    taken += GetLangString(u"INF_NotSupport");
+    for (const UnicodeString& file : unsupported) taken += u"\n" + file;
+  }
+  for (std::size_t from = 0; !taken.empty() && from <= taken.size();) {
+    const std::size_t end = std::min(taken.find(u"\n\n", from), taken.size());
+    // Its first line says the cause; the others are its files.
+    TFileProblems cause;
+    for (std::size_t line = from; line < end;) {
+      const std::size_t next = std::min(taken.find(u'\n', line), end);
+      const UnicodeString text = taken.substr(line, next - line);
+      if (line == from)
+        cause.Heading = text;
+      else
+        cause.Files.push_back(text);
+      line = next + 1;
+    }
+    causes.push_back(std::move(cause));
+    from = end + 2;
+  }
+  for (const TFileProblems& list : lists)
+    if (!list.Files.empty()) causes.push_back(list);
+  if (causes.size() == 1) {
+    ShowMissingFiles(owner, causes[0].Files, causes[0].Heading);
+    return;
+  }
+  std::vector<UnicodeString> lines;
+  for (const TFileProblems& cause : causes) {
+    lines.push_back(cause.Heading);
+    lines.insert(lines.end(), cause.Files.begin(), cause.Files.end());
+  }
+  ShowMissingFiles(owner, lines, GetLangString(u"INF_AddProblems"));
 }
 
 bool ShowMissingProjectFiles(TComponent* owner, ITimelineMgr* slideshows, const std::vector<UnicodeString>& missing) {

@@ -122,6 +122,20 @@ bool ShowMissingFiles(TComponent* owner, const std::vector<UnicodeString>& files
 // no movie or disc can be made first, then the photos made from the
 // picture kept with the project under a heading of their own; true on OK.
 bool ShowMissingProjectFiles(TComponent* owner, ITimelineMgr* slideshows, const std::vector<UnicodeString>& missing);
+// A cause and the files it concerns (a line each).
+struct TFileProblems {
+  UnicodeString Heading;
+  std::vector<UnicodeString> Files;
+};
+// What one Add met, told in one box: the files it could not take
+// (unreadable, or of a kind it does not take) and the media its running
+// action gathered as unreadable, then the files it took with a fault (the
+// lists, each under its cause). Without lists, the box of the
+// files not taken (joined to what the running action tells); one cause
+// alone is described by its heading; several share one list, each cause a
+// heading over its files.
+void TellAddProblems(TComponent* owner, const std::vector<UnicodeString>& unreadable,
+                     const std::vector<UnicodeString>& unsupported, const std::vector<TFileProblems>& lists);
 // The replace question for path under owner; true when the file was deleted.
 bool ShowFileExists(TComponent* owner, const UnicodeString& path);
 // Shows the waiting window (text nil: its own line); HideWaiting frees it.

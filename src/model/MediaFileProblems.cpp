@@ -305,3 +305,17 @@ bool TMediaProblemsOnce::WriteFailureToldBefore() {
   if (gathered.Depth == 0) return false;
   return std::exchange(gathered.WriteFailureTold, true);
 }
+
+std::vector<UnicodeString> TMediaProblemsOnce::TakeUnreadable() {
+  std::vector<UnicodeString> files;
+  std::vector<TProblemFile>& pending = Gathered().Pending;
+  for (auto it = pending.begin(); it != pending.end();) {
+    if (it->Unsupported) {
+      ++it;
+      continue;
+    }
+    files.push_back(it->File);
+    it = pending.erase(it);
+  }
+  return files;
+}

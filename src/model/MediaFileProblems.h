@@ -105,4 +105,7 @@ public:
   // For the thumbnail makers: true when a picture that could not be written
   // was told before in this action (say nothing); the first one is marked.
   static bool WriteFailureToldBefore();
+  // For an action that tells them in a box of its own with more: the media
+  // that cannot be read gathered so far, taken out (the caller tells them).
+  static std::vector<UnicodeString> TakeUnreadable();
 };

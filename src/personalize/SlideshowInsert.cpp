@@ -199,15 +199,14 @@ void TPersonalizeFrame::InsertMediaFiles(const std::vector<UnicodeString>& files
     }
     if (progress.Canceled) break;
   }
-  // One box for what the run could not take: those it cannot read and
-  // those of a kind it does not take, each cause listed.
-  TellUnreadableMedia(unreadable);
-  TellUnsupportedMedia(refused);
-  if (!videos.empty()) ShowMissingFiles(this, videos, GetLangString(u"INF_VideoNeedsAdvanced"));
-  if (!soundless.empty()) ShowMissingFiles(this, soundless, GetLangString(u"INF_ClipSoundsCannotBeDecoded"));
-  if (!damaged.empty()) ShowMissingFiles(this, damaged, GetLangString(u"INF_ClipSoundsPartlyUndecodable"));
-  if (!picturesMissing.empty())
-    ShowMissingFiles(this, picturesMissing, GetLangString(u"INF_ClipsPicturesPartlyMissing"));
+  // One box for what the run met: the files it could not take (unreadable,
+  // or of a kind it does not take) and those it took with a fault, each
+  // cause with its files.
+  TellAddProblems(this, unreadable, refused,
+                  {{GetLangString(u"INF_VideoNeedsAdvanced"), videos},
+                   {GetLangString(u"INF_ClipSoundsCannotBeDecoded"), soundless},
+                   {GetLangString(u"INF_ClipSoundsPartlyUndecodable"), damaged},
+                   {GetLangString(u"INF_ClipsPicturesPartlyMissing"), picturesMissing}});
 
   FTimelineService->UpdateMainTrack(insert.From);
   if (const TMediaTime grown = insert.Grown(); grown > 0) insert.Show->InsertRange(endBefore, grown);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -705,6 +706,44 @@ TEST_F(ProjectFolderTest, AnEmptiedTempFolderLosesNoFilter) {
   EXPECT_EQ(Look(strip(0)), "grey");
   EXPECT_EQ(Look(form->ProjectDoc()->GetSlideshowCoverPicture(0)), "grey");
   EXPECT_FALSE(Quit(mrNo));
+}
+
+// A project saved, then its photos gone bad (each file now holds no
+// picture) and its Temp folder emptied: reopened, the first click on the
+// personalize stage tells the photos in one box, every one named, in
+// either mode.
+TEST_F(ProjectFolderTest, PhotosGoneBadAreToldInOneBoxOnTheFirstStageSwitch) {
+  for (const Integer mode : {1, 0}) {
+    SCOPED_TRACE(mode == 1 ? "advanced" : "standard");
+    UserMode = mode;
+    const std::string name = mode == 1 ? "Advanced" : "Standard";
+    SetShowSaveProjectProc([&](Integer, const UnicodeString&, UnicodeString& path) {
+      path = folder.WSub("Projects/" + name + "/Trip");
+      return true;
+    });
+    Start(u"");
+    const std::vector<UnicodeString> photos = {Quarters(name + "a.png"), Quarters(name + "b.png"),
+                                               Quarters(name + "c.png")};
+    Organize()->AddFiles(photos, false);
+    Pump();
+    form->miSaveClick(form);
+    const UnicodeString file = folder.WSub("Projects/" + name + "/Trip.kvr");
+    ASSERT_TRUE(WideFileExists(file));
+    EXPECT_FALSE(Quit(mrNo));
+    for (const UnicodeString& photo : photos) std::ofstream(UTF8Encode(photo), std::ios::trunc) << "no picture";
+    for (const auto& entry : fs::directory_iterator(folder.Sub("Projects/" + name + "/Temp")))
+      fs::remove_all(entry.path());
+
+    Start(file);
+    Pump();
+    boxes.clear();
+    form->DoNavClick(form->btnSliderShow);
+    Pump();
+    ASSERT_EQ(boxes.size(), 1u) << N(boxes.empty() ? UnicodeString() : boxes.back().Text);
+    for (const UnicodeString& photo : photos)
+      EXPECT_NE(boxes[0].Text.find(photo), UnicodeString::npos) << N(photo) << " in " << N(boxes[0].Text);
+    Quit(mrNo);
+  }
 }
 
 // A slideshow whose first item is a clip (its cover is the clip's

@@ -318,8 +318,9 @@ TEST_F(OrganizeMediaTest, AnUndecodableClipIsNamedWithWhy) {
 }
 
 // A clip whose pictures decode but whose sound does not is added and
-// listed with why; a clip whose pictures do not decode is named in its box
-// alone (its sound is not told again).
+// listed with why; a clip whose pictures do not decode is named with its
+// cause (its sound is not told again). One Add, one box: each cause a
+// heading over its files.
 TEST_F(OrganizeMediaTest, AClipWhoseSoundDoesNotDecodeIsAddedAndListed) {
   Start(1, {});
   const UnicodeString noise = UndecodableClip("noise.mp4");
@@ -328,11 +329,14 @@ TEST_F(OrganizeMediaTest, AClipWhoseSoundDoesNotDecodeIsAddedAndListed) {
   dialogs->Choose({noise, speech});
   page->btnAddFilesClick(page->btnAddFiles);
   Pump();
-  ASSERT_EQ(boxes.size(), 1u) << N(boxes.empty() ? UnicodeString() : boxes.back().Text);
-  EXPECT_EQ(N(boxes[0].Text), N(Format(GetLangString(u"INF_VideoCannotBeDecoded"), {noise})));
+  EXPECT_TRUE(boxes.empty()) << N(boxes.front().Text);
   ASSERT_EQ(loseLists.size(), 1u);
-  EXPECT_EQ(loseLists[0].Description, N(GetLangString(u"INF_ClipSoundsCannotBeDecoded")));
-  EXPECT_EQ(loseLists[0].Files, (TNames{"speech.mp4"}));
+  EXPECT_EQ(loseLists[0].Description, N(GetLangString(u"INF_AddProblems")));
+  // The box's first line is the clip's own sentence (its first line).
+  const UnicodeString sentence = Format(GetLangString(u"INF_VideoCannotBeDecoded"), {noise});
+  const UnicodeString firstLine = sentence.substr(0, sentence.find(u'\n'));
+  EXPECT_EQ(loseLists[0].Files, (TNames{N(WideExtractFileName(firstLine)), "noise.mp4",
+                                        N(GetLangString(u"INF_ClipSoundsCannotBeDecoded")), "speech.mp4"}));
   EXPECT_EQ(StripCaptions(), (TNames{"noise.mp4", "speech.mp4"}));
 }
 

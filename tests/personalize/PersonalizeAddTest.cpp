@@ -270,36 +270,65 @@ TEST_F(AddTest, RefusedFilesAreListedOnceAtTheEndByMode) {
     page->InsertMediaFiles(paths, nullptr);
     Pump();
     EXPECT_EQ(Media(), c.inserted);
-    // The refused files: one box, under "INF_NotSupport".
-    UnicodeString refused = GetLangString(u"INF_NotSupport");
-    for (const UnicodeString& name : c.refused)
-      refused += u"\n" + (name == unsafeVideo ? folder.WSub("media/") + name : File(name));
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].Text, refused);
-    ASSERT_EQ(loseLists.size(), c.needAdvanced.empty() ? 0u : 1u);
-    if (!c.needAdvanced.empty()) {
-      EXPECT_EQ(loseLists[0].Description, GetLangString(u"INF_VideoNeedsAdvanced"));
-      EXPECT_EQ(loseLists[0].Files, c.needAdvanced);
+    // The refused files: one box, under "INF_NotSupport"; with the clips
+    // that need the advanced mode, the same box lists them under their
+    // cause.
+    const auto path = [&](const UnicodeString& name) {
+      return name == unsafeVideo ? folder.WSub("media/") + name : File(name);
+    };
+    if (c.needAdvanced.empty()) {
+      UnicodeString refused = GetLangString(u"INF_NotSupport");
+      for (const UnicodeString& name : c.refused) refused += u"\n" + path(name);
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].Text, refused);
+      EXPECT_TRUE(loseLists.empty());
+    } else {
+      EXPECT_TRUE(boxes.empty()) << UTF8Encode(boxes.front().Text);
+      ASSERT_EQ(loseLists.size(), 1u);
+      EXPECT_EQ(loseLists[0].Description, GetLangString(u"INF_AddProblems"));
+      std::vector<UnicodeString> lines{GetLangString(u"INF_NotSupport")};
+      for (const UnicodeString& name : c.refused) lines.push_back(WideExtractFileName(path(name)));
+      lines.push_back(GetLangString(u"INF_VideoNeedsAdvanced"));
+      lines.insert(lines.end(), c.needAdvanced.begin(), c.needAdvanced.end());
+      EXPECT_EQ(loseLists[0].Files, lines);
     }
   }
 }
 
 // A clip whose pictures decode but whose sound does not is added (its
 // pictures can be used) and listed with why; one whose sound goes bad
-// after 1.5 s is added and listed with the stretch; a good clip is not.
+// after 1.5 s is added and listed with the stretch; one whose frames stop
+// at 2 s is added and listed with the stretch; a good clip is not. One
+// Add, one box: each cause a heading over its files.
 TEST_F(AddTest, AClipWhoseSoundDoesNotDecodeIsAddedAndListed) {
   Start(1);
-  page->InsertMediaFiles(
-      {File(u"good.mp4"), UndecodableSound("speech.mp4", true), DamagedSound("part.mp4", 4, 1.5, 1e9, true)}, nullptr);
+  std::filesystem::create_directories(folder.Sub("media"));
+  const UnicodeString cut = folder.WSub("media/cut.mkv");
+  ASSERT_TRUE(mediatest::MakeTestClip(cut, 4));
+  ASSERT_TRUE(mediatest::CutClipAt(cut, 2));
+  page->InsertMediaFiles({File(u"good.mp4"), UndecodableSound("speech.mp4", true),
+                          DamagedSound("part.mp4", 4, 1.5, 1e9, true), cut},
+                         nullptr);
   Pump();
-  EXPECT_EQ(Media(), (std::vector<UnicodeString>{u"good.mp4", u"speech.mp4", u"part.mp4"}));
-  ASSERT_EQ(loseLists.size(), 2u);
-  EXPECT_EQ(loseLists[0].Description, GetLangString(u"INF_ClipSoundsCannotBeDecoded"));
-  EXPECT_EQ(loseLists[0].Files, (std::vector<UnicodeString>{u"speech.mp4"}));
-  EXPECT_EQ(loseLists[1].Description, GetLangString(u"INF_ClipSoundsPartlyUndecodable"));
-  ASSERT_EQ(loseLists[1].Files.size(), 1u);
-  EXPECT_TRUE(loseLists[1].Files[0].starts_with(u"part.mp4 (from 00:00:01.")) << UTF8Encode(loseLists[1].Files[0]);
-  EXPECT_TRUE(loseLists[1].Files[0].ends_with(u" to 00:00:04.00)")) << UTF8Encode(loseLists[1].Files[0]);
+  EXPECT_EQ(Media(), (std::vector<UnicodeString>{u"good.mp4", u"speech.mp4", u"part.mp4", u"cut.mkv"}));
+  EXPECT_TRUE(boxes.empty()) << UTF8Encode(boxes.front().Text);
+  ASSERT_EQ(loseLists.size(), 1u);
+  EXPECT_EQ(loseLists[0].Description, GetLangString(u"INF_AddProblems"));
+  const std::vector<UnicodeString>& lines = loseLists[0].Files;
+  const auto at = [&](const char16_t* id) {
+    return std::find(lines.begin(), lines.end(), GetLangString(id)) - lines.begin();
+  };
+  const auto soundless = at(u"INF_ClipSoundsCannotBeDecoded"), damaged = at(u"INF_ClipSoundsPartlyUndecodable"),
+             pictures = at(u"INF_ClipsPicturesPartlyMissing");
+  ASSERT_LT(soundless, damaged);
+  ASSERT_LT(damaged, pictures);
+  ASSERT_LT(pictures + 1, static_cast<std::ptrdiff_t>(lines.size()));
+  EXPECT_EQ(soundless, 0);
+  EXPECT_EQ(lines[soundless + 1], u"speech.mp4");
+  const UnicodeString& part = lines[damaged + 1];
+  EXPECT_TRUE(part.starts_with(u"part.mp4 (from 00:00:01.")) << UTF8Encode(part);
+  EXPECT_TRUE(part.ends_with(u" to 00:00:04.00)")) << UTF8Encode(part);
+  EXPECT_TRUE(lines[pictures + 1].starts_with(u"cut.mkv (from 00:00:02.00")) << UTF8Encode(lines[pictures + 1]);
 }
 
 // A scratch folder that refuses the new photo's pictures (read-only, or on
