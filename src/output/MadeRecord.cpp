@@ -171,7 +171,6 @@ bool TMadeRecord::Take(const UnicodeString& path, bool digests, const TMadeProgr
     if (!ok) return fail(TMadeChange::Unreadable, file);
     files_.push_back(std::move(entry));
   }
-  if (files_.empty()) return fail(TMadeChange::Unreadable, root_);
   return true;
 }
 

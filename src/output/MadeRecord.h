@@ -54,7 +54,7 @@ class TMadeRecord {
 public:
   // Records what is at path now: a folder's files (found recursively) or a
   // file. digests: also each file's digest (else only the sizes). False
-  // (and an empty record) when nothing can be recorded there, or when
+  // (and an empty record) when nothing is there to record, or when
   // something there would not be what a disc of it holds: Problem() says
   // which file (Unreadable, BadName) or link (Linked).
   bool Take(const UnicodeString& path, bool digests, const TMadeProgress& progress = nullptr);

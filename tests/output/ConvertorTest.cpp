@@ -373,6 +373,8 @@ public:
                        IIsoProgressSink* sink) noexcept override {
     images.push_back(UTF8Encode(folder) + " -> " + UTF8Encode(image) + " [" + UTF8Encode(label) + "]");
     if (sink) sink->OnProgress(0, 100);
+    // A made image is there to be burned.
+    if (SUCCEEDED(isoResult)) std::ofstream(UTF8Encode(image)) << "image of " << UTF8Encode(folder);
     return isoResult;
   }
   HRESULT GetLeftOutFile(WideString* path) noexcept override {
