@@ -657,6 +657,10 @@ TEST_P(BurnFailureTest, SaysWhichCopyFailedWhyAndWhatWasMade) {
                                           : Format(GetLangString(u"INF_BurnWorkFileUnreadable"), {file});
   };
 
+  // A sentence about a file of the user's DVD folder, or of the working copy.
+  const auto inFolder = [&](const char16_t* own, const char16_t* work, const UnicodeString& file) {
+    return c.makeFolder ? Format(GetLangString(own), {dvdFolder, file}) : Format(GetLangString(work), {file});
+  };
   UnicodeString heading = c.copies > 1 ? Format(GetLangString(u"INF_CopyBurnError"), {c.failing, c.copies})
                                        : GetLangString(u"INF_BurnError");
   UnicodeString why;
@@ -694,22 +698,21 @@ TEST_P(BurnFailureTest, SaysWhichCopyFailedWhyAndWhatWasMade) {
     case TFault::LinkedBeforeRecord:
       // A link is not in the disc, whatever it leads to: the file named as
       // replaced by one, before or while the copy is burned.
-      why = MadeChangedSentence(kind, dvdFolder, {TMadeChange::Linked, title});
+      why = inFolder(u"INF_MadeFileLinked", u"INF_WorkCopyFileLinked", title);
       folderSpoiled = true;
       break;
     case TFault::FolderLinkedBetween:
-      why = MadeChangedSentence(kind, dvdFolder, {TMadeChange::Linked, dvdFolder + u"/VIDEO_TS"});
+      why = inFolder(u"INF_MadeFileLinked", u"INF_WorkCopyFileLinked", dvdFolder + u"/VIDEO_TS");
       folderSpoiled = true;
       break;
     case TFault::AddedBetween:
-      why = MadeChangedSentence(kind, dvdFolder, {TMadeChange::Added, dvdFolder + u"/VIDEO_TS/notes.txt"});
+      why = inFolder(u"INF_MadeFileAdded", u"INF_WorkCopyFileAdded", dvdFolder + u"/VIDEO_TS/notes.txt");
       folderSpoiled = true;
       break;
     case TFault::LinkedBeforeImage:
       // The image would not hold the file: not made, the file named.
       heading = GetLangString(u"INF_MakeISOError");
-      why = MadeChangedSentence(c.makeFolder ? TBurnSource::DVDFolder : TBurnSource::WorkingCopy, dvdFolder,
-                                {TMadeChange::Linked, title});
+      why = inFolder(u"INF_MadeFileLinked", u"INF_WorkCopyFileLinked", title);
       imageMade = false;
       folderSpoiled = true;
       break;
