@@ -339,11 +339,11 @@ public:
     // longer of the two) is judged as far as its pictures went when it was
     // added; a clip not known so, as far as its header says they go, else
     // to its last frame.
-    const TMediaTime end = picturesEnd > 0             ? picturesEnd
-                           : declaredEnd_ > 0          ? declaredEnd_
-                           : coverage_.EndKnown()      ? coverage_.End()
-                           : use                       ? use->To
-                                                       : 0;
+    const TMediaTime end = picturesEnd > 0        ? picturesEnd
+                           : declaredEnd_ > 0     ? declaredEnd_
+                           : coverage_.EndKnown() ? coverage_.End()
+                           : use                  ? use->To
+                                                  : 0;
     const media::TPictureStretch judged{use ? use->From : 0, use ? std::min(use->To, end) : 0};
     if (use && Missing(time, judged, missing)) {
       error = u"No pictures in the video " + path_ + u" from " + FormatSeconds(missing.From) + u" to " +
@@ -424,6 +424,7 @@ private:
     av_frame_unref(passed_.get());
     eof_ = false;
     decodedTo_ = -1;
+    lastAt_ = -1;
     flushed_ = false;
     // Where a seek lands is the demuxer's guess (a stream without an index
     // may land on a later key frame even for time 0): what lies before the
@@ -457,6 +458,13 @@ private:
     const AVRational r = format_->streams[stream_]->avg_frame_rate;
     frameLength_ = r.num > 0 ? TMediaTime(double(MediaTimeUnitsPerSecond) * r.den / r.num) : MediaTimeUnitsPerSecond / 25;
     coverage_.SetNominalLength(r.num > 0 ? frameLength_ : 0);
+    // A stream's average rate is below the rate its frames come at where
+    // its rate drops or a frame is held: the rate its times are written at
+    // tells the shortest a frame shows, when it is a frame rate at all.
+    const AVRational base = format_->streams[stream_]->r_frame_rate;
+    step_ = base.num > 0 && base.den > 0 && av_q2d(base) <= 240
+                ? std::min(frameLength_, TMediaTime(double(MediaTimeUnitsPerSecond) * base.den / base.num))
+                : frameLength_;
     declaredEnd_ = media::DeclaredPicturesEnd(format_.get(), stream_, origin_);
     coverage_.SetHeldFramesAreTiming(media::HoldsFramesByTiming(format_.get()));
     return true;
@@ -472,16 +480,19 @@ private:
         // A frame whose packet did not tell its time (a program stream's
         // key frames before B-frames often tell only when they are decoded)
         // follows the frame before it.
+        const bool follows = frame_->pts == AV_NOPTS_VALUE && lastAt_ >= 0;
         const Int64 pts = frame_->best_effort_timestamp;
-        const TMediaTime t = (frame_->pts == AV_NOPTS_VALUE && decodedTo_ >= 0) || pts == AV_NOPTS_VALUE
-                                 ? decodedTo_ + (decodedTo_ < 0)
-                                 : ClipTime(format_.get(), stream_, pts, origin_);
+        const TMediaTime t = follows                  ? lastAt_ + frameLength_
+                             : pts == AV_NOPTS_VALUE ? std::max<TMediaTime>(0, decodedTo_)
+                                                     : ClipTime(format_.get(), stream_, pts, origin_);
         const Int64 own = frame_->pkt_duration;
         coverage_.Frame(t, own > 0 ? av_rescale_q(own, format_->streams[stream_]->time_base,
                                                   AVRational{1, int(MediaTimeUnitsPerSecond)})
                                    : 0);
-        decodedTo_ = t + frameLength_;
-        if (keepFrom >= 0 && t + frameLength_ <= keepFrom) {
+        if (lastAt_ >= 0 && t > lastAt_) step_ = std::min(step_, t - lastAt_);
+        lastAt_ = t;
+        decodedTo_ = t + step_;
+        if (keepFrom >= 0 && decodedTo_ <= keepFrom) {
           // Not converted, but kept: a frame shows until the next one's
           // time, and that may lie past keepFrom (a frame held, the last
           // frame of pictures that end before their sound).
@@ -585,10 +596,15 @@ private:
   bool eof_ = false;
   bool flushed_ = false;  // the decoder was told the packets ended
   TMediaTime decodedTo_ = -1;
+  TMediaTime lastAt_ = -1;  // the time of the frame decoded last (-1: none since the seek)
   // Where the runs so far met frames, and where none.
   media::TFrameCoverage coverage_;
   TMediaTime declaredEnd_ = 0;  // where the header says the pictures end (0: it does not)
-  TMediaTime frameLength_ = 0;
+  TMediaTime frameLength_ = 0;  // of the stream's average rate
+  // The shortest a frame shows: at most the rate the stream's times are
+  // written at, and the shortest step met between two frames. The frame
+  // decoded last shows until decodedTo_ (its start and this) for sure.
+  TMediaTime step_ = 0;
   TMediaTime origin_ = 0;  // the clip's start on the file's clock
   std::deque<TShot> ring_;
 };

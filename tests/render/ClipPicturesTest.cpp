@@ -221,12 +221,9 @@ TEST_P(HonestClipPicturesTest, AreNeverMissingAndShowTheFilesFrames) {
     Int64 drawn = 0, wrong = 0;
     while (producer.Next(frame, error)) {
       const double t = double(frame.Time) / MediaTimeUnitsPerSecond;
-      // Between two frames of the file either may show.
+      // The frame that starts at the time or last before it.
       const int shown = R(frame.Pixel(32, 24));
-      const auto near = [&](double at) {
-        return std::abs(shown - mediatest::GreyOfFrame(mediatest::ShownFrame(c, at))) <= 4;
-      };
-      if (!near(t) && !near(t - 0.5 / c.Fps) && !near(t + 0.5 / c.Fps) && wrong++ == 0)
+      if (std::abs(shown - mediatest::GreyOfFrame(mediatest::ShownFrame(c, t))) > 4 && wrong++ == 0)
         ADD_FAILURE() << "at " << t << " s a grey of " << shown << " where the file shows frame "
                       << mediatest::ShownFrame(c, t);
       ++drawn;
