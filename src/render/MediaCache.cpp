@@ -502,15 +502,7 @@ private:
           passedAt_ = t;
           return true;
         }
-        if (!KeepPassed(error)) return false;
-        TSurfacePtr s = Convert(frame_.get());
-        av_frame_unref(frame_.get());
-        if (!s) {
-          error = u"Out of memory for the video " + path_;
-          return false;
-        }
-        Keep(t, std::move(s));
-        return true;
+        return KeepPassed(error) && Keep(frame_.get(), t, error);
       }
       // A damaged packet that the decoder refuses gives no frame: the
       // frames after it are decoded on, and the stretch without frames is
@@ -535,25 +527,24 @@ private:
     }
   }
 
-  void Keep(TMediaTime t, TSurfacePtr s) {
-    ring_.push_back({t, std::move(s)});
-    decoded_.fetch_add(1, std::memory_order_relaxed);
-    if (ring_.size() > 48) ring_.pop_front();
-  }
-
-  // The frame passed over last, on screen until the one after it: into
-  // the ring before that one (or at the end of the frames).
-  bool KeepPassed(UnicodeString& error) {
-    if (!passed_->buf[0]) return true;
-    TSurfacePtr s = Convert(passed_.get());
-    av_frame_unref(passed_.get());
+  // The decoded frame, shown from t, converted into the ring (and let go
+  // of); false when it cannot be converted.
+  bool Keep(AVFrame* frame, TMediaTime t, UnicodeString& error) {
+    TSurfacePtr s = Convert(frame);
+    av_frame_unref(frame);
     if (!s) {
       error = u"Out of memory for the video " + path_;
       return false;
     }
-    Keep(passedAt_, std::move(s));
+    ring_.push_back({t, std::move(s)});
+    decoded_.fetch_add(1, std::memory_order_relaxed);
+    if (ring_.size() > 48) ring_.pop_front();
     return true;
   }
+
+  // The frame passed over last, on screen until the one after it: into
+  // the ring before that one (or at the end of the frames).
+  bool KeepPassed(UnicodeString& error) { return !passed_->buf[0] || Keep(passed_.get(), passedAt_, error); }
 
   TSurfacePtr Convert(AVFrame* frame) {
     const int w = frame->width, h = frame->height;

@@ -308,6 +308,29 @@ TEST(MediaProbe, ReopenedProjectTrustsRecordedInformation) {
   EXPECT_EQ(ReadBytes(copy), ReadBytes(dir.WSub(u"media.kvr")));
 }
 
+namespace {
+
+// The main track of the document's first slideshow, made first when make
+// is set.
+TComPtr<ITimelineTrack> MainTrackOf(IProjectDocument* doc, bool make = true) {
+  TComPtr<ITimelineMgr> manager;
+  doc->GetTimelineMgr(manager.Put());
+  TComPtr<ITimeline> show;
+  if (make) {
+    manager->CreateSlideshow(show.Put());
+    manager->Append(show.Get());
+  } else {
+    manager->GetItem(0, show.Put());
+  }
+  TComPtr<ITrackGroup> main;
+  if (show) show->GetMainGroup(main.Put());
+  TComPtr<ITimelineTrack> track;
+  if (main) main->GetTrack(0, track.Put());
+  return track;
+}
+
+}  // namespace
+
 // Where a clip's pictures end in its file (its sound runs on 2 s after
 // them) is recorded as it is added, and kept in the project: when the file
 // has lost frames since, the clip's pictures must still cover that end; a
@@ -320,18 +343,9 @@ TEST(MediaProbe, AClipKeepsWhereItsPicturesEndedWhenAdded) {
     ASSERT_TRUE(mediatest::MakeTestClip(file, 8, true, -1, -1, 2));
     auto doc = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
     doc->New(dir.WPath() + u"/");
-    TComPtr<ITimelineMgr> manager;
-    doc->GetTimelineMgr(manager.Put());
-    TComPtr<ITimeline> show;
-    manager->CreateSlideshow(show.Put());
-    manager->Append(show.Get());
-    TComPtr<ITrackGroup> main;
-    show->GetMainGroup(main.Put());
-    TComPtr<ITimelineTrack> track;
-    main->GetTrack(0, track.Put());
     auto clip = Make<IAVMedia>(TModelModule::AVElement, CLSID_VideoMedia);
     ASSERT_EQ(clip->LoadFile(file), S_OK);
-    track->Add(clip.As<ITimelineObj>().Get());
+    MainTrackOf(doc.Get())->Add(clip.As<ITimelineObj>().Get());
     TMediaInfo added;
     clip->GetMediaInfo(&added);
     // An AVI's length is its pictures'.
@@ -347,16 +361,8 @@ TEST(MediaProbe, AClipKeepsWhereItsPicturesEndedWhenAdded) {
       pm::ResetProbeCache();
       auto reopened = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
       EXPECT_EQ(reopened->Open(project, nullptr), S_OK);
-      TComPtr<ITimelineMgr> m;
-      reopened->GetTimelineMgr(m.Put());
-      TComPtr<ITimeline> s;
-      m->GetItem(0, s.Put());
-      TComPtr<ITrackGroup> g;
-      s->GetMainGroup(g.Put());
-      TComPtr<ITimelineTrack> t;
-      g->GetTrack(0, t.Put());
       TComPtr<ITimelineObj> item;
-      t->GetItem(0, item.Put());
+      if (auto track = MainTrackOf(reopened.Get(), false)) track->GetItem(0, item.Put());
       TMediaInfo info;
       if (auto media = item.As<IAVMedia>()) media->GetMediaInfo(&info);
       return info;
