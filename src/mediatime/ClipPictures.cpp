@@ -70,7 +70,7 @@ void TFrameCoverage::Ended() {
 
 bool HoldsFramesByTiming(const AVFormatContext* file) {
   const char* name = file && file->iformat ? file->iformat->name : nullptr;
-  return name && std::string(name).find("matroska") != std::string::npos;
+  return !name || std::string(name) != "avi";
 }
 
 std::vector<TPictureStretch> TFrameCoverage::Missing(TMediaTime from, TMediaTime to) const {
@@ -120,6 +120,36 @@ TMediaTime DeclaredPicturesEnd(const AVFormatContext* file, int stream, TMediaTi
   return std::max<TMediaTime>(0, ClipTime(file, stream, start + s->duration, origin));
 }
 
+TMediaTime FilePicturesEnd(AVFormatContext* file, int stream, TMediaTime origin) {
+  if (const TMediaTime declared = DeclaredPicturesEnd(file, stream, origin); declared > 0) return declared;
+  const AVStream* s = file->streams[stream];
+  // Program and transport streams: the demuxer timed each stream by its
+  // last packets in the file's end.
+  if (file->duration_estimation_method == AVFMT_DURATION_FROM_PTS && s->duration != AV_NOPTS_VALUE &&
+      s->duration > 0) {
+    const Int64 start = s->start_time == AV_NOPTS_VALUE ? 0 : s->start_time;
+    return std::max<TMediaTime>(0, ClipTime(file, stream, start + s->duration, origin));
+  }
+  // Others (Matroska, WebM): the picture packets of the file's last
+  // seconds, or of all of it when the pictures end before those.
+  if (file->duration == AV_NOPTS_VALUE || file->duration <= 0) return 0;
+  const Int64 start = file->start_time == AV_NOPTS_VALUE ? 0 : file->start_time;
+  PacketPtr packet(av_packet_alloc());
+  for (const Int64 back : {Int64(10) * AV_TIME_BASE, file->duration}) {
+    const Int64 at = start + std::max<Int64>(0, file->duration - back);
+    if (!packet || av_seek_frame(file, -1, at, AVSEEK_FLAG_BACKWARD) < 0) return 0;
+    TMediaTime end = 0;
+    while (av_read_frame(file, packet.get()) >= 0) {
+      const Int64 ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+      if (packet->stream_index == stream && ts != AV_NOPTS_VALUE)
+        end = std::max(end, ClipTime(file, stream, ts + std::max<Int64>(0, packet->duration), origin));
+      av_packet_unref(packet.get());
+    }
+    if (end > 0 || back >= file->duration) return end;
+  }
+  return 0;
+}
+
 TClipPictureSurvey SurveyClipPictures(const std::string& pathUtf8) {
   TClipPictureSurvey survey;
   InputFilePtr file;
@@ -146,19 +176,24 @@ TClipPictureSurvey SurveyClipPictures(const std::string& pathUtf8) {
 
   struct TPacketSpan {
     TMediaTime Start, Length;
-    bool Key, Tried;  // Tried: a key frame that was decoded
+    bool Key;
+    Int64 Tried;  // a key frame that was decoded: its number among those (else -1)
   };
   constexpr int kPlaces = 48;
   const TMediaTime every = survey.Length > 0 ? survey.Length / kPlaces : 0;
   TMediaTime nextPlace = 0;
   std::vector<TPacketSpan> packets;
-  std::set<TMediaTime> decoded;  // the times of the key frames that gave a picture
+  // The key frames that gave a picture, by their numbers: each is handed
+  // to the decoder with its number for its time, and its picture comes back
+  // with it (a packet need not tell its own time: a program stream's key
+  // frames before B-frames often tell only when they are decoded).
+  std::set<Int64> decoded;
+  Int64 tried = 0;
   PacketPtr packet(av_packet_alloc());
   FramePtr frame(av_frame_alloc());
   const auto receive = [&] {
     while (avcodec_receive_frame(codec.get(), frame.get()) == 0) {
-      const Int64 pts = frame->best_effort_timestamp;
-      if (pts != AV_NOPTS_VALUE) decoded.insert(ClipTime(file.get(), stream, pts, origin));
+      if (frame->pts != AV_NOPTS_VALUE) decoded.insert(frame->pts);
       av_frame_unref(frame.get());
     }
   };
@@ -168,15 +203,17 @@ TClipPictureSurvey SurveyClipPictures(const std::string& pathUtf8) {
       if (ts != AV_NOPTS_VALUE) {
         const bool key = packet->flags & AV_PKT_FLAG_KEY;
         const TMediaTime at = ClipTime(file.get(), stream, ts, origin);
-        const bool tried = key && at >= nextPlace;
+        const bool tryIt = key && at >= nextPlace;
         packets.push_back({at,
                            packet->duration > 0 ? av_rescale_q(packet->duration, s->time_base, AVRational{1, int(kSecond)})
                                                 : 0,
-                           key, tried});
+                           key, tryIt ? tried : -1});
         // A key frame's packet must give its picture; one that gives an
         // error gives none.
-        if (tried) {
+        if (tryIt) {
           nextPlace = at + every;
+          packet->pts = tried++;
+          packet->dts = AV_NOPTS_VALUE;
           if (avcodec_send_packet(codec.get(), packet.get()) >= 0) receive();
         }
       }
@@ -202,19 +239,13 @@ TClipPictureSurvey SurveyClipPictures(const std::string& pathUtf8) {
   bool keyDecoded = false;
   for (const TPacketSpan& p : packets) {
     coverage.Sent(p.Start);
-    // The decoder's time of a picture may differ from its packet's by a
-    // tick of the stream's clock.
-    if (p.Key) {
-      const auto near = decoded.lower_bound(p.Start - kSecond / 1000);
-      keyDecoded = !p.Tried || (near != decoded.end() && *near <= p.Start + kSecond / 1000);
-    }
+    if (p.Key) keyDecoded = p.Tried < 0 || decoded.count(p.Tried) > 0;
     if (keyDecoded) coverage.Frame(p.Start, p.Length);
   }
   coverage.Ended();
-  TMediaTime length = std::max(survey.Length, coverage.End());
-  if (const TMediaTime declared = DeclaredPicturesEnd(file.get(), stream, origin); declared > 0)
-    length = std::min(length, std::max(declared, coverage.End()));
-  survey.Missing = coverage.Missing(0, length);
+  // As far as the header says the pictures go, else to their last frame:
+  // a clip's sound may run on after its pictures.
+  survey.Missing = coverage.Missing(0, std::max(DeclaredPicturesEnd(file.get(), stream, origin), coverage.End()));
   return survey;
 }
 

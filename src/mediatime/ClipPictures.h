@@ -40,10 +40,11 @@ public:
   // The frame length the stream declares (its frame rate); frames that do
   // not tell their own length last at least this long.
   void SetNominalLength(TMediaTime length) { nominal_ = length; }
-  // The container times frames freely and does not say how long each lasts
-  // (Matroska, WebM: a clip made from an animated picture holds a frame for
-  // seconds): a stretch without frames counts only where packets went in
-  // and gave none, never where the file has no packets.
+  // The container times frames freely: a frame shows until the next one's
+  // time (a phone's rate that drops in low light, a screen recording's
+  // frame held while nothing changes, a clip made from an animated
+  // picture), so a stretch without frames counts only where packets went
+  // in and gave none, never where the file has no packets.
   void SetHeldFramesAreTiming(bool held) { held_ = held; }
   // A packet of the stream handed to the decoder, shown from at.
   void Sent(TMediaTime at);
@@ -75,8 +76,10 @@ private:
   std::vector<TMediaTime> sent_;  // packets sent that show after the frame before
 };
 
-// Whether the file's container times frames freely without saying how
-// long each lasts (TFrameCoverage::SetHeldFramesAreTiming).
+// Whether the file's container times frames freely
+// (TFrameCoverage::SetHeldFramesAreTiming): every one but AVI, which
+// stores a chunk for every frame at its one rate, so that frames its
+// chunks lack are frames lost.
 bool HoldsFramesByTiming(const AVFormatContext* file);
 
 // Where the picture stream ends as the file's header tells it (a clip's
@@ -85,6 +88,15 @@ bool HoldsFramesByTiming(const AVFormatContext* file);
 // estimated from the packets or the bit rate (a file cut short then tells
 // its shorter length).
 TMediaTime DeclaredPicturesEnd(const AVFormatContext* file, int stream, TMediaTime origin);
+
+// Where the picture stream's frames end in the file as it is now, on the
+// clip's clock: the header's end (DeclaredPicturesEnd), or the demuxer's
+// estimate from the packets at the file's end, or the end of the last of
+// those packets read here; 0 when none is known. A clip is added with this
+// end, and its pictures must go on covering it: frames lost since are
+// damage, a clip's sound that runs on after them is not. The file is read
+// from where it stands, and seeks; any thread.
+TMediaTime FilePicturesEnd(AVFormatContext* file, int stream, TMediaTime origin);
 
 enum class TClipPictures {
   NoPictures,   // the file cannot be opened or holds no picture stream
@@ -101,11 +113,12 @@ struct TClipPictureSurvey {
 };
 
 // The file's best picture stream, as the renderer chooses it, judged by
-// its frames' own times over the container's length: every packet's time
-// read (a file cut short, frames missing), and the key frames at up to 48
-// spread-out places decoded at a small size (a stretch whose packets decode
-// to nothing is found where a place falls in it; the build finds the rest).
-// Packets before the first key frame do not count as frames, and, as in a
+// its frames' own times as far as the file's pictures go (its header's
+// end of them, else its last frame): every packet's time read (a file cut
+// short, frames missing), and the key frames at up to 48 spread-out places
+// decoded at a small size (a stretch whose packets decode to nothing is
+// found where a place falls in it; the build finds the rest). Packets
+// before the first key frame do not count as frames, and, as in a
 // renderer's run, what lies before the first frame is not judged.
 TClipPictureSurvey SurveyClipPictures(const std::string& pathUtf8);
 

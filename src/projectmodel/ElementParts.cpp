@@ -147,6 +147,7 @@ TMediaInfo ToMediaInfo(const TProbeInfo& probe) {
   info.Channels = probe.Channels;
   info.HasVideo = ToWordBool(probe.HasVideo);
   info.Duration = probe.Duration;
+  info.PicturesEnd = probe.PicturesEnd;
   return info;
 }
 
@@ -197,6 +198,7 @@ void TMediaSource::Save(IXMLNode& node, TSaveContext& context) const {
     WriteInt(*m, u"audioStreams", Info.AudioStreams);
     WriteInt(*m, u"sampleRate", Info.SampleRate);
     WriteInt(*m, u"channels", Info.Channels);
+    if (Info.PicturesEnd > 0) WriteInt(*m, u"picturesEnd", Info.PicturesEnd);
   }
 }
 
@@ -221,6 +223,7 @@ void TMediaSource::Load(IXMLNode& node, TLoadContext& context) {
     Info.AudioStreams = ReadInt32(*m, u"audioStreams", 0);
     Info.SampleRate = ReadInt32(*m, u"sampleRate", 0);
     Info.Channels = ReadInt32(*m, u"channels", 0);
+    Info.PicturesEnd = std::max<TMediaTime>(0, ReadInt(*m, u"picturesEnd", 0));
   }
   Open = false;
   if (File.empty()) return;
@@ -233,6 +236,9 @@ void TMediaSource::Load(IXMLNode& node, TLoadContext& context) {
   TProbeInfo probed;
   UnicodeString error;
   if (ProbeMedia(File, probed, error) && probed.MediaKind == Info.MediaKind) {
+    // A clip's pictures must still go as far as they went when it was
+    // added: frames the file has lost since are damage to tell.
+    probed.PicturesEnd = std::max(probed.PicturesEnd, Info.PicturesEnd);
     Info = probed;
     Open = true;
   }

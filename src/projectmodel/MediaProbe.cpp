@@ -19,6 +19,8 @@ extern "C" {
 #include <libavutil/intreadwrite.h>
 }
 
+#include "mediatime/ClipPictures.h"
+#include "mediatime/FileTime.h"
 #include "mediatime/MediaOwners.h"
 #include "mediatime/SoundDecoding.h"
 #include "projectmodel/ModelBase.h"
@@ -312,6 +314,9 @@ bool ProbeContainer(const UnicodeString& path, TProbeInfo& info, UnicodeString& 
     info.Duration = longest;
   if (info.HasVideo) {
     info.MediaKind = TMediaKind::Video;
+    const int pictures = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (pictures >= 0)
+      info.PicturesEnd = media::FilePicturesEnd(context, pictures, media::FileOrigin(context));
   } else if (info.AudioStreams > 0) {
     info.MediaKind = TMediaKind::Audio;
     const int sound = av_find_best_stream(context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);

@@ -26,6 +26,9 @@ struct TProbeInfo {
   Integer Channels = 0;
   bool HasVideo = false;
   TMediaTime Duration = 0;
+  // Where a video's pictures end in the file (media::FilePicturesEnd);
+  // 0 when not known.
+  TMediaTime PicturesEnd = 0;
 
   // The size as shown: width and height swapped for orientations 5 to 8.
   Integer ShownWidth() const { return Orientation >= 5 && Orientation <= 8 ? Height : Width; }

@@ -326,8 +326,9 @@ public:
 
   // The frame shown at time (from the file's start); the last frame past the
   // end. With the part of the file used: null, error and missing set, when
-  // time lies in a stretch of it the file gives no frames for.
-  TSurfacePtr Get(TMediaTime time, UnicodeString& error, const media::TPictureStretch* use,
+  // time lies in a stretch of it the file gives no frames for, judged as
+  // far as picturesEnd (0: not known).
+  TSurfacePtr Get(TMediaTime time, UnicodeString& error, const media::TPictureStretch* use, TMediaTime picturesEnd,
                   media::TPictureStretch& missing) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!format_ && !Open(error)) return nullptr;
@@ -335,9 +336,15 @@ public:
     // told all the same.
     TSurfacePtr shown = Find(time, error);
     // A clip whose sound runs on after its pictures (its length the
-    // longer of the two) is judged as far as its header says its pictures go.
-    const media::TPictureStretch judged{use ? use->From : 0,
-                                        use && picturesEnd_ > 0 ? std::min(use->To, picturesEnd_) : use ? use->To : 0};
+    // longer of the two) is judged as far as its pictures went when it was
+    // added; a clip not known so, as far as its header says they go, else
+    // to its last frame.
+    const TMediaTime end = picturesEnd > 0        ? picturesEnd
+                           : declaredEnd_ > 0     ? declaredEnd_
+                           : coverage_.EndKnown() ? coverage_.End()
+                           : use                  ? use->To
+                                                  : 0;
+    const media::TPictureStretch judged{use ? use->From : 0, use ? std::min(use->To, end) : 0};
     if (use && Missing(time, judged, missing)) {
       error = u"No pictures in the video " + path_ + u" from " + FormatSeconds(missing.From) + u" to " +
               FormatSeconds(missing.To);
@@ -414,8 +421,10 @@ private:
     av_seek_frame(format_.get(), stream_, StreamTime(format_.get(), stream_, time, origin_), AVSEEK_FLAG_BACKWARD);
     avcodec_flush_buffers(codec_.get());
     ring_.clear();
+    av_frame_unref(passed_.get());
     eof_ = false;
     decodedTo_ = -1;
+    lastAt_ = -1;
     flushed_ = false;
     // Where a seek lands is the demuxer's guess (a stream without an index
     // may land on a later key frame even for time 0): what lies before the
@@ -444,45 +453,56 @@ private:
     }
     packet_.reset(av_packet_alloc());
     frame_.reset(av_frame_alloc());
+    passed_.reset(av_frame_alloc());
     origin_ = FileOrigin(format_.get());
     const AVRational r = format_->streams[stream_]->avg_frame_rate;
     frameLength_ = r.num > 0 ? TMediaTime(double(MediaTimeUnitsPerSecond) * r.den / r.num) : MediaTimeUnitsPerSecond / 25;
     coverage_.SetNominalLength(r.num > 0 ? frameLength_ : 0);
-    picturesEnd_ = media::DeclaredPicturesEnd(format_.get(), stream_, origin_);
+    // A stream's average rate is below the rate its frames come at where
+    // its rate drops or a frame is held: the rate its times are written at
+    // tells the shortest a frame shows, when it is a frame rate at all.
+    const AVRational base = format_->streams[stream_]->r_frame_rate;
+    step_ = base.num > 0 && base.den > 0 && av_q2d(base) <= 240
+                ? std::min(frameLength_, TMediaTime(double(MediaTimeUnitsPerSecond) * base.den / base.num))
+                : frameLength_;
+    declaredEnd_ = media::DeclaredPicturesEnd(format_.get(), stream_, origin_);
     coverage_.SetHeldFramesAreTiming(media::HoldsFramesByTiming(format_.get()));
     return true;
   }
 
   // Decodes the next frame into the ring; one that ends by keepFrom is
-  // skipped, and the ring emptied (it holds no frames before a gap). False
-  // on a decoding error.
+  // passed over, and the ring emptied (it holds no frames before a gap).
+  // False on a decoding error.
   bool DecodeOne(UnicodeString& error, TMediaTime keepFrom = -1) {
     for (;;) {
       int r = avcodec_receive_frame(codec_.get(), frame_.get());
       if (r == 0) {
+        // A frame whose packet did not tell its time (a program stream's
+        // key frames before B-frames often tell only when they are decoded)
+        // follows the frame before it.
+        const bool follows = frame_->pts == AV_NOPTS_VALUE && lastAt_ >= 0;
         const Int64 pts = frame_->best_effort_timestamp;
-        const TMediaTime t = pts == AV_NOPTS_VALUE ? decodedTo_ + 1 : ClipTime(format_.get(), stream_, pts, origin_);
+        const TMediaTime t = follows                  ? lastAt_ + frameLength_
+                             : pts == AV_NOPTS_VALUE ? std::max<TMediaTime>(0, decodedTo_)
+                                                     : ClipTime(format_.get(), stream_, pts, origin_);
         const Int64 own = frame_->pkt_duration;
         coverage_.Frame(t, own > 0 ? av_rescale_q(own, format_->streams[stream_]->time_base,
                                                   AVRational{1, int(MediaTimeUnitsPerSecond)})
                                    : 0);
-        if (keepFrom >= 0 && t + frameLength_ <= keepFrom) {
-          av_frame_unref(frame_.get());
+        if (lastAt_ >= 0 && t > lastAt_) step_ = std::min(step_, t - lastAt_);
+        lastAt_ = t;
+        decodedTo_ = t + step_;
+        if (keepFrom >= 0 && decodedTo_ <= keepFrom) {
+          // Not converted, but kept: a frame shows until the next one's
+          // time, and that may lie past keepFrom (a frame held, the last
+          // frame of pictures that end before their sound).
           ring_.clear();
-          decodedTo_ = t + frameLength_;
+          av_frame_unref(passed_.get());
+          av_frame_move_ref(passed_.get(), frame_.get());
+          passedAt_ = t;
           return true;
         }
-        TSurfacePtr s = Convert();
-        av_frame_unref(frame_.get());
-        if (!s) {
-          error = u"Out of memory for the video " + path_;
-          return false;
-        }
-        ring_.push_back({t, s});
-        decoded_.fetch_add(1, std::memory_order_relaxed);
-        if (ring_.size() > 48) ring_.pop_front();
-        decodedTo_ = t + frameLength_;
-        return true;
+        return KeepPassed(error) && Keep(frame_.get(), t, error);
       }
       // A damaged packet that the decoder refuses gives no frame: the
       // frames after it are decoded on, and the stretch without frames is
@@ -490,7 +510,7 @@ private:
       if (r == AVERROR_EOF || (r != AVERROR(EAGAIN) && flushed_)) {
         eof_ = true;
         coverage_.Ended();
-        return true;
+        return KeepPassed(error);
       }
       r = av_read_frame(format_.get(), packet_.get());
       if (r < 0) {
@@ -507,13 +527,32 @@ private:
     }
   }
 
-  TSurfacePtr Convert() {
-    const int w = frame_->width, h = frame_->height;
+  // The decoded frame, shown from t, converted into the ring (and let go
+  // of); false when it cannot be converted.
+  bool Keep(AVFrame* frame, TMediaTime t, UnicodeString& error) {
+    TSurfacePtr s = Convert(frame);
+    av_frame_unref(frame);
+    if (!s) {
+      error = u"Out of memory for the video " + path_;
+      return false;
+    }
+    ring_.push_back({t, std::move(s)});
+    decoded_.fetch_add(1, std::memory_order_relaxed);
+    if (ring_.size() > 48) ring_.pop_front();
+    return true;
+  }
+
+  // The frame passed over last, on screen until the one after it: into
+  // the ring before that one (or at the end of the frames).
+  bool KeepPassed(UnicodeString& error) { return !passed_->buf[0] || Keep(passed_.get(), passedAt_, error); }
+
+  TSurfacePtr Convert(AVFrame* frame) {
+    const int w = frame->width, h = frame->height;
     if (w <= 0 || h <= 0) return nullptr;
     const double k = std::min(1.0, std::max(double(maxW_) / w, double(maxH_) / h));
     const int ow = std::max(1, int(std::lround(w * k))), oh = std::max(1, int(std::lround(h * k)));
     // The cached scaler is kept when it fits and freed when it does not.
-    sws_.reset(sws_getCachedContext(sws_.release(), w, h, AVPixelFormat(frame_->format), ow, oh, AV_PIX_FMT_RGB32,
+    sws_.reset(sws_getCachedContext(sws_.release(), w, h, AVPixelFormat(frame->format), ow, oh, AV_PIX_FMT_RGB32,
                                     SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!sws_) return nullptr;
     CairoSurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_RGB24, ow, oh));
@@ -521,7 +560,7 @@ private:
     cairo_surface_flush(s.get());
     uint8_t* dst[1] = {cairo_image_surface_get_data(s.get())};
     const int stride[1] = {cairo_image_surface_get_stride(s.get())};
-    sws_scale(sws_.get(), frame_->data, frame_->linesize, 0, h, dst, stride);
+    sws_scale(sws_.get(), frame->data, frame->linesize, 0, h, dst, stride);
     cairo_surface_mark_dirty(s.get());
     return TSurfacePtr(std::move(s));
   }
@@ -541,22 +580,29 @@ private:
   media::CodecContextPtr codec_;
   media::PacketPtr packet_;
   media::FramePtr frame_;
+  media::FramePtr passed_;  // the frame DecodeOne passed over last, not converted (empty: none)
+  TMediaTime passedAt_ = 0;
   media::ScalerPtr sws_;
   int stream_ = -1;
   bool eof_ = false;
   bool flushed_ = false;  // the decoder was told the packets ended
   TMediaTime decodedTo_ = -1;
+  TMediaTime lastAt_ = -1;  // the time of the frame decoded last (-1: none since the seek)
   // Where the runs so far met frames, and where none.
   media::TFrameCoverage coverage_;
-  TMediaTime picturesEnd_ = 0;  // where the header says the pictures end (0: it does not)
-  TMediaTime frameLength_ = 0;
+  TMediaTime declaredEnd_ = 0;  // where the header says the pictures end (0: it does not)
+  TMediaTime frameLength_ = 0;  // of the stream's average rate
+  // The shortest a frame shows: at most the rate the stream's times are
+  // written at, and the shortest step met between two frames. The frame
+  // decoded last shows until decodedTo_ (its start and this) for sure.
+  TMediaTime step_ = 0;
   TMediaTime origin_ = 0;  // the clip's start on the file's clock
   std::deque<TShot> ring_;
 };
 
 
 TSurfacePtr TVideoCache::Get(const UnicodeString& path, TMediaTime time, UnicodeString& error,
-                             const media::TPictureStretch* use) {
+                             const media::TPictureStretch* use, TMediaTime picturesEnd) {
   std::shared_ptr<TVideoSource> source;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -565,7 +611,7 @@ TSurfacePtr TVideoCache::Get(const UnicodeString& path, TMediaTime time, Unicode
     source = slot;
   }
   media::TPictureStretch missing;
-  TSurfacePtr shot = source->Get(time, error, use, missing);
+  TSurfacePtr shot = source->Get(time, error, use, picturesEnd, missing);
   if (!shot && missing.Length() > 0) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (missing_.Path.empty()) missing_ = {path, missing};

@@ -135,9 +135,11 @@ public:
   // The frame of the file at time (from the file's start), at most the
   // frame's size; null (error set) when it cannot be decoded. With the part
   // of the file used (use): also null when time lies in a stretch of that
-  // part the file gives no frames for (MissingPictures then tells it).
+  // part the file gives no frames for (MissingPictures then tells it), as
+  // far as the file's pictures went when the clip was added (picturesEnd;
+  // 0: not known).
   TSurfacePtr Get(const UnicodeString& path, TMediaTime time, UnicodeString& error,
-                  const media::TPictureStretch* use = nullptr);
+                  const media::TPictureStretch* use = nullptr, TMediaTime picturesEnd = 0);
   // Video frames decoded so far, over every file.
   std::size_t Decoded();
   // The first stretch Get failed on for want of frames.

@@ -218,7 +218,11 @@ bool ReadPhotoPicture(ITimelineObj* e, IPhoto* photo, TPlanPicture& p, UnicodeSt
 
 bool ReadVideoPicture(ITimelineObj* e, IVideo* video, TPlanPicture& p, UnicodeString& error) {
   WideString path;
-  if (auto media = AsI<IAVMedia>(e)) media->GetFileName(&path);
+  if (auto media = AsI<IAVMedia>(e)) {
+    media->GetFileName(&path);
+    TMediaInfo info;
+    if (media->GetMediaInfo(&info) == S_OK) p.PicturesEnd = info.PicturesEnd;
+  }
   if (path.empty() || !WideFileExists(path)) {
     error = u"Video file not found: " + path;
     p.Path = path;

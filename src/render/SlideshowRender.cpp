@@ -389,7 +389,8 @@ bool DrawElement(cairo_t* cr, const TDrawContext& dc, const TPlanPicture& p, TMe
     // The part of the file the element shows: from its start, as long as
     // it lasts (or its loop's period).
     const media::TPictureStretch use{p.ClipStart, p.ClipStart + (p.Period > 0 ? p.Period : p.Stop - p.Start)};
-    TSurfacePtr shot = dc.Videos.Get(p.Path, p.ClipStart + RepeatTime(t, p.Start, p.Period), error, &use);
+    TSurfacePtr shot =
+        dc.Videos.Get(p.Path, p.ClipStart + RepeatTime(t, p.Start, p.Period), error, &use, p.PicturesEnd);
     // Filters see the picture as shown (cropped and turned), as the editors do.
     const bool filtered = filters::AnyOn(p.Filters);
     if (shot && (p.HasCrop || filtered)) shot = CroppedCopy(shot.get(), p.HasCrop ? p.Crop : TRectF());

@@ -107,6 +107,10 @@ struct TPlanPicture {
   bool IsVideo = false;       // Path is a video clip, shown from ClipStart on
   TMediaTime ClipStart = 0;
   TMediaTime Period = 0;      // > 0: the video's part from ClipStart this long plays again and again
+  // Where the video's pictures ended in its file when it was added (0: not
+  // known): frames lost before it since are missing, the time after it is
+  // the last frame's (its sound may run on).
+  TMediaTime PicturesEnd = 0;
   bool HasCrop = false;       // only Crop shows (fractions of the picture, before turning)
   TRectF Crop;
   // The filters (pixel module) of a video, or of a photo whose edits are replayed.

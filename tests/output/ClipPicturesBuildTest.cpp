@@ -3,12 +3,18 @@
 // a clip cut short after it was added (a download that stopped), and one
 // with frames missing in the middle, fail the video file and the DVD folder
 // with one message naming the clip, the stretch and that it is its
-// pictures; trimmed past the damage, the movie is made.
+// pictures; trimmed past the damage, the movie is made. Clips as phones,
+// screen recorders, camcorders and encoders make them are built whole,
+// each frame of the movie showing the clip's frame of that time.
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "controls/GlobalHelpers.h"
 #include "controls/KXCheckBox.h"
+#include "controls/KXComboBox.h"
 #include "controls/KXEdit.h"
 #include "controls/KXSkinButton.h"
 #include "core/MultiLang.h"
@@ -19,6 +25,8 @@
 #include "output/CreateVideo.h"
 #include "projectmodel/ModelTestSupport.h"
 #include "../mediatime/DamagedClips.h"
+#include "../mediatime/HonestClips.h"
+#include "platform/rtl/ChildProcess.h"
 
 using namespace createstagetest;
 
@@ -38,12 +46,16 @@ struct TClipCase {
 const TClipCase kCases[] = {
     {"CutShortFile", TOutput::File, "cut.mp4", true, 0, 0, 5, 10},
     {"CutShortFolder", TOutput::DVDFolder, "cut.mp4", true, 0, 0, 5, 10},
+    // Its index at the end is gone with the rest: the file then tells the
+    // shorter length.
+    {"CutShortAviFile", TOutput::File, "cut.avi", true, 0, 0, 5, 10},
+    {"CutShortAviFolder", TOutput::DVDFolder, "cut.avi", true, 0, 0, 5, 10},
     {"MiddleMissingFile", TOutput::File, "gap.avi", false, 0, 0, 4, 6},
     {"CutShortTrimmedPastFile", TOutput::File, "cut.mp4", true, 1, 4, -1, 0},
     {"MiddleMissingTrimmedPastFile", TOutput::File, "gap.avi", false, 6.5, 9.5, -1, 0},
 };
 
-class ClipPicturesBuildTest : public CreateStageTest, public ::testing::WithParamInterface<TClipCase> {
+class ClipBuildTest : public CreateStageTest {
 protected:
   void SetUp() override {
     CreateStageTest::SetUp();
@@ -69,11 +81,11 @@ protected:
     Pump();
   }
 
-  void Start() {
+  void Start(TOutput output) {
     TRoomAtTheStart room;
     stage->SetStartFileSystem(&room);
     hooks->prompts.clear();
-    if (GetParam().Output == TOutput::File)
+    if (output == TOutput::File)
       stage->VideoFrame()->btnStart->Click();
     else
       stage->btnStart->Click();
@@ -81,9 +93,22 @@ protected:
     stage->SetStartFileSystem(nullptr);
   }
 
+  // The clip put after the slideshow's first photo, as Add puts it.
+  TComPtr<ITimelineObj> InsertClip(const UnicodeString& clip) {
+    auto element = pmtest::Make<ITimelineObj>(pm::TModelModule::AVElement, CLSID_VideoMedia);
+    if (element.As<IAVMedia>()->LoadFile(clip) != S_OK) return nullptr;
+    Integer count = 0;
+    doc->GetMainTrack(0, 0)->GetCount(&count);
+    if (doc->GetMainTrack(0, 0)->InsertAt(std::min<Integer>(count, 1), element.Get()) != S_OK) return nullptr;
+    doc->RelayoutMainTrack(0);
+    return element;
+  }
+
   const std::string work = folder.Sub("work");
   std::unique_ptr<TBuildRunHooks> hooks;
 };
+
+class ClipPicturesBuildTest : public ClipBuildTest, public ::testing::WithParamInterface<TClipCase> {};
 
 TEST_P(ClipPicturesBuildTest, AClipWithoutFramesWhereItIsUsedFailsTheBuildNamingTheStretch) {
   const TClipCase& c = GetParam();
@@ -111,7 +136,7 @@ TEST_P(ClipPicturesBuildTest, AClipWithoutFramesWhereItIsUsedFailsTheBuildNaming
   }
 
   ChooseOutput(c.Output, out);
-  Start();
+  Start(c.Output);
   ASSERT_EQ(hooks->prompts.size(), 1u) << (hooks->prompts.empty() ? "" : hooks->prompts.back());
   const std::string& told = hooks->prompts[0];
   if (c.From < 0) {
@@ -133,5 +158,85 @@ TEST_P(ClipPicturesBuildTest, AClipWithoutFramesWhereItIsUsedFailsTheBuildNaming
 
 INSTANTIATE_TEST_SUITE_P(Builds, ClipPicturesBuildTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<TClipCase>& info) { return std::string(info.param.Name); });
+
+// The centre of each frame of a movie, a tenth of a second apart (as the
+// ffmpeg program decodes it): its grey.
+std::vector<int> MovieGreys(const std::string& movie, const std::string& raw) {
+  TChildProcess child;
+  std::string error;
+  if (!child.Start({FindProgram("ffmpeg"),
+                    {"-v", "error", "-y", "-i", movie, "-vf", "fps=10,crop=iw/16:ih/16:iw*15/32:ih*15/32,scale=1:1,format=gray",
+                     "-f", "rawvideo", raw}},
+                   nullptr, error) ||
+      child.Wait() != 0)
+    return {};
+  std::ifstream in(raw, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<int> greys;
+  for (const char b : bytes) greys.push_back(static_cast<unsigned char>(b));
+  return greys;
+}
+
+// Every kind of honest clip after one another in a slideshow: the video
+// file and the DVD folder are made, no box or failure told, and the video
+// file's frames show each clip's frame of the time (its held frames held,
+// its last frame while its sound runs on).
+TEST_F(ClipBuildTest, HonestClipsOfEveryKindAreBuiltWholeAndShowTheirFrames) {
+  EnteredStage({}, 1);
+  std::filesystem::create_directories(folder.Sub("media"));
+  struct TPlaced {
+    const mediatest::THonestClip* Clip;
+    TComPtr<ITimelineObj> Element;
+  };
+  std::vector<TPlaced> placed;
+  // Inserted after the first photo, each before the one inserted before it.
+  for (auto it = mediatest::HonestClips().rbegin(); it != mediatest::HonestClips().rend(); ++it) {
+    const UnicodeString path = folder.WSub(std::string("media/") + it->Name);
+    ASSERT_TRUE(mediatest::MakeHonestClip(*it, path)) << it->Name;
+    auto element = InsertClip(path);
+    ASSERT_TRUE(element) << it->Name;
+    placed.push_back({&*it, element});
+  }
+  for (const TOutput output : {TOutput::File, TOutput::DVDFolder}) {
+    SCOPED_TRACE(output == TOutput::File ? "video file" : "DVD folder");
+    const std::string out = folder.Sub(output == TOutput::File ? "out" : "dvd");
+    std::filesystem::create_directories(out);
+    ChooseOutput(output, out);
+    // The video file as small as its profile offers (the frames' greys are
+    // all that is read of it).
+    if (output == TOutput::File)
+      for (int i = 0; i < stage->VideoFrame()->cbbResolution->Items()->Count(); ++i)
+        if (stage->VideoFrame()->cbbResolution->Items()->Strings(i) == u"640*360")
+          stage->VideoFrame()->cbbResolution->SetItemIndex(i);
+    Start(output);
+    ASSERT_EQ(hooks->prompts.size(), 1u);
+    EXPECT_EQ(hooks->prompts[0],
+              N(GetLangString(output == TOutput::File ? u"INF_BuildFinish" : u"INF_DVDAuthorFinish")));
+    for (const auto& box : boxes) ADD_FAILURE() << "a box: " << N(box.Text);
+    boxes.clear();
+    if (output != TOutput::File) continue;
+    std::string movie;
+    for (const auto& entry : std::filesystem::directory_iterator(out))
+      if (entry.path().extension() == ".mp4") movie = entry.path().string();
+    const std::vector<int> greys = MovieGreys(movie, folder.Sub("greys.raw"));
+    ASSERT_FALSE(greys.empty()) << movie;
+    for (const TPlaced& p : placed) {
+      const mediatest::THonestClip& c = *p.Clip;
+      TMediaTime start = 0, stop = 0;
+      p.Element->GetTimes(&start, &stop);
+      for (const double at : {1.5, 3.5, 4.5, 5.5, 7.3, 9.0}) {
+        const double t = double(start) / MediaTimeUnitsPerSecond + at;
+        const std::size_t k = std::size_t(std::lround(t * 10));
+        if (pmtest::Sec(at + 0.5) > stop - start || k >= greys.size()) continue;
+        // The movie's frame lies within half a frame of the time either way.
+        bool shown = false;
+        for (const double d : {-0.06, -0.03, 0.0, 0.03, 0.06})
+          shown = shown || std::abs(greys[k] - mediatest::GreyOfFrame(mediatest::ShownFrame(c, double(k) / 10 - (t - at) + d))) <= 6;
+        EXPECT_TRUE(shown) << c.Name << " at " << at << " s: a grey of " << greys[k] << " where the clip shows frame "
+                           << mediatest::ShownFrame(c, at);
+      }
+    }
+  }
+}
 
 }  // namespace

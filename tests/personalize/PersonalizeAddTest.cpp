@@ -37,6 +37,7 @@
 
 #include "PersonalizeTestSupport.h"
 #include "../gdiplus/EncodedPictures.h"
+#include "../mediatime/HonestClips.h"
 #include "FailingAllocations.h"
 #include "TestSupport.h"
 
@@ -821,6 +822,27 @@ TEST_F(AddTest, ClipsWithoutFramesOverAStretchAreAddedAndListed) {
       << UTF8Encode(loseLists[0].Files[0]);
   EXPECT_TRUE(loseLists[0].Files[1].starts_with(u"gap.avi (from 00:00:01.00 to 00:00:02.5"))
       << UTF8Encode(loseLists[0].Files[1]);
+}
+
+// Clips as phones, screen recorders, camcorders and encoders make them
+// (a dropping frame rate with B-frames, held frames, sound running on after
+// the pictures, program and transport streams) are added, none of them
+// listed for its pictures.
+TEST_F(AddTest, HonestClipsOfEveryKindAreAddedWithoutListingTheirPictures) {
+  Start(1);
+  std::filesystem::create_directories(folder.Sub("media"));
+  std::vector<UnicodeString> files, names;
+  for (const mediatest::THonestClip& clip : mediatest::HonestClips()) {
+    files.push_back(folder.WSub(std::string("media/") + clip.Name));
+    names.push_back(UTF8ToString(clip.Name));
+    ASSERT_TRUE(mediatest::MakeHonestClip(clip, files.back())) << clip.Name;
+  }
+  page->InsertMediaFiles(files, nullptr);
+  Pump();
+  EXPECT_EQ(Media(), names);
+  for (const TLoseList& list : loseLists)
+    if (list.Description == GetLangString(u"INF_ClipsPicturesPartlyMissing"))
+      for (const UnicodeString& line : list.Files) ADD_FAILURE() << "listed: " << UTF8Encode(line);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "ExifFixtures.h"
 #include "ModelTestSupport.h"
 #include "mediatime/LateStartClip.h"
+#include "../mediatime/DamagedClips.h"
 #include "projectmodel/MediaProbe.h"
 #include "projectmodel/MediaRender.h"
 #include "projectmodel/ModelBase.h"
@@ -305,6 +306,76 @@ TEST(MediaProbe, ReopenedProjectTrustsRecordedInformation) {
   const UnicodeString copy = dir.WSub(u"copy.kvr");
   reopened->SaveTempCopy(copy);
   EXPECT_EQ(ReadBytes(copy), ReadBytes(dir.WSub(u"media.kvr")));
+}
+
+namespace {
+
+// The main track of the document's first slideshow, made first when make
+// is set.
+TComPtr<ITimelineTrack> MainTrackOf(IProjectDocument* doc, bool make = true) {
+  TComPtr<ITimelineMgr> manager;
+  doc->GetTimelineMgr(manager.Put());
+  TComPtr<ITimeline> show;
+  if (make) {
+    manager->CreateSlideshow(show.Put());
+    manager->Append(show.Get());
+  } else {
+    manager->GetItem(0, show.Put());
+  }
+  TComPtr<ITrackGroup> main;
+  if (show) show->GetMainGroup(main.Put());
+  TComPtr<ITimelineTrack> track;
+  if (main) main->GetTrack(0, track.Put());
+  return track;
+}
+
+}  // namespace
+
+// Where a clip's pictures end in its file (its sound runs on 2 s after
+// them) is recorded as it is added, and kept in the project: when the file
+// has lost frames since, the clip's pictures must still cover that end; a
+// project written before the end was recorded opens with it unknown.
+TEST(MediaProbe, AClipKeepsWhereItsPicturesEndedWhenAdded) {
+  TTempFolder dir{"lumivo-model"};
+  for (const char16_t* name : {u"clip.mp4", u"clip.mkv", u"clip.webm", u"clip.mpg", u"clip.avi"}) {
+    SCOPED_TRACE(UTF8Encode(name));
+    const UnicodeString file = dir.WSub(name);
+    ASSERT_TRUE(mediatest::MakeTestClip(file, 8, true, -1, -1, 2));
+    auto doc = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
+    doc->New(dir.WPath() + u"/");
+    auto clip = Make<IAVMedia>(TModelModule::AVElement, CLSID_VideoMedia);
+    ASSERT_EQ(clip->LoadFile(file), S_OK);
+    MainTrackOf(doc.Get())->Add(clip.As<ITimelineObj>().Get());
+    TMediaInfo added;
+    clip->GetMediaInfo(&added);
+    // An AVI's length is its pictures'.
+    if (!file.ends_with(u".avi")) {
+      EXPECT_NEAR(added.Duration / 1e7, 10, 0.1);
+    }
+    EXPECT_NEAR(added.PicturesEnd / 1e7, 8, 0.2);
+    const UnicodeString project = dir.WSub(u"clip.kvr");
+    ASSERT_EQ(doc->Save(project, nullptr), S_OK);
+
+    const auto reopen = [&](const std::string& bytes) {
+      WriteBytes(project, bytes);
+      pm::ResetProbeCache();
+      auto reopened = Make<IProjectDocument>(TModelModule::ProjectDoc, CLSID_ProjectDocument);
+      EXPECT_EQ(reopened->Open(project, nullptr), S_OK);
+      TComPtr<ITimelineObj> item;
+      if (auto track = MainTrackOf(reopened.Get(), false)) track->GetItem(0, item.Put());
+      TMediaInfo info;
+      if (auto media = item.As<IAVMedia>()) media->GetMediaInfo(&info);
+      return info;
+    };
+    const std::string saved = ReadBytes(project);
+    std::string old = saved;
+    const std::size_t at = old.find(" picturesEnd=\"");
+    ASSERT_NE(at, std::string::npos);
+    old.erase(at, old.find('"', at + 14) + 1 - at);
+    EXPECT_EQ(reopen(old).PicturesEnd, 0);
+    ASSERT_TRUE(mediatest::CutClipAt(file, 4));
+    EXPECT_EQ(reopen(saved).PicturesEnd, added.PicturesEnd);
+  }
 }
 
 TEST(Pictures, ThumbnailsHaveTheAskedSize) {

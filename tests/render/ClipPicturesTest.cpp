@@ -12,9 +12,11 @@
 #include <memory>
 
 #include "RenderTestSupport.h"
+#include "TestSupport.h"
 #include "mediatime/ClipPictures.h"
 #include "render/SlideshowRender.h"
 #include "../mediatime/DamagedClips.h"
+#include "../mediatime/HonestClips.h"
 
 using namespace rtest;
 
@@ -39,6 +41,10 @@ const TClipCase kCases[] = {
     {"CutShortMp4", u"cut.mp4", TDamage::CutShort, 0, 0, 5, 10, 0.05},
     {"CutShortMkv", u"cut.mkv", TDamage::CutShort, 0, 0, 5, 10, 0.05},
     {"CutShortMpg", u"cut.mpg", TDamage::CutShort, 0, 0, 5, 10, 0.6},
+    // Its index at the end gone with the rest: the demuxer then tells the
+    // shorter length, but the clip's pictures went on to 10 s when it was
+    // added.
+    {"CutShortAvi", u"cut.avi", TDamage::CutShort, 0, 0, 5, 10, 0.05},
     // Trimmed to end at 7 s: told up to there.
     {"CutShortTrimmedInto", u"cut7.mp4", TDamage::CutShort, 2, 7, 5, 7, 0.05},
     // Frames from 4 s to 6 s never written (the container has no packets
@@ -177,5 +183,73 @@ TEST(FrameCoverageTest, ShortDropoutsFailWhenTheyAddUpWithinASecond) {
     EXPECT_NEAR(double(missing[0].To) / MediaTimeUnitsPerSecond, k.To, 0.05);
   }
 }
+
+// Clips as phones, screen recorders, camcorders and common encoders make
+// them: the survey of an added clip finds nothing missing, every frame of
+// the clip draws, and each shows the frame the file shows at that time,
+// drawn in order and after seeks back and forth (into a held frame too).
+class HonestClipPicturesTest : public ::testing::TestWithParam<mediatest::THonestClip> {
+protected:
+  TTempDir dir;
+};
+
+TEST_P(HonestClipPicturesTest, AreNeverMissingAndShowTheFilesFrames) {
+  const mediatest::THonestClip& c = GetParam();
+  const UnicodeString path = dir / UTF8ToString(c.Name).c_str();
+  ASSERT_TRUE(mediatest::MakeHonestClip(c, path)) << c.Name;
+  const media::TClipPictureSurvey survey = media::SurveyClipPictures(UTF8Encode(path));
+  EXPECT_EQ(survey.Pictures, media::TClipPictures::Decode);
+  for (const media::TPictureStretch& s : survey.Missing)
+    ADD_FAILURE() << "listed at Add from " << double(s.From) / MediaTimeUnitsPerSecond << " to "
+                  << double(s.To) / MediaTimeUnitsPerSecond;
+
+  TShow show;
+  auto clip = show.AddClip(path);
+  ASSERT_TRUE(clip);
+  auto plan = std::make_shared<render::TSlideshowPlan>();
+  UnicodeString error;
+  ASSERT_TRUE(render::BuildPlan(show.Slideshow.Get(), *plan, error)) << UTF8Encode(error);
+  render::TRenderSettings settings;
+  settings.Width = 64;
+  settings.Height = 48;
+  {
+    // Every frame, in order, as a build draws them.
+    render::TSlideshowRenderer renderer(plan, settings);
+    const Int64 count = Int64(double(plan->Duration) / MediaTimeUnitsPerSecond * 25);
+    render::TFrameProducer producer(renderer, {0, count, 25, 1, 4});
+    render::TFrame frame;
+    Int64 drawn = 0, wrong = 0;
+    while (producer.Next(frame, error)) {
+      const double t = double(frame.Time) / MediaTimeUnitsPerSecond;
+      // The frame that starts at the time or last before it.
+      const int shown = R(frame.Pixel(32, 24));
+      if (std::abs(shown - mediatest::GreyOfFrame(mediatest::ShownFrame(c, t))) > 4 && wrong++ == 0)
+        ADD_FAILURE() << "at " << t << " s a grey of " << shown << " where the file shows frame "
+                      << mediatest::ShownFrame(c, t);
+      ++drawn;
+    }
+    EXPECT_EQ(drawn, count) << UTF8Encode(error);
+    render::TMissingPictures missing;
+    EXPECT_FALSE(renderer.MissingPictures(missing))
+        << double(missing.Stretch.From) / MediaTimeUnitsPerSecond << " to "
+        << double(missing.Stretch.To) / MediaTimeUnitsPerSecond;
+  }
+  // Frames asked for out of order, as a player seeks: halfway through a
+  // frame of the file, so that only that frame may show.
+  render::TSlideshowRenderer renderer(plan, settings);
+  for (const double at : {9.5, 4.5, 1.5, 5.6, 3.6, 7.3, 0.5}) {
+    const double t = (std::floor(at * c.Fps) + 0.5) / c.Fps;
+    if (Sec(t) >= plan->Duration) continue;
+    SCOPED_TRACE(t);
+    render::TFrame frame;
+    ASSERT_TRUE(renderer.Render(Sec(t), frame, error)) << UTF8Encode(error);
+    EXPECT_NEAR(R(frame.Pixel(32, 24)), mediatest::GreyOfFrame(mediatest::ShownFrame(c, t)), 4);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, HonestClipPicturesTest, ::testing::ValuesIn(mediatest::HonestClips()),
+                         [](const ::testing::TestParamInfo<mediatest::THonestClip>& info) {
+                           return testsupport::CaseIdentifier(info.param.Name);
+                         });
 
 }  // namespace

@@ -35,6 +35,9 @@ struct TMediaInfo {
   Integer Channels = 0;
   WordBool HasVideo = WordFalse;
   TMediaTime Duration = 0;      // 0 for still pictures
+  // Where a video's pictures end in its file as it was added (its sound
+  // may run on after them); 0 when not known.
+  TMediaTime PicturesEnd = 0;
 };
 
 class IAVMedia : public IUnknown {

@@ -1,8 +1,9 @@
-// A video clip cut short after it was added (its frames end at 2 s of 4),
-// played by the preview player in a slideshow and by the clip editor's
-// player: the run stops where the frames end instead of running its clock
-// over the last frame frozen, and the failure names the clip and the
-// stretch without frames.
+// A video clip cut short after it was added (its frames end at 2 s of 4;
+// an AVI's index at its end goes with the rest, and the file then tells the
+// shorter length), played by the preview player in a slideshow and by the
+// clip editor's player: the run stops where the frames end instead of
+// running its clock over the last frame frozen, and the failure names the
+// clip and the stretch without frames.
 #include <gtest/gtest.h>
 
 #include "PlayerTestSupport.h"
@@ -16,9 +17,10 @@ namespace {
 class PlayerClipPicturesTest : public PlayerTest {};
 
 TEST_F(PlayerClipPicturesTest, ARunStopsWhereAClipsFramesEndAndNamesTheStretch) {
-  for (const bool editPlayer : {false, true}) {
-    SCOPED_TRACE(editPlayer ? "the clip editor's player" : "the preview player");
-    const UnicodeString path = dir / (editPlayer ? u"edit.mp4" : u"show.mp4");
+  for (const auto& [editPlayer, name] : {std::pair{false, u"show.mp4"}, std::pair{true, u"edit.mp4"},
+                                          std::pair{false, u"show.avi"}, std::pair{true, u"edit.avi"}}) {
+    SCOPED_TRACE(UTF8Encode(name));
+    const UnicodeString path = dir / name;
     ASSERT_TRUE(mediatest::MakeTestClip(path, 4));
     rtest::TShow show;
     auto clip = show.AddClip(path);
