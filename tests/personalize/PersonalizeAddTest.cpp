@@ -304,14 +304,14 @@ TEST_F(AddTest, RefusedFilesAreListedOnceAtTheEndByMode) {
 TEST_F(AddTest, AClipWhoseSoundDoesNotDecodeIsAddedAndListed) {
   Start(1);
   std::filesystem::create_directories(folder.Sub("media"));
-  const UnicodeString cut = folder.WSub("media/cut.mkv");
+  const UnicodeString cut = folder.WSub("media/cut.mp4");
   ASSERT_TRUE(mediatest::MakeTestClip(cut, 4));
   ASSERT_TRUE(mediatest::CutClipAt(cut, 2));
   page->InsertMediaFiles({File(u"good.mp4"), UndecodableSound("speech.mp4", true),
                           DamagedSound("part.mp4", 4, 1.5, 1e9, true), cut},
                          nullptr);
   Pump();
-  EXPECT_EQ(Media(), (std::vector<UnicodeString>{u"good.mp4", u"speech.mp4", u"part.mp4", u"cut.mkv"}));
+  EXPECT_EQ(Media(), (std::vector<UnicodeString>{u"good.mp4", u"speech.mp4", u"part.mp4", u"cut.mp4"}));
   EXPECT_TRUE(boxes.empty()) << UTF8Encode(boxes.front().Text);
   ASSERT_EQ(loseLists.size(), 1u);
   EXPECT_EQ(loseLists[0].Description, GetLangString(u"INF_AddProblems"));
@@ -329,7 +329,7 @@ TEST_F(AddTest, AClipWhoseSoundDoesNotDecodeIsAddedAndListed) {
   const UnicodeString& part = lines[damaged + 1];
   EXPECT_TRUE(part.starts_with(u"part.mp4 (from 00:00:01.")) << UTF8Encode(part);
   EXPECT_TRUE(part.ends_with(u" to 00:00:04.00)")) << UTF8Encode(part);
-  EXPECT_TRUE(lines[pictures + 1].starts_with(u"cut.mkv (from 00:00:02.00")) << UTF8Encode(lines[pictures + 1]);
+  EXPECT_TRUE(lines[pictures + 1].starts_with(u"cut.mp4 (from 00:00:02.00")) << UTF8Encode(lines[pictures + 1]);
 }
 
 // A scratch folder that refuses the new photo's pictures (read-only, or on
