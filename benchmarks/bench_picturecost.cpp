@@ -16,8 +16,9 @@
 // large strip, in planes apart, as JPEG with alpha or old-style JPEG; Exif
 // directories pointing at each other), and
 // a real photo of the budget's size (BENCH_PICTURECOST_PHOTO=0 leaves it
-// out: it takes a few seconds to encode). The target is at most 512 MiB and 3 s of processor
-// time for every file under 1 MB in every reader, or a refusal.
+// out: it takes a few seconds to encode). The target is at most 512 MiB for
+// every file under 1 MB in every reader, and a refusal or no more processor
+// time than the measure below.
 //
 // Then honest pictures of the size limit of the kinds that cost their
 // decoders the most (HonestPictures.h: a Paeth PNG, a 16-bit PNG, a 16-bit
@@ -33,8 +34,8 @@
 //   bench_picturecost --write FOLDER       the pictures alone, into FOLDER (to read them
 //                                          with another build's readers)
 //
-// BENCH_PICTURECOST_ONLY=part keeps only the pictures whose name holds part
-// ("honest": the honest ones alone; BENCH_PICTURECOST_HONEST=0 leaves them
+// BENCH_PICTURECOST_ONLY=part[,part...] keeps only the pictures whose name
+// holds a part ("honest": the honest ones alone; BENCH_PICTURECOST_HONEST=0 leaves them
 // out); BENCH_PICTURECOST_READER=program reads
 // them with another build's bench_picturecost ("--read"), for a side by side.
 #include <sys/resource.h>
@@ -298,10 +299,18 @@ Run Measure(const std::string& self, const std::string& reader, const std::strin
   return run;
 }
 
-// Whether BENCH_PICTURECOST_ONLY keeps the picture of that name.
+// Whether BENCH_PICTURECOST_ONLY (parts of names, separated by commas)
+// keeps the picture of that name.
 bool Wanted(const std::string& name) {
   const char* only = std::getenv("BENCH_PICTURECOST_ONLY");
-  return !only || !*only || name.find(only) != std::string::npos;
+  if (!only || !*only) return true;
+  const std::string parts = only;
+  for (size_t at = 0; at <= parts.size();) {
+    const size_t end = std::min(parts.find(',', at), parts.size());
+    if (end > at && name.find(parts.substr(at, end - at)) != std::string::npos) return true;
+    at = end + 1;
+  }
+  return false;
 }
 
 // The costly pictures every benchmark shares, then the ones of many scans,

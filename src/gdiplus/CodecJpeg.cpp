@@ -130,12 +130,16 @@ boolean FillEndSource(j_decompress_ptr cinfo) {
     return give(d + from, end - from);
   }
   // Coded data, up to the marker that ends it (fill bytes FF before it are
-  // the marker's; FF 00 is a stuffed byte of the data).
+  // the marker's; FF 00 is a stuffed byte of the data), a window at a time:
+  // the bytes looked through are the ones the decoder reads (pieces may all
+  // name one stream whose data runs on for megabytes past their rows).
+  constexpr size_t kWindow = 4096;
+  const size_t window = std::min(size, from + kWindow);
   size_t i = from;
-  for (;;) {
-    const std::uint8_t* ff = static_cast<const std::uint8_t*>(std::memchr(d + i, 0xFF, size - i));
+  while (i < window) {
+    const std::uint8_t* ff = static_cast<const std::uint8_t*>(std::memchr(d + i, 0xFF, window - i));
     if (!ff) {
-      i = size;
+      i = window;
       break;
     }
     i = static_cast<size_t>(ff - d);
