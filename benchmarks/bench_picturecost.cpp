@@ -454,30 +454,41 @@ std::uint64_t PixelsSaid(const std::string& result) {
   return std::sscanf(result.c_str(), "%lux%lu", &w, &h) == 2 ? std::uint64_t(w) * h : 0;
 }
 
-// A crafted picture under 1 MB read by one reader.
+// A crafted picture read by one reader.
 struct TCraftedRead {
   std::string name, reader;
   double cpuSeconds = 0;
+  bool small = false;  // a file under 1 MB
 };
 
 // Each crafted read of a file under 1 MB against the measure: no more
 // processor time than the costliest honest read of the same pixels by the
-// same reader (its processor time a pixel, the pixels the picture declares
-// up to the size limit), and half as much again.
+// same reader, and half as much again. An honest read of P pixels is taken
+// to cost what the reader's process costs reading next to nothing (its
+// cheapest read in the table) and the costliest honest read's time a pixel
+// beyond that, P the pixels the picture declares, up to the size limit.
 void MeasureTable(const std::vector<TCraftedRead>& reads, const std::map<std::string, std::uint64_t>& pixels,
-                  const TCostliest& costliest) {
+                  TCostliest costliest) {
   if (costliest.empty()) return;
+  TCostliest least;
+  for (const TCraftedRead& r : reads) {
+    const auto at = least.find(r.reader);
+    if (at == least.end() || r.cpuSeconds < at->second) least[r.reader] = r.cpuSeconds;
+  }
+  const double limit = double(GdipGetPictureSizeLimit());
+  for (auto& [reader, most] : costliest) most = std::max(0.0, most - least[reader] / limit);
   std::printf("\nCrafted pictures under 1 MB against 1.5 x the costliest honest read of their pixels\n");
   std::printf("%-40s %-13s %11s %7s %9s  %s\n", "picture", "reader", "pixels", "cpu s", "measure s", "");
   int over = 0;
   for (const TCraftedRead& r : reads) {
+    if (!r.small) continue;
     const auto most = costliest.find(r.reader);
     if (most == costliest.end()) continue;
     const auto declared = pixels.find(r.name);
     const std::uint64_t counted = std::min<std::uint64_t>(
         declared != pixels.end() && declared->second > 0 ? declared->second : GdipGetPictureSizeLimit(),
         GdipGetPictureSizeLimit());
-    const double measure = 1.5 * most->second * double(counted);
+    const double measure = 1.5 * (least[r.reader] + most->second * double(counted));
     const bool isOver = r.cpuSeconds > measure;
     over += isOver;
     std::printf("%-40s %-13s %11llu %7.2f %9.2f  %s\n", r.name.c_str(), r.reader.c_str(),
@@ -503,7 +514,7 @@ int Table(const std::string& self) {
       std::printf("%-40s %9zu  %-13s %9.0f %7.2f %7.2f  %s\n", p.name.c_str(), p.bytes.size(), reader.c_str(),
                   run.peakMiB, run.seconds, run.cpuSeconds, run.result.c_str());
       std::fflush(stdout);
-      if (p.bytes.size() < (1u << 20)) crafted.push_back({p.name, reader, run.cpuSeconds});
+      crafted.push_back({p.name, reader, run.cpuSeconds, p.bytes.size() < (1u << 20)});
       if (reader == "editor-size" || reader == "probe") pixels[p.name] = std::max(pixels[p.name], PixelsSaid(run.result));
     }
   }
