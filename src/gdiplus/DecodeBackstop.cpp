@@ -34,6 +34,24 @@ std::uint64_t Nanoseconds(const timespec& ts) {
   return std::uint64_t(ts.tv_sec) * 1000000000u + std::uint64_t(ts.tv_nsec);
 }
 
+// The cheap clock looked at between readings: coarse monotonic time in
+// nanoseconds (no system call), and how far it may lag the true time (its
+// resolution).
+std::uint64_t CoarseMonotonicNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return Nanoseconds(ts);
+}
+
+std::uint64_t CoarseMonotonicLagNs() {
+  static const std::uint64_t lag = [] {
+    timespec ts{};
+    // (Without a resolution, a lag that no clock tick reaches.)
+    return clock_getres(CLOCK_MONOTONIC_COARSE, &ts) == 0 ? Nanoseconds(ts) : std::uint64_t(1000) * 1000 * 1000;
+  }();
+  return lag;
+}
+
 // The cheap clock and its lag; false when there is none (a test's
 // processor clock alone: read at every ask).
 bool CheapNow(std::uint64_t& now, std::uint64_t& lag) {
@@ -54,21 +72,6 @@ std::uint64_t ThreadProcessorNs() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return Nanoseconds(ts);
-}
-
-std::uint64_t CoarseMonotonicNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-  return Nanoseconds(ts);
-}
-
-std::uint64_t CoarseMonotonicLagNs() {
-  static const std::uint64_t lag = [] {
-    timespec ts{};
-    // (Without a resolution, a lag that no clock tick reaches.)
-    return clock_getres(CLOCK_MONOTONIC_COARSE, &ts) == 0 ? Nanoseconds(ts) : std::uint64_t(1000) * 1000 * 1000;
-  }();
-  return lag;
 }
 
 // Only the outermost scope reads the clocks and keeps the verdict: the

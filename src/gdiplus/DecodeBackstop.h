@@ -60,10 +60,6 @@ std::uint64_t DecodeBackstopAllowanceNs(std::uint64_t pixels);
 // nanoseconds (CLOCK_THREAD_CPUTIME_ID unless a test set another).
 using TDecodeClock = std::uint64_t (*)();
 std::uint64_t ThreadProcessorNs();
-// The cheap clock looked at between readings: coarse monotonic time in
-// nanoseconds, and how far it may lag the true time (its resolution).
-std::uint64_t CoarseMonotonicNs();
-std::uint64_t CoarseMonotonicLagNs();
 
 class TDecodeBackstopScope {
 public:
@@ -100,8 +96,8 @@ private:
 // the backstop; stays yes once said until its scope closes. Looks at the
 // cheap clock every few asks (a few nanoseconds), and reads the processor
 // time only once the read may be past its allowance: call it a row, a
-// strip, a tile, a directory entry at a time, never a pixel. No scope open: false, at the
-// cost of one thread-local read.
+// strip, a tile, a directory entry at a time, never a pixel. No scope
+// open: false, at the cost of one thread-local read.
 bool DecodeBackstopPassed();
 // Whether DecodeBackstopPassed has said yes in the read open on this thread
 // (reads no clock): for a decoder that failed, whether the read was stopped
