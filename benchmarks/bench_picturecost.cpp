@@ -16,23 +16,26 @@
 // large strip, in planes apart, as JPEG with alpha or old-style JPEG; Exif
 // directories pointing at each other), and
 // a real photo of the budget's size (BENCH_PICTURECOST_PHOTO=0 leaves it
-// out: it takes a few seconds to encode). The target is at most 512 MiB and 3 s of processor
-// time for every file under 1 MB in every reader, or a refusal.
+// out: it takes a few seconds to encode). The target is at most 512 MiB for
+// every file under 1 MB in every reader, and a refusal or no more processor
+// time than the measure below.
 //
 // Then honest pictures of the size limit of the kinds that cost their
 // decoders the most (HonestPictures.h: a Paeth PNG, a 16-bit PNG, a 16-bit
 // LZW TIFF, progressive JPEGs, BMPs, a GIF; about a minute to make), each
 // read's processor time beside what the backstop allows a read of its
 // pixels (DecodeBackstop.h). No honest picture may be refused, on a quiet
-// machine or a busy one.
+// machine or a busy one. Last, every read of a crafted file under 1 MB
+// against the measure: the costliest honest read of as many pixels by the
+// same reader, and half as much again.
 //
 //   bench_picturecost                      the table of every picture and reader
 //   bench_picturecost --read READER FILE   one reader on one file (prints what it got)
 //   bench_picturecost --write FOLDER       the pictures alone, into FOLDER (to read them
 //                                          with another build's readers)
 //
-// BENCH_PICTURECOST_ONLY=part keeps only the pictures whose name holds part
-// ("honest": the honest ones alone; BENCH_PICTURECOST_HONEST=0 leaves them
+// BENCH_PICTURECOST_ONLY=part[,part...] keeps only the pictures whose name
+// holds a part ("honest": the honest ones alone; BENCH_PICTURECOST_HONEST=0 leaves them
 // out); BENCH_PICTURECOST_READER=program reads
 // them with another build's bench_picturecost ("--read"), for a side by side.
 #include <sys/resource.h>
@@ -240,6 +243,17 @@ Bytes EmptyScansTiles(bool arithmetic) {
   return AsBytes(encoded::TiffOfPieces(8192, 8192, options, {stream}, {0, 0, 0, 0}));
 }
 
+// A 1024 x 1024 grey TIFF of one JPEG strip of grain coded as the options
+// say, cut inside its last MCU row and closed with the marker given.
+Bytes CutInLastRowTiff(const encoded::TJpegOptions& options, std::uint8_t marker) {
+  return AsBytes(encoded::TiffOfOneStrip(1024, 1024, {8, 1, 7, 1, 0}, encoded::CutInLastRow(1024, 1024, options, marker)));
+}
+
+encoded::TJpegOptions WithRestarts(encoded::TJpegOptions options, unsigned interval) {
+  options.restartInterval = interval;
+  return options;
+}
+
 // ---- The readers ---------------------------------------------------------------------------
 
 using pictures::Readers;
@@ -285,10 +299,18 @@ Run Measure(const std::string& self, const std::string& reader, const std::strin
   return run;
 }
 
-// Whether BENCH_PICTURECOST_ONLY keeps the picture of that name.
+// Whether BENCH_PICTURECOST_ONLY (parts of names, separated by commas)
+// keeps the picture of that name.
 bool Wanted(const std::string& name) {
   const char* only = std::getenv("BENCH_PICTURECOST_ONLY");
-  return !only || !*only || name.find(only) != std::string::npos;
+  if (!only || !*only) return true;
+  const std::string parts = only;
+  for (size_t at = 0; at <= parts.size();) {
+    const size_t end = std::min(parts.find(',', at), parts.size());
+    if (end > at && name.find(parts.substr(at, end - at)) != std::string::npos) return true;
+    at = end + 1;
+  }
+  return false;
 }
 
 // The costly pictures every benchmark shares, then the ones of many scans,
@@ -350,6 +372,21 @@ std::vector<Picture> Pictures() {
       {"planes-zstd-window-128m-8192.tif", AsBytes(encoded::PlanesNamingWindows(8192, 8192, 50000, 27))},
       {"planes-lzma-dictionary-1g-16384.tif", AsBytes(encoded::PlanesNamingWindows(16384, 16384, 34925, 30))},
       {"progressive-444-header-8192x6400.jpg", AsBytes(encoded::ProgressiveHeader(8192, 6400))},
+      // Tiny JPEG tiles all naming one stream: 61,504 tiles of 32 x 32 with
+      // 700 KB of tables (each written 2,456 times over), 15,376 of 64 x 64
+      // with 900 KB of them, 245,025 of 16 x 16.
+      {"jpeg-tiles-32-tables-700k-7936.tif", AsBytes(encoded::SharedTileJpegTiff(7936, 7936, 32, 2456))},
+      {"jpeg-tiles-64-tables-900k-7936.tif", AsBytes(encoded::SharedTileJpegTiff(7936, 7936, 64, 3158))},
+      {"jpeg-tiles-16-7920.tif", AsBytes(encoded::SharedTileJpegTiff(7920, 7920, 16, 1))},
+      // JPEG pieces of grain cut inside their last MCU row and closed with a
+      // marker (arithmetic coded, with restarts, progressive; Huffman coded),
+      // each a TIFF's one strip of 1024 x 1024, and as a file.
+      {"cut-last-row-arith-eoi-1024.tif", CutInLastRowTiff({false, true, 90, true, true}, 0xD9)},
+      {"cut-last-row-arith-rst0-1024.tif", CutInLastRowTiff({false, true, 90, true, true}, 0xD0)},
+      {"cut-last-row-arith-restarts-eoi-1024.tif", CutInLastRowTiff(WithRestarts({false, true, 90, true, true}, 4), 0xD9)},
+      {"cut-last-row-arith-progressive-eoi-1024.tif", CutInLastRowTiff({true, true, 90, true, true}, 0xD9)},
+      {"cut-last-row-huffman-eoi-1024.tif", CutInLastRowTiff({false, true, 90, true, false}, 0xD9)},
+      {"cut-last-row-arith-eoi-1024.jpg", AsBytes(encoded::CutInLastRow(1024, 1024, {false, true, 90, true, true}, 0xD9))},
       // Exif directories pointing at each other (three of 1,000 entries),
       // and the same with every other entry a 16-KB value.
       {"exif-loop-3x1000.jpg", AsBytes(exiflayouts::JpegWithExif(exiflayouts::DirectoriesInALoop(3, 1000)))},
@@ -371,9 +408,13 @@ void WritePicture(const std::string& path, const Picture& p) {
   }
 }
 
+// The costliest honest read of each reader, as processor time a pixel.
+using TCostliest = std::map<std::string, double>;
+
 // The honest pictures of the size limit: each read's processor time beside
-// what the backstop allows it, and any refusal called out.
-void HonestTable(const std::string& self, const std::string& dir) {
+// what the backstop allows it, and any refusal called out; the costliest
+// read of each reader is kept.
+void HonestTable(const std::string& self, const std::string& dir, TCostliest& costliest) {
   bool header = false;
   int refused = 0, reads = 0;
   const char* wanted = std::getenv("BENCH_PICTURECOST_HONEST");
@@ -395,6 +436,8 @@ void HonestTable(const std::string& self, const std::string& dir) {
       const bool refusal = run.result.rfind("refused", 0) == 0 || run.result.rfind("ended", 0) == 0;
       ++reads;
       refused += refusal;
+      double& most = costliest[reader];
+      most = std::max(most, run.cpuSeconds / double(h.pixels));
       std::printf("%-40s %9zu  %-13s %9.0f %7.2f %7.2f %9.2f %5.0f%%  %s%s\n", p.name.c_str(), p.bytes.size(),
                   reader.c_str(), run.peakMiB, run.seconds, run.cpuSeconds, allowed, 100 * run.cpuSeconds / allowed,
                   refusal ? "REFUSED " : "", run.result.c_str());
@@ -405,6 +448,55 @@ void HonestTable(const std::string& self, const std::string& dir) {
   if (header) std::printf("honest reads: %d, refused: %d\n", reads, refused);
 }
 
+// The pixels a reader's answer names ("WxH"), or 0.
+std::uint64_t PixelsSaid(const std::string& result) {
+  unsigned long w = 0, h = 0;
+  return std::sscanf(result.c_str(), "%lux%lu", &w, &h) == 2 ? std::uint64_t(w) * h : 0;
+}
+
+// A crafted picture read by one reader.
+struct TCraftedRead {
+  std::string name, reader;
+  double cpuSeconds = 0;
+  bool small = false;  // a file under 1 MB
+};
+
+// Each crafted read of a file under 1 MB against the measure: no more
+// processor time than the costliest honest read of the same pixels by the
+// same reader, and half as much again. An honest read of P pixels is taken
+// to cost what the reader's process costs reading next to nothing (its
+// cheapest read in the table) and the costliest honest read's time a pixel
+// beyond that, P the pixels the picture declares, up to the size limit.
+void MeasureTable(const std::vector<TCraftedRead>& reads, const std::map<std::string, std::uint64_t>& pixels,
+                  TCostliest costliest) {
+  if (costliest.empty()) return;
+  TCostliest least;
+  for (const TCraftedRead& r : reads) {
+    const auto at = least.find(r.reader);
+    if (at == least.end() || r.cpuSeconds < at->second) least[r.reader] = r.cpuSeconds;
+  }
+  const double limit = double(GdipGetPictureSizeLimit());
+  for (auto& [reader, most] : costliest) most = std::max(0.0, most - least[reader] / limit);
+  std::printf("\nCrafted pictures under 1 MB against 1.5 x the costliest honest read of their pixels\n");
+  std::printf("%-40s %-13s %11s %7s %9s  %s\n", "picture", "reader", "pixels", "cpu s", "measure s", "");
+  int over = 0;
+  for (const TCraftedRead& r : reads) {
+    if (!r.small) continue;
+    const auto most = costliest.find(r.reader);
+    if (most == costliest.end()) continue;
+    const auto declared = pixels.find(r.name);
+    const std::uint64_t counted = std::min<std::uint64_t>(
+        declared != pixels.end() && declared->second > 0 ? declared->second : GdipGetPictureSizeLimit(),
+        GdipGetPictureSizeLimit());
+    const double measure = 1.5 * (least[r.reader] + most->second * double(counted));
+    const bool isOver = r.cpuSeconds > measure;
+    over += isOver;
+    std::printf("%-40s %-13s %11llu %7.2f %9.2f  %s\n", r.name.c_str(), r.reader.c_str(),
+                static_cast<unsigned long long>(counted), r.cpuSeconds, measure, isOver ? "OVER" : "within");
+  }
+  std::printf("crafted reads over the measure: %d\n", over);
+}
+
 int Table(const std::string& self) {
   const char* base = std::getenv("TMPDIR");
   std::string dir = std::string(base && *base ? base : "/tmp") + "/lumivo-picturecost-XXXXXX";
@@ -412,6 +504,8 @@ int Table(const std::string& self) {
   const std::vector<Picture> pictures = Pictures();
   std::printf("%-40s %9s  %-13s %9s %7s %7s  %s\n", "picture", "bytes", "reader", "peak MiB", "seconds", "cpu s",
               "result");
+  std::vector<TCraftedRead> crafted;
+  std::map<std::string, std::uint64_t> pixels;  // as a reader of the header said
   for (const Picture& p : pictures) {
     const std::string path = dir + "/" + p.name;
     WritePicture(path, p);
@@ -420,9 +514,13 @@ int Table(const std::string& self) {
       std::printf("%-40s %9zu  %-13s %9.0f %7.2f %7.2f  %s\n", p.name.c_str(), p.bytes.size(), reader.c_str(),
                   run.peakMiB, run.seconds, run.cpuSeconds, run.result.c_str());
       std::fflush(stdout);
+      crafted.push_back({p.name, reader, run.cpuSeconds, p.bytes.size() < (1u << 20)});
+      if (reader == "editor-size" || reader == "probe") pixels[p.name] = std::max(pixels[p.name], PixelsSaid(run.result));
     }
   }
-  HonestTable(self, dir);
+  TCostliest costliest;
+  HonestTable(self, dir, costliest);
+  MeasureTable(crafted, pixels, costliest);
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
   return 0;

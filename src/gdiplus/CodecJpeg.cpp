@@ -33,6 +33,155 @@ void OnJpegError(j_common_ptr c) { std::longjmp(reinterpret_cast<JpegError*>(c->
 void OnJpegMessage(j_common_ptr, int) {}
 void OnJpegOutput(j_common_ptr) {}
 
+// The source of a piece whose stream ending early is damage: its bytes in
+// place, and, when it is arithmetic-coded, kEndFill zero bytes before each
+// marker that ends coded data (a restart marker, the marker after a scan,
+// the end of the bytes). An arithmetic decoder that meets a marker takes
+// zeros for the data it still needs, and warns of nothing: an honest stream
+// leaves out its last bytes when they are zeros (the register it ends with,
+// and any zero bytes before it), so its decoder meets its marker a little
+// early by design, and a stream cut short and closed with a marker cannot
+// be told from one by where the marker is met. The zeros given here are
+// the ones the decoder would take; an honest stream's decoder needs a few
+// of them and then finds the marker past the rest (its marker reader warns
+// of them: JWRN_EXTRANEOUS_DATA), while a cut one's decoder runs through
+// them all into the marker. kEndFill bounds the zero bytes an honest stream
+// may leave out: its last rows flat, their symbols nearly all the likelier
+// ones, leave a few zero bytes (a page of grain with a flat bottom: 5 to 9
+// bytes at 1024 x 1024, 17 to 41 at 8192 x 8192; a photo's texture 1 to
+// 4), and a cut leaves out what the rows after it take (half an MCU row
+// of grain 64 pixels wide: 82 bytes, one 1024 wide: 1,380). A cut that
+// takes away less (a flat picture's rows) decodes to the picture it was.
+constexpr size_t kEndFill = 64;
+const std::uint8_t kZeros[kEndFill] = {};
+
+struct EndSource {
+  jpeg_source_mgr pub{};
+  const std::uint8_t* data = nullptr;
+  size_t size = 0;
+  size_t at = 0;  // the next byte to give
+  enum class Part { Header, Scan, Fill, Plain } part = Part::Header;
+  bool arithmetic = false;
+  size_t markerAt = 0;  // after the fill: where its marker starts
+  int fillMarker = 0;   // and the marker
+  // The markers met past a fill, and the fills whose rest the marker reader
+  // passed over: an honest decoder never meets the one without the other.
+  int markersPastFill = 0;
+  int fillsLeft = 0;
+  bool Cut() const { return markersPastFill > fillsLeft; }
+};
+
+// The next chunk of a piece's bytes: a header segment whole (the frame says
+// whether the coding is arithmetic), coded data up to its marker, the fill
+// before it, the marker; past the end of the bytes, a fill and an end
+// marker. A stream that does not parse as segments is given as it is.
+boolean FillEndSource(j_decompress_ptr cinfo) {
+  auto* s = reinterpret_cast<EndSource*>(cinfo->src);
+  static const std::uint8_t kEnd[2] = {0xFF, JPEG_EOI};
+  const auto give = [&](const std::uint8_t* from, size_t n) {
+    s->pub.next_input_byte = from;
+    s->pub.bytes_in_buffer = n;
+    return TRUE;
+  };
+  const std::uint8_t* d = s->data;
+  const size_t size = s->size;
+  if (s->part == EndSource::Part::Fill) {
+    s->part = EndSource::Part::Header;
+    s->at = s->markerAt;
+    ++s->markersPastFill;
+    if (s->at >= size) return give(kEnd, 2);
+  }
+  if (s->at >= size) {
+    if (s->arithmetic && s->part == EndSource::Part::Scan) {
+      s->part = EndSource::Part::Fill;
+      s->markerAt = size;
+      s->fillMarker = JPEG_EOI;
+      return give(kZeros, kEndFill);
+    }
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    return give(kEnd, 2);
+  }
+  if (s->part == EndSource::Part::Plain) {
+    const size_t from = s->at;
+    s->at = size;
+    return give(d + from, size - from);
+  }
+  const size_t from = s->at;
+  if (s->part == EndSource::Part::Header) {
+    // A marker and its segment (none for the markers that stand alone).
+    if (size - from < 2 || d[from] != 0xFF) {
+      s->part = EndSource::Part::Plain;
+      return FillEndSource(cinfo);
+    }
+    const std::uint8_t marker = d[from + 1];
+    const bool alone = marker == JPEG_EOI || marker == 0xD8 || marker == 0x01 || (marker >= JPEG_RST0 && marker <= 0xD7);
+    size_t end = from + 2;
+    if (!alone) {
+      if (size - from < 4) {
+        s->part = EndSource::Part::Plain;
+        return FillEndSource(cinfo);
+      }
+      end = std::min(size, from + 2 + ((size_t{d[from + 2]} << 8) | d[from + 3]));
+    }
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) s->arithmetic = marker >= 0xC9;
+    if (marker == 0xDA || (marker >= JPEG_RST0 && marker <= 0xD7)) s->part = EndSource::Part::Scan;
+    s->at = end;
+    return give(d + from, end - from);
+  }
+  // Coded data, up to the marker that ends it (fill bytes FF before it are
+  // the marker's; FF 00 is a stuffed byte of the data), a window at a time:
+  // the bytes looked through are the ones the decoder reads (pieces may all
+  // name one stream whose data runs on for megabytes past their rows).
+  constexpr size_t kWindow = 4096;
+  const size_t window = std::min(size, from + kWindow);
+  size_t i = from;
+  while (i < window) {
+    const std::uint8_t* ff = static_cast<const std::uint8_t*>(std::memchr(d + i, 0xFF, window - i));
+    if (!ff) {
+      i = window;
+      break;
+    }
+    i = static_cast<size_t>(ff - d);
+    size_t k = i + 1;
+    while (k < size && d[k] == 0xFF) ++k;
+    if (k < size && d[k] == 0) {
+      i = k + 1;
+      continue;
+    }
+    break;
+  }
+  if (i > from) {
+    s->at = i;
+    return give(d + from, i - from);
+  }
+  // At the marker: the fill first (arithmetic coding only).
+  if (s->arithmetic) {
+    s->part = EndSource::Part::Fill;
+    s->markerAt = from;
+    size_t k = from;
+    while (k < size && d[k] == 0xFF) ++k;
+    s->fillMarker = k < size ? d[k] : JPEG_EOI;
+    return give(kZeros, kEndFill);
+  }
+  s->part = EndSource::Part::Header;
+  return FillEndSource(cinfo);
+}
+
+void InitEndSource(j_decompress_ptr) {}
+void TermEndSource(j_decompress_ptr) {}
+
+void SkipEndSource(j_decompress_ptr cinfo, long count) {
+  auto* s = reinterpret_cast<EndSource*>(cinfo->src);
+  while (count > 0) {
+    if (s->pub.bytes_in_buffer == 0) FillEndSource(cinfo);
+    const size_t n = std::min(s->pub.bytes_in_buffer, static_cast<size_t>(count));
+    s->pub.next_input_byte += n;
+    s->pub.bytes_in_buffer -= n;
+    count -= static_cast<long>(n);
+  }
+}
+
 // A decompressor with its error handler; the helpers below run every libjpeg
 // call that can fail under setjmp and touch no C++ objects there.
 struct Decompressor {
@@ -42,10 +191,9 @@ struct Decompressor {
   // Set once the scans parsed pass the limits on scans and their work.
   bool overLimits = false;
   // A piece of a larger picture: its stream ending early is damage, not a
-  // picture to fill with grey. The last iMCU row it must reach (of those
-  // the decoder walks) before its stream may end.
+  // picture to fill with grey (read from an EndSource).
   bool failAtEnd = false;
-  JDIMENSION lastStep = 0;
+  EndSource end;
   // The work of the scans parsed so far, with that of the picture's other
   // pieces (tally) or the stream's own; the scans already counted.
   JpegScanCost own;
@@ -80,16 +228,9 @@ void OnJpegProgress(j_common_ptr c) {
   auto* d = static_cast<Decompressor*>(c->client_data);
   if (DecodeStopped()) std::longjmp(d->err.jump, 1);
   const jpeg_decompress_struct& info = d->cinfo;
-  // An arithmetic-coded piece cut short and closed with a marker: its
-  // decoder meets the marker, takes zeros for the rest of its data and warns
-  // of nothing. Met before the last iMCU row it must reach, it is damage,
-  // unless it is a restart marker of a scan with restarts (its own data;
-  // one that is not the one due makes the decoder resync, with a warning:
-  // OnJpegDecodeMessage). In a scan without restarts it can only be damage.
-  const int marker = info.unread_marker;
-  const bool restart = marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7 && info.restart_interval > 0;
-  if (d->failAtEnd && info.arith_code && marker != 0 && !restart && info.input_iMCU_row < d->lastStep)
-    std::longjmp(d->err.jump, 1);
+  // An arithmetic-coded piece cut short and closed with a marker (or not
+  // closed): its decoder ran through the fill before the marker.
+  if (d->failAtEnd && d->end.Cut()) std::longjmp(d->err.jump, 1);
   if (info.input_scan_number <= d->countedScans) return;
   d->countedScans = info.input_scan_number;
   JpegScanCost& tally = *d->tally;
@@ -102,29 +243,28 @@ void OnJpegProgress(j_common_ptr c) {
   std::longjmp(d->err.jump, 1);
 }
 
-// A warning of the decoder: its data running out before the rows wanted
-// stops a piece's decode, whatever its coding: a Huffman-coded scan hitting
-// the end of the stream, or a marker, where coded data should be; an
-// arithmetic-coded one (which may meet its marker a little early by
-// design) reaching the end of the stream before the iMCU row of the last
-// row wanted. A stream merely ending without its end marker after them is
-// read.
+// A warning of the decoder while a piece's rows wanted are read: a
+// Huffman-coded scan hitting a marker (or the end of the stream) where
+// coded data should be stops its decode, as does a restart marker other
+// than the one due; the marker reader passing over the rest of the fill
+// before a marker tells that an arithmetic decoder found its data's end
+// in it (EndSource). A stream merely ending without its end marker after
+// the rows wanted is read.
 void OnJpegDecodeMessage(j_common_ptr c, int level) {
   auto* d = static_cast<Decompressor*>(c->client_data);
   if (level >= 0 || !d || !d->failAtEnd) return;
-  const jpeg_decompress_struct& info = d->cinfo;
-  // (A restart marker other than the one due, met by an arithmetic-coded
-  // scan before the rows wanted, is a piece cut and closed with it.)
-  const bool ranOut = info.arith_code ? (c->err->msg_code == JWRN_JPEG_EOF || c->err->msg_code == JWRN_MUST_RESYNC) &&
-                                            info.input_iMCU_row < d->lastStep
-                                      : c->err->msg_code == JWRN_HIT_MARKER;
-  if (ranOut) std::longjmp(d->err.jump, 1);
+  const int code = c->err->msg_code;
+  // (The marker reader names the marker it found past the bytes passed over.)
+  if (code == JWRN_EXTRANEOUS_DATA && d->end.fillsLeft < d->end.markersPastFill &&
+      c->err->msg_parm.i[1] == d->end.fillMarker) {
+    ++d->end.fillsLeft;
+    return;
+  }
+  if (code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC) std::longjmp(d->err.jump, 1);
 }
 
-// Reads the header of a stream; an abbreviated one (a TIFF's strip or
-// tile) after its tables, held apart.
-bool OpenHeader(Decompressor* d, const std::uint8_t* data, size_t size, const std::uint8_t* tables = nullptr,
-                size_t tablesSize = 0) {
+// Makes the decompressor, its error handler and progress calls.
+bool Create(Decompressor* d) {
   std::memset(&d->cinfo, 0, sizeof(d->cinfo));
   d->cinfo.err = jpeg_std_error(&d->err.pub);
   d->err.pub.error_exit = OnJpegError;
@@ -137,11 +277,75 @@ bool OpenHeader(Decompressor* d, const std::uint8_t* data, size_t size, const st
   d->created = true;
   d->cinfo.client_data = d;
   d->cinfo.progress = &d->progress;
-  if (tables && tablesSize > 0) {
-    jpeg_mem_src(&d->cinfo, tables, static_cast<unsigned long>(tablesSize));
-    if (jpeg_read_header(&d->cinfo, FALSE) != JPEG_HEADER_TABLES_ONLY) return false;
+  return true;
+}
+
+// Reads a stream of tables alone into the decompressor.
+bool ReadTables(Decompressor* d, const std::uint8_t* tables, size_t tablesSize) {
+  if (setjmp(d->err.jump)) return false;
+  jpeg_mem_src(&d->cinfo, tables, static_cast<unsigned long>(tablesSize));
+  return jpeg_read_header(&d->cinfo, FALSE) == JPEG_HEADER_TABLES_ONLY;
+}
+
+}  // namespace
+
+// The tables a stream of tables alone leaves in its decoder: the last
+// quantization and Huffman table it defines in each slot. (Its other
+// markers leave nothing an image's start marker does not reset.)
+struct JpegTables {
+  JQUANT_TBL quant[NUM_QUANT_TBLS] = {};
+  JHUFF_TBL dc[NUM_HUFF_TBLS] = {}, ac[NUM_HUFF_TBLS] = {};
+  bool hasQuant[NUM_QUANT_TBLS] = {}, hasDc[NUM_HUFF_TBLS] = {}, hasAc[NUM_HUFF_TBLS] = {};
+};
+
+namespace {
+
+// Puts tables read once into a decompressor, as reading their stream again
+// would leave them.
+bool InstallTables(Decompressor* d, const JpegTables& tables) {
+  if (setjmp(d->err.jump)) return false;
+  const auto common = reinterpret_cast<j_common_ptr>(&d->cinfo);
+  for (int i = 0; i < NUM_QUANT_TBLS; ++i)
+    if (tables.hasQuant[i]) {
+      if (!d->cinfo.quant_tbl_ptrs[i]) d->cinfo.quant_tbl_ptrs[i] = jpeg_alloc_quant_table(common);
+      *d->cinfo.quant_tbl_ptrs[i] = tables.quant[i];
+    }
+  for (int i = 0; i < NUM_HUFF_TBLS; ++i) {
+    if (tables.hasDc[i]) {
+      if (!d->cinfo.dc_huff_tbl_ptrs[i]) d->cinfo.dc_huff_tbl_ptrs[i] = jpeg_alloc_huff_table(common);
+      *d->cinfo.dc_huff_tbl_ptrs[i] = tables.dc[i];
+    }
+    if (tables.hasAc[i]) {
+      if (!d->cinfo.ac_huff_tbl_ptrs[i]) d->cinfo.ac_huff_tbl_ptrs[i] = jpeg_alloc_huff_table(common);
+      *d->cinfo.ac_huff_tbl_ptrs[i] = tables.ac[i];
+    }
   }
-  jpeg_mem_src(&d->cinfo, data, static_cast<unsigned long>(size));
+  return true;
+}
+
+// Reads the header of a stream; an abbreviated one (a TIFF's strip or
+// tile) after its tables, held apart and read once already. A stream whose
+// ending early is damage is read from an EndSource.
+bool OpenHeader(Decompressor* d, const std::uint8_t* data, size_t size, const JpegTables* tables = nullptr,
+                bool endSource = false) {
+  if (!Create(d)) return false;
+  if (tables && !InstallTables(d, *tables)) return false;
+  if (setjmp(d->err.jump)) return false;
+  if (endSource) {
+    d->end = EndSource{};
+    d->end.pub.next_input_byte = nullptr;
+    d->end.pub.bytes_in_buffer = 0;  // (the first bytes come from the first fill)
+    d->end.data = data;
+    d->end.size = size;
+    d->end.pub.init_source = InitEndSource;
+    d->end.pub.fill_input_buffer = FillEndSource;
+    d->end.pub.skip_input_data = SkipEndSource;
+    d->end.pub.resync_to_restart = jpeg_resync_to_restart;
+    d->end.pub.term_source = TermEndSource;
+    d->cinfo.src = &d->end.pub;
+  } else {
+    jpeg_mem_src(&d->cinfo, data, static_cast<unsigned long>(size));
+  }
   return jpeg_read_header(&d->cinfo, TRUE) == JPEG_HEADER_OK;
 }
 
@@ -204,9 +408,12 @@ bool ReadRows(Decompressor* d, std::uint32_t rows, RowAt& rowAt, Done& done) {
     if (jpeg_read_scanlines(&d->cinfo, &row, 1) != 1) return false;
     done(y);
   }
-  // Every row wanted came: the stream's end is no longer looked for (a
-  // piece's decoder is not walked on to it either: pieces may all name one
-  // stream whose data runs on for megabytes past their rows).
+  // Every row wanted came (an arithmetic decoder that ran through the fill
+  // before its marker to make them had its stream cut): the stream's end is
+  // no longer looked for (a piece's decoder is not walked on to it either:
+  // pieces may all name one stream whose data runs on for megabytes past
+  // their rows).
+  if (d->failAtEnd && d->end.Cut()) return false;
   d->failAtEnd = false;
   if (rows > 0 || last < d->cinfo.output_height)
     jpeg_abort_decompress(&d->cinfo);
@@ -256,7 +463,7 @@ bool SetColour(jpeg_decompress_struct& c, JpegColour colour) {
 template <class Begin, class RowAt, class Done>
 GpStatus DecodeWith(const JpegPiece& in, unsigned scaleNum, Begin begin, RowAt rowAt, Done done) {
   Decompressor d;
-  if (!OpenHeader(&d, in.data, in.size, in.tables, in.tablesSize) || !SetColour(d.cinfo, in.colour) ||
+  if (!OpenHeader(&d, in.data, in.size, in.tables, in.rows > 0) || !SetColour(d.cinfo, in.colour) ||
       (in.maxWidth > 0 && d.cinfo.image_width > in.maxWidth) || (in.maxHeight > 0 && d.cinfo.image_height > in.maxHeight))
     return DecodeFailure(GenericError);
   const bool cmyk = IsCmyk(d.cinfo);
@@ -266,10 +473,15 @@ GpStatus DecodeWith(const JpegPiece& in, unsigned scaleNum, Begin begin, RowAt r
     return ValueOverflow;
   // Its scans' work is counted again as the decoder parses them, against
   // its coefficients (and the picture's other pieces', with theirs).
+  // A piece of a picture adds its set-up to the work of the others.
   if (in.tally) d.tally = in.tally;
   const jpeg_decompress_struct& c = d.cinfo;
   for (int i = 0; i < c.num_components; ++i)
     d.tally->coefficients += std::uint64_t{c.comp_info[i].width_in_blocks} * c.comp_info[i].height_in_blocks * 64;
+  if (in.tally) {
+    in.tally->setUpWork += JpegPieceSetUpWork;
+    if (IsOverScanLimits(*in.tally)) return ValueOverflow;
+  }
   d.buffered = jpeg_has_multiple_scans(&d.cinfo);
   d.failAtEnd = in.rows > 0;
   d.cinfo.scale_num = scaleNum;
@@ -281,22 +493,17 @@ GpStatus DecodeWith(const JpegPiece& in, unsigned scaleNum, Begin begin, RowAt r
     d.cinfo.do_fancy_upsampling = FALSE;
     d.cinfo.do_block_smoothing = FALSE;
   }
-  if (in.tally || d.failAtEnd) {
+  if (in.tally) {
     // The rows of the stream its decoder walks: all of a buffered one,
     // else the iMCU rows down to the last row wanted.
     if (!CalcOutput(&d)) return FailureOf(d);
     const std::uint32_t stepRows = std::max(1, c.max_v_samp_factor * c.min_DCT_scaled_size);
     const std::uint32_t steps = (c.output_height + stepRows - 1) / stepRows;
-    d.lastStep = d.buffered || in.rows == 0 ? steps : std::min(steps, (in.rows + stepRows - 1) / stepRows);
-    if (in.tally) {
-      const std::uint64_t rowsWalked =
-          std::min<std::uint64_t>(c.image_height, std::uint64_t{d.lastStep} * c.max_v_samp_factor * DCTSIZE);
-      in.tally->walked += std::uint64_t{c.image_width} * rowsWalked;
-      if (GpStatus st = CheckWalkedPixels(in.tally->walked, in.reduced); st != Ok) return st;
-    }
-    // The iMCU row the stream must reach: the one before the last walked
-    // (an arithmetic decoder reads a little ahead within the last).
-    d.lastStep = d.lastStep > 0 ? d.lastStep - 1 : 0;
+    const std::uint32_t walked = d.buffered || in.rows == 0 ? steps : std::min(steps, (in.rows + stepRows - 1) / stepRows);
+    const std::uint64_t rowsWalked =
+        std::min<std::uint64_t>(c.image_height, std::uint64_t{walked} * c.max_v_samp_factor * DCTSIZE);
+    in.tally->walked += std::uint64_t{c.image_width} * rowsWalked;
+    if (GpStatus st = CheckWalkedPixels(in.tally->walked, in.reduced); st != Ok) return st;
   }
   if (!Start(&d, in.heldBytes)) return FailureOf(d);
   const int w = static_cast<int>(d.cinfo.output_width), h = static_cast<int>(d.cinfo.output_height);
@@ -367,6 +574,20 @@ private:
 GpStatus DecodeJpegPiece(const JpegPiece& piece, unsigned scaleNum, const std::function<GpStatus(int, int)>& begin,
                          const std::function<std::uint32_t*(int)>& rowAt, const std::function<void(int)>& done) {
   return DecodeWith(piece, scaleNum, begin, rowAt, done);
+}
+
+std::shared_ptr<const JpegTables> ReadJpegTables(const std::uint8_t* data, size_t size) {
+  Decompressor d;
+  if (!data || size == 0 || !Create(&d) || !ReadTables(&d, data, size)) return nullptr;
+  auto tables = std::make_shared<JpegTables>();
+  const jpeg_decompress_struct& c = d.cinfo;
+  for (int i = 0; i < NUM_QUANT_TBLS; ++i)
+    if ((tables->hasQuant[i] = c.quant_tbl_ptrs[i] != nullptr)) tables->quant[i] = *c.quant_tbl_ptrs[i];
+  for (int i = 0; i < NUM_HUFF_TBLS; ++i) {
+    if ((tables->hasDc[i] = c.dc_huff_tbl_ptrs[i] != nullptr)) tables->dc[i] = *c.dc_huff_tbl_ptrs[i];
+    if ((tables->hasAc[i] = c.ac_huff_tbl_ptrs[i] != nullptr)) tables->ac[i] = *c.ac_huff_tbl_ptrs[i];
+  }
+  return tables;
 }
 
 unsigned JpegScaleFor(std::int64_t width, std::int64_t height, int minW, int minH) {
@@ -611,6 +832,7 @@ void JpegScanCost::Add(const JpegScanCost& piece) {
   bufferedWork += piece.bufferedWork;
   bufferedWhole = bufferedWhole || piece.bufferedWhole;
   walked += piece.walked;
+  setUpWork += piece.setUpWork;
 }
 
 GpStatus CheckWalkedPixels(std::uint64_t walked, bool reduced) {
@@ -623,6 +845,11 @@ bool IsOverScanLimits(const JpegScanCost& cost) {
   if (cost.scans > JpegScanLimit) return true;
   if (cost.coefficients > 0 && cost.work > cost.coefficients * JpegScanWorkLimit) return true;
   const std::uint64_t limit = GdipGetPictureSizeLimit();
+  // The set-up of a picture's pieces with their scans' work.
+  const std::uint64_t most = std::max(cost.coefficients, limit);
+  if (cost.setUpWork > 0 && most <= UINT64_MAX / 2 / JpegScanWorkLimit &&
+      (cost.setUpWork > most * JpegScanWorkLimit || cost.work > most * JpegScanWorkLimit - cost.setUpWork))
+    return true;
   return cost.bufferedWork > 0 && limit <= UINT64_MAX / JpegScanWorkLimit && cost.bufferedWork > limit * JpegScanWorkLimit;
 }
 

@@ -670,6 +670,11 @@ private:
     std::uint32_t tablesSize = 0;
     const void* tables = nullptr;
     if (!TIFFGetField(t, TIFFTAG_JPEGTABLES, &tablesSize, &tables)) tablesSize = 0;
+    // The tables every piece uses, read once (their stream may define each
+    // table thousands of times over): damaged, no piece reads.
+    const std::shared_ptr<const JpegTables> readTables =
+        tablesSize > 0 ? ReadJpegTables(static_cast<const std::uint8_t*>(tables), tablesSize) : nullptr;
+    if (tablesSize > 0 && !readTables) return GenericError;
     // The page's buffer is asked for once the first piece's decoder has
     // taken its own (a picture beyond the budget is refused before either),
     // else a row of tiles, or a strip's row, is held.
@@ -696,8 +701,7 @@ private:
         JpegPiece piece;
         piece.data = Piece(t, tiled ? j * across + i : j, piece.size);
         if (!piece.data) return GenericError;
-        piece.tables = tablesSize > 0 ? static_cast<const std::uint8_t*>(tables) : nullptr;
-        piece.tablesSize = tablesSize;
+        piece.tables = readTables.get();
         piece.colour = colour;
         piece.heldBytes = std::uint64_t{w} * h * 4;
         piece.maxWidth = streamW;
@@ -740,8 +744,9 @@ private:
   }
 
   // Every JPEG strip or tile of a page weighed before any is decoded, the
-  // page as one picture: the scans of its pieces together within the limits
-  // of one JPEG (ValueOverflow), and the pixels their decoders walk within
+  // page as one picture: the scans of its pieces and the set-up of each
+  // piece's decoder together within the limits of one JPEG's work
+  // (ValueOverflow), and the pixels their decoders walk within
   // the limit of the read, full or reduced, and a quarter more for the
   // edge pieces' padding (OutOfMemory). A piece's stream larger than its
   // strip or tile is damaged. A decoder stops after the last row of the
@@ -781,6 +786,7 @@ private:
       if (IsOverScanLimits(cost)) return ValueOverflow;
       if (!own && cost.scans > 1) return OutOfMemory;
       total.Add(cost);
+      total.setUpWork += JpegPieceSetUpWork;
       // The rows of the page the piece covers (pieces of further planes
       // after the first's).
       const std::uint64_t row = (i % (across * down)) / across;

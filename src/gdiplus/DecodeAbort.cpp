@@ -2,7 +2,10 @@
 
 namespace {
 
-thread_local TDecodeAbortScope* innermost = nullptr;
+// Asked thousands of times a second (a decoder of tiny pieces asks at each):
+// kept where the thread reaches it without a call (the library is loaded
+// with the program).
+__attribute__((tls_model("initial-exec"))) thread_local TDecodeAbortScope* innermost = nullptr;
 
 }  // namespace
 

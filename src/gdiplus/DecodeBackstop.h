@@ -21,7 +21,17 @@
 // (a decoder opened inside a reader that opened one already) joins the
 // outermost, so the read is measured from its start however many layers
 // open one, and is allowed the largest picture any of them names. The
-// clock and the limit are the process's (tests set them).
+// clocks and the limit are the process's (tests set them).
+//
+// Reading the thread's processor time is a system call (one to six
+// microseconds on a virtual machine), and a decoder of many small pieces
+// asks thousands of times a second. A thread spends no more processor time
+// than the time that passes, so between readings the backstop looks only at
+// a coarse monotonic clock (a few nanoseconds, no system call), every few
+// asks: the processor time is read again only once enough time has passed
+// that the read might be past its allowance. The verdict comes a few asks
+// (a few rows, tiles or steps of a decoder) later at most than it would
+// reading the processor time at every ask.
 #include <cstdint>
 
 // The processor time one read of a picture may take, in nanoseconds: a
@@ -68,17 +78,26 @@ private:
   friend bool DecodeBackstopWasPassed();
   // The scope of the read open on this thread (its outermost), or null.
   static TDecodeBackstopScope* Read();
+  // Reads the processor time and says whether the read has passed.
+  void Look();
   TDecodeBackstopScope* outer_;
   std::uint64_t start_ = 0;
   std::uint64_t allowance_ = 0;  // beyond the floor
+  // Until when the cheap clock may run before the processor time is read
+  // again (quiet_: there is a cheap clock, and time left).
+  std::uint64_t quietUntil_ = 0;
+  unsigned asks_ = 0;
+  bool quiet_ = false;
+  bool looked_ = false;
   bool passed_ = false;
 };
 
 // Whether the read open on this thread has spent more processor time than
-// the backstop; stays yes once said until its scope closes. Reads the clock
-// (a system call, about a quarter of a microsecond): call it a row, a strip,
-// a directory entry at a time, never a pixel. No scope open: false, at the
-// cost of one thread-local read.
+// the backstop; stays yes once said until its scope closes. Looks at the
+// cheap clock every few asks (a few nanoseconds), and reads the processor
+// time only once the read may be past its allowance: call it a row, a
+// strip, a tile, a directory entry at a time, never a pixel. No scope
+// open: false, at the cost of one thread-local read.
 bool DecodeBackstopPassed();
 // Whether DecodeBackstopPassed has said yes in the read open on this thread
 // (reads no clock): for a decoder that failed, whether the read was stopped
@@ -87,6 +106,10 @@ bool DecodeBackstopWasPassed();
 
 // For tests: sets the clock (null: the thread's processor time), the
 // backstop's floor and its allowance a pixel; each returns the one before.
+// A clock set without a cheap clock is read at every ask; the cheap clock
+// (null: the coarse monotonic one, or none while a test's processor clock
+// is set) is set apart, and is taken to lag by nothing.
 TDecodeClock SetDecodeBackstopClock(TDecodeClock clock);
+TDecodeClock SetDecodeBackstopCheapClock(TDecodeClock clock);
 std::uint64_t SetDecodeBackstopLimit(std::uint64_t ns);
 std::uint64_t SetDecodeBackstopAllowance(std::uint64_t nsPerPixel);

@@ -298,15 +298,29 @@ struct JpegScanCost {
   // The pixels the decoders of the pieces walk (a stream's width times the
   // rows decoded of it), as they begin.
   std::uint64_t walked = 0;
+  // The set-up of the pieces' decoders (JpegPieceSetUpWork each).
+  std::uint64_t setUpWork = 0;
   void Add(const JpegScanCost& piece);
 };
 JpegScanCost WeighJpegScans(const std::uint8_t* data, size_t size);
+// What setting up the decoder of one piece of a picture costs beside its
+// scans' work, in the same units (a coefficient decoded, about 0.9 ns):
+// making the decoder, putting in its tables, reading its markers, making
+// its Huffman lookups, starting and ending its decode. Measured on a page
+// of 245,025 tiles of 16 x 16 that all name one stream (read reduced):
+// about 2.7 us a piece. A page of tiny pieces costs that for each, whatever
+// their pixels: the pieces' set-up and scans together may ask no more than
+// the most work the picture's coefficients allow, or, when that is less,
+// the most a grey picture of the size limit's may ask (a page of a few
+// thousand tiny strips is read; one of a quarter of a million tiles of 16
+// x 16 is refused).
+constexpr std::uint64_t JpegPieceSetUpWork = 3000;
 // Whether the pixels a picture's JPEG pieces' decoders walk together are
 // within the limit of the read, full or reduced, and a quarter more for the
 // edge pieces' padding (else OutOfMemory).
 GpStatus CheckWalkedPixels(std::uint64_t walked, bool reduced);
-// Whether a picture of that cost is over the limits on scans (refused with
-// ValueOverflow).
+// Whether a picture of that cost is over the limits on scans and, for one
+// in pieces, their set-up (refused with ValueOverflow).
 bool IsOverScanLimits(const JpegScanCost& cost);
 
 // A JPEG stream that is a piece of another format's picture (a TIFF's strip
@@ -314,12 +328,20 @@ bool IsOverScanLimits(const JpegScanCost& cost);
 // scans weighed before they are walked, its buffers within the budget, the
 // abort probe asked between its steps.
 enum class JpegColour { Guess, Grey, Rgb, YCbCr, Cmyk };
+// An abbreviated stream's tables (a TIFF's JPEGTables, which every piece
+// of its page uses) as their decoder reads them: read once for all the
+// pieces, however long their stream (it may define each table thousands
+// of times over).
+struct JpegTables;
+// The tables a stream of tables alone defines, or null when its decoder
+// does not read it so (damaged).
+std::shared_ptr<const JpegTables> ReadJpegTables(const std::uint8_t* data, size_t size);
 struct JpegPiece {
   const std::uint8_t* data = nullptr;
   size_t size = 0;
-  // An abbreviated stream's tables, kept apart (a TIFF's JPEGTables), or none.
-  const std::uint8_t* tables = nullptr;
-  size_t tablesSize = 0;
+  // An abbreviated stream's tables, kept apart (a TIFF's JPEGTables) and
+  // read already, or none.
+  const JpegTables* tables = nullptr;
   // The colour space the container says (else guessed from the stream).
   JpegColour colour = JpegColour::Guess;
   // The bytes the whole picture holds decoded beside the piece's own rows

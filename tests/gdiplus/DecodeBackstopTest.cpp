@@ -135,6 +135,51 @@ TEST(DecodeBackstopAllowance, AnHonestPictureOfTheSizeLimitIsAllowedASlowBusyRea
   SetDecodeBackstopClock(oldClock);
 }
 
+// Between readings of the processor time the backstop looks only at the
+// cheap clock, every few asks: a thread spends no more processor time than
+// the time that passes, so the processor time is read again only once the
+// time passed since its last reading could have taken the read past its
+// allowance, and the verdict comes within a few asks of the step that
+// passed it.
+std::uint64_t cheapNow = 0;
+int processorReads = 0;
+
+TEST_F(DecodeBackstop, ReadsTheProcessorTimeOnlyOnceTheTimePassedCouldTakeTheReadPastIt) {
+  const TDecodeClock oldCheap = SetDecodeBackstopCheapClock([] { return cheapNow; });
+  const TDecodeClock oldClock = SetDecodeBackstopClock([] {
+    ++processorReads;
+    return fakeNow;
+  });
+  cheapNow = 5000;
+  processorReads = 0;
+  {
+    const TDecodeBackstopScope read;  // allowed 100
+    EXPECT_EQ(processorReads, 1);
+    struct TStep {
+      std::uint64_t passes, spent;  // time passed and processor time spent since the step before
+      int reads;                    // the processor time read so far
+      bool passed;
+    } steps[] = {
+        {60, 60, 1, false},  // 60 passed: not read
+        {40, 20, 1, false},  // 100 passed: at most the allowance spent
+        {1, 0, 2, false},    // 101 passed: read, 80 spent (a busy machine gave the thread less)
+        {20, 20, 2, false},  // 20 since: at most 100 spent
+        {1, 1, 3, true},     // 21 since: read, 101 spent
+        {1000, 0, 3, true},  // said once, never read again
+    };
+    for (const TStep& step : steps) {
+      cheapNow += step.passes;
+      fakeNow += step.spent;
+      bool passed = false;
+      for (int ask = 0; ask < 16; ++ask) passed = DecodeBackstopPassed();
+      EXPECT_EQ(passed, step.passed) << "at " << cheapNow;
+      EXPECT_EQ(processorReads, step.reads) << "at " << cheapNow;
+    }
+  }
+  SetDecodeBackstopClock(oldClock);
+  SetDecodeBackstopCheapClock(oldCheap);
+}
+
 TEST_F(DecodeBackstop, ReadsBelongToTheirThread) {
   const TDecodeBackstopScope read;
   fakeNow += 500;

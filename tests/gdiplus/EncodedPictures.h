@@ -346,6 +346,12 @@ struct TStripTiffOptions {
   // The bits of a sample given once for every sample (as readers allow),
   // so that a header of thousands of samples a pixel stays small.
   bool bitsOnce = false;
+  // The tables of the pieces' abbreviated JPEG streams, kept apart
+  // (JPEGTables; empty: none).
+  Bytes jpegTables = {};
+  // The pieces' offsets and byte counts as 16-bit values, the pieces
+  // stored before them (within the first 64 KB): two bytes a piece each.
+  bool shortPieceArrays = false;
 };
 
 // A TIFF of the given strips or tiles, stored as they are, compressed as the
@@ -386,14 +392,28 @@ inline Bytes TiffOfPieces(int w, int h, const TStripTiffOptions& options, const 
   }
   if (options.subsampling > 0)
     entries.push_back({530, 3, 2, static_cast<std::uint32_t>(options.subsampling) * 0x10001u});
+  const auto tablesSize = static_cast<std::uint32_t>(options.jpegTables.size());
+  if (tablesSize > 0) entries.push_back({347, 7, tablesSize, 0});
+  const bool shortArrays = options.shortPieceArrays && n > 1;
+  if (shortArrays)
+    for (Entry& e : entries)
+      if (e.tag == 273 || e.tag == 279 || e.tag == 324 || e.tag == 325) e.type = 3;
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
   // After the directory: the bits of each sample (when they do not fit
-  // inline), the offsets and the byte counts (when more than one), the pieces.
+  // inline), the tables, the offsets and the byte counts (when more than
+  // one), the pieces; with short arrays, the pieces first.
   const std::uint32_t bitsAt = TTiffBytes::After(entries.size());
   const bool bitsApart = samples > 2 && !options.bitsOnce;
-  const std::uint32_t offsetsAt = bitsAt + (bitsApart ? 2 * samples : 0);
-  const std::uint32_t countsAt = offsetsAt + (n > 1 ? 4 * n : 0);
-  const std::uint32_t dataAt = countsAt + (n > 1 ? 4 * n : 0);
+  const std::uint32_t entryBytes = shortArrays ? 2 : 4;
+  const std::uint32_t arrayBytes = n > 1 ? 2 * entryBytes * n : 0;
+  std::uint32_t piecesBytes = 0;
+  for (const Bytes& piece : pieces) piecesBytes += static_cast<std::uint32_t>(piece.size());
+  std::uint32_t cursor = bitsAt + (bitsApart ? 2 * samples : 0);
+  const std::uint32_t dataAt = shortArrays ? cursor : cursor + tablesSize + arrayBytes;
+  if (shortArrays) cursor += piecesBytes;
+  const std::uint32_t tablesAt = cursor;
+  const std::uint32_t offsetsAt = tablesAt + tablesSize;
+  const std::uint32_t countsAt = offsetsAt + (n > 1 ? entryBytes * n : 0);
   std::vector<std::uint32_t> at(pieces.size());
   std::uint32_t next = dataAt;
   for (size_t k = 0; k < pieces.size(); ++k) {
@@ -405,18 +425,100 @@ inline Bytes TiffOfPieces(int w, int h, const TStripTiffOptions& options, const 
     if (e.tag == 258) e.value = samples == 1 || options.bitsOnce ? bits : samples == 2 ? bits * 0x10001u : bitsAt;
     if (e.tag == 273 || e.tag == 324) e.value = n == 1 ? at[order[0]] : offsetsAt;
     if (e.tag == 279 || e.tag == 325) e.value = n == 1 ? static_cast<std::uint32_t>(pieces[order[0]].size()) : countsAt;
+    if (e.tag == 347) e.value = tablesAt;
     if (e.tag == 513) e.value = dataAt;
   }
   TTiffBytes tiff;
   tiff.Directory(entries);
   if (bitsApart)
     for (std::uint32_t i = 0; i < samples; ++i) tiff.Put16(bits);
+  const auto putPieces = [&] {
+    for (const Bytes& piece : pieces) tiff.out.insert(tiff.out.end(), piece.begin(), piece.end());
+  };
+  if (shortArrays) putPieces();
+  tiff.out.insert(tiff.out.end(), options.jpegTables.begin(), options.jpegTables.end());
   if (n > 1) {
-    for (size_t k : order) tiff.Put32(at[k]);
-    for (size_t k : order) tiff.Put32(static_cast<std::uint32_t>(pieces[k].size()));
+    const auto put = [&](std::uint32_t v) { shortArrays ? tiff.Put16(v) : tiff.Put32(v); };
+    for (size_t k : order) put(at[k]);
+    for (size_t k : order) put(static_cast<std::uint32_t>(pieces[k].size()));
   }
-  for (const Bytes& piece : pieces) tiff.out.insert(tiff.out.end(), piece.begin(), piece.end());
+  if (!shortArrays) putPieces();
   return tiff.out;
+}
+
+// A JPEG stream split in two as a TIFF stores its JPEG pieces: the
+// stream without its quantization and Huffman tables (abbreviated), and
+// the tables as a stream of their own (JPEGTables), each table segment
+// written `copies` times over (as a hostile file pads it).
+struct TAbbreviatedJpeg {
+  Bytes stream, tables;
+};
+inline TAbbreviatedJpeg AbbreviatedJpeg(const Bytes& jpeg, int copies = 1) {
+  TAbbreviatedJpeg out;
+  Bytes segments;
+  out.stream = {0xFF, 0xD8};
+  size_t at = 2;
+  while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] != 0xDA) {
+    const size_t length = 2 + ((size_t{jpeg[at + 2]} << 8) | jpeg[at + 3]);
+    Bytes& to = jpeg[at + 1] == 0xDB || jpeg[at + 1] == 0xC4 ? segments : out.stream;
+    to.insert(to.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(at),
+              jpeg.begin() + static_cast<std::ptrdiff_t>(std::min(jpeg.size(), at + length)));
+    at += length;
+  }
+  out.stream.insert(out.stream.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(at), jpeg.end());
+  out.tables = {0xFF, 0xD8};
+  for (int i = 0; i < copies; ++i) out.tables.insert(out.tables.end(), segments.begin(), segments.end());
+  out.tables.insert(out.tables.end(), {0xFF, 0xD9});
+  return out;
+}
+
+// A grey w x h page in square tiles of `tile` pixels that all name one
+// flat abbreviated JPEG stream, its tables kept apart (JPEGTables) with each
+// table written `tableCopies` times over; the tiles' offsets and byte counts
+// are 16-bit values. A file of four bytes a tile and the tables: tens of
+// thousands of tiny pieces, each of which a decoder sets up anew, and
+// tables that every piece's decoder would read again.
+inline Bytes SharedTileJpegTiff(int w, int h, int tile, int tableCopies) {
+  const TAbbreviatedJpeg jpeg = AbbreviatedJpeg(
+      EncodeJpeg(tile, tile, {false, true, 90, true}, [tile](int, std::uint8_t* row) {
+        std::fill(row, row + static_cast<size_t>(tile) * 3, std::uint8_t{0x60});
+      }),
+      tableCopies);
+  TStripTiffOptions options{8, 1, 7, 1, 0};
+  options.tileWidth = options.tileLength = static_cast<std::uint32_t>(tile);
+  options.jpegTables = jpeg.tables;
+  options.shortPieceArrays = true;
+  const size_t tiles = static_cast<size_t>((w + tile - 1) / tile) * static_cast<size_t>((h + tile - 1) / tile);
+  return TiffOfPieces(w, h, options, {jpeg.stream}, std::vector<size_t>(tiles, 0));
+}
+
+// Fills rows with grain: every sample its own value, so that every MCU of
+// a JPEG made of them takes bits of its own.
+inline TRowFill Grain(int w) {
+  return [w](int y, std::uint8_t* row) {
+    for (int x = 0; x < w * 3; ++x) {
+      std::uint32_t s = static_cast<std::uint32_t>(y) * 0x9E3779B9u + static_cast<std::uint32_t>(x) * 0x85EBCA6Bu;
+      s ^= s >> 15;
+      s *= 0x2C1B3C6Du;
+      s ^= s >> 12;
+      row[x] = static_cast<std::uint8_t>(s);
+    }
+  };
+}
+
+// A w x h grey JPEG of grain coded as the options say (arithmetic coding,
+// a restart interval, progressive), its coded data cut inside its last MCU
+// row (halfway through the bytes of that row) and closed with the marker
+// given.
+inline Bytes CutInLastRow(int w, int h, TJpegOptions options, std::uint8_t marker) {
+  options.grey = true;
+  const Bytes whole = EncodeJpeg(w, h, options, Grain(w));
+  const Bytes shorter = EncodeJpeg(w, h - 8, options, Grain(w));
+  size_t cut = (shorter.size() + whole.size()) / 2 - 2;
+  while (cut > 0 && whole[cut - 1] == 0xFF) --cut;  // not between a stuffed FF and its zero
+  Bytes out(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+  out.insert(out.end(), {0xFF, marker});
+  return out;
 }
 
 // A zlib stream of nothing: a deflated strip (or a PixarLog one) whose

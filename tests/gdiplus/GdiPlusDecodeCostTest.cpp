@@ -369,14 +369,19 @@ bool CountStep(void* steps) {
 // Huffman or arithmetic coded.
 TEST(DecodeCost, AJpegPieceIsDecodedDownToItsPlacesLastRowOnly) {
   // A grey JPEG of 1024 x 16 whose frame claims 1024 rows, its stream cut
-  // after the 16 it holds.
-  const auto cut = [](bool arithmetic) {
-    const Bytes rows = encoded::EncodeJpeg(1024, 16, {false, true, 85, true, arithmetic}, [](int, std::uint8_t* row) {
-      std::fill(row, row + 1024 * 3, std::uint8_t{0x60});
+  // after the 16 it holds: flat, or of grain (an arithmetic-coded flat one
+  // cut short decodes to the flat picture it was: its missing data is a few
+  // zero bytes, as an honest stream's end is).
+  const auto cut = [](bool arithmetic, bool grain = false) {
+    const Bytes rows = encoded::EncodeJpeg(1024, 16, {false, true, 85, true, arithmetic}, [grain](int y, std::uint8_t* row) {
+      if (grain)
+        encoded::Grain(1024)(y, row);
+      else
+        std::fill(row, row + 1024 * 3, std::uint8_t{0x60});
     });
     return encoded::WithFrameHeight(rows, 1024);
   };
-  const Bytes tall = cut(false), tallArithmetic = cut(true);
+  const Bytes tall = cut(false), tallArithmetic = cut(true), tallArithmeticGrain = cut(true, true);
   encoded::TStripTiffOptions tile{8, 1, 7, 1, 0};
   tile.tileWidth = tile.tileLength = 1024;
   encoded::TStripTiffOptions strip{8, 1, 7, 1, 0};
@@ -392,8 +397,8 @@ TEST(DecodeCost, AJpegPieceIsDecodedDownToItsPlacesLastRowOnly) {
        GenericError},
       {"arithmetic coded, a 1024 x 4 page in one strip of 1024 rows",
        encoded::TiffOfOneStrip(1024, 4, strip, tallArithmetic), Ok},
-      {"arithmetic coded, a 16 x 64 page whose tile's stream ends at its 16th row",
-       encoded::TiffOfOneStrip(16, 64, tile, tallArithmetic), GenericError},
+      {"arithmetic coded, a 16 x 64 page whose tile's stream of grain ends at its 16th row",
+       encoded::TiffOfOneStrip(16, 64, tile, tallArithmeticGrain), GenericError},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -750,6 +755,57 @@ TEST(DecodeCost, JpegStripsAndTilesReadAsStored) {
           << x / 4 << "," << y / 4 << ": " << std::hex << PixelOf(thumb, x / 4, y / 4);
     }
     GdipDisposeImage(thumb);
+    GdipDisposeImage(image);
+  }
+}
+
+// A page of JPEG tiles whose tables are kept apart is decoded with the
+// tables as their decoder reads them, read once for every tile: the last
+// definition of each table in their stream (one written a thousand times
+// over reads as once); damaged tables read no tile.
+TEST(DecodeCost, TheTablesKeptApartAreReadOnceAsTheirDecoderReadsThem) {
+  const encoded::Bytes jpeg = encoded::EncodeJpeg(32, 32, {false, true, 90, true}, [](int, std::uint8_t* row) {
+    std::fill(row, row + 32 * 3, std::uint8_t{0x60});
+  });
+  const encoded::TAbbreviatedJpeg once = encoded::AbbreviatedJpeg(jpeg);
+  // A quantization table of table slot 0 that quantizes everything by 255,
+  // and a Huffman table whose codes number more than there are values.
+  encoded::Bytes coarse = {0xFF, 0xDB, 0x00, 0x43, 0x00};
+  coarse.insert(coarse.end(), 64, 0xFF);
+  encoded::Bytes damaged = {0xFF, 0xC4, 0x00, 0x13, 0x00};
+  damaged.insert(damaged.end(), 16, 0xFF);
+  const auto tables = [&](const encoded::Bytes& before, const encoded::Bytes& after) {
+    encoded::Bytes t = {0xFF, 0xD8};
+    t.insert(t.end(), before.begin(), before.end());
+    t.insert(t.end(), once.tables.begin() + 2, once.tables.end() - 2);
+    t.insert(t.end(), after.begin(), after.end());
+    t.insert(t.end(), {0xFF, 0xD9});
+    return t;
+  };
+  const struct {
+    const char* name;
+    encoded::Bytes tables;
+    GpStatus status;
+    bool asWritten;  // whether the tiles show the picture as written
+  } cases[] = {
+      {"once", once.tables, Ok, true},
+      {"written a thousand times over", encoded::AbbreviatedJpeg(jpeg, 1000).tables, Ok, true},
+      {"after another table of the same slot", tables(coarse, {}), Ok, true},
+      {"before another table of the same slot", tables({}, coarse), Ok, false},
+      {"with a damaged Huffman table", tables({}, damaged), GenericError, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    encoded::TStripTiffOptions options{8, 1, 7, 1, 0};
+    options.tileWidth = options.tileLength = 32;
+    options.jpegTables = c.tables;
+    GpBitmap* image = Load(encoded::TiffOfPieces(64, 64, options, {once.stream}, {0, 0, 0, 0}));
+    ASSERT_NE(image, nullptr);
+    ARGB pixel = 0;
+    EXPECT_EQ(GdipBitmapGetPixel(image, 40, 40, &pixel), c.status);
+    if (c.status == Ok) {
+      EXPECT_EQ(Near(pixel, 0xFF606060u, 2), c.asWritten) << std::hex << pixel;
+    }
     GdipDisposeImage(image);
   }
 }

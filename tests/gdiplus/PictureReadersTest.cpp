@@ -108,20 +108,50 @@ bool Gives(const std::string& reader, bool decodes, bool headerReads, bool reduc
   return decodes || (headerReads && ReadsHeaderOnly(reader)) || (reducedReads && ReadsReduced(reader));
 }
 
-// A 64 x 64 grey page of one arithmetic-coded JPEG strip cut after its
+// A flat grey row of 64 pixels.
+void Flat64(int, std::uint8_t* row) { std::fill(row, row + 64 * 3, 0x60); }
+
+// A w x 64 grey page of one arithmetic-coded JPEG strip cut after its
 // first 16 rows and closed with the marker given (0: not cut), its scan
-// with a restart every `interval` MCUs (0: none).
-encoded::Bytes ArithmeticPieceCutAndClosed(std::uint8_t marker, unsigned interval = 0) {
+// with a restart every `interval` MCUs (0: none), its rows flat or as
+// filled.
+encoded::Bytes ArithmeticPieceCutAndClosed(std::uint8_t marker, unsigned interval = 0,
+                                           const encoded::TRowFill& fill = Flat64, int w = 64) {
   encoded::TJpegOptions options{false, true, 90, true, true};
   options.restartInterval = interval;
-  if (marker == 0)
-    return encoded::TiffOfOneStrip(
-        64, 64, {8, 1, 7, 1, 0},
-        encoded::EncodeJpeg(64, 64, options, [](int, std::uint8_t* row) { std::fill(row, row + 64 * 3, 0x60); }));
-  encoded::Bytes jpeg = encoded::WithFrameHeight(
-      encoded::EncodeJpeg(64, 16, options, [](int, std::uint8_t* row) { std::fill(row, row + 64 * 3, 0x60); }), 64);
+  if (marker == 0) return encoded::TiffOfOneStrip(w, 64, {8, 1, 7, 1, 0}, encoded::EncodeJpeg(w, 64, options, fill));
+  encoded::Bytes jpeg = encoded::WithFrameHeight(encoded::EncodeJpeg(w, 16, options, fill), 64);
   jpeg.insert(jpeg.end(), {0xFF, marker});
-  return encoded::TiffOfOneStrip(64, 64, {8, 1, 7, 1, 0}, jpeg);
+  return encoded::TiffOfOneStrip(w, 64, {8, 1, 7, 1, 0}, jpeg);
+}
+// The same of grain, 256 pixels wide.
+encoded::Bytes GrainPieceCutAndClosed(std::uint8_t marker) {
+  return ArithmeticPieceCutAndClosed(marker, 0, encoded::Grain(256), 256);
+}
+
+// Rows of grain to row 16, white below.
+void GrainThenWhite64(int y, std::uint8_t* row) {
+  if (y < 16)
+    encoded::Grain(64)(y, row);
+  else
+    std::fill(row, row + 64 * 3, 0xFF);
+}
+
+// A 64 x 64 grey TIFF of one JPEG strip of grain coded as the options say,
+// whole, or cut inside its last MCU row and closed with the marker given.
+encoded::Bytes GrainTiff(const encoded::TJpegOptions& options) {
+  encoded::TJpegOptions grey = options;
+  grey.grey = true;
+  return encoded::TiffOfOneStrip(64, 64, {8, 1, 7, 1, 0}, encoded::EncodeJpeg(64, 64, grey, encoded::Grain(64)));
+}
+encoded::Bytes CutInLastRowTiff(const encoded::TJpegOptions& options, std::uint8_t marker) {
+  return encoded::TiffOfOneStrip(64, 64, {8, 1, 7, 1, 0}, encoded::CutInLastRow(64, 64, options, marker));
+}
+// Arithmetic coding with a restart every `interval` MCUs.
+encoded::TJpegOptions WithRestarts(unsigned interval) {
+  encoded::TJpegOptions options{false, true, 90, true, true};
+  options.restartInterval = interval;
+  return options;
 }
 
 // A 16 x 8 grey JPEG whose scan runs on for `extra` more bytes (its decoder
@@ -260,16 +290,48 @@ TEST(PictureReaders, EveryReaderEndsNormallyWithinTheMemoryLimit) {
       // Its coefficients and its full picture leave the process no room:
       // read reduced only.
       {"progressive-444-header-8192x6400.jpg", encoded::ProgressiveHeader(8192, 6400), false, true, true, true},
-      // An arithmetic-coded piece cut short and closed with its end marker.
-      {"arithmetic-piece-cut-and-closed.tif", ArithmeticPieceCutAndClosed(0xD9), false, true},
+      // An arithmetic-coded piece of grain cut short and closed with its end
+      // marker. (A flat one cut short decodes to the flat picture it was:
+      // its missing data is a few zero bytes, as an honest stream's end is.)
+      {"arithmetic-piece-cut-and-closed.tif", GrainPieceCutAndClosed(0xD9), false, true},
       // The same closed with a restart marker, in a scan without restarts.
-      {"arithmetic-piece-cut-and-closed-rst0.tif", ArithmeticPieceCutAndClosed(0xD0), false, true},
-      {"arithmetic-piece-cut-and-closed-rst5.tif", ArithmeticPieceCutAndClosed(0xD5), false, true},
+      {"arithmetic-piece-cut-and-closed-rst0.tif", GrainPieceCutAndClosed(0xD0), false, true},
+      {"arithmetic-piece-cut-and-closed-rst5.tif", GrainPieceCutAndClosed(0xD5), false, true},
       // In a scan with a restart every 4 MCUs (after 16 MCUs, RST3 is
       // due): closed with the one due, or with another; and whole.
       {"arithmetic-restarts-cut-and-closed-rst3.tif", ArithmeticPieceCutAndClosed(0xD3, 4), false, true},
       {"arithmetic-restarts-cut-and-closed-rst5.tif", ArithmeticPieceCutAndClosed(0xD5, 4), false, true},
       {"arithmetic-restarts.tif", ArithmeticPieceCutAndClosed(0, 4), true, true},
+      // Pieces of grain cut inside their last MCU row (halfway through its
+      // bytes) and closed with a marker: arithmetic coded (closed with the
+      // end marker, a restart marker; in a scan with restarts; progressive)
+      // or Huffman coded, each a TIFF's one strip; and whole. As a file of
+      // its own, such a JPEG is drawn with its missing rows filled in.
+      {"arithmetic-cut-in-last-row-eoi.tif", CutInLastRowTiff({false, true, 90, true, true}, 0xD9), false, true},
+      {"arithmetic-cut-in-last-row-rst0.tif", CutInLastRowTiff({false, true, 90, true, true}, 0xD0), false, true},
+      {"arithmetic-restarts-cut-in-last-row-eoi.tif", CutInLastRowTiff(WithRestarts(4), 0xD9), false, true},
+      {"arithmetic-restarts-cut-in-last-row-rst7.tif", CutInLastRowTiff(WithRestarts(4), 0xD7), false, true},
+      {"arithmetic-progressive-cut-in-last-row-eoi.tif", CutInLastRowTiff({true, true, 90, true, true}, 0xD9), false,
+       true},
+      {"huffman-cut-in-last-row-eoi.tif", CutInLastRowTiff({false, true, 90, true, false}, 0xD9), false, true},
+      {"arithmetic-cut-in-last-row-eoi.jpg", encoded::CutInLastRow(64, 64, {false, true, 90, true, true}, 0xD9), true,
+       true},
+      {"arithmetic-grain.tif", GrainTiff({false, true, 90, true, true}), true, true},
+      {"arithmetic-restarts-grain.tif", GrainTiff(WithRestarts(4)), true, true},
+      {"arithmetic-progressive-grain.tif", GrainTiff({true, true, 90, true, true}), true, true},
+      // Honest pieces whose last rows are flat: their streams leave out the
+      // zero bytes that code them, and their decoders meet the end marker
+      // rows before the last.
+      {"arithmetic-flat.tif", ArithmeticPieceCutAndClosed(0), true, true},
+      {"arithmetic-grain-then-white.tif", ArithmeticPieceCutAndClosed(0, 0, GrainThenWhite64), true, true},
+      // Tiny JPEG tiles all naming one stream: 61,504 of 32 x 32 whose
+      // tables are written 2,456 times over (700 KB), 15,376 of 64 x 64 with
+      // 900 KB of tables (read once, not for each tile); 245,025 grey tiles
+      // of 16 x 16, whose decoders' set-up asks more than their
+      // coefficients allow.
+      {"jpeg-tiles-32-tables-700k-7936.tif", encoded::SharedTileJpegTiff(7936, 7936, 32, 2456), true, true},
+      {"jpeg-tiles-64-tables-900k-7936.tif", encoded::SharedTileJpegTiff(7936, 7936, 64, 3158), true, true},
+      {"jpeg-tiles-16-7920.tif", encoded::SharedTileJpegTiff(7920, 7920, 16, 1), false, true},
       // Strips of one row all naming one stored stream of empty blocks (or
       // skippable frames) before a row of data: each strip's decoder walks
       // them all, as a walk of their headers for each strip would.
