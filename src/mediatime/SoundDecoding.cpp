@@ -225,6 +225,19 @@ bool Mp3OfOneBitRate(const std::string& pathUtf8, Int64& soundStart) {
 
 }  // namespace
 
+namespace {
+
+// The demuxer may give a packet a duration no packet has (the OGG demuxer
+// gives the last one after a seek a negative count of samples as unsigned):
+// such a packet does not say how long it plays.
+void ForgetWrongDuration(AVPacket* packet, const AVStream* stream) {
+  constexpr Int64 kLongestPacket = 60;  // seconds
+  if (packet->duration > 0 && av_rescale_q(packet->duration, stream->time_base, AVRational{1, 1}) > kLongestPacket)
+    packet->duration = 0;
+}
+
+}  // namespace
+
 void TPacketClock::Open(AVFormatContext* file, int stream, TMediaTime origin, const std::string& pathUtf8) {
   file_ = file;
   stream_ = stream;
@@ -243,6 +256,7 @@ void TPacketClock::Open(AVFormatContext* file, int stream, TMediaTime origin, co
 
 bool TPacketClock::Span(AVPacket* packet, TSoundStretch& span) {
   const AVStream* s = file_->streams[stream_];
+  ForgetWrongDuration(packet, s);
   if (bitRate_ > 0 && packet->pos >= firstPos_) {
     // Bytes to the stream's clock: bits over the bit rate, in its time base.
     const auto at = [&](Int64 pos) {
@@ -319,6 +333,7 @@ TSoundPackets ReadSoundPackets(AVFormatContext* file, int stream, const std::str
     if (packet->stream_index == stream) {
       // The samples it plays, as its container tells (before its time is
       // set from its bytes).
+      ForgetWrongDuration(packet.get(), s);
       Int64 n = counted ? av_rescale_q(packet->duration, s->time_base, AVRational{1, rate}) : 0;
       std::size_t size = 0;
       if (const uint8_t* skip = av_packet_get_side_data(packet.get(), AV_PKT_DATA_SKIP_SAMPLES, &size); skip && size >= 8)

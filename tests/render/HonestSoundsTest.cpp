@@ -44,7 +44,7 @@ struct TKind {
   const char* Name;
   const char* File;
   std::vector<std::string> Encode;  // ffmpeg's options after the source
-  double Seconds = 10;
+  double Seconds = 6;
   bool SilentStart = false;
   // The sound's own frame, within which the click is to land.
   double Frame = 0.03;
@@ -96,10 +96,11 @@ double Loudest(const std::vector<float>& samples, int channels, int rate) {
 
 // The mix of the song over [trimIn, trimIn + seconds) of it, from 0 on
 // the timeline: its first channel's samples, and the mix's failure.
-std::vector<float> Mixed(const UnicodeString& path, double trimIn, double seconds, render::TUndecodedClip& failure,
-                         bool& failed) {
+std::vector<float> Mixed(const UnicodeString& path, bool video, double trimIn, double seconds,
+                         render::TUndecodedClip& failure, bool& failed) {
   render::TPlanAudio song;
   song.Path = path;
+  song.IsVideo = video;
   song.TrimIn = Sec(trimIn);
   song.Stop = Sec(seconds);
   render::TSlideshowPlan plan;
@@ -124,33 +125,47 @@ const std::vector<TKind>& Kinds() {
       {"MP3, average bit rate", "abr.mp3", {"-c:a", "libmp3lame", "-abr", "1", "-b:a", "128k"}},
       {"MP3, average bit rate, no header", "abr-bare.mp3",
        {"-c:a", "libmp3lame", "-abr", "1", "-b:a", "128k", "-write_xing", "0"}},
-      {"MP3, MPEG-2 (22.05 kHz)", "mpeg2.mp3", {"-ar", "22050", "-c:a", "libmp3lame", "-b:a", "64k"}, 10, false, 0.06},
+      {"MP3, MPEG-2 (22.05 kHz)", "mpeg2.mp3", {"-ar", "22050", "-c:a", "libmp3lame", "-b:a", "64k"}, 6, false, 0.06},
       {"MP3, MPEG-2 variable, no header", "mpeg2-vbr.mp3",
-       {"-ar", "22050", "-c:a", "libmp3lame", "-q:a", "4", "-write_xing", "0"}, 10, false, 0.06},
-      {"MP3, MPEG-2.5 (11.025 kHz)", "mpeg25.mp3", {"-ar", "11025", "-c:a", "libmp3lame", "-b:a", "32k"}, 10, false,
+       {"-ar", "22050", "-c:a", "libmp3lame", "-q:a", "4", "-write_xing", "0"}, 6, false, 0.06},
+      {"MP3, MPEG-2.5 (11.025 kHz)", "mpeg25.mp3", {"-ar", "11025", "-c:a", "libmp3lame", "-b:a", "32k"}, 6, false,
        0.11},
       {"AAC in MP4 with an edit list, its index at the end", "edit.m4a", {"-c:a", "aac", "-b:a", "128k"}},
       {"AAC in MP4 without an edit list", "no-edit.m4a", {"-c:a", "aac", "-b:a", "128k", "-use_editlist", "0"}},
       {"AAC in MP4, its index first", "faststart.m4a", {"-c:a", "aac", "-b:a", "128k", "-movflags", "+faststart"}},
       {"AAC, raw ADTS", "raw.aac", {"-c:a", "aac", "-b:a", "128k"}},
-      {"ALAC in MP4", "alac.m4a", {"-c:a", "alac"}, 10, false, 0.1},
+      {"ALAC in MP4", "alac.m4a", {"-c:a", "alac"}, 6, false, 0.1},
       {"Ogg Vorbis", "song.ogg", {"-c:a", "libvorbis", "-q:a", "4"}},
       {"Opus", "song.opus", {"-c:a", "libopus", "-b:a", "96k"}},
-      {"FLAC, 16 bits", "16.flac", {"-c:a", "flac"}, 10, false, 0.1},
-      {"FLAC, 24 bits", "24.flac", {"-c:a", "flac", "-sample_fmt", "s32", "-bits_per_raw_sample", "24"}, 10, false,
+      {"FLAC, 16 bits", "16.flac", {"-c:a", "flac"}, 6, false, 0.1},
+      {"FLAC, 24 bits", "24.flac", {"-c:a", "flac", "-sample_fmt", "s32", "-bits_per_raw_sample", "24"}, 6, false,
        0.1},
-      {"FLAC, streamed (no length, no seek table)", "streamed.flac", {"-c:a", "flac", "-f", "flac", "pipe"}, 10, false,
+      {"FLAC, streamed (no length, no seek table)", "streamed.flac", {"-c:a", "flac", "-f", "flac", "pipe"}, 6, false,
        0.1},
-      {"WMA version 1", "v1.wma", {"-c:a", "wmav1", "-b:a", "128k"}, 10, false, 0.05},
-      {"WMA version 2", "v2.wma", {"-c:a", "wmav2", "-b:a", "128k"}, 10, false, 0.05},
+      {"WMA version 1", "v1.wma", {"-c:a", "wmav1", "-b:a", "128k"}, 6, false, 0.05},
+      {"WMA version 2", "v2.wma", {"-c:a", "wmav2", "-b:a", "128k"}, 6, false, 0.05},
       {"WAV, 8-bit", "u8.wav", {"-c:a", "pcm_u8"}},
       {"WAV, 24-bit", "s24.wav", {"-c:a", "pcm_s24le"}},
       {"WAV, float", "float.wav", {"-c:a", "pcm_f32le"}},
       {"WAV, 8 kHz mono", "8k.wav", {"-ar", "8000", "-ac", "1", "-c:a", "pcm_s16le"}},
       {"WAV, streamed", "streamed.wav", {"-c:a", "pcm_s16le", "-f", "wav", "pipe"}},
       {"MP2 in an MPEG program stream", "sound.mpg", {"-c:a", "mp2", "-b:a", "192k", "-f", "mpeg"}},
-      {"MP3 starting with digital silence", "silent-start.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, 10, true},
-      {"AAC starting with digital silence", "silent-start.m4a", {"-c:a", "aac", "-b:a", "128k"}, 10, true},
+      {"MP3 with a large cover picture", "cover.mp3",
+       {"-f", "lavfi", "-i", "nullsrc=s=800x800:d=0.04,geq=random(1)*255:128:128", "-map", "0:a", "-map", "1:v",
+        "-frames:v", "1", "-c:v", "png", "-disposition:v", "attached_pic", "-c:a", "libmp3lame", "-b:a", "128k",
+        "-id3v2_version", "3"}},
+      {"MP2 and MPEG-2 pictures with B-frames in a program stream", "clip.mpg",
+       {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25", "-map", "1:v", "-map", "0:a", "-c:v", "mpeg2video", "-bf", "2",
+        "-g", "12", "-c:a", "mp2", "-b:a", "192k", "-shortest", "-f", "mpeg"}},
+      {"MP2 and MPEG-2 pictures in a DVD's VOB", "clip.vob",
+       {"-f", "lavfi", "-i", "testsrc2=s=720x576:r=25", "-map", "1:v", "-map", "0:a", "-c:v", "mpeg2video", "-bf", "2",
+        "-g", "15", "-c:a", "mp2", "-b:a", "192k", "-ar", "48000", "-shortest", "-f", "vob"}},
+      {"MP3 under a second", "short.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, 0.5},
+      {"AAC under a second", "short.m4a", {"-c:a", "aac", "-b:a", "128k"}, 0.5},
+      {"WMA under a second", "short.wma", {"-c:a", "wmav2", "-b:a", "128k"}, 0.8},
+      {"Ogg Vorbis under a second", "short.ogg", {"-c:a", "libvorbis"}, 0.6},
+      {"MP3 starting with digital silence", "silent-start.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, 6, true},
+      {"AAC starting with digital silence", "silent-start.m4a", {"-c:a", "aac", "-b:a", "128k"}, 6, true},
   };
   return kinds;
 }
@@ -164,8 +179,11 @@ TEST(HonestSounds, AreNeitherToldNorMoved) {
     ASSERT_TRUE(MakeSong(kind, file));
     const std::vector<float> reference = Decoded(file, file + ".raw");
     ASSERT_FALSE(reference.empty());
-    const double click = Loudest(reference, 1, 48000);
-    ASSERT_NEAR(click, kClick, 0.1);
+    const bool marked = kind.Seconds > kClick;
+    const double click = marked ? Loudest(reference, 1, 48000) : 0;
+    if (marked) {
+      ASSERT_NEAR(click, kClick, 0.1);
+    }
 
     // Added: the survey, then the probe of its length.
     media::ForgetSoundPackets();
@@ -178,18 +196,20 @@ TEST(HonestSounds, AreNeitherToldNorMoved) {
     UnicodeString error;
     ASSERT_TRUE(pm::ProbeMedia(path, info, error)) << UTF8Encode(error);
     const double length = info.Duration / 1e7;
-    EXPECT_NEAR(length, double(reference.size()) / 48000, 0.05) << "the length the song plays";
+    if (!info.HasVideo) {
+      EXPECT_NEAR(length, double(reference.size()) / 48000, 0.05) << "the length the song plays";
+    }
 
     for (const double trimIn : {0.0, 1.0, 2.5}) {
+      if (trimIn >= length) break;
       SCOPED_TRACE(testing::Message() << "trimmed in at " << trimIn);
       render::TUndecodedClip failure;
       bool failed = false;
-      const std::vector<float> mix = Mixed(path, trimIn, length - trimIn, failure, failed);
+      const std::vector<float> mix = Mixed(path, info.HasVideo, trimIn, length - trimIn, failure, failed);
       EXPECT_FALSE(failed) << UTF8Encode(render::UndecodedText(failure));
-      const double at = trimIn + Loudest(mix, 1, 48000);
-      std::printf("%-45s trim %.1f: click %.4f (ffmpeg %.4f) diff %+.4f len %.3f\n", kind.Name, trimIn, at, click,
-                  at - click, length);
-      EXPECT_NEAR(at, click, kind.Frame) << "where the click lands";
+      if (marked) {
+        EXPECT_NEAR(trimIn + Loudest(mix, 1, 48000), click, kind.Frame) << "where the click lands";
+      }
     }
   }
 }
