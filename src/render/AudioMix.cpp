@@ -33,6 +33,7 @@ Int64 ToFrames(TMediaTime t, Integer rate) {
 // after it.
 struct TAudioMixer::TClip {
   TPlanAudio Info;
+  TMediaTime RangeStop = 0;  // the end of the range mixed, on the timeline
   Int64 StartFrame = 0, EndFrame = 0;  // in the range, sample frames
   Int64 FadeInFrames = 0, FadeOutFrames = 0, LengthFrames = 0;
   Integer Rate = 0, Channels = 0;
@@ -125,7 +126,9 @@ struct TAudioMixer::TClip {
     Origin = FileOrigin(Format.get());
     Clock.Open(Format.get(), Stream, Origin, path);
     SeekTarget = Info.TrimIn + TMediaTime(double(skipFrames) * MediaTimeUnitsPerSecond / Rate);
-    UsedTo = Info.TrimIn + (Info.Stop - Info.Start);
+    // Only what the range plays of it is used: a song that runs on past the
+    // end of the movie is not judged there.
+    UsedTo = Info.TrimIn + (std::min(Info.Stop, RangeStop) - Info.Start);
     Tracker.Restart(SeekTarget, StartCounts());
     const Int64 first = Format->streams[Stream]->start_time;
     if (first == AV_NOPTS_VALUE ? SeekTarget > 0 : StreamTime(Format.get(), Stream, SeekTarget, Origin) > first)
@@ -330,6 +333,7 @@ TAudioMixer::TAudioMixer(const TSlideshowPlan& plan, TMediaTime rangeStart, TMed
     if (a.Stop <= rangeStart || a.Start >= rangeStop) continue;
     auto clip = std::make_unique<TClip>();
     clip->Info = a;
+    clip->RangeStop = rangeStop;
     clip->Rate = rate_;
     clip->Channels = channels_;
     clip->StartFrame = ToFrames(a.Start - rangeStart, rate_);
