@@ -227,6 +227,8 @@ bool Mp3OfOneBitRate(const std::string& pathUtf8, Int64& soundStart) {
 
 namespace {
 
+bool KeptMp3OfOneBitRate(const std::string& pathUtf8, Int64& soundStart);
+
 // The demuxer may give a packet a duration no packet has (the OGG demuxer
 // gives the last one after a seek a negative count of samples as unsigned):
 // such a packet does not say how long it plays.
@@ -247,7 +249,7 @@ void TPacketClock::Open(AVFormatContext* file, int stream, TMediaTime origin, co
   const AVStream* s = file->streams[stream];
   lagging_ = s->codecpar->codec_id == AV_CODEC_ID_WMAV1 || s->codecpar->codec_id == AV_CODEC_ID_WMAV2;
   if (std::strcmp(file->iformat->name, "mp3") != 0 || s->codecpar->codec_id != AV_CODEC_ID_MP3 ||
-      s->codecpar->bit_rate <= 0 || !Mp3OfOneBitRate(pathUtf8, firstPos_))
+      s->codecpar->bit_rate <= 0 || !KeptMp3OfOneBitRate(pathUtf8, firstPos_))
     return;
   // The demuxer's clock starts at 0 where the sound's bytes start.
   firstTime_ = 0;
@@ -391,6 +393,37 @@ bool SameFile(const struct stat& a, const struct stat& b) {
          a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
+// What Mp3OfOneBitRate read of the files read last, while each is
+// unchanged: every run of decoding (the survey's, the probe's, the mix's)
+// times the file, and its frames are read once.
+bool KeptMp3OfOneBitRate(const std::string& pathUtf8, Int64& soundStart) {
+  struct TRead {
+    std::string Path;
+    struct stat Stamp = {};
+    bool OneBitRate = false;
+    Int64 SoundStart = 0;
+  };
+  static std::mutex lock;
+  static auto* reads = new std::deque<TRead>;  // lives as long as the process
+  TRead read{pathUtf8};
+  if (stat(pathUtf8.c_str(), &read.Stamp) != 0) return false;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    for (const TRead& r : *reads)
+      if (r.Path == pathUtf8 && SameFile(r.Stamp, read.Stamp)) {
+        soundStart = r.SoundStart;
+        return r.OneBitRate;
+      }
+  }
+  read.OneBitRate = Mp3OfOneBitRate(pathUtf8, read.SoundStart);
+  soundStart = read.SoundStart;
+  std::lock_guard<std::mutex> guard(lock);
+  std::erase_if(*reads, [&](const TRead& r) { return r.Path == pathUtf8; });
+  if (reads->size() >= kKeptReads) reads->pop_front();
+  reads->push_back(read);
+  return read.OneBitRate;
+}
+
 }  // namespace
 
 void KeepSoundPackets(const std::string& pathUtf8, int stream, TPacketReader by, TSoundPackets packets) {
@@ -518,7 +551,7 @@ public:
   // from every packet read, or from the probe's read of them.
   void FindMissing(const std::string& path, std::vector<TSoundStretch>& missing) {
     TSoundPackets packets;
-    if (!TakeSoundPackets(path, stream_, TPacketReader::Survey, packets)) {
+    if (!TakeSoundPackets(path, stream_, TPacketReader::Survey, packets) && !IndexedMissing(path, packets)) {
       Begin(0);
       packets = ReadSoundPackets(file_.get(), stream_, path);
       // A clip's sound is not probed for its length: nothing would take it.
@@ -547,6 +580,28 @@ public:
 
 private:
   enum class TStep { Sound, Limit, End };
+
+  // What is missing of a sound whose every packet the file's index lists
+  // (an MP4's): the packets whose bytes lie past the file's end (a
+  // download that stopped), from the index alone, no packet read. False
+  // for a file without such an index.
+  bool IndexedMissing(const std::string& path, TSoundPackets& packets) const {
+    const AVFormatContext* file = file_.get();
+    AVStream* s = file->streams[stream_];
+    const int count = avformat_index_get_entries_count(s);
+    struct stat st = {};
+    if (std::strcmp(file->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2") != 0 || count <= 0 ||
+        s->nb_frames != count || stat(path.c_str(), &st) != 0)
+      return false;
+    for (int i = 0; i < count; ++i) {
+      const AVIndexEntry* entry = avformat_index_get_entry(s, i);
+      if (!entry || entry->pos + entry->size <= st.st_size) continue;
+      const TMediaTime from = std::max<TMediaTime>(0, ClipTime(file, stream_, entry->timestamp, origin_));
+      if (const TMediaTime told = ToldLength(file, stream_); !video_ && told > from) packets.Missing.push_back({from, told});
+      break;
+    }
+    return true;
+  }
 
   void Begin(TMediaTime from) {
     if (!fresh_) {
