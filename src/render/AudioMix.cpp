@@ -174,7 +174,7 @@ struct TAudioMixer::TClip {
       }
     }
     Noted = Int64(Undecoded->size());
-    Undecoded->push_back({Info.Path, Info.IsVideo, stretch});
+    Undecoded->push_back({Info.Path, Info.IsVideo, stretch, Info.Start + (stretch.From - Info.TrimIn)});
     UndecodedClip->push_back(Index);
   }
 
@@ -365,7 +365,7 @@ bool TAudioMixer::Read(float* out, Integer frames, UnicodeString& error) {
     if ((!clip->Opened && !clip->Open(from - clip->StartFrame, why)) ||
         !clip->MixInto(out + (from - a) * channels_, from - clip->StartFrame, to - from, why)) {
       // The other clips still play; the first failure is the one told.
-      if (!failed_) failure_ = {clip->Info.Path, clip->Info.IsVideo, {}};
+      if (!failed_) failure_ = {clip->Info.Path, clip->Info.IsVideo, {}, clip->Info.Start};
       failed_ = true;
       if (ok) error = why;
       ok = false;
@@ -395,6 +395,17 @@ bool CheckPlanSound(const TSlideshowPlan& plan, TMediaTime rangeStart, TMediaTim
   while (!mixer.Failure(failure) && mixer.Position() < mixer.TotalFrames()) mixer.Read(samples.data(), kChunk, error);
   if (!mixer.Failure(failure)) return true;
   if (failure.Stretch.Length() > 0) error = UndecodedText(failure);
+  return false;
+}
+
+bool TAudioMixer::FailureComing() const {
+  if (failed_) return true;
+  for (std::size_t k = 0; k < clips_.size(); ++k) {
+    std::vector<media::TSoundStretch> dropouts;
+    for (std::size_t i = 0; i < undecoded_.size(); ++i)
+      if (undecodedClip_[i] == k) dropouts.push_back(undecoded_[i].Stretch);
+    if (!media::FailingStretches(dropouts).empty()) return true;
+  }
   return false;
 }
 
@@ -432,7 +443,7 @@ bool TAudioMixer::Failure(TUndecodedClip& failure) const {
       if (!found || index < firstFound) {
         found = true;
         firstFound = index;
-        failure = {clip.Info.Path, clip.Info.IsVideo, stretch};
+        failure = {clip.Info.Path, clip.Info.IsVideo, stretch, clip.Info.Start + (stretch.From - clip.Info.TrimIn)};
       }
       break;
     }

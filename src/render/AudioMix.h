@@ -25,6 +25,9 @@ struct TUndecodedClip {
   UnicodeString Path;
   bool IsVideo = false;  // the sound of a video clip
   media::TSoundStretch Stretch;
+  // Where on the timeline the stretch starts playing (the clip's start for
+  // a failure of the whole clip).
+  TMediaTime At = 0;
 };
 
 class TAudioMixer {
@@ -53,6 +56,9 @@ public:
   // whole: no dropout can join it any more, its clip ended, or the range
   // was read. False while there is none.
   bool Failure(TUndecodedClip& failure) const;
+  // A failure is coming: Failure, or a stretch that fails already though
+  // it is not known whole yet (read on to know it).
+  bool FailureComing() const;
 
 private:
   struct TClip;
