@@ -174,7 +174,7 @@ struct TAudioMixer::TClip {
       }
     }
     Noted = Int64(Undecoded->size());
-    Undecoded->push_back({Info.Path, Info.IsVideo, stretch, Info.Start + (stretch.From - Info.TrimIn)});
+    Undecoded->push_back({Info.Path, Info.IsVideo, stretch});
     UndecodedClip->push_back(Index);
   }
 
@@ -365,7 +365,7 @@ bool TAudioMixer::Read(float* out, Integer frames, UnicodeString& error) {
     if ((!clip->Opened && !clip->Open(from - clip->StartFrame, why)) ||
         !clip->MixInto(out + (from - a) * channels_, from - clip->StartFrame, to - from, why)) {
       // The other clips still play; the first failure is the one told.
-      if (!failed_) failure_ = {clip->Info.Path, clip->Info.IsVideo, {}, clip->Info.Start};
+      if (!failed_) failure_ = {clip->Info.Path, clip->Info.IsVideo, {}};
       failed_ = true;
       if (ok) error = why;
       ok = false;
@@ -443,7 +443,7 @@ bool TAudioMixer::Failure(TUndecodedClip& failure) const {
       if (!found || index < firstFound) {
         found = true;
         firstFound = index;
-        failure = {clip.Info.Path, clip.Info.IsVideo, stretch, clip.Info.Start + (stretch.From - clip.Info.TrimIn)};
+        failure = {clip.Info.Path, clip.Info.IsVideo, stretch};
       }
       break;
     }

@@ -25,9 +25,6 @@ struct TUndecodedClip {
   UnicodeString Path;
   bool IsVideo = false;  // the sound of a video clip
   media::TSoundStretch Stretch;
-  // Where on the timeline the stretch starts playing (the clip's start for
-  // a failure of the whole clip).
-  TMediaTime At = 0;
 };
 
 class TAudioMixer {

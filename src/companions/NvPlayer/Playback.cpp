@@ -65,27 +65,28 @@ private:
       // A clip that cannot be decoded (told once) stays silent, keeping
       // time; the others play on.
       if (!mixer.Read(buffer.data(), n, error)) LogCallError(u"NvPlayer: " + error);
-      if (!sink_->Write(buffer.data(), n)) {
-        LogCallError(u"NvPlayer: the sound device failed");
-        break;
-      }
-      written += n;
-      // A run that would play over silence the file does not give stops
-      // (the player's thread holds it where it is and names the sound, as
-      // the play reaches it). A stretch that fails already is known whole by
-      // mixing on at once, nothing of it played.
-      while (mixer.FailureComing() && !mixer.Failure(failure_) && mixer.Position() < total) {
+      // A stretch that fails already is known whole by mixing on at once
+      // (none of it is played), so it is told now, not seconds after.
+      for (std::vector<float> ahead(buffer.size());
+           mixer.FailureComing() && !mixer.Failure(failure_) && mixer.Position() < total;) {
         {
           std::lock_guard<std::mutex> lock(mutex_);
           if (stop_) return;
         }
-        mixer.Read(buffer.data(), kChunk, error);
+        mixer.Read(ahead.data(), kChunk, error);
       }
+      // A run that would play over silence the file does not give stops
+      // (the player's thread holds it where it is and names the sound).
       if (mixer.Failure(failure_)) {
         failed_ = true;
         if (wake_) wake_();
         return;
       }
+      if (!sink_->Write(buffer.data(), n)) {
+        LogCallError(u"NvPlayer: the sound device failed");
+        break;
+      }
+      written += n;
     }
     done_ = true;
   }
@@ -489,7 +490,7 @@ TPlayback::TStepResult TPlayback::Step() {
     }
     if (clockRunning_) {
       const TMediaTime now = ClockNow();
-      if (render::TUndecodedClip sound; feeder_ && feeder_->Failed(sound) && now >= sound.At) {
+      if (render::TUndecodedClip sound; feeder_ && feeder_->Failed(sound)) {
         // The sound mixed ahead met what its file does not give: the run
         // holds where it is, as for a picture, and the host names it.
         const TMediaTime was = position_;
