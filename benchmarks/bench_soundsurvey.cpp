@@ -12,11 +12,14 @@
 // - Added/mp3, Added/m4a: all that adding a song reads of it: the survey,
 //   then the probe (which takes the packets the survey read), nothing kept
 //   from before.
+// - Added20: the same for an Add of 20 songs at once (4-minute songs, ten
+//   MP3s and ten M4As, each its own file), as a user adds an album.
 //
 // Run by hand: bench_soundsurvey.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "benchmarks/BenchWorkDir.h"
 #include "mediatime/SoundDecoding.h"
@@ -76,6 +79,32 @@ void Added(benchmark::State& state, const char* extension) {
   }
 }
 
+void Added20(benchmark::State& state) {
+  static std::vector<std::string> songs;
+  if (songs.empty()) {
+    const std::string work = benchtools::MakeBenchWorkDir("soundsurvey-album", false);
+    for (int i = 0; i < 20; ++i) {
+      const std::string path = work + "/song" + std::to_string(i) + (i % 2 ? ".m4a" : ".mp3");
+      if (!pmtest::MakeMediaFile(UTF8ToString(path), 240 + i, false, true).Ok) {
+        state.SkipWithError("the songs cannot be made");
+        return;
+      }
+      songs.push_back(path);
+    }
+  }
+  for (auto _ : state) {
+    media::ForgetSoundPackets();
+    pm::ResetProbeCache();
+    for (const std::string& path : songs) {
+      const media::TSoundSurvey survey = media::SurveySound(path);
+      pm::TProbeInfo info;
+      UnicodeString error;
+      if (survey.Decoding != media::TSoundDecoding::Decodes || !pm::ProbeMedia(UTF8ToString(path), info, error))
+        state.SkipWithError("a song cannot be added");
+    }
+  }
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(Survey, mp3, "mp3", false)->Unit(benchmark::kMillisecond);
@@ -85,5 +114,6 @@ BENCHMARK_CAPTURE(Probe, mp3, "mp3")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Probe, m4a, "m4a")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Added, mp3, "mp3")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Added, m4a, "m4a")->Unit(benchmark::kMillisecond);
+BENCHMARK(Added20)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

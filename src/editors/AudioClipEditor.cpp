@@ -175,6 +175,7 @@ TAudioClipEditorForm::~TAudioClipEditorForm() {
   if (Player) {
     Player->OnProgress = nullptr;
     Player->OnPlayComplete = nullptr;
+    Player->OnPlayFailed = nullptr;
   }
   for (TKXVideoTrackBar* bar : {static_cast<TKXVideoTrackBar*>(vtbAudio), tbVolume})
     if (bar) bar->ClearEvents();
@@ -190,6 +191,9 @@ void TAudioClipEditorForm::SkinFormCreate(TObject*) {
   Player = new TAudioPlayer(this);
   Player->OnProgress = [this](TObject* s) { PlayerProgress(s); };
   Player->OnPlayComplete = [this](TObject* s) { PlayerComplete(s); };
+  // The player holds where it met what it could not play (the box tells
+  // it): paused there, Play goes on from there.
+  Player->OnPlayFailed = [this](TObject*) { btnPauseClick(nullptr); };
   vtbAudio->SetMax(1000);
   lvAudio->Columns()->Clear();
   const struct {

@@ -122,6 +122,8 @@ LUMIVO_FFMPEG(Format, int, avformat_alloc_output_context2, (AVFormatContext **ct
 LUMIVO_FFMPEG(Format, void, avformat_close_input, (AVFormatContext **s), (s))
 LUMIVO_FFMPEG(Format, int, avformat_find_stream_info, (AVFormatContext *ic, AVDictionary **options), (ic, options))
 LUMIVO_FFMPEG(Format, void, avformat_free_context, (AVFormatContext *s), (s))
+LUMIVO_FFMPEG(Format, const AVIndexEntry *, avformat_index_get_entry, (AVStream *st, int idx), (st, idx))
+LUMIVO_FFMPEG(Format, int, avformat_index_get_entries_count, (const AVStream *st), (st))
 LUMIVO_FFMPEG(Format, AVStream *, avformat_new_stream, (AVFormatContext *s, const AVCodec *c), (s, c))
 LUMIVO_FFMPEG(Format, int, avformat_open_input, (AVFormatContext **ps, const char *url, const AVInputFormat *fmt, AVDictionary **options), (ps, url, fmt, options))
 LUMIVO_FFMPEG(Format, int, avformat_query_codec, (const AVOutputFormat *ofmt, enum AVCodecID codec_id, int std_compliance), (ofmt, codec_id, std_compliance))

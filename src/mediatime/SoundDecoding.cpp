@@ -6,11 +6,13 @@ extern "C" {
 #include <libavutil/intreadwrite.h>
 }
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <mutex>
 #include <utility>
@@ -25,8 +27,6 @@ namespace {
 // Stretches this short are the rounding of two clocks, not damage.
 constexpr TMediaTime kClockSlack = MediaTimeUnitsPerSecond / 500;
 constexpr TMediaTime kNever = std::numeric_limits<TMediaTime>::max();
-// What WMA's decoder gives nothing for at the start of a run.
-constexpr TMediaTime kWmaWarmUp = MediaTimeUnitsPerSecond / 10;
 
 }  // namespace
 
@@ -104,59 +104,138 @@ std::vector<TSoundStretch> FailingStretches(const std::vector<TSoundStretch>& dr
 
 namespace {
 
-// Where in `bytes` the first MPEG audio layer III frame header starts, or
-// -1; the size of its side information and of the frame.
-int FindMpegFrame(const std::string& bytes, int& sideInfo, int& frameSize) {
+// An MPEG audio layer III frame header: what the walk over a file's frames
+// compares and how far the next frame lies.
+struct TMpegHeader {
+  int Version = 0, Sampling = 0;  // as coded: frames of one stream share them
+  int BitRate = 0;                // kbit/s
+  int SideInfo = 0, Size = 0;     // bytes
+};
+
+bool ReadMpegHeader(const unsigned char* b, TMpegHeader& header) {
   static const int kRates[2][15] = {{0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
                                     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}};
   static const int kSampling[3] = {44100, 48000, 32000};
-  for (std::size_t i = 0; i + 4 <= bytes.size(); ++i) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(bytes[i + k]); };
-    if (b(0) != 0xFF || (b(1) & 0xE0) != 0xE0) continue;
-    const int version = (b(1) >> 3) & 3, layer = (b(1) >> 1) & 3, rate = (b(2) >> 4) & 15, sampling = (b(2) >> 2) & 3;
-    if (version == 1 || layer != 1 || rate == 0 || rate == 15 || sampling == 3) continue;  // layer III only
-    const bool mpeg1 = version == 3, mono = (b(3) >> 6) == 3;
-    sideInfo = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
-    // MPEG 2 halves the sampling rates of MPEG 1, MPEG 2.5 quarters them.
-    const int samplingRate = kSampling[sampling] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
-    frameSize = (mpeg1 ? 144 : 72) * kRates[mpeg1 ? 0 : 1][rate] * 1000 / samplingRate + ((b(2) >> 1) & 1);
-    return int(i);
+  if (b[0] != 0xFF || (b[1] & 0xE0) != 0xE0) return false;
+  const int version = (b[1] >> 3) & 3, layer = (b[1] >> 1) & 3, rate = (b[2] >> 4) & 15, sampling = (b[2] >> 2) & 3;
+  if (version == 1 || layer != 1 || rate == 0 || rate == 15 || sampling == 3) return false;  // layer III only
+  const bool mpeg1 = version == 3, mono = (b[3] >> 6) == 3;
+  header.Version = version;
+  header.Sampling = sampling;
+  header.BitRate = kRates[mpeg1 ? 0 : 1][rate];
+  header.SideInfo = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+  // MPEG 2 halves the sampling rates of MPEG 1, MPEG 2.5 quarters them.
+  const int samplingRate = kSampling[sampling] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
+  header.Size = (mpeg1 ? 144 : 72) * header.BitRate * 1000 / samplingRate + ((b[2] >> 1) & 1);
+  return true;
+}
+
+// An ID3v2 tag at b, and its size: 7-bit bytes after its 10-byte header,
+// and a footer when its flags say so.
+bool IsId3Tag(const unsigned char* b, std::size_t left) { return left >= 10 && std::memcmp(b, "ID3", 3) == 0; }
+std::size_t Id3TagSize(const unsigned char* b) {
+  return 10 + (std::size_t(b[6] & 0x7F) << 21 | std::size_t(b[7] & 0x7F) << 14 | std::size_t(b[8] & 0x7F) << 7 |
+               std::size_t(b[9] & 0x7F)) +
+         ((b[5] & 0x10) ? 10 : 0);
+}
+
+// A file's bytes, mapped for reading.
+class TMappedFile {
+public:
+  explicit TMappedFile(const std::string& pathUtf8) {
+    const int fd = ::open(pathUtf8.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st = {};
+    if (fstat(fd, &st) == 0 && st.st_size > 0) {
+      void* at = mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (at != MAP_FAILED) {
+        bytes_ = static_cast<const unsigned char*>(at);
+        size_ = std::size_t(st.st_size);
+      }
+    }
+    ::close(fd);
   }
-  return -1;
+  ~TMappedFile() {
+    if (bytes_) munmap(const_cast<unsigned char*>(bytes_), size_);
+  }
+  TMappedFile(const TMappedFile&) = delete;
+  TMappedFile& operator=(const TMappedFile&) = delete;
+  const unsigned char* Bytes() const { return bytes_; }
+  std::size_t Size() const { return size_; }
+
+private:
+  const unsigned char* bytes_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// A frame of the stream at `at` whose next frame follows it (a header of
+// the same version and sampling right after it): a frame, not bytes of
+// damage or of a picture that look like a header.
+bool ChainedFrame(const TMappedFile& file, std::size_t at, TMpegHeader& header) {
+  const unsigned char* b = file.Bytes();
+  TMpegHeader next;
+  return at + 4 <= file.Size() && ReadMpegHeader(b + at, header) && at + std::size_t(header.Size) + 4 <= file.Size() &&
+         ReadMpegHeader(b + at + header.Size, next) && next.Version == header.Version &&
+         next.Sampling == header.Sampling;
 }
 
 // Whether the MP3 file is one of one bit rate, and where its sound's bytes
 // start. A file whose first frame holds a "Xing" or "VBRI" header varies in
-// bit rate; one that holds "Info" (LAME's header for one bit rate, a frame
-// of no sound: the sound starts after it) or none is of one bit rate, as
-// the demuxer takes it too when it seeks and tells its length. The demuxer
-// itself starts after frames it finds damaged, so the place is read here.
+// bit rate. Otherwise every frame's header is read (frames chained one
+// after the other; past bytes that are none, a tag between two files
+// joined or damage): the file is of one bit rate when they all tell the
+// same. A first frame that holds "Info" (LAME's header for one bit rate)
+// is a frame of no sound: the sound starts after it. The demuxer itself
+// starts after frames it finds damaged, so the place is read here.
 bool Mp3OfOneBitRate(const std::string& pathUtf8, Int64& soundStart) {
-  std::ifstream in(pathUtf8, std::ios::binary);
-  std::string bytes(10, '\0');
-  in.read(bytes.data(), std::streamsize(bytes.size()));
-  // An ID3v2 tag first (a cover picture in it may be large): its size is in
-  // 7-bit bytes, after a 10-byte header.
-  Int64 at = 0;
-  if (in.gcount() == 10 && bytes.compare(0, 3, "ID3") == 0) {
-    const auto b = [&](std::size_t k) { return Int64(static_cast<unsigned char>(bytes[k]) & 0x7F); };
-    at = 10 + (b(6) << 21 | b(7) << 14 | b(8) << 7 | b(9)) + ((bytes[5] & 0x10) ? 10 : 0);
-  }
-  in.clear();
-  in.seekg(std::streamoff(at));
-  bytes.assign(16 * 1024, '\0');
-  in.read(bytes.data(), std::streamsize(bytes.size()));
-  bytes.resize(std::size_t(in.gcount()));
-  int sideInfo = 0, frameSize = 0;
-  const int found = FindMpegFrame(bytes, sideInfo, frameSize);
-  if (found < 0) return false;
-  const std::size_t frame = std::size_t(found);
+  const TMappedFile file(pathUtf8);
+  const unsigned char* b = file.Bytes();
+  const std::size_t size = file.Size();
+  // ID3v2 tags first (a cover picture in one may be large).
+  std::size_t at = 0;
+  while (at < size && IsId3Tag(b + at, size - at)) at += Id3TagSize(b + at);
+  // The first thing that looks like a frame header (damage at the start
+  // counts as sound lost, from here on).
+  TMpegHeader first;
+  std::size_t frame = at;
+  while (frame + 4 <= size && !ReadMpegHeader(b + frame, first)) ++frame;
+  if (frame + 4 > size) return false;
   const auto tagAt = [&](std::size_t offset, const char* tag) {
-    return frame + offset + 4 <= bytes.size() && bytes.compare(frame + offset, 4, tag) == 0;
+    return frame + offset + 4 <= size && std::memcmp(b + frame + offset, tag, 4) == 0;
   };
-  if (tagAt(4 + std::size_t(sideInfo), "Xing") || tagAt(36, "VBRI")) return false;
-  soundStart = at + found + (tagAt(4 + std::size_t(sideInfo), "Info") ? frameSize : 0);
-  return true;
+  if (tagAt(4 + std::size_t(first.SideInfo), "Xing") || tagAt(36, "VBRI")) return false;
+  const bool info = tagAt(4 + std::size_t(first.SideInfo), "Info");
+  soundStart = Int64(frame) + (info ? first.Size : 0);
+  // The bit rate of every frame of sound.
+  int bitRate = 0;
+  for (std::size_t pos = std::size_t(soundStart); pos + 4 <= size;) {
+    TMpegHeader header;
+    if (ChainedFrame(file, pos, header)) {
+      if (bitRate != 0 && header.BitRate != bitRate) return false;
+      bitRate = header.BitRate;
+      pos += std::size_t(header.Size);
+      continue;
+    }
+    // Bytes that are no frame (a tag between two files joined, damage, the
+    // end): on from the next chain.
+    pos = IsId3Tag(b + pos, size - pos) ? pos + Id3TagSize(b + pos) : pos + 1;
+  }
+  return bitRate != 0;
+}
+
+}  // namespace
+
+namespace {
+
+bool KeptMp3OfOneBitRate(const std::string& pathUtf8, Int64& soundStart);
+
+// The demuxer may give a packet a duration no packet has (the OGG demuxer
+// gives the last one after a seek a negative count of samples as unsigned):
+// such a packet does not say how long it plays.
+void ForgetWrongDuration(AVPacket* packet, const AVStream* stream) {
+  constexpr Int64 kLongestPacket = 60;  // seconds
+  if (packet->duration > 0 && av_rescale_q(packet->duration, stream->time_base, AVRational{1, 1}) > kLongestPacket)
+    packet->duration = 0;
 }
 
 }  // namespace
@@ -165,11 +244,12 @@ void TPacketClock::Open(AVFormatContext* file, int stream, TMediaTime origin, co
   file_ = file;
   stream_ = stream;
   origin_ = origin;
-  skipLeft_ = 0;
+  Restart();
   bitRate_ = 0;
   const AVStream* s = file->streams[stream];
+  lagging_ = s->codecpar->codec_id == AV_CODEC_ID_WMAV1 || s->codecpar->codec_id == AV_CODEC_ID_WMAV2;
   if (std::strcmp(file->iformat->name, "mp3") != 0 || s->codecpar->codec_id != AV_CODEC_ID_MP3 ||
-      s->codecpar->bit_rate <= 0 || !Mp3OfOneBitRate(pathUtf8, firstPos_))
+      s->codecpar->bit_rate <= 0 || !KeptMp3OfOneBitRate(pathUtf8, firstPos_))
     return;
   // The demuxer's clock starts at 0 where the sound's bytes start.
   firstTime_ = 0;
@@ -178,6 +258,7 @@ void TPacketClock::Open(AVFormatContext* file, int stream, TMediaTime origin, co
 
 bool TPacketClock::Span(AVPacket* packet, TSoundStretch& span) {
   const AVStream* s = file_->streams[stream_];
+  ForgetWrongDuration(packet, s);
   if (bitRate_ > 0 && packet->pos >= firstPos_) {
     // Bytes to the stream's clock: bits over the bit rate, in its time base.
     const auto at = [&](Int64 pos) {
@@ -191,6 +272,7 @@ bool TPacketClock::Span(AVPacket* packet, TSoundStretch& span) {
   span = {ClipTime(file_, stream_, at, origin_), ClipTime(file_, stream_, at + packet->duration, origin_)};
   // What the decoder drops at the start (an encoder's delay, over one
   // packet or more) and at the end (its padding) is no sound of the file.
+  if (runStart_ == kUnknown) runStart_ = span.From;
   const int rate = s->codecpar->sample_rate;
   if (rate <= 0) return true;
   std::size_t size = 0;
@@ -207,6 +289,13 @@ bool TPacketClock::Span(AVPacket* packet, TSoundStretch& span) {
   return true;
 }
 
+TMediaTime TPacketClock::FrameStart(TMediaTime stamped) {
+  if (!lagging_ || runStart_ == kUnknown) return stamped;
+  // Its first frame of a run is the sound of the run's first packet.
+  if (lag_ == kUnknown) lag_ = std::max<TMediaTime>(0, stamped - runStart_);
+  return stamped - lag_;
+}
+
 namespace {
 
 bool HasPictures(const AVFormatContext* file) {
@@ -217,8 +306,11 @@ bool HasPictures(const AVFormatContext* file) {
   return false;
 }
 
-// How long the file says its sound stream lasts (0: it does not say).
+// How long the file says its sound stream lasts (0: it does not say). A
+// length the demuxer guessed from the bit rate (a raw AAC or MP3 stream
+// without a header that counts its frames) is no word of the file's.
 TMediaTime ToldLength(const AVFormatContext* file, int stream) {
+  if (file->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return 0;
   const AVStream* s = file->streams[stream];
   if (s->duration != AV_NOPTS_VALUE && s->duration > 0)
     return av_rescale_q(s->duration, s->time_base, AVRational{1, int(MediaTimeUnitsPerSecond)});
@@ -243,6 +335,7 @@ TSoundPackets ReadSoundPackets(AVFormatContext* file, int stream, const std::str
     if (packet->stream_index == stream) {
       // The samples it plays, as its container tells (before its time is
       // set from its bytes).
+      ForgetWrongDuration(packet.get(), s);
       Int64 n = counted ? av_rescale_q(packet->duration, s->time_base, AVRational{1, rate}) : 0;
       std::size_t size = 0;
       if (const uint8_t* skip = av_packet_get_side_data(packet.get(), AV_PKT_DATA_SKIP_SAMPLES, &size); skip && size >= 8)
@@ -264,7 +357,9 @@ TSoundPackets ReadSoundPackets(AVFormatContext* file, int stream, const std::str
   }
   if (const TMediaTime told = ToldLength(file, stream); !video && told - next > kClockSlack)
     read.Missing.push_back({next, told});
-  read.Played = counted && samples > 0 ? TMediaTime(av_rescale(samples, MediaTimeUnitsPerSecond, rate)) : 0;
+  // Packets whose times run on past their durations (Vorbis' blocks of two
+  // sizes, packets missing) play on to where the last one ends.
+  read.Played = counted && samples > 0 ? std::max(TMediaTime(av_rescale(samples, MediaTimeUnitsPerSecond, rate)), next) : 0;
   return read;
 }
 
@@ -296,6 +391,37 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
          a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
          a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// What Mp3OfOneBitRate read of the files read last, while each is
+// unchanged: every run of decoding (the survey's, the probe's, the mix's)
+// times the file, and its frames are read once.
+bool KeptMp3OfOneBitRate(const std::string& pathUtf8, Int64& soundStart) {
+  struct TRead {
+    std::string Path;
+    struct stat Stamp = {};
+    bool OneBitRate = false;
+    Int64 SoundStart = 0;
+  };
+  static std::mutex lock;
+  static auto* reads = new std::deque<TRead>;  // lives as long as the process
+  TRead read{pathUtf8};
+  if (stat(pathUtf8.c_str(), &read.Stamp) != 0) return false;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    for (const TRead& r : *reads)
+      if (r.Path == pathUtf8 && SameFile(r.Stamp, read.Stamp)) {
+        soundStart = r.SoundStart;
+        return r.OneBitRate;
+      }
+  }
+  read.OneBitRate = Mp3OfOneBitRate(pathUtf8, read.SoundStart);
+  soundStart = read.SoundStart;
+  std::lock_guard<std::mutex> guard(lock);
+  std::erase_if(*reads, [&](const TRead& r) { return r.Path == pathUtf8; });
+  if (reads->size() >= kKeptReads) reads->pop_front();
+  reads->push_back(read);
+  return read.OneBitRate;
 }
 
 }  // namespace
@@ -355,8 +481,6 @@ public:
     if (!packet_ || !frame_) return TSoundDecoding::NoSound;  // not the file's fault: nothing is said about it
     origin_ = FileOrigin(file_.get());
     clock_.Open(file_.get(), stream_, origin_, path);
-    const AVCodecID id = file_->streams[stream_]->codecpar->codec_id;
-    if (id == AV_CODEC_ID_WMAV1 || id == AV_CODEC_ID_WMAV2 || id == AV_CODEC_ID_WMAPRO) warmUp_ = kWmaWarmUp;
     for (unsigned i = 0; i < file_->nb_streams; ++i)
       video_ = video_ || (file_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
                           !(file_->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC));
@@ -390,11 +514,7 @@ public:
       switch (Next(start, stop, tracker, limit)) {
         case TStep::Sound:
           if (stop <= from) continue;
-          // WMA's decoder gives nothing for its first two packets after a
-          // seek: no damage at a place (a bound, which takes no gap, is
-          // found between places that tell damage apart).
-          if (tracker.Heard(start, stop, stretch) && stretch.Length() > (heard || gap == 0 ? gap : std::max(gap, warmUp_)))
-            return TPlace::Damaged;
+          if (tracker.Heard(start, stop, stretch) && stretch.Length() > gap) return TPlace::Damaged;
           heard = true;
           if (tracker.HeardUntil() >= from + run) return TPlace::Plays;
           continue;
@@ -431,7 +551,7 @@ public:
   // from every packet read, or from the probe's read of them.
   void FindMissing(const std::string& path, std::vector<TSoundStretch>& missing) {
     TSoundPackets packets;
-    if (!TakeSoundPackets(path, stream_, TPacketReader::Survey, packets)) {
+    if (!TakeSoundPackets(path, stream_, TPacketReader::Survey, packets) && !IndexedMissing(path, packets)) {
       Begin(0);
       packets = ReadSoundPackets(file_.get(), stream_, path);
       // A clip's sound is not probed for its length: nothing would take it.
@@ -461,6 +581,28 @@ public:
 private:
   enum class TStep { Sound, Limit, End };
 
+  // What is missing of a sound whose every packet the file's index lists
+  // (an MP4's): the packets whose bytes lie past the file's end (a
+  // download that stopped), from the index alone, no packet read. False
+  // for a file without such an index.
+  bool IndexedMissing(const std::string& path, TSoundPackets& packets) const {
+    const AVFormatContext* file = file_.get();
+    AVStream* s = file->streams[stream_];
+    const int count = avformat_index_get_entries_count(s);
+    struct stat st = {};
+    if (std::strcmp(file->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2") != 0 || count <= 0 ||
+        s->nb_frames != count || stat(path.c_str(), &st) != 0)
+      return false;
+    for (int i = 0; i < count; ++i) {
+      const AVIndexEntry* entry = avformat_index_get_entry(s, i);
+      if (!entry || entry->pos + entry->size <= st.st_size) continue;
+      const TMediaTime from = std::max<TMediaTime>(0, ClipTime(file, stream_, entry->timestamp, origin_));
+      if (const TMediaTime told = ToldLength(file, stream_); !video_ && told > from) packets.Missing.push_back({from, told});
+      break;
+    }
+    return true;
+  }
+
   void Begin(TMediaTime from) {
     if (!fresh_) {
       av_seek_frame(file_.get(), stream_, StreamTime(file_.get(), stream_, from, origin_), AVSEEK_FLAG_BACKWARD);
@@ -469,6 +611,7 @@ private:
     fresh_ = false;
     clock_.Restart();
     ended_ = false;
+    limited_ = false;
     lastStop_ = -1;
   }
 
@@ -484,14 +627,14 @@ private:
         // the parser found inside a damaged stretch) follows on from them.
         const bool stamped = frame_->pts != AV_NOPTS_VALUE;
         const bool timed = (stamped || lastStop_ >= 0) && rate > 0 && frame_->nb_samples > 0;
-        start = !timed ? 0 : stamped ? ClipTime(file_.get(), stream_, frame_->pts, origin_) : lastStop_;
+        start = !timed ? 0 : stamped ? clock_.FrameStart(ClipTime(file_.get(), stream_, frame_->pts, origin_)) : lastStop_;
         stop = start + (timed ? av_rescale(frame_->nb_samples, MediaTimeUnitsPerSecond, rate) : 0);
         av_frame_unref(frame_.get());
         if (!timed) continue;
         lastStop_ = stop;
         return TStep::Sound;
       }
-      if (r == AVERROR_EOF || ended_) return TStep::End;
+      if (r == AVERROR_EOF || ended_ || limited_) return limited_ ? TStep::Limit : TStep::End;
       if (av_read_frame(file_.get(), packet_.get()) < 0) {
         avcodec_send_packet(decoder_.get(), nullptr);
         ended_ = true;
@@ -501,8 +644,12 @@ private:
         TSoundStretch span;
         const bool timed = clock_.Span(packet_.get(), span);
         if (timed && span.From >= limit) {
+          // The decoder gives what it still holds of the packets before
+          // (a decoder that answers a packet late gives it then).
           av_packet_unref(packet_.get());
-          return TStep::Limit;
+          avcodec_send_packet(decoder_.get(), nullptr);
+          limited_ = true;
+          continue;
         }
         if (timed) tracker.Sent(span.From, span.To);
         avcodec_send_packet(decoder_.get(), packet_.get());  // a damaged packet gives nothing
@@ -521,8 +668,8 @@ private:
   TPacketClock clock_;
   bool video_ = false;  // the file has pictures: its sound may start after them
   TMediaTime lastStop_ = -1;  // where the last sound of this run ended (-1: none yet)
-  TMediaTime warmUp_ = 0;     // what the decoder gives nothing for after a seek
-  bool ended_ = false;  // the file was read to its end
+  bool ended_ = false;    // the file was read to its end
+  bool limited_ = false;  // a packet from the limit on came: the decoder gives what it holds
 };
 
 // Places a survey decodes at, at most; and how closely it bounds a stretch.

@@ -87,28 +87,43 @@ private:
 // Where the packets of a file's sound stream lie on the file's clock
 // (origin: FileOrigin), less what the decoder drops of them (an encoder's
 // delay at the start, which may span several packets; its padding at the
-// end). An MP3 of one bit rate is timed by its bytes: its frames carry no
-// time, and the demuxer counts them, so frames lost to damage would move
-// everything after them early. Its packets are given that time, so the
-// decoder's sound carries it too.
+// end), and where the decoder's frames lie. An MP3 whose frames all share
+// one bit rate (as their headers tell) is timed by its bytes: its frames
+// carry no time, and the demuxer counts them, so frames lost to damage
+// would move everything after them early. Its packets are given that
+// time, so the decoder's sound carries it too. A decoder that gives each
+// frame the time of a later packet than the one it decoded (WMA's, by two
+// packets) has its frames timed back to where it placed them when
+// decoding the file from its start, where FFmpeg places them.
 class TPacketClock {
 public:
-  // For file's stream (opened from pathUtf8): an MP3 of one bit rate has
-  // the start of its sound's bytes read from the file.
+  // For file's stream (opened from pathUtf8): an MP3's frame headers are
+  // read from the file.
   void Open(AVFormatContext* file, int stream, TMediaTime origin, const std::string& pathUtf8);
   // A new run of decoding (after a seek).
-  void Restart() { skipLeft_ = 0; }
+  void Restart() {
+    skipLeft_ = 0;
+    runStart_ = kUnknown;
+    lag_ = kUnknown;
+  }
   // The span of a packet of the stream (its time set first where its bytes
   // tell it). False for a packet that does not say when it plays.
   bool Span(AVPacket* packet, TSoundStretch& span);
+  // Where a frame the decoder gave, stamped at `stamped` (on the file's
+  // clock), lies.
+  TMediaTime FrameStart(TMediaTime stamped);
 
 private:
+  static constexpr TMediaTime kUnknown = -(TMediaTime(1) << 62);
   const AVFormatContext* file_ = nullptr;
   int stream_ = -1;
   TMediaTime origin_ = 0;
   Int64 skipLeft_ = 0;  // of the decoder's delay, still to come
   Int64 bitRate_ = 0;   // > 0: timed by its bytes, from firstPos_ at firstTime_ (the stream's clock)
   Int64 firstPos_ = 0, firstTime_ = 0;
+  bool lagging_ = false;           // the decoder stamps its frames late
+  TMediaTime runStart_ = kUnknown;  // the first packet's time in this run
+  TMediaTime lag_ = kUnknown;       // how late the decoder stamps its frames in this run
 };
 
 // What one read of all the packets of a file's sound stream tells, none
@@ -117,8 +132,9 @@ private:
 // that reads first keeps this for the other (KeepSoundPackets), so an added
 // file is read once.
 struct TSoundPackets {
-  // The samples of its packets less those the decoder drops (an encoder's
-  // delay, its padding); 0 when a packet leaves it unknown.
+  // How long it plays: the samples of its packets less those the decoder
+  // drops (an encoder's delay, its padding), or to where its last packet
+  // ends on its clock when that is later; 0 when a packet leaves it unknown.
   TMediaTime Played = 0;
   // The stretches of the clock no packet covers (packets missing: an OGG
   // page or a FLAC frame dropped for its checksum), the start of a sound

@@ -33,6 +33,7 @@ Int64 ToFrames(TMediaTime t, Integer rate) {
 // after it.
 struct TAudioMixer::TClip {
   TPlanAudio Info;
+  TMediaTime RangeStop = 0;  // the end of the range mixed, on the timeline
   Int64 StartFrame = 0, EndFrame = 0;  // in the range, sample frames
   Int64 FadeInFrames = 0, FadeOutFrames = 0, LengthFrames = 0;
   Integer Rate = 0, Channels = 0;
@@ -64,6 +65,7 @@ struct TAudioMixer::TClip {
   TMediaTime SeekTarget = 0;   // clip time wanted first
   TMediaTime SeekBack = -1;    // how far before it the last seek went; -1: none (read from the start)
   bool FirstFrame = true;
+  TMediaTime Placed = -1;      // where the sound of this run is placed up to, on the file's clock (-1: none yet)
   bool SwrDrained = false;     // the resampler gave what it held at the file's end
   std::vector<float> Buffer;   // resampled, interleaved, not yet used
   std::size_t BufferPos = 0;
@@ -124,7 +126,9 @@ struct TAudioMixer::TClip {
     Origin = FileOrigin(Format.get());
     Clock.Open(Format.get(), Stream, Origin, path);
     SeekTarget = Info.TrimIn + TMediaTime(double(skipFrames) * MediaTimeUnitsPerSecond / Rate);
-    UsedTo = Info.TrimIn + (Info.Stop - Info.Start);
+    // Only what the range plays of it is used: a song that runs on past the
+    // end of the movie is not judged there.
+    UsedTo = Info.TrimIn + (std::min(Info.Stop, RangeStop) - Info.Start);
     Tracker.Restart(SeekTarget, StartCounts());
     const Int64 first = Format->streams[Stream]->start_time;
     if (first == AV_NOPTS_VALUE ? SeekTarget > 0 : StreamTime(Format.get(), Stream, SeekTarget, Origin) > first)
@@ -142,6 +146,7 @@ struct TAudioMixer::TClip {
     Clock.Restart();
     Flushed = false;
     Timed = false;
+    Placed = -1;
   }
 
   // Whether a song's sound that starts after the time wanted (once a seek
@@ -204,34 +209,34 @@ struct TAudioMixer::TClip {
         // the parser found inside a damaged stretch) follows on from them.
         const bool stamped = Frame->pts != AV_NOPTS_VALUE;
         const bool timed = stamped || Timed;
-        const TMediaTime at = stamped ? ClipTime(Format.get(), Stream, Frame->pts, Origin)
+        const TMediaTime at = stamped ? Clock.FrameStart(ClipTime(Format.get(), Stream, Frame->pts, Origin))
                               : timed ? Tracker.HeardUntil()
                                       : 0;
         Timed = Timed || stamped;
-        if (FirstFrame && timed) {
-          // The sound before the wanted time is dropped; when the sound
-          // starts after it (later than the pictures), silence keeps the two
-          // together.
-          if (SoughtTooFar(&at)) {
-            av_frame_unref(Frame.get());
-            continue;
-          }
-          if (at < SeekTarget) Discard = ToFrames(SeekTarget - at, Rate);
-          if (at > SeekTarget) Silence = ToFrames(at - SeekTarget, Rate);
+        if (FirstFrame && timed && SoughtTooFar(&at)) {
+          av_frame_unref(Frame.get());
+          continue;
         }
         if (timed && rate > 0 && Frame->nb_samples > 0) {
-          const TMediaTime heardUntil = Tracker.HeardUntil();
+          const TMediaTime length = av_rescale(Frame->nb_samples, MediaTimeUnitsPerSecond, rate);
           media::TSoundStretch undecoded;
-          if (Tracker.Heard(at, at + av_rescale(Frame->nb_samples, MediaTimeUnitsPerSecond, rate), undecoded)) {
-            NoteUndecoded(undecoded);
-            // What could not be decoded, or is not there, plays as silence:
-            // the rest of the clip stays where its clock puts it.
-            if (!FirstFrame && at > heardUntil) Silence += ToFrames(at - heardUntil, Rate);
-          }
-          // Sound that its clock puts before what was heard (after frames
-          // timed wrongly) is dropped as far as it overlaps.
-          if (!FirstFrame && at + media::kClockJitter < heardUntil)
-            Discard += std::min(ToFrames(heardUntil - at, Rate), Int64(Frame->nb_samples) * Rate / rate);
+          if (Tracker.Heard(at, at + length, undecoded)) NoteUndecoded(undecoded);
+          // Sound whose clock follows on from what was placed, give or take
+          // the clock's jitter (Vorbis' blocks, timestamps in whole
+          // milliseconds), follows on sample by sample.
+          const TMediaTime start = Placed >= 0 && std::abs(at - Placed) <= media::kClockJitter ? Placed : at;
+          // The sound is wanted from the time wanted on, and after what was
+          // placed: what lies before is dropped (a seek lands before the
+          // time; frames timed wrongly overlap), and what is missing before
+          // it (what could not be decoded or is not there, or a video's
+          // sound that starts after its pictures) plays as silence, so the
+          // rest stays where its clock puts it.
+          const TMediaTime from = Placed >= 0 ? std::max(Placed, SeekTarget) : SeekTarget;
+          if (start > from)
+            Silence += ToFrames(start - from, Rate);
+          else if (start < from)
+            Discard += std::min(ToFrames(from - start, Rate), ToFrames(length, Rate));
+          Placed = std::max(Placed, start + length);
           SettleNoted();
         }
         FirstFrame = false;
@@ -328,6 +333,7 @@ TAudioMixer::TAudioMixer(const TSlideshowPlan& plan, TMediaTime rangeStart, TMed
     if (a.Stop <= rangeStart || a.Start >= rangeStop) continue;
     auto clip = std::make_unique<TClip>();
     clip->Info = a;
+    clip->RangeStop = rangeStop;
     clip->Rate = rate_;
     clip->Channels = channels_;
     clip->StartFrame = ToFrames(a.Start - rangeStart, rate_);
@@ -389,6 +395,17 @@ bool CheckPlanSound(const TSlideshowPlan& plan, TMediaTime rangeStart, TMediaTim
   while (!mixer.Failure(failure) && mixer.Position() < mixer.TotalFrames()) mixer.Read(samples.data(), kChunk, error);
   if (!mixer.Failure(failure)) return true;
   if (failure.Stretch.Length() > 0) error = UndecodedText(failure);
+  return false;
+}
+
+bool TAudioMixer::FailureComing() const {
+  if (failed_) return true;
+  for (std::size_t k = 0; k < clips_.size(); ++k) {
+    std::vector<media::TSoundStretch> dropouts;
+    for (std::size_t i = 0; i < undecoded_.size(); ++i)
+      if (undecodedClip_[i] == k) dropouts.push_back(undecoded_[i].Stretch);
+    if (!media::FailingStretches(dropouts).empty()) return true;
+  }
   return false;
 }
 

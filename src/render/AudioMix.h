@@ -53,6 +53,9 @@ public:
   // whole: no dropout can join it any more, its clip ended, or the range
   // was read. False while there is none.
   bool Failure(TUndecodedClip& failure) const;
+  // A failure is coming: Failure, or a stretch that fails already though
+  // it is not known whole yet (read on to know it).
+  bool FailureComing() const;
 
 private:
   struct TClip;

@@ -366,6 +366,33 @@ TEST_F(MusicEditorTest, ThePreviewSoundsAsTheMoviesMix) {
   EXPECT_EQ(form->vtbAudio->Position(), 1);
 }
 
+// A song cut short after it was added: the preview stops where its file
+// ends, the box names it, and the editor shows it paused there, so the next
+// press of Play plays again (and stops there again) instead of only
+// turning the button.
+TEST_F(MusicEditorTest, APlayThatStopsOnWhatTheFileDoesNotGiveShowsPaused) {
+  const UnicodeString path = Song("song.wav", 3);
+  Put(path);
+  Song("song.wav", 1);
+  Open(0);
+  for (const std::size_t press : {1u, 2u}) {
+    SCOPED_TRACE(press == 1 ? "the first press" : "Play pressed again");
+    form->btnPlay->Click();
+    EXPECT_EQ(form->PlayState(), 0);
+    PumpUntil([&] { return !sinks.empty(); });
+    const std::shared_ptr<TMemorySoundSink> sink = sinks.back();
+    // The sink plays what the player gives it until the box comes.
+    PumpUntil([&] {
+      sink->PlayFrames(sink->Rate() / 100);
+      return boxes.size() >= press;
+    });
+    EXPECT_NE(boxes.back().Text.find(path), UnicodeString::npos) << N(boxes.back().Text);
+    EXPECT_EQ(form->PlayState(), 1);
+    EXPECT_TRUE(form->btnPlay->Visible());
+    EXPECT_FALSE(form->btnPause->Visible());
+  }
+}
+
 // The waveform, once its peaks come: the song as it plays (kept part bright, trimmed parts dimmed, the fade a ramp, the height
 // following the volume); a file that cannot be decoded stays a flat line.
 TEST_F(MusicEditorTest, TheWaveformShowsTheSongAsItPlays) {

@@ -326,6 +326,36 @@ TEST(AudioMix, SoundStaysWhereTheFileClockPutsIt) {
   }
 }
 
+// A song that runs on past the end of the movie is judged by the part the
+// movie plays: damage after it, or less than a moment of it before the
+// end, fails nothing, and a stretch that does fail ends where the movie
+// does.
+TEST(AudioMix, OnlyThePartOfASongTheMoviePlaysIsJudged) {
+  TTempDir dir;
+  const UnicodeString path = dir / u"song.m4a";
+  ASSERT_TRUE(pmtest::MakeMediaFile(path, 20, false, true).Ok);
+  ASSERT_TRUE(pmtest::ScramblePackets(path, true, 1, 11.9));
+  const struct {
+    double MovieEnd;
+    bool Fails;
+  } cases[] = {{11.5, false}, {12, false}, {14, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "a movie of " << c.MovieEnd << " s");
+    render::TPlanAudio song;
+    song.Path = path;
+    song.Stop = Sec(18);
+    render::TSlideshowPlan plan;
+    plan.Audio = {song};
+    render::TUndecodedClip failure;
+    UnicodeString error;
+    EXPECT_EQ(!render::CheckPlanSound(plan, 0, Sec(c.MovieEnd), 48000, 2, failure, error), c.Fails);
+    if (c.Fails) {
+      EXPECT_NEAR(failure.Stretch.From / 1e7, 11.9, 0.05);
+      EXPECT_NEAR(failure.Stretch.To / 1e7, c.MovieEnd, 0.01);
+    }
+  }
+}
+
 // A movie over a sound of which nothing decodes is not made: the encoding
 // fails and tells its owner the file, and nothing is left under the name.
 TEST(AudioMix, AMovieOverASoundOfWhichNothingDecodesFailsNamingIt) {

@@ -65,6 +65,16 @@ private:
       // A clip that cannot be decoded (told once) stays silent, keeping
       // time; the others play on.
       if (!mixer.Read(buffer.data(), n, error)) LogCallError(u"NvPlayer: " + error);
+      // A stretch that fails already is known whole by mixing on at once
+      // (none of it is played), so it is told now, not seconds after.
+      for (std::vector<float> ahead(buffer.size());
+           mixer.FailureComing() && !mixer.Failure(failure_) && mixer.Position() < total;) {
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          if (stop_) return;
+        }
+        mixer.Read(ahead.data(), kChunk, error);
+      }
       // A run that would play over silence the file does not give stops
       // (the player's thread holds it where it is and names the sound).
       if (mixer.Failure(failure_)) {
