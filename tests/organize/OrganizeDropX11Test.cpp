@@ -61,8 +61,12 @@ TEST_F(OrganizeDropX11Test, ThreePhotosFromAFileManagerGoInFrontOfTheItemUnderTh
   std::string list;
   for (const char* name : {"x.png", "y.png", "z.png"}) list += "file://" + N(Photo(name, 32, 24)) + "\r\n";
   const TPoint at = ItemCentre(2);
+  // The source is another client: it reads the window's XdndAware only
+  // once the server has handled the program's requests that set it.
+  display->Sync();
   source->StartDrop(display->NativeWindow(form->Handle()), at.X, at.Y, list);
-  for (int round = 0; round < 400 && !source->Done(); ++round) {
+  // The source gives up on its own when an answer does not come.
+  while (!source->Done()) {
     Serve();
     pollfd fds[2] = {{display->WaitFd(), POLLIN, 0}, {source->DoneFd(), POLLIN, 0}};
     poll(fds, 2, 50);

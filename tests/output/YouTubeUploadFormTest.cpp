@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <vector>
 
@@ -58,7 +60,14 @@ public:
   HRESULT SetStartOption(WordBool) noexcept override { return S_OK; }
   HRESULT Start() noexcept override { return S_OK; }
   HRESULT Pause() noexcept override { return S_OK; }
-  HRESULT Stop() noexcept override { return S_OK; }
+  HRESULT Stop() noexcept override {
+    {
+      std::lock_guard lock(stopMutex);
+      stopped = true;
+    }
+    stopChanged.notify_all();
+    return S_OK;
+  }
   HRESULT SetRange(TMediaTime start, TMediaTime stop) noexcept override {
     ranges.push_back({start, stop});
     return S_OK;
@@ -83,6 +92,13 @@ public:
     const size_t index = outputs.size() - 1;
     const HRESULT hr = index < results.size() ? results[index] : S_OK;
     if (sink) sink->OnEvent(mmeProgress, 50, 0);
+    if (holdUntilStopped) {
+      // As a real maker's: the piece ends when the dialog stops the making
+      // (the limit only keeps a dialog that never stops it from hanging the run).
+      std::unique_lock lock(stopMutex);
+      if (!stopChanged.wait_for(lock, std::chrono::minutes(2), [this] { return stopped; }))
+        ADD_FAILURE() << "the making was never stopped";
+    }
     // A failed encoding may leave a part behind; the dialog removes it.
     std::ofstream file(UTF8Encode(outputs.back()), std::ios::binary);
     file << "piece " << ranges.back().Start << "-" << ranges.back().Stop
@@ -99,6 +115,12 @@ public:
   std::size_t pieceBytes = 4000;  // of each piece written
   IMovieMakerEvents* sink = nullptr;
   std::function<void()> afterPiece;  // what happens once a piece is written
+  bool holdUntilStopped = false;     // a piece is made until Stop is called
+
+private:
+  std::mutex stopMutex;
+  std::condition_variable stopChanged;
+  bool stopped = false;
 };
 
 struct TPromptSeen {
@@ -995,6 +1017,9 @@ TEST_F(YouTubeUploadFormTest, CancelWhileBuildingAsksAboutTheBuilding) {
 TEST_F(YouTubeUploadFormTest, EscWhileBuildingIsCancel) {
   Slideshow(u"Trip", 2 * Minute);
   answers = {mrYes};
+  // The building lasts until the dialog stops it: the Esc is read while
+  // the movie is still being made, however slow the machine.
+  maker->holdUntilStopped = true;
   bool pressed = false;
   EXPECT_EQ(Run([&](TUploadForm* form) {
               form->OnState = [&](TUploadForm::TState state) {

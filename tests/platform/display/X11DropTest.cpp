@@ -72,8 +72,12 @@ protected:
   // program runs; the drop's messages are dispatched when it is over.
   x11drop::Result Drop(HWND w, int x, int y, const std::string& list) {
     display->Pump();
+    // The source is another client: it reads the window's XdndAware only
+    // once the server has handled the program's requests that set it.
+    display->Sync();
     source->StartDrop(display->NativeWindow(w), x, y, list);
-    for (int round = 0; round < 400 && !source->Done(); ++round) {
+    // The source gives up on its own when an answer does not come.
+    while (!source->Done()) {
       Serve();
       pollfd fds[2] = {{display->WaitFd(), POLLIN, 0}, {source->DoneFd(), POLLIN, 0}};
       poll(fds, 2, 50);

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <thread>
 #include <vector>
@@ -109,11 +111,19 @@ TEST_P(X11ModalDialog, AClickWhereTheDialogShowsReachesItsButtonEveryTime) {
   ASSERT_TRUE(PumpUntil([&] { return wm.Framed(1, &mainOnScreen); }));
 
   // The dialog's loop went idle: all of it is painted.
-  std::atomic<int> idles{0};
+  std::mutex idleMutex;
+  std::condition_variable idled;
+  int idles = 0;
   Application->OnIdle = [&](TObject*, bool& done) {
     done = true;
-    if (dialog->FormState().Contains(fsModal)) ++idles;
+    if (!dialog->FormState().Contains(fsModal)) return;
+    {
+      std::lock_guard lock(idleMutex);
+      ++idles;
+    }
+    idled.notify_all();
   };
+  const HWND wake = main->Handle();
   // The user: opens the dialog, clicks its button, twice.
   constexpr int kRounds = 2;
   std::atomic<bool> closedByManager{false};
@@ -149,9 +159,18 @@ TEST_P(X11ModalDialog, AClickWhereTheDialogShowsReachesItsButtonEveryTime) {
         lost = Dialog;
         return;
       }
-      // ... and the whole of it has been painted since.
-      const int seen = idles;
-      for (int i = 0; i < 2000 && idles == seen; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      // ... and the whole of it has been painted since. A loop already idle
+      // does not go idle again by itself: a message posted now wakes it, and
+      // it goes idle once it has handled that and every paint before it.
+      {
+        std::unique_lock lock(idleMutex);
+        const int seen = idles;
+        PostMessage(wake, WM_NULL, 0, 0);
+        if (!idled.wait_for(lock, std::chrono::seconds(10), [&] { return idles != seen; })) {
+          lost = Dialog;
+          return;
+        }
+      }
       wm.Click(At(dialogOnScreen, okAt));
       if (!wm.WaitWithdrawn(window)) {
         // The click was lost: the dialog is closed as a window manager
