@@ -611,7 +611,6 @@ private:
     fresh_ = false;
     clock_.Restart();
     ended_ = false;
-    limited_ = false;
     lastStop_ = -1;
   }
 
@@ -634,7 +633,7 @@ private:
         lastStop_ = stop;
         return TStep::Sound;
       }
-      if (r == AVERROR_EOF || ended_ || limited_) return limited_ ? TStep::Limit : TStep::End;
+      if (r == AVERROR_EOF || ended_) return TStep::End;
       if (av_read_frame(file_.get(), packet_.get()) < 0) {
         avcodec_send_packet(decoder_.get(), nullptr);
         ended_ = true;
@@ -644,12 +643,8 @@ private:
         TSoundStretch span;
         const bool timed = clock_.Span(packet_.get(), span);
         if (timed && span.From >= limit) {
-          // The decoder gives what it still holds of the packets before
-          // (a decoder that answers a packet late gives it then).
           av_packet_unref(packet_.get());
-          avcodec_send_packet(decoder_.get(), nullptr);
-          limited_ = true;
-          continue;
+          return TStep::Limit;
         }
         if (timed) tracker.Sent(span.From, span.To);
         avcodec_send_packet(decoder_.get(), packet_.get());  // a damaged packet gives nothing
@@ -668,8 +663,7 @@ private:
   TPacketClock clock_;
   bool video_ = false;  // the file has pictures: its sound may start after them
   TMediaTime lastStop_ = -1;  // where the last sound of this run ended (-1: none yet)
-  bool ended_ = false;    // the file was read to its end
-  bool limited_ = false;  // a packet from the limit on came: the decoder gives what it holds
+  bool ended_ = false;  // the file was read to its end
 };
 
 // Places a survey decodes at, at most; and how closely it bounds a stretch.
