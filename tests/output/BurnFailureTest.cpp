@@ -813,6 +813,18 @@ protected:
       return int(kind == TBuildPrompt::RetryCancel ? mrCancel : mrOk);
     });
   }
+  // After × in the image step: Yes closes with no disc burned and nothing
+  // more said; No burns both copies and tells it.
+  void ExpectTheAnswerDecided(bool close) {
+    if (close) {
+      EXPECT_EQ(asked.size(), 1u) << asked.back().text;
+      EXPECT_TRUE(plan.sources.empty()) << "no disc is burned";
+    } else {
+      ASSERT_EQ(asked.size(), 2u);
+      EXPECT_EQ(asked[1].text, N(Format(GetLangString(u"INF_CopiesBurnFinish"), {2})));
+      EXPECT_EQ(plan.sources.size(), 2u);
+    }
+  }
   // × pressed on the build dialog once the gate is reached in the phase.
   void CloseAt(TGate& gate, TBuildPhase phase) {
     Application->OnIdle = [this, &gate, phase](TObject*, bool&) {
@@ -932,14 +944,7 @@ TEST_P(BuildClosedWhileTheImageIsMade, SaysWhatHappensAndWhatIsKept) {
   ASSERT_FALSE(asked.empty()) << "closed with no word";
   EXPECT_EQ(asked[0].text, N(question));
   EXPECT_EQ(asked[0].kind, TBuildPrompt::YesNo);
-  if (close) {
-    EXPECT_EQ(asked.size(), 1u) << asked.back().text;
-    EXPECT_TRUE(plan.sources.empty()) << "no disc is burned";
-  } else {
-    ASSERT_EQ(asked.size(), 2u);
-    EXPECT_EQ(asked[1].text, N(Format(GetLangString(u"INF_CopiesBurnFinish"), {2})));
-    EXPECT_EQ(plan.sources.size(), 2u);
-  }
+  ExpectTheAnswerDecided(close);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, BuildClosedWhileTheImageIsMade, ::testing::Bool(),
@@ -979,14 +984,7 @@ TEST_P(BuildClosedQuestionLeftOpen, TheRunWaitsForTheAnswer) {
   EXPECT_EQ(burnedUnder, 0u) << "a disc was burned under the question";
   EXPECT_EQ(askedUnder, 1u) << "something was said under the question: " << asked.back().text;
   EXPECT_FALSE(ImageMade().empty()) << "the image is made";
-  if (close) {
-    EXPECT_EQ(asked.size(), 1u) << asked.back().text;
-    EXPECT_TRUE(plan.sources.empty()) << "no disc is burned";
-  } else {
-    ASSERT_EQ(asked.size(), 2u);
-    EXPECT_EQ(asked[1].text, N(Format(GetLangString(u"INF_CopiesBurnFinish"), {2})));
-    EXPECT_EQ(plan.sources.size(), 2u);
-  }
+  ExpectTheAnswerDecided(close);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, BuildClosedQuestionLeftOpen, ::testing::Bool(),
