@@ -227,8 +227,9 @@ TDecoded TPictureCache::Get(const UnicodeString& path, Integer rotateFlip, Integ
     // A decode an idle-class thread began may get no processor for long
     // while other programs run: a thread of ordinary priority decodes the
     // picture itself instead of waiting on it.
-    const bool overtake = it != entries_.end() && it->second.ByIdleThread && !idle &&
-                          it->second.Future.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    const bool overtake =
+        it != entries_.end() && it->second.Future.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
+        (it->second.Forgotten || (it->second.ByIdleThread && !idle));
     if (it != entries_.end() && !overtake) {
       lru_.splice(lru_.end(), lru_, it->second.Position);
       future = it->second.Future;
@@ -240,6 +241,7 @@ TDecoded TPictureCache::Get(const UnicodeString& path, Integer rotateFlip, Integ
         it->second.Future = future;
         it->second.Decode = mine;
         it->second.ByIdleThread = false;
+        it->second.Forgotten = false;
       } else {
         lru_.push_back(key);
         entries_[key] = TEntry{future, std::prev(lru_.end()), 0, mine, idle};
@@ -251,13 +253,20 @@ TDecoded TPictureCache::Get(const UnicodeString& path, Integer rotateFlip, Integ
     if (beforeDecode_) beforeDecode_(path);
     TDecoded d = DecodePicture(path, rotateFlip, needW, needH, &cancelled_);
     const std::size_t bytes = d.Bytes;
+    const bool failed = !d.Surface;
     promise.set_value(std::move(d));
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = entries_.find(key);
-    // Counted once: an overtaken decode's picture is not the one kept.
+    // Counted once: an overtaken decode's picture is not the one kept. A
+    // failure whose forgetting came while it ran is let go of as well.
     if (it != entries_.end() && it->second.Decode == mine) {
-      it->second.Bytes = bytes;
-      bytes_ += bytes;
+      if (failed && it->second.Forgotten) {
+        lru_.erase(it->second.Position);
+        entries_.erase(it);
+      } else {
+        it->second.Bytes = bytes;
+        bytes_ += bytes;
+      }
     }
     Trim(key);
   }
@@ -288,7 +297,12 @@ void TPictureCache::ForgetFailures() {
   std::lock_guard<std::mutex> lock(mutex_);
   for (auto it = entries_.begin(); it != entries_.end();) {
     TEntry& e = it->second;
-    if (e.Future.wait_for(std::chrono::seconds(0)) != std::future_status::ready || e.Future.get().Surface) {
+    if (e.Future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      e.Forgotten = true;
+      ++it;
+      continue;
+    }
+    if (e.Future.get().Surface) {
       ++it;
       continue;
     }

@@ -95,7 +95,8 @@ public:
   // still being decoded stays.
   void Forget(const UnicodeString& path);
   // The pictures that could not be decoded are let go of, so that the next
-  // Get reads their files again (the user may have mended them).
+  // Get reads their files again (the user may have mended them); so are
+  // those still being decoded, which may yet fail on the file as it was.
   void ForgetFailures();
   std::size_t Decodes() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -109,6 +110,10 @@ private:
     std::size_t Bytes;
     std::uint64_t Decode;  // the decode that made Future
     bool ByIdleThread;     // begun by a thread of the idle scheduling class
+    // Its failures were forgotten while it was still being decoded: what it
+    // ends with may come from the file as it was, so the next Get decodes
+    // again rather than wait for it.
+    bool Forgotten = false;
   };
 
   void Trim(const std::u16string& keep);
