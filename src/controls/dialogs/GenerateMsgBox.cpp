@@ -165,6 +165,12 @@ int ShowSkinMsgBoxOn(TComponent* owner, const UnicodeString& text, int kind, TMs
   std::unique_ptr<TGenerateMsgboxForm> box(CreateSkinned<TGenerateMsgboxForm>(owner));
   box->LayoutForKind(kind);
   box->SetText(text);
+  // A box that asks (its answer acts) takes only presses made once it is
+  // seen; one that tells takes what was typed ahead (its OK only closes it).
+  const TMsgBoxKind shown = KindOf(kind).value_or(TMsgBoxKind::Information);
+  if (shown == TMsgBoxKind::Question || shown == TMsgBoxKind::QuestionCancel || shown == TMsgBoxKind::OkCancel ||
+      answer == TMsgBoxAnswer::Destroys)
+    box->SetModalInput(TModalInput::Question);
   if (answer == TMsgBoxAnswer::Destroys) box->SetModalQuietTime(kDestructiveQuietMs);
   const bool byButton = box->ShowModal() == mrOk;
   switch (KindOf(kind).value_or(TMsgBoxKind::Information)) {

@@ -64,10 +64,12 @@ private:
   void CloseOnEscape(Word& key);
 };
 
-// What a box's default answer does. A question whose Yes erases, deletes or
-// overwrites takes no key or click in its first moment on the screen
-// (kDestructiveQuietMs, TCustomForm::ModalQuietTime): a press meant for
-// what was there before does not answer it unread.
+// What a box's default answer does. A box that asks (question, OK and
+// Cancel) takes no key or click pressed before it was drawn on the screen
+// (TCustomForm::ModalInput); one whose Yes erases, deletes or overwrites
+// takes none in its first moment on the screen either (kDestructiveQuietMs,
+// TCustomForm::ModalQuietTime): a press meant for what was there before does
+// not answer it unread. A box that only tells takes what was typed ahead.
 enum class TMsgBoxAnswer { Harmless, Destroys };
 constexpr UINT kDestructiveQuietMs = 300;
 

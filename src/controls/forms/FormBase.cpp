@@ -28,7 +28,7 @@ class TModalScope {
 public:
   TModalScope(TBaseForm& form) : form_(form), handle_(form.Handle()) {
     if (Application) Application->ModalStarted();
-    HoldInputUntilShown(handle_, form_.ModalQuietTime());
+    HoldInputUntilShown(handle_, form_.ModalInput(), form_.ModalQuietTime());
     form_.IncludeFormState(fsModal);
     activeWindow_ = GetActiveWindow();
     if (Screen) {
@@ -221,13 +221,19 @@ void TBaseForm::SetSkinEnabled(bool value) {
   RedrawAll();
 }
 
+void TBaseForm::ServeFrameChange() {
+  if (!Application) return;
+  TInputEventsHeld inputWaits;
+  Application->ProcessMessages();
+}
+
 void TBaseForm::SetSkinLoaded(bool value) {
   if (skinLoaded_ == value) return;
   skinLoaded_ = value;
   if (!HandleAllocated() || !skinEnabled_ || (IsLoading(this) && !IsDesigning(this))) return;
   if (value) SaveKeptSize();  // the client size under the frame the window still has
   RefreshFrame(true);
-  if (Application) Application->ProcessMessages();
+  ServeFrameChange();
   RestoreKeptSize(value ? ksrSkinOn : ksrSkinOff);
 }
 

@@ -290,6 +290,11 @@ public:
 
 protected:
   void SetSkinLoaded(bool value);
+  // Serves what a frame change brought (sizes, paints) before the kept size
+  // is restored. Input waits meanwhile: a form is mostly being made or
+  // reskinned then, and a key or click made after the press that opens a
+  // dialog belongs to the dialog, not to the window behind it.
+  void ServeFrameChange();
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
   void DestroyWindowHandle() override;

@@ -289,7 +289,7 @@ bool TSkinForm::LoadSkinItem(const UnicodeString& name, bool onlyIfFound) {
   SetSkinLoaded(item && item->HasParts());
   if (SkinLoaded() == before && keep) {
     RefreshFrame(true);
-    if (Application) Application->ProcessMessages();
+    ServeFrameChange();
     RestoreKeptSize(ksrItemLoaded);
   }
   return SkinLoaded();

@@ -102,7 +102,8 @@ public:
   // program's requests, the presents before included) is told apart from
   // input pressed later: once the events of before are queued,
   // DisplayInputBoundary (platform/user/WindowSystem.h) is called on the UI
-  // thread, at once or from the event source's next pump.
+  // thread with the display's time of the boundary (the clock its input
+  // events are stamped with), at once or from the event source's next pump.
   virtual void MarkInputBoundary() = 0;
 
   virtual void SetCursorShape(int idcShape) = 0;  // an IDC_* number

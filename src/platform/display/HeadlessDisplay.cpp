@@ -153,8 +153,17 @@ void HeadlessDisplay::DestroyTopLevel(HWND hwnd) {
 void HeadlessDisplay::ShowTopLevel(HWND hwnd, bool show, bool activate) {
   auto it = windows_.find(hwnd);
   if (it == windows_.end()) return;
+  if (show != it->second.shown) it->second.exposed = show && !exposesLate_;
   it->second.shown = show;
   if (show && activate) lastActivated_ = hwnd;
+}
+
+void HeadlessDisplay::ManagerExpose(HWND hwnd) {
+  auto it = windows_.find(hwnd);
+  if (it == windows_.end() || !it->second.shown) return;
+  it->second.exposed = true;
+  const RECT& b = it->second.desc.bounds;
+  DisplayExposed(hwnd, RECT{0, 0, b.right - b.left, b.bottom - b.top});
 }
 
 void HeadlessDisplay::MoveTopLevel(HWND hwnd, const RECT& bounds) {
@@ -228,10 +237,10 @@ void HeadlessDisplay::Present(HWND hwnd, cairo_surface_t*, const RECT& dirty) {
 
 bool HeadlessDisplay::TopLevelExposed(HWND hwnd) const {
   auto it = windows_.find(hwnd);
-  return it != windows_.end() && it->second.shown;
+  return it != windows_.end() && it->second.shown && it->second.exposed;
 }
 
-void HeadlessDisplay::MarkInputBoundary() { DisplayInputBoundary(); }
+void HeadlessDisplay::MarkInputBoundary() { DisplayInputBoundary(GetTickCount()); }
 
 bool HeadlessDisplay::SetClipboardText(const UnicodeString& text) {
   clipboardText_ = text;

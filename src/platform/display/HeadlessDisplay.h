@@ -67,6 +67,12 @@ public:
                        TManagerOrder order = TManagerOrder::MoveThenState);
   // Another program takes the pointer: the grab ends and the window system hears of it.
   void LoseGrab();
+  // Whether a window shown from now on reaches the screen only once
+  // ManagerExpose says so, as a window manager that takes a while to frame
+  // and map it (false at first: shown is on the screen).
+  void SetExposesLate(bool late) { exposesLate_ = late; }
+  // The window shown is on the screen now; the window system hears of it.
+  void ManagerExpose(HWND hwnd);
   // The user presses one of the manager's own keys with the modifiers held
   // now (Alt+Space for its window menu, Alt+F10) and lets go of them while
   // the manager holds the keyboard: the program hears of neither the key nor
@@ -77,6 +83,7 @@ public:
   struct TopLevel {
     TTopLevelDesc desc;
     bool shown = false;
+    bool exposed = false;  // on the screen since it was last shown
     bool hasShape = false;
     std::vector<RECT> shape;
     BYTE opacity = 255;
@@ -118,7 +125,8 @@ public:
   void SetTopLevelFrame(HWND hwnd, bool sizeable, bool maximizable) override;
   void SetTopLevelIcon(HWND hwnd, const std::vector<TDisplayIcon>& icons) override;
   void Present(HWND hwnd, cairo_surface_t* surface, const RECT& dirty) override;
-  // Shown is on the screen here; the injected input is queued as it is made.
+  // Shown is on the screen here (unless it exposes late); the injected input
+  // is queued as it is made, stamped with the message clock's time.
   bool TopLevelExposed(HWND hwnd) const override;
   void MarkInputBoundary() override;
   void SetCursorShape(int idcShape) override { cursorShape_ = idcShape; }
@@ -147,6 +155,7 @@ private:
   HWND grab_ = nullptr;
   HWND lastActivated_ = nullptr;
   bool composites_ = false;
+  bool exposesLate_ = false;
   UnicodeString clipboardText_;
   bool hasClipboardText_ = false;
   std::map<HWND, RECT> carets_;

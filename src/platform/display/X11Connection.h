@@ -128,11 +128,14 @@ struct Connection {
   unsigned long grabSerial = 0;     // the request that took it: older crossing events are stale
   HWND grabLost = nullptr;          // a grab that could not be taken, reported by the next NextEvent
   std::optional<Event> held;        // a pointer event that waits for its window's new place to go first
-  // An input boundary asked for: events made after the server handled the
-  // request of this serial come after it.
+  // An input boundary asked for: a zero-length append to a property of a
+  // window of our own, made after the pictures put before it. Its notice
+  // (of the request of this serial) comes after every event the server made
+  // before it handled the append, and carries the server's time then.
+  ::Window boundaryWindow = 0;
+  Atom boundaryProbe = 0;
   bool boundaryArmed = false;
   unsigned long boundarySerial = 0;
-  unsigned long lastPutSerial = 0;  // the request that last put a picture into a window
   std::map<HWND, WinState> windows;
   std::map<::Window, HWND> handles;
   std::map<int, Cursor> cursors;

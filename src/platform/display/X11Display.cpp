@@ -139,31 +139,34 @@ unsigned long X11Display::NativeWindow(HWND hwnd) const { return xnative::Native
 void X11Display::Sync() { xnative::Sync(impl_->c); }
 
 int X11Display::WaitFd() const { return xnative::Fd(impl_->c); }
-bool X11Display::HasPending() const { return xnative::Queued(impl_->c) || xnative::BoundaryDue(impl_->c); }
+bool X11Display::HasPending() const { return xnative::Queued(impl_->c); }
 
 void X11Display::Pump() {
   xnative::Event e;
   while (xnative::NextEvent(impl_->c, &e)) {
+    // Input is judged by the server's time for it, not by when it is read
+    // here (a busy program reads it late).
+    const DWORD time = static_cast<DWORD>(e.time);
     switch (e.kind) {
       case xnative::Event::EvExpose: DisplayExposed(e.hwnd, e.rect); break;
-      case xnative::Event::EvInputBoundary: DisplayInputBoundary(); break;
-      case xnative::Event::EvMotion: InjectMouseMove(e.pt); break;
+      case xnative::Event::EvInputBoundary: DisplayInputBoundary(time); break;
+      case xnative::Event::EvMotion: InjectMouseMove(e.pt, time); break;
       case xnative::Event::EvButton: {
-        InjectHeldModifiers(xkeys::HeldModifiers(e.state));
+        InjectHeldModifiers(xkeys::HeldModifiers(e.state), time);
         TInputButton b = e.button == 1 ? TInputButton::Left : e.button == 2 ? TInputButton::Middle : TInputButton::Right;
-        InjectMouseButton(b, e.down, e.pt);
+        InjectMouseButton(b, e.down, e.pt, time);
         break;
       }
       case xnative::Event::EvWheel:
-        InjectHeldModifiers(xkeys::HeldModifiers(e.state));
-        InjectMouseWheel(e.delta, e.horizontal, e.pt);
+        InjectHeldModifiers(xkeys::HeldModifiers(e.state), time);
+        InjectMouseWheel(e.delta, e.horizontal, e.pt, time);
         break;
       case xnative::Event::EvKey:
         if (e.vk) {
-          InjectHeldModifiers(xkeys::HeldModifiers(e.state));
-          InjectKey(e.vk, e.down, e.text);
+          InjectHeldModifiers(xkeys::HeldModifiers(e.state), time);
+          InjectKey(e.vk, e.down, e.text, time);
         } else if (e.down && !e.text.empty())
-          InjectText(e.text);
+          InjectText(e.text, time);
         break;
       case xnative::Event::EvLeave: InjectMouseLeave(); break;
       case xnative::Event::EvFocusIn: DisplayFocusChanged(e.hwnd, true); break;

@@ -271,6 +271,12 @@ Connection* Open(const char* name) {
   c->netSupported = XInternAtom(dpy, "_NET_SUPPORTED", False);
   c->netSupportingWmCheck = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
   c->netWmMoveResize = XInternAtom(dpy, "_NET_WM_MOVERESIZE", False);
+  XSetWindowAttributes boundaryAttributes;
+  std::memset(&boundaryAttributes, 0, sizeof boundaryAttributes);
+  boundaryAttributes.event_mask = PropertyChangeMask;
+  c->boundaryWindow = XCreateWindow(dpy, c->root, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask,
+                                    &boundaryAttributes);
+  c->boundaryProbe = XInternAtom(dpy, "LUMIVO_INPUT_BOUNDARY", False);
   OpenSelection(c);
   OpenInputMethod(c);
   OpenDnd(c);
@@ -281,6 +287,7 @@ void Close(Connection* c) {
   if (!c) return;
   CloseInputMethod(c);
   CloseSelection(c);
+  if (c->boundaryWindow) XDestroyWindow(c->dpy, c->boundaryWindow);
   for (auto& [h, st] : c->windows) XDestroyWindow(c->dpy, st.xid);
   for (auto& [shape, cur] : c->cursors) XFreeCursor(c->dpy, cur);
   for (auto& [id, cur] : c->imageCursors) XFreeCursor(c->dpy, cur);
@@ -301,16 +308,15 @@ bool Exposed(Connection* c, HWND hwnd) {
 }
 
 void MarkInputBoundary(Connection* c) {
-  // An event carries the last request the server had handled when it made
-  // it: those made before the server drew the last picture sent come out
-  // first, then the boundary. After the round trip the library holds all of
-  // them.
-  XSync(c->dpy, False);
+  // The server handles requests in order and sends the events it makes in
+  // order: the notice of this append comes after every event made before it
+  // drew the pictures sent so far, with its own time. No round trip waits
+  // for it; the event loop reads it.
+  c->boundarySerial = NextRequest(c->dpy);
+  XChangeProperty(c->dpy, c->boundaryWindow, c->boundaryProbe, XA_STRING, 8, PropModeAppend, nullptr, 0);
   c->boundaryArmed = true;
-  c->boundarySerial = c->lastPutSerial ? c->lastPutSerial : LastKnownRequestProcessed(c->dpy);
+  XFlush(c->dpy);
 }
-
-bool BoundaryDue(Connection* c) { return c->boundaryArmed; }
 void ResetScreenSaver(Connection* c) {
   XResetScreenSaver(c->dpy);
   XFlush(c->dpy);
@@ -594,7 +600,6 @@ void PutImage(Connection* c, HWND hwnd, const unsigned char* data, int width, in
   if (right > left && bottom > top) {
     XPutImage(c->dpy, w, c->gc, img, left, top, left, top, static_cast<unsigned>(right - left),
               static_cast<unsigned>(bottom - top));
-    c->lastPutSerial = NextRequest(c->dpy) - 1;
   }
   img->data = nullptr;  // the pixels are the caller's
   XDestroyImage(img);
@@ -746,16 +751,6 @@ void PlaceBeforePointer(Connection* c, HWND h, ::Window w, POINT origin, Event* 
 
 }  // namespace
 
-namespace {
-bool TakeBoundary(Connection* c, Event* out) {
-  if (!c->boundaryArmed) return false;
-  c->boundaryArmed = false;
-  *out = Event{};
-  out->kind = Event::EvInputBoundary;
-  return true;
-}
-}  // namespace
-
 bool NextEvent(Connection* c, Event* out) {
   ReopenInputMethod(c);
   if (HWND lost = c->grabLost) {
@@ -771,11 +766,6 @@ bool NextEvent(Connection* c, Event* out) {
     return true;  // read before any boundary asked for since
   }
   while (XPending(c->dpy)) {
-    if (c->boundaryArmed) {
-      XEvent next;
-      XPeekEvent(c->dpy, &next);
-      if (next.xany.serial >= c->boundarySerial && TakeBoundary(c, out)) return true;
-    }
     XEvent e;
     XNextEvent(c->dpy, &e);
     // The input method sees every event first: its own traffic, and the keys
@@ -847,6 +837,15 @@ bool NextEvent(Connection* c, Event* out) {
         if (WinState* st = c->State(h); st && e.xreparent.window == st->xid) st->parent = e.xreparent.parent;
         break;
       case PropertyNotify: {
+        if (e.xproperty.window == c->boundaryWindow) {
+          // Only the notice of the latest boundary asked for tells one.
+          if (e.xproperty.atom != c->boundaryProbe || !c->boundaryArmed || e.xproperty.serial < c->boundarySerial)
+            break;
+          c->boundaryArmed = false;
+          out->kind = Event::EvInputBoundary;
+          out->time = e.xproperty.time;
+          return true;
+        }
         if (h && e.xproperty.atom == c->netWmState) {
           WinState* st = c->State(h);
           // Withdrawn, the manager's word ends there. While the window is
@@ -880,6 +879,7 @@ bool NextEvent(Connection* c, Event* out) {
       }
       case MotionNotify:
         out->kind = Event::EvMotion;
+        out->time = e.xmotion.time;
         out->pt = POINT{e.xmotion.x_root, e.xmotion.y_root};
         PlaceBeforePointer(c, h, e.xmotion.window, POINT{e.xmotion.x_root - e.xmotion.x, e.xmotion.y_root - e.xmotion.y},
                            out);
@@ -888,6 +888,7 @@ bool NextEvent(Connection* c, Event* out) {
       case ButtonRelease: {
         out->down = e.type == ButtonPress;
         out->state = e.xbutton.state;
+        out->time = e.xbutton.time;
         out->pt = POINT{e.xbutton.x_root, e.xbutton.y_root};
         const POINT origin{e.xbutton.x_root - e.xbutton.x, e.xbutton.y_root - e.xbutton.y};
         unsigned b = e.xbutton.button;
@@ -918,6 +919,7 @@ bool NextEvent(Connection* c, Event* out) {
         out->vk = in.vk;
         out->text = std::move(in.text);
         out->state = e.xkey.state;
+        out->time = e.xkey.time;
         return true;
       }
       case MappingNotify:
@@ -965,7 +967,7 @@ bool NextEvent(Connection* c, Event* out) {
       default: break;
     }
   }
-  return TakeBoundary(c, out);
+  return false;
 }
 
 }  // namespace xnative

@@ -26,7 +26,8 @@ struct Event {
     // Another program drags files over the window (pt, root coordinates):
     // answer with AnswerDropPosition; or drops them: FetchDrop, FinishDrop.
     EvDropPosition, EvDrop,
-    // The events read before it were queued before MarkInputBoundary.
+    // The events read before it were made before the server handled
+    // MarkInputBoundary, at time.
     EvInputBoundary
   };
   Kind kind = EvNothing;
@@ -42,6 +43,9 @@ struct Event {
   UINT vk = 0;
   std::u16string text;
   unsigned state = 0;  // keys and buttons: the X modifier mask before the event
+  // Input and boundaries: the server's time for the event, in milliseconds
+  // (a 32-bit count that wraps).
+  unsigned long time = 0;
 };
 
 // Nil when the display cannot be opened or has no 24-bit true-colour visual.
@@ -56,11 +60,10 @@ void Flush(Connection* c);
 void Sync(Connection* c);  // every request sent so far handled by the server
 // Shown and exposed by the server since: what is put into it is seen.
 bool Exposed(Connection* c, HWND hwnd);
-// Every event the server made before it handled the requests sent so far is
-// read; NextEvent reports EvInputBoundary once those are handed out.
+// NextEvent reports EvInputBoundary once every event the server made before
+// it handled the requests sent so far is handed out (the boundary's own
+// notice comes through the connection: no round trip waits for it).
 void MarkInputBoundary(Connection* c);
-// A boundary is asked for and not reported yet: the source must be pumped.
-bool BoundaryDue(Connection* c);
 // Restarts the screen saver's and display power saving's wait.
 void ResetScreenSaver(Connection* c);
 

@@ -64,12 +64,11 @@ std::mutex textMutex;
 std::array<UnicodeString, 256> keyTexts;
 BYTE nextTextSlot = 1;
 
-// Raw key and text events are numbered as they are injected (above the
-// text slot in lParam): one numbered below staleBefore was made before the
-// keyboard last went to another window. A key pressed before that, held or
-// queued, is stale until it is let go (UI thread).
+// Raw key, text and button events are numbered as they are injected (above
+// the text slot in lParam), in the order the display made them. A key held
+// when the keyboard went to another window (a dialog came or went) is stale
+// until it is let go (UI thread).
 std::atomic<std::uint32_t> nextKeyEvent{1};
-std::uint32_t staleBefore = 0;
 std::array<bool, 256> staleKeys{};
 
 // A raw key release that only tells the state: the key went up where the
@@ -83,24 +82,31 @@ std::uint32_t RawKeyEvent(const TMsg& m) {
   return static_cast<std::uint32_t>((static_cast<std::uint64_t>(m.lParam) >> 8) & 0xFFFFFFFFu);
 }
 
-// A modal dialog's hold on input (WindowSystem.h): it waits for the dialog
-// to be drawn on the screen, then for the display to queue what was pressed
-// before, then takes presses numbered from openFrom, made quietMs after
-// openedAt or later. The innermost hold is last (UI thread).
+// A modal dialog's hold on input (WindowSystem.h): while it waits for the
+// dialog to be drawn on the screen the input stays queued. A question then
+// waits for the display to queue what was pressed before it was drawn, and
+// takes presses numbered from openFrom, made (by the display's time) quietMs
+// after drawnAt or later. The innermost hold is last (UI thread).
 struct InputHold {
   enum class State { Waiting, Marking, Open };
   HWND hwnd = nullptr;
+  bool question = false;
   UINT quietMs = 0;
   State state = State::Waiting;
   std::uint32_t openFrom = 0;
-  DWORD openedAt = 0;
+  DWORD drawnAt = 0;
   // The last click before the hold began: the second press of its double
   // click is no press meant for the dialog.
   bool clickBefore = false;
   DWORD clickTime = 0;
   POINT clickPt{};
+  UINT_PTR timer = 0;  // the longest wait for the dialog to be seen
 };
 std::vector<InputHold> inputHolds;
+// A dialog the display does not show (a window manager that never maps it)
+// must not hold the program's input for ever: after this long it is taken
+// as seen.
+constexpr UINT kLongestInputHoldMs = 2000;
 // Buttons whose press went nowhere: their release goes nowhere either.
 std::array<bool, 3> staleButtons{};
 
@@ -308,38 +314,36 @@ void AskBackMinimisedDialog(Window* disabled) {
     }
 }
 
-// A dialog held input until it was drawn and the display queued what was
-// pressed before: what is pressed from then on is numbered openFrom or
-// later (UI thread).
-void OpenHolds() {
+// The input waits unread while the innermost dialog is not yet on the
+// screen (UI thread).
+void UpdateInputGate() {
+  HoldInputEvents(!inputHolds.empty() && inputHolds.back().state == InputHold::State::Waiting);
+}
+
+// A question was drawn and the display queued what was pressed before, at
+// the display's time drawnAt: what is pressed from then on is numbered
+// openFrom or later (UI thread).
+void OpenHolds(DWORD drawnAt) {
   for (InputHold& h : inputHolds)
     if (h.state == InputHold::State::Marking) {
       h.state = InputHold::State::Open;
       h.openFrom = nextKeyEvent.load();
-      h.openedAt = GetTickCount();
+      h.drawnAt = drawnAt;
     }
 }
 
-// Whether a raw press (a key, its text, a button) may reach a window: not
-// while the innermost modal dialog waits to be seen or is in its quiet
-// moment, nor when it was pressed before, nor as the second press of a
-// double click begun before the dialog.
+// Whether a raw press (a key, its text, a button) may reach a window. Under
+// a question: not when it was pressed before the question was drawn, nor
+// in its quiet moment, both judged by the display's order and time for the
+// press (not by when the program read it). Under any dialog: not as the
+// second press of a double click begun before the dialog.
 bool PressReachesWindows(const TMsg& m, bool button) {
   if (inputHolds.empty()) return true;
   InputHold& hold = inputHolds.back();
-  if (hold.state == InputHold::State::Waiting) {
-    // Drawn while no present told of it (nothing was left to paint when the
-    // display exposed it): it is seen now, and this press came before.
-    Window* top = Find(hold.hwnd);
-    if (top && HasDisplay() && top->surface && Display().TopLevelExposed(hold.hwnd) && !PaintPending(top)) {
-      Present(top, RECT{0, 0, top->Width(), top->Height()});
-      if (hold.state == InputHold::State::Waiting) InputHoldDrawn(hold.hwnd);
-    }
-    return false;
+  if (hold.question) {
+    if (hold.state != InputHold::State::Open || RawKeyEvent(m) < hold.openFrom) return false;
+    if (static_cast<std::int32_t>(m.time - hold.drawnAt) < static_cast<std::int32_t>(hold.quietMs)) return false;
   }
-  if (hold.state != InputHold::State::Open || RawKeyEvent(m) < hold.openFrom) return false;
-  if (hold.quietMs && static_cast<std::int32_t>(m.time - hold.openedAt) < static_cast<std::int32_t>(hold.quietMs))
-    return false;
   if (button && hold.clickBefore) {
     const bool secondOfDouble = static_cast<DWORD>(m.time - hold.clickTime) <= doubleClickTime.load() &&
                                 std::abs(m.pt.x - hold.clickPt.x) <= Metric(SM_CXDOUBLECLK) / 2 &&
@@ -464,7 +468,7 @@ bool TranslateKey(TMsg& m) {
     staleKeys[vk] = false;
     return false;
   }
-  if (down && !(syncKeys[vk] & 0x80)) staleKeys[vk] = RawKeyEvent(m) < staleBefore || !PressReachesWindows(m, false);
+  if (down && !(syncKeys[vk] & 0x80)) staleKeys[vk] = !PressReachesWindows(m, false);
   SetKey(vk, down, true);
   if (staleKeys[vk]) {
     // Pressed for the window that had the keyboard: its state counts, its
@@ -505,7 +509,7 @@ bool Translate(TMsg& m) {
     case WM_KEYUP: return TranslateKey(m);
     case WM_CHAR: {
       Window* target = Find(focusWnd);
-      if (!target || RawKeyEvent(m) < staleBefore || !PressReachesWindows(m, false)) return false;
+      if (!target || !PressReachesWindows(m, false)) return false;
       m.hwnd = target->handle;
       m.lParam = 1;
       return true;
@@ -764,24 +768,41 @@ void ForgetKeysHeldNow() {
   }
 }
 
-void HoldInputUntilShown(HWND topLevel, UINT quietMs) {
+static void InputHoldTimedOut(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  for (InputHold& h : inputHolds)
+    if (h.timer == id) {
+      h.timer = 0;
+      if (h.state == InputHold::State::Waiting) InputHoldDrawn(h.hwnd);
+      return;
+    }
+}
+
+void HoldInputUntilShown(HWND topLevel, TModalInput kind, UINT quietMs) {
   InputHold hold;
+  hold.timer = SetTimer(nullptr, 0, kLongestInputHoldMs, &InputHoldTimedOut);
   hold.hwnd = topLevel;
-  hold.quietMs = quietMs;
+  hold.question = kind == TModalInput::Question;
+  hold.quietMs = hold.question ? quietMs : 0;
   if (lastClick.valid) {
     hold.clickBefore = true;
     hold.clickTime = lastClick.time;
     hold.clickPt = lastClick.pt;
   }
   inputHolds.push_back(hold);
+  UpdateInputGate();
 }
 
 void EndInputHold(HWND topLevel) {
   auto it = std::find_if(inputHolds.rbegin(), inputHolds.rend(), [&](const InputHold& h) { return h.hwnd == topLevel; });
-  if (it != inputHolds.rend()) inputHolds.erase(std::next(it).base());
+  if (it != inputHolds.rend()) {
+    if (it->timer) KillTimer(nullptr, it->timer);
+    inputHolds.erase(std::next(it).base());
+  }
+  UpdateInputGate();
 }
 
-void DisplayInputBoundary() { OpenHolds(); }
+void DisplayInputBoundary(DWORD time) { OpenHolds(time); }
 
 bool wsys::InputHoldWaitsFor(HWND topLevel) {
   for (const InputHold& h : inputHolds)
@@ -790,24 +811,20 @@ bool wsys::InputHoldWaitsFor(HWND topLevel) {
 }
 
 void wsys::InputHoldDrawn(HWND topLevel) {
+  // A dialog that is no question takes what was typed ahead for it; a
+  // question waits for the display to tell what was pressed before.
   bool marked = false;
   for (InputHold& h : inputHolds)
     if (h.hwnd == topLevel && h.state == InputHold::State::Waiting) {
-      h.state = InputHold::State::Marking;
-      marked = true;
+      h.state = h.question ? InputHold::State::Marking : InputHold::State::Open;
+      marked = marked || h.question;
     }
-  if (marked && HasDisplay()) Display().MarkInputBoundary();
-}
-
-void ForgetKeysPressedBeforeNow() {
-  // What the display has delivered by now is queued first.
+  UpdateInputGate();
+  if (!marked) return;
   if (HasDisplay())
-    if (IMessageSource* source = Display().EventSource()) source->Pump();
-  staleBefore = nextKeyEvent.load();
-  for (size_t vk = 0; vk < syncKeys.size(); ++vk) {
-    const bool button = vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON || vk == 0x05 || vk == 0x06;
-    if (!button && (syncKeys[vk] & 0x80)) staleKeys[vk] = true;
-  }
+    Display().MarkInputBoundary();
+  else
+    OpenHolds(GetTickCount());
 }
 
 namespace {

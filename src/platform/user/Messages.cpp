@@ -10,6 +10,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/Threads.h"
@@ -68,6 +69,7 @@ struct Queue {
   std::condition_variable cond;
   std::deque<TMsg> posted;
   std::deque<InputEntry> input;
+  bool inputHeld = false;            // the input waits unread (HoldInputEvents)
   IMessageSource* source = nullptr;  // only the owning thread reads or sets it
   int wakeFd = -1;                   // eventfd written on every notification while a source waits
   std::deque<std::shared_ptr<SentMessage>> sent;
@@ -236,7 +238,7 @@ bool RangeTakesInput(UINT min, UINT max) {
 // message replaces the event so that it is translated only once.
 bool RetrieveInput(Queue& q, std::unique_lock<std::mutex>& lock, TMsg* out, HWND hwnd, UINT min, UINT max,
                    bool remove) {
-  if (!RangeTakesInput(min, max)) return false;
+  if (!RangeTakesInput(min, max) || q.inputHeld) return false;
   for (size_t i = 0; i < q.input.size();) {
     if (!q.input[i].cooked) {
       TMsg m = q.input[i].msg;
@@ -330,7 +332,7 @@ bool Retrieve(Queue& q, std::unique_lock<std::mutex>& lock, TMsg* out, HWND hwnd
 }
 
 bool AnyWaiting(Queue& q) {
-  return !q.posted.empty() || !q.sent.empty() || !q.input.empty() || q.quitPending ||
+  return !q.posted.empty() || !q.sent.empty() || (!q.input.empty() && !q.inputHeld) || q.quitPending ||
          DueTimer(q, MessageClock().NowMs(), nullptr, 0, 0) != nullptr;
 }
 
@@ -527,6 +529,12 @@ bool PostInputEvent(DWORD threadId, const TMsg& event) {
   }
   Notify(*q);
   return true;
+}
+
+bool HoldInputEvents(bool held) {
+  Queue& q = OwnQueue();
+  std::lock_guard lock(q.mutex);
+  return std::exchange(q.inputHeld, held);
 }
 
 void FlushInputEvents() {

@@ -145,6 +145,23 @@ void SetInputTranslator(TInputTranslator translator);
 bool PostInputEvent(DWORD threadId, const TMsg& event);
 // Drops the waiting input events of the calling thread.
 void FlushInputEvents();
+// While held, the calling thread's input events wait in its queue, unread
+// and in their order, and its loop takes its posted messages, paints and
+// timers alone (nor does waiting input wake it); released, they are read
+// as before. The window layer holds them while a modal dialog is not yet on
+// the screen. Answers whether they were held before.
+bool HoldInputEvents(bool held);
+// Input held for the scope, then as it was (the calling thread's).
+class TInputEventsHeld {
+public:
+  TInputEventsHeld() : was_(HoldInputEvents(true)) {}
+  ~TInputEventsHeld() { HoldInputEvents(was_); }
+  TInputEventsHeld(const TInputEventsHeld&) = delete;
+  TInputEventsHeld& operator=(const TInputEventsHeld&) = delete;
+
+private:
+  bool was_;
+};
 
 // The window layer's source of WM_PAINT, asked for the calling thread (outside
 // every queue lock) when no posted or input message is waiting: fills msg

@@ -300,6 +300,15 @@ bool QueryPaint(HWND filter, TMsg* msg) {
       return true;
     }
   }
+  // Nothing is left to paint: a dialog the display exposed while parts of
+  // it still waited to be painted is drawn on the screen now.
+  if (HasDisplay())
+    for (Window* top : Desktop()->children)
+      if (top->thread == thread && top->surface && InputHoldWaitsFor(top->handle) &&
+          Display().TopLevelExposed(top->handle)) {
+        Present(top, RECT{0, 0, top->Width(), top->Height()});
+        break;
+      }
   return false;
 }
 

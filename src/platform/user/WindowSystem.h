@@ -9,7 +9,9 @@ typedef struct _cairo_surface cairo_surface_t;
 
 enum class TInputButton { Left, Right, Middle, X1, X2 };
 
-// Screen coordinates. time 0: GetTickCount() now.
+// Screen coordinates. time: the display's own time for the event, in
+// milliseconds (an X event's server time); 0: GetTickCount() now, which is
+// the headless display's time (the message clock).
 void InjectMouseMove(POINT screenPt, DWORD time = 0);
 void InjectMouseButton(TInputButton button, bool down, POINT screenPt, DWORD time = 0);
 // delta in WHEEL_DELTA units (120 per notch, positive away from the user / to the right).
@@ -22,35 +24,35 @@ void InjectKey(UINT vk, bool down, const UnicodeString& text = u"", DWORD time =
 // Text without a key (an input method): WM_CHAR to the focus window.
 void InjectText(const UnicodeString& text, DWORD time = 0);
 
-// The keyboard goes to another window (a modal dialog begins or ends): a
-// key held now, or pressed before now and still queued, was meant for the
-// window that had it. Until it is let go, its repeats, its characters and
-// its release reach no window (its state is kept: a held Shift still
-// shifts), so that a question is answered only by a key pressed after it
-// appeared, and a key that answered one does not go on to the window
-// behind it. UI thread; the display's events received by now are queued
-// first.
-void ForgetKeysPressedBeforeNow();
-// A dialog closed: the keys held now (the one that answered it, held on)
-// were meant for it. Until let go, their repeats, characters and releases
-// reach no window; a key pressed after, queued or not, is a new press and
-// counts. UI thread.
+// The keyboard goes to another window (a modal dialog begins or ends): the
+// keys held now (the key that opened or answered the dialog, held on) were
+// meant for the window that had it. Until let go, their repeats,
+// characters and releases reach no window (their state is kept: a held
+// Shift still shifts); a key pressed after, queued or not, is a new press
+// and counts. UI thread.
 void ForgetKeysHeldNow();
 
-// A modal dialog takes keys and clicks only once the user can see it: from
-// the top-level's being shown until the display has it on the screen with
-// its pixels drawn (nothing of it left to paint, presented since the display
-// exposed it), and for quietMs more, no key or button pressed reaches any
-// window (a key's repeats and release, a button's release go nowhere
-// either), nor does the second press of a double click begun before. A
-// question whose answer erases or overwrites asks for a quiet moment: a
-// press meant for what was there before does not answer it unread. Holds
-// nest (the innermost one counts); each ends with EndInputHold. UI thread.
-void HoldInputUntilShown(HWND topLevel, UINT quietMs = 0);
+// How a modal dialog takes the keys and clicks of its first moments. What
+// the user pressed after the press that opened it belongs to it: from the
+// top-level's being shown until the display has it on the screen with its
+// pixels drawn (nothing of it left to paint, presented since the display
+// exposed it), the input waits in the queue, unread; then it is routed in
+// its order, the keys to the dialog's focus. A question (a box whose
+// answer acts: erases, overwrites, saves, stops) instead refuses every
+// press made before it was drawn, and quietMs after (a question whose Yes
+// erases or overwrites asks for a moment), judged by the display's own
+// order and time for each press: a press meant for what was there before
+// does not answer it unread. Under any dialog the second press of a double
+// click begun before it answers nothing. A refused key's repeats and
+// release, a refused button's release go nowhere either. Holds nest (the
+// innermost one counts); each ends with EndInputHold. UI thread.
+enum class TModalInput { TypeAhead, Question };
+void HoldInputUntilShown(HWND topLevel, TModalInput kind = TModalInput::TypeAhead, UINT quietMs = 0);
 void EndInputHold(HWND topLevel);
 // The display queued every input event pressed before it last marked a
-// boundary (IDisplayBackend::MarkInputBoundary). UI thread.
-void DisplayInputBoundary();
+// boundary (IDisplayBackend::MarkInputBoundary), which it made at time (the
+// display's clock, as its input events' times). UI thread.
+void DisplayInputBoundary(DWORD time);
 
 // The modifier keys the display says are held, as it reports them with a
 // key or a button.

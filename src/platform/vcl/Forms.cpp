@@ -607,7 +607,7 @@ int TCustomForm::ShowModal() {
                     reinterpret_cast<LPARAM>(&disabled));
   if (Application) Application->ModalStarted();
   const HWND self = WindowHandle();
-  HoldInputUntilShown(self, modalQuietTime_);
+  HoldInputUntilShown(self, modalInput_, modalQuietTime_);
   // Whatever happens, the disabled windows come back and the modal state ends.
   auto restore = [&]() {
     for (HWND h : disabled.list)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/user/WindowSystem.h"
 #include "platform/vcl/Controls.h"
 
 class TCustomForm;
@@ -219,10 +220,14 @@ public:
   void SetFormStyle(TFormStyle value);
   TPopupMode PopupMode() const { return popupMode_; }
   void SetPopupMode(TPopupMode value) { popupMode_ = value; }
-  // Shown modally, the form takes keys and clicks only once it is drawn on
-  // the screen, and for this many milliseconds more not either: a question
-  // whose answer erases or overwrites is not answered by a press meant for
-  // what was there before it (0: none beyond being drawn).
+  // Shown modally, the form takes what the user pressed after the press
+  // that opened it, once it is drawn on the screen (typed ahead, in order).
+  // A question (its answer acts: erases, overwrites, saves, stops) takes
+  // only presses made once it was drawn, and, with a quiet time, made this
+  // many milliseconds later (a question whose Yes erases or overwrites):
+  // a press meant for what was there before does not answer it unread.
+  TModalInput ModalInput() const { return modalInput_; }
+  void SetModalInput(TModalInput value) { modalInput_ = value; }
   UINT ModalQuietTime() const { return modalQuietTime_; }
   void SetModalQuietTime(UINT ms) { modalQuietTime_ = ms; }
   TCustomForm* PopupParent() const { return popupParent_; }
@@ -355,6 +360,7 @@ private:
   TPosition position_ = poDesigned;
   TFormStyle formStyle_ = fsNormal;
   TPopupMode popupMode_ = pmNone;
+  TModalInput modalInput_ = TModalInput::TypeAhead;
   UINT modalQuietTime_ = 0;
   TCustomForm* popupParent_ = nullptr;
   std::unique_ptr<TIcon> icon_;

@@ -226,10 +226,9 @@ bool TApplication::IsShortCut(TMessage& message) {
 }
 
 void TApplication::ModalStarted() {
-  // The dialog answers only keys pressed once it is there: one held on
-  // the window behind it (the repeats of the Enter that opened it) or
-  // queued before it came is not for it.
-  ForgetKeysPressedBeforeNow();
+  // A key held on the window behind the dialog (the Enter that opened it,
+  // its repeats) is not for it; what is pressed after is.
+  ForgetKeysHeldNow();
   ++modalLevel_;
   if (modalLevel_ == 1 && OnModalBegin) OnModalBegin(this);
 }

@@ -130,6 +130,8 @@ TMessageBoxForm::TMessageBoxForm(TComponent* owner, const UnicodeString& text, c
     button->SetParent(this);
     buttons_.push_back(button);
   }
+  // A box with a choice asks: only a press made once it is seen answers it.
+  if ((flags & MB_TYPEMASK) != MB_OK) SetModalInput(TModalInput::Question);
   Layout();
 }
 

@@ -10,8 +10,9 @@
 // MB_ICONINFORMATION), the default button in MB_DEFBUTTON1..3. The result is
 // the pressed button's ID (IDOK..IDNO); Escape or the frame's close button
 // answer IDCANCEL where the set has Cancel, else the only button's ID for
-// MB_OK, else nothing (the box stays). Main thread only; the box is made,
-// shown modally and freed inside the call.
+// MB_OK, else nothing (the box stays). A box with a choice is a question:
+// only a press made once it is drawn answers it (TCustomForm::ModalInput).
+// Main thread only; the box is made, shown modally and freed inside the call.
 #include "platform/user/Windows.h"
 #include "platform/vcl/Forms.h"
 
