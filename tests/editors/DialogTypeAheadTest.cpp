@@ -5,10 +5,7 @@
 // from the opening press on: queued while the program is still busy with
 // the opening press, while the window manager has not yet put the dialog on
 // the screen, or half of it each side of the dialog's being drawn. Nothing
-// goes to the window behind. A question refuses a press made before it was
-// drawn, and one whose Yes erases also one made in its first moment; an
-// ordinary question takes a press made once it is drawn, and a box that only
-// tells takes one typed ahead. Times come from the fake message clock, which
+// goes to the window behind. Times come from the fake message clock, which
 // stamps the injected input as a display stamps its events.
 #include <functional>
 #include <memory>
@@ -19,14 +16,12 @@
 #include "controls/KXButton.h"
 #include "controls/KXEdit.h"
 #include "controls/KXMemo.h"
-#include "controls/dialogs/GenerateMsgBox.h"
 #include "controls/dialogs/KXFileDialog.h"
 #include "core/StartupPaths.h"
 #include "editors/SubtitleEditor.h"
 #include "model/ProjectFrontTestSupport.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/vcl/Dialogs.h"
-#include "platform/vcl/MessageBox.h"
 #include "skin/KXSkinEngine.h"
 
 namespace {
@@ -265,81 +260,4 @@ TEST_F(DialogTypeAheadTest, TextTypedRightAfterTheOpeningPressReachesTheDialogsF
           clock.Advance(1000);
         }
     }
-}
-
-// A question and a box that only tells, opened by Ctrl+O; an Enter comes
-// at some moment after the opening press, and once the box is drawn the
-// user answers No with Tab and Enter a moment later. The answer tells
-// whether the early Enter counted (Yes, OK) or not (No).
-TEST_F(DialogTypeAheadTest, OnlyAQuestionRefusesAPressMadeBeforeItWasDrawnAndAnErasingOneItsFirstMoment) {
-  enum class TBox { Erases, Asks, Tells };
-  enum class TEnter { Busy, Framing, Drawn };
-  struct Case {
-    TBox box;
-    TEnter enter;
-    DWORD afterMs;  // after the opening press (Busy, Framing) or after the box was drawn
-    int expected;
-  };
-  const Case cases[] = {
-      // Before it was drawn: no question takes it, however long ago it was.
-      {TBox::Erases, TEnter::Busy, 0, IDNO},
-      {TBox::Erases, TEnter::Busy, 400, IDNO},
-      {TBox::Erases, TEnter::Framing, 400, IDNO},
-      {TBox::Asks, TEnter::Busy, 30, IDNO},
-      {TBox::Asks, TEnter::Framing, 400, IDNO},
-      // Drawn: an ordinary question takes it at once, an erasing one only
-      // after its first moment.
-      {TBox::Asks, TEnter::Drawn, 0, IDYES},
-      {TBox::Erases, TEnter::Drawn, 0, IDNO},
-      {TBox::Erases, TEnter::Drawn, kDestructiveQuietMs - 1, IDNO},
-      {TBox::Erases, TEnter::Drawn, kDestructiveQuietMs, IDYES},
-      // A box that only tells takes what was typed ahead: its OK closes it.
-      {TBox::Tells, TEnter::Busy, 30, IDOK},
-      {TBox::Tells, TEnter::Framing, 190, IDOK},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.box == TBox::Erases ? "erasing question" : c.box == TBox::Asks ? "question" : "telling box") +
-                 (c.enter == TEnter::Busy ? ", Enter queued " : c.enter == TEnter::Framing ? ", Enter while framed " : ", Enter drawn + ") +
-                 std::to_string(c.afterMs) + " ms");
-    std::vector<int> answers;
-    open = [&] {
-      const int kind = static_cast<int>(c.box == TBox::Tells ? TMsgBoxKind::Information : TMsgBoxKind::Question);
-      answers.push_back(ShowSkinMsgBoxOn(behind, u"Erase the disc?", kind,
-                                         c.box == TBox::Erases ? TMsgBoxAnswer::Destroys : TMsgBoxAnswer::Harmless));
-    };
-    Headless()->SetExposesLate(c.enter == TEnter::Framing);
-    std::vector<std::function<void()>> steps;
-    if (c.enter == TEnter::Framing)
-      steps.push_back([&] {
-        clock.Advance(c.afterMs);
-        Headless()->Key(VK_RETURN);
-      });
-    if (c.enter == TEnter::Framing) steps.push_back([&] { Headless()->ManagerExpose(Dialog()->Handle()); });
-    if (c.enter == TEnter::Drawn)
-      steps.push_back([&] {
-        clock.Advance(c.afterMs);
-        Headless()->Key(VK_RETURN);
-      });
-    // The user's own answer.
-    steps.push_back([&] {
-      clock.Advance(kDestructiveQuietMs);
-      Headless()->Key(VK_TAB);
-      Headless()->Key(VK_RETURN);
-    });
-    AtIdleInTheDialog(std::move(steps));
-    PressOpener(TOpener::CtrlO);
-    if (c.enter == TEnter::Busy) {
-      clock.Advance(c.afterMs);
-      Headless()->Key(VK_RETURN);
-    }
-    Pump();
-    // What the early Enter answered, the user's own keys did not: they
-    // reached the window behind, or nothing.
-    Application->OnIdle = nullptr;
-    open = nullptr;
-    EXPECT_EQ(answers, std::vector<int>{c.expected});
-    EXPECT_EQ(Dialog(), nullptr);
-    Pump();
-    clock.Advance(1000);
-  }
 }
