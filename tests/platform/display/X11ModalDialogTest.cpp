@@ -7,7 +7,15 @@
 // press's handler (its release comes once the dialog shows) and from a pop-up
 // menu's item; shown, hidden and shown again, a click where the dialog shows
 // must reach its button each time.
+//
+// Keys typed right after the key that opens a dialog, with the server's
+// times of a user typing (through XTEST), also while the program is still
+// busy with the opening key: a dialog with a field gets them all, in order;
+// a question refuses what was pressed before it was drawn, and one whose Yes
+// erases what was pressed in its first moment, and takes what comes after.
 #include <gtest/gtest.h>
+
+#include <X11/keysym.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -23,6 +31,9 @@
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/MessageBox.h"
+#include "platform/vcl/StdCtrls.h"
 
 namespace {
 
@@ -203,5 +214,137 @@ INSTANTIATE_TEST_SUITE_P(Openers, X11ModalDialog,
                                            TOpenerCase{"SilentPressHandler", kSilent, TOpener::PressHandler},
                                            TOpenerCase{"SilentMenuItem", kSilent, TOpener::MenuItem}),
                          [](const ::testing::TestParamInfo<TOpenerCase>& info) { return info.param.name; });
+
+
+class X11TypeAhead : public X11Session {
+protected:
+  // The main window, with the keyboard focus; F2 opens the dialog of `open`.
+  // busy: the program goes on with the opening key only once the server has
+  // made every key typed so far (as a program that stalls does).
+  void ShowMain() {
+    main = std::make_unique<TForm>(nullptr);
+    main->SetBounds(60, 60, 400, 280);
+    main->SetKeyPreview(true);
+    main->OnKeyDown = [this](TObject*, Word& key, TShiftState) {
+      if (key != VK_F2 || !open) return;
+      if (busy) peer->Sync();
+      open();
+    };
+    main->OnKeyPress = [this](TObject*, WideChar& key) { reachedMain.push_back(key); };
+    main->Show();
+    main->SetFocus();
+    const unsigned long xid = display->NativeWindow(main->Handle());
+    ASSERT_TRUE(PumpUntil([&] { return peer->FocusWindow() == xid; }));
+  }
+  void TearDown() override {
+    Application->OnIdle = nullptr;
+    main.reset();
+    X11Session::TearDown();
+  }
+
+  std::unique_ptr<TForm> main;
+  std::function<void()> open;
+  bool busy = false;
+  UnicodeString reachedMain;
+};
+
+std::vector<x11peer::Peer::TimedKey> Typing(const char* letters, unsigned firstMs, unsigned gapMs) {
+  std::vector<x11peer::Peer::TimedKey> keys;
+  for (const char* p = letters; *p; ++p)
+    keys.push_back({static_cast<unsigned long>(*p), p == letters ? firstMs : gapMs});
+  return keys;
+}
+
+TEST_F(X11TypeAhead, WhatIsTypedRightAfterTheOpeningKeyReachesTheDialogsFieldWhole) {
+  ShowMain();
+  struct Case {
+    unsigned startMs;  // from the opening key to the first typed key
+    bool busy;
+  };
+  const Case cases[] = {{0, false}, {30, false}, {190, false}, {290, false}, {400, false}, {0, true}, {190, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("typed from " + std::to_string(c.startMs) + " ms on" + (c.busy ? ", the program busy" : ""));
+    busy = c.busy;
+    reachedMain.clear();
+    UnicodeString field = u"(not shown)";
+    open = [&] {
+      TForm dialog(main.get());
+      dialog.SetPosition(poScreenCenter);
+      dialog.SetBounds(0, 0, 300, 160);
+      auto* edit = new TEdit(&dialog);
+      edit->SetParent(&dialog);
+      edit->SetBounds(20, 20, 240, 24);
+      // The focus starts in the field (named once the form can take it).
+      dialog.OnShow = [&](TObject*) { dialog.SetActiveControl(edit); };
+      // Closed once the last key's release has come.
+      edit->OnKeyUp = [&](TObject*, ::Word& key, TShiftState) {
+        if (key == '5') dialog.SetModalResult(mrOk);
+      };
+      dialog.ShowModal();
+      field = edit->Text();
+    };
+    std::vector<x11peer::Peer::TimedKey> keys{{XK_F2, 0}};
+    for (const auto& k : Typing("quickbrown5", c.startMs, 80)) keys.push_back(k);
+    peer->TypeTimed(keys);
+    EXPECT_TRUE(PumpUntil([&] { return field != u"(not shown)"; }));
+    EXPECT_EQ(UTF8Encode(field), "quickbrown5");
+    EXPECT_EQ(UTF8Encode(reachedMain), "") << "keys went to the window behind";
+    open = nullptr;
+    PumpUntil([] { return true; });
+  }
+}
+
+TEST_F(X11TypeAhead, AQuestionRefusesAReturnPressedBeforeItWasDrawnOrInItsFirstMoment) {
+  ShowMain();
+  enum class TEnter { WhileBusy, OnceDrawn };
+  struct Case {
+    const char* name;
+    UINT quietMs;  // 300: its Yes erases
+    TEnter enter;
+    unsigned afterMs;  // after the opening key (while busy) or after the box is drawn
+    int expected;
+  };
+  const Case cases[] = {
+      {"question, Return while busy", 0, TEnter::WhileBusy, 0, IDNO},
+      {"erasing question, Return while busy", 300, TEnter::WhileBusy, 190, IDNO},
+      {"question, Return once drawn", 0, TEnter::OnceDrawn, 0, IDYES},
+      {"erasing question, Return a moment after it is drawn", 300, TEnter::OnceDrawn, 400, IDYES},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    busy = c.enter == TEnter::WhileBusy;
+    int answer = 0;
+    bool answering = false;
+    open = [&] {
+      TMessageBoxForm box(main.get(), u"Erase the disc?", u"Burn", MB_YESNO | MB_ICONQUESTION);
+      box.SetModalQuietTime(c.quietMs);
+      answer = box.ShowModal();
+    };
+    // Once the box is on the screen and its loop idle: the user's Return
+    // (once drawn), or the answer No chosen with Tab and Return, a moment
+    // after the refused Return.
+    Application->OnIdle = [&](TObject*, bool& done) {
+      done = true;
+      if (answering) return;
+      for (int i = 0; i < Screen->CustomFormCount(); ++i)
+        if (auto* box = dynamic_cast<TMessageBoxForm*>(Screen->CustomForms(i));
+            box && box->Visible() && display->TopLevelExposed(box->Handle())) {
+          answering = true;
+          if (c.enter == TEnter::OnceDrawn)
+            peer->TypeTimed({{XK_Return, c.afterMs}});
+          else
+            peer->TypeTimed({{XK_Tab, 400}, {XK_Return, 0}});
+        }
+    };
+    std::vector<x11peer::Peer::TimedKey> keys{{XK_F2, 0}};
+    if (c.enter == TEnter::WhileBusy) keys.push_back({XK_Return, c.afterMs});
+    peer->TypeTimed(keys);
+    EXPECT_TRUE(PumpUntil([&] { return answer != 0; }));
+    Application->OnIdle = nullptr;
+    EXPECT_EQ(answer, c.expected);
+    open = nullptr;
+    PumpUntil([] { return true; });
+  }
+}
 
 }  // namespace

@@ -357,6 +357,16 @@ void Peer::Type(unsigned long keysym, bool shift) {
   XFlush(d);
 }
 
+void Peer::TypeTimed(const std::vector<TimedKey>& keys) {
+  ::Display* d = impl_->kbd;
+  for (const TimedKey& k : keys) {
+    const KeyCode code = XKeysymToKeycode(d, k.keysym);
+    XTestFakeKeyEvent(d, code, True, k.afterMs);
+    XTestFakeKeyEvent(d, code, False, 0);
+  }
+  XFlush(d);
+}
+
 void Peer::PressKey(unsigned long keysym, bool down) {
   ::Display* d = impl_->kbd;
   XTestFakeKeyEvent(d, XKeysymToKeycode(d, keysym), down ? True : False, CurrentTime);

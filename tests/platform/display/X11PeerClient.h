@@ -54,6 +54,16 @@ public:
   void Type(unsigned long keysym, bool shift = false);
   // Presses or releases the key of a keysym the keyboard map has, alone.
   void PressKey(unsigned long keysym, bool down);
+  // Types the keys of keysyms the keyboard map has, each pressed and let go
+  // the given milliseconds after the one before (the first: after the
+  // peer's requests before): the server holds each back that long, so that
+  // the keys carry the server's times of a user typing at that pace. Sent
+  // without waiting; Sync waits until all are typed.
+  struct TimedKey {
+    unsigned long keysym;
+    unsigned afterMs;
+  };
+  void TypeTimed(const std::vector<TimedKey>& keys);
   // Presses the keys of the key codes given in order, then lets them go in
   // the reverse order (AltGr, Shift, the key: the chord a user types),
   // whatever keysyms the layout in force gives them.
