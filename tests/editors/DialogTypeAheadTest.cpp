@@ -17,22 +17,21 @@
 #include <string>
 #include <vector>
 
-#include "app/SaveProjectForm.h"
 #include "controls/KXButton.h"
-#include "controls/KXEdit.h"
-#include "controls/KXMemo.h"
 #include "controls/dialogs/GenerateMsgBox.h"
 #include "controls/dialogs/KXFileDialog.h"
 #include "core/StartupPaths.h"
-#include "editors/SubtitleEditor.h"
+#include "editors/FieldDialogs.h"
 #include "model/ProjectFrontTestSupport.h"
 #include "platform/display/HeadlessDisplay.h"
-#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/MessageBox.h"
 #include "skin/KXSkinEngine.h"
 
 namespace {
 
+using dialogtest::FieldDialogs;
+using dialogtest::ModalDialog;
+using dialogtest::TFieldDialog;
 using projecttest::N;
 
 constexpr const char16_t* kTyped = u"quickbrown5";
@@ -102,11 +101,7 @@ protected:
   }
 
   // The dialog shown modally now, if any.
-  TCustomForm* Dialog() const {
-    for (int i = 0; i < Screen->CustomFormCount(); ++i)
-      if (TCustomForm* f = Screen->CustomForms(i); f != behind && f->FormState().Contains(fsModal)) return f;
-    return nullptr;
-  }
+  TCustomForm* Dialog() const { return ModalDialog(behind); }
   bool DialogDrawn() const {
     TCustomForm* d = Dialog();
     return d && d->Visible() && Headless()->TopLevelExposed(d->Handle());
@@ -159,58 +154,10 @@ protected:
   UnicodeString reachedBehind;
 };
 
-struct TFieldDialog {
-  const char* name;
-  std::function<void()> run;                   // shows the dialog modally, as the program does
-  std::function<UnicodeString(TCustomForm*)> field;  // the text of the field the focus starts in
-};
-
-UnicodeString FileNameField(TCustomForm* form) {
-  auto* dialog = dynamic_cast<TKXFileDialogForm*>(form);
-  return dialog ? dialog->edtFileName->Text() : u"(no file dialog)";
-}
-
 }  // namespace
 
 TEST_F(DialogTypeAheadTest, TextTypedRightAfterTheOpeningPressReachesTheDialogsFieldWhole) {
-  const UnicodeString projects = folder.WPath();
-  const TFieldDialog dialogs[] = {
-      {"open project",
-       [&] {
-         TOpenDialog dialog(nullptr);
-         dialog.SetInitialDir(projects);
-         dialog.SetFilter(u"Projects|*.lmv");
-         dialog.Execute(behind->Handle());
-       },
-       FileNameField},
-      {"add files",
-       [&] {
-         TOpenDialog dialog(nullptr);
-         dialog.SetInitialDir(projects);
-         dialog.SetFilter(u"Pictures|*.jpg;*.png");
-         dialog.SetOptions(TOpenOptions{ofAllowMultiSelect, ofFileMustExist});
-         dialog.Execute(behind->Handle());
-       },
-       FileNameField},
-      {"save project",
-       [] {
-         std::unique_ptr<TSaveProjectForm> form(CreateSkinned<TSaveProjectForm>(nullptr));
-         form->ShowModal();
-       },
-       [](TCustomForm* form) {
-         auto* save = dynamic_cast<TSaveProjectForm*>(form);
-         return save ? save->edtProjName->Text() : u"(no save form)";
-       }},
-      {"caption editor",
-       [] {
-         std::unique_ptr<TTrackSubtitleEditor> form(CreateSkinned<TTrackSubtitleEditor>(nullptr));
-         form->ShowModal();
-       },
-       [](TCustomForm* form) {
-         auto* editor = dynamic_cast<TTrackSubtitleEditor*>(form);
-         return editor && editor->Frame() ? editor->Frame()->mmSubtitle->Text() : u"(no caption editor)";
-       }},
-  };
+  const std::vector<TFieldDialog> dialogs = FieldDialogs(folder.WPath(), behind);
   const TWhen whens[] = {TWhen::Drawn, TWhen::Busy, TWhen::Framing, TWhen::EachSide};
   // From the opening press to the first typed key.
   const DWORD starts[] = {0, 30, 190, 290, 400};

@@ -12,7 +12,8 @@
 // times of a user typing (through XTEST), also while the program is still
 // busy with the opening key: a dialog with a field gets them all, in order;
 // a question refuses what was pressed before it was drawn, and one whose Yes
-// erases what was pressed in its first moment, and takes what comes after.
+// erases what was pressed in its first moment, and takes what comes after;
+// a box that only tells takes what was typed ahead.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -294,21 +295,26 @@ TEST_F(X11TypeAhead, WhatIsTypedRightAfterTheOpeningKeyReachesTheDialogsFieldWho
   }
 }
 
-TEST_F(X11TypeAhead, AQuestionRefusesAReturnPressedBeforeItWasDrawnOrInItsFirstMoment) {
+TEST_F(X11TypeAhead, AQuestionRefusesAReturnPressedBeforeItWasDrawnOrInItsFirstMomentABoxThatTellsTakesIt) {
   ShowMain();
   enum class TEnter { WhileBusy, OnceDrawn };
+  constexpr UINT kAsks = MB_YESNO | MB_ICONQUESTION;
+  constexpr UINT kTells = MB_OK | MB_ICONINFORMATION;
   struct Case {
     const char* name;
+    UINT flags;    // a question (Yes, No) or a box that tells (OK)
     UINT quietMs;  // 300: its Yes erases
     TEnter enter;
     unsigned afterMs;  // after the opening key (while busy) or after the box is drawn
     int expected;
   };
   const Case cases[] = {
-      {"question, Return while busy", 0, TEnter::WhileBusy, 0, IDNO},
-      {"erasing question, Return while busy", 300, TEnter::WhileBusy, 190, IDNO},
-      {"question, Return once drawn", 0, TEnter::OnceDrawn, 0, IDYES},
-      {"erasing question, Return a moment after it is drawn", 300, TEnter::OnceDrawn, 400, IDYES},
+      {"question, Return while busy", kAsks, 0, TEnter::WhileBusy, 0, IDNO},
+      {"erasing question, Return while busy", kAsks, 300, TEnter::WhileBusy, 190, IDNO},
+      {"question, Return once drawn", kAsks, 0, TEnter::OnceDrawn, 0, IDYES},
+      {"erasing question, Return a moment after it is drawn", kAsks, 300, TEnter::OnceDrawn, 400, IDYES},
+      // Nobody answers it once drawn: only the Return typed ahead closes it.
+      {"box that tells, Return while busy", kTells, 0, TEnter::WhileBusy, 190, IDOK},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -316,7 +322,7 @@ TEST_F(X11TypeAhead, AQuestionRefusesAReturnPressedBeforeItWasDrawnOrInItsFirstM
     int answer = 0;
     bool answering = false;
     open = [&] {
-      TMessageBoxForm box(main.get(), u"Erase the disc?", u"Burn", MB_YESNO | MB_ICONQUESTION);
+      TMessageBoxForm box(main.get(), u"Erase the disc?", u"Burn", c.flags);
       box.SetModalQuietTime(c.quietMs);
       answer = box.ShowModal();
     };
@@ -325,7 +331,7 @@ TEST_F(X11TypeAhead, AQuestionRefusesAReturnPressedBeforeItWasDrawnOrInItsFirstM
     // after the refused Return.
     Application->OnIdle = [&](TObject*, bool& done) {
       done = true;
-      if (answering) return;
+      if (answering || c.flags == kTells) return;
       for (int i = 0; i < Screen->CustomFormCount(); ++i)
         if (auto* box = dynamic_cast<TMessageBoxForm*>(Screen->CustomForms(i));
             box && box->Visible() && display->TopLevelExposed(box->Handle())) {
