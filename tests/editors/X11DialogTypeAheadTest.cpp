@@ -4,13 +4,17 @@
 // after it come through XTEST, held back by the server so that they carry
 // the server's times of a user typing, a key every 80 ms, begun from 0 to
 // 400 ms after the opening key, also while the program is still busy with
-// that key (it goes on only once the server has made every key). The word
+// that key (it goes on only once the server has made every key) and, under
+// a window manager, while the manager has yet to put the dialog on the
+// screen (it maps it only after the last key). The word
 // lands in the field whole, as when typed once the dialog is drawn, and
 // nothing of it reaches the window behind. The program's question refuses a
 // Return pressed before it was drawn (one whose Yes erases also one pressed
 // in its first moment) and takes one pressed after; a box that only tells
 // takes one typed ahead. Skipped elsewhere: the test owns the keyboard focus
-// of the display it runs on.
+// of the display it runs on. Each with no window manager and under a
+// stand-in for one that frames each window before it is mapped, so that the
+// dialog reaches the screen a while after it is shown.
 #include <poll.h>
 
 #include <X11/keysym.h>
@@ -18,6 +22,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +32,7 @@
 #include "editors/FieldDialogs.h"
 #include "model/ProjectFrontTestSupport.h"
 #include "platform/display/X11Display.h"
+#include "platform/display/X11FramingManager.h"
 #include "platform/display/X11PeerClient.h"
 #include "platform/user/Windows.h"
 #include "skin/KXSkinEngine.h"
@@ -41,7 +47,10 @@ using projecttest::N;
 constexpr const char* kTyped = "quickbrown5";
 constexpr unsigned kKeyGapMs = 80;
 
-class X11DialogTypeAheadTest : public projecttest::ProjectFrontTest {
+enum class TManager { None, Framing };
+void PrintTo(TManager m, std::ostream* os) { *os << (m == TManager::None ? "no window manager" : "a framing manager"); }
+
+class X11DialogTypeAheadTest : public projecttest::ProjectFrontTest, public ::testing::WithParamInterface<TManager> {
 protected:
   void SetUp() override {
     const char* wanted = std::getenv("LUMIVO_X11_TESTS");
@@ -60,6 +69,10 @@ protected:
     SetDisplay(std::move(d));
     peer = std::make_unique<x11peer::Peer>();
     ASSERT_TRUE(peer->Ok());
+    if (GetParam() == TManager::Framing) {
+      wm = std::make_unique<x11peer::FramingManager>(x11peer::FramingManager::TManner::LateReports, POINT{40, 30});
+      ASSERT_TRUE(wm->Ok()) << "another window manager runs";
+    }
 
     // The window behind: F2 opens the dialog of `open`.
     behind = MakeForm(100, 80, 700, 500);
@@ -72,9 +85,10 @@ protected:
     behind->OnKeyPress = [this](TObject*, WideChar& key) {
       if (key >= u' ') reachedBehind.push_back(key);
     };
-    // The last key's release: the whole word has been read.
+    // The release of the Shift that follows the word: the whole word has
+    // been read, or what was lost of it will not come.
     Application->OnMessage = [this](TMsg& m, bool&) {
-      if (m.message == WM_KEYUP && m.wParam == '5') lastKeyUp = true;
+      if (m.message == WM_KEYUP && m.wParam == VK_SHIFT) lastKeyUp = true;
     };
     behind->Show();
     behind->SetFocus();
@@ -85,8 +99,9 @@ protected:
     if (!set) return;
     Application->OnIdle = nullptr;
     Application->OnMessage = nullptr;
-    peer.reset();
     ProjectFrontTest::TearDown();
+    wm.reset();
+    peer.reset();
   }
 
   // Serves the program's events and messages until `done` holds; false when
@@ -109,6 +124,7 @@ protected:
   bool set = false;
   X11Display* display = nullptr;
   std::unique_ptr<x11peer::Peer> peer;
+  std::unique_ptr<x11peer::FramingManager> wm;
   TForm* behind = nullptr;
   std::function<void()> open;
   bool busy = false;
@@ -117,58 +133,77 @@ protected:
 };
 
 // The word as the server is to make it: the first key `firstMs` after the
-// key before, then a key every kKeyGapMs.
+// key before, then a key every kKeyGapMs; a Shift after it marks its end.
 std::vector<x11peer::Peer::TimedKey> Typing(unsigned firstMs) {
   std::vector<x11peer::Peer::TimedKey> keys;
   for (const char* p = kTyped; *p; ++p) keys.push_back({static_cast<unsigned long>(*p), p == kTyped ? firstMs : kKeyGapMs});
+  keys.push_back({XK_Shift_L, kKeyGapMs});
   return keys;
 }
 
 }  // namespace
 
-TEST_F(X11DialogTypeAheadTest, TextTypedRightAfterTheOpeningKeyReachesTheDialogsFieldWhole) {
-  struct Case {
-    bool leisurely;    // typed once the dialog is drawn (what every other case must equal)
-    unsigned startMs;  // from the opening key to the first typed key
-    bool busy;
+TEST_P(X11DialogTypeAheadTest, TextTypedRightAfterTheOpeningKeyReachesTheDialogsFieldWhole) {
+  enum class TWhen {
+    Drawn,    // typed once the dialog is drawn (what every other case must equal)
+    Opening,  // typed from the opening key on
+    Busy,     // the same, all of it made before the program goes on with the opening key
+    Framing,  // typed from when the dialog is shown, the manager mapping it only after the last key
   };
-  const Case cases[] = {{true, 0, false},  {false, 0, false},   {false, 30, false}, {false, 190, false},
-                        {false, 290, false}, {false, 400, false}, {false, 0, true},   {false, 190, true}};
+  struct Case {
+    TWhen when;
+    unsigned startMs;  // from the opening key (shown: from the dialog's being shown) to the first typed key
+  };
+  const Case cases[] = {{TWhen::Drawn, 0},     {TWhen::Opening, 0},   {TWhen::Opening, 30}, {TWhen::Opening, 190},
+                        {TWhen::Opening, 290}, {TWhen::Opening, 400}, {TWhen::Busy, 0},     {TWhen::Busy, 190},
+                        {TWhen::Framing, 0},   {TWhen::Framing, 190}, {TWhen::Framing, 400}};
+  const char* const whenNames[] = {"typed once drawn", "typed from the opening key", "typed while busy",
+                                   "typed while the manager frames it"};
   for (const TFieldDialog& d : FieldDialogs(folder.WPath(), behind)) {
     UnicodeString leisurely;
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(d.name) +
-                   (c.leisurely ? ", typed once drawn"
-                                : ", typed from " + std::to_string(c.startMs) + " ms on" +
-                                      (c.busy ? ", the program busy" : "")));
-      busy = c.busy;
+      if (c.when == TWhen::Framing && !wm) continue;
+      SCOPED_TRACE(std::string(d.name) + ", " + whenNames[static_cast<int>(c.when)] + ", from " +
+                   std::to_string(c.startMs) + " ms on");
+      busy = c.when == TWhen::Busy;
+      if (wm) wm->HoldMaps(c.when == TWhen::Framing);
       lastKeyUp = false;
       reachedBehind.clear();
       UnicodeString field = u"(not read)";
       bool typing = false;
+      bool marked = false;
       open = d.run;
       // Once the dialog is drawn and its loop idle: the leisurely typing;
-      // once the word's last key is read: the field, and the dialog closed.
+      // once the word's end is read: the field, and the dialog closed. Typed
+      // while the dialog is being framed, the word is all made before the
+      // dialog shows: a Shift made once it is drawn ends it too.
       Application->OnIdle = [&](TObject*, bool& done) {
         done = true;
         TCustomForm* dialog = ModalDialog(behind);
         if (!dialog) return;
-        if (c.leisurely && !typing && DialogDrawn()) {
+        if (c.when == TWhen::Drawn && !typing && DialogDrawn()) {
           typing = true;
           peer->TypeTimed(Typing(0));
+        } else if (c.when == TWhen::Framing && !typing) {
+          typing = true;
+          EXPECT_FALSE(DialogDrawn());
+          wm->TypeThenMap(Typing(c.startMs));
+        } else if (c.when == TWhen::Framing && !marked && DialogDrawn()) {
+          marked = true;
+          peer->TypeTimed({{XK_Shift_L, 0}});
         } else if (lastKeyUp && field == u"(not read)") {
           field = d.field(dialog);
           PostMessage(dialog->Handle(), WM_CLOSE, 0, 0);
         }
       };
       std::vector<x11peer::Peer::TimedKey> keys{{XK_F2, 0}};
-      if (!c.leisurely)
+      if (c.when == TWhen::Opening || c.when == TWhen::Busy)
         for (const auto& k : Typing(c.startMs)) keys.push_back(k);
       peer->TypeTimed(keys);
       EXPECT_TRUE(PumpUntil([&] { return field != u"(not read)" && !ModalDialog(behind); }));
       Application->OnIdle = nullptr;
       open = nullptr;
-      if (c.leisurely) {
+      if (c.when == TWhen::Drawn) {
         leisurely = field;
         EXPECT_NE(N(field).find(kTyped), std::string::npos) << N(field);
       } else {
@@ -178,16 +213,21 @@ TEST_F(X11DialogTypeAheadTest, TextTypedRightAfterTheOpeningKeyReachesTheDialogs
       PumpUntil([] { return true; });  // what is left of the case goes by
     }
   }
+  if (wm) wm->HoldMaps(false);
 }
 
-TEST_F(X11DialogTypeAheadTest, AQuestionRefusesAReturnPressedBeforeItWasDrawnOrInItsFirstMomentABoxThatTellsTakesIt) {
+TEST_P(X11DialogTypeAheadTest, AQuestionRefusesAReturnPressedBeforeItWasDrawnOrInItsFirstMomentABoxThatTellsTakesIt) {
   enum class TBox { Erases, Asks, Tells };
-  enum class TEnter { WhileBusy, OnceDrawn };
+  enum class TEnter {
+    WhileBusy,     // made before the program goes on with the opening key
+    WhileFraming,  // made once the box is shown, the manager mapping it only after
+    OnceDrawn,
+  };
   struct Case {
     const char* name;
     TBox box;
     TEnter enter;
-    unsigned afterMs;  // after the opening key (while busy) or after the box is drawn
+    unsigned afterMs;  // after the opening key (while busy), the box's being shown or drawn
     int expected;
   };
   const Case cases[] = {
@@ -197,11 +237,18 @@ TEST_F(X11DialogTypeAheadTest, AQuestionRefusesAReturnPressedBeforeItWasDrawnOrI
       {"erasing question, Return a moment after it is drawn", TBox::Erases, TEnter::OnceDrawn, 400, mrYes},
       // Nobody answers it once drawn: only the Return typed ahead closes it.
       {"box that tells, Return while busy", TBox::Tells, TEnter::WhileBusy, 190, mrOk},
+      // Under a window manager that has yet to put the box on the screen.
+      {"question, Return while framed", TBox::Asks, TEnter::WhileFraming, 190, mrNo},
+      {"erasing question, Return while framed", TBox::Erases, TEnter::WhileFraming, 0, mrNo},
+      {"box that tells, Return while framed", TBox::Tells, TEnter::WhileFraming, 190, mrOk},
   };
   for (const Case& c : cases) {
+    if (c.enter == TEnter::WhileFraming && !wm) continue;
     SCOPED_TRACE(c.name);
     busy = c.enter == TEnter::WhileBusy;
+    if (wm) wm->HoldMaps(c.enter == TEnter::WhileFraming);
     int answer = 0;
+    bool framingTyped = false;
     bool answering = false;
     open = [&] {
       const int kind = static_cast<int>(c.box == TBox::Tells ? TMsgBoxKind::Information : TMsgBoxKind::Question);
@@ -213,6 +260,12 @@ TEST_F(X11DialogTypeAheadTest, AQuestionRefusesAReturnPressedBeforeItWasDrawnOrI
     // after the refused Return.
     Application->OnIdle = [&](TObject*, bool& done) {
       done = true;
+      if (c.enter == TEnter::WhileFraming && !framingTyped && ModalDialog(behind)) {
+        framingTyped = true;
+        EXPECT_FALSE(DialogDrawn());
+        wm->TypeThenMap({{XK_Return, c.afterMs}});
+        return;
+      }
       if (answering || c.box == TBox::Tells || !DialogDrawn()) return;
       answering = true;
       if (c.enter == TEnter::OnceDrawn)
@@ -230,4 +283,10 @@ TEST_F(X11DialogTypeAheadTest, AQuestionRefusesAReturnPressedBeforeItWasDrawnOrI
     EXPECT_EQ(ModalDialog(behind), nullptr) << "a second box";
     PumpUntil([] { return true; });
   }
+  if (wm) wm->HoldMaps(false);
 }
+
+INSTANTIATE_TEST_SUITE_P(Managers, X11DialogTypeAheadTest, ::testing::Values(TManager::None, TManager::Framing),
+                         [](const ::testing::TestParamInfo<TManager>& info) {
+                           return info.param == TManager::None ? "NoManager" : "FramingManager";
+                         });

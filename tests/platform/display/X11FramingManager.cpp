@@ -4,6 +4,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -45,8 +46,10 @@ struct FramingManager::Impl {
   int stopFd = -1;
   std::thread worker;
   Atom wmProtocols = 0, wmDelete = 0, wmState = 0, wmChangeState = 0, netActiveWindow = 0, netMoveResize = 0,
-       fenceAtom = 0;
+       fenceAtom = 0, mapAtom = 0;
   ::Window marker = 0;
+  std::atomic<bool> holdMaps{false};
+  std::vector<::Window> heldMaps;  // map requests not yet served (the manager's thread only)
 
   struct Client {
     ::Window frame = 0;
@@ -203,6 +206,10 @@ struct FramingManager::Impl {
       Activate(m.window);
     } else if (m.message_type == netMoveResize) {
       NoteMoveResize(m);
+    } else if (m.message_type == mapAtom) {
+      std::vector<::Window> held;
+      held.swap(heldMaps);
+      for (::Window client : held) Frame(client);
     } else if (m.message_type == fenceAtom) {
       std::lock_guard lock(mutex);
       ++fencesSeen;
@@ -329,7 +336,12 @@ struct FramingManager::Impl {
             clients[c.window].made = RECT{c.x, c.y, c.x + c.width, c.y + c.height};
           }
           break;
-        case MapRequest: Frame(e.xmaprequest.window); break;
+        case MapRequest:
+          if (holdMaps)
+            heldMaps.push_back(e.xmaprequest.window);
+          else
+            Frame(e.xmaprequest.window);
+          break;
         case FocusIn: Focused(e.xfocus.window); break;
         case ConfigureRequest: Configure(e.xconfigurerequest); break;
         case UnmapNotify: {
@@ -415,6 +427,7 @@ FramingManager::FramingManager(TManner manner, POINT offset, TAnnounce announce,
   m.netActiveWindow = XInternAtom(m.wm, "_NET_ACTIVE_WINDOW", False);
   m.netMoveResize = XInternAtom(m.wm, "_NET_WM_MOVERESIZE", False);
   m.fenceAtom = XInternAtom(m.wm, "LUMIVO_TEST_FENCE", False);
+  m.mapAtom = XInternAtom(m.wm, "LUMIVO_TEST_MAP", False);
   XSync(m.wm, False);
   gOtherManager = false;
   XErrorHandler previous = XSetErrorHandler(&NoteOtherManager);
@@ -556,6 +569,26 @@ bool FramingManager::Fence() {
   }
   SendToRoot(m.input, m.marker, XInternAtom(m.input, "LUMIVO_TEST_FENCE", False), 0);
   return m.Wait([&] { return m.fencesSeen > seen; });
+}
+
+void FramingManager::HoldMaps(bool held) { impl_->holdMaps = held; }
+
+void FramingManager::TypeThenMap(const std::vector<Peer::TimedKey>& keys) {
+  Impl& m = *impl_;
+  for (const Peer::TimedKey& k : keys) {
+    const KeyCode code = XKeysymToKeycode(m.input, k.keysym);
+    XTestFakeKeyEvent(m.input, code, True, k.afterMs);
+    XTestFakeKeyEvent(m.input, code, False, 0);
+  }
+  // Not SendToRoot: that waits for the keys.
+  XEvent e;
+  std::memset(&e, 0, sizeof e);
+  e.xclient.type = ClientMessage;
+  e.xclient.window = m.marker;
+  e.xclient.message_type = XInternAtom(m.input, "LUMIVO_TEST_MAP", False);
+  e.xclient.format = 32;
+  XSendEvent(m.input, DefaultRootWindow(m.input), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(m.input);
 }
 
 bool FramingManager::WaitMoveResize(int count, MoveResize* last) {

@@ -27,7 +27,9 @@
 // drives the pointer (XTEST) and waits for what the manager saw from any
 // other thread; every wait is bounded by the peer's patience.
 #include <memory>
+#include <vector>
 
+#include "platform/display/X11PeerClient.h"
 #include "platform/rtl/WinTypes.h"
 
 namespace x11peer {
@@ -77,6 +79,16 @@ public:
   // before this call (of any client: the program's connection must have
   // been synchronised first).
   bool Fence();
+
+  // A manager slow to frame a window (held): from now on, a window the
+  // program maps reaches the screen only once the keys of a TypeThenMap are
+  // typed.
+  void HoldMaps(bool held);
+  // Types the keys through XTEST (as Peer::TypeTimed: each the given
+  // milliseconds after the one before), then frames and maps the windows
+  // that wait: the server makes the request to map them only after the last
+  // key. Returns at once (any thread).
+  void TypeThenMap(const std::vector<Peer::TimedKey>& keys);
 
   // A move or resize the program asked the manager to drive.
   struct MoveResize {
