@@ -365,7 +365,10 @@ bool TAudioMixer::Read(float* out, Integer frames, UnicodeString& error) {
     if ((!clip->Opened && !clip->Open(from - clip->StartFrame, why)) ||
         !clip->MixInto(out + (from - a) * channels_, from - clip->StartFrame, to - from, why)) {
       // The other clips still play; the first failure is the one told.
-      if (!failed_) failure_ = {clip->Info.Path, clip->Info.IsVideo, {}};
+      if (!failed_) {
+        failure_ = {clip->Info.Path, clip->Info.IsVideo, {}};
+        failedFrame_ = from;
+      }
       failed_ = true;
       if (ok) error = why;
       ok = false;
@@ -410,8 +413,14 @@ bool TAudioMixer::FailureComing() const {
 }
 
 bool TAudioMixer::Failure(TUndecodedClip& failure) const {
+  Int64 frame = 0;
+  return Failure(failure, frame);
+}
+
+bool TAudioMixer::Failure(TUndecodedClip& failure, Int64& frame) const {
   if (failed_) {
     failure = failure_;
+    frame = failedFrame_;
     return true;
   }
   // Each clip's dropouts judged as the survey judges them; a stretch that
@@ -444,6 +453,9 @@ bool TAudioMixer::Failure(TUndecodedClip& failure) const {
         found = true;
         firstFound = index;
         failure = {clip.Info.Path, clip.Info.IsVideo, stretch};
+        // The stretch is on the file's clock, where the clip's trim-in
+        // meets its start on the timeline.
+        frame = std::max<Int64>(0, clip.StartFrame + ToFrames(stretch.From - clip.Info.TrimIn, rate_));
       }
       break;
     }

@@ -53,6 +53,10 @@ public:
   // whole: no dropout can join it any more, its clip ended, or the range
   // was read. False while there is none.
   bool Failure(TUndecodedClip& failure) const;
+  // The same, with where the failure begins in the range (sample frames
+  // from its start; 0 when it began before the range): where a player's
+  // sound stops.
+  bool Failure(TUndecodedClip& failure, Int64& frame) const;
   // A failure is coming: Failure, or a stretch that fails already though
   // it is not known whole yet (read on to know it).
   bool FailureComing() const;
@@ -67,6 +71,7 @@ private:
   std::vector<std::size_t> undecodedClip_;  // the clip of each
   bool failed_ = false;
   TUndecodedClip failure_;
+  Int64 failedFrame_ = 0;  // where the clip of failure_ failed
 };
 
 // The log's words for a stretch of a clip that could not be decoded.

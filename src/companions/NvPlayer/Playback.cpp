@@ -17,6 +17,10 @@ namespace nvplayer {
 
 // Keeps a sink fed from a mixer of the plan's sound over [from, to), about
 // half a second ahead of what the sink has played, on a thread of its own.
+// Where the mix meets what a file does not give, the sink is fed up to
+// where that stretch begins and no further; the failure is told once the
+// sink has played up to there, so that a player stops where its sound
+// stops, not the feeder's lead before it.
 class TSoundFeeder {
 public:
   TSoundFeeder(TSoundSinkPtr sink, std::shared_ptr<const render::TSlideshowPlan> plan, TMediaTime from,
@@ -35,10 +39,11 @@ public:
   // Everything up to the end was written.
   bool Done() const { return done_.load(); }
   // The mix failed (a sound that cannot be opened, or a stretch of one the
-  // file does not give, as a movie of it would fail): nothing more is fed.
+  // file does not give, as a movie of it would fail) and the sink has
+  // played up to where it fails: nothing more is fed.
   bool Failed(render::TUndecodedClip& failure) const {
-    if (!failed_.load()) return false;
-    failure = failure_;  // written before failed_ was set, never after
+    if (!failing_.load() || sink_->Played() < failAt_) return false;
+    failure = failure_;  // written before failing_ was set, never after
     return true;
   }
 
@@ -66,7 +71,7 @@ private:
       // time; the others play on.
       if (!mixer.Read(buffer.data(), n, error)) LogCallError(u"NvPlayer: " + error);
       // A stretch that fails already is known whole by mixing on at once
-      // (none of it is played), so it is told now, not seconds after.
+      // (none of that is played), so that the whole of it is named.
       for (std::vector<float> ahead(buffer.size());
            mixer.FailureComing() && !mixer.Failure(failure_) && mixer.Position() < total;) {
         {
@@ -76,10 +81,18 @@ private:
         mixer.Read(ahead.data(), kChunk, error);
       }
       // A run that would play over silence the file does not give stops
-      // (the player's thread holds it where it is and names the sound).
-      if (mixer.Failure(failure_)) {
-        failed_ = true;
-        if (wake_) wake_();
+      // where that begins (the player's thread holds it there and names
+      // the sound).
+      if (Int64 at = 0; mixer.Failure(failure_, at)) {
+        const Integer before = Integer(std::clamp<Int64>(at - written, 0, n));
+        if (before > 0 && !sink_->Write(buffer.data(), before)) {
+          LogCallError(u"NvPlayer: the sound device failed");
+          break;
+        }
+        written += before;
+        failAt_ = std::min(at, written);
+        failing_ = true;
+        TellWhenPlayed();
         return;
       }
       if (!sink_->Write(buffer.data(), n)) {
@@ -91,6 +104,18 @@ private:
     done_ = true;
   }
 
+  // Wakes the player's thread once the sink has played up to the failure
+  // (it may be paused meanwhile; it plays nothing past the failure).
+  void TellWhenPlayed() {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      while (!stop_ && sink_->Played() < failAt_)
+        cv_.wait_for(lock, std::chrono::milliseconds(10), [&] { return stop_; });
+      if (stop_) return;
+    }
+    if (wake_) wake_();
+  }
+
   TSoundSinkPtr sink_;
   std::shared_ptr<const render::TSlideshowPlan> plan_;
   TMediaTime from_, to_;
@@ -99,8 +124,10 @@ private:
   std::condition_variable cv_;
   bool stop_ = false;
   std::atomic<bool> done_{false};
-  render::TUndecodedClip failure_;  // the feeder's thread's until failed_ is set
-  std::atomic<bool> failed_{false};
+  // The feeder's thread's until failing_ is set.
+  render::TUndecodedClip failure_;
+  Int64 failAt_ = 0;  // the sink's frame where the failure begins
+  std::atomic<bool> failing_{false};
   std::thread thread_;
 };
 
@@ -491,8 +518,8 @@ TPlayback::TStepResult TPlayback::Step() {
     if (clockRunning_) {
       const TMediaTime now = ClockNow();
       if (render::TUndecodedClip sound; feeder_ && feeder_->Failed(sound)) {
-        // The sound mixed ahead met what its file does not give: the run
-        // holds where it is, as for a picture, and the host names it.
+        // The sound has played up to what its file does not give: the run
+        // holds there, as for a picture, and the host names it.
         const TMediaTime was = position_;
         position_ = std::min(now, RangeStop());
         if (position_ != was) movedSinceStep_ = true;

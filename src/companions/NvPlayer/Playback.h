@@ -14,10 +14,11 @@
 // the time goes on). From a new plan on and while a run plays, the next
 // pictures are decoded ahead at the size the frames draw them. A seek
 // discards the frames drawn ahead and the sound queued. A run that cannot
-// draw its next frame (a picture that does not decode), or whose sound
-// meets a stretch its file does not give (as a movie of it would fail on),
-// holds paused where it was and says so once (Step's Failed); a still that cannot be drawn
-// leaves the picture shown before.
+// draw its next frame (a picture that does not decode) holds paused where
+// it was and says so once (Step's Failed); so does a run whose sound has
+// played up to a stretch its file does not give (as a movie of it would
+// fail on), where that stretch begins. A still that cannot be drawn leaves
+// the picture shown before.
 //
 // Threads: every member is called on the player's thread (the main
 // thread). The producer's drawing threads and the feeder's thread call

@@ -63,7 +63,7 @@ void PlayerTest::SetUp() {
       error = u"no sound device in the test";
       return nullptr;
     }
-    sink_ = std::make_shared<TMemorySoundSink>(rate, channels);
+    sink_ = std::make_shared<TMemorySoundSink>(rate, channels, paced_ ? &clock : nullptr);
     return sink_;
   });
   log.Attach(new TEventLog);
@@ -135,6 +135,11 @@ bool PlayerTest::Shows(const render::TFrame& f, int x0, int y0, int tol) {
 void PlayerTest::UseNoSound() {
   std::lock_guard<std::mutex> lock(sinkMutex_);
   noSound_ = true;
+}
+
+void PlayerTest::UsePacedSound() {
+  std::lock_guard<std::mutex> lock(sinkMutex_);
+  paced_ = true;
 }
 
 std::shared_ptr<TMemorySoundSink> PlayerTest::Sink() {

@@ -75,6 +75,9 @@ protected:
 
   // No sound device: the player plays on the message clock.
   void UseNoSound();
+  // Sinks opened from now on play as the fake clock moves (as a sound
+  // device plays in time), never past what was written to them.
+  void UsePacedSound();
   // A memory sink per player (the last one opened).
   std::shared_ptr<TMemorySoundSink> Sink();
 
@@ -88,6 +91,7 @@ private:
   std::mutex sinkMutex_;
   std::shared_ptr<TMemorySoundSink> sink_;
   bool noSound_ = false;
+  bool paced_ = false;
   TSoundSinkOpener before_;
 };
 
