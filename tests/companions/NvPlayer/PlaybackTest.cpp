@@ -176,10 +176,12 @@ TEST_F(PlaybackTest, ALatePictureShowsAsSoonAsItIsReadyAndTheTimeGoesOn) {
   // costs 50 ms, a frame lasts 33 ms): the drawing never catches up, yet
   // green shows as soon as it is ready, and blue in its slot after it.
   drawCostMs = 50;
+  // The red frame on screen is taken before green is let go: a drawing
+  // thread may show green before this thread looks again.
+  std::vector<TShown> seen{shown};
   gate.Release();
-  std::vector<TShown> seen;
   ASSERT_TRUE(StepUntil([&] {
-    if (seen.empty() || seen.back().Time != shown.Time) seen.push_back(shown);
+    if (seen.back().Time != shown.Time) seen.push_back(shown);
     return rtest::Near(shown.Colour, kBlue) || !playback->Playing();
   }));
   ASSERT_GE(seen.size(), 2u);
