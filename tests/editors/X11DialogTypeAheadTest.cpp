@@ -19,7 +19,6 @@
 
 #include <X11/keysym.h>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -34,6 +33,7 @@
 #include "platform/display/X11Display.h"
 #include "platform/display/X11FramingManager.h"
 #include "platform/display/X11PeerClient.h"
+#include "platform/display/X11SessionSupport.h"
 #include "platform/user/Windows.h"
 #include "skin/KXSkinEngine.h"
 
@@ -53,8 +53,7 @@ void PrintTo(TManager m, std::ostream* os) { *os << (m == TManager::None ? "no w
 class X11DialogTypeAheadTest : public projecttest::ProjectFrontTest, public ::testing::WithParamInterface<TManager> {
 protected:
   void SetUp() override {
-    const char* wanted = std::getenv("LUMIVO_X11_TESTS");
-    if (!wanted || !*wanted) GTEST_SKIP() << "on an X display of its own only (xvfb-run, LUMIVO_X11_TESTS=1)";
+    if (!x11test::X11TestsWanted()) GTEST_SKIP() << "on an X display of its own only (xvfb-run, LUMIVO_X11_TESTS=1)";
     ProjectFrontTest::SetUp();
     set = true;
     // The dialogs here are closed by the test once read, not as soon as they show.
@@ -63,10 +62,8 @@ protected:
     RegisterFileDialogWindow();
     // The server's times judge the input: the program runs on the real clock.
     SetMessageClock(nullptr);
-    std::unique_ptr<X11Display> d = X11Display::Open(nullptr);
-    ASSERT_TRUE(d) << "no X display";
-    display = d.get();
-    SetDisplay(std::move(d));
+    display = x11test::InstallX11Display();
+    ASSERT_TRUE(display) << "no X display";
     peer = std::make_unique<x11peer::Peer>();
     ASSERT_TRUE(peer->Ok());
     if (GetParam() == TManager::Framing) {

@@ -8,13 +8,22 @@
 
 namespace x11test {
 
-void X11Session::SetUp() {
+bool X11TestsWanted() {
   const char* wanted = std::getenv("LUMIVO_X11_TESTS");
-  if (!wanted || !*wanted) GTEST_SKIP() << "on an X display of its own only (xvfb-run, LUMIVO_X11_TESTS=1)";
+  return wanted && *wanted;
+}
+
+X11Display* InstallX11Display() {
   std::unique_ptr<X11Display> d = X11Display::Open(nullptr);
-  ASSERT_TRUE(d) << "no X display";
-  display = d.get();
-  SetDisplay(std::move(d));
+  X11Display* display = d.get();
+  if (d) SetDisplay(std::move(d));
+  return display;
+}
+
+void X11Session::SetUp() {
+  if (!X11TestsWanted()) GTEST_SKIP() << "on an X display of its own only (xvfb-run, LUMIVO_X11_TESTS=1)";
+  display = InstallX11Display();
+  ASSERT_TRUE(display) << "no X display";
   peer = std::make_unique<x11peer::Peer>();
   ASSERT_TRUE(peer->Ok());
 }

@@ -12,6 +12,12 @@
 
 namespace x11test {
 
+// Whether the tests on a real X display run here (LUMIVO_X11_TESTS set).
+bool X11TestsWanted();
+// The X display the tests run on, opened and made the program's display;
+// nil when it cannot be opened.
+X11Display* InstallX11Display();
+
 class X11Session : public ::testing::Test {
 protected:
   void SetUp() override;
