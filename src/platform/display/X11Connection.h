@@ -162,7 +162,7 @@ struct Connection {
 // The events every top-level window asks for.
 constexpr long kWindowEvents = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
                                KeyReleaseMask | EnterWindowMask | LeaveWindowMask | StructureNotifyMask |
-                               FocusChangeMask | PropertyChangeMask;
+                               FocusChangeMask | PropertyChangeMask | KeymapStateMask;
 
 // ---- The clipboard (X11Selection.cpp) --------------------------------------------------------------------
 void OpenSelection(Connection* c);

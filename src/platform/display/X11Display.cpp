@@ -170,6 +170,7 @@ void X11Display::Pump() {
         break;
       case xnative::Event::EvLeave: InjectMouseLeave(); break;
       case xnative::Event::EvFocusIn: DisplayFocusChanged(e.hwnd, true); break;
+      case xnative::Event::EvKeymap: InjectKeysDown(e.keysDown); break;
       case xnative::Event::EvFocusOut: DisplayFocusChanged(e.hwnd, false); break;
       case xnative::Event::EvClose: DisplayCloseRequest(e.hwnd); break;
       case xnative::Event::EvConfigure: DisplayMovedTopLevel(e.hwnd, e.rect); break;

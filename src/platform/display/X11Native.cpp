@@ -925,6 +925,19 @@ bool NextEvent(Connection* c, Event* out) {
       case MappingNotify:
         XRefreshKeyboardMapping(&e.xmapping);
         break;
+      case KeymapNotify:
+        // A key the server has down stands for every virtual key its
+        // keysyms give (any group and level: what the program read it as).
+        out->kind = Event::EvKeymap;
+        out->keysDown.fill(false);
+        for (int code = 8; code < 256; ++code) {
+          if (!(e.xkeymap.key_vector[code / 8] & (1 << (code % 8)))) continue;
+          for (unsigned group = 0; group < 4; ++group)
+            for (unsigned level = 0; level < 4; ++level)
+              if (const KeySym sym = XkbKeycodeToKeysym(c->dpy, static_cast<KeyCode>(code), group, level))
+                if (const UINT vk = xkeys::VkFromKeysym(sym)) out->keysDown[vk & 0xFF] = true;
+        }
+        return true;
       case LeaveNotify:
       case EnterNotify:
         // The server ended our grab (its window became unviewable, or the

@@ -2,6 +2,7 @@
 // The Xlib side of the X11 display, kept apart: Xlib's global names (Display,
 // Time, None, Bool, ...) clash with the program's, so only this interface of
 // plain types stands between them.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,7 +29,10 @@ struct Event {
     EvDropPosition, EvDrop,
     // The events read before it were made before the server handled
     // MarkInputBoundary, at time.
-    EvInputBoundary
+    EvInputBoundary,
+    // The keys down as the keyboard came to a window of ours (keysDown, by
+    // virtual key; sent after each focus-in and pointer entry).
+    EvKeymap
   };
   Kind kind = EvNothing;
   HWND hwnd = nullptr;
@@ -46,6 +50,7 @@ struct Event {
   // Input and boundaries: the server's time for the event, in milliseconds
   // (a 32-bit count that wraps).
   unsigned long time = 0;
+  std::array<bool, 256> keysDown{};
 };
 
 // Nil when the display cannot be opened or has no 24-bit true-colour visual.

@@ -721,7 +721,9 @@ void InjectKey(UINT vk, bool down, const UnicodeString& text, DWORD time) {
   PostRaw(TMsg{nullptr, down ? WM_KEYDOWN : WM_KEYUP, vk, RawKeyLParam(slot), time, pt});
 }
 
-static void ReleaseKeysElsewhere() {
+// The keys held (not the display's down ones, when it tells them) are let
+// go where the program could not hear it.
+static void ReleaseKeysElsewhere(const std::array<bool, 256>* downStill = nullptr) {
   std::vector<UINT> held;
   {
     std::lock_guard lock(asyncMutex);
@@ -729,7 +731,7 @@ static void ReleaseKeysElsewhere() {
       const bool button = vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON || vk == 0x05 || vk == 0x06;
       // Modifiers follow what the display reports with the next key.
       const bool modifier = GenericKey(vk) == VK_SHIFT || GenericKey(vk) == VK_CONTROL || GenericKey(vk) == VK_MENU;
-      if (!button && !modifier && (asyncKeys[vk] & 0x80)) held.push_back(vk);
+      if (!button && !modifier && (asyncKeys[vk] & 0x80) && !(downStill && (*downStill)[vk])) held.push_back(vk);
     }
   }
   for (UINT vk : held) {
@@ -756,6 +758,8 @@ void InjectHeldModifiers(const THeldModifiers& held, DWORD time) {
       if (down(vk)) InjectKey(vk, false, u"", time);
   }
 }
+
+void InjectKeysDown(const std::array<bool, 256>& down) { ReleaseKeysElsewhere(&down); }
 
 void InjectText(const UnicodeString& text, DWORD time) {
   for (WideChar c : text) PostRaw(TMsg{nullptr, WM_CHAR, static_cast<WPARAM>(c), RawKeyLParam(0), time, {}});

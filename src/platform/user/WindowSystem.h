@@ -3,6 +3,8 @@
 // exposure and requests of the window manager, and the top-level surfaces.
 // Input is queued as raw events on the thread of the user interface and
 // routed to a window (capture, hit test, focus) when its loop reaches it.
+#include <array>
+
 #include "platform/user/Windows.h"
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -69,6 +71,14 @@ struct THeldModifiers {
 // Alt+key or Ctrl+key. A modifier the program never saw go down is left
 // alone.
 void InjectHeldModifiers(const THeldModifiers& held, DWORD time = 0);
+// The keys the display says are down now (by virtual key; a key stands for
+// every key its keys can be), told when the keyboard comes back to one of
+// the program's windows. A key the program holds and the display does not
+// was let go where the program could not hear it (a dialog closed on its
+// press and the release went to no window of the program): its release is
+// queued now, so that its next press is a new press, not taken for a repeat
+// of a key held on. Modifiers follow InjectHeldModifiers. UI thread.
+void InjectKeysDown(const std::array<bool, 256>& down);
 
 // The display lost part of a top-level's picture (window coordinates).
 void DisplayExposed(HWND topLevel, const RECT& rect);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -650,12 +651,14 @@ TEST_F(MsgBoxTest, TheSecondClickOfADoubleClickThatOpenedABoxDoesNotAnswerIt) {
 // Delete pressed a moment after, still queued when the box's loop ends,
 // reaches the window behind it; the Esc that answered (its repeats, its
 // release) does not. And a key held while the box closed, let go while
-// another program had the keyboard, is up: its next press counts.
+// another program had the keyboard, or let go where no window of the
+// program heard it (the box's window was gone; the display tells the keys
+// down once the keyboard is back), is up: its next press counts.
 TEST_F(MsgBoxTest, AKeyPressedAfterADialogClosedCountsAndOnlyTheAnsweringKeyIsDropped) {
   owner->SetKeyPreview(true);
   std::vector<Word> behind;  // keys the window behind the box took
   owner->OnKeyDown = [&](TObject*, Word& key, TShiftState) { behind.push_back(key); };
-  enum class TAfter { DeleteQueued, DeleteWhileEscHeld, EscLetGoElsewhere };
+  enum class TAfter { DeleteQueued, DeleteWhileEscHeld, EscLetGoElsewhere, EscLetGoUnheard, EscHeldOnWhenTold };
   struct Case {
     const char* name;
     TBox box;
@@ -668,6 +671,9 @@ TEST_F(MsgBoxTest, AKeyPressedAfterADialogClosedCountsAndOnlyTheAnsweringKeyIsDr
       {"skinned box, Delete while Esc repeats", TBox::Skinned, TAfter::DeleteWhileEscHeld, {VK_DELETE}},
       {"skinned box, Esc let go in another program", TBox::Skinned, TAfter::EscLetGoElsewhere, {VK_ESCAPE}},
       {"platform box, Esc let go in another program", TBox::Platform, TAfter::EscLetGoElsewhere, {VK_ESCAPE}},
+      {"skinned box, Esc let go unheard", TBox::Skinned, TAfter::EscLetGoUnheard, {VK_ESCAPE}},
+      {"platform box, Esc let go unheard", TBox::Platform, TAfter::EscLetGoUnheard, {VK_ESCAPE}},
+      {"skinned box, Esc still down when the keys are told", TBox::Skinned, TAfter::EscHeldOnWhenTold, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -687,7 +693,9 @@ TEST_F(MsgBoxTest, AKeyPressedAfterADialogClosedCountsAndOnlyTheAnsweringKeyIsDr
           vcltest::KeyDown(VK_ESCAPE);
           vcltest::KeyUp(VK_ESCAPE);
           break;
-        case TAfter::EscLetGoElsewhere: break;
+        case TAfter::EscLetGoElsewhere:
+        case TAfter::EscLetGoUnheard:
+        case TAfter::EscHeldOnWhenTold: break;
       }
     }});
     const int answer = c.box == TBox::Skinned
@@ -704,6 +712,19 @@ TEST_F(MsgBoxTest, AKeyPressedAfterADialogClosedCountsAndOnlyTheAnsweringKeyIsDr
       vcltest::KeyboardBack(owner->Handle());
       Pump();
       vcltest::Key(VK_ESCAPE);
+      Pump();
+    }
+    if (c.after == TAfter::EscLetGoUnheard || c.after == TAfter::EscHeldOnWhenTold) {
+      // The keyboard comes to the window behind; the display tells which
+      // keys are down then. A key still down repeats (a repeat of the
+      // answering key goes nowhere); one let go is pressed anew.
+      std::array<bool, 256> down{};
+      down[VK_ESCAPE] = c.after == TAfter::EscHeldOnWhenTold;
+      InjectKeysDown(down);
+      Pump();
+      vcltest::KeyDown(VK_ESCAPE);
+      Pump();
+      vcltest::KeyUp(VK_ESCAPE);
       Pump();
     }
     EXPECT_EQ(behind, c.expected);
