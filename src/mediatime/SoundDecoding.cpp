@@ -227,6 +227,49 @@ bool Mp3OfOneBitRate(const std::string& pathUtf8, Int64& soundStart) {
 
 namespace {
 
+// A FLAC frame's header at the start of b (as the parser cuts frames, the
+// header opens the packet): where the frame's sound starts, in samples, and
+// how many it holds. A fixed-size stream numbers its frames (of the
+// stream's block size, fixedBlock), a variable one its samples. The
+// header's own checksum and what it must share with the stream (its
+// sampling rate) tell it from bytes of damage.
+bool ReadFlacHeader(const uint8_t* b, std::size_t size, int rate, int fixedBlock, Int64& sample, int& block) {
+  if (size < 6 || b[0] != 0xFF || (b[1] & 0xFE) != 0xF8) return false;
+  const bool variable = b[1] & 1;
+  const int blockCode = b[2] >> 4, rateCode = b[2] & 15, channels = b[3] >> 4;
+  if (blockCode == 0 || rateCode == 15 || channels > 10 || (b[3] & 1)) return false;
+  static const int kRates[12] = {0, 88200, 176400, 192000, 8000, 16000, 22050, 24000, 32000, 44100, 48000, 96000};
+  if (rateCode >= 1 && rateCode <= 11 && kRates[rateCode] != rate) return false;
+  // The frame's (or first sample's) number, coded as UTF-8 codes a
+  // character, up to 36 bits: the first byte's leading ones count its
+  // bytes.
+  int ones = 0;
+  while (ones < 8 && (b[4] << ones & 0x80)) ++ones;
+  if (ones == 1 || ones > (variable ? 7 : 6)) return false;
+  Int64 number = b[4] & (0x7F >> ones);
+  std::size_t at = 5;
+  for (int more = ones - 1; more > 0; --more, ++at) {
+    if (at >= size || (b[at] & 0xC0) != 0x80) return false;
+    number = number << 6 | (b[at] & 0x3F);
+  }
+  // The block size and sampling rate that do not fit their codes follow.
+  const std::size_t blockBytes = blockCode == 6 ? 1 : blockCode == 7 ? 2 : 0;
+  const std::size_t rateBytes = rateCode == 12 ? 1 : rateCode == 13 || rateCode == 14 ? 2 : 0;
+  if (at + blockBytes + rateBytes >= size) return false;
+  block = blockCode == 1 ? 192 : blockCode <= 5 ? 576 << (blockCode - 2) : blockCode == 6 ? b[at] + 1
+        : blockCode == 7 ? (b[at] << 8 | b[at + 1]) + 1 : 256 << (blockCode - 8);
+  at += blockBytes + rateBytes;
+  // CRC-8 (polynomial x^8 + x^2 + x + 1) of the header before it.
+  uint8_t crc = 0;
+  for (std::size_t i = 0; i < at; ++i) {
+    crc ^= b[i];
+    for (int bit = 0; bit < 8; ++bit) crc = uint8_t(crc & 0x80 ? crc << 1 ^ 0x07 : crc << 1);
+  }
+  if (crc != b[at]) return false;
+  sample = variable ? number : number * (fixedBlock > 0 ? fixedBlock : block);
+  return true;
+}
+
 bool KeptMp3OfOneBitRate(const std::string& pathUtf8, Int64& soundStart);
 
 // The demuxer may give a packet a duration no packet has (the OGG demuxer
@@ -248,6 +291,14 @@ void TPacketClock::Open(AVFormatContext* file, int stream, TMediaTime origin, co
   bitRate_ = 0;
   const AVStream* s = file->streams[stream];
   lagging_ = s->codecpar->codec_id == AV_CODEC_ID_WMAV1 || s->codecpar->codec_id == AV_CODEC_ID_WMAV2;
+  // A FLAC file's parser leaves the frames it finds among damage (and
+  // after a seek into it) without a time: their headers tell it. A
+  // fixed-size stream's frames are of the largest block size its stream
+  // header tells.
+  flacBlock_ = -1;
+  if (std::strcmp(file->iformat->name, "flac") == 0 && s->codecpar->codec_id == AV_CODEC_ID_FLAC &&
+      s->codecpar->sample_rate > 0)
+    flacBlock_ = s->codecpar->extradata_size >= 4 ? AV_RB16(s->codecpar->extradata + 2) : 0;
   if (std::strcmp(file->iformat->name, "mp3") != 0 || s->codecpar->codec_id != AV_CODEC_ID_MP3 ||
       s->codecpar->bit_rate <= 0 || !KeptMp3OfOneBitRate(pathUtf8, firstPos_))
     return;
@@ -266,6 +317,17 @@ bool TPacketClock::Span(AVPacket* packet, TSoundStretch& span) {
     };
     packet->pts = packet->dts = at(packet->pos);
     packet->duration = std::max<Int64>(packet->duration, at(packet->pos + packet->size) - packet->pts);
+  }
+  Int64 sample = 0;
+  int block = 0;
+  if (flacBlock_ >= 0 && packet->pts == AV_NOPTS_VALUE && packet->dts == AV_NOPTS_VALUE &&
+      ReadFlacHeader(packet->data, std::size_t(packet->size), s->codecpar->sample_rate, flacBlock_, sample, block)) {
+    const AVRational samples{1, s->codecpar->sample_rate};
+    packet->pts = packet->dts = av_rescale_q(sample, samples, s->time_base);
+    packet->duration = av_rescale_q(block, samples, s->time_base);
+    byHeader_ = true;
+  } else {
+    byHeader_ = false;
   }
   const Int64 at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
   if (at == AV_NOPTS_VALUE || packet->duration <= 0) return false;
@@ -348,7 +410,9 @@ TSoundPackets ReadSoundPackets(AVFormatContext* file, int stream, const std::str
           (untimed ? read.Untimed : read.Missing).push_back({next, span.From});
         next = std::max(next, span.To);
         any = true;
-        untimed = false;
+        // A packet its parser left without a time holds damage after the
+        // frame its header times: what follows it is decoded to see.
+        untimed = clock.TimedByHeader();
       } else {
         untimed = true;
       }
@@ -502,7 +566,9 @@ public:
   // among it that gave nothing for longer than `gap`. A garbled frame that
   // decodes as noise inside a damaged stretch gives a frame of sound, not a
   // run; with a gap, a damaged packet here and there (a scratch) breaks
-  // none. Packets from `limit` on are not read.
+  // none. Packets from `limit` on are not read. As in the mix, sound
+  // heard before `from` (a seek lands before it) makes a jump of the clock
+  // past `from` a stretch missing.
   TPlace PlaysFrom(TMediaTime from, TMediaTime limit, TMediaTime run, TMediaTime gap) {
     Begin(from);
     TUndecodedSound tracker;
@@ -511,20 +577,46 @@ public:
     bool heard = false;
     for (;;) {
       TMediaTime start = 0, stop = 0;
-      switch (Next(start, stop, tracker, limit)) {
+      switch (const TStep step = Next(start, stop, tracker, limit)) {
         case TStep::Sound:
-          if (stop <= from) continue;
           if (tracker.Heard(start, stop, stretch) && stretch.Length() > gap) return TPlace::Damaged;
+          if (stop <= from) continue;
           heard = true;
           if (tracker.HeardUntil() >= from + run) return TPlace::Plays;
           continue;
         case TStep::Limit:
         case TStep::End:
           // Packets that gave nothing after the last sound: damage; none,
-          // a sound that ends (or pauses) there.
+          // a sound that ends (or pauses) there. The sound goes on past
+          // the limit when packets read before it gave none from `from`
+          // on: they are damage the decoder found no frame in, or
+          // frames without a time.
           if (tracker.Ended(stretch) && stretch.Length() > gap) return TPlace::Damaged;
+          if (!heard && step == TStep::Limit && readInRun_) return TPlace::Damaged;
           return heard ? TPlace::Plays : TPlace::End;
       }
+    }
+  }
+
+  // Decodes on from `from` as the mix does, every dropout found going to
+  // dropouts, until sound that starts at `until` or later is heard (or the
+  // sound ends); with follow, each dropout found moves `until` to a join's
+  // length past it.
+  void DecodeDropouts(TMediaTime from, TMediaTime until, bool follow, std::vector<TSoundStretch>& dropouts) {
+    // From a little before: a decoder's first packet after a seek may give
+    // nothing (Vorbis' blocks overlap).
+    Begin(std::max<TMediaTime>(0, from - kSoundMoment));
+    TUndecodedSound tracker;
+    tracker.Restart(from);
+    TSoundStretch stretch;
+    for (;;) {
+      TMediaTime start = 0, stop = 0;
+      const TStep step = Next(start, stop, tracker, kNever);
+      if (step == TStep::Sound ? tracker.Heard(start, stop, stretch) : tracker.Ended(stretch)) {
+        dropouts.push_back(stretch);
+        if (follow) until = std::max(until, stretch.To + kDropoutJoin);
+      }
+      if (step != TStep::Sound || start >= until) return;
     }
   }
 
@@ -604,14 +696,34 @@ private:
   }
 
   void Begin(TMediaTime from) {
-    if (!fresh_) {
-      av_seek_frame(file_.get(), stream_, StreamTime(file_.get(), stream_, from, origin_), AVSEEK_FLAG_BACKWARD);
-      avcodec_flush_buffers(decoder_.get());
-    }
+    sought_ = fresh_ ? -1 : from;
+    back_ = 0;
+    if (!fresh_) SeekBefore();
     fresh_ = false;
+  }
+
+  // Seeks back_ before the time sought (the mix seeks alike).
+  void SeekBefore() {
+    av_seek_frame(file_.get(), stream_, StreamTime(file_.get(), stream_, sought_ - back_, origin_), AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(decoder_.get());
     clock_.Restart();
     ended_ = false;
     lastStop_ = -1;
+    readInRun_ = false;
+    landed_ = false;
+  }
+
+  // Whether a seek landed too late: its first timed packet (at, clip time)
+  // lies after the time sought (a FLAC file's search among damage may land
+  // past it). Then it seeks further back, until it lands before the time or
+  // has gone back past the file's start.
+  bool LandedTooLate(TMediaTime at) {
+    if (landed_) return false;
+    landed_ = true;
+    if (sought_ < 0 || at - sought_ <= kClockJitter || sought_ - back_ <= 0) return false;
+    back_ = FurtherBack(back_);
+    SeekBefore();
+    return true;
   }
 
   // The next piece of sound the decoder gives ([start, stop) on the file's
@@ -642,11 +754,16 @@ private:
       if (packet_->stream_index == stream_) {
         TSoundStretch span;
         const bool timed = clock_.Span(packet_.get(), span);
+        if (timed && LandedTooLate(span.From)) {
+          av_packet_unref(packet_.get());
+          continue;
+        }
         if (timed && span.From >= limit) {
           av_packet_unref(packet_.get());
           return TStep::Limit;
         }
         if (timed) tracker.Sent(span.From, span.To);
+        readInRun_ = true;
         avcodec_send_packet(decoder_.get(), packet_.get());  // a damaged packet gives nothing
       }
       av_packet_unref(packet_.get());
@@ -664,6 +781,10 @@ private:
   bool video_ = false;  // the file has pictures: its sound may start after them
   TMediaTime lastStop_ = -1;  // where the last sound of this run ended (-1: none yet)
   bool ended_ = false;  // the file was read to its end
+  bool readInRun_ = false;  // a packet of the sound was read since the last seek
+  TMediaTime sought_ = -1;  // the time the last seek was for (-1: read from the file's start)
+  TMediaTime back_ = 0;     // how far before it the seek went
+  bool landed_ = false;     // the run's first timed packet was read
 };
 
 // Places a survey decodes at, at most; and how closely it bounds a stretch.
@@ -730,6 +851,24 @@ TSoundSurvey SurveySound(const std::string& pathUtf8) {
       // Damaged to the end of the sound.
       stretch.To = length;
       undecoded.push_back(stretch);
+    }
+    // Places between the dropouts of a stutter may play: the mix joins
+    // dropouts less than kDropoutJoin apart, so each stretch found is
+    // followed on both sides, decoded on, as long as more lie that close.
+    if (heard) {
+      const std::size_t found = undecoded.size();
+      for (std::size_t i = 0; i < found; ++i) {
+        const TSoundStretch bounds = undecoded[i];
+        if (bounds.To < length) reader.DecodeDropouts(bounds.To, bounds.To + kDropoutJoin, true, undecoded);
+        for (TMediaTime first = bounds.From; first > 0;) {
+          std::vector<TSoundStretch> before;
+          reader.DecodeDropouts(std::max<TMediaTime>(0, first - kDropoutJoin), first, false, before);
+          std::erase_if(before, [&](const TSoundStretch& d) { return d.From >= first; });
+          if (before.empty()) break;
+          undecoded.insert(undecoded.end(), before.begin(), before.end());
+          first = before.front().From;
+        }
+      }
     }
   }
   if (!heard) {

@@ -154,6 +154,8 @@ const std::vector<TDamagedSongCase>& DamagedSongs() {
        kDamagedSongSeconds, 0.1, true},
       {"AAC, a 0.2-s dropout every 0.5 s", "stutter.m4a",
        [](const UnicodeString& path) { return pmtest::ScrambleBursts(path, 0.5, 2.5, 0.5, 0.2); }, 0.5, 2.2, 0.2},
+      {"FLAC, a 0.2-s dropout every 0.5 s", "stutter.flac",
+       [](const UnicodeString& path) { return pmtest::ScrambleBursts(path, 0.5, 2.5, 0.5, 0.2); }, 0.5, 2.2, 0.2},
       {"AAC whose rest is garbled", "rest.m4a",
        [](const UnicodeString& path) { return pmtest::ScramblePackets(path, true, 1, 1.5); }, 1.5,
        kDamagedSongSeconds, 0.15},
