@@ -702,9 +702,12 @@ private:
     fresh_ = false;
   }
 
-  // Seeks back_ before the time sought (the mix seeks alike).
+  // Seeks back_ before the time sought (the mix seeks alike), not before
+  // the sound's start (an MP3 demuxer's seek to a time before it lands
+  // anywhere).
   void SeekBefore() {
-    av_seek_frame(file_.get(), stream_, StreamTime(file_.get(), stream_, sought_ - back_, origin_), AVSEEK_FLAG_BACKWARD);
+    const TMediaTime at = std::max<TMediaTime>(0, sought_ - back_);
+    av_seek_frame(file_.get(), stream_, StreamTime(file_.get(), stream_, at, origin_), AVSEEK_FLAG_BACKWARD);
     avcodec_flush_buffers(decoder_.get());
     clock_.Restart();
     ended_ = false;

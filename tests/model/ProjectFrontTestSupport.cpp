@@ -150,6 +150,8 @@ const std::vector<TDamagedSongCase>& DamagedSongs() {
        [](const UnicodeString& path) { return pmtest::ScramblePackets(path, true, 1, 1, 2); }, 1, 2, 0.15},
       {"MP3 whose first frames lost their headers", "start.mp3",
        [](const UnicodeString& path) { return pmtest::ScramblePackets(path, true, 1, 0, 2); }, 0, 2, 0.15},
+      {"MP3 whose middle frames lost their headers", "middle.mp3",
+       [](const UnicodeString& path) { return pmtest::ScramblePackets(path, true, 1, 2, 4); }, 2, 4, 0.15},
       {"MP3 cut short", "cut.mp3", [](const UnicodeString& path) { return pmtest::CutShort(path, 1.5); }, 1.5,
        kDamagedSongSeconds, 0.1, true},
       {"AAC, a 0.2-s dropout every 0.5 s", "stutter.m4a",
