@@ -130,6 +130,18 @@ bool ReadMpegHeader(const unsigned char* b, TMpegHeader& header) {
   return true;
 }
 
+// What the walk over an MP3 file's frames found.
+struct TMp3Walk {
+  bool OneBitRate = false;  // its frames of sound share one bit rate
+  Int64 SoundStart = 0;     // where the bytes of its sound start
+  // Its bytes from there on are all frames or tags, and the frames are as
+  // many as its Xing or Info header counts: no packet is missing.
+  bool Whole = false;
+  // The ID3 tags among its frames: where each ends, and the bytes of tags
+  // up to there.
+  std::vector<std::pair<Int64, Int64>> Tags;
+};
+
 // An ID3v2 tag at b, and its size: 7-bit bytes after its 10-byte header,
 // and a footer when its flags say so.
 bool IsId3Tag(const unsigned char* b, std::size_t left) { return left >= 10 && std::memcmp(b, "ID3", 3) == 0; }
@@ -179,15 +191,18 @@ bool ChainedFrame(const TMappedFile& file, std::size_t at, TMpegHeader& header) 
          next.Sampling == header.Sampling;
 }
 
-// Whether the MP3 file is one of one bit rate, and where its sound's bytes
-// start. A file whose first frame holds a "Xing" or "VBRI" header varies in
-// bit rate. Otherwise every frame's header is read (frames chained one
-// after the other; past bytes that are none, a tag between two files
-// joined or damage): the file is of one bit rate when they all tell the
-// same. A first frame that holds "Info" (LAME's header for one bit rate)
-// is a frame of no sound: the sound starts after it. The demuxer itself
-// starts after frames it finds damaged, so the place is read here.
-bool Mp3OfOneBitRate(const std::string& pathUtf8, Int64& soundStart) {
+// Whether the MP3 file is one of one bit rate, where its sound's bytes
+// start, and whether it is whole. A file whose first frame holds a "Xing"
+// or "VBRI" header varies in bit rate. Otherwise every frame's header is
+// read (frames chained one after the other; past bytes that are none, a tag
+// between two files joined or damage): the file is of one bit rate when
+// they all tell the same. A first frame that holds "Info" (LAME's header
+// for one bit rate) is a frame of no sound: the sound starts after it. The
+// demuxer itself starts after frames it finds damaged, so the place is read
+// here. The ID3 tags among the frames hold no sound: a clock of bytes does
+// not count theirs.
+TMp3Walk WalkMp3(const std::string& pathUtf8) {
+  TMp3Walk walk;
   const TMappedFile file(pathUtf8);
   const unsigned char* b = file.Bytes();
   const std::size_t size = file.Size();
@@ -199,28 +214,62 @@ bool Mp3OfOneBitRate(const std::string& pathUtf8, Int64& soundStart) {
   TMpegHeader first;
   std::size_t frame = at;
   while (frame + 4 <= size && !ReadMpegHeader(b + frame, first)) ++frame;
-  if (frame + 4 > size) return false;
+  if (frame + 4 > size) return walk;
+  const std::size_t vbr = frame + 4 + std::size_t(first.SideInfo);  // where a Xing or Info header lies
   const auto tagAt = [&](std::size_t offset, const char* tag) {
-    return frame + offset + 4 <= size && std::memcmp(b + frame + offset, tag, 4) == 0;
+    return offset + 4 <= size && std::memcmp(b + offset, tag, 4) == 0;
   };
-  if (tagAt(4 + std::size_t(first.SideInfo), "Xing") || tagAt(36, "VBRI")) return false;
-  const bool info = tagAt(4 + std::size_t(first.SideInfo), "Info");
-  soundStart = Int64(frame) + (info ? first.Size : 0);
-  // The bit rate of every frame of sound.
+  const bool varies = tagAt(vbr, "Xing") || tagAt(frame + 36, "VBRI");
+  const bool info = tagAt(vbr, "Info");
+  // How many frames of sound the Xing or Info header counts (-1: none).
+  Int64 counted = -1;
+  if ((tagAt(vbr, "Xing") || info) && vbr + 12 <= size && (AV_RB32(b + vbr + 4) & 1)) counted = AV_RB32(b + vbr + 8);
+  walk.SoundStart = Int64(frame) + (varies || info ? first.Size : 0);
+  // The bit rate of every frame of sound; whether any bytes are neither
+  // frames nor tags.
   int bitRate = 0;
-  for (std::size_t pos = std::size_t(soundStart); pos + 4 <= size;) {
+  bool mixed = false, gaps = frame != at || tagAt(frame + 36, "VBRI");
+  Int64 frames = 0, tagBytes = 0;
+  for (std::size_t pos = std::size_t(walk.SoundStart); pos + 4 <= size;) {
     TMpegHeader header;
     if (ChainedFrame(file, pos, header)) {
-      if (bitRate != 0 && header.BitRate != bitRate) return false;
+      mixed = mixed || (bitRate != 0 && header.BitRate != bitRate);
       bitRate = header.BitRate;
       pos += std::size_t(header.Size);
+      ++frames;
       continue;
     }
-    // Bytes that are no frame (a tag between two files joined, damage, the
-    // end): on from the next chain.
-    pos = IsId3Tag(b + pos, size - pos) ? pos + Id3TagSize(b + pos) : pos + 1;
+    if (IsId3Tag(b + pos, size - pos)) {
+      const std::size_t tag = std::min(Id3TagSize(b + pos), size - pos);
+      tagBytes += Int64(tag);
+      pos += tag;
+      walk.Tags.emplace_back(Int64(pos), tagBytes);
+      continue;
+    }
+    // Tags at the file's end (ID3v1's 128 bytes, an APE tag) end its frames.
+    const auto endTag = [&](std::size_t p) {
+      return (p + 128 == size && std::memcmp(b + p, "TAG", 3) == 0) || tagAt(p, "APET");
+    };
+    if (endTag(pos)) break;
+    // The last frame before the file's end or a tag.
+    if (ReadMpegHeader(b + pos, header)) {
+      const std::size_t end = pos + std::size_t(header.Size);
+      if (end == size || (end < size && (IsId3Tag(b + end, size - end) || endTag(end)))) {
+        mixed = mixed || (bitRate != 0 && header.BitRate != bitRate);
+        bitRate = header.BitRate;
+        pos = end;
+        ++frames;
+        continue;
+      }
+    }
+    // Bytes that are no frame (damage, the end cut off): on from the next
+    // chain.
+    gaps = true;
+    ++pos;
   }
-  return bitRate != 0;
+  walk.OneBitRate = !varies && !mixed && bitRate != 0;
+  walk.Whole = !gaps && frames > 0 && (counted < 0 || counted == frames);
+  return walk;
 }
 
 }  // namespace
@@ -270,7 +319,7 @@ bool ReadFlacHeader(const uint8_t* b, std::size_t size, int rate, int fixedBlock
   return true;
 }
 
-bool KeptMp3OfOneBitRate(const std::string& pathUtf8, Int64& soundStart);
+TMp3Walk KeptMp3Walk(const std::string& pathUtf8);
 
 // The demuxer may give a packet a duration no packet has (the OGG demuxer
 // gives the last one after a seek a negative count of samples as unsigned):
@@ -299,12 +348,17 @@ void TPacketClock::Open(AVFormatContext* file, int stream, TMediaTime origin, co
   if (std::strcmp(file->iformat->name, "flac") == 0 && s->codecpar->codec_id == AV_CODEC_ID_FLAC &&
       s->codecpar->sample_rate > 0)
     flacBlock_ = s->codecpar->extradata_size >= 4 ? AV_RB16(s->codecpar->extradata + 2) : 0;
+  tags_.clear();
   if (std::strcmp(file->iformat->name, "mp3") != 0 || s->codecpar->codec_id != AV_CODEC_ID_MP3 ||
-      s->codecpar->bit_rate <= 0 || !KeptMp3OfOneBitRate(pathUtf8, firstPos_))
+      s->codecpar->bit_rate <= 0)
     return;
+  TMp3Walk walk = KeptMp3Walk(pathUtf8);
+  if (!walk.OneBitRate) return;
   // The demuxer's clock starts at 0 where the sound's bytes start.
+  firstPos_ = walk.SoundStart;
   firstTime_ = 0;
   bitRate_ = s->codecpar->bit_rate;
+  tags_ = std::move(walk.Tags);
 }
 
 bool TPacketClock::Span(AVPacket* packet, TSoundStretch& span) {
@@ -313,7 +367,11 @@ bool TPacketClock::Span(AVPacket* packet, TSoundStretch& span) {
   if (bitRate_ > 0 && packet->pos >= firstPos_) {
     // Bytes to the stream's clock: bits over the bit rate, in its time base.
     const auto at = [&](Int64 pos) {
-      return firstTime_ + av_rescale(pos - firstPos_, 8 * Int64(s->time_base.den), bitRate_ * s->time_base.num);
+      // The bytes of the tags that end before pos are no sound.
+      const auto tag = std::upper_bound(tags_.begin(), tags_.end(), pos,
+                                        [](Int64 p, const std::pair<Int64, Int64>& t) { return p < t.first; });
+      const Int64 tagBytes = tag == tags_.begin() ? 0 : std::prev(tag)->second;
+      return firstTime_ + av_rescale(pos - firstPos_ - tagBytes, 8 * Int64(s->time_base.den), bitRate_ * s->time_base.num);
     };
     packet->pts = packet->dts = at(packet->pos);
     packet->duration = std::max<Int64>(packet->duration, at(packet->pos + packet->size) - packet->pts);
@@ -457,35 +515,40 @@ bool SameFile(const struct stat& a, const struct stat& b) {
          a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-// What Mp3OfOneBitRate read of the files read last, while each is
-// unchanged: every run of decoding (the survey's, the probe's, the mix's)
-// times the file, and its frames are read once.
-bool KeptMp3OfOneBitRate(const std::string& pathUtf8, Int64& soundStart) {
-  struct TRead {
-    std::string Path;
-    struct stat Stamp = {};
-    bool OneBitRate = false;
-    Int64 SoundStart = 0;
-  };
-  static std::mutex lock;
-  static auto* reads = new std::deque<TRead>;  // lives as long as the process
-  TRead read{pathUtf8};
-  if (stat(pathUtf8.c_str(), &read.Stamp) != 0) return false;
+// What WalkMp3 found of the files read last, while each is unchanged:
+// every run of decoding (the survey's, the probe's, the mix's) times the
+// file, and its frames are read once.
+struct TKeptWalk {
+  std::string Path;
+  struct stat Stamp = {};
+  TMp3Walk Walk;
+};
+
+std::mutex& KeptWalksLock() {
+  static std::mutex* lock = new std::mutex;  // lives as long as the process
+  return *lock;
+}
+
+std::deque<TKeptWalk>& KeptWalks() {
+  static auto* walks = new std::deque<TKeptWalk>;  // lives as long as the process
+  return *walks;
+}
+
+TMp3Walk KeptMp3Walk(const std::string& pathUtf8) {
+  TKeptWalk read{pathUtf8, {}, {}};
+  if (stat(pathUtf8.c_str(), &read.Stamp) != 0) return {};
   {
-    std::lock_guard<std::mutex> guard(lock);
-    for (const TRead& r : *reads)
-      if (r.Path == pathUtf8 && SameFile(r.Stamp, read.Stamp)) {
-        soundStart = r.SoundStart;
-        return r.OneBitRate;
-      }
+    std::lock_guard<std::mutex> guard(KeptWalksLock());
+    for (const TKeptWalk& r : KeptWalks())
+      if (r.Path == pathUtf8 && SameFile(r.Stamp, read.Stamp)) return r.Walk;
   }
-  read.OneBitRate = Mp3OfOneBitRate(pathUtf8, read.SoundStart);
-  soundStart = read.SoundStart;
-  std::lock_guard<std::mutex> guard(lock);
-  std::erase_if(*reads, [&](const TRead& r) { return r.Path == pathUtf8; });
-  if (reads->size() >= kKeptReads) reads->pop_front();
-  reads->push_back(read);
-  return read.OneBitRate;
+  read.Walk = WalkMp3(pathUtf8);
+  std::lock_guard<std::mutex> guard(KeptWalksLock());
+  std::deque<TKeptWalk>& walks = KeptWalks();
+  std::erase_if(walks, [&](const TKeptWalk& r) { return r.Path == pathUtf8; });
+  if (walks.size() >= kKeptReads) walks.pop_front();
+  walks.push_back(read);
+  return read.Walk;
 }
 
 }  // namespace
@@ -516,9 +579,13 @@ bool TakeSoundPackets(const std::string& pathUtf8, int stream, TPacketReader by,
 }
 
 void ForgetSoundPackets() {
-  TKeptStore& store = Kept();
-  std::lock_guard<std::mutex> lock(store.Lock);
-  store.Reads.clear();
+  {
+    TKeptStore& store = Kept();
+    std::lock_guard<std::mutex> lock(store.Lock);
+    store.Reads.clear();
+  }
+  std::lock_guard<std::mutex> guard(KeptWalksLock());
+  KeptWalks().clear();
 }
 
 namespace {
@@ -643,7 +710,8 @@ public:
   // from every packet read, or from the probe's read of them.
   void FindMissing(const std::string& path, std::vector<TSoundStretch>& missing) {
     TSoundPackets packets;
-    if (!TakeSoundPackets(path, stream_, TPacketReader::Survey, packets) && !IndexedMissing(path, packets)) {
+    if (!TakeSoundPackets(path, stream_, TPacketReader::Survey, packets) && !IndexedMissing(path, packets) &&
+        !WholeMp3(path)) {
       Begin(0);
       packets = ReadSoundPackets(file_.get(), stream_, path);
       // A clip's sound is not probed for its length: nothing would take it.
@@ -693,6 +761,15 @@ private:
       break;
     }
     return true;
+  }
+
+  // Whether the file is an MP3 whose bytes are all frames (or tags), as
+  // many as its header counts: none of it is missing, and its packets need
+  // not be read to see.
+  bool WholeMp3(const std::string& path) const {
+    const AVStream* s = file_->streams[stream_];
+    return std::strcmp(file_->iformat->name, "mp3") == 0 && s->codecpar->codec_id == AV_CODEC_ID_MP3 &&
+           KeptMp3Walk(path).Whole;
   }
 
   void Begin(TMediaTime from) {
