@@ -7,7 +7,6 @@ extern "C" {
 }
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,45 +150,43 @@ std::size_t Id3TagSize(const unsigned char* b) {
          ((b[5] & 0x10) ? 10 : 0);
 }
 
-// A file's bytes, mapped for reading.
-class TMappedFile {
+// A file's bytes, read through a window that each thread keeps for the
+// next file (mapping a whole file costs a page fault per page; a walk over
+// it reads each byte about once).
+class TFileBytes {
 public:
-  explicit TMappedFile(const std::string& pathUtf8) {
-    const int fd = ::open(pathUtf8.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
+  explicit TFileBytes(const std::string& pathUtf8) : fd_(::open(pathUtf8.c_str(), O_RDONLY | O_CLOEXEC)) {
     struct stat st = {};
-    if (fstat(fd, &st) == 0 && st.st_size > 0) {
-      void* at = mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-      if (at != MAP_FAILED) {
-        bytes_ = static_cast<const unsigned char*>(at);
-        size_ = std::size_t(st.st_size);
-      }
-    }
-    ::close(fd);
+    if (fd_ >= 0 && fstat(fd_, &st) == 0 && st.st_size > 0) size_ = std::size_t(st.st_size);
   }
-  ~TMappedFile() {
-    if (bytes_) munmap(const_cast<unsigned char*>(bytes_), size_);
+  ~TFileBytes() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  TMappedFile(const TMappedFile&) = delete;
-  TMappedFile& operator=(const TMappedFile&) = delete;
-  const unsigned char* Bytes() const { return bytes_; }
+  TFileBytes(const TFileBytes&) = delete;
+  TFileBytes& operator=(const TFileBytes&) = delete;
   std::size_t Size() const { return size_; }
+  // The n bytes (16 at most) at pos, pos + n <= Size(): valid until the
+  // next call. Bytes the file no longer holds read as zeros.
+  const unsigned char* At(std::size_t pos, std::size_t n) {
+    std::vector<unsigned char>& window = Window();
+    if (pos < start_ || pos + n > start_ + filled_) {
+      const ssize_t got = pread(fd_, window.data(), std::min(window.size(), size_ - pos), off_t(pos));
+      start_ = pos;
+      filled_ = got > 0 ? std::size_t(got) : 0;
+    }
+    static const unsigned char kNone[16] = {};
+    return pos + n <= start_ + filled_ ? window.data() + (pos - start_) : kNone;
+  }
 
 private:
-  const unsigned char* bytes_ = nullptr;
+  static std::vector<unsigned char>& Window() {
+    static thread_local std::vector<unsigned char> window(std::size_t(1) << 18);
+    return window;
+  }
+  int fd_ = -1;
   std::size_t size_ = 0;
+  std::size_t start_ = 0, filled_ = 0;  // what the window holds of the file
 };
-
-// A frame of the stream at `at` whose next frame follows it (a header of
-// the same version and sampling right after it): a frame, not bytes of
-// damage or of a picture that look like a header.
-bool ChainedFrame(const TMappedFile& file, std::size_t at, TMpegHeader& header) {
-  const unsigned char* b = file.Bytes();
-  TMpegHeader next;
-  return at + 4 <= file.Size() && ReadMpegHeader(b + at, header) && at + std::size_t(header.Size) + 4 <= file.Size() &&
-         ReadMpegHeader(b + at + header.Size, next) && next.Version == header.Version &&
-         next.Sampling == header.Sampling;
-}
 
 // Whether the MP3 file is one of one bit rate, where its sound's bytes
 // start, and whether it is whole. A file whose first frame holds a "Xing"
@@ -203,44 +200,58 @@ bool ChainedFrame(const TMappedFile& file, std::size_t at, TMpegHeader& header) 
 // not count theirs.
 TMp3Walk WalkMp3(const std::string& pathUtf8) {
   TMp3Walk walk;
-  const TMappedFile file(pathUtf8);
-  const unsigned char* b = file.Bytes();
+  TFileBytes file(pathUtf8);
   const std::size_t size = file.Size();
   // ID3v2 tags first (a cover picture in one may be large).
   std::size_t at = 0;
-  while (at < size && IsId3Tag(b + at, size - at)) at += Id3TagSize(b + at);
+  const auto id3At = [&](std::size_t p) {
+    return p < size && IsId3Tag(file.At(p, std::min<std::size_t>(10, size - p)), size - p);
+  };
+  while (id3At(at)) at += Id3TagSize(file.At(at, 10));
   // The first thing that looks like a frame header (damage at the start
   // counts as sound lost, from here on).
   TMpegHeader first;
   std::size_t frame = at;
-  while (frame + 4 <= size && !ReadMpegHeader(b + frame, first)) ++frame;
+  while (frame + 4 <= size && !ReadMpegHeader(file.At(frame, 4), first)) ++frame;
   if (frame + 4 > size) return walk;
   const std::size_t vbr = frame + 4 + std::size_t(first.SideInfo);  // where a Xing or Info header lies
   const auto tagAt = [&](std::size_t offset, const char* tag) {
-    return offset + 4 <= size && std::memcmp(b + offset, tag, 4) == 0;
+    return offset + 4 <= size && std::memcmp(file.At(offset, 4), tag, 4) == 0;
   };
   const bool varies = tagAt(vbr, "Xing") || tagAt(frame + 36, "VBRI");
   const bool info = tagAt(vbr, "Info");
   // How many frames of sound the Xing or Info header counts (-1: none).
   Int64 counted = -1;
-  if ((tagAt(vbr, "Xing") || info) && vbr + 12 <= size && (AV_RB32(b + vbr + 4) & 1)) counted = AV_RB32(b + vbr + 8);
+  if ((tagAt(vbr, "Xing") || info) && vbr + 12 <= size) {
+    const unsigned char* fields = file.At(vbr + 4, 8);
+    if (AV_RB32(fields) & 1) counted = AV_RB32(fields + 4);
+  }
   walk.SoundStart = Int64(frame) + (varies || info ? first.Size : 0);
   // The bit rate of every frame of sound; whether any bytes are neither
   // frames nor tags.
   int bitRate = 0;
   bool mixed = false, gaps = frame != at || tagAt(frame + 36, "VBRI");
   Int64 frames = 0, tagBytes = 0;
+  TMpegHeader header, next;
+  bool known = false;  // header is the frame at pos, read as the one before's next
   for (std::size_t pos = std::size_t(walk.SoundStart); pos + 4 <= size;) {
-    TMpegHeader header;
-    if (ChainedFrame(file, pos, header)) {
+    // A frame whose next frame follows it (a header of the same version and
+    // sampling right after it): a frame, not bytes of damage or of a
+    // picture that look like a header.
+    if ((known || ReadMpegHeader(file.At(pos, 4), header)) && pos + std::size_t(header.Size) + 4 <= size &&
+        ReadMpegHeader(file.At(pos + std::size_t(header.Size), 4), next) && next.Version == header.Version &&
+        next.Sampling == header.Sampling) {
       mixed = mixed || (bitRate != 0 && header.BitRate != bitRate);
       bitRate = header.BitRate;
       pos += std::size_t(header.Size);
       ++frames;
+      header = next;
+      known = true;
       continue;
     }
-    if (IsId3Tag(b + pos, size - pos)) {
-      const std::size_t tag = std::min(Id3TagSize(b + pos), size - pos);
+    known = false;
+    if (id3At(pos)) {
+      const std::size_t tag = std::min(Id3TagSize(file.At(pos, 10)), size - pos);
       tagBytes += Int64(tag);
       pos += tag;
       walk.Tags.emplace_back(Int64(pos), tagBytes);
@@ -248,13 +259,13 @@ TMp3Walk WalkMp3(const std::string& pathUtf8) {
     }
     // Tags at the file's end (ID3v1's 128 bytes, an APE tag) end its frames.
     const auto endTag = [&](std::size_t p) {
-      return (p + 128 == size && std::memcmp(b + p, "TAG", 3) == 0) || tagAt(p, "APET");
+      return (p + 128 == size && std::memcmp(file.At(p, 3), "TAG", 3) == 0) || tagAt(p, "APET");
     };
     if (endTag(pos)) break;
     // The last frame before the file's end or a tag.
-    if (ReadMpegHeader(b + pos, header)) {
+    if (ReadMpegHeader(file.At(pos, 4), header)) {
       const std::size_t end = pos + std::size_t(header.Size);
-      if (end == size || (end < size && (IsId3Tag(b + end, size - end) || endTag(end)))) {
+      if (end == size || (end < size && (id3At(end) || endTag(end)))) {
         mixed = mixed || (bitRate != 0 && header.BitRate != bitRate);
         bitRate = header.BitRate;
         pos = end;
