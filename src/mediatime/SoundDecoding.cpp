@@ -729,23 +729,14 @@ public:
       if (!video_) KeepSoundPackets(path, stream_, TPacketReader::Survey, packets);
     }
     missing.insert(missing.end(), packets.Missing.begin(), packets.Missing.end());
-    const std::vector<TSoundStretch>& filled = packets.Untimed;
     // Packets that do not say when they play (a FLAC parser's run of good
     // frames and damage around it) fill what their sound follows on to:
     // such a gap is decoded to see what is missing of it.
-    for (const TSoundStretch& gap : filled) {
-      const TMediaTime from = std::max<TMediaTime>(0, gap.From - kSoundMoment);
-      Begin(from);
-      TUndecodedSound tracker;
-      tracker.Restart(from);
-      TSoundStretch stretch;
-      for (;;) {
-        TMediaTime start = 0, stop = 0;
-        const TStep step = Next(start, stop, tracker, kNever);
-        const bool found = step == TStep::Sound ? tracker.Heard(start, stop, stretch) : tracker.Ended(stretch);
-        if (found && stretch.To > gap.From && stretch.From < gap.To) missing.push_back(stretch);
-        if (step != TStep::Sound || start >= gap.To) break;
-      }
+    for (const TSoundStretch& gap : packets.Untimed) {
+      std::vector<TSoundStretch> found;
+      DecodeDropouts(gap.From, gap.To, false, found);
+      for (const TSoundStretch& stretch : found)
+        if (stretch.To > gap.From && stretch.From < gap.To) missing.push_back(stretch);
     }
   }
 
