@@ -7,7 +7,6 @@ extern "C" {
 }
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,6 +129,18 @@ bool ReadMpegHeader(const unsigned char* b, TMpegHeader& header) {
   return true;
 }
 
+// What the walk over an MP3 file's frames found.
+struct TMp3Walk {
+  bool OneBitRate = false;  // its frames of sound share one bit rate
+  Int64 SoundStart = 0;     // where the bytes of its sound start
+  // Its bytes from there on are all frames or tags, and the frames are as
+  // many as its Xing or Info header counts: no packet is missing.
+  bool Whole = false;
+  // The ID3 tags among its frames: where each ends, and the bytes of tags
+  // up to there.
+  std::vector<std::pair<Int64, Int64>> Tags;
+};
+
 // An ID3v2 tag at b, and its size: 7-bit bytes after its 10-byte header,
 // and a footer when its flags say so.
 bool IsId3Tag(const unsigned char* b, std::size_t left) { return left >= 10 && std::memcmp(b, "ID3", 3) == 0; }
@@ -139,95 +150,187 @@ std::size_t Id3TagSize(const unsigned char* b) {
          ((b[5] & 0x10) ? 10 : 0);
 }
 
-// A file's bytes, mapped for reading.
-class TMappedFile {
+// A file's bytes, read through a window that each thread keeps for the
+// next file (mapping a whole file costs a page fault per page; a walk over
+// it reads each byte about once).
+class TFileBytes {
 public:
-  explicit TMappedFile(const std::string& pathUtf8) {
-    const int fd = ::open(pathUtf8.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
+  explicit TFileBytes(const std::string& pathUtf8) : fd_(::open(pathUtf8.c_str(), O_RDONLY | O_CLOEXEC)) {
     struct stat st = {};
-    if (fstat(fd, &st) == 0 && st.st_size > 0) {
-      void* at = mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-      if (at != MAP_FAILED) {
-        bytes_ = static_cast<const unsigned char*>(at);
-        size_ = std::size_t(st.st_size);
-      }
-    }
-    ::close(fd);
+    if (fd_ >= 0 && fstat(fd_, &st) == 0 && st.st_size > 0) size_ = std::size_t(st.st_size);
   }
-  ~TMappedFile() {
-    if (bytes_) munmap(const_cast<unsigned char*>(bytes_), size_);
+  ~TFileBytes() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  TMappedFile(const TMappedFile&) = delete;
-  TMappedFile& operator=(const TMappedFile&) = delete;
-  const unsigned char* Bytes() const { return bytes_; }
+  TFileBytes(const TFileBytes&) = delete;
+  TFileBytes& operator=(const TFileBytes&) = delete;
   std::size_t Size() const { return size_; }
+  // The n bytes (16 at most) at pos, pos + n <= Size(): valid until the
+  // next call. Bytes the file no longer holds read as zeros.
+  const unsigned char* At(std::size_t pos, std::size_t n) {
+    std::vector<unsigned char>& window = Window();
+    if (pos < start_ || pos + n > start_ + filled_) {
+      const ssize_t got = pread(fd_, window.data(), std::min(window.size(), size_ - pos), off_t(pos));
+      start_ = pos;
+      filled_ = got > 0 ? std::size_t(got) : 0;
+    }
+    static const unsigned char kNone[16] = {};
+    return pos + n <= start_ + filled_ ? window.data() + (pos - start_) : kNone;
+  }
 
 private:
-  const unsigned char* bytes_ = nullptr;
+  static std::vector<unsigned char>& Window() {
+    static thread_local std::vector<unsigned char> window(std::size_t(1) << 18);
+    return window;
+  }
+  int fd_ = -1;
   std::size_t size_ = 0;
+  std::size_t start_ = 0, filled_ = 0;  // what the window holds of the file
 };
 
-// A frame of the stream at `at` whose next frame follows it (a header of
-// the same version and sampling right after it): a frame, not bytes of
-// damage or of a picture that look like a header.
-bool ChainedFrame(const TMappedFile& file, std::size_t at, TMpegHeader& header) {
-  const unsigned char* b = file.Bytes();
-  TMpegHeader next;
-  return at + 4 <= file.Size() && ReadMpegHeader(b + at, header) && at + std::size_t(header.Size) + 4 <= file.Size() &&
-         ReadMpegHeader(b + at + header.Size, next) && next.Version == header.Version &&
-         next.Sampling == header.Sampling;
-}
-
-// Whether the MP3 file is one of one bit rate, and where its sound's bytes
-// start. A file whose first frame holds a "Xing" or "VBRI" header varies in
-// bit rate. Otherwise every frame's header is read (frames chained one
-// after the other; past bytes that are none, a tag between two files
-// joined or damage): the file is of one bit rate when they all tell the
-// same. A first frame that holds "Info" (LAME's header for one bit rate)
-// is a frame of no sound: the sound starts after it. The demuxer itself
-// starts after frames it finds damaged, so the place is read here.
-bool Mp3OfOneBitRate(const std::string& pathUtf8, Int64& soundStart) {
-  const TMappedFile file(pathUtf8);
-  const unsigned char* b = file.Bytes();
+// Whether the MP3 file is one of one bit rate, where its sound's bytes
+// start, and whether it is whole. A file whose first frame holds a "Xing"
+// or "VBRI" header varies in bit rate. Otherwise every frame's header is
+// read (frames chained one after the other; past bytes that are none, a tag
+// between two files joined or damage): the file is of one bit rate when
+// they all tell the same. A first frame that holds "Info" (LAME's header
+// for one bit rate) is a frame of no sound: the sound starts after it. The
+// demuxer itself starts after frames it finds damaged, so the place is read
+// here. The ID3 tags among the frames hold no sound: a clock of bytes does
+// not count theirs.
+TMp3Walk WalkMp3(const std::string& pathUtf8) {
+  TMp3Walk walk;
+  TFileBytes file(pathUtf8);
   const std::size_t size = file.Size();
   // ID3v2 tags first (a cover picture in one may be large).
   std::size_t at = 0;
-  while (at < size && IsId3Tag(b + at, size - at)) at += Id3TagSize(b + at);
+  const auto id3At = [&](std::size_t p) {
+    return p < size && IsId3Tag(file.At(p, std::min<std::size_t>(10, size - p)), size - p);
+  };
+  while (id3At(at)) at += Id3TagSize(file.At(at, 10));
   // The first thing that looks like a frame header (damage at the start
   // counts as sound lost, from here on).
   TMpegHeader first;
   std::size_t frame = at;
-  while (frame + 4 <= size && !ReadMpegHeader(b + frame, first)) ++frame;
-  if (frame + 4 > size) return false;
+  while (frame + 4 <= size && !ReadMpegHeader(file.At(frame, 4), first)) ++frame;
+  if (frame + 4 > size) return walk;
+  const std::size_t vbr = frame + 4 + std::size_t(first.SideInfo);  // where a Xing or Info header lies
   const auto tagAt = [&](std::size_t offset, const char* tag) {
-    return frame + offset + 4 <= size && std::memcmp(b + frame + offset, tag, 4) == 0;
+    return offset + 4 <= size && std::memcmp(file.At(offset, 4), tag, 4) == 0;
   };
-  if (tagAt(4 + std::size_t(first.SideInfo), "Xing") || tagAt(36, "VBRI")) return false;
-  const bool info = tagAt(4 + std::size_t(first.SideInfo), "Info");
-  soundStart = Int64(frame) + (info ? first.Size : 0);
-  // The bit rate of every frame of sound.
+  const bool varies = tagAt(vbr, "Xing") || tagAt(frame + 36, "VBRI");
+  const bool info = tagAt(vbr, "Info");
+  // How many frames of sound the Xing or Info header counts (-1: none).
+  Int64 counted = -1;
+  if ((tagAt(vbr, "Xing") || info) && vbr + 12 <= size) {
+    const unsigned char* fields = file.At(vbr + 4, 8);
+    if (AV_RB32(fields) & 1) counted = AV_RB32(fields + 4);
+  }
+  walk.SoundStart = Int64(frame) + (varies || info ? first.Size : 0);
+  // The bit rate of every frame of sound; whether any bytes are neither
+  // frames nor tags.
   int bitRate = 0;
-  for (std::size_t pos = std::size_t(soundStart); pos + 4 <= size;) {
-    TMpegHeader header;
-    if (ChainedFrame(file, pos, header)) {
-      if (bitRate != 0 && header.BitRate != bitRate) return false;
+  bool mixed = false, gaps = frame != at || tagAt(frame + 36, "VBRI");
+  Int64 frames = 0, tagBytes = 0;
+  TMpegHeader header, next;
+  bool known = false;  // header is the frame at pos, read as the one before's next
+  for (std::size_t pos = std::size_t(walk.SoundStart); pos + 4 <= size;) {
+    // A frame whose next frame follows it (a header of the same version and
+    // sampling right after it): a frame, not bytes of damage or of a
+    // picture that look like a header.
+    if ((known || ReadMpegHeader(file.At(pos, 4), header)) && pos + std::size_t(header.Size) + 4 <= size &&
+        ReadMpegHeader(file.At(pos + std::size_t(header.Size), 4), next) && next.Version == header.Version &&
+        next.Sampling == header.Sampling) {
+      mixed = mixed || (bitRate != 0 && header.BitRate != bitRate);
       bitRate = header.BitRate;
       pos += std::size_t(header.Size);
+      ++frames;
+      header = next;
+      known = true;
       continue;
     }
-    // Bytes that are no frame (a tag between two files joined, damage, the
-    // end): on from the next chain.
-    pos = IsId3Tag(b + pos, size - pos) ? pos + Id3TagSize(b + pos) : pos + 1;
+    known = false;
+    if (id3At(pos)) {
+      const std::size_t tag = std::min(Id3TagSize(file.At(pos, 10)), size - pos);
+      tagBytes += Int64(tag);
+      pos += tag;
+      walk.Tags.emplace_back(Int64(pos), tagBytes);
+      continue;
+    }
+    // Tags at the file's end (ID3v1's 128 bytes, an APE tag) end its frames.
+    const auto endTag = [&](std::size_t p) {
+      return (p + 128 == size && std::memcmp(file.At(p, 3), "TAG", 3) == 0) || tagAt(p, "APET");
+    };
+    if (endTag(pos)) break;
+    // The last frame before the file's end or a tag.
+    if (ReadMpegHeader(file.At(pos, 4), header)) {
+      const std::size_t end = pos + std::size_t(header.Size);
+      if (end == size || (end < size && (id3At(end) || endTag(end)))) {
+        mixed = mixed || (bitRate != 0 && header.BitRate != bitRate);
+        bitRate = header.BitRate;
+        pos = end;
+        ++frames;
+        continue;
+      }
+    }
+    // Bytes that are no frame (damage, the end cut off): on from the next
+    // chain.
+    gaps = true;
+    ++pos;
   }
-  return bitRate != 0;
+  walk.OneBitRate = !varies && !mixed && bitRate != 0;
+  walk.Whole = !gaps && frames > 0 && (counted < 0 || counted == frames);
+  return walk;
 }
 
 }  // namespace
 
 namespace {
 
-bool KeptMp3OfOneBitRate(const std::string& pathUtf8, Int64& soundStart);
+// A FLAC frame's header at the start of b (as the parser cuts frames, the
+// header opens the packet): where the frame's sound starts, in samples, and
+// how many it holds. A fixed-size stream numbers its frames (of the
+// stream's block size, fixedBlock), a variable one its samples. The
+// header's own checksum and what it must share with the stream (its
+// sampling rate) tell it from bytes of damage.
+bool ReadFlacHeader(const uint8_t* b, std::size_t size, int rate, int fixedBlock, Int64& sample, int& block) {
+  if (size < 6 || b[0] != 0xFF || (b[1] & 0xFE) != 0xF8) return false;
+  const bool variable = b[1] & 1;
+  const int blockCode = b[2] >> 4, rateCode = b[2] & 15, channels = b[3] >> 4;
+  if (blockCode == 0 || rateCode == 15 || channels > 10 || (b[3] & 1)) return false;
+  static const int kRates[12] = {0, 88200, 176400, 192000, 8000, 16000, 22050, 24000, 32000, 44100, 48000, 96000};
+  if (rateCode >= 1 && rateCode <= 11 && kRates[rateCode] != rate) return false;
+  // The frame's (or first sample's) number, coded as UTF-8 codes a
+  // character, up to 36 bits: the first byte's leading ones count its
+  // bytes.
+  int ones = 0;
+  while (ones < 8 && (b[4] << ones & 0x80)) ++ones;
+  if (ones == 1 || ones > (variable ? 7 : 6)) return false;
+  Int64 number = b[4] & (0x7F >> ones);
+  std::size_t at = 5;
+  for (int more = ones - 1; more > 0; --more, ++at) {
+    if (at >= size || (b[at] & 0xC0) != 0x80) return false;
+    number = number << 6 | (b[at] & 0x3F);
+  }
+  // The block size and sampling rate that do not fit their codes follow.
+  const std::size_t blockBytes = blockCode == 6 ? 1 : blockCode == 7 ? 2 : 0;
+  const std::size_t rateBytes = rateCode == 12 ? 1 : rateCode == 13 || rateCode == 14 ? 2 : 0;
+  if (at + blockBytes + rateBytes >= size) return false;
+  block = blockCode == 1 ? 192 : blockCode <= 5 ? 576 << (blockCode - 2) : blockCode == 6 ? b[at] + 1
+        : blockCode == 7 ? (b[at] << 8 | b[at + 1]) + 1 : 256 << (blockCode - 8);
+  at += blockBytes + rateBytes;
+  // CRC-8 (polynomial x^8 + x^2 + x + 1) of the header before it.
+  uint8_t crc = 0;
+  for (std::size_t i = 0; i < at; ++i) {
+    crc ^= b[i];
+    for (int bit = 0; bit < 8; ++bit) crc = uint8_t(crc & 0x80 ? crc << 1 ^ 0x07 : crc << 1);
+  }
+  if (crc != b[at]) return false;
+  sample = variable ? number : number * (fixedBlock > 0 ? fixedBlock : block);
+  return true;
+}
+
+TMp3Walk KeptMp3Walk(const std::string& pathUtf8);
 
 // The demuxer may give a packet a duration no packet has (the OGG demuxer
 // gives the last one after a seek a negative count of samples as unsigned):
@@ -248,12 +351,25 @@ void TPacketClock::Open(AVFormatContext* file, int stream, TMediaTime origin, co
   bitRate_ = 0;
   const AVStream* s = file->streams[stream];
   lagging_ = s->codecpar->codec_id == AV_CODEC_ID_WMAV1 || s->codecpar->codec_id == AV_CODEC_ID_WMAV2;
+  // A FLAC file's parser leaves the frames it finds among damage (and
+  // after a seek into it) without a time: their headers tell it. A
+  // fixed-size stream's frames are of the largest block size its stream
+  // header tells.
+  flacBlock_ = -1;
+  if (std::strcmp(file->iformat->name, "flac") == 0 && s->codecpar->codec_id == AV_CODEC_ID_FLAC &&
+      s->codecpar->sample_rate > 0)
+    flacBlock_ = s->codecpar->extradata_size >= 4 ? AV_RB16(s->codecpar->extradata + 2) : 0;
+  tags_.clear();
   if (std::strcmp(file->iformat->name, "mp3") != 0 || s->codecpar->codec_id != AV_CODEC_ID_MP3 ||
-      s->codecpar->bit_rate <= 0 || !KeptMp3OfOneBitRate(pathUtf8, firstPos_))
+      s->codecpar->bit_rate <= 0)
     return;
+  TMp3Walk walk = KeptMp3Walk(pathUtf8);
+  if (!walk.OneBitRate) return;
   // The demuxer's clock starts at 0 where the sound's bytes start.
+  firstPos_ = walk.SoundStart;
   firstTime_ = 0;
   bitRate_ = s->codecpar->bit_rate;
+  tags_ = std::move(walk.Tags);
 }
 
 bool TPacketClock::Span(AVPacket* packet, TSoundStretch& span) {
@@ -262,10 +378,25 @@ bool TPacketClock::Span(AVPacket* packet, TSoundStretch& span) {
   if (bitRate_ > 0 && packet->pos >= firstPos_) {
     // Bytes to the stream's clock: bits over the bit rate, in its time base.
     const auto at = [&](Int64 pos) {
-      return firstTime_ + av_rescale(pos - firstPos_, 8 * Int64(s->time_base.den), bitRate_ * s->time_base.num);
+      // The bytes of the tags that end before pos are no sound.
+      const auto tag = std::upper_bound(tags_.begin(), tags_.end(), pos,
+                                        [](Int64 p, const std::pair<Int64, Int64>& t) { return p < t.first; });
+      const Int64 tagBytes = tag == tags_.begin() ? 0 : std::prev(tag)->second;
+      return firstTime_ + av_rescale(pos - firstPos_ - tagBytes, 8 * Int64(s->time_base.den), bitRate_ * s->time_base.num);
     };
     packet->pts = packet->dts = at(packet->pos);
     packet->duration = std::max<Int64>(packet->duration, at(packet->pos + packet->size) - packet->pts);
+  }
+  Int64 sample = 0;
+  int block = 0;
+  if (flacBlock_ >= 0 && packet->pts == AV_NOPTS_VALUE && packet->dts == AV_NOPTS_VALUE &&
+      ReadFlacHeader(packet->data, std::size_t(packet->size), s->codecpar->sample_rate, flacBlock_, sample, block)) {
+    const AVRational samples{1, s->codecpar->sample_rate};
+    packet->pts = packet->dts = av_rescale_q(sample, samples, s->time_base);
+    packet->duration = av_rescale_q(block, samples, s->time_base);
+    byHeader_ = true;
+  } else {
+    byHeader_ = false;
   }
   const Int64 at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
   if (at == AV_NOPTS_VALUE || packet->duration <= 0) return false;
@@ -348,7 +479,9 @@ TSoundPackets ReadSoundPackets(AVFormatContext* file, int stream, const std::str
           (untimed ? read.Untimed : read.Missing).push_back({next, span.From});
         next = std::max(next, span.To);
         any = true;
-        untimed = false;
+        // A packet its parser left without a time holds damage after the
+        // frame its header times: what follows it is decoded to see.
+        untimed = clock.TimedByHeader();
       } else {
         untimed = true;
       }
@@ -393,35 +526,40 @@ bool SameFile(const struct stat& a, const struct stat& b) {
          a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-// What Mp3OfOneBitRate read of the files read last, while each is
-// unchanged: every run of decoding (the survey's, the probe's, the mix's)
-// times the file, and its frames are read once.
-bool KeptMp3OfOneBitRate(const std::string& pathUtf8, Int64& soundStart) {
-  struct TRead {
-    std::string Path;
-    struct stat Stamp = {};
-    bool OneBitRate = false;
-    Int64 SoundStart = 0;
-  };
-  static std::mutex lock;
-  static auto* reads = new std::deque<TRead>;  // lives as long as the process
-  TRead read{pathUtf8};
-  if (stat(pathUtf8.c_str(), &read.Stamp) != 0) return false;
+// What WalkMp3 found of the files read last, while each is unchanged:
+// every run of decoding (the survey's, the probe's, the mix's) times the
+// file, and its frames are read once.
+struct TKeptWalk {
+  std::string Path;
+  struct stat Stamp = {};
+  TMp3Walk Walk;
+};
+
+std::mutex& KeptWalksLock() {
+  static std::mutex* lock = new std::mutex;  // lives as long as the process
+  return *lock;
+}
+
+std::deque<TKeptWalk>& KeptWalks() {
+  static auto* walks = new std::deque<TKeptWalk>;  // lives as long as the process
+  return *walks;
+}
+
+TMp3Walk KeptMp3Walk(const std::string& pathUtf8) {
+  TKeptWalk read{pathUtf8, {}, {}};
+  if (stat(pathUtf8.c_str(), &read.Stamp) != 0) return {};
   {
-    std::lock_guard<std::mutex> guard(lock);
-    for (const TRead& r : *reads)
-      if (r.Path == pathUtf8 && SameFile(r.Stamp, read.Stamp)) {
-        soundStart = r.SoundStart;
-        return r.OneBitRate;
-      }
+    std::lock_guard<std::mutex> guard(KeptWalksLock());
+    for (const TKeptWalk& r : KeptWalks())
+      if (r.Path == pathUtf8 && SameFile(r.Stamp, read.Stamp)) return r.Walk;
   }
-  read.OneBitRate = Mp3OfOneBitRate(pathUtf8, read.SoundStart);
-  soundStart = read.SoundStart;
-  std::lock_guard<std::mutex> guard(lock);
-  std::erase_if(*reads, [&](const TRead& r) { return r.Path == pathUtf8; });
-  if (reads->size() >= kKeptReads) reads->pop_front();
-  reads->push_back(read);
-  return read.OneBitRate;
+  read.Walk = WalkMp3(pathUtf8);
+  std::lock_guard<std::mutex> guard(KeptWalksLock());
+  std::deque<TKeptWalk>& walks = KeptWalks();
+  std::erase_if(walks, [&](const TKeptWalk& r) { return r.Path == pathUtf8; });
+  if (walks.size() >= kKeptReads) walks.pop_front();
+  walks.push_back(read);
+  return read.Walk;
 }
 
 }  // namespace
@@ -452,9 +590,13 @@ bool TakeSoundPackets(const std::string& pathUtf8, int stream, TPacketReader by,
 }
 
 void ForgetSoundPackets() {
-  TKeptStore& store = Kept();
-  std::lock_guard<std::mutex> lock(store.Lock);
-  store.Reads.clear();
+  {
+    TKeptStore& store = Kept();
+    std::lock_guard<std::mutex> lock(store.Lock);
+    store.Reads.clear();
+  }
+  std::lock_guard<std::mutex> guard(KeptWalksLock());
+  KeptWalks().clear();
 }
 
 namespace {
@@ -502,7 +644,9 @@ public:
   // among it that gave nothing for longer than `gap`. A garbled frame that
   // decodes as noise inside a damaged stretch gives a frame of sound, not a
   // run; with a gap, a damaged packet here and there (a scratch) breaks
-  // none. Packets from `limit` on are not read.
+  // none. Packets from `limit` on are not read. As in the mix, sound
+  // heard before `from` (a seek lands before it) makes a jump of the clock
+  // past `from` a stretch missing.
   TPlace PlaysFrom(TMediaTime from, TMediaTime limit, TMediaTime run, TMediaTime gap) {
     Begin(from);
     TUndecodedSound tracker;
@@ -511,20 +655,46 @@ public:
     bool heard = false;
     for (;;) {
       TMediaTime start = 0, stop = 0;
-      switch (Next(start, stop, tracker, limit)) {
+      switch (const TStep step = Next(start, stop, tracker, limit)) {
         case TStep::Sound:
-          if (stop <= from) continue;
           if (tracker.Heard(start, stop, stretch) && stretch.Length() > gap) return TPlace::Damaged;
+          if (stop <= from) continue;
           heard = true;
           if (tracker.HeardUntil() >= from + run) return TPlace::Plays;
           continue;
         case TStep::Limit:
         case TStep::End:
           // Packets that gave nothing after the last sound: damage; none,
-          // a sound that ends (or pauses) there.
+          // a sound that ends (or pauses) there. The sound goes on past
+          // the limit when packets read before it gave none from `from`
+          // on: they are damage the decoder found no frame in, or
+          // frames without a time.
           if (tracker.Ended(stretch) && stretch.Length() > gap) return TPlace::Damaged;
+          if (!heard && step == TStep::Limit && readInRun_) return TPlace::Damaged;
           return heard ? TPlace::Plays : TPlace::End;
       }
+    }
+  }
+
+  // Decodes on from `from` as the mix does, every dropout found going to
+  // dropouts, until sound that starts at `until` or later is heard (or the
+  // sound ends); with follow, each dropout found moves `until` to a join's
+  // length past it.
+  void DecodeDropouts(TMediaTime from, TMediaTime until, bool follow, std::vector<TSoundStretch>& dropouts) {
+    // From a little before: a decoder's first packet after a seek may give
+    // nothing (Vorbis' blocks overlap).
+    Begin(std::max<TMediaTime>(0, from - kSoundMoment));
+    TUndecodedSound tracker;
+    tracker.Restart(from);
+    TSoundStretch stretch;
+    for (;;) {
+      TMediaTime start = 0, stop = 0;
+      const TStep step = Next(start, stop, tracker, kNever);
+      if (step == TStep::Sound ? tracker.Heard(start, stop, stretch) : tracker.Ended(stretch)) {
+        dropouts.push_back(stretch);
+        if (follow) until = std::max(until, stretch.To + kDropoutJoin);
+      }
+      if (step != TStep::Sound || start >= until) return;
     }
   }
 
@@ -551,30 +721,22 @@ public:
   // from every packet read, or from the probe's read of them.
   void FindMissing(const std::string& path, std::vector<TSoundStretch>& missing) {
     TSoundPackets packets;
-    if (!TakeSoundPackets(path, stream_, TPacketReader::Survey, packets) && !IndexedMissing(path, packets)) {
+    if (!TakeSoundPackets(path, stream_, TPacketReader::Survey, packets) && !IndexedMissing(path, packets) &&
+        !WholeMp3(path)) {
       Begin(0);
       packets = ReadSoundPackets(file_.get(), stream_, path);
       // A clip's sound is not probed for its length: nothing would take it.
       if (!video_) KeepSoundPackets(path, stream_, TPacketReader::Survey, packets);
     }
     missing.insert(missing.end(), packets.Missing.begin(), packets.Missing.end());
-    const std::vector<TSoundStretch>& filled = packets.Untimed;
     // Packets that do not say when they play (a FLAC parser's run of good
     // frames and damage around it) fill what their sound follows on to:
     // such a gap is decoded to see what is missing of it.
-    for (const TSoundStretch& gap : filled) {
-      const TMediaTime from = std::max<TMediaTime>(0, gap.From - kSoundMoment);
-      Begin(from);
-      TUndecodedSound tracker;
-      tracker.Restart(from);
-      TSoundStretch stretch;
-      for (;;) {
-        TMediaTime start = 0, stop = 0;
-        const TStep step = Next(start, stop, tracker, kNever);
-        const bool found = step == TStep::Sound ? tracker.Heard(start, stop, stretch) : tracker.Ended(stretch);
-        if (found && stretch.To > gap.From && stretch.From < gap.To) missing.push_back(stretch);
-        if (step != TStep::Sound || start >= gap.To) break;
-      }
+    for (const TSoundStretch& gap : packets.Untimed) {
+      std::vector<TSoundStretch> found;
+      DecodeDropouts(gap.From, gap.To, false, found);
+      for (const TSoundStretch& stretch : found)
+        if (stretch.To > gap.From && stretch.From < gap.To) missing.push_back(stretch);
     }
   }
 
@@ -603,15 +765,47 @@ private:
     return true;
   }
 
+  // Whether the file is an MP3 whose bytes are all frames (or tags), as
+  // many as its header counts: none of it is missing, and its packets need
+  // not be read to see.
+  bool WholeMp3(const std::string& path) const {
+    const AVStream* s = file_->streams[stream_];
+    return std::strcmp(file_->iformat->name, "mp3") == 0 && s->codecpar->codec_id == AV_CODEC_ID_MP3 &&
+           KeptMp3Walk(path).Whole;
+  }
+
   void Begin(TMediaTime from) {
-    if (!fresh_) {
-      av_seek_frame(file_.get(), stream_, StreamTime(file_.get(), stream_, from, origin_), AVSEEK_FLAG_BACKWARD);
-      avcodec_flush_buffers(decoder_.get());
-    }
+    sought_ = fresh_ ? -1 : from;
+    back_ = 0;
+    if (!fresh_) SeekBefore();
     fresh_ = false;
+  }
+
+  // Seeks back_ before the time sought (the mix seeks alike), not before
+  // the sound's start (an MP3 demuxer's seek to a time before it lands
+  // anywhere).
+  void SeekBefore() {
+    const TMediaTime at = std::max<TMediaTime>(0, sought_ - back_);
+    av_seek_frame(file_.get(), stream_, StreamTime(file_.get(), stream_, at, origin_), AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(decoder_.get());
     clock_.Restart();
     ended_ = false;
     lastStop_ = -1;
+    readInRun_ = false;
+    landed_ = false;
+  }
+
+  // Whether a seek landed too late: its first timed packet (at, clip time)
+  // lies after the time sought (a FLAC file's search among damage may land
+  // past it). Then it seeks further back, until it lands before the time or
+  // has gone back past the file's start.
+  bool LandedTooLate(TMediaTime at) {
+    if (landed_) return false;
+    landed_ = true;
+    if (sought_ < 0 || at - sought_ <= kClockJitter || sought_ - back_ <= 0) return false;
+    back_ = FurtherBack(back_);
+    SeekBefore();
+    return true;
   }
 
   // The next piece of sound the decoder gives ([start, stop) on the file's
@@ -642,11 +836,16 @@ private:
       if (packet_->stream_index == stream_) {
         TSoundStretch span;
         const bool timed = clock_.Span(packet_.get(), span);
+        if (timed && LandedTooLate(span.From)) {
+          av_packet_unref(packet_.get());
+          continue;
+        }
         if (timed && span.From >= limit) {
           av_packet_unref(packet_.get());
           return TStep::Limit;
         }
         if (timed) tracker.Sent(span.From, span.To);
+        readInRun_ = true;
         avcodec_send_packet(decoder_.get(), packet_.get());  // a damaged packet gives nothing
       }
       av_packet_unref(packet_.get());
@@ -664,6 +863,10 @@ private:
   bool video_ = false;  // the file has pictures: its sound may start after them
   TMediaTime lastStop_ = -1;  // where the last sound of this run ended (-1: none yet)
   bool ended_ = false;  // the file was read to its end
+  bool readInRun_ = false;  // a packet of the sound was read since the last seek
+  TMediaTime sought_ = -1;  // the time the last seek was for (-1: read from the file's start)
+  TMediaTime back_ = 0;     // how far before it the seek went
+  bool landed_ = false;     // the run's first timed packet was read
 };
 
 // Places a survey decodes at, at most; and how closely it bounds a stretch.
@@ -730,6 +933,24 @@ TSoundSurvey SurveySound(const std::string& pathUtf8) {
       // Damaged to the end of the sound.
       stretch.To = length;
       undecoded.push_back(stretch);
+    }
+    // Places between the dropouts of a stutter may play: the mix joins
+    // dropouts less than kDropoutJoin apart, so each stretch found is
+    // followed on both sides, decoded on, as long as more lie that close.
+    if (heard) {
+      const std::size_t found = undecoded.size();
+      for (std::size_t i = 0; i < found; ++i) {
+        const TSoundStretch bounds = undecoded[i];
+        if (bounds.To < length) reader.DecodeDropouts(bounds.To, bounds.To + kDropoutJoin, true, undecoded);
+        for (TMediaTime first = bounds.From; first > 0;) {
+          std::vector<TSoundStretch> before;
+          reader.DecodeDropouts(std::max<TMediaTime>(0, first - kDropoutJoin), first, false, before);
+          std::erase_if(before, [&](const TSoundStretch& d) { return d.From >= first; });
+          if (before.empty()) break;
+          undecoded.insert(undecoded.end(), before.begin(), before.end());
+          first = before.front().From;
+        }
+      }
     }
   }
   if (!heard) {

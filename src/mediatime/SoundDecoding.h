@@ -19,6 +19,7 @@
 // paths that add sounds. Plain classes and functions; each survey opens
 // the file on its own and is safe on any thread.
 #include <deque>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -90,11 +91,14 @@ private:
 // end), and where the decoder's frames lie. An MP3 whose frames all share
 // one bit rate (as their headers tell) is timed by its bytes: its frames
 // carry no time, and the demuxer counts them, so frames lost to damage
-// would move everything after them early. Its packets are given that
-// time, so the decoder's sound carries it too. A decoder that gives each
-// frame the time of a later packet than the one it decoded (WMA's, by two
-// packets) has its frames timed back to where it placed them when
-// decoding the file from its start, where FFmpeg places them.
+// would move everything after them early (the bytes of ID3 tags among
+// them, two files joined, are no time). Its packets are given that
+// time, so the decoder's sound carries it too. A FLAC file's frames that
+// its parser found among damage (or after a seek into it) carry no time:
+// their headers number them. A decoder that gives each frame the time of a
+// later packet than the one it decoded (WMA's, by two packets) has its
+// frames timed back to where it placed them when decoding the file from
+// its start, where FFmpeg places them.
 class TPacketClock {
 public:
   // For file's stream (opened from pathUtf8): an MP3's frame headers are
@@ -112,6 +116,9 @@ public:
   // Where a frame the decoder gave, stamped at `stamped` (on the file's
   // clock), lies.
   TMediaTime FrameStart(TMediaTime stamped);
+  // Whether the last packet's time was read from its frame header (its
+  // parser gave it none).
+  bool TimedByHeader() const { return byHeader_; }
 
 private:
   static constexpr TMediaTime kUnknown = -(TMediaTime(1) << 62);
@@ -121,6 +128,9 @@ private:
   Int64 skipLeft_ = 0;  // of the decoder's delay, still to come
   Int64 bitRate_ = 0;   // > 0: timed by its bytes, from firstPos_ at firstTime_ (the stream's clock)
   Int64 firstPos_ = 0, firstTime_ = 0;
+  std::vector<std::pair<Int64, Int64>> tags_;  // the ID3 tags among its frames: where each ends, tag bytes to there
+  int flacBlock_ = -1;  // >= 0: a FLAC file's frames without a time are timed by their headers
+  bool byHeader_ = false;
   bool lagging_ = false;           // the decoder stamps its frames late
   TMediaTime runStart_ = kUnknown;  // the first packet's time in this run
   TMediaTime lag_ = kUnknown;       // how late the decoder stamps its frames in this run
@@ -153,7 +163,8 @@ TSoundPackets ReadSoundPackets(AVFormatContext* file, int stream, const std::str
 
 // Who read a file's packets: each takes only what the other kept, once,
 // while the file is unchanged (its size, times and inode). A few are kept
-// at most; the oldest go first. Safe on any thread.
+// at most; the oldest go first. Safe on any thread. ForgetSoundPackets
+// forgets them, and what was read of MP3 files' frames.
 enum class TPacketReader { Probe, Survey };
 void KeepSoundPackets(const std::string& pathUtf8, int stream, TPacketReader by, TSoundPackets packets);
 bool TakeSoundPackets(const std::string& pathUtf8, int stream, TPacketReader by, TSoundPackets& packets);

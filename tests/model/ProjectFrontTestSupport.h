@@ -43,11 +43,13 @@ struct TDamagedSongCase {
   bool EndsEarly = false;
 };
 // One table for Add and Start: OGG pages and FLAC frames dropped for their
-// checksum (the clock jumps past them), an MP3 whose first frames lost
-// their headers (the demuxer counts no frames there), a song cut short (its
+// checksum (the clock jumps past them), an MP3 whose first or middle
+// frames lost their headers (the demuxer counts no frames there, and its
+// seeks into them land past them), a song cut short (its
 // header still tells 6 s), many short dropouts (each shorter than a moment,
-// together more), and an AAC song whose rest is garbled (its decoder
-// reports errors).
+// together more; in FLAC its parser leaves the frames among them without a
+// time), and an AAC song whose rest is garbled (its decoder reports
+// errors).
 const std::vector<TDamagedSongCase>& DamagedSongs();
 inline constexpr double kDamagedSongSeconds = 6;
 

@@ -326,6 +326,60 @@ TEST(AudioMix, SoundStaysWhereTheFileClockPutsIt) {
   }
 }
 
+// A stutter (a 0.2-s dropout every 0.5 s from 10 s to 16 s of a 30-s song:
+// packets garbled as a scratch or a lossy link leaves them) is judged alike
+// at Add (the survey) and at Start (the mix), in every kind of song: one
+// stretch, the same one. Places of the survey land inside dropouts, where
+// a parser has lost the frames' time (FLAC's, after a seek into damage),
+// and between them, where sound plays. A part trimmed in inside the
+// stutter fails from its in-point to the same end; one trimmed in past it
+// builds.
+TEST(AudioMix, AddAndStartJudgeAStutterAlike) {
+  TTempDir dir;
+  const auto failing = [](const UnicodeString& path, double trimIn, media::TSoundStretch& stretch) {
+    render::TPlanAudio song;
+    song.Path = path;
+    song.TrimIn = Sec(trimIn);
+    song.Stop = Sec(30 - trimIn);
+    render::TSlideshowPlan plan;
+    plan.Audio = {song};
+    render::TAudioMixer mixer(plan, 0, song.Stop, 48000, 2);
+    std::vector<float> block(4800 * 2);
+    UnicodeString error;
+    while (mixer.Position() < mixer.TotalFrames()) EXPECT_TRUE(mixer.Read(block.data(), 4800, error)) << UTF8Encode(error);
+    render::TUndecodedClip failure;
+    const bool fails = mixer.Failure(failure);
+    stretch = failure.Stretch;
+    return fails;
+  };
+  for (const char16_t* file : {u"stutter.flac", u"stutter.mp3", u"stutter.m4a", u"stutter.ogg", u"stutter.wma"}) {
+    SCOPED_TRACE(UTF8Encode(file));
+    const UnicodeString path = dir / file;
+    ASSERT_TRUE(pmtest::MakeMarkedSong(path, 30));
+    ASSERT_TRUE(pmtest::ScrambleBursts(path, 10, 16, 0.5, 0.2));
+    const media::TSoundSurvey survey = media::SurveySound(UTF8Encode(path));
+    std::string listed;
+    for (const media::TSoundStretch& s : survey.Undecoded)
+      listed += std::to_string(s.From / 1e7) + "-" + std::to_string(s.To / 1e7) + " ";
+    ASSERT_EQ(survey.Undecoded.size(), 1u) << listed;
+    const media::TSoundStretch added = survey.Undecoded.front();
+    media::TSoundStretch whole, inside, past;
+    ASSERT_TRUE(failing(path, 0, whole));
+    // Where a kind's packets put the first and last dropout (an OGG page
+    // holds several packets).
+    EXPECT_GT(whole.From / 1e7, 9);
+    EXPECT_LT(whole.From / 1e7, 10.2);
+    EXPECT_GT(whole.To / 1e7, 15.5);
+    EXPECT_LT(whole.To / 1e7, 16.5);
+    EXPECT_NEAR(added.From / 1e7, whole.From / 1e7, 0.15) << listed;
+    EXPECT_NEAR(added.To / 1e7, whole.To / 1e7, 0.15) << listed;
+    ASSERT_TRUE(failing(path, 12, inside));
+    EXPECT_NEAR(inside.From / 1e7, 12, 0.15);
+    EXPECT_NEAR(inside.To / 1e7, whole.To / 1e7, 0.15);
+    EXPECT_FALSE(failing(path, 17, past));
+  }
+}
+
 // A song that runs on past the end of the movie is judged by the part the
 // movie plays: damage after it, or less than a moment of it before the
 // end, fails nothing, and a stretch that does fail ends where the movie

@@ -48,17 +48,37 @@ struct TKind {
   bool SilentStart = false;
   // The sound's own frame, within which the click is to land.
   double Frame = 0.03;
+  // Two files joined end to end (parts of a podcast): the first half of
+  // the song made with Encode, the second with these.
+  std::vector<std::string> Joined = {};
 };
 
 // Makes the song (through a pipe when the kind's file is streamed: no
-// length or index written back).
+// length or index written back; in two halves joined when it is joined).
 bool MakeSong(const TKind& kind, const std::string& path) {
   const std::string source = Source(kind.Seconds, kind.SilentStart);
   const std::string key = "honest song " + source + " " + [&] {
     std::string all;
     for (const std::string& o : kind.Encode) all += o + " ";
+    for (const std::string& o : kind.Joined) all += "joined " + o + " ";
     return all;
   }();
+  if (!kind.Joined.empty())
+    return testsupport::MakeOnce(path, key, [&](const std::string& file) {
+      char half[64];
+      std::snprintf(half, sizeof half, "%g", kind.Seconds / 2);
+      const std::string first = file + ".1.mp3", second = file + ".2.mp3";
+      std::vector<std::string> one{"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source + ",atrim=end=" + half};
+      std::vector<std::string> two{"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                   source + ",atrim=start=" + half + ",asetpts=PTS-STARTPTS"};
+      one.insert(one.end(), kind.Encode.begin(), kind.Encode.end());
+      two.insert(two.end(), kind.Joined.begin(), kind.Joined.end());
+      one.push_back(first);
+      two.push_back(second);
+      if (!RunTool(one) || !RunTool(two)) return false;
+      testsupport::WriteBytes(file, testsupport::ReadBytes(first) + testsupport::ReadBytes(second));
+      return true;
+    });
   return testsupport::MakeOnce(path, key, [&](const std::string& file) {
     std::vector<std::string> command{"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source};
     command.insert(command.end(), kind.Encode.begin(), kind.Encode.end());
@@ -160,6 +180,16 @@ const std::vector<TKind>& Kinds() {
       {"MP2 and MPEG-2 pictures in a DVD's VOB", "clip.vob",
        {"-f", "lavfi", "-i", "testsrc2=s=720x576:r=25", "-map", "1:v", "-map", "0:a", "-c:v", "mpeg2video", "-bf", "2",
         "-g", "15", "-c:a", "mp2", "-b:a", "192k", "-ar", "48000", "-shortest", "-f", "vob"}},
+      {"Two MP3s of different bit rates joined", "joined.mp3", {"-c:a", "libmp3lame", "-b:a", "64k"}, 6, false, 0.03,
+       {"-c:a", "libmp3lame", "-b:a", "192k"}},
+      {"Two MP3s of one bit rate, each with its JPEG cover, joined", "joined-covers.mp3",
+       {"-f", "lavfi", "-i", "testsrc2=s=600x600:d=0.04", "-map", "0:a", "-map", "1:v", "-frames:v", "1", "-c:v",
+        "mjpeg", "-q:v", "2", "-disposition:v", "attached_pic", "-c:a", "libmp3lame", "-b:a", "128k", "-id3v2_version",
+        "3"},
+       6, false, 0.03,
+       {"-f", "lavfi", "-i", "smptebars=s=600x600:d=0.04", "-map", "0:a", "-map", "1:v", "-frames:v", "1", "-c:v",
+        "mjpeg", "-q:v", "2", "-disposition:v", "attached_pic", "-c:a", "libmp3lame", "-b:a", "128k", "-id3v2_version",
+        "3"}},
       {"MP3 under a second", "short.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, 0.5},
       {"AAC under a second", "short.m4a", {"-c:a", "aac", "-b:a", "128k"}, 0.5},
       {"WMA under a second", "short.wma", {"-c:a", "wmav2", "-b:a", "128k"}, 0.8},
