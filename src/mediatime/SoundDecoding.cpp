@@ -487,6 +487,8 @@ public:
     return TSoundDecoding::Decodes;
   }
 
+  bool Video() const { return video_; }
+
   // How long the file says its sound lasts (0: it does not say).
   TMediaTime Length() const { return ToldLength(file_.get(), stream_); }
 
@@ -494,6 +496,7 @@ public:
     Plays,    // sound plays from the place on (or to the sound's end)
     Damaged,  // packets from the place on gave no sound, or not enough
     End,      // the sound ended before the place
+    Gap,      // no packet from the place on to the limit, and more after it
   };
 
   // Whether sound plays right from `from` (a seek before it; the first
@@ -511,7 +514,8 @@ public:
     bool heard = false;
     for (;;) {
       TMediaTime start = 0, stop = 0;
-      switch (Next(start, stop, tracker, limit)) {
+      const TStep step = Next(start, stop, tracker, limit);
+      switch (step) {
         case TStep::Sound:
           if (stop <= from) continue;
           if (tracker.Heard(start, stop, stretch) && stretch.Length() > gap) return TPlace::Damaged;
@@ -523,7 +527,8 @@ public:
           // Packets that gave nothing after the last sound: damage; none,
           // a sound that ends (or pauses) there.
           if (tracker.Ended(stretch) && stretch.Length() > gap) return TPlace::Damaged;
-          return heard ? TPlace::Plays : TPlace::End;
+          if (heard) return TPlace::Plays;
+          return step == TStep::Limit && !sentInRun_ ? TPlace::Gap : TPlace::End;
       }
     }
   }
@@ -544,6 +549,38 @@ public:
     }
     if (tracker.Ended(stretch)) undecoded.push_back(stretch);
     return heard;
+  }
+
+  // The dropouts a build meets about a stretch the places found: decoded
+  // in order as a build decodes it, from a little before the stretch until
+  // sound has played on for kDropoutJoin past both the stretch and the
+  // last dropout (a build joins dropouts closer than that), or to the
+  // sound's end (soundEnd: the length the file tells). Where a seek lands
+  // in damage (a garbled MP3's frames the demuxer no longer finds, a FLAC
+  // parser out of sync) the places see more or less than a play does.
+  // Returns where the reading stopped (kNever: at the end).
+  TMediaTime Follow(const TSoundStretch& found, TMediaTime soundEnd, std::vector<TSoundStretch>& dropouts) {
+    const TMediaTime from = std::max<TMediaTime>(0, found.From - kSoundMoment);
+    // Sought a little earlier: what a decoder gives first after a seek
+    // (an MP3's frames whose reservoir lies before it) is not judged.
+    Begin(std::max<TMediaTime>(0, from - kSoundMoment));
+    TUndecodedSound tracker;
+    tracker.Restart(from);
+    TSoundStretch stretch;
+    TMediaTime until = found.To;
+    for (;;) {
+      TMediaTime start = 0, stop = 0;
+      if (Next(start, stop, tracker, kNever) != TStep::Sound) {
+        if (tracker.Ended(stretch, soundEnd)) dropouts.push_back(stretch);
+        return kNever;
+      }
+      if (stop <= from) continue;
+      if (tracker.Heard(start, stop, stretch)) {
+        dropouts.push_back(stretch);
+        until = std::max(until, stretch.To);
+      }
+      if (tracker.HeardUntil() >= until + kDropoutJoin) return tracker.HeardUntil();
+    }
   }
 
   // What is missing of the sound where no packet covers the clock, or
@@ -611,6 +648,7 @@ private:
     fresh_ = false;
     clock_.Restart();
     ended_ = false;
+    sentInRun_ = false;
     lastStop_ = -1;
   }
 
@@ -647,6 +685,7 @@ private:
           return TStep::Limit;
         }
         if (timed) tracker.Sent(span.From, span.To);
+        sentInRun_ = true;
         avcodec_send_packet(decoder_.get(), packet_.get());  // a damaged packet gives nothing
       }
       av_packet_unref(packet_.get());
@@ -664,6 +703,7 @@ private:
   bool video_ = false;  // the file has pictures: its sound may start after them
   TMediaTime lastStop_ = -1;  // where the last sound of this run ended (-1: none yet)
   bool ended_ = false;  // the file was read to its end
+  bool sentInRun_ = false;  // a packet of the sound went to the decoder since the last seek
 };
 
 // Places a survey decodes at, at most; and how closely it bounds a stretch.
@@ -708,7 +748,13 @@ TSoundSurvey SurveySound(const std::string& pathUtf8) {
     bool open = false;  // a stretch is open: its end is not found yet
     TSoundStretch stretch;
     for (TMediaTime place = 0;; place += step) {
-      const TPlace got = reader.PlaysFrom(place, place + look, kPlaceRun, kPlaceGap);
+      TPlace got = reader.PlaysFrom(place, place + look, kPlaceRun, kPlaceGap);
+      // No packet at the place, and sound after it: packets lost there (the
+      // frames of a garbled stretch the demuxer no longer finds, which a
+      // play from the start meets as packets that give nothing). A video
+      // clip's sound may start after its pictures: before the first sound
+      // there, a gap is the file's own.
+      if (got == TPlace::Gap && (heard || !reader.Video())) got = TPlace::Damaged;
       if (got == TPlace::Plays) {
         heard = true;
         // An open stretch ended between the last damaged place and this.
@@ -731,6 +777,14 @@ TSoundSurvey SurveySound(const std::string& pathUtf8) {
       stretch.To = length;
       undecoded.push_back(stretch);
     }
+  }
+  if (heard) {
+    // Each stretch found is judged as a build judges it.
+    std::vector<TSoundStretch> dropouts;
+    TMediaTime read = -1;
+    for (const TSoundStretch& found : undecoded)
+      if (found.To > read) read = reader.Follow(found, length, dropouts);
+    undecoded = std::move(dropouts);
   }
   if (!heard) {
     // No place played: the whole sound is decoded before it is refused.
