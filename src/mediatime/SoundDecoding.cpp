@@ -463,6 +463,7 @@ namespace {
 class TSoundReader {
 public:
   TSoundDecoding Open(const std::string& path) {
+    path_ = path;
     if (OpenInputFile(file_, path.c_str()) < 0 || avformat_find_stream_info(file_.get(), nullptr) < 0)
       return TSoundDecoding::NoSound;
     const AVCodec* codec = nullptr;
@@ -471,11 +472,8 @@ public:
     if (stream_ < 0 || !codec) return TSoundDecoding::Undecodable;
     for (unsigned i = 0; i < file_->nb_streams; ++i)
       file_->streams[i]->discard = static_cast<int>(i) == stream_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    decoder_.reset(avcodec_alloc_context3(codec));
-    if (!decoder_ || avcodec_parameters_to_context(decoder_.get(), file_->streams[stream_]->codecpar) < 0)
-      return TSoundDecoding::Undecodable;
-    decoder_->pkt_timebase = file_->streams[stream_]->time_base;
-    if (avcodec_open2(decoder_.get(), codec, nullptr) < 0) return TSoundDecoding::Undecodable;
+    codec_ = codec;
+    if (!OpenDecoder()) return TSoundDecoding::Undecodable;
     packet_.reset(av_packet_alloc());
     frame_.reset(av_frame_alloc());
     if (!packet_ || !frame_) return TSoundDecoding::NoSound;  // not the file's fault: nothing is said about it
@@ -552,22 +550,39 @@ public:
   }
 
   // The dropouts a build meets about a stretch the places found: decoded
-  // in order as a build decodes it, from a little before the stretch until
-  // sound has played on for kDropoutJoin past both the stretch and the
-  // last dropout (a build joins dropouts closer than that), or to the
-  // sound's end (soundEnd: the length the file tells). Where a seek lands
-  // in damage (a garbled MP3's frames the demuxer no longer finds, a FLAC
-  // parser out of sync) the places see more or less than a play does.
-  // Returns where the reading stopped (kNever: at the end).
-  TMediaTime Follow(const TSoundStretch& found, TMediaTime soundEnd, std::vector<TSoundStretch>& dropouts) {
-    const TMediaTime from = std::max<TMediaTime>(0, found.From - kSoundMoment);
+  // in order as a build decodes it, until sound has played on for
+  // kDropoutJoin past both the stretch and the last dropout (a build joins
+  // dropouts closer than that), or to the sound's end (soundEnd: the
+  // length the file tells). Where a seek lands in damage (a garbled MP3's
+  // frames the demuxer no longer finds, a FLAC parser out of sync, garbled
+  // packets that decode as noise) the places see more or less than a play
+  // does. The reading starts where sound plays for kDropoutJoin before the
+  // first stretch that fails, as far back as notBefore (where the reading
+  // of the stretch before stopped). Returns where the reading stopped
+  // (kNever: at the end).
+  TMediaTime Follow(const TSoundStretch& found, TMediaTime notBefore, TMediaTime soundEnd,
+                    std::vector<TSoundStretch>& dropouts) {
+    TMediaTime from = std::max(notBefore, found.From - kDropoutJoin - kSoundMoment);
+    for (;;) {
+      std::vector<TSoundStretch> met;
+      const TMediaTime stopped = FollowFrom(from, found.To, soundEnd, met);
+      const std::vector<TSoundStretch> failing = FailingStretches(met);
+      if (from <= notBefore || failing.empty() || failing.front().From - from >= kDropoutJoin) {
+        dropouts.insert(dropouts.end(), met.begin(), met.end());
+        return stopped;
+      }
+      from = std::max(notBefore, from - 2 * kDropoutJoin);
+    }
+  }
+
+  // The dropouts of a reading in order from `from` (see Follow).
+  TMediaTime FollowFrom(TMediaTime from, TMediaTime until, TMediaTime soundEnd, std::vector<TSoundStretch>& dropouts) {
     // Sought a little earlier: what a decoder gives first after a seek
     // (an MP3's frames whose reservoir lies before it) is not judged.
     Begin(std::max<TMediaTime>(0, from - kSoundMoment));
     TUndecodedSound tracker;
     tracker.Restart(from);
     TSoundStretch stretch;
-    TMediaTime until = found.To;
     for (;;) {
       TMediaTime start = 0, stop = 0;
       if (Next(start, stop, tracker, kNever) != TStep::Sound) {
@@ -591,6 +606,7 @@ public:
     if (!TakeSoundPackets(path, stream_, TPacketReader::Survey, packets) && !IndexedMissing(path, packets)) {
       Begin(0);
       packets = ReadSoundPackets(file_.get(), stream_, path);
+      atEnd_ = true;
       // A clip's sound is not probed for its length: nothing would take it.
       if (!video_) KeepSoundPackets(path, stream_, TPacketReader::Survey, packets);
     }
@@ -642,14 +658,45 @@ private:
 
   void Begin(TMediaTime from) {
     if (!fresh_) {
-      av_seek_frame(file_.get(), stream_, StreamTime(file_.get(), stream_, from, origin_), AVSEEK_FLAG_BACKWARD);
-      avcodec_flush_buffers(decoder_.get());
+      // A demuxer that has read to the end may not read again after a seek
+      // (Matroska's, seeking on a clip's sound): the file is opened anew,
+      // standing at its start.
+      const bool reopened = atEnd_ && Reopen();
+      if (!reopened || from > 0)
+        av_seek_frame(file_.get(), stream_, StreamTime(file_.get(), stream_, from, origin_), AVSEEK_FLAG_BACKWARD);
+      // A decoder a garbled packet has put out of order (Vorbis takes one
+      // that looks like its first header for one, and decodes nothing
+      // after it) decodes nothing more after a flush: each run has a new
+      // one, as a build's reading from the start has.
+      if (!OpenDecoder()) avcodec_flush_buffers(decoder_.get());
     }
     fresh_ = false;
     clock_.Restart();
     ended_ = false;
     sentInRun_ = false;
     lastStop_ = -1;
+  }
+
+  bool OpenDecoder() {
+    CodecContextPtr decoder(avcodec_alloc_context3(codec_));
+    if (!decoder || avcodec_parameters_to_context(decoder.get(), file_->streams[stream_]->codecpar) < 0) return false;
+    decoder->pkt_timebase = file_->streams[stream_]->time_base;
+    if (avcodec_open2(decoder.get(), codec_, nullptr) < 0) return false;
+    decoder_ = std::move(decoder);
+    return true;
+  }
+
+  bool Reopen() {
+    InputFilePtr file;
+    if (OpenInputFile(file, path_.c_str()) < 0 || avformat_find_stream_info(file.get(), nullptr) < 0 ||
+        unsigned(stream_) >= file->nb_streams)
+      return false;
+    for (unsigned i = 0; i < file->nb_streams; ++i)
+      file->streams[i]->discard = static_cast<int>(i) == stream_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    file_ = std::move(file);
+    clock_.Open(file_.get(), stream_, origin_, path_);
+    atEnd_ = false;
+    return true;
   }
 
   // The next piece of sound the decoder gives ([start, stop) on the file's
@@ -673,6 +720,7 @@ private:
       }
       if (r == AVERROR_EOF || ended_) return TStep::End;
       if (av_read_frame(file_.get(), packet_.get()) < 0) {
+        atEnd_ = true;
         avcodec_send_packet(decoder_.get(), nullptr);
         ended_ = true;
         continue;
@@ -692,6 +740,8 @@ private:
     }
   }
 
+  std::string path_;
+  const AVCodec* codec_ = nullptr;
   InputFilePtr file_;
   CodecContextPtr decoder_;
   PacketPtr packet_;
@@ -703,6 +753,7 @@ private:
   bool video_ = false;  // the file has pictures: its sound may start after them
   TMediaTime lastStop_ = -1;  // where the last sound of this run ended (-1: none yet)
   bool ended_ = false;  // the file was read to its end
+  bool atEnd_ = false;  // a read met the file's end since it was opened
   bool sentInRun_ = false;  // a packet of the sound went to the decoder since the last seek
 };
 
@@ -781,9 +832,9 @@ TSoundSurvey SurveySound(const std::string& pathUtf8) {
   if (heard) {
     // Each stretch found is judged as a build judges it.
     std::vector<TSoundStretch> dropouts;
-    TMediaTime read = -1;
+    TMediaTime read = 0;
     for (const TSoundStretch& found : undecoded)
-      if (found.To > read) read = reader.Follow(found, length, dropouts);
+      if (found.To > read) read = reader.Follow(found, read, length, dropouts);
     undecoded = std::move(dropouts);
   }
   if (!heard) {
