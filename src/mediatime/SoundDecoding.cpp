@@ -565,7 +565,7 @@ public:
     TMediaTime from = std::max(notBefore, found.From - kDropoutJoin - kSoundMoment);
     for (;;) {
       std::vector<TSoundStretch> met;
-      const TMediaTime stopped = FollowFrom(from, found.To, soundEnd, met);
+      const TMediaTime stopped = FollowFrom(from, found, soundEnd, met);
       const std::vector<TSoundStretch> failing = FailingStretches(met);
       if (from <= notBefore || failing.empty() || failing.front().From - from >= kDropoutJoin) {
         dropouts.insert(dropouts.end(), met.begin(), met.end());
@@ -575,17 +575,36 @@ public:
     }
   }
 
-  // The dropouts of a reading in order from `from` (see Follow).
-  TMediaTime FollowFrom(TMediaTime from, TMediaTime until, TMediaTime soundEnd, std::vector<TSoundStretch>& dropouts) {
+  // The dropouts of a reading in order from `from` (see Follow). Where it
+  // has heard nothing for kDropoutJoin inside a long stretch the places
+  // found, it goes on from a little before the stretch's end: the places
+  // heard nothing in between either, and the damaged rest of a long song
+  // is not decoded whole.
+  TMediaTime FollowFrom(TMediaTime from, const TSoundStretch& found, TMediaTime soundEnd,
+                        std::vector<TSoundStretch>& dropouts) {
     // Sought a little earlier: what a decoder gives first after a seek
-    // (an MP3's frames whose reservoir lies before it) is not judged.
-    Begin(std::max<TMediaTime>(0, from - kSoundMoment));
+    // (an MP3's frames whose reservoir lies before it) is not judged. A
+    // new decoder: one a garbled packet has put out of order (Vorbis takes
+    // one that looks like its first header for one, and decodes nothing
+    // after it) decodes nothing more after a flush, and a build's reading
+    // from the start has a new one.
+    const TMediaTime resume = found.To - 2 * kDropoutJoin;
+    TMediaTime limit = resume > found.From + 2 * kDropoutJoin && SeekLands(resume) ? found.From + 2 * kDropoutJoin : kNever;
+    Begin(std::max<TMediaTime>(0, from - kSoundMoment), true);
     TUndecodedSound tracker;
     tracker.Restart(from);
     TSoundStretch stretch;
+    TMediaTime until = found.To;
     for (;;) {
       TMediaTime start = 0, stop = 0;
-      if (Next(start, stop, tracker, kNever) != TStep::Sound) {
+      const TStep step = Next(start, stop, tracker, limit);
+      if (step == TStep::Limit) {
+        // Nothing heard for kDropoutJoin: on from near the stretch's end.
+        if (limit < resume) Begin(resume);
+        limit = kNever;
+        continue;
+      }
+      if (step == TStep::End) {
         if (tracker.Ended(stretch, soundEnd)) dropouts.push_back(stretch);
         return kNever;
       }
@@ -594,8 +613,20 @@ public:
         dropouts.push_back(stretch);
         until = std::max(until, stretch.To);
       }
+      if (limit != kNever) limit = std::max(limit, tracker.HeardUntil() + kDropoutJoin);
       if (tracker.HeardUntil() >= until + kDropoutJoin) return tracker.HeardUntil();
     }
+  }
+
+  // Whether a seek to `at` gives packets from about there on (a garbled
+  // MP3's seek by the index its reading built may land far later).
+  bool SeekLands(TMediaTime at) {
+    Begin(at);
+    TUndecodedSound tracker;
+    TMediaTime start = 0, stop = 0;
+    while (Next(start, stop, tracker, at + 2 * kSoundMoment) == TStep::Sound) {
+    }
+    return sentInRun_;
   }
 
   // What is missing of the sound where no packet covers the clock, or
@@ -656,7 +687,8 @@ private:
     return true;
   }
 
-  void Begin(TMediaTime from) {
+  // A new run of decoding from `from` (newDecoder: with a new decoder).
+  void Begin(TMediaTime from, bool newDecoder = false) {
     if (!fresh_) {
       // A demuxer that has read to the end may not read again after a seek
       // (Matroska's, seeking on a clip's sound): the file is opened anew,
@@ -664,11 +696,7 @@ private:
       const bool reopened = atEnd_ && Reopen();
       if (!reopened || from > 0)
         av_seek_frame(file_.get(), stream_, StreamTime(file_.get(), stream_, from, origin_), AVSEEK_FLAG_BACKWARD);
-      // A decoder a garbled packet has put out of order (Vorbis takes one
-      // that looks like its first header for one, and decodes nothing
-      // after it) decodes nothing more after a flush: each run has a new
-      // one, as a build's reading from the start has.
-      if (!OpenDecoder()) avcodec_flush_buffers(decoder_.get());
+      if (!newDecoder || !OpenDecoder()) avcodec_flush_buffers(decoder_.get());
     }
     fresh_ = false;
     clock_.Restart();
