@@ -132,7 +132,7 @@ struct TAudioMixer::TClip {
     Tracker.Restart(SeekTarget, StartCounts());
     const Int64 first = Format->streams[Stream]->start_time;
     if (first == AV_NOPTS_VALUE ? SeekTarget > 0 : StreamTime(Format.get(), Stream, SeekTarget, Origin) > first)
-      SeekBefore(0);
+      SeekBefore(std::min<TMediaTime>(SeekTarget, media::kSeekBackStep));
     return true;
   }
 
