@@ -60,6 +60,23 @@ using pmtest::Sec;
 
 constexpr UINT AnswerModalMessage = WM_APP + 23;
 
+// A line of the box that lists partly damaged sounds, "name (from
+// hh:mm:ss.cc to hh:mm:ss.cc)": it names file with one stretch, within
+// slack of from and to seconds.
+void ExpectListedStretch(const UnicodeString& listed, const std::string& file, double from, double to, double slack) {
+  const std::string line = UTF8Encode(listed);
+  SCOPED_TRACE(line);
+  const std::size_t at = line.find(" (from ");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(line.substr(0, at), file);
+  int h1 = 0, m1 = 0, h2 = 0, m2 = 0;
+  double s1 = 0, s2 = 0;
+  ASSERT_EQ(std::sscanf(line.c_str() + at, " (from %d:%d:%lf to %d:%d:%lf)", &h1, &m1, &s1, &h2, &m2, &s2), 6);
+  EXPECT_NEAR(h1 * 3600 + m1 * 60 + s1, from, slack);
+  EXPECT_NEAR(h2 * 3600 + m2 * 60 + s2, to, slack);
+  EXPECT_EQ(line.find(';'), std::string::npos) << "one stretch";
+}
+
 // Width and height from a JPEG's frame header; {0, 0} when there is none.
 std::pair<int, int> JpegSize(const UnicodeString& path) {
   std::ifstream in(UTF8Encode(path), std::ios::binary);
@@ -588,19 +605,8 @@ TEST_F(AddTest, MusicFilesAreRefusedByNameFirstThenByFormatThenBySound) {
     double From, To;
   } partly[] = {{"rest.m4a", 1.5, 4}, {"start.m4a", 0, 7}, {"start.mp3", 0, 7}, {"rest.mp3", 1.5, 30}};
   ASSERT_EQ(loseLists[3].Files.size(), std::size(partly));
-  for (std::size_t i = 0; i < std::size(partly); ++i) {
-    const std::string line = UTF8Encode(loseLists[3].Files[i]);
-    SCOPED_TRACE(line);
-    const std::size_t at = line.find(" (from ");
-    ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(line.substr(0, at), partly[i].File);
-    int h1 = 0, m1 = 0, h2 = 0, m2 = 0;
-    double s1 = 0, s2 = 0;
-    ASSERT_EQ(std::sscanf(line.c_str() + at, " (from %d:%d:%lf to %d:%d:%lf)", &h1, &m1, &s1, &h2, &m2, &s2), 6);
-    EXPECT_NEAR(h1 * 3600 + m1 * 60 + s1, partly[i].From, 0.1);
-    EXPECT_NEAR(h2 * 3600 + m2 * 60 + s2, partly[i].To, 0.1);
-    EXPECT_EQ(line.find(';'), std::string::npos) << "one stretch";
-  }
+  for (std::size_t i = 0; i < std::size(partly); ++i)
+    ExpectListedStretch(loseLists[3].Files[i], partly[i].File, partly[i].From, partly[i].To, 0.1);
   EXPECT_EQ(loseLists[0].Description, GetLangString(u"INF_NotSupportUnicodeFile"));
   EXPECT_EQ(loseLists[0].Files, (std::vector<UnicodeString>{WideExtractFileName(badName)}));
   EXPECT_EQ(loseLists[1].Description, GetLangString(u"INF_NotSupport"));
@@ -635,18 +641,7 @@ TEST_F(AddTest, ListsTheStretchesABuildWouldFailOn) {
   for (std::size_t i = 0; i < DamagedSongs().size(); ++i) {
     const TDamagedSongCase& song = DamagedSongs()[i];
     SCOPED_TRACE(song.Name);
-    const std::string line = UTF8Encode(loseLists[0].Files[i]);
-    // "name (from hh:mm:ss.cc to hh:mm:ss.cc)", one stretch.
-    const std::size_t at = line.find(" (from ");
-    ASSERT_NE(at, std::string::npos) << line;
-    EXPECT_EQ(line.substr(0, at), song.File);
-    int h1 = 0, m1 = 0, h2 = 0, m2 = 0;
-    double s1 = 0, s2 = 0;
-    ASSERT_EQ(std::sscanf(line.c_str() + at, " (from %d:%d:%lf to %d:%d:%lf)", &h1, &m1, &s1, &h2, &m2, &s2), 6)
-        << line;
-    EXPECT_NEAR(h1 * 3600 + m1 * 60 + s1, song.MissingFrom, song.Slack) << line;
-    EXPECT_NEAR(h2 * 3600 + m2 * 60 + s2, song.MissingTo, song.Slack) << line;
-    EXPECT_EQ(line.find(';'), std::string::npos) << "one stretch: " << line;
+    ExpectListedStretch(loseLists[0].Files[i], song.File, song.MissingFrom, song.MissingTo, song.Slack);
   }
 }
 
@@ -694,19 +689,7 @@ TEST_F(AddTest, MusicGarbledInTheMiddleIsListedWithTheStretchABuildFailsOn) {
   std::string listed;
   for (const UnicodeString& line : loseLists[0].Files) listed += UTF8Encode(line) + "\n";
   ASSERT_EQ(loseLists[0].Files.size(), std::size(songs)) << listed;
-  for (std::size_t i = 0; i < std::size(songs); ++i) {
-    const std::string line = UTF8Encode(loseLists[0].Files[i]);
-    SCOPED_TRACE(line);
-    const std::size_t at = line.find(" (from ");
-    ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(line.substr(0, at), songs[i].File);
-    int h1 = 0, m1 = 0, h2 = 0, m2 = 0;
-    double s1 = 0, s2 = 0;
-    ASSERT_EQ(std::sscanf(line.c_str() + at, " (from %d:%d:%lf to %d:%d:%lf)", &h1, &m1, &s1, &h2, &m2, &s2), 6);
-    EXPECT_NEAR(h1 * 3600 + m1 * 60 + s1, 2, 0.1);
-    EXPECT_NEAR(h2 * 3600 + m2 * 60 + s2, 8, 0.1);
-    EXPECT_EQ(line.find(';'), std::string::npos) << "one stretch";
-  }
+  for (std::size_t i = 0; i < std::size(songs); ++i) ExpectListedStretch(loseLists[0].Files[i], songs[i].File, 2, 8, 0.1);
 }
 
 // ---- Subtitles --------------------------------------------------------------------------------------------
