@@ -93,6 +93,23 @@ std::pair<int, int> JpegSize(const UnicodeString& path) {
 
 class AddTest : public PersonalizeTest {
 protected:
+  // Adds the songs to the music row, all of which are taken; expects one
+  // box, the one of sounds partly undecodable, of `expected` lines: its
+  // lines (empty when it is not that).
+  std::vector<UnicodeString> AddSongsListedPartly(const std::vector<UnicodeString>& files, std::size_t expected) {
+    page->InsertAudioFiles(files, Row(Mgr()->GetAudioRow(0)).Get());
+    Pump();
+    EXPECT_EQ(CountOf(Music().Get()), Integer(files.size()));
+    if (loseLists.size() != 1u || loseLists[0].Description != GetLangString(u"INF_SoundsPartlyUndecodable")) {
+      ADD_FAILURE() << loseLists.size() << " boxes, not one of sounds partly undecodable";
+      return {};
+    }
+    std::string listed;
+    for (const UnicodeString& line : loseLists[0].Files) listed += UTF8Encode(line) + "\n";
+    EXPECT_EQ(loseLists[0].Files.size(), expected) << listed;
+    return loseLists[0].Files.size() == expected ? loseLists[0].Files : std::vector<UnicodeString>{};
+  }
+
   void SetUp() override {
     PersonalizeTest::SetUp();
     savedMoveLater_ = MoveLaterMusic;
@@ -630,18 +647,11 @@ TEST_F(AddTest, ListsTheStretchesABuildWouldFailOn) {
     files.push_back(folder.WSub(std::string("media/") + file));
     ASSERT_TRUE(pmtest::MakeMarkedSong(files.back(), 3));
   }
-  page->InsertAudioFiles(files, Row(Mgr()->GetAudioRow(0)).Get());
-  Pump();
-  EXPECT_EQ(CountOf(Music().Get()), Integer(files.size()));
-  ASSERT_EQ(loseLists.size(), 1u);
-  EXPECT_EQ(loseLists[0].Description, GetLangString(u"INF_SoundsPartlyUndecodable"));
-  std::string listed;
-  for (const UnicodeString& line : loseLists[0].Files) listed += UTF8Encode(line) + "\n";
-  ASSERT_EQ(loseLists[0].Files.size(), DamagedSongs().size()) << listed;
-  for (std::size_t i = 0; i < DamagedSongs().size(); ++i) {
+  const std::vector<UnicodeString> listed = AddSongsListedPartly(files, DamagedSongs().size());
+  for (std::size_t i = 0; i < listed.size(); ++i) {
     const TDamagedSongCase& song = DamagedSongs()[i];
     SCOPED_TRACE(song.Name);
-    ExpectListedStretch(loseLists[0].Files[i], song.File, song.MissingFrom, song.MissingTo, song.Slack);
+    ExpectListedStretch(listed[i], song.File, song.MissingFrom, song.MissingTo, song.Slack);
   }
 }
 
@@ -681,15 +691,8 @@ TEST_F(AddTest, MusicGarbledInTheMiddleIsListedWithTheStretchABuildFailsOn) {
     files.push_back(UTF8ToString(path));
     ASSERT_TRUE(pmtest::ScramblePackets(files.back(), true, 1, 2, 8, song.Keep)) << song.File;
   }
-  page->InsertAudioFiles(files, Row(Mgr()->GetAudioRow(0)).Get());
-  Pump();
-  EXPECT_EQ(CountOf(Music().Get()), Integer(files.size()));
-  ASSERT_EQ(loseLists.size(), 1u);
-  EXPECT_EQ(loseLists[0].Description, GetLangString(u"INF_SoundsPartlyUndecodable"));
-  std::string listed;
-  for (const UnicodeString& line : loseLists[0].Files) listed += UTF8Encode(line) + "\n";
-  ASSERT_EQ(loseLists[0].Files.size(), std::size(songs)) << listed;
-  for (std::size_t i = 0; i < std::size(songs); ++i) ExpectListedStretch(loseLists[0].Files[i], songs[i].File, 2, 8, 0.1);
+  const std::vector<UnicodeString> listed = AddSongsListedPartly(files, std::size(songs));
+  for (std::size_t i = 0; i < listed.size(); ++i) ExpectListedStretch(listed[i], songs[i].File, 2, 8, 0.1);
 }
 
 // ---- Subtitles --------------------------------------------------------------------------------------------
