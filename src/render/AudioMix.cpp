@@ -131,8 +131,12 @@ struct TAudioMixer::TClip {
     UsedTo = Info.TrimIn + (std::min(Info.Stop, RangeStop) - Info.Start);
     Tracker.Restart(SeekTarget, StartCounts());
     const Int64 first = Format->streams[Stream]->start_time;
+    // An MP3's frames draw on bytes of the frames before them: decoded
+    // right after a seek, the first ones give silence (up to a fifth of a
+    // second where the bit rate varies), so its part starts from half a
+    // second before, and what comes before the part is dropped.
     if (first == AV_NOPTS_VALUE ? SeekTarget > 0 : StreamTime(Format.get(), Stream, SeekTarget, Origin) > first)
-      SeekBefore(0);
+      SeekBefore(Codec->codec_id == AV_CODEC_ID_MP3 ? std::min<TMediaTime>(SeekTarget, media::kSeekBackStep) : 0);
     return true;
   }
 

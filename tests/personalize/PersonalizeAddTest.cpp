@@ -25,6 +25,7 @@
 #include "core/MultiLang.h"
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
+#include "platform/rtl/ChildProcess.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
@@ -59,6 +60,23 @@ using pmtest::Sec;
 
 constexpr UINT AnswerModalMessage = WM_APP + 23;
 
+// A line of the box that lists partly damaged sounds, "name (from
+// hh:mm:ss.cc to hh:mm:ss.cc)": it names file with one stretch, within
+// slack of from and to seconds.
+void ExpectListedStretch(const UnicodeString& listed, const std::string& file, double from, double to, double slack) {
+  const std::string line = UTF8Encode(listed);
+  SCOPED_TRACE(line);
+  const std::size_t at = line.find(" (from ");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(line.substr(0, at), file);
+  int h1 = 0, m1 = 0, h2 = 0, m2 = 0;
+  double s1 = 0, s2 = 0;
+  ASSERT_EQ(std::sscanf(line.c_str() + at, " (from %d:%d:%lf to %d:%d:%lf)", &h1, &m1, &s1, &h2, &m2, &s2), 6);
+  EXPECT_NEAR(h1 * 3600 + m1 * 60 + s1, from, slack);
+  EXPECT_NEAR(h2 * 3600 + m2 * 60 + s2, to, slack);
+  EXPECT_EQ(line.find(';'), std::string::npos) << "one stretch";
+}
+
 // Width and height from a JPEG's frame header; {0, 0} when there is none.
 std::pair<int, int> JpegSize(const UnicodeString& path) {
   std::ifstream in(UTF8Encode(path), std::ios::binary);
@@ -75,6 +93,23 @@ std::pair<int, int> JpegSize(const UnicodeString& path) {
 
 class AddTest : public PersonalizeTest {
 protected:
+  // Adds the songs to the music row, all of which are taken; expects one
+  // box, the one of sounds partly undecodable, of `expected` lines: its
+  // lines (empty when it is not that).
+  std::vector<UnicodeString> AddSongsListedPartly(const std::vector<UnicodeString>& files, std::size_t expected) {
+    page->InsertAudioFiles(files, Row(Mgr()->GetAudioRow(0)).Get());
+    Pump();
+    EXPECT_EQ(CountOf(Music().Get()), Integer(files.size()));
+    if (loseLists.size() != 1u || loseLists[0].Description != GetLangString(u"INF_SoundsPartlyUndecodable")) {
+      ADD_FAILURE() << loseLists.size() << " boxes, not one of sounds partly undecodable";
+      return {};
+    }
+    std::string listed;
+    for (const UnicodeString& line : loseLists[0].Files) listed += UTF8Encode(line) + "\n";
+    EXPECT_EQ(loseLists[0].Files.size(), expected) << listed;
+    return loseLists[0].Files.size() == expected ? loseLists[0].Files : std::vector<UnicodeString>{};
+  }
+
   void SetUp() override {
     PersonalizeTest::SetUp();
     savedMoveLater_ = MoveLaterMusic;
@@ -580,14 +615,15 @@ TEST_F(AddTest, MusicFilesAreRefusedByNameFirstThenByFormatThenBySound) {
   EXPECT_EQ(CountOf(Music().Get()), 5);
   ASSERT_EQ(loseLists.size(), 4u);
   EXPECT_EQ(loseLists[3].Description, GetLangString(u"INF_SoundsPartlyUndecodable"));
-  const std::vector<UnicodeString> partly = {u"rest.m4a (from 00:00:01.", u"start.m4a (from 00:00:00.00 to 00:00:07.",
-                                             u"start.mp3 (from 00:00:00.00 to 00:00:07.",
-                                             u"rest.mp3 (from 00:00:01."};
-  ASSERT_EQ(loseLists[3].Files.size(), partly.size());
-  for (std::size_t i = 0; i < partly.size(); ++i) {
-    EXPECT_TRUE(loseLists[3].Files[i].starts_with(partly[i])) << UTF8Encode(loseLists[3].Files[i]);
-    EXPECT_EQ(loseLists[3].Files[i].find(u';'), UnicodeString::npos) << "one stretch: " << UTF8Encode(loseLists[3].Files[i]);
-  }
+  // Each file with its one stretch, within the sound's frame or two of
+  // where its damage lies (a build names the same).
+  const struct {
+    const char* File;
+    double From, To;
+  } partly[] = {{"rest.m4a", 1.5, 4}, {"start.m4a", 0, 7}, {"start.mp3", 0, 7}, {"rest.mp3", 1.5, 30}};
+  ASSERT_EQ(loseLists[3].Files.size(), std::size(partly));
+  for (std::size_t i = 0; i < std::size(partly); ++i)
+    ExpectListedStretch(loseLists[3].Files[i], partly[i].File, partly[i].From, partly[i].To, 0.1);
   EXPECT_EQ(loseLists[0].Description, GetLangString(u"INF_NotSupportUnicodeFile"));
   EXPECT_EQ(loseLists[0].Files, (std::vector<UnicodeString>{WideExtractFileName(badName)}));
   EXPECT_EQ(loseLists[1].Description, GetLangString(u"INF_NotSupport"));
@@ -611,30 +647,52 @@ TEST_F(AddTest, ListsTheStretchesABuildWouldFailOn) {
     files.push_back(folder.WSub(std::string("media/") + file));
     ASSERT_TRUE(pmtest::MakeMarkedSong(files.back(), 3));
   }
-  page->InsertAudioFiles(files, Row(Mgr()->GetAudioRow(0)).Get());
-  Pump();
-  EXPECT_EQ(CountOf(Music().Get()), Integer(files.size()));
-  ASSERT_EQ(loseLists.size(), 1u);
-  EXPECT_EQ(loseLists[0].Description, GetLangString(u"INF_SoundsPartlyUndecodable"));
-  std::string listed;
-  for (const UnicodeString& line : loseLists[0].Files) listed += UTF8Encode(line) + "\n";
-  ASSERT_EQ(loseLists[0].Files.size(), DamagedSongs().size()) << listed;
-  for (std::size_t i = 0; i < DamagedSongs().size(); ++i) {
+  const std::vector<UnicodeString> listed = AddSongsListedPartly(files, DamagedSongs().size());
+  for (std::size_t i = 0; i < listed.size(); ++i) {
     const TDamagedSongCase& song = DamagedSongs()[i];
     SCOPED_TRACE(song.Name);
-    const std::string line = UTF8Encode(loseLists[0].Files[i]);
-    // "name (from hh:mm:ss.cc to hh:mm:ss.cc)", one stretch.
-    const std::size_t at = line.find(" (from ");
-    ASSERT_NE(at, std::string::npos) << line;
-    EXPECT_EQ(line.substr(0, at), song.File);
-    int h1 = 0, m1 = 0, h2 = 0, m2 = 0;
-    double s1 = 0, s2 = 0;
-    ASSERT_EQ(std::sscanf(line.c_str() + at, " (from %d:%d:%lf to %d:%d:%lf)", &h1, &m1, &s1, &h2, &m2, &s2), 6)
-        << line;
-    EXPECT_NEAR(h1 * 3600 + m1 * 60 + s1, song.MissingFrom, song.Slack) << line;
-    EXPECT_NEAR(h2 * 3600 + m2 * 60 + s2, song.MissingTo, song.Slack) << line;
-    EXPECT_EQ(line.find(';'), std::string::npos) << "one stretch: " << line;
+    ExpectListedStretch(listed[i], song.File, song.MissingFrom, song.MissingTo, song.Slack);
   }
+}
+
+// MP3s garbled in their middle (2 s to 8 s of 10), as a scratched or
+// badly copied file is: with their frames' headers kept (garbled frames
+// still decode, some as noise) and with the headers gone too (the demuxer
+// then finds frames only here and there inside, or none, and a seek into
+// the stretch lands past it), at 44.1 and 22.05 kHz, of one bit rate and
+// variable. Add lists each with the stretch a build fails on, from about 2
+// to about 8 s, whole (not a part of it, not on to the song's end).
+TEST_F(AddTest, MusicGarbledInTheMiddleIsListedWithTheStretchABuildFailsOn) {
+  Start(1);
+  Clips(2);
+  page->ShowTimelineView();
+  const struct {
+    const char* File;
+    std::vector<std::string> Encode;
+    int Keep;  // bytes of each garbled packet left whole (4: its header)
+  } songs[] = {
+      {"cbr-headers.mp3", {"-b:a", "128k"}, 4},
+      {"cbr-no-headers.mp3", {"-b:a", "128k"}, 0},
+      {"mono-headers.mp3", {"-ac", "1", "-b:a", "128k"}, 4},
+      {"22k-headers.mp3", {"-ar", "22050", "-ac", "1", "-b:a", "64k"}, 4},
+      {"22k-no-headers.mp3", {"-ar", "22050", "-ac", "1", "-b:a", "64k"}, 0},
+      {"vbr-headers.mp3", {"-q:a", "2"}, 4},
+  };
+  std::vector<UnicodeString> files;
+  std::filesystem::create_directories(folder.Sub("media"));
+  for (const auto& song : songs) {
+    const std::string path = folder.Sub(std::string("media/") + song.File);
+    std::vector<std::string> args = {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=10", "-c:a", "libmp3lame"};
+    args.insert(args.end(), song.Encode.begin(), song.Encode.end());
+    args.push_back(path);
+    TChildProcess child;
+    std::string error;
+    ASSERT_TRUE(child.Start({FindProgram("ffmpeg"), args}, nullptr, error) && child.Wait() == 0) << song.File;
+    files.push_back(UTF8ToString(path));
+    ASSERT_TRUE(pmtest::ScramblePackets(files.back(), true, 1, 2, 8, song.Keep)) << song.File;
+  }
+  const std::vector<UnicodeString> listed = AddSongsListedPartly(files, std::size(songs));
+  for (std::size_t i = 0; i < listed.size(); ++i) ExpectListedStretch(listed[i], songs[i].File, 2, 8, 0.1);
 }
 
 // ---- Subtitles --------------------------------------------------------------------------------------------

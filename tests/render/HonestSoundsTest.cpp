@@ -240,6 +240,14 @@ TEST(HonestSounds, AreNeitherToldNorMoved) {
       if (marked) {
         EXPECT_NEAR(trimIn + Loudest(mix, 1, 48000), click, kind.Frame) << "where the click lands";
       }
+      // The part plays from its first moment (the tone runs all through a
+      // song that does not start silent), not after a stretch of silence
+      // the decoder needed to find its feet after a seek.
+      if (trimIn > 0 && !kind.SilentStart) {
+        std::size_t first = 0;
+        while (first < mix.size() && std::fabs(mix[first]) < 0.005f) ++first;
+        EXPECT_LT(double(first) / 48000, kind.Frame) << "silence at the start of the part";
+      }
     }
   }
 }
