@@ -62,7 +62,8 @@ constexpr UINT AnswerModalMessage = WM_APP + 23;
 
 // A line of the box that lists partly damaged sounds, "name (from
 // hh:mm:ss.cc to hh:mm:ss.cc)": it names file with one stretch, within
-// slack of from and to seconds.
+// slack of from and to seconds. The box gives hundredths, so a slack of
+// a tenth is read with a hundredth more.
 void ExpectListedStretch(const UnicodeString& listed, const std::string& file, double from, double to, double slack) {
   const std::string line = UTF8Encode(listed);
   SCOPED_TRACE(line);
@@ -623,7 +624,7 @@ TEST_F(AddTest, MusicFilesAreRefusedByNameFirstThenByFormatThenBySound) {
   } partly[] = {{"rest.m4a", 1.5, 4}, {"start.m4a", 0, 7}, {"start.mp3", 0, 7}, {"rest.mp3", 1.5, 30}};
   ASSERT_EQ(loseLists[3].Files.size(), std::size(partly));
   for (std::size_t i = 0; i < std::size(partly); ++i)
-    ExpectListedStretch(loseLists[3].Files[i], partly[i].File, partly[i].From, partly[i].To, 0.1);
+    ExpectListedStretch(loseLists[3].Files[i], partly[i].File, partly[i].From, partly[i].To, 0.11);
   EXPECT_EQ(loseLists[0].Description, GetLangString(u"INF_NotSupportUnicodeFile"));
   EXPECT_EQ(loseLists[0].Files, (std::vector<UnicodeString>{WideExtractFileName(badName)}));
   EXPECT_EQ(loseLists[1].Description, GetLangString(u"INF_NotSupport"));
@@ -692,7 +693,7 @@ TEST_F(AddTest, MusicGarbledInTheMiddleIsListedWithTheStretchABuildFailsOn) {
     ASSERT_TRUE(pmtest::ScramblePackets(files.back(), true, 1, 2, 8, song.Keep)) << song.File;
   }
   const std::vector<UnicodeString> listed = AddSongsListedPartly(files, std::size(songs));
-  for (std::size_t i = 0; i < listed.size(); ++i) ExpectListedStretch(listed[i], songs[i].File, 2, 8, 0.1);
+  for (std::size_t i = 0; i < listed.size(); ++i) ExpectListedStretch(listed[i], songs[i].File, 2, 8, 0.11);
 }
 
 // ---- Subtitles --------------------------------------------------------------------------------------------
