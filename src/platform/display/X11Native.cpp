@@ -725,6 +725,28 @@ unsigned long NativeWindow(Connection* c, HWND hwnd) { return c->Win(hwnd); }
 
 namespace {
 
+// Whether the keyboard is now in a window of the program (or one inside
+// it). A focus-out can be a hand-over between two of its windows: with no
+// window manager the server gives the keyboard to the window under the
+// pointer once the focused one is gone, and takes it from there when the
+// program names the window to have it. The program keeps the keyboard and
+// every key held on it then.
+bool KeyboardInOurWindow(Connection* c) {
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(c->dpy, &focus, &revert);
+  for (::Window w = focus; w != 0 && w != PointerRoot && w != c->root;) {
+    if (c->Hwnd(w)) return true;
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(c->dpy, w, &root, &parent, &children, &count)) return false;
+    if (children) XFree(children);
+    w = parent;
+  }
+  return false;
+}
+
 // A pointer event shows where the server has its window (the root position
 // less the position in the window). Where that is not the place last
 // reported, nor one a move of ours still on its way asks for, the window
@@ -962,7 +984,7 @@ bool NextEvent(Connection* c, Event* out) {
         break;
       case FocusOut:
         if (WinState* st = c->State(h); st && e.xfocus.detail != NotifyInferior) FocusInputContext(c, *st, false);
-        if (h && e.xfocus.mode == NotifyNormal && e.xfocus.detail != NotifyInferior) {
+        if (h && e.xfocus.mode == NotifyNormal && e.xfocus.detail != NotifyInferior && !KeyboardInOurWindow(c)) {
           out->kind = Event::EvFocusOut;
           return true;
         }

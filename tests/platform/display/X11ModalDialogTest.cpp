@@ -353,4 +353,83 @@ TEST_F(X11TypeAhead, AQuestionRefusesAReturnPressedBeforeItWasDrawnOrInItsFirstM
   }
 }
 
+// Return held down: its press closes a dialog with a field, and the program,
+// busy a while (it tries to open a file) before it tells something in a
+// box, reads the display's events meanwhile but no input. With no window
+// manager the server hands the keyboard back through the window under the
+// pointer (the dialog's window is gone) before the program gives it to its
+// main window: the keyboard never left the program, so the key is still the
+// one held, and its repeats, read by the box, leave the box open. Once let
+// go, a new Return answers it.
+TEST_F(X11TypeAhead, AReturnHeldOverADialogItClosedLeavesTheBoxThatFollowsOpen) {
+  ShowMain();
+  RECT mainOnScreen{};
+  GetWindowRect(main->Handle(), &mainOnScreen);
+  peer->MovePointer(mainOnScreen.left + 40, mainOnScreen.top + 40);
+  peer->SetKeyRepeat(20, 20);
+  enum class TStep { Typing, DialogDrawn, BoxDrawn, LetGo } step = TStep::Typing;
+  int answer = 0;
+  bool sentinel = false;  // the key typed after Return was let go reached the box
+  open = [&] {
+    {
+      TForm dialog(main.get());
+      dialog.SetPosition(poScreenCenter);
+      dialog.SetBounds(0, 0, 300, 160);
+      dialog.SetKeyPreview(true);
+      auto* edit = new TEdit(&dialog);
+      edit->SetParent(&dialog);
+      edit->SetBounds(20, 20, 240, 24);
+      dialog.OnShow = [&](TObject*) { dialog.SetActiveControl(edit); };
+      dialog.OnKeyDown = [&](TObject*, ::Word& key, TShiftState) {
+        if (key == VK_RETURN) dialog.SetModalResult(mrOk);
+      };
+      dialog.ShowModal();
+    }
+    // Busy: only paints are served, until the display has read the pointer
+    // moved once the server gave the keyboard to the main window.
+    const unsigned long mainWindow = display->NativeWindow(main->Handle());
+    PumpUntil([&] { return peer->FocusWindow() == mainWindow; });
+    const POINT moved{mainOnScreen.left + 60, mainOnScreen.top + 50};
+    peer->MovePointer(moved.x, moved.y);
+    const DWORD since = GetTickCount();
+    POINT at{};
+    TMsg msg{};
+    while ((GetCursorPos(&at), at.x != moved.x || at.y != moved.y) && GetTickCount() - since < 10000)
+      if (PeekMessage(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessage(&msg);
+    TMessageBoxForm box(main.get(), u"The file could not be opened.", u"Open", MB_OK | MB_ICONERROR);
+    box.OnKeyDown = [&](TObject*, ::Word& key, TShiftState) {
+      if (key == VK_F3) sentinel = true;
+    };
+    answer = box.ShowModal();
+  };
+  // The user acts once each window is on the screen and its loop idle.
+  Application->OnIdle = [&](TObject*, bool& done) {
+    done = true;
+    TCustomForm* front = nullptr;
+    for (int i = 0; i < Screen->CustomFormCount(); ++i)
+      if (TCustomForm* f = Screen->CustomForms(i); f != main.get() && f->Visible()) front = f;
+    if (!front || !display->TopLevelExposed(front->Handle())) return;
+    const bool isBox = dynamic_cast<TMessageBoxForm*>(front) != nullptr;
+    if (step == TStep::Typing && !isBox) {
+      step = TStep::DialogDrawn;
+      peer->PressKey(XK_Return, true);
+    } else if (step == TStep::DialogDrawn && isBox) {
+      step = TStep::BoxDrawn;
+      peer->ReleaseKeyAfter(XK_Return, 100);
+      peer->TypeTimed({{XK_F3, 0}});
+    } else if (step == TStep::BoxDrawn && sentinel) {
+      step = TStep::LetGo;
+      peer->TypeTimed({{XK_Return, 0}});
+    }
+  };
+  peer->TypeTimed({{XK_F2, 0}});
+  EXPECT_TRUE(PumpUntil([&] { return answer != 0; }));
+  Application->OnIdle = nullptr;
+  EXPECT_TRUE(sentinel) << "a repeat of the held Return answered the box";
+  EXPECT_EQ(step, TStep::LetGo);
+  EXPECT_EQ(answer, IDOK);
+  open = nullptr;
+  PumpUntil([] { return true; });
+}
+
 }  // namespace

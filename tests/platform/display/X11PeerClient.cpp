@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -41,6 +42,9 @@ struct Peer::Impl {
   ::Display* kbd = nullptr;  // the keyboard's
   ::Window win = 0;
   ::Window grabWin = 0;  // on kbd: what the peer's pointer grab is held on
+  // The server's key repeat before SetKeyRepeat changed it.
+  bool repeatKept = false;
+  unsigned repeatDelay = 0, repeatInterval = 0;
   Atom clipboard = 0, targets = 0, incr = 0, property = 0;
   int doneFd = -1;
   int stopFd = -1;
@@ -280,6 +284,7 @@ Peer::~Peer() {
   Impl& m = *impl_;
   m.StopWorker();
   if (m.sel) XCloseDisplay(m.sel);
+  if (m.kbd && m.repeatKept) XkbSetAutoRepeatRate(m.kbd, XkbUseCoreKbd, m.repeatDelay, m.repeatInterval);
   if (m.kbd) XCloseDisplay(m.kbd);
   close(m.doneFd);
   close(m.stopFd);
@@ -373,6 +378,21 @@ void Peer::PressKey(unsigned long keysym, bool down) {
   XSync(d, False);
 }
 
+void Peer::ReleaseKeyAfter(unsigned long keysym, unsigned afterMs) {
+  ::Display* d = impl_->kbd;
+  XTestFakeKeyEvent(d, XKeysymToKeycode(d, keysym), False, afterMs);
+  XFlush(d);
+}
+
+void Peer::SetKeyRepeat(unsigned delayMs, unsigned intervalMs) {
+  ::Display* d = impl_->kbd;
+  if (!impl_->repeatKept) {
+    impl_->repeatKept = XkbGetAutoRepeatRate(d, XkbUseCoreKbd, &impl_->repeatDelay, &impl_->repeatInterval);
+  }
+  XkbSetAutoRepeatRate(d, XkbUseCoreKbd, delayMs, intervalMs);
+  XSync(d, False);
+}
+
 void Peer::TypeChord(const std::vector<unsigned>& keycodes) {
   ::Display* d = impl_->kbd;
   for (unsigned code : keycodes) XTestFakeKeyEvent(d, code, True, CurrentTime);
@@ -389,6 +409,11 @@ bool Peer::GrabKeyboard() {
 
 void Peer::UngrabKeyboard() {
   XUngrabKeyboard(impl_->kbd, CurrentTime);
+  XSync(impl_->kbd, False);
+}
+
+void Peer::MovePointer(int x, int y) {
+  XTestFakeMotionEvent(impl_->kbd, -1, x, y, CurrentTime);
   XSync(impl_->kbd, False);
 }
 

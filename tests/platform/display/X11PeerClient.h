@@ -64,6 +64,13 @@ public:
     unsigned afterMs;
   };
   void TypeTimed(const std::vector<TimedKey>& keys);
+  // Lets a key held down (PressKey) go afterMs from now, timed by the
+  // server as TypeTimed, which repeats it meanwhile at the pace of
+  // SetKeyRepeat. Sent without waiting.
+  void ReleaseKeyAfter(unsigned long keysym, unsigned afterMs);
+  // The server's repeat of a key held down: first after delayMs, then every
+  // intervalMs; Peer's destructor puts back what was in force before.
+  void SetKeyRepeat(unsigned delayMs, unsigned intervalMs);
   // Presses the keys of the key codes given in order, then lets them go in
   // the reverse order (AltGr, Shift, the key: the chord a user types),
   // whatever keysyms the layout in force gives them.
@@ -74,6 +81,8 @@ public:
   void UngrabKeyboard();
   // The window with the keyboard focus.
   unsigned long FocusWindow();
+  // Moves the pointer to a place on the screen through XTEST.
+  void MovePointer(int x, int y);
 
   // The pointer: grabbed on a window of the peer's own (so that no other
   // client can have it) and let go again.
