@@ -360,7 +360,8 @@ TEST_F(X11TypeAhead, AQuestionRefusesAReturnPressedBeforeItWasDrawnOrInItsFirstM
 // pointer (the dialog's window is gone) before the program gives it to its
 // main window: the keyboard never left the program, so the key is still the
 // one held, and its repeats, read by the box, leave the box open. Once let
-// go, a new Return answers it.
+// go, a new Return answers it. The keyboard taken by another program is
+// still lost.
 TEST_F(X11TypeAhead, AReturnHeldOverADialogItClosedLeavesTheBoxThatFollowsOpen) {
   ShowMain();
   RECT mainOnScreen{};
@@ -430,6 +431,11 @@ TEST_F(X11TypeAhead, AReturnHeldOverADialogItClosedLeavesTheBoxThatFollowsOpen) 
   EXPECT_EQ(answer, IDOK);
   open = nullptr;
   PumpUntil([] { return true; });
+  // The keyboard taken by another program is lost: the program is no longer
+  // the active one.
+  EXPECT_TRUE(Application->Active());
+  peer->TakeFocus();
+  EXPECT_TRUE(PumpUntil([] { return !Application->Active(); }));
 }
 
 }  // namespace

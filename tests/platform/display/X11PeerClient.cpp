@@ -44,6 +44,7 @@ struct Peer::Impl {
   ::Window grabWin = 0;  // on kbd: what the peer's pointer grab is held on
   // The server's key repeat before SetKeyRepeat changed it.
   bool repeatKept = false;
+  ::Window focusWin = 0;  // on kbd: the peer's window that took the focus
   unsigned repeatDelay = 0, repeatInterval = 0;
   Atom clipboard = 0, targets = 0, incr = 0, property = 0;
   int doneFd = -1;
@@ -284,6 +285,7 @@ Peer::~Peer() {
   Impl& m = *impl_;
   m.StopWorker();
   if (m.sel) XCloseDisplay(m.sel);
+  if (m.kbd && m.focusWin) XDestroyWindow(m.kbd, m.focusWin);
   if (m.kbd && m.repeatKept) XkbSetAutoRepeatRate(m.kbd, XkbUseCoreKbd, m.repeatDelay, m.repeatInterval);
   if (m.kbd) XCloseDisplay(m.kbd);
   close(m.doneFd);
@@ -415,6 +417,20 @@ void Peer::UngrabKeyboard() {
 void Peer::MovePointer(int x, int y) {
   XTestFakeMotionEvent(impl_->kbd, -1, x, y, CurrentTime);
   XSync(impl_->kbd, False);
+}
+
+void Peer::TakeFocus() {
+  ::Display* d = impl_->kbd;
+  if (!impl_->focusWin) {
+    impl_->focusWin = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 40, 40, 0, 0, 0);
+    XSelectInput(d, impl_->focusWin, StructureNotifyMask);
+    XMapWindow(d, impl_->focusWin);
+    XEvent e;
+    do XWindowEvent(d, impl_->focusWin, StructureNotifyMask, &e);
+    while (e.type != MapNotify);
+  }
+  XSetInputFocus(d, impl_->focusWin, RevertToPointerRoot, CurrentTime);
+  XSync(d, False);
 }
 
 unsigned long Peer::FocusWindow() {

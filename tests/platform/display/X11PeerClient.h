@@ -81,6 +81,9 @@ public:
   void UngrabKeyboard();
   // The window with the keyboard focus.
   unsigned long FocusWindow();
+  // Shows a small window of the peer's own and gives it the keyboard focus,
+  // as another program the user turns to.
+  void TakeFocus();
   // Moves the pointer to a place on the screen through XTEST.
   void MovePointer(int x, int y);
 
