@@ -605,19 +605,15 @@ namespace {
 class TSoundReader {
 public:
   TSoundDecoding Open(const std::string& path) {
+    path_ = path;
     if (OpenInputFile(file_, path.c_str()) < 0 || avformat_find_stream_info(file_.get(), nullptr) < 0)
       return TSoundDecoding::NoSound;
-    const AVCodec* codec = nullptr;
-    stream_ = av_find_best_stream(file_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    stream_ = av_find_best_stream(file_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec_, 0);
     if (stream_ == AVERROR_STREAM_NOT_FOUND) return TSoundDecoding::NoSound;
-    if (stream_ < 0 || !codec) return TSoundDecoding::Undecodable;
+    if (stream_ < 0 || !codec_) return TSoundDecoding::Undecodable;
     for (unsigned i = 0; i < file_->nb_streams; ++i)
       file_->streams[i]->discard = static_cast<int>(i) == stream_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    decoder_.reset(avcodec_alloc_context3(codec));
-    if (!decoder_ || avcodec_parameters_to_context(decoder_.get(), file_->streams[stream_]->codecpar) < 0)
-      return TSoundDecoding::Undecodable;
-    decoder_->pkt_timebase = file_->streams[stream_]->time_base;
-    if (avcodec_open2(decoder_.get(), codec, nullptr) < 0) return TSoundDecoding::Undecodable;
+    if (!OpenDecoder()) return TSoundDecoding::Undecodable;
     packet_.reset(av_packet_alloc());
     frame_.reset(av_frame_alloc());
     if (!packet_ || !frame_) return TSoundDecoding::NoSound;  // not the file's fault: nothing is said about it
@@ -631,6 +627,12 @@ public:
 
   // How long the file says its sound lasts (0: it does not say).
   TMediaTime Length() const { return ToldLength(file_.get(), stream_); }
+
+  // Where a video clip's file ends, as long as it is used at most (0: not
+  // a clip, or its file does not say).
+  TMediaTime ClipEnd() const {
+    return video_ && file_->duration > 0 ? file_->duration * (MediaTimeUnitsPerSecond / AV_TIME_BASE) : 0;
+  }
 
   enum class TPlace {
     Plays,    // sound plays from the place on (or to the sound's end)
@@ -698,6 +700,32 @@ public:
     }
   }
 
+  // The dropouts a build meets about a stretch the places found, read in
+  // order as a build reads it: until sound has played on for kDropoutJoin
+  // past both the stretch and the last dropout (a build joins dropouts
+  // closer than that), or to the sound's end (soundEnd: the length the
+  // file tells). Where a seek lands in damage (an MP3's frames the demuxer
+  // no longer finds, a FLAC parser out of step, garbled frames that decode
+  // as noise) and where a place is bounded to within kSurveyPrecision, the
+  // places see more or less than a play does. The reading starts where
+  // sound plays for kDropoutJoin before the first stretch that fails, as
+  // far back as notBefore (where the reading of the stretch before
+  // stopped). Returns where the reading stopped (kNever: at the end).
+  TMediaTime Follow(const TSoundStretch& found, TMediaTime notBefore, TMediaTime soundEnd,
+                    std::vector<TSoundStretch>& dropouts) {
+    TMediaTime from = std::max(notBefore, found.From - kDropoutJoin - kSoundMoment);
+    for (;;) {
+      std::vector<TSoundStretch> met;
+      const TMediaTime stopped = FollowFrom(from, found, soundEnd, met);
+      const std::vector<TSoundStretch> failing = FailingStretches(met);
+      if (from <= notBefore || failing.empty() || failing.front().From - from >= kDropoutJoin) {
+        dropouts.insert(dropouts.end(), met.begin(), met.end());
+        return stopped;
+      }
+      from = std::max(notBefore, from - 2 * kDropoutJoin);
+    }
+  }
+
   // Decodes the whole sound from its start: true when any of it was heard;
   // every stretch that gave nothing goes to undecoded.
   bool DecodeWhole(std::vector<TSoundStretch>& undecoded) {
@@ -716,6 +744,17 @@ public:
     return heard;
   }
 
+  // Whether a seek to `at` gives packets from about there on (a garbled
+  // MP3's seek by the index its reading built may land far later).
+  bool SeekLands(TMediaTime at) {
+    Begin(at);
+    TUndecodedSound tracker;
+    TMediaTime start = 0, stop = 0;
+    while (Next(start, stop, tracker, at + 2 * kSoundMoment) == TStep::Sound) {
+    }
+    return readInRun_;
+  }
+
   // What is missing of the sound where no packet covers the clock, or
   // packets without a time fill it (decoded here to see), goes to missing:
   // from every packet read, or from the probe's read of them.
@@ -725,6 +764,7 @@ public:
         !WholeMp3(path)) {
       Begin(0);
       packets = ReadSoundPackets(file_.get(), stream_, path);
+      atEnd_ = true;
       // A clip's sound is not probed for its length: nothing would take it.
       if (!video_) KeepSoundPackets(path, stream_, TPacketReader::Survey, packets);
     }
@@ -742,6 +782,48 @@ public:
 
 private:
   enum class TStep { Sound, Limit, End };
+
+  // The dropouts of a reading in order from `from` (see Follow), with a new
+  // decoder as a build's reading from the start has: one a garbled packet
+  // has put out of order (Vorbis takes one that looks like its first
+  // header for one, and decodes nothing after it) decodes nothing more
+  // after a flush. Where it has heard nothing for kDropoutJoin inside a
+  // long stretch the places found, it goes on from a little before the
+  // stretch's end: the places heard nothing in between either, and the
+  // damaged rest of a long song is not decoded whole.
+  TMediaTime FollowFrom(TMediaTime from, const TSoundStretch& found, TMediaTime soundEnd,
+                        std::vector<TSoundStretch>& dropouts) {
+    const TMediaTime resume = found.To - 2 * kDropoutJoin;
+    TMediaTime limit =
+        resume > found.From + 2 * kDropoutJoin && SeekLands(resume) ? found.From + 2 * kDropoutJoin : kNever;
+    // Sought a little earlier: what a decoder gives first after a seek (an
+    // MP3's frames whose reservoir lies before it) is not judged.
+    Begin(std::max<TMediaTime>(0, from - kSoundMoment), true);
+    TUndecodedSound tracker;
+    tracker.Restart(from);
+    TSoundStretch stretch;
+    TMediaTime until = found.To;
+    for (;;) {
+      TMediaTime start = 0, stop = 0;
+      const TStep step = Next(start, stop, tracker, limit);
+      if (step == TStep::Limit) {
+        // Nothing heard for kDropoutJoin: on from near the stretch's end.
+        if (limit < resume) Begin(resume);
+        limit = kNever;
+        continue;
+      }
+      if (step == TStep::End) {
+        if (tracker.Ended(stretch, soundEnd)) dropouts.push_back(stretch);
+        return kNever;
+      }
+      if (tracker.Heard(start, stop, stretch)) {
+        dropouts.push_back(stretch);
+        until = std::max(until, stretch.To);
+      }
+      if (limit != kNever) limit = std::max(limit, tracker.HeardUntil() + kDropoutJoin);
+      if (tracker.HeardUntil() >= until + kDropoutJoin) return tracker.HeardUntil();
+    }
+  }
 
   // What is missing of a sound whose every packet the file's index lists
   // (an MP4's): the packets whose bytes lie past the file's end (a
@@ -774,11 +856,40 @@ private:
            KeptMp3Walk(path).Whole;
   }
 
-  void Begin(TMediaTime from) {
+  // A new run of decoding from `from`; reading anew (newReading) with a new
+  // decoder, and the file opened anew where a read has met its end: a
+  // demuxer that has may give nothing after a seek (Matroska's, seeking
+  // on a clip's sound).
+  void Begin(TMediaTime from, bool newReading = false) {
     sought_ = fresh_ ? -1 : from;
     back_ = 0;
+    if (!fresh_ && newReading) {
+      if (atEnd_) Reopen();
+      if (!OpenDecoder()) avcodec_flush_buffers(decoder_.get());
+    }
     if (!fresh_) SeekBefore();
     fresh_ = false;
+  }
+
+  bool OpenDecoder() {
+    CodecContextPtr decoder(avcodec_alloc_context3(codec_));
+    if (!decoder || avcodec_parameters_to_context(decoder.get(), file_->streams[stream_]->codecpar) < 0) return false;
+    decoder->pkt_timebase = file_->streams[stream_]->time_base;
+    if (avcodec_open2(decoder.get(), codec_, nullptr) < 0) return false;
+    decoder_ = std::move(decoder);
+    return true;
+  }
+
+  void Reopen() {
+    InputFilePtr file;
+    if (OpenInputFile(file, path_.c_str()) < 0 || avformat_find_stream_info(file.get(), nullptr) < 0 ||
+        unsigned(stream_) >= file->nb_streams)
+      return;
+    for (unsigned i = 0; i < file->nb_streams; ++i)
+      file->streams[i]->discard = static_cast<int>(i) == stream_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    file_ = std::move(file);
+    clock_.Open(file_.get(), stream_, origin_, path_);
+    atEnd_ = false;
   }
 
   // Seeks back_ before the time sought (the mix seeks alike), not before
@@ -831,6 +942,7 @@ private:
       if (av_read_frame(file_.get(), packet_.get()) < 0) {
         avcodec_send_packet(decoder_.get(), nullptr);
         ended_ = true;
+        atEnd_ = true;
         continue;
       }
       if (packet_->stream_index == stream_) {
@@ -852,6 +964,8 @@ private:
     }
   }
 
+  std::string path_;
+  const AVCodec* codec_ = nullptr;
   InputFilePtr file_;
   CodecContextPtr decoder_;
   PacketPtr packet_;
@@ -863,6 +977,7 @@ private:
   bool video_ = false;  // the file has pictures: its sound may start after them
   TMediaTime lastStop_ = -1;  // where the last sound of this run ended (-1: none yet)
   bool ended_ = false;  // the file was read to its end
+  bool atEnd_ = false;  // a read met the file's end since it was opened
   bool readInRun_ = false;  // a packet of the sound was read since the last seek
   TMediaTime sought_ = -1;  // the time the last seek was for (-1: read from the file's start)
   TMediaTime back_ = 0;     // how far before it the seek went
@@ -934,23 +1049,18 @@ TSoundSurvey SurveySound(const std::string& pathUtf8) {
       stretch.To = length;
       undecoded.push_back(stretch);
     }
-    // Places between the dropouts of a stutter may play: the mix joins
-    // dropouts less than kDropoutJoin apart, so each stretch found is
-    // followed on both sides, decoded on, as long as more lie that close.
+    // Each stretch found is judged as a build judges it, read in order
+    // (see Follow): places between the dropouts of a stutter may play, and
+    // a place bounds a stretch only to within kSurveyPrecision. What the
+    // packets leave of the sound before the length the file tells is
+    // found with what is missing: the length a file tells may count an
+    // encoder's delay and padding (an MP3's).
     if (heard) {
-      const std::size_t found = undecoded.size();
-      for (std::size_t i = 0; i < found; ++i) {
-        const TSoundStretch bounds = undecoded[i];
-        if (bounds.To < length) reader.DecodeDropouts(bounds.To, bounds.To + kDropoutJoin, true, undecoded);
-        for (TMediaTime first = bounds.From; first > 0;) {
-          std::vector<TSoundStretch> before;
-          reader.DecodeDropouts(std::max<TMediaTime>(0, first - kDropoutJoin), first, false, before);
-          std::erase_if(before, [&](const TSoundStretch& d) { return d.From >= first; });
-          if (before.empty()) break;
-          undecoded.insert(undecoded.end(), before.begin(), before.end());
-          first = before.front().From;
-        }
-      }
+      std::vector<TSoundStretch> dropouts;
+      TMediaTime read = 0;
+      for (const TSoundStretch& found : undecoded)
+        if (found.To > read) read = reader.Follow(found, read, 0, dropouts);
+      undecoded = std::move(dropouts);
     }
   }
   if (!heard) {
@@ -979,6 +1089,12 @@ TSoundSurvey SurveySound(const std::string& pathUtf8) {
       joined.push_back(stretch);
   }
   survey.Undecoded = FailingStretches(joined);
+  // A clip is used to the end of its file, its sound's packets may run on
+  // past it.
+  if (const TMediaTime end = reader.ClipEnd(); end > 0) {
+    for (TSoundStretch& stretch : survey.Undecoded) stretch.To = std::min(stretch.To, end);
+    std::erase_if(survey.Undecoded, [](const TSoundStretch& s) { return s.To <= s.From; });
+  }
   return survey;
 }
 
