@@ -703,24 +703,23 @@ public:
   // The dropouts a build meets about a stretch the places found, read in
   // order as a build reads it: until sound has played on for kDropoutJoin
   // past both the stretch and the last dropout (a build joins dropouts
-  // closer than that), or to the sound's end (soundEnd: the length the
-  // file tells). Where a seek lands in damage (an MP3's frames the demuxer
+  // closer than that), or to the sound's end. Where a seek lands in damage (an MP3's frames the demuxer
   // no longer finds, a FLAC parser out of step, garbled frames that decode
   // as noise) and where a place is bounded to within kSurveyPrecision, the
   // places see more or less than a play does. The reading starts where
   // sound plays for kDropoutJoin before the first stretch that fails, as
   // far back as notBefore (where the reading of the stretch before
-  // stopped). Returns where the reading stopped (kNever: at the end).
-  TMediaTime Follow(const TSoundStretch& found, TMediaTime notBefore, TMediaTime soundEnd,
-                    std::vector<TSoundStretch>& dropouts) {
+  // stopped). Returns the stretch read (to the end of its last packet,
+  // where it met the sound's end).
+  TSoundStretch Follow(const TSoundStretch& found, TMediaTime notBefore, std::vector<TSoundStretch>& dropouts) {
     TMediaTime from = std::max(notBefore, found.From - kDropoutJoin - kSoundMoment);
     for (;;) {
       std::vector<TSoundStretch> met;
-      const TMediaTime stopped = FollowFrom(from, found, soundEnd, met);
+      const TMediaTime stopped = FollowFrom(from, found, met);
       const std::vector<TSoundStretch> failing = FailingStretches(met);
       if (from <= notBefore || failing.empty() || failing.front().From - from >= kDropoutJoin) {
         dropouts.insert(dropouts.end(), met.begin(), met.end());
-        return stopped;
+        return {from, stopped};
       }
       from = std::max(notBefore, from - 2 * kDropoutJoin);
     }
@@ -791,8 +790,7 @@ private:
   // long stretch the places found, it goes on from a little before the
   // stretch's end: the places heard nothing in between either, and the
   // damaged rest of a long song is not decoded whole.
-  TMediaTime FollowFrom(TMediaTime from, const TSoundStretch& found, TMediaTime soundEnd,
-                        std::vector<TSoundStretch>& dropouts) {
+  TMediaTime FollowFrom(TMediaTime from, const TSoundStretch& found, std::vector<TSoundStretch>& dropouts) {
     const TMediaTime resume = found.To - 2 * kDropoutJoin;
     TMediaTime limit =
         resume > found.From + 2 * kDropoutJoin && SeekLands(resume) ? found.From + 2 * kDropoutJoin : kNever;
@@ -813,8 +811,8 @@ private:
         continue;
       }
       if (step == TStep::End) {
-        if (tracker.Ended(stretch, soundEnd)) dropouts.push_back(stretch);
-        return kNever;
+        if (tracker.Ended(stretch)) dropouts.push_back(stretch);
+        return std::max(tracker.HeardUntil(), sentUntil_);
       }
       if (tracker.Heard(start, stop, stretch)) {
         dropouts.push_back(stretch);
@@ -888,7 +886,7 @@ private:
     for (unsigned i = 0; i < file->nb_streams; ++i)
       file->streams[i]->discard = static_cast<int>(i) == stream_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     file_ = std::move(file);
-    clock_.Open(file_.get(), stream_, origin_, path_);
+    clock_.Reopened(file_.get());
     atEnd_ = false;
   }
 
@@ -899,9 +897,10 @@ private:
     const TMediaTime at = std::max<TMediaTime>(0, sought_ - back_);
     av_seek_frame(file_.get(), stream_, StreamTime(file_.get(), stream_, at, origin_), AVSEEK_FLAG_BACKWARD);
     avcodec_flush_buffers(decoder_.get());
-    clock_.Restart();
+    clock_.Restart(true);
     ended_ = false;
     lastStop_ = -1;
+    sentUntil_ = -1;
     readInRun_ = false;
     landed_ = false;
   }
@@ -957,6 +956,7 @@ private:
           return TStep::Limit;
         }
         if (timed) tracker.Sent(span.From, span.To);
+        if (timed) sentUntil_ = std::max(sentUntil_, span.To);
         readInRun_ = true;
         avcodec_send_packet(decoder_.get(), packet_.get());  // a damaged packet gives nothing
       }
@@ -976,6 +976,7 @@ private:
   TPacketClock clock_;
   bool video_ = false;  // the file has pictures: its sound may start after them
   TMediaTime lastStop_ = -1;  // where the last sound of this run ended (-1: none yet)
+  TMediaTime sentUntil_ = -1;  // where the last packet sent in this run ended (-1: none yet)
   bool ended_ = false;  // the file was read to its end
   bool atEnd_ = false;  // a read met the file's end since it was opened
   bool readInRun_ = false;  // a packet of the sound was read since the last seek
@@ -1003,6 +1004,7 @@ TSoundSurvey SurveySound(const std::string& pathUtf8) {
   survey.Decoding = reader.Open(pathUtf8);
   if (survey.Decoding != TSoundDecoding::Decodes) return survey;
   std::vector<TSoundStretch> undecoded;
+  std::vector<TSoundStretch> read;  // the stretches read in order, as a build reads them
   bool heard = false;
   using TPlace = TSoundReader::TPlace;
   const TMediaTime length = reader.Length();
@@ -1057,9 +1059,9 @@ TSoundSurvey SurveySound(const std::string& pathUtf8) {
     // encoder's delay and padding (an MP3's).
     if (heard) {
       std::vector<TSoundStretch> dropouts;
-      TMediaTime read = 0;
       for (const TSoundStretch& found : undecoded)
-        if (found.To > read) read = reader.Follow(found, read, 0, dropouts);
+        if (read.empty() || found.To > read.back().To)
+          read.push_back(reader.Follow(found, read.empty() ? 0 : read.back().To, dropouts));
       undecoded = std::move(dropouts);
     }
   }
@@ -1073,7 +1075,15 @@ TSoundSurvey SurveySound(const std::string& pathUtf8) {
     return survey;
   }
   // What no packet covers joins what the places found, in the clock's order.
-  reader.FindMissing(pathUtf8, undecoded);
+  // Packets missing inside a stretch read in order were judged there as a
+  // build judges them (a decoder that stamps its frames late places the
+  // sound after them where a build does, not where the packets lie).
+  std::vector<TSoundStretch> missing;
+  reader.FindMissing(pathUtf8, missing);
+  std::erase_if(missing, [&](const TSoundStretch& m) {
+    return std::any_of(read.begin(), read.end(), [&](const TSoundStretch& r) { return m.From >= r.From && m.From < r.To; });
+  });
+  undecoded.insert(undecoded.end(), missing.begin(), missing.end());
   std::sort(undecoded.begin(), undecoded.end(),
             [](const TSoundStretch& a, const TSoundStretch& b) { return a.From < b.From; });
   // A packet here and there that gives sound (a garbled MP3 frame may) in

@@ -104,12 +104,17 @@ public:
   // For file's stream (opened from pathUtf8): an MP3's frame headers are
   // read from the file.
   void Open(AVFormatContext* file, int stream, TMediaTime origin, const std::string& pathUtf8);
-  // A new run of decoding (after a seek).
-  void Restart() {
+  // A new run of decoding (after a seek). With keepLag, how late the
+  // decoder stamps its frames is what the first run that told it (from the
+  // file's start, where FFmpeg places them) found: after a seek it may
+  // stamp its first frame by a packet less.
+  void Restart(bool keepLag = false) {
     skipLeft_ = 0;
     runStart_ = kUnknown;
-    lag_ = kUnknown;
+    if (!keepLag) lag_ = kUnknown;
   }
+  // The same stream of the same file, opened anew.
+  void Reopened(AVFormatContext* file) { file_ = file; }
   // The span of a packet of the stream (its time set first where its bytes
   // tell it). False for a packet that does not say when it plays.
   bool Span(AVPacket* packet, TSoundStretch& span);
