@@ -680,9 +680,8 @@ public:
 
   // Decodes on from `from` as the mix does, every dropout found going to
   // dropouts, until sound that starts at `until` or later is heard (or the
-  // sound ends); with follow, each dropout found moves `until` to a join's
-  // length past it.
-  void DecodeDropouts(TMediaTime from, TMediaTime until, bool follow, std::vector<TSoundStretch>& dropouts) {
+  // sound ends).
+  void DecodeDropouts(TMediaTime from, TMediaTime until, std::vector<TSoundStretch>& dropouts) {
     // From a little before: a decoder's first packet after a seek may give
     // nothing (Vorbis' blocks overlap).
     Begin(std::max<TMediaTime>(0, from - kSoundMoment));
@@ -692,10 +691,7 @@ public:
     for (;;) {
       TMediaTime start = 0, stop = 0;
       const TStep step = Next(start, stop, tracker, kNever);
-      if (step == TStep::Sound ? tracker.Heard(start, stop, stretch) : tracker.Ended(stretch)) {
-        dropouts.push_back(stretch);
-        if (follow) until = std::max(until, stretch.To + kDropoutJoin);
-      }
+      if (step == TStep::Sound ? tracker.Heard(start, stop, stretch) : tracker.Ended(stretch)) dropouts.push_back(stretch);
       if (step != TStep::Sound || start >= until) return;
     }
   }
@@ -773,7 +769,7 @@ public:
     // such a gap is decoded to see what is missing of it.
     for (const TSoundStretch& gap : packets.Untimed) {
       std::vector<TSoundStretch> found;
-      DecodeDropouts(gap.From, gap.To, false, found);
+      DecodeDropouts(gap.From, gap.To, found);
       for (const TSoundStretch& stretch : found)
         if (stretch.To > gap.From && stretch.From < gap.To) missing.push_back(stretch);
     }

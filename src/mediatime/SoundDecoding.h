@@ -194,12 +194,15 @@ struct TSoundSurvey {
 // The file's first sound stream (its best one, as the players choose).
 // Cheap: its packets read once (or taken from the probe's read of them),
 // none decoded, and at most half a second of
-// them decoded at each of up to 48 places, not the whole; each
-// damaged stretch is then bounded, between the places around it, to about
-// a tenth of a second. A place counts as playing only where sound runs on
-// from it: a garbled frame that decodes as noise inside a damaged stretch
-// neither parts it nor moves its ends. When no place decodes, the whole sound is decoded
-// before it is called undecodable.
+// them decoded at each of up to 48 places, not the whole. A place counts
+// as playing only where sound runs on from it: a garbled frame that
+// decodes as noise inside a damaged stretch neither parts it nor moves its
+// ends. Each damaged stretch the places find is then read again in order,
+// with a new decoder, as a build reads it (from where sound plays before
+// it to where it has played on after it): the survey names the stretch a
+// build that uses the sound fails on, not one a seek or a place found.
+// When no place decodes, the whole sound is decoded before it is called
+// undecodable.
 TSoundSurvey SurveySound(const std::string& pathUtf8);
 
 }  // namespace media
