@@ -15,8 +15,8 @@
 // a video clip's first sound with no packets in it (its sound starts after
 // its pictures) is the file's own and not damage. FailingStretches is the
 // one judgement both the mixer (at Start) and the survey (at Add) give of
-// the dropouts they found. SurveySound reads a whole file cheaply, for the
-// paths that add sounds. Plain classes and functions; each survey opens
+// the dropouts they found. SurveySound (SoundSurvey.cpp) reads a whole
+// file cheaply, for the paths that add sounds. Plain classes and functions; each survey opens
 // the file on its own and is safe on any thread.
 #include <deque>
 #include <utility>
@@ -105,9 +105,10 @@ public:
   // read from the file.
   void Open(AVFormatContext* file, int stream, TMediaTime origin, const std::string& pathUtf8);
   // A new run of decoding (after a seek). With keepLag, how late the
-  // decoder stamps its frames is what the first run that told it (from the
-  // file's start, where FFmpeg places them) found: after a seek it may
-  // stamp its first frame by a packet less.
+  // decoder stamps its frames stays what the first run that told it found
+  // (from the file's start, where FFmpeg places them, and where a build
+  // that uses the whole sound does): a run after a seek may find it a
+  // frame or two off.
   void Restart(bool keepLag = false) {
     skipLeft_ = 0;
     runStart_ = kUnknown;
@@ -165,6 +166,16 @@ struct TSoundPackets {
 // Reads the packets of file's sound stream from where the file stands to
 // its end (file opened from pathUtf8, its streams found).
 TSoundPackets ReadSoundPackets(AVFormatContext* file, int stream, const std::string& pathUtf8);
+
+// How long the file says its sound stream lasts (0: it does not say). A
+// length the demuxer guessed from the bit rate (a raw AAC or MP3 stream
+// without a header that counts its frames) is no word of the file's.
+TMediaTime ToldSoundLength(const AVFormatContext* file, int stream);
+
+// Whether the file is an MP3 whose bytes are all frames (or tags), as many
+// as its Xing or Info header counts: none of its sound is missing. Its
+// frames are read once while the file is unchanged.
+bool WholeMp3File(const std::string& pathUtf8);
 
 // Who read a file's packets: each takes only what the other kept, once,
 // while the file is unchanged (its size, times and inode). A few are kept
