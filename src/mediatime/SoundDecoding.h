@@ -15,8 +15,8 @@
 // a video clip's first sound with no packets in it (its sound starts after
 // its pictures) is the file's own and not damage. FailingStretches is the
 // one judgement both the mixer (at Start) and the survey (at Add) give of
-// the dropouts they found. SurveySound reads a whole file cheaply, for the
-// paths that add sounds. Plain classes and functions; each survey opens
+// the dropouts they found. SurveySound (SoundSurvey.cpp) reads a whole
+// file cheaply, for the paths that add sounds. Plain classes and functions; each survey opens
 // the file on its own and is safe on any thread.
 #include <deque>
 #include <utility>
@@ -104,12 +104,18 @@ public:
   // For file's stream (opened from pathUtf8): an MP3's frame headers are
   // read from the file.
   void Open(AVFormatContext* file, int stream, TMediaTime origin, const std::string& pathUtf8);
-  // A new run of decoding (after a seek).
-  void Restart() {
+  // A new run of decoding (after a seek). With keepLag, how late the
+  // decoder stamps its frames stays what the first run that told it found
+  // (from the file's start, where FFmpeg places them, and where a build
+  // that uses the whole sound does): a run after a seek may find it a
+  // frame or two off.
+  void Restart(bool keepLag = false) {
     skipLeft_ = 0;
     runStart_ = kUnknown;
-    lag_ = kUnknown;
+    if (!keepLag) lag_ = kUnknown;
   }
+  // The same stream of the same file, opened anew.
+  void Reopened(AVFormatContext* file) { file_ = file; }
   // The span of a packet of the stream (its time set first where its bytes
   // tell it). False for a packet that does not say when it plays.
   bool Span(AVPacket* packet, TSoundStretch& span);
@@ -161,6 +167,16 @@ struct TSoundPackets {
 // its end (file opened from pathUtf8, its streams found).
 TSoundPackets ReadSoundPackets(AVFormatContext* file, int stream, const std::string& pathUtf8);
 
+// How long the file says its sound stream lasts (0: it does not say). A
+// length the demuxer guessed from the bit rate (a raw AAC or MP3 stream
+// without a header that counts its frames) is no word of the file's.
+TMediaTime ToldSoundLength(const AVFormatContext* file, int stream);
+
+// Whether the file is an MP3 whose bytes are all frames (or tags), as many
+// as its Xing or Info header counts: none of its sound is missing. Its
+// frames are read once while the file is unchanged.
+bool WholeMp3File(const std::string& pathUtf8);
+
 // Who read a file's packets: each takes only what the other kept, once,
 // while the file is unchanged (its size, times and inode). A few are kept
 // at most; the oldest go first. Safe on any thread. ForgetSoundPackets
@@ -189,12 +205,15 @@ struct TSoundSurvey {
 // The file's first sound stream (its best one, as the players choose).
 // Cheap: its packets read once (or taken from the probe's read of them),
 // none decoded, and at most half a second of
-// them decoded at each of up to 48 places, not the whole; each
-// damaged stretch is then bounded, between the places around it, to about
-// a tenth of a second. A place counts as playing only where sound runs on
-// from it: a garbled frame that decodes as noise inside a damaged stretch
-// neither parts it nor moves its ends. When no place decodes, the whole sound is decoded
-// before it is called undecodable.
+// them decoded at each of up to 48 places, not the whole. A place counts
+// as playing only where sound runs on from it: a garbled frame that
+// decodes as noise inside a damaged stretch neither parts it nor moves its
+// ends. Each damaged stretch the places find is then read again in order,
+// with a new decoder, as a build reads it (from where sound plays before
+// it to where it has played on after it): the survey names the stretch a
+// build that uses the sound fails on, not one a seek or a place found.
+// When no place decodes, the whole sound is decoded before it is called
+// undecodable.
 TSoundSurvey SurveySound(const std::string& pathUtf8);
 
 }  // namespace media

@@ -5,15 +5,29 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "TestSupport.h"
+#include "platform/rtl/ChildProcess.h"
 #include "projectmodel/ModelTestSupport.h"
 
 namespace {
 
 using media::TSoundDecoding;
+
+// A 10-s clip as common encoders write Matroska: H.264 pictures, Vorbis
+// sound (libvorbis), a tone.
+bool MakeVorbisClip(const std::string& path) {
+  TChildProcess child;
+  std::string error;
+  return child.Start({FindProgram("ffmpeg"),
+                      {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=10", "-f", "lavfi", "-i",
+                       "sine=f=440:d=10", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "libvorbis", path}},
+                     nullptr, error) &&
+         child.Wait() == 0;
+}
 
 TEST(SoundDecoding, TellsASoundOfWhichNothingDecodes) {
   testsupport::TTempFolder folder;
@@ -48,7 +62,10 @@ TEST(SoundDecoding, TellsASoundOfWhichNothingDecodes) {
 // A sound damaged in part (a download that stopped leaves the rest garbled;
 // its start garbled) decodes, and the survey bounds the stretch that does
 // not, for songs (AAC, MP3 frames whose headers stay) and a clip's sound;
-// a few damaged packets are no stretch worth telling.
+// a few damaged packets are no stretch worth telling. A clip's Vorbis
+// sound garbled in its middle (a garbled packet that looks like Vorbis'
+// first header undoes its decoder's setup: nothing after it decodes in a
+// build either) fails from the garbling on, not from the clip's start.
 TEST(SoundDecoding, SurveyBoundsTheStretchesThatDoNotDecode) {
   testsupport::TTempFolder folder;
   constexpr double kEnd = 1e9;
@@ -66,13 +83,15 @@ TEST(SoundDecoding, SurveyBoundsTheStretchesThatDoNotDecode) {
       {"start-gone.m4a", false, 0, 7, 1, 0, TSoundDecoding::Decodes, {{0, 7}}},
       {"middle-gone.m4a", false, 3, 5.5, 1, 0, TSoundDecoding::Decodes, {{3, 5.5}}},
       {"clip-sound-rest-gone.mp4", true, 1.5, kEnd, 1, 0, TSoundDecoding::Decodes, {{1.5, 10}}},
+      {"clip-vorbis-middle-garbled.mkv", true, 2, 8, 1, 0, TSoundDecoding::Decodes, {{2, 10}}},
       {"scratched.m4a", false, 0, kEnd, 10, 0, TSoundDecoding::Decodes, {}},
       {"all-gone.m4a", false, 0, kEnd, 1, 0, TSoundDecoding::Undecodable, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.File);
     const UnicodeString path = folder.WSub(std::string(c.File));
-    ASSERT_TRUE(pmtest::MakeMediaFile(path, 10, c.Video, true).Ok);
+    const bool vorbis = std::string(c.File).find("vorbis") != std::string::npos;
+    ASSERT_TRUE(vorbis ? MakeVorbisClip(UTF8Encode(path)) : pmtest::MakeMediaFile(path, 10, c.Video, true).Ok);
     if (c.To > c.From) {
       ASSERT_TRUE(pmtest::ScramblePackets(path, true, c.Every, c.From, c.To, c.Keep));
     }

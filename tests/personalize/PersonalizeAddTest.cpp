@@ -35,6 +35,8 @@
 #include "model/MediaFileProblems.h"
 #include "gdiplus/DecodeBackstop.h"
 #include "gdiplus/GdiPlus.h"
+#include "projectmodel/MediaProbe.h"
+#include "render/AudioMix.h"
 
 #include "PersonalizeTestSupport.h"
 #include "../gdiplus/EncodedPictures.h"
@@ -62,8 +64,8 @@ constexpr UINT AnswerModalMessage = WM_APP + 23;
 
 // A line of the box that lists partly damaged sounds, "name (from
 // hh:mm:ss.cc to hh:mm:ss.cc)": it names file with one stretch, within
-// slack of from and to seconds. The box gives hundredths, so a slack of
-// a tenth is read with a hundredth more.
+// slack of from and to seconds (the box gives hundredths: a hundredth of
+// it is the box's own).
 void ExpectListedStretch(const UnicodeString& listed, const std::string& file, double from, double to, double slack) {
   const std::string line = UTF8Encode(listed);
   SCOPED_TRACE(line);
@@ -76,6 +78,22 @@ void ExpectListedStretch(const UnicodeString& listed, const std::string& file, d
   EXPECT_NEAR(h1 * 3600 + m1 * 60 + s1, from, slack);
   EXPECT_NEAR(h2 * 3600 + m2 * 60 + s2, to, slack);
   EXPECT_EQ(line.find(';'), std::string::npos) << "one stretch";
+}
+
+// The stretch a build that uses the whole song fails on, as Start judges
+// it: the mix of the song over the length its probe gives.
+media::TSoundStretch StretchABuildFailsOn(const UnicodeString& path) {
+  pm::TProbeInfo info;
+  UnicodeString error;
+  EXPECT_TRUE(pm::ProbeMedia(path, info, error)) << UTF8Encode(error);
+  render::TPlanAudio song;
+  song.Path = path;
+  song.Stop = info.Duration;
+  render::TSlideshowPlan plan;
+  plan.Audio = {song};
+  render::TUndecodedClip failure;
+  EXPECT_FALSE(render::CheckPlanSound(plan, 0, song.Stop, 48000, 2, failure, error)) << "the build fails";
+  return failure.Stretch;
 }
 
 // Width and height from a JPEG's frame header; {0, 0} when there is none.
@@ -616,15 +634,15 @@ TEST_F(AddTest, MusicFilesAreRefusedByNameFirstThenByFormatThenBySound) {
   EXPECT_EQ(CountOf(Music().Get()), 5);
   ASSERT_EQ(loseLists.size(), 4u);
   EXPECT_EQ(loseLists[3].Description, GetLangString(u"INF_SoundsPartlyUndecodable"));
-  // Each file with its one stretch, within the sound's frame or two of
-  // where its damage lies (a build names the same).
+  // Each file with its one stretch, within the box's hundredth and the
+  // sound's frame of where its damage lies (a build names the same).
   const struct {
     const char* File;
     double From, To;
   } partly[] = {{"rest.m4a", 1.5, 4}, {"start.m4a", 0, 7}, {"start.mp3", 0, 7}, {"rest.mp3", 1.5, 30}};
   ASSERT_EQ(loseLists[3].Files.size(), std::size(partly));
   for (std::size_t i = 0; i < std::size(partly); ++i)
-    ExpectListedStretch(loseLists[3].Files[i], partly[i].File, partly[i].From, partly[i].To, 0.11);
+    ExpectListedStretch(loseLists[3].Files[i], partly[i].File, partly[i].From, partly[i].To, 0.04);
   EXPECT_EQ(loseLists[0].Description, GetLangString(u"INF_NotSupportUnicodeFile"));
   EXPECT_EQ(loseLists[0].Files, (std::vector<UnicodeString>{WideExtractFileName(badName)}));
   EXPECT_EQ(loseLists[1].Description, GetLangString(u"INF_NotSupport"));
@@ -656,13 +674,15 @@ TEST_F(AddTest, ListsTheStretchesABuildWouldFailOn) {
   }
 }
 
-// MP3s garbled in their middle (2 s to 8 s of 10), as a scratched or
-// badly copied file is: with their frames' headers kept (garbled frames
-// still decode, some as noise) and with the headers gone too (the demuxer
-// then finds frames only here and there inside, or none, and a seek into
-// the stretch lands past it), at 44.1 and 22.05 kHz, of one bit rate and
-// variable. Add lists each with the stretch a build fails on, from about 2
-// to about 8 s, whole (not a part of it, not on to the song's end).
+// Songs garbled in their middle (2 s to 8 s of 10), as a scratched or
+// badly copied file is. MP3s with their frames' headers kept (garbled
+// frames still decode, some as noise) and with the headers gone too (the
+// demuxer then finds frames only here and there inside, or none, and a
+// seek into the stretch lands past it), at 44.1 and 22.05 kHz, of one bit
+// rate and variable; AAC, WMA (whose demuxer drops the garbled packets:
+// the sound after them is stamped late) and FLAC. Add lists each with the
+// stretch a build fails on, whole (not a part of it, not on to the song's
+// end, not from a little before), to the hundredth the box gives.
 TEST_F(AddTest, MusicGarbledInTheMiddleIsListedWithTheStretchABuildFailsOn) {
   Start(1);
   Clips(2);
@@ -672,18 +692,21 @@ TEST_F(AddTest, MusicGarbledInTheMiddleIsListedWithTheStretchABuildFailsOn) {
     std::vector<std::string> Encode;
     int Keep;  // bytes of each garbled packet left whole (4: its header)
   } songs[] = {
-      {"cbr-headers.mp3", {"-b:a", "128k"}, 4},
-      {"cbr-no-headers.mp3", {"-b:a", "128k"}, 0},
-      {"mono-headers.mp3", {"-ac", "1", "-b:a", "128k"}, 4},
-      {"22k-headers.mp3", {"-ar", "22050", "-ac", "1", "-b:a", "64k"}, 4},
-      {"22k-no-headers.mp3", {"-ar", "22050", "-ac", "1", "-b:a", "64k"}, 0},
-      {"vbr-headers.mp3", {"-q:a", "2"}, 4},
+      {"cbr-headers.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, 4},
+      {"cbr-no-headers.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, 0},
+      {"mono-headers.mp3", {"-c:a", "libmp3lame", "-ac", "1", "-b:a", "128k"}, 4},
+      {"22k-headers.mp3", {"-c:a", "libmp3lame", "-ar", "22050", "-ac", "1", "-b:a", "64k"}, 4},
+      {"22k-no-headers.mp3", {"-c:a", "libmp3lame", "-ar", "22050", "-ac", "1", "-b:a", "64k"}, 0},
+      {"vbr-headers.mp3", {"-c:a", "libmp3lame", "-q:a", "2"}, 4},
+      {"aac.m4a", {"-c:a", "aac", "-b:a", "128k"}, 0},
+      {"wma.wma", {"-c:a", "wmav2", "-b:a", "128k"}, 0},
+      {"flac.flac", {"-c:a", "flac"}, 0},
   };
   std::vector<UnicodeString> files;
   std::filesystem::create_directories(folder.Sub("media"));
   for (const auto& song : songs) {
     const std::string path = folder.Sub(std::string("media/") + song.File);
-    std::vector<std::string> args = {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=10", "-c:a", "libmp3lame"};
+    std::vector<std::string> args = {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=10"};
     args.insert(args.end(), song.Encode.begin(), song.Encode.end());
     args.push_back(path);
     TChildProcess child;
@@ -693,7 +716,12 @@ TEST_F(AddTest, MusicGarbledInTheMiddleIsListedWithTheStretchABuildFailsOn) {
     ASSERT_TRUE(pmtest::ScramblePackets(files.back(), true, 1, 2, 8, song.Keep)) << song.File;
   }
   const std::vector<UnicodeString> listed = AddSongsListedPartly(files, std::size(songs));
-  for (std::size_t i = 0; i < listed.size(); ++i) ExpectListedStretch(listed[i], songs[i].File, 2, 8, 0.11);
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    const media::TSoundStretch build = StretchABuildFailsOn(files[i]);
+    ExpectListedStretch(listed[i], songs[i].File, double(build.From) / 1e7, double(build.To) / 1e7, 0.01);
+    EXPECT_NEAR(double(build.From) / 1e7, 2, 0.1) << songs[i].File;
+    EXPECT_NEAR(double(build.To) / 1e7, 8, 0.3) << songs[i].File;
+  }
 }
 
 // ---- Subtitles --------------------------------------------------------------------------------------------

@@ -371,8 +371,8 @@ TEST(AudioMix, AddAndStartJudgeAStutterAlike) {
     EXPECT_LT(whole.From / 1e7, 10.2);
     EXPECT_GT(whole.To / 1e7, 15.5);
     EXPECT_LT(whole.To / 1e7, 16.5);
-    EXPECT_NEAR(added.From / 1e7, whole.From / 1e7, 0.15) << listed;
-    EXPECT_NEAR(added.To / 1e7, whole.To / 1e7, 0.15) << listed;
+    EXPECT_NEAR(added.From / 1e7, whole.From / 1e7, 0.005) << listed;
+    EXPECT_NEAR(added.To / 1e7, whole.To / 1e7, 0.005) << listed;
     ASSERT_TRUE(failing(path, 12, inside));
     EXPECT_NEAR(inside.From / 1e7, 12, 0.15);
     EXPECT_NEAR(inside.To / 1e7, whole.To / 1e7, 0.15);
