@@ -6,6 +6,7 @@
 // reading comes out of the run.
 #include "model/SoundCheckedAdd.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "model/MediaFileProblems.h"
@@ -22,10 +23,7 @@ class SoundCheckedAddTest : public ProjectFrontTest {
 protected:
   void SetUp() override {
     ProjectFrontTest::SetUp();
-    owner = MakeForm(100, 100, 500, 300);
-    owner->Show();
-    Pump();
-    progress.reset(TProgressMsgForm::CreateForOwner(owner, 0));
+    progress.reset(TProgressMsgForm::CreateForOwner(nullptr, 0));
     progress->Show();
   }
   void TearDown() override {
@@ -46,7 +44,6 @@ protected:
         },
         [&](std::size_t index, const TAddedSound& sound) { added.push_back({index, sound}); });
   }
-  TForm* owner = nullptr;
   std::unique_ptr<TProgressMsgForm> progress;
   std::vector<TAdded> added;
 };
