@@ -31,7 +31,9 @@ const TSurveyedFile kFiles[] = {
 UnicodeString Make(testsupport::TTempFolder& folder, const TSurveyedFile& f) {
   const UnicodeString path = folder.WSub(std::string(f.File));
   EXPECT_TRUE(pmtest::MakeMediaFile(path, 8, f.Video, true).Ok);
-  if (f.DamagedTo > f.DamagedFrom) EXPECT_TRUE(pmtest::ScramblePackets(path, true, 1, f.DamagedFrom, f.DamagedTo));
+  if (f.DamagedTo > f.DamagedFrom) {
+    EXPECT_TRUE(pmtest::ScramblePackets(path, true, 1, f.DamagedFrom, f.DamagedTo));
+  }
   return path;
 }
 
