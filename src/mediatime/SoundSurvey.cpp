@@ -400,8 +400,11 @@ private:
   // TSurveyStopped when it says stop.
   void AskProgress() {
     if (!progress_ || !*progress_) return;
-    if (bytes_ < 0) bytes_ = file_->pb ? avio_size(file_->pb) : 0;
-    const std::int64_t at = file_->pb ? avio_tell(file_->pb) : 0;
+    struct stat st = {};
+    if (bytes_ < 0) bytes_ = stat(path_.c_str(), &st) == 0 ? st.st_size : 0;
+    // Where the buffer's reading stands (the bytes after its end not read).
+    const AVIOContext* io = file_->pb;
+    const std::int64_t at = io ? io->pos - (io->buf_end - io->buf_ptr) : 0;
     if (!(*progress_)(bytes_ > 0 ? static_cast<int>(std::clamp<std::int64_t>(at * 100 / bytes_, 0, 100)) : 0))
       throw TSurveyStopped();
   }
