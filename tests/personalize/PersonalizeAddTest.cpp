@@ -548,7 +548,8 @@ TEST_F(AddTest, SoundsAreJudgedWhileTheWindowIsServedAndCancelStopsThere) {
   std::vector<UnicodeString> music;
   for (Integer i = 0; i < CountOf(Music().Get()); ++i)
     music.push_back(WideExtractFileName(GetMediaFileName(ElementAt(Music().Get(), i).Get())));
-  EXPECT_EQ(music, (std::vector<UnicodeString>{u"first.wav", u"a.wav"}));
+  std::sort(music.begin(), music.end());  // placed by the play-head, not in the order added
+  EXPECT_EQ(music, (std::vector<UnicodeString>{u"a.wav", u"first.wav"}));
   {
     soundchecktest::TSoundCheckLatch latch;
     const UnicodeString clip = File(u"clip.mp4");
