@@ -38,6 +38,7 @@ public:
   void Stop() { stop_.store(true); }
   // Main thread.
   bool Ended() const { return ended_; }
+  // How far its survey has read at most.
   Integer Percent() const { return percent_.load(); }
   // Once it ended.
   const TAddedSoundReading& Reading() const { return reading_; }
@@ -45,8 +46,12 @@ public:
 protected:
   void Execute() override {
     const media::TSurveyProgress progress = [this](int percent) {
-      // The main thread wakes to move the bar.
-      if (percent_.exchange(percent) != percent) Queue([] {});
+      // The bar never goes back (a survey reads some places again); the
+      // main thread wakes to move it.
+      if (percent > percent_.load()) {
+        percent_.store(percent);
+        Queue([] {});
+      }
       return !stop_.load();
     };
     reading_ = read_ ? read_(file_, check_, progress) : ReadAddedSound(file_, check_, progress);
