@@ -29,6 +29,7 @@
 #include "platform/vcl/Forms.h"
 #include "model/MediaFileProblems.h"
 #include "model/NVProject.h"
+#include "model/SoundCheckedAdd.h"
 #include "model/NVTimelineService.h"
 
 namespace {
@@ -745,19 +746,17 @@ void TAudioClipEditorForm::btnAddClick(TObject*) {
   std::vector<UnicodeString> badNames, unsupported, undecodable, damaged;
   {
     std::unique_ptr<TProgressMsgForm> progress(TProgressMsgForm::CreateForOwner(this, 0));
-    progress->SetMax(Integer(files.size()));
     progress->Show();
-    for (std::size_t n = 0; n < files.size(); ++n) {
-      Application->ProcessMessages();
-      if (progress->Canceled) break;
-      progress->SetPosition(Integer(n + 1));
-      const UnicodeString& file = files[n];
+    const auto check = [](const UnicodeString& file) {
       LogInfo(u"INFO: Add Music - " + file);
+      return IsAnsiSafeText(file) ? TSoundCheck::Song : TSoundCheck::None;
+    };
+    RunSoundCheckedAdd(*progress, files, check, [&](std::size_t n, const TAddedSound& sound) {
+      const UnicodeString& file = files[n];
       TComPtr<IAudio> audio;
-      TAddedSound sound;
       if (!IsAnsiSafeText(file)) {
         badNames.push_back(file);
-      } else if (sound = CheckAddedSound(file); sound.Undecodable) {
+      } else if (sound.Undecodable) {
         undecodable.push_back(file);
       } else if (!CreateAudioMedia(audio, file)) {
         unsupported.push_back(file);
@@ -770,7 +769,7 @@ void TAudioClipEditorForm::btnAddClick(TObject*) {
         if (SUCCEEDED(track_->Append(element.Get()))) ShowClipRow(lvAudio->Items()->Add(), audio.Get());
         if (!sound.DamagedLine.empty()) damaged.push_back(sound.DamagedLine);
       }
-    }
+    });
   }
   if (const int rows = lvAudio->Items()->Count(); rows > 0) {
     lvAudio->SetFocusedIndex(rows - 1);

@@ -19,6 +19,7 @@
 // file cheaply, for the paths that add sounds. Plain classes and functions; each survey opens
 // the file on its own and is safe on any thread.
 #include <deque>
+#include <functional>
 #include <utility>
 #include <string>
 #include <vector>
@@ -200,7 +201,14 @@ struct TSoundSurvey {
   // sound at spread-out places, so a damaged stretch shorter than the
   // sound's 1/48 may go unseen: the mixer finds it when a build uses it.
   std::vector<TSoundStretch> Undecoded;
+  // Its progress stopped it: nothing is said of the sound.
+  bool Cancelled = false;
 };
+
+// Called on the survey's thread between its reads with how far its reading
+// has come into the file's bytes (0 to 100, by the place it reads); false
+// stops the survey there.
+using TSurveyProgress = std::function<bool(int percent)>;
 
 // The file's first sound stream (its best one, as the players choose).
 // Cheap: its packets read once (or taken from the probe's read of them),
@@ -213,7 +221,7 @@ struct TSoundSurvey {
 // it to where it has played on after it): the survey names the stretch a
 // build that uses the sound fails on, not one a seek or a place found.
 // When no place decodes, the whole sound is decoded before it is called
-// undecodable.
-TSoundSurvey SurveySound(const std::string& pathUtf8);
+// undecodable. progress (optional) is asked between the reads.
+TSoundSurvey SurveySound(const std::string& pathUtf8, const TSurveyProgress& progress = {});
 
 }  // namespace media

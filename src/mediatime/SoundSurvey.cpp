@@ -11,6 +11,7 @@ extern "C" {
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -25,6 +26,9 @@ namespace media {
 namespace {
 
 constexpr TMediaTime kNever = std::numeric_limits<TMediaTime>::max();
+
+// Thrown where the survey's progress stops it, taken at its entry.
+struct TSurveyStopped {};
 
 // One sound stream opened for decoding from chosen places.
 class TSoundReader {
@@ -49,6 +53,9 @@ public:
                           !(file_->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC));
     return TSoundDecoding::Decodes;
   }
+
+  // Asked before each read from now on (it outlives the reader).
+  void Report(const TSurveyProgress& progress) { progress_ = &progress; }
 
   // How long the file says its sound lasts (0: it does not say).
   TMediaTime Length() const { return ToldSoundLength(file_.get(), stream_); }
@@ -362,6 +369,7 @@ private:
         return TStep::Sound;
       }
       if (r == AVERROR_EOF || ended_) return TStep::End;
+      AskProgress();
       if (av_read_frame(file_.get(), packet_.get()) < 0) {
         avcodec_send_packet(decoder_.get(), nullptr);
         ended_ = true;
@@ -388,7 +396,22 @@ private:
     }
   }
 
+  // Tells the progress how far into the file's bytes the next read lies;
+  // TSurveyStopped when it says stop.
+  void AskProgress() {
+    if (!progress_ || !*progress_) return;
+    struct stat st = {};
+    if (bytes_ < 0) bytes_ = stat(path_.c_str(), &st) == 0 ? st.st_size : 0;
+    // Where the buffer's reading stands (the bytes after its end not read).
+    const AVIOContext* io = file_->pb;
+    const std::int64_t at = io ? io->pos - (io->buf_end - io->buf_ptr) : 0;
+    if (!(*progress_)(bytes_ > 0 ? static_cast<int>(std::clamp<std::int64_t>(at * 100 / bytes_, 0, 100)) : 0))
+      throw TSurveyStopped();
+  }
+
   std::string path_;
+  const TSurveyProgress* progress_ = nullptr;
+  std::int64_t bytes_ = -1;  // the file's size (-1: not asked yet)
   const AVCodec* codec_ = nullptr;
   InputFilePtr file_;
   CodecContextPtr decoder_;
@@ -422,9 +445,12 @@ constexpr TMediaTime kBoundRun = kSoundMoment / 5;
 
 }  // namespace
 
-TSoundSurvey SurveySound(const std::string& pathUtf8) {
+namespace {
+
+TSoundSurvey Survey(const std::string& pathUtf8, const TSurveyProgress& progress) {
   TSoundSurvey survey;
   TSoundReader reader;
+  reader.Report(progress);
   survey.Decoding = reader.Open(pathUtf8);
   if (survey.Decoding != TSoundDecoding::Decodes) return survey;
   std::vector<TSoundStretch> undecoded;
@@ -531,6 +557,18 @@ TSoundSurvey SurveySound(const std::string& pathUtf8) {
     std::erase_if(survey.Undecoded, [](const TSoundStretch& s) { return s.To <= s.From; });
   }
   return survey;
+}
+
+}  // namespace
+
+TSoundSurvey SurveySound(const std::string& pathUtf8, const TSurveyProgress& progress) {
+  try {
+    return Survey(pathUtf8, progress);
+  } catch (const TSurveyStopped&) {
+    TSoundSurvey stopped;
+    stopped.Cancelled = true;
+    return stopped;
+  }
 }
 
 }  // namespace media

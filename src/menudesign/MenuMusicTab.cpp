@@ -25,6 +25,8 @@
 #include "platform/rtl/TypInfo.h"
 #include "model/MediaFileProblems.h"
 #include "model/NVProject.h"
+#include "model/ProgressMsgForm.h"
+#include "model/SoundCheckedAdd.h"
 
 namespace {
 
@@ -288,7 +290,16 @@ void TAudioClipEditorFrame::beMusicButtonClick(TObject*) {
     ShowSkinMsgBox(GetLangString(u"INF_NotSupportUnicodeFile"), 0);
     return;
   }
-  const TAddedSound sound = CheckAddedSound(path);
+  TAddedSound sound;
+  {
+    // Judged while the dialog draws; a song whose judging is cancelled is
+    // not taken.
+    std::unique_ptr<TProgressMsgForm> progress(TProgressMsgForm::CreateForOwner(GetParentForm(this), 0));
+    progress->Show();
+    if (!RunSoundCheckedAdd(*progress, {path}, [](const UnicodeString&) { return TSoundCheck::Song; },
+                            [&sound](std::size_t, const TAddedSound& judged) { sound = judged; }))
+      return;
+  }
   if (sound.Undecodable) {
     ShowSkinMsgBox(Format(GetLangString(u"INF_SoundNotAdded"), {path}), static_cast<int>(TMsgBoxKind::Error));
     return;

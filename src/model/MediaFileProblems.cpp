@@ -109,14 +109,29 @@ UnicodeString UnplayableSoundSentence(const UnicodeString& path, TSoundUse use) 
                 {path});
 }
 
+TAddedSoundReading ReadAddedSound(const UnicodeString& path, TSoundCheck check,
+                                  const media::TSurveyProgress& progress) {
+  TAddedSoundReading reading;
+  if (check == TSoundCheck::None) return reading;
+  reading.Survey = media::SurveySound(UTF8Encode(path), progress);
+  reading.PicturesDecode = check == TSoundCheck::ClipSound &&
+                           reading.Survey.Decoding == media::TSoundDecoding::Undecodable && ClipPicturesDecode(path);
+  return reading;
+}
+
+TAddedSound AddedSoundOf(const UnicodeString& path, TSoundCheck check, const TAddedSoundReading& reading) {
+  if (check == TSoundCheck::None || reading.Survey.Cancelled) return TAddedSound();
+  TAddedSound sound = AddedSound(path, reading.Survey);
+  if (check == TSoundCheck::ClipSound) sound.Undecodable = sound.Undecodable && reading.PicturesDecode;
+  return sound;
+}
+
 TAddedSound CheckAddedSound(const UnicodeString& path) {
-  return AddedSound(path, media::SurveySound(UTF8Encode(path)));
+  return AddedSoundOf(path, TSoundCheck::Song, ReadAddedSound(path, TSoundCheck::Song));
 }
 
 TAddedSound CheckAddedClipSound(const UnicodeString& path) {
-  TAddedSound sound = CheckAddedSound(path);
-  sound.Undecodable = sound.Undecodable && ClipPicturesDecode(path);
-  return sound;
+  return AddedSoundOf(path, TSoundCheck::ClipSound, ReadAddedSound(path, TSoundCheck::ClipSound));
 }
 
 bool SoundCannotBeDecoded(const UnicodeString& path) { return CheckAddedSound(path).Undecodable; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "companions/include/NvBase_TLB.h"
+#include "mediatime/SoundDecoding.h"
 #include "platform/rtl/System.h"
 
 // Where a media file belongs: the user is told to take it out of there.
@@ -56,6 +57,23 @@ TAddedSound CheckAddedSound(const UnicodeString& path);
 // A video clip: Undecodable when its pictures decode and nothing of its
 // sound does (its pictures can be used, its sound cannot be heard).
 TAddedSound CheckAddedClipSound(const UnicodeString& path);
+// The two halves of those checks, for a check made on another thread (an
+// add run's, SoundCheckedAdd.h): the reading of the file, on any thread,
+// its survey asked progress (as media::SurveySound is; stopped, it is
+// Cancelled); and the words for what it found, on the main thread.
+enum class TSoundCheck {
+  None,       // nothing judged of the file's sound (a photo, a file refused)
+  Song,       // CheckAddedSound
+  ClipSound,  // CheckAddedClipSound
+};
+struct TAddedSoundReading {
+  media::TSoundSurvey Survey;
+  // A clip of which no sound decodes: whether its pictures do.
+  bool PicturesDecode = false;
+};
+TAddedSoundReading ReadAddedSound(const UnicodeString& path, TSoundCheck check,
+                                  const media::TSurveyProgress& progress = {});
+TAddedSound AddedSoundOf(const UnicodeString& path, TSoundCheck check, const TAddedSoundReading& reading);
 // CheckAddedSound's and CheckAddedClipSound's Undecodable.
 bool SoundCannotBeDecoded(const UnicodeString& path);
 bool ClipSoundCannotBeDecoded(const UnicodeString& path);

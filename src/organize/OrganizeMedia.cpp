@@ -24,6 +24,7 @@
 #include "core/StartupPaths.h"
 #include "core/WideFileUtils.h"
 #include "model/ProjectFrontHooks.h"
+#include "model/SoundCheckedAdd.h"
 #include "platform/user/Windows.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
@@ -140,14 +141,20 @@ bool TOrganizeFrame::AddFiles(const std::vector<UnicodeString>& files, bool inse
   const Integer countBefore = CurrentMediaCount(*document_);
   const Integer total = static_cast<Integer>(files.size());
   std::vector<UnicodeString> refused, videos, soundless, unreadable, damaged, picturesMissing;
-  bool completed = true;
   organizeMgr_->BeginInsertBatch(true);
   TKXPhotoList* items = list->Items();
   items->BeginUpdate();
-  for (Integer p = 0; p < total; ++p) {
-    Application->ProcessMessages();
-    const UnicodeString& file = files[static_cast<size_t>(p)];
-    if ((standard && !IsPhotoFile(file)) || !IsAnsiSafeText(file)) {
+  const auto refusedByMode = [standard](const UnicodeString& file) {
+    return (standard && !IsPhotoFile(file)) || !IsAnsiSafeText(file);
+  };
+  // A clip's sound is judged before it is placed.
+  const auto check = [&](const UnicodeString& file) {
+    return refusedByMode(file) || IsPhotoFile(file) ? TSoundCheck::None : TSoundCheck::ClipSound;
+  };
+  const bool completed = RunSoundCheckedAdd(*run.progress, files, check, [&](size_t n, const TAddedSound& sound) {
+    const Integer p = static_cast<Integer>(n);
+    const UnicodeString& file = files[n];
+    if (refusedByMode(file)) {
       // A video clip is no fault of the file: the standard mode takes
       // photos only, and the user is told so apart. A file named as a photo
       // whose bytes are no picture is a picture that cannot be read.
@@ -156,7 +163,7 @@ bool TOrganizeFrame::AddFiles(const std::vector<UnicodeString>& files, bool inse
        : named && IsPhotoExtension(file)          ? unreadable
                                                   : refused)
           .push_back(file);
-      continue;
+      return;
     }
     const Integer skipped = static_cast<Integer>(refused.size() + videos.size() + unreadable.size());
     const Integer key = AddRunStyleKey(p, total);
@@ -166,7 +173,7 @@ bool TOrganizeFrame::AddFiles(const std::vector<UnicodeString>& files, bool inse
     bool cannotRead = false;
     if (!PlaceMediaFile(*organizeMgr_, file, insert, key, insert ? start + p - skipped : 0, &cannotRead)) {
       (cannotRead || IsPhotoExtension(file) ? unreadable : refused).push_back(file);
-      continue;
+      return;
     }
     const Integer k = (insert ? start : countBefore) + p - skipped;
     if (TComPtr<ITimelineObj> element = CurrentMediaAt(*document_, k)) {
@@ -195,17 +202,11 @@ bool TOrganizeFrame::AddFiles(const std::vector<UnicodeString>& files, bool inse
     ReportUsage(photo ? u"import_photo_amount" : u"import_video_amount", u"");
     // Its pictures are used; that its sound cannot be heard is said.
     if (!photo) {
-      const TAddedSound sound = CheckAddedClipSound(file);
       if (sound.Undecodable) soundless.push_back(file);
       else if (!sound.DamagedLine.empty()) damaged.push_back(sound.DamagedLine);
       if (UnicodeString line = CheckAddedClipPictures(file); !line.empty()) picturesMissing.push_back(line);
     }
-    run.progress->SetPosition(p + 1);
-    if (run.progress->Canceled) {
-      completed = false;
-      break;
-    }
-  }
+  });
   organizeMgr_->RelayoutMainTrack();
   items->EndUpdate();
   // One box for what the run met: the files it could not take (unreadable,

@@ -24,6 +24,7 @@
 #include "model/NVTimelineService.h"
 #include "model/NVTimelineServiceInternal.h"
 #include "model/ProjectFrontHooks.h"
+#include "model/SoundCheckedAdd.h"
 
 using namespace nvtls;
 
@@ -165,10 +166,13 @@ void TPersonalizeFrame::InsertMediaFiles(const std::vector<UnicodeString>& files
   TProgressMsgForm& progress = run.ShowProgress(total);
   const bool advanced = UserMode == 1;
   TInsertPoint& at = insert.Point;
-  for (Integer n = 0; n < total; ++n) {
-    Application->ProcessMessages();
-    progress.SetPosition(n + 1);
-    const UnicodeString& file = files[static_cast<size_t>(n)];
+  // A clip's sound is judged before it is placed.
+  const auto check = [advanced](const UnicodeString& file) {
+    return RefusedByMode(file, advanced) || IsPhotoFile(file) ? TSoundCheck::None : TSoundCheck::ClipSound;
+  };
+  RunSoundCheckedAdd(progress, files, check, [&](size_t index, const TAddedSound& sound) {
+    const Integer n = static_cast<Integer>(index);
+    const UnicodeString& file = files[index];
     if (RefusedByMode(file, advanced)) {
       // A video clip in the standard mode is told apart: it needs the
       // advanced mode, it is not a bad file.
@@ -179,26 +183,24 @@ void TPersonalizeFrame::InsertMediaFiles(const std::vector<UnicodeString>& files
        : named && IsPhotoExtension(file)           ? unreadable
                                                    : refused)
           .push_back(file);
-    } else {
-      const Integer group = RandomNonZero(std::min(total - n, kMaxGroup));
-      // A picture that cannot be read is left out, and named with why with
-      // the others at the end: it would only show the lose picture.
-      bool cannotRead = false;
-      const bool placed = insert.AtEnd
-                              ? FTimelineService->InsertMediaFile(file, group, 0, &cannotRead)
-                              : FTimelineService->InsertMediaFileAt(file, at.Position, group, at.Slot, &cannotRead);
-      const bool photo = IsPhotoFile(file);
-      if (placed) ReportUsage(photo ? u"import_photo_amount" : u"import_video_amount", u"");
-      else (cannotRead || IsPhotoExtension(file) ? unreadable : refused).push_back(file);
-      if (placed && !photo) {
-        const TAddedSound sound = CheckAddedClipSound(file);
-        if (sound.Undecodable) soundless.push_back(file);
-        else if (!sound.DamagedLine.empty()) damaged.push_back(sound.DamagedLine);
-        if (UnicodeString line = CheckAddedClipPictures(file); !line.empty()) picturesMissing.push_back(line);
-      }
+      return;
     }
-    if (progress.Canceled) break;
-  }
+    const Integer group = RandomNonZero(std::min(total - n, kMaxGroup));
+    // A picture that cannot be read is left out, and named with why with
+    // the others at the end: it would only show the lose picture.
+    bool cannotRead = false;
+    const bool placed = insert.AtEnd
+                            ? FTimelineService->InsertMediaFile(file, group, 0, &cannotRead)
+                            : FTimelineService->InsertMediaFileAt(file, at.Position, group, at.Slot, &cannotRead);
+    const bool photo = IsPhotoFile(file);
+    if (placed) ReportUsage(photo ? u"import_photo_amount" : u"import_video_amount", u"");
+    else (cannotRead || IsPhotoExtension(file) ? unreadable : refused).push_back(file);
+    if (placed && !photo) {
+      if (sound.Undecodable) soundless.push_back(file);
+      else if (!sound.DamagedLine.empty()) damaged.push_back(sound.DamagedLine);
+      if (UnicodeString line = CheckAddedClipPictures(file); !line.empty()) picturesMissing.push_back(line);
+    }
+  });
   // One box for what the run met: the files it could not take (unreadable,
   // or of a kind it does not take) and those it took with a fault, each
   // cause with its files.
@@ -264,20 +266,16 @@ void TPersonalizeFrame::InsertAudioFiles(const std::vector<UnicodeString>& files
     TInsertRun run(*this);
     TProgressMsgForm& progress = run.ShowProgress(static_cast<Integer>(files.size()));
     std::vector<UnicodeString> unsupported, badNames, undecodable, damaged;
-    for (size_t n = 0; n < files.size(); ++n) {
-      Application->ProcessMessages();
-      if (progress.Canceled) break;
-      progress.SetPosition(static_cast<Integer>(n + 1));
-      const UnicodeString& file = files[n];
-      if (!IsAnsiSafeText(file)) {
-        badNames.push_back(file);
-        continue;
-      }
-      const TAddedSound sound = CheckAddedSound(file);
-      if (sound.Undecodable) undecodable.push_back(file);
-      else if (!FTimelineService->InsertAudioFileAt(file, item)) unsupported.push_back(file);
-      else if (!sound.DamagedLine.empty()) damaged.push_back(sound.DamagedLine);
-    }
+    RunSoundCheckedAdd(
+        progress, files,
+        [](const UnicodeString& file) { return IsAnsiSafeText(file) ? TSoundCheck::Song : TSoundCheck::None; },
+        [&](size_t n, const TAddedSound& sound) {
+          const UnicodeString& file = files[n];
+          if (!IsAnsiSafeText(file)) badNames.push_back(file);
+          else if (sound.Undecodable) undecodable.push_back(file);
+          else if (!FTimelineService->InsertAudioFileAt(file, item)) unsupported.push_back(file);
+          else if (!sound.DamagedLine.empty()) damaged.push_back(sound.DamagedLine);
+        });
     if (!badNames.empty()) ShowMissingFiles(this, badNames, GetLangString(u"INF_NotSupportUnicodeFile"));
     if (!unsupported.empty()) ShowMissingFiles(this, unsupported, GetLangString(u"INF_NotSupport"));
     if (!undecodable.empty()) ShowMissingFiles(this, undecodable, GetLangString(u"INF_SoundsCannotBeDecoded"));

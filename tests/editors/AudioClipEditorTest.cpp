@@ -33,6 +33,8 @@
 #include "platform/vcl/VclTestSupport.h"
 #include "model/ProjectFrontTestSupport.h"
 
+#include "../model/SoundCheckLatch.h"
+
 namespace {
 
 using pmtest::Sec;
@@ -540,6 +542,31 @@ TEST_F(MusicEditorTest, AnEmptyListAddsOnADoubleClickAndListsWhatItCannotRead) {
   EXPECT_EQ(N(form->lblTotalTime->Caption()), "Total Length: 00:00:02");
   EXPECT_EQ(listed, (std::vector<std::string>{N(GetLangString(u"INF_NotSupport")), N(junk),
                                               N(GetLangString(u"INF_SoundsCannotBeDecoded")), N(silent)}));
+}
+
+// The + judges each song while the editor is served (the progress window
+// shown, its bar moving inside the song's share); Cancel pressed while the
+// second is judged stops there: the first is added, the others not, and
+// the song the list held stays.
+TEST_F(MusicEditorTest, AddJudgesSongsWhileServedAndCancelStopsThere) {
+  Put(Song("song.wav", 2));
+  Open(0);
+  const std::vector<UnicodeString> songs = {Song("a.wav", 1), Song("b.wav", 1), Song("c.wav", 1)};
+  soundchecktest::TSoundCheckLatch latch;
+  latch.CancelIn = songs[1];
+  TFileDialogScript files;
+  files.Choose(songs);
+  form->btnAddClick(form->btnAdd);
+  Pump();
+  EXPECT_FALSE(latch.ReadOnMainThread);
+  ASSERT_EQ(latch.Served.size(), 2u);
+  for (const soundchecktest::TSoundCheckLatch::TServed& seen : latch.Served) {
+    EXPECT_TRUE(seen.ProgressShown);
+    EXPECT_GT(seen.Position % (seen.Max / 3), 0) << "inside the song's share";
+  }
+  EXPECT_EQ(latch.Stopped, std::vector<UnicodeString>{songs[1]});
+  EXPECT_EQ(Names(), (std::vector<std::string>{"song.wav", "a.wav"}));
+  EXPECT_EQ(Rows(), Names());
 }
 
 TEST_F(MusicEditorTest, WithoutATrackNothingOpens) {

@@ -27,6 +27,8 @@
 #include "platform/display/Display.h"
 #include "platform/vcl/Dialogs.h"
 
+#include "../model/SoundCheckLatch.h"
+
 namespace menupagestest {
 namespace {
 
@@ -319,6 +321,39 @@ TEST_F(MenuMusicTabTest, AChosenFileBecomesEveryPagesMusic) {
   EXPECT_EQ(N(boxes[0].Text), N(Format(GetLangString(u"INF_SoundNotAdded"), {silent})));
   EXPECT_EQ(tab->CurrentMusic(), music);
   EXPECT_EQ(N(tab->beMusic->Text()), N(chosen));
+}
+
+// A chosen song is judged while the dialog is served (the progress window
+// shown, its bar moving); Cancel pressed while it is judged takes nothing:
+// the music stays, and nothing is told.
+TEST_F(MenuMusicTabTest, AChosenSongIsJudgedWhileServedAndCancelTakesNothing) {
+  const TComPtr<ITimelineObj> first = Music(WavFile("first.wav", 3));
+  TAudioClipEditorFrame* tab = Tab();
+  const UnicodeString before = tab->beMusic->Text();
+  for (const bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel);
+    const UnicodeString chosen = WavFile(cancel ? "cancelled.wav" : "chosen.wav", 4);
+    soundchecktest::TSoundCheckLatch latch;
+    if (cancel) latch.CancelIn = chosen;
+    boxes.clear();
+    TFileDialogScript script;
+    script.Choose({chosen});
+    tab->beMusicButtonClick(tab->beMusic);
+    Pump();
+    EXPECT_FALSE(latch.ReadOnMainThread);
+    ASSERT_EQ(latch.Served.size(), 1u);
+    EXPECT_TRUE(latch.Served[0].ProgressShown);
+    EXPECT_GT(latch.Served[0].Position, 0);
+    EXPECT_TRUE(boxes.empty());
+    if (cancel) {
+      EXPECT_EQ(latch.Stopped, std::vector<UnicodeString>{chosen});
+      EXPECT_EQ(tab->CurrentMusic(), first.Get());
+      EXPECT_EQ(N(tab->beMusic->Text()), N(before));
+    } else {
+      EXPECT_TRUE(latch.Stopped.empty());
+      EXPECT_EQ(N(GetMediaFileName(tab->CurrentMusic())), N(chosen));
+    }
+  }
 }
 
 // The preview plays into memory; its progress moves the position and its

@@ -41,6 +41,8 @@
 #include "core/DiskSpace.h"
 #include "model/MediaFileProblems.h"
 
+#include "../model/SoundCheckLatch.h"
+
 // Last: it defines names the platform headers above use for their own.
 #include "SmallDisk.h"
 
@@ -338,6 +340,31 @@ TEST_F(OrganizeMediaTest, AClipWhoseSoundDoesNotDecodeIsAddedAndListed) {
   EXPECT_EQ(loseLists[0].Files, (TNames{N(WideExtractFileName(firstLine)), "noise.mp4",
                                         N(GetLangString(u"INF_ClipSoundsCannotBeDecoded")), "speech.mp4"}));
   EXPECT_EQ(StripCaptions(), (TNames{"noise.mp4", "speech.mp4"}));
+}
+
+// A clip's sound is judged while the page is served (the progress window
+// shown, its bar moving inside the clip's share); Cancel pressed while it
+// is judged stops there: the photo before it stays, the clip and the
+// photo after it are not added, and nothing is told.
+TEST_F(OrganizeMediaTest, AClipsSoundIsJudgedWhileServedAndCancelStopsThere) {
+  Start(1, {});
+  const UnicodeString clip = Clip("clip.mp4", 2);
+  soundchecktest::TSoundCheckLatch latch;
+  latch.CancelIn = clip;
+  boxes.clear();
+  dialogs->Choose({Media("a.png"), clip, Media("b.png")});
+  page->btnAddFilesClick(page->btnAddFiles);
+  Pump();
+  EXPECT_FALSE(latch.ReadOnMainThread);
+  ASSERT_EQ(latch.Served.size(), 1u);
+  EXPECT_TRUE(latch.Served[0].ProgressShown);
+  EXPECT_GT(latch.Served[0].Position, latch.Served[0].Max / 3);
+  EXPECT_LT(latch.Served[0].Position, latch.Served[0].Max * 2 / 3);
+  EXPECT_EQ(latch.Stopped, std::vector<UnicodeString>{clip});
+  EXPECT_TRUE(boxes.empty()) << N(boxes.front().Text);
+  EXPECT_TRUE(loseLists.empty());
+  EXPECT_EQ(StripCaptions(), (TNames{"a.png"}));
+  EXPECT_EQ(DocumentMedia(), (TNames{"a.png"}));
 }
 
 // Pictures that cannot be written at Add (the scratch folder gone,

@@ -44,6 +44,8 @@
 #include "FailingAllocations.h"
 #include "TestSupport.h"
 
+#include "../model/SoundCheckLatch.h"
+
 // Last: it defines names the platform headers above use for their own.
 #include "SmallDisk.h"
 #include "../mediatime/DamagedClips.h"
@@ -512,6 +514,56 @@ TEST_F(AddTest, CancelKeepsWhatWasInsertedAndGivesTheWindowBack) {
   EXPECT_FALSE(ProgressWindowShown());
   // The first new element is selected.
   EXPECT_EQ(TNVTimeLineMgr::GetItemIndex(Mgr()->GetFocusedItem().Get()), 1);
+}
+
+// A song or a clip is judged while the window is served (the progress
+// window shown, its bar moving inside the file's share). Cancel pressed
+// while one is judged stops its survey: it and the files after it are not
+// added, what was added before stays, nothing is told, and the window
+// comes back.
+TEST_F(AddTest, SoundsAreJudgedWhileTheWindowIsServedAndCancelStopsThere) {
+  Start(1);
+  Clips(1);
+  page->ShowTimelineView();
+  const TComPtr<INVControlItem> row = Row(Mgr()->GetAudioRow(0));
+  {
+    soundchecktest::TSoundCheckLatch latch;
+    page->InsertAudioFiles({AudioFile("first.wav", 1)}, row.Get());
+    Pump();
+    EXPECT_FALSE(latch.ReadOnMainThread);
+    ASSERT_EQ(latch.Served.size(), 1u);
+    EXPECT_TRUE(latch.Served[0].ProgressShown);
+    EXPECT_GT(latch.Served[0].Position, 0);
+    EXPECT_LT(latch.Served[0].Position, latch.Served[0].Max);
+  }
+  ASSERT_EQ(CountOf(Music().Get()), 1);
+  {
+    soundchecktest::TSoundCheckLatch latch;
+    const std::vector<UnicodeString> songs = {AudioFile("a.wav", 1), AudioFile("b.wav", 1), AudioFile("c.wav", 1)};
+    latch.CancelIn = songs[1];
+    page->InsertAudioFiles(songs, row.Get());
+    Pump();
+    EXPECT_EQ(latch.Stopped, std::vector<UnicodeString>{songs[1]});
+  }
+  std::vector<UnicodeString> music;
+  for (Integer i = 0; i < CountOf(Music().Get()); ++i)
+    music.push_back(WideExtractFileName(GetMediaFileName(ElementAt(Music().Get(), i).Get())));
+  std::sort(music.begin(), music.end());  // placed by the play-head, not in the order added
+  EXPECT_EQ(music, (std::vector<UnicodeString>{u"a.wav", u"first.wav"}));
+  {
+    soundchecktest::TSoundCheckLatch latch;
+    const UnicodeString clip = File(u"clip.mp4");
+    latch.CancelIn = clip;
+    page->InsertMediaFiles(Files({u"b.png", u"clip.mp4", u"d.png"}), nullptr);
+    Pump();
+    EXPECT_FALSE(latch.ReadOnMainThread);
+    EXPECT_EQ(latch.Stopped, std::vector<UnicodeString>{clip});
+  }
+  EXPECT_EQ(Media(), (std::vector<UnicodeString>{u"photo0.png", u"b.png"}));
+  EXPECT_TRUE(loseLists.empty());
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(form->Enabled());
+  EXPECT_FALSE(ProgressWindowShown());
 }
 
 TEST_F(AddTest, AnInsertAtAnItemMovesTheLaterObjectsOfTheOtherTracks) {
