@@ -23,8 +23,6 @@ namespace media {
 
 namespace {
 
-// Stretches this short are the rounding of two clocks, not damage.
-constexpr TMediaTime kClockSlack = MediaTimeUnitsPerSecond / 500;
 constexpr TMediaTime kNever = std::numeric_limits<TMediaTime>::max();
 constexpr AVRational kMediaTimeBase{1, int(MediaTimeUnitsPerSecond)};
 

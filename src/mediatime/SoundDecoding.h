@@ -49,6 +49,8 @@ inline constexpr TMediaTime kDropoutJoin = MediaTimeUnitsPerSecond;
 // A sound's timestamps may wander by a block of it (Vorbis' blocks change
 // size): its clock jumping this far or less loses no packet.
 inline constexpr TMediaTime kClockJitter = MediaTimeUnitsPerSecond / 25;
+// Stretches this short are the rounding of two clocks, not damage.
+inline constexpr TMediaTime kClockSlack = MediaTimeUnitsPerSecond / 500;
 
 // The judgement a build (the mixer, at Start) and the survey (at Add) both
 // give of one reading of a sound in order, each rule in one place, so that

@@ -50,6 +50,10 @@ public:
     return TSoundDecoding::Decodes;
   }
 
+  // Whether the file is a video clip's (its sound may start after its
+  // pictures and end before them, and no length is probed of it).
+  bool IsClip() const { return video_; }
+
   // How long the file says its sound lasts (0: it does not say).
   TMediaTime Length() const { return ToldSoundLength(file_.get(), stream_); }
 
@@ -105,7 +109,8 @@ public:
   // Reads the sound on from `from` to its end in order (from the file's
   // start, or sought as a build that plays it from `from` seeks), every
   // dropout to dropouts as a build notes it (joined, JoinDropout; up to
-  // soundEnd, where a song should play to). True when any sound was heard.
+  // soundEnd, the length a song is added with, which a build plays it
+  // to). True when any sound was heard.
   bool ReadOn(TMediaTime from, TMediaTime soundEnd, std::vector<TSoundStretch>& dropouts) {
     if (from > 0)
       Begin(from, DecodeLeadIn(decoder_->codec_id), true);
@@ -374,13 +379,20 @@ TSoundSurvey SurveySound(const std::string& pathUtf8) {
   std::vector<TSoundStretch> dropouts;
   if (doubt >= 0) {
     // Read on in order from the last place before the damage where sound
-    // played, far enough before it that what a build joins to it is read.
+    // played, far enough before it that what a build joins to it is read,
+    // to the length the song is added with (what its packets play; a
+    // build plays it that long).
     for (const TMediaTime place : plays)
       if (place + kDropoutJoin <= doubt || place == 0) clean = place;
-    if (!reader.ReadOn(clean, length, dropouts) && clean == 0) {
+    if (!read && !reader.IsClip()) packets = reader.Packets(pathUtf8);
+    const TMediaTime played = packets.Played > 0 ? packets.Played : length;
+    if (!reader.ReadOn(clean, played, dropouts) && clean == 0) {
       survey.Decoding = TSoundDecoding::Undecodable;
       return survey;
     }
+    // Past it, what the file tells is missing (a download that stopped;
+    // not the odd frame a damaged file's header counts on).
+    if (!reader.IsClip() && length - played > kClockJitter) dropouts.push_back({played, length});
   } else {
     // Nothing damaged before the packets' end: what the file tells is
     // missing after it (a download that stopped).

@@ -117,6 +117,7 @@ TEST(DamagedSongs, AreAsLongAsTheirHonestSongsAndToldAsABuildFailsOnThem) {
     for (const media::TSoundStretch& s : survey.Undecoded)
       listed += std::to_string(s.From / 1e7) + "-" + std::to_string(s.To / 1e7) + " ";
     const double length = ProbedLength(damaged);
+    fprintf(stderr, "DBG length %.4f honest %.4f\n", length, honestLength);
     EXPECT_NEAR(length, honestLength, 0.03 * honestLength);
 
     // A build of the whole song, at the length it was added with.
