@@ -106,7 +106,7 @@ bool JoinDropout(TSoundStretch& last, const TSoundStretch& next) {
   return true;
 }
 
-TMediaTime DecodeLeadIn(int codecId) { return codecId == AV_CODEC_ID_MP3 ? kSeekBackStep : 0; }
+TMediaTime DecodeLeadIn(int codecId) { return codecId == AV_CODEC_ID_MP3 ? kSeekBackStep : kSoundMoment; }
 
 namespace {
 

@@ -75,11 +75,13 @@ inline bool DropoutWhole(const TSoundStretch& last, TMediaTime heardUntil) {
 inline bool FailingWhole(const TSoundStretch& failing, TMediaTime heardUntil) {
   return heardUntil - failing.To >= kDropoutJoin;
 }
-// How far before a part of a sound (a trim, a place) its reading starts:
-// an MP3's frames draw on bytes of the frames before them, so decoded
-// right after a seek the first ones give silence (up to a fifth of a
-// second where the bit rate varies); other codecs start at the part.
-// codecId: the stream's AVCodecID.
+// How far before a part of a sound (a trim, a place) its reading starts,
+// so that the part is decoded as a reading from the start decodes it: an
+// MP3's frames draw on bytes of the frames before them, so decoded right
+// after a seek the first ones give silence (up to a fifth of a second
+// where the bit rate varies); other decoders give nothing for the first
+// packet after a seek (Vorbis' blocks overlap). codecId: the stream's
+// AVCodecID.
 TMediaTime DecodeLeadIn(int codecId);
 
 class TUndecodedSound {
