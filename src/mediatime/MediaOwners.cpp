@@ -20,9 +20,16 @@ void MediaHandleRelease::operator()(AVBufferPool* p) const noexcept { av_buffer_
 
 void InputFileRelease::operator()(AVFormatContext* p) const noexcept { avformat_close_input(&p); }
 
-int OpenInputFile(InputFilePtr& file, const char* path) {
+int OpenInputFile(InputFilePtr& file, const char* path) { return OpenInputFile(file, path, nullptr, nullptr); }
+
+int OpenInputFile(InputFilePtr& file, const char* path, int (*interrupt)(void*), void* opaque) {
   file.reset();
   AVFormatContext* opened = nullptr;
+  if (interrupt) {
+    opened = avformat_alloc_context();
+    if (!opened) return AVERROR(ENOMEM);
+    opened->interrupt_callback = {interrupt, opaque};
+  }
   const int rc = avformat_open_input(&opened, path, nullptr, nullptr);
   file.reset(opened);  // nil when it failed: the library freed what it had made
   return rc;

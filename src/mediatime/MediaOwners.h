@@ -61,5 +61,8 @@ using BufferPoolPtr = std::unique_ptr<AVBufferPool, MediaHandleRelease>;
 // what it held first; libavformat's code, negative when the file cannot be
 // opened (file is then empty).
 int OpenInputFile(InputFilePtr& file, const char* path);
+// The same, with libavformat's interrupt callback (asked before each read
+// of the file's bytes: true stops the read) set before it opens the file.
+int OpenInputFile(InputFilePtr& file, const char* path, int (*interrupt)(void*), void* opaque);
 
 }  // namespace media

@@ -559,16 +559,14 @@ TSoundPackets ReadSoundPackets(AVFormatContext* file, int stream, const std::str
   }
   const TMediaTime told = ToldSoundLength(file, stream);
   if (!video && told - next > kClockSlack) read.Missing.push_back({next, told});
-  // Packets whose times run on past their durations (Vorbis' blocks of two
-  // sizes, packets missing) play on to where the last one ends, as far as
-  // the file tells it lasts (a garbled packet's time is no end); where
-  // packets say nothing of their time (garbled ones), the file's word.
-  const TMediaTime fromSamples = counted && samples > 0 ? av_rescale(samples, MediaTimeUnitsPerSecond, rate) : 0;
-  if (fromSamples > 0) {
-    read.Played = std::max(fromSamples, told > 0 ? std::min(next, told) : next);
-    if (anyUntimed) read.Played = std::max(read.Played, told);
-  }
+  if (counted && samples > 0)
+    read.Played = PlayedLength(av_rescale(samples, MediaTimeUnitsPerSecond, rate), next, told, anyUntimed);
   return read;
+}
+
+TMediaTime PlayedLength(TMediaTime fromSamples, TMediaTime packetsEnd, TMediaTime told, bool untimed) {
+  const TMediaTime played = std::max(fromSamples, told > 0 ? std::min(packetsEnd, told) : packetsEnd);
+  return untimed ? std::max(played, told) : played;
 }
 
 namespace {

@@ -207,6 +207,14 @@ struct TSoundPackets {
   TMediaTime Doubt = -1;
 };
 
+// How long a song plays, of what its packets tell: what their samples play
+// (fromSamples; 0: not known), or to where the last ends on its clock when
+// that is later (packetsEnd: Vorbis' blocks of two sizes, packets missing)
+// as far as the file tells it lasts (told; a garbled packet's time is no
+// end); where a packet said nothing of its time (untimed: a garbled one),
+// the file's word.
+TMediaTime PlayedLength(TMediaTime fromSamples, TMediaTime packetsEnd, TMediaTime told, bool untimed);
+
 // Reads the packets of file's sound stream from where the file stands to
 // its end (file opened from pathUtf8, its streams found).
 TSoundPackets ReadSoundPackets(AVFormatContext* file, int stream, const std::string& pathUtf8);

@@ -31,7 +31,7 @@ class TSoundReader {
 public:
   TSoundDecoding Open(const std::string& path) {
     path_ = path;
-    if (OpenInputFile(file_, path.c_str()) < 0 || avformat_find_stream_info(file_.get(), nullptr) < 0)
+    if (OpenInputFile(file_, path.c_str(), &Interrupted, this) < 0 || avformat_find_stream_info(file_.get(), nullptr) < 0)
       return TSoundDecoding::NoSound;
     stream_ = av_find_best_stream(file_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec_, 0);
     if (stream_ == AVERROR_STREAM_NOT_FOUND) return TSoundDecoding::NoSound;
@@ -49,6 +49,10 @@ public:
                           !(file_->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC));
     return TSoundDecoding::Decodes;
   }
+
+  // The file's size (0: not known), and its sound's codec (an AVCodecID).
+  Int64 Bytes() const { return file_->pb ? std::max<Int64>(0, avio_size(file_->pb)) : 0; }
+  int CodecId() const { return decoder_->codec_id; }
 
   // Whether the file is a video clip's (its sound may start after its
   // pictures and end before them, and no length is probed of it).
@@ -76,8 +80,12 @@ public:
   // decoder needs to find its feet after a seek). Packets from `limit` on
   // are not read. As in the mix, sound heard before `from` (a seek lands
   // before it) makes a jump of the clock past `from` a stretch missing.
-  TPlace PlaysFrom(TMediaTime from, TMediaTime limit, TMediaTime run, TMediaTime gap) {
+  // A place reads at most `bytes` of the file (what the place's sound
+  // takes, many times over): a seek into a long hole (zeros, which the
+  // demuxer reads through looking for a frame) ends the place there.
+  TPlace PlaysFrom(TMediaTime from, TMediaTime limit, TMediaTime run, TMediaTime gap, Int64 bytes) {
     Begin(from, 0);
+    TByteBudget budget(*this, bytes);
     TUndecodedSound tracker;
     tracker.Restart(from);
     TSoundStretch stretch;
@@ -108,19 +116,17 @@ public:
 
   // Reads the sound on from `from` to its end in order (from the file's
   // start, or sought as a build that plays it from `from` seeks), every
-  // dropout to dropouts as a build notes it (joined, JoinDropout; up to
-  // soundEnd, the length a song is added with, which a build plays it
-  // to). True when any sound was heard.
-  bool ReadOn(TMediaTime from, TMediaTime soundEnd, std::vector<TSoundStretch>& dropouts) {
+  // dropout to dropouts as a build notes it (joined, JoinDropout), up to
+  // played, the length a song is added with (told: the file's word of
+  // it), which a build plays it to. True when any sound was heard.
+  bool ReadOn(TMediaTime from, TMediaTime told, std::vector<TSoundStretch>& dropouts, TMediaTime& played) {
     if (from > 0)
       Begin(from, DecodeLeadIn(decoder_->codec_id), true);
     else if (!fresh_)
       BeginAtStart();
     TUndecodedSound tracker;
     tracker.Restart(from, !video_);
-    const auto note = [&](TSoundStretch stretch) {
-      if (soundEnd > 0) stretch.To = std::min(stretch.To, soundEnd);
-      if (stretch.To <= stretch.From) return;
+    const auto note = [&](const TSoundStretch& stretch) {
       if (dropouts.empty() || !JoinDropout(dropouts.back(), stretch)) dropouts.push_back(stretch);
     };
     TSoundStretch stretch;
@@ -131,7 +137,14 @@ public:
       if (tracker.Heard(start, stop, stretch)) note(stretch);
       heard = true;
     }
-    if (tracker.Ended(stretch, video_ ? 0 : soundEnd)) note(stretch);
+    // The length the song is added with, as its packets tell it (the
+    // probe's, PlayedLength): a build plays it that long.
+    played = video_ ? 0 : PlayedLength(0, sentUntil_, told, untimedRun_);
+    if (tracker.Ended(stretch, played)) note(stretch);
+    if (played > 0) {
+      std::erase_if(dropouts, [&](const TSoundStretch& s) { return s.From >= played; });
+      for (TSoundStretch& s : dropouts) s.To = std::min(s.To, played);
+    }
     return heard;
   }
 
@@ -153,6 +166,29 @@ public:
 
 private:
   enum class TStep { Sound, Limit, End };
+
+  // libavformat's interrupt callback: a read past the byte limit stops.
+  static int Interrupted(void* self) {
+    const TSoundReader& reader = *static_cast<const TSoundReader*>(self);
+    const AVIOContext* io = reader.file_ ? reader.file_->pb : nullptr;
+    return reader.byteLimit_ >= 0 && io && io->pos > reader.byteLimit_;
+  }
+
+  // A byte limit `bytes` on from where the file's reading stands, for the
+  // guard's life.
+  class TByteBudget {
+  public:
+    TByteBudget(TSoundReader& reader, Int64 bytes) : reader_(reader) {
+      const AVIOContext* io = reader.file_ ? reader.file_->pb : nullptr;
+      reader.byteLimit_ = io && bytes > 0 ? io->pos + bytes : -1;
+    }
+    ~TByteBudget() { reader_.byteLimit_ = -1; }
+    TByteBudget(const TByteBudget&) = delete;
+    TByteBudget& operator=(const TByteBudget&) = delete;
+
+  private:
+    TSoundReader& reader_;
+  };
 
   // What is missing of a sound whose every packet the file's index lists
   // (an MP4's): the packets whose bytes lie past the file's end (a
@@ -193,10 +229,8 @@ private:
   void Begin(TMediaTime from, TMediaTime back, bool newReading = false) {
     sought_ = fresh_ ? -1 : from;
     back_ = back;
-    if (!fresh_ && newReading) {
-      if (atEnd_) Reopen();
-      if (!OpenDecoder()) avcodec_flush_buffers(decoder_.get());
-    }
+    if (broken_ || (!fresh_ && newReading && atEnd_)) Reopen();
+    if (!fresh_ && newReading && !OpenDecoder()) avcodec_flush_buffers(decoder_.get());
     if (!fresh_) SeekBefore();
     fresh_ = false;
   }
@@ -210,7 +244,8 @@ private:
     sought_ = -1;
     back_ = 0;
     ended_ = false;
-    timedRun_ = false;
+    timedRun_ = untimedRun_ = false;
+    sentUntil_ = 0;
     readInRun_ = false;
     landed_ = false;
   }
@@ -225,9 +260,10 @@ private:
   }
 
   void Reopen() {
+    broken_ = false;
     InputFilePtr file;
-    if (OpenInputFile(file, path_.c_str()) < 0 || avformat_find_stream_info(file.get(), nullptr) < 0 ||
-        unsigned(stream_) >= file->nb_streams)
+    if (OpenInputFile(file, path_.c_str(), &Interrupted, this) < 0 ||
+        avformat_find_stream_info(file.get(), nullptr) < 0 || unsigned(stream_) >= file->nb_streams)
       return;
     for (unsigned i = 0; i < file->nb_streams; ++i)
       file->streams[i]->discard = static_cast<int>(i) == stream_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
@@ -245,7 +281,8 @@ private:
     avcodec_flush_buffers(decoder_.get());
     clock_.Restart(true);
     ended_ = false;
-    timedRun_ = false;
+    timedRun_ = untimedRun_ = false;
+    sentUntil_ = 0;
     readInRun_ = false;
     landed_ = false;
   }
@@ -284,10 +321,13 @@ private:
         return TStep::Sound;
       }
       if (r == AVERROR_EOF || ended_) return TStep::End;
-      if (av_read_frame(file_.get(), packet_.get()) < 0) {
+      if (const int read = av_read_frame(file_.get(), packet_.get()); read < 0) {
         avcodec_send_packet(decoder_.get(), nullptr);
         ended_ = true;
         atEnd_ = true;
+        // A read stopped by its byte budget leaves the file's reading in
+        // error: the next run opens it anew.
+        broken_ = broken_ || read == AVERROR_EXIT;
         continue;
       }
       if (packet_->stream_index == stream_) {
@@ -302,6 +342,8 @@ private:
           return TStep::Limit;
         }
         if (timed) tracker.Sent(span.From, span.To);
+        if (timed) sentUntil_ = std::max(sentUntil_, span.To);
+        untimedRun_ = untimedRun_ || !timed;
         readInRun_ = true;
         avcodec_send_packet(decoder_.get(), packet_.get());  // a damaged packet gives nothing
       }
@@ -321,6 +363,10 @@ private:
   TPacketClock clock_;
   bool video_ = false;  // the file has pictures: its sound may start after them
   bool timedRun_ = false;  // a frame of this run had a time of its own
+  bool untimedRun_ = false;  // a packet of this run said nothing of its time
+  TMediaTime sentUntil_ = 0;  // where the packets sent in this run end
+  bool broken_ = false;  // a read stopped by the byte budget: the file is opened anew
+  Int64 byteLimit_ = -1;  // reads past this byte of the file stop (-1: none)
   bool ended_ = false;  // the file was read to its end
   bool atEnd_ = false;  // a read met the file's end since it was opened
   bool readInRun_ = false;  // a packet of the sound was read since the last seek
@@ -336,6 +382,10 @@ constexpr int kSurveyPlaces = 48;
 // start (a packet or two a decoder needs after a seek).
 constexpr TMediaTime kPlaceRun = kSoundMoment / 5;
 constexpr TMediaTime kPlaceGap = kSoundMoment / 4;
+// The bytes a place may read: this, and this many times the file's share
+// of what it decodes.
+constexpr Int64 kPlaceBytes = 1 << 16;
+constexpr Int64 kPlaceBytesOver = 8;
 
 }  // namespace
 
@@ -361,11 +411,13 @@ TSoundSurvey SurveySound(const std::string& pathUtf8) {
   std::vector<TMediaTime> plays;
   if (length > 0) {
     const TMediaTime step = std::max<TMediaTime>(kSoundMoment, (length + kSurveyPlaces - 1) / kSurveyPlaces);
-    // How far on from a place its packets are decoded, at most: a damaged
-    // place costs no more than a good one.
+    // How far on from a place its packets are decoded, at most, and the
+    // bytes it reads, at most: a damaged place costs no more than a good
+    // one.
     const TMediaTime look = std::min<TMediaTime>(step, 2 * kSoundMoment);
+    const Int64 bytes = kPlaceBytes + av_rescale(reader.Bytes(), kPlaceBytesOver * (look + DecodeLeadIn(reader.CodecId())), length);
     for (TMediaTime place = 0; doubt < 0; place += step) {
-      const TPlace got = reader.PlaysFrom(place, place + look, kPlaceRun, kPlaceGap);
+      const TPlace got = reader.PlaysFrom(place, place + look, kPlaceRun, kPlaceGap, bytes);
       if (got == TPlace::Plays)
         plays.push_back(place);
       else if (got == TPlace::Damaged || place + kSoundMoment < length)
@@ -384,9 +436,8 @@ TSoundSurvey SurveySound(const std::string& pathUtf8) {
     // build plays it that long).
     for (const TMediaTime place : plays)
       if (place + kDropoutJoin <= doubt || place == 0) clean = place;
-    if (!read && !reader.IsClip()) packets = reader.Packets(pathUtf8);
-    const TMediaTime played = packets.Played > 0 ? packets.Played : length;
-    if (!reader.ReadOn(clean, played, dropouts) && clean == 0) {
+    TMediaTime played = 0;
+    if (!reader.ReadOn(clean, length, dropouts, played) && clean == 0) {
       survey.Decoding = TSoundDecoding::Undecodable;
       return survey;
     }
