@@ -390,6 +390,9 @@ constexpr Int64 kPlaceBytesOver = 8;
 }  // namespace
 
 TSoundSurvey SurveySound(const std::string& pathUtf8) {
+  // A damaged sound's decoder complains of every damaged frame: the survey
+  // is there to find them.
+  TQuietMediaLog quiet;
   TSoundSurvey survey;
   TSoundReader reader;
   survey.Decoding = reader.Open(pathUtf8);
