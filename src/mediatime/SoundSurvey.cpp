@@ -50,9 +50,8 @@ public:
     return TSoundDecoding::Decodes;
   }
 
-  // The file's size (0: not known), and its sound's codec (an AVCodecID).
+  // The file's size (0: not known).
   Int64 Bytes() const { return file_->pb ? std::max<Int64>(0, avio_size(file_->pb)) : 0; }
-  int CodecId() const { return decoder_->codec_id; }
 
   // Whether the file is a video clip's (its sound may start after its
   // pictures and end before them, and no length is probed of it).
@@ -84,7 +83,7 @@ public:
   // takes, many times over): a seek into a long hole (zeros, which the
   // demuxer reads through looking for a frame) ends the place there.
   TPlace PlaysFrom(TMediaTime from, TMediaTime limit, TMediaTime run, TMediaTime gap, Int64 bytes) {
-    Begin(from, 0);
+    Begin(from);
     TByteBudget budget(*this, bytes);
     TUndecodedSound tracker;
     tracker.Restart(from);
@@ -114,18 +113,17 @@ public:
     }
   }
 
-  // Reads the sound on from `from` to its end in order (from the file's
-  // start, or sought as a build that plays it from `from` seeks), every
-  // dropout to dropouts as a build notes it (joined, JoinDropout), up to
-  // played, the length a song is added with (told: the file's word of
-  // it), which a build plays it to. True when any sound was heard.
-  bool ReadOn(TMediaTime from, TMediaTime told, std::vector<TSoundStretch>& dropouts, TMediaTime& played) {
-    if (from > 0)
-      Begin(from, DecodeLeadIn(decoder_->codec_id), true);
-    else if (!fresh_)
-      BeginAtStart();
+  // Reads the sound from its start to its end in order with a new decoder,
+  // the file opened anew (not sought), as a build that plays it whole
+  // reads it: every dropout to dropouts as a build notes it (joined,
+  // JoinDropout), up to played, the length a song is added with (told:
+  // the file's word of it), which a build plays it to. True when any
+  // sound was heard.
+  bool ReadWhole(TMediaTime told, std::vector<TSoundStretch>& dropouts, TMediaTime& played) {
+    if (!fresh_) BeginAtStart();
+    fresh_ = false;
     TUndecodedSound tracker;
-    tracker.Restart(from, !video_);
+    tracker.Restart(0, !video_);
     const auto note = [&](const TSoundStretch& stretch) {
       if (dropouts.empty() || !JoinDropout(dropouts.back(), stretch)) dropouts.push_back(stretch);
     };
@@ -155,7 +153,7 @@ public:
     TSoundPackets packets;
     if (!TakeSoundPackets(path, stream_, TPacketReader::Survey, packets) && !IndexedMissing(path, packets) &&
         !WholeMp3(path)) {
-      Begin(0, 0);
+      Begin(0);
       packets = ReadSoundPackets(file_.get(), stream_, path);
       atEnd_ = true;
       // A clip's sound is not probed for its length: nothing would take it.
@@ -222,21 +220,18 @@ private:
            WholeMp3File(path);
   }
 
-  // A new run of decoding for sound from `from` on, sought `back` before
-  // it; reading anew (newReading) with a new decoder, and the file opened
-  // anew where a read has met its end: a demuxer that has may give nothing
-  // after a seek (Matroska's, seeking on a clip's sound).
-  void Begin(TMediaTime from, TMediaTime back, bool newReading = false) {
+  // A new run of decoding for sound from `from` on (the first, from the
+  // file's start), the file opened anew where a read was stopped by its
+  // byte budget.
+  void Begin(TMediaTime from) {
     sought_ = fresh_ ? -1 : from;
-    back_ = back;
-    if (broken_ || (!fresh_ && newReading && atEnd_)) Reopen();
-    if (!fresh_ && newReading && !OpenDecoder()) avcodec_flush_buffers(decoder_.get());
+    back_ = 0;
+    if (broken_) Reopen();
     if (!fresh_) SeekBefore();
     fresh_ = false;
   }
 
-  // A new reading from the file's start with a new decoder, as a build
-  // that plays the sound whole reads it: the file opened anew, not sought.
+  // A new reading from the file's start with a new decoder.
   void BeginAtStart() {
     Reopen();
     if (!OpenDecoder()) avcodec_flush_buffers(decoder_.get());
@@ -409,22 +404,18 @@ TSoundSurvey SurveySound(const std::string& pathUtf8) {
     length = packets.Played;
   }
   // Where the places first find damage (or the sound ended before the
-  // length), and the last place before it where sound played.
-  TMediaTime doubt = length > 0 ? -1 : 0, clean = 0;
-  std::vector<TMediaTime> plays;
+  // length).
+  TMediaTime doubt = length > 0 ? -1 : 0;
   if (length > 0) {
     const TMediaTime step = std::max<TMediaTime>(kSoundMoment, (length + kSurveyPlaces - 1) / kSurveyPlaces);
     // How far on from a place its packets are decoded, at most, and the
     // bytes it reads, at most: a damaged place costs no more than a good
     // one.
     const TMediaTime look = std::min<TMediaTime>(step, 2 * kSoundMoment);
-    const Int64 bytes = kPlaceBytes + av_rescale(reader.Bytes(), kPlaceBytesOver * (look + DecodeLeadIn(reader.CodecId())), length);
+    const Int64 bytes = kPlaceBytes + av_rescale(reader.Bytes(), kPlaceBytesOver * (look + kSoundMoment), length);
     for (TMediaTime place = 0; doubt < 0; place += step) {
       const TPlace got = reader.PlaysFrom(place, place + look, kPlaceRun, kPlaceGap, bytes);
-      if (got == TPlace::Plays)
-        plays.push_back(place);
-      else if (got == TPlace::Damaged || place + kSoundMoment < length)
-        doubt = place;
+      if (got == TPlace::Damaged || (got == TPlace::End && place + kSoundMoment < length)) doubt = place;
       if (got == TPlace::End || place + step >= length) break;
     }
   }
@@ -433,14 +424,12 @@ TSoundSurvey SurveySound(const std::string& pathUtf8) {
   if (doubt < 0) doubt = packets.Doubt;
   std::vector<TSoundStretch> dropouts;
   if (doubt >= 0) {
-    // Read on in order from the last place before the damage where sound
-    // played, far enough before it that what a build joins to it is read,
-    // to the length the song is added with (what its packets play; a
-    // build plays it that long).
-    for (const TMediaTime place : plays)
-      if (place + kDropoutJoin <= doubt || place == 0) clean = place;
+    // Read in order from the start, as a build of the whole song reads it
+    // (a place may play where a reading in order does not: a seek may land
+    // past a hole), to the length the song is added with (what its
+    // packets play; a build plays it that long).
     TMediaTime played = 0;
-    if (!reader.ReadOn(clean, length, dropouts, played) && clean == 0) {
+    if (!reader.ReadWhole(length, dropouts, played)) {
       survey.Decoding = TSoundDecoding::Undecodable;
       return survey;
     }

@@ -56,7 +56,9 @@ const std::vector<TDamage>& Damages() {
          });
        },
        true},
-      {"FLAC with its second sixth zero-filled", "hole.flac", 30, {"-c:a", "flac"},
+      // (A hole of some 20 s: one of 5 s was told before a place inside a
+      // long one ended the survey.)
+      {"FLAC with its second sixth zero-filled", "hole.flac", 120, {"-ar", "22050", "-ac", "1", "-c:a", "flac"},
        [](const UnicodeString& p) { return pmtest::ZeroFill(p, 1.0 / 6, 2.0 / 6); }, true},
       {"WMA with scattered byte errors", "errors.wma", 10, {"-c:a", "wmav2", "-b:a", "32k"},
        [](const UnicodeString& p) { return pmtest::ScatterByteErrors(p, 0.3, 0.6, 53); }, true},
@@ -117,19 +119,21 @@ TEST(DamagedSongs, AreAsLongAsTheirHonestSongsAndToldAsABuildFailsOnThem) {
     for (const media::TSoundStretch& s : survey.Undecoded)
       listed += std::to_string(s.From / 1e7) + "-" + std::to_string(s.To / 1e7) + " ";
     const double length = ProbedLength(damaged);
-    fprintf(stderr, "DBG length %.4f honest %.4f\n", length, honestLength);
     EXPECT_NEAR(length, honestLength, 0.03 * honestLength);
 
     // A build of the whole song, at the length it was added with.
     render::TUndecodedClip failure;
     bool failed = false;
     MixedSong(damaged, false, 0, std::min(length, 2 * honestLength), failure, failed);
-    ASSERT_EQ(failed, damage.BuildFails) << UTF8Encode(render::UndecodedText(failure)) << "; listed " << listed;
+    EXPECT_EQ(failed, damage.BuildFails) << UTF8Encode(render::UndecodedText(failure)) << "; listed " << listed;
     if (!failed) {
       EXPECT_TRUE(survey.Undecoded.empty()) << listed;
       continue;
     }
-    ASSERT_FALSE(survey.Undecoded.empty()) << UTF8Encode(render::UndecodedText(failure));
+    if (survey.Undecoded.empty()) {
+      ADD_FAILURE() << "nothing listed; " << UTF8Encode(render::UndecodedText(failure));
+      continue;
+    }
     EXPECT_NEAR(survey.Undecoded.front().From / 1e7, failure.Stretch.From / 1e7, 0.1)
         << UTF8Encode(render::UndecodedText(failure)) << "; listed " << listed;
     EXPECT_NEAR(survey.Undecoded.front().To / 1e7, failure.Stretch.To / 1e7, 0.1)
