@@ -56,9 +56,9 @@ const std::vector<TDamage>& Damages() {
          });
        },
        true},
-      // (A hole of some 20 s: one of 5 s was told before a place inside a
-      // long one ended the survey.)
-      {"FLAC with its second sixth zero-filled", "hole.flac", 120, {"-ar", "22050", "-ac", "1", "-c:a", "flac"},
+      // (A hole of 30 s, 1 MB of zeros: where a place lands in a long one,
+      // the demuxer finds no more frames.)
+      {"FLAC with its second sixth zero-filled", "hole.flac", 180, {"-ar", "22050", "-ac", "1", "-c:a", "flac"},
        [](const UnicodeString& p) { return pmtest::ZeroFill(p, 1.0 / 6, 2.0 / 6); }, true},
       {"WMA with scattered byte errors", "errors.wma", 10, {"-c:a", "wmav2", "-b:a", "32k"},
        [](const UnicodeString& p) { return pmtest::ScatterByteErrors(p, 0.3, 0.6, 53); }, true},
