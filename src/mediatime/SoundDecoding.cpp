@@ -174,8 +174,9 @@ public:
   TFileBytes(const TFileBytes&) = delete;
   TFileBytes& operator=(const TFileBytes&) = delete;
   std::size_t Size() const { return size_; }
-  // The n bytes (16 at most) at pos, pos + n <= Size(): valid until the
-  // next call. Bytes the file no longer holds read as zeros.
+  // The n bytes (kMostAt at most) at pos, pos + n <= Size(): valid until
+  // the next call. Bytes the file no longer holds read as zeros.
+  static constexpr std::size_t kMostAt = 4096;
   const unsigned char* At(std::size_t pos, std::size_t n) {
     std::vector<unsigned char>& window = Window();
     if (pos < start_ || pos + n > start_ + filled_) {
@@ -183,8 +184,21 @@ public:
       start_ = pos;
       filled_ = got > 0 ? std::size_t(got) : 0;
     }
-    static const unsigned char kNone[16] = {};
+    static const unsigned char kNone[kMostAt] = {};
     return pos + n <= start_ + filled_ ? window.data() + (pos - start_) : kNone;
+  }
+
+  // The first place in [pos, end) whose byte may open a frame (0xFF) or a
+  // tag ("ID3", "APETAGEX"), else end.
+  std::size_t NextMark(std::size_t pos, std::size_t end) {
+    while (pos < end) {
+      const std::size_t n = std::min(kMostAt, end - pos);
+      const unsigned char* b = At(pos, n);
+      for (std::size_t i = 0; i < n; ++i)
+        if (b[i] == 0xFF || b[i] == 'I' || b[i] == 'A') return pos + i;
+      pos += n;
+    }
+    return end;
   }
 
 private:
@@ -284,10 +298,12 @@ TMp3Walk WalkMp3(const std::string& pathUtf8) {
       }
     }
     // Bytes that are no frame (damage, the end cut off): on from the next
-    // chain.
+    // byte that may open a frame or a tag (a hole of zeros read through
+    // at the speed of a search).
     if (!gaps) walk.FirstGap = Int64(pos);
     gaps = true;
-    ++pos;
+    const std::size_t endTagAt = size >= 128 && pos + 1 < size - 128 ? size - 128 : size;
+    pos = file.NextMark(pos + 1, endTagAt);
   }
   walk.OneBitRate = !varies && !mixed && bitRate != 0;
   walk.Whole = !gaps && frames > 0 && (counted < 0 || counted == frames);
