@@ -13,9 +13,11 @@
 // before the part used all leave a dropout. TUndecodedSound follows one
 // run of decoding (the mixer's, the survey's) and names them; a gap before
 // a video clip's first sound with no packets in it (its sound starts after
-// its pictures) is the file's own and not damage. FailingStretches,
-// JoinDropout and DecodeLeadIn are the one judgement both the mixer (at
-// Start) and the survey (at Add) give of the dropouts they found. No time
+// its pictures) is the file's own and not damage. FailingStretches and
+// JoinDropout are the one judgement both the mixer (at Start) and the
+// survey (at Add) give of the dropouts they found; the survey reads a
+// damaged sound from its start as a build of it does, and a build of a
+// part starts its reading DecodeLeadIn before it. No time
 // is taken from a file past what its bytes can hold (a garbled packet's,
 // a garbled length). SurveySound (SoundSurvey.cpp) reads a whole file
 // cheaply, for the paths that add sounds. Plain classes and functions;
@@ -75,8 +77,8 @@ inline bool DropoutWhole(const TSoundStretch& last, TMediaTime heardUntil) {
 inline bool FailingWhole(const TSoundStretch& failing, TMediaTime heardUntil) {
   return heardUntil - failing.To >= kDropoutJoin;
 }
-// How far before a part of a sound (a trim, a place) its reading starts,
-// so that the part is decoded as a reading from the start decodes it: an
+// How far before a part of a sound (a trim) its reading starts, so that
+// the part is decoded as a reading from the start decodes it: an
 // MP3's frames draw on bytes of the frames before them, so decoded right
 // after a seek the first ones give silence (up to a fifth of a second
 // where the bit rate varies); other decoders give nothing for the first
