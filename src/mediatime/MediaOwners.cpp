@@ -7,9 +7,32 @@ extern "C" {
 #include <libavutil/frame.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
+#include <libavutil/log.h>
 }
 
+#include <cstdarg>
+#include <mutex>
+
 namespace media {
+
+namespace {
+
+thread_local bool tQuiet = false;
+
+// The library's log passes through this, installed once.
+void QuietLog(void* avcl, int level, const char* fmt, va_list args) {
+  if (!tQuiet) av_log_default_callback(avcl, level, fmt, args);
+}
+
+}  // namespace
+
+TQuietMediaLog::TQuietMediaLog() : was_(tQuiet) {
+  static std::once_flag installed;
+  std::call_once(installed, [] { av_log_set_callback(&QuietLog); });
+  tQuiet = true;
+}
+
+TQuietMediaLog::~TQuietMediaLog() { tQuiet = was_; }
 
 void MediaHandleRelease::operator()(AVCodecContext* p) const noexcept { avcodec_free_context(&p); }
 void MediaHandleRelease::operator()(AVFrame* p) const noexcept { av_frame_free(&p); }
@@ -20,9 +43,16 @@ void MediaHandleRelease::operator()(AVBufferPool* p) const noexcept { av_buffer_
 
 void InputFileRelease::operator()(AVFormatContext* p) const noexcept { avformat_close_input(&p); }
 
-int OpenInputFile(InputFilePtr& file, const char* path) {
+int OpenInputFile(InputFilePtr& file, const char* path) { return OpenInputFile(file, path, nullptr, nullptr); }
+
+int OpenInputFile(InputFilePtr& file, const char* path, int (*interrupt)(void*), void* opaque) {
   file.reset();
   AVFormatContext* opened = nullptr;
+  if (interrupt) {
+    opened = avformat_alloc_context();
+    if (!opened) return AVERROR(ENOMEM);
+    opened->interrupt_callback = {interrupt, opaque};
+  }
   const int rc = avformat_open_input(&opened, path, nullptr, nullptr);
   file.reset(opened);  // nil when it failed: the library freed what it had made
   return rc;

@@ -57,9 +57,27 @@ using ScalerPtr = std::unique_ptr<SwsContext, MediaHandleRelease>;
 using ResamplerPtr = std::unique_ptr<SwrContext, MediaHandleRelease>;
 using BufferPoolPtr = std::unique_ptr<AVBufferPool, MediaHandleRelease>;
 
+// While one lives, the library's log says nothing of what this thread
+// does (a muxer tried out, whose refusal of a codec is the answer; a damaged
+// sound surveyed, whose decoder would complain of every damaged frame, at
+// a cost like decoding's): other threads log as before. Nests.
+class TQuietMediaLog {
+public:
+  TQuietMediaLog();
+  ~TQuietMediaLog();
+  TQuietMediaLog(const TQuietMediaLog&) = delete;
+  TQuietMediaLog& operator=(const TQuietMediaLog&) = delete;
+
+private:
+  bool was_;
+};
+
 // Opens the file at path (UTF-8) for reading into file, which gives back
 // what it held first; libavformat's code, negative when the file cannot be
 // opened (file is then empty).
 int OpenInputFile(InputFilePtr& file, const char* path);
+// The same, with libavformat's interrupt callback (asked before each read
+// of the file's bytes: true stops the read) set before it opens the file.
+int OpenInputFile(InputFilePtr& file, const char* path, int (*interrupt)(void*), void* opaque);
 
 }  // namespace media

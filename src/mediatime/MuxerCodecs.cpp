@@ -4,28 +4,14 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/log.h>
 #include <libavutil/mem.h>
 }
-
-#include <cstdarg>
-#include <mutex>
 
 #include "mediatime/MediaOwners.h"
 
 namespace media {
 
 namespace {
-
-// Set on a thread while it tries a muxer: what the muxer says about a codec
-// it refuses is the answer, not news. The library's log passes through the
-// filter below, installed once; other threads log as before.
-thread_local bool tTrying = false;
-
-void FilterLog(void* avcl, int level, const char* fmt, va_list args) {
-  if (tTrying) return;
-  av_log_default_callback(avcl, level, fmt, args);
-}
 
 // Writes the header of a file with one stream of the codec into memory.
 bool HeaderTakes(const char* muxer, const AVCodec* codec) {
@@ -47,11 +33,12 @@ bool HeaderTakes(const char* muxer, const AVCodec* codec) {
     s->time_base = AVRational{1, 48000};
   }
   if (avio_open_dyn_buf(&oc->pb) < 0) return false;
-  static std::once_flag filter;
-  std::call_once(filter, [] { av_log_set_callback(&FilterLog); });
-  tTrying = true;
-  const int r = avformat_write_header(oc.get(), nullptr);
-  tTrying = false;
+  // What the muxer says about a codec it refuses is the answer, not news.
+  int r = 0;
+  {
+    TQuietMediaLog quiet;
+    r = avformat_write_header(oc.get(), nullptr);
+  }
   uint8_t* bytes = nullptr;
   avio_close_dyn_buf(oc->pb, &bytes);
   oc->pb = nullptr;

@@ -23,9 +23,8 @@ namespace media {
 
 namespace {
 
-// Stretches this short are the rounding of two clocks, not damage.
-constexpr TMediaTime kClockSlack = MediaTimeUnitsPerSecond / 500;
 constexpr TMediaTime kNever = std::numeric_limits<TMediaTime>::max();
+constexpr AVRational kMediaTimeBase{1, int(MediaTimeUnitsPerSecond)};
 
 }  // namespace
 
@@ -101,6 +100,17 @@ std::vector<TSoundStretch> FailingStretches(const std::vector<TSoundStretch>& dr
   return failing;
 }
 
+bool JoinDropout(TSoundStretch& last, const TSoundStretch& next) {
+  if (next.From - last.To >= std::min(last.Length(), next.Length())) return false;
+  last.To = std::max(last.To, next.To);
+  return true;
+}
+
+TMediaTime DecodeLeadIn(int codecId) {
+  if (codecId == AV_CODEC_ID_MP3) return kSeekBackStep;
+  return av_get_bits_per_sample(AVCodecID(codecId)) > 0 ? 0 : kSoundMoment;
+}
+
 namespace {
 
 // An MPEG audio layer III frame header: what the walk over a file's frames
@@ -139,6 +149,8 @@ struct TMp3Walk {
   // The ID3 tags among its frames: where each ends, and the bytes of tags
   // up to there.
   std::vector<std::pair<Int64, Int64>> Tags;
+  // Where the first bytes that are neither frames nor tags lie (-1: none).
+  Int64 FirstGap = -1;
 };
 
 // An ID3v2 tag at b, and its size: 7-bit bytes after its 10-byte header,
@@ -165,8 +177,9 @@ public:
   TFileBytes(const TFileBytes&) = delete;
   TFileBytes& operator=(const TFileBytes&) = delete;
   std::size_t Size() const { return size_; }
-  // The n bytes (16 at most) at pos, pos + n <= Size(): valid until the
-  // next call. Bytes the file no longer holds read as zeros.
+  // The n bytes (kMostAt at most) at pos, pos + n <= Size(): valid until
+  // the next call. Bytes the file no longer holds read as zeros.
+  static constexpr std::size_t kMostAt = 4096;
   const unsigned char* At(std::size_t pos, std::size_t n) {
     std::vector<unsigned char>& window = Window();
     if (pos < start_ || pos + n > start_ + filled_) {
@@ -174,8 +187,21 @@ public:
       start_ = pos;
       filled_ = got > 0 ? std::size_t(got) : 0;
     }
-    static const unsigned char kNone[16] = {};
+    static const unsigned char kNone[kMostAt] = {};
     return pos + n <= start_ + filled_ ? window.data() + (pos - start_) : kNone;
+  }
+
+  // The first place in [pos, end) whose byte may open a frame (0xFF) or a
+  // tag ("ID3", "APETAGEX"), else end.
+  std::size_t NextMark(std::size_t pos, std::size_t end) {
+    while (pos < end) {
+      const std::size_t n = std::min(kMostAt, end - pos);
+      const unsigned char* b = At(pos, n);
+      for (std::size_t i = 0; i < n; ++i)
+        if (b[i] == 0xFF || b[i] == 'I' || b[i] == 'A') return pos + i;
+      pos += n;
+    }
+    return end;
   }
 
 private:
@@ -231,6 +257,7 @@ TMp3Walk WalkMp3(const std::string& pathUtf8) {
   // frames nor tags.
   int bitRate = 0;
   bool mixed = false, gaps = frame != at || tagAt(frame + 36, "VBRI");
+  if (gaps) walk.FirstGap = Int64(at);
   Int64 frames = 0, tagBytes = 0;
   TMpegHeader header, next;
   bool known = false;  // header is the frame at pos, read as the one before's next
@@ -274,9 +301,12 @@ TMp3Walk WalkMp3(const std::string& pathUtf8) {
       }
     }
     // Bytes that are no frame (damage, the end cut off): on from the next
-    // chain.
+    // byte that may open a frame or a tag (a hole of zeros read through
+    // at the speed of a search).
+    if (!gaps) walk.FirstGap = Int64(pos);
     gaps = true;
-    ++pos;
+    const std::size_t endTagAt = size >= 128 && pos + 1 < size - 128 ? size - 128 : size;
+    pos = file.NextMark(pos + 1, endTagAt);
   }
   walk.OneBitRate = !varies && !mixed && bitRate != 0;
   walk.Whole = !gaps && frames > 0 && (counted < 0 || counted == frames);
@@ -347,6 +377,7 @@ void TPacketClock::Open(AVFormatContext* file, int stream, TMediaTime origin, co
   file_ = file;
   stream_ = stream;
   origin_ = origin;
+  holdable_ = HoldableSoundLength(file, stream);
   Restart();
   bitRate_ = 0;
   const AVStream* s = file->streams[stream];
@@ -400,7 +431,17 @@ bool TPacketClock::Span(AVPacket* packet, TSoundStretch& span) {
   }
   const Int64 at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
   if (at == AV_NOPTS_VALUE || packet->duration <= 0) return false;
-  span = {ClipTime(file_, stream_, at, origin_), ClipTime(file_, stream_, at + packet->duration, origin_)};
+  // A time the file cannot hold is garbled (a damaged packet's, a FLAC
+  // header's number among damage): the packet plays where its sound
+  // follows on.
+  if (!Holds(at, span.From)) {
+    packet->pts = packet->dts = AV_NOPTS_VALUE;
+    byHeader_ = false;
+    return false;
+  }
+  // (A time within what the file holds, and a duration of a minute at
+  // most, add up without overflow.)
+  span.To = ClipTime(file_, stream_, at + packet->duration, origin_);
   // What the decoder drops at the start (an encoder's delay, over one
   // packet or more) and at the end (its padding) is no sound of the file.
   if (runStart_ == kUnknown) runStart_ = span.From;
@@ -420,11 +461,22 @@ bool TPacketClock::Span(AVPacket* packet, TSoundStretch& span) {
   return true;
 }
 
-TMediaTime TPacketClock::FrameStart(TMediaTime stamped) {
-  if (!lagging_ || runStart_ == kUnknown) return stamped;
+bool TPacketClock::Holds(Int64 timestamp, TMediaTime& time) const {
+  if (timestamp == AV_NOPTS_VALUE) return false;
+  // av_rescale_q answers an overflow with INT64_MIN.
+  const TMediaTime t = av_rescale_q(timestamp, file_->streams[stream_]->time_base, kMediaTimeBase);
+  if (t < -holdable_ || t > holdable_ + origin_) return false;
+  time = t - origin_;
+  return time <= holdable_;
+}
+
+bool TPacketClock::FrameStart(Int64 pts, TMediaTime& start) {
+  if (!Holds(pts, start)) return false;
+  if (!lagging_ || runStart_ == kUnknown) return true;
   // Its first frame of a run is the sound of the run's first packet.
-  if (lag_ == kUnknown) lag_ = std::max<TMediaTime>(0, stamped - runStart_);
-  return stamped - lag_;
+  if (lag_ == kUnknown) lag_ = std::max<TMediaTime>(0, start - runStart_);
+  start -= lag_;
+  return true;
 }
 
 namespace {
@@ -439,12 +491,38 @@ bool HasPictures(const AVFormatContext* file) {
 
 }  // namespace
 
+TMediaTime HoldableSoundLength(const AVFormatContext* file, int stream) {
+  // Ten years: longer than any sound, short enough that sums of such
+  // times stay far from overflowing.
+  constexpr TMediaTime kLongest = TMediaTime(3650) * 86400 * MediaTimeUnitsPerSecond;
+  const AVCodecParameters* p = file->streams[stream]->codecpar;
+  const Int64 bytes = file->pb ? avio_size(file->pb) : -1;
+  const int rate = p->sample_rate, channels = p->ch_layout.nb_channels;
+  if (bytes <= 0 || rate <= 0) return kLongest;
+  // What a byte plays at most, in seconds: num / den.
+  Int64 num = 8192, den = rate;  // a FLAC frame of silence: some 8 bytes for up to 65,535 samples
+  if (const int bits = av_get_bits_per_sample(p->codec_id); bits > 0 && channels > 0) {
+    num = 8;  // samples as they lie
+    den = Int64(bits) * channels * rate;
+  } else if (p->codec_id == AV_CODEC_ID_MP3 || p->codec_id == AV_CODEC_ID_MP2 || p->codec_id == AV_CODEC_ID_MP1) {
+    num = 1;  // MPEG audio's lowest bit rate, 8 kbit/s
+    den = 1000;
+  } else if (p->codec_id == AV_CODEC_ID_WMAV1 || p->codec_id == AV_CODEC_ID_WMAV2) {
+    num = 1;  // below WMA's lowest, 5 kbit/s
+    den = 500;
+  }
+  const TMediaTime held = av_rescale(bytes, num * MediaTimeUnitsPerSecond, den);  // INT64_MIN: overflow
+  return held < 0 ? kLongest : std::min(kLongest, held + kDropoutJoin);
+}
+
 TMediaTime ToldSoundLength(const AVFormatContext* file, int stream) {
   if (file->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return 0;
   const AVStream* s = file->streams[stream];
-  if (s->duration != AV_NOPTS_VALUE && s->duration > 0)
-    return av_rescale_q(s->duration, s->time_base, AVRational{1, int(MediaTimeUnitsPerSecond)});
-  return file->duration > 0 ? file->duration * (MediaTimeUnitsPerSecond / AV_TIME_BASE) : 0;
+  const TMediaTime told = s->duration != AV_NOPTS_VALUE && s->duration > 0
+                              ? av_rescale_q(s->duration, s->time_base, kMediaTimeBase)
+                          : file->duration > 0 ? av_rescale(file->duration, MediaTimeUnitsPerSecond, AV_TIME_BASE)
+                                               : 0;
+  return told > 0 && told <= HoldableSoundLength(file, stream) ? told : 0;
 }
 
 TSoundPackets ReadSoundPackets(AVFormatContext* file, int stream, const std::string& pathUtf8) {
@@ -456,9 +534,15 @@ TSoundPackets ReadSoundPackets(AVFormatContext* file, int stream, const std::str
   const bool video = HasPictures(file);
   TPacketClock clock;
   clock.Open(file, stream, FileOrigin(file), pathUtf8);
+  // Where an MP3's bytes that are no frame start (damage the demuxer
+  // steps over: frames lost there leave no mark on its clock).
+  Int64 firstGap = -1;
+  if (std::strcmp(file->iformat->name, "mp3") == 0 && s->codecpar->codec_id == AV_CODEC_ID_MP3)
+    firstGap = KeptMp3Walk(pathUtf8).FirstGap;
   TMediaTime next = 0;
   Int64 samples = 0;
-  bool any = false, untimed = false, counted = rate > 0;
+  bool any = false, untimed = false, anyUntimed = false, counted = rate > 0;
+  const auto doubt = [&](TMediaTime at) { read.Doubt = read.Doubt < 0 ? at : std::min(read.Doubt, at); };
   while (av_read_frame(file, packet.get()) >= 0) {
     if (packet->stream_index == stream) {
       // The samples it plays, as its container tells (before its time is
@@ -470,27 +554,38 @@ TSoundPackets ReadSoundPackets(AVFormatContext* file, int stream, const std::str
         n -= Int64(AV_RL32(skip)) + Int64(AV_RL32(skip + 4));
       counted = counted && packet->duration > 0;
       samples += std::max<Int64>(n, 0);
+      if (firstGap >= 0 && packet->pos >= firstGap) {
+        doubt(next);
+        firstGap = -1;
+      }
       TSoundStretch span;
       if (clock.Span(packet.get(), span)) {
-        if ((any || !video) && span.From - next > kClockJitter)
+        if ((any || !video) && span.From - next > kClockJitter) {
           (untimed ? read.Untimed : read.Missing).push_back({next, span.From});
+          doubt(next);
+        }
         next = std::max(next, span.To);
         any = true;
         // A packet its parser left without a time holds damage after the
         // frame its header times: what follows it is decoded to see.
         untimed = clock.TimedByHeader();
       } else {
-        untimed = true;
+        untimed = anyUntimed = true;
       }
+      if (untimed) doubt(next);
     }
     av_packet_unref(packet.get());
   }
-  if (const TMediaTime told = ToldSoundLength(file, stream); !video && told - next > kClockSlack)
-    read.Missing.push_back({next, told});
-  // Packets whose times run on past their durations (Vorbis' blocks of two
-  // sizes, packets missing) play on to where the last one ends.
-  read.Played = counted && samples > 0 ? std::max(TMediaTime(av_rescale(samples, MediaTimeUnitsPerSecond, rate)), next) : 0;
+  const TMediaTime told = ToldSoundLength(file, stream);
+  if (!video && told - next > kClockSlack) read.Missing.push_back({next, told});
+  if (counted && samples > 0)
+    read.Played = PlayedLength(av_rescale(samples, MediaTimeUnitsPerSecond, rate), next, told, anyUntimed);
   return read;
+}
+
+TMediaTime PlayedLength(TMediaTime fromSamples, TMediaTime packetsEnd, TMediaTime told, bool untimed) {
+  const TMediaTime played = std::max(fromSamples, told > 0 ? std::min(packetsEnd, told) : packetsEnd);
+  return untimed ? std::max(played, told) : played;
 }
 
 namespace {

@@ -13,11 +13,15 @@
 // before the part used all leave a dropout. TUndecodedSound follows one
 // run of decoding (the mixer's, the survey's) and names them; a gap before
 // a video clip's first sound with no packets in it (its sound starts after
-// its pictures) is the file's own and not damage. FailingStretches is the
-// one judgement both the mixer (at Start) and the survey (at Add) give of
-// the dropouts they found. SurveySound (SoundSurvey.cpp) reads a whole
-// file cheaply, for the paths that add sounds. Plain classes and functions; each survey opens
-// the file on its own and is safe on any thread.
+// its pictures) is the file's own and not damage. FailingStretches and
+// JoinDropout are the one judgement both the mixer (at Start) and the
+// survey (at Add) give of the dropouts they found; the survey reads a
+// damaged sound from its start as a build of it does, and a build of a
+// part starts its reading DecodeLeadIn before it. No time
+// is taken from a file past what its bytes can hold (a garbled packet's,
+// a garbled length). SurveySound (SoundSurvey.cpp) reads a whole file
+// cheaply, for the paths that add sounds. Plain classes and functions;
+// each survey opens the file on its own and is safe on any thread.
 #include <deque>
 #include <functional>
 #include <utility>
@@ -48,11 +52,41 @@ inline constexpr TMediaTime kDropoutJoin = MediaTimeUnitsPerSecond;
 // A sound's timestamps may wander by a block of it (Vorbis' blocks change
 // size): its clock jumping this far or less loses no packet.
 inline constexpr TMediaTime kClockJitter = MediaTimeUnitsPerSecond / 25;
+// Stretches this short are the rounding of two clocks, not damage.
+inline constexpr TMediaTime kClockSlack = MediaTimeUnitsPerSecond / 500;
 
+// The judgement a build (the mixer, at Start) and the survey (at Add) both
+// give of one reading of a sound in order, each rule in one place, so that
+// Add tells what Start fails on.
+//
 // The stretches a use of a sound fails on, of the dropouts found in it (in
 // the order of the file's clock): each a run of dropouts less than
 // kDropoutJoin apart, from its first one's start to its last one's end.
 std::vector<TSoundStretch> FailingStretches(const std::vector<TSoundStretch>& dropouts);
+// A dropout found after `last` (the one found before it in the same
+// reading) is one stretch with it when the sound between them is shorter
+// than both (a garbled frame that decodes as noise inside a damaged
+// stretch does not part it): then last grows over it, and true.
+bool JoinDropout(TSoundStretch& last, const TSoundStretch& next);
+// The dropout found last can no longer be joined (JoinDropout) once the
+// sound heard after it (until heardUntil) lasts as long as it.
+inline bool DropoutWhole(const TSoundStretch& last, TMediaTime heardUntil) {
+  return heardUntil - last.To >= last.Length();
+}
+// A failing stretch is known whole once sound has played on kDropoutJoin
+// after it: no later dropout joins its run.
+inline bool FailingWhole(const TSoundStretch& failing, TMediaTime heardUntil) {
+  return heardUntil - failing.To >= kDropoutJoin;
+}
+// How far before a part of a sound (a trim) its reading starts, so that
+// the part is decoded as a reading from the start decodes it: an
+// MP3's frames draw on bytes of the frames before them, so decoded right
+// after a seek the first ones give silence (up to a fifth of a second
+// where the bit rate varies); other decoders give nothing for the first
+// packet after a seek (Vorbis' blocks overlap); samples as they lie (PCM)
+// need none, and a seek lands on the very sample. codecId: the stream's
+// AVCodecID.
+TMediaTime DecodeLeadIn(int codecId);
 
 class TUndecodedSound {
 public:
@@ -118,18 +152,27 @@ public:
   // The same stream of the same file, opened anew.
   void Reopened(AVFormatContext* file) { file_ = file; }
   // The span of a packet of the stream (its time set first where its bytes
-  // tell it). False for a packet that does not say when it plays.
+  // tell it). False for a packet that does not say when it plays, or says
+  // a time the file cannot hold (HoldableSoundLength: a garbled packet's):
+  // that time is taken from it, so that its sound follows on from the
+  // sound before it.
   bool Span(AVPacket* packet, TSoundStretch& span);
-  // Where a frame the decoder gave, stamped at `stamped` (on the file's
-  // clock), lies.
-  TMediaTime FrameStart(TMediaTime stamped);
+  // Where a frame the decoder gave, stamped at pts (on the stream's
+  // clock), starts on the file's clock. False for a frame without a time,
+  // or with one the file cannot hold (a garbled one): such a frame follows
+  // on from the sound before it.
+  bool FrameStart(Int64 pts, TMediaTime& start);
   // Whether the last packet's time was read from its frame header (its
   // parser gave it none).
   bool TimedByHeader() const { return byHeader_; }
 
 private:
   static constexpr TMediaTime kUnknown = -(TMediaTime(1) << 62);
+  // A time of the stream's clock as a time of the file's, false when it
+  // lies outside what the file can hold (an overflow's answer included).
+  bool Holds(Int64 timestamp, TMediaTime& time) const;
   const AVFormatContext* file_ = nullptr;
+  TMediaTime holdable_ = 0;  // the longest the file's sound can last
   int stream_ = -1;
   TMediaTime origin_ = 0;
   Int64 skipLeft_ = 0;  // of the decoder's delay, still to come
@@ -162,7 +205,19 @@ struct TSoundPackets {
   // parser's run of good frames and damage around it): only decoding them
   // tells what is missing there.
   std::vector<TSoundStretch> Untimed;
+  // The first time where the packets tell of damage before the sound's
+  // end (a stretch missing or untimed, an MP3's bytes that are no frame):
+  // what a build meets there only a reading in order tells. -1: none.
+  TMediaTime Doubt = -1;
 };
+
+// How long a song plays, of what its packets tell: what their samples play
+// (fromSamples; 0: not known), or to where the last ends on its clock when
+// that is later (packetsEnd: Vorbis' blocks of two sizes, packets missing)
+// as far as the file tells it lasts (told; a garbled packet's time is no
+// end); where a packet said nothing of its time (untimed: a garbled one),
+// the file's word.
+TMediaTime PlayedLength(TMediaTime fromSamples, TMediaTime packetsEnd, TMediaTime told, bool untimed);
 
 // Reads the packets of file's sound stream from where the file stands to
 // its end (file opened from pathUtf8, its streams found).
@@ -170,8 +225,15 @@ TSoundPackets ReadSoundPackets(AVFormatContext* file, int stream, const std::str
 
 // How long the file says its sound stream lasts (0: it does not say). A
 // length the demuxer guessed from the bit rate (a raw AAC or MP3 stream
-// without a header that counts its frames) is no word of the file's.
+// without a header that counts its frames) is no word of the file's, nor
+// one its bytes cannot hold (HoldableSoundLength: a garbled frame count).
 TMediaTime ToldSoundLength(const AVFormatContext* file, int stream);
+
+// The longest the file's sound stream can last: its bytes at the fewest
+// its codec spends on a second (PCM's own; MPEG audio's lowest bit rate; a
+// FLAC frame of silence for the others). A time past it is garbled, and no
+// time is farther from 0 than this, so sums of times cannot overflow.
+TMediaTime HoldableSoundLength(const AVFormatContext* file, int stream);
 
 // Whether the file is an MP3 whose bytes are all frames (or tags), as many
 // as its Xing or Info header counts: none of its sound is missing. Its
@@ -199,7 +261,8 @@ struct TSoundSurvey {
   // order. Every packet is read, so packets missing and a sound that ends
   // before the length its file tells are all found; a survey decodes the
   // sound at spread-out places, so a damaged stretch shorter than the
-  // sound's 1/48 may go unseen: the mixer finds it when a build uses it.
+  // sound's 1/48 between clean places and clean packets may go unseen: the
+  // mixer finds it when a build uses it.
   std::vector<TSoundStretch> Undecoded;
   // Its progress stopped it: nothing is said of the sound.
   bool Cancelled = false;
@@ -211,17 +274,15 @@ struct TSoundSurvey {
 using TSurveyProgress = std::function<bool(int percent)>;
 
 // The file's first sound stream (its best one, as the players choose).
-// Cheap: its packets read once (or taken from the probe's read of them),
-// none decoded, and at most half a second of
-// them decoded at each of up to 48 places, not the whole. A place counts
-// as playing only where sound runs on from it: a garbled frame that
-// decodes as noise inside a damaged stretch neither parts it nor moves its
-// ends. Each damaged stretch the places find is then read again in order,
-// with a new decoder, as a build reads it (from where sound plays before
-// it to where it has played on after it): the survey names the stretch a
-// build that uses the sound fails on, not one a seek or a place found.
-// When no place decodes, the whole sound is decoded before it is called
-// undecodable. progress (optional) is asked between the reads.
+// Cheap for a whole sound: its packets read once (or taken from the
+// probe's read of them), none decoded, and a moment of it decoded at each
+// of up to 48 places, not the whole. Where a place or the packets first
+// tell of damage, the sound is read on in order from the last clean place
+// before it to its end, as a build reads it and judged as a build judges
+// it (the judgement above): whatever the damage, the survey costs no
+// more than one decoding of the sound, and names the stretches a build
+// that uses the sound fails on. progress (optional) is asked between the
+// reads.
 TSoundSurvey SurveySound(const std::string& pathUtf8, const TSurveyProgress& progress = {});
 
 }  // namespace media

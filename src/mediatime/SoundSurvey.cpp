@@ -1,6 +1,6 @@
 // The survey of which parts of an added file's sound decode (SurveySound,
-// SoundDecoding.h): places decoded across the sound, and each damaged
-// stretch they find read again in order as a build reads it.
+// SoundDecoding.h): places decoded across the sound, and where they or the
+// packets tell of damage, the rest read once in order as a build reads it.
 #include "mediatime/SoundDecoding.h"
 
 extern "C" {
@@ -35,7 +35,7 @@ class TSoundReader {
 public:
   TSoundDecoding Open(const std::string& path) {
     path_ = path;
-    if (OpenInputFile(file_, path.c_str()) < 0 || avformat_find_stream_info(file_.get(), nullptr) < 0)
+    if (OpenInputFile(file_, path.c_str(), &Interrupted, this) < 0 || avformat_find_stream_info(file_.get(), nullptr) < 0)
       return TSoundDecoding::NoSound;
     stream_ = av_find_best_stream(file_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec_, 0);
     if (stream_ == AVERROR_STREAM_NOT_FOUND) return TSoundDecoding::NoSound;
@@ -57,6 +57,13 @@ public:
   // Asked before each read from now on (it outlives the reader).
   void Report(const TSurveyProgress& progress) { progress_ = &progress; }
 
+  // The file's size (0: not known).
+  Int64 Bytes() const { return file_->pb ? std::max<Int64>(0, avio_size(file_->pb)) : 0; }
+
+  // Whether the file is a video clip's (its sound may start after its
+  // pictures and end before them, and no length is probed of it).
+  bool IsClip() const { return video_; }
+
   // How long the file says its sound lasts (0: it does not say).
   TMediaTime Length() const { return ToldSoundLength(file_.get(), stream_); }
 
@@ -74,15 +81,17 @@ public:
 
   // Whether sound plays right from `from` (a seek before it; the first
   // time, from the file's start): decoded from there, it comes out for
-  // `run` (or to the sound's end) with no stretch of packets before it or
-  // among it that gave nothing for longer than `gap`. A garbled frame that
-  // decodes as noise inside a damaged stretch gives a frame of sound, not a
-  // run; with a gap, a damaged packet here and there (a scratch) breaks
-  // none. Packets from `limit` on are not read. As in the mix, sound
-  // heard before `from` (a seek lands before it) makes a jump of the clock
-  // past `from` a stretch missing.
-  TPlace PlaysFrom(TMediaTime from, TMediaTime limit, TMediaTime run, TMediaTime gap) {
+  // `run` (or to the sound's end) with no stretch of packets among it
+  // that gave nothing, and none before it longer than `gap` (what a
+  // decoder needs to find its feet after a seek). Packets from `limit` on
+  // are not read. As in the mix, sound heard before `from` (a seek lands
+  // before it) makes a jump of the clock past `from` a stretch missing.
+  // A place reads at most `bytes` of the file (what the place's sound
+  // takes, many times over): a seek into a long hole (zeros, which the
+  // demuxer reads through looking for a frame) ends the place there.
+  TPlace PlaysFrom(TMediaTime from, TMediaTime limit, TMediaTime run, TMediaTime gap, Int64 bytes) {
     Begin(from);
+    TByteBudget budget(*this, bytes);
     TUndecodedSound tracker;
     tracker.Restart(from);
     TSoundStretch stretch;
@@ -91,18 +100,19 @@ public:
       TMediaTime start = 0, stop = 0;
       switch (const TStep step = Next(start, stop, tracker, limit)) {
         case TStep::Sound:
-          if (tracker.Heard(start, stop, stretch) && stretch.Length() > gap) return TPlace::Damaged;
+          if (tracker.Heard(start, stop, stretch) && (heard || stretch.Length() > gap)) return TPlace::Damaged;
           if (stop <= from) continue;
           heard = true;
           if (tracker.HeardUntil() >= from + run) return TPlace::Plays;
           continue;
         case TStep::Limit:
         case TStep::End:
-          // Packets that gave nothing after the last sound: damage; none,
-          // a sound that ends (or pauses) there. The sound goes on past
-          // the limit when packets read before it gave none from `from`
-          // on: they are damage the decoder found no frame in, or
-          // frames without a time.
+          // Packets that gave nothing after the last sound: damage (the
+          // last ones read may still be in the decoder); none, a sound
+          // that ends (or pauses) there. The sound goes on past the limit
+          // when packets read before it gave none from `from` on: they are
+          // damage the decoder found no frame in, or frames without a
+          // time.
           if (tracker.Ended(stretch) && stretch.Length() > gap) return TPlace::Damaged;
           if (!heard && step == TStep::Limit && readInRun_) return TPlace::Damaged;
           return heard ? TPlace::Plays : TPlace::End;
@@ -110,84 +120,43 @@ public:
     }
   }
 
-  // Decodes on from `from` as the mix does, every dropout found going to
-  // dropouts, until sound that starts at `until` or later is heard (or the
-  // sound ends).
-  void DecodeDropouts(TMediaTime from, TMediaTime until, std::vector<TSoundStretch>& dropouts) {
-    // From a little before: a decoder's first packet after a seek may give
-    // nothing (Vorbis' blocks overlap).
-    Begin(std::max<TMediaTime>(0, from - kSoundMoment));
+  // Reads the sound from its start to its end in order with a new decoder,
+  // the file opened anew (not sought), as a build that plays it whole
+  // reads it: every dropout to dropouts as a build notes it (joined,
+  // JoinDropout), up to played, the length a song is added with (told:
+  // the file's word of it), which a build plays it to. True when any
+  // sound was heard.
+  bool ReadWhole(TMediaTime told, std::vector<TSoundStretch>& dropouts, TMediaTime& played) {
+    if (!fresh_) BeginAtStart();
+    fresh_ = false;
     TUndecodedSound tracker;
-    tracker.Restart(from);
-    TSoundStretch stretch;
-    for (;;) {
-      TMediaTime start = 0, stop = 0;
-      const TStep step = Next(start, stop, tracker, kNever);
-      if (step == TStep::Sound ? tracker.Heard(start, stop, stretch) : tracker.Ended(stretch))
-        dropouts.push_back(stretch);
-      if (step != TStep::Sound || start >= until) return;
-    }
-  }
-
-  // The dropouts a build meets about a stretch the places found, read in
-  // order as a build reads it: until sound has played on for kDropoutJoin
-  // past both the stretch and the last dropout (a build joins dropouts
-  // closer than that), or to the sound's end. Where a seek lands in damage
-  // (an MP3's frames the demuxer no longer finds, a FLAC parser out of
-  // step, garbled frames that decode as noise) and where a place bounds a
-  // stretch only to within kSurveyPrecision, the places see more or less
-  // than a play does. The reading starts where
-  // sound plays for kDropoutJoin before the first stretch that fails, as
-  // far back as notBefore (where the reading of the stretch before
-  // stopped). Returns the stretch read (to the end of its last packet,
-  // where it met the sound's end).
-  TSoundStretch Follow(const TSoundStretch& found, TMediaTime notBefore, std::vector<TSoundStretch>& dropouts) {
-    TMediaTime from = std::max(notBefore, found.From - kDropoutJoin - kSoundMoment);
-    for (;;) {
-      std::vector<TSoundStretch> met;
-      const TMediaTime stopped = FollowFrom(from, found, met);
-      const std::vector<TSoundStretch> failing = FailingStretches(met);
-      if (from <= notBefore || failing.empty() || failing.front().From - from >= kDropoutJoin) {
-        dropouts.insert(dropouts.end(), met.begin(), met.end());
-        return {from, stopped};
-      }
-      from = std::max(notBefore, from - 2 * kDropoutJoin);
-    }
-  }
-
-  // Decodes the whole sound from its start: true when any of it was heard;
-  // every stretch that gave nothing goes to undecoded.
-  bool DecodeWhole(std::vector<TSoundStretch>& undecoded) {
-    Begin(0);
-    TUndecodedSound tracker;
-    tracker.Restart(0);
+    tracker.Restart(0, !video_);
+    const auto note = [&](const TSoundStretch& stretch) {
+      if (dropouts.empty() || !JoinDropout(dropouts.back(), stretch)) dropouts.push_back(stretch);
+    };
     TSoundStretch stretch;
     bool heard = false;
     for (;;) {
       TMediaTime start = 0, stop = 0;
       if (Next(start, stop, tracker, kNever) != TStep::Sound) break;
-      if (tracker.Heard(start, stop, stretch)) undecoded.push_back(stretch);
+      if (tracker.Heard(start, stop, stretch)) note(stretch);
       heard = true;
     }
-    if (tracker.Ended(stretch)) undecoded.push_back(stretch);
+    // The length the song is added with, as its packets tell it (the
+    // probe's, PlayedLength): a build plays it that long.
+    played = video_ ? 0 : PlayedLength(0, sentUntil_, told, untimedRun_);
+    if (tracker.Ended(stretch, played)) note(stretch);
+    if (played > 0) {
+      std::erase_if(dropouts, [&](const TSoundStretch& s) { return s.From >= played; });
+      for (TSoundStretch& s : dropouts) s.To = std::min(s.To, played);
+    }
     return heard;
   }
 
-  // Whether a seek to `at` gives packets from about there on (a garbled
-  // MP3's seek by the index its reading built may land far later).
-  bool SeekLands(TMediaTime at) {
-    Begin(at);
-    TUndecodedSound tracker;
-    TMediaTime start = 0, stop = 0;
-    while (Next(start, stop, tracker, at + 2 * kSoundMoment) == TStep::Sound) {
-    }
-    return readInRun_;
-  }
-
-  // What is missing of the sound where no packet covers the clock, or
-  // packets without a time fill it (decoded here to see), goes to missing:
-  // from every packet read, or from the probe's read of them.
-  void FindMissing(const std::string& path, std::vector<TSoundStretch>& missing) {
+  // What every packet of the sound tells (none decoded): from the probe's
+  // read of them, from an MP4's index, from an MP3 whose bytes are all
+  // frames (nothing is missing), or read here.
+  TSoundPackets Packets(const std::string& path) {
     TSoundPackets packets;
     if (!TakeSoundPackets(path, stream_, TPacketReader::Survey, packets) && !IndexedMissing(path, packets) &&
         !WholeMp3(path)) {
@@ -197,61 +166,34 @@ public:
       // A clip's sound is not probed for its length: nothing would take it.
       if (!video_) KeepSoundPackets(path, stream_, TPacketReader::Survey, packets);
     }
-    missing.insert(missing.end(), packets.Missing.begin(), packets.Missing.end());
-    // Packets that do not say when they play (a FLAC parser's run of good
-    // frames and damage around it) fill what their sound follows on to:
-    // such a gap is decoded to see what is missing of it.
-    for (const TSoundStretch& gap : packets.Untimed) {
-      std::vector<TSoundStretch> found;
-      DecodeDropouts(gap.From, gap.To, found);
-      for (const TSoundStretch& stretch : found)
-        if (stretch.To > gap.From && stretch.From < gap.To) missing.push_back(stretch);
-    }
+    return packets;
   }
 
 private:
   enum class TStep { Sound, Limit, End };
 
-  // The dropouts of a reading in order from `from` (see Follow), with a new
-  // decoder as a build's reading from the start has: one a garbled packet
-  // has put out of order (Vorbis takes one that looks like its first
-  // header for one, and decodes nothing after it) decodes nothing more
-  // after a flush. Where it has heard nothing for kDropoutJoin inside a
-  // long stretch the places found, it goes on from a little before the
-  // stretch's end: the places heard nothing in between either, and the
-  // damaged rest of a long song is not decoded whole.
-  TMediaTime FollowFrom(TMediaTime from, const TSoundStretch& found, std::vector<TSoundStretch>& dropouts) {
-    const TMediaTime resume = found.To - 2 * kDropoutJoin;
-    TMediaTime limit =
-        resume > found.From + 2 * kDropoutJoin && SeekLands(resume) ? found.From + 2 * kDropoutJoin : kNever;
-    // Sought a little earlier: what a decoder gives first after a seek (an
-    // MP3's frames whose reservoir lies before it) is not judged.
-    Begin(std::max<TMediaTime>(0, from - kSoundMoment), true);
-    TUndecodedSound tracker;
-    tracker.Restart(from);
-    TSoundStretch stretch;
-    TMediaTime until = found.To;
-    for (;;) {
-      TMediaTime start = 0, stop = 0;
-      const TStep step = Next(start, stop, tracker, limit);
-      if (step == TStep::Limit) {
-        // Nothing heard for kDropoutJoin: on from near the stretch's end.
-        if (limit < resume) Begin(resume);
-        limit = kNever;
-        continue;
-      }
-      if (step == TStep::End) {
-        if (tracker.Ended(stretch)) dropouts.push_back(stretch);
-        return std::max(tracker.HeardUntil(), sentUntil_);
-      }
-      if (tracker.Heard(start, stop, stretch)) {
-        dropouts.push_back(stretch);
-        until = std::max(until, stretch.To);
-      }
-      if (limit != kNever) limit = std::max(limit, tracker.HeardUntil() + kDropoutJoin);
-      if (tracker.HeardUntil() >= until + kDropoutJoin) return tracker.HeardUntil();
-    }
+  // libavformat's interrupt callback: a read past the byte limit stops.
+  static int Interrupted(void* self) {
+    const TSoundReader& reader = *static_cast<const TSoundReader*>(self);
+    const AVIOContext* io = reader.file_ ? reader.file_->pb : nullptr;
+    return reader.byteLimit_ >= 0 && io && io->pos > reader.byteLimit_;
   }
+
+  // A byte limit `bytes` on from where the file's reading stands, for the
+  // guard's life.
+  class TByteBudget {
+  public:
+    TByteBudget(TSoundReader& reader, Int64 bytes) : reader_(reader) {
+      const AVIOContext* io = reader.file_ ? reader.file_->pb : nullptr;
+      reader.byteLimit_ = io && bytes > 0 ? io->pos + bytes : -1;
+    }
+    ~TByteBudget() { reader_.byteLimit_ = -1; }
+    TByteBudget(const TByteBudget&) = delete;
+    TByteBudget& operator=(const TByteBudget&) = delete;
+
+  private:
+    TSoundReader& reader_;
+  };
 
   // What is missing of a sound whose every packet the file's index lists
   // (an MP4's): the packets whose bytes lie past the file's end (a
@@ -285,19 +227,29 @@ private:
            WholeMp3File(path);
   }
 
-  // A new run of decoding from `from`; reading anew (newReading) with a new
-  // decoder, and the file opened anew where a read has met its end: a
-  // demuxer that has may give nothing after a seek (Matroska's, seeking
-  // on a clip's sound).
-  void Begin(TMediaTime from, bool newReading = false) {
+  // A new run of decoding for sound from `from` on (the first, from the
+  // file's start), the file opened anew where a read was stopped by its
+  // byte budget.
+  void Begin(TMediaTime from) {
     sought_ = fresh_ ? -1 : from;
     back_ = 0;
-    if (!fresh_ && newReading) {
-      if (atEnd_) Reopen();
-      if (!OpenDecoder()) avcodec_flush_buffers(decoder_.get());
-    }
+    if (broken_) Reopen();
     if (!fresh_) SeekBefore();
     fresh_ = false;
+  }
+
+  // A new reading from the file's start with a new decoder.
+  void BeginAtStart() {
+    Reopen();
+    if (!OpenDecoder()) avcodec_flush_buffers(decoder_.get());
+    clock_.Restart();
+    sought_ = -1;
+    back_ = 0;
+    ended_ = false;
+    timedRun_ = untimedRun_ = false;
+    sentUntil_ = 0;
+    readInRun_ = false;
+    landed_ = false;
   }
 
   bool OpenDecoder() {
@@ -310,9 +262,10 @@ private:
   }
 
   void Reopen() {
+    broken_ = false;
     InputFilePtr file;
-    if (OpenInputFile(file, path_.c_str()) < 0 || avformat_find_stream_info(file.get(), nullptr) < 0 ||
-        unsigned(stream_) >= file->nb_streams)
+    if (OpenInputFile(file, path_.c_str(), &Interrupted, this) < 0 ||
+        avformat_find_stream_info(file.get(), nullptr) < 0 || unsigned(stream_) >= file->nb_streams)
       return;
     for (unsigned i = 0; i < file->nb_streams; ++i)
       file->streams[i]->discard = static_cast<int>(i) == stream_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
@@ -330,8 +283,8 @@ private:
     avcodec_flush_buffers(decoder_.get());
     clock_.Restart(true);
     ended_ = false;
-    lastStop_ = -1;
-    sentUntil_ = -1;
+    timedRun_ = untimedRun_ = false;
+    sentUntil_ = 0;
     readInRun_ = false;
     landed_ = false;
   }
@@ -358,22 +311,26 @@ private:
       if (r == 0) {
         const int rate = frame_->sample_rate > 0 ? frame_->sample_rate : decoder_->sample_rate;
         // A frame without a time of its own after timed ones (FLAC frames
-        // the parser found inside a damaged stretch) follows on from them.
-        const bool stamped = frame_->pts != AV_NOPTS_VALUE;
-        const bool timed = (stamped || lastStop_ >= 0) && rate > 0 && frame_->nb_samples > 0;
-        start = !timed ? 0 : stamped ? clock_.FrameStart(ClipTime(file_.get(), stream_, frame_->pts, origin_)) : lastStop_;
+        // the parser found inside a damaged stretch, a garbled packet's)
+        // follows on from them, as in the mix.
+        const bool stamped = clock_.FrameStart(frame_->pts, start);
+        timedRun_ = timedRun_ || stamped;
+        if (!stamped) start = tracker.HeardUntil();
+        const bool timed = timedRun_ && rate > 0 && frame_->nb_samples > 0;
         stop = start + (timed ? av_rescale(frame_->nb_samples, MediaTimeUnitsPerSecond, rate) : 0);
         av_frame_unref(frame_.get());
         if (!timed) continue;
-        lastStop_ = stop;
         return TStep::Sound;
       }
       if (r == AVERROR_EOF || ended_) return TStep::End;
       AskProgress();
-      if (av_read_frame(file_.get(), packet_.get()) < 0) {
+      if (const int read = av_read_frame(file_.get(), packet_.get()); read < 0) {
         avcodec_send_packet(decoder_.get(), nullptr);
         ended_ = true;
         atEnd_ = true;
+        // A read stopped by its byte budget leaves the file's reading in
+        // error: the next run opens it anew.
+        broken_ = broken_ || read == AVERROR_EXIT;
         continue;
       }
       if (packet_->stream_index == stream_) {
@@ -389,6 +346,7 @@ private:
         }
         if (timed) tracker.Sent(span.From, span.To);
         if (timed) sentUntil_ = std::max(sentUntil_, span.To);
+        untimedRun_ = untimedRun_ || !timed;
         readInRun_ = true;
         avcodec_send_packet(decoder_.get(), packet_.get());  // a damaged packet gives nothing
       }
@@ -400,8 +358,7 @@ private:
   // TSurveyStopped when it says stop.
   void AskProgress() {
     if (!progress_ || !*progress_) return;
-    struct stat st = {};
-    if (bytes_ < 0) bytes_ = stat(path_.c_str(), &st) == 0 ? st.st_size : 0;
+    if (bytes_ < 0) bytes_ = Bytes();
     // Where the buffer's reading stands (the bytes after its end not read).
     const AVIOContext* io = file_->pb;
     const std::int64_t at = io ? io->pos - (io->buf_end - io->buf_ptr) : 0;
@@ -422,8 +379,11 @@ private:
   bool fresh_ = true;  // nothing read yet: decoding starts at the file's start
   TPacketClock clock_;
   bool video_ = false;  // the file has pictures: its sound may start after them
-  TMediaTime lastStop_ = -1;  // where the last sound of this run ended (-1: none yet)
-  TMediaTime sentUntil_ = -1;  // where the last packet sent in this run ended (-1: none yet)
+  bool timedRun_ = false;  // a frame of this run had a time of its own
+  bool untimedRun_ = false;  // a packet of this run said nothing of its time
+  TMediaTime sentUntil_ = 0;  // where the packets sent in this run end
+  bool broken_ = false;  // a read stopped by the byte budget: the file is opened anew
+  Int64 byteLimit_ = -1;  // reads past this byte of the file stop (-1: none)
   bool ended_ = false;  // the file was read to its end
   bool atEnd_ = false;  // a read met the file's end since it was opened
   bool readInRun_ = false;  // a packet of the sound was read since the last seek
@@ -432,124 +392,82 @@ private:
   bool landed_ = false;     // the run's first timed packet was read
 };
 
-// Places a survey decodes at, at most; and how closely it bounds a stretch.
+// Places a survey decodes at, at most.
 constexpr int kSurveyPlaces = 48;
-constexpr TMediaTime kSurveyPrecision = MediaTimeUnitsPerSecond / 20;
 // How long sound must play on from a place to count as playing there, and
-// the stretch that gave nothing short enough to break no such run (a
-// damaged packet or two); where a stretch is bounded, a shorter run and no
-// stretch at all.
+// the stretch that gave nothing short enough to break no such run at its
+// start (a packet or two a decoder needs after a seek).
 constexpr TMediaTime kPlaceRun = kSoundMoment / 5;
 constexpr TMediaTime kPlaceGap = kSoundMoment / 4;
-constexpr TMediaTime kBoundRun = kSoundMoment / 5;
+// The bytes a place may read: this, and this many times the file's share
+// of what it decodes.
+constexpr Int64 kPlaceBytes = 1 << 16;
+constexpr Int64 kPlaceBytesOver = 8;
 
 }  // namespace
 
 namespace {
 
 TSoundSurvey Survey(const std::string& pathUtf8, const TSurveyProgress& progress) {
+  // A damaged sound's decoder complains of every damaged frame: the survey
+  // is there to find them.
+  TQuietMediaLog quiet;
   TSoundSurvey survey;
   TSoundReader reader;
   reader.Report(progress);
   survey.Decoding = reader.Open(pathUtf8);
   if (survey.Decoding != TSoundDecoding::Decodes) return survey;
-  std::vector<TSoundStretch> undecoded;
-  std::vector<TSoundStretch> read;  // the stretches read in order, as a build reads them
-  bool heard = false;
   using TPlace = TSoundReader::TPlace;
-  const TMediaTime length = reader.Length();
+  // The length the places spread over: the file's word, else what its
+  // packets play.
+  TMediaTime length = reader.Length();
+  TSoundPackets packets;
+  bool read = false;
+  if (length <= 0) {
+    packets = reader.Packets(pathUtf8);
+    read = true;
+    length = packets.Played;
+  }
+  // Where the places first find damage (or the sound ended before the
+  // length).
+  TMediaTime doubt = length > 0 ? -1 : 0;
   if (length > 0) {
     const TMediaTime step = std::max<TMediaTime>(kSoundMoment, (length + kSurveyPlaces - 1) / kSurveyPlaces);
-    // How far on from a place its packets are decoded, at most: a damaged
-    // place costs no more than a good one.
+    // How far on from a place its packets are decoded, at most, and the
+    // bytes it reads, at most: a damaged place costs no more than a good
+    // one.
     const TMediaTime look = std::min<TMediaTime>(step, 2 * kSoundMoment);
-    const auto plays = [&](TMediaTime t) { return reader.PlaysFrom(t, t + look, kBoundRun, 0) == TPlace::Plays; };
-    // Where a change between good (playing) and bad lies between the two,
-    // to within kSurveyPrecision: the good time next to it (a stretch told
-    // from and to such times is left out by a trim to them).
-    const auto narrow = [&](TMediaTime good, TMediaTime bad) {
-      while (std::abs(bad - good) > kSurveyPrecision) {
-        const TMediaTime middle = good + (bad - good) / 2;
-        (plays(middle) ? good : bad) = middle;
-      }
-      return good;
-    };
-    TMediaTime lastGood = -1, lastBad = -1;
-    bool open = false;  // a stretch is open: its end is not found yet
-    TSoundStretch stretch;
-    for (TMediaTime place = 0;; place += step) {
-      const TPlace got = reader.PlaysFrom(place, place + look, kPlaceRun, kPlaceGap);
-      if (got == TPlace::Plays) {
-        heard = true;
-        // An open stretch ended between the last damaged place and this.
-        if (open) {
-          stretch.To = narrow(place, lastBad);
-          undecoded.push_back(stretch);
-          open = false;
-        }
-        lastGood = place;
-      } else if (got == TPlace::Damaged) {
-        // Damage starts after the last place that played.
-        if (!open) stretch.From = lastGood >= 0 ? narrow(lastGood, place) : place;
-        open = true;
-        lastBad = place;
-      }
+    const Int64 bytes = kPlaceBytes + av_rescale(reader.Bytes(), kPlaceBytesOver * (look + kSoundMoment), length);
+    for (TMediaTime place = 0; doubt < 0; place += step) {
+      const TPlace got = reader.PlaysFrom(place, place + look, kPlaceRun, kPlaceGap, bytes);
+      if (got == TPlace::Damaged || (got == TPlace::End && place + kSoundMoment < length)) doubt = place;
       if (got == TPlace::End || place + step >= length) break;
     }
-    if (open) {
-      // Damaged to the end of the sound.
-      stretch.To = length;
-      undecoded.push_back(stretch);
+  }
+  // Where the places found none, the packets may tell of some.
+  if (doubt < 0 && !read) packets = reader.Packets(pathUtf8);
+  if (doubt < 0) doubt = packets.Doubt;
+  std::vector<TSoundStretch> dropouts;
+  if (doubt >= 0) {
+    // Read in order from the start, as a build of the whole song reads it
+    // (a place may play where a reading in order does not: a seek may land
+    // past a hole), to the length the song is added with (what its
+    // packets play; a build plays it that long).
+    TMediaTime played = 0;
+    if (!reader.ReadWhole(length, dropouts, played)) {
+      survey.Decoding = TSoundDecoding::Undecodable;
+      return survey;
     }
-    // Each stretch found is judged as a build judges it, read in order
-    // (see Follow): places between the dropouts of a stutter may play, and
-    // a place bounds a stretch only to within kSurveyPrecision. What the
-    // packets leave of the sound before the length the file tells is
-    // found with what is missing: the length a file tells may count an
-    // encoder's delay and padding (an MP3's).
-    if (heard) {
-      std::vector<TSoundStretch> dropouts;
-      for (const TSoundStretch& found : undecoded)
-        if (read.empty() || found.To > read.back().To)
-          read.push_back(reader.Follow(found, read.empty() ? 0 : read.back().To, dropouts));
-      undecoded = std::move(dropouts);
-    }
+    // Past it, what the file tells is missing (a download that stopped;
+    // not the odd frame a damaged file's header counts on).
+    if (!reader.IsClip() && length - played > kClockJitter) dropouts.push_back({played, length});
+  } else {
+    // Nothing damaged before the packets' end: what the file tells is
+    // missing after it (a download that stopped).
+    for (const TSoundStretch& missing : packets.Missing)
+      if (dropouts.empty() || !JoinDropout(dropouts.back(), missing)) dropouts.push_back(missing);
   }
-  if (!heard) {
-    // No place played: the whole sound is decoded before it is refused.
-    undecoded.clear();
-    heard = reader.DecodeWhole(undecoded);
-  }
-  if (!heard) {
-    survey.Decoding = TSoundDecoding::Undecodable;
-    return survey;
-  }
-  // What no packet covers joins what the places found, in the clock's order.
-  // Packets missing inside a stretch read in order were judged there as a
-  // build judges them (a decoder that stamps its frames late places the
-  // sound after them where a build does, not where the packets lie).
-  std::vector<TSoundStretch> missing;
-  reader.FindMissing(pathUtf8, missing);
-  std::erase_if(missing, [&](const TSoundStretch& m) {
-    return std::any_of(read.begin(), read.end(),
-                       [&](const TSoundStretch& r) { return m.From >= r.From && m.From < r.To; });
-  });
-  undecoded.insert(undecoded.end(), missing.begin(), missing.end());
-  std::sort(undecoded.begin(), undecoded.end(),
-            [](const TSoundStretch& a, const TSoundStretch& b) { return a.From < b.From; });
-  // A packet here and there that gives sound (a garbled MP3 frame may) in
-  // a damaged stretch does not make two of it: sound between two stretches
-  // shorter than both does not part them (as in the mix). What is left is
-  // judged as the mix judges it.
-  std::vector<TSoundStretch> joined;
-  for (const TSoundStretch& stretch : undecoded) {
-    TSoundStretch* last = joined.empty() ? nullptr : &joined.back();
-    if (last && stretch.From - last->To < std::min(last->Length(), stretch.Length()))
-      last->To = std::max(last->To, stretch.To);
-    else
-      joined.push_back(stretch);
-  }
-  survey.Undecoded = FailingStretches(joined);
+  survey.Undecoded = FailingStretches(dropouts);
   // A clip is used to the end of its file, its sound's packets may run on
   // past it.
   if (const TMediaTime end = reader.ClipEnd(); end > 0) {

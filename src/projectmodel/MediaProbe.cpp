@@ -320,7 +320,10 @@ bool ProbeContainer(const UnicodeString& path, TProbeInfo& info, UnicodeString& 
   } else if (info.AudioStreams > 0) {
     info.MediaKind = TMediaKind::Audio;
     const int sound = av_find_best_stream(context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    if (const TMediaTime played = sound >= 0 ? PlayedSoundLength(file, sound) : 0; played > 0) info.Duration = played;
+    if (const TMediaTime played = sound >= 0 ? PlayedSoundLength(file, sound) : 0; played > 0)
+      info.Duration = played;
+    else if (sound >= 0 && info.Duration > media::HoldableSoundLength(context, sound))
+      info.Duration = 0;  // garbled (a frame count its bytes cannot hold): no length
   } else {
     error = u"the file holds neither pictures nor sound";
     return false;

@@ -17,7 +17,6 @@ extern "C" {
 
 namespace render {
 
-using media::ClipTime;
 using media::FileOrigin;
 using media::StreamTime;
 
@@ -131,12 +130,11 @@ struct TAudioMixer::TClip {
     UsedTo = Info.TrimIn + (std::min(Info.Stop, RangeStop) - Info.Start);
     Tracker.Restart(SeekTarget, StartCounts());
     const Int64 first = Format->streams[Stream]->start_time;
-    // An MP3's frames draw on bytes of the frames before them: decoded
-    // right after a seek, the first ones give silence (up to a fifth of a
-    // second where the bit rate varies), so its part starts from half a
-    // second before, and what comes before the part is dropped.
+    // A part starts its reading a little before where its codec needs it
+    // (media::DecodeLeadIn: an MP3's), and what comes before the part is
+    // dropped.
     if (first == AV_NOPTS_VALUE ? SeekTarget > 0 : StreamTime(Format.get(), Stream, SeekTarget, Origin) > first)
-      SeekBefore(Codec->codec_id == AV_CODEC_ID_MP3 ? std::min<TMediaTime>(SeekTarget, media::kSeekBackStep) : 0);
+      SeekBefore(std::min<TMediaTime>(SeekTarget, media::DecodeLeadIn(Codec->codec_id)));
     return true;
   }
 
@@ -163,32 +161,24 @@ struct TAudioMixer::TClip {
   // pictures, whose own end is theirs to tell.
   TMediaTime SoundEnd() const { return Info.IsVideo ? 0 : UsedTo; }
 
-  // Notes a stretch that gave no sound, as far as the mix uses it. Sound
-  // between two stretches shorter than both (a garbled frame that decodes
-  // as noise) does not part them.
+  // Notes a stretch that gave no sound, as far as the mix uses it, joined
+  // to the one before as the survey joins them (media::JoinDropout).
   void NoteUndecoded(media::TSoundStretch stretch) {
     stretch.To = std::min(stretch.To, UsedTo);
     if (stretch.To <= stretch.From) return;
     NotedOpen = true;
-    if (Noted >= 0) {
-      media::TSoundStretch& last = (*Undecoded)[std::size_t(Noted)].Stretch;
-      if (stretch.From >= last.To && stretch.From - last.To < std::min(last.Length(), stretch.Length())) {
-        last.To = stretch.To;
-        return;
-      }
-    }
+    if (Noted >= 0 && media::JoinDropout((*Undecoded)[std::size_t(Noted)].Stretch, stretch)) return;
     Noted = Int64(Undecoded->size());
     Undecoded->push_back({Info.Path, Info.IsVideo, stretch});
     UndecodedClip->push_back(Index);
   }
 
-  // The last stretch noted is whole once the sound heard after it lasts as
-  // long as it (no later one can join it) or the part used is over.
+  // The last stretch noted is whole once no later one can join it
+  // (media::DropoutWhole) or the part used is over.
   void SettleNoted() {
     if (!NotedOpen) return;
-    const media::TSoundStretch& last = (*Undecoded)[std::size_t(Noted)].Stretch;
     const TMediaTime heard = Tracker.HeardUntil();
-    if (heard - last.To >= last.Length() || heard >= UsedTo) NotedOpen = false;
+    if (media::DropoutWhole((*Undecoded)[std::size_t(Noted)].Stretch, heard) || heard >= UsedTo) NotedOpen = false;
   }
 
   // Whether the first sound after a seek (at, clip time; nothing: the end)
@@ -210,12 +200,12 @@ struct TAudioMixer::TClip {
       if (r == 0) {
         const int rate = Frame->sample_rate > 0 ? Frame->sample_rate : Codec->sample_rate;
         // A frame without a time of its own after timed ones (FLAC frames
-        // the parser found inside a damaged stretch) follows on from them.
-        const bool stamped = Frame->pts != AV_NOPTS_VALUE;
+        // the parser found inside a damaged stretch, a garbled packet's)
+        // follows on from them.
+        TMediaTime at = 0;
+        const bool stamped = Clock.FrameStart(Frame->pts, at);
         const bool timed = stamped || Timed;
-        const TMediaTime at = stamped ? Clock.FrameStart(ClipTime(Format.get(), Stream, Frame->pts, Origin))
-                              : timed ? Tracker.HeardUntil()
-                                      : 0;
+        if (!stamped) at = timed ? Tracker.HeardUntil() : 0;
         Timed = Timed || stamped;
         if (FirstFrame && timed && SoughtTooFar(&at)) {
           av_frame_unref(Frame.get());
@@ -447,7 +437,7 @@ bool TAudioMixer::Failure(TUndecodedClip& failure, Int64& frame) const {
     const TMediaTime heard = clip.Tracker.HeardUntil();
     const bool over = done || clip.Closed || clip.Ended || heard >= clip.UsedTo;
     for (const media::TSoundStretch& stretch : media::FailingStretches(dropouts)) {
-      const bool growing = !over && (clip.NotedOpen || heard - stretch.To < media::kDropoutJoin);
+      const bool growing = !over && (clip.NotedOpen || !media::FailingWhole(stretch, heard));
       if (growing) continue;
       // The first dropout of the stretch: where it was found.
       std::size_t at = 0;

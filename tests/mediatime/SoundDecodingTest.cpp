@@ -11,6 +11,7 @@
 
 #include "TestSupport.h"
 #include "platform/rtl/ChildProcess.h"
+#include "projectmodel/MediaProbe.h"
 #include "projectmodel/ModelTestSupport.h"
 
 namespace {
@@ -101,6 +102,64 @@ TEST(SoundDecoding, SurveyBoundsTheStretchesThatDoNotDecode) {
     for (std::size_t i = 0; i < c.Stretches.size(); ++i) {
       EXPECT_NEAR(double(survey.Undecoded[i].From) / 1e7, c.Stretches[i].first, 0.15);
       EXPECT_NEAR(double(survey.Undecoded[i].To) / 1e7, c.Stretches[i].second, 0.15);
+    }
+  }
+}
+
+// FLAC files whose stream is told at 1 Hz (one made so; one whose stream
+// header was changed to say so, its frames still at 44.1 kHz): every time
+// of their packets, frames and stretches is a time such a file can hold, so
+// the survey and the probe answer with times within it, and never with an
+// overflow's answer taken for a time.
+TEST(SoundDecoding, TimesAFileCannotHoldAreNoTimes) {
+  testsupport::TTempFolder folder;
+  std::string noise(40000, '\0');
+  std::uint32_t x = 7;
+  for (char& c : noise) {
+    x = x * 1664525u + 1013904223u;
+    c = char(x >> 24);
+  }
+  testsupport::WriteBytes(folder.Sub("noise.raw"), noise);
+  const auto encode = [](const std::vector<std::string>& args) {
+    TChildProcess child;
+    std::string error;
+    std::vector<std::string> all{"-v", "error", "-y"};
+    all.insert(all.end(), args.begin(), args.end());
+    return child.Start({FindProgram("ffmpeg"), all}, nullptr, error) && child.Wait() == 0;
+  };
+  ASSERT_TRUE(encode({"-f", "s16le", "-ar", "1", "-ac", "1", "-i", folder.Sub("noise.raw"), "-c:a", "flac",
+                      folder.Sub("one-hertz.flac")}));
+  ASSERT_TRUE(encode({"-f", "lavfi", "-i", "sine=d=5", "-c:a", "flac", folder.Sub("told-one-hertz.flac")}));
+  // The stream header's rate (20 bits from its 11th byte) made 1 Hz.
+  std::string told = testsupport::ReadBytes(folder.Sub("told-one-hertz.flac"));
+  ASSERT_GT(told.size(), 21u);
+  told[18] = 0;
+  told[19] = 0;
+  told[20] = char(0x10 | (told[20] & 0x0F));
+  testsupport::WriteBytes(folder.Sub("told-one-hertz.flac"), told);
+  for (const char* file : {"one-hertz.flac", "told-one-hertz.flac"}) {
+    SCOPED_TRACE(file);
+    const std::string path = folder.Sub(file);
+    media::ForgetSoundPackets();
+    pm::ResetProbeCache();
+    const media::TSoundSurvey survey = media::SurveySound(path);
+    EXPECT_EQ(survey.Decoding, TSoundDecoding::Decodes);
+    // What 70 KB of FLAC can hold at 1 Hz: 8,192 samples a byte at most.
+    constexpr double kHoldable = 70e3 * 8192;
+    // The file whose frames play at 44.1 kHz tells a length its bytes
+    // cannot hold at that rate: it has none.
+    pm::TProbeInfo info;
+    UnicodeString error;
+    if (pm::ProbeMedia(UTF8ToString(path), info, error)) {
+      EXPECT_GT(info.Duration, 0);
+      EXPECT_LE(info.Duration / 1e7, kHoldable);
+    } else {
+      EXPECT_EQ(error, u"the media file's length is unknown");
+    }
+    for (const media::TSoundStretch& s : survey.Undecoded) {
+      EXPECT_GE(s.From, 0);
+      EXPECT_LT(s.From, s.To);
+      EXPECT_LE(s.To / 1e7, kHoldable);
     }
   }
 }

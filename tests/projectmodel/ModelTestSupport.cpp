@@ -147,6 +147,156 @@ bool ScrambleBursts(const UnicodeString& path, double from, double to, double pe
   return any && static_cast<bool>(out);
 }
 
+namespace {
+
+// The file's bytes, changed by `change`, written back; false when it
+// cannot be read or `change` finds nothing to change.
+bool ChangeBytes(const UnicodeString& path, const std::function<bool(std::string&)>& change) {
+  std::string bytes = ReadBytes(path);
+  if (bytes.empty() || !change(bytes)) return false;
+  WriteBytes(path, bytes);
+  return true;
+}
+
+}  // namespace
+
+bool ZeroFill(const UnicodeString& path, double from, double to) {
+  return ChangeBytes(path, [&](std::string& bytes) {
+    const std::size_t a = std::size_t(double(bytes.size()) * from), b = std::size_t(double(bytes.size()) * to);
+    if (b <= a) return false;
+    std::fill(bytes.begin() + std::ptrdiff_t(a), bytes.begin() + std::ptrdiff_t(b), '\0');
+    return true;
+  });
+}
+
+bool ScatterByteErrors(const UnicodeString& path, double from, double to, int every) {
+  return ChangeBytes(path, [&](std::string& bytes) {
+    std::uint32_t noise = 0x1B873593u;
+    const std::size_t a = std::size_t(double(bytes.size()) * from), b = std::size_t(double(bytes.size()) * to);
+    for (std::size_t i = a; i < b; i += std::size_t(every)) {
+      noise = noise * 1664525u + 1013904223u;
+      bytes[i] = char(std::uint8_t(bytes[i]) ^ std::uint8_t(1 + (noise >> 24) % 255));
+    }
+    return b > a;
+  });
+}
+
+bool ZeroPacketHeads(const UnicodeString& path, int bytes, const std::function<bool(int, double)>& hit) {
+  const std::vector<TPacketPlace> packets = SoundPackets(UTF8Encode(path));
+  return ChangeBytes(path, [&](std::string& file) {
+    bool any = false;
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+      const TPacketPlace& p = packets[i];
+      if (!hit(int(i), p.At) || std::size_t(p.Pos) + std::size_t(bytes) > file.size()) continue;
+      std::fill_n(file.begin() + std::ptrdiff_t(p.Pos), bytes, '\0');
+      any = true;
+    }
+    return any;
+  });
+}
+
+bool SetMp3FrameCount(const UnicodeString& path, std::uint32_t frames) {
+  return ChangeBytes(path, [&](std::string& bytes) {
+    for (const char* tag : {"Xing", "Info"}) {
+      const std::size_t at = bytes.find(tag);
+      // The flags, then the frame count when its flag is set.
+      if (at == std::string::npos || at > 4096 || at + 12 > bytes.size() || !(bytes[at + 7] & 1)) continue;
+      for (int i = 0; i < 4; ++i) bytes[at + 8 + std::size_t(i)] = char(frames >> (24 - 8 * i));
+      return true;
+    }
+    return false;
+  });
+}
+
+namespace {
+
+std::uint8_t FlacCrc8(const std::uint8_t* b, std::size_t n) {
+  std::uint8_t crc = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    crc ^= b[i];
+    for (int bit = 0; bit < 8; ++bit) crc = std::uint8_t(crc & 0x80 ? crc << 1 ^ 0x07 : crc << 1);
+  }
+  return crc;
+}
+
+std::uint16_t FlacCrc16(std::uint16_t crc, std::uint8_t byte) {
+  crc ^= std::uint16_t(byte << 8);
+  for (int bit = 0; bit < 8; ++bit) crc = std::uint16_t(crc & 0x8000 ? crc << 1 ^ 0x8005 : crc << 1);
+  return crc;
+}
+
+// A FLAC frame header at b, its checksum right: its size, where its number
+// lies and how many bytes code it; 0 when there is none.
+std::size_t FlacHeader(const std::uint8_t* b, std::size_t left, std::size_t& numberBytes) {
+  if (left < 6 || b[0] != 0xFF || (b[1] & 0xFE) != 0xF8) return 0;
+  const int blockCode = b[2] >> 4, rateCode = b[2] & 15;
+  if (blockCode == 0 || rateCode == 15) return 0;
+  int ones = 0;
+  while (ones < 8 && (b[4] << ones & 0x80)) ++ones;
+  if (ones == 1 || ones > 7) return 0;
+  numberBytes = ones == 0 ? 1 : std::size_t(ones);
+  std::size_t at = 4 + numberBytes;
+  at += blockCode == 6 ? 1 : blockCode == 7 ? 2 : 0;
+  at += rateCode == 12 ? 1 : rateCode == 13 || rateCode == 14 ? 2 : 0;
+  if (at >= left || FlacCrc8(b, at) != b[at]) return 0;
+  return at + 1;
+}
+
+}  // namespace
+
+bool RenumberFlacFrames(const UnicodeString& path, double from, std::uint32_t number) {
+  return ChangeBytes(path, [&](std::string& text) {
+    const std::vector<std::uint8_t> in(text.begin(), text.end());
+    // The frames: after the stream's header and metadata blocks, each
+    // runs to the next header its own checksum closes on.
+    std::size_t pos = 4;
+    while (pos + 4 <= in.size()) {
+      const bool last = in[pos] & 0x80;
+      pos += 4 + (std::size_t(in[pos + 1]) << 16 | std::size_t(in[pos + 2]) << 8 | in[pos + 3]);
+      if (last) break;
+    }
+    std::vector<std::size_t> frames;
+    std::size_t numberBytes = 0;
+    if (pos >= in.size() || !FlacHeader(in.data() + pos, in.size() - pos, numberBytes)) return false;
+    frames.push_back(pos);
+    std::uint16_t crc = 0;
+    for (std::size_t p = pos; p < in.size(); ++p) {
+      if (p > frames.back() + 2 && crc == 0 && FlacHeader(in.data() + p, in.size() - p, numberBytes)) frames.push_back(p);
+      crc = p == frames.back() ? FlacCrc16(0, in[p]) : FlacCrc16(crc, in[p]);
+    }
+    frames.push_back(in.size());
+    // The number coded as UTF-8 codes a character.
+    std::vector<std::uint8_t> coded;
+    int more = number < 0x80 ? 0 : number < 0x800 ? 1 : number < 0x10000 ? 2 : number < 0x200000 ? 3
+             : number < 0x4000000 ? 4 : 5;
+    coded.push_back(more == 0 ? std::uint8_t(number) : std::uint8_t((0xFF00 >> (more + 1)) | (number >> (6 * more))));
+    for (int k = more - 1; k >= 0; --k) coded.push_back(std::uint8_t(0x80 | ((number >> (6 * k)) & 0x3F)));
+    std::vector<std::uint8_t> out(in.begin(), in.begin() + std::ptrdiff_t(frames.front()));
+    bool any = false;
+    for (std::size_t f = 0; f + 1 < frames.size(); ++f) {
+      const std::size_t a = frames[f], b = frames[f + 1];
+      if (double(a) < from * double(in.size())) {
+        out.insert(out.end(), in.begin() + std::ptrdiff_t(a), in.begin() + std::ptrdiff_t(b));
+        continue;
+      }
+      const std::size_t header = FlacHeader(in.data() + a, b - a, numberBytes);
+      std::vector<std::uint8_t> frame(in.begin() + std::ptrdiff_t(a), in.begin() + std::ptrdiff_t(a + 4));
+      frame.insert(frame.end(), coded.begin(), coded.end());
+      frame.insert(frame.end(), in.begin() + std::ptrdiff_t(a + 4 + numberBytes), in.begin() + std::ptrdiff_t(a + header - 1));
+      frame.push_back(FlacCrc8(frame.data(), frame.size()));
+      frame.insert(frame.end(), in.begin() + std::ptrdiff_t(a + header), in.begin() + std::ptrdiff_t(b - 2));
+      std::uint16_t sum = 0;
+      for (const std::uint8_t byte : frame) sum = FlacCrc16(sum, byte);
+      frame.push_back(std::uint8_t(sum >> 8));
+      frame.push_back(std::uint8_t(sum));
+      out.insert(out.end(), frame.begin(), frame.end());
+      any = true;
+    }
+    text.assign(out.begin(), out.end());
+    return any;
+  });
+}
+
 bool MakeMarkedSong(const UnicodeString& path, double seconds, double silentFrom, double silentTo) {
   const std::string extension = UTF8Encode(LowerCase(WideExtractFileExt(path)));
   char key[256];

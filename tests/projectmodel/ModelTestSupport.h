@@ -75,6 +75,23 @@ bool ScrambleBursts(const UnicodeString& path, double from, double to, double pe
 // starts (and `extra` bytes into it: a recording that stopped in the middle
 // of a sample), as a download that stopped leaves it.
 bool CutShort(const UnicodeString& path, double seconds, int extra = 0);
+// The damage a song meets in users' hands, done to a copy made of an
+// honest file: fractions are of the file's bytes. Each is false when the
+// file cannot be read or holds nothing to damage.
+// Zeros over [from, to) of the file (a download with a hole).
+bool ZeroFill(const UnicodeString& path, double from, double to);
+// One byte in `every` changed over [from, to) of the file (a bad copy).
+bool ScatterByteErrors(const UnicodeString& path, double from, double to, int every);
+// The first `bytes` bytes of the sound packets that hit(index, seconds)
+// chooses zeroed (an MP3 frame's header: the frame is lost).
+bool ZeroPacketHeads(const UnicodeString& path, int bytes, const std::function<bool(int, double)>& hit);
+// An MP3's Xing or Info header made to count `frames` frames.
+bool SetMp3FrameCount(const UnicodeString& path, std::uint32_t frames);
+// Every FLAC frame whose header starts at `from` of the file or later
+// numbered `number` (its checksums made anew: a parser takes it for a
+// frame, a garbled one).
+bool RenumberFlacFrames(const UnicodeString& path, double from, std::uint32_t number);
+
 // A song (sound only; the kinds MakeMediaFile makes, and FLAC, Ogg Vorbis
 // and WMA) of the tone, silent over [silentFrom, silentTo) seconds: a mark
 // that shows where in the song a movie plays.

@@ -11,6 +11,7 @@
 
 #include "FixtureCache.h"
 #include "RenderTestSupport.h"
+#include "SongTestSupport.h"
 #include "TestSupport.h"
 #include "mediatime/SoundDecoding.h"
 #include "platform/rtl/ChildProcess.h"
@@ -20,13 +21,6 @@
 using namespace rtest;
 
 namespace {
-
-bool RunTool(const std::vector<std::string>& command) {
-  TChildProcess child;
-  std::string error;
-  std::vector<std::string> args(command.begin() + 1, command.end());
-  return child.Start({FindProgram(command[0]), args}, nullptr, error) && child.Wait() == 0;
-}
 
 // The song of a kind: a quiet tone with bursts of noise (which make a
 // variable bit rate vary), a click at kClick s, seconds long.
@@ -112,28 +106,6 @@ double Loudest(const std::vector<float>& samples, int channels, int rate) {
   for (std::size_t i = 0; i < samples.size(); i += std::size_t(channels))
     if (std::fabs(samples[i]) > std::fabs(samples[best])) best = i;
   return double(best / std::size_t(channels)) / rate;
-}
-
-// The mix of the song over [trimIn, trimIn + seconds) of it, from 0 on
-// the timeline: its first channel's samples, and the mix's failure.
-std::vector<float> Mixed(const UnicodeString& path, bool video, double trimIn, double seconds,
-                         render::TUndecodedClip& failure, bool& failed) {
-  render::TPlanAudio song;
-  song.Path = path;
-  song.IsVideo = video;
-  song.TrimIn = Sec(trimIn);
-  song.Stop = Sec(seconds);
-  render::TSlideshowPlan plan;
-  plan.Audio = {song};
-  render::TAudioMixer mixer(plan, 0, song.Stop, 48000, 2);
-  std::vector<float> block(480 * 2), samples;
-  UnicodeString error;
-  while (mixer.Position() < mixer.TotalFrames()) {
-    EXPECT_TRUE(mixer.Read(block.data(), 480, error)) << UTF8Encode(error);
-    for (std::size_t i = 0; i < block.size(); i += 2) samples.push_back(block[i]);
-  }
-  failed = mixer.Failure(failure);
-  return samples;
 }
 
 const std::vector<TKind>& Kinds() {
@@ -235,7 +207,7 @@ TEST(HonestSounds, AreNeitherToldNorMoved) {
       SCOPED_TRACE(testing::Message() << "trimmed in at " << trimIn);
       render::TUndecodedClip failure;
       bool failed = false;
-      const std::vector<float> mix = Mixed(path, info.HasVideo, trimIn, length - trimIn, failure, failed);
+      const std::vector<float> mix = MixedSong(path, info.HasVideo, trimIn, length - trimIn, failure, failed);
       EXPECT_FALSE(failed) << UTF8Encode(render::UndecodedText(failure));
       if (marked) {
         EXPECT_NEAR(trimIn + Loudest(mix, 1, 48000), click, kind.Frame) << "where the click lands";
