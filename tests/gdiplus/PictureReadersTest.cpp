@@ -401,6 +401,81 @@ TEST(PictureReaders, EveryReaderEndsNormallyWithinTheMemoryLimit) {
 
 namespace {
 
+// A page of two 64-row strips of arithmetic-coded grain, w wide, with a
+// restart every MCU row: the second whole, or cut `into` of the way
+// through its last restart interval and closed with the marker given.
+encoded::Bytes TwoArithmeticStrips(int w, double into, std::uint8_t marker) {
+  encoded::TJpegOptions options = WithRestarts(static_cast<unsigned>(w / 8));
+  options.grey = true;
+  const encoded::Bytes first = encoded::EncodeJpeg(w, 64, options, encoded::Grain(w));
+  const encoded::Bytes second =
+      marker == 0 ? first : encoded::CutInLastRow(w, 64, options, marker, into);
+  encoded::TStripTiffOptions strips{8, 1, 7, 1, 0};
+  strips.rowsPerStrip = 64;
+  return encoded::TiffOfPieces(w, 128, strips, {first, second});
+}
+
+// Each reader of a picture given that picture, or refusing it.
+void ExpectEveryReader(const std::string& path, bool gives) {
+  for (const auto& [reader, read] : pictures::Readers()) {
+    SCOPED_TRACE(reader);
+    const TRead got = ReadInChild(reader, path);
+    EXPECT_TRUE(got.endedNormally) << got.said;
+    EXPECT_EQ(got.said.rfind("refused", 0) == 0, !gives && !ReadsHeaderOnly(reader)) << got.said;
+  }
+}
+
+}  // namespace
+
+// An arithmetic-coded piece whose data stops inside its last row is
+// damage, however narrow the row, whatever its restarts and the marker
+// closing it: its decoder would make up the rest of the row from nothing.
+// A whole one reads.
+TEST(PictureReaders, AnArithmeticPieceCutInItsLastRowIsRefusedAtEveryWidth) {
+  const testsupport::TTempFolder scratch("lumivo-cut-strips");
+  for (const int w : {64, 1024})
+    for (const double into : {0.1, 0.3, 0.5, 0.7, 0.95})
+      for (const std::uint8_t marker : {std::uint8_t{0xD9}, std::uint8_t{0xD7}}) {
+        SCOPED_TRACE(std::to_string(w) + " wide, cut " + std::to_string(into) + " in, closed with " +
+                     std::to_string(marker));
+        const std::string path = scratch.Sub("cut.tif");
+        const encoded::Bytes bytes = TwoArithmeticStrips(w, into, marker);
+        testsupport::WriteBytes(path, std::string(bytes.begin(), bytes.end()));
+        ExpectEveryReader(path, false);
+      }
+  for (const int w : {16, 64, 1024}) {
+    SCOPED_TRACE(std::to_string(w) + " wide, whole");
+    const std::string path = scratch.Sub("whole.tif");
+    const encoded::Bytes bytes = TwoArithmeticStrips(w, 0, 0);
+    testsupport::WriteBytes(path, std::string(bytes.begin(), bytes.end()));
+    ExpectEveryReader(path, true);
+  }
+}
+
+// Pages in small JPEG tiles as writers store them, each tile a stream of
+// its own, grey or colour, of the picture size limit (set small here: the
+// set-up of their decoders against the work of their pixels is the same
+// at any limit): every reader reads them. Grey tiles of 16 x 16 ask the
+// most set-up for the least work.
+TEST(PictureReaders, PagesOfSmallJpegTilesOfTheSizeLimitAreRead) {
+  const testsupport::TTempFolder scratch("lumivo-tiles");
+  constexpr int kSide = 1024;
+  GdipSetPictureSizeLimit(std::uint64_t{kSide} * kSide);
+  struct Restore {
+    ~Restore() { GdipSetPictureSizeLimit(0); }
+  } restore;
+  for (const bool grey : {true, false})
+    for (const int tile : {16, 32, 64}) {
+      SCOPED_TRACE(std::string(grey ? "grey" : "colour") + " tiles of " + std::to_string(tile));
+      const std::string path = scratch.Sub("tiles.tif");
+      const encoded::Bytes bytes = encoded::TiledJpegTiff(kSide, kSide, tile, grey, encoded::Grain(kSide));
+      testsupport::WriteBytes(path, std::string(bytes.begin(), bytes.end()));
+      ExpectEveryReader(path, true);
+    }
+}
+
+namespace {
+
 // The GPS directory's entries are property items under their own tags.
 constexpr PROPID kGpsLatitudeRef = 0x0001, kGpsLatitude = 0x0002;
 
